@@ -1,0 +1,42 @@
+// The path boundary: program paths (Windows-1252, "\" or "/" separators) become the
+// file system's UTF-8 bytes here, and every open, stat, rename, remove and directory
+// scan of the program goes through these functions.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace win {
+
+// Program path to the bytes the file system expects: Windows-1252 to UTF-8, and "\"
+// to "/" (paths written by the Windows program use "\").
+std::string PathToNative(std::string_view programPath);
+
+// A file-system path (UTF-8) to program text; characters outside Windows-1252
+// become '?', so such a name cannot be opened again through the program path.
+std::string PathFromNative(std::string_view nativePath);
+
+// open(2) on a program path; returns the descriptor or -1 with errno set.
+int OpenFile(std::string_view programPath, int flags, int mode = 0644);
+
+struct FileStat {
+    bool exists = false;
+    bool isDirectory = false;
+    int64_t size = 0;
+    int64_t modifiedSeconds = 0; // seconds since 1970-01-01 UTC
+};
+
+// stat(2) on a program path; `exists` is false when the path cannot be stat'ed.
+FileStat StatFile(std::string_view programPath);
+
+// rename(2) and unlink(2) on program paths; 0 on success, else -1 with errno set.
+int RenameFile(std::string_view fromPath, std::string_view toPath);
+int RemoveFile(std::string_view programPath);
+
+// The names (not paths) of the entries of a folder, "." and ".." left out, in
+// program text; empty when the folder cannot be read.
+std::vector<std::string> ListDirectory(std::string_view programPath);
+
+} // namespace win

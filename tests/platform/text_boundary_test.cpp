@@ -1,0 +1,110 @@
+// Program text (Windows-1252) against QString and the file system's UTF-8 paths.
+#include "platform/files/native_path.h"
+#include "platform/qt/qtext.h"
+#include "platform/text/codepage.h"
+
+#include <QLabel>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+std::string AllBytes() {
+    std::string bytes;
+    for (int b = 1; b < 256; ++b) bytes.push_back(static_cast<char>(b));
+    return bytes;
+}
+
+TEST(TextBoundary, EveryByteRoundTripsThroughQString) {
+    const std::string bytes = AllBytes();
+    const QString q = win::ToQString(bytes);
+    ASSERT_EQ(q.size(), 255);
+    EXPECT_EQ(win::FromQString(q), bytes);
+}
+
+TEST(TextBoundary, EveryByteRoundTripsThroughUtf8) {
+    const std::string bytes = AllBytes();
+    EXPECT_EQ(win::Utf8ToCp1252(win::Cp1252ToUtf8(bytes)), bytes);
+}
+
+TEST(TextBoundary, HighControlRangeMapsToWindowsCharacters) {
+    struct Case {
+        unsigned char byte;
+        char16_t unicode;
+    };
+    const Case cases[] = {
+        {0x80, u'€'}, {0x84, u'„'}, {0x93, u'“'}, {0x96, u'–'}, {0x97, u'—'},
+        {0x8A, u'Š'}, {0x9F, u'Ÿ'}, {0x81, 0x0081}, {0x9D, 0x009D}, {0xFC, u'ü'},
+        {0xDF, u'ß'}, {0xA0, 0x00A0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(win::Cp1252ToUnicode(c.byte), c.unicode) << int(c.byte);
+        EXPECT_EQ(win::UnicodeToCp1252(c.unicode), c.byte) << int(c.byte);
+    }
+}
+
+TEST(TextBoundary, SourceLiteralsAreCompiledToWindows1252) {
+    // The sources are UTF-8; the compiler turns narrow literals into CP1252 bytes.
+    const std::string text = "Ungültiger Array-Index";
+    EXPECT_EQ(text.size(), 22u);
+    EXPECT_EQ(static_cast<unsigned char>(text[3]), 0xFC);
+    EXPECT_EQ(static_cast<unsigned char>(std::string("€")[0]), 0x80);
+}
+
+TEST(TextBoundary, ProgramTextShowsCorrectlyInAWidget) {
+    const std::string message = "Ungültiger Array-Index: 5 €";
+    QLabel label;
+    label.setText(win::ToQString(message));
+    EXPECT_EQ(label.text(), QString::fromUtf16(u"Ungültiger Array-Index: 5 €"));
+    EXPECT_EQ(win::FromQString(label.text()), message);
+}
+
+TEST(TextBoundary, CharactersOutsideTheCodePageBecomeTheFallback) {
+    EXPECT_EQ(win::FromQString(QString::fromUtf16(u"a\u03A9b")), "a?b");
+    EXPECT_EQ(win::Utf8ToCp1252("a\xFF" "b"), "a?b");     // invalid lead byte
+    EXPECT_EQ(win::Utf8ToCp1252("a\xC3"), "a?");          // truncated sequence
+    EXPECT_EQ(win::ToQString(static_cast<const char*>(nullptr)), QString());
+}
+
+TEST(PathBoundary, ProgramPathsBecomeUtf8WithSlashes) {
+    EXPECT_EQ(win::PathToNative("C:\\Daten\\Größe.xdf"), "C:/Daten/Gr\xC3\xB6\xC3\x9F" "e.xdf");
+    EXPECT_EQ(win::PathFromNative("/tmp/Gr\xC3\xB6\xC3\x9F" "e"), "/tmp/Größe");
+}
+
+TEST(PathBoundary, FilesWithUmlautsAreCreatedFoundAndRemoved) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string folder = win::FromQString(dir.path());
+    const std::string path = folder + "\\Messung €1.xdf";
+
+    const int fd = win::OpenFile(path, O_CREAT | O_WRONLY | O_TRUNC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "abc", 3), 3);
+    ::close(fd);
+
+    // The file system sees the UTF-8 name.
+    EXPECT_TRUE(QFile::exists(dir.path() + QString::fromUtf16(u"/Messung €1.xdf")));
+    const win::FileStat st = win::StatFile(path);
+    EXPECT_TRUE(st.exists);
+    EXPECT_FALSE(st.isDirectory);
+    EXPECT_EQ(st.size, 3);
+
+    const auto names = win::ListDirectory(folder);
+    EXPECT_NE(std::find(names.begin(), names.end(), "Messung €1.xdf"), names.end());
+
+    const std::string renamed = folder + "/Größe.xdf";
+    EXPECT_EQ(win::RenameFile(path, renamed), 0);
+    EXPECT_FALSE(win::StatFile(path).exists);
+    EXPECT_EQ(win::RemoveFile(renamed), 0);
+    EXPECT_FALSE(win::StatFile(renamed).exists);
+    EXPECT_EQ(win::RemoveFile(renamed), -1);
+}
+
+} // namespace
