@@ -1,0 +1,101 @@
+// The growable raw element block.
+#include "core/containers/nmmgr.h"
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+// The largest element count whose byte size fits in 64 bits.
+size_t MaxCount(size_t s) { return s == 0 ? SIZE_MAX : SIZE_MAX / s; }
+
+} // namespace
+
+NMMgr::~NMMgr() { Free(); }
+
+void NMMgr::Free() {
+    delete[] elements;
+    elements = nullptr;
+    count = 0;
+}
+
+void* NMMgr::Alloc(size_t n, size_t s) {
+    elements = new unsigned char[n * s];
+    count = n;
+    return elements;
+}
+
+void NMMgr::Replace(size_t n, size_t s) {
+    Free();
+    Alloc(n, s);
+}
+
+void NMMgr::Resize(size_t newCount, size_t s) {
+    auto* fresh = new unsigned char[newCount * s];
+    if (elements) std::memcpy(fresh, elements, count * s);
+    delete[] elements;
+    elements = fresh;
+    count = newCount;
+}
+
+void NMMgr::Reserve(size_t index, size_t s) {
+    while (index >= count) {
+        const size_t missing = index - count + 1;
+        size_t increment;
+        if (missing > count) {
+            if (!elements) {
+                Alloc(missing, s);
+                continue;
+            }
+            increment = missing;
+        } else {
+            increment = elements ? count : 16;
+        }
+        while (increment > 0 && increment > MaxCount(s) - count) increment /= 2;
+        if (increment == 0) return; // cannot be represented; the allocator would fail anyway
+        Resize(count + increment, s);
+    }
+}
+
+bool NMMgr::Grow(size_t n, size_t s) {
+    if (!elements) {
+        Alloc(n == 0 ? 16 : n, s);
+        return true;
+    }
+    if (n == 0) n = count;
+    while (n > MaxCount(s) - count) {
+        n /= 2;
+        if (n < 2) return false;
+    }
+    Resize(count + n, s);
+    return true;
+}
+
+bool NMMgr::GrowFill(size_t n, size_t s, const void* pattern) {
+    const size_t oldCount = elements ? count : 0;
+    if (!Grow(n, s)) return false;
+    FillFrom(oldCount, s, pattern);
+    return true;
+}
+
+void NMMgr::FillFrom(size_t index, size_t s, const void* pattern) {
+    for (size_t i = index; i < count; ++i) std::memcpy(elements + i * s, pattern, s);
+}
+
+void NMMgr::Assign(const void* source, size_t n, size_t s) {
+    if (!source || n == 0) return;
+    if (count < n) Replace(n, s);
+    std::memcpy(elements, source, n * s);
+}
+
+int64_t NMMgr::IndexOf(size_t s, const void* value, size_t n) const {
+    if (!elements) return -1;
+    if (n > count) n = count;
+    for (size_t i = 0; i < n; ++i) {
+        // Integer compares for the integer sizes equal a byte compare of the
+        // same bytes, so one compare serves every size.
+        if (std::memcmp(elements + i * s, value, s) == 0) return static_cast<int64_t>(i);
+    }
+    return -1;
+}

@@ -1,0 +1,181 @@
+// Memory blocks, linked lists, block chains, the string pool and raw helpers.
+#include "core/containers/block_chain.h"
+#include "core/containers/link_list.h"
+#include "core/containers/nmmgr.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+TEST(NMMgr, ReserveDoublesWhenFilledInOrderAndJumpsExactly) {
+    NewMem<int32_t> block;
+    struct Step {
+        size_t index;
+        size_t count;
+    };
+    const Step steps[] = {{0, 1}, {1, 2}, {2, 4}, {3, 4}, {100, 101}, {101, 202}};
+    for (const Step& s : steps) {
+        block.Reserve(s.index);
+        EXPECT_EQ(block.Count(), s.count) << s.index;
+    }
+}
+
+TEST(NMMgr, ReserveKeepsElements) {
+    NewMem<int32_t> block;
+    for (int32_t i = 0; i < 50; ++i) {
+        block.Reserve(static_cast<size_t>(i));
+        block[static_cast<size_t>(i)] = i * 3;
+    }
+    for (int32_t i = 0; i < 50; ++i) EXPECT_EQ(block[static_cast<size_t>(i)], i * 3);
+}
+
+TEST(NMMgr, GrowByRuleAndFill) {
+    NewMem<double> block;
+    EXPECT_TRUE(block.Grow(0));
+    EXPECT_EQ(block.Count(), 16u);
+    EXPECT_TRUE(block.Grow(0));
+    EXPECT_EQ(block.Count(), 32u);
+    EXPECT_TRUE(block.GrowFill(3, 2.5));
+    EXPECT_EQ(block.Count(), 35u);
+    EXPECT_EQ(block[32], 2.5);
+    EXPECT_EQ(block[34], 2.5);
+
+    NewMem<double> fresh;
+    EXPECT_TRUE(fresh.GrowFill(4, -1.0));
+    EXPECT_EQ(fresh.Count(), 4u);
+    EXPECT_EQ(fresh[0], -1.0);
+}
+
+TEST(NMMgr, AssignAndIndexOf) {
+    NewMem<int16_t> block;
+    const int16_t values[] = {5, 7, 9, 7};
+    block.Assign(values, 4);
+    EXPECT_EQ(block.Count(), 4u);
+    EXPECT_EQ(block.IndexOf(7, 4), 1);
+    EXPECT_EQ(block.IndexOf(9, 2), -1);
+    EXPECT_EQ(block.IndexOf(42, 4), -1);
+    block.Assign(nullptr, 2); // changes nothing
+    EXPECT_EQ(block[0], 5);
+
+    struct Rec {
+        char tag[3];
+    };
+    NewMem<Rec> records;
+    const Rec recs[] = {{{'a', 'b', 'c'}}, {{'x', 'y', 'z'}}};
+    records.Assign(recs, 2);
+    EXPECT_EQ(records.IndexOf(Rec{{'x', 'y', 'z'}}, 2), 1);
+}
+
+struct Node {
+    Node* next;
+    int value;
+};
+
+std::vector<int> Values(const LinkList& list) {
+    std::vector<int> out;
+    for (size_t i = 0; i < list.Count(); ++i) out.push_back(list.At<Node>(static_cast<int64_t>(i))->value);
+    return out;
+}
+
+TEST(LinkList, InsertRemoveMove) {
+    Node a{nullptr, 1}, b{nullptr, 2}, c{nullptr, 3}, d{nullptr, 4};
+    LinkList list;
+    auto* na = reinterpret_cast<LinkNode*>(&a);
+    auto* nb = reinterpret_cast<LinkNode*>(&b);
+    auto* nc = reinterpret_cast<LinkNode*>(&c);
+    auto* nd = reinterpret_cast<LinkNode*>(&d);
+    EXPECT_EQ(list.InsertAt(na, -1), 0);
+    EXPECT_EQ(list.InsertAt(nc, 5), 1);
+    EXPECT_EQ(list.InsertAt(nb, 1), 1);
+    EXPECT_EQ(list.InsertAt(nullptr, 0), -1);
+    EXPECT_EQ(Values(list), (std::vector<int>{1, 2, 3}));
+
+    EXPECT_EQ(list.Move(0, 10), 2);
+    EXPECT_EQ(Values(list), (std::vector<int>{2, 3, 1}));
+    EXPECT_EQ(a.next, nullptr);
+    EXPECT_EQ(list.Move(1, 1), -1);
+    EXPECT_EQ(list.Move(3, 0), -1);
+    EXPECT_EQ(list.Move(2, 0), 0);
+    EXPECT_EQ(Values(list), (std::vector<int>{1, 2, 3}));
+
+    EXPECT_EQ(list.InsertAt(nd, 0), 0);
+    EXPECT_EQ(list.RemoveAt(3), nc);
+    EXPECT_EQ(b.next, nullptr);
+    EXPECT_EQ(list.RemoveAt(3), nullptr);
+    EXPECT_EQ(Values(list), (std::vector<int>{4, 1, 2}));
+    EXPECT_EQ(list.At(3), nullptr);
+}
+
+TEST(BlockChain, ReaderCrossesBlocks) {
+    BlockChain chain;
+    std::memcpy(chain.Append(4), "abcd", 4);
+    std::memcpy(chain.Append(8), "efghijkl", 8);
+    EXPECT_EQ(chain.TotalSize(), 12u);
+
+    BlockChainReader reader(&chain);
+    char buffer[16] = {};
+    EXPECT_EQ(reader.Read(buffer, 10), 10u);
+    EXPECT_EQ(std::string(buffer, 10), "abcdefghij");
+    EXPECT_EQ(reader.Node(), chain.Next());
+    EXPECT_EQ(reader.Offset(), 6u);
+    EXPECT_EQ(reader.Read(nullptr, 10), 2u);
+    EXPECT_EQ(reader.Read(buffer, 1), 0u);
+}
+
+TEST(BlockChain, PrependRunsNewestFirstAndFreeEmpties) {
+    BlockChain chain;
+    std::memcpy(chain.Prepend(2), "12", 2);
+    std::memcpy(chain.Prepend(3), "345", 3);
+    std::memcpy(chain.Prepend(1), "6", 1);
+    BlockChainReader reader(&chain);
+    char buffer[8] = {};
+    EXPECT_EQ(reader.Read(buffer, 8), 6u);
+    EXPECT_EQ(std::string(buffer, 6), "634512");
+    chain.Free();
+    EXPECT_EQ(chain.TotalSize(), 0u);
+    EXPECT_EQ(chain.Next(), nullptr);
+    std::memcpy(chain.Append(1), "x", 1); // the empty first node takes the block
+    EXPECT_EQ(chain.Next(), nullptr);
+}
+
+TEST(StrPool, AddAndContains) {
+    StrPool pool;
+    EXPECT_FALSE(pool.Contains("a"));
+    pool.Add("alpha");
+    pool.Add("");
+    pool.Add("beta");
+    pool.Add(nullptr);
+    EXPECT_EQ(pool.Used(), 12u);
+    EXPECT_TRUE(pool.Contains("alpha"));
+    EXPECT_TRUE(pool.Contains("beta"));
+    EXPECT_TRUE(pool.Contains(""));
+    EXPECT_FALSE(pool.Contains("alp"));
+}
+
+TEST(RawHelpers, FillSwapCount) {
+    unsigned char bytes[16];
+    const float one = 1.0f;
+    FillPattern(bytes, 16, &one, 4);
+    for (int i = 0; i < 4; ++i) {
+        float f;
+        std::memcpy(&f, bytes + 4 * i, 4);
+        EXPECT_EQ(f, 1.0f);
+    }
+    const uint32_t zero = 0;
+    FillPattern(bytes, 16, &zero, 4);
+    for (unsigned char b : bytes) EXPECT_EQ(b, 0);
+
+    std::vector<unsigned char> a(300, 1), b(300, 2);
+    SwapBytes(a.data(), b.data(), 300);
+    EXPECT_EQ(a[0], 2);
+    EXPECT_EQ(a[299], 2);
+    EXPECT_EQ(b[150], 1);
+
+    EXPECT_EQ(BitCount(0xF0F0), 8);
+    EXPECT_EQ(BitCount(0xFFFFFFFFu), 32);
+}
+
+} // namespace
