@@ -1,0 +1,42 @@
+// Infinity and NaN: their signed text forms "+INF", "-INF", "+NAN", "-NAN", the
+// stored constants, and the sign-aware tests of floats, doubles and complex values.
+#pragma once
+
+#include <bit>
+#include <complex>
+#include <cstdint>
+#include <limits>
+
+// The quiet NaN with the sign bit set.
+inline constexpr double NaNValue = std::bit_cast<double>(uint64_t{0xFFF8000000000000});
+inline constexpr double kNegInfinity = -std::numeric_limits<double>::infinity();
+// The address of a stored double -infinity.
+inline constexpr const double* NegInfinityPtr = &kNegInfinity;
+// Single-precision -infinity.
+inline constexpr float NegInfinityF = -std::numeric_limits<float>::infinity();
+
+// For a non-finite x writes its sign ("-" when the sign bit is set, else "+") and
+// "NAN" or "INF", terminated, and returns 4; for a finite x writes nothing and
+// returns 0. The buffer holds at least 5 bytes.
+int32_t FormatNonFinite(char* buffer, double x);
+
+// Reads "+INF", "-INF", "+NAN" or "-NAN" (sign required, capitals) when the
+// character behind them is not a letter or digit; stores the value (a NaN is the
+// quiet NaN of that sign) and returns 4. Otherwise returns 0 and stores nothing.
+int32_t ParseNonFinite(const char* text, double* out);
+
+// The tests return 1 for a positive and -1 for a negative value that passes,
+// else 0. Complex values test the real part, else the imaginary part, and take
+// the sign of the part that passed.
+int32_t IsInfiniteF(float x);     // exponent all ones, mantissa 0
+int32_t IsNonFiniteF(float x);    // exponent all ones
+int32_t IsNaNF(float x);          // exponent all ones, mantissa not 0
+int32_t IsInfinite(double x);
+int32_t IsNonFinite(double x);
+int32_t IsNaNSigned(double x);
+int32_t IsInfiniteC(const double* z);  // z[0] real, z[1] imaginary part
+int32_t IsNonFiniteC(const double* z);
+int32_t IsNaNC(const double* z);
+inline int32_t IsInfiniteC(const std::complex<double>& z) { return IsInfiniteC(reinterpret_cast<const double*>(&z)); }
+inline int32_t IsNonFiniteC(const std::complex<double>& z) { return IsNonFiniteC(reinterpret_cast<const double*>(&z)); }
+inline int32_t IsNaNC(const std::complex<double>& z) { return IsNaNC(reinterpret_cast<const double*>(&z)); }

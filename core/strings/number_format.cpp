@@ -1,0 +1,210 @@
+// Numbers as text in the "C" locale, with the signed forms of infinity and NaN.
+#include "core/strings/number_format.h"
+
+#include "core/strings/c_locale.h"
+#include "core/strings/non_finite.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Copies at most size - 1 characters and terminates; returns the count copied.
+int32_t CopyBounded(char* buffer, int32_t size, const char* text, size_t length) {
+    if (!buffer || size <= 0) return 0;
+    const auto count = static_cast<int32_t>(std::min<size_t>(length, static_cast<size_t>(size - 1)));
+    std::memcpy(buffer, text, static_cast<size_t>(count));
+    buffer[count] = '\0';
+    return count;
+}
+
+// The end of the decimal number at `text` (white space, sign, digits, point,
+// exponent), or `text` itself when there is none.
+const char* ScanDecimal(const char* text) {
+    const char* p = text;
+    while (IsSpace(*p)) ++p;
+    if (*p == '+' || *p == '-') ++p;
+    int digits = 0;
+    while (IsDigit(*p)) ++p, ++digits;
+    if (*p == '.') {
+        ++p;
+        while (IsDigit(*p)) ++p, ++digits;
+    }
+    if (digits == 0) return text;
+    if (*p == 'e' || *p == 'E') {
+        const char* q = p + 1;
+        if (*q == '+' || *q == '-') ++q;
+        if (IsDigit(*q)) {
+            while (IsDigit(*q)) ++q;
+            p = q;
+        }
+    }
+    return p;
+}
+
+// True when the format holds at most one conversion and that one takes a double
+// (flags, width and precision as digits, an optional "l", then one of "eEfFgGaA").
+// Any other conversion would read an argument that is not there.
+bool TakesOneDouble(const char* format) {
+    int conversions = 0;
+    for (const char* p = format; *p; ++p) {
+        if (*p != '%') continue;
+        ++p;
+        if (*p == '%') continue;
+        while (*p && std::strchr("-+ #0'", *p)) ++p;
+        while (IsDigit(*p)) ++p;
+        if (*p == '.') {
+            ++p;
+            while (IsDigit(*p)) ++p;
+        }
+        if (*p == 'l') ++p;
+        if (!*p || !std::strchr("eEfFgGaA", *p)) return false;
+        if (++conversions > 1) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int32_t SprintfX(char* buffer, int32_t size, const char* format, double x) {
+    if (!buffer || size <= 0) return 0;
+    if (!format) format = "";
+    char form[5];
+    if (FormatNonFinite(form, x) == 0) {
+        std::string safe;
+        if (!TakesOneDouble(format)) {
+            // A template typed by the user may ask for something else than one
+            // number; its literal text and the number in "%g" stand in for it.
+            const char* percent = std::strchr(format, '%');
+            safe.assign(format, percent ? static_cast<size_t>(percent - format) : std::strlen(format));
+            safe += "%g";
+            format = safe.c_str();
+        }
+        const int32_t full = CFormat(buffer, static_cast<size_t>(size), format, x);
+        if (full < 0) {
+            buffer[0] = '\0';
+            return 0;
+        }
+        return std::min(full, size - 1);
+    }
+    const char* percent = std::strchr(format, '%');
+    const size_t prefix = percent ? static_cast<size_t>(percent - format) : std::strlen(format);
+    const char* end = format + std::strlen(format);
+    const char* blanks = end;
+    while (blanks > format + prefix && blanks[-1] == ' ') --blanks;
+    std::string text(format, prefix);
+    text += form;
+    text.append(blanks, end);
+    return CopyBounded(buffer, size, text.data(), text.size());
+}
+
+double StrToDoubleX(const char* text, const char** end) {
+    if (end) *end = text;
+    if (!text) return 0.0;
+    double value = 0.0;
+    if (const int32_t used = ParseNonFinite(text, &value)) {
+        if (end) *end = text + used;
+        return value;
+    }
+    const char* stop = ScanDecimal(text);
+    if (stop == text) return 0.0;
+    // The scanned part alone goes to strtod, so that it cannot read further (a
+    // hexadecimal number, "inf" or "nan") than this program's number syntax.
+    char small[64];
+    std::string large;
+    const auto length = static_cast<size_t>(stop - text);
+    const char* copy;
+    if (length < sizeof small) {
+        std::memcpy(small, text, length);
+        small[length] = '\0';
+        copy = small;
+    } else {
+        large.assign(text, length);
+        copy = large.c_str();
+    }
+    value = CStrtod(copy, nullptr);
+    if (end) *end = stop;
+    return value;
+}
+
+double StrToDoubleX(const char* text, char** end) {
+    const char* stop = nullptr;
+    const double value = StrToDoubleX(text, &stop);
+    if (end) *end = const_cast<char*>(stop);
+    return value;
+}
+
+double AtofX(const char* text) { return StrToDoubleX(text, static_cast<const char**>(nullptr)); }
+
+int32_t CheckNumberText(const char* text, bool allowNonFinite) {
+    if (!text) return 0;
+    while (*text == ' ') ++text;
+    if (!*text) return 0;
+    if (!allowNonFinite && std::strchr(text, 'N')) return -1;
+    const char* end = text;
+    StrToDoubleX(text, &end);
+    if (end == text) return -1;
+    while (*end == ' ') ++end;
+    return *end ? -1 : 1;
+}
+
+int32_t CheckIntegerText(const char* text, bool allowMinus) {
+    if (!text) return 0;
+    while (*text == ' ') ++text;
+    if (!*text) return 0;
+    if (allowMinus && *text == '-') ++text;
+    if (*text == '+') ++text;
+    while (IsDigit(*text)) ++text;
+    while (*text == ' ') ++text;
+    return *text ? -1 : 1;
+}
+
+char* FormatFixed(double x, char* buffer, int32_t size, int32_t decimals, bool noLeadingZero) {
+    if (!buffer || size <= 0) return buffer;
+    char form[5];
+    if (FormatNonFinite(form, x)) return buffer + CopyBounded(buffer, size, form, 4);
+    if (decimals < 0) decimals = 0;
+    std::string text;
+    const double magnitude = std::fabs(x);
+    double scaled = magnitude * std::pow(10.0, decimals);
+    if (x < 0 && scaled >= 0.5) text += '-';
+    if (magnitude > 2147483647.0) {
+        char digits[40];
+        CFormat(digits, sizeof digits, "%.5g", magnitude);
+        text += digits;
+    } else {
+        while (scaled > 2147483647.0 && decimals > 0) {
+            scaled /= 10.0;
+            --decimals;
+        }
+        const auto rounded = static_cast<int64_t>(std::floor(scaled + 0.5));
+        const std::string digits = std::to_string(rounded);
+        const auto count = static_cast<int32_t>(digits.size());
+        if (decimals == 0) {
+            text += digits;
+        } else if (count > decimals) {
+            text.append(digits, 0, static_cast<size_t>(count - decimals));
+            text += '.';
+            text.append(digits, static_cast<size_t>(count - decimals), std::string::npos);
+        } else {
+            text += noLeadingZero ? "." : "0.";
+            text.append(static_cast<size_t>(decimals - count), '0');
+            text += digits;
+        }
+    }
+    return buffer + CopyBounded(buffer, size, text.data(), text.size());
+}
+
+double RoundTo(double x, int32_t n) {
+    const double scale = std::pow(10.0, n);
+    return std::floor(x * scale + 0.5) / scale;
+}
+
+double NearlyEqual(double a, double b, double tolerance) {
+    return std::fabs(a - b) < std::fabs(a + b) * tolerance * 0.5 ? 1.0 : 0.0;
+}

@@ -1,0 +1,432 @@
+// NewStr: exact capacities, editing, bounded formatting and the byte layout of
+// string lists; NewStrRange.
+#include "core/strings/new_str.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The list's bytes from the first link field to the last terminator.
+std::vector<unsigned char> ListBytes(const NewStr& s) {
+    const auto* first = reinterpret_cast<const unsigned char*>(s.Data()) - 4;
+    return std::vector<unsigned char>(first, first + StrListSize(s.Data()));
+}
+
+int32_t LinkAt(const NewStr& s, int32_t offset) {
+    int32_t link;
+    std::memcpy(&link, s.Data() - 4 + offset, sizeof link);
+    return link;
+}
+
+TEST(NewStr, ConstructionCapacitiesAreExact) {
+    EXPECT_EQ(NewStr(10).Capacity(), 11u);
+    EXPECT_STREQ(NewStr(10).Data(), "");
+    EXPECT_EQ(NewStr::NewStrCopy("abc").Capacity(), 4u);
+    EXPECT_EQ(NewStr::NewStrCopy(nullptr).Capacity(), 1u);
+    EXPECT_STREQ(NewStr::NewStrCopy(nullptr).Data(), "");
+    EXPECT_EQ(NewStr::NewStrCopy2("abc").Capacity(), 4u);
+
+    const NewStr s = NewStr::NewStrFmtS("Datei %s fehlt", "a.xdf");
+    EXPECT_STREQ(s.Data(), "Datei a.xdf fehlt");
+    EXPECT_EQ(s.Capacity(), 14u + 5u + 1u);
+    const NewStr u = NewStr::NewStrFmtU("%u Werte", 4000000000u);
+    EXPECT_STREQ(u.Data(), "4000000000 Werte");
+    EXPECT_EQ(u.Capacity(), 8u + 14u);
+    const NewStr d = NewStr::NewStrFmtD("x=%.2f", 1.5);
+    EXPECT_STREQ(d.Data(), "x=1.50");
+    EXPECT_EQ(d.Capacity(), 6u + 26u);
+    const NewStr v = NewStr::NewStrFmtV(20, "%d/%d", 3, 4);
+    EXPECT_STREQ(v.Data(), "3/4");
+    EXPECT_EQ(v.Capacity(), 20u + 5u + 1u);
+    EXPECT_EQ(NewStr().Data(), nullptr);
+    EXPECT_EQ(NewStr().Capacity(), 0u);
+}
+
+TEST(NewStr, FormattingNeverWritesBeyondTheBuffer) {
+    // The caller promised a fit that does not hold: the text is cut instead.
+    const NewStr v = NewStr::NewStrFmtV(2, "%s", "a long text that does not fit");
+    EXPECT_EQ(v.Capacity(), 5u);
+    EXPECT_STREQ(v.Data(), "a lo");
+    const NewStr d = NewStr::NewStrFmtD("%f", 1e100);
+    EXPECT_EQ(d.Capacity(), 28u);
+    EXPECT_EQ(std::strlen(d.Data()), 27u);
+
+    NewStr a = NewStr::NewStrCopy("12345");
+    a.AppendFmtV(1, "%s", "abcdefgh");  // Reserve(1 + 5): capacity 7, room for one
+    EXPECT_EQ(a.Capacity(), 7u);
+    EXPECT_STREQ(a.Data(), "12345a");
+}
+
+TEST(NewStr, FormattingIgnoresTheProcessLocale) {
+    // The process may run with a comma locale; numbers stay "C".
+    NewStr s;
+    s.AssignFmtD("%.1f", 2.5);
+    EXPECT_STREQ(s.Data(), "2.5");
+}
+
+TEST(NewStr, AssignmentReusesOrReallocatesByTheStatedRule) {
+    NewStr s(5);  // capacity 6
+    const char* buffer = s.Data();
+    s.Assign("abcde");
+    EXPECT_EQ(s.Data(), buffer);
+    EXPECT_EQ(s.Capacity(), 6u);
+    s.Assign("abcdef");  // length 6 is not below 6
+    EXPECT_EQ(s.Capacity(), 7u);
+    EXPECT_STREQ(s.Data(), "abcdef");
+    s.Assign(nullptr);
+    EXPECT_STREQ(s.Data(), "");
+    EXPECT_EQ(s.Capacity(), 7u);
+
+    s.AssignN("xyz", 10);
+    EXPECT_EQ(s.Capacity(), 11u);
+    EXPECT_STREQ(s.Data(), "xyz");
+    s.AssignN("uvwxyz", 2);
+    EXPECT_STREQ(s.Data(), "uv");
+    s.AssignN(nullptr, 2);
+    EXPECT_STREQ(s.Data(), "uv");
+
+    s.AssignReserve("abc", 20);
+    EXPECT_EQ(s.Capacity(), 24u);
+    s.AssignFmtU("%u", 7);  // 2 + 13 < 24: reused
+    EXPECT_EQ(s.Capacity(), 24u);
+    EXPECT_STREQ(s.Data(), "7");
+    s.AssignFmtD("%g", 0.25);  // 2 + 60 >= 24
+    EXPECT_EQ(s.Capacity(), 63u);
+    EXPECT_STREQ(s.Data(), "0.25");
+    s.AssignFmtS("<%s>", nullptr);
+    EXPECT_STREQ(s.Data(), "<>");
+    s.AssignFmtV(100, "%d", 12);
+    EXPECT_EQ(s.Capacity(), 103u);
+
+    s.ReserveDiscard(50);
+    EXPECT_EQ(s.Capacity(), 103u);
+    EXPECT_STREQ(s.Data(), "12");
+    s.ReserveDiscard(200);
+    EXPECT_EQ(s.Capacity(), 201u);
+    EXPECT_STREQ(s.Data(), "");
+}
+
+TEST(NewStr, MoveCopyFreeAndDetach) {
+    NewStr a = NewStr::NewStrCopy("abc");
+    NewStr b;
+    b.MoveFrom(a);
+    EXPECT_EQ(a.Data(), nullptr);
+    EXPECT_EQ(a.Capacity(), 0u);
+    EXPECT_STREQ(b.Data(), "abc");
+
+    b.AppendItem("de");
+    NewStr c;
+    c.CopyFrom(b);
+    EXPECT_EQ(c.Capacity(), b.Capacity());
+    EXPECT_NE(c.Data(), b.Data());
+    EXPECT_EQ(ListBytes(c), ListBytes(b));
+    EXPECT_STREQ(c.ItemAt(1), "de");
+
+    char* detached = c.Detach();
+    EXPECT_EQ(c.Data(), nullptr);
+    EXPECT_STREQ(detached, "abc");
+    NewStr::FreeDetached(detached);
+
+    b.Free();
+    EXPECT_EQ(b.Data(), nullptr);
+    EXPECT_EQ(b.Capacity(), 0u);
+    EXPECT_EQ(b.End(), nullptr);
+}
+
+TEST(NewStr, AppendingGrowsByExactlyTheRequest) {
+    NewStr s;
+    s.AppendN("abcdef", 3);  // no buffer: Reserve(3 + 0)
+    EXPECT_STREQ(s.Data(), "abc");
+    EXPECT_EQ(s.Capacity(), 4u);
+    s.AppendN("de", 10);  // 2 + 3 >= 4: Reserve(10 + 3), no doubling
+    EXPECT_STREQ(s.Data(), "abcde");
+    EXPECT_EQ(s.Capacity(), 14u);
+    s.AppendN(nullptr, 3);
+    EXPECT_STREQ(s.Data(), "abcde");
+
+    s.AppendFmtU(" %u", 12);  // Reserve(3 + 5 + 13)
+    EXPECT_STREQ(s.Data(), "abcde 12");
+    EXPECT_EQ(s.Capacity(), 22u);
+    s.AppendFmtS("[%s]", nullptr);
+    EXPECT_STREQ(s.Data(), "abcde 12[]");
+    s.AppendFmtD("%.1f", 0.5);  // Reserve(4 + 10 + 60)
+    EXPECT_STREQ(s.Data(), "abcde 12[]0.5");
+    EXPECT_EQ(s.Capacity(), 75u);
+
+    // Appending the string to itself reads the old text, not freed memory.
+    NewStr t = NewStr::NewStrCopy("xy");
+    t.Append(t.Data());
+    t.Append(t.Data());
+    EXPECT_STREQ(t.Data(), "xyxyxyxy");
+}
+
+TEST(NewStr, ReserveKeepsOnlyTheFirstText) {
+    NewStr s = NewStr::NewStrCopy("ab");
+    s.AppendItem("cde");
+    ASSERT_EQ(StrListCount(s.Data()), 2);
+    s.Reserve(3);  // below the capacity: nothing changes
+    EXPECT_EQ(StrListCount(s.Data()), 2);
+    s.Reserve(100);
+    EXPECT_EQ(s.Capacity(), 101u);
+    EXPECT_STREQ(s.Data(), "ab");
+    EXPECT_EQ(s.Link(), 0);
+    EXPECT_EQ(StrListCount(s.Data()), 1);
+    EXPECT_EQ(s.ItemAt(1), nullptr);
+    s.Reserve(5);  // never shrinks
+    EXPECT_EQ(s.Capacity(), 101u);
+}
+
+TEST(NewStr, AppendPtrAndGrowForAppend) {
+    NewStr s = NewStr::NewStrCopy("ab");
+    char* at = s.AppendPtr(3);
+    EXPECT_EQ(s.Capacity(), 6u);
+    EXPECT_EQ(at, s.Data() + 2);
+    std::memcpy(at, "cde", 4);
+    EXPECT_STREQ(s.Data(), "abcde");
+    EXPECT_EQ(s.End(), s.Data() + 5);
+    at = s.GrowForAppend(1, 10);
+    EXPECT_EQ(s.Capacity(), 17u);
+    EXPECT_EQ(at, s.End());
+}
+
+TEST(NewStr, ReplaceAtInPlaceAndInANewBuffer) {
+    NewStr s(20);
+    s.Assign("Hallo Welt");
+    const char* buffer = s.Data();
+    EXPECT_EQ(s.ReplaceAt(6, 4, "Mond"), 6);
+    EXPECT_STREQ(s.Data(), "Hallo Mond");
+    EXPECT_EQ(s.ReplaceAt(0, 5, "Hi"), 0);  // tail moves left
+    EXPECT_STREQ(s.Data(), "Hi Mond");
+    EXPECT_EQ(s.ReplaceAt(2, 0, " du"), 2);  // tail moves right
+    EXPECT_STREQ(s.Data(), "Hi du Mond");
+    EXPECT_EQ(s.Data(), buffer);
+    EXPECT_EQ(s.ReplaceAt(3, 2, nullptr), 3);
+    EXPECT_STREQ(s.Data(), "Hi  Mond");
+
+    EXPECT_EQ(s.ReplaceAt(5, 4, "x"), -1);  // beyond the text
+    EXPECT_EQ(s.ReplaceAt(-1, 1, "x"), -1);
+    EXPECT_STREQ(s.Data(), "Hi  Mond");
+
+    NewStr t = NewStr::NewStrCopy("abc");  // capacity 4
+    EXPECT_EQ(t.ReplaceAt(1, 1, "XYZ"), 1);
+    EXPECT_STREQ(t.Data(), "aXYZc");
+    EXPECT_EQ(t.Capacity(), 6u);
+
+    // A replacement taken from the string itself.
+    t.ReplaceAt(0, 1, t.Data() + 1);
+    EXPECT_STREQ(t.Data(), "XYZcXYZc");
+}
+
+TEST(NewStr, FindAndReplaceFirst) {
+    NewStr s = NewStr::NewStrCopy("a-b-c");
+    EXPECT_EQ(s.Find(0, "-"), 1);
+    EXPECT_EQ(s.Find(2, "-"), 3);
+    EXPECT_EQ(s.Find(4, "-"), -1);
+    EXPECT_EQ(s.Find(9, "-"), -1);
+    EXPECT_EQ(s.ReplaceFirst(2, "-", "+="), 3);
+    EXPECT_STREQ(s.Data(), "a-b+=c");
+    EXPECT_EQ(s.ReplaceFirst(0, "?", "x"), -1);
+    EXPECT_EQ(NewStr().Find(0, "a"), -1);
+    EXPECT_EQ(s.ReplaceChar('-', '_'), 1);
+    EXPECT_EQ(s.ReplaceChar('q', '_'), 0);
+    EXPECT_STREQ(s.Data(), "a_b+=c");
+}
+
+TEST(NewStr, Trim) {
+    struct Case {
+        const char* text;
+        int32_t flags;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"  ab  ", 3, "ab"}, {"  ab  ", 1, "ab  "}, {"  ab  ", 2, "  ab"},
+        {" a b ", 4, "ab"},  {" a b ", 7, "ab"},    {"    ", 3, ""},
+    };
+    for (const Case& c : cases) {
+        NewStr s = NewStr::NewStrCopy(c.text);
+        s.Trim(c.flags, ' ');
+        EXPECT_STREQ(s.Data(), c.result) << c.text << " flags " << c.flags;
+    }
+    NewStr x = NewStr::NewStrCopy("xxaxx");
+    x.Trim(1, 'x');
+    EXPECT_STREQ(x.Data(), "axx");
+}
+
+TEST(NewStr, Mid) {
+    struct Case {
+        int32_t pos, n;
+        const char* result;
+    };
+    const Case cases[] = {
+        {-2, 5, "ef"}, {2, 10, "cdef"}, {6, 1, ""},   {1, 2, "bc"},  {-10, 3, "abc"},
+        {-3, 2, "de"}, {0, 0, ""},      {2, -1, ""}, {-1, 0, ""},
+    };
+    for (const Case& c : cases) {
+        NewStr s = NewStr::NewStrCopy("abcdef");
+        s.Mid(c.pos, c.n);
+        EXPECT_STREQ(s.Data(), c.result) << c.pos << ", " << c.n;
+    }
+}
+
+TEST(NewStr, PluralConstructors) {
+    EXPECT_STREQ(NewStr::NewStrPlural("%u Datei||en| konnte||n| nicht gelesen werden", 1).Data(),
+                 "1 Datei konnte nicht gelesen werden");
+    EXPECT_STREQ(NewStr::NewStrPlural("%u Wert||e| konnte||n|", 3).Data(), "3 Werte konnten");
+    NewStr s = NewStr::NewStrCopy("a|b|c|");  // stays: only the appended part is resolved
+    s.AppendPlural(" %u Zeile||n|", 1);
+    EXPECT_STREQ(s.Data(), "a|b|c| 1 Zeile");
+}
+
+TEST(NewStrList, AppendItemLinksByTheElementLayout) {
+    NewStr s;
+    s.AppendItem("ab");
+    s.AppendItem("cde");
+    ASSERT_EQ(StrListCount(s.Data()), 2);
+    EXPECT_EQ(LinkAt(s, 0), 2);  // 8 bytes
+    EXPECT_STREQ(s.ItemAt(0), "ab");
+    EXPECT_STREQ(s.ItemAt(1), "cde");
+    EXPECT_EQ(s.ItemAt(2), nullptr);
+    EXPECT_EQ(s.ItemAt(-1), nullptr);
+
+    s.AppendItem("wxyz");
+    s.AppendItem("");
+    EXPECT_EQ(LinkAt(s, 8), 2);   // "cde": 3 characters, 8 bytes
+    EXPECT_EQ(LinkAt(s, 16), 3);  // "wxyz": 4 characters, 12 bytes
+    EXPECT_EQ(LinkAt(s, 28), 0);
+    EXPECT_EQ(StrListSize(s.Data()), 28 + 4 + 1);
+
+    const std::vector<unsigned char> expected = {
+        2, 0, 0, 0, 'a', 'b', 0,   0,   // "ab"
+        2, 0, 0, 0, 'c', 'd', 'e', 0,   // "cde"
+        3, 0, 0, 0, 'w', 'x', 'y', 'z', 0, 0, 0, 0,  // "wxyz"
+        0, 0, 0, 0, 0,                  // "", the last element
+    };
+    EXPECT_EQ(ListBytes(s), expected);
+
+    const char* last = nullptr;
+    EXPECT_EQ(StrListCount(s.Data(), &last), 4);
+    EXPECT_EQ(last, s.Data() - 4 + 28);
+    EXPECT_EQ(StrListCount(nullptr), 0);
+    EXPECT_EQ(StrListSize(nullptr), 0);
+}
+
+TEST(NewStrList, AppendItemGrowsToTheRequiredSizeOnly) {
+    NewStr s = NewStr::NewStrCopy("abc");  // capacity 4
+    s.AppendItem("d", 10);
+    // Size of the list: 8 + 4 + 2 = 14; capacity = 14 + 1 + 10.
+    EXPECT_EQ(s.Capacity(), 25u);
+    EXPECT_STREQ(s.ItemAt(1), "d");
+    const char* buffer = s.Data();
+    s.AppendItem("e");  // fits
+    EXPECT_EQ(s.Data(), buffer);
+    EXPECT_STREQ(s.ItemAt(2), "e");
+    s.AppendItem(nullptr);
+    EXPECT_STREQ(s.ItemAt(3), "");
+    EXPECT_EQ(StrListCount(s.Data()), 4);
+}
+
+TEST(NewStrList, AppendListAndAssignList) {
+    NewStr a;
+    a.AppendItem("eins");
+    a.AppendItem("zwei");
+    NewStr b;
+    b.AppendItem("drei");
+    b.AppendItem("vier");
+
+    NewStr copy;
+    copy.AssignList(a.Data());
+    EXPECT_EQ(copy.Capacity(), static_cast<uint32_t>(StrListSize(a.Data())));
+    EXPECT_EQ(ListBytes(copy), ListBytes(a));
+
+    a.AppendList(b.Data());
+    ASSERT_EQ(StrListCount(a.Data()), 4);
+    EXPECT_STREQ(a.ItemAt(0), "eins");
+    EXPECT_STREQ(a.ItemAt(1), "zwei");
+    EXPECT_STREQ(a.ItemAt(2), "drei");
+    EXPECT_STREQ(a.ItemAt(3), "vier");
+    EXPECT_EQ(StrListSize(a.Data()), 12 + 12 + 12 + 9);
+
+    NewStr empty;
+    empty.AppendList(b.Data());
+    EXPECT_EQ(ListBytes(empty), ListBytes(b));
+
+    a.AppendList(a.Data());  // a list appended to itself
+    EXPECT_EQ(StrListCount(a.Data()), 8);
+    EXPECT_STREQ(a.ItemAt(7), "vier");
+
+    copy.AssignList(nullptr);
+    EXPECT_EQ(copy.Data(), nullptr);
+}
+
+TEST(NewStrList, EditingTheFirstTextNeverDamagesTheList) {
+    NewStr s;
+    s.AppendItem("ab");
+    s.AppendItem("cd");
+    s.AppendItem("ef", 40);
+    // Shorter or within the first element's room: the list stays.
+    s.Assign("x");
+    EXPECT_EQ(StrListCount(s.Data()), 3);
+    EXPECT_STREQ(s.ItemAt(1), "cd");
+    // Longer than the first element's room: the list is given up, as a growing
+    // Reserve gives it up.
+    s.Append("yzuvw");
+    EXPECT_STREQ(s.Data(), "xyzuvw");
+    EXPECT_EQ(StrListCount(s.Data()), 1);
+}
+
+TEST(NewStrList, CheckedSizeRejectsDamagedLists) {
+    NewStr s;
+    s.AppendItem("abc");
+    s.AppendItem("defgh");
+    const char* block = s.Data() - 4;
+    const int32_t size = StrListSize(s.Data());
+    EXPECT_EQ(StrListCheckedSize(block, size), size);
+    EXPECT_EQ(StrListCheckedSize(block, size + 10), size);
+    EXPECT_EQ(StrListCheckedSize(block, size - 1), -1);
+
+    std::vector<char> bad(block, block + size);
+    const int32_t far = 1000;
+    std::memcpy(bad.data(), &far, 4);
+    EXPECT_EQ(StrListCheckedSize(bad.data(), size), -1);
+    const int32_t negative = -2;
+    std::memcpy(bad.data(), &negative, 4);
+    EXPECT_EQ(StrListCheckedSize(bad.data(), size), -1);
+}
+
+TEST(NewStrRange, ReplaceCoversTheInsertedText) {
+    NewStr s = NewStr::NewStrCopy("abcdef");
+    NewStrRange range(&s, 1, 2);
+    range.Replace("XYZ");
+    EXPECT_STREQ(s.Data(), "aXYZdef");
+    EXPECT_EQ(range.Start(), 1);
+    EXPECT_EQ(range.Length(), 3);
+    range.Replace("");
+    EXPECT_STREQ(s.Data(), "adef");
+    EXPECT_EQ(range.Length(), 0);
+
+    // A negative start counts from the end and keeps doing so after the edit.
+    NewStr t = NewStr::NewStrCopy("abcdef");
+    NewStrRange tail(&t, -3, 2);
+    tail.Replace("1234");
+    EXPECT_STREQ(t.Data(), "abc1234f");
+    EXPECT_EQ(tail.Start(), -5);
+    EXPECT_EQ(tail.Length(), 4);
+    tail.Replace("x");
+    EXPECT_STREQ(t.Data(), "abcxf");
+    EXPECT_EQ(tail.Start(), -2);
+
+    // Start and length are clipped to the text.
+    NewStr u = NewStr::NewStrCopy("abc");
+    NewStrRange beyond(&u, 10, 5);
+    beyond.Replace("!");
+    EXPECT_STREQ(u.Data(), "abc!");
+    NewStrRange self(&u, 0, 1);
+    self.Replace(u.Data() + 1);
+    EXPECT_STREQ(u.Data(), "bc!bc!");
+}
+
+} // namespace
