@@ -1,0 +1,131 @@
+// Element-wise array operations on 10 million doubles (add, multiply, conversion to
+// float), contiguous and as a step-2 view, each against a plain loop over
+// std::vector in the same benchmark; the counter "ratio" is array time / loop time.
+#include "core/arrays/arry.h"
+#include "core/arrays/arry_op.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kCount = 10'000'000;
+
+// Operand values that keep repeated products and sums finite and normal.
+double OperandValue(int32_t i) {
+    return (i & 1) ? -1.0 : 1.0;
+}
+
+void Fill(Arry& array, int32_t step, bool operand) {
+    array.Construct1D(kArryDouble, kCount * step);
+    for (int32_t i = 0; i < kCount * step; ++i) {
+        array.At1D<double>(i) = operand ? OperandValue(i / step) : 0.5 + i % 7;
+    }
+    if (step > 1) array.SubRangeN(0, uint32_t(kCount), uint32_t(step), 0);
+}
+
+double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+}
+
+// Runs `arry` timed by the framework and `reference` untimed in every iteration;
+// reports the ratio of the fastest runs of each.
+template <class ArryFn, class RefFn>
+void RunAgainstReference(benchmark::State& state, ArryFn arry, RefFn reference) {
+    double bestArry = std::numeric_limits<double>::infinity();
+    double bestRef = std::numeric_limits<double>::infinity();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto r0 = std::chrono::steady_clock::now();
+        reference();
+        const auto r1 = std::chrono::steady_clock::now();
+        bestRef = std::min(bestRef, Seconds(r0, r1));
+        state.ResumeTiming();
+        const auto a0 = std::chrono::steady_clock::now();
+        arry();
+        const auto a1 = std::chrono::steady_clock::now();
+        bestArry = std::min(bestArry, Seconds(a0, a1));
+    }
+    state.counters["ratio"] = bestArry / bestRef;
+    state.SetItemsProcessed(state.iterations() * int64_t(kCount));
+}
+
+void ArithmeticBench(benchmark::State& state, int32_t code, int32_t step) {
+    Arry target;
+    Arry operand;
+    Fill(target, step, false);
+    Fill(operand, step, true);
+    std::vector<double> t(kCount), o(kCount);
+    for (int32_t i = 0; i < kCount; ++i) {
+        t[i] = 0.5 + i % 7;
+        o[i] = OperandValue(i);
+    }
+    RunAgainstReference(
+        state, [&] { ArryOp(target, code, operand); },
+        [&] {
+            double* tp = t.data();
+            const double* op = o.data();
+            if (code == kArryAdd) {
+                for (int32_t i = 0; i < kCount; ++i)
+                    tp[i] += op[i];
+            } else {
+                for (int32_t i = 0; i < kCount; ++i)
+                    tp[i] *= op[i];
+            }
+            benchmark::DoNotOptimize(tp);
+        });
+}
+
+void BM_ArryAddContiguous(benchmark::State& state) {
+    ArithmeticBench(state, kArryAdd, 1);
+}
+void BM_ArryMulContiguous(benchmark::State& state) {
+    ArithmeticBench(state, kArryMul, 1);
+}
+void BM_ArryAddStep2(benchmark::State& state) {
+    ArithmeticBench(state, kArryAdd, 2);
+}
+void BM_ArryMulStep2(benchmark::State& state) {
+    ArithmeticBench(state, kArryMul, 2);
+}
+
+void ConvertBench(benchmark::State& state, int32_t step) {
+    Arry source;
+    Fill(source, step, false);
+    Arry target;
+    target.Construct1D(kArryFloat, kCount * step);
+    if (step > 1) target.SubRangeN(0, uint32_t(kCount), uint32_t(step), 0);
+    std::vector<double> d(kCount);
+    std::vector<float> f(kCount);
+    for (int32_t i = 0; i < kCount; ++i)
+        d[i] = 0.5 + i % 7;
+    RunAgainstReference(
+        state, [&] { target.CopyElements(source); },
+        [&] {
+            float* fp = f.data();
+            const double* dp = d.data();
+            for (int32_t i = 0; i < kCount; ++i)
+                fp[i] = float(dp[i]);
+            benchmark::DoNotOptimize(fp);
+        });
+}
+
+void BM_ArryToFloatContiguous(benchmark::State& state) {
+    ConvertBench(state, 1);
+}
+void BM_ArryToFloatStep2(benchmark::State& state) {
+    ConvertBench(state, 2);
+}
+
+BENCHMARK(BM_ArryAddContiguous)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArryMulContiguous)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArryToFloatContiguous)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArryAddStep2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArryMulStep2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArryToFloatStep2)->Unit(benchmark::kMillisecond);
+
+} // namespace
