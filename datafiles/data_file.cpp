@@ -1,0 +1,212 @@
+// DataFile: opening, closing and the base forms of the virtual operations on a
+// POSIX descriptor.
+#include "datafiles/data_file.h"
+
+#include "datafiles/compression_settings.h"
+#include "datafiles/file_errors.h"
+#include "datafiles/file_handles.h"
+#include "platform/files/native_path.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+DataFile::~DataFile() { CloseHandle(); }
+
+bool DataFile::IsOpen() const { return handle > 0; }
+
+int64_t DataFile::Seek(int64_t position) {
+    if (!IsOpen() || position < 0) return -1;
+    return static_cast<int64_t>(::lseek(handle, static_cast<off_t>(position), SEEK_SET));
+}
+
+int64_t DataFile::SeekRel(int64_t distance) {
+    if (!IsOpen()) return -1;
+    return static_cast<int64_t>(::lseek(handle, static_cast<off_t>(distance), SEEK_CUR));
+}
+
+int64_t DataFile::Length() {
+    if (!IsOpen()) return -1;
+    struct stat st {};
+    if (::fstat(handle, &st) != 0) return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+int32_t DataFile::WriteRawCode(const void* buffer, uint32_t count) {
+    const int32_t code = WriteHandleCode(handle, buffer, count);
+    NoteWriteResult(code);
+    return code;
+}
+
+const char* DataFile::WriteRaw(const void* buffer, uint32_t count) {
+    return FileErrorText(WriteRawCode(buffer, count));
+}
+
+int32_t DataFile::ReadRawCode(void* buffer, uint32_t count) { return ReadHandleCode(handle, buffer, count); }
+
+const char* DataFile::ReadRaw(void* buffer, uint32_t count) { return FileErrorText(ReadRawCode(buffer, count)); }
+
+bool DataFile::ShouldCompress(uint32_t count) const {
+    return count >= CompressionLimit() && CompressionLevel() != 0;
+}
+
+int32_t DataFile::Finish() { return 0; }
+
+const char* DataFile::Close(bool finish) {
+    if (!IsOpen()) return nullptr;
+    int32_t code = 0;
+    if (finish) {
+        code = Finish();
+        NoteWriteResult(code);
+    }
+    const int32_t closeCode = CloseHandle();
+    return FileErrorText(code != 0 ? code : closeCode);
+}
+
+int32_t DataFile::CloseHandle() {
+    int32_t code = 0;
+    if (handle > 0) {
+        if (!replaceTemp.empty() && !writeFailed && ::fsync(handle) != 0) {
+            code = FileErrorFromErrno(errno, kFileDiskFull);
+            writeFailed = true;
+        }
+        if (::close(handle) != 0 && code == 0) {
+            code = FileErrorFromErrno(errno, kFileDiskFull);
+            if (!replaceTemp.empty()) writeFailed = true;
+        }
+    }
+    handle = 0;
+    if (!replaceTemp.empty()) {
+        if (writeFailed) {
+            win::RemoveFile(replaceTemp);
+        } else if (win::RenameFile(replaceTemp, replaceTarget) != 0) {
+            if (code == 0) code = FileErrorFromErrno(errno, kFileAccessDenied);
+            win::RemoveFile(replaceTemp);
+        }
+    }
+    replaceTemp.clear();
+    replaceTarget.clear();
+    writeFailed = false;
+    return code;
+}
+
+const char* DataFile::OpenRead(const char* name, bool readWrite) {
+    Close(written != 0);
+    written = 0;
+    int32_t fd = -1;
+    const char* error = OpenFileHandle(name, readWrite, &fd);
+    if (error) return error;
+    handle = fd;
+    return nullptr;
+}
+
+namespace {
+
+// A name for the replacement file beside `target`, unique within this process run.
+std::string TemporaryNameFor(const std::string& target, int attempt) {
+    static unsigned counter = 0;
+    char suffix[48];
+    std::snprintf(suffix, sizeof(suffix), ".~%d-%u-%d.tmp", static_cast<int>(::getpid()), ++counter, attempt);
+    return target + suffix;
+}
+
+} // namespace
+
+const char* DataFile::OpenWrite(const char* name, int32_t mode) {
+    if (!name || !*name) return FileErrorText(kFileNotFound);
+    const bool exists = OpenRead(name, false) == nullptr;
+    if (exists) {
+        Close(false);
+        switch (mode) {
+        case 0: return FileErrorText(kFileTargetExists);
+        case 1: {
+            // Replace: write a temporary file in the same folder; the old file keeps
+            // its contents until the new one is complete.
+            for (int attempt = 0; attempt < 16; ++attempt) {
+                std::string temp = TemporaryNameFor(name, attempt);
+                int32_t code = kFileOk;
+                const int32_t fd = OpenDescriptor(temp.c_str(), O_CREAT | O_EXCL | O_RDWR, &code);
+                if (fd > 0) {
+                    handle = fd;
+                    written = 0;
+                    replaceTarget = name;
+                    replaceTemp = std::move(temp);
+                    writeFailed = false;
+                    return nullptr;
+                }
+                if (code != kFileTargetExists) return FileErrorText(code);
+            }
+            return FileErrorText(kFileTargetExists);
+        }
+        case 2:
+        case 3: {
+            const char* error = OpenRead(name, true);
+            if (error) return error;
+            if (::lseek(handle, 0, SEEK_END) < 0) {
+                const int32_t code = FileErrorFromErrno(errno, kFileBadHandle);
+                Close(false);
+                return FileErrorText(code);
+            }
+            return nullptr;
+        }
+        default: break;
+        }
+    } else if (mode == 3) {
+        return FileErrorText(kFileNotFound);
+    }
+    // Never truncating: a file that exists is replaced by the branch above. Mode 0
+    // must not take over a file that appeared in the meantime.
+    int32_t code = kFileOk;
+    const int flags = O_CREAT | O_RDWR | (mode == 0 ? O_EXCL : 0);
+    const int32_t fd = OpenDescriptor(name, flags, &code);
+    if (fd <= 0) return FileErrorText(code);
+    handle = fd;
+    written = 0;
+    return nullptr;
+}
+
+const char* DataFile::Attach(int32_t newHandle) {
+    Close(written != 0);
+    written = 0;
+    if (newHandle <= 0) return FileErrorText(kFileNotFound);
+    handle = newHandle;
+    Seek(0);
+    return nullptr;
+}
+
+const char* DataFile::Detach() {
+    int32_t code = 0;
+    if (IsOpen() && written) {
+        code = Finish();
+        NoteWriteResult(code);
+    }
+    // A replacement takes the old file's place now; the caller writes on through
+    // the same descriptor.
+    if (!replaceTemp.empty()) {
+        if (!writeFailed && win::RenameFile(replaceTemp, replaceTarget) != 0 && code == 0)
+            code = FileErrorFromErrno(errno, kFileAccessDenied);
+        if (writeFailed) win::RemoveFile(replaceTemp);
+    }
+    replaceTemp.clear();
+    replaceTarget.clear();
+    writeFailed = false;
+    handle = 0;
+    return FileErrorText(code);
+}
+
+void DataFile::HandOver(DataFile& target) {
+    if (&target == this) return;
+    target.Close(target.written != 0);
+    target.handle = handle;
+    target.written = written;
+    target.replaceTarget = std::move(replaceTarget);
+    target.replaceTemp = std::move(replaceTemp);
+    target.writeFailed = writeFailed;
+    replaceTarget.clear();
+    replaceTemp.clear();
+    writeFailed = false;
+    handle = 0;
+}

@@ -1,0 +1,83 @@
+// DataFile, the base of every file the program reads or writes record by record:
+// one descriptor and virtual positioning, read and write operations that a
+// subclass overrides to put the same record code on another medium.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class DataFile {
+public:
+    DataFile() = default;
+    // Closes the descriptor when it is open, without the finish step.
+    virtual ~DataFile();
+    DataFile(const DataFile&) = delete;
+    DataFile& operator=(const DataFile&) = delete;
+
+    // The virtual operations, in their fixed order.
+    virtual bool IsOpen() const;
+    // Absolute positioning; the new position, or -1 when it failed (nothing open,
+    // a negative position).
+    virtual int64_t Seek(int64_t position);
+    // Positioning relative to the current position; the new position or -1.
+    virtual int64_t SeekRel(int64_t distance);
+    // Length of the open file in bytes (-1 when nothing is open); the position is
+    // not changed.
+    virtual int64_t Length();
+    // Writes exactly count bytes: 0, the C error's code, or 17220 for a short write.
+    virtual int32_t WriteRawCode(const void* buffer, uint32_t count);
+    virtual const char* WriteRaw(const void* buffer, uint32_t count);
+    // Reads exactly count bytes: 0, the C error's code, or 17225 for a short read.
+    virtual int32_t ReadRawCode(void* buffer, uint32_t count);
+    virtual const char* ReadRaw(void* buffer, uint32_t count);
+    // True when count is at least the compression limit and compression is on.
+    virtual bool ShouldCompress(uint32_t count) const;
+    // When open: the finish step (when asked), then the descriptor is closed and
+    // the object is without a file. Returns the text of the first failure: the
+    // finish step's, then that of completing a replaced file or of close(2). Null
+    // when nothing was open.
+    virtual const char* Close(bool finish);
+    // Completes the file before it is closed; 0 here.
+    virtual int32_t Finish();
+
+    // Opens an existing file read-only or read-write (a previous file is closed
+    // first, finished when written). Returns the error text, null on success.
+    const char* OpenRead(const char* name, bool readWrite);
+    // Opens for writing by mode: 0 create a new file only ("Zieldatei existiert
+    // schon" when it exists), 1 replace a file, 2 append or create, 3 append to an
+    // existing file only. Replacing writes a temporary file in the same folder that
+    // takes the old file's place when it is closed after all writes succeeded; the
+    // old file stays untouched until then and after any failed write.
+    const char* OpenWrite(const char* name, int32_t mode);
+    // Adopts a descriptor opened elsewhere and positions it at 0; a handle of 0 or
+    // below gives "Pfad/Datei nicht gefunden".
+    const char* Attach(int32_t handle);
+    // The finish step when open and written, then the descriptor is forgotten, not
+    // closed: closing it stays with whoever attached it.
+    const char* Detach();
+    // Closes the target's file (finished when written) and gives it this object's
+    // descriptor and written flag; this object is without a file afterwards.
+    void HandOver(DataFile& target);
+
+    int32_t Handle() const { return handle; }
+    bool Written() const { return written != 0; }
+
+protected:
+    // Remembers a failed write so that a replaced file keeps its old contents.
+    void NoteWriteResult(int32_t code) {
+        if (code != 0) writeFailed = true;
+    }
+    // Closes the descriptor and completes or discards a pending replacement; the
+    // code of the first failure, 0 when none.
+    int32_t CloseHandle();
+
+    int32_t handle = 0;
+    uint8_t written = 0;
+
+private:
+    // A replaced file: the descriptor writes `replaceTemp`, which is renamed over
+    // `replaceTarget` when the file is closed without a failed write.
+    std::string replaceTarget;
+    std::string replaceTemp;
+    bool writeFailed = false;
+};

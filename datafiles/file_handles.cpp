@@ -1,0 +1,105 @@
+// Exact-count reads and writes on POSIX descriptors, with the file error codes.
+#include "datafiles/file_handles.h"
+
+#include "datafiles/file_errors.h"
+#include "platform/files/native_path.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+int32_t OpenDescriptor(const char* name, int flags, int32_t* code) {
+    *code = kFileOk;
+    if (!name || !*name) {
+        *code = kFileNotFound;
+        return -1;
+    }
+    int fd = win::OpenFile(name, flags, 0666);
+    if (fd < 0) {
+        *code = FileErrorFromErrno(errno, kFileNotFound);
+        return -1;
+    }
+    // A handle of 0 means "no file" to the data-file classes; should the process run
+    // with its standard input closed, move the file off descriptor 0.
+    if (fd == 0) {
+        const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 1);
+        const int err = errno;
+        ::close(fd);
+        if (moved < 0) {
+            *code = FileErrorFromErrno(err, kFileTooManyOpen);
+            return -1;
+        }
+        fd = moved;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        *code = kFileAccessDenied;
+        return -1;
+    }
+    return fd;
+}
+
+const char* OpenFileHandle(const char* name, bool readWrite, int32_t* handle) {
+    int32_t code = kFileOk;
+    *handle = OpenDescriptor(name, readWrite ? O_RDWR : O_RDONLY, &code);
+    return FileErrorText(code);
+}
+
+int32_t ReadHandleCode(int32_t handle, void* buffer, uint32_t n) {
+    if (handle <= 0) return kFileBadHandle;
+    auto* at = static_cast<char*>(buffer);
+    uint32_t left = n;
+    while (left > 0) {
+        const ssize_t got = ::read(handle, at, left);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return FileErrorFromErrno(errno, kFileUnexpectedEnd);
+        }
+        if (got == 0) return kFileUnexpectedEnd;
+        at += got;
+        left -= static_cast<uint32_t>(got);
+    }
+    return kFileOk;
+}
+
+const char* ReadHandle(int32_t handle, void* buffer, uint32_t n) {
+    return FileErrorText(ReadHandleCode(handle, buffer, n));
+}
+
+int32_t WriteHandleCode(int32_t handle, const void* buffer, uint32_t n) {
+    if (handle <= 0) return kFileBadHandle;
+    const auto* at = static_cast<const char*>(buffer);
+    uint32_t left = n;
+    while (left > 0) {
+        const ssize_t put = ::write(handle, at, left);
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            return FileErrorFromErrno(errno, kFileDiskFull);
+        }
+        if (put == 0) return kFileDiskFull;
+        at += put;
+        left -= static_cast<uint32_t>(put);
+    }
+    return kFileOk;
+}
+
+const char* WriteHandle(int32_t handle, const void* buffer, uint32_t n) {
+    return FileErrorText(WriteHandleCode(handle, buffer, n));
+}
+
+bool RemoveFile(const char* name) {
+    if (!name) return false;
+    if (win::RemoveFile(name) == 0) return true;
+    return FileErrorFromErrno(errno, kFileNotFound) != kFileAccessDenied;
+}
+
+bool FileExists(const char* name) {
+    int32_t code = kFileOk;
+    const int32_t fd = OpenDescriptor(name, O_RDONLY, &code);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}

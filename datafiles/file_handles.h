@@ -1,0 +1,34 @@
+// File access on bare descriptors: opening, exact-count reads and writes with the
+// file error codes, deleting and testing files. Every path goes through the
+// platform's path boundary.
+#pragma once
+
+#include <cstdint>
+
+// Opens the file read-only or read-write; the descriptor (also an invalid one, -1)
+// goes to `handle`. Folders cannot be opened ("Zugriff nicht gestattet"). Returns
+// the error text, null on success; a failure without a C error gives
+// "Pfad/Datei nicht gefunden".
+const char* OpenFileHandle(const char* name, bool readWrite, int32_t* handle);
+
+// Opens with explicit open(2) flags (O_CLOEXEC is added); returns the descriptor
+// (never 0, so that an open file is always above 0) or -1 with the file error code
+// in `code`. Folders are refused with "Zugriff nicht gestattet".
+int32_t OpenDescriptor(const char* name, int flags, int32_t* code);
+
+// Reads exactly n bytes: 0, the code of the C error, or 17225 when the file ended
+// first. An invalid handle gives "Ungültiges Datei-Handle".
+int32_t ReadHandleCode(int32_t handle, void* buffer, uint32_t n);
+const char* ReadHandle(int32_t handle, void* buffer, uint32_t n);
+
+// Writes exactly n bytes: 0, the code of the C error (a full disk is 17220), or
+// 17220 when fewer bytes could be written.
+int32_t WriteHandleCode(int32_t handle, const void* buffer, uint32_t n);
+const char* WriteHandle(int32_t handle, const void* buffer, uint32_t n);
+
+// Deletes the file; true when it was deleted and also when deleting failed for any
+// reason but a denied access (a missing file counts as deleted).
+bool RemoveFile(const char* name);
+
+// True when the file can be opened read-only (folders cannot).
+bool FileExists(const char* name);

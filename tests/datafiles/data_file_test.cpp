@@ -1,0 +1,239 @@
+// Tests of DataFile: opening by mode, exact reads and writes with their error
+// codes, replacing a file safely, and handing descriptors over.
+#include "datafiles/data_file.h"
+
+#include "datafiles/compression_settings.h"
+#include "datafiles/file_errors.h"
+#include "datafiles/file_handles.h"
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+class DataFileTest : public ::testing::Test {
+protected:
+    TempFolder folder;
+    std::string Name(const char* file) const { return folder.File(file); }
+    static std::vector<uint8_t> Bytes(const char* text) { return {text, text + std::strlen(text)}; }
+};
+
+TEST_F(DataFileTest, ModeZeroCreatesOnlyNewFiles) {
+    const std::string name = Name("neu.dat");
+    DataFile file;
+    ASSERT_EQ(file.OpenWrite(name.c_str(), 0), nullptr);
+    EXPECT_TRUE(file.IsOpen());
+    EXPECT_EQ(file.WriteRawCode("abc", 3), 0);
+    EXPECT_EQ(file.Close(false), nullptr);
+    EXPECT_FALSE(file.IsOpen());
+
+    EXPECT_STREQ(file.OpenWrite(name.c_str(), 0), "Zieldatei existiert schon");
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(ReadWholeFile(name), Bytes("abc"));
+}
+
+TEST_F(DataFileTest, ModeOneReplacesTheFileWhenItIsClosed) {
+    const std::string name = Name("alt.dat");
+    WriteWholeFile(name, Bytes("alter Inhalt"));
+    DataFile file;
+    ASSERT_EQ(file.OpenWrite(name.c_str(), 1), nullptr);
+    EXPECT_EQ(file.WriteRawCode("neu", 3), 0);
+    // Until the new file is complete the old one is still there.
+    EXPECT_EQ(ReadWholeFile(name), Bytes("alter Inhalt"));
+    EXPECT_EQ(file.Close(false), nullptr);
+    EXPECT_EQ(ReadWholeFile(name), Bytes("neu"));
+    EXPECT_EQ(folder.Names().size(), 1u);
+}
+
+TEST_F(DataFileTest, AFailedReplacementKeepsTheOldFile) {
+    const std::string name = Name("alt.dat");
+    WriteWholeFile(name, Bytes("alter Inhalt"));
+    DataFile file;
+    ASSERT_EQ(file.OpenWrite(name.c_str(), 1), nullptr);
+    ::close(file.Handle()); // the medium goes away under the writer
+    EXPECT_STREQ(file.WriteRaw("neu", 3), "Ungültiges Datei-Handle");
+    EXPECT_NE(file.Close(false), nullptr);
+    EXPECT_EQ(ReadWholeFile(name), Bytes("alter Inhalt"));
+    EXPECT_EQ(folder.Names().size(), 1u); // no temporary file left behind
+}
+
+TEST_F(DataFileTest, ModesTwoAndThreeAppend) {
+    const std::string name = Name("log.txt");
+    DataFile file;
+    EXPECT_STREQ(file.OpenWrite(name.c_str(), 3), "Pfad/Datei nicht gefunden");
+    ASSERT_EQ(file.OpenWrite(name.c_str(), 2), nullptr);
+    EXPECT_EQ(file.WriteRawCode("ab", 2), 0);
+    file.Close(false);
+    ASSERT_EQ(file.OpenWrite(name.c_str(), 3), nullptr);
+    EXPECT_EQ(file.WriteRawCode("cd", 2), 0);
+    ASSERT_EQ(file.OpenWrite(name.c_str(), 2), nullptr);
+    EXPECT_EQ(file.WriteRawCode("ef", 2), 0);
+    file.Close(false);
+    EXPECT_EQ(ReadWholeFile(name), Bytes("abcdef"));
+}
+
+TEST_F(DataFileTest, WindowsDeviceNamesAreOrdinaryFiles) {
+    const std::string name = Name("LPT1");
+    DataFile file;
+    ASSERT_EQ(file.OpenWrite(name.c_str(), 0), nullptr);
+    file.Close(false);
+    EXPECT_STREQ(file.OpenWrite(name.c_str(), 0), "Zieldatei existiert schon");
+}
+
+TEST_F(DataFileTest, ReadsAreExact) {
+    const std::string name = Name("kurz.dat");
+    WriteWholeFile(name, Bytes("12345"));
+    DataFile file;
+    ASSERT_EQ(file.OpenRead(name.c_str(), false), nullptr);
+    EXPECT_EQ(file.Length(), 5);
+    char buffer[8] = {};
+    EXPECT_EQ(file.ReadRawCode(buffer, 3), 0);
+    EXPECT_EQ(std::string(buffer, 3), "123");
+    EXPECT_EQ(file.SeekRel(-1), 2);
+    EXPECT_STREQ(file.ReadRaw(buffer, 4), "Unerwartet Dateiende erreicht");
+    EXPECT_EQ(file.Seek(1), 1);
+    EXPECT_EQ(file.Length(), 5);
+    EXPECT_EQ(file.SeekRel(0), 1); // Length leaves the position alone
+    // A read-only file refuses writes.
+    EXPECT_NE(file.WriteRawCode("x", 1), 0);
+    file.Close(false);
+    EXPECT_EQ(ReadWholeFile(name), Bytes("12345"));
+}
+
+TEST_F(DataFileTest, OperationsWithoutAFileFail) {
+    DataFile file;
+    char c = 0;
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_STREQ(file.ReadRaw(&c, 1), "Ungültiges Datei-Handle");
+    EXPECT_STREQ(file.WriteRaw(&c, 1), "Ungültiges Datei-Handle");
+    EXPECT_EQ(file.Seek(0), -1);
+    EXPECT_EQ(file.Length(), -1);
+    EXPECT_EQ(file.Close(true), nullptr);
+    EXPECT_STREQ(file.OpenRead(Name("fehlt.dat").c_str(), false), "Pfad/Datei nicht gefunden");
+    EXPECT_STREQ(file.OpenRead(folder.Path().c_str(), false), "Zugriff nicht gestattet");
+    EXPECT_STREQ(file.OpenRead(nullptr, false), "Pfad/Datei nicht gefunden");
+}
+
+TEST_F(DataFileTest, AFullDiskIsReportedAndNeverSuccess) {
+    if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    DataFile file;
+    ASSERT_EQ(file.OpenRead("/dev/full", true), nullptr);
+    char block[64] = {};
+    EXPECT_EQ(file.WriteRawCode(block, sizeof block), kFileDiskFull);
+    EXPECT_STREQ(file.WriteRaw(block, 1), "Diskette/Platte voll");
+    file.Close(false);
+}
+
+TEST_F(DataFileTest, AClosedDescriptorIsABadHandle) {
+    const std::string name = Name("weg.dat");
+    DataFile file;
+    ASSERT_EQ(file.OpenWrite(name.c_str(), 0), nullptr);
+    ::close(file.Handle());
+    EXPECT_EQ(file.WriteRawCode("x", 1), kFileBadHandle);
+    char c = 0;
+    EXPECT_EQ(file.ReadRawCode(&c, 1), kFileBadHandle);
+    EXPECT_STREQ(file.Close(false), "Ungültiges Datei-Handle");
+}
+
+// A data file whose finish step writes a trailer, to see when it runs.
+class TrailerFile : public DataFile {
+public:
+    ~TrailerFile() override { Close(written != 0); }
+    void MarkWritten() { written = 1; }
+    int32_t Finish() override {
+        ++finishes;
+        return WriteRawCode("!", 1);
+    }
+    int finishes = 0;
+};
+
+TEST_F(DataFileTest, CloseRunsTheFinishStepOnlyWhenAsked) {
+    const std::string name = Name("t.dat");
+    TrailerFile file;
+    ASSERT_EQ(file.OpenWrite(name.c_str(), 0), nullptr);
+    file.MarkWritten();
+    EXPECT_EQ(file.Close(false), nullptr);
+    EXPECT_EQ(file.finishes, 0);
+    EXPECT_TRUE(ReadWholeFile(name).empty());
+
+    ASSERT_EQ(file.OpenWrite(name.c_str(), 2), nullptr);
+    file.MarkWritten();
+    // Opening another file first completes the written one.
+    ASSERT_EQ(file.OpenRead(name.c_str(), false), nullptr);
+    EXPECT_EQ(file.finishes, 1);
+    EXPECT_FALSE(file.Written());
+    EXPECT_EQ(ReadWholeFile(name), Bytes("!"));
+
+    // A finish step that fails makes the close fail.
+    EXPECT_STREQ(file.Close(true), "Ungültiges Datei-Handle");
+    EXPECT_EQ(file.finishes, 2);
+    EXPECT_EQ(ReadWholeFile(name), Bytes("!"));
+}
+
+TEST_F(DataFileTest, AttachDetachAndHandOver) {
+    const std::string name = Name("h.dat");
+    WriteWholeFile(name, Bytes("xyz"));
+    int32_t fd = -1;
+    ASSERT_EQ(OpenFileHandle(name.c_str(), false, &fd), nullptr);
+    ASSERT_GT(fd, 0);
+    ::lseek(fd, 2, SEEK_SET);
+    {
+        DataFile file;
+        EXPECT_STREQ(file.Attach(0), "Pfad/Datei nicht gefunden");
+        ASSERT_EQ(file.Attach(fd), nullptr);
+        char c = 0;
+        EXPECT_EQ(file.ReadRawCode(&c, 1), 0);
+        EXPECT_EQ(c, 'x'); // attaching rewinds
+        DataFile other;
+        file.HandOver(other);
+        EXPECT_FALSE(file.IsOpen());
+        EXPECT_EQ(other.Handle(), fd);
+        EXPECT_EQ(other.Detach(), nullptr);
+        EXPECT_FALSE(other.IsOpen());
+    }
+    // Detached: the descriptor is still open and belongs to the caller.
+    EXPECT_EQ(::fcntl(fd, F_GETFD), FD_CLOEXEC);
+    ::close(fd);
+
+    int32_t bad = 0;
+    EXPECT_STREQ(OpenFileHandle(Name("fehlt").c_str(), true, &bad), "Pfad/Datei nicht gefunden");
+    EXPECT_EQ(bad, -1);
+}
+
+TEST_F(DataFileTest, RemoveAndExists) {
+    const std::string name = Name("r.dat");
+    WriteWholeFile(name, Bytes("1"));
+    EXPECT_TRUE(FileExists(name.c_str()));
+    EXPECT_FALSE(FileExists(folder.Path().c_str()));
+    EXPECT_TRUE(RemoveFile(name.c_str()));
+    EXPECT_FALSE(FileExists(name.c_str()));
+    EXPECT_TRUE(RemoveFile(name.c_str())); // a missing file counts as removed
+    EXPECT_FALSE(RemoveFile(folder.Path().c_str()));
+}
+
+TEST_F(DataFileTest, CompressionDecisionFollowsTheSettings) {
+    DataFile file;
+    const uint32_t oldLimit = SetCompressionLimit(1024);
+    const int32_t oldLevel = SetCompressionLevel(1);
+    EXPECT_FALSE(file.ShouldCompress(1023));
+    EXPECT_TRUE(file.ShouldCompress(1024));
+    SetCompressionLevel(0);
+    EXPECT_FALSE(file.ShouldCompress(4096));
+    EXPECT_EQ(SetCompressionLevel(12), 0);
+    EXPECT_EQ(CompressionLevel(), 9);
+    SetCompressionLevel(-7);
+    EXPECT_EQ(CompressionLevel(), -1);
+    SetCompressionLimit(0);
+    EXPECT_TRUE(file.ShouldCompress(0));
+    SetCompressionLimit(oldLimit);
+    SetCompressionLevel(oldLevel);
+}
+
+} // namespace
