@@ -1,0 +1,170 @@
+// win::App: main window, modal loops, deferred deletion and the keyboard
+// pre-filter that gives windows their PreProcessMsg.
+#include "platform/qt/app.h"
+
+#include "platform/qt/keys.h"
+#include "platform/qt/window.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace win {
+namespace {
+
+// Runs the pre-filter of the window that owns the key's top-level widget and its
+// parents, as the message loop of the class library does before dispatching.
+class KeyPreFilter : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type t = event->type();
+        if (t != QEvent::KeyPress && t != QEvent::ShortcutOverride) return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget) return false;
+        auto* ke = static_cast<QKeyEvent*>(event);
+        if (t == QEvent::KeyPress && swallow_ && ke->key() == swallowKey_) {
+            swallow_ = false;
+            return true;
+        }
+        // Only keys with Alt or Ctrl can be accelerators before Qt's shortcuts see them.
+        if (t == QEvent::ShortcutOverride &&
+            !(ke->modifiers() & (Qt::AltModifier | Qt::ControlModifier)) && ke->key() != Qt::Key_F1)
+            return false;
+        Window* target = Window::FromWidget(widget);
+        if (!target) return false;
+        const bool alt = ke->modifiers() & Qt::AltModifier;
+        MSG msg{target->GetHandle(), alt ? WM_SYSKEYDOWN : WM_KEYDOWN,
+                VirtualKeyFromQtKey(ke->key(), ke->modifiers()),
+                KeyMessageLParam(alt, false, ke->isAutoRepeat())};
+        if (msg.wParam == 0) return false;
+        for (Window* w = target; w; w = w->Parent()) {
+            if (w->PreProcessMsg(msg)) {
+                if (t == QEvent::ShortcutOverride) {
+                    event->accept();
+                    swallow_ = true;
+                    swallowKey_ = ke->key();
+                }
+                return true;
+            }
+            if (w->Widget() && w->Widget()->isWindow()) break;
+        }
+        return false;
+    }
+
+private:
+    bool swallow_ = false;
+    int swallowKey_ = 0;
+};
+
+// Deletes condemned windows when the event loop reaches it.
+class DeferredDeleter : public QObject {
+public:
+    bool event(QEvent* e) override {
+        if (e->type() != EventType()) return QObject::event(e);
+        App::Instance().DeleteCondemned();
+        return true;
+    }
+    static QEvent::Type EventType() {
+        static const int type = QEvent::registerEventType();
+        return static_cast<QEvent::Type>(type);
+    }
+};
+
+DeferredDeleter& Deleter() {
+    static DeferredDeleter* deleter = new DeferredDeleter;
+    return *deleter;
+}
+
+} // namespace
+
+App& App::Instance() {
+    static App app;
+    return app;
+}
+
+App::App() { InstallKeyFilter(); }
+
+void App::InstallKeyFilter() {
+    if (keyFilter_ || !qApp) return;
+    keyFilter_ = new KeyPreFilter;
+    qApp->installEventFilter(keyFilter_);
+}
+
+Window* App::GetMainWindow() const { return Window::FromHandle(mainWindow_); }
+
+void App::SetMainWindow(Window* window) {
+    InstallKeyFilter();
+    mainWindow_ = window ? window->GetHandle() : HWND::Null;
+}
+
+int App::RunModalLoop(Window& dialog) {
+    InstallKeyFilter();
+    Window* main = GetMainWindow();
+    const bool mainWasEnabled = main && main->IsWindowEnabled();
+    if (main) main->EnableWindow(false);
+    // Qt disables a disabled widget's child windows too; the dialog is enabled
+    // explicitly, as an owned window stays enabled on Windows.
+    if (QWidget* w = dialog.Widget(); w && w->isWindow()) w->setEnabled(true);
+    QEventLoop loop;
+    Loop entry{&dialog, &loop, 0, false};
+    loops_.push_back(&entry);
+    ScheduleModalHook(dialog);
+    if (!entry.ended) loop.exec(QEventLoop::DialogExec);
+    loops_.erase(std::remove(loops_.begin(), loops_.end(), &entry), loops_.end());
+    if (Window* m = GetMainWindow(); m && mainWasEnabled) m->EnableWindow(true);
+    return entry.result;
+}
+
+void App::EndModal(Window& dialog, int result) {
+    for (Loop* l : loops_)
+        if (l->dialog == &dialog && !l->ended) {
+            l->ended = true;
+            l->result = result;
+            l->loop->exit(result);
+            return;
+        }
+}
+
+bool App::IsInModalLoop(const Window& dialog) const {
+    return std::any_of(loops_.begin(), loops_.end(),
+                       [&](const Loop* l) { return l->dialog == &dialog && !l->ended; });
+}
+
+void App::ScheduleModalHook(Window& dialog) {
+    if (!modalHook_) return;
+    const HWND handle = dialog.GetHandle();
+    QTimer::singleShot(0, [this, handle] {
+        if (Window* w = Window::FromHandle(handle))
+            if (modalHook_) modalHook_(*w);
+    });
+}
+
+void App::Condemn(Window* window) {
+    if (!window) return;
+    if (std::find(condemned_.begin(), condemned_.end(), window) == condemned_.end())
+        condemned_.push_back(window);
+    if (!deletionPosted_) {
+        deletionPosted_ = true;
+        QCoreApplication::postEvent(&Deleter(), new QEvent(DeferredDeleter::EventType()));
+    }
+}
+
+void App::Uncondemn(Window* window) {
+    condemned_.erase(std::remove(condemned_.begin(), condemned_.end(), window), condemned_.end());
+}
+
+void App::DeleteCondemned() {
+    deletionPosted_ = false;
+    while (!condemned_.empty()) {
+        Window* w = condemned_.back();
+        condemned_.pop_back();
+        delete w;
+    }
+}
+
+void App::PumpWaitingMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+} // namespace win

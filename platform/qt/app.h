@@ -1,0 +1,70 @@
+// win::App, the application's side of the window layer: the main window, modal
+// loops over it, deferred deletion of windows, the keyboard pre-filter and the
+// hooks through which tests act as the user.
+#pragma once
+
+#include "platform/qt/win_types.h"
+
+#include <functional>
+#include <vector>
+
+class QEventLoop;
+class QObject;
+
+namespace win {
+
+class Window;
+
+class App {
+public:
+    static App& Instance();
+
+    // The main window (the frame); null when none is set or it is gone.
+    Window* GetMainWindow() const;
+    void SetMainWindow(Window* window);
+
+    // The modal loop over the main window: disables the main window, runs a nested
+    // event loop until EndModal for `dialog` and enables the main window again.
+    // Returns the value given to EndModal.
+    int RunModalLoop(Window& dialog);
+    // Ends the modal loop that runs for `dialog` with `result`; nothing when none runs.
+    void EndModal(Window& dialog, int result);
+    bool IsInModalLoop(const Window& dialog) const;
+    int ModalDepth() const { return static_cast<int>(loops_.size()); }
+
+    // Deletes a heap window from the event loop, so a handler may end its own
+    // window object. A window deleted otherwise before then is taken off the list.
+    void Condemn(Window* window);
+    void Uncondemn(Window* window);
+    // Runs the deletions that are due now (also done by the event loop).
+    void DeleteCondemned();
+
+    // Lets waiting messages through (the event loop once).
+    void PumpWaitingMessages();
+
+    // Called once a modal run (own loop or the class library's modal execution)
+    // has started its loop, with the dialog; tests act as the user here.
+    using ModalHook = std::function<void(Window& dialog)>;
+    void SetModalHook(ModalHook hook) { modalHook_ = std::move(hook); }
+    // Schedules the hook for a modal run that is about to start.
+    void ScheduleModalHook(Window& dialog);
+
+private:
+    App();
+    void InstallKeyFilter();
+
+    struct Loop {
+        Window* dialog;
+        QEventLoop* loop;
+        int result;
+        bool ended;
+    };
+    HWND mainWindow_ = HWND::Null;
+    std::vector<Loop*> loops_;
+    std::vector<Window*> condemned_;
+    bool deletionPosted_ = false;
+    ModalHook modalHook_;
+    QObject* keyFilter_ = nullptr;
+};
+
+} // namespace win

@@ -1,0 +1,205 @@
+// The registry of dialog templates and the reader of their text format.
+#include "platform/qt/dialog_template.h"
+
+#include "platform/qt/win_constants.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+
+namespace win {
+namespace {
+
+std::map<int, DialogTemplate>& Registry() {
+    static std::map<int, DialogTemplate> registry;
+    return registry;
+}
+
+// Splits a line into words; a quoted word keeps its blanks and loses its quotes.
+bool SplitLine(const std::string& line, std::vector<std::string>& words, std::vector<bool>& quoted) {
+    std::size_t i = 0;
+    while (i < line.size()) {
+        if (std::isspace(static_cast<unsigned char>(line[i]))) {
+            ++i;
+            continue;
+        }
+        std::string word;
+        if (line[i] == '"') {
+            ++i;
+            bool closed = false;
+            while (i < line.size()) {
+                char c = line[i++];
+                if (c == '\\' && i < line.size()) {
+                    word.push_back(line[i++]);
+                    continue;
+                }
+                if (c == '"') {
+                    closed = true;
+                    break;
+                }
+                word.push_back(c);
+            }
+            if (!closed) return false;
+            words.push_back(word);
+            quoted.push_back(true);
+            continue;
+        }
+        while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) word.push_back(line[i++]);
+        words.push_back(word);
+        quoted.push_back(false);
+    }
+    return true;
+}
+
+const std::map<std::string, uint32_t>& StyleNames() {
+    static const std::map<std::string, uint32_t> names = {
+        {"WS_TABSTOP", WS_TABSTOP},       {"WS_GROUP", WS_GROUP},
+        {"WS_HSCROLL", WS_HSCROLL},       {"WS_VSCROLL", WS_VSCROLL},
+        {"WS_BORDER", WS_BORDER},         {"WS_DISABLED", WS_DISABLED},
+        {"BS_DEFPUSHBUTTON", BS_DEFPUSHBUTTON}, {"BS_CHECKBOX", BS_CHECKBOX},
+        {"BS_AUTOCHECKBOX", BS_AUTOCHECKBOX},   {"BS_RADIOBUTTON", BS_RADIOBUTTON},
+        {"BS_3STATE", BS_3STATE},         {"BS_AUTO3STATE", BS_AUTO3STATE},
+        {"BS_AUTORADIOBUTTON", BS_AUTORADIOBUTTON}, {"ES_CENTER", ES_CENTER},
+        {"ES_RIGHT", ES_RIGHT},           {"ES_MULTILINE", ES_MULTILINE},
+        {"ES_PASSWORD", ES_PASSWORD},     {"ES_AUTOHSCROLL", ES_AUTOHSCROLL},
+        {"ES_READONLY", ES_READONLY},     {"ES_WANTRETURN", ES_WANTRETURN},
+        {"LBS_NOTIFY", LBS_NOTIFY},       {"LBS_SORT", LBS_SORT},
+        {"LBS_MULTIPLESEL", LBS_MULTIPLESEL}, {"LBS_EXTENDEDSEL", LBS_EXTENDEDSEL},
+        {"CBS_SIMPLE", CBS_SIMPLE},       {"CBS_DROPDOWN", CBS_DROPDOWN},
+        {"CBS_DROPDOWNLIST", CBS_DROPDOWNLIST}, {"CBS_SORT", CBS_SORT},
+        {"SS_CENTER", SS_CENTER},         {"SS_RIGHT", SS_RIGHT},
+        {"SBS_VERT", SBS_VERT},
+    };
+    return names;
+}
+
+bool ParseNumber(const std::string& word, long long& value) {
+    if (word.empty()) return false;
+    char* end = nullptr;
+    value = std::strtoll(word.c_str(), &end, 0);
+    return end && *end == '\0';
+}
+
+bool ParseStyle(const std::string& word, uint32_t& style) {
+    style = 0;
+    std::stringstream parts(word);
+    std::string part;
+    while (std::getline(parts, part, '|')) {
+        long long v = 0;
+        if (ParseNumber(part, v)) {
+            style |= static_cast<uint32_t>(v);
+            continue;
+        }
+        auto it = StyleNames().find(part);
+        if (it == StyleNames().end()) return false;
+        style |= it->second;
+    }
+    return true;
+}
+
+const std::map<std::string, ControlKind>& KindNames() {
+    static const std::map<std::string, ControlKind> names = {
+        {"STATIC", ControlKind::Static},     {"EDIT", ControlKind::Edit},
+        {"BUTTON", ControlKind::Button},     {"CHECKBOX", ControlKind::CheckBox},
+        {"RADIO", ControlKind::RadioButton}, {"GROUPBOX", ControlKind::GroupBox},
+        {"LISTBOX", ControlKind::ListBox},   {"COMBOBOX", ControlKind::ComboBox},
+        {"SCROLLBAR", ControlKind::ScrollBar}, {"CUSTOM", ControlKind::Custom},
+    };
+    return names;
+}
+
+} // namespace
+
+ControlKind EffectiveKind(const ControlTemplate& item) {
+    if (item.kind != ControlKind::Button) return item.kind;
+    switch (item.style & BS_TYPEMASK) {
+    case BS_CHECKBOX:
+    case BS_AUTOCHECKBOX:
+    case BS_3STATE:
+    case BS_AUTO3STATE: return ControlKind::CheckBox;
+    case BS_RADIOBUTTON:
+    case BS_AUTORADIOBUTTON: return ControlKind::RadioButton;
+    case BS_GROUPBOX: return ControlKind::GroupBox;
+    default: return ControlKind::Button;
+    }
+}
+
+void RegisterDialogTemplate(DialogTemplate dialogTemplate) {
+    const int id = dialogTemplate.id;
+    Registry()[id] = std::move(dialogTemplate);
+}
+
+const DialogTemplate* FindDialogTemplate(int id) {
+    auto it = Registry().find(id);
+    return it == Registry().end() ? nullptr : &it->second;
+}
+
+int RegisterDialogTemplates(const std::string& text, std::string* error) {
+    std::vector<DialogTemplate> parsed;
+    DialogTemplate* open = nullptr;
+    std::stringstream lines(text);
+    std::string line;
+    int lineNo = 0;
+    auto fail = [&](const char* why) {
+        if (error) *error = "line " + std::to_string(lineNo) + ": " + why;
+        return -1;
+    };
+    while (std::getline(lines, line)) {
+        ++lineNo;
+        std::vector<std::string> w;
+        std::vector<bool> q;
+        if (!SplitLine(line, w, q)) return fail("unclosed quote");
+        if (w.empty() || (!q[0] && w[0][0] == '#')) continue;
+        const std::string& key = w[0];
+        if (key == "DIALOG") {
+            if (open) return fail("DIALOG inside DIALOG");
+            long long n[5];
+            if (w.size() < 7 || !q[6]) return fail("DIALOG needs id x y cx cy \"caption\"");
+            for (int i = 0; i < 5; ++i)
+                if (!ParseNumber(w[1 + i], n[i])) return fail("bad number");
+            DialogTemplate t;
+            t.id = static_cast<int>(n[0]);
+            t.x = static_cast<int>(n[1]);
+            t.y = static_cast<int>(n[2]);
+            t.cx = static_cast<int>(n[3]);
+            t.cy = static_cast<int>(n[4]);
+            t.caption = w[6];
+            if (w.size() > 7 && !ParseStyle(w[7], t.style)) return fail("bad style");
+            parsed.push_back(std::move(t));
+            open = &parsed.back();
+        } else if (key == "FONT") {
+            long long size = 0;
+            if (!open || w.size() < 3 || !ParseNumber(w[1], size)) return fail("bad FONT");
+            open->fontSize = static_cast<int>(size);
+            open->fontName = w[2];
+        } else if (key == "END") {
+            if (!open) return fail("END without DIALOG");
+            open = nullptr;
+        } else {
+            auto kind = KindNames().find(key);
+            if (kind == KindNames().end()) return fail("unknown item");
+            if (!open) return fail("control outside DIALOG");
+            if (w.size() < 7 || !q[6]) return fail("control needs id x y cx cy \"text\"");
+            long long n[5];
+            for (int i = 0; i < 5; ++i)
+                if (!ParseNumber(w[1 + i], n[i])) return fail("bad number");
+            ControlTemplate c;
+            c.kind = kind->second;
+            c.id = static_cast<int>(n[0]);
+            c.x = static_cast<int>(n[1]);
+            c.y = static_cast<int>(n[2]);
+            c.cx = static_cast<int>(n[3]);
+            c.cy = static_cast<int>(n[4]);
+            c.text = w[6];
+            if (w.size() > 7 && !ParseStyle(w[7], c.style)) return fail("bad style");
+            if (w.size() > 8) c.className = w[8];
+            open->controls.push_back(std::move(c));
+        }
+    }
+    if (open) return fail("DIALOG without END");
+    for (DialogTemplate& t : parsed) RegisterDialogTemplate(std::move(t));
+    return static_cast<int>(parsed.size());
+}
+
+} // namespace win

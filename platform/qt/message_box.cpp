@@ -1,0 +1,156 @@
+// Message boxes: a small dialog of our own, so that the Help button asks the
+// owner for help without closing the box.
+#include "platform/qt/message_box.h"
+
+#include "platform/qt/qtext.h"
+#include "platform/qt/win_constants.h"
+#include "platform/qt/window.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace win {
+namespace {
+
+MessageBoxHook& Hook() {
+    static MessageBoxHook hook;
+    return hook;
+}
+
+QStyle::StandardPixmap IconOf(uint32_t type) {
+    switch (type & MB_ICONMASK) {
+    case MB_ICONERROR: return QStyle::SP_MessageBoxCritical;
+    case MB_ICONQUESTION: return QStyle::SP_MessageBoxQuestion;
+    case MB_ICONEXCLAMATION: return QStyle::SP_MessageBoxWarning;
+    case MB_ICONINFORMATION: return QStyle::SP_MessageBoxInformation;
+    default: return QStyle::SP_CustomBase;
+    }
+}
+
+// The result of Escape and the close box: Cancel where there is one, OK for a
+// box with OK alone, else nothing.
+int EscapeId(uint32_t type) {
+    const std::vector<int> ids = MessageBoxButtonIds(type);
+    for (int id : ids)
+        if (id == IDCANCEL) return id;
+    return ids.size() == 1 ? ids[0] : 0;
+}
+
+class BoxDialog : public QDialog {
+public:
+    BoxDialog(QWidget* owner, uint32_t type) : QDialog(owner), type_(type) {}
+    int result_ = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->key() == Qt::Key_Escape) {
+            if (const int id = EscapeId(type_)) {
+                result_ = id;
+                done(id);
+            }
+            return;
+        }
+        QDialog::keyPressEvent(e);
+    }
+    void reject() override {
+        if (const int id = EscapeId(type_)) {
+            result_ = id;
+            done(id);
+        }
+    }
+
+private:
+    uint32_t type_;
+};
+
+} // namespace
+
+std::vector<int> MessageBoxButtonIds(uint32_t type) {
+    switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL: return {IDOK, IDCANCEL};
+    case MB_ABORTRETRYIGNORE: return {IDABORT, IDRETRY, IDIGNORE};
+    case MB_YESNOCANCEL: return {IDYES, IDNO, IDCANCEL};
+    case MB_YESNO: return {IDYES, IDNO};
+    case MB_RETRYCANCEL: return {IDRETRY, IDCANCEL};
+    default: return {IDOK};
+    }
+}
+
+const char* MessageBoxButtonText(int id) {
+    switch (id) {
+    case IDOK: return "OK";
+    case IDCANCEL: return "Abbrechen";
+    case IDABORT: return "Abbrechen";
+    case IDRETRY: return "Wiederholen";
+    case IDIGNORE: return "Ignorieren";
+    case IDYES: return "Ja";
+    case IDNO: return "Nein";
+    case IDHELP: return "Hilfe";
+    default: return "";
+    }
+}
+
+int MessageBoxDefaultId(uint32_t type) {
+    const std::vector<int> ids = MessageBoxButtonIds(type);
+    const std::size_t index = (type & MB_DEFMASK) >> 8;
+    return index < ids.size() ? ids[index] : ids[0];
+}
+
+void SetMessageBoxHook(MessageBoxHook hook) { Hook() = std::move(hook); }
+
+int ShowMessageBox(Window* owner, std::string_view text, std::string_view caption, uint32_t type) {
+    MessageBoxRequest request{owner, std::string(text), std::string(caption), type};
+    if (Hook()) return Hook()(request);
+
+    QWidget* ownerWidget = owner && owner->Widget() ? owner->Widget()->window() : nullptr;
+    BoxDialog box(ownerWidget, type);
+    box.setWindowTitle(ToQString(caption));
+    box.setModal(true);
+    auto* layout = new QVBoxLayout(&box);
+    auto* row = new QHBoxLayout;
+    const QStyle::StandardPixmap icon = IconOf(type);
+    if (icon != QStyle::SP_CustomBase) {
+        auto* iconLabel = new QLabel(&box);
+        iconLabel->setPixmap(box.style()->standardIcon(icon).pixmap(32, 32));
+        row->addWidget(iconLabel, 0, Qt::AlignTop);
+    }
+    auto* label = new QLabel(ToQString(text), &box);
+    label->setTextFormat(Qt::PlainText);
+    row->addWidget(label, 1);
+    layout->addLayout(row);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    const int defaultId = MessageBoxDefaultId(type);
+    for (int id : MessageBoxButtonIds(type)) {
+        auto* b = new QPushButton(ToQString(MessageBoxButtonText(id)), &box);
+        b->setDefault(id == defaultId);
+        QObject::connect(b, &QPushButton::clicked, &box, [&box, id] {
+            box.result_ = id;
+            box.done(id);
+        });
+        buttons->addWidget(b);
+    }
+    if (type & MB_HELP) {
+        auto* b = new QPushButton(ToQString(MessageBoxButtonText(IDHELP)), &box);
+        const HWND ownerHandle = owner ? owner->GetHandle() : HWND::Null;
+        QObject::connect(b, &QPushButton::clicked, &box, [ownerHandle] {
+            HELPINFO info;
+            info.iContextType = HELPINFO_WINDOW;
+            info.iCtrlId = IDHELP;
+            SendMessage(ownerHandle, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+        });
+        buttons->addWidget(b);
+    }
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+    box.exec();
+    return box.result_ ? box.result_ : EscapeId(type);
+}
+
+} // namespace win

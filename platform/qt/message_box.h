@@ -1,0 +1,39 @@
+// The one choke point of message boxes: German button texts, the ID* results, the
+// Help button that asks the owner for help, and the hook through which tests
+// answer boxes and record them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace win {
+
+class Window;
+
+struct MessageBoxRequest {
+    Window* owner = nullptr;
+    std::string text;    // program text
+    std::string caption; // program text
+    uint32_t type = 0;   // MB_* flags
+};
+
+// Shows a box and returns the ID* of the pressed button. With a hook installed the
+// hook answers instead of a user.
+int ShowMessageBox(Window* owner, std::string_view text, std::string_view caption, uint32_t type);
+
+using MessageBoxHook = std::function<int(const MessageBoxRequest&)>;
+void SetMessageBoxHook(MessageBoxHook hook);
+
+// The ID* results of the buttons of a box type, in their order on the box
+// (without the Help button).
+std::vector<int> MessageBoxButtonIds(uint32_t type);
+// The German text of a button: "OK", "Abbrechen", "Ja", "Nein", "Wiederholen",
+// "Ignorieren", "Hilfe".
+const char* MessageBoxButtonText(int id);
+// The result of the default button (MB_DEFBUTTON1 to 3).
+int MessageBoxDefaultId(uint32_t type);
+
+} // namespace win

@@ -1,0 +1,685 @@
+// win::Window: handles, sending and posting, response-table dispatch and the
+// translation of Qt events into the program's messages.
+#include "platform/qt/window.h"
+
+#include "platform/qt/app.h"
+#include "platform/qt/keys.h"
+#include "platform/qt/qtext.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace win {
+
+// The QObject side of a window: filters its widget's events and is the context of
+// every signal connection, so nothing reaches a window object that is gone.
+class WindowBridge : public QObject {
+public:
+    explicit WindowBridge(Window* owner) : owner_(owner) {}
+    Window* owner_;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!owner_ || watched != owner_->widget_.data()) return false;
+        return owner_->NativeEvent(owner_->widget_.data(), event);
+    }
+};
+
+namespace {
+
+std::unordered_map<uintptr_t, Window*>& HandleTable() {
+    static std::unordered_map<uintptr_t, Window*> table;
+    return table;
+}
+
+uintptr_t NextHandleValue() {
+    static uintptr_t next = 0x10000;
+    return next++;
+}
+
+const char* const kWindowProperty = "velquo_window_handle";
+
+// Posted messages travel as events to one receiver, so they keep their order.
+class PostedMessage : public QEvent {
+public:
+    static QEvent::Type EventType() {
+        static const int type = QEvent::registerEventType();
+        return static_cast<QEvent::Type>(type);
+    }
+    PostedMessage(HWND h, UINT m, WPARAM w, LPARAM l)
+        : QEvent(EventType()), handle(h), msg(m), wParam(w), lParam(l) {}
+    HWND handle;
+    UINT msg;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+class MessagePump : public QObject {
+public:
+    bool event(QEvent* e) override {
+        if (e->type() != PostedMessage::EventType()) return QObject::event(e);
+        auto* pm = static_cast<PostedMessage*>(e);
+        if (Window* w = Window::FromHandle(pm->handle)) w->Send(pm->msg, pm->wParam, pm->lParam);
+        return true;
+    }
+};
+
+MessagePump& Pump() {
+    static MessagePump* pump = new MessagePump; // lives for the process
+    return *pump;
+}
+
+uint32_t SizeType(const QWidget* w) {
+    if (w->isWindow() && w->isMinimized()) return SIZE_MINIMIZED;
+    if (w->isWindow() && w->isMaximized()) return SIZE_MAXIMIZED;
+    return SIZE_RESTORED;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Construction and the tree.
+
+const ResponseTable& Window::ClassResponseTable() {
+    static const ResponseTable table{nullptr, nullptr, 0};
+    return table;
+}
+
+Window::Window(Window* parent, int id) : parent_(parent), id_(id) {
+    if (parent_) parent_->children_.push_back(this);
+}
+
+Window::~Window() {
+    App::Instance().Uncondemn(this);
+    // Children still listed are owned by this window.
+    while (!children_.empty()) {
+        Window* child = children_.back();
+        delete child; // removes itself from children_
+    }
+    if (parent_) {
+        auto& siblings = parent_->children_;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    }
+    if (handle_ != HWND::Null) HandleTable().erase(static_cast<uintptr_t>(handle_));
+    handle_ = HWND::Null;
+    for (auto& [id, timer] : timers_)
+        if (timer) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    timers_.clear();
+    if (bridge_) {
+        bridge_->owner_ = nullptr;
+        bridge_->deleteLater();
+    }
+    if (QWidget* w = widget_.data()) {
+        widget_ = nullptr;
+        w->removeEventFilter(bridge_.data());
+        w->hide();
+        w->deleteLater();
+    }
+}
+
+Window* Window::ChildWithId(int id) const {
+    for (Window* c : children_)
+        if (c->id_ == id) return c;
+    return nullptr;
+}
+
+Window* Window::FromHandle(HWND handle) {
+    auto it = HandleTable().find(static_cast<uintptr_t>(handle));
+    return it == HandleTable().end() ? nullptr : it->second;
+}
+
+Window* Window::FromWidget(const QWidget* widget) {
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        const QVariant v = w->property(kWindowProperty);
+        if (v.isValid())
+            if (Window* win = FromHandle(static_cast<HWND>(v.toULongLong()))) return win;
+    }
+    return nullptr;
+}
+
+Window* Window::FromExactWidget(const QWidget* widget) {
+    if (!widget) return nullptr;
+    const QVariant v = widget->property(kWindowProperty);
+    return v.isValid() ? FromHandle(static_cast<HWND>(v.toULongLong())) : nullptr;
+}
+
+Window* Window::GetFocusWindow() { return FromWidget(QApplication::focusWidget()); }
+
+// ---------------------------------------------------------------------------
+// Creation and destruction.
+
+QWidget* Window::MakeWidget(QWidget* parentWidget) { return new QWidget(parentWidget); }
+
+bool Window::Create() {
+    if (IsCreated()) return true;
+    QWidget* parentWidget = parent_ ? parent_->Widget() : nullptr;
+    if (parent_ && !parentWidget && (attr_.style & WS_CHILD)) return false;
+    // A top-level window with a parent (a dialog) is owned by the parent's window.
+    QWidget* w = MakeWidget(parentWidget);
+    if (!w) return false;
+    widget_ = w;
+    if (!bridge_) bridge_ = new WindowBridge(this);
+    handle_ = static_cast<HWND>(NextHandleValue());
+    HandleTable()[static_cast<uintptr_t>(handle_)] = this;
+    w->setProperty(kWindowProperty, QVariant::fromValue<qulonglong>(static_cast<uintptr_t>(handle_)));
+    w->installEventFilter(bridge_.data());
+    QObject::connect(w, &QObject::destroyed, bridge_.data(), [bridge = bridge_.data()] {
+        if (bridge->owner_) bridge->owner_->WidgetGone();
+    });
+    if (!attr_.text.empty() && GetWindowText().empty()) SetWindowText(attr_.text);
+    ApplyAttrGeometry();
+    if (attr_.style & WS_DISABLED) w->setEnabled(false);
+    SetupWindow();
+    if (IsCreated() && (attr_.style & WS_VISIBLE) && w->parentWidget() && !w->isWindow()) w->show();
+    return IsCreated();
+}
+
+void Window::ApplyAttrGeometry() {
+    QWidget* w = widget_.data();
+    if (!w) return;
+    if (attr_.w > 0 && attr_.h > 0) w->resize(attr_.w, attr_.h);
+    if (!w->isWindow() || attr_.x != 0 || attr_.y != 0) w->move(attr_.x, attr_.y);
+}
+
+void Window::SetupWindow() {
+    // Copy: creating a child may add windows.
+    const std::vector<Window*> kids = children_;
+    for (Window* c : kids)
+        if (!c->IsCreated() && (c->attr_.style & WS_CHILD)) c->Create();
+}
+
+void Window::WidgetGone() {
+    widget_ = nullptr;
+    if (handle_ != HWND::Null) HandleTable().erase(static_cast<uintptr_t>(handle_));
+    handle_ = HWND::Null;
+}
+
+void Window::Destroy(int /*retValue*/) {
+    for (Window* c : std::vector<Window*>(children_)) c->Destroy(0);
+    if (!widget_) {
+        WidgetGone();
+        return;
+    }
+    CleanupWindow();
+    for (auto& [id, timer] : timers_)
+        if (timer) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    timers_.clear();
+    QWidget* w = widget_.data();
+    w->removeEventFilter(bridge_.data());
+    WidgetGone();
+    w->hide();
+    w->deleteLater();
+}
+
+bool Window::CanClose() {
+    for (Window* c : children_)
+        if (c->IsCreated() && !c->CanClose()) return false;
+    return true;
+}
+
+void Window::CloseWindow(int retValue) {
+    if (CanClose()) Destroy(retValue);
+}
+
+// ---------------------------------------------------------------------------
+// Messages.
+
+LRESULT Window::Send(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (!IsCreated()) return 0;
+    return WindowProc(msg, wParam, lParam);
+}
+
+bool Window::Post(UINT msg, WPARAM wParam, LPARAM lParam) {
+    return PostMessage(GetHandle(), msg, wParam, lParam);
+}
+
+LRESULT Window::SendDlgItemMessage(int id, UINT msg, WPARAM wParam, LPARAM lParam) {
+    Window* c = ChildWithId(id);
+    return c ? c->Send(msg, wParam, lParam) : 0;
+}
+
+LRESULT SendMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+    Window* w = Window::FromHandle(window);
+    return w ? w->Send(msg, wParam, lParam) : 0;
+}
+
+bool PostMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (!Window::FromHandle(window)) return false;
+    QCoreApplication::postEvent(&Pump(), new PostedMessage(window, msg, wParam, lParam));
+    return true;
+}
+
+bool IsWindow(HWND window) { return Window::FromHandle(window) != nullptr; }
+
+const Response* Window::FindResponse(UINT msg, WPARAM wParam, LPARAM lParam) const {
+    const bool isCommand = msg == WM_COMMAND;
+    const UINT id = LOWORD(wParam);
+    const UINT code = HIWORD(wParam);
+    for (const ResponseTable* t = &GetResponseTable(); t; t = t->base) {
+        for (std::size_t i = 0; i < t->count; ++i) {
+            const Response& r = t->entries[i];
+            switch (r.kind) {
+            case Response::Kind::Message:
+                if (!isCommand && r.msg == msg) return &r;
+                break;
+            case Response::Kind::Command:
+                // Menus and accelerators carry no control; a control's click is code 0.
+                if (isCommand && r.id == id && (code == BN_CLICKED || lParam == 0)) return &r;
+                break;
+            case Response::Kind::CommandRange:
+                if (isCommand && id >= r.id && id <= r.last && (code == BN_CLICKED || lParam == 0))
+                    return &r;
+                break;
+            case Response::Kind::Notify:
+                if (isCommand && r.id == id && r.code == code) return &r;
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    return nullptr;
+}
+
+bool Window::HasResponse(UINT msg) const { return FindResponse(msg, 0, 0) != nullptr; }
+
+LRESULT Window::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam, bool* handled) {
+    const Response* r = FindResponse(msg, wParam, lParam);
+    if (!r) {
+        *handled = false;
+        return 0;
+    }
+    Current cur{msg, wParam, lParam, false, false};
+    if (current_ && current_->native && current_->msg == msg) cur.native = true;
+    Current* saved = current_;
+    current_ = &cur;
+    const LRESULT result = r->call(*this, wParam, lParam);
+    current_ = saved;
+    *handled = !cur.defaultWanted;
+    if (cur.defaultWanted && !cur.native) return DefWindowProc(msg, wParam, lParam);
+    return result;
+}
+
+LRESULT Window::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_COMMAND) {
+        EvCommand(LOWORD(wParam), LParamToHandle(lParam), HIWORD(wParam));
+        return 0;
+    }
+    bool handled = false;
+    const LRESULT result = Dispatch(msg, wParam, lParam, &handled);
+    if (handled) return result;
+    return DefWindowProc(msg, wParam, lParam);
+}
+
+LRESULT Window::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case WM_CLOSE:
+        CloseWindow(0);
+        return 0;
+    case WM_SETTEXT:
+        SetWindowText(lParam ? reinterpret_cast<const char*>(lParam) : "");
+        return 1;
+    case WM_GETTEXTLENGTH:
+        return static_cast<LRESULT>(GetWindowText().size());
+    case WM_GETTEXT: {
+        if (wParam == 0 || lParam == 0) return 0;
+        const std::string t = GetWindowText();
+        const std::size_t n = std::min<std::size_t>(t.size(), wParam - 1);
+        char* out = reinterpret_cast<char*>(lParam);
+        t.copy(out, n);
+        out[n] = '\0';
+        return static_cast<LRESULT>(n);
+    }
+    case WM_MOUSEWHEEL:
+    case WM_MOUSEHWHEEL:
+    case WM_HELP:
+    case WM_CONTEXTMENU:
+        // Passed on to the parent, as the system does for child windows.
+        if (parent_ && widget_ && !widget_->isWindow()) return parent_->Send(msg, wParam, lParam);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+bool Window::EvCommand(UINT id, HWND control, UINT notifyCode) {
+    bool handled = false;
+    Dispatch(WM_COMMAND, MAKEWPARAM(id, notifyCode), HandleToLParam(control), &handled);
+    return handled;
+}
+
+bool Window::EvCommandEnable(CommandEnabler& ce) {
+    for (const ResponseTable* t = &GetResponseTable(); t; t = t->base)
+        for (std::size_t i = 0; i < t->count; ++i) {
+            const Response& r = t->entries[i];
+            if (r.kind == Response::Kind::Enabler && r.id == ce.id) {
+                r.call(*this, 0, reinterpret_cast<LPARAM>(&ce));
+                return true;
+            }
+        }
+    return false;
+}
+
+bool Window::PreProcessMsg(MSG&) { return false; }
+
+LRESULT Window::DefaultProcessing() {
+    if (!current_) return 0;
+    current_->defaultWanted = true;
+    if (current_->native) return 0;
+    // Run it now and keep the dispatcher from running it again.
+    current_->defaultWanted = false;
+    return DefWindowProc(current_->msg, current_->wParam, current_->lParam);
+}
+
+void Window::NotifyParent(UINT code) {
+    if (parent_) parent_->Send(WM_COMMAND, MAKEWPARAM(static_cast<UINT>(id_), code), HandleToLParam(GetHandle()));
+}
+
+bool Window::RouteCommand(Window* start, UINT id) {
+    for (Window* w = start; w; w = w->Parent())
+        if (w->IsCreated() && w->EvCommand(id, HWND::Null, 0)) return true;
+    Window* main = App::Instance().GetMainWindow();
+    if (main && main != start) {
+        if (Window* client = main->GetClientWindow())
+            if (client->EvCommand(id, HWND::Null, 0)) return true;
+        if (main->EvCommand(id, HWND::Null, 0)) return true;
+    }
+    return false;
+}
+
+bool Window::RouteCommandEnable(Window* start, CommandEnabler& ce) {
+    for (Window* w = start; w; w = w->Parent())
+        if (w->EvCommandEnable(ce)) return true;
+    Window* main = App::Instance().GetMainWindow();
+    if (main && main != start) {
+        if (Window* client = main->GetClientWindow())
+            if (client->EvCommandEnable(ce)) return true;
+        if (main->EvCommandEnable(ce)) return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Qt events into messages.
+
+bool Window::NativeEvent(QWidget* target, QEvent* event) {
+    auto dispatchNative = [this](UINT msg, WPARAM wp, LPARAM lp) {
+        if (!FindResponse(msg, wp, lp)) return false;
+        Current marker{msg, wp, lp, true, false};
+        Current* saved = current_;
+        current_ = &marker; // tells Dispatch that this message is native
+        bool handled = false;
+        Dispatch(msg, wp, lp, &handled);
+        current_ = saved;
+        return handled;
+    };
+    switch (event->type()) {
+    case QEvent::Resize: {
+        WINDOWPOS wp{GetHandle(), 0, 0, target->frameGeometry().width(),
+                     target->frameGeometry().height(), SWP_NOMOVE | SWP_NOZORDER};
+        dispatchNative(WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
+        if (IsCreated())
+            dispatchNative(WM_SIZE, SizeType(target),
+                           MAKELPARAM(static_cast<uint32_t>(target->width()),
+                                      static_cast<uint32_t>(target->height())));
+        return false;
+    }
+    case QEvent::Move: {
+        const QRect fg = target->frameGeometry();
+        WINDOWPOS wp{GetHandle(), fg.x(), fg.y(), fg.width(), fg.height(), SWP_NOSIZE | SWP_NOZORDER};
+        dispatchNative(WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
+        if (IsCreated())
+            dispatchNative(WM_MOVE, 0,
+                           MAKELPARAM(static_cast<uint32_t>(target->x()), static_cast<uint32_t>(target->y())));
+        return false;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove: {
+        auto* me = static_cast<QMouseEvent*>(event);
+        UINT msg = WM_MOUSEMOVE;
+        const bool left = me->button() == Qt::LeftButton, right = me->button() == Qt::RightButton;
+        if (event->type() == QEvent::MouseButtonPress)
+            msg = left ? WM_LBUTTONDOWN : right ? WM_RBUTTONDOWN : WM_MBUTTONDOWN;
+        else if (event->type() == QEvent::MouseButtonRelease)
+            msg = left ? WM_LBUTTONUP : right ? WM_RBUTTONUP : WM_MBUTTONUP;
+        else if (event->type() == QEvent::MouseButtonDblClick)
+            msg = left ? WM_LBUTTONDBLCLK : right ? WM_RBUTTONDBLCLK : WM_MBUTTONDOWN;
+        const QPoint p = me->position().toPoint();
+        return dispatchNative(msg, MouseKeyState(me->modifiers(), me->buttons()),
+                              MAKELPARAM(static_cast<uint32_t>(p.x()), static_cast<uint32_t>(p.y())));
+    }
+    case QEvent::Wheel: {
+        auto* we = static_cast<QWheelEvent*>(event);
+        const bool horizontal = we->angleDelta().x() != 0 && we->angleDelta().y() == 0;
+        const int delta = horizontal ? we->angleDelta().x() : we->angleDelta().y();
+        const QPoint g = we->globalPosition().toPoint();
+        const UINT keys = MouseKeyState(we->modifiers(), we->buttons());
+        const WPARAM wp = MAKEWPARAM(keys, static_cast<uint32_t>(static_cast<uint16_t>(delta)));
+        const LPARAM lp = MAKELPARAM(static_cast<uint32_t>(g.x()), static_cast<uint32_t>(g.y()));
+        const UINT msg = horizontal ? WM_MOUSEHWHEEL : WM_MOUSEWHEEL;
+        if (dispatchNative(msg, wp, lp)) return true;
+        return false;
+    }
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        auto* ke = static_cast<QKeyEvent*>(event);
+        const bool release = event->type() == QEvent::KeyRelease;
+        const bool alt = ke->modifiers() & Qt::AltModifier;
+        const uint32_t vk = VirtualKeyFromQtKey(ke->key(), ke->modifiers());
+        const LPARAM lp = KeyMessageLParam(alt, release, ke->isAutoRepeat());
+        const UINT msg = release ? (alt ? WM_SYSKEYUP : WM_KEYUP) : (alt ? WM_SYSKEYDOWN : WM_KEYDOWN);
+        if (vk && dispatchNative(msg, vk, lp)) return true;
+        if (!release && !ke->text().isEmpty()) {
+            const std::string ch = FromQString(ke->text().left(1));
+            if (!ch.empty() && dispatchNative(alt ? WM_SYSCHAR : WM_CHAR,
+                                              static_cast<unsigned char>(ch[0]), lp))
+                return true;
+        }
+        return false;
+    }
+    case QEvent::FocusIn:
+    case QEvent::FocusOut: {
+        const bool in = event->type() == QEvent::FocusIn;
+        dispatchNative(in ? WM_SETFOCUS : WM_KILLFOCUS, 0, 0);
+        FocusChanged(in);
+        return false;
+    }
+    case QEvent::Close:
+        if (target->isWindow()) {
+            event->ignore();
+            Send(WM_CLOSE);
+            return true;
+        }
+        return false;
+    case QEvent::ContextMenu: {
+        auto* ce = static_cast<QContextMenuEvent*>(event);
+        const QPoint g = ce->globalPos();
+        return dispatchNative(WM_CONTEXTMENU, static_cast<WPARAM>(GetHandle()),
+                              MAKELPARAM(static_cast<uint32_t>(g.x()), static_cast<uint32_t>(g.y())));
+    }
+    case QEvent::Show:
+    case QEvent::Hide:
+        dispatchNative(WM_SHOWWINDOW, event->type() == QEvent::Show ? 1 : 0, 0);
+        return false;
+    default:
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Text, state and geometry.
+
+void Window::SetWindowText(std::string_view text) {
+    attr_.text = std::string(text);
+    if (widget_) widget_->setWindowTitle(ToQString(text));
+}
+
+std::string Window::GetWindowText() const {
+    if (widget_) return FromQString(widget_->windowTitle());
+    return attr_.text;
+}
+
+bool Window::EnableWindow(bool enable) {
+    const bool wasDisabled = widget_ ? !widget_->isEnabled() : (attr_.style & WS_DISABLED) != 0;
+    if (enable) attr_.style &= ~WS_DISABLED;
+    else attr_.style |= WS_DISABLED;
+    if (widget_) widget_->setEnabled(enable);
+    return wasDisabled;
+}
+
+bool Window::IsWindowEnabled() const {
+    return widget_ ? widget_->isEnabled() : (attr_.style & WS_DISABLED) == 0;
+}
+
+bool Window::ShowWindow(int cmd) {
+    const bool wasVisible = IsWindowVisible();
+    if (cmd == SW_HIDE) attr_.style &= ~WS_VISIBLE;
+    else attr_.style |= WS_VISIBLE;
+    if (!widget_) return wasVisible;
+    switch (cmd) {
+    case SW_HIDE: widget_->hide(); break;
+    case SW_MINIMIZE: widget_->showMinimized(); break;
+    case SW_SHOWMAXIMIZED: widget_->showMaximized(); break;
+    case SW_RESTORE: widget_->showNormal(); break;
+    default: widget_->show(); break;
+    }
+    return wasVisible;
+}
+
+bool Window::IsWindowVisible() const {
+    if (widget_) return widget_->isVisible();
+    return false;
+}
+
+void Window::SetFocus() {
+    if (widget_) widget_->setFocus(Qt::OtherFocusReason);
+}
+
+bool Window::HasFocus() const { return widget_ && widget_->hasFocus(); }
+
+void Window::Invalidate(bool) {
+    if (widget_) widget_->update();
+}
+
+void Window::BringWindowToTop() {
+    if (!widget_) return;
+    QWidget* top = widget_->window();
+    top->raise();
+    top->activateWindow();
+}
+
+bool Window::IsIconic() const { return widget_ && widget_->isWindow() && widget_->isMinimized(); }
+
+RECT Window::GetWindowRect() const {
+    if (!widget_) return RECT{};
+    if (IsIconic()) {
+        const QRect fg = widget_->frameGeometry();
+        return RECT{kMinimizedParkPosition, kMinimizedParkPosition,
+                    kMinimizedParkPosition + fg.width(), kMinimizedParkPosition + fg.height()};
+    }
+    if (widget_->isWindow()) return RectFromQRect(widget_->frameGeometry());
+    const QPoint tl = widget_->mapToGlobal(QPoint(0, 0));
+    return RectFromQRect(QRect(tl, widget_->size()));
+}
+
+RECT Window::GetClientRect() const {
+    if (!widget_) return RECT{0, 0, attr_.w, attr_.h};
+    return RECT{0, 0, widget_->width(), widget_->height()};
+}
+
+POINT Window::ScreenToClient(POINT p) const {
+    if (!widget_) return p;
+    const QPoint q = widget_->mapFromGlobal(QPoint(p.x, p.y));
+    return POINT{q.x(), q.y()};
+}
+
+POINT Window::ClientToScreen(POINT p) const {
+    if (!widget_) return p;
+    const QPoint q = widget_->mapToGlobal(QPoint(p.x, p.y));
+    return POINT{q.x(), q.y()};
+}
+
+bool Window::SetWindowPos(int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t flags) {
+    if (!(flags & SWP_NOMOVE)) {
+        attr_.x = x;
+        attr_.y = y;
+    }
+    if (!(flags & SWP_NOSIZE)) {
+        attr_.w = std::max(cx, 0);
+        attr_.h = std::max(cy, 0);
+    }
+    if (!widget_) return true;
+    QWidget* w = widget_.data();
+    if (!(flags & SWP_NOSIZE)) {
+        // The window size includes the frame for top-level windows.
+        const QRect fg = w->frameGeometry();
+        const int dw = w->isWindow() ? fg.width() - w->width() : 0;
+        const int dh = w->isWindow() ? fg.height() - w->height() : 0;
+        w->resize(std::max(cx - dw, 0), std::max(cy - dh, 0));
+    }
+    if (!(flags & SWP_NOMOVE)) w->move(x, y);
+    if (flags & SWP_SHOWWINDOW) w->show();
+    if (flags & SWP_HIDEWINDOW) w->hide();
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Timers.
+
+bool Window::SetTimer(UINT id, UINT milliseconds) {
+    if (!IsCreated()) return false;
+    QPointer<QTimer>& slot = timers_[id];
+    if (!slot) {
+        slot = new QTimer(bridge_.data());
+        QObject::connect(slot.data(), &QTimer::timeout, bridge_.data(), [b = bridge_.data(), id] {
+            if (b->owner_ && b->owner_->IsCreated()) b->owner_->Send(WM_TIMER, id, 0);
+        });
+    }
+    slot->start(static_cast<int>(milliseconds));
+    return true;
+}
+
+bool Window::KillTimer(UINT id) {
+    auto it = timers_.find(id);
+    if (it == timers_.end()) return false;
+    if (it->second) {
+        it->second->stop();
+        it->second->deleteLater();
+    }
+    timers_.erase(it);
+    return true;
+}
+
+int GetSystemMetrics(int index) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect g = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+    switch (index) {
+    case SM_CXSCREEN: return g.width();
+    case SM_CYSCREEN: return g.height();
+    case SM_CXICON:
+    case SM_CYICON: return 32;
+    case SM_CXSMICON:
+    case SM_CYSMICON: return 16;
+    default: return 0;
+    }
+}
+
+} // namespace win

@@ -1,0 +1,127 @@
+// The test driver: hooks into modal runs and message boxes.
+#include "platform/testing/test_driver.h"
+
+#include "platform/qt/app.h"
+#include "platform/qt/dialog.h"
+#include "platform/qt/message_box.h"
+#include "platform/qt/qtext.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace win {
+
+TestDriver::TestDriver() {
+    App::Instance().SetModalHook([this](Window& dialog) {
+        ++modalRuns_;
+        const HWND handle = dialog.GetHandle();
+        const int run = modalRuns_;
+        QTimer::singleShot(watchdogMs_, [handle, run] {
+            if (Window* w = Window::FromHandle(handle)) {
+                ADD_FAILURE() << "modal run " << run << " was not ended by its test action";
+                w->Destroy(IDCANCEL);
+            }
+        });
+        if (modalActions_.empty()) {
+            ADD_FAILURE() << "a modal run started without a test action";
+            dialog.Destroy(IDCANCEL);
+            return;
+        }
+        auto action = std::move(modalActions_.front());
+        modalActions_.pop_front();
+        action(dialog);
+    });
+    SetMessageBoxHook([this](const MessageBoxRequest& r) {
+        RecordedBox box{r.caption, r.text, r.type, {}, r.owner};
+        for (int id : MessageBoxButtonIds(r.type)) box.buttons.push_back(MessageBoxButtonText(id));
+        if (r.type & MB_HELP) box.buttons.push_back(MessageBoxButtonText(IDHELP));
+        boxes_.push_back(std::move(box));
+        if (answers_.empty()) return MessageBoxDefaultId(r.type);
+        const int id = answers_.front();
+        answers_.pop_front();
+        return id;
+    });
+}
+
+TestDriver::~TestDriver() {
+    App::Instance().SetModalHook(nullptr);
+    SetMessageBoxHook(nullptr);
+    EXPECT_TRUE(modalActions_.empty()) << modalActions_.size() << " modal action(s) left unused";
+    EXPECT_TRUE(answers_.empty()) << answers_.size() << " box answer(s) left unused";
+}
+
+void TestDriver::OnNextModal(std::function<void(Window& dialog)> action) {
+    modalActions_.push_back(std::move(action));
+}
+
+void TestDriver::AnswerNextBox(int id) { answers_.push_back(id); }
+
+void TestDriver::Focus(Window& dialog, int id) {
+    Window* c = dialog.ChildWithId(id);
+    if (!c || !c->Widget()) {
+        ADD_FAILURE() << "no control " << id;
+        return;
+    }
+    QWidget* w = c->Widget();
+    QWidget* old = QApplication::focusWidget();
+    w->setFocus(Qt::MouseFocusReason);
+    // An inactive offscreen window gets no focus events; send them as a click would.
+    if (QApplication::focusWidget() != w || !w->hasFocus()) {
+        if (old && old != w) {
+            QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+            QApplication::sendEvent(old, &out);
+        }
+        QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
+        QApplication::sendEvent(w, &in);
+    }
+}
+
+void TestDriver::TypeText(Window& dialog, int id, std::string_view text) {
+    Window* c = dialog.ChildWithId(id);
+    if (!c || !c->Widget()) {
+        ADD_FAILURE() << "no control " << id;
+        return;
+    }
+    Focus(dialog, id);
+    QWidget* target = c->Widget()->focusProxy() ? c->Widget()->focusProxy() : c->Widget();
+    // Select all, then type over it.
+    QKeyEvent selectAll(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
+    QApplication::sendEvent(target, &selectAll);
+    if (text.empty()) {
+        QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+        QApplication::sendEvent(target, &del);
+    }
+    const QString q = ToQString(text);
+    for (QChar ch : q) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(target, &release);
+    }
+}
+
+void TestDriver::Click(Window& dialog, int id) {
+    auto* b = dynamic_cast<Button*>(dialog.ChildWithId(id));
+    if (!b || !b->AbstractButton()) {
+        ADD_FAILURE() << "no button " << id;
+        return;
+    }
+    EXPECT_TRUE(b->IsWindowEnabled()) << "button " << id << " is disabled";
+    b->Click();
+}
+
+void TestDriver::PressKey(Window& window, int qtKey, Qt::KeyboardModifiers modifiers) {
+    QWidget* target = QApplication::focusWidget();
+    if (!target || !window.Widget() || target->window() != window.Widget()->window()) target = window.Widget();
+    if (!target) return;
+    QKeyEvent press(QEvent::KeyPress, qtKey, modifiers);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, qtKey, modifiers);
+    QApplication::sendEvent(target, &release);
+}
+
+} // namespace win

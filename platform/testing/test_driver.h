@@ -1,0 +1,66 @@
+// win::TestDriver, linked into tests only: it acts as the user in modal runs,
+// answers message boxes and records every box shown, so a test can assert the
+// exact German texts and press the buttons a user would.
+#pragma once
+
+#include "platform/qt/window.h"
+
+#include <Qt>
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace win {
+
+struct RecordedBox {
+    std::string caption;
+    std::string text;
+    uint32_t type = 0;
+    std::vector<std::string> buttons; // German texts in order, "Hilfe" last with MB_HELP
+    Window* owner = nullptr;
+};
+
+class TestDriver {
+public:
+    // Installs the driver's hooks; only one driver at a time.
+    TestDriver();
+    // Removes the hooks; scripted actions or answers left over fail the test.
+    ~TestDriver();
+    TestDriver(const TestDriver&) = delete;
+    TestDriver& operator=(const TestDriver&) = delete;
+
+    // The next modal run (in order) calls `action` once its loop runs. A modal run
+    // without an action fails the test and is cancelled. An action that leaves
+    // the dialog open is ended by the watchdog, which fails the test.
+    void OnNextModal(std::function<void(Window& dialog)> action);
+    int ModalRuns() const { return modalRuns_; }
+    void SetWatchdogMilliseconds(int ms) { watchdogMs_ = ms; }
+
+    // Answers for the next message boxes, in order; without one a box gets the
+    // result of its default button.
+    void AnswerNextBox(int id);
+    const std::vector<RecordedBox>& Boxes() const { return boxes_; }
+    void ClearBoxes() { boxes_.clear(); }
+
+    // Acting as the user.
+    // Focuses the control and types the text key by key (replacing its content).
+    static void TypeText(Window& dialog, int id, std::string_view text);
+    // Clicks a button (or check box, radio button) as the mouse would.
+    static void Click(Window& dialog, int id);
+    // Sends a key press and release to the focused widget of the window.
+    static void PressKey(Window& window, int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // Focuses a control (with the focus events a user's click causes).
+    static void Focus(Window& dialog, int id);
+
+private:
+    std::deque<std::function<void(Window&)>> modalActions_;
+    std::deque<int> answers_;
+    std::vector<RecordedBox> boxes_;
+    int modalRuns_ = 0;
+    int watchdogMs_ = 10000;
+};
+
+} // namespace win

@@ -1,0 +1,194 @@
+// Window messages: sending, posting, response-table chaining, timers, deletion.
+#include "platform/qt/app.h"
+#include "platform/qt/window.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace win;
+
+constexpr UINT kMsgA = WM_USER + 1;
+constexpr UINT kMsgB = WM_USER + 2;
+
+class Recorder : public Window {
+public:
+    using Window::Window;
+    VQ_DECLARE_RESPONSE_TABLE(Recorder);
+    std::vector<std::pair<UINT, WPARAM>> got;
+    std::vector<UINT> timers;
+    int commands = 0;
+    bool destroyInHandler = false;
+
+    LRESULT EvA(WPARAM w, LPARAM) {
+        got.emplace_back(kMsgA, w);
+        if (destroyInHandler) Destroy(0);
+        return 40 + static_cast<LRESULT>(w);
+    }
+    LRESULT EvB(WPARAM w, LPARAM) {
+        got.emplace_back(kMsgB, w);
+        return 1;
+    }
+    void EvTimer(UINT id) {
+        timers.push_back(id);
+        KillTimer(id);
+    }
+    void CmBase() { ++commands; }
+};
+
+VQ_DEFINE_RESPONSE_TABLE(Recorder, Window,
+    OnMessage<&Recorder::EvA>(kMsgA),
+    OnMessage<&Recorder::EvB>(kMsgB),
+    OnTimer<&Recorder::EvTimer>(),
+    OnCommand<&Recorder::CmBase>(500),
+    OnCommand<&Recorder::CmBase>(501))
+
+// A derived class handles message A and command 500 itself and passes the rest on.
+class Derived : public Recorder {
+public:
+    using Recorder::Recorder;
+    VQ_DECLARE_RESPONSE_TABLE(Derived);
+    int ownA = 0, ownCommands = 0;
+    LRESULT EvOwnA(WPARAM, LPARAM) {
+        ++ownA;
+        return DefaultProcessing();
+    }
+    void CmOwn() { ++ownCommands; }
+};
+
+VQ_DEFINE_RESPONSE_TABLE(Derived, Recorder,
+    OnMessage<&Derived::EvOwnA>(kMsgA),
+    OnCommand<&Derived::CmOwn>(500))
+
+void Pump() { QCoreApplication::processEvents(); }
+
+TEST(WindowMessages, PostedArriveInOrderAfterTheSentOnes) {
+    Recorder w;
+    ASSERT_TRUE(w.Create());
+    EXPECT_TRUE(w.Post(kMsgA, 1));
+    EXPECT_TRUE(w.Post(kMsgB, 2));
+    EXPECT_TRUE(PostMessage(w.GetHandle(), kMsgA, 3));
+    EXPECT_EQ(w.Send(kMsgA, 9), 49);
+    ASSERT_EQ(w.got.size(), 1u);
+    Pump();
+    const std::vector<std::pair<UINT, WPARAM>> expected = {{kMsgA, 9}, {kMsgA, 1}, {kMsgB, 2}, {kMsgA, 3}};
+    EXPECT_EQ(w.got, expected);
+}
+
+TEST(WindowMessages, DestroyedWindowAnswersZeroAndDropsPosts) {
+    auto w = std::make_unique<Recorder>();
+    ASSERT_TRUE(w->Create());
+    const HWND h = w->GetHandle();
+    EXPECT_TRUE(w->Post(kMsgA, 1)); // queued before the window goes
+    w->Destroy(0);
+    EXPECT_FALSE(w->IsCreated());
+    EXPECT_EQ(w->Send(kMsgA, 5), 0);
+    EXPECT_FALSE(w->Post(kMsgA, 6));
+    EXPECT_EQ(SendMessage(h, kMsgA, 7), 0);
+    Pump();
+    EXPECT_TRUE(w->got.empty());
+    // The object itself is gone too: the stale handle reaches nothing.
+    EXPECT_TRUE(w->Create());
+    EXPECT_TRUE(w->Post(kMsgB, 8));
+    w.reset();
+    Pump();
+    EXPECT_EQ(SendMessage(h, kMsgA, 1), 0);
+    EXPECT_FALSE(IsWindow(h));
+}
+
+TEST(WindowMessages, HandlerMayDestroyItsOwnWindow) {
+    Recorder w;
+    ASSERT_TRUE(w.Create());
+    w.destroyInHandler = true;
+    EXPECT_EQ(w.Send(kMsgA, 0), 40);
+    EXPECT_FALSE(w.IsCreated());
+    Pump();
+    EXPECT_EQ(w.Send(kMsgA, 0), 0);
+}
+
+TEST(WindowMessages, WidgetDeletedByQtLeavesNoDanglingPointer) {
+    Recorder w;
+    ASSERT_TRUE(w.Create());
+    delete w.Widget();
+    EXPECT_EQ(w.Widget(), nullptr);
+    EXPECT_FALSE(w.IsCreated());
+    EXPECT_EQ(w.Send(kMsgA, 1), 0);
+}
+
+TEST(ResponseTable, DerivedHandlesFirstAndChainsToTheBase) {
+    Derived d;
+    ASSERT_TRUE(d.Create());
+    // Message A: the derived handler runs and asks for the default processing,
+    // which is the class library's (nothing), not the base class's table.
+    d.Send(kMsgA, 1);
+    EXPECT_EQ(d.ownA, 1);
+    EXPECT_TRUE(d.got.empty());
+    d.Send(kMsgB, 2); // only the base has it
+    ASSERT_EQ(d.got.size(), 1u);
+    d.Send(WM_COMMAND, MAKEWPARAM(500, 0), 0);
+    d.Send(WM_COMMAND, MAKEWPARAM(501, 0), 0);
+    EXPECT_EQ(d.ownCommands, 1);
+    EXPECT_EQ(d.commands, 1);
+    // A notification code other than a click is no command.
+    d.Send(WM_COMMAND, MAKEWPARAM(501, LBN_SELCHANGE), HandleToLParam(d.GetHandle()));
+    EXPECT_EQ(d.commands, 1);
+}
+
+TEST(ResponseTable, CommandsRouteUpTheParents) {
+    Recorder parent;
+    ASSERT_TRUE(parent.Create());
+    auto* child = new Window(&parent, 3);
+    ASSERT_TRUE(child->Create());
+    EXPECT_TRUE(Window::RouteCommand(child, 501));
+    EXPECT_EQ(parent.commands, 1);
+    EXPECT_FALSE(Window::RouteCommand(child, 777));
+}
+
+TEST(WindowTimers, DeliverTheProgramsOwnIds) {
+    Recorder w;
+    ASSERT_TRUE(w.Create());
+    EXPECT_TRUE(w.SetTimer(1234, 1));
+    QElapsedTimer clock;
+    clock.start();
+    while (w.timers.empty() && clock.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    ASSERT_EQ(w.timers.size(), 1u);
+    EXPECT_EQ(w.timers[0], 1234u);
+    EXPECT_FALSE(w.KillTimer(1234)); // the handler killed it already
+}
+
+TEST(WindowTree, ParentDeletesItsChildrenAndCondemnedWindowsGoLater) {
+    auto* parent = new Window;
+    auto* child = new Window(parent, 5);
+    EXPECT_EQ(parent->ChildWithId(5), child);
+    ASSERT_TRUE(parent->Create());
+    EXPECT_TRUE(child->IsCreated());
+    const HWND ch = child->GetHandle();
+    App::Instance().Condemn(parent);
+    EXPECT_TRUE(IsWindow(ch));
+    Pump();
+    EXPECT_FALSE(IsWindow(ch));
+}
+
+TEST(WindowGeometry, RectKeepsExclusiveEdgesAndMinimisedWindowsAreParked) {
+    const RECT r = RectFromQRect(QRect(10, 20, 30, 40));
+    EXPECT_EQ(r.right, 40);
+    EXPECT_EQ(r.bottom, 60);
+    EXPECT_EQ(QRectFromRect(r), QRect(10, 20, 30, 40));
+    Window w;
+    w.Attr().style = 0;
+    ASSERT_TRUE(w.Create());
+    w.ShowWindow(SW_SHOW);
+    w.SetWindowPos(50, 60, 300, 200, SWP_NOZORDER);
+    EXPECT_EQ(w.GetWindowRect().Width(), 300);
+    EXPECT_EQ(w.GetWindowRect().left, 50);
+    w.ShowWindow(SW_MINIMIZE);
+    EXPECT_EQ(w.GetWindowRect().left, kMinimizedParkPosition);
+}
+
+} // namespace

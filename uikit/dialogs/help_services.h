@@ -1,0 +1,23 @@
+// The help calls of the dialog kit: they reach the application shell's help
+// launcher through the window layer, and keep the application's current help
+// context id.
+#pragma once
+
+#include <cstdint>
+
+namespace win {
+class Window;
+}
+
+// Opens help for a command: 1 = the topic of the context or command id in data;
+// 10 (context menu) and 12 (WM_HELP) with data = a table of (control id, help id)
+// pairs ended by a 0 id. Nothing happens when no launcher is installed.
+void ShowHelp(win::Window* window, uint32_t command, uintptr_t data);
+void ShowHelpTopic(win::Window* window, uint32_t mode, uintptr_t contextId);
+// The topic of a context or command id; nothing for 0.
+void ShowHelpOnId(win::Window* window, int32_t id);
+// The topic of the current help context, when one is set.
+void ShowContextHelp(win::Window* window);
+// Sets the current help context id; 0 clears it.
+void SetHelpContext(int32_t id);
+int32_t GetHelpContext();
