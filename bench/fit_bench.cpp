@@ -1,0 +1,57 @@
+// A Levenberg-Marquardt fit of a Gauss curve with background to 10,000 noisy points
+// from a fixed start; the counter "s_per_point" is the time of one fit divided by
+// the number of points, and "steps" the iterations the fit took.
+#include "core/arrays/arry.h"
+#include "fit/engines/levenmarq_fit.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+constexpr int32_t kPoints = 10'000;
+
+// a · exp(-((x - b) / c)²) + d with params {a, b, c, d}.
+void GaussModel(double x, double* p, double* residual, double* dyda, int32_t, void*) {
+    const double u = (x - p[1]) / p[2];
+    const double e = std::exp(-u * u);
+    *residual -= p[0] * e + p[3];
+    dyda[0] = e;
+    dyda[1] = p[0] * e * 2.0 * u / p[2];
+    dyda[2] = p[0] * e * 2.0 * u * u / p[2];
+    dyda[3] = 1.0;
+}
+
+void BM_LevenMarqGauss(benchmark::State& state) {
+    const double truth[4] = {2.0, 0.3, 1.5, 0.2};
+    Arry x;
+    Arry y;
+    x.Construct1D(kArryDouble, kPoints);
+    y.Construct1D(kArryDouble, kPoints);
+    uint32_t noise = 1;
+    for (int32_t i = 0; i < kPoints; ++i) {
+        const double xv = -8.0 + 16.0 * i / (kPoints - 1);
+        noise = noise * 1664525u + 1013904223u;
+        const double u = (xv - truth[1]) / truth[2];
+        x.At1D<double>(i) = xv;
+        y.At1D<double>(i) =
+            truth[0] * std::exp(-u * u) + truth[3] + 0.02 * (double(noise >> 8) / 16777216.0 - 0.5);
+    }
+    int32_t steps = 0;
+    for (auto _ : state) {
+        double p[4] = {1.0, -0.5, 2.5, 0.0};
+        LevenMarqFit fit(p, 4, nullptr, GaussModel, nullptr, nullptr);
+        fit.SetData(&x, &y, nullptr);
+        steps = fit.Iterate(100, 1e-8, nullptr);
+        benchmark::DoNotOptimize(p);
+    }
+    state.counters["steps"] = steps;
+    state.counters["s_per_point"] =
+        benchmark::Counter(double(kPoints), benchmark::Counter::kIsIterationInvariantRate |
+                                                benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_LevenMarqGauss)->Unit(benchmark::kMillisecond);
+
+} // namespace

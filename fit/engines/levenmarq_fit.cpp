@@ -1,0 +1,256 @@
+// The Levenberg-Marquardt engines for curves and surfaces.
+#include "fit/engines/levenmarq_fit.h"
+
+#include "core/progress/progress_info.h"
+#include "fit/engines/fit_element_p.h"
+#include "fit/engines/gauss_jordan.h"
+#include "fit/engines/matrix1.h"
+
+#include <cassert>
+#include <cmath>
+#include <vector>
+
+// --- LevenMarqFit ----------------------------------------------------------------------
+
+LevenMarqFit::LevenMarqFit(double* params, int32_t n, int16_t* freeFlags, FitModelFunc model,
+                           FitStepHook stepHook, void* userData)
+    : CoeffFit(params, n, freeFlags), model(model), stepHook(stepHook), userData(userData) {
+    AllocWork();
+}
+
+LevenMarqFit::~LevenMarqFit() {
+    FreeWork();
+}
+
+void LevenMarqFit::AllocWork() {
+    const int32_t n = paramCount;
+    try {
+        best = AllocVector1(n);
+        beta = AllocVector1(n);
+        delta = AllocVector1(n);
+        rhs = AllocVector1(n);
+        alpha = AllocMatrix1(n, n);
+    } catch (...) {
+        FreeWork();
+        throw;
+    }
+    chiSquare = -1.0;
+    pointCount = 0;
+}
+
+void LevenMarqFit::FreeWork() {
+    FreeVector1(best);
+    FreeVector1(beta);
+    FreeVector1(delta);
+    FreeVector1(rhs);
+    FreeMatrix1(alpha);
+    best = beta = delta = rhs = nullptr;
+    alpha = nullptr;
+}
+
+int32_t LevenMarqFit::NextPoint(double* residual, double* dyda, double* params,
+                                double* weightSquare) {
+    if (!XYLeft() || !WeightLeft()) return kNoMorePoints;
+    const double y = CurrentY();
+    if (std::isnan(y)) {
+        xCursor.Next();
+        yCursor.Next();
+        AdvanceWeight();
+        return kSkippedPoint;
+    }
+    assert(model && "a curve fit needs a model function");
+    *residual = y;
+    model(CurrentX(), params, residual, dyda, paramCount, userData);
+    xCursor.Next();
+    yCursor.Next();
+    if (!HasWeights()) return kPlainPoint;
+    const double w = CurrentWeight();
+    AdvanceWeight();
+    if (w == 0.0) return kSkippedPoint;
+    if (w == 1.0) return kPlainPoint;
+    *weightSquare = w * w;
+    return kWeightedPoint;
+}
+
+void LevenMarqFit::ComputeAlphaBeta(double* params, double** alphaOut, double* betaOut) {
+    const int32_t n = paramCount;
+    const int32_t f = freeCount;
+    std::vector<double> dyda(size_t(n) + 1, 0.0);
+    // The free parameters' indexes, so that the inner loops skip no fixed ones.
+    std::vector<int32_t> freeIndex;
+    freeIndex.reserve(size_t(n));
+    for (int32_t i = 0; i < n; ++i) {
+        if (IsFree(i)) freeIndex.push_back(i);
+    }
+    const int32_t used = static_cast<int32_t>(freeIndex.size());
+
+    for (int32_t j = 1; j <= f; ++j) {
+        for (int32_t k = 1; k <= j; ++k)
+            alphaOut[j][k] = 0.0;
+        betaOut[j] = 0.0;
+    }
+    chiSquare = 0.0;
+    pointCount = 0;
+
+    if (Rewind()) {
+        double residual = 0.0;
+        double weightSquare = 1.0;
+        for (;;) {
+            const int32_t kind = NextPoint(&residual, dyda.data(), params, &weightSquare);
+            if (kind == kSkippedPoint) continue;
+            if (kind != kPlainPoint && kind != kWeightedPoint) break;
+            const double g = kind == kWeightedPoint ? weightSquare : 1.0;
+            chiSquare += g * residual * residual;
+            ++pointCount;
+            for (int32_t l = 1; l <= used; ++l) {
+                const double t = g * dyda[size_t(freeIndex[size_t(l - 1)])];
+                double* row = alphaOut[l];
+                for (int32_t m = 1; m <= l; ++m)
+                    row[m] += t * dyda[size_t(freeIndex[size_t(m - 1)])];
+                betaOut[l] += t * residual;
+            }
+        }
+    }
+
+    for (int32_t l = 2; l <= f; ++l) {
+        for (int32_t m = 1; m < l; ++m)
+            alphaOut[m][l] = alphaOut[l][m];
+    }
+}
+
+int32_t LevenMarqFit::Iterate(int32_t maxIterations, double tolerance, ProgressInfo* progress) {
+    const int32_t n = paramCount;
+    for (int32_t i = 0; i < n; ++i)
+        best[i] = params[i];
+    int32_t steps = 0;
+
+    if (freeCount < 0) {
+        freeCount = -freeCount;
+        lambda = kStartLambda;
+        ComputeAlphaBeta(params, alpha, beta);
+        bestChiSquare = chiSquare;
+    }
+    const int32_t f = freeCount;
+
+    bool run = f != 0;
+    if (run && progress) {
+        progress->SetTotalFormat("%%d von maximal %d Iterationen durchgeführt", maxIterations);
+        progress->SetRange(0, maxIterations);
+        progress->CheckAlive();
+    }
+    if (maxIterations <= 0) run = false;
+
+    double previousChange = 1.0;
+    while (run) {
+        // The damped normal equations of the last accepted point.
+        for (int32_t j = 1; j <= f; ++j) {
+            for (int32_t k = 1; k <= f; ++k)
+                covariance[j][k] = alpha[j][k];
+            covariance[j][j] = alpha[j][j] * (1.0 + lambda);
+            rhs[j] = beta[j];
+        }
+        GaussJordan(covariance, f, rhs);
+        int32_t l = 0;
+        for (int32_t i = 0; i < n; ++i) {
+            if (!IsFree(i)) continue;
+            ++l;
+            delta[l] = rhs[l];
+            params[i] = best[i] + delta[l];
+        }
+        if (stepHook) stepHook(params, freeFlags, n, userData);
+
+        ComputeAlphaBeta(params, covariance, delta);
+        ++steps;
+
+        if (chiSquare > 0.0) {
+            const double change = std::fabs(chiSquare - bestChiSquare) / chiSquare;
+            if (change < tolerance && previousChange < tolerance) break;
+            previousChange = change;
+        } else {
+            // An exact fit (or a chi-square that is not a number) ends the run.
+            steps = maxIterations;
+        }
+
+        if (chiSquare < bestChiSquare) {
+            lambda *= 0.1;
+            bestChiSquare = chiSquare;
+            for (int32_t j = 1; j <= f; ++j) {
+                for (int32_t k = 1; k <= f; ++k)
+                    alpha[j][k] = covariance[j][k];
+                beta[j] = delta[j];
+            }
+            for (int32_t i = 0; i < n; ++i)
+                best[i] = params[i];
+        } else {
+            chiSquare = bestChiSquare;
+            if (lambda < kMaxLambda) {
+                lambda *= 10.0;
+            } else {
+                steps = -steps;
+                break;
+            }
+        }
+
+        if (progress) {
+            progress->Advance(1);
+            if (progress->IsCancelled()) {
+                steps = -steps;
+                break;
+            }
+        }
+        run = steps < maxIterations;
+    }
+
+    for (int32_t i = 0; i < n; ++i)
+        params[i] = best[i];
+    return steps;
+}
+
+double LevenMarqFit::ChiSquare(int32_t mode) const {
+    if (pointCount == 0) return chiSquare;
+    if (mode == 1) return chiSquare / double(pointCount);
+    if (mode == 2) return chiSquare / double(pointCount) / double(paramCount);
+    return chiSquare;
+}
+
+// --- LevenMarq2DFit --------------------------------------------------------------------
+
+LevenMarq2DFit::LevenMarq2DFit(double* params, int32_t n, int16_t* freeFlags, FitModel2DFunc model,
+                               FitStepHook stepHook, void* userData)
+    : LevenMarqFit(params, n, freeFlags, nullptr, stepHook, userData), model2D(model) {}
+
+void LevenMarq2DFit::SetData2D(const Arry* x, const Arry* y, const Arry* z, const Arry* w) {
+    SetData(x, y, w);
+    zIter.Init(z);
+    zType = FitCursorType(z, zIter);
+    if (zType < 0) zIter.Clear();
+}
+
+bool LevenMarq2DFit::Rewind() {
+    if (!LevenMarqFit::Rewind()) return false;
+    if (zType >= 0) zIter.Rewind();
+    return true;
+}
+
+int32_t LevenMarq2DFit::NextPoint(double* residual, double* dyda, double* params,
+                                  double* weightSquare) {
+    if (zType < 0 || zIter.end || !XYLeft() || !WeightLeft()) return kNoMorePoints;
+    const double z = FitElementValue(zIter.ptr, zType);
+    const double x = CurrentX();
+    const double y = CurrentY();
+    zIter.Next();
+    AdvanceXYForZ(false);
+    if (std::isnan(z)) {
+        AdvanceWeight();
+        return kSkippedPoint;
+    }
+    *residual = z;
+    model2D(x, y, params, residual, dyda, paramCount, userData);
+    if (!HasWeights()) return kPlainPoint;
+    const double w = CurrentWeight();
+    AdvanceWeight();
+    if (w == 0.0) return kSkippedPoint;
+    if (w == 1.0) return kPlainPoint;
+    *weightSquare = w * w;
+    return kWeightedPoint;
+}
