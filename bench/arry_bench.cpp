@@ -4,6 +4,8 @@
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_op.h"
 
+#include "bench/reference_ratio.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -28,32 +30,6 @@ void Fill(Arry& array, int32_t step, bool operand) {
     if (step > 1) array.SubRangeN(0, uint32_t(kCount), uint32_t(step), 0);
 }
 
-double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
-    return std::chrono::duration<double>(b - a).count();
-}
-
-// Runs `arry` timed by the framework and `reference` untimed in every iteration;
-// reports the ratio of the fastest runs of each.
-template <class ArryFn, class RefFn>
-void RunAgainstReference(benchmark::State& state, ArryFn arry, RefFn reference) {
-    double bestArry = std::numeric_limits<double>::infinity();
-    double bestRef = std::numeric_limits<double>::infinity();
-    for (auto _ : state) {
-        state.PauseTiming();
-        const auto r0 = std::chrono::steady_clock::now();
-        reference();
-        const auto r1 = std::chrono::steady_clock::now();
-        bestRef = std::min(bestRef, Seconds(r0, r1));
-        state.ResumeTiming();
-        const auto a0 = std::chrono::steady_clock::now();
-        arry();
-        const auto a1 = std::chrono::steady_clock::now();
-        bestArry = std::min(bestArry, Seconds(a0, a1));
-    }
-    state.counters["ratio"] = bestArry / bestRef;
-    state.SetItemsProcessed(state.iterations() * int64_t(kCount));
-}
-
 void ArithmeticBench(benchmark::State& state, int32_t code, int32_t step) {
     Arry target;
     Arry operand;
@@ -64,8 +40,8 @@ void ArithmeticBench(benchmark::State& state, int32_t code, int32_t step) {
         t[i] = 0.5 + i % 7;
         o[i] = OperandValue(i);
     }
-    RunAgainstReference(
-        state, [&] { ArryOp(target, code, operand); },
+    bench::RunAgainstReference(
+        state, kCount, [&] { ArryOp(target, code, operand); },
         [&] {
             double* tp = t.data();
             const double* op = o.data();
@@ -103,8 +79,8 @@ void ConvertBench(benchmark::State& state, int32_t step) {
     std::vector<float> f(kCount);
     for (int32_t i = 0; i < kCount; ++i)
         d[i] = 0.5 + i % 7;
-    RunAgainstReference(
-        state, [&] { target.CopyElements(source); },
+    bench::RunAgainstReference(
+        state, kCount, [&] { target.CopyElements(source); },
         [&] {
             float* fp = f.data();
             const double* dp = d.data();

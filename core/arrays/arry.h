@@ -192,6 +192,30 @@ public:
     // and type checks as ArryOp.
     void ApplyPairFunc(ArryPairFunc f, const Arry& operand);
 
+    // --- Double views of complex data (arry_join.cpp). Each acts on the last
+    // descriptor (collapsed or not) of a double view made by AssignFrom with
+    // kArryComplexPart; a move that would leave the block raises ArryError 1.
+    // Real parts to imaginary parts: an even start + 1 (a collapsed index one
+    // double further); an odd start is left alone.
+    void ToImagView();
+    // Imaginary parts back to real parts: an odd start - 1; an even one is left alone.
+    void ToRealView();
+    // An even step: the start made even, the count doubled and the step halved, so
+    // that real and imaginary parts alternate; an odd step is left alone.
+    void WidenComplexView();
+
+    // --- Scalar fills and printing (arry_scalar_op.cpp, arry_print.cpp).
+    // Fills the view with the zero of the element type (0 + 0i for complex).
+    void Zero();
+    // Fills the view in element order with start + k × step, step = (end - start) /
+    // (Count() - 1), or 0 for fewer than two elements; stored as the ramp from
+    // doubles stores it (integers truncated, complex with imaginary part 0).
+    void Ramp(double start, double end);
+    // Prints the view through the installed print function (ArrySetPrintFunc) with
+    // `format` for one element, or the type's default format when null. ArryError
+    // 11 (value 0) when no print function is installed.
+    Arry& Print(const char* format = nullptr);
+
 private:
     // Makes room for n descriptors (reusing the list when its capacity suffices).
     void AllocDescriptors(int32_t n);
