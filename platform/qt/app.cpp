@@ -3,6 +3,7 @@
 #include "platform/qt/app.h"
 
 #include "platform/qt/keys.h"
+#include "platform/qt/qtext.h"
 #include "platform/qt/window.h"
 
 #include <QApplication>
@@ -36,25 +37,38 @@ public:
         Window* target = Window::FromWidget(widget);
         if (!target) return false;
         const bool alt = ke->modifiers() & Qt::AltModifier;
+        const LPARAM lp = KeyMessageLParam(alt, false, ke->isAutoRepeat());
+        // The key-down message, then (with Alt) the character message that
+        // character accelerators and mnemonics such as Alt+ä are matched against.
         MSG msg{target->GetHandle(), alt ? WM_SYSKEYDOWN : WM_KEYDOWN,
-                VirtualKeyFromQtKey(ke->key(), ke->modifiers()),
-                KeyMessageLParam(alt, false, ke->isAutoRepeat())};
-        if (msg.wParam == 0) return false;
-        for (Window* w = target; w; w = w->Parent()) {
-            if (w->PreProcessMsg(msg)) {
-                if (t == QEvent::ShortcutOverride) {
-                    event->accept();
-                    swallow_ = true;
-                    swallowKey_ = ke->key();
-                }
-                return true;
+                VirtualKeyFromQtKey(ke->key(), ke->modifiers()), lp};
+        bool consumed = msg.wParam != 0 && PreProcess(target, msg);
+        if (!consumed && alt && !ke->text().isEmpty()) {
+            const std::string ch = FromQString(ke->text().left(1));
+            if (!ch.empty() && ch[0] != '\0') {
+                MSG charMsg{target->GetHandle(), WM_SYSCHAR, static_cast<unsigned char>(ch[0]), lp};
+                consumed = PreProcess(target, charMsg);
             }
+        }
+        if (!consumed) return false;
+        if (t == QEvent::ShortcutOverride) {
+            event->accept();
+            swallow_ = true;
+            swallowKey_ = ke->key();
+        }
+        return true;
+    }
+
+private:
+    // The pre-filters of the window and its parents up to its top level.
+    static bool PreProcess(Window* target, MSG& msg) {
+        for (Window* w = target; w; w = w->Parent()) {
+            if (w->PreProcessMsg(msg)) return true;
             if (w->Widget() && w->Widget()->isWindow()) break;
         }
         return false;
     }
 
-private:
     bool swallow_ = false;
     int swallowKey_ = 0;
 };

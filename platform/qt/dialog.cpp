@@ -45,6 +45,17 @@ protected:
     }
 };
 
+// A Windows-1252 character in upper case (ASCII letters and the accented letters
+// of the Latin-1 range and their 0x8A-0x9F pairs).
+char UpperCp1252(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 'a' && u <= 'z') return static_cast<char>(u - 0x20);
+    if (u >= 0xE0 && u <= 0xFE && u != 0xF7) return static_cast<char>(u - 0x20);
+    if (u == 0x9A || u == 0x9C || u == 0x9E) return static_cast<char>(u - 0x10);
+    if (u == 0xFF) return static_cast<char>(0x9F);
+    return c;
+}
+
 // The mnemonic character of a text ("&x"), upper-cased; 0 when none.
 char MnemonicOf(const std::string& text) {
     for (std::size_t i = 0; i + 1 < text.size(); ++i) {
@@ -53,7 +64,7 @@ char MnemonicOf(const std::string& text) {
             ++i;
             continue;
         }
-        return static_cast<char>(std::toupper(static_cast<unsigned char>(text[i + 1])));
+        return UpperCp1252(text[i + 1]);
     }
     return 0;
 }
@@ -212,8 +223,14 @@ int Dialog::DefaultCommandId() const {
 }
 
 bool Dialog::PreProcessMsg(MSG& msg) {
-    if (msg.message != WM_SYSKEYDOWN) return false;
-    const char key = static_cast<char>(msg.wParam & 0xFF);
+    if (msg.message != WM_SYSKEYDOWN && msg.message != WM_SYSCHAR) return false;
+    // The virtual key of a letter or digit is its upper-case character; other
+    // virtual keys (keypad, punctuation) are no characters and wait for their
+    // character message, which is folded to upper case.
+    const auto vk = static_cast<uint32_t>(msg.wParam & 0xFFFF);
+    if (msg.message == WM_SYSKEYDOWN && !((vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z'))) return false;
+    const char key = msg.message == WM_SYSCHAR ? UpperCp1252(static_cast<char>(msg.wParam & 0xFF))
+                                               : static_cast<char>(vk);
     if (!key) return false;
     // Visible buttons have Qt's own mnemonics; hidden ones only have ours.
     for (Window* c : Children()) {

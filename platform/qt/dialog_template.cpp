@@ -1,10 +1,9 @@
 // The registry of dialog templates and the reader of their text format.
 #include "platform/qt/dialog_template.h"
 
+#include "platform/qt/resource_text_p.h"
 #include "platform/qt/win_constants.h"
 
-#include <cctype>
-#include <cstdlib>
 #include <map>
 #include <sstream>
 
@@ -16,41 +15,8 @@ std::map<int, DialogTemplate>& Registry() {
     return registry;
 }
 
-// Splits a line into words; a quoted word keeps its blanks and loses its quotes.
-bool SplitLine(const std::string& line, std::vector<std::string>& words, std::vector<bool>& quoted) {
-    std::size_t i = 0;
-    while (i < line.size()) {
-        if (std::isspace(static_cast<unsigned char>(line[i]))) {
-            ++i;
-            continue;
-        }
-        std::string word;
-        if (line[i] == '"') {
-            ++i;
-            bool closed = false;
-            while (i < line.size()) {
-                char c = line[i++];
-                if (c == '\\' && i < line.size()) {
-                    word.push_back(line[i++]);
-                    continue;
-                }
-                if (c == '"') {
-                    closed = true;
-                    break;
-                }
-                word.push_back(c);
-            }
-            if (!closed) return false;
-            words.push_back(word);
-            quoted.push_back(true);
-            continue;
-        }
-        while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) word.push_back(line[i++]);
-        words.push_back(word);
-        quoted.push_back(false);
-    }
-    return true;
-}
+using resource_text::ParseNumber;
+using resource_text::SplitLine;
 
 const std::map<std::string, uint32_t>& StyleNames() {
     static const std::map<std::string, uint32_t> names = {
@@ -72,13 +38,6 @@ const std::map<std::string, uint32_t>& StyleNames() {
         {"SBS_VERT", SBS_VERT},
     };
     return names;
-}
-
-bool ParseNumber(const std::string& word, long long& value) {
-    if (word.empty()) return false;
-    char* end = nullptr;
-    value = std::strtoll(word.c_str(), &end, 0);
-    return end && *end == '\0';
 }
 
 bool ParseStyle(const std::string& word, uint32_t& style) {

@@ -301,6 +301,27 @@ inline constexpr uint8_t FSHIFT = 0x04;
 inline constexpr uint8_t FCONTROL = 0x08;
 inline constexpr uint8_t FALT = 0x10;
 
+// Menus: item flags and the flags of TrackPopupMenu.
+inline constexpr uint32_t MF_STRING = 0x0000;
+inline constexpr uint32_t MF_GRAYED = 0x0001;
+inline constexpr uint32_t MF_DISABLED = 0x0002;
+inline constexpr uint32_t MF_CHECKED = 0x0008;
+inline constexpr uint32_t MF_POPUP = 0x0010;
+inline constexpr uint32_t MF_SEPARATOR = 0x0800;
+inline constexpr uint32_t TPM_LEFTALIGN = 0x0000;
+inline constexpr uint32_t TPM_RIGHTBUTTON = 0x0002;
+inline constexpr uint32_t TPM_CENTERALIGN = 0x0004;
+inline constexpr uint32_t TPM_RIGHTALIGN = 0x0008;
+inline constexpr uint32_t TPM_TOPALIGN = 0x0000;
+inline constexpr uint32_t TPM_VCENTERALIGN = 0x0010;
+inline constexpr uint32_t TPM_BOTTOMALIGN = 0x0020;
+inline constexpr uint32_t TPM_NONOTIFY = 0x0080;
+inline constexpr uint32_t TPM_RETURNCMD = 0x0100;
+
+// WM_SETICON.
+inline constexpr uint32_t ICON_SMALL = 0;
+inline constexpr uint32_t ICON_BIG = 1;
+
 // System metrics.
 inline constexpr int SM_CXSCREEN = 0;
 inline constexpr int SM_CYSCREEN = 1;

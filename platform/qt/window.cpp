@@ -3,6 +3,7 @@
 #include "platform/qt/window.h"
 
 #include "platform/qt/app.h"
+#include "platform/qt/icon.h"
 #include "platform/qt/keys.h"
 #include "platform/qt/qtext.h"
 
@@ -346,6 +347,13 @@ LRESULT Window::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         out[n] = '\0';
         return static_cast<LRESULT>(n);
     }
+    case WM_SETICON:
+        // The widget keeps its own copy of the image; the caller keeps the icon.
+        if (widget_) {
+            const auto* icon = reinterpret_cast<const Icon*>(lParam);
+            widget_->setWindowIcon(icon ? icon->GetQIcon() : QIcon());
+        }
+        return 0;
     case WM_MOUSEWHEEL:
     case WM_MOUSEHWHEEL:
     case WM_HELP:

@@ -45,13 +45,23 @@ TestDriver::TestDriver() {
         answers_.pop_front();
         return id;
     });
+    SetPopupMenuHook([this](const PopupMenuRequest& r) {
+        menus_.push_back(RecordedMenu{r.owner, r.anchor, r.flags, r.items});
+        if (menuChoices_.empty()) return 0;
+        const int id = menuChoices_.front();
+        menuChoices_.pop_front();
+        return id;
+    });
 }
 
 TestDriver::~TestDriver() {
+    ReleaseModifiers();
     App::Instance().SetModalHook(nullptr);
     SetMessageBoxHook(nullptr);
+    SetPopupMenuHook(nullptr);
     EXPECT_TRUE(modalActions_.empty()) << modalActions_.size() << " modal action(s) left unused";
     EXPECT_TRUE(answers_.empty()) << answers_.size() << " box answer(s) left unused";
+    EXPECT_TRUE(menuChoices_.empty()) << menuChoices_.size() << " menu choice(s) left unused";
 }
 
 void TestDriver::OnNextModal(std::function<void(Window& dialog)> action) {
@@ -59,6 +69,8 @@ void TestDriver::OnNextModal(std::function<void(Window& dialog)> action) {
 }
 
 void TestDriver::AnswerNextBox(int id) { answers_.push_back(id); }
+
+void TestDriver::ChooseNextMenuItem(int id) { menuChoices_.push_back(id); }
 
 void TestDriver::Focus(Window& dialog, int id) {
     Window* c = dialog.ChildWithId(id);
@@ -122,6 +134,17 @@ void TestDriver::PressKey(Window& window, int qtKey, Qt::KeyboardModifiers modif
     QApplication::sendEvent(target, &press);
     QKeyEvent release(QEvent::KeyRelease, qtKey, modifiers);
     QApplication::sendEvent(target, &release);
+    if (modifiers != Qt::NoModifier) ReleaseModifiers();
+}
+
+void TestDriver::ReleaseModifiers() {
+    // Qt records the state from key presses that reach a widget: a key without
+    // meaning and without modifiers goes to a hidden widget of the driver's own.
+    static QWidget* sink = new QWidget;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier);
+    QApplication::sendEvent(sink, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier);
+    QApplication::sendEvent(sink, &release);
 }
 
 } // namespace win

@@ -3,6 +3,7 @@
 // exact German texts and press the buttons a user would.
 #pragma once
 
+#include "platform/qt/menu.h"
 #include "platform/qt/window.h"
 
 #include <Qt>
@@ -21,6 +22,14 @@ struct RecordedBox {
     uint32_t type = 0;
     std::vector<std::string> buttons; // German texts in order, "Hilfe" last with MB_HELP
     Window* owner = nullptr;
+};
+
+// A popup menu as it was shown: its items after the owner's command enablers.
+struct RecordedMenu {
+    Window* owner = nullptr;
+    POINT anchor;
+    uint32_t flags = 0;
+    std::vector<MenuItem> items;
 };
 
 class TestDriver {
@@ -45,13 +54,23 @@ public:
     const std::vector<RecordedBox>& Boxes() const { return boxes_; }
     void ClearBoxes() { boxes_.clear(); }
 
+    // Choices for the next popup menus, in order (a command id, 0 dismisses);
+    // without one a popup menu is dismissed.
+    void ChooseNextMenuItem(int id);
+    const std::vector<RecordedMenu>& Menus() const { return menus_; }
+
     // Acting as the user.
     // Focuses the control and types the text key by key (replacing its content).
     static void TypeText(Window& dialog, int id, std::string_view text);
     // Clicks a button (or check box, radio button) as the mouse would.
     static void Click(Window& dialog, int id);
-    // Sends a key press and release to the focused widget of the window.
+    // Sends a key press and release to the focused widget of the window; held
+    // modifiers are let go afterwards.
     static void PressKey(Window& window, int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // Lets go of Alt, Ctrl and Shift. Qt takes the modifier state it reports from
+    // the last key press, so a test that sends its own key events with modifiers
+    // calls this afterwards; the driver also does it when it goes.
+    static void ReleaseModifiers();
     // Focuses a control (with the focus events a user's click causes).
     static void Focus(Window& dialog, int id);
 
@@ -59,6 +78,8 @@ private:
     std::deque<std::function<void(Window&)>> modalActions_;
     std::deque<int> answers_;
     std::vector<RecordedBox> boxes_;
+    std::deque<int> menuChoices_;
+    std::vector<RecordedMenu> menus_;
     int modalRuns_ = 0;
     int watchdogMs_ = 10000;
 };

@@ -1,10 +1,13 @@
-// HDialog: modal runs, placement, anchor layout, zoom, quick selection, apply and help.
+// HDialog: modal runs, placement, anchor layout, layout rules, zoom, quick
+// selection, mnemonics, docking, icons, apply and help.
 #include "uikit/dialogs/hdialog.h"
 
 #include "platform/qt/app.h"
 #include "platform/qt/keys.h"
 #include "uikit/dialogs/help_services.h"
+#include "uikit/dialogs/menu_button.h"
 #include "uikit/dialogs/message_boxes.h"
+#include "uikit/dialogs/uikit_resources.h"
 
 #include <QWidget>
 
@@ -29,6 +32,22 @@ int32_t LookupHelp(const int32_t* table, int ctrlId) {
 }
 
 uint32_t Bits(uint32_t word, int shift) { return (word >> shift) & 3; }
+
+// The shared quick-selection table, looked up by the first dialog that needs it.
+const AccelTable* sharedQuickAccel = nullptr;
+
+// A hidden 2-by-2 push button at (22, 22) whose mnemonic the dialog manager turns
+// into its command.
+void AddHiddenButton(HDialog* dialog, int id, std::string text) {
+    auto* b = new Button(dialog, id);
+    b->Attr().text = std::move(text);
+    b->Attr().x = 22;
+    b->Attr().y = 22;
+    b->Attr().w = 2;
+    b->Attr().h = 2;
+    b->Attr().style = WS_CHILD; // hidden
+    if (dialog->IsCreated()) b->Create();
+}
 
 } // namespace
 
@@ -207,6 +226,7 @@ void HDialog::InitLayout() {
     }
     SetupLayout();
     layoutInitialised_ = true;
+    LayoutChildren();
     // The minimum tracking size (window size, so without the frame for Qt).
     if (QWidget* w = Widget()) {
         const QRect fg = w->frameGeometry();
@@ -218,6 +238,7 @@ void HDialog::InitLayout() {
 
 void HDialog::EvSize(UINT, const SIZE& size) {
     if (size.cx > 0 && size.cy > 0) InitLayout();
+    if (layoutInitialised_) LayoutChildren();
 }
 
 void HDialog::EvWindowPosChanged(const WINDOWPOS& pos) {
@@ -248,16 +269,18 @@ void HDialog::EvWindowPosChanged(const WINDOWPOS& pos) {
     DefaultProcessing();
 }
 
-bool HDialog::EvMouseWheel(UINT keys, int delta, const POINT&) {
-    if (WheelZoom(keys, delta)) return true;
+bool HDialog::EvMouseWheel(UINT keys, int delta, const POINT& pos) {
+    if (WheelZoom(keys, delta, &pos)) return true;
     DefaultProcessing();
     return false;
 }
 
-bool HDialog::WheelZoom(uint32_t keys, int delta) {
+bool HDialog::WheelZoom(uint32_t keys, int delta, const POINT* screenPos) {
     if (!anchors_ || !(keys & MK_CONTROL) || GetAsyncKeyState(VK_MENU) < 0) return false;
     if (Window* parent = Parent(); parent && parent->IsFrameWindow()) {
-        parent->Post(WM_MOUSEWHEEL, MAKEWPARAM(keys, static_cast<uint16_t>(delta)), 0);
+        const LPARAM at =
+            screenPos ? MAKELPARAM(static_cast<uint32_t>(screenPos->x), static_cast<uint32_t>(screenPos->y)) : 0;
+        parent->Post(WM_MOUSEWHEEL, MAKEWPARAM(keys, static_cast<uint16_t>(delta)), at);
         return true;
     }
     InitLayout();
@@ -278,25 +301,20 @@ bool HDialog::WheelZoom(uint32_t keys, int delta) {
 void HDialog::SetQuickSelectList(Control* list, bool numberButtons) {
     const bool first = quickList_ == nullptr;
     quickList_ = list;
-    if (!UnderLibraryModal() || !first) return;
+    if (!UnderLibraryModal()) {
+        // Loaded once for the program and kept.
+        if (!sharedQuickAccel) sharedQuickAccel = win::FindAccelTable(kQuickSelectAccelId);
+        return;
+    }
+    if (!first) return;
     // Under the library's modal execution only the dialog manager sees the keys:
     // hidden buttons carry the mnemonics.
-    auto addButton = [this](int id, const char* text) {
-        auto* b = new Button(this, id);
-        b->Attr().text = text;
-        b->Attr().x = 22;
-        b->Attr().y = 22;
-        b->Attr().w = 2;
-        b->Attr().h = 2;
-        b->Attr().style = WS_CHILD; // hidden
-        if (IsCreated()) b->Create();
-    };
     if (numberButtons) {
         static const char* const kDigits[] = {"&1", "&2", "&3", "&4", "&5", "&6", "&7", "&8", "&9", "&0"};
-        for (int i = 0; i < 10; ++i) addButton(CM_QUICKSELECT_FIRST + i, kDigits[i]);
+        for (int i = 0; i < 10; ++i) AddHiddenButton(this, CM_QUICKSELECT_FIRST + i, kDigits[i]);
     }
-    addButton(CM_QUICKSELECT_MINUS, "&-");
-    addButton(CM_QUICKSELECT_PLUS, "&+");
+    AddHiddenButton(this, CM_QUICKSELECT_MINUS, "&-");
+    AddHiddenButton(this, CM_QUICKSELECT_PLUS, "&+");
 }
 
 void HDialog::CmQuickSelect(UINT cmd) {
@@ -414,7 +432,10 @@ bool HDialog::PreProcessMsg(MSG& msg) {
     if (msg.message == WM_KEYDOWN && msg.wParam == VK_F1) {
         int32_t id = 0;
         if (GetKeyState(VK_CONTROL) < 0) {
-            if (Window* focus = GetFocusWindow(); focus && focus->Parent() == this) {
+            // The key came to this dialog, so its focus widget is the focused control
+            // (also while the window system has not made the dialog active).
+            Window* focus = Widget() ? Window::FromWidget(Widget()->focusWidget()) : nullptr;
+            if (focus && focus != this) {
                 id = LookupHelp(ctrlHelpIds_, focus->GetId());
                 if (!id) id = LookupHelp(kDefaultCtrlHelpIds, focus->GetId());
             }
@@ -424,20 +445,216 @@ bool HDialog::PreProcessMsg(MSG& msg) {
         else if (hint_) TitledMessageBox(this, hint_, GetWindowText().c_str(), MB_OK);
         return true;
     }
+    if (mnemonics_ && mnemonics_->Translate(*this, msg)) return true;
     // The shared quick-select table: Alt+digit, Alt+- and Alt++.
-    if (quickList_ && msg.message == WM_SYSKEYDOWN) {
-        const uint32_t vk = static_cast<uint32_t>(msg.wParam);
-        int cmd = 0;
-        if (vk >= '1' && vk <= '9') cmd = CM_QUICKSELECT_FIRST + static_cast<int>(vk - '1');
-        else if (vk == '0') cmd = 1129;
-        else if (vk == VK_OEM_MINUS || vk == VK_SUBTRACT) cmd = CM_QUICKSELECT_MINUS;
-        else if (vk == VK_OEM_PLUS || vk == VK_ADD) cmd = CM_QUICKSELECT_PLUS;
-        if (cmd) {
-            Send(WM_COMMAND, MAKEWPARAM(static_cast<uint32_t>(cmd), 1), 0);
-            return true;
+    if (quickList_ && sharedQuickAccel && sharedQuickAccel->Translate(*this, msg)) return true;
+    return Dialog::PreProcessMsg(msg);
+}
+
+// ---------------------------------------------------------------------------
+// Layout rules per control.
+
+void HDialog::SetChildLayout(Window* child, int left, int top, int right, int bottom) {
+    if (!child) return;
+    if (!anchors_) SetAnchors(kDefaultAnchors);
+    ChildRule rule{child, {left, top, right, bottom}, {0, 0, 0, 0}, RECT{}, false};
+    auto same = [child](const ChildRule& r) { return r.child == child; };
+    childRules_.erase(std::remove_if(childRules_.begin(), childRules_.end(), same), childRules_.end());
+    ComputeRule(rule);
+    childRules_.push_back(rule);
+}
+
+Window* HDialog::SetCtrlLayout(int ctrlId, int left, int top, int right, int bottom) {
+    Window* item = GetDlgItem(ctrlId);
+    if (!item && !IsCreated()) {
+        // Before creation the template's items have no objects yet: attach one.
+        const DialogTemplate* t = Template();
+        const ControlTemplate* found = nullptr;
+        for (const ControlTemplate& c : t ? t->controls : std::vector<ControlTemplate>{})
+            if (c.id == ctrlId) found = &c;
+        if (found) {
+            const ControlKind kind = EffectiveKind(*found);
+            if (ctrlId >= 65400 && ctrlId <= 65499 && kind == ControlKind::Static)
+                item = new TRepaintingControl(this, ctrlId);
+            else item = Control::Make(kind, this, ctrlId, found->className);
         }
     }
-    return Dialog::PreProcessMsg(msg);
+    if (!item) return nullptr;
+    SetChildLayout(item, left, top, right, bottom);
+    return item;
+}
+
+void HDialog::ComputeRule(ChildRule& rule) const {
+    if (!IsCreated() || !rule.child->IsCreated()) return;
+    const RECT client = GetClientRect();
+    const int w = client.Width(), h = client.Height();
+    const RECT r = rule.child->GetWindowRect();
+    const POINT tl = ScreenToClient(POINT{r.left, r.top});
+    rule.base = RECT{tl.x, tl.y, tl.x + r.Width(), tl.y + r.Height()};
+    // Integer percent, rounded down; an empty client area gives 0.
+    auto percent = [](int pos, int size) { return size > 0 ? pos * 100 / size : 0; };
+    const int edge[4] = {rule.base.right, rule.base.bottom, rule.base.right, rule.base.bottom};
+    const int pctEdge[4] = {rule.base.left, rule.base.top, rule.base.right, rule.base.bottom};
+    for (int i = 0; i < 4; ++i) {
+        const int size = (i % 2 == 0) ? w : h;
+        if (rule.mode[i] == kLayoutKeepDistance) rule.value[i] = size - edge[i];
+        else if (rule.mode[i] == kLayoutPercent) rule.value[i] = percent(pctEdge[i], size);
+    }
+    rule.ready = true;
+}
+
+void HDialog::LayoutChildren() {
+    if (!IsCreated() || childRules_.empty()) return;
+    const RECT client = GetClientRect();
+    for (ChildRule& rule : childRules_) {
+        if (!rule.ready) ComputeRule(rule);
+        if (!rule.ready || !rule.child->IsCreated()) continue;
+        // One axis: the near edge by its rule (else it stays), the far edge by its
+        // rule (else the extent stays).
+        auto axis = [](int nearMode, int nearValue, int farMode, int farValue, int lo, int hi, int size) {
+            const int extent = hi - lo;
+            int a = lo;
+            if (nearMode == kLayoutKeepDistance) a = size - nearValue - extent;
+            else if (nearMode == kLayoutPercent) a = size * nearValue / 100;
+            int b = a + extent;
+            if (farMode == kLayoutKeepDistance) b = size - farValue;
+            else if (farMode == kLayoutPercent) b = size * farValue / 100;
+            return std::pair<int, int>{a, std::max(b, a)};
+        };
+        const auto [x0, x1] = axis(rule.mode[0], rule.value[0], rule.mode[2], rule.value[2], rule.base.left,
+                                   rule.base.right, client.Width());
+        const auto [y0, y1] = axis(rule.mode[1], rule.value[1], rule.mode[3], rule.value[3], rule.base.top,
+                                   rule.base.bottom, client.Height());
+        rule.child->SetWindowPos(x0, y0, x1 - x0, y1 - y0, SWP_NOZORDER);
+    }
+}
+
+VQ_DEFINE_RESPONSE_TABLE(TRepaintingControl, Static, OnWindowPosChanged<&TRepaintingControl::EvWindowPosChanged>())
+
+void TRepaintingControl::EvWindowPosChanged(const WINDOWPOS&) {
+    DefaultProcessing();
+    ++repaints_;
+    Invalidate(true);
+}
+
+// ---------------------------------------------------------------------------
+// Mnemonic accelerators.
+
+int HDialog::AddMnemonicAccelerators(const char* chars, int count) {
+    const int first = nextMnemonic_;
+    if (count <= 0 || !chars) return first;
+    if (UnderLibraryModal()) {
+        // Only the dialog manager sees the keys: hidden buttons carry the mnemonics.
+        for (int i = 0; i < count; ++i) AddHiddenButton(this, first + i, std::string("&") + chars[i]);
+    } else {
+        std::vector<ACCEL> entries;
+        if (mnemonics_) entries = mnemonics_->Entries();
+        for (int i = 0; i < count; ++i) {
+            auto c = static_cast<unsigned char>(chars[i]);
+            if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
+            const auto cmd = static_cast<uint16_t>(first + i);
+            if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z')) {
+                entries.push_back(ACCEL{static_cast<uint8_t>(FVIRTKEY | FALT), c, cmd});
+                continue;
+            }
+            // Alt with a character arrives in lower case: the umlauts in upper case
+            // (Windows-1252 0xC4, 0xD6, 0xDC) are entered as their small letters.
+            if (c == 0xC4 || c == 0xD6 || c == 0xDC) c = static_cast<unsigned char>(c + 0x20);
+            entries.push_back(ACCEL{FALT, c, cmd});
+        }
+        mnemonics_ = std::make_unique<AccelTable>(std::move(entries));
+    }
+    nextMnemonic_ += count;
+    return first;
+}
+
+// ---------------------------------------------------------------------------
+// Docking.
+
+void HDialog::RecordDockOffset() {
+    if (dock_.flags & kDockMoving) return;
+    Window* owner = Parent();
+    if (!owner || !owner->IsCreated() || !IsCreated()) return;
+    const RECT o = owner->GetWindowRect(), d = GetWindowRect();
+    // The window system may report a docking move only after it returned: a move
+    // that ends where the docking put the dialog is still the docking's own.
+    if (dockedAt_ && dockedAt_->x == d.left && dockedAt_->y == d.top) return;
+    dockedAt_.reset();
+    dock_.prevOffset = dock_.offset;
+    dock_.offset = POINT{d.left - o.right, d.top - o.top};
+}
+
+void HDialog::DockToParent(bool force) {
+    if (!force && !(dock_.flags & kDockedBits)) {
+        RecordDockOffset();
+        return;
+    }
+    Window* owner = Parent();
+    if (!owner || !owner->IsCreated() || !IsCreated()) return;
+    const RECT o = owner->GetWindowRect(), d = GetWindowRect();
+    const int w = d.Width(), h = d.Height();
+    const int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
+    int x = o.right + dock_.offset.x;
+    if (x < 0) x = w <= o.right ? 0 : std::max(x, o.right - w);
+    if (x > screenW - w) x = screenW - w > o.left ? screenW - w : std::min(x, o.left);
+    int y = std::max(o.top + dock_.offset.y, 0);
+    if (y > screenH - h) y = screenH - h >= o.top ? screenH - h : std::min(y, o.top);
+    // The move's own WM_MOVE must not record the clamped place as the offset.
+    dock_.flags |= kDockMoving;
+    SetWindowPos(x, y, w, h, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+    dockedAt_ = POINT{x, y};
+    dock_.flags &= ~kDockMoving;
+}
+
+// ---------------------------------------------------------------------------
+// Icons and the menu button.
+
+bool HDialog::CreateWithIcon(int iconId) {
+    try {
+        if (!Create()) return false;
+    } catch (...) {
+        return false;
+    }
+    smallIcon_.reset();
+    smallIcon_ = LoadIconResource(iconId, GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON));
+    if (!smallIcon_) smallIcon_ = LoadIconResource(iconId);
+    if (smallIcon_) Send(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_.get()));
+    return true;
+}
+
+bool SetWindowIcon(Window* window, int iconId) {
+    if (!window) return false;
+    std::unique_ptr<Icon> icon =
+        LoadIconResource(iconId, GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON));
+    if (!icon) icon = LoadIconResource(iconId);
+    if (!icon) return false;
+    // The window keeps its own copy of the image.
+    window->Send(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon.get()));
+    return true;
+}
+
+MenuButton* HDialog::CreateMenuButton() {
+    Window* old = GetDlgItem(CM_APPLYMENU);
+    if (auto* existing = dynamic_cast<MenuButton*>(old)) return existing;
+    auto* button = new MenuButton(this, CM_APPLYMENU);
+    button->SetMenu(Menu::Load(kApplyMenuId));
+    if (old) {
+        // A button made from the template already: the menu button takes its place.
+        button->Attr() = old->Attr();
+        if (old->IsCreated()) {
+            const RECT r = old->GetWindowRect();
+            const POINT tl = ScreenToClient(POINT{r.left, r.top});
+            button->Attr().x = tl.x;
+            button->Attr().y = tl.y;
+            button->Attr().w = r.Width();
+            button->Attr().h = r.Height();
+            button->Attr().text = old->GetWindowText();
+            if (!old->IsWindowVisible()) button->Attr().style &= ~WS_VISIBLE;
+        }
+        delete old;
+        if (IsCreated()) button->Create();
+    }
+    return button;
 }
 
 // ---------------------------------------------------------------------------
@@ -463,6 +680,10 @@ void ShowDlgItems(Dialog* dialog, const uint16_t* ids, int count, bool show) {
 
 Window* GetFocusedDlgItem(Dialog* dialog, const uint16_t* ids, int count) {
     Window* focus = Window::GetFocusWindow();
+    // No window of the program is active (the window system has not activated
+    // one yet): the dialog's own focus control is the one that has the focus.
+    if (!focus && dialog && dialog->Widget()) focus = Window::FromWidget(dialog->Widget()->focusWidget());
+    if (focus == dialog) focus = nullptr;
     if (!dialog || !focus || focus->GetId() == 0) return nullptr;
     for (int i = 0; i < count && ids; ++i)
         if (ids[i] == focus->GetId()) return focus;

@@ -1,13 +1,22 @@
 // HDialog, the base of every dialog of the program: built from an HDialogDef, run
 // in the application's modal loop over the main window with a placement word,
-// with help, apply and auto-apply, anchor layout with a minimum size, Ctrl+wheel
-// zoom, quick selection in a list by Alt+digit, and the dialog-closed message to
-// its parent. Also the dialog-item helpers.
+// with help, apply and auto-apply, anchor layout with a minimum size, layout rules
+// per control, Ctrl+wheel zoom, quick selection in a list by Alt+digit, mnemonic
+// accelerators, docking beside the owner, a small icon, the apply menu button and
+// the dialog-closed message to its parent. Also TRepaintingControl and the
+// dialog-item helpers.
 #pragma once
 
+#include "platform/qt/accel.h"
 #include "platform/qt/dialog.h"
+#include "platform/qt/icon.h"
 
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class MenuButton;
 
 // The description a dialog is built from.
 struct HDialogDef {
@@ -47,6 +56,20 @@ inline constexpr uint32_t WM_FOCUSREQUEST = 0x400 + 163;
 // The mode word of RunModal: own modal loop, centred on the main window.
 inline constexpr uint32_t kDefaultModeWord = 3413;
 
+// The dock fields of a tool dialog that docks beside its owner window.
+struct DockFields {
+    win::POINT offset;     // own left minus the owner's right, own top minus the owner's top
+    win::POINT prevOffset; // the offset before the last change
+    uint32_t flags = 0;    // bits 0 and 1: docked (either suffices); bit 2: a docking move runs
+};
+inline constexpr uint32_t kDockedBits = 3;
+inline constexpr uint32_t kDockMoving = 4;
+
+// Layout rules of SetChildLayout, per edge.
+inline constexpr int kLayoutNone = 0;
+inline constexpr int kLayoutKeepDistance = 1; // to the dialog's right or bottom edge
+inline constexpr int kLayoutPercent = 2;      // of the client width or height
+
 // The default control-help table (apply, apply menu, restore, quick-select label,
 // Help and "?" buttons).
 extern const int32_t kDefaultCtrlHelpIds[];
@@ -83,14 +106,48 @@ public:
     int32_t MinWidth() const { return minWidth_; }
     int32_t MinHeight() const { return minHeight_; }
     void EvWindowPosChanged(const win::WINDOWPOS& pos);
-    // Ctrl+wheel zoom; true when it acted.
-    bool WheelZoom(uint32_t keys, int delta);
+    // Ctrl+wheel zoom; true when it acted. A dialog inside a frame window passes
+    // the wheel message on to the frame, with the screen point when one is given.
+    bool WheelZoom(uint32_t keys, int delta, const win::POINT* screenPos = nullptr);
+
+    // Layout rules of the layout window for a child, from its present place in the
+    // client area; see kLayout*. Installs the default anchor table when the dialog
+    // has none, so that the layout and the wheel zoom are active.
+    void SetChildLayout(win::Window* child, int left, int top, int right, int bottom);
+    // The same for a dialog item; null (and no rule) when there is no such item.
+    // Before creation an item without an object of its own gets one: a
+    // TRepaintingControl for static items with ids 65400 to 65499.
+    win::Window* SetCtrlLayout(int ctrlId, int left, int top, int right, int bottom);
 
     // Quick selection.
     void SetQuickSelectList(win::Control* list, bool numberButtons);
     win::Control* QuickSelectList() const { return quickList_; }
     void SetReverseNumbering(bool on) { reverse_ = on; }
     void CmQuickSelect(win::UINT cmd);
+    // Alt+character for each of the count characters; the i-th sends command
+    // (returned value + i). Returns the first command id given.
+    int AddMnemonicAccelerators(const char* chars, int count);
+    int NextMnemonicCommand() const { return nextMnemonic_; }
+    const win::AccelTable* MnemonicAccelerators() const { return mnemonics_.get(); }
+
+    // Docking beside the owner (the parent window).
+    DockFields& Dock() { return dock_; }
+    const DockFields& Dock() const { return dock_; }
+    // Moves the dialog beside its owner by the dock offset when force or a docked
+    // bit is set; otherwise only records the offset.
+    void DockToParent(bool force);
+    // Unless a docking move runs: the offset becomes the previous one and the
+    // present offset is stored.
+    void RecordDockOffset();
+
+    // Creates the dialog modeless and gives it the small icon of the icon resource
+    // (at the small-icon size, else its normal size); false when creation fails.
+    bool CreateWithIcon(int iconId);
+    const win::Icon* SmallIcon() const { return smallIcon_.get(); }
+
+    // The menu button 1112 with the apply menu 1116. Call it before the dialog is
+    // created, as for every control object; afterwards it replaces the button.
+    MenuButton* CreateMenuButton();
 
     // Apply.
     virtual void Apply();
@@ -120,6 +177,8 @@ protected:
     void EvSize(win::UINT sizeType, const win::SIZE& size);
     bool EvMouseWheel(win::UINT keys, int delta, const win::POINT& pos);
     void EvPosChanged(const win::WINDOWPOS& pos) { EvWindowPosChanged(pos); }
+    // Runs the layout rules of SetChildLayout for the present client size.
+    void LayoutChildren();
 
 private:
     void Init(const HDialogDef& def);
@@ -139,7 +198,40 @@ private:
     bool layoutInitialised_ = false;
     int32_t minWidth_ = 0, minHeight_ = 0;
     bool deleteOnClose_ = false;
+    std::unique_ptr<win::AccelTable> mnemonics_;
+    std::unique_ptr<win::Icon> smallIcon_;
+    DockFields dock_;
+    std::optional<win::POINT> dockedAt_; // where the last docking move put the dialog
+
+    struct ChildRule {
+        win::Window* child;
+        int mode[4];   // left, top, right, bottom
+        int value[4];  // distance or percentage
+        win::RECT base; // the child's place (client coordinates) when the rule was made
+        bool ready;    // values computed (the windows existed)
+    };
+    std::vector<ChildRule> childRules_;
+    void ComputeRule(ChildRule& rule) const;
 };
+
+// A dialog item that the layout moves: after each change of place or size it is
+// redrawn with its background erased.
+class TRepaintingControl : public win::Static {
+public:
+    TRepaintingControl(win::Window* parent, int id) : win::Static(parent, id) {}
+    VQ_DECLARE_RESPONSE_TABLE(TRepaintingControl);
+    int Repaints() const { return repaints_; }
+
+protected:
+    void EvWindowPosChanged(const win::WINDOWPOS& pos);
+
+private:
+    int repaints_ = 0;
+};
+
+// Gives a window the small icon of an icon resource (small size, else the normal
+// one); false when no icon could be loaded.
+bool SetWindowIcon(win::Window* window, int iconId);
 
 // Dialog-item helpers.
 bool EnableDlgItem(win::Dialog* dialog, int id, bool enable); // true when it was disabled before

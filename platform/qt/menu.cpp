@@ -1,0 +1,204 @@
+// Menu resources, their text format and popup menus on QMenu.
+#include "platform/qt/menu.h"
+
+#include "platform/qt/qtext.h"
+#include "platform/qt/resource_text_p.h"
+#include "platform/qt/response_table.h"
+#include "platform/qt/window.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include <map>
+#include <sstream>
+
+namespace win {
+namespace {
+
+std::map<int, MenuTemplate>& Registry() {
+    static std::map<int, MenuTemplate> registry;
+    return registry;
+}
+
+PopupMenuHook& Hook() {
+    static PopupMenuHook hook;
+    return hook;
+}
+
+const MenuItem* FindIn(const std::vector<MenuItem>& items, int id) {
+    for (const MenuItem& item : items) {
+        if (item.IsPopup()) {
+            if (const MenuItem* found = FindIn(item.items, id)) return found;
+        } else if (!item.IsSeparator() && item.id == id) {
+            return &item;
+        }
+    }
+    return nullptr;
+}
+
+// Runs the owner's command enablers over the command items.
+void RunEnablers(std::vector<MenuItem>& items, Window* owner) {
+    for (MenuItem& item : items) {
+        if (item.IsPopup()) {
+            RunEnablers(item.items, owner);
+            continue;
+        }
+        if (item.IsSeparator() || item.id == 0 || !owner) continue;
+        CommandEnabler ce;
+        ce.id = static_cast<UINT>(item.id);
+        if (!Window::RouteCommandEnable(owner, ce) || !ce.handled) continue;
+        if (ce.enabled) item.flags &= ~(MF_GRAYED | MF_DISABLED);
+        else item.flags |= MF_GRAYED;
+        if (ce.checked == 1) item.flags |= MF_CHECKED;
+        else if (ce.checked == 0) item.flags &= ~MF_CHECKED;
+        if (ce.textSet) item.text = ce.text;
+    }
+}
+
+void FillQMenu(QMenu& menu, const std::vector<MenuItem>& items) {
+    for (const MenuItem& item : items) {
+        if (item.IsSeparator()) {
+            menu.addSeparator();
+        } else if (item.IsPopup()) {
+            QMenu* sub = menu.addMenu(ToQString(item.text));
+            sub->setEnabled(item.IsEnabled());
+            FillQMenu(*sub, item.items);
+        } else {
+            QAction* a = menu.addAction(ToQString(item.text));
+            a->setData(item.id);
+            a->setEnabled(item.IsEnabled());
+            if (item.IsChecked()) {
+                a->setCheckable(true);
+                a->setChecked(true);
+            }
+        }
+    }
+}
+
+bool HasCommands(const std::vector<MenuItem>& items) {
+    for (const MenuItem& item : items)
+        if (item.IsPopup() ? HasCommands(item.items) : !item.IsSeparator()) return true;
+    return false;
+}
+
+} // namespace
+
+void RegisterMenuTemplate(MenuTemplate menuTemplate) {
+    const int id = menuTemplate.id;
+    Registry()[id] = std::move(menuTemplate);
+}
+
+const MenuTemplate* FindMenuTemplate(int id) {
+    auto it = Registry().find(id);
+    return it == Registry().end() ? nullptr : &it->second;
+}
+
+int RegisterMenuTemplates(const std::string& text, std::string* error) {
+    using namespace resource_text;
+    std::vector<MenuTemplate> parsed;
+    // The item lists being filled: the menu's own, then each open popup's.
+    std::vector<std::vector<MenuItem>*> open;
+    std::stringstream lines(text);
+    std::string line;
+    int lineNo = 0;
+    auto fail = [&](const char* why) {
+        if (error) *error = "line " + std::to_string(lineNo) + ": " + why;
+        return -1;
+    };
+    while (std::getline(lines, line)) {
+        ++lineNo;
+        std::vector<std::string> w;
+        std::vector<bool> q;
+        if (!SplitLine(line, w, q)) return fail("unclosed quote");
+        if (IsBlankOrComment(w, q)) continue;
+        const std::string& key = w[0];
+        long long id = 0;
+        if (key == "MENU") {
+            if (!open.empty()) return fail("MENU inside MENU");
+            if (w.size() != 2 || !ParseNumber(w[1], id)) return fail("MENU needs an id");
+            parsed.push_back(MenuTemplate{static_cast<int>(id), {}});
+            open.push_back(&parsed.back().items);
+        } else if (key == "END") {
+            if (open.empty()) return fail("END without MENU");
+            open.pop_back();
+        } else if (open.empty()) {
+            return fail("item outside MENU");
+        } else if (key == "SEPARATOR") {
+            open.back()->push_back(MenuItem{0, {}, MF_SEPARATOR, {}});
+        } else if (key == "POPUP") {
+            if (w.size() < 2 || !q[1]) return fail("POPUP needs \"text\"");
+            open.back()->push_back(MenuItem{0, w[1], MF_POPUP, {}});
+            open.push_back(&open.back()->back().items);
+        } else if (key == "ITEM") {
+            if (w.size() < 3 || !ParseNumber(w[1], id) || !q[2]) return fail("ITEM needs id \"text\"");
+            MenuItem item{static_cast<int>(id), w[2], MF_STRING, {}};
+            for (std::size_t i = 3; i < w.size(); ++i) {
+                if (w[i] == "GRAYED") item.flags |= MF_GRAYED;
+                else if (w[i] == "CHECKED") item.flags |= MF_CHECKED;
+                else return fail("unknown item flag");
+            }
+            open.back()->push_back(std::move(item));
+        } else {
+            return fail("unknown item");
+        }
+    }
+    if (!open.empty()) return fail("MENU without END");
+    for (MenuTemplate& t : parsed) RegisterMenuTemplate(std::move(t));
+    return static_cast<int>(parsed.size());
+}
+
+std::unique_ptr<Menu> Menu::Load(int id) {
+    const MenuTemplate* t = FindMenuTemplate(id);
+    return t ? std::make_unique<Menu>(t->items) : nullptr;
+}
+
+MenuItem* Menu::FindItem(int id) { return const_cast<MenuItem*>(FindIn(items_, id)); }
+const MenuItem* Menu::FindItem(int id) const { return FindIn(items_, id); }
+
+bool Menu::CheckItem(int id, bool checked) {
+    MenuItem* item = FindItem(id);
+    if (!item) return false;
+    if (checked) item->flags |= MF_CHECKED;
+    else item->flags &= ~MF_CHECKED;
+    return true;
+}
+
+bool Menu::EnableItem(int id, bool enabled) {
+    MenuItem* item = FindItem(id);
+    if (!item) return false;
+    if (enabled) item->flags &= ~(MF_GRAYED | MF_DISABLED);
+    else item->flags |= MF_GRAYED;
+    return true;
+}
+
+void SetPopupMenuHook(PopupMenuHook hook) { Hook() = std::move(hook); }
+
+int TrackPopupMenu(const Menu& menu, uint32_t flags, int x, int y, Window* owner) {
+    if (!HasCommands(menu.Items())) return 0;
+    PopupMenuRequest request{owner, POINT{x, y}, flags, menu.Items()};
+    RunEnablers(request.items, owner);
+    // The owner may be gone once the menu closes; keep its handle.
+    const HWND ownerHandle = owner ? owner->GetHandle() : HWND::Null;
+    int chosen = 0;
+    if (Hook()) {
+        chosen = Hook()(request);
+        const MenuItem* item = chosen ? FindIn(request.items, chosen) : nullptr;
+        if (!item || !item->IsEnabled()) chosen = 0;
+    } else {
+        QMenu popup(owner ? owner->Widget() : nullptr);
+        FillQMenu(popup, request.items);
+        const QSize size = popup.sizeHint();
+        QPoint at(x, y);
+        if (flags & TPM_RIGHTALIGN) at.rx() -= size.width();
+        else if (flags & TPM_CENTERALIGN) at.rx() -= size.width() / 2;
+        if (flags & TPM_BOTTOMALIGN) at.ry() -= size.height();
+        else if (flags & TPM_VCENTERALIGN) at.ry() -= size.height() / 2;
+        if (QAction* a = popup.exec(at)) chosen = a->data().toInt();
+    }
+    if (chosen == 0) return 0;
+    if (flags & TPM_RETURNCMD) return chosen;
+    if (!(flags & TPM_NONOTIFY)) PostMessage(ownerHandle, WM_COMMAND, MAKEWPARAM(static_cast<uint32_t>(chosen), 0), 0);
+    return 1;
+}
+
+} // namespace win
