@@ -10,6 +10,12 @@
 #include <cstdint>
 #include <vector>
 
+class Arry;
+class ArryShape;
+class BlockChain;
+class d2DSet;
+class NewStr;
+
 class xdfile : public DataFile {
 public:
     xdfile();
@@ -109,6 +115,104 @@ public:
     const char* WriteText(const char* text, uint16_t id, uint16_t type = kXdfText);
     // Text record n into a fixed buffer: at most size - 1 bytes, always terminated.
     const char* ReadStringInto(int32_t n, char* buffer, uint32_t size, uint16_t type = kXdfText);
+    // A file name as a text record with id 33056 (flag false) or 33057 (flag true).
+    const char* WriteFileName(const char* name, bool flag);
+    // A string list (the data pointer of a NewStr list) as a type-31 record: the
+    // texts first, then the first element's link word; null is the empty list.
+    const char* WriteStringList(const char* list, uint16_t id);
+    const char* WriteStringList(const NewStr& list, uint16_t id);
+    // Text record n into `text`; on an error the text is emptied.
+    const char* ReadString(int32_t n, NewStr& text);
+    // Record n of the type (type 1: uint16 length, other types: uint32) into
+    // `text`. A type-31 record becomes a string list again when its stored links
+    // lie wholly inside the record; otherwise only its first text is kept.
+    const char* ReadStringRecord(int32_t n, NewStr& text, uint16_t type);
+    const char* ReadStringList(int32_t n, NewStr& list);
+    // Text record n whose entry id marks a file name; `flag` = (id is 33057).
+    const char* ReadFileName(int32_t n, NewStr& name, bool* flag);
+
+    // Blocks: a uint32 length, the bytes, no padding.
+    const char* WriteBlob(uint16_t type, const void* data, uint64_t length, uint16_t id);
+    // One block record of the total length of all blocks of the chain.
+    const char* WriteBlobChain(uint16_t type, const BlockChain& chain, uint16_t id);
+    // Block record n into `chain`, which is emptied and receives one block of the
+    // record's length; the entry id into *id when asked.
+    const char* ReadBlob(int32_t n, uint16_t type, BlockChain& chain, uint16_t* id);
+    // Block record n as a terminated text.
+    const char* ReadBlobString(int32_t n, uint16_t type, NewStr& text, uint16_t* id);
+    // Block record n into a fixed structure of `size` bytes; a stored length other
+    // than size gives 17237 and leaves the structure unchanged.
+    const char* ReadFixedBlob(int32_t n, uint16_t type, void* buffer, uint32_t size, uint16_t* id);
+    // Record n into a buffer of `size` bytes. width 0: size bytes. Otherwise the
+    // record starts with a length word counting itself (2 bytes for width 1, else
+    // 4): the word, then the rest of the record up to the buffer's size; a longer
+    // record's rest is skipped, a shorter one leaves the buffer's tail unchanged.
+    const char* ReadSizedBlock(int32_t n, uint16_t type, void* buffer, uint32_t size, int32_t width);
+
+    // Arrays (type 13). flags bit 0 = compact form (the view's elements only),
+    // bit 1 = shape only. The full form stores the whole data block, deflated from
+    // the compression limit on; a block shared by several arrays is stored once
+    // per container and later arrays refer to its record.
+    const char* WriteArray(const Arry& array, int32_t flags, uint16_t id);
+    // Array record n (-1 = the current entry) into a new array (*array, owned by
+    // the caller; null on an error). allowNoData = 1 accepts a record without data
+    // (the array gets its shape and no block). wantedType -1 keeps the stored type
+    // (float is read as double), otherwise the data are converted to it.
+    const char* ReadArray(int32_t n, Arry** array, int32_t allowNoData, int32_t wantedType);
+    // Record n converted to the target's element type and swapped into it; the
+    // target is unchanged on an error.
+    const char* ReadArrayInto(int32_t n, Arry& array, int32_t allowNoData);
+    // Only the dimension list: the sizes (compact) or extents (full form), and the
+    // stored element type with float reported as double.
+    const char* ReadArrayShape(int32_t n, ArryShape& shape, int32_t* type);
+
+    // Data sets (type 14). Appends the data-set record (entry id = kind: 1 to 3
+    // arrays, or 30000 for three) and then its arrays with WriteArray (flags, id);
+    // a null slot is written as an array without dimensions.
+    const char* WriteDataSetArrays(const Arry* const arrays[], int32_t kind, int32_t flags, const char* name,
+                                   uint16_t id);
+    // Data-set record n (n-th of the kind for kind > 0; -1 = the current entry):
+    // the name (80 characters, may be null), the id of its first array's entry
+    // (0xFFFF when there is none) and, when `arrays` is given, its arrays as new
+    // arrays owned by the caller. kind < 0 asks for -kind arrays (3 for -30000)
+    // when the stored kind differs: missing slots stay null. On an error every
+    // slot is null.
+    const char* ReadDataSetArrays(int32_t n, Arry* arrays[3], int32_t kind, int32_t wantedType, char* name,
+                                  uint16_t* firstArrayId);
+
+    // A data set's X, Y and Z. kind >= 1 writes that many arrays (30000: three);
+    // kind < 1 writes up to the last array with dimensions (Z no candidate for
+    // kind -1 when the set does not use it), three of them as kind 30000 when Z is
+    // a grid over X and Y or a list parallel to them.
+    const char* WriteDataSet(const d2DSet& set, int32_t kind, int32_t flags, const char* name, uint16_t id);
+    // Data-set record n into the set as double arrays replacing X, Y (and Z when
+    // the set uses Z; its no-Z flag clear); a missing array empties its member.
+    // kind < 0 asks for two arrays (three with Z). On an error the set is unchanged.
+    const char* ReadDataSet(int32_t n, d2DSet& set, int32_t kind, char* name, uint16_t* firstArrayId);
+
+    // Data-set objects of projects (type 29, read only).
+    // The leading 44 bytes of record n; 17229 for another tag.
+    const char* ReadDataSetObjectHeader(int32_t n, XdfDataSetObjectHeader& header);
+    // Record n: its data-set number, its comment (80 characters, may be null; empty
+    // without one) and its arrays as double, in the slots its flags name.
+    const char* ReadDataSetObject(int32_t n, Arry* arrays[3], char* comment, int32_t* number);
+    // The arrays of the first object carrying the number; the current entry is
+    // kept. 17228 when no object carries it.
+    const char* FindDataSetObject(int32_t number, Arry* arrays[3]);
+    // With `current` on the object's last text record read so far: steps over its
+    // further sub-records and reads its stored arrays into the slots X, Y, Z that
+    // flags bits 0 to 2 name.
+    const char* ReadDataSetObjectArrays(uint32_t flags, Arry* arrays[3]);
+
+    // Deflates `length` bytes at the current position in 65472-byte chunks; on
+    // success *stored is the compressed size. 17246 (the position back at the
+    // start) when zlib fails or the stream does not end.
+    int32_t WriteDeflated(const void* data, uint64_t length, uint64_t* stored);
+    // Inflates the data at the current position of the current entry's record
+    // into `size` bytes. The compressed length reaches to the next record (or the
+    // end of the container). 17247 for a damaged or truncated stream; bytes a
+    // stream that ended early did not deliver are zero.
+    int32_t ReadInflated(void* block, uint64_t size);
 
     // The directory.
     uint32_t Current() const { return current; }
@@ -127,6 +231,15 @@ protected:
     int32_t LocateEntry(int32_t n, uint16_t type, uint32_t* index);
     // Clears the state of a previous container before a create or an open.
     void ResetState();
+    // kFileUnexpectedEnd unless n more bytes lie between the position and the end.
+    int32_t CheckAvailable(uint64_t n);
+    // Reads a length word of 2 or 4 bytes and checks the bytes behind it.
+    int32_t ReadLengthWord(uint32_t width, uint32_t* length);
+    // Reads the data of array record `index` (a positioned record whose header and
+    // list were read) into the block of `bytes` bytes.
+    int32_t ReadArrayData(uint32_t index, char* block, uint64_t bytes, uint16_t flags, uint32_t storedLength);
+    // Reads the data of record `ordinal` for an array that refers to it.
+    int32_t ReadReferencedData(Arry& array, int32_t ordinal, int32_t storedType);
 
     XdfHeaderFields head{};
     std::vector<XdfEntry> directory;

@@ -101,7 +101,67 @@ struct XdfHeaderImage {
 static_assert(sizeof(XdfHeaderImage) == kXdfHeaderSize);
 static_assert(offsetof(XdfHeaderImage, entries) == 120);
 
+// Array record (type 13): this header, the dimension list, then the data.
+constexpr uint16_t kXdfArrayTag = 29292;
+constexpr int32_t kXdfArrayMaxDims = 10;
+enum XdfArrayFlags : uint16_t {
+    kXdfArrayFull = 0x01,       // full form: descriptors and the whole data block
+    kXdfArrayNoData = 0x02,     // shape only
+    kXdfArrayReference = 0x04,  // the data are those of another array record
+    kXdfArrayShared = 0x08,     // the block was shared when written
+    kXdfArrayDeflated = 0x10,   // the data are deflated
+};
+struct XdfArrayHeader {
+    uint16_t tag;        // kXdfArrayTag
+    uint16_t count;      // descriptors (full form) or dimensions (compact form)
+    uint16_t type;       // element type code 0 to 6
+    uint16_t flags;      // XdfArrayFlags
+    uint16_t listBytes;  // byte length of the dimension list
+    uint32_t dataLength; // uncompressed data bytes, or the referenced ordinal
+};
+static_assert(sizeof(XdfArrayHeader) == 14);
+static_assert(offsetof(XdfArrayHeader, count) == 2);
+static_assert(offsetof(XdfArrayHeader, type) == 4);
+static_assert(offsetof(XdfArrayHeader, flags) == 6);
+static_assert(offsetof(XdfArrayHeader, listBytes) == 8);
+static_assert(offsetof(XdfArrayHeader, dataLength) == 10);
+
+// Data-set record (type 14); its arrays follow as the next type-13 records. The
+// entry id is the kind: 1 to 3 arrays, or kXdfGridKind for three arrays whose Z
+// is a grid over X and Y or a list parallel to them.
+constexpr uint16_t kXdfGridKind = 30000;
+struct XdfDataSetRecord {
+    uint16_t firstArray; // ordinal of the first array record
+    uint16_t arrays;     // number of arrays
+    char name[kXdfDescriptionSize];
+};
+static_assert(sizeof(XdfDataSetRecord) == 84);
+static_assert(offsetof(XdfDataSetRecord, name) == 4);
+
+// The leading part of a project's data-set object (type 29) that the container
+// reads; the rest belongs to the projects.
+constexpr uint16_t kXdfDataSetObjectTag = 26191;
+enum XdfDataSetObjectFlags : uint32_t {
+    kXdfObjectArrayBits = 0x7,          // X, Y, Z stored
+    kXdfObjectComment = 1u << 17,       // a type-31 comment record follows
+    kXdfObjectSecondText = 1u << 18,    // a second type-31 record follows
+    kXdfObjectDataLabels = 1u << 19,    // a type-25 data-label record follows
+};
+struct XdfDataSetObjectHeader {
+    uint16_t tag; // kXdfDataSetObjectTag
+    uint16_t reserved;
+    int32_t number; // data-set number
+    uint32_t flags; // XdfDataSetObjectFlags
+    uint8_t project[32];
+};
+static_assert(sizeof(XdfDataSetObjectHeader) == 44);
+static_assert(offsetof(XdfDataSetObjectHeader, number) == 4);
+static_assert(offsetof(XdfDataSetObjectHeader, flags) == 8);
+
 #pragma pack(pop)
+
+// Chunk size of deflating and inflating array data.
+constexpr uint32_t kXdfZlibChunk = 65472;
 
 // 1 for the older magic, 2 for the current one, 0 otherwise.
 constexpr int32_t XdfMagicVersion(uint32_t word) {

@@ -4,9 +4,25 @@
 #include "core/arrays/arry_buf.h"
 
 void XdfObjectList::Reset(Mode newMode) {
-    if (mode == kReading) {
-        for (Item& item : items) ArryBuf::ReleaseData(item.block);
-    }
+    for (Item& item : items) ArryBuf::ReleaseData(item.block);
     items.clear();
     mode = newMode;
+}
+
+void XdfObjectList::Add(char* block, int32_t ordinal) {
+    if (!block || Find(ordinal)) return;
+    char* held = nullptr;
+    ArryBuf::AddRef(held, block);
+    try {
+        items.push_back(Item{held, ordinal});
+    } catch (...) {
+        ArryBuf::ReleaseData(held);
+    }
+}
+
+char* XdfObjectList::Find(int32_t ordinal) const {
+    for (const Item& item : items) {
+        if (item.ordinal == ordinal) return item.block;
+    }
+    return nullptr;
 }

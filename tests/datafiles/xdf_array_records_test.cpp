@@ -1,0 +1,366 @@
+// Tests of the array records: the stored bytes of the compact and full forms,
+// shared blocks stored once, compression from the limit on (checked with plain
+// zlib), type conversion on reading, and damaged records.
+#include "datafiles/xdf_container.h"
+
+#include "core/arrays/arry.h"
+#include "datafiles/compression_settings.h"
+#include "datafiles/file_errors.h"
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+template <class T> T At(const std::vector<uint8_t>& bytes, size_t at) {
+    T v{};
+    std::memcpy(&v, bytes.data() + at, sizeof v);
+    return v;
+}
+
+// Keeps the process-wide compression settings of a test from leaking out.
+struct CompressionGuard {
+    uint32_t limit = SetCompressionLimit(kDefaultCompressionLimit);
+    int32_t level = SetCompressionLevel(kDefaultCompressionLevel);
+    ~CompressionGuard() {
+        SetCompressionLimit(limit);
+        SetCompressionLevel(level);
+    }
+};
+
+// A one-dimensional double array 0, 1, 2, ... scaled by `factor`.
+void Ramp(Arry& a, int32_t n, double factor = 1.0) {
+    a.Construct1D(kArryDouble, n);
+    for (int32_t i = 0; i < n; ++i) a.At1D<double>(i) = i * factor;
+}
+
+std::vector<double> Values(const Arry& a) {
+    std::vector<double> values;
+    for (int32_t i = 0; i < a.Length(); ++i) values.push_back(a.Value1D(i));
+    return values;
+}
+
+class XdfArrayRecordsTest : public ::testing::Test {
+protected:
+    TempFolder folder;
+    std::string name = folder.File("arrays.xdf");
+    CompressionGuard settings;
+
+    template <class F> void Write(F&& fill) {
+        XtdDataFile xdf;
+        ASSERT_EQ(xdf.CreateFile(name.c_str(), 0, nullptr), nullptr);
+        fill(xdf);
+        ASSERT_EQ(xdf.Close(true), nullptr);
+    }
+    // The record of directory entry `index`.
+    std::vector<uint8_t> Record(size_t index) {
+        const std::vector<uint8_t> bytes = ReadWholeFile(name);
+        const uint32_t start = At<uint32_t>(bytes, 120 + 8 * index + 4);
+        const uint32_t next = At<uint16_t>(bytes, 120 + 8 * (index + 1)) != 0
+                                  ? At<uint32_t>(bytes, 120 + 8 * (index + 1) + 4)
+                                  : static_cast<uint32_t>(bytes.size());
+        return std::vector<uint8_t>(bytes.begin() + start, bytes.begin() + next);
+    }
+};
+
+TEST_F(XdfArrayRecordsTest, TheCompactFormStoresTheViewOnly) {
+    Arry a;
+    Ramp(a, 6);
+    a.SubRangeN(1, 3, 2, 0); // elements 1, 3, 5
+    Write([&](XtdDataFile& xdf) { ASSERT_EQ(xdf.WriteArray(a, 1, 77), nullptr); });
+    const std::vector<uint8_t> r = Record(0);
+    ASSERT_EQ(r.size(), 14u + 4 + 24);
+    EXPECT_EQ(At<uint16_t>(r, 0), 29292);
+    EXPECT_EQ(At<uint16_t>(r, 2), 1);  // dimensions
+    EXPECT_EQ(At<uint16_t>(r, 4), 4);  // double
+    EXPECT_EQ(At<uint16_t>(r, 6), 0);  // compact, with data
+    EXPECT_EQ(At<uint16_t>(r, 8), 4);  // list bytes
+    EXPECT_EQ(At<uint32_t>(r, 10), 24u);
+    EXPECT_EQ(At<int32_t>(r, 14), 3);
+    EXPECT_EQ(At<double>(r, 18), 1.0);
+    EXPECT_EQ(At<double>(r, 26), 3.0);
+    EXPECT_EQ(At<double>(r, 34), 5.0);
+
+    XtdDataFile xdf;
+    ASSERT_EQ(xdf.OpenFile(name.c_str(), false), nullptr);
+    EXPECT_EQ(xdf.FindEntryId(0, kXdfArray), 77);
+    Arry* back = nullptr;
+    ASSERT_EQ(xdf.ReadArray(0, &back, 0, -1), nullptr);
+    std::unique_ptr<Arry> owned(back);
+    EXPECT_EQ(Values(*back), (std::vector<double>{1, 3, 5}));
+}
+
+TEST_F(XdfArrayRecordsTest, TheFullFormStoresDescriptorsAndTheWholeBlock) {
+    Arry m;
+    const int32_t sizes[2] = {3, 4};
+    m.ConstructN(kArryInt32, 2, sizes);
+    for (int32_t i = 0; i < 12; ++i) reinterpret_cast<int32_t*>(m.Data())[i] = 100 + i;
+    m.SubRangeN(1, 2, 2, 1); // columns 1 and 3
+    m.FixDim(2, 0);          // row 2
+    Write([&](XtdDataFile& xdf) { ASSERT_EQ(xdf.WriteArray(m, 0, 0), nullptr); });
+    const std::vector<uint8_t> r = Record(0);
+    ASSERT_EQ(r.size(), 14u + 40 + 48);
+    EXPECT_EQ(At<uint16_t>(r, 2), 2);  // descriptors
+    EXPECT_EQ(At<uint16_t>(r, 4), 1);  // int32
+    EXPECT_EQ(At<uint16_t>(r, 6), 1);  // full form
+    EXPECT_EQ(At<uint16_t>(r, 8), 40);
+    EXPECT_EQ(At<uint32_t>(r, 10), 48u);
+    const int32_t list[10] = {3, 4, 0, 3, 1, 1, 2, 2, 3, 0};
+    EXPECT_EQ(std::memcmp(r.data() + 14, list, sizeof list), 0);
+    EXPECT_EQ(At<int32_t>(r, 54), 100);
+    EXPECT_EQ(At<int32_t>(r, 54 + 44), 111);
+
+    XtdDataFile xdf;
+    ASSERT_EQ(xdf.OpenFile(name.c_str(), false), nullptr);
+    Arry* back = nullptr;
+    ASSERT_EQ(xdf.ReadArray(0, &back, 0, kArryDouble), nullptr);
+    std::unique_ptr<Arry> owned(back);
+    EXPECT_EQ(back->Type(), kArryDouble);
+    EXPECT_EQ(back->BufferCount(), 12);
+    ASSERT_EQ(back->NumDims(), 1);
+    EXPECT_EQ(Values(*back), (std::vector<double>{109, 111}));
+}
+
+TEST_F(XdfArrayRecordsTest, AFloatArrayComesBackAsDoubles) {
+    Arry f;
+    f.Construct1D(kArryFloat, 5);
+    const float values[5] = {0.5f, -1.25f, 3.0e10f, 1.0f / 3.0f, 7.0f};
+    std::memcpy(f.Data(), values, sizeof values);
+    Write([&](XtdDataFile& xdf) {
+        ASSERT_EQ(xdf.WriteArray(f, 0, 0), nullptr);
+        ASSERT_EQ(xdf.WriteArray(f, 1, 0), nullptr);
+    });
+    XtdDataFile xdf;
+    ASSERT_EQ(xdf.OpenFile(name.c_str(), false), nullptr);
+    for (int32_t n = 0; n < 2; ++n) {
+        Arry* back = nullptr;
+        ASSERT_EQ(xdf.ReadArray(n, &back, 0, -1), nullptr);
+        std::unique_ptr<Arry> owned(back);
+        EXPECT_EQ(back->Type(), kArryDouble);
+        std::vector<double> expected(values, values + 5);
+        EXPECT_EQ(Values(*back), expected);
+    }
+    Arry* none = nullptr;
+    ArryShape shape;
+    int32_t type = -1;
+    ASSERT_EQ(xdf.ReadArrayShape(0, shape, &type), nullptr);
+    EXPECT_EQ(type, kArryDouble);
+    EXPECT_EQ(shape.Count(), 1);
+    EXPECT_EQ(shape[0], 5);
+    EXPECT_EQ(none, nullptr);
+}
+
+TEST_F(XdfArrayRecordsTest, ASharedBlockIsStoredOnceAndReadBackShared) {
+    Arry a;
+    Ramp(a, 50, 0.5);
+    Arry b;
+    b.AssignFrom(a, kArryShare);
+    b.SubRangeN(10, 5, 1, 0);
+    Write([&](XtdDataFile& xdf) {
+        ASSERT_EQ(xdf.WriteArray(a, 0, 1), nullptr);
+        ASSERT_EQ(xdf.WriteArray(b, 0, 2), nullptr);
+    });
+    const std::vector<uint8_t> first = Record(0);
+    const std::vector<uint8_t> second = Record(1);
+    EXPECT_EQ(At<uint16_t>(first, 6), 1 | 8);
+    EXPECT_EQ(first.size(), 14u + 20 + 400);
+    EXPECT_EQ(At<uint16_t>(second, 6), 1 | 4);
+    EXPECT_EQ(At<uint32_t>(second, 10), 0u); // the first record's ordinal
+    EXPECT_EQ(second.size(), 14u + 20);
+
+    {
+        XtdDataFile xdf;
+        ASSERT_EQ(xdf.OpenFile(name.c_str(), false), nullptr);
+        Arry* x = nullptr;
+        Arry* y = nullptr;
+        ASSERT_EQ(xdf.ReadArray(0, &x, 0, -1), nullptr);
+        ASSERT_EQ(xdf.ReadArray(1, &y, 0, -1), nullptr);
+        std::unique_ptr<Arry> ox(x), oy(y);
+        EXPECT_EQ(x->Data(), y->Data());
+        EXPECT_EQ(Values(*y), (std::vector<double>{5, 5.5, 6, 6.5, 7}));
+    }
+    // The second read alone takes the data of the first record.
+    XtdDataFile xdf;
+    ASSERT_EQ(xdf.OpenFile(name.c_str(), false), nullptr);
+    Arry* y = nullptr;
+    ASSERT_EQ(xdf.ReadArray(1, &y, 0, -1), nullptr);
+    std::unique_ptr<Arry> oy(y);
+    EXPECT_EQ(Values(*y), (std::vector<double>{5, 5.5, 6, 6.5, 7}));
+    EXPECT_EQ(y->BufferCount(), 50);
+}
+
+// Stored flags of a full-form double array of n elements under the settings.
+uint16_t StoredFlags(const std::string& file, int32_t n, int32_t arrayFlags = 0) {
+    {
+        XtdDataFile xdf;
+        EXPECT_EQ(xdf.CreateFile(file.c_str(), 0, nullptr), nullptr);
+        Arry a;
+        Ramp(a, n);
+        EXPECT_EQ(xdf.WriteArray(a, arrayFlags, 0), nullptr);
+    }
+    return At<uint16_t>(ReadWholeFile(file), 1024 + 6);
+}
+
+TEST_F(XdfArrayRecordsTest, BlocksAreDeflatedFromTheLimitOn) {
+    EXPECT_EQ(StoredFlags(folder.File("100.xdf"), 100), 1);
+    EXPECT_EQ(StoredFlags(folder.File("200.xdf"), 200), 1 | 0x10);
+    EXPECT_EQ(StoredFlags(folder.File("kompakt.xdf"), 200, 1), 0);
+    SetCompressionLevel(0);
+    EXPECT_EQ(StoredFlags(folder.File("aus.xdf"), 200), 1);
+    SetCompressionLevel(1);
+    SetCompressionLimit(0);
+    EXPECT_EQ(StoredFlags(folder.File("null.xdf"), 1), 1 | 0x10);
+    EXPECT_EQ(SetCompressionLevel(42), 1);
+    EXPECT_EQ(SetCompressionLevel(-5), 9);
+    EXPECT_EQ(SetCompressionLevel(1), -1);
+}
+
+TEST_F(XdfArrayRecordsTest, ADeflatedBlockInflatesWithPlainZlib) {
+    Arry a;
+    Ramp(a, 20000, 0.25);
+    Arry last;
+    Ramp(last, 300, 2.0);
+    Write([&](XtdDataFile& xdf) {
+        ASSERT_EQ(xdf.WriteArray(a, 0, 0), nullptr);
+        ASSERT_EQ(xdf.WriteArray(last, 0, 0), nullptr);
+    });
+    const std::vector<uint8_t> r = Record(0);
+    ASSERT_EQ(At<uint16_t>(r, 6), 1 | 0x10);
+    ASSERT_EQ(At<uint32_t>(r, 10), 160000u);
+    std::vector<uint8_t> plain(160000);
+    uLongf plainLength = plain.size();
+    ASSERT_EQ(uncompress(plain.data(), &plainLength, r.data() + 34, r.size() - 34), Z_OK);
+    ASSERT_EQ(plainLength, 160000u);
+    EXPECT_EQ(std::memcmp(plain.data(), a.Data(), plainLength), 0);
+
+    // The last record's stream reaches to the end of the container.
+    XtdDataFile xdf;
+    ASSERT_EQ(xdf.OpenFile(name.c_str(), false), nullptr);
+    for (int32_t n = 0; n < 2; ++n) {
+        Arry* back = nullptr;
+        ASSERT_EQ(xdf.ReadArray(n, &back, 0, -1), nullptr);
+        std::unique_ptr<Arry> owned(back);
+        EXPECT_EQ(Values(*back), Values(n == 0 ? a : last));
+    }
+}
+
+TEST_F(XdfArrayRecordsTest, ComplexDataReadAsRealAreRefused) {
+    Arry c;
+    c.Construct1D(kArryComplex, 2);
+    Write([&](XtdDataFile& xdf) { ASSERT_EQ(xdf.WriteArray(c, 0, 0), nullptr); });
+    XtdDataFile xdf;
+    ASSERT_EQ(xdf.OpenFile(name.c_str(), false), nullptr);
+    Arry* back = reinterpret_cast<Arry*>(1);
+    EXPECT_STREQ(xdf.ReadArray(0, &back, 0, kArryDouble), "Konvertierung komplex nach reell nicht möglich");
+    EXPECT_EQ(back, nullptr);
+    Arry target(kArryInt32);
+    Ramp(target, 3);
+    target.Copy(target, 0);
+    EXPECT_STREQ(xdf.ReadArrayInto(0, target, 0), "Konvertierung komplex nach reell nicht möglich");
+    EXPECT_EQ(target.Length(), 3);
+}
+
+TEST_F(XdfArrayRecordsTest, ShapeOnlyRecordsNeedPermission) {
+    Arry a;
+    Ramp(a, 4);
+    Write([&](XtdDataFile& xdf) {
+        ASSERT_EQ(xdf.WriteArray(a, 2, 0), nullptr);
+        ASSERT_EQ(xdf.WriteArray(Arry(), 0, 0), nullptr);
+    });
+    EXPECT_EQ(Record(0).size(), 14u + 20);
+    EXPECT_EQ(Record(1).size(), 14u);
+    XtdDataFile xdf;
+    ASSERT_EQ(xdf.OpenFile(name.c_str(), false), nullptr);
+    Arry* back = nullptr;
+    EXPECT_STREQ(xdf.ReadArray(0, &back, 0, -1), "Das Array besitzt keine Daten");
+    ASSERT_EQ(xdf.ReadArray(0, &back, 1, -1), nullptr);
+    std::unique_ptr<Arry> owned(back);
+    EXPECT_EQ(back->Length(), 4);
+    EXPECT_EQ(back->Data(), nullptr);
+    Arry* empty = nullptr;
+    ASSERT_EQ(xdf.ReadArray(1, &empty, 0, -1), nullptr);
+    std::unique_ptr<Arry> ownedEmpty(empty);
+    EXPECT_EQ(empty->Descriptors(), nullptr);
+}
+
+// Damaged records: each is refused with its text, nothing read outside the file.
+struct Damage {
+    const char* name;
+    size_t offset; // from the record's start
+    uint32_t value;
+    int width;
+    const char* error;
+};
+
+class XdfDamagedArrayTest : public XdfArrayRecordsTest, public ::testing::WithParamInterface<Damage> {};
+
+TEST_P(XdfDamagedArrayTest, IsRefused) {
+    const Damage& d = GetParam();
+    Arry a;
+    Ramp(a, 300);
+    Write([&](XtdDataFile& xdf) { ASSERT_EQ(xdf.WriteArray(a, 0, 0), nullptr); });
+    std::vector<uint8_t> bytes = ReadWholeFile(name);
+    std::memcpy(bytes.data() + 1024 + d.offset, &d.value, d.width);
+    WriteWholeFile(name, bytes);
+    XtdDataFile xdf;
+    ASSERT_EQ(xdf.OpenFile(name.c_str(), false), nullptr);
+    Arry* back = nullptr;
+    EXPECT_STREQ(xdf.ReadArray(0, &back, 0, -1), d.error);
+    EXPECT_EQ(back, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, XdfDamagedArrayTest,
+    ::testing::Values(Damage{"Tag", 0, 1234, 2, "Datentyp nicht bekannt"},
+                      Damage{"Typ", 4, 9, 2, "Datentyp nicht bekannt"},
+                      Damage{"ElfDimensionen", 2, 11, 2, "Array-Dimensionszahl zu groß"},
+                      Damage{"Listenlaenge", 8, 24, 2,
+                             "Ungültige Datenobjektgröße (aus neuerer Programm-Version oder beschädigter Datei)"},
+                      Damage{"Datenlaenge", 10, 2408, 4,
+                             "Ungültige Datenobjektgröße (aus neuerer Programm-Version oder beschädigter Datei)"},
+                      // Extents whose product far exceeds what the record holds.
+                      Damage{"GrosseAusdehnung", 14, 0x10000000, 4,
+                             "Ungültige Datenobjektgröße (aus neuerer Programm-Version oder beschädigter Datei)"},
+                      Damage{"RiesigeAusdehnung", 14, 0x7FFFFFFF, 4, "Array zu groß"},
+                      Damage{"Stream", 36, 0xDEADBEEF, 4, "Entpacken der Daten nicht möglich"}),
+    [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
+
+TEST_F(XdfArrayRecordsTest, ExtentsBeyondTheRecordAreNotAllocated) {
+    // Raw data: 100 doubles stored; the extent and the length word say a million.
+    Arry a;
+    Ramp(a, 100);
+    Write([&](XtdDataFile& xdf) { ASSERT_EQ(xdf.WriteArray(a, 0, 0), nullptr); });
+    std::vector<uint8_t> bytes = ReadWholeFile(name);
+    const int32_t extent = 1000000;
+    const uint32_t length = 8000000;
+    std::memcpy(bytes.data() + 1024 + 14, &extent, 4);
+    std::memcpy(bytes.data() + 1024 + 10, &length, 4);
+    WriteWholeFile(name, bytes);
+    XtdDataFile xdf;
+    ASSERT_EQ(xdf.OpenFile(name.c_str(), false), nullptr);
+    Arry* back = nullptr;
+    EXPECT_STREQ(xdf.ReadArray(0, &back, 0, -1), "Unerwartet Dateiende erreicht");
+    EXPECT_EQ(back, nullptr);
+}
+
+TEST_F(XdfArrayRecordsTest, ATruncatedStreamIsAnError) {
+    Arry a;
+    Ramp(a, 5000, 0.1);
+    Write([&](XtdDataFile& xdf) { ASSERT_EQ(xdf.WriteArray(a, 0, 0), nullptr); });
+    std::vector<uint8_t> bytes = ReadWholeFile(name);
+    bytes.resize(bytes.size() - 40);
+    WriteWholeFile(name, bytes);
+    XtdDataFile xdf;
+    ASSERT_EQ(xdf.OpenFile(name.c_str(), false), nullptr);
+    Arry* back = nullptr;
+    EXPECT_NE(xdf.ReadArray(0, &back, 0, -1), nullptr);
+    EXPECT_EQ(back, nullptr);
+}
+
+} // namespace
