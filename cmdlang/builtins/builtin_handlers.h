@@ -1,0 +1,83 @@
+// The handlers that the symbol table's rows name: operators, the values of
+// constants and variables, keywords, the interpreter's statements, and the one
+// handler that answers for built-ins whose family is not built yet.
+#pragma once
+
+#include "cmdlang/cmd_symbols.h"
+
+#define CMD_HANDLER(name) void name(CmdValue& result, int32_t symbol, CmdValue* args, int32_t count)
+
+// Internal entries and values of symbols.
+CMD_HANDLER(BuiltinNoOp);
+CMD_HANDLER(BuiltinPending);       // MathError naming the built-in: not yet available
+CMD_HANDLER(BuiltinConstant);      // copy of the entry's value
+CMD_HANDLER(BuiltinVariable);      // the entry's value, a number as reference to it
+CMD_HANDLER(BuiltinComponentRef);  // X3 → array reference to X of data set 3
+
+// Operators.
+CMD_HANDLER(OpAdd);
+CMD_HANDLER(OpSub);
+CMD_HANDLER(OpMul);
+CMD_HANDLER(OpDiv);
+CMD_HANDLER(OpComma);
+CMD_HANDLER(OpEq);
+CMD_HANDLER(OpNe);
+CMD_HANDLER(OpLt);
+CMD_HANDLER(OpGt);
+CMD_HANDLER(OpLe);
+CMD_HANDLER(OpGe);
+CMD_HANDLER(OpOr);
+CMD_HANDLER(OpBitOr);
+CMD_HANDLER(OpBitXor);
+CMD_HANDLER(OpAnd);
+CMD_HANDLER(OpBitAnd);
+CMD_HANDLER(OpRem);
+CMD_HANDLER(OpPow);
+CMD_HANDLER(OpBitNot);
+CMD_HANDLER(OpNot);
+CMD_HANDLER(OpNegate);
+CMD_HANDLER(OpAssign);
+CMD_HANDLER(OpAddAssign);
+CMD_HANDLER(OpSubAssign);
+CMD_HANDLER(OpMulAssign);
+CMD_HANDLER(OpDivAssign);
+
+// Keywords.
+CMD_HANDLER(BuiltinEXIT);
+CMD_HANDLER(BuiltinQUIT);
+CMD_HANDLER(BuiltinCLRVARS);
+CMD_HANDLER(BuiltinCLRHNDLS);
+CMD_HANDLER(BuiltinBREAK);
+CMD_HANDLER(BuiltinCONTINUE);
+CMD_HANDLER(BuiltinELSE);
+CMD_HANDLER(BuiltinDO);
+
+// Interpreter statements and functions.
+CMD_HANDLER(BuiltinIF);
+CMD_HANDLER(BuiltinELSIF);
+CMD_HANDLER(BuiltinWHILE);
+CMD_HANDLER(BuiltinFOREACH);
+CMD_HANDLER(BuiltinFORRGB16);
+CMD_HANDLER(BuiltinFORRGBA16);
+CMD_HANDLER(BuiltinFORRGB);
+CMD_HANDLER(BuiltinFORRGBA);
+CMD_HANDLER(BuiltinGETVERSION);
+CMD_HANDLER(BuiltinASSIGN);
+CMD_HANDLER(BuiltinEXEC);
+CMD_HANDLER(BuiltinTOOLBUTTON);
+CMD_HANDLER(BuiltinGETTYPE);
+CMD_HANDLER(BuiltinGETERROR);
+CMD_HANDLER(BuiltinHANDLE);
+CMD_HANDLER(BuiltinSET);
+CMD_HANDLER(BuiltinEVAL);
+CMD_HANDLER(BuiltinSETEVENTLINK);
+CMD_HANDLER(BuiltinGETEVENTINFO);
+
+// Built ahead of their families because the core's tests and benchmark need them.
+CMD_HANDLER(BuiltinSIN);
+CMD_HANDLER(OpPrint);       // "?" value
+CMD_HANDLER(BuiltinPRINT);  // PRINT(value, mode)
+CMD_HANDLER(BuiltinDS);
+
+// The error number that FINDSTARS stores for GETERROR (0 before any).
+void SetLastStarError(int32_t error);

@@ -1,0 +1,352 @@
+// The tree walker that calls the handlers, and the entry points that parse, run
+// and report statements and number-field expressions.
+#include "cmdlang/cmd_eval.h"
+
+#include "cmdlang/cmd_parser.h"
+#include "cmdlang/cmd_symbols.h"
+#include "cmdlang/data_set_access.h"
+#include "core/arrays/arry.h"
+#include "core/errors/any_error.h"
+#include "core/strings/new_str.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <type_traits>
+
+namespace {
+
+constexpr int32_t kInPlaceOperands = 5;
+static_assert(std::is_trivially_destructible_v<CmdValue>, "operands are never destroyed one by one");
+
+struct LogicPositions {
+    int32_t andPos;
+    int32_t orPos;
+    LogicPositions() {
+        const CmdSections& s = CmdSymbolTable::Sections();
+        andPos = CmdSymbolTable::Find("&&", s.ops, s.ope);
+        orPos = CmdSymbolTable::Find("||", s.ops, s.ope);
+    }
+};
+
+const LogicPositions& Logic() {
+    static const LogicPositions positions;
+    return positions;
+}
+
+bool IsListLink(const CmdNode* n) {
+    return n->kind == kNodeComma && (n->flags & kNodeListLink);
+}
+
+int32_t ListLength(const CmdNode* n) {
+    int32_t k = 1;
+    for (; IsListLink(n); n = n->left)
+        ++k;
+    return k;
+}
+
+// Releases the owned strings of the operands however the handler ends.
+class OperandRelease {
+public:
+    OperandRelease(CmdValue* values, int32_t n) : values(values), n(n) {}
+    ~OperandRelease() {
+        for (int32_t i = 0; i < n; ++i)
+            values[i].ReleaseString();
+    }
+    OperandRelease(const OperandRelease&) = delete;
+    OperandRelease& operator=(const OperandRelease&) = delete;
+
+private:
+    CmdValue* values;
+    int32_t n;
+};
+
+void ReleaseResult(CmdValue& value) {
+    value.ReleaseTemp();
+    value.ReleaseString();
+}
+
+bool HasData(const Arry* a) {
+    return a && a->Descriptors() && a->Data() && a->NumDims() > 0;
+}
+
+const char kNeedFieldOrNumber[] = "Hier wird ein Feld geeigneter Größe oder ein Zahlenwert erwartet!";
+
+}  // namespace
+
+void EvalExpressionTree(CmdValue& result, const CmdNode* node) {
+    if (node->kind == kNodeLiteral || node->kind == kNodeConstant || node->kind == kNodeParameter) {
+        result.Assign(node->value);
+        return;
+    }
+    const int32_t symbol = std::abs(node->symbol);
+    const CmdHandler handler = CmdSymbolTable::At(symbol).handler;
+    if (!handler) {
+        result.Assign(node->value);
+        return;
+    }
+    if (node->kind == kNodeComponent) {
+        result.Assign(node->value);
+    } else {
+        result.SetNumber(0);
+    }
+    const bool listed = node->kind == kNodeUserCall || node->kind == kNodeCall || node->kind == kNodeIndex;
+    const int32_t count =
+        (node->left ? 1 : 0) + (node->right ? (listed ? ListLength(node->right) : 1) : 0);
+    // Only the operands in use are set up (as numbers 0): clearing the whole
+    // in-place array on every node costs more than the handlers of simple nodes.
+    alignas(CmdValue) unsigned char local[kInPlaceOperands * sizeof(CmdValue)];
+    std::unique_ptr<CmdValue[]> allocated;
+    CmdValue* args;
+    if (count > kInPlaceOperands) {
+        allocated = std::make_unique<CmdValue[]>(size_t(count));
+        args = allocated.get();
+    } else {
+        for (int32_t i = 0; i < count; ++i)
+            new (local + size_t(i) * sizeof(CmdValue)) CmdValue();
+        args = std::launder(reinterpret_cast<CmdValue*>(local));
+    }
+    OperandRelease release(args, count);
+    if (node->left) {
+        EvalExpressionTree(args[0], node->left);
+        const LogicPositions& logic = Logic();
+        if (count == 2 && (symbol == logic.andPos || symbol == logic.orPos) && args[0].IsNumber()) {
+            const double x = args[0].Number();
+            if (symbol == logic.andPos ? x == 0 : x != 0) {
+                result.Assign(args[0]);
+                return;
+            }
+        }
+    }
+    if (node->right) {
+        const CmdNode* n = node->right;
+        int32_t i = count - 1;
+        if (listed) {
+            for (; IsListLink(n); n = n->left)
+                EvalExpressionTree(args[i--], n->right);
+        }
+        EvalExpressionTree(args[i], n);
+    }
+    handler(result, node->symbol, args, count);
+}
+
+int32_t ExecuteCommandText(const char* text, DataSetAccess* access, CmdHostCallback callback, void* host,
+                           bool nested, NewStr* messageOut) {
+    if (!text) text = "";
+    CmdContext* previous = CmdContext::Current();
+    std::unique_ptr<CmdContext> own;
+    CmdContext* context = previous;
+    const char* previousSource = nullptr;
+    // Nested runs need a context to nest in; without one they run as a new one.
+    const bool reuse = nested && previous;
+    if (reuse) {
+        previousSource = context->SetSource(text);
+    } else {
+        own = std::make_unique<CmdContext>(access, text);
+        own->SetHost(callback, host);
+        context = own.get();
+        CmdContext::MakeCurrent(context);
+    }
+
+    int32_t code = kCmdOk;
+    NewStr message;
+    {
+        CmdEvalNesting evaluating;
+        CmdParser parser;
+        parser.SetText(text, 0);
+        const CmdNode* tree = parser.ParseExpression();
+        if (parser.Error() == kSynNone && !parser.AtEnd()) parser.SetError(kSynOperatorExpected);
+        if (parser.FormatSyntaxError(message, text)) {
+            code = kCmdSyntaxError;
+        } else if (tree) {
+            CmdValue value;
+            try {
+                EvalExpressionTree(value, tree);
+            } catch (const MathError& e) {
+                code = kCmdMathError;
+                message.Assign(e.Message());
+            } catch (const ArryError& e) {
+                code = kCmdArrayError;
+                message.Assign(e.Message());
+            } catch (const AnyError& e) {
+                code = kCmdOtherError;
+                message.Assign(e.Message());
+            } catch (...) {
+                code = kCmdOtherError;
+                message.Assign("Ausnahmefehler");
+            }
+            ReleaseResult(value);
+        }
+    }
+
+    if (!message.IsEmpty() && callback) {
+        CmdRequest request;
+        request.type = kReqError;
+        request.param1 = reinterpret_cast<intptr_t>(message.Text());
+        try {
+            SendHostRequest(request);
+        } catch (...) {
+            // The error output never fails the statement a second time.
+        }
+    }
+    if (messageOut) messageOut->Assign(message.Text());
+
+    if (reuse) {
+        context->SetSource(previousSource);
+    } else {
+        own.reset();
+        CmdContext::MakeCurrent(previous);
+    }
+    return code;
+}
+
+const char* EvalScalarExpression(const char* text, DataSetAccess* access, void* out, int32_t length) {
+    static NewStr message;
+    if (!text) text = "";
+    const char* start = text;
+    while (*start == ' ' || *start == '\t' || *start == '\r' || *start == '\n')
+        ++start;
+    if (*start == '=') ++start;
+    const int32_t skipped = int32_t(start - text);
+
+    const char* failure = nullptr;
+    CmdContext* previous = CmdContext::Current();
+    {
+        CmdContext context(access, length < 0 ? nullptr : start);
+        CmdContext::MakeCurrent(&context);
+        CmdEvalNesting evaluating;
+        CmdValue value;
+        try {
+            CmdParser parser;
+            parser.SetText(start, length < 0 ? -length - skipped : 0);
+            const CmdNode* tree = parser.ParseNoAssign();
+            if (parser.Error() == kSynNone && !parser.AtEnd()) parser.SetError(kSynOperatorExpected);
+            if (parser.FormatSyntaxError(message, start)) {
+                failure = message.Text();
+            } else if (tree) {
+                EvalExpressionTree(value, tree);
+                if (!out) {
+                    // Only checked: the caller keeps no result.
+                } else if (length > 0) {
+                    Arry& target = *static_cast<Arry*>(out);
+                    if (value.IsArray() && HasData(value.array)) {
+                        if (target.Descriptors()) {
+                            try {
+                                target.CopyElements(*value.array);
+                            } catch (const ArryError&) {
+                                throw AnyError(kNeedFieldOrNumber);
+                            }
+                        } else {
+                            target.Copy(*value.array, 0);
+                        }
+                    } else if (value.IsNumber()) {
+                        if (!target.Descriptors()) target.SetLength(1);
+                        CmdFillArray(target, value.Number());
+                    } else {
+                        throw AnyError(kNeedFieldOrNumber);
+                    }
+                } else {
+                    const bool scalar =
+                        value.IsNumber() || (value.IsArray() && HasData(value.array) && value.array->Count() == 1);
+                    if (!scalar) throw AnyError("Das Ergebnis ist kein skalarer Zahlenwert!");
+                    *static_cast<double*>(out) = value.Number();
+                }
+            }
+        } catch (const AnyError& e) {
+            message.Assign(e.Message());
+            failure = message.Text();
+        } catch (...) {
+            message.Assign("Ausnahmefehler");
+            failure = message.Text();
+        }
+        ReleaseResult(value);
+    }
+    CmdContext::MakeCurrent(previous);
+    return failure;
+}
+
+void EvalCondition(CmdValue& result, const CmdValue& value, int32_t requestType) {
+    const double x = value.Number();
+    CmdRequest request;
+    request.type = requestType;
+    // NaN counts as true: only an exact 0 is false.
+    request.param1 = x != 0 ? 1 : 0;
+    SendHostRequest(request);
+    if (request.result == 0) throw AnyError("Bedingte Ausführung in diesem Kontext nicht möglich!");
+    result.SetNumber(x);
+}
+
+// --- Channel loops -----------------------------------------------------------------
+
+double CmdColorChannel(double colour, int32_t channel, bool wide) {
+    if (wide) {
+        uint64_t bits;
+        std::memcpy(&bits, &colour, sizeof bits);
+        return double((bits >> (16 * channel)) & 0xFFFF);
+    }
+    const uint32_t packed = CmdColorWord(colour);
+    return double((packed >> (8 * channel)) & 0xFF);
+}
+
+double CmdSetColorChannel(double colour, int32_t channel, double value, bool wide) {
+    if (wide) {
+        uint64_t bits;
+        std::memcpy(&bits, &colour, sizeof bits);
+        uint16_t word = 0;
+        ClampToUInt16(value, &word);
+        const uint64_t mask = uint64_t{0xFFFF} << (16 * channel);
+        bits = (bits & ~mask) | (uint64_t{word} << (16 * channel));
+        double result;
+        std::memcpy(&result, &bits, sizeof result);
+        return result;
+    }
+    uint32_t packed = CmdColorWord(colour);
+    const double clamped = value < 0 ? 0 : (value > 255 ? 255 : value);
+    const uint32_t byte = clamped == clamped ? uint32_t(clamped) : 0;
+    const uint32_t mask = uint32_t{0xFF} << (8 * channel);
+    packed = (packed & ~mask) | (byte << (8 * channel));
+    return double(int32_t(packed));
+}
+
+uint32_t CmdColorWord(double colour) {
+    // The value read as a signed 32-bit integer; values beyond that range keep
+    // their low 32 bits, so 0xFFFFFFFF written as a number still means white.
+    if (!(colour == colour) || colour >= 9.2e18 || colour <= -9.2e18) return 0;
+    return uint32_t(int64_t(colour));
+}
+
+void ChannelLoopState::Load() {
+    if (!colours || !loop) return;
+    loop->CopyConstruct(*colours, kArryDouble, 0);
+    double* p = reinterpret_cast<double*>(loop->FirstPtr());
+    const int32_t n = loop->Count();
+    for (int32_t i = 0; i < n; ++i)
+        p[i] = CmdColorChannel(p[i], channel, wide != 0);
+}
+
+void ChannelLoopState::Store() {
+    if (!colours || !loop || !HasData(loop)) return;
+    Arry values;
+    values.CopyConstruct(*colours, kArryDouble, 0);
+    Arry channelValues;
+    channelValues.CopyConstruct(*loop, kArryDouble, 0);
+    const int32_t n = values.Count();
+    if (channelValues.Count() != n) throw MathError("Die Feldformen sind nicht identisch!");
+    double* c = reinterpret_cast<double*>(values.FirstPtr());
+    const double* v = reinterpret_cast<const double*>(channelValues.FirstPtr());
+    for (int32_t i = 0; i < n; ++i)
+        c[i] = CmdSetColorChannel(c[i], channel, v[i], wide != 0);
+    colours->CopyElements(values);
+}
+
+bool ChannelLoopState::Next() {
+    for (int32_t c = channel + 1; c <= 3; ++c) {
+        if (mask & (1 << c)) {
+            channel = c;
+            if (channelVar) *channelVar = c;
+            return true;
+        }
+    }
+    return false;
+}

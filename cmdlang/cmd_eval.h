@@ -1,0 +1,76 @@
+// Evaluation of expression trees and the two entry points through which the rest
+// of the program runs command-language text, with the loop states handed to the
+// host by FOREACH and the channel loops.
+#pragma once
+
+#include "cmdlang/cmd_context.h"
+#include "core/arrays/arry_cursor.h"
+
+#include <cstdint>
+
+class Arry;
+class DataSetAccess;
+class NewStr;
+
+// Result codes of ExecuteCommandText.
+enum : int32_t {
+    kCmdOk = 0,
+    kCmdMathError = -1,
+    kCmdArrayError = -2,
+    kCmdOtherError = -3,
+    kCmdSyntaxError = -4,
+};
+
+// Evaluates a node into `result` (which should hold no owned string).
+void EvalExpressionTree(CmdValue& result, const CmdNode* node);
+
+// Runs one statement. Nested: in the current context with its access and host,
+// only the source text replaced for the run. Otherwise in a new context with the
+// access, callback and host. A message is sent to the host (request 2) when a
+// callback was given. Returns 0 or one of the negative codes above; `message`,
+// when given, receives the message (empty on success).
+int32_t ExecuteCommandText(const char* text, DataSetAccess* access, CmdHostCallback callback, void* host,
+                           bool nested, NewStr* message = nullptr);
+
+// Evaluates an expression typed into a number field: leading blanks and one "="
+// are skipped. length > 0: `out` is an Arry* receiving an array or a filled
+// number; otherwise `out` is a double*. A negative length limits the text to
+// -length characters and gives a context without source text. Returns null on
+// success, else the error text (valid until the next call). Never throws.
+const char* EvalScalarExpression(const char* text, DataSetAccess* access, void* out, int32_t length);
+
+// The common body of IF (35), ELSIF (36) and WHILE (38).
+void EvalCondition(CmdValue& result, const CmdValue& value, int32_t requestType);
+
+// Channels of packed colours: an 8-bit colour is a number whose value as a signed
+// 32-bit integer holds red, green, blue and alpha in its bytes; a 16-bit colour a
+// double whose bit pattern holds four 16-bit words.
+uint32_t CmdColorWord(double colour);
+double CmdColorChannel(double colour, int32_t channel, bool wide);
+double CmdSetColorChannel(double colour, int32_t channel, double value, bool wide);
+
+// The state of a FOREACH loop, owned by the host once sent (request 42).
+struct ForEachState {
+    ArrNdCursor cursor;
+    int32_t dims = 0;
+    // 0 .. dims-1: index variables of the dimensions; dims: the element variable.
+    double* vars[Arry::kMaxDims + 1] = {};
+    Arry* array = nullptr;
+};
+
+// The state of a channel loop, owned by the host once sent (request 43).
+struct ChannelLoopState {
+    int32_t mask = 7;
+    int32_t wide = 0;
+    Arry* colours = nullptr;
+    int32_t channel = 0;
+    double* channelVar = nullptr;
+    Arry* loop = nullptr;
+
+    // The loop array becomes the colour array's values of the current channel.
+    void Load();
+    // Writes the loop array's values back into the current channel.
+    void Store();
+    // Advances to the next channel of the mask (up to 3); false when none is left.
+    bool Next();
+};

@@ -1,0 +1,56 @@
+// CmdParser: the recursive-descent parser that turns one statement into an
+// expression tree, one operation per precedence level, with declarations acting
+// while parsing and the first syntax error recorded for the caller to report.
+#pragma once
+
+#include "cmdlang/cmd_node.h"
+#include "cmdlang/cmd_tokeniser.h"
+
+#include <cstdint>
+
+class NewStr;
+
+// Node flag: a comma node that links the elements of an argument or index list
+// (walked by the evaluator), as opposed to a comma expression inside parentheses.
+enum : int32_t { kNodeListLink = 1 };
+
+class CmdParser : public CmdTokeniser {
+public:
+    // Nesting of operands (parentheses, prefix operators, calls) and depth of the
+    // tree are bounded, so absurd input gets an error instead of exhausting the
+    // stack; both report "Unbekannter Ausdruck".
+    static constexpr int32_t kMaxNesting = 200;
+    static constexpr int32_t kMaxTreeDepth = 1000;
+
+    // An expression list (the statement); null with the error set.
+    CmdNode* ParseExpression();
+    // One expression on the "||" level (no assignment, no list).
+    CmdNode* ParseNoAssign();
+    // When an error is set: the message quoting `quoted` (null: the parser's own
+    // upper-cased copy) around the failing token; returns true.
+    bool FormatSyntaxError(NewStr& message, const char* quoted) const;
+
+private:
+    CmdNode* ParseList();
+    CmdNode* ParseAssignment();
+    CmdNode* ParseBinary(int32_t level);
+    CmdNode* ParsePrefix();
+    CmdNode* ParsePostfix(CmdNode* tree);
+    CmdNode* ParsePrimary();
+    CmdNode* ParseCall(int32_t tokenClass, int32_t symbol, CmdNode* object);
+    CmdNode* ParseIsDef();
+    CmdNode* ParseUndef();
+    CmdNode* ParseDeclaration(bool handle);
+
+    CmdNode* NewNode(int32_t kind, int32_t symbol);
+    CmdNode* Constant(double value);
+    CmdNode* Omitted();
+    CmdNode* Binary(int32_t kind, int32_t symbol, CmdNode* left, CmdNode* right);
+    CmdNode* Negation(CmdNode* operand);
+    // Appends an element to a left-nested list.
+    CmdNode* AppendToList(CmdNode* list, CmdNode* element);
+    // Sets the node's depth from its children; false (error set) beyond the limit.
+    bool Measure(CmdNode* node);
+
+    int32_t nesting = 0;
+};

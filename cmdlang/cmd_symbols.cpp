@@ -1,0 +1,276 @@
+// The global symbol table built from its rows, its section positions, lookups and
+// the variable slots.
+#include "cmdlang/cmd_symbols.h"
+
+#include "cmdlang/cmd_symbol_rows.h"
+#include "cmdlang/data_set_access.h"
+#include "core/strings/text_helpers.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+struct SymbolTable {
+    CmdSymbol entries[CmdSymbolTable::kEntryCount] = {};
+    CmdSections sections;
+    int32_t argumentEntry[CmdSymbolTable::kArgumentArrays] = {};
+    // The variable section set aside by SaveVariables.
+    CmdSymbol saved[CmdSymbolTable::kVariableSlots] = {};
+    int32_t savedCount = 0;
+
+    SymbolTable() {
+        int32_t rowCount = 0;
+        const CmdSymbolRow* rows = CmdSymbolRows(&rowCount);
+        int32_t n = 0;
+        int32_t argument = 0;
+        auto add = [&](const char* name, int32_t count, CmdHandler handler) -> CmdSymbol& {
+            // The rows are checked against kEntryCount by the tests; a surplus row
+            // would be a programming error and is dropped rather than overrun.
+            static CmdSymbol overflow;
+            if (n >= CmdSymbolTable::kEntryCount) return overflow;
+            CmdSymbol& e = entries[n++];
+            StrCopyN(e.name, name, CmdSymbol::kNameSize);
+            e.count = count;
+            e.value = CmdValue{};
+            e.handler = handler;
+            return e;
+        };
+        for (int32_t r = 0; r < rowCount; ++r) {
+            const CmdSymbolRow& row = rows[r];
+            switch (row.kind) {
+            case kRowInternal: {
+                CmdSymbol& e = add(row.name, row.count, row.handler);
+                e.value.SetEmpty(row.flags);
+                if (n - 1 == CmdSymbolTable::kOmitted) e.value.SetEmpty(kCmdOmitted);
+                break;
+            }
+            case kRowDelimiter:
+            case kRowOperator:
+                add(row.name, row.count, row.handler);
+                break;
+            case kRowConstant:
+                add(row.name, 0, row.handler).value.SetNumber(row.value);
+                break;
+            case kRowKeyword:
+                add(row.name, 0, row.handler).value.SetEmpty(kCmdNumRef);
+                break;
+            case kRowPredefined:
+                add(row.name, 0, row.handler).value.SetEmpty(row.flags);
+                break;
+            case kRowArgumentArray:
+                if (argument < CmdSymbolTable::kArgumentArrays) argumentEntry[argument++] = n;
+                add(row.name, row.count, row.handler);
+                break;
+            case kRowVariableSlots:
+            case kRowUserSlots:
+                for (int32_t k = 0; k < row.count; ++k)
+                    add("", 0, row.handler);
+                break;
+            case kRowFunction:
+                add(row.name, row.count, row.handler).value.SetEmpty(row.flags);
+                break;
+            default:
+                break;
+            }
+        }
+        RecordSections(n);
+    }
+
+    void RecordSections(int32_t n) {
+        struct Mark {
+            const char* name;
+            int32_t* position;
+        };
+        const Mark marks[] = {{"ops", &sections.ops}, {"ope", &sections.ope}, {"scs", &sections.scs},
+                              {"sce", &sections.sce}, {"uis", &sections.uis}, {"uie", &sections.uie},
+                              {"ufs", &sections.ufs}, {"ufe", &sections.ufe}, {"sfs", &sections.sfs},
+                              {"sfe", &sections.sfe}};
+        for (int32_t i = 0; i < n; ++i) {
+            if (std::strcmp(entries[i].name, "end") == 0) {
+                sections.end = i;
+                break;
+            }
+            for (const Mark& m : marks) {
+                if (std::strcmp(entries[i].name, m.name) == 0) *m.position = i;
+            }
+        }
+    }
+};
+
+SymbolTable& Table() {
+    static SymbolTable table;
+    return table;
+}
+
+void ReleaseEntryValue(CmdValue& value) {
+    value.ReleaseString();
+    value.ReleaseVariable();
+}
+
+}  // namespace
+
+CmdSymbol& CmdSymbolTable::At(int32_t position) {
+    return Table().entries[position];
+}
+
+const CmdSections& CmdSymbolTable::Sections() {
+    return Table().sections;
+}
+
+void InitCmdSymbolSections() {
+    Table();
+}
+
+int32_t CmdSymbolTable::Find(const char* name, int32_t from, int32_t to) {
+    if (!name || !*name) return 0;
+    SymbolTable& t = Table();
+    if (from < -1) from = -1;
+    if (to > kEntryCount) to = kEntryCount;
+    for (int32_t i = from + 1; i < to; ++i) {
+        if (t.entries[i].name[0] == name[0] && std::strcmp(t.entries[i].name, name) == 0) return i;
+    }
+    return 0;
+}
+
+int32_t CmdSymbolTable::Lookup(const char* name) {
+    return Find(name, Sections().ops, Sections().end);
+}
+
+int32_t CmdSymbolTable::NewVariable(const char* name, int16_t type) {
+    if (!name || std::strlen(name) > size_t(kMaxNameLength)) return -1;
+    SymbolTable& t = Table();
+    const int32_t uis = t.sections.uis;
+    const int32_t used = t.entries[uis].count;
+    const int32_t existing = Find(name, uis, uis + used + 1);
+    if (existing) return existing;
+    for (int32_t i = uis + 1; i < t.sections.uie; ++i) {
+        CmdSymbol& e = t.entries[i];
+        if (e.name[0]) continue;
+        StrCopyN(e.name, name, CmdSymbol::kNameSize);
+        e.value.SetEmpty(type);
+        if (i == uis + used + 1) t.entries[uis].count = used + 1;
+        return i;
+    }
+    return 0;
+}
+
+void CmdSymbolTable::FreeVariable(int32_t position) {
+    if (!IsVariable(position)) return;
+    SymbolTable& t = Table();
+    CmdSymbol& e = t.entries[position];
+    ReleaseEntryValue(e.value);
+    e.name[0] = 0;
+    e.value = CmdValue{};
+    const int32_t uis = t.sections.uis;
+    int32_t& used = t.entries[uis].count;
+    if (position == uis + used) {
+        while (used > 0 && t.entries[uis + used].name[0] == 0)
+            --used;
+    }
+}
+
+int32_t CmdSymbolTable::FindVariableOf(const CmdValue& value) {
+    SymbolTable& t = Table();
+    auto matches = [&](const CmdSymbol& e) {
+        switch (value.type) {
+        case kCmdTempArray:
+        case kCmdArrayRef:
+        case kCmdArrayVar:
+            return e.value.IsArray() && e.value.array == value.array && value.array != nullptr;
+        case kCmdStringVar:
+            return (e.value.type == kCmdStringVar || e.value.type == kCmdString) &&
+                   e.value.text == value.text && value.text != nullptr;
+        case kCmdNumRef:
+            return value.numRef != nullptr && &e.value.number == value.numRef;
+        default:
+            return false;
+        }
+    };
+    const int32_t uis = t.sections.uis;
+    for (int32_t i = uis + t.entries[uis].count; i > uis; --i) {
+        if (t.entries[i].name[0] && matches(t.entries[i])) return i;
+    }
+    for (int32_t i = t.sections.scs + 1; i < t.sections.sce; ++i) {
+        if (matches(t.entries[i])) return i;
+    }
+    return 0;
+}
+
+void CmdSymbolTable::SaveVariables() {
+    SymbolTable& t = Table();
+    const int32_t uis = t.sections.uis;
+    for (int32_t k = 0; k < kVariableSlots; ++k)
+        t.saved[k] = t.entries[uis + 1 + k];
+    t.savedCount = t.entries[uis].count;
+}
+
+void CmdSymbolTable::EmptyVariables() {
+    SymbolTable& t = Table();
+    const int32_t uis = t.sections.uis;
+    for (int32_t k = 0; k < kVariableSlots; ++k) {
+        CmdSymbol& e = t.entries[uis + 1 + k];
+        e.name[0] = 0;
+        e.value = CmdValue{};
+    }
+    t.entries[uis].count = 0;
+}
+
+void CmdSymbolTable::RestoreVariables() {
+    SymbolTable& t = Table();
+    const int32_t uis = t.sections.uis;
+    for (int32_t k = 0; k < kVariableSlots; ++k) {
+        CmdSymbol& e = t.entries[uis + 1 + k];
+        if (e.name[0]) ReleaseEntryValue(e.value);
+        e = t.saved[k];
+    }
+    t.entries[uis].count = t.savedCount;
+}
+
+void CmdSymbolTable::BindArgumentArrays(const DataSetAccess* access) {
+    SymbolTable& t = Table();
+    const int32_t n = access ? access->ArgumentCount() : 0;
+    const int32_t c = access ? access->Columns() : 1;
+    for (int32_t k = 0; k < kArgumentArrays; ++k) {
+        CmdSymbol& e = t.entries[t.argumentEntry[k]];
+        e.value = CmdValue{};
+        e.name[0] = 0;
+        if (k >= n * c) continue;
+        const int32_t set = k / c, column = k % c;
+        e.value.SetEmpty(kCmdArrayRef);
+        e.value.array = DataSetField(access->ArgumentSet(set), column);
+        const char* name = access->ArgumentName(set, column);
+        if (name && *name) {
+            StrCopyN(e.name, name, CmdSymbol::kNameSize);
+        } else {
+            static const char* const kFormats[] = {"AX%d", "AY%d", "AZ%d"};
+            std::snprintf(e.name, sizeof e.name, kFormats[column], int(set + 1));
+        }
+    }
+}
+
+void ClearCommandVariables(int32_t mode) {
+    SymbolTable& t = Table();
+    const int32_t uis = t.sections.uis;
+    if ((mode & 3) == 3) {
+        for (int32_t i = uis + 1; i < t.sections.uie; ++i) {
+            ReleaseEntryValue(t.entries[i].value);
+            t.entries[i].name[0] = 0;
+            t.entries[i].value = CmdValue{};
+        }
+        t.entries[uis].count = 0;
+        return;
+    }
+    const bool handles = (mode & 2) != 0;
+    for (int32_t i = uis + t.entries[uis].count; i > uis; --i) {
+        const CmdSymbol& e = t.entries[i];
+        if (e.name[0] && e.value.IsHandle() == handles) CmdSymbolTable::FreeVariable(i);
+    }
+}
+
+void ResetCommandVariables() {
+    ClearCommandVariables(3);
+    SymbolTable& t = Table();
+    for (int32_t i = t.sections.scs + 1; i < t.sections.sce; ++i)
+        ReleaseEntryValue(t.entries[i].value);
+}
