@@ -4,6 +4,7 @@
 #include "platform/qt/accel.h"
 #include "platform/qt/menu.h"
 #include "platform/qt/win_constants.h"
+#include "uikit/dialogs/progress_dialog.h"
 
 #include <vector>
 
@@ -27,4 +28,6 @@ void RegisterUikitResources() {
     quick.push_back(ACCEL{FALT, '-', 1130});
     quick.push_back(ACCEL{FALT, '+', 1131});
     RegisterAccelTable(kQuickSelectAccelId, std::move(quick));
+
+    RegisterProgressTemplates();
 }

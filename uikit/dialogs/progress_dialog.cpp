@@ -1,0 +1,316 @@
+// The progress dialogs: synchronous reporting through ProgressInfo and jobs run in
+// steps by a one-shot timer.
+#include "uikit/dialogs/progress_dialog.h"
+
+#include "platform/qt/app.h"
+#include "platform/qt/progress_bar.h"
+#include "uikit/dialogs/message_boxes.h"
+
+#include <QPlainTextEdit>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+using namespace win;
+
+namespace {
+
+constexpr UINT WM_STATUSPROGRESS = WM_USER + 100;
+constexpr int kStaticLogLabel = 65534;
+constexpr int kStaticLogInfo = 65533;
+// Tail mode shows at most this many characters of the log.
+constexpr int32_t kTailChars = 5000;
+
+ControlTemplate Text(int id, int x, int y, int cx) {
+    return {id, ControlKind::Static, "", x, y, cx, 10, 0, {}};
+}
+ControlTemplate Bar(int y) {
+    return {IDC_PROGRESS_BAR, ControlKind::Custom, "", 7, y, 186, 10, 0, kProgressBarClass};
+}
+ControlTemplate Push(int id, const char* text, int x, int y, uint32_t style = 0) {
+    return {id, ControlKind::Button, text, x, y, 50, 14, WS_TABSTOP | style, {}};
+}
+
+HDialogDef DefFor(int templateId) {
+    RegisterProgressTemplates();
+    return HDialogDef{0, templateId, nullptr, nullptr};
+}
+
+} // namespace
+
+void RegisterProgressTemplates() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    RegisterProgressBarClass();
+
+    DialogTemplate simple;
+    simple.id = kSimpleProgressTemplate;
+    simple.caption = "Fortschritt";
+    simple.cx = 200;
+    simple.cy = 60;
+    simple.controls = {Text(IDC_PROGRESS_TEXT, 7, 6, 186), Bar(20), Push(IDCANCEL, "&Abbrechen", 75, 39)};
+    RegisterDialogTemplate(simple);
+
+    DialogTemplate withOk = simple;
+    withOk.id = kSimpleProgressOkTemplate;
+    withOk.controls = {Text(IDC_PROGRESS_TEXT, 7, 6, 186), Bar(20), Push(IDOK, "&Ok", 40, 39, BS_DEFPUSHBUTTON),
+                       Push(IDCANCEL, "&Abbrechen", 110, 39)};
+    RegisterDialogTemplate(withOk);
+
+    DialogTemplate stepped = simple;
+    stepped.id = kProgressTemplate;
+    stepped.controls = {Text(IDC_PROGRESS_TEXT, 7, 6, 186), Bar(20),
+                        Push(IDC_PROGRESS_FINISH, "&Beenden", 13, 39),
+                        Push(IDOK, "&Pause", 75, 39, BS_DEFPUSHBUTTON), Push(IDCANCEL, "&Abbrechen", 137, 39)};
+    RegisterDialogTemplate(stepped);
+
+    DialogTemplate logged = stepped;
+    logged.id = kProgressLogTemplate;
+    logged.cy = 170;
+    logged.controls = {Text(IDC_PROGRESS_TEXT, 7, 6, 186),
+                       Bar(20),
+                       Text(kStaticLogLabel, 7, 34, 120),
+                       Text(kStaticLogInfo, 130, 34, 63),
+                       {IDC_PROGRESS_LOG, ControlKind::Edit, "", 7, 46, 186, 98,
+                        ES_MULTILINE | ES_READONLY | WS_VSCROLL, {}},
+                       Push(IDC_PROGRESS_FINISH, "&Beenden", 13, 150),
+                       Push(IDOK, "&Pause", 75, 150, BS_DEFPUSHBUTTON),
+                       Push(IDCANCEL, "&Abbrechen", 137, 150)};
+    RegisterDialogTemplate(logged);
+}
+
+void PostStatusProgress(Window* window, const char* text) {
+    MainFrameMessage(window, WM_STATUSPROGRESS, 2, reinterpret_cast<LPARAM>(text), kMfmPost);
+}
+
+// ---------------------------------------------------------------------------
+// SimpleProgressDialog
+
+VQ_DEFINE_RESPONSE_TABLE(SimpleProgressDialog, HDialog)
+
+SimpleProgressDialog::SimpleProgressDialog(Window* parent, int templateId, const char* caption)
+    : HDialog(parent, DefFor(templateId ? templateId : kSimpleProgressTemplate)),
+      bar_(new ProgressBar(this, IDC_PROGRESS_BAR)) {
+    if (caption) SetCaption(caption);
+    state = -1;
+}
+
+SimpleProgressDialog::~SimpleProgressDialog() = default;
+
+int32_t SimpleProgressDialog::CheckAlive() {
+    if (IsCreated()) return 1;
+    state = -3;
+    bool created = false;
+    try {
+        created = Create();
+    } catch (...) {
+        created = false;
+    }
+    if (created) ShowWindow(SW_SHOW);
+    return created ? 1 : 0;
+}
+
+bool SimpleProgressDialog::IsCancelled() { return !IsCreated(); }
+
+void SimpleProgressDialog::SetRangeText(const char* format, int32_t min, int32_t max) {
+    SetFormat(format);
+    SetRange(min, max);
+}
+
+void SimpleProgressDialog::SetRange(int32_t min, int32_t max) {
+    // 64-bit so that a maximum near INT32_MAX does not overflow.
+    const int64_t divisor = (static_cast<int64_t>(max) + 65535) / 65536;
+    divisor_ = static_cast<int32_t>(std::max<int64_t>(divisor, 1));
+    bar_->SetRange(min / divisor_, max / divisor_);
+    bar_->SetPosition(min / divisor_);
+}
+
+void SimpleProgressDialog::SetPos(int32_t pos) {
+    CheckAlive();
+    bar_->SetPosition(pos / divisor_);
+    if (positionFormat.IsEmpty()) return;
+    NewStr text;
+    text.AssignFmtU(positionFormat.Text(), static_cast<uint32_t>(pos));
+    SetDlgItemText(IDC_PROGRESS_TEXT, text.Text());
+}
+
+bool SimpleProgressDialog::Advance(int32_t delta) {
+    const int64_t next = static_cast<int64_t>(bar_->GetPosition()) * divisor_ + delta;
+    SetPos(static_cast<int32_t>(std::clamp<int64_t>(next, INT32_MIN, INT32_MAX)));
+    App::Instance().PumpWaitingMessages();
+    return IsCreated();
+}
+
+void SimpleProgressDialog::Destroy(int retValue) {
+    HDialog::Destroy(retValue);
+    state = retValue;
+}
+
+// ---------------------------------------------------------------------------
+// ProgressDialog
+
+VQ_DEFINE_RESPONSE_TABLE(ProgressDialog, SimpleProgressDialog,
+    OnCommand<&ProgressDialog::CmFinish>(IDC_PROGRESS_FINISH),
+    OnCommand<&ProgressDialog::CmCancelOrPause>(IDCANCEL),
+    OnCommand<&ProgressDialog::CmPauseOrContinue>(IDOK),
+    OnCommand<&ProgressDialog::CmStart>(CM_PROGRESS_START),
+    OnTimer<&ProgressDialog::EvTimer>())
+
+ProgressDialog::ProgressDialog(Window* parent, int templateId, const char* caption)
+    : SimpleProgressDialog(parent, templateId ? templateId : kProgressTemplate, caption) {}
+
+void ProgressDialog::SetupWindow() {
+    SimpleProgressDialog::SetupWindow();
+    if (runState_ == 0) Post(WM_COMMAND, CM_PROGRESS_START, 0);
+}
+
+void ProgressDialog::SetupLayout() {
+    for (int id : {IDC_PROGRESS_BAR, IDC_PROGRESS_TEXT})
+        SetCtrlLayout(id, kLayoutNone, kLayoutNone, kLayoutKeepDistance, kLayoutNone);
+    for (int id : {IDC_PROGRESS_FINISH, IDOK, IDCANCEL})
+        SetCtrlLayout(id, kLayoutPercent, kLayoutKeepDistance, kLayoutPercent, kLayoutKeepDistance);
+}
+
+void ProgressDialog::ShowPaused(bool paused) {
+    SetDlgItemText(IDOK, paused ? "&Fortsetzen" : "&Pause");
+    EnableDlgItem(this, IDCANCEL, paused);
+    EnableDlgItem(this, IDC_PROGRESS_FINISH, paused);
+}
+
+void ProgressDialog::HideButton(int index) {
+    static constexpr int kButtons[] = {IDC_PROGRESS_FINISH, IDOK, IDCANCEL};
+    if (index < 0 || index > 2) return;
+    ShowDlgItem(this, kButtons[index], false);
+}
+
+void ProgressDialog::PauseOrContinue() {
+    if (runState_ != 0) {
+        runState_ = -1;
+        return;
+    }
+    ShowPaused(false);
+    runState_ = 1;
+    OnTick();
+}
+
+void ProgressDialog::CmFinish() { CloseWindow(IDOK); }
+
+void ProgressDialog::CmCancelOrPause() {
+    if (runState_ != 0) {
+        runState_ = -1;
+        return;
+    }
+    Destroy(IDCANCEL);
+}
+
+void ProgressDialog::CmStart() {
+    ShowPaused(false);
+    runState_ = 1;
+    OnTick();
+}
+
+void ProgressDialog::EvTimer(UINT timerId) {
+    if (timerId != kProgressTimerId) {
+        DefaultProcessing();
+        return;
+    }
+    KillTimer(kProgressTimerId);
+    OnTick();
+}
+
+int ProgressDialog::OnTick() {
+    if (runState_ <= 0) {
+        ShowPaused(true);
+        runState_ = 0;
+        return 0;
+    }
+    int r;
+    try {
+        r = Step();
+    } catch (...) {
+        ErrorBoxTitled(this, "Nicht genügend Speicher verfügbar!", "Fehler bei der Berechnung:");
+        r = kStepCancelled;
+    }
+    if (r >= 0) {
+        if (r > 0) SetPos(r);
+        SetTimer(kProgressTimerId, 1);
+        return 1;
+    }
+    if (r == kStepPause) {
+        ShowPaused(true);
+        runState_ = 0;
+        return 0;
+    }
+    runState_ = 0;
+    const int mapped = MapResult(r);
+    Post(WM_COMMAND, mapped == -1 ? IDC_PROGRESS_FINISH : IDCANCEL, 0);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// ProgressLogDialog
+
+ProgressLogDialog::ProgressLogDialog(Window* parent, int templateId, const char* caption)
+    : ProgressDialog(parent, templateId ? templateId : kProgressLogTemplate, caption) {}
+
+void ProgressLogDialog::SetupLayout() {
+    ProgressDialog::SetupLayout();
+    SetCtrlLayout(IDC_PROGRESS_LOG, kLayoutNone, kLayoutNone, kLayoutKeepDistance, kLayoutKeepDistance);
+    for (int id : {kStaticLogLabel, kStaticLogInfo})
+        SetCtrlLayout(id, kLayoutKeepDistance, kLayoutKeepDistance, kLayoutKeepDistance, kLayoutKeepDistance);
+}
+
+namespace {
+
+// Puts the caret at the end of a log edit and scrolls it into view.
+void CaretToEnd(Edit* log) {
+    log->SetSelection(INT32_MAX, -1);
+    if (QPlainTextEdit* te = log->TextEdit()) te->ensureCursorVisible();
+}
+
+} // namespace
+
+void ProgressLogDialog::ShowLog() {
+    auto* log = dynamic_cast<Edit*>(GetDlgItem(IDC_PROGRESS_LOG));
+    if (!log || !log->IsCreated()) return;
+    if (shownPos_ == -2) {
+        log->SetWindowText(logText_ ? logText_ : "");
+        CaretToEnd(log);
+        if (logText_) logText_[0] = 0;
+        return;
+    }
+    if (shownPos_ == -1) {
+        if (!logText_ || !logText_[0]) return;
+        CaretToEnd(log);
+        log->Insert(logText_);
+        logText_[0] = 0;
+        return;
+    }
+    if (shownPos_ < 0 || !logText_) return;
+    const int32_t valid = validCount_ ? std::max(*validCount_, 0) : static_cast<int32_t>(std::strlen(logText_));
+    int32_t from = std::min(shownPos_, valid);
+    if (valid - from > kTailChars) {
+        const int32_t excess = valid - from - kTailChars;
+        shownPos_ += excess;
+        from += excess;
+    }
+    log->SetWindowText(std::string(logText_ + from, static_cast<size_t>(valid - from)));
+    CaretToEnd(log);
+}
+
+int ProgressLogDialog::OnTick() {
+    ShowLog();
+    return ProgressDialog::OnTick();
+}
+
+bool ProgressLogDialog::GetLogText(NewStr& out) {
+    if (shownPos_ >= 0) {
+        shownPos_ = 0;
+        out.Assign(logText_ ? logText_ : "");
+        return !out.IsEmpty();
+    }
+    out.Assign(GetDlgItemText(IDC_PROGRESS_LOG).c_str());
+    return !out.IsEmpty();
+}
