@@ -280,13 +280,18 @@ CmdEvalNesting::~CmdEvalNesting() {
 void NoteArrayChanged(const CmdValue& value, bool strict) {
     DataSetAccess* access = CurrentAccess();
     if (!access) return;
+    // A reference is always some data set's candidate; a temporary array or a
+    // variable can change a data set only through a block it shares.
     const Arry* array = nullptr;
     if (value.type == kCmdElemRef) {
         array = value.owner;
-    } else if (value.IsArray()) {
+    } else if (value.type == kCmdArrayRef) {
+        array = value.array;
+    } else if ((value.type == kCmdTempArray || value.type == kCmdArrayVar) && strict && value.array &&
+               value.array->IsShared()) {
         array = value.array;
     }
-    if (!array && strict) return;
+    if (!array) return;
     access->FlagArrayModified(array);
 }
 

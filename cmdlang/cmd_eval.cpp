@@ -2,6 +2,7 @@
 // and report statements and number-field expressions.
 #include "cmdlang/cmd_eval.h"
 
+#include "cmdlang/builtins/colour_functions.h"
 #include "cmdlang/cmd_parser.h"
 #include "cmdlang/cmd_symbols.h"
 #include "cmdlang/data_set_access.h"
@@ -279,65 +280,27 @@ void EvalCondition(CmdValue& result, const CmdValue& value, int32_t requestType)
 
 // --- Channel loops -----------------------------------------------------------------
 
-double CmdColorChannel(double colour, int32_t channel, bool wide) {
-    if (wide) {
-        uint64_t bits;
-        std::memcpy(&bits, &colour, sizeof bits);
-        return double((bits >> (16 * channel)) & 0xFFFF);
-    }
-    const uint32_t packed = CmdColorWord(colour);
-    return double((packed >> (8 * channel)) & 0xFF);
-}
-
-double CmdSetColorChannel(double colour, int32_t channel, double value, bool wide) {
-    if (wide) {
-        uint64_t bits;
-        std::memcpy(&bits, &colour, sizeof bits);
-        uint16_t word = 0;
-        ClampToUInt16(value, &word);
-        const uint64_t mask = uint64_t{0xFFFF} << (16 * channel);
-        bits = (bits & ~mask) | (uint64_t{word} << (16 * channel));
-        double result;
-        std::memcpy(&result, &bits, sizeof result);
-        return result;
-    }
-    uint32_t packed = CmdColorWord(colour);
-    const double clamped = value < 0 ? 0 : (value > 255 ? 255 : value);
-    const uint32_t byte = clamped == clamped ? uint32_t(clamped) : 0;
-    const uint32_t mask = uint32_t{0xFF} << (8 * channel);
-    packed = (packed & ~mask) | (byte << (8 * channel));
-    return double(int32_t(packed));
-}
-
 uint32_t CmdColorWord(double colour) {
-    // The value read as a signed 32-bit integer; values beyond that range keep
-    // their low 32 bits, so 0xFFFFFFFF written as a number still means white.
-    if (!(colour == colour) || colour >= 9.2e18 || colour <= -9.2e18) return 0;
-    return uint32_t(int64_t(colour));
+    return ColorWord8(colour);
 }
 
 void ChannelLoopState::Load() {
     if (!colours || !loop) return;
     loop->CopyConstruct(*colours, kArryDouble, 0);
-    double* p = reinterpret_cast<double*>(loop->FirstPtr());
-    const int32_t n = loop->Count();
-    for (int32_t i = 0; i < n; ++i)
-        p[i] = CmdColorChannel(p[i], channel, wide != 0);
+    if (wide) {
+        ColorGetChannel16(*loop, channel);
+    } else {
+        ColorGetChannel8(*loop, channel);
+    }
 }
 
 void ChannelLoopState::Store() {
     if (!colours || !loop || !HasData(loop)) return;
-    Arry values;
-    values.CopyConstruct(*colours, kArryDouble, 0);
-    Arry channelValues;
-    channelValues.CopyConstruct(*loop, kArryDouble, 0);
-    const int32_t n = values.Count();
-    if (channelValues.Count() != n) throw MathError("Die Feldformen sind nicht identisch!");
-    double* c = reinterpret_cast<double*>(values.FirstPtr());
-    const double* v = reinterpret_cast<const double*>(channelValues.FirstPtr());
-    for (int32_t i = 0; i < n; ++i)
-        c[i] = CmdSetColorChannel(c[i], channel, v[i], wide != 0);
-    colours->CopyElements(values);
+    if (wide) {
+        ColorSetChannel16(*colours, *loop, channel);
+    } else {
+        ColorSetChannel8(*colours, *loop, channel);
+    }
 }
 
 bool ChannelLoopState::Next() {

@@ -42,12 +42,10 @@ const char* EvalScalarExpression(const char* text, DataSetAccess* access, void* 
 // The common body of IF (35), ELSIF (36) and WHILE (38).
 void EvalCondition(CmdValue& result, const CmdValue& value, int32_t requestType);
 
-// Channels of packed colours: an 8-bit colour is a number whose value as a signed
-// 32-bit integer holds red, green, blue and alpha in its bytes; a 16-bit colour a
-// double whose bit pattern holds four 16-bit words.
+// The bits of an 8-bit packed colour: the number as a signed 32-bit integer, whose
+// bytes hold red, green, blue and alpha (the channel operations on colours are in
+// builtins/colour_functions.h).
 uint32_t CmdColorWord(double colour);
-double CmdColorChannel(double colour, int32_t channel, bool wide);
-double CmdSetColorChannel(double colour, int32_t channel, double value, bool wide);
 
 // The state of a FOREACH loop, owned by the host once sent (request 42).
 struct ForEachState {

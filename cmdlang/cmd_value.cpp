@@ -600,6 +600,19 @@ void MakeStringVariable(CmdValue& value, const char* text) {
 }
 
 void MakeStringVariableFrom(CmdValue& value, const CmdValue& source) {
+    // Owned strings and string variables may be string lists: all items are kept.
+    if ((source.type == kCmdString || source.type == kCmdStringVar) && source.text) {
+        CmdSymbol& entry = EntryOf(value);
+        char* copy = DuplicateOwned(source.text);
+        entry.value.ReleaseString();
+        entry.value.ReleaseVariable();
+        entry.value.SetEmpty(kCmdStringVar);
+        entry.value.text = copy;
+        value.ReleaseString();
+        value.type = kCmdStringVar;
+        value.text = copy;
+        return;
+    }
     NewStr text;
     source.GetString(text);
     MakeStringVariable(value, text.Text());

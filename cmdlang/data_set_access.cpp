@@ -2,27 +2,24 @@
 #include "cmdlang/data_set_access.h"
 
 #include "cmdlang/cmd_context.h"
+#include "core/arrays/arry.h"
+#include "core/datasets/dset.h"
 #include "core/errors/any_error.h"
 
 #include <cstddef>
 
-namespace {
-
-DataSetHooks gHooks;
-
-}  // namespace
-
-void SetDataSetHooks(const DataSetHooks& hooks) {
-    gHooks = hooks;
-}
-
-const DataSetHooks& GetDataSetHooks() {
-    return gHooks;
-}
-
 Arry* DataSetField(d2DSet* set, int32_t component) {
-    if (!set || !gHooks.field || component < 0 || component > 2) return nullptr;
-    return gHooks.field(set, component);
+    if (!set) return nullptr;
+    switch (component) {
+    case 0:
+        return &set->X;
+    case 1:
+        return &set->Y;
+    case 2:
+        return &set->Z;
+    default:
+        return nullptr;
+    }
 }
 
 void DataSetAccess::Init() {
@@ -55,8 +52,11 @@ void DataSetAccess::SetArrays(int32_t n, d2DSet* const* sets, int32_t c, const c
 }
 
 int32_t DataSetAccess::Count() const {
-    if (!chain || !gHooks.count) return 0;
-    return gHooks.count(chain);
+    if (!chain) return 0;
+    int32_t n = 0;
+    for (const DSetList* node = chain->firstNode; node && n < INT32_MAX; node = node->next)
+        ++n;
+    return n;
 }
 
 bool DataSetAccess::IsValidIndex(int32_t i) const {
@@ -64,8 +64,8 @@ bool DataSetAccess::IsValidIndex(int32_t i) const {
 }
 
 d2DSet* DataSetAccess::At(int32_t i) const {
-    if (!IsValidIndex(i) || !gHooks.at) return nullptr;
-    return gHooks.at(chain, i);
+    if (!chain || i < 0) return nullptr;
+    return chain->At(i);
 }
 
 const char* DataSetAccess::ArgumentName(int32_t set, int32_t column) const {
@@ -74,28 +74,19 @@ const char* DataSetAccess::ArgumentName(int32_t set, int32_t column) const {
 }
 
 void DataSetAccess::FlagModified(int32_t i) {
-    if (IsValidIndex(i)) {
-        if (gHooks.setChanged) gHooks.setChanged(chain, i, true);
-        modified = true;
-    }
+    if (chain && chain->FlagShared(i, false)) modified = true;
     if (HasArgument(i)) flags[i] = 1;
 }
 
 void DataSetAccess::FlagArrayModified(const Arry* array) {
     if (!array) return;
-    const int32_t n = Count();
-    for (int32_t i = 0; i < n; ++i) {
-        d2DSet* set = At(i);
-        for (int32_t k = 0; k < 3; ++k) {
-            if (DataSetField(set, k) == array) {
-                if (gHooks.setChanged) gHooks.setChanged(chain, i, true);
-                modified = true;
-            }
-        }
-    }
+    // A view sharing a data set's block changes that data set as well.
+    if (chain && chain->FlagArray(array, true)) modified = true;
+    const bool shared = array->Data() && array->IsShared();
     for (int32_t i = 0; i < ArgumentCount(); ++i) {
         for (int32_t k = 0; k < columns; ++k) {
-            if (DataSetField(arguments[i], k) == array) flags[i] = 1;
+            const Arry* field = DataSetField(arguments[i], k);
+            if (field == array || (shared && field && field->Data() == array->Data())) flags[i] = 1;
         }
     }
 }
@@ -104,11 +95,9 @@ void DataSetAccess::ClearModified() {
     modified = false;
     for (uint8_t& f : flags)
         f = 0;
-    const int32_t n = Count();
-    if (gHooks.setChanged) {
-        for (int32_t i = 0; i < n; ++i)
-            gHooks.setChanged(chain, i, false);
-    }
+    if (!chain) return;
+    for (DSetList* node = chain->firstNode; node; node = node->next)
+        node->SetFlag(false, DSetList::kModified);
 }
 
 DataSetAccess* GetGlobalDataSetAccess() {

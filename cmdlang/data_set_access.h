@@ -1,6 +1,5 @@
 // DataSetAccess, the record through which the interpreter reaches the client's
-// chain of data sets and the data sets handed to a script as arguments, and the
-// hooks through which it reads the data-set classes.
+// chain of data sets and the data sets handed to a script as arguments.
 #pragma once
 
 #include "core/strings/new_str.h"
@@ -10,20 +9,10 @@
 
 class Arry;
 class d2DSet;
-class DataChain;
+class DSetChain;
 
-// What the interpreter needs of the data-set classes: the number of data sets of
-// a chain, the data set at a position, the X, Y or Z array of a data set, and the
-// change flag (flag bit 2 of a chain's data set). The data-set library installs
-// them with SetDataSetHooks; without hooks a chain counts as empty.
-struct DataSetHooks {
-    int32_t (*count)(const DataChain* chain) = nullptr;
-    d2DSet* (*at)(DataChain* chain, int32_t i) = nullptr;
-    Arry* (*field)(d2DSet* set, int32_t component) = nullptr;
-    void (*setChanged)(DataChain* chain, int32_t i, bool on) = nullptr;
-};
-void SetDataSetHooks(const DataSetHooks& hooks);
-const DataSetHooks& GetDataSetHooks();
+// The client's chain of data sets (its list nodes carry the change flag).
+using DataChain = DSetChain;
 
 class DataSetAccess {
 public:
@@ -80,5 +69,6 @@ DataSetAccess* GetGlobalDataSetAccess();
 // "In diesem Kontext kann nicht auf Datensätze zugegriffen werden!" without access
 // or chain, "Ungültiger Datensatzindex!" when the position does not exist.
 d2DSet* GetDataSet(int32_t i);
-// The X, Y or Z array of a data set (null without hooks).
+// The X, Y or Z array (component 0 to 2) of a data set; null for no set or
+// another component.
 Arry* DataSetField(d2DSet* set, int32_t component);

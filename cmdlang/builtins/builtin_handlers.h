@@ -41,6 +41,7 @@ CMD_HANDLER(OpAddAssign);
 CMD_HANDLER(OpSubAssign);
 CMD_HANDLER(OpMulAssign);
 CMD_HANDLER(OpDivAssign);
+CMD_HANDLER(OpIndex);  // value[i0, i1, ...]
 
 // Keywords.
 CMD_HANDLER(BuiltinEXIT);
@@ -72,12 +73,90 @@ CMD_HANDLER(BuiltinSET);
 CMD_HANDLER(BuiltinEVAL);
 CMD_HANDLER(BuiltinSETEVENTLINK);
 CMD_HANDLER(BuiltinGETEVENTINFO);
+CMD_HANDLER(BuiltinISVALID);
 
 // Built ahead of their families because the core's tests and benchmark need them.
-CMD_HANDLER(BuiltinSIN);
 CMD_HANDLER(OpPrint);       // "?" value
-CMD_HANDLER(BuiltinPRINT);  // PRINT(value, mode)
+CMD_HANDLER(BuiltinPRINT);  // PRINT(value, separators or mode)
 CMD_HANDLER(BuiltinDS);
+
+// Text, formatting and conversion functions (print_core.cpp, text_functions.cpp).
+CMD_HANDLER(BuiltinPREC);
+CMD_HANDLER(BuiltinFORMAT);
+CMD_HANDLER(BuiltinSCAN);
+CMD_HANDLER(BuiltinVALUE);
+CMD_HANDLER(BuiltinLEFT);
+CMD_HANDLER(BuiltinRIGHT);
+CMD_HANDLER(BuiltinMID);
+CMD_HANDLER(BuiltinSECTION);
+CMD_HANDLER(BuiltinLEN);
+CMD_HANDLER(BuiltinTRIM);
+CMD_HANDLER(BuiltinLTRIM);
+CMD_HANDLER(BuiltinRTRIM);
+CMD_HANDLER(BuiltinINSTR);
+CMD_HANDLER(BuiltinSUBST);
+CMD_HANDLER(BuiltinCHR);
+CMD_HANDLER(BuiltinCNVESC);
+CMD_HANDLER(BuiltinCODE);
+
+// Mathematical functions and reductions (math_functions.cpp).
+CMD_HANDLER(BuiltinEXP);
+CMD_HANDLER(BuiltinLN);
+CMD_HANDLER(BuiltinLOG);
+CMD_HANDLER(BuiltinLOGN);
+CMD_HANDLER(BuiltinMOD);
+CMD_HANDLER(BuiltinSQR);
+CMD_HANDLER(BuiltinSQRT);
+CMD_HANDLER(BuiltinSIN);
+CMD_HANDLER(BuiltinCOS);
+CMD_HANDLER(BuiltinTAN);
+CMD_HANDLER(BuiltinSINH);
+CMD_HANDLER(BuiltinCOSH);
+CMD_HANDLER(BuiltinTANH);
+CMD_HANDLER(BuiltinASIN);
+CMD_HANDLER(BuiltinACOS);
+CMD_HANDLER(BuiltinATAN);
+CMD_HANDLER(BuiltinATAN2);
+CMD_HANDLER(BuiltinERF);
+CMD_HANDLER(BuiltinERFC);
+CMD_HANDLER(BuiltinABS);
+CMD_HANDLER(BuiltinMAG);
+CMD_HANDLER(BuiltinARG);
+CMD_HANDLER(BuiltinSIGNUM);
+CMD_HANDLER(BuiltinFIX);
+CMD_HANDLER(BuiltinCEIL);
+CMD_HANDLER(BuiltinFLOOR);
+CMD_HANDLER(BuiltinBIT);
+CMD_HANDLER(BuiltinMIN);
+CMD_HANDLER(BuiltinMAX);
+CMD_HANDLER(BuiltinARRMIN);
+CMD_HANDLER(BuiltinARRMAX);
+CMD_HANDLER(BuiltinARRSUM);
+CMD_HANDLER(BuiltinARRMEAN);
+CMD_HANDLER(BuiltinARRPROD);
+CMD_HANDLER(BuiltinCSUM);
+CMD_HANDLER(BuiltinCPROD);
+CMD_HANDLER(BuiltinCMIN);
+CMD_HANDLER(BuiltinCMAX);
+CMD_HANDLER(BuiltinCOMPARE);
+
+// Colour functions (colour_functions.cpp).
+CMD_HANDLER(BuiltinRGB);
+CMD_HANDLER(BuiltinRED);
+CMD_HANDLER(BuiltinGREEN);
+CMD_HANDLER(BuiltinBLUE);
+CMD_HANDLER(BuiltinALPHA);
+CMD_HANDLER(BuiltinGREY);
+CMD_HANDLER(BuiltinCOLOR);
+CMD_HANDLER(BuiltinXRGB);
+CMD_HANDLER(BuiltinRGB16);
+CMD_HANDLER(BuiltinRED16);
+CMD_HANDLER(BuiltinGREEN16);
+CMD_HANDLER(BuiltinBLUE16);
+CMD_HANDLER(BuiltinALPHA16);
+CMD_HANDLER(BuiltinGREY16);
+CMD_HANDLER(BuiltinCOLOR16);
+CMD_HANDLER(BuiltinXRGB16);
 
 // The error number that FINDSTARS stores for GETERROR (0 before any).
 void SetLastStarError(int32_t error);

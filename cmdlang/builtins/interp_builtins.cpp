@@ -3,6 +3,7 @@
 // EXEC, EVAL, tool buttons and event links, and the not-yet-available answer.
 #include "cmdlang/builtins/builtin_handlers.h"
 
+#include "cmdlang/builtins/arg_checks.h"
 #include "cmdlang/cmd_context.h"
 #include "cmdlang/cmd_eval.h"
 #include "cmdlang/data_set_access.h"
@@ -158,7 +159,8 @@ void Assignment(CmdValue& result, CmdValue& target, CmdValue& source) {
     if (!source.IsNumber() && !source.IsArray())
         throw MathError("Handles können nicht in anderen Variablentypen gespeichert werden!");
     AssignArray(target, *a, source);
-    NoteArrayChanged(target, false);
+    // A view of a stored array (a shared block) changes the array it shows.
+    NoteArrayChanged(target, true);
     result.Assign(target);
     // 7. A temporary source is no longer needed (unless it is the target itself).
     if (!(source.type == kCmdTempArray && source.array == target.array)) source.ReleaseTemp();
@@ -283,12 +285,7 @@ CMD_HANDLER(BuiltinComponentRef) {
     (void)symbol;
     (void)args;
     (void)count;
-    const int32_t component = result.component;
-    d2DSet* set = GetDataSet(result.index - 1);
-    Arry* field = DataSetField(set, component);
-    if (!field) throw MathError("Ungültiger Datensatzindex!");
-    result.SetEmpty(kCmdArrayRef);
-    result.array = field;
+    DataSetFieldLiteral(result, result.index, result.component);
 }
 
 // --- Keywords ----------------------------------------------------------------------
@@ -657,21 +654,6 @@ CMD_HANDLER(BuiltinGETEVENTINFO) {
 }
 
 // --- Built ahead of their families -------------------------------------------------
-
-CMD_HANDLER(BuiltinSIN) {
-    (void)symbol;
-    if (count < 1) throw MathError("Diese Funktion benötigt einen skalaren Parameter!");
-    CmdValue& v = args[0];
-    if (v.IsArray()) {
-        auto out = std::make_unique<Arry>(kArryDouble);
-        Arry& source = v.Array();
-        ArryNewMap(*out, kArryDouble, source, [](double x) { return std::sin(x); });
-        result.SetTempArray(out.release());
-        v.ReleaseTemp();
-        return;
-    }
-    result.SetNumber(std::sin(v.Number()));
-}
 
 CMD_HANDLER(BuiltinDS) {
     (void)symbol;

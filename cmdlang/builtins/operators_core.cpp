@@ -1,27 +1,30 @@
-// The operators on numbers and arrays: arithmetic, power, comparisons, logic, bit
-// operations, negation and the compound assignments. String operands are left to
-// the string family and answer as not yet available.
+// The operators on numbers, arrays and strings: arithmetic, power, comparisons,
+// logic, bit operations, negation, the compound assignments, and the string forms
+// of "+", "/", "+=" and "/=".
 #include "cmdlang/builtins/builtin_handlers.h"
 
+#include "cmdlang/builtins/arg_checks.h"
 #include "cmdlang/cmd_context.h"
+#include "cmdlang/cmd_symbols.h"
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_new_op.h"
 #include "core/arrays/arry_op.h"
 #include "core/arrays/arry_scalar_op.h"
 #include "core/errors/any_error.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace {
 
 const char kNeedNumeric[] = "Numerischer Parameter erwartet!";
 const char kNotInitialised[] = "Dieses Array ist nicht korrekt initialisiert!";
+const char kNeedString[] = "String-Parameter erwartet!";
 
-// Operands of a binary operator: numbers or arrays; strings are handled by the
-// string operators, which are not built yet.
+// Operands of the numeric operators: numbers or initialised arrays.
 void CheckNumeric(const CmdValue& v) {
-    if (v.IsString()) throw AnyError("String-Operatoren sind noch nicht verfügbar!");
     if (!v.IsNumber() && !v.IsArray()) throw MathError(kNeedNumeric);
     if (v.IsArray() && (!v.array || !v.array->Descriptors() || v.array->NumDims() == 0))
         throw MathError(kNotInitialised);
@@ -66,7 +69,8 @@ double Arith(ArithKind kind, double a, double b) {
 // A temporary that no other value sees and that is already a double array can
 // take the result in place instead of a fresh copy.
 bool Reusable(const CmdValue& v) {
-    return v.type == kCmdTempArray && v.array && !v.array->IsShared() && v.array->Type() == kArryDouble;
+    return v.type == kCmdTempArray && v.array && !v.array->IsShared() &&
+           v.array->Type() == kArryDouble;
 }
 
 // Moves a reusable temporary operand into the result.
@@ -76,9 +80,15 @@ void TakeOver(CmdValue& result, CmdValue& operand) {
     result.SetTempArray(array);
 }
 
+void StringOperator(CmdValue& result, CmdValue* args, ArithKind kind);
+
 void Arithmetic(CmdValue& result, CmdValue* args, ArithKind kind) {
     CmdValue& a = args[0];
     CmdValue& b = args[1];
+    if (a.IsString() && (kind == kPlus || kind == kOver)) {
+        StringOperator(result, args, kind);
+        return;
+    }
     CheckNumeric(a);
     CheckNumeric(b);
     if (Reusable(a) && (b.IsArray() ? b.array != a.array : true)) {
@@ -152,10 +162,10 @@ void Comparison(CmdValue& result, CmdValue* args, Relation r) {
     CheckNumeric(a);
     CheckNumeric(b);
     // Engine codes for the relation left to right, and for a scalar on the left.
-    static constexpr int32_t kArrayFirst[] = {kArryNewEqual,   kArryNewNotEqual,  kArryNewLess,
-                                              kArryNewGreater, kArryNewLessEq,    kArryNewGreaterEq};
-    static constexpr int32_t kScalarFirst[] = {kArryNewEqual,     kArryNewNotEqual, kArryNewGreater,
-                                               kArryNewLess,      kArryNewGreaterEq, kArryNewLessEq};
+    static constexpr int32_t kArrayFirst[] = {kArryNewEqual,   kArryNewNotEqual, kArryNewLess,
+                                              kArryNewGreater, kArryNewLessEq,   kArryNewGreaterEq};
+    static constexpr int32_t kScalarFirst[] = {kArryNewEqual, kArryNewNotEqual,  kArryNewGreater,
+                                               kArryNewLess,  kArryNewGreaterEq, kArryNewLessEq};
     if (!a.IsArray() && !b.IsArray()) {
         result.SetBool(Compare(r, a.Number(), b.Number()));
         return;
@@ -192,46 +202,342 @@ int32_t TruncInt(double x) {
     return v;
 }
 
-// Scalar-only operators whose array forms belong to the operator family.
-void ScalarOnly(const CmdValue& a, const CmdValue& b) {
+// --- Integer, bit and logical operations, element by element ---------------------------
+
+// Integer remainder with the dividend's sign; a zero divisor gives 0. Computed in
+// 64 bits so that INT32_MIN % -1 is defined.
+double Remainder(int32_t a, int32_t b) {
+    return b == 0 ? 0.0 : double(int64_t(a) % int64_t(b));
+}
+
+enum IntKind { kRem, kBitAnd, kBitOr, kBitXor };
+
+double IntOp(IntKind kind, int32_t a, int32_t b) {
+    switch (kind) {
+    case kRem:
+        return Remainder(a, b);
+    case kBitAnd:
+        return double(a & b);
+    case kBitOr:
+        return double(a | b);
+    case kBitXor:
+        return double(a ^ b);
+    }
+    return 0;
+}
+
+enum LogicKind { kAndAlso, kOrElse };
+
+// NaN is not equal to 0 and so counts as true.
+double LogicOp(LogicKind kind, double a, double b) {
+    return kind == kAndAlso ? double(a != 0 && b != 0) : double(a != 0 || b != 0);
+}
+
+// Per-element functions of the engine on double elements: the pair forms read the
+// operand element, the context forms a scalar (an int32 or a double) behind `data`.
+template <IntKind K> void IntPair(void* target, const void* operand) {
+    double a;
+    double b;
+    std::memcpy(&a, target, sizeof a);
+    std::memcpy(&b, operand, sizeof b);
+    const double r = IntOp(K, RoundInt(a), RoundInt(b));
+    std::memcpy(target, &r, sizeof r);
+}
+
+// element op scalar
+template <IntKind K> void IntWithScalar(void* element, void* data) {
+    double a;
+    std::memcpy(&a, element, sizeof a);
+    const double r = IntOp(K, RoundInt(a), *static_cast<const int32_t*>(data));
+    std::memcpy(element, &r, sizeof r);
+}
+
+// scalar op element
+template <IntKind K> void IntScalarFirst(void* element, void* data) {
+    double a;
+    std::memcpy(&a, element, sizeof a);
+    const double r = IntOp(K, *static_cast<const int32_t*>(data), RoundInt(a));
+    std::memcpy(element, &r, sizeof r);
+}
+
+template <LogicKind K> void LogicPair(void* target, const void* operand) {
+    double a;
+    double b;
+    std::memcpy(&a, target, sizeof a);
+    std::memcpy(&b, operand, sizeof b);
+    const double r = LogicOp(K, a, b);
+    std::memcpy(target, &r, sizeof r);
+}
+
+template <LogicKind K> void LogicWithScalar(void* element, void* data) {
+    double a;
+    std::memcpy(&a, element, sizeof a);
+    const double r = LogicOp(K, a, *static_cast<const double*>(data));
+    std::memcpy(element, &r, sizeof r);
+}
+
+void NotElement(void* element) {
+    double a;
+    std::memcpy(&a, element, sizeof a);
+    const double r = a == 0 ? 1.0 : 0.0;
+    std::memcpy(element, &r, sizeof r);
+}
+
+void ComplementElement(void* element) {
+    double a;
+    std::memcpy(&a, element, sizeof a);
+    const double r = double(~TruncInt(a));
+    std::memcpy(element, &r, sizeof r);
+}
+
+template <class F> void* FunctionAddress(F f) {
+    return reinterpret_cast<void*>(f);
+}
+
+// The right array operand of a pair function, as doubles (the functions read the
+// operand's bytes without conversion).
+const Arry& DoubleOperand(const Arry& source, Arry& holder) {
+    if (source.Type() == kArryDouble || source.Type() == kArryLongDouble) return source;
+    holder.CopyConstruct(source, kArryDouble, 0);
+    return holder;
+}
+
+// The shape shared by the remainder and the bit operators: both operands rounded to
+// 32-bit integers, arrays element by element on a double copy.
+void IntegerOperator(CmdValue& result, CmdValue* args, IntKind kind) {
+    CmdValue& a = args[0];
+    CmdValue& b = args[1];
     CheckNumeric(a);
     CheckNumeric(b);
-    if (a.IsArray() || b.IsArray())
-        throw AnyError("Dieser Operator ist für Felder noch nicht verfügbar!");
+    if (!a.IsArray() && !b.IsArray()) {
+        result.SetNumber(IntOp(kind, RoundInt(a.Number()), RoundInt(b.Number())));
+        return;
+    }
+    static constexpr ArryPairFunc kPair[] = {IntPair<kRem>, IntPair<kBitAnd>, IntPair<kBitOr>,
+                                             IntPair<kBitXor>};
+    static constexpr ArryElemCtxFunc kWithScalar[] = {
+        IntWithScalar<kRem>, IntWithScalar<kBitAnd>, IntWithScalar<kBitOr>, IntWithScalar<kBitXor>};
+    static constexpr ArryElemCtxFunc kScalarFirst[] = {
+        IntScalarFirst<kRem>, IntScalarFirst<kBitAnd>, IntScalarFirst<kBitOr>,
+        IntScalarFirst<kBitXor>};
+    std::unique_ptr<Arry> copy;
+    if (a.IsArray() && b.IsArray()) {
+        copy.reset(DoubleCopy(a));
+        Arry holder;
+        copy->ApplyPairFunc(kPair[kind], DoubleOperand(*b.array, holder));
+    } else if (a.IsArray()) {
+        copy.reset(DoubleCopy(a));
+        int32_t s = RoundInt(b.Number());
+        if (kind == kRem && s == 0) {
+            double zero = 0;
+            ArryScalarOp(*copy, kArryAssign, &zero, nullptr);
+        } else {
+            ArryScalarOp(*copy, kArryCallElemCtx, FunctionAddress(kWithScalar[kind]), &s);
+        }
+    } else {
+        copy.reset(DoubleCopy(b));
+        int32_t s = RoundInt(a.Number());
+        ArryScalarOp(*copy, kArryCallElemCtx, FunctionAddress(kScalarFirst[kind]), &s);
+    }
+    SetTemp(result, copy.release());
+    ReleaseOperand(a);
+    ReleaseOperand(b);
 }
+
+void LogicalOperator(CmdValue& result, CmdValue* args, LogicKind kind) {
+    CmdValue& a = args[0];
+    CmdValue& b = args[1];
+    CheckNumeric(a);
+    CheckNumeric(b);
+    if (!a.IsArray() && !b.IsArray()) {
+        result.SetNumber(LogicOp(kind, a.Number(), b.Number()));
+        return;
+    }
+    static constexpr ArryPairFunc kPair[] = {LogicPair<kAndAlso>, LogicPair<kOrElse>};
+    static constexpr ArryElemCtxFunc kWithScalar[] = {LogicWithScalar<kAndAlso>,
+                                                      LogicWithScalar<kOrElse>};
+    std::unique_ptr<Arry> copy;
+    if (a.IsArray() && b.IsArray()) {
+        copy.reset(DoubleCopy(a));
+        Arry holder;
+        copy->ApplyPairFunc(kPair[kind], DoubleOperand(*b.array, holder));
+    } else {
+        // Both operations are symmetric: the array operand is copied, the scalar
+        // handed to every element.
+        CmdValue& arrayOperand = a.IsArray() ? a : b;
+        double s = (a.IsArray() ? b : a).Number();
+        copy.reset(DoubleCopy(arrayOperand));
+        ArryScalarOp(*copy, kArryCallElemCtx, FunctionAddress(kWithScalar[kind]), &s);
+    }
+    SetTemp(result, copy.release());
+    ReleaseOperand(a);
+    ReleaseOperand(b);
+}
+
+void UnaryOperator(CmdValue& result, CmdValue& a, ArryElemFunc f, double (*scalar)(double)) {
+    CheckNumeric(a);
+    if (!a.IsArray()) {
+        result.SetNumber(scalar(a.Number()));
+        return;
+    }
+    std::unique_ptr<Arry> copy(DoubleCopy(a));
+    ArryScalarOp(*copy, kArryCallElem, FunctionAddress(f), nullptr);
+    SetTemp(result, copy.release());
+    ReleaseOperand(a);
+}
+
+// --- Strings ----------------------------------------------------------------------------
+
+bool HoldsList(const CmdValue& v) {
+    return (v.type == kCmdString || v.type == kCmdStringVar) && v.text;
+}
+
+// The left string (list) with the right string(s) behind it as further elements.
+void AppendAsItems(const CmdValue& left, const CmdValue& right, NewStr& out) {
+    if (HoldsList(left)) {
+        out.AssignList(left.text);
+    } else {
+        left.GetString(out);
+    }
+    if (HoldsList(right)) {
+        out.AppendList(right.text);
+    } else {
+        NewStr item;
+        right.GetString(item);
+        out.AppendItem(item.Text());
+    }
+}
+
+// The left text followed by the right text.
+void Concatenate(const CmdValue& left, const CmdValue& right, NewStr& out) {
+    left.GetString(out);
+    NewStr tail;
+    right.GetString(tail);
+    out.Append(tail.Text());
+}
+
+// The string without its first n characters (n limited to 0 .. length): a literal
+// stays a literal further on in the source, a borrowed text stays borrowed, an owned
+// text is copied.
+void StringTail(CmdValue& result, const CmdValue& left, const CmdValue& right) {
+    CheckNumeric(right);
+    const double x = right.Number();
+    CmdStrRef ref;
+    ref.Set(left);
+    const int32_t length = ref.Length();
+    int32_t n = TruncInt(x);
+    if (std::isnan(x)) n = 0;
+    n = std::clamp(n, 0, length);
+    switch (left.type) {
+    case kCmdLiteral:
+        result.SetLiteral(left.literalPos + ref.SourceChars(n));
+        break;
+    case kCmdBorrowed:
+        result.SetBorrowed(left.text + n);
+        break;
+    default:
+        result.SetText(ref.Text() + n, 0);
+        break;
+    }
+}
+
+// "+" and "/" with a string on the left.
+void StringOperator(CmdValue& result, CmdValue* args, ArithKind kind) {
+    const CmdValue& left = args[0];
+    CmdValue& right = args[1];
+    if (!right.IsString()) {
+        if (kind == kOver) throw MathError(kNeedString);
+        StringTail(result, left, right);
+        right.ReleaseTemp();
+        return;
+    }
+    NewStr out;
+    if (kind == kPlus) {
+        Concatenate(left, right, out);
+    } else {
+        AppendAsItems(left, right, out);
+    }
+    result.SetString(out);
+}
+
+// Makes the value's variable a string variable holding the (detached) text.
+void StoreStringVariable(CmdValue& target, NewStr& text) {
+    const int32_t position = CmdSymbolTable::FindVariableOf(target);
+    if (position <= 0) throw MathError("Variable nicht gefunden!");
+    if (!text.Data()) text.Assign("");
+    char* owned = text.Detach();
+    CmdValue& entry = CmdSymbolTable::At(position).value;
+    entry.ReleaseString();
+    entry.ReleaseVariable();
+    entry.SetEmpty(kCmdStringVar);
+    entry.text = owned;
+    target.ReleaseString();
+    target.SetEmpty(kCmdStringVar);
+    target.text = owned;
+}
+
+// "+=" and "/=" with a string on the left.
+void StringAssign(CmdValue& result, CmdValue* args, ArithKind kind) {
+    CmdValue& target = args[0];
+    const CmdValue& source = args[1];
+    RequireStringTarget(target);
+    if (!source.IsString()) throw MathError(kNeedString);
+    NewStr out;
+    if (kind == kPlus) {
+        Concatenate(target, source, out);
+    } else {
+        AppendAsItems(target, source, out);
+    }
+    StoreStringVariable(target, out);
+    result.Assign(target);
+}
+
+// --- Compound assignments ------------------------------------------------------------------
 
 // "+=" etc. on a number reference or a writable array.
 void CompoundAssign(CmdValue& result, CmdValue* args, ArithKind kind) {
     CmdValue& target = args[0];
     CmdValue& source = args[1];
-    if (target.IsString()) throw AnyError("String-Operatoren sind noch nicht verfügbar!");
-    if (source.IsString()) throw AnyError("String-Operatoren sind noch nicht verfügbar!");
-    if (!source.IsNumber() && !source.IsArray()) throw MathError(kNeedNumeric);
+    if (target.IsString() && (kind == kPlus || kind == kOver)) {
+        StringAssign(result, args, kind);
+        return;
+    }
+    CheckNumeric(source);
     if (target.type == kCmdNumRef || target.type == kCmdElemRef) {
-        const double* p = source.NumberPtr();
-        if (!p || !target.numRef) throw MathError("Die Zuweisung eines Arrays an einen Skalar ist nicht sinnvoll!");
-        *target.numRef = Arith(kind, *target.numRef, *p);
+        if (source.IsArray() && source.array->Count() != 1)
+            throw MathError("Die Zuweisung eines Arrays an einen Skalar ist nicht sinnvoll!");
+        const double x = source.Number();
+        if (!target.numRef) throw MathError("Diese Zuweisung ist nicht möglich!");
+        *target.numRef = Arith(kind, *target.numRef, x);
         if (target.type == kCmdElemRef) NoteArrayChanged(target, true);
     } else {
-        const bool writable = target.type == kCmdArrayRef || target.type == kCmdArrayVar ||
-                              (target.type == kCmdTempArray && target.array && target.array->IsShared());
+        const bool writable =
+            target.type == kCmdArrayRef || target.type == kCmdArrayVar ||
+            (target.type == kCmdTempArray && target.array && target.array->IsShared());
         if (!writable || !target.array) throw MathError("Diese Zuweisung ist nicht möglich!");
         Arry& a = *target.array;
         if (source.IsArray()) {
-            ArryOp(a, kInPlace[kind], source.Array());
+            ArryOp(a, kInPlace[kind], *source.array);
         } else {
             const double s = source.Number();
             alignas(16) unsigned char element[16] = {};
             ArryConvertScalar(&s, kArryDouble, element, a.Type());
             ArryScalarOp(a, kInPlace[kind], element, nullptr);
         }
-        NoteArrayChanged(target, false);
+        NoteArrayChanged(target, true);
     }
-    source.ReleaseTemp();
+    if (!(source.IsArray() && source.array == target.array)) source.ReleaseTemp();
     result.Assign(target);
 }
 
-}  // namespace
+double NotScalar(double x) {
+    return x == 0 ? 1.0 : 0.0;
+}
+
+double ComplementScalar(double x) {
+    return double(~TruncInt(x));
+}
+} // namespace
 
 CMD_HANDLER(OpAdd) {
     (void)symbol;
@@ -296,46 +602,37 @@ CMD_HANDLER(OpGe) {
 CMD_HANDLER(OpOr) {
     (void)symbol;
     (void)count;
-    ScalarOnly(args[0], args[1]);
-    result.SetBool(args[0].Number() != 0 || args[1].Number() != 0);
+    LogicalOperator(result, args, kOrElse);
 }
 
 CMD_HANDLER(OpAnd) {
     (void)symbol;
     (void)count;
-    ScalarOnly(args[0], args[1]);
-    result.SetBool(args[0].Number() != 0 && args[1].Number() != 0);
+    LogicalOperator(result, args, kAndAlso);
 }
 
 CMD_HANDLER(OpBitOr) {
     (void)symbol;
     (void)count;
-    ScalarOnly(args[0], args[1]);
-    result.SetNumber(double(RoundInt(args[0].Number()) | RoundInt(args[1].Number())));
+    IntegerOperator(result, args, kBitOr);
 }
 
 CMD_HANDLER(OpBitXor) {
     (void)symbol;
     (void)count;
-    ScalarOnly(args[0], args[1]);
-    result.SetNumber(double(RoundInt(args[0].Number()) ^ RoundInt(args[1].Number())));
+    IntegerOperator(result, args, kBitXor);
 }
 
 CMD_HANDLER(OpBitAnd) {
     (void)symbol;
     (void)count;
-    ScalarOnly(args[0], args[1]);
-    result.SetNumber(double(RoundInt(args[0].Number()) & RoundInt(args[1].Number())));
+    IntegerOperator(result, args, kBitAnd);
 }
 
 CMD_HANDLER(OpRem) {
     (void)symbol;
     (void)count;
-    ScalarOnly(args[0], args[1]);
-    const int64_t a = RoundInt(args[0].Number());
-    const int64_t b = RoundInt(args[1].Number());
-    // 64-bit arithmetic: INT32_MIN % -1 is defined there; a zero divisor gives 0.
-    result.SetNumber(b == 0 ? 0.0 : double(a % b));
+    IntegerOperator(result, args, kRem);
 }
 
 CMD_HANDLER(OpPow) {
@@ -375,17 +672,13 @@ CMD_HANDLER(OpPow) {
 CMD_HANDLER(OpBitNot) {
     (void)symbol;
     (void)count;
-    CheckNumeric(args[0]);
-    if (args[0].IsArray()) throw AnyError("Dieser Operator ist für Felder noch nicht verfügbar!");
-    result.SetNumber(double(~TruncInt(args[0].Number())));
+    UnaryOperator(result, args[0], ComplementElement, ComplementScalar);
 }
 
 CMD_HANDLER(OpNot) {
     (void)symbol;
     (void)count;
-    CheckNumeric(args[0]);
-    if (args[0].IsArray()) throw AnyError("Dieser Operator ist für Felder noch nicht verfügbar!");
-    result.SetBool(args[0].Number() == 0);
+    UnaryOperator(result, args[0], NotElement, NotScalar);
 }
 
 CMD_HANDLER(OpNegate) {

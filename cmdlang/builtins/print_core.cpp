@@ -1,7 +1,10 @@
-// Printing one value to the host's output: PRINT(value, mode) and the prefix "?".
-// Numbers use the print precision, arrays go to the host as arrays, handles by
-// their display text and strings in the print form of the text escapes.
+// Printing values to the host's output: PRINT(value, separators or mode), the
+// prefix "?" and PREC with the process-wide print precision. Numbers use the
+// print precision, arrays go to the host as arrays, handles by their display
+// text and strings (lists joined by separators) in the print form of the text
+// escapes.
 #include "cmdlang/builtins/builtin_handlers.h"
+#include "cmdlang/builtins/text_functions.h"
 
 #include "cmdlang/cmd_context.h"
 #include "core/arrays/arry.h"
@@ -9,55 +12,45 @@
 #include "core/strings/new_str.h"
 #include "core/strings/number_format.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
-// Process-wide print precision: 0 "%lg", n > 0 n significant digits, n < 0 -n
-// decimals.
+// Shared by all interpreter contexts of the process.
 int32_t gPrintPrecision = 6;
 
-void PrecisionFormat(char* format, size_t size) {
-    if (gPrintPrecision == 0) {
-        std::snprintf(format, size, "%%lg");
-    } else if (gPrintPrecision > 0) {
-        std::snprintf(format, size, "%%.%dlg", int(gPrintPrecision));
-    } else {
-        std::snprintf(format, size, "%%.%dlf", int(-int64_t(gPrintPrecision)));
-    }
-}
+// The longest digit count a precision format asks for: enough for every digit
+// of a double written with "%lf" or "%lg", and far below what an absurd
+// precision would make the formatter allocate.
+constexpr int64_t kMaxPrecisionDigits = 1100;
 
-// The print form of the escapes: "\\" one backslash, "\n" and "\r" a line feed
-// (a "\r\n" or "\n\r" pair giving one), "\t" a tab, other escapes kept.
-std::string PrintForm(const char* text) {
-    std::string out;
-    char previous = 0;
-    for (const char* p = text; *p; ++p) {
-        if (*p != '\\' || !p[1]) {
-            out += *p;
-            previous = 0;
-            continue;
+// The list separator used when PRINT gets none: blank, slash, line feed.
+const char kDefaultSeparator[] = " /\n";
+
+// The strings of a value: every element of an owned string or string variable
+// (which may hold a list), the one text of a literal or borrowed text.
+std::vector<std::string> StringItems(const CmdValue& v) {
+    std::vector<std::string> items;
+    if ((v.type == kCmdString || v.type == kCmdStringVar) && v.text) {
+        const char* field = v.text - 4;
+        for (;;) {
+            items.emplace_back(field + 4);
+            int32_t link = 0;
+            std::memcpy(&link, field, sizeof link);
+            if (link <= 0) break;
+            field += int64_t(link) * 4;
         }
-        const char c = p[1];
-        if (c == '\\') {
-            out += '\\';
-            previous = 0;
-        } else if (c == 'n' || c == 'r') {
-            const bool pair = (previous == 'n' && c == 'r') || (previous == 'r' && c == 'n');
-            if (!pair) out += '\n';
-            previous = pair ? 0 : c;
-        } else if (c == 't') {
-            out += '\t';
-            previous = 0;
-        } else {
-            out += '\\';
-            out += c;
-            previous = 0;
-        }
-        ++p;
+        return items;
     }
-    return out;
+    NewStr text;
+    v.GetString(text);
+    items.emplace_back(text.Text());
+    return items;
 }
 
 void SendText(const char* text) {
@@ -67,12 +60,13 @@ void SendText(const char* text) {
     SendHostRequest(request);
 }
 
-void PrintValue(const CmdValue& v, int32_t mode) {
+// The print routine. `separators` is null without a separator argument.
+void PrintValue(const CmdValue& v, int32_t mode, const std::vector<std::string>* separators) {
     RequireHost();
     char format[16];
-    PrecisionFormat(format, sizeof format);
+    PrintPrecisionFormat(format, sizeof format);
     if (v.IsNumber()) {
-        char buffer[400];
+        char buffer[kMaxPrintedNumber];
         SprintfX(buffer, int32_t(sizeof buffer), format, v.Number());
         SendText(buffer);
         return;
@@ -96,13 +90,18 @@ void PrintValue(const CmdValue& v, int32_t mode) {
         return;
     }
     if (v.IsString()) {
-        NewStr text;
-        v.GetString(text);
-        if (mode == 0) {
-            SendText(PrintForm(text.Text()).c_str());
-        } else {
-            SendText(text.Text());
+        const std::vector<std::string> items = StringItems(v);
+        std::string text = items.front();
+        for (size_t i = 1; i < items.size(); ++i) {
+            if (separators) {
+                text += (*separators)[(i - 1) % separators->size()];
+            } else {
+                text += kDefaultSeparator;
+            }
+            text += items[i];
         }
+        if (separators || mode == 0) text.resize(size_t(ConvertEscapes(text.data(), true)));
+        SendText(text.c_str());
         return;
     }
     throw MathError("Daten dieses Typs können nicht angezeigt werden!");
@@ -110,19 +109,53 @@ void PrintValue(const CmdValue& v, int32_t mode) {
 
 }  // namespace
 
+int32_t PrintPrecision() {
+    return gPrintPrecision;
+}
+
+void SetPrintPrecision(int32_t precision) {
+    gPrintPrecision = precision;
+}
+
+void PrintPrecisionFormat(char* format, size_t size) {
+    const int64_t digits = std::min<int64_t>(std::abs(int64_t(gPrintPrecision)), kMaxPrecisionDigits);
+    if (gPrintPrecision == 0) {
+        std::snprintf(format, size, "%%lg");
+    } else if (gPrintPrecision > 0) {
+        std::snprintf(format, size, "%%.%dlg", int(digits));
+    } else {
+        std::snprintf(format, size, "%%.%dlf", int(digits));
+    }
+}
+
 CMD_HANDLER(OpPrint) {
     (void)symbol;
     if (count < 1) return;
-    PrintValue(args[count - 1], 0);
+    PrintValue(args[count - 1], 0, nullptr);
     result.Assign(args[count - 1]);
 }
 
 CMD_HANDLER(BuiltinPRINT) {
     (void)symbol;
-    if (count < 1) return;
-    if (count > 1 && args[0].IsString() && args[1].IsString())
-        throw AnyError("PRINT mit Trennzeichen ist in dieser Version noch nicht verfügbar!");
-    const int32_t mode = count > 1 ? args[1].OptInt(0) : 0;
-    PrintValue(args[0], mode);
-    result.Assign(args[0]);
+    RequireHost();
+    if (count < 1) throw MathError("Daten dieses Typs können nicht angezeigt werden!");
+    const CmdValue& v = args[0];
+    const bool withSecond = count > 1;
+    if (withSecond && v.IsString() && args[1].IsString()) {
+        // Several separators are used in turn.
+        const std::vector<std::string> separators = StringItems(args[1]);
+        PrintValue(v, 0, &separators);
+    } else {
+        const int32_t mode = withSecond ? args[1].OptInt(0) : 0;
+        PrintValue(v, mode, nullptr);
+    }
+    result.Assign(v);
+}
+
+CMD_HANDLER(BuiltinPREC) {
+    (void)symbol;
+    RequireHost();
+    const int32_t previous = gPrintPrecision;
+    if (count > 0 && !args[0].IsOmitted()) gPrintPrecision = args[0].OptInt(previous);
+    result.SetNumber(previous);
 }

@@ -56,11 +56,11 @@ TEST_F(CmdEvalTest, ResultCodesAndMessages) {
     const Case cases[] = {
         {"1 + 2", 0, ""},
         {"1 +", -4, "\nSyntaxfehler:  1 +...   <<--  Unbekanntes Symbol"},
-        {"SIN(\"x\")", -1, "Diese Funktion benötigt einen skalaren Parameter!"},
+        {"SIN(\"x\")", -1, "Numerischer Parameter erwartet!"},
         {"ELSE", -3, ""},  // answered 1 by default: fine
-        {"EXP(1)", -3, "EXP ist in dieser Version noch nicht verfügbar!"},
-        {"PI[5]", -3, "[ ist in dieser Version noch nicht verfügbar!"},
-        {"2 ** \"s\"", -3, "String-Operatoren sind noch nicht verfügbar!"},
+        {"FFT(1)", -3, "FFT ist in dieser Version noch nicht verfügbar!"},
+        {"PI[5]", -1, "Diese Funktion benötigt ein Array als Parameter!"},
+        {"2 ** \"s\"", -1, "Numerischer Parameter erwartet!"},
         {"VECTOR(1) + 1", -3, "VECTOR ist in dieser Version noch nicht verfügbar!"},
     };
     for (const Case& c : cases) {
@@ -95,11 +95,11 @@ TEST_F(CmdEvalTest, PrintsNumbersStringsAndHandles) {
 }
 
 TEST_F(CmdEvalTest, ShortCircuitYieldsTheLeftValue) {
-    EXPECT_EQ(Print("?0 && EXP(1)"), "0");
-    EXPECT_EQ(Print("?5 || EXP(1)"), "5");
+    EXPECT_EQ(Print("?0 && FFT(1)"), "0");
+    EXPECT_EQ(Print("?5 || FFT(1)"), "5");
     EXPECT_EQ(Print("?2 && 3"), "1");
     EXPECT_EQ(Print("?0 || 0"), "0");
-    EXPECT_EQ(Print("?+NAN || EXP(1)"), "+NAN");
+    EXPECT_EQ(Print("?+NAN || FFT(1)"), "+NAN");
 }
 
 TEST_F(CmdEvalTest, OperatorsOnNumbers) {
@@ -178,7 +178,7 @@ TEST_F(CmdEvalTest, AssignmentErrors) {
 }
 
 TEST_F(CmdEvalTest, DeclarationsSurviveAFailingStatement) {
-    EXPECT_EQ(host.Run("VAR QQ = EXP(1)"), -3) << host.LastError();
+    EXPECT_EQ(host.Run("VAR QQ = FFT(1)"), -3) << host.LastError();
     EXPECT_EQ(Var("QQ").type, kCmdNumRef);
     EXPECT_EQ(host.Run("ISDEF(QQ)"), 0);
 }
@@ -243,7 +243,7 @@ TEST_F(CmdEvalTest, EvalRunsNestedAndQuietly) {
     EXPECT_EQ(Print("?EVAL(\"1 +\")"), "-4");
     EXPECT_EQ(host.Count(kReqError), 0);
     EXPECT_EQ(Print({"VAR A", "?EVAL(\"A = 3, ?\"\"in\"\"\"), ?A"}), "in|0|3");
-    EXPECT_EQ(Print("?EVAL(\"EXP(1)\")"), "-3");
+    EXPECT_EQ(Print("?EVAL(\"FFT(1)\")"), "-3");
     // A text that runs itself ends with an error, not with a crash.
     // The innermost run fails (-3); each outer one succeeds with that value.
     EXPECT_EQ(Print({"VAR S = \"EVAL(S)\"", "?EVAL(S)"}), "0");
@@ -359,16 +359,16 @@ TEST_F(CmdEvalTest, DataSetsThroughTheAccess) {
     DataSetAccess& access = chain.Access();
     // X1 = X2 copies the values.
     ASSERT_EQ(host.Run("X1 = X2", &access), 0) << host.LastError();
-    EXPECT_EQ(chain.Set(0).xyz[0].Value1D(2), 12);
-    EXPECT_TRUE(chain.Set(0).changed);
-    EXPECT_FALSE(chain.Set(1).changed);
+    EXPECT_EQ(chain.Field(0, 0).Value1D(2), 12);
+    EXPECT_TRUE(chain.Changed(0));
+    EXPECT_FALSE(chain.Changed(1));
     EXPECT_TRUE(access.Modified());
     access.ClearModified();
-    EXPECT_FALSE(chain.Set(0).changed);
+    EXPECT_FALSE(chain.Changed(0));
     // Reading an element, and assigning a number to a data-set array.
     EXPECT_EQ(host.Run("Y2 = 1", &access), 0);
-    EXPECT_EQ(chain.Set(1).xyz[1].Value1D(0), 1);
-    EXPECT_TRUE(chain.Set(1).changed);
+    EXPECT_EQ(chain.Field(1, 1).Value1D(0), 1);
+    EXPECT_TRUE(chain.Changed(1));
     EXPECT_EQ(host.Run("X9 = 1", &access), -1);
     EXPECT_EQ(host.LastError(), "Ungültiger Datensatzindex!");
     EXPECT_EQ(host.Run("X1 = 1"), -1);
@@ -415,7 +415,7 @@ TEST_F(CmdEvalTest, ArgumentArraysAreBoundToTheContext) {
     DataSetAccess& access = chain.Access();
     access.SetArrays(2, sets, 2, nullptr);
     ASSERT_EQ(host.Run("AY2 = AX1 * 2", &access), 0) << host.LastError();
-    EXPECT_EQ(chain.Set(1).xyz[1].Value1D(2), 6);
+    EXPECT_EQ(chain.Field(1, 1).Value1D(2), 6);
     EXPECT_FALSE(access.ArgumentModified(0));
     EXPECT_TRUE(access.ArgumentModified(1));
     EXPECT_EQ(host.Run("AX3 = 1", &access), -4);  // only two argument sets
@@ -424,7 +424,7 @@ TEST_F(CmdEvalTest, ArgumentArraysAreBoundToTheContext) {
     access.SetArrays(1, sets, 2, names);
     EXPECT_EQ(Print(std::vector<const char*>{}), "");
     ASSERT_EQ(host.Run("I += U", &access), 0) << host.LastError();
-    EXPECT_EQ(chain.Set(0).xyz[1].Value1D(0), 6);
+    EXPECT_EQ(chain.Field(0, 1).Value1D(0), 6);
     EXPECT_TRUE(access.ArgumentModified(0));
     // Without arguments the names are gone again.
     EXPECT_EQ(host.Run("U", nullptr), -4);
@@ -472,7 +472,7 @@ TEST_F(CmdEvalTest, EvalScalarExpression) {
     EXPECT_NE(std::strstr(error, "Operator erwartet"), nullptr);
     EXPECT_STREQ(EvalScalarExpression("\"s\"", nullptr, &x, -3), "\nSyntaxfehler:  \"s\"...   <<--  Unbekanntes Zeichen");
     EXPECT_STREQ(EvalScalarExpression("SIN(DS(1))", nullptr, &x, 0),
-                 "Diese Funktion benötigt einen skalaren Parameter!");
+                 "Numerischer Parameter erwartet!");
     EXPECT_STREQ(EvalScalarExpression("DS(1)", nullptr, &x, 0), "Das Ergebnis ist kein skalarer Zahlenwert!");
     EXPECT_STREQ(EvalScalarExpression("PRINT(1)", nullptr, &x, 0), "Diese Funktion ist hier nicht erlaubt!");
     EXPECT_STREQ(EvalScalarExpression("PAUSE(100)", nullptr, &x, 0),
