@@ -11,8 +11,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <memory>
+
+static_assert(std::endian::native == std::endian::little, "files hold little-endian values");
 
 DataFile::~DataFile() { CloseHandle(); }
 
@@ -209,4 +214,38 @@ void DataFile::HandOver(DataFile& target) {
     replaceTemp.clear();
     writeFailed = false;
     handle = 0;
+}
+
+const char* DataFile::ReadInt16Array(int16_t* values, int32_t n) {
+    if (n <= 0) return nullptr;
+    if (uint64_t(n) * sizeof(int16_t) > UINT32_MAX) return FileErrorText(kFileArrayTooLarge);
+    return ReadRaw(values, static_cast<uint32_t>(n) * sizeof(int16_t));
+}
+
+const char* DataFile::ReadInt32Array(int32_t* values, int32_t n) {
+    if (n <= 0) return nullptr;
+    if (uint64_t(n) * sizeof(int32_t) > UINT32_MAX) return FileErrorText(kFileArrayTooLarge);
+    return ReadRaw(values, static_cast<uint32_t>(n) * sizeof(int32_t));
+}
+
+bool DataFile::MatchBytesAt(const void* bytes, int32_t length, int64_t position, const char** error) {
+    if (error) *error = nullptr;
+    if (length <= 0) return true;
+    if (position >= 0 && Seek(position) < 0) {
+        if (error) *error = FileErrorText(kFileUnexpectedEnd);
+        return false;
+    }
+    // Short comparisons, the usual case, need no allocation.
+    char small[8];
+    std::unique_ptr<char[]> large;
+    char* buffer = small;
+    if (length > static_cast<int32_t>(sizeof(small))) {
+        large = std::make_unique<char[]>(static_cast<size_t>(length));
+        buffer = large.get();
+    }
+    if (const char* text = ReadRaw(buffer, static_cast<uint32_t>(length))) {
+        if (error) *error = text;
+        return false;
+    }
+    return std::memcmp(buffer, bytes, static_cast<size_t>(length)) == 0;
 }

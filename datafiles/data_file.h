@@ -59,6 +59,14 @@ public:
     // descriptor and written flag; this object is without a file afterwards.
     void HandOver(DataFile& target);
 
+    // Read n 16-bit or 32-bit little-endian values at the current position; the
+    // error text, null on success.
+    const char* ReadInt16Array(int16_t* values, int32_t n);
+    const char* ReadInt32Array(int32_t* values, int32_t n);
+    // Seeks to `position` (unless negative), reads `length` bytes and compares them
+    // with `bytes`; the read's error text goes to `error` (null when it read).
+    bool MatchBytesAt(const void* bytes, int32_t length, int64_t position, const char** error = nullptr);
+
     int32_t Handle() const { return handle; }
     bool Written() const { return written != 0; }
 

@@ -1,0 +1,778 @@
+// AsciiFile: buffered reading of text files and texts in memory, line ends,
+// tokens, the numbers, dates and times of a line, rows, columns and chosen lines
+// into arrays, and writing with separators; the growth rule of those arrays.
+#include "datafiles/ascii_file.h"
+
+#include "core/arrays/arry.h"
+#include "core/errors/any_error.h"
+#include "core/strings/day_number.h"
+#include "core/strings/non_finite.h"
+#include "core/strings/number_format.h"
+#include "core/strings/text_helpers.h"
+#include "datafiles/file_errors.h"
+#include "datafiles/path_names.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kCtrlZ = 26;
+
+bool IsBlank(int32_t c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+bool IsSeparator(int32_t c) { return IsBlank(c) || c == ',' || c == ';'; }
+int32_t Lower(int32_t c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
+
+bool EqualNoCase(const char* a, const char* b) {
+    while (*a && *b) {
+        if (Lower(static_cast<unsigned char>(*a)) != Lower(static_cast<unsigned char>(*b))) return false;
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
+int32_t CutCapacity(int64_t capacity) {
+    if (capacity <= 0) return 1000;
+    return static_cast<int32_t>(std::min<int64_t>(capacity, kMaxTextValues));
+}
+
+// Element i of the array's block (from its start, whatever the view) as a double.
+double BlockValue(const Arry& array, int32_t i) {
+    const char* p = array.Data() + static_cast<int64_t>(i) * array.ElemSize();
+    return ArryDispatch(array.Type(), [p](auto tag) -> double {
+        using T = typename decltype(tag)::type;
+        T value;
+        std::memcpy(&value, p, sizeof(T));
+        return ArryConvert<double>(value);
+    });
+}
+
+double* DoubleBlock(Arry& array) { return reinterpret_cast<double*>(array.Data()); }
+
+// Makes the array's block its own block of doubles, keeping every element.
+void OwnDoubleBlock(Arry& array) {
+    if (array.Type() == kArryDouble && !array.IsShared()) return;
+    const int32_t n = array.BufferCount();
+    Arry own;
+    own.Construct1D(kArryDouble, n);
+    for (int32_t i = 0; i < n; ++i)
+        DoubleBlock(own)[i] = BlockValue(array, i);
+    array = std::move(own);
+}
+
+// The view becomes the first count elements of the block; the rest of the block
+// stays behind the view.
+void ViewLeading(Arry& array, int32_t count) {
+    array.SetDims1(array.BufferCount());
+    array.SetRangeN(0, static_cast<uint32_t>(count), 1, 0);
+}
+
+} // namespace
+
+// --- Array growth -----------------------------------------------------------
+
+const char* TooManyPointsText() { return "Zu viele Datenpunkte: Ein Array hat die maximale Größe erreicht!"; }
+
+int32_t ArryGrowKeep(Arry& array, int32_t capacity, int32_t keep) {
+    const int32_t cut = CutCapacity(capacity);
+    if (!array.Data()) {
+        array.Construct1D(kArryDouble, cut);
+        return cut;
+    }
+    const int32_t current = array.BufferCount();
+    if (current >= cut) {
+        if (capacity > cut) return 0;
+        OwnDoubleBlock(array);
+        return cut;
+    }
+    if (keep <= 0) {
+        if (array.Type() == kArryDouble)
+            array.SetLength(cut);
+        else
+            array.Construct1D(kArryDouble, cut);
+        return cut;
+    }
+    Arry grown;
+    grown.Construct1D(kArryDouble, cut);
+    const int32_t n = std::min(keep, current);
+    if (array.Type() == kArryDouble) {
+        std::memcpy(grown.Data(), array.Data(), static_cast<size_t>(n) * sizeof(double));
+    } else {
+        for (int32_t i = 0; i < n; ++i)
+            DoubleBlock(grown)[i] = BlockValue(array, i);
+    }
+    array = std::move(grown);
+    return cut;
+}
+
+int32_t ArryGrowTo(Arry& array, int32_t capacity) {
+    return ArryGrowKeep(array, capacity, array.Data() ? array.BufferCount() : 0);
+}
+
+int32_t ArryGrowBy(Arry& array, int32_t n) {
+    const int64_t add = std::min<int64_t>(std::max(n, 0), kMaxTextValues);
+    const int64_t current = array.Data() ? array.BufferCount() : 0;
+    return ArryGrowTo(array, static_cast<int32_t>(std::min<int64_t>(current + add, kMaxTextValues + int64_t{1})));
+}
+
+void ArryResizeDim(Arry& array, int32_t dim, int32_t size) {
+    const int32_t n = array.CheckDims();
+    if (dim < 0 || dim >= n) throw ArryError(ArryError::kBadDimension, &array, dim);
+    int32_t oldSizes[Arry::kMaxDims];
+    int32_t newSizes[Arry::kMaxDims];
+    for (int32_t i = 0; i < n; ++i)
+        oldSizes[i] = newSizes[i] = array.DimSize(i);
+    newSizes[dim] = size;
+    Arry resized;
+    resized.ConstructN(kArryDouble, n, newSizes);
+    resized.Zero();
+    // Walk the common part, dimension 0 fastest.
+    int32_t common[Arry::kMaxDims];
+    for (int32_t i = 0; i < n; ++i) {
+        common[i] = std::min(oldSizes[i], newSizes[i]);
+        if (common[i] <= 0) {
+            array = std::move(resized);
+            return;
+        }
+    }
+    int32_t index[Arry::kMaxDims] = {};
+    for (;;) {
+        const double value = ArryDispatch(array.Type(), [&](auto tag) -> double {
+            using T = typename decltype(tag)::type;
+            T element;
+            std::memcpy(&element, array.ElementPtr(index, n - 1), sizeof(T));
+            return ArryConvert<double>(element);
+        });
+        std::memcpy(resized.ElementPtr(index, n - 1), &value, sizeof(double));
+        int32_t d = 0;
+        while (d < n && ++index[d] == common[d]) index[d++] = 0;
+        if (d == n) break;
+    }
+    array = std::move(resized);
+}
+
+// --- File-name tests ----------------------------------------------------------
+
+bool IsFitsFileName(const char* name) {
+    static const char* const kList[] = {"fits", "fts", "fit", nullptr};
+    return HasExtensionIn(name, kList);
+}
+
+bool IsImageFileName(const char* name) {
+    static const char* const kList[] = {"bmp", "png", "tif", "tiff", "jpg", "jpeg", "avi", "fits", "fts", "fit", nullptr};
+    return HasExtensionIn(name, kList);
+}
+
+bool IsSpreadsheetFileName(const char* name) {
+    static const char* const kList[] = {"xls", "xlsx", nullptr};
+    return HasExtensionIn(name, kList);
+}
+
+const char* MatchPrefixNoCase(const char* prefix, const char* text) {
+    if (!prefix || !text) return nullptr;
+    while (*prefix) {
+        if (Lower(static_cast<unsigned char>(*prefix)) != Lower(static_cast<unsigned char>(*text))) return nullptr;
+        ++prefix;
+        ++text;
+    }
+    return text;
+}
+
+// --- AsciiFile: opening ---------------------------------------------------------
+
+AsciiFile::AsciiFile() : missingValue(NaNValue) {}
+
+AsciiFile::~AsciiFile() = default;
+
+void AsciiFile::ClearFlags() {
+    endOfData = 0;
+    lastError = 0;
+    valueWritten = 0;
+}
+
+const char* AsciiFile::OpenFile(const char* name, bool readWrite) {
+    ClearFlags();
+    bufferPosition = 0;
+    readPosition = byteCount = 0;
+    return OpenRead(name, readWrite);
+}
+
+const char* AsciiFile::OpenHandle(int32_t newHandle) {
+    ClearFlags();
+    bufferPosition = 0;
+    readPosition = byteCount = 0;
+    return Attach(newHandle);
+}
+
+const char* AsciiFile::OpenWrite(const char* name, int32_t mode) {
+    ClearFlags();
+    bufferPosition = 0;
+    readPosition = byteCount = 0;
+    return DataFile::OpenWrite(name, mode);
+}
+
+bool AsciiFile::OpenText(const char* text, uint32_t length) {
+    ClearFlags();
+    Close(Written());
+    if (!text) length = 0;
+    if (!buffer || bufferCapacity < length) {
+        const uint32_t capacity = std::max(length, kBufferSize);
+        buffer = std::make_unique<char[]>(capacity);
+        bufferCapacity = capacity;
+    }
+    if (length) std::memcpy(buffer.get(), text, length);
+    bufferPosition = 0;
+    readPosition = 0;
+    byteCount = length;
+    return true;
+}
+
+void AsciiFile::SetMissingValue(const char* text, double value) {
+    StrCopyN(missingText, text ? text : "", 10);
+    missingValue = value;
+}
+
+const char* AsciiFile::ErrorText() const { return lastError ? FileErrorText(lastError) : nullptr; }
+
+// --- Buffered reading -------------------------------------------------------------
+
+bool AsciiFile::FillBuffer() {
+    if (!IsOpen()) {
+        // A text in memory cannot be refilled.
+        readPosition = byteCount;
+        endOfData = 1;
+        return false;
+    }
+    if (!buffer) {
+        buffer = std::make_unique<char[]>(kBufferSize);
+        bufferCapacity = kBufferSize;
+    }
+    const int64_t position = DataFile::SeekRel(0);
+    bufferPosition = position < 0 ? bufferPosition + byteCount : position;
+    readPosition = 0;
+    byteCount = 0;
+    ssize_t got;
+    do {
+        got = ::read(handle, buffer.get(), std::min(bufferCapacity, kBufferSize));
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+        lastError = FileErrorFromErrno(errno, kFileBadHandle);
+        got = 0;
+    }
+    byteCount = static_cast<uint32_t>(got);
+    if (byteCount == 0) endOfData = 1;
+    return byteCount != 0;
+}
+
+int64_t AsciiFile::Tell() const { return IsOpen() ? bufferPosition + readPosition : readPosition; }
+
+int32_t AsciiFile::NextChar() {
+    if (endOfData) return 0;
+    if (readPosition >= byteCount && !FillBuffer()) return 0;
+    const int32_t c = static_cast<unsigned char>(buffer[readPosition++]);
+    if (c == kCtrlZ) {
+        endOfData = 1;
+        return 0;
+    }
+    if (c != '\r' && c != '\n') return c;
+    // One line end: CR LF, LF CR, a lone CR or LF, or a run of CRs (with its LF).
+    auto take = [this]() -> int32_t {
+        if (readPosition >= byteCount && !FillBuffer()) return -1;
+        return static_cast<unsigned char>(buffer[readPosition++]);
+    };
+    int32_t next = take();
+    if (c == '\r')
+        while (next == '\r') next = take();
+    if (next < 0) {
+        // The end comes with the next call; this one delivers the line end.
+        if (lastError == 0) endOfData = 0;
+        return '\n';
+    }
+    const int32_t partner = c == '\r' ? '\n' : '\r';
+    if (next != partner) --readPosition;
+    return '\n';
+}
+
+int32_t AsciiFile::SkipSeparators() {
+    for (;;) {
+        const int32_t c = NextChar();
+        if (c == 0 || c == '\n') return 0;
+        if (!IsSeparator(c)) return c;
+    }
+}
+
+int32_t AsciiFile::NextToken() {
+    const int32_t first = SkipSeparators();
+    if (first == 0) return 0;
+    tokenStart = Tell() - 1;
+    int32_t length = 0;
+    token[length++] = static_cast<char>(first == decimalChar ? '.' : first);
+    int32_t terminator = first;
+    while (length < kTokenSize - 1) {
+        const int32_t c = NextChar();
+        if (c == 0 && lastError != 0) {
+            token[length] = 0;
+            return 0;
+        }
+        if (c == 0 || c == '\n') {
+            terminator = '\n';
+            break;
+        }
+        if (c == decimalChar) {
+            token[length++] = '.';
+        } else if (IsSeparator(c)) {
+            terminator = c;
+            break;
+        } else {
+            token[length++] = static_cast<char>(c);
+        }
+        terminator = c;
+    }
+    token[length] = 0;
+    return terminator;
+}
+
+const char* AsciiFile::ReadLine(NewStr& line) {
+    line.Assign("");
+    char chunk[256];
+    int32_t n = 0;
+    for (;;) {
+        const int32_t c = NextChar();
+        if (c == 0 || c == '\n') break;
+        chunk[n++] = static_cast<char>(c);
+        if (n == static_cast<int32_t>(sizeof(chunk))) {
+            line.AppendN(chunk, n);
+            n = 0;
+        }
+    }
+    if (n) line.AppendN(chunk, n);
+    return ErrorText();
+}
+
+const char* AsciiFile::ReadLineFixed(char* out, int32_t n) {
+    int32_t length = 0;
+    for (;;) {
+        const int32_t c = NextChar();
+        if (c == 0 || c == '\n') break;
+        if (length < n - 1) out[length++] = static_cast<char>(c);
+    }
+    if (n > 0) out[length] = 0;
+    return ErrorText();
+}
+
+void AsciiFile::SkipRestOfLine() {
+    for (;;) {
+        const int32_t c = NextChar();
+        if (c == 0 || c == '\n') return;
+    }
+}
+
+bool AsciiFile::SkipLines(int32_t n) {
+    for (int32_t i = 0; i < n; ++i) {
+        for (;;) {
+            const int32_t c = NextChar();
+            if (c == '\n') break;
+            if (c == 0) return false;
+        }
+    }
+    return true;
+}
+
+uint32_t AsciiFile::ReadBytes(char* out, uint32_t n) {
+    uint32_t got = 0;
+    while (got < n) {
+        if (readPosition >= byteCount && !FillBuffer()) break;
+        const uint32_t take = std::min(n - got, byteCount - readPosition);
+        std::memcpy(out + got, buffer.get() + readPosition, take);
+        readPosition += take;
+        got += take;
+    }
+    return got;
+}
+
+// --- Numbers of a line ------------------------------------------------------------
+
+bool AsciiFile::MatchesMissing() const {
+    if (EqualNoCase(token, missingText)) return true;
+    const size_t length = std::strlen(missingText);
+    if (length == 0 || missingText[length - 1] != '*') return false;
+    for (size_t i = 0; i + 1 < length; ++i) {
+        if (Lower(static_cast<unsigned char>(token[i])) != Lower(static_cast<unsigned char>(missingText[i])))
+            return false;
+    }
+    return true;
+}
+
+int32_t AsciiFile::ReadLineValues(int32_t max, double* values, int32_t* countOut) {
+    int32_t count = 0;
+    bool ended = false;
+    bool pending = false;
+    int32_t terminator = 0;
+    auto finish = [&](int32_t result) {
+        if (countOut) *countOut = count;
+        return result;
+    };
+    for (;;) {
+        if (ended) return finish(0);
+        if (count >= max) {
+            if (SkipSeparators() != 0) {
+                SeekRel(-1);
+                return finish(1);
+            }
+            return finish(lastError ? 4 : 0);
+        }
+        if (!pending) {
+            terminator = NextToken();
+            if (terminator == 0) return finish(lastError ? 4 : 0);
+        }
+        pending = false;
+        ended = terminator == '\n';
+
+        const char* end = token;
+        const double number = StrToDoubleX(token, &end);
+        if (end != token && *end == 0) {
+            values[count++] = number;
+            continue;
+        }
+        if (end != token && *end == '.') {
+            const char* dateEnd = token;
+            const double day = ParseDate(token, &dateEnd);
+            if (dateEnd != token && *dateEnd == 0) {
+                if (ended) {
+                    values[count++] = day;
+                    continue;
+                }
+                const int32_t next = NextToken();
+                if (next == 0) {
+                    values[count++] = day;
+                    if (lastError) return finish(4);
+                    ended = true;
+                    continue;
+                }
+                const char* timeEnd = token;
+                const double time = ParseTime(token, &timeEnd);
+                if (timeEnd != token && *timeEnd == 0) {
+                    values[count++] = day + time;
+                    ended = next == '\n';
+                    continue;
+                }
+                values[count++] = day;
+                if (count < max) {
+                    // The token behind the date is examined as it stands.
+                    terminator = next;
+                    pending = true;
+                    continue;
+                }
+                // No room for it: the token goes back to the file, to be read again.
+                SeekRel(tokenStart - Tell());
+                endOfData = 0;
+                continue;
+            }
+        } else if (end != token && *end == ':') {
+            const char* timeEnd = token;
+            const double time = ParseTime(token, &timeEnd);
+            if (timeEnd != token && *timeEnd == 0) {
+                values[count++] = time;
+                continue;
+            }
+        }
+        if (missingText[0] == 0) continue;
+        if (MatchesMissing()) {
+            values[count++] = missingValue;
+            continue;
+        }
+        return finish(ended ? 2 : 3);
+    }
+}
+
+uint32_t AsciiFile::ReadValueRow(Arry& array, int32_t n, uint32_t flags, const char** error) {
+    uint32_t result = 0;
+    int32_t count = 0;
+    int32_t capacity = 0;
+    const char* text = nullptr;
+    const int32_t limit = (flags & kRowLimitN) ? std::max(n, 0) : kMaxTextValues;
+    try {
+        if ((flags & kRowReuse) && array.Data()) {
+            // Written from the block's start, so the block must be this array's own
+            // block of doubles.
+            OwnDoubleBlock(array);
+            capacity = array.BufferCount();
+        } else if (n > 0) {
+            array.Construct1D(kArryDouble, n);
+            capacity = n;
+        } else {
+            array.Reset();
+        }
+        for (;;) {
+            if (count >= limit) {
+                result |= kRowLimitHit;
+                break;
+            }
+            if (count >= capacity) {
+                const int32_t grown = ArryGrowTo(array, capacity * 2);
+                if (grown <= count) {
+                    result |= kRowLimitHit;
+                    break;
+                }
+                capacity = grown;
+            }
+            double value = 0;
+            int32_t got = 0;
+            const int32_t code = ReadLineValues(1, &value, &got);
+            if (got > 0) DoubleBlock(array)[count++] = value;
+            if ((code & 1) == 0) {
+                result |= kRowLineDone;
+                break;
+            }
+            if (code == 3 && got == 0) {
+                text = ErrorText();
+                if (count < n) {
+                    if (flags & kRowFill) {
+                        const int32_t end = std::min(n, capacity);
+                        for (int32_t i = count; i < end; ++i)
+                            DoubleBlock(array)[i] = missingValue;
+                    }
+                    if (flags & kRowReportShort) result |= kRowCutShort;
+                }
+                break;
+            }
+        }
+    } catch (const AnyError& e) {
+        text = ExceptionErrorText(e);
+    }
+    if (!(result & kRowLineDone) && !endOfData && !(flags & kRowKeepRest)) {
+        SkipRestOfLine();
+        result |= kRowLineDone;
+    }
+    if (count > 0) {
+        ViewLeading(array, count);
+    } else {
+        result |= kRowNothingRead;
+        if (!(flags & kRowReuse)) array.Reset();
+    }
+    if (const char* fileError = ErrorText()) {
+        text = fileError;
+    } else if (!text) {
+        if ((result & kRowLimitHit) && !(flags & kRowQuietLimit)) text = FileErrorText(kFileTooManyValues);
+        if ((result & kRowCutShort) && !(flags & kRowQuietShort)) text = FileErrorText(kFileTooFewValues);
+        if (count == 0 && !(flags & kRowQuietEmpty)) text = FileErrorText(kFileNoData);
+    }
+    if (error) *error = text;
+    return result;
+}
+
+int32_t AsciiFile::ReadColumns(int32_t skip, int32_t k, Arry* arrays, const int32_t* columns, const char** error) {
+    if (error) *error = nullptr;
+    if (k <= 0 || !arrays || !columns) return 0;
+    const char* text = nullptr;
+    int32_t needed = 1;
+    for (int32_t i = 0; i < k; ++i)
+        needed = std::max(needed, columns[i] + 1);
+    std::vector<double> values(static_cast<size_t>(needed));
+    if (skip > 0) SkipLines(skip);
+    int32_t rows = 0;
+    int32_t capacity = 0;
+    while (!endOfData) {
+        int32_t got = 0;
+        const int32_t code = ReadLineValues(needed, values.data(), &got);
+        if (code == 1 || code == 3) SkipRestOfLine();
+        if (got < needed) {
+            if (endOfData) break;
+            text = ErrorText();
+            if (rows == 0 && got == 0 && code != 4) continue;
+            break;
+        }
+        if (rows >= capacity) {
+            const int32_t grown = ArryGrowKeep(arrays[0], capacity ? capacity * 2 : 1000, rows);
+            if (grown <= rows) {
+                text = FileErrorText(kFileTooManyValues);
+                break;
+            }
+            capacity = grown;
+            for (int32_t i = 1; i < k; ++i)
+                ArryGrowKeep(arrays[i], capacity, rows);
+        }
+        for (int32_t i = 0; i < k; ++i)
+            DoubleBlock(arrays[i])[rows] = columns[i] >= 0 ? values[static_cast<size_t>(columns[i])] : missingValue;
+        ++rows;
+    }
+    if (error) *error = text;
+    return rows;
+}
+
+int32_t AsciiFile::ReadRows(int32_t k, Arry* arrays, const int32_t* lines, const char** error) {
+    if (error) *error = nullptr;
+    int32_t next = 0;
+    int32_t shortest = k > 0 ? kMaxTextValues : 0;
+    for (int32_t round = 0; round < k; ++round) {
+        int32_t chosen = -1;
+        for (int32_t j = 0; j < k; ++j) {
+            if (lines[j] >= next && (chosen < 0 || lines[j] < lines[chosen])) chosen = j;
+        }
+        if (chosen < 0) {
+            if (error) *error = "Ungültige Zeilenangaben!";
+            return 0;
+        }
+        SkipLines(lines[chosen] - next);
+        const char* text = nullptr;
+        ReadValueRow(arrays[chosen], 1000, 0, &text);
+        const int32_t length = arrays[chosen].Data() ? arrays[chosen].Count() : 0;
+        if (text) {
+            if (error) *error = text;
+            if (length == 0 || lastError != 0) return 0;
+        }
+        shortest = std::min(shortest, length);
+        next = lines[chosen] + 1;
+    }
+    return shortest;
+}
+
+const char* AsciiFile::ReadAllValues(Arry& array, int32_t& lineCounter) {
+    const char* text = nullptr;
+    int32_t count = 0;
+    int32_t capacity = 0;
+    for (;;) {
+        if (count >= capacity) {
+            const int32_t grown = ArryGrowKeep(array, capacity ? capacity * 2 : 1000, count);
+            if (grown <= count) {
+                text = TooManyPointsText();
+                break;
+            }
+            capacity = grown;
+        }
+        double value = 0;
+        int32_t got = 0;
+        const int32_t code = ReadLineValues(1, &value, &got);
+        if ((code & 1) == 0) ++lineCounter;
+        if (got == 0) {
+            if (!endOfData) text = ErrorText();
+            break;
+        }
+        DoubleBlock(array)[count++] = value;
+    }
+    if (count > 0) {
+        ViewLeading(array, count);
+    } else {
+        array.Reset();
+        if (!text) text = FileErrorText(kFileNoData);
+    }
+    return text;
+}
+
+// --- Writing --------------------------------------------------------------------
+
+const char* AsciiFile::WriteFormatted(const char* text) {
+    const uint32_t length = static_cast<uint32_t>(std::strlen(text));
+    if (length == 0) return nullptr;
+    written = 1;
+    return WriteRaw(text, length);
+}
+
+const char* AsciiFile::WriteInts(const int32_t* values, int32_t n) {
+    char text[48];
+    for (int32_t i = 0; i < n; ++i) {
+        if (valueWritten) {
+            if (const char* error = WriteFormatted(separator)) return error;
+        }
+        std::snprintf(text, sizeof(text), "%d", values[i]);
+        if (const char* error = WriteFormatted(text)) return error;
+        valueWritten = 1;
+    }
+    return nullptr;
+}
+
+const char* AsciiFile::WriteDoubles(const double* values, int32_t n) {
+    char text[64];
+    for (int32_t i = 0; i < n; ++i) {
+        if (valueWritten) {
+            if (const char* error = WriteFormatted(separator)) return error;
+        }
+        // Infinities and NaN in their signed forms, so that they read back.
+        SprintfX(text, sizeof(text), "%G", values[i]);
+        if (decimalChar != '.') {
+            if (char* point = std::strchr(text, '.')) *point = static_cast<char>(decimalChar);
+        }
+        if (const char* error = WriteFormatted(text)) return error;
+        valueWritten = 1;
+    }
+    return nullptr;
+}
+
+const char* AsciiFile::WriteSeparator() {
+    valueWritten = 0;
+    return WriteFormatted(separator);
+}
+
+const char* AsciiFile::EndLine() {
+    valueWritten = 0;
+    return WriteFormatted(lineEnd);
+}
+
+const char* AsciiFile::WriteText(const char* text) { return text ? WriteFormatted(text) : nullptr; }
+
+const char* AsciiFile::WriteArrayLine(const Arry& array, const char* text) {
+    if (array.NumDims() > 1) throw ArryError(ArryError::kOnlyFor1D, &array, array.NumDims());
+    const int32_t n = array.NumDims() == 1 ? array.Length() : 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const double value = array.Value1D(i);
+        if (const char* error = WriteDoubles(&value, 1)) return error;
+    }
+    if (text) {
+        if (const char* error = WriteText(text)) return error;
+    }
+    return EndLine();
+}
+
+// --- Positioning ------------------------------------------------------------------
+
+int64_t AsciiFile::Seek(int64_t position) {
+    ClearFlags();
+    if (IsOpen()) {
+        if (byteCount == 0) {
+            const int64_t result = DataFile::Seek(position);
+            if (result >= 0) {
+                bufferPosition = result;
+                readPosition = 0;
+            }
+            return result;
+        }
+        return SeekRel(position - bufferPosition - readPosition);
+    }
+    if (byteCount == 0) return -1;
+    readPosition = static_cast<uint32_t>(std::clamp<int64_t>(position, 0, int64_t{byteCount} - 1));
+    return readPosition;
+}
+
+int64_t AsciiFile::SeekRel(int64_t distance) {
+    if (IsOpen()) {
+        if (byteCount == 0) {
+            const int64_t result = DataFile::SeekRel(distance);
+            if (result >= 0) {
+                bufferPosition = result;
+                readPosition = 0;
+            }
+            return result;
+        }
+        const int64_t target = int64_t{readPosition} + distance;
+        const bool inside = distance >= 0 ? target < int64_t{byteCount} : target >= 0;
+        if (inside) {
+            readPosition = static_cast<uint32_t>(target);
+            return bufferPosition + target;
+        }
+        const int64_t absolute = bufferPosition + target;
+        byteCount = 0;
+        readPosition = 0;
+        const int64_t result = DataFile::Seek(absolute);
+        if (result >= 0) bufferPosition = result;
+        return result;
+    }
+    if (byteCount == 0) return -1;
+    readPosition = static_cast<uint32_t>(std::clamp<int64_t>(int64_t{readPosition} + distance, 0, int64_t{byteCount} - 1));
+    return readPosition;
+}

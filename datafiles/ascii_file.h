@@ -1,0 +1,208 @@
+// Text data files: AsciiFile reads a text file or a text in memory through one
+// buffer, cuts it into lines, tokens and numbers (also dates and times) and writes
+// numbers with a chosen separator, line end and decimal character. TextLineReader
+// reads whole lines with a movable position, keyword tables and the evidence of
+// which decimal character a text uses. The growth rule of the arrays the readers
+// fill lives here as well.
+#pragma once
+
+#include "core/strings/new_str.h"
+#include "datafiles/data_file.h"
+
+#include <cstdint>
+#include <memory>
+
+class Arry;
+
+// Result bits of AsciiFile::ReadValueRow.
+enum : uint32_t {
+    kRowLineDone = 0x01,   // the line is finished (read or skipped to its end)
+    kRowLimitHit = 0x20,   // the value limit was reached with more on the line
+    kRowCutShort = 0x40,   // a stopping token ended the row before n values
+    kRowNothingRead = 0x80,
+};
+
+// Flags of AsciiFile::ReadValueRow.
+enum : uint32_t {
+    kRowReuse = 0x01,
+    kRowLimitN = 0x02,
+    kRowReportShort = 0x04,
+    kRowKeepRest = 0x08,
+    kRowFill = 0x10,
+    kRowQuietLimit = 0x20,
+    kRowQuietShort = 0x40,
+    kRowQuietEmpty = 0x80,
+};
+
+// The most values an array read from text holds (2^29 - 1).
+inline constexpr int32_t kMaxTextValues = 536870911;
+
+class AsciiFile : public DataFile {
+public:
+    static constexpr uint32_t kBufferSize = 1000;
+    static constexpr int32_t kTokenSize = 128;
+    static constexpr int32_t kMissingTextSize = 11;
+
+    AsciiFile();
+    ~AsciiFile() override;
+
+    // --- Opening. Each clears the end-of-data flag, the last error and the
+    // value-written flag first.
+    const char* OpenFile(const char* name, bool readWrite);
+    const char* OpenHandle(int32_t handle);
+    const char* OpenWrite(const char* name, int32_t mode);
+    // Reads from a copy of the text (length bytes); any handle is closed.
+    bool OpenText(const char* text, uint32_t length);
+
+    void SetDecimalChar(int32_t character) { decimalChar = character; }
+    int32_t DecimalChar() const { return decimalChar; }
+    // The text is cut to 9 characters.
+    void SetMissingValue(const char* text, double value);
+    double MissingValue() const { return missingValue; }
+    // Not owned; must outlive the writing. Null restores the default.
+    void SetSeparator(const char* text) { separator = text ? text : " "; }
+    void SetLineEnd(const char* text) { lineEnd = text ? text : "\r\n"; }
+
+    // The text of the last failed read, null when none.
+    const char* ErrorText() const;
+    bool AtEnd() const { return endOfData != 0; }
+    int32_t LastError() const { return lastError; }
+    const char* Token() const { return token; }
+    bool InMemory() const { return !IsOpen(); }
+
+    // --- Reading.
+    // The next byte; every line end ('\r', '\n', "\r\n", "\n\r", a run of '\r')
+    // is given as one '\n'; 0 at the end of the data or at ^Z.
+    int32_t NextChar();
+    // Skips white space, ',' and ';'; the first other character (consumed), or 0
+    // when the line (its end consumed) or the data ended first.
+    int32_t SkipSeparators();
+    // One token into Token(); the character that ended it ('\n' for a line end or
+    // the end of the data), 0 when there was none on this line or a read failed.
+    int32_t NextToken();
+    const char* ReadLine(NewStr& line);
+    const char* ReadLineFixed(char* buffer, int32_t n);
+    bool SkipLines(int32_t n);
+    // Up to max numbers of the current line: 0 the line has ended, 1 max values
+    // were read and more stands on the line, 2 / 3 a token that is neither a
+    // number nor the missing-value text stopped (2 at the line's end), 4 read error.
+    int32_t ReadLineValues(int32_t max, double* values, int32_t* count);
+    uint32_t ReadValueRow(Arry& array, int32_t n, uint32_t flags, const char** error);
+    int32_t ReadColumns(int32_t skip, int32_t k, Arry* arrays, const int32_t* columns, const char** error);
+    int32_t ReadRows(int32_t k, Arry* arrays, const int32_t* lines, const char** error);
+    const char* ReadAllValues(Arry& array, int32_t& lineCounter);
+
+    // --- Writing (each returns null or the error text of the write).
+    const char* WriteInts(const int32_t* values, int32_t n);
+    const char* WriteDoubles(const double* values, int32_t n);
+    const char* WriteSeparator();
+    const char* EndLine();
+    const char* WriteText(const char* text);
+    // Raises ArryError 7 for an array of more than one dimension.
+    const char* WriteArrayLine(const Arry& array, const char* text);
+
+    // --- Positioning over the buffer.
+    int64_t Seek(int64_t position) override;
+    int64_t SeekRel(int64_t distance) override;
+    // The position of the next byte to be read.
+    int64_t Tell() const;
+
+protected:
+    bool FillBuffer();
+    void ClearFlags();
+    void SkipRestOfLine();
+    // Reads up to n bytes at the current position through the buffer into out
+    // (the probe of UnknownFile); returns the number read.
+    uint32_t ReadBytes(char* out, uint32_t n);
+
+    uint8_t endOfData = 0;
+    int32_t lastError = 0;
+    char token[kTokenSize] = {};
+
+private:
+    const char* WriteFormatted(const char* text);
+    // Parses the token as a number, date or time; true when all of it is one.
+    bool TokenNumber(double* value, bool* date) const;
+    bool MatchesMissing() const;
+
+    const char* separator = " ";
+    const char* lineEnd = "\r\n";
+    int32_t decimalChar = '.';
+    uint8_t valueWritten = 0;
+    char missingText[kMissingTextSize] = {};
+    double missingValue;
+    uint32_t bufferCapacity = 0;
+    std::unique_ptr<char[]> buffer;
+    int64_t bufferPosition = 0;
+    uint32_t readPosition = 0;
+    uint32_t byteCount = 0;
+    int64_t tokenStart = 0;
+};
+
+// A keyword table ends with an entry whose text is null.
+struct KeywordEntry {
+    int32_t value;
+    const char* text;
+};
+
+class TextLineReader {
+public:
+    explicit TextLineReader(AsciiFile* file);
+    explicit TextLineReader(const char* text);
+
+    bool ReadLine();
+    void Rewind();
+    bool FirstDataLine();
+    bool NextDataLine();
+    int32_t SkipBlanks();
+    int32_t SkipSeparators();
+    int32_t NextChar();
+    void BackChar();
+    int32_t TrimSeparators(int32_t character);
+    int32_t MatchKeyword(const KeywordEntry* table);
+    int32_t FindKeyword(const KeywordEntry* table) const;
+    bool ReadNumber(double* value, int32_t columnSeparator);
+
+    const char* Line() const { return line.Text(); }
+    const char* Current() const { return line.Text() + position; }
+    int32_t Position() const { return position; }
+    void SetPosition(int32_t p) { position = p; }
+    int32_t LineNumber() const { return lineNumber; }
+    int32_t DecimalFound() const { return decimalFound; }
+    int32_t EvidenceLine() const { return evidenceLine; }
+
+private:
+    // Length of the keyword at the read position, 0 when it does not stand there.
+    int32_t KeywordLength(const char* keyword) const;
+    int32_t LineLength() const;
+
+    int32_t decimalFound = 0;
+    int32_t evidenceLine = -1;
+    AsciiFile* file = nullptr;
+    const char* text = nullptr;
+    uint32_t textPosition = 0;
+    NewStr line{200};
+    int32_t position = 0;
+    int32_t lineNumber = -1;
+};
+
+// The position behind the prefix when the text begins with it (case ignored),
+// else null.
+const char* MatchPrefixNoCase(const char* prefix, const char* text);
+
+// File-name tests by extension, case ignored.
+bool IsFitsFileName(const char* name);
+bool IsImageFileName(const char* name);
+bool IsSpreadsheetFileName(const char* name);
+
+// Array growth for readers: a capacity of 0 means 1000, any capacity is cut to
+// kMaxTextValues. Growing makes a one-dimensional array of doubles holding the
+// kept leading elements. Each returns the new capacity, 0 when the array already
+// holds the cut capacity and more was asked for.
+int32_t ArryGrowTo(Arry& array, int32_t capacity);
+int32_t ArryGrowKeep(Arry& array, int32_t capacity, int32_t keep);
+int32_t ArryGrowBy(Arry& array, int32_t n);
+// New array of doubles of the same shape except dimension `dim` (of `size`), the
+// old content in its leading part of that dimension.
+void ArryResizeDim(Arry& array, int32_t dim, int32_t size);
+const char* TooManyPointsText();

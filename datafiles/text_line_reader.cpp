@@ -1,0 +1,213 @@
+// TextLineReader: whole lines of an AsciiFile or of a text in memory, a movable
+// position inside the line, keyword tables and the decimal-character evidence that
+// the detection of a text's format collects line by line.
+#include "datafiles/ascii_file.h"
+
+#include "core/strings/number_format.h"
+
+#include <cstring>
+
+namespace {
+
+// A longer physical line is cut here; its rest becomes the next line.
+constexpr int32_t kLineCut = 10200;
+
+bool IsBlank(int32_t c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n'; }
+bool IsDigit(int32_t c) { return c >= '0' && c <= '9'; }
+bool IsAlpha(int32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsAlnum(int32_t c) { return IsAlpha(c) || IsDigit(c); }
+int32_t Lower(int32_t c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
+int32_t At(const char* s, int32_t i) { return static_cast<unsigned char>(s[i]); }
+
+} // namespace
+
+TextLineReader::TextLineReader(AsciiFile* source) : file(source) {}
+
+TextLineReader::TextLineReader(const char* source) : text(source ? source : "") {}
+
+int32_t TextLineReader::LineLength() const { return line.Length(); }
+
+bool TextLineReader::ReadLine() {
+    position = 0;
+    if (file) {
+        if (file->ReadLine(line)) return false;
+        if (line.IsEmpty() && file->AtEnd()) return false;
+        ++lineNumber;
+        return true;
+    }
+    const char* p = text + textPosition;
+    if (*p == 0) {
+        line.Assign("");
+        return false;
+    }
+    int32_t n = 0;
+    while (p[n] != 0 && p[n] != '\r' && p[n] != '\n' && n < kLineCut) ++n;
+    line.Assign("");
+    line.AppendN(p, n);
+    uint32_t consumed = static_cast<uint32_t>(n);
+    const char first = p[n];
+    if (first == '\r' || first == '\n') {
+        int32_t q = n + 1;
+        if (first == '\r')
+            while (p[q] == '\r') ++q;
+        const char partner = first == '\r' ? '\n' : '\r';
+        if (p[q] == partner) ++q;
+        consumed = static_cast<uint32_t>(q);
+    }
+    textPosition += consumed;
+    ++lineNumber;
+    return true;
+}
+
+void TextLineReader::Rewind() {
+    if (file)
+        file->Seek(0);
+    else
+        textPosition = 0;
+    lineNumber = -1;
+    position = 0;
+    line.Assign("");
+}
+
+bool TextLineReader::FirstDataLine() {
+    Rewind();
+    return NextDataLine();
+}
+
+bool TextLineReader::NextDataLine() {
+    while (ReadLine()) {
+        if (SkipBlanks() != 0) return true;
+    }
+    return false;
+}
+
+int32_t TextLineReader::SkipBlanks() {
+    const char* s = line.Text();
+    while (s[position] != 0 && IsBlank(At(s, position))) ++position;
+    return At(s, position);
+}
+
+int32_t TextLineReader::SkipSeparators() {
+    const char* s = line.Text();
+    while (s[position] != 0 && (IsBlank(At(s, position)) || s[position] == ',' || s[position] == ';')) ++position;
+    return At(s, position);
+}
+
+int32_t TextLineReader::NextChar() {
+    const int32_t c = At(line.Text(), position);
+    if (c != 0) ++position;
+    return c;
+}
+
+void TextLineReader::BackChar() {
+    if (position > 0) --position;
+}
+
+int32_t TextLineReader::TrimSeparators(int32_t character) {
+    char* s = line.Data();
+    if (!s) return character;
+    int32_t length = LineLength();
+    int32_t removed = 0;
+    while (length > 0 && (s[length - 1] == ',' || s[length - 1] == ';')) {
+        removed = At(s, length - 1);
+        s[--length] = 0;
+    }
+    if (position > length) position = length;
+    return character ? character : removed;
+}
+
+int32_t TextLineReader::KeywordLength(const char* keyword) const {
+    const char* s = line.Text() + position;
+    int32_t i = 0;
+    for (; keyword[i]; ++i) {
+        if (s[i] == 0 || Lower(At(s, i)) != Lower(At(keyword, i))) return 0;
+    }
+    if (i == 0) return 0;
+    if (IsAlnum(At(keyword, i - 1)) && IsAlnum(At(s, i))) return 0;
+    return i;
+}
+
+int32_t TextLineReader::FindKeyword(const KeywordEntry* table) const {
+    for (int32_t k = 0; table && table[k].text; ++k) {
+        if (KeywordLength(table[k].text) > 0) return k;
+    }
+    return -1;
+}
+
+int32_t TextLineReader::MatchKeyword(const KeywordEntry* table) {
+    const int32_t k = FindKeyword(table);
+    if (k < 0) return -1;
+    position += KeywordLength(table[k].text);
+    return table[k].value;
+}
+
+bool TextLineReader::ReadNumber(double* value, int32_t columnSeparator) {
+    const char* s = line.Text();
+    int32_t p = position;
+    while (s[p] != 0 && IsBlank(At(s, p))) ++p;
+    const char* start = s + p;
+    const char* end = start;
+    const double number = StrToDoubleX(start, &end);
+    if (end == start) {
+        // No number; "-,5" still shows a decimal comma.
+        if (columnSeparator != ',') {
+            const char* q = start;
+            while (*q == '+' || *q == '-') ++q;
+            if (*q == ',' && IsDigit(static_cast<unsigned char>(q[1]))) {
+                decimalFound = ',';
+                evidenceLine = lineNumber;
+                return true;
+            }
+        }
+        return false;
+    }
+    if (value) *value = number;
+    if (IsAlpha(static_cast<unsigned char>(*end)) || *end == '_' || MatchPrefixNoCase("1/cm", start)) return false;
+    evidenceLine = lineNumber;
+    if (*end == '.') {
+        // A second point (1.234.567): the point and the digits behind it, and any
+        // further groups, belong to the number.
+        while (*end == '.') {
+            ++end;
+            while (IsDigit(static_cast<unsigned char>(*end))) ++end;
+        }
+    } else {
+        if (columnSeparator == ',' || std::memchr(start, '.', static_cast<size_t>(end - start))) {
+            decimalFound = '.';
+            return true;
+        }
+    }
+    if (*end == ',') {
+        const char* q = end + 1;
+        bool direct = IsDigit(static_cast<unsigned char>(*q));
+        while (IsDigit(static_cast<unsigned char>(*q))) ++q;
+        if (*q == 'e' || *q == 'E') {
+            const char* r = q + 1;
+            if (*r == '+' || *r == '-') ++r;
+            if (IsDigit(static_cast<unsigned char>(*r))) {
+                if (q == end + 1) direct = true;
+                while (IsDigit(static_cast<unsigned char>(*r))) ++r;
+                q = r;
+            }
+        }
+        while (*q && IsBlank(static_cast<unsigned char>(*q))) ++q;
+        if (*q == ',' || *q == '.') {
+            decimalFound = '.';
+            return true;
+        }
+        if (direct || *q == ';') {
+            decimalFound = ',';
+            return true;
+        }
+    }
+    if (std::strchr(end, '.')) {
+        decimalFound = '.';
+    } else if (!std::strchr(end, ',')) {
+        // Nothing decides it.
+    } else if (*end != ',') {
+        decimalFound = ',';
+    } else if (std::strchr(s, ';')) {
+        decimalFound = ',';
+    }
+    return true;
+}

@@ -1,0 +1,152 @@
+// Tests of the file-kind probe: every signature in its order, the text test and
+// its limits, extensions of binary files, the kind record and handle hand-back.
+#include "datafiles/unknown_file.h"
+
+#include "datafiles/file_handles.h"
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes FromText(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+Bytes Padded(Bytes bytes, size_t size, uint8_t fill) {
+    bytes.resize(size, fill);
+    return bytes;
+}
+
+Bytes Binary(std::initializer_list<uint8_t> start, size_t size = 64) { return Padded(Bytes(start), size, 0x01); }
+
+class UnknownFileTest : public ::testing::Test {
+protected:
+    TempFolder folder;
+
+    int16_t KindOf(const std::string& name, const Bytes& bytes) {
+        const std::string path = folder.File(name);
+        WriteWholeFile(path, bytes);
+        UnknownFile probe;
+        return probe.DetectFile(path.c_str()).kind;
+    }
+};
+
+} // namespace
+
+TEST_F(UnknownFileTest, SignaturesInTheirOrder) {
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        int16_t kind;
+    };
+    const Bytes xdf = Binary({0x14, 0xBB, 0xA6, 0x17, 7, 0, 0, 0}, 128);
+    Bytes asyst(128, 0);
+    asyst[8] = asyst[9] = asyst[10] = asyst[11] = 0xA6;
+    const Case cases[] = {
+        {"a.dat", xdf, kKindXdf},
+        {"a.dat", Binary({0x13, 0xBB, 0xA6, 0x17}, 128), kKindXdf},
+        {"short.dat", Binary({0x14, 0xBB, 0xA6, 0x17}, 100), kKindUnknown},
+        {"a.asy", asyst, kKindAsyst},
+        {"a.txt", Bytes{'x'}, kKindUnknown},
+        {"a.dat", Binary({0xBE, 0xDA}), kKindSpectrometer},
+        {"a.dat", Binary({0x53, 0x03}), kKindSpectrometer2},
+        {"a.dat", Binary({0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}), kKindPng},
+        {"a.dat", Bytes{0xFF, 0xD8, 0xFF}, kKindJpeg},
+        {"a.dat", Padded(FromText("DATA          \xff\xff\xff\xff"), 40, 0), kKindDataHeader},
+        {"a.dat", Padded(FromText("MLVI"), 40, 0), kKindMlv},
+        {"a.dat", FromText("#TSG Lock-In data\r\n1 2\r\n"), kKindLockIn},
+        {"a.dat", FromText("Andor Technology Multi-Channel File\n"), kKindAndor},
+        {"liste.txt", FromText("##Zorbin_Image_List\r\nbild1.fit\r\n"), kKindImageList},
+        {"b.fits", FromText("SIMPLE  = T\n"), kKindFits},
+        {"b.dat", FromText("SIMPLE  =                    T / comment"), kKindFits},
+        {"b.dat", FromText("SIMPLE  = T\n"), kKindText},
+        {"uv.txt", FromText("PE UV  spectrum\n"), kKindUvText},
+        {"x.bmp", FromText("1 2 3\n"), kKindText},
+        {"x.xlsx", Binary({0x50, 0x4B, 3, 4}), kKindSpreadsheet},
+        {"x.TIF", Binary({'I', 'I', 42, 0}), kKindTiff},
+        {"x.avi", Binary({'R', 'I', 'F', 'F'}), kKindAvi},
+        {"x.mlv", Binary({0, 0}), kKindMlv},
+        {"x.fts", Binary({0, 0}), kKindFits},
+        {"x.dat", Binary({'B', 'M', 0, 0}), kKindBmp},
+        {"x.bmp", Binary({0, 0}), kKindBmp},
+        {"x.lnk", Binary({0x4C, 0, 0, 0}), kKindShortcut},
+        {"x.dat", Binary({0, 0}), kKindUnknown},
+    };
+    for (const Case& c : cases) EXPECT_EQ(KindOf(c.name, c.bytes), c.kind) << c.name << " " << int(c.kind);
+}
+
+TEST_F(UnknownFileTest, TheTextTestCountsHighBytes) {
+    Bytes text(128, 'a');
+    std::fill(text.begin(), text.begin() + 31, 0xE4);
+    EXPECT_EQ(KindOf("t.txt", text), kKindText);
+    text[31] = 0xE4;  // 32 of 128 is not below a quarter
+    EXPECT_EQ(KindOf("t.txt", text), kKindUnknown);
+    Bytes control = FromText("a\tb\r\nc\x1a");
+    EXPECT_EQ(KindOf("t.txt", control), kKindText);
+    control.push_back(0x07);
+    EXPECT_EQ(KindOf("t.txt", control), kKindUnknown);
+}
+
+TEST_F(UnknownFileTest, RawFramesAreKnownByTheirLength) {
+    EXPECT_EQ(KindOf("frame.raw", Bytes(712320, 0)), kKindRawFrame);
+    EXPECT_EQ(KindOf("frame.raw", Bytes(712321, 0)), kKindUnknown);
+}
+
+TEST_F(UnknownFileTest, KindRecordValues) {
+    Bytes xdf = Binary({0x14, 0xBB, 0xA6, 0x17, 0x34, 0x12, 0, 0}, 200);
+    const std::string name = folder.File("k.xdf");
+    WriteWholeFile(name, xdf);
+    UnknownFile probe;
+    FileKindInfo info = probe.DetectFile(name.c_str());
+    EXPECT_EQ(info.kind, kKindXdf);
+    EXPECT_EQ(info.value, 0x1234);
+
+    Bytes asyst(128, 0);
+    asyst[0] = 3;
+    asyst[6] = 0x02;
+    asyst[7] = 0x01;
+    asyst[8] = asyst[9] = asyst[10] = asyst[11] = 0xA6;
+    WriteWholeFile(name, asyst);
+    info = probe.DetectFile(name.c_str());
+    EXPECT_EQ(info.kind, kKindAsyst);
+    EXPECT_EQ(info.word0, 3);
+    EXPECT_EQ(info.word6, 0x0102);
+    EXPECT_EQ(info.value, 0);
+
+    WriteWholeFile(name, Binary({0xBE, 0xDA}));
+    info = probe.DetectFile(name.c_str());
+    EXPECT_EQ(info.value, 0xDABE);
+
+    info = probe.DetectFile(folder.File("fehlt").c_str());
+    EXPECT_EQ(info.kind, kKindNotOpened);
+    EXPECT_STREQ(probe.OpenError(), "Pfad/Datei nicht gefunden");
+}
+
+TEST_F(UnknownFileTest, DetectGivesTheHandleBackRewound) {
+    const std::string name = folder.File("h.txt");
+    WriteWholeFile(name, FromText("1 2 3\n"));
+    int32_t fd = -1;
+    ASSERT_EQ(OpenFileHandle(name.c_str(), false, &fd), nullptr);
+    {
+        UnknownFile probe;
+        EXPECT_EQ(probe.Detect(fd, name.c_str()).kind, kKindText);
+        EXPECT_FALSE(probe.IsOpen());
+    }
+    char first = 0;
+    EXPECT_EQ(::read(fd, &first, 1), 1);  // still open, at its start
+    EXPECT_EQ(first, '1');
+    ::close(fd);
+}
+
+TEST(FileKindGroups, MaskedByTheGroupBits) {
+    EXPECT_EQ(FileKindGroup(kKindPng), 64);
+    EXPECT_EQ(FileKindGroup(kKindUvText), 128);
+    EXPECT_EQ(FileKindGroup(kKindAsyst), kKindAsyst);
+}
