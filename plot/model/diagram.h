@@ -1,0 +1,342 @@
+// The diagram record: settings of one diagram of a plot, its curves, axis groups,
+// curve template, backup copy for undo, and the run-time state of its drawing.
+#pragma once
+
+#include "plot/model/axis.h"
+#include "plot/model/dbl_rect.h"
+#include "plot/model/draw_status.h"
+
+#include <cstddef>
+#include <cstdint>
+
+class Arry;
+class ColorTable;
+class Curve;
+class DiagWindow;
+class d2DSet;
+
+// Diagram types.
+enum : int16_t { kDiagram2D = 2, kDiagram3D = 3, kDiagramContour = 4 };
+
+inline constexpr uint16_t kDiagramRecordVersion = 9;
+inline constexpr uint16_t kDiagramPaletteVersion = 6;
+
+// Bits of DiagramSettings::legendFlags.
+enum : uint16_t {
+    kLegendCentred = 0x01,
+    kLegendLeft = 0x10,
+    kLegendUp = 0x20,
+    kLegendFree = 0x40,
+    kLegendReversed = 0x80,
+    kLegendPositionBits = 0x00F0,
+};
+
+#pragma pack(push, 1)
+
+struct Lamp {
+    int16_t angleXY;
+    int16_t angleXZ;
+    int32_t color; // below 1: off
+};
+static_assert(sizeof(Lamp) == 8);
+
+// The stored settings part of a diagram (1910 bytes, little-endian).
+struct DiagramSettings {
+    uint16_t recordVersion;
+    int16_t diagramType;
+    double originX;
+    double originY;
+    double relWidth;
+    double relHeight;
+    double relDepth;
+    double viewAngle;
+    int16_t leadingZeros;
+    int16_t oldLabelColorIndex;
+    int16_t oldGridColorIndex;
+    int16_t oldAxisColorIndex;
+    int16_t oldTextColorIndex;
+    int16_t textColorAuto;
+    int32_t labelColor;
+    int32_t titleColor;
+    int32_t gridColor;
+    int32_t axisColor;
+    double relFontSize;
+    double oldSymbolScale;
+    uint16_t baseFontSize;
+    uint16_t axisLineWidth;
+    double tickSize;
+    double captionGap;
+    double titleGap;
+    double deviceScale;
+    double lineSpacing;
+    double subSupSize;
+    int16_t axisTitlesCentered;
+    int16_t titleCentered;
+    uint16_t sampleDensity;
+    uint16_t interpolationDensity;
+    int16_t frameGap;
+    int16_t shadowWidth;
+    double subSupShift;
+    int16_t legendShown;
+    int16_t legendSymbolWidth;
+    int16_t legendTextColorAsCurve;
+    int16_t legendFramed;
+    double legendX;
+    double legendY;
+    char title[256];
+    char caption[256];
+    int16_t symbolScale;
+    int16_t oldBackgroundColorIndex;
+    int16_t frameShown;
+    int16_t oldDataAreaColorIndex;
+    int16_t oldLegendColorIndex;
+    int16_t legendTransparent;
+    Lamp lamps[3];
+    int16_t ignoreFaceOrientation;
+    uint16_t curveOptionsAll;
+    int16_t minorTickSize;
+    int16_t gridLineWidth;
+    uint16_t frameIncludes;
+    char legendTitle[256];
+    uint16_t legendFlags;
+    uint16_t maxContoursPerLevel;
+    int16_t legendFontSize;
+    int32_t legendBackground;
+    int32_t dataAreaColor;
+    int32_t backgroundColor;
+    int32_t textColor;
+    int16_t arrowSize;
+    int16_t arrowFilled;
+    uint32_t pointLimit;
+    int16_t areaColorDensity;
+    uint8_t reserved[870];
+    int16_t reserved2;
+};
+
+// The legend settings as one block (also the clipboard payload of a legend).
+struct LegendRecord {
+    double legendX;
+    double legendY;
+    int16_t legendShown;
+    int16_t legendSymbolWidth;
+    int16_t legendTextColorAsCurve;
+    int16_t legendFramed;
+    int32_t legendBackground;
+    int16_t legendTransparent;
+    char legendTitle[256];
+    uint16_t legendFlags;
+    uint16_t legendFontSize;
+};
+
+#pragma pack(pop)
+
+static_assert(sizeof(DiagramSettings) == 1910, "stored diagram settings");
+static_assert(offsetof(DiagramSettings, diagramType) == 2);
+static_assert(offsetof(DiagramSettings, originX) == 4);
+static_assert(offsetof(DiagramSettings, viewAngle) == 44);
+static_assert(offsetof(DiagramSettings, leadingZeros) == 52);
+static_assert(offsetof(DiagramSettings, textColorAuto) == 62);
+static_assert(offsetof(DiagramSettings, labelColor) == 64);
+static_assert(offsetof(DiagramSettings, axisColor) == 76);
+static_assert(offsetof(DiagramSettings, relFontSize) == 80);
+static_assert(offsetof(DiagramSettings, baseFontSize) == 96);
+static_assert(offsetof(DiagramSettings, tickSize) == 100);
+static_assert(offsetof(DiagramSettings, deviceScale) == 124);
+static_assert(offsetof(DiagramSettings, subSupSize) == 140);
+static_assert(offsetof(DiagramSettings, axisTitlesCentered) == 148);
+static_assert(offsetof(DiagramSettings, sampleDensity) == 152);
+static_assert(offsetof(DiagramSettings, frameGap) == 156);
+static_assert(offsetof(DiagramSettings, subSupShift) == 160);
+static_assert(offsetof(DiagramSettings, legendShown) == 168);
+static_assert(offsetof(DiagramSettings, legendX) == 176);
+static_assert(offsetof(DiagramSettings, title) == 192);
+static_assert(offsetof(DiagramSettings, caption) == 448);
+static_assert(offsetof(DiagramSettings, symbolScale) == 704);
+static_assert(offsetof(DiagramSettings, legendTransparent) == 714);
+static_assert(offsetof(DiagramSettings, lamps) == 716);
+static_assert(offsetof(DiagramSettings, ignoreFaceOrientation) == 740);
+static_assert(offsetof(DiagramSettings, frameIncludes) == 748);
+static_assert(offsetof(DiagramSettings, legendTitle) == 750);
+static_assert(offsetof(DiagramSettings, legendFlags) == 1006);
+static_assert(offsetof(DiagramSettings, legendFontSize) == 1010);
+static_assert(offsetof(DiagramSettings, legendBackground) == 1012);
+static_assert(offsetof(DiagramSettings, textColor) == 1024);
+static_assert(offsetof(DiagramSettings, arrowSize) == 1028);
+static_assert(offsetof(DiagramSettings, pointLimit) == 1032);
+static_assert(offsetof(DiagramSettings, areaColorDensity) == 1036);
+static_assert(offsetof(DiagramSettings, reserved) == 1038);
+static_assert(offsetof(DiagramSettings, reserved2) == 1908);
+
+static_assert(sizeof(LegendRecord) == 290, "legend block");
+static_assert(offsetof(LegendRecord, legendBackground) == 24);
+static_assert(offsetof(LegendRecord, legendTransparent) == 28);
+static_assert(offsetof(LegendRecord, legendTitle) == 30);
+static_assert(offsetof(LegendRecord, legendFlags) == 286);
+static_assert(offsetof(LegendRecord, legendFontSize) == 288);
+
+// Flags of Diagram::MoveContents and Diagram::TransferTo.
+enum : uint32_t {
+    kMoveAxes = 0x1,
+    kMoveCurves = 0x2,
+    kMoveTemplate = 0x4,
+    kMoveSettings = 0x80,
+};
+
+// Flags of Diagram::FindAxis.
+enum : uint32_t {
+    kFindScaled = 0x1, // only axes with a scale type above 1 count
+    kFindOtherGroups = 0x2,
+    kFindFollowLink = 0x8,
+};
+
+class Diagram : public DiagramSettings {
+public:
+    // Empty lists and a reset run-time part; the settings part is left for a
+    // reader or a block copy to fill.
+    Diagram();
+    // A new diagram of the type with its defaults.
+    explicit Diagram(int32_t type);
+    ~Diagram();
+    Diagram(const Diagram&) = delete;
+    Diagram& operator=(const Diagram&) = delete;
+
+    static Diagram* ConstructTyped(int32_t type) { return new Diagram(type); }
+    // Settings, axes and template of the other diagram; its curves too (sharing
+    // their data) with `withCurves`.
+    static Diagram* ConstructCopy(const Diagram& other, bool withCurves);
+
+    // Whole-record operations.
+    void InitDefaults(int32_t type);
+    void ResetRuntime();
+    void Clear();
+    void CopySettings(const Diagram& other);
+    void MoveContents(Diagram& target, uint32_t flags);
+    // Null on success, else the error text (nothing moved).
+    const char* TransferTo(Diagram& target, uint32_t flags, int32_t curveIndex);
+
+    // Geometry.
+    void SetOrigin(double x, double y);
+    void MoveOrigin(double dx, double dy);
+    int32_t SetSize(double w, double h, double d);
+    void ScaleSize(double fx, double fy, double fz);
+    double SetViewAngle(double degrees);
+    void SetType(int32_t type, bool resize);
+
+    // Other settings.
+    void SetAxisColors(int32_t axis, int32_t label, int32_t grid, int32_t titleCol);
+    void SetTickSizes(double percent, int32_t minorPercent);
+    void SetArrowStyle(int32_t size, bool filled);
+    int32_t SetTextFactors(double font, double subSup, double shift);
+    void SetBackgroundColors(int32_t background, int32_t dataArea);
+    int32_t SetAutoColor(int32_t color);
+    void ResetLamps();
+    int32_t ResolveColor(int32_t color) const;
+    double LineHeight() const { return lineHeight * lineSpacing; }
+    // Version-6 records hold palette indices: turned into colours of the palette,
+    // then the record is of the current version.
+    void ResolvePaletteColors(const ColorTable& palette);
+
+    // Legend.
+    void GetLegend(LegendRecord& out) const;
+    void SetLegend(const LegendRecord& in);
+    bool ShowLegend(int32_t mode);
+    void SetLegendPosition(double x, double y, uint32_t bits);
+    void SetLegendLayout(int32_t symbolWidth, bool framed, bool textColorAsCurve, bool transparent,
+                         int32_t background);
+
+    // Backup copy for dialogs and undo.
+    bool BackupIfNone();
+    void MakeBackup();
+    Diagram* TakeBackup();
+    void DropBackup();
+    void CommitBackup(bool keep);
+    bool HasBackupCopy() const { return backup > 1; }
+    bool BackupSentinel() const { return backup == 1; }
+
+    // Curve list.
+    Curve* AddCurve(Curve* curve);
+    bool AddCopyOfCurve(const Curve& curve, bool shareData);
+    bool CopyCurvesFrom(const Diagram& other, bool shareData);
+    void InsertCurve(Curve* curve, int32_t index);
+    Curve* CurveAt(int32_t n) const;
+    int32_t IndexOfCurve(const Curve* curve) const;
+    Curve* UnlinkCurve(int32_t n);
+    // Curve n deleted; a negative n deletes all curves, last first.
+    void DeleteCurve(int32_t n);
+    // The old template is deleted; the new one (may be null) holds no data.
+    void SetCurveTemplate(Curve* curve);
+
+    // Adding curves (curve_list.cpp); each returns the appended curve or null.
+    Curve* AddCurveFromDataSet(d2DSet& set, int32_t groupMask, bool useTemplate);
+    // Adopted arrays are deleted when no curve can be built.
+    Curve* AddCurveFromArrays(Arry* x, Arry* y, Arry* z, int32_t groupMask, bool adopt,
+                              bool useTemplate);
+    // Referenced with borrow, else owned double copies of the set's arrays.
+    Curve* AddCurveFromPointSet(d2DSet& set, int32_t groupMask, bool borrow, bool useTemplate);
+    // Mask |groupMask|; a curve without usable data is deleted (null); with
+    // useTemplate the style of the template (or the first curve), the mask then
+    // set again when groupMask is positive.
+    Curve* AdoptCurve(Curve* curve, int32_t groupMask, bool useTemplate);
+    // Curve n with valid data, else null with the draw status set.
+    Curve* ValidCurveAt(int32_t n);
+    Curve* FindCurveByEditor(const void* editor) const;
+    bool MakeTemplateFromCurve(int32_t n);
+    bool ApplyTemplateStyle(Curve* curve, int32_t n);
+    // Places text slot 0 of curve n (the last for a negative n) after the texts
+    // of the curves before it; grid = start x, start y, step x, step y. Returns
+    // the placement code 0 .. 4, or -1.
+    int32_t PlaceCurveText(int32_t n, const double grid[4], double startX);
+
+    // Axes (axis id = kind + 3 x group).
+    int32_t KindsInUse() const { return diagramType == kDiagram2D ? 2 : 3; }
+    Axis* AxisById(int32_t id) const;
+    Axis* AxisAt(int32_t kind, int32_t group) const;
+    Axis** AxisSlot(int32_t id) const;
+    Axis** AxisSlotAt(int32_t kind, int32_t group) const;
+    Axis* InsertAxis(int32_t kind, int32_t group, Axis* axis);
+    Axis* AddAxisFromDesc(const AxisDesc& desc);
+    Axis* AddAxisFromDescEx(const AxisDescEx& desc);
+    Axis* AddAxisNamed(int32_t kind, int32_t group, const char* name, double position);
+    // Null, or the text when a Z axis goes into a 2-D diagram (inserted anyway).
+    const char* PlaceAxis(Axis* axis, int32_t group);
+    Axis* FindAxis(int32_t kind, int32_t group, uint32_t flags) const;
+    Axis* CurveAxis(int32_t kind, const Curve* curve) const;
+    // CurveAxis, recording "Bezugsachse fehlt" in the draw status when none.
+    Axis* CurveAxisOrFail(int32_t kind, const Curve* curve);
+    Axis* FollowAxisLink(int32_t id, bool requireSameKind, bool acceptLoop) const;
+    int32_t CountAxes(bool anyKind) const;
+    void SetAxisLink(int32_t id, int32_t targetId);
+    void RetargetLinks(int32_t fromId, int32_t toId);
+    void DeleteAxisKeepLinks(int32_t id);
+    void DeleteAxisGroup(int32_t group);
+    // Moves a group to the end of the list, the diagram owning its axes.
+    void AppendGroup(AxisGroup* group);
+    bool SwapXYAxes();
+    void ChangeType(int32_t newType);
+
+    // Run-time part.
+    Curve* firstCurve = nullptr;
+    int32_t curveCount = 0;
+    Curve* curveTemplate = nullptr;
+    AxisGroupList axisGroups;
+    uintptr_t backup = 0; // 0 none, 1 changed without a copy, else the copy
+    uint8_t layoutDirty = 1;
+    DiagWindow* output = nullptr;
+    double refHeight = 0;
+    double lineHeight = 0;
+    double layoutScale = 0;
+    DblRect plotRect;
+    DrawStatus drawStatus;
+
+private:
+    Diagram* BackupCopy() const {
+        return backup > 1 ? reinterpret_cast<Diagram*>(backup) : nullptr;
+    }
+    // Sets owner and id of an axis placed in a slot.
+    void AdoptAxis(Axis* axis, int32_t kind, int32_t group);
+    // Visits every axis with its id.
+    template <typename F> void ForEachAxis(F f) const;
+    // Hands every axis group that holds an axis to `target` (appended in order)
+    // and deletes the empty ones; this diagram is left without groups.
+    void MoveAxisGroupsTo(Diagram& target);
+};

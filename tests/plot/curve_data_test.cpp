@@ -1,0 +1,189 @@
+// Curve data: shared references, the keep rule of the extra fields, validity,
+// attaching data sets, the section axis and the extra data field slots.
+#include "plot/model/curve_data.h"
+
+#include "core/datasets/dset.h"
+#include "plot/model/curve.h"
+#include "test_arrays.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using CurvePtr = std::unique_ptr<Curve>;
+
+CurvePtr XY(int32_t n) {
+    return CurvePtr(Curve::ConstructFromArrays(Ramp(n), Ramp(n, 5), nullptr, true, 2));
+}
+
+TEST(CurveDataRefs, ACurveWithoutDataAnswersEmpty) {
+    CurvePtr c(Curve::ConstructEmpty(2));
+    EXPECT_EQ(c->PointCount(), 0);
+    EXPECT_FALSE(c->HasValidData());
+    EXPECT_FALSE(c->HasUsableData());
+    EXPECT_EQ(c->DataArray(0), nullptr);
+    EXPECT_EQ(c->DataArray(3), nullptr);
+    EXPECT_EQ(c->DataArrays().X, nullptr);
+}
+
+TEST(CurveDataRefs, BorrowedArraysMakeTheDataShared) {
+    Arry x, y;
+    x.Construct1D(kArryDouble, 2);
+    y.Construct1D(kArryDouble, 2);
+    CurvePtr c(Curve::ConstructFromArrays(&x, &y, nullptr, false, 2));
+    EXPECT_TRUE(c->Data()->IsShared());
+    EXPECT_EQ(c->Data()->FirstBorrowed(-1), 0);
+    EXPECT_EQ(c->Data()->FirstBorrowed(1), 1);
+    EXPECT_EQ(c->Data()->FirstBorrowed(2), -1);
+    CurvePtr own = XY(2);
+    EXPECT_FALSE(own->Data()->IsShared());
+    CurvePtr other(Curve::ConstructEmpty(2));
+    other->ShareDataOf(*own, true);
+    EXPECT_TRUE(own->Data()->IsShared());
+    EXPECT_EQ(other->dataKind, 2);
+    other->ReleaseData(false);
+    EXPECT_FALSE(own->Data()->IsShared());
+    EXPECT_EQ(other->dataKind, 0);
+}
+
+TEST(CurveDataRefs, ExtrasSurviveOnlyDataOfTheSameShape) {
+    CurvePtr c = XY(4);
+    c->SetExtraArray(2, Ramp(4), true);
+    c->SetArrays(Ramp(4, 1), Ramp(4, 2), nullptr, true, true);
+    ASSERT_NE(c->extras[2].array, nullptr);
+    EXPECT_EQ(c->extras[2].mode, kExtraArray);
+    c->SetArrays(Ramp(4), Ramp(4), Grid(4, 4), true, true); // another shape
+    EXPECT_EQ(c->extras[2].array, nullptr);
+    EXPECT_EQ(c->extras[2].mode, kExtraOtherSide);
+    EXPECT_EQ(c->dataKind, 3);
+    c->SetExtraMode(1, kExtraAbsolute);
+    c->SetArraysEx(c->Data()->X, c->Data()->Y, c->Data()->Z, false, false);
+    EXPECT_EQ(c->extras[1].mode, kExtraNone); // without keep: cleared
+}
+
+TEST(CurveDataRefs, SettingFromDataSets) {
+    CurvePtr c(Curve::ConstructEmpty(2));
+    d2DSet bad;
+    bad.X.Construct1D(kArryDouble, 3);
+    bad.Y.Construct1D(kArryDouble, 2);
+    EXPECT_FALSE(c->SetDataFromSet(bad, false));
+    EXPECT_EQ(c->Data(), nullptr);
+    d2DSet set;
+    set.SetSize(3, 0);
+    ASSERT_TRUE(c->SetDataFromArraySet(set, true, false));
+    EXPECT_EQ(c->Data()->X, &set.X);
+    ASSERT_TRUE(c->SetDataFromSet(set, false));
+    EXPECT_EQ(c->dataKind, 2);
+    EXPECT_EQ(c->PointCount(), 3);
+    c->SetDataSetReference(7, false);
+    EXPECT_EQ(c->Data()->dataSetNumber, 7);
+    EXPECT_EQ(c->Data()->X, nullptr);
+    EXPECT_FALSE(c->HasValidData());
+}
+
+TEST(CurveDataRefs, AttachDataSetNeedsAFittingSet) {
+    CurvePtr c(Curve::ConstructEmpty(2));
+    EXPECT_FALSE(c->AttachDataSet(nullptr, false));
+    c->SetDataSetReference(2, false);
+    c->dataKind = 2;
+    d2DSet grid;
+    grid.SetSize(3, 2);
+    d2DSet curve;
+    curve.SetSize(4, 0);
+    ASSERT_TRUE(c->AttachDataSet(&curve, false));
+    EXPECT_EQ(c->Data()->X, &curve.X);
+    EXPECT_FALSE(c->Data()->IsOwned(0));
+    EXPECT_TRUE(c->HasValidData());
+    CurvePtr s(Curve::ConstructEmpty(3));
+    s->dataKind = 3;
+    EXPECT_FALSE(s->AttachDataSet(&curve, false));
+    ASSERT_NE(s->Data(), nullptr); // empty data were attached first
+    ASSERT_TRUE(s->AttachDataSet(&grid, false));
+    EXPECT_EQ(s->Data()->Z, &grid.Z);
+    EXPECT_TRUE(s->HasZMatrix());
+}
+
+TEST(CurveDataValidity, EmptyArraysAndArrayExtras) {
+    CurvePtr c = XY(3);
+    EXPECT_TRUE(c->HasValidData());
+    c->SetExtraMode(3, kExtraArray); // a Y slot in array mode without an array
+    EXPECT_FALSE(c->HasValidData());
+    c->SetExtraArray(3, Ramp(3), true);
+    EXPECT_TRUE(c->HasValidData());
+    c->SetExtraMode(5, kExtraArray); // a Z slot is not used by a curve of kind 2
+    EXPECT_TRUE(c->HasValidData());
+    CurvePtr swapped = XY(4);
+    swapped->SwapXY(1);
+    EXPECT_EQ(swapped->DataArray(0)->Value1D(0), 5);
+    EXPECT_EQ(swapped->PointCount(), 4);
+}
+
+TEST(CurveDataCopies, CopyToSetCopiesTheArrays) {
+    CurvePtr c(Curve::ConstructFromArrays(Ramp(2), Ramp(3), Grid(2, 3), true, 3));
+    d2DSet set;
+    c->CopyToSet(set);
+    EXPECT_EQ(set.Z.DimSize(1), 3);
+    EXPECT_TRUE(set.HasZ());
+    EXPECT_EQ(set.Y.Value1D(2), 2);
+}
+
+TEST(CurveSections, RelativeSectionAxis) {
+    CurvePtr c = XY(3);
+    EXPECT_EQ(c->RelativeSectionAxis(), 1);
+    c->SwapXY(1);
+    EXPECT_EQ(c->RelativeSectionAxis(), 0);
+    c->SetSection(-1, 0);
+    EXPECT_EQ(c->RelativeSectionAxis(), -1);
+}
+
+TEST(CurveExtras, SlotsResolveByDiagramAndSwap) {
+    CurvePtr flat = XY(3);
+    EXPECT_EQ(flat->ResolveExtraSlot(2, 2), 2);
+    EXPECT_EQ(flat->ResolveExtraSlot(2, 3), -1); // no depth slots in 3-D
+    EXPECT_EQ(flat->ResolveExtraSlot(5, 3), 3);
+    flat->SwapXY(1);
+    EXPECT_EQ(flat->ResolveExtraSlot(1, 2), 3);
+    EXPECT_EQ(flat->ResolveExtraSlot(4, 2), 4);
+    EXPECT_EQ(flat->ResolveExtraSlot(6, 2), -1);
+    CurvePtr grid(Curve::ConstructFromArrays(Ramp(2), Ramp(2), Grid(2, 2), true, 2));
+    EXPECT_EQ(grid->ResolveExtraSlot(3, 2), 5);
+    EXPECT_EQ(grid->ResolveExtraSlot(3, 3), 3);
+}
+
+TEST(CurveExtras, ModesAndTheOtherSide) {
+    CurvePtr c = XY(3);
+    EXPECT_FALSE(c->HasExtra(2, 2)); // mode 4 with an upper side of mode 0
+    c->SetExtraMode(3, kExtraRelative);
+    c->ExtraSlotAt(3).constant = 0.1;
+    EXPECT_TRUE(c->HasExtra(2, 2));
+    EXPECT_EQ(c->ExtraSide(2, 2), 3);
+    EXPECT_EQ(c->ExtraSide(3, 2), 3);
+    EXPECT_EQ(c->ExtraMode(3, 2), kExtraRelative);
+    EXPECT_DOUBLE_EQ(c->ExtraConstant(3, 2), 0.1);
+    c->extraKind = -1;
+    EXPECT_FALSE(c->HasExtra(3, 2));
+}
+
+TEST(CurveExtras, ArraysAndTheirMask) {
+    CurvePtr c = XY(3);
+    EXPECT_EQ(c->ExtraArrayMask(), 0u);
+    c->SetExtraArray(1, Ramp(3), true);
+    c->SetExtraMode(4, kExtraAbsolute);
+    Arry source;
+    source.Construct1D(kArryInt32, 3);
+    c->SetExtraArrayCopy(4, source, 0, false);
+    EXPECT_EQ(c->extras[4].mode, kExtraAbsolute);
+    EXPECT_EQ(c->extras[4].array->Type(), kArryDouble);
+    EXPECT_EQ(c->ExtraArrayMask(), 2u | 0x20u | 0x100u);
+    c->SetExtraArrayRaw(1, Ramp(2));
+    EXPECT_EQ(c->extras[1].mode, kExtraArray);
+    EXPECT_EQ(c->extras[1].array->Length(), 2);
+    c->ClearExtraSlot(4);
+    EXPECT_EQ(c->extras[4].mode, kExtraOtherSide);
+    c->DeleteExtras();
+    EXPECT_EQ(c->ExtraArrayMask(), 0u);
+}
+
+} // namespace
