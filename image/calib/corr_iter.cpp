@@ -1,0 +1,444 @@
+// The correcting pixel iterator and its frames: compact planes, the flat-division
+// table, the Bayer samples of a flat, and the per-pixel corrections.
+#include "image/calib/corr_iter.h"
+
+#include <cstring>
+#include <type_traits>
+
+namespace {
+
+// A float truncated toward zero; NaN gives 0, values beyond int32 saturate.
+int32_t TruncFloat(float v) {
+    if (!(v == v)) return 0;
+    if (v >= 2147483520.0f) return INT32_MAX;
+    if (v <= -2147483648.0f) return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
+
+int32_t ClampToInt32(int64_t v) {
+    return v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v));
+}
+
+uint16_t WordAt(const char* pixel, int32_t c) {
+    uint16_t v;
+    std::memcpy(&v, pixel + 2 * c, sizeof v);
+    return v;
+}
+
+void SetWordAt(char* pixel, int32_t c, uint16_t v) { std::memcpy(pixel + 2 * c, &v, sizeof v); }
+
+// A view of the source restricted to the rectangle (rectangles apply to arrays
+// of two or more dimensions).
+void RestrictedView(Arry& view, const Arry& src, const ArrRect* rect) {
+    view.Copy(src, kArryShare);
+    if (!rect || view.NumDims() < 2) return;
+    view.SubRangeN(rect->start0, rect->count0, rect->step0, 0);
+    view.SubRangeN(rect->start1, rect->count1, rect->step1, 1);
+}
+
+} // namespace
+
+// --- Compact planes ----------------------------------------------------------------
+
+int64_t CompactPlaneElements(int32_t width, int32_t height) { return (int64_t{width} * height + 22) / 4; }
+
+bool IsCompactPlane(const Arry& array, CompactPlaneHeader* header) {
+    if (array.NumDims() != 1 || array.ElemSize() != 8) return false;
+    int64_t step = 0;
+    const char* first = array.FirstPtr(&step);
+    const int64_t n = array.DimSize(0);
+    if (!first || step != 8 || n <= 4) return false;
+    CompactPlaneHeader h;
+    std::memcpy(&h, first, sizeof h);
+    if (h.tag != kCompactPlaneTag || h.width <= 0 || h.height <= 0) return false;
+    if (n * 8 < int64_t{sizeof h} + 2 * int64_t{h.width} * h.height) return false;
+    if (header) *header = h;
+    return true;
+}
+
+uint16_t* CompactPlaneSamples(const Arry& array) {
+    return reinterpret_cast<uint16_t*>(array.FirstPtr() + sizeof(CompactPlaneHeader));
+}
+
+bool CopyArrayInRect(Arry& dst, const Arry* src, const ArrRect* rect) {
+    if (!src || src->NumDims() == 0) return false;
+    Arry view;
+    RestrictedView(view, *src, rect);
+    Arry copy;
+    copy.Copy(view, 0);
+    dst.Swap(copy);
+    return true;
+}
+
+bool CopyPlaneInRect(Arry& dst, const Arry* src, const ArrRect* rect) {
+    if (!src || src->NumDims() < 2) return false;
+    Arry view;
+    RestrictedView(view, *src, rect);
+    Arr2DIter it;
+    it.Init(&view);
+    if (it.end) return false;
+    const int32_t width = it.axis[0].count;
+    const int32_t height = it.axis[1].count;
+    const int64_t elements = CompactPlaneElements(width, height);
+    if (elements > INT32_MAX) throw ArryError(ArryError::kOutOfMemory, &dst, 0);
+    Arry plane;
+    plane.Construct1D(kArryDouble, static_cast<int32_t>(elements));
+    std::memset(plane.FirstPtr(), 0, static_cast<size_t>(elements) * 8);
+    const CompactPlaneHeader header{kCompactPlaneTag, width, height, {0, 0, 0, 0, 0}};
+    std::memcpy(plane.FirstPtr(), &header, sizeof header);
+    char* samples = plane.FirstPtr() + sizeof header;
+    do {
+        const int64_t at = int64_t{it.axis[1].index} * width + it.axis[0].index;
+        std::memcpy(samples + 2 * at, it.ptr, 2);
+    } while (it.Next());
+    dst.Swap(plane);
+    return true;
+}
+
+// --- The flat ----------------------------------------------------------------------
+
+void BuildFlatTable(const Arry& flat, uint32_t threshold, float* table) {
+    uint32_t m = 65535;
+    Arr2DIter it;
+    it.Init(&flat);
+    if (!it.end && flat.ElemSize() == 8) {
+        do {
+            for (int32_t c = 0; c < 3; ++c) {
+                const uint32_t v = WordAt(it.ptr, c);
+                if (v > threshold && v < m) m = v;
+            }
+        } while (it.Next());
+    }
+    for (uint32_t v = 0; v < kFlatTableSize; ++v)
+        table[v] = v <= m ? 1.0f : static_cast<float>(m) / static_cast<float>(v);
+}
+
+bool PrepareFlatBayerSamples(Arry& flat, uint16_t& flags, uint32_t formatWord) {
+    if (!(formatWord & 0x10)) return false;
+    const uint32_t b = (formatWord >> 5) & 3;
+    if ((flags & kMasterRawMark) &&
+        (((flags & kMasterMatrixMask) >> kMasterMatrixShift) == b || (flags & kMasterGreyMark)))
+        return true;
+    uint16_t f = flags | kMasterGreyMark;
+    Arr2DIter it;
+    it.Init(&flat);
+    if (!it.end && flat.ElemSize() == 8) {
+        do {
+            const uint32_t r = (b >> 1) + static_cast<uint32_t>(it.axis[1].index);
+            const uint32_t col = static_cast<uint32_t>(it.axis[0].index);
+            int32_t site = 1;
+            if ((r ^ ((b & 1) + col)) & 1) site = (r & 1) ? 0 : 2;
+            const uint16_t red = WordAt(it.ptr, 0);
+            const uint16_t green = WordAt(it.ptr, 1);
+            const uint16_t blue = WordAt(it.ptr, 2);
+            if ((f & kMasterGreyMark) && (red != green || green != blue)) f &= ~kMasterGreyMark;
+            SetWordAt(it.ptr, 3, WordAt(it.ptr, site));
+        } while (it.Next());
+    }
+    flags = static_cast<uint16_t>((f & ~(kMasterMatrixMask | kMasterRawMark)) | (b << kMasterMatrixShift) |
+                                  kMasterRawMark);
+    return true;
+}
+
+// --- CorrIter ----------------------------------------------------------------------
+
+bool CorrIter::SetDark(const Arry* array, const ArrRect* rect) {
+    if (!array) return false;
+    InitDarkCursor(array);
+    // An array of another kind would leave the cursor without data to read.
+    if (darkLayout == kDarkUnbound) return false;
+    if (rect) dark.Crop(*rect);
+    return true;
+}
+
+bool CorrIter::SetFlat(const Arry* array, const ArrRect* rect) {
+    if (!array) return false;
+    if (rect) {
+        flat.InitRect(array, *rect);
+    } else {
+        flat.Init(array);
+    }
+    return !flat.end && array->ElemSize() == 8;
+}
+
+void CorrIter::SetFlatTable(const float* table) { flatTable = table; }
+
+void CorrIter::Disable() {
+    flatOn = false;
+    darkOn = false;
+    negativeSums = false;
+    mode = 0;
+}
+
+bool CorrIter::UpdateMode() {
+    mode = static_cast<uint8_t>((flatOn ? 2 : 0) + (darkOn ? 1 : 0));
+    if (!darkOn) negativeSums = false;
+    return mode != 0;
+}
+
+int32_t CorrIter::SetMode(int32_t m) {
+    const int32_t previous = mode;
+    if (m < 0) m = 0;
+    mode = static_cast<uint8_t>(m & 3);
+    darkOn = (mode & 1) != 0;
+    flatOn = (mode & 2) != 0;
+    return previous;
+}
+
+bool CorrIter::FitsImage(const Arr2DIter& source) const {
+    auto same = [&source](const Arr2DIter& c) {
+        return c.axis[0].count == source.axis[0].count && c.axis[1].count == source.axis[1].count;
+    };
+    if (darkOn) return same(dark);
+    if (flatOn) return same(flat);
+    return true;
+}
+
+void CorrIter::InitDarkCursor(const Arry* array) {
+    dark.Clear();
+    darkLayout = kDarkUnbound;
+    if (!array) return;
+    if (array->NumDims() == 2 && array->ElemSize() == 8) {
+        dark.Init(array);
+        if (!dark.end) darkLayout = kDarkPixels;
+        return;
+    }
+    CompactPlaneHeader header;
+    if (!IsCompactPlane(*array, &header)) return;
+    dark.InitRaw(reinterpret_cast<char*>(CompactPlaneSamples(*array)), header.width, header.height, 2,
+                 2 * int64_t{header.width});
+    darkLayout = kDarkCompactPlane;
+}
+
+uint16_t CorrIter::DarkValue(int32_t c) const {
+    if (dark.end) return 0;
+    if (darkLayout == kDarkPixels) return WordAt(dark.ptr, c);
+    if (darkLayout == kDarkCompactPlane) return WordAt(dark.ptr, 0);
+    return 0;
+}
+
+uint16_t CorrIter::FlatSample(int32_t c) const { return flat.end ? 0 : WordAt(flat.ptr, c); }
+
+float CorrIter::FlatFactor(uint16_t sample) const { return flatTable ? flatTable[sample] : 1.0f; }
+
+namespace {
+
+// Arr2DIter::Next written out for the per-pixel path: one step along axis 0, at
+// the end of a row the start of the next one, the end flag after the last.
+inline void Advance(Arr2DIter& c) {
+    if (c.end) return;
+    c.ptr += c.axis[0].step;
+    if (++c.axis[0].index < c.axis[0].count) return;
+    c.ptr -= c.axis[0].index * c.axis[0].step;
+    c.axis[0].index = 0;
+    c.ptr += c.axis[1].step;
+    if (++c.axis[1].index < c.axis[1].count) return;
+    c.end = 1;
+}
+
+} // namespace
+
+inline void CorrIter::StepCursors() {
+    if (mode & 1) Advance(dark);
+    if (mode & 2) Advance(flat);
+}
+
+inline void CorrIter::DarkPixel(uint16_t d[3]) const {
+    if (dark.end || darkLayout == kDarkUnbound) {
+        d[0] = d[1] = d[2] = 0;
+    } else if (darkLayout == kDarkPixels) {
+        std::memcpy(d, dark.ptr, 3 * sizeof(uint16_t));
+    } else {
+        std::memcpy(d, dark.ptr, sizeof(uint16_t));
+        d[1] = d[2] = d[0];
+    }
+}
+
+inline void CorrIter::FlatFactors(float t[3]) const {
+    if (flat.end || !flatTable) {
+        t[0] = t[1] = t[2] = 1.0f;
+        return;
+    }
+    uint16_t f[3];
+    std::memcpy(f, flat.ptr, sizeof f);
+    t[0] = flatTable[f[0]];
+    t[1] = flatTable[f[1]];
+    t[2] = flatTable[f[2]];
+}
+
+void CorrIter::CorrectPixel(dRGB16& pixel) {
+    uint16_t p[3] = {pixel.r, pixel.g, pixel.b};
+    uint16_t d[3];
+    float t[3];
+    switch (mode) {
+    case 0: return;
+    case 1:
+        DarkPixel(d);
+        for (int32_t c = 0; c < 3; ++c)
+            p[c] = p[c] < d[c] ? 0 : static_cast<uint16_t>(p[c] - d[c]);
+        break;
+    case 2:
+        if (flat.end) break;
+        FlatFactors(t);
+        for (int32_t c = 0; c < 3; ++c) {
+            const int32_t o = offset[c];
+            const float v = static_cast<float>(p[c] - o) * t[c] + static_cast<float>(o);
+            p[c] = static_cast<uint16_t>(v < 0.0f ? 0 : TruncFloat(v));
+        }
+        break;
+    default:
+        DarkPixel(d);
+        FlatFactors(t);
+        for (int32_t c = 0; c < 3; ++c) {
+            const int32_t o = offset[c];
+            int32_t r = ClampToInt32(int64_t{o} + TruncFloat(static_cast<float>(p[c] - d[c] - o) * t[c]));
+            p[c] = static_cast<uint16_t>(r < 0 ? 0 : r);
+        }
+        break;
+    }
+    pixel.r = p[0];
+    pixel.g = p[1];
+    pixel.b = p[2];
+    StepCursors();
+}
+
+void CorrIter::CorrectValues(int32_t values[3]) {
+    if (mode == 0) return;
+    for (int32_t c = 0; c < 3; ++c) {
+        const int64_t v = values[c];
+        switch (mode) {
+        case 1: {
+            const int64_t r = v - DarkValue(c);
+            values[c] = r < 0 && !negativeSums ? 0 : ClampToInt32(r);
+            break;
+        }
+        case 2: {
+            if (flat.end) break;
+            const int64_t o = offset[c];
+            values[c] = ClampToInt32(o + TruncFloat(static_cast<float>(v - o) * FlatFactor(FlatSample(c))));
+            break;
+        }
+        default: {
+            const int64_t d = DarkValue(c);
+            if (!negativeSums && v - d < 0) break; // kept, uncorrected by dark and flat
+            const int64_t o = offset[c];
+            const float factor = flat.end ? 1.0f : FlatFactor(FlatSample(c));
+            values[c] = ClampToInt32(o + TruncFloat(static_cast<float>(v - d - o) * factor));
+            break;
+        }
+        }
+    }
+    StepCursors();
+}
+
+void CorrIter::CorrectPixelSigned(dRGB16& pixel) {
+    if (!negativeSums) {
+        CorrectPixel(pixel);
+        return;
+    }
+    if (mode == 0) return;
+    int32_t v[3] = {pixel.r, pixel.g, pixel.b};
+    CorrectValues(v);
+    pixel.tag = dRGB16::kTag;
+    for (int32_t c = 0; c < 3; ++c) {
+        pixel.Word(c) = static_cast<uint16_t>(v[c]);
+        if (v[c] < 0) pixel.tag = static_cast<uint16_t>(pixel.tag | (dRGB16::kNegativeRed << c));
+    }
+}
+
+namespace {
+
+// One value of a single-plane correction; mode and the negative-sums rule are
+// fixed for the loop that calls it.
+template <int32_t Mode, bool Negative>
+int32_t PlaneValue(int32_t p, int32_t d, float factor, int32_t o) {
+    if constexpr (Negative) {
+        if constexpr (Mode == 1) return d == 65535 ? 0 : p - d;
+        if constexpr (Mode == 3) return d == 65535 ? 0 : ClampToInt32(int64_t{o} + TruncFloat(static_cast<float>(p - d - o) * factor));
+        return ClampToInt32(int64_t{o} + TruncFloat(static_cast<float>(p - o) * factor));
+    } else {
+        if constexpr (Mode == 1) return d <= p ? p - d : 0;
+        if constexpr (Mode == 3) {
+            const int32_t v = ClampToInt32(int64_t{o} + TruncFloat(static_cast<float>(p - d - o) * factor));
+            return v < 0 ? 0 : v;
+        }
+        const float v = static_cast<float>(p - o) * factor + static_cast<float>(o);
+        return v < 0.0f ? 0 : TruncFloat(v);
+    }
+}
+
+} // namespace
+
+bool CorrIter::CorrectPlane(Arry& array, const ArrRect* rect) {
+    if (mode == 0) return false;
+    Arr2DIter it;
+    if (rect) {
+        it.InitRect(&array, *rect);
+    } else {
+        it.Init(&array);
+    }
+    if (!it.end && array.ElemSize() == 8) {
+        auto loop = [&](auto modeTag, auto negativeTag) {
+            constexpr int32_t kMode = decltype(modeTag)::value;
+            constexpr bool kNegative = decltype(negativeTag)::value;
+            const int32_t o = meanOffset;
+            do {
+                const int32_t p = WordAt(it.ptr, 0);
+                const int32_t d = (kMode & 1) ? DarkValue(0) : 0;
+                const float factor = (kMode & 2) && !flat.end ? FlatFactor(FlatSample(3)) : 1.0f;
+                const int32_t v = PlaneValue<kMode, kNegative>(p, d, factor, o);
+                for (int32_t c = 0; c < 3; ++c)
+                    SetWordAt(it.ptr, c, static_cast<uint16_t>(v));
+                SetWordAt(it.ptr, 3, v < 0 ? uint16_t(dRGB16::kTag | 0x70) : dRGB16::kTag);
+                StepCursors();
+            } while (it.Next());
+        };
+        auto withSign = [&](auto modeTag) {
+            if (negativeSums) {
+                loop(modeTag, std::true_type{});
+            } else {
+                loop(modeTag, std::false_type{});
+            }
+        };
+        switch (mode) {
+        case 1: withSign(std::integral_constant<int32_t, 1>{}); break;
+        case 2: withSign(std::integral_constant<int32_t, 2>{}); break;
+        default: withSign(std::integral_constant<int32_t, 3>{}); break;
+        }
+    }
+    if (darkOn) dark.Rewind();
+    if (flatOn) flat.Rewind();
+    return true;
+}
+
+// --- CorrIterCopy ------------------------------------------------------------------
+
+bool CorrIterCopy::SetDark(const Arry* array, const ArrRect* rect) {
+    if (!CopyArrayInRect(darkCopy, array, rect)) return false;
+    InitDarkCursor(&darkCopy);
+    return darkLayout != kDarkUnbound;
+}
+
+bool CorrIterCopy::SetFlat(const Arry* array, const ArrRect* rect) {
+    if (!CopyArrayInRect(flatCopy, array, rect)) return false;
+    return CorrIter::SetFlat(&flatCopy, nullptr);
+}
+
+void CorrIterCopy::SetFlatTable(const float* source) {
+    if (!source) {
+        flatTable = nullptr;
+        return;
+    }
+    if (!table) table = std::make_unique<float[]>(kFlatTableSize);
+    std::memcpy(table.get(), source, sizeof(float) * kFlatTableSize);
+    flatTable = table.get();
+}
+
+void CorrIterCopy::SetBadPixels(const Arry* data, int32_t matrix) {
+    if (data && data->NumDims() > 0) {
+        badPixels.Copy(*data, 0);
+    } else {
+        badPixels.Reset();
+    }
+    bayerMatrix = matrix;
+}
