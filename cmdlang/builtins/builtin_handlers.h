@@ -158,5 +158,39 @@ CMD_HANDLER(BuiltinGREY16);
 CMD_HANDLER(BuiltinCOLOR16);
 CMD_HANDLER(BuiltinXRGB16);
 
+// Array-shaping functions (shaping_functions.cpp).
+CMD_HANDLER(BuiltinEXCHANGE);
+CMD_HANDLER(BuiltinTRANS);
+CMD_HANDLER(BuiltinFILL);
+CMD_HANDLER(BuiltinROTATE);
+CMD_HANDLER(BuiltinVECTOR);
+CMD_HANDLER(BuiltinMATRIX);
+CMD_HANDLER(BuiltinCATENATE);
+CMD_HANDLER(BuiltinLAMINATE);
+CMD_HANDLER(BuiltinREDIM);
+CMD_HANDLER(BuiltinREFTO);
+CMD_HANDLER(BuiltinDIMS);
+CMD_HANDLER(BuiltinSHAPE);
+CMD_HANDLER(BuiltinINDEX);
+CMD_HANDLER(BuiltinTRUEIDX);
+CMD_HANDLER(BuiltinVALIDIDX);
+CMD_HANDLER(BuiltinINDICES);
+CMD_HANDLER(BuiltinHAS);
+CMD_HANDLER(BuiltinREPLACE);
+CMD_HANDLER(BuiltinSLICE);
+CMD_HANDLER(BuiltinUNSLICE);
+CMD_HANDLER(BuiltinSUB);
+CMD_HANDLER(BuiltinISSUB);
+CMD_HANDLER(BuiltinUNSUB);
+CMD_HANDLER(BuiltinDIM);
+CMD_HANDLER(BuiltinREFER);
+CMD_HANDLER(BuiltinCUT);
+
+// Fourier transforms (fourier_functions.cpp).
+CMD_HANDLER(BuiltinFFT);
+CMD_HANDLER(BuiltinIFFT);
+CMD_HANDLER(BuiltinRFFT);
+CMD_HANDLER(BuiltinIRFFT);
+
 // The error number that FINDSTARS stores for GETERROR (0 before any).
 void SetLastStarError(int32_t error);

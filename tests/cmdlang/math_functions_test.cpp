@@ -18,22 +18,6 @@ namespace {
 
 class MathFunctionsTest : public ScriptTest {
 protected:
-    // The elements of an array variable, "%g" each, joined with ",".
-    static std::string Values(const char* name) {
-        const CmdValue& v = Var(name);
-        if (!v.IsArray() || !v.array) return "(no array)";
-        Arry copy(kArryDouble);
-        copy.CopyConstruct(*v.array, kArryDouble, 0);
-        const double* p = reinterpret_cast<const double*>(copy.FirstPtr());
-        std::string out;
-        for (int32_t i = 0; i < copy.Count(); ++i) {
-            char buffer[40];
-            std::snprintf(buffer, sizeof buffer, "%g", p[i]);
-            if (i) out += ",";
-            out += buffer;
-        }
-        return out;
-    }
     static void Reshape(const char* name, std::vector<int32_t> sizes) {
         Var(name).array->SetDimsN(int32_t(sizes.size()), sizes.data());
     }

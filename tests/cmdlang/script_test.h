@@ -5,11 +5,13 @@
 
 #include "cmdlang/cmd_eval.h"
 #include "cmdlang/cmd_symbols.h"
+#include "core/arrays/arry.h"
 #include "recording_host.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,24 @@ protected:
         const int32_t p = CmdSymbolTable::Find(name, s.uis, s.uie);
         EXPECT_GT(p, 0) << name;
         return CmdSymbolTable::At(p).value;
+    }
+    // The elements of an array variable, "%g" each, joined with ","; "-" for an
+    // array without dimensions.
+    static std::string Values(const char* name) {
+        const CmdValue& v = Var(name);
+        if (!v.IsArray() || !v.array) return "(no array)";
+        if (v.array->NumDims() == 0 || !v.array->Descriptors()) return "-";
+        Arry copy(kArryDouble);
+        copy.CopyConstruct(*v.array, kArryDouble, 0);
+        const double* p = reinterpret_cast<const double*>(copy.FirstPtr());
+        std::string out;
+        for (int32_t i = 0; i < copy.Count(); ++i) {
+            char buffer[40];
+            std::snprintf(buffer, sizeof buffer, "%g", p[i]);
+            if (i) out += ",";
+            out += buffer;
+        }
+        return out;
     }
     // Runs the statements (each must succeed) and returns what they printed.
     std::string Print(const std::vector<const char*>& texts, DataSetAccess* access = nullptr) {

@@ -1,0 +1,360 @@
+// Radix-2 Fourier transforms, the two-dimensional transform and convolution by
+// transforms. Twiddle factors come from the trigonometric recurrence (two sine
+// evaluations per stage), not from tables.
+#include "core/arrays/arry_fft.h"
+
+#include "core/arrays/arry.h"
+#include "core/errors/any_error.h"
+
+#include <cmath>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979;
+constexpr double kTwoPi = 6.283185307179586;
+const char kTooMuchData[] = "FFT: Zu viele Daten";
+
+// The first element of a compact array (the arrays made here never have views).
+double* Doubles(const Arry& a) {
+    return reinterpret_cast<double*>(a.FirstPtr());
+}
+
+// A compact double copy of the one-dimensional view.
+void DoubleCopy(Arry& out, const Arry& in) {
+    out.CopyConstruct(in, kArryDouble, 0);
+}
+
+// The wrapped response of n values whose zero lag is element floor(m/2).
+std::vector<double> WrappedResponse(const Arry& response, uint32_t n) {
+    Arry r;
+    DoubleCopy(r, response);
+    const uint32_t m = uint32_t(r.Count());
+    const double* p = Doubles(r);
+    const uint32_t zero = m / 2;
+    std::vector<double> wrapped(n, 0.0);
+    for (uint32_t j = 0; zero + j < m; ++j) wrapped[j] = p[zero + j];
+    for (uint32_t j = 1; j <= zero; ++j) wrapped[n - j] = p[zero - j];
+    return wrapped;
+}
+
+}  // namespace
+
+void ThrowMathError(const char* text) {
+    throw MathError(text);
+}
+
+uint32_t NextPowerOfTwo(uint32_t n) {
+    uint32_t p = 2;
+    while (p < n) {
+        p <<= 1;
+        if (p == 0) ThrowMathError(kTooMuchData);
+    }
+    return p;
+}
+
+int32_t PadToPowerOfTwo(Arry& out, const Arry& in) {
+    const uint32_t length = uint32_t(in.Count());
+    const uint32_t n = NextPowerOfTwo(length);
+    if (n > 0x7FFFFFFFu) ThrowMathError(kTooMuchData);
+    out.Construct1D(out.Type(), int32_t(n));
+    out.Zero();
+    if (length > 0) {
+        Arry flat;
+        flat.CopyConstruct(in, in.Type(), 0);
+        flat.SetDims1(int32_t(length));
+        out.SetRangeN(0, length, 1, 0);
+        out.CopyElements(flat);
+        out.FullView();
+    }
+    return int32_t(n);
+}
+
+void PadToPowerOfTwoDims(Arry& out, const Arry& in) {
+    const int32_t dims = in.NumDims();
+    int32_t sizes[Arry::kMaxDims] = {};
+    int32_t padded[Arry::kMaxDims] = {};
+    uint64_t total = 1;
+    for (int32_t d = 0; d < dims; ++d) {
+        sizes[d] = in.DimSize(d);
+        padded[d] = int32_t(NextPowerOfTwo(uint32_t(sizes[d])));
+        total *= uint64_t(padded[d]);
+        if (total > 0x7FFFFFFFu) ThrowMathError(kTooMuchData);
+    }
+    out.ConstructN(out.Type(), dims, padded);
+    out.Zero();
+    for (int32_t d = 0; d < dims; ++d) out.SetRangeN(0, uint32_t(sizes[d]), 1, d);
+    out.CopyElements(in);
+    out.FullView();
+}
+
+void ComplexFftInPlace(double* data, uint32_t n, int32_t sign) {
+    // Bit-reversal permutation of the n complex values.
+    uint32_t j = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        if (j > i) {
+            std::swap(data[2 * j], data[2 * i]);
+            std::swap(data[2 * j + 1], data[2 * i + 1]);
+        }
+        uint32_t m = n >> 1;
+        while (m >= 1 && j >= m) {
+            j -= m;
+            m >>= 1;
+        }
+        j += m;
+    }
+    // Danielson-Lanczos stages; spans counted in doubles.
+    const uint64_t total = uint64_t(n) * 2;
+    for (uint64_t mmax = 2; mmax < total; mmax <<= 1) {
+        const uint64_t istep = mmax << 1;
+        const double d = sign * kPi / double(mmax);
+        const double s = std::sin(d);
+        const double wpr = -2.0 * s * s;
+        const double wpi = std::sin(2.0 * d);
+        double wr = 1.0;
+        double wi = 0.0;
+        for (uint64_t m = 0; m < mmax; m += 2) {
+            for (uint64_t i = m; i < total; i += istep) {
+                const uint64_t k = i + mmax;
+                const double tr = wr * data[k] - wi * data[k + 1];
+                const double ti = wr * data[k + 1] + wi * data[k];
+                data[k] = data[i] - tr;
+                data[k + 1] = data[i + 1] - ti;
+                data[i] += tr;
+                data[i + 1] += ti;
+            }
+            const double w = wr;
+            wr = w * wpr - wi * wpi + w;
+            wi = wi * wpr + w * wpi + wi;
+        }
+    }
+}
+
+void RealFftInPlace(double* data, uint32_t n, int32_t sign) {
+    const double c1 = 0.5;
+    double c2;
+    double theta;
+    if (sign == 1) {
+        c2 = -0.5;
+        theta = kTwoPi / double(n);
+        ComplexFftInPlace(data, n >> 1, 1);
+    } else {
+        c2 = 0.5;
+        theta = -kTwoPi / double(n);
+    }
+    const double s = std::sin(0.5 * theta);
+    const double wpr = -2.0 * s * s;
+    const double wpi = std::sin(theta);
+    double wr = 1.0 + wpr;
+    double wi = wpi;
+    for (uint32_t k = 1; k < (n >> 2); ++k) {
+        const uint32_t i1 = 2 * k;
+        const uint32_t i2 = i1 + 1;
+        const uint32_t i3 = n - i1;
+        const uint32_t i4 = i3 + 1;
+        const double h1r = c1 * (data[i1] + data[i3]);
+        const double h1i = c1 * (data[i2] - data[i4]);
+        const double h2r = -c2 * (data[i2] + data[i4]);
+        const double h2i = c2 * (data[i1] - data[i3]);
+        data[i1] = h1r + wr * h2r - wi * h2i;
+        data[i2] = h1i + wr * h2i + wi * h2r;
+        data[i3] = h1r - wr * h2r + wi * h2i;
+        data[i4] = -h1i + wr * h2i + wi * h2r;
+        const double w = wr;
+        wr = w * wpr - wi * wpi + w;
+        wi = wi * wpr + w * wpi + wi;
+    }
+    const double d0 = data[0];
+    if (sign == 1) {
+        data[0] = d0 + data[1];
+        data[1] = d0 - data[1];
+    } else {
+        data[0] = c1 * (d0 + data[1]);
+        data[1] = c1 * (d0 - data[1]);
+        ComplexFftInPlace(data, n >> 1, -1);
+    }
+}
+
+void TwoRealFft(const double* data1, const double* data2, double* spectrum1, double* spectrum2,
+                uint32_t n) {
+    for (uint32_t j = 0; j < n; ++j) {
+        spectrum1[2 * j] = data1[j];
+        spectrum1[2 * j + 1] = data2[j];
+    }
+    ComplexFftInPlace(spectrum1, n, 1);
+    spectrum2[0] = spectrum1[1];
+    spectrum1[1] = spectrum2[1] = 0.0;
+    for (uint32_t j = 1; j <= n / 2; ++j) {
+        const uint32_t a = 2 * j;
+        const uint32_t b = 2 * (n - j);
+        const double rep = 0.5 * (spectrum1[a] + spectrum1[b]);
+        const double rem = 0.5 * (spectrum1[a] - spectrum1[b]);
+        const double aip = 0.5 * (spectrum1[a + 1] + spectrum1[b + 1]);
+        const double aim = 0.5 * (spectrum1[a + 1] - spectrum1[b + 1]);
+        spectrum1[a] = rep;
+        spectrum1[a + 1] = aim;
+        spectrum1[b] = rep;
+        spectrum1[b + 1] = -aim;
+        spectrum2[a] = aip;
+        spectrum2[a + 1] = -rem;
+        spectrum2[b] = aip;
+        spectrum2[b + 1] = rem;
+    }
+}
+
+void ConvolveSpectral(const double* data, uint32_t n, double* response, uint32_t m, int32_t sign,
+                      double* answer) {
+    if (m > 0) {
+        for (uint32_t i = 1; i <= (m - 1) / 2; ++i) response[n - i] = response[m - i];
+        for (uint32_t i = (m + 3) / 2; i <= n - (m - 1) / 2; ++i) response[i - 1] = 0.0;
+    }
+    std::vector<double> spectrum(size_t(n) * 2);
+    TwoRealFft(data, response, spectrum.data(), answer, n);
+    const uint32_t half = n >> 1;
+    const double scale = double(half);
+    for (uint32_t i = 0; i <= half; ++i) {
+        const double dr = spectrum[2 * i];
+        const double di = spectrum[2 * i + 1];
+        const double rr = answer[2 * i];
+        const double ri = answer[2 * i + 1];
+        if (sign == 1) {
+            answer[2 * i] = (dr * rr - di * ri) / scale;
+            answer[2 * i + 1] = (di * rr + dr * ri) / scale;
+        } else {
+            const double mag2 = rr * rr + ri * ri;
+            if (mag2 == 0.0) {
+                spectrum = std::vector<double>();
+                ThrowMathError("Deconvolving at response zero in convlv");
+            }
+            answer[2 * i] = (dr * rr + di * ri) / mag2 / scale;
+            answer[2 * i + 1] = (di * rr - dr * ri) / mag2 / scale;
+        }
+    }
+    answer[1] = answer[2 * half];
+    RealFftInPlace(answer, n, -1);
+}
+
+void Fft2DInPlace(double* re, double* im, uint32_t rowLength, uint32_t rows, bool inverse) {
+    const int32_t sign = inverse ? -1 : 1;
+    std::vector<double> scratch(size_t(rowLength) * 2);
+    double scale = inverse ? 1.0 / double(rowLength) : 1.0;
+    for (uint32_t r = 0; r < rows; ++r) {
+        double* pr = re + size_t(r) * rowLength;
+        double* pi = im + size_t(r) * rowLength;
+        for (uint32_t c = 0; c < rowLength; ++c) {
+            scratch[2 * c] = pr[c];
+            scratch[2 * c + 1] = pi[c];
+        }
+        ComplexFftInPlace(scratch.data(), rowLength, sign);
+        for (uint32_t c = 0; c < rowLength; ++c) {
+            pr[c] = scratch[2 * c] * scale;
+            pi[c] = scratch[2 * c + 1] * scale;
+        }
+    }
+    if (rows != rowLength) scratch.assign(size_t(rows) * 2, 0.0);
+    scale = inverse ? 1.0 / double(rows) : 1.0;
+    for (uint32_t c = 0; c < rowLength; ++c) {
+        for (uint32_t r = 0; r < rows; ++r) {
+            scratch[2 * r] = re[size_t(r) * rowLength + c];
+            scratch[2 * r + 1] = im[size_t(r) * rowLength + c];
+        }
+        ComplexFftInPlace(scratch.data(), rows, sign);
+        for (uint32_t r = 0; r < rows; ++r) {
+            re[size_t(r) * rowLength + c] = scratch[2 * r] * scale;
+            im[size_t(r) * rowLength + c] = scratch[2 * r + 1] * scale;
+        }
+    }
+}
+
+void FftArray(const Arry& in, Arry& out) {
+    Arry padded(kArryComplex);
+    const int32_t n = PadToPowerOfTwo(padded, in);
+    ComplexFftInPlace(Doubles(padded), uint32_t(n), 1);
+    out.Swap(padded);
+}
+
+void InverseFftArray(const Arry& in, Arry& out) {
+    Arry padded(kArryComplex);
+    const int32_t n = PadToPowerOfTwo(padded, in);
+    double* p = Doubles(padded);
+    ComplexFftInPlace(p, uint32_t(n), -1);
+    const double scale = 1.0 / double(n);
+    for (int64_t i = 0; i < int64_t(n) * 2; ++i) p[i] *= scale;
+    out.Swap(padded);
+}
+
+void FftArray2D(const Arry& re, const Arry& im, Arry& outRe, Arry& outIm, bool inverse) {
+    Arry paddedRe(kArryDouble);
+    Arry paddedIm(kArryDouble);
+    PadToPowerOfTwoDims(paddedRe, re);
+    PadToPowerOfTwoDims(paddedIm, im);
+    const int32_t last = paddedRe.NumDims() - 1;
+    Fft2DInPlace(Doubles(paddedRe), Doubles(paddedIm), uint32_t(paddedRe.DimSize(last)),
+                 uint32_t(paddedRe.DimSize(0)), inverse);
+    outRe.Swap(paddedRe);
+    outIm.Swap(paddedIm);
+}
+
+void RealFftArray(const Arry& in, Arry& out) {
+    Arry padded(kArryDouble);
+    const int32_t n = PadToPowerOfTwo(padded, in);
+    RealFftInPlace(Doubles(padded), uint32_t(n), 1);
+    Arry spectrum(kArryComplex);
+    spectrum.Construct1D(kArryComplex, n / 2);
+    std::memcpy(spectrum.FirstPtr(), padded.FirstPtr(), size_t(n) * sizeof(double));
+    out.Swap(spectrum);
+}
+
+void InverseRealFftArray(const Arry& in, Arry& out) {
+    Arry padded(kArryComplex);
+    const int32_t m = PadToPowerOfTwo(padded, in);
+    const uint32_t n = uint32_t(m) * 2;
+    if (n > 0x7FFFFFFFu) ThrowMathError(kTooMuchData);
+    double* p = Doubles(padded);
+    RealFftInPlace(p, n, -1);
+    Arry values(kArryDouble);
+    values.Construct1D(kArryDouble, int32_t(n));
+    double* v = Doubles(values);
+    const double scale = 1.0 / double(m);
+    for (uint32_t i = 0; i < n; ++i) v[i] = p[i] * scale;
+    out.Swap(values);
+}
+
+void ConvolveArrays(const Arry& data, const Arry& response, Arry& out) {
+    Arry d;
+    DoubleCopy(d, data);
+    const uint32_t a = uint32_t(d.Count());
+    const uint32_t b = uint32_t(response.Count());
+    const uint32_t n = NextPowerOfTwo(a + b);
+    std::vector<double> work(n, 0.0);
+    std::memcpy(work.data() + b / 2, Doubles(d), size_t(a) * sizeof(double));
+    std::vector<double> wrapped = WrappedResponse(response, n);
+    std::vector<double> answer(size_t(n) * 2);
+    ConvolveSpectral(work.data(), n, wrapped.data(), 0, 1, answer.data());
+    const int32_t length = int32_t(a + b) - 1;
+    Arry result(kArryDouble);
+    result.Construct1D(kArryDouble, length);
+    std::memcpy(result.FirstPtr(), answer.data(), size_t(length) * sizeof(double));
+    out.Swap(result);
+}
+
+void DeconvolveArrays(const Arry& data, const Arry& response, Arry& out) {
+    Arry d;
+    DoubleCopy(d, data);
+    const uint32_t n = uint32_t(d.Count());
+    const uint32_t m = uint32_t(response.Count());
+    if (m >= n) ThrowMathError("Entfaltung: Antwortfunktion zu lang");
+    const uint32_t size = NextPowerOfTwo(n);
+    std::vector<double> work(size, 0.0);
+    std::memcpy(work.data(), Doubles(d), size_t(n) * sizeof(double));
+    std::vector<double> wrapped = WrappedResponse(response, size);
+    std::vector<double> answer(size_t(size) * 2);
+    ConvolveSpectral(work.data(), size, wrapped.data(), 0, -1, answer.data());
+    const int32_t length = int32_t(n - m) + 1;
+    Arry result(kArryDouble);
+    result.Construct1D(kArryDouble, length);
+    std::memcpy(result.FirstPtr(), answer.data() + m / 2, size_t(length) * sizeof(double));
+    out.Swap(result);
+}
