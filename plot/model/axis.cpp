@@ -82,6 +82,7 @@ void Axis::InitDefaults() {
     recordVersion = kAxisRecordVersion;
     scaleData = 1;
     owner = nullptr;
+    axisLength = 0;
     sideSign = 1;
     axisId = 0;
     diagramType = 2;
@@ -121,6 +122,7 @@ Axis* Axis::ConstructCopy(const Axis& other) {
     axis->axisId = other.axisId;
     axis->diagramType = other.diagramType;
     axis->sideSign = other.sideSign;
+    axis->axisLength = other.axisLength;
     return axis;
 }
 

@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
+class Arry;
 class Diagram;
+class TickList;
 
 // Axis kinds; an axis id is kind + 3 x group.
 enum : int32_t { kAxisX = 0, kAxisY = 1, kAxisZ = 2, kAxisKinds = 3 };
@@ -13,7 +15,12 @@ enum : int32_t { kAxisX = 0, kAxisY = 1, kAxisZ = 2, kAxisKinds = 3 };
 inline constexpr int32_t kAxisRecordVersion = 3;
 
 // Bits of AxisRecord::lineFlags.
-enum : uint16_t { kAxisNoLine = 0x1 };
+enum : uint16_t {
+    kAxisNoLine = 0x1,
+    kAxisKeepLowTicks = 0x2,  // the line starts at startGap; ticks below the range stay
+    kAxisKeepHighTicks = 0x4, // the line ends before endGap; ticks above the range stay
+    kAxisBreakStrokes = 0x8,
+};
 
 #pragma pack(push, 1)
 // The stored part of an axis (548 bytes, little-endian).
@@ -145,11 +152,90 @@ public:
 
     int32_t Kind() const { return int32_t(axisId % 3); }
 
+    // Scaling (axis_scale.cpp). Minimum, maximum and step are rangeMin, rangeMax
+    // and tickStep; logarithmic axes count in decades.
+
+    // Range and step from a data range, rounded to a readable step with
+    // `rounding`, else only widened where it is empty; returns the new step.
+    double FitRange(double low, double high, bool rounding);
+    // 1 (a < b), -1 (a > b, stored ascending) or 0 (a equals b, limits kept). An
+    // interval count of 0 or less chooses step and startGap automatically.
+    int32_t SetRange(double a, double b, int32_t intervals);
+    // Stores the limits ascending; returns as SetRange; equal limits not stored.
+    int32_t SetLimits(double a, double b);
+    // Step and startGap chosen anew for the current range.
+    void RefreshTicks();
+    // Spreads `count` ticks between minimum + start and maximum - end (start and
+    // end fractions of the range with `relative`); a negative choice or
+    // unlabelled count keeps the field. Nothing happens when start and end fill
+    // the range.
+    void SetTickLayout(int32_t count, int32_t choice, int32_t unlabelled, double start, double end,
+                       bool relative);
+    // The ticks of the axis (at most 1001); `arrow`: the line ends in an arrow
+    // head, so no tick is placed at the very end.
+    void MakeTicks(TickList& list, bool arrow) const;
+    // Two labelled entries, minimum and maximum.
+    void EndTicks(TickList& list) const;
+
+    bool IsLogarithmic() const { return scaleType > 2; }
+    bool IsLogMapped() const { return scaleType > 2 && (scaleData & 1); }
+    // lo + x (hi - lo), with lo and hi exchanged on a reversed axis.
+    double FractionToValue(double x) const;
+    double ValueToFraction(double v) const;
+    double Span() const;
+    // The distance of a value from the start of the axis line.
+    double ValueToLength(double v) const;
+    double DisplayValue(double v) const { return v * displayFactor + displayOffset; }
+    double RawValue(double d) const { return (d - displayOffset) / displayFactor; }
+    double DisplayValueAt(double x) const { return DisplayValue(FractionToValue(x)); }
+    double Exp10IfLog(double v) const;
+    // Minimum and maximum, as data values on a log-mapped axis.
+    void RangeValues(double out[2]) const;
+    // In place over a double array (its block made unique first).
+    void ArrayFractionToValue(Arry& array) const;
+    void ArrayValueToFraction(Arry& array) const;
+    // The value becomes its distance along the axis line; false (the value left
+    // as its fraction) when it lies outside the line on a side that drops ticks.
+    bool TickPosition(double& value) const;
+
+    // The dialog's list index of the scale type (-2 to 4).
+    int32_t ScaleTypeIndex() const;
+    // The scale of the axis this one is linked to: a linear axis takes a
+    // logarithmic type, a logarithmic one the linear type; then subdivision,
+    // direction, range, step and gaps.
+    void CopyScaleFrom(const Axis& other);
+    // The whole stored record and the layout results; owner and id stay.
+    void CopyAll(const Axis& other);
+    // Every stored setting except the positions, the angle and 3-D layout fields,
+    // the rounding error and the record version.
+    void CopySettings(const Axis& other);
+
     Diagram* owner = nullptr;
+    double axisLength = 0; // length of the axis line from the last layout
     int16_t sideSign = 1;
     uint32_t axisId = 0;
     int32_t diagramType = 2;
+
+private:
+    void SetRoundedLimits(double a, double b, double step);
+    void ChooseTicksFor(double lower, double upper);
 };
+
+// A rounded step for a span: 0.1, 0.25, 0.5 or 1 times its power of ten.
+double RoundStep(double x);
+
+// 10^v as exp(v ln 10).
+double Exp10(double v);
+
+// Log masks: bit 0 X, bit 1 Y, bit 2 Z; kinds above 2 are never logarithmic.
+// log10 x when the kind's bit is set, -308 for x of 0 or less.
+double Log10IfKind(double x, int32_t kind, uint32_t mask);
+// Element-wise log10 (-infinity for elements of 0 or less) when the bit is set.
+void ArrayLog10IfKind(Arry& array, int32_t kind, uint32_t mask);
+// True and unchanged without a bit in mask & 7; false and -308 for x <= 0.
+bool Log10InPlace(double& x, uint32_t mask);
+double Exp10IfKind(double x, int32_t kind, uint32_t mask);
+void ArrayExp10IfKind(Arry& array, int32_t kind, uint32_t mask);
 
 // Up to three axes X, Y, Z (owned) and the next group.
 struct AxisGroup {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class Arry;
 class ColorTable;
@@ -354,6 +355,18 @@ public:
     // Releases the data reference; extra slots cleared unless keepExtras.
     void ReleaseData(bool keepExtras);
     bool HasZMatrix() const;
+    // The smallest and largest finite value of the curve's data for one axis of a
+    // diagram of `dims` dimensions, with `withExtras` taken at the ends of the
+    // error bars or vectors; on a logarithmic axis (bit `axis` of logMask) their
+    // decades, the minimum from the positive values and both -308 when the
+    // maximum is not positive. False when there is no finite value or no data for
+    // the axis (a relative depth, a single section of spatial data).
+    bool DataRange(int32_t axis, int32_t dims, double& minimum, double& maximum, bool withExtras,
+                   uint32_t logMask) const;
+    // The data values moved to the lower (side 0) or upper (side 1) end of the
+    // error bars or vectors along the axis; false when no extra field serves.
+    bool ApplyExtraValues(int32_t axis, int32_t side, int32_t dims,
+                          std::vector<double>& values) const;
 
     // Extra data fields; slot = axis x 2 + side.
     static int32_t ExtraFieldIndex(int32_t axis, int32_t side) { return axis * 2 + side; }

@@ -313,6 +313,33 @@ public:
     void AppendGroup(AxisGroup* group);
     bool SwapXYAxes();
     void ChangeType(int32_t newType);
+    // CurveAxisOrFail, the value at `out` (when given) turned into the axis's
+    // fraction (through log10 on a log-mapped axis).
+    Axis* CurveAxisValue(int32_t kind, const Curve* curve, double* out);
+
+    // Automatic scaling (diagram_scale.cpp): each returns null, or the draw-status
+    // message of the first axis whose data could not be read.
+    const char* AutoScaleAxis(int32_t id, bool fitFlag, bool withExtras);
+    // Skips missing and linked axes; contour diagrams keep X and Y unrounded.
+    const char* AutoScaleAxisIfFree(int32_t id, bool fitFlag);
+    // The same kind in every group, then the links resolved.
+    const char* AutoScaleKind(int32_t id, bool fitFlag);
+    const char* AutoScaleGroup(int32_t group, bool fitFlag);
+    const char* AutoScaleAll(bool fitFlag);
+    // Every linked axis of a kind in use takes the scale of its chain's root.
+    void ResolveAxisLinks();
+
+    // Conversions through the axes of a curve (kind k; mask -1: the axis's own
+    // log bit, 0: no logarithm).
+    uint32_t LogMask(const Curve* curve) const;
+    uint32_t LogBit(const Curve* curve, int32_t kind) const;
+    double FractionToValue(int32_t kind, const Curve* curve, double x, int32_t mask) const;
+    void ArrayFractionToValue(int32_t kind, const Curve* curve, Arry& array, int32_t mask) const;
+    double ValueToFraction(int32_t kind, const Curve* curve, double x, int32_t mask) const;
+    void ArrayValueToFraction(int32_t kind, const Curve* curve, Arry& array, int32_t mask) const;
+    // x / span of the axis; 0 without an axis.
+    double ScaleBySpan(int32_t kind, const Curve* curve, double x) const;
+    void ArrayScaleBySpan(int32_t kind, const Curve* curve, Arry& array) const;
 
     // Run-time part.
     Curve* firstCurve = nullptr;

@@ -297,6 +297,8 @@ void Diagram::ChangeType(int32_t newType) {
             AxisDescEx desc;
             desc.Init(kAxisY, 0);
             AddAxisFromDescEx(desc);
+            // The new depth axis is fitted to the data at once.
+            AutoScaleAxis(kAxisY, true, true);
         }
     }
     for (AxisGroup* group = axisGroups.First(); group; group = group->next) {
