@@ -1,8 +1,20 @@
 // A layer's peaks.
 #include "optics/gauss_set.h"
 
+#include "core/errors/any_error.h"
+
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <new>
+
+namespace {
+
+[[noreturn]] void ThrowNoPeaks() {
+    throw AnyError("Kann Gauss-Daten nicht erzeugen!");
+}
+
+} // namespace
 
 GaussSet::GaussSet(const GaussSet& other) {
     *this = other;
@@ -29,4 +41,67 @@ bool GaussSet::Resize(uint16_t n) {
     peaks = std::move(fresh);
     count = n;
     return true;
+}
+
+GaussPeak GaussSet::DefaultPeak() {
+    GaussPeak peak{};
+    peak.amplitude = 0.0;
+    peak.width = 100.0;
+    peak.position = 1000.0;
+    peak.fraction = 0.0;
+    peak.kind = 0;
+    return peak;
+}
+
+void GaussSet::Create(uint16_t n) {
+    std::unique_ptr<GaussPeak[]> fresh;
+    if (n > 0) {
+        fresh.reset(new (std::nothrow) GaussPeak[n]);
+        if (!fresh) ThrowNoPeaks();
+        std::fill_n(fresh.get(), n, DefaultPeak());
+    }
+    peaks = std::move(fresh);
+    count = n;
+}
+
+int32_t GaussSet::Insert(int32_t i, const GaussPeak* peak) {
+    if (count == std::numeric_limits<uint16_t>::max()) ThrowNoPeaks();
+    const GaussPeak inserted = peak ? *peak : DefaultPeak();
+    if (i < 0 || i > count) i = count;
+    std::unique_ptr<GaussPeak[]> fresh(new (std::nothrow) GaussPeak[count + 1]);
+    if (!fresh) ThrowNoPeaks();
+    std::copy_n(peaks.get(), i, fresh.get());
+    fresh[i] = inserted;
+    std::copy(peaks.get() + i, peaks.get() + count, fresh.get() + i + 1);
+    peaks = std::move(fresh);
+    ++count;
+    return i;
+}
+
+bool GaussSet::Delete(int32_t i) {
+    if (i < 0 || i >= count) return false;
+    std::copy(peaks.get() + i + 1, peaks.get() + count, peaks.get() + i);
+    --count;
+    if (count == 0) peaks.reset();
+    return true;
+}
+
+bool GaussSet::SetKind(int32_t i, int16_t kind) {
+    if (i < 0 || i >= count) return false;
+    peaks[i].kind = kind;
+    return true;
+}
+
+bool GaussSet::IsActive(int32_t i) const {
+    return i >= 0 && i < count && peaks[i].kind != 0;
+}
+
+void GaussSet::SortByPosition() {
+    // NaN positions compare as greater than every number, so the order is strict
+    // and weak whatever the data hold.
+    std::stable_sort(peaks.get(), peaks.get() + count, [](const GaussPeak& a, const GaussPeak& b) {
+        if (std::isnan(a.position)) return false;
+        if (std::isnan(b.position)) return true;
+        return a.position < b.position;
+    });
 }

@@ -33,6 +33,26 @@ public:
     // memory cannot be had.
     bool Resize(uint16_t n);
 
+    // Replaces the peaks by n default peaks (DefaultPeak); AnyError "Kann
+    // Gauss-Daten nicht erzeugen!" when the memory cannot be had, the set unchanged.
+    void Create(uint16_t n);
+    // Inserts a copy of `peak` (a default peak for null) as peak i; a negative i or
+    // one beyond the count appends. Returns the new peak's index; AnyError as
+    // Create when the set cannot grow (65535 peaks or no memory).
+    int32_t Insert(int32_t i, const GaussPeak* peak);
+    // Deletes peak i; false for an index out of range.
+    bool Delete(int32_t i);
+    // Sets the kind of peak i; false for an index out of range.
+    bool SetKind(int32_t i, int16_t kind);
+    // Peak i exists and its kind is not 0 (inactive).
+    bool IsActive(int32_t i) const;
+    // Sorts ascending by position; peaks with a NaN position go last, in their
+    // previous order.
+    void SortByPosition();
+
+    // Amplitude 0, width 100, position 1000, fraction 0, kind 0 (inactive).
+    static GaussPeak DefaultPeak();
+
     uint16_t Count() const { return count; }
     GaussPeak* Peaks() { return peaks.get(); }
     const GaussPeak* Peaks() const { return peaks.get(); }

@@ -1,0 +1,80 @@
+// OpticsEvaluation, the state of one optics evaluation: the measurement and the
+// data derived from it, the sample (ambient, angle, substrate, layers), the model
+// and difference curves and the work arrays the computation keeps for its callers.
+#pragma once
+
+#include "optics/layer_list.h"
+#include "optics/optic_data.h"
+
+#include <cstdint>
+
+// Measurement kinds.
+enum MeasurementKind : int16_t {
+    kMeasureSpectral = 0,
+    kMeasureKinetic = 1,
+    kMeasureGoniometric = 2,
+};
+
+// Substrate modelling modes.
+enum SubstrateMode : int16_t {
+    kSubstrateIncoherent = 0,
+    kSubstrateCoherent = 1,
+    kSubstrateNoBackSide = 2,
+};
+
+class OpticsEvaluation {
+public:
+    // A new evaluation: one "Glas" layer, single-layer mode, empty measurement.
+    OpticsEvaluation();
+    OpticsEvaluation(const OpticsEvaluation&) = delete;
+    OpticsEvaluation& operator=(const OpticsEvaluation&) = delete;
+
+    int32_t SeriesCount() const { return data.SeriesCount(); }
+    // The series combination flags of the measurement.
+    int32_t CombinationFlags() const;
+
+    // 1. Measurement: X abscissa, Y series 1, Z series 2.
+    OpticData data;
+    // 2. Data type and category of series 1 (series 2: data.dataType2).
+    int16_t dataType = 0;
+    int16_t category = 0;
+    // 3. Derived data: X in the display unit, Y and Z the displayed quantities.
+    OpticData derived;
+    // 4. Model and difference (data minus model) curves per series; bit 0 / 1: the
+    // model of series 1 / 2 is computed.
+    Arry model[2];
+    Arry difference[2];
+    int32_t modelMask = 0;
+    // 5. Measurement kind; the light's wavenumber (1/cm) for kinetic and
+    // goniometric data; the kinetic scale (1 / largest abscissa).
+    int16_t kind = kMeasureSpectral;
+    double fixedWavenumber = 2.5;
+    double kineticScale = 1.0;
+    // 6. Angle of incidence (degrees) and ambient index per series.
+    double angle = 0.0;
+    double ambient[2] = {1.0, 1.0};
+    // 7. Substrate.
+    double substrateIndex = 1.52;
+    double substrateThickness = 1.0; // mm
+    int16_t substrateMode = kSubstrateIncoherent;
+    int16_t substrateFromData = 0;
+    // n, n^2 and k of the substrate over the abscissa, used with substrateFromData.
+    Arry substrateN;
+    Arry substrateN2;
+    Arry substrateK;
+    uint8_t referenceState[2] = {0, 0};
+    // 8. Layers; current index -1 is a single-layer evaluation.
+    LayerList layers;
+    // 9. The evaluation's own reference optical data.
+    OptikRef reference;
+    // 10. Work arrays: thin-film results per polarisation (first pair, second
+    // pair, back side), n and n times wavenumber of the current layer, alpha, and
+    // the series of the last computation.
+    Arry result1[2];
+    Arry result2[2];
+    Arry backSide[2];
+    Arry index;
+    Arry indexWavenumber;
+    Arry alpha;
+    int32_t lastSeries = 0;
+};
