@@ -1,0 +1,317 @@
+// Least-squares fit of frame transformations to matched star pairs.
+#include "image/stack/trans_fit.h"
+
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "image/stack/match_message.h"
+
+namespace {
+
+// The basis functions of the polynomial fit at (x, y).
+template <int K> void Basis(double x, double y, double* f) {
+    f[0] = 1.0;
+    f[1] = x;
+    f[2] = y;
+    f[3] = x * x;
+    f[4] = x * y;
+    f[5] = y * y;
+    if constexpr (K == 8) {
+        const double r2 = x * x + y * y;
+        f[6] = x * r2;
+        f[7] = y * r2;
+    }
+}
+
+// The scale s snapped to an integer when that lies within 0.5 percent of it.
+double RoundScale(double s) {
+    const double i = std::floor(s + 0.5);
+    if (std::fabs(1.0 - i / s) < 0.005) return i;
+    return s;
+}
+
+}  // namespace
+
+template <int K> void PolyTransSums<K>::Clear() { *this = PolyTransSums<K>(); }
+
+template <int K> void PolyTransSums<K>::AddPair(double x, double y, double X, double Y) {
+    double f[K];
+    Basis<K>(x, y, f);
+    for (int i = 0; i < K; ++i) {
+        for (int j = 0; j < K; ++j) m_[i][j] += f[i] * f[j];
+        rx_[i] += f[i] * X;
+        ry_[i] += f[i] * Y;
+    }
+}
+
+template <int K> bool PolyTransSums<K>::SolveReduced(TRANS& trans, uint32_t fixedMask) const {
+    int free[K];
+    int n = 0;
+    for (int i = 0; i < K; ++i)
+        if (!(fixedMask & (1u << i))) free[n++] = i;
+    if (n == 0) return true;
+    double* coeffs[2] = {trans.cx, trans.cy};
+    const double* rhs[2] = {rx_, ry_};
+    for (int axis = 0; axis < 2; ++axis) {
+        double store[K][K];
+        double* rows[K];
+        double b[K];
+        double sol[K];
+        for (int r = 0; r < n; ++r) {
+            rows[r] = store[r];
+            const int i = free[r];
+            b[r] = rhs[axis][i];
+            for (int j = 0; j < K; ++j)
+                if (fixedMask & (1u << j)) b[r] -= m_[i][j] * coeffs[axis][j];
+            for (int c = 0; c < n; ++c) store[r][c] = m_[i][free[c]];
+        }
+        if (gauss_matrix(sol, n, rows, b) != 0) return false;
+        for (int r = 0; r < n; ++r) coeffs[axis][free[r]] = sol[r];
+    }
+    return true;
+}
+
+template <int K> bool PolyTransSums<K>::Solve(TRANS& trans) const {
+    if (!SolveReduced(trans, 0)) return false;
+    trans.order = K == 6 ? 2 : 3;
+    return true;
+}
+
+template class PolyTransSums<6>;
+template class PolyTransSums<8>;
+
+int gauss_matrix(double* x, int32_t n, double** a, double* b) {
+    if (n < 1) return 1;
+    std::vector<double> scales(static_cast<size_t>(n));
+    auto fail = [] { return 1; };
+    for (int32_t i = 0; i < n; ++i) {
+        double big = 0.0;
+        for (int32_t j = 0; j < n; ++j) big = std::fmax(big, std::fabs(a[i][j]));
+        if (!(big > 0.0)) {
+            SetMatchMessage("gauss_matrix: biggest val in row %d is zero", i);
+            return fail();
+        }
+        scales[i] = big;
+    }
+    for (int32_t k = 0; k < n - 1; ++k) {
+        int32_t pivot = k;
+        double best = std::fabs(a[k][k]) / scales[k];
+        for (int32_t r = k + 1; r < n; ++r) {
+            const double q = std::fabs(a[r][k]) / scales[r];
+            if (q > best) {
+                best = q;
+                pivot = r;
+            }
+        }
+        if (pivot != k) {
+            std::swap(a[pivot], a[k]);
+            std::swap(b[pivot], b[k]);
+            std::swap(scales[pivot], scales[k]);
+        }
+        // The negated comparison also rejects a NaN pivot.
+        if (!(std::fabs(a[k][k]) / scales[k] >= 1e-12)) {
+            SetMatchMessage("gauss_matrix: Y: row %d has tiny value %f / %f", k, a[k][k], scales[k]);
+            return fail();
+        }
+        for (int32_t r = k + 1; r < n; ++r) {
+            const double f = a[r][k] / a[k][k];
+            for (int32_t c = k; c < n; ++c) a[r][c] -= f * a[k][c];
+            b[r] -= f * b[k];
+        }
+    }
+    if (!(std::fabs(a[n - 1][n - 1]) / scales[n - 1] >= 1e-12)) {
+        SetMatchMessage("gauss_matrix: Z: row %d has tiny value %f / %f", n, a[n - 1][n - 1],
+                        scales[n - 1]);
+        return fail();
+    }
+    for (int32_t i = n - 1; i >= 0; --i) {
+        double s = b[i];
+        for (int32_t j = i + 1; j < n; ++j) s -= a[i][j] * x[j];
+        x[i] = s / a[i][i];
+    }
+    return 0;
+}
+
+void MakeSimilarity(double* cx, double* cy, bool round) {
+    const double t1 = std::atan2(-cx[2], cx[1]);
+    const double t2 = std::atan2(cy[1], cy[2]);
+    double s = std::sqrt(0.5 * (1.0 / (cy[1] * cy[1] + cy[2] * cy[2]) +
+                                1.0 / (cx[1] * cx[1] + cx[2] * cx[2])));
+    if (round) s = RoundScale(s);
+    const double t = (t1 + t2) / 2.0;
+    cx[1] = std::cos(t) / s;
+    cx[2] = -std::sin(t) / s;
+    cy[1] = std::sin(t) / s;
+    cy[2] = std::cos(t) / s;
+}
+
+namespace {
+
+// Similarity from the vectors between consecutive pairs; false when no pair
+// gives a usable vector.
+bool SimilarityFromPairs(int32_t n, const MatchStar* a, const MatchStar* b, const int32_t* ia,
+                         const int32_t* ib, TRANS* trans, int32_t flags) {
+    int32_t count = 0;
+    double sumU = 0.0, sumS = 0.0, sumX = 0.0, sumY = 0.0;
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t j = (i + 1) % n;
+        const MatchStar& ai = a[ia[i]];
+        const MatchStar& aj = a[ia[j]];
+        const MatchStar& bi = b[ib[i]];
+        const MatchStar& bj = b[ib[j]];
+        const double dx = ai.x - aj.x, dy = ai.y - aj.y;
+        const double DX = bi.x - bj.x, DY = bi.y - bj.y;
+        if ((dx == 0.0 && dy == 0.0) || (DX == 0.0 && DY == 0.0)) continue;
+        const double u = std::atan2(DY * dx - DX * dy, DY * dy + DX * dx);
+        const double cu = std::cos(u), su = std::sin(u);
+        double s;
+        if (std::fabs(DX) > std::fabs(DY))
+            s = (cu * dx - su * dy) / DX;
+        else if (DY != 0.0)
+            s = (cu * dy + su * dx) / DY;
+        else
+            continue;
+        // A degenerate scale would make the shift infinite.
+        if (s == 0.0 || !std::isfinite(s)) continue;
+        ++count;
+        sumU += u;
+        sumS += s;
+        sumX += bi.x - (cu * ai.x - su * ai.y) / s;
+        sumY += bi.y - (su * ai.x + cu * ai.y) / s;
+    }
+    if (count == 0) return false;
+    double s = sumS / count;
+    if (flags & kTransRoundScale) s = RoundScale(s);
+    const double u = sumU / count;
+    trans->cx[1] = trans->cy[2] = std::cos(u) / s;
+    trans->cx[2] = -std::sin(u) / s;
+    trans->cy[1] = std::sin(u) / s;
+    trans->cx[0] = sumX / count;
+    trans->cy[0] = sumY / count;
+    return true;
+}
+
+}  // namespace
+
+int calc_trans_linear(int32_t n, const MatchStar* a, const MatchStar* b, const int32_t* ia,
+                      const int32_t* ib, TRANS* trans, int32_t flags) {
+    if ((flags & kTransSimilarity) && SimilarityFromPairs(n, a, b, ia, ib, trans, flags)) return 0;
+
+    double sn = 0, sx = 0, sy = 0, sxx = 0, sxy = 0, syy = 0;
+    double sX = 0, sxX = 0, syX = 0, sY = 0, sxY = 0, syY = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const double x = a[ia[i]].x, y = a[ia[i]].y;
+        const double X = b[ib[i]].x, Y = b[ib[i]].y;
+        sn += 1;
+        sx += x;
+        sy += y;
+        sxx += x * x;
+        sxy += x * y;
+        syy += y * y;
+        sX += X;
+        sxX += x * X;
+        syX += y * X;
+        sY += Y;
+        sxY += x * Y;
+        syY += y * Y;
+    }
+    auto solve = [&](double* out, double r0, double r1, double r2) {
+        double m[3][3] = {{sn, sx, sy}, {sx, sxx, sxy}, {sy, sxy, syy}};
+        double* rows[3] = {m[0], m[1], m[2]};
+        double rhs[3] = {r0, r1, r2};
+        return gauss_matrix(out, 3, rows, rhs);
+    };
+    if (solve(trans->cx, sX, sxX, syX) != 0) {
+        SetMatchMessage("calc_trans_linear: can't solve for coeffs A,B,C ");
+        return 1;
+    }
+    if (solve(trans->cy, sY, sxY, syY) != 0) {
+        SetMatchMessage("calc_trans_linear: can't solve for coeffs D,E,F ");
+        return 1;
+    }
+    if (flags & (kTransRoundScale | kTransSimilarity)) {
+        MakeSimilarity(trans->cx, trans->cy, (flags & kTransRoundScale) != 0);
+        trans->cx[0] = (sX - trans->cx[1] * sx - trans->cx[2] * sy) / sn;
+        trans->cy[0] = (sY - trans->cy[1] * sx - trans->cy[2] * sy) / sn;
+    }
+    return 0;
+}
+
+namespace {
+
+template <int K>
+int FitPolynomial(int32_t n, const MatchStar* a, const MatchStar* b, const int32_t* ia,
+                  const int32_t* ib, TRANS* trans, int32_t flags, const char* failure) {
+    PolyTransSums<K> sums;
+    for (int32_t i = 0; i < n; ++i)
+        sums.AddPair(a[ia[i]].x, a[ia[i]].y, b[ib[i]].x, b[ib[i]].y);
+    const int32_t order = K == 6 ? 2 : 3;
+    if (!(flags & kTransSimilarity)) {
+        if (!sums.Solve(*trans)) {
+            SetMatchMessage("%s", failure);
+            return 1;
+        }
+        if (flags & kTransRoundScale) {
+            MakeSimilarity(trans->cx, trans->cy, true);
+            // cx[1], cx[2] fixed; the constant and the higher terms re-fitted.
+            if (!sums.SolveReduced(*trans, 0x6)) {
+                SetMatchMessage("%s", failure);
+                return 1;
+            }
+        }
+        return 0;
+    }
+    if (calc_trans_linear(n, a, b, ia, ib, trans, flags) != 0) return 1;
+    if (!sums.SolveReduced(*trans, 0x7)) {
+        SetMatchMessage("%s", failure);
+        return 1;
+    }
+    trans->order = order;
+    return 0;
+}
+
+}  // namespace
+
+int calc_trans_quadratic(int32_t n, const MatchStar* a, const MatchStar* b, const int32_t* ia,
+                         const int32_t* ib, TRANS* trans, int32_t flags) {
+    return FitPolynomial<6>(n, a, b, ia, ib, trans, flags,
+                            "calc_trans_quadratic: can't solve for coeffs A..P ");
+}
+
+int calc_trans_cubic(int32_t n, const MatchStar* a, const MatchStar* b, const int32_t* ia,
+                     const int32_t* ib, TRANS* trans, int32_t flags) {
+    return FitPolynomial<8>(n, a, b, ia, ib, trans, flags,
+                            "calc_trans_cubic: can't solve for coeffs A..P ");
+}
+
+int calc_trans(int32_t n, const MatchStar* a, const MatchStar* b, const int32_t* ia,
+               const int32_t* ib, TRANS* trans, int32_t flags) {
+    switch (trans->order) {
+    case 1:
+        if (calc_trans_linear(n, a, b, ia, ib, trans, flags) == 0) return 0;
+        SetMatchMessage("calc_trans: calc_trans_linear returns with error");
+        return 1;
+    case 2:
+        if (calc_trans_quadratic(n, a, b, ia, ib, trans, flags) == 0) return 0;
+        SetMatchMessage("calc_trans: calc_trans_quadratic returns with error");
+        return 1;
+    case 3:
+        if (calc_trans_cubic(n, a, b, ia, ib, trans, flags) == 0) return 0;
+        SetMatchMessage("calc_trans: calc_trans_cubic returns with error");
+        return 1;
+    default:
+        // No fit was made, so the caller must not take the record as fitted.
+        SetMatchMessage("calc_trans: called with invalid trans->order %d \n", trans->order);
+        return 1;
+    }
+}
+
+int calc_trans_coords(MatchStar* stars, int32_t n, const TRANS* trans) {
+    if (trans->order < 1 || trans->order > 3) {
+        SetMatchMessage("calc_trans_coords: given invalid trans->order %d \n", trans->order);
+        return 1;
+    }
+    for (int32_t i = 0; i < n; ++i) trans->Apply(stars[i].x, stars[i].y, trans->order);
+    return 0;
+}
