@@ -139,7 +139,9 @@ void MakeSimilarity(double* cx, double* cy, bool round) {
     double s = std::sqrt(0.5 * (1.0 / (cy[1] * cy[1] + cy[2] * cy[2]) +
                                 1.0 / (cx[1] * cx[1] + cx[2] * cx[2])));
     if (round) s = RoundScale(s);
-    const double t = (t1 + t2) / 2.0;
+    // The mean direction of the two angles (a plain mean of angles near +pi and
+    // -pi would point the opposite way).
+    const double t = std::atan2(std::sin(t1) + std::sin(t2), std::cos(t1) + std::cos(t2));
     cx[1] = std::cos(t) / s;
     cx[2] = -std::sin(t) / s;
     cy[1] = std::sin(t) / s;
@@ -153,7 +155,9 @@ namespace {
 bool SimilarityFromPairs(int32_t n, const MatchStar* a, const MatchStar* b, const int32_t* ia,
                          const int32_t* ib, TRANS* trans, int32_t flags) {
     int32_t count = 0;
-    double sumU = 0.0, sumS = 0.0, sumX = 0.0, sumY = 0.0;
+    // Angles are averaged as unit vectors: a plain mean of angles near +pi and
+    // -pi would point the opposite way.
+    double sumCos = 0.0, sumSin = 0.0, sumS = 0.0, sumX = 0.0, sumY = 0.0;
     for (int32_t i = 0; i < n; ++i) {
         const int32_t j = (i + 1) % n;
         const MatchStar& ai = a[ia[i]];
@@ -175,7 +179,8 @@ bool SimilarityFromPairs(int32_t n, const MatchStar* a, const MatchStar* b, cons
         // A degenerate scale would make the shift infinite.
         if (s == 0.0 || !std::isfinite(s)) continue;
         ++count;
-        sumU += u;
+        sumCos += cu;
+        sumSin += su;
         sumS += s;
         sumX += bi.x - (cu * ai.x - su * ai.y) / s;
         sumY += bi.y - (su * ai.x + cu * ai.y) / s;
@@ -183,7 +188,7 @@ bool SimilarityFromPairs(int32_t n, const MatchStar* a, const MatchStar* b, cons
     if (count == 0) return false;
     double s = sumS / count;
     if (flags & kTransRoundScale) s = RoundScale(s);
-    const double u = sumU / count;
+    const double u = std::atan2(sumSin, sumCos);
     trans->cx[1] = trans->cy[2] = std::cos(u) / s;
     trans->cx[2] = -std::sin(u) / s;
     trans->cy[1] = std::sin(u) / s;

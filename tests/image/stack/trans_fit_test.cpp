@@ -75,6 +75,28 @@ TEST(TransFit, RotationBy90DegreesWithSimilarity) {
     EXPECT_NEAR(t.cy[0], 5.0, 1e-12);
 }
 
+// A half turn gives pair angles on both sides of +-pi; their average must still
+// be a half turn, not the zero angle between them.
+TEST(TransFit, HalfTurnAveragesAnglesAcrossPi) {
+    Pairs p;
+    p.Add(0, 0, 0, 0.05);
+    p.Add(10, 0, -10, 0);
+    p.Add(0, 10, 0, -10);
+    TRANS t;
+    t.order = 1;
+    ASSERT_EQ(p.Fit(t, kTransSimilarity), 0);
+    EXPECT_NEAR(t.cx[1], -1.0, 0.01);
+    EXPECT_NEAR(t.cy[2], -1.0, 0.01);
+    EXPECT_NEAR(t.cx[2], 0.0, 0.01);
+    EXPECT_NEAR(t.cy[1], 0.0, 0.01);
+
+    // The same for the angles of a fitted linear part that straddle +-pi.
+    double cx[3] = {0, -1.0, -0.01}, cy[3] = {0, -0.01, -1.0};
+    MakeSimilarity(cx, cy, false);
+    EXPECT_NEAR(cx[1], -1.0, 1e-3);
+    EXPECT_NEAR(cy[2], -1.0, 1e-3);
+}
+
 // The image scale snaps to an integer only within half a percent.
 TEST(TransFit, ScaleRoundingWithinHalfPercent) {
     struct Case {
