@@ -4,6 +4,8 @@
 #include "platform/qt/accel.h"
 #include "platform/qt/menu.h"
 #include "platform/qt/win_constants.h"
+#include "uikit/dialogs/auto_dialogs.h"
+#include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/progress_dialog.h"
 
 #include <vector>
@@ -30,4 +32,6 @@ void RegisterUikitResources() {
     RegisterAccelTable(kQuickSelectAccelId, std::move(quick));
 
     RegisterProgressTemplates();
+    RegisterInputTemplates();
+    RegisterAutoTemplates();
 }

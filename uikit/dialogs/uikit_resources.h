@@ -9,5 +9,6 @@ inline constexpr int kApplyMenuId = 1116;
 // Alt+- = 1130, Alt++ = 1131 (also on the keypad).
 inline constexpr int kQuickSelectAccelId = 1135;
 
-// Registers the kit's menus and accelerator tables; calling it again does no harm.
+// Registers the kit's menus, accelerator tables and dialog templates; calling it
+// again does no harm.
 void RegisterUikitResources();

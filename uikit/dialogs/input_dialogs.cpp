@@ -1,0 +1,355 @@
+// The one-value input dialogs and the button dialog with their templates.
+#include "uikit/dialogs/input_dialogs.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+using namespace win;
+
+namespace {
+
+ControlTemplate Text(int id, int x, int y, int cx, const char* text = "") {
+    return {id, ControlKind::Static, text, x, y, cx, 10, 0, {}};
+}
+ControlTemplate Field(int id, int x, int y, int cx) {
+    return {id, ControlKind::Edit, "", x, y, cx, 12, WS_TABSTOP | ES_AUTOHSCROLL, {}};
+}
+ControlTemplate Push(int id, const char* text, int x, int y, uint32_t style = 0) {
+    return {id, ControlKind::Button, text, x, y, 50, 14, WS_TABSTOP | style, {}};
+}
+ControlTemplate Option(int id, int x, int y, const char* text = "") {
+    return {id, ControlKind::CheckBox, text, x, y, 180, 12, WS_TABSTOP | BS_AUTOCHECKBOX, {}};
+}
+
+DialogTemplate Base(int id, int cy) {
+    DialogTemplate t;
+    t.id = id;
+    t.caption = "Eingabe";
+    t.cx = 200;
+    t.cy = cy;
+    return t;
+}
+
+// Extra column: 0 plain, 1 Help button, 2 extra button 1281.
+void AddButtons(DialogTemplate& t, int y, int extra) {
+    t.controls.push_back(Push(IDOK, "&OK", 7, y, BS_DEFPUSHBUTTON));
+    t.controls.push_back(Push(IDCANCEL, "A&bbrechen", 62, y));
+    if (extra == 1) t.controls.push_back(Push(CM_DLGHELP, "&Hilfe", 143, y));
+    if (extra == 2) t.controls.push_back(Push(IDC_INPUT_EXTRA, "", 143, y));
+}
+
+DialogTemplate NumberTemplate(int id, int extra) {
+    DialogTemplate t = Base(id, 76);
+    t.controls = {Text(IDC_INPUT_PROMPT, 7, 6, 186), Field(IDC_INPUT_EDIT, 7, 20, 186),
+                  Field(IDC_INPUT_EDIT2, 7, 20, 176),
+                  {IDC_INPUT_SCROLL, ControlKind::ScrollBar, "", 183, 20, 10, 12, SBS_VERT, {}},
+                  Option(IDC_INPUT_OPTION, 7, 38)};
+    AddButtons(t, 56, extra);
+    return t;
+}
+
+DialogTemplate TextTemplate(int id, int extra) {
+    DialogTemplate t = Base(id, 76);
+    t.controls = {Text(IDC_INPUT_PROMPT, 7, 6, 186), Field(IDC_INPUT_EDIT, 7, 20, 186),
+                  Option(IDC_INPUT_OPTION, 7, 38)};
+    AddButtons(t, 56, extra);
+    return t;
+}
+
+DialogTemplate TwoTextTemplate(int id, int extra) {
+    DialogTemplate t = Base(id, 104);
+    t.controls = {Text(IDC_INPUT_PROMPT, 7, 6, 186), Field(IDC_INPUT_EDIT, 7, 20, 186)};
+    if (extra == 2) t.controls.push_back(Push(IDC_INPUT_EXTRA, "", 7, 36));
+    else t.controls.push_back(Text(IDC_INPUT_EXTRA, 7, 38, 186));
+    t.controls.push_back(Field(IDC_INPUT_EDIT2, 7, 52, 186));
+    t.controls.push_back(Option(IDC_INPUT_OPTION, 7, 68));
+    AddButtons(t, 84, extra == 2 ? 0 : extra);
+    return t;
+}
+
+// Template of a mode by column: help, extra button, plain.
+constexpr int kTemplates[3][3] = {{1271, 1280, 1270}, {1273, 1297, 1272}, {1295, 1296, 1294}};
+
+HDialogDef DefFor(const InputDlgSpec& spec, int mode) {
+    RegisterInputTemplates();
+    HDialogDef def{0, InputTemplateId(spec, mode), nullptr, nullptr};
+    if ((spec.flags & kInputHelpId) && spec.help.helpId > 0) def.helpId = spec.help.helpId;
+    else if (!(spec.flags & kInputHelpId) && (spec.flags & kInputHintText)) def.hint = spec.help.text;
+    return def;
+}
+
+InputDlgSpec CaptionSpec(const char* caption, const char* prompt, const char* hint) {
+    InputDlgSpec s{};
+    s.InitText(caption, prompt, hint, nullptr, hint ? kInputHintText : 0);
+    return s;
+}
+
+InputDlgSpec CaptionSpec(const char* caption, const char* prompt, int32_t helpId) {
+    InputDlgSpec s{};
+    s.Init(caption, prompt, helpId, nullptr, false);
+    return s;
+}
+
+void ShowItem(Dialog& d, int id, bool show) {
+    if (Window* w = d.GetDlgItem(id)) w->ShowWindow(show ? SW_SHOW : SW_HIDE);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// InputDlgSpec
+
+void InputDlgSpec::Init(const char* caption_, const char* prompt_, int32_t helpId, const char* optionText_,
+                        bool optionState, const char* extraText_) {
+    caption = caption_;
+    prompt = prompt_;
+    help.helpId = helpId;
+    optionText = optionText_;
+    flags = (optionState ? kInputOptionChecked : 0) | kInputHelpId;
+    extraText = extraText_;
+}
+
+void InputDlgSpec::InitText(const char* caption_, const char* prompt_, const char* text, const char* optionText_,
+                            int32_t flags_, const char* extraText_) {
+    caption = caption_;
+    prompt = prompt_;
+    help.text = text;
+    optionText = optionText_;
+    flags = flags_;
+    extraText = extraText_;
+}
+
+void RegisterInputTemplates() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    for (int column = 0; column < 3; ++column) {
+        const int extra = column == 0 ? 1 : column == 1 ? 2 : 0;
+        RegisterDialogTemplate(NumberTemplate(kTemplates[0][column], extra));
+        RegisterDialogTemplate(TextTemplate(kTemplates[1][column], extra));
+        RegisterDialogTemplate(TwoTextTemplate(kTemplates[2][column], extra));
+    }
+    DialogTemplate b = Base(kButtonDialogTemplate, 76);
+    b.controls = {Text(IDC_INPUT_PROMPT, 7, 6, 186), Option(IDC_INPUT_OPTION, 7, 38),
+                  Push(IDC_CHOICE1, "", 7, 56, BS_DEFPUSHBUTTON), Push(IDC_CHOICE2, "", 75, 56),
+                  Push(IDC_CHOICE3, "", 143, 56)};
+    RegisterDialogTemplate(b);
+}
+
+int InputTemplateId(const InputDlgSpec& spec, int mode) {
+    const int m = std::clamp(mode, 0, 2);
+    if (spec.flags & kInputHelpId) {
+        if (spec.help.helpId > 0) return kTemplates[m][0];
+        // The negation of the most negative id does not exist: the plain template.
+        if (spec.help.helpId < 0 && spec.help.helpId != std::numeric_limits<int32_t>::min())
+            return -spec.help.helpId;
+        return kTemplates[m][2];
+    }
+    if (spec.flags & kInputHintText) return kTemplates[m][0];
+    return spec.help.text ? kTemplates[m][1] : kTemplates[m][2];
+}
+
+// ---------------------------------------------------------------------------
+// xxxInputDialog
+
+xxxInputDialog::xxxInputDialog(Window* parent, InputDlgSpec* spec, int mode)
+    : HDialog(parent, DefFor(*spec, mode)), spec_(spec), mode_(mode) {
+    if (spec_->caption) SetWindowText(spec_->caption);
+}
+
+xxxInputDialog::xxxInputDialog(Window* parent, const char* caption, const char* prompt, const char* hint, int mode)
+    : HDialog(parent, DefFor(CaptionSpec(caption, prompt, hint), mode)), own_(CaptionSpec(caption, prompt, hint)),
+      spec_(&own_), mode_(mode) {
+    if (caption) SetWindowText(caption);
+}
+
+xxxInputDialog::xxxInputDialog(Window* parent, const char* caption, const char* prompt, int32_t helpId, int mode)
+    : HDialog(parent, DefFor(CaptionSpec(caption, prompt, helpId), mode)), own_(CaptionSpec(caption, prompt, helpId)),
+      spec_(&own_), mode_(mode) {
+    if (caption) SetWindowText(caption);
+}
+
+void xxxInputDialog::SetupWindow() {
+    HDialog::SetupWindow();
+    if (spec_->caption) SetWindowText(spec_->caption);
+    if (const char* text = spec_->UnionText(); text && !(spec_->flags & kInputHintText))
+        SetDlgItemText(IDC_INPUT_EXTRA, text);
+    if (spec_->optionText) {
+        SetDlgItemText(IDC_INPUT_OPTION, spec_->optionText);
+        ShowItem(*this, IDC_INPUT_OPTION, true);
+        CheckDlgButton(IDC_INPUT_OPTION, (spec_->flags & kInputOptionChecked) ? BST_CHECKED : BST_UNCHECKED);
+    } else {
+        ShowItem(*this, IDC_INPUT_OPTION, false);
+    }
+    SetDlgItemText(IDC_INPUT_PROMPT, spec_->prompt ? spec_->prompt : "");
+    if (mode_ == kInputNumber) {
+        // The edit controls start hidden; each dialog shows its own.
+        ShowItem(*this, IDC_INPUT_EDIT, false);
+        ShowItem(*this, IDC_INPUT_EDIT2, false);
+        ShowItem(*this, IDC_INPUT_SCROLL, false);
+    }
+}
+
+void xxxInputDialog::StoreOption() {
+    if (spec_->optionText)
+        spec_->SetOption(kInputOptionChecked, IsDlgButtonChecked(IDC_INPUT_OPTION) == BST_CHECKED);
+}
+
+bool xxxInputDialog::CanClose() {
+    if (!HDialog::CanClose()) return false;
+    StoreOption();
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// IntInputDialog
+
+VQ_DEFINE_RESPONSE_TABLE(IntInputDialog, HDialog, OnCommand<&IntInputDialog::CmExtra>(IDC_INPUT_EXTRA))
+
+IntInputDialog::IntInputDialog(Window* parent, InputDlgSpec* spec, int32_t* value, int32_t min, int32_t max)
+    : xxxInputDialog(parent, spec, kInputNumber), value_(value) {
+    if (spec->flags & kInputScrollBar) field_ = new IntEditScrl(this, IDC_INPUT_EDIT2, IDC_INPUT_SCROLL, value, min, max);
+    else field_ = new IntEdit(this, IDC_INPUT_EDIT, value, min, max);
+}
+
+IntInputDialog::IntInputDialog(Window* parent, const char* caption, const char* prompt, int32_t* value, int32_t min,
+                               int32_t max, int32_t helpId)
+    : xxxInputDialog(parent, caption, prompt, helpId, kInputNumber), value_(value) {
+    field_ = new IntEdit(this, IDC_INPUT_EDIT, value, min, max);
+}
+
+void IntInputDialog::SetupWindow() {
+    xxxInputDialog::SetupWindow();
+    field_->ShowWindow(SW_SHOW);
+    if (auto* s = dynamic_cast<IntEditScrl*>(field_)) s->SetVisible(true);
+    field_->Refresh();
+}
+
+bool IntInputDialog::CanClose() { return xxxInputDialog::CanClose() && field_->Commit(); }
+
+void IntInputDialog::CmExtra() {
+    StoreOption();
+    // The caller recognises the extra button by minimum - 2 (saturated).
+    const int64_t marker = static_cast<int64_t>(field_->Minimum()) - 2;
+    *value_ = static_cast<int32_t>(std::max<int64_t>(marker, std::numeric_limits<int32_t>::min()));
+    field_->Refresh();
+    Destroy(IDCANCEL);
+}
+
+IntScrollDialog::IntScrollDialog(Window* parent, const char* caption, const char* prompt, int32_t* value, int32_t min,
+                                 int32_t max, int32_t helpId)
+    : IntInputDialog(parent, caption, prompt, value, min, max, helpId) {
+    // The plain field of the base gives way to the scrolled one.
+    delete field_;
+    field_ = new IntEditScrl(this, IDC_INPUT_EDIT2, IDC_INPUT_SCROLL, value, min, max);
+}
+
+// ---------------------------------------------------------------------------
+// DblInputDialog
+
+VQ_DEFINE_RESPONSE_TABLE(DblInputDialog, HDialog, OnCommand<&DblInputDialog::CmExtra>(IDC_INPUT_EXTRA))
+
+DblInputDialog::DblInputDialog(Window* parent, InputDlgSpec* spec, double* value, const double* min, const double* max)
+    : xxxInputDialog(parent, spec, kInputNumber), value_(value) {
+    if (spec->flags & kInputScrollBar) field_ = new DblEditScrl(this, IDC_INPUT_EDIT2, IDC_INPUT_SCROLL, value, min, max);
+    else field_ = new DblEdit(this, IDC_INPUT_EDIT, value, min, max);
+}
+
+DblInputDialog::DblInputDialog(Window* parent, const char* caption, const char* prompt, double* value,
+                               const double* min, const double* max, int32_t helpId)
+    : xxxInputDialog(parent, caption, prompt, helpId, kInputNumber), value_(value) {
+    field_ = new DblEdit(this, IDC_INPUT_EDIT, value, min, max);
+}
+
+void DblInputDialog::SetupWindow() {
+    xxxInputDialog::SetupWindow();
+    field_->ShowWindow(SW_SHOW);
+    if (auto* s = dynamic_cast<DblEditScrl*>(field_)) s->SetVisible(true);
+    field_->Refresh();
+}
+
+bool DblInputDialog::CanClose() { return xxxInputDialog::CanClose() && field_->Commit(); }
+
+void DblInputDialog::CmExtra() {
+    StoreOption();
+    *value_ = field_->Minimum() - 2;
+    field_->Refresh();
+    Destroy(IDCANCEL);
+}
+
+// ---------------------------------------------------------------------------
+// TxtInputDialog
+
+TxtInputDialog::TxtInputDialog(Window* parent, InputDlgSpec* spec, NewStr* first, NewStr* second)
+    : xxxInputDialog(parent, spec, kInputTwoTexts) {
+    first_ = new TxtEdit(this, IDC_INPUT_EDIT, first);
+    if (second) second_ = new TxtEdit(this, IDC_INPUT_EDIT2, second);
+}
+
+TxtInputDialog::TxtInputDialog(Window* parent, const char* caption, const char* prompt, NewStr* text,
+                               const char* hint)
+    : xxxInputDialog(parent, caption, prompt, hint, kInputText) {
+    first_ = new TxtEdit(this, IDC_INPUT_EDIT, text);
+}
+
+TxtInputDialog::TxtInputDialog(Window* parent, const char* caption, const char* prompt, NewStr* text,
+                               int32_t helpId)
+    : xxxInputDialog(parent, caption, prompt, helpId, kInputText) {
+    first_ = new TxtEdit(this, IDC_INPUT_EDIT, text);
+}
+
+void TxtInputDialog::SetupWindow() {
+    xxxInputDialog::SetupWindow();
+    if (mode_ == kInputTwoTexts) SetDlgItemText(IDC_INPUT_EXTRA, spec_->extraText ? spec_->extraText : "");
+}
+
+bool TxtInputDialog::CanClose() {
+    if (!xxxInputDialog::CanClose()) return false;
+    first_->Store();
+    if (second_) second_->Store();
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// ButtonDialog
+
+VQ_DEFINE_RESPONSE_TABLE(ButtonDialog, HDialog, OnCommandRange<&ButtonDialog::CmChoice>(IDC_CHOICE1, IDC_CHOICE3))
+
+ButtonDialog::ButtonDialog(Window* parent, ButtonDlgSpec* spec)
+    : HDialog(parent, (RegisterInputTemplates(), HDialogDef{0, kButtonDialogTemplate, nullptr, nullptr})),
+      spec_(spec) {
+    if (spec_->caption) SetWindowText(spec_->caption);
+}
+
+void ButtonDialog::SetupWindow() {
+    HDialog::SetupWindow();
+    if (spec_->caption) SetWindowText(spec_->caption);
+    SetDlgItemText(IDC_INPUT_PROMPT, spec_->prompt ? spec_->prompt : "");
+    for (int i = 0; i < 3; ++i) {
+        const int id = IDC_CHOICE1 + i;
+        if (spec_->buttonText[i]) {
+            SetDlgItemText(id, spec_->buttonText[i]);
+            if (spec_->flags & (1u << i))
+                if (Window* w = GetDlgItem(id)) w->EnableWindow(false);
+        } else {
+            ShowItem(*this, id, false);
+        }
+    }
+    if (spec_->checkText) {
+        SetDlgItemText(IDC_INPUT_OPTION, spec_->checkText);
+        if (spec_->flags & 0x80)
+            if (Window* w = GetDlgItem(IDC_INPUT_OPTION)) w->EnableWindow(false);
+        CheckDlgButton(IDC_INPUT_OPTION, spec_->checkState ? BST_CHECKED : BST_UNCHECKED);
+    } else {
+        ShowItem(*this, IDC_INPUT_OPTION, false);
+    }
+    spec_->result = 0;
+}
+
+void ButtonDialog::CmChoice(UINT id) {
+    spec_->result = static_cast<int16_t>(id - IDC_CHOICE1 + 1);
+    if (spec_->checkText)
+        spec_->checkState = static_cast<int16_t>(IsDlgButtonChecked(IDC_INPUT_OPTION) == BST_CHECKED ? 1 : 0);
+    Destroy(IDCANCEL);
+}
