@@ -1,0 +1,421 @@
+// The comment dialog, the save query, their templates and the comment-line helpers.
+#include "datafiles/save_query_dialogs.h"
+
+#include "core/strings/new_str.h"
+#include "platform/qt/accel.h"
+#include "platform/qt/app.h"
+
+#include <QFont>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <string>
+
+using namespace win;
+
+// ---------------------------------------------------------------------------
+// The edit of one comment line: bound to a growing string or to a fixed buffer
+// of a given width, shown from its target when the dialog is set up and stored
+// back only when the dialog is confirmed.
+class CommentLineEdit : public Edit {
+public:
+    CommentLineEdit(Window* parent, int id, NewStr* text) : Edit(parent, id), target_(text), width_(-1) {}
+    CommentLineEdit(Window* parent, int id, char* buffer, int32_t width)
+        : Edit(parent, id), target_(buffer), width_(std::max<int32_t>(width, 0)) {
+        // Room for the terminating zero; a buffer without room takes no text.
+        LimitText(width_ > 1 ? width_ - 1 : 1);
+    }
+
+    // Shows the target's text; a buffer that is not terminated within its width
+    // shows its first width - 1 characters.
+    void Refresh() {
+        if (!target_) return;
+        if (width_ < 0) {
+            SetWindowText(static_cast<NewStr*>(target_)->Text());
+        } else if (width_ > 0) {
+            const char* b = static_cast<const char*>(target_);
+            SetWindowText(std::string(b, strnlen(b, static_cast<size_t>(width_ - 1))));
+        } else {
+            SetWindowText("");
+        }
+    }
+
+    // Copies the text into the target: the string grows to fit, a buffer takes
+    // at most width - 1 characters and is always terminated.
+    void Store() {
+        if (!target_) return;
+        const std::string text = GetWindowText();
+        if (width_ < 0) {
+            static_cast<NewStr*>(target_)->Assign(text.c_str());
+        } else if (width_ > 0) {
+            const size_t n = std::min(text.size(), static_cast<size_t>(width_ - 1));
+            char* b = static_cast<char*>(target_);
+            std::memcpy(b, text.data(), n);
+            b[n] = 0;
+        }
+    }
+
+protected:
+    void SetupWindow() override {
+        Edit::SetupWindow();
+        Refresh();
+    }
+
+private:
+    void* target_;
+    int32_t width_;
+};
+
+namespace {
+
+constexpr int kCornerStatic1 = 65401, kCornerStatic2 = 65402;
+
+ControlTemplate Label(const char* text, int x, int y, int cx) {
+    return {-1, ControlKind::Static, text, x, y, cx, 9, 0, {}};
+}
+
+ControlTemplate Push(int id, const char* text, int x, int y, uint32_t style = 0) {
+    return {id, ControlKind::Button, text, x, y, 60, 14, style | WS_TABSTOP, {}};
+}
+
+ControlTemplate LineItem(int id, int y) {
+    return {id, ControlKind::Edit, "", 7, y, 246, 12, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, {}};
+}
+
+ControlTemplate CheckItem(int y, int cx) {
+    return {IDC_COMMENT_CHECK, ControlKind::CheckBox, "", 7, y, cx, 10, BS_AUTOCHECKBOX | WS_TABSTOP, {}};
+}
+
+// The two small statics in the lower right corner of a resizable dialog.
+void AddCornerStatics(DialogTemplate& t) {
+    t.controls.push_back({kCornerStatic1, ControlKind::Static, "", t.cx - 4, t.cy - 4, 4, 4, 0, {}});
+    t.controls.push_back({kCornerStatic2, ControlKind::Static, "", t.cx - 8, t.cy - 4, 4, 4, 0, {}});
+}
+
+void RegisterCommentTemplates() {
+    DialogTemplate lines;
+    lines.id = kCommentLinesTemplate;
+    lines.caption = "Datei-Kommentare";
+    lines.cx = 260;
+    lines.cy = 116;
+    lines.controls = {Label("&Kommentar(e):", 7, 6, 120),
+                      LineItem(IDC_COMMENT_LINE1, 17),
+                      LineItem(IDC_COMMENT_LINE1 + 1, 32),
+                      LineItem(IDC_COMMENT_LINE1 + 2, 47),
+                      LineItem(IDC_COMMENT_LINE1 + 3, 62),
+                      CheckItem(79, 246),
+                      Push(IDOK, "&OK", 7, 95, BS_DEFPUSHBUTTON),
+                      Push(IDC_COMMENT_SKIP, "&Übergehen", 100, 95, WS_DISABLED),
+                      Push(IDCANCEL, "A&bbrechen", 193, 95)};
+    AddCornerStatics(lines);
+    RegisterDialogTemplate(lines);
+
+    DialogTemplate text;
+    text.id = kCommentTextTemplate;
+    text.caption = "Datei-Kommentare";
+    text.cx = 260;
+    text.cy = 124;
+    text.controls = {Label("&Kommentar:", 7, 6, 120),
+                     {IDC_COMMENT_LINE1, ControlKind::Edit, "", 7, 17, 246, 68,
+                      ES_MULTILINE | ES_WANTRETURN | WS_VSCROLL | WS_BORDER | WS_TABSTOP, {}},
+                     CheckItem(89, 246),
+                     Push(IDOK, "&OK", 7, 104, BS_DEFPUSHBUTTON),
+                     Push(IDC_COMMENT_SKIP, "&Übergehen", 100, 104, WS_DISABLED),
+                     Push(IDCANCEL, "A&bbrechen", 193, 104)};
+    AddCornerStatics(text);
+    RegisterDialogTemplate(text);
+
+    DialogTemplate longText;
+    longText.id = kCommentLongTextTemplate;
+    longText.caption = "Datei-Kommentare";
+    longText.cx = 320;
+    longText.cy = 190;
+    longText.controls = {{IDC_COMMENT_LINE1, ControlKind::Edit, "", 7, 7, 306, 154,
+                          ES_MULTILINE | ES_WANTRETURN | WS_VSCROLL | WS_HSCROLL | WS_BORDER | WS_TABSTOP, {}},
+                         Push(IDOK, "&OK", 7, 170, BS_DEFPUSHBUTTON),
+                         Push(IDCANCEL, "A&bbrechen", 130, 170),
+                         Push(CM_DLGHELP, "&Hilfe", 253, 170)};
+    AddCornerStatics(longText);
+    RegisterDialogTemplate(longText);
+
+    // Ctrl with "+" or "-", on the main keyboard or the keypad, scales the text.
+    constexpr uint8_t kCtrlKey = FVIRTKEY | FCONTROL;
+    RegisterAccelTable(kCommentAccelId, {ACCEL{kCtrlKey, VK_OEM_PLUS, CM_COMMENT_FONT_LARGER},
+                                         ACCEL{kCtrlKey, VK_ADD, CM_COMMENT_FONT_LARGER},
+                                         ACCEL{kCtrlKey, VK_OEM_MINUS, CM_COMMENT_FONT_SMALLER},
+                                         ACCEL{kCtrlKey, VK_SUBTRACT, CM_COMMENT_FONT_SMALLER}});
+}
+
+void RegisterSaveTemplates() {
+    const char* const kExists = "Die ausgewählte Datei existiert bereits!";
+    DialogTemplate number;
+    number.id = kSaveNumberTemplate;
+    number.caption = "Speichern";
+    number.cx = 250;
+    number.cy = 92;
+    number.controls = {
+        {-1, ControlKind::Static, kExists, 7, 7, 236, 9, 0, {}},
+        {-1, ControlKind::Static,
+         "Soll der Dateiname mit einer Nummer versehen oder soll die Datei überschrieben werden?\n"
+         "(Wenn mehrere Dateien gespeichert werden, wird ggf. auch nach Überschreiben nummeriert.)",
+         7, 20, 236, 44, 0, {}},
+        {IDC_SAVE_FIRST, ControlKind::Button, "&Durchnummerieren", 7, 71, 70, 14, BS_DEFPUSHBUTTON | WS_TABSTOP, {}},
+        {IDC_SAVE_OVERWRITE, ControlKind::Button, "&Überschreiben", 90, 71, 70, 14, WS_TABSTOP, {}},
+        {IDCANCEL, ControlKind::Button, "&Abbrechen", 173, 71, 70, 14, WS_TABSTOP, {}}};
+    RegisterDialogTemplate(number);
+
+    DialogTemplate append;
+    append.id = kSaveAppendTemplate;
+    append.caption = "Speichern";
+    append.cx = 250;
+    append.cy = 72;
+    append.controls = {
+        {-1, ControlKind::Static, kExists, 7, 7, 236, 9, 0, {}},
+        {-1, ControlKind::Static, "Soll an das Dateiende angehängt oder soll die Datei überschrieben werden?", 7,
+         20, 236, 24, 0, {}},
+        {IDC_SAVE_FIRST, ControlKind::Button, "&Anhängen", 7, 51, 70, 14, BS_DEFPUSHBUTTON | WS_TABSTOP, {}},
+        {IDC_SAVE_OVERWRITE, ControlKind::Button, "&Überschreiben", 90, 51, 70, 14, WS_TABSTOP, {}},
+        {IDCANCEL, ControlKind::Button, "A&bbrechen", 173, 51, 70, 14, WS_TABSTOP, {}}};
+    RegisterDialogTemplate(append);
+}
+
+// A bounded copy into one 80-character line; a null text empties it.
+void CopyLine(char* line, const char* text) {
+    const size_t n = text ? strnlen(text, kCommentLineWidth - 1) : 0;
+    if (n) std::memcpy(line, text, n);
+    line[n] = 0;
+}
+
+// The template of each constructor form, registered on first use so that a
+// dialog built before the start-up registration still finds it.
+HDialogDef DefFor(int templateId, int32_t helpId = 0) {
+    RegisterSaveQueryResources();
+    return HDialogDef{helpId, templateId, nullptr, nullptr};
+}
+
+} // namespace
+
+void RegisterSaveQueryResources() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    RegisterCommentTemplates();
+    RegisterSaveTemplates();
+}
+
+// ---------------------------------------------------------------------------
+// Comment lines.
+
+void ClearCommentLines(CommentLines& lines, const char* text) {
+    for (auto& line : lines) line[0] = 0;
+    CopyLine(lines[0], text);
+}
+
+void SetCommentLine(CommentLines& lines, int i, const char* text) {
+    if (i < 0 || i >= kCommentLineCount) return;
+    CopyLine(lines[i], text);
+}
+
+void SetCommentLines(CommentLines& lines, const char* text1, const char* text2, const char* text3,
+                     const char* text4) {
+    const char* texts[kCommentLineCount] = {text1, text2, text3, text4};
+    for (int i = 0; i < kCommentLineCount; ++i) CopyLine(lines[i], texts[i]);
+}
+
+// ---------------------------------------------------------------------------
+// CmntDialog
+
+VQ_DEFINE_RESPONSE_TABLE(CmntDialog, HDialog,
+    OnCommand<&CmntDialog::CmSkip>(IDC_COMMENT_SKIP),
+    OnCommand<&CmntDialog::CmFontLarger>(CM_COMMENT_FONT_LARGER),
+    OnCommand<&CmntDialog::CmFontSmaller>(CM_COMMENT_FONT_SMALLER))
+
+CmntDialog::CmntDialog(Window* parent, NewStr* text, CmntCheck* check, const char* caption)
+    : HDialog(parent, DefFor(kCommentTextTemplate)), lineWidth_(-1), text_(text) {
+    Build(caption, check);
+}
+
+CmntDialog::CmntDialog(Window* parent, NewStr* text, const char* caption, int32_t helpId)
+    : HDialog(parent, DefFor(kCommentLongTextTemplate, helpId)), lineWidth_(-1), text_(text) {
+    Build(caption, nullptr);
+}
+
+CmntDialog::CmntDialog(Window* parent, NewStr* text, const HDialogDef& def, const char* caption)
+    : HDialog(parent, (RegisterSaveQueryResources(), def)), lineWidth_(-1), text_(text) {
+    Build(caption, nullptr);
+}
+
+CmntDialog::CmntDialog(Window* parent, char* line, CmntCheck* check, const char* caption)
+    : HDialog(parent, DefFor(kCommentLinesTemplate)), lineWidth_(kCommentLineWidth), lines_(line), text_(line) {
+    Build(caption, check);
+}
+
+CmntDialog::CmntDialog(Window* parent, int32_t n, char (*lines)[kCommentLineWidth], CmntCheck* check,
+                       const char* caption)
+    : HDialog(parent, DefFor(kCommentLinesTemplate)),
+      lineCount_(lines ? std::clamp<int32_t>(n, 0, kCommentLineCount) : 0),
+      lineWidth_(kCommentLineWidth),
+      lines_(lines ? lines[0] : nullptr),
+      text_(lines_) {
+    Build(caption, check);
+}
+
+CmntDialog::CmntDialog(Window* parent, char* line, int32_t width, CmntCheck* check, const char* caption)
+    : HDialog(parent, DefFor(kCommentLinesTemplate)),
+      lineCount_(line ? 1 : 0),
+      lineWidth_(std::max<int32_t>(width, 0)),
+      lines_(line),
+      text_(line) {
+    Build(caption, check);
+}
+
+CmntDialog::~CmntDialog() = default;
+
+void CmntDialog::Build(const char* caption, CmntCheck* check) {
+    if (lineWidth_ < 0 && !text_) lineCount_ = 0; // no string to bind
+    if (lineWidth_ >= 0 && !lines_) lineCount_ = 0;
+    if (caption) SetCommentCaption(caption);
+    for (int i = 0; i < lineCount_; ++i) {
+        const int id = IDC_COMMENT_LINE1 + i;
+        if (lineWidth_ < 0) edits_[i] = new CommentLineEdit(this, id, static_cast<NewStr*>(text_));
+        else edits_[i] = new CommentLineEdit(this, id, lines_ + static_cast<ptrdiff_t>(i) * lineWidth_, lineWidth_);
+    }
+    check_ = check;
+    if (check_) checkBox_ = new CheckBox(this, IDC_COMMENT_CHECK);
+    skipEnabled_ = 0;
+    skipText_ = nullptr;
+}
+
+void CmntDialog::SetCommentCaption(const char* caption) {
+    SetCaption(caption ? caption : "");
+    captionSet_ = 1;
+}
+
+Edit* CmntDialog::LineEdit(int i) const {
+    return i >= 0 && i < lineCount_ ? edits_[i] : nullptr;
+}
+
+bool CmntDialog::OwnTemplate() const {
+    return TemplateId() == kCommentLinesTemplate || TemplateId() == kCommentTextTemplate ||
+           TemplateId() == kCommentLongTextTemplate;
+}
+
+void CmntDialog::SetupWindow() {
+    HDialog::SetupWindow();
+    // Every template item is made visible; the unbound lines and an unused check
+    // box of the own templates stay hidden.
+    if (OwnTemplate()) {
+        for (int i = lineCount_; i < kCommentLineCount; ++i) ShowDlgItem(this, IDC_COMMENT_LINE1 + i, false);
+        if (!checkBox_) ShowDlgItem(this, IDC_COMMENT_CHECK, false);
+    }
+    for (int i = 0; i < lineCount_; ++i) edits_[i]->ShowWindow(SW_SHOW);
+    if (checkBox_ && check_) {
+        checkBox_->SetWindowText(check_->label ? check_->label : "");
+        checkBox_->SetCheck(check_->state > 0 ? BST_CHECKED : BST_UNCHECKED);
+        checkBox_->EnableWindow(check_->state >= 0);
+        checkBox_->ShowWindow(SW_SHOW);
+    }
+    ApplySkipButton();
+    if (lineCount_ > 0 && edits_[0]->IsCreated()) edits_[0]->SetFocus();
+}
+
+void CmntDialog::SetupLayout() {
+    // The first line grows with the dialog; further lines and the check box keep
+    // their distance to the bottom edge and grow in width; the buttons keep their
+    // distance to the bottom at a place in proportion to the width.
+    SetCtrlLayout(IDC_COMMENT_LINE1, kLayoutNone, kLayoutNone, kLayoutKeepDistance, kLayoutKeepDistance);
+    for (int id = IDC_COMMENT_LINE1 + 1; id < IDC_COMMENT_LINE1 + kCommentLineCount; ++id)
+        SetCtrlLayout(id, kLayoutNone, kLayoutKeepDistance, kLayoutKeepDistance, kLayoutKeepDistance);
+    SetCtrlLayout(IDC_COMMENT_CHECK, kLayoutNone, kLayoutKeepDistance, kLayoutKeepDistance, kLayoutKeepDistance);
+    for (int id : {IDOK, IDCANCEL, CM_DLGHELP, IDC_COMMENT_SKIP})
+        SetCtrlLayout(id, kLayoutPercent, kLayoutKeepDistance, kLayoutPercent, kLayoutKeepDistance);
+    for (int id : {kCornerStatic1, kCornerStatic2})
+        SetCtrlLayout(id, kLayoutKeepDistance, kLayoutKeepDistance, kLayoutKeepDistance, kLayoutKeepDistance);
+}
+
+void CmntDialog::SetSkipButton(bool enable, const char* text) {
+    skipEnabled_ = enable ? 1 : 0;
+    skipText_ = text;
+    if (IsCreated()) ApplySkipButton();
+}
+
+void CmntDialog::ApplySkipButton() {
+    EnableDlgItem(this, IDC_COMMENT_SKIP, skipEnabled_ != 0);
+    if (skipText_) SetDlgItemText(IDC_COMMENT_SKIP, skipText_);
+}
+
+void CmntDialog::CmOk() {
+    if (!CanClose()) return;
+    for (int i = 0; i < lineCount_; ++i) edits_[i]->Store();
+    // A disabled note (state below 0) keeps its state.
+    if (check_ && checkBox_ && check_->state >= 0) check_->state = checkBox_->GetCheck() == BST_CHECKED ? 1 : 0;
+    Destroy(IDOK);
+}
+
+void CmntDialog::CmSkip() { Destroy(kCommentSkipResult); }
+
+void CmntDialog::CmFontLarger() { ChangeFont(0.1); }
+void CmntDialog::CmFontSmaller() { ChangeFont(-0.1); }
+
+// The first line's font 10 % larger or smaller (by at least one unit, never
+// below one); the other lines get the same font.
+void CmntDialog::ChangeFont(double step) {
+    if (lineCount_ < 1 || !edits_[0]->Widget()) return;
+    QFont font = edits_[0]->Widget()->font();
+    const bool inPoints = font.pointSize() > 0;
+    const int size = inPoints ? font.pointSize() : font.pixelSize();
+    if (size <= 0) return;
+    int next = static_cast<int>(std::lround(size * (1.0 + step)));
+    if (next == size) next += step > 0 ? 1 : -1;
+    next = std::max(next, 1);
+    if (inPoints) font.setPointSize(next);
+    else font.setPixelSize(next);
+    for (int i = 0; i < lineCount_; ++i)
+        if (QWidget* w = edits_[i]->Widget()) w->setFont(font);
+}
+
+bool CmntDialog::PreProcessMsg(MSG& msg) {
+    if (const AccelTable* accel = FindAccelTable(kCommentAccelId); accel && accel->Translate(*this, msg))
+        return true;
+    return HDialog::PreProcessMsg(msg);
+}
+
+// ---------------------------------------------------------------------------
+// SaveAppDialog
+
+VQ_DEFINE_RESPONSE_TABLE(SaveAppDialog, Dialog,
+    OnCommand<&SaveAppDialog::CmFirst>(IDC_SAVE_FIRST),
+    OnCommand<&SaveAppDialog::CmOverwrite>(IDC_SAVE_OVERWRITE))
+
+namespace {
+int SaveTemplateFor(const int32_t* mode) {
+    RegisterSaveQueryResources();
+    return mode && *mode == kSaveModeAskNumbered ? kSaveNumberTemplate : kSaveAppendTemplate;
+}
+} // namespace
+
+SaveAppDialog::SaveAppDialog(Window* parent, int32_t* mode, const char* fileName)
+    : Dialog(parent, SaveTemplateFor(mode)), mode_(mode ? mode : &ownMode_) {
+    firstAnswer_ = TemplateId() == kSaveNumberTemplate ? kSaveModeNumbered : kSaveModeAppend;
+    *mode_ = kSaveModeCancelled;
+    if (fileName) SetCaption(fileName);
+}
+
+int SaveAppDialog::RunModal() {
+    Window* main = App::Instance().GetMainWindow();
+    if (main && main->IsWindowEnabled()) return RunOverMainWindow();
+    return Execute();
+}
+
+void SaveAppDialog::CmFirst() {
+    *mode_ = firstAnswer_;
+    CloseWindow(IDOK);
+}
+
+void SaveAppDialog::CmOverwrite() {
+    *mode_ = kSaveModeOverwrite;
+    CloseWindow(IDOK);
+}
