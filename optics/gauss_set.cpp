@@ -4,6 +4,7 @@
 #include "core/errors/any_error.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -104,4 +105,52 @@ void GaussSet::SortByPosition() {
         if (std::isnan(b.position)) return true;
         return a.position < b.position;
     });
+}
+
+void GaussSet::Sort(bool byAmplitude, int32_t direction) {
+    const bool descending = direction < 0;
+    auto key = [byAmplitude](const GaussPeak& peak) {
+        return byAmplitude ? peak.amplitude : peak.position;
+    };
+    // NaN keys go last so that the comparison stays a strict weak order.
+    std::stable_sort(peaks.get(), peaks.get() + count,
+                     [&key, descending](const GaussPeak& a, const GaussPeak& b) {
+                         const double ka = key(a);
+                         const double kb = key(b);
+                         if (std::isnan(ka)) return false;
+                         if (std::isnan(kb)) return true;
+                         return descending ? ka > kb : ka < kb;
+                     });
+}
+
+void GaussSet::Append(int32_t n, const GaussPeak* src) {
+    if (n <= 0) return;
+    if (n > std::numeric_limits<uint16_t>::max() - count) ThrowNoPeaks();
+    const int32_t total = count + n;
+    std::unique_ptr<GaussPeak[]> fresh(new (std::nothrow) GaussPeak[total]);
+    if (!fresh) ThrowNoPeaks();
+    std::copy_n(peaks.get(), count, fresh.get());
+    if (src) {
+        std::copy_n(src, n, fresh.get() + count);
+    } else {
+        std::fill_n(fresh.get() + count, n, DefaultPeak());
+    }
+    peaks = std::move(fresh);
+    count = static_cast<uint16_t>(total);
+}
+
+double GaussSet::Amplitude(int32_t i) const {
+    return i >= 0 && i < count ? peaks[i].amplitude : 0.0;
+}
+
+double GaussSet::Position(int32_t i) const {
+    return i >= 0 && i < count ? peaks[i].position : 0.0;
+}
+
+double GaussSet::Width(int32_t i) const {
+    return i >= 0 && i < count ? peaks[i].width : 0.0;
+}
+
+bool GaussSet::Equals(const GaussPeak& a, const GaussPeak& b) {
+    return std::memcmp(&a, &b, sizeof(GaussPeak)) == 0;
 }

@@ -8,6 +8,15 @@
 
 #include <cstdint>
 
+// The layer fits' replacement of a layer's computed optical constants: bit 1 of
+// `given` replaces n by `n`, bit 2 the absorption coefficient by `alpha`.
+struct LayerFitOverride {
+    int32_t layer = -1;
+    int32_t given = 0;
+    Arry n;
+    Arry alpha;
+};
+
 // Measurement kinds.
 enum MeasurementKind : int16_t {
     kMeasureSpectral = 0,
@@ -77,4 +86,8 @@ public:
     Arry indexWavenumber;
     Arry alpha;
     int32_t lastSeries = 0;
+    // k of the layer computed last (layer model).
+    Arry extinction;
+    // 11. What the layer fits put in place of the computed constants.
+    LayerFitOverride fitOverride;
 };

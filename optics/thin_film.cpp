@@ -6,6 +6,7 @@
 #include "optics/thin_film.h"
 
 #include "core/errors/any_error.h"
+#include "optics/layer_model.h"
 #include "optics/optic_layer.h"
 #include "optics/optics_evaluation.h"
 
@@ -420,8 +421,9 @@ std::complex<double> BruggemanRoot(std::complex<double> z) {
 
 void ComputeFilm(OpticsEvaluation& eval, int32_t series, int32_t mode,
                  const IndexProvider& provider) {
-    if (!provider) throw AnyError("Fehler bei der Modellierung!");
     eval.lastSeries = series;
-    FilmPass pass(eval, series, mode, provider);
+    // Without a provider the layers' own dielectric model gives the indexes.
+    const IndexProvider layerModel = provider ? IndexProvider() : LayerIndexProvider(eval);
+    FilmPass pass(eval, series, mode, provider ? provider : layerModel);
     pass.Run();
 }

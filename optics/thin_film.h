@@ -30,9 +30,10 @@ enum FilmMode : int32_t {
 
 // Computes the mode for series 0 or 1 into the evaluation's result pairs
 // (result1, result2, backSide: index 0 p, 1 s; at normal incidence the s entries
-// are emptied) and stores the series as the last one computed. Throws AnyError
-// when there is no provider, when a volume-fraction function fails, and whatever
-// the provider throws. Division by zero leaves infinities or NaN in the points.
+// are emptied) and stores the series as the last one computed. An empty provider
+// takes the indexes from the layers' dielectric model (LayerIndexProvider).
+// Throws AnyError when a volume-fraction function fails, and whatever the
+// provider throws. Division by zero leaves infinities or NaN in the points.
 void ComputeFilm(OpticsEvaluation& eval, int32_t series, int32_t mode,
                  const IndexProvider& provider);
 

@@ -284,9 +284,22 @@ TEST(ThinFilm, KineticGrowthStartsWithoutTheTopLayer) {
     EXPECT_NEAR(film.First(0, 1), full.First(0), 1e-12);
 }
 
-TEST(ThinFilm, MissingProviderIsAnError) {
-    OpticsEvaluation eval;
-    EXPECT_THROW(ComputeFilm(eval, 0, kFilmBoth, IndexProvider()), AnyError);
+// Without a provider the layers' own model supplies the indexes: a lossless
+// layer of n(E=0) = 1.7 gives what a constant index of 1.7 gives.
+TEST(ThinFilm, MissingProviderUsesTheLayerModel) {
+    Film film({12000.0, 15000.0, 21000.0});
+    OpticLayer* layer = film.AddLayer(130.0, 1.7);
+    layer->p.indexE0 = 1.7;
+    layer->p.bandEdgeOn = 0;
+    layer->p.peaksOn = 0;
+    film.Compute(kFilmBoth);
+    std::vector<double> expected;
+    for (int32_t i = 0; i < 3; ++i)
+        expected.push_back(film.Second(0, i));
+    ComputeFilm(film.eval, 0, kFilmBoth, IndexProvider());
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_NEAR(film.Second(0, i), expected[i], 1e-9) << i;
+    EXPECT_GT(expected[0], 0.05);
 }
 
 } // namespace

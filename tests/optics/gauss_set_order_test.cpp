@@ -1,0 +1,92 @@
+// Tests of the peak set's sort orders, appending, field getters and comparison.
+#include "optics/gauss_set.h"
+
+#include "core/errors/any_error.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+GaussPeak Peak(double amplitude, double position) {
+    GaussPeak peak = GaussSet::DefaultPeak();
+    peak.amplitude = amplitude;
+    peak.position = position;
+    peak.kind = 1;
+    return peak;
+}
+
+GaussSet Set(const std::vector<GaussPeak>& peaks) {
+    GaussSet set;
+    set.Append(static_cast<int32_t>(peaks.size()), peaks.data());
+    return set;
+}
+
+std::vector<double> Amplitudes(const GaussSet& set) {
+    std::vector<double> v;
+    for (int32_t i = 0; i < set.Count(); ++i)
+        v.push_back(set.Amplitude(i));
+    return v;
+}
+
+TEST(GaussSetOrder, SortsByEitherKeyInEitherDirection) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    // Amplitudes 1..5 tag the peaks; positions 30, NaN, 10, 50, 20.
+    const std::vector<GaussPeak> peaks = {Peak(1, 30), Peak(2, nan), Peak(3, 10), Peak(4, 50),
+                                          Peak(5, 20)};
+    struct Case {
+        bool byAmplitude;
+        int32_t direction;
+        std::vector<double> order;
+    };
+    for (const Case& c : {Case{false, 0, {3, 5, 1, 4, 2}}, Case{false, -1, {4, 1, 5, 3, 2}},
+                          Case{true, 0, {1, 2, 3, 4, 5}}, Case{true, -1, {5, 4, 3, 2, 1}},
+                          Case{true, 7, {1, 2, 3, 4, 5}}}) {
+        GaussSet set = Set(peaks);
+        set.Sort(c.byAmplitude, c.direction);
+        EXPECT_EQ(Amplitudes(set), c.order) << c.byAmplitude << " " << c.direction;
+    }
+    GaussSet empty;
+    empty.Sort(true, -1);
+    EXPECT_EQ(empty.Count(), 0);
+}
+
+TEST(GaussSetOrder, AppendCopiesOrAddsDefaults) {
+    GaussSet set = Set({Peak(1, 10), Peak(2, 20)});
+    const GaussPeak more[] = {Peak(3, 30)};
+    set.Append(1, more);
+    set.Append(2, nullptr);
+    set.Append(0, nullptr);
+    set.Append(-3, more);
+    ASSERT_EQ(set.Count(), 5);
+    EXPECT_EQ(Amplitudes(set), std::vector<double>({1, 2, 3, 0, 0}));
+    EXPECT_TRUE(GaussSet::Equals(set.Peaks()[4], GaussSet::DefaultPeak()));
+    EXPECT_TRUE(GaussSet::Equals(set.Peaks()[2], more[0]));
+    EXPECT_FALSE(GaussSet::Equals(set.Peaks()[0], set.Peaks()[1]));
+}
+
+TEST(GaussSetOrder, AppendBeyondTheCountLimitLeavesTheSetAlone) {
+    GaussSet set;
+    set.Create(65000);
+    EXPECT_THROW(set.Append(536, nullptr), AnyError);
+    EXPECT_EQ(set.Count(), 65000);
+    set.Append(535, nullptr);
+    EXPECT_EQ(set.Count(), 65535);
+}
+
+TEST(GaussSetOrder, GettersGiveZeroOutOfRange) {
+    GaussSet set = Set({Peak(7, 1234)});
+    EXPECT_EQ(set.Amplitude(0), 7.0);
+    EXPECT_EQ(set.Position(0), 1234.0);
+    EXPECT_EQ(set.Width(0), 100.0);
+    for (int32_t i : {-1, 1, 1000}) {
+        EXPECT_EQ(set.Amplitude(i), 0.0);
+        EXPECT_EQ(set.Position(i), 0.0);
+        EXPECT_EQ(set.Width(i), 0.0);
+    }
+}
+
+} // namespace
