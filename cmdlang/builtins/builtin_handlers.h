@@ -192,5 +192,30 @@ CMD_HANDLER(BuiltinIFFT);
 CMD_HANDLER(BuiltinRFFT);
 CMD_HANDLER(BuiltinIRFFT);
 
+// Sorting, reversing, smoothing and kernel filters (sort_filter_functions.cpp).
+CMD_HANDLER(BuiltinSORT);
+CMD_HANDLER(BuiltinSORTREV);
+CMD_HANDLER(BuiltinSORTED);
+CMD_HANDLER(BuiltinSORTIDX);
+CMD_HANDLER(BuiltinSORTBYINDEX);
+CMD_HANDLER(BuiltinREV);
+CMD_HANDLER(BuiltinMEAN);
+CMD_HANDLER(BuiltinMEDIAN);
+CMD_HANDLER(BuiltinFILTER);
+CMD_HANDLER(BuiltinFILTERWEIGHTS);
+CMD_HANDLER(BuiltinDISTRIB);    // also HISTOGRAM
+CMD_HANDLER(BuiltinDISTRIB2D);  // also HISTOGRAM2D
+CMD_HANDLER(BuiltinMAP);        // map_functions.cpp
+
+// Polynomials, curve differences and sums, block reduction (poly_functions.cpp).
+CMD_HANDLER(BuiltinFITPOLY);
+CMD_HANDLER(BuiltinPOLY);
+CMD_HANDLER(BuiltinDIFFPOLY);
+CMD_HANDLER(BuiltinINTPOLY);
+CMD_HANDLER(BuiltinDIFF);
+CMD_HANDLER(BuiltinINT);
+CMD_HANDLER(BuiltinSHRINK);
+CMD_HANDLER(BuiltinJOIN);
+
 // The error number that FINDSTARS stores for GETERROR (0 before any).
 void SetLastStarError(int32_t error);
