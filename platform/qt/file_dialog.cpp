@@ -1,0 +1,80 @@
+#include "platform/qt/file_dialog.h"
+
+#include "platform/qt/qtext.h"
+#include "platform/qt/window.h"
+
+#include <QFileDialog>
+#include <QStringList>
+
+namespace win {
+
+namespace {
+
+FileDialogHook& Hook() {
+    static FileDialogHook hook;
+    return hook;
+}
+
+} // namespace
+
+void SetFileDialogHook(FileDialogHook hook) { Hook() = std::move(hook); }
+
+std::vector<std::string> SplitFilterParts(const std::string& filter) {
+    std::vector<std::string> parts;
+    std::string current;
+    for (char c : filter) {
+        if (c == '|') {
+            parts.push_back(current);
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    if (!current.empty()) parts.push_back(current);
+    return parts;
+}
+
+std::vector<std::string> SplitFileFilter(const std::string& filter) {
+    const std::vector<std::string> parts = SplitFilterParts(filter);
+    std::vector<std::string> result;
+    for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+        std::string patterns = parts[i + 1];
+        for (char& c : patterns)
+            if (c == ';') c = ' ';
+        result.push_back(parts[i] + " (" + patterns + ")");
+    }
+    return result;
+}
+
+FileDialogResult RunFileDialog(const FileDialogRequest& request) {
+    if (Hook()) return Hook()(request);
+    FileDialogResult result;
+    QWidget* parent = request.owner ? request.owner->Widget() : nullptr;
+    QFileDialog dialog(parent, ToQString(request.title));
+    dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    if (request.save) {
+        dialog.setFileMode(QFileDialog::AnyFile);
+    } else if (request.multiSelect) {
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+    } else {
+        dialog.setFileMode(request.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    }
+    if (!request.overwritePrompt) dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    QStringList filters;
+    for (const std::string& f : SplitFileFilter(request.filter)) filters << ToQString(f);
+    if (!filters.isEmpty()) {
+        dialog.setNameFilters(filters);
+        int index = request.filterIndex - 1;
+        if (index >= 0 && index < filters.size()) dialog.selectNameFilter(filters[index]);
+    }
+    if (!request.defaultExt.empty()) dialog.setDefaultSuffix(ToQString(request.defaultExt));
+    if (!request.initialName.empty()) dialog.selectFile(ToQString(request.initialName));
+    if (dialog.exec() != QDialog::Accepted) return result;
+    result.accepted = true;
+    for (const QString& name : dialog.selectedFiles()) result.names.push_back(FromQString(name));
+    int chosen = static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));
+    result.filterIndex = chosen >= 0 ? chosen + 1 : request.filterIndex;
+    return result;
+}
+
+} // namespace win

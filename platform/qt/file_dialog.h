@@ -1,0 +1,46 @@
+// The open and save file dialogs of the window layer, over QFileDialog. Texts and
+// paths cross this boundary as program text; a hook lets tests answer the dialogs
+// from a script instead of a user.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace win {
+
+class Window;
+
+struct FileDialogRequest {
+    Window* owner = nullptr;
+    bool save = false;         // the save dialog, else the open dialog
+    bool mustExist = false;    // the chosen file must exist (open dialog)
+    bool multiSelect = false;  // several files may be chosen (open dialog)
+    bool overwritePrompt = false;
+    std::string title;
+    // Description and pattern pairs, each part ended by '|': "Daten (*.xdf)|*.xdf|".
+    std::string filter;
+    int filterIndex = 1;       // 1-based
+    std::string initialName;   // a preset name, possibly with its folder
+    std::string defaultExt;    // without the dot
+};
+
+struct FileDialogResult {
+    bool accepted = false;
+    std::vector<std::string> names; // full paths in program text
+    int filterIndex = 1;
+};
+
+// Runs the dialog modally (the hook answers when one is installed).
+FileDialogResult RunFileDialog(const FileDialogRequest& request);
+
+using FileDialogHook = std::function<FileDialogResult(const FileDialogRequest&)>;
+// Installs (or with an empty function removes) the hook.
+void SetFileDialogHook(FileDialogHook hook);
+
+// The parts of a "description|patterns|..." filter between the bars, in order.
+std::vector<std::string> SplitFilterParts(const std::string& filter);
+// "desc|pat;pat|desc|pat|" as the name filters of QFileDialog ("desc (pat pat)").
+std::vector<std::string> SplitFileFilter(const std::string& filter);
+
+} // namespace win

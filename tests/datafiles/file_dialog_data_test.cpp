@@ -1,0 +1,508 @@
+// The file-selection data on real files: names and full paths, backups of
+// overwritten files, appending, numbered names and series, the save query on an
+// existing file, the scripted open and save dialogs, and the change check of a
+// bound file.
+#include "datafiles/file_dialog_data.h"
+
+#include "datafiles/data_file.h"
+#include "datafiles/random_file.h"
+#include "datafiles/save_query_dialogs.h"
+#include "datafiles/xdf_container.h"
+#include "platform/files/native_path.h"
+#include "platform/qt/file_dialog.h"
+#include "platform/qt/win_constants.h"
+#include "platform/testing/test_driver.h"
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+std::string Text(const std::string& file) {
+    const std::vector<uint8_t> bytes = ReadWholeFile(file);
+    return {bytes.begin(), bytes.end()};
+}
+bool Exists(const std::string& file) { return win::StatFile(file).exists; }
+
+// Answers the file dialogs from a script and records what they were asked.
+class ScriptedFileDialogs {
+public:
+    ScriptedFileDialogs() {
+        win::SetFileDialogHook([this](const win::FileDialogRequest& request) {
+            requests.push_back(request);
+            win::FileDialogResult result;
+            if (answers.empty()) return result;
+            result = answers.front();
+            answers.erase(answers.begin());
+            return result;
+        });
+    }
+    ~ScriptedFileDialogs() { win::SetFileDialogHook({}); }
+    void Choose(std::vector<std::string> names, int filterIndex = 1) {
+        answers.push_back({true, std::move(names), filterIndex});
+    }
+    void Cancel() { answers.push_back({}); }
+
+    std::vector<win::FileDialogRequest> requests;
+    std::vector<win::FileDialogResult> answers;
+};
+
+// Writes the text to a raw file opened through the selection data.
+bool SaveRaw(FileDialogData& data, const std::string& name, uint32_t flags, const std::string& text) {
+    data.SetFileType(kFileTypeRaw);
+    data.SetOverrideName(name.c_str());
+    std::unique_ptr<DataFile> file = data.CreateDataFile(flags | kSelectOpenNow, "Speichern", nullptr);
+    if (!file) return false;
+    EXPECT_EQ(file->WriteRaw(text.data(), static_cast<uint32_t>(text.size())), nullptr);
+    EXPECT_EQ(file->Close(true), nullptr);
+    return true;
+}
+
+class FileDialogDataTest : public ::testing::Test {
+protected:
+    void SetUp() override { RegisterSaveQueryResources(); }
+    TempFolder temp;
+    win::TestDriver driver;
+};
+
+// ---------------------------------------------------------------------------
+// Names.
+
+TEST_F(FileDialogDataTest, PresetNamesAreResolvedInTheSelectedFolder) {
+    FileDialogData data;
+    data.SetName("/messungen/alt.xdf", kSetNameEmptyToo);
+    std::string full;
+    EXPECT_STREQ(data.MakeFullPath(full, "daten.txt", 0), "daten.txt");
+    EXPECT_EQ(full, "/messungen/daten.txt");
+    data.MakeFullPath(full, "sub/daten.txt", 0);
+    EXPECT_EQ(full, "/messungen/daten.txt");
+    // A drive-relative name is left to the system's resolution.
+    data.MakeFullPath(full, "D:daten.txt", 0);
+    EXPECT_EQ(full, win::PathFromNative((std::filesystem::current_path() / "D:daten.txt").string()));
+
+    // Select takes a preset name without a dialog and makes it the full name.
+    ScriptedFileDialogs dialogs;
+    data.SetOverrideName("daten.txt");
+    EXPECT_TRUE(data.Select(kSelectOpenDialog, "Laden"));
+    EXPECT_TRUE(dialogs.requests.empty());
+    EXPECT_STREQ(data.GetName(), "/messungen/daten.txt");
+    EXPECT_EQ(data.NameBuffer(), "/messungen/daten.txt");
+}
+
+TEST_F(FileDialogDataTest, NamePartsAreReplacedInTheBuffer) {
+    FileDialogData data;
+    data.SetName("/a/b/messung.xdf", kSetNameEmptyToo);
+    EXPECT_STREQ(data.GetFileNamePart(), "messung.xdf");
+    EXPECT_STREQ(data.GetExtension(), "xdf");
+    data.SetExtension("txt");
+    EXPECT_EQ(data.NameBuffer(), "/a/b/messung.txt");
+    data.SetExtension(nullptr);
+    EXPECT_EQ(data.NameBuffer(), "/a/b/messung");
+    data.SetExtension("asc");
+    EXPECT_EQ(data.NameBuffer(), "/a/b/messung.asc");
+    data.SetFileNamePart("neu.dat");
+    EXPECT_EQ(data.NameBuffer(), "/a/b/neu.dat");
+    data.SetDirectory("/c");
+    EXPECT_EQ(data.NameBuffer(), "/c/neu.dat");
+    data.SetName("/c/", kSetNameEmptyToo);
+    data.SetExtension("xdf"); // no file-name part: nothing happens
+    EXPECT_EQ(data.NameBuffer(), "/c/");
+
+    FileDialogData empty;
+    EXPECT_FALSE(empty.SetName("", 0));
+    EXPECT_TRUE(empty.SetName("", kSetNameEmptyToo));
+    EXPECT_FALSE(empty.SetName("x.xdf", kSetNameOverrideOnly));
+    EXPECT_STREQ(empty.GetName(), "x.xdf");
+    EXPECT_EQ(empty.NameBuffer(), "");
+}
+
+TEST_F(FileDialogDataTest, ForeignExtensionsAreCutBeforeTheDialog) {
+    FileDialogData data;
+    data.SetFilter("Daten (*.xdf)|*.xdf|Text (*.txt, *.asc)|*.txt;*.asc|");
+    data.SetDefaultExtension("xdf");
+    data.SetFilterIndex(2);
+    data.SetName("/m/a.asc", kSetNameEmptyToo);
+    EXPECT_FALSE(data.StripForeignExtension()); // the filter offers it
+    data.SetName("/m/a.XDF", kSetNameEmptyToo);
+    EXPECT_FALSE(data.StripForeignExtension()); // the default extension
+    data.SetName("/m/a.dgm", kSetNameEmptyToo);
+    EXPECT_TRUE(data.StripForeignExtension());
+    EXPECT_EQ(data.NameBuffer(), "/m/a");
+}
+
+TEST_F(FileDialogDataTest, BackupNames) {
+    struct Case {
+        const char* ext;
+        const char* name;
+        const char* backup;
+    } cases[] = {
+        {"bak", "/x/messung", "/x/messung.bak"},     {"bak", "/x/messung.xdf", "/x/messung.bak"},
+        {"bak", "/x/messung.bak", "/x/messung.ba~"}, {"bak", "/x/messung.BAK", "/x/messung.BA~"},
+        {"dp~", "/x/projekt.dp~", "/x/projekt.dp_"}, {"bak", "/x/a.messdaten", "/x/a.messdaten.bak"},
+        {"bak", "/x.y/name", "/x.y/name.bak"},
+    };
+    for (const Case& c : cases) {
+        FileDialogData data;
+        data.SetBackupExtension(c.ext);
+        data.SetName(c.name, kSetNameEmptyToo);
+        EXPECT_EQ(data.BackupName(), c.backup) << c.name;
+    }
+    FileDialogData data;
+    data.SetBackupExtension("abcdefghij");
+    EXPECT_STREQ(data.BackupExtension(), "abcdefg");
+}
+
+TEST_F(FileDialogDataTest, InitialNamesAreTidied) {
+    EXPECT_EQ(FileDialogData::TidyInitialName("C:"), "C:*");
+    EXPECT_EQ(FileDialogData::TidyInitialName("C:\\"), "C:\\*");
+    EXPECT_EQ(FileDialogData::TidyInitialName("\\\\:server\\\\pfad\\ "), "\\\\server\\pfad");
+    EXPECT_EQ(FileDialogData::TidyInitialName("/a//b/c.xdf"), "/a/b/c.xdf");
+}
+
+TEST_F(FileDialogDataTest, NameEntriesRoundTripThroughAContainer) {
+    const std::string file = temp.File("namen.xdf");
+    FileDialogData data;
+    {
+        XtdDataFile container;
+        ASSERT_EQ(container.CreateFile(file.c_str(), 0, ""), nullptr);
+        data.SetName("/m/erste.xdf", kSetNameEmptyToo);
+        ASSERT_EQ(data.SaveNameEntry(container, false), nullptr);
+        data.SetName("/m/zweite.txt", kSetNameEmptyToo);
+        ASSERT_EQ(data.SaveNameEntry(container, true), nullptr);
+        ASSERT_EQ(container.WriteText("kein Name", 5), nullptr);
+        ASSERT_EQ(container.Close(true), nullptr);
+    }
+    XtdDataFile container;
+    ASSERT_EQ(container.OpenFile(file.c_str(), false), nullptr);
+    FileDialogData loaded;
+    bool flag = true;
+    ASSERT_EQ(loaded.LoadNameEntry(0, container, &flag), nullptr);
+    EXPECT_FALSE(flag);
+    EXPECT_EQ(loaded.NameBuffer(), "/m/erste.xdf");
+    ASSERT_EQ(loaded.LoadNameEntry(1, container, &flag), nullptr);
+    EXPECT_TRUE(flag);
+    EXPECT_STREQ(loaded.GetName(), "/m/zweite.txt");
+    EXPECT_STREQ(loaded.LoadNameEntry(2, container, &flag), "Dateinamenseintrag nicht gefunden!");
+    EXPECT_EQ(loaded.NameBuffer(), "/m/zweite.txt");
+}
+
+// ---------------------------------------------------------------------------
+// Overwriting, backups and appending.
+
+TEST_F(FileDialogDataTest, OverwriteKeepsOneBackup) {
+    const std::string name = temp.File("werte.bak");
+    WriteWholeFile(name, Bytes("erste"));
+    FileDialogData data;
+    data.SetBackupExtension("bak");
+    ASSERT_TRUE(SaveRaw(data, name, kSaveModeOverwrite, "zweite"));
+    EXPECT_EQ(Text(name), "zweite");
+    EXPECT_EQ(Text(temp.File("werte.ba~")), "erste");
+    ASSERT_TRUE(SaveRaw(data, name, kSaveModeOverwrite, "dritte"));
+    EXPECT_EQ(Text(name), "dritte");
+    EXPECT_EQ(Text(temp.File("werte.ba~")), "zweite");
+    EXPECT_TRUE(driver.Boxes().empty());
+    EXPECT_EQ(data.GetOverrideName(), nullptr);
+    EXPECT_EQ(data.NameBuffer(), name);
+}
+
+TEST_F(FileDialogDataTest, NoBackupWithoutExtensionOrWhenAppending) {
+    const std::string name = temp.File("a.dat");
+    WriteWholeFile(name, Bytes("alt"));
+    FileDialogData data;
+    ASSERT_TRUE(SaveRaw(data, name, kSaveModeOverwrite, "neu"));
+    EXPECT_EQ(temp.Names().size(), 1u);
+
+    data.SetBackupExtension("bak");
+    ASSERT_TRUE(SaveRaw(data, name, kSaveModeAppend, "+mehr"));
+    EXPECT_EQ(Text(name), "neu+mehr");
+    ASSERT_TRUE(SaveRaw(data, name, 4, "+noch")); // append when it exists
+    EXPECT_EQ(Text(name), "neu+mehr+noch");
+    ASSERT_TRUE(SaveRaw(data, temp.File("b.dat"), 4, "b")); // else create
+    EXPECT_EQ(Text(temp.File("b.dat")), "b");
+    ASSERT_TRUE(SaveRaw(data, temp.File("c.dat"), 7, "c")); // numbered only when it exists
+    EXPECT_EQ(Text(temp.File("c.dat")), "c");
+    EXPECT_FALSE(Exists(temp.File("a.bak")));
+    EXPECT_EQ(temp.Names().size(), 3u);
+}
+
+TEST_F(FileDialogDataTest, AppendToMissingFileFails) {
+    FileDialogData data;
+    EXPECT_FALSE(SaveRaw(data, temp.File("fehlt.dat"), kSaveModeAppend, "x"));
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].caption, "Fehler beim Öffnen der Datei!");
+    EXPECT_EQ(data.GetOverrideName(), nullptr);
+}
+
+TEST_F(FileDialogDataTest, ExistingFileAsksAppendOrOverwrite) {
+    const std::string name = temp.File("q.dat");
+    WriteWholeFile(name, Bytes("alt"));
+    FileDialogData data;
+    driver.OnNextModal([](win::Window& d) { win::TestDriver::Click(d, IDC_SAVE_FIRST); });
+    ASSERT_TRUE(SaveRaw(data, name, 3, "+an"));
+    EXPECT_EQ(Text(name), "alt+an");
+    EXPECT_EQ(data.SelectFlags() & kSelectModeMask, static_cast<uint32_t>(kSaveModeAppend));
+
+    driver.OnNextModal([](win::Window& d) { win::TestDriver::Click(d, IDC_SAVE_OVERWRITE); });
+    ASSERT_TRUE(SaveRaw(data, name, 3, "neu"));
+    EXPECT_EQ(Text(name), "neu");
+
+    driver.OnNextModal([](win::Window& d) { win::TestDriver::Click(d, win::IDCANCEL); });
+    EXPECT_FALSE(SaveRaw(data, name, 3, "nie"));
+    EXPECT_EQ(Text(name), "neu");
+    EXPECT_EQ(data.SelectFlags(), 0u);
+    EXPECT_EQ(data.GetOverrideName(), nullptr);
+
+    // A new file is created without a question.
+    ASSERT_TRUE(SaveRaw(data, temp.File("neu.dat"), 3, "n"));
+    EXPECT_EQ(driver.ModalRuns(), 3);
+}
+
+// ---------------------------------------------------------------------------
+// Numbered names.
+
+TEST_F(FileDialogDataTest, NumberedSaveTakesTheFirstFreeName) {
+    WriteWholeFile(temp.File("serie001.xdf"), Bytes("1"));
+    WriteWholeFile(temp.File("serie002.xdf"), Bytes("2"));
+    FileDialogData data;
+    ASSERT_TRUE(SaveRaw(data, temp.File("serie.xdf"), kSaveModeNumbered, "3"));
+    EXPECT_EQ(Text(temp.File("serie003.xdf")), "3");
+    EXPECT_EQ(data.NameBuffer(), temp.File("serie003.xdf"));
+    EXPECT_FALSE(Exists(temp.File("serie.xdf")));
+
+    // A name with a counter keeps it and is used when it is free.
+    ASSERT_TRUE(SaveRaw(data, temp.File("lauf007.xdf"), kSaveModeNumbered, "7"));
+    EXPECT_EQ(Text(temp.File("lauf007.xdf")), "7");
+    ASSERT_TRUE(SaveRaw(data, temp.File("lauf007.xdf"), kSaveModeNumbered, "8"));
+    EXPECT_EQ(Text(temp.File("lauf008.xdf")), "8");
+    EXPECT_EQ(Text(temp.File("lauf007.xdf")), "7");
+}
+
+TEST_F(FileDialogDataTest, NumberingOverflowFails) {
+    WriteWholeFile(temp.File("serie998.xdf"), Bytes("a"));
+    WriteWholeFile(temp.File("serie999.xdf"), Bytes("b"));
+    FileDialogData data;
+    EXPECT_FALSE(SaveRaw(data, temp.File("serie998.xdf"), kSaveModeNumbered, "c"));
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].caption, "Fehler!");
+    EXPECT_NE(driver.Boxes()[0].text.find(kNumberingOverflow), std::string::npos);
+    EXPECT_EQ(Text(temp.File("serie998.xdf")), "a");
+    EXPECT_EQ(Text(temp.File("serie999.xdf")), "b");
+}
+
+TEST_F(FileDialogDataTest, SeriesNumbersFromTheSecondFile) {
+    const std::string name = temp.File("bild.bmp");
+    FileDialogData data;
+    data.SetName(name.c_str(), kSetNameEmptyToo);
+    data.SetSelectFlags(7);
+    FileNumbering numbering(data, 3);
+    EXPECT_EQ(numbering.Next(), nullptr);
+    EXPECT_EQ(data.NameBuffer(), name);
+    WriteWholeFile(name, Bytes("0"));
+    EXPECT_EQ(numbering.Next(), nullptr);
+    EXPECT_EQ(data.NameBuffer(), temp.File("bild001.bmp"));
+    WriteWholeFile(temp.File("bild001.bmp"), Bytes("1"));
+    WriteWholeFile(temp.File("bild002.bmp"), Bytes("x")); // someone else's file
+    EXPECT_EQ(numbering.Next(), nullptr);
+    EXPECT_EQ(data.NameBuffer(), temp.File("bild003.bmp"));
+
+    // Overwriting series count on without looking.
+    FileDialogData over;
+    over.SetName(name.c_str(), kSetNameEmptyToo);
+    over.SetSelectFlags(kSaveModeOverwrite);
+    FileNumbering overNumbering(over, 3);
+    EXPECT_EQ(overNumbering.Next(), nullptr);
+    EXPECT_EQ(overNumbering.Next(), nullptr);
+    EXPECT_EQ(over.NameBuffer(), temp.File("bild001.bmp"));
+    EXPECT_EQ(overNumbering.Next(), nullptr);
+    EXPECT_EQ(over.NameBuffer(), temp.File("bild002.bmp"));
+}
+
+TEST_F(FileDialogDataTest, SeriesAsksOnceAndRemembersTheAnswer) {
+    const std::string name = temp.File("s.bmp");
+    WriteWholeFile(temp.File("s001.bmp"), Bytes("1"));
+    FileDialogData data;
+    data.SetName(name.c_str(), kSetNameEmptyToo);
+    data.SetSelectFlags(kSaveModeAskNumbered);
+    FileNumbering numbering(data, 3);
+    EXPECT_EQ(numbering.Next(), nullptr);
+    driver.OnNextModal([](win::Window& d) { win::TestDriver::Click(d, IDC_SAVE_FIRST); });
+    EXPECT_EQ(numbering.Next(), nullptr);
+    EXPECT_EQ(data.NameBuffer(), temp.File("s002.bmp"));
+    EXPECT_EQ(data.SelectFlags() & kSelectModeMask, static_cast<uint32_t>(kSaveModeNumbered));
+
+    FileDialogData cancel;
+    cancel.SetName(name.c_str(), kSetNameEmptyToo);
+    cancel.SetSelectFlags(kSaveModeAskNumbered);
+    FileNumbering cancelled(cancel, 3);
+    EXPECT_EQ(cancelled.Next(), nullptr);
+    driver.OnNextModal([](win::Window& d) { win::TestDriver::Click(d, win::IDCANCEL); });
+    const char* result = cancelled.Next();
+    ASSERT_NE(result, nullptr);
+    EXPECT_STREQ(result, "");
+}
+
+// ---------------------------------------------------------------------------
+// Dialogs.
+
+TEST_F(FileDialogDataTest, OpenDialogRepeatsUntilAnExistingFileIsChosen) {
+    const std::string there = temp.File("da.xdf");
+    WriteWholeFile(there, Bytes("x"));
+    ScriptedFileDialogs dialogs;
+    dialogs.Choose({temp.File("weg.xdf")});
+    dialogs.Choose({there}, 2);
+    FileDialogData data;
+    data.SetFilter("Daten (*.xdf)|*.xdf|Alle Dateien  (*.*)|*.*|");
+    data.SetName(temp.File("vorher.xdf").c_str(), kSetNameEmptyToo);
+    ASSERT_TRUE(data.Select(kSelectOpenDialog, "Laden"));
+    EXPECT_EQ(data.NameBuffer(), there);
+    EXPECT_EQ(data.FilterIndex(), 2);
+    ASSERT_EQ(dialogs.requests.size(), 2u);
+    EXPECT_FALSE(dialogs.requests[0].save);
+    EXPECT_TRUE(dialogs.requests[0].mustExist);
+    EXPECT_EQ(dialogs.requests[0].title, "Laden");
+    EXPECT_EQ(dialogs.requests[0].initialName, temp.File("vorher.xdf"));
+    EXPECT_EQ(data.DialogFlags(), 0x28100Cu);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text.find(temp.File("weg.xdf") + " :\n\nDie Datei wurde nicht gefunden!"), 0u);
+
+    // Cancelling keeps the last name.
+    dialogs.Cancel();
+    EXPECT_FALSE(data.Select(kSelectOpenDialog, "Laden"));
+    EXPECT_EQ(data.NameBuffer(), there);
+}
+
+TEST_F(FileDialogDataTest, MultipleSelectionAndSaveDialogFlags) {
+    ScriptedFileDialogs dialogs;
+    dialogs.Choose({temp.File("a.txt"), temp.File("b.txt")});
+    FileDialogData data;
+    ASSERT_TRUE(data.Select(kSelectOpenDialog | kSelectMulti, "Laden"));
+    EXPECT_EQ(data.DialogFlags(), 0x28120Cu);
+    EXPECT_TRUE(dialogs.requests[0].multiSelect);
+    EXPECT_EQ(data.NameBuffer(), temp.File("a.txt"));
+    EXPECT_EQ(data.FurtherNames(), std::vector<std::string>{temp.File("b.txt")});
+
+    dialogs.Choose({temp.File("neu.xdf")});
+    data.SetFileType(kFileTypeXdf);
+    std::unique_ptr<DataFile> file = data.CreateDataFile(kSaveModeOverwrite | kSelectOpenNow, "Speichern", nullptr);
+    ASSERT_NE(file, nullptr);
+    EXPECT_NE(dynamic_cast<XtdDataFile*>(file.get()), nullptr);
+    EXPECT_TRUE(file->IsOpen());
+    EXPECT_TRUE(dialogs.requests[1].save);
+    EXPECT_TRUE(dialogs.requests[1].overwritePrompt);
+    EXPECT_EQ(data.DialogFlags(), 0x28000Eu);
+    file.reset();
+    EXPECT_TRUE(Exists(temp.File("neu.xdf")));
+
+    // Without 0x40 the object is made but not opened; an unknown type makes none.
+    dialogs.Choose({temp.File("spaeter.dat")});
+    data.SetFileType(kFileTypeRaw);
+    file = data.CreateDataFile(kSaveModeOverwrite, "Speichern", nullptr);
+    ASSERT_NE(file, nullptr);
+    EXPECT_FALSE(file->IsOpen());
+    EXPECT_NE(dynamic_cast<RandomFile*>(file.get()), nullptr);
+    dialogs.Choose({temp.File("x.dat")});
+    data.SetFileType(9);
+    EXPECT_EQ(data.CreateDataFile(kSaveModeOverwrite, "Speichern", nullptr), nullptr);
+}
+
+TEST_F(FileDialogDataTest, ReplaceAndRecreateTheDataFile) {
+    ScriptedFileDialogs dialogs;
+    FileDialogData data;
+    data.SetFileType(kFileTypeText);
+    const std::string name = temp.File("text.txt");
+    std::unique_ptr<DataFile> file = std::make_unique<RandomFile>();
+    data.SetOverrideName(name.c_str());
+    ASSERT_TRUE(data.ReplaceDataFile(file, kSaveModeOverwrite | kSelectOpenNow, "Speichern", nullptr));
+    EXPECT_TRUE(file->IsOpen());
+    EXPECT_EQ(data.GetOverrideName(), nullptr);
+    file.reset();
+    EXPECT_TRUE(Exists(name));
+    // The same name and flags again, without any dialog.
+    ASSERT_TRUE(data.RecreateDataFile(file));
+    EXPECT_TRUE(file->IsOpen());
+    EXPECT_TRUE(dialogs.requests.empty());
+    // A cancelled dialog leaves the pointer empty.
+    dialogs.Cancel();
+    EXPECT_FALSE(data.ReplaceDataFile(file, kSaveModeOverwrite | kSelectOpenNow, "Speichern", nullptr));
+    EXPECT_EQ(file, nullptr);
+    EXPECT_EQ(data.NameBuffer(), name);
+}
+
+TEST_F(FileDialogDataTest, FiltersBecomeDialogNameFilters) {
+    EXPECT_EQ(win::SplitFileFilter("Velquo Daten (*.xdf)|*.xdf|Textformate|*.txt;*.asc|Alle Dateien  (*.*)|*.*|"),
+              (std::vector<std::string>{"Velquo Daten (*.xdf) (*.xdf)", "Textformate (*.txt *.asc)",
+                                        "Alle Dateien  (*.*) (*.*)"}));
+    EXPECT_TRUE(win::SplitFileFilter("").empty());
+}
+
+// ---------------------------------------------------------------------------
+// Change check and file times.
+
+TEST_F(FileDialogDataTest, ChangedProjectFileAsksBeforeOverwriting) {
+    const std::string name = temp.File("projekt.dpr");
+    {
+        XtdDataFile make;
+        ASSERT_EQ(make.CreateFile(name.c_str(), 0, ""), nullptr);
+    }
+    TimedFileData project;
+    std::unique_ptr<DataFile> file;
+    // An empty container is opened as an empty project.
+    ASSERT_TRUE(project.OpenForRead(file, name.c_str(), true, "Laden"));
+    EXPECT_EQ(file, nullptr);
+    EXPECT_TRUE(driver.Boxes().empty());
+    ASSERT_NE(project.WriteTime(), TimedFileData::kUnknownTime);
+    project.SetBound(true);
+
+    // Someone else writes the file.
+    struct timespec times[2] = {{1000000, 0}, {1000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, win::PathToNative(name).c_str(), times, 0), 0);
+    driver.AnswerNextBox(win::IDNO);
+    EXPECT_FALSE(project.OpenForWrite(file, nullptr, "Projekt speichern", nullptr));
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].caption, "Projekt speichern");
+    EXPECT_NE(driver.Boxes()[0].text.find("Die Datei wurde seit dem letzten Zugriff geändert!"), std::string::npos);
+
+    driver.AnswerNextBox(win::IDYES);
+    ASSERT_TRUE(project.OpenForWrite(file, nullptr, "Projekt speichern", nullptr));
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(file->IsOpen());
+    file.reset();
+    project.RememberWriteTime();
+
+    // An unreadable time never asks.
+    driver.ClearBoxes();
+    ASSERT_EQ(::utimensat(AT_FDCWD, win::PathToNative(name).c_str(), times, 0), 0);
+    project.RememberWriteTime();
+    std::filesystem::remove(win::PathToNative(name));
+    project.RememberWriteTime();
+    EXPECT_EQ(project.WriteTime(), TimedFileData::kUnknownTime);
+    ASSERT_TRUE(project.OpenForWrite(file, nullptr, "Projekt speichern", nullptr));
+    EXPECT_TRUE(driver.Boxes().empty());
+}
+
+TEST_F(FileDialogDataTest, FileTimesInSecondsSince1601) {
+    EXPECT_DOUBLE_EQ(FileTimeToSeconds(0), 0.0);
+    EXPECT_DOUBLE_EQ(FileTimeToSeconds(10000000ull), 1.0);
+    EXPECT_NEAR(FileTimeToSeconds(116444736000000000ull), 11644473600.0, 1e-3);
+    const std::string name = temp.File("t.dat");
+    WriteWholeFile(name, Bytes("t"));
+    struct timespec times[2] = {{86400, 0}, {172800, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, win::PathToNative(name).c_str(), times, 0), 0);
+    double seconds = 0;
+    ASSERT_TRUE(GetFileTimeSeconds(name.c_str(), seconds, 2));
+    EXPECT_NEAR(seconds, 11644473600.0 + 172800.0, 1e-3);
+    ASSERT_TRUE(GetFileTimeSeconds(name.c_str(), seconds, 1));
+    EXPECT_NEAR(seconds, 11644473600.0 + 86400.0, 1e-3);
+    EXPECT_FALSE(GetFileTimeSeconds(temp.File("fehlt").c_str(), seconds, 2));
+}
+
+} // namespace
