@@ -26,15 +26,12 @@ struct Vector1Holder {
 LSqLinearFit::LSqLinearFit(double* params, int32_t n, int16_t* freeFlags, FitBasisFunc basis)
     : CoeffFit(params, n, freeFlags), basis(basis ? basis : PolyBasis) {}
 
-void LSqLinearFit::Fit() {
-    Vector1Holder rhs(paramCount);
-    LinearBegin(rhs.v);
-    std::vector<double> b(size_t(paramCount), 0.0);
-    // The walk: weight first (w² = 0 skips), then a NaN y skips.
+bool LSqLinearFit::NextUsedPoint(double& x, double& y, double& g) {
+    // Weight first (w² = 0 skips), then a NaN y skips.
     while (XYLeft() && WeightLeft()) {
-        const double x = CurrentX();
-        const double y = CurrentY();
-        double g = 1.0;
+        x = CurrentX();
+        y = CurrentY();
+        g = 1.0;
         if (HasWeights()) {
             const double w = CurrentWeight();
             g = w * w;
@@ -42,7 +39,17 @@ void LSqLinearFit::Fit() {
         xCursor.Next();
         yCursor.Next();
         AdvanceWeight();
-        if (g == 0.0 || std::isnan(y)) continue;
+        if (g != 0.0 && !std::isnan(y)) return true;
+    }
+    return false;
+}
+
+void LSqLinearFit::Fit() {
+    Vector1Holder rhs(paramCount);
+    LinearBegin(rhs.v);
+    std::vector<double> b(size_t(paramCount), 0.0);
+    double x = 0.0, y = 0.0, g = 1.0;
+    while (NextUsedPoint(x, y, g)) {
         basis(x, b.data(), paramCount);
         LinearAdd(b.data(), y, g, rhs.v);
     }
@@ -54,18 +61,8 @@ double LSqLinearFit::ChiSquare(int32_t mode) {
     std::vector<double> b(size_t(paramCount), 0.0);
     double sum = 0.0;
     uint64_t used = 0;
-    while (XYLeft() && WeightLeft()) {
-        const double x = CurrentX();
-        const double y = CurrentY();
-        double g = 1.0;
-        if (HasWeights()) {
-            const double w = CurrentWeight();
-            g = w * w;
-        }
-        xCursor.Next();
-        yCursor.Next();
-        AdvanceWeight();
-        if (g == 0.0 || std::isnan(y)) continue;
+    double x = 0.0, y = 0.0, g = 1.0;
+    while (NextUsedPoint(x, y, g)) {
         basis(x, b.data(), paramCount);
         double r = y;
         for (int32_t i = 0; i < paramCount; ++i)

@@ -29,6 +29,11 @@ public:
 
 protected:
     FitBasisFunc basis;
+
+private:
+    // Steps to the next point that counts (weight not 0, y not NaN) and gives its
+    // x, y and weight square g; false when the points are used up.
+    bool NextUsedPoint(double& x, double& y, double& g);
 };
 
 class LSqLinear2DFit : public CoeffFit {

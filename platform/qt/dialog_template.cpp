@@ -16,7 +16,6 @@ std::map<int, DialogTemplate>& Registry() {
 }
 
 using resource_text::ParseNumber;
-using resource_text::SplitLine;
 
 const std::map<std::string, uint32_t>& StyleNames() {
     static const std::map<std::string, uint32_t> names = {
@@ -97,26 +96,17 @@ const DialogTemplate* FindDialogTemplate(int id) {
 int RegisterDialogTemplates(const std::string& text, std::string* error) {
     std::vector<DialogTemplate> parsed;
     DialogTemplate* open = nullptr;
-    std::stringstream lines(text);
-    std::string line;
-    int lineNo = 0;
-    auto fail = [&](const char* why) {
-        if (error) *error = "line " + std::to_string(lineNo) + ": " + why;
-        return -1;
-    };
-    while (std::getline(lines, line)) {
-        ++lineNo;
-        std::vector<std::string> w;
-        std::vector<bool> q;
-        if (!SplitLine(line, w, q)) return fail("unclosed quote");
-        if (w.empty() || (!q[0] && w[0][0] == '#')) continue;
+    resource_text::LineReader lines(text, error);
+    std::vector<std::string> w;
+    std::vector<bool> q;
+    while (lines.Next(w, q)) {
         const std::string& key = w[0];
         if (key == "DIALOG") {
-            if (open) return fail("DIALOG inside DIALOG");
+            if (open) return lines.Fail("DIALOG inside DIALOG");
             long long n[5];
-            if (w.size() < 7 || !q[6]) return fail("DIALOG needs id x y cx cy \"caption\"");
+            if (w.size() < 7 || !q[6]) return lines.Fail("DIALOG needs id x y cx cy \"caption\"");
             for (int i = 0; i < 5; ++i)
-                if (!ParseNumber(w[1 + i], n[i])) return fail("bad number");
+                if (!ParseNumber(w[1 + i], n[i])) return lines.Fail("bad number");
             DialogTemplate t;
             t.id = static_cast<int>(n[0]);
             t.x = static_cast<int>(n[1]);
@@ -124,25 +114,25 @@ int RegisterDialogTemplates(const std::string& text, std::string* error) {
             t.cx = static_cast<int>(n[3]);
             t.cy = static_cast<int>(n[4]);
             t.caption = w[6];
-            if (w.size() > 7 && !ParseStyle(w[7], t.style)) return fail("bad style");
+            if (w.size() > 7 && !ParseStyle(w[7], t.style)) return lines.Fail("bad style");
             parsed.push_back(std::move(t));
             open = &parsed.back();
         } else if (key == "FONT") {
             long long size = 0;
-            if (!open || w.size() < 3 || !ParseNumber(w[1], size)) return fail("bad FONT");
+            if (!open || w.size() < 3 || !ParseNumber(w[1], size)) return lines.Fail("bad FONT");
             open->fontSize = static_cast<int>(size);
             open->fontName = w[2];
         } else if (key == "END") {
-            if (!open) return fail("END without DIALOG");
+            if (!open) return lines.Fail("END without DIALOG");
             open = nullptr;
         } else {
             auto kind = KindNames().find(key);
-            if (kind == KindNames().end()) return fail("unknown item");
-            if (!open) return fail("control outside DIALOG");
-            if (w.size() < 7 || !q[6]) return fail("control needs id x y cx cy \"text\"");
+            if (kind == KindNames().end()) return lines.Fail("unknown item");
+            if (!open) return lines.Fail("control outside DIALOG");
+            if (w.size() < 7 || !q[6]) return lines.Fail("control needs id x y cx cy \"text\"");
             long long n[5];
             for (int i = 0; i < 5; ++i)
-                if (!ParseNumber(w[1 + i], n[i])) return fail("bad number");
+                if (!ParseNumber(w[1 + i], n[i])) return lines.Fail("bad number");
             ControlTemplate c;
             c.kind = kind->second;
             c.id = static_cast<int>(n[0]);
@@ -151,12 +141,13 @@ int RegisterDialogTemplates(const std::string& text, std::string* error) {
             c.cx = static_cast<int>(n[3]);
             c.cy = static_cast<int>(n[4]);
             c.text = w[6];
-            if (w.size() > 7 && !ParseStyle(w[7], c.style)) return fail("bad style");
+            if (w.size() > 7 && !ParseStyle(w[7], c.style)) return lines.Fail("bad style");
             if (w.size() > 8) c.className = w[8];
             open->controls.push_back(std::move(c));
         }
     }
-    if (open) return fail("DIALOG without END");
+    if (lines.Failed()) return -1;
+    if (open) return lines.Fail("DIALOG without END");
     for (DialogTemplate& t : parsed) RegisterDialogTemplate(std::move(t));
     return static_cast<int>(parsed.size());
 }

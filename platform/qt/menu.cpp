@@ -10,7 +10,6 @@
 #include <QMenu>
 
 #include <map>
-#include <sstream>
 
 namespace win {
 namespace {
@@ -98,51 +97,43 @@ int RegisterMenuTemplates(const std::string& text, std::string* error) {
     std::vector<MenuTemplate> parsed;
     // The item lists being filled: the menu's own, then each open popup's.
     std::vector<std::vector<MenuItem>*> open;
-    std::stringstream lines(text);
-    std::string line;
-    int lineNo = 0;
-    auto fail = [&](const char* why) {
-        if (error) *error = "line " + std::to_string(lineNo) + ": " + why;
-        return -1;
-    };
-    while (std::getline(lines, line)) {
-        ++lineNo;
-        std::vector<std::string> w;
-        std::vector<bool> q;
-        if (!SplitLine(line, w, q)) return fail("unclosed quote");
-        if (IsBlankOrComment(w, q)) continue;
+    resource_text::LineReader lines(text, error);
+    std::vector<std::string> w;
+    std::vector<bool> q;
+    while (lines.Next(w, q)) {
         const std::string& key = w[0];
         long long id = 0;
         if (key == "MENU") {
-            if (!open.empty()) return fail("MENU inside MENU");
-            if (w.size() != 2 || !ParseNumber(w[1], id)) return fail("MENU needs an id");
+            if (!open.empty()) return lines.Fail("MENU inside MENU");
+            if (w.size() != 2 || !ParseNumber(w[1], id)) return lines.Fail("MENU needs an id");
             parsed.push_back(MenuTemplate{static_cast<int>(id), {}});
             open.push_back(&parsed.back().items);
         } else if (key == "END") {
-            if (open.empty()) return fail("END without MENU");
+            if (open.empty()) return lines.Fail("END without MENU");
             open.pop_back();
         } else if (open.empty()) {
-            return fail("item outside MENU");
+            return lines.Fail("item outside MENU");
         } else if (key == "SEPARATOR") {
             open.back()->push_back(MenuItem{0, {}, MF_SEPARATOR, {}});
         } else if (key == "POPUP") {
-            if (w.size() < 2 || !q[1]) return fail("POPUP needs \"text\"");
+            if (w.size() < 2 || !q[1]) return lines.Fail("POPUP needs \"text\"");
             open.back()->push_back(MenuItem{0, w[1], MF_POPUP, {}});
             open.push_back(&open.back()->back().items);
         } else if (key == "ITEM") {
-            if (w.size() < 3 || !ParseNumber(w[1], id) || !q[2]) return fail("ITEM needs id \"text\"");
+            if (w.size() < 3 || !ParseNumber(w[1], id) || !q[2]) return lines.Fail("ITEM needs id \"text\"");
             MenuItem item{static_cast<int>(id), w[2], MF_STRING, {}};
             for (std::size_t i = 3; i < w.size(); ++i) {
                 if (w[i] == "GRAYED") item.flags |= MF_GRAYED;
                 else if (w[i] == "CHECKED") item.flags |= MF_CHECKED;
-                else return fail("unknown item flag");
+                else return lines.Fail("unknown item flag");
             }
             open.back()->push_back(std::move(item));
         } else {
-            return fail("unknown item");
+            return lines.Fail("unknown item");
         }
     }
-    if (!open.empty()) return fail("MENU without END");
+    if (lines.Failed()) return -1;
+    if (!open.empty()) return lines.Fail("MENU without END");
     for (MenuTemplate& t : parsed) RegisterMenuTemplate(std::move(t));
     return static_cast<int>(parsed.size());
 }

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -58,5 +59,42 @@ inline bool ParseNumber(const std::string& word, long long& value) {
 inline bool IsBlankOrComment(const std::vector<std::string>& words, const std::vector<bool>& quoted) {
     return words.empty() || (!quoted[0] && words[0][0] == '#');
 }
+
+// Reads a resource text line by line, giving the words of every line that is
+// neither blank nor a comment, and words failures as "line N: why".
+class LineReader {
+public:
+    LineReader(const std::string& text, std::string* error) : lines_(text), error_(error) {}
+
+    // The words of the next line; false at the end, or on an unclosed quote (then
+    // Failed() is true and the error is set).
+    bool Next(std::vector<std::string>& words, std::vector<bool>& quoted) {
+        std::string line;
+        while (std::getline(lines_, line)) {
+            ++lineNo_;
+            words.clear();
+            quoted.clear();
+            if (!SplitLine(line, words, quoted)) {
+                Fail("unclosed quote");
+                return false;
+            }
+            if (!IsBlankOrComment(words, quoted)) return true;
+        }
+        return false;
+    }
+    // Records why the current line is wrong; -1, the readers' failure result.
+    int Fail(const char* why) {
+        failed_ = true;
+        if (error_) *error_ = "line " + std::to_string(lineNo_) + ": " + why;
+        return -1;
+    }
+    bool Failed() const { return failed_; }
+
+private:
+    std::stringstream lines_;
+    std::string* error_;
+    int lineNo_ = 0;
+    bool failed_ = false;
+};
 
 } // namespace win::resource_text
