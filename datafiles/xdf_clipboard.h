@@ -5,7 +5,7 @@
 
 #include "datafiles/clip_formats.h"
 #include "datafiles/xdf_mem_file.h"
-#include "platform/qt/win_types.h"
+#include "platform/base/win_types.h"
 
 #include <cstddef>
 #include <cstdint>

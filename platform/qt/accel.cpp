@@ -2,7 +2,7 @@
 #include "platform/qt/accel.h"
 
 #include "platform/qt/keys.h"
-#include "platform/qt/win_constants.h"
+#include "platform/base/win_constants.h"
 #include "platform/qt/window.h"
 
 #include <map>

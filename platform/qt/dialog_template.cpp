@@ -2,7 +2,7 @@
 #include "platform/qt/dialog_template.h"
 
 #include "platform/qt/resource_text_p.h"
-#include "platform/qt/win_constants.h"
+#include "platform/base/win_constants.h"
 
 #include <map>
 #include <sstream>

@@ -1,7 +1,7 @@
 // Icon resources by id.
 #include "platform/qt/icon.h"
 
-#include "platform/qt/win_constants.h"
+#include "platform/base/win_constants.h"
 #include "platform/qt/window.h"
 
 #include <map>

@@ -1,7 +1,7 @@
 // The key table: Qt keys and virtual-key codes, and the modifier state.
 #include "platform/qt/keys.h"
 
-#include "platform/qt/win_constants.h"
+#include "platform/base/win_constants.h"
 
 #include <QGuiApplication>
 

@@ -4,7 +4,7 @@
 // answer popup menus through a hook instead of a user.
 #pragma once
 
-#include "platform/qt/win_constants.h"
+#include "platform/base/win_constants.h"
 #include "platform/qt/win_types.h"
 
 #include <functional>

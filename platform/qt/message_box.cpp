@@ -3,7 +3,7 @@
 #include "platform/qt/message_box.h"
 
 #include "platform/qt/qtext.h"
-#include "platform/qt/win_constants.h"
+#include "platform/base/win_constants.h"
 #include "platform/qt/window.h"
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 // REG_BINARY); texts are program text (Windows-1252) and stored as Unicode.
 #pragma once
 
-#include "platform/qt/win_constants.h"
+#include "platform/base/win_constants.h"
 
 #include <cstdint>
 #include <memory>

@@ -11,7 +11,7 @@
 //         win::OnMessage<&MyDialog::EvFocusRequest>(win::WM_USER + 163));
 #pragma once
 
-#include "platform/qt/win_constants.h"
+#include "platform/base/win_constants.h"
 #include "platform/qt/win_types.h"
 
 #include <cstddef>

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "platform/qt/response_table.h"
-#include "platform/qt/win_constants.h"
+#include "platform/base/win_constants.h"
 #include "platform/qt/win_types.h"
 
 #include <QPointer>

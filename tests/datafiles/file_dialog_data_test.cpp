@@ -10,7 +10,7 @@
 #include "datafiles/xdf_container.h"
 #include "platform/files/native_path.h"
 #include "platform/qt/file_dialog.h"
-#include "platform/qt/win_constants.h"
+#include "platform/base/win_constants.h"
 #include "platform/testing/test_driver.h"
 #include "temp_folder.h"
 

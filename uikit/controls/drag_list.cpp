@@ -3,7 +3,7 @@
 #include "uikit/controls/drag_list.h"
 
 #include "platform/qt/keys.h"
-#include "platform/qt/win_constants.h"
+#include "platform/base/win_constants.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 #include "uikit/dialogs/help_services.h"
 
 #include "platform/qt/help.h"
-#include "platform/qt/win_constants.h"
+#include "platform/base/win_constants.h"
 
 namespace {
 int32_t& CurrentContext() {

@@ -3,7 +3,7 @@
 
 #include "platform/qt/accel.h"
 #include "platform/qt/menu.h"
-#include "platform/qt/win_constants.h"
+#include "platform/base/win_constants.h"
 #include "uikit/dialogs/auto_dialogs.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/progress_dialog.h"
