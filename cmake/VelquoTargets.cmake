@@ -2,20 +2,31 @@
 # Windows-1252, so string literals written in UTF-8 sources are compiled to CP1252
 # bytes; warnings are on and our code is kept free of them.
 
+option(VELQUO_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+if(VELQUO_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 function(velquo_target_options target)
   target_compile_options(${target} PRIVATE
     -finput-charset=UTF-8 -fexec-charset=CP1252
     -Wall -Wextra)
 endfunction()
 
-# velquo_library(<name> <folder...>): a static library of every source below the
-# folders (relative to the current source dir), with the folder root as include root.
+# velquo_library(<name> <folder...> [EXCLUDE <folder...>]): a static library of
+# every source below the folders (relative to the current source dir), without
+# the sources below the excluded folders (sub-libraries of their own).
 function(velquo_library name)
+  cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
   set(sources)
-  foreach(dir IN LISTS ARGN)
+  foreach(dir IN LISTS ARG_UNPARSED_ARGUMENTS)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS
       ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.h)
     list(APPEND sources ${found})
+  endforeach()
+  foreach(dir IN LISTS ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/(\\./)?${dir}/")
   endforeach()
   list(FILTER sources INCLUDE REGEX "\\.cpp$")
   if(NOT sources)
@@ -26,20 +37,29 @@ function(velquo_library name)
   velquo_target_options(${name})
 endfunction()
 
-# velquo_test(<name> LIBS <libs...>): one test executable of every *_test.cpp below
-# the current folder, with the Qt test main, registered with CTest.
+# velquo_test(<name> LIBS <libs...> [QT] [SOURCES <extra...>]): one test
+# executable of the *.cpp files in the current folder (sub-folders are test
+# executables of their own) and the extra sources, registered with CTest as one
+# entry. Tests of libraries without windows get the plain test main; QT gives the
+# main with a QApplication on the offscreen platform. Tests are compiled with
+# -Og: quick to build, still fast to run.
 function(velquo_test name)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
-    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  cmake_parse_arguments(ARG "QT" "" "LIBS;SOURCES" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(APPEND sources ${ARG_SOURCES})
   if(NOT sources)
     return()
   endif()
   add_executable(${name} ${sources})
   velquo_target_options(${name})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} velquo_testmain GTest::gtest GTest::gmock)
+  target_compile_options(${name} PRIVATE -Og)
+  if(ARG_QT)
+    set(main velquo_testmain_qt)
+  else()
+    set(main velquo_testmain)
+  endif()
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} ${main} GTest::gtest GTest::gmock)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-  gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 900)
 endfunction()

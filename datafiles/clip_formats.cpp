@@ -2,7 +2,7 @@
 #include "datafiles/clip_formats.h"
 
 #include "datafiles/xdf_layout.h"
-#include "platform/qt/clipboard.h"
+#include "platform/base/clipboard.h"
 
 const char* const VelquoClipFormats[kClipFormatCount] = {
     "Velquo-Achse",          "Velquo-Kurve",          "Velquo-Diagramm",   "Velquo-Plot",

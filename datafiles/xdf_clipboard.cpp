@@ -9,9 +9,8 @@
 #include "core/datasets/dset.h"
 #include "core/strings/new_str.h"
 #include "datafiles/file_errors.h"
-#include "platform/qt/clipboard.h"
+#include "platform/base/clipboard.h"
 
-#include <QImage>
 
 #include <algorithm>
 #include <climits>
@@ -175,13 +174,6 @@ const char* CopyTextToClipboard(win::HWND window, const char* text, bool emptyFi
     if (!win::Clipboard::Open(window)) return kClipBlockedText;
     bool ok = !emptyFirst || win::Clipboard::Empty();
     ok = ok && win::Clipboard::SetData(win::CF_TEXT, text, std::strlen(text) + 1);
-    win::Clipboard::Close();
-    return ok ? nullptr : kClipCannotCopyText;
-}
-
-const char* CopyBitmapToClipboard(win::HWND window, const QImage& bitmap) {
-    if (!win::Clipboard::Open(window)) return kClipBlockedText;
-    const bool ok = win::Clipboard::Empty() && win::Clipboard::SetImage(bitmap);
     win::Clipboard::Close();
     return ok ? nullptr : kClipCannotCopyText;
 }

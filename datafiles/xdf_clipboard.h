@@ -14,7 +14,6 @@
 class Arry;
 class d3DPtrSet;
 class NewStr;
-class QImage;
 
 #pragma pack(push, 1)
 // The header of a private format's block; the data follow, then the text with
@@ -76,8 +75,6 @@ const char* PutXdfOnClipboard(win::HWND window, const void* data, uint64_t lengt
                               int32_t formatIndex);
 // A text as plain text; nothing for a null text.
 const char* CopyTextToClipboard(win::HWND window, const char* text, bool emptyFirst);
-// Empties the clipboard and puts the image on it.
-const char* CopyBitmapToClipboard(win::HWND window, const QImage& bitmap);
 // The plain text of the clipboard.
 const char* GetClipboardText(win::HWND window, NewStr& text);
 // Up to `size` bytes of the data part of a private block (format number as

@@ -1,40 +1,27 @@
-// The main of every test executable: a QApplication on the offscreen platform and
-// a temporary settings folder, so no test touches the user's real settings or
-// needs a display.
-#include "platform/qt/app.h"
-
-#include <QApplication>
-#include <QSettings>
-#include <QTemporaryDir>
-
+// The main of the test executables without windows: no Qt, a temporary folder as
+// the user's configuration folder, and the "C" locale for numbers whatever the
+// desktop's locale is.
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include <stdlib.h>
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QTemporaryDir settingsDir;
-    // A test that starts this executable again hands it its settings folder, so
-    // the second process sees what the first one stored.
-    const char* given = std::getenv("VELQUO_TEST_SETTINGS_DIR");
-    const QString settingsPath = given && *given ? QString::fromLocal8Bit(given) : settingsDir.path();
-    if (given || settingsDir.isValid()) {
-        const QByteArray path = settingsPath.toLocal8Bit();
-        setenv("XDG_CONFIG_HOME", path.constData(), 1);
-        setenv("VELQUO_TEST_SETTINGS_DIR", path.constData(), 1);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsPath);
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsPath);
-        // The machine-wide settings (read-only to the program) get a folder of their own.
-        QSettings::setPath(QSettings::IniFormat, QSettings::SystemScope, settingsPath + "/system");
-        QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, settingsPath + "/system");
-    }
-    QApplication app(argc, argv);
-    // Qt sets the process locale from the environment; the program's number
-    // formatting and parsing rely on the "C" locale.
+    std::string pattern = (std::filesystem::temp_directory_path() / "velquo-test-XXXXXX").string();
+    const char* made = mkdtemp(pattern.data());
+    if (made) setenv("XDG_CONFIG_HOME", made, 1);
+    std::setlocale(LC_ALL, "");
     std::setlocale(LC_NUMERIC, "C");
-    // The window layer's keyboard pre-filter is installed on the application.
-    win::App::Instance();
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    if (made) {
+        std::error_code ignored;
+        std::filesystem::remove_all(made, ignored);
+    }
+    return result;
 }

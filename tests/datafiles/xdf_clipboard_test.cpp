@@ -7,7 +7,7 @@
 #include "core/datasets/dptr_set.h"
 #include "core/strings/new_str.h"
 #include "datafiles/file_errors.h"
-#include "platform/qt/clipboard.h"
+#include "platform/base/clipboard.h"
 #include "array_slots.h"
 #include "temp_folder.h"
 

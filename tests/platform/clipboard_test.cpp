@@ -1,7 +1,7 @@
 // Tests of the clipboard layer: registered names as MIME types, every format of one
 // copy in one set of MIME data, program text converted from Windows-1252, and the
 // exclusive open.
-#include "platform/qt/clipboard.h"
+#include "platform/qt/system_clipboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -25,9 +25,9 @@ TEST(ClipboardTest, RegisteredNamesBecomeMimeTypes) {
     EXPECT_EQ(Clipboard::RegisterFormat("VELQUO-TEST a"), a);
     EXPECT_NE(Clipboard::RegisterFormat("Velquo-Test B"), a);
     EXPECT_EQ(Clipboard::RegisterFormat(""), 0u);
-    EXPECT_EQ(Clipboard::MimeType(a), QStringLiteral("application/x-velquo-Velquo-Test%20A"));
-    EXPECT_EQ(Clipboard::MimeType(win::CF_TEXT), QStringLiteral("text/plain"));
-    EXPECT_TRUE(Clipboard::MimeType(0x1234).isEmpty());
+    EXPECT_EQ(win::SystemClipboard::MimeType(a), QStringLiteral("application/x-velquo-Velquo-Test%20A"));
+    EXPECT_EQ(win::SystemClipboard::MimeType(win::CF_TEXT), QStringLiteral("text/plain"));
+    EXPECT_TRUE(win::SystemClipboard::MimeType(0x1234).isEmpty());
 }
 
 TEST(ClipboardTest, TheFormatsOfOneCopyTravelTogether) {
@@ -49,10 +49,10 @@ TEST(ClipboardTest, TheFormatsOfOneCopyTravelTogether) {
 
     const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
     ASSERT_NE(mime, nullptr);
-    EXPECT_TRUE(mime->hasFormat(Clipboard::MimeType(a)));
-    EXPECT_TRUE(mime->hasFormat(Clipboard::MimeType(b)));
+    EXPECT_TRUE(mime->hasFormat(win::SystemClipboard::MimeType(a)));
+    EXPECT_TRUE(mime->hasFormat(win::SystemClipboard::MimeType(b)));
     EXPECT_EQ(mime->text(), QString::fromStdU16String(u"Größe €"));
-    EXPECT_EQ(mime->data(Clipboard::MimeType(a)), QByteArray(bytes, 3));
+    EXPECT_EQ(mime->data(win::SystemClipboard::MimeType(a)), QByteArray(bytes, 3));
 
     std::vector<char> data;
     EXPECT_FALSE(Clipboard::GetData(a, data)); // only while open
@@ -68,7 +68,7 @@ TEST(ClipboardTest, TheFormatsOfOneCopyTravelTogether) {
     // Adding without emptying keeps the others.
     ASSERT_TRUE(Clipboard::SetData(win::CF_TEXT, "neu", 4));
     ASSERT_TRUE(Clipboard::Close());
-    EXPECT_TRUE(QGuiApplication::clipboard()->mimeData()->hasFormat(Clipboard::MimeType(a)));
+    EXPECT_TRUE(QGuiApplication::clipboard()->mimeData()->hasFormat(win::SystemClipboard::MimeType(a)));
     EXPECT_TRUE(Clipboard::IsFormatAvailable(b));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("neu"));
 
@@ -84,7 +84,7 @@ TEST(ClipboardTest, ImagesGoOnAsImages) {
     image.fill(Qt::red);
     ASSERT_TRUE(Clipboard::Open(kOwner));
     ASSERT_TRUE(Clipboard::Empty());
-    ASSERT_TRUE(Clipboard::SetImage(image));
+    ASSERT_TRUE(win::SystemClipboard::SetImage(image));
     ASSERT_TRUE(Clipboard::Close());
     EXPECT_TRUE(Clipboard::IsFormatAvailable(win::CF_DIB));
     EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(4, 3));

@@ -1,4 +1,4 @@
-#include "image/window/tile_partition.h"
+#include "image/window/geometry/tile_partition.h"
 
 #include <gtest/gtest.h>
 

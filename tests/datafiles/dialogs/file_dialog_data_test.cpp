@@ -2,11 +2,11 @@
 // overwritten files, appending, numbered names and series, the save query on an
 // existing file, the scripted open and save dialogs, and the change check of a
 // bound file.
-#include "datafiles/file_dialog_data.h"
+#include "datafiles/dialogs/file_dialog_data.h"
 
 #include "datafiles/data_file.h"
 #include "datafiles/random_file.h"
-#include "datafiles/save_query_dialogs.h"
+#include "datafiles/dialogs/save_query_dialogs.h"
 #include "datafiles/xdf_container.h"
 #include "platform/files/native_path.h"
 #include "platform/qt/file_dialog.h"

@@ -1,7 +1,7 @@
 // The comment dialog (line, four lines, growing text, caller's template; check
 // box, skip button, font keys, layout) and the save query, run modally over a
 // main window with the test driver acting as the user; the comment-line helpers.
-#include "datafiles/save_query_dialogs.h"
+#include "datafiles/dialogs/save_query_dialogs.h"
 
 #include "core/strings/new_str.h"
 #include "platform/qt/app.h"

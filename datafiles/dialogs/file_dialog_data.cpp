@@ -1,4 +1,4 @@
-#include "datafiles/file_dialog_data.h"
+#include "datafiles/dialogs/file_dialog_data.h"
 
 #include "core/strings/new_str.h"
 #include "datafiles/ascii_file.h"
@@ -8,7 +8,7 @@
 #include "datafiles/file_handles.h"
 #include "datafiles/path_names.h"
 #include "datafiles/random_file.h"
-#include "datafiles/save_query_dialogs.h"
+#include "datafiles/dialogs/save_query_dialogs.h"
 #include "datafiles/xdf_container.h"
 #include "platform/files/native_path.h"
 #include "platform/qt/file_dialog.h"

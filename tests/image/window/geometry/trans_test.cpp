@@ -1,4 +1,4 @@
-#include "image/window/trans.h"
+#include "image/window/geometry/trans.h"
 
 #include <gtest/gtest.h>
 

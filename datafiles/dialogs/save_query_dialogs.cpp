@@ -1,5 +1,5 @@
 // The comment dialog, the save query, their templates and the comment-line helpers.
-#include "datafiles/save_query_dialogs.h"
+#include "datafiles/dialogs/save_query_dialogs.h"
 
 #include "core/strings/new_str.h"
 #include "platform/qt/accel.h"

@@ -1,5 +1,5 @@
 // Sub-pixel rounding and tile partitions.
-#include "image/window/tile_partition.h"
+#include "image/window/geometry/tile_partition.h"
 
 #include <algorithm>
 

@@ -1,0 +1,30 @@
+// The desktop's clipboard behind win::Clipboard: the formats set between Open and
+// Close are collected in one set of MIME data and handed to Qt at Close, so other
+// processes of the program on the same desktop see the private formats.
+#pragma once
+
+#include "platform/base/clipboard.h"
+
+class QImage;
+class QString;
+
+namespace win {
+
+// A registered format name becomes the MIME type kPrivateMimePrefix + name
+// (characters outside letters, digits and "-._+" written as %XX), so the formats
+// of one copy travel together in one set of MIME data.
+inline constexpr const char* kPrivateMimePrefix = "application/x-velquo-";
+
+class SystemClipboard {
+public:
+    // Makes the desktop's clipboard the one win::Clipboard uses; the program and
+    // the tests with windows call it once a QGuiApplication exists.
+    static void Install();
+    // The MIME type of a format: "text/plain" for CF_TEXT, "image/png" for CF_DIB,
+    // the private type of a registered format, empty for anything else.
+    static QString MimeType(UINT format);
+    // Puts an image in the pending change set; only while open and installed.
+    static bool SetImage(const QImage& image);
+};
+
+} // namespace win

@@ -1,0 +1,42 @@
+// The main of the test executables with windows: a QApplication on the offscreen
+// platform, the desktop's clipboard and a temporary settings folder, so no test
+// touches the user's real settings or needs a display.
+#include "platform/qt/app.h"
+#include "platform/qt/system_clipboard.h"
+
+#include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QTemporaryDir settingsDir;
+    // A test that starts this executable again hands it its settings folder, so
+    // the second process sees what the first one stored.
+    const char* given = std::getenv("VELQUO_TEST_SETTINGS_DIR");
+    const QString settingsPath = given && *given ? QString::fromLocal8Bit(given) : settingsDir.path();
+    if (given || settingsDir.isValid()) {
+        const QByteArray path = settingsPath.toLocal8Bit();
+        setenv("XDG_CONFIG_HOME", path.constData(), 1);
+        setenv("VELQUO_TEST_SETTINGS_DIR", path.constData(), 1);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsPath);
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsPath);
+        // The machine-wide settings (read-only to the program) get a folder of their own.
+        QSettings::setPath(QSettings::IniFormat, QSettings::SystemScope, settingsPath + "/system");
+        QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, settingsPath + "/system");
+    }
+    QApplication app(argc, argv);
+    // Qt sets the process locale from the environment; the program's number
+    // formatting and parsing rely on the "C" locale.
+    std::setlocale(LC_NUMERIC, "C");
+    // The window layer's keyboard pre-filter is installed on the application.
+    win::App::Instance();
+    win::SystemClipboard::Install();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
