@@ -63,3 +63,23 @@ function(velquo_test name)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 900)
 endfunction()
+
+# velquo_resources(<target> <folder> <function>): compiles the resource texts of
+# resources/<folder>/ (*.dlg, *.menu, *.accel, *.str) into <target> and defines
+# `void <function>()`, which registers them once.
+function(velquo_resources target folder function)
+  set(root ${PROJECT_SOURCE_DIR}/resources)
+  file(GLOB texts CONFIGURE_DEPENDS
+    ${root}/${folder}/*.dlg ${root}/${folder}/*.menu ${root}/${folder}/*.accel ${root}/${folder}/*.str)
+  list(SORT texts)
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${function}.list)
+  string(REPLACE ";" "\n" lines "${texts}")
+  file(CONFIGURE OUTPUT ${list_file} CONTENT "${lines}\n")
+  set(output ${CMAKE_CURRENT_BINARY_DIR}/${function}.cpp)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -DOUTPUT=${output} -DFUNCTION=${function} -DROOT=${root} -DLIST=${list_file}
+            -P ${PROJECT_SOURCE_DIR}/cmake/EmbedResources.cmake
+    DEPENDS ${texts} ${list_file} ${PROJECT_SOURCE_DIR}/cmake/EmbedResources.cmake
+    COMMENT "Embedding the resources of ${folder}")
+  target_sources(${target} PRIVATE ${output})
+endfunction()

@@ -71,116 +71,8 @@ private:
 
 namespace {
 
-constexpr int kCornerStatic1 = 65401, kCornerStatic2 = 65402;
-
-ControlTemplate Label(const char* text, int x, int y, int cx) {
-    return {-1, ControlKind::Static, text, x, y, cx, 9, 0, {}};
-}
-
-ControlTemplate Push(int id, const char* text, int x, int y, uint32_t style = 0) {
-    return {id, ControlKind::Button, text, x, y, 60, 14, style | WS_TABSTOP, {}};
-}
-
-ControlTemplate LineItem(int id, int y) {
-    return {id, ControlKind::Edit, "", 7, y, 246, 12, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, {}};
-}
-
-ControlTemplate CheckItem(int y, int cx) {
-    return {IDC_COMMENT_CHECK, ControlKind::CheckBox, "", 7, y, cx, 10, BS_AUTOCHECKBOX | WS_TABSTOP, {}};
-}
-
 // The two small statics in the lower right corner of a resizable dialog.
-void AddCornerStatics(DialogTemplate& t) {
-    t.controls.push_back({kCornerStatic1, ControlKind::Static, "", t.cx - 4, t.cy - 4, 4, 4, 0, {}});
-    t.controls.push_back({kCornerStatic2, ControlKind::Static, "", t.cx - 8, t.cy - 4, 4, 4, 0, {}});
-}
-
-void RegisterCommentTemplates() {
-    DialogTemplate lines;
-    lines.id = kCommentLinesTemplate;
-    lines.caption = "Datei-Kommentare";
-    lines.cx = 260;
-    lines.cy = 116;
-    lines.controls = {Label("&Kommentar(e):", 7, 6, 120),
-                      LineItem(IDC_COMMENT_LINE1, 17),
-                      LineItem(IDC_COMMENT_LINE1 + 1, 32),
-                      LineItem(IDC_COMMENT_LINE1 + 2, 47),
-                      LineItem(IDC_COMMENT_LINE1 + 3, 62),
-                      CheckItem(79, 246),
-                      Push(IDOK, "&OK", 7, 95, BS_DEFPUSHBUTTON),
-                      Push(IDC_COMMENT_SKIP, "&Übergehen", 100, 95, WS_DISABLED),
-                      Push(IDCANCEL, "A&bbrechen", 193, 95)};
-    AddCornerStatics(lines);
-    RegisterDialogTemplate(lines);
-
-    DialogTemplate text;
-    text.id = kCommentTextTemplate;
-    text.caption = "Datei-Kommentare";
-    text.cx = 260;
-    text.cy = 124;
-    text.controls = {Label("&Kommentar:", 7, 6, 120),
-                     {IDC_COMMENT_LINE1, ControlKind::Edit, "", 7, 17, 246, 68,
-                      ES_MULTILINE | ES_WANTRETURN | WS_VSCROLL | WS_BORDER | WS_TABSTOP, {}},
-                     CheckItem(89, 246),
-                     Push(IDOK, "&OK", 7, 104, BS_DEFPUSHBUTTON),
-                     Push(IDC_COMMENT_SKIP, "&Übergehen", 100, 104, WS_DISABLED),
-                     Push(IDCANCEL, "A&bbrechen", 193, 104)};
-    AddCornerStatics(text);
-    RegisterDialogTemplate(text);
-
-    DialogTemplate longText;
-    longText.id = kCommentLongTextTemplate;
-    longText.caption = "Datei-Kommentare";
-    longText.cx = 320;
-    longText.cy = 190;
-    longText.controls = {{IDC_COMMENT_LINE1, ControlKind::Edit, "", 7, 7, 306, 154,
-                          ES_MULTILINE | ES_WANTRETURN | WS_VSCROLL | WS_HSCROLL | WS_BORDER | WS_TABSTOP, {}},
-                         Push(IDOK, "&OK", 7, 170, BS_DEFPUSHBUTTON),
-                         Push(IDCANCEL, "A&bbrechen", 130, 170),
-                         Push(CM_DLGHELP, "&Hilfe", 253, 170)};
-    AddCornerStatics(longText);
-    RegisterDialogTemplate(longText);
-
-    // Ctrl with "+" or "-", on the main keyboard or the keypad, scales the text.
-    constexpr uint8_t kCtrlKey = FVIRTKEY | FCONTROL;
-    RegisterAccelTable(kCommentAccelId, {ACCEL{kCtrlKey, VK_OEM_PLUS, CM_COMMENT_FONT_LARGER},
-                                         ACCEL{kCtrlKey, VK_ADD, CM_COMMENT_FONT_LARGER},
-                                         ACCEL{kCtrlKey, VK_OEM_MINUS, CM_COMMENT_FONT_SMALLER},
-                                         ACCEL{kCtrlKey, VK_SUBTRACT, CM_COMMENT_FONT_SMALLER}});
-}
-
-void RegisterSaveTemplates() {
-    const char* const kExists = "Die ausgewählte Datei existiert bereits!";
-    DialogTemplate number;
-    number.id = kSaveNumberTemplate;
-    number.caption = "Speichern";
-    number.cx = 250;
-    number.cy = 92;
-    number.controls = {
-        {-1, ControlKind::Static, kExists, 7, 7, 236, 9, 0, {}},
-        {-1, ControlKind::Static,
-         "Soll der Dateiname mit einer Nummer versehen oder soll die Datei überschrieben werden?\n"
-         "(Wenn mehrere Dateien gespeichert werden, wird ggf. auch nach Überschreiben nummeriert.)",
-         7, 20, 236, 44, 0, {}},
-        {IDC_SAVE_FIRST, ControlKind::Button, "&Durchnummerieren", 7, 71, 70, 14, BS_DEFPUSHBUTTON | WS_TABSTOP, {}},
-        {IDC_SAVE_OVERWRITE, ControlKind::Button, "&Überschreiben", 90, 71, 70, 14, WS_TABSTOP, {}},
-        {IDCANCEL, ControlKind::Button, "&Abbrechen", 173, 71, 70, 14, WS_TABSTOP, {}}};
-    RegisterDialogTemplate(number);
-
-    DialogTemplate append;
-    append.id = kSaveAppendTemplate;
-    append.caption = "Speichern";
-    append.cx = 250;
-    append.cy = 72;
-    append.controls = {
-        {-1, ControlKind::Static, kExists, 7, 7, 236, 9, 0, {}},
-        {-1, ControlKind::Static, "Soll an das Dateiende angehängt oder soll die Datei überschrieben werden?", 7,
-         20, 236, 24, 0, {}},
-        {IDC_SAVE_FIRST, ControlKind::Button, "&Anhängen", 7, 51, 70, 14, BS_DEFPUSHBUTTON | WS_TABSTOP, {}},
-        {IDC_SAVE_OVERWRITE, ControlKind::Button, "&Überschreiben", 90, 51, 70, 14, WS_TABSTOP, {}},
-        {IDCANCEL, ControlKind::Button, "A&bbrechen", 173, 51, 70, 14, WS_TABSTOP, {}}};
-    RegisterDialogTemplate(append);
-}
+constexpr int kCornerStatic1 = 65401, kCornerStatic2 = 65402;
 
 // A bounded copy into one 80-character line; a null text empties it.
 void CopyLine(char* line, const char* text) {
@@ -192,19 +84,11 @@ void CopyLine(char* line, const char* text) {
 // The template of each constructor form, registered on first use so that a
 // dialog built before the start-up registration still finds it.
 HDialogDef DefFor(int templateId, int32_t helpId = 0) {
-    RegisterSaveQueryResources();
+    RegisterDatafilesResources();
     return HDialogDef{helpId, templateId, nullptr, nullptr};
 }
 
 } // namespace
-
-void RegisterSaveQueryResources() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    RegisterCommentTemplates();
-    RegisterSaveTemplates();
-}
 
 // ---------------------------------------------------------------------------
 // Comment lines.
@@ -244,7 +128,7 @@ CmntDialog::CmntDialog(Window* parent, NewStr* text, const char* caption, int32_
 }
 
 CmntDialog::CmntDialog(Window* parent, NewStr* text, const HDialogDef& def, const char* caption)
-    : HDialog(parent, (RegisterSaveQueryResources(), def)), lineWidth_(-1), text_(text) {
+    : HDialog(parent, (RegisterDatafilesResources(), def)), lineWidth_(-1), text_(text) {
     Build(caption, nullptr);
 }
 
@@ -392,7 +276,7 @@ VQ_DEFINE_RESPONSE_TABLE(SaveAppDialog, Dialog,
 
 namespace {
 int SaveTemplateFor(const int32_t* mode) {
-    RegisterSaveQueryResources();
+    RegisterDatafilesResources();
     return mode && *mode == kSaveModeAskNumbered ? kSaveNumberTemplate : kSaveAppendTemplate;
 }
 } // namespace

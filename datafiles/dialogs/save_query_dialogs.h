@@ -7,6 +7,7 @@
 // the helpers for the four 80-character comment lines of the data-set commands.
 #pragma once
 
+#include "datafiles/dialogs/datafiles_resources.h"
 #include "platform/qt/dialog.h"
 #include "uikit/dialogs/hdialog.h"
 
@@ -66,10 +67,6 @@ struct CmntCheck {
     int32_t state;
     const char* label;
 };
-
-// Registers the templates of both dialogs and the comment dialog's accelerator
-// table; calling it again does no harm.
-void RegisterSaveQueryResources();
 
 class CmntDialog : public HDialog {
 public:

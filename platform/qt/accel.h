@@ -5,6 +5,7 @@
 
 #include "platform/qt/win_types.h"
 
+#include <string>
 #include <vector>
 
 namespace win {
@@ -42,5 +43,15 @@ private:
 void RegisterAccelTable(int id, std::vector<ACCEL> entries);
 // The accelerator resource of an id, kept for the program's life; null when none.
 const AccelTable* FindAccelTable(int id);
+
+// Reads accelerator tables from the small text format and registers them; returns
+// the number registered, or -1 with a message in `error` (the line) when the text
+// is malformed, in which case nothing is registered. The format:
+//   ACCELERATORS <id>
+//     <key> <command> [VIRTKEY] [ALT] [CONTROL] [SHIFT]
+//   END
+// A key is a quoted character ("a"; a character entry unless VIRTKEY), a virtual
+// key by name (VK_F1, VK_OEM_PLUS, ...; implies VIRTKEY) or a number.
+int RegisterAccelTables(const std::string& text, std::string* error = nullptr);
 
 } // namespace win

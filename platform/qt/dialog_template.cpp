@@ -33,7 +33,7 @@ const std::map<std::string, uint32_t>& StyleNames() {
         {"LBS_MULTIPLESEL", LBS_MULTIPLESEL}, {"LBS_EXTENDEDSEL", LBS_EXTENDEDSEL},
         {"CBS_SIMPLE", CBS_SIMPLE},       {"CBS_DROPDOWN", CBS_DROPDOWN},
         {"CBS_DROPDOWNLIST", CBS_DROPDOWNLIST}, {"CBS_SORT", CBS_SORT},
-        {"SS_CENTER", SS_CENTER},         {"SS_RIGHT", SS_RIGHT},
+        {"BS_GROUPBOX", BS_GROUPBOX},     {"SS_CENTER", SS_CENTER},         {"SS_RIGHT", SS_RIGHT},
         {"SBS_VERT", SBS_VERT},
     };
     return names;

@@ -60,7 +60,7 @@ const DialogTemplate* FindDialogTemplate(int id);
 // KIND is STATIC, EDIT, BUTTON, CHECKBOX, RADIO, GROUPBOX, LISTBOX, COMBOBOX,
 // SCROLLBAR or CUSTOM; numbers may be decimal or 0x hexadecimal; styles may be
 // joined with "|"; lines starting with "#" are comments. Texts are program text
-// (Windows-1252); "\"" and "\\" escape inside quotes.
+// (Windows-1252); "\"" and "\\" escape inside quotes, "\n" is a line break.
 int RegisterDialogTemplates(const std::string& text, std::string* error = nullptr);
 
 } // namespace win

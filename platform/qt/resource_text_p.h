@@ -11,7 +11,8 @@
 namespace win::resource_text {
 
 // Splits a line into words; a quoted word keeps its blanks and loses its quotes
-// ("\"" and "\\" escape inside quotes). False for an unclosed quote.
+// ("\"" and "\\" escape inside quotes, "\n" is a line break, "\t" a tab).
+// False for an unclosed quote.
 inline bool SplitLine(const std::string& line, std::vector<std::string>& words, std::vector<bool>& quoted) {
     std::size_t i = 0;
     while (i < line.size()) {
@@ -26,7 +27,8 @@ inline bool SplitLine(const std::string& line, std::vector<std::string>& words, 
             while (i < line.size()) {
                 char c = line[i++];
                 if (c == '\\' && i < line.size()) {
-                    word.push_back(line[i++]);
+                    const char next = line[i++];
+                    word.push_back(next == 'n' ? '\n' : next == 't' ? '\t' : next);
                     continue;
                 }
                 if (c == '"') {

@@ -1,6 +1,8 @@
 // Dialogs assembled from descriptions of choices, options and input rows.
 #include "uikit/dialogs/auto_dialogs.h"
 
+#include "uikit/dialogs/uikit_resources.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -27,7 +29,7 @@ std::vector<AutoItem*> ListOf(AutoItem* const* items, size_t limit) {
 size_t CountItems(AutoItem* const* items) { return ListOf(items, AutoNEditDialog::kMaxRows).size(); }
 
 HDialogDef NEditDef(const HDialogDef& def, AutoItem* const* items) {
-    RegisterAutoTemplates();
+    RegisterUikitResources();
     HDialogDef d = def;
     const bool noHint = !def.hint || !*def.hint;
     if (d.helpId == 0 && noHint) d.helpId = 7699;
@@ -57,31 +59,6 @@ void AutoItem::InitDouble(AutoItem& item, double* variable, double min, double m
     item.variable = variable;
     item.limits.d.min = min;
     item.limits.d.max = max;
-}
-
-void RegisterAutoTemplates() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    for (int n = 1; n <= AutoNEditDialog::kMaxRows; ++n) {
-        DialogTemplate t;
-        t.id = 1200 + n;
-        t.caption = "Eingabe";
-        t.cx = 220;
-        const int bottom = 8 + 16 * n;
-        t.cy = bottom + 24;
-        for (int k = 0; k < n; ++k) {
-            const int y = 8 + 16 * k;
-            t.controls.push_back({kRowLabel + k, ControlKind::Static, "", 7, y + 2, 100, 10, 0, {}});
-            t.controls.push_back({kRowEdit + k, ControlKind::Edit, "", 110, y, 100, 12, WS_TABSTOP | ES_AUTOHSCROLL, {}});
-            t.controls.push_back(
-                {kRowCheck + k, ControlKind::CheckBox, "", 7, y, 200, 12, WS_TABSTOP | BS_AUTOCHECKBOX, {}});
-        }
-        t.controls.push_back({IDOK, ControlKind::Button, "&OK", 7, bottom + 4, 50, 14, WS_TABSTOP | BS_DEFPUSHBUTTON, {}});
-        t.controls.push_back({IDCANCEL, ControlKind::Button, "Abbrechen", 62, bottom + 4, 50, 14, WS_TABSTOP, {}});
-        t.controls.push_back({CM_DLGHELP, ControlKind::Button, "&Hilfe", 160, bottom + 4, 50, 14, WS_TABSTOP, {}});
-        RegisterDialogTemplate(t);
-    }
 }
 
 // ---------------------------------------------------------------------------

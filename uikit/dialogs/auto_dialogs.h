@@ -105,6 +105,3 @@ private:
     std::vector<AutoText> rowTexts_;
     bool hasHelp_;
 };
-
-// The common templates 1201 ... 1210 of the N-edit dialogs.
-void RegisterAutoTemplates();

@@ -1,6 +1,8 @@
 // The drag-list dialog and its template.
 #include "uikit/dialogs/drag_list_dialog.h"
 
+#include "uikit/dialogs/uikit_resources.h"
+
 #include "platform/qt/dialog_template.h"
 
 using namespace win;
@@ -23,31 +25,12 @@ const DlgAnchor kDragListAnchors[] = {
 };
 
 HDialogDef MakeDef(int templateId, int32_t help, const int32_t* ctrlHelpIds) {
-    RegisterDragListTemplates();
+    RegisterUikitResources();
     return HDialogDef{help != 0 ? help : kDragListHelpId, templateId, nullptr,
                       ctrlHelpIds ? ctrlHelpIds : kDragListHelpIds};
 }
 
 } // namespace
-
-void RegisterDragListTemplates() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    DialogTemplate t;
-    t.id = kDragListTemplate;
-    t.caption = "Einträge neu anordnen:";
-    t.cx = 230;
-    t.cy = 180;
-    t.controls = {
-        {kDragListCtrl, ControlKind::ListBox, "", 5, 5, 220, 145, LBS_NOTIFY, {}},
-        {IDOK, ControlKind::Button, "OK", 5, 158, 40, 14, BS_DEFPUSHBUTTON, {}},
-        {CM_APPLY, ControlKind::Button, "&Übernehmen", 50, 158, 50, 14, 0, {}},
-        {IDCANCEL, ControlKind::Button, "Abbrechen", 120, 158, 50, 14, 0, {}},
-        {CM_DLGHELP, ControlKind::Button, "Hilfe", 175, 158, 50, 14, 0, {}},
-    };
-    RegisterDialogTemplate(t);
-}
 
 VQ_DEFINE_RESPONSE_TABLE(DragListDialog, HDialog, OnCommand<&DragListDialog::CmAutoApply>(CM_AUTOAPPLY),
                          OnNotify<&DragListDialog::ListSelChange>(kDragListCtrl, LBN_SELCHANGE),

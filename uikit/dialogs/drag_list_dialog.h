@@ -9,9 +9,6 @@ inline constexpr int kDragListTemplate = 1360;
 inline constexpr int kDragListCtrl = 1305;
 inline constexpr int32_t kDragListHelpId = 7730;
 
-// Registers template 1360 (done by the dialog itself when first built).
-void RegisterDragListTemplates();
-
 class DragListDialog : public HDialog {
 public:
     // An HDragList on template 1360. help 0 takes 7730, a null table 1305 -> 5207.

@@ -1,5 +1,7 @@
-// The one-value input dialogs and the button dialog with their templates.
+// The one-value input dialogs and the button dialog.
 #include "uikit/dialogs/input_dialogs.h"
+
+#include "uikit/dialogs/uikit_resources.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -9,70 +11,11 @@ using namespace win;
 
 namespace {
 
-ControlTemplate Text(int id, int x, int y, int cx, const char* text = "") {
-    return {id, ControlKind::Static, text, x, y, cx, 10, 0, {}};
-}
-ControlTemplate Field(int id, int x, int y, int cx) {
-    return {id, ControlKind::Edit, "", x, y, cx, 12, WS_TABSTOP | ES_AUTOHSCROLL, {}};
-}
-ControlTemplate Push(int id, const char* text, int x, int y, uint32_t style = 0) {
-    return {id, ControlKind::Button, text, x, y, 50, 14, WS_TABSTOP | style, {}};
-}
-ControlTemplate Option(int id, int x, int y, const char* text = "") {
-    return {id, ControlKind::CheckBox, text, x, y, 180, 12, WS_TABSTOP | BS_AUTOCHECKBOX, {}};
-}
-
-DialogTemplate Base(int id, int cy) {
-    DialogTemplate t;
-    t.id = id;
-    t.caption = "Eingabe";
-    t.cx = 200;
-    t.cy = cy;
-    return t;
-}
-
-// Extra column: 0 plain, 1 Help button, 2 extra button 1281.
-void AddButtons(DialogTemplate& t, int y, int extra) {
-    t.controls.push_back(Push(IDOK, "&OK", 7, y, BS_DEFPUSHBUTTON));
-    t.controls.push_back(Push(IDCANCEL, "A&bbrechen", 62, y));
-    if (extra == 1) t.controls.push_back(Push(CM_DLGHELP, "&Hilfe", 143, y));
-    if (extra == 2) t.controls.push_back(Push(IDC_INPUT_EXTRA, "", 143, y));
-}
-
-DialogTemplate NumberTemplate(int id, int extra) {
-    DialogTemplate t = Base(id, 76);
-    t.controls = {Text(IDC_INPUT_PROMPT, 7, 6, 186), Field(IDC_INPUT_EDIT, 7, 20, 186),
-                  Field(IDC_INPUT_EDIT2, 7, 20, 176),
-                  {IDC_INPUT_SCROLL, ControlKind::ScrollBar, "", 183, 20, 10, 12, SBS_VERT, {}},
-                  Option(IDC_INPUT_OPTION, 7, 38)};
-    AddButtons(t, 56, extra);
-    return t;
-}
-
-DialogTemplate TextTemplate(int id, int extra) {
-    DialogTemplate t = Base(id, 76);
-    t.controls = {Text(IDC_INPUT_PROMPT, 7, 6, 186), Field(IDC_INPUT_EDIT, 7, 20, 186),
-                  Option(IDC_INPUT_OPTION, 7, 38)};
-    AddButtons(t, 56, extra);
-    return t;
-}
-
-DialogTemplate TwoTextTemplate(int id, int extra) {
-    DialogTemplate t = Base(id, 104);
-    t.controls = {Text(IDC_INPUT_PROMPT, 7, 6, 186), Field(IDC_INPUT_EDIT, 7, 20, 186)};
-    if (extra == 2) t.controls.push_back(Push(IDC_INPUT_EXTRA, "", 7, 36));
-    else t.controls.push_back(Text(IDC_INPUT_EXTRA, 7, 38, 186));
-    t.controls.push_back(Field(IDC_INPUT_EDIT2, 7, 52, 186));
-    t.controls.push_back(Option(IDC_INPUT_OPTION, 7, 68));
-    AddButtons(t, 84, extra == 2 ? 0 : extra);
-    return t;
-}
-
 // Template of a mode by column: help, extra button, plain.
 constexpr int kTemplates[3][3] = {{1271, 1280, 1270}, {1273, 1297, 1272}, {1295, 1296, 1294}};
 
 HDialogDef DefFor(const InputDlgSpec& spec, int mode) {
-    RegisterInputTemplates();
+    RegisterUikitResources();
     HDialogDef def{0, InputTemplateId(spec, mode), nullptr, nullptr};
     if ((spec.flags & kInputHelpId) && spec.help.helpId > 0) def.helpId = spec.help.helpId;
     else if (!(spec.flags & kInputHelpId) && (spec.flags & kInputHintText)) def.hint = spec.help.text;
@@ -118,23 +61,6 @@ void InputDlgSpec::InitText(const char* caption_, const char* prompt_, const cha
     optionText = optionText_;
     flags = flags_;
     extraText = extraText_;
-}
-
-void RegisterInputTemplates() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    for (int column = 0; column < 3; ++column) {
-        const int extra = column == 0 ? 1 : column == 1 ? 2 : 0;
-        RegisterDialogTemplate(NumberTemplate(kTemplates[0][column], extra));
-        RegisterDialogTemplate(TextTemplate(kTemplates[1][column], extra));
-        RegisterDialogTemplate(TwoTextTemplate(kTemplates[2][column], extra));
-    }
-    DialogTemplate b = Base(kButtonDialogTemplate, 76);
-    b.controls = {Text(IDC_INPUT_PROMPT, 7, 6, 186), Option(IDC_INPUT_OPTION, 7, 38),
-                  Push(IDC_CHOICE1, "", 7, 56, BS_DEFPUSHBUTTON), Push(IDC_CHOICE2, "", 75, 56),
-                  Push(IDC_CHOICE3, "", 143, 56)};
-    RegisterDialogTemplate(b);
 }
 
 int InputTemplateId(const InputDlgSpec& spec, int mode) {
@@ -317,7 +243,7 @@ bool TxtInputDialog::CanClose() {
 VQ_DEFINE_RESPONSE_TABLE(ButtonDialog, HDialog, OnCommandRange<&ButtonDialog::CmChoice>(IDC_CHOICE1, IDC_CHOICE3))
 
 ButtonDialog::ButtonDialog(Window* parent, ButtonDlgSpec* spec)
-    : HDialog(parent, (RegisterInputTemplates(), HDialogDef{0, kButtonDialogTemplate, nullptr, nullptr})),
+    : HDialog(parent, (RegisterUikitResources(), HDialogDef{0, kButtonDialogTemplate, nullptr, nullptr})),
       spec_(spec) {
     if (spec_->caption) SetWindowText(spec_->caption);
 }

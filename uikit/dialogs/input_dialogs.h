@@ -50,8 +50,6 @@ struct InputDlgSpec {
     const char* UnionText() const { return (flags & kInputHelpId) ? nullptr : help.text; }
 };
 
-// The kit's templates of the input dialogs; calling it again does no harm.
-void RegisterInputTemplates();
 // The template a spec selects for a mode.
 int InputTemplateId(const InputDlgSpec& spec, int mode);
 

@@ -2,6 +2,8 @@
 // steps by a one-shot timer.
 #include "uikit/dialogs/progress_dialog.h"
 
+#include "uikit/dialogs/uikit_resources.h"
+
 #include "platform/qt/app.h"
 #include "platform/qt/progress_bar.h"
 #include "uikit/dialogs/message_boxes.h"
@@ -22,64 +24,13 @@ constexpr int kStaticLogInfo = 65533;
 // Tail mode shows at most this many characters of the log.
 constexpr int32_t kTailChars = 5000;
 
-ControlTemplate Text(int id, int x, int y, int cx) {
-    return {id, ControlKind::Static, "", x, y, cx, 10, 0, {}};
-}
-ControlTemplate Bar(int y) {
-    return {IDC_PROGRESS_BAR, ControlKind::Custom, "", 7, y, 186, 10, 0, kProgressBarClass};
-}
-ControlTemplate Push(int id, const char* text, int x, int y, uint32_t style = 0) {
-    return {id, ControlKind::Button, text, x, y, 50, 14, WS_TABSTOP | style, {}};
-}
-
 HDialogDef DefFor(int templateId) {
-    RegisterProgressTemplates();
+    RegisterProgressBarClass();
+    RegisterUikitResources();
     return HDialogDef{0, templateId, nullptr, nullptr};
 }
 
 } // namespace
-
-void RegisterProgressTemplates() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    RegisterProgressBarClass();
-
-    DialogTemplate simple;
-    simple.id = kSimpleProgressTemplate;
-    simple.caption = "Fortschritt";
-    simple.cx = 200;
-    simple.cy = 60;
-    simple.controls = {Text(IDC_PROGRESS_TEXT, 7, 6, 186), Bar(20), Push(IDCANCEL, "&Abbrechen", 75, 39)};
-    RegisterDialogTemplate(simple);
-
-    DialogTemplate withOk = simple;
-    withOk.id = kSimpleProgressOkTemplate;
-    withOk.controls = {Text(IDC_PROGRESS_TEXT, 7, 6, 186), Bar(20), Push(IDOK, "&Ok", 40, 39, BS_DEFPUSHBUTTON),
-                       Push(IDCANCEL, "&Abbrechen", 110, 39)};
-    RegisterDialogTemplate(withOk);
-
-    DialogTemplate stepped = simple;
-    stepped.id = kProgressTemplate;
-    stepped.controls = {Text(IDC_PROGRESS_TEXT, 7, 6, 186), Bar(20),
-                        Push(IDC_PROGRESS_FINISH, "&Beenden", 13, 39),
-                        Push(IDOK, "&Pause", 75, 39, BS_DEFPUSHBUTTON), Push(IDCANCEL, "&Abbrechen", 137, 39)};
-    RegisterDialogTemplate(stepped);
-
-    DialogTemplate logged = stepped;
-    logged.id = kProgressLogTemplate;
-    logged.cy = 170;
-    logged.controls = {Text(IDC_PROGRESS_TEXT, 7, 6, 186),
-                       Bar(20),
-                       Text(kStaticLogLabel, 7, 34, 120),
-                       Text(kStaticLogInfo, 130, 34, 63),
-                       {IDC_PROGRESS_LOG, ControlKind::Edit, "", 7, 46, 186, 98,
-                        ES_MULTILINE | ES_READONLY | WS_VSCROLL, {}},
-                       Push(IDC_PROGRESS_FINISH, "&Beenden", 13, 150),
-                       Push(IDOK, "&Pause", 75, 150, BS_DEFPUSHBUTTON),
-                       Push(IDCANCEL, "&Abbrechen", 137, 150)};
-    RegisterDialogTemplate(logged);
-}
 
 void PostStatusProgress(Window* window, const char* text) {
     MainFrameMessage(window, WM_STATUSPROGRESS, 2, reinterpret_cast<LPARAM>(text), kMfmPost);

@@ -31,9 +31,6 @@ inline constexpr int kStepDone = -1;      // ended; by default closes as OK
 inline constexpr int kStepCancelled = -2; // ended; by default closes as cancelled
 inline constexpr int kStepPause = -3;     // the job asks for a pause
 
-// Registers the templates 1390 to 1393 (called by RegisterUikitResources).
-void RegisterProgressTemplates();
-
 // Posts WM_USER+100 (wParam 2, lParam the text) to the main window, whose status
 // bar shows the text followed by a growing row of "#"; a null text clears it. The
 // text must outlive the message (a static or long-lived text).

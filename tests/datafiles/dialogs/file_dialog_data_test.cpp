@@ -69,7 +69,7 @@ bool SaveRaw(FileDialogData& data, const std::string& name, uint32_t flags, cons
 
 class FileDialogDataTest : public ::testing::Test {
 protected:
-    void SetUp() override { RegisterSaveQueryResources(); }
+    void SetUp() override { RegisterDatafilesResources(); }
     TempFolder temp;
     win::TestDriver driver;
 };

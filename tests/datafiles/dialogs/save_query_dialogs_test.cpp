@@ -34,7 +34,7 @@ uint32_t Checked(Dialog& d, int id) { return d.IsDlgButtonChecked(id); }
 class SaveQueryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        RegisterSaveQueryResources();
+        RegisterDatafilesResources();
         frame.Attr().style = 0;
         ASSERT_TRUE(frame.Create());
         frame.SetWindowPos(100, 80, 600, 400, SWP_NOZORDER);
