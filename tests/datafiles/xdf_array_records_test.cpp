@@ -298,6 +298,9 @@ struct Damage {
     const char* error;
 };
 
+// Test names and failure messages show the case by name, not its bytes.
+void PrintTo(const Damage& d, std::ostream* out) { *out << d.name; }
+
 class XdfDamagedArrayTest : public XdfArrayRecordsTest, public ::testing::WithParamInterface<Damage> {};
 
 TEST_P(XdfDamagedArrayTest, IsRefused) {
