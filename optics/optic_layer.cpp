@@ -1,6 +1,7 @@
 // Layers of the thin-film model, their templates and their stored form.
 #include "optics/optic_layer.h"
 
+#include "core/containers/record_fields.h"
 #include "core/strings/text_helpers.h"
 #include "optics/optics_types.h"
 
@@ -107,32 +108,36 @@ bool OpticLayer::SetVolumeFraction(const char* text) {
     return false;
 }
 
+// The parameters stored one to one in a layer record; name, flags, sub-layers and
+// mixing model need checks of their own and are copied by hand.
+using LayerRecordFields = RecordFields<
+    Field<&OpticLayerParams::thickness, &OpticLayerRecord::thickness>,
+    Field<&OpticLayerParams::resonanceEnergy, &OpticLayerRecord::resonanceEnergy>,
+    Field<&OpticLayerParams::resonanceDamping, &OpticLayerRecord::resonanceDamping>,
+    Field<&OpticLayerParams::indexE0, &OpticLayerRecord::indexE0>,
+    Field<&OpticLayerParams::coherence, &OpticLayerRecord::coherence>,
+    Field<&OpticLayerParams::scattering, &OpticLayerRecord::scattering>,
+    Field<&OpticLayerParams::thicknessRange, &OpticLayerRecord::thicknessRange>,
+    Field<&OpticLayerParams::radialInhomogeneity, &OpticLayerRecord::radialInhomogeneity>,
+    Field<&OpticLayerParams::bandEdgeOn, &OpticLayerRecord::bandEdgeOn>,
+    Field<&OpticLayerParams::urbachEnergy, &OpticLayerRecord::urbachEnergy>,
+    Field<&OpticLayerParams::bandEdgeExponent, &OpticLayerRecord::bandEdgeExponent>,
+    Field<&OpticLayerParams::absorptionStrength, &OpticLayerRecord::absorptionStrength>,
+    Field<&OpticLayerParams::bandGap, &OpticLayerRecord::bandGap>,
+    Field<&OpticLayerParams::smoothing, &OpticLayerRecord::smoothing>,
+    Field<&OpticLayerParams::height, &OpticLayerRecord::height>,
+    Field<&OpticLayerParams::position, &OpticLayerRecord::position>,
+    Field<&OpticLayerParams::defectPrefactor, &OpticLayerRecord::defectPrefactor>,
+    Field<&OpticLayerParams::defectExponent, &OpticLayerRecord::defectExponent>,
+    Field<&OpticLayerParams::nAlphaEForm, &OpticLayerRecord::nAlphaEForm>,
+    Field<&OpticLayerParams::peaksOn, &OpticLayerRecord::peaksOn>,
+    Field<&OpticLayerParams::freeCarriersOn, &OpticLayerRecord::freeCarriersOn>,
+    ArrayField<&OpticLayerParams::freeCarrier, &OpticLayerRecord::freeCarrier>>;
+
 void OpticLayer::ToRecord(OpticLayerRecord& record) const {
     std::memset(&record, 0, sizeof record);
-    record.thickness = p.thickness;
-    record.resonanceEnergy = p.resonanceEnergy;
-    record.resonanceDamping = p.resonanceDamping;
-    record.indexE0 = p.indexE0;
-    record.coherence = p.coherence;
-    record.scattering = p.scattering;
+    LayerRecordFields::ToRecord(p, record);
     record.constant12 = 12.0;
-    record.thicknessRange = p.thicknessRange;
-    record.radialInhomogeneity = p.radialInhomogeneity;
-    record.bandEdgeOn = p.bandEdgeOn;
-    record.urbachEnergy = p.urbachEnergy;
-    record.bandEdgeExponent = p.bandEdgeExponent;
-    record.absorptionStrength = p.absorptionStrength;
-    record.bandGap = p.bandGap;
-    record.smoothing = p.smoothing;
-    record.height = p.height;
-    record.position = p.position;
-    record.defectPrefactor = p.defectPrefactor;
-    record.defectExponent = p.defectExponent;
-    record.nAlphaEForm = p.nAlphaEForm;
-    record.peaksOn = p.peaksOn;
-    record.freeCarriersOn = p.freeCarriersOn;
-    for (int32_t i = 0; i < 3; ++i)
-        record.freeCarrier[i] = p.freeCarrier[i];
     uint16_t flags = 0;
     if (p.ownBasisOn) flags |= kLayerRecOwnBasis;
     if (reference.HasData()) {
@@ -149,29 +154,7 @@ void OpticLayer::ToRecord(OpticLayerRecord& record) const {
 
 void OpticLayer::FromRecord(const OpticLayerRecord& record) {
     CopyParameters(LayerTemplates[0]);
-    p.thickness = record.thickness;
-    p.resonanceEnergy = record.resonanceEnergy;
-    p.resonanceDamping = record.resonanceDamping;
-    p.indexE0 = record.indexE0;
-    p.coherence = record.coherence;
-    p.scattering = record.scattering;
-    p.thicknessRange = record.thicknessRange;
-    p.radialInhomogeneity = record.radialInhomogeneity;
-    p.bandEdgeOn = record.bandEdgeOn;
-    p.urbachEnergy = record.urbachEnergy;
-    p.bandEdgeExponent = record.bandEdgeExponent;
-    p.absorptionStrength = record.absorptionStrength;
-    p.bandGap = record.bandGap;
-    p.smoothing = record.smoothing;
-    p.height = record.height;
-    p.position = record.position;
-    p.defectPrefactor = record.defectPrefactor;
-    p.defectExponent = record.defectExponent;
-    p.nAlphaEForm = record.nAlphaEForm;
-    p.peaksOn = record.peaksOn;
-    p.freeCarriersOn = record.freeCarriersOn;
-    for (int32_t i = 0; i < 3; ++i)
-        p.freeCarrier[i] = record.freeCarrier[i];
+    LayerRecordFields::FromRecord(record, p);
     p.ownBasisOn = (record.flags & kLayerRecOwnBasis) ? 1 : 0;
     if (record.magic == kLayerRecordMagic) {
         const size_t length = strnlen(record.name, kLayerNameSize - 1);
