@@ -1,6 +1,7 @@
 // The curve record: construction, defaults, style operations and style transfer.
 #include "plot/model/curve.h"
 
+#include "core/containers/record_fields.h"
 #include "core/arrays/arry.h"
 #include "core/datasets/color_table.h"
 #include "core/strings/new_str.h"
@@ -226,36 +227,36 @@ void Curve::ShowLine(bool on) {
     patternDensity = on ? std::max<int16_t>(m, 1) : int16_t(-m);
 }
 
+namespace {
+
+// The colours that the curve keeps as the colour dialog edits them; the colour
+// index and the colour-coding targets change form between the two and are copied
+// by hand.
+using ColorFields = RecordFields<Field<&Curve::underSideLineColor, &CurveColors::underSideLineColor>,
+    Field<&Curve::borderColor, &CurveColors::borderColor>,
+    Field<&Curve::topColor, &CurveColors::topColor>,
+    Field<&Curve::bottomColor, &CurveColors::bottomColor>,
+    Field<&Curve::lowerLimitColor, &CurveColors::lowerLimitColor>,
+    Field<&Curve::upperLimitColor, &CurveColors::upperLimitColor>,
+    Field<&Curve::colorSource, &CurveColors::colorSource>,
+    Field<&Curve::colorPathExtension, &CurveColors::colorPathExtension>,
+    Field<&Curve::colorEmphasis, &CurveColors::colorEmphasis>,
+    Field<&Curve::directionalLight, &CurveColors::directionalLight>>;
+
+} // namespace
+
 void Curve::SetColors(const CurveColors& c) {
+    ColorFields::FromRecord(c, *this);
     colorIndex = c.indexSelector == -1 ? c.colorIndex : 2;
-    underSideLineColor = c.underSideLineColor;
-    borderColor = c.borderColor;
-    topColor = c.topColor;
-    bottomColor = c.bottomColor;
-    lowerLimitColor = c.lowerLimitColor;
-    upperLimitColor = c.upperLimitColor;
     colorCodeTargets = StoredCodeTargets(c.targets);
-    colorSource = c.colorSource;
-    colorPathExtension = c.colorPathExtension;
-    colorEmphasis = c.colorEmphasis;
-    directionalLight = c.directionalLight;
 }
 
 CurveColors Curve::GetColors() const {
     CurveColors c;
+    ColorFields::ToRecord(*this, c);
     c.colorIndex = colorIndex;
     c.indexSelector = -1;
-    c.underSideLineColor = underSideLineColor;
-    c.borderColor = borderColor;
-    c.topColor = topColor;
-    c.bottomColor = bottomColor;
-    c.lowerLimitColor = lowerLimitColor;
-    c.upperLimitColor = upperLimitColor;
     c.targets = DialogCodeTargets(colorCodeTargets);
-    c.colorSource = colorSource;
-    c.colorPathExtension = colorPathExtension;
-    c.colorEmphasis = colorEmphasis;
-    c.directionalLight = directionalLight;
     return c;
 }
 

@@ -2,6 +2,7 @@
 // settings, the backup copy and the curve list.
 #include "plot/model/diagram.h"
 
+#include "core/containers/record_fields.h"
 #include "core/datasets/color_table.h"
 #include "core/strings/text_helpers.h"
 #include "plot/model/curve.h"
@@ -335,33 +336,28 @@ void Diagram::ResolvePaletteColors(const ColorTable& palette) {
 
 // Legend ------------------------------------------------------------------------
 
-void Diagram::GetLegend(LegendRecord& out) const {
-    out.legendX = legendX;
-    out.legendY = legendY;
-    out.legendShown = legendShown;
-    out.legendSymbolWidth = legendSymbolWidth;
-    out.legendTextColorAsCurve = legendTextColorAsCurve;
-    out.legendFramed = legendFramed;
-    out.legendBackground = legendBackground;
-    out.legendTransparent = legendTransparent;
-    std::memcpy(out.legendTitle, legendTitle, sizeof out.legendTitle);
-    out.legendFlags = legendFlags;
-    out.legendFontSize = uint16_t(legendFontSize);
-}
+namespace {
+
+// The legend's settings as the legend dialog edits them, field by field.
+using LegendFields = RecordFields<
+    Field<&Diagram::legendX, &LegendRecord::legendX>, Field<&Diagram::legendY, &LegendRecord::legendY>,
+    Field<&Diagram::legendShown, &LegendRecord::legendShown>,
+    Field<&Diagram::legendSymbolWidth, &LegendRecord::legendSymbolWidth>,
+    Field<&Diagram::legendTextColorAsCurve, &LegendRecord::legendTextColorAsCurve>,
+    Field<&Diagram::legendFramed, &LegendRecord::legendFramed>,
+    Field<&Diagram::legendBackground, &LegendRecord::legendBackground>,
+    Field<&Diagram::legendTransparent, &LegendRecord::legendTransparent>,
+    ArrayField<&Diagram::legendTitle, &LegendRecord::legendTitle>,
+    Field<&Diagram::legendFlags, &LegendRecord::legendFlags>,
+    Field<&Diagram::legendFontSize, &LegendRecord::legendFontSize>>;
+
+} // namespace
+
+void Diagram::GetLegend(LegendRecord& out) const { LegendFields::ToRecord(*this, out); }
 
 void Diagram::SetLegend(const LegendRecord& in) {
-    legendX = in.legendX;
-    legendY = in.legendY;
-    legendShown = in.legendShown;
-    legendSymbolWidth = in.legendSymbolWidth;
-    legendTextColorAsCurve = in.legendTextColorAsCurve;
-    legendFramed = in.legendFramed;
-    legendBackground = in.legendBackground;
-    legendTransparent = in.legendTransparent;
-    std::memcpy(legendTitle, in.legendTitle, sizeof legendTitle);
+    LegendFields::FromRecord(in, *this);
     legendTitle[sizeof legendTitle - 1] = 0;
-    legendFlags = in.legendFlags;
-    legendFontSize = int16_t(in.legendFontSize);
 }
 
 bool Diagram::ShowLegend(int32_t mode) {
