@@ -14,10 +14,10 @@ ImageSettings::ImageSettings() : ImageSettingsRecord{} {
     curve.noZ = 1;
 }
 
-void InitImageSettings(ImageSettings& settings) {
-    ImageSettingsRecord& r = settings.Record();
-    r = ImageSettingsRecord{};
-    r.redBlueMin = 0.0;
+namespace {
+
+// The adjustments of a new record, to which a reset of the adjustments returns.
+void SetDefaultAdjustments(ImageSettingsRecord& r) {
     r.gradParam = 1.0;
     r.level = 1.0;
     r.channelLevel[0] = 1.0;
@@ -27,6 +27,15 @@ void InitImageSettings(ImageSettings& settings) {
     r.bayerBalanceGreen = 0.7;
     r.blackPoint = 0;
     r.whitePoint = 65535;
+}
+
+} // namespace
+
+void InitImageSettings(ImageSettings& settings) {
+    ImageSettingsRecord& r = settings.Record();
+    r = ImageSettingsRecord{};
+    r.redBlueMin = 0.0;
+    SetDefaultAdjustments(r);
     r.edgeCompression = 100;
     r.histFlags = 0x001D;
     r.procFlags = 0x083C;
@@ -53,14 +62,7 @@ void ResetBlackWhitePoints(ImageSettings& settings) {
 }
 
 void ResetImageAdjustments(ImageSettings& settings) {
-    settings.gradParam = 1.0;
-    settings.level = 1.0;
-    settings.channelLevel[0] = 1.0;
-    settings.channelLevel[1] = 1.0;
-    settings.darkScale = 1.0;
-    settings.bayerBalanceRed = 0.8;
-    settings.bayerBalanceGreen = 0.7;
-    ResetBlackWhitePoints(settings);
+    SetDefaultAdjustments(settings.Record());
     settings.offset = 0;
     settings.channelOffset[0] = 0;
     settings.channelOffset[1] = 0;
