@@ -83,13 +83,6 @@ void CoeffFit::LinearBegin() {
     if (!Rewind()) throw MathError("LinFit: Keine Daten vorhanden!");
     linear = std::make_unique<QrLeastSquares>(freeCount);
     linearRow.assign(size_t(freeCount), 0.0);
-    linearScalesWalk = true;
-}
-
-void CoeffFit::LinearSecondWalk() {
-    Rewind();
-    linear->BeginRows();
-    linearScalesWalk = false;
 }
 
 void CoeffFit::LinearAdd(const double* b, double y, double w) {
@@ -101,11 +94,7 @@ void CoeffFit::LinearAdd(const double* b, double y, double w) {
     }
     for (int32_t l = 0; l < used; ++l)
         linearRow[size_t(l)] = b[freeIndex[size_t(l)]];
-    if (linearScalesWalk) {
-        linear->AddToScales(linearRow.data(), w);
-    } else {
-        linear->AddRow(linearRow.data(), y, w);
-    }
+    linear->AddRow(linearRow.data(), y, w);
 }
 
 void CoeffFit::LinearSolve() {

@@ -83,17 +83,14 @@ protected:
 
     // --- The weighted least-squares problem of a linear model, shared by the 1-D
     // and 2-D linear fits and solved by orthogonal factorisation (QrLeastSquares).
-    // The data are walked twice, with the same points each time. LinearBegin makes
-    // freeCount positive, raises "LinFit: Keine Parameter anzupassen!" when nothing
-    // is free, rewinds and raises "LinFit: Keine Daten vorhanden!" without X, and
-    // starts the first walk; LinearSecondWalk rewinds for the second. LinearAdd
-    // takes one point of either walk with basis b, value y and weight factor w (the
-    // residual counts times w; fixed parameters' share subtracted from y first).
-    // LinearSolve stores the free parameters and leaves the inverse of the weighted
-    // normal matrix in the covariance matrix, or raises the singular-matrix text and
-    // changes no parameter.
+    // LinearBegin makes freeCount positive, raises "LinFit: Keine Parameter
+    // anzupassen!" when nothing is free, and rewinds and raises "LinFit: Keine
+    // Daten vorhanden!" without X. LinearAdd takes one point with basis b, value y
+    // and weight factor w (the residual counts times w; fixed parameters' share
+    // subtracted from y first). LinearSolve stores the free parameters and leaves
+    // the inverse of the weighted normal matrix in the covariance matrix, or raises
+    // the singular-matrix text and changes no parameter.
     void LinearBegin();
-    void LinearSecondWalk();
     void LinearAdd(const double* b, double y, double w);
     void LinearSolve();
 
@@ -114,5 +111,4 @@ protected:
     // The linear fits' problem and its row of free basis values.
     std::unique_ptr<QrLeastSquares> linear;
     std::vector<double> linearRow;
-    bool linearScalesWalk = false;
 };

@@ -29,13 +29,10 @@ bool LSqLinearFit::NextUsedPoint(double& x, double& y, double& w) {
 void LSqLinearFit::Fit() {
     LinearBegin();
     std::vector<double> b(size_t(paramCount), 0.0);
-    for (int32_t walk = 0; walk < 2; ++walk) {
-        if (walk == 1) LinearSecondWalk();
-        double x = 0.0, y = 0.0, w = 1.0;
-        while (NextUsedPoint(x, y, w)) {
-            basis(x, b.data(), paramCount);
-            LinearAdd(b.data(), y, w);
-        }
+    double x = 0.0, y = 0.0, w = 1.0;
+    while (NextUsedPoint(x, y, w)) {
+        basis(x, b.data(), paramCount);
+        LinearAdd(b.data(), y, w);
     }
     LinearSolve();
 }
@@ -83,20 +80,17 @@ void LSqLinear2DFit::Fit() {
     std::vector<double> b(size_t(paramCount), 0.0);
     // A one-dimensional Z (no second axis) is a list: Y advances with X.
     const bool list = zIter.axis[1].step == 0;
-    for (int32_t walk = 0; walk < 2; ++walk) {
-        if (walk == 1) LinearSecondWalk();
-        while (zType >= 0 && !zIter.end && XYLeft() && WeightLeft()) {
-            const double x = CurrentX();
-            const double y = CurrentY();
-            const double z = FitElementValue(zIter.ptr, zType);
-            const double w = HasWeights() ? std::fabs(CurrentWeight()) : 1.0;
-            zIter.Next();
-            AdvanceXYForZ(list);
-            AdvanceWeight();
-            if (w * w == 0.0 || std::isnan(z)) continue;
-            basis(x, y, b.data(), paramCount);
-            LinearAdd(b.data(), z, w);
-        }
+    while (zType >= 0 && !zIter.end && XYLeft() && WeightLeft()) {
+        const double x = CurrentX();
+        const double y = CurrentY();
+        const double z = FitElementValue(zIter.ptr, zType);
+        const double w = HasWeights() ? std::fabs(CurrentWeight()) : 1.0;
+        zIter.Next();
+        AdvanceXYForZ(list);
+        AdvanceWeight();
+        if (w * w == 0.0 || std::isnan(z)) continue;
+        basis(x, y, b.data(), paramCount);
+        LinearAdd(b.data(), z, w);
     }
     LinearSolve();
 }

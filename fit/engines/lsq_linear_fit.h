@@ -1,7 +1,7 @@
 // The linear least-squares engines: models that are linear in their parameters
-// (polynomials by default), solved by orthogonal factorisation of the weighted
-// least-squares problem (two walks over the data), for curves y(x) (LSqLinearFit) and surfaces z(x,
-// y) on a grid or as a point list (LSqLinear2DFit).
+// (polynomials by default), solved in one walk over the data by orthogonal
+// factorisation of the weighted least-squares problem, for curves y(x) (LSqLinearFit) and surfaces
+// z(x, y) on a grid or as a point list (LSqLinear2DFit).
 #pragma once
 
 #include "fit/engines/coeff_fit.h"

@@ -13,23 +13,20 @@ class QrLeastSquares {
 public:
     // A problem with `columns` unknowns (at least 1).
     explicit QrLeastSquares(int32_t columns);
+    QrLeastSquares(const QrLeastSquares&) = delete;
+    QrLeastSquares& operator=(const QrLeastSquares&) = delete;
 
-    // The data are walked twice. First pass: every row (`columns` values) with its
-    // weight factor (each residual counts multiplied by it) contributes to the
-    // column norms, from which each column's power-of-two scale is taken.
-    void AddToScales(const double* row, double weight);
-    // Ends the first pass and starts the second with an empty factor.
-    void BeginRows();
-    // Second pass: the same rows, in any order, with their values.
+    // Adds the row (`columns` values) with its value; the residual counts
+    // multiplied by `weight`. Rows may come in any order.
     void AddRow(const double* row, double value, double weight);
 
-    // The unknowns minimising sum (weight · (value - row · x))² over the second
-    // pass's rows, into solution[0..columns-1]. False, with the solution untouched,
-    // when the rows cannot determine the unknowns: fewer rows than unknowns, a
-    // column that is zero throughout, or a pivot that is zero or not finite
-    // (non-finite rows or weights). A rank deficiency that rounding hides leaves
-    // huge values in the ill-determined directions, as any solver without a rank
-    // tolerance does; the fitted values stay those of a nearby problem.
+    // The unknowns minimising sum (weight · (value - row · x))² over the rows, into
+    // solution[0..columns-1]. False, with the solution untouched, when the rows
+    // cannot determine the unknowns: fewer rows than unknowns, a column that is
+    // zero throughout, or non-finite values in the rows or weights. A rank
+    // deficiency that rounding hides leaves huge values in the ill-determined
+    // directions, as any solver without a rank tolerance does; the fitted values
+    // are still those of a nearby problem.
     bool Solve(double* solution);
 
     // After a successful Solve: the inverse of the weighted normal matrix
@@ -37,10 +34,10 @@ public:
     // engines), formed from the triangular factor.
     void InverseNormalMatrix(double** out) const;
 
-    int64_t RowCount() const { return rows; }
-
 private:
     void FoldBlock();
+    template <class Length> void Fold(Length length);
+    void ChooseScales();
     double& R(int32_t i, int32_t j) {
         return r[std::size_t(i) * std::size_t(n + 1) + std::size_t(j)];
     }
@@ -49,15 +46,18 @@ private:
     }
 
     int32_t n;
-    // Column norms accumulated without overflow: norm = normMax · sqrt(normSsq).
-    std::vector<double> normMax, normSsq;
-    // Per column the exponent e of its scale 2^e and whether it held anything.
-    std::vector<int> exponent;
-    bool scalesBad = false;
+    // One allocation for the three arrays below.
+    std::vector<double> storage;
+    // Per column its scale 2^-e, taken from the first block of rows. Householder
+    // reflections give the same factor, bit for bit, for any power-of-two column
+    // scales; the scales keep the sums of squares in range.
+    double* factor;
+    bool scaled = false;
     // The triangular factor: n rows of n + 1 doubles, the last column Qᵀ·values.
-    std::vector<double> r;
-    // Rows waiting to be folded, column-major: column c at c · kBlockRows.
-    std::vector<double> block;
+    double* r;
+    // Rows waiting to be folded, column-major: column c at c · kBlockRows; the rows
+    // not filled are zero.
+    double* block;
     int32_t blockRows = 0;
     int64_t rows = 0;
 };

@@ -131,8 +131,11 @@ TEST(LSqLinearFitNist, QuadraticFarFromTheOrigin) {
     PolyFitCoeffsTo(x, y, 2, c);
     ASSERT_EQ(c.Length(), 3);
     const double truth[3] = {3.0, -2.0, 0.5};
+    double least = 15.0;
     for (int32_t i = 0; i < 3; ++i)
-        EXPECT_GE(Digits(c.Value1D(i), truth[i]), 6.0) << i << ": " << c.Value1D(i);
+        least = std::min(least, Digits(c.Value1D(i), truth[i]));
+    std::printf("Quadratic on [1000, 1010]: %.2f digits\n", least);
+    EXPECT_GE(least, 6.0);
 }
 
 } // namespace
