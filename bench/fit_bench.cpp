@@ -83,9 +83,8 @@ void BM_LinearPolyFit(benchmark::State& state) {
         fit.Fit();
         benchmark::DoNotOptimize(p);
     }
-    state.counters["s_per_point"] =
-        benchmark::Counter(double(kLong), benchmark::Counter::kIsIterationInvariantRate |
-                                              benchmark::Counter::kInvert);
+    state.counters["s_per_point"] = benchmark::Counter(
+        double(kLong), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_LinearPolyFit)->Unit(benchmark::kMillisecond);
 

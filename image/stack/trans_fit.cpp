@@ -262,42 +262,33 @@ bool FitSimilarityPolynomial(int32_t n, const MatchStar* a, const MatchStar* b, 
     const double fixedA = trans.cx[1], fixedB = trans.cy[1];
     QrLeastSquares problem(unknowns);
     std::vector<double> row(static_cast<size_t>(unknowns));
-    auto walk = [&](bool values) {
-        for (int32_t i = 0; i < n; ++i) {
-            const double x = a[ia[i]].x, y = a[ia[i]].y;
-            const double X = b[ib[i]].x, Y = b[ib[i]].y;
-            double f[K];
-            Basis<K>(x, y, f);
-            for (int32_t axis = 0; axis < 2; ++axis) {
-                std::fill(row.begin(), row.end(), 0.0);
-                double value;
-                if (axis == 0) {
-                    if (linear) {
-                        row[0] = x;
-                        row[1] = -y;
-                    }
-                    value = fixedLinear ? X - (fixedA * x - fixedB * y) : X;
-                } else {
-                    if (linear) {
-                        row[0] = y;
-                        row[1] = x;
-                    }
-                    value = fixedLinear ? Y - (fixedB * x + fixedA * y) : Y;
+    for (int32_t i = 0; i < n; ++i) {
+        const double x = a[ia[i]].x, y = a[ia[i]].y;
+        const double X = b[ib[i]].x, Y = b[ib[i]].y;
+        double f[K];
+        Basis<K>(x, y, f);
+        for (int32_t axis = 0; axis < 2; ++axis) {
+            std::fill(row.begin(), row.end(), 0.0);
+            double value;
+            if (axis == 0) {
+                if (linear) {
+                    row[0] = x;
+                    row[1] = -y;
                 }
-                row[size_t(linear + axis)] = 1.0;
-                for (int32_t k = 0; k < kHigher; ++k)
-                    row[size_t(linear + 2 + axis * kHigher + k)] = f[3 + k];
-                if (values) {
-                    problem.AddRow(row.data(), value, 1.0);
-                } else {
-                    problem.AddToScales(row.data(), 1.0);
+                value = fixedLinear ? X - (fixedA * x - fixedB * y) : X;
+            } else {
+                if (linear) {
+                    row[0] = y;
+                    row[1] = x;
                 }
+                value = fixedLinear ? Y - (fixedB * x + fixedA * y) : Y;
             }
+            row[size_t(linear + axis)] = 1.0;
+            for (int32_t k = 0; k < kHigher; ++k)
+                row[size_t(linear + 2 + axis * kHigher + k)] = f[3 + k];
+            problem.AddRow(row.data(), value, 1.0);
         }
-    };
-    walk(false);
-    problem.BeginRows();
-    walk(true);
+    }
     std::vector<double> u(static_cast<size_t>(unknowns));
     if (!problem.Solve(u.data())) return false;
     if (linear) {
