@@ -188,14 +188,27 @@ bool SimilarityFromPairs(int32_t n, const MatchStar* a, const MatchStar* b, cons
         sumY += bi.y - (su * ai.x + cu * ai.y) / s;
     }
     if (count == 0) return false;
-    double s = sumS / count;
-    if (flags & kTransRoundScale) s = RoundScale(s);
+    const double mean = sumS / count;
+    const double s = (flags & kTransRoundScale) ? RoundScale(mean) : mean;
     const double u = std::atan2(sumSin, sumCos);
     trans->cx[1] = trans->cy[2] = std::cos(u) / s;
     trans->cx[2] = -std::sin(u) / s;
     trans->cy[1] = std::sin(u) / s;
     trans->cx[0] = sumX / count;
     trans->cy[0] = sumY / count;
+    if (s != mean) {
+        // The shifts above belong to the unrounded scales: fit them to the rounded
+        // one, as the general fit does after making its linear part a similarity.
+        double sx = 0.0, sy = 0.0, sX = 0.0, sY = 0.0;
+        for (int32_t i = 0; i < n; ++i) {
+            sx += a[ia[i]].x;
+            sy += a[ia[i]].y;
+            sX += b[ib[i]].x;
+            sY += b[ib[i]].y;
+        }
+        trans->cx[0] = (sX - trans->cx[1] * sx - trans->cx[2] * sy) / n;
+        trans->cy[0] = (sY - trans->cy[1] * sx - trans->cy[2] * sy) / n;
+    }
     return true;
 }
 

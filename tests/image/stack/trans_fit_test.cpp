@@ -274,13 +274,15 @@ TEST(TransFit, SimilarityWithDistortionFitsExactPairsExactly) {
 // With the scale rounded the shift is fitted to the rounded scale: the residuals
 // then balance out over the pairs.
 TEST(TransFit, RoundedSimilarityScaleGetsItsOwnShift) {
-    for (int32_t order : {2, 3}) {
+    for (int32_t order : {1, 2, 3}) {
         SCOPED_TRACE(order);
         TRANS truth;
         truth.SetLinear(12.0, -8.0, 2.003, -0.2);
         truth.order = order;
-        truth.cx[5] = 1e-5;
-        truth.cy[3] = -1e-5;
+        if (order > 1) {
+            truth.cx[5] = 1e-5;
+            truth.cy[3] = -1e-5;
+        }
         Pairs p = FramePairs(truth, 25);
         TRANS t;
         t.order = order;
