@@ -1,8 +1,12 @@
 // A Levenberg-Marquardt fit of a Gauss curve with background to 10,000 noisy points
 // from a fixed start; the counter "s_per_point" is the time of one fit divided by
-// the number of points, and "steps" the iterations the fit took.
+// the number of points, and "steps" the iterations the fit took. The linear engine:
+// a polynomial of order 5 through a million points, and the many small fits of a
+// polynomial smoothing (window 9, order 2) over 100,000 points.
 #include "core/arrays/arry.h"
+#include "core/arrays/arry_poly.h"
 #include "fit/engines/levenmarq_fit.h"
+#include "fit/engines/lsq_linear_fit.h"
 
 #include <benchmark/benchmark.h>
 
@@ -53,5 +57,49 @@ void BM_LevenMarqGauss(benchmark::State& state) {
                                                 benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_LevenMarqGauss)->Unit(benchmark::kMillisecond);
+
+// y = a noisy quintic over [0, 10].
+void FillQuintic(Arry& x, Arry& y, int32_t n) {
+    x.Construct1D(kArryDouble, n);
+    y.Construct1D(kArryDouble, n);
+    uint32_t noise = 7;
+    for (int32_t i = 0; i < n; ++i) {
+        const double v = 10.0 * i / (n - 1);
+        noise = noise * 1664525u + 1013904223u;
+        x.At1D<double>(i) = v;
+        y.At1D<double>(i) = 1.0 - 0.5 * v + 0.1 * v * v * v - 1e-3 * std::pow(v, 5) +
+                            0.01 * (double(noise >> 8) / 16777216.0 - 0.5);
+    }
+}
+
+void BM_LinearPolyFit(benchmark::State& state) {
+    constexpr int32_t kLong = 1'000'000;
+    Arry x, y;
+    FillQuintic(x, y, kLong);
+    for (auto _ : state) {
+        double p[6] = {};
+        LSqLinearFit fit(p, 6, nullptr);
+        fit.SetData(&x, &y, nullptr);
+        fit.Fit();
+        benchmark::DoNotOptimize(p);
+    }
+    state.counters["s_per_point"] = benchmark::Counter(
+        double(kLong), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_LinearPolyFit)->Unit(benchmark::kMillisecond);
+
+void BM_PolySmoothSmallFits(benchmark::State& state) {
+    constexpr int32_t kShort = 100'000;
+    Arry x, y, out;
+    FillQuintic(x, y, kShort);
+    for (auto _ : state) {
+        ArryPolySmooth(y, out, kSmoothPolynomial, 9, 2, 0, &x);
+        benchmark::DoNotOptimize(out.Data());
+    }
+    state.counters["s_per_point"] =
+        benchmark::Counter(double(kShort), benchmark::Counter::kIsIterationInvariantRate |
+                                               benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PolySmoothSmallFits)->Unit(benchmark::kMillisecond);
 
 } // namespace

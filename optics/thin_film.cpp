@@ -371,8 +371,6 @@ void FilmPass::Results() {
         if (S != kSubstrateIncoherent) continue;
         // Multiple incoherent reflections between the film and the substrate's back.
         back[q].resize(n);
-        const Arry& k = eval.substrateK;
-        const int32_t kCount = k.NumDims() == 1 ? k.Length() : 0;
         for (size_t i = 0; i < n; ++i) {
             const cd Ns = substrate.N[i];
             cd rb;
@@ -387,9 +385,13 @@ void FilmPass::Results() {
             back[q][i] = Rb;
             double att = 1.0;
             if (eval.substrateFromData) {
-                const double ks = static_cast<int32_t>(i) < kCount ? k.Value1D(int32_t(i)) : 0.0;
+                // The light crosses the substrate along its refracted direction: the
+                // intensity decays with the imaginary part of N cos(theta) of the
+                // substrate's own index (as the provider gave it), which is -k at
+                // normal incidence and about -k / cos(theta_s) at small k.
+                const double decay = normal ? Ns.imag() : substrate.Y[i].imag();
                 const double c = wantT ? kAttenuationSingle : kAttenuationDouble;
-                att = std::exp(-c * eval.substrateThickness * cos0 * nu[i] * ks);
+                att = std::exp(c * eval.substrateThickness * nu[i] * decay);
             }
             const double att2 = wantT ? att * att : att;
             const double f2 = std::norm(a.F[i]);
@@ -400,6 +402,12 @@ void FilmPass::Results() {
                 R[q][i] += std::norm(a.C[i] * a.F[i] - a.B[i] * a.D[i]) / (f2 * f2) * Rb * att2 / Q;
             }
         }
+    }
+    if (normal) {
+        // One polarisation: a pair this mode does not fill keeps no s entry of an
+        // earlier oblique run either.
+        eval.result1[1] = Arry();
+        eval.result2[1] = Arry();
     }
     for (int32_t q = 0; q < 2; ++q) {
         if (mode == kFilmAbsorptance) {

@@ -260,6 +260,13 @@ CMD_HANDLER(BuiltinPending) {
     throw AnyError(message);
 }
 
+CMD_HANDLER(BuiltinPendingRequest) {
+    // Such a built-in works by a host request, so without a host it is not allowed
+    // here, whether or not it is available yet.
+    RequireHost();
+    BuiltinPending(result, symbol, args, count);
+}
+
 CMD_HANDLER(BuiltinConstant) {
     (void)args;
     (void)count;
@@ -657,6 +664,12 @@ CMD_HANDLER(BuiltinGETEVENTINFO) {
 
 CMD_HANDLER(BuiltinDS) {
     (void)symbol;
-    if (count < 1) throw MathError("Datensatzindex erwartet");
-    result.SetDataSet(args[0].DataSetIndex(0));
+    // DS() is the invalid handle; a number must name a data set (1 the first).
+    if (count < 1 || args[0].IsOmitted()) {
+        result.SetDataSet(-1);
+        return;
+    }
+    const int32_t index = args[0].DataSetIndex(0);
+    if (index < 0) throw MathError("Ungültiger Datensatzindex!");
+    result.SetDataSet(index);
 }

@@ -5,6 +5,7 @@
 #include "fit/engines/fit_element_p.h"
 #include "fit/engines/gauss_jordan.h"
 #include "fit/engines/matrix1.h"
+#include "fit/engines/qr_least_squares.h"
 
 #include <cassert>
 
@@ -72,50 +73,36 @@ void CoeffFit::AdvanceXYForZ(bool list) {
     if (list) yCursor.Next();
 }
 
-int32_t CoeffFit::LinearBegin(double* rhs) {
+void CoeffFit::LinearBegin() {
     if (freeCount < 0) freeCount = -freeCount;
     if (freeCount == 0) throw MathError("LinFit: Keine Parameter anzupassen!");
-    const int32_t f = freeCount;
-    for (int32_t j = 1; j <= f; ++j) {
-        for (int32_t k = 1; k <= j; ++k)
-            covariance[j][k] = 0.0;
-        rhs[j] = 0.0;
-    }
     freeIndex.clear();
     for (int32_t i = 0; i < paramCount; ++i) {
         if (IsFree(i)) freeIndex.push_back(i);
     }
     if (!Rewind()) throw MathError("LinFit: Keine Daten vorhanden!");
-    return f;
+    linear = std::make_unique<QrLeastSquares>(freeCount);
+    linearRow.assign(size_t(freeCount), 0.0);
 }
 
-void CoeffFit::LinearAdd(const double* b, double y, double g, double* rhs) {
-    const int32_t n = paramCount;
+void CoeffFit::LinearAdd(const double* b, double y, double w) {
     const int32_t used = static_cast<int32_t>(freeIndex.size());
-    if (used < n) {
-        for (int32_t i = 0; i < n; ++i) {
+    if (used < paramCount) {
+        for (int32_t i = 0; i < paramCount; ++i) {
             if (!IsFree(i)) y -= params[i] * b[i];
         }
     }
-    const int32_t* index = freeIndex.data();
-    for (int32_t l = 1; l <= used; ++l) {
-        const double t = g * b[index[l - 1]];
-        double* row = covariance[l];
-        for (int32_t m = 1; m <= l; ++m)
-            row[m] += t * b[index[m - 1]];
-        rhs[l] += t * y;
-    }
+    for (int32_t l = 0; l < used; ++l)
+        linearRow[size_t(l)] = b[freeIndex[size_t(l)]];
+    linear->AddRow(linearRow.data(), y, w);
 }
 
-void CoeffFit::LinearSolve(double* rhs) {
-    const int32_t f = freeCount;
-    for (int32_t j = 2; j <= f; ++j) {
-        for (int32_t k = 1; k < j; ++k)
-            covariance[k][j] = covariance[j][k];
-    }
-    GaussJordan(covariance, f, rhs);
-    int32_t l = 0;
-    for (int32_t i = 0; i < paramCount; ++i) {
-        if (IsFree(i)) params[i] = rhs[++l];
-    }
+void CoeffFit::LinearSolve() {
+    std::vector<double> solution(size_t(freeCount), 0.0);
+    const bool solved = linear->Solve(solution.data());
+    if (solved) linear->InverseNormalMatrix(covariance);
+    linear.reset();
+    if (!solved) throw MathError(kSingularMatrixText);
+    for (int32_t l = 0; l < freeCount; ++l)
+        params[freeIndex[size_t(l)]] = solution[size_t(l)];
 }

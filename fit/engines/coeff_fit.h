@@ -6,9 +6,11 @@
 #include "core/arrays/arry_cursor.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class Arry;
+class QrLeastSquares;
 
 // A model y = f(x; params) for the non-linear fit. On entry *residual holds the
 // measured y; the function leaves y - f(x; params) there and stores the derivative
@@ -79,16 +81,18 @@ protected:
     // time X wraps to its start, in a point list Y advances with X.
     void AdvanceXYForZ(bool list);
 
-    // --- The weighted normal equations of a linear model, shared by the 1-D and
-    // 2-D linear fits. LinearBegin makes freeCount positive, raises "LinFit: Keine
-    // Parameter anzupassen!" when nothing is free, clears the lower triangle and rhs
-    // (1..f), rewinds and raises "LinFit: Keine Daten vorhanden!" without X; it
-    // returns f. LinearAdd adds one point with basis b, value y and weight factor g
-    // (fixed parameters' share subtracted from y first). LinearSolve mirrors the
-    // triangle, solves and stores the free parameters.
-    int32_t LinearBegin(double* rhs);
-    void LinearAdd(const double* b, double y, double g, double* rhs);
-    void LinearSolve(double* rhs);
+    // --- The weighted least-squares problem of a linear model, shared by the 1-D
+    // and 2-D linear fits and solved by orthogonal factorisation (QrLeastSquares).
+    // LinearBegin makes freeCount positive, raises "LinFit: Keine Parameter
+    // anzupassen!" when nothing is free, and rewinds and raises "LinFit: Keine
+    // Daten vorhanden!" without X. LinearAdd takes one point with basis b, value y
+    // and weight factor w (the residual counts times w; fixed parameters' share
+    // subtracted from y first). LinearSolve stores the free parameters and leaves
+    // the inverse of the weighted normal matrix in the covariance matrix, or raises
+    // the singular-matrix text and changes no parameter.
+    void LinearBegin();
+    void LinearAdd(const double* b, double y, double w);
+    void LinearSolve();
 
     double** covariance = nullptr;
     int32_t freeCount = 0;
@@ -104,4 +108,7 @@ protected:
     int32_t wType = -1;
     // The indexes of the free parameters, in order (filled by LinearBegin).
     std::vector<int32_t> freeIndex;
+    // The linear fits' problem and its row of free basis values.
+    std::unique_ptr<QrLeastSquares> linear;
+    std::vector<double> linearRow;
 };

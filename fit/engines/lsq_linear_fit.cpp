@@ -2,58 +2,39 @@
 #include "fit/engines/lsq_linear_fit.h"
 
 #include "fit/engines/fit_element_p.h"
-#include "fit/engines/matrix1.h"
 #include "fit/engines/poly_basis.h"
 
 #include <cmath>
 #include <vector>
-
-namespace {
-
-// Owns a 1-based work vector for the length of one fit.
-struct Vector1Holder {
-    double* v;
-    explicit Vector1Holder(int32_t n) : v(AllocVector1(n)) {}
-    ~Vector1Holder() { FreeVector1(v); }
-    Vector1Holder(const Vector1Holder&) = delete;
-    Vector1Holder& operator=(const Vector1Holder&) = delete;
-};
-
-} // namespace
 
 // --- LSqLinearFit ----------------------------------------------------------------------
 
 LSqLinearFit::LSqLinearFit(double* params, int32_t n, int16_t* freeFlags, FitBasisFunc basis)
     : CoeffFit(params, n, freeFlags), basis(basis ? basis : PolyBasis) {}
 
-bool LSqLinearFit::NextUsedPoint(double& x, double& y, double& g) {
+bool LSqLinearFit::NextUsedPoint(double& x, double& y, double& w) {
     // Weight first (w² = 0 skips), then a NaN y skips.
     while (XYLeft() && WeightLeft()) {
         x = CurrentX();
         y = CurrentY();
-        g = 1.0;
-        if (HasWeights()) {
-            const double w = CurrentWeight();
-            g = w * w;
-        }
+        w = HasWeights() ? std::fabs(CurrentWeight()) : 1.0;
         xCursor.Next();
         yCursor.Next();
         AdvanceWeight();
-        if (g != 0.0 && !std::isnan(y)) return true;
+        if (w * w != 0.0 && !std::isnan(y)) return true;
     }
     return false;
 }
 
 void LSqLinearFit::Fit() {
-    Vector1Holder rhs(paramCount);
-    LinearBegin(rhs.v);
+    LinearBegin();
     std::vector<double> b(size_t(paramCount), 0.0);
-    double x = 0.0, y = 0.0, g = 1.0;
-    while (NextUsedPoint(x, y, g)) {
+    double x = 0.0, y = 0.0, w = 1.0;
+    while (NextUsedPoint(x, y, w)) {
         basis(x, b.data(), paramCount);
-        LinearAdd(b.data(), y, g, rhs.v);
+        LinearAdd(b.data(), y, w);
     }
-    LinearSolve(rhs.v);
+    LinearSolve();
 }
 
 double LSqLinearFit::ChiSquare(int32_t mode) {
@@ -61,13 +42,13 @@ double LSqLinearFit::ChiSquare(int32_t mode) {
     std::vector<double> b(size_t(paramCount), 0.0);
     double sum = 0.0;
     uint64_t used = 0;
-    double x = 0.0, y = 0.0, g = 1.0;
-    while (NextUsedPoint(x, y, g)) {
+    double x = 0.0, y = 0.0, w = 1.0;
+    while (NextUsedPoint(x, y, w)) {
         basis(x, b.data(), paramCount);
         double r = y;
         for (int32_t i = 0; i < paramCount; ++i)
             r -= params[i] * b[size_t(i)];
-        sum += g * r * r;
+        sum += w * w * r * r;
         ++used;
     }
     if (used == 0) return sum;
@@ -95,8 +76,7 @@ bool LSqLinear2DFit::Rewind() {
 }
 
 void LSqLinear2DFit::Fit() {
-    Vector1Holder rhs(paramCount);
-    LinearBegin(rhs.v);
+    LinearBegin();
     std::vector<double> b(size_t(paramCount), 0.0);
     // A one-dimensional Z (no second axis) is a list: Y advances with X.
     const bool list = zIter.axis[1].step == 0;
@@ -104,17 +84,13 @@ void LSqLinear2DFit::Fit() {
         const double x = CurrentX();
         const double y = CurrentY();
         const double z = FitElementValue(zIter.ptr, zType);
-        double g = 1.0;
-        if (HasWeights()) {
-            const double w = CurrentWeight();
-            g = w * w;
-        }
+        const double w = HasWeights() ? std::fabs(CurrentWeight()) : 1.0;
         zIter.Next();
         AdvanceXYForZ(list);
         AdvanceWeight();
-        if (g == 0.0 || std::isnan(z)) continue;
+        if (w * w == 0.0 || std::isnan(z)) continue;
         basis(x, y, b.data(), paramCount);
-        LinearAdd(b.data(), z, g, rhs.v);
+        LinearAdd(b.data(), z, w);
     }
-    LinearSolve(rhs.v);
+    LinearSolve();
 }

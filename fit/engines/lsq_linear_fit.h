@@ -1,7 +1,7 @@
 // The linear least-squares engines: models that are linear in their parameters
-// (polynomials by default), solved in one pass through the weighted normal
-// equations, for curves y(x) (LSqLinearFit) and surfaces z(x, y) on a grid or as a
-// point list (LSqLinear2DFit).
+// (polynomials by default), solved in one walk over the data by orthogonal
+// factorisation of the weighted least-squares problem, for curves y(x) (LSqLinearFit) and surfaces
+// z(x, y) on a grid or as a point list (LSqLinear2DFit).
 #pragma once
 
 #include "fit/engines/coeff_fit.h"
@@ -32,8 +32,9 @@ protected:
 
 private:
     // Steps to the next point that counts (weight not 0, y not NaN) and gives its
-    // x, y and weight square g; false when the points are used up.
-    bool NextUsedPoint(double& x, double& y, double& g);
+    // x, y and weight factor w (|weight|, 1 without weights); false when the points
+    // are used up.
+    bool NextUsedPoint(double& x, double& y, double& w);
 };
 
 class LSqLinear2DFit : public CoeffFit {

@@ -186,11 +186,13 @@ struct ShapeArcTangent {
     static double F(double c) { return std::atan(c); }
     static double D(double c) { return 1.0 / (1.0 + c * c); }
 };
-// Boltzmann: f = 1 / (1 + e^c), whose derivative by c is -e^c / (1 + e^c)².
+// Boltzmann: f = 1 / (1 + e^c), whose derivative by c is -e^c / (1 + e^c)². That
+// is even in c, so it is taken as -e^-|c| / (1 + e^-|c|)²: e^c itself overflows
+// beyond c = 709 and would make the derivative inf / inf.
 struct ShapeBoltzmann {
     static double F(double c) { return 1.0 / (1.0 + std::exp(c)); }
     static double D(double c) {
-        const double e = std::exp(c);
+        const double e = std::exp(-std::fabs(c));
         return -e / ((1.0 + e) * (1.0 + e));
     }
 };

@@ -1,10 +1,12 @@
 // Least-squares fit of frame transformations to matched star pairs.
 #include "image/stack/trans_fit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
 
+#include "fit/engines/qr_least_squares.h"
 #include "image/stack/match_message.h"
 
 namespace {
@@ -186,14 +188,27 @@ bool SimilarityFromPairs(int32_t n, const MatchStar* a, const MatchStar* b, cons
         sumY += bi.y - (su * ai.x + cu * ai.y) / s;
     }
     if (count == 0) return false;
-    double s = sumS / count;
-    if (flags & kTransRoundScale) s = RoundScale(s);
+    const double mean = sumS / count;
+    const double s = (flags & kTransRoundScale) ? RoundScale(mean) : mean;
     const double u = std::atan2(sumSin, sumCos);
     trans->cx[1] = trans->cy[2] = std::cos(u) / s;
     trans->cx[2] = -std::sin(u) / s;
     trans->cy[1] = std::sin(u) / s;
     trans->cx[0] = sumX / count;
     trans->cy[0] = sumY / count;
+    if (s != mean) {
+        // The shifts above belong to the unrounded scales: fit them to the rounded
+        // one, as the general fit does after making its linear part a similarity.
+        double sx = 0.0, sy = 0.0, sX = 0.0, sY = 0.0;
+        for (int32_t i = 0; i < n; ++i) {
+            sx += a[ia[i]].x;
+            sy += a[ia[i]].y;
+            sX += b[ib[i]].x;
+            sY += b[ib[i]].y;
+        }
+        trans->cx[0] = (sX - trans->cx[1] * sx - trans->cx[2] * sy) / n;
+        trans->cy[0] = (sY - trans->cy[1] * sx - trans->cy[2] * sy) / n;
+    }
     return true;
 }
 
@@ -245,14 +260,71 @@ int calc_trans_linear(int32_t n, const MatchStar* a, const MatchStar* b, const i
 
 namespace {
 
+// The similarity-constrained polynomial X = tx + a·x - b·y + Σ cx[k]·f_k,
+// Y = ty + b·x + a·y + Σ cy[k]·f_k (k from 3), fitted as one least-squares problem
+// over both coordinates of every pair, so that the distortion terms and the
+// similarity are found together. With fixedLinear, a = cx[1] and b = cy[1] keep
+// their values and only the shifts and the higher terms are fitted. False when
+// the pairs do not determine the unknowns; trans is then unchanged.
+template <int K>
+bool FitSimilarityPolynomial(int32_t n, const MatchStar* a, const MatchStar* b, const int32_t* ia,
+                             const int32_t* ib, TRANS& trans, bool fixedLinear) {
+    constexpr int32_t kHigher = K - 3;
+    const int32_t linear = fixedLinear ? 0 : 2;
+    const int32_t unknowns = linear + 2 + 2 * kHigher;
+    const double fixedA = trans.cx[1], fixedB = trans.cy[1];
+    QrLeastSquares problem(unknowns);
+    std::vector<double> row(static_cast<size_t>(unknowns));
+    for (int32_t i = 0; i < n; ++i) {
+        const double x = a[ia[i]].x, y = a[ia[i]].y;
+        const double X = b[ib[i]].x, Y = b[ib[i]].y;
+        double f[K];
+        Basis<K>(x, y, f);
+        for (int32_t axis = 0; axis < 2; ++axis) {
+            std::fill(row.begin(), row.end(), 0.0);
+            double value;
+            if (axis == 0) {
+                if (linear) {
+                    row[0] = x;
+                    row[1] = -y;
+                }
+                value = fixedLinear ? X - (fixedA * x - fixedB * y) : X;
+            } else {
+                if (linear) {
+                    row[0] = y;
+                    row[1] = x;
+                }
+                value = fixedLinear ? Y - (fixedB * x + fixedA * y) : Y;
+            }
+            row[size_t(linear + axis)] = 1.0;
+            for (int32_t k = 0; k < kHigher; ++k)
+                row[size_t(linear + 2 + axis * kHigher + k)] = f[3 + k];
+            problem.AddRow(row.data(), value, 1.0);
+        }
+    }
+    std::vector<double> u(static_cast<size_t>(unknowns));
+    if (!problem.Solve(u.data())) return false;
+    if (linear) {
+        trans.cx[1] = trans.cy[2] = u[0];
+        trans.cx[2] = -u[1];
+        trans.cy[1] = u[1];
+    }
+    trans.cx[0] = u[size_t(linear)];
+    trans.cy[0] = u[size_t(linear + 1)];
+    for (int32_t k = 0; k < kHigher; ++k) {
+        trans.cx[3 + k] = u[size_t(linear + 2 + k)];
+        trans.cy[3 + k] = u[size_t(linear + 2 + kHigher + k)];
+    }
+    return true;
+}
+
 template <int K>
 int FitPolynomial(int32_t n, const MatchStar* a, const MatchStar* b, const int32_t* ia,
                   const int32_t* ib, TRANS* trans, int32_t flags, const char* failure) {
-    PolyTransSums<K> sums;
-    for (int32_t i = 0; i < n; ++i)
-        sums.AddPair(a[ia[i]].x, a[ia[i]].y, b[ib[i]].x, b[ib[i]].y);
-    const int32_t order = K == 6 ? 2 : 3;
     if (!(flags & kTransSimilarity)) {
+        PolyTransSums<K> sums;
+        for (int32_t i = 0; i < n; ++i)
+            sums.AddPair(a[ia[i]].x, a[ia[i]].y, b[ib[i]].x, b[ib[i]].y);
         if (!sums.Solve(*trans)) {
             SetMatchMessage("%s", failure);
             return 1;
@@ -267,12 +339,27 @@ int FitPolynomial(int32_t n, const MatchStar* a, const MatchStar* b, const int32
         }
         return 0;
     }
-    if (calc_trans_linear(n, a, b, ia, ib, trans, flags) != 0) return 1;
-    if (!sums.SolveReduced(*trans, 0x7)) {
+    if (!FitSimilarityPolynomial<K>(n, a, b, ia, ib, *trans, false)) {
         SetMatchMessage("%s", failure);
         return 1;
     }
-    trans->order = order;
+    if (flags & kTransRoundScale) {
+        const double s = 1.0 / std::hypot(trans->cx[1], trans->cy[1]);
+        const double rounded = RoundScale(s);
+        if (rounded != s) {
+            // The rounded scale with the fitted angle; the shifts and the higher
+            // terms are fitted again to it.
+            const double u = std::atan2(trans->cy[1], trans->cx[1]);
+            trans->cx[1] = trans->cy[2] = std::cos(u) / rounded;
+            trans->cx[2] = -std::sin(u) / rounded;
+            trans->cy[1] = std::sin(u) / rounded;
+            if (!FitSimilarityPolynomial<K>(n, a, b, ia, ib, *trans, true)) {
+                SetMatchMessage("%s", failure);
+                return 1;
+            }
+        }
+    }
+    trans->order = K == 6 ? 2 : 3;
     return 0;
 }
 

@@ -94,6 +94,19 @@ TEST_F(CmdEvalTest, PrintsNumbersStringsAndHandles) {
     EXPECT_EQ(Print({"HANDLE HH", "?HH"}), "Undefiniertes Handle");
 }
 
+// DS() is the invalid handle; a number that names no data set (below 1 after
+// rounding, NaN) fails.
+TEST_F(CmdEvalTest, DataSetHandlesFromNumbers) {
+    EXPECT_EQ(Print("?DS()"), "Datensatz (ungültig)");
+    EXPECT_EQ(Print("?DS(0.5), ?DS(1.4)"), "Datensatz 1|Datensatz 1");
+    for (const char* text : {"?DS(0)", "?DS(-1)", "?DS(0.4)", "?DS(0/0)"}) {
+        SCOPED_TRACE(text);
+        host.Clear();
+        EXPECT_EQ(host.Run(text), -1);
+        EXPECT_EQ(host.LastError(), "Ungültiger Datensatzindex!");
+    }
+}
+
 TEST_F(CmdEvalTest, ShortCircuitYieldsTheLeftValue) {
     EXPECT_EQ(Print("?0 && TIME(1)"), "0");
     EXPECT_EQ(Print("?5 || TIME(1)"), "5");
@@ -475,8 +488,12 @@ TEST_F(CmdEvalTest, EvalScalarExpression) {
                  "Numerischer Parameter erwartet!");
     EXPECT_STREQ(EvalScalarExpression("DS(1)", nullptr, &x, 0), "Das Ergebnis ist kein skalarer Zahlenwert!");
     EXPECT_STREQ(EvalScalarExpression("PRINT(1)", nullptr, &x, 0), "Diese Funktion ist hier nicht erlaubt!");
+    // A built-in that needs the host is not allowed here, whether it is available
+    // or not.
     EXPECT_STREQ(EvalScalarExpression("PAUSE(100)", nullptr, &x, 0),
-                 "PAUSE ist in dieser Version noch nicht verfügbar!");
+                 "Diese Funktion ist hier nicht erlaubt!");
+    EXPECT_STREQ(EvalScalarExpression("ECHO(1)", nullptr, &x, 0),
+                 "Diese Funktion ist hier nicht erlaubt!");
 
     // Arrays: a number fills, an array is copied or must fit.
     ASSERT_EQ(Run({"VAR ARR", "ASSIGN(ARR, 1, 2, 3)"}), 0);

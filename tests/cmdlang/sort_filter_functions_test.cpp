@@ -70,6 +70,31 @@ TEST_F(SortFilterFunctionsTest, SortsAndCompanions) {
     for (const Case& c : cases) Expect(c.texts, c.names, c.expected);
 }
 
+// Reordering through a view (SUB, SLICE of a referenced array) moves only the
+// view's elements; the rest of the shared block stays, as with REV.
+TEST_F(SortFilterFunctionsTest, ReorderingAViewKeepsTheRestOfTheBlock) {
+    // B is 3 x 4, listed row by row: 1,4,7,10 / 2,5,8,11 / 3,6,9,12.
+    const char* matrix = "B = MATRIX(3, VECTOR(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12))";
+    Expect(
+        {matrix, "A = 0", "A.REFER(B)", "A.SUB(1, 1, 1, 1)", "A.SORTBYINDEX(VECTOR(2, 1, 0), 0)"},
+        {"B", "A"}, "B=1,6,7,10,2,5,8,11,3,4,9,12;A=6,5,4;");
+    Expect({matrix, "A = 0", "A.REFER(B)", "A.SUB(1, 2, 1, 0)",
+            "A.SORTBYINDEX(VECTOR(1, 0, 2, 3), 1)"},
+           {"B"}, "B=1,4,7,10,5,2,8,11,6,3,9,12;");
+    Expect({"B = VECTOR(1, 2, 3, 4, 5, 6)", "A = 0", "A.REFER(B)", "A.SUB(1, 3)",
+            "A.SORTBYINDEX(VECTOR(2, 1, 0))"},
+           {"B", "A"}, "B=1,4,3,2,5,6;A=4,3,2;");
+    // A slice of a three-dimensional array, reordered and reversed alike.
+    const char* cube = "KK = REDIM(VECTOR(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12), 2, 3, 2)";
+    for (const char* reorder : {"RS.SORTBYINDEX(VECTOR(2, 1, 0), 1)", "RS.REV(1)"})
+        Expect({cube, "RS = 0", "RS.REFER(KK)", "RS.SLICE(2, 1)", reorder}, {"KK", "RS"},
+               "KK=1,6,3,4,5,2,7,12,9,10,11,8;RS=6,4,2,12,10,8;");
+    // The matrix of SORT: the columns 0 to 2 of a 3 x 4 matrix follow the key.
+    Expect({"CC = VECTOR(3, 2, 1)", "KK = MATRIX(3, VECTOR(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12))",
+            "RS = 0", "RS.REFER(KK)", "RS.SUB(0, 3, 1, 1)", "CC.SORT(RS, 0)"},
+           {"KK", "CC"}, "KK=3,6,9,10,2,5,8,11,1,4,7,12;CC=1,2,3;");
+}
+
 TEST_F(SortFilterFunctionsTest, Reverses) {
     Expect({"RS = REV(REDIM(VECTOR(1, 2, 3, 4, 5, 6), 2, 3), 1)"}, {"RS"}, "RS=3,2,1,6,5,4;");
     Expect({"RS = REV(REDIM(VECTOR(1, 2, 3, 4, 5, 6), 2, 3))"}, {"RS"}, "RS=4,5,6,1,2,3;");

@@ -281,6 +281,47 @@ TEST(ArryReorderRows, ColumnsOfAMatrix) {
     ExpectArryError([&] { ArryReorderRows(m, p, 0); }, ArryError::kUnequalSizes, 3);
 }
 
+// A view of part of a matrix has only its own elements reordered: the rest of the
+// block, which other arrays sharing it see, stays where it was.
+TEST(ArryReorderRows, OnlyTheViewsElementsMove) {
+    struct Case {
+        int32_t dim;     // reordered dimension
+        int32_t viewDim; // the view takes part of this dimension
+        uint32_t start, count;
+        std::vector<double> expected;
+    };
+    // The 3 × 4 matrix 0..11, dimension 1 contiguous.
+    const Case cases[] = {
+        {1, 0, 1, 1, {0, 1, 2, 3, 7, 6, 5, 4, 8, 9, 10, 11}},
+        {0, 1, 1, 2, {0, 9, 10, 3, 4, 5, 6, 7, 8, 1, 2, 11}},
+        {1, 1, 0, 2, {1, 0, 2, 3, 5, 4, 6, 7, 9, 8, 10, 11}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dim << " " << c.viewDim);
+        Arry whole;
+        const int32_t sizes[2] = {3, 4};
+        whole.ConstructN(kArryDouble, 2, sizes);
+        for (int32_t i = 0; i < 12; ++i)
+            reinterpret_cast<double*>(whole.Data())[i] = i;
+        Arry view;
+        ArryShape shape;
+        shape.Init(2);
+        shape.Sizes()[0] = 3;
+        shape.Sizes()[1] = 4;
+        view.SetElementType(kArryDouble);
+        view.ReshapeShared(whole, shape);
+        view.SubRangeN(c.start, c.count, 1, c.viewDim);
+        // The reversing permutation.
+        const int32_t n = view.DimSize(c.dim);
+        Arry p;
+        p.Construct1D(kArryDouble, n);
+        for (int32_t j = 0; j < n; ++j)
+            p.At1D<double>(j) = n - 1 - j;
+        ArryReorderRows(view, p, c.dim);
+        EXPECT_EQ(Values(whole), c.expected);
+    }
+}
+
 TEST(ArryNewIndex, Codes) {
     Arry s, r;
     MakeArry(s, kArryDouble, {30, 0, 20});

@@ -140,6 +140,37 @@ TEST(FitModelTest, NonLinearRunAndUndo) {
     EXPECT_EQ(m->Undo(), 0);
 }
 
+// Far from x0 (|x - x0| / W beyond 709) e^c overflows: the derivatives must still
+// be finite, so a fit from the default start on data up to x = 1000 goes on.
+TEST(FitModelTest, BoltzmannFarFromItsStepKeepsFiniteDerivatives) {
+    auto m = MakeModel(kFitBoltzmann);
+    const FitFunctionDesc* desc = FitFunctionDesc::Find(kFitBoltzmann);
+    double p[4] = {0.0, 1.0, 0.0, 1.0};
+    for (double x : {0.5, 30.0, 709.5, 800.0, -800.0, 1e6}) {
+        double residual = 0.0, dyda[4] = {};
+        desc->modelFunc(x, p, &residual, dyda, 4, nullptr);
+        for (int32_t i = 0; i < 4; ++i)
+            EXPECT_TRUE(std::isfinite(dyda[i])) << "x = " << x << ", i = " << i;
+    }
+
+    // A step near the start values, recorded on to x = 1000.
+    std::vector<double> xs, ys;
+    for (int32_t i = 0; i <= 60; ++i)
+        xs.push_back(0.25 * i);
+    for (int32_t i = 1; i <= 10; ++i)
+        xs.push_back(100.0 * i);
+    for (double v : xs)
+        ys.push_back(0.2 + 1.5 / (1.0 + std::exp((v - 4.0) / 1.5)));
+    Arry x, y;
+    MakeArry(x, xs);
+    MakeArry(y, ys);
+    EXPECT_GT(m->Run(200, &x, &y, nullptr, 1e-14), 0);
+    EXPECT_NEAR(m->Values()[0], 0.2, 1e-6);
+    EXPECT_NEAR(m->Values()[1], 1.5, 1e-6);
+    EXPECT_NEAR(m->Values()[2], 4.0, 1e-6);
+    EXPECT_NEAR(m->Values()[3], 1.5, 1e-6);
+}
+
 TEST(FitModelTest, HistoryKeepsTwentyStates) {
     auto m = MakeModel(kFitGauss);
     Arry x, y;

@@ -113,6 +113,35 @@ TEST(LSqLinearFit, WeightsNaNAndZeroWeights) {
     EXPECT_NEAR(fit.ChiSquare(2), chi / 3.0 / 2.0, 1e-12);
 }
 
+// Many points are folded into the factor block by block; uniform weights of any
+// size (their squares beyond the double range) give the unweighted answer, a NaN
+// weight leaves the parameters undetermined.
+TEST(LSqLinearFit, ManyPointsAndExtremeWeights) {
+    CubicData data(1001);
+    const double truth[4] = {1.5, -2.0, 0.25, 0.125};
+    struct Case {
+        double weight;
+        bool solvable;
+    };
+    for (const Case c :
+         {Case{1.0, true}, Case{1e200, true}, Case{1e-150, true}, Case{kNaN, false}}) {
+        SCOPED_TRACE(c.weight);
+        Arry w;
+        MakeArry(w, std::vector<double>(data.xs.size(), c.weight));
+        double p[4] = {9, 9, 9, 9};
+        LSqLinearFit fit(p, 4, nullptr);
+        fit.SetData(&data.x, &data.y, &w);
+        if (!c.solvable) {
+            ExpectMathError([&] { fit.Fit(); }, kSingularMatrixText);
+            EXPECT_EQ(p[0], 9.0);
+            continue;
+        }
+        fit.Fit();
+        for (int32_t i = 0; i < 4; ++i)
+            EXPECT_NEAR(p[i], truth[i], 1e-12) << i;
+    }
+}
+
 TEST(LSqLinearFit, UserBasisAndElementTypes) {
     // y = 2 sin x + 3 cos x read from int and float arrays.
     std::vector<double> xs, ys;

@@ -11,6 +11,8 @@
 
 #include <cmath>
 #include <map>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -22,6 +24,8 @@ using cd = std::complex<double>;
 struct Film {
     OpticsEvaluation eval;
     std::map<int32_t, cd> indexes;
+    // The substrate's complex index; without it the evaluation's constant index.
+    std::optional<cd> substrate;
 
     explicit Film(const std::vector<double>& wavenumbers) {
         eval.data.X.Construct1D(kArryDouble, static_cast<int32_t>(wavenumbers.size()));
@@ -43,7 +47,7 @@ struct Film {
             if (j == -1 || j == L + 1) {
                 value = eval.ambient[eval.lastSeries];
             } else if (j == L) {
-                value = eval.substrateIndex;
+                value = substrate ? *substrate : cd(eval.substrateIndex);
             } else {
                 value = indexes.at(j);
             }
@@ -78,12 +82,14 @@ TEST(ThinFilm, AbsorbingSubstrateFromData) {
     Film film({nu});
     film.eval.substrateFromData = 1;
     film.eval.substrateThickness = ds;
-    film.eval.substrateK.Construct1D(kArryDouble, 1);
-    film.eval.substrateK.At1D<double>(0) = k;
+    film.substrate = cd(1.52, -k);
     film.Compute(kFilmBoth);
-    const double r2 = std::pow(0.52 / 2.52, 2);
+    const double r2 = std::norm((1.0 - *film.substrate) / (1.0 + *film.substrate));
     const double a = std::exp(-1.2566370614359172 * ds * nu * k);
-    EXPECT_NEAR(film.First(0), (1 - r2) * (1 - r2) * a / (1 - r2 * r2 * a * a), 1e-12);
+    EXPECT_NEAR(film.First(0),
+                std::norm(4.0 * *film.substrate / std::pow(1.0 + *film.substrate, 2)) * a /
+                    (1 - r2 * r2 * a * a),
+                1e-12);
     EXPECT_NEAR(film.Second(0), r2 + (1 - r2) * (1 - r2) * r2 * a * a / (1 - r2 * r2 * a * a),
                 1e-12);
 
@@ -106,6 +112,94 @@ TEST(ThinFilm, ReflectionAloneMatchesReflectionWithTransmission) {
         film.Compute(kFilmReflection);
         EXPECT_NEAR(film.Second(0, 1), rp, 1e-12);
         EXPECT_NEAR(film.Second(1, 1), rs, 1e-12);
+    }
+}
+
+// Averaging the coherent result over one period of the substrate's round-trip
+// phase is what the incoherent substrate stands for, at any angle: the light
+// crosses an absorbing substrate along its refracted direction.
+TEST(ThinFilm, IncoherentSubstrateIsTheAverageOfCoherentOnes) {
+    const double nu = 15000.0, ds = 0.5;
+    const cd Ns(1.52, -1e-5);
+    for (double angle : {0.0, 60.0, 70.0}) {
+        SCOPED_TRACE(angle);
+        auto sample = [&](int16_t substrateMode, double thickness) {
+            auto film = std::make_unique<Film>(std::vector<double>{nu});
+            film->eval.angle = angle;
+            film->eval.substrateMode = substrateMode;
+            film->eval.substrateThickness = thickness;
+            film->eval.substrateFromData = 1;
+            film->substrate = Ns;
+            film->AddLayer(140.0, cd(2.05, -0.002));
+            film->Compute(kFilmBoth);
+            return film;
+        };
+        const auto incoherent = sample(kSubstrateIncoherent, ds);
+        const int32_t polarisations = angle == 0.0 ? 1 : 2;
+        // One period of the round trip 2 * 2 pi nu d Re(N cos theta_s), d in cm.
+        const double K = std::sin(angle * 0.017453292519943295);
+        const double reY = std::sqrt(Ns * Ns - K * K).real();
+        const double period = 10.0 / (2.0 * nu * reY); // mm
+        const int32_t samples = 64;
+        double T[2] = {}, R[2] = {};
+        for (int32_t j = 0; j < samples; ++j) {
+            const auto coherent =
+                sample(kSubstrateCoherent, ds + (j + 0.5 - samples / 2.0) * period / samples);
+            for (int32_t q = 0; q < polarisations; ++q) {
+                T[q] += coherent->First(q) / samples;
+                R[q] += coherent->Second(q) / samples;
+            }
+        }
+        // Adding intensities inside an absorbing substrate neglects terms of the
+        // order of k_s, about 1e-6 here; the direction of travel counts for 1 / cos
+        // theta_s, 7 % and more at these angles.
+        for (int32_t q = 0; q < polarisations; ++q) {
+            EXPECT_NEAR(incoherent->First(q), T[q], 2e-5 * T[q]) << "T, q = " << q;
+            EXPECT_NEAR(incoherent->Second(q), R[q], 2e-5 * R[q]) << "R, q = " << q;
+        }
+    }
+}
+
+// Kinetic and goniometric series have one wavenumber, so one-element substrate
+// tables stand for every point: each point is attenuated alike.
+TEST(ThinFilm, OneElementSubstrateTablesAttenuateEveryPoint) {
+    for (int16_t kind : {kMeasureKinetic, kMeasureGoniometric}) {
+        SCOPED_TRACE(kind);
+        Film film({0.0, 0.5, 1.0});
+        film.eval.layers.Clear();
+        film.eval.kind = kind;
+        film.eval.fixedWavenumber = 15000.0;
+        film.eval.substrateFromData = 1;
+        film.eval.substrateThickness = 1.0;
+        film.eval.substrateN.Construct1D(kArryDouble, 1);
+        film.eval.substrateN.At1D<double>(0) = 1.52;
+        film.eval.substrateK.Construct1D(kArryDouble, 1);
+        film.eval.substrateK.At1D<double>(0) = 1e-5;
+        ComputeFilm(film.eval, 0, kFilmTransmission, IndexProvider());
+        const cd N(1.52, -1e-5);
+        const double r2 = std::norm((1.0 - N) / (1.0 + N));
+        const double a = std::exp(-1.2566370614359172 * 1.0 * 15000.0 * 1e-5);
+        const double expected = (1 - r2) * (1 - r2) * a / (1 - r2 * r2 * a * a);
+        for (int32_t i = 0; i < 3; ++i)
+            EXPECT_NEAR(film.First(0, i), expected, 1e-9) << i;
+    }
+}
+
+// Modes that fill one pair at normal incidence leave no s entry of an earlier
+// oblique run in the other pair.
+TEST(ThinFilm, NormalIncidenceEmptiesTheSEntriesOfBothPairs) {
+    for (int32_t mode : {kFilmTransmission, kFilmReflection}) {
+        SCOPED_TRACE(mode);
+        Film film({15000.0});
+        film.AddLayer(100.0, 1.9);
+        film.eval.angle = 60.0;
+        film.Compute(kFilmBoth);
+        ASSERT_EQ(film.eval.result1[1].Length(), 1);
+        ASSERT_EQ(film.eval.result2[1].Length(), 1);
+        film.eval.angle = 0.0;
+        film.Compute(mode);
+        EXPECT_EQ(film.eval.result1[1].NumDims(), 0);
+        EXPECT_EQ(film.eval.result2[1].NumDims(), 0);
     }
 }
 

@@ -208,6 +208,99 @@ TEST(TransFit, CubicWithSimilarityFitsOnlyHigherTerms) {
     }
 }
 
+// Star positions spread over a 2000 × 1500 frame, as an alignment meets them.
+Pairs FramePairs(const TRANS& truth, int count) {
+    Pairs p;
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return double((seed >> 8) % 100000) / 100000.0;
+    };
+    for (int i = 0; i < count; ++i) {
+        const double x = 2000.0 * next(), y = 1500.0 * next();
+        double X = x, Y = y;
+        truth.Apply(X, Y, truth.order);
+        p.Add(x, y, X, Y);
+    }
+    return p;
+}
+
+// Root mean square distance between the fitted and the given second positions.
+double RmsResidual(const Pairs& p, const TRANS& t) {
+    double sum = 0.0;
+    for (int i = 0; i < p.n(); ++i) {
+        double X = p.a[i].x, Y = p.a[i].y;
+        t.Apply(X, Y, t.order);
+        sum += std::pow(X - p.b[i].x, 2) + std::pow(Y - p.b[i].y, 2);
+    }
+    return std::sqrt(sum / p.n());
+}
+
+// A similarity with distortion terms: the similarity-constrained fit of order 2
+// and 3 finds both together, so exact pairs come back exact.
+TEST(TransFit, SimilarityWithDistortionFitsExactPairsExactly) {
+    for (int32_t order : {2, 3}) {
+        SCOPED_TRACE(order);
+        TRANS truth;
+        truth.SetLinear(-35.5, 20.25, 1.25, 0.4);
+        truth.order = order;
+        truth.cx[3] = 2e-5;
+        truth.cx[4] = -1e-5;
+        truth.cx[5] = 3e-5;
+        truth.cy[3] = -2e-5;
+        truth.cy[4] = 1.5e-5;
+        truth.cy[5] = 1e-5;
+        if (order == 3) {
+            truth.cx[6] = 2e-9;
+            truth.cx[7] = -1e-9;
+            truth.cy[6] = -3e-9;
+            truth.cy[7] = 2e-9;
+        }
+        Pairs p = FramePairs(truth, 30);
+        TRANS t;
+        t.order = order;
+        ASSERT_EQ(p.Fit(t, kTransSimilarity), 0);
+        EXPECT_EQ(t.order, order);
+        EXPECT_LT(RmsResidual(p, t), 1e-6);
+        EXPECT_DOUBLE_EQ(t.cx[1], t.cy[2]);
+        EXPECT_DOUBLE_EQ(t.cx[2], -t.cy[1]);
+        for (int i = 0; i < (order == 2 ? 6 : 8); ++i) {
+            EXPECT_NEAR(t.cx[i], truth.cx[i], 1e-9 + 1e-6 * std::fabs(truth.cx[i])) << i;
+            EXPECT_NEAR(t.cy[i], truth.cy[i], 1e-9 + 1e-6 * std::fabs(truth.cy[i])) << i;
+        }
+    }
+}
+
+// With the scale rounded the shift is fitted to the rounded scale: the residuals
+// then balance out over the pairs.
+TEST(TransFit, RoundedSimilarityScaleGetsItsOwnShift) {
+    for (int32_t order : {1, 2, 3}) {
+        SCOPED_TRACE(order);
+        TRANS truth;
+        truth.SetLinear(12.0, -8.0, 2.003, -0.2);
+        truth.order = order;
+        if (order > 1) {
+            truth.cx[5] = 1e-5;
+            truth.cy[3] = -1e-5;
+        }
+        Pairs p = FramePairs(truth, 25);
+        TRANS t;
+        t.order = order;
+        ASSERT_EQ(p.Fit(t, kTransSimilarity | kTransRoundScale), 0);
+        EXPECT_NEAR(1.0 / std::hypot(t.cx[1], t.cy[1]), 2.0, 1e-12);
+        EXPECT_NEAR(std::atan2(t.cy[1], t.cy[2]), -0.2, 1e-3);
+        double meanX = 0.0, meanY = 0.0;
+        for (int i = 0; i < p.n(); ++i) {
+            double X = p.a[i].x, Y = p.a[i].y;
+            t.Apply(X, Y, order);
+            meanX += (X - p.b[i].x) / p.n();
+            meanY += (Y - p.b[i].y) / p.n();
+        }
+        EXPECT_NEAR(meanX, 0.0, 1e-9);
+        EXPECT_NEAR(meanY, 0.0, 1e-9);
+    }
+}
+
 // Fixed coefficients move to the right-hand side: with the true linear part held,
 // the reduced system finds the true higher terms.
 TEST(TransFit, ReducedSolveKeepsFixedCoefficients) {
