@@ -53,6 +53,11 @@ function(velquo_test name)
   add_executable(${name} ${sources})
   velquo_target_options(${name})
   target_compile_options(${name} PRIVATE -Og)
+  if(VELQUO_SANITIZE)
+    # Tests compare fields of byte-packed records through gtest's references,
+    # which the alignment check reports; the libraries keep the check.
+    target_compile_options(${name} PRIVATE -fno-sanitize=alignment)
+  endif()
   if(ARG_QT)
     set(main velquo_testmain_qt)
   else()

@@ -8,12 +8,13 @@
 //   LayerFields::ToRecord(params, record);
 //   LayerFields::FromRecord(record, params);
 //
-// The record may be byte-packed: members are read and written by value, never
-// bound to references. Values convert with static_cast where the two types differ
+// The record may be byte-packed: members are read and written by value through
+// memcpy, never bound to references or loaded as aligned values. Values convert with static_cast where the two types differ
 // (a bool flag stored as a 16-bit word, a float kept as a double).
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <type_traits>
 
 namespace record_fields_detail {
@@ -24,6 +25,22 @@ template <class Owner, class Type, Type Owner::*Member> struct MemberOf<Member> 
     using ValueType = Type;
 };
 
+// Packed members may sit at any address: values move through memcpy, never
+// through a typed load or store that assumes the type's alignment.
+template <class T> T Load(const void* where) {
+    T value;
+    std::memcpy(&value, where, sizeof value);
+    return value;
+}
+template <class T> void Store(void* where, T value) { std::memcpy(where, &value, sizeof value); }
+// The address of element i of an array member, without touching the element.
+template <class T> const void* Element(const T* array, std::size_t i) {
+    return reinterpret_cast<const char*>(array) + i * sizeof(std::remove_extent_t<T>);
+}
+template <class T> void* Element(T* array, std::size_t i) {
+    return reinterpret_cast<char*>(array) + i * sizeof(std::remove_extent_t<T>);
+}
+
 } // namespace record_fields_detail
 
 // One plain field: the class's member and the record's member.
@@ -33,9 +50,15 @@ template <auto ClassMember, auto RecordMember> struct Field {
     using RecordValue = typename record_fields_detail::MemberOf<RecordMember>::ValueType;
     using ClassValue = typename record_fields_detail::MemberOf<ClassMember>::ValueType;
 
-    static void ToRecord(const Class& from, Record& to) { to.*RecordMember = static_cast<RecordValue>(from.*ClassMember); }
+    static void ToRecord(const Class& from, Record& to) {
+        record_fields_detail::Store(
+            &(to.*RecordMember),
+            static_cast<RecordValue>(record_fields_detail::Load<ClassValue>(&(from.*ClassMember))));
+    }
     static void FromRecord(const Record& from, Class& to) {
-        to.*ClassMember = static_cast<ClassValue>(from.*RecordMember);
+        record_fields_detail::Store(
+            &(to.*ClassMember),
+            static_cast<ClassValue>(record_fields_detail::Load<RecordValue>(&(from.*RecordMember))));
     }
 };
 
@@ -46,17 +69,23 @@ template <auto ClassMember, auto RecordMember> struct ArrayField {
     using Record = typename record_fields_detail::MemberOf<RecordMember>::OwnerType;
     using ClassArray = typename record_fields_detail::MemberOf<ClassMember>::ValueType;
     using RecordArray = typename record_fields_detail::MemberOf<RecordMember>::ValueType;
+    using ClassElement = std::remove_extent_t<ClassArray>;
+    using RecordElement = std::remove_extent_t<RecordArray>;
     static constexpr std::size_t kCount = std::extent_v<ClassArray> < std::extent_v<RecordArray>
                                               ? std::extent_v<ClassArray>
                                               : std::extent_v<RecordArray>;
 
     static void ToRecord(const Class& from, Record& to) {
         for (std::size_t i = 0; i < kCount; ++i)
-            (to.*RecordMember)[i] = static_cast<std::remove_extent_t<RecordArray>>((from.*ClassMember)[i]);
+            record_fields_detail::Store(record_fields_detail::Element(&(to.*RecordMember), i),
+                                        static_cast<RecordElement>(record_fields_detail::Load<ClassElement>(
+                                            record_fields_detail::Element(&(from.*ClassMember), i))));
     }
     static void FromRecord(const Record& from, Class& to) {
         for (std::size_t i = 0; i < kCount; ++i)
-            (to.*ClassMember)[i] = static_cast<std::remove_extent_t<ClassArray>>((from.*RecordMember)[i]);
+            record_fields_detail::Store(record_fields_detail::Element(&(to.*ClassMember), i),
+                                        static_cast<ClassElement>(record_fields_detail::Load<RecordElement>(
+                                            record_fields_detail::Element(&(from.*RecordMember), i))));
     }
 };
 

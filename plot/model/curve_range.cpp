@@ -117,7 +117,7 @@ bool Curve::DataRange(int32_t axis, int32_t dims, double& minimum, double& maxim
             // The depth of a flat curve is its section position; a relative one
             // depends on the axis itself and gives no range.
             if (sectionMode == -2) return false;
-            values.push_back(sectionPos);
+            values.push_back(double{sectionPos});
         } else {
             // X along the first axis, the Y values along the vertical one.
             source = arrays.Slot(axis == 0 ? 0 : 1);

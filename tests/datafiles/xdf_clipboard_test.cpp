@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -56,7 +57,8 @@ std::vector<char> Block(int32_t format, int32_t dataLength, int32_t textLength, 
     h.format = format;
     h.dataLength = dataLength;
     h.textLength = textLength;
-    std::memcpy(block.data(), &h, sizeof h);
+    // A block shorter than its header carries only the header's first bytes.
+    std::memcpy(block.data(), &h, std::min(realSize, sizeof h));
     return block;
 }
 
@@ -174,7 +176,9 @@ TEST_F(XdfClipboardTest, LowerIndexesComeFirst) {
     EXPECT_EQ(s.a[1]->Type(), kArryFloat);
 
     PutBlocks({{kClipLegend, Block(kClipLegend, 0, 0, 24)}});
-    EXPECT_EQ(ReadClipboardArrays(kWindow, s.a, -1, nullptr), kClipNoArraysText);
+    // The slots are outputs: a second read gets slots of its own.
+    Slots empty;
+    EXPECT_EQ(ReadClipboardArrays(kWindow, empty.a, -1, nullptr), kClipNoArraysText);
 }
 
 TEST_F(XdfClipboardTest, AnArrayIsPastedFromItsFormat) {
