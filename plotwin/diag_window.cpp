@@ -51,7 +51,9 @@ DiagWindow::DiagWindow(win::Window* parent, const char* titleText) : win::Window
     ReadProcessSettings();
 }
 
-DiagWindow::~DiagWindow() { DetachOutput(); }
+DiagWindow::~DiagWindow() {
+    DetachOutput();
+}
 
 void DiagWindow::ReadProcessSettings() {
     if (captureRange >= 0) return;
@@ -180,19 +182,31 @@ void DiagWindow::DevRelease() {
     put(font_, oldFont_);
 }
 
-int32_t DiagWindow::DeviceTechnology() const { return dc_ ? dc_->GetDeviceCaps(win::TECHNOLOGY) : -1; }
+int32_t DiagWindow::DeviceTechnology() const {
+    return dc_ ? dc_->GetDeviceCaps(win::TECHNOLOGY) : -1;
+}
 
-int32_t DiagWindow::DeviceCaps(int32_t index) const { return dc_ ? dc_->GetDeviceCaps(index) : 0; }
+int32_t DiagWindow::DeviceCaps(int32_t index) const {
+    return dc_ ? dc_->GetDeviceCaps(index) : 0;
+}
 
 void DiagWindow::DevPrepare() {
     dc_->SetBkMode(win::TRANSPARENT);
     dc_->SetTextAlign(win::TA_BASELINE | win::TA_UPDATECP);
 }
 
-void DiagWindow::DevMoveTo(win::POINT p) { dc_->MoveToEx(p.x, p.y); }
-void DiagWindow::DevLineTo(win::POINT p) { dc_->LineTo(p.x, p.y); }
-bool DiagWindow::DevPosition(win::POINT& p) { return dc_->GetCurrentPositionEx(p); }
-void DiagWindow::DevPolyline(const win::POINT* points, int32_t n) { dc_->Polyline(points, n); }
+void DiagWindow::DevMoveTo(win::POINT p) {
+    dc_->MoveToEx(p.x, p.y);
+}
+void DiagWindow::DevLineTo(win::POINT p) {
+    dc_->LineTo(p.x, p.y);
+}
+bool DiagWindow::DevPosition(win::POINT& p) {
+    return dc_->GetCurrentPositionEx(p);
+}
+void DiagWindow::DevPolyline(const win::POINT* points, int32_t n) {
+    dc_->Polyline(points, n);
+}
 
 void DiagWindow::DevPolygon(const win::POINT* points, int32_t n, int32_t fillMode) {
     if (fillMode != fillMode_) {
@@ -217,7 +231,8 @@ void DiagWindow::DevFillRect(const win::RECT& rect) {
 
 void DiagWindow::DevPen(win::COLORREF colour, int32_t width, bool null) {
     Replace(pen_, oldPen_,
-            null ? dc_->CreatePen(win::PS_NULL, 1, 0) : dc_->CreatePen(win::PS_SOLID, width, colour));
+            null ? dc_->CreatePen(win::PS_NULL, 1, 0)
+                 : dc_->CreatePen(win::PS_SOLID, width, colour));
 }
 
 void DiagWindow::DevBrush(win::COLORREF colour) {
@@ -228,7 +243,9 @@ void DiagWindow::DevFont(const win::LOGFONTA& font) {
     Replace(font_, oldFont_, dc_->CreateFontIndirect(font));
 }
 
-bool DiagWindow::DevTextMetrics(win::TEXTMETRIC& tm) { return dc_->GetTextMetrics(tm); }
+bool DiagWindow::DevTextMetrics(win::TEXTMETRIC& tm) {
+    return dc_->GetTextMetrics(tm);
+}
 
 bool DiagWindow::DevTextExtent(std::string_view text, win::SIZE& size) {
     return dc_->GetTextExtentPoint32(text, size);
@@ -250,7 +267,9 @@ void DiagWindow::DevClip(const win::RECT* r) {
         dc_->ResetClip();
 }
 
-int32_t DiagWindow::DeviceQuery(int32_t code) { return OutputDevice::DeviceQuery(code); }
+int32_t DiagWindow::DeviceQuery(int32_t code) {
+    return OutputDevice::DeviceQuery(code);
+}
 
 // Scaling ---------------------------------------------------------------------------
 
@@ -309,8 +328,10 @@ double DiagWindow::PaperMetric(const DC* dc, int32_t code) const {
     if (tech == win::DT_PLOTTER || tech == win::DT_RASPRINTER) {
         const int32_t phys = dc->GetDeviceCaps(height ? win::PHYSICALHEIGHT : win::PHYSICALWIDTH);
         const double o =
-            phys > 0 ? double(dc->GetDeviceCaps(height ? win::PHYSICALOFFSETY : win::PHYSICALOFFSETX)) / phys
-                     : 0;
+            phys > 0
+                ? double(dc->GetDeviceCaps(height ? win::PHYSICALOFFSETY : win::PHYSICALOFFSETX)) /
+                      phys
+                : 0;
         if (c == 1) return s * (1 + 2 * o);
         if (c == 2) return s * o;
         if (c == 3) return o;
@@ -330,8 +351,8 @@ void DiagWindow::GetPageSize(PageSizeRecord& out) const {
 
 void DiagWindow::EditCaptureRange() {
     int32_t value = captureRange < 0 ? 10 : captureRange;
-    IntInputDialog dialog(this, "Fangbereich einstellen", "Breite des Fangbereichs in Pixeln:", &value,
-                          0, 100, 6678);
+    IntInputDialog dialog(this, "Fangbereich einstellen",
+                          "Breite des Fangbereichs in Pixeln:", &value, 0, 100, 6678);
     if (dialog.RunModal() != win::IDOK) return;
     captureRange = value;
     std::unique_ptr<ProfileKey> key(SettingsSection("PlotWin", nullptr));
@@ -341,8 +362,8 @@ void DiagWindow::EditCaptureRange() {
 void DiagWindow::EditHitTolerance() {
     int32_t value = hitTolerance;
     IntInputDialog dialog(this, "Selektionstoleranz einstellen",
-                          "Abstandstoleranz für das Markieren mit der Maus in Pixeln:", &value, 1, 100,
-                          6679);
+                          "Abstandstoleranz für das Markieren mit der Maus in Pixeln:", &value, 1,
+                          100, 6679);
     if (dialog.RunModal() != win::IDOK) return;
     hitTolerance = value;
     std::unique_ptr<ProfileKey> key(SettingsSection("PlotWin", nullptr));

@@ -47,9 +47,15 @@ struct TEXTMETRIC {
 inline constexpr COLORREF RGB(uint32_t r, uint32_t g, uint32_t b) {
     return (r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16);
 }
-inline constexpr uint32_t GetRValue(COLORREF c) { return c & 0xFF; }
-inline constexpr uint32_t GetGValue(COLORREF c) { return (c >> 8) & 0xFF; }
-inline constexpr uint32_t GetBValue(COLORREF c) { return (c >> 16) & 0xFF; }
+inline constexpr uint32_t GetRValue(COLORREF c) {
+    return c & 0xFF;
+}
+inline constexpr uint32_t GetGValue(COLORREF c) {
+    return (c >> 8) & 0xFF;
+}
+inline constexpr uint32_t GetBValue(COLORREF c) {
+    return (c >> 16) & 0xFF;
+}
 
 // Pen styles and brush styles.
 inline constexpr int32_t PS_SOLID = 0;

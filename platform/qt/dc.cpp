@@ -21,7 +21,9 @@ namespace {
 
 constexpr double kTenthDegToRad = 0.0017453292519943296;
 
-QColor ToQColor(COLORREF c) { return QColor(int(GetRValue(c)), int(GetGValue(c)), int(GetBValue(c))); }
+QColor ToQColor(COLORREF c) {
+    return QColor(int(GetRValue(c)), int(GetGValue(c)), int(GetBValue(c)));
+}
 
 GdiObject MakeStock(GdiObject::Kind kind, int32_t style, COLORREF color) {
     GdiObject o;
@@ -31,7 +33,9 @@ GdiObject MakeStock(GdiObject::Kind kind, int32_t style, COLORREF color) {
     return o;
 }
 
-QRect BoxOf(const RECT& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
+QRect BoxOf(const RECT& r) {
+    return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
 
 } // namespace
 
@@ -52,14 +56,22 @@ const GdiObject* DC::StockObject(HGDIOBJ h) {
         return o;
     }();
     switch (h & ~kStockObject) {
-    case WHITE_BRUSH: return &kWhiteBrush;
-    case BLACK_BRUSH: return &kBlackBrush;
-    case NULL_BRUSH: return &kNullBrush;
-    case WHITE_PEN: return &kWhitePen;
-    case BLACK_PEN: return &kBlackPen;
-    case NULL_PEN: return &kNullPen;
-    case SYSTEM_FONT: return &kSystemFont;
-    default: return nullptr;
+    case WHITE_BRUSH:
+        return &kWhiteBrush;
+    case BLACK_BRUSH:
+        return &kBlackBrush;
+    case NULL_BRUSH:
+        return &kNullBrush;
+    case WHITE_PEN:
+        return &kWhitePen;
+    case BLACK_PEN:
+        return &kBlackPen;
+    case NULL_PEN:
+        return &kNullPen;
+    case SYSTEM_FONT:
+        return &kSystemFont;
+    default:
+        return nullptr;
     }
 }
 
@@ -130,9 +142,15 @@ bool DC::DeleteObject(HGDIOBJ h) {
     return true;
 }
 
-const GdiObject& DC::PenObject() const { return *Object(state_.pen); }
-const GdiObject& DC::BrushObject() const { return *Object(state_.brush); }
-const GdiObject& DC::FontObject() const { return *Object(state_.font); }
+const GdiObject& DC::PenObject() const {
+    return *Object(state_.pen);
+}
+const GdiObject& DC::BrushObject() const {
+    return *Object(state_.brush);
+}
+const GdiObject& DC::FontObject() const {
+    return *Object(state_.font);
+}
 
 int32_t DC::SaveDC() {
     saved_.push_back(state_);
@@ -232,7 +250,9 @@ bool DC::FillRect(const RECT& rect, HGDIOBJ brush) {
     return true;
 }
 
-QFont DC::CurrentQFont() const { return FontFromLogFont(FontObject().font); }
+QFont DC::CurrentQFont() const {
+    return FontFromLogFont(FontObject().font);
+}
 
 std::vector<int32_t> DC::Advances(const QString& text, const int32_t* dx) const {
     std::vector<int32_t> out(size_t(text.size()));
@@ -253,7 +273,9 @@ std::vector<int32_t> DC::Advances(const QString& text, const int32_t* dx) const 
     return out;
 }
 
-bool DC::TextOut(int32_t x, int32_t y, std::string_view text) { return ExtTextOut(x, y, text, nullptr); }
+bool DC::TextOut(int32_t x, int32_t y, std::string_view text) {
+    return ExtTextOut(x, y, text, nullptr);
+}
 
 bool DC::ExtTextOut(int32_t x, int32_t y, std::string_view text, const int32_t* dx) {
     const QString u = TextForCharset(text, FontObject().font.lfCharSet);
@@ -263,7 +285,8 @@ bool DC::ExtTextOut(int32_t x, int32_t y, std::string_view text, const int32_t* 
     OnText(at, text, u, advances);
     if (update) {
         int64_t total = 0;
-        for (int32_t a : advances) total += a;
+        for (int32_t a : advances)
+            total += a;
         const double angle = FontObject().font.lfEscapement * kTenthDegToRad;
         state_.position.x += int32_t(std::lround(double(total) * std::cos(angle)));
         state_.position.y -= int32_t(std::lround(double(total) * std::sin(angle)));
@@ -308,16 +331,24 @@ void DC::ResetClip() {
 int32_t DC::GetDeviceCaps(int32_t index) const {
     const QPaintDevice* d = MeasureDevice();
     switch (index) {
-    case TECHNOLOGY: return Technology();
+    case TECHNOLOGY:
+        return Technology();
     case HORZRES:
-    case PHYSICALWIDTH: return d ? d->width() : 0;
+    case PHYSICALWIDTH:
+        return d ? d->width() : 0;
     case VERTRES:
-    case PHYSICALHEIGHT: return d ? d->height() : 0;
-    case HORZSIZE: return d ? d->widthMM() : 0;
-    case VERTSIZE: return d ? d->heightMM() : 0;
-    case LOGPIXELSX: return d ? d->logicalDpiX() : 96;
-    case LOGPIXELSY: return d ? d->logicalDpiY() : 96;
-    default: return 0;
+    case PHYSICALHEIGHT:
+        return d ? d->height() : 0;
+    case HORZSIZE:
+        return d ? d->widthMM() : 0;
+    case VERTSIZE:
+        return d ? d->heightMM() : 0;
+    case LOGPIXELSX:
+        return d ? d->logicalDpiX() : 96;
+    case LOGPIXELSY:
+        return d ? d->logicalDpiY() : 96;
+    default:
+        return 0;
     }
 }
 
@@ -359,15 +390,18 @@ void PainterDC::OnLineTo(POINT from, POINT to) {
 void PainterDC::OnPolyline(const POINT* points, int32_t n) {
     ApplyPen(false);
     QPolygon poly(n);
-    for (int32_t i = 0; i < n; ++i) poly.setPoint(i, points[i].x, points[i].y);
+    for (int32_t i = 0; i < n; ++i)
+        poly.setPoint(i, points[i].x, points[i].y);
     painter_->drawPolyline(poly);
 }
 
 void PainterDC::OnPolygon(const POINT* points, int32_t n) {
     ApplyPen(true);
     QPolygon poly(n);
-    for (int32_t i = 0; i < n; ++i) poly.setPoint(i, points[i].x, points[i].y);
-    painter_->drawPolygon(poly, CurrentState().fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
+    for (int32_t i = 0; i < n; ++i)
+        poly.setPoint(i, points[i].x, points[i].y);
+    painter_->drawPolygon(poly,
+                          CurrentState().fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
 }
 
 void PainterDC::OnEllipse(const RECT& b) {
@@ -381,7 +415,8 @@ void PainterDC::OnArc(const RECT& b, POINT s, POINT e) {
     const double a0 = std::atan2(cy - s.y, s.x - cx) * 180 / M_PI;
     const double a1 = std::atan2(cy - e.y, e.x - cx) * 180 / M_PI;
     double span = a1 - a0;
-    while (span <= 0) span += 360;
+    while (span <= 0)
+        span += 360;
     const QRect box(b.left, b.top, b.right - b.left - 1, b.bottom - b.top - 1);
     painter_->drawArc(box, int(std::lround(a0 * 16)), int(std::lround(span * 16)));
 }
@@ -425,23 +460,32 @@ void PainterDC::OnClip(const RECT*) {
         painter_->setClipping(false);
 }
 
-void PainterDC::OnRestore(int32_t) { OnClip(nullptr); }
+void PainterDC::OnRestore(int32_t) {
+    OnClip(nullptr);
+}
 
 // WidgetDC and BitmapDC ------------------------------------------------------------
 
 WidgetDC::WidgetDC(QWidget* widget) : PainterDC(widget) {}
 
-int32_t WidgetDC::GetDeviceCaps(int32_t index) const { return DC::GetDeviceCaps(index); }
+int32_t WidgetDC::GetDeviceCaps(int32_t index) const {
+    return DC::GetDeviceCaps(index);
+}
 
 BitmapDC::BitmapDC(QImage& image) : PainterDC(&image), image_(image) {}
 
 int32_t BitmapDC::GetDeviceCaps(int32_t index) const {
     switch (index) {
-    case LOGPIXELSX: return int32_t(std::lround(image_.dotsPerMeterX() * 0.0254));
-    case LOGPIXELSY: return int32_t(std::lround(image_.dotsPerMeterY() * 0.0254));
-    case HORZSIZE: return int32_t(std::lround(image_.width() * 1000.0 / std::max(1, image_.dotsPerMeterX())));
-    case VERTSIZE: return int32_t(std::lround(image_.height() * 1000.0 / std::max(1, image_.dotsPerMeterY())));
-    default: return DC::GetDeviceCaps(index);
+    case LOGPIXELSX:
+        return int32_t(std::lround(image_.dotsPerMeterX() * 0.0254));
+    case LOGPIXELSY:
+        return int32_t(std::lround(image_.dotsPerMeterY() * 0.0254));
+    case HORZSIZE:
+        return int32_t(std::lround(image_.width() * 1000.0 / std::max(1, image_.dotsPerMeterX())));
+    case VERTSIZE:
+        return int32_t(std::lround(image_.height() * 1000.0 / std::max(1, image_.dotsPerMeterY())));
+    default:
+        return DC::GetDeviceCaps(index);
     }
 }
 

@@ -46,7 +46,8 @@ EmfDC::EmfDC(double widthMm, double heightMm, int32_t dpi, std::string_view desc
     const QString text = ToQString(description);
     const uint32_t chars = uint32_t(text.size()) + 2;
     const size_t start = Begin(EMR_HEADER);
-    for (int i = 0; i < 8; ++i) I32(0); // bounds and frame, set by Finish
+    for (int i = 0; i < 8; ++i)
+        I32(0); // bounds and frame, set by Finish
     U32(kEmfSignature);
     U32(0x00010000);
     U32(0); // bytes
@@ -65,7 +66,8 @@ EmfDC::EmfDC(double widthMm, double heightMm, int32_t dpi, std::string_view desc
     U32(0); // no OpenGL
     I32(int32_t(std::lround(widthMm * 1000)));
     I32(int32_t(std::lround(heightMm * 1000)));
-    for (QChar c : text) U16(c.unicode());
+    for (QChar c : text)
+        U16(c.unicode());
     U16(0);
     U16(0);
     End(start);
@@ -79,14 +81,16 @@ size_t EmfDC::Begin(uint32_t type) {
 }
 
 void EmfDC::End(size_t start) {
-    while (bytes_.size() % 4) bytes_.push_back(0);
+    while (bytes_.size() % 4)
+        bytes_.push_back(0);
     const uint32_t size = uint32_t(bytes_.size() - start);
     std::memcpy(&bytes_[start + 4], &size, 4);
     ++records_;
 }
 
 void EmfDC::U32(uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes_.push_back(uint8_t(v >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        bytes_.push_back(uint8_t(v >> (8 * i)));
 }
 
 void EmfDC::U16(uint16_t v) {
@@ -104,7 +108,8 @@ void EmfDC::Rect(const RECT& r) {
 void EmfDC::Simple(uint32_t type, std::initializer_list<int32_t> values) {
     if (finished_) return;
     const size_t start = Begin(type);
-    for (int32_t v : values) I32(v);
+    for (int32_t v : values)
+        I32(v);
     End(start);
 }
 
@@ -129,7 +134,8 @@ uint32_t EmfDC::IndexOf(HGDIOBJ h) const {
 void EmfDC::OnCreate(HGDIOBJ h, const GdiObject& o) {
     if (finished_) return;
     uint32_t index = 1;
-    while (index < used_.size() && used_[index]) ++index;
+    while (index < used_.size() && used_[index])
+        ++index;
     if (index == used_.size()) used_.push_back(true);
     used_[index] = true;
     indices_[h] = index;
@@ -153,11 +159,14 @@ void EmfDC::OnCreate(HGDIOBJ h, const GdiObject& o) {
                       f.lfClipPrecision, f.lfQuality, f.lfPitchAndFamily})
         bytes_.push_back(b);
     const QString face = ToQString(std::string_view(f.lfFaceName, strnlen(f.lfFaceName, 32)));
-    for (int i = 0; i < 32; ++i) U16(i < face.size() && i < 31 ? face.at(i).unicode() : 0);
+    for (int i = 0; i < 32; ++i)
+        U16(i < face.size() && i < 31 ? face.at(i).unicode() : 0);
     End(start);
 }
 
-void EmfDC::OnSelect(HGDIOBJ h) { Simple(EMR_SELECTOBJECT, {int32_t(IndexOf(h))}); }
+void EmfDC::OnSelect(HGDIOBJ h) {
+    Simple(EMR_SELECTOBJECT, {int32_t(IndexOf(h))});
+}
 
 void EmfDC::OnDelete(HGDIOBJ h) {
     const uint32_t index = IndexOf(h);
@@ -166,10 +175,18 @@ void EmfDC::OnDelete(HGDIOBJ h) {
     indices_.erase(h);
 }
 
-void EmfDC::OnSave() { Simple(EMR_SAVEDC, {}); }
-void EmfDC::OnRestore(int32_t level) { Simple(EMR_RESTOREDC, {level}); }
-void EmfDC::OnSetTextColor() { Simple(EMR_SETTEXTCOLOR, {int32_t(CurrentState().textColor)}); }
-void EmfDC::OnSetBkMode() { Simple(EMR_SETBKMODE, {CurrentState().bkMode}); }
+void EmfDC::OnSave() {
+    Simple(EMR_SAVEDC, {});
+}
+void EmfDC::OnRestore(int32_t level) {
+    Simple(EMR_RESTOREDC, {level});
+}
+void EmfDC::OnSetTextColor() {
+    Simple(EMR_SETTEXTCOLOR, {int32_t(CurrentState().textColor)});
+}
+void EmfDC::OnSetBkMode() {
+    Simple(EMR_SETBKMODE, {CurrentState().bkMode});
+}
 
 void EmfDC::OnSetTextAlign() {
     // Texts carry their start point explicitly (and a move follows each), so a
@@ -177,9 +194,13 @@ void EmfDC::OnSetTextAlign() {
     Simple(EMR_SETTEXTALIGN, {int32_t(CurrentState().textAlign & ~TA_UPDATECP)});
 }
 
-void EmfDC::OnSetPolyFillMode() { Simple(EMR_SETPOLYFILLMODE, {CurrentState().fillMode}); }
+void EmfDC::OnSetPolyFillMode() {
+    Simple(EMR_SETPOLYFILLMODE, {CurrentState().fillMode});
+}
 
-void EmfDC::OnMoveTo(POINT to) { Simple(EMR_MOVETOEX, {to.x, to.y}); }
+void EmfDC::OnMoveTo(POINT to) {
+    Simple(EMR_MOVETOEX, {to.x, to.y});
+}
 
 void EmfDC::OnLineTo(POINT from, POINT to) {
     Grow(from.x, from.y);
@@ -214,8 +235,12 @@ void EmfDC::Points(uint32_t type16, uint32_t type32, const POINT* p, int32_t n) 
     End(start);
 }
 
-void EmfDC::OnPolyline(const POINT* p, int32_t n) { Points(EMR_POLYLINE16, EMR_POLYLINE, p, n); }
-void EmfDC::OnPolygon(const POINT* p, int32_t n) { Points(EMR_POLYGON16, EMR_POLYGON, p, n); }
+void EmfDC::OnPolyline(const POINT* p, int32_t n) {
+    Points(EMR_POLYLINE16, EMR_POLYLINE, p, n);
+}
+void EmfDC::OnPolygon(const POINT* p, int32_t n) {
+    Points(EMR_POLYGON16, EMR_POLYGON, p, n);
+}
 
 void EmfDC::OnEllipse(const RECT& b) {
     Grow(b.left, b.top);
@@ -251,7 +276,8 @@ void EmfDC::OnText(POINT at, std::string_view programText, const QString& text,
     if (finished_) return;
     const LOGFONTA& f = FontObject().font;
     int64_t total = 0;
-    for (int32_t a : advances) total += a;
+    for (int32_t a : advances)
+        total += a;
     const double angle = f.lfEscapement * kTenthDegToRad;
     const int32_t ex = at.x + int32_t(std::lround(double(total) * std::cos(angle)));
     const int32_t ey = at.y - int32_t(std::lround(double(total) * std::sin(angle)));
@@ -284,8 +310,10 @@ void EmfDC::OnText(POINT at, std::string_view programText, const QString& text,
                                : text.at(qsizetype(i)).unicode();
         U16(c);
     }
-    while ((bytes_.size() - start) % 4) bytes_.push_back(0);
-    for (int32_t a : advances) I32(a);
+    while ((bytes_.size() - start) % 4)
+        bytes_.push_back(0);
+    for (int32_t a : advances)
+        I32(a);
     End(start);
     if (CurrentState().textAlign & TA_UPDATECP) Simple(EMR_MOVETOEX, {ex, ey});
 }
@@ -305,20 +333,29 @@ bool EmfDC::GetCurrentPositionEx(POINT& p) const {
 
 int32_t EmfDC::GetDeviceCaps(int32_t index) const {
     switch (index) {
-    case TECHNOLOGY: return DT_METAFILE;
+    case TECHNOLOGY:
+        return DT_METAFILE;
     case HORZRES:
-    case PHYSICALWIDTH: return widthPx_;
+    case PHYSICALWIDTH:
+        return widthPx_;
     case VERTRES:
-    case PHYSICALHEIGHT: return heightPx_;
-    case HORZSIZE: return int32_t(std::lround(widthMm_));
-    case VERTSIZE: return int32_t(std::lround(heightMm_));
+    case PHYSICALHEIGHT:
+        return heightPx_;
+    case HORZSIZE:
+        return int32_t(std::lround(widthMm_));
+    case VERTSIZE:
+        return int32_t(std::lround(heightMm_));
     case LOGPIXELSX:
-    case LOGPIXELSY: return dpi_;
-    default: return 0;
+    case LOGPIXELSY:
+        return dpi_;
+    default:
+        return 0;
     }
 }
 
-QPaintDevice* EmfDC::MeasureDevice() const { return &reference_; }
+QPaintDevice* EmfDC::MeasureDevice() const {
+    return &reference_;
+}
 
 const std::vector<uint8_t>& EmfDC::Finish() {
     if (finished_) return bytes_;

@@ -48,9 +48,13 @@ bool Printer::Commit() {
 
 PrinterDC::PrinterDC(Printer& printer) : PainterDC(&printer.Qt()), printer_(printer) {}
 
-PrinterDC::~PrinterDC() { EndDoc(); }
+PrinterDC::~PrinterDC() {
+    EndDoc();
+}
 
-bool PrinterDC::NewPage() { return printer_.Qt().newPage(); }
+bool PrinterDC::NewPage() {
+    return printer_.Qt().newPage();
+}
 
 bool PrinterDC::EndDoc() {
     if (!Painter().isActive()) return true;
@@ -63,18 +67,29 @@ int32_t PrinterDC::GetDeviceCaps(int32_t index) const {
     const QRectF page = p.pageRect(QPrinter::DevicePixel);
     const QRectF pageMm = p.pageRect(QPrinter::Millimeter);
     switch (index) {
-    case TECHNOLOGY: return DT_RASPRINTER;
-    case HORZRES: return int32_t(std::lround(page.width()));
-    case VERTRES: return int32_t(std::lround(page.height()));
-    case HORZSIZE: return int32_t(std::lround(pageMm.width()));
-    case VERTSIZE: return int32_t(std::lround(pageMm.height()));
-    case PHYSICALWIDTH: return int32_t(std::lround(paper.width()));
-    case PHYSICALHEIGHT: return int32_t(std::lround(paper.height()));
-    case PHYSICALOFFSETX: return int32_t(std::lround(page.left() - paper.left()));
-    case PHYSICALOFFSETY: return int32_t(std::lround(page.top() - paper.top()));
+    case TECHNOLOGY:
+        return DT_RASPRINTER;
+    case HORZRES:
+        return int32_t(std::lround(page.width()));
+    case VERTRES:
+        return int32_t(std::lround(page.height()));
+    case HORZSIZE:
+        return int32_t(std::lround(pageMm.width()));
+    case VERTSIZE:
+        return int32_t(std::lround(pageMm.height()));
+    case PHYSICALWIDTH:
+        return int32_t(std::lround(paper.width()));
+    case PHYSICALHEIGHT:
+        return int32_t(std::lround(paper.height()));
+    case PHYSICALOFFSETX:
+        return int32_t(std::lround(page.left() - paper.left()));
+    case PHYSICALOFFSETY:
+        return int32_t(std::lround(page.top() - paper.top()));
     case LOGPIXELSX:
-    case LOGPIXELSY: return p.resolution();
-    default: return 0;
+    case LOGPIXELSY:
+        return p.resolution();
+    default:
+        return 0;
     }
 }
 

@@ -19,7 +19,9 @@ constexpr double kTenthDegToRad = 0.0017453292519943296;
 constexpr double kMmPerTenthPoint = 0.03527778;
 constexpr double kHalfPi = 1.5707963267948966;
 
-int32_t Floor(double v) { return int32_t(std::floor(v)); }
+int32_t Floor(double v) {
+    return int32_t(std::floor(v));
+}
 
 } // namespace
 
@@ -169,14 +171,24 @@ void OutputDevice::PolygonPixels(const POINT* points, int32_t n, bool filled, in
 void OutputDevice::Polygon(const DblPoint* points, int32_t n, bool filled) {
     if (!HasContext() || n <= 0) return;
     std::vector<POINT> px(static_cast<size_t>(n));
-    for (int32_t i = 0; i < n; ++i) px[size_t(i)] = Map(points[i].x, points[i].y);
+    for (int32_t i = 0; i < n; ++i)
+        px[size_t(i)] = Map(points[i].x, points[i].y);
     PolygonPixels(px.data(), n, filled, win::ALTERNATE);
+}
+
+void OutputDevice::Polyline(const DblPoint* points, int32_t n) {
+    if (!outputEnabled || !HasContext() || n < 2) return;
+    std::vector<POINT> px(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i)
+        px[size_t(i)] = Map(points[i].x, points[i].y);
+    DevPolyline(px.data(), n);
 }
 
 void OutputDevice::FillRect(const DblRect& r) {
     if (!HasContext() || !brushMade) return;
     const POINT a = Map(r.x0, r.y0), b = Map(r.x1, r.y1);
-    DevFillRect(RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)});
+    DevFillRect(
+        RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)});
 }
 
 void OutputDevice::SetClipRect(const DblRect& r) {
@@ -306,7 +318,8 @@ void OutputDevice::SetPenWidth(double w) {
 }
 
 void OutputDevice::SetFillColor(int32_t colour) {
-    if (colour == kNoColor) colour = backgroundColor == kNoColor ? defaultBackground : backgroundColor;
+    if (colour == kNoColor)
+        colour = backgroundColor == kNoColor ? defaultBackground : backgroundColor;
     if (colour == fillColor && brushMade) return;
     fillColor = colour;
     if (!HasContext()) return;
@@ -397,20 +410,26 @@ double OutputDevice::SetTextAngle(double a) {
 
 int32_t OutputDevice::TextStyle(int32_t bits, int32_t operation) {
     const int32_t old = textStyle & bits;
-    if (operation == 0) textStyle &= ~bits;
-    else if (operation == 1) textStyle |= bits;
-    else if (operation == 2) textStyle ^= bits;
+    if (operation == 0)
+        textStyle &= ~bits;
+    else if (operation == 1)
+        textStyle |= bits;
+    else if (operation == 2)
+        textStyle ^= bits;
     return old;
 }
 
 int32_t OutputDevice::SetCharset(int32_t code) {
-    const int32_t old = charset == win::ANSI_CHARSET    ? 1
-                        : charset == win::GREEK_CHARSET ? 2
+    const int32_t old = charset == win::ANSI_CHARSET     ? 1
+                        : charset == win::GREEK_CHARSET  ? 2
                         : charset == win::SYMBOL_CHARSET ? 3
                                                          : 0;
-    if (code == 1) charset = win::ANSI_CHARSET;
-    else if (code == 2) charset = win::GREEK_CHARSET;
-    else if (code == 3) charset = win::SYMBOL_CHARSET;
+    if (code == 1)
+        charset = win::ANSI_CHARSET;
+    else if (code == 2)
+        charset = win::GREEK_CHARSET;
+    else if (code == 3)
+        charset = win::SYMBOL_CHARSET;
     return old;
 }
 
@@ -460,16 +479,23 @@ int32_t OutputDevice::ScreenPixels(int32_t code) const {
 
 int32_t OutputDevice::DeviceQuery(int32_t code) {
     switch (code) {
-    case 0: return HasContext() && DeviceTechnology() == win::DT_METAFILE ? 1 : 0;
-    case 1: return HitTolerance();
+    case 0:
+        return HasContext() && DeviceTechnology() == win::DT_METAFILE ? 1 : 0;
+    case 1:
+        return HitTolerance();
     case 2:
-    case 3: return ScreenPixels(code);
+    case 3:
+        return ScreenPixels(code);
     case 4:
-    case 5: return CaptureRange() * 1000 / ScreenPixels(code - 2);
+    case 5:
+        return CaptureRange() * 1000 / ScreenPixels(code - 2);
     case 6:
-    case 7: return HitTolerance() * 1000 / ScreenPixels(code - 4);
+    case 7:
+        return HitTolerance() * 1000 / ScreenPixels(code - 4);
     case 8:
-    case 9: return 3;
-    default: return 0;
+    case 9:
+        return 3;
+    default:
+        return 0;
     }
 }

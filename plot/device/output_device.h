@@ -17,9 +17,9 @@ inline constexpr int32_t kNoColor = -5;
 
 // Result of OutputDevice::SetFontSize, in page units.
 struct FontMetrics {
-    double em = 0;          // cell height minus internal leading
-    double line = 0;        // cell height plus external leading
-    double digitWidth = 0;  // width of "0" in x units
+    double em = 0;         // cell height minus internal leading
+    double line = 0;       // cell height plus external leading
+    double digitWidth = 0; // width of "0" in x units
     double descent = 0;
     double internalLeading = 0;
 };
@@ -76,6 +76,9 @@ public:
     // Moves only the device position (text runs); the current point stays.
     void PlaceText(double x, double y);
     void Polygon(const DblPoint* points, int32_t n, bool filled);
+    // An open line through the points with the current pen; nothing while output
+    // is disabled.
+    void Polyline(const DblPoint* points, int32_t n);
     void DrawBox3D(const Box3D& box, int32_t colour, bool filled);
     void DrawSymbol(const SymbolShape& shape, double rx, double ry, double cx, double cy,
                     bool filled);

@@ -25,18 +25,27 @@ std::string RecordingDevice::Points(const win::POINT* points, int32_t n) {
 
 int32_t RecordingDevice::DeviceCaps(int32_t index) const {
     switch (index) {
-    case win::TECHNOLOGY: return technology;
-    case win::HORZRES: return width;
-    case win::VERTRES: return height;
-    case win::HORZSIZE: return 297;
-    case win::VERTSIZE: return 210;
+    case win::TECHNOLOGY:
+        return technology;
+    case win::HORZRES:
+        return width;
+    case win::VERTRES:
+        return height;
+    case win::HORZSIZE:
+        return 297;
+    case win::VERTSIZE:
+        return 210;
     case win::LOGPIXELSX:
-    case win::LOGPIXELSY: return 96;
-    default: return 0;
+    case win::LOGPIXELSY:
+        return 96;
+    default:
+        return 0;
     }
 }
 
-void RecordingDevice::DevPrepare() { Add("Prepare"); }
+void RecordingDevice::DevPrepare() {
+    Add("Prepare");
+}
 
 void RecordingDevice::DevMoveTo(win::POINT p) {
     position = p;
@@ -76,7 +85,9 @@ void RecordingDevice::DevPen(win::COLORREF colour, int32_t w, bool null) {
     Add(null ? std::string("Pen null") : "Pen " + std::to_string(colour) + " " + std::to_string(w));
 }
 
-void RecordingDevice::DevBrush(win::COLORREF colour) { Add("Brush " + std::to_string(colour)); }
+void RecordingDevice::DevBrush(win::COLORREF colour) {
+    Add("Brush " + std::to_string(colour));
+}
 
 void RecordingDevice::DevFont(const win::LOGFONTA& f) {
     font = f;
@@ -124,4 +135,6 @@ void RecordingDevice::DevClip(const win::RECT* r) {
         std::to_string(r->right) + " " + std::to_string(r->bottom));
 }
 
-void RecordingDevice::DevRelease() { Add("Release"); }
+void RecordingDevice::DevRelease() {
+    Add("Release");
+}

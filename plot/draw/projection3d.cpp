@@ -42,7 +42,8 @@ int32_t HiddenLineBuffer::Test(int32_t c, double y) const {
 void HiddenLineBuffer::Sweep(double x, double y) {
     const int32_t c0 = Column(px), c1 = Column(x), g = c1 >= c0 ? 1 : -1;
     const double h = x == px || last == 0 ? 0 : (y - py) / ((x - px) * last);
-    const double f = x == px || last == 0 ? py : py + (y - py) / (x - px) * (double(c0) / last - px);
+    const double f =
+        x == px || last == 0 ? py : py + (y - py) / (x - px) * (double(c0) / last - px);
     int32_t s = 0;
     for (int32_t j = c0;; j += g) {
         const double yj = f + (j - c0) * h;
@@ -206,7 +207,9 @@ void Projection3D::StartAt(double x, double y) {
     dashLeft = dash[0];
 }
 
-void Projection3D::StartAt3D(double x, double y, double z) { StartAt(x + y * ox, z + y * oy); }
+void Projection3D::StartAt3D(double x, double y, double z) {
+    StartAt(x + y * ox, z + y * oy);
+}
 
 void Projection3D::LineTo(double x, double y, bool draw) {
     double px, py;

@@ -26,13 +26,6 @@ void ScalarDouble(Arry& array, int32_t code, double operand) {
     ArryScalarOp(array, code, scalar, nullptr);
 }
 
-void Include(DblRect& r, double x, double y) {
-    r.x0 = std::min(r.x0, x);
-    r.y0 = std::min(r.y0, y);
-    r.x1 = std::max(r.x1, x);
-    r.y1 = std::max(r.y1, y);
-}
-
 } // namespace
 
 double Diagram::ProjectedAngle(double theta) const {
@@ -122,14 +115,8 @@ bool Diagram::PlotRect(DblRect& out) {
 }
 
 void Diagram::ExtendBounds(DblRect& r, uint32_t flags) const {
-    if (flags & 0x20) {
-        Include(r, rectA.x0, rectA.y0);
-        Include(r, rectA.x1, rectA.y1);
-    }
-    if (flags & 0x08) {
-        Include(r, rectB.x0, rectB.y0);
-        Include(r, rectB.x1, rectB.y1);
-    }
+    if (flags & 0x20) r.Include(rectA);
+    if (flags & 0x08) r.Include(rectB);
     if (!((flags & 0x01) && diagramType == kDiagram3D)) return;
     for (const Curve* c = firstCurve; c; c = c->next) {
         const ContourParams* p = c->Contour();
@@ -194,8 +181,10 @@ void Diagram::PageToValues(int32_t curveIndex, double v[3], bool transformed,
         const Axis* a = curve ? CurveAxis(kind, curve) : nullptr;
         if (!a) continue;
         double p = v[kind];
-        if (kind == kAxisX) p -= originX;
-        else if (kind == vertical) p -= originY;
+        if (kind == kAxisX)
+            p -= originX;
+        else if (kind == vertical)
+            p -= originY;
         double lo = a->rangeMin, hi = a->rangeMax;
         if (a->axisLength == 0) {
             p = 0;

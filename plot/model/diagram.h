@@ -397,7 +397,8 @@ public:
     void NormToPage(const double norm[3], double out[2]) const;
     void NormToPageArrays(Arry& x, Arry& y, Arry& z) const;
     void PageToNorm(double& x, double& y) const;
-    void PageToValues(int32_t curveIndex, double values[3], bool transformed, int32_t* digits) const;
+    void PageToValues(int32_t curveIndex, double values[3], bool transformed,
+                      int32_t* digits) const;
     // True when (a >= b) equals (dy >= 0).
     bool DepthCompare(double a, double b) const { return (a >= b) == (depthDy >= 0); }
 

@@ -79,7 +79,8 @@ void DrawScene(DC& dc) {
     dc.SelectObject(oldPen);
     dc.SelectObject(oldBrush);
     dc.SelectObject(oldFont);
-    for (HGDIOBJ h : {blue, red, green, yellow, magenta, font, cyan}) EXPECT_TRUE(dc.DeleteObject(h));
+    for (HGDIOBJ h : {blue, red, green, yellow, magenta, font, cyan})
+        EXPECT_TRUE(dc.DeleteObject(h));
 }
 
 // Colour tests that tolerate the soft edges of other renderers.
@@ -89,7 +90,9 @@ bool Near(QRgb p, COLORREF c, int tolerance = 60) {
            std::abs(qBlue(p) - int(GetBValue(c))) <= tolerance;
 }
 
-bool Dark(QRgb p) { return qGray(p) < 128; }
+bool Dark(QRgb p) {
+    return qGray(p) < 128;
+}
 
 // Bounding box of the pixels that pass the test inside a window of the image.
 QRect Box(const QImage& img, const std::function<bool(QRgb)>& test, QRect window = QRect()) {
@@ -120,11 +123,16 @@ struct Expectation {
 
 std::vector<Expectation> SceneBoxes() {
     return {
-        {"rectangle", [](QRgb p) { return Near(p, kBlue); }, QRect(0, 0, 400, 300), QRect(100, 100, 200, 100)},
-        {"ellipse", [](QRgb p) { return Near(p, kMagenta); }, QRect(800, 50, 300, 300), QRect(851, 101, 198, 198)},
-        {"triangle", [](QRgb p) { return Near(p, kYellow); }, QRect(550, 50, 300, 300), QRect(601, 101, 199, 197)},
-        {"clipped fill", [](QRgb p) { return Near(p, kCyan); }, QRect(500, 300, 300, 300), QRect(600, 400, 100, 100)},
-        {"red line", [](QRgb p) { return Near(p, kRed); }, QRect(0, 350, 560, 400), QRect(49, 399, 453, 302)},
+        {"rectangle", [](QRgb p) { return Near(p, kBlue); }, QRect(0, 0, 400, 300),
+         QRect(100, 100, 200, 100)},
+        {"ellipse", [](QRgb p) { return Near(p, kMagenta); }, QRect(800, 50, 300, 300),
+         QRect(851, 101, 198, 198)},
+        {"triangle", [](QRgb p) { return Near(p, kYellow); }, QRect(550, 50, 300, 300),
+         QRect(601, 101, 199, 197)},
+        {"clipped fill", [](QRgb p) { return Near(p, kCyan); }, QRect(500, 300, 300, 300),
+         QRect(600, 400, 100, 100)},
+        {"red line", [](QRgb p) { return Near(p, kRed); }, QRect(0, 350, 560, 400),
+         QRect(49, 399, 453, 302)},
     };
 }
 
@@ -165,7 +173,9 @@ TEST(DeviceContext, BitmapShowsTheScene) {
     // The triangle has its black outline.
     EXPECT_TRUE(Dark(img.pixel(700, 100)));
     // The green polyline.
-    EXPECT_FALSE(Box(img, [](QRgb p) { return Near(p, kGreen); }, QRect(580, 580, 200, 140)).isNull());
+    EXPECT_FALSE(Box(
+                     img, [](QRgb p) { return Near(p, kGreen); }, QRect(580, 580, 200, 140))
+                     .isNull());
 }
 
 TEST(DeviceContext, ObjectsAndStates) {
@@ -216,14 +226,10 @@ TEST(DeviceContext, WidgetPaintsTheScene) {
     protected:
         void paintEvent(QPaintEvent*) override {
             WidgetDC dc(this);
+            dc.FillRect(RECT{0, 0, width(), height()}, DC::GetStockObject(WHITE_BRUSH));
             DrawScene(dc);
         }
     } canvas;
-    canvas.setAttribute(Qt::WA_OpaquePaintEvent);
-    canvas.setAutoFillBackground(true);
-    QPalette pal = canvas.palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    canvas.setPalette(pal);
     canvas.resize(1169, 827);
     const QImage img = canvas.grab().toImage();
     CheckScene(img, 1);
@@ -309,7 +315,9 @@ uint32_t U32At(const std::vector<uint8_t>& b, size_t off) {
     return v;
 }
 
-int32_t I32At(const std::vector<uint8_t>& b, size_t off) { return int32_t(U32At(b, off)); }
+int32_t I32At(const std::vector<uint8_t>& b, size_t off) {
+    return int32_t(U32At(b, off));
+}
 
 uint16_t U16At(const std::vector<uint8_t>& b, size_t off) {
     uint16_t v = 0;
@@ -360,7 +368,8 @@ TEST(EnhancedMetafile, RecordsOfTheScene) {
     const uint32_t nDesc = U32At(b, 60), offDesc = U32At(b, 64);
     ASSERT_EQ(nDesc, 8u);
     std::u16string desc;
-    for (uint32_t i = 0; i < 6; ++i) desc.push_back(char16_t(U16At(b, offDesc + 2 * i)));
+    for (uint32_t i = 0; i < 6; ++i)
+        desc.push_back(char16_t(U16At(b, offDesc + 2 * i)));
     EXPECT_EQ(desc, u"Velquo");
     EXPECT_EQ(U16At(b, offDesc + 12), 0);
     EXPECT_EQ(U16At(b, offDesc + 14), 0);
@@ -405,7 +414,8 @@ TEST(EnhancedMetafile, RecordsOfTheScene) {
             const uint32_t offDx = U32At(b, r.offset + 72);
             ASSERT_EQ(n, 6u);
             std::u16string text;
-            for (uint32_t i = 0; i < n; ++i) text.push_back(char16_t(U16At(b, r.offset + offString + 2 * i)));
+            for (uint32_t i = 0; i < n; ++i)
+                text.push_back(char16_t(U16At(b, r.offset + offString + 2 * i)));
             EXPECT_EQ(text, u"Velquo");
             EXPECT_EQ(I32At(b, r.offset + 36), 200);
             EXPECT_EQ(I32At(b, r.offset + 40), 760);
@@ -417,13 +427,14 @@ TEST(EnhancedMetafile, RecordsOfTheScene) {
             EXPECT_EQ(I32At(b, r.offset + 8), 600);
             EXPECT_EQ(I32At(b, r.offset + 20), 500);
             break;
-        default: break;
+        default:
+            break;
         }
     }
-    for (uint32_t type : {EMR_MOVETOEX, EMR_LINETO, EMR_POLYLINE16, EMR_POLYGON16, EMR_ELLIPSE,
-                          EMR_EXTTEXTOUTW, EMR_CREATEPEN, EMR_CREATEBRUSHINDIRECT,
-                          EMR_EXTCREATEFONTINDIRECTW, EMR_SELECTOBJECT, EMR_DELETEOBJECT, EMR_SAVEDC,
-                          EMR_RESTOREDC, EMR_INTERSECTCLIPRECT, EMR_EOF})
+    for (uint32_t type :
+         {EMR_MOVETOEX, EMR_LINETO, EMR_POLYLINE16, EMR_POLYGON16, EMR_ELLIPSE, EMR_EXTTEXTOUTW,
+          EMR_CREATEPEN, EMR_CREATEBRUSHINDIRECT, EMR_EXTCREATEFONTINDIRECTW, EMR_SELECTOBJECT,
+          EMR_DELETEOBJECT, EMR_SAVEDC, EMR_RESTOREDC, EMR_INTERSECTCLIPRECT, EMR_EOF})
         EXPECT_GE(count[type], 1) << "record type " << type;
     EXPECT_EQ(count[EMR_CREATEPEN], 2);
     EXPECT_EQ(count[EMR_CREATEBRUSHINDIRECT], 4);
@@ -479,8 +490,9 @@ TEST(EnhancedMetafile, LibreOfficeRendersIt) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", dir.path()); // a profile of its own
     p.setProcessEnvironment(env);
-    p.start(soffice, {"--headless", "--norestore", "-env:UserInstallation=file://" + dir.filePath("profile"),
-                      "--convert-to", "png", "--outdir", dir.path(), dir.filePath("scene.emf")});
+    p.start(soffice,
+            {"--headless", "--norestore", "-env:UserInstallation=file://" + dir.filePath("profile"),
+             "--convert-to", "png", "--outdir", dir.path(), dir.filePath("scene.emf")});
     ASSERT_TRUE(p.waitForFinished(180000));
     const QImage raw(dir.filePath("scene.png"));
     ASSERT_FALSE(raw.isNull()) << p.readAllStandardError().toStdString();
@@ -498,7 +510,8 @@ TEST(EnhancedMetafile, LibreOfficeRendersIt) {
     const double sx = double(got.width()) / want.width(), sy = double(got.height()) / want.height();
     EXPECT_NEAR(sx / sy, 1, 0.03);
     auto at = [&](int x, int y) {
-        return img.pixel(got.left() + int((x - want.left()) * sx), got.top() + int((y - want.top()) * sy));
+        return img.pixel(got.left() + int((x - want.left()) * sx),
+                         got.top() + int((y - want.top()) * sy));
     };
     EXPECT_TRUE(Near(at(200, 150), kBlue));
     EXPECT_TRUE(Near(at(950, 200), kMagenta));
@@ -507,9 +520,12 @@ TEST(EnhancedMetafile, LibreOfficeRendersIt) {
     EXPECT_FALSE(Near(at(575, 450), kCyan)); // clipped away
     const QRect lineWindow(got.left() + int((300 - want.left()) * sx) - 4,
                            got.top() + int((400 - want.top()) * sy) - 4, 9, 9);
-    EXPECT_FALSE(Box(img, [](QRgb p) { return Near(p, kRed, 100); }, lineWindow).isNull()) << "no line";
-    const QRect text(got.left() + int((140 - want.left()) * sx), got.top() + int((600 - want.top()) * sy),
-                     int(75 * sx), int(165 * sy));
+    EXPECT_FALSE(Box(
+                     img, [](QRgb p) { return Near(p, kRed, 100); }, lineWindow)
+                     .isNull())
+        << "no line";
+    const QRect text(got.left() + int((140 - want.left()) * sx),
+                     got.top() + int((600 - want.top()) * sy), int(75 * sx), int(165 * sy));
     EXPECT_FALSE(Box(img, Dark, text).isNull()) << "no text";
 }
 

@@ -3,6 +3,7 @@
 #include "plot/draw/projection3d.h"
 
 #include "plot/device/recording_device.h"
+#include "scaled_device.h"
 #include "plot/model/diagram.h"
 
 #include <gtest/gtest.h>
@@ -13,13 +14,7 @@
 
 namespace {
 
-struct Scaled : RecordingDevice {
-    Scaled() {
-        win::RECT r{0, 0, 1000, 1000};
-        SetOutputRect(r);
-        calls.clear();
-    }
-};
+using Scaled = ScaledDevice;
 
 TEST(DiagramDrawing, ForwardsToTheOutputDevice) {
     Scaled dev;
@@ -28,7 +23,8 @@ TEST(DiagramDrawing, ForwardsToTheOutputDevice) {
     d.MoveTo(0.1, 0.2);
     d.LineRel(0.1, 0.1);
     d.LineRelScaled(1, 0); // one relative width
-    const std::vector<std::string> expected = {"MoveTo 100 800", "LineTo 200 700", "LineTo 950 700"};
+    const std::vector<std::string> expected = {"MoveTo 100 800", "LineTo 200 700",
+                                               "LineTo 950 700"};
     EXPECT_EQ(dev.calls, expected);
     d.lineHeight = 0.04;
     d.SetPenWidth(100); // 1/20 of a line height: 0.002 page units, 2 pixels
@@ -107,8 +103,8 @@ TEST(Projection3D, SteepSegmentsBecomeStubs) {
     p.pen.SetDash(10, 0);      // period 0.1
     p.pen.StartAt(0.5, 0);
     p.pen.LineToSlope(0.5, 1, 1e9, 3); // both ends data points
-    const std::vector<std::string> expected = {"MoveTo 500 1000", "LineTo 500 900", "MoveTo 500 100",
-                                               "LineTo 500 0"};
+    const std::vector<std::string> expected = {"MoveTo 500 1000", "LineTo 500 900",
+                                               "MoveTo 500 100", "LineTo 500 0"};
     EXPECT_EQ(p.dev.calls, expected);
     p.dev.calls.clear();
     p.pen.LineToSlope(0.5, 0.5, 1e9, 0); // no data point: only moved

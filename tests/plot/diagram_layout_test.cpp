@@ -201,4 +201,33 @@ TEST(DiagramLayout, NormToPageArraysShiftsByDepth) {
     EXPECT_NEAR(y.At1D<double>(0), d.depthDx, 1e-12);
 }
 
+TEST(DblRect, GrowsAndContains) {
+    DblRect r;
+    r.SetPoint(0.5, 0.5);
+    EXPECT_TRUE(r.Contains(0.5, 0.5));
+    r.IncludePoint(0.2, 0.7);
+    r.Include(DblRect{0.4, 0.1, 0.6, 0.3});
+    EXPECT_DOUBLE_EQ(r.x0, 0.2);
+    EXPECT_DOUBLE_EQ(r.y0, 0.1);
+    EXPECT_DOUBLE_EQ(r.Width(), 0.4);
+    EXPECT_DOUBLE_EQ(r.Height(), 0.6);
+    EXPECT_FALSE(r.Contains(0.61, 0.5));
+}
+
+TEST(DiagramLayout, BoundsWithTextsLabelsAndContourProjections) {
+    Diagram d(kDiagram2D);
+    d.deviceScale = 1;
+    d.ComputeLayout();
+    d.rectA = DblRect{0.1, 0.15, 0.9, 0.95};
+    d.rectB = DblRect{0.15, 0.05, 0.92, 0.9};
+    DblRect r = d.frameRect;
+    d.ExtendBounds(r, 0x20);
+    EXPECT_DOUBLE_EQ(r.x0, 0.1);
+    EXPECT_DOUBLE_EQ(r.y1, 0.95);
+    EXPECT_DOUBLE_EQ(r.y0, 0.15);
+    d.ExtendBounds(r, 0x08);
+    EXPECT_DOUBLE_EQ(r.y0, 0.05);
+    EXPECT_DOUBLE_EQ(r.x1, 0.92);
+}
+
 } // namespace

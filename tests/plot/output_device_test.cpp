@@ -3,6 +3,7 @@
 #include "plot/device/output_device.h"
 
 #include "plot/device/recording_device.h"
+#include "scaled_device.h"
 #include "plot/draw/symbol_shapes.h"
 
 #include <gtest/gtest.h>
@@ -13,14 +14,7 @@
 
 namespace {
 
-// A 1000 x 1000 pixel device, scaled: one page unit is 1000 pixels.
-struct Scaled : RecordingDevice {
-    Scaled() {
-        win::RECT r{0, 0, 1000, 1000};
-        SetOutputRect(r);
-        calls.clear();
-    }
-};
+using Scaled = ScaledDevice;
 
 struct MapCase {
     double x, y;
@@ -31,7 +25,7 @@ TEST(OutputDeviceMapping, HalfPixelsRoundDown) {
     Scaled d;
     const MapCase cases[] = {
         {0, 0, 0, 1000},
-        {0.0005, 0.0005, 0, 1000},       // exactly half a pixel: down
+        {0.0005, 0.0005, 0, 1000},        // exactly half a pixel: down
         {0.00050001, 0.00050001, 1, 999}, // a little more: up
         {0.5, 0.25, 500, 750},
         {-0.0015, 1.0, -2, 0}, // -1.5 pixels rounds to -2 (floor)
@@ -69,12 +63,18 @@ TEST(OutputDeviceMapping, PrinterMarginsWidenThePage) {
     struct Printer : RecordingDevice {
         int32_t DeviceCaps(int32_t i) const override {
             switch (i) {
-            case win::PHYSICALWIDTH: return 1000;
-            case win::PHYSICALHEIGHT: return 500;
-            case win::PHYSICALOFFSETX: return 100;
-            case win::PHYSICALOFFSETY: return 50;
-            case win::VERTSIZE: return 160;
-            default: return RecordingDevice::DeviceCaps(i);
+            case win::PHYSICALWIDTH:
+                return 1000;
+            case win::PHYSICALHEIGHT:
+                return 500;
+            case win::PHYSICALOFFSETX:
+                return 100;
+            case win::PHYSICALOFFSETY:
+                return 50;
+            case win::VERTSIZE:
+                return 160;
+            default:
+                return RecordingDevice::DeviceCaps(i);
             }
         }
     } p;
@@ -295,6 +295,24 @@ TEST(OutputDeviceLines, DisabledOutputDrawsNoLines) {
     d.EnableOutput(true);
     d.LineTo(0.1, 0.1, true);
     EXPECT_EQ(d.calls.back(), "LineTo 200 800");
+}
+
+TEST(OutputDeviceLines, PolylineIsOpenAndPolygonClosed) {
+    Scaled d;
+    const DblPoint pts[] = {{0.1, 0.1}, {0.2, 0.1}, {0.2, 0.2}};
+    d.Polyline(pts, 3);
+    d.Polygon(pts, 3, false);
+    d.Polygon(pts, 3, true);
+    const std::vector<std::string> expected = {
+        "Polyline 3: 100 900, 200 900, 200 800",
+        "Polyline 4: 100 900, 200 900, 200 800, 100 900",
+        "Polygon 1 3: 100 900, 200 900, 200 800",
+    };
+    EXPECT_EQ(d.calls, expected);
+    d.EnableOutput(false);
+    d.calls.clear();
+    d.Polyline(pts, 3);
+    EXPECT_TRUE(d.calls.empty());
 }
 
 } // namespace

@@ -22,7 +22,9 @@ namespace {
 using win::RECT;
 
 // Drawings the tests make are kept beside the test binary for a look by eye.
-QString OutputPath(const char* name) { return QDir::current().filePath(QString::fromLatin1(name)); }
+QString OutputPath(const char* name) {
+    return QDir::current().filePath(QString::fromLatin1(name));
+}
 
 QImage Page(int w, int h) {
     QImage img(w, h, QImage::Format_RGB32);
@@ -135,7 +137,8 @@ TEST(DiagWindowText, AngleOfTenthsOfADegreeReachesTheMetafileFont) {
     const int32_t advance = r.At<int32_t>(blank + r.At<uint32_t>(blank + 72));
     // Half an em across text turned by 7.1 degrees on a page of A4 aspect.
     const double d = 0.5 * w.emHeight, th = 0.1239183768915974;
-    const double across = std::hypot(std::sin(th) * d / (297.0 / 210) * 1169, std::cos(th) * d * 827);
+    const double across =
+        std::hypot(std::sin(th) * d / (297.0 / 210) * 1169, std::cos(th) * d * 827);
     EXPECT_EQ(advance, int32_t(std::floor(across + 0.5)));
     EXPECT_GT(advance, 5);
     // Everything the window made was deleted again; the context has its own back.
@@ -173,7 +176,7 @@ TEST(DiagWindowSettings, FontsInPixelsPointsAndTenths) {
     EXPECT_EQ(f.lfHeight, 120);
     w.GetFont(f, 0);
     EXPECT_EQ(f.lfHeight, -16); // 12 pt at 96 dpi
-    f.lfHeight = 20; // a cell height of 20 screen pixels
+    f.lfHeight = 20;            // a cell height of 20 screen pixels
     w.SetFont(f, 0);
     EXPECT_EQ(w.baseFont.lfHeight, 113); // 20 x 540 / 96
     f.lfHeight = -16;
@@ -314,8 +317,9 @@ TEST(DiagWindowDiagrams, EmptyThreeDimensionalDiagram) {
     // The depth axis runs up and right at the projected angle.
     const Axis* y = d.AxisAt(kAxisY, 0);
     ASSERT_TRUE(y);
-    const win::POINT mid = w.Map(y->geometry.x + 0.5 * y->axisLength * std::cos(y->geometry.screenAngle),
-                                 y->geometry.y + 0.5 * y->axisLength * std::sin(y->geometry.screenAngle));
+    const win::POINT mid =
+        w.Map(y->geometry.x + 0.5 * y->axisLength * std::cos(y->geometry.screenAngle),
+              y->geometry.y + 0.5 * y->axisLength * std::sin(y->geometry.screenAngle));
     int red = 0;
     for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -1; dx <= 1; ++dx)
