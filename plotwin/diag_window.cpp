@@ -5,6 +5,7 @@
 #include "platform/qt/dc.h"
 #include "plot/model/diagram.h"
 #include "uikit/dialogs/input_dialogs.h"
+#include "uikit/dialogs/message_boxes.h"
 #include "uikit/settings/profile_key.h"
 
 #include <QEvent>
@@ -14,12 +15,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
 using win::DC;
 
 int32_t DiagWindow::captureRange = -1;
+ValueBlockCopy DiagWindow::lastReport;
 int32_t DiagWindow::hitTolerance = 10;
 
 namespace {
@@ -33,6 +36,9 @@ int32_t MulDiv(int32_t a, int32_t b, int32_t c) {
     if (c == 0) return -1;
     return int32_t(std::lround(double(a) * b / c));
 }
+
+constexpr uint32_t kStatusTextMessage = 0x400 + 100;
+constexpr uint32_t kWindowNumberMessage = 0x400 + 193;
 
 // Holds the caption a window shows while its parent has none of its own.
 thread_local std::string captionBuffer;
@@ -368,6 +374,61 @@ void DiagWindow::EditHitTolerance() {
     hitTolerance = value;
     std::unique_ptr<ProfileKey> key(SettingsSection("PlotWin", nullptr));
     if (key) key->WriteInt("HitTolerance", hitTolerance);
+}
+
+// Pointer read-out ------------------------------------------------------------------
+
+void DiagWindow::ShowPointerPosition(uint32_t keyFlags, int32_t extra) {
+    Diagram* d = currentDiagram;
+    if (!scaled || !d || d->layoutDirty) return;
+    const bool threeD = d->diagramType == kDiagram3D;
+    const bool shift = (keyFlags & win::MK_SHIFT) != 0, ctrl = (keyFlags & win::MK_CONTROL) != 0;
+    const int32_t coords = threeD ? 3 : 2;
+    int32_t mode = coords;
+    if (ctrl) mode += 8;
+    if (shift) mode += 0x10;
+    double nx = pointerX, ny = pointerY;
+    d->PageToNorm(nx, ny);
+    const bool outside = nx < 0 || nx > 1 || ny < 0 || ny > 1;
+    if (outside) mode += 0x40;
+    double v[3] = {0, 0, 0};
+    int32_t digits[3] = {3, 3, 3};
+    bool text = true;
+    if (shift && ctrl) {
+        v[0] = pointerX;
+        v[1] = pointerY;
+    } else if (shift) {
+        v[0] = nx;
+        v[1] = ny;
+    } else if (!outside) {
+        // In 3-D the screen's vertical gives Z; the depth stays 0.
+        v[0] = pointerX;
+        v[threeD ? 2 : 1] = pointerY;
+        d->PageToValues(0, v, ctrl, digits);
+        if (threeD) v[1] = 0;
+    } else {
+        text = false;
+    }
+    char buffer[160] = {};
+    if (text) {
+        int used =
+            std::snprintf(buffer, sizeof buffer, "%.*lg : %.*lg", digits[0], v[0], digits[1], v[1]);
+        if (threeD && used > 0 && size_t(used) < sizeof buffer)
+            std::snprintf(buffer + used, sizeof buffer - size_t(used), " : %.*lg", digits[2], v[2]);
+    }
+    MainFrameMessage(this, kStatusTextMessage, 4, text ? reinterpret_cast<win::LPARAM>(buffer) : 0,
+                     0);
+    PointerReport r;
+    r.values[0] = 5;
+    r.values[1] = Parent() ? double(Parent()->Send(kWindowNumberMessage)) : 0;
+    r.values[2] = extra == -1 ? 33 : 17;
+    r.values[4] = 12;
+    r.values[5] = mode;
+    r.values[6] = nx;
+    r.values[7] = ny;
+    for (int i = 0; i < 3; ++i)
+        r.values[9 + i] = v[i];
+    ForwardValueBlock(this, r.values, lastReport, false);
 }
 
 // Events ----------------------------------------------------------------------------

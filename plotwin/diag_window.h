@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/qt/window.h"
+#include "plotwin/pointer_report.h"
 #include "plot/device/output_device.h"
 
 #include <cstdint>
@@ -72,6 +73,11 @@ public:
     void EditCaptureRange();
     void EditHitTolerance();
 
+    // The coordinates under the pointer in the main frame's status bar and the
+    // pointer report to the user tools; `extra` is -1 for diagram controls. The
+    // pointer is at (pointerX, pointerY) in page units.
+    void ShowPointerPosition(uint32_t keyFlags, int32_t extra);
+
     // Paints into the context of the window's paint event (subclasses draw).
     virtual void Paint(win::DC& dc, bool erase);
 
@@ -85,6 +91,11 @@ public:
     uint8_t statusFlag = 0;
     uint8_t pressSkip = 0;
     Diagram* currentDiagram = nullptr;
+    // The pointer in page units, kept by the mouse handlers.
+    double pointerX = 0;
+    double pointerY = 0;
+    // The report last sent by any diagram window.
+    static ValueBlockCopy lastReport;
 
     // Process-wide: read from "PlotWin" once, written by the dialogs.
     static int32_t captureRange; // pixels; -1 until read
