@@ -201,6 +201,30 @@ TEST(DiagramLayout, NormToPageArraysShiftsByDepth) {
     EXPECT_NEAR(y.At1D<double>(0), d.depthDx, 1e-12);
 }
 
+TEST(AxisDrag, SnapsToTicksOfTheCrossingAxisOrToTwentiethsAndSixteenths) {
+    Diagram d(kDiagram2D);
+    d.deviceScale = 1;
+    AddDefaultAxes(d, false);
+    Axis* x = d.AxisAt(kAxisX, 0);
+    Axis* y = d.AxisAt(kAxisY, 0);
+    ASSERT_TRUE(x && y);
+    y->SetRange(0, 1, 5); // ticks every 0.2
+    // Tick fractions carry the tick list's own rounding (about 1e-9).
+    x->DragCross(1, 0.23, 0.05);
+    EXPECT_NEAR(x->position, 0.2, 1e-8);
+    const double snapped = x->position;
+    x->DragCross(1, 1e-7, 0.05); // too small to move
+    EXPECT_EQ(x->position, snapped);
+    x->DragCross(1, 0.01, 0); // no snapping
+    EXPECT_DOUBLE_EQ(x->position, snapped + 0.01);
+    // Without a scaled crossing axis: the nearer of 1/20 and 1/16 within half the
+    // move (0.3 is 0.013 away, 0.3125 only 0.0005).
+    y->SetScaleType(1, -1);
+    x->position = 0.3;
+    x->DragCross(1, 0.013, 0.1);
+    EXPECT_NEAR(x->position, 0.3125, 1e-12);
+}
+
 TEST(DblRect, GrowsAndContains) {
     DblRect r;
     r.SetPoint(0.5, 0.5);
