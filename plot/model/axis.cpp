@@ -84,6 +84,7 @@ void Axis::InitDefaults() {
     owner = nullptr;
     axisLength = 0;
     sideSign = 1;
+    geometry = AxisGeometry{};
     axisId = 0;
     diagramType = 2;
 }
@@ -123,6 +124,7 @@ Axis* Axis::ConstructCopy(const Axis& other) {
     axis->diagramType = other.diagramType;
     axis->sideSign = other.sideSign;
     axis->axisLength = other.axisLength;
+    axis->geometry = other.geometry;
     return axis;
 }
 

@@ -124,6 +124,16 @@ struct AxisDescEx : AxisDesc {
     }
 };
 
+// The placement of an axis from the last layout, in page units and radians.
+struct AxisGeometry {
+    double viewAngle = 0;
+    double screenAngle = 0;
+    double crossLength[2] = {0, 0}; // lengths of the two crossing axes
+    double crossAngle[2] = {0, 0};  // their screen angles
+    double x = 0;                   // start of the axis line
+    double y = 0;
+};
+
 // An axis: the stored record and the run-time state after it.
 class Axis : public AxisRecord {
 public:
@@ -210,11 +220,23 @@ public:
     // the rounding error and the record version.
     void CopySettings(const Axis& other);
 
+    // Layout (plot/layout/axis_layout.cpp).
+    void SetGeometry(uint32_t id, int32_t type, double length, double view, double screen);
+    // Crossing n (0 or 1) with another axis, or none.
+    void SetCross(const Axis* other, int32_t n);
+    // The origin again from the stored crossing data, shifted up by `yShift`.
+    void PlaceOrigin(double yShift);
+    void UpdateSide();
+    // Moves position (which 1) or position2 (which 2) by delta and snaps it to a
+    // tick of the crossing axis or to 1/20 or 1/16 within `snap`.
+    void DragCross(int32_t which, double delta, double snap);
+
     Diagram* owner = nullptr;
     double axisLength = 0; // length of the axis line from the last layout
     int16_t sideSign = 1;
     uint32_t axisId = 0;
     int32_t diagramType = 2;
+    AxisGeometry geometry;
 
 private:
     void SetRoundedLimits(double a, double b, double step);

@@ -424,6 +424,7 @@ void Axis::CopyAll(const Axis& other) {
     std::memcpy(static_cast<AxisRecord*>(this), static_cast<const AxisRecord*>(&other),
                 sizeof(AxisRecord));
     axisLength = other.axisLength;
+    geometry = other.geometry;
     sideSign = other.sideSign;
     diagramType = other.diagramType;
 }

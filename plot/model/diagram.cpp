@@ -138,6 +138,13 @@ void Diagram::ResetRuntime() {
     lineHeight = 0;
     layoutScale = 0;
     plotRect.Clear();
+    frameRect.Clear();
+    rectA.Clear();
+    rectB.Clear();
+    projAngle = projTan = projSin = depthDx = depthDy = verticalLength = depthLength = 0;
+    projCos = 1;
+    textAngle = 0;
+    outputOff = 0;
 }
 
 void Diagram::Clear() {

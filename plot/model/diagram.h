@@ -12,8 +12,11 @@
 class Arry;
 class ColorTable;
 class Curve;
-class DiagWindow;
+class OutputDevice;
 class d2DSet;
+struct Box3D;
+struct DblPoint;
+struct FontMetrics;
 
 // Diagram types.
 enum : int16_t { kDiagram2D = 2, kDiagram3D = 3, kDiagramContour = 4 };
@@ -341,6 +344,64 @@ public:
     double ScaleBySpan(int32_t kind, const Curve* curve, double x) const;
     void ArrayScaleBySpan(int32_t kind, const Curve* curve, Arry& array) const;
 
+    // Drawing interface (diagram_output.cpp): forwards to the output device the
+    // diagram draws into; positions in page coordinates. Only the last five
+    // (DeviceQuery to NotifyOwner) tolerate a diagram without device.
+    void MoveTo(double x, double y);
+    void MoveRel(double dx, double dy);
+    void LineTo(double x, double y);
+    void LineRel(double dx, double dy);
+    // dx in relative widths, dy in box heights.
+    void LineRelScaled(double dx, double dy);
+    void Polyline(const DblPoint* points, int32_t n, bool filled);
+    void DrawPolygon(const Box3D& box, int32_t outline, bool filled);
+    void DrawText(const char* text);
+    double TextExtent(const char* text);
+    void SetFillColor(int32_t colour);
+    void SetShadedFill(int32_t colour, const double* factors);
+    void FillWithPenColor();
+    void FillRect(const DblRect& rect);
+    void SetPenColor(int32_t colour);
+    void SetPenPaletteColor(int32_t index);
+    // A width in 1/2000 of the line height of the diagram font.
+    void SetPenWidth(int32_t units);
+    double ScaleFont(double factor);
+    int32_t SetCharset(int32_t code);
+    int32_t ChangeOutputFlags(int32_t bits, int32_t operation);
+    bool SetFontSize(double relative, double base, FontMetrics* out);
+    double SetTextAngle(double radians);
+    const char* DecimalChar() const;
+    char MultiplySign() const;
+    void EnableOutput(bool on);
+    int32_t DeviceQuery(int32_t code) const;
+    double DeviceScale() const;
+    const ColorTable* OutputPalette() const;
+    int32_t PaletteColor(int32_t index) const;
+    int32_t NotifyOwner(const void* change);
+
+    // Layout (diagram_layout.cpp).
+    // The projection fields; the view angle in radians (pi/2 for contour
+    // diagrams, 0 for 2-D ones).
+    double ProjectionSetup();
+    double ProjectedAngle(double angle) const;
+    // Projection, axis links and the geometry of every axis.
+    void ComputeLayout();
+    void FrameRect(DblRect& out) const;
+    // The plot rectangle of the last drawing (true), or the frame rectangle after
+    // a new layout when the layout was dirty (false).
+    bool PlotRect(DblRect& out);
+    // Bits: 0x20 curve texts, 0x08 data labels, 0x01 contour projections of 3-D
+    // diagrams; the legend (0x02) and colour references (0x04) have no
+    // rectangles yet.
+    void ExtendBounds(DblRect& rect, uint32_t flags) const;
+    void NormToPage(const double norm[3], double out[2]) const;
+    void NormToPageArrays(Arry& x, Arry& y, Arry& z) const;
+    void PageToNorm(double& x, double& y) const;
+    void PageToValues(int32_t curveIndex, double values[3], bool transformed,
+                      int32_t* digits) const;
+    // True when (a >= b) equals (dy >= 0).
+    bool DepthCompare(double a, double b) const { return (a >= b) == (depthDy >= 0); }
+
     // Run-time part.
     Curve* firstCurve = nullptr;
     int32_t curveCount = 0;
@@ -348,12 +409,26 @@ public:
     AxisGroupList axisGroups;
     uintptr_t backup = 0; // 0 none, 1 changed without a copy, else the copy
     uint8_t layoutDirty = 1;
-    DiagWindow* output = nullptr;
-    double refHeight = 0;
+    OutputDevice* output = nullptr;
+    double refHeight = 0; // box height: y extent of the box
     double lineHeight = 0;
     double layoutScale = 0;
     DblRect plotRect;
     DrawStatus drawStatus;
+    // Projection and frame of the last layout.
+    double projAngle = 0;
+    double projTan = 0;
+    double projSin = 0;
+    double projCos = 1;
+    double depthDx = 0;
+    double depthDy = 0;
+    double verticalLength = 0;
+    double depthLength = 0;
+    DblRect frameRect;
+    DblRect rectA; // frame and curve texts
+    DblRect rectB; // frame and data labels
+    double textAngle = 0;
+    uint8_t outputOff = 0;
 
 private:
     Diagram* BackupCopy() const {

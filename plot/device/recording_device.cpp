@@ -1,0 +1,140 @@
+// The recording output device.
+#include "plot/device/recording_device.h"
+
+#include <cmath>
+#include <cstdio>
+
+RecordingDevice::RecordingDevice(int32_t w, int32_t h, bool isAttached)
+    : attached(isAttached), width(w), height(h) {}
+
+std::vector<std::string> RecordingDevice::CallsStartingWith(const std::string& prefix) const {
+    std::vector<std::string> out;
+    for (const std::string& c : calls)
+        if (c.compare(0, prefix.size(), prefix) == 0) out.push_back(c);
+    return out;
+}
+
+std::string RecordingDevice::Points(const win::POINT* points, int32_t n) {
+    std::string s;
+    for (int32_t i = 0; i < n; ++i) {
+        if (i) s += ", ";
+        s += std::to_string(points[i].x) + " " + std::to_string(points[i].y);
+    }
+    return s;
+}
+
+int32_t RecordingDevice::DeviceCaps(int32_t index) const {
+    switch (index) {
+    case win::TECHNOLOGY:
+        return technology;
+    case win::HORZRES:
+        return width;
+    case win::VERTRES:
+        return height;
+    case win::HORZSIZE:
+        return 297;
+    case win::VERTSIZE:
+        return 210;
+    case win::LOGPIXELSX:
+    case win::LOGPIXELSY:
+        return 96;
+    default:
+        return 0;
+    }
+}
+
+void RecordingDevice::DevPrepare() {
+    Add("Prepare");
+}
+
+void RecordingDevice::DevMoveTo(win::POINT p) {
+    position = p;
+    Add("MoveTo " + Points(&p, 1));
+}
+
+void RecordingDevice::DevLineTo(win::POINT p) {
+    position = p;
+    Add("LineTo " + Points(&p, 1));
+}
+
+bool RecordingDevice::DevPosition(win::POINT& p) {
+    if (technology == win::DT_METAFILE) return false;
+    p = position;
+    return true;
+}
+
+void RecordingDevice::DevPolyline(const win::POINT* points, int32_t n) {
+    Add("Polyline " + std::to_string(n) + ": " + Points(points, n));
+}
+
+void RecordingDevice::DevPolygon(const win::POINT* points, int32_t n, int32_t fillMode) {
+    Add("Polygon " + std::to_string(fillMode) + " " + std::to_string(n) + ": " + Points(points, n));
+}
+
+void RecordingDevice::DevEllipse(const win::RECT& b, bool filled) {
+    Add(std::string(filled ? "Ellipse " : "Arc ") + std::to_string(b.left) + " " +
+        std::to_string(b.top) + " " + std::to_string(b.right) + " " + std::to_string(b.bottom));
+}
+
+void RecordingDevice::DevFillRect(const win::RECT& b) {
+    Add("FillRect " + std::to_string(b.left) + " " + std::to_string(b.top) + " " +
+        std::to_string(b.right) + " " + std::to_string(b.bottom));
+}
+
+void RecordingDevice::DevPen(win::COLORREF colour, int32_t w, bool null) {
+    Add(null ? std::string("Pen null") : "Pen " + std::to_string(colour) + " " + std::to_string(w));
+}
+
+void RecordingDevice::DevBrush(win::COLORREF colour) {
+    Add("Brush " + std::to_string(colour));
+}
+
+void RecordingDevice::DevFont(const win::LOGFONTA& f) {
+    font = f;
+    Add("Font " + std::to_string(f.lfHeight) + " " + std::to_string(f.lfEscapement) + " " +
+        std::to_string(f.lfWeight) + " " + std::to_string(f.lfItalic) + " " +
+        std::to_string(f.lfCharSet) + " " + f.lfFaceName);
+}
+
+bool RecordingDevice::DevTextMetrics(win::TEXTMETRIC& tm) {
+    const int32_t em = std::abs(font.lfHeight);
+    tm.tmInternalLeading = int32_t(std::lround(em * 0.15));
+    tm.tmHeight = em + tm.tmInternalLeading;
+    tm.tmDescent = int32_t(std::lround(em * 0.2));
+    tm.tmAscent = tm.tmHeight - tm.tmDescent;
+    tm.tmExternalLeading = int32_t(std::lround(em * 0.05));
+    tm.tmAveCharWidth = em / 2;
+    return true;
+}
+
+bool RecordingDevice::DevTextExtent(std::string_view text, win::SIZE& size) {
+    const int32_t em = std::abs(font.lfHeight);
+    size.cx = int32_t(text.size()) * em / 2;
+    size.cy = em;
+    return true;
+}
+
+void RecordingDevice::DevText(std::string_view text, win::COLORREF colour, const int32_t* advance) {
+    std::string line = "Text \"" + std::string(text) + "\" " + std::to_string(colour);
+    if (advance) line += " advance " + std::to_string(*advance);
+    Add(line);
+    win::SIZE size;
+    DevTextExtent(text, size);
+    const int32_t a = advance ? *advance : size.cx;
+    const double angle = font.lfEscapement * 0.0017453292519943296;
+    position.x += int32_t(std::lround(a * std::cos(angle)));
+    position.y -= int32_t(std::lround(a * std::sin(angle)));
+}
+
+void RecordingDevice::DevClip(const win::RECT* r) {
+    if (!r) {
+        Add("Clip none");
+        return;
+    }
+    Add("Clip " + std::to_string(r->left) + " " + std::to_string(r->top) + " " +
+        std::to_string(r->right) + " " + std::to_string(r->bottom));
+}
+
+void RecordingDevice::DevRelease() {
+    Add("Release");
+}

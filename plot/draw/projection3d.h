@@ -1,0 +1,89 @@
+// The pen with which curves are drawn: normalised curve coordinates into the page
+// (with the oblique depth shift of 3-D diagrams), dash patterns, stubs for steep
+// jumps and, with a hidden-line buffer, hiding what lies behind lines drawn before.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class Diagram;
+class OutputDevice;
+
+// Two horizons over n columns of transformed x from 0 to 1: a line is visible
+// where it lies above the upper or below the lower horizon of what was drawn.
+class HiddenLineBuffer {
+public:
+    explicit HiddenLineBuffer(int32_t columns);
+
+    int32_t Column(double x) const;
+    // The part of the segment from the last position to (x, y) that is visible,
+    // drawn in the colour of its side; the horizons grow over it.
+    void DrawSegment(double x, double y, OutputDevice& window);
+    // The horizons grow over the segment to (x, y) without drawing.
+    void Sweep(double x, double y);
+    void Reset();
+
+    std::vector<double> lower; // initially 1.0
+    std::vector<double> upper; // initially 0.0
+    int32_t last = 0;          // last column index
+    double px = 0;
+    double py = 0;
+    int32_t state = 0; // 1 above the upper horizon, -1 below the lower, 0 hidden
+    int32_t colorAbove = 0;
+    int32_t colorBelow = 0;
+
+private:
+    int32_t Test(int32_t column, double y) const;
+};
+
+class Projection3D {
+public:
+    // Solid pen set up for the diagram; a buffer of hidden lines when asked for and
+    // the diagram is wider than one column.
+    void Init(Diagram& diagram, bool hiddenLines);
+    // Window, origin and scale of the diagram; returns the column count.
+    int32_t Setup(Diagram& diagram);
+    void SetScale(double scaleX, double scaleY, double shear = 0);
+    void SetOrigin(double x, double y);
+    void SetDepthOffset(double x, double y);
+    // Pattern code b: four decimal digits of dash, gap, dash, gap lengths; below 1
+    // a solid line. `repeats` patterns per unit length.
+    void SetDash(double repeats, int32_t pattern);
+    // Steepest angle drawn in full, in hundredths of a degree (9000 or more: none).
+    void SetSlopeLimit(int32_t hundredths);
+    void SetSideColors(int32_t above, int32_t below);
+    void ResetHorizons();
+
+    void MoveTo(double x, double y);
+    void StartAt(double x, double y);
+    void StartAt3D(double x, double y, double z);
+    void LineTo(double x, double y, bool draw);
+    void DashedLineTo(double x, double y);
+    // ends bit 0: the start is a data point, bit 1: the end is one.
+    void LineToSlope(double x, double y, double slope, int32_t ends);
+    void LineTo3D(double x, double y, double z, double slope, int32_t ends);
+
+    OutputDevice* window = nullptr;
+    double sx = 1;
+    double k = 0;
+    double sy = 1;
+    double slopeLimit = -1;
+    double period = 1;
+    double ox = 0;
+    double oy = 0;
+    double x0 = 0;
+    double y0 = 0;
+    double dash[4] = {1e30, 0, 0, 0};
+    int32_t dashIndex = 0;
+    double dashLeft = 1e30;
+    double cx = 0;
+    double cy = 0;
+    std::unique_ptr<HiddenLineBuffer> buffer;
+
+private:
+    void Transform(double x, double y, double& px, double& py) const {
+        px = x * sx + x0;
+        py = y * sy + y0 + x * k;
+    }
+};

@@ -1,0 +1,143 @@
+// DiagWindow, the base of every window that shows diagrams, and the output device
+// through which a diagram draws: it implements the plot model's device core over
+// the device context it currently draws into (the window, a bitmap, a printer page
+// or a metafile), and holds the window-wide settings of the plot windows.
+#pragma once
+
+#include "platform/qt/window.h"
+#include "plotwin/pointer_report.h"
+#include "plot/device/output_device.h"
+
+#include <cstdint>
+
+class Diagram;
+class ProfileKey;
+
+namespace win {
+class DC;
+}
+
+// The change notice a diagram window sends to its parent (wParam 0, lParam 1).
+inline constexpr uint32_t WM_DOCUMENTCHANGED = 0x400 + 192;
+
+// Sizes of the page a window prints (mm) and its unprintable margins.
+struct PageSizeRecord {
+    double paperWidth = 0;
+    double paperHeight = 0;
+    double marginWidth = 0;
+    double marginHeight = 0;
+};
+
+class DiagWindow : public win::Window, public OutputDevice {
+public:
+    DiagWindow(win::Window* parent, const char* title);
+    ~DiagWindow() override;
+
+    VQ_DECLARE_RESPONSE_TABLE(DiagWindow);
+
+    // Settings the plot window reads from its profile, back to their defaults.
+    virtual void InitSettings();
+    // The key of a settings section (the caller owns it), or null.
+    ProfileKey* SettingsSection(const char* section, const char* format);
+    int32_t OnDiagramChanged(const void* change) override;
+
+    // Window management.
+    void Redraw(bool erase);
+    void NotifyChanged();
+    bool SetPalette(const ColorTable* colours);
+    bool SetPaletteEntry(int32_t index, win::COLORREF colour);
+    void SetFixedAspect(bool fixed) { sizeMode = fixed ? 1 : 2; }
+    const char* CaptionText() const;
+    // Mode 0: screen pixels, 1: points, other: tenths of a point.
+    void GetFont(win::LOGFONTA& out, int32_t mode) const;
+    void SetFont(const win::LOGFONTA& font, int32_t mode);
+
+    // Output: a context is attached for one drawing, then released and detached.
+    void AttachOutput(win::DC* dc);
+    void DetachOutput();
+    win::DC* OutputContext() const { return dc_; }
+
+    // Scaling.
+    void KeepFrameAspect(int32_t width, int32_t height);
+    int32_t ScaleForOutput(Diagram& diagram, double points, uint32_t flags);
+    // Paper measures of a device (the output context when null): codes 0..7 the
+    // width, 8..11 the height; 1 the paper, 2 the margin, 3 its share.
+    double PaperMetric(const win::DC* dc, int32_t code) const;
+    void GetPageSize(PageSizeRecord& out) const;
+
+    int32_t DeviceQuery(int32_t code) override;
+    int32_t HitTolerance() const override { return hitTolerance; }
+    int32_t CaptureRange() const override { return captureRange; }
+
+    // The input dialogs of the two process-wide mouse values.
+    void EditCaptureRange();
+    void EditHitTolerance();
+
+    // The coordinates under the pointer in the main frame's status bar and the
+    // pointer report to the user tools; `extra` is -1 for diagram controls. The
+    // pointer is at (pointerX, pointerY) in page units.
+    void ShowPointerPosition(uint32_t keyFlags, int32_t extra);
+
+    // Paints into the context of the window's paint event (subclasses draw).
+    virtual void Paint(win::DC& dc, bool erase);
+
+    // Window-wide settings.
+    int16_t fNamePrnPos = 1;
+    int16_t option = 100;
+    char title[80] = {};
+    uint8_t modified = 0;
+    uint8_t redrawPending = 0;
+    uint8_t redrawSuspended = 0;
+    uint8_t statusFlag = 0;
+    uint8_t pressSkip = 0;
+    Diagram* currentDiagram = nullptr;
+    // The pointer in page units, kept by the mouse handlers.
+    double pointerX = 0;
+    double pointerY = 0;
+    // The report last sent by any diagram window.
+    static ValueBlockCopy lastReport;
+
+    // Process-wide: read from "PlotWin" once, written by the dialogs.
+    static int32_t captureRange; // pixels; -1 until read
+    static int32_t hitTolerance;
+
+protected:
+    win::LRESULT EvSize(win::WPARAM sizeType, win::LPARAM size);
+    bool NativeEvent(QWidget* target, QEvent* event) override;
+
+    // The device core over the attached context.
+    bool HasContext() const override { return dc_ != nullptr; }
+    int32_t DeviceTechnology() const override;
+    int32_t DeviceCaps(int32_t index) const override;
+    void DevPrepare() override;
+    void DevMoveTo(win::POINT p) override;
+    void DevLineTo(win::POINT p) override;
+    bool DevPosition(win::POINT& p) override;
+    void DevPolyline(const win::POINT* points, int32_t n) override;
+    void DevPolygon(const win::POINT* points, int32_t n, int32_t fillMode) override;
+    void DevEllipse(const win::RECT& box, bool filled) override;
+    void DevFillRect(const win::RECT& rect) override;
+    void DevPen(win::COLORREF colour, int32_t width, bool null) override;
+    void DevBrush(win::COLORREF colour) override;
+    void DevFont(const win::LOGFONTA& font) override;
+    bool DevTextMetrics(win::TEXTMETRIC& tm) override;
+    bool DevTextExtent(std::string_view text, win::SIZE& size) override;
+    void DevText(std::string_view text, win::COLORREF colour, const int32_t* advance) override;
+    void DevClip(const win::RECT* rect) override;
+    void DevRelease() override;
+
+private:
+    void ReadProcessSettings();
+    // Selects a new object of the kind, deleting the one of ours it replaces; the
+    // first selection keeps the context's own object for the release.
+    void Replace(uint32_t& ours, uint32_t& original, uint32_t made);
+
+    win::DC* dc_ = nullptr;
+    uint32_t pen_ = 0, brush_ = 0, font_ = 0;
+    uint32_t oldPen_ = 0, oldBrush_ = 0, oldFont_ = 0;
+    int32_t fillMode_ = 0;
+};
+
+// The settings section of diagram styles ("Diag3D" or "Diag2D"); the caller owns
+// the key.
+ProfileKey* DiagSettingsSection(DiagWindow* window, bool threeD);
