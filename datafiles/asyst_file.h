@@ -13,12 +13,12 @@ class Arry;
 // The fixed part of the header; the field directory follows up to byte 1024.
 struct AsystHeader {
     uint16_t fieldCount;
-    uint16_t headerSize;    // must be 1024
-    uint16_t blocksInUse;   // 128-byte data blocks
+    uint16_t headerSize;  // must be 1024
+    uint16_t blocksInUse; // 128-byte data blocks
     uint16_t commentCount;
-    uint16_t magic1;        // 0xA6A6
-    uint16_t magic2;        // 0xA6A6
-    uint16_t directoryEnd;  // first free byte of the directory (written only)
+    uint16_t magic1;       // 0xA6A6
+    uint16_t magic2;       // 0xA6A6
+    uint16_t directoryEnd; // first free byte of the directory (written only)
     uint8_t reserved[10];
     uint8_t directory[1000];
 };
@@ -26,7 +26,7 @@ struct AsystHeader {
 // block of the first field follow as 16-bit words.
 struct AsystFieldDescriptor {
     uint16_t fieldCount;
-    uint16_t size;           // 12 + 2 * dimensions
+    uint16_t size; // 12 + 2 * dimensions
     uint16_t blocksPerField;
     uint16_t typeCode;
     uint16_t numDims;

@@ -65,7 +65,8 @@ public:
     const char* ReadInt32Array(int32_t* values, int32_t n);
     // Seeks to `position` (unless negative), reads `length` bytes and compares them
     // with `bytes`; the read's error text goes to `error` (null when it read).
-    bool MatchBytesAt(const void* bytes, int32_t length, int64_t position, const char** error = nullptr);
+    bool MatchBytesAt(const void* bytes, int32_t length, int64_t position,
+                      const char** error = nullptr);
 
     int32_t Handle() const { return handle; }
     bool Written() const { return written != 0; }

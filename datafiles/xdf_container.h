@@ -147,7 +147,8 @@ public:
     // record starts with a length word counting itself (2 bytes for width 1, else
     // 4): the word, then the rest of the record up to the buffer's size; a longer
     // record's rest is skipped, a shorter one leaves the buffer's tail unchanged.
-    const char* ReadSizedBlock(int32_t n, uint16_t type, void* buffer, uint32_t size, int32_t width);
+    const char* ReadSizedBlock(int32_t n, uint16_t type, void* buffer, uint32_t size,
+                               int32_t width);
 
     // Arrays (type 13). flags bit 0 = compact form (the view's elements only),
     // bit 1 = shape only. The full form stores the whole data block, deflated from
@@ -169,26 +170,28 @@ public:
     // Data sets (type 14). Appends the data-set record (entry id = kind: 1 to 3
     // arrays, or 30000 for three) and then its arrays with WriteArray (flags, id);
     // a null slot is written as an array without dimensions.
-    const char* WriteDataSetArrays(const Arry* const arrays[], int32_t kind, int32_t flags, const char* name,
-                                   uint16_t id);
+    const char* WriteDataSetArrays(const Arry* const arrays[], int32_t kind, int32_t flags,
+                                   const char* name, uint16_t id);
     // Data-set record n (n-th of the kind for kind > 0; -1 = the current entry):
     // the name (80 characters, may be null), the id of its first array's entry
     // (0xFFFF when there is none) and, when `arrays` is given, its arrays as new
     // arrays owned by the caller. kind < 0 asks for -kind arrays (3 for -30000)
     // when the stored kind differs: missing slots stay null. On an error every
     // slot is null.
-    const char* ReadDataSetArrays(int32_t n, Arry* arrays[3], int32_t kind, int32_t wantedType, char* name,
-                                  uint16_t* firstArrayId);
+    const char* ReadDataSetArrays(int32_t n, Arry* arrays[3], int32_t kind, int32_t wantedType,
+                                  char* name, uint16_t* firstArrayId);
 
     // A data set's X, Y and Z. kind >= 1 writes that many arrays (30000: three);
     // kind < 1 writes up to the last array with dimensions (Z no candidate for
     // kind -1 when the set does not use it), three of them as kind 30000 when Z is
     // a grid over X and Y or a list parallel to them.
-    const char* WriteDataSet(const d2DSet& set, int32_t kind, int32_t flags, const char* name, uint16_t id);
+    const char* WriteDataSet(const d2DSet& set, int32_t kind, int32_t flags, const char* name,
+                             uint16_t id);
     // Data-set record n into the set as double arrays replacing X, Y (and Z when
     // the set uses Z; its no-Z flag clear); a missing array empties its member.
     // kind < 0 asks for two arrays (three with Z). On an error the set is unchanged.
-    const char* ReadDataSet(int32_t n, d2DSet& set, int32_t kind, char* name, uint16_t* firstArrayId);
+    const char* ReadDataSet(int32_t n, d2DSet& set, int32_t kind, char* name,
+                            uint16_t* firstArrayId);
 
     // Data-set objects of projects (type 29, read only).
     // The leading 44 bytes of record n; 17229 for another tag.
@@ -237,7 +240,8 @@ protected:
     int32_t ReadLengthWord(uint32_t width, uint32_t* length);
     // Reads the data of array record `index` (a positioned record whose header and
     // list were read) into the block of `bytes` bytes.
-    int32_t ReadArrayData(uint32_t index, char* block, uint64_t bytes, uint16_t flags, uint32_t storedLength);
+    int32_t ReadArrayData(uint32_t index, char* block, uint64_t bytes, uint16_t flags,
+                          uint32_t storedLength);
     // Reads the data of record `ordinal` for an array that refers to it.
     int32_t ReadReferencedData(Arry& array, int32_t ordinal, int32_t storedType);
 

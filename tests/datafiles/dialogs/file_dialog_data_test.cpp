@@ -26,12 +26,16 @@
 
 namespace {
 
-std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+std::vector<uint8_t> Bytes(const std::string& text) {
+    return {text.begin(), text.end()};
+}
 std::string Text(const std::string& file) {
     const std::vector<uint8_t> bytes = ReadWholeFile(file);
     return {bytes.begin(), bytes.end()};
 }
-bool Exists(const std::string& file) { return win::StatFile(file).exists; }
+bool Exists(const std::string& file) {
+    return win::StatFile(file).exists;
+}
 
 // Answers the file dialogs from a script and records what they were asked.
 class ScriptedFileDialogs {
@@ -57,10 +61,12 @@ public:
 };
 
 // Writes the text to a raw file opened through the selection data.
-bool SaveRaw(FileDialogData& data, const std::string& name, uint32_t flags, const std::string& text) {
+bool SaveRaw(FileDialogData& data, const std::string& name, uint32_t flags,
+             const std::string& text) {
     data.SetFileType(kFileTypeRaw);
     data.SetOverrideName(name.c_str());
-    std::unique_ptr<DataFile> file = data.CreateDataFile(flags | kSelectOpenNow, "Speichern", nullptr);
+    std::unique_ptr<DataFile> file =
+        data.CreateDataFile(flags | kSelectOpenNow, "Speichern", nullptr);
     if (!file) return false;
     EXPECT_EQ(file->WriteRaw(text.data(), static_cast<uint32_t>(text.size())), nullptr);
     EXPECT_EQ(file->Close(true), nullptr);
@@ -87,7 +93,8 @@ TEST_F(FileDialogDataTest, PresetNamesAreResolvedInTheSelectedFolder) {
     EXPECT_EQ(full, "/messungen/daten.txt");
     // A drive-relative name is left to the system's resolution.
     data.MakeFullPath(full, "D:daten.txt", 0);
-    EXPECT_EQ(full, win::PathFromNative((std::filesystem::current_path() / "D:daten.txt").string()));
+    EXPECT_EQ(full,
+              win::PathFromNative((std::filesystem::current_path() / "D:daten.txt").string()));
 
     // Select takes a preset name without a dialog and makes it the full name.
     ScriptedFileDialogs dialogs;
@@ -145,9 +152,12 @@ TEST_F(FileDialogDataTest, BackupNames) {
         const char* name;
         const char* backup;
     } cases[] = {
-        {"bak", "/x/messung", "/x/messung.bak"},     {"bak", "/x/messung.xdf", "/x/messung.bak"},
-        {"bak", "/x/messung.bak", "/x/messung.ba~"}, {"bak", "/x/messung.BAK", "/x/messung.BA~"},
-        {"dp~", "/x/projekt.dp~", "/x/projekt.dp_"}, {"bak", "/x/a.messdaten", "/x/a.messdaten.bak"},
+        {"bak", "/x/messung", "/x/messung.bak"},
+        {"bak", "/x/messung.xdf", "/x/messung.bak"},
+        {"bak", "/x/messung.bak", "/x/messung.ba~"},
+        {"bak", "/x/messung.BAK", "/x/messung.BA~"},
+        {"dp~", "/x/projekt.dp~", "/x/projekt.dp_"},
+        {"bak", "/x/a.messdaten", "/x/a.messdaten.bak"},
         {"bak", "/x.y/name", "/x.y/name.bak"},
     };
     for (const Case& c : cases) {
@@ -372,7 +382,9 @@ TEST_F(FileDialogDataTest, OpenDialogRepeatsUntilAnExistingFileIsChosen) {
     EXPECT_EQ(dialogs.requests[0].initialName, temp.File("vorher.xdf"));
     EXPECT_EQ(data.DialogFlags(), 0x28100Cu);
     ASSERT_EQ(driver.Boxes().size(), 1u);
-    EXPECT_EQ(driver.Boxes()[0].text.find(temp.File("weg.xdf") + " :\n\nDie Datei wurde nicht gefunden!"), 0u);
+    EXPECT_EQ(
+        driver.Boxes()[0].text.find(temp.File("weg.xdf") + " :\n\nDie Datei wurde nicht gefunden!"),
+        0u);
 
     // Cancelling keeps the last name.
     dialogs.Cancel();
@@ -392,7 +404,8 @@ TEST_F(FileDialogDataTest, MultipleSelectionAndSaveDialogFlags) {
 
     dialogs.Choose({temp.File("neu.xdf")});
     data.SetFileType(kFileTypeXdf);
-    std::unique_ptr<DataFile> file = data.CreateDataFile(kSaveModeOverwrite | kSelectOpenNow, "Speichern", nullptr);
+    std::unique_ptr<DataFile> file =
+        data.CreateDataFile(kSaveModeOverwrite | kSelectOpenNow, "Speichern", nullptr);
     ASSERT_NE(file, nullptr);
     EXPECT_NE(dynamic_cast<XtdDataFile*>(file.get()), nullptr);
     EXPECT_TRUE(file->IsOpen());
@@ -421,7 +434,8 @@ TEST_F(FileDialogDataTest, ReplaceAndRecreateTheDataFile) {
     const std::string name = temp.File("text.txt");
     std::unique_ptr<DataFile> file = std::make_unique<RandomFile>();
     data.SetOverrideName(name.c_str());
-    ASSERT_TRUE(data.ReplaceDataFile(file, kSaveModeOverwrite | kSelectOpenNow, "Speichern", nullptr));
+    ASSERT_TRUE(
+        data.ReplaceDataFile(file, kSaveModeOverwrite | kSelectOpenNow, "Speichern", nullptr));
     EXPECT_TRUE(file->IsOpen());
     EXPECT_EQ(data.GetOverrideName(), nullptr);
     file.reset();
@@ -432,13 +446,15 @@ TEST_F(FileDialogDataTest, ReplaceAndRecreateTheDataFile) {
     EXPECT_TRUE(dialogs.requests.empty());
     // A cancelled dialog leaves the pointer empty.
     dialogs.Cancel();
-    EXPECT_FALSE(data.ReplaceDataFile(file, kSaveModeOverwrite | kSelectOpenNow, "Speichern", nullptr));
+    EXPECT_FALSE(
+        data.ReplaceDataFile(file, kSaveModeOverwrite | kSelectOpenNow, "Speichern", nullptr));
     EXPECT_EQ(file, nullptr);
     EXPECT_EQ(data.NameBuffer(), name);
 }
 
 TEST_F(FileDialogDataTest, FiltersBecomeDialogNameFilters) {
-    EXPECT_EQ(win::SplitFileFilter("Velquo Daten (*.xdf)|*.xdf|Textformate|*.txt;*.asc|Alle Dateien  (*.*)|*.*|"),
+    EXPECT_EQ(win::SplitFileFilter(
+                  "Velquo Daten (*.xdf)|*.xdf|Textformate|*.txt;*.asc|Alle Dateien  (*.*)|*.*|"),
               (std::vector<std::string>{"Velquo Daten (*.xdf) (*.xdf)", "Textformate (*.txt *.asc)",
                                         "Alle Dateien  (*.*) (*.*)"}));
     EXPECT_TRUE(win::SplitFileFilter("").empty());
@@ -469,7 +485,8 @@ TEST_F(FileDialogDataTest, ChangedProjectFileAsksBeforeOverwriting) {
     EXPECT_FALSE(project.OpenForWrite(file, nullptr, "Projekt speichern", nullptr));
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_EQ(driver.Boxes()[0].caption, "Projekt speichern");
-    EXPECT_NE(driver.Boxes()[0].text.find("Die Datei wurde seit dem letzten Zugriff geändert!"), std::string::npos);
+    EXPECT_NE(driver.Boxes()[0].text.find("Die Datei wurde seit dem letzten Zugriff geändert!"),
+              std::string::npos);
 
     driver.AnswerNextBox(win::IDYES);
     ASSERT_TRUE(project.OpenForWrite(file, nullptr, "Projekt speichern", nullptr));
