@@ -212,10 +212,10 @@ const char* AsystDataFile::ReadComment(int32_t index, char* text) {
 
 // --- Writing ------------------------------------------------------------------------
 
-const char* AsystDataFile::Create(const char* name) {
+const char* AsystDataFile::Create(const char* name, bool replace) {
     writeError = nullptr;
     std::memset(&header, 0, sizeof(header));
-    if (const char* error = OpenWrite(name, 0)) return error;
+    if (const char* error = OpenWrite(name, replace ? 1 : 0)) return error;
     // Not an ASYST file until InitHeader has run.
     header.magic1 = 0xA6A7;
     return nullptr;
@@ -240,6 +240,7 @@ const char* AsystDataFile::WriteFailed(int32_t code) {
 
 const char* AsystDataFile::WriteFailed(const char* text) {
     writeError = text;
+    AbandonReplacement();
     Close(false);
     return text;
 }

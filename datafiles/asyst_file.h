@@ -76,8 +76,10 @@ public:
     // Comment line i without its trailing blanks; `text` holds at least 65 bytes.
     const char* ReadComment(int32_t index, char* text);
 
-    // Creates a new file (never over an existing one).
-    const char* Create(const char* name);
+    // Creates a new file (never over an existing one); with `replace` an existing
+    // file is replaced through a temporary file when this one is closed complete
+    // (DataFile's mode 1), and keeps its contents after a failed write.
+    const char* Create(const char* name, bool replace = false);
     void InitHeader(int32_t comments);
     const char* WriteComment(int32_t index, const char* text);
     const char* WriteFields(int32_t n, const Arry* arrays);
@@ -90,7 +92,8 @@ public:
     int32_t NextFreeBlock() const { return nextFreeBlock; }
 
 private:
-    // Remembers a writing error: the file is closed and later writes do nothing.
+    // Remembers a writing error: the file is closed (a replaced file keeps its old
+    // contents) and later writes do nothing.
     const char* WriteFailed(int32_t code);
     const char* WriteFailed(const char* text);
 

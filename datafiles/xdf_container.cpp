@@ -39,6 +39,7 @@ int32_t xdfile::WriteChecked(const void* buffer, uint32_t count) {
 }
 
 void xdfile::AbortWrite() {
+    AbandonReplacement();
     Close(false);
 }
 
@@ -62,10 +63,11 @@ void xdfile::SetupHeader(uint32_t kind, const char* description) {
     firstFree = 0;
 }
 
-const char* xdfile::CreateFile(const char* name, uint32_t kind, const char* description) {
+const char* xdfile::CreateFile(const char* name, uint32_t kind, const char* description,
+                               bool replace) {
     Close(written != 0);
     ResetState();
-    if (const char* error = OpenWrite(name, 0)) return error;
+    if (const char* error = OpenWrite(name, replace ? 1 : 0)) return error;
     SetupHeader(kind, description);
     objects.Reset(XdfObjectList::kWriting);
     return nullptr;

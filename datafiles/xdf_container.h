@@ -33,8 +33,11 @@ public:
     // Creating, opening, closing; results are error texts, null on success.
     // Creates a new file (an existing one gives "Zieldatei existiert schon") with an
     // empty header in memory; nothing reaches the file before the first record, so
-    // a container closed without records stays an empty file.
-    const char* CreateFile(const char* name, uint32_t kind, const char* description);
+    // a container closed without records stays an empty file. With `replace` an
+    // existing file is replaced at the close, through a temporary file (DataFile's
+    // mode 1): a failed record write or finish step leaves the old file as it was.
+    const char* CreateFile(const char* name, uint32_t kind, const char* description,
+                           bool replace = false);
     // Opens an existing container and reads its header and directory; on an error
     // the file is closed again.
     const char* OpenFile(const char* name, bool readWrite);
@@ -71,7 +74,8 @@ public:
     // write, else WriteRawCode.
     int32_t WriteChecked(const void* buffer, uint32_t count);
     // After a failed record write: closes the container without the finish step,
-    // so that the file keeps its previous directory.
+    // so that the file keeps its previous directory; a replacement is discarded
+    // and the replaced file keeps its old contents.
     void AbortWrite();
 
     // Navigation. n is an ordinal among the entries of one type (0 = the first);

@@ -395,9 +395,12 @@ bool FileDialogData::OpenDataFile(DataFile& file) {
                     return fail(
                         "Die Datei kann nicht umbenannt werden (Schreibzugriff nicht erlaubt)!",
                         "Fehler beim Umbenennen der Datei!");
+                // The backup is a second name of the old file, made before anything is
+                // written: the old file itself keeps its name until the new one is
+                // complete and takes its place.
                 const std::string backup = BackupName();
                 RemoveFile(backup.c_str());
-                if (win::RenameFile(name, backup) != 0) {
+                if (!KeepCopyOfFile(name.c_str(), backup.c_str())) {
                     const std::string question =
                         FileText(name.c_str(), Format1("Die Backup-Datei  %s\n\nkonnte nicht "
                                                        "angelegt werden! Trotzdem fortfahren?",
@@ -410,21 +413,21 @@ bool FileDialogData::OpenDataFile(DataFile& file) {
                     }
                 }
             }
-            if (!RemoveFile(name.c_str()))
-                return fail("Die Datei konnte nicht gelöscht werden!", "Fehler!");
+            // The old file is not deleted here: the new one replaces it once it has
+            // been written completely, so a failed save leaves it as it was.
         }
         const std::string name = GetName();
         const char* error = nullptr;
         if (auto* xdf = fileType_ == kFileTypeXdf ? dynamic_cast<xdfile*>(&file) : nullptr)
-            error = xdf->CreateFile(name.c_str(), 0, "");
+            error = xdf->CreateFile(name.c_str(), 0, "", true);
         else if (auto* asyst =
                      fileType_ == kFileTypeAsyst ? dynamic_cast<AsystDataFile*>(&file) : nullptr)
-            error = asyst->Create(name.c_str());
+            error = asyst->Create(name.c_str(), true);
         else if (auto* text =
                      fileType_ == kFileTypeText ? dynamic_cast<AsciiFile*>(&file) : nullptr)
-            error = text->OpenWrite(name.c_str(), 0);
+            error = text->OpenWrite(name.c_str(), 1);
         else
-            error = file.OpenWrite(name.c_str(), 0);
+            error = file.OpenWrite(name.c_str(), 1);
         if (error) return fail(error, "Fehler beim Erzeugen der Datei!");
     } else {
         const std::string name = GetName();

@@ -4,6 +4,11 @@
 // bound file.
 #include "datafiles/dialogs/file_dialog_data.h"
 
+#include "core/strings/new_str.h"
+#include "core/arrays/arry.h"
+#include "datafiles/ascii_file.h"
+#include "datafiles/asyst_file.h"
+#include "datafiles/compression_settings.h"
 #include "datafiles/data_file.h"
 #include "datafiles/random_file.h"
 #include "datafiles/dialogs/save_query_dialogs.h"
@@ -12,6 +17,7 @@
 #include "platform/qt/file_dialog.h"
 #include "platform/base/win_constants.h"
 #include "platform/testing/test_driver.h"
+#include "failing_media.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +25,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -242,6 +249,136 @@ TEST_F(FileDialogDataTest, NoBackupWithoutExtensionOrWhenAppending) {
     EXPECT_EQ(Text(temp.File("c.dat")), "c");
     EXPECT_FALSE(Exists(temp.File("a.bak")));
     EXPECT_EQ(temp.Names().size(), 3u);
+}
+
+// ---------------------------------------------------------------------------
+// A save that fails half-way (the medium fills up) leaves the old file as it was.
+
+// Writes 256 KiB of values through the data-file object of the type; the first
+// error, then that of closing with the finish step.
+std::string WriteTooMuch(DataFile& file, int32_t type) {
+    constexpr int32_t kCount = 32768;
+    Arry values;
+    values.Construct1D(kArryDouble, kCount);
+    values.Ramp(1.25, 0.5);
+    const char* error = nullptr;
+    if (type == kFileTypeXdf) {
+        SetCompressionLevel(0);
+        error = dynamic_cast<xdfile&>(file).WriteArray(values, 0, 0);
+    } else if (type == kFileTypeAsyst) {
+        auto& asyst = dynamic_cast<AsystDataFile&>(file);
+        asyst.InitHeader(0);
+        error = asyst.WriteFields(1, &values);
+    } else if (type == kFileTypeText) {
+        auto& text = dynamic_cast<AsciiFile&>(file);
+        for (int32_t i = 0; i < kCount && !error; i += 1024)
+            error = text.WriteDoubles(&values.At1D<double>(i), 1024);
+    } else {
+        error = file.WriteRaw(values.Data(), kCount * sizeof(double));
+    }
+    const char* closeError = file.Close(true);
+    return std::string(error ? error : "-") + "|" + (closeError ? closeError : "-");
+}
+
+// Saves over the file "alt.dat" of the folder, which holds "alte Daten", in mode
+// 1 and tells what happened: the errors of the writes and of the close, the
+// file's contents afterwards and the names in the folder.
+std::string FailingSave(const std::string& folder, int32_t type, const char* backupExtension) {
+    const std::string name = folder + "/alt.dat";
+    WriteWholeFile(name, Bytes("alte Daten"));
+    FileDialogData data;
+    data.SetFileType(type);
+    data.SetBackupExtension(backupExtension);
+    data.SetOverrideName(name.c_str());
+    std::unique_ptr<DataFile> file =
+        data.CreateDataFile(kSaveModeOverwrite | kSelectOpenNow, "Speichern", nullptr);
+    std::string report = file ? WriteTooMuch(*file, type) : "not opened";
+    report += "|" + Text(name).substr(0, 40) + "|"; // the start shows what happened
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    for (const std::string& n : names)
+        report += n + " ";
+    return report;
+}
+
+struct FailingSaveCase {
+    int32_t type;
+    const char* backupExtension;
+    const char* names;      // the folder's names afterwards
+    const char* closeError; // "-": the writer closed the file at its error already
+};
+
+const FailingSaveCase kFailingSaves[] = {
+    {kFileTypeXdf, "", "alt.dat ", "-"},
+    {kFileTypeXdf, "bak", "alt.bak alt.dat ", "-"},
+    {kFileTypeAsyst, "", "alt.dat ", "-"},
+    {kFileTypeText, "", "alt.dat ", "Diskette/Platte voll"},
+    {kFileTypeRaw, "bak", "alt.bak alt.dat ", "Diskette/Platte voll"},
+};
+
+std::string ExpectedReport(const FailingSaveCase& c) {
+    return std::string("Diskette/Platte voll|") + c.closeError + "|alte Daten|" + c.names;
+}
+
+// Every file type the selection data save, with and without a backup: the write
+// fails with the full-disk error, a close of a file still open reports it again,
+// and the old file is there with its contents; no temporary file is left behind.
+TEST_F(FileDialogDataTest, AFileSizeLimitLeavesTheOldFileIntact) {
+    for (const FailingSaveCase& c : kFailingSaves) {
+        SCOPED_TRACE(std::to_string(c.type) + c.backupExtension);
+        const std::string report = RunWithFileSizeLimit(
+            65536, [&] { return FailingSave(temp.Path(), c.type, c.backupExtension); });
+        EXPECT_EQ(report, ExpectedReport(c));
+        std::filesystem::remove(temp.File("alt.bak"));
+    }
+}
+
+TEST_F(FileDialogDataTest, AFullFileSystemLeavesTheOldFileIntact) {
+    const std::string mountPoint = temp.File("klein");
+    std::filesystem::create_directory(mountPoint);
+    for (const FailingSaveCase& c : kFailingSaves) {
+        SCOPED_TRACE(std::to_string(c.type) + c.backupExtension);
+        bool available = true;
+        const std::string report = RunOnSmallFileSystem(
+            mountPoint, 256 * 1024,
+            [&] { return FailingSave(mountPoint, c.type, c.backupExtension); }, &available);
+        if (!available) GTEST_SKIP() << "this system lets no test mount a small file system";
+        EXPECT_EQ(report, ExpectedReport(c));
+    }
+}
+
+// The same saves on a medium with room: the new contents replace the old ones
+// and the backup holds the old ones.
+TEST_F(FileDialogDataTest, ACompleteSaveReplacesTheFile) {
+    for (const FailingSaveCase& c : kFailingSaves) {
+        SCOPED_TRACE(std::to_string(c.type) + c.backupExtension);
+        const std::string name = temp.File("alt.dat");
+        WriteWholeFile(name, Bytes("alte Daten"));
+        FileDialogData data;
+        data.SetFileType(c.type);
+        data.SetBackupExtension(c.backupExtension);
+        data.SetOverrideName(name.c_str());
+        std::unique_ptr<DataFile> file =
+            data.CreateDataFile(kSaveModeOverwrite | kSelectOpenNow, "Speichern", nullptr);
+        ASSERT_NE(file, nullptr);
+        // Until the new file is complete the old one keeps its name and contents.
+        EXPECT_EQ(Text(name), "alte Daten");
+        EXPECT_EQ(WriteTooMuch(*file, c.type), "-|-");
+        EXPECT_GT(ReadWholeFile(name).size(), 200000u);
+        if (*c.backupExtension) {
+            EXPECT_EQ(Text(temp.File("alt.bak")), "alte Daten");
+        }
+        std::vector<std::string> names = temp.Names();
+        std::sort(names.begin(), names.end());
+        std::string listed;
+        for (const std::string& n : names)
+            listed += n + " ";
+        EXPECT_EQ(listed, c.names);
+        std::filesystem::remove(temp.File("alt.bak"));
+    }
+    SetCompressionLevel(kDefaultCompressionLevel);
 }
 
 TEST_F(FileDialogDataTest, AppendToMissingFileFails) {
