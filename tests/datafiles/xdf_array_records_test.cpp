@@ -37,12 +37,14 @@ struct CompressionGuard {
 // A one-dimensional double array 0, 1, 2, ... scaled by `factor`.
 void Ramp(Arry& a, int32_t n, double factor = 1.0) {
     a.Construct1D(kArryDouble, n);
-    for (int32_t i = 0; i < n; ++i) a.At1D<double>(i) = i * factor;
+    for (int32_t i = 0; i < n; ++i)
+        a.At1D<double>(i) = i * factor;
 }
 
 std::vector<double> Values(const Arry& a) {
     std::vector<double> values;
-    for (int32_t i = 0; i < a.Length(); ++i) values.push_back(a.Value1D(i));
+    for (int32_t i = 0; i < a.Length(); ++i)
+        values.push_back(a.Value1D(i));
     return values;
 }
 
@@ -77,10 +79,10 @@ TEST_F(XdfArrayRecordsTest, TheCompactFormStoresTheViewOnly) {
     const std::vector<uint8_t> r = Record(0);
     ASSERT_EQ(r.size(), 14u + 4 + 24);
     EXPECT_EQ(At<uint16_t>(r, 0), 29292);
-    EXPECT_EQ(At<uint16_t>(r, 2), 1);  // dimensions
-    EXPECT_EQ(At<uint16_t>(r, 4), 4);  // double
-    EXPECT_EQ(At<uint16_t>(r, 6), 0);  // compact, with data
-    EXPECT_EQ(At<uint16_t>(r, 8), 4);  // list bytes
+    EXPECT_EQ(At<uint16_t>(r, 2), 1); // dimensions
+    EXPECT_EQ(At<uint16_t>(r, 4), 4); // double
+    EXPECT_EQ(At<uint16_t>(r, 6), 0); // compact, with data
+    EXPECT_EQ(At<uint16_t>(r, 8), 4); // list bytes
     EXPECT_EQ(At<uint32_t>(r, 10), 24u);
     EXPECT_EQ(At<int32_t>(r, 14), 3);
     EXPECT_EQ(At<double>(r, 18), 1.0);
@@ -100,15 +102,16 @@ TEST_F(XdfArrayRecordsTest, TheFullFormStoresDescriptorsAndTheWholeBlock) {
     Arry m;
     const int32_t sizes[2] = {3, 4};
     m.ConstructN(kArryInt32, 2, sizes);
-    for (int32_t i = 0; i < 12; ++i) reinterpret_cast<int32_t*>(m.Data())[i] = 100 + i;
+    for (int32_t i = 0; i < 12; ++i)
+        reinterpret_cast<int32_t*>(m.Data())[i] = 100 + i;
     m.SubRangeN(1, 2, 2, 1); // columns 1 and 3
     m.FixDim(2, 0);          // row 2
     Write([&](XtdDataFile& xdf) { ASSERT_EQ(xdf.WriteArray(m, 0, 0), nullptr); });
     const std::vector<uint8_t> r = Record(0);
     ASSERT_EQ(r.size(), 14u + 40 + 48);
-    EXPECT_EQ(At<uint16_t>(r, 2), 2);  // descriptors
-    EXPECT_EQ(At<uint16_t>(r, 4), 1);  // int32
-    EXPECT_EQ(At<uint16_t>(r, 6), 1);  // full form
+    EXPECT_EQ(At<uint16_t>(r, 2), 2); // descriptors
+    EXPECT_EQ(At<uint16_t>(r, 4), 1); // int32
+    EXPECT_EQ(At<uint16_t>(r, 6), 1); // full form
     EXPECT_EQ(At<uint16_t>(r, 8), 40);
     EXPECT_EQ(At<uint32_t>(r, 10), 48u);
     const int32_t list[10] = {3, 4, 0, 3, 1, 1, 2, 2, 3, 0};
@@ -257,7 +260,8 @@ TEST_F(XdfArrayRecordsTest, ComplexDataReadAsRealAreRefused) {
     XtdDataFile xdf;
     ASSERT_EQ(xdf.OpenFile(name.c_str(), false), nullptr);
     Arry* back = reinterpret_cast<Arry*>(1);
-    EXPECT_STREQ(xdf.ReadArray(0, &back, 0, kArryDouble), "Konvertierung komplex nach reell nicht möglich");
+    EXPECT_STREQ(xdf.ReadArray(0, &back, 0, kArryDouble),
+                 "Konvertierung komplex nach reell nicht möglich");
     EXPECT_EQ(back, nullptr);
     Arry target(kArryInt32);
     Ramp(target, 3);
@@ -298,7 +302,8 @@ struct Damage {
     const char* error;
 };
 
-class XdfDamagedArrayTest : public XdfArrayRecordsTest, public ::testing::WithParamInterface<Damage> {};
+class XdfDamagedArrayTest : public XdfArrayRecordsTest,
+                            public ::testing::WithParamInterface<Damage> {};
 
 TEST_P(XdfDamagedArrayTest, IsRefused) {
     const Damage& d = GetParam();
@@ -317,18 +322,19 @@ TEST_P(XdfDamagedArrayTest, IsRefused) {
 
 INSTANTIATE_TEST_SUITE_P(
     Records, XdfDamagedArrayTest,
-    ::testing::Values(Damage{"Tag", 0, 1234, 2, "Datentyp nicht bekannt"},
-                      Damage{"Typ", 4, 9, 2, "Datentyp nicht bekannt"},
-                      Damage{"ElfDimensionen", 2, 11, 2, "Array-Dimensionszahl zu groß"},
-                      Damage{"Listenlaenge", 8, 24, 2,
-                             "Ungültige Datenobjektgröße (aus neuerer Programm-Version oder beschädigter Datei)"},
-                      Damage{"Datenlaenge", 10, 2408, 4,
-                             "Ungültige Datenobjektgröße (aus neuerer Programm-Version oder beschädigter Datei)"},
-                      // Extents whose product far exceeds what the record holds.
-                      Damage{"GrosseAusdehnung", 14, 0x10000000, 4,
-                             "Ungültige Datenobjektgröße (aus neuerer Programm-Version oder beschädigter Datei)"},
-                      Damage{"RiesigeAusdehnung", 14, 0x7FFFFFFF, 4, "Array zu groß"},
-                      Damage{"Stream", 36, 0xDEADBEEF, 4, "Entpacken der Daten nicht möglich"}),
+    ::testing::Values(
+        Damage{"Tag", 0, 1234, 2, "Datentyp nicht bekannt"},
+        Damage{"Typ", 4, 9, 2, "Datentyp nicht bekannt"},
+        Damage{"ElfDimensionen", 2, 11, 2, "Array-Dimensionszahl zu groß"},
+        Damage{"Listenlaenge", 8, 24, 2,
+               "Ungültige Datenobjektgröße (aus neuerer Programm-Version oder beschädigter Datei)"},
+        Damage{"Datenlaenge", 10, 2408, 4,
+               "Ungültige Datenobjektgröße (aus neuerer Programm-Version oder beschädigter Datei)"},
+        // Extents whose product far exceeds what the record holds.
+        Damage{"GrosseAusdehnung", 14, 0x10000000, 4,
+               "Ungültige Datenobjektgröße (aus neuerer Programm-Version oder beschädigter Datei)"},
+        Damage{"RiesigeAusdehnung", 14, 0x7FFFFFFF, 4, "Array zu groß"},
+        Damage{"Stream", 36, 0xDEADBEEF, 4, "Entpacken der Daten nicht möglich"}),
     [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
 
 TEST_F(XdfArrayRecordsTest, ExtentsBeyondTheRecordAreNotAllocated) {
