@@ -216,9 +216,11 @@ public:
     // start) when zlib fails or the stream does not end.
     int32_t WriteDeflated(const void* data, uint64_t length, uint64_t* stored);
     // Inflates the data at the current position of the current entry's record
-    // into `size` bytes. The compressed length reaches to the next record (or the
-    // end of the container). 17247 for a damaged or truncated stream; bytes a
-    // stream that ended early did not deliver are zero.
+    // into `size` bytes. The stream is read to its end and its checksum checked;
+    // it must fill the block exactly and end where the record ends (at the next
+    // directory entry's offset, a record or a block of entries, or at the end of
+    // data). A damaged stream gives 17247, a truncated one 17225 when it reaches
+    // the end of the container; on any error the whole block is zero.
     int32_t ReadInflated(void* block, uint64_t size);
 
     // The directory.

@@ -5,12 +5,14 @@
 
 #include "core/arrays/arry.h"
 #include "datafiles/compression_settings.h"
+#include "core/strings/new_str.h"
 #include "datafiles/file_errors.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -336,6 +338,112 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"RiesigeAusdehnung", 14, 0x7FFFFFFF, 4, "Array zu groß"},
         Damage{"Stream", 36, 0xDEADBEEF, 4, "Entpacken der Daten nicht möglich"}),
     [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
+
+// Damage inside a deflated block that a reader stopping as soon as the block is
+// full would never see. A deflated array of 300 doubles is followed by a text
+// record; each damage is refused with 17247, no array is made, and the inflater
+// leaves the whole block zero.
+struct StreamDamage {
+    const char* name;
+    // Changes the file; `streamEnd` is the offset of the byte behind the stream.
+    void (*apply)(std::vector<uint8_t>& bytes, size_t streamEnd);
+    uint32_t blockBytes; // what the damaged record says its block holds
+};
+
+void PrintTo(const StreamDamage& d, std::ostream* os) {
+    *os << d.name;
+}
+
+template <class T> void Put(std::vector<uint8_t>& bytes, size_t at, T value) {
+    std::memcpy(bytes.data() + at, &value, sizeof value);
+}
+
+constexpr size_t kArrayStart = 1024;
+constexpr size_t kStreamStart = kArrayStart + 14 + 20;
+constexpr size_t kSecondEntryOffset = 120 + 8 + 4;
+
+const StreamDamage kStreamDamages[] = {
+    // The stream's Adler-32 checksum, its last four bytes.
+    {"Pruefsumme", [](std::vector<uint8_t>& b, size_t end) { b[end - 1] ^= 0x5A; }, 2400},
+    // The record says 200 elements; the stream holds 300.
+    {"StreamLaengerAlsDerBlock",
+     [](std::vector<uint8_t>& b, size_t) {
+         Put<uint32_t>(b, kArrayStart + 10, 1600);
+         Put<int32_t>(b, kArrayStart + 14, 200);
+         Put<int32_t>(b, kArrayStart + 22, 200);
+     },
+     1600},
+    // The next record starts four bytes behind the stream's end.
+    {"LueckeHinterDemStream",
+     [](std::vector<uint8_t>& b, size_t end) {
+         b.insert(b.begin() + static_cast<ptrdiff_t>(end), 4, 0);
+         Put<uint32_t>(b, kSecondEntryOffset, static_cast<uint32_t>(end + 4));
+         Put<uint32_t>(b, 16, At<uint32_t>(b, 16) + 4); // the end of data moves with it
+     },
+     2400},
+};
+
+class XdfDamagedStreamTest : public XdfArrayRecordsTest,
+                             public ::testing::WithParamInterface<StreamDamage> {};
+
+TEST_P(XdfDamagedStreamTest, IsRefusedAndZeroed) {
+    Arry a;
+    Ramp(a, 300, 0.5);
+    Write([&](XtdDataFile& xdf) {
+        ASSERT_EQ(xdf.WriteArray(a, 0, 0), nullptr);
+        ASSERT_EQ(xdf.WriteText("Ende", 0), nullptr);
+    });
+    std::vector<uint8_t> bytes = ReadWholeFile(name);
+    ASSERT_EQ(At<uint16_t>(bytes, kArrayStart + 6), 1 | 0x10);
+    ASSERT_EQ(At<uint32_t>(bytes, 16), bytes.size()); // the end of data
+    const size_t streamEnd = At<uint32_t>(bytes, kSecondEntryOffset);
+    GetParam().apply(bytes, streamEnd);
+    WriteWholeFile(name, bytes);
+
+    XtdDataFile xdf;
+    ASSERT_EQ(xdf.OpenFile(name.c_str(), false), nullptr);
+    Arry* back = nullptr;
+    EXPECT_STREQ(xdf.ReadArray(0, &back, 0, -1), "Entpacken der Daten nicht möglich");
+    EXPECT_EQ(back, nullptr);
+    delete back;
+
+    ASSERT_EQ(xdf.SeekEntry(0, kXdfArray), nullptr);
+    ASSERT_EQ(xdf.Seek(kStreamStart), static_cast<int64_t>(kStreamStart));
+    std::vector<uint8_t> block(GetParam().blockBytes, 0xAB);
+    EXPECT_EQ(xdf.ReadInflated(block.data(), block.size()), kFileInflateFailed);
+    EXPECT_EQ(std::count(block.begin(), block.end(), 0), static_cast<ptrdiff_t>(block.size()));
+    // The record behind is untouched by the damage.
+    NewStr text;
+    EXPECT_EQ(xdf.ReadString(0, text), nullptr);
+    EXPECT_STREQ(text.Text(), "Ende");
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, XdfDamagedStreamTest, ::testing::ValuesIn(kStreamDamages),
+                         [](const ::testing::TestParamInfo<StreamDamage>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A full directory reserves its next block of entries right behind the last
+// record: a deflated array there ends where that block begins and reads.
+TEST_F(XdfArrayRecordsTest, AStreamBeforeADirectoryBlockReads) {
+    Arry a;
+    Ramp(a, 300, 0.5);
+    Write([&](XtdDataFile& xdf) {
+        for (int i = 0; i < 111; ++i)
+            ASSERT_EQ(xdf.WriteText("x", 0), nullptr);
+        ASSERT_EQ(xdf.WriteArray(a, 0, 0), nullptr);
+        ASSERT_EQ(xdf.WriteText("danach", 0), nullptr);
+    });
+    XtdDataFile xdf;
+    ASSERT_EQ(xdf.OpenFile(name.c_str(), false), nullptr);
+    ASSERT_EQ(xdf.GetEntryType(112), kXdfExtension);
+    ASSERT_GT(xdf.Entry(112)->offset, xdf.Entry(111)->offset);
+    ASSERT_GT(xdf.Entry(113)->offset, xdf.Entry(112)->offset);
+    Arry* back = nullptr;
+    ASSERT_EQ(xdf.ReadArray(0, &back, 0, -1), nullptr);
+    std::unique_ptr<Arry> owned(back);
+    EXPECT_EQ(Values(*back), Values(a));
+}
 
 TEST_F(XdfArrayRecordsTest, ExtentsBeyondTheRecordAreNotAllocated) {
     // Raw data: 100 doubles stored; the extent and the length word say a million.
