@@ -20,8 +20,12 @@ template <class T> T At(const char* bytes, size_t at) {
     return v;
 }
 
-uint16_t EntryType(const XtdMemFile& mem, int index) { return At<uint16_t>(mem.Bytes(), 120 + 8 * index); }
-uint32_t EntryOffset(const XtdMemFile& mem, int index) { return At<uint32_t>(mem.Bytes(), 124 + 8 * index); }
+uint16_t EntryType(const XtdMemFile& mem, int index) {
+    return At<uint16_t>(mem.Bytes(), 120 + 8 * index);
+}
+uint32_t EntryOffset(const XtdMemFile& mem, int index) {
+    return At<uint32_t>(mem.Bytes(), 124 + 8 * index);
+}
 
 void FillRamp(Arry& a, int n, double first, double last) {
     a.Construct1D(kArryDouble, n);
