@@ -77,7 +77,12 @@ void ApplyViews(Arry& array, const DimensionList& list) {
             d.count = n;
             d.step = step;
         }
-        fixed[k] = list.Fixed(k) == 0 ? -1 : list.Fixed(k) - 1;
+        // The stored position counts from 1; one that no index can be (0x80000000
+        // and other negatives) becomes an index SetFixed refuses.
+        const int64_t position = int64_t{list.Fixed(k)} - 1;
+        fixed[k] = list.Fixed(k) == 0 ? -1
+                   : position < 0     ? INT32_MAX
+                                      : static_cast<int32_t>(position);
         anyFixed = anyFixed || list.Fixed(k) != 0;
     }
     if (anyFixed) array.SetFixed(fixed, true);

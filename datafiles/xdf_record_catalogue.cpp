@@ -303,7 +303,8 @@ const char* xdfile::SkipObject(int32_t n, uint16_t type, bool stopAtEnd) {
         if (current > lastIndex || directory[current].type == kXdfEmpty)
             return FileErrorText(kFileUnexpectedEnd);
         if (directory[current].type != kXdfExtension) {
-            pending += DescribeEntry(nullptr) - 1;
+            // In 64 bits: a damaged count may be any 32-bit number.
+            pending += int64_t{DescribeEntry(nullptr)} - 1;
             if (stopAtEnd && pending <= 0) return nullptr;
         }
         ++current;

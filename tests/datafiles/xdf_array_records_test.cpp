@@ -336,7 +336,9 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"GrosseAusdehnung", 14, 0x10000000, 4,
                "Ungültige Datenobjektgröße (aus neuerer Programm-Version oder beschädigter Datei)"},
         Damage{"RiesigeAusdehnung", 14, 0x7FFFFFFF, 4, "Array zu groß"},
-        Damage{"Stream", 36, 0xDEADBEEF, 4, "Entpacken der Daten nicht möglich"}),
+        Damage{"Stream", 36, 0xDEADBEEF, 4, "Entpacken der Daten nicht möglich"},
+        // A collapsed position of the smallest 32-bit number.
+        Damage{"FesterWertMinimal", 30, 0x80000000u, 4, "Ungültiger Array-Index"}),
     [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
 
 // Damage inside a deflated block that a reader stopping as soon as the block is

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -54,7 +55,8 @@ std::vector<char> Block(int32_t format, int32_t dataLength, int32_t textLength, 
     h.format = format;
     h.dataLength = dataLength;
     h.textLength = textLength;
-    std::memcpy(block.data(), &h, sizeof h);
+    // A block shorter than the header gets as much of it as fits.
+    std::memcpy(block.data(), &h, std::min(sizeof h, realSize));
     return block;
 }
 
@@ -172,7 +174,8 @@ TEST_F(XdfClipboardTest, LowerIndexesComeFirst) {
     EXPECT_EQ(s.a[1]->Type(), kArryFloat);
 
     PutBlocks({{kClipLegend, Block(kClipLegend, 0, 0, 24)}});
-    EXPECT_EQ(ReadClipboardArrays(kWindow, s.a, -1, nullptr), kClipNoArraysText);
+    Slots nothing;
+    EXPECT_EQ(ReadClipboardArrays(kWindow, nothing.a, -1, nullptr), kClipNoArraysText);
 }
 
 TEST_F(XdfClipboardTest, AnArrayIsPastedFromItsFormat) {

@@ -295,4 +295,20 @@ TEST_F(XdfCatalogueTest, SkippingPastTheEndIsAnError) {
     EXPECT_STREQ(xdf.SkipObject(0, kXdfDataSet, false), "Unerwartet Dateiende erreicht");
 }
 
+// Sub-record counts at the ends of their range: the smallest makes the record the
+// object's last, the largest runs past the end of the container; neither wraps.
+TEST_F(XdfCatalogueTest, ExtremeSubRecordCountsDoNotWrap) {
+    Add(kXdfCommandVariable, 0, Record(20).U32(4, 0x80000000u));
+    Add(kXdfCommandVariable, 0, Record(20).U32(4, 0x7FFFFFFFu));
+    AddArray();
+    Reopen();
+    xdf.SetCurrent(0);
+    EXPECT_EQ(xdf.DescribeEntry(nullptr), INT32_MIN);
+    ASSERT_EQ(xdf.SkipObject(0, 0, false), nullptr);
+    EXPECT_EQ(xdf.Current(), 1u);
+    ASSERT_EQ(xdf.SkipObject(0, 0, true), nullptr);
+    EXPECT_EQ(xdf.Current(), 0u);
+    EXPECT_STREQ(xdf.SkipObject(1, 0, false), "Unerwartet Dateiende erreicht");
+}
+
 } // namespace

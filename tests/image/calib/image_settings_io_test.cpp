@@ -275,4 +275,32 @@ TEST(ImageSettingsRecordTest, DamagedCurveLeavesSettingsUnchanged) {
     EXPECT_EQ(back.level, 1.0);
 }
 
+// A newer sub-record whose own count is the smallest 32-bit number ends the
+// object there: the settings are read and the object stepped over.
+TEST(ImageSettingsRecordTest, ASubRecordWithTheSmallestCountEndsTheObject) {
+    ImageSettings s;
+    InitImageSettings(s);
+    Container c;
+    xdfile& out = c.Out();
+    ImageSettingsRecord r = s.Record();
+    r.subRecords = 0x0006; // two sub-records of a newer program, no curve
+    r.level = 7.0;
+    ASSERT_EQ(out.WriteBlob(kXdfColorSettings, &r, sizeof r, 0), nullptr);
+    const int32_t smallest[4] = {INT32_MIN, 0, 0, 0};
+    ASSERT_EQ(out.WriteBlob(kXdfCommandVariable, smallest, sizeof smallest, 0), nullptr);
+    ASSERT_EQ(out.WriteText("danach", 0), nullptr);
+    xdfile& in = c.Reopen();
+
+    ImageSettings back;
+    InitImageSettings(back);
+    const char* error = ReadImageSettings(back, in, 0);
+    ASSERT_NE(error, nullptr);
+    EXPECT_STREQ(error, "");
+    EXPECT_EQ(back.level, 7.0);
+    in.NextEntry();
+    NewStr text;
+    ASSERT_EQ(in.ReadString(-1, text), nullptr);
+    EXPECT_STREQ(text.Text(), "danach");
+}
+
 } // namespace
