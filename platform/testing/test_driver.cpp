@@ -37,7 +37,8 @@ TestDriver::TestDriver() {
     });
     SetMessageBoxHook([this](const MessageBoxRequest& r) {
         RecordedBox box{r.caption, r.text, r.type, {}, r.owner};
-        for (int id : MessageBoxButtonIds(r.type)) box.buttons.push_back(MessageBoxButtonText(id));
+        for (int id : MessageBoxButtonIds(r.type))
+            box.buttons.push_back(MessageBoxButtonText(id));
         if (r.type & MB_HELP) box.buttons.push_back(MessageBoxButtonText(IDHELP));
         boxes_.push_back(std::move(box));
         if (answers_.empty()) return MessageBoxDefaultId(r.type);
@@ -68,9 +69,13 @@ void TestDriver::OnNextModal(std::function<void(Window& dialog)> action) {
     modalActions_.push_back(std::move(action));
 }
 
-void TestDriver::AnswerNextBox(int id) { answers_.push_back(id); }
+void TestDriver::AnswerNextBox(int id) {
+    answers_.push_back(id);
+}
 
-void TestDriver::ChooseNextMenuItem(int id) { menuChoices_.push_back(id); }
+void TestDriver::ChooseNextMenuItem(int id) {
+    menuChoices_.push_back(id);
+}
 
 void TestDriver::Focus(Window& dialog, int id) {
     Window* c = dialog.ChildWithId(id);
@@ -128,7 +133,8 @@ void TestDriver::Click(Window& dialog, int id) {
 
 void TestDriver::PressKey(Window& window, int qtKey, Qt::KeyboardModifiers modifiers) {
     QWidget* target = QApplication::focusWidget();
-    if (!target || !window.Widget() || target->window() != window.Widget()->window()) target = window.Widget();
+    if (!target || !window.Widget() || target->window() != window.Widget()->window())
+        target = window.Widget();
     if (!target) return;
     QKeyEvent press(QEvent::KeyPress, qtKey, modifiers);
     QApplication::sendEvent(target, &press);
