@@ -3,6 +3,7 @@
 
 #include "platform/qt/app.h"
 #include "platform/qt/dialog.h"
+#include "platform/qt/file_dialog.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/qtext.h"
 
@@ -46,6 +47,13 @@ TestDriver::TestDriver() {
         answers_.pop_front();
         return id;
     });
+    // A file dialog is a Qt dialog of its own that no modal action reaches: shown
+    // in a test without a scripted answer it would wait for a user for ever.
+    SetFileDialogHook([](const FileDialogRequest& r) {
+        ADD_FAILURE() << "a file dialog (\"" << r.title
+                      << "\") was shown without a scripted answer";
+        return FileDialogResult{};
+    });
     SetPopupMenuHook([this](const PopupMenuRequest& r) {
         menus_.push_back(RecordedMenu{r.owner, r.anchor, r.flags, r.items});
         if (menuChoices_.empty()) return 0;
@@ -59,6 +67,7 @@ TestDriver::~TestDriver() {
     ReleaseModifiers();
     App::Instance().SetModalHook(nullptr);
     SetMessageBoxHook(nullptr);
+    SetFileDialogHook(nullptr);
     SetPopupMenuHook(nullptr);
     EXPECT_TRUE(modalActions_.empty()) << modalActions_.size() << " modal action(s) left unused";
     EXPECT_TRUE(answers_.empty()) << answers_.size() << " box answer(s) left unused";

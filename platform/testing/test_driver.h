@@ -34,7 +34,8 @@ struct RecordedMenu {
 
 class TestDriver {
 public:
-    // Installs the driver's hooks; only one driver at a time.
+    // Installs the driver's hooks; only one driver at a time. A file dialog shown
+    // while no other file-dialog hook answers it fails the test and is cancelled.
     TestDriver();
     // Removes the hooks; scripted actions or answers left over fail the test.
     ~TestDriver();

@@ -20,6 +20,7 @@
 #include "failing_media.h"
 #include "temp_folder.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -28,6 +29,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -562,6 +564,91 @@ TEST_F(FileDialogDataTest, MultipleSelectionAndSaveDialogFlags) {
     dialogs.Choose({temp.File("x.dat")});
     data.SetFileType(9);
     EXPECT_EQ(data.CreateDataFile(kSaveModeOverwrite, "Speichern", nullptr), nullptr);
+}
+
+// The comment dialog runs after the name was chosen, with the file name as its
+// caption; confirmed, it stores the comment and the data file is made and opened.
+TEST_F(FileDialogDataTest, TheCommentDialogRunsBetweenNameAndFile) {
+    ScriptedFileDialogs dialogs;
+    const std::string name = temp.File("messung.xdf");
+    dialogs.Choose({name});
+    FileDialogData data;
+    data.SetFileType(kFileTypeXdf);
+    char line[kCommentLineWidth] = "alter Kommentar";
+    CmntCheck check{0, "&Nur den Ausschnitt"};
+    CmntDialog comment(nullptr, line, &check, nullptr);
+    driver.OnNextModal([&](win::Window& w) {
+        auto& d = dynamic_cast<win::Dialog&>(w);
+        // The name is chosen, the file not yet made.
+        EXPECT_EQ(dialogs.requests.size(), 1u);
+        EXPECT_FALSE(Exists(name));
+        EXPECT_EQ(d.GetWindowText(), name);
+        EXPECT_EQ(d.GetDlgItemText(IDC_COMMENT_LINE1), "alter Kommentar");
+        win::TestDriver::TypeText(w, IDC_COMMENT_LINE1, "bei 20 °C");
+        win::TestDriver::Click(w, IDC_COMMENT_CHECK);
+        win::TestDriver::Click(w, win::IDOK);
+    });
+    std::unique_ptr<DataFile> file =
+        data.CreateDataFile(kSaveModeOverwrite | kSelectOpenNow, "Speichern", &comment);
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(file->IsOpen());
+    EXPECT_STREQ(line, "bei 20 °C");
+    EXPECT_EQ(check.state, 1);
+    EXPECT_EQ(driver.ModalRuns(), 1);
+    file.reset();
+    EXPECT_TRUE(Exists(name));
+}
+
+// Cancelling the comment dialog (Escape, the Cancel button) or passing over it
+// makes no data file, and an existing file of the name is left as it was.
+TEST_F(FileDialogDataTest, ACommentDialogNotConfirmedMakesNoFile) {
+    ScriptedFileDialogs dialogs;
+    const std::string name = temp.File("alt.dat");
+    WriteWholeFile(name, Bytes("alte Daten"));
+    const std::function<void(win::Window&)> answers[] = {
+        [](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Escape); },
+        [](win::Window& w) { win::TestDriver::Click(w, win::IDCANCEL); },
+        [](win::Window& w) { win::TestDriver::Click(w, IDC_COMMENT_SKIP); },
+    };
+    for (const auto& answer : answers) {
+        dialogs.Choose({name});
+        FileDialogData data;
+        data.SetFileType(kFileTypeRaw);
+        NewStr text;
+        text.Assign("Kommentar");
+        CmntDialog comment(nullptr, &text, nullptr, "Kommentar zur Datei");
+        comment.SetSkipButton(true, nullptr);
+        driver.OnNextModal([&](win::Window& w) {
+            EXPECT_EQ(w.GetWindowText(), "Kommentar zur Datei"); // a caption given stays
+            win::TestDriver::TypeText(w, IDC_COMMENT_LINE1, "verworfen");
+            answer(w);
+        });
+        std::unique_ptr<DataFile> file = std::make_unique<RandomFile>();
+        EXPECT_FALSE(
+            data.ReplaceDataFile(file, kSaveModeOverwrite | kSelectOpenNow, "Speichern", &comment));
+        EXPECT_EQ(file, nullptr);
+        EXPECT_STREQ(text.Text(), "Kommentar");
+        EXPECT_EQ(Text(name), "alte Daten");
+        EXPECT_EQ(data.GetOverrideName(), nullptr);
+        EXPECT_EQ(data.NameBuffer(), name);
+    }
+    EXPECT_EQ(driver.ModalRuns(), 3);
+    EXPECT_EQ(temp.Names().size(), 1u);
+}
+
+// A file dialog that a test does not answer fails the test at once instead of
+// waiting for a user for ever; the comment dialog behind it never runs.
+TEST_F(FileDialogDataTest, AnUnansweredFileDialogFailsInsteadOfHanging) {
+    FileDialogData data;
+    data.SetFileType(kFileTypeXdf);
+    NewStr text;
+    CmntDialog comment(nullptr, &text, nullptr, nullptr);
+    std::unique_ptr<DataFile> file;
+    EXPECT_NONFATAL_FAILURE(
+        file = data.CreateDataFile(kSaveModeOverwrite | kSelectOpenNow, "Speichern", &comment),
+        "a file dialog (\"Speichern\") was shown without a scripted answer");
+    EXPECT_EQ(file, nullptr);
+    EXPECT_EQ(driver.ModalRuns(), 0);
 }
 
 TEST_F(FileDialogDataTest, ReplaceAndRecreateTheDataFile) {
