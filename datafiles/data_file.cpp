@@ -189,7 +189,7 @@ const char* DataFile::OpenReplacement(const char* name, const struct stat* old) 
         const int32_t fd = OpenDescriptor(temp.c_str(), O_CREAT | O_EXCL | O_RDWR, &code);
         if (fd > 0) {
             // The replacement keeps the permissions of the file it replaces.
-            if (old) (void)::fchmod(fd, old->st_mode & 07777);
+            if (old) (void)::fchmod(fd, old->st_mode & 0777);
             handle = fd;
             written = 0;
             replaceTarget = name;

@@ -232,6 +232,20 @@ TEST(ImageSettingsRecordTest, LargeOldPointsWrapInUnsigned32BitArithmetic) {
     EXPECT_EQ(r.whitePoint, static_cast<uint32_t>(70000u * 65535u) / 255u);
 }
 
+// Reads the first settings record of `in` into `back`, which has sub-records of a
+// newer program: the answer says so, and the next entry is the text "danach"
+// behind the object.
+void ReadAndStepOver(xdfile& in, ImageSettings& back) {
+    InitImageSettings(back);
+    const char* error = ReadImageSettings(back, in, 0);
+    ASSERT_NE(error, nullptr);
+    EXPECT_STREQ(error, "");
+    in.NextEntry();
+    NewStr text;
+    ASSERT_EQ(in.ReadString(-1, text), nullptr);
+    EXPECT_STREQ(text.Text(), "danach");
+}
+
 TEST(ImageSettingsRecordTest, SubRecordsOfANewerProgramAreSkipped) {
     ImageSettings s;
     InitImageSettings(s);
@@ -248,16 +262,8 @@ TEST(ImageSettingsRecordTest, SubRecordsOfANewerProgramAreSkipped) {
     xdfile& in = c.Reopen();
 
     ImageSettings back;
-    InitImageSettings(back);
-    const char* error = ReadImageSettings(back, in, 0);
-    ASSERT_NE(error, nullptr);
-    EXPECT_STREQ(error, "");
+    ReadAndStepOver(in, back);
     EXPECT_EQ(back.curve.X.Length(), 3);
-    // The next entry is the record after the object.
-    in.NextEntry();
-    NewStr text;
-    ASSERT_EQ(in.ReadString(-1, text), nullptr);
-    EXPECT_STREQ(text.Text(), "danach");
 }
 
 TEST(ImageSettingsRecordTest, DamagedCurveLeavesSettingsUnchanged) {
@@ -292,15 +298,8 @@ TEST(ImageSettingsRecordTest, ASubRecordWithTheSmallestCountEndsTheObject) {
     xdfile& in = c.Reopen();
 
     ImageSettings back;
-    InitImageSettings(back);
-    const char* error = ReadImageSettings(back, in, 0);
-    ASSERT_NE(error, nullptr);
-    EXPECT_STREQ(error, "");
+    ReadAndStepOver(in, back);
     EXPECT_EQ(back.level, 7.0);
-    in.NextEntry();
-    NewStr text;
-    ASSERT_EQ(in.ReadString(-1, text), nullptr);
-    EXPECT_STREQ(text.Text(), "danach");
 }
 
 } // namespace
