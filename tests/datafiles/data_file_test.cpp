@@ -124,6 +124,32 @@ TEST_F(DataFileTest, ModeOneWritesAPipeDirectly) {
     EXPECT_EQ(folder.Names().size(), 1u);
 }
 
+// A backup is a second name of the file; across file systems, where no link can
+// be made, a copy of it.
+TEST_F(DataFileTest, AKeptCopyIsALinkOrACopy) {
+    const std::string name = Name("werte.dat");
+    WriteWholeFile(name, Bytes("Werte"));
+    ASSERT_TRUE(KeepCopyOfFile(name.c_str(), Name("werte.bak").c_str()));
+    EXPECT_EQ(ReadWholeFile(Name("werte.bak")), Bytes("Werte"));
+    EXPECT_FALSE(KeepCopyOfFile(name.c_str(), Name("werte.bak").c_str())); // never over a file
+    EXPECT_FALSE(KeepCopyOfFile(Name("fehlt.dat").c_str(), Name("fehlt.bak").c_str()));
+
+    const std::string mountPoint = Name("anderes");
+    ASSERT_EQ(::mkdir(mountPoint.c_str(), 0700), 0);
+    bool available = true;
+    const std::string report = RunOnSmallFileSystem(
+        mountPoint, 65536,
+        [&] {
+            const std::string copy = mountPoint + "/werte.bak";
+            if (!KeepCopyOfFile(name.c_str(), copy.c_str())) return std::string("keine Kopie");
+            const std::vector<uint8_t> bytes = ReadWholeFile(copy);
+            return std::string(bytes.begin(), bytes.end());
+        },
+        &available);
+    if (!available) GTEST_SKIP() << "this system lets no test mount a file system";
+    EXPECT_EQ(report, "Werte");
+}
+
 TEST_F(DataFileTest, ModesTwoAndThreeAppend) {
     const std::string name = Name("log.txt");
     DataFile file;
