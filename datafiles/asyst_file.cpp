@@ -16,13 +16,32 @@ namespace {
 // unknown code.
 bool AsystTypeInfo(uint16_t code, int32_t* fileSize, int32_t* arrayType) {
     switch (code) {
-    case kAsystInt16: *fileSize = 2; *arrayType = kArryInt32; return true;
-    case kAsystInt32: *fileSize = 4; *arrayType = kArryInt32; return true;
-    case kAsystFloat: *fileSize = 4; *arrayType = kArryDouble; return true;
-    case kAsystDouble: *fileSize = 8; *arrayType = kArryDouble; return true;
-    case kAsystComplexFloat: *fileSize = 8; *arrayType = kArryComplex; return true;
-    case kAsystComplexDouble: *fileSize = 16; *arrayType = kArryComplex; return true;
-    default: return false;
+    case kAsystInt16:
+        *fileSize = 2;
+        *arrayType = kArryInt32;
+        return true;
+    case kAsystInt32:
+        *fileSize = 4;
+        *arrayType = kArryInt32;
+        return true;
+    case kAsystFloat:
+        *fileSize = 4;
+        *arrayType = kArryDouble;
+        return true;
+    case kAsystDouble:
+        *fileSize = 8;
+        *arrayType = kArryDouble;
+        return true;
+    case kAsystComplexFloat:
+        *fileSize = 8;
+        *arrayType = kArryComplex;
+        return true;
+    case kAsystComplexDouble:
+        *fileSize = 16;
+        *arrayType = kArryComplex;
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -32,7 +51,9 @@ uint16_t Word(const uint8_t* bytes, int32_t offset) {
     return value;
 }
 
-void PutWord(uint8_t* bytes, int32_t offset, uint16_t value) { std::memcpy(bytes + offset, &value, sizeof(value)); }
+void PutWord(uint8_t* bytes, int32_t offset, uint16_t value) {
+    std::memcpy(bytes + offset, &value, sizeof(value));
+}
 
 // Widens n elements in place from the last one backwards (the wider element of a
 // later index never overwrites a narrower one not yet read).
@@ -49,14 +70,16 @@ template <class From, class To> void WidenInPlace(char* data, int64_t n) {
 
 AsystDataFile::AsystDataFile() = default;
 
-AsystDataFile::~AsystDataFile() { Close(written != 0); }
+AsystDataFile::~AsystDataFile() {
+    Close(written != 0);
+}
 
 const char* AsystDataFile::OpenHandle(int32_t newHandle) {
     if (const char* error = Attach(newHandle)) return error;
     const char* error = ReadHeader();
     if (error) {
         DataFile::Seek(0);
-        Detach();  // the caller keeps its handle
+        Detach(); // the caller keeps its handle
     }
     return error;
 }
@@ -77,7 +100,8 @@ const char* AsystDataFile::ReadHeader() {
     if (n > 0) {
         if (const char* error = ReadRaw(&header, n)) return error;
     }
-    if (header.headerSize != kAsystHeaderSize || header.magic1 != kAsystMagic || header.magic2 != kAsystMagic)
+    if (header.headerSize != kAsystHeaderSize || header.magic1 != kAsystMagic ||
+        header.magic2 != kAsystMagic)
         return FileErrorText(kFileNotAsyst);
     if (n < static_cast<uint32_t>(kAsystHeaderSize)) return FileErrorText(kFileUnexpectedEnd);
     nextFreeBlock = static_cast<uint16_t>(8 + (header.commentCount + 1) / 2 + header.blocksInUse);
@@ -94,9 +118,11 @@ const char* AsystDataFile::ReadField(int32_t index, Arry& out) {
     int32_t first = 0;
     AsystFieldDescriptor desc{};
     for (;;) {
-        if (offset + int32_t(sizeof(desc)) > kAsystHeaderSize) return FileErrorText(kFileUnknownObject);
+        if (offset + int32_t(sizeof(desc)) > kAsystHeaderSize)
+            return FileErrorText(kFileUnknownObject);
         std::memcpy(&desc, bytes + offset, sizeof(desc));
-        if (desc.size < 12 || offset + desc.size > kAsystHeaderSize) return FileErrorText(kFileUnknownObject);
+        if (desc.size < 12 || offset + desc.size > kAsystHeaderSize)
+            return FileErrorText(kFileUnknownObject);
         if (index < first + desc.fieldCount) break;
         first += desc.fieldCount;
         offset += desc.size;
@@ -106,7 +132,8 @@ const char* AsystDataFile::ReadField(int32_t index, Arry& out) {
     if (k > Arry::kMaxDims) return FileErrorText(kFileTooManyDimensions);
 
     int32_t fileSize = 0, arrayType = 0;
-    if (!AsystTypeInfo(desc.typeCode, &fileSize, &arrayType)) return FileErrorText(kFileUnknownDataType);
+    if (!AsystTypeInfo(desc.typeCode, &fileSize, &arrayType))
+        return FileErrorText(kFileUnknownDataType);
     if (fileSize > kArryElemSize[arrayType]) return FileErrorText(kFileIncompatibleType);
 
     int32_t sizes[Arry::kMaxDims];
@@ -122,7 +149,8 @@ const char* AsystDataFile::ReadField(int32_t index, Arry& out) {
     const int64_t arrayBytes = count * kArryElemSize[arrayType];
     if (arrayBytes > int64_t{INT32_MAX}) return FileErrorText(kFileArrayTooLarge);
     const int64_t position =
-        int64_t{kAsystBlockSize} * (8 + int64_t{firstBlock} + int64_t{index - first} * desc.blocksPerField);
+        int64_t{kAsystBlockSize} *
+        (8 + int64_t{firstBlock} + int64_t{index - first} * desc.blocksPerField);
     // A corrupt header must not make us allocate for data the file does not hold.
     if (position + fileBytes > Length()) return FileErrorText(kFileUnexpectedEnd);
 
@@ -135,10 +163,17 @@ const char* AsystDataFile::ReadField(int32_t index, Arry& out) {
     if (Seek(position) < 0) return FileErrorText(kFileUnexpectedEnd);
     if (const char* error = ReadRaw(field.Data(), static_cast<uint32_t>(fileBytes))) return error;
     switch (desc.typeCode) {
-    case kAsystInt16: WidenInPlace<int16_t, int32_t>(field.Data(), count); break;
-    case kAsystFloat: WidenInPlace<float, double>(field.Data(), count); break;
-    case kAsystComplexFloat: WidenInPlace<float, double>(field.Data(), 2 * count); break;
-    default: break;
+    case kAsystInt16:
+        WidenInPlace<int16_t, int32_t>(field.Data(), count);
+        break;
+    case kAsystFloat:
+        WidenInPlace<float, double>(field.Data(), count);
+        break;
+    case kAsystComplexFloat:
+        WidenInPlace<float, double>(field.Data(), 2 * count);
+        break;
+    default:
+        break;
     }
     out = std::move(field);
     return nullptr;
@@ -147,7 +182,8 @@ const char* AsystDataFile::ReadField(int32_t index, Arry& out) {
 const char* AsystDataFile::ReadFieldInto(int32_t index, Arry& target) {
     Arry field;
     if (const char* error = ReadField(index, field)) return error;
-    if (field.Type() == kArryComplex && target.Type() != kArryComplex) return FileErrorText(kFileComplexToReal);
+    if (field.Type() == kArryComplex && target.Type() != kArryComplex)
+        return FileErrorText(kFileComplexToReal);
     try {
         target.Copy(field, 0);
     } catch (const AnyError& e) {
@@ -161,10 +197,12 @@ const char* AsystDataFile::ReadComment(int32_t index, char* text) {
     if (!IsOpen()) return FileErrorText(kFileNotOpenForRead);
     if (index < 0 || index >= header.commentCount) return FileErrorText(kFileBadCommentIndex);
     char line[kAsystCommentSize];
-    if (Seek(kAsystHeaderSize + int64_t{kAsystCommentSize} * index) < 0) return FileErrorText(kFileUnexpectedEnd);
+    if (Seek(kAsystHeaderSize + int64_t{kAsystCommentSize} * index) < 0)
+        return FileErrorText(kFileUnexpectedEnd);
     if (const char* error = ReadRaw(line, sizeof(line))) return error;
     int32_t n = kAsystCommentSize;
-    while (n > 0 && line[n - 1] == ' ') --n;
+    while (n > 0 && line[n - 1] == ' ')
+        --n;
     if (text) {
         std::memcpy(text, line, static_cast<size_t>(n));
         text[n] = 0;
@@ -174,10 +212,10 @@ const char* AsystDataFile::ReadComment(int32_t index, char* text) {
 
 // --- Writing ------------------------------------------------------------------------
 
-const char* AsystDataFile::Create(const char* name) {
+const char* AsystDataFile::Create(const char* name, bool replace) {
     writeError = nullptr;
     std::memset(&header, 0, sizeof(header));
-    if (const char* error = OpenWrite(name, 0)) return error;
+    if (const char* error = OpenWrite(name, replace ? 1 : 0)) return error;
     // Not an ASYST file until InitHeader has run.
     header.magic1 = 0xA6A7;
     return nullptr;
@@ -196,10 +234,13 @@ void AsystDataFile::InitHeader(int32_t comments) {
     lastDataSize = 0;
 }
 
-const char* AsystDataFile::WriteFailed(int32_t code) { return WriteFailed(FileErrorText(code)); }
+const char* AsystDataFile::WriteFailed(int32_t code) {
+    return WriteFailed(FileErrorText(code));
+}
 
 const char* AsystDataFile::WriteFailed(const char* text) {
     writeError = text;
+    AbandonReplacement();
     Close(false);
     return text;
 }
@@ -210,7 +251,8 @@ const char* AsystDataFile::WriteComment(int32_t index, const char* text) {
     char line[kAsystCommentSize];
     std::memset(line, ' ', sizeof(line));
     if (text) std::memcpy(line, text, std::min(std::strlen(text), sizeof(line)));
-    if (Seek(kAsystHeaderSize + int64_t{kAsystCommentSize} * index) < 0) return WriteFailed(kFileDiskFull);
+    if (Seek(kAsystHeaderSize + int64_t{kAsystCommentSize} * index) < 0)
+        return WriteFailed(kFileDiskFull);
     if (const char* error = WriteRaw(line, sizeof(line))) return WriteFailed(error);
     written = 1;
     return nullptr;
@@ -227,11 +269,18 @@ const char* AsystDataFile::WriteFields(int32_t n, const Arry* arrays) {
         uint16_t code = 0;
         switch (type) {
         case kArryInt32:
-        case kArryLong: code = kAsystInt32; break;
+        case kArryLong:
+            code = kAsystInt32;
+            break;
         case kArryDouble:
-        case kArryLongDouble: code = kAsystDouble; break;
-        case kArryComplex: code = kAsystComplexDouble; break;
-        default: break;
+        case kArryLongDouble:
+            code = kAsystDouble;
+            break;
+        case kArryComplex:
+            code = kAsystComplexDouble;
+            break;
+        default:
+            break;
         }
         // Checked before the data are written, so that a refused field leaves no
         // bytes behind.
@@ -245,7 +294,9 @@ const char* AsystDataFile::WriteFields(int32_t n, const Arry* arrays) {
         }
         Arry data;
         try {
-            data.CopyConstruct(source, type == kArryLongDouble ? kArryDouble : (type == kArryLong ? kArryInt32 : type), 0);
+            data.CopyConstruct(
+                source,
+                type == kArryLongDouble ? kArryDouble : (type == kArryLong ? kArryInt32 : type), 0);
         } catch (const AnyError& e) {
             return WriteFailed(ExceptionErrorText(e));
         }
@@ -253,7 +304,8 @@ const char* AsystDataFile::WriteFields(int32_t n, const Arry* arrays) {
         const int64_t dataBytes = count * data.ElemSize();
         const int64_t blocks = (dataBytes + kAsystBlockSize - 1) / kAsystBlockSize;
         bool fits = nextFreeBlock + blocks <= 65535 && blocks <= 65535;
-        for (int32_t m = 0; m < k; ++m) fits = fits && data.DimSize(m) <= 65535;
+        for (int32_t m = 0; m < k; ++m)
+            fits = fits && data.DimSize(m) <= 65535;
         if (!fits) return WriteFailed(kFileArrayTooLarge);
 
         AsystFieldDescriptor desc{};
@@ -269,7 +321,8 @@ const char* AsystDataFile::WriteFields(int32_t n, const Arry* arrays) {
 
         if (Seek(int64_t{kAsystBlockSize} * nextFreeBlock) < 0) return WriteFailed(kFileDiskFull);
         if (dataBytes > 0) {
-            if (const char* error = WriteRaw(data.Data(), static_cast<uint32_t>(dataBytes))) return WriteFailed(error);
+            if (const char* error = WriteRaw(data.Data(), static_cast<uint32_t>(dataBytes)))
+                return WriteFailed(error);
         }
         desc.fieldCount = 1;
         desc.blocksPerField = static_cast<uint16_t>(blocks);

@@ -13,12 +13,12 @@ class Arry;
 // The fixed part of the header; the field directory follows up to byte 1024.
 struct AsystHeader {
     uint16_t fieldCount;
-    uint16_t headerSize;    // must be 1024
-    uint16_t blocksInUse;   // 128-byte data blocks
+    uint16_t headerSize;  // must be 1024
+    uint16_t blocksInUse; // 128-byte data blocks
     uint16_t commentCount;
-    uint16_t magic1;        // 0xA6A6
-    uint16_t magic2;        // 0xA6A6
-    uint16_t directoryEnd;  // first free byte of the directory (written only)
+    uint16_t magic1;       // 0xA6A6
+    uint16_t magic2;       // 0xA6A6
+    uint16_t directoryEnd; // first free byte of the directory (written only)
     uint8_t reserved[10];
     uint8_t directory[1000];
 };
@@ -26,7 +26,7 @@ struct AsystHeader {
 // block of the first field follow as 16-bit words.
 struct AsystFieldDescriptor {
     uint16_t fieldCount;
-    uint16_t size;           // 12 + 2 * dimensions
+    uint16_t size; // 12 + 2 * dimensions
     uint16_t blocksPerField;
     uint16_t typeCode;
     uint16_t numDims;
@@ -76,8 +76,10 @@ public:
     // Comment line i without its trailing blanks; `text` holds at least 65 bytes.
     const char* ReadComment(int32_t index, char* text);
 
-    // Creates a new file (never over an existing one).
-    const char* Create(const char* name);
+    // Creates a new file (never over an existing one); with `replace` an existing
+    // file is replaced through a temporary file when this one is closed complete
+    // (DataFile's mode 1), and keeps its contents after a failed write.
+    const char* Create(const char* name, bool replace = false);
     void InitHeader(int32_t comments);
     const char* WriteComment(int32_t index, const char* text);
     const char* WriteFields(int32_t n, const Arry* arrays);
@@ -90,7 +92,8 @@ public:
     int32_t NextFreeBlock() const { return nextFreeBlock; }
 
 private:
-    // Remembers a writing error: the file is closed and later writes do nothing.
+    // Remembers a writing error: the file is closed (a replaced file keeps its old
+    // contents) and later writes do nothing.
     const char* WriteFailed(int32_t code);
     const char* WriteFailed(const char* text);
 

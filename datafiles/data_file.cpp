@@ -19,9 +19,13 @@
 
 static_assert(std::endian::native == std::endian::little, "files hold little-endian values");
 
-DataFile::~DataFile() { CloseHandle(); }
+DataFile::~DataFile() {
+    CloseHandle();
+}
 
-bool DataFile::IsOpen() const { return handle > 0; }
+bool DataFile::IsOpen() const {
+    return handle > 0;
+}
 
 int64_t DataFile::Seek(int64_t position) {
     if (!IsOpen() || position < 0) return -1;
@@ -50,15 +54,21 @@ const char* DataFile::WriteRaw(const void* buffer, uint32_t count) {
     return FileErrorText(WriteRawCode(buffer, count));
 }
 
-int32_t DataFile::ReadRawCode(void* buffer, uint32_t count) { return ReadHandleCode(handle, buffer, count); }
+int32_t DataFile::ReadRawCode(void* buffer, uint32_t count) {
+    return ReadHandleCode(handle, buffer, count);
+}
 
-const char* DataFile::ReadRaw(void* buffer, uint32_t count) { return FileErrorText(ReadRawCode(buffer, count)); }
+const char* DataFile::ReadRaw(void* buffer, uint32_t count) {
+    return FileErrorText(ReadRawCode(buffer, count));
+}
 
 bool DataFile::ShouldCompress(uint32_t count) const {
     return count >= CompressionLimit() && CompressionLevel() != 0;
 }
 
-int32_t DataFile::Finish() { return 0; }
+int32_t DataFile::Finish() {
+    return 0;
+}
 
 const char* DataFile::Close(bool finish) {
     if (!IsOpen()) return nullptr;
@@ -72,29 +82,28 @@ const char* DataFile::Close(bool finish) {
 }
 
 int32_t DataFile::CloseHandle() {
-    int32_t code = 0;
+    const bool replacing = !replaceTemp.empty();
+    // A replacement that lost a write is discarded, and its close says why: the
+    // file was not saved.
+    int32_t code = replacing && writeError > 0 ? writeError : 0;
     if (handle > 0) {
-        if (!replaceTemp.empty() && !writeFailed && ::fsync(handle) != 0) {
+        // The new contents must be on the medium before they take the old ones' place.
+        if (replacing && writeError == 0 && ::fsync(handle) != 0)
             code = FileErrorFromErrno(errno, kFileDiskFull);
-            writeFailed = true;
-        }
-        if (::close(handle) != 0 && code == 0) {
-            code = FileErrorFromErrno(errno, kFileDiskFull);
-            if (!replaceTemp.empty()) writeFailed = true;
-        }
+        if (::close(handle) != 0 && code == 0) code = FileErrorFromErrno(errno, kFileDiskFull);
     }
     handle = 0;
-    if (!replaceTemp.empty()) {
-        if (writeFailed) {
+    if (replacing) {
+        if (writeError != 0 || code != 0) {
             win::RemoveFile(replaceTemp);
         } else if (win::RenameFile(replaceTemp, replaceTarget) != 0) {
-            if (code == 0) code = FileErrorFromErrno(errno, kFileAccessDenied);
+            code = FileErrorFromErrno(errno, kFileAccessDenied);
             win::RemoveFile(replaceTemp);
         }
     }
     replaceTemp.clear();
     replaceTarget.clear();
-    writeFailed = false;
+    writeError = 0;
     return code;
 }
 
@@ -114,63 +123,83 @@ namespace {
 std::string TemporaryNameFor(const std::string& target, int attempt) {
     static unsigned counter = 0;
     char suffix[48];
-    std::snprintf(suffix, sizeof(suffix), ".~%d-%u-%d.tmp", static_cast<int>(::getpid()), ++counter, attempt);
+    std::snprintf(suffix, sizeof(suffix), ".~%d-%u-%d.tmp", static_cast<int>(::getpid()), ++counter,
+                  attempt);
     return target + suffix;
 }
 
 } // namespace
 
 const char* DataFile::OpenWrite(const char* name, int32_t mode) {
+    Close(written != 0);
+    written = 0;
     if (!name || !*name) return FileErrorText(kFileNotFound);
-    const bool exists = OpenRead(name, false) == nullptr;
-    if (exists) {
-        Close(false);
-        switch (mode) {
-        case 0: return FileErrorText(kFileTargetExists);
-        case 1: {
-            // Replace: write a temporary file in the same folder; the old file keeps
-            // its contents until the new one is complete.
-            for (int attempt = 0; attempt < 16; ++attempt) {
-                std::string temp = TemporaryNameFor(name, attempt);
-                int32_t code = kFileOk;
-                const int32_t fd = OpenDescriptor(temp.c_str(), O_CREAT | O_EXCL | O_RDWR, &code);
-                if (fd > 0) {
-                    handle = fd;
-                    written = 0;
-                    replaceTarget = name;
-                    replaceTemp = std::move(temp);
-                    writeFailed = false;
-                    return nullptr;
-                }
-                if (code != kFileTargetExists) return FileErrorText(code);
-            }
-            return FileErrorText(kFileTargetExists);
+    const std::string native = win::PathToNative(name);
+    struct stat st {};
+    const bool exists = ::stat(native.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) return FileErrorText(kFileAccessDenied);
+    switch (mode) {
+    case 0:
+        if (exists) return FileErrorText(kFileTargetExists);
+        // Must not take over a file that appeared in the meantime.
+        return OpenCreated(name, O_CREAT | O_EXCL | O_RDWR);
+    case 1:
+        // A device or pipe is written as it is; renaming over it would replace it.
+        if (exists && !S_ISREG(st.st_mode)) return OpenCreated(name, O_WRONLY);
+        // A file its owner protected is refused, as a truncating open would be.
+        if (exists && ::access(native.c_str(), W_OK) != 0)
+            return FileErrorText(FileErrorFromErrno(errno, kFileAccessDenied));
+        return OpenReplacement(name, exists ? &st : nullptr);
+    case 2:
+    case 3: {
+        if (!exists) {
+            if (mode == 3) return FileErrorText(kFileNotFound);
+            return OpenCreated(name, O_CREAT | O_RDWR);
         }
-        case 2:
-        case 3: {
-            const char* error = OpenRead(name, true);
-            if (error) return error;
-            if (::lseek(handle, 0, SEEK_END) < 0) {
-                const int32_t code = FileErrorFromErrno(errno, kFileBadHandle);
-                Close(false);
-                return FileErrorText(code);
-            }
-            return nullptr;
+        if (const char* error = OpenRead(name, true)) return error;
+        if (::lseek(handle, 0, SEEK_END) < 0) {
+            const int32_t code = FileErrorFromErrno(errno, kFileBadHandle);
+            Close(false);
+            return FileErrorText(code);
         }
-        default: break;
-        }
-    } else if (mode == 3) {
-        return FileErrorText(kFileNotFound);
+        return nullptr;
     }
-    // Never truncating: a file that exists is replaced by the branch above. Mode 0
-    // must not take over a file that appeared in the meantime.
+    default:
+        // Never truncating: an unknown mode writes into the file from its start.
+        return OpenCreated(name, O_CREAT | O_RDWR);
+    }
+}
+
+const char* DataFile::OpenCreated(const char* name, int flags) {
     int32_t code = kFileOk;
-    const int flags = O_CREAT | O_RDWR | (mode == 0 ? O_EXCL : 0);
     const int32_t fd = OpenDescriptor(name, flags, &code);
     if (fd <= 0) return FileErrorText(code);
     handle = fd;
     written = 0;
     return nullptr;
+}
+
+const char* DataFile::OpenReplacement(const char* name, const struct stat* old) {
+    // The new contents go to a temporary file beside the target, so that the
+    // rename at the close stays within one file system and the old file keeps
+    // its contents until the new one is complete.
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        std::string temp = TemporaryNameFor(name, attempt);
+        int32_t code = kFileOk;
+        const int32_t fd = OpenDescriptor(temp.c_str(), O_CREAT | O_EXCL | O_RDWR, &code);
+        if (fd > 0) {
+            // The replacement keeps the permissions of the file it replaces.
+            if (old) (void)::fchmod(fd, old->st_mode & 0777);
+            handle = fd;
+            written = 0;
+            replaceTarget = name;
+            replaceTemp = std::move(temp);
+            writeError = 0;
+            return nullptr;
+        }
+        if (code != kFileTargetExists) return FileErrorText(code);
+    }
+    return FileErrorText(kFileTargetExists);
 }
 
 const char* DataFile::Attach(int32_t newHandle) {
@@ -191,13 +220,13 @@ const char* DataFile::Detach() {
     // A replacement takes the old file's place now; the caller writes on through
     // the same descriptor.
     if (!replaceTemp.empty()) {
-        if (!writeFailed && win::RenameFile(replaceTemp, replaceTarget) != 0 && code == 0)
+        if (writeError == 0 && win::RenameFile(replaceTemp, replaceTarget) != 0 && code == 0)
             code = FileErrorFromErrno(errno, kFileAccessDenied);
-        if (writeFailed) win::RemoveFile(replaceTemp);
+        if (writeError != 0) win::RemoveFile(replaceTemp);
     }
     replaceTemp.clear();
     replaceTarget.clear();
-    writeFailed = false;
+    writeError = 0;
     handle = 0;
     return FileErrorText(code);
 }
@@ -209,10 +238,10 @@ void DataFile::HandOver(DataFile& target) {
     target.written = written;
     target.replaceTarget = std::move(replaceTarget);
     target.replaceTemp = std::move(replaceTemp);
-    target.writeFailed = writeFailed;
+    target.writeError = writeError;
     replaceTarget.clear();
     replaceTemp.clear();
-    writeFailed = false;
+    writeError = 0;
     handle = 0;
 }
 
@@ -228,7 +257,8 @@ const char* DataFile::ReadInt32Array(int32_t* values, int32_t n) {
     return ReadRaw(values, static_cast<uint32_t>(n) * sizeof(int32_t));
 }
 
-bool DataFile::MatchBytesAt(const void* bytes, int32_t length, int64_t position, const char** error) {
+bool DataFile::MatchBytesAt(const void* bytes, int32_t length, int64_t position,
+                            const char** error) {
     if (error) *error = nullptr;
     if (length <= 0) return true;
     if (position >= 0 && Seek(position) < 0) {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+struct stat;
+
 class DataFile {
 public:
     DataFile() = default;
@@ -44,10 +46,13 @@ public:
     // first, finished when written). Returns the error text, null on success.
     const char* OpenRead(const char* name, bool readWrite);
     // Opens for writing by mode: 0 create a new file only ("Zieldatei existiert
-    // schon" when it exists), 1 replace a file, 2 append or create, 3 append to an
-    // existing file only. Replacing writes a temporary file in the same folder that
-    // takes the old file's place when it is closed after all writes succeeded; the
-    // old file stays untouched until then and after any failed write.
+    // schon" when it exists), 1 replace a file or create it, 2 append or create, 3
+    // append to an existing file only. Mode 1 writes a temporary file in the same
+    // folder that takes the name when it is closed after all writes succeeded (with
+    // the old file's permissions); the old file stays untouched until then and
+    // after any failed write or abandoned replacement, and no temporary file is left
+    // behind. A file without write permission is refused ("Zugriff nicht
+    // gestattet"); a device or pipe is written directly.
     const char* OpenWrite(const char* name, int32_t mode);
     // Adopts a descriptor opened elsewhere and positions it at 0; a handle of 0 or
     // below gives "Pfad/Datei nicht gefunden".
@@ -65,27 +70,42 @@ public:
     const char* ReadInt32Array(int32_t* values, int32_t n);
     // Seeks to `position` (unless negative), reads `length` bytes and compares them
     // with `bytes`; the read's error text goes to `error` (null when it read).
-    bool MatchBytesAt(const void* bytes, int32_t length, int64_t position, const char** error = nullptr);
+    bool MatchBytesAt(const void* bytes, int32_t length, int64_t position,
+                      const char** error = nullptr);
 
     int32_t Handle() const { return handle; }
     bool Written() const { return written != 0; }
 
 protected:
-    // Remembers a failed write so that a replaced file keeps its old contents.
+    // Remembers the first failed write so that a replaced file keeps its old
+    // contents and its close reports the failure.
     void NoteWriteResult(int32_t code) {
-        if (code != 0) writeFailed = true;
+        if (code != 0 && writeError == 0) writeError = code;
     }
     // Closes the descriptor and completes or discards a pending replacement; the
     // code of the first failure, 0 when none.
     int32_t CloseHandle();
+    // A writer that gives up half-way: a pending replacement is discarded at the
+    // close, so the file keeps its old contents.
+    void AbandonReplacement() {
+        if (!replaceTemp.empty() && writeError == 0) writeError = kAbandoned;
+    }
 
     int32_t handle = 0;
     uint8_t written = 0;
 
 private:
+    // Opening for OpenWrite: the named file itself with the open(2) flags, or a
+    // temporary replacement of it (old: the replaced file's status, null when it
+    // does not exist yet).
+    const char* OpenCreated(const char* name, int flags);
+    const char* OpenReplacement(const char* name, const struct stat* old);
+
     // A replaced file: the descriptor writes `replaceTemp`, which is renamed over
     // `replaceTarget` when the file is closed without a failed write.
     std::string replaceTarget;
     std::string replaceTemp;
-    bool writeFailed = false;
+    // The first failure of a write (or kAbandoned), 0 when none.
+    int32_t writeError = 0;
+    static constexpr int32_t kAbandoned = -1;
 };

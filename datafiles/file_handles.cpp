@@ -96,6 +96,37 @@ bool RemoveFile(const char* name) {
     return FileErrorFromErrno(errno, kFileNotFound) != kFileAccessDenied;
 }
 
+bool KeepCopyOfFile(const char* name, const char* copy) {
+    if (!name || !copy) return false;
+    if (::link(win::PathToNative(name).c_str(), win::PathToNative(copy).c_str()) == 0) return true;
+    int32_t code = kFileOk;
+    const int32_t from = OpenDescriptor(name, O_RDONLY, &code);
+    if (from < 0) return false;
+    const int32_t to = OpenDescriptor(copy, O_CREAT | O_EXCL | O_WRONLY, &code);
+    if (to < 0) {
+        ::close(from);
+        return false;
+    }
+    bool ok = true;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(from, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        if (WriteHandleCode(to, buffer, static_cast<uint32_t>(got)) != kFileOk) {
+            ok = false;
+            break;
+        }
+    }
+    ::close(from);
+    if (::close(to) != 0) ok = false;
+    if (!ok) win::RemoveFile(copy);
+    return ok;
+}
+
 bool FileExists(const char* name) {
     int32_t code = kFileOk;
     const int32_t fd = OpenDescriptor(name, O_RDONLY, &code);

@@ -30,5 +30,10 @@ const char* WriteHandle(int32_t handle, const void* buffer, uint32_t n);
 // reason but a denied access (a missing file counts as deleted).
 bool RemoveFile(const char* name);
 
+// Makes `copy` a second name of the file `name` (a hard link), or where the file
+// system has no links a copy of its contents; `copy` must not exist. False when
+// neither worked (a partial copy is removed again).
+bool KeepCopyOfFile(const char* name, const char* copy);
+
 // True when the file can be opened read-only (folders cannot).
 bool FileExists(const char* name);

@@ -77,7 +77,12 @@ void ApplyViews(Arry& array, const DimensionList& list) {
             d.count = n;
             d.step = step;
         }
-        fixed[k] = list.Fixed(k) == 0 ? -1 : list.Fixed(k) - 1;
+        // The stored position counts from 1; one that no index can be (0x80000000
+        // and other negatives) becomes an index SetFixed refuses.
+        const int64_t position = int64_t{list.Fixed(k)} - 1;
+        fixed[k] = list.Fixed(k) == 0 ? -1
+                   : position < 0     ? INT32_MAX
+                                      : static_cast<int32_t>(position);
         anyFixed = anyFixed || list.Fixed(k) != 0;
     }
     if (anyFixed) array.SetFixed(fixed, true);
@@ -136,16 +141,18 @@ const char* xdfile::WriteArray(const Arry& array, int32_t flags, uint16_t id) {
         } else if (full) {
             shared = array.IsShared();
             const auto& items = objects.Items();
-            const auto found = std::find_if(items.begin(), items.end(), [&](const XdfObjectList::Item& item) {
-                return item.block == array.Data() && item.ordinal >= 0;
-            });
+            const auto found =
+                std::find_if(items.begin(), items.end(), [&](const XdfObjectList::Item& item) {
+                    return item.block == array.Data() && item.ordinal >= 0;
+                });
             if (objects.GetMode() == XdfObjectList::kWriting && shared && found != items.end()) {
                 h.flags |= kXdfArrayReference;
                 h.dataLength = static_cast<uint32_t>(found->ordinal);
                 dataBytes = 0;
             } else {
                 if (shared) h.flags |= kXdfArrayShared;
-                if (ShouldCompress(static_cast<uint32_t>(std::min<uint64_t>(dataBytes, UINT32_MAX))))
+                if (ShouldCompress(
+                        static_cast<uint32_t>(std::min<uint64_t>(dataBytes, UINT32_MAX))))
                     h.flags |= kXdfArrayDeflated;
             }
         }
@@ -191,7 +198,8 @@ const char* xdfile::WriteArray(const Arry& array, int32_t flags, uint16_t id) {
                     // Stored raw after all; the header must say so.
                     h.flags &= static_cast<uint16_t>(~kXdfArrayDeflated);
                     const int64_t dataStart = recordStart + sizeof h + h.listBytes;
-                    code = Seek(recordStart + offsetof(XdfArrayHeader, flags)) < 0 ? kFileBadHandle : 0;
+                    code = Seek(recordStart + offsetof(XdfArrayHeader, flags)) < 0 ? kFileBadHandle
+                                                                                   : 0;
                     if (code == 0) code = WriteChecked(&h.flags, sizeof h.flags);
                     if (code == 0 && Seek(dataStart) < 0) code = kFileBadHandle;
                 }
@@ -216,7 +224,8 @@ const char* xdfile::WriteArray(const Arry& array, int32_t flags, uint16_t id) {
     return nullptr;
 }
 
-int32_t xdfile::ReadArrayData(uint32_t index, char* block, uint64_t bytes, uint16_t flags, uint32_t storedLength) {
+int32_t xdfile::ReadArrayData(uint32_t index, char* block, uint64_t bytes, uint16_t flags,
+                              uint32_t storedLength) {
     if (storedLength != bytes) return kFileBadObjectSize;
     const int64_t available = [&] {
         const int64_t position = SeekRel(0);
@@ -225,7 +234,8 @@ int32_t xdfile::ReadArrayData(uint32_t index, char* block, uint64_t bytes, uint1
     }();
     if (flags & kXdfArrayDeflated) {
         // Checked before the block is used: no stream expands beyond zlib's limit.
-        if (bytes > static_cast<uint64_t>(available) * kMaxDeflateRatio + 64) return kFileUnexpectedEnd;
+        if (bytes > static_cast<uint64_t>(available) * kMaxDeflateRatio + 64)
+            return kFileUnexpectedEnd;
         const uint32_t saved = current;
         current = index;
         const int32_t code = ReadInflated(block, bytes);
@@ -282,8 +292,10 @@ const char* xdfile::ReadArray(int32_t n, Arry** out, int32_t allowNoData, int32_
     const int32_t ordinal = GetTypeOrdinal(static_cast<int32_t>(index), kXdfArray);
     XdfArrayHeader h{};
     if (const int32_t code = ReadRawCode(&h, sizeof h)) return FileErrorText(code);
-    if (h.tag != kXdfArrayTag || h.type >= kArryTypeCount) return FileErrorText(kFileUnknownDataType);
-    if ((h.flags & kXdfArrayNoData) && allowNoData != 1) return FileErrorText(kFileArrayWithoutData);
+    if (h.tag != kXdfArrayTag || h.type >= kArryTypeCount)
+        return FileErrorText(kFileUnknownDataType);
+    if ((h.flags & kXdfArrayNoData) && allowNoData != 1)
+        return FileErrorText(kFileArrayWithoutData);
     const int32_t usedType = h.type == kArryFloat ? int32_t{kArryDouble} : int32_t{h.type};
     if (h.count > kXdfArrayMaxDims) return FileErrorText(kFileTooManyDimensions);
 
@@ -312,7 +324,8 @@ const char* xdfile::ReadArray(int32_t n, Arry** out, int32_t allowNoData, int32_
                 // The stored size must match the shape before anything is allocated.
                 if (h.dataLength != storedBytes) return FileErrorText(kFileBadObjectSize);
                 if (!(h.flags & kXdfArrayDeflated)) {
-                    if (const int32_t code = CheckAvailable(storedBytes)) return FileErrorText(code);
+                    if (const int32_t code = CheckAvailable(storedBytes))
+                        return FileErrorText(code);
                 }
                 result->ConstructN(usedType, list.count, list.Sizes());
                 if (const int32_t code =
@@ -363,7 +376,8 @@ const char* xdfile::ReadArrayShape(int32_t n, ArryShape& shape, int32_t* type) {
     if (const char* error = SeekEntry(n, kXdfArray)) return error;
     XdfArrayHeader h{};
     if (const int32_t code = ReadRawCode(&h, sizeof h)) return FileErrorText(code);
-    if (h.tag != kXdfArrayTag || h.type >= kArryTypeCount) return FileErrorText(kFileUnknownDataType);
+    if (h.tag != kXdfArrayTag || h.type >= kArryTypeCount)
+        return FileErrorText(kFileUnknownDataType);
     if (h.count > kXdfArrayMaxDims) return FileErrorText(kFileTooManyDimensions);
     const bool full = (h.flags & kXdfArrayFull) != 0;
     // An empty list is an array without dimensions.
@@ -373,7 +387,8 @@ const char* xdfile::ReadArrayShape(int32_t n, ArryShape& shape, int32_t* type) {
     int32_t values[5 * kXdfArrayMaxDims] = {};
     if (const int32_t code = ReadRawCode(values, listBytes)) return FileErrorText(code);
     shape.Init(count);
-    for (int32_t k = 0; k < count; ++k) shape.Sizes()[k] = values[k];
+    for (int32_t k = 0; k < count; ++k)
+        shape.Sizes()[k] = values[k];
     if (type) *type = h.type == kArryFloat ? int32_t{kArryDouble} : int32_t{h.type};
     return nullptr;
 }

@@ -69,60 +69,64 @@ int32_t xdfile::WriteDeflated(const void* data, uint64_t length, uint64_t* store
 }
 
 int32_t xdfile::ReadInflated(void* block, uint64_t size) {
+    auto* out = static_cast<Bytef*>(block);
+    // On every failure the whole block is zeroed: a damaged stream delivers no
+    // values that look read.
+    const auto fail = [&](int32_t code) {
+        std::memset(out, 0, size);
+        return code;
+    };
     const int64_t position = SeekRel(0);
     const int64_t fileLength = Length();
-    if (position < 0 || fileLength < 0) return kFileUnexpectedEnd;
-    // The stream reaches to the next record; without one, to the end of the
-    // container. A damaged directory that puts the next record in front of this one
-    // leaves only the end of the container as the limit.
+    if (position < 0 || fileLength < 0) return fail(kFileUnexpectedEnd);
+    // The record ends where the next entry begins, a record or a block of directory
+    // entries (one is reserved right behind a record when the directory is full),
+    // else at the end of data. A damaged directory that puts the next entry in
+    // front of this one, or an end of data in front of it, leaves only the end of
+    // the container as the limit.
     int64_t end = fileLength;
+    if (head.dataEnd > position && head.dataEnd < end) end = head.dataEnd;
     for (int64_t i = int64_t{current} + 1; i <= lastIndex; ++i) {
         const XdfEntry& e = directory[static_cast<size_t>(i)];
-        if (e.type == kXdfEmpty || e.type == kXdfExtension) continue;
-        if (e.offset > position && e.offset < fileLength) end = e.offset;
+        if (e.type == kXdfEmpty) continue;
+        if (e.offset > position && e.offset < end) end = e.offset;
         break;
     }
 
-    auto* out = static_cast<Bytef*>(block);
     InflateStream z;
-    if (inflateInit(&z.stream) != Z_OK) return kFileInflateFailed;
+    if (inflateInit(&z.stream) != Z_OK) return fail(kFileInflateFailed);
     z.open = true;
     std::vector<Bytef> chunk(kXdfZlibChunk);
+    // Output beyond the block lands here; any at all means the stream is damaged.
+    Bytef spill[64];
     uint64_t delivered = 0;
     int64_t at = position;
-    bool ended = false;
-    while (delivered < size && !ended) {
-        if (at >= end) {
-            // The input ran out before the block was full: a truncated stream.
-            std::memset(out + delivered, 0, size - delivered);
-            return at >= fileLength ? kFileUnexpectedEnd : kFileInflateFailed;
+    for (;;) {
+        if (z.stream.avail_in == 0) {
+            // The input ran out before the stream ended: a truncated stream.
+            if (at >= end) return fail(at >= fileLength ? kFileUnexpectedEnd : kFileInflateFailed);
+            const auto n = static_cast<uint32_t>(std::min<int64_t>(kXdfZlibChunk, end - at));
+            if (const int32_t code = ReadRawCode(chunk.data(), n)) return fail(code);
+            at += n;
+            z.stream.next_in = chunk.data();
+            z.stream.avail_in = n;
         }
-        const auto n = static_cast<uint32_t>(std::min<int64_t>(kXdfZlibChunk, end - at));
-        if (const int32_t code = ReadRawCode(chunk.data(), n)) {
-            std::memset(out + delivered, 0, size - delivered);
-            return code;
-        }
-        at += n;
-        z.stream.next_in = chunk.data();
-        z.stream.avail_in = n;
-        while (z.stream.avail_in > 0 && delivered < size) {
-            const uint64_t room = std::min<uint64_t>(size - delivered, 0x40000000u);
-            z.stream.next_out = out + delivered;
-            z.stream.avail_out = static_cast<uInt>(room);
-            const int result = inflate(&z.stream, Z_NO_FLUSH);
-            delivered += room - z.stream.avail_out;
-            if (result == Z_STREAM_END) {
-                ended = true;
-                break;
-            }
-            if (result == Z_BUF_ERROR) break; // needs more input
-            if (result != Z_OK) {
-                std::memset(out + delivered, 0, size - delivered);
-                return kFileInflateFailed;
-            }
-        }
+        const bool full = delivered >= size;
+        const auto room =
+            full ? uInt{sizeof spill}
+                 : static_cast<uInt>(std::min<uint64_t>(size - delivered, 0x40000000u));
+        z.stream.next_out = full ? spill : out + delivered;
+        z.stream.avail_out = room;
+        const int result = inflate(&z.stream, Z_NO_FLUSH);
+        const uInt produced = room - z.stream.avail_out;
+        if (full && produced > 0) return fail(kFileInflateFailed); // more data than the block holds
+        if (!full) delivered += produced;
+        if (result == Z_STREAM_END) break;
+        if (result == Z_BUF_ERROR && z.stream.avail_in == 0) continue; // needs more input
+        if (result != Z_OK) return fail(kFileInflateFailed);
     }
-    // A stream that ended before the block was full leaves zeros, never stale bytes.
-    if (delivered < size) std::memset(out + delivered, 0, size - delivered);
+    // zlib has checked the stream's checksum. It must have filled the block and
+    // end exactly where the record ends.
+    if (delivered < size || z.stream.avail_in != 0 || at != end) return fail(kFileInflateFailed);
     return 0;
 }

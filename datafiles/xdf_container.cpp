@@ -10,13 +10,21 @@
 #include <new>
 #include <stdexcept>
 
-xdfile::xdfile() { SetupHeader(0, nullptr); }
+xdfile::xdfile() {
+    SetupHeader(0, nullptr);
+}
 
-xdfile::~xdfile() { Close(written != 0); }
+xdfile::~xdfile() {
+    Close(written != 0);
+}
 
-XtdDataFile::~XtdDataFile() { Close(written != 0); }
+XtdDataFile::~XtdDataFile() {
+    Close(written != 0);
+}
 
-int32_t xdfile::Finish() { return WriteDirectory(); }
+int32_t xdfile::Finish() {
+    return WriteDirectory();
+}
 
 int64_t xdfile::WriteUnchecked(const void* buffer, uint32_t count) {
     const int32_t code = WriteRawCode(buffer, count);
@@ -30,7 +38,10 @@ int32_t xdfile::WriteChecked(const void* buffer, uint32_t count) {
     return WriteRawCode(buffer, count);
 }
 
-void xdfile::AbortWrite() { Close(false); }
+void xdfile::AbortWrite() {
+    AbandonReplacement();
+    Close(false);
+}
 
 void xdfile::ResetState() {
     uncheckedError = 0;
@@ -52,10 +63,11 @@ void xdfile::SetupHeader(uint32_t kind, const char* description) {
     firstFree = 0;
 }
 
-const char* xdfile::CreateFile(const char* name, uint32_t kind, const char* description) {
+const char* xdfile::CreateFile(const char* name, uint32_t kind, const char* description,
+                               bool replace) {
     Close(written != 0);
     ResetState();
-    if (const char* error = OpenWrite(name, 0)) return error;
+    if (const char* error = OpenWrite(name, replace ? 1 : 0)) return error;
     SetupHeader(kind, description);
     objects.Reset(XdfObjectList::kWriting);
     return nullptr;
@@ -65,13 +77,15 @@ namespace {
 
 // Appending to a container whose end of data lies before its header's end or
 // before a record or extension block would overwrite what is stored there.
-bool DataEndIsConsistent(const XdfHeaderFields& head, const std::vector<XdfEntry>& directory, uint32_t lastIndex) {
+bool DataEndIsConsistent(const XdfHeaderFields& head, const std::vector<XdfEntry>& directory,
+                         uint32_t lastIndex) {
     if (head.dataEnd < kXdfHeaderSize) return false;
     for (uint32_t i = 0; i <= lastIndex && i < directory.size(); ++i) {
         const XdfEntry& e = directory[i];
         if (e.type == kXdfEmpty) continue;
         uint64_t end = static_cast<uint64_t>(e.offset) + 1;
-        if (e.type == kXdfExtension) end = static_cast<uint64_t>(e.offset) + uint64_t{kXdfEntrySize} * e.id;
+        if (e.type == kXdfExtension)
+            end = static_cast<uint64_t>(e.offset) + uint64_t{kXdfEntrySize} * e.id;
         if (end > head.dataEnd) return false;
     }
     return true;
@@ -84,7 +98,8 @@ const char* xdfile::OpenFile(const char* name, bool readWrite) {
     ResetState();
     if (const char* error = OpenRead(name, readWrite)) return error;
     int32_t code = ReadDirectory();
-    if (code == 0 && readWrite && !DataEndIsConsistent(head, directory, lastIndex)) code = kFileUnknownFormat;
+    if (code == 0 && readWrite && !DataEndIsConsistent(head, directory, lastIndex))
+        code = kFileUnknownFormat;
     if (code != 0) {
         Close(false);
         SetupHeader(0, nullptr);
@@ -99,7 +114,8 @@ const char* xdfile::OpenHandle(int32_t newHandle, bool readWrite) {
     ResetState();
     if (const char* error = Attach(newHandle)) return error;
     int32_t code = ReadDirectory();
-    if (code == 0 && readWrite && !DataEndIsConsistent(head, directory, lastIndex)) code = kFileUnknownFormat;
+    if (code == 0 && readWrite && !DataEndIsConsistent(head, directory, lastIndex))
+        code = kFileUnknownFormat;
     if (code != 0) {
         Seek(0);
         handle = 0;
@@ -114,7 +130,8 @@ const char* xdfile::OpenHandle(int32_t newHandle, bool readWrite) {
 uint32_t xdfile::GrowDirectory(uint32_t n) {
     const uint64_t entries = directory.size();
     const uint64_t bytes = kXdfHeaderSize + (entries - kXdfHeaderEntries) * kXdfEntrySize;
-    const uint64_t room = bytes >= kXdfMaxDirectoryBytes ? 0 : (kXdfMaxDirectoryBytes - bytes) / kXdfEntrySize;
+    const uint64_t room =
+        bytes >= kXdfMaxDirectoryBytes ? 0 : (kXdfMaxDirectoryBytes - bytes) / kXdfEntrySize;
     const auto add = static_cast<uint32_t>(std::min<uint64_t>(n, room));
     if (add == 0) return 0;
     try {
@@ -148,7 +165,8 @@ int32_t xdfile::ReadDirectory() {
         // The older version left its reserved words and the entries behind the last
         // record undefined.
         std::memset(head.reserved, 0, sizeof head.reserved);
-        for (uint32_t i = firstFree; i < kXdfHeaderEntries; ++i) directory[i] = XdfEntry{};
+        for (uint32_t i = firstFree; i < kXdfHeaderEntries; ++i)
+            directory[i] = XdfEntry{};
         head.magic = kXdfMagic;
         current = 0;
         return 0;
@@ -158,17 +176,20 @@ int32_t xdfile::ReadDirectory() {
     // file, so the chain cannot promise more entries than the file has room for;
     // this also ends a chain that loops.
     const int64_t fileLength = Length();
-    const uint64_t limit = fileLength >= 0 ? static_cast<uint64_t>(fileLength) : kXdfMaxDirectoryBytes;
+    const uint64_t limit =
+        fileLength >= 0 ? static_cast<uint64_t>(fileLength) : kXdfMaxDirectoryBytes;
     uint64_t total = 0;
     XdfEntry link = directory[kXdfLastHeaderIndex];
     while (link.type == kXdfExtension && link.id > 0) {
         total += link.id;
-        const uint64_t blockEnd = static_cast<uint64_t>(link.offset) + uint64_t{kXdfEntrySize} * link.id;
+        const uint64_t blockEnd =
+            static_cast<uint64_t>(link.offset) + uint64_t{kXdfEntrySize} * link.id;
         if (total * kXdfEntrySize > limit || blockEnd > limit) return kFileUnexpectedEnd;
         if (Seek(static_cast<int64_t>(blockEnd) - kXdfEntrySize) < 0) return kFileUnexpectedEnd;
         if (const int32_t code = ReadRawCode(&link, kXdfEntrySize)) return code;
     }
-    if (total != 0 && GrowDirectory(static_cast<uint32_t>(total)) < total) return kFileHeaderOverflow;
+    if (total != 0 && GrowDirectory(static_cast<uint32_t>(total)) < total)
+        return kFileHeaderOverflow;
 
     uint64_t sum = 0;
     while (directory[lastIndex].type == kXdfExtension) {
@@ -177,7 +198,8 @@ int32_t xdfile::ReadDirectory() {
         sum += entry.id;
         if (sum > total) break;
         if (Seek(entry.offset) < 0) return kFileUnexpectedEnd;
-        if (const int32_t code = ReadRawCode(&directory[lastIndex + 1], uint32_t{kXdfEntrySize} * entry.id))
+        if (const int32_t code =
+                ReadRawCode(&directory[lastIndex + 1], uint32_t{kXdfEntrySize} * entry.id))
             return code;
         lastIndex += entry.id;
     }
@@ -209,7 +231,8 @@ int32_t xdfile::WriteDirectory() {
 const char* xdfile::NewEntry(uint32_t* entry, uint16_t id) {
     if (!IsOpen()) return FileErrorText(kFileNotOpenForWrite);
     if (firstFree >= lastIndex) {
-        if (firstFree != lastIndex || directory[lastIndex].type != kXdfEmpty) return InternalFileErrorText(1);
+        if (firstFree != lastIndex || directory[lastIndex].type != kXdfEmpty)
+            return InternalFileErrorText(1);
         uint32_t n = std::min<uint32_t>(2 * lastIndex + 2, kXdfMaxExtensionBlock);
         if (uint64_t{head.dataEnd} + uint64_t{kXdfEntrySize} * n > 0xFFFFFFFFull)
             return FileErrorText(kFileHeaderOverflow);
@@ -254,7 +277,8 @@ const XdfEntry* xdfile::Entry(int64_t index) const {
 int32_t xdfile::LocateEntry(int32_t n, uint16_t type, uint32_t* index) {
     if (n == -1) {
         uint32_t i = current;
-        while (i <= lastIndex && directory[i].type == kXdfExtension) ++i;
+        while (i <= lastIndex && directory[i].type == kXdfExtension)
+            ++i;
         current = i;
         if (i > lastIndex || directory[i].type == kXdfEmpty) return kFileUnexpectedEnd;
         if (type != kXdfEmpty && directory[i].type != type) return kFileUnknownObject;
@@ -320,10 +344,13 @@ int32_t xdfile::GetTypeOrdinal(int32_t index, uint16_t type) const {
 void xdfile::NextEntry() {
     if (current > lastIndex) return;
     ++current;
-    while (current <= lastIndex && directory[current].type == kXdfExtension) ++current;
+    while (current <= lastIndex && directory[current].type == kXdfExtension)
+        ++current;
 }
 
-uint16_t xdfile::GetCurrentId() const { return current <= lastIndex ? directory[current].id : 0xFFFF; }
+uint16_t xdfile::GetCurrentId() const {
+    return current <= lastIndex ? directory[current].id : 0xFFFF;
+}
 
 uint16_t xdfile::GetEntryType(int64_t index) const {
     const XdfEntry* e = Entry(index);

@@ -33,8 +33,11 @@ public:
     // Creating, opening, closing; results are error texts, null on success.
     // Creates a new file (an existing one gives "Zieldatei existiert schon") with an
     // empty header in memory; nothing reaches the file before the first record, so
-    // a container closed without records stays an empty file.
-    const char* CreateFile(const char* name, uint32_t kind, const char* description);
+    // a container closed without records stays an empty file. With `replace` an
+    // existing file is replaced at the close, through a temporary file (DataFile's
+    // mode 1): a failed record write or finish step leaves the old file as it was.
+    const char* CreateFile(const char* name, uint32_t kind, const char* description,
+                           bool replace = false);
     // Opens an existing container and reads its header and directory; on an error
     // the file is closed again.
     const char* OpenFile(const char* name, bool readWrite);
@@ -71,7 +74,8 @@ public:
     // write, else WriteRawCode.
     int32_t WriteChecked(const void* buffer, uint32_t count);
     // After a failed record write: closes the container without the finish step,
-    // so that the file keeps its previous directory.
+    // so that the file keeps its previous directory; a replacement is discarded
+    // and the replaced file keeps its old contents.
     void AbortWrite();
 
     // Navigation. n is an ordinal among the entries of one type (0 = the first);
@@ -147,7 +151,8 @@ public:
     // record starts with a length word counting itself (2 bytes for width 1, else
     // 4): the word, then the rest of the record up to the buffer's size; a longer
     // record's rest is skipped, a shorter one leaves the buffer's tail unchanged.
-    const char* ReadSizedBlock(int32_t n, uint16_t type, void* buffer, uint32_t size, int32_t width);
+    const char* ReadSizedBlock(int32_t n, uint16_t type, void* buffer, uint32_t size,
+                               int32_t width);
 
     // Arrays (type 13). flags bit 0 = compact form (the view's elements only),
     // bit 1 = shape only. The full form stores the whole data block, deflated from
@@ -169,26 +174,28 @@ public:
     // Data sets (type 14). Appends the data-set record (entry id = kind: 1 to 3
     // arrays, or 30000 for three) and then its arrays with WriteArray (flags, id);
     // a null slot is written as an array without dimensions.
-    const char* WriteDataSetArrays(const Arry* const arrays[], int32_t kind, int32_t flags, const char* name,
-                                   uint16_t id);
+    const char* WriteDataSetArrays(const Arry* const arrays[], int32_t kind, int32_t flags,
+                                   const char* name, uint16_t id);
     // Data-set record n (n-th of the kind for kind > 0; -1 = the current entry):
     // the name (80 characters, may be null), the id of its first array's entry
     // (0xFFFF when there is none) and, when `arrays` is given, its arrays as new
     // arrays owned by the caller. kind < 0 asks for -kind arrays (3 for -30000)
     // when the stored kind differs: missing slots stay null. On an error every
     // slot is null.
-    const char* ReadDataSetArrays(int32_t n, Arry* arrays[3], int32_t kind, int32_t wantedType, char* name,
-                                  uint16_t* firstArrayId);
+    const char* ReadDataSetArrays(int32_t n, Arry* arrays[3], int32_t kind, int32_t wantedType,
+                                  char* name, uint16_t* firstArrayId);
 
     // A data set's X, Y and Z. kind >= 1 writes that many arrays (30000: three);
     // kind < 1 writes up to the last array with dimensions (Z no candidate for
     // kind -1 when the set does not use it), three of them as kind 30000 when Z is
     // a grid over X and Y or a list parallel to them.
-    const char* WriteDataSet(const d2DSet& set, int32_t kind, int32_t flags, const char* name, uint16_t id);
+    const char* WriteDataSet(const d2DSet& set, int32_t kind, int32_t flags, const char* name,
+                             uint16_t id);
     // Data-set record n into the set as double arrays replacing X, Y (and Z when
     // the set uses Z; its no-Z flag clear); a missing array empties its member.
     // kind < 0 asks for two arrays (three with Z). On an error the set is unchanged.
-    const char* ReadDataSet(int32_t n, d2DSet& set, int32_t kind, char* name, uint16_t* firstArrayId);
+    const char* ReadDataSet(int32_t n, d2DSet& set, int32_t kind, char* name,
+                            uint16_t* firstArrayId);
 
     // Data-set objects of projects (type 29, read only).
     // The leading 44 bytes of record n; 17229 for another tag.
@@ -209,9 +216,11 @@ public:
     // start) when zlib fails or the stream does not end.
     int32_t WriteDeflated(const void* data, uint64_t length, uint64_t* stored);
     // Inflates the data at the current position of the current entry's record
-    // into `size` bytes. The compressed length reaches to the next record (or the
-    // end of the container). 17247 for a damaged or truncated stream; bytes a
-    // stream that ended early did not deliver are zero.
+    // into `size` bytes. The stream is read to its end and its checksum checked;
+    // it must fill the block exactly and end where the record ends (at the next
+    // directory entry's offset, a record or a block of entries, or at the end of
+    // data). A damaged stream gives 17247, a truncated one 17225 when it reaches
+    // the end of the container; on any error the whole block is zero.
     int32_t ReadInflated(void* block, uint64_t size);
 
     // The directory.
@@ -237,7 +246,8 @@ protected:
     int32_t ReadLengthWord(uint32_t width, uint32_t* length);
     // Reads the data of array record `index` (a positioned record whose header and
     // list were read) into the block of `bytes` bytes.
-    int32_t ReadArrayData(uint32_t index, char* block, uint64_t bytes, uint16_t flags, uint32_t storedLength);
+    int32_t ReadArrayData(uint32_t index, char* block, uint64_t bytes, uint16_t flags,
+                          uint32_t storedLength);
     // Reads the data of record `ordinal` for an array that refers to it.
     int32_t ReadReferencedData(Arry& array, int32_t ordinal, int32_t storedType);
 

@@ -89,7 +89,9 @@ struct RecordHead {
     }
 };
 
-int32_t Bit(uint32_t value, int bit) { return static_cast<int32_t>((value >> bit) & 1u); }
+int32_t Bit(uint32_t value, int bit) {
+    return static_cast<int32_t>((value >> bit) & 1u);
+}
 
 // Appends the texts of a stored string list quoted and separated by commas to
 // `out`, cut with ".." so that everything fits into 80 characters; when a text had
@@ -107,7 +109,8 @@ void DescribeStringList(std::string& out, const char* texts, uint32_t size, int3
         if (out.size() + sep.size() + 2 + length <= room) {
             out += sep + '"' + std::string(text, length) + '"';
         } else {
-            const int64_t avail = static_cast<int64_t>(room) - static_cast<int64_t>(out.size() + sep.size() + 2) -
+            const int64_t avail = static_cast<int64_t>(room) -
+                                  static_cast<int64_t>(out.size() + sep.size() + 2) -
                                   (more ? 3 : 0);
             if (avail >= 3) {
                 char cut[kXdfDescriptionSize + 1];
@@ -153,7 +156,8 @@ int32_t xdfile::DescribeEntry(char* text) {
     // A record that starts with a uint32 length which must be `n`, then n bytes.
     auto readSized = [&](uint32_t n) {
         uint32_t length = 0;
-        if (Seek(entry.offset) < 0 || ReadRawCode(&length, sizeof length) != 0 || length != n) return false;
+        if (Seek(entry.offset) < 0 || ReadRawCode(&length, sizeof length) != 0 || length != n)
+            return false;
         if (ReadRawCode(r.bytes, n) != 0) return false;
         r.size = n;
         return true;
@@ -211,7 +215,8 @@ int32_t xdfile::DescribeEntry(char* text) {
         return r.U16(4);
     case kXdfCurveFit:
         if (!readSized(1700)) return 0;
-        for (uint32_t at = 1690; at <= 1698; at += 2) count += r.U16(at);
+        for (uint32_t at = 1690; at <= 1698; at += 2)
+            count += r.U16(at);
         break;
     case kXdfOpticsReference:
         if (!readHead(122) || r.U16(0) != 27299) return 0;
@@ -226,18 +231,22 @@ int32_t xdfile::DescribeEntry(char* text) {
         if (!readHead(560) || (r.U16(0) & 0xFFFE) != 26146) return 0;
         const uint32_t f = r.U32(12);
         count = Bit(f, 0) + Bit(f, 1) + 2 * std::popcount((f >> 8) & 0x3Fu) + int64_t{r.I32(4)};
-        for (uint32_t at = 52; at <= 74; at += 2) count += r.U16(at);
+        for (uint32_t at = 52; at <= 74; at += 2)
+            count += r.U16(at);
         break;
     }
     case kXdfStringList: {
         uint32_t length = 0;
-        if (Seek(entry.offset) < 0 || ReadRawCode(&length, sizeof length) != 0 || length < 4) return 0;
+        if (Seek(entry.offset) < 0 || ReadRawCode(&length, sizeof length) != 0 || length < 4)
+            return 0;
         // Only the leading texts can show in 80 characters.
         const uint32_t n = std::min<uint32_t>(length - 4, 4096);
         std::string texts(n, '\0');
         int32_t link0 = 0;
         if (ReadRawCode(texts.data(), n) != 0) return 0;
-        if (Seek(int64_t{entry.offset} + 4 + (length - 4)) < 0 || ReadRawCode(&link0, sizeof link0) != 0) return 0;
+        if (Seek(int64_t{entry.offset} + 4 + (length - 4)) < 0 ||
+            ReadRawCode(&link0, sizeof link0) != 0)
+            return 0;
         std::string out;
         DescribeStringList(out, texts.data(), n, link0);
         if (text) CopyDescription(text, out.c_str());
@@ -276,12 +285,13 @@ int32_t xdfile::DescribeEntry(char* text) {
             const uint32_t start = r.bytes[1];
             const auto* body = reinterpret_cast<const char*>(r.bytes + start);
             const int shown = start < n ? static_cast<int>(strnlen(body, n - start)) : 0;
-            std::snprintf(text, kXdfDescriptionSize, "%d: %.*s", static_cast<int>(r.bytes[2]), shown,
-                          start < n ? body : "");
+            std::snprintf(text, kXdfDescriptionSize, "%d: %.*s", static_cast<int>(r.bytes[2]),
+                          shown, start < n ? body : "");
         }
         return 0;
     }
-    default: return 0;
+    default:
+        return 0;
     }
     return static_cast<int32_t>(std::clamp<int64_t>(count, INT32_MIN, INT32_MAX));
 }
@@ -290,13 +300,16 @@ const char* xdfile::SkipObject(int32_t n, uint16_t type, bool stopAtEnd) {
     if (const char* error = SeekEntry(n, type)) return error;
     int64_t pending = 1;
     while (pending > 0) {
-        if (current > lastIndex || directory[current].type == kXdfEmpty) return FileErrorText(kFileUnexpectedEnd);
+        if (current > lastIndex || directory[current].type == kXdfEmpty)
+            return FileErrorText(kFileUnexpectedEnd);
         if (directory[current].type != kXdfExtension) {
-            pending += DescribeEntry(nullptr) - 1;
+            // In 64 bits: a damaged count may be any 32-bit number.
+            pending += int64_t{DescribeEntry(nullptr)} - 1;
             if (stopAtEnd && pending <= 0) return nullptr;
         }
         ++current;
     }
-    while (current <= lastIndex && directory[current].type == kXdfExtension) ++current;
+    while (current <= lastIndex && directory[current].type == kXdfExtension)
+        ++current;
     return nullptr;
 }

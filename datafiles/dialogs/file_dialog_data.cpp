@@ -26,7 +26,9 @@
 
 namespace {
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+bool IsSeparator(char c) {
+    return c == '/' || c == '\\';
+}
 
 // Offset of the file-name part (after the last separator).
 size_t NamePartOffset(const std::string& name) {
@@ -53,7 +55,9 @@ std::string FilterPattern(const std::string& filter, int32_t index) {
     return at < parts.size() ? parts[at] : std::string();
 }
 
-bool CanWrite(const char* name) { return ::access(win::PathToNative(name).c_str(), W_OK) == 0; }
+bool CanWrite(const char* name) {
+    return ::access(win::PathToNative(name).c_str(), W_OK) == 0;
+}
 
 std::string FileText(const char* name, const char* text) {
     return std::string(name ? name : "") + " :\n\n" + (text ? text : "");
@@ -75,9 +79,13 @@ constexpr uint64_t kFileTimeEpochSeconds = 11644473600ull; // 1601-01-01 to 1970
 
 // --- The selected name ---------------------------------------------------
 
-const char* FileDialogData::GetFileNamePart() const { return FindFileNamePart(GetName()); }
+const char* FileDialogData::GetFileNamePart() const {
+    return FindFileNamePart(GetName());
+}
 
-const char* FileDialogData::GetExtension() const { return FindExtension(GetFileNamePart()); }
+const char* FileDialogData::GetExtension() const {
+    return FindExtension(GetFileNamePart());
+}
 
 void FileDialogData::SetBackupExtension(const char* ext) {
     std::memset(backupExt_, 0, sizeof backupExt_);
@@ -92,7 +100,8 @@ bool FileDialogData::SetName(const char* text, uint32_t flags) {
     if (!text || (!*text && !(flags & kSetNameEmptyToo))) return false;
     const char* original = text;
     std::string value = text; // the text may point into the name buffer
-    if (!IsPlainFileName(value.c_str())) flags &= ~(kSetNameOverrideOnly | kSetNameAlsoOverride | kSetNameFullPlain);
+    if (!IsPlainFileName(value.c_str()))
+        flags &= ~(kSetNameOverrideOnly | kSetNameAlsoOverride | kSetNameFullPlain);
     if (flags & (kSetNameFullPlain | kSetNameFull)) {
         std::string full;
         MakeFullPath(full, value.c_str(), 0);
@@ -143,7 +152,8 @@ void FileDialogData::ReplaceTail(size_t position, const char* text, char separat
     if (position > length) position = length;
     name_.resize(position);
     if (text) {
-        if (position == length && position > 0 && name_[position - 1] != separator) name_ += separator;
+        if (position == length && position > 0 && name_[position - 1] != separator)
+            name_ += separator;
         name_ += text;
     } else if (position > 0 && name_[position - 1] == separator) {
         name_.pop_back();
@@ -157,7 +167,9 @@ void FileDialogData::SetExtension(const char* ext) {
     ReplaceTail(dot == std::string::npos ? name_.size() : dot + 1, ext, '.');
 }
 
-void FileDialogData::SetFileNamePart(const char* text) { ReplaceTail(NamePartOffset(name_), text, '/'); }
+void FileDialogData::SetFileNamePart(const char* text) {
+    ReplaceTail(NamePartOffset(name_), text, '/');
+}
 
 void FileDialogData::SetDirectory(const char* directory) {
     const std::string part = name_.substr(NamePartOffset(name_));
@@ -174,7 +186,9 @@ bool FileDialogData::StripForeignExtension() {
     const std::string pattern = FilterPattern(filter_, filterIndex_);
     for (size_t at = pattern.find("*."); at != std::string::npos; at = pattern.find("*.", at + 2)) {
         const std::string behind = pattern.substr(at + 2);
-        if (behind.size() >= ext.size() && strncasecmp(behind.c_str(), ext.c_str(), ext.size()) == 0) return false;
+        if (behind.size() >= ext.size() &&
+            strncasecmp(behind.c_str(), ext.c_str(), ext.size()) == 0)
+            return false;
     }
     if (NamePartOffset(name_) >= name_.size() || dot == std::string::npos) return false;
     name_.resize(dot);
@@ -223,15 +237,18 @@ std::string FileDialogData::BackupName() const {
 std::string FileDialogData::TidyInitialName(const std::string& name) {
     std::string out;
     size_t i = 0;
-    while (i < name.size() && IsSeparator(name[i])) out += name[i++];
-    while (i < name.size() && name[i] == ':' && !out.empty()) ++i;
+    while (i < name.size() && IsSeparator(name[i]))
+        out += name[i++];
+    while (i < name.size() && name[i] == ':' && !out.empty())
+        ++i;
     for (; i < name.size(); ++i) {
         if (IsSeparator(name[i]) && !out.empty() && IsSeparator(out.back())) continue;
         out += name[i];
     }
     bool cutSeparator = false;
     while (!out.empty() && (out.back() == ' ' || IsSeparator(out.back()))) {
-        if (IsSeparator(out.back()) && out.size() >= 2 && out[out.size() - 2] == ':') cutSeparator = true;
+        if (IsSeparator(out.back()) && out.size() >= 2 && out[out.size() - 2] == ':')
+            cutSeparator = true;
         out.pop_back();
     }
     if (!out.empty() && out.back() == ':') out += cutSeparator ? "\\*" : "*";
@@ -259,9 +276,11 @@ int32_t FileDialogData::RunDialog(bool save, const char* title) {
         filterIndex_ = result.filterIndex;
         // The chosen file of a single selection that must exist is checked here, so
         // that a name typed by hand gets the program's own message.
-        if (request.mustExist && !request.multiSelect && !FileExists(result.names.front().c_str())) {
-            const std::string text = FileText(result.names.front().c_str(),
-                                              "Die Datei wurde nicht gefunden!\nÜberprüfen Sie, ob der Dateiname richtig ist.");
+        if (request.mustExist && !request.multiSelect &&
+            !FileExists(result.names.front().c_str())) {
+            const std::string text = FileText(
+                result.names.front().c_str(),
+                "Die Datei wurde nicht gefunden!\nÜberprüfen Sie, ob der Dateiname richtig ist.");
             ErrorBox(parent_, text.c_str());
             request.initialName = result.names.front();
             continue;
@@ -297,14 +316,19 @@ bool FileDialogData::Select(uint32_t selectFlags, const char* title) {
         }
     } else if (selectFlags & kSelectOpenDialog) {
         const uint32_t base = kOfnExplorer | kOfnLongNames | kOfnNoChangeDir | kOfnHideReadOnly;
-        if (selectFlags & kSelectNeedNotExist) dialogFlags_ = base;
-        else if (selectFlags & kSelectMulti) dialogFlags_ = base | kOfnFileMustExist | kOfnAllowMultiSelect;
-        else dialogFlags_ = base | kOfnFileMustExist;
+        if (selectFlags & kSelectNeedNotExist)
+            dialogFlags_ = base;
+        else if (selectFlags & kSelectMulti)
+            dialogFlags_ = base | kOfnFileMustExist | kOfnAllowMultiSelect;
+        else
+            dialogFlags_ = base | kOfnFileMustExist;
         result = RunOpenDialog(title);
     } else {
         const uint32_t mode = selectFlags & kSelectModeMask;
         const uint32_t base = kOfnExplorer | kOfnLongNames | kOfnNoChangeDir | kOfnHideReadOnly;
-        dialogFlags_ = mode == 1 ? (base | kOfnOverwritePrompt) : mode == 2 ? (base | kOfnFileMustExist) : base;
+        dialogFlags_ = mode == 1   ? (base | kOfnOverwritePrompt)
+                       : mode == 2 ? (base | kOfnFileMustExist)
+                                   : base;
         result = RunSaveDialog(title) ? 1 : 0;
     }
     if (result == 0 || !ResolveSaveMode()) {
@@ -368,34 +392,42 @@ bool FileDialogData::OpenDataFile(DataFile& file) {
             const std::string name = GetName();
             if (backupExt_[0] && !(mode & 2) && FileExists(name.c_str())) {
                 if (!CanWrite(name.c_str()))
-                    return fail("Die Datei kann nicht umbenannt werden (Schreibzugriff nicht erlaubt)!",
-                                "Fehler beim Umbenennen der Datei!");
+                    return fail(
+                        "Die Datei kann nicht umbenannt werden (Schreibzugriff nicht erlaubt)!",
+                        "Fehler beim Umbenennen der Datei!");
+                // The backup is a second name of the old file, made before anything is
+                // written: the old file itself keeps its name until the new one is
+                // complete and takes its place.
                 const std::string backup = BackupName();
                 RemoveFile(backup.c_str());
-                if (win::RenameFile(name, backup) != 0) {
-                    const std::string question = FileText(
-                        name.c_str(),
-                        Format1("Die Backup-Datei  %s\n\nkonnte nicht angelegt werden! Trotzdem fortfahren?", backup)
-                            .c_str());
-                    if (TitledMessageBox(parent_, question.c_str(), "Fehler:", win::MB_YESNO | win::MB_ICONQUESTION) !=
-                        win::IDYES) {
+                if (!KeepCopyOfFile(name.c_str(), backup.c_str())) {
+                    const std::string question =
+                        FileText(name.c_str(), Format1("Die Backup-Datei  %s\n\nkonnte nicht "
+                                                       "angelegt werden! Trotzdem fortfahren?",
+                                                       backup)
+                                                   .c_str());
+                    if (TitledMessageBox(parent_, question.c_str(), "Fehler:",
+                                         win::MB_YESNO | win::MB_ICONQUESTION) != win::IDYES) {
                         override_ = nullptr;
                         return false;
                     }
                 }
             }
-            if (!RemoveFile(name.c_str())) return fail("Die Datei konnte nicht gelöscht werden!", "Fehler!");
+            // The old file is not deleted here: the new one replaces it once it has
+            // been written completely, so a failed save leaves it as it was.
         }
         const std::string name = GetName();
         const char* error = nullptr;
         if (auto* xdf = fileType_ == kFileTypeXdf ? dynamic_cast<xdfile*>(&file) : nullptr)
-            error = xdf->CreateFile(name.c_str(), 0, "");
-        else if (auto* asyst = fileType_ == kFileTypeAsyst ? dynamic_cast<AsystDataFile*>(&file) : nullptr)
-            error = asyst->Create(name.c_str());
-        else if (auto* text = fileType_ == kFileTypeText ? dynamic_cast<AsciiFile*>(&file) : nullptr)
-            error = text->OpenWrite(name.c_str(), 0);
+            error = xdf->CreateFile(name.c_str(), 0, "", true);
+        else if (auto* asyst =
+                     fileType_ == kFileTypeAsyst ? dynamic_cast<AsystDataFile*>(&file) : nullptr)
+            error = asyst->Create(name.c_str(), true);
+        else if (auto* text =
+                     fileType_ == kFileTypeText ? dynamic_cast<AsciiFile*>(&file) : nullptr)
+            error = text->OpenWrite(name.c_str(), 1);
         else
-            error = file.OpenWrite(name.c_str(), 0);
+            error = file.OpenWrite(name.c_str(), 1);
         if (error) return fail(error, "Fehler beim Erzeugen der Datei!");
     } else {
         const std::string name = GetName();
@@ -404,9 +436,11 @@ bool FileDialogData::OpenDataFile(DataFile& file) {
         bool seekEnd = false;
         if (auto* xdf = fileType_ == kFileTypeXdf ? dynamic_cast<xdfile*>(&file) : nullptr) {
             error = xdf->OpenFile(name.c_str(), readWrite);
-        } else if (auto* asyst = fileType_ == kFileTypeAsyst ? dynamic_cast<AsystDataFile*>(&file) : nullptr) {
+        } else if (auto* asyst = fileType_ == kFileTypeAsyst ? dynamic_cast<AsystDataFile*>(&file)
+                                                             : nullptr) {
             error = asyst->OpenFile(name.c_str(), readWrite);
-        } else if (auto* text = fileType_ == kFileTypeText ? dynamic_cast<AsciiFile*>(&file) : nullptr) {
+        } else if (auto* text =
+                       fileType_ == kFileTypeText ? dynamic_cast<AsciiFile*>(&file) : nullptr) {
             error = text->OpenFile(name.c_str(), readWrite);
             seekEnd = true;
         } else {
@@ -420,8 +454,8 @@ bool FileDialogData::OpenDataFile(DataFile& file) {
     return true;
 }
 
-std::unique_ptr<DataFile> FileDialogData::MakeObject(uint32_t selectFlags, const char* title, CmntDialog* comment,
-                                                     bool withDialog) {
+std::unique_ptr<DataFile> FileDialogData::MakeObject(uint32_t selectFlags, const char* title,
+                                                     CmntDialog* comment, bool withDialog) {
     if (withDialog && !Select(selectFlags, title)) {
         override_ = nullptr;
         return nullptr;
@@ -435,11 +469,20 @@ std::unique_ptr<DataFile> FileDialogData::MakeObject(uint32_t selectFlags, const
     }
     std::unique_ptr<DataFile> file;
     switch (fileType_) {
-    case kFileTypeXdf: file = std::make_unique<XtdDataFile>(); break;
-    case kFileTypeAsyst: file = std::make_unique<AsystDataFile>(); break;
-    case kFileTypeText: file = std::make_unique<AsciiFile>(); break;
-    case kFileTypeRaw: file = std::make_unique<RandomFile>(); break;
-    default: break;
+    case kFileTypeXdf:
+        file = std::make_unique<XtdDataFile>();
+        break;
+    case kFileTypeAsyst:
+        file = std::make_unique<AsystDataFile>();
+        break;
+    case kFileTypeText:
+        file = std::make_unique<AsciiFile>();
+        break;
+    case kFileTypeRaw:
+        file = std::make_unique<RandomFile>();
+        break;
+    default:
+        break;
     }
     if (file && (selectFlags_ & kSelectOpenNow) && !OpenDataFile(*file)) file.reset();
     override_ = nullptr;
@@ -451,8 +494,8 @@ std::unique_ptr<DataFile> FileDialogData::CreateDataFile(uint32_t selectFlags, c
     return MakeObject(selectFlags, title, comment, true);
 }
 
-bool FileDialogData::ReplaceDataFile(std::unique_ptr<DataFile>& file, uint32_t selectFlags, const char* title,
-                                     CmntDialog* comment) {
+bool FileDialogData::ReplaceDataFile(std::unique_ptr<DataFile>& file, uint32_t selectFlags,
+                                     const char* title, CmntDialog* comment) {
     file.reset();
     file = MakeObject(selectFlags, title, comment, true);
     return file != nullptr;
@@ -469,7 +512,8 @@ const char* FileDialogData::MakeNumberedName(uint32_t width) {
     if ((selectFlags_ & kSelectModeMask) == kSaveModeNumbered) {
         FileNumbering numbering(*this, width);
         message = numbering.Setup();
-        while (!message && FileExists(GetName())) message = numbering.Increment();
+        while (!message && FileExists(GetName()))
+            message = numbering.Increment();
     }
     const std::string name = GetName();
     SetName(name.c_str(), kSetNameEmptyToo);
@@ -511,14 +555,17 @@ const char* FileNumbering::Increment() {
         return kNumberingOverflow;
     const size_t start = static_cast<size_t>(position_);
     bool allNines = true;
-    for (size_t i = start; i < start + width_; ++i) allNines = allNines && name[i] == '9';
+    for (size_t i = start; i < start + width_; ++i)
+        allNines = allNines && name[i] == '9';
     if (allNines) return kNumberingOverflow;
     // Decimal increment in place: the digits never overflow once they are not all 9.
     for (size_t i = start + width_; i-- > start;) {
         if (name[i] == '9') {
             name[i] = '0';
         } else {
-            name[i] = std::isdigit(static_cast<unsigned char>(name[i])) ? static_cast<char>(name[i] + 1) : '1';
+            name[i] = std::isdigit(static_cast<unsigned char>(name[i]))
+                          ? static_cast<char>(name[i] + 1)
+                          : '1';
             break;
         }
     }
@@ -573,7 +620,8 @@ bool StatTime(const char* name, int which, uint64_t& fileTime) {
     if (::stat(win::PathToNative(name).c_str(), &info) != 0) return false;
     const struct timespec& t = which == 0 ? info.st_ctim : which == 1 ? info.st_atim : info.st_mtim;
     if (t.tv_sec < -static_cast<int64_t>(kFileTimeEpochSeconds)) return false;
-    const uint64_t seconds = static_cast<uint64_t>(static_cast<int64_t>(t.tv_sec) + static_cast<int64_t>(kFileTimeEpochSeconds));
+    const uint64_t seconds = static_cast<uint64_t>(static_cast<int64_t>(t.tv_sec) +
+                                                   static_cast<int64_t>(kFileTimeEpochSeconds));
     fileTime = seconds * 10000000ull + static_cast<uint64_t>(t.tv_nsec) / 100u;
     return true;
 }
@@ -587,11 +635,14 @@ bool GetFileTimeSeconds(const char* name, double& seconds, int which) {
     return true;
 }
 
-bool ReadFileWriteTime(const char* name, uint64_t& fileTime) { return StatTime(name, 2, fileTime); }
+bool ReadFileWriteTime(const char* name, uint64_t& fileTime) {
+    return StatTime(name, 2, fileTime);
+}
 
 // --- The change check -----------------------------------------------------
 
-bool TimedFileData::OpenForRead(std::unique_ptr<DataFile>& file, const char* name, bool withTime, const char* title) {
+bool TimedFileData::OpenForRead(std::unique_ptr<DataFile>& file, const char* name, bool withTime,
+                                const char* title) {
     if (name && *name) SetName(name, kSetNameEmptyToo | kSetNameAlsoOverride);
     bound_ = 0;
     if (!withTime || GetFileType() != kFileTypeXdf)
@@ -602,7 +653,8 @@ bool TimedFileData::OpenForRead(std::unique_ptr<DataFile>& file, const char* nam
     if (error) {
         file.reset();
         const win::FileStat stat = win::StatFile(GetName());
-        const bool emptyFile = stat.exists && stat.size == 0 && std::strcmp(error, FileErrorText(17225)) == 0;
+        const bool emptyFile =
+            stat.exists && stat.size == 0 && std::strcmp(error, FileErrorText(17225)) == 0;
         if (!emptyFile) {
             ShowErrorCaption(error, "Fehler beim Öffnen der Datei!");
             return false;
@@ -612,15 +664,18 @@ bool TimedFileData::OpenForRead(std::unique_ptr<DataFile>& file, const char* nam
     return true;
 }
 
-bool TimedFileData::OpenForWrite(std::unique_ptr<DataFile>& file, const char* name, const char* title,
-                                 CmntDialog* comment) {
+bool TimedFileData::OpenForWrite(std::unique_ptr<DataFile>& file, const char* name,
+                                 const char* title, CmntDialog* comment) {
     if (name && *name) {
         SetName(name, kSetNamePointer);
     } else if (bound_) {
         uint64_t now = 0;
         if (Known(writeTime_) && ReadWriteTime(now) && now != writeTime_) {
-            const std::string question = FileText(GetName(), "Die Datei wurde seit dem letzten Zugriff geändert! Trotzdem überschreiben?");
-            if (TitledMessageBox(Parent(), question.c_str(), title, win::MB_YESNO) != win::IDYES) return false;
+            const std::string question = FileText(
+                GetName(),
+                "Die Datei wurde seit dem letzten Zugriff geändert! Trotzdem überschreiben?");
+            if (TitledMessageBox(Parent(), question.c_str(), title, win::MB_YESNO) != win::IDYES)
+                return false;
         }
         SetName(NameBuffer().c_str(), kSetNameEmptyToo | kSetNameAlsoOverride);
     }
@@ -631,4 +686,6 @@ void TimedFileData::RememberWriteTime() {
     if (!ReadWriteTime(writeTime_)) writeTime_ = kUnknownTime;
 }
 
-bool TimedFileData::ReadWriteTime(uint64_t& time) const { return ReadFileWriteTime(GetName(), time); }
+bool TimedFileData::ReadWriteTime(uint64_t& time) const {
+    return ReadFileWriteTime(GetName(), time);
+}

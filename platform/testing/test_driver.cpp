@@ -3,6 +3,7 @@
 
 #include "platform/qt/app.h"
 #include "platform/qt/dialog.h"
+#include "platform/qt/file_dialog.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/qtext.h"
 
@@ -37,13 +38,21 @@ TestDriver::TestDriver() {
     });
     SetMessageBoxHook([this](const MessageBoxRequest& r) {
         RecordedBox box{r.caption, r.text, r.type, {}, r.owner};
-        for (int id : MessageBoxButtonIds(r.type)) box.buttons.push_back(MessageBoxButtonText(id));
+        for (int id : MessageBoxButtonIds(r.type))
+            box.buttons.push_back(MessageBoxButtonText(id));
         if (r.type & MB_HELP) box.buttons.push_back(MessageBoxButtonText(IDHELP));
         boxes_.push_back(std::move(box));
         if (answers_.empty()) return MessageBoxDefaultId(r.type);
         const int id = answers_.front();
         answers_.pop_front();
         return id;
+    });
+    // A file dialog is a Qt dialog of its own that no modal action reaches: shown
+    // in a test without a scripted answer it would wait for a user for ever.
+    SetFileDialogHook([](const FileDialogRequest& r) {
+        ADD_FAILURE() << "a file dialog (\"" << r.title
+                      << "\") was shown without a scripted answer";
+        return FileDialogResult{};
     });
     SetPopupMenuHook([this](const PopupMenuRequest& r) {
         menus_.push_back(RecordedMenu{r.owner, r.anchor, r.flags, r.items});
@@ -58,6 +67,7 @@ TestDriver::~TestDriver() {
     ReleaseModifiers();
     App::Instance().SetModalHook(nullptr);
     SetMessageBoxHook(nullptr);
+    SetFileDialogHook(nullptr);
     SetPopupMenuHook(nullptr);
     EXPECT_TRUE(modalActions_.empty()) << modalActions_.size() << " modal action(s) left unused";
     EXPECT_TRUE(answers_.empty()) << answers_.size() << " box answer(s) left unused";
@@ -68,9 +78,13 @@ void TestDriver::OnNextModal(std::function<void(Window& dialog)> action) {
     modalActions_.push_back(std::move(action));
 }
 
-void TestDriver::AnswerNextBox(int id) { answers_.push_back(id); }
+void TestDriver::AnswerNextBox(int id) {
+    answers_.push_back(id);
+}
 
-void TestDriver::ChooseNextMenuItem(int id) { menuChoices_.push_back(id); }
+void TestDriver::ChooseNextMenuItem(int id) {
+    menuChoices_.push_back(id);
+}
 
 void TestDriver::Focus(Window& dialog, int id) {
     Window* c = dialog.ChildWithId(id);
@@ -128,7 +142,8 @@ void TestDriver::Click(Window& dialog, int id) {
 
 void TestDriver::PressKey(Window& window, int qtKey, Qt::KeyboardModifiers modifiers) {
     QWidget* target = QApplication::focusWidget();
-    if (!target || !window.Widget() || target->window() != window.Widget()->window()) target = window.Widget();
+    if (!target || !window.Widget() || target->window() != window.Widget()->window())
+        target = window.Widget();
     if (!target) return;
     QKeyEvent press(QEvent::KeyPress, qtKey, modifiers);
     QApplication::sendEvent(target, &press);

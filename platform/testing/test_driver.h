@@ -34,7 +34,8 @@ struct RecordedMenu {
 
 class TestDriver {
 public:
-    // Installs the driver's hooks; only one driver at a time.
+    // Installs the driver's hooks; only one driver at a time. A file dialog shown
+    // while no other file-dialog hook answers it fails the test and is cancelled.
     TestDriver();
     // Removes the hooks; scripted actions or answers left over fail the test.
     ~TestDriver();
@@ -66,7 +67,8 @@ public:
     static void Click(Window& dialog, int id);
     // Sends a key press and release to the focused widget of the window; held
     // modifiers are let go afterwards.
-    static void PressKey(Window& window, int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    static void PressKey(Window& window, int qtKey,
+                         Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     // Lets go of Alt, Ctrl and Shift. Qt takes the modifier state it reports from
     // the last key press, so a test that sends its own key events with modifiers
     // calls this afterwards; the driver also does it when it goes.

@@ -5,6 +5,7 @@
 #include "datafiles/compression_settings.h"
 #include "datafiles/file_errors.h"
 #include "datafiles/file_handles.h"
+#include "failing_media.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +63,91 @@ TEST_F(DataFileTest, AFailedReplacementKeepsTheOldFile) {
     EXPECT_NE(file.Close(false), nullptr);
     EXPECT_EQ(ReadWholeFile(name), Bytes("alter Inhalt"));
     EXPECT_EQ(folder.Names().size(), 1u); // no temporary file left behind
+}
+
+// A new file in mode 1 appears only when it is complete; one whose write failed
+// never appears, and closing it reports the failure.
+TEST_F(DataFileTest, ModeOneCreatesTheFileOnlyWhenItIsComplete) {
+    const std::string name = Name("neu.dat");
+    DataFile file;
+    ASSERT_EQ(file.OpenWrite(name.c_str(), 1), nullptr);
+    EXPECT_EQ(file.WriteRawCode("neu", 3), 0);
+    EXPECT_FALSE(FileExists(name.c_str()));
+    EXPECT_EQ(file.Close(false), nullptr);
+    EXPECT_EQ(ReadWholeFile(name), Bytes("neu"));
+
+    const std::string other = Name("nie.dat");
+    const std::string report = RunWithFileSizeLimit(1000, [&] {
+        DataFile big;
+        if (const char* error = big.OpenWrite(other.c_str(), 1)) return std::string(error);
+        std::string text(5000, 'x');
+        const char* writeError = big.WriteRaw(text.data(), static_cast<uint32_t>(text.size()));
+        const char* closeError = big.Close(false);
+        return std::string(writeError ? writeError : "-") + "|" + (closeError ? closeError : "-");
+    });
+    EXPECT_EQ(report, "Diskette/Platte voll|Diskette/Platte voll");
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"neu.dat"});
+}
+
+// The replacement keeps the permissions of the file it replaces.
+TEST_F(DataFileTest, ModeOneKeepsThePermissions) {
+    const std::string name = Name("privat.dat");
+    WriteWholeFile(name, Bytes("alt"));
+    ASSERT_EQ(::chmod(name.c_str(), 0640), 0);
+    DataFile file;
+    ASSERT_EQ(file.OpenWrite(name.c_str(), 1), nullptr);
+    EXPECT_EQ(file.WriteRawCode("neu", 3), 0);
+    EXPECT_EQ(file.Close(false), nullptr);
+    struct stat st {};
+    ASSERT_EQ(::stat(name.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(ReadWholeFile(name), Bytes("neu"));
+}
+
+// A pipe or device is written as it is, never renamed over.
+TEST_F(DataFileTest, ModeOneWritesAPipeDirectly) {
+    const std::string name = Name("rohr");
+    ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
+    const int reader = ::open(name.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    DataFile file;
+    ASSERT_EQ(file.OpenWrite(name.c_str(), 1), nullptr);
+    EXPECT_EQ(file.WriteRawCode("weg", 3), 0);
+    EXPECT_EQ(file.Close(false), nullptr);
+    char got[4] = {};
+    EXPECT_EQ(::read(reader, got, sizeof got), 3);
+    ::close(reader);
+    EXPECT_STREQ(got, "weg");
+    struct stat st {};
+    ASSERT_EQ(::stat(name.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(folder.Names().size(), 1u);
+}
+
+// A backup is a second name of the file; across file systems, where no link can
+// be made, a copy of it.
+TEST_F(DataFileTest, AKeptCopyIsALinkOrACopy) {
+    const std::string name = Name("werte.dat");
+    WriteWholeFile(name, Bytes("Werte"));
+    ASSERT_TRUE(KeepCopyOfFile(name.c_str(), Name("werte.bak").c_str()));
+    EXPECT_EQ(ReadWholeFile(Name("werte.bak")), Bytes("Werte"));
+    EXPECT_FALSE(KeepCopyOfFile(name.c_str(), Name("werte.bak").c_str())); // never over a file
+    EXPECT_FALSE(KeepCopyOfFile(Name("fehlt.dat").c_str(), Name("fehlt.bak").c_str()));
+
+    const std::string mountPoint = Name("anderes");
+    ASSERT_EQ(::mkdir(mountPoint.c_str(), 0700), 0);
+    bool available = true;
+    const std::string report = RunOnSmallFileSystem(
+        mountPoint, 65536,
+        [&] {
+            const std::string copy = mountPoint + "/werte.bak";
+            if (!KeepCopyOfFile(name.c_str(), copy.c_str())) return std::string("keine Kopie");
+            const std::vector<uint8_t> bytes = ReadWholeFile(copy);
+            return std::string(bytes.begin(), bytes.end());
+        },
+        &available);
+    if (!available) GTEST_SKIP() << "this system lets no test mount a file system";
+    EXPECT_EQ(report, "Werte");
 }
 
 TEST_F(DataFileTest, ModesTwoAndThreeAppend) {

@@ -5,12 +5,14 @@
 
 #include "core/arrays/arry.h"
 #include "datafiles/compression_settings.h"
+#include "core/strings/new_str.h"
 #include "datafiles/file_errors.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -37,12 +39,14 @@ struct CompressionGuard {
 // A one-dimensional double array 0, 1, 2, ... scaled by `factor`.
 void Ramp(Arry& a, int32_t n, double factor = 1.0) {
     a.Construct1D(kArryDouble, n);
-    for (int32_t i = 0; i < n; ++i) a.At1D<double>(i) = i * factor;
+    for (int32_t i = 0; i < n; ++i)
+        a.At1D<double>(i) = i * factor;
 }
 
 std::vector<double> Values(const Arry& a) {
     std::vector<double> values;
-    for (int32_t i = 0; i < a.Length(); ++i) values.push_back(a.Value1D(i));
+    for (int32_t i = 0; i < a.Length(); ++i)
+        values.push_back(a.Value1D(i));
     return values;
 }
 
@@ -77,10 +81,10 @@ TEST_F(XdfArrayRecordsTest, TheCompactFormStoresTheViewOnly) {
     const std::vector<uint8_t> r = Record(0);
     ASSERT_EQ(r.size(), 14u + 4 + 24);
     EXPECT_EQ(At<uint16_t>(r, 0), 29292);
-    EXPECT_EQ(At<uint16_t>(r, 2), 1);  // dimensions
-    EXPECT_EQ(At<uint16_t>(r, 4), 4);  // double
-    EXPECT_EQ(At<uint16_t>(r, 6), 0);  // compact, with data
-    EXPECT_EQ(At<uint16_t>(r, 8), 4);  // list bytes
+    EXPECT_EQ(At<uint16_t>(r, 2), 1); // dimensions
+    EXPECT_EQ(At<uint16_t>(r, 4), 4); // double
+    EXPECT_EQ(At<uint16_t>(r, 6), 0); // compact, with data
+    EXPECT_EQ(At<uint16_t>(r, 8), 4); // list bytes
     EXPECT_EQ(At<uint32_t>(r, 10), 24u);
     EXPECT_EQ(At<int32_t>(r, 14), 3);
     EXPECT_EQ(At<double>(r, 18), 1.0);
@@ -100,15 +104,16 @@ TEST_F(XdfArrayRecordsTest, TheFullFormStoresDescriptorsAndTheWholeBlock) {
     Arry m;
     const int32_t sizes[2] = {3, 4};
     m.ConstructN(kArryInt32, 2, sizes);
-    for (int32_t i = 0; i < 12; ++i) reinterpret_cast<int32_t*>(m.Data())[i] = 100 + i;
+    for (int32_t i = 0; i < 12; ++i)
+        reinterpret_cast<int32_t*>(m.Data())[i] = 100 + i;
     m.SubRangeN(1, 2, 2, 1); // columns 1 and 3
     m.FixDim(2, 0);          // row 2
     Write([&](XtdDataFile& xdf) { ASSERT_EQ(xdf.WriteArray(m, 0, 0), nullptr); });
     const std::vector<uint8_t> r = Record(0);
     ASSERT_EQ(r.size(), 14u + 40 + 48);
-    EXPECT_EQ(At<uint16_t>(r, 2), 2);  // descriptors
-    EXPECT_EQ(At<uint16_t>(r, 4), 1);  // int32
-    EXPECT_EQ(At<uint16_t>(r, 6), 1);  // full form
+    EXPECT_EQ(At<uint16_t>(r, 2), 2); // descriptors
+    EXPECT_EQ(At<uint16_t>(r, 4), 1); // int32
+    EXPECT_EQ(At<uint16_t>(r, 6), 1); // full form
     EXPECT_EQ(At<uint16_t>(r, 8), 40);
     EXPECT_EQ(At<uint32_t>(r, 10), 48u);
     const int32_t list[10] = {3, 4, 0, 3, 1, 1, 2, 2, 3, 0};
@@ -257,7 +262,8 @@ TEST_F(XdfArrayRecordsTest, ComplexDataReadAsRealAreRefused) {
     XtdDataFile xdf;
     ASSERT_EQ(xdf.OpenFile(name.c_str(), false), nullptr);
     Arry* back = reinterpret_cast<Arry*>(1);
-    EXPECT_STREQ(xdf.ReadArray(0, &back, 0, kArryDouble), "Konvertierung komplex nach reell nicht möglich");
+    EXPECT_STREQ(xdf.ReadArray(0, &back, 0, kArryDouble),
+                 "Konvertierung komplex nach reell nicht möglich");
     EXPECT_EQ(back, nullptr);
     Arry target(kArryInt32);
     Ramp(target, 3);
@@ -301,7 +307,8 @@ struct Damage {
 // Test names and failure messages show the case by name, not its bytes.
 void PrintTo(const Damage& d, std::ostream* out) { *out << d.name; }
 
-class XdfDamagedArrayTest : public XdfArrayRecordsTest, public ::testing::WithParamInterface<Damage> {};
+class XdfDamagedArrayTest : public XdfArrayRecordsTest,
+                            public ::testing::WithParamInterface<Damage> {};
 
 TEST_P(XdfDamagedArrayTest, IsRefused) {
     const Damage& d = GetParam();
@@ -320,19 +327,128 @@ TEST_P(XdfDamagedArrayTest, IsRefused) {
 
 INSTANTIATE_TEST_SUITE_P(
     Records, XdfDamagedArrayTest,
-    ::testing::Values(Damage{"Tag", 0, 1234, 2, "Datentyp nicht bekannt"},
-                      Damage{"Typ", 4, 9, 2, "Datentyp nicht bekannt"},
-                      Damage{"ElfDimensionen", 2, 11, 2, "Array-Dimensionszahl zu groß"},
-                      Damage{"Listenlaenge", 8, 24, 2,
-                             "Ungültige Datenobjektgröße (aus neuerer Programm-Version oder beschädigter Datei)"},
-                      Damage{"Datenlaenge", 10, 2408, 4,
-                             "Ungültige Datenobjektgröße (aus neuerer Programm-Version oder beschädigter Datei)"},
-                      // Extents whose product far exceeds what the record holds.
-                      Damage{"GrosseAusdehnung", 14, 0x10000000, 4,
-                             "Ungültige Datenobjektgröße (aus neuerer Programm-Version oder beschädigter Datei)"},
-                      Damage{"RiesigeAusdehnung", 14, 0x7FFFFFFF, 4, "Array zu groß"},
-                      Damage{"Stream", 36, 0xDEADBEEF, 4, "Entpacken der Daten nicht möglich"}),
+    ::testing::Values(
+        Damage{"Tag", 0, 1234, 2, "Datentyp nicht bekannt"},
+        Damage{"Typ", 4, 9, 2, "Datentyp nicht bekannt"},
+        Damage{"ElfDimensionen", 2, 11, 2, "Array-Dimensionszahl zu groß"},
+        Damage{"Listenlaenge", 8, 24, 2,
+               "Ungültige Datenobjektgröße (aus neuerer Programm-Version oder beschädigter Datei)"},
+        Damage{"Datenlaenge", 10, 2408, 4,
+               "Ungültige Datenobjektgröße (aus neuerer Programm-Version oder beschädigter Datei)"},
+        // Extents whose product far exceeds what the record holds.
+        Damage{"GrosseAusdehnung", 14, 0x10000000, 4,
+               "Ungültige Datenobjektgröße (aus neuerer Programm-Version oder beschädigter Datei)"},
+        Damage{"RiesigeAusdehnung", 14, 0x7FFFFFFF, 4, "Array zu groß"},
+        Damage{"Stream", 36, 0xDEADBEEF, 4, "Entpacken der Daten nicht möglich"},
+        // A collapsed position of the smallest 32-bit number.
+        Damage{"FesterWertMinimal", 30, 0x80000000u, 4, "Ungültiger Array-Index"}),
     [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
+
+// Damage inside a deflated block that a reader stopping as soon as the block is
+// full would never see. A deflated array of 300 doubles is followed by a text
+// record; each damage is refused with 17247, no array is made, and the inflater
+// leaves the whole block zero.
+struct StreamDamage {
+    const char* name;
+    // Changes the file; `streamEnd` is the offset of the byte behind the stream.
+    void (*apply)(std::vector<uint8_t>& bytes, size_t streamEnd);
+    uint32_t blockBytes; // what the damaged record says its block holds
+};
+
+void PrintTo(const StreamDamage& d, std::ostream* os) {
+    *os << d.name;
+}
+
+template <class T> void Put(std::vector<uint8_t>& bytes, size_t at, T value) {
+    std::memcpy(bytes.data() + at, &value, sizeof value);
+}
+
+constexpr size_t kArrayStart = 1024;
+constexpr size_t kStreamStart = kArrayStart + 14 + 20;
+constexpr size_t kSecondEntryOffset = 120 + 8 + 4;
+
+const StreamDamage kStreamDamages[] = {
+    // The stream's Adler-32 checksum, its last four bytes.
+    {"Pruefsumme", [](std::vector<uint8_t>& b, size_t end) { b[end - 1] ^= 0x5A; }, 2400},
+    // The record says 200 elements; the stream holds 300.
+    {"StreamLaengerAlsDerBlock",
+     [](std::vector<uint8_t>& b, size_t) {
+         Put<uint32_t>(b, kArrayStart + 10, 1600);
+         Put<int32_t>(b, kArrayStart + 14, 200);
+         Put<int32_t>(b, kArrayStart + 22, 200);
+     },
+     1600},
+    // The next record starts four bytes behind the stream's end.
+    {"LueckeHinterDemStream",
+     [](std::vector<uint8_t>& b, size_t end) {
+         b.insert(b.begin() + static_cast<ptrdiff_t>(end), 4, 0);
+         Put<uint32_t>(b, kSecondEntryOffset, static_cast<uint32_t>(end + 4));
+         Put<uint32_t>(b, 16, At<uint32_t>(b, 16) + 4); // the end of data moves with it
+     },
+     2400},
+};
+
+class XdfDamagedStreamTest : public XdfArrayRecordsTest,
+                             public ::testing::WithParamInterface<StreamDamage> {};
+
+TEST_P(XdfDamagedStreamTest, IsRefusedAndZeroed) {
+    Arry a;
+    Ramp(a, 300, 0.5);
+    Write([&](XtdDataFile& xdf) {
+        ASSERT_EQ(xdf.WriteArray(a, 0, 0), nullptr);
+        ASSERT_EQ(xdf.WriteText("Ende", 0), nullptr);
+    });
+    std::vector<uint8_t> bytes = ReadWholeFile(name);
+    ASSERT_EQ(At<uint16_t>(bytes, kArrayStart + 6), 1 | 0x10);
+    ASSERT_EQ(At<uint32_t>(bytes, 16), bytes.size()); // the end of data
+    const size_t streamEnd = At<uint32_t>(bytes, kSecondEntryOffset);
+    GetParam().apply(bytes, streamEnd);
+    WriteWholeFile(name, bytes);
+
+    XtdDataFile xdf;
+    ASSERT_EQ(xdf.OpenFile(name.c_str(), false), nullptr);
+    Arry* back = nullptr;
+    EXPECT_STREQ(xdf.ReadArray(0, &back, 0, -1), "Entpacken der Daten nicht möglich");
+    EXPECT_EQ(back, nullptr);
+    delete back;
+
+    ASSERT_EQ(xdf.SeekEntry(0, kXdfArray), nullptr);
+    ASSERT_EQ(xdf.Seek(kStreamStart), static_cast<int64_t>(kStreamStart));
+    std::vector<uint8_t> block(GetParam().blockBytes, 0xAB);
+    EXPECT_EQ(xdf.ReadInflated(block.data(), block.size()), kFileInflateFailed);
+    EXPECT_EQ(std::count(block.begin(), block.end(), 0), static_cast<ptrdiff_t>(block.size()));
+    // The record behind is untouched by the damage.
+    NewStr text;
+    EXPECT_EQ(xdf.ReadString(0, text), nullptr);
+    EXPECT_STREQ(text.Text(), "Ende");
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, XdfDamagedStreamTest, ::testing::ValuesIn(kStreamDamages),
+                         [](const ::testing::TestParamInfo<StreamDamage>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A full directory reserves its next block of entries right behind the last
+// record: a deflated array there ends where that block begins and reads.
+TEST_F(XdfArrayRecordsTest, AStreamBeforeADirectoryBlockReads) {
+    Arry a;
+    Ramp(a, 300, 0.5);
+    Write([&](XtdDataFile& xdf) {
+        for (int i = 0; i < 111; ++i)
+            ASSERT_EQ(xdf.WriteText("x", 0), nullptr);
+        ASSERT_EQ(xdf.WriteArray(a, 0, 0), nullptr);
+        ASSERT_EQ(xdf.WriteText("danach", 0), nullptr);
+    });
+    XtdDataFile xdf;
+    ASSERT_EQ(xdf.OpenFile(name.c_str(), false), nullptr);
+    ASSERT_EQ(xdf.GetEntryType(112), kXdfExtension);
+    ASSERT_GT(xdf.Entry(112)->offset, xdf.Entry(111)->offset);
+    ASSERT_GT(xdf.Entry(113)->offset, xdf.Entry(112)->offset);
+    Arry* back = nullptr;
+    ASSERT_EQ(xdf.ReadArray(0, &back, 0, -1), nullptr);
+    std::unique_ptr<Arry> owned(back);
+    EXPECT_EQ(Values(*back), Values(a));
+}
 
 TEST_F(XdfArrayRecordsTest, ExtentsBeyondTheRecordAreNotAllocated) {
     // Raw data: 100 doubles stored; the extent and the length word say a million.

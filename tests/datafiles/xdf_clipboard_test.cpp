@@ -30,8 +30,6 @@ template <class T> T At(const std::vector<char>& bytes, size_t at) {
     return v;
 }
 
-
-
 // The raw block of a format on the clipboard; empty when it is not there.
 std::vector<char> ClipBlock(int32_t format) {
     std::vector<char> block;

@@ -4,6 +4,11 @@
 // bound file.
 #include "datafiles/dialogs/file_dialog_data.h"
 
+#include "core/strings/new_str.h"
+#include "core/arrays/arry.h"
+#include "datafiles/ascii_file.h"
+#include "datafiles/asyst_file.h"
+#include "datafiles/compression_settings.h"
 #include "datafiles/data_file.h"
 #include "datafiles/random_file.h"
 #include "datafiles/dialogs/save_query_dialogs.h"
@@ -12,26 +17,34 @@
 #include "platform/qt/file_dialog.h"
 #include "platform/base/win_constants.h"
 #include "platform/testing/test_driver.h"
+#include "failing_media.h"
 #include "temp_folder.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace {
 
-std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+std::vector<uint8_t> Bytes(const std::string& text) {
+    return {text.begin(), text.end()};
+}
 std::string Text(const std::string& file) {
     const std::vector<uint8_t> bytes = ReadWholeFile(file);
     return {bytes.begin(), bytes.end()};
 }
-bool Exists(const std::string& file) { return win::StatFile(file).exists; }
+bool Exists(const std::string& file) {
+    return win::StatFile(file).exists;
+}
 
 // Answers the file dialogs from a script and records what they were asked.
 class ScriptedFileDialogs {
@@ -57,10 +70,12 @@ public:
 };
 
 // Writes the text to a raw file opened through the selection data.
-bool SaveRaw(FileDialogData& data, const std::string& name, uint32_t flags, const std::string& text) {
+bool SaveRaw(FileDialogData& data, const std::string& name, uint32_t flags,
+             const std::string& text) {
     data.SetFileType(kFileTypeRaw);
     data.SetOverrideName(name.c_str());
-    std::unique_ptr<DataFile> file = data.CreateDataFile(flags | kSelectOpenNow, "Speichern", nullptr);
+    std::unique_ptr<DataFile> file =
+        data.CreateDataFile(flags | kSelectOpenNow, "Speichern", nullptr);
     if (!file) return false;
     EXPECT_EQ(file->WriteRaw(text.data(), static_cast<uint32_t>(text.size())), nullptr);
     EXPECT_EQ(file->Close(true), nullptr);
@@ -87,7 +102,8 @@ TEST_F(FileDialogDataTest, PresetNamesAreResolvedInTheSelectedFolder) {
     EXPECT_EQ(full, "/messungen/daten.txt");
     // A drive-relative name is left to the system's resolution.
     data.MakeFullPath(full, "D:daten.txt", 0);
-    EXPECT_EQ(full, win::PathFromNative((std::filesystem::current_path() / "D:daten.txt").string()));
+    EXPECT_EQ(full,
+              win::PathFromNative((std::filesystem::current_path() / "D:daten.txt").string()));
 
     // Select takes a preset name without a dialog and makes it the full name.
     ScriptedFileDialogs dialogs;
@@ -145,9 +161,12 @@ TEST_F(FileDialogDataTest, BackupNames) {
         const char* name;
         const char* backup;
     } cases[] = {
-        {"bak", "/x/messung", "/x/messung.bak"},     {"bak", "/x/messung.xdf", "/x/messung.bak"},
-        {"bak", "/x/messung.bak", "/x/messung.ba~"}, {"bak", "/x/messung.BAK", "/x/messung.BA~"},
-        {"dp~", "/x/projekt.dp~", "/x/projekt.dp_"}, {"bak", "/x/a.messdaten", "/x/a.messdaten.bak"},
+        {"bak", "/x/messung", "/x/messung.bak"},
+        {"bak", "/x/messung.xdf", "/x/messung.bak"},
+        {"bak", "/x/messung.bak", "/x/messung.ba~"},
+        {"bak", "/x/messung.BAK", "/x/messung.BA~"},
+        {"dp~", "/x/projekt.dp~", "/x/projekt.dp_"},
+        {"bak", "/x/a.messdaten", "/x/a.messdaten.bak"},
         {"bak", "/x.y/name", "/x.y/name.bak"},
     };
     for (const Case& c : cases) {
@@ -232,6 +251,136 @@ TEST_F(FileDialogDataTest, NoBackupWithoutExtensionOrWhenAppending) {
     EXPECT_EQ(Text(temp.File("c.dat")), "c");
     EXPECT_FALSE(Exists(temp.File("a.bak")));
     EXPECT_EQ(temp.Names().size(), 3u);
+}
+
+// ---------------------------------------------------------------------------
+// A save that fails half-way (the medium fills up) leaves the old file as it was.
+
+// Writes 256 KiB of values through the data-file object of the type; the first
+// error, then that of closing with the finish step.
+std::string WriteTooMuch(DataFile& file, int32_t type) {
+    constexpr int32_t kCount = 32768;
+    Arry values;
+    values.Construct1D(kArryDouble, kCount);
+    values.Ramp(1.25, 0.5);
+    const char* error = nullptr;
+    if (type == kFileTypeXdf) {
+        SetCompressionLevel(0);
+        error = dynamic_cast<xdfile&>(file).WriteArray(values, 0, 0);
+    } else if (type == kFileTypeAsyst) {
+        auto& asyst = dynamic_cast<AsystDataFile&>(file);
+        asyst.InitHeader(0);
+        error = asyst.WriteFields(1, &values);
+    } else if (type == kFileTypeText) {
+        auto& text = dynamic_cast<AsciiFile&>(file);
+        for (int32_t i = 0; i < kCount && !error; i += 1024)
+            error = text.WriteDoubles(&values.At1D<double>(i), 1024);
+    } else {
+        error = file.WriteRaw(values.Data(), kCount * sizeof(double));
+    }
+    const char* closeError = file.Close(true);
+    return std::string(error ? error : "-") + "|" + (closeError ? closeError : "-");
+}
+
+// Saves over the file "alt.dat" of the folder, which holds "alte Daten", in mode
+// 1 and tells what happened: the errors of the writes and of the close, the
+// file's contents afterwards and the names in the folder.
+std::string FailingSave(const std::string& folder, int32_t type, const char* backupExtension) {
+    const std::string name = folder + "/alt.dat";
+    WriteWholeFile(name, Bytes("alte Daten"));
+    FileDialogData data;
+    data.SetFileType(type);
+    data.SetBackupExtension(backupExtension);
+    data.SetOverrideName(name.c_str());
+    std::unique_ptr<DataFile> file =
+        data.CreateDataFile(kSaveModeOverwrite | kSelectOpenNow, "Speichern", nullptr);
+    std::string report = file ? WriteTooMuch(*file, type) : "not opened";
+    report += "|" + Text(name).substr(0, 40) + "|"; // the start shows what happened
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    for (const std::string& n : names)
+        report += n + " ";
+    return report;
+}
+
+struct FailingSaveCase {
+    int32_t type;
+    const char* backupExtension;
+    const char* names;      // the folder's names afterwards
+    const char* closeError; // "-": the writer closed the file at its error already
+};
+
+const FailingSaveCase kFailingSaves[] = {
+    {kFileTypeXdf, "", "alt.dat ", "-"},
+    {kFileTypeXdf, "bak", "alt.bak alt.dat ", "-"},
+    {kFileTypeAsyst, "", "alt.dat ", "-"},
+    {kFileTypeText, "", "alt.dat ", "Diskette/Platte voll"},
+    {kFileTypeRaw, "bak", "alt.bak alt.dat ", "Diskette/Platte voll"},
+};
+
+std::string ExpectedReport(const FailingSaveCase& c) {
+    return std::string("Diskette/Platte voll|") + c.closeError + "|alte Daten|" + c.names;
+}
+
+// Every file type the selection data save, with and without a backup: the write
+// fails with the full-disk error, a close of a file still open reports it again,
+// and the old file is there with its contents; no temporary file is left behind.
+TEST_F(FileDialogDataTest, AFileSizeLimitLeavesTheOldFileIntact) {
+    for (const FailingSaveCase& c : kFailingSaves) {
+        SCOPED_TRACE(std::to_string(c.type) + c.backupExtension);
+        const std::string report = RunWithFileSizeLimit(
+            65536, [&] { return FailingSave(temp.Path(), c.type, c.backupExtension); });
+        EXPECT_EQ(report, ExpectedReport(c));
+        std::filesystem::remove(temp.File("alt.bak"));
+    }
+}
+
+TEST_F(FileDialogDataTest, AFullFileSystemLeavesTheOldFileIntact) {
+    const std::string mountPoint = temp.File("klein");
+    std::filesystem::create_directory(mountPoint);
+    for (const FailingSaveCase& c : kFailingSaves) {
+        SCOPED_TRACE(std::to_string(c.type) + c.backupExtension);
+        bool available = true;
+        const std::string report = RunOnSmallFileSystem(
+            mountPoint, 256 * 1024,
+            [&] { return FailingSave(mountPoint, c.type, c.backupExtension); }, &available);
+        if (!available) GTEST_SKIP() << "this system lets no test mount a small file system";
+        EXPECT_EQ(report, ExpectedReport(c));
+    }
+}
+
+// The same saves on a medium with room: the new contents replace the old ones
+// and the backup holds the old ones.
+TEST_F(FileDialogDataTest, ACompleteSaveReplacesTheFile) {
+    for (const FailingSaveCase& c : kFailingSaves) {
+        SCOPED_TRACE(std::to_string(c.type) + c.backupExtension);
+        const std::string name = temp.File("alt.dat");
+        WriteWholeFile(name, Bytes("alte Daten"));
+        FileDialogData data;
+        data.SetFileType(c.type);
+        data.SetBackupExtension(c.backupExtension);
+        data.SetOverrideName(name.c_str());
+        std::unique_ptr<DataFile> file =
+            data.CreateDataFile(kSaveModeOverwrite | kSelectOpenNow, "Speichern", nullptr);
+        ASSERT_NE(file, nullptr);
+        // Until the new file is complete the old one keeps its name and contents.
+        EXPECT_EQ(Text(name), "alte Daten");
+        EXPECT_EQ(WriteTooMuch(*file, c.type), "-|-");
+        EXPECT_GT(ReadWholeFile(name).size(), 200000u);
+        if (*c.backupExtension) {
+            EXPECT_EQ(Text(temp.File("alt.bak")), "alte Daten");
+        }
+        std::vector<std::string> names = temp.Names();
+        std::sort(names.begin(), names.end());
+        std::string listed;
+        for (const std::string& n : names)
+            listed += n + " ";
+        EXPECT_EQ(listed, c.names);
+        std::filesystem::remove(temp.File("alt.bak"));
+    }
+    SetCompressionLevel(kDefaultCompressionLevel);
 }
 
 TEST_F(FileDialogDataTest, AppendToMissingFileFails) {
@@ -372,7 +521,9 @@ TEST_F(FileDialogDataTest, OpenDialogRepeatsUntilAnExistingFileIsChosen) {
     EXPECT_EQ(dialogs.requests[0].initialName, temp.File("vorher.xdf"));
     EXPECT_EQ(data.DialogFlags(), 0x28100Cu);
     ASSERT_EQ(driver.Boxes().size(), 1u);
-    EXPECT_EQ(driver.Boxes()[0].text.find(temp.File("weg.xdf") + " :\n\nDie Datei wurde nicht gefunden!"), 0u);
+    EXPECT_EQ(
+        driver.Boxes()[0].text.find(temp.File("weg.xdf") + " :\n\nDie Datei wurde nicht gefunden!"),
+        0u);
 
     // Cancelling keeps the last name.
     dialogs.Cancel();
@@ -392,7 +543,8 @@ TEST_F(FileDialogDataTest, MultipleSelectionAndSaveDialogFlags) {
 
     dialogs.Choose({temp.File("neu.xdf")});
     data.SetFileType(kFileTypeXdf);
-    std::unique_ptr<DataFile> file = data.CreateDataFile(kSaveModeOverwrite | kSelectOpenNow, "Speichern", nullptr);
+    std::unique_ptr<DataFile> file =
+        data.CreateDataFile(kSaveModeOverwrite | kSelectOpenNow, "Speichern", nullptr);
     ASSERT_NE(file, nullptr);
     EXPECT_NE(dynamic_cast<XtdDataFile*>(file.get()), nullptr);
     EXPECT_TRUE(file->IsOpen());
@@ -414,6 +566,91 @@ TEST_F(FileDialogDataTest, MultipleSelectionAndSaveDialogFlags) {
     EXPECT_EQ(data.CreateDataFile(kSaveModeOverwrite, "Speichern", nullptr), nullptr);
 }
 
+// The comment dialog runs after the name was chosen, with the file name as its
+// caption; confirmed, it stores the comment and the data file is made and opened.
+TEST_F(FileDialogDataTest, TheCommentDialogRunsBetweenNameAndFile) {
+    ScriptedFileDialogs dialogs;
+    const std::string name = temp.File("messung.xdf");
+    dialogs.Choose({name});
+    FileDialogData data;
+    data.SetFileType(kFileTypeXdf);
+    char line[kCommentLineWidth] = "alter Kommentar";
+    CmntCheck check{0, "&Nur den Ausschnitt"};
+    CmntDialog comment(nullptr, line, &check, nullptr);
+    driver.OnNextModal([&](win::Window& w) {
+        auto& d = dynamic_cast<win::Dialog&>(w);
+        // The name is chosen, the file not yet made.
+        EXPECT_EQ(dialogs.requests.size(), 1u);
+        EXPECT_FALSE(Exists(name));
+        EXPECT_EQ(d.GetWindowText(), name);
+        EXPECT_EQ(d.GetDlgItemText(IDC_COMMENT_LINE1), "alter Kommentar");
+        win::TestDriver::TypeText(w, IDC_COMMENT_LINE1, "bei 20 °C");
+        win::TestDriver::Click(w, IDC_COMMENT_CHECK);
+        win::TestDriver::Click(w, win::IDOK);
+    });
+    std::unique_ptr<DataFile> file =
+        data.CreateDataFile(kSaveModeOverwrite | kSelectOpenNow, "Speichern", &comment);
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(file->IsOpen());
+    EXPECT_STREQ(line, "bei 20 °C");
+    EXPECT_EQ(check.state, 1);
+    EXPECT_EQ(driver.ModalRuns(), 1);
+    file.reset();
+    EXPECT_TRUE(Exists(name));
+}
+
+// Cancelling the comment dialog (Escape, the Cancel button) or passing over it
+// makes no data file, and an existing file of the name is left as it was.
+TEST_F(FileDialogDataTest, ACommentDialogNotConfirmedMakesNoFile) {
+    ScriptedFileDialogs dialogs;
+    const std::string name = temp.File("alt.dat");
+    WriteWholeFile(name, Bytes("alte Daten"));
+    const std::function<void(win::Window&)> answers[] = {
+        [](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Escape); },
+        [](win::Window& w) { win::TestDriver::Click(w, win::IDCANCEL); },
+        [](win::Window& w) { win::TestDriver::Click(w, IDC_COMMENT_SKIP); },
+    };
+    for (const auto& answer : answers) {
+        dialogs.Choose({name});
+        FileDialogData data;
+        data.SetFileType(kFileTypeRaw);
+        NewStr text;
+        text.Assign("Kommentar");
+        CmntDialog comment(nullptr, &text, nullptr, "Kommentar zur Datei");
+        comment.SetSkipButton(true, nullptr);
+        driver.OnNextModal([&](win::Window& w) {
+            EXPECT_EQ(w.GetWindowText(), "Kommentar zur Datei"); // a caption given stays
+            win::TestDriver::TypeText(w, IDC_COMMENT_LINE1, "verworfen");
+            answer(w);
+        });
+        std::unique_ptr<DataFile> file = std::make_unique<RandomFile>();
+        EXPECT_FALSE(
+            data.ReplaceDataFile(file, kSaveModeOverwrite | kSelectOpenNow, "Speichern", &comment));
+        EXPECT_EQ(file, nullptr);
+        EXPECT_STREQ(text.Text(), "Kommentar");
+        EXPECT_EQ(Text(name), "alte Daten");
+        EXPECT_EQ(data.GetOverrideName(), nullptr);
+        EXPECT_EQ(data.NameBuffer(), name);
+    }
+    EXPECT_EQ(driver.ModalRuns(), 3);
+    EXPECT_EQ(temp.Names().size(), 1u);
+}
+
+// A file dialog that a test does not answer fails the test at once instead of
+// waiting for a user for ever; the comment dialog behind it never runs.
+TEST_F(FileDialogDataTest, AnUnansweredFileDialogFailsInsteadOfHanging) {
+    FileDialogData data;
+    data.SetFileType(kFileTypeXdf);
+    NewStr text;
+    CmntDialog comment(nullptr, &text, nullptr, nullptr);
+    std::unique_ptr<DataFile> file;
+    EXPECT_NONFATAL_FAILURE(
+        file = data.CreateDataFile(kSaveModeOverwrite | kSelectOpenNow, "Speichern", &comment),
+        "a file dialog (\"Speichern\") was shown without a scripted answer");
+    EXPECT_EQ(file, nullptr);
+    EXPECT_EQ(driver.ModalRuns(), 0);
+}
+
 TEST_F(FileDialogDataTest, ReplaceAndRecreateTheDataFile) {
     ScriptedFileDialogs dialogs;
     FileDialogData data;
@@ -421,7 +658,8 @@ TEST_F(FileDialogDataTest, ReplaceAndRecreateTheDataFile) {
     const std::string name = temp.File("text.txt");
     std::unique_ptr<DataFile> file = std::make_unique<RandomFile>();
     data.SetOverrideName(name.c_str());
-    ASSERT_TRUE(data.ReplaceDataFile(file, kSaveModeOverwrite | kSelectOpenNow, "Speichern", nullptr));
+    ASSERT_TRUE(
+        data.ReplaceDataFile(file, kSaveModeOverwrite | kSelectOpenNow, "Speichern", nullptr));
     EXPECT_TRUE(file->IsOpen());
     EXPECT_EQ(data.GetOverrideName(), nullptr);
     file.reset();
@@ -432,13 +670,15 @@ TEST_F(FileDialogDataTest, ReplaceAndRecreateTheDataFile) {
     EXPECT_TRUE(dialogs.requests.empty());
     // A cancelled dialog leaves the pointer empty.
     dialogs.Cancel();
-    EXPECT_FALSE(data.ReplaceDataFile(file, kSaveModeOverwrite | kSelectOpenNow, "Speichern", nullptr));
+    EXPECT_FALSE(
+        data.ReplaceDataFile(file, kSaveModeOverwrite | kSelectOpenNow, "Speichern", nullptr));
     EXPECT_EQ(file, nullptr);
     EXPECT_EQ(data.NameBuffer(), name);
 }
 
 TEST_F(FileDialogDataTest, FiltersBecomeDialogNameFilters) {
-    EXPECT_EQ(win::SplitFileFilter("Velquo Daten (*.xdf)|*.xdf|Textformate|*.txt;*.asc|Alle Dateien  (*.*)|*.*|"),
+    EXPECT_EQ(win::SplitFileFilter(
+                  "Velquo Daten (*.xdf)|*.xdf|Textformate|*.txt;*.asc|Alle Dateien  (*.*)|*.*|"),
               (std::vector<std::string>{"Velquo Daten (*.xdf) (*.xdf)", "Textformate (*.txt *.asc)",
                                         "Alle Dateien  (*.*) (*.*)"}));
     EXPECT_TRUE(win::SplitFileFilter("").empty());
@@ -469,7 +709,8 @@ TEST_F(FileDialogDataTest, ChangedProjectFileAsksBeforeOverwriting) {
     EXPECT_FALSE(project.OpenForWrite(file, nullptr, "Projekt speichern", nullptr));
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_EQ(driver.Boxes()[0].caption, "Projekt speichern");
-    EXPECT_NE(driver.Boxes()[0].text.find("Die Datei wurde seit dem letzten Zugriff geändert!"), std::string::npos);
+    EXPECT_NE(driver.Boxes()[0].text.find("Die Datei wurde seit dem letzten Zugriff geändert!"),
+              std::string::npos);
 
     driver.AnswerNextBox(win::IDYES);
     ASSERT_TRUE(project.OpenForWrite(file, nullptr, "Projekt speichern", nullptr));

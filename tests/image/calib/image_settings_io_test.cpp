@@ -20,8 +20,12 @@ template <class T> T At(const char* bytes, size_t at) {
     return v;
 }
 
-uint16_t EntryType(const XtdMemFile& mem, int index) { return At<uint16_t>(mem.Bytes(), 120 + 8 * index); }
-uint32_t EntryOffset(const XtdMemFile& mem, int index) { return At<uint32_t>(mem.Bytes(), 124 + 8 * index); }
+uint16_t EntryType(const XtdMemFile& mem, int index) {
+    return At<uint16_t>(mem.Bytes(), 120 + 8 * index);
+}
+uint32_t EntryOffset(const XtdMemFile& mem, int index) {
+    return At<uint32_t>(mem.Bytes(), 124 + 8 * index);
+}
 
 void FillRamp(Arry& a, int n, double first, double last) {
     a.Construct1D(kArryDouble, n);
@@ -228,6 +232,20 @@ TEST(ImageSettingsRecordTest, LargeOldPointsWrapInUnsigned32BitArithmetic) {
     EXPECT_EQ(r.whitePoint, static_cast<uint32_t>(70000u * 65535u) / 255u);
 }
 
+// Reads the first settings record of `in` into `back`, which has sub-records of a
+// newer program: the answer says so, and the next entry is the text "danach"
+// behind the object.
+void ReadAndStepOver(xdfile& in, ImageSettings& back) {
+    InitImageSettings(back);
+    const char* error = ReadImageSettings(back, in, 0);
+    ASSERT_NE(error, nullptr);
+    EXPECT_STREQ(error, "");
+    in.NextEntry();
+    NewStr text;
+    ASSERT_EQ(in.ReadString(-1, text), nullptr);
+    EXPECT_STREQ(text.Text(), "danach");
+}
+
 TEST(ImageSettingsRecordTest, SubRecordsOfANewerProgramAreSkipped) {
     ImageSettings s;
     InitImageSettings(s);
@@ -244,16 +262,8 @@ TEST(ImageSettingsRecordTest, SubRecordsOfANewerProgramAreSkipped) {
     xdfile& in = c.Reopen();
 
     ImageSettings back;
-    InitImageSettings(back);
-    const char* error = ReadImageSettings(back, in, 0);
-    ASSERT_NE(error, nullptr);
-    EXPECT_STREQ(error, "");
+    ReadAndStepOver(in, back);
     EXPECT_EQ(back.curve.X.Length(), 3);
-    // The next entry is the record after the object.
-    in.NextEntry();
-    NewStr text;
-    ASSERT_EQ(in.ReadString(-1, text), nullptr);
-    EXPECT_STREQ(text.Text(), "danach");
 }
 
 TEST(ImageSettingsRecordTest, DamagedCurveLeavesSettingsUnchanged) {
@@ -269,6 +279,27 @@ TEST(ImageSettingsRecordTest, DamagedCurveLeavesSettingsUnchanged) {
     InitImageSettings(back);
     EXPECT_NE(ReadImageSettings(back, in, 0), nullptr);
     EXPECT_EQ(back.level, 1.0);
+}
+
+// A newer sub-record whose own count is the smallest 32-bit number ends the
+// object there: the settings are read and the object stepped over.
+TEST(ImageSettingsRecordTest, ASubRecordWithTheSmallestCountEndsTheObject) {
+    ImageSettings s;
+    InitImageSettings(s);
+    Container c;
+    xdfile& out = c.Out();
+    ImageSettingsRecord r = s.Record();
+    r.subRecords = 0x0006; // two sub-records of a newer program, no curve
+    r.level = 7.0;
+    ASSERT_EQ(out.WriteBlob(kXdfColorSettings, &r, sizeof r, 0), nullptr);
+    const int32_t smallest[4] = {INT32_MIN, 0, 0, 0};
+    ASSERT_EQ(out.WriteBlob(kXdfCommandVariable, smallest, sizeof smallest, 0), nullptr);
+    ASSERT_EQ(out.WriteText("danach", 0), nullptr);
+    xdfile& in = c.Reopen();
+
+    ImageSettings back;
+    ReadAndStepOver(in, back);
+    EXPECT_EQ(back.level, 7.0);
 }
 
 } // namespace
