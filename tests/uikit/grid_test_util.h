@@ -104,6 +104,8 @@ private:
 inline void ShowAndPaint(win::Window& dialog, TGrid& grid) {
     if (!dialog.IsCreated()) dialog.Create();
     dialog.ShowWindow(win::SW_SHOW);
+    // An active window, so that focus changes reach the widgets as a user's do.
+    QApplication::setActiveWindow(dialog.Widget());
     QApplication::processEvents();
     if (grid.NotYetPainted() && grid.Widget()) grid.Widget()->repaint();
     QApplication::processEvents();
@@ -131,6 +133,10 @@ inline void Key(TGrid& grid, int key, Qt::KeyboardModifiers mods = Qt::NoModifie
 // grid's select-all on loading).
 inline void Type(TGrid& grid, const std::string& text) {
     QWidget* target = KeyTarget(grid);
+    if (!target->hasFocus()) {
+        target->setFocus(Qt::OtherFocusReason);
+        QApplication::processEvents();
+    }
     for (char c : text) {
         const QString s = QString(QChar(c));
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, s);
