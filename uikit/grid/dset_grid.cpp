@@ -13,6 +13,7 @@
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/grid/grid_edit.h"
+#include "uikit/grid/grid_elements_p.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,22 +32,6 @@ constexpr uint32_t kAxisBlue = 0xFF0000;  // RGB(0, 0, 255)
 constexpr uint32_t kNaNMagenta = 0xFF00FF; // RGB(255, 0, 255)
 constexpr uint32_t kUpperGreen = 0x00C000; // RGB(0, 192, 0)
 constexpr uint32_t kLowerRed = 0x0000FF;   // RGB(255, 0, 0)
-
-// Stores a double into an element of any type (integers truncated, a NaN as 0,
-// complex with imaginary part 0).
-void StoreAsElement(int32_t type, void* p, double v) {
-    ArryDispatch(type, [&](auto tag) {
-        using T = typename decltype(tag)::type;
-        if constexpr (kArryIsComplex<T>) {
-            *static_cast<T*>(p) = T{v, 0};
-        } else if constexpr (kArryIsInteger<T>) {
-            const double lo = double(std::numeric_limits<T>::min()), hi = double(std::numeric_limits<T>::max());
-            *static_cast<T*>(p) = std::isnan(v) ? T(0) : static_cast<T>(std::clamp(v, lo, hi));
-        } else {
-            *static_cast<T*>(p) = static_cast<T>(v);
-        }
-    });
-}
 
 bool IsView(const Arry* a) { return a && (a->CollapsedCount() != 0 || a->SubRangeCount() != 0); }
 
@@ -286,7 +271,7 @@ void DSetGrid::SetCell(int32_t row, int32_t column, const void* value) {
     if (!a || !value) return;
     double v;
     std::memcpy(&v, value, sizeof v);
-    StoreAsElement(a->Type(), a->NumDims() == 2 ? a->Array2DElementPtr(i, j) : a->Ptr1D(i), v);
+    StoreElementFromDouble(a->Type(), a->NumDims() == 2 ? a->Array2DElementPtr(i, j) : a->Ptr1D(i), v);
     SetModified(true);
 }
 
