@@ -36,14 +36,23 @@ void SetClipboardText(const std::string& text) {
 }
 
 class GridControlTest : public ::testing::Test {
+public:
+    // Ctrl+V in the current cell with the text on the clipboard; the block
+    // question is answered with `answer`.
+    void Paste(TGrid& g, const std::string& text, int answer) {
+        SetClipboardText(text);
+        driver.AnswerNextBox(answer);
+        Key(g, Qt::Key_V, Qt::ControlModifier);
+    }
+
 protected:
     void TearDown() override {
         grid = nullptr;
         dlg.reset();
         TestDriver::ReleaseModifiers();
     }
-    TableGrid& Make(int32_t rows, int32_t columns, uint32_t flags, int32_t enterMode = 0, int32_t tabMode = 1,
-                    int32_t declared = -2) {
+    TableGrid& Make(int32_t rows, int32_t columns, uint32_t flags, int32_t enterMode = 0,
+                    int32_t tabMode = 1, int32_t declared = -2) {
         dlg = std::make_unique<HostDialog>();
         grid = new TableGrid(dlg.get(), rows, columns, flags, enterMode, tabMode, declared);
         return *grid;
@@ -123,7 +132,8 @@ TEST_F(GridControlTest, MovingBelowTheLastWholeRowScrollsByOneRow) {
     TableGrid& g = Make(20, 1, kGridVScroll | kGridWholeRows);
     Show();
     g.SetGridPos(10, 10, 200, 70, SWP_NOZORDER);
-    for (int i = 0; i < 3; ++i) Key(g, Qt::Key_Down);
+    for (int i = 0; i < 3; ++i)
+        Key(g, Qt::Key_Down);
     EXPECT_EQ(g.TopRow(), 0);
     Key(g, Qt::Key_Down);
     EXPECT_EQ(g.CurrentRow(), 4);
@@ -184,8 +194,9 @@ TEST_F(GridControlTest, CtrlTabStoresTheCellAndLeavesTheGridUnlessTheTextIsInval
     Key(g, Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_EQ(g.At(0, 1), 7);
     EXPECT_FALSE(g.editor->Widget()->isVisible());
-    EXPECT_EQ(dlg->GetDlgItem(900)->Widget(), QApplication::focusWidget() ? QApplication::focusWidget()
-                                                                           : dlg->GetDlgItem(900)->Widget());
+    EXPECT_EQ(dlg->GetDlgItem(900)->Widget(), QApplication::focusWidget()
+                                                  ? QApplication::focusWidget()
+                                                  : dlg->GetDlgItem(900)->Widget());
 
     TableGrid& h = Make(2, 2, 0, 0, 2);
     Show();
@@ -242,8 +253,9 @@ TEST_F(GridControlTest, ValuesBeyondTheLimitsNameTheRange) {
     Key(g, Qt::Key_Return);
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_EQ(driver.Boxes()[0].caption, "Eingabefehler!");
-    EXPECT_THAT(driver.Boxes()[0].text,
-                HasSubstr("Die Eingabe liegt außerhalb des zulässigen Wertebereichs von 0.00 bis 10.00!"));
+    EXPECT_THAT(
+        driver.Boxes()[0].text,
+        HasSubstr("Die Eingabe liegt außerhalb des zulässigen Wertebereichs von 0.00 bis 10.00!"));
     EXPECT_EQ(g.At(0, 1), 0);
     EXPECT_EQ(g.CurrentRow(), 0);
 }
@@ -324,7 +336,8 @@ TEST_F(GridControlTest, CtrlUpStepsTheCellValueAndCtrlPlusByTheFactor) {
 
 TEST_F(GridControlTest, CtrlUpWithMovableRowsSwapsAndFollows) {
     TableGrid& g = Make(5, 1, kGridMoveRows);
-    for (int r = 0; r < 5; ++r) g.At(r, 1) = r;
+    for (int r = 0; r < 5; ++r)
+        g.At(r, 1) = r;
     Show();
     Key(g, Qt::Key_Up, Qt::ControlModifier);
     EXPECT_EQ(g.At(0, 1), 0);
@@ -355,7 +368,8 @@ TEST_F(GridControlTest, ClickingACellMakesItCurrentAndStoresTheEditedOne) {
 TEST_F(GridControlTest, DraggingSelectsABlockThatCopiesAsTabSeparatedLines) {
     TableGrid& g = Make(4, 3, 0);
     for (int r = 0; r < 4; ++r)
-        for (int c = 1; c <= 3; ++c) g.At(r, c) = r * 10 + c + 0.5;
+        for (int c = 1; c <= 3; ++c)
+            g.At(r, c) = r * 10 + c + 0.5;
     Show();
     ClickCell(g, 1, 1);
     // Press in the editor over (1, 1), drag to (2, 2), release.
@@ -390,9 +404,7 @@ TEST_F(GridControlTest, ShiftClickSpansABlockFromTheCurrentCell) {
 TEST_F(GridControlTest, PastingABlockAsksAndLeavesTheLastFieldInTheEditor) {
     TableGrid& g = Make(2, 2, 0);
     Show();
-    SetClipboardText("1\t2\r\n3\t4");
-    driver.AnswerNextBox(IDYES);
-    Key(g, Qt::Key_V, Qt::ControlModifier);
+    Paste(g, "1\t2\r\n3\t4", IDYES);
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_THAT(driver.Boxes()[0].text, HasSubstr("Block über mehrere Zellen einfügen?"));
     EXPECT_EQ(driver.Boxes()[0].caption, "Einfügen aus der Zwischenablage:");
@@ -410,9 +422,7 @@ TEST_F(GridControlTest, PastingABlockAsksAndLeavesTheLastFieldInTheEditor) {
 TEST_F(GridControlTest, ALineLongerThanTheColumnsDropsTheRest) {
     TableGrid& g = Make(3, 2, 0);
     Show();
-    SetClipboardText("1\t2\t3\r\n5\t6\r\n");
-    driver.AnswerNextBox(IDYES);
-    Key(g, Qt::Key_V, Qt::ControlModifier);
+    Paste(g, "1\t2\t3\r\n5\t6\r\n", IDYES);
     EXPECT_EQ(g.values, (std::vector<double>{1, 2, 5, 0, 0, 0}));
     EXPECT_EQ(EditorText(), "6");
 }
@@ -420,9 +430,7 @@ TEST_F(GridControlTest, ALineLongerThanTheColumnsDropsTheRest) {
 TEST_F(GridControlTest, PastingTextThatIsNoNumberChangesNothingAndSaysWhy) {
     TableGrid& g = Make(2, 2, 0);
     Show();
-    SetClipboardText("abc\tdef\r\n");
-    driver.AnswerNextBox(IDYES);
-    Key(g, Qt::Key_V, Qt::ControlModifier);
+    Paste(g, "abc\tdef\r\n", IDYES);
     ASSERT_EQ(driver.Boxes().size(), 2u);
     EXPECT_THAT(driver.Boxes()[1].text, HasSubstr("Die Eingabe stellt keine Zahl dar!"));
     EXPECT_EQ(g.values, std::vector<double>(4, 0.0));
@@ -454,14 +462,19 @@ TEST_F(GridControlTest, RowSelectionModes) {
     one.MoveCursor(3, true);
     Key(one, Qt::Key_Return, Qt::ShiftModifier);
     EXPECT_TRUE(one.IsRowSelected(3));
+    // The editor on the selected row takes the selection colours.
+    EXPECT_EQ(one.editor->Widget()->palette().color(QPalette::Base),
+              GridColor(one.SelectionBackground()));
     Key(one, Qt::Key_Return, Qt::ShiftModifier);
     EXPECT_FALSE(one.IsRowSelected(3));
 
     TableGrid& many = Make(20, 1, kGridSelectMany);
-    for (int row : {5, 2, 9}) many.SelectRow(row);
+    for (int row : {5, 2, 9})
+        many.SelectRow(row);
     EXPECT_EQ(many.SelectionList(), (std::vector<int32_t>{2, 5, 9}));
     EXPECT_EQ(many.SelectionCapacity(), 10);
-    for (int row : {0, 1, 3, 4, 6, 7, 8}) many.SelectRow(row);
+    for (int row : {0, 1, 3, 4, 6, 7, 8})
+        many.SelectRow(row);
     EXPECT_EQ(many.SelectionCapacity(), 20);
     many.SelectRow(5);
     EXPECT_FALSE(many.IsRowSelected(5));
@@ -471,12 +484,12 @@ TEST_F(GridControlTest, TheWheelMovesRowsAndCtrlWheelGoesToTheDialog) {
     TableGrid& g = Make(20, 1, kGridVScroll | kGridWholeRows);
     Show();
     g.SetGridPos(10, 10, 200, 70, SWP_NOZORDER);
-    QWheelEvent down(QPointF(5, 5), g.Widget()->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120),
-                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent down(QPointF(5, 5), g.Widget()->mapToGlobal(QPointF(5, 5)), QPoint(),
+                     QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(g.Widget(), &down);
     EXPECT_EQ(g.CurrentRow(), 1);
-    QWheelEvent page(QPointF(5, 5), g.Widget()->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120),
-                     Qt::NoButton, Qt::ShiftModifier, Qt::NoScrollPhase, false);
+    QWheelEvent page(QPointF(5, 5), g.Widget()->mapToGlobal(QPointF(5, 5)), QPoint(),
+                     QPoint(0, -120), Qt::NoButton, Qt::ShiftModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(g.Widget(), &page);
     EXPECT_EQ(g.CurrentRow(), 5);
     TestDriver::ReleaseModifiers();

@@ -26,18 +26,6 @@ using ::testing::HasSubstr;
 
 constexpr UINT kOwnerMessage = WM_USER + 140;
 
-void Fill1D(Arry& a, std::vector<double> values) {
-    const int32_t n = static_cast<int32_t>(values.size());
-    a.ConstructN(kArryDouble, 1, &n);
-    for (int32_t i = 0; i < n; ++i) a.At1D<double>(i) = values[static_cast<size_t>(i)];
-}
-
-std::vector<double> Values(const Arry& a) {
-    std::vector<double> v;
-    for (int32_t i = 0; i < a.DimSize(0); ++i) v.push_back(a.Value1D(i));
-    return v;
-}
-
 // The owner: answers the dialog's requests by a function of the test and keeps
 // the data set it gives.
 class Owner : public HostDialog {
@@ -100,7 +88,8 @@ TEST_F(GridDialogTest, ModifyingACellInStepMarksTheCaption) {
     QApplication::processEvents();
     EXPECT_EQ(d.GetSyncState(), -1);
     bool told = false;
-    for (const auto& m : owner->messages) told = told || (m.msg == WM_GRIDDIALOGMODIFIED && m.lParam == 1);
+    for (const auto& m : owner->messages)
+        told = told || (m.msg == WM_GRIDDIALOGMODIFIED && m.lParam == 1);
     EXPECT_TRUE(told);
     EXPECT_GE(CountCode(kGridStateChanged), 1);
     EXPECT_EQ(d.GetWindowText(), "* [Messung - nicht synchronisiert]");
@@ -130,12 +119,16 @@ TEST_F(GridDialogTest, HandOverFailuresAreReportedAndTheGridStaysModified) {
         int32_t status;
         LRESULT reply;
         const char* text; // null: no box
-    } cases[] = {{-4, kGridRequestHandled, nullptr},
-                 {-1, kGridRequestHandled, "Fehler bei der Datenübergabe: Besitzer kann die Daten nicht übernehmen!"},
-                 {-2, kGridRequestHandled, "Fehler bei der Datenübergabe: Die Zieldaten existieren nicht mehr!"},
-                 {-3, kGridRequestHandled, "Fehler bei der Datenübergabe: Besitzer akzeptiert das Datenformat nicht!"},
-                 {-7, kGridRequestHandled, "Fehler bei der Datenübergabe: (Unbekannte Fehlerursache)"},
-                 {0, 0, "Fehler bei der Datenübergabe: Keine Verbindung zum Besitzer der Daten!"}};
+    } cases[] = {
+        {-4, kGridRequestHandled, nullptr},
+        {-1, kGridRequestHandled,
+         "Fehler bei der Datenübergabe: Besitzer kann die Daten nicht übernehmen!"},
+        {-2, kGridRequestHandled,
+         "Fehler bei der Datenübergabe: Die Zieldaten existieren nicht mehr!"},
+        {-3, kGridRequestHandled,
+         "Fehler bei der Datenübergabe: Besitzer akzeptiert das Datenformat nicht!"},
+        {-7, kGridRequestHandled, "Fehler bei der Datenübergabe: (Unbekannte Fehlerursache)"},
+        {0, 0, "Fehler bei der Datenübergabe: Keine Verbindung zum Besitzer der Daten!"}};
     for (const Case& c : cases) {
         driver.ClearBoxes();
         GridDialog& d = Open();
@@ -280,7 +273,8 @@ TEST_F(GridInputDialogTest, ATwoDimensionalArrayIsShownTransposedAndStoredBackIn
     const int32_t sizes[2] = {3, 4};
     a.ConstructN(kArryDouble, 2, sizes);
     for (int32_t i = 0; i < 3; ++i)
-        for (int32_t j = 0; j < 4; ++j) *static_cast<double*>(a.Array2DElementPtr(i, j)) = 10 * i + j;
+        for (int32_t j = 0; j < 4; ++j)
+            *static_cast<double*>(a.Array2DElementPtr(i, j)) = 10 * i + j;
     GridInputDialog d(nullptr, "Tabelle", "Werte:", &a, "");
     driver.OnNextModal([&](Window& w) {
         TGrid* g = GridOf(w);

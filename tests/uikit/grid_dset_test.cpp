@@ -28,26 +28,17 @@ using namespace win;
 using namespace gridtest;
 using ::testing::HasSubstr;
 
-void Fill1D(Arry& a, std::vector<double> values) {
-    const int32_t n = static_cast<int32_t>(values.size());
-    a.ConstructN(kArryDouble, 1, &n);
-    for (int32_t i = 0; i < n; ++i) a.At1D<double>(i) = values[static_cast<size_t>(i)];
-}
-
 void Fill2D(Arry& a, int32_t nx, int32_t ny) {
     const int32_t sizes[2] = {nx, ny};
     a.ConstructN(kArryDouble, 2, sizes);
     for (int32_t x = 0; x < nx; ++x)
-        for (int32_t y = 0; y < ny; ++y) *static_cast<double*>(a.Array2DElementPtr(x, y)) = 100 + 10 * x + y;
+        for (int32_t y = 0; y < ny; ++y)
+            *static_cast<double*>(a.Array2DElementPtr(x, y)) = 100 + 10 * x + y;
 }
 
-std::vector<double> Values(const Arry& a) {
-    std::vector<double> v;
-    for (int32_t i = 0; i < a.DimSize(0); ++i) v.push_back(a.Value1D(i));
-    return v;
+double Cell(DSetGrid& g, int32_t row, int32_t column) {
+    return *static_cast<const double*>(g.GetCell(row, column));
 }
-
-double Cell(DSetGrid& g, int32_t row, int32_t column) { return *static_cast<const double*>(g.GetCell(row, column)); }
 
 const char* CommandLanguageCell(const char* text, d2DSet* arrays, double* result) {
     static DataSetAccess access;
@@ -88,9 +79,9 @@ TEST_F(DSetGridTest, GridLayoutOfXYAndAZGrid) {
     EXPECT_EQ(g.ColumnCount(), 4);
     EXPECT_EQ(g.RowCount(), 3);
     EXPECT_EQ(g.CellState(0, 1), kCellNone);
-    EXPECT_EQ(Cell(g, 2, 4), 121);       // Z[2, 1]
-    EXPECT_EQ(Cell(g, 0, 3), 2);         // X[1]
-    EXPECT_EQ(Cell(g, 2, 1), 8);         // Y[1]
+    EXPECT_EQ(Cell(g, 2, 4), 121); // Z[2, 1]
+    EXPECT_EQ(Cell(g, 0, 3), 2);   // X[1]
+    EXPECT_EQ(Cell(g, 2, 1), 8);   // Y[1]
     EXPECT_EQ(g.ColumnTitle(1), "Y-Werte");
     EXPECT_EQ(g.ColumnTitle(2), "Z[0,y]");
     EXPECT_STREQ(g.RowTitle(0), "X: ");
@@ -118,7 +109,8 @@ TEST_F(DSetGridTest, ListLayoutWithArraysOfUnequalLength) {
     EXPECT_FALSE(g.IsGridLayout());
     EXPECT_EQ(g.RowCount(), 10);
     EXPECT_EQ(g.ColumnCount(), 2);
-    for (int32_t row = 5; row < 10; ++row) EXPECT_EQ(g.CellState(row, 2), kCellNone) << row;
+    for (int32_t row = 5; row < 10; ++row)
+        EXPECT_EQ(g.CellState(row, 2), kCellNone) << row;
     EXPECT_EQ(g.ColumnTitle(2), "Y");
     EXPECT_STREQ(g.RowTitle(7), "[7]");
     g.MoveCursor(7, true);
@@ -132,13 +124,18 @@ TEST_F(DSetGridTest, InsertingWithoutFillRepeatsTheElement) {
     struct Case {
         int32_t position, count;
         std::vector<double> expected;
-    } cases[] = {{2, 1, {1, 2, 3, 3}}, {3, 1, {1, 2, 3, 3}}, {0, 1, {1, 1, 2, 3}}, {3, -1, {1, 2}},
+    } cases[] = {{2, 1, {1, 2, 3, 3}},
+                 {3, 1, {1, 2, 3, 3}},
+                 {0, 1, {1, 1, 2, 3}},
+                 {3, -1, {1, 2}},
                  {1, -1, {1, 3}}};
     for (const Case& c : cases) {
         Fill1D(x, {1, 2, 3});
         DSetGrid& g = Make(&x, nullptr, nullptr);
-        if (c.count > 0) EXPECT_TRUE(g.InsertRows(c.position, c.count, false, 0)) << c.position;
-        else EXPECT_TRUE(g.DeleteRows(c.position, -c.count)) << c.position;
+        if (c.count > 0)
+            EXPECT_TRUE(g.InsertRows(c.position, c.count, false, 0)) << c.position;
+        else
+            EXPECT_TRUE(g.DeleteRows(c.position, -c.count)) << c.position;
         EXPECT_EQ(Values(*g.X), c.expected) << c.position << " " << c.count;
         EXPECT_TRUE(g.IsModified());
     }
@@ -281,7 +278,8 @@ TEST_F(DSetGridTest, RightClickAsksTheParentAndTheMenuInsertsAValue) {
     Show();
     Mouse(g.Widget(), QEvent::MouseButtonPress, QPoint(20, 5), Qt::RightButton, Qt::RightButton);
     bool asked = false;
-    for (const auto& m : dlg->messages) asked = asked || m.msg == WM_DSETGRIDMENU;
+    for (const auto& m : dlg->messages)
+        asked = asked || m.msg == WM_DSETGRIDMENU;
     EXPECT_TRUE(asked);
     driver.ChooseNextMenuItem(CM_GRIDINSERTROW);
     g.ShowContextMenu(POINT{50, 50}, nullptr);
@@ -307,15 +305,18 @@ TEST_F(DSetGridTest, ViewStateIsByteExactAndRestores) {
     g.GetViewState(state);
     unsigned char bytes[40];
     std::memcpy(bytes, &state, sizeof bytes);
-    const uint32_t flags = 2u | (uint32_t(g.RowHeight()) << 2) | (0xF3u << 12) | ((700u / 16) << 20);
+    const uint32_t flags =
+        2u | (uint32_t(g.RowHeight()) << 2) | (0xF3u << 12) | ((700u / 16) << 20);
     unsigned char expected[40] = {};
     auto put32 = [&](int at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) expected[at + i] = static_cast<unsigned char>(v >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            expected[at + i] = static_cast<unsigned char>(v >> (8 * i));
     };
     auto putDouble = [&](int at, double v) {
         uint64_t bits;
         std::memcpy(&bits, &v, 8);
-        for (int i = 0; i < 8; ++i) expected[at + i] = static_cast<unsigned char>(bits >> (8 * i));
+        for (int i = 0; i < 8; ++i)
+            expected[at + i] = static_cast<unsigned char>(bits >> (8 * i));
     };
     put32(0, 0x11223344);
     put32(4, flags);
@@ -325,7 +326,8 @@ TEST_F(DSetGridTest, ViewStateIsByteExactAndRestores) {
     putDouble(24, -2.5);
     put32(32, static_cast<uint32_t>(-3));
     put32(36, 90);
-    EXPECT_EQ(std::vector<unsigned char>(bytes, bytes + 40), std::vector<unsigned char>(expected, expected + 40));
+    EXPECT_EQ(std::vector<unsigned char>(bytes, bytes + 40),
+              std::vector<unsigned char>(expected, expected + 40));
 
     Arry x2, y2;
     Fill1D(x2, {1, 2, 3});
@@ -373,7 +375,8 @@ protected:
         dlg.reset();
         TestDriver::ReleaseModifiers();
     }
-    DblGrid& Make(double* table, int32_t columns, int32_t rows, bool copy, const char* cf, const char* rf) {
+    DblGrid& Make(double* table, int32_t columns, int32_t rows, bool copy, const char* cf,
+                  const char* rf) {
         dlg = std::make_unique<HostDialog>();
         auto* e = new TGDoubleEdit(dlg.get(), kGridId + 1, 200, -5);
         e->Attr() = WindowAttr{0, 0, 70, 15, WS_CHILD | WS_VISIBLE | WS_TABSTOP, {}};

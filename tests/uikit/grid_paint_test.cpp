@@ -21,10 +21,14 @@ namespace {
 using namespace win;
 using namespace gridtest;
 
-QColor At(const QImage& image, QPoint p) { return image.pixelColor(p); }
+QColor At(const QImage& image, QPoint p) {
+    return image.pixelColor(p);
+}
 
 // The place of a point of a child widget in the dialog's image.
-QPoint InDialog(const Window& dialog, const QWidget* w, QPoint p) { return w->mapTo(dialog.Widget(), p); }
+QPoint InDialog(const Window& dialog, const QWidget* w, QPoint p) {
+    return w->mapTo(dialog.Widget(), p);
+}
 
 TEST(GridPaint, TheDataSetGridDrawsCellsTitlesLinesAndTheEditor) {
     TestDriver driver;
@@ -33,10 +37,13 @@ TEST(GridPaint, TheDataSetGridDrawsCellsTitlesLinesAndTheEditor) {
     set.X.ConstructN(kArryDouble, 1, &nx);
     set.Y.ConstructN(kArryDouble, 1, &ny);
     set.Z.ConstructN(kArryDouble, 2, sizes);
-    for (int32_t i = 0; i < 3; ++i) set.X.At1D<double>(i) = i + 1;
-    for (int32_t j = 0; j < 2; ++j) set.Y.At1D<double>(j) = 10 * (j + 1);
     for (int32_t i = 0; i < 3; ++i)
-        for (int32_t j = 0; j < 2; ++j) *static_cast<double*>(set.Z.Array2DElementPtr(i, j)) = i + j;
+        set.X.At1D<double>(i) = i + 1;
+    for (int32_t j = 0; j < 2; ++j)
+        set.Y.At1D<double>(j) = 10 * (j + 1);
+    for (int32_t i = 0; i < 3; ++i)
+        for (int32_t j = 0; j < 2; ++j)
+            *static_cast<double*>(set.Z.Array2DElementPtr(i, j)) = i + j;
     auto dlg = std::make_unique<HostDialog>();
     auto* grid = new DSetGrid(dlg.get(), -kGridId, &set, true);
     grid->Attr() = WindowAttr{10, 10, 420, 200, grid->GetStyle(), {}};
@@ -69,7 +76,8 @@ TEST(GridPaint, TheDataSetGridDrawsCellsTitlesLinesAndTheEditor) {
             if (At(image, InDialog(*dlg, cells, QPoint(x, y))).lightness() < 100) ++dark;
     EXPECT_GT(dark, 5);
     // A vertical grid line at the left edge of column 3, below the editor's row.
-    EXPECT_EQ(At(image, InDialog(*dlg, cells, QPoint(2 * cw, 2 * rh + rh / 2))), QColor(0x80, 0x80, 0x80));
+    EXPECT_EQ(At(image, InDialog(*dlg, cells, QPoint(2 * cw, 2 * rh + rh / 2))),
+              QColor(0x80, 0x80, 0x80));
     // The right end of the content: a frame line, then the empty colour.
     const int end = grid->ContentWidth() - 1;
     EXPECT_EQ(At(image, InDialog(*dlg, cells, QPoint(end + 3, rh + 2))), QColor(0xE0, 0xE0, 0xE0));

@@ -2,6 +2,7 @@
 // owned by the test, and the user's keys, clicks and drags on real widgets.
 #pragma once
 
+#include "core/arrays/arry.h"
 #include "platform/qt/dialog.h"
 #include "platform/testing/test_driver.h"
 #include "uikit/grid/grid.h"
@@ -32,8 +33,9 @@ inline void RegisterTemplate() {
     t.caption = "Raster";
     t.cx = 300;
     t.cy = 200;
-    t.controls = {{win::IDOK, win::ControlKind::Button, "OK", 240, 180, 50, 14, win::BS_DEFPUSHBUTTON, {}},
-                  {900, win::ControlKind::Edit, "", 240, 160, 50, 12, win::WS_TABSTOP, {}}};
+    t.controls = {
+        {win::IDOK, win::ControlKind::Button, "OK", 240, 180, 50, 14, win::BS_DEFPUSHBUTTON, {}},
+        {900, win::ControlKind::Edit, "", 240, 160, 50, 12, win::WS_TABSTOP, {}}};
     win::RegisterDialogTemplate(t);
 }
 
@@ -65,12 +67,13 @@ public:
 // run time.
 class TableGrid : public TGrid {
 public:
-    TableGrid(win::Window* parent, int32_t rows, int32_t columns, uint32_t flags, int32_t enterMode = 0,
-              int32_t tabMode = 1, int32_t declared = -2)
+    TableGrid(win::Window* parent, int32_t rows, int32_t columns, uint32_t flags,
+              int32_t enterMode = 0, int32_t tabMode = 1, int32_t declared = -2)
         : TGrid(parent, kGridId, enterMode, tabMode, 0, declared == -2 ? rows : declared, flags),
           values(size_t(rows) * size_t(columns), 0.0), columns_(columns) {
         editor = new TGDoubleEdit(parent, kGridId + 1, 200, -5);
-        editor->Attr() = win::WindowAttr{0, 0, 70, 15, win::WS_CHILD | win::WS_VISIBLE | win::WS_TABSTOP, {}};
+        editor->Attr() =
+            win::WindowAttr{0, 0, 70, 15, win::WS_CHILD | win::WS_VISIBLE | win::WS_TABSTOP, {}};
         SetEditor(editor, columns, 2);
         if (declared < 0 && declared != -2) SetUsedRows(rows);
         Attr().x = 10;
@@ -79,13 +82,15 @@ public:
         Attr().h = 150;
     }
     void SetCell(int32_t row, int32_t column, const void* value) override {
-        if (row < 0 || column < 1 || column > columns_ || size_t(row) * columns_ >= values.size()) return;
+        if (row < 0 || column < 1 || column > columns_ || size_t(row) * columns_ >= values.size())
+            return;
         values[size_t(row) * columns_ + column - 1] = *static_cast<const double*>(value);
         ++stores;
     }
     const void* GetCell(int32_t row, int32_t column) override {
         static const double none = 0;
-        if (row < 0 || column < 1 || column > columns_ || size_t(row) * columns_ >= values.size()) return &none;
+        if (row < 0 || column < 1 || column > columns_ || size_t(row) * columns_ >= values.size())
+            return &none;
         return &values[size_t(row) * columns_ + column - 1];
     }
     bool MayAddRow(int32_t&) override { return mayAdd; }
@@ -119,7 +124,8 @@ inline QWidget* KeyTarget(TGrid& grid) {
     return grid.Widget();
 }
 
-inline void Key(TGrid& grid, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {}) {
+inline void Key(TGrid& grid, int key, Qt::KeyboardModifiers mods = Qt::NoModifier,
+                const QString& text = {}) {
     QWidget* target = KeyTarget(grid);
     QKeyEvent press(QEvent::KeyPress, key, mods, text);
     QApplication::sendEvent(target, &press);
@@ -147,25 +153,42 @@ inline void Type(TGrid& grid, const std::string& text) {
 }
 
 // A mouse event at a point of a widget, in the widget's coordinates.
-inline void Mouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons,
-                  Qt::KeyboardModifiers mods = Qt::NoModifier) {
+inline void Mouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button,
+                  Qt::MouseButtons buttons, Qt::KeyboardModifiers mods = Qt::NoModifier) {
     QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)), button, buttons, mods);
     QApplication::sendEvent(w, &e);
 }
 
 // Clicks a cell (row, column from 1) of the visible area.
-inline void ClickCell(TGrid& grid, int32_t row, int32_t column, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    const QPoint at((column - 1) * grid.GetColumnWidth() - grid.HorizontalOffset() + grid.GetColumnWidth() / 2,
+inline void ClickCell(TGrid& grid, int32_t row, int32_t column,
+                      Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    const QPoint at((column - 1) * grid.GetColumnWidth() - grid.HorizontalOffset() +
+                        grid.GetColumnWidth() / 2,
                     (row - grid.TopRow()) * grid.RowHeight() + grid.RowHeight() / 2);
     QWidget* w = grid.Widget();
     // A click on the cell under the editor lands in the editor.
-    if (TGEdit* e = grid.GetEditor(); e && e->Widget() && e->Widget()->isVisible() &&
-                                      e->Widget()->geometry().contains(at))
+    if (TGEdit* e = grid.GetEditor();
+        e && e->Widget() && e->Widget()->isVisible() && e->Widget()->geometry().contains(at))
         w = e->Widget();
     const QPoint local = w == grid.Widget() ? at : at - w->pos();
     Mouse(w, QEvent::MouseButtonPress, local, Qt::LeftButton, Qt::LeftButton, mods);
     Mouse(w, QEvent::MouseButtonRelease, local, Qt::LeftButton, Qt::NoButton, mods);
     QApplication::processEvents();
+}
+
+// A one-dimensional double array of the values, and the values of one back.
+inline void Fill1D(Arry& a, const std::vector<double>& values) {
+    const int32_t n = static_cast<int32_t>(values.size());
+    a.ConstructN(kArryDouble, 1, &n);
+    for (int32_t i = 0; i < n; ++i)
+        a.At1D<double>(i) = values[static_cast<size_t>(i)];
+}
+
+inline std::vector<double> Values(const Arry& a) {
+    std::vector<double> v;
+    for (int32_t i = 0; i < a.DimSize(0); ++i)
+        v.push_back(a.Value1D(i));
+    return v;
 }
 
 } // namespace gridtest

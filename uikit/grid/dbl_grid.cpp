@@ -39,8 +39,10 @@ void TitleFormat::SetFormat(const char* text) {
             ++s;
         }
         int32_t offset = 0;
-        while (*s >= '0' && *s <= '9' && offset < 100000000) offset = offset * 10 + (*s++ - '0');
-        while (*s >= '0' && *s <= '9') ++s;
+        while (*s >= '0' && *s <= '9' && offset < 100000000)
+            offset = offset * 10 + (*s++ - '0');
+        while (*s >= '0' && *s <= '9')
+            ++s;
         if (*s != 'd' || ++conversions > 1) return;
         offset_ = negative ? -offset : offset;
         out += "%d";
@@ -75,8 +77,8 @@ uint32_t DblGrid::FlagsFor(int32_t columns, const char* columnFormat, const char
     return flags;
 }
 
-DblGrid::DblGrid(Window* parent, int id, double* table, int32_t columns, int32_t rows, bool workingCopy,
-                 const char* columnFormat, const char* rowFormat)
+DblGrid::DblGrid(Window* parent, int id, double* table, int32_t columns, int32_t rows,
+                 bool workingCopy, const char* columnFormat, const char* rowFormat)
     : TGrid(parent, id, 0, 1, 0, -1, FlagsFor(columns, columnFormat, rowFormat)) {
     editor_ = new TGDoubleEdit(parent, id + 1, 200, -5);
     editor_->Attr().style |= WS_TABSTOP;
@@ -89,8 +91,8 @@ DblGrid::DblGrid(Window* parent, int id, double* table, int32_t columns, int32_t
 
 DblGrid::~DblGrid() = default;
 
-void DblGrid::SetData(double* table, int32_t columns, int32_t rows, bool workingCopy, const char* columnFormat,
-                      const char* rowFormat) {
+void DblGrid::SetData(double* table, int32_t columns, int32_t rows, bool workingCopy,
+                      const char* columnFormat, const char* rowFormat) {
     copy_.clear();
     callers_ = table;
     tableColumns_ = std::max(columns, 0);
@@ -113,10 +115,12 @@ void DblGrid::UpdateLayout(bool redraw) {
     SetEditor(nullptr, tableColumns_, 2);
     int32_t width = -1;
     if (rowTitles_.HasFormat()) {
-        width = tableRows_ > 0 ? static_cast<int32_t>(std::strlen(rowTitles_.Text(tableRows_ - 1))) : 0;
+        width =
+            tableRows_ > 0 ? static_cast<int32_t>(std::strlen(rowTitles_.Text(tableRows_ - 1))) : 0;
     } else if (rowTitles_.HasList()) {
         size_t longest = 0;
-        for (int32_t r = 0; r < tableRows_; ++r) longest = std::max(longest, std::strlen(rowTitles_.Text(r)));
+        for (int32_t r = 0; r < tableRows_; ++r)
+            longest = std::max(longest, std::strlen(rowTitles_.Text(r)));
         width = static_cast<int32_t>(longest) + 2;
     }
     SetRowTitleWidth(width);
@@ -145,14 +149,21 @@ int32_t DblGrid::LimitRows(int32_t n) {
     return k;
 }
 
-void DblGrid::SetDigits(int32_t n) { editor_->SetDigits(-n); }
-void DblGrid::SetArrowStep(bool on) { editor_->SetArrowStep(on); }
-void DblGrid::SetAcceptBeyond(bool on) { editor_->SetAcceptBeyond(on); }
+void DblGrid::SetDigits(int32_t n) {
+    editor_->SetDigits(-n);
+}
+void DblGrid::SetArrowStep(bool on) {
+    editor_->SetArrowStep(on);
+}
+void DblGrid::SetAcceptBeyond(bool on) {
+    editor_->SetAcceptBeyond(on);
+}
 
 bool DblGrid::CanCloseTable() {
     if (IsCreated() && !TGrid::CanClose()) return false;
     if (workingCopy_ && callers_)
-        for (size_t i = copy_.size(); i-- > 0;) callers_[i] = copy_[i];
+        for (size_t i = copy_.size(); i-- > 0;)
+            callers_[i] = copy_[i];
     return true;
 }
 
@@ -166,19 +177,25 @@ const char* DblGrid::RowTitle(int32_t row) {
     return rowTitles_.Text(row);
 }
 
-const char* DblGrid::ParseCell(const char* text, double* value) { return EvaluateScalar(text, value); }
+const char* DblGrid::ParseCell(const char* text, double* value) {
+    return EvaluateScalar(text, value);
+}
 
 const void* DblGrid::GetCell(int32_t row, int32_t column) {
-    if (column <= 0 || column > tableColumns_ || row < 0 || row >= tableRows_ || !shown_) return &NaNValue;
+    if (column <= 0 || column > tableColumns_ || row < 0 || row >= tableRows_ || !shown_)
+        return &NaNValue;
     return &shown_[int64_t(row) * tableColumns_ + column - 1];
 }
 
 void DblGrid::SetCell(int32_t row, int32_t column, const void* value) {
-    if (!value || !shown_ || row < 0 || row >= tableRows_ || column < 1 || column > tableColumns_) return;
+    if (!value || !shown_ || row < 0 || row >= tableRows_ || column < 1 || column > tableColumns_)
+        return;
     std::memcpy(&shown_[int64_t(row) * tableColumns_ + column - 1], value, sizeof(double));
     const bool first = !modified_;
     modified_ = true;
     if (Parent()) Parent()->Send(WM_DBLGRIDCHANGED, first ? 1 : 0, 1);
 }
 
-bool DblGrid::MayAddRow(int32_t&) { return false; }
+bool DblGrid::MayAddRow(int32_t&) {
+    return false;
+}

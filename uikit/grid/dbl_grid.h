@@ -41,12 +41,12 @@ private:
 
 class DblGrid : public TGrid {
 public:
-    DblGrid(win::Window* parent, int id, double* table, int32_t columns, int32_t rows, bool workingCopy,
-            const char* columnFormat, const char* rowFormat);
+    DblGrid(win::Window* parent, int id, double* table, int32_t columns, int32_t rows,
+            bool workingCopy, const char* columnFormat, const char* rowFormat);
     ~DblGrid() override;
 
-    void SetData(double* table, int32_t columns, int32_t rows, bool workingCopy, const char* columnFormat,
-                 const char* rowFormat);
+    void SetData(double* table, int32_t columns, int32_t rows, bool workingCopy,
+                 const char* columnFormat, const char* rowFormat);
     void UpdateLayout(bool redraw);
     void SetRowTitleList(const char* const* texts);
     void SetColumnTitles(const char* const* texts);

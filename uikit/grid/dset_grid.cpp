@@ -28,12 +28,14 @@ namespace {
 DataSetCellEvaluator g_cellEvaluator = nullptr;
 
 constexpr int32_t kMaxElements = 536870911;
-constexpr uint32_t kAxisBlue = 0xFF0000;  // RGB(0, 0, 255)
+constexpr uint32_t kAxisBlue = 0xFF0000;   // RGB(0, 0, 255)
 constexpr uint32_t kNaNMagenta = 0xFF00FF; // RGB(255, 0, 255)
 constexpr uint32_t kUpperGreen = 0x00C000; // RGB(0, 192, 0)
 constexpr uint32_t kLowerRed = 0x0000FF;   // RGB(255, 0, 0)
 
-bool IsView(const Arry* a) { return a && (a->CollapsedCount() != 0 || a->SubRangeCount() != 0); }
+bool IsView(const Arry* a) {
+    return a && (a->CollapsedCount() != 0 || a->SubRangeCount() != 0);
+}
 
 // The old index an element of the resized axis comes from; -1 for a fill value.
 int32_t SourceIndex(int32_t i, int32_t len, int32_t p, int32_t k, bool fill) {
@@ -74,26 +76,28 @@ bool Resized(const Arry& a, int32_t d, int32_t p, int32_t k, bool fill, double v
 
 } // namespace
 
-void SetDataSetCellEvaluator(DataSetCellEvaluator evaluator) { g_cellEvaluator = evaluator; }
+void SetDataSetCellEvaluator(DataSetCellEvaluator evaluator) {
+    g_cellEvaluator = evaluator;
+}
 
-const char* const DSetGrid::LayoutErrorText =
-    "In Dateneingaben können entweder (eines oder mehrere) 1D-Felder, oder Datensätze mit 3D-Layout "
-    "bearbeitet werden!";
+const char* const DSetGrid::LayoutErrorText = "In Dateneingaben können entweder (eines oder "
+                                              "mehrere) 1D-Felder, oder Datensätze mit 3D-Layout "
+                                              "bearbeitet werden!";
 
-VQ_DEFINE_RESPONSE_TABLE(DSetGrid, TGrid,
-    win::OnCommand<&DSetGrid::CmHelp>(CM_GRIDHELP),
-    win::OnCommand<&DSetGrid::CmScroller>(CM_GRIDSCROLLER),
-    win::OnCommandEnable<&DSetGrid::CeScroller>(CM_GRIDSCROLLER),
-    win::OnCommand<&DSetGrid::CmInsertRow>(CM_GRIDINSERTROW),
-    win::OnCommand<&DSetGrid::CmInsertColumn>(CM_GRIDINSERTCOLUMN),
-    win::OnCommand<&DSetGrid::CmDeleteRow>(CM_GRIDDELETEROW),
-    win::OnCommand<&DSetGrid::CmDeleteColumn>(CM_GRIDDELETECOLUMN),
-    win::OnCommand<&DSetGrid::CmDigits>(CM_GRIDDIGITS),
-    win::OnCommand<&DSetGrid::ToggleRowWise>(CM_GRIDROWWISE),
-    win::OnCommand<&DSetGrid::CmLowerLimit>(CM_GRIDLOWERLIMIT),
-    win::OnCommand<&DSetGrid::CmUpperLimit>(CM_GRIDUPPERLIMIT))
+VQ_DEFINE_RESPONSE_TABLE(DSetGrid, TGrid, win::OnCommand<&DSetGrid::CmHelp>(CM_GRIDHELP),
+                         win::OnCommand<&DSetGrid::CmScroller>(CM_GRIDSCROLLER),
+                         win::OnCommandEnable<&DSetGrid::CeScroller>(CM_GRIDSCROLLER),
+                         win::OnCommand<&DSetGrid::CmInsertRow>(CM_GRIDINSERTROW),
+                         win::OnCommand<&DSetGrid::CmInsertColumn>(CM_GRIDINSERTCOLUMN),
+                         win::OnCommand<&DSetGrid::CmDeleteRow>(CM_GRIDDELETEROW),
+                         win::OnCommand<&DSetGrid::CmDeleteColumn>(CM_GRIDDELETECOLUMN),
+                         win::OnCommand<&DSetGrid::CmDigits>(CM_GRIDDIGITS),
+                         win::OnCommand<&DSetGrid::ToggleRowWise>(CM_GRIDROWWISE),
+                         win::OnCommand<&DSetGrid::CmLowerLimit>(CM_GRIDLOWERLIMIT),
+                         win::OnCommand<&DSetGrid::CmUpperLimit>(CM_GRIDUPPERLIMIT))
 
-DSetGrid::DSetGrid(Window* parent, int id, uint32_t flags) : TGrid(parent, std::abs(id), 1, 1, 0, -1, flags) {
+DSetGrid::DSetGrid(Window* parent, int id, uint32_t flags)
+    : TGrid(parent, std::abs(id), 1, 1, 0, -1, flags) {
     Init(id, 1, 0);
     SetArrays(nullptr, nullptr, nullptr, true, true);
 }
@@ -136,7 +140,9 @@ bool DSetGrid::CanEdit(int32_t classification) {
     return (classification & (kXyzGrid | kXyzPointList | kXyzX1D | kXyzY1D | kXyzZ1D)) != 0;
 }
 
-bool DSetGrid::IsGridLayout() const { return HasZ() && Z->NumDims() == 2 && X && Y; }
+bool DSetGrid::IsGridLayout() const {
+    return HasZ() && Z->NumDims() == 2 && X && Y;
+}
 
 std::vector<Arry*> DSetGrid::ListArrays() const {
     std::vector<Arry*> arrays;
@@ -165,7 +171,8 @@ void DSetGrid::SetArrays(Arry* x, Arry* y, Arry* z, bool copy, bool relayout) {
         if (!(classes & kXyzGrid))
             for (Arry*& a : given)
                 if (!a || a->NumDims() != 1) a = nullptr;
-        for (Arry* a : given) section_ = section_ || IsView(a);
+        for (Arry* a : given)
+            section_ = section_ || IsView(a);
         for (int32_t i = 0; i < 3; ++i)
             if (given[i]) SetArray(i, given[i], copy ? kPtrSetCopy : kPtrSetBorrow);
     }
@@ -176,8 +183,10 @@ void DSetGrid::SetArrays(Arry* x, Arry* y, Arry* z, bool copy, bool relayout) {
 }
 
 void DSetGrid::MakeFirstCellCurrent() {
-    if (IsGridLayout()) SetCurrentCell(1, 1);
-    else SetCurrentCell(0, 0);
+    if (IsGridLayout())
+        SetCurrentCell(1, 1);
+    else
+        SetCurrentCell(0, 0);
 }
 
 void DSetGrid::Relayout(bool redraw) {
@@ -187,7 +196,8 @@ void DSetGrid::Relayout(bool redraw) {
     } else {
         const std::vector<Arry*> arrays = ListArrays();
         int32_t m = 0;
-        for (Arry* a : arrays) m = std::max(m, a->DimSize(0));
+        for (Arry* a : arrays)
+            m = std::max(m, a->DimSize(0));
         colCount_ = static_cast<int32_t>(arrays.size());
         rowCount_ = arrays.empty() ? 0 : m;
         if (rowWise_) std::swap(colCount_, rowCount_);
@@ -196,7 +206,8 @@ void DSetGrid::Relayout(bool redraw) {
     SetEditor(nullptr, colCount_, 2);
     const bool grid = IsGridLayout();
     int32_t width = grid ? 7 : 4;
-    if (rowCount_ >= 100) width = static_cast<int32_t>(std::floor(std::log10(double(rowCount_)))) + (grid ? 6 : 3);
+    if (rowCount_ >= 100)
+        width = static_cast<int32_t>(std::floor(std::log10(double(rowCount_)))) + (grid ? 6 : 3);
     SetRowTitleWidth(width);
     if (!redraw || !IsCreated() || NotYetPainted()) return;
     TGrid::Relayout();
@@ -221,10 +232,16 @@ void DSetGrid::SetModified(bool state) {
     if (Parent()) Parent()->Send(WM_DSETGRIDMODIFIED, changed ? 1 : 0, state ? 1 : 0);
 }
 
-bool DSetGrid::HasChanges() const { return IsEditorModified() || modified_; }
+bool DSetGrid::HasChanges() const {
+    return IsEditorModified() || modified_;
+}
 
-void DSetGrid::SetEditorFlag(bool on) { editor_->SetAcceptBeyond(on); }
-void DSetGrid::SetArrowStep(bool on) { editor_->SetArrowStep(on); }
+void DSetGrid::SetEditorFlag(bool on) {
+    editor_->SetAcceptBeyond(on);
+}
+void DSetGrid::SetArrowStep(bool on) {
+    editor_->SetArrowStep(on);
+}
 
 // ---------------------------------------------------------------------------
 // Cells.
@@ -271,18 +288,22 @@ void DSetGrid::SetCell(int32_t row, int32_t column, const void* value) {
     if (!a || !value) return;
     double v;
     std::memcpy(&v, value, sizeof v);
-    StoreElementFromDouble(a->Type(), a->NumDims() == 2 ? a->Array2DElementPtr(i, j) : a->Ptr1D(i), v);
+    StoreElementFromDouble(a->Type(), a->NumDims() == 2 ? a->Array2DElementPtr(i, j) : a->Ptr1D(i),
+                           v);
     SetModified(true);
 }
 
 int32_t DSetGrid::CellState(int32_t row, int32_t column) {
     int32_t i = 0, j = 0;
-    if (row >= 0 && row < rowCount_ && column >= 1 && column <= colCount_ && !CellArray(row, column, i, j))
+    if (row >= 0 && row < rowCount_ && column >= 1 && column <= colCount_ &&
+        !CellArray(row, column, i, j))
         return kCellNone;
     return TGrid::CellState(row, column);
 }
 
-bool DSetGrid::MayAddRow(int32_t&) { return false; }
+bool DSetGrid::MayAddRow(int32_t&) {
+    return false;
+}
 
 void DSetGrid::HighlightCell(int32_t row, int32_t column, uint32_t&, uint32_t& text) {
     if (IsGridLayout() && (row == 0 || column == 1)) {
@@ -291,9 +312,12 @@ void DSetGrid::HighlightCell(int32_t row, int32_t column, uint32_t&, uint32_t& t
     }
     if (!(upper_ > lower_)) return;
     const double v = *static_cast<const double*>(GetCell(row, column));
-    if (std::isnan(v)) text = kNaNMagenta;
-    else if (v >= upper_) text = kUpperGreen;
-    else if (v < lower_) text = kLowerRed;
+    if (std::isnan(v))
+        text = kNaNMagenta;
+    else if (v >= upper_)
+        text = kUpperGreen;
+    else if (v < lower_)
+        text = kLowerRed;
 }
 
 std::string DSetGrid::ColumnTitle(int32_t column) {
@@ -318,12 +342,15 @@ const char* DSetGrid::RowTitle(int32_t row) {
     if (row < 0 || row >= rowCount_) {
         title_.clear();
     } else if (IsGridLayout()) {
-        if (row == 0) std::snprintf(buffer, sizeof buffer, "X: ");
-        else std::snprintf(buffer, sizeof buffer, "Z[x,%d]", row - 1);
+        if (row == 0)
+            std::snprintf(buffer, sizeof buffer, "X: ");
+        else
+            std::snprintf(buffer, sizeof buffer, "Z[x,%d]", row - 1);
         title_ = buffer;
     } else if (rowWise_) {
         const std::vector<Arry*> arrays = ListArrays();
-        Arry* a = row < static_cast<int32_t>(arrays.size()) ? arrays[static_cast<size_t>(row)] : nullptr;
+        Arry* a =
+            row < static_cast<int32_t>(arrays.size()) ? arrays[static_cast<size_t>(row)] : nullptr;
         title_ = a ? std::string(1, a == X ? 'X' : a == Y ? 'Y' : 'Z') + ": " : std::string();
     } else {
         std::snprintf(buffer, sizeof buffer, "[%d]", row);
@@ -359,7 +386,8 @@ void DSetGrid::OnMouse(UINT keys, POINT point, UINT msg, bool fromGrid) {
 std::string DSetGrid::MessageCaption() const {
     if (!Parent()) return {};
     std::string caption = Parent()->GetWindowText().substr(0, 118);
-    if (caption.empty() && Parent()->Parent()) caption = Parent()->Parent()->GetWindowText().substr(0, 118);
+    if (caption.empty() && Parent()->Parent())
+        caption = Parent()->Parent()->GetWindowText().substr(0, 118);
     return caption;
 }
 
@@ -412,8 +440,10 @@ bool DSetGrid::ResizeArrays(bool columns, int32_t p, int32_t k, bool fill, doubl
     }
     p = std::min(p, n + k);
     if (section_) {
-        if (Ask("Die bearbeiteten Daten bilden nur einen Ausschnitt eines Datensatzes.\nBei der Ausführung "
-                "dieses Befehls werden alle unsichtbaren Teile des\n   Datensatzes gelöscht! Trotzdem "
+        if (Ask("Die bearbeiteten Daten bilden nur einen Ausschnitt eines Datensatzes.\nBei der "
+                "Ausführung "
+                "dieses Befehls werden alle unsichtbaren Teile des\n   Datensatzes gelöscht! "
+                "Trotzdem "
                 "fortfahren?",
                 MB_YESNO | MB_ICONQUESTION) != IDYES)
             return false;
@@ -473,8 +503,14 @@ void DSetGrid::ShowContextMenu(POINT screenPoint, Window* window) {
                  {CM_GRIDINSERTCOLUMN, "&Spalte einfügen", MF_STRING, {}},
                  {CM_GRIDDELETECOLUMN, "Spalte lös&chen", MF_STRING, {}}};
     } else {
-        items = {{rowWise_ ? CM_GRIDINSERTCOLUMN : CM_GRIDINSERTROW, "&Wert einfügen\tStrg+Ins", MF_STRING, {}},
-                 {rowWise_ ? CM_GRIDDELETECOLUMN : CM_GRIDDELETEROW, "Wert &löschen\tStrg+Del", MF_STRING, {}}};
+        items = {{rowWise_ ? CM_GRIDINSERTCOLUMN : CM_GRIDINSERTROW,
+                  "&Wert einfügen\tStrg+Ins",
+                  MF_STRING,
+                  {}},
+                 {rowWise_ ? CM_GRIDDELETECOLUMN : CM_GRIDDELETEROW,
+                  "Wert &löschen\tStrg+Del",
+                  MF_STRING,
+                  {}}};
     }
     MenuItem options{0, "&Anzeigeoptionen", MF_POPUP, {}};
     if (!IsGridLayout())
@@ -488,21 +524,27 @@ void DSetGrid::ShowContextMenu(POINT screenPoint, Window* window) {
     items.push_back(std::move(options));
     items.push_back({CM_GRIDHELP, "&Hilfe zu Eingabefeldern", MF_STRING, {}});
     const Menu menu(std::move(items));
-    const int command = TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_RETURNCMD, screenPoint.x, screenPoint.y,
-                                       window ? window : this);
+    const int command = TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_RETURNCMD, screenPoint.x,
+                                       screenPoint.y, window ? window : this);
     if (command) Send(WM_COMMAND, MAKEWPARAM(static_cast<uint32_t>(command), 0), 0);
 }
 
-void DSetGrid::CmHelp() { ShowHelpOnId(this, 7740); }
+void DSetGrid::CmHelp() {
+    ShowHelpOnId(this, 7740);
+}
 
 void DSetGrid::CmScroller() {
     scroller_ = !scroller_;
-    if (scroller_) editor_->Attr().style |= WS_VSCROLL;
-    else editor_->Attr().style &= ~WS_VSCROLL;
+    if (scroller_)
+        editor_->Attr().style |= WS_VSCROLL;
+    else
+        editor_->Attr().style &= ~WS_VSCROLL;
     if (CurrentColumn()) LoadEditor();
 }
 
-void DSetGrid::CeScroller(CommandEnabler& ce) { ce.SetCheck(scroller_ ? 1 : 0); }
+void DSetGrid::CeScroller(CommandEnabler& ce) {
+    ce.SetCheck(scroller_ ? 1 : 0);
+}
 
 void DSetGrid::CmInsertRow() {
     if (colCount_ > 0) KeyInsert(true, false, 1);
@@ -512,7 +554,9 @@ void DSetGrid::CmInsertColumn() {
     if (InsertColumns(CurrentColumn(), 1, false, 0)) ActivateColumn(CurrentColumn());
 }
 
-void DSetGrid::CmDeleteRow() { KeyDelete(true, false, 1); }
+void DSetGrid::CmDeleteRow() {
+    KeyDelete(true, false, 1);
+}
 
 void DSetGrid::CmDeleteColumn() {
     if (DeleteColumns(CurrentColumn(), 1)) ActivateColumn(std::min(CurrentColumn(), colCount_));
@@ -521,23 +565,26 @@ void DSetGrid::CmDeleteColumn() {
 void DSetGrid::CmDigits() {
     int32_t digits = -editor_->Digits();
     IntScrollDialog dialog(Parent() ? Parent() : this, "Genauigkeit der Anzeige einstellen",
-                           "Gewünschte Stellenzahl:\n(Negativ für Festkommadarstellung)", &digits, -13, 13, 0);
+                           "Gewünschte Stellenzahl:\n(Negativ für Festkommadarstellung)", &digits,
+                           -13, 13, 0);
     if (dialog.RunModal() == IDOK) editor_->SetDigits(-digits);
 }
 
 void DSetGrid::CmLowerLimit() {
     static const double lowest = -kGridDoubleMax;
-    DblInputDialog dialog(Parent() ? Parent() : this, "Farbliche Hervorhebung einstellen",
-                          "Grenze für den unteren Wertebereich:\n(inaktiv, wenn gleich der Obergrenze)", &lower_,
-                          &lowest, &upper_, 0);
+    DblInputDialog dialog(
+        Parent() ? Parent() : this, "Farbliche Hervorhebung einstellen",
+        "Grenze für den unteren Wertebereich:\n(inaktiv, wenn gleich der Obergrenze)", &lower_,
+        &lowest, &upper_, 0);
     if (dialog.RunModal() == IDOK) Invalidate();
 }
 
 void DSetGrid::CmUpperLimit() {
     static const double highest = kGridDoubleMax;
-    DblInputDialog dialog(Parent() ? Parent() : this, "Farbliche Hervorhebung einstellen",
-                          "Grenze für den oberen Wertebereich:\n(inaktiv, wenn gleich der Untergrenze)", &upper_,
-                          &lower_, &highest, 0);
+    DblInputDialog dialog(
+        Parent() ? Parent() : this, "Farbliche Hervorhebung einstellen",
+        "Grenze für den oberen Wertebereich:\n(inaktiv, wenn gleich der Untergrenze)", &upper_,
+        &lower_, &highest, 0);
     if (dialog.RunModal() == IDOK) Invalidate();
 }
 
@@ -559,7 +606,8 @@ void DSetGrid::GetViewState(GridViewState& state) {
     if (rowWise_) flags |= 1;
     if (HasChanges()) flags |= 2;
     flags |= (static_cast<uint32_t>(RowHeight()) & 0x3FF) << 2;
-    flags |= (static_cast<uint32_t>(static_cast<uint8_t>(static_cast<int8_t>(LogFont().height)))) << 12;
+    flags |= (static_cast<uint32_t>(static_cast<uint8_t>(static_cast<int8_t>(LogFont().height))))
+             << 12;
     flags |= (static_cast<uint32_t>(LogFont().weight / 16) & 0xFF) << 20;
     state.flags = flags;
     state.row = CurrentRow();
@@ -577,7 +625,8 @@ void DSetGrid::SetViewState(const GridViewState& state) {
     if (rowHeight) SetRowHeight(rowHeight, IsCreated() && !NotYetPainted());
     const auto fontHeight = static_cast<int8_t>((state.flags >> 12) & 0xFF);
     if (fontHeight) {
-        SetFontParams(nullptr, fontHeight, static_cast<int32_t>((state.flags >> 20) & 0xFF) * 16, 0);
+        SetFontParams(nullptr, fontHeight, static_cast<int32_t>((state.flags >> 20) & 0xFF) * 16,
+                      0);
         CreateFont();
     }
     upper_ = state.upper;

@@ -17,7 +17,7 @@ class d2DSet;
 class TGDoubleEdit;
 
 // Messages of the data-set grid to its parent.
-inline constexpr uint32_t WM_DSETGRIDMENU = 0x400 + 7;     // wParam key flags, lParam the screen point
+inline constexpr uint32_t WM_DSETGRIDMENU = 0x400 + 7; // wParam key flags, lParam the screen point
 inline constexpr uint32_t WM_DSETGRIDMODIFIED = 0x400 + 8; // wParam 1 on a change, lParam the state
 
 // Commands of the grid's popup menu.
@@ -38,14 +38,14 @@ enum : int {
 #pragma pack(push, 1)
 // The view of a data-set grid as an owner keeps it (in its project record).
 struct GridViewState {
-    int32_t owner;      // not touched by the grid
-    uint32_t flags;     // bit 0 row-wise, bit 1 modified, bits 2-11 row height, 12-19 font
-                        // height (signed byte), 20-27 font weight / 16; 28-31 the owner's
-    int32_t row;        // current row
-    int32_t column;     // current column - 1
-    double upper;       // upper limit of the colouring
-    double lower;       // lower limit of the colouring
-    int32_t digits;     // positive: significant digits; negative: fixed-point decimals
+    int32_t owner;  // not touched by the grid
+    uint32_t flags; // bit 0 row-wise, bit 1 modified, bits 2-11 row height, 12-19 font
+                    // height (signed byte), 20-27 font weight / 16; 28-31 the owner's
+    int32_t row;    // current row
+    int32_t column; // current column - 1
+    double upper;   // upper limit of the colouring
+    double lower;   // lower limit of the colouring
+    int32_t digits; // positive: significant digits; negative: fixed-point decimals
     int32_t columnWidth;
 };
 #pragma pack(pop)

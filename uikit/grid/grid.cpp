@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QPaintEvent>
+#include <QPalette>
 #include <QPainter>
 #include <QStyle>
 #include <QWidget>
@@ -53,28 +54,29 @@ bool IsTabStop(Window* w) {
            (w->GetStyle() & WS_TABSTOP);
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 } // namespace
 
-VQ_DEFINE_RESPONSE_TABLE(TGrid, Control,
-    win::OnKey<&TGrid::EvKeyDown>(WM_KEYDOWN),
-    win::OnMouse<&TGrid::EvLButtonDown>(WM_LBUTTONDOWN),
-    win::OnMouse<&TGrid::EvLButtonUp>(WM_LBUTTONUP),
-    win::OnMouse<&TGrid::EvLButtonDblClk>(WM_LBUTTONDBLCLK),
-    win::OnMouse<&TGrid::EvRButtonDown>(WM_RBUTTONDOWN),
-    win::OnMouse<&TGrid::EvRButtonUp>(WM_RBUTTONUP),
-    win::OnMouse<&TGrid::EvRButtonDblClk>(WM_RBUTTONDBLCLK),
-    win::OnMouse<&TGrid::EvMouseMove>(WM_MOUSEMOVE),
-    win::OnMouseWheel<&TGrid::EvMouseWheel>(WM_MOUSEWHEEL),
-    win::OnMouseWheel<&TGrid::EvMouseHWheel>(WM_MOUSEHWHEEL),
-    win::OnMessage<&TGrid::EvSetFocus>(WM_SETFOCUS),
-    win::OnMessage<&TGrid::EvKillFocus>(WM_KILLFOCUS),
-    win::OnMessage<&TGrid::EvGridFocus>(WM_GRIDFOCUS),
-    win::OnMessage<&TGrid::EvScroll>(WM_VSCROLL),
-    win::OnMessage<&TGrid::EvScroll>(WM_HSCROLL),
-    win::OnMessage<&TGrid::EvShowWindow>(WM_SHOWWINDOW),
-    win::OnMessage<&TGrid::EvNextControl>(WM_GRIDNEXTCTL))
+VQ_DEFINE_RESPONSE_TABLE(TGrid, Control, win::OnKey<&TGrid::EvKeyDown>(WM_KEYDOWN),
+                         win::OnMouse<&TGrid::EvLButtonDown>(WM_LBUTTONDOWN),
+                         win::OnMouse<&TGrid::EvLButtonUp>(WM_LBUTTONUP),
+                         win::OnMouse<&TGrid::EvLButtonDblClk>(WM_LBUTTONDBLCLK),
+                         win::OnMouse<&TGrid::EvRButtonDown>(WM_RBUTTONDOWN),
+                         win::OnMouse<&TGrid::EvRButtonUp>(WM_RBUTTONUP),
+                         win::OnMouse<&TGrid::EvRButtonDblClk>(WM_RBUTTONDBLCLK),
+                         win::OnMouse<&TGrid::EvMouseMove>(WM_MOUSEMOVE),
+                         win::OnMouseWheel<&TGrid::EvMouseWheel>(WM_MOUSEWHEEL),
+                         win::OnMouseWheel<&TGrid::EvMouseHWheel>(WM_MOUSEHWHEEL),
+                         win::OnMessage<&TGrid::EvSetFocus>(WM_SETFOCUS),
+                         win::OnMessage<&TGrid::EvKillFocus>(WM_KILLFOCUS),
+                         win::OnMessage<&TGrid::EvGridFocus>(WM_GRIDFOCUS),
+                         win::OnMessage<&TGrid::EvScroll>(WM_VSCROLL),
+                         win::OnMessage<&TGrid::EvScroll>(WM_HSCROLL),
+                         win::OnMessage<&TGrid::EvShowWindow>(WM_SHOWWINDOW),
+                         win::OnMessage<&TGrid::EvNextControl>(WM_GRIDNEXTCTL))
 
 TGrid::TGrid(Window* parent, int id, int32_t enterMode, int32_t tabMode, int32_t indicatorMode,
              int32_t declaredRows, uint32_t flags)
@@ -127,7 +129,9 @@ void TGrid::Setup(int32_t enterMode, int32_t tabMode, int32_t indicatorMode, int
     SetCurrentCell(0, 0);
 }
 
-QWidget* TGrid::MakeWidget(QWidget* parentWidget) { return new GridCellWidget(this, parentWidget); }
+QWidget* TGrid::MakeWidget(QWidget* parentWidget) {
+    return new GridCellWidget(this, parentWidget);
+}
 
 void TGrid::SetupWindow() {
     notPainted_ = true;
@@ -198,27 +202,39 @@ void TGrid::RemoveColumn(int32_t column) {
 uint32_t TGrid::PartColor(int part) const {
     if (!(flags_ & kGridFlatColors)) {
         switch (part) {
-        case 0: return GridSysColor(kColorBtnText);
-        case 1: return GridSysColor(kColorBtnFace);
-        case 2: return GridSysColor(kColorBtnHighlight);
-        case 3: return GridSysColor(kColorBtnShadow);
-        case 4: return GridSysColor(kColorWindowFrame);
-        default: return 0;
+        case 0:
+            return GridSysColor(kColorBtnText);
+        case 1:
+            return GridSysColor(kColorBtnFace);
+        case 2:
+            return GridSysColor(kColorBtnHighlight);
+        case 3:
+            return GridSysColor(kColorBtnShadow);
+        case 4:
+            return GridSysColor(kColorWindowFrame);
+        default:
+            return 0;
         }
     }
     if (part >= 1 && part <= 3) return GridSysColor(kColorScrollBar);
     return 0;
 }
 
-std::string TGrid::ColumnTitle(int32_t column) { return std::to_string(column); }
-const char* TGrid::RowTitle(int32_t) { return nullptr; }
+std::string TGrid::ColumnTitle(int32_t column) {
+    return std::to_string(column);
+}
+const char* TGrid::RowTitle(int32_t) {
+    return nullptr;
+}
 
 void TGrid::ShrinkToColumns() {
     if (contentWidth_ >= cellWidth_) return;
     SetGridPos(0, 0, contentWidth_ + laidOutWidth_ - cellWidth_, laidOutHeight_, SWP_NOMOVE);
 }
 
-TGEdit* TGrid::GetEditor() const { return currentColumn_ ? Editor() : nullptr; }
+TGEdit* TGrid::GetEditor() const {
+    return currentColumn_ ? Editor() : nullptr;
+}
 
 bool TGrid::IsEditorModified() const {
     TGEdit* e = GetEditor();
@@ -230,10 +246,16 @@ bool TGrid::IsFocused() const {
     return focus == this || (currentColumn_ && focus == Editor());
 }
 
-int32_t TGrid::GetX() const { return reqW_ == -1 ? Attr().x : reqX_; }
-int32_t TGrid::GetY() const { return reqW_ == -1 ? Attr().y : reqY_; }
+int32_t TGrid::GetX() const {
+    return reqW_ == -1 ? Attr().x : reqX_;
+}
+int32_t TGrid::GetY() const {
+    return reqW_ == -1 ? Attr().y : reqY_;
+}
 
-void TGrid::SetFlag(uint32_t bits, bool on) { flags_ = on ? (flags_ | bits) : (flags_ & ~bits); }
+void TGrid::SetFlag(uint32_t bits, bool on) {
+    flags_ = on ? (flags_ | bits) : (flags_ & ~bits);
+}
 
 void TGrid::FitColumnsToWidth(int32_t n) {
     if (n < 1) return;
@@ -242,8 +264,12 @@ void TGrid::FitColumnsToWidth(int32_t n) {
     WidenColumns((available - 1) / n - columnWidth_);
 }
 
-bool TGrid::VerticalBarShown() const { return vBar_ && !vAutoHidden_; }
-bool TGrid::HorizontalBarShown() const { return hBar_ && !hAutoHidden_; }
+bool TGrid::VerticalBarShown() const {
+    return vBar_ && !vAutoHidden_;
+}
+bool TGrid::HorizontalBarShown() const {
+    return hBar_ && !hAutoHidden_;
+}
 
 // ---------------------------------------------------------------------------
 // Invalidation.
@@ -254,11 +280,13 @@ void TGrid::InvalidateRect(const QRect& r) {
 
 void TGrid::InvalidateCells() {
     for (int32_t row = topRow_; row < topRow_ + drawnRows_; ++row)
-        for (int32_t c = 1; c <= columns_; ++c) InvalidateCell(row, c);
+        for (int32_t c = 1; c <= columns_; ++c)
+            InvalidateCell(row, c);
 }
 
 void TGrid::InvalidateRows() {
-    for (int32_t k = 0; k < drawnRows_; ++k) InvalidateRow(topRow_ + k);
+    for (int32_t k = 0; k < drawnRows_; ++k)
+        InvalidateRow(topRow_ + k);
 }
 
 void TGrid::InvalidateCell(int32_t row, int32_t column) {
@@ -348,16 +376,32 @@ int32_t TGrid::RowAtY(int32_t y) const {
     return k < drawnRows_ ? topRow_ + k : 0;
 }
 
-bool TGrid::MayAddRow(int32_t&) { return true; }
-bool TGrid::CellColors(int32_t, int32_t, uint32_t&, uint32_t&) { return false; }
+bool TGrid::MayAddRow(int32_t&) {
+    return true;
+}
+bool TGrid::CellColors(int32_t, int32_t, uint32_t&, uint32_t&) {
+    return false;
+}
 void TGrid::HighlightCell(int32_t, int32_t, uint32_t&, uint32_t&) {}
-int32_t TGrid::CellState(int32_t, int32_t) { return cellState_; }
+int32_t TGrid::CellState(int32_t, int32_t) {
+    return cellState_;
+}
 void TGrid::CellStored(int32_t, int32_t, const void*) {}
-bool TGrid::AcceptCell(int32_t, int32_t, const void*) { return true; }
-bool TGrid::DeleteColumns(int32_t, int32_t) { return false; }
-bool TGrid::InsertColumns(int32_t, int32_t, bool, double) { return false; }
-bool TGrid::DeleteRows(int32_t, int32_t) { return false; }
-bool TGrid::InsertRows(int32_t, int32_t, bool, double) { return false; }
+bool TGrid::AcceptCell(int32_t, int32_t, const void*) {
+    return true;
+}
+bool TGrid::DeleteColumns(int32_t, int32_t) {
+    return false;
+}
+bool TGrid::InsertColumns(int32_t, int32_t, bool, double) {
+    return false;
+}
+bool TGrid::DeleteRows(int32_t, int32_t) {
+    return false;
+}
+bool TGrid::InsertRows(int32_t, int32_t, bool, double) {
+    return false;
+}
 void TGrid::RowSelected(int32_t, bool) {}
 void TGrid::CurrentRowChanged(int32_t, int32_t) {}
 void TGrid::ViewChanged() {}
@@ -378,8 +422,10 @@ const QFont& TGrid::GetFont() {
 
 void TGrid::CreateFont() {
     auto font = std::make_unique<QFont>(QString::fromLatin1(logFont_.faceName));
-    if (logFont_.height < 0) font->setPixelSize(-logFont_.height);
-    else if (logFont_.height > 0) font->setPixelSize(logFont_.height);
+    if (logFont_.height < 0)
+        font->setPixelSize(-logFont_.height);
+    else if (logFont_.height > 0)
+        font->setPixelSize(logFont_.height);
     font->setWeight(static_cast<QFont::Weight>(std::clamp(logFont_.weight / 10 * 10, 100, 900)));
     font->setItalic(logFont_.italic);
     font->setUnderline(logFont_.underline);
@@ -405,7 +451,9 @@ void TGrid::SetFontParams(const char* face, int32_t height, int32_t weight, uint
     logFont_.charSet = static_cast<uint8_t>((style >> 24) & 0xFF);
 }
 
-void TGrid::SetLogFont(const GridFontSpec& font) { logFont_ = font; }
+void TGrid::SetLogFont(const GridFontSpec& font) {
+    logFont_ = font;
+}
 
 void TGrid::HideEditor() {
     TGEdit* e = Editor();
@@ -529,8 +577,10 @@ void TGrid::AdjustGeometry(int32_t& x, int32_t& y, int32_t& cx, int32_t& cy, uin
             MoveCursor(0, true);
             MoveCursor(row, true);
         }
-        if (flags_ & kGridWholeRows) cellHeight_ = pageRows_ * rowHeight_ + 1;
-        else cellHeight_ += 1;
+        if (flags_ & kGridWholeRows)
+            cellHeight_ = pageRows_ * rowHeight_ + 1;
+        else
+            cellHeight_ += 1;
     }
     if (flags_ & kGridNarrowToContent) cellWidth_ = std::min(cellWidth_, contentWidth_);
     laidOutWidth_ = cellWidth_ + (rowBar_ ? rbw - 1 : 0) + (VerticalBarShown() ? sb - 1 : 0);
@@ -602,8 +652,10 @@ void TGrid::CompleteSetup() {
     Relayout();
     if (pending_ && currentColumn_) ActivateColumn(currentColumn_);
     if (pending_ > 1) {
-        if (TGEdit* e = GetEditor(); e && e->IsWindowVisible()) e->SetFocus();
-        else SetFocus();
+        if (TGEdit* e = GetEditor(); e && e->IsWindowVisible())
+            e->SetFocus();
+        else
+            SetFocus();
     }
     pending_ = 0;
 }
@@ -651,8 +703,10 @@ void TGrid::PaintCells(QPainter& p, const QRect& update) {
             if (x >= cellWidth_) break;
             const RECT cell{x, y, x + columnWidth_ - 1, y + rowHeight_ - 1};
             if (!QRectFromRect(cell).intersects(update)) continue;
-            if (CellState(row, i) == kCellNone) p.fillRect(QRectFromRect(cell), GridColor(emptyColor_));
-            else editor->PaintCell(p, cell, i, GetCell(row, i), alignment_);
+            if (CellState(row, i) == kCellNone)
+                p.fillRect(QRectFromRect(cell), GridColor(emptyColor_));
+            else
+                editor->PaintCell(p, cell, i, GetCell(row, i), alignment_);
         }
     }
     const int32_t right = std::max(contentWidth_ - hOffset_ - 1, 0);
@@ -665,7 +719,8 @@ void TGrid::PaintCells(QPainter& p, const QRect& update) {
     const int32_t shownRows = std::min(drawnRows_, std::max(rows_ - topRow_, 0));
     for (int32_t k = 1; k <= shownRows && k < drawnRows_ + 1; ++k) {
         const int32_t y = k * rowHeight_ - 1;
-        if (k < drawnRows_ || k == shownRows) p.drawLine(0, y, std::min(cellWidth_ - 2, right - 1), y);
+        if (k < drawnRows_ || k == shownRows)
+            p.drawLine(0, y, std::min(cellWidth_ - 2, right - 1), y);
     }
     for (int32_t i = 1; i <= columns_; ++i) {
         const int32_t x = (i - 1) * columnWidth_ - hOffset_;
@@ -704,8 +759,10 @@ int32_t TGrid::MoveCursor(int32_t row, bool reload) {
     const int32_t old = CurrentRow();
     const int32_t delta = target - old;
     if (delta == 0) {
-        if (selectionMode_ == 3) SelectRow(old);
-        else if (flags_ & kGridAutoCommit) CommitCell();
+        if (selectionMode_ == 3)
+            SelectRow(old);
+        else if (flags_ & kGridAutoCommit)
+            CommitCell();
         return 0;
     }
     if (!CommitCell()) return 0;
@@ -719,8 +776,10 @@ int32_t TGrid::MoveCursor(int32_t row, bool reload) {
         topRow_ = std::max(top, 0);
     }
     int32_t offset = old + delta - topRow_;
-    if (offset < 0) offset = 0;
-    else if (offset >= pageRows_) offset = std::max(drawnRows_ - 1, 0);
+    if (offset < 0)
+        offset = 0;
+    else if (offset >= pageRows_)
+        offset = std::max(drawnRows_ - 1, 0);
     currentOffset_ = static_cast<uint32_t>(offset);
     if (topRow_ != oldTop) {
         ScrollCellsBy((oldTop - topRow_) * rowHeight_);
@@ -742,7 +801,9 @@ int32_t TGrid::MoveCursor(int32_t row, bool reload) {
     return delta;
 }
 
-int32_t TGrid::MoveBy(int32_t delta, bool reload) { return MoveCursor(CurrentRow() + delta, reload); }
+int32_t TGrid::MoveBy(int32_t delta, bool reload) {
+    return MoveCursor(CurrentRow() + delta, reload);
+}
 
 void TGrid::GoHome() {
     MoveCursor(0, true);
@@ -789,7 +850,9 @@ bool TGrid::ActivateColumn(int32_t column, bool force) {
     return true;
 }
 
-bool TGrid::ReactivateColumn() { return currentColumn_ == 0 || ActivateColumn(currentColumn_); }
+bool TGrid::ReactivateColumn() {
+    return currentColumn_ == 0 || ActivateColumn(currentColumn_);
+}
 
 bool TGrid::FocusFirstColumn() {
     for (int32_t c = 1; c <= columns_; ++c)
@@ -831,8 +894,10 @@ void TGrid::ShowEditor(TGEdit* editor) {
     if (notPainted_ || !holder_ || editor != holder_->editor) return;
     if (!keepScroll_) {
         const int32_t right = editorLeft_ - 1 + columnWidth_;
-        if (right > cellWidth_) ScrollByX(right - cellWidth_);
-        else if (editorLeft_ - 1 < 0) ScrollByX(editorLeft_ - 1);
+        if (right > cellWidth_)
+            ScrollByX(right - cellWidth_);
+        else if (editorLeft_ - 1 < 0)
+            ScrollByX(editorLeft_ - 1);
     }
     LoadEditor();
 }
@@ -842,9 +907,33 @@ void TGrid::LoadEditor() {
     if (!e) return;
     e->SetModified(false);
     if (CurrentRow() < rows_ && holder_->column <= columns_)
-        e->Transfer(const_cast<void*>(GetCell(CurrentRow(), holder_->column)), GridTransfer::SetData);
+        e->Transfer(const_cast<void*>(GetCell(CurrentRow(), holder_->column)),
+                    GridTransfer::SetData);
     e->SelectAll();
+    CtlColor();
     PlaceEditor(false);
+}
+
+void TGrid::CtlColor() {
+    TGEdit* e = GetEditor();
+    if (!e || !e->Widget()) return;
+    const int32_t row = CurrentRow();
+    uint32_t text = e->GetTextColor();
+    uint32_t background = e->IsWindowEnabled() ? e->GetBackground() : 0xE8E8E8;
+    if (IsRowSelected(row)) {
+        text = selText_;
+        background = selBackground_;
+    } else {
+        uint32_t t = 0, b = 0;
+        if (CellColors(row, holder_->column, t, b)) {
+            text = t;
+            background = b;
+        }
+    }
+    QPalette palette = e->Widget()->palette();
+    palette.setColor(QPalette::Base, GridColor(background));
+    palette.setColor(QPalette::Text, GridColor(text));
+    e->Widget()->setPalette(palette);
 }
 
 void TGrid::ScrollByX(int32_t delta) {
@@ -863,7 +952,9 @@ void TGrid::ScrollByX(int32_t delta) {
     if (hBar_) hBar_->SetPosition(hOffset_);
 }
 
-void TGrid::ScrollToX(int32_t x) { ScrollByX(x - hOffset_); }
+void TGrid::ScrollToX(int32_t x) {
+    ScrollByX(x - hOffset_);
+}
 
 // ---------------------------------------------------------------------------
 // The editing cycle.
@@ -903,7 +994,9 @@ bool TGrid::StoreEditor(bool validate) {
     return true;
 }
 
-bool TGrid::CommitCell() { return StoreEditor(true); }
+bool TGrid::CommitCell() {
+    return StoreEditor(true);
+}
 
 bool TGrid::CanClose() {
     if (IsEditorModified()) {
@@ -952,14 +1045,23 @@ bool TGrid::EnableGrid(bool enable) {
 bool TGrid::IsRowSelected(int32_t row) const {
     switch (selectionMode_) {
     case 1:
-    case 3: return !selection_.empty() && selection_[0] == row && row >= 0;
-    case 2: return std::binary_search(selection_.begin(), selection_.end(), row);
-    default: return false;
+    case 3:
+        return !selection_.empty() && selection_[0] == row && row >= 0;
+    case 2:
+        return std::binary_search(selection_.begin(), selection_.end(), row);
+    default:
+        return false;
     }
 }
 
 bool TGrid::SelectRow(int32_t row) {
     if (selectionMode_ == 0) return false;
+    const bool changed = ChangeSelection(row);
+    if (changed) CtlColor();
+    return changed;
+}
+
+bool TGrid::ChangeSelection(int32_t row) {
     if (selectionMode_ == 1 || selectionMode_ == 3) {
         if (row >= rows_ && row >= 0) return false;
         const int32_t old = selection_[0];
@@ -1032,33 +1134,50 @@ void TGrid::EvKeyDown(UINT key, UINT repeat, UINT) {
 bool TGrid::OnKey(UINT key, int32_t count) {
     const bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0;
     switch (key) {
-    case VK_TAB: return KeyTab(ctrl, shift, count);
-    case VK_RETURN: return KeyReturn(ctrl, shift, count);
-    case VK_ESCAPE: return KeyEscape(ctrl, shift, count);
-    case VK_PRIOR: return KeyPageUp(ctrl, shift, count);
-    case VK_NEXT: return KeyPageDown(ctrl, shift, count);
-    case VK_END: return KeyEnd(ctrl, shift, count);
-    case VK_HOME: return KeyHome(ctrl, shift, count);
-    case VK_LEFT: return KeyLeft(ctrl, shift, count);
-    case VK_RIGHT: return KeyRight(ctrl, shift, count);
-    case VK_UP: return KeyUp(ctrl, shift, count);
-    case VK_DOWN: return KeyDown(ctrl, shift, count);
-    case VK_INSERT: return KeyInsert(ctrl, shift, count);
-    case VK_DELETE: return KeyDelete(ctrl, shift, count);
-    default: return false;
+    case VK_TAB:
+        return KeyTab(ctrl, shift, count);
+    case VK_RETURN:
+        return KeyReturn(ctrl, shift, count);
+    case VK_ESCAPE:
+        return KeyEscape(ctrl, shift, count);
+    case VK_PRIOR:
+        return KeyPageUp(ctrl, shift, count);
+    case VK_NEXT:
+        return KeyPageDown(ctrl, shift, count);
+    case VK_END:
+        return KeyEnd(ctrl, shift, count);
+    case VK_HOME:
+        return KeyHome(ctrl, shift, count);
+    case VK_LEFT:
+        return KeyLeft(ctrl, shift, count);
+    case VK_RIGHT:
+        return KeyRight(ctrl, shift, count);
+    case VK_UP:
+        return KeyUp(ctrl, shift, count);
+    case VK_DOWN:
+        return KeyDown(ctrl, shift, count);
+    case VK_INSERT:
+        return KeyInsert(ctrl, shift, count);
+    case VK_DELETE:
+        return KeyDelete(ctrl, shift, count);
+    default:
+        return false;
     }
 }
 
 bool TGrid::KeyEscape(bool ctrl, bool shift, int32_t) {
     if (ctrl || shift) return false;
-    if (Parent()) Parent()->Post(WM_COMMAND, MAKEWPARAM(static_cast<uint32_t>(IDCANCEL), BN_CLICKED), 0);
+    if (Parent())
+        Parent()->Post(WM_COMMAND, MAKEWPARAM(static_cast<uint32_t>(IDCANCEL), BN_CLICKED), 0);
     return true;
 }
 
 bool TGrid::KeyPageUp(bool ctrl, bool, int32_t count) {
     ClearBlock();
-    if (ctrl) MoveCursor(0, true);
-    else MoveBy(-(count * pageRows_), true);
+    if (ctrl)
+        MoveCursor(0, true);
+    else
+        MoveBy(-(count * pageRows_), true);
     return true;
 }
 
@@ -1167,8 +1286,10 @@ bool TGrid::KeyReturn(bool ctrl, bool shift, int32_t count) {
             FocusFirstColumn();
         }
         return true;
-    case 3: return true;
-    default: return false;
+    case 3:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -1198,12 +1319,16 @@ bool TGrid::KeyTab(bool ctrl, bool shift, int32_t count) {
     for (int32_t i = 0; i < count; ++i) {
         if (shift) {
             if (!FocusPrevColumn()) {
-                if (MoveBy(-1, false)) FocusLastColumn();
-                else ReactivateColumn();
+                if (MoveBy(-1, false))
+                    FocusLastColumn();
+                else
+                    ReactivateColumn();
             }
         } else if (!FocusNextColumn()) {
-            if (MoveBy(1, false)) FocusFirstColumn();
-            else ReactivateColumn();
+            if (MoveBy(1, false))
+                FocusFirstColumn();
+            else
+                ReactivateColumn();
         }
     }
     return true;
@@ -1218,9 +1343,12 @@ LRESULT TGrid::EvSetFocus(WPARAM, LPARAM) {
         ++pending_;
         return 0;
     }
-    if (currentColumn_ && Editor() && Editor()->IsWindowVisible()) Editor()->SetFocus();
-    else if (currentColumn_) ActivateColumn(currentColumn_) && (Editor()->SetFocus(), true);
-    else FocusFirstColumn();
+    if (currentColumn_ && Editor() && Editor()->IsWindowVisible())
+        Editor()->SetFocus();
+    else if (currentColumn_)
+        ActivateColumn(currentColumn_) && (Editor()->SetFocus(), true);
+    else
+        FocusFirstColumn();
     InvalidateRow(CurrentRow());
     DefaultProcessing();
     return 0;
@@ -1277,15 +1405,23 @@ void TGrid::EvLButtonUp(UINT keys, const POINT& p) {
     dragging_ = false;
     OnMouse(keys, p, WM_LBUTTONUP, true);
 }
-void TGrid::EvLButtonDblClk(UINT keys, const POINT& p) { OnMouse(keys, p, WM_LBUTTONDBLCLK, true); }
+void TGrid::EvLButtonDblClk(UINT keys, const POINT& p) {
+    OnMouse(keys, p, WM_LBUTTONDBLCLK, true);
+}
 void TGrid::EvRButtonDown(UINT keys, const POINT& p) {
     OnMouse(keys, p, WM_LBUTTONDOWN, false);
     OnMouse(keys, p, WM_RBUTTONDOWN, true);
 }
-void TGrid::EvRButtonUp(UINT keys, const POINT& p) { OnMouse(keys, p, WM_RBUTTONUP, true); }
-void TGrid::EvRButtonDblClk(UINT keys, const POINT& p) { OnMouse(keys, p, WM_RBUTTONDBLCLK, true); }
+void TGrid::EvRButtonUp(UINT keys, const POINT& p) {
+    OnMouse(keys, p, WM_RBUTTONUP, true);
+}
+void TGrid::EvRButtonDblClk(UINT keys, const POINT& p) {
+    OnMouse(keys, p, WM_RBUTTONDBLCLK, true);
+}
 
-void TGrid::EvMouseMove(UINT keys, const POINT& p) { OnMouse(keys, p, WM_MOUSEMOVE, true); }
+void TGrid::EvMouseMove(UINT keys, const POINT& p) {
+    OnMouse(keys, p, WM_MOUSEMOVE, true);
+}
 
 void TGrid::WheelLines(bool horizontal, int delta, bool page) {
     if (horizontal) {
@@ -1331,8 +1467,10 @@ void TGrid::OnMouse(UINT keys, POINT point, UINT msg, bool fromGrid) {
     const int32_t offset =
         insideY && rowHeight_ >= 1 ? point.y / rowHeight_ : static_cast<int32_t>(currentOffset_);
     int32_t column = 0;
-    if (point.x < 0 || point.x > maxX) column = insideY ? currentColumn_ : 0;
-    else column = std::min((point.x + hOffset_) / std::max(columnWidth_, 1) + 1, columns_);
+    if (point.x < 0 || point.x > maxX)
+        column = insideY ? currentColumn_ : 0;
+    else
+        column = std::min((point.x + hOffset_) / std::max(columnWidth_, 1) + 1, columns_);
 
     if (msg == WM_MOUSEMOVE) {
         // Dragging with the left button spans a block from the anchor cell.
@@ -1423,7 +1561,8 @@ void TGrid::ExtendBlockTo(int32_t row, int32_t column) {
 bool TGrid::InBlock(int32_t row, int32_t column) const {
     if (!HasBlock()) return false;
     const int32_t r0 = std::min(blockRow_, CurrentRow()), r1 = std::max(blockRow_, CurrentRow());
-    const int32_t c0 = std::min(blockColumn_, currentColumn_), c1 = std::max(blockColumn_, currentColumn_);
+    const int32_t c0 = std::min(blockColumn_, currentColumn_),
+                  c1 = std::max(blockColumn_, currentColumn_);
     return row >= r0 && row <= r1 && column >= c0 && column <= c1;
 }
 
@@ -1441,7 +1580,8 @@ std::string TGrid::CellCopyText(int32_t row, int32_t column) {
 bool TGrid::CopyBlock() {
     if (!HasBlock() || !CommitCell()) return false;
     const int32_t r0 = std::min(blockRow_, CurrentRow()), r1 = std::max(blockRow_, CurrentRow());
-    const int32_t c0 = std::min(blockColumn_, currentColumn_), c1 = std::max(blockColumn_, currentColumn_);
+    const int32_t c0 = std::min(blockColumn_, currentColumn_),
+                  c1 = std::max(blockColumn_, currentColumn_);
     std::string text;
     for (int32_t r = r0; r <= r1; ++r) {
         for (int32_t c = c0; c <= c1; ++c) {
@@ -1461,7 +1601,8 @@ bool TGrid::StoreField(const std::string& field) {
     TGEdit* e = GetEditor();
     if (!e || field.empty()) return true;
     std::string trimmed = field;
-    while (!trimmed.empty() && IsBlank(trimmed.back())) trimmed.pop_back();
+    while (!trimmed.empty() && IsBlank(trimmed.back()))
+        trimmed.pop_back();
     e->SetWindowText(trimmed);
     e->SetModified(true);
     return true;
@@ -1479,11 +1620,12 @@ bool TGrid::PasteBlock() {
     if (sep == std::string::npos) sep = text.find('\r');
     if (sep == std::string::npos) return false;
     bool onlyBlank = true;
-    for (size_t i = sep + 1; i < text.size() && onlyBlank; ++i) onlyBlank = IsBlank(text[i]);
+    for (size_t i = sep + 1; i < text.size() && onlyBlank; ++i)
+        onlyBlank = IsBlank(text[i]);
     if (onlyBlank) return false;
-    const int answer = TitledMessageBox(this, "Block über mehrere Zellen einfügen?",
-                                        "Einfügen aus der Zwischenablage:",
-                                        MB_YESNOCANCEL | MB_ICONEXCLAMATION);
+    const int answer =
+        TitledMessageBox(this, "Block über mehrere Zellen einfügen?",
+                         "Einfügen aus der Zwischenablage:", MB_YESNOCANCEL | MB_ICONEXCLAMATION);
     if (answer == IDCANCEL) return true;
     if (answer == IDNO) return false;
 
@@ -1493,9 +1635,11 @@ bool TGrid::PasteBlock() {
     bool skipping = false, insertFailed = false;
     size_t pos = 0;
     while (true) {
-        while (pos < text.size() && (text[pos] == ' ')) ++pos;
+        while (pos < text.size() && (text[pos] == ' '))
+            ++pos;
         size_t end = pos;
-        while (end < text.size() && text[end] != '\t' && text[end] != '\r' && text[end] != '\n') ++end;
+        while (end < text.size() && text[end] != '\t' && text[end] != '\r' && text[end] != '\n')
+            ++end;
         const std::string field = text.substr(pos, end - pos);
         if (!skipping) StoreField(field);
         if (end >= text.size()) return true;

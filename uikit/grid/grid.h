@@ -144,6 +144,9 @@ public:
     virtual void SetRowTitleWidth(int32_t characters);
     virtual int32_t SetVisibleRows(int32_t n);
     virtual bool CommitCell();
+    // The editor's colours: the selection colours while the current row is
+    // selected, else the subclass's colours of the cell, else the editor's own.
+    virtual void CtlColor();
     virtual bool MayAddRow(int32_t& row);
     // Optional colours of a cell (0x00BBGGRR); false: the editor's own.
     virtual bool CellColors(int32_t row, int32_t column, uint32_t& text, uint32_t& background);
@@ -275,6 +278,8 @@ protected:
 
     // Posts the vertical bar the focus while the grid is in list mode.
     void ListModeFocus();
+    // The selection part of SelectRow.
+    bool ChangeSelection(int32_t row);
     // The x of a column's left edge in the cell area.
     int32_t ColumnLeft(int32_t column) const { return (column - 1) * columnWidth_ - hOffset_; }
     void InvalidateRect(const QRect& r);

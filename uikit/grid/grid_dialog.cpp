@@ -25,26 +25,32 @@ HDialogDef DefFor(const char* title) {
 
 const char* TransferErrorText(int32_t status) {
     switch (status) {
-    case 0: return "Keine Verbindung zum Besitzer der Daten!";
-    case -1: return "Besitzer kann die Daten nicht übernehmen!";
-    case -2: return "Die Zieldaten existieren nicht mehr!";
-    case -3: return "Besitzer akzeptiert das Datenformat nicht!";
-    default: return "(Unbekannte Fehlerursache)";
+    case 0:
+        return "Keine Verbindung zum Besitzer der Daten!";
+    case -1:
+        return "Besitzer kann die Daten nicht übernehmen!";
+    case -2:
+        return "Die Zieldaten existieren nicht mehr!";
+    case -3:
+        return "Besitzer akzeptiert das Datenformat nicht!";
+    default:
+        return "(Unbekannte Fehlerursache)";
     }
 }
 
 } // namespace
 
 VQ_DEFINE_RESPONSE_TABLE(GridDialog, HDialog,
-    win::OnCommand<&GridDialog::CmApply>(IDC_GRIDDLG_APPLY),
-    win::OnCommand<&GridDialog::CmRestoreData>(IDC_GRIDDLG_RESTORE),
-    win::OnCommand<&GridDialog::CmGridHelp>(CM_GRIDDLG_HELP),
-    win::OnMessage<&GridDialog::EvGridModified>(WM_DSETGRIDMODIFIED),
-    win::OnMessage<&GridDialog::EvGridMenu>(WM_DSETGRIDMENU),
-    win::OnMessage<&GridDialog::EvSourceChanged>(WM_GRIDSOURCECHANGED),
-    win::OnWindowPosChanged<&GridDialog::EvPositionChanged>())
+                         win::OnCommand<&GridDialog::CmApply>(IDC_GRIDDLG_APPLY),
+                         win::OnCommand<&GridDialog::CmRestoreData>(IDC_GRIDDLG_RESTORE),
+                         win::OnCommand<&GridDialog::CmGridHelp>(CM_GRIDDLG_HELP),
+                         win::OnMessage<&GridDialog::EvGridModified>(WM_DSETGRIDMODIFIED),
+                         win::OnMessage<&GridDialog::EvGridMenu>(WM_DSETGRIDMENU),
+                         win::OnMessage<&GridDialog::EvSourceChanged>(WM_GRIDSOURCECHANGED),
+                         win::OnWindowPosChanged<&GridDialog::EvPositionChanged>())
 
-GridDialog::GridDialog(Window* parent, const char* title, uint32_t ownerMessage, Arry* x, Arry* y, Arry* z)
+GridDialog::GridDialog(Window* parent, const char* title, uint32_t ownerMessage, Arry* x, Arry* y,
+                       Arry* z)
     : HDialog(parent, DefFor(title)), def_(DefFor(title)) {
     Init(title, ownerMessage);
     grid_ = new DSetGrid(this, IDC_GRIDDLG_GRID, x, y, z, ownerMessage != 0);
@@ -112,7 +118,9 @@ int GridDialog::AskUser(const char* text, uint32_t type) {
     return answer;
 }
 
-bool GridDialog::CommitGrid() { return !grid_->IsCreated() || grid_->TGrid::CanClose(); }
+bool GridDialog::CommitGrid() {
+    return !grid_->IsCreated() || grid_->TGrid::CanClose();
+}
 
 bool GridDialog::TransferToOwner() {
     if (!CommitGrid()) return false;
@@ -130,7 +138,8 @@ bool GridDialog::TransferToOwner() {
     }
     const int32_t status = (ownerMessage_ && handled) ? r.status : 0;
     if (status == -4) return false;
-    const std::string text = std::string("Fehler bei der Datenübergabe: ") + TransferErrorText(status);
+    const std::string text =
+        std::string("Fehler bei der Datenübergabe: ") + TransferErrorText(status);
     AskUser(text.c_str(), MB_OK | MB_ICONERROR);
     return false;
 }
@@ -170,8 +179,8 @@ void GridDialog::Restore() {
 
 bool GridDialog::TransferToDataSet(d2DSet* dataSet, bool ask) {
     if (ask && grid_->HasChanges()) {
-        const int answer =
-            AskUser("Geänderte Daten in den aktuellen Datensatz übertragen?", MB_YESNOCANCEL | MB_ICONQUESTION);
+        const int answer = AskUser("Geänderte Daten in den aktuellen Datensatz übertragen?",
+                                   MB_YESNOCANCEL | MB_ICONQUESTION);
         if (answer == IDCANCEL) return false;
         if (answer == IDYES && (TransferToOwner(), grid_->HasChanges())) return false;
     }
@@ -193,10 +202,13 @@ bool GridDialog::ApplyIfConfirmed(const char* text) {
 }
 
 bool GridDialog::CanDiscard() {
-    return !grid_->HasChanges() || AskUser("Geänderte Daten verwerfen ?", MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
+    return !grid_->HasChanges() ||
+           AskUser("Geänderte Daten verwerfen ?", MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
 }
 
-void GridDialog::ClearModified() { grid_->SetModified(false); }
+void GridDialog::ClearModified() {
+    grid_->SetModified(false);
+}
 
 void GridDialog::Cancel() {
     ClearModified();
@@ -209,10 +221,18 @@ void GridDialog::Cancel() {
 void GridDialog::SetSyncState(int32_t mode) {
     const int32_t previous = sync_;
     switch (mode) {
-    case 2: sync_ ^= 2; return;
-    case 1: sync_ &= 1; break;
-    case 3: sync_ = 1; break;
-    default: sync_ = mode; break;
+    case 2:
+        sync_ ^= 2;
+        return;
+    case 1:
+        sync_ &= 1;
+        break;
+    case 3:
+        sync_ = 1;
+        break;
+    default:
+        sync_ = mode;
+        break;
     }
     if (mode != previous) PostState();
 }
@@ -233,7 +253,8 @@ void GridDialog::UpdateCaption(Window* window) {
 
 void GridDialog::OnSourceChanged() {
     if (sync_ != -9) return;
-    if (AskUser("Der bearbeitete Datensatz wurde geändert!\nNeue Daten in das Eingabefenster übernehmen?",
+    if (AskUser("Der bearbeitete Datensatz wurde geändert!\nNeue Daten in das Eingabefenster "
+                "übernehmen?",
                 MB_YESNO | MB_ICONQUESTION) == IDYES) {
         Reload(false);
         return;
@@ -258,9 +279,15 @@ LRESULT GridDialog::EvGridModified(WPARAM wParam, LPARAM lParam) {
     return 0;
 }
 
-void GridDialog::SetEditorFlag(bool on) { grid_->SetEditorFlag(on); }
-bool GridDialog::IsGridLayout() const { return grid_->IsGridLayout(); }
-bool GridDialog::IsRowWise() const { return grid_->IsRowWise(); }
+void GridDialog::SetEditorFlag(bool on) {
+    grid_->SetEditorFlag(on);
+}
+bool GridDialog::IsGridLayout() const {
+    return grid_->IsGridLayout();
+}
+bool GridDialog::IsRowWise() const {
+    return grid_->IsRowWise();
+}
 
 bool GridDialog::IsFocused() const {
     Window* focus = GetFocusWindow();
@@ -273,16 +300,18 @@ bool GridDialog::IsFocused() const {
 LRESULT GridDialog::EvGridMenu(WPARAM wParam, LPARAM lParam) {
     const auto* point = reinterpret_cast<const POINT*>(lParam);
     if (!point) return 0;
-    GridDialogRequest r{this, static_cast<int32_t>(wParam), reinterpret_cast<Arry*>(const_cast<POINT*>(point)),
-                        nullptr, nullptr};
+    GridDialogRequest r{this, static_cast<int32_t>(wParam),
+                        reinterpret_cast<Arry*>(const_cast<POINT*>(point)), nullptr, nullptr};
     const bool handled = Request(kGridContextMenu, &r);
     if (!handled || r.status == -1) grid_->ShowContextMenu(*point, nullptr);
     return 0;
 }
 
 void GridDialog::CmGridHelp() {
-    if (hasTitle_ || !Parent()) ShowHelpOnId(this, 7715);
-    else Request(kGridHelp);
+    if (hasTitle_ || !Parent())
+        ShowHelpOnId(this, 7715);
+    else
+        Request(kGridHelp);
 }
 
 bool GridDialog::CanClose() {
@@ -304,7 +333,8 @@ void GridDialog::CmOk() {
 }
 
 void GridDialog::CmCancel() {
-    if (grid_->HasChanges() && AskUser("Geänderte Daten verwerfen ?", MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+    if (grid_->HasChanges() &&
+        AskUser("Geänderte Daten verwerfen ?", MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
         return;
     Cancel();
 }
@@ -336,7 +366,8 @@ void GridDialog::LayoutControls() {
         const int row = y + h + a / 4;
         int k = 0;
         for (int id : {IDOK, IDC_GRIDDLG_APPLY, IDC_GRIDDLG_RESTORE, IDCANCEL, CM_DLGHELP}) {
-            if (Window* b = GetDlgItem(id)) b->SetWindowPos(x + k * w / 5, row, (w - c) / 5, buttonHeight, SWP_NOZORDER);
+            if (Window* b = GetDlgItem(id))
+                b->SetWindowPos(x + k * w / 5, row, (w - c) / 5, buttonHeight, SWP_NOZORDER);
             ++k;
         }
         return;

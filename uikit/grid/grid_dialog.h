@@ -45,7 +45,8 @@ inline constexpr int CM_GRIDDLG_HELP = 11702;
 
 class GridDialog : public HDialog {
 public:
-    GridDialog(win::Window* parent, const char* title, uint32_t ownerMessage, Arry* x, Arry* y, Arry* z);
+    GridDialog(win::Window* parent, const char* title, uint32_t ownerMessage, Arry* x, Arry* y,
+               Arry* z);
     GridDialog(win::Window* parent, const char* title, uint32_t ownerMessage, d2DSet* dataSet);
     ~GridDialog() override;
     VQ_DECLARE_RESPONSE_TABLE(GridDialog);

@@ -43,29 +43,44 @@ bool IsGridKey(UINT key) {
     case VK_UP:
     case VK_DOWN:
     case VK_INSERT:
-    case VK_DELETE: return true;
-    default: return false;
+    case VK_DELETE:
+        return true;
+    default:
+        return false;
     }
 }
 
 } // namespace
 
-QColor GridColor(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+QColor GridColor(uint32_t c) {
+    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
 
 uint32_t GridSysColor(int index) {
     const QPalette pal = QApplication::palette();
     switch (index) {
-    case kColorScrollBar: return FromQColor(pal.color(QPalette::Midlight));
-    case kColorWindow: return FromQColor(pal.color(QPalette::Base));
-    case kColorWindowFrame: return FromQColor(pal.color(QPalette::Shadow));
-    case kColorWindowText: return FromQColor(pal.color(QPalette::Text));
-    case kColorHighlight: return FromQColor(pal.color(QPalette::Highlight));
-    case kColorHighlightText: return FromQColor(pal.color(QPalette::HighlightedText));
-    case kColorBtnFace: return FromQColor(pal.color(QPalette::Button));
-    case kColorBtnShadow: return FromQColor(pal.color(QPalette::Dark));
-    case kColorBtnText: return FromQColor(pal.color(QPalette::ButtonText));
-    case kColorBtnHighlight: return FromQColor(pal.color(QPalette::Light));
-    default: return 0;
+    case kColorScrollBar:
+        return FromQColor(pal.color(QPalette::Midlight));
+    case kColorWindow:
+        return FromQColor(pal.color(QPalette::Base));
+    case kColorWindowFrame:
+        return FromQColor(pal.color(QPalette::Shadow));
+    case kColorWindowText:
+        return FromQColor(pal.color(QPalette::Text));
+    case kColorHighlight:
+        return FromQColor(pal.color(QPalette::Highlight));
+    case kColorHighlightText:
+        return FromQColor(pal.color(QPalette::HighlightedText));
+    case kColorBtnFace:
+        return FromQColor(pal.color(QPalette::Button));
+    case kColorBtnShadow:
+        return FromQColor(pal.color(QPalette::Dark));
+    case kColorBtnText:
+        return FromQColor(pal.color(QPalette::ButtonText));
+    case kColorBtnHighlight:
+        return FromQColor(pal.color(QPalette::Light));
+    default:
+        return 0;
     }
 }
 
@@ -82,16 +97,15 @@ const char* GridClipboardText(HWND owner, std::string& text) {
 // ---------------------------------------------------------------------------
 // TGEdit.
 
-VQ_DEFINE_RESPONSE_TABLE(TGEdit, Edit,
-    win::OnKey<&TGEdit::EvKeyDown>(WM_KEYDOWN),
-    win::OnKey<&TGEdit::EvKeyUp>(WM_KEYUP),
-    win::OnKey<&TGEdit::EvChar>(WM_CHAR),
-    win::OnMouse<&TGEdit::EvLButtonDown>(WM_LBUTTONDOWN),
-    win::OnMouse<&TGEdit::EvLButtonUp>(WM_LBUTTONUP),
-    win::OnMouse<&TGEdit::EvLButtonDblClk>(WM_LBUTTONDBLCLK),
-    win::OnMouse<&TGEdit::EvRButtonDown>(WM_RBUTTONDOWN),
-    win::OnMouse<&TGEdit::EvRButtonUp>(WM_RBUTTONUP),
-    win::OnMouse<&TGEdit::EvMouseMove>(WM_MOUSEMOVE))
+VQ_DEFINE_RESPONSE_TABLE(TGEdit, Edit, win::OnKey<&TGEdit::EvKeyDown>(WM_KEYDOWN),
+                         win::OnKey<&TGEdit::EvKeyUp>(WM_KEYUP),
+                         win::OnKey<&TGEdit::EvChar>(WM_CHAR),
+                         win::OnMouse<&TGEdit::EvLButtonDown>(WM_LBUTTONDOWN),
+                         win::OnMouse<&TGEdit::EvLButtonUp>(WM_LBUTTONUP),
+                         win::OnMouse<&TGEdit::EvLButtonDblClk>(WM_LBUTTONDBLCLK),
+                         win::OnMouse<&TGEdit::EvRButtonDown>(WM_RBUTTONDOWN),
+                         win::OnMouse<&TGEdit::EvRButtonUp>(WM_RBUTTONUP),
+                         win::OnMouse<&TGEdit::EvMouseMove>(WM_MOUSEMOVE))
 
 TGEdit::TGEdit(Window* parent, int id, int textLimit) : Edit(parent, id), textLimit_(textLimit) {
     LimitText(textLimit);
@@ -113,7 +127,8 @@ void TGEdit::ResetColors() {
 
 void TGEdit::SetText(const char* text) {
     std::string t = text ? text : "";
-    while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\r' || t.back() == '\n'))
+    while (!t.empty() &&
+           (t.back() == ' ' || t.back() == '\t' || t.back() == '\r' || t.back() == '\n'))
         t.pop_back();
     saved_ = t;
     hasSaved_ = true;
@@ -130,8 +145,11 @@ void TGEdit::SelectAll() {
 int32_t TGEdit::Transfer(void* buffer, GridTransfer direction) {
     const int32_t size = TextLimit() + 1;
     switch (direction) {
-    case GridTransfer::SizeData: return size;
-    case GridTransfer::SetData: SetText(static_cast<const char*>(buffer)); return size;
+    case GridTransfer::SizeData:
+        return size;
+    case GridTransfer::SetData:
+        SetText(static_cast<const char*>(buffer));
+        return size;
     case GridTransfer::GetData: {
         if (!buffer) return size;
         const std::string t = GetWindowText();
@@ -144,15 +162,20 @@ int32_t TGEdit::Transfer(void* buffer, GridTransfer direction) {
     return 0;
 }
 
-bool TGEdit::Validate(bool) { return true; }
+bool TGEdit::Validate(bool) {
+    return true;
+}
 
 std::string TGEdit::CellText(const void* value) const {
     return value ? static_cast<const char*>(value) : "";
 }
 
-bool TGEdit::StepValue(int, int) { return false; }
+bool TGEdit::StepValue(int, int) {
+    return false;
+}
 
-void TGEdit::PaintCell(QPainter& p, const RECT& rect, int column, const void* value, int alignment) {
+void TGEdit::PaintCell(QPainter& p, const RECT& rect, int column, const void* value,
+                       int alignment) {
     const int32_t row = grid_ ? grid_->RowAtY(rect.top) : 0;
     uint32_t text = textColor_;
     uint32_t background = IsWindowEnabled() ? background_ : kDisabledBackground;
@@ -171,8 +194,9 @@ void TGEdit::PaintCell(QPainter& p, const RECT& rect, int column, const void* va
     const int left = 2, top = 1;
     QRect r(rect.left + left, rect.top + top, rect.Width() - 2 * left - (selected ? 0 : 2),
             rect.Height() - top);
-    const Qt::Alignment h =
-        alignment == 1 ? Qt::AlignHCenter : alignment == 2 ? Qt::AlignRight : Qt::AlignLeft;
+    const Qt::Alignment h = alignment == 1   ? Qt::AlignHCenter
+                            : alignment == 2 ? Qt::AlignRight
+                                             : Qt::AlignLeft;
     p.setPen(GridColor(text));
     p.drawText(r, h | Qt::AlignVCenter | Qt::TextSingleLine, ToQString(shown));
 }
@@ -186,8 +210,10 @@ void TGEdit::PlaceCaret(const POINT& gridPoint) {
 
 void TGEdit::FocusChanged(bool gained) {
     if (grid_) {
-        if (gained) grid_->EditorFocused(this);
-        else grid_->EditorChanged(this);
+        if (gained)
+            grid_->EditorFocused(this);
+        else
+            grid_->EditorChanged(this);
     }
     Edit::FocusChanged(gained);
 }
@@ -288,8 +314,12 @@ TGDoubleEdit::TGDoubleEdit(Window* parent, int id, double value, int textLimit, 
     SetDigits(digits);
 }
 
-void TGDoubleEdit::SetZeroBlank(bool on) { g_zeroBlank = on; }
-bool TGDoubleEdit::ZeroBlank() { return g_zeroBlank; }
+void TGDoubleEdit::SetZeroBlank(bool on) {
+    g_zeroBlank = on;
+}
+bool TGDoubleEdit::ZeroBlank() {
+    return g_zeroBlank;
+}
 
 void TGDoubleEdit::SetZeroBlankHere(bool on) {
     const bool changed = g_zeroBlank != on;
@@ -329,7 +359,8 @@ void TGDoubleEdit::SetupWindow() {
 
 int32_t TGDoubleEdit::Transfer(void* buffer, GridTransfer direction) {
     switch (direction) {
-    case GridTransfer::SizeData: return 8;
+    case GridTransfer::SizeData:
+        return 8;
     case GridTransfer::SetData:
         if (buffer) SetValue(*static_cast<const double*>(buffer));
         return 8;
@@ -373,16 +404,19 @@ bool TGDoubleEdit::Validate(bool messages) {
         }
     }
     bool ok;
-    if (std::isnan(x)) ok = acceptBeyond_;
+    if (std::isnan(x))
+        ok = acceptBeyond_;
     else
-        ok = (x >= min_ && x <= max_) ||
-             (acceptBeyond_ && ((x < min_ && min_ == -kGridDoubleMax) || (x > max_ && max_ == kGridDoubleMax)));
+        ok = (x >= min_ && x <= max_) || (acceptBeyond_ && ((x < min_ && min_ == -kGridDoubleMax) ||
+                                                            (x > max_ && max_ == kGridDoubleMax)));
     value_ = x;
     if (ok) return true;
     if (messages) {
-        const std::string message = "Die Eingabe liegt außerhalb des zulässigen Wertebereichs von " +
-                                    Format(min_) + " bis " + Format(max_) + "!";
-        TitledMessageBox(this, message.c_str(), kInputErrorCaption, MB_TASKMODAL | MB_ICONEXCLAMATION);
+        const std::string message =
+            "Die Eingabe liegt außerhalb des zulässigen Wertebereichs von " + Format(min_) +
+            " bis " + Format(max_) + "!";
+        TitledMessageBox(this, message.c_str(), kInputErrorCaption,
+                         MB_TASKMODAL | MB_ICONEXCLAMATION);
     }
     return false;
 }
@@ -424,7 +458,7 @@ double TGDoubleEdit::HeldStep() {
 
 void TGDoubleEdit::EvKeyDown(UINT key, UINT repeat, UINT flags) {
     const bool ctrl = GetKeyState(VK_CONTROL) < 0;
-    const int plusMinus = (key == VK_OEM_PLUS || key == VK_ADD)       ? 1
+    const int plusMinus = (key == VK_OEM_PLUS || key == VK_ADD)         ? 1
                           : (key == VK_OEM_MINUS || key == VK_SUBTRACT) ? -1
                                                                         : 0;
     if (ctrl && plusMinus) {
@@ -453,8 +487,10 @@ void TGDoubleEdit::EvKeyUp(UINT key, UINT repeat, UINT flags) {
 LRESULT TGDoubleEdit::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_VSCROLL) {
         const UINT code = LOWORD(wParam);
-        if (code == SB_LINEUP) Step(1, HeldStep());
-        else if (code == SB_LINEDOWN) Step(-1, HeldStep());
+        if (code == SB_LINEUP)
+            Step(1, HeldStep());
+        else if (code == SB_LINEDOWN)
+            Step(-1, HeldStep());
         return 0;
     }
     return TGEdit::DefWindowProc(msg, wParam, lParam);

@@ -47,7 +47,8 @@ public:
     // The text a cell value shows.
     virtual std::string CellText(const void* value) const;
     // Draws one cell in the grid's painter.
-    void PaintCell(QPainter& painter, const win::RECT& rect, int column, const void* value, int alignment);
+    void PaintCell(QPainter& painter, const win::RECT& rect, int column, const void* value,
+                   int alignment);
     // Stepping the value; the text editor cannot (direction 0 asks whether it can).
     virtual bool StepValue(int direction, int amount);
 
@@ -65,10 +66,16 @@ protected:
     virtual void EvKeyUp(win::UINT key, win::UINT repeat, win::UINT flags);
     void EvChar(win::UINT key, win::UINT repeat, win::UINT flags);
     void EvMouse(win::UINT msg, win::UINT keys, const win::POINT& point);
-    void EvLButtonDown(win::UINT keys, const win::POINT& p) { EvMouse(win::WM_LBUTTONDOWN, keys, p); }
+    void EvLButtonDown(win::UINT keys, const win::POINT& p) {
+        EvMouse(win::WM_LBUTTONDOWN, keys, p);
+    }
     void EvLButtonUp(win::UINT keys, const win::POINT& p) { EvMouse(win::WM_LBUTTONUP, keys, p); }
-    void EvLButtonDblClk(win::UINT keys, const win::POINT& p) { EvMouse(win::WM_LBUTTONDBLCLK, keys, p); }
-    void EvRButtonDown(win::UINT keys, const win::POINT& p) { EvMouse(win::WM_RBUTTONDOWN, keys, p); }
+    void EvLButtonDblClk(win::UINT keys, const win::POINT& p) {
+        EvMouse(win::WM_LBUTTONDBLCLK, keys, p);
+    }
+    void EvRButtonDown(win::UINT keys, const win::POINT& p) {
+        EvMouse(win::WM_RBUTTONDOWN, keys, p);
+    }
     void EvRButtonUp(win::UINT keys, const win::POINT& p) { EvMouse(win::WM_RBUTTONUP, keys, p); }
     void EvMouseMove(win::UINT keys, const win::POINT& p) { EvMouse(win::WM_MOUSEMOVE, keys, p); }
     // Pastes: the grid's block paste first, else the clipboard text replaces the

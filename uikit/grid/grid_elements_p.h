@@ -13,8 +13,10 @@
 inline double ReadElementAsDouble(int32_t type, const void* p) {
     return ArryDispatch(type, [&](auto tag) -> double {
         using T = typename decltype(tag)::type;
-        if constexpr (kArryIsComplex<T>) return static_cast<const T*>(p)->re;
-        else return static_cast<double>(*static_cast<const T*>(p));
+        if constexpr (kArryIsComplex<T>)
+            return static_cast<const T*>(p)->re;
+        else
+            return static_cast<double>(*static_cast<const T*>(p));
     });
 }
 
@@ -26,7 +28,8 @@ inline void StoreElementFromDouble(int32_t type, void* p, double v) {
         if constexpr (kArryIsComplex<T>) {
             *static_cast<T*>(p) = T{v, 0};
         } else if constexpr (kArryIsInteger<T>) {
-            const double lo = double(std::numeric_limits<T>::min()), hi = double(std::numeric_limits<T>::max());
+            const double lo = double(std::numeric_limits<T>::min()),
+                         hi = double(std::numeric_limits<T>::max());
             *static_cast<T*>(p) = std::isnan(v) ? T(0) : static_cast<T>(std::clamp(v, lo, hi));
         } else {
             *static_cast<T*>(p) = static_cast<T>(v);

@@ -19,28 +19,31 @@ HDialogDef DefForHint(const char* hint) {
     return HDialogDef{0, hint && *hint ? 1291 : 1290, hint, nullptr};
 }
 
-HDialogDef DefForHelp(int32_t helpId) { return HDialogDef{helpId, helpId != 0 ? 1291 : 1290, nullptr, nullptr}; }
+HDialogDef DefForHelp(int32_t helpId) {
+    return HDialogDef{helpId, helpId != 0 ? 1291 : 1290, nullptr, nullptr};
+}
 
 } // namespace
 
 VQ_DEFINE_RESPONSE_TABLE(GridInputDialog, HDialog,
-    win::OnMessage<&GridInputDialog::EvGridMenu>(WM_DSETGRIDMENU))
+                         win::OnMessage<&GridInputDialog::EvGridMenu>(WM_DSETGRIDMENU))
 
-GridInputDialog::GridInputDialog(Window* parent, const char* caption, const char* prompt, Arry* array,
-                                 const char* hint)
-    : HDialog(parent, DefForHint(hint)), caption_(caption ? caption : ""), prompt_(prompt ? prompt : ""),
-      hint_(hint ? hint : "") {
+GridInputDialog::GridInputDialog(Window* parent, const char* caption, const char* prompt,
+                                 Arry* array, const char* hint)
+    : HDialog(parent, DefForHint(hint)), caption_(caption ? caption : ""),
+      prompt_(prompt ? prompt : ""), hint_(hint ? hint : "") {
     SetArray(array);
 }
 
-GridInputDialog::GridInputDialog(Window* parent, const char* caption, const char* prompt, Arry* array,
-                                 int32_t helpId)
-    : HDialog(parent, DefForHelp(helpId)), caption_(caption ? caption : ""), prompt_(prompt ? prompt : "") {
+GridInputDialog::GridInputDialog(Window* parent, const char* caption, const char* prompt,
+                                 Arry* array, int32_t helpId)
+    : HDialog(parent, DefForHelp(helpId)), caption_(caption ? caption : ""),
+      prompt_(prompt ? prompt : "") {
     SetArray(array);
 }
 
-GridInputDialog::GridInputDialog(Window* parent, const char* caption, const char* prompt, d2DSet* dataSet,
-                                 const char* hint)
+GridInputDialog::GridInputDialog(Window* parent, const char* caption, const char* prompt,
+                                 d2DSet* dataSet, const char* hint)
     : HDialog(parent, HDialogDef{0, 1291, hint, nullptr}), caption_(caption ? caption : ""),
       prompt_(prompt ? prompt : ""), hint_(hint ? hint : "") {
     SetDataSet(dataSet);
@@ -65,12 +68,14 @@ void GridInputDialog::SetArray(Arry* array) {
             for (int32_t c = 0; c < columns_; ++c) {
                 at[0] = r;
                 at[1] = c;
-                table_[size_t(r) * columns_ + c] = ReadElementAsDouble(array->Type(), array->ElementPtr(at.data(), dims_ - 1));
+                table_[size_t(r) * columns_ + c] =
+                    ReadElementAsDouble(array->Type(), array->ElementPtr(at.data(), dims_ - 1));
             }
     } else {
         columns_ = 1;
         rows_ = dims_ == 1 ? array->DimSize(0) : 0;
-        for (int32_t i = 0; i < rows_; ++i) table_.push_back(array->Value1D(i));
+        for (int32_t i = 0; i < rows_; ++i)
+            table_.push_back(array->Value1D(i));
     }
     arrayGrid_ = new DblGrid(this, IDC_GRIDINPUT_GRID, table_.data(), columns_, rows_, false,
                              dims_ >= 2 ? "%1d" : nullptr, " %1d ");
@@ -135,16 +140,19 @@ bool GridInputDialog::CanClose() {
         result.ConstructN(kArryDouble, 2, sizes);
         for (int32_t r = 0; r < rows_; ++r)
             for (int32_t c = 0; c < columns_; ++c)
-                *static_cast<double*>(result.Array2DElementPtr(r, c)) = table_[size_t(r) * columns_ + c];
+                *static_cast<double*>(result.Array2DElementPtr(r, c)) =
+                    table_[size_t(r) * columns_ + c];
     } else {
         result.ConstructN(kArryDouble, 1, &rows_);
-        for (int32_t i = 0; i < rows_; ++i) result.At1D<double>(i) = table_[size_t(i)];
+        for (int32_t i = 0; i < rows_; ++i)
+            result.At1D<double>(i) = table_[size_t(i)];
     }
     *target_ = std::move(result);
     return true;
 }
 
 LRESULT GridInputDialog::EvGridMenu(WPARAM, LPARAM lParam) {
-    if (setGrid_ && lParam) setGrid_->ShowContextMenu(*reinterpret_cast<const POINT*>(lParam), this);
+    if (setGrid_ && lParam)
+        setGrid_->ShowContextMenu(*reinterpret_cast<const POINT*>(lParam), this);
     return 0;
 }

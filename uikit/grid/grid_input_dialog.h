@@ -20,8 +20,10 @@ inline constexpr int IDC_GRIDINPUT_GRID = 1292;
 
 class GridInputDialog : public HDialog {
 public:
-    GridInputDialog(win::Window* parent, const char* caption, const char* prompt, Arry* array, const char* hint);
-    GridInputDialog(win::Window* parent, const char* caption, const char* prompt, Arry* array, int32_t helpId);
+    GridInputDialog(win::Window* parent, const char* caption, const char* prompt, Arry* array,
+                    const char* hint);
+    GridInputDialog(win::Window* parent, const char* caption, const char* prompt, Arry* array,
+                    int32_t helpId);
     GridInputDialog(win::Window* parent, const char* caption, const char* prompt, d2DSet* dataSet,
                     const char* hint);
     ~GridInputDialog() override;
@@ -43,7 +45,7 @@ private:
     std::string caption_;
     std::string prompt_;
     std::string hint_;
-    Arry* target_ = nullptr;   // the caller's array
+    Arry* target_ = nullptr;    // the caller's array
     d2DSet* dataSet_ = nullptr; // the caller's data set (data-set grid)
     int32_t rows_ = 0, columns_ = 0, dims_ = 0;
     std::vector<double> table_; // the working copy, row-major

@@ -43,7 +43,9 @@ POINT ToGrid(const Window& part, const TGrid& grid, const POINT& p) {
 }
 
 // The grid's parent widget: the parts sit beside the grid's own widget.
-QWidget* BesideGrid(QWidget* gridWidget) { return gridWidget ? gridWidget->parentWidget() : nullptr; }
+QWidget* BesideGrid(QWidget* gridWidget) {
+    return gridWidget ? gridWidget->parentWidget() : nullptr;
+}
 
 } // namespace
 
@@ -99,25 +101,34 @@ void GScroll::SetPage(int32_t page) {
 void GScroll::Action(UINT code, int32_t thumb) {
     switch (code) {
     case SB_LINEUP:
-        if (horizontal_) grid_->ScrollByX(-lineStep_);
-        else grid_->MoveBy(-1, true);
+        if (horizontal_)
+            grid_->ScrollByX(-lineStep_);
+        else
+            grid_->MoveBy(-1, true);
         break;
     case SB_LINEDOWN:
-        if (horizontal_) grid_->ScrollByX(lineStep_);
-        else grid_->MoveBy(1, true);
+        if (horizontal_)
+            grid_->ScrollByX(lineStep_);
+        else
+            grid_->MoveBy(1, true);
         break;
     case SB_PAGEUP:
-        if (horizontal_) grid_->ScrollByX(-page_);
-        else grid_->MoveBy(-page_, true);
+        if (horizontal_)
+            grid_->ScrollByX(-page_);
+        else
+            grid_->MoveBy(-page_, true);
         break;
     case SB_PAGEDOWN:
-        if (horizontal_) grid_->ScrollByX(page_);
-        else grid_->MoveBy(page_, true);
+        if (horizontal_)
+            grid_->ScrollByX(page_);
+        else
+            grid_->MoveBy(page_, true);
         break;
     case SB_THUMBPOSITION:
     case SB_THUMBTRACK: {
         int64_t t = thumb;
-        if (range_ > 32767) t = static_cast<int64_t>(std::trunc(double(range_) * double(t) / 32767.0));
+        if (range_ > 32767)
+            t = static_cast<int64_t>(std::trunc(double(range_) * double(t) / 32767.0));
         if (horizontal_) {
             if (t != grid_->HorizontalOffset()) grid_->ScrollToX(static_cast<int32_t>(t));
         } else {
@@ -133,10 +144,13 @@ void GScroll::Action(UINT code, int32_t thumb) {
         }
         break;
     case SB_BOTTOM:
-        if (horizontal_) grid_->ScrollToX(range_);
-        else grid_->MoveCursor(grid_->Rows() - 1, true);
+        if (horizontal_)
+            grid_->ScrollToX(range_);
+        else
+            grid_->MoveCursor(grid_->Rows() - 1, true);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -163,10 +177,9 @@ QWidget* GPart::MakeWidget(QWidget* parentWidget) {
 // ---------------------------------------------------------------------------
 // GTitle.
 
-VQ_DEFINE_RESPONSE_TABLE(GTitle, GPart,
-    win::OnMouse<&GTitle::EvLButtonDown>(WM_LBUTTONDOWN),
-    win::OnMouse<&GTitle::EvLButtonUp>(WM_LBUTTONUP),
-    win::OnMouse<&GTitle::EvMouseMove>(WM_MOUSEMOVE))
+VQ_DEFINE_RESPONSE_TABLE(GTitle, GPart, win::OnMouse<&GTitle::EvLButtonDown>(WM_LBUTTONDOWN),
+                         win::OnMouse<&GTitle::EvLButtonUp>(WM_LBUTTONUP),
+                         win::OnMouse<&GTitle::EvMouseMove>(WM_MOUSEMOVE))
 
 GTitle::GTitle(TGrid* grid) : GPart(grid) {}
 
@@ -186,7 +199,8 @@ int GTitle::HitColumnBorder(int x) const {
 }
 
 int GTitle::CursorAt(const POINT& p) const {
-    return (grid_->Flags() & kGridResizeColumns) && HitColumnBorder(p.x) ? Qt::SplitHCursor : Qt::ArrowCursor;
+    return (grid_->Flags() & kGridResizeColumns) && HitColumnBorder(p.x) ? Qt::SplitHCursor
+                                                                         : Qt::ArrowCursor;
 }
 
 void GTitle::EvLButtonDown(UINT keys, const POINT& p) {
@@ -224,9 +238,9 @@ void GTitle::Paint(QPainter& p, const QRect& update) {
     const int h = Widget() ? Widget()->height() : Height();
     const int width = Widget() ? Widget()->width() : 0;
     const Qt::Alignment align = (grid_->Flags() & kGridCenterTitles) ? Qt::AlignHCenter
-                                : grid_->Alignment() == 1             ? Qt::AlignHCenter
-                                : grid_->Alignment() == 2             ? Qt::AlignRight
-                                                                      : Qt::AlignLeft;
+                                : grid_->Alignment() == 1            ? Qt::AlignHCenter
+                                : grid_->Alignment() == 2            ? Qt::AlignRight
+                                                                     : Qt::AlignLeft;
     for (int32_t i = 1; i <= grid_->Columns(); ++i) {
         const int32_t x = 1 - grid_->HorizontalOffset() + (i - 1) * w;
         if (x > width) break;
@@ -245,12 +259,12 @@ void GTitle::Paint(QPainter& p, const QRect& update) {
 // GVerticalBar.
 
 VQ_DEFINE_RESPONSE_TABLE(GVerticalBar, GPart,
-    win::OnMouse<&GVerticalBar::EvLButtonDown>(WM_LBUTTONDOWN),
-    win::OnMouse<&GVerticalBar::EvLButtonUp>(WM_LBUTTONUP),
-    win::OnMouse<&GVerticalBar::EvMouseMove>(WM_MOUSEMOVE),
-    win::OnMouse<&GVerticalBar::EvLButtonDblClk>(WM_LBUTTONDBLCLK),
-    win::OnMouse<&GVerticalBar::EvRButtonDown>(WM_RBUTTONDOWN),
-    win::OnMouse<&GVerticalBar::EvRButtonUp>(WM_RBUTTONUP))
+                         win::OnMouse<&GVerticalBar::EvLButtonDown>(WM_LBUTTONDOWN),
+                         win::OnMouse<&GVerticalBar::EvLButtonUp>(WM_LBUTTONUP),
+                         win::OnMouse<&GVerticalBar::EvMouseMove>(WM_MOUSEMOVE),
+                         win::OnMouse<&GVerticalBar::EvLButtonDblClk>(WM_LBUTTONDBLCLK),
+                         win::OnMouse<&GVerticalBar::EvRButtonDown>(WM_RBUTTONDOWN),
+                         win::OnMouse<&GVerticalBar::EvRButtonUp>(WM_RBUTTONUP))
 
 GVerticalBar::GVerticalBar(TGrid* grid) : GPart(grid) {}
 
@@ -271,7 +285,8 @@ int GVerticalBar::CursorAt(const POINT& p) const {
 }
 
 void GVerticalBar::InvalidateTitle(int k) {
-    if (Widget()) Widget()->update(QRect(0, k * grid_->RowHeight(), Widget()->width(), grid_->RowHeight()));
+    if (Widget())
+        Widget()->update(QRect(0, k * grid_->RowHeight(), Widget()->width(), grid_->RowHeight()));
 }
 
 void GVerticalBar::EvLButtonDown(UINT keys, const POINT& p) {
@@ -323,14 +338,17 @@ void GVerticalBar::PaintRowTitle(QPainter& p, int k, bool current) {
     const int32_t row = grid_->TopRow() + k;
     if (!(current && mode == 1) && row < grid_->Rows()) {
         std::string text;
-        if (const char* own = grid_->RowTitle(row)) text = own;
-        else if (numbering_) text = std::to_string(row + 1);
+        if (const char* own = grid_->RowTitle(row))
+            text = own;
+        else if (numbering_)
+            text = std::to_string(row + 1);
         else if (grid_->EditorKind() == kEditorText)
-            if (const auto* cellText = static_cast<const char*>(grid_->GetCell(row, 0))) text = cellText;
+            if (const auto* cellText = static_cast<const char*>(grid_->GetCell(row, 0)))
+                text = cellText;
         if (!text.empty()) {
             p.setPen(GridColor(grid_->PartColor(0)));
-            p.drawText(cell.adjusted(1, 1, -1, -1), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
-                       ToQString(text));
+            p.drawText(cell.adjusted(1, 1, -1, -1),
+                       Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, ToQString(text));
         }
     }
     if (!current) return;
@@ -363,7 +381,8 @@ void GVerticalBar::Paint(QPainter& p, const QRect& update) {
     for (int k = 0; k < grid_->DrawnRows(); ++k) {
         const int top = k * rh;
         if (top > update.bottom() || top + rh < update.top()) continue;
-        GridPartFrame(p, 0, top, width - 1, top + rh - 1, 1, grid_->PartColor(2), grid_->PartColor(3));
+        GridPartFrame(p, 0, top, width - 1, top + rh - 1, 1, grid_->PartColor(2),
+                      grid_->PartColor(3));
         PaintRowTitle(p, k, k == static_cast<int>(grid_->CurrentOffset()));
         p.setPen(GridColor(grid_->PartColor(4)));
         p.drawLine(0, top + rh - 1, width - 1, top + rh - 1);
@@ -373,7 +392,9 @@ void GVerticalBar::Paint(QPainter& p, const QRect& update) {
 // ---------------------------------------------------------------------------
 // GFrame.
 
-GFrame::GFrame(TGrid* grid) : GPart(grid) { Attr().style = WS_CHILD | WS_VISIBLE | WS_BORDER; }
+GFrame::GFrame(TGrid* grid) : GPart(grid) {
+    Attr().style = WS_CHILD | WS_VISIBLE | WS_BORDER;
+}
 
 void GFrame::Paint(QPainter& p, const QRect& update) {
     p.fillRect(update, GridColor(grid_->PartColor(1)));

@@ -98,8 +98,12 @@ protected:
     void EvLButtonUp(win::UINT keys, const win::POINT& p);
     void EvMouseMove(win::UINT keys, const win::POINT& p);
     void EvOther(win::UINT msg, win::UINT keys, const win::POINT& p);
-    void EvLButtonDblClk(win::UINT keys, const win::POINT& p) { EvOther(win::WM_LBUTTONDBLCLK, keys, p); }
-    void EvRButtonDown(win::UINT keys, const win::POINT& p) { EvOther(win::WM_RBUTTONDOWN, keys, p); }
+    void EvLButtonDblClk(win::UINT keys, const win::POINT& p) {
+        EvOther(win::WM_LBUTTONDBLCLK, keys, p);
+    }
+    void EvRButtonDown(win::UINT keys, const win::POINT& p) {
+        EvOther(win::WM_RBUTTONDOWN, keys, p);
+    }
     void EvRButtonUp(win::UINT keys, const win::POINT& p) { EvOther(win::WM_RBUTTONUP, keys, p); }
 
 private:
