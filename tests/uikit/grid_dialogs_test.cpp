@@ -31,6 +31,7 @@ constexpr UINT kOwnerMessage = WM_USER + 140;
 class Owner : public HostDialog {
 public:
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
+        if (msg == WM_KEYDOWN) keys.push_back(static_cast<UINT>(wParam));
         if (msg == kOwnerMessage) {
             codes.push_back(static_cast<int32_t>(wParam));
             if (wParam == kGridStateChanged) return 0;
@@ -42,6 +43,7 @@ public:
     }
     std::function<LRESULT(int32_t, GridDialogRequest&)> answer;
     std::vector<int32_t> codes;
+    std::vector<UINT> keys; // key presses passed on by the dialog
     d2DSet data;
 };
 
@@ -238,6 +240,14 @@ TEST_F(GridDialogTest, OkHandsTheChangesOverAndCancelAsks) {
     EXPECT_TRUE(e.IsCreated());
     e.Send(WM_COMMAND, MAKEWPARAM(uint32_t(IDCANCEL), BN_CLICKED), 0);
     EXPECT_FALSE(e.IsCreated());
+}
+
+TEST_F(GridDialogTest, CtrlSGoesToTheOwnerAsAKeyPress) {
+    GridDialog& d = Open();
+    Key(*d.Grid(), Qt::Key_S, Qt::ControlModifier);
+    Key(*d.Grid(), Qt::Key_3, Qt::ControlModifier | Qt::ShiftModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(owner->keys, (std::vector<UINT>{'S', '3'}));
 }
 
 TEST_F(GridDialogTest, WithoutATitleTheDialogFillsItsOwnerAndHasNoHelp) {

@@ -2,11 +2,7 @@
 // mouse, block paste and copy, and row selection.
 #include "uikit/grid/grid.h"
 
-#include "core/strings/non_finite.h"
 #include "core/strings/number_format.h"
-#include "platform/base/clipboard.h"
-#include "platform/qt/keys.h"
-#include "uikit/dialogs/message_boxes.h"
 #include "uikit/grid/grid_edit.h"
 #include "uikit/grid/grid_parts.h"
 #include "uikit/grid/grid_p.h"

@@ -4,6 +4,7 @@
 
 #include "core/datasets/dset.h"
 #include "core/datasets/dset_classify.h"
+#include "platform/qt/accel.h"
 #include "uikit/dialogs/help_services.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/grid/dset_grid.h"
@@ -337,6 +338,13 @@ void GridDialog::CmCancel() {
         AskUser("Geänderte Daten verwerfen ?", MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
         return;
     Cancel();
+}
+
+bool GridDialog::PreProcessMsg(MSG& msg) {
+    if (const AccelTable* keys = FindAccelTable(kGridDialogAccelerators);
+        keys && keys->Translate(*this, msg))
+        return true;
+    return HDialog::PreProcessMsg(msg);
 }
 
 void GridDialog::Destroy(int retValue) {

@@ -42,6 +42,7 @@ inline constexpr int IDC_GRIDDLG_GRID = 15406;
 inline constexpr int IDC_GRIDDLG_RESTORE = 15408;
 inline constexpr int IDC_GRIDDLG_APPLY = 15409;
 inline constexpr int CM_GRIDDLG_HELP = 11702;
+inline constexpr int kGridDialogAccelerators = 15410;
 
 class GridDialog : public HDialog {
 public:
@@ -75,6 +76,8 @@ public:
 
     bool CanClose() override;
     void Destroy(int retValue = 0) override;
+    // The dialog's accelerators (keys its owner handles) before the base's keys.
+    bool PreProcessMsg(win::MSG& msg) override;
 
 protected:
     QWidget* MakeWidget(QWidget* parentWidget) override;
