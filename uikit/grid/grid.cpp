@@ -28,7 +28,7 @@ public:
     GridCellWidget(TGrid* grid, QWidget* parent) : QWidget(parent), grid_(grid) {
         setFocusPolicy(Qt::StrongFocus);
         setAttribute(Qt::WA_OpaquePaintEvent);
-        setMouseTracking(false);
+        setMouseTracking(true);
     }
     TGrid* grid_;
 

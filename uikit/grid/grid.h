@@ -139,6 +139,9 @@ public:
     virtual void CreateFont();
     virtual void SetFontParams(const char* face, int32_t height, int32_t weight, uint32_t style);
     virtual void SetLogFont(const GridFontSpec& font);
+    // Over the cells: the text cursor on the current cell, else the arrow; false
+    // outside the cells.
+    virtual bool SetCellCursor(win::POINT point);
     virtual void ScrollToX(int32_t x);
     virtual void UpdateHScrollRange();
     virtual void SetRowTitleWidth(int32_t characters);

@@ -10,6 +10,8 @@
 #include "uikit/grid/grid_edit.h"
 #include "uikit/grid/grid_p.h"
 
+#include <QWidget>
+
 #include <algorithm>
 #include <string>
 
@@ -272,7 +274,19 @@ void TGrid::EvRButtonDblClk(UINT keys, const POINT& p) {
 }
 
 void TGrid::EvMouseMove(UINT keys, const POINT& p) {
+    if (!SetCellCursor(p) && Widget()) Widget()->setCursor(Qt::ArrowCursor);
     OnMouse(keys, p, WM_MOUSEMOVE, true);
+}
+
+bool TGrid::SetCellCursor(POINT p) {
+    const bool insideX = p.x + 1 >= 0 && p.x + 1 < contentWidth_ - hOffset_;
+    const int32_t height = (flags_ & kGridWholeRows) ? pageRows_ * rowHeight_ : cellHeight_;
+    if (!insideX || p.y < 0 || p.y >= height || rowHeight_ <= 0 || columnWidth_ <= 0) return false;
+    const int32_t column = (p.x + hOffset_) / columnWidth_ + 1;
+    const bool onCurrent =
+        p.y / rowHeight_ == static_cast<int32_t>(currentOffset_) && column == currentColumn_;
+    if (Widget()) Widget()->setCursor(onCurrent ? Qt::IBeamCursor : Qt::ArrowCursor);
+    return true;
 }
 
 void TGrid::WheelLines(bool horizontal, int delta, bool page) {
