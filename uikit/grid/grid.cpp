@@ -20,27 +20,6 @@
 
 using namespace win;
 
-namespace {
-
-// The cell area's widget: it paints through its grid.
-class GridCellWidget : public QWidget {
-public:
-    GridCellWidget(TGrid* grid, QWidget* parent) : QWidget(parent), grid_(grid) {
-        setFocusPolicy(Qt::StrongFocus);
-        setAttribute(Qt::WA_OpaquePaintEvent);
-        setMouseTracking(true);
-    }
-    TGrid* grid_;
-
-protected:
-    void paintEvent(QPaintEvent* e) override {
-        QPainter p(this);
-        grid_->PaintCells(p, e->rect());
-    }
-};
-
-} // namespace
-
 VQ_DEFINE_RESPONSE_TABLE(TGrid, Control, win::OnKey<&TGrid::EvKeyDown>(WM_KEYDOWN),
                          win::OnMouse<&TGrid::EvLButtonDown>(WM_LBUTTONDOWN),
                          win::OnMouse<&TGrid::EvLButtonUp>(WM_LBUTTONUP),
@@ -111,7 +90,8 @@ void TGrid::Setup(int32_t enterMode, int32_t tabMode, int32_t indicatorMode, int
 }
 
 QWidget* TGrid::MakeWidget(QWidget* parentWidget) {
-    return new GridCellWidget(this, parentWidget);
+    return new GridPaintWidget(parentWidget, Qt::StrongFocus,
+                               [this](QPainter& p, const QRect& r) { PaintCells(p, r); });
 }
 
 void TGrid::SetupWindow() {

@@ -4,6 +4,7 @@
 #include "platform/qt/qtext.h"
 #include "uikit/grid/grid.h"
 #include "uikit/grid/grid_edit.h"
+#include "uikit/grid/grid_p.h"
 
 #include <QFontMetrics>
 #include <QPaintEvent>
@@ -16,23 +17,6 @@
 using namespace win;
 
 namespace {
-
-// The widget of a drawn part paints through its part.
-class GPartWidget : public QWidget {
-public:
-    GPartWidget(GPart* part, QWidget* parent) : QWidget(parent), part_(part) {
-        setAttribute(Qt::WA_OpaquePaintEvent);
-        setMouseTracking(true);
-        setFocusPolicy(Qt::NoFocus);
-    }
-
-protected:
-    void paintEvent(QPaintEvent* e) override {
-        QPainter p(this);
-        part_->Paint(p, e->rect());
-    }
-    GPart* part_;
-};
 
 // A point of a part's widget in the grid's client coordinates.
 POINT ToGrid(const Window& part, const TGrid& grid, const POINT& p) {
@@ -171,7 +155,8 @@ GPart::GPart(TGrid* grid) : Control(grid, -1, ControlKind::Custom), grid_(grid) 
 }
 
 QWidget* GPart::MakeWidget(QWidget* parentWidget) {
-    return new GPartWidget(this, BesideGrid(parentWidget));
+    return new GridPaintWidget(BesideGrid(parentWidget), Qt::NoFocus,
+                               [this](QPainter& p, const QRect& r) { Paint(p, r); });
 }
 
 // ---------------------------------------------------------------------------

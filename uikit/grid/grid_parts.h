@@ -52,7 +52,6 @@ protected:
     QWidget* MakeWidget(QWidget* parentWidget) override;
     // The cursor shape over a point (Qt::CursorShape).
     virtual int CursorAt(const win::POINT&) const { return 0; }
-    friend class GPartWidget;
     TGrid* grid_;
 };
 
