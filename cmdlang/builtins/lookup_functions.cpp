@@ -223,8 +223,11 @@ CMD_HANDLER(BuiltinIPOL2D) {
     (void)count;
     const int32_t index = args[0].DataSetIndex(0);
     d2DSet* set = GetDataSet(index);
+    const int32_t bits = ClassifyXYZ(&set->X, &set->Y, set->noZ ? nullptr : &set->Z);
     if (symbol < 0) {
         FailIf(!args[1].IsOmitted() || !args[2].IsOmitted(), kNoObjectArgs);
+        // A curve has no z to fill: it is not made a grid of zeros.
+        FailIf(!(bits & (kXyzGrid | kXyzPointList)), kNeed3D);
         Triangulation triangulation;
         FailWithText(triangulation.Build(*set, 0.0, 0.0));
         triangulation.InterpolateGrid(*set, 0);
@@ -232,7 +235,6 @@ CMD_HANDLER(BuiltinIPOL2D) {
         result.SetDataSet(index);
         return;
     }
-    const int32_t bits = ClassifyXYZ(&set->X, &set->Y, set->noZ ? nullptr : &set->Z);
     FailIf(!(bits & (kXyzGrid | kXyzPointList)), kNeed3D);
     const bool scalar = args[1].IsNumber();
     const std::vector<double> xq = VectorArg(args[1]);
