@@ -2,6 +2,7 @@
 // edges as line data.
 #include "cmdlang/triangulation.h"
 
+#include "cmdlang/builtins/numeric_args.h"
 #include "core/arrays/arry.h"
 #include "core/datasets/dset.h"
 #include "core/datasets/dset_classify.h"
@@ -28,15 +29,6 @@ double Cross(const TriPoint& p, const TriPoint& q, const TriPoint& r) {
 }
 double Cross(const TriPoint& p, const TriPoint& q, double x, double y) {
     return (q.x - p.x) * (y - p.y) - (q.y - p.y) * (x - p.x);
-}
-
-// The element values of an array's view as doubles.
-std::vector<double> Doubles(const Arry& a) {
-    if (!a.Descriptors() || a.NumDims() == 0) return {};
-    Arry copy(kArryDouble);
-    copy.CopyConstruct(a, kArryDouble, 0);
-    const double* p = reinterpret_cast<const double*>(copy.FirstPtr());
-    return std::vector<double>(p, p + copy.Count());
 }
 
 // A new compact double array of the sizes holding the values.
@@ -139,11 +131,11 @@ const char* Triangulation::Build(const d2DSet& set, double tolX, double tolY) {
 
     const Arry* z = set.noZ ? nullptr : &set.Z;
     const int32_t bits = ClassifyXYZ(&set.X, &set.Y, z);
-    const std::vector<double> xs = Doubles(set.X);
-    const std::vector<double> ys = Doubles(set.Y);
+    const std::vector<double> xs = ArrayDoubles(set.X);
+    const std::vector<double> ys = ArrayDoubles(set.Y);
     std::vector<TriPoint> raw;
     if (bits & kXyzGrid) {
-        const std::vector<double> zs = Doubles(set.Z);
+        const std::vector<double> zs = ArrayDoubles(set.Z);
         const size_t ny = ys.size();
         for (size_t i = 0; i < xs.size(); ++i) {
             for (size_t j = 0; j < ny; ++j) {
@@ -153,7 +145,7 @@ const char* Triangulation::Build(const d2DSet& set, double tolX, double tolY) {
             }
         }
     } else if (bits & kXyzPointList) {
-        const std::vector<double> zs = Doubles(set.Z);
+        const std::vector<double> zs = ArrayDoubles(set.Z);
         for (size_t j = 0; j < xs.size(); ++j) {
             if (Finite(xs[j]) && Finite(ys[j]) && Finite(zs[j]))
                 raw.push_back(TriPoint{xs[j], ys[j], zs[j], -1});
@@ -511,12 +503,12 @@ void Triangulation::InterpolateGrid(d2DSet& set, int32_t mode) const {
         set.X.Ramp(xFirst, xLast);
         set.Y.Ramp(yMin, yMax);
     }
-    const std::vector<double> xs = Doubles(set.X);
-    const std::vector<double> ys = Doubles(set.Y);
+    const std::vector<double> xs = ArrayDoubles(set.X);
+    const std::vector<double> ys = ArrayDoubles(set.Y);
     int32_t hint = -1;
     const int32_t bits = ClassifyXYZ(&set.X, &set.Y, set.noZ ? nullptr : &set.Z);
     if (mode == 0 && (bits & kXyzPointList) && !(bits & kXyzGrid)) {
-        std::vector<double> zs = Doubles(set.Z);
+        std::vector<double> zs = ArrayDoubles(set.Z);
         for (size_t j = 0; j < zs.size(); ++j) {
             if (Finite(zs[j]) || !Finite(xs[j]) || !Finite(ys[j])) continue;
             zs[j] = Locate(xs[j], ys[j], hint);

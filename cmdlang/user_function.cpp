@@ -1,6 +1,7 @@
 // Compilation, evaluation and storage of user formula functions.
 #include "cmdlang/user_function.h"
 
+#include "cmdlang/builtins/numeric_args.h"
 #include "cmdlang/cmd_context.h"
 #include "cmdlang/cmd_eval.h"
 #include "cmdlang/cmd_parser.h"
@@ -157,15 +158,6 @@ bool Differ(double a, double b) {
     return !(a == b || (std::isnan(a) && std::isnan(b)));
 }
 
-// The elements of an array's view as doubles.
-std::vector<double> Doubles(const Arry& a) {
-    if (!a.Descriptors() || a.NumDims() == 0) return {};
-    Arry copy(kArryDouble);
-    copy.CopyConstruct(a, kArryDouble, 0);
-    const double* p = reinterpret_cast<const double*>(copy.FirstPtr());
-    return std::vector<double>(p, p + copy.Count());
-}
-
 } // namespace
 
 // --- UserFunctionParams ----------------------------------------------------------------
@@ -306,8 +298,8 @@ bool CompiledExpr::RunTests(Tree& t, const double* testX, double* testY, d2DSet*
         }
         if (error.empty() && testSet) {
             array(testSet->X, testSet->Y);
-            const std::vector<double> xs = Doubles(testSet->X);
-            const std::vector<double> ys = Doubles(testSet->Y);
+            const std::vector<double> xs = ArrayDoubles(testSet->X);
+            const std::vector<double> ys = ArrayDoubles(testSet->Y);
             for (size_t i = 0; i < xs.size() && error.empty(); ++i) {
                 if (Differ(number(xs[i]), ys[i])) error = kDisagree;
             }

@@ -120,10 +120,7 @@ std::vector<double> VectorArg(const CmdValue& v) {
     CheckNumericArg(v);
     const Arry& a = v.Array();
     FailIf(a.NumDims() != 1, kNeed1D);
-    Arry copy(kArryDouble);
-    copy.CopyConstruct(a, kArryDouble, 0);
-    const double* p = reinterpret_cast<const double*>(copy.FirstPtr());
-    return std::vector<double>(p, p + copy.Count());
+    return ArrayDoubles(a);
 }
 
 // Positions of the values in the table, as ArryLocate gives them.
