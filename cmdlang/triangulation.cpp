@@ -124,6 +124,7 @@ void Triangulation::DeleteEdge(int32_t e) {
 const char* Triangulation::Build(const d2DSet& set, double tolX, double tolY) {
     points.clear();
     sorted.clear();
+    inputRank.clear();
     edges.clear();
     freeStack.clear();
     freeCount = 0;
@@ -134,6 +135,7 @@ const char* Triangulation::Build(const d2DSet& set, double tolX, double tolY) {
     const std::vector<double> xs = ArrayDoubles(set.X);
     const std::vector<double> ys = ArrayDoubles(set.Y);
     std::vector<TriPoint> raw;
+    raw.reserve((bits & kXyzGrid) ? xs.size() * ys.size() : xs.size());
     if (bits & kXyzGrid) {
         const std::vector<double> zs = ArrayDoubles(set.Z);
         const size_t ny = ys.size();
@@ -251,6 +253,20 @@ const char* Triangulation::Build(const d2DSet& set, double tolX, double tolY) {
         sorted.swap(distinct);
     }
 
+    // The points in sorted order, so that neighbours in the plane lie near each
+    // other in memory; each remembers its place in the input for the edge lists.
+    std::vector<TriPoint> ordered;
+    ordered.reserve(sorted.size());
+    inputRank.clear();
+    inputRank.reserve(sorted.size());
+    for (int32_t i : sorted) {
+        ordered.push_back(points[size_t(i)]);
+        inputRank.push_back(i);
+    }
+    points.swap(ordered);
+    for (size_t k = 0; k < sorted.size(); ++k)
+        sorted[k] = int32_t(k);
+
     const size_t pool = 3 * points.size();
     edges.assign(pool, TriEdge{});
     freeStack.resize(pool);
@@ -260,8 +276,7 @@ const char* Triangulation::Build(const d2DSet& set, double tolX, double tolY) {
     Hull leftmost{};
     Hull rightmost{};
     Divide(0, int32_t(sorted.size()) - 1, leftmost, rightmost);
-    // Points that merging left out of `sorted` (coinciding means) have no edges;
-    // the free list is no longer needed once the edges stand.
+    // The free list is no longer needed once the edges stand.
     std::vector<int32_t>().swap(freeStack);
     return nullptr;
 }
@@ -579,8 +594,8 @@ void Triangulation::EdgeList(d2DSet& set, bool separate, bool threeD) const {
         int32_t e = start;
         do {
             const int32_t q = Other(e, p);
-            // Each edge once: from the end that comes first in the points.
-            if (p < q) {
+            // Each edge once: from the end that comes first in the input.
+            if (inputRank[size_t(p)] < inputRank[size_t(q)]) {
                 if (separate && at > 0) put(points[size_t(q)], true);
                 put(points[size_t(q)], false);
                 put(points[size_t(p)], false);

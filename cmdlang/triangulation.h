@@ -63,9 +63,8 @@ public:
 
     // Read access for callers and tests.
     int32_t PointCount() const { return int32_t(points.size()); }
+    // The distinct points, in sorted order (x ascending, then y).
     const std::vector<TriPoint>& Points() const { return points; }
-    // The points in sorted order (x ascending, then y).
-    const std::vector<int32_t>& Sorted() const { return sorted; }
     int32_t EdgeCount() const { return int32_t(edges.size()) - freeCount; }
     bool HasZ() const { return hasZ != 0; }
     // Every edge in use as a pair of point indices (the smaller first).
@@ -108,6 +107,8 @@ private:
 
     std::vector<TriPoint> points;
     std::vector<int32_t> sorted;
+    // Each point's place among the distinct points in input order.
+    std::vector<int32_t> inputRank;
     std::vector<TriEdge> edges;
     std::vector<int32_t> freeStack;
     int32_t freeCount = 0;

@@ -237,20 +237,24 @@ TEST(TriangulationTest, EqualPointsMergeWithTheirMeanZ) {
     d2DSet set;
     SetVector(set.X, {0, 1, 0, 1, 0});
     SetVector(set.Y, {0, 0, 1, 0, 0});
-    SetVector(set.Z, {1, 2, 3, 4, 5});
+    SetVector(set.Z, {1, 2, 7, 6, 5});
     set.noZ = 0;
     Triangulation t;
     ASSERT_EQ(t.Build(set, 0, 0), nullptr);
     ASSERT_EQ(t.PointCount(), 3);
-    EXPECT_DOUBLE_EQ(t.Points()[0].z, 3.0); // (1 + 5) / 2 at (0, 0)
-    EXPECT_DOUBLE_EQ(t.Points()[1].z, 3.0); // (2 + 4) / 2 at (1, 0)
+    // In sorted order: (0, 0), (0, 1), (1, 0).
+    EXPECT_DOUBLE_EQ(t.Points()[0].z, 3.0); // (1 + 5) / 2
+    EXPECT_DOUBLE_EQ(t.Points()[1].z, 7.0);
+    EXPECT_DOUBLE_EQ(t.Points()[2].z, 4.0); // (2 + 6) / 2
 
     // With tolerances near points merge into their mean position.
     SetVector(set.X, {0, 0.05, 1, 0, 1.02});
     SetVector(set.Y, {0, 0.01, 0, 1, 0.3});
     ASSERT_EQ(t.Build(set, 0.1, 0.1), nullptr);
-    EXPECT_EQ(t.PointCount(), 4);
-    EXPECT_DOUBLE_EQ(t.Points()[0].x, 0.025);
+    ASSERT_EQ(t.PointCount(), 4);
+    EXPECT_DOUBLE_EQ(t.Points()[1].x, 0.025);
+    EXPECT_DOUBLE_EQ(t.Points()[1].y, 0.005);
+    EXPECT_DOUBLE_EQ(t.Points()[1].z, 1.5);
     // With a zero x tolerance nothing merges.
     ASSERT_EQ(t.Build(set, 0, 0.5), nullptr);
     EXPECT_EQ(t.PointCount(), 5);
