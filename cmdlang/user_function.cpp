@@ -390,7 +390,10 @@ int32_t CompiledExpr::Compile(const char* text, DataSetAccess* access, UserFunct
             function.compiling = text;
             count = function.TakeParameters(declared.data(), int32_t(declared.size()), keep);
             function.compiling = nullptr;
-            if (count < 0 && error.empty()) error = kUnknownParamType;
+            // The function reports into its own compiled expression.
+            if (count < 0 && error.empty())
+                error = function.compiled.HasError() ? function.compiled.error
+                                                     : std::string(kUnknownParamType);
         }
 
         if (error.empty()) {
