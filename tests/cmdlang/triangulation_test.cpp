@@ -309,6 +309,25 @@ TEST(TriangulationTest, InterpolateGridReproducesAPlane) {
     EXPECT_NEAR(z2[4], 2.0, 1e-12);
 }
 
+TEST(TriangulationTest, CoordinateListGapsAreFilledInPlace) {
+    // z = 2x + y at the corners of a square, its centre missing, and a point
+    // outside the others' hull missing too.
+    d2DSet set;
+    SetVector(set.X, {0, 2, 0, 2, 1, 5});
+    SetVector(set.Y, {0, 0, 2, 2, 1, 5});
+    SetVector(set.Z, {0, 4, 2, 6, std::nan(""), std::nan("")});
+    set.noZ = 0;
+    Triangulation t;
+    ASSERT_EQ(t.Build(set, 0, 0), nullptr);
+    t.InterpolateGrid(set, 0);
+    const std::vector<double> z = Read(set.Z);
+    ASSERT_EQ(z.size(), 6u);
+    EXPECT_EQ(z[1], 4.0);
+    EXPECT_NEAR(z[4], 3.0, 1e-12);
+    EXPECT_TRUE(std::isnan(z[5]));
+    EXPECT_EQ(set.X.Count(), 6);
+}
+
 TEST(TriangulationTest, EdgeListOfOneTriangle) {
     d2DSet set;
     MakeList(set, {{0, 0}, {4, 0}, {0, 3}});
