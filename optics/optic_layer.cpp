@@ -94,8 +94,8 @@ void OpticLayer::Assign(const OpticLayer& other) {
     reference.Assign(other.reference);
     const char* text = other.volumeFraction.Definition();
     if (!SetVolumeFraction(text)) volumeFraction.SetDefinitionText(text);
-    volumeFraction.params = other.volumeFraction.params;
-    volumeFraction.fitCount = other.volumeFraction.fitCount;
+    volumeFraction.params.CopyFrom(other.volumeFraction.params);
+    volumeFraction.plainCount = other.volumeFraction.plainCount;
 }
 
 bool OpticLayer::SetVolumeFraction(const char* text) {
@@ -103,7 +103,7 @@ bool OpticLayer::SetVolumeFraction(const char* text) {
         volumeFraction.SetDefinitionText("");
         return true;
     }
-    if (volumeFraction.SetDefinition(text, 0)) return true;
+    if (volumeFraction.SetDefinition(text, false)) return true;
     volumeFraction.SetDefinitionText(text);
     return false;
 }

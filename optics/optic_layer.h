@@ -5,7 +5,7 @@
 #pragma once
 
 #include "core/containers/link_list.h"
-#include "fit/models/user_function.h"
+#include "cmdlang/user_function.h"
 #include "optics/gauss_set.h"
 #include "optics/optic_data.h"
 

@@ -277,7 +277,7 @@ void FilmPass::ProcessLayer(int32_t j) {
     for (int32_t s = 0; s < V; ++s) {
         const double x = V == 1 ? 0.5 : 0.5 / V + s * (1.0 - 1.0 / V) / (V - 1);
         double b = x;
-        if (useFunction && !fraction.compiled.EvalScalar(x, &b))
+        if (useFunction && !fraction.compiled.EvalNumber(x, b))
             throw AnyError(fraction.compiled.ErrorText());
         Medium sub;
         sub.N.resize(static_cast<size_t>(points));

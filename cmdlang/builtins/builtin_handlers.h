@@ -218,5 +218,30 @@ CMD_HANDLER(BuiltinINT);
 CMD_HANDLER(BuiltinSHRINK);
 CMD_HANDLER(BuiltinJOIN);
 
+// Dialog, file-selection and time functions (dialog_functions.cpp).
+CMD_HANDLER(BuiltinMSGBOX);
+CMD_HANDLER(BuiltinINPUT);
+CMD_HANDLER(BuiltinECHO);
+CMD_HANDLER(BuiltinPAUSE);
+CMD_HANDLER(BuiltinCLS);
+CMD_HANDLER(BuiltinSELECTFILES);
+CMD_HANDLER(BuiltinSELECTEDFILE);
+CMD_HANDLER(BuiltinSELECTEDCOUNT);
+CMD_HANDLER(BuiltinFILENAME);
+CMD_HANDLER(BuiltinGETFILEINFO);
+CMD_HANDLER(BuiltinDELETE);
+CMD_HANDLER(BuiltinDATE);
+CMD_HANDLER(BuiltinTIME);
+CMD_HANDLER(BuiltinCLOCK);
+
+// Interpolation and lookup (lookup_functions.cpp).
+CMD_HANDLER(BuiltinIDXIPOL);
+CMD_HANDLER(BuiltinLOOKUP);
+CMD_HANDLER(BuiltinLOOKUPIPOL);
+CMD_HANDLER(BuiltinLOOKUPXPOL);
+CMD_HANDLER(BuiltinIPOL);
+CMD_HANDLER(BuiltinXPOL);
+CMD_HANDLER(BuiltinIPOL2D);
+
 // The error number that FINDSTARS stores for GETERROR (0 before any).
 void SetLastStarError(int32_t error);

@@ -36,13 +36,6 @@ struct Matrix {
     }
 };
 
-std::vector<double> ToDoubles(const Arry& a) {
-    Arry copy(kArryDouble);
-    copy.CopyConstruct(a, kArryDouble, 0);
-    const double* p = reinterpret_cast<const double*>(copy.FirstPtr());
-    return std::vector<double>(p, p + copy.Count());
-}
-
 void WriteDoubles(Arry& target, const std::vector<double>& values) {
     Arry built(kArryDouble);
     built.CopyConstruct(target, kArryDouble, kArryShapeOnly);
@@ -142,7 +135,7 @@ void SolveReference(std::vector<double>& m, int32_t k) {
 bool PrepareMap(CmdValue& arg, Matrix& out, bool& active) {
     FailIf(!arg.IsArray(), kBadType);
     Arry& array = arg.Array1D();
-    std::vector<double> m = ToDoubles(array);
+    std::vector<double> m = ArrayDoubles(array);
     FailIf(m.size() < 8, kBadType);
     int32_t flags = FlagsOf(m[1]);
     bool changed = false;
@@ -196,9 +189,10 @@ bool SameShape(const Arry& a, const Arry& b) {
 
 // Maps two arrays of equal shape element by element; returns the count.
 int32_t MapArrays(Arry& x, Arry& y, const Matrix& t) {
-    std::vector<double> xs = ToDoubles(x);
-    std::vector<double> ys = ToDoubles(y);
-    for (size_t i = 0; i < xs.size(); ++i) t.Apply(xs[i], ys[i]);
+    std::vector<double> xs = ArrayDoubles(x);
+    std::vector<double> ys = ArrayDoubles(y);
+    for (size_t i = 0; i < xs.size(); ++i)
+        t.Apply(xs[i], ys[i]);
     WriteDoubles(x, xs);
     WriteDoubles(y, ys);
     return int32_t(xs.size());
@@ -235,9 +229,10 @@ CMD_HANDLER(BuiltinMAP) {
         Arry& xy = target.Array1D();
         PrepareMap(args[1], t, active);
         if (!active) return;
-        std::vector<double> v = ToDoubles(xy);
+        std::vector<double> v = ArrayDoubles(xy);
         const size_t pairs = v.size() / 2;
-        for (size_t i = 0; i < pairs; ++i) t.Apply(v[2 * i], v[2 * i + 1]);
+        for (size_t i = 0; i < pairs; ++i)
+            t.Apply(v[2 * i], v[2 * i + 1]);
         WriteDoubles(xy, v);
         NoteArrayChanged(target, false);
         result.SetNumber(double(pairs));

@@ -9,6 +9,14 @@ void CheckNumericArg(const CmdValue& v) {
         throw MathError("Dieses Array ist nicht korrekt initialisiert!");
 }
 
+std::vector<double> ArrayDoubles(const Arry& a) {
+    if (!a.Descriptors() || !a.Data() || a.NumDims() == 0) return {};
+    Arry copy(kArryDouble);
+    copy.CopyConstruct(a, kArryDouble, 0);
+    const double* p = reinterpret_cast<const double*>(copy.FirstPtr());
+    return std::vector<double>(p, p + copy.Count());
+}
+
 std::unique_ptr<Arry> NewDoubleCopy(const Arry& a) {
     auto copy = std::make_unique<Arry>(kArryDouble);
     copy->CopyConstruct(a, kArryDouble, 0);
@@ -23,7 +31,8 @@ const Arry& AsDoubleArray(const Arry& a, Arry& holder) {
 
 bool IsWritableArray(const CmdValue& v) {
     if (!v.array) return false;
-    return v.type == kCmdArrayRef || v.type == kCmdArrayVar || (v.type == kCmdTempArray && v.array->IsShared());
+    return v.type == kCmdArrayRef || v.type == kCmdArrayVar ||
+           (v.type == kCmdTempArray && v.array->IsShared());
 }
 
 void SetTempResult(CmdValue& result, std::unique_ptr<Arry> array) {

@@ -8,11 +8,16 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 // "Numerischer Parameter erwartet!" unless the value is a number or an array
 // (types 0 to 5); "Dieses Array ist nicht korrekt initialisiert!" for an array
 // without dimensions.
 void CheckNumericArg(const CmdValue& v);
+
+// The view's elements in element order as doubles (complex: the real part); empty
+// for an array without dimensions.
+std::vector<double> ArrayDoubles(const Arry& a);
 
 // A new compact double array holding the view of `a` (complex: the real part).
 std::unique_ptr<Arry> NewDoubleCopy(const Arry& a);

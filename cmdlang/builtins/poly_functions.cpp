@@ -28,13 +28,6 @@ Arry& InitArray(const CmdValue& v) {
     return CheckArrayData(v.array);
 }
 
-std::vector<double> ToDoubles(const Arry& a) {
-    Arry copy(kArryDouble);
-    copy.CopyConstruct(a, kArryDouble, 0);
-    const double* p = reinterpret_cast<const double*>(copy.FirstPtr());
-    return std::vector<double>(p, p + copy.Count());
-}
-
 std::unique_ptr<Arry> FromDoubles(const std::vector<double>& values) {
     auto out = std::make_unique<Arry>(kArryDouble);
     if (values.empty()) return out;
@@ -71,7 +64,7 @@ void CoeffBuiltin(CmdValue& result, int32_t symbol, CmdValue* args, bool integra
 // The y and optional x of DIFF and INT, checked before anything changes.
 struct Curve {
     std::vector<double> y;
-    std::vector<double> x;  // empty: unit spacing
+    std::vector<double> x; // empty: unit spacing
     int32_t mode = 0;
     double Dx(size_t i) const { return x.empty() ? 1.0 : x[i + 1] - x[i]; }
 };
@@ -80,11 +73,12 @@ Curve ReadCurve(CmdValue* args, const char* tooShort) {
     CmdValue& object = args[0];
     object.StaticArray(false);
     Curve c;
-    c.y = ToDoubles(object.Array1D());
+    c.y = ArrayDoubles(object.Array1D());
     if (!args[1].IsOmitted()) {
         const Arry& x = args[1].Array1D();
-        FailIf(x.Count() != int32_t(c.y.size()), "Das X- und das Y-Feld müssen die gleiche Größe haben!");
-        c.x = ToDoubles(x);
+        FailIf(x.Count() != int32_t(c.y.size()),
+               "Das X- und das Y-Feld müssen die gleiche Größe haben!");
+        c.x = ArrayDoubles(x);
     }
     if (!args[2].IsOmitted()) FailIf(args[2].Number() != 0, "Ungültige Dimensionsangabe!");
     c.mode = args[3].OptInt(0);
@@ -92,14 +86,13 @@ Curve ReadCurve(CmdValue* args, const char* tooShort) {
     return c;
 }
 
-
 // One curve of JOIN: a data set's X and Y, or two arrays (y may be absent).
 struct JoinCurve {
     CmdValue* xArg = nullptr;
     CmdValue* yArg = nullptr;
     Arry* x = nullptr;
     Arry* y = nullptr;
-    int32_t dataSet = -1;  // 0-based index when the curve is a data set
+    int32_t dataSet = -1; // 0-based index when the curve is a data set
 };
 
 // Reads the curve starting at args[i]; returns the index after it.
@@ -139,7 +132,8 @@ CMD_HANDLER(BuiltinFITPOLY) {
 
 CMD_HANDLER(BuiltinPOLY) {
     (void)symbol;
-    FailIf(count != 2 && count != 3, "Polynomberechnungen erwarten X-, ggf. Y- und das Koeffizientenfeld!");
+    FailIf(count != 2 && count != 3,
+           "Polynomberechnungen erwarten X-, ggf. Y- und das Koeffizientenfeld!");
     const Arry& x = InitArray(args[0]);
     auto out = std::make_unique<Arry>(kArryDouble);
     if (count == 2) {
@@ -163,15 +157,18 @@ CMD_HANDLER(BuiltinINTPOLY) {
 CMD_HANDLER(BuiltinDIFF) {
     (void)symbol;
     (void)count;
-    const Curve c = ReadCurve(args, "Felder mit nur einem Element können nicht differenziert werden!");
+    const Curve c =
+        ReadCurve(args, "Felder mit nur einem Element können nicht differenziert werden!");
     const size_t n = c.y.size();
     if (c.mode == 0) {
         std::vector<double> d(n - 1);
         std::vector<double> mid;
-        for (size_t i = 0; i + 1 < n; ++i) d[i] = (c.y[i + 1] - c.y[i]) / c.Dx(i);
+        for (size_t i = 0; i + 1 < n; ++i)
+            d[i] = (c.y[i + 1] - c.y[i]) / c.Dx(i);
         if (!c.x.empty()) {
             mid.resize(n - 1);
-            for (size_t i = 0; i + 1 < n; ++i) mid[i] = c.x[i] + 0.5 * c.Dx(i);
+            for (size_t i = 0; i + 1 < n; ++i)
+                mid[i] = c.x[i] + 0.5 * c.Dx(i);
         }
         if (c.x.empty()) {
             ReplaceObject(result, args[0], *FromDoubles(d));
@@ -184,10 +181,12 @@ CMD_HANDLER(BuiltinDIFF) {
         return;
     }
     std::vector<double> s(n - 1);
-    for (size_t i = 0; i + 1 < n; ++i) s[i] = (c.y[i + 1] - c.y[i]) / c.Dx(i);
+    for (size_t i = 0; i + 1 < n; ++i)
+        s[i] = (c.y[i + 1] - c.y[i]) / c.Dx(i);
     std::vector<double> d(n);
     d[0] = s[0];
-    for (size_t i = 1; i + 1 < n; ++i) d[i] = 0.5 * (s[i - 1] + s[i]);
+    for (size_t i = 1; i + 1 < n; ++i)
+        d[i] = 0.5 * (s[i - 1] + s[i]);
     d[n - 1] = s[n - 2];
     ReplaceObject(result, args[0], *FromDoubles(d));
 }
@@ -199,7 +198,8 @@ CMD_HANDLER(BuiltinINT) {
     const size_t n = c.y.size();
     std::vector<double> sum(n, 0.0);
     if (c.mode == 0) {
-        for (size_t i = 1; i < n; ++i) sum[i] = sum[i - 1] + 0.5 * (c.y[i - 1] + c.y[i]) * c.Dx(i - 1);
+        for (size_t i = 1; i < n; ++i)
+            sum[i] = sum[i - 1] + 0.5 * (c.y[i - 1] + c.y[i]) * c.Dx(i - 1);
     } else {
         // The inverse of the averaged slopes of DIFF: the interval slopes are
         // recovered one after the other from the point slopes.
@@ -231,7 +231,7 @@ CMD_HANDLER(BuiltinSHRINK) {
         result.Assign(args[0]);
         return;
     }
-    const std::vector<double> v = ToDoubles(a);
+    const std::vector<double> v = ArrayDoubles(a);
     const int32_t outRows = rows / n;
     const int32_t outCols = cols / n;
     Arry built(kArryDouble);
@@ -268,7 +268,8 @@ CMD_HANDLER(BuiltinJOIN) {
     next = ReadJoinCurve(args, next, second);
     FailTooFew(next >= 5);
     const double tol = args[next].Number();
-    for (int32_t i = next + 1; i < 5; ++i) RejectExtraArg(args[i]);
+    for (int32_t i = next + 1; i < 5; ++i)
+        RejectExtraArg(args[i]);
     if (first.xArg) first.xArg->StaticArray(false);
     if (first.yArg) first.yArg->StaticArray(false);
 
@@ -285,9 +286,10 @@ CMD_HANDLER(BuiltinJOIN) {
     SortSetBy(&x1, &y1, nullptr, 0, 1);
     px1 = reinterpret_cast<double*>(x1.FirstPtr());
     const double* py1 = reinterpret_cast<const double*>(y1.FirstPtr());
-    const std::vector<double> x2 = ToDoubles(*second.x);
-    const std::vector<double> y2 = second.y ? ToDoubles(*second.y) : std::vector<double>();
-    FailIf(second.y && y2.size() != x2.size(), "Das X- und das Y-Feld müssen die gleiche Größe haben!");
+    const std::vector<double> x2 = ArrayDoubles(*second.x);
+    const std::vector<double> y2 = second.y ? ArrayDoubles(*second.y) : std::vector<double>();
+    FailIf(second.y && y2.size() != x2.size(),
+           "Das X- und das Y-Feld müssen die gleiche Größe haben!");
 
     std::vector<double> newX;
     std::vector<double> newY;

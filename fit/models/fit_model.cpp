@@ -99,33 +99,37 @@ int32_t ReadParamNumber(const char* p, int32_t n, int32_t* digits) {
     return d > 0 && k >= 1 && k <= n ? k : 0;
 }
 
-bool IsKindLetter(char c) { return std::strchr("feEgGpP]", c) != nullptr && c != 0; }
+bool IsKindLetter(char c) {
+    return std::strchr("feEgGpP]", c) != nullptr && c != 0;
+}
 
-}  // namespace
+} // namespace
 
 // --- ParamHistory ----------------------------------------------------------------------
 
-void ParamHistory::Push(const UserParamList& list) {
+void ParamHistory::Push(const UserFunctionParams& list) {
     if (list.count != rememberedCount) Clear();
     count = std::min(count + 1, kSlots);
-    std::memcpy(slots[next], list.values, sizeof slots[next]);
+    std::copy_n(list.values.begin(),
+                std::min<size_t>(list.values.size(), UserFunction::kFitCapacity), slots[next]);
     next = (next + 1) % kSlots;
     rememberedCount = list.count;
 }
 
-int32_t ParamHistory::Pop(UserParamList& list) {
+int32_t ParamHistory::Pop(UserFunctionParams& list) {
     if (list.count != rememberedCount) Clear();
     if (count == 0) return 0;
     count -= 1;
     next = next == 0 ? kSlots - 1 : next - 1;
-    std::memcpy(list.values, slots[next], sizeof list.values);
+    std::copy_n(slots[next], std::min<size_t>(list.values.size(), UserFunction::kFitCapacity),
+                list.values.begin());
     return count + 1;
 }
 
 // --- UserFitFunction -------------------------------------------------------------------
 
-bool UserFitFunction::Accept(const char* text, bool keepValues) {
-    if (!UserFunction::Accept(text, keepValues)) return false;
+bool UserFitFunction::SetDefinition(const char* text, bool keepValues) {
+    if (!UserFunction::SetDefinition(text, keepValues)) return false;
     if (params.count == 0) {
         compiled.SetError(kNoParams);
         return false;
@@ -141,16 +145,16 @@ bool UserFitFunction::Accept(const char* text, bool keepValues) {
     return true;
 }
 
-int32_t UserFitFunction::TakeParams(const int32_t* declared, int32_t count, bool countOnly) {
+int32_t UserFitFunction::TakeParameters(const int32_t* declared, int32_t count, bool checkOnly) {
     if (count <= 0) {
         compiled.SetError(kNoParams);
         return -1;
     }
-    if (count >= UserParamList::kCapacity) {
+    if (count >= kFitCapacity) {
         compiled.SetError(kTooManyParams);
         return -1;
     }
-    return UserFunction::TakeParams(declared, count, countOnly);
+    return UserFunction::TakeParameters(declared, count, checkOnly);
 }
 
 // --- FitModel: construction and layout -----------------------------------------------
@@ -170,25 +174,25 @@ std::unique_ptr<FitModel> FitModel::ConstructFromDesc(const FitFunctionDesc* des
 
 std::unique_ptr<FitModel> FitModel::ConstructUser(const char* text) {
     auto model = std::make_unique<FitModel>(FitFunctionDesc::Find(kFitUser));
-    model->formula.Accept(text, false);
+    model->formula.SetDefinition(text, false);
     return model;
 }
 
 bool FitModel::InitDefaults() {
     if (!desc) return false;
-    UserParamList& list = formula.params;
+    UserFunctionParams& list = formula.params;
     if (!desc->IsSized()) {
-        const int32_t n = std::min<int32_t>(desc->defaultSize, UserParamList::kCapacity);
+        const int32_t n = std::min<int32_t>(desc->defaultSize, UserFunction::kFitCapacity);
         list.count = n;
         for (int32_t i = 0; i < n; ++i) {
             list.values[i] = i < desc->defaultCount ? desc->defaults[i] : 0.0;
             list.flags[i] = int16_t(i < desc->defaultCount ? (desc->defaultFlags[i] & 1) : 1);
         }
-        formula.fitCount = n;
+        formula.plainCount = n;
         formula.SetDefinitionText(desc->formulaText);
         if (desc->key == kFitUser) {
             // The default formula declares its own parameters and start values.
-            formula.SetDefinition(desc->formulaText, 0);
+            formula.UserFunction::SetDefinition(desc->formulaText, false);
         }
         RebuildEngine(true);
         return false;
@@ -204,29 +208,31 @@ bool FitModel::InitDefaults() {
 void FitModel::SetSize(int32_t size) {
     if (!desc || !desc->sizeFunc) return;
     size = std::clamp<int32_t>(size, desc->sizeMin, desc->sizeMax);
-    const int32_t n = desc->sizeFunc(size, formula.params.values, formula.params.flags);
+    const int32_t n =
+        desc->sizeFunc(size, formula.params.values.data(), formula.params.flags.data());
     formula.params.count = n;
-    formula.fitCount = n;
+    formula.plainCount = n;
 }
 
 int32_t FitModel::EngineParamCount() const {
-    if (part.key == kFitUser) return std::min(formula.fitCount, formula.params.count);
+    if (part.key == kFitUser) return std::min(formula.plainCount, formula.params.count);
     return formula.params.count;
 }
 
 int32_t FitModel::RebuildEngine(bool resetHistory) {
     if (desc && part.key != kFitUser) formula.SetDefinitionText(desc->formulaText);
-    if (part.key != kFitUser) formula.fitCount = formula.params.count;
+    if (part.key != kFitUser) formula.plainCount = formula.params.count;
     BuildLabelFormat();
     nonLinearEngine.reset();
     linearEngine.reset();
-    UserParamList& list = formula.params;
+    UserFunctionParams& list = formula.params;
     const int32_t n = EngineParamCount();
     if (desc && desc->nonLinear) {
-        nonLinearEngine = std::make_unique<LevenMarqFit>(list.values, n, list.flags, desc->modelFunc,
-                                                         desc->stepHook, &formula);
+        nonLinearEngine = std::make_unique<LevenMarqFit>(list.values.data(), n, list.flags.data(),
+                                                         desc->modelFunc, desc->stepHook, &formula);
     } else if (desc) {
-        linearEngine = std::make_unique<LSqLinearFit>(list.values, n, list.flags, nullptr);
+        linearEngine =
+            std::make_unique<LSqLinearFit>(list.values.data(), n, list.flags.data(), nullptr);
     }
     maskChanged = 0;
     restartNeeded = 0;
@@ -247,7 +253,7 @@ void FitModel::BuildLabelFormat() {
 
 const char* FitModel::ParamName(int32_t i) const {
     if (i < 0 || i >= formula.params.count) return kUnknownName;
-    if (part.key == kFitUser) return formula.params.names[i];
+    if (part.key == kFitUser) return formula.params.Name(i);
     if (!desc || !desc->paramNames || i >= desc->nameCount) return kUnknownName;
     return desc->paramNames[i];
 }
@@ -266,7 +272,9 @@ bool FitModel::SetFree(int32_t i, bool free) {
     return true;
 }
 
-void FitModel::SetName(const char* text) { StrCopyN(part.title, text ? text : "", kFitRecordTitleSize); }
+void FitModel::SetName(const char* text) {
+    StrCopyN(part.title, text ? text : "", kFitRecordTitleSize);
+}
 
 void FitModel::SetLabelFormat(const char* text) {
     StrCopyN(part.labelFormat, text ? text : "", kFitLabelFormatSize);
@@ -280,8 +288,9 @@ int32_t FitModel::Undo() {
 
 // --- Fitting ---------------------------------------------------------------------------
 
-int32_t FitModel::Run(int32_t maxIterations, const Arry* x, const Arry* y, const Arry* w, double tolerance) {
-    UserParamList& list = formula.params;
+int32_t FitModel::Run(int32_t maxIterations, const Arry* x, const Arry* y, const Arry* w,
+                      double tolerance) {
+    UserFunctionParams& list = formula.params;
     auto pushAndClean = [&]() {
         formula.history.Push(list);
         for (int32_t i = 0; i < list.count; ++i) {
@@ -291,7 +300,7 @@ int32_t FitModel::Run(int32_t maxIterations, const Arry* x, const Arry* y, const
     if (nonLinearEngine) {
         nonLinearEngine->SetData(x, y, w);
         if (maskChanged) {
-            if (nonLinearEngine->SetFreeMask(list.flags) == 0) throw MathError(kNoFreeParam);
+            if (nonLinearEngine->SetFreeMask(list.flags.data()) == 0) throw MathError(kNoFreeParam);
             maskChanged = 0;
         }
         if (restartNeeded) {
@@ -306,7 +315,7 @@ int32_t FitModel::Run(int32_t maxIterations, const Arry* x, const Arry* y, const
     if (!linearEngine) throw MathError(kUnknownModel);
     linearEngine->SetData(x, y, w);
     if (maskChanged) {
-        linearEngine->SetFreeMask(list.flags);
+        linearEngine->SetFreeMask(list.flags.data());
         maskChanged = 0;
     }
     pushAndClean();
@@ -322,7 +331,7 @@ double FitModel::ChiSquare() {
 
 void FitModel::EvalArray(const Arry& x, Arry& result) {
     if (!desc) throw MathError(kUnknownModel);
-    desc->evalArray(x, result, formula.params.values, formula.params.count, &formula);
+    desc->evalArray(x, result, formula.params.values.data(), formula.params.count, &formula);
 }
 
 // --- Label texts -----------------------------------------------------------------------
@@ -435,7 +444,7 @@ int32_t FitModel::FindParamLabel(int32_t i, char* out, int32_t capacity) const {
 
 const char* FitModel::ExportRecord(void* record, int32_t size, int16_t dataSetRecord) {
     if (size != kFitModelPartSize) return kErrSize;
-    const UserParamList& list = formula.params;
+    const UserFunctionParams& list = formula.params;
     if (list.count > kFitRecordParams) return kTooManyForExport;
     part.dataSetRecord = dataSetRecord;
     part.count = int16_t(list.count);
@@ -465,8 +474,8 @@ const char* FitModel::LoadRecord(const void* record, int32_t size) {
     in.labelFormat[kFitLabelFormatSize - 1] = 0;
     part = in;
     desc = d;
-    UserParamList& list = formula.params;
-    list = UserParamList{};
+    UserFunctionParams& list = formula.params;
+    list.Reset();
     list.count = part.count;
     for (int32_t i = 0; i < list.count; ++i) {
         double v;
@@ -474,7 +483,7 @@ const char* FitModel::LoadRecord(const void* record, int32_t size) {
         list.values[i] = v;
         list.flags[i] = part.flags[i];
     }
-    formula.fitCount = list.count;
+    formula.plainCount = list.count;
     if (part.key == kFitUser) {
         // The formula record follows; until it is read the parameters are unnamed.
         formula.SetDefinitionText("");
@@ -496,13 +505,14 @@ const char* FitModel::LoadUserFormula(xdfile& container) {
 }
 
 const char* FitModel::LoadUserFormula(const char* text) {
-    const UserParamList loaded = formula.params;
-    const bool ok = formula.UserFunction::SetDefinition(text, 0);
+    UserFunctionParams loaded;
+    loaded.Assign(formula.params);
+    const bool ok = formula.UserFunction::SetDefinition(text, false);
     if (!ok) return formula.compiled.ErrorText();
     if (formula.params.count == loaded.count) {
         // The compilation supplies the names; values and flags stay as loaded.
-        std::memcpy(formula.params.values, loaded.values, sizeof loaded.values);
-        std::memcpy(formula.params.flags, loaded.flags, sizeof loaded.flags);
+        std::copy_n(loaded.values.begin(), loaded.count, formula.params.values.begin());
+        std::copy_n(loaded.flags.begin(), loaded.count, formula.params.flags.begin());
     }
     RebuildEngine(false);
     return nullptr;

@@ -6,7 +6,7 @@
 
 #include "fit/models/fit_function_desc.h"
 #include "fit/models/fit_model_record.h"
-#include "fit/models/user_function.h"
+#include "cmdlang/user_function.h"
 
 #include <cstdint>
 #include <memory>
@@ -24,15 +24,15 @@ struct ParamHistory {
 
     int32_t count = 0;
     int32_t next = 0;
-    double slots[kSlots][UserParamList::kCapacity] = {};
+    double slots[kSlots][UserFunction::kFitCapacity] = {};
     // The parameter count at the last push.
     int32_t rememberedCount = 0;
 
     // Stores the list's values; a changed parameter count empties the ring first.
-    void Push(const UserParamList& list);
+    void Push(const UserFunctionParams& list);
     // Restores the latest values into the list; returns the number of entries held
     // before (0 when empty, and always 0 after the parameter count changed).
-    int32_t Pop(UserParamList& list);
+    int32_t Pop(UserFunctionParams& list);
     void Clear() { count = next = 0; }
 };
 
@@ -46,10 +46,10 @@ public:
     // unchanged) when it fails, yields no parameter, or keepValues meets a changed
     // parameter count. On success the owner becomes the user-defined model and its
     // engine is rebuilt (with a fresh history when the model changed).
-    bool Accept(const char* text, bool keepValues) override;
+    bool SetDefinition(const char* text, bool keepValues) override;
     // As UserFunction's, accepting 1 to 29 declared variables: 0 gives "Mindestens
     // 1 Parameter muss angegeben werden!", 30 or more "Zu viele Parameter" (-1).
-    int32_t TakeParams(const int32_t* declared, int32_t count, bool countOnly) override;
+    int32_t TakeParameters(const int32_t* declared, int32_t count, bool checkOnly) override;
 
     FitModel* owner;
     ParamHistory history;
@@ -86,8 +86,8 @@ public:
 
     // --- Parameters.
     int32_t ParamCount() const { return formula.params.count; }
-    double* Values() { return formula.params.values; }
-    int16_t* Flags() { return formula.params.flags; }
+    double* Values() { return formula.params.values.data(); }
+    int16_t* Flags() { return formula.params.flags.data(); }
     // The display name of parameter i; "(unbekannt)" out of range.
     const char* ParamName(int32_t i) const;
     // False for the auxiliary constants that can never be freed.
@@ -106,7 +106,8 @@ public:
     // Raises MathError "Es ist kein Parameter zur Anpassung freigegeben!" when a
     // non-linear model has no free parameter after a flag change; engine errors
     // pass through.
-    int32_t Run(int32_t maxIterations, const Arry* x, const Arry* y, const Arry* w, double tolerance);
+    int32_t Run(int32_t maxIterations, const Arry* x, const Arry* y, const Arry* w,
+                double tolerance);
     double ChiSquare();
     // The model over the one-dimensional X into result.
     void EvalArray(const Arry& x, Arry& result);

@@ -58,10 +58,10 @@ TEST_F(CmdEvalTest, ResultCodesAndMessages) {
         {"1 +", -4, "\nSyntaxfehler:  1 +...   <<--  Unbekanntes Symbol"},
         {"SIN(\"x\")", -1, "Numerischer Parameter erwartet!"},
         {"ELSE", -3, ""},  // answered 1 by default: fine
-        {"TIME(1)", -3, "TIME ist in dieser Version noch nicht verfügbar!"},
+        {"OPTICS(1)", -3, "OPTICS ist in dieser Version noch nicht verfügbar!"},
         {"PI[5]", -1, "Diese Funktion benötigt ein Array als Parameter!"},
         {"2 ** \"s\"", -1, "Numerischer Parameter erwartet!"},
-        {"DATE(1) + 1", -3, "DATE ist in dieser Version noch nicht verfügbar!"},
+        {"FIT(1) + 1", -3, "FIT ist in dieser Version noch nicht verfügbar!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -108,11 +108,11 @@ TEST_F(CmdEvalTest, DataSetHandlesFromNumbers) {
 }
 
 TEST_F(CmdEvalTest, ShortCircuitYieldsTheLeftValue) {
-    EXPECT_EQ(Print("?0 && TIME(1)"), "0");
-    EXPECT_EQ(Print("?5 || TIME(1)"), "5");
+    EXPECT_EQ(Print("?0 && OPTICS(1)"), "0");
+    EXPECT_EQ(Print("?5 || OPTICS(1)"), "5");
     EXPECT_EQ(Print("?2 && 3"), "1");
     EXPECT_EQ(Print("?0 || 0"), "0");
-    EXPECT_EQ(Print("?+NAN || TIME(1)"), "+NAN");
+    EXPECT_EQ(Print("?+NAN || OPTICS(1)"), "+NAN");
 }
 
 TEST_F(CmdEvalTest, OperatorsOnNumbers) {
@@ -191,7 +191,7 @@ TEST_F(CmdEvalTest, AssignmentErrors) {
 }
 
 TEST_F(CmdEvalTest, DeclarationsSurviveAFailingStatement) {
-    EXPECT_EQ(host.Run("VAR QQ = TIME(1)"), -3) << host.LastError();
+    EXPECT_EQ(host.Run("VAR QQ = OPTICS(1)"), -3) << host.LastError();
     EXPECT_EQ(Var("QQ").type, kCmdNumRef);
     EXPECT_EQ(host.Run("ISDEF(QQ)"), 0);
 }
@@ -256,7 +256,7 @@ TEST_F(CmdEvalTest, EvalRunsNestedAndQuietly) {
     EXPECT_EQ(Print("?EVAL(\"1 +\")"), "-4");
     EXPECT_EQ(host.Count(kReqError), 0);
     EXPECT_EQ(Print({"VAR A", "?EVAL(\"A = 3, ?\"\"in\"\"\"), ?A"}), "in|0|3");
-    EXPECT_EQ(Print("?EVAL(\"TIME(1)\")"), "-3");
+    EXPECT_EQ(Print("?EVAL(\"OPTICS(1)\")"), "-3");
     // A text that runs itself ends with an error, not with a crash.
     // The innermost run fails (-3); each outer one succeeds with that value.
     EXPECT_EQ(Print({"VAR S = \"EVAL(S)\"", "?EVAL(S)"}), "0");

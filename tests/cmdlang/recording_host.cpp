@@ -1,6 +1,8 @@
 // The recording test host.
 #include "recording_host.h"
 
+#include "cmdlang/cmd_dialog_requests.h"
+
 RecordingHost::~RecordingHost() {
     for (ForEachState* s : forEach)
         delete s;
@@ -16,6 +18,7 @@ int32_t RecordingHost::RunAll(const std::vector<const char*>& texts, DataSetAcce
     for (const char* t : texts) {
         const int32_t code = Run(t, access);
         if (code < 0) return code;
+        if (stopped) break;
     }
     return 0;
 }
@@ -51,6 +54,7 @@ void RecordingHost::Clear() {
     answers.clear();
     refused.clear();
     hook = nullptr;
+    stopped = false;
 }
 
 void RecordingHost::Callback(void* host, CmdRequest& request) {
@@ -58,6 +62,17 @@ void RecordingHost::Callback(void* host, CmdRequest& request) {
 }
 
 void RecordingHost::Serve(CmdRequest& request) {
+    const int32_t goOn = request.result & 1;
+    Respond(request);
+    // Cancel of a message box (button 2) or of an input dialog (answer 0) ends the
+    // command file unless the script asked to go on.
+    const bool dialog = request.type == kReqMessageBox ||
+                        (request.type >= kReqInputNumbers && request.type <= kReqInputString);
+    const int32_t cancel = request.type == kReqMessageBox ? 2 : 0;
+    if (dialog && request.result == cancel && !goOn) stopped = true;
+}
+
+void RecordingHost::Respond(CmdRequest& request) {
     RecordedRequest r;
     r.type = request.type;
     r.param1 = request.param1;
@@ -68,7 +83,8 @@ void RecordingHost::Serve(CmdRequest& request) {
         request.param1) {
         r.text = reinterpret_cast<const char*>(request.param1);
     }
-    if (request.type == kReqUserCommand && request.param2) r.text2 = reinterpret_cast<const char*>(request.param2);
+    if (request.type == kReqUserCommand && request.param2)
+        r.text2 = reinterpret_cast<const char*>(request.param2);
     if (request.type == kReqExec && request.param2 >= 0 && request.param3)
         r.text3 = reinterpret_cast<const char*>(request.param3);
     log.push_back(r);
@@ -78,7 +94,8 @@ void RecordingHost::Serve(CmdRequest& request) {
         request.result = -1;
         return;
     }
-    if (request.type == kReqForEach) forEach.push_back(reinterpret_cast<ForEachState*>(request.param1));
+    if (request.type == kReqForEach)
+        forEach.push_back(reinterpret_cast<ForEachState*>(request.param1));
     if (request.type == kReqChannelLoop)
         channelLoops.push_back(reinterpret_cast<ChannelLoopState*>(request.param1));
     auto it = answers.find(request.type);

@@ -40,11 +40,15 @@ public:
 
     // Runs one statement through ExecuteCommandText with this host.
     int32_t Run(const char* text, DataSetAccess* access = nullptr);
-    // Runs several statements; stops at the first negative code and returns it.
+    // Runs several statements; stops at the first negative code and returns it, and
+    // after a statement during which a dialog was cancelled without the go-on flag,
+    // as the command window stops its command file then.
     int32_t RunAll(const std::vector<const char*>& texts, DataSetAccess* access = nullptr);
 
     // Answers for a request type, used in order; the last one repeats.
-    void Answer(int32_t type, std::vector<int32_t> results) { answers[type] = {results.begin(), results.end()}; }
+    void Answer(int32_t type, std::vector<int32_t> results) {
+        answers[type] = {results.begin(), results.end()};
+    }
     // Types the host does not serve (answered with type and result -1).
     void Refuse(int32_t type) { refused.insert(type); }
     // Called for every request before the scripted answer is applied; returning
@@ -60,15 +64,19 @@ public:
     // The messages received by request 2 (the last one, or "" when none).
     std::string LastError() const;
     void Clear();
+    // Whether a dialog was cancelled without the go-on flag since the last Clear.
+    bool Stopped() const { return stopped; }
 
     static void Callback(void* host, CmdRequest& request);
 
 private:
     void Serve(CmdRequest& request);
+    void Respond(CmdRequest& request);
 
     std::vector<RecordedRequest> log;
     std::map<int32_t, std::deque<int32_t>> answers;
     std::set<int32_t> refused;
+    bool stopped = false;
     std::vector<ForEachState*> forEach;
     std::vector<ChannelLoopState*> channelLoops;
 };

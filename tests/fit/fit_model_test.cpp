@@ -176,7 +176,7 @@ TEST(FitModelTest, HistoryKeepsTwentyStates) {
     Arry x, y;
     MakeData(x, y, [](double v) { return std::exp(-(v - 2) * (v - 2)); });
     for (int32_t run = 0; run < 21; ++run) {
-        m->Values()[0] = 100.0 + run;  // marks the state before each run
+        m->Values()[0] = 100.0 + run; // marks the state before each run
         m->Run(1, &x, &y, nullptr, 1e-8);
     }
     int32_t undone = 0;
@@ -222,7 +222,8 @@ TEST(FitModelTest, NoFreeParameterAfterFlagChange) {
     auto p = MakeModel(kFitPolynomial, 1);
     p->SetFree(0, false);
     p->SetFree(1, false);
-    ExpectMathError([&] { p->Run(5, &x, &y, nullptr, 1e-8); }, "LinFit: Keine Parameter anzupassen!");
+    ExpectMathError([&] { p->Run(5, &x, &y, nullptr, 1e-8); },
+                    "LinFit: Keine Parameter anzupassen!");
 }
 
 TEST(FitModelTest, FittableAndNames) {
@@ -285,7 +286,8 @@ std::string Declarations(int32_t count, int32_t underscored) {
     std::string text = "Var ";
     for (int32_t i = 0; i < count; ++i) {
         if (i) text += ", ";
-        text += "p" + std::to_string(i) + (i >= count - underscored ? "_" : "") + "=" + std::to_string(i);
+        text += "p" + std::to_string(i) + (i >= count - underscored ? "_" : "") + "=" +
+                std::to_string(i);
     }
     text += ";\r\ny = p0 + p1*x;";
     return text;
@@ -295,13 +297,14 @@ TEST(FitModelTest, UserFormulaParameterLimits) {
     auto m30 = FitModel::ConstructUser(Declarations(30, 2).c_str());
     EXPECT_STREQ(m30->Formula().compiled.ErrorText(), "Zu viele Parameter");
     auto m0 = FitModel::ConstructUser("y = 2*x;");
-    EXPECT_STREQ(m0->Formula().compiled.ErrorText(), "Mindestens 1 Parameter muss angegeben werden!");
+    EXPECT_STREQ(m0->Formula().compiled.ErrorText(),
+                 "Mindestens 1 Parameter muss angegeben werden!");
 
     auto m = FitModel::ConstructUser(Declarations(29, 2).c_str());
     ASSERT_STREQ(m->Formula().compiled.ErrorText(), "");
     EXPECT_EQ(m->Key(), kFitUser);
     EXPECT_EQ(m->ParamCount(), 29);
-    EXPECT_EQ(m->Formula().fitCount, 27);
+    EXPECT_EQ(m->Formula().plainCount, 27);
     EXPECT_EQ(m->NonLinearEngine()->ParamCount(), 27);
     EXPECT_STREQ(m->ParamName(27), "p27_");
 
@@ -341,15 +344,16 @@ TEST(FitModelTest, UserFormulaErrorsKeepPreviousFormula) {
         {"Var a=1, b=2;", "Funktionsdefinition fehlt!"},
     };
     for (const Case& c : cases) {
-        EXPECT_FALSE(m->Formula().Accept(c.text, false));
+        EXPECT_FALSE(m->Formula().SetDefinition(c.text, false));
         EXPECT_STREQ(m->Formula().compiled.ErrorText(), c.error);
     }
-    EXPECT_FALSE(m->Formula().Accept("Var a=1; y = a*zz;", false));
+    EXPECT_FALSE(m->Formula().SetDefinition("Var a=1; y = a*zz;", false));
     EXPECT_THAT(m->Formula().compiled.ErrorText(), testing::HasSubstr("Unbekannt"));
     // Keeping the values refuses a changed parameter count.
-    EXPECT_FALSE(m->Formula().Accept("Var a=1, b=1; y = a*x+b;", true));
-    EXPECT_STREQ(m->Formula().compiled.ErrorText(),
-                 "Parameter können nur dann übernommen werden, wenn sich ihre Anzahl nicht ändert!");
+    EXPECT_FALSE(m->Formula().SetDefinition("Var a=1, b=1; y = a*x+b;", true));
+    EXPECT_STREQ(
+        m->Formula().compiled.ErrorText(),
+        "Parameter können nur dann übernommen werden, wenn sich ihre Anzahl nicht ändert!");
     // The model still has its formula.
     ASSERT_EQ(m->ParamCount(), 1);
     Arry x, out;
@@ -358,7 +362,7 @@ TEST(FitModelTest, UserFormulaErrorsKeepPreviousFormula) {
     EXPECT_DOUBLE_EQ(out.At1D<double>(0), 6.0);
     // With the same count the fitted values stay.
     m->Values()[0] = 7.0;
-    EXPECT_TRUE(m->Formula().Accept("Var a=1; y = a*x + 1;", true));
+    EXPECT_TRUE(m->Formula().SetDefinition("Var a=1; y = a*x + 1;", true));
     EXPECT_DOUBLE_EQ(m->Values()[0], 7.0);
     m->EvalArray(x, out);
     EXPECT_DOUBLE_EQ(out.At1D<double>(0), 22.0);
@@ -366,7 +370,7 @@ TEST(FitModelTest, UserFormulaErrorsKeepPreviousFormula) {
 
 TEST(FitModelTest, BuiltInModelBecomesUserModel) {
     auto m = MakeModel(kFitGauss);
-    ASSERT_TRUE(m->Formula().Accept("Var s=2, o_=3; y = s*x + o_;", false));
+    ASSERT_TRUE(m->Formula().SetDefinition("Var s=2, o_=3; y = s*x + o_;", false));
     EXPECT_EQ(m->Key(), kFitUser);
     EXPECT_STREQ(m->Title(), "Benutzerdefinierte Funktion");
     EXPECT_EQ(m->ParamCount(), 2);
@@ -375,12 +379,15 @@ TEST(FitModelTest, BuiltInModelBecomesUserModel) {
 }
 
 TEST(FitModelTest, UserModelThrowsEvaluationErrors) {
-    auto m = FitModel::ConstructUser("Var a=1; y = a*x + trim(x);");
-    if (m->Formula().compiled.HasError()) GTEST_SKIP() << m->Formula().compiled.ErrorText();
+    // Fine with the default value (the formula's tests pass), an error with others.
+    auto m = FitModel::ConstructUser("Var a=1; y = a*x + VECTOR(1, 2)[a];");
+    ASSERT_STREQ(m->Formula().compiled.ErrorText(), "");
     Arry x, out;
     MakeArry(x, {1.0, 2.0});
+    m->EvalArray(x, out);
+    m->Values()[0] = 5;
     EXPECT_THROW(m->EvalArray(x, out), MathError);
-    double p[] = {1.0};
+    double p[] = {7.0};
     double dyda[1];
     double r = 0.0;
     EXPECT_THROW(FitFunctionDesc::Find(kFitUser)->modelFunc(1.0, p, &r, dyda, 1, &m->Formula()),
@@ -466,7 +473,7 @@ TEST(FitModelTest, DiodeRecordOrder) {
     m->Values()[8] = 1e-9;
     FitModelPart part;
     ASSERT_EQ(m->ExportRecord(&part, sizeof part, -1), nullptr);
-    EXPECT_DOUBLE_EQ(part.values[1], 1.5);  // at 20 °C unchanged
+    EXPECT_DOUBLE_EQ(part.values[1], 1.5); // at 20 °C unchanged
     EXPECT_DOUBLE_EQ(part.values[5], 50.0);
     EXPECT_DOUBLE_EQ(part.values[6], 1e-9);
     EXPECT_DOUBLE_EQ(part.values[7], 20.0);
@@ -563,4 +570,4 @@ TEST(FitModelTest, UserFormulaFromContainer) {
     EXPECT_NE(lone->LoadUserFormula(file), nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -300,7 +300,7 @@ TEST(OpticLayer, AssignCopiesEverythingIndependently) {
     EXPECT_STREQ(copy.reference.description, "Silizium");
     EXPECT_STREQ(copy.VolumeFractionText(), "Var off=0.25; vf = off + z;");
     double vf = 0.0;
-    ASSERT_TRUE(copy.volumeFraction.compiled.EvalScalar(0.25, &vf));
+    ASSERT_TRUE(copy.volumeFraction.compiled.EvalNumber(0.25, vf));
     EXPECT_DOUBLE_EQ(vf, 0.75);
 
     source.reference.Y.At1D<double>(0) = -1.0;
