@@ -34,6 +34,7 @@ const std::map<std::string, uint32_t>& StyleNames() {
         {"CBS_SIMPLE", CBS_SIMPLE},       {"CBS_DROPDOWN", CBS_DROPDOWN},
         {"CBS_DROPDOWNLIST", CBS_DROPDOWNLIST}, {"CBS_SORT", CBS_SORT},
         {"SS_CENTER", SS_CENTER},         {"SS_RIGHT", SS_RIGHT},
+        {"SS_NOPREFIX", SS_NOPREFIX},     {"WS_THICKFRAME", WS_THICKFRAME},
         {"SBS_VERT", SBS_VERT},
     };
     return names;

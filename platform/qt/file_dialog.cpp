@@ -51,6 +51,12 @@ FileDialogResult RunFileDialog(const FileDialogRequest& request) {
     FileDialogResult result;
     QWidget* parent = request.owner ? request.owner->Widget() : nullptr;
     QFileDialog dialog(parent, ToQString(request.title));
+    // Qt's own dialog, not the desktop's: its texts come from Qt's German
+    // translations whatever the desktop is, and it is the same on every desktop.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    // The program's descriptions name their patterns already ("Daten-Files
+    // (*.xdf)"); the list shows them as written, as the Windows dialog does.
+    dialog.setOption(QFileDialog::HideNameFilterDetails, true);
     dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     if (request.save) {
         dialog.setFileMode(QFileDialog::AnyFile);

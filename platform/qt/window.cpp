@@ -19,6 +19,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 
 namespace win {
@@ -191,8 +192,16 @@ bool Window::Create() {
 void Window::ApplyAttrGeometry() {
     QWidget* w = widget_.data();
     if (!w) return;
-    if (attr_.w > 0 && attr_.h > 0) w->resize(attr_.w, attr_.h);
+    if (attr_.w > 0 && attr_.h > 0) ApplySize(attr_.w, attr_.h);
     if (!w->isWindow() || attr_.x != 0 || attr_.y != 0) w->move(attr_.x, attr_.y);
+}
+
+void Window::ApplySize(int width, int height) {
+    QWidget* w = widget_.data();
+    if (!w) return;
+    // The program may resize a window that the user cannot.
+    if (w->isWindow() && w->minimumSize() == w->maximumSize()) w->setFixedSize(width, height);
+    else w->resize(width, height);
 }
 
 void Window::SetupWindow() {
@@ -427,6 +436,9 @@ bool Window::RouteCommandEnable(Window* start, CommandEnabler& ce) {
 // Qt events into messages.
 
 bool Window::NativeEvent(QWidget* target, QEvent* event) {
+    // Handlers read the key state that came with their event.
+    std::optional<EventModifierScope> keyState;
+    if (event->isInputEvent()) keyState.emplace(static_cast<QInputEvent*>(event)->modifiers());
     auto dispatchNative = [this](UINT msg, WPARAM wp, LPARAM lp) {
         if (!FindResponse(msg, wp, lp)) return false;
         Current marker{msg, wp, lp, true, false};
@@ -641,7 +653,7 @@ bool Window::SetWindowPos(int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t
         const QRect fg = w->frameGeometry();
         const int dw = w->isWindow() ? fg.width() - w->width() : 0;
         const int dh = w->isWindow() ? fg.height() - w->height() : 0;
-        w->resize(std::max(cx - dw, 0), std::max(cy - dh, 0));
+        ApplySize(std::max(cx - dw, 0), std::max(cy - dh, 0));
     }
     if (!(flags & SWP_NOMOVE)) w->move(x, y);
     if (flags & SWP_SHOWWINDOW) w->show();

@@ -155,6 +155,10 @@ protected:
     std::vector<Window*>& MutableChildren() { return children_; }
     // Handles a Qt event of the widget; true consumes it.
     virtual bool NativeEvent(QWidget* target, QEvent* event);
+    // Gives the widget a size in pixels (the window size without the frame of a
+    // top-level window). A window whose size the user cannot change (minimum equal
+    // to maximum) keeps that lock at its new size.
+    virtual void ApplySize(int width, int height);
 
 private:
     friend class WindowBridge;

@@ -3,6 +3,7 @@
 // touches the user's real settings or needs a display.
 #include "platform/qt/app.h"
 #include "platform/qt/system_clipboard.h"
+#include "platform/qt/ui_setup.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -37,6 +38,8 @@ int main(int argc, char** argv) {
     // The window layer's keyboard pre-filter is installed on the application.
     win::App::Instance();
     win::SystemClipboard::Install();
+    // Qt's own texts in German and one font for all windows, as in the program.
+    win::SetupUserInterface();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

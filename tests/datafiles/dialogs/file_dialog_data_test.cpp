@@ -367,7 +367,8 @@ TEST_F(FileDialogDataTest, OpenDialogRepeatsUntilAnExistingFileIsChosen) {
     EXPECT_EQ(data.FilterIndex(), 2);
     ASSERT_EQ(dialogs.requests.size(), 2u);
     EXPECT_FALSE(dialogs.requests[0].save);
-    EXPECT_TRUE(dialogs.requests[0].mustExist);
+    // The program checks a single name itself; the dialog lets any name through.
+    EXPECT_FALSE(dialogs.requests[0].mustExist);
     EXPECT_EQ(dialogs.requests[0].title, "Laden");
     EXPECT_EQ(dialogs.requests[0].initialName, temp.File("vorher.xdf"));
     EXPECT_EQ(data.DialogFlags(), 0x28100Cu);
