@@ -15,6 +15,18 @@ FileDialogHook& Hook() {
     return hook;
 }
 
+// The index of the chosen filter: the dialog names it as it shows it, without
+// the patterns that the list hides.
+int FilterIndexOf(const QStringList& filters, const QString& selected) {
+    for (int i = 0; i < filters.size(); ++i) {
+        const QString& f = filters[i];
+        if (f == selected) return i;
+        const qsizetype open = f.lastIndexOf(QLatin1Char('('));
+        if (f.endsWith(QLatin1Char(')')) && open >= 0 && f.left(open).simplified() == selected.simplified()) return i;
+    }
+    return -1;
+}
+
 } // namespace
 
 void SetFileDialogHook(FileDialogHook hook) { Hook() = std::move(hook); }
@@ -78,7 +90,7 @@ FileDialogResult RunFileDialog(const FileDialogRequest& request) {
     if (dialog.exec() != QDialog::Accepted) return result;
     result.accepted = true;
     for (const QString& name : dialog.selectedFiles()) result.names.push_back(FromQString(name));
-    int chosen = static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));
+    int chosen = FilterIndexOf(filters, dialog.selectedNameFilter());
     result.filterIndex = chosen >= 0 ? chosen + 1 : request.filterIndex;
     return result;
 }

@@ -72,8 +72,10 @@ private:
     uint32_t type_;
 };
 
-// The widest a box may get, as a part of the screen's width.
+// The widest a box may get with its frame, as a part of the screen's width, and
+// the room kept for the frame that the window manager adds.
 constexpr int kMaxBoxWidthNumerator = 2, kMaxBoxWidthDenominator = 3;
+constexpr int kFrameAllowance = 16;
 
 } // namespace
 
@@ -174,8 +176,8 @@ int ShowMessageBox(Window* owner, std::string_view text, std::string_view captio
     const int spacing = std::max(box.style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing), 0);
     const int iconRoom = icon != QStyle::SP_CustomBase ? 32 + spacing : 0;
     const QMargins margins = layout->contentsMargins();
-    const int textWidth = screenWidth * kMaxBoxWidthNumerator / kMaxBoxWidthDenominator - iconRoom -
-                          margins.left() - margins.right();
+    const int maxBoxWidth = screenWidth * kMaxBoxWidthNumerator / kMaxBoxWidthDenominator - kFrameAllowance;
+    const int textWidth = maxBoxWidth - iconRoom - margins.left() - margins.right();
     label->setText(WrapMessageText(ToQString(text), label->fontMetrics(), textWidth));
     row->addWidget(label, 1);
     layout->addLayout(row);
@@ -204,6 +206,15 @@ int ShowMessageBox(Window* owner, std::string_view text, std::string_view captio
     }
     buttons->addStretch(1);
     layout->addLayout(buttons);
+    // The layout's own room is known only now: wrap again by what is too wide.
+    const QString full = ToQString(text);
+    box.ensurePolished();
+    layout->activate();
+    box.adjustSize();
+    if (const int excess = box.width() - maxBoxWidth; excess > 0) {
+        label->setText(WrapMessageText(full, label->fontMetrics(), textWidth - excess));
+        box.adjustSize();
+    }
     box.exec();
     return box.result_ ? box.result_ : EscapeId(type);
 }
