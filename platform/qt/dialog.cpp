@@ -32,11 +32,11 @@ protected:
         if (!owner) return QDialog::keyPressEvent(e);
         if (e->modifiers() == Qt::NoModifier || e->modifiers() == Qt::KeypadModifier) {
             if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-                owner->Send(WM_COMMAND, MAKEWPARAM(static_cast<uint32_t>(owner->DefaultCommandId()), BN_CLICKED), 0);
+                owner->PressDialogButton(owner->DefaultCommandId());
                 return;
             }
             if (e->key() == Qt::Key_Escape) {
-                owner->Send(WM_COMMAND, MAKEWPARAM(static_cast<uint32_t>(IDCANCEL), BN_CLICKED), 0);
+                owner->PressDialogButton(IDCANCEL);
                 return;
             }
         }
@@ -229,6 +229,15 @@ uint32_t Dialog::IsDlgButtonChecked(int id) const {
     return cb ? cb->GetCheck() : 0;
 }
 
+void Dialog::PressDialogButton(int id) {
+    // The command carries the button's handle, as a click does; a disabled
+    // button cannot be pressed by its key either.
+    Window* button = GetDlgItem(id);
+    if (button && button->IsCreated() && !button->IsWindowEnabled()) return;
+    const HWND handle = button ? button->GetHandle() : HWND::Null;
+    Send(WM_COMMAND, MAKEWPARAM(static_cast<uint32_t>(id), BN_CLICKED), HandleToLParam(handle));
+}
+
 int Dialog::DefaultCommandId() const {
     Window* focus = GetFocusWindow();
     if (auto* b = dynamic_cast<Button*>(focus);
@@ -246,8 +255,7 @@ bool Dialog::PreProcessMsg(MSG& msg) {
         // A control that handles the key itself keeps it.
         Window* focus = Window::FromHandle(msg.hwnd);
         if (focus && focus != this && (focus->Send(WM_GETDLGCODE, msg.wParam, 0) & DLGC_WANTALLKEYS)) return false;
-        const int id = msg.wParam == VK_RETURN ? DefaultCommandId() : IDCANCEL;
-        Send(WM_COMMAND, MAKEWPARAM(static_cast<uint32_t>(id), BN_CLICKED), 0);
+        PressDialogButton(msg.wParam == VK_RETURN ? DefaultCommandId() : IDCANCEL);
         return true;
     }
     if (msg.message != WM_SYSKEYDOWN && msg.message != WM_SYSCHAR) return false;

@@ -63,6 +63,9 @@ public:
     // The command id Enter sends: the focused push button, else the default
     // push button, else IDOK.
     int DefaultCommandId() const;
+    // What Enter and Escape do: the command of the button with the id (with its
+    // handle, nothing when that button is disabled).
+    void PressDialogButton(int id);
 
     // The dialog manager's keys: Enter sends DefaultCommandId and Escape IDCANCEL
     // before the focused control sees them (unless it asks for the key with

@@ -208,7 +208,9 @@ TEST(WrapMessageText, BreaksAtBlanksAndInsideOverlongWords) {
     EXPECT_EQ(lines.join(QString()), word);
     for (int i = 0; i < lines.size(); ++i) {
         EXPECT_LE(fm.horizontalAdvance(lines[i]), w) << lines[i].toStdString();
-        if (i + 1 < lines.size()) EXPECT_GT(fm.horizontalAdvance(lines[i] + lines[i + 1][0]), w);
+        if (i + 1 < lines.size()) {
+            EXPECT_GT(fm.horizontalAdvance(lines[i] + lines[i + 1][0]), w);
+        }
     }
 }
 
