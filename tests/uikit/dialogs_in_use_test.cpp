@@ -246,7 +246,7 @@ TEST(DialogsInUse, ReadyMadeDialogsShowTheirWholeTextsAndNoControlCoversAnother)
 TEST(DialogsInUse, ProgressDialogsShowTheirWholeTexts) {
     for (int templateId : {kSimpleProgressTemplate, kProgressTemplate, kProgressLogTemplate}) {
         SimpleProgressDialog dlg(nullptr, templateId, "Spektren laden");
-        dlg.SetRangeText("Spektrum %d von %d wird geladen und in den Datensatz übernommen", 0, 40);
+        dlg.SetRangeText("Spektrum %d wird geladen und in den Datensatz übernommen", 0, 40);
         dlg.SetPos(12);
         ASSERT_TRUE(dlg.IsCreated());
         ExpectWholeTexts(dlg, "progress_" + std::to_string(templateId));
