@@ -24,7 +24,7 @@ namespace {
 // commands instead of QDialog's own accept and reject.
 class DialogWidget : public QDialog {
 public:
-    using QDialog::QDialog;
+    explicit DialogWidget(QWidget* owner) : QDialog(owner) { ActivateWhenShown(this); }
 
 protected:
     void keyPressEvent(QKeyEvent* e) override {
@@ -55,12 +55,6 @@ protected:
         }
         // Centres the dialog over its owner unless the program placed it.
         QDialog::showEvent(e);
-        // Showing a window activates it, as the system does for a shown dialog;
-        // without a window manager nobody else would.
-        if (!e->spontaneous()) {
-            raise();
-            activateWindow();
-        }
     }
 };
 

@@ -69,6 +69,7 @@ FileDialogResult RunFileDialog(const FileDialogRequest& request) {
     // The program's descriptions name their patterns already ("Daten-Files
     // (*.xdf)"); the list shows them as written, as the Windows dialog does.
     dialog.setOption(QFileDialog::HideNameFilterDetails, true);
+    ActivateWhenShown(&dialog);
     dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     if (request.save) {
         dialog.setFileMode(QFileDialog::AnyFile);

@@ -158,6 +158,7 @@ int ShowMessageBox(Window* owner, std::string_view text, std::string_view captio
 
     QWidget* ownerWidget = owner && owner->Widget() ? owner->Widget()->window() : nullptr;
     BoxDialog box(ownerWidget, type);
+    ActivateWhenShown(&box);
     box.setWindowTitle(ToQString(caption));
     box.setModal(true);
     auto* layout = new QVBoxLayout(&box);

@@ -688,6 +688,27 @@ bool Window::KillTimer(UINT id) {
     return true;
 }
 
+namespace {
+
+class ActivateOnShow : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && !event->spontaneous())
+            if (auto* w = qobject_cast<QWidget*>(watched); w && w->isWindow()) {
+                w->raise();
+                w->activateWindow();
+            }
+        return false;
+    }
+};
+
+} // namespace
+
+void ActivateWhenShown(QWidget* window) {
+    if (window) window->installEventFilter(new ActivateOnShow(window));
+}
+
 int GetSystemMetrics(int index) {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect g = screen ? screen->geometry() : QRect(0, 0, 1024, 768);

@@ -187,6 +187,11 @@ private:
     Current* current_ = nullptr;
 };
 
+// Raises and activates a top-level widget each time the program shows it, as
+// the system does for a shown dialog; without a window manager nobody else
+// would, and keys would not reach the dialog's focused control.
+void ActivateWhenShown(QWidget* window);
+
 // Free forms on handles.
 LRESULT SendMessage(HWND window, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
 bool PostMessage(HWND window, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);

@@ -94,32 +94,6 @@ QWidget* ClickAt(QWidget* window, QPoint at) {
     return target;
 }
 
-// Runs `action` on the next modal window that Qt's own modal loop shows (a
-// message box or a file dialog); a window that stays open fails the test.
-void OnQtModal(std::function<void(QWidget&)> action) {
-    auto pending = std::make_shared<std::function<void(QWidget&)>>(std::move(action));
-    auto poll = std::make_shared<std::function<void(int)>>();
-    *poll = [pending, poll](int tries) {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible()) {
-            if (tries > 200) {
-                ADD_FAILURE() << "no modal window appeared";
-                return;
-            }
-            QTimer::singleShot(5, [poll, tries] { (*poll)(tries + 1); });
-            return;
-        }
-        (*pending)(*modal);
-        QTimer::singleShot(2000, [w = QPointer<QWidget>(modal)] {
-            if (w && w->isVisible()) {
-                ADD_FAILURE() << "the modal window was left open";
-                if (auto* d = qobject_cast<QDialog*>(w.data())) d->reject();
-            }
-        });
-    };
-    QTimer::singleShot(0, [poll] { (*poll)(0); });
-}
-
 class DialogInUseTest : public ::testing::Test {
 protected:
     void SetUp() override { RegisterTemplates(); }
@@ -163,7 +137,7 @@ TEST_F(DialogInUseTest, LongMessageWrapsAndTheBoxStaysOnTheScreen) {
         "Sie sie neu.";
     ASSERT_EQ(text.size(), 335u);
     bool seen = false;
-    OnQtModal([&](QWidget& box) {
+    TestDriver::OnQtModal([&](QWidget& box) {
         seen = true;
         const QRect screen = box.screen()->availableGeometry();
         EXPECT_LE(box.frameGeometry().width(), screen.width() * 2 / 3);
@@ -277,7 +251,7 @@ TEST_F(DialogInUseTest, FileDialogSpeaksGermanAndShowsEachPatternOnce) {
     request.filterIndex = 1;
     request.initialName = FromQString(folder.path()) + "/messung.xdf";
     bool seen = false;
-    OnQtModal([&](QWidget& w) {
+    TestDriver::OnQtModal([&](QWidget& w) {
         auto* fd = qobject_cast<QFileDialog*>(&w);
         ASSERT_TRUE(fd) << w.metaObject()->className();
         seen = true;

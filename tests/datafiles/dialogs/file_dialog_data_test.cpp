@@ -14,12 +14,19 @@
 #include "platform/testing/test_driver.h"
 #include "temp_folder.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstring>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -352,6 +359,50 @@ TEST_F(FileDialogDataTest, SeriesAsksOnceAndRemembersTheAnswer) {
 
 // ---------------------------------------------------------------------------
 // Dialogs.
+
+// The real file dialog: a name typed by hand that does not exist gets the
+// program's own message (not one of Qt's), and the dialog comes back.
+TEST_F(FileDialogDataTest, TypedNameThatDoesNotExistGetsTheProgramsMessage) {
+    const std::string there = temp.File("da.xdf");
+    WriteWholeFile(there, Bytes("x"));
+    FileDialogData data;
+    data.SetFilter("Daten-Files (*.xdf)|*.xdf|");
+    data.SetName(there.c_str(), kSetNameEmptyToo);
+    const auto typeAndEnter = [](const QString& text, std::function<void()> then = {}) {
+        return [text, then](QWidget& w) {
+            auto* name = w.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_TRUE(name) << w.metaObject()->className();
+            QApplication::processEvents(); // the window system's answers to the show
+            name->setFocus();
+            EXPECT_TRUE(name->hasFocus()) << "the shown dialog is active";
+            QKeyEvent all(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
+            QApplication::sendEvent(name, &all);
+            for (QChar ch : text) {
+                QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+                QApplication::sendEvent(name, &press);
+            }
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(name, &enter);
+            if (QWidget* box = QApplication::activeModalWidget(); box && box != &w) {
+                ADD_FAILURE() << "Qt asked: " << box->metaObject()->className();
+                if (auto* d = qobject_cast<QDialog*>(box)) d->reject();
+            }
+            EXPECT_FALSE(w.isVisible()) << "the dialog took " << name->text().toStdString();
+            if (then) then();
+        };
+    };
+    // The program's box is answered; then the dialog is there again.
+    driver.AnswerNextBox(win::IDOK);
+    win::TestDriver::OnQtModal(typeAndEnter(QStringLiteral("fehlt.xdf"), [&] {
+        win::TestDriver::OnQtModal(typeAndEnter(QStringLiteral("da.xdf")));
+    }));
+    ASSERT_TRUE(data.Select(kSelectOpenDialog, "Laden"));
+    EXPECT_EQ(data.NameBuffer(), there);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text, temp.File("fehlt.xdf") +
+                                          " :\n\nDie Datei wurde nicht gefunden!\nÜberprüfen Sie, ob der "
+                                          "Dateiname richtig ist.");
+}
 
 TEST_F(FileDialogDataTest, OpenDialogRepeatsUntilAnExistingFileIsChosen) {
     const std::string there = temp.File("da.xdf");

@@ -8,6 +8,7 @@
 #include "platform/qt/keys.h"
 #include "platform/testing/test_driver.h"
 
+#include <QApplication>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -389,6 +390,26 @@ TEST_F(SaveQueryTest, SaveQueryWritesTheChosenMode) {
         dlg.RunModal();
         EXPECT_EQ(mode, c.after);
     }
+}
+
+// The query opens centred over the main window and active, and keeps its size.
+TEST_F(SaveQueryTest, SaveQueryOpensActiveAndCentredOverTheMainWindow) {
+    int32_t mode = 6;
+    SaveAppDialog dlg(&frame, &mode, "/daten/messung.xdf");
+    driver.OnNextModal([&](Window& w) {
+        App::Instance().PumpWaitingMessages(); // the window system's answers to the show
+        QWidget* d = w.Widget();
+        EXPECT_EQ(QApplication::activeWindow(), d);
+        const QPoint owner = frame.Widget()->frameGeometry().center(), own = d->frameGeometry().center();
+        EXPECT_LE(std::abs(own.x() - owner.x()), 2);
+        EXPECT_LE(std::abs(own.y() - owner.y()), 2);
+        const QSize before = d->size();
+        d->resize(before + QSize(50, 50));
+        EXPECT_EQ(d->size(), before);
+        TestDriver::PressKey(w, Qt::Key_Escape);
+    });
+    dlg.RunModal();
+    EXPECT_EQ(mode, 0);
 }
 
 // The texts of both forms, the caption without a file name, Escape as Cancel,
