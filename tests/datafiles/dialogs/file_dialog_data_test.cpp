@@ -18,6 +18,7 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -381,12 +382,15 @@ TEST_F(FileDialogDataTest, TypedNameThatDoesNotExistGetsTheProgramsMessage) {
                 QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
                 QApplication::sendEvent(name, &press);
             }
+            // Qt's own "not found" box would run its loop inside the key press.
+            QTimer::singleShot(300, [] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    ADD_FAILURE() << "Qt asked: " << box->text().toStdString();
+                    box->reject();
+                }
+            });
             QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
             QApplication::sendEvent(name, &enter);
-            if (QWidget* box = QApplication::activeModalWidget(); box && box != &w) {
-                ADD_FAILURE() << "Qt asked: " << box->metaObject()->className();
-                if (auto* d = qobject_cast<QDialog*>(box)) d->reject();
-            }
             EXPECT_FALSE(w.isVisible()) << "the dialog took " << name->text().toStdString();
             if (then) then();
         };
