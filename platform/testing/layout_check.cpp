@@ -122,6 +122,19 @@ std::vector<std::string> LayoutProblems(const QWidget& window) {
     return problems;
 }
 
+bool IsCentredOver(const QWidget& window, const QWidget& owner, int tolerance) {
+    const QPoint a = window.frameGeometry().center(), b = owner.frameGeometry().center();
+    return std::abs(a.x() - b.x()) <= tolerance && std::abs(a.y() - b.y()) <= tolerance;
+}
+
+bool FollowsAPullAtItsFrame(QWidget& window) {
+    const QSize before = window.size();
+    window.resize(before + QSize(60, 40));
+    const bool followed = window.size() != before;
+    window.resize(before);
+    return followed;
+}
+
 std::string ScreenshotFolder() {
     if (const char* kept = std::getenv("VELQUO_TEST_SCREENSHOTS"); kept && *kept) {
         QDir().mkpath(QString::fromLocal8Bit(kept));

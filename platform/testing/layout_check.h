@@ -22,6 +22,15 @@ std::vector<std::string> LayoutProblems(const QWidget& window);
 // The text a control shows for a text with mnemonics: "&x" is x, "&&" is "&".
 QString ShownText(const QString& text);
 
+// Whether a window's centre lies within `tolerance` pixels of its owner's (both
+// with their frames).
+bool IsCentredOver(const QWidget& window, const QWidget& owner, int tolerance = 2);
+
+// Pulls at a window's frame as a person would (a resize that the window's size
+// limits may refuse) and tells whether the window followed; its size is put
+// back afterwards.
+bool FollowsAPullAtItsFrame(QWidget& window);
+
 // The folder for screenshots: a temporary folder of the test run, or the folder
 // that VELQUO_TEST_SCREENSHOTS names (to keep them for a look).
 std::string ScreenshotFolder();

@@ -322,15 +322,10 @@ TEST_F(DialogInUseTest, ModalDialogIsActiveCentredOverItsOwnerAndKeepsItsSize) {
             App::Instance().PumpWaitingMessages(); // the window system's answers to the show
             QWidget* d = w.Widget();
             EXPECT_EQ(QApplication::activeWindow(), d) << c.templateId;
-            const QPoint owner = frame.Widget()->frameGeometry().center();
-            const QPoint own = d->frameGeometry().center();
-            EXPECT_LE(std::abs(own.x() - owner.x()), 2) << c.templateId;
-            EXPECT_LE(std::abs(own.y() - owner.y()), 2) << c.templateId;
+            EXPECT_TRUE(IsCentredOver(*d, *frame.Widget())) << c.templateId;
             // A person pulls at the frame: only a dialog that lays out its
             // controls follows.
-            const QSize before = d->size();
-            d->resize(before + QSize(60, 40));
-            EXPECT_EQ(d->size() != before, c.sizable) << c.templateId;
+            EXPECT_EQ(FollowsAPullAtItsFrame(*d), c.sizable) << c.templateId;
             // The program itself may still change the size.
             const RECT r = w.GetWindowRect();
             w.SetWindowPos(0, 0, r.Width() + 20, r.Height() + 10, SWP_NOMOVE | SWP_NOZORDER);

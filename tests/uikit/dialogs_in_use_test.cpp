@@ -50,6 +50,13 @@ void ExpectWholeTexts(Window& dialog, const std::string& shot) {
 // ---------------------------------------------------------------------------
 // Enter in validated number fields.
 
+// Runs a dialog and hands back its result and the variable it is bound to.
+template <class T> int RunBound(HDialog& dlg, const T& bound, double* stored) {
+    const int r = dlg.RunModal();
+    *stored = static_cast<double>(bound);
+    return r;
+}
+
 struct NumberDialogCase {
     const char* name;
     int editId;
@@ -68,35 +75,27 @@ TEST(DialogsInUse, EnterInANumberFieldShowsTheLimitOrConfirms) {
              int32_t v = 10;
              IntInputDialog dlg(nullptr, "Punkte", "Anzahl der Punkte:", &v, 0, 1000, 0);
              EXPECT_EQ(dlg.TemplateId(), 1270);
-             const int r = dlg.RunModal();
-             *stored = v;
-             return r;
+             return RunBound(dlg, v, stored);
          }},
         {"1271", IDC_INPUT_EDIT,
          [](double* stored) {
              int32_t v = 10;
              IntInputDialog dlg(nullptr, "Punkte", "Anzahl der Punkte:", &v, 0, 1000, 5);
              EXPECT_EQ(dlg.TemplateId(), 1271);
-             const int r = dlg.RunModal();
-             *stored = v;
-             return r;
+             return RunBound(dlg, v, stored);
          }},
         {"1280", IDC_INPUT_EDIT,
          [](double* stored) {
              int32_t v = 10;
              IntInputDialog dlg(nullptr, &extraSpec, &v, 0, 1000);
              EXPECT_EQ(dlg.TemplateId(), 1280);
-             const int r = dlg.RunModal();
-             *stored = v;
-             return r;
+             return RunBound(dlg, v, stored);
          }},
         {"1270 double", IDC_INPUT_EDIT,
          [](double* stored) {
              double v = 10, lo = 0, hi = 1000;
              DblInputDialog dlg(nullptr, "Breite", "Breite in nm:", &v, &lo, &hi, 0);
-             const int r = dlg.RunModal();
-             *stored = v;
-             return r;
+             return RunBound(dlg, v, stored);
          }},
         {"N-edit", 1221,
          [](double* stored) {
@@ -310,13 +309,9 @@ TEST(DialogsInUse, ProgressDialogOpensActiveAndCentredOverTheMainWindow) {
     App::Instance().PumpWaitingMessages();
     QWidget* d = dlg.Widget();
     EXPECT_EQ(QApplication::activeWindow(), d);
-    const QPoint owner = frame.Widget()->frameGeometry().center(), own = d->frameGeometry().center();
-    EXPECT_LE(std::abs(own.x() - owner.x()), 2);
-    EXPECT_LE(std::abs(own.y() - owner.y()), 2);
+    EXPECT_TRUE(IsCentredOver(*d, *frame.Widget()));
     // It lays nothing out, so a pull at its frame leaves it as it is.
-    const QSize before = d->size();
-    d->resize(before + QSize(80, 50));
-    EXPECT_EQ(d->size(), before);
+    EXPECT_FALSE(FollowsAPullAtItsFrame(*d));
     dlg.Destroy(IDCANCEL);
     App::Instance().SetMainWindow(nullptr);
 }
@@ -330,9 +325,7 @@ TEST(DialogsInUse, OnlyADialogWithALayoutFollowsThePullAtItsFrame) {
         if (laidOut) dlg.SetCtrlLayout(IDC_INPUT_EDIT, 0, 0, kLayoutKeepDistance, 0);
         ASSERT_TRUE(dlg.Create());
         dlg.ShowWindow(SW_SHOW);
-        const QSize before = dlg.Widget()->size();
-        dlg.Widget()->resize(before + QSize(80, 0));
-        EXPECT_EQ(dlg.Widget()->size() != before, laidOut);
+        EXPECT_EQ(FollowsAPullAtItsFrame(*dlg.Widget()), laidOut);
         dlg.Destroy(IDCANCEL);
     }
 }

@@ -6,6 +6,7 @@
 #include "core/strings/new_str.h"
 #include "platform/qt/app.h"
 #include "platform/qt/keys.h"
+#include "platform/testing/layout_check.h"
 #include "platform/testing/test_driver.h"
 
 #include <QApplication>
@@ -398,14 +399,9 @@ TEST_F(SaveQueryTest, SaveQueryOpensActiveAndCentredOverTheMainWindow) {
     SaveAppDialog dlg(&frame, &mode, "/daten/messung.xdf");
     driver.OnNextModal([&](Window& w) {
         App::Instance().PumpWaitingMessages(); // the window system's answers to the show
-        QWidget* d = w.Widget();
-        EXPECT_EQ(QApplication::activeWindow(), d);
-        const QPoint owner = frame.Widget()->frameGeometry().center(), own = d->frameGeometry().center();
-        EXPECT_LE(std::abs(own.x() - owner.x()), 2);
-        EXPECT_LE(std::abs(own.y() - owner.y()), 2);
-        const QSize before = d->size();
-        d->resize(before + QSize(50, 50));
-        EXPECT_EQ(d->size(), before);
+        EXPECT_EQ(QApplication::activeWindow(), w.Widget());
+        EXPECT_TRUE(IsCentredOver(*w.Widget(), *frame.Widget()));
+        EXPECT_FALSE(FollowsAPullAtItsFrame(*w.Widget()));
         TestDriver::PressKey(w, Qt::Key_Escape);
     });
     dlg.RunModal();
