@@ -207,6 +207,33 @@ TEST(DialogsInUse, ReadyMadeDialogsShowTheirWholeTextsAndNoControlCoversAnother)
         dlg.RunModal();
     }
     {
+        NewStr name;
+        TxtInputDialog dlg(nullptr, "Datensatz", "Neuer Name des Datensatzes (höchstens 80 Zeichen):", &name,
+                           static_cast<const char*>(nullptr));
+        check("input_1272");
+        dlg.RunModal();
+    }
+    {
+        InputDlgSpec spec{};
+        spec.InitText("Datensatz", "Neuer Name des Datensatzes (höchstens 80 Zeichen):", "&Vorgabe",
+                      "Auch die Kommentare übernehmen", 0);
+        xxxInputDialog dlg(nullptr, &spec, kInputText);
+        EXPECT_EQ(dlg.TemplateId(), 1297);
+        check("input_1297");
+        dlg.RunModal();
+    }
+    for (const bool hint : {true, false}) {
+        InputDlgSpec spec{};
+        spec.InitText("Achsen", "Beschriftung der x-Achse (mit Einheit in Klammern):",
+                      hint ? "Die Einheit steht in eckigen Klammern." : "&Vorgabe", nullptr,
+                      hint ? kInputHintText : 0, hint ? "Beschriftung der y-Achse (mit Einheit):" : nullptr);
+        NewStr x, y;
+        TxtInputDialog dlg(nullptr, &spec, &x, &y);
+        EXPECT_EQ(dlg.TemplateId(), hint ? 1295 : 1296);
+        check(hint ? "input_1295" : "input_1296");
+        dlg.RunModal();
+    }
+    {
         InputDlgSpec spec{};
         spec.InitText("Achsen", "Beschriftung der x-Achse (mit Einheit in Klammern):", nullptr,
                       "Auch für die übrigen Diagramme", 0,
@@ -243,7 +270,8 @@ TEST(DialogsInUse, ReadyMadeDialogsShowTheirWholeTextsAndNoControlCoversAnother)
 }
 
 TEST(DialogsInUse, ProgressDialogsShowTheirWholeTexts) {
-    for (int templateId : {kSimpleProgressTemplate, kProgressTemplate, kProgressLogTemplate}) {
+    for (int templateId :
+         {kSimpleProgressTemplate, kSimpleProgressOkTemplate, kProgressTemplate, kProgressLogTemplate}) {
         SimpleProgressDialog dlg(nullptr, templateId, "Spektren laden");
         dlg.SetRangeText("Spektrum %d wird geladen und in den Datensatz übernommen", 0, 40);
         dlg.SetPos(12);

@@ -393,12 +393,16 @@ TEST_F(SaveQueryTest, SaveQueryWritesTheChosenMode) {
     }
 }
 
-// The query opens centred over the main window and active, and keeps its size.
+// Both forms of the query open centred over the main window and active, keep
+// their size and show their whole texts.
 TEST_F(SaveQueryTest, SaveQueryOpensActiveAndCentredOverTheMainWindow) {
-    int32_t mode = 6;
+    for (int32_t start : {6, 3}) {
+    int32_t mode = start;
     SaveAppDialog dlg(&frame, &mode, "/daten/messung.xdf");
     driver.OnNextModal([&](Window& w) {
         App::Instance().PumpWaitingMessages(); // the window system's answers to the show
+        for (const std::string& p : LayoutProblems(*w.Widget())) ADD_FAILURE() << start << ": " << p;
+        EXPECT_FALSE(SaveScreenshot(*w.Widget(), ScreenshotFolder(), "save_query_" + std::to_string(start)).empty());
         EXPECT_EQ(QApplication::activeWindow(), w.Widget());
         EXPECT_TRUE(IsCentredOver(*w.Widget(), *frame.Widget()));
         EXPECT_FALSE(FollowsAPullAtItsFrame(*w.Widget()));
@@ -406,6 +410,7 @@ TEST_F(SaveQueryTest, SaveQueryOpensActiveAndCentredOverTheMainWindow) {
     });
     dlg.RunModal();
     EXPECT_EQ(mode, 0);
+    }
 }
 
 // The texts of both forms, the caption without a file name, Escape as Cancel,
