@@ -37,7 +37,8 @@ public:
         Window* target = Window::FromWidget(widget);
         // Keys of a window that Qt made (a message box, a file dialog, a combo
         // box's list) are not the program's, even when it is owned by one of ours.
-        if (!target || !target->Widget() || target->Widget()->window() != widget->window()) return false;
+        if (!target || !target->Widget() || target->Widget()->window() != widget->window())
+            return false;
         const EventModifierScope keyState(ke->modifiers());
         const bool alt = ke->modifiers() & Qt::AltModifier;
         const LPARAM lp = KeyMessageLParam(alt, false, ke->isAutoRepeat());

@@ -131,8 +131,10 @@ QString Static::DisplayedText(const std::string& text, bool withBuddy) const {
     if ((GetStyle() & SS_NOPREFIX) || withBuddy) return ToQString(text);
     std::string shown;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '&' && i + 1 < text.size()) ++i;
-        else if (text[i] == '&') continue;
+        if (text[i] == '&' && i + 1 < text.size())
+            ++i;
+        else if (text[i] == '&')
+            continue;
         shown += text[i];
     }
     return ToQString(shown);
@@ -142,10 +144,13 @@ void Static::SetWindowText(std::string_view text) {
     Attr().text = std::string(text);
     if (!qobject_cast<QLabel*>(Widget())) return;
     UpdateMnemonic();
-    if (auto* dialog = dynamic_cast<Dialog*>(Parent()); dialog && dialog->IsWindowVisible()) dialog->FitStaticText(*this);
+    if (auto* dialog = dynamic_cast<Dialog*>(Parent()); dialog && dialog->IsWindowVisible())
+        dialog->FitStaticText(*this);
 }
 
-std::string Static::GetWindowText() const { return Attr().text; }
+std::string Static::GetWindowText() const {
+    return Attr().text;
+}
 
 void Static::UpdateMnemonic() {
     auto* l = qobject_cast<QLabel*>(Widget());
@@ -155,7 +160,8 @@ void Static::UpdateMnemonic() {
         // The control after the label in creation (tab) order takes the focus.
         const auto& sibs = Parent()->Children();
         const auto self = std::find(sibs.begin(), sibs.end(), this);
-        if (self != sibs.end() && self + 1 != sibs.end() && (*(self + 1))->Widget()) buddy = *(self + 1);
+        if (self != sibs.end() && self + 1 != sibs.end() && (*(self + 1))->Widget())
+            buddy = *(self + 1);
     }
     l->setBuddy(buddy ? buddy->Widget() : nullptr);
     l->setText(DisplayedText(Attr().text, buddy != nullptr));

@@ -248,7 +248,9 @@ bool Dialog::PreProcessMsg(MSG& msg) {
         !(CurrentModifiers() & (Qt::AltModifier | Qt::ControlModifier))) {
         // A control that handles the key itself keeps it.
         Window* focus = Window::FromHandle(msg.hwnd);
-        if (focus && focus != this && (focus->Send(WM_GETDLGCODE, msg.wParam, 0) & DLGC_WANTALLKEYS)) return false;
+        if (focus && focus != this &&
+            (focus->Send(WM_GETDLGCODE, msg.wParam, 0) & DLGC_WANTALLKEYS))
+            return false;
         PressDialogButton(msg.wParam == VK_RETURN ? DefaultCommandId() : IDCANCEL);
         return true;
     }
@@ -286,8 +288,8 @@ void Dialog::FitStaticText(Static& label) {
     if (need.width() <= r.width() && need.height() <= r.height()) return;
     const auto overlapsOther = [&](const QRect& area) {
         for (Window* c : Children())
-            if (c != &label && c->Widget() && !c->Widget()->isHidden() && !qobject_cast<QGroupBox*>(c->Widget()) &&
-                c->Widget()->geometry().intersects(area))
+            if (c != &label && c->Widget() && !c->Widget()->isHidden() &&
+                !qobject_cast<QGroupBox*>(c->Widget()) && c->Widget()->geometry().intersects(area))
                 return true;
         return false;
     };
@@ -296,7 +298,8 @@ void Dialog::FitStaticText(Static& label) {
     const uint32_t align = label.GetStyle() & 3;
     const int oneLine = OneLineWidth(*l);
     const int rightLimit = std::max(self->width() - r.left(), r.right() + 1);
-    if (align == SS_LEFT && oneLine <= rightLimit - r.left() && l->fontMetrics().height() <= r.height()) {
+    if (align == SS_LEFT && oneLine <= rightLimit - r.left() &&
+        l->fontMetrics().height() <= r.height()) {
         const QRect wider(r.left(), r.top(), oneLine, r.height());
         if (!overlapsOther(wider.adjusted(r.width(), 0, 0, 0))) {
             l->setGeometry(wider);
@@ -310,8 +313,10 @@ void Dialog::FitStaticText(Static& label) {
         QWidget* w = c->Widget();
         if (c == &label || !w || w->isWindow()) continue;
         const QRect g = w->geometry();
-        if (g.top() > r.bottom()) w->move(g.x(), g.y() + dy);
-        else if (g.top() <= r.top() && g.bottom() >= r.bottom() && g.right() >= r.left() && g.left() <= r.right())
+        if (g.top() > r.bottom())
+            w->move(g.x(), g.y() + dy);
+        else if (g.top() <= r.top() && g.bottom() >= r.bottom() && g.right() >= r.left() &&
+                 g.left() <= r.right())
             w->resize(g.width(), g.height() + dy); // a frame around the label
     }
     l->resize(r.width(), r.height() + dy);
@@ -341,7 +346,8 @@ void Dialog::SetMinimumTrackSize(int width, int height) {
     minTrackWidth_ = std::max(width, 0);
     minTrackHeight_ = std::max(height, 0);
     QWidget* w = Widget();
-    if (w && w->minimumSize() != w->maximumSize()) w->setMinimumSize(minTrackWidth_, minTrackHeight_);
+    if (w && w->minimumSize() != w->maximumSize())
+        w->setMinimumSize(minTrackWidth_, minTrackHeight_);
 }
 
 void Dialog::ApplySize(int width, int height) {

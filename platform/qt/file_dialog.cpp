@@ -22,7 +22,9 @@ int FilterIndexOf(const QStringList& filters, const QString& selected) {
         const QString& f = filters[i];
         if (f == selected) return i;
         const qsizetype open = f.lastIndexOf(QLatin1Char('('));
-        if (f.endsWith(QLatin1Char(')')) && open >= 0 && f.left(open).simplified() == selected.simplified()) return i;
+        if (f.endsWith(QLatin1Char(')')) && open >= 0 &&
+            f.left(open).simplified() == selected.simplified())
+            return i;
     }
     return -1;
 }

@@ -44,9 +44,12 @@ std::optional<Qt::KeyboardModifiers>& Dispatching() {
 
 int16_t StateOf(uint32_t vk, Qt::KeyboardModifiers m) {
     bool down = false;
-    if (vk == VK_SHIFT) down = m & Qt::ShiftModifier;
-    else if (vk == VK_CONTROL) down = m & Qt::ControlModifier;
-    else if (vk == VK_MENU) down = m & Qt::AltModifier;
+    if (vk == VK_SHIFT)
+        down = m & Qt::ShiftModifier;
+    else if (vk == VK_CONTROL)
+        down = m & Qt::ControlModifier;
+    else if (vk == VK_MENU)
+        down = m & Qt::AltModifier;
     return down ? static_cast<int16_t>(0x8000) : 0;
 }
 
@@ -102,15 +105,21 @@ EventModifierScope::EventModifierScope(Qt::KeyboardModifiers modifiers) : saved_
     Dispatching() = modifiers;
 }
 
-EventModifierScope::~EventModifierScope() { Dispatching() = saved_; }
+EventModifierScope::~EventModifierScope() {
+    Dispatching() = saved_;
+}
 
 void SetSimulatedModifiers(std::optional<Qt::KeyboardModifiers> modifiers) {
     Simulated() = modifiers;
 }
 
-int16_t GetKeyState(uint32_t vk) { return StateOf(vk, CurrentModifiers()); }
+int16_t GetKeyState(uint32_t vk) {
+    return StateOf(vk, CurrentModifiers());
+}
 
-int16_t GetAsyncKeyState(uint32_t vk) { return StateOf(vk, LiveModifiers()); }
+int16_t GetAsyncKeyState(uint32_t vk) {
+    return StateOf(vk, LiveModifiers());
+}
 
 uint32_t MouseKeyState(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons) {
     uint32_t keys = 0;

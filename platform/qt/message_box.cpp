@@ -93,8 +93,10 @@ QString WrapMessageText(const QString& text, const QFontMetrics& fm, int maxWidt
         while (i < n) {
             // The next word with the blanks in front of it.
             int j = i;
-            while (j < n && paragraph[j] == QLatin1Char(' ')) ++j;
-            while (j < n && paragraph[j] != QLatin1Char(' ')) ++j;
+            while (j < n && paragraph[j] == QLatin1Char(' '))
+                ++j;
+            while (j < n && paragraph[j] != QLatin1Char(' '))
+                ++j;
             const QString piece = paragraph.mid(i, j - i);
             if (fm.horizontalAdvance(line + piece) <= maxWidth) {
                 line += piece;
@@ -104,12 +106,14 @@ QString WrapMessageText(const QString& text, const QFontMetrics& fm, int maxWidt
             if (!line.isEmpty()) {
                 // The blanks at a break vanish, as they do on Windows.
                 flush();
-                while (i < n && paragraph[i] == QLatin1Char(' ')) ++i;
+                while (i < n && paragraph[i] == QLatin1Char(' '))
+                    ++i;
                 continue;
             }
             // A word wider than the box breaks where the width ends.
             int k = i + 1;
-            while (k < j && fm.horizontalAdvance(paragraph.mid(i, k + 1 - i)) <= maxWidth) ++k;
+            while (k < j && fm.horizontalAdvance(paragraph.mid(i, k + 1 - i)) <= maxWidth)
+                ++k;
             line = paragraph.mid(i, k - i);
             i = k;
             if (i < n) flush();
@@ -177,7 +181,8 @@ int ShowMessageBox(Window* owner, std::string_view text, std::string_view captio
     const int spacing = std::max(box.style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing), 0);
     const int iconRoom = icon != QStyle::SP_CustomBase ? 32 + spacing : 0;
     const QMargins margins = layout->contentsMargins();
-    const int maxBoxWidth = screenWidth * kMaxBoxWidthNumerator / kMaxBoxWidthDenominator - kFrameAllowance;
+    const int maxBoxWidth =
+        screenWidth * kMaxBoxWidthNumerator / kMaxBoxWidthDenominator - kFrameAllowance;
     const int textWidth = maxBoxWidth - iconRoom - margins.left() - margins.right();
     label->setText(WrapMessageText(ToQString(text), label->fontMetrics(), textWidth));
     row->addWidget(label, 1);

@@ -17,7 +17,8 @@ bool SetupUserInterface() {
     if (translator) return loaded;
     translator = new QTranslator(qApp);
     // The program speaks German whatever the desktop's language is.
-    loaded = translator->load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    loaded = translator->load(QStringLiteral("qtbase_de"),
+                              QLibraryInfo::path(QLibraryInfo::TranslationsPath));
     if (loaded) QCoreApplication::installTranslator(translator);
     return loaded;
 }

@@ -200,8 +200,10 @@ void Window::ApplySize(int width, int height) {
     QWidget* w = widget_.data();
     if (!w) return;
     // The program may resize a window that the user cannot.
-    if (w->isWindow() && w->minimumSize() == w->maximumSize()) w->setFixedSize(width, height);
-    else w->resize(width, height);
+    if (w->isWindow() && w->minimumSize() == w->maximumSize())
+        w->setFixedSize(width, height);
+    else
+        w->resize(width, height);
 }
 
 void Window::SetupWindow() {

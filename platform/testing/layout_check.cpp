@@ -25,11 +25,19 @@ namespace {
 
 std::string Describe(const QWidget& w) {
     QString text;
-    if (auto* l = qobject_cast<const QLabel*>(&w)) text = l->text();
-    else if (auto* b = qobject_cast<const QAbstractButton*>(&w)) text = b->text();
-    else if (auto* g = qobject_cast<const QGroupBox*>(&w)) text = g->title();
+    if (auto* l = qobject_cast<const QLabel*>(&w))
+        text = l->text();
+    else if (auto* b = qobject_cast<const QAbstractButton*>(&w))
+        text = b->text();
+    else if (auto* g = qobject_cast<const QGroupBox*>(&w))
+        text = g->title();
     return std::string(w.metaObject()->className()) + " \"" + text.toStdString() + "\" " +
-           QString("(%1,%2 %3x%4)").arg(w.x()).arg(w.y()).arg(w.width()).arg(w.height()).toStdString();
+           QString("(%1,%2 %3x%4)")
+               .arg(w.x())
+               .arg(w.y())
+               .arg(w.width())
+               .arg(w.height())
+               .toStdString();
 }
 
 // The room a control's text needs (width, height); an invalid size when the
@@ -47,8 +55,10 @@ QSize TextNeed(const QWidget& w) {
         const int text = fm.horizontalAdvance(ShownText(b->text()));
         if (qobject_cast<const QCheckBox*>(&w) || qobject_cast<const QRadioButton*>(&w)) {
             const bool check = qobject_cast<const QCheckBox*>(&w) != nullptr;
-            const int indicator = w.style()->pixelMetric(check ? QStyle::PM_IndicatorWidth : QStyle::PM_ExclusiveIndicatorWidth);
-            const int spacing = w.style()->pixelMetric(check ? QStyle::PM_CheckBoxLabelSpacing : QStyle::PM_RadioButtonLabelSpacing);
+            const int indicator = w.style()->pixelMetric(
+                check ? QStyle::PM_IndicatorWidth : QStyle::PM_ExclusiveIndicatorWidth);
+            const int spacing = w.style()->pixelMetric(check ? QStyle::PM_CheckBoxLabelSpacing
+                                                             : QStyle::PM_RadioButtonLabelSpacing);
             return {indicator + spacing + text, fm.height()};
         }
         // A push button's text with a little air at each end.
@@ -87,7 +97,8 @@ void Check(const QWidget& parent, std::vector<std::string>& problems) {
             kids.push_back(w);
             const QSize need = TextNeed(*w);
             if (need.isValid() && (need.width() > w->width() || need.height() > w->height()))
-                problems.push_back("text cut off: " + Describe(*w) + " needs " + std::to_string(need.width()) + "x" +
+                problems.push_back("text cut off: " + Describe(*w) + " needs " +
+                                   std::to_string(need.width()) + "x" +
                                    std::to_string(need.height()));
             if (!parent.rect().contains(w->geometry()))
                 problems.push_back("outside its parent: " + Describe(*w));
@@ -109,8 +120,10 @@ void Check(const QWidget& parent, std::vector<std::string>& problems) {
 QString ShownText(const QString& text) {
     QString shown;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == QLatin1Char('&') && i + 1 < text.size()) ++i;
-        else if (text[i] == QLatin1Char('&')) continue;
+        if (text[i] == QLatin1Char('&') && i + 1 < text.size())
+            ++i;
+        else if (text[i] == QLatin1Char('&'))
+            continue;
         shown += text[i];
     }
     return shown;
@@ -145,7 +158,8 @@ std::string ScreenshotFolder() {
 }
 
 std::string SaveScreenshot(QWidget& window, const std::string& folder, const std::string& name) {
-    const QString path = QDir(QString::fromStdString(folder)).filePath(QString::fromStdString(name) + ".png");
+    const QString path =
+        QDir(QString::fromStdString(folder)).filePath(QString::fromStdString(name) + ".png");
     if (!window.grab().save(path, "PNG")) return {};
     return path.toStdString();
 }

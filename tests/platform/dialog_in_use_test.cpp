@@ -64,11 +64,12 @@ DIALOG 9153 0 0 160 60 "Veränderlich" WS_THICKFRAME
   BUTTON 1 7 40 50 14 "OK" BS_DEFPUSHBUTTON|WS_TABSTOP
 END
 )",
-                                            &error);
+                                          &error);
     ASSERT_EQ(n, 3) << error;
 }
 
-void SendKey(QWidget* target, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {}) {
+void SendKey(QWidget* target, int key, Qt::KeyboardModifiers mods = Qt::NoModifier,
+             const QString& text = {}) {
     QKeyEvent press(QEvent::KeyPress, key, mods, text);
     QApplication::sendEvent(target, &press);
     QKeyEvent release(QEvent::KeyRelease, key, mods, text);
@@ -77,7 +78,8 @@ void SendKey(QWidget* target, int key, Qt::KeyboardModifiers mods = Qt::NoModifi
 }
 
 void TypeInto(QWidget* target, const QString& text) {
-    for (QChar ch : text) SendKey(target, 0, Qt::NoModifier, QString(ch));
+    for (QChar ch : text)
+        SendKey(target, 0, Qt::NoModifier, QString(ch));
 }
 
 // A left click at a point of a window, delivered to the control the window
@@ -87,9 +89,11 @@ QWidget* ClickAt(QWidget* window, QPoint at) {
     if (!target) target = window;
     const QPointF local = target->mapFrom(window, at);
     const QPointF global = window->mapToGlobal(at);
-    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
     QApplication::sendEvent(target, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
     QApplication::sendEvent(target, &release);
     return target;
 }
@@ -107,7 +111,8 @@ TEST_F(DialogInUseTest, ClosedComboBoxIsOneLineAndLeavesTheControlsBelowFree) {
     ASSERT_TRUE(dlg.Create());
     auto* combo = dlg.DlgItem<ComboBox>(kCombo);
     ASSERT_TRUE(combo);
-    for (const char* s : {"linear", "logarithmisch", "reziprok"}) combo->AddString(s);
+    for (const char* s : {"linear", "logarithmisch", "reziprok"})
+        combo->AddString(s);
     dlg.ShowWindow(SW_SHOW);
     QWidget* box = combo->Widget();
     EXPECT_LT(box->height(), 2 * box->fontMetrics().height()) << "the closed box is one line high";
@@ -131,9 +136,12 @@ TEST_F(DialogInUseTest, ClosedComboBoxIsOneLineAndLeavesTheControlsBelowFree) {
 
 TEST_F(DialogInUseTest, LongMessageWrapsAndTheBoxStaysOnTheScreen) {
     const std::string text =
-        "Beim Lesen der Datei /home/messung/2026/Probe-17/spektren/reflexion_winkelserie_45grad.xdf ist ein Fehler "
-        "aufgetreten: Der Datensatz 7 enthält mehr Punkte, als im Verzeichnis der Datei angegeben sind. Die Datei ist "
-        "vermutlich beschädigt oder wurde von einem anderen Programm verändert. Bitte prüfen Sie die Datei und laden "
+        "Beim Lesen der Datei "
+        "/home/messung/2026/Probe-17/spektren/reflexion_winkelserie_45grad.xdf ist ein Fehler "
+        "aufgetreten: Der Datensatz 7 enthält mehr Punkte, als im Verzeichnis der Datei angegeben "
+        "sind. Die Datei ist "
+        "vermutlich beschädigt oder wurde von einem anderen Programm verändert. Bitte prüfen Sie "
+        "die Datei und laden "
         "Sie sie neu.";
     ASSERT_EQ(text.size(), 335u);
     bool seen = false;
@@ -147,7 +155,8 @@ TEST_F(DialogInUseTest, LongMessageWrapsAndTheBoxStaysOnTheScreen) {
             if (!l->text().isEmpty()) label = l;
         ASSERT_TRUE(label);
         // Every word is there, in order; only blanks became line breaks.
-        EXPECT_EQ(label->text().split(QRegularExpression("\\s+")), ToQString(text).split(QLatin1Char(' ')));
+        EXPECT_EQ(label->text().split(QRegularExpression("\\s+")),
+                  ToQString(text).split(QLatin1Char(' ')));
         EXPECT_GT(label->text().count(QLatin1Char('\n')), 0);
         EXPECT_EQ(label->font().family(), QStringLiteral("Liberation Sans"));
         EXPECT_EQ(label->font().pointSize(), 8);
@@ -212,7 +221,8 @@ TEST_F(DialogInUseTest, LabelTextSetAfterCreationGetsItsMnemonic) {
         l->setWordWrap(wrap);
         return w;
     };
-    EXPECT_NEAR(oneLineWidth(label), fm.horizontalAdvance(QStringLiteral("Beschriftung der x-Achse:")), 3);
+    EXPECT_NEAR(oneLineWidth(label),
+                fm.horizontalAdvance(QStringLiteral("Beschriftung der x-Achse:")), 3);
     EXPECT_NEAR(oneLineWidth(amp), fm.horizontalAdvance(ToQString("Müller & Söhne")), 3);
 
     // Alt+X takes the focus to the field after the label.
@@ -260,15 +270,21 @@ TEST_F(DialogInUseTest, FileDialogSpeaksGermanAndShowsEachPatternOnce) {
             if (l->isVisible()) labels << ShownText(l->text());
         for (QPushButton* b : fd->findChildren<QPushButton*>())
             if (b->isVisible()) buttons << ShownText(b->text());
-        EXPECT_TRUE(labels.contains(QStringLiteral("Suchen in:"))) << labels.join('|').toStdString();
-        EXPECT_TRUE(labels.contains(QStringLiteral("Dateiname:"))) << labels.join('|').toStdString();
-        EXPECT_TRUE(labels.contains(QStringLiteral("Dateien des Typs:"))) << labels.join('|').toStdString();
+        EXPECT_TRUE(labels.contains(QStringLiteral("Suchen in:")))
+            << labels.join('|').toStdString();
+        EXPECT_TRUE(labels.contains(QStringLiteral("Dateiname:")))
+            << labels.join('|').toStdString();
+        EXPECT_TRUE(labels.contains(QStringLiteral("Dateien des Typs:")))
+            << labels.join('|').toStdString();
         EXPECT_TRUE(buttons.contains(QStringLiteral("Öffnen"))) << buttons.join('|').toStdString();
-        EXPECT_TRUE(buttons.contains(QStringLiteral("Abbrechen"))) << buttons.join('|').toStdString();
+        EXPECT_TRUE(buttons.contains(QStringLiteral("Abbrechen")))
+            << buttons.join('|').toStdString();
         auto* typeCombo = fd->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
         ASSERT_TRUE(typeCombo);
-        for (int i = 0; i < typeCombo->count(); ++i) types << typeCombo->itemText(i);
-        EXPECT_EQ(types, (QStringList{QStringLiteral("Daten-Files (*.xdf)"), QStringLiteral("Alle Dateien (*.*)")}));
+        for (int i = 0; i < typeCombo->count(); ++i)
+            types << typeCombo->itemText(i);
+        EXPECT_EQ(types, (QStringList{QStringLiteral("Daten-Files (*.xdf)"),
+                                      QStringLiteral("Alle Dateien (*.*)")}));
         EXPECT_EQ(fd->font().family(), DefaultDialogFont().family());
         const std::vector<std::string> problems = LayoutProblems(*fd);
         EXPECT_TRUE(problems.empty()) << problems.front();
@@ -329,7 +345,8 @@ TEST_F(DialogInUseTest, ModalDialogIsActiveCentredOverItsOwnerAndKeepsItsSize) {
             // The program itself may still change the size.
             const RECT r = w.GetWindowRect();
             w.SetWindowPos(0, 0, r.Width() + 20, r.Height() + 10, SWP_NOMOVE | SWP_NOZORDER);
-            EXPECT_EQ(w.GetWindowRect().Width(), r.Width() + 20) << c.templateId << " " << d->width();
+            EXPECT_EQ(w.GetWindowRect().Width(), r.Width() + 20)
+                << c.templateId << " " << d->width();
             EXPECT_EQ(w.GetWindowRect().Height(), r.Height() + 10) << c.templateId;
             SendKey(d->focusWidget() ? d->focusWidget() : d, Qt::Key_Escape);
         });

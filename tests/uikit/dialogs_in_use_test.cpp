@@ -28,7 +28,8 @@ namespace {
 using namespace win;
 
 // A key as the keyboard delivers it to the widget that has the focus.
-void SendKey(QWidget* target, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {}) {
+void SendKey(QWidget* target, int key, Qt::KeyboardModifiers mods = Qt::NoModifier,
+             const QString& text = {}) {
     ASSERT_TRUE(target);
     QKeyEvent press(QEvent::KeyPress, key, mods, text);
     QApplication::sendEvent(target, &press);
@@ -43,7 +44,8 @@ void PressEnterIn(Window& dialog, int id) {
 
 void ExpectWholeTexts(Window& dialog, const std::string& shot) {
     const std::vector<std::string> problems = LayoutProblems(*dialog.Widget());
-    for (const std::string& p : problems) ADD_FAILURE() << shot << ": " << p;
+    for (const std::string& p : problems)
+        ADD_FAILURE() << shot << ": " << p;
     EXPECT_FALSE(SaveScreenshot(*dialog.Widget(), ScreenshotFolder(), shot).empty());
 }
 
@@ -120,7 +122,8 @@ TEST(DialogsInUse, EnterInANumberFieldShowsTheLimitOrConfirms) {
             PressEnterIn(w, c.editId);
             ASSERT_EQ(driver.Boxes().size(), 1u) << "Enter must validate the field";
             EXPECT_EQ(driver.Boxes()[0].caption, "Eingabefehler");
-            EXPECT_NE(driver.Boxes()[0].text.find("(Größter erlaubter Wert ist 1000)"), std::string::npos)
+            EXPECT_NE(driver.Boxes()[0].text.find("(Größter erlaubter Wert ist 1000)"),
+                      std::string::npos)
                 << driver.Boxes()[0].text;
             ASSERT_TRUE(w.IsCreated()) << "the dialog stays open on a wrong value";
             TestDriver::TypeText(w, c.editId, "25");
@@ -185,7 +188,8 @@ TEST(DialogsInUse, ReadyMadeDialogsShowTheirWholeTextsAndNoControlCoversAnother)
     }
     {
         InputDlgSpec spec{};
-        spec.InitText("Interpolation", longPrompt, "&Automatisch", "Auch die Randpunkte interpolieren", 0);
+        spec.InitText("Interpolation", longPrompt, "&Automatisch",
+                      "Auch die Randpunkte interpolieren", 0);
         int32_t v = 50;
         IntInputDialog dlg(nullptr, &spec, &v, 2, 100);
         check("input_1280");
@@ -193,7 +197,8 @@ TEST(DialogsInUse, ReadyMadeDialogsShowTheirWholeTextsAndNoControlCoversAnother)
     }
     {
         InputDlgSpec spec{};
-        spec.Init("Glättung", "Breite des Glättungsfensters in Punkten (ungerade Zahl):", 0, nullptr, false);
+        spec.Init("Glättung", "Breite des Glättungsfensters in Punkten (ungerade Zahl):", 0,
+                  nullptr, false);
         spec.SetOption(kInputScrollBar, true);
         double v = 5, lo = 1, hi = 99;
         DblInputDialog dlg(nullptr, &spec, &v, &lo, &hi);
@@ -202,13 +207,15 @@ TEST(DialogsInUse, ReadyMadeDialogsShowTheirWholeTextsAndNoControlCoversAnother)
     }
     {
         NewStr name;
-        TxtInputDialog dlg(nullptr, "Datensatz", "Neuer Name des Datensatzes (höchstens 80 Zeichen):", &name, 7);
+        TxtInputDialog dlg(nullptr, "Datensatz",
+                           "Neuer Name des Datensatzes (höchstens 80 Zeichen):", &name, 7);
         check("input_1273");
         dlg.RunModal();
     }
     {
         NewStr name;
-        TxtInputDialog dlg(nullptr, "Datensatz", "Neuer Name des Datensatzes (höchstens 80 Zeichen):", &name,
+        TxtInputDialog dlg(nullptr, "Datensatz",
+                           "Neuer Name des Datensatzes (höchstens 80 Zeichen):", &name,
                            static_cast<const char*>(nullptr));
         check("input_1272");
         dlg.RunModal();
@@ -226,7 +233,8 @@ TEST(DialogsInUse, ReadyMadeDialogsShowTheirWholeTextsAndNoControlCoversAnother)
         InputDlgSpec spec{};
         spec.InitText("Achsen", "Beschriftung der x-Achse (mit Einheit in Klammern):",
                       hint ? "Die Einheit steht in eckigen Klammern." : "&Vorgabe", nullptr,
-                      hint ? kInputHintText : 0, hint ? "Beschriftung der y-Achse (mit Einheit):" : nullptr);
+                      hint ? kInputHintText : 0,
+                      hint ? "Beschriftung der y-Achse (mit Einheit):" : nullptr);
         NewStr x, y;
         TxtInputDialog dlg(nullptr, &spec, &x, &y);
         EXPECT_EQ(dlg.TemplateId(), hint ? 1295 : 1296);
@@ -245,7 +253,8 @@ TEST(DialogsInUse, ReadyMadeDialogsShowTheirWholeTextsAndNoControlCoversAnother)
     }
     {
         ButtonDlgSpec spec{"Datensatz",
-                           "Dateneingaben vor dem Speichern in den Datensatz übertragen? Ohne Übertragen gehen sie "
+                           "Dateneingaben vor dem Speichern in den Datensatz übertragen? Ohne "
+                           "Übertragen gehen sie "
                            "verloren.",
                            {"&Ja", "&Nein", "Abbrechen"},
                            "Nicht mehr fragen",
@@ -262,7 +271,8 @@ TEST(DialogsInUse, ReadyMadeDialogsShowTheirWholeTextsAndNoControlCoversAnother)
         AutoItem::InitDouble(first, &a, -1e6, 1e6, 1);
         AutoItem::InitDouble(second, &b, -1e6, 1e6, 1);
         AutoItem* items[] = {&first, &second, nullptr};
-        const AutoText texts[] = {{"Untere Grenze der Integration:", 0}, {"Obere Grenze der Integration:", 0}};
+        const AutoText texts[] = {{"Untere Grenze der Integration:", 0},
+                                  {"Obere Grenze der Integration:", 0}};
         AutoNEditDialog dlg(nullptr, HDialogDef{0, 0, nullptr, nullptr}, items, texts);
         check("nedit_2");
         dlg.RunModal();
@@ -270,8 +280,8 @@ TEST(DialogsInUse, ReadyMadeDialogsShowTheirWholeTextsAndNoControlCoversAnother)
 }
 
 TEST(DialogsInUse, ProgressDialogsShowTheirWholeTexts) {
-    for (int templateId :
-         {kSimpleProgressTemplate, kSimpleProgressOkTemplate, kProgressTemplate, kProgressLogTemplate}) {
+    for (int templateId : {kSimpleProgressTemplate, kSimpleProgressOkTemplate, kProgressTemplate,
+                           kProgressLogTemplate}) {
         SimpleProgressDialog dlg(nullptr, templateId, "Spektren laden");
         dlg.SetRangeText("Spektrum %d wird geladen und in den Datensatz übernommen", 0, 40);
         dlg.SetPos(12);
@@ -302,7 +312,8 @@ TEST(DialogsInUse, QuickSelectLabelUnderlinesItsDigits) {
     HDialog dlg(&frame, HDialogDef{0, 9461, nullptr, nullptr});
     auto* list = new ListBox(&dlg, 300);
     ASSERT_TRUE(dlg.Create());
-    for (const char* s : {"Probe A", "Probe B", "Probe C", "Probe D", "Probe E"}) list->AddString(s);
+    for (const char* s : {"Probe A", "Probe B", "Probe C", "Probe D", "Probe E"})
+        list->AddString(s);
     dlg.SetQuickSelectList(list, true);
     SetQuickSelectLabel(&dlg, IDC_QUICKSELECT_LABEL);
     dlg.ShowWindow(SW_SHOW);
@@ -311,7 +322,8 @@ TEST(DialogsInUse, QuickSelectLabelUnderlinesItsDigits) {
     ASSERT_TRUE(label);
     // What shows is the digits, each underlined, not the ampersands.
     label->setWordWrap(false);
-    EXPECT_NEAR(label->sizeHint().width(), label->fontMetrics().horizontalAdvance(QStringLiteral("1 2 3 4 5 +")), 3);
+    EXPECT_NEAR(label->sizeHint().width(),
+                label->fontMetrics().horizontalAdvance(QStringLiteral("1 2 3 4 5 +")), 3);
     // Alt+3 still picks the third entry.
     TestDriver::Focus(dlg, 300);
     SendKey(list->Widget(), Qt::Key_3, Qt::AltModifier, QStringLiteral("3"));

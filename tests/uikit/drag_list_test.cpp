@@ -253,8 +253,10 @@ TEST(DragListDialogTest, ShowsItsWholeTextsWithNoControlCoveringAnother) {
     DragListDialog dlg(nullptr, &owner, "Kurven sortieren", 0, nullptr);
     ASSERT_TRUE(dlg.Create());
     dlg.ShowWindow(SW_SHOW);
-    for (const std::string& p : win::LayoutProblems(*dlg.Widget())) ADD_FAILURE() << p;
-    EXPECT_FALSE(win::SaveScreenshot(*dlg.Widget(), win::ScreenshotFolder(), "drag_list_1360").empty());
+    for (const std::string& p : win::LayoutProblems(*dlg.Widget()))
+        ADD_FAILURE() << p;
+    EXPECT_FALSE(
+        win::SaveScreenshot(*dlg.Widget(), win::ScreenshotFolder(), "drag_list_1360").empty());
     dlg.Destroy(IDCANCEL);
 }
 

@@ -210,12 +210,15 @@ void HDialog::SetAnchors(const DlgAnchor* anchors) {
     if (IsWindowVisible()) ApplyResizePolicy();
 }
 
-bool HDialog::IsResizable() const { return anchors_ != nullptr || Dialog::IsResizable(); }
+bool HDialog::IsResizable() const {
+    return anchors_ != nullptr || Dialog::IsResizable();
+}
 
 void HDialog::ClientGrown(int dy) {
     lastHeight_ += dy;
     // The rules are taken again from the places the controls have now.
-    for (ChildRule& rule : childRules_) rule.ready = false;
+    for (ChildRule& rule : childRules_)
+        rule.ready = false;
 }
 
 void HDialog::InitLayout() {

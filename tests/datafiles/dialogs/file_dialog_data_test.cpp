@@ -403,9 +403,10 @@ TEST_F(FileDialogDataTest, TypedNameThatDoesNotExistGetsTheProgramsMessage) {
     ASSERT_TRUE(data.Select(kSelectOpenDialog, "Laden"));
     EXPECT_EQ(data.NameBuffer(), there);
     ASSERT_EQ(driver.Boxes().size(), 1u);
-    EXPECT_EQ(driver.Boxes()[0].text, temp.File("fehlt.xdf") +
-                                          " :\n\nDie Datei wurde nicht gefunden!\nÜberprüfen Sie, ob der "
-                                          "Dateiname richtig ist.");
+    EXPECT_EQ(driver.Boxes()[0].text,
+              temp.File("fehlt.xdf") +
+                  " :\n\nDie Datei wurde nicht gefunden!\nÜberprüfen Sie, ob der "
+                  "Dateiname richtig ist.");
 }
 
 TEST_F(FileDialogDataTest, OpenDialogRepeatsUntilAnExistingFileIsChosen) {

@@ -397,19 +397,22 @@ TEST_F(SaveQueryTest, SaveQueryWritesTheChosenMode) {
 // their size and show their whole texts.
 TEST_F(SaveQueryTest, SaveQueryOpensActiveAndCentredOverTheMainWindow) {
     for (int32_t start : {6, 3}) {
-    int32_t mode = start;
-    SaveAppDialog dlg(&frame, &mode, "/daten/messung.xdf");
-    driver.OnNextModal([&](Window& w) {
-        App::Instance().PumpWaitingMessages(); // the window system's answers to the show
-        for (const std::string& p : LayoutProblems(*w.Widget())) ADD_FAILURE() << start << ": " << p;
-        EXPECT_FALSE(SaveScreenshot(*w.Widget(), ScreenshotFolder(), "save_query_" + std::to_string(start)).empty());
-        EXPECT_EQ(QApplication::activeWindow(), w.Widget());
-        EXPECT_TRUE(IsCentredOver(*w.Widget(), *frame.Widget()));
-        EXPECT_FALSE(FollowsAPullAtItsFrame(*w.Widget()));
-        TestDriver::PressKey(w, Qt::Key_Escape);
-    });
-    dlg.RunModal();
-    EXPECT_EQ(mode, 0);
+        int32_t mode = start;
+        SaveAppDialog dlg(&frame, &mode, "/daten/messung.xdf");
+        driver.OnNextModal([&](Window& w) {
+            App::Instance().PumpWaitingMessages(); // the window system's answers to the show
+            for (const std::string& p : LayoutProblems(*w.Widget()))
+                ADD_FAILURE() << start << ": " << p;
+            EXPECT_FALSE(SaveScreenshot(*w.Widget(), ScreenshotFolder(),
+                                        "save_query_" + std::to_string(start))
+                             .empty());
+            EXPECT_EQ(QApplication::activeWindow(), w.Widget());
+            EXPECT_TRUE(IsCentredOver(*w.Widget(), *frame.Widget()));
+            EXPECT_FALSE(FollowsAPullAtItsFrame(*w.Widget()));
+            TestDriver::PressKey(w, Qt::Key_Escape);
+        });
+        dlg.RunModal();
+        EXPECT_EQ(mode, 0);
     }
 }
 
