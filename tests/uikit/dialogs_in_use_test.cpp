@@ -69,30 +69,23 @@ struct NumberDialogCase {
 
 TEST(DialogsInUse, EnterInANumberFieldShowsTheLimitOrConfirms) {
     TestDriver driver;
-    static InputDlgSpec extraSpec;
-    extraSpec.InitText("Punkte", "Anzahl der Punkte:", "&Auto", nullptr, 0);
+    // The integer dialog on each of its templates: plain, with Help, with the
+    // extra button.
+    const auto integerDialog = [](int helpId, const char* extra, int templateId) {
+        return [=](double* stored) {
+            InputDlgSpec spec{};
+            if (extra) spec.InitText("Punkte", "Anzahl der Punkte:", extra, nullptr, 0);
+            else spec.Init("Punkte", "Anzahl der Punkte:", helpId, nullptr, false);
+            int32_t v = 10;
+            IntInputDialog dlg(nullptr, &spec, &v, 0, 1000);
+            EXPECT_EQ(dlg.TemplateId(), templateId);
+            return RunBound(dlg, v, stored);
+        };
+    };
     const NumberDialogCase cases[] = {
-        {"1270", IDC_INPUT_EDIT,
-         [](double* stored) {
-             int32_t v = 10;
-             IntInputDialog dlg(nullptr, "Punkte", "Anzahl der Punkte:", &v, 0, 1000, 0);
-             EXPECT_EQ(dlg.TemplateId(), 1270);
-             return RunBound(dlg, v, stored);
-         }},
-        {"1271", IDC_INPUT_EDIT,
-         [](double* stored) {
-             int32_t v = 10;
-             IntInputDialog dlg(nullptr, "Punkte", "Anzahl der Punkte:", &v, 0, 1000, 5);
-             EXPECT_EQ(dlg.TemplateId(), 1271);
-             return RunBound(dlg, v, stored);
-         }},
-        {"1280", IDC_INPUT_EDIT,
-         [](double* stored) {
-             int32_t v = 10;
-             IntInputDialog dlg(nullptr, &extraSpec, &v, 0, 1000);
-             EXPECT_EQ(dlg.TemplateId(), 1280);
-             return RunBound(dlg, v, stored);
-         }},
+        {"1270", IDC_INPUT_EDIT, integerDialog(0, nullptr, 1270)},
+        {"1271", IDC_INPUT_EDIT, integerDialog(5, nullptr, 1271)},
+        {"1280", IDC_INPUT_EDIT, integerDialog(0, "&Auto", 1280)},
         {"1270 double", IDC_INPUT_EDIT,
          [](double* stored) {
              double v = 10, lo = 0, hi = 1000;
