@@ -696,12 +696,30 @@ class ActivateOnShow : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Show && !event->spontaneous())
-            if (auto* w = qobject_cast<QWidget*>(watched); w && w->isWindow()) {
-                w->raise();
-                w->activateWindow();
-            }
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!w || !w->isWindow() || event->spontaneous()) return false;
+        if (event->type() == QEvent::Show) {
+            ++Shows();
+            w->raise();
+            w->activateWindow();
+        } else if (event->type() == QEvent::Hide && w->parentWidget() &&
+                   (!QApplication::activeWindow() || QApplication::activeWindow() == w)) {
+            // The owner takes over, as it does when an owned window closes: once
+            // the window system has taken the activation from the hidden one,
+            // and unless another window was shown meanwhile.
+            QWidget* owner = w->parentWidget()->window();
+            QTimer::singleShot(0, owner, [owner = QPointer<QWidget>(owner), shows = Shows()] {
+                if (owner && owner->isVisible() && shows == Shows() && !QApplication::activeWindow())
+                    owner->activateWindow();
+            });
+        }
         return false;
+    }
+
+private:
+    static int& Shows() {
+        static int shows = 0;
+        return shows;
     }
 };
 

@@ -188,8 +188,9 @@ private:
 };
 
 // Raises and activates a top-level widget each time the program shows it, as
-// the system does for a shown dialog; without a window manager nobody else
-// would, and keys would not reach the dialog's focused control.
+// the system does for a shown dialog, and gives the activation back to its
+// owner when it hides; without a window manager nobody else would, and keys
+// would not reach the focused control.
 void ActivateWhenShown(QWidget* window);
 
 // Free forms on handles.

@@ -351,6 +351,9 @@ TEST_F(DialogInUseTest, ModalDialogIsActiveCentredOverItsOwnerAndKeepsItsSize) {
             SendKey(d->focusWidget() ? d->focusWidget() : d, Qt::Key_Escape);
         });
         EXPECT_EQ(dlg.Execute(), IDCANCEL);
+        // The owner is active again once the dialog has gone.
+        App::Instance().PumpWaitingMessages();
+        EXPECT_EQ(QApplication::activeWindow(), frame.Widget()) << c.templateId;
     }
 }
 
