@@ -709,7 +709,8 @@ public:
             // and unless another window was shown meanwhile.
             QWidget* owner = w->parentWidget()->window();
             QTimer::singleShot(0, owner, [owner = QPointer<QWidget>(owner), shows = Shows()] {
-                if (owner && owner->isVisible() && shows == Shows() && !QApplication::activeWindow())
+                if (owner && owner->isVisible() && shows == Shows() &&
+                    !QApplication::activeWindow())
                     owner->activateWindow();
             });
         }

@@ -74,8 +74,10 @@ TEST(DialogsInUse, EnterInANumberFieldShowsTheLimitOrConfirms) {
     const auto integerDialog = [](int helpId, const char* extra, int templateId) {
         return [=](double* stored) {
             InputDlgSpec spec{};
-            if (extra) spec.InitText("Punkte", "Anzahl der Punkte:", extra, nullptr, 0);
-            else spec.Init("Punkte", "Anzahl der Punkte:", helpId, nullptr, false);
+            if (extra)
+                spec.InitText("Punkte", "Anzahl der Punkte:", extra, nullptr, 0);
+            else
+                spec.Init("Punkte", "Anzahl der Punkte:", helpId, nullptr, false);
             int32_t v = 10;
             IntInputDialog dlg(nullptr, &spec, &v, 0, 1000);
             EXPECT_EQ(dlg.TemplateId(), templateId);
