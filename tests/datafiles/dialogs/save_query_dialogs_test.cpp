@@ -416,6 +416,44 @@ TEST_F(SaveQueryTest, SaveQueryOpensActiveAndCentredOverTheMainWindow) {
     }
 }
 
+// The comment dialogs of each template show their whole texts with no control
+// covering another.
+TEST_F(SaveQueryTest, CommentDialogsShowTheirWholeTexts) {
+    char line[kCommentLineWidth] = "Spektrum 1";
+    CmntCheck check{0, "Hinweis: Nur der aktuelle Datenausschnitt wird gespeichert!"};
+    CommentLines lines;
+    SetCommentLines(lines, "Eins", "Zwei", "Drei", "Vier");
+    NewStr text = NewStr::NewStrCopy("Beschreibung");
+    const auto expectWhole = [&](const char* shot) {
+        driver.OnNextModal([&, shot](Window& w) {
+            for (const std::string& p : LayoutProblems(*w.Widget())) ADD_FAILURE() << shot << ": " << p;
+            EXPECT_FALSE(SaveScreenshot(*w.Widget(), ScreenshotFolder(), shot).empty());
+            TestDriver::PressKey(w, Qt::Key_Escape);
+        });
+    };
+    {
+        CmntDialog dlg(&frame, line, &check, "Kommentar zu Datensatz 1");
+        dlg.SetSkipButton(true, "&Alle Ok");
+        expectWhole("comment_15430_one");
+        dlg.RunModal();
+    }
+    {
+        CmntDialog dlg(&frame, 4, lines, &check, "Kommentar(e) zu Datensatz 2:");
+        expectWhole("comment_15430_four");
+        dlg.RunModal();
+    }
+    {
+        CmntDialog dlg(&frame, &text, &check, "Titel");
+        expectWhole("comment_15432");
+        dlg.RunModal();
+    }
+    {
+        CmntDialog dlg(&frame, &text, "Beschreibung von Bild 1", 7668);
+        expectWhole("comment_15433");
+        dlg.RunModal();
+    }
+}
+
 // The texts of both forms, the caption without a file name, Escape as Cancel,
 // and a query without a mode word.
 TEST_F(SaveQueryTest, SaveQueryTextsAndEscape) {
