@@ -426,7 +426,8 @@ TEST_F(SaveQueryTest, CommentDialogsShowTheirWholeTexts) {
     NewStr text = NewStr::NewStrCopy("Beschreibung");
     const auto expectWhole = [&](const char* shot) {
         driver.OnNextModal([&, shot](Window& w) {
-            for (const std::string& p : LayoutProblems(*w.Widget())) ADD_FAILURE() << shot << ": " << p;
+            for (const std::string& p : LayoutProblems(*w.Widget()))
+                ADD_FAILURE() << shot << ": " << p;
             EXPECT_FALSE(SaveScreenshot(*w.Widget(), ScreenshotFolder(), shot).empty());
             TestDriver::PressKey(w, Qt::Key_Escape);
         });
