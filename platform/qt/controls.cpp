@@ -129,15 +129,7 @@ QString Static::DisplayedText(const std::string& text, bool withBuddy) const {
     // A label with a buddy lets Qt draw the mnemonic; without one Qt would show
     // every "&", so the text is shown as the dialog manager would draw it.
     if ((GetStyle() & SS_NOPREFIX) || withBuddy) return ToQString(text);
-    std::string shown;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '&' && i + 1 < text.size())
-            ++i;
-        else if (text[i] == '&')
-            continue;
-        shown += text[i];
-    }
-    return ToQString(shown);
+    return WithoutMnemonics(ToQString(text));
 }
 
 void Static::SetWindowText(std::string_view text) {

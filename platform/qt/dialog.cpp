@@ -69,7 +69,8 @@ QSize NeededSize(const QLabel& label, int width) {
 int OneLineWidth(const QLabel& label) {
     const QFontMetrics fm(label.font());
     int widest = 0;
-    for (const QString& line : label.text().split(QLatin1Char('\n')))
+    const QString shown = label.buddy() ? WithoutMnemonics(label.text()) : label.text();
+    for (const QString& line : shown.split(QLatin1Char('\n')))
         widest = std::max(widest, fm.horizontalAdvance(line));
     return widest + 2 * label.margin() + 1;
 }

@@ -2,6 +2,8 @@
 // keyboard and the labels that pass the focus to their buddy.
 #pragma once
 
+#include <QString>
+
 #include <string>
 
 namespace win {
@@ -29,6 +31,20 @@ inline char MnemonicOf(const std::string& text) {
         return UpperCp1252(text[i + 1]);
     }
     return 0;
+}
+
+// The text as a control shows it: "&x" is x (underlined on screen), "&&" is
+// one "&", and a lone "&" at the end is dropped.
+inline QString WithoutMnemonics(const QString& text) {
+    QString shown;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&') && i + 1 < text.size())
+            ++i;
+        else if (text[i] == QLatin1Char('&'))
+            continue;
+        shown += text[i];
+    }
+    return shown;
 }
 
 } // namespace win

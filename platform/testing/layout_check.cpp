@@ -1,6 +1,8 @@
 // Layout checks and screenshots of offscreen windows.
 #include "platform/testing/layout_check.h"
 
+#include "platform/qt/mnemonic_p.h"
+
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QCheckBox>
@@ -118,15 +120,7 @@ void Check(const QWidget& parent, std::vector<std::string>& problems) {
 } // namespace
 
 QString ShownText(const QString& text) {
-    QString shown;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == QLatin1Char('&') && i + 1 < text.size())
-            ++i;
-        else if (text[i] == QLatin1Char('&'))
-            continue;
-        shown += text[i];
-    }
-    return shown;
+    return WithoutMnemonics(text);
 }
 
 std::vector<std::string> LayoutProblems(const QWidget& window) {
