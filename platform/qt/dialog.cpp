@@ -53,7 +53,10 @@ protected:
             owner->FitStaticTexts();
             owner->ApplyResizePolicy();
         }
-        // Centres the dialog over its owner unless the program placed it.
+        // A dialog that the program did not place is centred over its owner.
+        // Qt's own centring assumes a title bar of a guessed height where it
+        // cannot see one, which puts the dialog too high without a window manager.
+        if (!e->spontaneous() && !testAttribute(Qt::WA_Moved)) CentreOverOwner(this);
         QDialog::showEvent(e);
     }
 };

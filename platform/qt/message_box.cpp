@@ -221,6 +221,7 @@ int ShowMessageBox(Window* owner, std::string_view text, std::string_view captio
         label->setText(WrapMessageText(full, label->fontMetrics(), textWidth - excess));
         box.adjustSize();
     }
+    CentreOverOwner(&box);
     box.exec();
     return box.result_ ? box.result_ : EscapeId(type);
 }

@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <algorithm>
 #include <optional>
@@ -725,6 +726,22 @@ private:
 };
 
 } // namespace
+
+void CentreOverOwner(QWidget* window) {
+    if (!window || !window->isWindow()) return;
+    QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    const QScreen* screen = owner ? owner->screen() : window->screen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const QRect around = owner && owner->isVisible() ? owner->frameGeometry() : area;
+    QMargins frame = window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
+    if (frame.isNull() && owner && owner->windowHandle()) frame = owner->windowHandle()->frameMargins();
+    const QSize outer = window->size().grownBy(frame);
+    QPoint topLeft(around.center().x() - outer.width() / 2, around.center().y() - outer.height() / 2);
+    topLeft.setX(std::clamp(topLeft.x(), area.left(), std::max(area.left(), area.right() + 1 - outer.width())));
+    topLeft.setY(std::clamp(topLeft.y(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height())));
+    // move() places the client area; the frame lies around it.
+    window->move(topLeft + QPoint(frame.left(), frame.top()));
+}
 
 void ActivateWhenShown(QWidget* window) {
     if (window) window->installEventFilter(new ActivateOnShow(window));

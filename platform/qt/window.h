@@ -193,6 +193,12 @@ private:
 // would not reach the focused control.
 void ActivateWhenShown(QWidget* window);
 
+// Moves a top-level widget so that its centre (frame included) lies on its
+// owner's centre, or the screen's without an owner, and keeps it within the
+// screen's free area. The frame a window manager will add is taken as the
+// owner's own; without a window manager it is none.
+void CentreOverOwner(QWidget* window);
+
 // Free forms on handles.
 LRESULT SendMessage(HWND window, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
 bool PostMessage(HWND window, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);

@@ -15,7 +15,10 @@
 #include <cstdlib>
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Offscreen unless a run asks for another platform on purpose (xcb under
+    // xvfb-run, to see the dialogs as an X server shows them).
+    const char* platform = std::getenv("VELQUO_TEST_PLATFORM");
+    setenv("QT_QPA_PLATFORM", platform && *platform ? platform : "offscreen", 1);
     QTemporaryDir settingsDir;
     // A test that starts this executable again hands it its settings folder, so
     // the second process sees what the first one stored.
