@@ -734,11 +734,15 @@ void CentreOverOwner(QWidget* window) {
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     const QRect around = owner && owner->isVisible() ? owner->frameGeometry() : area;
     QMargins frame = window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
-    if (frame.isNull() && owner && owner->windowHandle()) frame = owner->windowHandle()->frameMargins();
+    if (frame.isNull() && owner && owner->windowHandle())
+        frame = owner->windowHandle()->frameMargins();
     const QSize outer = window->size().grownBy(frame);
-    QPoint topLeft(around.center().x() - outer.width() / 2, around.center().y() - outer.height() / 2);
-    topLeft.setX(std::clamp(topLeft.x(), area.left(), std::max(area.left(), area.right() + 1 - outer.width())));
-    topLeft.setY(std::clamp(topLeft.y(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height())));
+    QPoint topLeft(around.center().x() - outer.width() / 2,
+                   around.center().y() - outer.height() / 2);
+    topLeft.setX(std::clamp(topLeft.x(), area.left(),
+                            std::max(area.left(), area.right() + 1 - outer.width())));
+    topLeft.setY(std::clamp(topLeft.y(), area.top(),
+                            std::max(area.top(), area.bottom() + 1 - outer.height())));
     // move() places the client area; the frame lies around it.
     window->move(topLeft + QPoint(frame.left(), frame.top()));
 }
