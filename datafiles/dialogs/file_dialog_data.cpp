@@ -261,8 +261,11 @@ int32_t FileDialogData::RunDialog(bool save, const char* title) {
     win::FileDialogRequest request;
     request.owner = parent_;
     request.save = save;
-    request.mustExist = !save && (dialogFlags_ & kOfnFileMustExist);
     request.multiSelect = !save && (dialogFlags_ & kOfnAllowMultiSelect);
+    // A single name that must exist is checked here, not by the dialog, so that
+    // a name typed by hand gets the program's own message instead of Qt's.
+    const bool checkExists = !save && (dialogFlags_ & kOfnFileMustExist) && !request.multiSelect;
+    request.mustExist = !save && (dialogFlags_ & kOfnFileMustExist) && request.multiSelect;
     request.overwritePrompt = save && (dialogFlags_ & kOfnOverwritePrompt);
     request.title = title ? title : "";
     request.filter = filter_;
@@ -274,13 +277,9 @@ int32_t FileDialogData::RunDialog(bool save, const char* title) {
         const win::FileDialogResult result = win::RunFileDialog(request);
         if (!result.accepted || result.names.empty()) return 0;
         filterIndex_ = result.filterIndex;
-        // The chosen file of a single selection that must exist is checked here, so
-        // that a name typed by hand gets the program's own message.
-        if (request.mustExist && !request.multiSelect &&
-            !FileExists(result.names.front().c_str())) {
-            const std::string text = FileText(
-                result.names.front().c_str(),
-                "Die Datei wurde nicht gefunden!\nÜberprüfen Sie, ob der Dateiname richtig ist.");
+        if (checkExists && !FileExists(result.names.front().c_str())) {
+            const std::string text = FileText(result.names.front().c_str(),
+                                              "Die Datei wurde nicht gefunden!\nÜberprüfen Sie, ob der Dateiname richtig ist.");
             ErrorBox(parent_, text.c_str());
             request.initialName = result.names.front();
             continue;

@@ -33,6 +33,8 @@ inline constexpr uint32_t WM_HELP = 0x0053;
 inline constexpr uint32_t WM_CONTEXTMENU = 0x007B;
 inline constexpr uint32_t WM_SETICON = 0x0080;
 inline constexpr uint32_t WM_GETDLGCODE = 0x0087;
+// Answers to WM_GETDLGCODE (wParam: the virtual key): the control handles the key itself.
+inline constexpr uint32_t DLGC_WANTALLKEYS = 0x0004;
 inline constexpr uint32_t WM_KEYDOWN = 0x0100;
 inline constexpr uint32_t WM_KEYUP = 0x0101;
 inline constexpr uint32_t WM_CHAR = 0x0102;
@@ -184,6 +186,7 @@ inline constexpr uint32_t SBM_GETRANGE = 0x00E3;
 // Window styles and control styles.
 inline constexpr uint32_t WS_TABSTOP = 0x00010000;
 inline constexpr uint32_t WS_GROUP = 0x00020000;
+inline constexpr uint32_t WS_THICKFRAME = 0x00040000; // a frame the user can drag to resize
 inline constexpr uint32_t WS_HSCROLL = 0x00100000;
 inline constexpr uint32_t WS_VSCROLL = 0x00200000;
 inline constexpr uint32_t WS_BORDER = 0x00800000;
@@ -219,6 +222,7 @@ inline constexpr uint32_t CBS_SORT = 0x100;
 inline constexpr uint32_t SS_LEFT = 0x0;
 inline constexpr uint32_t SS_CENTER = 0x1;
 inline constexpr uint32_t SS_RIGHT = 0x2;
+inline constexpr uint32_t SS_NOPREFIX = 0x80; // "&" is shown as it is, no mnemonic
 inline constexpr uint32_t SBS_HORZ = 0x0;
 inline constexpr uint32_t SBS_VERT = 0x1;
 

@@ -35,7 +35,11 @@ public:
             !(ke->modifiers() & (Qt::AltModifier | Qt::ControlModifier)) && ke->key() != Qt::Key_F1)
             return false;
         Window* target = Window::FromWidget(widget);
-        if (!target) return false;
+        // Keys of a window that Qt made (a message box, a file dialog, a combo
+        // box's list) are not the program's, even when it is owned by one of ours.
+        if (!target || !target->Widget() || target->Widget()->window() != widget->window())
+            return false;
+        const EventModifierScope keyState(ke->modifiers());
         const bool alt = ke->modifiers() & Qt::AltModifier;
         const LPARAM lp = KeyMessageLParam(alt, false, ke->isAutoRepeat());
         // The key-down message, then (with Alt) the character message that

@@ -1,10 +1,13 @@
 // The standard controls: widgets, control messages and notifications.
 #include "platform/qt/controls.h"
 
+#include "platform/qt/dialog.h"
+#include "platform/qt/mnemonic_p.h"
 #include "platform/qt/qtext.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -117,22 +120,50 @@ QWidget* Static::MakeWidget(QWidget* parentWidget) {
     label->setAlignment((align == SS_CENTER ? Qt::AlignHCenter : align == SS_RIGHT ? Qt::AlignRight : Qt::AlignLeft) |
                         Qt::AlignTop);
     label->setWordWrap(align != SS_RIGHT && Attr().h > 0);
-    label->setText(ToQString(Attr().text));
+    label->setTextFormat(Qt::PlainText);
+    label->setText(DisplayedText(Attr().text, false));
     return label;
+}
+
+QString Static::DisplayedText(const std::string& text, bool withBuddy) const {
+    // A label with a buddy lets Qt draw the mnemonic; without one Qt would show
+    // every "&", so the text is shown as the dialog manager would draw it.
+    if ((GetStyle() & SS_NOPREFIX) || withBuddy) return ToQString(text);
+    return WithoutMnemonics(ToQString(text));
 }
 
 void Static::SetWindowText(std::string_view text) {
     Attr().text = std::string(text);
-    if (auto* l = qobject_cast<QLabel*>(Widget())) l->setText(ToQString(text));
+    if (!qobject_cast<QLabel*>(Widget())) return;
+    UpdateMnemonic();
+    if (auto* dialog = dynamic_cast<Dialog*>(Parent()); dialog && dialog->IsWindowVisible())
+        dialog->FitStaticText(*this);
 }
 
 std::string Static::GetWindowText() const {
-    if (auto* l = qobject_cast<QLabel*>(Widget())) return FromQString(l->text());
     return Attr().text;
 }
 
+void Static::UpdateMnemonic() {
+    auto* l = qobject_cast<QLabel*>(Widget());
+    if (!l) return;
+    Window* buddy = nullptr;
+    if (!(GetStyle() & SS_NOPREFIX) && MnemonicOf(Attr().text) && Parent()) {
+        // The control after the label in creation (tab) order takes the focus.
+        const auto& sibs = Parent()->Children();
+        const auto self = std::find(sibs.begin(), sibs.end(), this);
+        if (self != sibs.end() && self + 1 != sibs.end() && (*(self + 1))->Widget())
+            buddy = *(self + 1);
+    }
+    l->setBuddy(buddy ? buddy->Widget() : nullptr);
+    l->setText(DisplayedText(Attr().text, buddy != nullptr));
+}
+
 void Static::SetBuddy(Window* buddy) {
-    if (auto* l = qobject_cast<QLabel*>(Widget())) l->setBuddy(buddy ? buddy->Widget() : nullptr);
+    if (auto* l = qobject_cast<QLabel*>(Widget())) {
+        l->setBuddy(buddy ? buddy->Widget() : nullptr);
+        l->setText(DisplayedText(Attr().text, buddy && buddy->Widget()));
+    }
 }
 
 GroupBox::GroupBox(Window* parent, int id) : Control(parent, id, ControlKind::GroupBox) {}
@@ -292,6 +323,9 @@ LRESULT Edit::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case EM_SETSEL:
         SetSelection(static_cast<int>(static_cast<intptr_t>(wParam)), static_cast<int>(lParam));
         return 0;
+    case WM_GETDLGCODE:
+        // A multi-line edit takes Enter as a line break instead of the dialog's default button.
+        return IsMultiline() && wParam == VK_RETURN ? DLGC_WANTALLKEYS : 0;
     case EM_GETMODIFY: return IsModified() ? 1 : 0;
     case EM_SETMODIFY: SetModified(wParam != 0); return 0;
     case EM_REPLACESEL: Insert(TextArg(lParam)); return 0;
@@ -729,6 +763,16 @@ QWidget* ComboBox::MakeWidget(QWidget* parentWidget) {
         if (self->IsCreated()) self->NotifyParent(CBN_SELENDOK);
     });
     return combo;
+}
+
+void ComboBox::ApplySize(int width, int height) {
+    QComboBox* c = Combo();
+    if (!c || IsSimple()) return Control::ApplySize(width, height);
+    const int line = std::min(c->sizeHint().height(), height);
+    c->resize(width, line);
+    // The rest of the height is the list's: as many items as fit there.
+    const int item = std::max(QFontMetrics(c->font()).height() + 2, 1);
+    c->setMaxVisibleItems(std::max(1, (height - line) / item));
 }
 
 int ComboBox::AddString(std::string_view text) {

@@ -18,6 +18,7 @@ class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
 class QScrollBar;
+class QString;
 
 namespace win {
 
@@ -45,9 +46,16 @@ public:
     void SetWindowText(std::string_view text) override;
     std::string GetWindowText() const override;
     void SetBuddy(Window* buddy);
+    // Gives a text with a mnemonic ("&x", unless SS_NOPREFIX) the next control in
+    // creation order as its buddy, as the dialog manager does; the text is shown
+    // with the mnemonic underlined and "&&" as one "&".
+    void UpdateMnemonic();
 
 protected:
     QWidget* MakeWidget(QWidget* parentWidget) override;
+
+private:
+    QString DisplayedText(const std::string& text, bool withBuddy) const;
 };
 
 class GroupBox : public Control {
@@ -198,6 +206,9 @@ protected:
     QWidget* MakeWidget(QWidget* parentWidget) override;
     LRESULT DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
     void FocusChanged(bool gained) override;
+    // The height given is that of the dropped-down list; the closed box is one
+    // line high (a simple combo box shows its list all the time and keeps it).
+    void ApplySize(int width, int height) override;
 
 private:
     int quiet_ = 0;

@@ -2,13 +2,17 @@
 #include "platform/qt/dialog.h"
 
 #include "platform/qt/app.h"
+#include "platform/qt/keys.h"
+#include "platform/qt/mnemonic_p.h"
 #include "platform/qt/qtext.h"
 
 #include <QDialog>
 #include <QFontMetrics>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 
 #include <algorithm>
 #include <cstdlib>
@@ -20,7 +24,7 @@ namespace {
 // commands instead of QDialog's own accept and reject.
 class DialogWidget : public QDialog {
 public:
-    using QDialog::QDialog;
+    explicit DialogWidget(QWidget* owner) : QDialog(owner) { ActivateWhenShown(this); }
 
 protected:
     void keyPressEvent(QKeyEvent* e) override {
@@ -28,11 +32,11 @@ protected:
         if (!owner) return QDialog::keyPressEvent(e);
         if (e->modifiers() == Qt::NoModifier || e->modifiers() == Qt::KeypadModifier) {
             if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-                owner->Send(WM_COMMAND, MAKEWPARAM(static_cast<uint32_t>(owner->DefaultCommandId()), BN_CLICKED), 0);
+                owner->PressDialogButton(owner->DefaultCommandId());
                 return;
             }
             if (e->key() == Qt::Key_Escape) {
-                owner->Send(WM_COMMAND, MAKEWPARAM(static_cast<uint32_t>(IDCANCEL), BN_CLICKED), 0);
+                owner->PressDialogButton(IDCANCEL);
                 return;
             }
         }
@@ -43,30 +47,35 @@ protected:
             owner->Send(WM_COMMAND, MAKEWPARAM(static_cast<uint32_t>(IDCANCEL), BN_CLICKED), 0);
         else QDialog::reject();
     }
+    void showEvent(QShowEvent* e) override {
+        auto* owner = dynamic_cast<Dialog*>(Window::FromExactWidget(this));
+        if (owner && !e->spontaneous()) {
+            owner->FitStaticTexts();
+            owner->ApplyResizePolicy();
+        }
+        // A dialog that the program did not place is centred over its owner.
+        // Qt's own centring assumes a title bar of a guessed height where it
+        // cannot see one, which puts the dialog too high without a window manager.
+        if (!e->spontaneous() && !testAttribute(Qt::WA_Moved)) CentreOverOwner(this);
+        QDialog::showEvent(e);
+    }
 };
 
-// A Windows-1252 character in upper case (ASCII letters and the accented letters
-// of the Latin-1 range and their 0x8A-0x9F pairs).
-char UpperCp1252(char c) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u >= 'a' && u <= 'z') return static_cast<char>(u - 0x20);
-    if (u >= 0xE0 && u <= 0xFE && u != 0xF7) return static_cast<char>(u - 0x20);
-    if (u == 0x9A || u == 0x9C || u == 0x9E) return static_cast<char>(u - 0x10);
-    if (u == 0xFF) return static_cast<char>(0x9F);
-    return c;
+// The extent a label's text needs at a width (its wrapped height, or its
+// one-line width when it does not wrap).
+QSize NeededSize(const QLabel& label, int width) {
+    if (label.wordWrap()) return QSize(width, label.heightForWidth(width));
+    return label.sizeHint();
 }
 
-// The mnemonic character of a text ("&x"), upper-cased; 0 when none.
-char MnemonicOf(const std::string& text) {
-    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-        if (text[i] != '&') continue;
-        if (text[i + 1] == '&') {
-            ++i;
-            continue;
-        }
-        return UpperCp1252(text[i + 1]);
-    }
-    return 0;
+// The width of a label's text on one line (its longest line).
+int OneLineWidth(const QLabel& label) {
+    const QFontMetrics fm(label.font());
+    int widest = 0;
+    const QString shown = label.buddy() ? WithoutMnemonics(label.text()) : label.text();
+    for (const QString& line : shown.split(QLatin1Char('\n')))
+        widest = std::max(widest, fm.horizontalAdvance(line));
+    return widest + 2 * label.margin() + 1;
 }
 
 } // namespace
@@ -84,9 +93,15 @@ Dialog::~Dialog() = default;
 
 const DialogTemplate* Dialog::Template() const { return FindDialogTemplate(templateId_); }
 
+QFont DefaultDialogFont() {
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPointSize(8);
+    return font;
+}
+
 QFont Dialog::DialogFont() const {
     const DialogTemplate* t = Template();
-    QFont font(QStringLiteral("Liberation Sans"));
+    QFont font = DefaultDialogFont();
     if (t && !t->fontName.empty() && t->fontName != "MS Shell Dlg" && t->fontName != "MS Sans Serif")
         font.setFamily(ToQString(t->fontName));
     font.setPointSize(t && t->fontSize > 0 ? t->fontSize : 8);
@@ -116,10 +131,13 @@ QWidget* Dialog::MakeWidget(QWidget* parentWidget) {
     if (const DialogTemplate* t = Template()) {
         Attr().w = DialogUnitsX(t->cx);
         Attr().h = DialogUnitsY(t->cy);
-        // Template positions count from the owner's client area.
-        QPoint origin = owner ? owner->mapToGlobal(QPoint(0, 0)) : QPoint(0, 0);
-        Attr().x = origin.x() + DialogUnitsX(t->x);
-        Attr().y = origin.y() + DialogUnitsY(t->y);
+        // Template positions count from the owner's client area; a template
+        // without a position is centred over its owner when it is shown.
+        if (t->x != 0 || t->y != 0) {
+            QPoint origin = owner ? owner->mapToGlobal(QPoint(0, 0)) : QPoint(0, 0);
+            Attr().x = origin.x() + DialogUnitsX(t->x);
+            Attr().y = origin.y() + DialogUnitsY(t->y);
+        }
     }
     return d;
 }
@@ -166,9 +184,7 @@ void Dialog::SetupWindow() {
     for (std::size_t i = 0; i < kids.size(); ++i) {
         Window* c = kids[i];
         if (auto* gb = dynamic_cast<GroupBox*>(c); gb && gb->Widget()) gb->Widget()->lower();
-        // A label with a mnemonic gives the next control the focus.
-        if (auto* st = dynamic_cast<Static*>(c); st && MnemonicOf(st->GetWindowText()) && i + 1 < kids.size())
-            st->SetBuddy(kids[i + 1]);
+        if (auto* st = dynamic_cast<Static*>(c)) st->UpdateMnemonic();
     }
     // The first enabled tab stop starts with the focus.
     for (Window* c : kids)
@@ -211,6 +227,15 @@ uint32_t Dialog::IsDlgButtonChecked(int id) const {
     return cb ? cb->GetCheck() : 0;
 }
 
+void Dialog::PressDialogButton(int id) {
+    // The command carries the button's handle, as a click does; a disabled
+    // button cannot be pressed by its key either.
+    Window* button = GetDlgItem(id);
+    if (button && button->IsCreated() && !button->IsWindowEnabled()) return;
+    const HWND handle = button ? button->GetHandle() : HWND::Null;
+    Send(WM_COMMAND, MAKEWPARAM(static_cast<uint32_t>(id), BN_CLICKED), HandleToLParam(handle));
+}
+
 int Dialog::DefaultCommandId() const {
     Window* focus = GetFocusWindow();
     if (auto* b = dynamic_cast<Button*>(focus);
@@ -223,6 +248,16 @@ int Dialog::DefaultCommandId() const {
 }
 
 bool Dialog::PreProcessMsg(MSG& msg) {
+    if (msg.message == WM_KEYDOWN && (msg.wParam == VK_RETURN || msg.wParam == VK_ESCAPE) &&
+        !(CurrentModifiers() & (Qt::AltModifier | Qt::ControlModifier))) {
+        // A control that handles the key itself keeps it.
+        Window* focus = Window::FromHandle(msg.hwnd);
+        if (focus && focus != this &&
+            (focus->Send(WM_GETDLGCODE, msg.wParam, 0) & DLGC_WANTALLKEYS))
+            return false;
+        PressDialogButton(msg.wParam == VK_RETURN ? DefaultCommandId() : IDCANCEL);
+        return true;
+    }
     if (msg.message != WM_SYSKEYDOWN && msg.message != WM_SYSCHAR) return false;
     // The virtual key of a letter or digit is its upper-case character; other
     // virtual keys (keypad, punctuation) are no characters and wait for their
@@ -241,6 +276,86 @@ bool Dialog::PreProcessMsg(MSG& msg) {
         return true;
     }
     return false;
+}
+
+void Dialog::FitStaticTexts() {
+    for (Window* c : std::vector<Window*>(Children()))
+        if (auto* st = dynamic_cast<Static*>(c)) FitStaticText(*st);
+}
+
+void Dialog::FitStaticText(Static& label) {
+    auto* l = qobject_cast<QLabel*>(label.Widget());
+    QWidget* self = Widget();
+    if (!l || !self || l->isHidden() || l->text().isEmpty()) return;
+    const QRect r = l->geometry();
+    const QSize need = NeededSize(*l, r.width());
+    if (need.width() <= r.width() && need.height() <= r.height()) return;
+    const auto overlapsOther = [&](const QRect& area) {
+        for (Window* c : Children())
+            if (c != &label && c->Widget() && !c->Widget()->isHidden() &&
+                !qobject_cast<QGroupBox*>(c->Widget()) && c->Widget()->geometry().intersects(area))
+                return true;
+        return false;
+    };
+    // Widen a left-aligned label when its line fits beside it, keeping the
+    // dialog's right margin as wide as the left one.
+    const uint32_t align = label.GetStyle() & 3;
+    const int oneLine = OneLineWidth(*l);
+    const int rightLimit = std::max(self->width() - r.left(), r.right() + 1);
+    if (align == SS_LEFT && oneLine <= rightLimit - r.left() &&
+        l->fontMetrics().height() <= r.height()) {
+        const QRect wider(r.left(), r.top(), oneLine, r.height());
+        if (!overlapsOther(wider.adjusted(r.width(), 0, 0, 0))) {
+            l->setGeometry(wider);
+            return;
+        }
+    }
+    // Else the text wraps: the label grows downwards and what lies below moves.
+    const int dy = NeededSize(*l, r.width()).height() - r.height();
+    if (dy <= 0) return;
+    for (Window* c : Children()) {
+        QWidget* w = c->Widget();
+        if (c == &label || !w || w->isWindow()) continue;
+        const QRect g = w->geometry();
+        if (g.top() > r.bottom())
+            w->move(g.x(), g.y() + dy);
+        else if (g.top() <= r.top() && g.bottom() >= r.bottom() && g.right() >= r.left() &&
+                 g.left() <= r.right())
+            w->resize(g.width(), g.height() + dy); // a frame around the label
+    }
+    l->resize(r.width(), r.height() + dy);
+    Attr().h += dy;
+    // Told first, so that a layout of the dialog takes the growth as its own.
+    ClientGrown(dy);
+    ApplySize(self->width(), self->height() + dy);
+}
+
+bool Dialog::IsResizable() const {
+    const DialogTemplate* t = Template();
+    return t && (t->style & WS_THICKFRAME);
+}
+
+void Dialog::ApplyResizePolicy() {
+    QWidget* w = Widget();
+    if (!w) return;
+    if (!IsResizable()) {
+        w->setFixedSize(w->size());
+        return;
+    }
+    w->setMinimumSize(minTrackWidth_, minTrackHeight_);
+    w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+}
+
+void Dialog::SetMinimumTrackSize(int width, int height) {
+    minTrackWidth_ = std::max(width, 0);
+    minTrackHeight_ = std::max(height, 0);
+    QWidget* w = Widget();
+    if (w && w->minimumSize() != w->maximumSize())
+        w->setMinimumSize(minTrackWidth_, minTrackHeight_);
+}
+
+void Dialog::ApplySize(int width, int height) {
+    Window::ApplySize(std::max(width, minTrackWidth_), std::max(height, minTrackHeight_));
 }
 
 LRESULT Dialog::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {

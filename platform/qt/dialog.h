@@ -15,6 +15,10 @@
 
 namespace win {
 
+// The font of dialogs whose template names none (Liberation Sans, the metric
+// twin of the Windows dialog font, 8 points); also the application's font.
+QFont DefaultDialogFont();
+
 class Dialog : public Window {
 public:
     // The template is looked up when the dialog is created.
@@ -59,9 +63,32 @@ public:
     // The command id Enter sends: the focused push button, else the default
     // push button, else IDOK.
     int DefaultCommandId() const;
+    // What Enter and Escape do: the command of the button with the id (with its
+    // handle, nothing when that button is disabled).
+    void PressDialogButton(int id);
 
-    // The dialog manager's mnemonics for hidden or unfocusable push buttons.
+    // The dialog manager's keys: Enter sends DefaultCommandId and Escape IDCANCEL
+    // before the focused control sees them (unless it asks for the key with
+    // DLGC_WANTALLKEYS, as multi-line edits do for Enter), and the mnemonics of
+    // hidden or unfocusable push buttons.
     bool PreProcessMsg(MSG& msg) override;
+
+    // The fonts here are wider than the ones the templates were drawn for: a
+    // static whose text does not fit its rectangle is widened when the line fits
+    // beside it, else it wraps and grows downwards, and the controls below it and
+    // the dialog grow by as much. Runs for every static when the dialog is shown
+    // and for a static whose text changes while it is shown.
+    void FitStaticText(Static& label);
+    void FitStaticTexts();
+
+    // Whether the user may resize the dialog: a template with WS_THICKFRAME.
+    // Other dialogs keep the size the program gives them.
+    virtual bool IsResizable() const;
+    // Locks or frees the size by IsResizable; runs when the dialog is shown.
+    void ApplyResizePolicy();
+    // The smallest size (without the frame) the dialog may get, by the user or
+    // by the program.
+    void SetMinimumTrackSize(int width, int height);
 
 protected:
     QWidget* MakeWidget(QWidget* parentWidget) override;
@@ -72,6 +99,9 @@ protected:
 
     virtual void CmOk();     // CloseWindow(IDOK)
     virtual void CmCancel(); // Destroy(IDCANCEL)
+    // The client area grew by dy pixels at its bottom because a text needed room.
+    virtual void ClientGrown(int dy) { (void)dy; }
+    void ApplySize(int width, int height) override;
 
 private:
     void ApplyTemplate();
@@ -80,6 +110,7 @@ private:
     bool inOwnLoop_ = false;
     int executeResult_ = IDCANCEL;
     mutable int baseX_ = 0, baseY_ = 0;
+    int minTrackWidth_ = 0, minTrackHeight_ = 0;
 };
 
 } // namespace win

@@ -33,7 +33,9 @@ const std::map<std::string, uint32_t>& StyleNames() {
         {"LBS_MULTIPLESEL", LBS_MULTIPLESEL}, {"LBS_EXTENDEDSEL", LBS_EXTENDEDSEL},
         {"CBS_SIMPLE", CBS_SIMPLE},       {"CBS_DROPDOWN", CBS_DROPDOWN},
         {"CBS_DROPDOWNLIST", CBS_DROPDOWNLIST}, {"CBS_SORT", CBS_SORT},
-        {"BS_GROUPBOX", BS_GROUPBOX},     {"SS_CENTER", SS_CENTER},         {"SS_RIGHT", SS_RIGHT},
+        {"BS_GROUPBOX", BS_GROUPBOX},
+        {"SS_CENTER", SS_CENTER},         {"SS_RIGHT", SS_RIGHT},
+        {"SS_NOPREFIX", SS_NOPREFIX},     {"WS_THICKFRAME", WS_THICKFRAME},
         {"SBS_VERT", SBS_VERT},
     };
     return names;

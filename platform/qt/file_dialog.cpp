@@ -15,6 +15,20 @@ FileDialogHook& Hook() {
     return hook;
 }
 
+// The index of the chosen filter: the dialog names it as it shows it, without
+// the patterns that the list hides.
+int FilterIndexOf(const QStringList& filters, const QString& selected) {
+    for (int i = 0; i < filters.size(); ++i) {
+        const QString& f = filters[i];
+        if (f == selected) return i;
+        const qsizetype open = f.lastIndexOf(QLatin1Char('('));
+        if (f.endsWith(QLatin1Char(')')) && open >= 0 &&
+            f.left(open).simplified() == selected.simplified())
+            return i;
+    }
+    return -1;
+}
+
 } // namespace
 
 void SetFileDialogHook(FileDialogHook hook) { Hook() = std::move(hook); }
@@ -51,6 +65,13 @@ FileDialogResult RunFileDialog(const FileDialogRequest& request) {
     FileDialogResult result;
     QWidget* parent = request.owner ? request.owner->Widget() : nullptr;
     QFileDialog dialog(parent, ToQString(request.title));
+    // Qt's own dialog, not the desktop's: its texts come from Qt's German
+    // translations whatever the desktop is, and it is the same on every desktop.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    // The program's descriptions name their patterns already ("Daten-Files
+    // (*.xdf)"); the list shows them as written, as the Windows dialog does.
+    dialog.setOption(QFileDialog::HideNameFilterDetails, true);
+    ActivateWhenShown(&dialog);
     dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     if (request.save) {
         dialog.setFileMode(QFileDialog::AnyFile);
@@ -72,7 +93,7 @@ FileDialogResult RunFileDialog(const FileDialogRequest& request) {
     if (dialog.exec() != QDialog::Accepted) return result;
     result.accepted = true;
     for (const QString& name : dialog.selectedFiles()) result.names.push_back(FromQString(name));
-    int chosen = static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));
+    int chosen = FilterIndexOf(filters, dialog.selectedNameFilter());
     result.filterIndex = chosen >= 0 ? chosen + 1 : request.filterIndex;
     return result;
 }

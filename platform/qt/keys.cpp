@@ -37,6 +37,22 @@ std::optional<Qt::KeyboardModifiers>& Simulated() {
     return state;
 }
 
+std::optional<Qt::KeyboardModifiers>& Dispatching() {
+    static std::optional<Qt::KeyboardModifiers> state;
+    return state;
+}
+
+int16_t StateOf(uint32_t vk, Qt::KeyboardModifiers m) {
+    bool down = false;
+    if (vk == VK_SHIFT)
+        down = m & Qt::ShiftModifier;
+    else if (vk == VK_CONTROL)
+        down = m & Qt::ControlModifier;
+    else if (vk == VK_MENU)
+        down = m & Qt::AltModifier;
+    return down ? static_cast<int16_t>(0x8000) : 0;
+}
+
 } // namespace
 
 uint32_t VirtualKeyFromQtKey(int qtKey, Qt::KeyboardModifiers modifiers) {
@@ -75,8 +91,22 @@ intptr_t KeyMessageLParam(bool altDown, bool released, bool autoRepeat) {
 }
 
 Qt::KeyboardModifiers CurrentModifiers() {
+    if (Dispatching()) return *Dispatching();
+    if (Simulated()) return *Simulated();
+    return QGuiApplication::keyboardModifiers();
+}
+
+Qt::KeyboardModifiers LiveModifiers() {
     if (Simulated()) return *Simulated();
     return QGuiApplication::queryKeyboardModifiers();
+}
+
+EventModifierScope::EventModifierScope(Qt::KeyboardModifiers modifiers) : saved_(Dispatching()) {
+    Dispatching() = modifiers;
+}
+
+EventModifierScope::~EventModifierScope() {
+    Dispatching() = saved_;
 }
 
 void SetSimulatedModifiers(std::optional<Qt::KeyboardModifiers> modifiers) {
@@ -84,15 +114,12 @@ void SetSimulatedModifiers(std::optional<Qt::KeyboardModifiers> modifiers) {
 }
 
 int16_t GetKeyState(uint32_t vk) {
-    const Qt::KeyboardModifiers m = CurrentModifiers();
-    bool down = false;
-    if (vk == VK_SHIFT) down = m & Qt::ShiftModifier;
-    else if (vk == VK_CONTROL) down = m & Qt::ControlModifier;
-    else if (vk == VK_MENU) down = m & Qt::AltModifier;
-    return down ? static_cast<int16_t>(0x8000) : 0;
+    return StateOf(vk, CurrentModifiers());
 }
 
-int16_t GetAsyncKeyState(uint32_t vk) { return GetKeyState(vk); }
+int16_t GetAsyncKeyState(uint32_t vk) {
+    return StateOf(vk, LiveModifiers());
+}
 
 uint32_t MouseKeyState(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons) {
     uint32_t keys = 0;

@@ -7,11 +7,14 @@
 #include "platform/qt/window.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -69,7 +72,56 @@ private:
     uint32_t type_;
 };
 
+// The widest a box may get with its frame, as a part of the screen's width, and
+// the room kept for the frame that the window manager adds.
+constexpr int kMaxBoxWidthNumerator = 2, kMaxBoxWidthDenominator = 3;
+constexpr int kFrameAllowance = 16;
+
 } // namespace
+
+QString WrapMessageText(const QString& text, const QFontMetrics& fm, int maxWidth) {
+    maxWidth = std::max(maxWidth, fm.horizontalAdvance(QLatin1Char('W')));
+    QStringList out;
+    for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+        QString line;
+        const auto flush = [&] {
+            out << line;
+            line.clear();
+        };
+        int i = 0;
+        const int n = static_cast<int>(paragraph.size());
+        while (i < n) {
+            // The next word with the blanks in front of it.
+            int j = i;
+            while (j < n && paragraph[j] == QLatin1Char(' '))
+                ++j;
+            while (j < n && paragraph[j] != QLatin1Char(' '))
+                ++j;
+            const QString piece = paragraph.mid(i, j - i);
+            if (fm.horizontalAdvance(line + piece) <= maxWidth) {
+                line += piece;
+                i = j;
+                continue;
+            }
+            if (!line.isEmpty()) {
+                // The blanks at a break vanish, as they do on Windows.
+                flush();
+                while (i < n && paragraph[i] == QLatin1Char(' '))
+                    ++i;
+                continue;
+            }
+            // A word wider than the box breaks where the width ends.
+            int k = i + 1;
+            while (k < j && fm.horizontalAdvance(paragraph.mid(i, k + 1 - i)) <= maxWidth)
+                ++k;
+            line = paragraph.mid(i, k - i);
+            i = k;
+            if (i < n) flush();
+        }
+        flush();
+    }
+    return out.join(QLatin1Char('\n'));
+}
 
 std::vector<int> MessageBoxButtonIds(uint32_t type) {
     switch (type & MB_TYPEMASK) {
@@ -110,6 +162,7 @@ int ShowMessageBox(Window* owner, std::string_view text, std::string_view captio
 
     QWidget* ownerWidget = owner && owner->Widget() ? owner->Widget()->window() : nullptr;
     BoxDialog box(ownerWidget, type);
+    ActivateWhenShown(&box);
     box.setWindowTitle(ToQString(caption));
     box.setModal(true);
     auto* layout = new QVBoxLayout(&box);
@@ -120,8 +173,18 @@ int ShowMessageBox(Window* owner, std::string_view text, std::string_view captio
         iconLabel->setPixmap(box.style()->standardIcon(icon).pixmap(32, 32));
         row->addWidget(iconLabel, 0, Qt::AlignTop);
     }
-    auto* label = new QLabel(ToQString(text), &box);
+    auto* label = new QLabel(&box);
     label->setTextFormat(Qt::PlainText);
+    // Long lines wrap, so that the box stays within two thirds of the screen.
+    const QScreen* screen = ownerWidget ? ownerWidget->screen() : QGuiApplication::primaryScreen();
+    const int screenWidth = screen ? screen->availableGeometry().width() : 1024;
+    const int spacing = std::max(box.style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing), 0);
+    const int iconRoom = icon != QStyle::SP_CustomBase ? 32 + spacing : 0;
+    const QMargins margins = layout->contentsMargins();
+    const int maxBoxWidth =
+        screenWidth * kMaxBoxWidthNumerator / kMaxBoxWidthDenominator - kFrameAllowance;
+    const int textWidth = maxBoxWidth - iconRoom - margins.left() - margins.right();
+    label->setText(WrapMessageText(ToQString(text), label->fontMetrics(), textWidth));
     row->addWidget(label, 1);
     layout->addLayout(row);
     auto* buttons = new QHBoxLayout;
@@ -149,6 +212,16 @@ int ShowMessageBox(Window* owner, std::string_view text, std::string_view captio
     }
     buttons->addStretch(1);
     layout->addLayout(buttons);
+    // The layout's own room is known only now: wrap again by what is too wide.
+    const QString full = ToQString(text);
+    box.ensurePolished();
+    layout->activate();
+    box.adjustSize();
+    if (const int excess = box.width() - maxBoxWidth; excess > 0) {
+        label->setText(WrapMessageText(full, label->fontMetrics(), textWidth - excess));
+        box.adjustSize();
+    }
+    CentreOverOwner(&box);
     box.exec();
     return box.result_ ? box.result_ : EscapeId(type);
 }

@@ -3,11 +3,15 @@
 // answer boxes and record them.
 #pragma once
 
+#include <QString>
+
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+class QFontMetrics;
 
 namespace win {
 
@@ -35,5 +39,10 @@ std::vector<int> MessageBoxButtonIds(uint32_t type);
 const char* MessageBoxButtonText(int id);
 // The result of the default button (MB_DEFBUTTON1 to 3).
 int MessageBoxDefaultId(uint32_t type);
+
+// The lines of a box's text at most maxWidth pixels wide, as the box shows them:
+// breaks at blanks (which vanish there), inside a word only when the word alone
+// is too wide; the text's own line breaks stay.
+QString WrapMessageText(const QString& text, const QFontMetrics& fm, int maxWidth);
 
 } // namespace win

@@ -17,8 +17,10 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 
 namespace win {
@@ -191,8 +193,18 @@ bool Window::Create() {
 void Window::ApplyAttrGeometry() {
     QWidget* w = widget_.data();
     if (!w) return;
-    if (attr_.w > 0 && attr_.h > 0) w->resize(attr_.w, attr_.h);
+    if (attr_.w > 0 && attr_.h > 0) ApplySize(attr_.w, attr_.h);
     if (!w->isWindow() || attr_.x != 0 || attr_.y != 0) w->move(attr_.x, attr_.y);
+}
+
+void Window::ApplySize(int width, int height) {
+    QWidget* w = widget_.data();
+    if (!w) return;
+    // The program may resize a window that the user cannot.
+    if (w->isWindow() && w->minimumSize() == w->maximumSize())
+        w->setFixedSize(width, height);
+    else
+        w->resize(width, height);
 }
 
 void Window::SetupWindow() {
@@ -427,6 +439,9 @@ bool Window::RouteCommandEnable(Window* start, CommandEnabler& ce) {
 // Qt events into messages.
 
 bool Window::NativeEvent(QWidget* target, QEvent* event) {
+    // Handlers read the key state that came with their event.
+    std::optional<EventModifierScope> keyState;
+    if (event->isInputEvent()) keyState.emplace(static_cast<QInputEvent*>(event)->modifiers());
     auto dispatchNative = [this](UINT msg, WPARAM wp, LPARAM lp) {
         if (!FindResponse(msg, wp, lp)) return false;
         Current marker{msg, wp, lp, true, false};
@@ -641,7 +656,7 @@ bool Window::SetWindowPos(int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t
         const QRect fg = w->frameGeometry();
         const int dw = w->isWindow() ? fg.width() - w->width() : 0;
         const int dh = w->isWindow() ? fg.height() - w->height() : 0;
-        w->resize(std::max(cx - dw, 0), std::max(cy - dh, 0));
+        ApplySize(std::max(cx - dw, 0), std::max(cy - dh, 0));
     }
     if (!(flags & SWP_NOMOVE)) w->move(x, y);
     if (flags & SWP_SHOWWINDOW) w->show();
@@ -674,6 +689,66 @@ bool Window::KillTimer(UINT id) {
     }
     timers_.erase(it);
     return true;
+}
+
+namespace {
+
+class ActivateOnShow : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!w || !w->isWindow() || event->spontaneous()) return false;
+        if (event->type() == QEvent::Show) {
+            ++Shows();
+            w->raise();
+            w->activateWindow();
+        } else if (event->type() == QEvent::Hide && w->parentWidget() &&
+                   (!QApplication::activeWindow() || QApplication::activeWindow() == w)) {
+            // The owner takes over, as it does when an owned window closes: once
+            // the window system has taken the activation from the hidden one,
+            // and unless another window was shown meanwhile.
+            QWidget* owner = w->parentWidget()->window();
+            QTimer::singleShot(0, owner, [owner = QPointer<QWidget>(owner), shows = Shows()] {
+                if (owner && owner->isVisible() && shows == Shows() &&
+                    !QApplication::activeWindow())
+                    owner->activateWindow();
+            });
+        }
+        return false;
+    }
+
+private:
+    static int& Shows() {
+        static int shows = 0;
+        return shows;
+    }
+};
+
+} // namespace
+
+void CentreOverOwner(QWidget* window) {
+    if (!window || !window->isWindow()) return;
+    QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    const QScreen* screen = owner ? owner->screen() : window->screen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const QRect around = owner && owner->isVisible() ? owner->frameGeometry() : area;
+    QMargins frame = window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
+    if (frame.isNull() && owner && owner->windowHandle())
+        frame = owner->windowHandle()->frameMargins();
+    const QSize outer = window->size().grownBy(frame);
+    QPoint topLeft(around.center().x() - outer.width() / 2,
+                   around.center().y() - outer.height() / 2);
+    topLeft.setX(std::clamp(topLeft.x(), area.left(),
+                            std::max(area.left(), area.right() + 1 - outer.width())));
+    topLeft.setY(std::clamp(topLeft.y(), area.top(),
+                            std::max(area.top(), area.bottom() + 1 - outer.height())));
+    // move() places the client area; the frame lies around it.
+    window->move(topLeft + QPoint(frame.left(), frame.top()));
+}
+
+void ActivateWhenShown(QWidget* window) {
+    if (window) window->installEventFilter(new ActivateOnShow(window));
 }
 
 int GetSystemMetrics(int index) {

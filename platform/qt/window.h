@@ -155,6 +155,10 @@ protected:
     std::vector<Window*>& MutableChildren() { return children_; }
     // Handles a Qt event of the widget; true consumes it.
     virtual bool NativeEvent(QWidget* target, QEvent* event);
+    // Gives the widget a size in pixels (the window size without the frame of a
+    // top-level window). A window whose size the user cannot change (minimum equal
+    // to maximum) keeps that lock at its new size.
+    virtual void ApplySize(int width, int height);
 
 private:
     friend class WindowBridge;
@@ -182,6 +186,18 @@ private:
     };
     Current* current_ = nullptr;
 };
+
+// Raises and activates a top-level widget each time the program shows it, as
+// the system does for a shown dialog, and gives the activation back to its
+// owner when it hides; without a window manager nobody else would, and keys
+// would not reach the focused control.
+void ActivateWhenShown(QWidget* window);
+
+// Moves a top-level widget so that its centre (frame included) lies on its
+// owner's centre, or the screen's without an owner, and keeps it within the
+// screen's free area. The frame a window manager will add is taken as the
+// owner's own; without a window manager it is none.
+void CentreOverOwner(QWidget* window);
 
 // Free forms on handles.
 LRESULT SendMessage(HWND window, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);

@@ -8,13 +8,40 @@
 #include "platform/qt/qtext.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QPointer>
 #include <QKeyEvent>
 #include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace win {
+namespace {
+
+// Looks for the modal window every few milliseconds until it shows.
+void PollQtModal(const std::shared_ptr<std::function<void(QWidget&)>>& action, int tries) {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible()) {
+        if (tries > 200) {
+            ADD_FAILURE() << "no modal window appeared";
+            return;
+        }
+        QTimer::singleShot(5, [action, tries] { PollQtModal(action, tries + 1); });
+        return;
+    }
+    (*action)(*modal);
+    QTimer::singleShot(2000, [w = QPointer<QWidget>(modal)] {
+        if (w && w->isVisible()) {
+            ADD_FAILURE() << "the modal window was left open";
+            if (auto* d = qobject_cast<QDialog*>(w.data())) d->reject();
+        }
+    });
+}
+
+} // namespace
 
 TestDriver::TestDriver() {
     App::Instance().SetModalHook([this](Window& dialog) {
@@ -150,6 +177,11 @@ void TestDriver::PressKey(Window& window, int qtKey, Qt::KeyboardModifiers modif
     QKeyEvent release(QEvent::KeyRelease, qtKey, modifiers);
     QApplication::sendEvent(target, &release);
     if (modifiers != Qt::NoModifier) ReleaseModifiers();
+}
+
+void TestDriver::OnQtModal(std::function<void(QWidget&)> action) {
+    auto shared = std::make_shared<std::function<void(QWidget&)>>(std::move(action));
+    QTimer::singleShot(0, [shared] { PollQtModal(shared, 0); });
 }
 
 void TestDriver::ReleaseModifiers() {

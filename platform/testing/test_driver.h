@@ -8,6 +8,8 @@
 
 #include <Qt>
 
+class QWidget;
+
 #include <deque>
 #include <functional>
 #include <string>
@@ -75,6 +77,10 @@ public:
     static void ReleaseModifiers();
     // Focuses a control (with the focus events a user's click causes).
     static void Focus(Window& dialog, int id);
+    // Runs `action` once the next window of Qt's own modal loops shows (a message
+    // box or a file dialog shown without a hook); no such window within a
+    // second, or one that the action leaves open for two, fails the test.
+    static void OnQtModal(std::function<void(QWidget& window)> action);
 
 private:
     std::deque<std::function<void(Window&)>> modalActions_;

@@ -3,6 +3,7 @@
 // touches the user's real settings or needs a display.
 #include "platform/qt/app.h"
 #include "platform/qt/system_clipboard.h"
+#include "platform/qt/ui_setup.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -14,7 +15,10 @@
 #include <cstdlib>
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Offscreen unless a run asks for another platform on purpose (xcb under
+    // xvfb-run, to see the dialogs as an X server shows them).
+    const char* platform = std::getenv("VELQUO_TEST_PLATFORM");
+    setenv("QT_QPA_PLATFORM", platform && *platform ? platform : "offscreen", 1);
     QTemporaryDir settingsDir;
     // A test that starts this executable again hands it its settings folder, so
     // the second process sees what the first one stored.
@@ -37,6 +41,8 @@ int main(int argc, char** argv) {
     // The window layer's keyboard pre-filter is installed on the application.
     win::App::Instance();
     win::SystemClipboard::Install();
+    // Qt's own texts in German and one font for all windows, as in the program.
+    win::SetupUserInterface();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

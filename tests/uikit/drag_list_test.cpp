@@ -243,9 +243,22 @@ TEST_F(DragListTest, SpaceTogglesAndDelDeletesTheSelectedEntry) {
 
 } // namespace
 
+#include "platform/testing/layout_check.h"
 #include "uikit/dialogs/drag_list_dialog.h"
 
 namespace {
+
+TEST(DragListDialogTest, ShowsItsWholeTextsWithNoControlCoveringAnother) {
+    Owner owner;
+    DragListDialog dlg(nullptr, &owner, "Kurven sortieren", 0, nullptr);
+    ASSERT_TRUE(dlg.Create());
+    dlg.ShowWindow(SW_SHOW);
+    for (const std::string& p : win::LayoutProblems(*dlg.Widget()))
+        ADD_FAILURE() << p;
+    EXPECT_FALSE(
+        win::SaveScreenshot(*dlg.Widget(), win::ScreenshotFolder(), "drag_list_1360").empty());
+    dlg.Destroy(IDCANCEL);
+}
 
 TEST(DragListDialogTest, FillsOnSetupAppliesAndSwitchesAutomaticApply) {
     Owner owner;

@@ -207,6 +207,18 @@ void HDialog::SetAnchors(const DlgAnchor* anchors) {
         lastHeight_ = Attr().h;
     }
     anchors_ = anchors;
+    if (IsWindowVisible()) ApplyResizePolicy();
+}
+
+bool HDialog::IsResizable() const {
+    return anchors_ != nullptr || Dialog::IsResizable();
+}
+
+void HDialog::ClientGrown(int dy) {
+    lastHeight_ += dy;
+    // The rules are taken again from the places the controls have now.
+    for (ChildRule& rule : childRules_)
+        rule.ready = false;
 }
 
 void HDialog::InitLayout() {
@@ -231,7 +243,7 @@ void HDialog::InitLayout() {
     if (QWidget* w = Widget()) {
         const QRect fg = w->frameGeometry();
         const int fw = fg.width() - w->width(), fh = fg.height() - w->height();
-        w->setMinimumSize(std::max(minWidth_ - fw, 0), std::max(minHeight_ - fh, 0));
+        SetMinimumTrackSize(minWidth_ - fw, minHeight_ - fh);
     }
     Invalidate(true);
 }

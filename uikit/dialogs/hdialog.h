@@ -159,8 +159,11 @@ public:
     const int32_t* CtrlHelpIds() const { return ctrlHelpIds_; }
 
     bool PreProcessMsg(win::MSG& msg) override;
+    // A dialog that lays its controls out (it has an anchor table) may be resized.
+    bool IsResizable() const override;
 
 protected:
+    void ClientGrown(int dy) override;
     void SetupWindow() override;
     virtual void Restore() {}
     virtual void SetupLayout() {}

@@ -20,6 +20,13 @@
 #include "failing_media.h"
 #include "temp_folder.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
+
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
@@ -502,6 +509,54 @@ TEST_F(FileDialogDataTest, SeriesAsksOnceAndRemembersTheAnswer) {
 // ---------------------------------------------------------------------------
 // Dialogs.
 
+// The real file dialog: a name typed by hand that does not exist gets the
+// program's own message (not one of Qt's), and the dialog comes back.
+TEST_F(FileDialogDataTest, TypedNameThatDoesNotExistGetsTheProgramsMessage) {
+    const std::string there = temp.File("da.xdf");
+    WriteWholeFile(there, Bytes("x"));
+    FileDialogData data;
+    data.SetFilter("Daten-Files (*.xdf)|*.xdf|");
+    data.SetName(there.c_str(), kSetNameEmptyToo);
+    const auto typeAndEnter = [](const QString& text, std::function<void()> then = {}) {
+        return [text, then](QWidget& w) {
+            auto* name = w.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_TRUE(name) << w.metaObject()->className();
+            QApplication::processEvents(); // the window system's answers to the show
+            name->setFocus();
+            EXPECT_TRUE(name->hasFocus()) << "the shown dialog is active";
+            QKeyEvent all(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
+            QApplication::sendEvent(name, &all);
+            for (QChar ch : text) {
+                QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+                QApplication::sendEvent(name, &press);
+            }
+            // Qt's own "not found" box would run its loop inside the key press.
+            QTimer::singleShot(300, [] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    ADD_FAILURE() << "Qt asked: " << box->text().toStdString();
+                    box->reject();
+                }
+            });
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(name, &enter);
+            EXPECT_FALSE(w.isVisible()) << "the dialog took " << name->text().toStdString();
+            if (then) then();
+        };
+    };
+    // The program's box is answered; then the dialog is there again.
+    driver.AnswerNextBox(win::IDOK);
+    win::TestDriver::OnQtModal(typeAndEnter(QStringLiteral("fehlt.xdf"), [&] {
+        win::TestDriver::OnQtModal(typeAndEnter(QStringLiteral("da.xdf")));
+    }));
+    ASSERT_TRUE(data.Select(kSelectOpenDialog, "Laden"));
+    EXPECT_EQ(data.NameBuffer(), there);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text,
+              temp.File("fehlt.xdf") +
+                  " :\n\nDie Datei wurde nicht gefunden!\nÜberprüfen Sie, ob der "
+                  "Dateiname richtig ist.");
+}
+
 TEST_F(FileDialogDataTest, OpenDialogRepeatsUntilAnExistingFileIsChosen) {
     const std::string there = temp.File("da.xdf");
     WriteWholeFile(there, Bytes("x"));
@@ -516,7 +571,8 @@ TEST_F(FileDialogDataTest, OpenDialogRepeatsUntilAnExistingFileIsChosen) {
     EXPECT_EQ(data.FilterIndex(), 2);
     ASSERT_EQ(dialogs.requests.size(), 2u);
     EXPECT_FALSE(dialogs.requests[0].save);
-    EXPECT_TRUE(dialogs.requests[0].mustExist);
+    // The program checks a single name itself; the dialog lets any name through.
+    EXPECT_FALSE(dialogs.requests[0].mustExist);
     EXPECT_EQ(dialogs.requests[0].title, "Laden");
     EXPECT_EQ(dialogs.requests[0].initialName, temp.File("vorher.xdf"));
     EXPECT_EQ(data.DialogFlags(), 0x28100Cu);

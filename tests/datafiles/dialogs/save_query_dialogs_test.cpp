@@ -6,8 +6,10 @@
 #include "core/strings/new_str.h"
 #include "platform/qt/app.h"
 #include "platform/qt/keys.h"
+#include "platform/testing/layout_check.h"
 #include "platform/testing/test_driver.h"
 
+#include <QApplication>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -388,6 +390,68 @@ TEST_F(SaveQueryTest, SaveQueryWritesTheChosenMode) {
         });
         dlg.RunModal();
         EXPECT_EQ(mode, c.after);
+    }
+}
+
+// Both forms of the query open centred over the main window and active, keep
+// their size and show their whole texts.
+TEST_F(SaveQueryTest, SaveQueryOpensActiveAndCentredOverTheMainWindow) {
+    for (int32_t start : {6, 3}) {
+        int32_t mode = start;
+        SaveAppDialog dlg(&frame, &mode, "/daten/messung.xdf");
+        driver.OnNextModal([&](Window& w) {
+            App::Instance().PumpWaitingMessages(); // the window system's answers to the show
+            for (const std::string& p : LayoutProblems(*w.Widget()))
+                ADD_FAILURE() << start << ": " << p;
+            EXPECT_FALSE(SaveScreenshot(*w.Widget(), ScreenshotFolder(),
+                                        "save_query_" + std::to_string(start))
+                             .empty());
+            EXPECT_EQ(QApplication::activeWindow(), w.Widget());
+            EXPECT_TRUE(IsCentredOver(*w.Widget(), *frame.Widget()));
+            EXPECT_FALSE(FollowsAPullAtItsFrame(*w.Widget()));
+            TestDriver::PressKey(w, Qt::Key_Escape);
+        });
+        dlg.RunModal();
+        EXPECT_EQ(mode, 0);
+    }
+}
+
+// The comment dialogs of each template show their whole texts with no control
+// covering another.
+TEST_F(SaveQueryTest, CommentDialogsShowTheirWholeTexts) {
+    char line[kCommentLineWidth] = "Spektrum 1";
+    CmntCheck check{0, "Hinweis: Nur der aktuelle Datenausschnitt wird gespeichert!"};
+    CommentLines lines;
+    SetCommentLines(lines, "Eins", "Zwei", "Drei", "Vier");
+    NewStr text = NewStr::NewStrCopy("Beschreibung");
+    const auto expectWhole = [&](const char* shot) {
+        driver.OnNextModal([&, shot](Window& w) {
+            for (const std::string& p : LayoutProblems(*w.Widget()))
+                ADD_FAILURE() << shot << ": " << p;
+            EXPECT_FALSE(SaveScreenshot(*w.Widget(), ScreenshotFolder(), shot).empty());
+            TestDriver::PressKey(w, Qt::Key_Escape);
+        });
+    };
+    {
+        CmntDialog dlg(&frame, line, &check, "Kommentar zu Datensatz 1");
+        dlg.SetSkipButton(true, "&Alle Ok");
+        expectWhole("comment_15430_one");
+        dlg.RunModal();
+    }
+    {
+        CmntDialog dlg(&frame, 4, lines, &check, "Kommentar(e) zu Datensatz 2:");
+        expectWhole("comment_15430_four");
+        dlg.RunModal();
+    }
+    {
+        CmntDialog dlg(&frame, &text, &check, "Titel");
+        expectWhole("comment_15432");
+        dlg.RunModal();
+    }
+    {
+        CmntDialog dlg(&frame, &text, "Beschreibung von Bild 1", 7668);
+        expectWhole("comment_15433");
+        dlg.RunModal();
     }
 }
 

@@ -1,0 +1,26 @@
+// Qt's German translations and the application font.
+#include "platform/qt/ui_setup.h"
+
+#include "platform/qt/dialog.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+namespace win {
+
+bool SetupUserInterface() {
+    static QTranslator* translator = nullptr;
+    static bool loaded = false;
+    if (!qApp) return false;
+    QApplication::setFont(DefaultDialogFont());
+    if (translator) return loaded;
+    translator = new QTranslator(qApp);
+    // The program speaks German whatever the desktop's language is.
+    loaded = translator->load(QStringLiteral("qtbase_de"),
+                              QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    if (loaded) QCoreApplication::installTranslator(translator);
+    return loaded;
+}
+
+} // namespace win

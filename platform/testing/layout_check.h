@@ -1,0 +1,42 @@
+// Checks of a window as a person sees it, linked into tests only: texts that
+// do not fit their controls, controls that cover one another, and screenshots of
+// offscreen windows.
+#pragma once
+
+#include <QString>
+
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace win {
+
+// The problems of a window's visible controls (all descendants): a label,
+// button, check box or group-box title whose text needs more room than its
+// rectangle gives (measured with the control's own font), a control that
+// reaches outside its parent, and sibling controls that overlap (a group box
+// may hold others). Empty when the window is fine.
+std::vector<std::string> LayoutProblems(const QWidget& window);
+
+// The text a control shows for a text with mnemonics: "&x" is x, "&&" is "&".
+QString ShownText(const QString& text);
+
+// Whether a window's centre lies within `tolerance` pixels of its owner's (both
+// with their frames).
+bool IsCentredOver(const QWidget& window, const QWidget& owner, int tolerance = 2);
+
+// Pulls at a window's frame as a person would (a resize that the window's size
+// limits may refuse) and tells whether the window followed; its size is put
+// back afterwards.
+bool FollowsAPullAtItsFrame(QWidget& window);
+
+// The folder for screenshots: a temporary folder of the test run, or the folder
+// that VELQUO_TEST_SCREENSHOTS names (to keep them for a look).
+std::string ScreenshotFolder();
+
+// Renders the window as it is shown into a PNG file in `folder` and returns the
+// file's path (empty when it could not be written).
+std::string SaveScreenshot(QWidget& window, const std::string& folder, const std::string& name);
+
+} // namespace win

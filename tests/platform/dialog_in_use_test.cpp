@@ -1,0 +1,360 @@
+// Dialogs as a person meets them: combo boxes that leave the controls below them
+// free, long message texts that wrap, labels whose text arrives after creation,
+// one font everywhere, Qt's file dialog in German, and dialogs that are active,
+// centred over their owner and as large as the program makes them. Each test
+// drives the real widgets with key and mouse events.
+#include "platform/qt/app.h"
+#include "platform/qt/dialog.h"
+#include "platform/qt/file_dialog.h"
+#include "platform/qt/message_box.h"
+#include "platform/qt/qtext.h"
+#include "platform/testing/layout_check.h"
+#include "platform/testing/test_driver.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+using namespace win;
+
+constexpr int kComboTemplate = 9151, kLabelTemplate = 9152, kSizableTemplate = 9153;
+constexpr int kCheckBelow = 201, kCombo = 202, kEditBelow = 203;
+constexpr int kLateLabel = 301, kLabelledEdit = 302, kOtherEdit = 303, kAmpersandLabel = 304;
+
+void RegisterTemplates() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    std::string error;
+    // The combo box's height is that of its dropped list, which reaches over the
+    // check box and the edit below it; the check box comes first in the list, so
+    // a combo box as tall as its list would lie on top of it.
+    const int n = RegisterDialogTemplates(R"(
+DIALOG 9151 0 0 160 80 "Kombifeld"
+  CHECKBOX 201 7 26 100 12 "&Unter der Liste" BS_AUTOCHECKBOX|WS_TABSTOP
+  COMBOBOX 202 7 7 100 70 "" CBS_DROPDOWNLIST|WS_TABSTOP
+  EDIT 203 7 44 100 12 "" WS_TABSTOP
+  BUTTON 1 7 60 50 14 "OK" BS_DEFPUSHBUTTON|WS_TABSTOP
+END
+DIALOG 9152 0 0 220 70 "Achsen"
+  STATIC 301 7 9 120 10 ""
+  EDIT 302 130 7 80 12 "" WS_TABSTOP
+  EDIT 303 130 24 80 12 "" WS_TABSTOP
+  STATIC 304 7 42 120 10 ""
+  BUTTON 1 7 52 50 14 "OK" BS_DEFPUSHBUTTON|WS_TABSTOP
+END
+DIALOG 9153 0 0 160 60 "Veränderlich" WS_THICKFRAME
+  BUTTON 1 7 40 50 14 "OK" BS_DEFPUSHBUTTON|WS_TABSTOP
+END
+)",
+                                          &error);
+    ASSERT_EQ(n, 3) << error;
+}
+
+void SendKey(QWidget* target, int key, Qt::KeyboardModifiers mods = Qt::NoModifier,
+             const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+    QApplication::sendEvent(target, &release);
+    if (mods != Qt::NoModifier) TestDriver::ReleaseModifiers();
+}
+
+void TypeInto(QWidget* target, const QString& text) {
+    for (QChar ch : text)
+        SendKey(target, 0, Qt::NoModifier, QString(ch));
+}
+
+// A left click at a point of a window, delivered to the control the window
+// system finds there (the topmost one).
+QWidget* ClickAt(QWidget* window, QPoint at) {
+    QWidget* target = window->childAt(at);
+    if (!target) target = window;
+    const QPointF local = target->mapFrom(window, at);
+    const QPointF global = window->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(target, &release);
+    return target;
+}
+
+class DialogInUseTest : public ::testing::Test {
+protected:
+    void SetUp() override { RegisterTemplates(); }
+};
+
+// ---------------------------------------------------------------------------
+// Combo boxes.
+
+TEST_F(DialogInUseTest, ClosedComboBoxIsOneLineAndLeavesTheControlsBelowFree) {
+    Dialog dlg(nullptr, kComboTemplate);
+    ASSERT_TRUE(dlg.Create());
+    auto* combo = dlg.DlgItem<ComboBox>(kCombo);
+    ASSERT_TRUE(combo);
+    for (const char* s : {"linear", "logarithmisch", "reziprok"})
+        combo->AddString(s);
+    dlg.ShowWindow(SW_SHOW);
+    QWidget* box = combo->Widget();
+    EXPECT_LT(box->height(), 2 * box->fontMetrics().height()) << "the closed box is one line high";
+    // The template height still sizes the list when it drops down.
+    EXPECT_GE(combo->Combo()->maxVisibleItems(), 3);
+    const std::vector<std::string> problems = LayoutProblems(*dlg.Widget());
+    EXPECT_TRUE(problems.empty()) << problems.front();
+
+    QWidget* check = dlg.GetDlgItem(kCheckBelow)->Widget();
+    const QPoint checkCentre = check->geometry().center();
+    EXPECT_EQ(ClickAt(dlg.Widget(), checkCentre), check);
+    EXPECT_EQ(dlg.IsDlgButtonChecked(kCheckBelow), BST_CHECKED);
+    EXPECT_FALSE(combo->GetDroppedState());
+    QWidget* edit = dlg.GetDlgItem(kEditBelow)->Widget();
+    EXPECT_EQ(ClickAt(dlg.Widget(), edit->geometry().center()), edit);
+    dlg.Destroy(IDCANCEL);
+}
+
+// ---------------------------------------------------------------------------
+// Message boxes.
+
+TEST_F(DialogInUseTest, LongMessageWrapsAndTheBoxStaysOnTheScreen) {
+    const std::string text =
+        "Beim Lesen der Datei "
+        "/home/messung/2026/Probe-17/spektren/reflexion_winkelserie_45grad.xdf ist ein Fehler "
+        "aufgetreten: Der Datensatz 7 enthält mehr Punkte, als im Verzeichnis der Datei angegeben "
+        "sind. Die Datei ist "
+        "vermutlich beschädigt oder wurde von einem anderen Programm verändert. Bitte prüfen Sie "
+        "die Datei und laden "
+        "Sie sie neu.";
+    ASSERT_EQ(text.size(), 335u);
+    bool seen = false;
+    TestDriver::OnQtModal([&](QWidget& box) {
+        seen = true;
+        const QRect screen = box.screen()->availableGeometry();
+        EXPECT_LE(box.frameGeometry().width(), screen.width() * 2 / 3);
+        EXPECT_TRUE(screen.contains(box.frameGeometry())) << "box at " << box.x() << "," << box.y();
+        QLabel* label = nullptr;
+        for (QLabel* l : box.findChildren<QLabel*>())
+            if (!l->text().isEmpty()) label = l;
+        ASSERT_TRUE(label);
+        // Every word is there, in order; only blanks became line breaks.
+        EXPECT_EQ(label->text().split(QRegularExpression("\\s+")),
+                  ToQString(text).split(QLatin1Char(' ')));
+        EXPECT_GT(label->text().count(QLatin1Char('\n')), 0);
+        EXPECT_EQ(label->font().family(), QStringLiteral("Liberation Sans"));
+        EXPECT_EQ(label->font().pointSize(), 8);
+        const std::vector<std::string> problems = LayoutProblems(box);
+        EXPECT_TRUE(problems.empty()) << problems.front();
+        EXPECT_FALSE(SaveScreenshot(box, ScreenshotFolder(), "message_box_335").empty());
+        SendKey(box.focusWidget() ? box.focusWidget() : &box, Qt::Key_Return);
+    });
+    EXPECT_EQ(ShowMessageBox(nullptr, text, "Fehler beim Laden", MB_OK | MB_ICONERROR), IDOK);
+    EXPECT_TRUE(seen);
+}
+
+TEST(WrapMessageText, BreaksAtBlanksAndInsideOverlongWords) {
+    const QFontMetrics fm(DefaultDialogFont());
+    const int w = fm.horizontalAdvance(QStringLiteral("abcdefghij"));
+    const struct {
+        const char* text;
+        const char* wrapped;
+    } cases[] = {
+        {"kurz", "kurz"},
+        {"abc defgh ijk", "abc defgh\nijk"},
+        {"zwei\n\nAbsätze", "zwei\n\nAbsätze"},
+        {"ab    cdefghij", "ab\ncdefghij"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WrapMessageText(ToQString(c.text), fm, w), ToQString(c.wrapped)) << c.text;
+    // A word wider than the box breaks where the width ends: every line fits,
+    // one more letter would not, and nothing is lost.
+    const QString word = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJ");
+    const QStringList lines = WrapMessageText(word, fm, w).split(QLatin1Char('\n'));
+    ASSERT_GT(lines.size(), 2);
+    EXPECT_EQ(lines.join(QString()), word);
+    for (int i = 0; i < lines.size(); ++i) {
+        EXPECT_LE(fm.horizontalAdvance(lines[i]), w) << lines[i].toStdString();
+        if (i + 1 < lines.size()) {
+            EXPECT_GT(fm.horizontalAdvance(lines[i] + lines[i + 1][0]), w);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Labels.
+
+TEST_F(DialogInUseTest, LabelTextSetAfterCreationGetsItsMnemonic) {
+    Dialog dlg(nullptr, kLabelTemplate);
+    ASSERT_TRUE(dlg.Create());
+    dlg.SetDlgItemText(kLateLabel, "Beschriftung der &x-Achse:");
+    dlg.SetDlgItemText(kAmpersandLabel, "Müller && Söhne");
+    dlg.ShowWindow(SW_SHOW);
+    App::Instance().PumpWaitingMessages(); // the window system activates the shown dialog
+    EXPECT_EQ(dlg.GetDlgItemText(kLateLabel), "Beschriftung der &x-Achse:");
+
+    // The label shows the text without its "&"s.
+    auto* label = qobject_cast<QLabel*>(dlg.GetDlgItem(kLateLabel)->Widget());
+    auto* amp = qobject_cast<QLabel*>(dlg.GetDlgItem(kAmpersandLabel)->Widget());
+    ASSERT_TRUE(label && amp);
+    const QFontMetrics fm(label->font());
+    const auto oneLineWidth = [](QLabel* l) {
+        const bool wrap = l->wordWrap();
+        l->setWordWrap(false);
+        const int w = l->sizeHint().width();
+        l->setWordWrap(wrap);
+        return w;
+    };
+    EXPECT_NEAR(oneLineWidth(label),
+                fm.horizontalAdvance(QStringLiteral("Beschriftung der x-Achse:")), 3);
+    EXPECT_NEAR(oneLineWidth(amp), fm.horizontalAdvance(ToQString("Müller & Söhne")), 3);
+
+    // Alt+X takes the focus to the field after the label.
+    TestDriver::Focus(dlg, kOtherEdit);
+    SendKey(QApplication::focusWidget(), Qt::Key_X, Qt::AltModifier, QStringLiteral("x"));
+    EXPECT_EQ(Window::GetFocusWindow(), dlg.GetDlgItem(kLabelledEdit));
+    dlg.Destroy(IDCANCEL);
+}
+
+// ---------------------------------------------------------------------------
+// One font.
+
+TEST_F(DialogInUseTest, MenusAndQtDialogsUseTheDialogFont) {
+    const QFont dialogFont = DefaultDialogFont();
+    QMenu menu;
+    menu.addAction(QStringLiteral("Öffnen"));
+    for (const QFont& f : {QApplication::font(), menu.font(), QApplication::font("QMessageBox")}) {
+        EXPECT_EQ(f.family(), dialogFont.family());
+        EXPECT_EQ(f.pointSize(), dialogFont.pointSize());
+    }
+    Dialog dlg(nullptr, kLabelTemplate);
+    ASSERT_TRUE(dlg.Create());
+    EXPECT_EQ(dlg.Widget()->font().family(), dialogFont.family());
+    EXPECT_EQ(dlg.Widget()->font().pointSize(), dialogFont.pointSize());
+    dlg.Destroy(IDCANCEL);
+}
+
+// ---------------------------------------------------------------------------
+// The file dialog.
+
+TEST_F(DialogInUseTest, FileDialogSpeaksGermanAndShowsEachPatternOnce) {
+    QTemporaryDir folder;
+    FileDialogRequest request;
+    request.title = "Daten laden";
+    request.filter = "Daten-Files (*.xdf)|*.xdf|Alle Dateien (*.*)|*.*|";
+    request.filterIndex = 1;
+    request.initialName = FromQString(folder.path()) + "/messung.xdf";
+    bool seen = false;
+    TestDriver::OnQtModal([&](QWidget& w) {
+        auto* fd = qobject_cast<QFileDialog*>(&w);
+        ASSERT_TRUE(fd) << w.metaObject()->className();
+        seen = true;
+        QStringList labels, buttons, types;
+        for (QLabel* l : fd->findChildren<QLabel*>())
+            if (l->isVisible()) labels << ShownText(l->text());
+        for (QPushButton* b : fd->findChildren<QPushButton*>())
+            if (b->isVisible()) buttons << ShownText(b->text());
+        EXPECT_TRUE(labels.contains(QStringLiteral("Suchen in:")))
+            << labels.join('|').toStdString();
+        EXPECT_TRUE(labels.contains(QStringLiteral("Dateiname:")))
+            << labels.join('|').toStdString();
+        EXPECT_TRUE(labels.contains(QStringLiteral("Dateien des Typs:")))
+            << labels.join('|').toStdString();
+        EXPECT_TRUE(buttons.contains(QStringLiteral("Öffnen"))) << buttons.join('|').toStdString();
+        EXPECT_TRUE(buttons.contains(QStringLiteral("Abbrechen")))
+            << buttons.join('|').toStdString();
+        auto* typeCombo = fd->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        ASSERT_TRUE(typeCombo);
+        for (int i = 0; i < typeCombo->count(); ++i)
+            types << typeCombo->itemText(i);
+        EXPECT_EQ(types, (QStringList{QStringLiteral("Daten-Files (*.xdf)"),
+                                      QStringLiteral("Alle Dateien (*.*)")}));
+        EXPECT_EQ(fd->font().family(), DefaultDialogFont().family());
+        const std::vector<std::string> problems = LayoutProblems(*fd);
+        EXPECT_TRUE(problems.empty()) << problems.front();
+        EXPECT_FALSE(SaveScreenshot(*fd, ScreenshotFolder(), "open_file_dialog").empty());
+        // A name typed by hand that does not exist goes back to the program,
+        // which checks it with its own message: Qt asks nothing.
+        auto* name = fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(name);
+        name->setFocus();
+        TypeInto(name, QStringLiteral("fehlt.xdf"));
+        SendKey(name, Qt::Key_Return);
+        if (QWidget* box = QApplication::activeModalWidget(); box && box != fd) {
+            ADD_FAILURE() << "Qt asked: " << box->metaObject()->className();
+            if (auto* mb = qobject_cast<QMessageBox*>(box)) mb->reject();
+        }
+    });
+    const FileDialogResult result = RunFileDialog(request);
+    EXPECT_TRUE(seen);
+    ASSERT_TRUE(result.accepted);
+    ASSERT_EQ(result.names.size(), 1u);
+    EXPECT_EQ(result.names[0], FromQString(folder.path()) + "/fehlt.xdf");
+    EXPECT_EQ(result.filterIndex, 1);
+}
+
+// ---------------------------------------------------------------------------
+// Showing: activation, place and size.
+
+class Frame : public Window {
+public:
+    Frame() { Attr().style = 0; }
+};
+
+TEST_F(DialogInUseTest, ModalDialogIsActiveCentredOverItsOwnerAndKeepsItsSize) {
+    Frame frame;
+    frame.Attr().x = 60;
+    frame.Attr().y = 40;
+    frame.Attr().w = 520;
+    frame.Attr().h = 360;
+    ASSERT_TRUE(frame.Create());
+    frame.ShowWindow(SW_SHOW);
+    QApplication::setActiveWindow(frame.Widget());
+
+    struct Case {
+        int templateId;
+        bool sizable;
+    } const cases[] = {{kComboTemplate, false}, {kSizableTemplate, true}};
+    TestDriver driver;
+    for (const Case& c : cases) {
+        Dialog dlg(&frame, c.templateId);
+        driver.OnNextModal([&](Window& w) {
+            App::Instance().PumpWaitingMessages(); // the window system's answers to the show
+            QWidget* d = w.Widget();
+            EXPECT_EQ(QApplication::activeWindow(), d) << c.templateId;
+            EXPECT_TRUE(IsCentredOver(*d, *frame.Widget())) << c.templateId;
+            // A person pulls at the frame: only a dialog that lays out its
+            // controls follows.
+            EXPECT_EQ(FollowsAPullAtItsFrame(*d), c.sizable) << c.templateId;
+            // The program itself may still change the size.
+            const RECT r = w.GetWindowRect();
+            w.SetWindowPos(0, 0, r.Width() + 20, r.Height() + 10, SWP_NOMOVE | SWP_NOZORDER);
+            EXPECT_EQ(w.GetWindowRect().Width(), r.Width() + 20)
+                << c.templateId << " " << d->width();
+            EXPECT_EQ(w.GetWindowRect().Height(), r.Height() + 10) << c.templateId;
+            SendKey(d->focusWidget() ? d->focusWidget() : d, Qt::Key_Escape);
+        });
+        EXPECT_EQ(dlg.Execute(), IDCANCEL);
+        // The owner is active again once the dialog has gone.
+        App::Instance().PumpWaitingMessages();
+        EXPECT_EQ(QApplication::activeWindow(), frame.Widget()) << c.templateId;
+    }
+}
+
+} // namespace
