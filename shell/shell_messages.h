@@ -58,9 +58,9 @@ struct ArgumentRecord {
 inline constexpr int CM_STARTUP = 7106;
 inline constexpr int CM_INITMENU = 7108;
 inline constexpr int CM_RESETPALETTE = 7235;
-inline constexpr int CM_LAYER0 = 7430;        // .. 7439: switch to a layer
-inline constexpr int CM_MOVELAYER0 = 7441;    // .. 7450: move the active window
-inline constexpr int CM_EMPTYCURRENT = 7452;  // 7453 .. 7461 one layer, 7462 all
+inline constexpr int CM_LAYER0 = 7430;       // .. 7439: switch to a layer
+inline constexpr int CM_MOVELAYER0 = 7441;   // .. 7450: move the active window
+inline constexpr int CM_EMPTYCURRENT = 7452; // 7453 .. 7461 one layer, 7462 all
 inline constexpr int CM_EMPTYALL = 7462;
 inline constexpr int CM_DUPLAYER = 7463;
 inline constexpr int CM_SELECTFORLAYER = 7464;

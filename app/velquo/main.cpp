@@ -41,8 +41,10 @@ void ArmSelfCheck() {
             std::exit(3);
         }
         QMainWindow* main = frame->MainWindow();
-        std::printf("window: %s %dx%d\n", main->windowTitle().toUtf8().constData(), main->width(), main->height());
-        for (QAction* a : main->menuBar()->actions()) std::printf("menu: %s\n", a->text().toUtf8().constData());
+        std::printf("window: %s %dx%d\n", main->windowTitle().toUtf8().constData(), main->width(),
+                    main->height());
+        for (QAction* a : main->menuBar()->actions())
+            std::printf("menu: %s\n", a->text().toUtf8().constData());
         std::printf("splash: %d\n", VelquoApp::SplashShown() ? 1 : 0);
         main->grab().save(file, "PNG");
         std::fflush(stdout);

@@ -21,12 +21,24 @@ int AppMessage(win::Window* window, const char* text, const char* caption, uint3
     return TitledMessageBox(window, text, caption, type);
 }
 
-const char* SettingsRoot() { return kProfileRoot; }
-const char* AppName() { return "Velquo"; }
-const char* AppFrameName() { return "VelquoApp"; }
-const char* AppVersionText() { return "Version 0.9.7 (64-Bit)"; }
-const char* HelpBaseName() { return "velquo"; }
-const char* OldIniName() { return "velquo.ini"; }
+const char* SettingsRoot() {
+    return kProfileRoot;
+}
+const char* AppName() {
+    return "Velquo";
+}
+const char* AppFrameName() {
+    return "VelquoApp";
+}
+const char* AppVersionText() {
+    return "Version 0.9.7 (64-Bit)";
+}
+const char* HelpBaseName() {
+    return "velquo";
+}
+const char* OldIniName() {
+    return "velquo.ini";
+}
 
 namespace {
 
@@ -39,13 +51,14 @@ constexpr int kPolylinePoints = 66;
 
 void FillPolyline(double* x, double* y) {
     static const P letters[] = {
-        {-1, 2},    {-1, -1},   {9, -1},    {9, 2},     {-1, 2},                               // frame
-        {0, 1.5},   {0.4, 0},   {0.8, 1.5},                                                    // V
-        {1.8, 1.5}, {1.2, 1.5}, {1.2, 0.75}, {1.7, 0.75}, {1.2, 0.75}, {1.2, 0}, {1.8, 0},   // E
-        {2.2, 1.5}, {2.2, 0},   {2.8, 0},                                                      // L
-        {3.2, 0},   {3.2, 1.5}, {3.9, 1.5}, {3.9, 0},   {3.2, 0}, {3.6, 0.4}, {4.1, -0.2}, {3.9, 0}, // Q
-        {4.4, 1.5}, {4.4, 0},   {5.0, 0},   {5.0, 1.5},                                        // U
-        {5.5, 1.5}, {5.5, 0},   {6.2, 0},   {6.2, 1.5}, {5.5, 1.5},                            // O
+        {-1, 2},    {-1, -1},   {9, -1},     {9, 2},      {-1, 2}, // frame
+        {0, 1.5},   {0.4, 0},   {0.8, 1.5},                        // V
+        {1.8, 1.5}, {1.2, 1.5}, {1.2, 0.75}, {1.7, 0.75}, {1.2, 0.75}, {1.2, 0},   {1.8, 0}, // E
+        {2.2, 1.5}, {2.2, 0},   {2.8, 0},                                                    // L
+        {3.2, 0},   {3.2, 1.5}, {3.9, 1.5},  {3.9, 0},    {3.2, 0},    {3.6, 0.4}, {4.1, -0.2},
+        {3.9, 0},                                                     // Q
+        {4.4, 1.5}, {4.4, 0},   {5.0, 0},    {5.0, 1.5},              // U
+        {5.5, 1.5}, {5.5, 0},   {6.2, 0},    {6.2, 1.5},  {5.5, 1.5}, // O
     };
     constexpr int n = int(sizeof letters / sizeof letters[0]);
     int i = 0;
@@ -69,7 +82,8 @@ void MakeDoubles(Arry& a, int32_t n) {
 
 bool InitialDataSets(Velquo& client) {
     if (!client.EnsureDataSet(1)) {
-        AppError(&client, "Nicht genügend Speicher für die Initialisierung der Datensätze vorhanden!");
+        AppError(&client,
+                 "Nicht genügend Speicher für die Initialisierung der Datensätze vorhanden!");
         return false;
     }
     client.SetActiveDataSet(0);

@@ -42,8 +42,9 @@ std::function<bool(const QString&)> g_opener;
 // at the end the client gets its start-up command.
 class Splash : public QLabel {
 public:
-    explicit Splash(int ms) : QLabel(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-                              phase_(ms + 2) {
+    explicit Splash(int ms)
+        : QLabel(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+          phase_(ms + 2) {
         QPixmap picture(420, 220);
         picture.fill(QColor(250, 250, 245));
         QPainter p(&picture);
@@ -81,7 +82,8 @@ private:
         alpha_ -= 9;
         if (alpha_ < 0) {
             timer_.stop();
-            if (Window* main = App::Instance().GetMainWindow()) main->Post(WM_COMMAND, CM_STARTUP, 0);
+            if (Window* main = App::Instance().GetMainWindow())
+                main->Post(WM_COMMAND, CM_STARTUP, 0);
             close();
         }
     }
@@ -95,7 +97,8 @@ private:
 class HelpKeyFilter : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress || !g_frame) return QObject::eventFilter(watched, event);
+        if (event->type() != QEvent::KeyPress || !g_frame)
+            return QObject::eventFilter(watched, event);
         auto* key = static_cast<QKeyEvent*>(event);
         const auto mods = key->modifiers();
         if (key->key() == Qt::Key_F1) {
@@ -116,14 +119,17 @@ public:
             QApplication::restoreOverrideCursor();
             return true;
         }
-        if (key->key() == Qt::Key_F4 && (mods & Qt::ShiftModifier) && (mods & Qt::ControlModifier)) return true;
+        if (key->key() == Qt::Key_F4 && (mods & Qt::ShiftModifier) && (mods & Qt::ControlModifier))
+            return true;
         return QObject::eventFilter(watched, event);
     }
 };
 
 class AppHelpLauncher : public HelpLauncher {
 public:
-    void ShowHelp(Window* window, uint32_t command, uintptr_t data) override { ShowAppHelp(window, command, data); }
+    void ShowHelp(Window* window, uint32_t command, uintptr_t data) override {
+        ShowAppHelp(window, command, data);
+    }
 };
 
 std::string ExtensionOf(const char* path) {
@@ -133,7 +139,8 @@ std::string ExtensionOf(const char* path) {
     const char* dot = std::strrchr(path, '.');
     if (!dot || (last && dot < last)) return {};
     std::string ext = dot + 1;
-    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : ext)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
     return ext;
 }
 
@@ -149,8 +156,12 @@ bool VelquoApp::IsProjectArgument(int argc, const char* const* argv) {
     return argc > 1 && argv[1] && ExtensionOf(argv[1]) == "dpr";
 }
 
-bool VelquoApp::HelpMode() { return g_helpMode; }
-bool VelquoApp::SplashShown() { return g_splashShown; }
+bool VelquoApp::HelpMode() {
+    return g_helpMode;
+}
+bool VelquoApp::SplashShown() {
+    return g_splashShown;
+}
 
 void VelquoApp::ShowSplash(int milliseconds) {
     g_splashShown = true;
@@ -229,14 +240,25 @@ bool VelquoApp::Guarded(const std::function<void()>& handler) {
 // ---------------------------------------------------------------------------
 // Help.
 
+namespace {
+QString g_helpFolder;
+} // namespace
+
+void SetHelpFolder(const QString& folder) {
+    g_helpFolder = folder;
+}
+
 QString HelpFolder() {
+    if (!g_helpFolder.isEmpty()) return g_helpFolder;
     const QString exeDir = QCoreApplication::applicationDirPath();
     const QString installed = exeDir + QStringLiteral("/../share/velquo/help");
     if (QFileInfo::exists(installed)) return QFileInfo(installed).canonicalFilePath();
     return QStringLiteral(VELQUO_SOURCE_DIR "/resources/help");
 }
 
-void SetHelpOpener(std::function<bool(const QString&)> opener) { g_opener = std::move(opener); }
+void SetHelpOpener(std::function<bool(const QString&)> opener) {
+    g_opener = std::move(opener);
+}
 
 bool ShowAppHelp(Window* window, uint32_t command, uintptr_t data) {
     if (command == 2) return false;

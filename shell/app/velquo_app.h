@@ -45,5 +45,7 @@ public:
 bool ShowAppHelp(win::Window* window, uint32_t command, uintptr_t data);
 // The folder of the HTML help pages.
 QString HelpFolder();
+// Puts another folder in place of the program's (empty restores it).
+void SetHelpFolder(const QString& folder);
 // Opens a page; tests put their own opener in place (null restores the desktop's).
 void SetHelpOpener(std::function<bool(const QString& file)> opener);

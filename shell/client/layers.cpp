@@ -21,7 +21,9 @@ using namespace win;
 using namespace shell;
 
 namespace {
-uint32_t LayerBit(int32_t k) { return k >= 1 && k <= 9 ? (1u << (k - 1)) : 0; }
+uint32_t LayerBit(int32_t k) {
+    return k >= 1 && k <= 9 ? (1u << (k - 1)) : 0;
+}
 } // namespace
 
 void Velquo::SetLayerName(int k, const char* name) {
@@ -39,21 +41,26 @@ void Velquo::SwitchLayer(int32_t k) {
     UpdateCaption();
 }
 
-void Velquo::CmLayer(UINT id) { SwitchLayer(int32_t(id) - CM_LAYER0); }
+void Velquo::CmLayer(UINT id) {
+    SwitchLayer(int32_t(id) - CM_LAYER0);
+}
 
 void Velquo::MoveActiveToLayer(int32_t k) {
     DMDIChild* active = ActiveChild();
     if (!active) return;
     active->SetLayerWord(active->LayerWord() | LayerBit(k));
     if (currentLayer_ != 0) {
-        if (k != currentLayer_) active->SetLayerWord(active->LayerWord() & ~LayerBit(currentLayer_));
+        if (k != currentLayer_)
+            active->SetLayerWord(active->LayerWord() & ~LayerBit(currentLayer_));
         active->ShowForLayer(currentLayer_ - 1);
         if (!active->IsWindowVisible() && ActiveChild() == active) ShowPlaceholder();
     }
     UpdateLayerMenu(active, false);
 }
 
-void Velquo::CmMoveLayer(UINT id) { MoveActiveToLayer(int32_t(id) - CM_MOVELAYER0); }
+void Velquo::CmMoveLayer(UINT id) {
+    MoveActiveToLayer(int32_t(id) - CM_MOVELAYER0);
+}
 
 bool Velquo::AddActiveToLayer(int32_t target) {
     DMDIChild* active = ActiveChild();
@@ -69,9 +76,10 @@ void Velquo::CmAddToLayer() {
     if (!active) return;
     if (addTarget_ == currentLayer_) addTarget_ = addTarget_ % kLayerCount + 1;
     for (;;) {
-        IntInputDialog dialog(this, "Aktives Fenster in eine andere Ebene duplizieren",
-                              "In welcher Ebene soll das aktive Fenster zusätzlich angezeigt werden?", &addTarget_, 1,
-                              kLayerCount, 0);
+        IntInputDialog dialog(
+            this, "Aktives Fenster in eine andere Ebene duplizieren",
+            "In welcher Ebene soll das aktive Fenster zusätzlich angezeigt werden?", &addTarget_, 1,
+            kLayerCount, 0);
         if (dialog.RunModal() != IDOK) return;
         if (addTarget_ != currentLayer_) break;
         AppError(this, "Bitte eine andere als die aktive Ebene auswählen!");
@@ -81,7 +89,9 @@ void Velquo::CmAddToLayer() {
 
 bool Velquo::EmptyLayer(int32_t k) {
     if (k == 0) {
-        AppError(this, "Aus Ebene 0 können Fenster nicht entfernt werden, Ebene 0 zeigt immer alle Fenster!");
+        AppError(
+            this,
+            "Aus Ebene 0 können Fenster nicht entfernt werden, Ebene 0 zeigt immer alle Fenster!");
         return false;
     }
     WindowQuery q;
@@ -89,13 +99,17 @@ bool Velquo::EmptyLayer(int32_t k) {
     q.value = k < 0 ? 511 : int32_t(LayerBit(k));
     q.arg = 0;
     QueryWindows(q);
-    if (k == currentLayer_ || (k < 0 && currentLayer_ != 0)) ShowLayer(nullptr);
-    else UpdateLayerMenu(ActiveChild(), false);
+    if (k == currentLayer_ || (k < 0 && currentLayer_ != 0))
+        ShowLayer(nullptr);
+    else
+        UpdateLayerMenu(ActiveChild(), false);
     return true;
 }
 
 void Velquo::CmEmptyLayer(UINT id) {
-    const int32_t k = id == UINT(CM_EMPTYCURRENT) ? currentLayer_ : id == UINT(CM_EMPTYALL) ? -1 : int32_t(id) - CM_EMPTYCURRENT;
+    const int32_t k = id == UINT(CM_EMPTYCURRENT) ? currentLayer_
+                      : id == UINT(CM_EMPTYALL)   ? -1
+                                                  : int32_t(id) - CM_EMPTYCURRENT;
     EmptyLayer(k);
 }
 
@@ -121,24 +135,32 @@ bool Velquo::SelectWindowsForLayer(bool add) {
     return true;
 }
 
-void Velquo::CmSelectForLayer() { SelectWindowsForLayer(true); }
-void Velquo::CmDeselectFromLayer() { SelectWindowsForLayer(false); }
+void Velquo::CmSelectForLayer() {
+    SelectWindowsForLayer(true);
+}
+void Velquo::CmDeselectFromLayer() {
+    SelectWindowsForLayer(false);
+}
 
 bool Velquo::RenameLayer() {
     if (currentLayer_ == 0) return false;
     NewStr name;
     name.Assign(layerNames_[currentLayer_ - 1]);
-    TxtInputDialog dialog(this, "Aktive Ebene umbennen:", "Ebenenname (max. 31 Zeichen, '&&' für Kürzel):", &name,
-                          int32_t(0));
+    TxtInputDialog dialog(this, "Aktive Ebene umbennen:",
+                          "Ebenenname (max. 31 Zeichen, '&&' für Kürzel):", &name, int32_t(0));
     if (dialog.RunModal() != IDOK) return false;
     SetLayerName(currentLayer_, name.Text());
     UpdateLayerMenu(ActiveChild(), false);
     return true;
 }
 
-void Velquo::CmRenameLayer() { RenameLayer(); }
+void Velquo::CmRenameLayer() {
+    RenameLayer();
+}
 
-void Velquo::CeNeedsLayer(CommandEnabler& ce) { ce.Enable(currentLayer_ != 0); }
+void Velquo::CeNeedsLayer(CommandEnabler& ce) {
+    ce.Enable(currentLayer_ != 0);
+}
 
 bool Velquo::CloseChildren() {
     WindowQuery q;
@@ -165,12 +187,14 @@ void Velquo::UpdateLayerMenu(DMDIChild*, bool notify) {
         if (k != currentLayer_ && !(uint32_t(q.value) & LayerBit(k))) continue;
         char* name = layerNames_[k - 1];
         if (!name[0]) std::snprintf(name, kLayerNameSize, "&%d", k);
-        const char* marker = k == currentLayer_ ? "ll>-   " : (k == currentLayer_ + 1 && currentLayer_ > 0) ? "-<ll   " : "l   ";
+        const char* marker = k == currentLayer_                              ? "ll>-   "
+                             : (k == currentLayer_ + 1 && currentLayer_ > 0) ? "-<ll   "
+                                                                             : "l   ";
         layerMenu_.emplace_back(CM_LAYER0 + k, std::string(marker) + name);
         lastEntry = k;
     }
     if (!layerMenu_.empty()) {
-        const char* all = currentLayer_ == 0 ? "ll>-   &0: Alle   -<ll"
+        const char* all = currentLayer_ == 0           ? "ll>-   &0: Alle   -<ll"
                           : lastEntry == currentLayer_ ? "-<ll   &0: Alle   l"
                                                        : "l   &0: Alle   l";
         layerMenu_.emplace_back(CM_LAYER0, all);
@@ -183,7 +207,8 @@ std::vector<DMDIChild*> Velquo::RecordZOrder() {
     std::vector<DMDIChild*> order;
     if (QMdiArea* area = Area())
         for (QMdiSubWindow* sub : area->subWindowList(QMdiArea::StackingOrder))
-            if (auto* d = dynamic_cast<DMDIChild*>(Window::FromExactWidget(sub))) order.insert(order.begin(), d);
+            if (auto* d = dynamic_cast<DMDIChild*>(Window::FromExactWidget(sub)))
+                order.insert(order.begin(), d);
     // The window on top gets the smallest rank.
     uint32_t rank = 1;
     for (DMDIChild* d : order)
@@ -194,8 +219,9 @@ std::vector<DMDIChild*> Velquo::RecordZOrder() {
 
 void Velquo::ShowLayer(std::vector<DMDIChild*>* order) {
     std::vector<DMDIChild*> list = order ? *order : DocumentWindows();
-    std::stable_sort(list.begin(), list.end(),
-                     [](DMDIChild* a, DMDIChild* b) { return (a->LayerWord() >> 16) > (b->LayerWord() >> 16); });
+    std::stable_sort(list.begin(), list.end(), [](DMDIChild* a, DMDIChild* b) {
+        return (a->LayerWord() >> 16) > (b->LayerWord() >> 16);
+    });
     DMDIChild* top = nullptr;
     for (DMDIChild* d : list)
         if (d->IsCreated() && d->Send(WM_LAYER, 9, LPARAM(currentLayer_ - 1)) == 2) top = d;
@@ -213,7 +239,8 @@ void Velquo::UpdateCaption() {
     auto* frame = Parent();
     if (!frame) return;
     std::string caption = frame->GetWindowText();
-    const std::size_t cut = caption.find(" [") != std::string::npos ? caption.find(" [") : caption.find(" /");
+    const std::size_t cut =
+        caption.find(" [") != std::string::npos ? caption.find(" [") : caption.find(" /");
     std::string text = caption.substr(0, cut);
     if (currentLayer_ != 0) {
         char layer[16];

@@ -26,8 +26,7 @@ Velquo* g_client = nullptr;
 constexpr UINT kAltTimer = 1;
 } // namespace
 
-VQ_DEFINE_RESPONSE_TABLE(Velquo, Window,
-                         OnMessage<&Velquo::EvSaveSettings>(WM_SAVESETTINGS),
+VQ_DEFINE_RESPONSE_TABLE(Velquo, Window, OnMessage<&Velquo::EvSaveSettings>(WM_SAVESETTINGS),
                          OnMessage<&Velquo::EvWindowActive>(WM_WINDOWACTIVE),
                          OnMessage<&Velquo::EvLayer>(WM_LAYER),
                          OnMessage<&Velquo::EvChangeState>(WM_CHANGESTATE),
@@ -57,9 +56,13 @@ Velquo::~Velquo() {
     if (g_client == this) g_client = nullptr;
 }
 
-Velquo* Velquo::Global() { return g_client; }
+Velquo* Velquo::Global() {
+    return g_client;
+}
 
-QMdiArea* Velquo::Area() const { return qobject_cast<QMdiArea*>(Widget()); }
+QMdiArea* Velquo::Area() const {
+    return qobject_cast<QMdiArea*>(Widget());
+}
 
 QWidget* Velquo::MakeWidget(QWidget* parentWidget) {
     auto* area = new QMdiArea(parentWidget);
@@ -73,7 +76,8 @@ void Velquo::SetupWindow() {
     Window::SetupWindow();
     ReadSettings();
     QObject::connect(Area(), &QMdiArea::subWindowActivated, Area(), [this](QMdiSubWindow* sub) {
-        if (auto* child = dynamic_cast<DMDIChild*>(Window::FromExactWidget(sub))) child->Activated();
+        if (auto* child = dynamic_cast<DMDIChild*>(Window::FromExactWidget(sub)))
+            child->Activated();
     });
     if (!InitialDataSets(*this)) return;
     Post(WM_COMMAND, CM_STARTUP, 0);
@@ -129,7 +133,8 @@ bool Velquo::EnsureDataSet(int32_t n) {
 bool Velquo::InsertDataSets(int32_t pos, int32_t count) {
     const bool inside = pos < Count();
     if (!chain_.InsertNew(pos, count)) return false;
-    for (int32_t i = pos; i < pos + count; ++i) chain_.At(i)->SetDefaultStyle(i, palette_);
+    for (int32_t i = pos; i < pos + count; ++i)
+        chain_.At(i)->SetDefaultStyle(i, palette_);
     if (inside) {
         SetsMoved(pos, -1, count);
         dataChanged_ = true;
@@ -154,8 +159,10 @@ bool Velquo::DeleteDataSets(int32_t pos, int32_t count) {
         count = total - 1;
         if (pos + count > total) pos = total - count;
     }
-    if (active_ >= pos && active_ < pos + count) active_ = pos;
-    else if (active_ >= pos + count) active_ -= count;
+    if (active_ >= pos && active_ < pos + count)
+        active_ = pos;
+    else if (active_ >= pos + count)
+        active_ -= count;
     if (active_ < total) SetActiveDataSet(std::min(active_, total - count - 1));
     if (pos + count < total) {
         chain_.Move(pos, total - count, count);
@@ -287,7 +294,8 @@ void Velquo::SetsMoved(int32_t pos, int32_t target, int32_t count) {
             std::swap(from, to);
             to += count;
         }
-        for (int32_t i = from; i < to && i < Count(); ++i) At(i)->SetFlag(true, kSetModified);
+        for (int32_t i = from; i < to && i < Count(); ++i)
+            At(i)->SetFlag(true, kSetModified);
     } else if (VelquoData* t = At(target)) {
         t->SetFlag(true, kSetModified);
     }
@@ -308,7 +316,8 @@ void Velquo::SetPalette(const ColorTable* colours) {
     if (!colours || !colours->Differs(palette_)) return;
     palette_ = *colours;
     if (std::unique_ptr<ProfileKey> key(GetProfileKey(this, "Client", nullptr)); key)
-        for (int i = 0; i < ColorTable::kCount; ++i) key->WriteIntF("RGB%d", i + 1, int32_t(palette_.entries[i]));
+        for (int i = 0; i < ColorTable::kCount; ++i)
+            key->WriteIntF("RGB%d", i + 1, int32_t(palette_.entries[i]));
     WindowQuery q;
     q.code = 7;
     q.ptr = &palette_;
@@ -321,7 +330,9 @@ void Velquo::ResetPalette() {
     SetPalette(&defaults);
 }
 
-void Velquo::CmResetPalette() { ResetPalette(); }
+void Velquo::CmResetPalette() {
+    ResetPalette();
+}
 
 // ---------------------------------------------------------------------------
 // Messages.
@@ -382,7 +393,8 @@ LRESULT Velquo::EvFrameMoved(WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT Velquo::EvPrinterChanged(WPARAM wParam, LPARAM lParam) {
-    for (DMDIChild* w : DocumentWindows()) w->Send(WM_PRINTERCHANGED, wParam, lParam);
+    for (DMDIChild* w : DocumentWindows())
+        w->Send(WM_PRINTERCHANGED, wParam, lParam);
     return 0;
 }
 
@@ -434,10 +446,12 @@ void Velquo::QueryWindows(WindowQuery& q) {
             if (d->WindowId() == q.value) q.ptr = d;
             break;
         case -494:
-            if ((q.arg == -1 || (kind & uint32_t(q.arg))) && q.value) q.value = d->ModifiedState(-2);
+            if ((q.arg == -1 || (kind & uint32_t(q.arg))) && q.value)
+                q.value = d->ModifiedState(-2);
             break;
         case -493:
-            if (!q.value && (q.arg == -1 || (kind & uint32_t(q.arg)))) q.value = d->ModifiedState(-3);
+            if (!q.value && (q.arg == -1 || (kind & uint32_t(q.arg))))
+                q.value = d->ModifiedState(-3);
             break;
         case -489:
             q.value |= int32_t(d->LayerMask());
@@ -452,7 +466,8 @@ void Velquo::QueryWindows(WindowQuery& q) {
                 d->SetLayerWord(d->LayerWord() | (uint32_t(q.value) & 0xFFFF));
             break;
         case -486:
-            if ((q.arg == 0 || (d->LayerMask() & uint32_t(q.arg))) && (d->LayerMask() & ~uint32_t(q.arg)) == 0)
+            if ((q.arg == 0 || (d->LayerMask() & uint32_t(q.arg))) &&
+                (d->LayerMask() & ~uint32_t(q.arg)) == 0)
                 d->SetLayerWord(d->LayerWord() | (uint32_t(q.value) & 0xFFFF));
             break;
         case -485:
@@ -460,10 +475,12 @@ void Velquo::QueryWindows(WindowQuery& q) {
                 d->SetLayerWord(d->LayerWord() & ~(uint32_t(q.value) & 0xFFFF));
             break;
         case -484:
-            if (q.value && (q.arg == 0 || (d->LayerMask() & uint32_t(q.arg)))) q.value = d->CanClose();
+            if (q.value && (q.arg == 0 || (d->LayerMask() & uint32_t(q.arg))))
+                q.value = d->CanClose();
             break;
         case -481:
-            if ((q.arg == -1 || (kind & uint32_t(q.arg))) && (q.value == 0 || (d->LayerMask() & uint32_t(q.value))))
+            if ((q.arg == -1 || (kind & uint32_t(q.arg))) &&
+                (q.value == 0 || (d->LayerMask() & uint32_t(q.value))))
                 d->Destroy(0);
             break;
         default:

@@ -26,7 +26,16 @@ struct WindowQuery {
 };
 
 // Window-id counters of the client, in their stored order.
-enum WindowCounter { kCntDataView, kCntPlot, kCntInputGrid, kCntEditor, kCntOptics, kCntFit, kCntImage, kCntCount };
+enum WindowCounter {
+    kCntDataView,
+    kCntPlot,
+    kCntInputGrid,
+    kCntEditor,
+    kCntOptics,
+    kCntFit,
+    kCntImage,
+    kCntCount
+};
 
 // Flag words of the change notification.
 inline constexpr uint32_t kNotifyContents = 525;

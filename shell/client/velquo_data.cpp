@@ -8,7 +8,8 @@
 namespace {
 
 // The symbols of successive data sets, negated (symbol shown without line).
-constexpr int16_t kDefaultSymbols[18] = {4, 5, 6, 7, 8, 9, 10, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
+constexpr int16_t kDefaultSymbols[18] = {4,  5,  6,  7,  8,  9,  10, 14, 15,
+                                         16, 17, 18, 19, 20, 21, 22, 23, 24};
 
 } // namespace
 
@@ -18,7 +19,9 @@ void VelquoData::SetName(const char* text) {
     name[kNameSize - 1] = '\0';
 }
 
-void VelquoData::SetSource(const char* text) { source = text ? text : ""; }
+void VelquoData::SetSource(const char* text) {
+    source = text ? text : "";
+}
 
 void VelquoData::Clear() {
     d2DSet::Clear();
@@ -39,12 +42,15 @@ void VelquoData::SetDefaultStyle(int32_t n, const ColorTable& palette) {
     layout.record.colors.bottomColor = int32_t(ScaleColor(entry, 0.25) + 0x808080);
 }
 
-DataChain::~DataChain() { RemoveFrom(0, int32_t(count_)); }
+DataChain::~DataChain() {
+    RemoveFrom(0, int32_t(count_));
+}
 
 VelquoData* DataChain::At(int32_t n) const {
     if (n < 0 || uint32_t(n) >= count_) return nullptr;
     VelquoData* node = first_;
-    while (n-- > 0) node = node->Next();
+    while (n-- > 0)
+        node = node->Next();
     return node;
 }
 
@@ -54,8 +60,10 @@ VelquoData* DataChain::InsertNew(int32_t pos, int32_t count) {
     VelquoData* tail = nullptr;
     for (int32_t i = 0; i < count; ++i) {
         auto* node = new VelquoData;
-        if (tail) tail->next = node;
-        else head = node;
+        if (tail)
+            tail->next = node;
+        else
+            head = node;
         tail = node;
     }
     if (pos == 0) {
@@ -75,11 +83,13 @@ bool DataChain::Move(int32_t pos, int32_t target, int32_t count) {
     if (target < 0 || int64_t(target) > int64_t(count_) - count) return false;
     std::vector<VelquoData*> nodes;
     nodes.reserve(count_);
-    for (VelquoData* n = first_; n; n = n->Next()) nodes.push_back(n);
+    for (VelquoData* n = first_; n; n = n->Next())
+        nodes.push_back(n);
     std::vector<VelquoData*> block(nodes.begin() + pos, nodes.begin() + pos + count);
     nodes.erase(nodes.begin() + pos, nodes.begin() + pos + count);
     nodes.insert(nodes.begin() + target, block.begin(), block.end());
-    for (std::size_t i = 0; i + 1 < nodes.size(); ++i) nodes[i]->next = nodes[i + 1];
+    for (std::size_t i = 0; i + 1 < nodes.size(); ++i)
+        nodes[i]->next = nodes[i + 1];
     nodes.back()->next = nullptr;
     first_ = nodes.front();
     return true;
@@ -95,12 +105,15 @@ int32_t DataChain::RemoveFrom(int32_t pos, int32_t count) {
         delete node;
         node = next;
     }
-    if (before) before->next = node;
-    else first_ = node;
+    if (before)
+        before->next = node;
+    else
+        first_ = node;
     count_ -= uint32_t(count);
     return count;
 }
 
 void DataChain::SetAllFlags(uint32_t bits, bool on) {
-    for (VelquoData* n = first_; n; n = n->Next()) n->SetFlag(on, bits);
+    for (VelquoData* n = first_; n; n = n->Next())
+        n->SetFlag(on, bits);
 }

@@ -10,11 +10,11 @@
 #include <string>
 
 // Flag bits of a data set, named by their values.
-inline constexpr uint32_t kSetUnsaved = 1;    // changed since the project was saved
-inline constexpr uint32_t kSetModified = 2;   // modified since the windows were told
-inline constexpr uint32_t kSetNew = 4;        // created by the current read
-inline constexpr uint32_t kSetInView = 8;     // to be shown in the data view
-inline constexpr uint32_t kSetRenamed = 32;   // name changed
+inline constexpr uint32_t kSetUnsaved = 1;  // changed since the project was saved
+inline constexpr uint32_t kSetModified = 2; // modified since the windows were told
+inline constexpr uint32_t kSetNew = 4;      // created by the current read
+inline constexpr uint32_t kSetInView = 8;   // to be shown in the data view
+inline constexpr uint32_t kSetRenamed = 32; // name changed
 
 class VelquoData : public DSetList {
 public:

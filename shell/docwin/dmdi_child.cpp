@@ -25,8 +25,8 @@ struct Range {
     int32_t first, last, projectKind;
 };
 constexpr Range kRanges[] = {
-    {100, 5098, 0},     {5099, 5100, 6},    {5101, 5101, 7},    {5102, 5201, 2},   {5202, 5301, 3},
-    {5302, 10301, 4},   {10302, 15301, 5},  {15302, 20301, 1},  {20302, 25301, 8},
+    {100, 5098, 0},   {5099, 5100, 6},   {5101, 5101, 7},   {5102, 5201, 2},   {5202, 5301, 3},
+    {5302, 10301, 4}, {10302, 15301, 5}, {15302, 20301, 1}, {20302, 25301, 8},
 };
 // The ranges counters run through: their last and first ids.
 constexpr int32_t kCounterLast[] = {5098, 5100, 5201, 5301, 10301, 15301, 20301, 25301, 30301};
@@ -38,13 +38,16 @@ const Range* RangeOf(int32_t id) {
     return nullptr;
 }
 
-bool IdInUse(int32_t id, void* data) { return static_cast<Velquo*>(data)->FindChildById(id) != nullptr; }
+bool IdInUse(int32_t id, void* data) {
+    return static_cast<Velquo*>(data)->FindChildById(id) != nullptr;
+}
 
 } // namespace
 
 int32_t KindIndexOfId(int32_t id) {
     int i = 0;
-    while (i < 10 && kBounds[i] <= id) ++i;
+    while (i < 10 && kBounds[i] <= id)
+        ++i;
     return kKinds[i] < 0 ? 0 : kKinds[i];
 }
 
@@ -58,7 +61,9 @@ int32_t WindowIdBase(int32_t id) {
     return r ? r->first : 0;
 }
 
-uint32_t WindowKindBit(int32_t id) { return 1u << ProjectWindowKind(id); }
+uint32_t WindowKindBit(int32_t id) {
+    return 1u << ProjectWindowKind(id);
+}
 
 int32_t NextWindowId(int32_t& counter, bool (*inUse)(int32_t, void*), void* data) {
     // The range's size bounds the search, so a full range still ends.
@@ -78,8 +83,10 @@ VQ_DEFINE_RESPONSE_TABLE(DMDIChild, Window, OnMessage<&DMDIChild::EvWindowId>(WM
                          OnMessage<&DMDIChild::EvChangeState>(WM_CHANGESTATE),
                          OnMessage<&DMDIChild::EvLayer>(WM_LAYER),
                          OnMessage<&DMDIChild::EvLayerFilter>(WM_LAYERFILTER),
-                         OnMessage<&DMDIChild::EvZRank>(WM_ZRANK), OnMouseWheel<&DMDIChild::EvMouseWheel>(),
-                         OnMessage<&DMDIChild::EvSizeOrMove>(WM_SIZE), OnMessage<&DMDIChild::EvSizeOrMove>(WM_MOVE))
+                         OnMessage<&DMDIChild::EvZRank>(WM_ZRANK),
+                         OnMouseWheel<&DMDIChild::EvMouseWheel>(),
+                         OnMessage<&DMDIChild::EvSizeOrMove>(WM_SIZE),
+                         OnMessage<&DMDIChild::EvSizeOrMove>(WM_MOVE))
 
 DMDIChild::DMDIChild(Velquo* client, const char* caption, int32_t windowId)
     : Window(client, 0), client_(client), windowId_(windowId) {
@@ -100,8 +107,10 @@ QWidget* DMDIChild::MakeWidget(QWidget* parentWidget) {
     auto* sub = new QMdiSubWindow;
     sub->setWidget(new QWidget);
     sub->setAttribute(Qt::WA_DeleteOnClose, false);
-    if (area) area->addSubWindow(sub);
-    else sub->setParent(parentWidget);
+    if (area)
+        area->addSubWindow(sub);
+    else
+        sub->setParent(parentWidget);
     return sub;
 }
 
@@ -110,9 +119,12 @@ QWidget* DMDIChild::ViewArea() const {
     return sub ? sub->widget() : nullptr;
 }
 
-void DMDIChild::SetupWindow() { Window::SetupWindow(); }
+void DMDIChild::SetupWindow() {
+    Window::SetupWindow();
+}
 
-bool DMDIChild::CreateWithSize(int32_t width, int32_t height, int32_t layer, const POINT* position) {
+bool DMDIChild::CreateWithSize(int32_t width, int32_t height, int32_t layer,
+                               const POINT* position) {
     Attr().w = width;
     Attr().h = height;
     if (position && position->x >= 0 && position->y >= 0) {
@@ -220,15 +232,21 @@ bool DMDIChild::ShowForLayer(int32_t layer) {
     return shown;
 }
 
-LRESULT DMDIChild::EvWindowId(WPARAM, LPARAM) { return windowId_; }
+LRESULT DMDIChild::EvWindowId(WPARAM, LPARAM) {
+    return windowId_;
+}
 
 LRESULT DMDIChild::EvChangeState(WPARAM type, LPARAM value) {
     if (value < 0) {
         switch (type) {
-        case 0: return (state_ & kWinModified) ? 1 : 0;
-        case 1: return (state_ & kWinChanged) ? 1 : 0;
-        case 2: return (state_ & kWinRecorded) ? 1 : 0;
-        default: return 0;
+        case 0:
+            return (state_ & kWinModified) ? 1 : 0;
+        case 1:
+            return (state_ & kWinChanged) ? 1 : 0;
+        case 2:
+            return (state_ & kWinRecorded) ? 1 : 0;
+        default:
+            return 0;
         }
     }
     switch (type) {
@@ -239,8 +257,10 @@ LRESULT DMDIChild::EvChangeState(WPARAM type, LPARAM value) {
         state_ = value ? (state_ | kWinChanged) : (state_ & ~kWinChanged);
         break;
     case 2:
-        if (value) state_ = (state_ | kWinRecorded | kWinEverRecorded) & ~kWinChanged;
-        else state_ &= ~kWinRecorded;
+        if (value)
+            state_ = (state_ | kWinRecorded | kWinEverRecorded) & ~kWinChanged;
+        else
+            state_ &= ~kWinRecorded;
         break;
     default:
         break;
@@ -250,7 +270,8 @@ LRESULT DMDIChild::EvChangeState(WPARAM type, LPARAM value) {
 
 LRESULT DMDIChild::EvLayer(WPARAM query, LPARAM layerParam) {
     const auto layer = int32_t(layerParam);
-    const bool outside = (layer >= 0 && !(LayerMask() & (1u << layer))) || (state_ & kWinLayerHidden);
+    const bool outside =
+        (layer >= 0 && !(LayerMask() & (1u << layer))) || (state_ & kWinLayerHidden);
     switch (query) {
     case 6:
         return outside ? 1 : 2;
@@ -284,8 +305,10 @@ LRESULT DMDIChild::EvLayerFilter(WPARAM hide, LPARAM layer) {
 }
 
 LRESULT DMDIChild::EvZRank(WPARAM rank, LPARAM out) {
-    if (out) *reinterpret_cast<int32_t*>(out) = int32_t(layerWord_ >> 16);
-    else layerWord_ = (layerWord_ & 0xFFFF) | (uint32_t(rank) << 16);
+    if (out)
+        *reinterpret_cast<int32_t*>(out) = int32_t(layerWord_ >> 16);
+    else
+        layerWord_ = (layerWord_ & 0xFFFF) | (uint32_t(rank) << 16);
     return 0;
 }
 

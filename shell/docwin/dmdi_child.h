@@ -12,11 +12,11 @@ class Velquo;
 struct WindowQuery;
 
 // State bits of a document window.
-inline constexpr uint32_t kWinChanged = 1;       // changed since the project was saved
-inline constexpr uint32_t kWinRecorded = 2;      // present state recorded in the saved project
-inline constexpr uint32_t kWinModified = 4;      // unsaved document changes
-inline constexpr uint32_t kWinEverRecorded = 8;  // recorded in the saved project once
-inline constexpr uint32_t kWinLayerHidden = 16;  // hidden by the layer filter
+inline constexpr uint32_t kWinChanged = 1;      // changed since the project was saved
+inline constexpr uint32_t kWinRecorded = 2;     // present state recorded in the saved project
+inline constexpr uint32_t kWinModified = 4;     // unsaved document changes
+inline constexpr uint32_t kWinEverRecorded = 8; // recorded in the saved project once
+inline constexpr uint32_t kWinLayerHidden = 16; // hidden by the layer filter
 
 // Window-id ranges and what they tell.
 struct WindowKindInfo {
@@ -54,7 +54,8 @@ public:
     QWidget* ViewArea() const;
 
     // Creation with a default size; the layer as bit number (negative: none).
-    bool CreateWithSize(int32_t width, int32_t height, int32_t layer, const win::POINT* position = nullptr);
+    bool CreateWithSize(int32_t width, int32_t height, int32_t layer,
+                        const win::POINT* position = nullptr);
     void SetStatusText(const char* text);
     const std::string& TipText() const { return tip_; }
 

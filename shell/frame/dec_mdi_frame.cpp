@@ -46,15 +46,16 @@ struct IniSection {
     const char* const* stringKeys;
 };
 const IniSection kIniSections[] = {
-    {"Links", nullptr}, {"Client", nullptr},  {"PlotWin", nullptr}, {"Cmd", nullptr},   {"Diag2D", kDiagKeys},
-    {"Diag3D", kDiagKeys}, {"Frame", nullptr}, {"BmpView", nullptr}, {"Edit", nullptr}, {"Fit", nullptr},
-    {"Trn", nullptr},   {"Plot", kPlotKeys},
+    {"Links", nullptr},    {"Client", nullptr},   {"PlotWin", nullptr}, {"Cmd", nullptr},
+    {"Diag2D", kDiagKeys}, {"Diag3D", kDiagKeys}, {"Frame", nullptr},   {"BmpView", nullptr},
+    {"Edit", nullptr},     {"Fit", nullptr},      {"Trn", nullptr},     {"Plot", kPlotKeys},
 };
 
 bool EqualNoCase(const std::string& a, const char* b) {
     if (a.size() != std::strlen(b)) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
             return false;
     return true;
 }
@@ -73,8 +74,10 @@ bool IsStringKey(const std::string& key, const char* const* list) {
 // An integer text: optional sign and digits with blanks around.
 bool ParseIntText(const std::string& text, int32_t& value) {
     std::size_t i = 0, n = text.size();
-    while (i < n && text[i] == ' ') ++i;
-    while (n > i && text[n - 1] == ' ') --n;
+    while (i < n && text[i] == ' ')
+        ++i;
+    while (n > i && text[n - 1] == ' ')
+        --n;
     std::size_t start = i;
     if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
     if (i == n) return false;
@@ -98,7 +101,9 @@ std::string Extension(const std::string& path) {
 // the source tree for a program started from its build folder.
 QString DefaultIniFile() {
     const QString exeDir = QCoreApplication::applicationDirPath();
-    for (const QString& candidate : {exeDir + "/../share/velquo/velquo.ini", QStringLiteral(VELQUO_SOURCE_DIR "/resources/shell/velquo.ini")})
+    for (const QString& candidate :
+         {exeDir + "/../share/velquo/velquo.ini",
+          QStringLiteral(VELQUO_SOURCE_DIR "/resources/shell/velquo.ini")})
         if (QFileInfo::exists(candidate)) return candidate;
     return {};
 }
@@ -117,19 +122,25 @@ VQ_DEFINE_RESPONSE_TABLE(DecMDIFrame, Window, OnMessage<&DecMDIFrame::EvStatusTe
                          OnMessage<&DecMDIFrame::EvToApp>(WM_SETUSERTOOLS),
                          OnMessage<&DecMDIFrame::EvAbout>(WM_ABOUTBOX))
 
-DecMDIFrame::DecMDIFrame(const char* title, const char*, int argc, const char* const* argv) : Window(nullptr, 0) {
+DecMDIFrame::DecMDIFrame(const char* title, const char*, int argc, const char* const* argv)
+    : Window(nullptr, 0) {
     Attr().text = title ? title : "";
     Attr().style = 0; // a top-level window, shown by the application
-    for (int i = 1; i < argc; ++i) args_.emplace_back(argv[i]);
+    for (int i = 1; i < argc; ++i)
+        args_.emplace_back(argv[i]);
     argCount_ = int32_t(args_.size());
     ReadPlacement();
 }
 
 DecMDIFrame::~DecMDIFrame() = default;
 
-QMainWindow* DecMDIFrame::MainWindow() const { return qobject_cast<QMainWindow*>(Widget()); }
+QMainWindow* DecMDIFrame::MainWindow() const {
+    return qobject_cast<QMainWindow*>(Widget());
+}
 
-Window* DecMDIFrame::GetClientWindow() { return client_; }
+Window* DecMDIFrame::GetClientWindow() {
+    return client_;
+}
 
 QWidget* DecMDIFrame::MakeWidget(QWidget*) {
     auto* main = new QMainWindow;
@@ -178,10 +189,12 @@ void DecMDIFrame::FirstRunCopy() {
             QFile::copy(source, target);
         }
     }
-    for (const IniSection& s : kIniSections) CopyIniSection(path, s.name, s.stringKeys);
+    for (const IniSection& s : kIniSections)
+        CopyIniSection(path, s.name, s.stringKeys);
 }
 
-void DecMDIFrame::CopyIniSection(const std::string& iniPath, const char* section, const char* const* stringKeys) {
+void DecMDIFrame::CopyIniSection(const std::string& iniPath, const char* section,
+                                 const char* const* stringKeys) {
     QFile file(ToQString(iniPath));
     if (!file.open(QIODevice::ReadOnly)) return;
     const QByteArray bytes = file.readAll();
@@ -205,8 +218,10 @@ void DecMDIFrame::CopyIniSection(const std::string& iniPath, const char* section
     ProfileKey key(SettingsRoot(), section, true);
     for (const auto& [name, text] : values) {
         int32_t number = 0;
-        if (ParseIntText(text, number) && !IsStringKey(name, stringKeys)) key.WriteInt(name.c_str(), number);
-        else key.WriteString(name.c_str(), text.c_str());
+        if (ParseIntText(text, number) && !IsStringKey(name, stringKeys))
+            key.WriteInt(name.c_str(), number);
+        else
+            key.WriteString(name.c_str(), text.c_str());
     }
 }
 
@@ -236,14 +251,16 @@ void DecMDIFrame::FillMenu(QMenu* target, const std::vector<MenuItem>& items) {
             QString text = ToQString(item.text);
             const int tab = text.indexOf('\t');
             QAction* action = target->addAction(tab < 0 ? text : text.left(tab));
-            if (tab >= 0) action->setShortcut(QKeySequence(text.mid(tab + 1).replace("Strg", "Ctrl")));
+            if (tab >= 0)
+                action->setShortcut(QKeySequence(text.mid(tab + 1).replace("Strg", "Ctrl")));
             action->setShortcutContext(Qt::ApplicationShortcut);
             action->setData(item.id);
             action->setCheckable(item.IsChecked());
             action->setChecked(item.IsChecked());
             action->setEnabled(item.IsEnabled());
             const int id = item.id;
-            QObject::connect(action, &QAction::triggered, target, [this, id] { Post(WM_COMMAND, WPARAM(id), 0); });
+            QObject::connect(action, &QAction::triggered, target,
+                             [this, id] { Post(WM_COMMAND, WPARAM(id), 0); });
         }
     }
 }
@@ -262,7 +279,8 @@ void DecMDIFrame::RebuildMenuBar() {
     for (const auto& [id, text] : layerEntries_) {
         QAction* a = bar->addAction(ToQString(text));
         const int cmd = id;
-        QObject::connect(a, &QAction::triggered, bar, [this, cmd] { Post(WM_COMMAND, WPARAM(cmd), 0); });
+        QObject::connect(a, &QAction::triggered, bar,
+                         [this, cmd] { Post(WM_COMMAND, WPARAM(cmd), 0); });
     }
 }
 
@@ -284,7 +302,8 @@ void DecMDIFrame::RunEnablers(QMenu* menu) {
             a->setCheckable(e.checked);
             a->setChecked(e.checked);
             const int id = e.id;
-            QObject::connect(a, &QAction::triggered, menu, [this, id] { Post(WM_COMMAND, WPARAM(id), 0); });
+            QObject::connect(a, &QAction::triggered, menu,
+                             [this, id] { Post(WM_COMMAND, WPARAM(id), 0); });
         }
     }
     Window* start = client_ ? static_cast<Window*>(client_) : this;
@@ -315,13 +334,17 @@ std::vector<DecMDIFrame::ListEntry> DecMDIFrame::BuildWindowList() {
     }
     std::vector<DMDIChild*> listed = windows;
     const auto activeAt = std::find(windows.begin(), windows.end(), active);
-    if (activeAt != windows.end() && activeAt - windows.begin() >= kMaxListed) listed[kMaxListed - 1] = active;
+    if (activeAt != windows.end() && activeAt - windows.begin() >= kMaxListed)
+        listed[kMaxListed - 1] = active;
     lastList_.clear();
     for (int i = 0; i < int(listed.size()) && i < kMaxListed; ++i) {
         char prefix[8];
-        if (i < 9) std::snprintf(prefix, sizeof prefix, "&%d ", i + 1);
-        else if (i == 9) std::snprintf(prefix, sizeof prefix, "&0 ");
-        else std::snprintf(prefix, sizeof prefix, "  ");
+        if (i < 9)
+            std::snprintf(prefix, sizeof prefix, "&%d ", i + 1);
+        else if (i == 9)
+            std::snprintf(prefix, sizeof prefix, "&0 ");
+        else
+            std::snprintf(prefix, sizeof prefix, "  ");
         std::string caption = listed[i]->GetWindowText().substr(0, 119);
         std::string doubled;
         for (char c : caption) {
@@ -332,7 +355,8 @@ std::vector<DecMDIFrame::ListEntry> DecMDIFrame::BuildWindowList() {
         lastList_.push_back({id, prefix + doubled, listed[i] == active, listed[i]});
     }
     std::vector<ListEntry> out = lastList_;
-    if (windows.size() > std::size_t(kMaxListed)) out.push_back({CM_MOREWINDOWS, "&Weitere Fenster", false, nullptr});
+    if (windows.size() > std::size_t(kMaxListed))
+        out.push_back({CM_MOREWINDOWS, "&Weitere Fenster", false, nullptr});
     return out;
 }
 
@@ -344,7 +368,8 @@ bool DecMDIFrame::WindowListCommand(int id) {
         return true;
     }
     const int n = id - CM_WINDOWLIST_FIRST - (id > CM_MOREWINDOWS ? 1 : 0);
-    if (n < int(lastList_.size()) && client_) client_->ActivateWindow(lastList_[std::size_t(n)].window);
+    if (n < int(lastList_.size()) && client_)
+        client_->ActivateWindow(lastList_[std::size_t(n)].window);
     return true;
 }
 
@@ -355,9 +380,14 @@ bool DecMDIFrame::EvCommand(UINT id, HWND control, UINT notifyCode) {
     Window* start = client_;
     if (client_)
         if (DMDIChild* active = client_->ActiveChild()) start = active;
-    for (Window* w = start; w && w != this; w = w->Parent())
-        if (w->IsCreated() && w->EvCommand(id, HWND::Null, 0)) return true;
-    return VelquoApp::Command(int(id));
+    bool handled = false;
+    // A handler's failure is shown or ends the program here, never in Qt's loop.
+    VelquoApp::Guarded([&] {
+        for (Window* w = start; w && w != this && !handled; w = w->Parent())
+            handled = w->IsCreated() && w->EvCommand(id, HWND::Null, 0);
+        if (!handled) handled = VelquoApp::Command(int(id));
+    });
+    return handled;
 }
 
 bool DecMDIFrame::NativeEvent(QWidget* target, QEvent* event) {
@@ -406,7 +436,9 @@ std::string DecMDIFrame::StatusText() const {
     return MainWindow() ? FromQString(MainWindow()->statusBar()->currentMessage()) : std::string();
 }
 
-std::string DecMDIFrame::StatusField() const { return statusField_ ? FromQString(statusField_->text()) : ""; }
+std::string DecMDIFrame::StatusField() const {
+    return statusField_ ? FromQString(statusField_->text()) : "";
+}
 
 LRESULT DecMDIFrame::EvNextArgument(WPARAM, LPARAM recordParam) {
     auto* record = reinterpret_cast<ArgumentRecord*>(recordParam);
@@ -423,7 +455,8 @@ LRESULT DecMDIFrame::EvNextArgument(WPARAM, LPARAM recordParam) {
 }
 
 LRESULT DecMDIFrame::EvProfileKey(WPARAM machine, LPARAM section) {
-    auto* key = new ProfileKey(SettingsRoot(), reinterpret_cast<const char*>(section), machine != 3);
+    auto* key =
+        new ProfileKey(SettingsRoot(), reinterpret_cast<const char*>(section), machine != 3);
     return reinterpret_cast<LRESULT>(key);
 }
 
@@ -435,7 +468,8 @@ LRESULT DecMDIFrame::EvSaveSettings(WPARAM, LPARAM) {
     key.WriteInt("Z", main->isMaximized() ? 1 : 0);
     // The placement of the restored window, also while maximized; the position is
     // the frame's outer corner, as the placement is applied.
-    const QRect r = main->isMaximized() && main->normalGeometry().isValid() ? main->normalGeometry() : main->geometry();
+    const QRect r = main->isMaximized() && main->normalGeometry().isValid() ? main->normalGeometry()
+                                                                            : main->geometry();
     const QPoint corner = main->isMaximized() ? r.topLeft() : main->pos();
     key.WriteInt("X", corner.x());
     key.WriteInt("Y", corner.y());
@@ -444,7 +478,9 @@ LRESULT DecMDIFrame::EvSaveSettings(WPARAM, LPARAM) {
     return 0;
 }
 
-LRESULT DecMDIFrame::EvAppPrinter(WPARAM, LPARAM) { return 0; }
+LRESULT DecMDIFrame::EvAppPrinter(WPARAM, LPARAM) {
+    return 0;
+}
 
 LRESULT DecMDIFrame::EvActiveId(WPARAM, LPARAM) {
     DMDIChild* active = client_ ? client_->ActiveChild() : nullptr;
@@ -459,6 +495,10 @@ LRESULT DecMDIFrame::EvOfferToClient(WPARAM wParam, LPARAM lParam) {
     return client_ ? client_->Send(WM_DATASETOFFER, wParam, lParam) : 0;
 }
 
-LRESULT DecMDIFrame::EvToApp(WPARAM, LPARAM) { return 0; }
+LRESULT DecMDIFrame::EvToApp(WPARAM, LPARAM) {
+    return 0;
+}
 
-LRESULT DecMDIFrame::EvAbout(WPARAM, LPARAM) { return 0; }
+LRESULT DecMDIFrame::EvAbout(WPARAM, LPARAM) {
+    return 0;
+}

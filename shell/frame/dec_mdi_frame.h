@@ -52,7 +52,8 @@ public:
 
     // Copies the sections of an old settings file into the settings; public for
     // the first run and its tests.
-    static void CopyIniSection(const std::string& iniPath, const char* section, const char* const* stringKeys);
+    static void CopyIniSection(const std::string& iniPath, const char* section,
+                               const char* const* stringKeys);
 
 protected:
     QWidget* MakeWidget(QWidget* parentWidget) override;
