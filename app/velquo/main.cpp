@@ -1,0 +1,70 @@
+// The program's entry: the Qt application, the resources of every folder, the
+// desktop's clipboard, then the application object's loop.
+#include "datafiles/dialogs/datafiles_resources.h"
+#include "platform/qt/app.h"
+#include "platform/qt/message_box.h"
+#include "platform/qt/qtext.h"
+#include "platform/qt/system_clipboard.h"
+#include "shell/app/velquo_app.h"
+#include "shell/frame/dec_mdi_frame.h"
+#include "shell/shell_resources.h"
+#include "uikit/dialogs/uikit_resources.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QTimer>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// A self-check for scripts and tests: with VELQUO_SELFCHECK=<png file> the
+// program grabs its main window once it runs, lists its menu titles and boxes
+// on standard output and ends through its own close query.
+void ArmSelfCheck() {
+    const char* target = std::getenv("VELQUO_SELFCHECK");
+    if (!target || !*target) return;
+    win::SetMessageBoxHook([](const win::MessageBoxRequest& box) {
+        std::printf("box: %s | %s\n", win::ToQString(box.caption).toUtf8().constData(),
+                    win::ToQString(box.text).toUtf8().constData());
+        std::fflush(stdout);
+        return 1;
+    });
+    const QString file = QString::fromLocal8Bit(target);
+    QTimer::singleShot(3500, qApp, [file] {
+        auto* frame = dynamic_cast<DecMDIFrame*>(win::App::Instance().GetMainWindow());
+        if (!frame || !frame->MainWindow()) {
+            std::printf("no main window\n");
+            std::exit(3);
+        }
+        QMainWindow* main = frame->MainWindow();
+        std::printf("window: %s %dx%d\n", main->windowTitle().toUtf8().constData(), main->width(),
+                    main->height());
+        for (QAction* a : main->menuBar()->actions())
+            std::printf("menu: %s\n", a->text().toUtf8().constData());
+        std::printf("splash: %d\n", VelquoApp::SplashShown() ? 1 : 0);
+        main->grab().save(file, "PNG");
+        std::fflush(stdout);
+        main->close();
+    });
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Velquo"));
+    QApplication::setDesktopFileName(QStringLiteral("velquo"));
+    // Numbers are written and read in the "C" locale whatever the desktop's is.
+    std::setlocale(LC_NUMERIC, "C");
+    win::App::Instance();
+    RegisterUikitResources();
+    RegisterDatafilesResources();
+    RegisterShellResources();
+    win::SystemClipboard::Install();
+    ArmSelfCheck();
+    return VelquoApp::Run(argc, argv);
+}

@@ -1,0 +1,287 @@
+// The application object: start-up with its splash window, the help keys and
+// help commands, the close query and the top-level failure handling.
+#include "shell/app/velquo_app.h"
+
+#include "core/errors/any_error.h"
+#include "platform/qt/app.h"
+#include "platform/qt/help.h"
+#include "platform/qt/message_box.h"
+#include "platform/qt/qtext.h"
+#include "shell/app/app_services.h"
+#include "shell/client/velquo.h"
+#include "shell/frame/dec_mdi_frame.h"
+#include "shell/shell_messages.h"
+#include "uikit/dialogs/message_boxes.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+#include <QUrl>
+
+#include <cctype>
+#include <cstring>
+#include <exception>
+
+using namespace win;
+using namespace shell;
+
+namespace {
+
+DecMDIFrame* g_frame = nullptr;
+bool g_helpMode = false;
+bool g_splashShown = false;
+std::function<bool(const QString&)> g_opener;
+
+// The splash: held for its display time, then faded out in steps of 9 from 230;
+// at the end the client gets its start-up command.
+class Splash : public QLabel {
+public:
+    explicit Splash(int ms)
+        : QLabel(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+          phase_(ms + 2) {
+        QPixmap picture(420, 220);
+        picture.fill(QColor(250, 250, 245));
+        QPainter p(&picture);
+        p.setPen(QColor(30, 60, 120));
+        QFont big(QStringLiteral("Liberation Sans"), 40, QFont::Bold);
+        p.setFont(big);
+        p.drawText(QRect(0, 30, 420, 100), Qt::AlignCenter, ToQString(AppName()));
+        p.setFont(QFont(QStringLiteral("Liberation Sans"), 11));
+        p.drawText(QRect(0, 140, 420, 40), Qt::AlignCenter, ToQString(AppVersionText()));
+        p.drawRect(0, 0, 419, 219);
+        p.end();
+        setPixmap(picture);
+        setAttribute(Qt::WA_DeleteOnClose);
+        resize(picture.size());
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            move(screen->geometry().center() - rect().center());
+        QObject::connect(&timer_, &QTimer::timeout, this, [this] { Tick(); });
+        timer_.start(1);
+    }
+
+private:
+    void Tick() {
+        if (phase_ > 1) {
+            raise();
+            timer_.start(phase_ - 2);
+            phase_ = 1;
+            return;
+        }
+        if (phase_ == 1) {
+            alpha_ = 230;
+            phase_ = -25;
+            timer_.start(30);
+        }
+        setWindowOpacity(alpha_ / 255.0);
+        alpha_ -= 9;
+        if (alpha_ < 0) {
+            timer_.stop();
+            if (Window* main = App::Instance().GetMainWindow())
+                main->Post(WM_COMMAND, CM_STARTUP, 0);
+            close();
+        }
+    }
+    QTimer timer_;
+    int phase_;
+    int alpha_ = 255;
+};
+
+// The help keys: F1 contents, Shift+F1 help mode, Ctrl+F1 the active window's
+// help, Escape leaves help mode, Ctrl+Shift+F4 is swallowed.
+class HelpKeyFilter : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress || !g_frame)
+            return QObject::eventFilter(watched, event);
+        auto* key = static_cast<QKeyEvent*>(event);
+        const auto mods = key->modifiers();
+        if (key->key() == Qt::Key_F1) {
+            if (mods & Qt::ShiftModifier) {
+                g_helpMode = true;
+                QApplication::setOverrideCursor(Qt::WhatsThisCursor);
+            } else if (mods & Qt::ControlModifier) {
+                if (Velquo* client = g_frame->Client())
+                    if (Window* active = reinterpret_cast<Window*>(client->ActiveChild()))
+                        active->Post(WM_COMMAND, CM_HELPACTIVE, 0);
+            } else {
+                ShowAppHelp(g_frame, 3, 0);
+            }
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape && g_helpMode) {
+            g_helpMode = false;
+            QApplication::restoreOverrideCursor();
+            return true;
+        }
+        if (key->key() == Qt::Key_F4 && (mods & Qt::ShiftModifier) && (mods & Qt::ControlModifier))
+            return true;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+class AppHelpLauncher : public HelpLauncher {
+public:
+    void ShowHelp(Window* window, uint32_t command, uintptr_t data) override {
+        ShowAppHelp(window, command, data);
+    }
+};
+
+std::string ExtensionOf(const char* path) {
+    const char* slash = std::strrchr(path, '/');
+    const char* back = std::strrchr(path, '\\');
+    const char* last = slash > back ? slash : back;
+    const char* dot = std::strrchr(path, '.');
+    if (!dot || (last && dot < last)) return {};
+    std::string ext = dot + 1;
+    for (char& c : ext)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+void CrashSave() {
+    // Projects write their crash save here once they exist; the settings are
+    // kept so that the next start finds the frame where it was.
+    if (g_frame) g_frame->Send(WM_SAVESETTINGS, 0, 0);
+}
+
+} // namespace
+
+bool VelquoApp::IsProjectArgument(int argc, const char* const* argv) {
+    return argc > 1 && argv[1] && ExtensionOf(argv[1]) == "dpr";
+}
+
+bool VelquoApp::HelpMode() {
+    return g_helpMode;
+}
+bool VelquoApp::SplashShown() {
+    return g_splashShown;
+}
+
+void VelquoApp::ShowSplash(int milliseconds) {
+    g_splashShown = true;
+    auto* splash = new Splash(milliseconds);
+    splash->setObjectName(QStringLiteral("VelquoSplash"));
+    splash->show();
+}
+
+DecMDIFrame* VelquoApp::InitMainWindow(int argc, const char* const* argv) {
+    if (!IsProjectArgument(argc, argv)) ShowSplash(2000);
+    auto* frame = new DecMDIFrame(AppName(), AppFrameName(), argc, argv);
+    auto* client = new Velquo(frame);
+    frame->SetClient(client);
+    if (auto menu = Menu::Load(kMainMenu)) frame->SetMenu(*menu);
+    g_frame = frame;
+    static AppHelpLauncher launcher;
+    SetHelpLauncher(&launcher);
+    static HelpKeyFilter keys;
+    qApp->installEventFilter(&keys);
+    frame->Create();
+    // The layer keeps the main window by its handle, which exists from creation on.
+    App::Instance().SetMainWindow(frame);
+    frame->ShowWindow(frame->ShowCommand());
+    return frame;
+}
+
+bool VelquoApp::CanClose() {
+    if (!g_frame) return true;
+    if (Velquo* client = g_frame->Client(); client && !client->CanClose()) return false;
+    ShowAppHelp(g_frame, 2, 0);
+    g_frame->Send(WM_SAVESETTINGS, 0, 0);
+    return true;
+}
+
+void VelquoApp::RequestClose() {
+    if (!CanClose()) return;
+    if (g_frame) g_frame->Destroy(0);
+    QCoreApplication::quit();
+}
+
+bool VelquoApp::Command(int id) {
+    switch (id) {
+    case CM_HELPMODE:
+        g_helpMode = true;
+        return true;
+    case CM_HELPCONTENTS:
+        ShowAppHelp(g_frame, 3, 0);
+        return true;
+    case CM_HELPUSING:
+        ShowAppHelp(g_frame, 1, 7692);
+        return true;
+    case CM_ABOUT:
+        if (g_frame) g_frame->Post(WM_ABOUTBOX, 0, 0);
+        return true;
+    case CM_EXIT:
+        RequestClose();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool VelquoApp::Guarded(const std::function<void()>& handler) {
+    try {
+        handler();
+        return true;
+    } catch (const AnyError& error) {
+        ShowMessageBox(nullptr, error.Message(), "Unbehandelte Exception:", MB_OK | MB_ICONERROR);
+    } catch (const std::exception&) {
+        CrashSave();
+        QCoreApplication::exit(0);
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Help.
+
+namespace {
+QString g_helpFolder;
+} // namespace
+
+void SetHelpFolder(const QString& folder) {
+    g_helpFolder = folder;
+}
+
+QString HelpFolder() {
+    if (!g_helpFolder.isEmpty()) return g_helpFolder;
+    const QString exeDir = QCoreApplication::applicationDirPath();
+    const QString installed = exeDir + QStringLiteral("/../share/velquo/help");
+    if (QFileInfo::exists(installed)) return QFileInfo(installed).canonicalFilePath();
+    return QStringLiteral(VELQUO_SOURCE_DIR "/resources/help");
+}
+
+void SetHelpOpener(std::function<bool(const QString&)> opener) {
+    g_opener = std::move(opener);
+}
+
+bool ShowAppHelp(Window* window, uint32_t command, uintptr_t data) {
+    if (command == 2) return false;
+    const QString folder = HelpFolder();
+    QString page = folder + QStringLiteral("/index.html");
+    if (command == 1 && data != 0) {
+        const QString topic = folder + QStringLiteral("/%1.html").arg(qulonglong(data));
+        if (QFileInfo::exists(topic)) page = topic;
+    }
+    if (!QFileInfo::exists(page)) {
+        const std::string text = "Die Hilfedatei " + FromQString(page) + " ist nicht vorhanden!";
+        ShowMessageBox(window, text, "Fehler beim Starten der Hilfe:", MB_OK | MB_ICONERROR);
+        return false;
+    }
+    if (g_opener) return g_opener(page);
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(page));
+}
+
+int VelquoApp::Run(int argc, char** argv) {
+    int result = 0;
+    const bool ok = Guarded([&] {
+        InitMainWindow(argc, argv);
+        result = QApplication::exec();
+    });
+    return ok ? result : 0;
+}

@@ -1,0 +1,51 @@
+// VelquoApp, the application object: start-up (splash, client, frame, menu),
+// the help keys, the commands of the help menu and the close query of the
+// program; and the help launcher over the HTML pages.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace win {
+class Window;
+}
+class DecMDIFrame;
+class Velquo;
+
+class VelquoApp {
+public:
+    // True when the first argument is a project file (".dpr" in any case).
+    static bool IsProjectArgument(int argc, const char* const* argv);
+    // Builds client, frame and menu and shows the frame; the splash unless a
+    // project is the first argument. The frame is the main window afterwards.
+    static DecMDIFrame* InitMainWindow(int argc, const char* const* argv);
+    // The program's close query: the frame and the client agree, then settings
+    // are written. False keeps the program running.
+    static bool CanClose();
+    // The close box or "Beenden": the close query, then the end of the loop.
+    static void RequestClose();
+    // The application's commands (help menu); true when handled.
+    static bool Command(int id);
+    static bool HelpMode();
+    static bool SplashShown();
+    // The process entry: runs the loop inside the top-level failure handling.
+    static int Run(int argc, char** argv);
+    // Runs a handler of the loop with the top-level failure handling: an error
+    // of the program's class is shown under "Unbehandelte Exception:", any other
+    // exception ends the program after the crash save. False when it threw.
+    static bool Guarded(const std::function<void()>& handler);
+    static void ShowSplash(int milliseconds);
+};
+
+// The help launcher over the HTML pages: command 1 the page of a context id,
+// 2 close, 3 contents. False when the page could not be opened (after the box).
+bool ShowAppHelp(win::Window* window, uint32_t command, uintptr_t data);
+// The folder of the HTML help pages.
+QString HelpFolder();
+// Puts another folder in place of the program's (empty restores it).
+void SetHelpFolder(const QString& folder);
+// Opens a page; tests put their own opener in place (null restores the desktop's).
+void SetHelpOpener(std::function<bool(const QString& file)> opener);

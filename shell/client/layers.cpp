@@ -1,0 +1,251 @@
+// Window layers of the client: switching, moving and copying windows between
+// layers, emptying layers, the layer entries of the menu bar and the z order that
+// each layer keeps.
+#include "shell/client/velquo.h"
+
+#include "shell/app/app_services.h"
+#include "shell/docwin/dmdi_child.h"
+#include "shell/frame/dec_mdi_frame.h"
+#include "shell/shell_messages.h"
+#include "uikit/dialogs/input_dialogs.h"
+#include "uikit/dialogs/message_boxes.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+using namespace win;
+using namespace shell;
+
+namespace {
+uint32_t LayerBit(int32_t k) {
+    return k >= 1 && k <= 9 ? (1u << (k - 1)) : 0;
+}
+} // namespace
+
+void Velquo::SetLayerName(int k, const char* name) {
+    if (k < 1 || k > kLayerCount) return;
+    std::strncpy(layerNames_[k - 1], name ? name : "", kLayerNameSize - 1);
+    layerNames_[k - 1][kLayerNameSize - 1] = '\0';
+}
+
+void Velquo::SwitchLayer(int32_t k) {
+    if (k != currentLayer_) {
+        std::vector<DMDIChild*> order = RecordZOrder();
+        currentLayer_ = k;
+        ShowLayer(&order);
+    }
+    UpdateCaption();
+}
+
+void Velquo::CmLayer(UINT id) {
+    SwitchLayer(int32_t(id) - CM_LAYER0);
+}
+
+void Velquo::MoveActiveToLayer(int32_t k) {
+    DMDIChild* active = ActiveChild();
+    if (!active) return;
+    active->SetLayerWord(active->LayerWord() | LayerBit(k));
+    if (currentLayer_ != 0) {
+        if (k != currentLayer_)
+            active->SetLayerWord(active->LayerWord() & ~LayerBit(currentLayer_));
+        active->ShowForLayer(currentLayer_ - 1);
+        if (!active->IsWindowVisible() && ActiveChild() == active) ShowPlaceholder();
+    }
+    UpdateLayerMenu(active, false);
+}
+
+void Velquo::CmMoveLayer(UINT id) {
+    MoveActiveToLayer(int32_t(id) - CM_MOVELAYER0);
+}
+
+bool Velquo::AddActiveToLayer(int32_t target) {
+    DMDIChild* active = ActiveChild();
+    if (!active) return false;
+    if (target < 1 || target > kLayerCount) return false;
+    active->SetLayerWord(active->LayerWord() | LayerBit(target));
+    UpdateLayerMenu(nullptr, false);
+    return true;
+}
+
+void Velquo::CmAddToLayer() {
+    DMDIChild* active = ActiveChild();
+    if (!active) return;
+    if (addTarget_ == currentLayer_) addTarget_ = addTarget_ % kLayerCount + 1;
+    for (;;) {
+        IntInputDialog dialog(
+            this, "Aktives Fenster in eine andere Ebene duplizieren",
+            "In welcher Ebene soll das aktive Fenster zusätzlich angezeigt werden?", &addTarget_, 1,
+            kLayerCount, 0);
+        if (dialog.RunModal() != IDOK) return;
+        if (addTarget_ != currentLayer_) break;
+        AppError(this, "Bitte eine andere als die aktive Ebene auswählen!");
+    }
+    if (ActiveChild() == active) AddActiveToLayer(addTarget_);
+}
+
+bool Velquo::EmptyLayer(int32_t k) {
+    if (k == 0) {
+        AppError(
+            this,
+            "Aus Ebene 0 können Fenster nicht entfernt werden, Ebene 0 zeigt immer alle Fenster!");
+        return false;
+    }
+    WindowQuery q;
+    q.code = -488;
+    q.value = k < 0 ? 511 : int32_t(LayerBit(k));
+    q.arg = 0;
+    QueryWindows(q);
+    if (k == currentLayer_ || (k < 0 && currentLayer_ != 0))
+        ShowLayer(nullptr);
+    else
+        UpdateLayerMenu(ActiveChild(), false);
+    return true;
+}
+
+void Velquo::CmEmptyLayer(UINT id) {
+    const int32_t k = id == UINT(CM_EMPTYCURRENT) ? currentLayer_
+                      : id == UINT(CM_EMPTYALL)   ? -1
+                                                  : int32_t(id) - CM_EMPTYCURRENT;
+    EmptyLayer(k);
+}
+
+bool Velquo::SelectWindowsForLayer(bool add) {
+    if (currentLayer_ == 0) {
+        AppError(this, "Bitte zuerst eine Ebene auswählen!");
+        return false;
+    }
+    std::vector<DMDIChild*> candidates;
+    for (DMDIChild* d : DocumentWindows())
+        if (d->IsWindowEnabled() && d->IsWindowVisible() != add) candidates.push_back(d);
+    if (candidates.empty()) return false;
+    // The choice list of the kit joins here; until then every candidate is taken.
+    for (DMDIChild* d : candidates) {
+        const uint32_t bit = LayerBit(currentLayer_);
+        d->SetLayerWord(add ? (d->LayerWord() | bit) : (d->LayerWord() & ~bit));
+        d->ShowForLayer(currentLayer_ - 1);
+    }
+    if (!add) {
+        DMDIChild* active = ActiveChild();
+        if (active && !active->IsWindowVisible()) ShowPlaceholder();
+    }
+    return true;
+}
+
+void Velquo::CmSelectForLayer() {
+    SelectWindowsForLayer(true);
+}
+void Velquo::CmDeselectFromLayer() {
+    SelectWindowsForLayer(false);
+}
+
+bool Velquo::RenameLayer() {
+    if (currentLayer_ == 0) return false;
+    NewStr name;
+    name.Assign(layerNames_[currentLayer_ - 1]);
+    TxtInputDialog dialog(this, "Aktive Ebene umbennen:",
+                          "Ebenenname (max. 31 Zeichen, '&&' für Kürzel):", &name, int32_t(0));
+    if (dialog.RunModal() != IDOK) return false;
+    SetLayerName(currentLayer_, name.Text());
+    UpdateLayerMenu(ActiveChild(), false);
+    return true;
+}
+
+void Velquo::CmRenameLayer() {
+    RenameLayer();
+}
+
+void Velquo::CeNeedsLayer(CommandEnabler& ce) {
+    ce.Enable(currentLayer_ != 0);
+}
+
+bool Velquo::CloseChildren() {
+    WindowQuery q;
+    q.code = -484;
+    q.value = 1;
+    q.arg = int32_t(LayerBit(currentLayer_));
+    QueryWindows(q);
+    if (!q.value) return false;
+    q = WindowQuery{};
+    q.code = -481;
+    q.arg = -1;
+    q.value = int32_t(LayerBit(currentLayer_));
+    QueryWindows(q);
+    return true;
+}
+
+void Velquo::UpdateLayerMenu(DMDIChild*, bool notify) {
+    WindowQuery q;
+    q.code = -489;
+    QueryWindows(q);
+    layerMenu_.clear();
+    int lastEntry = 0;
+    for (int k = 1; k <= kLayerCount; ++k) {
+        if (k != currentLayer_ && !(uint32_t(q.value) & LayerBit(k))) continue;
+        char* name = layerNames_[k - 1];
+        if (!name[0]) std::snprintf(name, kLayerNameSize, "&%d", k);
+        const char* marker = k == currentLayer_                              ? "ll>-   "
+                             : (k == currentLayer_ + 1 && currentLayer_ > 0) ? "-<ll   "
+                                                                             : "l   ";
+        layerMenu_.emplace_back(CM_LAYER0 + k, std::string(marker) + name);
+        lastEntry = k;
+    }
+    if (!layerMenu_.empty()) {
+        const char* all = currentLayer_ == 0           ? "ll>-   &0: Alle   -<ll"
+                          : lastEntry == currentLayer_ ? "-<ll   &0: Alle   l"
+                                                       : "l   &0: Alle   l";
+        layerMenu_.emplace_back(CM_LAYER0, all);
+    }
+    if (auto* frame = dynamic_cast<DecMDIFrame*>(Parent())) frame->SetLayerEntries(layerMenu_);
+    if (notify) MainFrameMessage(this, WM_SWITCHTOOLBAR, 0, -1, 0);
+}
+
+std::vector<DMDIChild*> Velquo::RecordZOrder() {
+    std::vector<DMDIChild*> order;
+    if (QMdiArea* area = Area())
+        for (QMdiSubWindow* sub : area->subWindowList(QMdiArea::StackingOrder))
+            if (auto* d = dynamic_cast<DMDIChild*>(Window::FromExactWidget(sub)))
+                order.insert(order.begin(), d);
+    // The window on top gets the smallest rank.
+    uint32_t rank = 1;
+    for (DMDIChild* d : order)
+        if (currentLayer_ == 0 || (d->LayerMask() & LayerBit(currentLayer_)))
+            d->SetLayerWord((d->LayerWord() & 0xFFFF) | (rank++ << 16));
+    return order;
+}
+
+void Velquo::ShowLayer(std::vector<DMDIChild*>* order) {
+    std::vector<DMDIChild*> list = order ? *order : DocumentWindows();
+    std::stable_sort(list.begin(), list.end(), [](DMDIChild* a, DMDIChild* b) {
+        return (a->LayerWord() >> 16) > (b->LayerWord() >> 16);
+    });
+    DMDIChild* top = nullptr;
+    for (DMDIChild* d : list)
+        if (d->IsCreated() && d->Send(WM_LAYER, 9, LPARAM(currentLayer_ - 1)) == 2) top = d;
+    if (top) ActivateWindow(top);
+    UpdateLayerMenu(top, true);
+}
+
+void Velquo::ShowPlaceholder() {
+    // With no visible window left the frame keeps its own menu; the MDI area
+    // needs no hidden stand-in window for that.
+    UpdateLayerMenu(nullptr, true);
+}
+
+void Velquo::UpdateCaption() {
+    auto* frame = Parent();
+    if (!frame) return;
+    std::string caption = frame->GetWindowText();
+    const std::size_t cut =
+        caption.find(" [") != std::string::npos ? caption.find(" [") : caption.find(" /");
+    std::string text = caption.substr(0, cut);
+    if (currentLayer_ != 0) {
+        char layer[16];
+        std::snprintf(layer, sizeof layer, " /%d/", currentLayer_);
+        text += layer;
+    }
+    if (text != caption) frame->SetWindowText(text);
+}

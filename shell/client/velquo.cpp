@@ -1,0 +1,508 @@
+// The MDI client: its window on a QMdiArea, the data-set operations, the palette,
+// the settings of the section "Client" and its own wheel and Alt-key timer.
+#include "shell/client/velquo.h"
+
+#include "platform/qt/app.h"
+#include "platform/qt/keys.h"
+#include "shell/app/app_services.h"
+#include "shell/docwin/dmdi_child.h"
+#include "shell/shell_messages.h"
+#include "uikit/dialogs/message_boxes.h"
+#include "uikit/settings/profile_key.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScrollBar>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+using namespace win;
+using namespace shell;
+
+namespace {
+Velquo* g_client = nullptr;
+constexpr UINT kAltTimer = 1;
+} // namespace
+
+VQ_DEFINE_RESPONSE_TABLE(Velquo, Window, OnMessage<&Velquo::EvSaveSettings>(WM_SAVESETTINGS),
+                         OnMessage<&Velquo::EvWindowActive>(WM_WINDOWACTIVE),
+                         OnMessage<&Velquo::EvLayer>(WM_LAYER),
+                         OnMessage<&Velquo::EvChangeState>(WM_CHANGESTATE),
+                         OnMessage<&Velquo::EvAltKeyTimer>(WM_ALTKEYTIMER),
+                         OnMessage<&Velquo::EvFrameMoved>(WM_FRAMEMOVED),
+                         OnMessage<&Velquo::EvPrinterChanged>(WM_PRINTERCHANGED),
+                         OnMouseWheel<&Velquo::EvMouseWheel>(), OnTimer<&Velquo::EvTimer>(),
+                         OnCommand<&Velquo::CmStartup>(CM_STARTUP),
+                         OnCommand<&Velquo::CmResetPalette>(CM_RESETPALETTE),
+                         OnCommandRange<&Velquo::CmLayer>(CM_LAYER0, CM_LAYER0 + 9),
+                         OnCommandRange<&Velquo::CmMoveLayer>(CM_MOVELAYER0, CM_MOVELAYER0 + 9),
+                         OnCommandRange<&Velquo::CmEmptyLayer>(CM_EMPTYCURRENT, CM_EMPTYALL),
+                         OnCommand<&Velquo::CmAddToLayer>(CM_ADDTOLAYER),
+                         OnCommand<&Velquo::CmSelectForLayer>(CM_SELECTFORLAYER),
+                         OnCommand<&Velquo::CmDeselectFromLayer>(CM_DESELECTFROMLAYER),
+                         OnCommand<&Velquo::CmRenameLayer>(CM_RENAMELAYER),
+                         OnCommandEnable<&Velquo::CeNeedsLayer>(CM_SELECTFORLAYER),
+                         OnCommandEnable<&Velquo::CeNeedsLayer>(CM_DESELECTFROMLAYER),
+                         OnCommandEnable<&Velquo::CeNeedsLayer>(CM_RENAMELAYER))
+
+Velquo::Velquo(Window* frame) : Window(frame, 0) {
+    palette_.InitDefault();
+    g_client = this;
+}
+
+Velquo::~Velquo() {
+    if (g_client == this) g_client = nullptr;
+}
+
+Velquo* Velquo::Global() {
+    return g_client;
+}
+
+QMdiArea* Velquo::Area() const {
+    return qobject_cast<QMdiArea*>(Widget());
+}
+
+QWidget* Velquo::MakeWidget(QWidget* parentWidget) {
+    auto* area = new QMdiArea(parentWidget);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    area->setActivationOrder(QMdiArea::CreationOrder);
+    return area;
+}
+
+void Velquo::SetupWindow() {
+    Window::SetupWindow();
+    ReadSettings();
+    QObject::connect(Area(), &QMdiArea::subWindowActivated, Area(), [this](QMdiSubWindow* sub) {
+        if (auto* child = dynamic_cast<DMDIChild*>(Window::FromExactWidget(sub)))
+            child->Activated();
+    });
+    if (!InitialDataSets(*this)) return;
+    Post(WM_COMMAND, CM_STARTUP, 0);
+}
+
+void Velquo::ReadSettings() {
+    std::unique_ptr<ProfileKey> key(GetProfileKey(this, "Client", nullptr));
+    if (!key) return;
+    toolbar_ = key->ReadInt("Toolbar", 1);
+    statusbar_ = key->ReadInt("Statusbar", 1);
+    key->WorkDir(workDir_);
+    char buffer[261];
+    if (key->ReadString("PrjFile", buffer, sizeof buffer, "")) projectFile_ = buffer;
+    for (int i = 0; i < ColorTable::kCount; ++i) {
+        const int32_t c = key->ReadIntF("RGB%d", i + 1, -1);
+        if (c != -1) palette_.Set(i, uint32_t(c));
+    }
+    previewLimit_ = key->ReadInt("PreviewLimit", 10000);
+}
+
+LRESULT Velquo::EvSaveSettings(WPARAM, LPARAM) {
+    if (std::unique_ptr<ProfileKey> key(GetProfileKey(this, "Client", nullptr)); key) {
+        key->WriteInt("Toolbar", toolbar_);
+        key->WriteInt("Statusbar", statusbar_);
+        key->WriteRecentDir(workDir_.empty() ? nullptr : workDir_.c_str());
+        key->WriteString("PrjFile", projectFile_.c_str());
+    }
+    ForEachChild([](Window& w) { w.Send(WM_SAVESETTINGS, 0, 0); });
+    return 0;
+}
+
+bool Velquo::CanClose() {
+    // The project's own close query joins here once projects exist; until then
+    // every document window of the current layer is asked.
+    return WindowsQuery(0, -1);
+}
+
+void Velquo::CmStartup() {
+    // Later start-up commands (the splash of the about box posts one) are ignored.
+    if (startupStage_ != 0) return;
+    startupStage_ = 1;
+}
+
+// ---------------------------------------------------------------------------
+// Data sets.
+
+bool Velquo::EnsureDataSet(int32_t n) {
+    if (n < 0) return false;
+    if (n >= Count() && !InsertDataSets(Count(), n - Count() + 1)) return false;
+    return n < Count();
+}
+
+bool Velquo::InsertDataSets(int32_t pos, int32_t count) {
+    const bool inside = pos < Count();
+    if (!chain_.InsertNew(pos, count)) return false;
+    for (int32_t i = pos; i < pos + count; ++i)
+        chain_.At(i)->SetDefaultStyle(i, palette_);
+    if (inside) {
+        SetsMoved(pos, -1, count);
+        dataChanged_ = true;
+    } else {
+        NotifyWindows(kNotifyCountChanged, false);
+    }
+    return true;
+}
+
+bool Velquo::MakeEmptyDataSet(int32_t n) {
+    VelquoData* set = At(n);
+    if (set && set->HoldsArrays()) return InsertDataSets(n, 1);
+    return true;
+}
+
+bool Velquo::DeleteDataSets(int32_t pos, int32_t count) {
+    const int32_t total = Count();
+    if (pos < 0 || pos >= total || count <= 0) return false;
+    count = std::min(count, total - pos);
+    if (count >= total) {
+        if (total == 1) return false;
+        count = total - 1;
+        if (pos + count > total) pos = total - count;
+    }
+    if (active_ >= pos && active_ < pos + count)
+        active_ = pos;
+    else if (active_ >= pos + count)
+        active_ -= count;
+    if (active_ < total) SetActiveDataSet(std::min(active_, total - count - 1));
+    if (pos + count < total) {
+        chain_.Move(pos, total - count, count);
+        SetsMoved(pos, -1, count);
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t last = Count() - 1;
+        VelquoData* set = chain_.At(last);
+        DataSetGoing(set, last);
+        set->DestroyCopy();
+        set->SetFlag(true, kSetModified);
+        NotifyWindows(kNotifyRemoved, false);
+        chain_.RemoveFrom(last, 1);
+    }
+    NotifyWindows(kNotifyCountChanged, true);
+    dataChanged_ = true;
+    return true;
+}
+
+bool Velquo::MoveDataSets(int32_t pos, int32_t target, int32_t count) {
+    count = std::min(count, Count());
+    if (!chain_.Move(pos, target, count)) return false;
+    SetsMoved(pos, target, count);
+    dataChanged_ = true;
+    return true;
+}
+
+bool Velquo::SetActiveDataSet(int32_t n) {
+    if (n < 0 || n >= Count()) return false;
+    active_ = n;
+    readTarget_ = -1;
+    ShowActiveSet();
+    return true;
+}
+
+void Velquo::ShowActiveSet() {
+    char text[32];
+    std::snprintf(text, sizeof text, "%d. Datensatz", active_ + 1);
+    activeSetText_ = text;
+}
+
+int Velquo::NameChanged(VelquoData* set) {
+    set->SetFlag(true, kSetRenamed);
+    NotifyWindows(kNotifyNames, false);
+    chain_.SetAllFlags(kSetRenamed, false);
+    return 1;
+}
+
+int Velquo::RenameDataSet(int32_t n, const char* name) {
+    VelquoData* set = At(n);
+    if (!set) return 0;
+    if (!name) name = "";
+    if (std::strcmp(set->Name(), name) == 0) return 0;
+    set->SetName(name);
+    return NameChanged(set);
+}
+
+int Velquo::AppendDataSetName(int32_t n, const char* text) {
+    VelquoData* set = At(n);
+    if (!set || !text || !*text) return 0;
+    const std::size_t length = std::strlen(set->Name());
+    if (length >= 77) return 0;
+    std::string name = set->Name();
+    if (length > 0) name += ", ";
+    name += text;
+    set->SetName(name.c_str());
+    return NameChanged(set);
+}
+
+int Velquo::MarkDataSetQuiet(int32_t n, bool on) {
+    VelquoData* set = At(n);
+    if (!set || ((set->flags & kSetUnsaved) != 0) == on) return 0;
+    set->SetFlag(on, kSetUnsaved);
+    dataChanged_ = true;
+    return 1;
+}
+
+int Velquo::MarkDataSet(int32_t n, bool on) {
+    if (!MarkDataSetQuiet(n, on)) return 0;
+    NotifyWindows(kNotifyMarks, false);
+    return 1;
+}
+
+void Velquo::DataSetChanged(int32_t n, bool shared) {
+    const int newlyMarked = MarkDataSetQuiet(n, true);
+    DSetChain cursor = chain_.Cursor();
+    cursor.FlagShared(n, shared);
+    NotifyWindows(kNotifyContents, false);
+    NotifyWindows(newlyMarked ? 18 : 50, true);
+}
+
+void Velquo::DataSetChangedKeepMark(int32_t n, bool shared) {
+    DSetChain cursor = chain_.Cursor();
+    cursor.FlagShared(n, shared);
+    NotifyWindows(kNotifyContents, false);
+    NotifyWindows(50, true);
+}
+
+void Velquo::NotifyDataSetsChanged(bool keep) {
+    NotifyWindows(kNotifyContents, false);
+    NotifyWindows(keep ? 18 : 50, true);
+}
+
+void Velquo::NotifyWindows(uint32_t flagWord, bool clear) {
+    WindowQuery q;
+    if (flagWord & 1) {
+        q.code = 2;
+        QueryWindows(q);
+    }
+    if (flagWord & 0x100) {
+        q = WindowQuery{};
+        q.code = 3;
+        QueryWindows(q);
+    }
+    if (clear) chain_.SetAllFlags(kSetModified, false);
+}
+
+void Velquo::SetsMoved(int32_t pos, int32_t target, int32_t count) {
+    WindowQuery q;
+    q.code = 9;
+    q.value = pos;
+    q.arg = target;
+    q.extra = count;
+    QueryWindows(q);
+    if (VelquoData* s = At(pos)) s->SetFlag(true, kSetModified);
+    if (count != 0) {
+        int32_t from = pos, to = target < 0 ? Count() : target;
+        if (from >= to) {
+            std::swap(from, to);
+            to += count;
+        }
+        for (int32_t i = from; i < to && i < Count(); ++i)
+            At(i)->SetFlag(true, kSetModified);
+    } else if (VelquoData* t = At(target)) {
+        t->SetFlag(true, kSetModified);
+    }
+    chain_.SetAllFlags(kSetModified | 16, false);
+}
+
+void Velquo::DataSetGoing(VelquoData*, int32_t n) {
+    WindowQuery q;
+    q.code = -478;
+    q.value = n;
+    QueryWindows(q);
+}
+
+// ---------------------------------------------------------------------------
+// Palette.
+
+void Velquo::SetPalette(const ColorTable* colours) {
+    if (!colours || !colours->Differs(palette_)) return;
+    palette_ = *colours;
+    if (std::unique_ptr<ProfileKey> key(GetProfileKey(this, "Client", nullptr)); key)
+        for (int i = 0; i < ColorTable::kCount; ++i)
+            key->WriteIntF("RGB%d", i + 1, int32_t(palette_.entries[i]));
+    WindowQuery q;
+    q.code = 7;
+    q.ptr = &palette_;
+    QueryWindows(q);
+}
+
+void Velquo::ResetPalette() {
+    ColorTable defaults;
+    defaults.InitDefault();
+    SetPalette(&defaults);
+}
+
+void Velquo::CmResetPalette() {
+    ResetPalette();
+}
+
+// ---------------------------------------------------------------------------
+// Messages.
+
+LRESULT Velquo::EvWindowActive(WPARAM id, LPARAM window) {
+    if (window) {
+        UpdateLayerMenu(nullptr, false);
+        return 0;
+    }
+    // A window is gone: its kind's counter steps back when it issued that id.
+    for (int32_t& c : counters_)
+        if (c == int32_t(id)) --c;
+    if (otherCounter_ == int32_t(id)) --otherCounter_;
+    UpdateLayerMenu(nullptr, true);
+    return 0;
+}
+
+LRESULT Velquo::EvLayer(WPARAM query, LPARAM out) {
+    if (query != 0 || !out) return 0;
+    *reinterpret_cast<int32_t*>(out) = currentLayer_ - 1;
+    return 1;
+}
+
+LRESULT Velquo::EvChangeState(WPARAM type, LPARAM value) {
+    if (type == 1 && value > 0) dataChanged_ = true;
+    return 0;
+}
+
+LRESULT Velquo::EvAltKeyTimer(WPARAM period, LPARAM) {
+    SetTimer(kAltTimer, UINT(period));
+    return 1;
+}
+
+void Velquo::EvTimer(UINT id) {
+    if (id != kAltTimer) return;
+    // Linux menu bars do not open on a lone Alt release, so nothing needs to be
+    // synthesized: the timer only ends once Alt is up.
+    if (GetKeyState(VK_MENU) < 0) return;
+    KillTimer(kAltTimer);
+}
+
+bool Velquo::EvMouseWheel(UINT keys, int delta, const POINT&) {
+    QMdiArea* area = Area();
+    if (!area) return false;
+    const bool alt = GetKeyState(VK_MENU) < 0;
+    QScrollBar* bar = alt ? area->horizontalScrollBar() : area->verticalScrollBar();
+    if (!bar || !bar->isVisible()) return false;
+    const bool page = (keys & MK_SHIFT) != 0;
+    const int step = page ? bar->pageStep() : bar->singleStep();
+    bar->setValue(bar->value() + (delta > 0 ? -step : step));
+    if (alt) Send(WM_ALTKEYTIMER, 100, 0);
+    return true;
+}
+
+LRESULT Velquo::EvFrameMoved(WPARAM wParam, LPARAM lParam) {
+    ForEachChild([&](Window& w) { w.Send(WM_FRAMEMOVED, wParam, lParam); });
+    return 0;
+}
+
+LRESULT Velquo::EvPrinterChanged(WPARAM wParam, LPARAM lParam) {
+    for (DMDIChild* w : DocumentWindows())
+        w->Send(WM_PRINTERCHANGED, wParam, lParam);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Walks over the children.
+
+void Velquo::ForEachChild(const std::function<void(Window&)>& fn) {
+    const std::vector<Window*> kids = Children();
+    for (Window* w : kids) {
+        // A callback may have destroyed a later child.
+        const auto& now = Children();
+        if (std::find(now.begin(), now.end(), w) == now.end()) continue;
+        fn(*w);
+    }
+}
+
+std::vector<DMDIChild*> Velquo::DocumentWindows() const {
+    std::vector<DMDIChild*> out;
+    for (Window* w : Children())
+        if (auto* d = dynamic_cast<DMDIChild*>(w); d && d->IsCreated()) out.push_back(d);
+    return out;
+}
+
+DMDIChild* Velquo::FindChildById(int32_t id) {
+    for (DMDIChild* d : DocumentWindows())
+        if (d->WindowId() == id) return d;
+    return nullptr;
+}
+
+DMDIChild* Velquo::ActiveChild() const {
+    QMdiArea* area = Area();
+    if (!area) return nullptr;
+    return dynamic_cast<DMDIChild*>(Window::FromExactWidget(area->activeSubWindow()));
+}
+
+void Velquo::ActivateWindow(DMDIChild* child) {
+    if (!child || !Area()) return;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(child->Widget())) {
+        Area()->setActiveSubWindow(sub);
+        child->SetFocus();
+    }
+}
+
+void Velquo::QueryWindows(WindowQuery& q) {
+    for (DMDIChild* d : DocumentWindows()) {
+        const uint32_t kind = WindowKindBit(d->WindowId());
+        switch (q.code) {
+        case -500:
+            if (d->WindowId() == q.value) q.ptr = d;
+            break;
+        case -494:
+            if ((q.arg == -1 || (kind & uint32_t(q.arg))) && q.value)
+                q.value = d->ModifiedState(-2);
+            break;
+        case -493:
+            if (!q.value && (q.arg == -1 || (kind & uint32_t(q.arg))))
+                q.value = d->ModifiedState(-3);
+            break;
+        case -489:
+            q.value |= int32_t(d->LayerMask());
+            break;
+        case -488: {
+            const uint32_t bits = uint32_t(q.value) & 0xFFFF;
+            d->SetLayerWord(q.arg ? (d->LayerWord() | bits) : (d->LayerWord() & ~bits));
+            break;
+        }
+        case -487:
+            if (q.arg == 0 || (d->LayerMask() & uint32_t(q.arg)))
+                d->SetLayerWord(d->LayerWord() | (uint32_t(q.value) & 0xFFFF));
+            break;
+        case -486:
+            if ((q.arg == 0 || (d->LayerMask() & uint32_t(q.arg))) &&
+                (d->LayerMask() & ~uint32_t(q.arg)) == 0)
+                d->SetLayerWord(d->LayerWord() | (uint32_t(q.value) & 0xFFFF));
+            break;
+        case -485:
+            if ((d->LayerMask() & uint32_t(q.value)) && (d->LayerMask() & uint32_t(q.arg)))
+                d->SetLayerWord(d->LayerWord() & ~(uint32_t(q.value) & 0xFFFF));
+            break;
+        case -484:
+            if (q.value && (q.arg == 0 || (d->LayerMask() & uint32_t(q.arg))))
+                q.value = d->CanClose();
+            break;
+        case -481:
+            if ((q.arg == -1 || (kind & uint32_t(q.arg))) &&
+                (q.value == 0 || (d->LayerMask() & uint32_t(q.value))))
+                d->Destroy(0);
+            break;
+        default:
+            d->Query(q);
+            break;
+        }
+    }
+}
+
+bool Velquo::WindowsQuery(int32_t type, int32_t mask) {
+    WindowQuery q;
+    q.arg = mask;
+    if (type == 0) {
+        q.code = -494;
+        q.value = 1;
+        QueryWindows(q);
+        return q.value != 0;
+    }
+    if (type == 1) {
+        q.code = -493;
+        QueryWindows(q);
+        return q.value != 0;
+    }
+    return false;
+}

@@ -1,0 +1,330 @@
+// The document-window base: window ids by kind, layer word, change state,
+// activation and destruction notices, Ctrl+wheel zoom.
+#include "shell/docwin/dmdi_child.h"
+
+#include "platform/qt/app.h"
+#include "platform/qt/keys.h"
+#include "shell/client/velquo.h"
+#include "shell/shell_messages.h"
+#include "uikit/dialogs/message_boxes.h"
+
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+using namespace win;
+using namespace shell;
+
+namespace {
+
+// Upper bounds of the id ranges and the kind numbers of the ranges below them.
+constexpr int32_t kBounds[10] = {100, 5099, 5101, 5102, 5202, 5302, 10302, 15302, 20302, 25302};
+constexpr int32_t kKinds[11] = {-1, 0, 1, -1, 0, 2, 3, 4, 5, 6, -1};
+
+struct Range {
+    int32_t first, last, projectKind;
+};
+constexpr Range kRanges[] = {
+    {100, 5098, 0},   {5099, 5100, 6},   {5101, 5101, 7},   {5102, 5201, 2},   {5202, 5301, 3},
+    {5302, 10301, 4}, {10302, 15301, 5}, {15302, 20301, 1}, {20302, 25301, 8},
+};
+// The ranges counters run through: their last and first ids.
+constexpr int32_t kCounterLast[] = {5098, 5100, 5201, 5301, 10301, 15301, 20301, 25301, 30301};
+constexpr int32_t kCounterFirst[] = {100, 5099, 5102, 5202, 5302, 10302, 15302, 20302, 25302};
+
+const Range* RangeOf(int32_t id) {
+    for (const Range& r : kRanges)
+        if (id >= r.first && id <= r.last) return &r;
+    return nullptr;
+}
+
+bool IdInUse(int32_t id, void* data) {
+    return static_cast<Velquo*>(data)->FindChildById(id) != nullptr;
+}
+
+} // namespace
+
+int32_t KindIndexOfId(int32_t id) {
+    int i = 0;
+    while (i < 10 && kBounds[i] <= id)
+        ++i;
+    return kKinds[i] < 0 ? 0 : kKinds[i];
+}
+
+int32_t ProjectWindowKind(int32_t id) {
+    const Range* r = RangeOf(id);
+    return r ? r->projectKind : 9;
+}
+
+int32_t WindowIdBase(int32_t id) {
+    const Range* r = RangeOf(id);
+    return r ? r->first : 0;
+}
+
+uint32_t WindowKindBit(int32_t id) {
+    return 1u << ProjectWindowKind(id);
+}
+
+int32_t NextWindowId(int32_t& counter, bool (*inUse)(int32_t, void*), void* data) {
+    // The range's size bounds the search, so a full range still ends.
+    for (int guard = 0; guard < 5001; ++guard) {
+        for (std::size_t i = 0; i < std::size(kCounterLast); ++i)
+            if (counter == kCounterLast[i]) {
+                counter = kCounterFirst[i];
+                break;
+            }
+        ++counter;
+        if (!inUse || !inUse(counter, data)) return counter;
+    }
+    return counter;
+}
+
+VQ_DEFINE_RESPONSE_TABLE(DMDIChild, Window, OnMessage<&DMDIChild::EvWindowId>(WM_WINDOWID),
+                         OnMessage<&DMDIChild::EvChangeState>(WM_CHANGESTATE),
+                         OnMessage<&DMDIChild::EvLayer>(WM_LAYER),
+                         OnMessage<&DMDIChild::EvLayerFilter>(WM_LAYERFILTER),
+                         OnMessage<&DMDIChild::EvZRank>(WM_ZRANK),
+                         OnMouseWheel<&DMDIChild::EvMouseWheel>(),
+                         OnMessage<&DMDIChild::EvSizeOrMove>(WM_SIZE),
+                         OnMessage<&DMDIChild::EvSizeOrMove>(WM_MOVE))
+
+DMDIChild::DMDIChild(Velquo* client, const char* caption, int32_t windowId)
+    : Window(client, 0), client_(client), windowId_(windowId) {
+    Attr().text = caption ? caption : "";
+    Attr().style = WS_CHILD | WS_VISIBLE;
+}
+
+DMDIChild::DMDIChild(Velquo* client, const char* caption, int32_t* counter)
+    : DMDIChild(client, caption, 0) {
+    int32_t* c = counter ? counter : client->OtherCounter();
+    windowId_ = NextWindowId(*c, IdInUse, client);
+}
+
+DMDIChild::~DMDIChild() = default;
+
+QWidget* DMDIChild::MakeWidget(QWidget* parentWidget) {
+    auto* area = qobject_cast<QMdiArea*>(parentWidget);
+    auto* sub = new QMdiSubWindow;
+    sub->setWidget(new QWidget);
+    sub->setAttribute(Qt::WA_DeleteOnClose, false);
+    if (area)
+        area->addSubWindow(sub);
+    else
+        sub->setParent(parentWidget);
+    return sub;
+}
+
+QWidget* DMDIChild::ViewArea() const {
+    auto* sub = qobject_cast<QMdiSubWindow*>(Widget());
+    return sub ? sub->widget() : nullptr;
+}
+
+void DMDIChild::SetupWindow() {
+    Window::SetupWindow();
+}
+
+bool DMDIChild::CreateWithSize(int32_t width, int32_t height, int32_t layer,
+                               const POINT* position) {
+    Attr().w = width;
+    Attr().h = height;
+    if (position && position->x >= 0 && position->y >= 0) {
+        Attr().x = position->x;
+        Attr().y = position->y;
+    }
+    if (layer >= 0 && layer < 16) layerWord_ |= 1u << layer;
+    if (!Create()) return false;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(Widget())) {
+        sub->resize(width, height);
+        if (position && position->x >= 0 && position->y >= 0) sub->move(position->x, position->y);
+        sub->show();
+    }
+    return true;
+}
+
+bool DMDIChild::NativeEvent(QWidget* target, QEvent* event) {
+    if (event->type() == QEvent::Close && target == Widget()) {
+        // The close query decides; the widget goes through Destroy.
+        event->ignore();
+        CloseWindow(0);
+        return true;
+    }
+    return Window::NativeEvent(target, event);
+}
+
+void DMDIChild::Activated() {
+    MainFrameMessage(this, WM_SWITCHTOOLBAR, WPARAM(windowId_), 0, kMfmPost);
+    if (client_) client_->Send(WM_WINDOWACTIVE, WPARAM(windowId_), LPARAM(this));
+    SetFocus();
+    MainFrameMessage(this, WM_STATUSTEXT, 1, LPARAM(tip_.c_str()), kMfmPost);
+}
+
+void DMDIChild::SetStatusText(const char* text) {
+    if (text) tip_ = text;
+    MainFrameMessage(this, WM_STATUSTEXT, 1, LPARAM(tip_.c_str()), kMfmPost);
+}
+
+bool DMDIChild::CanClose() {
+    if (state_ & kWinRecorded) return true;
+    return DocumentCanClose() && Window::CanClose();
+}
+
+void DMDIChild::Destroy(int retValue) {
+    if (destroying_ || !IsCreated()) {
+        Window::Destroy(retValue);
+        return;
+    }
+    destroying_ = true;
+    layerWord_ &= 0xFFFF0000u;
+    MainFrameMessage(this, WM_SWITCHTOOLBAR, WPARAM(windowId_), -1, 0);
+    if (client_) client_->Send(WM_WINDOWACTIVE, WPARAM(windowId_), 0);
+    if ((state_ & kWinEverRecorded) && client_) client_->Send(WM_CHANGESTATE, 1, 1);
+    Window::Destroy(retValue);
+    // The client owns its children; the object goes once the event loop runs.
+    App::Instance().Condemn(this);
+}
+
+bool DMDIChild::ModifiedState(int32_t code) {
+    const bool modified = state_ & kWinModified;
+    switch (code) {
+    case -5:
+        return state_ & kWinRecorded;
+    case -4:
+        state_ = (state_ | kWinRecorded | kWinEverRecorded) & ~kWinChanged;
+        return true;
+    case -3:
+        return state_ & kWinChanged;
+    case -2:
+        return CanClose();
+    case 0:
+        state_ &= ~kWinModified;
+        return modified;
+    case 1:
+        state_ = ((state_ | kWinModified) & ~kWinRecorded) | kWinChanged;
+        return modified;
+    default:
+        return modified;
+    }
+}
+
+bool DMDIChild::Show(int cmd) {
+    if (!ViewArea()) return false;
+    ViewArea()->setProperty("velquo_show", cmd);
+    return true;
+}
+
+bool DMDIChild::ShowWindowForLayer(int cmd) {
+    if (cmd != SW_HIDE && (state_ & kWinLayerHidden)) return false;
+    Show(cmd);
+    return ShowWindow(cmd);
+}
+
+bool DMDIChild::IsOnCurrentLayer() {
+    int32_t layer = -1;
+    if (client_) client_->Send(WM_LAYER, 0, LPARAM(&layer));
+    if (state_ & kWinLayerHidden) return false;
+    return layer < 0 || (LayerMask() & (1u << layer));
+}
+
+bool DMDIChild::ShowForLayer(int32_t layer) {
+    if (state_ & kWinLayerHidden) return false;
+    const bool shown = layer < 0 || (LayerMask() & (1u << layer));
+    ShowWindowForLayer(shown ? SW_SHOW : SW_HIDE);
+    return shown;
+}
+
+LRESULT DMDIChild::EvWindowId(WPARAM, LPARAM) {
+    return windowId_;
+}
+
+LRESULT DMDIChild::EvChangeState(WPARAM type, LPARAM value) {
+    if (value < 0) {
+        switch (type) {
+        case 0:
+            return (state_ & kWinModified) ? 1 : 0;
+        case 1:
+            return (state_ & kWinChanged) ? 1 : 0;
+        case 2:
+            return (state_ & kWinRecorded) ? 1 : 0;
+        default:
+            return 0;
+        }
+    }
+    switch (type) {
+    case 0:
+        ModifiedState(value ? 1 : 0);
+        break;
+    case 1:
+        state_ = value ? (state_ | kWinChanged) : (state_ & ~kWinChanged);
+        break;
+    case 2:
+        if (value)
+            state_ = (state_ | kWinRecorded | kWinEverRecorded) & ~kWinChanged;
+        else
+            state_ &= ~kWinRecorded;
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+LRESULT DMDIChild::EvLayer(WPARAM query, LPARAM layerParam) {
+    const auto layer = int32_t(layerParam);
+    const bool outside =
+        (layer >= 0 && !(LayerMask() & (1u << layer))) || (state_ & kWinLayerHidden);
+    switch (query) {
+    case 6:
+        return outside ? 1 : 2;
+    case 7:
+        return ShowForLayer(layer) + 1;
+    case 8:
+        if (!outside) ShowWindowForLayer(SW_SHOW);
+        return outside ? 1 : 2;
+    case 9:
+        ShowWindowForLayer(outside ? SW_HIDE : SW_SHOW);
+        return outside ? 1 : 2;
+    default:
+        return 0;
+    }
+}
+
+LRESULT DMDIChild::EvLayerFilter(WPARAM hide, LPARAM layer) {
+    if (hide) {
+        state_ |= kWinLayerHidden;
+        ShowWindowForLayer(SW_HIDE);
+        return 0;
+    }
+    if (layer == -2 && client_) {
+        int32_t current = -1;
+        client_->Send(WM_LAYER, 0, LPARAM(&current));
+        if (current >= 0) layerWord_ |= 1u << current;
+        layer = current;
+    }
+    state_ &= ~kWinLayerHidden;
+    return ShowForLayer(int32_t(layer));
+}
+
+LRESULT DMDIChild::EvZRank(WPARAM rank, LPARAM out) {
+    if (out)
+        *reinterpret_cast<int32_t*>(out) = int32_t(layerWord_ >> 16);
+    else
+        layerWord_ = (layerWord_ & 0xFFFF) | (uint32_t(rank) << 16);
+    return 0;
+}
+
+bool DMDIChild::EvMouseWheel(UINT keys, int delta, const POINT&) {
+    if (GetKeyState(VK_MENU) < 0 || !(keys & MK_CONTROL)) return true;
+    QWidget* w = Widget();
+    if (!w) return true;
+    const int h = w->height(), width = w->width();
+    if (h <= 0) return true;
+    const int limit = h / 10;
+    const int d = std::clamp(delta, -limit, limit);
+    w->resize(width + width * d / h, h + d);
+    return true;
+}
+
+LRESULT DMDIChild::EvSizeOrMove(WPARAM, LPARAM) {
+    state_ |= kWinChanged;
+    return 0;
+}

@@ -1,0 +1,99 @@
+// DMDIChild, the base of every document window inside the MDI client: its window
+// id (whose range gives its kind), its layer word, its change state, Ctrl+wheel
+// zoom and the private messages through which the client steers it.
+#pragma once
+
+#include "platform/qt/window.h"
+
+#include <cstdint>
+#include <string>
+
+class Velquo;
+struct WindowQuery;
+
+// State bits of a document window.
+inline constexpr uint32_t kWinChanged = 1;      // changed since the project was saved
+inline constexpr uint32_t kWinRecorded = 2;     // present state recorded in the saved project
+inline constexpr uint32_t kWinModified = 4;     // unsaved document changes
+inline constexpr uint32_t kWinEverRecorded = 8; // recorded in the saved project once
+inline constexpr uint32_t kWinLayerHidden = 16; // hidden by the layer filter
+
+// Window-id ranges and what they tell.
+struct WindowKindInfo {
+    int32_t first;       // first id of the range
+    int32_t last;        // last id of the range
+    int32_t kindIndex;   // recent lists
+    int32_t projectKind; // kind code in project records
+};
+// The kind index of an id (recent lists); negative kinds count as 0.
+int32_t KindIndexOfId(int32_t id);
+int32_t ProjectWindowKind(int32_t id);
+int32_t WindowIdBase(int32_t id);
+uint32_t WindowKindBit(int32_t id);
+// The next id from a kind's counter: a counter at the last id of its range starts
+// again at the first; ids that living windows hold are passed over (`inUse`).
+int32_t NextWindowId(int32_t& counter, bool (*inUse)(int32_t id, void* data), void* data);
+
+class DMDIChild : public win::Window {
+public:
+    // A fixed id (the command line, the project description, windows of projects).
+    DMDIChild(Velquo* client, const char* caption, int32_t windowId);
+    // An id drawn from a counter of the client (null: the counter of other windows).
+    DMDIChild(Velquo* client, const char* caption, int32_t* counter);
+    ~DMDIChild() override;
+    VQ_DECLARE_RESPONSE_TABLE(DMDIChild);
+
+    int32_t WindowId() const { return windowId_; }
+    uint32_t State() const { return state_; }
+    uint32_t LayerWord() const { return layerWord_; }
+    void SetLayerWord(uint32_t word) { layerWord_ = word; }
+    uint16_t LayerMask() const { return uint16_t(layerWord_ & 0xFFFF); }
+    int32_t KindIndex() const { return KindIndexOfId(windowId_); }
+    Velquo* Client() const { return client_; }
+    // The widget inside the frame that views put their content in.
+    QWidget* ViewArea() const;
+
+    // Creation with a default size; the layer as bit number (negative: none).
+    bool CreateWithSize(int32_t width, int32_t height, int32_t layer,
+                        const win::POINT* position = nullptr);
+    void SetStatusText(const char* text);
+    const std::string& TipText() const { return tip_; }
+
+    bool IsOnCurrentLayer();
+    bool ShowForLayer(int32_t layer);
+    // Change state: the codes -5 .. 1 of the project machinery.
+    virtual bool ModifiedState(int32_t code);
+    // Called before the window is shown or hidden; false when there is no view.
+    virtual bool Show(int cmd);
+    // The kind-specific answers to the client's notification codes 0 .. 9.
+    virtual void Query(WindowQuery& query) { (void)query; }
+
+    bool CanClose() override;
+    void Destroy(int retValue = 0) override;
+    // Activation by the MDI area.
+    void Activated();
+    bool ShowWindowForLayer(int cmd);
+
+protected:
+    QWidget* MakeWidget(QWidget* parentWidget) override;
+    void SetupWindow() override;
+    bool NativeEvent(QWidget* target, QEvent* event) override;
+    // The close query of the view's document (base: may close).
+    virtual bool DocumentCanClose() { return true; }
+
+    win::LRESULT EvWindowId(win::WPARAM, win::LPARAM);
+    win::LRESULT EvChangeState(win::WPARAM type, win::LPARAM value);
+    win::LRESULT EvLayer(win::WPARAM query, win::LPARAM layer);
+    win::LRESULT EvLayerFilter(win::WPARAM hide, win::LPARAM layer);
+    win::LRESULT EvZRank(win::WPARAM rank, win::LPARAM out);
+    bool EvMouseWheel(win::UINT keys, int delta, const win::POINT& at);
+    win::LRESULT EvSizeOrMove(win::WPARAM, win::LPARAM);
+
+private:
+    Velquo* client_;
+    int32_t windowId_;
+    uint32_t state_ = kWinChanged;
+    uint32_t layerWord_ = 0;
+    std::string tip_;
+    bool destroying_ = false;
+};

@@ -1,0 +1,504 @@
+// The main frame on a QMainWindow: menu bar from the menu resource, status bar
+// with its field, placement and first-run copy, private messages and the window
+// list of the menus.
+#include "shell/frame/dec_mdi_frame.h"
+
+#include "platform/qt/app.h"
+#include "platform/qt/qtext.h"
+#include "shell/app/app_services.h"
+#include "shell/app/velquo_app.h"
+#include "shell/client/velquo.h"
+#include "shell/docwin/dmdi_child.h"
+#include "shell/shell_messages.h"
+#include "uikit/settings/profile_key.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QStatusBar>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+#include <memory>
+
+using namespace win;
+using namespace shell;
+
+namespace {
+
+constexpr int32_t kFirstRunMark = -123456;
+constexpr int kMaxListed = 16;
+
+// Sections of the old settings file and their keys that stay texts.
+const char* const kDiagKeys[] = {"Position", "Size", "Angle", "*.Pos", "*.Grid", nullptr};
+const char* const kPlotKeys[] = {"PaperWidth", "PaperHeight", "FontHeight", nullptr};
+struct IniSection {
+    const char* name;
+    const char* const* stringKeys;
+};
+const IniSection kIniSections[] = {
+    {"Links", nullptr},    {"Client", nullptr},   {"PlotWin", nullptr}, {"Cmd", nullptr},
+    {"Diag2D", kDiagKeys}, {"Diag3D", kDiagKeys}, {"Frame", nullptr},   {"BmpView", nullptr},
+    {"Edit", nullptr},     {"Fit", nullptr},      {"Trn", nullptr},     {"Plot", kPlotKeys},
+};
+
+bool EqualNoCase(const std::string& a, const char* b) {
+    if (a.size() != std::strlen(b)) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+bool IsStringKey(const std::string& key, const char* const* list) {
+    for (; list && *list; ++list) {
+        if ((*list)[0] == '*') {
+            if (key.find(*list + 1) != std::string::npos) return true;
+        } else if (EqualNoCase(key, *list)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// An integer text: optional sign and digits with blanks around.
+bool ParseIntText(const std::string& text, int32_t& value) {
+    std::size_t i = 0, n = text.size();
+    while (i < n && text[i] == ' ')
+        ++i;
+    while (n > i && text[n - 1] == ' ')
+        --n;
+    std::size_t start = i;
+    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+    if (i == n) return false;
+    for (std::size_t k = i; k < n; ++k)
+        if (!std::isdigit(static_cast<unsigned char>(text[k]))) return false;
+    const long long v = std::strtoll(text.substr(start, n - start).c_str(), nullptr, 10);
+    if (v < INT32_MIN || v > INT32_MAX) return false;
+    value = int32_t(v);
+    return true;
+}
+
+// The extension of a path: the text after the last "." of its last part.
+std::string Extension(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    return path.substr(dot + 1);
+}
+
+// The shipped default settings file: beside the installed program's data, or in
+// the source tree for a program started from its build folder.
+QString DefaultIniFile() {
+    const QString exeDir = QCoreApplication::applicationDirPath();
+    for (const QString& candidate :
+         {exeDir + "/../share/velquo/velquo.ini",
+          QStringLiteral(VELQUO_SOURCE_DIR "/resources/shell/velquo.ini")})
+        if (QFileInfo::exists(candidate)) return candidate;
+    return {};
+}
+
+} // namespace
+
+VQ_DEFINE_RESPONSE_TABLE(DecMDIFrame, Window, OnMessage<&DecMDIFrame::EvStatusText>(WM_STATUSTEXT),
+                         OnMessage<&DecMDIFrame::EvNextArgument>(WM_NEXTARGUMENT),
+                         OnMessage<&DecMDIFrame::EvProfileKey>(WM_PROFILEKEY),
+                         OnMessage<&DecMDIFrame::EvSaveSettings>(WM_SAVESETTINGS),
+                         OnMessage<&DecMDIFrame::EvAppPrinter>(WM_APPPRINTER),
+                         OnMessage<&DecMDIFrame::EvActiveId>(WM_WINDOWID),
+                         OnMessage<&DecMDIFrame::EvToClient>(WM_ACTIVESETCONTROL),
+                         OnMessage<&DecMDIFrame::EvOfferToClient>(WM_DATASETOFFER),
+                         OnMessage<&DecMDIFrame::EvToApp>(WM_SWITCHTOOLBAR),
+                         OnMessage<&DecMDIFrame::EvToApp>(WM_SETUSERTOOLS),
+                         OnMessage<&DecMDIFrame::EvAbout>(WM_ABOUTBOX))
+
+DecMDIFrame::DecMDIFrame(const char* title, const char*, int argc, const char* const* argv)
+    : Window(nullptr, 0) {
+    Attr().text = title ? title : "";
+    Attr().style = 0; // a top-level window, shown by the application
+    for (int i = 1; i < argc; ++i)
+        args_.emplace_back(argv[i]);
+    argCount_ = int32_t(args_.size());
+    ReadPlacement();
+}
+
+DecMDIFrame::~DecMDIFrame() = default;
+
+QMainWindow* DecMDIFrame::MainWindow() const {
+    return qobject_cast<QMainWindow*>(Widget());
+}
+
+Window* DecMDIFrame::GetClientWindow() {
+    return client_;
+}
+
+QWidget* DecMDIFrame::MakeWidget(QWidget*) {
+    auto* main = new QMainWindow;
+    main->setObjectName(QStringLiteral("VelquoMainFrame"));
+    statusField_ = new QLabel;
+    statusField_->setAlignment(Qt::AlignCenter);
+    statusField_->setFrameShape(QFrame::Panel);
+    statusField_->setFrameShadow(QFrame::Sunken);
+    statusField_->setMinimumWidth(statusField_->fontMetrics().averageCharWidth() * 12);
+    main->statusBar()->addPermanentWidget(statusField_);
+    return main;
+}
+
+void DecMDIFrame::SetupWindow() {
+    Window::SetupWindow();
+    if (client_ && client_->Widget()) MainWindow()->setCentralWidget(client_->Widget());
+    MainWindow()->setAcceptDrops(true);
+    RebuildMenuBar();
+}
+
+void DecMDIFrame::ReadPlacement() {
+    ProfileKey key(SettingsRoot(), "Frame", true);
+    if (key.ReadInt("X", kFirstRunMark) == kFirstRunMark) {
+        FirstRunCopy();
+        ProfileKey again(SettingsRoot(), "Frame", true);
+        if (again.ReadInt("X", kFirstRunMark) == kFirstRunMark) again.WriteInt("X", 0);
+    }
+    ProfileKey placement(SettingsRoot(), "Frame", true);
+    showCmd_ = placement.ReadInt("Z", 1) ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+    Attr().x = placement.ReadInt("X", 0);
+    Attr().y = placement.ReadInt("Y", 0);
+    Attr().h = placement.ReadInt("H", 480);
+    Attr().w = placement.ReadInt("W", 640);
+}
+
+void DecMDIFrame::FirstRunCopy() {
+    std::unique_ptr<char[]> holder;
+    const char* path = WindowsDirPath(holder, OldIniName());
+    if (!path) return;
+    const QString target = ToQString(path);
+    // A new user gets the shipped defaults as the old settings file.
+    if (!QFileInfo::exists(target)) {
+        const QString source = DefaultIniFile();
+        if (!source.isEmpty()) {
+            QDir().mkpath(QFileInfo(target).absolutePath());
+            QFile::copy(source, target);
+        }
+    }
+    for (const IniSection& s : kIniSections)
+        CopyIniSection(path, s.name, s.stringKeys);
+}
+
+void DecMDIFrame::CopyIniSection(const std::string& iniPath, const char* section,
+                                 const char* const* stringKeys) {
+    QFile file(ToQString(iniPath));
+    if (!file.open(QIODevice::ReadOnly)) return;
+    const QByteArray bytes = file.readAll();
+    std::istringstream in(std::string(bytes.constData(), std::size_t(bytes.size())));
+    std::vector<std::pair<std::string, std::string>> values;
+    std::string line;
+    bool inSection = false;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line[0] == '[') {
+            const std::size_t end = line.find(']');
+            inSection = end != std::string::npos && EqualNoCase(line.substr(1, end - 1), section);
+            continue;
+        }
+        if (!inSection || line.empty() || line[0] == ';') continue;
+        const std::size_t eq = line.find('=');
+        if (eq == std::string::npos || eq == 0) continue;
+        values.emplace_back(line.substr(0, eq), line.substr(eq + 1, 1000));
+    }
+    if (values.empty()) return;
+    ProfileKey key(SettingsRoot(), section, true);
+    for (const auto& [name, text] : values) {
+        int32_t number = 0;
+        if (ParseIntText(text, number) && !IsStringKey(name, stringKeys))
+            key.WriteInt(name.c_str(), number);
+        else
+            key.WriteString(name.c_str(), text.c_str());
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Menus.
+
+void DecMDIFrame::SetMenu(const Menu& menu) {
+    menu_ = menu;
+    RebuildMenuBar();
+}
+
+void DecMDIFrame::SetLayerEntries(const std::vector<std::pair<int, std::string>>& entries) {
+    if (entries == layerEntries_) return;
+    layerEntries_ = entries;
+    RebuildMenuBar();
+}
+
+void DecMDIFrame::FillMenu(QMenu* target, const std::vector<MenuItem>& items) {
+    for (const MenuItem& item : items) {
+        if (item.IsSeparator()) {
+            target->addSeparator();
+        } else if (item.IsPopup()) {
+            QMenu* sub = target->addMenu(ToQString(item.text));
+            FillMenu(sub, item.items);
+            QObject::connect(sub, &QMenu::aboutToShow, sub, [this, sub] { RunEnablers(sub); });
+        } else {
+            QString text = ToQString(item.text);
+            const int tab = text.indexOf('\t');
+            QAction* action = target->addAction(tab < 0 ? text : text.left(tab));
+            if (tab >= 0)
+                action->setShortcut(QKeySequence(text.mid(tab + 1).replace("Strg", "Ctrl")));
+            action->setShortcutContext(Qt::ApplicationShortcut);
+            action->setData(item.id);
+            action->setCheckable(item.IsChecked());
+            action->setChecked(item.IsChecked());
+            action->setEnabled(item.IsEnabled());
+            const int id = item.id;
+            QObject::connect(action, &QAction::triggered, target,
+                             [this, id] { Post(WM_COMMAND, WPARAM(id), 0); });
+        }
+    }
+}
+
+void DecMDIFrame::RebuildMenuBar() {
+    QMainWindow* main = MainWindow();
+    if (!main) return;
+    QMenuBar* bar = main->menuBar();
+    bar->clear();
+    for (const MenuItem& item : menu_.Items()) {
+        if (!item.IsPopup()) continue;
+        QMenu* popup = bar->addMenu(ToQString(item.text));
+        FillMenu(popup, item.items);
+        QObject::connect(popup, &QMenu::aboutToShow, popup, [this, popup] { RunEnablers(popup); });
+    }
+    for (const auto& [id, text] : layerEntries_) {
+        QAction* a = bar->addAction(ToQString(text));
+        const int cmd = id;
+        QObject::connect(a, &QAction::triggered, bar,
+                         [this, cmd] { Post(WM_COMMAND, WPARAM(cmd), 0); });
+    }
+}
+
+void DecMDIFrame::RunEnablers(QMenu* menu) {
+    // The window list goes where the popup holds its place.
+    bool hadList = false;
+    for (QAction* a : menu->actions()) {
+        const int id = a->data().toInt();
+        if (id >= CM_WINDOWLIST_FIRST && id <= CM_WINDOWLIST_LAST) {
+            menu->removeAction(a);
+            a->deleteLater();
+            hadList = true;
+        }
+    }
+    if (hadList) {
+        for (const ListEntry& e : BuildWindowList()) {
+            QAction* a = menu->addAction(ToQString(e.text));
+            a->setData(e.id);
+            a->setCheckable(e.checked);
+            a->setChecked(e.checked);
+            const int id = e.id;
+            QObject::connect(a, &QAction::triggered, menu,
+                             [this, id] { Post(WM_COMMAND, WPARAM(id), 0); });
+        }
+    }
+    Window* start = client_ ? static_cast<Window*>(client_) : this;
+    if (client_)
+        if (DMDIChild* active = client_->ActiveChild()) start = active;
+    for (QAction* a : menu->actions()) {
+        const int id = a->data().toInt();
+        if (id <= 0 || a->menu()) continue;
+        CommandEnabler ce;
+        ce.id = UINT(id);
+        if (!Window::RouteCommandEnable(start, ce)) continue;
+        a->setEnabled(ce.enabled);
+        if (ce.checked >= 0) {
+            a->setCheckable(true);
+            a->setChecked(ce.checked == 1);
+        }
+        if (ce.textSet) a->setText(ToQString(ce.text));
+    }
+}
+
+std::vector<DecMDIFrame::ListEntry> DecMDIFrame::BuildWindowList() {
+    std::vector<DMDIChild*> windows;
+    DMDIChild* active = nullptr;
+    if (client_) {
+        for (DMDIChild* d : client_->DocumentWindows())
+            if (d->IsWindowEnabled() && d->IsWindowVisible()) windows.push_back(d);
+        active = client_->ActiveChild();
+    }
+    std::vector<DMDIChild*> listed = windows;
+    const auto activeAt = std::find(windows.begin(), windows.end(), active);
+    if (activeAt != windows.end() && activeAt - windows.begin() >= kMaxListed)
+        listed[kMaxListed - 1] = active;
+    lastList_.clear();
+    for (int i = 0; i < int(listed.size()) && i < kMaxListed; ++i) {
+        char prefix[8];
+        if (i < 9)
+            std::snprintf(prefix, sizeof prefix, "&%d ", i + 1);
+        else if (i == 9)
+            std::snprintf(prefix, sizeof prefix, "&0 ");
+        else
+            std::snprintf(prefix, sizeof prefix, "  ");
+        std::string caption = listed[i]->GetWindowText().substr(0, 119);
+        std::string doubled;
+        for (char c : caption) {
+            doubled += c;
+            if (c == '&') doubled += '&';
+        }
+        const int id = i < 9 ? CM_WINDOWLIST_FIRST + i : CM_WINDOWLIST_FIRST + 1 + i;
+        lastList_.push_back({id, prefix + doubled, listed[i] == active, listed[i]});
+    }
+    std::vector<ListEntry> out = lastList_;
+    if (windows.size() > std::size_t(kMaxListed))
+        out.push_back({CM_MOREWINDOWS, "&Weitere Fenster", false, nullptr});
+    return out;
+}
+
+bool DecMDIFrame::WindowListCommand(int id) {
+    if (id < CM_WINDOWLIST_FIRST || id > CM_WINDOWLIST_LAST) return false;
+    if (id == CM_MOREWINDOWS) {
+        // The chooser dialog of the kit joins here; the full list stays reachable
+        // through the MDI area's own window cycling meanwhile.
+        return true;
+    }
+    const int n = id - CM_WINDOWLIST_FIRST - (id > CM_MOREWINDOWS ? 1 : 0);
+    if (n < int(lastList_.size()) && client_)
+        client_->ActivateWindow(lastList_[std::size_t(n)].window);
+    return true;
+}
+
+bool DecMDIFrame::EvCommand(UINT id, HWND control, UINT notifyCode) {
+    if (WindowListCommand(int(id))) return true;
+    if (Window::EvCommand(id, control, notifyCode)) return true;
+    // Commands from the menu bar go first to the active window and the client.
+    Window* start = client_;
+    if (client_)
+        if (DMDIChild* active = client_->ActiveChild()) start = active;
+    bool handled = false;
+    // A handler's failure is shown or ends the program here, never in Qt's loop.
+    VelquoApp::Guarded([&] {
+        for (Window* w = start; w && w != this && !handled; w = w->Parent())
+            handled = w->IsCreated() && w->EvCommand(id, HWND::Null, 0);
+        if (!handled) handled = VelquoApp::Command(int(id));
+    });
+    return handled;
+}
+
+bool DecMDIFrame::NativeEvent(QWidget* target, QEvent* event) {
+    if (event->type() == QEvent::Close && target == Widget()) {
+        event->ignore();
+        // The application decides whether the program may end.
+        VelquoApp::RequestClose();
+        return true;
+    }
+    return Window::NativeEvent(target, event);
+}
+
+// ---------------------------------------------------------------------------
+// Messages.
+
+LRESULT DecMDIFrame::EvStatusText(WPARAM kind, LPARAM textParam) {
+    QMainWindow* main = MainWindow();
+    if (!main) return 0;
+    const char* text = textParam ? reinterpret_cast<const char*>(textParam) : "";
+    switch (kind) {
+    case 1:
+        main->statusBar()->showMessage(ToQString(text));
+        break;
+    case 2: {
+        std::string line;
+        if (textParam) {
+            ++progressCounter_;
+            line = std::string(text) + " " + std::string(std::size_t(progressCounter_ % 40), '#');
+        } else {
+            progressCounter_ = 0;
+        }
+        main->statusBar()->showMessage(ToQString(line));
+        main->statusBar()->repaint();
+        break;
+    }
+    case 4:
+        statusField_->setText(ToQString(text));
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+std::string DecMDIFrame::StatusText() const {
+    return MainWindow() ? FromQString(MainWindow()->statusBar()->currentMessage()) : std::string();
+}
+
+std::string DecMDIFrame::StatusField() const {
+    return statusField_ ? FromQString(statusField_->text()) : "";
+}
+
+LRESULT DecMDIFrame::EvNextArgument(WPARAM, LPARAM recordParam) {
+    auto* record = reinterpret_cast<ArgumentRecord*>(recordParam);
+    if (!record) return kRequestDone;
+    record->remaining = argCount_;
+    if (argCount_ <= 0) return kRequestDone;
+    --argCount_;
+    const std::string& name = args_[nextArg_++];
+    record->fileName = name.c_str();
+    ProfileKey links(SettingsRoot(), "Links", true);
+    const std::string ext = Extension(name);
+    record->linkCode = ext.empty() ? 0 : links.ReadInt(ext.c_str(), 0);
+    return kRequestDone;
+}
+
+LRESULT DecMDIFrame::EvProfileKey(WPARAM machine, LPARAM section) {
+    auto* key =
+        new ProfileKey(SettingsRoot(), reinterpret_cast<const char*>(section), machine != 3);
+    return reinterpret_cast<LRESULT>(key);
+}
+
+LRESULT DecMDIFrame::EvSaveSettings(WPARAM, LPARAM) {
+    if (client_) client_->Send(WM_SAVESETTINGS, 0, 0);
+    QMainWindow* main = MainWindow();
+    if (!main) return 0;
+    ProfileKey key(SettingsRoot(), "Frame", true);
+    key.WriteInt("Z", main->isMaximized() ? 1 : 0);
+    // The placement of the restored window, also while maximized; the position is
+    // the frame's outer corner, as the placement is applied.
+    const QRect r = main->isMaximized() && main->normalGeometry().isValid() ? main->normalGeometry()
+                                                                            : main->geometry();
+    const QPoint corner = main->isMaximized() ? r.topLeft() : main->pos();
+    key.WriteInt("X", corner.x());
+    key.WriteInt("Y", corner.y());
+    key.WriteInt("H", r.height());
+    key.WriteInt("W", r.width());
+    return 0;
+}
+
+LRESULT DecMDIFrame::EvAppPrinter(WPARAM, LPARAM) {
+    return 0;
+}
+
+LRESULT DecMDIFrame::EvActiveId(WPARAM, LPARAM) {
+    DMDIChild* active = client_ ? client_->ActiveChild() : nullptr;
+    return active ? active->WindowId() : 0;
+}
+
+LRESULT DecMDIFrame::EvToClient(WPARAM wParam, LPARAM lParam) {
+    return client_ ? client_->Send(WM_ACTIVESETCONTROL, wParam, lParam) : 0;
+}
+
+LRESULT DecMDIFrame::EvOfferToClient(WPARAM wParam, LPARAM lParam) {
+    return client_ ? client_->Send(WM_DATASETOFFER, wParam, lParam) : 0;
+}
+
+LRESULT DecMDIFrame::EvToApp(WPARAM, LPARAM) {
+    return 0;
+}
+
+LRESULT DecMDIFrame::EvAbout(WPARAM, LPARAM) {
+    return 0;
+}

@@ -1,0 +1,91 @@
+// DecMDIFrame, the main window: menu bar, status bar and the MDI client, its
+// placement in the section "Frame", the first-run copy of the old settings file,
+// and the switchboard of private messages (settings sections, status texts,
+// command-line files, the window list of the menus).
+#pragma once
+
+#include "platform/qt/menu.h"
+#include "platform/qt/window.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+class DMDIChild;
+class QLabel;
+class QMainWindow;
+class QMenu;
+class Velquo;
+
+class DecMDIFrame : public win::Window {
+public:
+    DecMDIFrame(const char* title, const char* appName, int argc, const char* const* argv);
+    ~DecMDIFrame() override;
+    VQ_DECLARE_RESPONSE_TABLE(DecMDIFrame);
+
+    void SetClient(Velquo* client) { client_ = client; }
+    Velquo* Client() const { return client_; }
+    win::Window* GetClientWindow() override;
+    bool IsFrameWindow() const override { return true; }
+    QMainWindow* MainWindow() const;
+
+    // The main menu; rebuilt on the menu bar at once.
+    void SetMenu(const win::Menu& menu);
+    const win::Menu& CurrentMenu() const { return menu_; }
+    void SetLayerEntries(const std::vector<std::pair<int, std::string>>& entries);
+    // The start-up show command the placement chose.
+    int ShowCommand() const { return showCmd_; }
+    std::string StatusText() const;
+    std::string StatusField() const;
+
+    // The window list as the "Fenster" popup shows it, rebuilt from the client.
+    struct ListEntry {
+        int id;
+        std::string text;
+        bool checked;
+        DMDIChild* window;
+    };
+    std::vector<ListEntry> BuildWindowList();
+    // The window-list commands (true when the id was one of them).
+    bool WindowListCommand(int id);
+
+    // Copies the sections of an old settings file into the settings; public for
+    // the first run and its tests.
+    static void CopyIniSection(const std::string& iniPath, const char* section,
+                               const char* const* stringKeys);
+
+protected:
+    QWidget* MakeWidget(QWidget* parentWidget) override;
+    void SetupWindow() override;
+    bool NativeEvent(QWidget* target, QEvent* event) override;
+    void ReadPlacement();
+    void FirstRunCopy();
+    win::LRESULT EvStatusText(win::WPARAM kind, win::LPARAM text);
+    win::LRESULT EvNextArgument(win::WPARAM, win::LPARAM record);
+    win::LRESULT EvProfileKey(win::WPARAM machine, win::LPARAM section);
+    win::LRESULT EvSaveSettings(win::WPARAM, win::LPARAM);
+    win::LRESULT EvAppPrinter(win::WPARAM, win::LPARAM);
+    win::LRESULT EvActiveId(win::WPARAM, win::LPARAM);
+    win::LRESULT EvToClient(win::WPARAM, win::LPARAM);
+    win::LRESULT EvOfferToClient(win::WPARAM, win::LPARAM);
+    win::LRESULT EvToApp(win::WPARAM, win::LPARAM);
+    win::LRESULT EvAbout(win::WPARAM, win::LPARAM);
+    bool EvCommand(win::UINT id, win::HWND control, win::UINT notifyCode) override;
+
+private:
+    void RebuildMenuBar();
+    void FillMenu(QMenu* target, const std::vector<win::MenuItem>& items);
+    void RunEnablers(QMenu* menu);
+
+    Velquo* client_ = nullptr;
+    win::Menu menu_;
+    std::vector<std::pair<int, std::string>> layerEntries_;
+    QLabel* statusField_ = nullptr;
+    std::vector<std::string> args_;
+    std::size_t nextArg_ = 0;
+    int32_t argCount_ = 0;
+    int32_t progressCounter_ = 0;
+    int showCmd_ = 1;
+    std::vector<ListEntry> lastList_;
+};

@@ -1,0 +1,44 @@
+// A main frame with its MDI client built in the test process, as the program
+// builds them, with the shell's resources registered.
+#pragma once
+
+#include "platform/qt/app.h"
+#include "shell/client/velquo.h"
+#include "shell/docwin/dmdi_child.h"
+#include "shell/frame/dec_mdi_frame.h"
+#include "shell/shell_resources.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterShellResources();
+        static const char* const argv[] = {"velquo"};
+        frame = std::make_unique<DecMDIFrame>("Velquo", "VelquoApp", 1, argv);
+        client = MakeClient(frame.get());
+        frame->SetClient(client);
+        if (auto menu = win::Menu::Load(7100)) frame->SetMenu(*menu);
+        ASSERT_TRUE(frame->Create());
+        win::App::Instance().SetMainWindow(frame.get());
+        frame->ShowWindow(win::SW_SHOWNORMAL);
+    }
+    void TearDown() override {
+        win::App::Instance().SetMainWindow(nullptr);
+        frame->Destroy(0);
+        frame.reset();
+        win::App::Instance().DeleteCondemned();
+    }
+    virtual Velquo* MakeClient(win::Window* parent) { return new Velquo(parent); }
+    // A document window of a kind's counter, created at a size.
+    DMDIChild* NewWindow(int32_t* counter, const char* caption = "Fenster") {
+        auto* w = new DMDIChild(client, caption, counter);
+        w->CreateWithSize(200, 150, -1);
+        return w;
+    }
+
+    std::unique_ptr<DecMDIFrame> frame;
+    Velquo* client = nullptr;
+};
