@@ -5,6 +5,7 @@
 #include "platform/qt/message_box.h"
 #include "platform/qt/qtext.h"
 #include "platform/qt/system_clipboard.h"
+#include "platform/qt/ui_setup.h"
 #include "shell/app/velquo_app.h"
 #include "shell/frame/dec_mdi_frame.h"
 #include "shell/shell_resources.h"
@@ -61,6 +62,8 @@ int main(int argc, char** argv) {
     // Numbers are written and read in the "C" locale whatever the desktop's is.
     std::setlocale(LC_NUMERIC, "C");
     win::App::Instance();
+    // Qt's own texts in German and the dialog font for the whole program.
+    win::SetupUserInterface();
     RegisterUikitResources();
     RegisterDatafilesResources();
     RegisterShellResources();
