@@ -2,8 +2,7 @@
 // the format and sign choice, the refusals of ranges beyond the end of the file.
 #include "datafiles/dialogs/bin_format_dialog.h"
 
-#include "platform/qt/app.h"
-#include "platform/testing/test_driver.h"
+#include "main_frame_test.h"
 
 #include <gtest/gtest.h>
 
@@ -13,18 +12,7 @@ namespace {
 
 using namespace win;
 
-class BinFormatDialogTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        frame.Attr().style = 0;
-        ASSERT_TRUE(frame.Create());
-        frame.ShowWindow(SW_SHOW);
-        App::Instance().SetMainWindow(&frame);
-    }
-    void TearDown() override { App::Instance().SetMainWindow(nullptr); }
-    Window frame;
-    TestDriver driver;
-};
+using BinFormatDialogTest = MainFrameTest;
 
 TEST_F(BinFormatDialogTest, ShowsTheFormatAndTheFileLength) {
     BinImportFormat format;

@@ -3,9 +3,8 @@
 // shows the reading's error; OK and "Ok für alle" store the format.
 #include "datafiles/dialogs/text_import_dialog.h"
 
-#include "platform/qt/app.h"
+#include "main_frame_test.h"
 #include "platform/qt/controls.h"
-#include "platform/testing/test_driver.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -26,23 +25,14 @@ std::vector<std::string> Preview(Dialog& d) {
     return lines;
 }
 
-class TextImportDialogTest : public ::testing::Test {
+class TextImportDialogTest : public MainFrameTest {
 protected:
-    void SetUp() override {
-        frame.Attr().style = 0;
-        ASSERT_TRUE(frame.Create());
-        frame.ShowWindow(SW_SHOW);
-        App::Instance().SetMainWindow(&frame);
-    }
-    void TearDown() override { App::Instance().SetMainWindow(nullptr); }
     std::string Write(const std::string& name, const std::string& text) {
         const std::string path = folder.File(name);
         WriteWholeFile(path, std::vector<uint8_t>(text.begin(), text.end()));
         return path;
     }
     TempFolder folder;
-    Window frame;
-    TestDriver driver;
 };
 
 TEST_F(TextImportDialogTest, PreviewFollowsEveryChange) {
