@@ -5,7 +5,6 @@
 
 #include "main_frame_test.h"
 #include "platform/qt/controls.h"
-#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -25,15 +24,7 @@ std::vector<std::string> Preview(Dialog& d) {
     return lines;
 }
 
-class TextImportDialogTest : public MainFrameTest {
-protected:
-    std::string Write(const std::string& name, const std::string& text) {
-        const std::string path = folder.File(name);
-        WriteWholeFile(path, std::vector<uint8_t>(text.begin(), text.end()));
-        return path;
-    }
-    TempFolder folder;
-};
+using TextImportDialogTest = MainFrameFileTest;
 
 TEST_F(TextImportDialogTest, PreviewFollowsEveryChange) {
     const std::string name = Write("messung.txt", "Probe 7\nt U I\n1,5;2,5;#NV\n2,5;3,5;4\n");
