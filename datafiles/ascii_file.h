@@ -16,9 +16,9 @@ class Arry;
 
 // Result bits of AsciiFile::ReadValueRow.
 enum : uint32_t {
-    kRowLineDone = 0x01,   // the line is finished (read or skipped to its end)
-    kRowLimitHit = 0x20,   // the value limit was reached with more on the line
-    kRowCutShort = 0x40,   // a stopping token ended the row before n values
+    kRowLineDone = 0x01, // the line is finished (read or skipped to its end)
+    kRowLimitHit = 0x20, // the value limit was reached with more on the line
+    kRowCutShort = 0x40, // a stopping token ended the row before n values
     kRowNothingRead = 0x80,
 };
 
@@ -83,12 +83,15 @@ public:
     const char* ReadLine(NewStr& line);
     const char* ReadLineFixed(char* buffer, int32_t n);
     bool SkipLines(int32_t n);
+    // Passes over the rest of the current line, its end included.
+    void SkipRestOfLine();
     // Up to max numbers of the current line: 0 the line has ended, 1 max values
     // were read and more stands on the line, 2 / 3 a token that is neither a
     // number nor the missing-value text stopped (2 at the line's end), 4 read error.
     int32_t ReadLineValues(int32_t max, double* values, int32_t* count);
     uint32_t ReadValueRow(Arry& array, int32_t n, uint32_t flags, const char** error);
-    int32_t ReadColumns(int32_t skip, int32_t k, Arry* arrays, const int32_t* columns, const char** error);
+    int32_t ReadColumns(int32_t skip, int32_t k, Arry* arrays, const int32_t* columns,
+                        const char** error);
     int32_t ReadRows(int32_t k, Arry* arrays, const int32_t* lines, const char** error);
     const char* ReadAllValues(Arry& array, int32_t& lineCounter);
 
@@ -110,7 +113,6 @@ public:
 protected:
     bool FillBuffer();
     void ClearFlags();
-    void SkipRestOfLine();
     // Reads up to n bytes at the current position through the buffer into out
     // (the probe of UnknownFile); returns the number read.
     uint32_t ReadBytes(char* out, uint32_t n);

@@ -1,0 +1,116 @@
+// The dialog of the raw binary format.
+#include "datafiles/dialogs/bin_format_dialog.h"
+
+#include "datafiles/bin_format_range.h"
+#include "uikit/controls/number_edit.h"
+#include "uikit/dialogs/message_boxes.h"
+
+#include <cinttypes>
+#include <climits>
+#include <cstdio>
+
+using namespace win;
+
+namespace {
+
+constexpr int kFormatButtons = 6;
+
+// "Dateilänge: %ld Bytes", or the name (at most 30 characters) with the length.
+std::string LengthText(const std::string& name, int64_t length) {
+    char text[96];
+    if (name.empty()) {
+        std::snprintf(text, sizeof text, "Dateilänge: %" PRId64 " Bytes", length);
+    } else {
+        std::snprintf(text, sizeof text, "%.30s (%" PRId64 " Bytes)", name.c_str(), length);
+    }
+    return text;
+}
+
+} // namespace
+
+VQ_DEFINE_RESPONSE_TABLE(
+    BinFmtDialog, HDialog,
+    OnCommandRange<&BinFmtDialog::FormatClicked>(IDC_BIN_BYTE, IDC_BIN_BYTE + kFormatButtons - 1),
+    OnCommandRange<&BinFmtDialog::TargetClicked>(IDC_BIN_TARGET_X, IDC_BIN_TARGET_X + 2))
+
+BinFmtDialog::BinFmtDialog(Window* parent, BinImportFormat* format, int64_t fileLength,
+                           const char* fileName)
+    : HDialog(parent, (RegisterDatafilesResources(),
+                       HDialogDef{kBinFormatHelpId, kBinFormatTemplate, nullptr, nullptr})),
+      format_(format), edited_(*format), fileLength_(fileLength),
+      fileName_(fileName ? fileName : "") {
+    offsetEdit_ = new S32Edit(this, IDC_BIN_OFFSET, &edited_.offset, 0, INT32_MAX);
+    countEdit_ = new S32Edit(this, IDC_BIN_COUNT, &edited_.count);
+    gapEdit_ = new S32Edit(this, IDC_BIN_GAP, &edited_.gap, 0, INT32_MAX);
+}
+
+void BinFmtDialog::SetupWindow() {
+    HDialog::SetupWindow();
+    CheckDlgButton(IDC_BIN_SIGNED,
+                   IsSignedElementType(edited_.elementType) ? BST_CHECKED : BST_UNCHECKED);
+    ChooseFormat(BinElementChoice(edited_.elementType));
+    if (edited_.targetField >= 0 && edited_.targetField <= 2) {
+        TargetClicked(static_cast<UINT>(IDC_BIN_TARGET_X + edited_.targetField));
+    } else {
+        for (int id = IDC_BIN_TARGET_GROUP; id <= IDC_BIN_TARGET_X + 2; ++id) {
+            if (Window* item = GetDlgItem(id)) item->ShowWindow(SW_HIDE);
+        }
+    }
+    if (fileLength_ >= 0) SetDlgItemText(IDC_BIN_LENGTH, LengthText(fileName_, fileLength_));
+    // Inspecting the bytes needs the details dialog, which is not offered here.
+    if (Window* inspect = GetDlgItem(IDC_BIN_INSPECT)) inspect->EnableWindow(false);
+}
+
+void BinFmtDialog::ChooseFormat(int32_t choice) {
+    for (int i = 0; i < kFormatButtons; ++i)
+        CheckDlgButton(IDC_BIN_BYTE + i, i == choice ? BST_CHECKED : BST_UNCHECKED);
+    // The sign matters only for the integer formats.
+    if (Window* sign = GetDlgItem(IDC_BIN_SIGNED)) sign->EnableWindow(choice < 3);
+}
+
+int32_t BinFmtDialog::ChosenFormat() const {
+    for (int i = 0; i < kFormatButtons; ++i) {
+        if (IsDlgButtonChecked(IDC_BIN_BYTE + i) == BST_CHECKED) return i;
+    }
+    return BinElementChoice(edited_.elementType);
+}
+
+void BinFmtDialog::FormatClicked(UINT id) {
+    ChooseFormat(static_cast<int32_t>(id) - IDC_BIN_BYTE);
+}
+
+void BinFmtDialog::TargetClicked(UINT id) {
+    for (int i = 0; i < 3; ++i)
+        CheckDlgButton(IDC_BIN_TARGET_X + i,
+                       static_cast<int>(id) == IDC_BIN_TARGET_X + i ? BST_CHECKED : BST_UNCHECKED);
+}
+
+bool BinFmtDialog::CanClose() {
+    if (!offsetEdit_->Commit() || !countEdit_->Commit() || !gapEdit_->Commit()) return false;
+    edited_.elementType =
+        BinElementCode(ChosenFormat(), IsDlgButtonChecked(IDC_BIN_SIGNED) == BST_CHECKED);
+    if (fileLength_ >= 0) {
+        if (const char* error = CheckBinImportRange(edited_, fileLength_)) {
+            if (fileName_.empty()) {
+                ErrorBox(this, error);
+            } else {
+                FileErrorBox(this, fileName_.c_str(), error, nullptr, 0);
+            }
+            return false;
+        }
+    }
+    if (edited_.targetField >= 0) {
+        for (int i = 0; i < 3; ++i) {
+            if (IsDlgButtonChecked(IDC_BIN_TARGET_X + i) == BST_CHECKED)
+                edited_.targetField = static_cast<int16_t>(i);
+        }
+    }
+    *format_ = edited_;
+    return true;
+}
+
+int RunBinFmtDialog(Window* parent, BinImportFormat* format, int64_t fileLength,
+                    const char* fileName) {
+    BinFmtDialog dialog(parent, format, fileLength, fileName);
+    return dialog.RunModal() == IDOK ? 1 : 0;
+}

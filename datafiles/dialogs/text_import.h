@@ -1,0 +1,25 @@
+// The text import of one file into one data set: detection of the format, the
+// format dialog, the reading with a progress dialog for large files, and the
+// error box after which the dialog comes again.
+#pragma once
+
+#include "datafiles/text_format.h"
+
+#include <cstdint>
+
+class d2DSet;
+class ProgressInfo;
+
+namespace win {
+class Window;
+}
+
+// Files above this size are read under a progress dialog.
+inline constexpr int64_t kTextProgressBytes = 1 << 20;
+
+// Returns true when data were read into the set; the set keeps its arrays when
+// the user cancels the dialog or the reading, or when the file cannot be read.
+// `progress` replaces the own progress dialog of large files. A silent format
+// (no dialog) is read once: an error is shown and ends the import.
+bool ImportTextIntoDataSet(win::Window* owner, const char* fileName, d2DSet& set,
+                           TextFormat& format, ProgressInfo* progress = nullptr);

@@ -1,0 +1,525 @@
+// The text format record, its detection and the layout readers of text imports.
+#include "datafiles/text_format.h"
+
+#include "core/arrays/arry.h"
+#include "core/datasets/dset.h"
+#include "core/errors/any_error.h"
+#include "core/progress/progress_info.h"
+#include "core/strings/new_str.h"
+#include "datafiles/ascii_file.h"
+#include "datafiles/file_errors.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr const char* kBadColumns = "Ungültige Spaltenindizes";
+constexpr const char* kNoData = "Kann keine Daten finden!";
+constexpr const char* kUnknownLayout = "Kann Dateiformat nicht erkennen!";
+constexpr const char* kTooFewColumns = "Zu wenige Spalten gefunden!";
+constexpr const char* kCancelled = "Import abgebrochen!";
+constexpr const char* kLayoutNotHere =
+    "Das gewählte Dateiformat kann hier nicht verarbeitet werden!";
+
+// Rows between two looks at the progress report.
+constexpr int32_t kProgressRows = 4096;
+
+// The buffer of the error texts with numbers.
+char messageBuffer[128];
+
+// "Nicht genügend Daten gefunden: %d %s%s" with the missing count and the word
+// stem ("Reih" or "Spalt").
+const char* NotEnoughData(int32_t missing, const char* stem) {
+    std::snprintf(messageBuffer, sizeof messageBuffer, "Nicht genügend Daten gefunden: %d %s%s",
+                  missing, stem, missing == 1 ? "e fehlt!" : "en fehlen!");
+    return messageBuffer;
+}
+
+void Warn(TextImportNotices* notices, const char* text) {
+    if (notices && text) notices->Warn(text);
+}
+
+void WarnRows(TextImportNotices* notices, const char* format, int32_t rows) {
+    if (!notices) return;
+    const NewStr text = NewStr::NewStrPlural(format, static_cast<uint32_t>(std::max(rows, 0)));
+    notices->Warn(text.Data());
+}
+
+double* Block(Arry& array) {
+    return reinterpret_cast<double*>(array.Data());
+}
+
+// The array becomes exactly its first `rows` elements as doubles (emptied for
+// none); the spare room of the growth goes.
+void CutTo(Arry& array, int32_t rows) {
+    if (rows <= 0 || !array.Data()) {
+        array.Reset();
+        return;
+    }
+    if (array.BufferCount() == rows && array.Type() == kArryDouble) {
+        array.SetDims1(rows);
+        return;
+    }
+    Arry cut;
+    cut.Construct1D(kArryDouble, rows);
+    std::memcpy(cut.Data(), array.Data(), static_cast<size_t>(rows) * sizeof(double));
+    array = std::move(cut);
+}
+
+// Grows all arrays to twice the capacity (1000 at first), keeping the rows; false
+// when any of them cannot grow.
+bool GrowAll(Arry* const* arrays, int32_t n, int32_t& capacity, int32_t rows) {
+    const int32_t wanted = capacity ? capacity * 2 : 1000;
+    int32_t grown = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        grown = ArryGrowKeep(*arrays[i], wanted, rows);
+        if (grown <= rows) return false;
+    }
+    capacity = grown;
+    return true;
+}
+
+// Reads up to `needed` numbers of one line into values and passes over the rest of
+// the line. Returns ReadLineValues' code.
+int32_t ReadLine(AsciiFile& file, int32_t needed, double* values, int32_t* got) {
+    const int32_t code = file.ReadLineValues(needed, values, got);
+    if (code == 1 || code == 3) file.SkipRestOfLine();
+    return code;
+}
+
+// Every few thousand rows: reports the position in kilobytes and asks whether the
+// user cancelled.
+bool Cancelled(ProgressInfo* progress, AsciiFile& file, int32_t rows) {
+    if (!progress || rows % kProgressRows != 0) return false;
+    progress->SetPos(static_cast<int32_t>(std::min<int64_t>(file.Tell() >> 10, INT32_MAX)));
+    return !progress->Advance(0);
+}
+
+} // namespace
+
+// --- The record --------------------------------------------------------------
+
+TextFormat::TextFormat() {
+    Assign(Default());
+}
+
+TextFormat& TextFormat::Default() {
+    static TextFormat instance{DefaultTag{}};
+    return instance;
+}
+
+void TextFormat::Assign(const TextFormat& other) {
+    if (this == &other) return;
+    commentLines = other.commentLines;
+    xIndex = other.xIndex;
+    yIndex = other.yIndex;
+    zIndex = other.zIndex;
+    ordinateSets = other.ordinateSets;
+    layout = other.layout;
+    flags = other.flags;
+    options = other.options;
+    std::memcpy(decimalChar, other.decimalChar, sizeof decimalChar);
+    std::memcpy(missingText, other.missingText, sizeof missingText);
+    missingText[sizeof missingText - 1] = 0;
+    replacement = other.replacement;
+}
+
+// --- Detection ---------------------------------------------------------------
+
+bool TextFormat::Detect(TextLineReader& reader) {
+    int32_t hint = 0;
+    while (reader.NextDataLine()) {
+        double value = 0;
+        if (!reader.ReadNumber(&value, hint)) {
+            hint = reader.TrimSeparators(hint);
+            continue;
+        }
+        const int32_t evidence = reader.LineNumber();
+        if (static_cast<uint32_t>(commentLines) & kTextCommentMinimum) {
+            const int32_t minimum = commentLines & 0x7FFFFFFF;
+            if (evidence > minimum)
+                commentLines = evidence | static_cast<int32_t>(kTextCommentMinimum);
+        } else {
+            commentLines = evidence;
+        }
+        if (reader.DecimalFound() != 0 && static_cast<signed char>(decimalChar[0]) >= 0) {
+            decimalChar[0] = static_cast<char>(reader.DecimalFound());
+            decimalChar[1] = 0;
+        }
+        return true;
+    }
+    return false;
+}
+
+bool TextFormat::DetectFromText(AsciiFile& file) {
+    TextLineReader reader(&file);
+    return Detect(reader);
+}
+
+bool TextFormat::DetectFromMemory(const char* text) {
+    TextLineReader reader(text ? text : "");
+    return Detect(reader);
+}
+
+// --- Readers -----------------------------------------------------------------
+
+const char* TextFormat::ReadRowSet(AsciiFile& file, const int32_t* lines, Arry* arrays, int32_t n,
+                                   TextImportNotices* notices) {
+    std::vector<int32_t> order;
+    for (int32_t i = 0; i < n; ++i) {
+        if (lines[i] >= 0) order.push_back(i);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [lines](int32_t a, int32_t b) { return lines[a] < lines[b]; });
+    int32_t nextLine = 0;
+    bool limitHit = false;
+    const char* result = nullptr;
+    for (size_t i = 0; i < order.size(); ++i) {
+        const int32_t entry = order[i];
+        const int32_t line = lines[entry];
+        if (i > 0 && line == lines[order[i - 1]]) {
+            arrays[entry].Copy(arrays[order[i - 1]], 0);
+            continue;
+        }
+        file.SkipLines(line - nextLine);
+        nextLine = line + 1;
+        const char* error = nullptr;
+        const uint32_t got = file.ReadValueRow(arrays[entry], 1000, 0, &error);
+        if (got & kRowNothingRead) {
+            result = NotEnoughData(static_cast<int32_t>(order.size() - i), "Reih");
+            break;
+        }
+        if (got & kRowLimitHit) {
+            limitHit = true;
+            continue;
+        }
+        if (error) {
+            result = error;
+            break;
+        }
+    }
+    if (limitHit) Warn(notices, TooManyPointsText());
+    return result;
+}
+
+const char* TextFormat::ReadRowPair(AsciiFile& file, int32_t xLine, int32_t yLine, d2DSet& set,
+                                    TextImportNotices* notices) {
+    const int32_t lines[2] = {xLine - 1, yLine - 1};
+    Arry pair[2];
+    const char* error = ReadRowSet(file, lines, pair, 2, notices);
+    set.X = std::move(pair[0]);
+    set.Y = std::move(pair[1]);
+    return error;
+}
+
+const char* TextFormat::ReadRowTriple(AsciiFile& file, int32_t xLine, int32_t yLine, int32_t zLine,
+                                      Arry* arrays, TextImportNotices* notices) {
+    const int32_t lines[3] = {xLine - 1, yLine - 1, zLine - 1};
+    return ReadRowSet(file, lines, arrays, 3, notices);
+}
+
+const char* TextFormat::ReadColumnTable(AsciiFile& file, int32_t x, int32_t y, int32_t k,
+                                        Arry* arrays, TextImportNotices* notices,
+                                        ProgressInfo* progress) {
+    if (y < 1 || k < 1) k = 0;
+    if (x < 1 && k == 0) return kBadColumns;
+    // 0-based positions of the ordinate columns, x skipped inside their run.
+    std::vector<int32_t> columns(static_cast<size_t>(k));
+    const bool skipX = x > y && x < y + k;
+    for (int32_t i = 0; i < k; ++i) {
+        const int32_t column = y + i + ((skipX && y + i >= x) ? 1 : 0);
+        columns[static_cast<size_t>(i)] = column - 1;
+    }
+    int32_t needed = std::max(x, k > 0 ? columns.back() + 1 : 0);
+    const int32_t least = x >= 1 ? x : y; // values that make a row
+    std::vector<double> values(static_cast<size_t>(needed));
+    const double missing = file.MissingValue();
+    Arry* ordinates = arrays + 1;
+    int32_t rows = 0;
+    int32_t capacity = 0;
+    int32_t lastGot = 0;
+    const char* error = nullptr;
+    bool cancelled = false;
+    std::vector<Arry*> grow;
+    if (x >= 1) grow.push_back(arrays);
+    for (int32_t i = 0; i < k; ++i)
+        grow.push_back(ordinates + i);
+
+    for (;;) {
+        int32_t got = 0;
+        const int32_t code = ReadLine(file, needed, values.data(), &got);
+        lastGot = got;
+        if (code == 4) {
+            error = file.ErrorText();
+            break;
+        }
+        if (rows == 0 && got > 0) {
+            // The first line with data decides which columns there are.
+            if ((x >= 1 && got < x) || (k > 0 && got < y)) break;
+            if (got < needed) {
+                Warn(notices, NotEnoughData(needed - got, "Spalt"));
+                int32_t kept = 0;
+                while (kept < k && columns[static_cast<size_t>(kept)] < got)
+                    ++kept;
+                for (int32_t i = kept; i < k; ++i)
+                    ordinates[i].Reset();
+                k = kept;
+                grow.resize(static_cast<size_t>(k + (x >= 1 ? 1 : 0)));
+                needed = std::max(x, k > 0 ? columns[static_cast<size_t>(k - 1)] + 1 : 0);
+            }
+        }
+        if (got < least) {
+            // Lines without numbers in front of the table are passed over.
+            if (rows == 0 && got == 0 && !file.AtEnd()) continue;
+            break;
+        }
+        if (rows >= capacity &&
+            !GrowAll(grow.data(), static_cast<int32_t>(grow.size()), capacity, rows)) {
+            Warn(notices, TooManyPointsText());
+            break;
+        }
+        if (x >= 1) Block(arrays[0])[rows] = values[static_cast<size_t>(x - 1)];
+        for (int32_t i = 0; i < k; ++i) {
+            const int32_t column = columns[static_cast<size_t>(i)];
+            Block(ordinates[i])[rows] =
+                column < got ? values[static_cast<size_t>(column)] : missing;
+        }
+        ++rows;
+        if (Cancelled(progress, file, rows)) {
+            cancelled = true;
+            break;
+        }
+        if (file.AtEnd()) break;
+    }
+
+    const int32_t total = 1 + k;
+    if (cancelled) rows = 0;
+    for (int32_t i = 0; i < total; ++i) {
+        if (i == 0 && x < 1) continue;
+        CutTo(arrays[i], rows);
+    }
+    if (cancelled) return kCancelled;
+    if (error) return error;
+    if (rows > 0) return nullptr;
+    if (lastGot > 0) return NotEnoughData(std::max(needed - lastGot, 1), "Spalt");
+    return kNoData;
+}
+
+const char* TextFormat::ReadColumnTriples(AsciiFile& file, int32_t x, int32_t y, int32_t z,
+                                          int32_t k, Arry* arrays, TextImportNotices* notices) {
+    if (x < 1 || y < 1 || z < 1) return kBadColumns;
+    k = std::max(k, 1);
+    const int32_t needed = std::max({x, y, z + k - 1});
+    const int32_t least = std::max({x, y, z});
+    std::vector<double> values(static_cast<size_t>(needed));
+    const double missing = file.MissingValue();
+    const int32_t total = 2 + k;
+    std::vector<Arry*> grow;
+    for (int32_t i = 0; i < total; ++i)
+        grow.push_back(arrays + i);
+    int32_t rows = 0;
+    int32_t capacity = 0;
+    int32_t lastGot = 0;
+    const char* error = nullptr;
+    for (;;) {
+        int32_t got = 0;
+        const int32_t code = ReadLine(file, needed, values.data(), &got);
+        if (code == 4) {
+            error = file.ErrorText();
+            break;
+        }
+        if (got == 0 && file.AtEnd()) break;
+        lastGot = got;
+        if (got < least) break;
+        if (rows >= capacity && !GrowAll(grow.data(), total, capacity, rows)) {
+            Warn(notices, TooManyPointsText());
+            break;
+        }
+        Block(arrays[0])[rows] = values[static_cast<size_t>(x - 1)];
+        Block(arrays[1])[rows] = values[static_cast<size_t>(y - 1)];
+        for (int32_t i = 0; i < k; ++i) {
+            const int32_t column = z - 1 + i;
+            Block(arrays[2 + i])[rows] =
+                column < got ? values[static_cast<size_t>(column)] : missing;
+        }
+        ++rows;
+        if (file.AtEnd()) break;
+    }
+    for (int32_t i = 0; i < total; ++i)
+        CutTo(arrays[i], rows);
+    if (error) return error;
+    if (rows > 0) return nullptr;
+    if (lastGot > 0) return NotEnoughData(least - lastGot, "Spalt");
+    return kNoData;
+}
+
+const char* TextFormat::ReadMatrix(AsciiFile& file, int32_t c, d2DSet& set, bool withXY,
+                                   TextImportNotices* notices) {
+    const int32_t m = std::max(c - 1, 0);
+    const double missing = file.MissingValue();
+    const char* error = nullptr;
+    Arry yLine;
+    int32_t rowLength = 300;
+    uint32_t firstFlags = kRowReuse;
+    if (withXY) {
+        const uint32_t got = file.ReadValueRow(yLine, 300, 0, &error);
+        if (got & kRowNothingRead) return error ? error : kNoData;
+        if (error && !(got & kRowLimitHit)) return error;
+        const int32_t count = yLine.Length();
+        if (count <= m) return kTooFewColumns;
+        rowLength = count + 1;
+        firstFlags = kRowReuse | kRowLimitN | kRowFill | kRowQuietLimit;
+    }
+    const int32_t lead = withXY ? m + 1 : m; // values in front of the Z values
+
+    Arry row;
+    const uint32_t got = file.ReadValueRow(row, rowLength, firstFlags, &error);
+    const int32_t count = (got & kRowNothingRead) ? 0 : row.Length();
+    if (withXY && count < rowLength) return count == 0 && error ? error : kUnknownLayout;
+    if (count <= lead) return (got & kRowNothingRead) && error ? error : kTooFewColumns;
+    if (!withXY) rowLength = count;
+    const int32_t width = count - lead;
+    const int32_t limit = 536870911 / width;
+    int32_t room = std::min(200, limit);
+
+    Arry z;
+    Arry xs;
+    try {
+        const int32_t sizes[2] = {room, width};
+        z.ConstructN(kArryDouble, 2, sizes);
+        if (withXY) xs.Construct1D(kArryDouble, room);
+    } catch (const AnyError& e) {
+        return ExceptionErrorText(e);
+    }
+    std::vector<double> values(static_cast<size_t>(rowLength));
+    int32_t rows = 0;
+    auto store = [&](int32_t n) {
+        for (int32_t i = 0; i < n; ++i)
+            values[static_cast<size_t>(i)] = row.Value1D(i);
+        for (int32_t i = n; i < rowLength; ++i)
+            values[static_cast<size_t>(i)] = missing;
+        double* target = Block(z);
+        for (int32_t j = 0; j < width; ++j)
+            target[static_cast<int64_t>(rows) * width + j] = values[static_cast<size_t>(lead + j)];
+        if (withXY) Block(xs)[rows] = values[static_cast<size_t>(m)];
+        ++rows;
+    };
+    store(count);
+    try {
+        for (;;) {
+            if (file.AtEnd()) break;
+            const uint32_t flags = kRowReuse | kRowLimitN | kRowFill | kRowQuietLimit |
+                                   kRowQuietShort | kRowQuietEmpty;
+            const uint32_t result = file.ReadValueRow(row, rowLength, flags, &error);
+            if (error) {
+                Warn(notices, error);
+                break;
+            }
+            if (result & kRowNothingRead) break;
+            const int32_t n = row.Length();
+            if (n <= lead) {
+                WarnRows(notices, "Einlesen beendet wegen Formatänderung nach %d Zeile||n|!", rows);
+                break;
+            }
+            if (rows >= room) {
+                if (room >= limit) {
+                    WarnRows(notices, "Abbruch wegen Speichermangel nach %d Zeile||n|!", rows);
+                    break;
+                }
+                room = static_cast<int32_t>(std::min<int64_t>(int64_t{room} * 2, limit));
+                ArryResizeDim(z, 0, room);
+                if (withXY) ArryGrowKeep(xs, room, rows);
+            }
+            store(n);
+        }
+        ArryResizeDim(z, 0, rows);
+    } catch (const AnyError& e) {
+        return ExceptionErrorText(e);
+    }
+    if (withXY) {
+        CutTo(xs, rows);
+        Arry ys;
+        ys.Construct1D(kArryDouble, width);
+        for (int32_t j = 0; j < width; ++j)
+            Block(ys)[j] = yLine.Value1D(m + j);
+        set.X = std::move(xs);
+        set.Y = std::move(ys);
+    } else {
+        set.X.Reset();
+        set.Y.Reset();
+    }
+    set.Z = std::move(z);
+    set.noZ = 0;
+    return nullptr;
+}
+
+const char* TextFormat::ReadFreeSeries(AsciiFile& file, int32_t f, d2DSet& set) {
+    if (f > 1) file.SkipLines(f - 1);
+    int32_t lines = 0;
+    return file.ReadAllValues(set.Y, lines);
+}
+
+// --- Import by layout ----------------------------------------------------------
+
+const char* TextFormat::ReadIntoDataSet(AsciiFile& file, d2DSet& set, TextImportNotices* notices,
+                                        ProgressInfo* progress) const {
+    const int32_t decimal =
+        std::abs(static_cast<int32_t>(static_cast<signed char>(decimalChar[0])));
+    if (decimal != 0) file.SetDecimalChar(decimal);
+    file.SetMissingValue(missingText, replacement);
+    file.SkipLines(commentLines & 0x7FFFFFFF);
+
+    // Read into a fresh set, so that a failed or cancelled reading leaves the
+    // target as it was.
+    d2DSet read;
+    const char* error = nullptr;
+    try {
+        switch (layout) {
+        case kTextRows:
+            error = ReadRowPair(file, xIndex, yIndex, read, notices);
+            break;
+        case kTextColumns: {
+            Arry arrays[2];
+            error = ReadColumnTable(file, xIndex, yIndex, 1, arrays, notices, progress);
+            read.X = std::move(arrays[0]);
+            read.Y = std::move(arrays[1]);
+            break;
+        }
+        case kTextMatrixXY:
+        case kTextMatrix:
+            error = ReadMatrix(file, xIndex, read, layout == kTextMatrixXY, notices);
+            break;
+        case kTextRowTriples:
+        case kTextColTriples: {
+            Arry arrays[3];
+            error = layout == kTextRowTriples
+                        ? ReadRowTriple(file, xIndex, yIndex, zIndex, arrays, notices)
+                        : ReadColumnTriples(file, xIndex, yIndex, zIndex, 1, arrays, notices);
+            read.X = std::move(arrays[0]);
+            read.Y = std::move(arrays[1]);
+            read.Z = std::move(arrays[2]);
+            if (!error) error = read.ListToGrid();
+            break;
+        }
+        case kTextFreeSeries:
+            error = ReadFreeSeries(file, xIndex, read);
+            break;
+        default:
+            error = kLayoutNotHere;
+            break;
+        }
+    } catch (const AnyError& e) {
+        error = ExceptionErrorText(e);
+    }
+    if (error) return error;
+    if (read.Z.NumDims() > 0) set.noZ = 0;
+    set.X = std::move(read.X);
+    set.Y = std::move(read.Y);
+    set.Z = std::move(read.Z);
+    return nullptr;
+}

@@ -1,0 +1,91 @@
+// The text import into one data set: the format dialog before the reading, the
+// error box after which it comes again, and a large file whose progress dialog the
+// user closes, leaving the data set as it was.
+#include "datafiles/dialogs/text_import.h"
+
+#include "core/arrays/arry.h"
+#include "core/datasets/dset.h"
+#include "datafiles/dialogs/text_import_dialog.h"
+#include "main_frame_test.h"
+#include "uikit/dialogs/progress_dialog.h"
+
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace win;
+
+using TextImportTest = MainFrameFileTest;
+
+// A progress dialog whose user presses Cancel while the first report lets the
+// waiting messages through.
+class ClosingProgress : public SimpleProgressDialog {
+public:
+    explicit ClosingProgress(Window* parent) : SimpleProgressDialog(parent) {}
+    bool Advance(int32_t delta) override {
+        if (++reports == 1) {
+            QTimer::singleShot(0, [this] {
+                if (IsCreated()) TestDriver::Click(*this, IDCANCEL);
+            });
+        }
+        return SimpleProgressDialog::Advance(delta);
+    }
+    int32_t reports = 0;
+};
+
+TEST_F(TextImportTest, ErrorShowsTheDialogAgain) {
+    const std::string name = Write("werte.txt", "Kopf\n1 2\n3 4\n");
+    TextFormat format;
+    d2DSet set;
+    driver.OnNextModal([&](Window& w) {
+        auto& d = dynamic_cast<Dialog&>(w);
+        // Detection found one comment line.
+        EXPECT_EQ(d.GetDlgItemText(IDC_TEXT_COMMENTS), "1");
+        TestDriver::TypeText(d, IDC_TEXT_Y, "5");
+        TestDriver::Click(d, IDOK);
+    });
+    driver.OnNextModal([&](Window& w) {
+        auto& d = dynamic_cast<Dialog&>(w);
+        TestDriver::TypeText(d, IDC_TEXT_Y, "2");
+        TestDriver::Click(d, IDOK);
+    });
+    EXPECT_TRUE(ImportTextIntoDataSet(&frame, name.c_str(), set, format));
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].caption, "Fehler beim Textimport");
+    EXPECT_EQ(driver.Boxes()[0].text, "Nicht genügend Daten gefunden: 3 Spalten fehlen!");
+    EXPECT_EQ(set.Y.Length(), 2);
+    EXPECT_EQ(set.Y.Value1D(1), 4);
+}
+
+TEST_F(TextImportTest, CancelledProgressLeavesTheDataSetAlone) {
+    std::string text;
+    for (int32_t i = 0; i < 120000; ++i)
+        text += std::to_string(i) + "\t" + std::to_string(i * 0.5) + "\t" + std::to_string(i * 2) +
+                "\n";
+    ASSERT_GT(static_cast<int64_t>(text.size()), kTextProgressBytes);
+    const std::string name = Write("gross.txt", text);
+    TextFormat format;
+    format.flags = kTextSilent;
+    d2DSet set;
+    set.X.Construct1D(kArryDouble, 3);
+    const char* x = set.X.Data();
+    ClosingProgress progress(&frame);
+    EXPECT_FALSE(ImportTextIntoDataSet(&frame, name.c_str(), set, format, &progress));
+    EXPECT_EQ(progress.reports, 1);
+    EXPECT_TRUE(driver.Boxes().empty());
+    EXPECT_EQ(set.X.Data(), x);
+    EXPECT_EQ(set.Y.NumDims(), 0);
+
+    // Without a cancel the whole file is read.
+    TextFormat again;
+    again.flags = kTextSilent;
+    EXPECT_TRUE(ImportTextIntoDataSet(&frame, name.c_str(), set, again));
+    EXPECT_EQ(set.X.Length(), 120000);
+}
+
+} // namespace

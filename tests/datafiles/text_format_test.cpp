@@ -1,0 +1,352 @@
+// Tests of TextFormat: detection of comment lines and decimal character, the layout
+// readers with their error texts and warnings, and the import into a data set that
+// leaves the target alone on failure or cancellation.
+#include "datafiles/text_format.h"
+
+#include "core/arrays/arry.h"
+#include "core/datasets/dset.h"
+#include "core/progress/progress_info.h"
+#include "core/strings/day_number.h"
+#include "datafiles/ascii_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+void OpenOn(AsciiFile& file, const std::string& text) {
+    ASSERT_TRUE(file.OpenText(text.data(), static_cast<uint32_t>(text.size())));
+}
+
+std::vector<double> Values(const Arry& array) {
+    std::vector<double> values;
+    if (array.NumDims() == 0) return values;
+    for (int32_t i = 0; i < array.Length(); ++i)
+        values.push_back(array.Value1D(i));
+    return values;
+}
+
+struct RecordedNotices : TextImportNotices {
+    void Warn(const char* text) override { texts.push_back(text); }
+    std::vector<std::string> texts;
+};
+
+struct CancellingProgress : ProgressInfo {
+    int32_t CheckAlive() override { return 1; }
+    bool IsCancelled() override { return true; }
+    void SetRangeText(const char*, int32_t, int32_t) override {}
+    void SetRange(int32_t, int32_t) override {}
+    void SetPos(int32_t) override {}
+    bool Advance(int32_t) override {
+        ++asked;
+        return false;
+    }
+    int32_t asked = 0;
+};
+
+TEST(TextFormatRecord, DefaultsAndAssignWithoutOwner) {
+    TextFormat format;
+    EXPECT_EQ(format.commentLines, 0);
+    EXPECT_EQ(format.xIndex, 1);
+    EXPECT_EQ(format.yIndex, 2);
+    EXPECT_EQ(format.zIndex, 3);
+    EXPECT_EQ(format.ordinateSets, -1);
+    EXPECT_EQ(format.layout, kTextColumns);
+    EXPECT_EQ(format.decimalChar[0], '.');
+    EXPECT_STREQ(format.missingText, "#NV");
+    EXPECT_EQ(format.replacement, 0);
+
+    format.owner = reinterpret_cast<FileDialogData*>(&format);
+    format.layout = kTextMatrix;
+    TextFormat copy(format);
+    EXPECT_EQ(copy.layout, kTextMatrix);
+    EXPECT_EQ(copy.owner, nullptr);
+}
+
+TEST(TextFormatDetect, CommentLinesAndDecimalCharacter) {
+    struct Case {
+        const char* name;
+        const char* text;
+        int32_t comments;
+        char decimalIn;
+        int32_t commentsOut;
+        char decimalOut;
+        bool found;
+    };
+    const int32_t minimum = static_cast<int32_t>(kTextCommentMinimum);
+    const Case cases[] = {
+        {"text lines then comma decimals", "Titel\nProbe\nEinheit\n1,5;2,5\n", 0, '.', 3, ',',
+         true},
+        {"commas as separators after a blank", "1,5 , 2,5\n", 0, ',', 0, '.', true},
+        {"fixed character stays", "a\n1,5;2,5\n", 0, static_cast<char>(-'.'), 1,
+         static_cast<char>(-'.'), true},
+        {"minimum not lowered", "a\n1 2\n", minimum | 4, '.', minimum | 4, '.', true},
+        {"minimum raised", "a\nb\nc\n1 2\n", minimum | 1, '.', minimum | 3, '.', true},
+        {"no data keeps the format", "nur Text\n", 7, '.', 7, '.', false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextFormat format;
+        format.commentLines = c.comments;
+        format.decimalChar[0] = c.decimalIn;
+        AsciiFile file;
+        OpenOn(file, c.text);
+        EXPECT_EQ(format.DetectFromText(file), c.found);
+        EXPECT_EQ(format.commentLines, c.commentsOut);
+        EXPECT_EQ(format.decimalChar[0], c.decimalOut);
+
+        TextFormat fromMemory;
+        fromMemory.commentLines = c.comments;
+        fromMemory.decimalChar[0] = c.decimalIn;
+        EXPECT_EQ(fromMemory.DetectFromMemory(c.text), c.found);
+        EXPECT_EQ(fromMemory.commentLines, c.commentsOut);
+    }
+}
+
+TEST(TextFormatColumns, OrdinatesSkipTheXColumnInsideTheirRun) {
+    AsciiFile file;
+    OpenOn(file, "1 2 3\n4 5 6\n");
+    Arry arrays[3];
+    EXPECT_EQ(TextFormat::ReadColumnTable(file, 2, 1, 2, arrays, nullptr), nullptr);
+    EXPECT_EQ(Values(arrays[0]), (std::vector<double>{2, 5}));
+    EXPECT_EQ(Values(arrays[1]), (std::vector<double>{1, 4}));
+    EXPECT_EQ(Values(arrays[2]), (std::vector<double>{3, 6}));
+}
+
+TEST(TextFormatColumns, HeaderLinesPassedAndShortLinesFilled) {
+    AsciiFile file;
+    OpenOn(file, "x y z\n\n1 2 3\n4 5\n7 8 9\n");
+    file.SetMissingValue("#NV", -1);
+    Arry arrays[3];
+    EXPECT_EQ(TextFormat::ReadColumnTable(file, 1, 2, 2, arrays, nullptr), nullptr);
+    EXPECT_EQ(Values(arrays[0]), (std::vector<double>{1, 4, 7}));
+    EXPECT_EQ(Values(arrays[1]), (std::vector<double>{2, 5, 8}));
+    EXPECT_EQ(Values(arrays[2]), (std::vector<double>{3, -1, 9}));
+}
+
+TEST(TextFormatColumns, ShortFirstLineWarnsAndDropsTheSurplus) {
+    AsciiFile file;
+    OpenOn(file, "1 2\n3 4 5\n");
+    Arry arrays[3];
+    arrays[2].Construct1D(kArryDouble, 4);
+    RecordedNotices notices;
+    EXPECT_EQ(TextFormat::ReadColumnTable(file, 1, 2, 2, arrays, &notices), nullptr);
+    EXPECT_EQ(notices.texts,
+              (std::vector<std::string>{"Nicht genügend Daten gefunden: 1 Spalte fehlt!"}));
+    EXPECT_EQ(Values(arrays[1]), (std::vector<double>{2, 4}));
+    EXPECT_EQ(arrays[2].NumDims(), 0);
+}
+
+TEST(TextFormatColumns, ErrorTexts) {
+    struct Case {
+        const char* text;
+        int32_t x, y, k;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"1 2\n", 0, 0, 1, "Ungültige Spaltenindizes"},
+        {"1 2\n", 0, 2, 0, "Ungültige Spaltenindizes"},
+        {"Kopf\nnur Text\n", 1, 2, 1, "Kann keine Daten finden!"},
+        {"", 1, 2, 1, "Kann keine Daten finden!"},
+        {"1\n2\n", 1, 3, 1, "Nicht genügend Daten gefunden: 2 Spalten fehlen!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        AsciiFile file;
+        OpenOn(file, c.text);
+        Arry arrays[2];
+        EXPECT_STREQ(TextFormat::ReadColumnTable(file, c.x, c.y, c.k, arrays, nullptr), c.error);
+    }
+}
+
+TEST(TextFormatColumns, CancelledProgressEmptiesTheArrays) {
+    std::string text;
+    for (int32_t i = 0; i < 10000; ++i)
+        text += std::to_string(i) + " " + std::to_string(2 * i) + "\n";
+    AsciiFile file;
+    OpenOn(file, text);
+    Arry arrays[2];
+    CancellingProgress progress;
+    EXPECT_STREQ(TextFormat::ReadColumnTable(file, 1, 2, 1, arrays, nullptr, &progress),
+                 "Import abgebrochen!");
+    EXPECT_EQ(progress.asked, 1);
+    EXPECT_EQ(arrays[0].NumDims(), 0);
+    EXPECT_EQ(arrays[1].NumDims(), 0);
+}
+
+TEST(TextFormatRows, ChosenLinesAndMissingLines) {
+    {
+        AsciiFile file;
+        OpenOn(file, "1 2 3\n4 5 6\n7 8 9\n");
+        const int32_t lines[3] = {2, -1, 0};
+        Arry arrays[3];
+        EXPECT_EQ(TextFormat::ReadRowSet(file, lines, arrays, 3, nullptr), nullptr);
+        EXPECT_EQ(Values(arrays[0]), (std::vector<double>{7, 8, 9}));
+        EXPECT_EQ(arrays[1].NumDims(), 0);
+        EXPECT_EQ(Values(arrays[2]), (std::vector<double>{1, 2, 3}));
+    }
+    {
+        AsciiFile file;
+        OpenOn(file, "1 2\n");
+        const int32_t lines[3] = {0, 0, 1};
+        Arry arrays[3];
+        EXPECT_STREQ(TextFormat::ReadRowSet(file, lines, arrays, 3, nullptr),
+                     "Nicht genügend Daten gefunden: 1 Reihe fehlt!");
+        EXPECT_EQ(Values(arrays[1]), (std::vector<double>{1, 2}));
+    }
+    {
+        AsciiFile file;
+        OpenOn(file, "1 2\n");
+        d2DSet set;
+        EXPECT_STREQ(TextFormat::ReadRowPair(file, 2, 3, set, nullptr),
+                     "Nicht genügend Daten gefunden: 2 Reihen fehlen!");
+    }
+}
+
+TEST(TextFormatRows, DatesFollowedByNumbersStayInTheRow) {
+    // Rows are read one value at a time, so every date fills the last allowed
+    // place; it still counts and the number behind it is read next.
+    AsciiFile file;
+    OpenOn(file, "12.05.2020 13.05.2020 14.05.2020\n12.05.2020 7 13.05.2020 8\n");
+    d2DSet set;
+    EXPECT_EQ(TextFormat::ReadRowPair(file, 1, 2, set, nullptr), nullptr);
+    const double may12 = DateToDayNumber(2020, 5, 12);
+    EXPECT_EQ(Values(set.X), (std::vector<double>{may12, may12 + 1, may12 + 2}));
+    EXPECT_EQ(Values(set.Y), (std::vector<double>{may12, 7, may12 + 1, 8}));
+}
+
+TEST(TextFormatMatrix, WithXAndY) {
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"first row without room for its X", "10 20\n1 2\n", "Kann Dateiformat nicht erkennen!"},
+        {"only the Y line", "10 20\n", "Keine Daten gefunden"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AsciiFile file;
+        OpenOn(file, c.text);
+        d2DSet set;
+        EXPECT_STREQ(TextFormat::ReadMatrix(file, 1, set, true, nullptr), c.error);
+    }
+
+    AsciiFile file;
+    OpenOn(file, "0 10 20\n9 1 1.1 1.2 99\n9 2 2.1\n9 3 3.1 3.2\n");
+    file.SetMissingValue("#NV", -5);
+    d2DSet set;
+    EXPECT_EQ(TextFormat::ReadMatrix(file, 2, set, true, nullptr), nullptr);
+    EXPECT_EQ(Values(set.X), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(Values(set.Y), (std::vector<double>{10, 20}));
+    ASSERT_EQ(set.Z.NumDims(), 2);
+    EXPECT_EQ(set.Z.DimSize(0), 3);
+    EXPECT_EQ(set.Z.DimSize(1), 2);
+    EXPECT_DOUBLE_EQ(set.Z.Array2DElement(0, 0), 1.1);
+    EXPECT_DOUBLE_EQ(set.Z.Array2DElement(0, 1), 1.2);
+    EXPECT_DOUBLE_EQ(set.Z.Array2DElement(1, 1), -5);
+    EXPECT_DOUBLE_EQ(set.Z.Array2DElement(2, 1), 3.2);
+}
+
+TEST(TextFormatMatrix, ZOnlyGrowsAndStopsAtAFormatChange) {
+    AsciiFile file;
+    d2DSet set;
+    RecordedNotices notices;
+    // Data from column 2 on; the last line has no Z value.
+    std::string plain;
+    for (int32_t i = 0; i < 450; ++i)
+        plain += "7 " + std::to_string(i) + " " + std::to_string(i + 0.5) + "\n";
+    plain += "8\n";
+    OpenOn(file, plain);
+    EXPECT_EQ(TextFormat::ReadMatrix(file, 2, set, false, &notices), nullptr);
+    EXPECT_EQ(notices.texts,
+              (std::vector<std::string>{"Einlesen beendet wegen Formatänderung nach 450 Zeilen!"}));
+    ASSERT_EQ(set.Z.NumDims(), 2);
+    EXPECT_EQ(set.Z.DimSize(0), 450);
+    EXPECT_EQ(set.Z.DimSize(1), 2);
+    EXPECT_DOUBLE_EQ(set.Z.Array2DElement(449, 0), 449);
+    EXPECT_DOUBLE_EQ(set.Z.Array2DElement(449, 1), 449.5);
+    EXPECT_DOUBLE_EQ(set.Z.Array2DElement(200, 1), 200.5);
+    EXPECT_EQ(set.X.NumDims(), 0);
+
+    AsciiFile narrow;
+    OpenOn(narrow, "1\n");
+    EXPECT_STREQ(TextFormat::ReadMatrix(narrow, 2, set, false, nullptr),
+                 "Zu wenige Spalten gefunden!");
+}
+
+TEST(TextFormatFreeSeries, FromAChosenLine) {
+    AsciiFile file;
+    OpenOn(file, "1 2\n3 4\n5 6\n7 8\n");
+    d2DSet set;
+    EXPECT_EQ(TextFormat::ReadFreeSeries(file, 3, set), nullptr);
+    EXPECT_EQ(Values(set.Y), (std::vector<double>{5, 6, 7, 8}));
+}
+
+TEST(TextFormatTriples, ColumnsIntoAGrid) {
+    TextFormat format;
+    format.layout = kTextColTriples;
+    format.commentLines = 1;
+    AsciiFile file;
+    OpenOn(file, "X Y Z\n0 0 1\n1 0 2\n0 1 3\n1 1 4\n");
+    d2DSet set;
+    EXPECT_EQ(format.ReadIntoDataSet(file, set), nullptr);
+    EXPECT_EQ(Values(set.X), (std::vector<double>{0, 1}));
+    EXPECT_EQ(Values(set.Y), (std::vector<double>{0, 1}));
+    ASSERT_EQ(set.Z.NumDims(), 2);
+    EXPECT_DOUBLE_EQ(set.Z.Array2DElement(1, 1), 4);
+
+    AsciiFile shortFile;
+    OpenOn(shortFile, "1 2\n");
+    Arry arrays[3];
+    EXPECT_STREQ(TextFormat::ReadColumnTriples(shortFile, 1, 2, 3, 1, arrays, nullptr),
+                 "Nicht genügend Daten gefunden: 1 Spalte fehlt!");
+}
+
+TEST(TextFormatImport, FailureLeavesTheDataSetAlone) {
+    struct Case {
+        const char* name;
+        int32_t layout;
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"unknown layout", 7, "1 2\n",
+         "Das gewählte Dateiformat kann hier nicht verarbeitet werden!"},
+        {"no data", kTextColumns, "a b\n", "Kann keine Daten finden!"},
+        {"matrix without X room", kTextMatrixXY, "1 2\n3 4\n", "Kann Dateiformat nicht erkennen!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextFormat format;
+        format.layout = c.layout;
+        d2DSet set;
+        set.X.Construct1D(kArryDouble, 3);
+        set.Y.Construct1D(kArryDouble, 3);
+        const char* x = set.X.Data();
+        AsciiFile file;
+        OpenOn(file, c.text);
+        EXPECT_STREQ(format.ReadIntoDataSet(file, set), c.error);
+        EXPECT_EQ(set.X.Data(), x);
+        EXPECT_EQ(set.Y.Length(), 3);
+    }
+}
+
+TEST(TextFormatImport, DecimalCommaAndMissingValues) {
+    TextFormat format;
+    format.decimalChar[0] = ',';
+    std::strcpy(format.missingText, "--");
+    format.replacement = -9;
+    AsciiFile file;
+    OpenOn(file, "1,5;2,5\n2,5;--\n");
+    d2DSet set;
+    EXPECT_EQ(format.ReadIntoDataSet(file, set), nullptr);
+    EXPECT_EQ(Values(set.X), (std::vector<double>{1.5, 2.5}));
+    EXPECT_EQ(Values(set.Y), (std::vector<double>{2.5, -9}));
+}
+
+} // namespace
