@@ -203,7 +203,8 @@ int32_t ExecuteCommandText(const char* text, DataSetAccess* access, CmdHostCallb
 }
 
 const char* EvalScalarExpression(const char* text, DataSetAccess* access, void* out, int32_t length) {
-    static NewStr message;
+    // One per thread: the text stays valid until this thread's next call.
+    thread_local NewStr message;
     if (!text) text = "";
     const char* start = text;
     while (*start == ' ' || *start == '\t' || *start == '\r' || *start == '\n')

@@ -36,7 +36,8 @@ int32_t ExecuteCommandText(const char* text, DataSetAccess* access, CmdHostCallb
 // are skipped. length > 0: `out` is an Arry* receiving an array or a filled
 // number; otherwise `out` is a double*. A negative length limits the text to
 // -length characters and gives a context without source text. Returns null on
-// success, else the error text (valid until the next call). Never throws.
+// success, else the error text (valid until the calling thread's next call).
+// Never throws.
 const char* EvalScalarExpression(const char* text, DataSetAccess* access, void* out, int32_t length);
 
 // The common body of IF (35), ELSIF (36) and WHILE (38).
