@@ -1,5 +1,5 @@
 // Dark subtraction and flat division of a 24-megapixel frame (6000 × 4000 dRGB16
-// pixels) through the correcting pixel iterator, against a plain loop over the
+// pixels) through the correcting pixel iterator's row correction, against a plain loop over the
 // same contiguous pixels with the same formula. Counters: "ns_per_element" of the
 // iterator and "ratio" = iterator time / reference time.
 #include "core/arrays/arry.h"
@@ -56,11 +56,7 @@ void CorrIterDarkAndFlat(benchmark::State& state) {
             it.SetMode(3);
             it.dark.Rewind();
             it.flat.Rewind();
-            Arr2DIter source;
-            source.Init(&image);
-            do {
-                it.CorrectPixel(*reinterpret_cast<dRGB16*>(source.ptr));
-            } while (source.Next());
+            it.CorrectImage(image, nullptr);
             benchmark::DoNotOptimize(image.FirstPtr());
         },
         [&] {
