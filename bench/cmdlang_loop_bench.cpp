@@ -108,4 +108,13 @@ void WhileLoopParsedEachPass(benchmark::State& state) {
 }
 BENCHMARK(WhileLoopParsedEachPass)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The statements' trees kept by their source offsets and run again.
+void WhileLoopTreesKept(benchmark::State& state) {
+    CmdStatementCache cache;
+    RunLoop(state, [&cache](int32_t offset, const char* text, LoopHost& host) {
+        return cache.Execute(offset, text, nullptr, &LoopHost::Callback, &host);
+    });
+}
+BENCHMARK(WhileLoopTreesKept)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 } // namespace

@@ -44,7 +44,7 @@ CmdContext::CmdContext(DataSetAccess* dataAccess, const char* sourceText)
     CmdSymbolTable::BindArgumentArrays(access);
 }
 
-CmdContext::~CmdContext() {
+CmdNodePool::~CmdNodePool() {
     for (NodeBlock* block = firstBlock; block;) {
         for (int32_t i = 0; i < block->used; ++i)
             block->nodes[i].value.ReleaseString();
@@ -52,6 +52,26 @@ CmdContext::~CmdContext() {
         delete block;
         block = next;
     }
+}
+
+CmdNode* CmdNodePool::NewNode() {
+    if (!currentBlock || currentBlock->used >= kNodesPerBlock) {
+        NodeBlock* block = new NodeBlock{};
+        block->next = nullptr;
+        block->used = 0;
+        if (currentBlock) {
+            currentBlock->next = block;
+        } else {
+            firstBlock = block;
+        }
+        currentBlock = block;
+    }
+    CmdNode* node = &currentBlock->nodes[currentBlock->used++];
+    *node = CmdNode{};
+    return node;
+}
+
+CmdContext::~CmdContext() {
     for (Arry* a : temporaries)
         delete a;
     temporaries.clear();
@@ -99,21 +119,10 @@ void CmdContext::ReleaseTempArray(Arry* array) {
     delete array;
 }
 
-CmdNode* CmdContext::NewNode() {
-    if (!currentBlock || currentBlock->used >= kNodesPerBlock) {
-        NodeBlock* block = new NodeBlock{};
-        block->next = nullptr;
-        block->used = 0;
-        if (currentBlock) {
-            currentBlock->next = block;
-        } else {
-            firstBlock = block;
-        }
-        currentBlock = block;
-    }
-    CmdNode* node = &currentBlock->nodes[currentBlock->used++];
-    *node = CmdNode{};
-    return node;
+CmdNodePool* CmdContext::UseNodePool(CmdNodePool* other) {
+    CmdNodePool* previous = pool == &nodes ? nullptr : pool;
+    pool = other ? other : &nodes;
+    return previous;
 }
 
 const char* CurrentSource() {

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <type_traits>
 
 namespace {
@@ -132,6 +133,63 @@ void EvalExpressionTree(CmdValue& result, const CmdNode* node) {
     handler(result, node->symbol, args, count);
 }
 
+namespace {
+
+// Parses the statement into the current context's node pool; a syntax error
+// gives null, kCmdSyntaxError and its message.
+const CmdNode* ParseStatement(CmdParser& parser, const char* text, NewStr& message, int32_t& code) {
+    parser.SetText(text, 0);
+    const CmdNode* tree = parser.ParseExpression();
+    if (parser.Error() == kSynNone && !parser.AtEnd()) parser.SetError(kSynOperatorExpected);
+    if (parser.FormatSyntaxError(message, text)) {
+        code = kCmdSyntaxError;
+        return nullptr;
+    }
+    return tree;
+}
+
+// Evaluates a statement's tree in the current context: 0, or the code of the
+// failure with its message.
+int32_t EvaluateStatement(const CmdNode* tree, NewStr& message) {
+    int32_t code = kCmdOk;
+    CmdValue value;
+    try {
+        EvalExpressionTree(value, tree);
+    } catch (const MathError& e) {
+        code = kCmdMathError;
+        message.Assign(e.Message());
+    } catch (const ArryError& e) {
+        code = kCmdArrayError;
+        message.Assign(e.Message());
+    } catch (const AnyError& e) {
+        code = kCmdOtherError;
+        message.Assign(e.Message());
+    } catch (...) {
+        code = kCmdOtherError;
+        message.Assign("Ausnahmefehler");
+    }
+    ReleaseResult(value);
+    return code;
+}
+
+// A message goes to the host's error output (request 2) when a callback was given,
+// and to the caller's text when one was given.
+void ReportStatement(const NewStr& message, CmdHostCallback callback, NewStr* messageOut) {
+    if (!message.IsEmpty() && callback) {
+        CmdRequest request;
+        request.type = kReqError;
+        request.param1 = reinterpret_cast<intptr_t>(message.Text());
+        try {
+            SendHostRequest(request);
+        } catch (...) {
+            // The error output never fails the statement a second time.
+        }
+    }
+    if (messageOut) messageOut->Assign(message.Text());
+}
+
+}  // namespace
+
 int32_t ExecuteCommandText(const char* text, DataSetAccess* access, CmdHostCallback callback, void* host,
                            bool nested, NewStr* messageOut) {
     if (!text) text = "";
@@ -155,43 +213,10 @@ int32_t ExecuteCommandText(const char* text, DataSetAccess* access, CmdHostCallb
     {
         CmdEvalNesting evaluating;
         CmdParser parser;
-        parser.SetText(text, 0);
-        const CmdNode* tree = parser.ParseExpression();
-        if (parser.Error() == kSynNone && !parser.AtEnd()) parser.SetError(kSynOperatorExpected);
-        if (parser.FormatSyntaxError(message, text)) {
-            code = kCmdSyntaxError;
-        } else if (tree) {
-            CmdValue value;
-            try {
-                EvalExpressionTree(value, tree);
-            } catch (const MathError& e) {
-                code = kCmdMathError;
-                message.Assign(e.Message());
-            } catch (const ArryError& e) {
-                code = kCmdArrayError;
-                message.Assign(e.Message());
-            } catch (const AnyError& e) {
-                code = kCmdOtherError;
-                message.Assign(e.Message());
-            } catch (...) {
-                code = kCmdOtherError;
-                message.Assign("Ausnahmefehler");
-            }
-            ReleaseResult(value);
-        }
+        const CmdNode* tree = ParseStatement(parser, text, message, code);
+        if (tree) code = EvaluateStatement(tree, message);
     }
-
-    if (!message.IsEmpty() && callback) {
-        CmdRequest request;
-        request.type = kReqError;
-        request.param1 = reinterpret_cast<intptr_t>(message.Text());
-        try {
-            SendHostRequest(request);
-        } catch (...) {
-            // The error output never fails the statement a second time.
-        }
-    }
-    if (messageOut) messageOut->Assign(message.Text());
+    ReportStatement(message, callback, messageOut);
 
     if (reuse) {
         context->SetSource(previousSource);
@@ -199,6 +224,71 @@ int32_t ExecuteCommandText(const char* text, DataSetAccess* access, CmdHostCallb
         own.reset();
         CmdContext::MakeCurrent(previous);
     }
+    return code;
+}
+
+// --- Kept statement trees ------------------------------------------------------------
+
+struct CmdStatementCache::Entry {
+    std::string text;
+    uint64_t generation = 0;
+    CmdNodePool nodes;
+    const CmdNode* tree = nullptr;
+};
+
+CmdStatementCache::CmdStatementCache() = default;
+CmdStatementCache::~CmdStatementCache() = default;
+
+void CmdStatementCache::Clear() {
+    entries.clear();
+}
+
+std::shared_ptr<CmdStatementCache::Entry> CmdStatementCache::Find(int64_t offset, const char* text) {
+    auto it = entries.find(offset);
+    if (it == entries.end()) return nullptr;
+    const Entry& e = *it->second;
+    if (e.generation != CmdSymbolTable::NameGeneration()) {
+        // Names changed since the parse: the tree may name other entries now.
+        entries.erase(it);
+        return nullptr;
+    }
+    if (e.text != text) return nullptr;
+    return it->second;
+}
+
+int32_t CmdStatementCache::Execute(int64_t offset, const char* text, DataSetAccess* access,
+                                   CmdHostCallback callback, void* host, NewStr* messageOut) {
+    if (!text) text = "";
+    CmdContext* previous = CmdContext::Current();
+    int32_t code = kCmdOk;
+    {
+        CmdContext context(access, text);
+        context.SetHost(callback, host);
+        CmdContext::MakeCurrent(&context);
+        NewStr message;
+        {
+            CmdEvalNesting evaluating;
+            // Held for the evaluation: a nested run may replace the kept entry.
+            std::shared_ptr<Entry> entry = Find(offset, text);
+            if (!entry) {
+                entry = std::make_shared<Entry>();
+                const uint64_t generation = CmdSymbolTable::NameGeneration();
+                context.UseNodePool(&entry->nodes);
+                CmdParser parser;
+                entry->tree = ParseStatement(parser, text, message, code);
+                context.UseNodePool(nullptr);
+                if (code == kCmdOk && parser.Reusable() && generation == CmdSymbolTable::NameGeneration()) {
+                    if (entries.size() >= kMaxEntries) entries.clear();
+                    entry->text = text;
+                    entry->generation = generation;
+                    entries[offset] = entry;
+                }
+            }
+            if (entry->tree) code = EvaluateStatement(entry->tree, message);
+        }
+        ReportStatement(message, callback, messageOut);
+    }
+    CmdContext::MakeCurrent(previous);
     return code;
 }
 

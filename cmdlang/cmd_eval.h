@@ -6,7 +6,10 @@
 #include "cmdlang/cmd_context.h"
 #include "core/arrays/arry_cursor.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <unordered_map>
 
 class Arry;
 class DataSetAccess;
@@ -31,6 +34,36 @@ void EvalExpressionTree(CmdValue& result, const CmdNode* node);
 // when given, receives the message (empty on success).
 int32_t ExecuteCommandText(const char* text, DataSetAccess* access, CmdHostCallback callback, void* host,
                            bool nested, NewStr* message = nullptr);
+
+// Statement trees kept by the source offset they were read from, for a host that
+// runs loops by reading its source again from a saved offset: a statement whose
+// text at that offset is unchanged runs its kept tree again instead of being
+// parsed anew. Trees whose parsing acted (declarations) or folded a value that
+// can change are never kept, and any change of a symbol name makes the kept trees
+// parse again. At most kMaxEntries trees are kept.
+class CmdStatementCache {
+public:
+    static constexpr size_t kMaxEntries = 4096;
+
+    CmdStatementCache();
+    ~CmdStatementCache();
+    CmdStatementCache(const CmdStatementCache&) = delete;
+    CmdStatementCache& operator=(const CmdStatementCache&) = delete;
+
+    // Runs the statement that starts at `offset` of the host's source exactly as
+    // ExecuteCommandText(text, access, callback, host, false, message) does.
+    int32_t Execute(int64_t offset, const char* text, DataSetAccess* access, CmdHostCallback callback,
+                    void* host, NewStr* message = nullptr);
+    // Forgets every kept tree (a new source).
+    void Clear();
+    size_t Size() const { return entries.size(); }
+
+private:
+    struct Entry;
+    std::shared_ptr<Entry> Find(int64_t offset, const char* text);
+
+    std::unordered_map<int64_t, std::shared_ptr<Entry>> entries;
+};
 
 // Evaluates an expression typed into a number field: leading blanks and one "="
 // are skipped. length > 0: `out` is an Arry* receiving an array or a filled

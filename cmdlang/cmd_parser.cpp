@@ -159,11 +159,13 @@ CmdNode* CmdParser::Binary(int32_t kind, int32_t symbol, CmdNode* left, CmdNode*
 
 CmdNode* CmdParser::ParseExpression() {
     nesting = 0;
+    reusable = true;
     return ParseList();
 }
 
 CmdNode* CmdParser::ParseNoAssign() {
     nesting = 0;
+    reusable = true;
     return ParseBinary(0);
 }
 
@@ -330,6 +332,8 @@ CmdNode* CmdParser::ParsePrimary() {
     case kTokConstant: {
         const CmdSymbol& entry = CmdSymbolTable::At(token.symbol);
         if (entry.value.type == kCmdNumber) {
+            // A value folded into the tree: the tree is only as lasting as it.
+            if (!CmdSymbolTable::IsFixedConstant(token.symbol)) reusable = false;
             CmdNode* node = Constant(entry.value.number);
             node->symbol = token.symbol;
             return node;
@@ -384,6 +388,8 @@ CmdNode* CmdParser::ParseCall(int32_t tokenClass, int32_t symbol, CmdNode* objec
     const int16_t flags = entry.Flags();
     if ((flags & kCmdDeclaration) && !object) {
         if (std::strcmp(entry.name, "ISDEF") == 0) return ParseIsDef();
+        // Declarations act while parsing: their statements are parsed every time.
+        reusable = false;
         if (std::strcmp(entry.name, "UNDEF") == 0) return ParseUndef();
         return ParseDeclaration(std::strcmp(entry.name, "HANDLE") == 0);
     }
