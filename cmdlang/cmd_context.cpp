@@ -281,7 +281,7 @@ CmdEvalNesting::CmdEvalNesting() {
 }
 
 CmdEvalNesting::~CmdEvalNesting() {
-    if (--gEvalDepth == 0) DisposeDeferred();
+    if (--gEvalDepth == 0 && !(gDeferredArrays.empty() && gDeferredTexts.empty())) DisposeDeferred();
 }
 
 // --- Change notes ------------------------------------------------------------------

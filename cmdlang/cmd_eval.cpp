@@ -240,20 +240,30 @@ CmdStatementCache::CmdStatementCache() = default;
 CmdStatementCache::~CmdStatementCache() = default;
 
 void CmdStatementCache::Clear() {
+    for (auto& item : entries)
+        Drop(std::move(item.second));
     entries.clear();
 }
 
-std::shared_ptr<CmdStatementCache::Entry> CmdStatementCache::Find(int64_t offset, const char* text) {
+void CmdStatementCache::Drop(std::unique_ptr<Entry> entry) {
+    // A statement running now may be evaluating this tree (a nested run through
+    // the same cache): it is freed once the outermost run ends.
+    if (running > 0) retired.push_back(std::move(entry));
+}
+
+CmdStatementCache::Entry* CmdStatementCache::Find(int64_t offset, const char* text) {
     auto it = entries.find(offset);
     if (it == entries.end()) return nullptr;
-    const Entry& e = *it->second;
+    Entry& e = *it->second;
     if (e.generation != CmdSymbolTable::NameGeneration()) {
         // Names changed since the parse: the tree may name other entries now.
+        Drop(std::move(it->second));
         entries.erase(it);
         return nullptr;
     }
-    if (e.text != text) return nullptr;
-    return it->second;
+    const size_t length = e.text.size();
+    if (std::strncmp(e.text.data(), text, length) != 0 || text[length] != 0) return nullptr;
+    return &e;
 }
 
 int32_t CmdStatementCache::Execute(int64_t offset, const char* text, DataSetAccess* access,
@@ -261,6 +271,7 @@ int32_t CmdStatementCache::Execute(int64_t offset, const char* text, DataSetAcce
     if (!text) text = "";
     CmdContext* previous = CmdContext::Current();
     int32_t code = kCmdOk;
+    ++running;
     {
         CmdContext context(access, text);
         context.SetHost(callback, host);
@@ -268,27 +279,32 @@ int32_t CmdStatementCache::Execute(int64_t offset, const char* text, DataSetAcce
         NewStr message;
         {
             CmdEvalNesting evaluating;
-            // Held for the evaluation: a nested run may replace the kept entry.
-            std::shared_ptr<Entry> entry = Find(offset, text);
+            std::unique_ptr<Entry> unkept;
+            Entry* entry = Find(offset, text);
             if (!entry) {
-                entry = std::make_shared<Entry>();
+                unkept = std::make_unique<Entry>();
+                entry = unkept.get();
                 const uint64_t generation = CmdSymbolTable::NameGeneration();
                 context.UseNodePool(&entry->nodes);
                 CmdParser parser;
                 entry->tree = ParseStatement(parser, text, message, code);
                 context.UseNodePool(nullptr);
                 if (code == kCmdOk && parser.Reusable() && generation == CmdSymbolTable::NameGeneration()) {
-                    if (entries.size() >= kMaxEntries) entries.clear();
+                    if (entries.size() >= kMaxEntries) Clear();
                     entry->text = text;
                     entry->generation = generation;
-                    entries[offset] = entry;
+                    std::unique_ptr<Entry>& slot = entries[offset];
+                    if (slot) Drop(std::move(slot));
+                    slot = std::move(unkept);
                 }
             }
             if (entry->tree) code = EvaluateStatement(entry->tree, message);
+            // An entry not kept lives in `unkept` until here.
         }
         ReportStatement(message, callback, messageOut);
     }
     CmdContext::MakeCurrent(previous);
+    if (--running == 0) retired.clear();
     return code;
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 class Arry;
 class DataSetAccess;
@@ -60,9 +61,14 @@ public:
 
 private:
     struct Entry;
-    std::shared_ptr<Entry> Find(int64_t offset, const char* text);
+    Entry* Find(int64_t offset, const char* text);
+    // Frees a tree no longer kept, or keeps it until the outermost run ends.
+    void Drop(std::unique_ptr<Entry> entry);
 
-    std::unordered_map<int64_t, std::shared_ptr<Entry>> entries;
+    std::unordered_map<int64_t, std::unique_ptr<Entry>> entries;
+    // Trees dropped while statements run, freed when the outermost run ends.
+    std::vector<std::unique_ptr<Entry>> retired;
+    int32_t running = 0;
 };
 
 // Evaluates an expression typed into a number field: leading blanks and one "="

@@ -89,6 +89,8 @@ struct SymbolTable {
     int32_t savedCount = 0;
     NameIndex index;
     uint64_t generation = 0;
+    // The argument entries are empty from a binding without access.
+    bool argumentsUnbound = false;
     // The last entry made from a constant row (a fixed value).
     int32_t lastConstant = 0;
 
@@ -155,7 +157,9 @@ struct SymbolTable {
     // Gives entry i the name (empty: none), keeping the index and generation.
     void Rename(int32_t i, const char* name) {
         CmdSymbol& e = entries[i];
-        if (std::strncmp(e.name, name, CmdSymbol::kNameSize - 1) == 0) return;
+        // Most calls keep the name (contexts rebind the same argument names).
+        if (e.name[0] == name[0] && (!name[0] || std::strncmp(e.name, name, CmdSymbol::kNameSize - 1) == 0))
+            return;
         ++generation;
         bool keep = true;
         if (e.name[0]) keep = index.Remove(e.name, i);
@@ -332,6 +336,10 @@ void CmdSymbolTable::RestoreVariables() {
 
 void CmdSymbolTable::BindArgumentArrays(const DataSetAccess* access) {
     SymbolTable& t = Table();
+    // Every statement's context binds; without an access the entries stay empty
+    // once they are (nothing can name an entry without a name).
+    if (!access && t.argumentsUnbound) return;
+    t.argumentsUnbound = !access;
     const int32_t n = access ? access->ArgumentCount() : 0;
     const int32_t c = access ? access->Columns() : 1;
     for (int32_t k = 0; k < kArgumentArrays; ++k) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -271,6 +272,41 @@ TEST_F(SymbolTableTest, FindVariableOfNumbersAndArrays) {
     double elsewhere = 0;
     ref.numRef = &elsewhere;
     EXPECT_EQ(CmdSymbolTable::FindVariableOf(ref), 0);
+}
+
+// The hash index answers as a walk over the table would, also after thousands
+// of variables were made and freed (which wears the index and rebuilds it), and
+// every change of a name counts the generation.
+TEST(CmdSymbolIndex, FindMatchesAWalkAfterManyRenames) {
+    ClearCommandVariables(3);
+    auto walk = [](const char* name, int32_t from, int32_t to) {
+        for (int32_t i = std::max(from, -1) + 1; i < std::min(to, CmdSymbolTable::kEntryCount); ++i) {
+            if (std::strcmp(CmdSymbolTable::At(i).name, name) == 0) return i;
+        }
+        return 0;
+    };
+    const CmdSections& s = CmdSymbolTable::Sections();
+    for (int32_t round = 0; round < 3000; ++round) {
+        char name[16];
+        std::snprintf(name, sizeof name, "V%d_%d", round % 97, round % 13);
+        const uint64_t before = CmdSymbolTable::NameGeneration();
+        const int32_t p = CmdSymbolTable::NewVariable(name, kCmdNumRef);
+        ASSERT_GT(p, 0);
+        if (round % 3 != 0) {
+            CmdSymbolTable::FreeVariable(p);
+            EXPECT_GT(CmdSymbolTable::NameGeneration(), before);
+        }
+        if (round % 50 == 0) ClearCommandVariables(3);
+    }
+    for (const char* name : {"SIN", "PI", "+", "&&", "V5_5", "V1_1", "V96_12", "NOPE", "WHILE", "ASSIGN"}) {
+        for (const int32_t from : {-5, 0, s.ops, s.scs, s.uis, s.sfs}) {
+            for (const int32_t to : {s.ope, s.sce, s.uie, s.sfe, CmdSymbolTable::kEntryCount + 4}) {
+                EXPECT_EQ(CmdSymbolTable::Find(name, from, to), walk(name, from, to))
+                    << name << " " << from << " " << to;
+            }
+        }
+    }
+    ClearCommandVariables(3);
 }
 
 }  // namespace
