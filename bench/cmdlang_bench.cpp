@@ -104,7 +104,8 @@ void ArrayExpressionBench(benchmark::State& state) {
     bench::RunAgainstReference(
         state, kArrayCount,
         [&] {
-            const int32_t run = ExecuteCommandText("CC = A * 2 + B", nullptr, nullptr, nullptr, false);
+            const int32_t run =
+                ExecuteCommandText("CC = A * 2 + B", nullptr, nullptr, nullptr, false);
             if (run != kCmdOk) code = run;
         },
         [&] {
@@ -117,4 +118,4 @@ void ArrayExpressionBench(benchmark::State& state) {
 }
 BENCHMARK(ArrayExpressionBench)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-}  // namespace
+} // namespace

@@ -52,8 +52,10 @@ std::vector<Statement> CutStatements() {
         const char c = i < n ? kSource[i] : ';';
         if (c != ';' && c != '{' && c != '}') continue;
         int32_t s = start, e = i;
-        while (s < e && (kSource[s] == ' ' || kSource[s] == '\n')) ++s;
-        while (e > s && (kSource[e - 1] == ' ' || kSource[e - 1] == '\n')) --e;
+        while (s < e && (kSource[s] == ' ' || kSource[s] == '\n'))
+            ++s;
+        while (e > s && (kSource[e - 1] == ' ' || kSource[e - 1] == '\n'))
+            --e;
         if (e > s) out.push_back({s, e - s});
         start = i + 1;
     }
@@ -84,7 +86,8 @@ template <class RunFn> void RunLoop(benchmark::State& state, RunFn&& run) {
             if (code == kCmdOk) code = execute(statements[2]);
             if (code != kCmdOk) break;
         }
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        best = std::min(
+            best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
         if (code != kCmdOk) {
             state.SkipWithError("a statement of the loop failed");
             break;

@@ -46,7 +46,8 @@ void IntegerLogicBench(benchmark::State& state) {
     bench::RunAgainstReference(
         state, kCount,
         [&] {
-            const int32_t run = ExecuteCommandText("CC = (A % 7 | 1) && B", nullptr, nullptr, nullptr, false);
+            const int32_t run =
+                ExecuteCommandText("CC = (A % 7 | 1) && B", nullptr, nullptr, nullptr, false);
             if (run != kCmdOk) code = run;
         },
         [&] {

@@ -34,7 +34,8 @@ void ReferenceFft(std::vector<std::complex<double>>& x) {
     const size_t n = x.size();
     for (size_t i = 1, j = 0; i < n; ++i) {
         size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1) j ^= bit;
+        for (; j & bit; bit >>= 1)
+            j ^= bit;
         j ^= bit;
         if (i < j) std::swap(x[i], x[j]);
     }
@@ -83,14 +84,17 @@ void ComplexFftBench(benchmark::State& state, uint32_t n) {
     bench::RunAgainstReference(
         state, n,
         [&] {
-            for (size_t i = 0; i < data.size(); ++i) data[i] = Value(int64_t(i));
+            for (size_t i = 0; i < data.size(); ++i)
+                data[i] = Value(int64_t(i));
             const auto t0 = std::chrono::steady_clock::now();
             ComplexFftInPlace(data.data(), n, 1);
-            bestTransform = std::min(bestTransform, bench::Seconds(t0, std::chrono::steady_clock::now()));
+            bestTransform =
+                std::min(bestTransform, bench::Seconds(t0, std::chrono::steady_clock::now()));
             benchmark::DoNotOptimize(data.data());
         },
         [&] {
-            for (size_t i = 0; i < n; ++i) reference[i] = {Value(int64_t(2 * i)), Value(int64_t(2 * i + 1))};
+            for (size_t i = 0; i < n; ++i)
+                reference[i] = {Value(int64_t(2 * i)), Value(int64_t(2 * i + 1))};
             ReferenceFft(reference);
             benchmark::DoNotOptimize(reference.data());
         });
@@ -119,12 +123,14 @@ void BM_RealFft(benchmark::State& state) {
     bench::RunAgainstReference(
         state, n,
         [&] {
-            for (size_t i = 0; i < data.size(); ++i) data[i] = Value(int64_t(i));
+            for (size_t i = 0; i < data.size(); ++i)
+                data[i] = Value(int64_t(i));
             RealFftInPlace(data.data(), n, 1);
             benchmark::DoNotOptimize(data.data());
         },
         [&] {
-            for (size_t i = 0; i < n; ++i) reference[i] = {Value(int64_t(i)), 0.0};
+            for (size_t i = 0; i < n; ++i)
+                reference[i] = {Value(int64_t(i)), 0.0};
             ReferenceFft(reference);
             benchmark::DoNotOptimize(reference.data());
         });
@@ -149,4 +155,4 @@ void BM_Fft2D(benchmark::State& state) {
 }
 BENCHMARK(BM_Fft2D)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace

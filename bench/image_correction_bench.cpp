@@ -63,8 +63,9 @@ void CorrIterDarkAndFlat(benchmark::State& state) {
             for (int64_t i = 0; i < n; ++i) {
                 dRGB16& p = plain[static_cast<size_t>(i)];
                 for (int32_t c = 0; c < 3; ++c) {
-                    const int32_t v = static_cast<int32_t>(
-                        static_cast<float>(p.Word(c) - darkPx[i].Word(c)) * table[flatPx[i].Word(c)]);
+                    const int32_t v =
+                        static_cast<int32_t>(static_cast<float>(p.Word(c) - darkPx[i].Word(c)) *
+                                             table[flatPx[i].Word(c)]);
                     p.Word(c) = static_cast<uint16_t>(v < 0 ? 0 : v);
                 }
             }

@@ -43,4 +43,4 @@ void RunAgainstReference(benchmark::State& state, int64_t items, OperationFn ope
     state.SetItemsProcessed(state.iterations() * items);
 }
 
-}  // namespace bench
+} // namespace bench

@@ -35,7 +35,7 @@ void DisposeDeferred() {
         NewStr::FreeDetached(t);
 }
 
-}  // namespace
+} // namespace
 
 // --- Contexts ----------------------------------------------------------------------
 
@@ -142,7 +142,8 @@ void SendHostRequest(CmdRequest& request) {
     // The host may run nested executions that make other contexts current.
     context->Callback()(context->Host(), request);
     CmdContext::MakeCurrent(context);
-    if (request.type == -1 && request.result == -1 && type != kReqError) throw AnyError(kNotAvailable);
+    if (request.type == -1 && request.result == -1 && type != kReqError)
+        throw AnyError(kNotAvailable);
 }
 
 void RequireHost() {
@@ -170,7 +171,7 @@ int32_t SendDataSetRequest(intptr_t param1, int32_t mode, intptr_t param2, intpt
 
 int32_t ResolveDataSet(CmdValue& result, const CmdValue& value, int32_t mode, intptr_t value2) {
     const int32_t index = value.DataSetIndex(0);
-    if (index < 0) GetDataSet(index);  // rejects with the language's message
+    if (index < 0) GetDataSet(index); // rejects with the language's message
     result.SetDataSet(index);
     DataSetAccess* access = CurrentAccess();
     const bool exists = access && access->IsValidIndex(index);
@@ -179,8 +180,8 @@ int32_t ResolveDataSet(CmdValue& result, const CmdValue& value, int32_t mode, in
     return SendDataSetRequest(index, mode, value2, 0);
 }
 
-int32_t WindowRequest(CmdRequest& request, int32_t operation, const CmdValue& handle, intptr_t param2,
-                      intptr_t param3) {
+int32_t WindowRequest(CmdRequest& request, int32_t operation, const CmdValue& handle,
+                      intptr_t param2, intptr_t param3) {
     request.type = kReqWindow;
     request.param1 = handle.HandleNumber();
     request.param2 = param2;
@@ -220,15 +221,16 @@ bool DataSetObjectRequest(CmdRequest& request, const CmdValue& value, bool mustE
     return true;
 }
 
-bool AnyObjectRequest(CmdRequest& request, const CmdValue& value, bool mustExist, int32_t accepted) {
+bool AnyObjectRequest(CmdRequest& request, const CmdValue& value, bool mustExist,
+                      int32_t accepted) {
     if (value.type == kCmdDataSet) return DataSetObjectRequest(request, value, mustExist);
     return ObjectRequest(request, value, accepted);
 }
 
 namespace {
 
-int32_t KindRequest(CmdRequest& request, const CmdValue& handle, int16_t handleType, int32_t requestType,
-                    int32_t operation, intptr_t param2, intptr_t param3) {
+int32_t KindRequest(CmdRequest& request, const CmdValue& handle, int16_t handleType,
+                    int32_t requestType, int32_t operation, intptr_t param2, intptr_t param3) {
     if (handle.type != handleType) throw MathError(kWrongKind);
     request.type = requestType;
     request.param1 = handle.index;
@@ -239,20 +241,20 @@ int32_t KindRequest(CmdRequest& request, const CmdValue& handle, int16_t handleT
     return request.result;
 }
 
-}  // namespace
+} // namespace
 
 int32_t FitRequest(CmdRequest& request, const CmdValue& handle, int32_t operation, intptr_t param2,
                    intptr_t param3) {
     return KindRequest(request, handle, kCmdFit, kReqFit, operation, param2, param3);
 }
 
-int32_t OpticsRequest(CmdRequest& request, const CmdValue& handle, int32_t operation, intptr_t param2,
-                      intptr_t param3) {
+int32_t OpticsRequest(CmdRequest& request, const CmdValue& handle, int32_t operation,
+                      intptr_t param2, intptr_t param3) {
     return KindRequest(request, handle, kCmdOptics, kReqOptics, operation, param2, param3);
 }
 
-int32_t ImageRequest(CmdRequest& request, const CmdValue& handle, int32_t operation, intptr_t param2,
-                     intptr_t param3) {
+int32_t ImageRequest(CmdRequest& request, const CmdValue& handle, int32_t operation,
+                     intptr_t param2, intptr_t param3) {
     return KindRequest(request, handle, kCmdImage, kReqImage, operation, param2, param3);
 }
 
@@ -281,7 +283,8 @@ CmdEvalNesting::CmdEvalNesting() {
 }
 
 CmdEvalNesting::~CmdEvalNesting() {
-    if (--gEvalDepth == 0 && !(gDeferredArrays.empty() && gDeferredTexts.empty())) DisposeDeferred();
+    if (--gEvalDepth == 0 && !(gDeferredArrays.empty() && gDeferredTexts.empty()))
+        DisposeDeferred();
 }
 
 // --- Change notes ------------------------------------------------------------------
@@ -296,8 +299,8 @@ void NoteArrayChanged(const CmdValue& value, bool strict) {
         array = value.owner;
     } else if (value.type == kCmdArrayRef) {
         array = value.array;
-    } else if ((value.type == kCmdTempArray || value.type == kCmdArrayVar) && strict && value.array &&
-               value.array->IsShared()) {
+    } else if ((value.type == kCmdTempArray || value.type == kCmdArrayVar) && strict &&
+               value.array && value.array->IsShared()) {
         array = value.array;
     }
     if (!array) return;

@@ -174,8 +174,8 @@ int32_t WindowRequest(CmdRequest& request, int32_t operation, const CmdValue& ha
 bool ObjectRequest(CmdRequest& request, const CmdValue& handle, int32_t accepted);
 bool DataSetObjectRequest(CmdRequest& request, const CmdValue& value, bool mustExist);
 bool AnyObjectRequest(CmdRequest& request, const CmdValue& value, bool mustExist, int32_t accepted);
-int32_t FitRequest(CmdRequest& request, const CmdValue& handle, int32_t operation,
-                   intptr_t param2, intptr_t param3);
+int32_t FitRequest(CmdRequest& request, const CmdValue& handle, int32_t operation, intptr_t param2,
+                   intptr_t param3);
 int32_t OpticsRequest(CmdRequest& request, const CmdValue& handle, int32_t operation,
                       intptr_t param2, intptr_t param3);
 int32_t ImageRequest(CmdRequest& request, const CmdValue& handle, int32_t operation,

@@ -20,7 +20,8 @@
 namespace {
 
 constexpr int32_t kInPlaceOperands = 5;
-static_assert(std::is_trivially_destructible_v<CmdValue>, "operands are never destroyed one by one");
+static_assert(std::is_trivially_destructible_v<CmdValue>,
+              "operands are never destroyed one by one");
 
 struct LogicPositions {
     int32_t andPos;
@@ -73,9 +74,10 @@ bool HasData(const Arry* a) {
     return a && a->Descriptors() && a->Data() && a->NumDims() > 0;
 }
 
-const char kNeedFieldOrNumber[] = "Hier wird ein Feld geeigneter Größe oder ein Zahlenwert erwartet!";
+const char kNeedFieldOrNumber[] =
+    "Hier wird ein Feld geeigneter Größe oder ein Zahlenwert erwartet!";
 
-}  // namespace
+} // namespace
 
 void EvalExpressionTree(CmdValue& result, const CmdNode* node) {
     if (node->kind == kNodeLiteral || node->kind == kNodeConstant || node->kind == kNodeParameter) {
@@ -93,7 +95,8 @@ void EvalExpressionTree(CmdValue& result, const CmdNode* node) {
     } else {
         result.SetNumber(0);
     }
-    const bool listed = node->kind == kNodeUserCall || node->kind == kNodeCall || node->kind == kNodeIndex;
+    const bool listed =
+        node->kind == kNodeUserCall || node->kind == kNodeCall || node->kind == kNodeIndex;
     const int32_t count =
         (node->left ? 1 : 0) + (node->right ? (listed ? ListLength(node->right) : 1) : 0);
     // Only the operands in use are set up (as numbers 0): clearing the whole
@@ -188,10 +191,10 @@ void ReportStatement(const NewStr& message, CmdHostCallback callback, NewStr* me
     if (messageOut) messageOut->Assign(message.Text());
 }
 
-}  // namespace
+} // namespace
 
-int32_t ExecuteCommandText(const char* text, DataSetAccess* access, CmdHostCallback callback, void* host,
-                           bool nested, NewStr* messageOut) {
+int32_t ExecuteCommandText(const char* text, DataSetAccess* access, CmdHostCallback callback,
+                           void* host, bool nested, NewStr* messageOut) {
     if (!text) text = "";
     CmdContext* previous = CmdContext::Current();
     std::unique_ptr<CmdContext> own;
@@ -289,7 +292,8 @@ int32_t CmdStatementCache::Execute(int64_t offset, const char* text, DataSetAcce
                 CmdParser parser;
                 entry->tree = ParseStatement(parser, text, message, code);
                 context.UseNodePool(nullptr);
-                if (code == kCmdOk && parser.Reusable() && generation == CmdSymbolTable::NameGeneration()) {
+                if (code == kCmdOk && parser.Reusable() &&
+                    generation == CmdSymbolTable::NameGeneration()) {
                     if (entries.size() >= kMaxEntries) Clear();
                     entry->text = text;
                     entry->generation = generation;
@@ -308,7 +312,8 @@ int32_t CmdStatementCache::Execute(int64_t offset, const char* text, DataSetAcce
     return code;
 }
 
-const char* EvalScalarExpression(const char* text, DataSetAccess* access, void* out, int32_t length) {
+const char* EvalScalarExpression(const char* text, DataSetAccess* access, void* out,
+                                 int32_t length) {
     // One per thread: the text stays valid until this thread's next call.
     thread_local NewStr message;
     if (!text) text = "";
@@ -329,7 +334,8 @@ const char* EvalScalarExpression(const char* text, DataSetAccess* access, void* 
             CmdParser parser;
             parser.SetText(start, length < 0 ? -length - skipped : 0);
             const CmdNode* tree = parser.ParseNoAssign();
-            if (parser.Error() == kSynNone && !parser.AtEnd()) parser.SetError(kSynOperatorExpected);
+            if (parser.Error() == kSynNone && !parser.AtEnd())
+                parser.SetError(kSynOperatorExpected);
             if (parser.FormatSyntaxError(message, start)) {
                 failure = message.Text();
             } else if (tree) {
@@ -356,7 +362,8 @@ const char* EvalScalarExpression(const char* text, DataSetAccess* access, void* 
                     }
                 } else {
                     const bool scalar =
-                        value.IsNumber() || (value.IsArray() && HasData(value.array) && value.array->Count() == 1);
+                        value.IsNumber() ||
+                        (value.IsArray() && HasData(value.array) && value.array->Count() == 1);
                     if (!scalar) throw AnyError("Das Ergebnis ist kein skalarer Zahlenwert!");
                     *static_cast<double*>(out) = value.Number();
                 }

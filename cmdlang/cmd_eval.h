@@ -33,8 +33,8 @@ void EvalExpressionTree(CmdValue& result, const CmdNode* node);
 // access, callback and host. A message is sent to the host (request 2) when a
 // callback was given. Returns 0 or one of the negative codes above; `message`,
 // when given, receives the message (empty on success).
-int32_t ExecuteCommandText(const char* text, DataSetAccess* access, CmdHostCallback callback, void* host,
-                           bool nested, NewStr* message = nullptr);
+int32_t ExecuteCommandText(const char* text, DataSetAccess* access, CmdHostCallback callback,
+                           void* host, bool nested, NewStr* message = nullptr);
 
 // Statement trees kept by the source offset they were read from, for a host that
 // runs loops by reading its source again from a saved offset: a statement whose
@@ -53,8 +53,8 @@ public:
 
     // Runs the statement that starts at `offset` of the host's source exactly as
     // ExecuteCommandText(text, access, callback, host, false, message) does.
-    int32_t Execute(int64_t offset, const char* text, DataSetAccess* access, CmdHostCallback callback,
-                    void* host, NewStr* message = nullptr);
+    int32_t Execute(int64_t offset, const char* text, DataSetAccess* access,
+                    CmdHostCallback callback, void* host, NewStr* message = nullptr);
     // Forgets every kept tree (a new source).
     void Clear();
     size_t Size() const { return entries.size(); }
@@ -77,7 +77,8 @@ private:
 // -length characters and gives a context without source text. Returns null on
 // success, else the error text (valid until the calling thread's next call).
 // Never throws.
-const char* EvalScalarExpression(const char* text, DataSetAccess* access, void* out, int32_t length);
+const char* EvalScalarExpression(const char* text, DataSetAccess* access, void* out,
+                                 int32_t length);
 
 // The common body of IF (35), ELSIF (36) and WHILE (38).
 void EvalCondition(CmdValue& result, const CmdValue& value, int32_t requestType);

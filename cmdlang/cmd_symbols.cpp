@@ -158,7 +158,8 @@ struct SymbolTable {
     void Rename(int32_t i, const char* name) {
         CmdSymbol& e = entries[i];
         // Most calls keep the name (contexts rebind the same argument names).
-        if (e.name[0] == name[0] && (!name[0] || std::strncmp(e.name, name, CmdSymbol::kNameSize - 1) == 0))
+        if (e.name[0] == name[0] &&
+            (!name[0] || std::strncmp(e.name, name, CmdSymbol::kNameSize - 1) == 0))
             return;
         ++generation;
         bool keep = true;
@@ -182,10 +183,11 @@ struct SymbolTable {
             const char* name;
             int32_t* position;
         };
-        const Mark marks[] = {{"ops", &sections.ops}, {"ope", &sections.ope}, {"scs", &sections.scs},
-                              {"sce", &sections.sce}, {"uis", &sections.uis}, {"uie", &sections.uie},
-                              {"ufs", &sections.ufs}, {"ufe", &sections.ufe}, {"sfs", &sections.sfs},
-                              {"sfe", &sections.sfe}};
+        const Mark marks[] = {{"ops", &sections.ops}, {"ope", &sections.ope},
+                              {"scs", &sections.scs}, {"sce", &sections.sce},
+                              {"uis", &sections.uis}, {"uie", &sections.uie},
+                              {"ufs", &sections.ufs}, {"ufe", &sections.ufe},
+                              {"sfs", &sections.sfs}, {"sfe", &sections.sfe}};
         for (int32_t i = 0; i < n; ++i) {
             if (std::strcmp(entries[i].name, "end") == 0) {
                 sections.end = i;
@@ -208,7 +210,7 @@ void ReleaseEntryValue(CmdValue& value) {
     value.ReleaseVariable();
 }
 
-}  // namespace
+} // namespace
 
 CmdSymbol& CmdSymbolTable::At(int32_t position) {
     return Table().entries[position];

@@ -20,9 +20,13 @@
 
 static_assert(std::endian::native == std::endian::little, "files hold little-endian values");
 
-DataFile::~DataFile() { CloseHandle(); }
+DataFile::~DataFile() {
+    CloseHandle();
+}
 
-bool DataFile::IsOpen() const { return handle > 0; }
+bool DataFile::IsOpen() const {
+    return handle > 0;
+}
 
 int64_t DataFile::Seek(int64_t position) {
     if (!IsOpen() || position < 0) return -1;
@@ -51,15 +55,21 @@ const char* DataFile::WriteRaw(const void* buffer, uint32_t count) {
     return FileErrorText(WriteRawCode(buffer, count));
 }
 
-int32_t DataFile::ReadRawCode(void* buffer, uint32_t count) { return ReadHandleCode(handle, buffer, count); }
+int32_t DataFile::ReadRawCode(void* buffer, uint32_t count) {
+    return ReadHandleCode(handle, buffer, count);
+}
 
-const char* DataFile::ReadRaw(void* buffer, uint32_t count) { return FileErrorText(ReadRawCode(buffer, count)); }
+const char* DataFile::ReadRaw(void* buffer, uint32_t count) {
+    return FileErrorText(ReadRawCode(buffer, count));
+}
 
 bool DataFile::ShouldCompress(uint32_t count) const {
     return count >= CompressionLimit() && CompressionLevel() != 0;
 }
 
-int32_t DataFile::Finish() { return 0; }
+int32_t DataFile::Finish() {
+    return 0;
+}
 
 const char* DataFile::Close(bool finish) {
     if (!IsOpen()) return nullptr;
@@ -129,7 +139,8 @@ const char* DataFile::OpenWrite(const char* name, int32_t mode) {
     if (exists) {
         Close(false);
         switch (mode) {
-        case 0: return FileErrorText(kFileTargetExists);
+        case 0:
+            return FileErrorText(kFileTargetExists);
         case 1: {
             // Replace: write a temporary file in the same folder; the old file keeps
             // its contents until the new one is complete.
@@ -160,7 +171,8 @@ const char* DataFile::OpenWrite(const char* name, int32_t mode) {
             }
             return nullptr;
         }
-        default: break;
+        default:
+            break;
         }
     } else if (mode == 3) {
         return FileErrorText(kFileNotFound);
@@ -231,7 +243,8 @@ const char* DataFile::ReadInt32Array(int32_t* values, int32_t n) {
     return ReadRaw(values, static_cast<uint32_t>(n) * sizeof(int32_t));
 }
 
-bool DataFile::MatchBytesAt(const void* bytes, int32_t length, int64_t position, const char** error) {
+bool DataFile::MatchBytesAt(const void* bytes, int32_t length, int64_t position,
+                            const char** error) {
     if (error) *error = nullptr;
     if (length <= 0) return true;
     if (position >= 0 && Seek(position) < 0) {

@@ -174,7 +174,8 @@ template <class Fn> Arry* PairNew(const Arry& a, const Arry& b, int32_t code, Fn
         auto copy = std::make_unique<Arry>(kArryDouble);
         copy->CopyConstruct(a, kArryDouble, 0);
         Arry holder;
-        const Arry& operand = IsDoubleArray(b) ? b : (holder.CopyConstruct(b, kArryDouble, 0), holder);
+        const Arry& operand =
+            IsDoubleArray(b) ? b : (holder.CopyConstruct(b, kArryDouble, 0), holder);
         PairInPlace(*copy, operand, code, fn);
         return copy.release();
     }
@@ -209,10 +210,18 @@ template <class Fn> Arry* PairNew(const Arry& a, const Arry& b, int32_t code, Fn
 // the engine's operand order (t the element changed in place, o the operand).
 template <class Body> void WithArith(ArithKind kind, Body body) {
     switch (kind) {
-    case kPlus: body([](double t, double o) { return t + o; }); return;
-    case kMinus: body([](double t, double o) { return t - o; }); return;
-    case kTimes: body([](double t, double o) { return t * o; }); return;
-    case kOver: body([](double t, double o) { return t / o; }); return;
+    case kPlus:
+        body([](double t, double o) { return t + o; });
+        return;
+    case kMinus:
+        body([](double t, double o) { return t - o; });
+        return;
+    case kTimes:
+        body([](double t, double o) { return t * o; });
+        return;
+    case kOver:
+        body([](double t, double o) { return t / o; });
+        return;
     }
 }
 
@@ -220,10 +229,18 @@ template <class Body> void WithArith(ArithKind kind, Body body) {
 // of the engine's scalar codes (kScalarLeft), the element being t.
 template <class Body> void WithArithScalarLeft(ArithKind kind, Body body) {
     switch (kind) {
-    case kPlus: body([](double t, double o) { return t + o; }); return;
-    case kMinus: body([](double t, double o) { return o - t; }); return;
-    case kTimes: body([](double t, double o) { return t * o; }); return;
-    case kOver: body([](double t, double o) { return o / t; }); return;
+    case kPlus:
+        body([](double t, double o) { return t + o; });
+        return;
+    case kMinus:
+        body([](double t, double o) { return o - t; });
+        return;
+    case kTimes:
+        body([](double t, double o) { return t * o; });
+        return;
+    case kOver:
+        body([](double t, double o) { return o / t; });
+        return;
     }
 }
 
@@ -261,7 +278,9 @@ void Arithmetic(CmdValue& result, CmdValue* args, ArithKind kind) {
         Arry* built = nullptr;
         if (b.IsArray()) {
             if (IsDoubleArray(*b.array)) {
-                WithArith(kind, [&](auto fn) { built = PairNew(*a.array, *b.array, kInPlace[kind], fn); });
+                WithArith(kind, [&](auto fn) {
+                    built = PairNew(*a.array, *b.array, kInPlace[kind], fn);
+                });
             } else {
                 std::unique_ptr<Arry> copy(DoubleCopy(a));
                 ArryOp(*copy, kInPlace[kind], *b.array);
@@ -269,15 +288,18 @@ void Arithmetic(CmdValue& result, CmdValue* args, ArithKind kind) {
             }
         } else {
             const double s = b.Number();
-            WithArith(kind, [&](auto fn) { built = MapNew(*a.array, [fn, s](double t) { return fn(t, s); }); });
+            WithArith(kind, [&](auto fn) {
+                built = MapNew(*a.array, [fn, s](double t) { return fn(t, s); });
+            });
         }
         SetTemp(result, built);
         ReleaseOperand(a);
     } else if (b.IsArray()) {
         const double s = a.Number();
         Arry* built = nullptr;
-        WithArithScalarLeft(kind,
-                            [&](auto fn) { built = MapNew(*b.array, [fn, s](double t) { return fn(t, s); }); });
+        WithArithScalarLeft(kind, [&](auto fn) {
+            built = MapNew(*b.array, [fn, s](double t) { return fn(t, s); });
+        });
         SetTemp(result, built);
     } else {
         result.SetNumber(Arith(kind, a.Number(), b.Number()));
@@ -417,10 +439,18 @@ template <class F> void* FunctionAddress(F f) {
 // fixed at compile time so that the element loops hold no switch or call.
 template <class Body> void WithIntOp(IntKind kind, Body body) {
     switch (kind) {
-    case kRem: body([](int32_t a, int32_t b) { return Remainder(a, b); }); return;
-    case kBitAnd: body([](int32_t a, int32_t b) { return double(a & b); }); return;
-    case kBitOr: body([](int32_t a, int32_t b) { return double(a | b); }); return;
-    case kBitXor: body([](int32_t a, int32_t b) { return double(a ^ b); }); return;
+    case kRem:
+        body([](int32_t a, int32_t b) { return Remainder(a, b); });
+        return;
+    case kBitAnd:
+        body([](int32_t a, int32_t b) { return double(a & b); });
+        return;
+    case kBitOr:
+        body([](int32_t a, int32_t b) { return double(a | b); });
+        return;
+    case kBitXor:
+        body([](int32_t a, int32_t b) { return double(a ^ b); });
+        return;
     }
 }
 
@@ -437,7 +467,8 @@ const Arry& DoubleOperand(const Arry& source, Arry& holder) {
 // `left` t = f(t) with the scalar on the right, `right` t = f(t) with the scalar
 // on the left.
 template <class PairFn, class LeftFn, class RightFn>
-void ElementOperator(CmdValue& result, CmdValue& a, CmdValue& b, PairFn pair, LeftFn left, RightFn right) {
+void ElementOperator(CmdValue& result, CmdValue& a, CmdValue& b, PairFn pair, LeftFn left,
+                     RightFn right) {
     if (a.IsArray() && b.IsArray()) {
         Arry holder;
         const Arry& operand = DoubleOperand(*b.array, holder);
@@ -489,7 +520,8 @@ void IntegerOperator(CmdValue& result, CmdValue* args, IntKind kind) {
     WithIntOp(kind, [&](auto op) {
         ElementOperator(
             result, a, b, [op](double x, double y) { return op(RoundInt(x), RoundInt(y)); },
-            [op, s](double x) { return op(RoundInt(x), s); }, [op, s](double x) { return op(s, RoundInt(x)); });
+            [op, s](double x) { return op(RoundInt(x), s); },
+            [op, s](double x) { return op(s, RoundInt(x)); });
     });
 }
 
@@ -506,8 +538,9 @@ void LogicalOperator(CmdValue& result, CmdValue* args, LogicKind kind) {
     const CmdValue& scalar = a.IsArray() ? b : a;
     const double s = scalar.IsArray() ? 0.0 : scalar.Number();
     auto run = [&](auto op) {
-        ElementOperator(result, a, b, op, [op, s](double x) { return op(x, s); },
-                        [op, s](double x) { return op(x, s); });
+        ElementOperator(
+            result, a, b, op, [op, s](double x) { return op(x, s); },
+            [op, s](double x) { return op(x, s); });
     };
     if (kind == kAndAlso) {
         run([](double x, double y) { return double(x != 0 && y != 0); });

@@ -37,12 +37,14 @@ std::vector<double> WrappedResponse(const Arry& response, uint32_t n) {
     const double* p = Doubles(r);
     const uint32_t zero = m / 2;
     std::vector<double> wrapped(n, 0.0);
-    for (uint32_t j = 0; zero + j < m; ++j) wrapped[j] = p[zero + j];
-    for (uint32_t j = 1; j <= zero; ++j) wrapped[n - j] = p[zero - j];
+    for (uint32_t j = 0; zero + j < m; ++j)
+        wrapped[j] = p[zero + j];
+    for (uint32_t j = 1; j <= zero; ++j)
+        wrapped[n - j] = p[zero - j];
     return wrapped;
 }
 
-}  // namespace
+} // namespace
 
 void ThrowMathError(const char* text) {
     throw MathError(text);
@@ -87,7 +89,8 @@ void PadToPowerOfTwoDims(Arry& out, const Arry& in) {
     }
     out.ConstructN(out.Type(), dims, padded);
     out.Zero();
-    for (int32_t d = 0; d < dims; ++d) out.SetRangeN(0, uint32_t(sizes[d]), 1, d);
+    for (int32_t d = 0; d < dims; ++d)
+        out.SetRangeN(0, uint32_t(sizes[d]), 1, d);
     out.CopyElements(in);
     out.FullView();
 }
@@ -339,8 +342,10 @@ void TwoRealFft(const double* data1, const double* data2, double* spectrum1, dou
 void ConvolveSpectral(const double* data, uint32_t n, double* response, uint32_t m, int32_t sign,
                       double* answer) {
     if (m > 0) {
-        for (uint32_t i = 1; i <= (m - 1) / 2; ++i) response[n - i] = response[m - i];
-        for (uint32_t i = (m + 3) / 2; i <= n - (m - 1) / 2; ++i) response[i - 1] = 0.0;
+        for (uint32_t i = 1; i <= (m - 1) / 2; ++i)
+            response[n - i] = response[m - i];
+        for (uint32_t i = (m + 3) / 2; i <= n - (m - 1) / 2; ++i)
+            response[i - 1] = 0.0;
     }
     std::vector<double> spectrum(size_t(n) * 2);
     TwoRealFft(data, response, spectrum.data(), answer, n);
@@ -413,7 +418,8 @@ void InverseFftArray(const Arry& in, Arry& out) {
     double* p = Doubles(padded);
     ComplexFftInPlace(p, uint32_t(n), -1);
     const double scale = 1.0 / double(n);
-    for (int64_t i = 0; i < int64_t(n) * 2; ++i) p[i] *= scale;
+    for (int64_t i = 0; i < int64_t(n) * 2; ++i)
+        p[i] *= scale;
     out.Swap(padded);
 }
 
@@ -450,7 +456,8 @@ void InverseRealFftArray(const Arry& in, Arry& out) {
     values.Construct1D(kArryDouble, int32_t(n));
     double* v = Doubles(values);
     const double scale = 1.0 / double(m);
-    for (uint32_t i = 0; i < n; ++i) v[i] = p[i] * scale;
+    for (uint32_t i = 0; i < n; ++i)
+        v[i] = p[i] * scale;
     out.Swap(values);
 }
 

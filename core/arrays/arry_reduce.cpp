@@ -49,7 +49,8 @@ template <class T> void LaneSum(const ArryStrided& view, T& s) {
             k = ArrySumLanesFloat(lanes, k, p, step, n);
         }
     });
-    s = ((lanes[0] + lanes[4]) + (lanes[2] + lanes[6])) + ((lanes[1] + lanes[5]) + (lanes[3] + lanes[7]));
+    s = ((lanes[0] + lanes[4]) + (lanes[2] + lanes[6])) +
+        ((lanes[1] + lanes[5]) + (lanes[3] + lanes[7]));
 }
 
 template <bool Product, class T> void SumOrProduct(const ArryStrided& view, void* scalar) {
@@ -120,8 +121,8 @@ template <class T> T NaNOnlyStart(Extreme e, int32_t type) {
 
 // Plain minima and maxima of the floating types run the vectorised row kernel.
 template <Extreme E, class T>
-constexpr bool kVectorExtreme =
-    (E == Extreme::kMin || E == Extreme::kMax) && (std::is_same_v<T, double> || std::is_same_v<T, float>);
+constexpr bool kVectorExtreme = (E == Extreme::kMin || E == Extreme::kMax) &&
+                                (std::is_same_v<T, double> || std::is_same_v<T, float>);
 
 // Real types: the result starts from the first element that is not NaN (any first
 // element for integers), then strict comparisons keep the first of equal extremes.

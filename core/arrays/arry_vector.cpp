@@ -33,7 +33,8 @@ bool UseAvx2() {
 // block loop adds a vector of elements to a vector of lanes (held in registers);
 // head and tail go element by element. Every lane is a sum in element order.
 template <class T>
-[[gnu::always_inline]] inline int64_t SumLanes(T* lanes, int64_t k, const char* p, int64_t step, int32_t n) {
+[[gnu::always_inline]] inline int64_t SumLanes(T* lanes, int64_t k, const char* p, int64_t step,
+                                               int32_t n) {
     constexpr int32_t kL = kArrySumLanes;
     int32_t lane = int32_t(k % kL);
     int32_t i = 0;
@@ -110,7 +111,8 @@ float ExtremeFloatGeneric(bool max, const float* x, int32_t n, float start) {
 }
 
 #if VELQUO_X86
-VELQUO_AVX2 int64_t SumDoubleAvx2(double* lanes, int64_t k, const char* p, int64_t step, int32_t n) {
+VELQUO_AVX2 int64_t SumDoubleAvx2(double* lanes, int64_t k, const char* p, int64_t step,
+                                  int32_t n) {
     return SumLanes(lanes, k, p, step, n);
 }
 VELQUO_AVX2 int64_t SumFloatAvx2(float* lanes, int64_t k, const char* p, int64_t step, int32_t n) {

@@ -47,7 +47,9 @@ uint16_t WordAt(const char* pixel, int32_t c) {
     return v;
 }
 
-void SetWordAt(char* pixel, int32_t c, uint16_t v) { std::memcpy(pixel + 2 * c, &v, sizeof v); }
+void SetWordAt(char* pixel, int32_t c, uint16_t v) {
+    std::memcpy(pixel + 2 * c, &v, sizeof v);
+}
 
 // A view of the source restricted to the rectangle (rectangles apply to arrays
 // of two or more dimensions).
@@ -62,7 +64,9 @@ void RestrictedView(Arry& view, const Arry& src, const ArrRect* rect) {
 
 // --- Compact planes ----------------------------------------------------------------
 
-int64_t CompactPlaneElements(int32_t width, int32_t height) { return (int64_t{width} * height + 22) / 4; }
+int64_t CompactPlaneElements(int32_t width, int32_t height) {
+    return (int64_t{width} * height + 22) / 4;
+}
 
 bool IsCompactPlane(const Arry& array, CompactPlaneHeader* header) {
     if (array.NumDims() != 1 || array.ElemSize() != 8) return false;
@@ -157,8 +161,8 @@ bool PrepareFlatBayerSamples(Arry& flat, uint16_t& flags, uint32_t formatWord) {
             SetWordAt(it.ptr, 3, WordAt(it.ptr, site));
         } while (it.Next());
     }
-    flags = static_cast<uint16_t>((f & ~(kMasterMatrixMask | kMasterRawMark)) | (b << kMasterMatrixShift) |
-                                  kMasterRawMark);
+    flags = static_cast<uint16_t>((f & ~(kMasterMatrixMask | kMasterRawMark)) |
+                                  (b << kMasterMatrixShift) | kMasterRawMark);
     return true;
 }
 
@@ -183,7 +187,9 @@ bool CorrIter::SetFlat(const Arry* array, const ArrRect* rect) {
     return !flat.end && array->ElemSize() == 8;
 }
 
-void CorrIter::SetFlatTable(const float* table) { flatTable = table; }
+void CorrIter::SetFlatTable(const float* table) {
+    flatTable = table;
+}
 
 void CorrIter::Disable() {
     flatOn = false;
@@ -227,8 +233,8 @@ void CorrIter::InitDarkCursor(const Arry* array) {
     }
     CompactPlaneHeader header;
     if (!IsCompactPlane(*array, &header)) return;
-    dark.InitRaw(reinterpret_cast<char*>(CompactPlaneSamples(*array)), header.width, header.height, 2,
-                 2 * int64_t{header.width});
+    dark.InitRaw(reinterpret_cast<char*>(CompactPlaneSamples(*array)), header.width, header.height,
+                 2, 2 * int64_t{header.width});
     darkLayout = kDarkCompactPlane;
 }
 
@@ -239,9 +245,13 @@ uint16_t CorrIter::DarkValue(int32_t c) const {
     return 0;
 }
 
-uint16_t CorrIter::FlatSample(int32_t c) const { return flat.end ? 0 : WordAt(flat.ptr, c); }
+uint16_t CorrIter::FlatSample(int32_t c) const {
+    return flat.end ? 0 : WordAt(flat.ptr, c);
+}
 
-float CorrIter::FlatFactor(uint16_t sample) const { return flatTable ? flatTable[sample] : 1.0f; }
+float CorrIter::FlatFactor(uint16_t sample) const {
+    return flatTable ? flatTable[sample] : 1.0f;
+}
 
 namespace {
 
@@ -293,7 +303,8 @@ void CorrIter::CorrectPixel(dRGB16& pixel) {
     uint16_t d[3];
     float t[3];
     switch (mode) {
-    case 0: return;
+    case 0:
+        return;
     case 1:
         DarkPixel(d);
         for (int32_t c = 0; c < 3; ++c)
@@ -313,7 +324,8 @@ void CorrIter::CorrectPixel(dRGB16& pixel) {
         FlatFactors(t);
         for (int32_t c = 0; c < 3; ++c) {
             const int32_t o = offset[c];
-            int32_t r = ClampToInt32(int64_t{o} + TruncFloat(static_cast<float>(p[c] - d[c] - o) * t[c]));
+            int32_t r =
+                ClampToInt32(int64_t{o} + TruncFloat(static_cast<float>(p[c] - d[c] - o) * t[c]));
             p[c] = static_cast<uint16_t>(r < 0 ? 0 : r);
         }
         break;
@@ -406,7 +418,7 @@ void CorrectRun(char* p, int64_t pStep, const char* d, int64_t dStep, const char
         // Contiguous frames: indexed addressing the compiler can unroll.
         for (int64_t i = 0; i < n; ++i) {
             CorrectOne<Mode, Plane, Tame>(p + i * kPixel, (Mode & 1) ? d + i * kDarkStep : d,
-                                    (Mode & 2) ? f + i * kPixel : f, table, offset);
+                                          (Mode & 2) ? f + i * kPixel : f, table, offset);
         }
         return;
     }
@@ -421,9 +433,12 @@ using RunFn = void (*)(char*, int64_t, const char*, int64_t, const char*, int64_
 // row or frame.
 template <bool Tame> RunFn RunForRange(int32_t mode, bool plane) {
     switch (mode) {
-    case 1: return plane ? &CorrectRun<1, true, Tame> : &CorrectRun<1, false, Tame>;
-    case 2: return &CorrectRun<2, false, Tame>;
-    default: return plane ? &CorrectRun<3, true, Tame> : &CorrectRun<3, false, Tame>;
+    case 1:
+        return plane ? &CorrectRun<1, true, Tame> : &CorrectRun<1, false, Tame>;
+    case 2:
+        return &CorrectRun<2, false, Tame>;
+    default:
+        return plane ? &CorrectRun<3, true, Tame> : &CorrectRun<3, false, Tame>;
     }
 }
 RunFn RunFor(int32_t mode, bool plane, bool tame) {
@@ -507,7 +522,8 @@ void CorrIter::CorrectImage(Arry& image, const ArrRect* rect) {
     // Frames stored with axis 1 contiguous are walked along it when every master
     // pairs pixel for pixel with the image (same shape, cursors at their start):
     // the pairs are then those of the axis-0 walk, in memory order.
-    const bool alongAxis1 = it.axis[1].count > 1 && std::abs(it.axis[1].step) < std::abs(it.axis[0].step) &&
+    const bool alongAxis1 = it.axis[1].count > 1 &&
+                            std::abs(it.axis[1].step) < std::abs(it.axis[0].step) &&
                             (!useDark || (darkLayout != kDarkUnbound && StartsLike(dark, it))) &&
                             (!useFlat || StartsLike(flat, it));
     const bool tame = TameFactors(flatTable, offset);
@@ -518,9 +534,10 @@ void CorrIter::CorrectImage(Arry& image, const ArrRect* rect) {
     }
     const RunFn run = RunFor(mode, darkLayout == kDarkCompactPlane, tame);
     for (int32_t i = 0; i < it.axis[0].count; ++i) {
-        run(it.ptr + i * it.axis[0].step, it.axis[1].step, useDark ? dark.ptr + i * dark.axis[0].step : nullptr,
-            useDark ? dark.axis[1].step : 0, useFlat ? flat.ptr + i * flat.axis[0].step : nullptr,
-            useFlat ? flat.axis[1].step : 0, flatTable, offset, it.axis[1].count);
+        run(it.ptr + i * it.axis[0].step, it.axis[1].step,
+            useDark ? dark.ptr + i * dark.axis[0].step : nullptr, useDark ? dark.axis[1].step : 0,
+            useFlat ? flat.ptr + i * flat.axis[0].step : nullptr, useFlat ? flat.axis[1].step : 0,
+            flatTable, offset, it.axis[1].count);
     }
     // The cursors end where the axis-0 walk leaves them.
     for (int32_t r = 0; r < rows; ++r) {
@@ -542,7 +559,8 @@ void CorrIter::CorrectValues(int32_t values[3]) {
         case 2: {
             if (flat.end) break;
             const int64_t o = offset[c];
-            values[c] = ClampToInt32(o + TruncFloat(static_cast<float>(v - o) * FlatFactor(FlatSample(c))));
+            values[c] =
+                ClampToInt32(o + TruncFloat(static_cast<float>(v - o) * FlatFactor(FlatSample(c))));
             break;
         }
         default: {
@@ -581,12 +599,16 @@ template <int32_t Mode, bool Negative>
 int32_t PlaneValue(int32_t p, int32_t d, float factor, int32_t o) {
     if constexpr (Negative) {
         if constexpr (Mode == 1) return d == 65535 ? 0 : p - d;
-        if constexpr (Mode == 3) return d == 65535 ? 0 : ClampToInt32(int64_t{o} + TruncFloat(static_cast<float>(p - d - o) * factor));
+        if constexpr (Mode == 3)
+            return d == 65535 ? 0
+                              : ClampToInt32(int64_t{o} +
+                                             TruncFloat(static_cast<float>(p - d - o) * factor));
         return ClampToInt32(int64_t{o} + TruncFloat(static_cast<float>(p - o) * factor));
     } else {
         if constexpr (Mode == 1) return d <= p ? p - d : 0;
         if constexpr (Mode == 3) {
-            const int32_t v = ClampToInt32(int64_t{o} + TruncFloat(static_cast<float>(p - d - o) * factor));
+            const int32_t v =
+                ClampToInt32(int64_t{o} + TruncFloat(static_cast<float>(p - d - o) * factor));
             return v < 0 ? 0 : v;
         }
         const float v = static_cast<float>(p - o) * factor + static_cast<float>(o);
@@ -628,9 +650,15 @@ bool CorrIter::CorrectPlane(Arry& array, const ArrRect* rect) {
             }
         };
         switch (mode) {
-        case 1: withSign(std::integral_constant<int32_t, 1>{}); break;
-        case 2: withSign(std::integral_constant<int32_t, 2>{}); break;
-        default: withSign(std::integral_constant<int32_t, 3>{}); break;
+        case 1:
+            withSign(std::integral_constant<int32_t, 1>{});
+            break;
+        case 2:
+            withSign(std::integral_constant<int32_t, 2>{});
+            break;
+        default:
+            withSign(std::integral_constant<int32_t, 3>{});
+            break;
         }
     }
     if (darkOn) dark.Rewind();

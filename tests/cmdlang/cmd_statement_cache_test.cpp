@@ -23,7 +23,8 @@ TEST_F(StatementCacheTest, KeptTreesRunAgainWithTheSameResults) {
     for (int32_t pass = 0; pass < 5; ++pass) {
         ASSERT_EQ(Exec(0, "S = S + I * 2"), 0) << host.LastError();
         ASSERT_EQ(Exec(20, "I = I + 1"), 0);
-        ASSERT_EQ(Exec(40, "T = \"abcd\" + I"), 0) << host.LastError(); // a literal of the source text
+        ASSERT_EQ(Exec(40, "T = \"abcd\" + I"), 0)
+            << host.LastError(); // a literal of the source text
     }
     EXPECT_EQ(Var("S").number, 20);
     EXPECT_EQ(Var("I").number, 5);

@@ -45,7 +45,6 @@ protected:
         v.SetEmpty(kCmdArrayVar);
         v.array = a;
     }
-
 };
 
 struct PrintCase {
@@ -179,9 +178,10 @@ TEST_F(OperatorsTest, ArraysElementByElement) {
 // integer array.
 TEST_F(OperatorsTest, ElementLoopsFollowTheRulesAtTheEdges) {
     const double inf = INFINITY;
-    const std::vector<double> a = {0,    0.5,  -0.5, 1.5,          -1.5,         2.4999999,     7.6,
-                                   -7.6, 3.0,  -3,   2147483646.5, 2147483647.4, 2147483647.6,  -2147483648.4,
-                                   -2147483648.6, 1e300, -1e300, NAN, inf, -inf};
+    const std::vector<double> a = {
+        0,      0.5, -0.5,         1.5,          -1.5,         2.4999999,     7.6,           -7.6,
+        3.0,    -3,  2147483646.5, 2147483647.4, 2147483647.6, -2147483648.4, -2147483648.6, 1e300,
+        -1e300, NAN, inf,          -inf};
     std::vector<double> b(a.rbegin(), a.rend());
     b[3] = 0;
     ASSERT_EQ(Run({"VAR A, B, IA, RES"}), 0);
@@ -207,12 +207,17 @@ TEST_F(OperatorsTest, ElementLoopsFollowTheRulesAtTheEdges) {
         {"RES = A % 3", [&](double x, double, double) { return rem(round(x), 3); }},
         {"RES = 7 % A", [&](double x, double, double) { return rem(7, round(x)); }},
         {"RES = A % B", [&](double x, double y, double) { return rem(round(x), round(y)); }},
-        {"RES = (A + 0) % B", [&](double x, double y, double) { return rem(round(x + 0), round(y)); }},
+        {"RES = (A + 0) % B",
+         [&](double x, double y, double) { return rem(round(x + 0), round(y)); }},
         {"RES = 5 | (A * 1)", [&](double x, double, double) { return double(5 | round(x * 1)); }},
-        {"RES = (A * 1) & (B * 1)", [&](double x, double y, double) { return double(round(x) & round(y)); }},
-        {"RES = A ^ (B * 1)", [&](double x, double y, double) { return double(round(x) ^ round(y)); }},
+        {"RES = (A * 1) & (B * 1)",
+         [&](double x, double y, double) { return double(round(x) & round(y)); }},
+        {"RES = A ^ (B * 1)",
+         [&](double x, double y, double) { return double(round(x) ^ round(y)); }},
         {"RES = (A % 7 | 1) && B",
-         [&](double x, double y, double) { return double(truth(double(int32_t(rem(round(x), 7)) | 1)) && truth(y)); }},
+         [&](double x, double y, double) {
+             return double(truth(double(int32_t(rem(round(x), 7)) | 1)) && truth(y));
+         }},
         {"RES = (A * 1) && 0.5", [&](double x, double, double) { return double(truth(x)); }},
         {"RES = 0 || (B * 1)", [&](double, double y, double) { return double(truth(y)); }},
         {"RES = A || B", [&](double x, double y, double) { return double(truth(x) || truth(y)); }},

@@ -20,7 +20,8 @@ template <class T> T LaneOrderSum(const std::vector<T>& x, T start) {
     T lanes[8] = {start, T(-0.0), T(-0.0), T(-0.0), T(-0.0), T(-0.0), T(-0.0), T(-0.0)};
     for (size_t k = 0; k < x.size(); ++k)
         lanes[k % 8] += x[k];
-    return ((lanes[0] + lanes[4]) + (lanes[2] + lanes[6])) + ((lanes[1] + lanes[5]) + (lanes[3] + lanes[7]));
+    return ((lanes[0] + lanes[4]) + (lanes[2] + lanes[6])) +
+           ((lanes[1] + lanes[5]) + (lanes[3] + lanes[7]));
 }
 
 template <class T> T PlainExtreme(const std::vector<T>& x, bool max) {
@@ -37,7 +38,8 @@ template <class T> T PlainExtreme(const std::vector<T>& x, bool max) {
 template <class T> std::vector<T> Values(size_t n, uint32_t seed) {
     std::vector<T> v(n);
     for (size_t i = 0; i < n; ++i)
-        v[i] = T(std::sin(double(i * 7 + seed)) * 1e3 + double((i * 2654435761u + seed) % 1000) * 1e-7);
+        v[i] = T(std::sin(double(i * 7 + seed)) * 1e3 +
+                 double((i * 2654435761u + seed) % 1000) * 1e-7);
     return v;
 }
 
@@ -83,9 +85,12 @@ protected:
             const std::vector<T> v = Values<T>(n, uint32_t(n));
             for (const int32_t step : {1, 2, 3}) {
                 const Arry a = ArrayOf(v, step);
-                EXPECT_TRUE(SameBits(Both<T>(a, kArrySum, T(0.25)), LaneOrderSum(v, T(0.25)))) << n << "/" << step;
-                EXPECT_TRUE(SameBits(Both<T>(a, kArryMin, T(0)), PlainExtreme(v, false))) << n << "/" << step;
-                EXPECT_TRUE(SameBits(Both<T>(a, kArryMax, T(0)), PlainExtreme(v, true))) << n << "/" << step;
+                EXPECT_TRUE(SameBits(Both<T>(a, kArrySum, T(0.25)), LaneOrderSum(v, T(0.25))))
+                    << n << "/" << step;
+                EXPECT_TRUE(SameBits(Both<T>(a, kArryMin, T(0)), PlainExtreme(v, false)))
+                    << n << "/" << step;
+                EXPECT_TRUE(SameBits(Both<T>(a, kArryMax, T(0)), PlainExtreme(v, true)))
+                    << n << "/" << step;
             }
         }
     }

@@ -31,7 +31,9 @@ dRGB16 Get(const Arry& a, int x, int y) {
     return px;
 }
 
-void Put(Arry& a, int x, int y, const dRGB16& px) { std::memcpy(a.Array2DElementPtr(x, y), &px, sizeof px); }
+void Put(Arry& a, int x, int y, const dRGB16& px) {
+    std::memcpy(a.Array2DElementPtr(x, y), &px, sizeof px);
+}
 
 std::vector<float> Table(const Arry& flat, uint32_t threshold) {
     std::vector<float> table(kFlatTableSize);
