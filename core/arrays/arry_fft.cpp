@@ -253,10 +253,41 @@ void ComplexFftInPlace(double* data, uint32_t n, int32_t sign) {
             offset += mmax;
         }
     }
-    // The larger stages: a chunk of factors, then that chunk's butterflies in
-    // every group.
+    // The larger stages, two at a time where two are left: a group of the second
+    // stage (4 mmax doubles) holds two groups of the first, and each position m
+    // of a chunk takes its four values through both stages while they are in
+    // cache, so the data pass through memory once for two stages. The second
+    // stage needs its factors m and m + mmax/2 together: a second copy of its
+    // recurrence is run ahead by mmax/2 steps.
     double chunk[2 * kChunk];
-    for (uint64_t mmax = block; mmax < total; mmax <<= 1) {
+    double second[2 * kChunk];
+    double secondHigh[2 * kChunk];
+    uint64_t mmax = block;
+    for (; 2 * mmax < total; mmax <<= 2) {
+        Twiddle first(mmax, sign);
+        Twiddle next(2 * mmax, sign);
+        Twiddle nextHigh = next;
+        for (uint64_t j = 0; j < mmax / 2; ++j) {
+            const double w = nextHigh.wr;
+            nextHigh.wr = w * nextHigh.wpr - nextHigh.wi * nextHigh.wpi + w;
+            nextHigh.wi = nextHigh.wi * nextHigh.wpr + w * nextHigh.wpi + nextHigh.wi;
+        }
+        for (uint64_t m0 = 0; m0 < mmax; m0 += 2 * kChunk) {
+            const uint64_t count = std::min<uint64_t>(kChunk, (mmax - m0) / 2);
+            first.Fill(chunk, count);
+            next.Fill(second, count);
+            nextHigh.Fill(secondHigh, count);
+            for (uint64_t i0 = 0; i0 < total; i0 += 4 * mmax) {
+                double* a = data + i0 + m0;
+                Butterflies(a, mmax, chunk, count);
+                Butterflies(a + 2 * mmax, mmax, chunk, count);
+                Butterflies(a, 2 * mmax, second, count);
+                Butterflies(a + mmax, 2 * mmax, secondHigh, count);
+            }
+        }
+    }
+    // A last single stage.
+    for (; mmax < total; mmax <<= 1) {
         Twiddle twiddle(mmax, sign);
         for (uint64_t m0 = 0; m0 < mmax; m0 += 2 * kChunk) {
             const uint64_t count = std::min<uint64_t>(kChunk, (mmax - m0) / 2);
