@@ -127,10 +127,14 @@ struct Twiddle {
         for (uint64_t j = 0; j < count; ++j) {
             out[2 * j] = wr;
             out[2 * j + 1] = wi;
-            const double w = wr;
-            wr = w * wpr - wi * wpi + w;
-            wi = wi * wpr + w * wpi + wi;
+            Step();
         }
+    }
+    // Moves on by one factor.
+    void Step() {
+        const double w = wr;
+        wr = w * wpr - wi * wpi + w;
+        wi = wi * wpr + w * wpi + wi;
     }
 };
 
@@ -267,11 +271,8 @@ void ComplexFftInPlace(double* data, uint32_t n, int32_t sign) {
         Twiddle first(mmax, sign);
         Twiddle next(2 * mmax, sign);
         Twiddle nextHigh = next;
-        for (uint64_t j = 0; j < mmax / 2; ++j) {
-            const double w = nextHigh.wr;
-            nextHigh.wr = w * nextHigh.wpr - nextHigh.wi * nextHigh.wpi + w;
-            nextHigh.wi = nextHigh.wi * nextHigh.wpr + w * nextHigh.wpi + nextHigh.wi;
-        }
+        for (uint64_t j = 0; j < mmax / 2; ++j)
+            nextHigh.Step();
         for (uint64_t m0 = 0; m0 < mmax; m0 += 2 * kChunk) {
             const uint64_t count = std::min<uint64_t>(kChunk, (mmax - m0) / 2);
             first.Fill(chunk, count);
