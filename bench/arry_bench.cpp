@@ -1,7 +1,8 @@
 // Element-wise array operations on 10 million doubles (add, multiply, conversion to
-// float), contiguous and as a step-2 view, each against a plain loop over
+// float, a new sum array), contiguous and as a step-2 view, each against a plain loop over
 // std::vector in the same benchmark; the counter "ratio" is array time / loop time.
 #include "core/arrays/arry.h"
+#include "core/arrays/arry_new_op.h"
 #include "core/arrays/arry_op.h"
 
 #include "bench/reference_ratio.h"
@@ -74,6 +75,9 @@ void ConvertBench(benchmark::State& state, int32_t step) {
     Fill(source, step, false);
     Arry target;
     target.Construct1D(kArryFloat, kCount * step);
+    // Touched before timing: a first write into fresh pages would time the
+    // system's page faults, not the conversion.
+    target.Zero();
     if (step > 1) target.SubRangeN(0, uint32_t(kCount), uint32_t(step), 0);
     std::vector<double> d(kCount);
     std::vector<float> f(kCount);
@@ -97,6 +101,35 @@ void BM_ArryToFloatStep2(benchmark::State& state) {
     ConvertBench(state, 2);
 }
 
+// C = A + B as a new array each time (the old result released), as every
+// interpreter array operation makes its result: the cost of fresh memory shows
+// here. Reference: the plain loop into memory that is already there.
+void BM_ArryNewAdd(benchmark::State& state) {
+    Arry a;
+    Arry b;
+    Fill(a, 1, false);
+    Fill(b, 1, true);
+    std::vector<double> av(kCount), bv(kCount), cv(kCount);
+    for (int32_t i = 0; i < kCount; ++i) {
+        av[i] = a.At1D<double>(i);
+        bv[i] = b.At1D<double>(i);
+    }
+    bench::RunAgainstReference(
+        state, kCount,
+        [&] {
+            Arry c;
+            ArryNewBinaryOp(c, kArryDouble, a, b, kArryNewAdd);
+            benchmark::DoNotOptimize(c.Data());
+        },
+        [&] {
+            double* cp = cv.data();
+            for (int32_t i = 0; i < kCount; ++i)
+                cp[i] = av[i] + bv[i];
+            benchmark::DoNotOptimize(cp);
+        });
+}
+
+BENCHMARK(BM_ArryNewAdd)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArryAddContiguous)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArryMulContiguous)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArryToFloatContiguous)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,5 @@
-// Reductions of the scalar operation on 10 million doubles (sum, minimum, maximum,
-// and the sum of a step-2 view), each against a plain loop over std::vector in the
+// Reductions of the scalar operation on 10 million doubles and floats (sum, minimum,
+// maximum, and the sum of a step-2 view), each against a plain loop over std::vector in the
 // same benchmark; the counter "ratio" is array time / loop time.
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_scalar_op.h"
@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -21,25 +22,25 @@ double Value(int32_t i) {
     return double((int64_t(i) * 7919) % 1000003) - 500000.0;
 }
 
-void ReduceBench(benchmark::State& state, int32_t code, int32_t step) {
+template <class T> void ReduceBench(benchmark::State& state, int32_t code, int32_t step) {
     Arry array;
-    array.Construct1D(kArryDouble, kCount * step);
-    std::vector<double> values(static_cast<size_t>(kCount));
+    array.Construct1D(std::is_same_v<T, float> ? kArryFloat : kArryDouble, kCount * step);
+    std::vector<T> values(static_cast<size_t>(kCount));
     for (int32_t i = 0; i < kCount * step; ++i)
-        array.At1D<double>(i) = Value(i / step);
+        array.At1D<T>(i) = T(Value(i / step));
     for (int32_t i = 0; i < kCount; ++i)
-        values[size_t(i)] = Value(i);
+        values[size_t(i)] = T(Value(i));
     if (step > 1) array.SubRangeN(0, uint32_t(kCount), uint32_t(step), 0);
     bench::RunAgainstReference(
         state, kCount,
         [&] {
-            double s = 0;
+            T s = 0;
             ArryScalarOp(array, code, &s, nullptr);
             benchmark::DoNotOptimize(s);
         },
         [&] {
-            const double* p = values.data();
-            double s = code == kArrySum ? 0.0 : p[0];
+            const T* p = values.data();
+            T s = code == kArrySum ? T(0) : p[0];
             if (code == kArrySum) {
                 for (int32_t i = 0; i < kCount; ++i)
                     s += p[i];
@@ -55,21 +56,33 @@ void ReduceBench(benchmark::State& state, int32_t code, int32_t step) {
 }
 
 void BM_ArrySum(benchmark::State& state) {
-    ReduceBench(state, kArrySum, 1);
+    ReduceBench<double>(state, kArrySum, 1);
 }
 void BM_ArryMin(benchmark::State& state) {
-    ReduceBench(state, kArryMin, 1);
+    ReduceBench<double>(state, kArryMin, 1);
 }
 void BM_ArryMax(benchmark::State& state) {
-    ReduceBench(state, kArryMax, 1);
+    ReduceBench<double>(state, kArryMax, 1);
 }
 void BM_ArrySumStep2(benchmark::State& state) {
-    ReduceBench(state, kArrySum, 2);
+    ReduceBench<double>(state, kArrySum, 2);
+}
+void BM_ArrySumFloat(benchmark::State& state) {
+    ReduceBench<float>(state, kArrySum, 1);
+}
+void BM_ArryMinFloat(benchmark::State& state) {
+    ReduceBench<float>(state, kArryMin, 1);
+}
+void BM_ArryMaxFloat(benchmark::State& state) {
+    ReduceBench<float>(state, kArryMax, 1);
 }
 
 BENCHMARK(BM_ArrySum)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArryMin)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArryMax)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArrySumStep2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArrySumFloat)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArryMinFloat)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArryMaxFloat)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -74,10 +74,15 @@ void ScalarStatementBench(benchmark::State& state) {
 }
 BENCHMARK(ScalarStatementBench)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// C = A * 2 + B over 10 million elements.
+// CC = A * 2 + B over 10 million elements (C itself is a constant and cannot be
+// assigned). The statement's result code is checked, so a failing statement
+// cannot pass for a fast one.
 void ArrayExpressionBench(benchmark::State& state) {
     ClearCommandVariables(3);
-    ExecuteCommandText("VAR A, B, C", nullptr, nullptr, nullptr, false);
+    if (ExecuteCommandText("VAR A, B, CC", nullptr, nullptr, nullptr, false) != kCmdOk) {
+        state.SkipWithError("declaration failed");
+        return;
+    }
     const CmdSections& s = CmdSymbolTable::Sections();
     Arry* arrays[2] = {};
     const char* names[2] = {"A", "B"};
@@ -95,16 +100,22 @@ void ArrayExpressionBench(benchmark::State& state) {
         a[i] = arrays[0]->At1D<double>(i);
         b[i] = arrays[1]->At1D<double>(i);
     }
+    int32_t code = kCmdOk;
     bench::RunAgainstReference(
         state, kArrayCount,
-        [&] { ExecuteCommandText("C = A * 2 + B", nullptr, nullptr, nullptr, false); },
+        [&] {
+            const int32_t run =
+                ExecuteCommandText("CC = A * 2 + B", nullptr, nullptr, nullptr, false);
+            if (run != kCmdOk) code = run;
+        },
         [&] {
             for (int32_t i = 0; i < kArrayCount; ++i)
                 c[i] = a[i] * 2 + b[i];
             benchmark::DoNotOptimize(c.data());
         });
+    if (code != kCmdOk) state.SkipWithError("CC = A * 2 + B failed");
     ClearCommandVariables(3);
 }
 BENCHMARK(ArrayExpressionBench)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-}  // namespace
+} // namespace

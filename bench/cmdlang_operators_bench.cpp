@@ -23,7 +23,10 @@ int32_t Rounded(double x) {
 
 void IntegerLogicBench(benchmark::State& state) {
     ClearCommandVariables(3);
-    ExecuteCommandText("VAR A, B, CC", nullptr, nullptr, nullptr, false);
+    if (ExecuteCommandText("VAR A, B, CC", nullptr, nullptr, nullptr, false) != kCmdOk) {
+        state.SkipWithError("declaration failed");
+        return;
+    }
     const CmdSections& s = CmdSymbolTable::Sections();
     std::vector<double> a(kCount), b(kCount), c(kCount);
     const char* names[2] = {"A", "B"};
@@ -39,9 +42,14 @@ void IntegerLogicBench(benchmark::State& state) {
             mirror[size_t(i)] = x;
         }
     }
+    int32_t code = kCmdOk;
     bench::RunAgainstReference(
         state, kCount,
-        [&] { ExecuteCommandText("CC = (A % 7 | 1) && B", nullptr, nullptr, nullptr, false); },
+        [&] {
+            const int32_t run =
+                ExecuteCommandText("CC = (A % 7 | 1) && B", nullptr, nullptr, nullptr, false);
+            if (run != kCmdOk) code = run;
+        },
         [&] {
             for (size_t i = 0; i < size_t(kCount); ++i) {
                 const double r = double((Rounded(a[i]) % 7) | 1);
@@ -49,6 +57,7 @@ void IntegerLogicBench(benchmark::State& state) {
             }
             benchmark::DoNotOptimize(c.data());
         });
+    if (code != kCmdOk) state.SkipWithError("the statement failed");
     ClearCommandVariables(3);
 }
 BENCHMARK(IntegerLogicBench)->Unit(benchmark::kMillisecond)->Iterations(3);

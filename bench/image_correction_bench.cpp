@@ -1,5 +1,5 @@
 // Dark subtraction and flat division of a 24-megapixel frame (6000 × 4000 dRGB16
-// pixels) through the correcting pixel iterator, against a plain loop over the
+// pixels) through the correcting pixel iterator's row correction, against a plain loop over the
 // same contiguous pixels with the same formula. Counters: "ns_per_element" of the
 // iterator and "ratio" = iterator time / reference time.
 #include "core/arrays/arry.h"
@@ -56,19 +56,16 @@ void CorrIterDarkAndFlat(benchmark::State& state) {
             it.SetMode(3);
             it.dark.Rewind();
             it.flat.Rewind();
-            Arr2DIter source;
-            source.Init(&image);
-            do {
-                it.CorrectPixel(*reinterpret_cast<dRGB16*>(source.ptr));
-            } while (source.Next());
+            it.CorrectImage(image, nullptr);
             benchmark::DoNotOptimize(image.FirstPtr());
         },
         [&] {
             for (int64_t i = 0; i < n; ++i) {
                 dRGB16& p = plain[static_cast<size_t>(i)];
                 for (int32_t c = 0; c < 3; ++c) {
-                    const int32_t v = static_cast<int32_t>(
-                        static_cast<float>(p.Word(c) - darkPx[i].Word(c)) * table[flatPx[i].Word(c)]);
+                    const int32_t v =
+                        static_cast<int32_t>(static_cast<float>(p.Word(c) - darkPx[i].Word(c)) *
+                                             table[flatPx[i].Word(c)]);
                     p.Word(c) = static_cast<uint16_t>(v < 0 ? 0 : v);
                 }
             }

@@ -38,7 +38,9 @@ void RunAgainstReference(benchmark::State& state, int64_t items, OperationFn ope
         bestOperation = std::min(bestOperation, Seconds(a0, a1));
     }
     state.counters["ratio"] = bestOperation / bestReference;
+    state.counters["ms_best"] = bestOperation * 1e3;
+    state.counters["ms_reference"] = bestReference * 1e3;
     state.SetItemsProcessed(state.iterations() * items);
 }
 
-}  // namespace bench
+} // namespace bench

@@ -35,7 +35,7 @@ void DisposeDeferred() {
         NewStr::FreeDetached(t);
 }
 
-}  // namespace
+} // namespace
 
 // --- Contexts ----------------------------------------------------------------------
 
@@ -44,7 +44,7 @@ CmdContext::CmdContext(DataSetAccess* dataAccess, const char* sourceText)
     CmdSymbolTable::BindArgumentArrays(access);
 }
 
-CmdContext::~CmdContext() {
+CmdNodePool::~CmdNodePool() {
     for (NodeBlock* block = firstBlock; block;) {
         for (int32_t i = 0; i < block->used; ++i)
             block->nodes[i].value.ReleaseString();
@@ -52,6 +52,26 @@ CmdContext::~CmdContext() {
         delete block;
         block = next;
     }
+}
+
+CmdNode* CmdNodePool::NewNode() {
+    if (!currentBlock || currentBlock->used >= kNodesPerBlock) {
+        NodeBlock* block = new NodeBlock{};
+        block->next = nullptr;
+        block->used = 0;
+        if (currentBlock) {
+            currentBlock->next = block;
+        } else {
+            firstBlock = block;
+        }
+        currentBlock = block;
+    }
+    CmdNode* node = &currentBlock->nodes[currentBlock->used++];
+    *node = CmdNode{};
+    return node;
+}
+
+CmdContext::~CmdContext() {
     for (Arry* a : temporaries)
         delete a;
     temporaries.clear();
@@ -99,21 +119,10 @@ void CmdContext::ReleaseTempArray(Arry* array) {
     delete array;
 }
 
-CmdNode* CmdContext::NewNode() {
-    if (!currentBlock || currentBlock->used >= kNodesPerBlock) {
-        NodeBlock* block = new NodeBlock{};
-        block->next = nullptr;
-        block->used = 0;
-        if (currentBlock) {
-            currentBlock->next = block;
-        } else {
-            firstBlock = block;
-        }
-        currentBlock = block;
-    }
-    CmdNode* node = &currentBlock->nodes[currentBlock->used++];
-    *node = CmdNode{};
-    return node;
+CmdNodePool* CmdContext::UseNodePool(CmdNodePool* other) {
+    CmdNodePool* previous = pool == &nodes ? nullptr : pool;
+    pool = other ? other : &nodes;
+    return previous;
 }
 
 const char* CurrentSource() {
@@ -133,7 +142,8 @@ void SendHostRequest(CmdRequest& request) {
     // The host may run nested executions that make other contexts current.
     context->Callback()(context->Host(), request);
     CmdContext::MakeCurrent(context);
-    if (request.type == -1 && request.result == -1 && type != kReqError) throw AnyError(kNotAvailable);
+    if (request.type == -1 && request.result == -1 && type != kReqError)
+        throw AnyError(kNotAvailable);
 }
 
 void RequireHost() {
@@ -161,7 +171,7 @@ int32_t SendDataSetRequest(intptr_t param1, int32_t mode, intptr_t param2, intpt
 
 int32_t ResolveDataSet(CmdValue& result, const CmdValue& value, int32_t mode, intptr_t value2) {
     const int32_t index = value.DataSetIndex(0);
-    if (index < 0) GetDataSet(index);  // rejects with the language's message
+    if (index < 0) GetDataSet(index); // rejects with the language's message
     result.SetDataSet(index);
     DataSetAccess* access = CurrentAccess();
     const bool exists = access && access->IsValidIndex(index);
@@ -170,8 +180,8 @@ int32_t ResolveDataSet(CmdValue& result, const CmdValue& value, int32_t mode, in
     return SendDataSetRequest(index, mode, value2, 0);
 }
 
-int32_t WindowRequest(CmdRequest& request, int32_t operation, const CmdValue& handle, intptr_t param2,
-                      intptr_t param3) {
+int32_t WindowRequest(CmdRequest& request, int32_t operation, const CmdValue& handle,
+                      intptr_t param2, intptr_t param3) {
     request.type = kReqWindow;
     request.param1 = handle.HandleNumber();
     request.param2 = param2;
@@ -211,15 +221,16 @@ bool DataSetObjectRequest(CmdRequest& request, const CmdValue& value, bool mustE
     return true;
 }
 
-bool AnyObjectRequest(CmdRequest& request, const CmdValue& value, bool mustExist, int32_t accepted) {
+bool AnyObjectRequest(CmdRequest& request, const CmdValue& value, bool mustExist,
+                      int32_t accepted) {
     if (value.type == kCmdDataSet) return DataSetObjectRequest(request, value, mustExist);
     return ObjectRequest(request, value, accepted);
 }
 
 namespace {
 
-int32_t KindRequest(CmdRequest& request, const CmdValue& handle, int16_t handleType, int32_t requestType,
-                    int32_t operation, intptr_t param2, intptr_t param3) {
+int32_t KindRequest(CmdRequest& request, const CmdValue& handle, int16_t handleType,
+                    int32_t requestType, int32_t operation, intptr_t param2, intptr_t param3) {
     if (handle.type != handleType) throw MathError(kWrongKind);
     request.type = requestType;
     request.param1 = handle.index;
@@ -230,20 +241,20 @@ int32_t KindRequest(CmdRequest& request, const CmdValue& handle, int16_t handleT
     return request.result;
 }
 
-}  // namespace
+} // namespace
 
 int32_t FitRequest(CmdRequest& request, const CmdValue& handle, int32_t operation, intptr_t param2,
                    intptr_t param3) {
     return KindRequest(request, handle, kCmdFit, kReqFit, operation, param2, param3);
 }
 
-int32_t OpticsRequest(CmdRequest& request, const CmdValue& handle, int32_t operation, intptr_t param2,
-                      intptr_t param3) {
+int32_t OpticsRequest(CmdRequest& request, const CmdValue& handle, int32_t operation,
+                      intptr_t param2, intptr_t param3) {
     return KindRequest(request, handle, kCmdOptics, kReqOptics, operation, param2, param3);
 }
 
-int32_t ImageRequest(CmdRequest& request, const CmdValue& handle, int32_t operation, intptr_t param2,
-                     intptr_t param3) {
+int32_t ImageRequest(CmdRequest& request, const CmdValue& handle, int32_t operation,
+                     intptr_t param2, intptr_t param3) {
     return KindRequest(request, handle, kCmdImage, kReqImage, operation, param2, param3);
 }
 
@@ -272,7 +283,8 @@ CmdEvalNesting::CmdEvalNesting() {
 }
 
 CmdEvalNesting::~CmdEvalNesting() {
-    if (--gEvalDepth == 0) DisposeDeferred();
+    if (--gEvalDepth == 0 && !(gDeferredArrays.empty() && gDeferredTexts.empty()))
+        DisposeDeferred();
 }
 
 // --- Change notes ------------------------------------------------------------------
@@ -287,8 +299,8 @@ void NoteArrayChanged(const CmdValue& value, bool strict) {
         array = value.owner;
     } else if (value.type == kCmdArrayRef) {
         array = value.array;
-    } else if ((value.type == kCmdTempArray || value.type == kCmdArrayVar) && strict && value.array &&
-               value.array->IsShared()) {
+    } else if ((value.type == kCmdTempArray || value.type == kCmdArrayVar) && strict &&
+               value.array && value.array->IsShared()) {
         array = value.array;
     }
     if (!array) return;

@@ -66,9 +66,33 @@ enum : int32_t {
 
 using CmdHostCallback = void (*)(void* host, CmdRequest& request);
 
-class CmdContext {
+// Blocks of expression-tree nodes. Destroying the pool releases the owned strings
+// of all its nodes and the blocks.
+class CmdNodePool {
 public:
     static constexpr int32_t kNodesPerBlock = 19;
+
+    CmdNodePool() = default;
+    ~CmdNodePool();
+    CmdNodePool(const CmdNodePool&) = delete;
+    CmdNodePool& operator=(const CmdNodePool&) = delete;
+
+    // A zeroed node.
+    CmdNode* NewNode();
+
+private:
+    struct NodeBlock {
+        NodeBlock* next;
+        int32_t used;
+        CmdNode nodes[kNodesPerBlock + 1];
+    };
+    NodeBlock* firstBlock = nullptr;
+    NodeBlock* currentBlock = nullptr;
+};
+
+class CmdContext {
+public:
+    static constexpr int32_t kNodesPerBlock = CmdNodePool::kNodesPerBlock;
 
     // Empty temporaries and nodes, no host; binds the argument arrays of the
     // symbol table to the access.
@@ -98,23 +122,21 @@ public:
     void ReleaseTempArray(Arry* array);
     int32_t TempCount() const { return int32_t(temporaries.size()); }
 
-    // A zeroed node from the context's node blocks.
-    CmdNode* NewNode();
+    // A zeroed node from the context's node blocks (or from the pool in use).
+    CmdNode* NewNode() { return pool->NewNode(); }
+    // New nodes come from `other` (null: the context's own blocks) until the next
+    // call; returns the pool used before. A statement cache parses into its own
+    // pools this way, so that its trees outlive the context.
+    CmdNodePool* UseNodePool(CmdNodePool* other);
 
 private:
-    struct NodeBlock {
-        NodeBlock* next;
-        int32_t used;
-        CmdNode nodes[kNodesPerBlock + 1];
-    };
-
     DataSetAccess* access = nullptr;
     const char* source = nullptr;
     CmdHostCallback callback = nullptr;
     void* host = nullptr;
     std::vector<Arry*> temporaries;
-    NodeBlock* firstBlock = nullptr;
-    NodeBlock* currentBlock = nullptr;
+    CmdNodePool nodes;
+    CmdNodePool* pool = &nodes;
 };
 
 // Keeps a context current for a scope and restores the previous one afterwards.
@@ -152,8 +174,8 @@ int32_t WindowRequest(CmdRequest& request, int32_t operation, const CmdValue& ha
 bool ObjectRequest(CmdRequest& request, const CmdValue& handle, int32_t accepted);
 bool DataSetObjectRequest(CmdRequest& request, const CmdValue& value, bool mustExist);
 bool AnyObjectRequest(CmdRequest& request, const CmdValue& value, bool mustExist, int32_t accepted);
-int32_t FitRequest(CmdRequest& request, const CmdValue& handle, int32_t operation,
-                   intptr_t param2, intptr_t param3);
+int32_t FitRequest(CmdRequest& request, const CmdValue& handle, int32_t operation, intptr_t param2,
+                   intptr_t param3);
 int32_t OpticsRequest(CmdRequest& request, const CmdValue& handle, int32_t operation,
                       intptr_t param2, intptr_t param3);
 int32_t ImageRequest(CmdRequest& request, const CmdValue& handle, int32_t operation,

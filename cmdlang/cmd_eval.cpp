@@ -14,12 +14,14 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <type_traits>
 
 namespace {
 
 constexpr int32_t kInPlaceOperands = 5;
-static_assert(std::is_trivially_destructible_v<CmdValue>, "operands are never destroyed one by one");
+static_assert(std::is_trivially_destructible_v<CmdValue>,
+              "operands are never destroyed one by one");
 
 struct LogicPositions {
     int32_t andPos;
@@ -72,9 +74,10 @@ bool HasData(const Arry* a) {
     return a && a->Descriptors() && a->Data() && a->NumDims() > 0;
 }
 
-const char kNeedFieldOrNumber[] = "Hier wird ein Feld geeigneter Größe oder ein Zahlenwert erwartet!";
+const char kNeedFieldOrNumber[] =
+    "Hier wird ein Feld geeigneter Größe oder ein Zahlenwert erwartet!";
 
-}  // namespace
+} // namespace
 
 void EvalExpressionTree(CmdValue& result, const CmdNode* node) {
     if (node->kind == kNodeLiteral || node->kind == kNodeConstant || node->kind == kNodeParameter) {
@@ -92,7 +95,8 @@ void EvalExpressionTree(CmdValue& result, const CmdNode* node) {
     } else {
         result.SetNumber(0);
     }
-    const bool listed = node->kind == kNodeUserCall || node->kind == kNodeCall || node->kind == kNodeIndex;
+    const bool listed =
+        node->kind == kNodeUserCall || node->kind == kNodeCall || node->kind == kNodeIndex;
     const int32_t count =
         (node->left ? 1 : 0) + (node->right ? (listed ? ListLength(node->right) : 1) : 0);
     // Only the operands in use are set up (as numbers 0): clearing the whole
@@ -132,8 +136,65 @@ void EvalExpressionTree(CmdValue& result, const CmdNode* node) {
     handler(result, node->symbol, args, count);
 }
 
-int32_t ExecuteCommandText(const char* text, DataSetAccess* access, CmdHostCallback callback, void* host,
-                           bool nested, NewStr* messageOut) {
+namespace {
+
+// Parses the statement into the current context's node pool; a syntax error
+// gives null, kCmdSyntaxError and its message.
+const CmdNode* ParseStatement(CmdParser& parser, const char* text, NewStr& message, int32_t& code) {
+    parser.SetText(text, 0);
+    const CmdNode* tree = parser.ParseExpression();
+    if (parser.Error() == kSynNone && !parser.AtEnd()) parser.SetError(kSynOperatorExpected);
+    if (parser.FormatSyntaxError(message, text)) {
+        code = kCmdSyntaxError;
+        return nullptr;
+    }
+    return tree;
+}
+
+// Evaluates a statement's tree in the current context: 0, or the code of the
+// failure with its message.
+int32_t EvaluateStatement(const CmdNode* tree, NewStr& message) {
+    int32_t code = kCmdOk;
+    CmdValue value;
+    try {
+        EvalExpressionTree(value, tree);
+    } catch (const MathError& e) {
+        code = kCmdMathError;
+        message.Assign(e.Message());
+    } catch (const ArryError& e) {
+        code = kCmdArrayError;
+        message.Assign(e.Message());
+    } catch (const AnyError& e) {
+        code = kCmdOtherError;
+        message.Assign(e.Message());
+    } catch (...) {
+        code = kCmdOtherError;
+        message.Assign("Ausnahmefehler");
+    }
+    ReleaseResult(value);
+    return code;
+}
+
+// A message goes to the host's error output (request 2) when a callback was given,
+// and to the caller's text when one was given.
+void ReportStatement(const NewStr& message, CmdHostCallback callback, NewStr* messageOut) {
+    if (!message.IsEmpty() && callback) {
+        CmdRequest request;
+        request.type = kReqError;
+        request.param1 = reinterpret_cast<intptr_t>(message.Text());
+        try {
+            SendHostRequest(request);
+        } catch (...) {
+            // The error output never fails the statement a second time.
+        }
+    }
+    if (messageOut) messageOut->Assign(message.Text());
+}
+
+} // namespace
+
+int32_t ExecuteCommandText(const char* text, DataSetAccess* access, CmdHostCallback callback,
+                           void* host, bool nested, NewStr* messageOut) {
     if (!text) text = "";
     CmdContext* previous = CmdContext::Current();
     std::unique_ptr<CmdContext> own;
@@ -155,43 +216,10 @@ int32_t ExecuteCommandText(const char* text, DataSetAccess* access, CmdHostCallb
     {
         CmdEvalNesting evaluating;
         CmdParser parser;
-        parser.SetText(text, 0);
-        const CmdNode* tree = parser.ParseExpression();
-        if (parser.Error() == kSynNone && !parser.AtEnd()) parser.SetError(kSynOperatorExpected);
-        if (parser.FormatSyntaxError(message, text)) {
-            code = kCmdSyntaxError;
-        } else if (tree) {
-            CmdValue value;
-            try {
-                EvalExpressionTree(value, tree);
-            } catch (const MathError& e) {
-                code = kCmdMathError;
-                message.Assign(e.Message());
-            } catch (const ArryError& e) {
-                code = kCmdArrayError;
-                message.Assign(e.Message());
-            } catch (const AnyError& e) {
-                code = kCmdOtherError;
-                message.Assign(e.Message());
-            } catch (...) {
-                code = kCmdOtherError;
-                message.Assign("Ausnahmefehler");
-            }
-            ReleaseResult(value);
-        }
+        const CmdNode* tree = ParseStatement(parser, text, message, code);
+        if (tree) code = EvaluateStatement(tree, message);
     }
-
-    if (!message.IsEmpty() && callback) {
-        CmdRequest request;
-        request.type = kReqError;
-        request.param1 = reinterpret_cast<intptr_t>(message.Text());
-        try {
-            SendHostRequest(request);
-        } catch (...) {
-            // The error output never fails the statement a second time.
-        }
-    }
-    if (messageOut) messageOut->Assign(message.Text());
+    ReportStatement(message, callback, messageOut);
 
     if (reuse) {
         context->SetSource(previousSource);
@@ -202,8 +230,92 @@ int32_t ExecuteCommandText(const char* text, DataSetAccess* access, CmdHostCallb
     return code;
 }
 
-const char* EvalScalarExpression(const char* text, DataSetAccess* access, void* out, int32_t length) {
-    static NewStr message;
+// --- Kept statement trees ------------------------------------------------------------
+
+struct CmdStatementCache::Entry {
+    std::string text;
+    uint64_t generation = 0;
+    CmdNodePool nodes;
+    const CmdNode* tree = nullptr;
+};
+
+CmdStatementCache::CmdStatementCache() = default;
+CmdStatementCache::~CmdStatementCache() = default;
+
+void CmdStatementCache::Clear() {
+    for (auto& item : entries)
+        Drop(std::move(item.second));
+    entries.clear();
+}
+
+void CmdStatementCache::Drop(std::unique_ptr<Entry> entry) {
+    // A statement running now may be evaluating this tree (a nested run through
+    // the same cache): it is freed once the outermost run ends.
+    if (running > 0) retired.push_back(std::move(entry));
+}
+
+CmdStatementCache::Entry* CmdStatementCache::Find(int64_t offset, const char* text) {
+    auto it = entries.find(offset);
+    if (it == entries.end()) return nullptr;
+    Entry& e = *it->second;
+    if (e.generation != CmdSymbolTable::NameGeneration()) {
+        // Names changed since the parse: the tree may name other entries now.
+        Drop(std::move(it->second));
+        entries.erase(it);
+        return nullptr;
+    }
+    const size_t length = e.text.size();
+    if (std::strncmp(e.text.data(), text, length) != 0 || text[length] != 0) return nullptr;
+    return &e;
+}
+
+int32_t CmdStatementCache::Execute(int64_t offset, const char* text, DataSetAccess* access,
+                                   CmdHostCallback callback, void* host, NewStr* messageOut) {
+    if (!text) text = "";
+    CmdContext* previous = CmdContext::Current();
+    int32_t code = kCmdOk;
+    ++running;
+    {
+        CmdContext context(access, text);
+        context.SetHost(callback, host);
+        CmdContext::MakeCurrent(&context);
+        NewStr message;
+        {
+            CmdEvalNesting evaluating;
+            std::unique_ptr<Entry> unkept;
+            Entry* entry = Find(offset, text);
+            if (!entry) {
+                unkept = std::make_unique<Entry>();
+                entry = unkept.get();
+                const uint64_t generation = CmdSymbolTable::NameGeneration();
+                context.UseNodePool(&entry->nodes);
+                CmdParser parser;
+                entry->tree = ParseStatement(parser, text, message, code);
+                context.UseNodePool(nullptr);
+                if (code == kCmdOk && parser.Reusable() &&
+                    generation == CmdSymbolTable::NameGeneration()) {
+                    if (entries.size() >= kMaxEntries) Clear();
+                    entry->text = text;
+                    entry->generation = generation;
+                    std::unique_ptr<Entry>& slot = entries[offset];
+                    if (slot) Drop(std::move(slot));
+                    slot = std::move(unkept);
+                }
+            }
+            if (entry->tree) code = EvaluateStatement(entry->tree, message);
+            // An entry not kept lives in `unkept` until here.
+        }
+        ReportStatement(message, callback, messageOut);
+    }
+    CmdContext::MakeCurrent(previous);
+    if (--running == 0) retired.clear();
+    return code;
+}
+
+const char* EvalScalarExpression(const char* text, DataSetAccess* access, void* out,
+                                 int32_t length) {
+    // One per thread: the text stays valid until this thread's next call.
+    thread_local NewStr message;
     if (!text) text = "";
     const char* start = text;
     while (*start == ' ' || *start == '\t' || *start == '\r' || *start == '\n')
@@ -222,7 +334,8 @@ const char* EvalScalarExpression(const char* text, DataSetAccess* access, void* 
             CmdParser parser;
             parser.SetText(start, length < 0 ? -length - skipped : 0);
             const CmdNode* tree = parser.ParseNoAssign();
-            if (parser.Error() == kSynNone && !parser.AtEnd()) parser.SetError(kSynOperatorExpected);
+            if (parser.Error() == kSynNone && !parser.AtEnd())
+                parser.SetError(kSynOperatorExpected);
             if (parser.FormatSyntaxError(message, start)) {
                 failure = message.Text();
             } else if (tree) {
@@ -249,7 +362,8 @@ const char* EvalScalarExpression(const char* text, DataSetAccess* access, void* 
                     }
                 } else {
                     const bool scalar =
-                        value.IsNumber() || (value.IsArray() && HasData(value.array) && value.array->Count() == 1);
+                        value.IsNumber() ||
+                        (value.IsArray() && HasData(value.array) && value.array->Count() == 1);
                     if (!scalar) throw AnyError("Das Ergebnis ist kein skalarer Zahlenwert!");
                     *static_cast<double*>(out) = value.Number();
                 }

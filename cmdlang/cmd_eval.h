@@ -6,7 +6,11 @@
 #include "cmdlang/cmd_context.h"
 #include "core/arrays/arry_cursor.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
 
 class Arry;
 class DataSetAccess;
@@ -29,15 +33,52 @@ void EvalExpressionTree(CmdValue& result, const CmdNode* node);
 // access, callback and host. A message is sent to the host (request 2) when a
 // callback was given. Returns 0 or one of the negative codes above; `message`,
 // when given, receives the message (empty on success).
-int32_t ExecuteCommandText(const char* text, DataSetAccess* access, CmdHostCallback callback, void* host,
-                           bool nested, NewStr* message = nullptr);
+int32_t ExecuteCommandText(const char* text, DataSetAccess* access, CmdHostCallback callback,
+                           void* host, bool nested, NewStr* message = nullptr);
+
+// Statement trees kept by the source offset they were read from, for a host that
+// runs loops by reading its source again from a saved offset: a statement whose
+// text at that offset is unchanged runs its kept tree again instead of being
+// parsed anew. Trees whose parsing acted (declarations) or folded a value that
+// can change are never kept, and any change of a symbol name makes the kept trees
+// parse again. At most kMaxEntries trees are kept.
+class CmdStatementCache {
+public:
+    static constexpr size_t kMaxEntries = 4096;
+
+    CmdStatementCache();
+    ~CmdStatementCache();
+    CmdStatementCache(const CmdStatementCache&) = delete;
+    CmdStatementCache& operator=(const CmdStatementCache&) = delete;
+
+    // Runs the statement that starts at `offset` of the host's source exactly as
+    // ExecuteCommandText(text, access, callback, host, false, message) does.
+    int32_t Execute(int64_t offset, const char* text, DataSetAccess* access,
+                    CmdHostCallback callback, void* host, NewStr* message = nullptr);
+    // Forgets every kept tree (a new source).
+    void Clear();
+    size_t Size() const { return entries.size(); }
+
+private:
+    struct Entry;
+    Entry* Find(int64_t offset, const char* text);
+    // Frees a tree no longer kept, or keeps it until the outermost run ends.
+    void Drop(std::unique_ptr<Entry> entry);
+
+    std::unordered_map<int64_t, std::unique_ptr<Entry>> entries;
+    // Trees dropped while statements run, freed when the outermost run ends.
+    std::vector<std::unique_ptr<Entry>> retired;
+    int32_t running = 0;
+};
 
 // Evaluates an expression typed into a number field: leading blanks and one "="
 // are skipped. length > 0: `out` is an Arry* receiving an array or a filled
 // number; otherwise `out` is a double*. A negative length limits the text to
 // -length characters and gives a context without source text. Returns null on
-// success, else the error text (valid until the next call). Never throws.
-const char* EvalScalarExpression(const char* text, DataSetAccess* access, void* out, int32_t length);
+// success, else the error text (valid until the calling thread's next call).
+// Never throws.
+const char* EvalScalarExpression(const char* text, DataSetAccess* access, void* out,
+                                 int32_t length);
 
 // The common body of IF (35), ELSIF (36) and WHILE (38).
 void EvalCondition(CmdValue& result, const CmdValue& value, int32_t requestType);

@@ -69,7 +69,7 @@ private:
     int32_t& counter;
 };
 
-}  // namespace
+} // namespace
 
 CmdNode* CmdParser::NewNode(int32_t kind, int32_t symbol) {
     CmdContext* context = CmdContext::Current();
@@ -80,7 +80,8 @@ CmdNode* CmdParser::NewNode(int32_t kind, int32_t symbol) {
 }
 
 bool CmdParser::Measure(CmdNode* node) {
-    const int32_t below = std::max(node->left ? node->left->depth : 0, node->right ? node->right->depth : 0);
+    const int32_t below =
+        std::max(node->left ? node->left->depth : 0, node->right ? node->right->depth : 0);
     // Argument and index lists are walked by the evaluator without recursion;
     // every other node (comma expressions included) is one level deeper.
     const bool listLink = node->kind == kNodeComma && (node->flags & kNodeListLink);
@@ -124,7 +125,8 @@ CmdNode* CmdParser::AppendToList(CmdNode* list, CmdNode* element) {
 CmdNode* CmdParser::Binary(int32_t kind, int32_t symbol, CmdNode* left, CmdNode* right) {
     const OperatorPositions& op = Ops();
     // a + (-b) → a - b, a - (-b) → a + b.
-    if ((symbol == op.plus || symbol == op.minus) && IsNegation(right) && !IsLiteral(right->right)) {
+    if ((symbol == op.plus || symbol == op.minus) && IsNegation(right) &&
+        !IsLiteral(right->right)) {
         right = right->right;
         symbol = symbol == op.plus ? op.minus : op.plus;
     }
@@ -159,11 +161,13 @@ CmdNode* CmdParser::Binary(int32_t kind, int32_t symbol, CmdNode* left, CmdNode*
 
 CmdNode* CmdParser::ParseExpression() {
     nesting = 0;
+    reusable = true;
     return ParseList();
 }
 
 CmdNode* CmdParser::ParseNoAssign() {
     nesting = 0;
+    reusable = true;
     return ParseBinary(0);
 }
 
@@ -262,8 +266,8 @@ CmdNode* CmdParser::ParsePrefix() {
         CmdNode* operand = ParsePrefix();
         if (!operand) return nullptr;
         if (operand->kind == kNodeConstant && operand->value.type == kCmdNumber) {
-            operand->value.number =
-                std::bit_cast<double>(std::bit_cast<uint64_t>(operand->value.number) ^ (uint64_t{1} << 63));
+            operand->value.number = std::bit_cast<double>(
+                std::bit_cast<uint64_t>(operand->value.number) ^ (uint64_t{1} << 63));
             return operand;
         }
         return Negation(operand);
@@ -330,6 +334,8 @@ CmdNode* CmdParser::ParsePrimary() {
     case kTokConstant: {
         const CmdSymbol& entry = CmdSymbolTable::At(token.symbol);
         if (entry.value.type == kCmdNumber) {
+            // A value folded into the tree: the tree is only as lasting as it.
+            if (!CmdSymbolTable::IsFixedConstant(token.symbol)) reusable = false;
             CmdNode* node = Constant(entry.value.number);
             node->symbol = token.symbol;
             return node;
@@ -384,6 +390,8 @@ CmdNode* CmdParser::ParseCall(int32_t tokenClass, int32_t symbol, CmdNode* objec
     const int16_t flags = entry.Flags();
     if ((flags & kCmdDeclaration) && !object) {
         if (std::strcmp(entry.name, "ISDEF") == 0) return ParseIsDef();
+        // Declarations act while parsing: their statements are parsed every time.
+        reusable = false;
         if (std::strcmp(entry.name, "UNDEF") == 0) return ParseUndef();
         return ParseDeclaration(std::strcmp(entry.name, "HANDLE") == 0);
     }
@@ -592,7 +600,7 @@ bool CmdParser::FormatSyntaxError(NewStr& message, const char* quoted) const {
         context = t + std::max(0, p - 40);
         width = 50;
     }
-    message.AssignFmtV(width + 200, "\nSyntaxfehler:  %s%.*s...   <<--  %s", prefix, int(width), context,
-                       SyntaxErrorText(error));
+    message.AssignFmtV(width + 200, "\nSyntaxfehler:  %s%.*s...   <<--  %s", prefix, int(width),
+                       context, SyntaxErrorText(error));
     return true;
 }

@@ -26,6 +26,10 @@ public:
     CmdNode* ParseExpression();
     // One expression on the "||" level (no assignment, no list).
     CmdNode* ParseNoAssign();
+    // True when the last parse had no effect beyond its tree (no declaration) and
+    // read no value that can change: its tree may be evaluated again for the same
+    // text as long as the symbol table's names are unchanged.
+    bool Reusable() const { return reusable; }
     // When an error is set: the message quoting `quoted` (null: the parser's own
     // upper-cased copy) around the failing token; returns true.
     bool FormatSyntaxError(NewStr& message, const char* quoted) const;
@@ -53,4 +57,5 @@ private:
     bool Measure(CmdNode* node);
 
     int32_t nesting = 0;
+    bool reusable = true;
 };

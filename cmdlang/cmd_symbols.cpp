@@ -6,10 +6,79 @@
 #include "cmdlang/data_set_access.h"
 #include "core/strings/text_helpers.h"
 
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 namespace {
+
+// The names of the entries in a hash table (open addressing, linear probing), so
+// that a lookup costs a hash and a few compares instead of a walk over the whole
+// table. Every change of an entry's name goes through the table's Rename or a
+// rebuild, which also count the name generation.
+class NameIndex {
+public:
+    static constexpr int32_t kSlots = 2048; // a power of two, well above the entry count
+    static_assert(kSlots > 2 * CmdSymbolTable::kEntryCount);
+
+    void Rebuild(const CmdSymbol* entries, int32_t n) {
+        for (int16_t& slot : slots)
+            slot = kEmpty;
+        removed = 0;
+        for (int32_t i = 0; i < n; ++i) {
+            if (entries[i].name[0]) Insert(entries[i].name, i);
+        }
+    }
+
+    void Insert(const char* name, int32_t position) {
+        for (uint32_t h = Hash(name);; h = (h + 1) & (kSlots - 1)) {
+            if (slots[h] == kEmpty || slots[h] == kRemoved) {
+                if (slots[h] == kRemoved) --removed;
+                slots[h] = int16_t(position);
+                return;
+            }
+        }
+    }
+
+    // False when the table should be rebuilt (too many removed marks).
+    bool Remove(const char* name, int32_t position) {
+        for (uint32_t h = Hash(name); slots[h] != kEmpty; h = (h + 1) & (kSlots - 1)) {
+            if (slots[h] == position) {
+                slots[h] = kRemoved;
+                ++removed;
+                break;
+            }
+        }
+        return removed < kSlots / 4;
+    }
+
+    // The lowest position strictly between from and to holding the name; 0 none.
+    int32_t Find(const CmdSymbol* entries, const char* name, int32_t from, int32_t to) const {
+        int32_t best = INT32_MAX;
+        for (uint32_t h = Hash(name); slots[h] != kEmpty; h = (h + 1) & (kSlots - 1)) {
+            const int32_t p = slots[h];
+            if (p < 0 || p <= from || p >= to || p >= best) continue;
+            if (entries[p].name[0] == name[0] && std::strcmp(entries[p].name, name) == 0) best = p;
+        }
+        return best == INT32_MAX ? 0 : best;
+    }
+
+private:
+    static constexpr int16_t kEmpty = -1;
+    static constexpr int16_t kRemoved = -2;
+
+    // FNV-1a over the name's bytes.
+    static uint32_t Hash(const char* name) {
+        uint32_t h = 2166136261u;
+        for (; *name; ++name)
+            h = (h ^ uint8_t(*name)) * 16777619u;
+        return h & (kSlots - 1);
+    }
+
+    int16_t slots[kSlots];
+    int32_t removed = 0;
+};
 
 struct SymbolTable {
     CmdSymbol entries[CmdSymbolTable::kEntryCount] = {};
@@ -18,6 +87,12 @@ struct SymbolTable {
     // The variable section set aside by SaveVariables.
     CmdSymbol saved[CmdSymbolTable::kVariableSlots] = {};
     int32_t savedCount = 0;
+    NameIndex index;
+    uint64_t generation = 0;
+    // The argument entries are empty from a binding without access.
+    bool argumentsUnbound = false;
+    // The last entry made from a constant row (a fixed value).
+    int32_t lastConstant = 0;
 
     SymbolTable() {
         int32_t rowCount = 0;
@@ -51,6 +126,7 @@ struct SymbolTable {
                 break;
             case kRowConstant:
                 add(row.name, 0, row.handler).value.SetNumber(row.value);
+                lastConstant = n - 1;
                 break;
             case kRowKeyword:
                 add(row.name, 0, row.handler).value.SetEmpty(kCmdNumRef);
@@ -75,6 +151,31 @@ struct SymbolTable {
             }
         }
         RecordSections(n);
+        index.Rebuild(entries, CmdSymbolTable::kEntryCount);
+    }
+
+    // Gives entry i the name (empty: none), keeping the index and generation.
+    void Rename(int32_t i, const char* name) {
+        CmdSymbol& e = entries[i];
+        // Most calls keep the name (contexts rebind the same argument names).
+        if (e.name[0] == name[0] &&
+            (!name[0] || std::strncmp(e.name, name, CmdSymbol::kNameSize - 1) == 0))
+            return;
+        ++generation;
+        bool keep = true;
+        if (e.name[0]) keep = index.Remove(e.name, i);
+        StrCopyN(e.name, name, CmdSymbol::kNameSize);
+        if (!keep) {
+            index.Rebuild(entries, CmdSymbolTable::kEntryCount);
+        } else if (e.name[0]) {
+            index.Insert(e.name, i);
+        }
+    }
+
+    // After names were changed in bulk.
+    void Reindex() {
+        ++generation;
+        index.Rebuild(entries, CmdSymbolTable::kEntryCount);
     }
 
     void RecordSections(int32_t n) {
@@ -82,10 +183,11 @@ struct SymbolTable {
             const char* name;
             int32_t* position;
         };
-        const Mark marks[] = {{"ops", &sections.ops}, {"ope", &sections.ope}, {"scs", &sections.scs},
-                              {"sce", &sections.sce}, {"uis", &sections.uis}, {"uie", &sections.uie},
-                              {"ufs", &sections.ufs}, {"ufe", &sections.ufe}, {"sfs", &sections.sfs},
-                              {"sfe", &sections.sfe}};
+        const Mark marks[] = {{"ops", &sections.ops}, {"ope", &sections.ope},
+                              {"scs", &sections.scs}, {"sce", &sections.sce},
+                              {"uis", &sections.uis}, {"uie", &sections.uie},
+                              {"ufs", &sections.ufs}, {"ufe", &sections.ufe},
+                              {"sfs", &sections.sfs}, {"sfe", &sections.sfe}};
         for (int32_t i = 0; i < n; ++i) {
             if (std::strcmp(entries[i].name, "end") == 0) {
                 sections.end = i;
@@ -108,7 +210,7 @@ void ReleaseEntryValue(CmdValue& value) {
     value.ReleaseVariable();
 }
 
-}  // namespace
+} // namespace
 
 CmdSymbol& CmdSymbolTable::At(int32_t position) {
     return Table().entries[position];
@@ -127,10 +229,15 @@ int32_t CmdSymbolTable::Find(const char* name, int32_t from, int32_t to) {
     SymbolTable& t = Table();
     if (from < -1) from = -1;
     if (to > kEntryCount) to = kEntryCount;
-    for (int32_t i = from + 1; i < to; ++i) {
-        if (t.entries[i].name[0] == name[0] && std::strcmp(t.entries[i].name, name) == 0) return i;
-    }
-    return 0;
+    return t.index.Find(t.entries, name, from, to);
+}
+
+uint64_t CmdSymbolTable::NameGeneration() {
+    return Table().generation;
+}
+
+bool CmdSymbolTable::IsFixedConstant(int32_t p) {
+    return p > Sections().scs && p <= Table().lastConstant;
 }
 
 int32_t CmdSymbolTable::Lookup(const char* name) {
@@ -147,7 +254,7 @@ int32_t CmdSymbolTable::NewVariable(const char* name, int16_t type) {
     for (int32_t i = uis + 1; i < t.sections.uie; ++i) {
         CmdSymbol& e = t.entries[i];
         if (e.name[0]) continue;
-        StrCopyN(e.name, name, CmdSymbol::kNameSize);
+        t.Rename(i, name);
         e.value.SetEmpty(type);
         if (i == uis + used + 1) t.entries[uis].count = used + 1;
         return i;
@@ -160,7 +267,7 @@ void CmdSymbolTable::FreeVariable(int32_t position) {
     SymbolTable& t = Table();
     CmdSymbol& e = t.entries[position];
     ReleaseEntryValue(e.value);
-    e.name[0] = 0;
+    t.Rename(position, "");
     e.value = CmdValue{};
     const int32_t uis = t.sections.uis;
     int32_t& used = t.entries[uis].count;
@@ -214,6 +321,7 @@ void CmdSymbolTable::EmptyVariables() {
         e.value = CmdValue{};
     }
     t.entries[uis].count = 0;
+    t.Reindex();
 }
 
 void CmdSymbolTable::RestoreVariables() {
@@ -225,27 +333,37 @@ void CmdSymbolTable::RestoreVariables() {
         e = t.saved[k];
     }
     t.entries[uis].count = t.savedCount;
+    t.Reindex();
 }
 
 void CmdSymbolTable::BindArgumentArrays(const DataSetAccess* access) {
     SymbolTable& t = Table();
+    // Every statement's context binds; without an access the entries stay empty
+    // once they are (nothing can name an entry without a name).
+    if (!access && t.argumentsUnbound) return;
+    t.argumentsUnbound = !access;
     const int32_t n = access ? access->ArgumentCount() : 0;
     const int32_t c = access ? access->Columns() : 1;
     for (int32_t k = 0; k < kArgumentArrays; ++k) {
-        CmdSymbol& e = t.entries[t.argumentEntry[k]];
+        const int32_t position = t.argumentEntry[k];
+        CmdSymbol& e = t.entries[position];
         e.value = CmdValue{};
-        e.name[0] = 0;
-        if (k >= n * c) continue;
+        if (k >= n * c) {
+            t.Rename(position, "");
+            continue;
+        }
         const int32_t set = k / c, column = k % c;
         e.value.SetEmpty(kCmdArrayRef);
         e.value.array = DataSetField(access->ArgumentSet(set), column);
         const char* name = access->ArgumentName(set, column);
+        char made[CmdSymbol::kNameSize] = {};
         if (name && *name) {
-            StrCopyN(e.name, name, CmdSymbol::kNameSize);
+            StrCopyN(made, name, CmdSymbol::kNameSize);
         } else {
             static const char* const kFormats[] = {"AX%d", "AY%d", "AZ%d"};
-            std::snprintf(e.name, sizeof e.name, kFormats[column], int(set + 1));
+            std::snprintf(made, sizeof made, kFormats[column], int(set + 1));
         }
+        t.Rename(position, made);
     }
 }
 
@@ -259,6 +377,7 @@ void ClearCommandVariables(int32_t mode) {
             t.entries[i].value = CmdValue{};
         }
         t.entries[uis].count = 0;
+        t.Reindex();
         return;
     }
     const bool handles = (mode & 2) != 0;

@@ -52,11 +52,19 @@ public:
     static constexpr int32_t kComponentRef = 2;
     static constexpr int32_t kNegate = 3;
 
+    // An entry. Its name changes only through the table's own functions (which
+    // keep the name index), never by writing into it.
     static CmdSymbol& At(int32_t position);
     static const CmdSections& Sections();
 
     // The first entry strictly between from and to named exactly `name`; 0 none.
+    // A hash lookup, not a walk over the table.
     static int32_t Find(const char* name, int32_t from, int32_t to);
+    // Counts every change of any entry's name: what a parse resolved stays valid
+    // while the count is unchanged.
+    static uint64_t NameGeneration();
+    // True for an entry made from a constant row, whose value never changes.
+    static bool IsFixedConstant(int32_t p);
     // Position of the named variable (an existing one unchanged), or a new one in
     // the first free slot with the type and a zero payload; 0 when no slot is
     // free, -1 when the name is longer than 15 characters.

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cstdio>
@@ -121,10 +122,11 @@ namespace {
 
 // A name for the replacement file beside `target`, unique within this process run.
 std::string TemporaryNameFor(const std::string& target, int attempt) {
-    static unsigned counter = 0;
+    // Atomic: saves running on several threads still get names of their own.
+    static std::atomic<unsigned> counter{0};
     char suffix[48];
-    std::snprintf(suffix, sizeof(suffix), ".~%d-%u-%d.tmp", static_cast<int>(::getpid()), ++counter,
-                  attempt);
+    std::snprintf(suffix, sizeof(suffix), ".~%d-%u-%d.tmp", static_cast<int>(::getpid()),
+                  counter.fetch_add(1, std::memory_order_relaxed) + 1, attempt);
     return target + suffix;
 }
 

@@ -10,6 +10,7 @@
 #include "core/arrays/arry_new_op.h"
 #include "core/arrays/arry_op.h"
 #include "core/arrays/arry_scalar_op.h"
+#include "core/arrays/arry_walk.h"
 #include "core/errors/any_error.h"
 
 #include <algorithm>
@@ -80,6 +81,169 @@ void TakeOver(CmdValue& result, CmdValue& operand) {
     result.SetTempArray(array);
 }
 
+// --- Typed double loops ------------------------------------------------------------------
+//
+// The operators work on double arrays. These loops run an element function over
+// the rows of the engine's walk (contiguous rows indexed, others stepped), so
+// that no element goes through a function pointer, and build a new result in the
+// same pass as the operation instead of copying first and operating afterwards.
+
+bool IsDoubleArray(const Arry& a) {
+    return a.Type() == kArryDouble || a.Type() == kArryLongDouble;
+}
+
+// t = fn(t) over a double array's view.
+template <class Fn> void MapInPlace(Arry& target, Fn fn) {
+    const ArryStrided view(target);
+    ArryWalk(view, [&](char* p, int64_t step, int32_t n) {
+        if (step == int64_t(sizeof(double))) {
+            double* x = reinterpret_cast<double*>(p);
+            for (int32_t i = 0; i < n; ++i)
+                x[i] = fn(x[i]);
+            return;
+        }
+        for (int32_t i = 0; i < n; ++i, p += step) {
+            double* x = reinterpret_cast<double*>(p);
+            *x = fn(*x);
+        }
+    });
+}
+
+// t = fn(t, o) over a double target and a double operand of trailing shape,
+// after the engine's checks for `code`.
+template <class Fn> void PairInPlace(Arry& target, const Arry& operand, int32_t code, Fn fn) {
+    ArryCheckOperands(target, code, operand);
+    const ArryStrided t(target);
+    const ArryStrided o(operand);
+    ArryWalkPair(t, o, [&](char* tp, int64_t ts, const char* op, int64_t os, int32_t n) {
+        if (ts == int64_t(sizeof(double)) && os == int64_t(sizeof(double))) {
+            double* x = reinterpret_cast<double*>(tp);
+            const double* y = reinterpret_cast<const double*>(op);
+            for (int32_t i = 0; i < n; ++i)
+                x[i] = fn(x[i], y[i]);
+            return;
+        }
+        for (int32_t i = 0; i < n; ++i, tp += ts, op += os) {
+            double* x = reinterpret_cast<double*>(tp);
+            *x = fn(*x, *reinterpret_cast<const double*>(op));
+        }
+    });
+}
+
+// A new compact double array of the source's counts (as a double copy of it has),
+// its elements not yet set.
+std::unique_ptr<Arry> ShapeOf(const Arry& source) {
+    auto result = std::make_unique<Arry>(kArryDouble);
+    result->CopyConstruct(source, kArryDouble, kArryShapeOnly);
+    return result;
+}
+
+// A new double array r = fn(a) of the source's counts: one pass for a double
+// source, else a converting copy changed in place.
+template <class Fn> Arry* MapNew(const Arry& source, Fn fn) {
+    // Descriptors without a block get the converting copy's error.
+    if (!IsDoubleArray(source) || !source.Data()) {
+        auto copy = std::make_unique<Arry>(kArryDouble);
+        copy->CopyConstruct(source, kArryDouble, 0);
+        MapInPlace(*copy, fn);
+        return copy.release();
+    }
+    std::unique_ptr<Arry> result = ShapeOf(source);
+    const ArryStrided r(*result);
+    const ArryStrided a(source);
+    ArryWalkPair(r, a, [&](char* rp, int64_t rs, const char* ap, int64_t as, int32_t n) {
+        if (rs == int64_t(sizeof(double)) && as == int64_t(sizeof(double))) {
+            double* x = reinterpret_cast<double*>(rp);
+            const double* y = reinterpret_cast<const double*>(ap);
+            for (int32_t i = 0; i < n; ++i)
+                x[i] = fn(y[i]);
+            return;
+        }
+        for (int32_t i = 0; i < n; ++i, rp += rs, ap += as)
+            *reinterpret_cast<double*>(rp) = fn(*reinterpret_cast<const double*>(ap));
+    });
+    return result.release();
+}
+
+// A new double array r = fn(a, b) of a's counts with b repeating over a's leading
+// dimensions (b's elements read as doubles): one pass for double operands, else a
+// converting copy of a changed in place. The checks are those of the engine's
+// element-wise operation with `code` on a double copy of a.
+template <class Fn> Arry* PairNew(const Arry& a, const Arry& b, int32_t code, Fn fn) {
+    if (!IsDoubleArray(a) || !IsDoubleArray(b) || a.Data() == nullptr) {
+        auto copy = std::make_unique<Arry>(kArryDouble);
+        copy->CopyConstruct(a, kArryDouble, 0);
+        Arry holder;
+        const Arry& operand =
+            IsDoubleArray(b) ? b : (holder.CopyConstruct(b, kArryDouble, 0), holder);
+        PairInPlace(*copy, operand, code, fn);
+        return copy.release();
+    }
+    std::unique_ptr<Arry> result = ShapeOf(a);
+    ArryCheckOperands(*result, code, b);
+    const ArryStrided r(*result);
+    const ArryStrided x(a);
+    const ArryStrided y(b);
+    const ArryStrided* const views[3] = {&r, &x, &y};
+    ArryWalkRows<3>(views, [&](char* const* p, const int64_t* step, int32_t n) {
+        constexpr int64_t kD = sizeof(double);
+        if (step[0] == kD && step[1] == kD && step[2] == kD) {
+            double* rp = reinterpret_cast<double*>(p[0]);
+            const double* ap = reinterpret_cast<const double*>(p[1]);
+            const double* bp = reinterpret_cast<const double*>(p[2]);
+            for (int32_t i = 0; i < n; ++i)
+                rp[i] = fn(ap[i], bp[i]);
+            return;
+        }
+        char* rp = p[0];
+        const char* ap = p[1];
+        const char* bp = p[2];
+        for (int32_t i = 0; i < n; ++i, rp += step[0], ap += step[1], bp += step[2]) {
+            *reinterpret_cast<double*>(rp) =
+                fn(*reinterpret_cast<const double*>(ap), *reinterpret_cast<const double*>(bp));
+        }
+    });
+    return result.release();
+}
+
+// Calls body(fn) with the element function of the arithmetic kind, t op o in
+// the engine's operand order (t the element changed in place, o the operand).
+template <class Body> void WithArith(ArithKind kind, Body body) {
+    switch (kind) {
+    case kPlus:
+        body([](double t, double o) { return t + o; });
+        return;
+    case kMinus:
+        body([](double t, double o) { return t - o; });
+        return;
+    case kTimes:
+        body([](double t, double o) { return t * o; });
+        return;
+    case kOver:
+        body([](double t, double o) { return t / o; });
+        return;
+    }
+}
+
+// The same for a scalar on the left: the mirrored forms o + t, o - t, o * t, o / t
+// of the engine's scalar codes (kScalarLeft), the element being t.
+template <class Body> void WithArithScalarLeft(ArithKind kind, Body body) {
+    switch (kind) {
+    case kPlus:
+        body([](double t, double o) { return t + o; });
+        return;
+    case kMinus:
+        body([](double t, double o) { return o - t; });
+        return;
+    case kTimes:
+        body([](double t, double o) { return t * o; });
+        return;
+    case kOver:
+        body([](double t, double o) { return o / t; });
+        return;
+    }
+}
+
 void StringOperator(CmdValue& result, CmdValue* args, ArithKind kind);
 
 void Arithmetic(CmdValue& result, CmdValue* args, ArithKind kind) {
@@ -109,20 +273,34 @@ void Arithmetic(CmdValue& result, CmdValue* args, ArithKind kind) {
         return;
     }
     if (a.IsArray()) {
-        std::unique_ptr<Arry> copy(DoubleCopy(a));
+        // The double copy of a and the operation in one pass where both are
+        // double arrays (the engine's conversion and checks otherwise).
+        Arry* built = nullptr;
         if (b.IsArray()) {
-            ArryOp(*copy, kInPlace[kind], *b.array);
+            if (IsDoubleArray(*b.array)) {
+                WithArith(kind, [&](auto fn) {
+                    built = PairNew(*a.array, *b.array, kInPlace[kind], fn);
+                });
+            } else {
+                std::unique_ptr<Arry> copy(DoubleCopy(a));
+                ArryOp(*copy, kInPlace[kind], *b.array);
+                built = copy.release();
+            }
         } else {
-            double s = b.Number();
-            ArryScalarOp(*copy, kInPlace[kind], &s, nullptr);
+            const double s = b.Number();
+            WithArith(kind, [&](auto fn) {
+                built = MapNew(*a.array, [fn, s](double t) { return fn(t, s); });
+            });
         }
-        SetTemp(result, copy.release());
+        SetTemp(result, built);
         ReleaseOperand(a);
     } else if (b.IsArray()) {
-        std::unique_ptr<Arry> copy(DoubleCopy(b));
-        double s = a.Number();
-        ArryScalarOp(*copy, kScalarLeft[kind], &s, nullptr);
-        SetTemp(result, copy.release());
+        const double s = a.Number();
+        Arry* built = nullptr;
+        WithArithScalarLeft(kind, [&](auto fn) {
+            built = MapNew(*b.array, [fn, s](double t) { return fn(t, s); });
+        });
+        SetTemp(result, built);
     } else {
         result.SetNumber(Arith(kind, a.Number(), b.Number()));
     }
@@ -190,10 +368,16 @@ void Comparison(CmdValue& result, CmdValue* args, Relation r) {
 }
 
 // Rounded to the nearest integer (halves up) as a signed 32-bit value.
-int32_t RoundInt(double x) {
-    int32_t v = 0;
-    ClampToInt32(std::floor(x + 0.5), &v);
-    return v;
+// floor(x + 0.5) clamped to 32 bits (NaN gives INT32_MIN), without a call of
+// floor: truncation, one step down for a negative value with a fraction.
+inline int32_t RoundInt(double x) {
+    const double h = x + 0.5;
+    if (h >= -2147483648.0 && h < 2147483648.0) {
+        int32_t i = static_cast<int32_t>(h);
+        if (static_cast<double>(i) > h) --i;
+        return i;
+    }
+    return h >= 2147483648.0 ? INT32_MAX : INT32_MIN;
 }
 
 int32_t TruncInt(double x) {
@@ -206,13 +390,13 @@ int32_t TruncInt(double x) {
 
 // Integer remainder with the dividend's sign; a zero divisor gives 0. Computed in
 // 64 bits so that INT32_MIN % -1 is defined.
-double Remainder(int32_t a, int32_t b) {
+inline double Remainder(int32_t a, int32_t b) {
     return b == 0 ? 0.0 : double(int64_t(a) % int64_t(b));
 }
 
 enum IntKind { kRem, kBitAnd, kBitOr, kBitXor };
 
-double IntOp(IntKind kind, int32_t a, int32_t b) {
+inline double IntOp(IntKind kind, int32_t a, int32_t b) {
     switch (kind) {
     case kRem:
         return Remainder(a, b);
@@ -229,51 +413,8 @@ double IntOp(IntKind kind, int32_t a, int32_t b) {
 enum LogicKind { kAndAlso, kOrElse };
 
 // NaN is not equal to 0 and so counts as true.
-double LogicOp(LogicKind kind, double a, double b) {
+inline double LogicOp(LogicKind kind, double a, double b) {
     return kind == kAndAlso ? double(a != 0 && b != 0) : double(a != 0 || b != 0);
-}
-
-// Per-element functions of the engine on double elements: the pair forms read the
-// operand element, the context forms a scalar (an int32 or a double) behind `data`.
-template <IntKind K> void IntPair(void* target, const void* operand) {
-    double a;
-    double b;
-    std::memcpy(&a, target, sizeof a);
-    std::memcpy(&b, operand, sizeof b);
-    const double r = IntOp(K, RoundInt(a), RoundInt(b));
-    std::memcpy(target, &r, sizeof r);
-}
-
-// element op scalar
-template <IntKind K> void IntWithScalar(void* element, void* data) {
-    double a;
-    std::memcpy(&a, element, sizeof a);
-    const double r = IntOp(K, RoundInt(a), *static_cast<const int32_t*>(data));
-    std::memcpy(element, &r, sizeof r);
-}
-
-// scalar op element
-template <IntKind K> void IntScalarFirst(void* element, void* data) {
-    double a;
-    std::memcpy(&a, element, sizeof a);
-    const double r = IntOp(K, *static_cast<const int32_t*>(data), RoundInt(a));
-    std::memcpy(element, &r, sizeof r);
-}
-
-template <LogicKind K> void LogicPair(void* target, const void* operand) {
-    double a;
-    double b;
-    std::memcpy(&a, target, sizeof a);
-    std::memcpy(&b, operand, sizeof b);
-    const double r = LogicOp(K, a, b);
-    std::memcpy(target, &r, sizeof r);
-}
-
-template <LogicKind K> void LogicWithScalar(void* element, void* data) {
-    double a;
-    std::memcpy(&a, element, sizeof a);
-    const double r = LogicOp(K, a, *static_cast<const double*>(data));
-    std::memcpy(element, &r, sizeof r);
 }
 
 void NotElement(void* element) {
@@ -294,16 +435,76 @@ template <class F> void* FunctionAddress(F f) {
     return reinterpret_cast<void*>(f);
 }
 
-// The right array operand of a pair function, as doubles (the functions read the
-// operand's bytes without conversion).
+// Calls body(fn) with fn(a, b) = IntOp of the kind on rounded operands, the kind
+// fixed at compile time so that the element loops hold no switch or call.
+template <class Body> void WithIntOp(IntKind kind, Body body) {
+    switch (kind) {
+    case kRem:
+        body([](int32_t a, int32_t b) { return Remainder(a, b); });
+        return;
+    case kBitAnd:
+        body([](int32_t a, int32_t b) { return double(a & b); });
+        return;
+    case kBitOr:
+        body([](int32_t a, int32_t b) { return double(a | b); });
+        return;
+    case kBitXor:
+        body([](int32_t a, int32_t b) { return double(a ^ b); });
+        return;
+    }
+}
+
+// The right array operand as doubles (a converting copy for other types).
 const Arry& DoubleOperand(const Arry& source, Arry& holder) {
-    if (source.Type() == kArryDouble || source.Type() == kArryLongDouble) return source;
+    if (IsDoubleArray(source)) return source;
     holder.CopyConstruct(source, kArryDouble, 0);
     return holder;
 }
 
+// The result of an element-wise operator: the left (or, for a scalar on the left,
+// the right) operand's temporary when it is private, changed in place; else a new
+// double array built in the same pass. `pair` is t = f(t, o) for two arrays,
+// `left` t = f(t) with the scalar on the right, `right` t = f(t) with the scalar
+// on the left.
+template <class PairFn, class LeftFn, class RightFn>
+void ElementOperator(CmdValue& result, CmdValue& a, CmdValue& b, PairFn pair, LeftFn left,
+                     RightFn right) {
+    if (a.IsArray() && b.IsArray()) {
+        Arry holder;
+        const Arry& operand = DoubleOperand(*b.array, holder);
+        if (Reusable(a) && b.array != a.array) {
+            PairInPlace(*a.array, operand, kArryAssign, pair);
+            TakeOver(result, a);
+        } else {
+            SetTemp(result, PairNew(*a.array, operand, kArryAssign, pair));
+            ReleaseOperand(a);
+        }
+        ReleaseOperand(b);
+        return;
+    }
+    if (a.IsArray()) {
+        if (Reusable(a)) {
+            MapInPlace(*a.array, left);
+            TakeOver(result, a);
+        } else {
+            SetTemp(result, MapNew(*a.array, left));
+            ReleaseOperand(a);
+        }
+        ReleaseOperand(b);
+        return;
+    }
+    if (Reusable(b)) {
+        MapInPlace(*b.array, right);
+        TakeOver(result, b);
+        return;
+    }
+    SetTemp(result, MapNew(*b.array, right));
+    ReleaseOperand(b);
+}
+
 // The shape shared by the remainder and the bit operators: both operands rounded to
-// 32-bit integers, arrays element by element on a double copy.
+// 32-bit integers, arrays element by element (a remainder by a scalar 0 gives 0
+// everywhere, which the element function yields as well).
 void IntegerOperator(CmdValue& result, CmdValue* args, IntKind kind) {
     CmdValue& a = args[0];
     CmdValue& b = args[1];
@@ -313,35 +514,15 @@ void IntegerOperator(CmdValue& result, CmdValue* args, IntKind kind) {
         result.SetNumber(IntOp(kind, RoundInt(a.Number()), RoundInt(b.Number())));
         return;
     }
-    static constexpr ArryPairFunc kPair[] = {IntPair<kRem>, IntPair<kBitAnd>, IntPair<kBitOr>,
-                                             IntPair<kBitXor>};
-    static constexpr ArryElemCtxFunc kWithScalar[] = {
-        IntWithScalar<kRem>, IntWithScalar<kBitAnd>, IntWithScalar<kBitOr>, IntWithScalar<kBitXor>};
-    static constexpr ArryElemCtxFunc kScalarFirst[] = {
-        IntScalarFirst<kRem>, IntScalarFirst<kBitAnd>, IntScalarFirst<kBitOr>,
-        IntScalarFirst<kBitXor>};
-    std::unique_ptr<Arry> copy;
-    if (a.IsArray() && b.IsArray()) {
-        copy.reset(DoubleCopy(a));
-        Arry holder;
-        copy->ApplyPairFunc(kPair[kind], DoubleOperand(*b.array, holder));
-    } else if (a.IsArray()) {
-        copy.reset(DoubleCopy(a));
-        int32_t s = RoundInt(b.Number());
-        if (kind == kRem && s == 0) {
-            double zero = 0;
-            ArryScalarOp(*copy, kArryAssign, &zero, nullptr);
-        } else {
-            ArryScalarOp(*copy, kArryCallElemCtx, FunctionAddress(kWithScalar[kind]), &s);
-        }
-    } else {
-        copy.reset(DoubleCopy(b));
-        int32_t s = RoundInt(a.Number());
-        ArryScalarOp(*copy, kArryCallElemCtx, FunctionAddress(kScalarFirst[kind]), &s);
-    }
-    SetTemp(result, copy.release());
-    ReleaseOperand(a);
-    ReleaseOperand(b);
+    // The scalar operand, rounded once (unused when both are arrays).
+    const CmdValue& scalar = a.IsArray() ? b : a;
+    const int32_t s = scalar.IsArray() ? 0 : RoundInt(scalar.Number());
+    WithIntOp(kind, [&](auto op) {
+        ElementOperator(
+            result, a, b, [op](double x, double y) { return op(RoundInt(x), RoundInt(y)); },
+            [op, s](double x) { return op(RoundInt(x), s); },
+            [op, s](double x) { return op(s, RoundInt(x)); });
+    });
 }
 
 void LogicalOperator(CmdValue& result, CmdValue* args, LogicKind kind) {
@@ -353,25 +534,19 @@ void LogicalOperator(CmdValue& result, CmdValue* args, LogicKind kind) {
         result.SetNumber(LogicOp(kind, a.Number(), b.Number()));
         return;
     }
-    static constexpr ArryPairFunc kPair[] = {LogicPair<kAndAlso>, LogicPair<kOrElse>};
-    static constexpr ArryElemCtxFunc kWithScalar[] = {LogicWithScalar<kAndAlso>,
-                                                      LogicWithScalar<kOrElse>};
-    std::unique_ptr<Arry> copy;
-    if (a.IsArray() && b.IsArray()) {
-        copy.reset(DoubleCopy(a));
-        Arry holder;
-        copy->ApplyPairFunc(kPair[kind], DoubleOperand(*b.array, holder));
+    // Both operations are symmetric: the scalar meets every element.
+    const CmdValue& scalar = a.IsArray() ? b : a;
+    const double s = scalar.IsArray() ? 0.0 : scalar.Number();
+    auto run = [&](auto op) {
+        ElementOperator(
+            result, a, b, op, [op, s](double x) { return op(x, s); },
+            [op, s](double x) { return op(x, s); });
+    };
+    if (kind == kAndAlso) {
+        run([](double x, double y) { return double(x != 0 && y != 0); });
     } else {
-        // Both operations are symmetric: the array operand is copied, the scalar
-        // handed to every element.
-        CmdValue& arrayOperand = a.IsArray() ? a : b;
-        double s = (a.IsArray() ? b : a).Number();
-        copy.reset(DoubleCopy(arrayOperand));
-        ArryScalarOp(*copy, kArryCallElemCtx, FunctionAddress(kWithScalar[kind]), &s);
+        run([](double x, double y) { return double(x != 0 || y != 0); });
     }
-    SetTemp(result, copy.release());
-    ReleaseOperand(a);
-    ReleaseOperand(b);
 }
 
 void UnaryOperator(CmdValue& result, CmdValue& a, ArryElemFunc f, double (*scalar)(double)) {

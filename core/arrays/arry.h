@@ -1,5 +1,10 @@
 // The typed N-dimensional array: 1 to 10 dimensions of one of seven element types,
 // a strided view on a reference-counted data block that several arrays may share.
+//
+// Threads: block reference counts are atomic, but an Arry object itself is not
+// synchronised. Parallel kernels therefore work on const views and raw rows (data
+// pointers, counts and byte steps taken before the parallel region) and never
+// share, copy, resize or release arrays inside the parallel region.
 #pragma once
 
 #include "core/arrays/arry_buf.h"

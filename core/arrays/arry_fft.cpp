@@ -6,6 +6,8 @@
 #include "core/arrays/arry.h"
 #include "core/errors/any_error.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -35,12 +37,14 @@ std::vector<double> WrappedResponse(const Arry& response, uint32_t n) {
     const double* p = Doubles(r);
     const uint32_t zero = m / 2;
     std::vector<double> wrapped(n, 0.0);
-    for (uint32_t j = 0; zero + j < m; ++j) wrapped[j] = p[zero + j];
-    for (uint32_t j = 1; j <= zero; ++j) wrapped[n - j] = p[zero - j];
+    for (uint32_t j = 0; zero + j < m; ++j)
+        wrapped[j] = p[zero + j];
+    for (uint32_t j = 1; j <= zero; ++j)
+        wrapped[n - j] = p[zero - j];
     return wrapped;
 }
 
-}  // namespace
+} // namespace
 
 void ThrowMathError(const char* text) {
     throw MathError(text);
@@ -85,13 +89,83 @@ void PadToPowerOfTwoDims(Arry& out, const Arry& in) {
     }
     out.ConstructN(out.Type(), dims, padded);
     out.Zero();
-    for (int32_t d = 0; d < dims; ++d) out.SetRangeN(0, uint32_t(sizes[d]), 1, d);
+    for (int32_t d = 0; d < dims; ++d)
+        out.SetRangeN(0, uint32_t(sizes[d]), 1, d);
     out.CopyElements(in);
     out.FullView();
 }
 
-void ComplexFftInPlace(double* data, uint32_t n, int32_t sign) {
-    // Bit-reversal permutation of the n complex values.
+namespace {
+
+// The cache blocking of the complex transform. The stages whose butterfly groups
+// fit in a block of 2^kBlockBits complex values (128 KiB) run block by block, so
+// that the data pass through memory once for all of them; the larger stages walk
+// the whole array once each, with the twiddle factors of a chunk of kChunk
+// butterflies at a time. The bit reversal moves tiles of 2^kTileBits rows.
+constexpr uint32_t kBlockBits = 13;
+constexpr uint32_t kTileBits = 5;
+constexpr uint64_t kChunk = 512;
+
+// The trigonometric recurrence of one stage: w starts at 1 + 0i and moves on by
+// w = w + w * (wpr + i wpi), wpr = -2 sin(d)^2, wpi = sin(2d), d = sign pi / mmax.
+struct Twiddle {
+    double wr = 1.0;
+    double wi = 0.0;
+    double wpr;
+    double wpi;
+
+    Twiddle(uint64_t mmax, int32_t sign) {
+        const double d = sign * kPi / double(mmax);
+        const double s = std::sin(d);
+        wpr = -2.0 * s * s;
+        wpi = std::sin(2.0 * d);
+    }
+    // The next `count` factors as (re, im) pairs: the values the recurrence
+    // gives, in its order, so that every butterfly gets exactly the factor of
+    // the plain stage loop.
+    void Fill(double* out, uint64_t count) {
+        for (uint64_t j = 0; j < count; ++j) {
+            out[2 * j] = wr;
+            out[2 * j + 1] = wi;
+            Step();
+        }
+    }
+    // Moves on by one factor.
+    void Step() {
+        const double w = wr;
+        wr = w * wpr - wi * wpi + w;
+        wi = wi * wpr + w * wpi + wi;
+    }
+};
+
+// `count` butterflies of one group: x[i] and x[i + mmax] (spans in doubles) for
+// consecutive complex positions i from p, with the factors tw.
+inline void Butterflies(double* p, uint64_t mmax, const double* tw, uint64_t count) {
+    double* q = p + mmax;
+    for (uint64_t j = 0; j < count; ++j) {
+        const double wr = tw[2 * j];
+        const double wi = tw[2 * j + 1];
+        const double tr = wr * q[2 * j] - wi * q[2 * j + 1];
+        const double ti = wr * q[2 * j + 1] + wi * q[2 * j];
+        q[2 * j] = p[2 * j] - tr;
+        q[2 * j + 1] = p[2 * j + 1] - ti;
+        p[2 * j] += tr;
+        p[2 * j + 1] += ti;
+    }
+}
+
+uint32_t ReverseBits(uint32_t x, uint32_t bits) {
+    uint32_t r = 0;
+    for (uint32_t b = 0; b < bits; ++b) {
+        r = (r << 1) | (x & 1);
+        x >>= 1;
+    }
+    return r;
+}
+
+// The bit-reversal permutation, element i to position reverse(i), by pairwise
+// swaps in index order.
+void BitReverseSwaps(double* data, uint32_t n) {
     uint32_t j = 0;
     for (uint32_t i = 0; i < n; ++i) {
         if (j > i) {
@@ -105,29 +179,122 @@ void ComplexFftInPlace(double* data, uint32_t n, int32_t sign) {
         }
         j += m;
     }
-    // Danielson-Lanczos stages; spans counted in doubles.
-    const uint64_t total = uint64_t(n) * 2;
-    for (uint64_t mmax = 2; mmax < total; mmax <<= 1) {
-        const uint64_t istep = mmax << 1;
-        const double d = sign * kPi / double(mmax);
-        const double s = std::sin(d);
-        const double wpr = -2.0 * s * s;
-        const double wpi = std::sin(2.0 * d);
-        double wr = 1.0;
-        double wi = 0.0;
-        for (uint64_t m = 0; m < mmax; m += 2) {
-            for (uint64_t i = m; i < total; i += istep) {
-                const uint64_t k = i + mmax;
-                const double tr = wr * data[k] - wi * data[k + 1];
-                const double ti = wr * data[k + 1] + wi * data[k];
-                data[k] = data[i] - tr;
-                data[k + 1] = data[i + 1] - ti;
-                data[i] += tr;
-                data[i + 1] += ti;
+}
+
+// The same permutation in tiles. An index is split into its top t bits h, middle
+// bits m and low t bits l; reversal maps (h, m, l) to (rev l, rev m, rev h). The
+// elements of middle value m (a tile of 2^t rows of 2^t neighbours) therefore all
+// go to the tile of middle value rev m, transposed: each pair of tiles is read
+// into two small buffers and written back exchanged, row by row.
+void BitReverseTiled(double* data, uint32_t n) {
+    const uint32_t bits = uint32_t(std::countr_zero(n));
+    if (bits < 2 * kTileBits + 2) {
+        BitReverseSwaps(data, n);
+        return;
+    }
+    constexpr uint32_t t = kTileBits;
+    constexpr uint32_t side = 1u << t;
+    const uint32_t midBits = bits - 2 * t;
+    uint32_t rev[side];
+    for (uint32_t k = 0; k < side; ++k)
+        rev[k] = ReverseBits(k, t);
+    std::vector<double> buffer(size_t(4) * side * side);
+    double* tileA = buffer.data();
+    double* tileB = tileA + size_t(2) * side * side;
+    auto at = [&](uint32_t h, uint32_t m, uint32_t l) {
+        return data + 2 * ((uint64_t(h) << (midBits + t)) | (uint64_t(m) << t) | l);
+    };
+    auto load = [&](double* tile, uint32_t m) {
+        for (uint32_t h = 0; h < side; ++h)
+            std::memcpy(tile + size_t(2) * side * h, at(h, m, 0), sizeof(double) * 2 * side);
+    };
+    // Destination (h, m, l) takes the source element (rev l, source middle, rev h).
+    auto store = [&](const double* tile, uint32_t m) {
+        for (uint32_t h = 0; h < side; ++h) {
+            double* row = at(h, m, 0);
+            for (uint32_t l = 0; l < side; ++l) {
+                const double* e = tile + 2 * (size_t(rev[l]) * side + rev[h]);
+                row[2 * l] = e[0];
+                row[2 * l + 1] = e[1];
             }
-            const double w = wr;
-            wr = w * wpr - wi * wpi + w;
-            wi = wi * wpr + w * wpi + wi;
+        }
+    };
+    for (uint32_t m = 0; m < (1u << midBits); ++m) {
+        const uint32_t rm = ReverseBits(m, midBits);
+        if (rm < m) continue; // the pair was done from its other tile
+        load(tileA, m);
+        if (rm != m) load(tileB, rm);
+        store(tileA, rm);
+        if (rm != m) store(tileB, m);
+    }
+}
+
+} // namespace
+
+void ComplexFftInPlace(double* data, uint32_t n, int32_t sign) {
+    if (n < 2) return;
+    BitReverseTiled(data, n);
+    // Danielson-Lanczos stages; spans counted in doubles. Every butterfly computes
+    // what the plain stage loop computes with the same factor, only in an order
+    // that keeps the data in cache, so the results are identical.
+    const uint64_t total = uint64_t(n) * 2;
+    const uint64_t block = std::min<uint64_t>(total, uint64_t(2) << kBlockBits);
+    // The stages within a block: their factors once, stage after stage.
+    std::vector<double> factors(block);
+    {
+        uint64_t offset = 0;
+        for (uint64_t mmax = 2; 2 * mmax <= block; mmax <<= 1) {
+            Twiddle(mmax, sign).Fill(factors.data() + offset, mmax / 2);
+            offset += mmax;
+        }
+    }
+    for (uint64_t b0 = 0; b0 < total; b0 += block) {
+        uint64_t offset = 0;
+        for (uint64_t mmax = 2; 2 * mmax <= block; mmax <<= 1) {
+            const double* tw = factors.data() + offset;
+            for (uint64_t i0 = b0; i0 < b0 + block; i0 += 2 * mmax)
+                Butterflies(data + i0, mmax, tw, mmax / 2);
+            offset += mmax;
+        }
+    }
+    // The larger stages, two at a time where two are left: a group of the second
+    // stage (4 mmax doubles) holds two groups of the first, and each position m
+    // of a chunk takes its four values through both stages while they are in
+    // cache, so the data pass through memory once for two stages. The second
+    // stage needs its factors m and m + mmax/2 together: a second copy of its
+    // recurrence is run ahead by mmax/2 steps.
+    double chunk[2 * kChunk];
+    double second[2 * kChunk];
+    double secondHigh[2 * kChunk];
+    uint64_t mmax = block;
+    for (; 2 * mmax < total; mmax <<= 2) {
+        Twiddle first(mmax, sign);
+        Twiddle next(2 * mmax, sign);
+        Twiddle nextHigh = next;
+        for (uint64_t j = 0; j < mmax / 2; ++j)
+            nextHigh.Step();
+        for (uint64_t m0 = 0; m0 < mmax; m0 += 2 * kChunk) {
+            const uint64_t count = std::min<uint64_t>(kChunk, (mmax - m0) / 2);
+            first.Fill(chunk, count);
+            next.Fill(second, count);
+            nextHigh.Fill(secondHigh, count);
+            for (uint64_t i0 = 0; i0 < total; i0 += 4 * mmax) {
+                double* a = data + i0 + m0;
+                Butterflies(a, mmax, chunk, count);
+                Butterflies(a + 2 * mmax, mmax, chunk, count);
+                Butterflies(a, 2 * mmax, second, count);
+                Butterflies(a + mmax, 2 * mmax, secondHigh, count);
+            }
+        }
+    }
+    // A last single stage.
+    for (; mmax < total; mmax <<= 1) {
+        Twiddle twiddle(mmax, sign);
+        for (uint64_t m0 = 0; m0 < mmax; m0 += 2 * kChunk) {
+            const uint64_t count = std::min<uint64_t>(kChunk, (mmax - m0) / 2);
+            twiddle.Fill(chunk, count);
+            for (uint64_t i0 = 0; i0 < total; i0 += 2 * mmax)
+                Butterflies(data + i0 + m0, mmax, chunk, count);
         }
     }
 }
@@ -207,8 +374,10 @@ void TwoRealFft(const double* data1, const double* data2, double* spectrum1, dou
 void ConvolveSpectral(const double* data, uint32_t n, double* response, uint32_t m, int32_t sign,
                       double* answer) {
     if (m > 0) {
-        for (uint32_t i = 1; i <= (m - 1) / 2; ++i) response[n - i] = response[m - i];
-        for (uint32_t i = (m + 3) / 2; i <= n - (m - 1) / 2; ++i) response[i - 1] = 0.0;
+        for (uint32_t i = 1; i <= (m - 1) / 2; ++i)
+            response[n - i] = response[m - i];
+        for (uint32_t i = (m + 3) / 2; i <= n - (m - 1) / 2; ++i)
+            response[i - 1] = 0.0;
     }
     std::vector<double> spectrum(size_t(n) * 2);
     TwoRealFft(data, response, spectrum.data(), answer, n);
@@ -281,7 +450,8 @@ void InverseFftArray(const Arry& in, Arry& out) {
     double* p = Doubles(padded);
     ComplexFftInPlace(p, uint32_t(n), -1);
     const double scale = 1.0 / double(n);
-    for (int64_t i = 0; i < int64_t(n) * 2; ++i) p[i] *= scale;
+    for (int64_t i = 0; i < int64_t(n) * 2; ++i)
+        p[i] *= scale;
     out.Swap(padded);
 }
 
@@ -318,7 +488,8 @@ void InverseRealFftArray(const Arry& in, Arry& out) {
     values.Construct1D(kArryDouble, int32_t(n));
     double* v = Doubles(values);
     const double scale = 1.0 / double(m);
-    for (uint32_t i = 0; i < n; ++i) v[i] = p[i] * scale;
+    for (uint32_t i = 0; i < n; ++i)
+        v[i] = p[i] * scale;
     out.Swap(values);
 }
 

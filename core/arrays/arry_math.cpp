@@ -19,8 +19,16 @@ inline ArryComplex FromStd(const Cplx& z) {
 }
 
 // Replaces every element x of the view (of representation T) by f(x).
+// Contiguous rows run as an indexed loop, which the compiler vectorises where the
+// function allows (square roots, sign changes, roundings).
 template <class T, class F> void ForEach(const ArryStrided& view, F&& f) {
     ArryWalk(view, [&](char* p, int64_t step, int32_t n) {
+        if (step == int64_t(sizeof(T))) {
+            T* x = reinterpret_cast<T*>(p);
+            for (int32_t i = 0; i < n; ++i)
+                x[i] = f(x[i]);
+            return;
+        }
         for (int32_t i = 0; i < n; ++i, p += step) {
             T* e = reinterpret_cast<T*>(p);
             *e = f(*e);

@@ -5,10 +5,12 @@
 
 #include "core/arrays/arry_arith.h"
 #include "core/arrays/arry_scalar_op.h"
+#include "core/arrays/arry_vector_p.h"
 
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -30,9 +32,35 @@ template <bool Product, class T> inline void Accumulate(T& s, const T& x) {
     }
 }
 
+// Float and double sums: lane k mod 8 takes element k in order (the start value
+// in lane 0), and the lanes are added pairwise in a fixed order at the end, so the
+// vectorised kernel and the plain one give the same result at any stride. Unused
+// lanes hold -0, which changes no sum (not even a sum of -0).
+template <class T> void LaneSum(const ArryStrided& view, T& s) {
+    T lanes[kArrySumLanes];
+    lanes[0] = s;
+    for (int32_t j = 1; j < kArrySumLanes; ++j)
+        lanes[j] = T(-0.0);
+    int64_t k = 0;
+    ArryWalk(view, [&](char* p, int64_t step, int32_t n) {
+        if constexpr (std::is_same_v<T, double>) {
+            k = ArrySumLanesDouble(lanes, k, p, step, n);
+        } else {
+            k = ArrySumLanesFloat(lanes, k, p, step, n);
+        }
+    });
+    s = ((lanes[0] + lanes[4]) + (lanes[2] + lanes[6])) +
+        ((lanes[1] + lanes[5]) + (lanes[3] + lanes[7]));
+}
+
 template <bool Product, class T> void SumOrProduct(const ArryStrided& view, void* scalar) {
     T s;
     std::memcpy(&s, scalar, sizeof(T));
+    if constexpr (!Product && (std::is_same_v<T, double> || std::is_same_v<T, float>)) {
+        LaneSum(view, s);
+        std::memcpy(scalar, &s, sizeof(T));
+        return;
+    }
     ArryWalk(view, [&s](char* p, int64_t step, int32_t n) {
         T acc = s;
         if (step == int64_t(sizeof(T))) {
@@ -91,6 +119,11 @@ template <class T> T NaNOnlyStart(Extreme e, int32_t type) {
     return T(largest);
 }
 
+// Plain minima and maxima of the floating types run the vectorised row kernel.
+template <Extreme E, class T>
+constexpr bool kVectorExtreme = (E == Extreme::kMin || E == Extreme::kMax) &&
+                                (std::is_same_v<T, double> || std::is_same_v<T, float>);
+
 // Real types: the result starts from the first element that is not NaN (any first
 // element for integers), then strict comparisons keep the first of equal extremes.
 // A float view of NaN only yields the fixed start value. (Starting from the fixed
@@ -117,6 +150,14 @@ void RealExtreme(const ArryStrided& view, int32_t type, void* scalar) {
         T b = best;
         if (step == int64_t(sizeof(T))) {
             const T* tp = reinterpret_cast<const T*>(p);
+            if constexpr (kVectorExtreme<E, T>) {
+                if constexpr (std::is_same_v<T, double>) {
+                    best = ArryExtremeRowDouble(E == Extreme::kMax, tp + i, n - i, b);
+                } else {
+                    best = ArryExtremeRowFloat(E == Extreme::kMax, tp + i, n - i, b);
+                }
+                return;
+            }
             for (; i < n; ++i) {
                 const T k = Key<E>(tp[i]);
                 if (Better<E>(k, b)) b = k;
@@ -131,6 +172,22 @@ void RealExtreme(const ArryStrided& view, int32_t type, void* scalar) {
     });
     if (!have) {
         if constexpr (!kArryIsInteger<T>) best = NaNOnlyStart<T>(E, type);
+    }
+    if constexpr (kVectorExtreme<E, T>) {
+        // The lanes found the extreme value; of equal values only the zeros differ
+        // (-0 and +0), and the plain loop keeps the first of them in order.
+        if (have && best == T(0)) {
+            bool found = false;
+            ArryWalk(view, [&](char* p, int64_t step, int32_t n) {
+                for (int32_t i = 0; i < n && !found; ++i) {
+                    const T x = *reinterpret_cast<const T*>(p + i * step);
+                    if (x == T(0)) {
+                        best = x;
+                        found = true;
+                    }
+                }
+            });
+        }
     }
     std::memcpy(scalar, &best, sizeof(T));
 }

@@ -2,17 +2,39 @@
 // table, the Bayer samples of a flat, and the per-pixel corrections.
 #include "image/calib/corr_iter.h"
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <type_traits>
 
 namespace {
 
-// A float truncated toward zero; NaN gives 0, values beyond int32 saturate.
-int32_t TruncFloat(float v) {
+// A float truncated toward zero; NaN gives 0, values from 2147483520 (the
+// largest float below 2^31) up give INT32_MAX, those below -2^31 INT32_MIN.
+int32_t TruncFloatChecked(float v) {
     if (!(v == v)) return 0;
     if (v >= 2147483520.0f) return INT32_MAX;
     if (v <= -2147483648.0f) return INT32_MIN;
     return static_cast<int32_t>(v);
+}
+
+// The same for the pixel loops: the processor's truncation first, whose result
+// for NaN and out-of-range values (and the one in-range value that saturates)
+// sends the rare case to the checked form.
+inline int32_t TruncFloat(float v) {
+#if defined(__SSE__)
+    const int32_t r = _mm_cvtt_ss2si(_mm_set_ss(v));
+    if (r == INT32_MIN || r == 2147483520) [[unlikely]]
+        return TruncFloatChecked(v);
+    return r;
+#else
+    return TruncFloatChecked(v);
+#endif
 }
 
 int32_t ClampToInt32(int64_t v) {
@@ -25,7 +47,9 @@ uint16_t WordAt(const char* pixel, int32_t c) {
     return v;
 }
 
-void SetWordAt(char* pixel, int32_t c, uint16_t v) { std::memcpy(pixel + 2 * c, &v, sizeof v); }
+void SetWordAt(char* pixel, int32_t c, uint16_t v) {
+    std::memcpy(pixel + 2 * c, &v, sizeof v);
+}
 
 // A view of the source restricted to the rectangle (rectangles apply to arrays
 // of two or more dimensions).
@@ -40,7 +64,9 @@ void RestrictedView(Arry& view, const Arry& src, const ArrRect* rect) {
 
 // --- Compact planes ----------------------------------------------------------------
 
-int64_t CompactPlaneElements(int32_t width, int32_t height) { return (int64_t{width} * height + 22) / 4; }
+int64_t CompactPlaneElements(int32_t width, int32_t height) {
+    return (int64_t{width} * height + 22) / 4;
+}
 
 bool IsCompactPlane(const Arry& array, CompactPlaneHeader* header) {
     if (array.NumDims() != 1 || array.ElemSize() != 8) return false;
@@ -135,8 +161,8 @@ bool PrepareFlatBayerSamples(Arry& flat, uint16_t& flags, uint32_t formatWord) {
             SetWordAt(it.ptr, 3, WordAt(it.ptr, site));
         } while (it.Next());
     }
-    flags = static_cast<uint16_t>((f & ~(kMasterMatrixMask | kMasterRawMark)) | (b << kMasterMatrixShift) |
-                                  kMasterRawMark);
+    flags = static_cast<uint16_t>((f & ~(kMasterMatrixMask | kMasterRawMark)) |
+                                  (b << kMasterMatrixShift) | kMasterRawMark);
     return true;
 }
 
@@ -161,7 +187,9 @@ bool CorrIter::SetFlat(const Arry* array, const ArrRect* rect) {
     return !flat.end && array->ElemSize() == 8;
 }
 
-void CorrIter::SetFlatTable(const float* table) { flatTable = table; }
+void CorrIter::SetFlatTable(const float* table) {
+    flatTable = table;
+}
 
 void CorrIter::Disable() {
     flatOn = false;
@@ -205,8 +233,8 @@ void CorrIter::InitDarkCursor(const Arry* array) {
     }
     CompactPlaneHeader header;
     if (!IsCompactPlane(*array, &header)) return;
-    dark.InitRaw(reinterpret_cast<char*>(CompactPlaneSamples(*array)), header.width, header.height, 2,
-                 2 * int64_t{header.width});
+    dark.InitRaw(reinterpret_cast<char*>(CompactPlaneSamples(*array)), header.width, header.height,
+                 2, 2 * int64_t{header.width});
     darkLayout = kDarkCompactPlane;
 }
 
@@ -217,9 +245,13 @@ uint16_t CorrIter::DarkValue(int32_t c) const {
     return 0;
 }
 
-uint16_t CorrIter::FlatSample(int32_t c) const { return flat.end ? 0 : WordAt(flat.ptr, c); }
+uint16_t CorrIter::FlatSample(int32_t c) const {
+    return flat.end ? 0 : WordAt(flat.ptr, c);
+}
 
-float CorrIter::FlatFactor(uint16_t sample) const { return flatTable ? flatTable[sample] : 1.0f; }
+float CorrIter::FlatFactor(uint16_t sample) const {
+    return flatTable ? flatTable[sample] : 1.0f;
+}
 
 namespace {
 
@@ -271,7 +303,8 @@ void CorrIter::CorrectPixel(dRGB16& pixel) {
     uint16_t d[3];
     float t[3];
     switch (mode) {
-    case 0: return;
+    case 0:
+        return;
     case 1:
         DarkPixel(d);
         for (int32_t c = 0; c < 3; ++c)
@@ -291,7 +324,8 @@ void CorrIter::CorrectPixel(dRGB16& pixel) {
         FlatFactors(t);
         for (int32_t c = 0; c < 3; ++c) {
             const int32_t o = offset[c];
-            int32_t r = ClampToInt32(int64_t{o} + TruncFloat(static_cast<float>(p[c] - d[c] - o) * t[c]));
+            int32_t r =
+                ClampToInt32(int64_t{o} + TruncFloat(static_cast<float>(p[c] - d[c] - o) * t[c]));
             p[c] = static_cast<uint16_t>(r < 0 ? 0 : r);
         }
         break;
@@ -300,6 +334,216 @@ void CorrIter::CorrectPixel(dRGB16& pixel) {
     pixel.g = p[1];
     pixel.b = p[2];
     StepCursors();
+}
+
+namespace {
+
+// Moves a cursor on by n steps along axis 0, n at most the rest of its row; at
+// the row's end like Advance.
+inline void AdvanceBy(Arr2DIter& c, int32_t n) {
+    c.ptr += n * c.axis[0].step;
+    c.axis[0].index += n;
+    if (c.axis[0].index < c.axis[0].count) return;
+    c.ptr -= c.axis[0].index * c.axis[0].step;
+    c.axis[0].index = 0;
+    c.ptr += c.axis[1].step;
+    if (++c.axis[1].index < c.axis[1].count) return;
+    c.end = 1;
+}
+
+// One word of a pixel, as CorrectPixel computes it.
+template <int32_t Mode, bool Plane, bool Tame>
+inline uint16_t CorrectWord(uint16_t v, uint16_t dk, float t, int32_t o) {
+    if constexpr (Mode == 1) {
+        return v < dk ? 0 : static_cast<uint16_t>(v - dk);
+    } else if constexpr (Mode == 2) {
+        const float x = static_cast<float>(v - o) * t + static_cast<float>(o);
+        if constexpr (Tame) {
+            return static_cast<uint16_t>(x < 0.0f ? 0 : static_cast<int32_t>(x));
+        } else {
+            return static_cast<uint16_t>(x < 0.0f ? 0 : TruncFloat(x));
+        }
+    } else {
+        const float x = static_cast<float>(v - dk - o) * t;
+        int32_t r;
+        if constexpr (Tame) {
+            r = o + static_cast<int32_t>(x);
+        } else {
+            r = ClampToInt32(int64_t{o} + TruncFloat(x));
+        }
+        return static_cast<uint16_t>(r < 0 ? 0 : r);
+    }
+}
+
+// One pixel with both cursors inside their rows: Mode 1 dark, 2 flat, 3 both;
+// Plane: the dark is a compact plane (one sample for all three words); Tame: the
+// factors keep every product in range (TameFactors). The arithmetic is that of
+// CorrectPixel; the words are read and written one by one (no small arrays,
+// whose mixed-width copies stall the processor's store forwarding).
+template <int32_t Mode, bool Plane, bool Tame>
+inline void CorrectOne(char* __restrict p, const char* __restrict d, const char* __restrict f,
+                       const float* __restrict table, const int32_t* offset) {
+    uint16_t d0 = 0, d1 = 0, d2 = 0;
+    if constexpr ((Mode & 1) != 0) {
+        d0 = WordAt(d, 0);
+        if constexpr (Plane) {
+            d1 = d2 = d0;
+        } else {
+            d1 = WordAt(d, 1);
+            d2 = WordAt(d, 2);
+        }
+    }
+    float t0 = 1.0f, t1 = 1.0f, t2 = 1.0f;
+    if constexpr ((Mode & 2) != 0) {
+        if (table) {
+            t0 = table[WordAt(f, 0)];
+            t1 = table[WordAt(f, 1)];
+            t2 = table[WordAt(f, 2)];
+        }
+    }
+    SetWordAt(p, 0, CorrectWord<Mode, Plane, Tame>(WordAt(p, 0), d0, t0, offset[0]));
+    SetWordAt(p, 1, CorrectWord<Mode, Plane, Tame>(WordAt(p, 1), d1, t1, offset[1]));
+    SetWordAt(p, 2, CorrectWord<Mode, Plane, Tame>(WordAt(p, 2), d2, t2, offset[2]));
+}
+
+// A run of pixels with both cursors inside their rows.
+template <int32_t Mode, bool Plane, bool Tame>
+void CorrectRun(char* p, int64_t pStep, const char* d, int64_t dStep, const char* f, int64_t fStep,
+                const float* table, const int32_t* offset, int32_t n) {
+    constexpr int64_t kPixel = sizeof(dRGB16);
+    constexpr int64_t kDarkStep = Plane ? int64_t{sizeof(uint16_t)} : kPixel;
+    const bool compact = pStep == kPixel && ((Mode & 1) == 0 || dStep == kDarkStep) &&
+                         ((Mode & 2) == 0 || fStep == kPixel);
+    if (compact) {
+        // Contiguous frames: indexed addressing the compiler can unroll.
+        for (int64_t i = 0; i < n; ++i) {
+            CorrectOne<Mode, Plane, Tame>(p + i * kPixel, (Mode & 1) ? d + i * kDarkStep : d,
+                                          (Mode & 2) ? f + i * kPixel : f, table, offset);
+        }
+        return;
+    }
+    for (int32_t i = 0; i < n; ++i, p += pStep, d += dStep, f += fStep)
+        CorrectOne<Mode, Plane, Tame>(p, d, f, table, offset);
+}
+
+using RunFn = void (*)(char*, int64_t, const char*, int64_t, const char*, int64_t, const float*,
+                       const int32_t*, int32_t);
+
+// The run loop of a mode (1 to 3), dark layout and factor range, chosen once per
+// row or frame.
+template <bool Tame> RunFn RunForRange(int32_t mode, bool plane) {
+    switch (mode) {
+    case 1:
+        return plane ? &CorrectRun<1, true, Tame> : &CorrectRun<1, false, Tame>;
+    case 2:
+        return &CorrectRun<2, false, Tame>;
+    default:
+        return plane ? &CorrectRun<3, true, Tame> : &CorrectRun<3, false, Tame>;
+    }
+}
+RunFn RunFor(int32_t mode, bool plane, bool tame) {
+    return tame ? RunForRange<true>(mode, plane) : RunForRange<false>(mode, plane);
+}
+
+// True when no product of a 16-bit difference (with the offsets) and a factor
+// can be NaN or leave the 32-bit range: then plain truncation and addition give
+// exactly what the checked forms give. The flat division's own tables always
+// qualify; the test reads the table once per frame.
+bool TameFactors(const float* table, const int32_t* offset) {
+    double maxOffset = 0;
+    for (int32_t c = 0; c < 3; ++c)
+        maxOffset = std::max(maxOffset, std::fabs(double(offset[c])));
+    double maxFactor = 1.0;
+    if (table) {
+        for (int32_t i = 0; i < kFlatTableSize; ++i) {
+            const double t = std::fabs(double(table[i]));
+            if (!(t <= maxFactor)) {
+                if (t != t) return false;
+                maxFactor = t;
+            }
+        }
+    }
+    return (65536.0 + maxOffset) * maxFactor + maxOffset < 2.0e9;
+}
+
+// True when the cursor stands at its first pixel and walks the source's shape.
+bool StartsLike(const Arr2DIter& c, const Arr2DIter& source) {
+    return !c.end && c.axis[0].index == 0 && c.axis[1].index == 0 &&
+           c.axis[0].count == source.axis[0].count && c.axis[1].count == source.axis[1].count;
+}
+
+} // namespace
+
+void CorrIter::CorrectRow(char* first, int64_t step, int32_t count) {
+    CorrectRuns(first, step, count, false);
+}
+
+void CorrIter::CorrectRuns(char* first, int64_t step, int32_t count, bool tame) {
+    if (mode == 0 || count <= 0) return;
+    const bool useDark = (mode & 1) != 0;
+    const bool useFlat = (mode & 2) != 0;
+    const bool plane = darkLayout == kDarkCompactPlane;
+    while (count > 0) {
+        // Where a cursor has run out (or the dark is unbound) the pixels take the
+        // per-pixel path, which knows what an ended cursor gives.
+        const bool darkReady = !useDark || (!dark.end && darkLayout != kDarkUnbound);
+        const bool flatReady = !useFlat || !flat.end;
+        if (!darkReady || !flatReady) {
+            for (; count > 0; --count, first += step)
+                CorrectPixel(*reinterpret_cast<dRGB16*>(first));
+            return;
+        }
+        int32_t run = count;
+        if (useDark) run = std::min(run, dark.axis[0].count - dark.axis[0].index);
+        if (useFlat) run = std::min(run, flat.axis[0].count - flat.axis[0].index);
+        const char* d = useDark ? dark.ptr : nullptr;
+        const char* f = useFlat ? flat.ptr : nullptr;
+        const int64_t dStep = useDark ? dark.axis[0].step : 0;
+        const int64_t fStep = useFlat ? flat.axis[0].step : 0;
+        RunFor(mode, plane, tame)(first, step, d, dStep, f, fStep, flatTable, offset, run);
+        if (useDark) AdvanceBy(dark, run);
+        if (useFlat) AdvanceBy(flat, run);
+        first += run * step;
+        count -= run;
+    }
+}
+
+void CorrIter::CorrectImage(Arry& image, const ArrRect* rect) {
+    Arr2DIter it;
+    if (rect) {
+        it.InitRect(&image, *rect);
+    } else {
+        it.Init(&image);
+    }
+    if (it.end || mode == 0) return;
+    const bool useDark = (mode & 1) != 0;
+    const bool useFlat = (mode & 2) != 0;
+    const int32_t rows = std::max(it.axis[1].count, 1);
+    // Frames stored with axis 1 contiguous are walked along it when every master
+    // pairs pixel for pixel with the image (same shape, cursors at their start):
+    // the pairs are then those of the axis-0 walk, in memory order.
+    const bool alongAxis1 = it.axis[1].count > 1 &&
+                            std::abs(it.axis[1].step) < std::abs(it.axis[0].step) &&
+                            (!useDark || (darkLayout != kDarkUnbound && StartsLike(dark, it))) &&
+                            (!useFlat || StartsLike(flat, it));
+    const bool tame = TameFactors(flatTable, offset);
+    if (!alongAxis1) {
+        for (int32_t r = 0; r < rows; ++r)
+            CorrectRuns(it.ptr + r * it.axis[1].step, it.axis[0].step, it.axis[0].count, tame);
+        return;
+    }
+    const RunFn run = RunFor(mode, darkLayout == kDarkCompactPlane, tame);
+    for (int32_t i = 0; i < it.axis[0].count; ++i) {
+        run(it.ptr + i * it.axis[0].step, it.axis[1].step,
+            useDark ? dark.ptr + i * dark.axis[0].step : nullptr, useDark ? dark.axis[1].step : 0,
+            useFlat ? flat.ptr + i * flat.axis[0].step : nullptr, useFlat ? flat.axis[1].step : 0,
+            flatTable, offset, it.axis[1].count);
+    }
+    // The cursors end where the axis-0 walk leaves them.
+    for (int32_t r = 0; r < rows; ++r) {
+        if (useDark) AdvanceBy(dark, dark.axis[0].count);
+        if (useFlat) AdvanceBy(flat, flat.axis[0].count);
+    }
 }
 
 void CorrIter::CorrectValues(int32_t values[3]) {
@@ -315,7 +559,8 @@ void CorrIter::CorrectValues(int32_t values[3]) {
         case 2: {
             if (flat.end) break;
             const int64_t o = offset[c];
-            values[c] = ClampToInt32(o + TruncFloat(static_cast<float>(v - o) * FlatFactor(FlatSample(c))));
+            values[c] =
+                ClampToInt32(o + TruncFloat(static_cast<float>(v - o) * FlatFactor(FlatSample(c))));
             break;
         }
         default: {
@@ -354,12 +599,16 @@ template <int32_t Mode, bool Negative>
 int32_t PlaneValue(int32_t p, int32_t d, float factor, int32_t o) {
     if constexpr (Negative) {
         if constexpr (Mode == 1) return d == 65535 ? 0 : p - d;
-        if constexpr (Mode == 3) return d == 65535 ? 0 : ClampToInt32(int64_t{o} + TruncFloat(static_cast<float>(p - d - o) * factor));
+        if constexpr (Mode == 3)
+            return d == 65535 ? 0
+                              : ClampToInt32(int64_t{o} +
+                                             TruncFloat(static_cast<float>(p - d - o) * factor));
         return ClampToInt32(int64_t{o} + TruncFloat(static_cast<float>(p - o) * factor));
     } else {
         if constexpr (Mode == 1) return d <= p ? p - d : 0;
         if constexpr (Mode == 3) {
-            const int32_t v = ClampToInt32(int64_t{o} + TruncFloat(static_cast<float>(p - d - o) * factor));
+            const int32_t v =
+                ClampToInt32(int64_t{o} + TruncFloat(static_cast<float>(p - d - o) * factor));
             return v < 0 ? 0 : v;
         }
         const float v = static_cast<float>(p - o) * factor + static_cast<float>(o);
@@ -401,9 +650,15 @@ bool CorrIter::CorrectPlane(Arry& array, const ArrRect* rect) {
             }
         };
         switch (mode) {
-        case 1: withSign(std::integral_constant<int32_t, 1>{}); break;
-        case 2: withSign(std::integral_constant<int32_t, 2>{}); break;
-        default: withSign(std::integral_constant<int32_t, 3>{}); break;
+        case 1:
+            withSign(std::integral_constant<int32_t, 1>{});
+            break;
+        case 2:
+            withSign(std::integral_constant<int32_t, 2>{});
+            break;
+        default:
+            withSign(std::integral_constant<int32_t, 3>{});
+            break;
         }
     }
     if (darkOn) dark.Rewind();

@@ -97,6 +97,14 @@ public:
     // One pixel at the cursors' position, then the cursors step (dark in modes 1
     // and 3, flat in modes 2 and 3). Unsigned results, 0 where negative.
     void CorrectPixel(dRGB16& pixel);
+    // `count` pixels `step` bytes apart (a row of an image), each corrected exactly
+    // as CorrectPixel would, with the cursors stepping along; the correction is
+    // chosen once and runs over whole rows of the master frames.
+    void CorrectRow(char* first, int64_t step, int32_t count);
+    // Every pixel of the image (restricted to the rectangle when given) in the
+    // walk's order (axis 0 first), as CorrectPixel from the cursors' current
+    // positions. The cursors end where the per-pixel walk leaves them.
+    void CorrectImage(Arry& image, const ArrRect* rect);
     // Three signed values, keeping negative results when negative sums are on.
     void CorrectValues(int32_t values[3]);
     // CorrectPixel, or with negative sums the signed values in the pixel.
@@ -129,6 +137,9 @@ protected:
     void DarkPixel(uint16_t d[3]) const;
     void FlatFactors(float t[3]) const;
     void StepCursors();
+    // CorrectRow; `tame` when the factors and offsets keep every product finite
+    // and within 32 bits (checked by the caller once per frame).
+    void CorrectRuns(char* first, int64_t step, int32_t count, bool tame);
 };
 
 // The iterator that owns copies of its frames and table, for long jobs during

@@ -62,7 +62,9 @@ void DrawStatus::Clear() {
 }
 
 const char* DrawStatus::Message() const {
-    static char buffer[80];
+    // One buffer per thread: diagrams drawn on different threads do not
+    // overwrite each other's message.
+    thread_local char buffer[80];
     StrCopyN(buffer, text.Text(), sizeof buffer);
     return buffer;
 }

@@ -23,8 +23,8 @@ public:
     void TakeIfWorse(const DrawStatus& other);
     // Empties the message and sets everything to 0.
     void Clear();
-    // The message cut to 79 characters in one shared buffer, overwritten by the
-    // next call.
+    // The message cut to 79 characters in a buffer of the calling thread,
+    // overwritten by that thread's next call.
     const char* Message() const;
 
     const char* Text() const { return text.Text(); }

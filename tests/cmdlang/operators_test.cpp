@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,7 +45,6 @@ protected:
         v.SetEmpty(kCmdArrayVar);
         v.array = a;
     }
-
 };
 
 struct PrintCase {
@@ -168,6 +169,85 @@ TEST_F(OperatorsTest, ArraysElementByElement) {
     // The operands are left as they were.
     EXPECT_EQ(Values("A"), (std::vector<double>{1, 2, 3}));
     EXPECT_EQ(Values("B"), (std::vector<double>{3, 2, 1}));
+}
+
+// The element loops against a reference computed here from the rules (round as
+// floor(x + 0.5) clamped to 32 bits, NaN as the most negative value), over values
+// at the rounding and range edges, with the operands as variables, as private
+// temporaries on either side (which the operators change in place) and as an
+// integer array.
+TEST_F(OperatorsTest, ElementLoopsFollowTheRulesAtTheEdges) {
+    const double inf = INFINITY;
+    const std::vector<double> a = {
+        0,      0.5, -0.5,         1.5,          -1.5,         2.4999999,     7.6,           -7.6,
+        3.0,    -3,  2147483646.5, 2147483647.4, 2147483647.6, -2147483648.4, -2147483648.6, 1e300,
+        -1e300, NAN, inf,          -inf};
+    std::vector<double> b(a.rbegin(), a.rend());
+    b[3] = 0;
+    ASSERT_EQ(Run({"VAR A, B, IA, RES"}), 0);
+    SetArray("A", kArryDouble, a);
+    SetArray("B", kArryDouble, b);
+    std::vector<double> ia(a.size());
+    for (size_t i = 0; i < a.size(); ++i)
+        ia[i] = double(int32_t(i * 37) - 300);
+    SetArray("IA", kArryInt32, ia);
+    auto round = [](double x) -> int32_t {
+        const double y = std::floor(x + 0.5);
+        if (std::isnan(y) || y < -2147483648.0) return INT32_MIN;
+        if (y > 2147483647.0) return INT32_MAX;
+        return int32_t(y);
+    };
+    auto rem = [](int32_t x, int32_t y) { return y == 0 ? 0.0 : double(int64_t(x) % int64_t(y)); };
+    auto truth = [](double x) { return x != 0; };
+    struct Case {
+        const char* script;
+        std::function<double(double, double, double)> expected; // (a, b, ia)
+    };
+    const Case cases[] = {
+        {"RES = A % 3", [&](double x, double, double) { return rem(round(x), 3); }},
+        {"RES = 7 % A", [&](double x, double, double) { return rem(7, round(x)); }},
+        {"RES = A % B", [&](double x, double y, double) { return rem(round(x), round(y)); }},
+        {"RES = (A + 0) % B",
+         [&](double x, double y, double) { return rem(round(x + 0), round(y)); }},
+        {"RES = 5 | (A * 1)", [&](double x, double, double) { return double(5 | round(x * 1)); }},
+        {"RES = (A * 1) & (B * 1)",
+         [&](double x, double y, double) { return double(round(x) & round(y)); }},
+        {"RES = A ^ (B * 1)",
+         [&](double x, double y, double) { return double(round(x) ^ round(y)); }},
+        {"RES = (A % 7 | 1) && B",
+         [&](double x, double y, double) {
+             return double(truth(double(int32_t(rem(round(x), 7)) | 1)) && truth(y));
+         }},
+        {"RES = (A * 1) && 0.5", [&](double x, double, double) { return double(truth(x)); }},
+        {"RES = 0 || (B * 1)", [&](double, double y, double) { return double(truth(y)); }},
+        {"RES = A || B", [&](double x, double y, double) { return double(truth(x) || truth(y)); }},
+        {"RES = IA % 7", [&](double, double, double z) { return rem(round(z), 7); }},
+        {"RES = IA & A", [&](double x, double, double z) { return double(round(z) & round(x)); }},
+        {"RES = A * 2 + B", [](double x, double y, double) { return x * 2 + y; }},
+        {"RES = 2 - A", [](double x, double, double) { return 2 - x; }},
+        {"RES = 3 / (A * 1)", [](double x, double, double) { return 3 / x; }},
+        {"RES = A / B - A", [](double x, double y, double) { return x / y - x; }},
+        {"RES = IA * 2 + A", [](double x, double, double z) { return z * 2 + x; }},
+        {"RES = A - IA", [](double x, double, double z) { return x - z; }},
+    };
+    for (const Case& c : cases) {
+        host.Clear();
+        ASSERT_EQ(host.Run(c.script), 0) << c.script << ": " << host.LastError();
+        const std::vector<double> got = Values("RES");
+        ASSERT_EQ(got.size(), a.size()) << c.script;
+        for (size_t i = 0; i < a.size(); ++i) {
+            const double want = c.expected(a[i], b[i], ia[i]);
+            if (std::isnan(want)) {
+                EXPECT_TRUE(std::isnan(got[i])) << c.script << " at " << i;
+            } else {
+                EXPECT_EQ(got[i], want) << c.script << " at " << i;
+            }
+        }
+    }
+    // The variables are left as they were (bit for bit: A holds a NaN).
+    const std::vector<double> after = Values("A");
+    ASSERT_EQ(after.size(), a.size());
+    EXPECT_EQ(std::memcmp(after.data(), a.data(), a.size() * sizeof(double)), 0);
 }
 
 TEST_F(OperatorsTest, NanElements) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -30,7 +31,9 @@ dRGB16 Get(const Arry& a, int x, int y) {
     return px;
 }
 
-void Put(Arry& a, int x, int y, const dRGB16& px) { std::memcpy(a.Array2DElementPtr(x, y), &px, sizeof px); }
+void Put(Arry& a, int x, int y, const dRGB16& px) {
+    std::memcpy(a.Array2DElementPtr(x, y), &px, sizeof px);
+}
 
 std::vector<float> Table(const Arry& flat, uint32_t threshold) {
     std::vector<float> table(kFlatTableSize);
@@ -261,6 +264,121 @@ TEST(CorrIterTest, ModesAndFlags) {
     Arry list;
     list.Construct1D(kArryDouble, 3);
     EXPECT_FALSE(it.SetDark(&list, nullptr)); // neither pixels nor a plane
+}
+
+// Pixels with varied values (some above the dark, some below, some near 65535).
+Arry PatternArray(int w, int h, uint32_t seed) {
+    Arry a = PixelArray(w, h, 0, 0, 0);
+    for (int x = 0; x < w; ++x) {
+        for (int y = 0; y < h; ++y) {
+            const uint32_t k = uint32_t(x * 131 + y * 977) * 2654435761u + seed;
+            Put(a, x, y, MakeRGB16(uint16_t(k >> 16), uint16_t(k >> 3), uint16_t((k >> 9) % 3000)));
+        }
+    }
+    return a;
+}
+
+// The row correction against the per-pixel one over a table of cases: every mode,
+// dark pixels or a compact plane, masters larger, smaller and as large as the
+// image (so cursors change rows and run out mid-row), a cropped image, offsets,
+// and no flat table. Pixels and the cursors' final positions must be identical.
+TEST(CorrIterTest, RowCorrectionEqualsThePixelWalk) {
+    struct Case {
+        const char* name;
+        int32_t mode;
+        bool plane;
+        int masterWidth, masterHeight;
+        bool crop;
+        bool table;
+        int32_t offset;
+        bool hostile = false; // factors that overflow 32 bits or are NaN
+    };
+    const Case cases[] = {
+        {"dark", 1, false, 13, 7, false, true, 0},
+        {"dark plane", 1, true, 13, 7, false, true, 0},
+        {"flat", 2, false, 13, 7, false, true, 0},
+        {"flat with offset", 2, false, 13, 7, false, true, 300},
+        {"both", 3, false, 13, 7, false, true, 0},
+        {"both with offset", 3, false, 13, 7, false, true, 250},
+        {"both, plane dark", 3, true, 13, 7, false, true, 0},
+        {"both, narrow masters", 3, false, 5, 7, false, true, 0},
+        {"both, wide masters", 3, false, 20, 9, false, true, 0},
+        {"both, masters run out", 3, false, 13, 3, false, true, 0},
+        {"dark runs out", 1, false, 6, 2, false, true, 0},
+        {"flat runs out", 2, false, 4, 4, false, true, 0},
+        {"cropped image", 3, false, 6, 4, true, true, 0},
+        {"no flat table", 3, false, 13, 7, false, false, 0},
+        {"both, hostile factors", 3, false, 13, 7, false, true, 40, true},
+        {"flat, hostile factors", 2, false, 13, 7, false, true, 40, true},
+        {"flat, huge offset", 2, false, 13, 7, false, true, 2100000000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Arry image = PatternArray(13, 7, 1);
+        Arry darkPixels = PatternArray(c.masterWidth, c.masterHeight, 2);
+        for (int x = 0; x < c.masterWidth; ++x) {
+            for (int y = 0; y < c.masterHeight; ++y) {
+                dRGB16 px = Get(darkPixels, x, y);
+                px.r %= 4000;
+                px.g %= 4000;
+                Put(darkPixels, x, y, px);
+            }
+        }
+        Arry flat = PatternArray(c.masterWidth, c.masterHeight, 3);
+        std::vector<float> table = Table(flat, 100);
+        if (c.hostile) {
+            for (size_t i = 0; i < table.size(); i += 3)
+                table[i] = (i % 2) ? 1e30f : -3e5f;
+            for (size_t i = 1; i < table.size(); i += 7)
+                table[i] = NAN;
+        }
+        Arry dark;
+        if (c.plane) {
+            ASSERT_TRUE(CopyPlaneInRect(dark, &darkPixels, nullptr));
+        } else {
+            dark.Copy(darkPixels, 0);
+        }
+        const ArrRect rect{2, 9, 1, 1, 5, 1};
+        auto run = [&](bool rows, Arry& target, CorrIter& it) {
+            it.SetDark(&dark, nullptr);
+            it.SetFlat(&flat, nullptr);
+            it.SetFlatTable(c.table ? table.data() : nullptr);
+            it.offset[0] = c.offset;
+            it.offset[1] = c.offset / 2;
+            it.offset[2] = 0;
+            it.SetMode(c.mode);
+            if (rows) {
+                it.CorrectImage(target, c.crop ? &rect : nullptr);
+                return;
+            }
+            Arr2DIter source;
+            if (c.crop) {
+                source.InitRect(&target, rect);
+            } else {
+                source.Init(&target);
+            }
+            do {
+                it.CorrectPixel(*reinterpret_cast<dRGB16*>(source.ptr));
+            } while (source.Next());
+        };
+        Arry byRows;
+        byRows.Copy(image, 0);
+        Arry byPixels;
+        byPixels.Copy(image, 0);
+        CorrIter rowIter;
+        CorrIter pixelIter;
+        run(true, byRows, rowIter);
+        run(false, byPixels, pixelIter);
+        EXPECT_EQ(std::memcmp(byRows.FirstPtr(), byPixels.FirstPtr(), size_t(13 * 7 * 8)), 0);
+        EXPECT_EQ(rowIter.dark.ptr, pixelIter.dark.ptr);
+        EXPECT_EQ(rowIter.dark.end, pixelIter.dark.end);
+        EXPECT_EQ(rowIter.dark.axis[0].index, pixelIter.dark.axis[0].index);
+        EXPECT_EQ(rowIter.dark.axis[1].index, pixelIter.dark.axis[1].index);
+        EXPECT_EQ(rowIter.flat.ptr, pixelIter.flat.ptr);
+        EXPECT_EQ(rowIter.flat.end, pixelIter.flat.end);
+        EXPECT_EQ(rowIter.flat.axis[0].index, pixelIter.flat.axis[0].index);
+        EXPECT_EQ(rowIter.flat.axis[1].index, pixelIter.flat.axis[1].index);
+    }
 }
 
 TEST(CompactPlaneTest, PackedDarkIsReadForAllChannels) {

@@ -1,0 +1,91 @@
+// Statement trees kept by source offset: a kept tree runs exactly like a parsed
+// one, changed text or changed names parse again, declarations are never kept,
+// and failures report as the entry point reports them.
+#include "cmdlang/cmd_eval.h"
+
+#include "cmdlang/cmd_symbols.h"
+#include "script_test.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class StatementCacheTest : public ScriptTest {
+protected:
+    int32_t Exec(int64_t offset, const char* text) {
+        return cache.Execute(offset, text, nullptr, &RecordingHost::Callback, &host);
+    }
+    CmdStatementCache cache;
+};
+
+TEST_F(StatementCacheTest, KeptTreesRunAgainWithTheSameResults) {
+    ASSERT_EQ(Run({"VAR I = 0, S = 0, T"}), 0);
+    for (int32_t pass = 0; pass < 5; ++pass) {
+        ASSERT_EQ(Exec(0, "S = S + I * 2"), 0) << host.LastError();
+        ASSERT_EQ(Exec(20, "I = I + 1"), 0);
+        ASSERT_EQ(Exec(40, "T = \"abcd\" + I"), 0)
+            << host.LastError(); // a literal of the source text
+    }
+    EXPECT_EQ(Var("S").number, 20);
+    EXPECT_EQ(Var("I").number, 5);
+    ASSERT_TRUE(Var("T").IsString());
+    EXPECT_STREQ(Var("T").text, "");
+    EXPECT_EQ(cache.Size(), 3u);
+}
+
+TEST_F(StatementCacheTest, ChangedTextAtAnOffsetIsParsedAgain) {
+    ASSERT_EQ(Run({"VAR XV = 1"}), 0);
+    ASSERT_EQ(Exec(7, "XV = XV * 3"), 0);
+    ASSERT_EQ(Exec(7, "XV = XV + 3"), 0);
+    ASSERT_EQ(Exec(7, "XV = XV * 3 "), 0);
+    EXPECT_EQ(Var("XV").number, 18);
+}
+
+TEST_F(StatementCacheTest, DeclarationsAreNeverKept) {
+    for (int32_t pass = 0; pass < 3; ++pass) {
+        ASSERT_EQ(Exec(0, "VAR YV = 4"), 0) << host.LastError();
+        ASSERT_EQ(Exec(10, "YV = YV + 1"), 0);
+    }
+    // Each pass declared Y anew: 4 + 1.
+    EXPECT_EQ(Var("YV").number, 5);
+    EXPECT_EQ(cache.Size(), 1u);
+}
+
+TEST_F(StatementCacheTest, RenamedSymbolsAreResolvedAgain) {
+    ASSERT_EQ(Run({"VAR A = 10, B = 20"}), 0);
+    ASSERT_EQ(Exec(0, "B = B + 1"), 0);
+    EXPECT_EQ(Var("B").number, 21);
+    // B now takes the slot that A had, and A another one: the kept tree's
+    // positions would name the wrong variable.
+    ClearCommandVariables(3);
+    ASSERT_EQ(Run({"VAR B = 100, A = 0"}), 0);
+    ASSERT_EQ(Exec(0, "B = B + 1"), 0) << host.LastError();
+    EXPECT_EQ(Var("B").number, 101);
+    EXPECT_EQ(Var("A").number, 0);
+}
+
+TEST_F(StatementCacheTest, FailuresReportEveryTime) {
+    ASSERT_EQ(Run({"VAR ZV = 0"}), 0);
+    for (int32_t pass = 0; pass < 2; ++pass) {
+        host.Clear();
+        EXPECT_EQ(Exec(0, "ZV = 1 +"), kCmdSyntaxError);
+        EXPECT_NE(host.LastError().find("Syntaxfehler"), std::string::npos) << host.LastError();
+        host.Clear();
+        EXPECT_EQ(Exec(10, "ZV = \"a\" - 1"), kCmdMathError);
+        EXPECT_EQ(host.LastError(), "Numerischer Parameter erwartet!");
+    }
+    // The failing statement parsed and is kept; the syntax error is not.
+    EXPECT_EQ(cache.Size(), 1u);
+}
+
+TEST_F(StatementCacheTest, NestedRunsThroughTheSameCacheKeepTheRunningTree) {
+    ASSERT_EQ(Run({"VAR N = 0"}), 0);
+    // EVAL runs nested in the current context; the outer tree stays alive while a
+    // clear of the cache happens between the runs.
+    ASSERT_EQ(Exec(0, "N = N + EVAL(\"N = N + 1\") + 1"), 0) << host.LastError();
+    cache.Clear();
+    ASSERT_EQ(Exec(0, "N = N + EVAL(\"N = N + 1\") + 1"), 0) << host.LastError();
+    EXPECT_EQ(cache.Size(), 1u);
+}
+
+} // namespace
