@@ -29,9 +29,9 @@ QString Shown(const QString& text) {
 }
 
 // The width a control needs for its text beside its decoration.
-int NeededWidth(QWidget* w, const QString& text) {
+int NeededWidth(QWidget* w, const QString& shown) {
     const QFontMetrics fm(w->font());
-    int width = fm.horizontalAdvance(Shown(text));
+    int width = fm.horizontalAdvance(shown);
     if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) {
         QStyleOptionButton opt;
         opt.initFrom(w);
@@ -62,9 +62,12 @@ std::vector<LayoutProblem> CheckDialogLayout(win::Window& dialog) {
         if (!client.contains(r)) problems.push_back({c->GetId(), "outside the client area"});
         QString text;
         bool wraps = false;
+        bool raw = false;
         if (auto* l = qobject_cast<QLabel*>(w)) {
+            // A label may show its ampersands; measured as written, it fits either way.
             text = l->text();
             wraps = l->wordWrap();
+            raw = true;
         } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
             text = b->text();
         } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
@@ -72,12 +75,13 @@ std::vector<LayoutProblem> CheckDialogLayout(win::Window& dialog) {
         }
         if (text.isEmpty()) continue;
         const QFontMetrics fm(w->font());
+        const QString shown = raw ? text : Shown(text);
         if (wraps) {
-            const QRect need = fm.boundingRect(QRect(0, 0, r.width(), 10000), Qt::TextWordWrap, Shown(text));
+            const QRect need = fm.boundingRect(QRect(0, 0, r.width(), 10000), Qt::TextWordWrap, shown);
             if (need.height() > r.height() || need.width() > r.width())
-                problems.push_back({c->GetId(), "text cut off: " + Shown(text).toStdString()});
-        } else if (NeededWidth(w, text) > r.width() || fm.height() > r.height() + 2) {
-            problems.push_back({c->GetId(), "text cut off: " + Shown(text).toStdString()});
+                problems.push_back({c->GetId(), "text cut off: " + shown.toStdString()});
+        } else if (NeededWidth(w, shown) > r.width() || fm.height() > r.height() + 2) {
+            problems.push_back({c->GetId(), "text cut off: " + shown.toStdString()});
         }
     }
     return problems;
