@@ -29,10 +29,14 @@ int32_t DragListData::MapIndex(int32_t position) const {
 
 VQ_DEFINE_RESPONSE_TABLE(HDragList, win::ListBox,
     win::OnKey<&HDragList::EvKeyDown>(win::WM_KEYDOWN),
-    win::OnMessage<&HDragList::EvKillFocus>(win::WM_KILLFOCUS))
+    win::OnMessage<&HDragList::EvKillFocus>(win::WM_KILLFOCUS),
+    win::OnMessage<&HDragList::EvContextMenu>(win::WM_CONTEXTMENU))
 
 void HDragList::EvKeyDown(win::UINT key, win::UINT, win::UINT) {
-    if (key == win::VK_ESCAPE && insertLine >= 0) insertLine = -1;
+    if (key == win::VK_ESCAPE && insertLine >= 0) {
+        insertLine = -1;
+        UpdateBand();
+    }
     if (key == win::VK_SPACE && SpaceKey(GetSelIndex())) return;
     if (key == win::VK_DELETE) {
         uint32_t modifiers = 0;
@@ -45,7 +49,10 @@ void HDragList::EvKeyDown(win::UINT key, win::UINT, win::UINT) {
 }
 
 win::LRESULT HDragList::EvKillFocus(win::WPARAM, win::LPARAM) {
-    if (insertLine >= 0) insertLine = -1;
+    if (insertLine >= 0) {
+        insertLine = -1;
+        UpdateBand();
+    }
     return DefaultProcessing();
 }
 

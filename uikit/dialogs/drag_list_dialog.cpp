@@ -39,12 +39,22 @@ VQ_DEFINE_RESPONSE_TABLE(DragListDialog, HDialog, OnCommand<&DragListDialog::CmA
 DragListDialog::DragListDialog(Window* parent, DragListData* owner, const char* caption, int32_t help,
                                const int32_t* ctrlHelpIds)
     : HDialog(parent, MakeDef(kDragListTemplate, help, ctrlHelpIds), kDragListAnchors),
-      list_(new HDragList(this, kDragListCtrl, owner)), owner_(owner), caption_(caption) {}
+      list_(new HDragList(this, kDragListCtrl, owner)), owner_(owner), caption_(caption) {
+    KeepCornerControls();
+}
+
+void DragListDialog::KeepCornerControls() {
+    // The size grip keeps its distance to the right and bottom edges.
+    for (int id : {kDragGripRight, kDragGripBottom})
+        SetCtrlLayout(id, kLayoutKeepDistance, kLayoutKeepDistance, kLayoutNone, kLayoutNone);
+}
 
 DragListDialog::DragListDialog(Window* parent, int templateId, int32_t options, DragListData* owner,
                                const char* caption, int32_t help, const int32_t* ctrlHelpIds)
     : HDialog(parent, MakeDef(templateId, help, ctrlHelpIds), kDragListAnchors),
-      list_(new ChkDragList(this, kDragListCtrl, options, owner)), owner_(owner), caption_(caption) {}
+      list_(new ChkDragList(this, kDragListCtrl, options, owner)), owner_(owner), caption_(caption) {
+    KeepCornerControls();
+}
 
 void DragListDialog::SetupWindow() {
     HDialog::SetupWindow();

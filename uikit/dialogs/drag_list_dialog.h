@@ -8,6 +8,9 @@
 inline constexpr int kDragListTemplate = 1360;
 inline constexpr int kDragListCtrl = 1305;
 inline constexpr int32_t kDragListHelpId = 7730;
+inline constexpr int kDragGripRight = 65534, kDragGripBottom = 65533;
+// The drag lists' context menu resource.
+inline constexpr int kDragListMenuId = 1360;
 
 class DragListDialog : public HDialog {
 public:
@@ -32,6 +35,7 @@ protected:
     void ListDblClk();
 
 private:
+    void KeepCornerControls();
     HDragList* list_;
     DragListData* owner_;
     const char* caption_;
