@@ -7,7 +7,9 @@
 #include "layout_check.h"
 #include "platform/qt/dialog_template.h"
 #include "platform/testing/test_driver.h"
+#include "platform/qt/keys.h"
 #include "uikit/controls/slider.h"
+#include "uikit/controls/tab_control.h"
 #include "uikit/controls/small_helpers.h"
 
 #include <QApplication>
@@ -240,6 +242,67 @@ TEST(SmallHelpers, ParameterBlocks) {
     const double empty[] = {0};
     EXPECT_FALSE(copy.SetBlock(empty, 1));
     EXPECT_FALSE(copy.SetBlock(nullptr, 1));
+}
+
+} // namespace
+
+namespace {
+
+using namespace win;
+
+constexpr int kTabTemplate = 9372;
+
+struct TabHost : HDialog {
+    TabHost() : HDialog(nullptr, (Register(), HDialogDef{0, kTabTemplate, nullptr, nullptr})) {}
+    static void Register() {
+        static bool done = false;
+        if (done) return;
+        done = true;
+        DialogTemplate t;
+        t.id = kTabTemplate;
+        t.caption = "Reiter";
+        t.cx = 200;
+        t.cy = 100;
+        t.controls = {{300, ControlKind::Custom, "", 5, 5, 190, 14, 0, "HTabControl"},
+                      {301, ControlKind::Edit, "", 10, 25, 50, 12, 0, {}},
+                      {302, ControlKind::Edit, "", 10, 40, 50, 12, 0, {}},
+                      {311, ControlKind::Edit, "", 70, 25, 50, 12, 0, {}}};
+        RegisterDialogTemplate(t);
+    }
+    bool EvCommand(UINT id, HWND control, UINT code) override {
+        if (tabs && control == HWND::Null && tabs->MnemonicCommand(id)) return true;
+        return HDialog::EvCommand(id, control, code);
+    }
+    HTabControl* tabs = nullptr;
+};
+
+const uint16_t kPage0[] = {301, 302};
+const uint16_t kPage1[] = {311};
+const TabPageDef kPages[] = {{kPage0, 2, "&Achsen"}, {kPage1, 1, "&Kurven"}};
+
+bool Shown(Dialog& d, int id) { return d.GetDlgItem(id)->Widget()->isVisibleTo(d.Widget()); }
+
+TEST(HTabControl, PagesFollowTheTabsAndTheirMnemonics) {
+    TabHost host;
+    host.tabs = new HTabControl(&host, 300, kPages, 2);
+    ASSERT_TRUE(host.Create());
+    EXPECT_EQ(host.tabs->ShowPage(1), 0); // only the first control of page 0
+    EXPECT_TRUE(Shown(host, 301));
+    EXPECT_FALSE(Shown(host, 302));
+    EXPECT_FALSE(Shown(host, 311));
+    EXPECT_FALSE(host.GetDlgItem(311)->IsWindowEnabled());
+    // Alt+K selects the second tab.
+    MSG msg{host.GetHandle(), WM_SYSKEYDOWN, 'K', 0};
+    TestDriver::ReleaseModifiers();
+    SetSimulatedModifiers(Qt::AltModifier);
+    const bool taken = host.PreProcessMsg(msg);
+    SetSimulatedModifiers(std::nullopt);
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(host.tabs->GetSel(), 1);
+    EXPECT_TRUE(Shown(host, 311));
+    EXPECT_FALSE(Shown(host, 301));
+    EXPECT_FALSE(host.GetDlgItem(301)->IsWindowEnabled());
+    host.Destroy();
 }
 
 } // namespace
