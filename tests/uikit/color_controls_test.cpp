@@ -72,13 +72,17 @@ struct ColorDialogHost : Dialog {
 // under the mouse (an open popup does not take it).
 void ClickAt(QWidget* w, QPoint p) {
     const QPointF local(p), global(w->mapToGlobal(p));
-    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
     QApplication::sendEvent(w, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
     QApplication::sendEvent(w, &release);
 }
 
-QPoint CentreOf(const RECT& r) { return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
+QPoint CentreOf(const RECT& r) {
+    return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+}
 
 // In the colour dialog: picks a basic colour cell.
 void ClickBasic(Window& w, int cell) {
@@ -166,7 +170,8 @@ TEST_F(ColorTest, ColourDialogScreenshotShowsEveryTextInside) {
     driver.OnNextModal([](Window& w) {
         EXPECT_EQ(w.GetWindowText(), "Farbe");
         EXPECT_FALSE(RenderDialog(w, "colour_dialog").isNull());
-        for (const LayoutProblem& p : CheckDialogLayout(w)) ADD_FAILURE() << p.id << " " << p.what;
+        for (const LayoutProblem& p : CheckDialogLayout(w))
+            ADD_FAILURE() << p.id << " " << p.what;
         TestDriver::Click(w, IDCANCEL);
     });
     EXPECT_EQ(ChooseColorWithCustom(nullptr, &palette, 5011), -1);

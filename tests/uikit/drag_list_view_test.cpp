@@ -45,7 +45,8 @@ public:
     std::vector<std::string> items = {"Alpha", "Beta", "Gamma", "Delta", "Epsilon"};
     std::vector<UINT> commands;
     void Fill(HDragList* list) override {
-        for (const std::string& s : items) list->AddWithData(s.c_str(), kEntryChecked);
+        for (const std::string& s : items)
+            list->AddWithData(s.c_str(), kEntryChecked);
     }
     bool Apply(HDragList*) override { return false; }
     intptr_t Request(HDragList*, int32_t code, intptr_t data) override {
@@ -61,7 +62,8 @@ public:
 
 std::vector<std::string> Texts(const HDragList& list) {
     std::vector<std::string> out;
-    for (int i = 0; i < list.GetCount(); ++i) out.push_back(list.GetString(i));
+    for (int i = 0; i < list.GetCount(); ++i)
+        out.push_back(list.GetString(i));
     return out;
 }
 
@@ -72,7 +74,9 @@ void Mouse(QWidget* vp, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
     QApplication::sendEvent(vp, &e);
 }
 
-QPoint RowCentre(QListWidget* l, int row) { return l->visualItemRect(l->item(row)).center(); }
+QPoint RowCentre(QListWidget* l, int row) {
+    return l->visualItemRect(l->item(row)).center();
+}
 
 class DragViewTest : public ::testing::Test {
 protected:
@@ -100,7 +104,8 @@ TEST_F(DragViewTest, MouseDragReordersAndShowsTheBand) {
     EXPECT_EQ(QColor(image.pixel(5, band.top)), l->palette().color(QPalette::WindowText));
     Mouse(vp, QEvent::MouseButtonRelease, RowCentre(l, 2), Qt::NoButton);
     EXPECT_EQ(list->InsertLine(), -1);
-    EXPECT_EQ(Texts(*list), (std::vector<std::string>{"Beta", "Gamma", "Alpha", "Delta", "Epsilon"}));
+    EXPECT_EQ(Texts(*list),
+              (std::vector<std::string>{"Beta", "Gamma", "Alpha", "Delta", "Epsilon"}));
     ASSERT_EQ(owner.Log().size(), 1u);
     EXPECT_EQ(owner.MapIndex(2), 0);
     EXPECT_EQ(owner.MapIndex(0), 1);
@@ -128,8 +133,8 @@ TEST_F(DragViewTest, CheckBoxAndTagAreDrawn) {
     ASSERT_TRUE(host.Create());
     host.ShowWindow(SW_SHOW);
     list->Refill();
-    list->ToggleCheck(1);  // entry 1 unchecked
-    list->ToggleTag(2);    // entry 2 tagged (and selected)
+    list->ToggleCheck(1); // entry 1 unchecked
+    list->ToggleTag(2);   // entry 2 tagged (and selected)
     list->SetSelIndex(4);
     QListWidget* l = list->List();
     const QImage image = l->viewport()->grab().toImage();
@@ -140,12 +145,13 @@ TEST_F(DragViewTest, CheckBoxAndTagAreDrawn) {
         const QRect box(r.left() + 2, r.top() + (r.height() - cw) / 2, cw, cw);
         int n = 0;
         for (int y = box.top() + 2; y < box.bottom() - 1; ++y)
-            for (int x = box.left() + 2; x < box.right() - 1; ++x) n += QColor(image.pixel(x, y)) == c;
+            for (int x = box.left() + 2; x < box.right() - 1; ++x)
+                n += QColor(image.pixel(x, y)) == c;
         return n;
     };
     const QColor text = l->palette().color(QPalette::Text);
-    EXPECT_GT(boxPixels(0, text), 3);  // the tick of a checked entry
-    EXPECT_EQ(boxPixels(1, text), 0);  // an empty box
+    EXPECT_GT(boxPixels(0, text), 3); // the tick of a checked entry
+    EXPECT_EQ(boxPixels(1, text), 0); // an empty box
     // The tagged entry has the light grey background of tags.
     const QRect tag = l->visualItemRect(l->item(2));
     EXPECT_EQ(QColor(image.pixel(tag.right() - 3, tag.center().y())), QColor(0xC0, 0xC0, 0xC0));
@@ -158,8 +164,8 @@ TEST_F(DragViewTest, CheckBoxAndTagAreDrawn) {
 }
 
 TEST_F(DragViewTest, ContextMenuCommandsActOnTheEntryUnderTheMouse) {
-    auto* list = new ChkDragList(&host, kList, kDragEnabled | kDragCheckBoxes | kDragDeletable | kDragMenuDelete,
-                                 &owner);
+    auto* list = new ChkDragList(
+        &host, kList, kDragEnabled | kDragCheckBoxes | kDragDeletable | kDragMenuDelete, &owner);
     ASSERT_TRUE(host.Create());
     host.ShowWindow(SW_SHOW);
     list->Refill();

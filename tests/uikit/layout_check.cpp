@@ -36,10 +36,10 @@ int NeededWidth(QWidget* w, const QString& shown) {
         QStyleOptionButton opt;
         opt.initFrom(w);
         const bool radio = qobject_cast<QRadioButton*>(w) != nullptr;
-        width += w->style()->pixelMetric(radio ? QStyle::PM_ExclusiveIndicatorWidth : QStyle::PM_IndicatorWidth,
-                                         &opt, w);
-        width += w->style()->pixelMetric(radio ? QStyle::PM_RadioButtonLabelSpacing : QStyle::PM_CheckBoxLabelSpacing,
-                                         &opt, w);
+        width += w->style()->pixelMetric(
+            radio ? QStyle::PM_ExclusiveIndicatorWidth : QStyle::PM_IndicatorWidth, &opt, w);
+        width += w->style()->pixelMetric(
+            radio ? QStyle::PM_RadioButtonLabelSpacing : QStyle::PM_CheckBoxLabelSpacing, &opt, w);
     } else if (qobject_cast<QPushButton*>(w)) {
         width += 2 * w->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, w);
     } else if (qobject_cast<QGroupBox*>(w)) {
@@ -77,7 +77,8 @@ std::vector<LayoutProblem> CheckDialogLayout(win::Window& dialog) {
         const QFontMetrics fm(w->font());
         const QString shown = raw ? text : Shown(text);
         if (wraps) {
-            const QRect need = fm.boundingRect(QRect(0, 0, r.width(), 10000), Qt::TextWordWrap, shown);
+            const QRect need =
+                fm.boundingRect(QRect(0, 0, r.width(), 10000), Qt::TextWordWrap, shown);
             if (need.height() > r.height() || need.width() > r.width())
                 problems.push_back({c->GetId(), "text cut off: " + shown.toStdString()});
         } else if (NeededWidth(w, shown) > r.width() || fm.height() > r.height() + 2) {

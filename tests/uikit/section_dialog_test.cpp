@@ -24,7 +24,8 @@ using namespace win;
 // X = 0, 1, ..., 9 (or descending 9 ... 0).
 void Ramp(Arry& x, bool descending) {
     x.Construct1D(kArryDouble, 10);
-    for (int i = 0; i < 10; ++i) x.At1D<double>(i) = descending ? 9 - i : i;
+    for (int i = 0; i < 10; ++i)
+        x.At1D<double>(i) = descending ? 9 - i : i;
 }
 
 struct SectionCase {
@@ -79,13 +80,15 @@ TEST(AusschnittDialog, BoundAndIndexTogetherAreRefused) {
         // The fields show the section again.
         EXPECT_EQ(static_cast<Dialog&>(w).GetDlgItemText(IDC_SEC_FIRST), "0");
         const QImage shot = RenderDialog(w, "section_dialog");
-        for (const LayoutProblem& p : CheckDialogLayout(w)) ADD_FAILURE() << p.id << " " << p.what;
+        for (const LayoutProblem& p : CheckDialogLayout(w))
+            ADD_FAILURE() << p.id << " " << p.what;
         TestDriver::Click(w, IDCANCEL);
     });
     EXPECT_EQ(dlg.RunModal(), IDCANCEL);
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_EQ(driver.Boxes()[0].caption, "Fehler - unverträgliche Eingaben:");
-    EXPECT_NE(driver.Boxes()[0].text.find("Untergrenze und erstes Element nicht zugleich angeben!"), std::string::npos);
+    EXPECT_NE(driver.Boxes()[0].text.find("Untergrenze und erstes Element nicht zugleich angeben!"),
+              std::string::npos);
     uint32_t d[4];
     x.GetDimDesc(0, d);
     EXPECT_EQ(d[1], 10u);
@@ -153,7 +156,9 @@ struct SliderHost : Dialog {
             RegisterDialogTemplate(t);
         }
     }
-    bool EvCommand(UINT id, HWND control, UINT code) override { return Dialog::EvCommand(id, control, code); }
+    bool EvCommand(UINT id, HWND control, UINT code) override {
+        return Dialog::EvCommand(id, control, code);
+    }
     LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override {
         if (msg == WM_HSCROLL && slider) changes += slider->SyncValue() ? 1 : 0;
         return Dialog::WindowProc(msg, wp, lp);
@@ -203,12 +208,14 @@ TEST(SmallHelpers, MapMovedIndex) {
         ListEditSpec s;
         int32_t expect;
     } cases[] = {
-        {5, {2, 8, 2}, 3}, {2, {2, 8, 2}, 6}, {0, {3, -1, 4}, 0}, {3, {3, -1, 4}, 7}, {-1, {0, 3, 1}, -1},
-        {1, {1, 4, 0}, 4}, {4, {1, 4, 0}, 1}, {2, {1, 4, 0}, 2}, {3, {1, 1, 2}, 1}, {1, {1, 1, 2}, 1},
-        {0, {5, 1, 2}, 0}, {2, {5, 1, 2}, 4}, {5, {5, 1, 2}, 1}, {7, {5, 1, 2}, 7}, {9, {2, 8, 2}, 9},
+        {5, {2, 8, 2}, 3},   {2, {2, 8, 2}, 6}, {0, {3, -1, 4}, 0}, {3, {3, -1, 4}, 7},
+        {-1, {0, 3, 1}, -1}, {1, {1, 4, 0}, 4}, {4, {1, 4, 0}, 1},  {2, {1, 4, 0}, 2},
+        {3, {1, 1, 2}, 1},   {1, {1, 1, 2}, 1}, {0, {5, 1, 2}, 0},  {2, {5, 1, 2}, 4},
+        {5, {5, 1, 2}, 1},   {7, {5, 1, 2}, 7}, {9, {2, 8, 2}, 9},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(MapMovedIndex(c.i, c.s), c.expect) << c.i << " {" << c.s.from << "," << c.s.to << "," << c.s.count << "}";
+        EXPECT_EQ(MapMovedIndex(c.i, c.s), c.expect)
+            << c.i << " {" << c.s.from << "," << c.s.to << "," << c.s.count << "}";
 }
 
 TEST(SmallHelpers, FontSteps) {
@@ -280,7 +287,9 @@ const uint16_t kPage0[] = {301, 302};
 const uint16_t kPage1[] = {311};
 const TabPageDef kPages[] = {{kPage0, 2, "&Achsen"}, {kPage1, 1, "&Kurven"}};
 
-bool Shown(Dialog& d, int id) { return d.GetDlgItem(id)->Widget()->isVisibleTo(d.Widget()); }
+bool Shown(Dialog& d, int id) {
+    return d.GetDlgItem(id)->Widget()->isVisibleTo(d.Widget());
+}
 
 TEST(HTabControl, PagesFollowTheTabsAndTheirMnemonics) {
     TabHost host;

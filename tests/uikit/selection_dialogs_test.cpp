@@ -37,7 +37,15 @@ void RegisterTestTemplates() {
     child.cx = 200;
     child.cy = 120;
     child.controls = {
-        {IDC_CHILD_LIST, ControlKind::ListBox, "", 7, 7, 186, 80, LBS_NOTIFY | WS_VSCROLL | WS_TABSTOP, {}},
+        {IDC_CHILD_LIST,
+         ControlKind::ListBox,
+         "",
+         7,
+         7,
+         186,
+         80,
+         LBS_NOTIFY | WS_VSCROLL | WS_TABSTOP,
+         {}},
         {IDC_QUICKSELECT_LABEL, ControlKind::Static, "", 7, 90, 186, 10, 0, {}},
         {IDOK, ControlKind::Button, "&Ok", 7, 100, 50, 14, BS_DEFPUSHBUTTON, {}},
         {IDCANCEL, ControlKind::Button, "Abbrechen", 61, 100, 50, 14, 0, {}},
@@ -49,8 +57,24 @@ void RegisterTestTemplates() {
     plot.cx = 260;
     plot.cy = 120;
     plot.controls = {
-        {IDC_CHILD_LIST, ControlKind::ListBox, "", 7, 7, 120, 86, LBS_NOTIFY | WS_VSCROLL | WS_TABSTOP, {}},
-        {IDC_DIAGRAM_LIST, ControlKind::ListBox, "", 133, 7, 120, 86, LBS_NOTIFY | WS_VSCROLL | WS_TABSTOP, {}},
+        {IDC_CHILD_LIST,
+         ControlKind::ListBox,
+         "",
+         7,
+         7,
+         120,
+         86,
+         LBS_NOTIFY | WS_VSCROLL | WS_TABSTOP,
+         {}},
+        {IDC_DIAGRAM_LIST,
+         ControlKind::ListBox,
+         "",
+         133,
+         7,
+         120,
+         86,
+         LBS_NOTIFY | WS_VSCROLL | WS_TABSTOP,
+         {}},
         {IDOK, ControlKind::Button, "&Ok", 7, 100, 50, 14, BS_DEFPUSHBUTTON, {}},
         {IDCANCEL, ControlKind::Button, "Abbrechen", 61, 100, 50, 14, 0, {}},
     };
@@ -82,7 +106,8 @@ public:
     int32_t AddDiagrams(IdxSel& list, int32_t plot) override {
         plots.push_back(plot);
         const int n = plot == 7 ? 3 : 1;
-        for (int i = 1; i <= n; ++i) list.AddItem(("Diagramm " + std::to_string(i)).c_str(), i);
+        for (int i = 1; i <= n; ++i)
+            list.AddItem(("Diagramm " + std::to_string(i)).c_str(), i);
         return kClientDone;
     }
     int32_t TransferData(DataTransferRequest& r) override {
@@ -116,13 +141,15 @@ QListWidget* ListOf(Window& w, int id) {
 std::vector<std::string> Texts(Window& w, int id) {
     std::vector<std::string> out;
     if (auto* l = dynamic_cast<ListBox*>(w.ChildWithId(id)))
-        for (int i = 0; i < l->GetCount(); ++i) out.push_back(l->GetString(i));
+        for (int i = 0; i < l->GetCount(); ++i)
+            out.push_back(l->GetString(i));
     return out;
 }
 
 // Clicks an entry of a list box as the mouse would (Ctrl held adds to a
 // multiple selection).
-void ClickEntry(Window& w, int id, int row, Qt::KeyboardModifiers mods = Qt::NoModifier, bool twice = false) {
+void ClickEntry(Window& w, int id, int row, Qt::KeyboardModifiers mods = Qt::NoModifier,
+                bool twice = false) {
     QListWidget* l = ListOf(w, id);
     ASSERT_NE(l, nullptr);
     const QRect r = l->visualItemRect(l->item(row));
@@ -136,11 +163,16 @@ TEST(ListSelDialog, TemplateFollowsTheFlags) {
         bool option;
         int expect;
     } cases[] = {
-        {0, false, 1300},    {kSelSingle, false, 1302}, {kSelSingle | kSelLarge, false, 1303},
-        {kSelLarge, false, 1304}, {kSelOptionForm, true, 1301}, {kSelOptionForm, false, 1300},
+        {0, false, 1300},
+        {kSelSingle, false, 1302},
+        {kSelSingle | kSelLarge, false, 1303},
+        {kSelLarge, false, 1304},
+        {kSelOptionForm, true, 1301},
+        {kSelOptionForm, false, 1300},
         {kSelOptionForm | kSelSingle, true, 1302},
     };
-    for (const auto& c : cases) EXPECT_EQ(ListSelTemplateId(c.flags, c.option), c.expect) << c.flags;
+    for (const auto& c : cases)
+        EXPECT_EQ(ListSelTemplateId(c.flags, c.option), c.expect) << c.flags;
 }
 
 TEST(ListSelDialog, MultipleSelectionByMouseAllAndNone) {
@@ -150,10 +182,13 @@ TEST(ListSelDialog, MultipleSelectionByMouseAllAndNone) {
     TestDriver driver;
     driver.OnNextModal([](Window& w) {
         EXPECT_EQ(Texts(w, IDC_SEL_LIST),
-                  (std::vector<std::string>{"Datensatz 1", "Datensatz 2", "Datensatz 3", "Datensatz 4", "Datensatz 5"}));
+                  (std::vector<std::string>{"Datensatz 1", "Datensatz 2", "Datensatz 3",
+                                            "Datensatz 4", "Datensatz 5"}));
         EXPECT_EQ(w.GetWindowText(), "Datensätze");
-        EXPECT_EQ(static_cast<Dialog&>(w).GetDlgItemText(IDC_SEL_PROMPT), "Ein oder mehrere Objekte aus&wählen:");
-        EXPECT_EQ(static_cast<Dialog&>(w).GetDlgItemText(IDC_QUICKSELECT_LABEL), "&1 &2 &3 &4 &5 &+");
+        EXPECT_EQ(static_cast<Dialog&>(w).GetDlgItemText(IDC_SEL_PROMPT),
+                  "Ein oder mehrere Objekte aus&wählen:");
+        EXPECT_EQ(static_cast<Dialog&>(w).GetDlgItemText(IDC_QUICKSELECT_LABEL),
+                  "&1 &2 &3 &4 &5 &+");
         EXPECT_FALSE(w.ChildWithId(IDC_SEL_FORALL)->IsWindowEnabled());
         TestDriver::Click(w, IDC_SEL_ALL);
         EXPECT_EQ(ListOf(w, IDC_SEL_LIST)->selectedItems().size(), 5);
@@ -242,7 +277,8 @@ TEST(ListSelDialog, ScreenshotShowsEveryTextInside) {
         driver.OnNextModal([t](Window& w) {
             const QImage image = RenderDialog(w, ("list_selection_" + std::to_string(t)).c_str());
             EXPECT_FALSE(image.isNull());
-            for (const LayoutProblem& p : CheckDialogLayout(w)) ADD_FAILURE() << t << ": " << p.id << " " << p.what;
+            for (const LayoutProblem& p : CheckDialogLayout(w))
+                ADD_FAILURE() << t << ": " << p.id << " " << p.what;
             TestDriver::Click(w, IDCANCEL);
         });
         dlg.RunModal();
@@ -253,10 +289,12 @@ TEST(ChildSelDialog, ListsTheClientsWindowsAndReturnsTheValue) {
     RegisterTestTemplates();
     FakeClient client;
     int32_t chosen = 9;
-    ChildSelDialog dlg(nullptr, HDialogDef{0, kChildTemplate, nullptr, nullptr}, &chosen, 2, 5, "Plot wählen");
+    ChildSelDialog dlg(nullptr, HDialogDef{0, kChildTemplate, nullptr, nullptr}, &chosen, 2, 5,
+                       "Plot wählen");
     TestDriver driver;
     driver.OnNextModal([](Window& w) {
-        EXPECT_EQ(Texts(w, IDC_CHILD_LIST), (std::vector<std::string>{"Plot 1: Spektren", "Plot 2: Verlauf"}));
+        EXPECT_EQ(Texts(w, IDC_CHILD_LIST),
+                  (std::vector<std::string>{"Plot 1: Spektren", "Plot 2: Verlauf"}));
         EXPECT_EQ(ListOf(w, IDC_CHILD_LIST)->currentRow(), 1); // the caller's window
         ClickEntry(w, IDC_CHILD_LIST, 0);
         TestDriver::Click(w, IDOK);
@@ -276,12 +314,14 @@ TEST(PlotSelDialog, NewPlotFirstThenThePlotsDiagrams) {
     TestDriver driver;
     driver.OnNextModal([&](Window& w) {
         EXPECT_EQ(Texts(w, IDC_CHILD_LIST),
-                  (std::vector<std::string>{"<Neuen Plot erzeugen>", "Plot 1: Spektren", "Plot 2: Verlauf"}));
+                  (std::vector<std::string>{"<Neuen Plot erzeugen>", "Plot 1: Spektren",
+                                            "Plot 2: Verlauf"}));
         EXPECT_EQ(ListOf(w, IDC_CHILD_LIST)->currentRow(), 0);
         EXPECT_EQ(Texts(w, IDC_DIAGRAM_LIST), std::vector<std::string>{"<Neues Diagramm>"});
         ClickEntry(w, IDC_CHILD_LIST, 1); // plot 7 with three diagrams
         EXPECT_EQ(Texts(w, IDC_DIAGRAM_LIST),
-                  (std::vector<std::string>{"<Neues Diagramm>", "Diagramm 1", "Diagramm 2", "Diagramm 3"}));
+                  (std::vector<std::string>{"<Neues Diagramm>", "Diagramm 1", "Diagramm 2",
+                                            "Diagramm 3"}));
         ClickEntry(w, IDC_DIAGRAM_LIST, 2);
         TestDriver::Click(w, IDOK);
     });
@@ -321,7 +361,8 @@ TEST(ChooseDataField, SingleFieldAtOnceOtherwiseTheDialog) {
     });
     EXPECT_EQ(ChooseDataField(nullptr, 0x102, 0), 0x101);
     driver.OnNextModal([](Window& w) {
-        EXPECT_EQ(static_cast<Dialog&>(w).IsDlgButtonChecked(IDC_FIELD_GROUP + 3), BST_CHECKED); // Y not allowed
+        EXPECT_EQ(static_cast<Dialog&>(w).IsDlgButtonChecked(IDC_FIELD_GROUP + 3),
+                  BST_CHECKED); // Y not allowed
         EXPECT_FALSE(w.ChildWithId(IDC_FIELD_OPTION)->IsWindowEnabled());
         TestDriver::Click(w, IDC_FIELD_GROUP + 1);
         TestDriver::Click(w, IDOK);
@@ -337,7 +378,8 @@ TEST(ChooseDataSource, RefusedTransferAndCancelAndData) {
     NewStr name;
     int32_t kind = 2;
     client.refuse = true;
-    EXPECT_STREQ(ChooseDataSource(nullptr, &data, &name, &kind, nullptr), "Datentransfer nicht möglich!");
+    EXPECT_STREQ(ChooseDataSource(nullptr, &data, &name, &kind, nullptr),
+                 "Datentransfer nicht möglich!");
     client.refuse = false;
     client.cancel = true;
     EXPECT_STREQ(ChooseDataSource(nullptr, &data, &name, &kind, nullptr), "");
@@ -350,7 +392,8 @@ TEST(ChooseDataSource, RefusedTransferAndCancelAndData) {
     ChooseDataSource(nullptr, &data, &name, &kind, nullptr);
     EXPECT_EQ(client.sources, (std::vector<int32_t>{-2, -2, -2, 6}));
     SetClientServices(nullptr);
-    EXPECT_STREQ(ChooseDataSource(nullptr, &data, &name, &kind, nullptr), "Datentransfer nicht möglich!");
+    EXPECT_STREQ(ChooseDataSource(nullptr, &data, &name, &kind, nullptr),
+                 "Datentransfer nicht möglich!");
 }
 
 TEST(ChooseDataSource, KindThreeAsksForTheSourceFirst) {

@@ -19,16 +19,23 @@ using namespace win;
 
 namespace {
 
-QColor Q(uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
+QColor Q(uint32_t c) {
+    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
 
 // Top button strings of ColorPickControl by kind.
 int32_t TopString(int32_t kind) {
     switch (kind) {
-    case 1: return 1250;
-    case 2: return 1253;
-    case 3: return 1265;
-    case 4: return 1262;
-    default: return 0;
+    case 1:
+        return 1250;
+    case 2:
+        return 1253;
+    case 3:
+        return 1265;
+    case 4:
+        return 1262;
+    default:
+        return 0;
     }
 }
 
@@ -48,8 +55,10 @@ protected:
         if (!(owner_->PickStyle() & kPickNoArrow)) {
             const int cx = width() - 8, cy = height() / 2;
             p.setPen(Qt::NoPen);
-            p.setBrush(isEnabled() ? palette().color(QPalette::ButtonText) : palette().color(QPalette::Dark));
-            const QPoint tri[3] = {QPoint(cx - 3, cy - 1), QPoint(cx + 4, cy - 1), QPoint(cx, cy + 3)};
+            p.setBrush(isEnabled() ? palette().color(QPalette::ButtonText)
+                                   : palette().color(QPalette::Dark));
+            const QPoint tri[3] = {QPoint(cx - 3, cy - 1), QPoint(cx + 4, cy - 1),
+                                   QPoint(cx, cy + 3)};
             p.drawPolygon(tri, 3);
         }
         if (!(owner_->PickStyle() & kPickNoSwatch)) owner_->PaintColor(p, owner_->SwatchColour());
@@ -69,7 +78,8 @@ VQ_DEFINE_RESPONSE_TABLE(ColorEdit, S16Edit)
 ColorEdit::ColorEdit(Window* parent, int id, ColorTable* palette, int32_t helpContext)
     : ColorEdit(parent, id, palette, helpContext, false) {}
 
-ColorEdit::ColorEdit(Window* parent, int id, ColorTable* palette, int32_t helpContext, bool withCheck)
+ColorEdit::ColorEdit(Window* parent, int id, ColorTable* palette, int32_t helpContext,
+                     bool withCheck)
     : S16Edit(parent, id, nullptr, 0, 16), palette_(palette), helpContext_(helpContext) {
     button_ = new AssociatedButton(id + 1, this);
     button_->SetOwnerSlot(&button_);
@@ -105,7 +115,8 @@ void ColorEdit::ApplyTextColour() {
     if (!le) return;
     QPalette pal = le->palette();
     const int64_t c = TextColour();
-    pal.setColor(QPalette::Text, c >= 0 ? Q(static_cast<uint32_t>(c)) : QApplication::palette().color(QPalette::Text));
+    pal.setColor(QPalette::Text, c >= 0 ? Q(static_cast<uint32_t>(c))
+                                        : QApplication::palette().color(QPalette::Text));
     le->setPalette(pal);
 }
 
@@ -120,8 +131,10 @@ int ColorEdit::Commit() {
     const int16_t before = *Bound();
     const bool modified = IsCreated() && IsModified();
     int result = 1;
-    if (!S16Edit::Commit()) result = 0;
-    else if (modified && *Bound() != before) result = 2;
+    if (!S16Edit::Commit())
+        result = 0;
+    else if (modified && *Bound() != before)
+        result = 2;
     busy_ = false;
     if (result == 2) Changed();
     return result;
@@ -129,7 +142,8 @@ int ColorEdit::Commit() {
 
 void ColorEdit::NotifyColour() {
     if (Window* parent = Parent())
-        parent->Send(WM_COMMAND, MAKEWPARAM(static_cast<uint32_t>(GetId()), kColorChanged), HandleToLParam(GetHandle()));
+        parent->Send(WM_COMMAND, MAKEWPARAM(static_cast<uint32_t>(GetId()), kColorChanged),
+                     HandleToLParam(GetHandle()));
 }
 
 void ColorEdit::Changed() {
@@ -140,8 +154,10 @@ void ColorEdit::Changed() {
 
 void ColorEdit::Step(int dir, double factor) {
     S16Edit::Step(dir, factor);
-    if (flags_ & kEditStoreAtOnce) ApplyTextColour();
-    else Store();
+    if (flags_ & kEditStoreAtOnce)
+        ApplyTextColour();
+    else
+        Store();
     Changed();
 }
 
@@ -197,7 +213,8 @@ int16_t ColChkEdit::ParseValue(double* out) {
     const std::string line = FirstLine();
     char* end = nullptr;
     const long v = std::strtol(line.c_str(), &end, 10);
-    if (!line.empty() && end && *end == '\0' && v >= 0 && v <= 32767) index = static_cast<int16_t>(v);
+    if (!line.empty() && end && *end == '\0' && v >= 0 && v <= 32767)
+        index = static_cast<int16_t>(v);
     if (out) *out = index;
     const bool checked = check_ && check_->IsCreated() ? check_->IsChecked() : (*Bound() < 0);
     current_ = checked ? static_cast<int16_t>(-index) : index;
@@ -239,7 +256,8 @@ void ColChkEdit::UpdateEnabling() {
 // ---------------------------------------------------------------------------
 // ColorPickButton
 
-ColorPickButton::ColorPickButton(Window* parent, int id, int32_t style) : Button(parent, id), style_(style) {}
+ColorPickButton::ColorPickButton(Window* parent, int id, int32_t style)
+    : Button(parent, id), style_(style) {}
 
 QWidget* ColorPickButton::MakeWidget(QWidget* parentWidget) {
     auto* b = new PickButtonWidget(ToQString(Attr().text), parentWidget, this);
@@ -268,7 +286,8 @@ QRect ColorPickButton::SwatchRect() const {
         const int text = w->fontMetrics().horizontalAdvance(b->text()) + 8;
         r.setLeft(r.left() + text);
     }
-    if ((style_ & kPickNarrowSwatch) && r.width() > 4 * r.height()) r.setLeft(r.right() - 4 * r.height());
+    if ((style_ & kPickNarrowSwatch) && r.width() > 4 * r.height())
+        r.setLeft(r.right() - 4 * r.height());
     return r;
 }
 
@@ -296,12 +315,19 @@ void ColorPickButton::PaintColor(QPainter& p, uint32_t colour) {
     switch (style_ & kPickFrameMask) {
     case 0: {
         const int sum = shown.red() + shown.green() + shown.blue();
-        frame = !enabled ? Qt::gray : ((style_ & kPickLineStyle) || sum >= 192) ? Qt::black : Qt::white;
+        frame = !enabled                                    ? Qt::gray
+                : ((style_ & kPickLineStyle) || sum >= 192) ? Qt::black
+                                                            : Qt::white;
         break;
     }
-    case kPickFrameBlack: frame = enabled ? Qt::black : Qt::gray; break;
-    case kPickFrameSunken: frame = w->palette().color(QPalette::Dark); break;
-    default: break;
+    case kPickFrameBlack:
+        frame = enabled ? Qt::black : Qt::gray;
+        break;
+    case kPickFrameSunken:
+        frame = w->palette().color(QPalette::Dark);
+        break;
+    default:
+        break;
     }
     if (frame.isValid()) {
         p.setPen(frame);
@@ -324,12 +350,14 @@ POINT ColorPickButton::PopupPoint() const {
 void ColorPickButton::Announce() {
     Invalidate();
     if (Window* parent = Parent())
-        parent->Send(WM_COMMAND, MAKEWPARAM(static_cast<uint32_t>(GetId()), kColorChanged), HandleToLParam(GetHandle()));
+        parent->Send(WM_COMMAND, MAKEWPARAM(static_cast<uint32_t>(GetId()), kColorChanged),
+                     HandleToLParam(GetHandle()));
 }
 
 bool ColorPickButton::EvCommand(UINT id, HWND control, UINT notifyCode) {
     if (notifyCode == kPickerChosen)
-        if (auto* popup = dynamic_cast<PickerWindow*>(Window::FromHandle(control)); popup && popup->Parent() == this) {
+        if (auto* popup = dynamic_cast<PickerWindow*>(Window::FromHandle(control));
+            popup && popup->Parent() == this) {
             (void)id;
             PopupChose(popup);
             return true;
@@ -342,9 +370,11 @@ bool ColorPickButton::EvCommand(UINT id, HWND control, UINT notifyCode) {
 
 ColorPickControl::ColorPickControl(Window* parent, int id, int32_t style, int32_t topKind)
     : ColorPickButton(parent, id, style),
-      popup_(new ColorPicker(this, &colour_, kColorPickerHelp, kColorPickerNotify, TopString(topKind), 1256)) {}
+      popup_(new ColorPicker(this, &colour_, kColorPickerHelp, kColorPickerNotify,
+                             TopString(topKind), 1256)) {}
 
-ColorPickControl::ColorPickControl(Window* parent, int id, int32_t style, int32_t topKind, int32_t* bound)
+ColorPickControl::ColorPickControl(Window* parent, int id, int32_t style, int32_t topKind,
+                                   int32_t* bound)
     : ColorPickControl(parent, id, style, topKind) {
     bound_ = bound;
     if (bound_) colour_ = static_cast<uint32_t>(*bound_);
@@ -370,7 +400,9 @@ void ColorPickControl::SetColour(uint32_t colour) {
     Invalidate();
 }
 
-void ColorPickControl::OpenPopup() { popup_->Popup(PopupPoint()); }
+void ColorPickControl::OpenPopup() {
+    popup_->Popup(PopupPoint());
+}
 
 void ColorPickControl::PopupChose(PickerWindow* popup) {
     const int32_t item = popup->GetSelection();
@@ -381,7 +413,8 @@ void ColorPickControl::PopupChose(PickerWindow* popup) {
 
 ColorIndexPicker::ColorIndexPicker(Window* parent, int id, int32_t style, ColorTable* palette)
     : ColorPickButton(parent, id, style), palette_(palette),
-      popup_(new PalettePicker(this, palette, kPalettePickerHelp, kPalettePickerNotify, 1253, 1259)) {}
+      popup_(
+          new PalettePicker(this, palette, kPalettePickerHelp, kPalettePickerNotify, 1253, 1259)) {}
 
 void ColorIndexPicker::SetupWindow() {
     ColorPickButton::SetupWindow();

@@ -42,7 +42,8 @@ public:
     void PickColour();
 
 protected:
-    ColorEdit(win::Window* parent, int id, ColorTable* palette, int32_t helpContext, bool withCheck);
+    ColorEdit(win::Window* parent, int id, ColorTable* palette, int32_t helpContext,
+              bool withCheck);
     void SetupWindow() override;
     void FocusChanged(bool gained) override;
     bool EvCommand(win::UINT id, win::HWND control, win::UINT notifyCode) override;

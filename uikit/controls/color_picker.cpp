@@ -34,7 +34,9 @@ constexpr int kCell = 18;
 constexpr int kPerRow = 8;
 constexpr int kBorder = 1; // the thin frame of a popup window
 
-QColor Q(uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
+QColor Q(uint32_t c) {
+    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
 
 std::string ResourceString(int32_t id) {
     RegisterUikitResources();
@@ -45,7 +47,8 @@ std::string ResourceString(int32_t id) {
 // The popup's widget: it paints through its window and keeps the mouse while shown.
 class PickerWidget : public QWidget {
 public:
-    PickerWidget(QWidget* parent, PickerWindow* picker) : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint), picker_(picker) {
+    PickerWidget(QWidget* parent, PickerWindow* picker)
+        : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint), picker_(picker) {
         setMouseTracking(true);
         setAttribute(Qt::WA_Hover);
         setFocusPolicy(Qt::StrongFocus);
@@ -77,9 +80,9 @@ void RaisedEdge(QPainter& p, const QRect& r, const QPalette& pal, bool sunken) {
 
 PickerWindow::PickerWindow(Window* owner, int32_t helpContext, int32_t notifyId, int32_t topString,
                            int32_t bottomString)
-    : Window(owner, 0), owner_(owner), helpContext_(helpContext), notifyId_(notifyId), topString_(topString),
-      bottomString_(bottomString), margin_(kBorder + 5), topLabel_(ResourceString(topString)),
-      bottomLabel_(ResourceString(bottomString)) {
+    : Window(owner, 0), owner_(owner), helpContext_(helpContext), notifyId_(notifyId),
+      topString_(topString), bottomString_(bottomString), margin_(kBorder + 5),
+      topLabel_(ResourceString(topString)), bottomLabel_(ResourceString(bottomString)) {
     Attr().style = 0; // a top-level popup owned by the owner window
 }
 
@@ -102,7 +105,9 @@ RECT PickerWindow::ItemRect(int32_t item) const {
 }
 
 int32_t PickerWindow::HitTest(int x, int y) const {
-    auto inside = [x, y](const RECT& r) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; };
+    auto inside = [x, y](const RECT& r) {
+        return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+    };
     if (HasTop() && inside(ItemRect(kPickTop))) return kPickTop;
     if (HasBottom() && inside(ItemRect(kPickBottom))) return kPickBottom;
     for (int32_t i = 0; i < cells_; ++i)
@@ -146,7 +151,8 @@ void PickerWindow::Close() {
 
 void PickerWindow::StatusHint(int32_t stringId) {
     Window* frame = owner_;
-    while (frame && !frame->IsFrameWindow()) frame = frame->Parent();
+    while (frame && !frame->IsFrameWindow())
+        frame = frame->Parent();
     if (!frame) return;
     if (stringId > 0) {
         frame->Send(WM_MENUSELECT, MAKEWPARAM(static_cast<uint32_t>(stringId + 1), 0), 0);
@@ -160,9 +166,12 @@ void PickerWindow::SetHot(int32_t item) {
     if (item == hot_ || item == kPickNothing) return;
     hot_ = item;
     Invalidate();
-    if (item == kPickTop) StatusHint(topString_);
-    else if (item == kPickBottom) StatusHint(bottomString_);
-    else StatusHint(0);
+    if (item == kPickTop)
+        StatusHint(topString_);
+    else if (item == kPickBottom)
+        StatusHint(bottomString_);
+    else
+        StatusHint(0);
 }
 
 void PickerWindow::Choose(int32_t item) {
@@ -181,7 +190,8 @@ void PickerWindow::Choose(int32_t item) {
         item = r;
     }
     if (item == kPickNothing) return;
-    if (auto* cp = dynamic_cast<ColorPicker*>(this); cp && item >= 0 && item < cells_ && cp->Colour())
+    if (auto* cp = dynamic_cast<ColorPicker*>(this);
+        cp && item >= 0 && item < cells_ && cp->Colour())
         *cp->Colour() = CellColour(item);
     selected_ = item;
     if (owner_)
@@ -196,8 +206,10 @@ int32_t PickerWindow::KeyTarget(uint32_t vk) const {
     const int32_t end = HasBottom() ? kPickBottom : last;
     const int32_t h = hot_ == kPickNothing ? (selected_ != kPickNothing ? selected_ : 0) : hot_;
     switch (vk) {
-    case VK_HOME: return first;
-    case VK_END: return end;
+    case VK_HOME:
+        return first;
+    case VK_END:
+        return end;
     case VK_RIGHT:
         if (h == kPickTop) return 0;
         if (h == kPickBottom) return first;
@@ -214,7 +226,8 @@ int32_t PickerWindow::KeyTarget(uint32_t vk) const {
         if (h == kPickTop) return end;
         if (h == kPickBottom) return last;
         return h - kPerRow >= 0 ? h - kPerRow : (HasTop() ? kPickTop : end);
-    default: return kPickNothing;
+    default:
+        return kPickNothing;
     }
 }
 
@@ -224,15 +237,19 @@ void PickerWindow::Paint(QPainter& p) {
     auto drawItem = [&](int32_t item) {
         const QRect r = QRectFromRect(ItemRect(item));
         const bool hot = item == hot_, sel = item == selected_;
-        if (hot && !sel) RaisedEdge(p, r.adjusted(0, 0, -1, -1), pal, false);
-        else if (sel) RaisedEdge(p, r.adjusted(0, 0, -1, -1), pal, true);
+        if (hot && !sel)
+            RaisedEdge(p, r.adjusted(0, 0, -1, -1), pal, false);
+        else if (sel)
+            RaisedEdge(p, r.adjusted(0, 0, -1, -1), pal, true);
         else {
             p.setPen(pal.color(QPalette::Button));
             p.drawRect(r.adjusted(0, 0, -1, -1));
         }
         const QRect fill = r.adjusted(2, 2, -2, -2);
-        if (sel && !hot) p.fillRect(fill, QBrush(pal.color(QPalette::Light), Qt::Dense4Pattern));
-        else p.fillRect(fill, pal.color(QPalette::Button));
+        if (sel && !hot)
+            p.fillRect(fill, QBrush(pal.color(QPalette::Light), Qt::Dense4Pattern));
+        else
+            p.fillRect(fill, pal.color(QPalette::Button));
         const QRect inner = fill.adjusted(1, 1, -1, -1);
         if (item != kPickBottom) {
             p.setPen(pal.color(QPalette::Dark));
@@ -265,7 +282,8 @@ void PickerWindow::Paint(QPainter& p) {
         p.drawLine(b.left, b.top - 7, b.right - 1, b.top - 7);
         drawItem(kPickBottom);
     }
-    for (int32_t i = 0; i < cells_; ++i) drawItem(i);
+    for (int32_t i = 0; i < cells_; ++i)
+        drawItem(i);
 }
 
 bool PickerWindow::NativeEvent(QWidget* target, QEvent* event) {
@@ -288,10 +306,14 @@ bool PickerWindow::NativeEvent(QWidget* target, QEvent* event) {
     case QEvent::KeyPress: {
         auto* ke = static_cast<QKeyEvent*>(event);
         const uint32_t vk = VirtualKeyFromQtKey(ke->key(), ke->modifiers());
-        if (vk == VK_RETURN || vk == VK_SPACE) Choose(hot_);
-        else if (vk == VK_ESCAPE) Close();
-        else if (vk == VK_F1) ShowHelpOnId(this, helpContext_);
-        else if (const int32_t t = KeyTarget(vk); t != kPickNothing) SetHot(t);
+        if (vk == VK_RETURN || vk == VK_SPACE)
+            Choose(hot_);
+        else if (vk == VK_ESCAPE)
+            Close();
+        else if (vk == VK_F1)
+            ShowHelpOnId(this, helpContext_);
+        else if (const int32_t t = KeyTarget(vk); t != kPickNothing)
+            SetHot(t);
         return true;
     }
     case QEvent::ToolTip: {
@@ -300,8 +322,10 @@ bool PickerWindow::NativeEvent(QWidget* target, QEvent* event) {
         const int32_t id = item == kPickTop ? topString_ : item == kPickBottom ? bottomString_ : 0;
         std::string tip = ResourceString(id + 2);
         if (tip.empty()) tip = item == kPickTop ? topLabel_ : bottomLabel_;
-        if (id > 0) QToolTip::showText(he->globalPos(), ToQString(tip), target);
-        else QToolTip::hideText();
+        if (id > 0)
+            QToolTip::showText(he->globalPos(), ToQString(tip), target);
+        else
+            QToolTip::hideText();
         return true;
     }
     case QEvent::Close:
@@ -309,16 +333,19 @@ bool PickerWindow::NativeEvent(QWidget* target, QEvent* event) {
         Close();
         event->accept();
         return true;
-    case QEvent::Hide: StatusHint(0); return false;
-    default: return Window::NativeEvent(target, event);
+    case QEvent::Hide:
+        StatusHint(0);
+        return false;
+    default:
+        return Window::NativeEvent(target, event);
     }
 }
 
 // ---------------------------------------------------------------------------
 // ColorPicker and PalettePicker
 
-ColorPicker::ColorPicker(Window* owner, uint32_t* colour, int32_t helpContext, int32_t notifyId, int32_t topString,
-                         int32_t bottomString)
+ColorPicker::ColorPicker(Window* owner, uint32_t* colour, int32_t helpContext, int32_t notifyId,
+                         int32_t topString, int32_t bottomString)
     : PickerWindow(owner, helpContext, notifyId, topString, bottomString), colour_(colour) {
     SetCellCount(40);
 }
@@ -335,7 +362,8 @@ ColorTable& ColorPicker::CustomColours() {
 void ColorPicker::Popup(POINT point) {
     int32_t sel = kPickBottom;
     const uint32_t c = colour_ ? *colour_ : 0;
-    if (HasTop() && static_cast<int32_t>(c) < 0) sel = kPickTop;
+    if (HasTop() && static_cast<int32_t>(c) < 0)
+        sel = kPickTop;
     else
         for (int32_t i = 0; i < 40; ++i)
             if (kPickerColours[i] == c) {
@@ -345,9 +373,13 @@ void ColorPicker::Popup(POINT point) {
     PopupAt(point, sel);
 }
 
-void ColorPicker::DrawCell(int32_t item, QPainter& p, const QRect& r) { p.fillRect(r, Q(CellColour(item))); }
+void ColorPicker::DrawCell(int32_t item, QPainter& p, const QRect& r) {
+    p.fillRect(r, Q(CellColour(item)));
+}
 
-uint32_t ColorPicker::CellColour(int32_t cell) const { return cell >= 0 && cell < 40 ? kPickerColours[cell] : 0; }
+uint32_t ColorPicker::CellColour(int32_t cell) const {
+    return cell >= 0 && cell < 40 ? kPickerColours[cell] : 0;
+}
 
 int32_t ColorPicker::EditColors() {
     ColorTable& custom = CustomColours();
@@ -360,15 +392,19 @@ int32_t ColorPicker::EditColors() {
     return kPickBottom;
 }
 
-PalettePicker::PalettePicker(Window* owner, ColorTable* palette, int32_t helpContext, int32_t notifyId,
-                             int32_t topString, int32_t bottomString)
+PalettePicker::PalettePicker(Window* owner, ColorTable* palette, int32_t helpContext,
+                             int32_t notifyId, int32_t topString, int32_t bottomString)
     : PickerWindow(owner, helpContext, notifyId, topString, bottomString), palette_(palette) {
     SetCellCount(16);
 }
 
-void PalettePicker::DrawCell(int32_t item, QPainter& p, const QRect& r) { p.fillRect(r, Q(CellColour(item))); }
+void PalettePicker::DrawCell(int32_t item, QPainter& p, const QRect& r) {
+    p.fillRect(r, Q(CellColour(item)));
+}
 
-uint32_t PalettePicker::CellColour(int32_t cell) const { return palette_ ? palette_->Get(cell) : 0; }
+uint32_t PalettePicker::CellColour(int32_t cell) const {
+    return palette_ ? palette_->Get(cell) : 0;
+}
 
 int32_t PalettePicker::EditColors() {
     const int32_t r = ChooseColorWithCustom(owner_, palette_, helpContext_);

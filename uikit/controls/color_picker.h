@@ -21,7 +21,8 @@ inline constexpr uint32_t kPickerChosen = 0x4A4;
 
 class PickerWindow : public win::Window {
 public:
-    PickerWindow(win::Window* owner, int32_t helpContext, int32_t notifyId, int32_t topString, int32_t bottomString);
+    PickerWindow(win::Window* owner, int32_t helpContext, int32_t notifyId, int32_t topString,
+                 int32_t bottomString);
 
     // Shows the popup with its top right corner at the screen point (kept on the
     // screen) and the item selected.
@@ -84,8 +85,8 @@ extern const uint32_t kPickerColours[40];
 
 class ColorPicker : public PickerWindow {
 public:
-    ColorPicker(win::Window* owner, uint32_t* colour, int32_t helpContext, int32_t notifyId, int32_t topString,
-                int32_t bottomString);
+    ColorPicker(win::Window* owner, uint32_t* colour, int32_t helpContext, int32_t notifyId,
+                int32_t topString, int32_t bottomString);
     // Selects the cell of the current colour (-3 when none, -1 for a negative colour
     // with a top button) and pops up.
     void Popup(win::POINT screenPoint);
@@ -102,8 +103,8 @@ private:
 
 class PalettePicker : public PickerWindow {
 public:
-    PalettePicker(win::Window* owner, ColorTable* palette, int32_t helpContext, int32_t notifyId, int32_t topString,
-                  int32_t bottomString);
+    PalettePicker(win::Window* owner, ColorTable* palette, int32_t helpContext, int32_t notifyId,
+                  int32_t topString, int32_t bottomString);
     void DrawCell(int32_t item, QPainter& painter, const QRect& rect) override;
     int32_t EditColors() override;
     uint32_t CellColour(int32_t cell) const override;

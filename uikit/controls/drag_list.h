@@ -27,8 +27,15 @@ class DragListData {
 public:
     static constexpr int32_t kApplyAtOnce = 0x01;
     // Request codes of the list.
-    enum : int32_t { kReqSelect = 0, kReqMenu = 1, kReqCommand = 2, kReqMatch = 3, kReqMatchAll = 4,
-                     kReqSelectAfterDelete = 5, kReqEdit = 6 };
+    enum : int32_t {
+        kReqSelect = 0,
+        kReqMenu = 1,
+        kReqCommand = 2,
+        kReqMatch = 3,
+        kReqMatchAll = 4,
+        kReqSelectAfterDelete = 5,
+        kReqEdit = 6
+    };
 
     virtual ~DragListData() = default;
     // Puts the entries into the (cleared) list.
@@ -168,7 +175,9 @@ public:
 
     // New entries are checked.
     int AddString(const char* text) { return AddWithData(text, kEntryChecked); }
-    int InsertString(const char* text, int position) { return InsertWithData(text, position, kEntryChecked); }
+    int InsertString(const char* text, int position) {
+        return InsertWithData(text, position, kEntryChecked);
+    }
 
     bool Dropped(int32_t entry, bool overList, bool aboveFirst, bool inCheckColumn) override;
     void ToggleCheck(int32_t entry);

@@ -18,14 +18,26 @@ namespace {
 
 constexpr int kBorder = 1; // SM_CXBORDER
 
-QColor Q(uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
+QColor Q(uint32_t c) {
+    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
 
 // Menu commands of the drag lists.
 enum : UINT {
-    CM_DRAG_TAG = 1361, CM_DRAG_CHECK = 1362, CM_DRAG_CHECKALL = 1363, CM_DRAG_INVERT = 1364,
-    CM_DRAG_UNCHECKALL = 1365, CM_DRAG_DELETE = 1366, CM_DRAG_REMOVEUNCHECKED = 1367, CM_DRAG_REMOVEALL = 1369,
-    CM_DRAG_DELETEMATCH = 1370, CM_DRAG_DELETEMATCHALL = 1371, CM_DRAG_PREVIEW = 1372, CM_DRAG_OWNERFIRST = 1373,
-    CM_DRAG_OWNERLAST = 1376, CM_DRAG_EDIT = 1377,
+    CM_DRAG_TAG = 1361,
+    CM_DRAG_CHECK = 1362,
+    CM_DRAG_CHECKALL = 1363,
+    CM_DRAG_INVERT = 1364,
+    CM_DRAG_UNCHECKALL = 1365,
+    CM_DRAG_DELETE = 1366,
+    CM_DRAG_REMOVEUNCHECKED = 1367,
+    CM_DRAG_REMOVEALL = 1369,
+    CM_DRAG_DELETEMATCH = 1370,
+    CM_DRAG_DELETEMATCHALL = 1371,
+    CM_DRAG_PREVIEW = 1372,
+    CM_DRAG_OWNERFIRST = 1373,
+    CM_DRAG_OWNERLAST = 1376,
+    CM_DRAG_EDIT = 1377,
 };
 
 // Paints the entries of a drag list: background by state and tag, the check box
@@ -40,7 +52,8 @@ public:
         return s;
     }
 
-    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* p, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         const intptr_t data = static_cast<intptr_t>(index.data(Qt::UserRole).toLongLong());
         const bool selected = option.state & QStyle::State_Selected;
         const bool tagged = (data & kEntryTagged) != 0;
@@ -64,8 +77,8 @@ public:
                 // The tick: left middle, down to a third of the width at the bottom,
                 // up to the top right corner, and back.
                 const QRect in = box.adjusted(2, 2, -3, -3);
-                const QPoint a(in.left(), in.center().y()), b(in.left() + in.width() / 3, in.bottom()),
-                    c(in.right(), in.top());
+                const QPoint a(in.left(), in.center().y()),
+                    b(in.left() + in.width() / 3, in.bottom()), c(in.right(), in.top());
                 p->drawLine(a, b);
                 p->drawLine(b, c);
                 p->drawLine(a + QPoint(0, -1), b + QPoint(0, -1));
@@ -76,8 +89,8 @@ public:
             x += 2 * kBorder;
         }
         p->setPen(text);
-        p->drawText(QRect(x, r.top(), r.right() - x, r.height()), Qt::AlignVCenter | Qt::TextExpandTabs,
-                    index.data(Qt::DisplayRole).toString());
+        p->drawText(QRect(x, r.top(), r.right() - x, r.height()),
+                    Qt::AlignVCenter | Qt::TextExpandTabs, index.data(Qt::DisplayRole).toString());
         if (option.state & QStyle::State_HasFocus) {
             p->setPen(QPen(text, 1, Qt::DotLine));
             p->drawRect(r.adjusted(0, 0, -1, -1));
@@ -97,8 +110,10 @@ public:
         switch (e->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseMove:
-        case QEvent::MouseButtonRelease: return list_->ViewportMouse(static_cast<QMouseEvent*>(e));
-        default: return false;
+        case QEvent::MouseButtonRelease:
+            return list_->ViewportMouse(static_cast<QMouseEvent*>(e));
+        default:
+            return false;
         }
     }
 
@@ -186,7 +201,8 @@ bool HDragList::ViewportMouse(QMouseEvent* e) {
     case QEvent::MouseButtonPress:
         if (e->button() != Qt::LeftButton) return false;
         mouseDragging_ = BeginDrag(entry, InCheckColumn(p));
-        if (mouseDragging_ && (options & kDragCursorShown)) l->viewport()->setCursor(Qt::DragMoveCursor);
+        if (mouseDragging_ && (options & kDragCursorShown))
+            l->viewport()->setCursor(Qt::DragMoveCursor);
         return false; // the list still selects the entry
     case QEvent::MouseMove:
         if (!mouseDragging_ || !(e->buttons() & Qt::LeftButton)) return false;
@@ -205,14 +221,17 @@ bool HDragList::ViewportMouse(QMouseEvent* e) {
         UpdateBand();
         return false;
     }
-    default: return false;
+    default:
+        return false;
     }
 }
 
 // ---------------------------------------------------------------------------
 // Context menu and commands.
 
-int32_t HDragList::MenuEntry() const { return (options & kDragMenuAtMouse) ? currentEntry : GetSelIndex(); }
+int32_t HDragList::MenuEntry() const {
+    return (options & kDragMenuAtMouse) ? currentEntry : GetSelIndex();
+}
 
 LRESULT HDragList::EvContextMenu(WPARAM, LPARAM lParam) {
     ContextMenuAt(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
@@ -225,7 +244,8 @@ void HDragList::ContextMenuAt(POINT screen) {
         return;
     }
     Menu menu;
-    const intptr_t answer = owner->Request(this, DragListData::kReqMenu, reinterpret_cast<intptr_t>(&menu));
+    const intptr_t answer =
+        owner->Request(this, DragListData::kReqMenu, reinterpret_cast<intptr_t>(&menu));
     if (!answer) return;
     const POINT client = ScreenToClient(screen);
     const int h = ItemHeight();
@@ -240,27 +260,37 @@ void HDragList::ContextMenuAt(POINT screen) {
 bool HDragList::MenuCommand(UINT id) {
     if (id < CM_DRAG_TAG || id > CM_DRAG_EDIT) return false;
     if (owner) {
-        const intptr_t r = owner->Request(this, DragListData::kReqCommand, static_cast<intptr_t>(id));
+        const intptr_t r =
+            owner->Request(this, DragListData::kReqCommand, static_cast<intptr_t>(id));
         if (r == 2) Refill();
         if (r != 0) return true;
     }
     const int32_t entry = MenuEntry();
     switch (id) {
-    case CM_DRAG_DELETE: DeleteEntry(0, entry); break;
-    case CM_DRAG_DELETEMATCH: DeleteEntry(MK_CONTROL, entry); break;
-    case CM_DRAG_DELETEMATCHALL: DeleteEntry(MK_CONTROL | MK_SHIFT, entry); break;
+    case CM_DRAG_DELETE:
+        DeleteEntry(0, entry);
+        break;
+    case CM_DRAG_DELETEMATCH:
+        DeleteEntry(MK_CONTROL, entry);
+        break;
+    case CM_DRAG_DELETEMATCHALL:
+        DeleteEntry(MK_CONTROL | MK_SHIFT, entry);
+        break;
     case CM_DRAG_REMOVEALL:
         RemoveEntries(-1);
         NotifyIfChanged();
         break;
-    case CM_DRAG_PREVIEW: options ^= kDragNoPreview; break;
+    case CM_DRAG_PREVIEW:
+        options ^= kDragNoPreview;
+        break;
     case CM_DRAG_EDIT:
         if (entry >= 0) {
             Invalidate();
             if (owner && owner->Request(this, DragListData::kReqEdit, entry) == 2) Refill();
         }
         break;
-    default: return ChkCommand(id, entry);
+    default:
+        return ChkCommand(id, entry);
     }
     return true;
 }
@@ -273,10 +303,16 @@ bool HDragList::EvCommand(UINT id, HWND control, UINT notifyCode) {
 bool HDragList::EvCommandEnable(CommandEnabler& ce) {
     const int32_t entry = MenuEntry();
     switch (ce.id) {
-    case CM_DRAG_DELETE: ce.Enable((options & kDragMenuDelete) && CanDelete(entry)); return true;
+    case CM_DRAG_DELETE:
+        ce.Enable((options & kDragMenuDelete) && CanDelete(entry));
+        return true;
     case CM_DRAG_DELETEMATCH:
-    case CM_DRAG_DELETEMATCHALL: ce.Enable((options & kDragDeletable) && CanDelete(entry)); return true;
-    case CM_DRAG_PREVIEW: ce.SetCheck((options & kDragNoPreview) ? 0 : 1); return true;
+    case CM_DRAG_DELETEMATCHALL:
+        ce.Enable((options & kDragDeletable) && CanDelete(entry));
+        return true;
+    case CM_DRAG_PREVIEW:
+        ce.SetCheck((options & kDragNoPreview) ? 0 : 1);
+        return true;
     default:
         if (ce.id >= CM_DRAG_OWNERFIRST && ce.id <= CM_DRAG_OWNERLAST && owner) {
             ce.SetCheck((owner->options >> (4 + ce.id - CM_DRAG_OWNERFIRST)) & 1);
@@ -292,17 +328,32 @@ int32_t ChkDragList::CheckWidth() const {
     return h - h / 4;
 }
 
-bool ChkDragList::InCheckColumn(POINT p) const { return HDragList::InCheckColumn(p); }
+bool ChkDragList::InCheckColumn(POINT p) const {
+    return HDragList::InCheckColumn(p);
+}
 
 bool ChkDragList::ChkCommand(UINT id, int32_t entry) {
     switch (id) {
-    case CM_DRAG_TAG: ToggleTag(entry); return true;
-    case CM_DRAG_CHECK: ToggleCheck(entry); return true;
-    case CM_DRAG_CHECKALL: SetChecks(-1, 1); break;
-    case CM_DRAG_INVERT: SetChecks(-1, 2); break;
-    case CM_DRAG_UNCHECKALL: SetChecks(-1, 0); break;
-    case CM_DRAG_REMOVEUNCHECKED: RemoveEntries(-2); break;
-    default: return false;
+    case CM_DRAG_TAG:
+        ToggleTag(entry);
+        return true;
+    case CM_DRAG_CHECK:
+        ToggleCheck(entry);
+        return true;
+    case CM_DRAG_CHECKALL:
+        SetChecks(-1, 1);
+        break;
+    case CM_DRAG_INVERT:
+        SetChecks(-1, 2);
+        break;
+    case CM_DRAG_UNCHECKALL:
+        SetChecks(-1, 0);
+        break;
+    case CM_DRAG_REMOVEUNCHECKED:
+        RemoveEntries(-2);
+        break;
+    default:
+        return false;
     }
     Invalidate();
     NotifyIfChanged();

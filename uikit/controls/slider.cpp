@@ -20,8 +20,12 @@ constexpr uint16_t kFieldChangePending = 1, kProgramMoves = 2;
 // the slider (its sibling with id - 1).
 constexpr uint16_t kAttachedFieldFlags = 267;
 
-double SignedRoot(double x) { return std::copysign(std::sqrt(std::fabs(x)), x); }
-double SignedSquare(double x) { return std::copysign(x * x, x); }
+double SignedRoot(double x) {
+    return std::copysign(std::sqrt(std::fabs(x)), x);
+}
+double SignedSquare(double x) {
+    return std::copysign(x * x, x);
+}
 
 int16_t ClampToInt16(double v) {
     if (std::isnan(v)) return 0;
@@ -49,8 +53,8 @@ double SliderScaler::ToValue(int32_t position) const {
 
 VQ_DEFINE_RESPONSE_TABLE(dHSlider, Control, OnMessage<&dHSlider::EvFieldChanged>(kEditChangeCode))
 
-dHSlider::dHSlider(Window* parent, int id, int16_t* value, int32_t factor, int32_t offset, int16_t scaleMode,
-                   uint16_t flags)
+dHSlider::dHSlider(Window* parent, int id, int16_t* value, int32_t factor, int32_t offset,
+                   int16_t scaleMode, uint16_t flags)
     : Control(parent, id, ControlKind::ScrollBar), bound_(value),
       flags_(static_cast<uint16_t>(flags | (scaleMode & 0xFF) | kSliderInt16)) {
     scaler_ = SliderScaler{factor, offset, scaleMode};
@@ -58,10 +62,11 @@ dHSlider::dHSlider(Window* parent, int id, int16_t* value, int32_t factor, int32
     MakeField();
 }
 
-dHSlider::dHSlider(Window* parent, int id, double* value, int32_t factor, int32_t offset, int16_t scaleMode,
-                   uint16_t flags)
+dHSlider::dHSlider(Window* parent, int id, double* value, int32_t factor, int32_t offset,
+                   int16_t scaleMode, uint16_t flags)
     : Control(parent, id, ControlKind::ScrollBar), bound_(value),
-      flags_(static_cast<uint16_t>((flags | (scaleMode & 0xFF) | kSliderDouble) & ~kSliderFixedPoint)) {
+      flags_(static_cast<uint16_t>((flags | (scaleMode & 0xFF) | kSliderDouble) &
+                                   ~kSliderFixedPoint)) {
     scaler_ = SliderScaler{factor, offset, scaleMode};
     Attr().style |= WS_TABSTOP;
     if (flags & kSliderFixedPoint) flags_ |= kSliderFixedPoint;
@@ -86,8 +91,10 @@ double dHSlider::BoundValue() const {
 }
 
 void dHSlider::Store(double v) {
-    if (flags_ & kSliderDouble) *static_cast<double*>(bound_) = v;
-    else *static_cast<int16_t*>(bound_) = ClampToInt16(v);
+    if (flags_ & kSliderDouble)
+        *static_cast<double*>(bound_) = v;
+    else
+        *static_cast<int16_t*>(bound_) = ClampToInt16(v);
 }
 
 double dHSlider::FieldValue() const {
@@ -110,12 +117,23 @@ QWidget* dHSlider::MakeWidget(QWidget* parentWidget) {
     };
     QObject::connect(s, &QAbstractSlider::actionTriggered, s, [send](int action) {
         switch (action) {
-        case QAbstractSlider::SliderSingleStepAdd: send(SB_LINEDOWN); break;
-        case QAbstractSlider::SliderSingleStepSub: send(SB_LINEUP); break;
-        case QAbstractSlider::SliderPageStepAdd: send(SB_PAGEDOWN); break;
-        case QAbstractSlider::SliderPageStepSub: send(SB_PAGEUP); break;
-        case QAbstractSlider::SliderMove: send(SB_THUMBTRACK); break;
-        default: break;
+        case QAbstractSlider::SliderSingleStepAdd:
+            send(SB_LINEDOWN);
+            break;
+        case QAbstractSlider::SliderSingleStepSub:
+            send(SB_LINEUP);
+            break;
+        case QAbstractSlider::SliderPageStepAdd:
+            send(SB_PAGEDOWN);
+            break;
+        case QAbstractSlider::SliderPageStepSub:
+            send(SB_PAGEUP);
+            break;
+        case QAbstractSlider::SliderMove:
+            send(SB_THUMBTRACK);
+            break;
+        default:
+            break;
         }
     });
     QObject::connect(s, &QAbstractSlider::sliderReleased, s, [send] { send(SB_ENDSCROLL); });
@@ -206,8 +224,10 @@ void dHSlider::ShowValue() {
         c->SetValue(static_cast<int16_t>(v));
     } else if ((flags_ & kSliderShowText) && Parent()) {
         char text[64];
-        if (flags_ & kSliderFixedPoint) std::snprintf(text, sizeof text, "%.2f", v / 256);
-        else std::snprintf(text, sizeof text, "%0.3g", v);
+        if (flags_ & kSliderFixedPoint)
+            std::snprintf(text, sizeof text, "%.2f", v / 256);
+        else
+            std::snprintf(text, sizeof text, "%0.3g", v);
         if (Window* item = Parent()->ChildWithId(GetId() + 1)) item->SetWindowText(text);
     }
     SetFieldStep();
@@ -234,8 +254,10 @@ void dHSlider::SetRange(double low, double high, int32_t steps) {
 
 void dHSlider::SetEditRange(double low, double high) {
     if (auto* d = dynamic_cast<DblEdit*>(field_)) {
-        if (flags_ & kSliderFixedPoint) d->SetRange(low / 256, high / 256);
-        else d->SetRange(low, high);
+        if (flags_ & kSliderFixedPoint)
+            d->SetRange(low / 256, high / 256);
+        else
+            d->SetRange(low, high);
     } else if (auto* c = dynamic_cast<ColorEdit*>(field_)) {
         c->SetRange(ClampToInt16(low), ClampToInt16(high));
     }
@@ -251,11 +273,14 @@ void dHSlider::InflateEditRect(int percent) {
 
 LRESULT dHSlider::EvFieldChanged(WPARAM, LPARAM) {
     bool ok = false;
-    if (auto* d = dynamic_cast<DblEdit*>(field_)) ok = d->Commit();
-    else if (auto* c = dynamic_cast<ColorEdit*>(field_)) ok = c->Commit() != 0;
+    if (auto* d = dynamic_cast<DblEdit*>(field_))
+        ok = d->Commit();
+    else if (auto* c = dynamic_cast<ColorEdit*>(field_))
+        ok = c->Commit() != 0;
     if (!ok) return 0;
     state_ |= kFieldChangePending;
-    if (Window* parent = Parent()) parent->Send(WM_HSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), HandleToLParam(GetHandle()));
+    if (Window* parent = Parent())
+        parent->Send(WM_HSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), HandleToLParam(GetHandle()));
     SyncFromEdit();
     return 0;
 }

@@ -35,10 +35,10 @@ struct SliderScaler {
 
 class dHSlider : public win::Control {
 public:
-    dHSlider(win::Window* parent, int id, int16_t* value, int32_t factor, int32_t offset, int16_t scaleMode,
-             uint16_t flags);
-    dHSlider(win::Window* parent, int id, double* value, int32_t factor, int32_t offset, int16_t scaleMode,
-             uint16_t flags);
+    dHSlider(win::Window* parent, int id, int16_t* value, int32_t factor, int32_t offset,
+             int16_t scaleMode, uint16_t flags);
+    dHSlider(win::Window* parent, int id, double* value, int32_t factor, int32_t offset,
+             int16_t scaleMode, uint16_t flags);
     VQ_DECLARE_RESPONSE_TABLE(dHSlider);
 
     bool SyncValue();

@@ -43,7 +43,9 @@ QFont DefaultFont() {
 
 } // namespace
 
-void SetFontDialogHook(FontDialogHook hook) { g_fontHook = hook; }
+void SetFontDialogHook(FontDialogHook hook) {
+    g_fontHook = hook;
+}
 
 int32_t LogFontHeight(const QFont& font) {
     const int px = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
@@ -54,13 +56,16 @@ void ChangeWindowFont(FontHolder& holder, Window* window, double step) {
     QFont font = holder.font ? *holder.font : DefaultFont();
     if (step != 0) {
         int32_t h = LogFontHeight(font);
-        const int32_t d = std::max<int32_t>(1, static_cast<int32_t>(std::ceil(std::fabs(h) * std::fabs(step))));
+        const int32_t d =
+            std::max<int32_t>(1, static_cast<int32_t>(std::ceil(std::fabs(h) * std::fabs(step))));
         h = ((h < 0) != (step < 0)) ? h - d : h + d;
         font.setPixelSize(std::max(std::abs(h), 1));
     } else {
         bool ok = false;
-        if (g_fontHook) ok = g_fontHook(font);
-        else font = QFontDialog::getFont(&ok, font, window ? window->Widget() : nullptr);
+        if (g_fontHook)
+            ok = g_fontHook(font);
+        else
+            font = QFontDialog::getFont(&ok, font, window ? window->Widget() : nullptr);
         if (!ok) return;
     }
     holder.font = std::make_unique<QFont>(font);

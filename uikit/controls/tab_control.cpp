@@ -38,7 +38,8 @@ void HTabControl::SetupWindow() {
     lastPage_ = -1;
     if (auto* bar = qobject_cast<QTabBar*>(Widget())) {
         const QSignalBlocker quiet(bar);
-        for (int32_t i = 0; i < pageCount_; ++i) bar->addTab(ToQString(pages_[i].text ? pages_[i].text : ""));
+        for (int32_t i = 0; i < pageCount_; ++i)
+            bar->addTab(ToQString(pages_[i].text ? pages_[i].text : ""));
         bar->setCurrentIndex(pendingSel_);
     }
 }

@@ -11,7 +11,7 @@ class HDialog;
 struct TabPageDef {
     const uint16_t* ids; // the controls of the page
     int32_t count;
-    const char* text;    // the tab text with a "&" mnemonic
+    const char* text; // the tab text with a "&" mnemonic
 };
 
 class HTabControl : public win::Control {

@@ -20,7 +20,9 @@ namespace {
 
 constexpr int kCellsPerRow = 8;
 
-QColor ToQColor(uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
+QColor ToQColor(uint32_t c) {
+    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
 
 // The basic colours, six rows of eight from dark to light.
 const uint32_t kBasicColours[48] = {
@@ -34,7 +36,9 @@ const uint32_t kBasicColours[48] = {
 
 class GridWidget : public QWidget {
 public:
-    GridWidget(QWidget* parent, ColorGrid* grid) : QWidget(parent), grid_(grid) { setFocusPolicy(Qt::StrongFocus); }
+    GridWidget(QWidget* parent, ColorGrid* grid) : QWidget(parent), grid_(grid) {
+        setFocusPolicy(Qt::StrongFocus);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -65,7 +69,9 @@ ColorGrid::ColorGrid(Window* parent, int id, uint32_t* colours, int count)
     Attr().style |= WS_TABSTOP;
 }
 
-QWidget* ColorGrid::MakeWidget(QWidget* parentWidget) { return new GridWidget(parentWidget, this); }
+QWidget* ColorGrid::MakeWidget(QWidget* parentWidget) {
+    return new GridWidget(parentWidget, this);
+}
 
 RECT ColorGrid::CellRect(int cell) const {
     const RECT c = GetClientRect();
@@ -111,19 +117,22 @@ bool ColorGrid::NativeEvent(QWidget* target, QEvent* event) {
 // HColorDialog
 
 VQ_DEFINE_RESPONSE_TABLE(HColorDialog, HDialog,
-    OnNotify<&HColorDialog::BasicClicked>(IDC_COLOR_BASIC, BN_CLICKED),
-    OnNotify<&HColorDialog::CustomClicked>(IDC_COLOR_CUSTOM, BN_CLICKED),
-    OnCommand<&HColorDialog::CmAdd>(IDC_COLOR_ADD),
-    OnCommand<&HColorDialog::CmColorHelp>(IDC_COLOR_HELP),
-    OnNotify<&HColorDialog::RgbChanged>(IDC_COLOR_RED, kEditChangeCode),
-    OnNotify<&HColorDialog::RgbChanged>(IDC_COLOR_GREEN, kEditChangeCode),
-    OnNotify<&HColorDialog::RgbChanged>(IDC_COLOR_BLUE, kEditChangeCode))
+                         OnNotify<&HColorDialog::BasicClicked>(IDC_COLOR_BASIC, BN_CLICKED),
+                         OnNotify<&HColorDialog::CustomClicked>(IDC_COLOR_CUSTOM, BN_CLICKED),
+                         OnCommand<&HColorDialog::CmAdd>(IDC_COLOR_ADD),
+                         OnCommand<&HColorDialog::CmColorHelp>(IDC_COLOR_HELP),
+                         OnNotify<&HColorDialog::RgbChanged>(IDC_COLOR_RED, kEditChangeCode),
+                         OnNotify<&HColorDialog::RgbChanged>(IDC_COLOR_GREEN, kEditChangeCode),
+                         OnNotify<&HColorDialog::RgbChanged>(IDC_COLOR_BLUE, kEditChangeCode))
 
 HColorDialog::HColorDialog(Window* parent, uint32_t* colour, uint32_t* custom, int32_t helpContext)
-    : HDialog(parent, (RegisterUikitResources(), HDialogDef{0, kColorDialogTemplate, nullptr, nullptr})),
-      colour_(colour), customOut_(custom), current_(colour ? *colour & 0xFFFFFF : 0), helpContext_(helpContext) {
+    : HDialog(parent,
+              (RegisterUikitResources(), HDialogDef{0, kColorDialogTemplate, nullptr, nullptr})),
+      colour_(colour), customOut_(custom), current_(colour ? *colour & 0xFFFFFF : 0),
+      helpContext_(helpContext) {
     std::copy(std::begin(kBasicColours), std::end(kBasicColours), basic_);
-    for (int i = 0; i < 16; ++i) custom_[i] = custom ? custom[i] & 0xFFFFFF : 0xFFFFFF;
+    for (int i = 0; i < 16; ++i)
+        custom_[i] = custom ? custom[i] & 0xFFFFFF : 0xFFFFFF;
     basicGrid_ = new ColorGrid(this, IDC_COLOR_BASIC, basic_, 48);
     customGrid_ = new ColorGrid(this, IDC_COLOR_CUSTOM, custom_, 16);
     const int ids[3] = {IDC_COLOR_RED, IDC_COLOR_GREEN, IDC_COLOR_BLUE};
@@ -161,7 +170,9 @@ void HColorDialog::ShowColour(uint32_t colour, bool fields) {
     }
 }
 
-void HColorDialog::BasicClicked() { ShowColour(basicGrid_->ColourAt(basicGrid_->Selected()), true); }
+void HColorDialog::BasicClicked() {
+    ShowColour(basicGrid_->ColourAt(basicGrid_->Selected()), true);
+}
 
 void HColorDialog::CustomClicked() {
     nextCustom_ = customGrid_->Selected();
@@ -212,7 +223,8 @@ int32_t ChooseColorWithCustom(Window* window, ColorTable* palette, int32_t helpC
         palette = &fallback;
     }
     uint32_t custom[16];
-    for (int i = 0; i < 16; ++i) custom[i] = palette->entries[i];
+    for (int i = 0; i < 16; ++i)
+        custom[i] = palette->entries[i];
     uint32_t colour = 0;
     HColorDialog dlg(window, &colour, custom, helpContext);
     if (dlg.RunModal() != IDOK) return -1;
@@ -251,7 +263,8 @@ bool WriteCustomColors(const ColorTable* palette, ProfileKey* key, const char* f
     bool ok = true;
     for (int i = 0; i < 16; ++i) {
         const uint32_t c = palette->entries[i];
-        const int32_t rgb[3] = {int32_t(c & 0xFF), int32_t((c >> 8) & 0xFF), int32_t((c >> 16) & 0xFF)};
+        const int32_t rgb[3] = {int32_t(c & 0xFF), int32_t((c >> 8) & 0xFF),
+                                int32_t((c >> 16) & 0xFF)};
         ok = key->WriteIntsF(format, i + 1, rgb, 3) && ok;
     }
     return ok;

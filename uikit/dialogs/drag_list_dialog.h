@@ -18,8 +18,8 @@ public:
     DragListDialog(win::Window* parent, DragListData* owner, const char* caption, int32_t help,
                    const int32_t* ctrlHelpIds);
     // A ChkDragList with the options on the caller's template.
-    DragListDialog(win::Window* parent, int templateId, int32_t options, DragListData* owner, const char* caption,
-                   int32_t help, const int32_t* ctrlHelpIds);
+    DragListDialog(win::Window* parent, int templateId, int32_t options, DragListData* owner,
+                   const char* caption, int32_t help, const int32_t* ctrlHelpIds);
 
     HDragList* List() const { return list_; }
     // The owner takes over the list; when it asks for it, the list is filled again.

@@ -13,8 +13,9 @@ using namespace win;
 
 namespace {
 
-const int32_t kSectionHelpIds[] = {IDC_SEC_ALL,  5180, IDC_SEC_LOWER, 5181, IDC_SEC_UPPER, 5181,
-                                   IDC_SEC_FIRST, 5182, IDC_SEC_LAST, 5183, IDC_SEC_STEP,  5184, 0, 0};
+const int32_t kSectionHelpIds[] = {
+    IDC_SEC_ALL, 5180,         IDC_SEC_LOWER, 5181,         IDC_SEC_UPPER, 5181, IDC_SEC_FIRST,
+    5182,        IDC_SEC_LAST, 5183,          IDC_SEC_STEP, 5184,          0,    0};
 
 HDialogDef SectionDef(int32_t helpId) {
     RegisterUikitResources();
@@ -29,8 +30,8 @@ HDialogDef WithResources(const HDialogDef& def) {
 } // namespace
 
 VQ_DEFINE_RESPONSE_TABLE(AusschnittDialog, HDialog,
-    OnCommand<&AusschnittDialog::CmApplySection>(CM_APPLY),
-    OnCommand<&AusschnittDialog::CmAllElements>(IDC_SEC_ALL))
+                         OnCommand<&AusschnittDialog::CmApplySection>(CM_APPLY),
+                         OnCommand<&AusschnittDialog::CmAllElements>(IDC_SEC_ALL))
 
 AusschnittDialog::AusschnittDialog(Window* parent, int32_t helpId, Arry* data, Arry* second)
     : HDialog(parent, SectionDef(helpId)), data_(data), second_(second) {
@@ -59,7 +60,9 @@ void AusschnittDialog::SetupWindow() {
     ShowSection(nullptr);
 }
 
-int32_t AusschnittDialog::Extent() const { return data_ && data_->NumDims() > 0 ? data_->Extent(0) : 0; }
+int32_t AusschnittDialog::Extent() const {
+    return data_ && data_->NumDims() > 0 ? data_->Extent(0) : 0;
+}
 
 // The value of element `index` of dimension 0 over all elements (the other
 // dimensions at their first element).
@@ -77,8 +80,10 @@ void AusschnittDialog::DetectDescending() {
     descending_ = false;
     const int32_t n = Extent();
     double first = NAN, last = NAN;
-    for (int32_t i = 0; i < n && std::isnan(first); ++i) first = ValueAt(i);
-    for (int32_t i = n - 1; i >= 0 && std::isnan(last); --i) last = ValueAt(i);
+    for (int32_t i = 0; i < n && std::isnan(first); ++i)
+        first = ValueAt(i);
+    for (int32_t i = n - 1; i >= 0 && std::isnan(last); --i)
+        last = ValueAt(i);
     descending_ = first > last;
 }
 
@@ -92,7 +97,8 @@ void AusschnittDialog::ShowSection(const Arry* array) {
         return;
     }
     array->GetDimDesc(0, section_);
-    const uint32_t start = section_[0], count = section_[1], step = section_[2], extent = section_[3];
+    const uint32_t start = section_[0], count = section_[1], step = section_[2],
+                   extent = section_[3];
     last_ = static_cast<int32_t>((count - 1) * step + start);
     first_->SetValueRange(start, 0, extent - 1);
     lastField_->SetValueRange(static_cast<uint32_t>(last_), 0, extent - 1);
@@ -140,7 +146,9 @@ bool InputConflictBox(AusschnittDialog* dialog, const char* text) {
     return false;
 }
 
-bool AusschnittDialog::InputConflictBox(const char* text) { return ::InputConflictBox(this, text); }
+bool AusschnittDialog::InputConflictBox(const char* text) {
+    return ::InputConflictBox(this, text);
+}
 
 bool AusschnittDialog::CanClose() {
     if (Extent() == 0) return false;
@@ -151,11 +159,13 @@ bool AusschnittDialog::CanClose() {
     const int firstBound = descending_ ? IDC_SEC_UPPER : IDC_SEC_LOWER;
     const int lastBound = descending_ ? IDC_SEC_LOWER : IDC_SEC_UPPER;
     if (Filled(firstBound) && firstSet)
-        return InputConflictBox(descending_ ? "Obergrenze und erstes Element nicht zugleich angeben!"
-                                            : "Untergrenze und erstes Element nicht zugleich angeben!");
+        return InputConflictBox(descending_
+                                    ? "Obergrenze und erstes Element nicht zugleich angeben!"
+                                    : "Untergrenze und erstes Element nicht zugleich angeben!");
     if (Filled(lastBound) && lastSet)
-        return InputConflictBox(descending_ ? "Untergrenze und letztes Element nicht zugleich angeben!"
-                                            : "Obergrenze und letztes Element nicht zugleich angeben!");
+        return InputConflictBox(descending_
+                                    ? "Untergrenze und letztes Element nicht zugleich angeben!"
+                                    : "Obergrenze und letztes Element nicht zugleich angeben!");
     int32_t start = 0, last = Extent() - 1;
     uint32_t step = 1;
     if (firstSet) start = static_cast<int32_t>(first_->ParseValue());
@@ -174,7 +184,8 @@ bool AusschnittDialog::CanClose() {
     const uint32_t count = static_cast<uint32_t>(std::max(last, start) - start) / step + 1;
     try {
         data_->SetRangeN(static_cast<uint32_t>(start), count, step, 0);
-        if (second_ && second_->NumDims() > 0) second_->SetRangeN(static_cast<uint32_t>(start), count, step, 0);
+        if (second_ && second_->NumDims() > 0)
+            second_->SetRangeN(static_cast<uint32_t>(start), count, step, 0);
     } catch (const AnyError& e) {
         ErrorBox(this, e.What());
         return false;
@@ -186,7 +197,9 @@ void AusschnittDialog::Refresh() {
     if (CanClose()) ShowSection(nullptr);
 }
 
-void AusschnittDialog::CmApplySection() { Refresh(); }
+void AusschnittDialog::CmApplySection() {
+    Refresh();
+}
 
 void AusschnittDialog::CmAllElements() {
     if (!data_ || Extent() == 0) return;

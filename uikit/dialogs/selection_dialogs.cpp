@@ -15,7 +15,8 @@ namespace {
 
 ClientServices* g_client = nullptr;
 
-const int32_t kListSelHelpIds[] = {IDC_SEL_LIST, 5205, IDC_SEL_ALL, 5205, IDC_SEL_NONE, 5205, IDC_SEL_FORALL, 5206, 0, 0};
+const int32_t kListSelHelpIds[] = {IDC_SEL_LIST, 5205,           IDC_SEL_ALL, 5205, IDC_SEL_NONE,
+                                   5205,         IDC_SEL_FORALL, 5206,        0,    0};
 
 // The size grip statics of the templates keep their distance to the corner.
 constexpr int kGripRight = 65534, kGripBottom = 65533;
@@ -38,8 +39,8 @@ const DlgAnchor kListSelAnchors[] = {
 
 HDialogDef ListSelDef(int32_t flags, bool optionText, int32_t helpId) {
     RegisterUikitResources();
-    return HDialogDef{helpId != 0 ? helpId : kListSelHelpId, ListSelTemplateId(flags, optionText), nullptr,
-                      kListSelHelpIds};
+    return HDialogDef{helpId != 0 ? helpId : kListSelHelpId, ListSelTemplateId(flags, optionText),
+                      nullptr, kListSelHelpIds};
 }
 
 HDialogDef WithResources(const HDialogDef& def) {
@@ -47,12 +48,18 @@ HDialogDef WithResources(const HDialogDef& def) {
     return def;
 }
 
-int32_t SpecFlags(const InputDlgSpec* spec) { return spec ? spec->flags : 0; }
+int32_t SpecFlags(const InputDlgSpec* spec) {
+    return spec ? spec->flags : 0;
+}
 
 } // namespace
 
-void SetClientServices(ClientServices* client) { g_client = client; }
-ClientServices* GetClientServices() { return g_client; }
+void SetClientServices(ClientServices* client) {
+    g_client = client;
+}
+ClientServices* GetClientServices() {
+    return g_client;
+}
 
 // ---------------------------------------------------------------------------
 // Generators
@@ -69,26 +76,30 @@ IdxListBox* StringListGenerator::Create(Window* dialog, int id) {
 // ListSelDialog
 
 int ListSelTemplateId(int32_t flags, bool optionText) {
-    if (flags & kSelSingle) return (flags & kSelLarge) ? kSelSingleLargeTemplate : kSelSingleTemplate;
+    if (flags & kSelSingle)
+        return (flags & kSelLarge) ? kSelSingleLargeTemplate : kSelSingleTemplate;
     if (flags & kSelLarge) return kSelMultiLargeTemplate;
     if ((flags & kSelOptionForm) && optionText) return kSelOptionTemplate;
     return kSelMultiTemplate;
 }
 
 VQ_DEFINE_RESPONSE_TABLE(ListSelDialog, HDialog,
-    OnCommand<&ListSelDialog::CmForAll>(IDC_SEL_FORALL),
-    OnCommand<&ListSelDialog::CmAll>(IDC_SEL_ALL),
-    OnCommand<&ListSelDialog::CmNone>(IDC_SEL_NONE),
-    OnNotify<&ListSelDialog::ListDblClk>(IDC_SEL_LIST, LBN_DBLCLK))
+                         OnCommand<&ListSelDialog::CmForAll>(IDC_SEL_FORALL),
+                         OnCommand<&ListSelDialog::CmAll>(IDC_SEL_ALL),
+                         OnCommand<&ListSelDialog::CmNone>(IDC_SEL_NONE),
+                         OnNotify<&ListSelDialog::ListDblClk>(IDC_SEL_LIST, LBN_DBLCLK))
 
-ListSelDialog::ListSelDialog(Window* parent, IndexList* result, ListGenerator* generator, const char* caption,
-                             const char* prompt, int32_t helpId, int32_t flags)
-    : HDialog(parent, ListSelDef(flags & ~(kSelOptionForm | kSelRadioForm), false, helpId), kListSelAnchors),
-      result_(result), caption_(caption), prompt_(prompt), flags_(flags & ~(kSelOptionForm | kSelRadioForm)) {
+ListSelDialog::ListSelDialog(Window* parent, IndexList* result, ListGenerator* generator,
+                             const char* caption, const char* prompt, int32_t helpId, int32_t flags)
+    : HDialog(parent, ListSelDef(flags & ~(kSelOptionForm | kSelRadioForm), false, helpId),
+              kListSelAnchors),
+      result_(result), caption_(caption), prompt_(prompt),
+      flags_(flags & ~(kSelOptionForm | kSelRadioForm)) {
     MakeList(generator);
 }
 
-ListSelDialog::ListSelDialog(Window* parent, IndexList* result, ListGenerator* generator, InputDlgSpec* spec)
+ListSelDialog::ListSelDialog(Window* parent, IndexList* result, ListGenerator* generator,
+                             InputDlgSpec* spec)
     : HDialog(parent,
               ListSelDef(SpecFlags(spec) | kSelOptionForm, spec && spec->optionText,
                          spec && (spec->flags & kInputHelpId) ? spec->help.helpId : 0),
@@ -98,19 +109,22 @@ ListSelDialog::ListSelDialog(Window* parent, IndexList* result, ListGenerator* g
     MakeList(generator);
 }
 
-ListSelDialog::ListSelDialog(Window* parent, const HDialogDef& def, IndexList* result, ListGenerator* generator,
-                             ListSelRadioSpec* spec)
+ListSelDialog::ListSelDialog(Window* parent, const HDialogDef& def, IndexList* result,
+                             ListGenerator* generator, ListSelRadioSpec* spec)
     : HDialog(parent, WithResources(def), kListSelAnchors), result_(result), radioSpec_(spec),
       flags_((spec ? spec->flags : 0) | kSelRadioForm) {
     MakeList(generator);
     if (!spec) return;
     if (spec->radioCount > 0)
-        radios_ = new RadioGroup(this, IDC_SEL_RADIOGROUP, spec->radioCount, 1, &spec->radioSelection);
+        radios_ =
+            new RadioGroup(this, IDC_SEL_RADIOGROUP, spec->radioCount, 1, &spec->radioSelection);
     if (radios_ && spec->listDisabledBy != 0) {
-        radios_->AddDependent(list_, static_cast<int32_t>(spec->listDisabledBy), kDepBitSet | kDepInverted);
+        radios_->AddDependent(list_, static_cast<int32_t>(spec->listDisabledBy),
+                              kDepBitSet | kDepInverted);
         if (flags_ & (kSelOptionInverted | kSelOptionPlain))
             radios_->AddDependentId(IDC_SEL_OPTION, static_cast<int32_t>(spec->listDisabledBy),
-                                    (flags_ & kSelOptionInverted) ? kDepBitSet | kDepInverted : kDepBitSet);
+                                    (flags_ & kSelOptionInverted) ? kDepBitSet | kDepInverted
+                                                                  : kDepBitSet);
     }
 }
 
@@ -133,7 +147,8 @@ void ListSelDialog::SetupWindow() {
     bool skipClose = false;
     if (optionSpec_ && optionSpec_->optionText) {
         SetDlgItemText(IDC_SEL_OPTION, optionSpec_->optionText);
-        CheckDlgButton(IDC_SEL_OPTION, (optionSpec_->flags & kInputOptionChecked) ? BST_CHECKED : BST_UNCHECKED);
+        CheckDlgButton(IDC_SEL_OPTION,
+                       (optionSpec_->flags & kInputOptionChecked) ? BST_CHECKED : BST_UNCHECKED);
         n = list_->GetCount(); // the single entry is shown with its option
     }
     if (radioSpec_) {
@@ -160,7 +175,8 @@ void ListSelDialog::SetupWindow() {
 bool ListSelDialog::CanClose() {
     if (result_) list_->GetSelValues(*result_);
     if (optionSpec_ && optionSpec_->optionText)
-        optionSpec_->SetOption(kInputOptionChecked, IsDlgButtonChecked(IDC_SEL_OPTION) == BST_CHECKED);
+        optionSpec_->SetOption(kInputOptionChecked,
+                               IsDlgButtonChecked(IDC_SEL_OPTION) == BST_CHECKED);
     if (radioSpec_) {
         if (flags_ & (kSelOptionInverted | kSelOptionPlain))
             radioSpec_->optionState = IsDlgButtonChecked(IDC_SEL_OPTION) == BST_CHECKED ? 1 : 0;
@@ -194,8 +210,8 @@ void ListSelDialog::ListDblClk() {
 
 ChildSelDialog::ChildSelDialog(Window* parent, const HDialogDef& def, int32_t* result, int32_t kind,
                                int32_t parameter, const char* caption)
-    : HDialog(parent, WithResources(def)), list_(new IdxListBox(this, IDC_CHILD_LIST)), result_(result),
-      kind_(kind), parameter_(parameter), caption_(caption) {
+    : HDialog(parent, WithResources(def)), list_(new IdxListBox(this, IDC_CHILD_LIST)),
+      result_(result), kind_(kind), parameter_(parameter), caption_(caption) {
     SetQuickSelectList(list_, true);
 }
 
@@ -204,7 +220,8 @@ void ChildSelDialog::SetupWindow() {
     if (caption_) SetWindowText(caption_);
     list_->Fill(-10, 0);
     if (ClientServices* client = GetClientServices())
-        client->AddWindows(*list_, static_cast<int32_t>(static_cast<uint32_t>(kind_) | 0x80000000u), parameter_);
+        client->AddWindows(*list_, static_cast<int32_t>(static_cast<uint32_t>(kind_) | 0x80000000u),
+                           parameter_);
     list_->SelectValue(0);
     if (result_) list_->SelectValue(*result_);
     SetQuickSelectLabel(this, IDC_QUICKSELECT_LABEL);
@@ -219,9 +236,10 @@ bool ChildSelDialog::CanClose() {
 // PlotSelDialog
 
 VQ_DEFINE_RESPONSE_TABLE(PlotSelDialog, HDialog,
-    OnNotify<&PlotSelDialog::FillDiagrams>(IDC_CHILD_LIST, LBN_SELCHANGE))
+                         OnNotify<&PlotSelDialog::FillDiagrams>(IDC_CHILD_LIST, LBN_SELCHANGE))
 
-PlotSelDialog::PlotSelDialog(Window* parent, const HDialogDef& def, int32_t* result, const DlgAnchor* anchors)
+PlotSelDialog::PlotSelDialog(Window* parent, const HDialogDef& def, int32_t* result,
+                             const DlgAnchor* anchors)
     : HDialog(parent, WithResources(def), anchors), plots_(new IdxListBox(this, IDC_CHILD_LIST)),
       diagrams_(new IdxListBox(this, IDC_DIAGRAM_LIST)), result_(result) {}
 
@@ -266,10 +284,11 @@ namespace {
 
 class DataFieldDialog : public HDialog {
 public:
-    DataFieldDialog(Window* parent, int16_t* field, uint32_t allowed, bool offerOption, int16_t* option)
+    DataFieldDialog(Window* parent, int16_t* field, uint32_t allowed, bool offerOption,
+                    int16_t* option)
         : HDialog(parent, WithResources(HDialogDef{5230, kDataFieldTemplate, nullptr, nullptr})),
-          group_(new RadioGroup(this, IDC_FIELD_GROUP, 3, 1, field)), allowed_(allowed), offer_(offerOption),
-          option_(option) {}
+          group_(new RadioGroup(this, IDC_FIELD_GROUP, 3, 1, field)), allowed_(allowed),
+          offer_(offerOption), option_(option) {}
 
 protected:
     void SetupWindow() override {
@@ -299,7 +318,8 @@ int16_t g_referenceField = 0;
 int32_t ChooseDataField(Window* parent, uint32_t mask, int32_t preferred) {
     const uint32_t allowed = mask & 7;
     if (allowed == 0) return -1;
-    if ((mask & ~7u) == 0 && (allowed & (allowed - 1)) == 0) return allowed == 1 ? 0 : allowed == 2 ? 1 : 2;
+    if ((mask & ~7u) == 0 && (allowed & (allowed - 1)) == 0)
+        return allowed == 1 ? 0 : allowed == 2 ? 1 : 2;
     int16_t field = -1;
     for (int k = 0; k < 3; ++k) {
         const int f = ((preferred < 0 ? 0 : preferred) + k) % 3;
@@ -318,7 +338,8 @@ int32_t ChooseDataField(Window* parent, uint32_t mask, int32_t preferred) {
     return field + ((offer && option) ? 0x100 : 0);
 }
 
-const char* ChooseDataSource(Window* window, d3DPtrSet* data, NewStr* name, int32_t* kind, const char* prompt) {
+const char* ChooseDataSource(Window* window, d3DPtrSet* data, NewStr* name, int32_t* kind,
+                             const char* prompt) {
     ClientServices* client = GetClientServices();
     const char* result = nullptr;
     int32_t k = kind ? *kind : 2;
@@ -342,8 +363,10 @@ const char* ChooseDataSource(Window* window, d3DPtrSet* data, NewStr* name, int3
     request.second = -1;
     int32_t answer = kClientRefused;
     if (client) answer = k == 1 ? client->ClipboardData(request) : client->TransferData(request);
-    if (answer != kClientDone) result = "Datentransfer nicht möglich!";
-    else if (request.source < 0 && k != 1) result = "";
+    if (answer != kClientDone)
+        result = "Datentransfer nicht möglich!";
+    else if (request.source < 0 && k != 1)
+        result = "";
     else {
         if (data) data->SetArrays(request.x, request.y, request.z, kPtrSetBorrow);
         if (name) name->Assign(request.name.c_str());
@@ -363,7 +386,8 @@ int32_t RequestDataSetChoice(Window*, int32_t flag) {
     return request.second;
 }
 
-int32_t InputIndex(Window* parent, int32_t current, int32_t count, const char* caption, const char* prompt) {
+int32_t InputIndex(Window* parent, int32_t current, int32_t count, const char* caption,
+                   const char* prompt) {
     InputDlgSpec spec{};
     spec.Init(caption, prompt, 0, nullptr, false);
     return InputIndexSpec(parent, current, count, &spec);

@@ -100,13 +100,14 @@ int ListSelTemplateId(int32_t flags, bool optionText);
 class ListSelDialog : public HDialog {
 public:
     // Plain form (flags 0x80 and 0x100 cleared).
-    ListSelDialog(win::Window* parent, IndexList* result, ListGenerator* generator, const char* caption,
-                  const char* prompt, int32_t helpId, int32_t flags);
+    ListSelDialog(win::Window* parent, IndexList* result, ListGenerator* generator,
+                  const char* caption, const char* prompt, int32_t helpId, int32_t flags);
     // Option form: caption, prompt, option text, help id and flags from the spec.
-    ListSelDialog(win::Window* parent, IndexList* result, ListGenerator* generator, InputDlgSpec* spec);
+    ListSelDialog(win::Window* parent, IndexList* result, ListGenerator* generator,
+                  InputDlgSpec* spec);
     // Radio form on the caller's template.
-    ListSelDialog(win::Window* parent, const HDialogDef& def, IndexList* result, ListGenerator* generator,
-                  ListSelRadioSpec* spec);
+    ListSelDialog(win::Window* parent, const HDialogDef& def, IndexList* result,
+                  ListGenerator* generator, ListSelRadioSpec* spec);
 
     VQ_DECLARE_RESPONSE_TABLE(ListSelDialog);
 
@@ -139,8 +140,8 @@ private:
 // when none).
 class ChildSelDialog : public HDialog {
 public:
-    ChildSelDialog(win::Window* parent, const HDialogDef& def, int32_t* result, int32_t kind, int32_t parameter,
-                   const char* caption);
+    ChildSelDialog(win::Window* parent, const HDialogDef& def, int32_t* result, int32_t kind,
+                   int32_t parameter, const char* caption);
     IdxListBox* List() const { return list_; }
 
 protected:
@@ -159,7 +160,8 @@ private:
 // result[0] and result[1] in and out.
 class PlotSelDialog : public HDialog {
 public:
-    PlotSelDialog(win::Window* parent, const HDialogDef& def, int32_t* result, const DlgAnchor* anchors);
+    PlotSelDialog(win::Window* parent, const HDialogDef& def, int32_t* result,
+                  const DlgAnchor* anchors);
     VQ_DECLARE_RESPONSE_TABLE(PlotSelDialog);
 
     void FillLists();
@@ -180,9 +182,11 @@ private:
 // The field index (0 X, 1 Y, 2 Z), + 0x100 when "referenced" was checked, or -1.
 int32_t ChooseDataField(win::Window* parent, uint32_t mask, int32_t preferred);
 // Null on success; "" when the user cancelled; else the error text.
-const char* ChooseDataSource(win::Window* window, d3DPtrSet* data, NewStr* name, int32_t* kind, const char* prompt);
+const char* ChooseDataSource(win::Window* window, d3DPtrSet* data, NewStr* name, int32_t* kind,
+                             const char* prompt);
 // A data-set number chosen by the user, or -1.
 int32_t RequestDataSetChoice(win::Window* window, int32_t flag);
 // A 0-based index chosen as 1 ... count, or -1.
-int32_t InputIndex(win::Window* parent, int32_t current, int32_t count, const char* caption, const char* prompt);
+int32_t InputIndex(win::Window* parent, int32_t current, int32_t count, const char* caption,
+                   const char* prompt);
 int32_t InputIndexSpec(win::Window* parent, int32_t current, int32_t count, InputDlgSpec* spec);
