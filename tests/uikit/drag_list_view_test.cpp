@@ -81,15 +81,19 @@ QPoint RowCentre(QListWidget* l, int row) {
 class DragViewTest : public ::testing::Test {
 protected:
     void TearDown() override { host.Destroy(IDCANCEL); }
+    // Shows the host with the list filled by the owner.
+    template <class L> L* Open(L* list) {
+        EXPECT_TRUE(host.Create());
+        host.ShowWindow(SW_SHOW);
+        list->Refill();
+        return list;
+    }
     ListHost host;
     Owner owner;
 };
 
 TEST_F(DragViewTest, MouseDragReordersAndShowsTheBand) {
-    auto* list = new HDragList(&host, kList, &owner);
-    ASSERT_TRUE(host.Create());
-    host.ShowWindow(SW_SHOW);
-    list->Refill();
+    auto* list = Open(new HDragList(&host, kList, &owner));
     QListWidget* l = list->List();
     QWidget* vp = l->viewport();
     Mouse(vp, QEvent::MouseButtonPress, RowCentre(l, 0), Qt::LeftButton);
@@ -112,10 +116,7 @@ TEST_F(DragViewTest, MouseDragReordersAndShowsTheBand) {
 }
 
 TEST_F(DragViewTest, ReleaseOutsideTheListChangesNothing) {
-    auto* list = new HDragList(&host, kList, &owner);
-    ASSERT_TRUE(host.Create());
-    host.ShowWindow(SW_SHOW);
-    list->Refill();
+    auto* list = Open(new HDragList(&host, kList, &owner));
     QListWidget* l = list->List();
     QWidget* vp = l->viewport();
     Mouse(vp, QEvent::MouseButtonPress, RowCentre(l, 1), Qt::LeftButton);
@@ -129,10 +130,7 @@ TEST_F(DragViewTest, ReleaseOutsideTheListChangesNothing) {
 }
 
 TEST_F(DragViewTest, CheckBoxAndTagAreDrawn) {
-    auto* list = new ChkDragList(&host, kList, kDragEnabled | kDragCheckBoxes, &owner);
-    ASSERT_TRUE(host.Create());
-    host.ShowWindow(SW_SHOW);
-    list->Refill();
+    auto* list = Open(new ChkDragList(&host, kList, kDragEnabled | kDragCheckBoxes, &owner));
     list->ToggleCheck(1); // entry 1 unchecked
     list->ToggleTag(2);   // entry 2 tagged (and selected)
     list->SetSelIndex(4);
@@ -164,11 +162,8 @@ TEST_F(DragViewTest, CheckBoxAndTagAreDrawn) {
 }
 
 TEST_F(DragViewTest, ContextMenuCommandsActOnTheEntryUnderTheMouse) {
-    auto* list = new ChkDragList(
-        &host, kList, kDragEnabled | kDragCheckBoxes | kDragDeletable | kDragMenuDelete, &owner);
-    ASSERT_TRUE(host.Create());
-    host.ShowWindow(SW_SHOW);
-    list->Refill();
+    auto* list = Open(new ChkDragList(
+        &host, kList, kDragEnabled | kDragCheckBoxes | kDragDeletable | kDragMenuDelete, &owner));
     QListWidget* l = list->List();
     TestDriver driver;
     driver.ChooseNextMenuItem(1362); // check toggles

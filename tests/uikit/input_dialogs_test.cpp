@@ -34,7 +34,7 @@ TEST(InputDialogs, TemplateFollowsHelpHintAndExtraButton) {
         {0, 0, "Hinweis", true, 1271}, {1, 0, "Hinweis", true, 1273},
         {0, 0, "Auto", false, 1280},   {1, 0, "Auto", false, 1297}, {2, 0, "Auto", false, 1296},
         {0, 0, nullptr, false, 1270},  {1, 0, nullptr, false, 1272}, {2, 0, nullptr, false, 1294},
-        {0, -1300, nullptr, false, 1300}, {2, -1300, nullptr, false, 1300},
+        {0, -9300, nullptr, false, 9300}, {2, -9300, nullptr, false, 9300},
     };
     for (const auto& c : cases) {
         if (c.helpId != 0) s.Init("T", "P", c.helpId, nullptr, false);
@@ -50,7 +50,7 @@ TEST(InputDialogs, TemplateFollowsHelpHintAndExtraButton) {
 
 TEST(InputDialogs, NegativeHelpIdBuildsFromThatTemplate) {
     DialogTemplate t;
-    t.id = 1300;
+    t.id = 9300;
     t.caption = "Eigen";
     t.cx = 150;
     t.cy = 60;
@@ -59,10 +59,10 @@ TEST(InputDialogs, NegativeHelpIdBuildsFromThatTemplate) {
                   {IDOK, ControlKind::Button, "OK", 5, 40, 40, 14, BS_DEFPUSHBUTTON, {}}};
     RegisterDialogTemplate(t);
     InputDlgSpec s{};
-    s.Init("Eigene Vorlage", "Wert:", -1300, nullptr, false);
+    s.Init("Eigene Vorlage", "Wert:", -9300, nullptr, false);
     int32_t v = 4;
     IntInputDialog dlg(nullptr, &s, &v, 0, 10);
-    EXPECT_EQ(dlg.TemplateId(), 1300);
+    EXPECT_EQ(dlg.TemplateId(), 9300);
     TestDriver driver;
     driver.OnNextModal([](Window& w) {
         EXPECT_EQ(ItemText(w, IDC_INPUT_PROMPT), "Wert:");

@@ -1,6 +1,7 @@
 // The colour fields and colour buttons.
 #include "uikit/controls/color_controls.h"
 
+#include "uikit/controls/colorref_p.h"
 #include "core/datasets/color_table.h"
 #include "uikit/dialogs/color_dialog.h"
 
@@ -18,10 +19,6 @@
 using namespace win;
 
 namespace {
-
-QColor Q(uint32_t c) {
-    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
-}
 
 // Top button strings of ColorPickControl by kind.
 int32_t TopString(int32_t kind) {
@@ -115,7 +112,7 @@ void ColorEdit::ApplyTextColour() {
     if (!le) return;
     QPalette pal = le->palette();
     const int64_t c = TextColour();
-    pal.setColor(QPalette::Text, c >= 0 ? Q(static_cast<uint32_t>(c))
+    pal.setColor(QPalette::Text, c >= 0 ? QColorFromRef(static_cast<uint32_t>(c))
                                         : QApplication::palette().color(QPalette::Text));
     le->setPalette(pal);
 }
@@ -299,11 +296,11 @@ void ColorPickButton::PaintColor(QPainter& p, uint32_t colour) {
     const bool enabled = w->isEnabled();
     const QColor face = w->palette().color(QPalette::Button);
     const bool none = static_cast<int32_t>(colour) < 0;
-    QColor shown = none ? face : Q(colour);
+    QColor shown = none ? face : QColorFromRef(colour);
     if (style_ & kPickLineStyle) {
         p.fillRect(r, enabled ? QBrush(Qt::white) : QBrush(face, Qt::Dense4Pattern));
         if (!none) {
-            p.setPen(Q(colour));
+            p.setPen(QColorFromRef(colour));
             p.drawLine(r.left() + 3, r.center().y(), r.right() - 2, r.center().y());
         }
         shown = Qt::white;

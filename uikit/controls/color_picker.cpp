@@ -1,6 +1,7 @@
 // The colour popups: geometry, drawing, mouse, keys and the choice.
 #include "uikit/controls/color_picker.h"
 
+#include "uikit/controls/colorref_p.h"
 #include "core/datasets/color_table.h"
 #include "platform/qt/keys.h"
 #include "platform/qt/qtext.h"
@@ -33,10 +34,6 @@ namespace {
 constexpr int kCell = 18;
 constexpr int kPerRow = 8;
 constexpr int kBorder = 1; // the thin frame of a popup window
-
-QColor Q(uint32_t c) {
-    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
-}
 
 std::string ResourceString(int32_t id) {
     RegisterUikitResources();
@@ -269,7 +266,7 @@ void PickerWindow::Paint(QPainter& p) {
                 const QRect sw(content.left(), content.top(), content.height(), content.height());
                 p.setPen(pal.color(QPalette::Dark));
                 p.drawRect(sw.adjusted(0, 0, -1, -1));
-                p.fillRect(sw.adjusted(1, 1, -1, -1), Q(*cp->Colour()));
+                p.fillRect(sw.adjusted(1, 1, -1, -1), QColorFromRef(*cp->Colour()));
             }
         }
     };
@@ -374,7 +371,7 @@ void ColorPicker::Popup(POINT point) {
 }
 
 void ColorPicker::DrawCell(int32_t item, QPainter& p, const QRect& r) {
-    p.fillRect(r, Q(CellColour(item)));
+    p.fillRect(r, QColorFromRef(CellColour(item)));
 }
 
 uint32_t ColorPicker::CellColour(int32_t cell) const {
@@ -399,7 +396,7 @@ PalettePicker::PalettePicker(Window* owner, ColorTable* palette, int32_t helpCon
 }
 
 void PalettePicker::DrawCell(int32_t item, QPainter& p, const QRect& r) {
-    p.fillRect(r, Q(CellColour(item)));
+    p.fillRect(r, QColorFromRef(CellColour(item)));
 }
 
 uint32_t PalettePicker::CellColour(int32_t cell) const {

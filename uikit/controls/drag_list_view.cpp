@@ -3,6 +3,7 @@
 // menu with its commands.
 #include "uikit/controls/drag_list.h"
 
+#include "uikit/controls/colorref_p.h"
 #include "platform/qt/menu.h"
 
 #include <QListWidget>
@@ -17,10 +18,6 @@ using namespace win;
 namespace {
 
 constexpr int kBorder = 1; // SM_CXBORDER
-
-QColor Q(uint32_t c) {
-    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
-}
 
 // Menu commands of the drag lists.
 enum : UINT {
@@ -61,8 +58,8 @@ public:
         QColor back = option.palette.color(selected ? QPalette::Highlight : QPalette::Base);
         QColor text = option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
         if (tagged && chk) {
-            back = Q(selected ? chk->selTagBack : chk->tagBack);
-            text = Q(selected ? chk->selTagText : chk->tagText);
+            back = QColorFromRef(selected ? chk->selTagBack : chk->tagBack);
+            text = QColorFromRef(selected ? chk->selTagText : chk->tagText);
         }
         const QRect r = option.rect;
         p->save();

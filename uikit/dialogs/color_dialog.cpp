@@ -1,6 +1,7 @@
 // The colour dialog and the palette helpers.
 #include "uikit/dialogs/color_dialog.h"
 
+#include "uikit/controls/colorref_p.h"
 #include "core/datasets/color_table.h"
 #include "uikit/controls/number_edit.h"
 #include "uikit/dialogs/help_services.h"
@@ -19,10 +20,6 @@ using namespace win;
 namespace {
 
 constexpr int kCellsPerRow = 8;
-
-QColor ToQColor(uint32_t c) {
-    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
-}
 
 // The basic colours, six rows of eight from dark to light.
 const uint32_t kBasicColours[48] = {
@@ -45,7 +42,7 @@ protected:
         QPainter p(this);
         for (int i = 0; i < grid_->Count(); ++i) {
             const QRect r = QRectFromRect(grid_->CellRect(i));
-            p.fillRect(r.adjusted(2, 2, -2, -2), ToQColor(grid_->ColourAt(i)));
+            p.fillRect(r.adjusted(2, 2, -2, -2), QColorFromRef(grid_->ColourAt(i)));
             p.setPen(palette().color(QPalette::Dark));
             p.drawRect(r.adjusted(2, 2, -3, -3));
             if (i == grid_->Selected()) {
@@ -165,7 +162,7 @@ void HColorDialog::ShowColour(uint32_t colour, bool fields) {
         QWidget* w = sample->Widget();
         w->setAutoFillBackground(true);
         QPalette pal = w->palette();
-        pal.setColor(QPalette::Window, ToQColor(current_));
+        pal.setColor(QPalette::Window, QColorFromRef(current_));
         w->setPalette(pal);
     }
 }
