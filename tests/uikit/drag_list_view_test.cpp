@@ -189,6 +189,21 @@ TEST_F(DragViewTest, ContextMenuCommandsActOnTheEntryUnderTheMouse) {
     EXPECT_EQ(owner.commands, (std::vector<UINT>{1362, 1366}));
 }
 
+TEST_F(DragViewTest, HelpOnTheActiveWindowAsksTheDialogForTheList) {
+    struct HelpHost : ListHost {
+        LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override {
+            if (msg == WM_HELP) askedFor = reinterpret_cast<const HELPINFO*>(lp)->iCtrlId;
+            return ListHost::WindowProc(msg, wp, lp);
+        }
+        int askedFor = 0;
+    } helpHost;
+    auto* list = new HDragList(&helpHost, kList, &owner);
+    ASSERT_TRUE(helpHost.Create());
+    list->Send(WM_COMMAND, 11702, 0);
+    EXPECT_EQ(helpHost.askedFor, kList);
+    helpHost.Destroy();
+}
+
 TEST_F(DragViewTest, DialogKeepsTheGripInTheCorner) {
     DragListDialog dlg(nullptr, &owner, "Sortieren", 0, nullptr);
     ASSERT_TRUE(dlg.Create());

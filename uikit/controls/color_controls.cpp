@@ -1,11 +1,10 @@
 // The colour fields and colour buttons.
 #include "uikit/controls/color_controls.h"
 
-#include "uikit/controls/colorref_p.h"
 #include "core/datasets/color_table.h"
-#include "uikit/dialogs/color_dialog.h"
-
 #include "platform/qt/qtext.h"
+#include "uikit/controls/colorref_p.h"
+#include "uikit/dialogs/color_dialog.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,11 +1,11 @@
 // The colour popups: geometry, drawing, mouse, keys and the choice.
 #include "uikit/controls/color_picker.h"
 
-#include "uikit/controls/colorref_p.h"
 #include "core/datasets/color_table.h"
 #include "platform/qt/keys.h"
 #include "platform/qt/qtext.h"
 #include "platform/qt/resources.h"
+#include "uikit/controls/colorref_p.h"
 #include "uikit/dialogs/color_dialog.h"
 #include "uikit/dialogs/help_services.h"
 #include "uikit/dialogs/uikit_resources.h"

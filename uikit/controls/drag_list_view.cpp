@@ -3,8 +3,8 @@
 // menu with its commands.
 #include "uikit/controls/drag_list.h"
 
-#include "uikit/controls/colorref_p.h"
 #include "platform/qt/menu.h"
+#include "uikit/controls/colorref_p.h"
 
 #include <QListWidget>
 #include <QMouseEvent>
@@ -35,6 +35,7 @@ enum : UINT {
     CM_DRAG_OWNERFIRST = 1373,
     CM_DRAG_OWNERLAST = 1376,
     CM_DRAG_EDIT = 1377,
+    CM_HELP_ACTIVE = 11702,
 };
 
 // Paints the entries of a drag list: background by state and tag, the check box
@@ -294,6 +295,15 @@ bool HDragList::MenuCommand(UINT id) {
 
 bool HDragList::EvCommand(UINT id, HWND control, UINT notifyCode) {
     if (control == HWND::Null && MenuCommand(id)) return true;
+    if (control == HWND::Null && id == CM_HELP_ACTIVE) {
+        // Help on the active window: the dialog answers for the list.
+        HELPINFO info;
+        info.iContextType = HELPINFO_WINDOW;
+        info.iCtrlId = GetId();
+        info.hItemHandle = GetHandle();
+        if (Window* parent = Parent()) parent->Send(WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+        return true;
+    }
     return ListBox::EvCommand(id, control, notifyCode);
 }
 

@@ -1,8 +1,8 @@
 // The colour dialog and the palette helpers.
 #include "uikit/dialogs/color_dialog.h"
 
-#include "uikit/controls/colorref_p.h"
 #include "core/datasets/color_table.h"
+#include "uikit/controls/colorref_p.h"
 #include "uikit/controls/number_edit.h"
 #include "uikit/dialogs/help_services.h"
 #include "uikit/dialogs/uikit_resources.h"
