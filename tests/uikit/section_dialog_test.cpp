@@ -156,9 +156,6 @@ struct SliderHost : Dialog {
             RegisterDialogTemplate(t);
         }
     }
-    bool EvCommand(UINT id, HWND control, UINT code) override {
-        return Dialog::EvCommand(id, control, code);
-    }
     LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override {
         if (msg == WM_HSCROLL && slider) changes += slider->SyncValue() ? 1 : 0;
         return Dialog::WindowProc(msg, wp, lp);
