@@ -9,6 +9,7 @@
 #include "uikit/dialogs/uikit_resources.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QListWidget>
 #include <QMouseEvent>
 
@@ -183,8 +184,12 @@ TEST_F(DragViewTest, ContextMenuCommandsActOnTheEntryUnderTheMouse) {
             EXPECT_TRUE(it.IsChecked());
         }
     }
+    // A right click on the list opens the menu too.
     driver.ChooseNextMenuItem(1366);
-    list->ContextMenuAt(list->ClientToScreen(POINT{at.x(), at.y()}));
+    const QPoint vpAt = RowCentre(l, 3);
+    QContextMenuEvent right(QContextMenuEvent::Mouse, vpAt, l->viewport()->mapToGlobal(vpAt));
+    QApplication::sendEvent(l->viewport(), &right);
+    ASSERT_EQ(driver.Menus().size(), 2u);
     EXPECT_EQ(Texts(*list), (std::vector<std::string>{"Alpha", "Beta", "Gamma", "Epsilon"}));
     EXPECT_EQ(owner.commands, (std::vector<UINT>{1362, 1366}));
 }

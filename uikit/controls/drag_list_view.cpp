@@ -6,6 +6,7 @@
 #include "platform/qt/menu.h"
 #include "uikit/controls/colorref_p.h"
 
+#include <QContextMenuEvent>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
@@ -110,6 +111,12 @@ public:
         case QEvent::MouseMove:
         case QEvent::MouseButtonRelease:
             return list_->ViewportMouse(static_cast<QMouseEvent*>(e));
+        case QEvent::ContextMenu: {
+            // The list's own context menu event comes through its viewport.
+            const QPoint g = static_cast<QContextMenuEvent*>(e)->globalPos();
+            list_->ContextMenuAt(POINT{g.x(), g.y()});
+            return true;
+        }
         default:
             return false;
         }
