@@ -19,27 +19,34 @@ bool Visible(Window& dialog, int id) {
     return w && w->Widget() && w->Widget()->isVisibleTo(dialog.Widget());
 }
 
-std::string ItemText(Window& dialog, int id) { return static_cast<Dialog&>(dialog).GetDlgItemText(id); }
+std::string ItemText(Window& dialog, int id) {
+    return static_cast<Dialog&>(dialog).GetDlgItemText(id);
+}
 
 TEST(InputDialogs, TemplateFollowsHelpHintAndExtraButton) {
     InputDlgSpec s{};
     const struct {
         int mode;
-        int helpId;  // with flag 0x40 when not 0
+        int helpId;       // with flag 0x40 when not 0
         const char* text; // otherwise: hint (hint = true) or extra button
         bool hint;
         int expect;
     } cases[] = {
-        {0, 5, nullptr, false, 1271}, {1, 5, nullptr, false, 1273}, {2, 5, nullptr, false, 1295},
-        {0, 0, "Hinweis", true, 1271}, {1, 0, "Hinweis", true, 1273},
-        {0, 0, "Auto", false, 1280},   {1, 0, "Auto", false, 1297}, {2, 0, "Auto", false, 1296},
-        {0, 0, nullptr, false, 1270},  {1, 0, nullptr, false, 1272}, {2, 0, nullptr, false, 1294},
-        {0, -1300, nullptr, false, 1300}, {2, -1300, nullptr, false, 1300},
+        {0, 5, nullptr, false, 1271},     {1, 5, nullptr, false, 1273},
+        {2, 5, nullptr, false, 1295},     {0, 0, "Hinweis", true, 1271},
+        {1, 0, "Hinweis", true, 1273},    {0, 0, "Auto", false, 1280},
+        {1, 0, "Auto", false, 1297},      {2, 0, "Auto", false, 1296},
+        {0, 0, nullptr, false, 1270},     {1, 0, nullptr, false, 1272},
+        {2, 0, nullptr, false, 1294},     {0, -9300, nullptr, false, 9300},
+        {2, -9300, nullptr, false, 9300},
     };
     for (const auto& c : cases) {
-        if (c.helpId != 0) s.Init("T", "P", c.helpId, nullptr, false);
-        else s.InitText("T", "P", c.text, nullptr, c.hint ? kInputHintText : 0);
-        EXPECT_EQ(InputTemplateId(s, c.mode), c.expect) << c.mode << " " << c.helpId << " " << (c.text ? c.text : "-");
+        if (c.helpId != 0)
+            s.Init("T", "P", c.helpId, nullptr, false);
+        else
+            s.InitText("T", "P", c.text, nullptr, c.hint ? kInputHintText : 0);
+        EXPECT_EQ(InputTemplateId(s, c.mode), c.expect)
+            << c.mode << " " << c.helpId << " " << (c.text ? c.text : "-");
     }
     s.Init("T", "P", 0, "Option", true);
     EXPECT_EQ(s.flags, kInputOptionChecked | kInputHelpId);
@@ -50,7 +57,7 @@ TEST(InputDialogs, TemplateFollowsHelpHintAndExtraButton) {
 
 TEST(InputDialogs, NegativeHelpIdBuildsFromThatTemplate) {
     DialogTemplate t;
-    t.id = 1300;
+    t.id = 9300;
     t.caption = "Eigen";
     t.cx = 150;
     t.cy = 60;
@@ -59,10 +66,10 @@ TEST(InputDialogs, NegativeHelpIdBuildsFromThatTemplate) {
                   {IDOK, ControlKind::Button, "OK", 5, 40, 40, 14, BS_DEFPUSHBUTTON, {}}};
     RegisterDialogTemplate(t);
     InputDlgSpec s{};
-    s.Init("Eigene Vorlage", "Wert:", -1300, nullptr, false);
+    s.Init("Eigene Vorlage", "Wert:", -9300, nullptr, false);
     int32_t v = 4;
     IntInputDialog dlg(nullptr, &s, &v, 0, 10);
-    EXPECT_EQ(dlg.TemplateId(), 1300);
+    EXPECT_EQ(dlg.TemplateId(), 9300);
     TestDriver driver;
     driver.OnNextModal([](Window& w) {
         EXPECT_EQ(ItemText(w, IDC_INPUT_PROMPT), "Wert:");
@@ -251,7 +258,8 @@ TEST(InputDialogs, ButtonDialogWithOneButton) {
 }
 
 TEST(InputDialogs, ButtonDialogDisablesByFlagsAndCopiesTheCheckBox) {
-    ButtonDlgSpec s{"Frage", "Was tun?", {"&Eins", "&Zwei", "&Drei"}, "Nicht mehr fragen", 0, 0, 0x01};
+    ButtonDlgSpec s{"Frage", "Was tun?", {"&Eins", "&Zwei", "&Drei"}, "Nicht mehr fragen", 0,
+                    0,       0x01};
     ButtonDialog dlg(nullptr, &s);
     TestDriver driver;
     driver.OnNextModal([](Window& w) {

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 
-intptr_t DragListData::Request(HDragList*, int32_t, intptr_t) { return 0; }
+intptr_t DragListData::Request(HDragList*, int32_t, intptr_t) {
+    return 0;
+}
 
 int32_t DragListData::MapIndex(int32_t position) const {
     for (auto it = log.rbegin(); it != log.rend(); ++it) {
@@ -28,11 +30,15 @@ int32_t DragListData::MapIndex(int32_t position) const {
 // ---------------------------------------------------------------------------
 
 VQ_DEFINE_RESPONSE_TABLE(HDragList, win::ListBox,
-    win::OnKey<&HDragList::EvKeyDown>(win::WM_KEYDOWN),
-    win::OnMessage<&HDragList::EvKillFocus>(win::WM_KILLFOCUS))
+                         win::OnKey<&HDragList::EvKeyDown>(win::WM_KEYDOWN),
+                         win::OnMessage<&HDragList::EvKillFocus>(win::WM_KILLFOCUS),
+                         win::OnMessage<&HDragList::EvContextMenu>(win::WM_CONTEXTMENU))
 
 void HDragList::EvKeyDown(win::UINT key, win::UINT, win::UINT) {
-    if (key == win::VK_ESCAPE && insertLine >= 0) insertLine = -1;
+    if (key == win::VK_ESCAPE && insertLine >= 0) {
+        insertLine = -1;
+        UpdateBand();
+    }
     if (key == win::VK_SPACE && SpaceKey(GetSelIndex())) return;
     if (key == win::VK_DELETE) {
         uint32_t modifiers = 0;
@@ -45,11 +51,15 @@ void HDragList::EvKeyDown(win::UINT key, win::UINT, win::UINT) {
 }
 
 win::LRESULT HDragList::EvKillFocus(win::WPARAM, win::LPARAM) {
-    if (insertLine >= 0) insertLine = -1;
+    if (insertLine >= 0) {
+        insertLine = -1;
+        UpdateBand();
+    }
     return DefaultProcessing();
 }
 
-HDragList::HDragList(win::Window* parent, int id, DragListData* o) : win::ListBox(parent, id), owner(o) {
+HDragList::HDragList(win::Window* parent, int id, DragListData* o)
+    : win::ListBox(parent, id), owner(o) {
     if (owner) options |= kDragEnabled;
 }
 
@@ -155,10 +165,12 @@ int HDragList::RemoveEntries(int32_t entry) {
         RemoveLogged(entry);
         return 1;
     }
-    const bool keepTagged = (options & (kDragTagExclusive | kDragTagSticky)) == (kDragTagExclusive | kDragTagSticky);
+    const bool keepTagged =
+        (options & (kDragTagExclusive | kDragTagSticky)) == (kDragTagExclusive | kDragTagSticky);
     for (int32_t i = GetCount() - 1; i >= 0; --i) {
         const intptr_t data = GetItemData(i);
-        if (entry == -2 && ((data & kEntryChecked) || (keepTagged && (data & kEntryTagged)))) continue;
+        if (entry == -2 && ((data & kEntryChecked) || (keepTagged && (data & kEntryTagged))))
+            continue;
         RemoveLogged(i);
         ++removed;
     }
@@ -179,7 +191,8 @@ void HDragList::DeleteEntry(uint32_t modifiers, int32_t entry) {
         return;
     }
     if (!owner) return;
-    const int32_t code = (modifiers & win::MK_SHIFT) ? DragListData::kReqMatchAll : DragListData::kReqMatch;
+    const int32_t code =
+        (modifiers & win::MK_SHIFT) ? DragListData::kReqMatchAll : DragListData::kReqMatch;
     const intptr_t answer = owner->Request(this, code, entry);
     if (answer == 0) return;
     if (answer == 1) {
@@ -188,8 +201,8 @@ void HDragList::DeleteEntry(uint32_t modifiers, int32_t entry) {
         if (selection > entry || selection >= GetCount()) --selection;
     } else {
         for (int32_t i = GetCount() - 1; i >= 0; --i) {
-            const intptr_t matches =
-                owner->Request(this, static_cast<int32_t>(static_cast<uint32_t>(i) | 0x80000000u), answer);
+            const intptr_t matches = owner->Request(
+                this, static_cast<int32_t>(static_cast<uint32_t>(i) | 0x80000000u), answer);
             if (!matches || !CanDelete(i)) continue;
             RemoveLogged(i);
             if (selection > i || selection >= GetCount()) --selection;
@@ -219,7 +232,8 @@ void HDragList::NotifySelection(int32_t kind) {
 
 // ---------------------------------------------------------------------------
 
-ChkDragList::ChkDragList(win::Window* parent, int id, int32_t o, DragListData* owner_) : HDragList(parent, id, owner_) {
+ChkDragList::ChkDragList(win::Window* parent, int id, int32_t o, DragListData* owner_)
+    : HDragList(parent, id, owner_) {
     // The caller's options; dragging needs an owner to tell.
     options = owner_ ? o : (o & ~kDragEnabled);
 }
@@ -257,7 +271,9 @@ void ChkDragList::SetChecks(int32_t entry, int32_t mode) {
     const int32_t last = entry < 0 ? GetCount() - 1 : std::min(entry, GetCount() - 1);
     for (int32_t i = first; i <= last; ++i) {
         const intptr_t data = GetItemData(i);
-        const intptr_t next = mode == 0 ? (data & ~kEntryChecked) : mode == 1 ? (data | kEntryChecked) : (data ^ kEntryChecked);
+        const intptr_t next = mode == 0   ? (data & ~kEntryChecked)
+                              : mode == 1 ? (data | kEntryChecked)
+                                          : (data ^ kEntryChecked);
         SetItemData(i, next);
         changed = true;
     }

@@ -6,8 +6,12 @@
 #include "platform/qt/controls.h"
 #include "platform/qt/response_table.h"
 
+#include <QPointer>
+
 #include <cstdint>
 #include <vector>
+
+class QMouseEvent;
 
 // One logged step: the position before it and after it (-1: the entry was removed).
 struct dragresult {
@@ -23,8 +27,15 @@ class DragListData {
 public:
     static constexpr int32_t kApplyAtOnce = 0x01;
     // Request codes of the list.
-    enum : int32_t { kReqSelect = 0, kReqMenu = 1, kReqCommand = 2, kReqMatch = 3, kReqMatchAll = 4,
-                     kReqSelectAfterDelete = 5, kReqEdit = 6 };
+    enum : int32_t {
+        kReqSelect = 0,
+        kReqMenu = 1,
+        kReqCommand = 2,
+        kReqMatch = 3,
+        kReqMatchAll = 4,
+        kReqSelectAfterDelete = 5,
+        kReqEdit = 6
+    };
 
     virtual ~DragListData() = default;
     // Puts the entries into the (cleared) list.
@@ -105,6 +116,26 @@ public:
     bool Changed() const { return changed; }
     int32_t InsertLine() const { return insertLine; }
     DragListData* Owner() const { return owner; }
+    int32_t CurrentEntry() const { return currentEntry; }
+
+    // Drawing: the height of an entry, the width of the check column (0: none),
+    // the insertion band in client coordinates (empty without one).
+    int ItemHeight() const;
+    virtual int32_t CheckWidth() const { return 0; }
+    win::RECT BandRect() const;
+    // Whether a client point lies in the check column.
+    virtual bool InCheckColumn(win::POINT point) const;
+    // The entry under a client point of the list, -1 for none.
+    int32_t EntryAt(win::POINT point) const;
+    // The context menu at a screen point (as a right click there opens it).
+    void ContextMenuAt(win::POINT screen);
+    // Runs a menu command on the entry it acts on; false for other ids.
+    bool MenuCommand(win::UINT id);
+
+    // A mouse event of the list's viewport (press, move, release): the drag.
+    bool ViewportMouse(QMouseEvent* event);
+    // Shows or hides the insertion band for the present insertion line.
+    void UpdateBand();
 
 protected:
     // Escape ends the insertion line, Space toggles the selected entry's check
@@ -117,6 +148,14 @@ protected:
 
     void RemoveLogged(int32_t entry);
     void MoveEntry(int32_t from, int32_t to);
+    QWidget* MakeWidget(QWidget* parentWidget) override;
+    win::LRESULT EvContextMenu(win::WPARAM wParam, win::LPARAM lParam);
+    bool EvCommand(win::UINT id, win::HWND control, win::UINT notifyCode) override;
+    bool EvCommandEnable(win::CommandEnabler& ce) override;
+    // The entry a menu command acts on: the one under the mouse with option 0x80,
+    // else the selected one.
+    int32_t MenuEntry() const;
+    virtual bool ChkCommand(win::UINT, int32_t) { return false; }
 
     int32_t dragSource = -1;
     int32_t options = 0;
@@ -124,6 +163,8 @@ protected:
     int32_t insertLine = -1;
     int32_t currentEntry = -1;
     DragListData* owner;
+    QPointer<QWidget> band_;
+    bool mouseDragging_ = false;
 
     VQ_DECLARE_RESPONSE_TABLE(HDragList);
 };
@@ -134,7 +175,9 @@ public:
 
     // New entries are checked.
     int AddString(const char* text) { return AddWithData(text, kEntryChecked); }
-    int InsertString(const char* text, int position) { return InsertWithData(text, position, kEntryChecked); }
+    int InsertString(const char* text, int position) {
+        return InsertWithData(text, position, kEntryChecked);
+    }
 
     bool Dropped(int32_t entry, bool overList, bool aboveFirst, bool inCheckColumn) override;
     void ToggleCheck(int32_t entry);
@@ -145,8 +188,12 @@ public:
     bool IsChecked(int32_t entry) const { return (GetItemData(entry) & kEntryChecked) != 0; }
     bool IsTagged(int32_t entry) const { return (GetItemData(entry) & kEntryTagged) != 0; }
 
+    int32_t CheckWidth() const override;
+    bool InCheckColumn(win::POINT point) const override;
+
 protected:
     bool SpaceKey(int32_t entry) override;
+    bool ChkCommand(win::UINT id, int32_t entry) override;
 
 public:
     uint32_t tagBack = 0xC0C0C0, tagText = 0x5C005C, selTagBack = 0x5C005C, selTagText = 0x00FF00;

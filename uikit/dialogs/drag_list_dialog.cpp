@@ -14,14 +14,10 @@ const int32_t kDragListHelpIds[] = {kDragListCtrl, 5207, 0};
 // The minimum client size; the list grows with the dialog, the buttons follow the
 // bottom edge.
 const DlgAnchor kDragListAnchors[] = {
-    DlgMinSize(100, 100),
-    {kDragListCtrl, kAnchorGrowX | kAnchorGrowY},
-    {IDOK, kAnchorMoveY},
-    {CM_APPLY, kAnchorMoveY},
-    {CM_APPLYMENU, kAnchorMoveY},
-    {IDCANCEL, kAnchorMoveY},
-    {CM_DLGHELP, kAnchorMoveY},
-    {0, 0},
+    DlgMinSize(100, 100),         {kDragListCtrl, kAnchorGrowX | kAnchorGrowY},
+    {IDOK, kAnchorMoveY},         {CM_APPLY, kAnchorMoveY},
+    {CM_APPLYMENU, kAnchorMoveY}, {IDCANCEL, kAnchorMoveY},
+    {CM_DLGHELP, kAnchorMoveY},   {0, 0},
 };
 
 HDialogDef MakeDef(int templateId, int32_t help, const int32_t* ctrlHelpIds) {
@@ -32,19 +28,31 @@ HDialogDef MakeDef(int templateId, int32_t help, const int32_t* ctrlHelpIds) {
 
 } // namespace
 
-VQ_DEFINE_RESPONSE_TABLE(DragListDialog, HDialog, OnCommand<&DragListDialog::CmAutoApply>(CM_AUTOAPPLY),
+VQ_DEFINE_RESPONSE_TABLE(DragListDialog, HDialog,
+                         OnCommand<&DragListDialog::CmAutoApply>(CM_AUTOAPPLY),
                          OnNotify<&DragListDialog::ListSelChange>(kDragListCtrl, LBN_SELCHANGE),
                          OnNotify<&DragListDialog::ListDblClk>(kDragListCtrl, LBN_DBLCLK))
 
-DragListDialog::DragListDialog(Window* parent, DragListData* owner, const char* caption, int32_t help,
-                               const int32_t* ctrlHelpIds)
+DragListDialog::DragListDialog(Window* parent, DragListData* owner, const char* caption,
+                               int32_t help, const int32_t* ctrlHelpIds)
     : HDialog(parent, MakeDef(kDragListTemplate, help, ctrlHelpIds), kDragListAnchors),
-      list_(new HDragList(this, kDragListCtrl, owner)), owner_(owner), caption_(caption) {}
+      list_(new HDragList(this, kDragListCtrl, owner)), owner_(owner), caption_(caption) {
+    KeepCornerControls();
+}
+
+void DragListDialog::KeepCornerControls() {
+    // The size grip keeps its distance to the right and bottom edges.
+    for (int id : {kDragGripRight, kDragGripBottom})
+        SetCtrlLayout(id, kLayoutKeepDistance, kLayoutKeepDistance, kLayoutNone, kLayoutNone);
+}
 
 DragListDialog::DragListDialog(Window* parent, int templateId, int32_t options, DragListData* owner,
                                const char* caption, int32_t help, const int32_t* ctrlHelpIds)
     : HDialog(parent, MakeDef(templateId, help, ctrlHelpIds), kDragListAnchors),
-      list_(new ChkDragList(this, kDragListCtrl, options, owner)), owner_(owner), caption_(caption) {}
+      list_(new ChkDragList(this, kDragListCtrl, options, owner)), owner_(owner),
+      caption_(caption) {
+    KeepCornerControls();
+}
 
 void DragListDialog::SetupWindow() {
     HDialog::SetupWindow();
@@ -68,7 +76,9 @@ void DragListDialog::CmAutoApply() {
     ToggleAutoApply();
 }
 
-void DragListDialog::ListSelChange() { list_->NotifySelection(DragListData::kReqSelect); }
+void DragListDialog::ListSelChange() {
+    list_->NotifySelection(DragListData::kReqSelect);
+}
 
 void DragListDialog::ListDblClk() {
     if (auto* chk = dynamic_cast<ChkDragList*>(list_)) chk->ToggleTag(chk->GetSelIndex());

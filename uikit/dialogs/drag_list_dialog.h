@@ -8,6 +8,9 @@
 inline constexpr int kDragListTemplate = 1360;
 inline constexpr int kDragListCtrl = 1305;
 inline constexpr int32_t kDragListHelpId = 7730;
+inline constexpr int kDragGripRight = 65534, kDragGripBottom = 65533;
+// The drag lists' context menu resource.
+inline constexpr int kDragListMenuId = 1360;
 
 class DragListDialog : public HDialog {
 public:
@@ -15,8 +18,8 @@ public:
     DragListDialog(win::Window* parent, DragListData* owner, const char* caption, int32_t help,
                    const int32_t* ctrlHelpIds);
     // A ChkDragList with the options on the caller's template.
-    DragListDialog(win::Window* parent, int templateId, int32_t options, DragListData* owner, const char* caption,
-                   int32_t help, const int32_t* ctrlHelpIds);
+    DragListDialog(win::Window* parent, int templateId, int32_t options, DragListData* owner,
+                   const char* caption, int32_t help, const int32_t* ctrlHelpIds);
 
     HDragList* List() const { return list_; }
     // The owner takes over the list; when it asks for it, the list is filled again.
@@ -32,6 +35,7 @@ protected:
     void ListDblClk();
 
 private:
+    void KeepCornerControls();
     HDragList* list_;
     DragListData* owner_;
     const char* caption_;

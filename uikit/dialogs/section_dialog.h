@@ -1,0 +1,61 @@
+// AusschnittDialog, the dialog "Datenausschnitt" that restricts a data array (and
+// a second array with it) to a section of dimension 0: by first and last element
+// and step, or by lower and upper bound of the values.
+#pragma once
+
+#include "uikit/controls/number_edit.h"
+#include "uikit/dialogs/hdialog.h"
+
+#include <cstdint>
+
+class Arry;
+
+inline constexpr int kSectionTemplate = 15360;
+inline constexpr int IDC_SEC_LOWER = 15361, IDC_SEC_UPPER = 15362, IDC_SEC_ALL = 15364;
+inline constexpr int IDC_SEC_STEP = 15365, IDC_SEC_LAST = 15366, IDC_SEC_FIRST = 15367;
+
+class AusschnittDialog : public HDialog {
+public:
+    AusschnittDialog(win::Window* parent, int32_t helpId, Arry* data, Arry* second);
+    AusschnittDialog(win::Window* parent, const HDialogDef& def, Arry* data, Arry* second);
+    VQ_DECLARE_RESPONSE_TABLE(AusschnittDialog);
+
+    // Shows the section of the array (null: the data array) in the fields.
+    void ShowSection(const Arry* array);
+    // Shows the section between two values (not applied).
+    void SetBounds(double low, double high);
+    void DetectDescending();
+    bool Descending() const { return descending_; }
+    int32_t FirstFromValue(double x) const;
+    int32_t LastFromValue(double x) const;
+    void Refresh();
+    bool CanClose() override;
+
+protected:
+    void SetupWindow() override;
+    void CmApplySection();
+    void CmAllElements();
+    // The refusal of conflicting inputs; false.
+    bool InputConflictBox(const char* text);
+
+private:
+    void Init();
+    double ValueAt(int32_t index) const;
+    int32_t Extent() const;
+    bool Filled(int id) const;
+
+    Arry* data_;
+    Arry* second_;
+    uint32_t section_[4] = {}; // start, count, step, extent
+    int32_t last_ = 0;
+    bool descending_ = false;
+    ASTEdit* first_;
+    ASTEdit* lastField_;
+    ASTEdit* step_;
+    DblEdit* lower_;
+    DblEdit* upper_;
+};
+
+// The conflict box on its own: caption "Fehler - unverträgliche Eingaben:", then
+// the dialog's fields are shown again. Returns false.
+bool InputConflictBox(AusschnittDialog* dialog, const char* text);
