@@ -90,6 +90,13 @@ bool IsInsideComposite(const QWidget& w) {
     return false;
 }
 
+// A label without text or picture only decorates (the size grip's corner
+// statics, frames): it covers nothing a person reads or clicks.
+bool IsDecoration(const QWidget& w) {
+    const auto* label = qobject_cast<const QLabel*>(&w);
+    return label && label->text().isEmpty() && label->pixmap().isNull();
+}
+
 void Check(const QWidget& parent, std::vector<std::string>& problems) {
     std::vector<const QWidget*> kids;
     for (QObject* o : parent.children()) {
@@ -112,6 +119,7 @@ void Check(const QWidget& parent, std::vector<std::string>& problems) {
             const QWidget* a = kids[i];
             const QWidget* b = kids[j];
             if (qobject_cast<const QGroupBox*>(a) || qobject_cast<const QGroupBox*>(b)) continue;
+            if (IsDecoration(*a) || IsDecoration(*b)) continue;
             if (a->geometry().intersects(b->geometry()))
                 problems.push_back("overlap: " + Describe(*a) + " and " + Describe(*b));
         }
