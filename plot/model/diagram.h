@@ -17,6 +17,7 @@ class d2DSet;
 struct Box3D;
 struct DblPoint;
 struct FontMetrics;
+struct TextParams;
 
 // Diagram types.
 enum : int16_t { kDiagram2D = 2, kDiagram3D = 3, kDiagramContour = 4 };
@@ -379,6 +380,25 @@ public:
     int32_t PaletteColor(int32_t index) const;
     int32_t NotifyOwner(const void* change);
 
+    // Rich text (plot/draw/rich_text.cpp): escapes for size, baseline, style,
+    // colour, character set, angle, alignment, new lines, special characters and
+    // vectors. DrawRichText returns true when anything was drawn; `bounds`, when
+    // given, receives the text's bounding rectangle; with addToFrame it grows the
+    // frame rectangle.
+    bool DrawRichText(const char* text, const TextParams& params, bool addToFrame, DblRect* bounds);
+    // Width in page x units of the first line (or of the widest with allLines).
+    double RichTextWidth(const char* text, bool allLines, double size);
+    // Line steps below the first line, weighted by the line spacing in force.
+    double RichTextLines(const char* text, double size);
+    // Clears the status, makes `window` the output, resolves stored palette
+    // colours, brings the layout up to date and sets the diagram font.
+    const DrawStatus& PrepareOutput(OutputDevice* window);
+    // An arrow head at (x + dx, y + dy); mode bit 1 fills it, bit 2 draws the
+    // shaft. False when the arrow has no length.
+    bool DrawArrow(double x, double y, double dx, double dy, double size, int32_t mode);
+    // The outline of a rectangle, from its lower left corner counter-clockwise.
+    void DrawRect(const DblRect& rect);
+
     // Layout (diagram_layout.cpp).
     // The projection fields; the view angle in radians (pi/2 for contour
     // diagrams, 0 for 2-D ones).
@@ -429,6 +449,17 @@ public:
     DblRect rectB; // frame and data labels
     double textAngle = 0;
     uint8_t outputOff = 0;
+    // Metrics of the diagram font from the last output preparation (page units).
+    double emHeight = 0;
+    double digitWidth = 0;
+    // The expression context of the curve being drawn (a data-access record of
+    // the command language), or null; rich text and label formats evaluate there.
+    void* exprContext = nullptr;
+    DblRect titleRect;
+    DblRect captionRect;
+    // The legend of the last measurement: height in lines, width in page x units.
+    double legendHeight = 0;
+    double legendWidth = 0;
 
 private:
     Diagram* BackupCopy() const {
