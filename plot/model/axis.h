@@ -4,10 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 class Arry;
 class Diagram;
 class TickList;
+struct TickLabelParams;
 
 // Axis kinds; an axis id is kind + 3 x group.
 enum : int32_t { kAxisX = 0, kAxisY = 1, kAxisZ = 2, kAxisKinds = 3 };
@@ -219,6 +221,15 @@ public:
     // Every stored setting except the positions, the angle and 3-D layout fields,
     // the rounding error and the record version.
     void CopySettings(const Axis& other);
+
+    // Tick labels (plot/draw/tick_labels.cpp). The standard label of a value in
+    // display units (flag 1 raw, flag 2 power of ten); returns 2 when a linear
+    // axis wrote a power of ten, else 0.
+    int32_t FormatTickLabel(std::string& out, double value, const TickLabelParams& params,
+                            int32_t flags) const;
+    // Decimals, plain limit and leading-zero choice from the labelled ticks;
+    // returns the digits in all, negative without a labelled tick.
+    int32_t ChooseLabelDecimals(const TickList& ticks, TickLabelParams& params) const;
 
     // Layout (plot/layout/axis_layout.cpp).
     void SetGeometry(uint32_t id, int32_t type, double length, double view, double screen);
