@@ -393,6 +393,32 @@ public:
     // Clears the status, makes `window` the output, resolves stored palette
     // colours, brings the layout up to date and sets the diagram font.
     const DrawStatus& PrepareOutput(OutputDevice* window);
+    // The drawing driver (plot/draw/diagram_draw.cpp). Number 0 draws
+    // everything, -1 all but the curves, a positive number the frame and a
+    // placeholder with that number; option goes to the 2-D painter. Failures
+    // become the draw status; severity 3 stops the drawing.
+    const DrawStatus& Draw(OutputDevice* window, int32_t number, int32_t option);
+    const DrawStatus& DrawCurve(int32_t index, int32_t option);
+    void DrawFrame(bool always);
+    // The painter of a diagram type, installed by the painters' code; a type
+    // without one draws its curves as nothing.
+    using CurvePainter = void (*)(Diagram& diagram, Curve& curve, int32_t option);
+    static void SetCurvePainter(int32_t type, CurvePainter painter);
+
+    // The legend (plot/draw/legend.cpp).
+    void MeasureLegend();
+    // 0 when there is no legend to draw, else 1 with the rectangle.
+    int32_t LegendRect(DblRect& out) const;
+    void DrawLegend();
+    bool CurveInLegend(const Curve* curve) const;
+    // 0 the title, k the entry of curve k (one-based).
+    int32_t LegendEntryAt(double line);
+    double LegendUnits(double x) const;
+    void MoveLegend(double dx, double dy, bool pageUnits);
+
+    // The axis pass (plot/draw/axis_draw.cpp): every axis, then with pass >= 0
+    // the title and the caption.
+    const DrawStatus& DrawAxes(int32_t pass);
     // An arrow head at (x + dx, y + dy); mode bit 1 fills it, bit 2 draws the
     // shaft. False when the arrow has no length.
     bool DrawArrow(double x, double y, double dx, double dy, double size, int32_t mode);
@@ -410,9 +436,9 @@ public:
     // The plot rectangle of the last drawing (true), or the frame rectangle after
     // a new layout when the layout was dirty (false).
     bool PlotRect(DblRect& out);
-    // Bits: 0x20 curve texts, 0x08 data labels, 0x01 contour projections of 3-D
-    // diagrams; the legend (0x02) and colour references (0x04) have no
-    // rectangles yet.
+    // Bits: 0x20 curve texts, 0x08 data labels, 0x02 the legend, 0x01 contour
+    // projections of 3-D diagrams; colour references (0x04) have no rectangles
+    // yet.
     void ExtendBounds(DblRect& rect, uint32_t flags) const;
     void NormToPage(const double norm[3], double out[2]) const;
     void NormToPageArrays(Arry& x, Arry& y, Arry& z) const;
