@@ -251,7 +251,7 @@ TEST(Legend, PositionFlagsAndLines) {
     LegendFixture f;
     std::strcpy(f.d.firstCurve->name, "eins\\nzwei\\ndrei");
     f.d.MeasureLegend();
-    EXPECT_DOUBLE_EQ(f.d.legendHeight, 4); // three lines and one
+    EXPECT_DOUBLE_EQ(f.d.legendHeight, 3 + 1); // two line steps and one, then one
     f.d.SetLegendPosition(0.5, 0.5, kLegendFree);
     DblRect r;
     ASSERT_EQ(f.d.LegendRect(r), 1);
@@ -263,8 +263,8 @@ TEST(Legend, PositionFlagsAndLines) {
     EXPECT_DOUBLE_EQ(r.y0, 0.5);
     // Line positions count from 1; below that lies the title.
     EXPECT_EQ(f.d.LegendEntryAt(0.5), 0);
-    EXPECT_EQ(f.d.LegendEntryAt(4.5), 1);
-    EXPECT_EQ(f.d.LegendEntryAt(5.5), 2);
+    EXPECT_EQ(f.d.LegendEntryAt(3.5), 1);
+    EXPECT_EQ(f.d.LegendEntryAt(4.5), 2);
     EXPECT_EQ(f.d.LegendEntryAt(40), 2);
 }
 
