@@ -6,6 +6,7 @@
 #include "core/arrays/arry.h"
 #include "platform/qt/dc.h"
 #include "plot/model/axis.h"
+#include "plot/draw/rich_text.h"
 #include "plot/model/curve.h"
 #include "plot/model/diagram.h"
 
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -185,6 +187,68 @@ TEST(DiagramRender, DateAxisFromAFreeLabelFormat) {
         const int tick = lo.x + int((hi.x - lo.x) * k / 4);
         EXPECT_NEAR((labels[k].first + labels[k].second) / 2, tick, 3) << k;
     }
+}
+
+} // namespace
+
+namespace {
+
+// Rich texts drawn one per row of a bitmap; the ink of each row is returned.
+struct TextRows {
+    DiagWindow w{nullptr, ""};
+    Diagram d{kDiagram2D};
+    QImage img{600, 400, QImage::Format_RGB32};
+    explicit TextRows(const std::vector<const char*>& texts) {
+        img.fill(Qt::white);
+        win::BitmapDC dc(img);
+        w.AttachOutput(&dc);
+        w.SetOutputRect(win::RECT{0, 0, 600, 400});
+        d.PrepareOutput(&w);
+        for (size_t k = 0; k < texts.size(); ++k) {
+            TextParams p;
+            p.Init(&d);
+            p.SetAbsolute(0.05, 1 - (k + 0.7) / double(texts.size()));
+            d.DrawRichText(texts[k], p, false, nullptr);
+        }
+        w.DetachOutput();
+    }
+    QRect Row(size_t k, size_t n) const {
+        const int h = img.height() / int(n);
+        return QRect(0, int(k) * h, img.width(), h);
+    }
+    // The bounding box of the ink in a row.
+    QRect InkBox(size_t k, size_t n) const {
+        QRect box;
+        const QRect r = Row(k, n);
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (!IsWhite(img.pixel(x, y))) box |= QRect(x, y, 1, 1);
+        return box;
+    }
+};
+
+TEST(RichTextRender, EscapesChangeWhatIsDrawn) {
+    const std::vector<const char*> texts = {"a",       "\\ga",  "+",     "\\m+",   "X",
+                                            "\\+\\+X", "X\\^2", "\\c2X", "\\bWWW", "WWW"};
+    TextRows t(texts);
+    ASSERT_TRUE(t.img.save(OutputPath("rich_text_escapes.png")));
+    const size_t n = texts.size();
+    auto ink = [&](size_t k) { return Ink(t.img, t.Row(k, n)); };
+    // The Greek alpha and the plus-minus sign differ from the plain characters.
+    EXPECT_NE(ink(0), ink(1));
+    EXPECT_GT(ink(3), ink(2));
+    // Two size steps up make a taller letter; a superscript reaches higher.
+    EXPECT_GE(t.InkBox(5, n).height() * 10, t.InkBox(4, n).height() * 14);
+    EXPECT_LT(t.InkBox(6, n).top() - t.Row(6, n).top(), t.InkBox(4, n).top() - t.Row(4, n).top());
+    // Palette colour 2 is red.
+    int red = 0;
+    const QRect r7 = t.Row(7, n);
+    for (int y = r7.top(); y <= r7.bottom(); ++y)
+        for (int x = 0; x < 100; ++x)
+            if (qRed(t.img.pixel(x, y)) > 200 && qGreen(t.img.pixel(x, y)) < 120) ++red;
+    EXPECT_GT(red, 3);
+    // Bold puts more ink on the page.
+    EXPECT_GT(ink(8), ink(9) * 11 / 10);
 }
 
 } // namespace
