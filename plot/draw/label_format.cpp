@@ -2,9 +2,13 @@
 // values of a label factory.
 #include "plot/draw/label_format.h"
 
+#include "core/arrays/arry.h"
+#include "core/errors/any_error.h"
 #include "core/strings/format_value.h"
 #include "plot/draw/rich_text.h"
 #include "plot/model/axis.h"
+#include "plot/model/curve.h"
+#include "plot/model/tick_list.h"
 #include "plot/model/diagram.h"
 
 #include <algorithm>
@@ -438,4 +442,45 @@ void LabelFactory::Conversion(const char*& p, bool errorSigns) {
         return;
     }
     text += spec;
+}
+
+// Data labels ----------------------------------------------------------------------
+
+double DataLabelFactory::Value(bool raw, char letter) {
+    if ((letter != '+' && letter != '-') || !curve || count <= 0)
+        return LabelFactory::Value(raw, letter);
+    const int32_t axis = std::clamp(current, 0, count - 1);
+    const ExtraSlot& slot = curve->ExtraSlotAt(axis * 2 + (letter == '+' ? 1 : 0));
+    const Arry* a = slot.array;
+    if (!a || a->Count() <= 0) return 0;
+    double v = 0;
+    if (a->NumDims() == 1) {
+        const int32_t i = entries[std::min(axis, std::max(0, count - 2))].index;
+        if (i < 0 || i >= a->DimSize(0)) throw ArryError(ArryError::kBadIndex, a, i);
+        v = a->Value1D(i);
+    } else if (a->NumDims() == 2) {
+        const int32_t i = entries[0].index, j = entries[1].index;
+        if (i < 0 || i >= a->DimSize(0)) throw ArryError(ArryError::kBadIndex, a, i);
+        if (j < 0 || j >= a->DimSize(1)) throw ArryError(ArryError::kBadIndex, a, j);
+        v = a->Array2DElement(i, j);
+    } else {
+        throw ArryError(ArryError::kBadIndex, a, a->NumDims());
+    }
+    const Axis* ax = entries[axis].axis;
+    return raw || !ax ? v : ax->DisplayValue(v);
+}
+
+bool DataLabelFactory::PrepareAxisEntries() {
+    if (!owner || !curve) return false;
+    const int32_t kinds = owner->KindsInUse();
+    count = kinds;
+    for (int32_t k = 0; k < kinds; ++k) {
+        Axis* a = owner->CurveAxisOrFail(k, curve);
+        if (!a) return false;
+        entries[k].axis = a;
+        TickList ends;
+        a->EndTicks(ends);
+        a->ChooseLabelDecimals(ends, entries[k].params);
+    }
+    return true;
 }

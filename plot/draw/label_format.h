@@ -74,3 +74,24 @@ public:
 private:
     void Conversion(const char*& p, bool errorSigns);
 };
+
+// The value source of data labels: a label factory over the axes of a curve that
+// also answers the error values "+" and "-" of the current point.
+class DataLabelFactory : public LabelFactory {
+public:
+    DataLabelFactory(Diagram* diagram, Curve* curve)
+        : LabelFactory(diagram), owner(diagram), curve(curve) {}
+
+    // "+" and "-": the upper and lower error value of the current point for the
+    // current axis, from the curve's extra slot axis x 2 + (1 for "+"); 0 when
+    // the slot holds no array or an empty one. Throws the array error "index"
+    // for an array that is neither one- nor two-dimensional or too short.
+    double Value(bool raw, char letter) override;
+    // One entry per axis kind of the diagram, taken from the curve's axes, with
+    // the range ends as ticks and their label decimals; false when an axis is
+    // missing (the draw status then says so).
+    bool PrepareAxisEntries();
+
+    Diagram* owner;
+    Curve* curve;
+};

@@ -5,6 +5,10 @@
 #include "plot/model/axis.h"
 #include "core/strings/text_helpers.h"
 #include "plot/model/tick_list.h"
+#include "core/errors/any_error.h"
+#include "plot/model/curve.h"
+#include "plot/model/diagram.h"
+#include "test_arrays.h"
 
 #include <gtest/gtest.h>
 
@@ -190,6 +194,45 @@ TEST(TickLabels, DecimalsFromTheLabelledTicks) {
     none.Reset(1);
     none.Push(1, false, false);
     EXPECT_LT(a.ChooseLabelDecimals(none, p), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(DataLabels, ErrorValuesOfTheCurrentPoint) {
+    Diagram d(kDiagram2D);
+    for (int32_t kind = 0; kind < 2; ++kind) {
+        AxisDescEx desc;
+        desc.Init(kind, 0);
+        d.AddAxisFromDescEx(desc);
+    }
+    Curve* c = d.AddCurveFromArrays(Ramp(3), Ramp(3), nullptr, 1, true, false);
+    ASSERT_TRUE(c);
+    DataLabelFactory f(&d, c);
+    ASSERT_TRUE(f.PrepareAxisEntries());
+    EXPECT_EQ(f.count, 2);
+    f.current = 1;
+    f.entries[0].index = 1;
+    EXPECT_EQ(f.Value(true, '+'), 0); // no upper error array
+    Arry* upper = Ramp(3, 0.5);
+    c->SetExtraArray(Curve::ExtraFieldIndex(1, 1), upper, true);
+    EXPECT_EQ(f.Value(true, '+'), 1.5);
+    d.AxisAt(kAxisY, 0)->displayFactor = 2;
+    EXPECT_EQ(f.Value(false, '+'), 3.0);
+    EXPECT_EQ(f.Value(true, '-'), 0);
+    f.entries[0].index = 7;
+    EXPECT_THROW(f.Value(true, '+'), ArryError);
+    // In the label language the error value is reached as "%+y".
+    f.entries[0].index = 2;
+    f.entries[1].value = 1;
+    EXPECT_EQ(std::string(f.Format("%+Y.1f", true)), "2.5");
+    // A curve without its axes: no entries and the draw status says why.
+    Diagram bare(kDiagram2D);
+    Curve* lone = bare.AddCurveFromArrays(Ramp(2), Ramp(2), nullptr, 1, true, false);
+    DataLabelFactory g(&bare, lone);
+    EXPECT_FALSE(g.PrepareAxisEntries());
+    EXPECT_STREQ(bare.drawStatus.Text(), "Bezugsachse fehlt beim Zeichnen von Kurve 1");
 }
 
 } // namespace
