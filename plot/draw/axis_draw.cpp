@@ -24,6 +24,16 @@ int32_t VerticalKind(int32_t type) {
     return type == kDiagram3D ? kAxisZ : kAxisY;
 }
 
+// Grows a rectangle that starts empty by the bounds of a text (nothing for an
+// empty text).
+void GrowRect(DblRect& r, const DblRect& b) {
+    if (b.Width() <= 0 && b.Height() <= 0) return;
+    if (r.Width() == 0 && r.Height() == 0)
+        r = b;
+    else
+        r.Include(b);
+}
+
 } // namespace
 
 int32_t Axis::DefaultSides(int32_t index) const {
@@ -247,12 +257,7 @@ double Axis::MeasureTickLabels(TickList& ticks) {
             d.DrawRichText(text.c_str(), tp, true, &b);
             extent = std::max(extent, off + b.Width());
         }
-        if (b.Width() > 0 || b.Height() > 0) {
-            if (labelRect.Width() == 0 && labelRect.Height() == 0)
-                labelRect = b;
-            else
-                labelRect.Include(b);
-        }
+        GrowRect(labelRect, b);
     }
     if (free && xAxis) extent += maxBreaks * d.LineHeight();
     return extent;
@@ -388,12 +393,7 @@ bool Axis::Draw(int32_t pass, int32_t phase) {
     }
     DblRect b;
     d.DrawRichText(title, tp, true, &b);
-    if (b.Width() > 0 || b.Height() > 0) {
-        if (labelRect.Width() == 0 && labelRect.Height() == 0)
-            labelRect = b;
-        else
-            labelRect.Include(b);
-    }
+    GrowRect(labelRect, b);
     return true;
 }
 
