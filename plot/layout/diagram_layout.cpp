@@ -117,6 +117,8 @@ bool Diagram::PlotRect(DblRect& out) {
 void Diagram::ExtendBounds(DblRect& r, uint32_t flags) const {
     if (flags & 0x20) r.Include(rectA);
     if (flags & 0x08) r.Include(rectB);
+    DblRect legend;
+    if ((flags & 0x02) && LegendRect(legend)) r.Include(legend);
     if (!((flags & 0x01) && diagramType == kDiagram3D)) return;
     for (const Curve* c = firstCurve; c; c = c->next) {
         const ContourParams* p = c->Contour();

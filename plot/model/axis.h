@@ -2,12 +2,16 @@
 // of a diagram.
 #pragma once
 
+#include "plot/model/dbl_rect.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 class Arry;
 class Diagram;
 class TickList;
+struct TickLabelParams;
 
 // Axis kinds; an axis id is kind + 3 x group.
 enum : int32_t { kAxisX = 0, kAxisY = 1, kAxisZ = 2, kAxisKinds = 3 };
@@ -220,6 +224,37 @@ public:
     // the rounding error and the record version.
     void CopySettings(const Axis& other);
 
+    // Tick labels (plot/draw/tick_labels.cpp). The standard label of a value in
+    // display units (flag 1 raw, flag 2 power of ten); returns 2 when a linear
+    // axis wrote a power of ten, else 0.
+    int32_t FormatTickLabel(std::string& out, double value, const TickLabelParams& params,
+                            int32_t flags) const;
+    // Decimals, plain limit and leading-zero choice from the labelled ticks;
+    // returns the digits in all, negative without a labelled tick.
+    int32_t ChooseLabelDecimals(const TickList& ticks, TickLabelParams& params) const;
+
+    // Drawing (plot/draw/axis_draw.cpp). Pass 0 measures, -1 draws the axes
+    // behind the curves, 1 those in front; phase 0 draws line, grid, ticks,
+    // labels and title, phase 1 the line and arrow again. True when the line was
+    // drawn in this pass.
+    bool Draw(int32_t pass, int32_t phase);
+    bool IsBehind() const;
+    // Tick sides a placement allows: bit 1 direction 0, bit 2 direction 1.
+    int32_t DefaultSides(int32_t index) const;
+    // The option bit (bit, or bit x 2 for direction 1) when the placement
+    // allows that direction.
+    bool HasSide(int32_t bit, int32_t index) const;
+    double TickLength(int32_t index) const;
+    void DrawGrid(const TickList& ticks, int32_t index);
+    // A grid line from the current point along `angle` (solid, dashed, dotted).
+    void DrawGridLine(double length, double angle, double style);
+    void DrawTicks(const TickList& ticks, int32_t index);
+    void DrawBreak(double x, double y);
+    // Writes the labels of the axis and returns the extent they need beside it.
+    double MeasureTickLabels(TickList& ticks);
+    void SetGridMajorOnly(int32_t a, int32_t b);
+    void SetFirstLabel(int32_t n);
+
     // Layout (plot/layout/axis_layout.cpp).
     void SetGeometry(uint32_t id, int32_t type, double length, double view, double screen);
     // Crossing n (0 or 1) with another axis, or none.
@@ -237,6 +272,8 @@ public:
     uint32_t axisId = 0;
     int32_t diagramType = 2;
     AxisGeometry geometry;
+    DblRect axisRect;  // line and arrow of the last drawing
+    DblRect labelRect; // labels and title of the last drawing
 
 private:
     void SetRoundedLimits(double a, double b, double step);

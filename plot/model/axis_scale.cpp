@@ -73,7 +73,9 @@ double Exp10(double v) {
 }
 
 double RoundStep(double x) {
-    const double p = std::exp(std::floor(std::log10(x)) * kLn10);
+    // An exact power of ten: exp(n ln 10) is 10.000000000000002 for n = 1, which
+    // made the step of a ten-decade log axis a hair above one decade.
+    const double p = std::pow(10.0, std::floor(std::log10(x)));
     const double c = x / p - 0.0001;
     if (c <= 1) return 0.1 * p;
     if (c <= 2.5) return 0.25 * p;

@@ -137,6 +137,11 @@ void Diagram::ResetRuntime() {
     refHeight = 0;
     lineHeight = 0;
     layoutScale = 0;
+    emHeight = digitWidth = 0;
+    exprContext = nullptr;
+    titleRect.Clear();
+    captionRect.Clear();
+    legendHeight = legendWidth = 0;
     plotRect.Clear();
     frameRect.Clear();
     rectA.Clear();
@@ -346,21 +351,24 @@ void Diagram::ResolvePaletteColors(const ColorTable& palette) {
 namespace {
 
 // The legend's settings as the legend dialog edits them, field by field.
-using LegendFields = RecordFields<
-    Field<&Diagram::legendX, &LegendRecord::legendX>, Field<&Diagram::legendY, &LegendRecord::legendY>,
-    Field<&Diagram::legendShown, &LegendRecord::legendShown>,
-    Field<&Diagram::legendSymbolWidth, &LegendRecord::legendSymbolWidth>,
-    Field<&Diagram::legendTextColorAsCurve, &LegendRecord::legendTextColorAsCurve>,
-    Field<&Diagram::legendFramed, &LegendRecord::legendFramed>,
-    Field<&Diagram::legendBackground, &LegendRecord::legendBackground>,
-    Field<&Diagram::legendTransparent, &LegendRecord::legendTransparent>,
-    ArrayField<&Diagram::legendTitle, &LegendRecord::legendTitle>,
-    Field<&Diagram::legendFlags, &LegendRecord::legendFlags>,
-    Field<&Diagram::legendFontSize, &LegendRecord::legendFontSize>>;
+using LegendFields =
+    RecordFields<Field<&Diagram::legendX, &LegendRecord::legendX>,
+                 Field<&Diagram::legendY, &LegendRecord::legendY>,
+                 Field<&Diagram::legendShown, &LegendRecord::legendShown>,
+                 Field<&Diagram::legendSymbolWidth, &LegendRecord::legendSymbolWidth>,
+                 Field<&Diagram::legendTextColorAsCurve, &LegendRecord::legendTextColorAsCurve>,
+                 Field<&Diagram::legendFramed, &LegendRecord::legendFramed>,
+                 Field<&Diagram::legendBackground, &LegendRecord::legendBackground>,
+                 Field<&Diagram::legendTransparent, &LegendRecord::legendTransparent>,
+                 ArrayField<&Diagram::legendTitle, &LegendRecord::legendTitle>,
+                 Field<&Diagram::legendFlags, &LegendRecord::legendFlags>,
+                 Field<&Diagram::legendFontSize, &LegendRecord::legendFontSize>>;
 
 } // namespace
 
-void Diagram::GetLegend(LegendRecord& out) const { LegendFields::ToRecord(*this, out); }
+void Diagram::GetLegend(LegendRecord& out) const {
+    LegendFields::ToRecord(*this, out);
+}
 
 void Diagram::SetLegend(const LegendRecord& in) {
     LegendFields::FromRecord(in, *this);

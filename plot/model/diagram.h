@@ -17,6 +17,7 @@ class d2DSet;
 struct Box3D;
 struct DblPoint;
 struct FontMetrics;
+struct TextParams;
 
 // Diagram types.
 enum : int16_t { kDiagram2D = 2, kDiagram3D = 3, kDiagramContour = 4 };
@@ -379,6 +380,51 @@ public:
     int32_t PaletteColor(int32_t index) const;
     int32_t NotifyOwner(const void* change);
 
+    // Rich text (plot/draw/rich_text.cpp): escapes for size, baseline, style,
+    // colour, character set, angle, alignment, new lines, special characters and
+    // vectors. DrawRichText returns true when anything was drawn; `bounds`, when
+    // given, receives the text's bounding rectangle; with addToFrame it grows the
+    // frame rectangle.
+    bool DrawRichText(const char* text, const TextParams& params, bool addToFrame, DblRect* bounds);
+    // Width in page x units of the first line (or of the widest with allLines).
+    double RichTextWidth(const char* text, bool allLines, double size);
+    // Line steps below the first line, weighted by the line spacing in force.
+    double RichTextLines(const char* text, double size);
+    // Clears the status, makes `window` the output, resolves stored palette
+    // colours, brings the layout up to date and sets the diagram font.
+    const DrawStatus& PrepareOutput(OutputDevice* window);
+    // The drawing driver (plot/draw/diagram_draw.cpp). Number 0 draws
+    // everything, -1 all but the curves, a positive number the frame and a
+    // placeholder with that number; option goes to the 2-D painter. Failures
+    // become the draw status; severity 3 stops the drawing.
+    const DrawStatus& Draw(OutputDevice* window, int32_t number, int32_t option);
+    const DrawStatus& DrawCurve(int32_t index, int32_t option);
+    void DrawFrame(bool always);
+    // The painter of a diagram type, installed by the painters' code; a type
+    // without one draws its curves as nothing.
+    using CurvePainter = void (*)(Diagram& diagram, Curve& curve, int32_t option);
+    static void SetCurvePainter(int32_t type, CurvePainter painter);
+
+    // The legend (plot/draw/legend.cpp).
+    void MeasureLegend();
+    // 0 when there is no legend to draw, else 1 with the rectangle.
+    int32_t LegendRect(DblRect& out) const;
+    void DrawLegend();
+    bool CurveInLegend(const Curve* curve) const;
+    // 0 the title, k the entry of curve k (one-based).
+    int32_t LegendEntryAt(double line);
+    double LegendUnits(double x) const;
+    void MoveLegend(double dx, double dy, bool pageUnits);
+
+    // The axis pass (plot/draw/axis_draw.cpp): every axis, then with pass >= 0
+    // the title and the caption.
+    const DrawStatus& DrawAxes(int32_t pass);
+    // An arrow head at (x + dx, y + dy); mode bit 1 fills it, bit 2 draws the
+    // shaft. False when the arrow has no length.
+    bool DrawArrow(double x, double y, double dx, double dy, double size, int32_t mode);
+    // The outline of a rectangle, from its lower left corner counter-clockwise.
+    void DrawRect(const DblRect& rect);
+
     // Layout (diagram_layout.cpp).
     // The projection fields; the view angle in radians (pi/2 for contour
     // diagrams, 0 for 2-D ones).
@@ -390,9 +436,9 @@ public:
     // The plot rectangle of the last drawing (true), or the frame rectangle after
     // a new layout when the layout was dirty (false).
     bool PlotRect(DblRect& out);
-    // Bits: 0x20 curve texts, 0x08 data labels, 0x01 contour projections of 3-D
-    // diagrams; the legend (0x02) and colour references (0x04) have no
-    // rectangles yet.
+    // Bits: 0x20 curve texts, 0x08 data labels, 0x02 the legend, 0x01 contour
+    // projections of 3-D diagrams; colour references (0x04) have no rectangles
+    // yet.
     void ExtendBounds(DblRect& rect, uint32_t flags) const;
     void NormToPage(const double norm[3], double out[2]) const;
     void NormToPageArrays(Arry& x, Arry& y, Arry& z) const;
@@ -429,6 +475,17 @@ public:
     DblRect rectB; // frame and data labels
     double textAngle = 0;
     uint8_t outputOff = 0;
+    // Metrics of the diagram font from the last output preparation (page units).
+    double emHeight = 0;
+    double digitWidth = 0;
+    // The expression context of the curve being drawn (a data-access record of
+    // the command language), or null; rich text and label formats evaluate there.
+    void* exprContext = nullptr;
+    DblRect titleRect;
+    DblRect captionRect;
+    // The legend of the last measurement: height in lines, width in page x units.
+    double legendHeight = 0;
+    double legendWidth = 0;
 
 private:
     Diagram* BackupCopy() const {

@@ -496,3 +496,22 @@ TEST(TickListOps, CapacitySortAndLabelledWalk) {
     a.SetLimits(0, 4);
     EXPECT_EQ(list.FractionOf(1, a), 0.5);
 }
+
+// A step of exactly one decade stays exact, so a ten-decade logarithmic axis gets
+// a labelled tick at every decade.
+TEST(RoundStep, ExactDecadesStayExact) {
+    EXPECT_EQ(RoundStep(10), 1.0);
+    EXPECT_EQ(RoundStep(100), 10.0);
+    EXPECT_EQ(RoundStep(1), 0.1);
+    Axis a;
+    a.scaleType = 3;
+    a.FitRange(0, 10, true);
+    TickList ticks;
+    a.MakeTicks(ticks, false);
+    std::vector<double> labelled;
+    for (int32_t i = 0; i < ticks.Count(); ++i)
+        if (ticks.IsLabelled(i)) labelled.push_back(ticks.ValueAt(i));
+    ASSERT_GE(labelled.size(), 11u) << a.tickStep;
+    for (size_t k = 0; k < labelled.size(); ++k)
+        EXPECT_NEAR(labelled[k], a.rangeMin + double(k), 1e-9) << k;
+}

@@ -1,0 +1,294 @@
+// The drawing driver, the axis pass and the legend on a recording device.
+#include "plot/draw/rich_text.h"
+
+#include "core/errors/any_error.h"
+#include "plot/model/axis.h"
+#include "plot/model/curve.h"
+#include "plot/model/diagram.h"
+#include "plot/model/tick_list.h"
+#include "scaled_device.h"
+#include "test_arrays.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<int32_t> gPainted;
+int32_t gFailAt = -1;
+
+void CountingPainter(Diagram& d, Curve& c, int32_t) {
+    const int32_t index = d.IndexOfCurve(&c);
+    gPainted.push_back(index);
+    if (index == gFailAt) throw AnyError("Kaputt");
+}
+
+// A 2-D diagram with X and Y axes, a title and `curves` curves.
+struct DrawFixture {
+    ScaledDevice dev;
+    Diagram d{kDiagram2D};
+    explicit DrawFixture(int32_t curves = 2, int32_t type = kDiagram2D) : d(type) {
+        for (int32_t kind = 0; kind < d.KindsInUse(); ++kind) {
+            AxisDescEx desc;
+            desc.Init(kind, 0);
+            if (type == kDiagram2D) desc.SetDescPositions(0, 0);
+            d.AddAxisFromDescEx(desc);
+        }
+        std::strcpy(d.title, "Titel");
+        for (int32_t k = 0; k < curves; ++k) {
+            Curve* c = d.AddCurveFromArrays(Ramp(3), Ramp(3), nullptr, 1, true, false);
+            c->colorIndex = int16_t(k + 2);
+            std::strcpy(c->name, "Kurve");
+        }
+        gPainted.clear();
+        gFailAt = -1;
+        Diagram::SetCurvePainter(kDiagram2D, &CountingPainter);
+    }
+    ~DrawFixture() { Diagram::SetCurvePainter(kDiagram2D, nullptr); }
+    bool Wrote(const std::string& text) const {
+        for (const auto& c : dev.CallsStartingWith("Text \""))
+            if (c.find("\"" + text + "\"") != std::string::npos) return true;
+        return false;
+    }
+};
+
+TEST(DiagramDraw, CurvesFromTheLastToTheFirst) {
+    DrawFixture f(3);
+    EXPECT_EQ(f.d.Draw(&f.dev, 0, 0).Severity(), 0);
+    EXPECT_EQ(gPainted, (std::vector<int32_t>{2, 1, 0}));
+    EXPECT_TRUE(f.Wrote("Titel"));
+    EXPECT_GT(f.d.plotRect.Width(), f.d.relWidth); // grown by labels and titles
+}
+
+TEST(DiagramDraw, NumberMinusOneDrawsAxesWithoutCurves) {
+    DrawFixture f(2);
+    f.d.Draw(&f.dev, -1, 0);
+    EXPECT_TRUE(gPainted.empty());
+    EXPECT_FALSE(f.dev.CallsStartingWith("LineTo").empty());
+    EXPECT_TRUE(f.Wrote("Titel"));
+}
+
+TEST(DiagramDraw, AFailingCurveStopsTheDrawing) {
+    DrawFixture f(3);
+    f.d.legendShown = 1;
+    std::strcpy(f.d.caption, "Unterschrift");
+    gFailAt = 1;
+    const DrawStatus& s = f.d.Draw(&f.dev, 0, 0);
+    EXPECT_EQ(s.Severity(), 3);
+    EXPECT_EQ(s.Code(), 610);
+    EXPECT_STREQ(s.Text(), "Kaputt beim Zeichnen von Kurve 2");
+    EXPECT_EQ(gPainted, (std::vector<int32_t>{2, 1}));
+    // The pass in front (title and caption) and the legend are skipped.
+    EXPECT_FALSE(f.Wrote("Unterschrift"));
+    EXPECT_FALSE(f.Wrote("Kurve"));
+}
+
+TEST(DiagramDraw, MissingCurve) {
+    DrawFixture f(1);
+    f.d.PrepareOutput(&f.dev);
+    const DrawStatus& s = f.d.DrawCurve(5, 0);
+    EXPECT_EQ(s.Code(), 410);
+    EXPECT_STREQ(s.Text(), "Kurve nicht vorhanden beim Zugriff auf Kurve 6");
+}
+
+TEST(DiagramDraw, PlaceholderWithItsNumber) {
+    DrawFixture f(2);
+    f.d.Draw(&f.dev, 3, 0);
+    EXPECT_TRUE(gPainted.empty());
+    EXPECT_TRUE(f.Wrote(" Diagramm 3"));
+    EXPECT_FALSE(f.Wrote("Titel")); // measured with output off, not drawn
+    // A second drawing reuses the plot rectangle and outlines it in palette colour 1.
+    f.dev.calls.clear();
+    f.d.Draw(&f.dev, 4, 0);
+    EXPECT_TRUE(f.Wrote(" Diagramm 4"));
+    EXPECT_EQ(f.dev.CallsStartingWith("LineTo").size(), 4u);
+}
+
+TEST(DiagramDraw, ArrowHead) {
+    DrawFixture f(0);
+    f.d.PrepareOutput(&f.dev);
+    f.dev.calls.clear();
+    EXPECT_FALSE(f.d.DrawArrow(0.5, 0.5, 0, 0, 100, 1));
+    EXPECT_TRUE(f.d.DrawArrow(0.2, 0.5, 0.3, 0, 100, 3));
+    ASSERT_EQ(f.dev.calls.size(), 3u);
+    EXPECT_EQ(f.dev.calls[0], "MoveTo 200 500");
+    EXPECT_EQ(f.dev.calls[1], "LineTo 500 500");
+    EXPECT_EQ(f.dev.calls[2].rfind("Polygon", 0), 0u);
+    EXPECT_NE(f.dev.calls[2].find("500 500"), std::string::npos); // the tip
+}
+
+TEST(AxisDraw, PassSelectionByDiagramType) {
+    DrawFixture f(0);
+    f.d.PrepareOutput(&f.dev);
+    Axis* x = f.d.AxisAt(kAxisX, 0);
+    EXPECT_TRUE(x->Draw(-1, 0));
+    EXPECT_FALSE(x->Draw(1, 0));
+    DrawFixture c(0, kDiagramContour);
+    c.d.PrepareOutput(&c.dev);
+    Axis* cx = c.d.AxisAt(kAxisX, 0);
+    EXPECT_FALSE(cx->Draw(-1, 0));
+    EXPECT_TRUE(cx->Draw(1, 0));
+    // The Z axis of a contour diagram is never drawn.
+    c.dev.calls.clear();
+    Axis* cz = c.d.AxisAt(kAxisZ, 0);
+    ASSERT_TRUE(cz);
+    std::strcpy(cz->title, "Z-Titel");
+    c.d.DrawAxes(1);
+    EXPECT_TRUE(c.dev.CallsStartingWith("Text \"Z-Titel").empty());
+}
+
+TEST(AxisDraw, TinyAxisDrawsNothing) {
+    DrawFixture f(0);
+    f.d.PrepareOutput(&f.dev);
+    Axis* x = f.d.AxisAt(kAxisX, 0);
+    x->Draw(-1, 0);
+    EXPECT_GT(x->axisRect.Width(), 0);
+    x->axisLength = 1e-9;
+    f.dev.calls.clear();
+    EXPECT_FALSE(x->Draw(-1, 0));
+    EXPECT_EQ(x->axisRect.Width(), 0);
+    EXPECT_EQ(x->labelRect.Width(), 0);
+    EXPECT_TRUE(f.dev.CallsStartingWith("LineTo").empty());
+}
+
+TEST(AxisDraw, DottedGridEveryHundredth) {
+    DrawFixture f(0);
+    f.d.PrepareOutput(&f.dev);
+    Axis* x = f.d.AxisAt(kAxisX, 0);
+    f.dev.calls.clear();
+    f.d.output->MoveTo(0.5, 0.1, false);
+    x->DrawGridLine(0.5, 1.5707963267948966, -0.01);
+    // 100 dots of 0.002 up a line of 0.5 page units: short strokes only.
+    const auto lines = f.dev.CallsStartingWith("LineTo");
+    EXPECT_NEAR(double(lines.size()), 100, 1);
+    f.dev.calls.clear();
+    f.d.output->MoveTo(0.5, 0.1, false);
+    x->DrawGridLine(0.5, 1.5707963267948966, 1);
+    EXPECT_EQ(f.dev.CallsStartingWith("LineTo"), std::vector<std::string>{"LineTo 500 400"});
+}
+
+TEST(AxisDraw, MajorOnlyGridSkipsMinorTicks) {
+    DrawFixture f(0);
+    f.d.PrepareOutput(&f.dev);
+    Axis* x = f.d.AxisAt(kAxisX, 0);
+    x->SetRange(0, 10, 0);
+    TickList ticks;
+    x->MakeTicks(ticks, false);
+    int32_t labelled = 0;
+    for (int32_t i = 0; i < ticks.Count(); ++i)
+        labelled += ticks.IsLabelled(i) ? 1 : 0;
+    ASSERT_LT(labelled, ticks.Count());
+    x->gridSegment = 1;
+    f.dev.calls.clear();
+    x->DrawGrid(ticks, 0);
+    EXPECT_EQ(int32_t(f.dev.CallsStartingWith("LineTo").size()), ticks.Count());
+    x->SetGridMajorOnly(0, -1);
+    f.dev.calls.clear();
+    x->DrawGrid(ticks, 0);
+    EXPECT_EQ(int32_t(f.dev.CallsStartingWith("LineTo").size()), labelled);
+}
+
+TEST(AxisDraw, HalfOutsideTicksAreCentred) {
+    DrawFixture f(0);
+    f.d.PrepareOutput(&f.dev);
+    Axis* x = f.d.AxisAt(kAxisX, 0);
+    x->tickOutside = 0.5;
+    TickList ticks;
+    ticks.Reset(1);
+    ticks.Push(0.5, true, false);
+    f.dev.calls.clear();
+    x->DrawTicks(ticks, 0);
+    ASSERT_EQ(f.dev.calls.size(), 2u);
+    int x0, y0, x1, y1;
+    std::sscanf(f.dev.calls[0].c_str(), "MoveTo %d %d", &x0, &y0);
+    std::sscanf(f.dev.calls[1].c_str(), "LineTo %d %d", &x1, &y1);
+    const win::POINT axis = f.dev.Map(x->geometry.x, x->geometry.y);
+    EXPECT_EQ(x0, x1);
+    EXPECT_NEAR(y0 + y1, 2 * axis.y, 1);
+    EXPECT_NE(y0, y1);
+}
+
+TEST(AxisDraw, EmptyTitleAndCaptionClearTheirRectangles) {
+    DrawFixture f(0);
+    std::strcpy(f.d.caption, "Unterschrift");
+    f.d.Draw(&f.dev, 0, 0);
+    EXPECT_GT(f.d.titleRect.Width(), 0);
+    EXPECT_GT(f.d.captionRect.Width(), 0);
+    f.d.title[0] = f.d.caption[0] = 0;
+    f.d.Draw(&f.dev, 0, 0);
+    EXPECT_EQ(f.d.titleRect.Width(), 0);
+    EXPECT_EQ(f.d.captionRect.Width(), 0);
+}
+
+// The legend ---------------------------------------------------------------------
+
+struct LegendFixture : DrawFixture {
+    explicit LegendFixture(int32_t curves = 2) : DrawFixture(curves) {
+        d.legendShown = 1;
+        for (Curve* c = d.firstCurve; c; c = c->next) {
+            c->patternCode = 1;
+            c->patternDensity = 1;
+        }
+        d.PrepareOutput(&dev);
+    }
+};
+
+TEST(Legend, CurvesShowingNothingGiveNoLegend) {
+    LegendFixture f;
+    for (Curve* c = f.d.firstCurve; c; c = c->next)
+        c->patternDensity = -1;
+    std::strcpy(f.d.legendTitle, "Legende");
+    f.d.MeasureLegend();
+    EXPECT_EQ(f.d.legendHeight, 0);
+    DblRect r;
+    EXPECT_EQ(f.d.LegendRect(r), 0);
+}
+
+TEST(Legend, PositionFlagsAndLines) {
+    LegendFixture f;
+    std::strcpy(f.d.firstCurve->name, "eins\\nzwei\\ndrei");
+    f.d.MeasureLegend();
+    EXPECT_DOUBLE_EQ(f.d.legendHeight, 3 + 1); // two line steps and one, then one
+    f.d.SetLegendPosition(0.5, 0.5, kLegendFree);
+    DblRect r;
+    ASSERT_EQ(f.d.LegendRect(r), 1);
+    EXPECT_DOUBLE_EQ(r.x0, 0.5);
+    EXPECT_DOUBLE_EQ(r.y1, 0.5);
+    f.d.legendFlags |= kLegendLeft | kLegendUp;
+    f.d.LegendRect(r);
+    EXPECT_DOUBLE_EQ(r.x1, 0.5);
+    EXPECT_DOUBLE_EQ(r.y0, 0.5);
+    // Line positions count from 1; below that lies the title.
+    EXPECT_EQ(f.d.LegendEntryAt(0.5), 0);
+    EXPECT_EQ(f.d.LegendEntryAt(3.5), 1);
+    EXPECT_EQ(f.d.LegendEntryAt(4.5), 2);
+    EXPECT_EQ(f.d.LegendEntryAt(40), 2);
+}
+
+TEST(Legend, MovingARelativeLegendByAPageOffset) {
+    LegendFixture f;
+    f.d.SetLegendPosition(0.1, 0.9, 0);
+    f.d.MoveLegend(0.075, 0.075, true);
+    EXPECT_DOUBLE_EQ(f.d.legendX, 0.1 + 0.075 / f.d.relWidth);
+    EXPECT_DOUBLE_EQ(f.d.legendY, 0.9 + 0.075 / f.d.relHeight);
+}
+
+TEST(Legend, EntriesDrawnWithSamples) {
+    LegendFixture f;
+    f.d.legendTextColorAsCurve = 1;
+    f.d.Draw(&f.dev, 0, 0);
+    const auto texts = f.dev.CallsStartingWith("Text \"Kurve\"");
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0], "Text \"Kurve\" " + std::to_string(f.dev.PaletteColor(2)));
+    EXPECT_EQ(texts[1], "Text \"Kurve\" " + std::to_string(f.dev.PaletteColor(3)));
+    // The frame grew by the legend.
+    DblRect r;
+    ASSERT_EQ(f.d.LegendRect(r), 1);
+    EXPECT_LE(f.d.plotRect.x0, r.x0);
+    EXPECT_GE(f.d.plotRect.y1, r.y1);
+}
+
+} // namespace

@@ -1,0 +1,254 @@
+// Whole diagrams drawn by the drawing driver into bitmaps: title, axes with
+// ticks, labels and titles, and a legend. The pictures are kept beside the test
+// binary for a look by eye.
+#include "plotwin/diag_window.h"
+
+#include "core/arrays/arry.h"
+#include "platform/qt/dc.h"
+#include "plot/model/axis.h"
+#include "plot/draw/rich_text.h"
+#include "plot/model/curve.h"
+#include "plot/model/diagram.h"
+
+#include <QDir>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+QString OutputPath(const char* name) {
+    return QDir::current().filePath(QString::fromLatin1(name));
+}
+
+Arry* Ramp(int32_t n) {
+    auto* a = new Arry;
+    a->Construct1D(kArryDouble, n);
+    for (int32_t i = 0; i < n; ++i)
+        a->At1D<double>(i) = i;
+    return a;
+}
+
+bool IsWhite(QRgb c) {
+    return c == qRgb(255, 255, 255);
+}
+
+int Ink(const QImage& img, QRect r) {
+    int n = 0;
+    r = r.intersected(img.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (!IsWhite(img.pixel(x, y))) ++n;
+    return n;
+}
+
+// Columns of a horizontal strip that hold ink, grouped into runs.
+std::vector<std::pair<int, int>> InkRuns(const QImage& img, int top, int bottom) {
+    std::vector<std::pair<int, int>> runs;
+    int start = -1;
+    for (int x = 0; x < img.width(); ++x) {
+        bool ink = false;
+        for (int y = top; y <= bottom && !ink; ++y)
+            ink = !IsWhite(img.pixel(x, y));
+        if (ink && start < 0) start = x;
+        if (!ink && start >= 0) {
+            runs.emplace_back(start, x - 1);
+            start = -1;
+        }
+    }
+    if (start >= 0) runs.emplace_back(start, img.width() - 1);
+    return runs;
+}
+
+// The runs of ink of a strip merged where less than `gap` blank columns lie
+// between them: the labels of an axis, which overlap when they merge.
+std::vector<std::pair<int, int>> Labels(const QImage& img, int top, int bottom, int gap = 8) {
+    std::vector<std::pair<int, int>> out;
+    for (const auto& r : InkRuns(img, top, bottom)) {
+        if (!out.empty() && r.first - out.back().second <= gap)
+            out.back().second = r.second;
+        else
+            out.push_back(r);
+    }
+    return out;
+}
+
+// A 2-D diagram with axes of the given X scale, two curves and a legend, drawn
+// on an A4 page of 1169 x 827 pixels.
+struct Rendered {
+    DiagWindow w{nullptr, ""};
+    Diagram d{kDiagram2D};
+    QImage img{1169, 827, QImage::Format_RGB32};
+
+    explicit Rendered(void (*setUp)(Diagram&)) {
+        img.fill(Qt::white);
+        for (int32_t kind = 0; kind < 2; ++kind) {
+            AxisDescEx desc;
+            desc.Init(kind, 0);
+            desc.SetDescPositions(0, 0);
+            d.AddAxisFromDescEx(desc);
+        }
+        std::strcpy(d.title, "Messung \\ga");
+        d.AxisAt(kAxisX, 0)->SetTitle("Zeit");
+        d.AxisAt(kAxisY, 0)->SetTitle("Spannung");
+        for (int32_t k = 0; k < 2; ++k) {
+            Curve* c = d.AddCurveFromArrays(Ramp(3), Ramp(3), nullptr, 1, true, false);
+            c->colorIndex = int16_t(2 + k);
+            c->patternCode = 1;
+            c->patternDensity = 1;
+            c->lineWidth = 100;
+            std::strcpy(c->name, k == 0 ? "Kurve A" : "Kurve B");
+        }
+        d.legendShown = 1;
+        d.SetLegendPosition(0.05, 0.95, 0);
+        setUp(d);
+        win::BitmapDC dc(img);
+        w.AttachOutput(&dc);
+        w.SetOutputRect(win::RECT{0, 0, 1169, 827});
+        status = d.Draw(&w, 0, 0).Severity();
+        w.DetachOutput();
+    }
+    int32_t status = 0;
+    win::POINT Map(double x, double y) const { return w.Map(x, y); }
+};
+
+TEST(DiagramRender, LinearAxesTitleAndLegend) {
+    Rendered r([](Diagram& d) {
+        d.AxisAt(kAxisX, 0)->SetRange(0, 10, 0);
+        d.AxisAt(kAxisY, 0)->SetRange(-1, 1, 0);
+    });
+    ASSERT_TRUE(r.img.save(OutputPath("diagram_2d_linear.png")));
+    EXPECT_EQ(r.status, 0) << r.d.drawStatus.Text();
+    const win::POINT lo = r.Map(r.d.originX, r.d.originY);
+    const win::POINT hi = r.Map(r.d.originX + r.d.relWidth, r.d.originY + r.d.relHeight);
+    // The axis lines in the axis colour (black) along the left and bottom.
+    EXPECT_EQ(r.img.pixel((lo.x + hi.x) / 2, lo.y), qRgb(0, 0, 0));
+    EXPECT_EQ(r.img.pixel(lo.x, (lo.y + hi.y) / 2), qRgb(0, 0, 0));
+    // Tick labels below the X axis, separate from each other and in order.
+    const auto labels = Labels(r.img, lo.y + 8, lo.y + 30);
+    ASSERT_EQ(labels.size(), 6u); // 0, 2, ..., 10 apart from each other
+    EXPECT_LE(labels[0].first, lo.x);
+    EXPECT_GE(labels[0].second, lo.x);
+    EXPECT_LE(labels[5].first, hi.x);
+    EXPECT_GE(labels[5].second, hi.x);
+    // Labels left of the Y axis, the axis titles and the diagram title above.
+    EXPECT_GT(Ink(r.img, QRect(lo.x - 60, hi.y, 55, lo.y - hi.y)), 50);
+    EXPECT_GT(Ink(r.img, QRect((lo.x + hi.x) / 2 - 100, lo.y + 30, 200, 40)), 20);
+    EXPECT_GT(Ink(r.img, QRect((lo.x + hi.x) / 2 - 150, hi.y - 40, 300, 38)), 50);
+    // The legend: two sample lines in the curve colours (palette 2 and 3).
+    const win::POINT leg =
+        r.Map(r.d.originX + 0.05 * r.d.relWidth, r.d.originY + 0.95 * r.d.relHeight);
+    int red = 0, green = 0;
+    for (int y = leg.y; y < leg.y + 60; ++y)
+        for (int x = leg.x; x < leg.x + 120; ++x) {
+            const QRgb c = r.img.pixel(x, y);
+            if (c == qRgb(255, 0, 0)) ++red;
+            if (c == qRgb(0, 255, 0)) ++green;
+        }
+    EXPECT_GT(red + green, 10);
+}
+
+TEST(DiagramRender, TenDecadeLogAxisHasATickAtEveryDecade) {
+    Rendered r([](Diagram& d) {
+        Axis* y = d.AxisAt(kAxisY, 0);
+        y->SetScaleType(3, -1);
+        y->FitRange(0, 10, true);
+        d.AxisAt(kAxisX, 0)->SetRange(0, 1, 0);
+    });
+    ASSERT_TRUE(r.img.save(OutputPath("diagram_2d_log.png")));
+    EXPECT_EQ(r.status, 0) << r.d.drawStatus.Text();
+    const Axis* y = r.d.AxisAt(kAxisY, 0);
+    // Eleven decade labels left of the axis: ink beside each decade.
+    for (int32_t k = 0; k <= 10; ++k) {
+        const double f = (k - y->rangeMin) / (y->rangeMax - y->rangeMin);
+        if (f < -1e-9 || f > 1 + 1e-9) continue;
+        const win::POINT p = r.Map(r.d.originX, r.d.originY + f * r.d.relHeight);
+        EXPECT_GT(Ink(r.img, QRect(p.x - 70, p.y - 14, 62, 16)), 5) << "decade " << k;
+    }
+}
+
+TEST(DiagramRender, DateAxisFromAFreeLabelFormat) {
+    Rendered r([](Diagram& d) {
+        Axis* x = d.AxisAt(kAxisX, 0);
+        x->SetRange(45000, 45004, 0);
+        x->SetLabelFormat("%x[dd.MM.]");
+    });
+    ASSERT_TRUE(r.img.save(OutputPath("diagram_2d_dates.png")));
+    EXPECT_EQ(r.status, 0) << r.d.drawStatus.Text();
+    const win::POINT lo = r.Map(r.d.originX, r.d.originY);
+    // Five day labels ("16.03." ...), centred at their ticks, apart.
+    const auto labels = Labels(r.img, lo.y + 8, lo.y + 30);
+    ASSERT_EQ(labels.size(), 5u);
+    const win::POINT hi = r.Map(r.d.originX + r.d.relWidth, r.d.originY);
+    for (size_t k = 0; k < labels.size(); ++k) {
+        const int tick = lo.x + int((hi.x - lo.x) * k / 4);
+        EXPECT_NEAR((labels[k].first + labels[k].second) / 2, tick, 3) << k;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Rich texts drawn one per row of a bitmap; the ink of each row is returned.
+struct TextRows {
+    DiagWindow w{nullptr, ""};
+    Diagram d{kDiagram2D};
+    QImage img{600, 400, QImage::Format_RGB32};
+    explicit TextRows(const std::vector<const char*>& texts) {
+        img.fill(Qt::white);
+        win::BitmapDC dc(img);
+        w.AttachOutput(&dc);
+        w.SetOutputRect(win::RECT{0, 0, 600, 400});
+        d.PrepareOutput(&w);
+        for (size_t k = 0; k < texts.size(); ++k) {
+            TextParams p;
+            p.Init(&d);
+            p.SetAbsolute(0.05, 1 - (k + 0.7) / double(texts.size()));
+            d.DrawRichText(texts[k], p, false, nullptr);
+        }
+        w.DetachOutput();
+    }
+    QRect Row(size_t k, size_t n) const {
+        const int h = img.height() / int(n);
+        return QRect(0, int(k) * h, img.width(), h);
+    }
+    // The bounding box of the ink in a row.
+    QRect InkBox(size_t k, size_t n) const {
+        QRect box;
+        const QRect r = Row(k, n);
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (!IsWhite(img.pixel(x, y))) box |= QRect(x, y, 1, 1);
+        return box;
+    }
+};
+
+TEST(RichTextRender, EscapesChangeWhatIsDrawn) {
+    const std::vector<const char*> texts = {"a",       "\\ga",  "+",     "\\m+",   "X",
+                                            "\\+\\+X", "X\\^2", "\\c2X", "\\bWWW", "WWW"};
+    TextRows t(texts);
+    ASSERT_TRUE(t.img.save(OutputPath("rich_text_escapes.png")));
+    const size_t n = texts.size();
+    auto ink = [&](size_t k) { return Ink(t.img, t.Row(k, n)); };
+    // The Greek alpha and the plus-minus sign differ from the plain characters.
+    EXPECT_NE(ink(0), ink(1));
+    EXPECT_GT(ink(3), ink(2));
+    // Two size steps up make a taller letter; a superscript reaches higher.
+    EXPECT_GE(t.InkBox(5, n).height() * 10, t.InkBox(4, n).height() * 14);
+    EXPECT_LT(t.InkBox(6, n).top() - t.Row(6, n).top(), t.InkBox(4, n).top() - t.Row(4, n).top());
+    // Palette colour 2 is red.
+    int red = 0;
+    const QRect r7 = t.Row(7, n);
+    for (int y = r7.top(); y <= r7.bottom(); ++y)
+        for (int x = 0; x < 100; ++x)
+            if (qRed(t.img.pixel(x, y)) > 200 && qGreen(t.img.pixel(x, y)) < 120) ++red;
+    EXPECT_GT(red, 3);
+    // Bold puts more ink on the page.
+    EXPECT_GT(ink(8), ink(9) * 11 / 10);
+}
+
+} // namespace
