@@ -17,21 +17,28 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace win {
 namespace {
+
+// The actions of OnQtModal that wait for their window: while one waits, the
+// test itself drives the next window of Qt's, a file dialog included.
+int g_waitingQtModalActions = 0;
 
 // Looks for the modal window every few milliseconds until it shows.
 void PollQtModal(const std::shared_ptr<std::function<void(QWidget&)>>& action, int tries) {
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal || !modal->isVisible()) {
         if (tries > 200) {
+            --g_waitingQtModalActions;
             ADD_FAILURE() << "no modal window appeared";
             return;
         }
         QTimer::singleShot(5, [action, tries] { PollQtModal(action, tries + 1); });
         return;
     }
+    --g_waitingQtModalActions;
     (*action)(*modal);
     QTimer::singleShot(2000, [w = QPointer<QWidget>(modal)] {
         if (w && w->isVisible()) {
@@ -76,7 +83,9 @@ TestDriver::TestDriver() {
     });
     // A file dialog is a Qt dialog of its own that no modal action reaches: shown
     // in a test without a scripted answer it would wait for a user for ever.
-    SetFileDialogHook([](const FileDialogRequest& r) {
+    // A test that drives Qt's windows itself (OnQtModal) gets the real dialog.
+    SetFileDialogHook([](const FileDialogRequest& r) -> std::optional<FileDialogResult> {
+        if (g_waitingQtModalActions > 0) return std::nullopt;
         ADD_FAILURE() << "a file dialog (\"" << r.title
                       << "\") was shown without a scripted answer";
         return FileDialogResult{};
@@ -181,6 +190,7 @@ void TestDriver::PressKey(Window& window, int qtKey, Qt::KeyboardModifiers modif
 
 void TestDriver::OnQtModal(std::function<void(QWidget&)> action) {
     auto shared = std::make_shared<std::function<void(QWidget&)>>(std::move(action));
+    ++g_waitingQtModalActions;
     QTimer::singleShot(0, [shared] { PollQtModal(shared, 0); });
 }
 
