@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -22,9 +23,11 @@ class KeyPreFilter : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         const QEvent::Type t = event->type();
+        if (t == QEvent::KeyRelease) passing_ = {};
         if (t != QEvent::KeyPress && t != QEvent::ShortcutOverride) return false;
         auto* widget = qobject_cast<QWidget*>(watched);
         if (!widget) return false;
+        if (IsPassedOn(event, widget)) return false;
         auto* ke = static_cast<QKeyEvent*>(event);
         if (t == QEvent::KeyPress && swallow_ && ke->key() == swallowKey_) {
             swallow_ = false;
@@ -73,8 +76,25 @@ private:
         return false;
     }
 
+    // Qt hands a key that a widget left unhandled on to its parent widgets. For
+    // the program that is still the one key message of the window it was sent
+    // to, translated once: the parents' pre-filters must not act on it again
+    // (a dialog would otherwise press its button for a key its control took).
+    bool IsPassedOn(const QEvent* event, QWidget* widget) {
+        const bool passedOn = passing_.event == event && passing_.type == event->type() &&
+                              passing_.widget && passing_.widget->parentWidget() == widget;
+        passing_ = {event, event->type(), widget};
+        return passedOn;
+    }
+    struct Delivery {
+        const QEvent* event = nullptr;
+        QEvent::Type type = QEvent::None;
+        QPointer<QWidget> widget;
+    };
+
     bool swallow_ = false;
     int swallowKey_ = 0;
+    Delivery passing_;
 };
 
 // Deletes condemned windows when the event loop reaches it.

@@ -61,7 +61,8 @@ std::vector<std::string> SplitFileFilter(const std::string& filter) {
 }
 
 FileDialogResult RunFileDialog(const FileDialogRequest& request) {
-    if (Hook()) return Hook()(request);
+    if (Hook())
+        if (std::optional<FileDialogResult> answer = Hook()(request)) return *answer;
     FileDialogResult result;
     QWidget* parent = request.owner ? request.owner->Widget() : nullptr;
     QFileDialog dialog(parent, ToQString(request.title));

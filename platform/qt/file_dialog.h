@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,10 +32,12 @@ struct FileDialogResult {
     int filterIndex = 1;
 };
 
-// Runs the dialog modally (the hook answers when one is installed).
+// Runs the dialog modally (the hook answers when one is installed and gives an
+// answer).
 FileDialogResult RunFileDialog(const FileDialogRequest& request);
 
-using FileDialogHook = std::function<FileDialogResult(const FileDialogRequest&)>;
+// Answers a request in place of the dialog; no answer lets the dialog show.
+using FileDialogHook = std::function<std::optional<FileDialogResult>(const FileDialogRequest&)>;
 // Installs (or with an empty function removes) the hook.
 void SetFileDialogHook(FileDialogHook hook);
 

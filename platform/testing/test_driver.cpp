@@ -16,22 +16,53 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace win {
 namespace {
 
-// Looks for the modal window every few milliseconds until it shows.
-void PollQtModal(const std::shared_ptr<std::function<void(QWidget&)>>& action, int tries) {
+// The tests whose OnQtModal actions wait for their window, one entry per
+// action: while one of the running test waits, the test itself drives the next
+// window of Qt's, a file dialog included.
+std::vector<const testing::TestInfo*> g_waitingQtModalActions;
+
+const testing::TestInfo* RunningTest() {
+    return testing::UnitTest::GetInstance()->current_test_info();
+}
+
+int WaitingQtModalActions() {
+    return static_cast<int>(
+        std::count(g_waitingQtModalActions.begin(), g_waitingQtModalActions.end(), RunningTest()));
+}
+
+void EndWaiting(const testing::TestInfo* test) {
+    const auto it = std::find(g_waitingQtModalActions.begin(), g_waitingQtModalActions.end(), test);
+    if (it != g_waitingQtModalActions.end()) g_waitingQtModalActions.erase(it);
+}
+
+// Looks for the modal window every few milliseconds until it shows. An action
+// belongs to the test that set it: once that test is over it acts on no window
+// of a later test.
+void PollQtModal(const std::shared_ptr<std::function<void(QWidget&)>>& action,
+                 const testing::TestInfo* test, int tries) {
+    if (RunningTest() != test) {
+        // Its own test is over (the driver has reported the action as unused).
+        EndWaiting(test);
+        return;
+    }
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal || !modal->isVisible()) {
         if (tries > 200) {
+            EndWaiting(test);
             ADD_FAILURE() << "no modal window appeared";
             return;
         }
-        QTimer::singleShot(5, [action, tries] { PollQtModal(action, tries + 1); });
+        QTimer::singleShot(5, [action, test, tries] { PollQtModal(action, test, tries + 1); });
         return;
     }
+    EndWaiting(test);
     (*action)(*modal);
     QTimer::singleShot(2000, [w = QPointer<QWidget>(modal)] {
         if (w && w->isVisible()) {
@@ -76,7 +107,9 @@ TestDriver::TestDriver() {
     });
     // A file dialog is a Qt dialog of its own that no modal action reaches: shown
     // in a test without a scripted answer it would wait for a user for ever.
-    SetFileDialogHook([](const FileDialogRequest& r) {
+    // A test that drives Qt's windows itself (OnQtModal) gets the real dialog.
+    SetFileDialogHook([](const FileDialogRequest& r) -> std::optional<FileDialogResult> {
+        if (WaitingQtModalActions() > 0) return std::nullopt;
         ADD_FAILURE() << "a file dialog (\"" << r.title
                       << "\") was shown without a scripted answer";
         return FileDialogResult{};
@@ -99,6 +132,7 @@ TestDriver::~TestDriver() {
     EXPECT_TRUE(modalActions_.empty()) << modalActions_.size() << " modal action(s) left unused";
     EXPECT_TRUE(answers_.empty()) << answers_.size() << " box answer(s) left unused";
     EXPECT_TRUE(menuChoices_.empty()) << menuChoices_.size() << " menu choice(s) left unused";
+    EXPECT_EQ(WaitingQtModalActions(), 0) << "action(s) for windows of Qt's left unused";
 }
 
 void TestDriver::OnNextModal(std::function<void(Window& dialog)> action) {
@@ -181,7 +215,9 @@ void TestDriver::PressKey(Window& window, int qtKey, Qt::KeyboardModifiers modif
 
 void TestDriver::OnQtModal(std::function<void(QWidget&)> action) {
     auto shared = std::make_shared<std::function<void(QWidget&)>>(std::move(action));
-    QTimer::singleShot(0, [shared] { PollQtModal(shared, 0); });
+    const testing::TestInfo* test = RunningTest();
+    g_waitingQtModalActions.push_back(test);
+    QTimer::singleShot(0, [shared, test] { PollQtModal(shared, test, 0); });
 }
 
 void TestDriver::ReleaseModifiers() {

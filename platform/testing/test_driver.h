@@ -37,7 +37,8 @@ struct RecordedMenu {
 class TestDriver {
 public:
     // Installs the driver's hooks; only one driver at a time. A file dialog shown
-    // while no other file-dialog hook answers it fails the test and is cancelled.
+    // while no other file-dialog hook answers it and no OnQtModal action waits
+    // for it fails the test and is cancelled.
     TestDriver();
     // Removes the hooks; scripted actions or answers left over fail the test.
     ~TestDriver();
@@ -78,8 +79,9 @@ public:
     // Focuses a control (with the focus events a user's click causes).
     static void Focus(Window& dialog, int id);
     // Runs `action` once the next window of Qt's own modal loops shows (a message
-    // box or a file dialog shown without a hook); no such window within a
-    // second, or one that the action leaves open for two, fails the test.
+    // box of Qt's, or the real file dialog: while an action waits, a file dialog
+    // is not answered by the driver); no such window within a second, or one that
+    // the action leaves open for two, fails the test.
     static void OnQtModal(std::function<void(QWidget& window)> action);
 
 private:

@@ -223,6 +223,10 @@ LRESULT TGEdit::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         Paste();
         return 0;
     }
+    // In a grid, Enter, Tab and Escape move between the cells or leave an edit
+    // unstored: the editor takes every key before the dialog does.
+    if (msg == WM_GETDLGCODE && grid_)
+        return Edit::DefWindowProc(msg, wParam, lParam) | DLGC_WANTALLKEYS;
     return Edit::DefWindowProc(msg, wParam, lParam);
 }
 
