@@ -1,6 +1,7 @@
 // The operand rules shared by the mathematical and the colour functions.
 #include "cmdlang/builtins/numeric_args.h"
 
+#include "core/arrays/arry_element.h"
 #include "core/errors/any_error.h"
 
 void CheckNumericArg(const CmdValue& v) {
@@ -9,13 +10,7 @@ void CheckNumericArg(const CmdValue& v) {
         throw MathError("Dieses Array ist nicht korrekt initialisiert!");
 }
 
-std::vector<double> ArrayDoubles(const Arry& a) {
-    if (!a.Descriptors() || !a.Data() || a.NumDims() == 0) return {};
-    Arry copy(kArryDouble);
-    copy.CopyConstruct(a, kArryDouble, 0);
-    const double* p = reinterpret_cast<const double*>(copy.FirstPtr());
-    return std::vector<double>(p, p + copy.Count());
-}
+std::vector<double> ArrayDoubles(const Arry& a) { return ArryToDoubles(a); }
 
 std::unique_ptr<Arry> NewDoubleCopy(const Arry& a) {
     auto copy = std::make_unique<Arry>(kArryDouble);

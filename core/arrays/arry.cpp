@@ -1,6 +1,8 @@
 // Construction, redimensioning, queries and element addressing of the typed array.
 #include "core/arrays/arry.h"
 
+#include "core/arrays/arry_element.h"
+
 #include "core/arrays/arry_cursor.h"
 #include "core/arrays/arry_op.h"
 
@@ -457,17 +459,8 @@ void* Arry::Ptr1D(int32_t i) const {
     return ElementPtr(&i, 0);
 }
 
-namespace {
-double ElementAsDouble(int32_t type, const void* p) {
-    return ArryDispatch(type, [p](auto tag) -> double {
-        using T = typename decltype(tag)::type;
-        return ArryConvert<double>(*static_cast<const T*>(p));
-    });
-}
-} // namespace
-
 double Arry::Value1D(int32_t i) const {
-    return ElementAsDouble(type, Ptr1D(i));
+    return ArryElementAsDouble(type, Ptr1D(i));
 }
 
 void* Arry::Array2DElementPtr(int32_t x, int32_t y) const {
@@ -477,7 +470,7 @@ void* Arry::Array2DElementPtr(int32_t x, int32_t y) const {
 }
 
 double Arry::Array2DElement(int32_t x, int32_t y) const {
-    return ElementAsDouble(type, Array2DElementPtr(x, y));
+    return ArryElementAsDouble(type, Array2DElementPtr(x, y));
 }
 
 // --- Data ----------------------------------------------------------------------------

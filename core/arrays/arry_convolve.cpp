@@ -2,7 +2,7 @@
 // MakeFilterKernel. Both work on compact row-major copies of the data as doubles.
 #include "core/arrays/arry_filter.h"
 
-#include "core/arrays/arry_numeric_p.h"
+#include "core/arrays/arry_element.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 // through the linear least-squares engines of the fit code.
 #include "core/arrays/arry_poly.h"
 
-#include "core/arrays/arry_numeric_p.h"
+#include "core/arrays/arry_element.h"
 #include "fit/engines/lsq_linear_fit.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // segment-cached evaluation.
 #include "core/arrays/arry_spline.h"
 
-#include "core/arrays/arry_numeric_p.h"
+#include "core/arrays/arry_element.h"
 
 #include <algorithm>
 #include <cmath>

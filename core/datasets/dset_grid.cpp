@@ -2,7 +2,7 @@
 // resampling of parallel arrays (ResampleSet).
 #include "core/datasets/dset_grid.h"
 
-#include "core/arrays/arry_numeric_p.h"
+#include "core/arrays/arry_element.h"
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_lookup.h"
 #include "core/arrays/arry_scalar_op.h"

@@ -13,7 +13,7 @@
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/grid/grid_edit.h"
-#include "uikit/grid/grid_elements_p.h"
+#include "core/arrays/arry_element.h"
 
 #include <algorithm>
 #include <cmath>
@@ -288,7 +288,7 @@ void DSetGrid::SetCell(int32_t row, int32_t column, const void* value) {
     if (!a || !value) return;
     double v;
     std::memcpy(&v, value, sizeof v);
-    StoreElementFromDouble(a->Type(), a->NumDims() == 2 ? a->Array2DElementPtr(i, j) : a->Ptr1D(i),
+    ArryElementFromTypedDouble(a->Type(), a->NumDims() == 2 ? a->Array2DElementPtr(i, j) : a->Ptr1D(i),
                            v);
     SetModified(true);
 }

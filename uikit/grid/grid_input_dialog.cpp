@@ -7,7 +7,7 @@
 #include "uikit/grid/dbl_grid.h"
 #include "uikit/grid/dset_grid.h"
 #include "uikit/grid/grid_edit.h"
-#include "uikit/grid/grid_elements_p.h"
+#include "core/arrays/arry_element.h"
 
 #include <algorithm>
 
@@ -69,7 +69,7 @@ void GridInputDialog::SetArray(Arry* array) {
                 at[0] = r;
                 at[1] = c;
                 table_[size_t(r) * columns_ + c] =
-                    ReadElementAsDouble(array->Type(), array->ElementPtr(at.data(), dims_ - 1));
+                    ArryElementAsDouble(array->Type(), array->ElementPtr(at.data(), dims_ - 1));
             }
     } else {
         columns_ = 1;
@@ -129,7 +129,7 @@ bool GridInputDialog::CanClose() {
             for (int32_t c = 0; c < columns_; ++c) {
                 at[0] = r;
                 at[1] = c;
-                StoreElementFromDouble(target_->Type(), target_->ElementPtr(at.data(), dims_ - 1),
+                ArryElementFromTypedDouble(target_->Type(), target_->ElementPtr(at.data(), dims_ - 1),
                                        table_[size_t(r) * columns_ + c]);
             }
         return true;
