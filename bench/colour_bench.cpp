@@ -69,4 +69,4 @@ void SetChannelBench(benchmark::State& state) {
 }
 BENCHMARK(SetChannelBench)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-}  // namespace
+} // namespace

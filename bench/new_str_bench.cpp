@@ -25,7 +25,8 @@ void BM_SprintfX(benchmark::State& state) {
     const std::vector<double> values = Values();
     char text[64];
     for (auto _ : state) {
-        for (const double v : values) benchmark::DoNotOptimize(SprintfX(text, sizeof text, "%.6g", v));
+        for (const double v : values)
+            benchmark::DoNotOptimize(SprintfX(text, sizeof text, "%.6g", v));
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(values.size()));
 }
@@ -35,7 +36,8 @@ void BM_SnprintfReference(benchmark::State& state) {
     const std::vector<double> values = Values();
     char text[64];
     for (auto _ : state) {
-        for (const double v : values) benchmark::DoNotOptimize(std::snprintf(text, sizeof text, "%.6g", v));
+        for (const double v : values)
+            benchmark::DoNotOptimize(std::snprintf(text, sizeof text, "%.6g", v));
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(values.size()));
 }
@@ -45,7 +47,8 @@ void BM_FormatFixed(benchmark::State& state) {
     const std::vector<double> values = Values();
     char text[64];
     for (auto _ : state) {
-        for (const double v : values) benchmark::DoNotOptimize(FormatFixed(v, text, sizeof text, 3, false));
+        for (const double v : values)
+            benchmark::DoNotOptimize(FormatFixed(v, text, sizeof text, 3, false));
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(values.size()));
 }
@@ -66,7 +69,8 @@ BENCHMARK(BM_FormatValueSiPrefix);
 void BM_StrToDoubleX(benchmark::State& state) {
     const char* texts[] = {"1.5", "-2.25e-3", "12345.678", "+INF", "0.000123"};
     for (auto _ : state) {
-        for (const char* t : texts) benchmark::DoNotOptimize(AtofX(t));
+        for (const char* t : texts)
+            benchmark::DoNotOptimize(AtofX(t));
     }
     state.SetItemsProcessed(state.iterations() * 5);
 }
@@ -78,7 +82,8 @@ void BM_NewStrAppendFmtD(benchmark::State& state) {
     const std::vector<double> values = Values();
     for (auto _ : state) {
         NewStr line;
-        for (size_t i = 0; i < 1000; ++i) line.AppendFmtD("%.6g\t", values[i]);
+        for (size_t i = 0; i < 1000; ++i)
+            line.AppendFmtD("%.6g\t", values[i]);
         benchmark::DoNotOptimize(line.Data());
     }
     state.SetItemsProcessed(state.iterations() * 1000);

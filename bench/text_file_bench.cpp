@@ -12,7 +12,8 @@ namespace {
 
 std::string Table(int32_t rows) {
     std::string text;
-    for (int32_t i = 0; i < rows; ++i) text += std::to_string(i) + "\t" + std::to_string(i * 0.25) + "\r\n";
+    for (int32_t i = 0; i < rows; ++i)
+        text += std::to_string(i) + "\t" + std::to_string(i * 0.25) + "\r\n";
     return text;
 }
 
@@ -32,7 +33,8 @@ BENCHMARK(BM_TextColumns)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillise
 
 void BM_TextLongRow(benchmark::State& state) {
     std::string text;
-    for (int64_t i = 0; i < state.range(0); ++i) text += std::to_string(i) + " ";
+    for (int64_t i = 0; i < state.range(0); ++i)
+        text += std::to_string(i) + " ";
     for (auto _ : state) {
         AsciiFile file;
         file.OpenText(text.data(), static_cast<uint32_t>(text.size()));

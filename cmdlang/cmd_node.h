@@ -7,13 +7,13 @@
 
 // Node kinds; binary operator nodes carry their operator's precedence (4 to 16).
 enum : int32_t {
-    kNodeDeclaredVar = 2,  // variable declared in the same statement
+    kNodeDeclaredVar = 2, // variable declared in the same statement
     kNodeComma = 3,
     kNodeAssign = 4,
     kNodePrint = 5,
-    kNodePrefix = 17,      // "~" or "!"
+    kNodePrefix = 17, // "~" or "!"
     kNodeIndex = 18,
-    kNodeSymbol = 19,      // keyword, predefined variable, omitted argument
+    kNodeSymbol = 19, // keyword, predefined variable, omitted argument
     kNodeVariable = 21,
     kNodeUserCall = 22,
     kNodeCall = 23,

@@ -7,8 +7,12 @@
 
 namespace {
 
-constexpr CmdSymbolRow Internal(CmdHandler h) { return {"$$$$", kRowInternal, 0, 0, 0.0, h}; }
-constexpr CmdSymbolRow Delim(const char* name) { return {name, kRowDelimiter, 0, 0, 0.0, nullptr}; }
+constexpr CmdSymbolRow Internal(CmdHandler h) {
+    return {"$$$$", kRowInternal, 0, 0, 0.0, h};
+}
+constexpr CmdSymbolRow Delim(const char* name) {
+    return {name, kRowDelimiter, 0, 0, 0.0, nullptr};
+}
 constexpr CmdSymbolRow Op(const char* name, int32_t precedence, CmdHandler h) {
     return {name, kRowOperator, precedence, 0, 0.0, h};
 }
@@ -21,15 +25,19 @@ constexpr CmdSymbolRow Keyword(const char* name, CmdHandler h) {
 constexpr CmdSymbolRow Predefined(const char* name, int16_t type) {
     return {name, kRowPredefined, 0, type, 0.0, BuiltinVariable};
 }
-constexpr CmdSymbolRow ArgArray(int32_t id) { return {"", kRowArgumentArray, id, 0, 0.0, BuiltinConstant}; }
-constexpr CmdSymbolRow Slots(int32_t kind, int32_t n, CmdHandler h) { return {"", kind, n, 0, 0.0, h}; }
+constexpr CmdSymbolRow ArgArray(int32_t id) {
+    return {"", kRowArgumentArray, id, 0, 0.0, BuiltinConstant};
+}
+constexpr CmdSymbolRow Slots(int32_t kind, int32_t n, CmdHandler h) {
+    return {"", kind, n, 0, 0.0, h};
+}
 constexpr CmdSymbolRow Fn(const char* name, int32_t count, int16_t flags, CmdHandler h) {
     return {name, kRowFunction, count, flags, 0.0, h};
 }
 
 const CmdSymbolRow kRows[] = {
     Internal(BuiltinNoOp),
-    Internal(nullptr),  // the omitted argument
+    Internal(nullptr), // the omitted argument
     Internal(BuiltinComponentRef),
     {"$$$$", kRowInternal, 1, kCmdPlainCall, 0.0, OpNegate},
 
@@ -394,7 +402,7 @@ const CmdSymbolRow kRows[] = {
     Delim("end"),
 };
 
-}  // namespace
+} // namespace
 
 const CmdSymbolRow* CmdSymbolRows(int32_t* count) {
     *count = int32_t(sizeof(kRows) / sizeof(kRows[0]));

@@ -6,16 +6,16 @@
 #include <cstdint>
 
 enum : int32_t {
-    kRowInternal,        // "$$$$" entries 0 to 3
-    kRowDelimiter,       // section delimiter ("ops", "ope", ...)
-    kRowOperator,        // count = precedence
-    kRowConstant,        // number value
-    kRowKeyword,         // handler called without arguments
-    kRowPredefined,      // THIS, V0 to V9: flags = initial value type
-    kRowArgumentArray,   // count = identifier 1000 to 1005
-    kRowVariableSlots,   // count = number of empty slots
-    kRowUserSlots,       // count = number of empty user-function slots
-    kRowFunction,        // count = argument count, flags = call forms
+    kRowInternal,      // "$$$$" entries 0 to 3
+    kRowDelimiter,     // section delimiter ("ops", "ope", ...)
+    kRowOperator,      // count = precedence
+    kRowConstant,      // number value
+    kRowKeyword,       // handler called without arguments
+    kRowPredefined,    // THIS, V0 to V9: flags = initial value type
+    kRowArgumentArray, // count = identifier 1000 to 1005
+    kRowVariableSlots, // count = number of empty slots
+    kRowUserSlots,     // count = number of empty user-function slots
+    kRowFunction,      // count = argument count, flags = call forms
 };
 
 struct CmdSymbolRow {

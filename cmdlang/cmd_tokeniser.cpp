@@ -49,9 +49,10 @@ const char* const kSyntaxTexts[kSynErrorCount] = {
 
 // The two-character operators the tokeniser tries before single characters;
 // "++" and "--" are not in the table and so give "Unbekanntes Zeichen".
-const char* const kPairs[] = {"!=", "&&", "*=", "**", "++", "+=", "--", "-=", "/=", "<=", "==", ">=", "||"};
+const char* const kPairs[] = {"!=", "&&", "*=", "**", "++", "+=", "--",
+                              "-=", "/=", "<=", "==", ">=", "||"};
 
-}  // namespace
+} // namespace
 
 const char* SyntaxErrorText(int32_t code) {
     if (code < 0 || code >= kSynErrorCount) code = 0;
@@ -208,7 +209,7 @@ void CmdTokeniser::ReadNumber() {
 
 void CmdTokeniser::ReadString() {
     const int32_t n = int32_t(text.size());
-    ++pos;  // the opening quote
+    ++pos; // the opening quote
     token.tokenClass = kTokString;
     token.symbol = 4;
     token.text[0] = '"';

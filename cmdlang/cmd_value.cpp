@@ -56,7 +56,7 @@ bool HasOneElement(const Arry* a) {
     return a && a->Descriptors() && a->Data() && a->NumDims() > 0 && a->Count() == 1;
 }
 
-}  // namespace
+} // namespace
 
 // --- Setters -----------------------------------------------------------------------
 
@@ -204,7 +204,8 @@ double* CmdValue::NumberPtr() const {
     case kCmdTempArray:
     case kCmdArrayRef:
     case kCmdArrayVar:
-        if (HasOneElement(array) && (array->Type() == kArryDouble || array->Type() == kArryLongDouble))
+        if (HasOneElement(array) &&
+            (array->Type() == kArryDouble || array->Type() == kArryLongDouble))
             return reinterpret_cast<double*>(array->FirstPtr());
         return nullptr;
     default:
@@ -245,7 +246,8 @@ double CmdValue::OptDouble(double fallback) const {
 }
 
 void CmdValue::CheckNumber() const {
-    if (type < kCmdNumRef || type > kCmdArrayVar) throw MathError("Numerischer Parameter erwartet!");
+    if (type < kCmdNumRef || type > kCmdArrayVar)
+        throw MathError("Numerischer Parameter erwartet!");
 }
 
 Arry& CmdValue::Array() const {
@@ -363,8 +365,8 @@ int32_t CmdValue::TypeCode() const {
 }
 
 void CmdValue::HandleName(NewStr& out) const {
-    static const char* const kWindowFormats[] = {
-        "Datenansicht %ld (", "Plot %ld (", "Fit %ld (", "Optikauswertung %ld (", "Bildbearbeitung %ld ("};
+    static const char* const kWindowFormats[] = {"Datenansicht %ld (", "Plot %ld (", "Fit %ld (",
+                                                 "Optikauswertung %ld (", "Bildbearbeitung %ld ("};
     out.Assign("");
     if (type == kCmdNoHandle) {
         out.Assign("Undefiniertes Handle");
@@ -417,8 +419,8 @@ int32_t DecodeLiteral(const char* source, int32_t position, NewStr& out) {
         }
         // A closing quote; blanks and a further quote continue the literal.
         int32_t j = i + 1;
-        while (j < length && (source[j] == ' ' || source[j] == '\t' || source[j] == '\r' ||
-                              source[j] == '\n'))
+        while (j < length &&
+               (source[j] == ' ' || source[j] == '\t' || source[j] == '\r' || source[j] == '\n'))
             ++j;
         if (j < length && source[j] == '"') {
             i = j + 1;
@@ -560,7 +562,7 @@ CmdSymbol& EntryOf(const CmdValue& value) {
     return CmdSymbolTable::At(position);
 }
 
-}  // namespace
+} // namespace
 
 void MakeArrayVariable(CmdValue& value) {
     CmdSymbol& entry = EntryOf(value);

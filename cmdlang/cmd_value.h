@@ -13,24 +13,24 @@ class d2DSet;
 // Value types. The number types are 0 to 2, the array types 3 to 5, the string
 // types 6 to 9, the handles 10 to 16; 0, 5 and 8 are the variable-held types.
 enum : int16_t {
-    kCmdNumRef = 0,     // reference to a number (in a symbol entry: the number itself)
-    kCmdElemRef = 1,    // reference to an array element (pointer, owning array)
-    kCmdNumber = 2,     // number
-    kCmdTempArray = 3,  // temporary array, owned by the current context
-    kCmdArrayRef = 4,   // array reference, not owned
-    kCmdArrayVar = 5,   // array variable, owned by its symbol entry
-    kCmdLiteral = 6,    // string literal: position in the current source text
-    kCmdString = 7,     // owned string (a detached NewStr buffer)
-    kCmdStringVar = 8,  // string variable, owned by its symbol entry
-    kCmdBorrowed = 9,   // borrowed text, not owned
-    kCmdNoHandle = 10,  // undefined handle; in a component node the component ref
-    kCmdDataSet = 11,   // data-set handle: 0-based index
-    kCmdDataView = 12,  // window handles: window id
+    kCmdNumRef = 0,    // reference to a number (in a symbol entry: the number itself)
+    kCmdElemRef = 1,   // reference to an array element (pointer, owning array)
+    kCmdNumber = 2,    // number
+    kCmdTempArray = 3, // temporary array, owned by the current context
+    kCmdArrayRef = 4,  // array reference, not owned
+    kCmdArrayVar = 5,  // array variable, owned by its symbol entry
+    kCmdLiteral = 6,   // string literal: position in the current source text
+    kCmdString = 7,    // owned string (a detached NewStr buffer)
+    kCmdStringVar = 8, // string variable, owned by its symbol entry
+    kCmdBorrowed = 9,  // borrowed text, not owned
+    kCmdNoHandle = 10, // undefined handle; in a component node the component ref
+    kCmdDataSet = 11,  // data-set handle: 0-based index
+    kCmdDataView = 12, // window handles: window id
     kCmdPlot = 13,
     kCmdFit = 14,
     kCmdOptics = 15,
     kCmdImage = 16,
-    kCmdOmitted = 17,   // omitted argument
+    kCmdOmitted = 17, // omitted argument
 };
 
 // A run-time value. Copied member for member (a plain struct); ownership follows
@@ -43,12 +43,12 @@ struct CmdValue {
     // Type 10 in a component node: 0 X, 1 Y, 2 Z.
     int16_t component = 0;
     union {
-        double number = 0;   // 2; type 0 inside a symbol entry
-        double* numRef;      // 0 (outside an entry), 1
-        Arry* array;         // 3, 4, 5
-        int32_t literalPos;  // 6
-        char* text;          // 7, 8, 9
-        int32_t index;       // 10 data-set number, 11 index, 12-16 window id
+        double number = 0;  // 2; type 0 inside a symbol entry
+        double* numRef;     // 0 (outside an entry), 1
+        Arry* array;        // 3, 4, 5
+        int32_t literalPos; // 6
+        char* text;         // 7, 8, 9
+        int32_t index;      // 10 data-set number, 11 index, 12-16 window id
     };
     // Type 1: the array holding the element (null when the array is private).
     Arry* owner = nullptr;
@@ -137,7 +137,7 @@ Arry& CheckArrayData(Arry* array);
 // text (decoded on demand into `buffer`) or a direct text.
 class CmdStrRef {
 public:
-    void Set(const CmdValue& value);  // "String erwartet!" for a non-string
+    void Set(const CmdValue& value); // "String erwartet!" for a non-string
     void SetText(const char* text);
     void SetLiteral(int32_t position);
 

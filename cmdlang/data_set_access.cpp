@@ -41,7 +41,8 @@ void DataSetAccess::SetDataSets(DataChain* dataSets) {
     scratch.Free();
 }
 
-void DataSetAccess::SetArrays(int32_t n, d2DSet* const* sets, int32_t c, const char* const* argumentNames) {
+void DataSetAccess::SetArrays(int32_t n, d2DSet* const* sets, int32_t c,
+                              const char* const* argumentNames) {
     arguments.clear();
     flags.clear();
     names = argumentNames;

@@ -24,13 +24,20 @@ namespace {
 
 constexpr int32_t kCtrlZ = 26;
 
-bool IsBlank(int32_t c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
-bool IsSeparator(int32_t c) { return IsBlank(c) || c == ',' || c == ';'; }
-int32_t Lower(int32_t c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
+bool IsBlank(int32_t c) {
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f';
+}
+bool IsSeparator(int32_t c) {
+    return IsBlank(c) || c == ',' || c == ';';
+}
+int32_t Lower(int32_t c) {
+    return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c;
+}
 
 bool EqualNoCase(const char* a, const char* b) {
     while (*a && *b) {
-        if (Lower(static_cast<unsigned char>(*a)) != Lower(static_cast<unsigned char>(*b))) return false;
+        if (Lower(static_cast<unsigned char>(*a)) != Lower(static_cast<unsigned char>(*b)))
+            return false;
         ++a;
         ++b;
     }
@@ -53,7 +60,9 @@ double BlockValue(const Arry& array, int32_t i) {
     });
 }
 
-double* DoubleBlock(Arry& array) { return reinterpret_cast<double*>(array.Data()); }
+double* DoubleBlock(Arry& array) {
+    return reinterpret_cast<double*>(array.Data());
+}
 
 // Makes the array's block its own block of doubles, keeping every element.
 void OwnDoubleBlock(Arry& array) {
@@ -77,7 +86,9 @@ void ViewLeading(Arry& array, int32_t count) {
 
 // --- Array growth -----------------------------------------------------------
 
-const char* TooManyPointsText() { return "Zu viele Datenpunkte: Ein Array hat die maximale Größe erreicht!"; }
+const char* TooManyPointsText() {
+    return "Zu viele Datenpunkte: Ein Array hat die maximale Größe erreicht!";
+}
 
 int32_t ArryGrowKeep(Arry& array, int32_t capacity, int32_t keep) {
     const int32_t cut = CutCapacity(capacity);
@@ -118,7 +129,8 @@ int32_t ArryGrowTo(Arry& array, int32_t capacity) {
 int32_t ArryGrowBy(Arry& array, int32_t n) {
     const int64_t add = std::min<int64_t>(std::max(n, 0), kMaxTextValues);
     const int64_t current = array.Data() ? array.BufferCount() : 0;
-    return ArryGrowTo(array, static_cast<int32_t>(std::min<int64_t>(current + add, kMaxTextValues + int64_t{1})));
+    return ArryGrowTo(
+        array, static_cast<int32_t>(std::min<int64_t>(current + add, kMaxTextValues + int64_t{1})));
 }
 
 void ArryResizeDim(Arry& array, int32_t dim, int32_t size) {
@@ -151,7 +163,8 @@ void ArryResizeDim(Arry& array, int32_t dim, int32_t size) {
         });
         std::memcpy(resized.ElementPtr(index, n - 1), &value, sizeof(double));
         int32_t d = 0;
-        while (d < n && ++index[d] == common[d]) index[d++] = 0;
+        while (d < n && ++index[d] == common[d])
+            index[d++] = 0;
         if (d == n) break;
     }
     array = std::move(resized);
@@ -165,7 +178,8 @@ bool IsFitsFileName(const char* name) {
 }
 
 bool IsImageFileName(const char* name) {
-    static const char* const kList[] = {"bmp", "png", "tif", "tiff", "jpg", "jpeg", "avi", "fits", "fts", "fit", nullptr};
+    static const char* const kList[] = {"bmp", "png",  "tif", "tiff", "jpg",  "jpeg",
+                                        "avi", "fits", "fts", "fit",  nullptr};
     return HasExtensionIn(name, kList);
 }
 
@@ -177,7 +191,8 @@ bool IsSpreadsheetFileName(const char* name) {
 const char* MatchPrefixNoCase(const char* prefix, const char* text) {
     if (!prefix || !text) return nullptr;
     while (*prefix) {
-        if (Lower(static_cast<unsigned char>(*prefix)) != Lower(static_cast<unsigned char>(*text))) return nullptr;
+        if (Lower(static_cast<unsigned char>(*prefix)) != Lower(static_cast<unsigned char>(*text)))
+            return nullptr;
         ++prefix;
         ++text;
     }
@@ -238,7 +253,9 @@ void AsciiFile::SetMissingValue(const char* text, double value) {
     missingValue = value;
 }
 
-const char* AsciiFile::ErrorText() const { return lastError ? FileErrorText(lastError) : nullptr; }
+const char* AsciiFile::ErrorText() const {
+    return lastError ? FileErrorText(lastError) : nullptr;
+}
 
 // --- Buffered reading -------------------------------------------------------------
 
@@ -270,7 +287,9 @@ bool AsciiFile::FillBuffer() {
     return byteCount != 0;
 }
 
-int64_t AsciiFile::Tell() const { return IsOpen() ? bufferPosition + readPosition : readPosition; }
+int64_t AsciiFile::Tell() const {
+    return IsOpen() ? bufferPosition + readPosition : readPosition;
+}
 
 int32_t AsciiFile::NextChar() {
     if (endOfData) return 0;
@@ -288,7 +307,8 @@ int32_t AsciiFile::NextChar() {
     };
     int32_t next = take();
     if (c == '\r')
-        while (next == '\r') next = take();
+        while (next == '\r')
+            next = take();
     if (next < 0) {
         // The end comes with the next call; this one delivers the line end.
         if (lastError == 0) endOfData = 0;
@@ -403,7 +423,8 @@ bool AsciiFile::MatchesMissing() const {
     const size_t length = std::strlen(missingText);
     if (length == 0 || missingText[length - 1] != '*') return false;
     for (size_t i = 0; i + 1 < length; ++i) {
-        if (Lower(static_cast<unsigned char>(token[i])) != Lower(static_cast<unsigned char>(missingText[i])))
+        if (Lower(static_cast<unsigned char>(token[i])) !=
+            Lower(static_cast<unsigned char>(missingText[i])))
             return false;
     }
     return true;
@@ -559,15 +580,18 @@ uint32_t AsciiFile::ReadValueRow(Arry& array, int32_t n, uint32_t flags, const c
     if (const char* fileError = ErrorText()) {
         text = fileError;
     } else if (!text) {
-        if ((result & kRowLimitHit) && !(flags & kRowQuietLimit)) text = FileErrorText(kFileTooManyValues);
-        if ((result & kRowCutShort) && !(flags & kRowQuietShort)) text = FileErrorText(kFileTooFewValues);
+        if ((result & kRowLimitHit) && !(flags & kRowQuietLimit))
+            text = FileErrorText(kFileTooManyValues);
+        if ((result & kRowCutShort) && !(flags & kRowQuietShort))
+            text = FileErrorText(kFileTooFewValues);
         if (count == 0 && !(flags & kRowQuietEmpty)) text = FileErrorText(kFileNoData);
     }
     if (error) *error = text;
     return result;
 }
 
-int32_t AsciiFile::ReadColumns(int32_t skip, int32_t k, Arry* arrays, const int32_t* columns, const char** error) {
+int32_t AsciiFile::ReadColumns(int32_t skip, int32_t k, Arry* arrays, const int32_t* columns,
+                               const char** error) {
     if (error) *error = nullptr;
     if (k <= 0 || !arrays || !columns) return 0;
     const char* text = nullptr;
@@ -599,7 +623,8 @@ int32_t AsciiFile::ReadColumns(int32_t skip, int32_t k, Arry* arrays, const int3
                 ArryGrowKeep(arrays[i], capacity, rows);
         }
         for (int32_t i = 0; i < k; ++i)
-            DoubleBlock(arrays[i])[rows] = columns[i] >= 0 ? values[static_cast<size_t>(columns[i])] : missingValue;
+            DoubleBlock(arrays[i])[rows] =
+                columns[i] >= 0 ? values[static_cast<size_t>(columns[i])] : missingValue;
         ++rows;
     }
     if (error) *error = text;
@@ -714,7 +739,9 @@ const char* AsciiFile::EndLine() {
     return WriteFormatted(lineEnd);
 }
 
-const char* AsciiFile::WriteText(const char* text) { return text ? WriteFormatted(text) : nullptr; }
+const char* AsciiFile::WriteText(const char* text) {
+    return text ? WriteFormatted(text) : nullptr;
+}
 
 const char* AsciiFile::WriteArrayLine(const Arry& array, const char* text) {
     if (array.NumDims() > 1) throw ArryError(ArryError::kOnlyFor1D, &array, array.NumDims());
@@ -773,6 +800,7 @@ int64_t AsciiFile::SeekRel(int64_t distance) {
         return result;
     }
     if (byteCount == 0) return -1;
-    readPosition = static_cast<uint32_t>(std::clamp<int64_t>(int64_t{readPosition} + distance, 0, int64_t{byteCount} - 1));
+    readPosition = static_cast<uint32_t>(
+        std::clamp<int64_t>(int64_t{readPosition} + distance, 0, int64_t{byteCount} - 1));
     return readPosition;
 }

@@ -18,5 +18,9 @@ int32_t SetCompressionLevel(int32_t level) {
     return previous;
 }
 
-uint32_t CompressionLimit() { return compressionLimit; }
-int32_t CompressionLevel() { return compressionLevel; }
+uint32_t CompressionLimit() {
+    return compressionLimit;
+}
+int32_t CompressionLevel() {
+    return compressionLevel;
+}

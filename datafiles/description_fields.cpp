@@ -5,7 +5,9 @@
 
 #include <cstring>
 
-void CopyDescription(char* field, const char* text) { StrCopyN(field, text, kDescriptionSize); }
+void CopyDescription(char* field, const char* text) {
+    StrCopyN(field, text, kDescriptionSize);
+}
 
 void AppendDescription(char* field, const char* text, const char* separator) {
     if (!field || !text || !*text) return;
@@ -33,6 +35,7 @@ void CopyWithDots(char* buffer, const char* text, int32_t size) {
 uint32_t GetUIntOfWidth(const uint8_t* bytes, int32_t width) {
     if (!bytes || width < 1 || width > 4) return 0;
     uint32_t value = 0;
-    for (int32_t i = width - 1; i >= 0; --i) value = (value << 8) | bytes[i];
+    for (int32_t i = width - 1; i >= 0; --i)
+        value = (value << 8) | bytes[i];
     return value;
 }

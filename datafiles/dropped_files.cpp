@@ -14,7 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 
-const char* const kWrongObjectTypeText = "Falscher Objekttyp (aus neuerer Programm-Version oder beschädigter Datei)!";
+const char* const kWrongObjectTypeText =
+    "Falscher Objekttyp (aus neuerer Programm-Version oder beschädigter Datei)!";
 
 namespace {
 
@@ -33,7 +34,8 @@ std::string JoinPath(const std::string& directory, const std::string& name) {
 
 std::vector<std::string> DirScan(const std::string& directory) {
     std::vector<std::string> names = win::ListDirectory(directory);
-    names.erase(std::remove_if(names.begin(), names.end(), [](const std::string& n) { return n.empty() || n[0] == '.'; }),
+    names.erase(std::remove_if(names.begin(), names.end(),
+                               [](const std::string& n) { return n.empty() || n[0] == '.'; }),
                 names.end());
     // Folder order is whatever the file system gives; sorted, a scan is repeatable.
     std::sort(names.begin(), names.end());
@@ -59,7 +61,8 @@ bool GetDroppedFileName(const DropHandle& handle, uint32_t i, std::string& name,
     return true;
 }
 
-uint32_t CountFiles(const std::string& path, int32_t depth, uint32_t* excludedCount, const char* const* excluded) {
+uint32_t CountFiles(const std::string& path, int32_t depth, uint32_t* excludedCount,
+                    const char* const* excluded) {
     const win::FileStat info = win::StatFile(path);
     if (!info.exists) return 0;
     if (!info.isDirectory) {
@@ -73,7 +76,8 @@ uint32_t CountFiles(const std::string& path, int32_t depth, uint32_t* excludedCo
     return total;
 }
 
-DropScan::DropScan(const DropHandle& h, int32_t d, const char* const* ex) : handle(&h), excluded(ex), depth(d) {
+DropScan::DropScan(const DropHandle& h, int32_t d, const char* const* ex)
+    : handle(&h), excluded(ex), depth(d) {
     dropped = static_cast<uint32_t>(h.names.size());
     std::string name;
     for (uint32_t i = 0; i < dropped; ++i) {
@@ -85,9 +89,13 @@ DropScan::DropScan(const DropHandle& h, int32_t d, const char* const* ex) : hand
 // ---------------------------------------------------------------------------
 // The list
 
-int32_t DroppedFiles::ExtraEntries(uint32_t) { return 0; }
+int32_t DroppedFiles::ExtraEntries(uint32_t) {
+    return 0;
+}
 
-bool DroppedFiles::FillNewPrefix(char*, uint32_t) { return false; }
+bool DroppedFiles::FillNewPrefix(char*, uint32_t) {
+    return false;
+}
 
 std::string& DroppedFiles::EntryAt(uint32_t i) {
     if (i >= entries.size()) entries.resize(size_t{i} + 1);
@@ -96,14 +104,18 @@ std::string& DroppedFiles::EntryAt(uint32_t i) {
     return e;
 }
 
-const char* DroppedFiles::EntryText(uint32_t i) const { return i < entries.size() ? entries[i].c_str() : ""; }
+const char* DroppedFiles::EntryText(uint32_t i) const {
+    return i < entries.size() ? entries[i].c_str() : "";
+}
 
 const char* DroppedFiles::Name(uint32_t i) const {
     if (i >= entries.size() || entries[i].size() < prefix) return "";
     return entries[i].c_str() + prefix;
 }
 
-char* DroppedFiles::PrefixBytes(uint32_t i) { return EntryAt(i).data(); }
+char* DroppedFiles::PrefixBytes(uint32_t i) {
+    return EntryAt(i).data();
+}
 
 uint32_t DroppedFiles::Grow(uint32_t n) {
     const uint32_t old = Count();
@@ -111,7 +123,9 @@ uint32_t DroppedFiles::Grow(uint32_t n) {
     return old;
 }
 
-void DroppedFiles::Clear() { entries.clear(); }
+void DroppedFiles::Clear() {
+    entries.clear();
+}
 
 uint32_t DroppedFiles::RemoveAt(uint32_t i) {
     if (i < entries.size()) entries.erase(entries.begin() + i);
@@ -182,14 +196,16 @@ void DroppedFiles::SetFromTexts(const char* texts) {
     Clear();
     if (!texts) return;
     uint32_t n = 0;
-    for (const char* p = texts; *p; p += std::strlen(p) + 1) ++n;
+    for (const char* p = texts; *p; p += std::strlen(p) + 1)
+        ++n;
     AddFromBuffer(texts, n);
 }
 
 uint32_t DroppedFiles::AddMultiString(const char* buffer, uint32_t position) {
     if (!buffer || position == 0) return 0;
     // The directory is the text before its terminator at position - 1.
-    std::string directory(buffer, std::strlen(buffer) < position - 1 ? std::strlen(buffer) : position - 1);
+    std::string directory(buffer,
+                          std::strlen(buffer) < position - 1 ? std::strlen(buffer) : position - 1);
     if (EndsWithSeparator(directory)) directory.pop_back();
     uint32_t added = 0;
     for (const char* name = buffer + position; *name; name += std::strlen(name) + 1) {
@@ -228,7 +244,8 @@ uint32_t DroppedFiles::AddFromScan(const DropScan& scan) {
     return index - first;
 }
 
-uint32_t DroppedFiles::AddPath(uint32_t index, const std::string& path, int32_t depth, const char* const* excluded) {
+uint32_t DroppedFiles::AddPath(uint32_t index, const std::string& path, int32_t depth,
+                               const char* const* excluded) {
     const win::FileStat info = win::StatFile(path);
     if (!info.exists) return 0;
     if (info.isDirectory) {
@@ -254,10 +271,11 @@ void DroppedFiles::FillXdfHeader(DroppedFilesHeader& header) const {
     header.count = Count();
 }
 
-const char* DroppedFiles::WriteXdf(xdfile& xdf, const DroppedFilesHeader& header, uint16_t recordValue,
-                                   uint16_t recordType) {
+const char* DroppedFiles::WriteXdf(xdfile& xdf, const DroppedFilesHeader& header,
+                                   uint16_t recordValue, uint16_t recordType) {
     uint64_t size = sizeof header;
-    for (const std::string& e : entries) size += 4 + std::max<uint64_t>(e.size(), prefix);
+    for (const std::string& e : entries)
+        size += 4 + std::max<uint64_t>(e.size(), prefix);
     if (size > 0xFFFFFFFFull) return FileErrorText(kFileBadObjectSize);
     // The head as it is stored: always the list's own width, count and prefix, so
     // that a derived list's head can never disagree with the entries behind it.
@@ -287,15 +305,18 @@ const char* DroppedFiles::WriteXdf(xdfile& xdf, const DroppedFilesHeader& header
     return nullptr;
 }
 
-const char* DroppedFiles::ReadXdf(xdfile& xdf, DroppedFilesHeader& header, int32_t n, uint16_t recordType,
-                                  uint16_t* recordValue) {
+const char* DroppedFiles::ReadXdf(xdfile& xdf, DroppedFilesHeader& header, int32_t n,
+                                  uint16_t recordType, uint16_t* recordValue) {
     std::memset(&header, 0, sizeof header);
-    if (const char* error = xdf.ReadSizedBlock(n, recordType, &header, sizeof header, 1)) return error;
+    if (const char* error = xdf.ReadSizedBlock(n, recordType, &header, sizeof header, 1))
+        return error;
     if (recordValue) *recordValue = xdf.GetCurrentId();
-    if (header.headerSize < offsetof(DroppedFilesHeader, free)) return FileErrorText(kFileBadObjectSize);
+    if (header.headerSize < offsetof(DroppedFilesHeader, free))
+        return FileErrorText(kFileBadObjectSize);
     const uint32_t stored = header.prefixSize;
     if (stored > prefix) return kWrongObjectTypeText;
-    const uint32_t width = header.lengthWidth == 1 || header.lengthWidth == 2 ? header.lengthWidth : 4;
+    const uint32_t width =
+        header.lengthWidth == 1 || header.lengthWidth == 2 ? header.lengthWidth : 4;
 
     // Sizes come from the file: every length is checked against what is left of it
     // before anything is allocated, and a failure leaves the list as it was.

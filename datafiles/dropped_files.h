@@ -19,12 +19,12 @@ struct DropHandle {
 // The 172-byte head of a file-name list record.
 #pragma pack(push, 1)
 struct DroppedFilesHeader {
-    uint16_t headerSize;  // 172
-    uint8_t lengthWidth;  // width of the entry length fields: 1, 2 or 4
-    uint8_t reserved;     // 0
-    uint32_t prefixSize;  // prefix bytes in front of each name of the writer
-    uint32_t count;       // number of entries
-    uint8_t free[160];    // zero; available to derived lists
+    uint16_t headerSize; // 172
+    uint8_t lengthWidth; // width of the entry length fields: 1, 2 or 4
+    uint8_t reserved;    // 0
+    uint32_t prefixSize; // prefix bytes in front of each name of the writer
+    uint32_t count;      // number of entries
+    uint8_t free[160];   // zero; available to derived lists
 };
 #pragma pack(pop)
 static_assert(sizeof(DroppedFilesHeader) == 172, "file-name list record head is 172 bytes");
@@ -46,9 +46,9 @@ public:
     const DropHandle* handle;
     const char* const* excluded; // null-terminated extensions (no dot), or null
     int32_t depth;
-    uint32_t dropped = 0;        // names in the drop
-    uint32_t excludedCount = 0;  // files skipped for their extension
-    uint32_t total = 0;          // files found, the excluded ones included
+    uint32_t dropped = 0;       // names in the drop
+    uint32_t excludedCount = 0; // files skipped for their extension
+    uint32_t total = 0;         // files found, the excluded ones included
 };
 
 class DroppedFiles {
@@ -106,12 +106,14 @@ public:
     uint32_t AddFromScan(const DropScan& scan);
     // Adds the file or the files of the folder at path from entry `index` on;
     // returns the number of entries used.
-    uint32_t AddPath(uint32_t index, const std::string& path, int32_t depth, const char* const* excluded);
+    uint32_t AddPath(uint32_t index, const std::string& path, int32_t depth,
+                     const char* const* excluded);
 
     // The record head: 172, width 4, the prefix size, the count, zeros.
     void FillXdfHeader(DroppedFilesHeader& header) const;
     // Appends the list as one record; an error text or null.
-    const char* WriteXdf(xdfile& xdf, const DroppedFilesHeader& header, uint16_t recordValue, uint16_t recordType);
+    const char* WriteXdf(xdfile& xdf, const DroppedFilesHeader& header, uint16_t recordValue,
+                         uint16_t recordType);
     // Reads record n of the type (-1 = the current entry) and appends its entries;
     // the record head into `header`, the record value into *recordValue when asked.
     const char* ReadXdf(xdfile& xdf, DroppedFilesHeader& header, int32_t n, uint16_t recordType,
@@ -128,7 +130,8 @@ private:
 // Files below path: 1 for a file (counted as excluded when its extension is in the
 // list), for a folder with depth >= 0 the files of its entries not beginning with
 // "." (at depth -1 when depth is 0), 0 for a missing path.
-uint32_t CountFiles(const std::string& path, int32_t depth, uint32_t* excludedCount, const char* const* excluded);
+uint32_t CountFiles(const std::string& path, int32_t depth, uint32_t* excludedCount,
+                    const char* const* excluded);
 // The i-th dropped name into `name`; with `resolve` the result of ResolveShortcut,
 // else whether the name exists in the drop.
 bool GetDroppedFileName(const DropHandle& handle, uint32_t i, std::string& name, bool resolve);

@@ -52,20 +52,27 @@ char formattedText[81];
 
 const char* FileErrorText(int32_t code) {
     switch (code) {
-    case kFileOk: return nullptr;
-    case kFileNotFound: return "Pfad/Datei nicht gefunden";
-    case kFileBadHandle: return "Ungültiges Datei-Handle";
-    case kFileAccessDenied: return "Zugriff nicht gestattet";
-    case kFileTooManyOpen: return "Zu viele Dateien offen";
-    default: break;
+    case kFileOk:
+        return nullptr;
+    case kFileNotFound:
+        return "Pfad/Datei nicht gefunden";
+    case kFileBadHandle:
+        return "Ungültiges Datei-Handle";
+    case kFileAccessDenied:
+        return "Zugriff nicht gestattet";
+    case kFileTooManyOpen:
+        return "Zu viele Dateien offen";
+    default:
+        break;
     }
-    if (code >= kFirstOwnCode && code < kFirstOwnCode + kOwnCount) return kOwnTexts[code - kFirstOwnCode];
+    if (code >= kFirstOwnCode && code < kFirstOwnCode + kOwnCount)
+        return kOwnTexts[code - kFirstOwnCode];
     return "Unbekannter Fehler";
 }
 
 const char* InternalFileErrorText(int32_t n) {
-    std::snprintf(formattedText, sizeof(formattedText), "Interner Fehler %d bei einer Dateioperation",
-                  static_cast<int>(n));
+    std::snprintf(formattedText, sizeof(formattedText),
+                  "Interner Fehler %d bei einer Dateioperation", static_cast<int>(n));
     return formattedText;
 }
 
@@ -76,25 +83,33 @@ const char* ExceptionErrorText(const AnyError& error) {
 
 int32_t FileErrorFromErrno(int err, int32_t fallback) {
     switch (err) {
-    case 0: return fallback;
+    case 0:
+        return fallback;
     case ENOENT:
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP:
     case ENXIO:
-    case ENODEV: return kFileNotFound;
-    case EBADF: return kFileBadHandle;
+    case ENODEV:
+        return kFileNotFound;
+    case EBADF:
+        return kFileBadHandle;
     case EACCES:
     case EPERM:
     case EROFS:
     case EISDIR:
-    case ETXTBSY: return kFileAccessDenied;
+    case ETXTBSY:
+        return kFileAccessDenied;
     case EMFILE:
-    case ENFILE: return kFileTooManyOpen;
+    case ENFILE:
+        return kFileTooManyOpen;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG: return kFileDiskFull;
-    case EEXIST: return kFileTargetExists;
-    default: return err;
+    case EFBIG:
+        return kFileDiskFull;
+    case EEXIST:
+        return kFileTargetExists;
+    default:
+        return err;
     }
 }

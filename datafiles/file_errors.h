@@ -9,10 +9,10 @@ class AnyError;
 // The program's own file error codes.
 enum FileErrorCode : int32_t {
     kFileOk = 0,
-    kFileNotFound = 2,          // C runtime ENOENT
-    kFileBadHandle = 9,         // C runtime EBADF
-    kFileAccessDenied = 13,     // C runtime EACCES
-    kFileTooManyOpen = 24,      // C runtime EMFILE
+    kFileNotFound = 2,      // C runtime ENOENT
+    kFileBadHandle = 9,     // C runtime EBADF
+    kFileAccessDenied = 13, // C runtime EACCES
+    kFileTooManyOpen = 24,  // C runtime EMFILE
     kFileDiskFull = 17220,
     kFileNotOpenForRead = 17221,
     kFileHeaderOverflow = 17222,

@@ -9,7 +9,9 @@
 
 namespace {
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsSeparator(char c) {
+    return c == '\\' || c == '/';
+}
 
 } // namespace
 
@@ -54,9 +56,13 @@ bool IsPlainFileName(const char* name) {
     return name && *name && !std::strchr(name, '*') && !std::strchr(name, '?');
 }
 
-bool IsDeviceName(const char*) { return false; }
+bool IsDeviceName(const char*) {
+    return false;
+}
 
-bool IsNamedPipe(const char*) { return false; }
+bool IsNamedPipe(const char*) {
+    return false;
+}
 
 const char* SplitDirectory(const char* path, NewStr& dir, bool withSlash) {
     if (!path) return nullptr;

@@ -25,24 +25,34 @@ using ElementConverter = double (*)(const void*);
 
 // In the order of the element-type table.
 constexpr ElementConverter kConverters[kBinElementTypeCount] = {
-    Convert<int8_t>,  Convert<int16_t>, Convert<int32_t>, Convert<uint8_t>, Convert<uint16_t>,
-    Convert<uint32_t>, Convert<float>, Convert<double>,  Convert<double>,
+    Convert<int8_t>,   Convert<int16_t>, Convert<int32_t>, Convert<uint8_t>, Convert<uint16_t>,
+    Convert<uint32_t>, Convert<float>,   Convert<double>,  Convert<double>,
 };
 
-constexpr const char* kNames[kBinElementTypeCount] = {"Byte",  "Short", "Int",    "uByte",  "uShort",
-                                                      "uInt",  "Float", "Double", "LDouble"};
+constexpr const char* kNames[kBinElementTypeCount] = {"Byte", "Short", "Int",    "uByte",  "uShort",
+                                                      "uInt", "Float", "Double", "LDouble"};
 constexpr int32_t kSizes[kBinElementTypeCount] = {1, 2, 4, 1, 2, 4, 4, 8, 8};
 
-bool ValidType(int32_t index) { return index >= 0 && index < kBinElementTypeCount; }
+bool ValidType(int32_t index) {
+    return index >= 0 && index < kBinElementTypeCount;
+}
 
 constexpr int32_t kBlockValues = 1000;
 
 } // namespace
 
-const char* ElementTypeName(int32_t index) { return ValidType(index) ? kNames[index] : nullptr; }
-int32_t ElementTypeSize(int32_t index) { return ValidType(index) ? kSizes[index] : 0; }
-bool IsSignedElementType(int32_t index) { return ValidType(index) && (index < 3 || index > 5); }
-double ElementToDouble(int32_t index, const void* bytes) { return ValidType(index) ? kConverters[index](bytes) : 0.0; }
+const char* ElementTypeName(int32_t index) {
+    return ValidType(index) ? kNames[index] : nullptr;
+}
+int32_t ElementTypeSize(int32_t index) {
+    return ValidType(index) ? kSizes[index] : 0;
+}
+bool IsSignedElementType(int32_t index) {
+    return ValidType(index) && (index < 3 || index > 5);
+}
+double ElementToDouble(int32_t index, const void* bytes) {
+    return ValidType(index) ? kConverters[index](bytes) : 0.0;
+}
 
 const char* RandomImport::ReadArray(Arry& array, const BinImportFormat& format) {
     if (Seek(format.offset) < 0) return FileErrorText(kFileUnexpectedEnd);
@@ -67,13 +77,16 @@ const char* RandomImport::ReadValues(Arry& array, int32_t type, int32_t count, i
 
     const ElementConverter convert = kConverters[type];
     try {
-        if (!array.Data() || array.BufferCount() < n || array.Type() != kArryDouble || array.IsShared())
+        if (!array.Data() || array.BufferCount() < n || array.Type() != kArryDouble ||
+            array.IsShared())
             array.Construct1D(kArryDouble, static_cast<int32_t>(n));
     } catch (const AnyError& e) {
         return ExceptionErrorText(e);
     }
     char* out = array.Data();
-    auto store = [out](int64_t i, double value) { std::memcpy(out + i * int64_t(sizeof(double)), &value, sizeof(double)); };
+    auto store = [out](int64_t i, double value) {
+        std::memcpy(out + i * int64_t(sizeof(double)), &value, sizeof(double));
+    };
 
     if (n < kBlockValues || gap != 0) {
         uint8_t element[8];
@@ -87,7 +100,8 @@ const char* RandomImport::ReadValues(Arry& array, int32_t type, int32_t count, i
     std::vector<uint8_t> block(static_cast<size_t>(size * kBlockValues));
     for (int64_t done = 0; done < n;) {
         const int64_t take = std::min<int64_t>(kBlockValues, n - done);
-        if (const char* error = ReadRaw(block.data(), static_cast<uint32_t>(take * size))) return error;
+        if (const char* error = ReadRaw(block.data(), static_cast<uint32_t>(take * size)))
+            return error;
         for (int64_t i = 0; i < take; ++i)
             store(done + i, convert(block.data() + i * size));
         done += take;

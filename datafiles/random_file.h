@@ -10,12 +10,12 @@ class Arry;
 
 // The layout of raw binary data chosen by the user.
 struct BinImportFormat {
-    int32_t offset = 0;        // byte position of the first value
-    int32_t gap = 0;           // bytes skipped after each value
-    int32_t count = -1;        // most values to read, -1 as many as the file holds
-    int32_t elementType = 7;   // index into the element types; negative: the
-                               // complement, used without showing the dialog
-    int16_t targetField = 1;   // 0 X, 1 Y, 2 Z
+    int32_t offset = 0;      // byte position of the first value
+    int32_t gap = 0;         // bytes skipped after each value
+    int32_t count = -1;      // most values to read, -1 as many as the file holds
+    int32_t elementType = 7; // index into the element types; negative: the
+                             // complement, used without showing the dialog
+    int16_t targetField = 1; // 0 X, 1 Y, 2 Z
 };
 
 inline constexpr int32_t kBinElementTypeCount = 9;

@@ -12,12 +12,24 @@ namespace {
 // A longer physical line is cut here; its rest becomes the next line.
 constexpr int32_t kLineCut = 10200;
 
-bool IsBlank(int32_t c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n'; }
-bool IsDigit(int32_t c) { return c >= '0' && c <= '9'; }
-bool IsAlpha(int32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsAlnum(int32_t c) { return IsAlpha(c) || IsDigit(c); }
-int32_t Lower(int32_t c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
-int32_t At(const char* s, int32_t i) { return static_cast<unsigned char>(s[i]); }
+bool IsBlank(int32_t c) {
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n';
+}
+bool IsDigit(int32_t c) {
+    return c >= '0' && c <= '9';
+}
+bool IsAlpha(int32_t c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool IsAlnum(int32_t c) {
+    return IsAlpha(c) || IsDigit(c);
+}
+int32_t Lower(int32_t c) {
+    return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c;
+}
+int32_t At(const char* s, int32_t i) {
+    return static_cast<unsigned char>(s[i]);
+}
 
 } // namespace
 
@@ -25,7 +37,9 @@ TextLineReader::TextLineReader(AsciiFile* source) : file(source) {}
 
 TextLineReader::TextLineReader(const char* source) : text(source ? source : "") {}
 
-int32_t TextLineReader::LineLength() const { return line.Length(); }
+int32_t TextLineReader::LineLength() const {
+    return line.Length();
+}
 
 bool TextLineReader::ReadLine() {
     position = 0;
@@ -41,7 +55,8 @@ bool TextLineReader::ReadLine() {
         return false;
     }
     int32_t n = 0;
-    while (p[n] != 0 && p[n] != '\r' && p[n] != '\n' && n < kLineCut) ++n;
+    while (p[n] != 0 && p[n] != '\r' && p[n] != '\n' && n < kLineCut)
+        ++n;
     line.Assign("");
     line.AppendN(p, n);
     uint32_t consumed = static_cast<uint32_t>(n);
@@ -49,7 +64,8 @@ bool TextLineReader::ReadLine() {
     if (first == '\r' || first == '\n') {
         int32_t q = n + 1;
         if (first == '\r')
-            while (p[q] == '\r') ++q;
+            while (p[q] == '\r')
+                ++q;
         const char partner = first == '\r' ? '\n' : '\r';
         if (p[q] == partner) ++q;
         consumed = static_cast<uint32_t>(q);
@@ -83,13 +99,16 @@ bool TextLineReader::NextDataLine() {
 
 int32_t TextLineReader::SkipBlanks() {
     const char* s = line.Text();
-    while (s[position] != 0 && IsBlank(At(s, position))) ++position;
+    while (s[position] != 0 && IsBlank(At(s, position)))
+        ++position;
     return At(s, position);
 }
 
 int32_t TextLineReader::SkipSeparators() {
     const char* s = line.Text();
-    while (s[position] != 0 && (IsBlank(At(s, position)) || s[position] == ',' || s[position] == ';')) ++position;
+    while (s[position] != 0 &&
+           (IsBlank(At(s, position)) || s[position] == ',' || s[position] == ';'))
+        ++position;
     return At(s, position);
 }
 
@@ -144,7 +163,8 @@ int32_t TextLineReader::MatchKeyword(const KeywordEntry* table) {
 bool TextLineReader::ReadNumber(double* value, int32_t columnSeparator) {
     const char* s = line.Text();
     int32_t p = position;
-    while (s[p] != 0 && IsBlank(At(s, p))) ++p;
+    while (s[p] != 0 && IsBlank(At(s, p)))
+        ++p;
     const char* start = s + p;
     const char* end = start;
     const double number = StrToDoubleX(start, &end);
@@ -152,7 +172,8 @@ bool TextLineReader::ReadNumber(double* value, int32_t columnSeparator) {
         // No number; "-,5" still shows a decimal comma.
         if (columnSeparator != ',') {
             const char* q = start;
-            while (*q == '+' || *q == '-') ++q;
+            while (*q == '+' || *q == '-')
+                ++q;
             if (*q == ',' && IsDigit(static_cast<unsigned char>(q[1]))) {
                 decimalFound = ',';
                 evidenceLine = lineNumber;
@@ -162,14 +183,17 @@ bool TextLineReader::ReadNumber(double* value, int32_t columnSeparator) {
         return false;
     }
     if (value) *value = number;
-    if (IsAlpha(static_cast<unsigned char>(*end)) || *end == '_' || MatchPrefixNoCase("1/cm", start)) return false;
+    if (IsAlpha(static_cast<unsigned char>(*end)) || *end == '_' ||
+        MatchPrefixNoCase("1/cm", start))
+        return false;
     evidenceLine = lineNumber;
     if (*end == '.') {
         // A second point (1.234.567): the point and the digits behind it, and any
         // further groups, belong to the number.
         while (*end == '.') {
             ++end;
-            while (IsDigit(static_cast<unsigned char>(*end))) ++end;
+            while (IsDigit(static_cast<unsigned char>(*end)))
+                ++end;
         }
     } else {
         if (columnSeparator == ',' || std::memchr(start, '.', static_cast<size_t>(end - start))) {
@@ -180,17 +204,20 @@ bool TextLineReader::ReadNumber(double* value, int32_t columnSeparator) {
     if (*end == ',') {
         const char* q = end + 1;
         bool direct = IsDigit(static_cast<unsigned char>(*q));
-        while (IsDigit(static_cast<unsigned char>(*q))) ++q;
+        while (IsDigit(static_cast<unsigned char>(*q)))
+            ++q;
         if (*q == 'e' || *q == 'E') {
             const char* r = q + 1;
             if (*r == '+' || *r == '-') ++r;
             if (IsDigit(static_cast<unsigned char>(*r))) {
                 if (q == end + 1) direct = true;
-                while (IsDigit(static_cast<unsigned char>(*r))) ++r;
+                while (IsDigit(static_cast<unsigned char>(*r)))
+                    ++r;
                 q = r;
             }
         }
-        while (*q && IsBlank(static_cast<unsigned char>(*q))) ++q;
+        while (*q && IsBlank(static_cast<unsigned char>(*q)))
+            ++q;
         if (*q == ',' || *q == '.') {
             decimalFound = '.';
             return true;

@@ -9,16 +9,20 @@
 
 namespace {
 
-uint16_t Word16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t Word16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 uint32_t Word32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 bool StartsWith(const uint8_t* bytes, const char* pattern, size_t length) {
     return std::memcmp(bytes, pattern, length) == 0;
 }
-bool StartsWith(const uint8_t* bytes, const char* pattern) { return StartsWith(bytes, pattern, std::strlen(pattern)); }
+bool StartsWith(const uint8_t* bytes, const char* pattern) {
+    return StartsWith(bytes, pattern, std::strlen(pattern));
+}
 
 bool IsTextData(const uint8_t* bytes, uint32_t n) {
     uint32_t high = 0;
@@ -30,7 +34,9 @@ bool IsTextData(const uint8_t* bytes, uint32_t n) {
     return high < n / 4;
 }
 
-bool HasExt(const char* name, const char* ext) { return name && HasExtension(name, ext); }
+bool HasExt(const char* name, const char* ext) {
+    return name && HasExtension(name, ext);
+}
 
 } // namespace
 
@@ -41,7 +47,8 @@ int16_t UnknownFile::DetectFileKind(const char* name) {
     probeCount = n;
 
     if (n == kProbeSize && XdfMagicVersion(Word32(bytes)) != 0) return kKindXdf;
-    if (n == kProbeSize && Word16(bytes + 8) == 0xA6A6 && Word16(bytes + 10) == 0xA6A6) return kKindAsyst;
+    if (n == kProbeSize && Word16(bytes + 8) == 0xA6A6 && Word16(bytes + 10) == 0xA6A6)
+        return kKindAsyst;
     if (n < 2) return kKindUnknown;
     if (Word16(bytes) == 0xDABE) return kKindSpectrometer;
     if (Word16(bytes) == 0x0353) return kKindSpectrometer2;
@@ -58,7 +65,8 @@ int16_t UnknownFile::DetectFileKind(const char* name) {
     if (IsTextData(bytes, n)) {
         if (StartsWith(bytes, "##Zorbin_Image_List")) return kKindImageList;
         if (StartsWith(bytes, "SIMPLE  =") &&
-            ((name && IsFitsFileName(name)) || StartsWith(bytes, "SIMPLE  =                    T", 30)))
+            ((name && IsFitsFileName(name)) ||
+             StartsWith(bytes, "SIMPLE  =                    T", 30)))
             return kKindFits;
         if (StartsWith(bytes, "PE UV  ")) return kKindUvText;
         return kKindText;
@@ -80,14 +88,19 @@ int16_t UnknownFile::Probe(const char* name) {
     info.kind = DetectFileKind(name);
     const uint8_t* bytes = ProbeBytes();
     switch (info.kind) {
-    case kKindXdf: info.value = static_cast<int32_t>(Word32(bytes + 4)); break;
+    case kKindXdf:
+        info.value = static_cast<int32_t>(Word32(bytes + 4));
+        break;
     case kKindAsyst:
         info.word0 = Word16(bytes);
         info.word6 = Word16(bytes + 6);
         break;
     case kKindSpectrometer:
-    case kKindSpectrometer2: info.value = Word16(bytes); break;
-    default: break;
+    case kKindSpectrometer2:
+        info.value = Word16(bytes);
+        break;
+    default:
+        break;
     }
     return info.kind;
 }

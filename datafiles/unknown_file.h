@@ -34,7 +34,9 @@ enum FileKind : int16_t {
 
 // The group of a kind code: the code masked with 0xC0 when that is not 0, else
 // the code itself.
-inline int32_t FileKindGroup(int32_t code) { return (code & 0xC0) ? (code & 0xC0) : code; }
+inline int32_t FileKindGroup(int32_t code) {
+    return (code & 0xC0) ? (code & 0xC0) : code;
+}
 
 struct FileKindInfo {
     int16_t kind = kKindNotOpened;

@@ -60,7 +60,8 @@ const char* xdfile::WriteBlobChain(uint16_t type, const BlockChain& chain, uint1
     WriteUnchecked(&count, sizeof count);
     int32_t code = WriteChecked(nullptr, 0);
     for (const BlockChain* node = &chain; node && code == 0; node = node->Next()) {
-        if (node->Bytes() && node->Size() > 0) code = WriteChecked(node->Bytes(), static_cast<uint32_t>(node->Size()));
+        if (node->Bytes() && node->Size() > 0)
+            code = WriteChecked(node->Bytes(), static_cast<uint32_t>(node->Size()));
     }
     if (code != 0) {
         AbortWrite();
@@ -118,7 +119,8 @@ const char* xdfile::ReadBlobString(int32_t n, uint16_t type, NewStr& text, uint1
     return nullptr;
 }
 
-const char* xdfile::ReadFixedBlob(int32_t n, uint16_t type, void* buffer, uint32_t size, uint16_t* id) {
+const char* xdfile::ReadFixedBlob(int32_t n, uint16_t type, void* buffer, uint32_t size,
+                                  uint16_t* id) {
     if (const char* error = SeekEntry(n, type)) return error;
     if (id) *id = GetCurrentId();
     uint32_t length = 0;
@@ -137,7 +139,8 @@ const char* xdfile::ReadFixedBlob(int32_t n, uint16_t type, void* buffer, uint32
     return nullptr;
 }
 
-const char* xdfile::ReadSizedBlock(int32_t n, uint16_t type, void* buffer, uint32_t size, int32_t width) {
+const char* xdfile::ReadSizedBlock(int32_t n, uint16_t type, void* buffer, uint32_t size,
+                                   int32_t width) {
     if (const char* error = SeekEntry(n, type)) return error;
     auto* bytes = static_cast<unsigned char*>(buffer);
     if (width == 0) return ReadRaw(bytes, size);
@@ -160,6 +163,7 @@ const char* xdfile::ReadSizedBlock(int32_t n, uint16_t type, void* buffer, uint3
     if (const int32_t code = CheckAvailable(take)) return FileErrorText(code);
     std::memcpy(bytes, word, wordSize);
     if (const int32_t code = ReadRawCode(bytes + wordSize, take)) return FileErrorText(code);
-    if (rest > take && SeekRel(static_cast<int64_t>(rest - take)) < 0) return FileErrorText(kFileUnexpectedEnd);
+    if (rest > take && SeekRel(static_cast<int64_t>(rest - take)) < 0)
+        return FileErrorText(kFileUnexpectedEnd);
     return nullptr;
 }

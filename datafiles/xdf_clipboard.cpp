@@ -11,7 +11,6 @@
 #include "datafiles/file_errors.h"
 #include "platform/base/clipboard.h"
 
-
 #include <algorithm>
 #include <climits>
 #include <memory>

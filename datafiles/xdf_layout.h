@@ -6,7 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-static_assert(std::endian::native == std::endian::little, "XDF containers are stored little-endian");
+static_assert(std::endian::native == std::endian::little,
+              "XDF containers are stored little-endian");
 
 constexpr uint32_t kXdfMagic = 0x17A6BB14;
 constexpr uint32_t kXdfMagicOld = 0x17A6BB13;
@@ -105,11 +106,11 @@ static_assert(offsetof(XdfHeaderImage, entries) == 120);
 constexpr uint16_t kXdfArrayTag = 29292;
 constexpr int32_t kXdfArrayMaxDims = 10;
 enum XdfArrayFlags : uint16_t {
-    kXdfArrayFull = 0x01,       // full form: descriptors and the whole data block
-    kXdfArrayNoData = 0x02,     // shape only
-    kXdfArrayReference = 0x04,  // the data are those of another array record
-    kXdfArrayShared = 0x08,     // the block was shared when written
-    kXdfArrayDeflated = 0x10,   // the data are deflated
+    kXdfArrayFull = 0x01,      // full form: descriptors and the whole data block
+    kXdfArrayNoData = 0x02,    // shape only
+    kXdfArrayReference = 0x04, // the data are those of another array record
+    kXdfArrayShared = 0x08,    // the block was shared when written
+    kXdfArrayDeflated = 0x10,  // the data are deflated
 };
 struct XdfArrayHeader {
     uint16_t tag;        // kXdfArrayTag
@@ -142,10 +143,10 @@ static_assert(offsetof(XdfDataSetRecord, name) == 4);
 // reads; the rest belongs to the projects.
 constexpr uint16_t kXdfDataSetObjectTag = 26191;
 enum XdfDataSetObjectFlags : uint32_t {
-    kXdfObjectArrayBits = 0x7,          // X, Y, Z stored
-    kXdfObjectComment = 1u << 17,       // a type-31 comment record follows
-    kXdfObjectSecondText = 1u << 18,    // a second type-31 record follows
-    kXdfObjectDataLabels = 1u << 19,    // a type-25 data-label record follows
+    kXdfObjectArrayBits = 0x7,       // X, Y, Z stored
+    kXdfObjectComment = 1u << 17,    // a type-31 comment record follows
+    kXdfObjectSecondText = 1u << 18, // a second type-31 record follows
+    kXdfObjectDataLabels = 1u << 19, // a type-25 data-label record follows
 };
 struct XdfDataSetObjectHeader {
     uint16_t tag; // kXdfDataSetObjectTag

@@ -57,7 +57,9 @@ const char* XtdMemFile::OpenImage(const char* data, uint64_t size) {
     return nullptr;
 }
 
-bool XtdMemFile::IsOpen() const { return foreign != nullptr || block.Data() != nullptr; }
+bool XtdMemFile::IsOpen() const {
+    return foreign != nullptr || block.Data() != nullptr;
+}
 
 int64_t XtdMemFile::Seek(int64_t newPosition) {
     if (!IsOpen() || newPosition < 0) return -1;
@@ -73,7 +75,9 @@ int64_t XtdMemFile::SeekRel(int64_t distance) {
     return Seek(target);
 }
 
-int64_t XtdMemFile::Length() { return IsOpen() ? static_cast<int64_t>(length) : -1; }
+int64_t XtdMemFile::Length() {
+    return IsOpen() ? static_cast<int64_t>(length) : -1;
+}
 
 int32_t XtdMemFile::WriteRawCode(const void* buffer, uint32_t count) {
     if (foreign || !block.Data()) return kFileNotOpenForWrite;
@@ -88,7 +92,9 @@ int32_t XtdMemFile::WriteRawCode(const void* buffer, uint32_t count) {
         room = block.Count();
     }
     // A gap left by positioning behind the end reads as zeros.
-    if (position > length) std::memset(block.Data() + length, 0, static_cast<size_t>(std::min(position, room) - length));
+    if (position > length)
+        std::memset(block.Data() + length, 0,
+                    static_cast<size_t>(std::min(position, room) - length));
     const uint64_t fits = position < room ? std::min<uint64_t>(count, room - position) : 0;
     if (fits > 0) std::memcpy(block.Data() + position, buffer, static_cast<size_t>(fits));
     position += fits;
@@ -110,7 +116,9 @@ int32_t XtdMemFile::ReadRawCode(void* buffer, uint32_t count) {
     return n == count ? 0 : kFileUnexpectedEnd;
 }
 
-const char* XtdMemFile::ReadRaw(void* buffer, uint32_t count) { return FileErrorText(ReadRawCode(buffer, count)); }
+const char* XtdMemFile::ReadRaw(void* buffer, uint32_t count) {
+    return FileErrorText(ReadRawCode(buffer, count));
+}
 
 const char* XtdMemFile::Close(bool finish) {
     if (!IsOpen()) return nullptr;

@@ -4,7 +4,8 @@
 #include "core/arrays/arry_buf.h"
 
 void XdfObjectList::Reset(Mode newMode) {
-    for (Item& item : items) ArryBuf::ReleaseData(item.block);
+    for (Item& item : items)
+        ArryBuf::ReleaseData(item.block);
     items.clear();
     mode = newMode;
 }

@@ -29,9 +29,11 @@ constexpr char kEmptyList[5] = {0, 0, 0, 0, 0};
 
 } // namespace
 
-const char* xdfile::WriteSizedRecord(const void* data, uint64_t length, uint16_t id, uint16_t type) {
+const char* xdfile::WriteSizedRecord(const void* data, uint64_t length, uint16_t id,
+                                     uint16_t type) {
     const bool shortLength = type == kXdfText;
-    if (length > (shortLength ? 0xFFFFull : 0xFFFFFFFFull)) return FileErrorText(kFileStringTooLong);
+    if (length > (shortLength ? 0xFFFFull : 0xFFFFFFFFull))
+        return FileErrorText(kFileStringTooLong);
     const bool list = type == kStringListWriteType;
     if (list && length < 4) return FileErrorText(kFileStringTooLong);
     const auto count = static_cast<uint32_t>(length);
@@ -61,7 +63,8 @@ const char* xdfile::WriteSizedRecord(const void* data, uint64_t length, uint16_t
         AbortWrite();
         return FileErrorText(code);
     }
-    if (const char* error = CompleteEntry(entry, list ? uint16_t{kXdfStringList} : type, wordSize + count + (count & 1))) {
+    if (const char* error = CompleteEntry(entry, list ? uint16_t{kXdfStringList} : type,
+                                          wordSize + count + (count & 1))) {
         AbortWrite();
         return error;
     }
@@ -93,7 +96,8 @@ const char* xdfile::ReadStringInto(int32_t n, char* buffer, uint32_t size, uint1
     buffer[take] = '\0';
     // Past the rest of the record and its padding byte.
     const uint64_t rest = uint64_t{length} - take + (length & 1);
-    if (rest > 0 && SeekRel(static_cast<int64_t>(rest)) < 0) return FileErrorText(kFileUnexpectedEnd);
+    if (rest > 0 && SeekRel(static_cast<int64_t>(rest)) < 0)
+        return FileErrorText(kFileUnexpectedEnd);
     return nullptr;
 }
 
@@ -104,14 +108,21 @@ const char* xdfile::WriteFileName(const char* name, bool flag) {
 const char* xdfile::WriteStringList(const char* list, uint16_t id) {
     if (!list) return WriteSizedRecord(kEmptyList, sizeof kEmptyList, id, kStringListWriteType);
     // The list's buffer starts with the first element's link field.
-    return WriteSizedRecord(list - 4, static_cast<uint64_t>(StrListSize(list)), id, kStringListWriteType);
+    return WriteSizedRecord(list - 4, static_cast<uint64_t>(StrListSize(list)), id,
+                            kStringListWriteType);
 }
 
-const char* xdfile::WriteStringList(const NewStr& list, uint16_t id) { return WriteStringList(list.Data(), id); }
+const char* xdfile::WriteStringList(const NewStr& list, uint16_t id) {
+    return WriteStringList(list.Data(), id);
+}
 
-const char* xdfile::ReadString(int32_t n, NewStr& text) { return ReadStringRecord(n, text, kXdfText); }
+const char* xdfile::ReadString(int32_t n, NewStr& text) {
+    return ReadStringRecord(n, text, kXdfText);
+}
 
-const char* xdfile::ReadStringList(int32_t n, NewStr& list) { return ReadStringRecord(n, list, kXdfStringList); }
+const char* xdfile::ReadStringList(int32_t n, NewStr& list) {
+    return ReadStringRecord(n, list, kXdfStringList);
+}
 
 const char* xdfile::ReadStringRecord(int32_t n, NewStr& text, uint16_t type) {
     auto fail = [&text](int32_t code) {

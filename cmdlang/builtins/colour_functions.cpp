@@ -247,14 +247,15 @@ void Rgb16(CmdValue& result, CmdValue* args, int32_t count) {
         args[i].ReleaseTemp();
 }
 
-}  // namespace
+} // namespace
 
 // --- Channels ---------------------------------------------------------------------------
 
 double ColorChannel8(double colour, int32_t channel) {
     const uint32_t word = ColorWord8(colour);
     if (channel == -1)
-        return kGreyRed * (word & 0xFF) + kGreyGreen * ((word >> 8) & 0xFF) + kGreyBlue * ((word >> 16) & 0xFF);
+        return kGreyRed * (word & 0xFF) + kGreyGreen * ((word >> 8) & 0xFF) +
+               kGreyBlue * ((word >> 16) & 0xFF);
     if (channel < 0 || channel > 3) return 0;
     return double((word >> (8 * channel)) & 0xFF);
 }
@@ -262,7 +263,8 @@ double ColorChannel8(double colour, int32_t channel) {
 double ColorChannel16(double colour, int32_t channel) {
     const uint64_t bits = Bits(colour);
     if (channel == -1)
-        return kGreyRed * Word16(bits, 0) + kGreyGreen * Word16(bits, 1) + kGreyBlue * Word16(bits, 2);
+        return kGreyRed * Word16(bits, 0) + kGreyGreen * Word16(bits, 1) +
+               kGreyBlue * Word16(bits, 2);
     if (channel < 0 || channel > 3) return 0;
     return double(Word16(bits, channel));
 }
@@ -320,7 +322,8 @@ void ColorSetChannel16(Arry& target, const Arry& source, int32_t channel) {
 void SetColorChannel(Arry& array, int32_t value, int32_t channel) {
     if (channel < 0 || channel > 3) return;
     const uint32_t word = uint32_t(value) & 0xFFFFu;
-    MapValues(array, [channel, word](double t) { return FromBits(WithWord16(Bits(t), channel, word)); });
+    MapValues(array,
+              [channel, word](double t) { return FromBits(WithWord16(Bits(t), channel, word)); });
 }
 
 void ColorChannelValue8(CmdValue& result, CmdValue& value, int32_t channel) {
@@ -361,7 +364,8 @@ void ReadColorMatrix(const Arry& array, ColorMatrix& out) {
 }
 
 void ColorTransform(CmdValue& result, CmdValue* args, int32_t count, bool object, bool wide) {
-    if (count < 2 || !args[1].IsArray()) throw MathError("Diese Funktion benötigt ein Array als Parameter!");
+    if (count < 2 || !args[1].IsArray())
+        throw MathError("Diese Funktion benötigt ein Array als Parameter!");
     CmdValue& colour = args[0];
     CmdValue& matrix = args[1];
     const Arry& m = matrix.Array();
@@ -370,7 +374,9 @@ void ColorTransform(CmdValue& result, CmdValue* args, int32_t count, bool object
     CheckNumericArg(colour);
     ColorMatrix cm;
     ReadColorMatrix(m, cm);
-    auto transform = [&cm, wide](double c) { return wide ? Transform16(c, cm) : Transform8(c, cm); };
+    auto transform = [&cm, wide](double c) {
+        return wide ? Transform16(c, cm) : Transform8(c, cm);
+    };
     if (colour.IsNumber()) {
         result.SetNumber(transform(colour.Number()));
     } else if (object) {
@@ -398,11 +404,11 @@ CMD_HANDLER(BuiltinRGB16) {
     Rgb16(result, args, count);
 }
 
-#define VQ_CHANNEL(NAME, CHANNEL, BODY)                          \
-    CMD_HANDLER(Builtin##NAME) {                                 \
-        (void)symbol;                                            \
-        if (count < 1) throw MathError("Numerischer Parameter erwartet!"); \
-        BODY(result, args[0], CHANNEL);                          \
+#define VQ_CHANNEL(NAME, CHANNEL, BODY)                                                            \
+    CMD_HANDLER(Builtin##NAME) {                                                                   \
+        (void)symbol;                                                                              \
+        if (count < 1) throw MathError("Numerischer Parameter erwartet!");                         \
+        BODY(result, args[0], CHANNEL);                                                            \
     }
 
 VQ_CHANNEL(RED, 0, ColorChannelValue8)

@@ -16,8 +16,8 @@ namespace {
 const char kNeedArray[] = "Diese Funktion benötigt ein Array als Parameter!";
 const char kNeedScalar[] = "Diese Funktion benötigt einen skalaren Parameter!";
 const char kNeedStatic[] = "Diese Funktion benötigt ein statisches Array!";
-const char kNotFinite[] =
-    "Felder mit ungültigen Werten (+/-NAN, +/-INF) können in dieser Funktion nicht verwendet werden!";
+const char kNotFinite[] = "Felder mit ungültigen Werten (+/-NAN, +/-INF) können in dieser Funktion "
+                          "nicht verwendet werden!";
 
 // Fails when any element (both parts of a complex one) is NaN or infinite.
 void RequireFinite(const Arry& a) {
@@ -125,7 +125,7 @@ void FourierBuiltin(CmdValue& result, CmdValue* args, int32_t count, bool invers
     result.Assign(args[2]);
 }
 
-}  // namespace
+} // namespace
 
 CMD_HANDLER(BuiltinFFT) {
     (void)symbol;

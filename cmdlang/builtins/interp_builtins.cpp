@@ -112,14 +112,16 @@ void Assignment(CmdValue& result, CmdValue& target, CmdValue& source) {
     // 2. A handle variable takes handles only.
     if (target.IsHandle() && target.origin != 0) {
         if (!source.IsHandle())
-            throw MathError("Handles können andere Variablentypen nur mit Set() bzs. DS() zugewiesen werden!");
+            throw MathError(
+                "Handles können andere Variablentypen nur mit Set() bzs. DS() zugewiesen werden!");
         SetHandleVariable(target, source);
         result.Assign(target);
         return;
     }
     // 3. Strings go into variables only.
     if (source.IsString()) {
-        if (!target.IsVariableHeld()) throw MathError("Die Zuweisung eines Strings ist hier nicht möglich!");
+        if (!target.IsVariableHeld())
+            throw MathError("Die Zuweisung eines Strings ist hier nicht möglich!");
         MakeStringVariableFrom(target, source);
         result.Assign(target);
         return;
@@ -137,7 +139,8 @@ void Assignment(CmdValue& result, CmdValue& target, CmdValue& source) {
     // 5. A number reference takes one number.
     if (target.type == kCmdNumRef || target.type == kCmdElemRef) {
         const double* p = source.NumberPtr();
-        if (!p || !target.numRef) throw MathError("Die Zuweisung eines Arrays an einen Skalar ist nicht sinnvoll!");
+        if (!p || !target.numRef)
+            throw MathError("Die Zuweisung eines Arrays an einen Skalar ist nicht sinnvoll!");
         *target.numRef = *p;
         if (target.type == kCmdElemRef) NoteArrayChanged(target, true);
         result.Assign(target);
@@ -212,7 +215,8 @@ void ChannelLoop(CmdValue& result, CmdValue* args, int32_t count, int32_t mask, 
     CmdValue& holder = args[1];
     const bool canHold = holder.IsVariableHeld() || holder.type == kCmdArrayRef ||
                          (holder.type == kCmdTempArray && holder.array && holder.array->IsShared());
-    if (count < 2 || !canHold) throw MathError("Die erste Variable muss ein Feld aufnehmen können!");
+    if (count < 2 || !canHold)
+        throw MathError("Die erste Variable muss ein Feld aufnehmen können!");
     Arry& loop = holder.StaticArray(true);
     auto state = std::make_unique<ChannelLoopState>();
     state->wide = wide ? 1 : 0;
@@ -228,13 +232,13 @@ void ChannelLoop(CmdValue& result, CmdValue* args, int32_t count, int32_t mask, 
         request.type = kReqChannelLoop;
         request.param1 = reinterpret_cast<intptr_t>(state.get());
         SendHostRequest(request);
-        state.release();  // the host owns it now
+        state.release(); // the host owns it now
         NoteFieldChanged(&colours);
     }
     result.Assign(args[0]);
 }
 
-}  // namespace
+} // namespace
 
 void SetLastStarError(int32_t error) {
     gLastStarError = error;
@@ -397,7 +401,7 @@ CMD_HANDLER(BuiltinFOREACH) {
     request.type = kReqForEach;
     request.param1 = reinterpret_cast<intptr_t>(state.get());
     SendHostRequest(request);
-    state.release();  // the host owns it now
+    state.release(); // the host owns it now
     NoteFieldChanged(&array);
     result.Assign(args[0]);
 }

@@ -251,10 +251,12 @@ void Angle(CmdValue& result, CmdValue& first, CmdValue& second, bool arg) {
     } else if (first.IsArray()) {
         // Element first: atan2(e, s) for ATAN2, atan2(s, e) for ARG.
         double s = second.Number();
-        ArryNewScalarOp(*out, kArryDouble, &s, *first.array, arg ? kArryNewAtan2 : kArryNewRevAtan2);
+        ArryNewScalarOp(*out, kArryDouble, &s, *first.array,
+                        arg ? kArryNewAtan2 : kArryNewRevAtan2);
     } else {
         double s = first.Number();
-        ArryNewScalarOp(*out, kArryDouble, &s, *second.array, arg ? kArryNewRevAtan2 : kArryNewAtan2);
+        ArryNewScalarOp(*out, kArryDouble, &s, *second.array,
+                        arg ? kArryNewRevAtan2 : kArryNewAtan2);
     }
     SetTempResult(result, std::move(out));
     first.ReleaseTemp();
@@ -273,7 +275,8 @@ void Magnitude(CmdValue& result, CmdValue& x, CmdValue& y) {
     // engine repeats the smaller one over it.
     CmdValue* big = &x;
     CmdValue* other = &y;
-    if (!x.IsArray() || (y.IsArray() && y.array->NumDims() > x.array->NumDims())) std::swap(big, other);
+    if (!x.IsArray() || (y.IsArray() && y.array->NumDims() > x.array->NumDims()))
+        std::swap(big, other);
     auto out = NewDoubleCopy(*big->array);
     ArryMathFunc(*out, kMathSquare);
     if (other->IsArray()) {
@@ -305,7 +308,8 @@ void Extreme(CmdValue& result, CmdValue& a, CmdValue& b, bool max) {
     auto out = std::make_unique<Arry>(kArryDouble);
     if (a.IsArray() && b.IsArray()) {
         Arry h1, h2;
-        ArryNewBinaryOp(*out, kArryDouble, AsDoubleArray(*a.array, h1), AsDoubleArray(*b.array, h2), code);
+        ArryNewBinaryOp(*out, kArryDouble, AsDoubleArray(*a.array, h1), AsDoubleArray(*b.array, h2),
+                        code);
     } else {
         const CmdValue& array = a.IsArray() ? a : b;
         double s = a.IsArray() ? b.Number() : a.Number();
@@ -476,7 +480,8 @@ void Compare(CmdValue& result, CmdValue* args, int32_t count) {
     }
     auto difference = NewDoubleCopy(left);
     ArryOp(*difference, kArrySub, right);
-    const bool flags = mode == 0 || mode == 10 || mode == 1 || mode == 2 || mode == -1 || mode == -2;
+    const bool flags =
+        mode == 0 || mode == 10 || mode == 1 || mode == 2 || mode == -1 || mode == -2;
     if (flags) {
         // A relative tolerance scales with |A| + |B| (shaped like the difference).
         std::unique_ptr<Arry> scale;
@@ -542,14 +547,14 @@ void NeedTwo(int32_t count) {
     if (count < 2) throw MathError(kNeedNumeric);
 }
 
-}  // namespace
+} // namespace
 
 // --- Handlers ---------------------------------------------------------------------------
 
-#define VQ_UNARY(NAME, FUNC)                        \
-    CMD_HANDLER(Builtin##NAME) {                    \
-        static constexpr UnaryFunc fn = FUNC;       \
-        Unary(result, symbol, args, count, fn);     \
+#define VQ_UNARY(NAME, FUNC)                                                                       \
+    CMD_HANDLER(Builtin##NAME) {                                                                   \
+        static constexpr UnaryFunc fn = FUNC;                                                      \
+        Unary(result, symbol, args, count, fn);                                                    \
     }
 
 VQ_UNARY(EXP, Engine(kMathExp, Exp))

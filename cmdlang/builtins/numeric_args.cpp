@@ -10,7 +10,9 @@ void CheckNumericArg(const CmdValue& v) {
         throw MathError("Dieses Array ist nicht korrekt initialisiert!");
 }
 
-std::vector<double> ArrayDoubles(const Arry& a) { return ArryToDoubles(a); }
+std::vector<double> ArrayDoubles(const Arry& a) {
+    return ArryToDoubles(a);
+}
 
 std::unique_ptr<Arry> NewDoubleCopy(const Arry& a) {
     auto copy = std::make_unique<Arry>(kArryDouble);

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstring>
 
-double NewtonSolve(double x0, void* context, NewtonFunction f, NewtonFunction derivative, double tolerance,
-                   int32_t maxSteps) {
+double NewtonSolve(double x0, void* context, NewtonFunction f, NewtonFunction derivative,
+                   double tolerance, int32_t maxSteps) {
     try {
         double x = x0;
         for (int32_t step = 0; step < maxSteps; ++step) {
@@ -42,7 +42,8 @@ void ScaleRgb16(Arry& image, double factor) {
     for (int32_t k = 0; k < copy.Count(); ++k) {
         uint64_t bits = 0;
         std::memcpy(&bits, p + size_t(k) * 8, 8);
-        for (int32_t i = 0; i < 3; ++i) bits = ScaleWord(bits, i, factor);
+        for (int32_t i = 0; i < 3; ++i)
+            bits = ScaleWord(bits, i, factor);
         std::memcpy(p + size_t(k) * 8, &bits, 8);
     }
     image.CopyElements(copy);

@@ -13,8 +13,8 @@ using NewtonFunction = double (*)(double x, void* context);
 // Newton's iteration x = x - f(x) / f'(x) from x0, at most maxSteps steps, ending
 // as soon as |f(x)| <= tolerance. Running out of steps is no error: the last x is
 // returned. Any exception out of f or its derivative gives 0.
-double NewtonSolve(double x0, void* context, NewtonFunction f, NewtonFunction derivative, double tolerance,
-                   int32_t maxSteps);
+double NewtonSolve(double x0, void* context, NewtonFunction f, NewtonFunction derivative,
+                   double tolerance, int32_t maxSteps);
 
 // Multiplies the red, green and blue words (0 to 2) of every packed 16-bit colour
 // of the image array by the factor, each product truncated toward zero and held

@@ -85,7 +85,8 @@ void PrintValue(const CmdValue& v, int32_t mode, const std::vector<std::string>*
         CmdRequest request;
         request.type = kReqPrintArray;
         request.param1 = reinterpret_cast<intptr_t>(v.array);
-        request.param2 = elementFormat.empty() ? 0 : reinterpret_cast<intptr_t>(elementFormat.c_str());
+        request.param2 =
+            elementFormat.empty() ? 0 : reinterpret_cast<intptr_t>(elementFormat.c_str());
         SendHostRequest(request);
         return;
     }
@@ -107,7 +108,7 @@ void PrintValue(const CmdValue& v, int32_t mode, const std::vector<std::string>*
     throw MathError("Daten dieses Typs können nicht angezeigt werden!");
 }
 
-}  // namespace
+} // namespace
 
 int32_t PrintPrecision() {
     return gPrintPrecision;
@@ -118,7 +119,8 @@ void SetPrintPrecision(int32_t precision) {
 }
 
 void PrintPrecisionFormat(char* format, size_t size) {
-    const int64_t digits = std::min<int64_t>(std::abs(int64_t(gPrintPrecision)), kMaxPrecisionDigits);
+    const int64_t digits =
+        std::min<int64_t>(std::abs(int64_t(gPrintPrecision)), kMaxPrecisionDigits);
     if (gPrintPrecision == 0) {
         std::snprintf(format, size, "%%lg");
     } else if (gPrintPrecision > 0) {

@@ -79,7 +79,7 @@ int32_t ElementCondition(const CmdValue& v) {
 bool AnyElementMeets(Arry& a, int32_t k) {
     if (!HasDims(&a) || !a.Data()) return false;
     Arry hits(kArryDouble);
-    ArryNewUnaryOp(hits, kArryLong, a, 1000 + k);  // int32 0 or 1
+    ArryNewUnaryOp(hits, kArryLong, a, 1000 + k); // int32 0 or 1
     const int32_t* p = reinterpret_cast<const int32_t*>(hits.FirstPtr());
     for (int32_t i = 0; i < hits.Count(); ++i) {
         if (p[i] != 0) return true;
@@ -183,7 +183,7 @@ double RandomFillElement(double start, double end) {
     return lo + r * d + s * (c - d);
 }
 
-}  // namespace
+} // namespace
 
 CMD_HANDLER(BuiltinEXCHANGE) {
     (void)symbol;
@@ -204,7 +204,8 @@ CMD_HANDLER(BuiltinTRANS) {
         CheckArrayData(&a);
         uint32_t ranges[Arry::kMaxDims][3] = {};
         const int32_t dims = a.NumDims();
-        for (int32_t d = 0; d < dims; ++d) a.GetDimRange(d, &ranges[d][0], &ranges[d][1], &ranges[d][2]);
+        for (int32_t d = 0; d < dims; ++d)
+            a.GetDimRange(d, &ranges[d][0], &ranges[d][1], &ranges[d][2]);
         a.FullView();
         a.Transpose();
         for (int32_t d = 0; d < dims; ++d) {
@@ -239,7 +240,8 @@ CMD_HANDLER(BuiltinFILL) {
         Arry values(kArryDouble);
         values.CopyConstruct(a, kArryDouble, kArryShapeOnly);
         double* p = reinterpret_cast<double*>(values.FirstPtr());
-        for (int32_t i = 0; i < values.Count(); ++i) p[i] = RandomFillElement(start, end);
+        for (int32_t i = 0; i < values.Count(); ++i)
+            p[i] = RandomFillElement(start, end);
         a.CopyElements(values);
     }
     NoteArrayChanged(args[0], false);
@@ -472,7 +474,8 @@ CMD_HANDLER(BuiltinSHAPE) {
     const CmdValue& x = args[0];
     if (x.IsArray() && HasDims(x.array)) {
         auto out = NewVector(x.array->NumDims());
-        for (int32_t d = 0; d < x.array->NumDims(); ++d) out->At1D<double>(d) = x.array->DimSize(d);
+        for (int32_t d = 0; d < x.array->NumDims(); ++d)
+            out->At1D<double>(d) = x.array->DimSize(d);
         SetTempResult(result, std::move(out));
         return;
     }
@@ -666,7 +669,8 @@ void Unrestrict(Arry& a, int32_t dim) {
         if (dim < a.NumDims()) a.FullRange(dim);
         return;
     }
-    for (int32_t d = 0; d < a.NumDims(); ++d) a.FullRange(d);
+    for (int32_t d = 0; d < a.NumDims(); ++d)
+        a.FullRange(d);
 }
 
 // ISSUB (reset false) and UNSUB (reset true).
@@ -720,7 +724,7 @@ void SubRangeState(CmdValue& result, CmdValue* args, bool reset) {
         result.SetBool(restricted);
 }
 
-}  // namespace
+} // namespace
 
 CMD_HANDLER(BuiltinSLICE) {
     (void)count;
@@ -788,7 +792,8 @@ CMD_HANDLER(BuiltinSUB) {
     (void)count;
     CmdValue& a = args[0];
     bool onlyTwo = true;
-    for (int32_t i = 2; i < 6; ++i) onlyTwo = onlyTwo && args[i].IsOmitted();
+    for (int32_t i = 2; i < 6; ++i)
+        onlyTwo = onlyTwo && args[i].IsOmitted();
     const bool bothArrays = a.IsArray() && args[1].IsArray();
     const bool bothSets = a.type == kCmdDataSet && args[1].type == kCmdDataSet;
     if (onlyTwo && (bothArrays || bothSets)) {
@@ -884,7 +889,7 @@ namespace {
 
 // Makes sure data set `index` exists, asking the client to create it.
 void EnsureDataSet(int32_t index) {
-    if (index < 0) GetDataSet(index);  // rejects with the language's message
+    if (index < 0) GetDataSet(index); // rejects with the language's message
     DataSetAccess* access = CurrentAccess();
     if (!(access && access->IsValidIndex(index))) SendDataSetRequest(index, 0, 0, 0);
 }
@@ -910,7 +915,8 @@ void DimImage(CmdValue& result, CmdValue* args, int32_t count) {
     if (count > 3 && !args[3].IsOmitted()) values[2] = args[3].Number();
     if (count > 4 && !args[4].IsOmitted()) values[3] = args[4].Number();
     CmdRequest request;
-    const int32_t answer = ImageRequest(request, args[0], 1038, reinterpret_cast<intptr_t>(values), 0);
+    const int32_t answer =
+        ImageRequest(request, args[0], 1038, reinterpret_cast<intptr_t>(values), 0);
     result.SetNumber(answer);
 }
 
@@ -934,7 +940,7 @@ void CutPositions(Arry& a, const Arry& positions, int32_t d) {
     ArryRemoveAt(a, positions, d, 1);
 }
 
-}  // namespace
+} // namespace
 
 CMD_HANDLER(BuiltinDIM) {
     (void)symbol;

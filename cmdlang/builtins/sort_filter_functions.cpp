@@ -123,7 +123,8 @@ void SmoothBuiltin(CmdValue& result, int32_t symbol, CmdValue* args, bool median
         const Arry* x = nullptr;
         if (order > 0 && !args[4].IsOmitted()) {
             x = &InitArray(args[4]);
-            FailIf(x->NumDims() != 1 || x->Count() != a.Count(), "X und Y müssen dieselbe Form haben!");
+            FailIf(x->NumDims() != 1 || x->Count() != a.Count(),
+                   "X und Y müssen dieselbe Form haben!");
         }
         ArryPolySmooth(a, *built, median ? kSmoothMedian : kSmoothMean, w, order, ext, x);
         DeliverValues(result, symbol, args[0], *built);
@@ -162,7 +163,6 @@ void SmoothBuiltin(CmdValue& result, int32_t symbol, CmdValue* args, bool median
     DeliverValues(result, symbol, args[0], *built);
 }
 
-
 // The values of an array of any shape as one list, each replaced by its 16-bit
 // colour word for a colour index 0 to 3.
 std::vector<double> HistogramValues(const CmdValue& v, int32_t colour) {
@@ -172,7 +172,8 @@ std::vector<double> HistogramValues(const CmdValue& v, int32_t colour) {
     const double* p = reinterpret_cast<const double*>(copy.FirstPtr());
     std::vector<double> values(p, p + copy.Count());
     if (colour >= 0) {
-        for (double& x : values) x = ColorChannel16(x, colour);
+        for (double& x : values)
+            x = ColorChannel16(x, colour);
     }
     return values;
 }
@@ -180,12 +181,14 @@ std::vector<double> HistogramValues(const CmdValue& v, int32_t colour) {
 // The bins of one axis and the positions of the values in them.
 struct Bins {
     int32_t count = 0;
-    bool clamp = false;         // values outside go into the first or last bin
-    std::vector<double> edges;  // an edge table; empty for even bins
+    bool clamp = false;        // values outside go into the first or last bin
+    std::vector<double> edges; // an edge table; empty for even bins
     double start = 0;
     double width = 1;
 
-    double Position(int32_t i) const { return edges.empty() ? start + i * width : edges[size_t(i)]; }
+    double Position(int32_t i) const {
+        return edges.empty() ? start + i * width : edges[size_t(i)];
+    }
 };
 
 const char kBadInterval[] = "Ungültige Intervall-Angabe!";
@@ -246,7 +249,8 @@ std::vector<double> BinPositions(const Bins& b, const std::vector<double>& value
         for (size_t i = 0; i < values.size(); ++i) {
             // A width of zero or beyond the doubles puts every finite value in bin 0.
             const bool even = b.width > 0 && std::isfinite(b.width);
-            p[i] = std::isnan(values[i]) ? values[i] : (even ? (values[i] - b.start) / b.width : 0.0);
+            p[i] =
+                std::isnan(values[i]) ? values[i] : (even ? (values[i] - b.start) / b.width : 0.0);
         }
         return p;
     }
@@ -276,7 +280,8 @@ std::unique_ptr<Arry> BinPositionArray(const Bins& b) {
     auto out = std::make_unique<Arry>(kArryDouble);
     out->Construct1D(kArryDouble, b.count);
     double* p = reinterpret_cast<double*>(out->FirstPtr());
-    for (int32_t i = 0; i < b.count; ++i) p[i] = b.Position(i);
+    for (int32_t i = 0; i < b.count; ++i)
+        p[i] = b.Position(i);
     return out;
 }
 
@@ -400,7 +405,8 @@ CMD_HANDLER(BuiltinSORTBYINDEX) {
     FailIf(a.NumDims() < 1 || a.NumDims() > 2, "Nur 1D- oder 2D  Felder können sortiert werden!");
     const int32_t dim = DimArg(args[2], a);
     const Arry& idx = InitArray(args[1]);
-    FailIf(idx.NumDims() != 1 || idx.Count() != a.DimSize(dim), "Nur passende Indexfelder sind erlaubt!");
+    FailIf(idx.NumDims() != 1 || idx.Count() != a.DimSize(dim),
+           "Nur passende Indexfelder sind erlaubt!");
     if (a.NumDims() == 2) {
         ArryReorderRows(a, idx, dim);
     } else {

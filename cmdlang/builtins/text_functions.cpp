@@ -124,7 +124,7 @@ constexpr int32_t kMaxUnderscores = 20;
 constexpr int32_t kPieceSize = 4096;
 
 struct Conversion {
-    std::string flags;  // each of "+- #" at most once
+    std::string flags; // each of "+- #" at most once
     bool zeroPad = false;
     int64_t width = -1;
     bool dot = false;
@@ -132,7 +132,7 @@ struct Conversion {
     bool caret = false;
     int32_t underscores = 0;
     char letter = 0;
-    std::string pattern;  // a bracket pattern from "%[" on, without its "]"
+    std::string pattern; // a bracket pattern from "%[" on, without its "]"
 };
 
 // Parses the conversion behind a "%" at `pos` and leaves `pos` behind it.
@@ -142,9 +142,10 @@ Conversion ParseConversion(const std::string& format, size_t& pos) {
         const size_t close = format.find(']', pos);
         if (close == std::string::npos) {
             pos = format.size();
-            return c;  // letter 0: no valid conversion
+            return c; // letter 0: no valid conversion
         }
-        c.pattern = "%" + format.substr(pos, std::min<size_t>(close - pos, size_t(kFormatSpecMax) - 1));
+        c.pattern =
+            "%" + format.substr(pos, std::min<size_t>(close - pos, size_t(kFormatSpecMax) - 1));
         c.letter = ']';
         pos = close + 1;
         return c;
@@ -157,7 +158,8 @@ Conversion ParseConversion(const std::string& format, size_t& pos) {
         c.zeroPad = true;
         ++pos;
     }
-    if (pos < format.size() && IsDigit(format[pos])) c.width = std::min(ReadDigits(format, pos, kMaxFieldWidth), kMaxFieldWidth);
+    if (pos < format.size() && IsDigit(format[pos]))
+        c.width = std::min(ReadDigits(format, pos, kMaxFieldWidth), kMaxFieldWidth);
     if (pos < format.size() && format[pos] == '.') {
         c.dot = true;
         ++pos;
@@ -223,7 +225,8 @@ std::string FormatInteger(const Conversion& c, double x) {
         n = CFormat(piece, sizeof piece, spec.c_str(), unsigned(uint32_t(value)));
     }
     if (n < 0) return std::string();
-    return std::string(piece, size_t(std::min(n, kPieceSize - 1))) + std::string(size_t(c.underscores), ' ');
+    return std::string(piece, size_t(std::min(n, kPieceSize - 1))) +
+           std::string(size_t(c.underscores), ' ');
 }
 
 // "s": the text cut to the precision and padded to the width, as the C
@@ -258,7 +261,7 @@ private:
     CmdValue* targets;
     int32_t count;
     int32_t index = 0;
-    int32_t element = 0;  // next element of an array being filled
+    int32_t element = 0; // next element of an array being filled
     int32_t assigned = 0;
 };
 
@@ -333,7 +336,8 @@ size_t ReadInteger(const char* text, size_t n, int32_t base, uint32_t& value) {
     size_t i = 0;
     bool negative = false;
     if (i < n && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    const bool hexPrefix = i + 2 < n && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
+    const bool hexPrefix = i + 2 < n && text[i] == '0' &&
+                           (text[i + 1] == 'x' || text[i + 1] == 'X') &&
                            DigitValue(text[i + 2]) < 16;
     if ((base == 0 || base == 16) && hexPrefix) {
         i += 2;
@@ -402,7 +406,8 @@ void RunScan(const std::string& input, const std::string& format, ScanTargets& t
     size_t fp = 0;
     const size_t end = input.size();
     auto skipSpace = [&] {
-        while (ip < end && IsSpace(input[ip])) ++ip;
+        while (ip < end && IsSpace(input[ip]))
+            ++ip;
     };
     while (fp < format.size()) {
         const char f = format[fp++];
@@ -418,7 +423,8 @@ void RunScan(const std::string& input, const std::string& format, ScanTargets& t
             ++fp;
         }
         int64_t width = -1;
-        if (fp < format.size() && IsDigit(format[fp])) width = std::max<int64_t>(ReadDigits(format, fp, INT32_MAX), 1);
+        if (fp < format.size() && IsDigit(format[fp]))
+            width = std::max<int64_t>(ReadDigits(format, fp, INT32_MAX), 1);
         const char letter = fp < format.size() ? format[fp++] : '\0';
         const size_t limit = width < 0 ? std::string::npos : size_t(width);
 
@@ -435,7 +441,8 @@ void RunScan(const std::string& input, const std::string& format, ScanTargets& t
             const char lower = char(letter | 0x20);
             const int32_t base = lower == 'x' ? 16 : lower == 'o' ? 2 : lower == 'i' ? 0 : 10;
             uint32_t value = 0;
-            const size_t used = ReadInteger(input.c_str() + ip, std::min(limit, end - ip), base, value);
+            const size_t used =
+                ReadInteger(input.c_str() + ip, std::min(limit, end - ip), base, value);
             if (used == 0) return;
             ip += used;
             if (!suppress) targets.PutNumber(lower == 'u' ? double(value) : double(int32_t(value)));
@@ -448,13 +455,15 @@ void RunScan(const std::string& input, const std::string& format, ScanTargets& t
         } else if (letter == 'c' || letter == 's') {
             if (letter == 's') skipSpace();
             const size_t start = ip;
-            while (ip < end && ip - start < limit && (letter == 'c' || !IsSpace(input[ip]))) ++ip;
+            while (ip < end && ip - start < limit && (letter == 'c' || !IsSpace(input[ip])))
+                ++ip;
             if (ip == start) return;
             if (!suppress) targets.PutString(input.substr(start, ip - start));
         } else if (letter == '[') {
             const std::bitset<256> set = ParseCharSet(format, fp);
             const size_t start = ip;
-            while (ip < end && ip - start < limit && set.test(uint8_t(input[ip]))) ++ip;
+            while (ip < end && ip - start < limit && set.test(uint8_t(input[ip])))
+                ++ip;
             if (!suppress) targets.PutString(input.substr(start, ip - start));
         } else {
             throw MathError(kBadScanFormat);
@@ -510,7 +519,8 @@ size_t FindSeparator(const std::string& s, size_t from, const Separator& sep, si
     if (sep.lineEnds) {
         const size_t p = s.find_first_of("\r\n", from);
         if (p == std::string::npos) return p;
-        const bool pair = p + 1 < s.size() && (s[p + 1] == '\r' || s[p + 1] == '\n') && s[p + 1] != s[p];
+        const bool pair =
+            p + 1 < s.size() && (s[p + 1] == '\r' || s[p + 1] == '\n') && s[p + 1] != s[p];
         length = pair ? 2 : 1;
         return p;
     }
@@ -518,7 +528,8 @@ size_t FindSeparator(const std::string& s, size_t from, const Separator& sep, si
     return s.find(sep.text, from);
 }
 
-std::string Section(const std::string& s, int32_t skip, int32_t count, const Separator& sep, int32_t mode) {
+std::string Section(const std::string& s, int32_t skip, int32_t count, const Separator& sep,
+                    int32_t mode) {
     if (sep.none) return skip == 0 && count != 0 ? s : std::string();
     if (count <= 0) return std::string();
     size_t i = 0;
@@ -549,14 +560,14 @@ std::string Section(const std::string& s, int32_t skip, int32_t count, const Sep
     return out;
 }
 
-}  // namespace
+} // namespace
 
 // --- Routines shared with other built-ins ------------------------------------------
 
 int32_t ConvertEscapes(char* text, bool merge) {
     if (!text) return 0;
     char* out = text;
-    char previous = 0;  // the letter of the escape converted just before
+    char previous = 0; // the letter of the escape converted just before
     for (const char* p = text; *p; ++p) {
         if (*p != '\\' || !p[1]) {
             *out++ = *p;
@@ -734,7 +745,8 @@ CMD_HANDLER(BuiltinLEN) {
 
 namespace {
 
-void Trim(CmdValue& result, int32_t symbol, CmdValue* args, int32_t count, bool leading, bool trailing) {
+void Trim(CmdValue& result, int32_t symbol, CmdValue* args, int32_t count, bool leading,
+          bool trailing) {
     FailIf(count < 1, kNeedString);
     std::string s = FirstString(args[0]);
     if (trailing) s.erase(s.find_last_not_of(' ') + 1);
@@ -742,7 +754,7 @@ void Trim(CmdValue& result, int32_t symbol, CmdValue* args, int32_t count, bool 
     SetStringResult(result, symbol, args[0], s);
 }
 
-}  // namespace
+} // namespace
 
 CMD_HANDLER(BuiltinTRIM) {
     Trim(result, symbol, args, count, true, true);

@@ -51,7 +51,8 @@ template <int32_t Code, class T> inline bool ArryElemTest(const T& x, ArryElemRe
         if constexpr (Code == kArryElemNotFinite)
             return !std::isfinite(x.re) || !std::isfinite(x.im);
         if constexpr (Code == kArryElemFinite) return std::isfinite(x.re) && std::isfinite(x.im);
-        if constexpr (Code == kArryElemZero || Code == kArryElemNotNegative) return !nan && bothZero;
+        if constexpr (Code == kArryElemZero || Code == kArryElemNotNegative)
+            return !nan && bothZero;
         if constexpr (Code == kArryElemNonZero) return !nan && !bothZero;
         if constexpr (Code == kArryElemNegative) return false;
         if constexpr (Code == kArryElemIsMin || Code == kArryElemIsMax)

@@ -38,7 +38,8 @@ inline void ArryElementFromTypedDouble(int32_t type, void* p, double v) {
     ArryDispatch(type, [&](auto tag) {
         using T = typename decltype(tag)::type;
         if constexpr (kArryIsInteger<T>) {
-            const double lo = double(std::numeric_limits<T>::min()), hi = double(std::numeric_limits<T>::max());
+            const double lo = double(std::numeric_limits<T>::min()),
+                         hi = double(std::numeric_limits<T>::max());
             *static_cast<T*>(p) = std::isnan(v) ? T(0) : static_cast<T>(std::clamp(v, lo, hi));
         } else {
             *static_cast<T*>(p) = ArryConvert<T>(v);

@@ -105,11 +105,21 @@ Arry& ArryNewUnaryOp(Arry& result, int32_t type, const Arry& source, int32_t cod
                 const T& x = *reinterpret_cast<const T*>(p);
                 const double re = RealOf(x), im = ImagOf(x);
                 switch (code) {
-                case kArryUnaryReal: *out++ = re; break;
-                case kArryUnaryImag: *out++ = im; break;
-                case kArryUnaryNorm2: *out++ = re * re + im * im; break;
-                case kArryUnaryArg: *out++ = std::atan2(im, re); break;
-                default: *out++ = std::hypot(re, im); break;
+                case kArryUnaryReal:
+                    *out++ = re;
+                    break;
+                case kArryUnaryImag:
+                    *out++ = im;
+                    break;
+                case kArryUnaryNorm2:
+                    *out++ = re * re + im * im;
+                    break;
+                case kArryUnaryArg:
+                    *out++ = std::atan2(im, re);
+                    break;
+                default:
+                    *out++ = std::hypot(re, im);
+                    break;
                 }
             }
         });

@@ -9,13 +9,13 @@
 
 // Conversion codes of ArryNewUnaryOp besides the test codes of arry_elem_test.h.
 enum : int32_t {
-    kArryUnaryRound = 0,     // int32 floor(x + 0.5)
-    kArryUnaryRoundAlt = 1,  // the same
-    kArryUnaryReal = 2,      // double re
-    kArryUnaryImag = 3,      // double im
-    kArryUnaryNorm2 = 4,     // double re² + im²
-    kArryUnaryArg = 5,       // double atan2(im, re)
-    kArryUnaryAbs = 6,       // double hypot(re, im)
+    kArryUnaryRound = 0,    // int32 floor(x + 0.5)
+    kArryUnaryRoundAlt = 1, // the same
+    kArryUnaryReal = 2,     // double re
+    kArryUnaryImag = 3,     // double im
+    kArryUnaryNorm2 = 4,    // double re² + im²
+    kArryUnaryArg = 5,      // double atan2(im, re)
+    kArryUnaryAbs = 6,      // double hypot(re, im)
 };
 
 // Replaces `result` by a new compact array of element type `type` with the counts

@@ -129,7 +129,8 @@ void ArryNewComplex(Arry& result, const void* first, const void* second, int32_t
         if (!input) continue;
         CheckOperand(*input);
         // The parts are read as doubles; a complex input has no one double to give.
-        if (input->Type() == kArryComplex) throw ArryError(ArryError::kBadType, input, kArryComplex);
+        if (input->Type() == kArryComplex)
+            throw ArryError(ArryError::kBadType, input, kArryComplex);
     }
 
     int32_t counts[Arry::kMaxDims];

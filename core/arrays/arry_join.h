@@ -9,10 +9,10 @@
 // What the two inputs of ArryNewComplex are: arrays (const Arry*) or one number each
 // (const double*).
 enum : int32_t {
-    kArryComplexArrays = 0,       // first array, second array (same counts)
-    kArryComplexNumberArray = 1,  // first one number, second array
-    kArryComplexArrayNumber = 2,  // first array, second one number
-    kArryComplexNumbers = 3,      // two numbers: a one-element array
+    kArryComplexArrays = 0,      // first array, second array (same counts)
+    kArryComplexNumberArray = 1, // first one number, second array
+    kArryComplexArrayNumber = 2, // first array, second one number
+    kArryComplexNumbers = 3,     // two numbers: a one-element array
 };
 
 // Modes of ArrySplitComplex.

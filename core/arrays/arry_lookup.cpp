@@ -196,7 +196,8 @@ void ArryLocate(Arry& result, const Arry& table, const Arry& query) {
                                              stored = MissingCode<R>();
                                          } else {
                                              const double x = t.Position(ArryConvert<W>(value));
-                                             stored = StorePosition<R>(t.descending ? a + b - x : x);
+                                             stored =
+                                                 StorePosition<R>(t.descending ? a + b - x : x);
                                          }
                                          std::memcpy(d, &stored, sizeof stored);
                                      }
@@ -246,7 +247,8 @@ void DropMap(const int32_t* listed, int32_t k, int32_t total, int32_t keep, int3
         map[j++] = total - 1;
 }
 
-template <class T> T InterpolateAt(const char* row, int64_t step, int32_t n, double w, int32_t mode) {
+template <class T>
+T InterpolateAt(const char* row, int64_t step, int32_t n, double w, int32_t mode) {
     if (n == 1) mode = kArryGatherInterp;
     if (std::isnan(w)) return MissingCode<T>();
     const double c = std::floor(w);
@@ -274,7 +276,9 @@ template <class T> T InterpolateAt(const char* row, int64_t step, int32_t n, dou
         if (hasNext) v = int32_t(uint32_t(v) + uint32_t(ArryDoubleToInt32(f * s1)));
         return ArryConvert<T>(v);
     } else if constexpr (kArryIsComplex<T>) {
-        auto finite = [](const ArryComplex& z) { return std::isfinite(z.re) && std::isfinite(z.im); };
+        auto finite = [](const ArryComplex& z) {
+            return std::isfinite(z.re) && std::isfinite(z.im);
+        };
         if (!finite(s0)) return hasNext ? s1 : s0;
         if (!hasNext || !finite(s1)) return s0;
         return ArryComplex{f * s1.re + (1 - f) * s0.re, f * s1.im + (1 - f) * s0.im};
@@ -294,8 +298,8 @@ std::vector<int32_t> ReadIndices(const Arry& indices) {
     return std::vector<int32_t>(p, p + k);
 }
 
-void SelectSlices(Arry& target, const Arry& source, const Arry& indices, int32_t dim,
-                  int32_t drop, bool allow1D) {
+void SelectSlices(Arry& target, const Arry& source, const Arry& indices, int32_t dim, int32_t drop,
+                  bool allow1D) {
     const int32_t nd = source.NumDims();
     if (nd < (allow1D ? 1 : 2) || dim < 0 || dim >= nd) {
         throw ArryError(ArryError::kUnequalSizes, &source, 2);

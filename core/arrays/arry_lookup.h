@@ -9,11 +9,11 @@
 
 // Gather modes of ArryGatherTo, ArryGather and ArryNewLookup.
 enum : int32_t {
-    kArryGatherTake = 0,        // the elements at the positions (rounded, clamped)
-    kArryGatherDrop = 1,        // every element except those at the positions
-    kArryGatherInterp = 2,      // linear interpolation, clamped outside the table
-    kArryGatherExtrap = 3,      // linear interpolation, extrapolated outside
-    kArryLookupLocate = 4,      // ArryNewLookup only: ArryLocate
+    kArryGatherTake = 0,   // the elements at the positions (rounded, clamped)
+    kArryGatherDrop = 1,   // every element except those at the positions
+    kArryGatherInterp = 2, // linear interpolation, clamped outside the table
+    kArryGatherExtrap = 3, // linear interpolation, extrapolated outside
+    kArryLookupLocate = 4, // ArryNewLookup only: ArryLocate
 };
 
 // For every element of `query` (in element order) the fractional index at which

@@ -54,11 +54,11 @@ struct CodeEntry {
     bool reversed;
 };
 constexpr CodeEntry kCodeTable[kArryNewCodeCount] = {
-    {kOpAdd, false},   {kOpSub, false}, {kOpSub, true},  {kOpMul, false}, {kOpDiv, false},
-    {kOpDiv, true},    {kOpRem, false}, {kOpRem, true},  {kOpPow, false}, {kOpPow, true},
-    {kOpMax, false},   {kOpMin, false}, {kOpEq, false},  {kOpNe, false},  {kOpGt, false},
-    {kOpLt, false},    {kOpGe, false},  {kOpLe, false},  {kOpClamp, false},
-    {kOpNone, false},  {kOpAtan2, false}, {kOpAtan2, true},
+    {kOpAdd, false},   {kOpSub, false},  {kOpSub, true}, {kOpMul, false},   {kOpDiv, false},
+    {kOpDiv, true},    {kOpRem, false},  {kOpRem, true}, {kOpPow, false},   {kOpPow, true},
+    {kOpMax, false},   {kOpMin, false},  {kOpEq, false}, {kOpNe, false},    {kOpGt, false},
+    {kOpLt, false},    {kOpGe, false},   {kOpLe, false}, {kOpClamp, false}, {kOpNone, false},
+    {kOpAtan2, false}, {kOpAtan2, true},
 };
 
 CodeEntry LookUpCode(int32_t code) {
@@ -279,25 +279,44 @@ template <class L, class R> NewRowFn SelectRow(int op) {
         }
     };
     switch (op) {
-    case kOpAdd: return pick(std::integral_constant<int, kOpAdd>{});
-    case kOpSub: return pick(std::integral_constant<int, kOpSub>{});
-    case kOpMul: return pick(std::integral_constant<int, kOpMul>{});
-    case kOpDiv: return pick(std::integral_constant<int, kOpDiv>{});
-    case kOpRem: return pick(std::integral_constant<int, kOpRem>{});
-    case kOpPow: return pick(std::integral_constant<int, kOpPow>{});
-    case kOpMax: return pick(std::integral_constant<int, kOpMax>{});
-    case kOpMin: return pick(std::integral_constant<int, kOpMin>{});
-    case kOpMaxMag: return pick(std::integral_constant<int, kOpMaxMag>{});
-    case kOpMinMag: return pick(std::integral_constant<int, kOpMinMag>{});
-    case kOpEq: return pick(std::integral_constant<int, kOpEq>{});
-    case kOpNe: return pick(std::integral_constant<int, kOpNe>{});
-    case kOpGt: return pick(std::integral_constant<int, kOpGt>{});
-    case kOpLt: return pick(std::integral_constant<int, kOpLt>{});
-    case kOpGe: return pick(std::integral_constant<int, kOpGe>{});
-    case kOpLe: return pick(std::integral_constant<int, kOpLe>{});
-    case kOpAtan2: return pick(std::integral_constant<int, kOpAtan2>{});
-    case kOpClamp: return pick(std::integral_constant<int, kOpClamp>{});
-    default: return nullptr;
+    case kOpAdd:
+        return pick(std::integral_constant<int, kOpAdd>{});
+    case kOpSub:
+        return pick(std::integral_constant<int, kOpSub>{});
+    case kOpMul:
+        return pick(std::integral_constant<int, kOpMul>{});
+    case kOpDiv:
+        return pick(std::integral_constant<int, kOpDiv>{});
+    case kOpRem:
+        return pick(std::integral_constant<int, kOpRem>{});
+    case kOpPow:
+        return pick(std::integral_constant<int, kOpPow>{});
+    case kOpMax:
+        return pick(std::integral_constant<int, kOpMax>{});
+    case kOpMin:
+        return pick(std::integral_constant<int, kOpMin>{});
+    case kOpMaxMag:
+        return pick(std::integral_constant<int, kOpMaxMag>{});
+    case kOpMinMag:
+        return pick(std::integral_constant<int, kOpMinMag>{});
+    case kOpEq:
+        return pick(std::integral_constant<int, kOpEq>{});
+    case kOpNe:
+        return pick(std::integral_constant<int, kOpNe>{});
+    case kOpGt:
+        return pick(std::integral_constant<int, kOpGt>{});
+    case kOpLt:
+        return pick(std::integral_constant<int, kOpLt>{});
+    case kOpGe:
+        return pick(std::integral_constant<int, kOpGe>{});
+    case kOpLe:
+        return pick(std::integral_constant<int, kOpLe>{});
+    case kOpAtan2:
+        return pick(std::integral_constant<int, kOpAtan2>{});
+    case kOpClamp:
+        return pick(std::integral_constant<int, kOpClamp>{});
+    default:
+        return nullptr;
     }
 }
 
@@ -397,7 +416,8 @@ void Deliver(Arry& result, int32_t type, Arry& work) {
         ArryDispatch2(type, work.Type(), [&](auto toTag, auto fromTag) {
             using To = typename decltype(toTag)::type;
             using From = typename decltype(fromTag)::type;
-            ArryConvertRow<To, From>(converted.Data(), sizeof(To), work.Data(), sizeof(From), total);
+            ArryConvertRow<To, From>(converted.Data(), sizeof(To), work.Data(), sizeof(From),
+                                     total);
         });
         work.Swap(converted);
     }
@@ -522,7 +542,8 @@ void ArryNewBinaryOp(Arry& result, int32_t type, const Arry& a, const Arry& b, i
         }
     }
 
-    const CodeEntry entry = code == kArryNewClampIndex ? CodeEntry{kOpNone, false} : LookUpCode(code);
+    const CodeEntry entry =
+        code == kArryNewClampIndex ? CodeEntry{kOpNone, false} : LookUpCode(code);
     const int32_t natural = IsComparison(entry.op) ? int32_t(kArryInt32) : a.Type();
     Arry work = NewWork(type, natural, n, counts);
 

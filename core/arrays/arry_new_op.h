@@ -10,28 +10,28 @@
 // that of ArryOp). s = the scalar, x = a source element; a, b = the elements of the
 // two operands. The reversed binary forms (b first) are marked "rev".
 enum : int32_t {
-    kArryNewAdd = 0,          // s + x        | a + b
-    kArryNewSub = 1,          // s - x        | a - b
-    kArryNewRevSub = 2,       // x - s        | rev: b - a
-    kArryNewMul = 3,          // s * x        | a * b
-    kArryNewDiv = 4,          // s / x        | a / b
-    kArryNewRevDiv = 5,       // x / s        | rev: b / a
-    kArryNewRem = 6,          // s mod x      | a mod b   (integer types only)
-    kArryNewRevRem = 7,       // x mod s      | rev: b mod a
-    kArryNewPow = 8,          // s ^ x        | a ^ b
-    kArryNewRevPow = 9,       // x ^ s        | rev: b ^ a
-    kArryNewMax = 10,         // s > x ? s : x | a > b ? a : b
-    kArryNewMin = 11,         // s < x ? s : x | a < b ? a : b
-    kArryNewEqual = 12,       // x == s       | a == b    (32-bit 0 or 1)
-    kArryNewNotEqual = 13,    // x != s       | a != b
-    kArryNewGreater = 14,     // x > s        | a > b
-    kArryNewLess = 15,        // x < s        | a < b
-    kArryNewGreaterEq = 16,   // x >= s       | a >= b
-    kArryNewLessEq = 17,      // x <= s       | a <= b
-    kArryNewClampIndex = 18,  // x held to the indices 0 .. s (32-bit); scalar form only
-    kArryNewRotate = 19,      // each row rotated by s places; scalar form only
-    kArryNewAtan2 = 20,       // atan2(s, x)  | atan2(a, b)
-    kArryNewRevAtan2 = 21,    // atan2(x, s)  | rev: atan2(b, a)
+    kArryNewAdd = 0,         // s + x        | a + b
+    kArryNewSub = 1,         // s - x        | a - b
+    kArryNewRevSub = 2,      // x - s        | rev: b - a
+    kArryNewMul = 3,         // s * x        | a * b
+    kArryNewDiv = 4,         // s / x        | a / b
+    kArryNewRevDiv = 5,      // x / s        | rev: b / a
+    kArryNewRem = 6,         // s mod x      | a mod b   (integer types only)
+    kArryNewRevRem = 7,      // x mod s      | rev: b mod a
+    kArryNewPow = 8,         // s ^ x        | a ^ b
+    kArryNewRevPow = 9,      // x ^ s        | rev: b ^ a
+    kArryNewMax = 10,        // s > x ? s : x | a > b ? a : b
+    kArryNewMin = 11,        // s < x ? s : x | a < b ? a : b
+    kArryNewEqual = 12,      // x == s       | a == b    (32-bit 0 or 1)
+    kArryNewNotEqual = 13,   // x != s       | a != b
+    kArryNewGreater = 14,    // x > s        | a > b
+    kArryNewLess = 15,       // x < s        | a < b
+    kArryNewGreaterEq = 16,  // x >= s       | a >= b
+    kArryNewLessEq = 17,     // x <= s       | a <= b
+    kArryNewClampIndex = 18, // x held to the indices 0 .. s (32-bit); scalar form only
+    kArryNewRotate = 19,     // each row rotated by s places; scalar form only
+    kArryNewAtan2 = 20,      // atan2(s, x)  | atan2(a, b)
+    kArryNewRevAtan2 = 21,   // atan2(x, s)  | rev: atan2(b, a)
     kArryNewCodeCount = 22,
 };
 

@@ -5,11 +5,14 @@
 #include <bit>
 #include <cstring>
 
-BlockChain::~BlockChain() { Free(); }
+BlockChain::~BlockChain() {
+    Free();
+}
 
 unsigned char* BlockChain::Append(size_t n) {
     BlockChain* last = this;
-    while (last->next) last = last->next;
+    while (last->next)
+        last = last->next;
     if (last->bytes) {
         last->next = new BlockChain;
         last = last->next;
@@ -98,7 +101,8 @@ void FillPattern(void* buffer, size_t n, const void* pattern, size_t s) {
         std::memset(out, p[0], n);
         return;
     }
-    for (size_t i = 0; i + s <= n; i += s) std::memcpy(out + i, p, s);
+    for (size_t i = 0; i + s <= n; i += s)
+        std::memcpy(out + i, p, s);
 }
 
 void SwapBytes(void* a, void* b, size_t n) {
@@ -120,4 +124,6 @@ void CopyBytes(void* destination, const void* source, size_t n) {
     if (n) std::memcpy(destination, source, n);
 }
 
-int32_t BitCount(uint32_t value) { return std::popcount(value); }
+int32_t BitCount(uint32_t value) {
+    return std::popcount(value);
+}

@@ -4,7 +4,8 @@
 LinkNode* LinkList::At(int64_t i) const {
     if (i < 0 || static_cast<size_t>(i) >= count) return nullptr;
     LinkNode* node = first;
-    for (int64_t k = 0; k < i; ++k) node = node->next;
+    for (int64_t k = 0; k < i; ++k)
+        node = node->next;
     return node;
 }
 

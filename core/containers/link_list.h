@@ -25,10 +25,7 @@ public:
     // the new position; -1 when `from` is not below the count or equals the target.
     int64_t Move(int64_t from, int64_t to);
 
-    template <typename T>
-    T* At(int64_t i) const {
-        return reinterpret_cast<T*>(At(i));
-    }
+    template <typename T> T* At(int64_t i) const { return reinterpret_cast<T*>(At(i)); }
 
 private:
     LinkNode* first = nullptr;

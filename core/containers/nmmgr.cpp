@@ -8,11 +8,15 @@
 namespace {
 
 // The largest element count whose byte size fits in 64 bits.
-size_t MaxCount(size_t s) { return s == 0 ? SIZE_MAX : SIZE_MAX / s; }
+size_t MaxCount(size_t s) {
+    return s == 0 ? SIZE_MAX : SIZE_MAX / s;
+}
 
 } // namespace
 
-NMMgr::~NMMgr() { Free(); }
+NMMgr::~NMMgr() {
+    Free();
+}
 
 void NMMgr::Free() {
     delete[] elements;
@@ -52,7 +56,8 @@ void NMMgr::Reserve(size_t index, size_t s) {
         } else {
             increment = elements ? count : 16;
         }
-        while (increment > 0 && increment > MaxCount(s) - count) increment /= 2;
+        while (increment > 0 && increment > MaxCount(s) - count)
+            increment /= 2;
         if (increment == 0) return; // cannot be represented; the allocator would fail anyway
         Resize(count + increment, s);
     }
@@ -80,7 +85,8 @@ bool NMMgr::GrowFill(size_t n, size_t s, const void* pattern) {
 }
 
 void NMMgr::FillFrom(size_t index, size_t s, const void* pattern) {
-    for (size_t i = index; i < count; ++i) std::memcpy(elements + i * s, pattern, s);
+    for (size_t i = index; i < count; ++i)
+        std::memcpy(elements + i * s, pattern, s);
 }
 
 void NMMgr::Assign(const void* source, size_t n, size_t s) {

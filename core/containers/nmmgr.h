@@ -51,8 +51,7 @@ private:
 };
 
 // The typed form: elements of a trivially copyable type T.
-template <typename T>
-class NewMem : public NMMgr {
+template <typename T> class NewMem : public NMMgr {
 public:
     T* Alloc(size_t n) { return static_cast<T*>(NMMgr::Alloc(n, sizeof(T))); }
     void Reserve(size_t index) { NMMgr::Reserve(index, sizeof(T)); }

@@ -9,8 +9,8 @@
 //   LayerFields::FromRecord(record, params);
 //
 // The record may be byte-packed: members are read and written by value through
-// memcpy, never bound to references or loaded as aligned values. Values convert with static_cast where the two types differ
-// (a bool flag stored as a 16-bit word, a float kept as a double).
+// memcpy, never bound to references or loaded as aligned values. Values convert with static_cast
+// where the two types differ (a bool flag stored as a 16-bit word, a float kept as a double).
 #pragma once
 
 #include <cstddef>
@@ -32,7 +32,9 @@ template <class T> T Load(const void* where) {
     std::memcpy(&value, where, sizeof value);
     return value;
 }
-template <class T> void Store(void* where, T value) { std::memcpy(where, &value, sizeof value); }
+template <class T> void Store(void* where, T value) {
+    std::memcpy(where, &value, sizeof value);
+}
 // The address of element i of an array member, without touching the element.
 template <class T> const void* Element(const T* array, std::size_t i) {
     return reinterpret_cast<const char*>(array) + i * sizeof(std::remove_extent_t<T>);
@@ -56,9 +58,9 @@ template <auto ClassMember, auto RecordMember> struct Field {
             static_cast<RecordValue>(record_fields_detail::Load<ClassValue>(&(from.*ClassMember))));
     }
     static void FromRecord(const Record& from, Class& to) {
-        record_fields_detail::Store(
-            &(to.*ClassMember),
-            static_cast<ClassValue>(record_fields_detail::Load<RecordValue>(&(from.*RecordMember))));
+        record_fields_detail::Store(&(to.*ClassMember),
+                                    static_cast<ClassValue>(record_fields_detail::Load<RecordValue>(
+                                        &(from.*RecordMember))));
     }
 };
 
@@ -77,15 +79,17 @@ template <auto ClassMember, auto RecordMember> struct ArrayField {
 
     static void ToRecord(const Class& from, Record& to) {
         for (std::size_t i = 0; i < kCount; ++i)
-            record_fields_detail::Store(record_fields_detail::Element(&(to.*RecordMember), i),
-                                        static_cast<RecordElement>(record_fields_detail::Load<ClassElement>(
-                                            record_fields_detail::Element(&(from.*ClassMember), i))));
+            record_fields_detail::Store(
+                record_fields_detail::Element(&(to.*RecordMember), i),
+                static_cast<RecordElement>(record_fields_detail::Load<ClassElement>(
+                    record_fields_detail::Element(&(from.*ClassMember), i))));
     }
     static void FromRecord(const Record& from, Class& to) {
         for (std::size_t i = 0; i < kCount; ++i)
-            record_fields_detail::Store(record_fields_detail::Element(&(to.*ClassMember), i),
-                                        static_cast<ClassElement>(record_fields_detail::Load<RecordElement>(
-                                            record_fields_detail::Element(&(from.*RecordMember), i))));
+            record_fields_detail::Store(
+                record_fields_detail::Element(&(to.*ClassMember), i),
+                static_cast<ClassElement>(record_fields_detail::Load<RecordElement>(
+                    record_fields_detail::Element(&(from.*RecordMember), i))));
     }
 };
 

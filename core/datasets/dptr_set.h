@@ -9,11 +9,11 @@ class d2DSet;
 
 // How d3DPtrSet::SetArray takes an array.
 enum : int32_t {
-    kPtrSetCopy = 0,    // a compact double copy, owned
-    kPtrSetAdopt = 1,   // the heap array itself, owned
-    kPtrSetShare = 2,   // a new array sharing the block and view, owned
-    kPtrSetBorrow = 3,  // the array itself, not owned (even an empty one)
-    kPtrSetMove = 4,    // its data moved into a new owned array (a shared block: copied)
+    kPtrSetCopy = 0,   // a compact double copy, owned
+    kPtrSetAdopt = 1,  // the heap array itself, owned
+    kPtrSetShare = 2,  // a new array sharing the block and view, owned
+    kPtrSetBorrow = 3, // the array itself, not owned (even an empty one)
+    kPtrSetMove = 4,   // its data moved into a new owned array (a shared block: copied)
 };
 
 class d3DPtrSet {

@@ -15,8 +15,8 @@ struct Removal {
 
 } // namespace
 
-int32_t DropPointsN(int32_t condition, Arry* const* arrays, int32_t n, uint32_t mask,
-                    int32_t extra, Arry* const* indexArrays) {
+int32_t DropPointsN(int32_t condition, Arry* const* arrays, int32_t n, uint32_t mask, int32_t extra,
+                    Arry* const* indexArrays) {
     const int32_t total = n + (extra > 0 ? extra : 0);
     const bool grid = n == 3 && arrays[2] && arrays[2]->NumDims() > 1;
     int32_t lost = 0;

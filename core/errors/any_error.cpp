@@ -44,9 +44,13 @@ int64_t TruncateToInt64(double value) {
 
 } // namespace
 
-AnyError::AnyError(const char* text) { StrCopyN(message, text, kMessageSize); }
+AnyError::AnyError(const char* text) {
+    StrCopyN(message, text, kMessageSize);
+}
 
-void AnyError::SetText(const char* text) { StrCopyN(message, text, kMessageSize); }
+void AnyError::SetText(const char* text) {
+    StrCopyN(message, text, kMessageSize);
+}
 
 int32_t AnyError::CopyText(char* buffer, int32_t size) const {
     return StrCopyN(buffer, message, size);

@@ -4,7 +4,9 @@
 namespace {
 
 // Floor division for a positive divisor.
-int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+int64_t FloorDiv(int64_t a, int64_t b) {
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
 
 // Days from 1 March of year 0 to 1 January 1970.
 constexpr int64_t kEpochFromMarch0 = 719468;
@@ -12,7 +14,9 @@ constexpr int64_t kDaysPer400Years = 146097;
 
 } // namespace
 
-bool IsLeapYear(int64_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool IsLeapYear(int64_t year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 int32_t DaysInMonth(int64_t year, int32_t month) {
     static constexpr int32_t kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -40,11 +44,13 @@ CivilDate CivilFromDays(int64_t days) {
     // Years of 365 days, corrected for the leap days of 4, 100 and 400 years.
     const int64_t yearOfCycle =
         (dayOfCycle - dayOfCycle / 1460 + dayOfCycle / 36524 - dayOfCycle / 146096) / 365;
-    const int64_t dayOfYear = dayOfCycle - (365 * yearOfCycle + yearOfCycle / 4 - yearOfCycle / 100);
+    const int64_t dayOfYear =
+        dayOfCycle - (365 * yearOfCycle + yearOfCycle / 4 - yearOfCycle / 100);
     const int64_t monthFromMarch = (5 * dayOfYear + 2) / 153;
     CivilDate date;
     date.day = static_cast<int32_t>(dayOfYear - (153 * monthFromMarch + 2) / 5 + 1);
-    date.month = static_cast<int32_t>(monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9);
+    date.month =
+        static_cast<int32_t>(monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9);
     date.year = yearOfCycle + cycle * 400 + (date.month <= 2 ? 1 : 0);
     return date;
 }
@@ -56,13 +62,14 @@ int32_t WeekdayFromDays(int64_t days) {
 }
 
 const char* EnglishWeekdayName(int32_t weekday) {
-    static const char* const kNames[7] = {"Monday", "Tuesday", "Wednesday", "Thursday",
+    static const char* const kNames[7] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
                                           "Friday", "Saturday", "Sunday"};
     return weekday >= 1 && weekday <= 7 ? kNames[weekday - 1] : "";
 }
 
 const char* EnglishMonthName(int32_t month) {
-    static const char* const kNames[12] = {"January", "February", "March",     "April",   "May",      "June",
-                                           "July",    "August",   "September", "October", "November", "December"};
+    static const char* const kNames[12] = {"January",   "February", "March",    "April",
+                                           "May",       "June",     "July",     "August",
+                                           "September", "October",  "November", "December"};
     return month >= 1 && month <= 12 ? kNames[month - 1] : "";
 }

@@ -7,8 +7,8 @@
 
 struct CivilDate {
     int64_t year = 0;
-    int32_t month = 1;  // 1 to 12
-    int32_t day = 1;    // 1 to 31
+    int32_t month = 1; // 1 to 12
+    int32_t day = 1;   // 1 to 31
 };
 
 bool IsLeapYear(int64_t year);

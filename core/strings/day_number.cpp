@@ -21,7 +21,9 @@ int64_t WholeDay(double dayNumber) {
     return static_cast<int64_t>(std::floor(std::clamp(dayNumber, -kLimit, kLimit)));
 }
 
-CivilDate DateOf(double dayNumber) { return CivilFromDays(WholeDay(dayNumber) - kDayNumberOf1970); }
+CivilDate DateOf(double dayNumber) {
+    return CivilFromDays(WholeDay(dayNumber) - kDayNumberOf1970);
+}
 
 std::tm LocalNow() {
     const std::time_t now = std::time(nullptr);
@@ -30,7 +32,9 @@ std::tm LocalNow() {
     return local;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Reads a run of digits; false when there is none. Values beyond 10^9 saturate.
 bool ReadDigits(const char*& p, int64_t* value) {
@@ -53,7 +57,8 @@ double DateToDayNumber(int32_t year, int32_t month, int32_t day) {
     int64_t m = month - 1;
     y += m >= 0 ? m / 12 : -((-m + 11) / 12);
     m -= (y - year) * 12;
-    return static_cast<double>(DaysFromCivil(y, static_cast<int32_t>(m + 1), 1) + (day - 1) + kDayNumberOf1970);
+    return static_cast<double>(DaysFromCivil(y, static_cast<int32_t>(m + 1), 1) + (day - 1) +
+                               kDayNumberOf1970);
 }
 
 double TodayDayNumber() {
@@ -72,13 +77,21 @@ double TimeOfDayFraction() {
     return (local.tm_hour + (local.tm_min + local.tm_sec / 60.0) / 60.0) / 24.0;
 }
 
-double FileSecondsToDayNumber(double seconds) { return seconds / 86400.0 - 109205.0; }
+double FileSecondsToDayNumber(double seconds) {
+    return seconds / 86400.0 - 109205.0;
+}
 
-int32_t MonthOfDay(double dayNumber) { return DateOf(dayNumber).month; }
+int32_t MonthOfDay(double dayNumber) {
+    return DateOf(dayNumber).month;
+}
 
-int32_t DayOfMonth(double dayNumber) { return DateOf(dayNumber).day; }
+int32_t DayOfMonth(double dayNumber) {
+    return DateOf(dayNumber).day;
+}
 
-int32_t WeekdayOf(double dayNumber) { return WeekdayFromDays(WholeDay(dayNumber) - kDayNumberOf1970); }
+int32_t WeekdayOf(double dayNumber) {
+    return WeekdayFromDays(WholeDay(dayNumber) - kDayNumberOf1970);
+}
 
 int32_t DayOfYear(double dayNumber) {
     const int64_t days = WholeDay(dayNumber) - kDayNumberOf1970;
@@ -102,15 +115,16 @@ int32_t YearDigits(double dayNumber, int32_t width) {
 }
 
 const char* WeekdayName(double dayNumber, bool german) {
-    static const char* const kGerman[7] = {"Montag", "Dienstag", "Mittwoch", "Donnerstag",
-                                           "Freitag", "Samstag", "Sonntag"};
+    static const char* const kGerman[7] = {"Montag",  "Dienstag", "Mittwoch", "Donnerstag",
+                                           "Freitag", "Samstag",  "Sonntag"};
     const int32_t weekday = WeekdayOf(dayNumber);
     return german ? kGerman[weekday - 1] : EnglishWeekdayName(weekday);
 }
 
 const char* MonthName(double dayNumber, bool german) {
-    static const char* const kGerman[12] = {"Januar", "Februar", "März",      "April",   "Mai",      "Juni",
-                                            "Juli",   "August",  "September", "Oktober", "November", "Dezember"};
+    static const char* const kGerman[12] = {"Januar",    "Februar", "März",     "April",
+                                            "Mai",       "Juni",    "Juli",     "August",
+                                            "September", "Oktober", "November", "Dezember"};
     const int32_t month = MonthOfDay(dayNumber);
     return german ? kGerman[month - 1] : EnglishMonthName(month);
 }
@@ -119,7 +133,8 @@ double ParseDate(const char* text, const char** end) {
     if (end) *end = text;
     if (!text) return 0.0;
     const char* p = text;
-    while (*p == ' ') ++p;
+    while (*p == ' ')
+        ++p;
     int64_t day = 0, month = 0, year = 0;
     if (!ReadDigits(p, &day) || *p++ != '.') return 0.0;
     if (!ReadDigits(p, &month) || *p++ != '.') return 0.0;
@@ -129,17 +144,20 @@ double ParseDate(const char* text, const char** end) {
         year += (local.tm_year + 1900) / 100 * 100;
     }
     // A day or month that the calendar does not have makes the text no date.
-    if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, static_cast<int32_t>(month))) return 0.0;
+    if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, static_cast<int32_t>(month)))
+        return 0.0;
     if (end) *end = p;
-    return static_cast<double>(DaysFromCivil(year, static_cast<int32_t>(month), static_cast<int32_t>(day)) +
-                               kDayNumberOf1970);
+    return static_cast<double>(
+        DaysFromCivil(year, static_cast<int32_t>(month), static_cast<int32_t>(day)) +
+        kDayNumberOf1970);
 }
 
 double ParseTime(const char* text, const char** end) {
     if (end) *end = text;
     if (!text) return 0.0;
     const char* p = text;
-    while (*p == ' ') ++p;
+    while (*p == ' ')
+        ++p;
     int64_t hours = 0, minutes = 0;
     if (!ReadDigits(p, &hours) || *p++ != ':') return 0.0;
     if (!ReadDigits(p, &minutes)) return 0.0;
@@ -149,16 +167,19 @@ double ParseTime(const char* text, const char** end) {
         // Seconds: digits with an optional decimal part, nothing else (no sign,
         // no exponent).
         const char* start = p;
-        while (IsDigit(*p)) ++p;
+        while (IsDigit(*p))
+            ++p;
         if (*p == '.' && IsDigit(p[1])) {
             ++p;
-            while (IsDigit(*p)) ++p;
+            while (IsDigit(*p))
+                ++p;
         }
         if (p == start) return 0.0;
         seconds = AtofX(std::string(start, p).c_str());
     }
     if (end) *end = p;
-    return ((seconds / 60.0 + static_cast<double>(minutes)) / 60.0 + static_cast<double>(hours)) / 24.0;
+    return ((seconds / 60.0 + static_cast<double>(minutes)) / 60.0 + static_cast<double>(hours)) /
+           24.0;
 }
 
 double ParseNumberOrDate(const char* text, const char** end) {
@@ -171,7 +192,8 @@ double ParseNumberOrDate(const char* text, const char** end) {
         double value = ParseDate(text, &dateEnd);
         if (dateEnd != text) {
             const char* p = dateEnd;
-            while (*p == ' ' || *p == '\t') ++p;
+            while (*p == ' ' || *p == '\t')
+                ++p;
             const char* timeEnd = p;
             const double time = ParseTime(p, &timeEnd);
             if (timeEnd != p) {

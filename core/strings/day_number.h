@@ -19,11 +19,11 @@ double TimeOfDayFraction();
 double FileSecondsToDayNumber(double seconds);
 
 // Calendar helpers of a day number (its fraction is ignored).
-int32_t MonthOfDay(double dayNumber);    // 1 to 12
-int32_t DayOfMonth(double dayNumber);    // 1 to 31
-int32_t WeekdayOf(double dayNumber);     // 1 = Monday ... 7 = Sunday
-int32_t DayOfYear(double dayNumber);     // 1 to 366
-int32_t WeekOfYear(double dayNumber);    // ISO 8601 calendar week
+int32_t MonthOfDay(double dayNumber); // 1 to 12
+int32_t DayOfMonth(double dayNumber); // 1 to 31
+int32_t WeekdayOf(double dayNumber);  // 1 = Monday ... 7 = Sunday
+int32_t DayOfYear(double dayNumber);  // 1 to 366
+int32_t WeekOfYear(double dayNumber); // ISO 8601 calendar week
 // The year; for a width below 4 only its last `width` digits, below 2 its last digit.
 int32_t YearDigits(double dayNumber, int32_t width);
 // "Montag" ... "Sonntag" with german, else "Monday" ... "Sunday".

@@ -15,18 +15,24 @@ namespace {
 
 constexpr size_t kTemplateMax = 60;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 std::string Sprintf(const std::string& format, double x) {
     // One double conversion of a template of at most 60 characters; a field width
     // may ask for more, which the second pass provides.
     char small[256];
     const int32_t length = SprintfX(small, sizeof small, format.c_str(), x);
-    if (length < static_cast<int32_t>(sizeof small) - 1) return std::string(small, static_cast<size_t>(length));
+    if (length < static_cast<int32_t>(sizeof small) - 1)
+        return std::string(small, static_cast<size_t>(length));
     const int32_t full = CFormat(nullptr, 0, format.c_str(), x);
     std::string text(static_cast<size_t>(std::max(full, length)) + 1, '\0');
-    text.resize(static_cast<size_t>(SprintfX(text.data(), static_cast<int32_t>(text.size()), format.c_str(), x)));
+    text.resize(static_cast<size_t>(
+        SprintfX(text.data(), static_cast<int32_t>(text.size()), format.c_str(), x)));
     return text;
 }
 
@@ -37,7 +43,9 @@ std::string PaddedNumber(int64_t value, int32_t width) {
     return text;
 }
 
-std::string Cut(const char* text, size_t count) { return std::string(text, std::min(std::strlen(text), count)); }
+std::string Cut(const char* text, size_t count) {
+    return std::string(text, std::min(std::strlen(text), count));
+}
 
 struct SiPrefix {
     double threshold;
@@ -46,25 +54,29 @@ struct SiPrefix {
 };
 
 constexpr SiPrefix kSiPrefixes[] = {
-    {9.99999e23, 1e24, "Y"},   {9.99999e20, 1e21, "Z"},   {9.99999e17, 1e18, "E"},   {9.99999e14, 1e15, "P"},
-    {9.99999e11, 1e12, "T"},   {9.99999e8, 1e9, "G"},     {999999.0, 1e6, "M"},      {999.999, 1e3, "k"},
-    {0.0999999, 1.0, ""},      {0.000999999, 1e-3, "m"},  {9.99999e-7, 1e-6, "µ"},   {9.99999e-10, 1e-9, "n"},
-    {9.99999e-13, 1e-12, "p"}, {9.99999e-16, 1e-15, "f"}, {9.99999e-19, 1e-18, "a"}, {9.99999e-22, 1e-21, "z"},
-    {9.99999e-26, 1e-24, "y"},
+    {9.99999e23, 1e24, "Y"},   {9.99999e20, 1e21, "Z"},   {9.99999e17, 1e18, "E"},
+    {9.99999e14, 1e15, "P"},   {9.99999e11, 1e12, "T"},   {9.99999e8, 1e9, "G"},
+    {999999.0, 1e6, "M"},      {999.999, 1e3, "k"},       {0.0999999, 1.0, ""},
+    {0.000999999, 1e-3, "m"},  {9.99999e-7, 1e-6, "µ"},   {9.99999e-10, 1e-9, "n"},
+    {9.99999e-13, 1e-12, "p"}, {9.99999e-16, 1e-15, "f"}, {9.99999e-19, 1e-18, "a"},
+    {9.99999e-22, 1e-21, "z"}, {9.99999e-26, 1e-24, "y"},
 };
 
 // Rewrites the exponent of a printf result ("1.5e-07") as a superscript power of
 // ten ("1.5×10\^-7\v").
 std::string SuperscriptExponent(const std::string& text) {
     for (size_t i = 1; i + 1 < text.size(); ++i) {
-        if ((text[i] != 'e' && text[i] != 'E') || !(IsDigit(text[i - 1]) || text[i - 1] == '.')) continue;
+        if ((text[i] != 'e' && text[i] != 'E') || !(IsDigit(text[i - 1]) || text[i - 1] == '.'))
+            continue;
         size_t j = i + 1;
         bool minus = false;
         if (text[j] == '+' || text[j] == '-') minus = text[j++] == '-';
         if (j >= text.size() || !IsDigit(text[j])) continue;
-        while (j < text.size() && text[j] == '0') ++j;
+        while (j < text.size() && text[j] == '0')
+            ++j;
         const size_t digits = j;
-        while (j < text.size() && IsDigit(text[j])) ++j;
+        while (j < text.size() && IsDigit(text[j]))
+            ++j;
         std::string result = text.substr(0, i) + "×10\\^";
         if (minus) result += '-';
         result += digits == j ? std::string("0") : text.substr(digits, j - digits);
@@ -84,8 +96,11 @@ std::string FormatDayPattern(const std::string& pattern, double x) {
     for (size_t i = 0; i < pattern.size(); ++i) {
         if (Lower(pattern[i]) != 's' || i + 1 >= pattern.size() || pattern[i + 1] != '.') continue;
         size_t zeros = 0;
-        while (i + 2 + zeros < pattern.size() && pattern[i + 2 + zeros] == '0') ++zeros;
-        if (zeros > 0) rounding = std::min(rounding, 0.49999 / (86400.0 * std::pow(10.0, static_cast<double>(zeros))));
+        while (i + 2 + zeros < pattern.size() && pattern[i + 2 + zeros] == '0')
+            ++zeros;
+        if (zeros > 0)
+            rounding = std::min(rounding,
+                                0.49999 / (86400.0 * std::pow(10.0, static_cast<double>(zeros))));
     }
     const double value = std::clamp(x, -1e11, 1e11) + rounding;
     const double day = std::floor(value);
@@ -107,7 +122,8 @@ std::string FormatDayPattern(const std::string& pattern, double x) {
             continue;
         }
         size_t run = 0;
-        while (i + run < pattern.size() && key(pattern[i + run]) == letter) ++run;
+        while (i + run < pattern.size() && key(pattern[i + run]) == letter)
+            ++run;
         const bool german = pattern[i] == 't' || pattern[i] == 'T';
         i += run;
         const auto width = static_cast<int32_t>(std::min<size_t>(run, 40));
@@ -121,12 +137,15 @@ std::string FormatDayPattern(const std::string& pattern, double x) {
         case 's': {
             out += PaddedNumber(static_cast<int64_t>(seconds), width);
             size_t zeros = 0;
-            while (i + 1 + zeros < pattern.size() && pattern[i] == '.' && pattern[i + 1 + zeros] == '0') ++zeros;
+            while (i + 1 + zeros < pattern.size() && pattern[i] == '.' &&
+                   pattern[i + 1 + zeros] == '0')
+                ++zeros;
             if (zeros > 0) {
                 // The fraction of the second with as many digits as zeros (at most
                 // 15 significant ones, the rest zeros).
                 const size_t shown = std::min<size_t>(zeros, 15);
-                const auto digits = static_cast<int64_t>(std::floor(rest * std::pow(10.0, static_cast<double>(shown))));
+                const auto digits = static_cast<int64_t>(
+                    std::floor(rest * std::pow(10.0, static_cast<double>(shown))));
                 out += '.';
                 out += PaddedNumber(digits, static_cast<int32_t>(shown));
                 out.append(zeros - shown, '0');
@@ -175,7 +194,8 @@ std::string FormatByTemplate(std::string format, double x, char mode, bool log, 
     // "_" directly before the conversion letter become blanks at the end.
     size_t letterAt = format.size() - 1;
     size_t underscores = 0;
-    while (letterAt > underscores && format[letterAt - 1 - underscores] == '_') ++underscores;
+    while (letterAt > underscores && format[letterAt - 1 - underscores] == '_')
+        ++underscores;
     format.erase(letterAt - underscores, underscores);
     letterAt -= underscores;
     format.append(underscores, ' ');
@@ -193,7 +213,8 @@ std::string FormatByTemplate(std::string format, double x, char mode, bool log, 
         if (magnitude > 9.99999e-26 && magnitude < 9.99999e26) {
             if (below) return "0" + afterLetter;
             for (const SiPrefix& row : kSiPrefixes) {
-                if (magnitude >= row.threshold) return Sprintf(format, value / row.divisor) + row.letter;
+                if (magnitude >= row.threshold)
+                    return Sprintf(format, value / row.divisor) + row.letter;
             }
         }
     }
@@ -210,9 +231,11 @@ std::string FormatByTemplate(std::string format, double x, char mode, bool log, 
         const double lg = log ? x : std::log10(magnitude);
         const double exponent = std::floor(lg);
         std::string mantissa = Sprintf(format, std::pow(10.0, lg - exponent));
-        while (!mantissa.empty() && mantissa.back() == ' ') mantissa.pop_back();
+        while (!mantissa.empty() && mantissa.back() == ' ')
+            mantissa.pop_back();
         char power[32];
-        CFormat(power, sizeof power, "%d\\v", static_cast<int32_t>(std::clamp(exponent, -2147483648.0, 2147483647.0)));
+        CFormat(power, sizeof power, "%d\\v",
+                static_cast<int32_t>(std::clamp(exponent, -2147483648.0, 2147483647.0)));
         return sign + mantissa + "×10\\^" + power + afterLetter;
     }
     if (fixed && magnitude > 1e14) letter = 'g';
@@ -257,20 +280,25 @@ int32_t ParseFormatSpec(char* buffer, const char** format, bool allowCaret) {
     put('%');
     int32_t result = 0;
     if (*p == '[') {
-        while (*p && *p != ']') put(*p++);
+        while (*p && *p != ']')
+            put(*p++);
     } else {
-        while (*p && std::strchr("+- #", *p)) put(*p++);
-        while (IsDigit(*p)) put(*p++);
+        while (*p && std::strchr("+- #", *p))
+            put(*p++);
+        while (IsDigit(*p))
+            put(*p++);
         if (*p == '.') {
             put(*p++);
-            while (IsDigit(*p)) put(*p++);
+            while (IsDigit(*p))
+                put(*p++);
         }
         bool caret = false;
         if (allowCaret && *p == '^') {
             caret = true;
             ++p;
         }
-        while (*p == '_') put(*p++);
+        while (*p == '_')
+            put(*p++);
         if (*p) {
             if (caret) {
                 result = Lower(*p);
@@ -290,7 +318,8 @@ int32_t FormatValue(char* buffer, int32_t size, const char* format, double x, ch
     if (!buffer || size <= 0) return 0;
     std::string templ = format ? std::string(format, strnlen(format, kTemplateMax)) : std::string();
     const std::string text = FormatByTemplate(std::move(templ), x, mode, log, zeroLimit);
-    const auto length = static_cast<int32_t>(std::min<size_t>(text.size(), static_cast<size_t>(size - 1)));
+    const auto length =
+        static_cast<int32_t>(std::min<size_t>(text.size(), static_cast<size_t>(size - 1)));
     std::memcpy(buffer, text.data(), static_cast<size_t>(length));
     buffer[length] = '\0';
     return length;

@@ -17,9 +17,13 @@ int32_t ReadLink(const char* field) {
     return link;
 }
 
-void WriteLink(char* field, int32_t link) { std::memcpy(field, &link, sizeof link); }
+void WriteLink(char* field, int32_t link) {
+    std::memcpy(field, &link, sizeof link);
+}
 
-int64_t TextLength(const char* text) { return text ? static_cast<int64_t>(std::strlen(text)) : 0; }
+int64_t TextLength(const char* text) {
+    return text ? static_cast<int64_t>(std::strlen(text)) : 0;
+}
 
 // A new buffer of the capacity with link 0 and an empty text; returns its data
 // pointer (behind the link field).
@@ -33,7 +37,7 @@ char* NewBlock(int64_t capacity) {
 }
 
 void FreeBlock(char* data) {
-    if (data) delete[] (data - 4);
+    if (data) delete[](data - 4);
 }
 
 // The link field of the last element of a list and the list's element count. A
@@ -59,9 +63,13 @@ NewStr::NewStr(uint32_t n) {
     capacity = n + 1;
 }
 
-NewStr::~NewStr() { Free(); }
+NewStr::~NewStr() {
+    Free();
+}
 
-NewStr::NewStr(const NewStr& other) { CopyFrom(other); }
+NewStr::NewStr(const NewStr& other) {
+    CopyFrom(other);
+}
 
 NewStr::NewStr(NewStr&& other) noexcept : data(other.data), capacity(other.capacity) {
     other.data = nullptr;
@@ -127,7 +135,9 @@ int32_t NewStr::Length() const {
     return data ? static_cast<int32_t>(strnlen(data, capacity)) : 0;
 }
 
-int32_t NewStr::Link() const { return data ? ReadLink(data - 4) : 0; }
+int32_t NewStr::Link() const {
+    return data ? ReadLink(data - 4) : 0;
+}
 
 void NewStr::Allocate(uint32_t newCapacity) {
     char* fresh = NewBlock(newCapacity);
@@ -254,7 +264,8 @@ void NewStr::AssignFmtVA(int32_t extra, const char* format, va_list args) {
 }
 
 void NewStr::ReserveDiscard(int32_t n) {
-    if (n >= 0 && static_cast<int64_t>(n) >= capacity) Allocate(static_cast<uint32_t>(n + int64_t{1}));
+    if (n >= 0 && static_cast<int64_t>(n) >= capacity)
+        Allocate(static_cast<uint32_t>(n + int64_t{1}));
 }
 
 void NewStr::MoveFrom(NewStr& other) {
@@ -289,12 +300,16 @@ char* NewStr::Detach() {
     return detached;
 }
 
-void NewStr::FreeDetached(char* detached) { FreeBlock(detached); }
+void NewStr::FreeDetached(char* detached) {
+    FreeBlock(detached);
+}
 
 // ---------------------------------------------------------------------------
 // Appending
 
-void NewStr::Reserve(int32_t n) { ReserveAtLeast(n); }
+void NewStr::Reserve(int32_t n) {
+    ReserveAtLeast(n);
+}
 
 void NewStr::ReserveAtLeast(int64_t n) {
     if (n < 0 || n < static_cast<int64_t>(capacity)) return;
@@ -372,7 +387,9 @@ void NewStr::AppendPlural(const char* format, uint32_t count, char delimiter) {
     PluralSelect(data + pos, count, delimiter);
 }
 
-char* NewStr::AppendPtr(int32_t n) { return GrowForAppend(n, 0); }
+char* NewStr::AppendPtr(int32_t n) {
+    return GrowForAppend(n, 0);
+}
 
 char* NewStr::GrowForAppend(int32_t n, int32_t extra) {
     if (n < 0) n = 0;
@@ -382,7 +399,9 @@ char* NewStr::GrowForAppend(int32_t n, int32_t extra) {
     return data + pos;
 }
 
-char* NewStr::End() { return data ? data + Length() : nullptr; }
+char* NewStr::End() {
+    return data ? data + Length() : nullptr;
+}
 
 // ---------------------------------------------------------------------------
 // Editing
@@ -395,7 +414,7 @@ int32_t NewStr::ReplaceAt(int32_t pos, int32_t length, const char* text) {
     if (Holds(text)) text = (alias = text).c_str();
     const int64_t inserted = TextLength(text);
     const int64_t newLength = old - length + inserted;
-    const int64_t tail = old - pos - length;  // characters behind the range
+    const int64_t tail = old - pos - length; // characters behind the range
     if (newLength < capacity) {
         ClaimFirst(newLength);
         std::memmove(data + pos + inserted, data + pos + length, static_cast<size_t>(tail) + 1);
@@ -441,12 +460,14 @@ void NewStr::Trim(int32_t flags, char character) {
         return;
     }
     if (flags & 2) {
-        while (length > 0 && data[length - 1] == character) --length;
+        while (length > 0 && data[length - 1] == character)
+            --length;
         data[length] = '\0';
     }
     if (flags & 1) {
         int32_t first = 0;
-        while (first < length && data[first] == character) ++first;
+        while (first < length && data[first] == character)
+            ++first;
         std::memmove(data, data + first, static_cast<size_t>(length - first) + 1);
     }
 }
@@ -587,7 +608,8 @@ int32_t StrListCount(const char* list, const char** lastLink) {
 int32_t StrListSize(const char* list) {
     if (!list) return 0;
     const char* last = LastLinkField(list, nullptr);
-    return static_cast<int32_t>((last - (list - 4)) + 4 + static_cast<int64_t>(std::strlen(last + 4)) + 1);
+    return static_cast<int32_t>((last - (list - 4)) + 4 +
+                                static_cast<int64_t>(std::strlen(last + 4)) + 1);
 }
 
 int64_t StrListCheckedSize(const char* block, int64_t available) {
@@ -605,7 +627,8 @@ int64_t StrListCheckedSize(const char* block, int64_t available) {
         }
         const int64_t next = offset + int64_t{link} * 4;
         // The element's text must end before the next link field.
-        if (next > available || !std::memchr(block + offset + 4, '\0', static_cast<size_t>(next - offset - 4))) {
+        if (next > available ||
+            !std::memchr(block + offset + 4, '\0', static_cast<size_t>(next - offset - 4))) {
             return -1;
         }
         offset = next;
@@ -625,15 +648,17 @@ void NewStrRange::Replace(const char* text) {
     if (!target) return;
     if (!text) text = "";
     std::string alias;
-    if (target->Data() && text >= target->Data() - 4 && text < target->Data() + target->Capacity()) {
+    if (target->Data() && text >= target->Data() - 4 &&
+        text < target->Data() + target->Capacity()) {
         text = (alias = text).c_str();
     }
     const int64_t targetLength = target->Length();
-    const int64_t effectiveStart =
-        start < 0 ? std::max<int64_t>(0, start + targetLength) : std::min<int64_t>(start, targetLength);
+    const int64_t effectiveStart = start < 0 ? std::max<int64_t>(0, start + targetLength)
+                                             : std::min<int64_t>(start, targetLength);
     const int64_t effectiveLength = std::clamp<int64_t>(length, 0, targetLength - effectiveStart);
     const int64_t inserted = TextLength(text);
-    target->ReplaceAt(static_cast<int32_t>(effectiveStart), static_cast<int32_t>(effectiveLength), text);
+    target->ReplaceAt(static_cast<int32_t>(effectiveStart), static_cast<int32_t>(effectiveLength),
+                      text);
     if (start < 0) start += static_cast<int32_t>(effectiveLength - inserted);
     length = static_cast<int32_t>(inserted);
 }

@@ -170,7 +170,9 @@ int32_t StrListSize(const char* list);
 int64_t StrListCheckedSize(const char* block, int64_t available);
 // The link value of an element whose text has `length` characters: the next link
 // field starts at the first 4-byte boundary after the terminator.
-constexpr int32_t StrListLink(int32_t length) { return (length + 4) / 4 + 1; }
+constexpr int32_t StrListLink(int32_t length) {
+    return (length + 4) / 4 + 1;
+}
 
 // A writable reference to a range of a NewStr (not owned). A negative start counts
 // from the end of the target's text.

@@ -10,8 +10,12 @@ constexpr uint64_t kMantissa64 = 0x000FFFFFFFFFFFFF;
 constexpr uint32_t kExponent32 = 0x7F800000;
 constexpr uint32_t kMantissa32 = 0x007FFFFF;
 
-int32_t SignOf64(uint64_t bits) { return (bits >> 63) ? -1 : 1; }
-int32_t SignOf32(uint32_t bits) { return (bits >> 31) ? -1 : 1; }
+int32_t SignOf64(uint64_t bits) {
+    return (bits >> 63) ? -1 : 1;
+}
+int32_t SignOf32(uint32_t bits) {
+    return (bits >> 31) ? -1 : 1;
+}
 
 bool IsLetterOrDigit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -32,9 +36,11 @@ int32_t ParseNonFinite(const char* text, double* out) {
     const bool negative = text[0] == '-';
     double value;
     if (std::strncmp(text + 1, "INF", 3) == 0) {
-        value = negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+        value = negative ? -std::numeric_limits<double>::infinity()
+                         : std::numeric_limits<double>::infinity();
     } else if (std::strncmp(text + 1, "NAN", 3) == 0) {
-        value = std::bit_cast<double>(negative ? uint64_t{0xFFF8000000000000} : uint64_t{0x7FF8000000000000});
+        value = std::bit_cast<double>(negative ? uint64_t{0xFFF8000000000000}
+                                               : uint64_t{0x7FF8000000000000});
     } else {
         return 0;
     }

@@ -11,13 +11,18 @@
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool IsSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 // Copies at most size - 1 characters and terminates; returns the count copied.
 int32_t CopyBounded(char* buffer, int32_t size, const char* text, size_t length) {
     if (!buffer || size <= 0) return 0;
-    const auto count = static_cast<int32_t>(std::min<size_t>(length, static_cast<size_t>(size - 1)));
+    const auto count =
+        static_cast<int32_t>(std::min<size_t>(length, static_cast<size_t>(size - 1)));
     std::memcpy(buffer, text, static_cast<size_t>(count));
     buffer[count] = '\0';
     return count;
@@ -27,20 +32,24 @@ int32_t CopyBounded(char* buffer, int32_t size, const char* text, size_t length)
 // exponent), or `text` itself when there is none.
 const char* ScanDecimal(const char* text) {
     const char* p = text;
-    while (IsSpace(*p)) ++p;
+    while (IsSpace(*p))
+        ++p;
     if (*p == '+' || *p == '-') ++p;
     int digits = 0;
-    while (IsDigit(*p)) ++p, ++digits;
+    while (IsDigit(*p))
+        ++p, ++digits;
     if (*p == '.') {
         ++p;
-        while (IsDigit(*p)) ++p, ++digits;
+        while (IsDigit(*p))
+            ++p, ++digits;
     }
     if (digits == 0) return text;
     if (*p == 'e' || *p == 'E') {
         const char* q = p + 1;
         if (*q == '+' || *q == '-') ++q;
         if (IsDigit(*q)) {
-            while (IsDigit(*q)) ++q;
+            while (IsDigit(*q))
+                ++q;
             p = q;
         }
     }
@@ -56,11 +65,14 @@ bool TakesOneDouble(const char* format) {
         if (*p != '%') continue;
         ++p;
         if (*p == '%') continue;
-        while (*p && std::strchr("-+ #0'", *p)) ++p;
-        while (IsDigit(*p)) ++p;
+        while (*p && std::strchr("-+ #0'", *p))
+            ++p;
+        while (IsDigit(*p))
+            ++p;
         if (*p == '.') {
             ++p;
-            while (IsDigit(*p)) ++p;
+            while (IsDigit(*p))
+                ++p;
         }
         if (*p == 'l') ++p;
         if (!*p || !std::strchr("eEfFgGaA", *p)) return false;
@@ -81,7 +93,8 @@ int32_t SprintfX(char* buffer, int32_t size, const char* format, double x) {
             // A template typed by the user may ask for something else than one
             // number; its literal text and the number in "%g" stand in for it.
             const char* percent = std::strchr(format, '%');
-            safe.assign(format, percent ? static_cast<size_t>(percent - format) : std::strlen(format));
+            safe.assign(format,
+                        percent ? static_cast<size_t>(percent - format) : std::strlen(format));
             safe += "%g";
             format = safe.c_str();
         }
@@ -96,7 +109,8 @@ int32_t SprintfX(char* buffer, int32_t size, const char* format, double x) {
     const size_t prefix = percent ? static_cast<size_t>(percent - format) : std::strlen(format);
     const char* end = format + std::strlen(format);
     const char* blanks = end;
-    while (blanks > format + prefix && blanks[-1] == ' ') --blanks;
+    while (blanks > format + prefix && blanks[-1] == ' ')
+        --blanks;
     std::string text(format, prefix);
     text += form;
     text.append(blanks, end);
@@ -139,28 +153,35 @@ double StrToDoubleX(const char* text, char** end) {
     return value;
 }
 
-double AtofX(const char* text) { return StrToDoubleX(text, static_cast<const char**>(nullptr)); }
+double AtofX(const char* text) {
+    return StrToDoubleX(text, static_cast<const char**>(nullptr));
+}
 
 int32_t CheckNumberText(const char* text, bool allowNonFinite) {
     if (!text) return 0;
-    while (*text == ' ') ++text;
+    while (*text == ' ')
+        ++text;
     if (!*text) return 0;
     if (!allowNonFinite && std::strchr(text, 'N')) return -1;
     const char* end = text;
     StrToDoubleX(text, &end);
     if (end == text) return -1;
-    while (*end == ' ') ++end;
+    while (*end == ' ')
+        ++end;
     return *end ? -1 : 1;
 }
 
 int32_t CheckIntegerText(const char* text, bool allowMinus) {
     if (!text) return 0;
-    while (*text == ' ') ++text;
+    while (*text == ' ')
+        ++text;
     if (!*text) return 0;
     if (allowMinus && *text == '-') ++text;
     if (*text == '+') ++text;
-    while (IsDigit(*text)) ++text;
-    while (*text == ' ') ++text;
+    while (IsDigit(*text))
+        ++text;
+    while (*text == ' ')
+        ++text;
     return *text ? -1 : 1;
 }
 

@@ -29,7 +29,9 @@ int32_t StrCatN(char* destination, const char* text, int32_t size) {
     return StrCopyN(destination + used, text, size - used);
 }
 
-bool IsEmptyText(const char* text) { return !text || !*text; }
+bool IsEmptyText(const char* text) {
+    return !text || !*text;
+}
 
 bool HasChar(const char* text, char character) {
     return text && character != '\0' && std::strchr(text, character);
@@ -68,7 +70,8 @@ void PluralSelect(char* text, int64_t count, char delimiter) {
         if (!third) return;
         // prefix | singular | plural | rest  ->  prefix chosen rest
         const char* chosen = count == 1 ? first + 1 : second + 1;
-        const size_t chosenLength = static_cast<size_t>(count == 1 ? second - first - 1 : third - second - 1);
+        const size_t chosenLength =
+            static_cast<size_t>(count == 1 ? second - first - 1 : third - second - 1);
         std::memmove(first, chosen, chosenLength);
         char* rest = third + 1;
         std::memmove(first + chosenLength, rest, std::strlen(rest) + 1);
@@ -101,11 +104,13 @@ const char* PickCyclic(const char* list, int32_t n, int32_t* length) {
         return nullptr;
     }
     int32_t count = 1;
-    for (const char* p = NextSeparator(list); *p && p[2]; p = NextSeparator(p + 2)) ++count;
+    for (const char* p = NextSeparator(list); *p && p[2]; p = NextSeparator(p + 2))
+        ++count;
     int32_t index = n % count;
     if (index < 0) index += count;
     const char* element = list;
-    for (int32_t i = 0; i < index; ++i) element = NextSeparator(element) + 2;
+    for (int32_t i = 0; i < index; ++i)
+        element = NextSeparator(element) + 2;
     if (length) *length = static_cast<int32_t>(NextSeparator(element) - element);
     return element;
 }
@@ -132,7 +137,8 @@ void EscapeText(const char* text, NewStr& destination, int32_t flags) {
             *out++ = '\\';
         } else if ((c == '\n' || (c == '\r' && *p == '\n')) && (flags & kEscapeLineEnd)) {
             if (c == '\r') ++p;
-            while (*p == '\r') ++p;
+            while (*p == '\r')
+                ++p;
             *out++ = '\\';
             *out++ = 'n';
         } else if (c == '\r' && (flags & kEscapeLineEnd)) {

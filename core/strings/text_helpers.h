@@ -44,10 +44,10 @@ const char* PickCyclic(const char* list, int32_t n, int32_t* length = nullptr);
 
 // Flags of EscapeText.
 enum : int32_t {
-    kEscapeBackslash = 1,  // "\" becomes "\\"
-    kEscapeBackspace = 2,  // backspace becomes "\"
-    kEscapeLineEnd = 4,    // LF or CR LF becomes "\n" (following CRs dropped), a lone CR "\r"
-    kEscapeTab = 8,        // tab becomes "\t"
+    kEscapeBackslash = 1, // "\" becomes "\\"
+    kEscapeBackspace = 2, // backspace becomes "\"
+    kEscapeLineEnd = 4,   // LF or CR LF becomes "\n" (following CRs dropped), a lone CR "\r"
+    kEscapeTab = 8,       // tab becomes "\t"
 };
 // Copies the text into `destination` with the control characters the flags
 // select written as backslash codes; other characters are copied unchanged.

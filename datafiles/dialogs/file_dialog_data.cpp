@@ -278,8 +278,9 @@ int32_t FileDialogData::RunDialog(bool save, const char* title) {
         if (!result.accepted || result.names.empty()) return 0;
         filterIndex_ = result.filterIndex;
         if (checkExists && !FileExists(result.names.front().c_str())) {
-            const std::string text = FileText(result.names.front().c_str(),
-                                              "Die Datei wurde nicht gefunden!\nÜberprüfen Sie, ob der Dateiname richtig ist.");
+            const std::string text = FileText(
+                result.names.front().c_str(),
+                "Die Datei wurde nicht gefunden!\nÜberprüfen Sie, ob der Dateiname richtig ist.");
             ErrorBox(parent_, text.c_str());
             request.initialName = result.names.front();
             continue;

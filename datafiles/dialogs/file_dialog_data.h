@@ -44,12 +44,12 @@ inline constexpr uint32_t kSelectNeedNotExist = 0x100;
 inline constexpr uint32_t kSelectOverrideAsIs = 0x200;
 
 // Flags of FileDialogData::SetName.
-inline constexpr uint32_t kSetNameEmptyToo = 0x1;  // an empty text is set as well
+inline constexpr uint32_t kSetNameEmptyToo = 0x1;     // an empty text is set as well
 inline constexpr uint32_t kSetNameOverrideOnly = 0x2; // the text becomes the override name only
 inline constexpr uint32_t kSetNameAlsoOverride = 0x4; // the buffer becomes the override name
-inline constexpr uint32_t kSetNamePointer = 0x8;   // only the override pointer is set
-inline constexpr uint32_t kSetNameFullPlain = 0x10; // a plain name is made a full path
-inline constexpr uint32_t kSetNameFull = 0x20;      // the text is made a full path
+inline constexpr uint32_t kSetNamePointer = 0x8;      // only the override pointer is set
+inline constexpr uint32_t kSetNameFullPlain = 0x10;   // a plain name is made a full path
+inline constexpr uint32_t kSetNameFull = 0x20;        // the text is made a full path
 
 class FileDialogData {
 public:
@@ -59,7 +59,9 @@ public:
     // --- The dialog's data.
     uint32_t DialogFlags() const { return dialogFlags_; }
     // The given flags plus explorer, long names and no-change-dir.
-    void SetDialogFlags(uint32_t flags) { dialogFlags_ = flags | kOfnExplorer | kOfnLongNames | kOfnNoChangeDir; }
+    void SetDialogFlags(uint32_t flags) {
+        dialogFlags_ = flags | kOfnExplorer | kOfnLongNames | kOfnNoChangeDir;
+    }
     uint32_t DialogError() const { return dialogError_; }
     const std::string& Filter() const { return filter_; }
     void SetFilter(const char* filter) { filter_ = filter ? filter : ""; }
@@ -123,7 +125,8 @@ public:
     bool RunSaveDialog(const char* title);
     bool ResolveSaveMode();
     bool OpenDataFile(DataFile& file);
-    std::unique_ptr<DataFile> CreateDataFile(uint32_t selectFlags, const char* title, CmntDialog* comment);
+    std::unique_ptr<DataFile> CreateDataFile(uint32_t selectFlags, const char* title,
+                                             CmntDialog* comment);
     bool ReplaceDataFile(std::unique_ptr<DataFile>& file, uint32_t selectFlags, const char* title,
                          CmntDialog* comment);
     bool RecreateDataFile(std::unique_ptr<DataFile>& file);
@@ -140,8 +143,8 @@ public:
 
 private:
     int32_t RunDialog(bool save, const char* title);
-    std::unique_ptr<DataFile> MakeObject(uint32_t selectFlags, const char* title, CmntDialog* comment,
-                                         bool withDialog);
+    std::unique_ptr<DataFile> MakeObject(uint32_t selectFlags, const char* title,
+                                         CmntDialog* comment, bool withDialog);
     friend class FileNumbering;
 
     uint32_t dialogFlags_ = kOfnExplorer | kOfnLongNames | kOfnNoChangeDir;
@@ -194,8 +197,10 @@ class TimedFileData : public FileDialogData {
 public:
     static constexpr uint64_t kUnknownTime = 0xFFFFFFFF00000000ull;
 
-    bool OpenForRead(std::unique_ptr<DataFile>& file, const char* name, bool withTime, const char* title);
-    bool OpenForWrite(std::unique_ptr<DataFile>& file, const char* name, const char* title, CmntDialog* comment);
+    bool OpenForRead(std::unique_ptr<DataFile>& file, const char* name, bool withTime,
+                     const char* title);
+    bool OpenForWrite(std::unique_ptr<DataFile>& file, const char* name, const char* title,
+                      CmntDialog* comment);
     void RememberWriteTime();
     bool ReadWriteTime(uint64_t& time) const;
 

@@ -22,7 +22,8 @@ using namespace win;
 // back only when the dialog is confirmed.
 class CommentLineEdit : public Edit {
 public:
-    CommentLineEdit(Window* parent, int id, NewStr* text) : Edit(parent, id), target_(text), width_(-1) {}
+    CommentLineEdit(Window* parent, int id, NewStr* text)
+        : Edit(parent, id), target_(text), width_(-1) {}
     CommentLineEdit(Window* parent, int id, char* buffer, int32_t width)
         : Edit(parent, id), target_(buffer), width_(std::max<int32_t>(width, 0)) {
         // Room for the terminating zero; a buffer without room takes no text.
@@ -94,7 +95,8 @@ HDialogDef DefFor(int templateId, int32_t helpId = 0) {
 // Comment lines.
 
 void ClearCommentLines(CommentLines& lines, const char* text) {
-    for (auto& line : lines) line[0] = 0;
+    for (auto& line : lines)
+        line[0] = 0;
     CopyLine(lines[0], text);
 }
 
@@ -106,16 +108,16 @@ void SetCommentLine(CommentLines& lines, int i, const char* text) {
 void SetCommentLines(CommentLines& lines, const char* text1, const char* text2, const char* text3,
                      const char* text4) {
     const char* texts[kCommentLineCount] = {text1, text2, text3, text4};
-    for (int i = 0; i < kCommentLineCount; ++i) CopyLine(lines[i], texts[i]);
+    for (int i = 0; i < kCommentLineCount; ++i)
+        CopyLine(lines[i], texts[i]);
 }
 
 // ---------------------------------------------------------------------------
 // CmntDialog
 
-VQ_DEFINE_RESPONSE_TABLE(CmntDialog, HDialog,
-    OnCommand<&CmntDialog::CmSkip>(IDC_COMMENT_SKIP),
-    OnCommand<&CmntDialog::CmFontLarger>(CM_COMMENT_FONT_LARGER),
-    OnCommand<&CmntDialog::CmFontSmaller>(CM_COMMENT_FONT_SMALLER))
+VQ_DEFINE_RESPONSE_TABLE(CmntDialog, HDialog, OnCommand<&CmntDialog::CmSkip>(IDC_COMMENT_SKIP),
+                         OnCommand<&CmntDialog::CmFontLarger>(CM_COMMENT_FONT_LARGER),
+                         OnCommand<&CmntDialog::CmFontSmaller>(CM_COMMENT_FONT_SMALLER))
 
 CmntDialog::CmntDialog(Window* parent, NewStr* text, CmntCheck* check, const char* caption)
     : HDialog(parent, DefFor(kCommentTextTemplate)), lineWidth_(-1), text_(text) {
@@ -133,26 +135,23 @@ CmntDialog::CmntDialog(Window* parent, NewStr* text, const HDialogDef& def, cons
 }
 
 CmntDialog::CmntDialog(Window* parent, char* line, CmntCheck* check, const char* caption)
-    : HDialog(parent, DefFor(kCommentLinesTemplate)), lineWidth_(kCommentLineWidth), lines_(line), text_(line) {
+    : HDialog(parent, DefFor(kCommentLinesTemplate)), lineWidth_(kCommentLineWidth), lines_(line),
+      text_(line) {
     Build(caption, check);
 }
 
-CmntDialog::CmntDialog(Window* parent, int32_t n, char (*lines)[kCommentLineWidth], CmntCheck* check,
-                       const char* caption)
+CmntDialog::CmntDialog(Window* parent, int32_t n, char (*lines)[kCommentLineWidth],
+                       CmntCheck* check, const char* caption)
     : HDialog(parent, DefFor(kCommentLinesTemplate)),
       lineCount_(lines ? std::clamp<int32_t>(n, 0, kCommentLineCount) : 0),
-      lineWidth_(kCommentLineWidth),
-      lines_(lines ? lines[0] : nullptr),
-      text_(lines_) {
+      lineWidth_(kCommentLineWidth), lines_(lines ? lines[0] : nullptr), text_(lines_) {
     Build(caption, check);
 }
 
-CmntDialog::CmntDialog(Window* parent, char* line, int32_t width, CmntCheck* check, const char* caption)
-    : HDialog(parent, DefFor(kCommentLinesTemplate)),
-      lineCount_(line ? 1 : 0),
-      lineWidth_(std::max<int32_t>(width, 0)),
-      lines_(line),
-      text_(line) {
+CmntDialog::CmntDialog(Window* parent, char* line, int32_t width, CmntCheck* check,
+                       const char* caption)
+    : HDialog(parent, DefFor(kCommentLinesTemplate)), lineCount_(line ? 1 : 0),
+      lineWidth_(std::max<int32_t>(width, 0)), lines_(line), text_(line) {
     Build(caption, check);
 }
 
@@ -164,8 +163,11 @@ void CmntDialog::Build(const char* caption, CmntCheck* check) {
     if (caption) SetCommentCaption(caption);
     for (int i = 0; i < lineCount_; ++i) {
         const int id = IDC_COMMENT_LINE1 + i;
-        if (lineWidth_ < 0) edits_[i] = new CommentLineEdit(this, id, static_cast<NewStr*>(text_));
-        else edits_[i] = new CommentLineEdit(this, id, lines_ + static_cast<ptrdiff_t>(i) * lineWidth_, lineWidth_);
+        if (lineWidth_ < 0)
+            edits_[i] = new CommentLineEdit(this, id, static_cast<NewStr*>(text_));
+        else
+            edits_[i] = new CommentLineEdit(
+                this, id, lines_ + static_cast<ptrdiff_t>(i) * lineWidth_, lineWidth_);
     }
     check_ = check;
     if (check_) checkBox_ = new CheckBox(this, IDC_COMMENT_CHECK);
@@ -192,10 +194,12 @@ void CmntDialog::SetupWindow() {
     // Every template item is made visible; the unbound lines and an unused check
     // box of the own templates stay hidden.
     if (OwnTemplate()) {
-        for (int i = lineCount_; i < kCommentLineCount; ++i) ShowDlgItem(this, IDC_COMMENT_LINE1 + i, false);
+        for (int i = lineCount_; i < kCommentLineCount; ++i)
+            ShowDlgItem(this, IDC_COMMENT_LINE1 + i, false);
         if (!checkBox_) ShowDlgItem(this, IDC_COMMENT_CHECK, false);
     }
-    for (int i = 0; i < lineCount_; ++i) edits_[i]->ShowWindow(SW_SHOW);
+    for (int i = 0; i < lineCount_; ++i)
+        edits_[i]->ShowWindow(SW_SHOW);
     if (checkBox_ && check_) {
         checkBox_->SetWindowText(check_->label ? check_->label : "");
         checkBox_->SetCheck(check_->state > 0 ? BST_CHECKED : BST_UNCHECKED);
@@ -210,14 +214,18 @@ void CmntDialog::SetupLayout() {
     // The first line grows with the dialog; further lines and the check box keep
     // their distance to the bottom edge and grow in width; the buttons keep their
     // distance to the bottom at a place in proportion to the width.
-    SetCtrlLayout(IDC_COMMENT_LINE1, kLayoutNone, kLayoutNone, kLayoutKeepDistance, kLayoutKeepDistance);
+    SetCtrlLayout(IDC_COMMENT_LINE1, kLayoutNone, kLayoutNone, kLayoutKeepDistance,
+                  kLayoutKeepDistance);
     for (int id = IDC_COMMENT_LINE1 + 1; id < IDC_COMMENT_LINE1 + kCommentLineCount; ++id)
-        SetCtrlLayout(id, kLayoutNone, kLayoutKeepDistance, kLayoutKeepDistance, kLayoutKeepDistance);
-    SetCtrlLayout(IDC_COMMENT_CHECK, kLayoutNone, kLayoutKeepDistance, kLayoutKeepDistance, kLayoutKeepDistance);
+        SetCtrlLayout(id, kLayoutNone, kLayoutKeepDistance, kLayoutKeepDistance,
+                      kLayoutKeepDistance);
+    SetCtrlLayout(IDC_COMMENT_CHECK, kLayoutNone, kLayoutKeepDistance, kLayoutKeepDistance,
+                  kLayoutKeepDistance);
     for (int id : {IDOK, IDCANCEL, CM_DLGHELP, IDC_COMMENT_SKIP})
         SetCtrlLayout(id, kLayoutPercent, kLayoutKeepDistance, kLayoutPercent, kLayoutKeepDistance);
     for (int id : {kCornerStatic1, kCornerStatic2})
-        SetCtrlLayout(id, kLayoutKeepDistance, kLayoutKeepDistance, kLayoutKeepDistance, kLayoutKeepDistance);
+        SetCtrlLayout(id, kLayoutKeepDistance, kLayoutKeepDistance, kLayoutKeepDistance,
+                      kLayoutKeepDistance);
 }
 
 void CmntDialog::SetSkipButton(bool enable, const char* text) {
@@ -233,16 +241,24 @@ void CmntDialog::ApplySkipButton() {
 
 void CmntDialog::CmOk() {
     if (!CanClose()) return;
-    for (int i = 0; i < lineCount_; ++i) edits_[i]->Store();
+    for (int i = 0; i < lineCount_; ++i)
+        edits_[i]->Store();
     // A disabled note (state below 0) keeps its state.
-    if (check_ && checkBox_ && check_->state >= 0) check_->state = checkBox_->GetCheck() == BST_CHECKED ? 1 : 0;
+    if (check_ && checkBox_ && check_->state >= 0)
+        check_->state = checkBox_->GetCheck() == BST_CHECKED ? 1 : 0;
     Destroy(IDOK);
 }
 
-void CmntDialog::CmSkip() { Destroy(kCommentSkipResult); }
+void CmntDialog::CmSkip() {
+    Destroy(kCommentSkipResult);
+}
 
-void CmntDialog::CmFontLarger() { ChangeFont(0.1); }
-void CmntDialog::CmFontSmaller() { ChangeFont(-0.1); }
+void CmntDialog::CmFontLarger() {
+    ChangeFont(0.1);
+}
+void CmntDialog::CmFontSmaller() {
+    ChangeFont(-0.1);
+}
 
 // The first line's font 10 % larger or smaller (by at least one unit, never
 // below one); the other lines get the same font.
@@ -255,14 +271,17 @@ void CmntDialog::ChangeFont(double step) {
     int next = static_cast<int>(std::lround(size * (1.0 + step)));
     if (next == size) next += step > 0 ? 1 : -1;
     next = std::max(next, 1);
-    if (inPoints) font.setPointSize(next);
-    else font.setPixelSize(next);
+    if (inPoints)
+        font.setPointSize(next);
+    else
+        font.setPixelSize(next);
     for (int i = 0; i < lineCount_; ++i)
         if (QWidget* w = edits_[i]->Widget()) w->setFont(font);
 }
 
 bool CmntDialog::PreProcessMsg(MSG& msg) {
-    if (const AccelTable* accel = FindAccelTable(kCommentAccelId); accel && accel->Translate(*this, msg))
+    if (const AccelTable* accel = FindAccelTable(kCommentAccelId);
+        accel && accel->Translate(*this, msg))
         return true;
     return HDialog::PreProcessMsg(msg);
 }
@@ -270,9 +289,8 @@ bool CmntDialog::PreProcessMsg(MSG& msg) {
 // ---------------------------------------------------------------------------
 // SaveAppDialog
 
-VQ_DEFINE_RESPONSE_TABLE(SaveAppDialog, Dialog,
-    OnCommand<&SaveAppDialog::CmFirst>(IDC_SAVE_FIRST),
-    OnCommand<&SaveAppDialog::CmOverwrite>(IDC_SAVE_OVERWRITE))
+VQ_DEFINE_RESPONSE_TABLE(SaveAppDialog, Dialog, OnCommand<&SaveAppDialog::CmFirst>(IDC_SAVE_FIRST),
+                         OnCommand<&SaveAppDialog::CmOverwrite>(IDC_SAVE_OVERWRITE))
 
 namespace {
 int SaveTemplateFor(const int32_t* mode) {

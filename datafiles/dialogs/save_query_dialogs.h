@@ -82,7 +82,8 @@ public:
     CmntDialog(win::Window* parent, int32_t n, char (*lines)[kCommentLineWidth], CmntCheck* check,
                const char* caption);
     // One line in a buffer of the given width (template 15430).
-    CmntDialog(win::Window* parent, char* line, int32_t width, CmntCheck* check, const char* caption);
+    CmntDialog(win::Window* parent, char* line, int32_t width, CmntCheck* check,
+               const char* caption);
     ~CmntDialog() override;
 
     VQ_DECLARE_RESPONSE_TABLE(CmntDialog);

@@ -28,7 +28,9 @@ constexpr double kKelvinOffset = 273.15;
 
 const double kDefaults[kDiodeParams] = {1e-06, 1.3, 1, 1000000, 0, 25, 1, 100, 1e-08};
 
-double LimitedExp(double a) { return a >= kFitExpLimitArg ? kFitExpLimitValue : std::exp(a); }
+double LimitedExp(double a) {
+    return a >= kFitExpLimitArg ? kFitExpLimitValue : std::exp(a);
+}
 
 // The values of one evaluation; parameters missing from a short list take their
 // defaults, so a damaged list never reads beyond its end.
@@ -59,7 +61,9 @@ struct DiodePoint {
     double G(double i) const {
         return i * (1.0 + rs / rp) - io * LimitedExp((u - rs * i) * t) - (u / rp - io - iph);
     }
-    double GPrime(double i) const { return rs * t * io * LimitedExp((u - rs * i) * t) + (1.0 + rs / rp); }
+    double GPrime(double i) const {
+        return rs * t * io * LimitedExp((u - rs * i) * t) + (1.0 + rs / rp);
+    }
 
     double Current() const {
         if (rs == 0.0) return Explicit();
@@ -81,9 +85,11 @@ struct DiodePoint {
     }
 };
 
-}  // namespace
+} // namespace
 
-double DiodeCurrent(double u, const double* p, int32_t n) { return DiodePoint(u, p, n).Current(); }
+double DiodeCurrent(double u, const double* p, int32_t n) {
+    return DiodePoint(u, p, n).Current();
+}
 
 void DiodeModel(double x, double* p, double* residual, double* dyda, int32_t n, void*) {
     const DiodePoint d(x, p, n);
@@ -95,7 +101,8 @@ void DiodeModel(double x, double* p, double* residual, double* dyda, int32_t n, 
         dyda[k] = 0.0;
     if (n < kIph + 1) return;
     dyda[kIo] = (e - 1.0) / den;
-    dyda[kIdeality] = -(d.u - d.rs * i) / (d.ideality * ((1.0 + d.rs / d.rp) / (d.t * d.io * e) + d.rs));
+    dyda[kIdeality] =
+        -(d.u - d.rs * i) / (d.ideality * ((1.0 + d.rs / d.rp) / (d.t * d.io * e) + d.rs));
     dyda[kRs] = -i / (1.0 / (d.t * d.io * e + 1.0 / d.rp) + d.rs);
     dyda[kRp] = -(d.u - d.rs * i) / (d.rp * d.rp * den);
     dyda[kIph] = -1.0 / den;
@@ -106,7 +113,8 @@ void DiodeEvalArray(const Arry& x, Arry& result, const double* p, int32_t n, voi
 }
 
 void DiodeStepHook(double* p, int16_t* flags, int32_t n, void*) {
-    static const double kLower[kDiodeParams] = {1e-20, 1.0, 0.0, 0.1, 0.0, -273.15, 1.0, 3.0, 1e-33};
+    static const double kLower[kDiodeParams] = {1e-20,   1.0, 0.0, 0.1,  0.0,
+                                                -273.15, 1.0, 3.0, 1e-33};
     for (int32_t i = 0; i < std::min(n, int32_t(kDiodeParams)); ++i) {
         if (flags && !flags[i]) continue;
         if (p[i] < kLower[i]) p[i] = kLower[i];

@@ -144,10 +144,18 @@ void ClampWidths(double* p, const int16_t* flags, int32_t n, int32_t first, doub
     }
 }
 
-void GaussStep(double* p, int16_t* flags, int32_t n, void*) { ClampWidths(p, flags, n, 2, 0.0015); }
-void GaussBaseStep(double* p, int16_t* flags, int32_t n, void*) { ClampWidths(p, flags, n, 5, 0.0015); }
-void LorentzStep(double* p, int16_t* flags, int32_t n, void*) { ClampWidths(p, flags, n, 2, 1e-33); }
-void LorentzBaseStep(double* p, int16_t* flags, int32_t n, void*) { ClampWidths(p, flags, n, 5, 1e-33); }
+void GaussStep(double* p, int16_t* flags, int32_t n, void*) {
+    ClampWidths(p, flags, n, 2, 0.0015);
+}
+void GaussBaseStep(double* p, int16_t* flags, int32_t n, void*) {
+    ClampWidths(p, flags, n, 5, 0.0015);
+}
+void LorentzStep(double* p, int16_t* flags, int32_t n, void*) {
+    ClampWidths(p, flags, n, 2, 1e-33);
+}
+void LorentzBaseStep(double* p, int16_t* flags, int32_t n, void*) {
+    ClampWidths(p, flags, n, 5, 1e-33);
+}
 
 int32_t PeaksSize(int32_t size, double* values, int16_t* flags) {
     for (int32_t i = 0; i < 3; ++i) {
@@ -205,7 +213,8 @@ template <class S> double ShapeValue(double x, const double* p, int32_t n) {
     return y;
 }
 
-template <class S> void ShapeModel(double x, double* p, double* residual, double* dyda, int32_t n, void*) {
+template <class S>
+void ShapeModel(double x, double* p, double* residual, double* dyda, int32_t n, void*) {
     ClearDerivatives(dyda, n);
     if (n < 1) return;
     double y = p[0];
@@ -223,7 +232,8 @@ template <class S> void ShapeModel(double x, double* p, double* residual, double
     *residual -= y;
 }
 
-template <class S> void ShapeEvalArray(const Arry& x, Arry& result, const double* p, int32_t n, void*) {
+template <class S>
+void ShapeEvalArray(const Arry& x, Arry& result, const double* p, int32_t n, void*) {
     EvalOverArray(x, result, [&](double v) { return ShapeValue<S>(v, p, n); });
 }
 
@@ -268,21 +278,25 @@ int32_t ExpSize(int32_t size, double* values, int16_t* flags) {
 
 // --- The table ---------------------------------------------------------------------
 
-const char* const kPolyNames[] = {"a0",  "a1",  "a2",  "a3",  "a4",  "a5",  "a6",  "a7",  "a8",  "a9",
-                                  "a10", "a11", "a12", "a13", "a14", "a15", "a16", "a17", "a18", "a19",
-                                  "a20", "a21", "a22", "a23", "a24", "a25", "a26", "a27", "a28", "a29"};
+const char* const kPolyNames[] = {"a0",  "a1",  "a2",  "a3",  "a4",  "a5",  "a6",  "a7",
+                                  "a8",  "a9",  "a10", "a11", "a12", "a13", "a14", "a15",
+                                  "a16", "a17", "a18", "a19", "a20", "a21", "a22", "a23",
+                                  "a24", "a25", "a26", "a27", "a28", "a29"};
 const char* const kGaussPeakNames[] = {"Amplitude", "Position", "Breite (.6 FWHM)"};
 const char* const kLorentzPeakNames[] = {"Amplitude", "Position", "Breite (½FWHM)"};
-const char* const kPeaksBaseNames[] = {
-    "y0", "Steigung m", "x²", "A1", "P1", "B1", "A2", "P2", "B2", "A3", "P3", "B3", "A4", "P4", "B4",
-    "A5", "P5",         "B5", "A6", "P6", "B6", "A7", "P7", "B7", "A8", "P8", "B8", "A9", "P9", "B9"};
+const char* const kPeaksBaseNames[] = {"y0", "Steigung m", "x²", "A1", "P1", "B1", "A2", "P2",
+                                       "B2", "A3",         "P3", "B3", "A4", "P4", "B4", "A5",
+                                       "P5", "B5",         "A6", "P6", "B6", "A7", "P7", "B7",
+                                       "A8", "P8",         "B8", "A9", "P9", "B9"};
 const char* const kBoltzmannNames[] = {"y0", "A", "x0", "W"};
 const char* const kShapeNames[] = {"y0", "a", "x0", "b"};
-const char* const kExpNames[] = {"y0", "x1",  "t1",  "x2",  "t2",  "x3",  "t3",  "x4",  "t4",  "x5",
-                                 "t5", "x6",  "t6",  "x7",  "t7",  "x8",  "t8",  "x9",  "t9",  "x10",
-                                 "t10", "x11", "t11", "x12", "t12", "x13", "t13", "x14", "t14"};
-const char* const kDiodeNames[] = {"Io (A)", "A",          "Rs (Ohm)",      "Rp (Ohm)",        "Iph (A)",
-                                   "T (°C)", "Zellenzahl", "[Iterationen]", "[Fehlergrenze]"};
+const char* const kExpNames[] = {"y0",  "x1",  "t1",  "x2",  "t2",  "x3",  "t3",  "x4",
+                                 "t4",  "x5",  "t5",  "x6",  "t6",  "x7",  "t7",  "x8",
+                                 "t8",  "x9",  "t9",  "x10", "t10", "x11", "t11", "x12",
+                                 "t12", "x13", "t13", "x14", "t14"};
+const char* const kDiodeNames[] = {"Io (A)",        "A",      "Rs (Ohm)",   "Rp (Ohm)",
+                                   "Iph (A)",       "T (°C)", "Zellenzahl", "[Iterationen]",
+                                   "[Fehlergrenze]"};
 
 const double kPolyDefaults[] = {1, 0.1, 0.01, 0.001};
 const int16_t kPolyFlags[] = {1, 1, 1, 1};
@@ -302,102 +316,306 @@ const int16_t kDiodeFlags[] = {1, 1, 1, 0, 0, 2, 2, 2, 2};
 const double kUserDefaults[] = {0, 1, 1, 1, 1, 1};
 const int16_t kUserFlags[] = {0, 0, 0, 0, 0, 0};
 
-template <class T, size_t N> constexpr int16_t Count(const T (&)[N]) { return int16_t(N); }
+template <class T, size_t N> constexpr int16_t Count(const T (&)[N]) {
+    return int16_t(N);
+}
 
-const FitFunctionDesc kPolynomial = {
-    kFitPolynomial, 4, 0, kPolyDefaults, kPolyFlags, Count(kPolyDefaults), nullptr, PolyEvalArray,
-    nullptr, kPolyNames, Count(kPolyNames), "y = a0 + a1·x + a2·x² + ....",
-    "y = a0 + x*(a1 + x*(a2 + x*(...)))", "Polynom n-ter Ordnung in X",
-    "a\\_0\\.|a\\_1\\.|a\\_2\\.|a\\_3\\.|a\\_4\\.|a\\_5\\.|a\\_6\\.|a\\_7\\.|a\\_8\\.|a\\_9\\.|a\\_10\\.|"
-    "a\\_11\\.|a\\_12\\.|a\\_13\\.|a\\_14\\.|a\\_15\\.|a\\_16\\.|a\\_17\\.|a\\_18\\.|a\\_19\\.|a\\_20\\.|~",
-    "Ordnung des Polynoms", 0, 29, PolySize, 8250};
+const FitFunctionDesc kPolynomial = {kFitPolynomial,
+                                     4,
+                                     0,
+                                     kPolyDefaults,
+                                     kPolyFlags,
+                                     Count(kPolyDefaults),
+                                     nullptr,
+                                     PolyEvalArray,
+                                     nullptr,
+                                     kPolyNames,
+                                     Count(kPolyNames),
+                                     "y = a0 + a1·x + a2·x² + ....",
+                                     "y = a0 + x*(a1 + x*(a2 + x*(...)))",
+                                     "Polynom n-ter Ordnung in X",
+                                     "a\\_0\\.|a\\_1\\.|a\\_2\\.|a\\_3\\.|a\\_4\\.|a\\_5\\.|a\\_"
+                                     "6\\.|a\\_7\\.|a\\_8\\.|a\\_9\\.|a\\_10\\.|"
+                                     "a\\_11\\.|a\\_12\\.|a\\_13\\.|a\\_14\\.|a\\_15\\.|a\\_16\\.|"
+                                     "a\\_17\\.|a\\_18\\.|a\\_19\\.|a\\_20\\.|~",
+                                     "Ordnung des Polynoms",
+                                     0,
+                                     29,
+                                     PolySize,
+                                     8250};
 
-const FitFunctionDesc kGauss = {
-    kFitGauss, 3, 1, kPeakDefaults, kPeakFlags, Count(kPeakDefaults), GaussModel, GaussEvalArray,
-    GaussStep, kGaussPeakNames, Count(kGaussPeakNames), "y = A·e^- ((x - x0)/B) ²",
-    "y = Amplitude * exp(-sqr((x - Position)/Breite))", "Gauß-Peak", "A|x\\_0\\.|B", nullptr, 0, 0,
-    nullptr, 8260};
+const FitFunctionDesc kGauss = {kFitGauss,
+                                3,
+                                1,
+                                kPeakDefaults,
+                                kPeakFlags,
+                                Count(kPeakDefaults),
+                                GaussModel,
+                                GaussEvalArray,
+                                GaussStep,
+                                kGaussPeakNames,
+                                Count(kGaussPeakNames),
+                                "y = A·e^- ((x - x0)/B) ²",
+                                "y = Amplitude * exp(-sqr((x - Position)/Breite))",
+                                "Gauß-Peak",
+                                "A|x\\_0\\.|B",
+                                nullptr,
+                                0,
+                                0,
+                                nullptr,
+                                8260};
 
 const char kPeaksBasePattern[] =
     "y\\_0\\.|m|a|A\\_1\\.|x\\_1\\.|B\\_1\\.|A\\_2\\.|x\\_2\\.|B\\_2\\.|A\\_3\\.|x\\_3\\.|B\\_3\\.|"
-    "A\\_4\\.|x\\_4\\.|B\\_4\\.|A\\_5\\.|x\\_5\\.|B\\_5\\.|A\\_6\\.|x\\_6\\.|B\\_6\\.|A\\_7\\.|x\\_7\\.|"
+    "A\\_4\\.|x\\_4\\.|B\\_4\\.|A\\_5\\.|x\\_5\\.|B\\_5\\.|A\\_6\\.|x\\_6\\.|B\\_6\\.|A\\_7\\.|x\\_"
+    "7\\.|"
     "B\\_7\\.|A\\_8\\.|x\\_8\\.|B\\_8\\.|A\\_9\\.|x\\_9\\.|B\\_9\\.|~";
 
-const FitFunctionDesc kGaussBase = {
-    kFitGaussBase, 1, 1, kPeaksBaseDefaults, kPeaksBaseFlags, Count(kPeaksBaseDefaults), GaussBaseModel,
-    GaussBaseEvalArray, GaussBaseStep, kPeaksBaseNames, Count(kPeaksBaseNames),
-    "y = y0 + m·x + ax²\r\n          + A1·e^- ((x - P1)/B1) ²\r\n          + A2·e^- ((x - P2)/B2) ²\r\n"
-    "          + ...",
-    "y = y0 + (m + a*x)*x + A1*exp(-sqr((x - P1)/B1))", "Gauß-Peaks mit Basislinie", kPeaksBasePattern,
-    "Zahl der Gauß-Peaks", 1, 9, PeaksSize, 8266};
+const FitFunctionDesc kGaussBase = {kFitGaussBase,
+                                    1,
+                                    1,
+                                    kPeaksBaseDefaults,
+                                    kPeaksBaseFlags,
+                                    Count(kPeaksBaseDefaults),
+                                    GaussBaseModel,
+                                    GaussBaseEvalArray,
+                                    GaussBaseStep,
+                                    kPeaksBaseNames,
+                                    Count(kPeaksBaseNames),
+                                    "y = y0 + m·x + ax²\r\n          + A1·e^- ((x - P1)/B1) ²\r\n  "
+                                    "        + A2·e^- ((x - P2)/B2) ²\r\n"
+                                    "          + ...",
+                                    "y = y0 + (m + a*x)*x + A1*exp(-sqr((x - P1)/B1))",
+                                    "Gauß-Peaks mit Basislinie",
+                                    kPeaksBasePattern,
+                                    "Zahl der Gauß-Peaks",
+                                    1,
+                                    9,
+                                    PeaksSize,
+                                    8266};
 
-const FitFunctionDesc kLorentz = {
-    kFitLorentz, 3, 1, kPeakDefaults, kPeakFlags, Count(kPeakDefaults), LorentzModel, LorentzEvalArray,
-    LorentzStep, kLorentzPeakNames, Count(kLorentzPeakNames), "y = A / (1 + ((x - x0) / B) ²)",
-    "y = Amplitude / (1 + sqr((x - Position) / Breite))", "Lorentz-Peak", "A|x\\_0\\.|B", nullptr, 0, 0,
-    nullptr, 8256};
+const FitFunctionDesc kLorentz = {kFitLorentz,
+                                  3,
+                                  1,
+                                  kPeakDefaults,
+                                  kPeakFlags,
+                                  Count(kPeakDefaults),
+                                  LorentzModel,
+                                  LorentzEvalArray,
+                                  LorentzStep,
+                                  kLorentzPeakNames,
+                                  Count(kLorentzPeakNames),
+                                  "y = A / (1 + ((x - x0) / B) ²)",
+                                  "y = Amplitude / (1 + sqr((x - Position) / Breite))",
+                                  "Lorentz-Peak",
+                                  "A|x\\_0\\.|B",
+                                  nullptr,
+                                  0,
+                                  0,
+                                  nullptr,
+                                  8256};
 
 const FitFunctionDesc kLorentzBase = {
-    kFitLorentzBase, 1, 1, kPeaksBaseDefaults, kPeaksBaseFlags, Count(kPeaksBaseDefaults),
-    LorentzBaseModel, LorentzBaseEvalArray, LorentzBaseStep, kPeaksBaseNames, Count(kPeaksBaseNames),
+    kFitLorentzBase,
+    1,
+    1,
+    kPeaksBaseDefaults,
+    kPeaksBaseFlags,
+    Count(kPeaksBaseDefaults),
+    LorentzBaseModel,
+    LorentzBaseEvalArray,
+    LorentzBaseStep,
+    kPeaksBaseNames,
+    Count(kPeaksBaseNames),
     "y = y0 + m·x + ax²\r\n          + A1 / (1 + ((x - P1)/B1) ²)\r\n"
     "          + A2 / (1 + ((x - P2)/B2) ²)\r\n          + ...",
-    "y = y0 + (m + a*x)*x + A1 / (1 + sqr((x - P1)/B1))", "Lorentz-Peaks mit Basislinie",
-    kPeaksBasePattern, "Zahl der Lorentz-Peaks", 1, 9, PeaksSize, 8263};
+    "y = y0 + (m + a*x)*x + A1 / (1 + sqr((x - P1)/B1))",
+    "Lorentz-Peaks mit Basislinie",
+    kPeaksBasePattern,
+    "Zahl der Lorentz-Peaks",
+    1,
+    9,
+    PeaksSize,
+    8263};
 
 const char kShapePattern[] = "y\\_0\\.||x\\_0\\.|~";
 
-const FitFunctionDesc kBoltzmann = {
-    kFitBoltzmann, 4, 1, kBoltzmannDefaults, kFourFlags, Count(kBoltzmannDefaults),
-    ShapeModel<ShapeBoltzmann>, ShapeEvalArray<ShapeBoltzmann>, nullptr, kBoltzmannNames,
-    Count(kBoltzmannNames), "y = y0 + A / (1 + exp ((x - x0)/W))", nullptr, "Boltzmann-Verteilung",
-    kShapePattern, nullptr, 0, 0, nullptr, 8253};
+const FitFunctionDesc kBoltzmann = {kFitBoltzmann,
+                                    4,
+                                    1,
+                                    kBoltzmannDefaults,
+                                    kFourFlags,
+                                    Count(kBoltzmannDefaults),
+                                    ShapeModel<ShapeBoltzmann>,
+                                    ShapeEvalArray<ShapeBoltzmann>,
+                                    nullptr,
+                                    kBoltzmannNames,
+                                    Count(kBoltzmannNames),
+                                    "y = y0 + A / (1 + exp ((x - x0)/W))",
+                                    nullptr,
+                                    "Boltzmann-Verteilung",
+                                    kShapePattern,
+                                    nullptr,
+                                    0,
+                                    0,
+                                    nullptr,
+                                    8253};
 
-const FitFunctionDesc kSine = {
-    kFitSine, 4, 1, kSineDefaults, kFourFlags, Count(kSineDefaults), ShapeModel<ShapeSine>,
-    ShapeEvalArray<ShapeSine>, nullptr, kShapeNames, Count(kShapeNames), "y = y0 + a·sin ((x - x0)/b)",
-    nullptr, "Sinus", kShapePattern, nullptr, 0, 0, nullptr, 8273};
+const FitFunctionDesc kSine = {kFitSine,
+                               4,
+                               1,
+                               kSineDefaults,
+                               kFourFlags,
+                               Count(kSineDefaults),
+                               ShapeModel<ShapeSine>,
+                               ShapeEvalArray<ShapeSine>,
+                               nullptr,
+                               kShapeNames,
+                               Count(kShapeNames),
+                               "y = y0 + a·sin ((x - x0)/b)",
+                               nullptr,
+                               "Sinus",
+                               kShapePattern,
+                               nullptr,
+                               0,
+                               0,
+                               nullptr,
+                               8273};
 
-const FitFunctionDesc kArcSine = {
-    kFitArcSine, 4, 1, kArcDefaults, kFourFlags, Count(kArcDefaults), ShapeModel<ShapeArcSine>,
-    ShapeEvalArray<ShapeArcSine>, nullptr, kShapeNames, Count(kShapeNames),
-    "y = y0 + a·arcsin ((x - x0)/b)", nullptr, "Arcus Sinus", kShapePattern, nullptr, 0, 0, nullptr, 8276};
+const FitFunctionDesc kArcSine = {kFitArcSine,
+                                  4,
+                                  1,
+                                  kArcDefaults,
+                                  kFourFlags,
+                                  Count(kArcDefaults),
+                                  ShapeModel<ShapeArcSine>,
+                                  ShapeEvalArray<ShapeArcSine>,
+                                  nullptr,
+                                  kShapeNames,
+                                  Count(kShapeNames),
+                                  "y = y0 + a·arcsin ((x - x0)/b)",
+                                  nullptr,
+                                  "Arcus Sinus",
+                                  kShapePattern,
+                                  nullptr,
+                                  0,
+                                  0,
+                                  nullptr,
+                                  8276};
 
-const FitFunctionDesc kTangent = {
-    kFitTangent, 4, 1, kTangentDefaults, kFourFlags, Count(kTangentDefaults), ShapeModel<ShapeTangent>,
-    ShapeEvalArray<ShapeTangent>, nullptr, kShapeNames, Count(kShapeNames), "y = y0 + a·tan ((x - x0)/b)",
-    nullptr, "Tangens", kShapePattern, nullptr, 0, 0, nullptr, 8280};
+const FitFunctionDesc kTangent = {kFitTangent,
+                                  4,
+                                  1,
+                                  kTangentDefaults,
+                                  kFourFlags,
+                                  Count(kTangentDefaults),
+                                  ShapeModel<ShapeTangent>,
+                                  ShapeEvalArray<ShapeTangent>,
+                                  nullptr,
+                                  kShapeNames,
+                                  Count(kShapeNames),
+                                  "y = y0 + a·tan ((x - x0)/b)",
+                                  nullptr,
+                                  "Tangens",
+                                  kShapePattern,
+                                  nullptr,
+                                  0,
+                                  0,
+                                  nullptr,
+                                  8280};
 
-const FitFunctionDesc kArcTangent = {
-    kFitArcTangent, 4, 1, kArcDefaults, kFourFlags, Count(kArcDefaults), ShapeModel<ShapeArcTangent>,
-    ShapeEvalArray<ShapeArcTangent>, nullptr, kShapeNames, Count(kShapeNames),
-    "y = y0 + a·arctan ((x - x0)/b)", nullptr, "Arcus Tangens", kShapePattern, nullptr, 0, 0, nullptr, 8283};
+const FitFunctionDesc kArcTangent = {kFitArcTangent,
+                                     4,
+                                     1,
+                                     kArcDefaults,
+                                     kFourFlags,
+                                     Count(kArcDefaults),
+                                     ShapeModel<ShapeArcTangent>,
+                                     ShapeEvalArray<ShapeArcTangent>,
+                                     nullptr,
+                                     kShapeNames,
+                                     Count(kShapeNames),
+                                     "y = y0 + a·arctan ((x - x0)/b)",
+                                     nullptr,
+                                     "Arcus Tangens",
+                                     kShapePattern,
+                                     nullptr,
+                                     0,
+                                     0,
+                                     nullptr,
+                                     8283};
 
 const FitFunctionDesc kExponential = {
-    kFitExponential, 1, 1, kExpDefaults, kExpFlags, Count(kExpDefaults), ExpModel, ExpEvalArray, nullptr,
-    kExpNames, Count(kExpNames), "y = y0 + e^((x - x1)/t1)\r\n          + e^((x - x2)/t2)\r\n          + ...",
-    "y = y0 + exp((x - x1)/t1) + exp((x - x2)/t2)", "Exponentieller Anstieg/Abfall",
-    "y\\_0\\.|x\\_1\\.|t\\_1\\.|x\\_2\\.|t\\_2\\.|~", "Anzahl der exponentiellen Teilstücke", 1, 14, ExpSize,
+    kFitExponential,
+    1,
+    1,
+    kExpDefaults,
+    kExpFlags,
+    Count(kExpDefaults),
+    ExpModel,
+    ExpEvalArray,
+    nullptr,
+    kExpNames,
+    Count(kExpNames),
+    "y = y0 + e^((x - x1)/t1)\r\n          + e^((x - x2)/t2)\r\n          + ...",
+    "y = y0 + exp((x - x1)/t1) + exp((x - x2)/t2)",
+    "Exponentieller Anstieg/Abfall",
+    "y\\_0\\.|x\\_1\\.|t\\_1\\.|x\\_2\\.|t\\_2\\.|~",
+    "Anzahl der exponentiellen Teilstücke",
+    1,
+    14,
+    ExpSize,
     8270};
 
 const FitFunctionDesc kDiode = {
-    kFitDiode, 9, 1, kDiodeDefaults, kDiodeFlags, Count(kDiodeDefaults), DiodeModel, DiodeEvalArray,
-    DiodeStepHook, kDiodeNames, Count(kDiodeNames),
-    "I = Io·(e^{q·(U - Rs·I)/(A·kT)} - 1)\r\n     + (U - Rs·I)/Rp - Iph", nullptr, "Diodenkennlinie",
-    "I\\_0\\. = %1(.3^_p)A||R\\_S\\. = %3(.3^_p)\\gW|R\\_P\\. = %4(.3^_p)\\gW|I\\_Ph\\. = %5(.3^_p)A",
-    nullptr, 0, 0, nullptr, 8286};
+    kFitDiode,
+    9,
+    1,
+    kDiodeDefaults,
+    kDiodeFlags,
+    Count(kDiodeDefaults),
+    DiodeModel,
+    DiodeEvalArray,
+    DiodeStepHook,
+    kDiodeNames,
+    Count(kDiodeNames),
+    "I = Io·(e^{q·(U - Rs·I)/(A·kT)} - 1)\r\n     + (U - Rs·I)/Rp - Iph",
+    nullptr,
+    "Diodenkennlinie",
+    "I\\_0\\. = %1(.3^_p)A||R\\_S\\. = %3(.3^_p)\\gW|R\\_P\\. = %4(.3^_p)\\gW|I\\_Ph\\. = "
+    "%5(.3^_p)A",
+    nullptr,
+    0,
+    0,
+    nullptr,
+    8286};
 
 const FitFunctionDesc kUser = {
-    kFitUser, 6, 1, kUserDefaults, kUserFlags, Count(kUserDefaults), UserModel, UserEvalArray, nullptr,
-    nullptr, 30,
+    kFitUser,
+    6,
+    1,
+    kUserDefaults,
+    kUserFlags,
+    Count(kUserDefaults),
+    UserModel,
+    UserEvalArray,
+    nullptr,
+    nullptr,
+    30,
     "Var ofs=0, Amplitude=1;\r\nVar k1=1, t1=0;\r\nVar k2=1.1, t2=0;\r\n\r\n"
     "y = ofs + Amplitude * sin(k1*x - t1) * sin(k2*x - t2);",
-    nullptr, "Benutzerdefinierte Funktion", nullptr, nullptr, 0, 0, nullptr, 8287};
+    nullptr,
+    "Benutzerdefinierte Funktion",
+    nullptr,
+    nullptr,
+    0,
+    0,
+    nullptr,
+    8287};
 
-const FitFunctionDesc* const kList[] = {&kPolynomial, &kGauss,   &kGaussBase,  &kLorentz,
-                                        &kLorentzBase, &kBoltzmann, &kSine,     &kArcSine,
-                                        &kTangent,    &kArcTangent, &kExponential, &kDiode,
-                                        &kUser,       nullptr};
+const FitFunctionDesc* const kList[] = {
+    &kPolynomial, &kGauss,   &kGaussBase,  &kLorentz,     &kLorentzBase, &kBoltzmann, &kSine,
+    &kArcSine,    &kTangent, &kArcTangent, &kExponential, &kDiode,       &kUser,      nullptr};
 
 // Appends text to out (bounded by capacity - 1); returns the new length.
 int32_t Append(char* out, int32_t capacity, int32_t len, const char* text, int32_t count = -1) {
@@ -408,7 +626,7 @@ int32_t Append(char* out, int32_t capacity, int32_t len, const char* text, int32
     return len;
 }
 
-}  // namespace
+} // namespace
 
 const FitFunctionDesc* FitFunctionDesc::Find(uint16_t key) {
     for (const FitFunctionDesc* const* d = kList; *d; ++d) {
@@ -417,7 +635,9 @@ const FitFunctionDesc* FitFunctionDesc::Find(uint16_t key) {
     return nullptr;
 }
 
-const FitFunctionDesc* const* FitFunctionList() { return kList; }
+const FitFunctionDesc* const* FitFunctionList() {
+    return kList;
+}
 
 int32_t BuildFitLabelFormat(char* out, int32_t capacity, const char* pattern, int32_t n,
                             const char* separator) {
@@ -437,7 +657,7 @@ int32_t BuildFitLabelFormat(char* out, int32_t capacity, const char* pattern, in
             defaultLine(i);
             continue;
         }
-        if (!p) break;  // the pattern is used up
+        if (!p) break; // the pattern is used up
         const char* end = std::strchr(p, '|');
         const int32_t entryLen = end ? int32_t(end - p) : int32_t(std::strlen(p));
         const char* entry = p;

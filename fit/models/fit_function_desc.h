@@ -47,7 +47,7 @@ struct FitFunctionDesc {
     const double* defaults;
     const int16_t* defaultFlags; // bit 0 free by default, bit 1 never fitted
     int16_t defaultCount;
-    FitModelFunc modelFunc;      // null: linear fit with the engine's polynomial basis
+    FitModelFunc modelFunc; // null: linear fit with the engine's polynomial basis
     FitEvalArrayFunc evalArray;
     FitStepHook stepHook;
     const char* const* paramNames;
@@ -56,7 +56,7 @@ struct FitFunctionDesc {
     const char* formulaExpr;
     const char* name;
     const char* labelPattern;
-    const char* sizeQuestion;    // null for fixed-size models
+    const char* sizeQuestion; // null for fixed-size models
     uint16_t sizeMin;
     uint16_t sizeMax;
     FitSizeFunc sizeFunc;

@@ -94,4 +94,6 @@ static_assert(offsetof(FitModelRecord, hasWeights) == 1694);
 static_assert(offsetof(FitModelRecord, curveTemplates) == 1696);
 static_assert(offsetof(FitModelRecord, hasDiagram) == 1698);
 // The block copied from the fit window's state.
-static_assert(offsetof(FitModelRecord, labelFlags) + sizeof(uint16_t) - offsetof(FitModelRecord, dataSetNumber) == 32);
+static_assert(offsetof(FitModelRecord, labelFlags) + sizeof(uint16_t) -
+                  offsetof(FitModelRecord, dataSetNumber) ==
+              32);

@@ -12,7 +12,9 @@ namespace {
 
 constexpr int32_t kElement = 8;
 
-uint16_t SortKey(int16_t v) { return static_cast<uint16_t>(static_cast<uint16_t>(v) + 1); }
+uint16_t SortKey(int16_t v) {
+    return static_cast<uint16_t>(static_cast<uint16_t>(v) + 1);
+}
 
 template <class T> T Load(const char* p) {
     T v;
@@ -20,7 +22,9 @@ template <class T> T Load(const char* p) {
     return v;
 }
 
-template <class T> void Store(char* p, const T& v) { std::memcpy(p, &v, sizeof v); }
+template <class T> void Store(char* p, const T& v) {
+    std::memcpy(p, &v, sizeof v);
+}
 
 // A stored count: a whole number in 0 … limit.
 bool ToCount(double v, int64_t limit, int32_t& out) {
@@ -62,7 +66,8 @@ bool ParseLayout(const Arry* data, Layout& layout) {
     if (rAt + 1 + l.r > length) return false;
     if (l.h > 0) {
         const double height = element(2);
-        l.referenceHeight = height > 0.0 && height < 2147483647.0 ? static_cast<int32_t>(height) : 0;
+        l.referenceHeight =
+            height > 0.0 && height < 2147483647.0 ? static_cast<int32_t>(height) : 0;
     }
     layout = l;
     return true;
@@ -107,8 +112,8 @@ char* BadPixelData::Allocate(int32_t n, int32_t r, int32_t referenceHeight, Arry
     return base + 3 * kElement;
 }
 
-void BadPixelData::Build(BadPixelEntry* list, int32_t n, const int32_t* crop, int32_t referenceHeight,
-                         Arry& target) {
+void BadPixelData::Build(BadPixelEntry* list, int32_t n, const int32_t* crop,
+                         int32_t referenceHeight, Arry& target) {
     if (n < 0 || !list) n = 0;
     std::stable_sort(list, list + n, [](const BadPixelEntry& a, const BadPixelEntry& b) {
         return CompareBadPixelEntries(a, b) < 0;
@@ -125,11 +130,13 @@ void BadPixelData::Build(BadPixelEntry* list, int32_t n, const int32_t* crop, in
         BadPixelEntry e = list[i];
         if (kept > 0 && list[kept - 1].x == e.x && list[kept - 1].y == e.y) {
             BadPixelEntry& last = list[kept - 1];
-            last.mask = last.mask != 0 && e.mask != 0 ? static_cast<uint8_t>(last.mask | e.mask) : kBadAllChannels;
+            last.mask = last.mask != 0 && e.mask != 0 ? static_cast<uint8_t>(last.mask | e.mask)
+                                                      : kBadAllChannels;
             continue;
         }
         if (e.x != -1) {
-            if (columnStart >= 0 && list[columnStart].x == e.x && list[columnStart].y == -1) continue;
+            if (columnStart >= 0 && list[columnStart].x == e.x && list[columnStart].y == -1)
+                continue;
             if (std::binary_search(wholeRows.begin(), wholeRows.end(), e.y)) continue;
         } else {
             // Whole rows come first, sorted by y.
@@ -160,7 +167,8 @@ void BadPixelData::Build(BadPixelEntry* list, int32_t n, const int32_t* crop, in
         while (end < kept && list[end].x == list[k].x)
             ++end;
         // A run holds distinct 16-bit y values, at most 65535 after compaction.
-        const BadPixelIndexEntry entry{list[k].x, static_cast<uint16_t>(std::min(end - k, 65535)), k};
+        const BadPixelIndexEntry entry{list[k].x, static_cast<uint16_t>(std::min(end - k, 65535)),
+                                       k};
         Store(index + int64_t{kElement} * run++, entry);
     }
 }
@@ -233,7 +241,9 @@ void BadPixelReader::Open(const Arry* data) {
     }
 }
 
-BadPixelEntry BadPixelReader::Entry(int32_t i) const { return Load<BadPixelEntry>(entries + int64_t{kElement} * i); }
+BadPixelEntry BadPixelReader::Entry(int32_t i) const {
+    return Load<BadPixelEntry>(entries + int64_t{kElement} * i);
+}
 
 BadPixelIndexEntry BadPixelReader::IndexAt(int32_t i) const {
     return Load<BadPixelIndexEntry>(index + int64_t{kElement} * i);
@@ -323,7 +333,8 @@ void ApplyCropRule(CropRect& rect, const BadPixelCrop& crop, int32_t minSize) {
     }
 }
 
-int32_t CropFromBadPixelData(CropRect& rect, const Arry* data, int32_t minSize, CropMargins& margins) {
+int32_t CropFromBadPixelData(CropRect& rect, const Arry* data, int32_t minSize,
+                             CropMargins& margins) {
     rect.x0 = 0;
     rect.x1 = rect.width;
     rect.y1 = rect.height;
@@ -339,8 +350,8 @@ int32_t CropFromBadPixelData(CropRect& rect, const Arry* data, int32_t minSize, 
     return (margins.left & 1) | ((margins.top & 1) << 1);
 }
 
-bool InitCropFromBadPixelData(CropRect& rect, const Arry* data, int32_t width, int32_t height, bool topDown,
-                              CropMargins& margins) {
+bool InitCropFromBadPixelData(CropRect& rect, const Arry* data, int32_t width, int32_t height,
+                              bool topDown, CropMargins& margins) {
     rect = CropRect{0, width, height, 0, width, height, static_cast<uint8_t>(topDown ? 1 : 0)};
     BadPixelReader reader;
     reader.Open(data);
@@ -359,8 +370,8 @@ int32_t CropBayerPhase(int32_t phase, const CropMargins& margins, int32_t flag) 
     return phase;
 }
 
-int32_t CroppedExtent(const Arry* data, int32_t width, int32_t height, int32_t binning, int32_t axis,
-                      CropMargins& margins) {
+int32_t CroppedExtent(const Arry* data, int32_t width, int32_t height, int32_t binning,
+                      int32_t axis, CropMargins& margins) {
     const int32_t b = binning < 1 ? 1 : binning;
     CropRect rect{0, width, height, 0, width, height, 0};
     CropFromBadPixelData(rect, data, b, margins);

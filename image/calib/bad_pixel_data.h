@@ -56,7 +56,8 @@ namespace BadPixelData {
 // Sorts and compacts the n entries of `list` in place and builds `target` from
 // them; crop = four values left, right, top, bottom (cut to 16 bits) or null.
 // Without pixels and crop the target is emptied.
-void Build(BadPixelEntry* list, int32_t n, const int32_t* crop, int32_t referenceHeight, Arry& target);
+void Build(BadPixelEntry* list, int32_t n, const int32_t* crop, int32_t referenceHeight,
+           Arry& target);
 // n + r + 5 zeroed elements with N, H = 1, the reference height and R set; returns
 // the address of the crop word, followed by room for the entries.
 char* Allocate(int32_t n, int32_t r, int32_t referenceHeight, Arry& target);
@@ -150,12 +151,13 @@ struct CropMargins {
 // reset to the full frame, the crop word applied with the rule when it is not
 // zero, and the effective margins stored. Returns the crop's Bayer parity: bit 0
 // the left margin odd, bit 1 the top margin odd.
-int32_t CropFromBadPixelData(CropRect& rect, const Arry* data, int32_t minSize, CropMargins& margins);
+int32_t CropFromBadPixelData(CropRect& rect, const Arry* data, int32_t minSize,
+                             CropMargins& margins);
 // Sets `rect` to the full frame; when the data has a crop and no pixels the crop
 // is applied at once (minimum size 1, margins stored) and the result is true;
 // otherwise the caller crops after the bad pixels were filled.
-bool InitCropFromBadPixelData(CropRect& rect, const Arry* data, int32_t width, int32_t height, bool topDown,
-                              CropMargins& margins);
+bool InitCropFromBadPixelData(CropRect& rect, const Arry* data, int32_t width, int32_t height,
+                              bool topDown, CropMargins& margins);
 // A Bayer matrix code adjusted for the margins: the y bit toggled when (bottom odd
 // xor top odd) differs from bit 0 of flag, then the x bit when left is odd, then
 // the y bit when top is odd.
@@ -164,5 +166,5 @@ int32_t CropBayerPhase(int32_t phase, const CropMargins& margins, int32_t flag);
 // crop of the data and a binning by b (b < 1 counts as 1): a bottom-up rectangle
 // of the full frame is cropped with b as minimum size, its margins stored, and
 // its extent on the axis divided by b.
-int32_t CroppedExtent(const Arry* data, int32_t width, int32_t height, int32_t binning, int32_t axis,
-                      CropMargins& margins);
+int32_t CroppedExtent(const Arry* data, int32_t width, int32_t height, int32_t binning,
+                      int32_t axis, CropMargins& margins);

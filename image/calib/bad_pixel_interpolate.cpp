@@ -14,9 +14,13 @@ namespace {
 // Rings end after the first one whose radius passes this.
 constexpr int32_t kLastRingRadius = 50;
 
-double RingLimit(int32_t rho) { return double(rho) * rho + 1.0001; }
+double RingLimit(int32_t rho) {
+    return double(rho) * rho + 1.0001;
+}
 
-int32_t FloorSqrt(double v) { return v < 0.0 ? -1 : static_cast<int32_t>(std::floor(std::sqrt(v))); }
+int32_t FloorSqrt(double v) {
+    return v < 0.0 ? -1 : static_cast<int32_t>(std::floor(std::sqrt(v)));
+}
 
 // A limit fitted to the lattice of a Bayer site: even for step 2, of n's parity
 // for step 1.
@@ -34,7 +38,7 @@ struct Site {
     int32_t wanted;
     int32_t step;
     bool perChannel;
-    bool lattice;   // limits fitted to the Bayer lattice, dy in steps of 2
+    bool lattice; // limits fitted to the Bayer lattice, dy in steps of 2
     bool skipNearest;
 };
 
@@ -90,7 +94,8 @@ template <class Pixels> void FillSite(BadPixelReader& reader, Pixels& pixels, Si
 // Every listed pixel of an image of width × height: whole rows and columns
 // expanded, entries outside skipped. site(x, yFile, yAdj, mask) fills one.
 template <class Fill>
-void ForEachListedPixel(BadPixelReader& reader, int32_t& current, int32_t width, int32_t height, Fill site) {
+void ForEachListedPixel(BadPixelReader& reader, int32_t& current, int32_t width, int32_t height,
+                        Fill site) {
     const int32_t ref = reader.ReferenceHeight();
     const int32_t shift = ref != 0 && (height - ref == 1 || height - ref == -1) ? height - ref : 0;
     for (current = 0; current < reader.Count(); ++current) {
@@ -127,15 +132,21 @@ struct ArrayPixels {
         std::memcpy(&v, At(x, y) + 2 * c, sizeof v);
         return v;
     }
-    void Put(int32_t x, int32_t y, int32_t c, uint16_t v) const { std::memcpy(At(x, y) + 2 * c, &v, sizeof v); }
+    void Put(int32_t x, int32_t y, int32_t c, uint16_t v) const {
+        std::memcpy(At(x, y) + 2 * c, &v, sizeof v);
+    }
 };
 
 // A RAW image through its row access; every value is channel 0.
 struct RawPixels {
     const RawRowSource& raw;
 
-    uint16_t* Row(int32_t y) const { return raw.row(raw.context, raw.topDown ? y : raw.height - 1 - y); }
-    bool Inside(int32_t x, int32_t y) const { return x >= 0 && x < raw.width && y >= 0 && y < raw.height; }
+    uint16_t* Row(int32_t y) const {
+        return raw.row(raw.context, raw.topDown ? y : raw.height - 1 - y);
+    }
+    bool Inside(int32_t x, int32_t y) const {
+        return x >= 0 && x < raw.width && y >= 0 && y < raw.height;
+    }
     uint16_t Get(int32_t x, int32_t y, int32_t) const {
         const uint16_t* row = Row(y);
         return row ? row[x] : 0;
@@ -169,7 +180,8 @@ bool BadPixelReader::InterpolateArray(Arry& pixels, int32_t mode) {
                                // Sites by the array row, counted from the bottom.
                                const int32_t r = grid.height - 1 - yAdj;
                                const bool green = ((x + px + r + py) & 1) == 0;
-                               const int32_t word = !spread ? 0 : (green ? 1 : (((r + py) & 1) ? 0 : 2));
+                               const int32_t word =
+                                   !spread ? 0 : (green ? 1 : (((r + py) & 1) ? 0 : 2));
                                s.wanted = 1 << word;
                                s.step = green ? 1 : 2;
                            }

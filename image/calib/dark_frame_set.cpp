@@ -28,7 +28,9 @@ int32_t TruncInt(double v) {
     return static_cast<int32_t>(v);
 }
 
-bool Exists(const Arry& a) { return a.NumDims() > 0; }
+bool Exists(const Arry& a) {
+    return a.NumDims() > 0;
+}
 
 uint16_t Sample(const char* p, int32_t layout, int32_t c) {
     uint16_t v;
@@ -83,16 +85,19 @@ void DarkFrameSet::FreeDerived() {
     dirty = false;
 }
 
-int32_t DarkFrameSet::GetOffset() const { return HasDerived() ? offset : 0; }
+int32_t DarkFrameSet::GetOffset() const {
+    return HasDerived() ? offset : 0;
+}
 
-int32_t DarkFrameSet::BindCursor(Arr2DIter& cursor, const Arry& array, const Arry* compactArray) const {
+int32_t DarkFrameSet::BindCursor(Arr2DIter& cursor, const Arry& array,
+                                 const Arry* compactArray) const {
     cursor.Clear();
     const Arry* use = compactMode && compactArray && Exists(*compactArray) ? compactArray : &array;
     if (!Exists(*use)) return kDarkUnbound;
     CompactPlaneHeader header;
     if (IsCompactPlane(*use, &header)) {
-        cursor.InitRaw(reinterpret_cast<char*>(CompactPlaneSamples(*use)), header.width, header.height, 2,
-                       2 * int64_t{header.width});
+        cursor.InitRaw(reinterpret_cast<char*>(CompactPlaneSamples(*use)), header.width,
+                       header.height, 2, 2 * int64_t{header.width});
         return kDarkCompactPlane;
     }
     if (use->NumDims() != 2 || use->ElemSize() != 8) return kDarkUnbound;
@@ -100,7 +105,8 @@ int32_t DarkFrameSet::BindCursor(Arr2DIter& cursor, const Arry& array, const Arr
     return cursor.end ? kDarkUnbound : kDarkPixels;
 }
 
-bool DarkFrameSet::ComputeScaledDark(bool compact, int32_t b, double temperature, const ArrRect* rect) {
+bool DarkFrameSet::ComputeScaledDark(bool compact, int32_t b, double temperature,
+                                     const ArrRect* rect) {
     if (!HasDerived() && !dirty) return false;
     dirty = false;
     const bool two = (Exists(bias) || Exists(compactBias)) && biasTemp > kNoTemperature;
@@ -132,7 +138,8 @@ bool DarkFrameSet::ComputeScaledDark(bool compact, int32_t b, double temperature
     }
 
     const bool derivedExists = Exists(derivedDark) || (compact && Exists(compactDerived));
-    if (derivedExists && c == cachedC && (hotLimit == cachedHotLimit || c >= 1.0) && b == blackOffset) {
+    if (derivedExists && c == cachedC && (hotLimit == cachedHotLimit || c >= 1.0) &&
+        b == blackOffset) {
         if (direction >= 0 || d == cachedD) return true;
     }
     cachedHotLimit = hotLimit;
@@ -150,8 +157,8 @@ bool DarkFrameSet::ComputeScaledDark(bool compact, int32_t b, double temperature
         if (!FrameSize(sizeFrom, width, height)) return false;
         int32_t oldWidth = -1;
         int32_t oldHeight = -1;
-        if (!FrameSize(compactDerived, oldWidth, oldHeight) || oldWidth != width || oldHeight != height ||
-            !IsCompactPlane(compactDerived))
+        if (!FrameSize(compactDerived, oldWidth, oldHeight) || oldWidth != width ||
+            oldHeight != height || !IsCompactPlane(compactDerived))
             MakePlane(compactDerived, width, height);
         derivedDark.Reset();
         target = &compactDerived;
@@ -163,8 +170,8 @@ bool DarkFrameSet::ComputeScaledDark(bool compact, int32_t b, double temperature
             int32_t oldWidth = -1;
             int32_t oldHeight = -1;
             FrameSize(masterDark, width, height);
-            if (!FrameSize(derivedDark, oldWidth, oldHeight) || oldWidth != width || oldHeight != height ||
-                !IsCompactPlane(derivedDark))
+            if (!FrameSize(derivedDark, oldWidth, oldHeight) || oldWidth != width ||
+                oldHeight != height || !IsCompactPlane(derivedDark))
                 MakePlane(derivedDark, width, height);
         } else if (!derivedDark.SameShape(masterDark) || derivedDark.Type() != masterDark.Type()) {
             derivedDark.Copy(masterDark, kArryShapeOnly);
@@ -205,7 +212,8 @@ bool DarkFrameSet::ComputeScaledDark(bool compact, int32_t b, double temperature
                 const uint16_t s = Sample(src.ptr, srcLayout, ch);
                 const uint16_t sb = Sample(second.ptr, secondLayout, ch);
                 // Hot pixels pass unscaled when the dark is scaled down.
-                const uint16_t r = c < 1.0 && s > limit ? s : TruncClamp16(std::trunc(sb * d + s * c + g));
+                const uint16_t r =
+                    c < 1.0 && s > limit ? s : TruncClamp16(std::trunc(sb * d + s * c + g));
                 std::memcpy(out.ptr + 2 * ch, &r, sizeof r);
             }
             src.Next();

@@ -23,7 +23,9 @@ bool AllInUnitRange(const Arry& values) {
 
 } // namespace
 
-bool GradationHasCurve(const ImageSettings& settings) { return settings.curve.X.NumDims() > 0; }
+bool GradationHasCurve(const ImageSettings& settings) {
+    return settings.curve.X.NumDims() > 0;
+}
 
 bool HasFreeCurveGradation(const ImageSettings& settings) {
     return IsCurveGradationType(settings.gradType) && GradationHasCurve(settings);
@@ -75,7 +77,8 @@ bool SetGradationType(ImageSettings& settings, uint16_t type) {
     const bool toMidtone = type == kGradMidtone;
     settings.gradType = type;
     if (wasMidtone == toMidtone) return false;
-    settings.gradParam = toMidtone ? ParamToMidtone(settings.gradParam) : MidtoneToParam(settings.gradParam);
+    settings.gradParam =
+        toMidtone ? ParamToMidtone(settings.gradParam) : MidtoneToParam(settings.gradParam);
     return true;
 }
 
@@ -88,7 +91,8 @@ const char* SetGradationCurve(ImageSettings& settings, const Arry& x, const Arry
     if (x.NumDims() != 1 || y.NumDims() != 1 || x.DimSize(0) != y.DimSize(0))
         return "Die Daten haben keine geeignete Form für eine Gradationskurve";
     if (!AllInUnitRange(x) || !AllInUnitRange(y))
-        return "Die Daten enthalten Werte außerhalb des für Gradationskurven zulässigen Bereichs (0...1)!";
+        return "Die Daten enthalten Werte außerhalb des für Gradationskurven zulässigen Bereichs "
+               "(0...1)!";
     // Copy aside first so that a failing copy leaves the curve as it was.
     Arry newX;
     Arry newY;
@@ -105,10 +109,17 @@ const char* SetGradationCurve(ImageSettings& settings, const Arry& x, const Arry
 bool GradationDescription(const ImageSettings& settings, NewStr& text) {
     if (IsGradationParamActive(settings)) {
         switch (settings.gradType) {
-        case kGradGamma: text.AppendFmtD("Gamma = %.3g", settings.gradParam); return true;
-        case kGradAsinh: text.AppendFmtD("asinh() Gradation, %.3g", settings.gradParam); return true;
-        case kGradMidtone: text.AppendFmtD("Midtone Gradation, %.3g", settings.gradParam); return true;
-        default: break;
+        case kGradGamma:
+            text.AppendFmtD("Gamma = %.3g", settings.gradParam);
+            return true;
+        case kGradAsinh:
+            text.AppendFmtD("asinh() Gradation, %.3g", settings.gradParam);
+            return true;
+        case kGradMidtone:
+            text.AppendFmtD("Midtone Gradation, %.3g", settings.gradParam);
+            return true;
+        default:
+            break;
         }
     }
     if (!HasFreeCurveGradation(settings)) return false;

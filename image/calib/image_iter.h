@@ -37,7 +37,9 @@ class Dib24ImageIter final : public ImageIter {
 public:
     Dib24ImageIter() = default;
     // A raw cursor over the bits: width, height, 3 bytes per pixel, padded stride.
-    Dib24ImageIter(char* bits, int32_t width, int32_t height) { AttachDib(bits, width, height, 24); }
+    Dib24ImageIter(char* bits, int32_t width, int32_t height) {
+        AttachDib(bits, width, height, 24);
+    }
 
     static uint32_t Get8(const char* pixel, int32_t c) {
         if (c < 0 || c > 2) return 0;
@@ -64,7 +66,9 @@ public:
     }
     uint32_t Channel8(const char* pixel, int32_t c) const override { return Get16(pixel, c) >> 8; }
     uint32_t Channel16(const char* pixel, int32_t c) const override { return Get16(pixel, c); }
-    uint32_t Channel32(const char* pixel, int32_t c) const override { return Get16(pixel, c) << 16; }
+    uint32_t Channel32(const char* pixel, int32_t c) const override {
+        return Get16(pixel, c) << 16;
+    }
     void ReadRow8(uint8_t* rgb) const override;
     void ReadRow16(uint16_t* rgb) const override;
 };

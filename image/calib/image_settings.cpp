@@ -142,7 +142,8 @@ uint16_t GetImageFormatFlags(const ImageSettings& settings, uint32_t code) {
         if (settings.procFlags & kProcDarkSubtraction) w |= kFormatDark;
         if (settings.procFlags & kProcFlatField) w |= kFormatFlat;
     }
-    if ((settings.format & kFormatBayer) && !(settings.procFlags & kProcDebayer)) w |= kFormatNoDebayer;
+    if ((settings.format & kFormatBayer) && !(settings.procFlags & kProcDebayer))
+        w |= kFormatNoDebayer;
     if (settings.procFlags & kProcDebayerBalance) w |= kFormatDebayerBalance;
     return static_cast<uint16_t>(w);
 }
@@ -198,7 +199,8 @@ int32_t ShiftBayerPhase(int32_t phase, int32_t x, int32_t y) {
 
 int32_t ShiftBayerPhase(int32_t phase, const ArrRect* origin) {
     if (!origin) return phase;
-    return ShiftBayerPhase(phase, static_cast<int32_t>(origin->start0), static_cast<int32_t>(origin->start1));
+    return ShiftBayerPhase(phase, static_cast<int32_t>(origin->start0),
+                           static_cast<int32_t>(origin->start1));
 }
 
 BayerRowCodes ComputeBayerRowCodes(uint32_t phase, int32_t parity) {

@@ -96,39 +96,39 @@ constexpr uint16_t kDefaultHotPixelLimit = 49152;
 #pragma pack(push, 1)
 // The stored part of the settings, little-endian, written and read unchanged.
 struct ImageSettingsRecord {
-    double redBlueMin;         // "Rot/Blau Minimum", 0 to 1
-    double gradParam;          // gamma, asinh strength or midtone point
-    double level;              // common level factor
-    double channelLevel[2];    // colour channels 0 and 1, times the common factor
-    double darkScale;          // dark scaling factor
-    double bayerBalanceRed;    // "Bayerbalance: Rot"
+    double redBlueMin;      // "Rot/Blau Minimum", 0 to 1
+    double gradParam;       // gamma, asinh strength or midtone point
+    double level;           // common level factor
+    double channelLevel[2]; // colour channels 0 and 1, times the common factor
+    double darkScale;       // dark scaling factor
+    double bayerBalanceRed; // "Bayerbalance: Rot"
     double bayerBalanceGreen;
-    uint32_t blackPoint;       // 0 to 65535
+    uint32_t blackPoint; // 0 to 65535
     uint32_t whitePoint;
-    int16_t offset;            // common offset, 16-bit units
-    int16_t channelOffset[2];  // added for colour channels 0 and 1
-    uint16_t edgeCompression;  // "Randverdichtung", 1 to 1000
+    int16_t offset;           // common offset, 16-bit units
+    int16_t channelOffset[2]; // added for colour channels 0 and 1
+    uint16_t edgeCompression; // "Randverdichtung", 1 to 1000
     uint16_t histFlags;
     uint16_t procFlags;
     uint16_t format;
     int16_t fringeSuppression; // times 10000
     uint16_t reserved88;       // kept and stored
     uint16_t version;
-    int16_t saturation;        // "Farbsättigung"
-    uint16_t noiseThreshold;   // 0 to 255
+    int16_t saturation;      // "Farbsättigung"
+    uint16_t noiseThreshold; // 0 to 255
     double rawGain;
-    double rawOffset;          // the dialog shows its negation
+    double rawOffset; // the dialog shows its negation
     uint16_t rawFlags;
     uint16_t decoding;
-    uint16_t histView;         // histogram view of the settings dialog
-    uint16_t subRecords;       // bit 0: a curve data set follows the record
+    uint16_t histView;   // histogram view of the settings dialog
+    uint16_t subRecords; // bit 0: a curve data set follows the record
     uint16_t gradType;
-    uint16_t flatCutoff;       // 0 to 255, compared times 256
-    int16_t darkTemp;          // temperature code, positive = interpolation on
-    int16_t biasTemp;          // temperature code, positive = bias as second dark
-    int16_t tempCoeff;         // °C per doubling of the dark current, times 256
-    uint16_t hotPixelLimit;    // times 256
-    int32_t biasLevel;         // "Bias (16 Bit)"
+    uint16_t flatCutoff;    // 0 to 255, compared times 256
+    int16_t darkTemp;       // temperature code, positive = interpolation on
+    int16_t biasTemp;       // temperature code, positive = bias as second dark
+    int16_t tempCoeff;      // °C per doubling of the dark current, times 256
+    uint16_t hotPixelLimit; // times 256
+    int32_t biasLevel;      // "Bias (16 Bit)"
     uint8_t reserved[116];
 };
 #pragma pack(pop)
@@ -218,7 +218,9 @@ void ResetBlackWhitePoints(ImageSettings& settings);
 // is on, negative when it is off.
 int16_t TemperatureToCode(double celsius, bool on);
 double TemperatureFromCode(int16_t code);
-inline bool IsTemperatureOn(int16_t code) { return code > 0; }
+inline bool IsTemperatureOn(int16_t code) {
+    return code > 0;
+}
 
 // --- Channel values; channels 0 and 1 have their own part, every other index
 // uses the common value alone.
@@ -247,7 +249,9 @@ void CopyRawReadSettings(RawReadSettings& dst, const ImageSettings* settings);
 
 // --- Gradation.
 bool GradationHasCurve(const ImageSettings& settings);
-inline bool IsCurveGradationType(uint32_t type) { return type == kGradCurve || type == kGradCurveSpline; }
+inline bool IsCurveGradationType(uint32_t type) {
+    return type == kGradCurve || type == kGradCurveSpline;
+}
 bool HasFreeCurveGradation(const ImageSettings& settings);
 // A curve type becomes linear; true when changed.
 bool DropCurveGradation(ImageSettings& settings);

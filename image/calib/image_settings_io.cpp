@@ -60,14 +60,16 @@ const char* WriteImageSettings(ImageSettings& settings, xdfile& file) {
     const bool withCurve = GradationHasCurve(settings);
     settings.subRecords = withCurve ? kSubRecordCurve : 0;
     const ImageSettingsRecord& record = settings.Record();
-    if (const char* error = file.WriteBlob(kXdfColorSettings, &record, sizeof record, 0)) return error;
+    if (const char* error = file.WriteBlob(kXdfColorSettings, &record, sizeof record, 0))
+        return error;
     if (!withCurve) return nullptr;
     return file.WriteDataSet(settings.curve, 2, 0, nullptr, 0);
 }
 
 const char* ReadImageSettings(ImageSettings& settings, xdfile& file, int32_t n) {
     ImageSettingsRecord record{};
-    if (const char* error = file.ReadFixedBlob(n, kXdfColorSettings, &record, sizeof record, nullptr))
+    if (const char* error =
+            file.ReadFixedBlob(n, kXdfColorSettings, &record, sizeof record, nullptr))
         return error;
     const uint32_t recordIndex = file.Current();
     UpgradeImageSettings(record);

@@ -8,7 +8,8 @@
 
 namespace {
 
-constexpr uint16_t kNegativeBits[3] = {dRGB16::kNegativeRed, dRGB16::kNegativeGreen, dRGB16::kNegativeBlue};
+constexpr uint16_t kNegativeBits[3] = {dRGB16::kNegativeRed, dRGB16::kNegativeGreen,
+                                       dRGB16::kNegativeBlue};
 
 // A double truncated toward zero; NaN and values outside int32 give 0.
 int32_t TruncDouble(double v) {
@@ -89,11 +90,16 @@ ImageDataFormat DataFormatOfWord(uint32_t word) {
 
 const char* DataFormatName(ImageDataFormat format) {
     switch (format) {
-    case ImageDataFormat::Rgb8: return "RGB, 8 Bit";
-    case ImageDataFormat::Rgb16: return "RGB, 16 Bit";
-    case ImageDataFormat::Grey88: return "Graustufen, 8.8 Bit";
-    case ImageDataFormat::Bayer8: return "Bayer-Pattern, 8 Bit";
-    case ImageDataFormat::Bayer16: return "Bayer-Pattern, 16 Bit";
+    case ImageDataFormat::Rgb8:
+        return "RGB, 8 Bit";
+    case ImageDataFormat::Rgb16:
+        return "RGB, 16 Bit";
+    case ImageDataFormat::Grey88:
+        return "Graustufen, 8.8 Bit";
+    case ImageDataFormat::Bayer8:
+        return "Bayer-Pattern, 8 Bit";
+    case ImageDataFormat::Bayer16:
+        return "Bayer-Pattern, 16 Bit";
     }
     return "";
 }
@@ -104,13 +110,24 @@ dRGB16 ReadImageElement(const void* element, ImageDataFormat format) {
     return px;
 }
 
-void ReadImageElements(const char* elements, int64_t step, int32_t count, ImageDataFormat format, dRGB16* out) {
+void ReadImageElements(const char* elements, int64_t step, int32_t count, ImageDataFormat format,
+                       dRGB16* out) {
     switch (format) {
-    case ImageDataFormat::Rgb8: ReadRun<ImageDataFormat::Rgb8>(elements, step, count, out); return;
-    case ImageDataFormat::Rgb16: ReadRun<ImageDataFormat::Rgb16>(elements, step, count, out); return;
-    case ImageDataFormat::Grey88: ReadRun<ImageDataFormat::Grey88>(elements, step, count, out); return;
-    case ImageDataFormat::Bayer8: ReadRun<ImageDataFormat::Bayer8>(elements, step, count, out); return;
-    case ImageDataFormat::Bayer16: ReadRun<ImageDataFormat::Bayer16>(elements, step, count, out); return;
+    case ImageDataFormat::Rgb8:
+        ReadRun<ImageDataFormat::Rgb8>(elements, step, count, out);
+        return;
+    case ImageDataFormat::Rgb16:
+        ReadRun<ImageDataFormat::Rgb16>(elements, step, count, out);
+        return;
+    case ImageDataFormat::Grey88:
+        ReadRun<ImageDataFormat::Grey88>(elements, step, count, out);
+        return;
+    case ImageDataFormat::Bayer8:
+        ReadRun<ImageDataFormat::Bayer8>(elements, step, count, out);
+        return;
+    case ImageDataFormat::Bayer16:
+        ReadRun<ImageDataFormat::Bayer16>(elements, step, count, out);
+        return;
     }
 }
 

@@ -25,10 +25,14 @@ struct dRGB16 {
     // Word c (0 red, 1 green, 2 blue, 3 tag).
     uint16_t& Word(int32_t c) {
         switch (c & 3) {
-        case 0: return r;
-        case 1: return g;
-        case 2: return b;
-        default: return tag;
+        case 0:
+            return r;
+        case 1:
+            return g;
+        case 2:
+            return b;
+        default:
+            return tag;
         }
     }
     uint16_t Word(int32_t c) const { return const_cast<dRGB16*>(this)->Word(c); }
@@ -43,7 +47,9 @@ static_assert(offsetof(dRGB16, g) == 2);
 static_assert(offsetof(dRGB16, b) == 4);
 static_assert(offsetof(dRGB16, tag) == 6);
 
-inline dRGB16 MakeRGB16(uint16_t r, uint16_t g, uint16_t b) { return dRGB16{r, g, b, dRGB16::kTag}; }
+inline dRGB16 MakeRGB16(uint16_t r, uint16_t g, uint16_t b) {
+    return dRGB16{r, g, b, dRGB16::kTag};
+}
 
 // HiRes: the accumulator's sum pixel. The sums are unsigned, or signed (read them
 // as int32_t) when negative intermediate sums are allowed; the count is the number
@@ -76,7 +82,9 @@ static_assert(sizeof(Dib24) == 3);
 #pragma pack(pop)
 
 // The bytes of a 24-bit DIB row, padded to a multiple of 4.
-inline int64_t Dib24RowStride(int32_t width) { return ((int64_t{width} * 24 + 31) & ~int64_t{31}) / 8; }
+inline int64_t Dib24RowStride(int32_t width) {
+    return ((int64_t{width} * 24 + 31) & ~int64_t{31}) / 8;
+}
 
 // --- The data formats of an image array's 8-byte elements (bits 0-2 of the
 // settings' format word together with its Bayer bit 0x10).
@@ -99,7 +107,8 @@ const char* DataFormatName(ImageDataFormat format);
 dRGB16 ReadImageElement(const void* element, ImageDataFormat format);
 // A run of `count` elements `step` bytes apart into dRGB16 pixels; the format is
 // chosen once for the run.
-void ReadImageElements(const char* elements, int64_t step, int32_t count, ImageDataFormat format, dRGB16* out);
+void ReadImageElements(const char* elements, int64_t step, int32_t count, ImageDataFormat format,
+                       dRGB16* out);
 
 // Grey from colour, 0.299 R + 0.587 G + 0.114 B in the program's fixed factors.
 int32_t GreyFromColour(int32_t r, int32_t g, int32_t b);
@@ -117,9 +126,7 @@ struct BayerPhase {
     static BayerPhase FromCode(int32_t code);
     bool IsMosaic() const { return px != kNoBayerPhase; }
     int32_t Code() const { return IsMosaic() ? (px & 1) + 2 * (py & 1) : kNoBayerPhase; }
-    bool IsGreen(int32_t x, int32_t y) const {
-        return ((px + x) & 1) == ((py + y) & 1);
-    }
+    bool IsGreen(int32_t x, int32_t y) const { return ((px + x) & 1) == ((py + y) & 1); }
     // kBayerRed, kBayerGreen or kBayerBlue of pixel (x, y).
     int32_t ColourAt(int32_t x, int32_t y) const {
         const int32_t r = (py + y) & 1;

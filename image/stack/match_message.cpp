@@ -9,7 +9,7 @@ namespace {
 // Long enough for the longest diagnostic with its numbers.
 constexpr int kMatchMessageSize = 512;
 thread_local char g_message[kMatchMessageSize] = "";
-}  // namespace
+} // namespace
 
 void SetMatchMessage(const char* format, ...) {
     va_list args;
@@ -18,6 +18,10 @@ void SetMatchMessage(const char* format, ...) {
     va_end(args);
 }
 
-const char* LastMatchMessage() { return g_message; }
+const char* LastMatchMessage() {
+    return g_message;
+}
 
-void ClearMatchMessage() { g_message[0] = '\0'; }
+void ClearMatchMessage() {
+    g_message[0] = '\0';
+}

@@ -33,15 +33,18 @@ double RoundScale(double s) {
     return s;
 }
 
-}  // namespace
+} // namespace
 
-template <int K> void PolyTransSums<K>::Clear() { *this = PolyTransSums<K>(); }
+template <int K> void PolyTransSums<K>::Clear() {
+    *this = PolyTransSums<K>();
+}
 
 template <int K> void PolyTransSums<K>::AddPair(double x, double y, double X, double Y) {
     double f[K];
     Basis<K>(x, y, f);
     for (int i = 0; i < K; ++i) {
-        for (int j = 0; j < K; ++j) m_[i][j] += f[i] * f[j];
+        for (int j = 0; j < K; ++j)
+            m_[i][j] += f[i] * f[j];
         rx_[i] += f[i] * X;
         ry_[i] += f[i] * Y;
     }
@@ -66,10 +69,12 @@ template <int K> bool PolyTransSums<K>::SolveReduced(TRANS& trans, uint32_t fixe
             b[r] = rhs[axis][i];
             for (int j = 0; j < K; ++j)
                 if (fixedMask & (1u << j)) b[r] -= m_[i][j] * coeffs[axis][j];
-            for (int c = 0; c < n; ++c) store[r][c] = m_[i][free[c]];
+            for (int c = 0; c < n; ++c)
+                store[r][c] = m_[i][free[c]];
         }
         if (gauss_matrix(sol, n, rows, b) != 0) return false;
-        for (int r = 0; r < n; ++r) coeffs[axis][free[r]] = sol[r];
+        for (int r = 0; r < n; ++r)
+            coeffs[axis][free[r]] = sol[r];
     }
     return true;
 }
@@ -89,7 +94,8 @@ int gauss_matrix(double* x, int32_t n, double** a, double* b) {
     auto fail = [] { return 1; };
     for (int32_t i = 0; i < n; ++i) {
         double big = 0.0;
-        for (int32_t j = 0; j < n; ++j) big = std::fmax(big, std::fabs(a[i][j]));
+        for (int32_t j = 0; j < n; ++j)
+            big = std::fmax(big, std::fabs(a[i][j]));
         if (!(big > 0.0)) {
             SetMatchMessage("gauss_matrix: biggest val in row %d is zero", i);
             return fail();
@@ -113,12 +119,14 @@ int gauss_matrix(double* x, int32_t n, double** a, double* b) {
         }
         // The negated comparison also rejects a NaN pivot.
         if (!(std::fabs(a[k][k]) / scales[k] >= 1e-12)) {
-            SetMatchMessage("gauss_matrix: Y: row %d has tiny value %f / %f", k, a[k][k], scales[k]);
+            SetMatchMessage("gauss_matrix: Y: row %d has tiny value %f / %f", k, a[k][k],
+                            scales[k]);
             return fail();
         }
         for (int32_t r = k + 1; r < n; ++r) {
             const double f = a[r][k] / a[k][k];
-            for (int32_t c = k; c < n; ++c) a[r][c] -= f * a[k][c];
+            for (int32_t c = k; c < n; ++c)
+                a[r][c] -= f * a[k][c];
             b[r] -= f * b[k];
         }
     }
@@ -129,7 +137,8 @@ int gauss_matrix(double* x, int32_t n, double** a, double* b) {
     }
     for (int32_t i = n - 1; i >= 0; --i) {
         double s = b[i];
-        for (int32_t j = i + 1; j < n; ++j) s -= a[i][j] * x[j];
+        for (int32_t j = i + 1; j < n; ++j)
+            s -= a[i][j] * x[j];
         x[i] = s / a[i][i];
     }
     return 0;
@@ -138,8 +147,8 @@ int gauss_matrix(double* x, int32_t n, double** a, double* b) {
 void MakeSimilarity(double* cx, double* cy, bool round) {
     const double t1 = std::atan2(-cx[2], cx[1]);
     const double t2 = std::atan2(cy[1], cy[2]);
-    double s = std::sqrt(0.5 * (1.0 / (cy[1] * cy[1] + cy[2] * cy[2]) +
-                                1.0 / (cx[1] * cx[1] + cx[2] * cx[2])));
+    double s = std::sqrt(
+        0.5 * (1.0 / (cy[1] * cy[1] + cy[2] * cy[2]) + 1.0 / (cx[1] * cx[1] + cx[2] * cx[2])));
     if (round) s = RoundScale(s);
     // The mean direction of the two angles (a plain mean of angles near +pi and
     // -pi would point the opposite way).
@@ -212,7 +221,7 @@ bool SimilarityFromPairs(int32_t n, const MatchStar* a, const MatchStar* b, cons
     return true;
 }
 
-}  // namespace
+} // namespace
 
 int calc_trans_linear(int32_t n, const MatchStar* a, const MatchStar* b, const int32_t* ia,
                       const int32_t* ib, TRANS* trans, int32_t flags) {
@@ -363,7 +372,7 @@ int FitPolynomial(int32_t n, const MatchStar* a, const MatchStar* b, const int32
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int calc_trans_quadratic(int32_t n, const MatchStar* a, const MatchStar* b, const int32_t* ia,
                          const int32_t* ib, TRANS* trans, int32_t flags) {
@@ -404,6 +413,7 @@ int calc_trans_coords(MatchStar* stars, int32_t n, const TRANS* trans) {
         SetMatchMessage("calc_trans_coords: given invalid trans->order %d \n", trans->order);
         return 1;
     }
-    for (int32_t i = 0; i < n; ++i) trans->Apply(stars[i].x, stars[i].y, trans->order);
+    for (int32_t i = 0; i < n; ++i)
+        trans->Apply(stars[i].x, stars[i].y, trans->order);
     return 0;
 }

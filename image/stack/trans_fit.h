@@ -9,8 +9,8 @@
 #include "image/window/geometry/trans.h"
 
 // Fit flags.
-constexpr int32_t kTransRoundScale = 1;   // round the scale to an integer within 0.5 %
-constexpr int32_t kTransSimilarity = 2;   // rotation and one isotropic scale only
+constexpr int32_t kTransRoundScale = 1; // round the scale to an integer within 0.5 %
+constexpr int32_t kTransSimilarity = 2; // rotation and one isotropic scale only
 
 // Sums of the normal equations of a polynomial fit with K basis functions
 // (1, x, y, x², xy, y² and for K = 8 also x·r², y·r²), accumulated pair by pair.
@@ -29,9 +29,9 @@ public:
     double Count() const { return m_[0][0]; }
 
 private:
-    double m_[K][K] = {};  // Σ f_i·f_j
-    double rx_[K] = {};    // Σ f_i·X
-    double ry_[K] = {};    // Σ f_i·Y
+    double m_[K][K] = {}; // Σ f_i·f_j
+    double rx_[K] = {};   // Σ f_i·X
+    double ry_[K] = {};   // Σ f_i·Y
 };
 
 using QuadTransSums = PolyTransSums<6>;

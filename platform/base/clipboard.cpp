@@ -65,11 +65,14 @@ ClipboardState& State() {
 
 std::string Upper(const std::string& text) {
     std::string out = text;
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : out)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return out;
 }
 
-bool Known(UINT format) { return format == CF_TEXT || format == CF_DIB || State().names.count(format) != 0; }
+bool Known(UINT format) {
+    return format == CF_TEXT || format == CF_DIB || State().names.count(format) != 0;
+}
 
 } // namespace
 
@@ -109,9 +112,13 @@ bool Clipboard::Close() {
     return true;
 }
 
-bool Clipboard::IsOpen() { return State().open; }
+bool Clipboard::IsOpen() {
+    return State().open;
+}
 
-HWND Clipboard::Owner() { return State().owner; }
+HWND Clipboard::Owner() {
+    return State().owner;
+}
 
 bool Clipboard::Empty() {
     ClipboardState& s = State();
@@ -143,7 +150,9 @@ bool Clipboard::GetData(UINT format, std::vector<char>& data) {
     return true;
 }
 
-bool Clipboard::IsFormatAvailable(UINT format) { return Known(format) && State().backend->IsFormatAvailable(format); }
+bool Clipboard::IsFormatAvailable(UINT format) {
+    return Known(format) && State().backend->IsFormatAvailable(format);
+}
 
 int64_t Clipboard::GetPriorityFormat(const UINT* formats, int32_t count) {
     if (!State().backend->HasAnyFormat()) return 0;
@@ -159,6 +168,8 @@ void Clipboard::InstallBackend(ClipboardBackend* backend) {
     s.backend = backend ? backend : &s.process;
 }
 
-ClipboardBackend& Clipboard::Backend() { return *State().backend; }
+ClipboardBackend& Clipboard::Backend() {
+    return *State().backend;
+}
 
 } // namespace win

@@ -19,11 +19,19 @@ using COLORREF = uint32_t;
 // so a stale handle never reaches another window. 0 is no window.
 enum class HWND : uintptr_t { Null = 0 };
 
-inline LPARAM HandleToLParam(HWND h) { return static_cast<LPARAM>(h); }
-inline HWND LParamToHandle(LPARAM l) { return static_cast<HWND>(static_cast<uintptr_t>(l)); }
+inline LPARAM HandleToLParam(HWND h) {
+    return static_cast<LPARAM>(h);
+}
+inline HWND LParamToHandle(LPARAM l) {
+    return static_cast<HWND>(static_cast<uintptr_t>(l));
+}
 
-inline constexpr uint16_t LOWORD(uintptr_t v) { return static_cast<uint16_t>(v & 0xFFFF); }
-inline constexpr uint16_t HIWORD(uintptr_t v) { return static_cast<uint16_t>((v >> 16) & 0xFFFF); }
+inline constexpr uint16_t LOWORD(uintptr_t v) {
+    return static_cast<uint16_t>(v & 0xFFFF);
+}
+inline constexpr uint16_t HIWORD(uintptr_t v) {
+    return static_cast<uint16_t>((v >> 16) & 0xFFFF);
+}
 inline constexpr WPARAM MAKEWPARAM(uint32_t lo, uint32_t hi) {
     return static_cast<WPARAM>((lo & 0xFFFF) | ((hi & 0xFFFF) << 16));
 }
@@ -31,10 +39,18 @@ inline constexpr LPARAM MAKELPARAM(uint32_t lo, uint32_t hi) {
     return static_cast<LPARAM>(static_cast<int32_t>((lo & 0xFFFF) | ((hi & 0xFFFF) << 16)));
 }
 // Signed coordinates packed into a message parameter.
-inline constexpr int GET_X_LPARAM(LPARAM l) { return static_cast<int16_t>(LOWORD(static_cast<uintptr_t>(l))); }
-inline constexpr int GET_Y_LPARAM(LPARAM l) { return static_cast<int16_t>(HIWORD(static_cast<uintptr_t>(l))); }
-inline constexpr int GET_WHEEL_DELTA_WPARAM(WPARAM w) { return static_cast<int16_t>(HIWORD(w)); }
-inline constexpr uint32_t GET_KEYSTATE_WPARAM(WPARAM w) { return LOWORD(w); }
+inline constexpr int GET_X_LPARAM(LPARAM l) {
+    return static_cast<int16_t>(LOWORD(static_cast<uintptr_t>(l)));
+}
+inline constexpr int GET_Y_LPARAM(LPARAM l) {
+    return static_cast<int16_t>(HIWORD(static_cast<uintptr_t>(l)));
+}
+inline constexpr int GET_WHEEL_DELTA_WPARAM(WPARAM w) {
+    return static_cast<int16_t>(HIWORD(w));
+}
+inline constexpr uint32_t GET_KEYSTATE_WPARAM(WPARAM w) {
+    return LOWORD(w);
+}
 
 struct POINT {
     int32_t x = 0;

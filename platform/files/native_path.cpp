@@ -20,7 +20,9 @@ std::string PathToNative(std::string_view programPath) {
     return native;
 }
 
-std::string PathFromNative(std::string_view nativePath) { return Utf8ToCp1252(nativePath); }
+std::string PathFromNative(std::string_view nativePath) {
+    return Utf8ToCp1252(nativePath);
+}
 
 int OpenFile(std::string_view programPath, int flags, int mode) {
     const std::string native = PathToNative(programPath);

@@ -48,8 +48,10 @@ bool AccelTable::Translate(Window& target, const MSG& msg) const {
 void RegisterAccelTable(int id, std::vector<ACCEL> entries) {
     // Replaced in place, so a table someone looked up stays valid.
     std::unique_ptr<AccelTable>& slot = Registry()[id];
-    if (slot) *slot = AccelTable(std::move(entries));
-    else slot = std::make_unique<AccelTable>(std::move(entries));
+    if (slot)
+        *slot = AccelTable(std::move(entries));
+    else
+        slot = std::make_unique<AccelTable>(std::move(entries));
 }
 
 const AccelTable* FindAccelTable(int id) {
@@ -61,14 +63,30 @@ namespace {
 
 const std::map<std::string, uint16_t>& VirtualKeyNames() {
     static const std::map<std::string, uint16_t> names = {
-        {"VK_BACK", VK_BACK},         {"VK_TAB", VK_TAB},           {"VK_RETURN", VK_RETURN},
-        {"VK_ESCAPE", VK_ESCAPE},     {"VK_SPACE", VK_SPACE},       {"VK_PRIOR", VK_PRIOR},
-        {"VK_NEXT", VK_NEXT},         {"VK_END", VK_END},           {"VK_HOME", VK_HOME},
-        {"VK_LEFT", VK_LEFT},         {"VK_UP", VK_UP},             {"VK_RIGHT", VK_RIGHT},
-        {"VK_DOWN", VK_DOWN},         {"VK_INSERT", VK_INSERT},     {"VK_DELETE", VK_DELETE},
-        {"VK_MULTIPLY", VK_MULTIPLY}, {"VK_ADD", VK_ADD},           {"VK_SUBTRACT", VK_SUBTRACT},
-        {"VK_DECIMAL", VK_DECIMAL},   {"VK_DIVIDE", VK_DIVIDE},     {"VK_OEM_PLUS", VK_OEM_PLUS},
-        {"VK_OEM_COMMA", VK_OEM_COMMA}, {"VK_OEM_MINUS", VK_OEM_MINUS}, {"VK_OEM_PERIOD", VK_OEM_PERIOD},
+        {"VK_BACK", VK_BACK},
+        {"VK_TAB", VK_TAB},
+        {"VK_RETURN", VK_RETURN},
+        {"VK_ESCAPE", VK_ESCAPE},
+        {"VK_SPACE", VK_SPACE},
+        {"VK_PRIOR", VK_PRIOR},
+        {"VK_NEXT", VK_NEXT},
+        {"VK_END", VK_END},
+        {"VK_HOME", VK_HOME},
+        {"VK_LEFT", VK_LEFT},
+        {"VK_UP", VK_UP},
+        {"VK_RIGHT", VK_RIGHT},
+        {"VK_DOWN", VK_DOWN},
+        {"VK_INSERT", VK_INSERT},
+        {"VK_DELETE", VK_DELETE},
+        {"VK_MULTIPLY", VK_MULTIPLY},
+        {"VK_ADD", VK_ADD},
+        {"VK_SUBTRACT", VK_SUBTRACT},
+        {"VK_DECIMAL", VK_DECIMAL},
+        {"VK_DIVIDE", VK_DIVIDE},
+        {"VK_OEM_PLUS", VK_OEM_PLUS},
+        {"VK_OEM_COMMA", VK_OEM_COMMA},
+        {"VK_OEM_MINUS", VK_OEM_MINUS},
+        {"VK_OEM_PERIOD", VK_OEM_PERIOD},
     };
     return names;
 }
@@ -76,11 +94,13 @@ const std::map<std::string, uint16_t>& VirtualKeyNames() {
 // VK_F1 to VK_F24 and VK_NUMPAD0 to VK_NUMPAD9 by their numbers.
 bool NumberedKey(const std::string& word, uint16_t& key) {
     long long n = 0;
-    if (word.rfind("VK_F", 0) == 0 && resource_text::ParseNumber(word.substr(4), n) && n >= 1 && n <= 24) {
+    if (word.rfind("VK_F", 0) == 0 && resource_text::ParseNumber(word.substr(4), n) && n >= 1 &&
+        n <= 24) {
         key = static_cast<uint16_t>(VK_F1 + n - 1);
         return true;
     }
-    if (word.rfind("VK_NUMPAD", 0) == 0 && resource_text::ParseNumber(word.substr(9), n) && n >= 0 && n <= 9) {
+    if (word.rfind("VK_NUMPAD", 0) == 0 && resource_text::ParseNumber(word.substr(9), n) &&
+        n >= 0 && n <= 9) {
         key = static_cast<uint16_t>(VK_NUMPAD0 + n);
         return true;
     }
@@ -100,7 +120,8 @@ int RegisterAccelTables(const std::string& text, std::string* error) {
         long long number = 0;
         if (!q[0] && w[0] == "ACCELERATORS") {
             if (open) return lines.Fail("ACCELERATORS inside ACCELERATORS");
-            if (w.size() != 2 || !ParseNumber(w[1], number)) return lines.Fail("ACCELERATORS needs an id");
+            if (w.size() != 2 || !ParseNumber(w[1], number))
+                return lines.Fail("ACCELERATORS needs an id");
             parsed.emplace_back(static_cast<int>(number), std::vector<ACCEL>{});
             open = true;
         } else if (!q[0] && w[0] == "END") {
@@ -128,11 +149,16 @@ int RegisterAccelTables(const std::string& text, std::string* error) {
                 return lines.Fail("an entry needs a command number");
             entry.cmd = static_cast<uint16_t>(number);
             for (std::size_t i = 2; i < w.size(); ++i) {
-                if (w[i] == "VIRTKEY") entry.fVirt |= FVIRTKEY;
-                else if (w[i] == "ALT") entry.fVirt |= FALT;
-                else if (w[i] == "CONTROL") entry.fVirt |= FCONTROL;
-                else if (w[i] == "SHIFT") entry.fVirt |= FSHIFT;
-                else return lines.Fail("unknown entry flag");
+                if (w[i] == "VIRTKEY")
+                    entry.fVirt |= FVIRTKEY;
+                else if (w[i] == "ALT")
+                    entry.fVirt |= FALT;
+                else if (w[i] == "CONTROL")
+                    entry.fVirt |= FCONTROL;
+                else if (w[i] == "SHIFT")
+                    entry.fVirt |= FSHIFT;
+                else
+                    return lines.Fail("unknown entry flag");
             }
             // A quoted letter as a virtual key is its upper-case key code.
             if ((entry.fVirt & FVIRTKEY) && q[0] && entry.key >= 'a' && entry.key <= 'z')
@@ -142,7 +168,8 @@ int RegisterAccelTables(const std::string& text, std::string* error) {
     }
     if (lines.Failed()) return -1;
     if (open) return lines.Fail("ACCELERATORS without END");
-    for (auto& [id, entries] : parsed) RegisterAccelTable(id, std::move(entries));
+    for (auto& [id, entries] : parsed)
+        RegisterAccelTable(id, std::move(entries));
     return static_cast<int>(parsed.size());
 }
 

@@ -123,7 +123,9 @@ App& App::Instance() {
     return app;
 }
 
-App::App() { InstallKeyFilter(); }
+App::App() {
+    InstallKeyFilter();
+}
 
 void App::InstallKeyFilter() {
     if (keyFilter_ || !qApp) return;
@@ -131,7 +133,9 @@ void App::InstallKeyFilter() {
     qApp->installEventFilter(keyFilter_);
 }
 
-Window* App::GetMainWindow() const { return Window::FromHandle(mainWindow_); }
+Window* App::GetMainWindow() const {
+    return Window::FromHandle(mainWindow_);
+}
 
 void App::SetMainWindow(Window* window) {
     InstallKeyFilter();
@@ -203,6 +207,8 @@ void App::DeleteCondemned() {
     }
 }
 
-void App::PumpWaitingMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void App::PumpWaitingMessages() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
 
 } // namespace win

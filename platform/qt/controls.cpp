@@ -31,9 +31,13 @@ std::map<std::string, Control::Factory>& Factories() {
 }
 
 // The control object of exactly this widget (not of an ancestor), or null.
-template <class T> T* Owner(const QWidget* w) { return dynamic_cast<T*>(Window::FromExactWidget(w)); }
+template <class T> T* Owner(const QWidget* w) {
+    return dynamic_cast<T*>(Window::FromExactWidget(w));
+}
 
-const char* TextArg(LPARAM l) { return l ? reinterpret_cast<const char*>(l) : ""; }
+const char* TextArg(LPARAM l) {
+    return l ? reinterpret_cast<const char*>(l) : "";
+}
 
 // Copies a text into a caller's buffer that the message protocol assumes large
 // enough (LB_GETTEXT, CB_GETLBTEXT); returns the length.
@@ -44,7 +48,9 @@ LRESULT CopyOut(const std::string& text, LPARAM buffer) {
 }
 
 // Lower-case comparison on Windows-1252 text, as the list boxes sort and search.
-std::string Folded(std::string_view s) { return FromQString(ToQString(s).toCaseFolded()); }
+std::string Folded(std::string_view s) {
+    return FromQString(ToQString(s).toCaseFolded());
+}
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     const std::string t = Folded(text), p = Folded(prefix);
@@ -52,8 +58,7 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 }
 
 // The search order of LB_FINDSTRING: after `startAfter`, wrapping round.
-template <class Get, class Match>
-int FindFrom(int count, int startAfter, Get get, Match match) {
+template <class Get, class Match> int FindFrom(int count, int startAfter, Get get, Match match) {
     if (count <= 0) return LB_ERR;
     const int start = (startAfter < -1 || startAfter >= count) ? -1 : startAfter;
     for (int k = 1; k <= count; ++k) {
@@ -73,8 +78,10 @@ public:
 protected:
     void nextCheckState() override {
         if (!autoCheck) return;
-        if (onClickState) onClickState();
-        else Base::nextCheckState();
+        if (onClickState)
+            onClickState();
+        else
+            Base::nextCheckState();
     }
 };
 
@@ -92,15 +99,24 @@ void Control::RegisterClass(const std::string& className, Factory factory) {
 
 Control* Control::Make(ControlKind kind, Window* parent, int id, const std::string& className) {
     switch (kind) {
-    case ControlKind::Static: return new Static(parent, id);
-    case ControlKind::Edit: return new Edit(parent, id);
-    case ControlKind::Button: return new Button(parent, id);
-    case ControlKind::CheckBox: return new CheckBox(parent, id);
-    case ControlKind::RadioButton: return new RadioButton(parent, id);
-    case ControlKind::GroupBox: return new GroupBox(parent, id);
-    case ControlKind::ListBox: return new ListBox(parent, id);
-    case ControlKind::ComboBox: return new ComboBox(parent, id);
-    case ControlKind::ScrollBar: return new ScrollBar(parent, id);
+    case ControlKind::Static:
+        return new Static(parent, id);
+    case ControlKind::Edit:
+        return new Edit(parent, id);
+    case ControlKind::Button:
+        return new Button(parent, id);
+    case ControlKind::CheckBox:
+        return new CheckBox(parent, id);
+    case ControlKind::RadioButton:
+        return new RadioButton(parent, id);
+    case ControlKind::GroupBox:
+        return new GroupBox(parent, id);
+    case ControlKind::ListBox:
+        return new ListBox(parent, id);
+    case ControlKind::ComboBox:
+        return new ComboBox(parent, id);
+    case ControlKind::ScrollBar:
+        return new ScrollBar(parent, id);
     case ControlKind::Custom: {
         auto it = Factories().find(className);
         return it == Factories().end() ? nullptr : it->second(parent, id);
@@ -117,7 +133,9 @@ Static::Static(Window* parent, int id) : Control(parent, id, ControlKind::Static
 QWidget* Static::MakeWidget(QWidget* parentWidget) {
     auto* label = new QLabel(parentWidget);
     const uint32_t align = GetStyle() & 3;
-    label->setAlignment((align == SS_CENTER ? Qt::AlignHCenter : align == SS_RIGHT ? Qt::AlignRight : Qt::AlignLeft) |
+    label->setAlignment((align == SS_CENTER  ? Qt::AlignHCenter
+                         : align == SS_RIGHT ? Qt::AlignRight
+                                             : Qt::AlignLeft) |
                         Qt::AlignTop);
     label->setWordWrap(align != SS_RIGHT && Attr().h > 0);
     label->setTextFormat(Qt::PlainText);
@@ -192,8 +210,12 @@ Edit::Edit(Window* parent, int id) : Control(parent, id, ControlKind::Edit) {
     Attr().style |= WS_TABSTOP;
 }
 
-QLineEdit* Edit::LineEdit() const { return qobject_cast<QLineEdit*>(Widget()); }
-QPlainTextEdit* Edit::TextEdit() const { return qobject_cast<QPlainTextEdit*>(Widget()); }
+QLineEdit* Edit::LineEdit() const {
+    return qobject_cast<QLineEdit*>(Widget());
+}
+QPlainTextEdit* Edit::TextEdit() const {
+    return qobject_cast<QPlainTextEdit*>(Widget());
+}
 
 QWidget* Edit::MakeWidget(QWidget* parentWidget) {
     const uint32_t style = GetStyle();
@@ -201,7 +223,7 @@ QWidget* Edit::MakeWidget(QWidget* parentWidget) {
     if (style & ES_MULTILINE) {
         auto* te = new QPlainTextEdit(parentWidget);
         te->setLineWrapMode((style & (ES_AUTOHSCROLL | WS_HSCROLL)) ? QPlainTextEdit::NoWrap
-                                                                     : QPlainTextEdit::WidgetWidth);
+                                                                    : QPlainTextEdit::WidgetWidth);
         te->setReadOnly(style & ES_READONLY);
         te->setTabChangesFocus(true);
         QString t = ToQString(Attr().text);
@@ -217,7 +239,9 @@ QWidget* Edit::MakeWidget(QWidget* parentWidget) {
     } else {
         auto* le = new QLineEdit(parentWidget);
         const uint32_t align = style & 3;
-        le->setAlignment(align == ES_CENTER ? Qt::AlignHCenter : align == ES_RIGHT ? Qt::AlignRight : Qt::AlignLeft);
+        le->setAlignment(align == ES_CENTER  ? Qt::AlignHCenter
+                         : align == ES_RIGHT ? Qt::AlignRight
+                                             : Qt::AlignLeft);
         le->setReadOnly(style & ES_READONLY);
         if (style & ES_PASSWORD) le->setEchoMode(QLineEdit::Password);
         if (limit_ > 0) le->setMaxLength(limit_);
@@ -236,7 +260,8 @@ QWidget* Edit::MakeWidget(QWidget* parentWidget) {
 
 void Edit::SetWindowText(std::string_view text) {
     Attr().text = std::string(text);
-    if (QLineEdit* le = LineEdit()) le->setText(ToQString(text));
+    if (QLineEdit* le = LineEdit())
+        le->setText(ToQString(text));
     else if (QPlainTextEdit* te = TextEdit()) {
         QString t = ToQString(text);
         t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -280,7 +305,8 @@ void Edit::GetSelection(int& start, int& end) const {
         if (le->hasSelectedText()) {
             start = le->selectionStart();
             end = le->selectionEnd();
-        } else start = end = le->cursorPosition();
+        } else
+            start = end = le->cursorPosition();
     } else if (QPlainTextEdit* te = TextEdit()) {
         const QTextCursor c = te->textCursor();
         start = c.selectionStart();
@@ -289,17 +315,25 @@ void Edit::GetSelection(int& start, int& end) const {
 }
 
 void Edit::Insert(std::string_view text) {
-    if (QLineEdit* le = LineEdit()) le->insert(ToQString(text));
-    else if (QPlainTextEdit* te = TextEdit()) te->insertPlainText(ToQString(text));
+    if (QLineEdit* le = LineEdit())
+        le->insert(ToQString(text));
+    else if (QPlainTextEdit* te = TextEdit())
+        te->insertPlainText(ToQString(text));
     modified_ = true;
 }
 
-bool Edit::IsModified() const { return modified_; }
-void Edit::SetModified(bool modified) { modified_ = modified; }
+bool Edit::IsModified() const {
+    return modified_;
+}
+void Edit::SetModified(bool modified) {
+    modified_ = modified;
+}
 
 void Edit::SetReadOnly(bool readOnly) {
-    if (readOnly) Attr().style |= ES_READONLY;
-    else Attr().style &= ~ES_READONLY;
+    if (readOnly)
+        Attr().style |= ES_READONLY;
+    else
+        Attr().style &= ~ES_READONLY;
     if (QLineEdit* le = LineEdit()) le->setReadOnly(readOnly);
     if (QPlainTextEdit* te = TextEdit()) te->setReadOnly(readOnly);
 }
@@ -309,7 +343,9 @@ void Edit::LimitText(int maxChars) {
     if (QLineEdit* le = LineEdit()) le->setMaxLength(maxChars > 0 ? maxChars : 32767);
 }
 
-void Edit::FocusChanged(bool gained) { NotifyParent(gained ? EN_SETFOCUS : EN_KILLFOCUS); }
+void Edit::FocusChanged(bool gained) {
+    NotifyParent(gained ? EN_SETFOCUS : EN_KILLFOCUS);
+}
 
 LRESULT Edit::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
@@ -326,11 +362,20 @@ LRESULT Edit::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_GETDLGCODE:
         // A multi-line edit takes Enter as a line break instead of the dialog's default button.
         return IsMultiline() && wParam == VK_RETURN ? DLGC_WANTALLKEYS : 0;
-    case EM_GETMODIFY: return IsModified() ? 1 : 0;
-    case EM_SETMODIFY: SetModified(wParam != 0); return 0;
-    case EM_REPLACESEL: Insert(TextArg(lParam)); return 0;
-    case EM_LIMITTEXT: LimitText(static_cast<int>(wParam)); return 0;
-    case EM_SETREADONLY: SetReadOnly(wParam != 0); return 1;
+    case EM_GETMODIFY:
+        return IsModified() ? 1 : 0;
+    case EM_SETMODIFY:
+        SetModified(wParam != 0);
+        return 0;
+    case EM_REPLACESEL:
+        Insert(TextArg(lParam));
+        return 0;
+    case EM_LIMITTEXT:
+        LimitText(static_cast<int>(wParam));
+        return 0;
+    case EM_SETREADONLY:
+        SetReadOnly(wParam != 0);
+        return 1;
     case EM_GETLINECOUNT:
         if (QPlainTextEdit* te = TextEdit()) return te->document()->blockCount();
         return 1;
@@ -342,23 +387,34 @@ LRESULT Edit::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case EM_UNDO:
     case WM_UNDO:
-        if (QLineEdit* le = LineEdit()) le->undo();
-        else if (QPlainTextEdit* te = TextEdit()) te->undo();
+        if (QLineEdit* le = LineEdit())
+            le->undo();
+        else if (QPlainTextEdit* te = TextEdit())
+            te->undo();
         return 1;
     case WM_CUT:
-        if (QLineEdit* le = LineEdit()) le->cut();
-        else if (QPlainTextEdit* te = TextEdit()) te->cut();
+        if (QLineEdit* le = LineEdit())
+            le->cut();
+        else if (QPlainTextEdit* te = TextEdit())
+            te->cut();
         return 0;
     case WM_COPY:
-        if (QLineEdit* le = LineEdit()) le->copy();
-        else if (QPlainTextEdit* te = TextEdit()) te->copy();
+        if (QLineEdit* le = LineEdit())
+            le->copy();
+        else if (QPlainTextEdit* te = TextEdit())
+            te->copy();
         return 0;
     case WM_PASTE:
-        if (QLineEdit* le = LineEdit()) le->paste();
-        else if (QPlainTextEdit* te = TextEdit()) te->paste();
+        if (QLineEdit* le = LineEdit())
+            le->paste();
+        else if (QPlainTextEdit* te = TextEdit())
+            te->paste();
         return 0;
-    case WM_CLEAR: Insert(""); return 0;
-    default: return Control::DefWindowProc(msg, wParam, lParam);
+    case WM_CLEAR:
+        Insert("");
+        return 0;
+    default:
+        return Control::DefWindowProc(msg, wParam, lParam);
     }
 }
 
@@ -371,7 +427,9 @@ Button::Button(Window* parent, int id, ControlKind kind) : Control(parent, id, k
     Attr().style |= WS_TABSTOP;
 }
 
-QAbstractButton* Button::AbstractButton() const { return qobject_cast<QAbstractButton*>(Widget()); }
+QAbstractButton* Button::AbstractButton() const {
+    return qobject_cast<QAbstractButton*>(Widget());
+}
 
 QWidget* Button::MakeWidget(QWidget* parentWidget) {
     auto* b = new QPushButton(ToQString(Attr().text), parentWidget);
@@ -406,17 +464,22 @@ void Button::Click() {
 
 LRESULT Button::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-    case BM_CLICK: Click(); return 0;
+    case BM_CLICK:
+        Click();
+        return 0;
     case BM_SETSTATE:
         pressed_ = wParam != 0;
         if (QAbstractButton* b = AbstractButton()) b->setDown(pressed_);
         return 0;
-    case BM_GETSTATE: return pressed_ ? BST_PUSHED : 0;
+    case BM_GETSTATE:
+        return pressed_ ? BST_PUSHED : 0;
     case BM_SETSTYLE:
         SetStyle((GetStyle() & ~BS_TYPEMASK) | (static_cast<uint32_t>(wParam) & BS_TYPEMASK));
-        if (auto* b = qobject_cast<QPushButton*>(Widget())) b->setDefault((wParam & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
+        if (auto* b = qobject_cast<QPushButton*>(Widget()))
+            b->setDefault((wParam & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
         return 0;
-    default: return Control::DefWindowProc(msg, wParam, lParam);
+    default:
+        return Control::DefWindowProc(msg, wParam, lParam);
     }
 }
 
@@ -436,7 +499,7 @@ QWidget* CheckBox::MakeWidget(QWidget* parentWidget) {
     const uint32_t t = GetStyle() & BS_TYPEMASK;
     b->setTristate(t == BS_3STATE || t == BS_AUTO3STATE);
     b->autoCheck = IsAuto();
-    b->setCheckState(pendingState_ == BST_CHECKED ? Qt::Checked
+    b->setCheckState(pendingState_ == BST_CHECKED         ? Qt::Checked
                      : pendingState_ == BST_INDETERMINATE ? Qt::PartiallyChecked
                                                           : Qt::Unchecked);
     QObject::connect(b, &QAbstractButton::clicked, b, [b] {
@@ -448,9 +511,12 @@ QWidget* CheckBox::MakeWidget(QWidget* parentWidget) {
 uint32_t CheckBox::GetCheck() const {
     if (auto* cb = qobject_cast<QCheckBox*>(Widget())) {
         switch (cb->checkState()) {
-        case Qt::Checked: return BST_CHECKED;
-        case Qt::PartiallyChecked: return BST_INDETERMINATE;
-        default: return BST_UNCHECKED;
+        case Qt::Checked:
+            return BST_CHECKED;
+        case Qt::PartiallyChecked:
+            return BST_INDETERMINATE;
+        default:
+            return BST_UNCHECKED;
         }
     }
     if (QAbstractButton* b = AbstractButton()) return b->isChecked() ? BST_CHECKED : BST_UNCHECKED;
@@ -460,7 +526,7 @@ uint32_t CheckBox::GetCheck() const {
 void CheckBox::SetCheck(uint32_t state) {
     pendingState_ = state;
     if (auto* cb = qobject_cast<QCheckBox*>(Widget())) {
-        cb->setCheckState(state == BST_CHECKED ? Qt::Checked
+        cb->setCheckState(state == BST_CHECKED         ? Qt::Checked
                           : state == BST_INDETERMINATE ? Qt::PartiallyChecked
                                                        : Qt::Unchecked);
     } else if (QAbstractButton* b = AbstractButton()) {
@@ -472,14 +538,20 @@ void CheckBox::Toggle() {
     const uint32_t t = GetStyle() & BS_TYPEMASK;
     const bool three = t == BS_3STATE || t == BS_AUTO3STATE;
     const uint32_t s = GetCheck();
-    SetCheck(s == BST_UNCHECKED ? BST_CHECKED : (s == BST_CHECKED && three) ? BST_INDETERMINATE : BST_UNCHECKED);
+    SetCheck(s == BST_UNCHECKED            ? BST_CHECKED
+             : (s == BST_CHECKED && three) ? BST_INDETERMINATE
+                                           : BST_UNCHECKED);
 }
 
 LRESULT CheckBox::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-    case BM_GETCHECK: return GetCheck();
-    case BM_SETCHECK: SetCheck(static_cast<uint32_t>(wParam)); return 0;
-    default: return Button::DefWindowProc(msg, wParam, lParam);
+    case BM_GETCHECK:
+        return GetCheck();
+    case BM_SETCHECK:
+        SetCheck(static_cast<uint32_t>(wParam));
+        return 0;
+    default:
+        return Button::DefWindowProc(msg, wParam, lParam);
     }
 }
 
@@ -509,7 +581,8 @@ void RadioButton::CheckInGroup() {
     const auto self = std::find(sibs.begin(), sibs.end(), this);
     if (self == sibs.end()) return;
     auto first = self;
-    while (first != sibs.begin() && !((*first)->GetStyle() & WS_GROUP)) --first;
+    while (first != sibs.begin() && !((*first)->GetStyle() & WS_GROUP))
+        --first;
     for (auto it = first; it != sibs.end(); ++it) {
         if (it != first && ((*it)->GetStyle() & WS_GROUP)) break;
         if (*it == this) continue;
@@ -524,7 +597,9 @@ ListBox::ListBox(Window* parent, int id) : Control(parent, id, ControlKind::List
     Attr().style |= WS_TABSTOP | LBS_NOTIFY;
 }
 
-QListWidget* ListBox::List() const { return qobject_cast<QListWidget*>(Widget()); }
+QListWidget* ListBox::List() const {
+    return qobject_cast<QListWidget*>(Widget());
+}
 
 QWidget* ListBox::MakeWidget(QWidget* parentWidget) {
     auto* list = new QListWidget(parentWidget);
@@ -536,7 +611,8 @@ QWidget* ListBox::MakeWidget(QWidget* parentWidget) {
     list->setUniformItemSizes(true);
     QObject::connect(list, &QListWidget::itemSelectionChanged, list, [list] {
         auto* self = Owner<ListBox>(list);
-        if (self && self->quiet_ == 0 && (self->GetStyle() & LBS_NOTIFY)) self->NotifyParent(LBN_SELCHANGE);
+        if (self && self->quiet_ == 0 && (self->GetStyle() & LBS_NOTIFY))
+            self->NotifyParent(LBN_SELCHANGE);
     });
     QObject::connect(list, &QListWidget::itemDoubleClicked, list, [list] {
         auto* self = Owner<ListBox>(list);
@@ -552,7 +628,8 @@ int ListBox::AddString(std::string_view text) {
     if (GetStyle() & LBS_SORT) {
         const std::string key = Folded(text);
         index = 0;
-        while (index < l->count() && Folded(GetString(index)) <= key) ++index;
+        while (index < l->count() && Folded(GetString(index)) <= key)
+            ++index;
     }
     return InsertString(text, index);
 }
@@ -584,7 +661,9 @@ void ListBox::ClearList() {
     }
 }
 
-int ListBox::GetCount() const { return List() ? List()->count() : 0; }
+int ListBox::GetCount() const {
+    return List() ? List()->count() : 0;
+}
 
 std::string ListBox::GetString(int index) const {
     QListWidget* l = List();
@@ -624,7 +703,8 @@ int ListBox::SetSel(int index, bool select) {
     if (!l || !IsMultipleSel() || index >= l->count()) return LB_ERR;
     ++quiet_;
     if (index < 0) {
-        for (int i = 0; i < l->count(); ++i) l->item(i)->setSelected(select);
+        for (int i = 0; i < l->count(); ++i)
+            l->item(i)->setSelected(select);
     } else {
         l->item(index)->setSelected(select);
         l->setCurrentRow(index, QItemSelectionModel::NoUpdate);
@@ -677,14 +757,16 @@ int ListBox::SetItemData(int index, intptr_t data) {
 }
 
 int ListBox::FindString(std::string_view prefix, int startAfter) const {
-    return FindFrom(GetCount(), startAfter, [this](int i) { return GetString(i); },
-                    [&](const std::string& s) { return StartsWithNoCase(s, prefix); });
+    return FindFrom(
+        GetCount(), startAfter, [this](int i) { return GetString(i); },
+        [&](const std::string& s) { return StartsWithNoCase(s, prefix); });
 }
 
 int ListBox::FindExactString(std::string_view text, int startAfter) const {
     const std::string key = Folded(text);
-    return FindFrom(GetCount(), startAfter, [this](int i) { return GetString(i); },
-                    [&](const std::string& s) { return Folded(s) == key; });
+    return FindFrom(
+        GetCount(), startAfter, [this](int i) { return GetString(i); },
+        [&](const std::string& s) { return Folded(s) == key; });
 }
 
 void ListBox::FocusChanged(bool gained) {
@@ -694,44 +776,67 @@ void ListBox::FocusChanged(bool gained) {
 LRESULT ListBox::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     const int w = static_cast<int>(static_cast<intptr_t>(wParam));
     switch (msg) {
-    case LB_ADDSTRING: return AddString(TextArg(lParam));
-    case LB_INSERTSTRING: return InsertString(TextArg(lParam), w);
-    case LB_DELETESTRING: return DeleteString(w);
-    case LB_RESETCONTENT: ClearList(); return 0;
-    case LB_GETCOUNT: return GetCount();
-    case LB_GETTEXT: return w >= 0 && w < GetCount() ? CopyOut(GetString(w), lParam) : LB_ERR;
-    case LB_GETTEXTLEN: return w >= 0 && w < GetCount() ? static_cast<LRESULT>(GetString(w).size()) : LB_ERR;
-    case LB_GETCURSEL: return GetSelIndex();
-    case LB_SETCURSEL: return SetSelIndex(w);
-    case LB_GETSEL: return w >= 0 && w < GetCount() ? (GetSel(w) ? 1 : 0) : LB_ERR;
-    case LB_SETSEL: return SetSel(static_cast<int>(lParam), wParam != 0);
-    case LB_GETSELCOUNT: return GetSelCount();
+    case LB_ADDSTRING:
+        return AddString(TextArg(lParam));
+    case LB_INSERTSTRING:
+        return InsertString(TextArg(lParam), w);
+    case LB_DELETESTRING:
+        return DeleteString(w);
+    case LB_RESETCONTENT:
+        ClearList();
+        return 0;
+    case LB_GETCOUNT:
+        return GetCount();
+    case LB_GETTEXT:
+        return w >= 0 && w < GetCount() ? CopyOut(GetString(w), lParam) : LB_ERR;
+    case LB_GETTEXTLEN:
+        return w >= 0 && w < GetCount() ? static_cast<LRESULT>(GetString(w).size()) : LB_ERR;
+    case LB_GETCURSEL:
+        return GetSelIndex();
+    case LB_SETCURSEL:
+        return SetSelIndex(w);
+    case LB_GETSEL:
+        return w >= 0 && w < GetCount() ? (GetSel(w) ? 1 : 0) : LB_ERR;
+    case LB_SETSEL:
+        return SetSel(static_cast<int>(lParam), wParam != 0);
+    case LB_GETSELCOUNT:
+        return GetSelCount();
     case LB_GETSELITEMS: {
         if (!IsMultipleSel()) return LB_ERR;
         const std::vector<int> sel = GetSelIndexes();
         const int n = std::min(static_cast<int>(sel.size()), w);
         auto* out = reinterpret_cast<int32_t*>(lParam);
-        for (int i = 0; i < n && out; ++i) out[i] = sel[static_cast<std::size_t>(i)];
+        for (int i = 0; i < n && out; ++i)
+            out[i] = sel[static_cast<std::size_t>(i)];
         return n;
     }
     case LB_SELITEMRANGE: {
         if (!IsMultipleSel()) return LB_ERR;
-        const int first = LOWORD(static_cast<uintptr_t>(lParam)), last = HIWORD(static_cast<uintptr_t>(lParam));
-        for (int i = first; i <= last && i < GetCount(); ++i) SetSel(i, wParam != 0);
+        const int first = LOWORD(static_cast<uintptr_t>(lParam)),
+                  last = HIWORD(static_cast<uintptr_t>(lParam));
+        for (int i = first; i <= last && i < GetCount(); ++i)
+            SetSel(i, wParam != 0);
         return 0;
     }
-    case LB_GETTOPINDEX: return GetTopIndex();
-    case LB_SETTOPINDEX: return SetTopIndex(w);
-    case LB_GETITEMDATA: return GetItemData(w);
-    case LB_SETITEMDATA: return SetItemData(w, lParam);
-    case LB_FINDSTRING: return FindString(TextArg(lParam), w);
-    case LB_FINDSTRINGEXACT: return FindExactString(TextArg(lParam), w);
+    case LB_GETTOPINDEX:
+        return GetTopIndex();
+    case LB_SETTOPINDEX:
+        return SetTopIndex(w);
+    case LB_GETITEMDATA:
+        return GetItemData(w);
+    case LB_SETITEMDATA:
+        return SetItemData(w, lParam);
+    case LB_FINDSTRING:
+        return FindString(TextArg(lParam), w);
+    case LB_FINDSTRINGEXACT:
+        return FindExactString(TextArg(lParam), w);
     case LB_SELECTSTRING: {
         const int i = FindString(TextArg(lParam), w);
         if (i != LB_ERR) SetSelIndex(i);
         return i;
     }
-    default: return Control::DefWindowProc(msg, wParam, lParam);
+    default:
+        return Control::DefWindowProc(msg, wParam, lParam);
     }
 }
 
@@ -742,7 +847,9 @@ ComboBox::ComboBox(Window* parent, int id) : Control(parent, id, ControlKind::Co
     Attr().style |= WS_TABSTOP | CBS_DROPDOWNLIST;
 }
 
-QComboBox* ComboBox::Combo() const { return qobject_cast<QComboBox*>(Widget()); }
+QComboBox* ComboBox::Combo() const {
+    return qobject_cast<QComboBox*>(Widget());
+}
 
 QWidget* ComboBox::MakeWidget(QWidget* parentWidget) {
     auto* combo = new QComboBox(parentWidget);
@@ -782,7 +889,8 @@ int ComboBox::AddString(std::string_view text) {
     if (GetStyle() & CBS_SORT) {
         const std::string key = Folded(text);
         index = 0;
-        while (index < c->count() && Folded(GetString(index)) <= key) ++index;
+        while (index < c->count() && Folded(GetString(index)) <= key)
+            ++index;
     }
     return InsertString(text, index);
 }
@@ -819,7 +927,9 @@ void ComboBox::ClearList() {
     }
 }
 
-int ComboBox::GetCount() const { return Combo() ? Combo()->count() : 0; }
+int ComboBox::GetCount() const {
+    return Combo() ? Combo()->count() : 0;
+}
 
 std::string ComboBox::GetString(int index) const {
     QComboBox* c = Combo();
@@ -856,14 +966,16 @@ int ComboBox::SetItemData(int index, intptr_t data) {
 }
 
 int ComboBox::FindString(std::string_view prefix, int startAfter) const {
-    return FindFrom(GetCount(), startAfter, [this](int i) { return GetString(i); },
-                    [&](const std::string& s) { return StartsWithNoCase(s, prefix); });
+    return FindFrom(
+        GetCount(), startAfter, [this](int i) { return GetString(i); },
+        [&](const std::string& s) { return StartsWithNoCase(s, prefix); });
 }
 
 int ComboBox::FindExactString(std::string_view text, int startAfter) const {
     const std::string key = Folded(text);
-    return FindFrom(GetCount(), startAfter, [this](int i) { return GetString(i); },
-                    [&](const std::string& s) { return Folded(s) == key; });
+    return FindFrom(
+        GetCount(), startAfter, [this](int i) { return GetString(i); },
+        [&](const std::string& s) { return Folded(s) == key; });
 }
 
 bool ComboBox::GetDroppedState() const {
@@ -873,8 +985,10 @@ bool ComboBox::GetDroppedState() const {
 
 void ComboBox::ShowDropDown(bool show) {
     if (QComboBox* c = Combo()) {
-        if (show) c->showPopup();
-        else c->hidePopup();
+        if (show)
+            c->showPopup();
+        else
+            c->hidePopup();
     }
 }
 
@@ -882,7 +996,8 @@ void ComboBox::SetWindowText(std::string_view text) {
     Attr().text = std::string(text);
     QComboBox* c = Combo();
     if (!c) return;
-    if (c->isEditable()) c->setEditText(ToQString(text));
+    if (c->isEditable())
+        c->setEditText(ToQString(text));
     else {
         const int i = FindExactString(text);
         SetSelIndex(i);
@@ -894,36 +1009,58 @@ std::string ComboBox::GetWindowText() const {
     return Attr().text;
 }
 
-void ComboBox::FocusChanged(bool gained) { NotifyParent(gained ? CBN_SETFOCUS : CBN_KILLFOCUS); }
+void ComboBox::FocusChanged(bool gained) {
+    NotifyParent(gained ? CBN_SETFOCUS : CBN_KILLFOCUS);
+}
 
 LRESULT ComboBox::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     const int w = static_cast<int>(static_cast<intptr_t>(wParam));
     switch (msg) {
-    case CB_ADDSTRING: return AddString(TextArg(lParam));
-    case CB_INSERTSTRING: return InsertString(TextArg(lParam), w);
-    case CB_DELETESTRING: return DeleteString(w);
-    case CB_RESETCONTENT: ClearList(); return 0;
-    case CB_GETCOUNT: return GetCount();
-    case CB_GETLBTEXT: return w >= 0 && w < GetCount() ? CopyOut(GetString(w), lParam) : CB_ERR;
-    case CB_GETLBTEXTLEN: return w >= 0 && w < GetCount() ? static_cast<LRESULT>(GetString(w).size()) : CB_ERR;
-    case CB_GETCURSEL: return GetSelIndex();
-    case CB_SETCURSEL: return SetSelIndex(w);
-    case CB_GETITEMDATA: return GetItemData(w);
-    case CB_SETITEMDATA: return SetItemData(w, lParam);
-    case CB_FINDSTRING: return FindString(TextArg(lParam), w);
-    case CB_FINDSTRINGEXACT: return FindExactString(TextArg(lParam), w);
+    case CB_ADDSTRING:
+        return AddString(TextArg(lParam));
+    case CB_INSERTSTRING:
+        return InsertString(TextArg(lParam), w);
+    case CB_DELETESTRING:
+        return DeleteString(w);
+    case CB_RESETCONTENT:
+        ClearList();
+        return 0;
+    case CB_GETCOUNT:
+        return GetCount();
+    case CB_GETLBTEXT:
+        return w >= 0 && w < GetCount() ? CopyOut(GetString(w), lParam) : CB_ERR;
+    case CB_GETLBTEXTLEN:
+        return w >= 0 && w < GetCount() ? static_cast<LRESULT>(GetString(w).size()) : CB_ERR;
+    case CB_GETCURSEL:
+        return GetSelIndex();
+    case CB_SETCURSEL:
+        return SetSelIndex(w);
+    case CB_GETITEMDATA:
+        return GetItemData(w);
+    case CB_SETITEMDATA:
+        return SetItemData(w, lParam);
+    case CB_FINDSTRING:
+        return FindString(TextArg(lParam), w);
+    case CB_FINDSTRINGEXACT:
+        return FindExactString(TextArg(lParam), w);
     case CB_SELECTSTRING: {
         const int i = FindString(TextArg(lParam), w);
         if (i != CB_ERR) SetSelIndex(i);
         return i;
     }
-    case CB_GETDROPPEDSTATE: return GetDroppedState() ? 1 : 0;
-    case CB_SHOWDROPDOWN: ShowDropDown(wParam != 0); return 1;
-    case CB_GETTOPINDEX: return 0;
-    case CB_LIMITTEXT:
-        if (QComboBox* c = Combo(); c && c->lineEdit()) c->lineEdit()->setMaxLength(w > 0 ? w : 32767);
+    case CB_GETDROPPEDSTATE:
+        return GetDroppedState() ? 1 : 0;
+    case CB_SHOWDROPDOWN:
+        ShowDropDown(wParam != 0);
         return 1;
-    default: return Control::DefWindowProc(msg, wParam, lParam);
+    case CB_GETTOPINDEX:
+        return 0;
+    case CB_LIMITTEXT:
+        if (QComboBox* c = Combo(); c && c->lineEdit())
+            c->lineEdit()->setMaxLength(w > 0 ? w : 32767);
+        return 1;
+    default:
+        return Control::DefWindowProc(msg, wParam, lParam);
     }
 }
 
@@ -932,7 +1069,9 @@ LRESULT ComboBox::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 
 ScrollBar::ScrollBar(Window* parent, int id) : Control(parent, id, ControlKind::ScrollBar) {}
 
-QScrollBar* ScrollBar::Bar() const { return qobject_cast<QScrollBar*>(Widget()); }
+QScrollBar* ScrollBar::Bar() const {
+    return qobject_cast<QScrollBar*>(Widget());
+}
 
 QWidget* ScrollBar::MakeWidget(QWidget* parentWidget) {
     auto* bar = new QScrollBar(IsVertical() ? Qt::Vertical : Qt::Horizontal, parentWidget);
@@ -944,26 +1083,43 @@ QWidget* ScrollBar::MakeWidget(QWidget* parentWidget) {
         if (!self || self->quiet_ || !self->Parent()) return;
         UINT code = SB_ENDSCROLL;
         switch (action) {
-        case QAbstractSlider::SliderSingleStepAdd: code = SB_LINEDOWN; break;
-        case QAbstractSlider::SliderSingleStepSub: code = SB_LINEUP; break;
-        case QAbstractSlider::SliderPageStepAdd: code = SB_PAGEDOWN; break;
-        case QAbstractSlider::SliderPageStepSub: code = SB_PAGEUP; break;
-        case QAbstractSlider::SliderToMinimum: code = SB_TOP; break;
-        case QAbstractSlider::SliderToMaximum: code = SB_BOTTOM; break;
-        case QAbstractSlider::SliderMove: code = SB_THUMBTRACK; break;
-        default: return;
+        case QAbstractSlider::SliderSingleStepAdd:
+            code = SB_LINEDOWN;
+            break;
+        case QAbstractSlider::SliderSingleStepSub:
+            code = SB_LINEUP;
+            break;
+        case QAbstractSlider::SliderPageStepAdd:
+            code = SB_PAGEDOWN;
+            break;
+        case QAbstractSlider::SliderPageStepSub:
+            code = SB_PAGEUP;
+            break;
+        case QAbstractSlider::SliderToMinimum:
+            code = SB_TOP;
+            break;
+        case QAbstractSlider::SliderToMaximum:
+            code = SB_BOTTOM;
+            break;
+        case QAbstractSlider::SliderMove:
+            code = SB_THUMBTRACK;
+            break;
+        default:
+            return;
         }
         const int pos = bar->sliderPosition();
         self->pos_ = pos;
         self->Parent()->Send(self->IsVertical() ? WM_VSCROLL : WM_HSCROLL,
-                             MAKEWPARAM(code, static_cast<uint32_t>(pos)), HandleToLParam(self->GetHandle()));
+                             MAKEWPARAM(code, static_cast<uint32_t>(pos)),
+                             HandleToLParam(self->GetHandle()));
     });
     QObject::connect(bar, &QAbstractSlider::sliderReleased, bar, [bar] {
         auto* self = Owner<ScrollBar>(bar);
         if (!self || !self->Parent()) return;
         const UINT msg = self->IsVertical() ? WM_VSCROLL : WM_HSCROLL;
         const LPARAM h = HandleToLParam(self->GetHandle());
-        self->Parent()->Send(msg, MAKEWPARAM(SB_THUMBPOSITION, static_cast<uint32_t>(bar->value())), h);
+        self->Parent()->Send(msg, MAKEWPARAM(SB_THUMBPOSITION, static_cast<uint32_t>(bar->value())),
+                             h);
         self->Parent()->Send(msg, MAKEWPARAM(SB_ENDSCROLL, 0), h);
     });
     return bar;
@@ -995,7 +1151,9 @@ int ScrollBar::SetPosition(int pos) {
     return old;
 }
 
-int ScrollBar::GetPosition() const { return Bar() ? Bar()->value() : pos_; }
+int ScrollBar::GetPosition() const {
+    return Bar() ? Bar()->value() : pos_;
+}
 
 void ScrollBar::SetPageSize(int page) {
     page_ = std::max(page, 1);
@@ -1004,14 +1162,19 @@ void ScrollBar::SetPageSize(int page) {
 
 LRESULT ScrollBar::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-    case SBM_SETPOS: return SetPosition(static_cast<int>(wParam));
-    case SBM_GETPOS: return GetPosition();
-    case SBM_SETRANGE: SetRange(static_cast<int>(wParam), static_cast<int>(lParam)); return 0;
+    case SBM_SETPOS:
+        return SetPosition(static_cast<int>(wParam));
+    case SBM_GETPOS:
+        return GetPosition();
+    case SBM_SETRANGE:
+        SetRange(static_cast<int>(wParam), static_cast<int>(lParam));
+        return 0;
     case SBM_GETRANGE:
         if (wParam) *reinterpret_cast<int32_t*>(wParam) = min_;
         if (lParam) *reinterpret_cast<int32_t*>(lParam) = max_;
         return 0;
-    default: return Control::DefWindowProc(msg, wParam, lParam);
+    default:
+        return Control::DefWindowProc(msg, wParam, lParam);
     }
 }
 

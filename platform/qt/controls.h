@@ -30,7 +30,8 @@ public:
 
     // Makes the control object for a template item's kind (a Custom kind through
     // its registered factory; null when the class is unknown).
-    static Control* Make(ControlKind kind, Window* parent, int id, const std::string& className = {});
+    static Control* Make(ControlKind kind, Window* parent, int id,
+                         const std::string& className = {});
     using Factory = std::function<Control*(Window* parent, int id)>;
     static void RegisterClass(const std::string& className, Factory factory);
 
@@ -79,7 +80,7 @@ public:
     std::string GetWindowText() const override;
     void SetSelection(int start, int end); // end -1 = to the end; start -1 = none
     void GetSelection(int& start, int& end) const;
-    void Insert(std::string_view text);    // replaces the selection
+    void Insert(std::string_view text); // replaces the selection
     bool IsModified() const;
     void SetModified(bool modified);
     void SetReadOnly(bool readOnly);
@@ -149,16 +150,16 @@ protected:
 class ListBox : public Control {
 public:
     ListBox(Window* parent, int id);
-    int AddString(std::string_view text); // sorted with LBS_SORT
+    int AddString(std::string_view text);               // sorted with LBS_SORT
     int InsertString(std::string_view text, int index); // -1 appends
-    int DeleteString(int index);          // remaining count, or LB_ERR
+    int DeleteString(int index);                        // remaining count, or LB_ERR
     void ClearList();
     int GetCount() const;
     std::string GetString(int index) const;
-    int GetSelIndex() const;              // single selection; LB_ERR when none
-    int SetSelIndex(int index);           // -1 clears; no notification
+    int GetSelIndex() const;    // single selection; LB_ERR when none
+    int SetSelIndex(int index); // -1 clears; no notification
     bool GetSel(int index) const;
-    int SetSel(int index, bool select);   // multiple selection; -1 = all
+    int SetSel(int index, bool select); // multiple selection; -1 = all
     int GetSelCount() const;
     std::vector<int> GetSelIndexes() const;
     int GetTopIndex() const;

@@ -45,7 +45,8 @@ protected:
     void reject() override {
         if (auto* owner = dynamic_cast<Dialog*>(Window::FromExactWidget(this)))
             owner->Send(WM_COMMAND, MAKEWPARAM(static_cast<uint32_t>(IDCANCEL), BN_CLICKED), 0);
-        else QDialog::reject();
+        else
+            QDialog::reject();
     }
     void showEvent(QShowEvent* e) override {
         auto* owner = dynamic_cast<Dialog*>(Window::FromExactWidget(this));
@@ -80,9 +81,8 @@ int OneLineWidth(const QLabel& label) {
 
 } // namespace
 
-VQ_DEFINE_RESPONSE_TABLE(Dialog, Window,
-    OnCommand<&Dialog::CmOk>(IDOK),
-    OnCommand<&Dialog::CmCancel>(IDCANCEL))
+VQ_DEFINE_RESPONSE_TABLE(Dialog, Window, OnCommand<&Dialog::CmOk>(IDOK),
+                         OnCommand<&Dialog::CmCancel>(IDCANCEL))
 
 Dialog::Dialog(Window* parent, int templateId) : Window(parent, 0), templateId_(templateId) {
     Attr().style = 0; // a top-level window owned by the parent
@@ -91,7 +91,9 @@ Dialog::Dialog(Window* parent, int templateId) : Window(parent, 0), templateId_(
 
 Dialog::~Dialog() = default;
 
-const DialogTemplate* Dialog::Template() const { return FindDialogTemplate(templateId_); }
+const DialogTemplate* Dialog::Template() const {
+    return FindDialogTemplate(templateId_);
+}
 
 QFont DefaultDialogFont() {
     QFont font(QStringLiteral("Liberation Sans"));
@@ -102,7 +104,8 @@ QFont DefaultDialogFont() {
 QFont Dialog::DialogFont() const {
     const DialogTemplate* t = Template();
     QFont font = DefaultDialogFont();
-    if (t && !t->fontName.empty() && t->fontName != "MS Shell Dlg" && t->fontName != "MS Sans Serif")
+    if (t && !t->fontName.empty() && t->fontName != "MS Shell Dlg" &&
+        t->fontName != "MS Sans Serif")
         font.setFamily(ToQString(t->fontName));
     font.setPointSize(t && t->fontSize > 0 ? t->fontSize : 8);
     return font;
@@ -111,7 +114,8 @@ QFont Dialog::DialogFont() const {
 int Dialog::DialogUnitsX(int units) const {
     if (baseX_ == 0) {
         const QFontMetrics fm(DialogFont());
-        const int width = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+        const int width = fm.horizontalAdvance(
+            QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
         baseX_ = std::max((width / 26 + 1) / 2, 1);
         baseY_ = std::max(fm.height(), 1);
     }
@@ -150,7 +154,8 @@ void Dialog::ApplyTemplate() {
         Window* w = nullptr;
         // Statics often share the id -1; match those by position in the list.
         for (Window* c : Children())
-            if (c->GetId() == item.id && std::find(ordered.begin(), ordered.end(), c) == ordered.end()) {
+            if (c->GetId() == item.id &&
+                std::find(ordered.begin(), ordered.end(), c) == ordered.end()) {
                 w = c;
                 break;
             }
@@ -209,7 +214,9 @@ std::string Dialog::GetDlgItemText(int id) const {
     return w ? w->GetWindowText() : std::string();
 }
 
-void Dialog::SetDlgItemInt(int id, int32_t value) { SetDlgItemText(id, std::to_string(value)); }
+void Dialog::SetDlgItemInt(int id, int32_t value) {
+    SetDlgItemText(id, std::to_string(value));
+}
 
 int32_t Dialog::GetDlgItemInt(int id, bool* ok) const {
     const std::string t = GetDlgItemText(id);
@@ -220,7 +227,9 @@ int32_t Dialog::GetDlgItemInt(int id, bool* ok) const {
     return good ? static_cast<int32_t>(v) : 0;
 }
 
-void Dialog::CheckDlgButton(int id, uint32_t state) { SendDlgItemMessage(id, BM_SETCHECK, state, 0); }
+void Dialog::CheckDlgButton(int id, uint32_t state) {
+    SendDlgItemMessage(id, BM_SETCHECK, state, 0);
+}
 
 uint32_t Dialog::IsDlgButtonChecked(int id) const {
     auto* cb = dynamic_cast<CheckBox*>(GetDlgItem(id));
@@ -242,7 +251,8 @@ int Dialog::DefaultCommandId() const {
         b && b->Parent() == this && b->Kind() == ControlKind::Button)
         return b->GetId();
     for (Window* c : Children())
-        if (auto* b = dynamic_cast<Button*>(c); b && b->Kind() == ControlKind::Button && b->IsDefault())
+        if (auto* b = dynamic_cast<Button*>(c);
+            b && b->Kind() == ControlKind::Button && b->IsDefault())
             return b->GetId();
     return IDOK;
 }
@@ -263,16 +273,19 @@ bool Dialog::PreProcessMsg(MSG& msg) {
     // virtual keys (keypad, punctuation) are no characters and wait for their
     // character message, which is folded to upper case.
     const auto vk = static_cast<uint32_t>(msg.wParam & 0xFFFF);
-    if (msg.message == WM_SYSKEYDOWN && !((vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z'))) return false;
+    if (msg.message == WM_SYSKEYDOWN && !((vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z')))
+        return false;
     const char key = msg.message == WM_SYSCHAR ? UpperCp1252(static_cast<char>(msg.wParam & 0xFF))
                                                : static_cast<char>(vk);
     if (!key) return false;
     // Visible buttons have Qt's own mnemonics; hidden ones only have ours.
     for (Window* c : Children()) {
         auto* b = dynamic_cast<Button*>(c);
-        if (!b || b->Kind() != ControlKind::Button || !b->IsCreated() || !b->Widget()->isHidden()) continue;
+        if (!b || b->Kind() != ControlKind::Button || !b->IsCreated() || !b->Widget()->isHidden())
+            continue;
         if (!b->IsWindowEnabled() || MnemonicOf(b->GetWindowText()) != key) continue;
-        Send(WM_COMMAND, MAKEWPARAM(static_cast<uint32_t>(b->GetId()), BN_CLICKED), HandleToLParam(b->GetHandle()));
+        Send(WM_COMMAND, MAKEWPARAM(static_cast<uint32_t>(b->GetId()), BN_CLICKED),
+             HandleToLParam(b->GetHandle()));
         return true;
     }
     return false;
@@ -366,8 +379,12 @@ LRESULT Dialog::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     return Window::DefWindowProc(msg, wParam, lParam);
 }
 
-void Dialog::CmOk() { CloseWindow(IDOK); }
-void Dialog::CmCancel() { Destroy(IDCANCEL); }
+void Dialog::CmOk() {
+    CloseWindow(IDOK);
+}
+void Dialog::CmCancel() {
+    Destroy(IDCANCEL);
+}
 
 void Dialog::CloseWindow(int retValue) {
     if (CanClose()) Destroy(retValue);

@@ -19,23 +19,39 @@ using resource_text::ParseNumber;
 
 const std::map<std::string, uint32_t>& StyleNames() {
     static const std::map<std::string, uint32_t> names = {
-        {"WS_TABSTOP", WS_TABSTOP},       {"WS_GROUP", WS_GROUP},
-        {"WS_HSCROLL", WS_HSCROLL},       {"WS_VSCROLL", WS_VSCROLL},
-        {"WS_BORDER", WS_BORDER},         {"WS_DISABLED", WS_DISABLED},
-        {"BS_DEFPUSHBUTTON", BS_DEFPUSHBUTTON}, {"BS_CHECKBOX", BS_CHECKBOX},
-        {"BS_AUTOCHECKBOX", BS_AUTOCHECKBOX},   {"BS_RADIOBUTTON", BS_RADIOBUTTON},
-        {"BS_3STATE", BS_3STATE},         {"BS_AUTO3STATE", BS_AUTO3STATE},
-        {"BS_AUTORADIOBUTTON", BS_AUTORADIOBUTTON}, {"ES_CENTER", ES_CENTER},
-        {"ES_RIGHT", ES_RIGHT},           {"ES_MULTILINE", ES_MULTILINE},
-        {"ES_PASSWORD", ES_PASSWORD},     {"ES_AUTOHSCROLL", ES_AUTOHSCROLL},
-        {"ES_READONLY", ES_READONLY},     {"ES_WANTRETURN", ES_WANTRETURN},
-        {"LBS_NOTIFY", LBS_NOTIFY},       {"LBS_SORT", LBS_SORT},
-        {"LBS_MULTIPLESEL", LBS_MULTIPLESEL}, {"LBS_EXTENDEDSEL", LBS_EXTENDEDSEL},
-        {"CBS_SIMPLE", CBS_SIMPLE},       {"CBS_DROPDOWN", CBS_DROPDOWN},
-        {"CBS_DROPDOWNLIST", CBS_DROPDOWNLIST}, {"CBS_SORT", CBS_SORT},
+        {"WS_TABSTOP", WS_TABSTOP},
+        {"WS_GROUP", WS_GROUP},
+        {"WS_HSCROLL", WS_HSCROLL},
+        {"WS_VSCROLL", WS_VSCROLL},
+        {"WS_BORDER", WS_BORDER},
+        {"WS_DISABLED", WS_DISABLED},
+        {"BS_DEFPUSHBUTTON", BS_DEFPUSHBUTTON},
+        {"BS_CHECKBOX", BS_CHECKBOX},
+        {"BS_AUTOCHECKBOX", BS_AUTOCHECKBOX},
+        {"BS_RADIOBUTTON", BS_RADIOBUTTON},
+        {"BS_3STATE", BS_3STATE},
+        {"BS_AUTO3STATE", BS_AUTO3STATE},
+        {"BS_AUTORADIOBUTTON", BS_AUTORADIOBUTTON},
+        {"ES_CENTER", ES_CENTER},
+        {"ES_RIGHT", ES_RIGHT},
+        {"ES_MULTILINE", ES_MULTILINE},
+        {"ES_PASSWORD", ES_PASSWORD},
+        {"ES_AUTOHSCROLL", ES_AUTOHSCROLL},
+        {"ES_READONLY", ES_READONLY},
+        {"ES_WANTRETURN", ES_WANTRETURN},
+        {"LBS_NOTIFY", LBS_NOTIFY},
+        {"LBS_SORT", LBS_SORT},
+        {"LBS_MULTIPLESEL", LBS_MULTIPLESEL},
+        {"LBS_EXTENDEDSEL", LBS_EXTENDEDSEL},
+        {"CBS_SIMPLE", CBS_SIMPLE},
+        {"CBS_DROPDOWN", CBS_DROPDOWN},
+        {"CBS_DROPDOWNLIST", CBS_DROPDOWNLIST},
+        {"CBS_SORT", CBS_SORT},
         {"BS_GROUPBOX", BS_GROUPBOX},
-        {"SS_CENTER", SS_CENTER},         {"SS_RIGHT", SS_RIGHT},
-        {"SS_NOPREFIX", SS_NOPREFIX},     {"WS_THICKFRAME", WS_THICKFRAME},
+        {"SS_CENTER", SS_CENTER},
+        {"SS_RIGHT", SS_RIGHT},
+        {"SS_NOPREFIX", SS_NOPREFIX},
+        {"WS_THICKFRAME", WS_THICKFRAME},
         {"SBS_VERT", SBS_VERT},
     };
     return names;
@@ -60,10 +76,10 @@ bool ParseStyle(const std::string& word, uint32_t& style) {
 
 const std::map<std::string, ControlKind>& KindNames() {
     static const std::map<std::string, ControlKind> names = {
-        {"STATIC", ControlKind::Static},     {"EDIT", ControlKind::Edit},
-        {"BUTTON", ControlKind::Button},     {"CHECKBOX", ControlKind::CheckBox},
-        {"RADIO", ControlKind::RadioButton}, {"GROUPBOX", ControlKind::GroupBox},
-        {"LISTBOX", ControlKind::ListBox},   {"COMBOBOX", ControlKind::ComboBox},
+        {"STATIC", ControlKind::Static},       {"EDIT", ControlKind::Edit},
+        {"BUTTON", ControlKind::Button},       {"CHECKBOX", ControlKind::CheckBox},
+        {"RADIO", ControlKind::RadioButton},   {"GROUPBOX", ControlKind::GroupBox},
+        {"LISTBOX", ControlKind::ListBox},     {"COMBOBOX", ControlKind::ComboBox},
         {"SCROLLBAR", ControlKind::ScrollBar}, {"CUSTOM", ControlKind::Custom},
     };
     return names;
@@ -77,11 +93,15 @@ ControlKind EffectiveKind(const ControlTemplate& item) {
     case BS_CHECKBOX:
     case BS_AUTOCHECKBOX:
     case BS_3STATE:
-    case BS_AUTO3STATE: return ControlKind::CheckBox;
+    case BS_AUTO3STATE:
+        return ControlKind::CheckBox;
     case BS_RADIOBUTTON:
-    case BS_AUTORADIOBUTTON: return ControlKind::RadioButton;
-    case BS_GROUPBOX: return ControlKind::GroupBox;
-    default: return ControlKind::Button;
+    case BS_AUTORADIOBUTTON:
+        return ControlKind::RadioButton;
+    case BS_GROUPBOX:
+        return ControlKind::GroupBox;
+    default:
+        return ControlKind::Button;
     }
 }
 
@@ -150,7 +170,8 @@ int RegisterDialogTemplates(const std::string& text, std::string* error) {
     }
     if (lines.Failed()) return -1;
     if (open) return lines.Fail("DIALOG without END");
-    for (DialogTemplate& t : parsed) RegisterDialogTemplate(std::move(t));
+    for (DialogTemplate& t : parsed)
+        RegisterDialogTemplate(std::move(t));
     return static_cast<int>(parsed.size());
 }
 

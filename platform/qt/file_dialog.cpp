@@ -31,7 +31,9 @@ int FilterIndexOf(const QStringList& filters, const QString& selected) {
 
 } // namespace
 
-void SetFileDialogHook(FileDialogHook hook) { Hook() = std::move(hook); }
+void SetFileDialogHook(FileDialogHook hook) {
+    Hook() = std::move(hook);
+}
 
 std::vector<std::string> SplitFilterParts(const std::string& filter) {
     std::vector<std::string> parts;
@@ -83,7 +85,8 @@ FileDialogResult RunFileDialog(const FileDialogRequest& request) {
     }
     if (!request.overwritePrompt) dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     QStringList filters;
-    for (const std::string& f : SplitFileFilter(request.filter)) filters << ToQString(f);
+    for (const std::string& f : SplitFileFilter(request.filter))
+        filters << ToQString(f);
     if (!filters.isEmpty()) {
         dialog.setNameFilters(filters);
         int index = request.filterIndex - 1;
@@ -93,7 +96,8 @@ FileDialogResult RunFileDialog(const FileDialogRequest& request) {
     if (!request.initialName.empty()) dialog.selectFile(ToQString(request.initialName));
     if (dialog.exec() != QDialog::Accepted) return result;
     result.accepted = true;
-    for (const QString& name : dialog.selectedFiles()) result.names.push_back(FromQString(name));
+    for (const QString& name : dialog.selectedFiles())
+        result.names.push_back(FromQString(name));
     int chosen = FilterIndexOf(filters, dialog.selectedNameFilter());
     result.filterIndex = chosen >= 0 ? chosen + 1 : request.filterIndex;
     return result;

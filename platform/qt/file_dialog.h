@@ -14,16 +14,16 @@ class Window;
 
 struct FileDialogRequest {
     Window* owner = nullptr;
-    bool save = false;         // the save dialog, else the open dialog
-    bool mustExist = false;    // the chosen file must exist (open dialog)
-    bool multiSelect = false;  // several files may be chosen (open dialog)
+    bool save = false;        // the save dialog, else the open dialog
+    bool mustExist = false;   // the chosen file must exist (open dialog)
+    bool multiSelect = false; // several files may be chosen (open dialog)
     bool overwritePrompt = false;
     std::string title;
     // Description and pattern pairs, each part ended by '|': "Daten (*.xdf)|*.xdf|".
     std::string filter;
-    int filterIndex = 1;       // 1-based
-    std::string initialName;   // a preset name, possibly with its folder
-    std::string defaultExt;    // without the dot
+    int filterIndex = 1;     // 1-based
+    std::string initialName; // a preset name, possibly with its folder
+    std::string defaultExt;  // without the dot
 };
 
 struct FileDialogResult {

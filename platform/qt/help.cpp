@@ -9,7 +9,11 @@ HelpLauncher*& Installed() {
 }
 } // namespace
 
-void SetHelpLauncher(HelpLauncher* launcher) { Installed() = launcher; }
-HelpLauncher* GetHelpLauncher() { return Installed(); }
+void SetHelpLauncher(HelpLauncher* launcher) {
+    Installed() = launcher;
+}
+HelpLauncher* GetHelpLauncher() {
+    return Installed();
+}
 
 } // namespace win

@@ -17,8 +17,10 @@ std::map<int, QIcon>& Registry() {
 } // namespace
 
 void RegisterIconResource(int id, const QIcon& icon) {
-    if (icon.isNull()) Registry().erase(id);
-    else Registry()[id] = icon;
+    if (icon.isNull())
+        Registry().erase(id);
+    else
+        Registry()[id] = icon;
 }
 
 std::unique_ptr<Icon> LoadIconResource(int id, int cx, int cy) {

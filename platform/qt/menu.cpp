@@ -46,10 +46,14 @@ void RunEnablers(std::vector<MenuItem>& items, Window* owner) {
         CommandEnabler ce;
         ce.id = static_cast<UINT>(item.id);
         if (!Window::RouteCommandEnable(owner, ce) || !ce.handled) continue;
-        if (ce.enabled) item.flags &= ~(MF_GRAYED | MF_DISABLED);
-        else item.flags |= MF_GRAYED;
-        if (ce.checked == 1) item.flags |= MF_CHECKED;
-        else if (ce.checked == 0) item.flags &= ~MF_CHECKED;
+        if (ce.enabled)
+            item.flags &= ~(MF_GRAYED | MF_DISABLED);
+        else
+            item.flags |= MF_GRAYED;
+        if (ce.checked == 1)
+            item.flags |= MF_CHECKED;
+        else if (ce.checked == 0)
+            item.flags &= ~MF_CHECKED;
         if (ce.textSet) item.text = ce.text;
     }
 }
@@ -120,12 +124,16 @@ int RegisterMenuTemplates(const std::string& text, std::string* error) {
             open.back()->push_back(MenuItem{0, w[1], MF_POPUP, {}});
             open.push_back(&open.back()->back().items);
         } else if (key == "ITEM") {
-            if (w.size() < 3 || !ParseNumber(w[1], id) || !q[2]) return lines.Fail("ITEM needs id \"text\"");
+            if (w.size() < 3 || !ParseNumber(w[1], id) || !q[2])
+                return lines.Fail("ITEM needs id \"text\"");
             MenuItem item{static_cast<int>(id), w[2], MF_STRING, {}};
             for (std::size_t i = 3; i < w.size(); ++i) {
-                if (w[i] == "GRAYED") item.flags |= MF_GRAYED;
-                else if (w[i] == "CHECKED") item.flags |= MF_CHECKED;
-                else return lines.Fail("unknown item flag");
+                if (w[i] == "GRAYED")
+                    item.flags |= MF_GRAYED;
+                else if (w[i] == "CHECKED")
+                    item.flags |= MF_CHECKED;
+                else
+                    return lines.Fail("unknown item flag");
             }
             open.back()->push_back(std::move(item));
         } else {
@@ -134,7 +142,8 @@ int RegisterMenuTemplates(const std::string& text, std::string* error) {
     }
     if (lines.Failed()) return -1;
     if (!open.empty()) return lines.Fail("MENU without END");
-    for (MenuTemplate& t : parsed) RegisterMenuTemplate(std::move(t));
+    for (MenuTemplate& t : parsed)
+        RegisterMenuTemplate(std::move(t));
     return static_cast<int>(parsed.size());
 }
 
@@ -143,26 +152,36 @@ std::unique_ptr<Menu> Menu::Load(int id) {
     return t ? std::make_unique<Menu>(t->items) : nullptr;
 }
 
-MenuItem* Menu::FindItem(int id) { return const_cast<MenuItem*>(FindIn(items_, id)); }
-const MenuItem* Menu::FindItem(int id) const { return FindIn(items_, id); }
+MenuItem* Menu::FindItem(int id) {
+    return const_cast<MenuItem*>(FindIn(items_, id));
+}
+const MenuItem* Menu::FindItem(int id) const {
+    return FindIn(items_, id);
+}
 
 bool Menu::CheckItem(int id, bool checked) {
     MenuItem* item = FindItem(id);
     if (!item) return false;
-    if (checked) item->flags |= MF_CHECKED;
-    else item->flags &= ~MF_CHECKED;
+    if (checked)
+        item->flags |= MF_CHECKED;
+    else
+        item->flags &= ~MF_CHECKED;
     return true;
 }
 
 bool Menu::EnableItem(int id, bool enabled) {
     MenuItem* item = FindItem(id);
     if (!item) return false;
-    if (enabled) item->flags &= ~(MF_GRAYED | MF_DISABLED);
-    else item->flags |= MF_GRAYED;
+    if (enabled)
+        item->flags &= ~(MF_GRAYED | MF_DISABLED);
+    else
+        item->flags |= MF_GRAYED;
     return true;
 }
 
-void SetPopupMenuHook(PopupMenuHook hook) { Hook() = std::move(hook); }
+void SetPopupMenuHook(PopupMenuHook hook) {
+    Hook() = std::move(hook);
+}
 
 int TrackPopupMenu(const Menu& menu, uint32_t flags, int x, int y, Window* owner) {
     if (!HasCommands(menu.Items())) return 0;
@@ -180,15 +199,20 @@ int TrackPopupMenu(const Menu& menu, uint32_t flags, int x, int y, Window* owner
         FillQMenu(popup, request.items);
         const QSize size = popup.sizeHint();
         QPoint at(x, y);
-        if (flags & TPM_RIGHTALIGN) at.rx() -= size.width();
-        else if (flags & TPM_CENTERALIGN) at.rx() -= size.width() / 2;
-        if (flags & TPM_BOTTOMALIGN) at.ry() -= size.height();
-        else if (flags & TPM_VCENTERALIGN) at.ry() -= size.height() / 2;
+        if (flags & TPM_RIGHTALIGN)
+            at.rx() -= size.width();
+        else if (flags & TPM_CENTERALIGN)
+            at.rx() -= size.width() / 2;
+        if (flags & TPM_BOTTOMALIGN)
+            at.ry() -= size.height();
+        else if (flags & TPM_VCENTERALIGN)
+            at.ry() -= size.height() / 2;
         if (QAction* a = popup.exec(at)) chosen = a->data().toInt();
     }
     if (chosen == 0) return 0;
     if (flags & TPM_RETURNCMD) return chosen;
-    if (!(flags & TPM_NONOTIFY)) PostMessage(ownerHandle, WM_COMMAND, MAKEWPARAM(static_cast<uint32_t>(chosen), 0), 0);
+    if (!(flags & TPM_NONOTIFY))
+        PostMessage(ownerHandle, WM_COMMAND, MAKEWPARAM(static_cast<uint32_t>(chosen), 0), 0);
     return 1;
 }
 

@@ -28,11 +28,16 @@ MessageBoxHook& Hook() {
 
 QStyle::StandardPixmap IconOf(uint32_t type) {
     switch (type & MB_ICONMASK) {
-    case MB_ICONERROR: return QStyle::SP_MessageBoxCritical;
-    case MB_ICONQUESTION: return QStyle::SP_MessageBoxQuestion;
-    case MB_ICONEXCLAMATION: return QStyle::SP_MessageBoxWarning;
-    case MB_ICONINFORMATION: return QStyle::SP_MessageBoxInformation;
-    default: return QStyle::SP_CustomBase;
+    case MB_ICONERROR:
+        return QStyle::SP_MessageBoxCritical;
+    case MB_ICONQUESTION:
+        return QStyle::SP_MessageBoxQuestion;
+    case MB_ICONEXCLAMATION:
+        return QStyle::SP_MessageBoxWarning;
+    case MB_ICONINFORMATION:
+        return QStyle::SP_MessageBoxInformation;
+    default:
+        return QStyle::SP_CustomBase;
     }
 }
 
@@ -125,26 +130,41 @@ QString WrapMessageText(const QString& text, const QFontMetrics& fm, int maxWidt
 
 std::vector<int> MessageBoxButtonIds(uint32_t type) {
     switch (type & MB_TYPEMASK) {
-    case MB_OKCANCEL: return {IDOK, IDCANCEL};
-    case MB_ABORTRETRYIGNORE: return {IDABORT, IDRETRY, IDIGNORE};
-    case MB_YESNOCANCEL: return {IDYES, IDNO, IDCANCEL};
-    case MB_YESNO: return {IDYES, IDNO};
-    case MB_RETRYCANCEL: return {IDRETRY, IDCANCEL};
-    default: return {IDOK};
+    case MB_OKCANCEL:
+        return {IDOK, IDCANCEL};
+    case MB_ABORTRETRYIGNORE:
+        return {IDABORT, IDRETRY, IDIGNORE};
+    case MB_YESNOCANCEL:
+        return {IDYES, IDNO, IDCANCEL};
+    case MB_YESNO:
+        return {IDYES, IDNO};
+    case MB_RETRYCANCEL:
+        return {IDRETRY, IDCANCEL};
+    default:
+        return {IDOK};
     }
 }
 
 const char* MessageBoxButtonText(int id) {
     switch (id) {
-    case IDOK: return "OK";
-    case IDCANCEL: return "Abbrechen";
-    case IDABORT: return "Abbrechen";
-    case IDRETRY: return "Wiederholen";
-    case IDIGNORE: return "Ignorieren";
-    case IDYES: return "Ja";
-    case IDNO: return "Nein";
-    case IDHELP: return "Hilfe";
-    default: return "";
+    case IDOK:
+        return "OK";
+    case IDCANCEL:
+        return "Abbrechen";
+    case IDABORT:
+        return "Abbrechen";
+    case IDRETRY:
+        return "Wiederholen";
+    case IDIGNORE:
+        return "Ignorieren";
+    case IDYES:
+        return "Ja";
+    case IDNO:
+        return "Nein";
+    case IDHELP:
+        return "Hilfe";
+    default:
+        return "";
     }
 }
 
@@ -154,7 +174,9 @@ int MessageBoxDefaultId(uint32_t type) {
     return index < ids.size() ? ids[index] : ids[0];
 }
 
-void SetMessageBoxHook(MessageBoxHook hook) { Hook() = std::move(hook); }
+void SetMessageBoxHook(MessageBoxHook hook) {
+    Hook() = std::move(hook);
+}
 
 int ShowMessageBox(Window* owner, std::string_view text, std::string_view caption, uint32_t type) {
     MessageBoxRequest request{owner, std::string(text), std::string(caption), type};

@@ -9,7 +9,9 @@ namespace win {
 
 ProgressBar::ProgressBar(Window* parent, int id) : Control(parent, id, ControlKind::Custom) {}
 
-QProgressBar* ProgressBar::Bar() const { return qobject_cast<QProgressBar*>(Widget()); }
+QProgressBar* ProgressBar::Bar() const {
+    return qobject_cast<QProgressBar*>(Widget());
+}
 
 QWidget* ProgressBar::MakeWidget(QWidget* parentWidget) {
     auto* bar = new QProgressBar(parentWidget);
@@ -49,7 +51,8 @@ int32_t ProgressBar::SetPosition(int32_t pos) {
 LRESULT ProgressBar::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case PBM_SETRANGE: {
-        const int32_t oldRange = static_cast<int32_t>(MAKELPARAM(static_cast<uint32_t>(min_), static_cast<uint32_t>(max_)));
+        const int32_t oldRange = static_cast<int32_t>(
+            MAKELPARAM(static_cast<uint32_t>(min_), static_cast<uint32_t>(max_)));
         const auto bits = static_cast<uintptr_t>(lParam);
         SetRange(LOWORD(bits), HIWORD(bits));
         return oldRange;
@@ -57,11 +60,15 @@ LRESULT ProgressBar::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case PBM_SETRANGE32:
         SetRange(static_cast<int32_t>(wParam), static_cast<int32_t>(lParam));
         return 0;
-    case PBM_SETPOS: return SetPosition(static_cast<int32_t>(wParam));
+    case PBM_SETPOS:
+        return SetPosition(static_cast<int32_t>(wParam));
     case PBM_DELTAPOS:
-        return SetPosition(static_cast<int32_t>(static_cast<int64_t>(pos_) + static_cast<int32_t>(wParam)));
-    case PBM_GETPOS: return pos_;
-    default: return Control::DefWindowProc(msg, wParam, lParam);
+        return SetPosition(
+            static_cast<int32_t>(static_cast<int64_t>(pos_) + static_cast<int32_t>(wParam)));
+    case PBM_GETPOS:
+        return pos_;
+    default:
+        return Control::DefWindowProc(msg, wParam, lParam);
     }
 }
 

@@ -8,7 +8,8 @@ namespace win {
 QString ToQString(std::string_view programText) {
     QString out(static_cast<qsizetype>(programText.size()), Qt::Uninitialized);
     QChar* dst = out.data();
-    for (char c : programText) *dst++ = QChar(Cp1252ToUnicode(static_cast<unsigned char>(c)));
+    for (char c : programText)
+        *dst++ = QChar(Cp1252ToUnicode(static_cast<unsigned char>(c)));
     return out;
 }
 
@@ -21,12 +22,12 @@ std::string FromQString(const QString& text, char fallback) {
     out.reserve(static_cast<std::size_t>(text.size()));
     for (qsizetype i = 0; i < text.size(); ++i) {
         char32_t cp = text.at(i).unicode();
-        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() &&
+            text.at(i + 1).isLowSurrogate()) {
             cp = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
             ++i;
         }
-        out.push_back(static_cast<char>(
-            UnicodeToCp1252(cp, static_cast<unsigned char>(fallback))));
+        out.push_back(static_cast<char>(UnicodeToCp1252(cp, static_cast<unsigned char>(fallback))));
     }
     return out;
 }

@@ -17,10 +17,14 @@ QString EncodeName(std::string_view name) {
     if (name.empty()) return QStringLiteral("%");
     QString out;
     for (QChar c : ToQString(name)) {
-        if (c == u'%') out += QStringLiteral("%25");
-        else if (c == u'/') out += QStringLiteral("%2F");
-        else if (c == u'\\') out += QStringLiteral("%5C");
-        else out += c;
+        if (c == u'%')
+            out += QStringLiteral("%25");
+        else if (c == u'/')
+            out += QStringLiteral("%2F");
+        else if (c == u'\\')
+            out += QStringLiteral("%5C");
+        else
+            out += c;
     }
     return out;
 }
@@ -43,7 +47,8 @@ struct Location {
 // "Software\<maker>\<program>\<rest>" names a file per program; other paths go
 // into one file of their own with the whole path as group.
 Location LocationOf(std::string_view path) {
-    QStringList parts = ToQString(path).split(QRegularExpression(QStringLiteral("[\\\\/]")), Qt::SkipEmptyParts);
+    QStringList parts =
+        ToQString(path).split(QRegularExpression(QStringLiteral("[\\\\/]")), Qt::SkipEmptyParts);
     if (parts.size() >= 3 && parts[0].compare(QStringLiteral("Software"), Qt::CaseInsensitive) == 0)
         return {parts[1], parts[2], parts.mid(3).join(u'/')};
     return {QStringLiteral("Velquo"), QStringLiteral("registry"), parts.join(u'/')};
@@ -56,7 +61,8 @@ RegKey::RegKey(RegRoot root, std::string_view path, uint32_t access, bool create
     const Location loc = LocationOf(path);
     readOnly_ = root == RegRoot::LocalMachine || (access & KEY_WRITE & ~KEY_READ) == 0;
     auto settings = std::make_unique<QSettings>(
-        QSettings::IniFormat, root == RegRoot::LocalMachine ? QSettings::SystemScope : QSettings::UserScope,
+        QSettings::IniFormat,
+        root == RegRoot::LocalMachine ? QSettings::SystemScope : QSettings::UserScope,
         loc.organization, loc.application);
     settings->setFallbacksEnabled(false);
     if (!loc.group.isEmpty()) settings->beginGroup(loc.group);
@@ -134,7 +140,8 @@ bool RegKey::Load(std::string_view name, Stored& out) const {
     return true;
 }
 
-int32_t RegKey::QueryValue(std::string_view name, uint32_t* type, void* data, uint32_t* size) const {
+int32_t RegKey::QueryValue(std::string_view name, uint32_t* type, void* data,
+                           uint32_t* size) const {
     if (!settings_) return ERROR_INVALID_HANDLE;
     Stored v;
     if (!Load(name, v)) return ERROR_FILE_NOT_FOUND;
@@ -191,7 +198,8 @@ bool RegKey::QueryDword(std::string_view name, uint32_t& value) const {
 std::vector<std::string> RegKey::ValueNames() const {
     std::vector<std::string> names;
     if (!settings_) return names;
-    for (const QString& k : settings_->childKeys()) names.push_back(DecodeName(k));
+    for (const QString& k : settings_->childKeys())
+        names.push_back(DecodeName(k));
     return names;
 }
 

@@ -23,7 +23,8 @@ class RegKey {
 public:
     // Opens the key `path` ("Software\Halvorn\Velquo\Frame", "\" or "/" between
     // parts). Without `create` a key that holds no values yet is not open.
-    RegKey(RegRoot root, std::string_view path, uint32_t access = KEY_ALL_ACCESS, bool create = true);
+    RegKey(RegRoot root, std::string_view path, uint32_t access = KEY_ALL_ACCESS,
+           bool create = true);
     ~RegKey();
     RegKey(const RegKey&) = delete;
     RegKey& operator=(const RegKey&) = delete;

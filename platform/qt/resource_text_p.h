@@ -13,7 +13,8 @@ namespace win::resource_text {
 // Splits a line into words; a quoted word keeps its blanks and loses its quotes
 // ("\"" and "\\" escape inside quotes, "\n" is a line break, "\t" a tab).
 // False for an unclosed quote.
-inline bool SplitLine(const std::string& line, std::vector<std::string>& words, std::vector<bool>& quoted) {
+inline bool SplitLine(const std::string& line, std::vector<std::string>& words,
+                      std::vector<bool>& quoted) {
     std::size_t i = 0;
     while (i < line.size()) {
         if (std::isspace(static_cast<unsigned char>(line[i]))) {
@@ -42,7 +43,8 @@ inline bool SplitLine(const std::string& line, std::vector<std::string>& words, 
             quoted.push_back(true);
             continue;
         }
-        while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) word.push_back(line[i++]);
+        while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i])))
+            word.push_back(line[i++]);
         words.push_back(word);
         quoted.push_back(false);
     }
@@ -58,7 +60,8 @@ inline bool ParseNumber(const std::string& word, long long& value) {
 }
 
 // True for an empty line or a comment line ("#" first, unquoted).
-inline bool IsBlankOrComment(const std::vector<std::string>& words, const std::vector<bool>& quoted) {
+inline bool IsBlankOrComment(const std::vector<std::string>& words,
+                             const std::vector<bool>& quoted) {
     return words.empty() || (!quoted[0] && words[0][0] == '#');
 }
 

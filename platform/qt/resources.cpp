@@ -51,7 +51,8 @@ int RegisterStringTables(const std::string& text, std::string* error) {
     }
     if (lines.Failed()) return -1;
     if (open) return lines.Fail("STRINGTABLE without END");
-    for (auto& [id, value] : parsed) Strings()[id] = std::move(value);
+    for (auto& [id, value] : parsed)
+        Strings()[id] = std::move(value);
     return static_cast<int>(parsed.size());
 }
 
@@ -63,11 +64,16 @@ const char* FindResourceString(int id) {
 void RegisterResourceText(const char* name, const std::string& text) {
     std::string error;
     int result = -1;
-    if (EndsWith(name, ".dlg")) result = RegisterDialogTemplates(text, &error);
-    else if (EndsWith(name, ".menu")) result = RegisterMenuTemplates(text, &error);
-    else if (EndsWith(name, ".accel")) result = RegisterAccelTables(text, &error);
-    else if (EndsWith(name, ".str")) result = RegisterStringTables(text, &error);
-    else error = "unknown kind of resource";
+    if (EndsWith(name, ".dlg"))
+        result = RegisterDialogTemplates(text, &error);
+    else if (EndsWith(name, ".menu"))
+        result = RegisterMenuTemplates(text, &error);
+    else if (EndsWith(name, ".accel"))
+        result = RegisterAccelTables(text, &error);
+    else if (EndsWith(name, ".str"))
+        result = RegisterStringTables(text, &error);
+    else
+        error = "unknown kind of resource";
     if (result < 0) {
         std::fprintf(stderr, "resource %s: %s\n", name, error.c_str());
         std::abort();

@@ -33,9 +33,19 @@ struct CommandEnabler {
     bool textSet = false;
     bool handled = false;
 
-    void Enable(bool on = true) { enabled = on; handled = true; }
-    void SetCheck(int state) { checked = state; handled = true; }
-    void SetText(std::string newText) { text = std::move(newText); textSet = true; handled = true; }
+    void Enable(bool on = true) {
+        enabled = on;
+        handled = true;
+    }
+    void SetCheck(int state) {
+        checked = state;
+        handled = true;
+    }
+    void SetText(std::string newText) {
+        text = std::move(newText);
+        textSet = true;
+        handled = true;
+    }
 };
 
 struct Response {
@@ -56,17 +66,14 @@ struct ResponseTable {
 
 namespace detail {
 template <class T> struct MemberOf;
-template <class C, class R, class... A> struct MemberOf<R (C::*)(A...)> {
-    using Class = C;
-};
+template <class C, class R, class... A> struct MemberOf<R (C::*)(A...)> { using Class = C; };
 template <auto Method> using ClassOf = typename MemberOf<decltype(Method)>::Class;
 } // namespace detail
 
 // A message handler: LRESULT C::Handler(WPARAM, LPARAM).
 template <auto Method> Response OnMessage(UINT msg) {
     using C = detail::ClassOf<Method>;
-    return {Response::Kind::Message, msg, 0, 0, 0,
-            [](Window& w, WPARAM wp, LPARAM lp) -> LRESULT {
+    return {Response::Kind::Message, msg, 0, 0, 0, [](Window& w, WPARAM wp, LPARAM lp) -> LRESULT {
                 return (static_cast<C&>(w).*Method)(wp, lp);
             }};
 }
@@ -83,7 +90,11 @@ template <auto Method> Response OnCommand(UINT id) {
 // A range of commands: void C::Handler(UINT id).
 template <auto Method> Response OnCommandRange(UINT first, UINT last) {
     using C = detail::ClassOf<Method>;
-    return {Response::Kind::CommandRange, 0, first, last, 0,
+    return {Response::Kind::CommandRange,
+            0,
+            first,
+            last,
+            0,
             [](Window& w, WPARAM wp, LPARAM) -> LRESULT {
                 (static_cast<C&>(w).*Method)(LOWORD(wp));
                 return 0;
@@ -112,25 +123,31 @@ template <auto Method> Response OnCommandEnable(UINT id) {
 // void C::EvSize(UINT sizeType, const SIZE& clientSize)
 template <auto Method> Response OnSize() {
     using C = detail::ClassOf<Method>;
-    return {Response::Kind::Message, WM_SIZE, 0, 0, 0, [](Window& w, WPARAM wp, LPARAM lp) -> LRESULT {
-                (static_cast<C&>(w).*Method)(static_cast<UINT>(wp),
-                                             SIZE{LOWORD(static_cast<uintptr_t>(lp)),
-                                                  HIWORD(static_cast<uintptr_t>(lp))});
-                return 0;
-            }};
+    return {
+        Response::Kind::Message, WM_SIZE, 0, 0, 0, [](Window& w, WPARAM wp, LPARAM lp) -> LRESULT {
+            (static_cast<C&>(w).*
+             Method)(static_cast<UINT>(wp),
+                     SIZE{LOWORD(static_cast<uintptr_t>(lp)), HIWORD(static_cast<uintptr_t>(lp))});
+            return 0;
+        }};
 }
 // void C::EvTimer(UINT timerId)
 template <auto Method> Response OnTimer() {
     using C = detail::ClassOf<Method>;
-    return {Response::Kind::Message, WM_TIMER, 0, 0, 0, [](Window& w, WPARAM wp, LPARAM) -> LRESULT {
-                (static_cast<C&>(w).*Method)(static_cast<UINT>(wp));
-                return 0;
-            }};
+    return {
+        Response::Kind::Message, WM_TIMER, 0, 0, 0, [](Window& w, WPARAM wp, LPARAM) -> LRESULT {
+            (static_cast<C&>(w).*Method)(static_cast<UINT>(wp));
+            return 0;
+        }};
 }
 // void C::EvWindowPosChanged(const WINDOWPOS&)
 template <auto Method> Response OnWindowPosChanged() {
     using C = detail::ClassOf<Method>;
-    return {Response::Kind::Message, WM_WINDOWPOSCHANGED, 0, 0, 0,
+    return {Response::Kind::Message,
+            WM_WINDOWPOSCHANGED,
+            0,
+            0,
+            0,
             [](Window& w, WPARAM, LPARAM lp) -> LRESULT {
                 (static_cast<C&>(w).*Method)(*reinterpret_cast<const WINDOWPOS*>(lp));
                 return 0;
@@ -139,7 +156,11 @@ template <auto Method> Response OnWindowPosChanged() {
 // void C::EvGetMinMaxInfo(MINMAXINFO&)
 template <auto Method> Response OnGetMinMaxInfo() {
     using C = detail::ClassOf<Method>;
-    return {Response::Kind::Message, WM_GETMINMAXINFO, 0, 0, 0,
+    return {Response::Kind::Message,
+            WM_GETMINMAXINFO,
+            0,
+            0,
+            0,
             [](Window& w, WPARAM, LPARAM lp) -> LRESULT {
                 (static_cast<C&>(w).*Method)(*reinterpret_cast<MINMAXINFO*>(lp));
                 return 0;
@@ -179,13 +200,15 @@ template <auto Method> Response OnKey(UINT msg) {
 
 #define VQ_DECLARE_RESPONSE_TABLE(Class)                                                           \
 public:                                                                                            \
-    static const ::win::ResponseTable& ClassResponseTable();                                      \
-    const ::win::ResponseTable& GetResponseTable() const override { return ClassResponseTable(); }
+    static const ::win::ResponseTable& ClassResponseTable();                                       \
+    const ::win::ResponseTable& GetResponseTable() const override {                                \
+        return ClassResponseTable();                                                               \
+    }
 
 #define VQ_DEFINE_RESPONSE_TABLE(Class, Base, ...)                                                 \
-    const ::win::ResponseTable& Class::ClassResponseTable() {                                     \
-        static const ::win::Response entries[] = {::win::Response{}, __VA_ARGS__};                \
-        static const ::win::ResponseTable table{&Base::ClassResponseTable(), entries,             \
+    const ::win::ResponseTable& Class::ClassResponseTable() {                                      \
+        static const ::win::Response entries[] = {::win::Response{}, __VA_ARGS__};                 \
+        static const ::win::ResponseTable table{&Base::ClassResponseTable(), entries,              \
                                                 std::size(entries)};                               \
         return table;                                                                              \
     }

@@ -21,7 +21,9 @@ namespace win {
 namespace {
 
 QClipboard* System() {
-    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr;
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance())
+               ? QGuiApplication::clipboard()
+               : nullptr;
 }
 
 class QtClipboard final : public ClipboardBackend {
@@ -101,7 +103,8 @@ private:
             pending = std::make_unique<QMimeData>();
             if (QClipboard* clipboard = System()) {
                 if (const QMimeData* now = clipboard->mimeData()) {
-                    for (const QString& type : now->formats()) pending->setData(type, now->data(type));
+                    for (const QString& type : now->formats())
+                        pending->setData(type, now->data(type));
                     if (now->hasImage()) pending->setImageData(now->imageData());
                 }
             }
@@ -120,7 +123,9 @@ QtClipboard& Instance() {
 
 } // namespace
 
-void SystemClipboard::Install() { Clipboard::InstallBackend(&Instance()); }
+void SystemClipboard::Install() {
+    Clipboard::InstallBackend(&Instance());
+}
 
 QString SystemClipboard::MimeType(UINT format) {
     if (format == CF_TEXT) return QStringLiteral("text/plain");
@@ -140,7 +145,8 @@ QString SystemClipboard::MimeType(UINT format) {
 }
 
 bool SystemClipboard::SetImage(const QImage& image) {
-    if (!Clipboard::IsOpen() || image.isNull() || &Clipboard::Backend() != &Instance()) return false;
+    if (!Clipboard::IsOpen() || image.isNull() || &Clipboard::Backend() != &Instance())
+        return false;
     return Instance().SetImage(image);
 }
 

@@ -13,6 +13,8 @@ namespace win {
 inline RECT RectFromQRect(const QRect& r) {
     return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
-inline QRect QRectFromRect(const RECT& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
+inline QRect QRectFromRect(const RECT& r) {
+    return QRect(r.left, r.top, r.Width(), r.Height());
+}
 
 } // namespace win

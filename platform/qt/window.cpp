@@ -159,12 +159,16 @@ Window* Window::FromExactWidget(const QWidget* widget) {
     return v.isValid() ? FromHandle(static_cast<HWND>(v.toULongLong())) : nullptr;
 }
 
-Window* Window::GetFocusWindow() { return FromWidget(QApplication::focusWidget()); }
+Window* Window::GetFocusWindow() {
+    return FromWidget(QApplication::focusWidget());
+}
 
 // ---------------------------------------------------------------------------
 // Creation and destruction.
 
-QWidget* Window::MakeWidget(QWidget* parentWidget) { return new QWidget(parentWidget); }
+QWidget* Window::MakeWidget(QWidget* parentWidget) {
+    return new QWidget(parentWidget);
+}
 
 bool Window::Create() {
     if (IsCreated()) return true;
@@ -177,7 +181,8 @@ bool Window::Create() {
     if (!bridge_) bridge_ = new WindowBridge(this);
     handle_ = static_cast<HWND>(NextHandleValue());
     HandleTable()[static_cast<uintptr_t>(handle_)] = this;
-    w->setProperty(kWindowProperty, QVariant::fromValue<qulonglong>(static_cast<uintptr_t>(handle_)));
+    w->setProperty(kWindowProperty,
+                   QVariant::fromValue<qulonglong>(static_cast<uintptr_t>(handle_)));
     w->installEventFilter(bridge_.data());
     QObject::connect(w, &QObject::destroyed, bridge_.data(), [bridge = bridge_.data()] {
         if (bridge->owner_) bridge->owner_->WidgetGone();
@@ -221,7 +226,8 @@ void Window::WidgetGone() {
 }
 
 void Window::Destroy(int /*retValue*/) {
-    for (Window* c : std::vector<Window*>(children_)) c->Destroy(0);
+    for (Window* c : std::vector<Window*>(children_))
+        c->Destroy(0);
     if (!widget_) {
         WidgetGone();
         return;
@@ -278,7 +284,9 @@ bool PostMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
     return true;
 }
 
-bool IsWindow(HWND window) { return Window::FromHandle(window) != nullptr; }
+bool IsWindow(HWND window) {
+    return Window::FromHandle(window) != nullptr;
+}
 
 const Response* Window::FindResponse(UINT msg, WPARAM wParam, LPARAM lParam) const {
     const bool isCommand = msg == WM_COMMAND;
@@ -310,7 +318,9 @@ const Response* Window::FindResponse(UINT msg, WPARAM wParam, LPARAM lParam) con
     return nullptr;
 }
 
-bool Window::HasResponse(UINT msg) const { return FindResponse(msg, 0, 0) != nullptr; }
+bool Window::HasResponse(UINT msg) const {
+    return FindResponse(msg, 0, 0) != nullptr;
+}
 
 LRESULT Window::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam, bool* handled) {
     const Response* r = FindResponse(msg, wParam, lParam);
@@ -396,7 +406,9 @@ bool Window::EvCommandEnable(CommandEnabler& ce) {
     return false;
 }
 
-bool Window::PreProcessMsg(MSG&) { return false; }
+bool Window::PreProcessMsg(MSG&) {
+    return false;
+}
 
 LRESULT Window::DefaultProcessing() {
     if (!current_) return 0;
@@ -408,7 +420,9 @@ LRESULT Window::DefaultProcessing() {
 }
 
 void Window::NotifyParent(UINT code) {
-    if (parent_) parent_->Send(WM_COMMAND, MAKEWPARAM(static_cast<UINT>(id_), code), HandleToLParam(GetHandle()));
+    if (parent_)
+        parent_->Send(WM_COMMAND, MAKEWPARAM(static_cast<UINT>(id_), code),
+                      HandleToLParam(GetHandle()));
 }
 
 bool Window::RouteCommand(Window* start, UINT id) {
@@ -454,8 +468,12 @@ bool Window::NativeEvent(QWidget* target, QEvent* event) {
     };
     switch (event->type()) {
     case QEvent::Resize: {
-        WINDOWPOS wp{GetHandle(), 0, 0, target->frameGeometry().width(),
-                     target->frameGeometry().height(), SWP_NOMOVE | SWP_NOZORDER};
+        WINDOWPOS wp{GetHandle(),
+                     0,
+                     0,
+                     target->frameGeometry().width(),
+                     target->frameGeometry().height(),
+                     SWP_NOMOVE | SWP_NOZORDER};
         dispatchNative(WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
         if (IsCreated())
             dispatchNative(WM_SIZE, SizeType(target),
@@ -465,11 +483,13 @@ bool Window::NativeEvent(QWidget* target, QEvent* event) {
     }
     case QEvent::Move: {
         const QRect fg = target->frameGeometry();
-        WINDOWPOS wp{GetHandle(), fg.x(), fg.y(), fg.width(), fg.height(), SWP_NOSIZE | SWP_NOZORDER};
+        WINDOWPOS wp{GetHandle(), fg.x(),      fg.y(),
+                     fg.width(),  fg.height(), SWP_NOSIZE | SWP_NOZORDER};
         dispatchNative(WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
         if (IsCreated())
-            dispatchNative(WM_MOVE, 0,
-                           MAKELPARAM(static_cast<uint32_t>(target->x()), static_cast<uint32_t>(target->y())));
+            dispatchNative(
+                WM_MOVE, 0,
+                MAKELPARAM(static_cast<uint32_t>(target->x()), static_cast<uint32_t>(target->y())));
         return false;
     }
     case QEvent::MouseButtonPress:
@@ -486,8 +506,9 @@ bool Window::NativeEvent(QWidget* target, QEvent* event) {
         else if (event->type() == QEvent::MouseButtonDblClick)
             msg = left ? WM_LBUTTONDBLCLK : right ? WM_RBUTTONDBLCLK : WM_MBUTTONDOWN;
         const QPoint p = me->position().toPoint();
-        return dispatchNative(msg, MouseKeyState(me->modifiers(), me->buttons()),
-                              MAKELPARAM(static_cast<uint32_t>(p.x()), static_cast<uint32_t>(p.y())));
+        return dispatchNative(
+            msg, MouseKeyState(me->modifiers(), me->buttons()),
+            MAKELPARAM(static_cast<uint32_t>(p.x()), static_cast<uint32_t>(p.y())));
     }
     case QEvent::Wheel: {
         auto* we = static_cast<QWheelEvent*>(event);
@@ -508,12 +529,13 @@ bool Window::NativeEvent(QWidget* target, QEvent* event) {
         const bool alt = ke->modifiers() & Qt::AltModifier;
         const uint32_t vk = VirtualKeyFromQtKey(ke->key(), ke->modifiers());
         const LPARAM lp = KeyMessageLParam(alt, release, ke->isAutoRepeat());
-        const UINT msg = release ? (alt ? WM_SYSKEYUP : WM_KEYUP) : (alt ? WM_SYSKEYDOWN : WM_KEYDOWN);
+        const UINT msg =
+            release ? (alt ? WM_SYSKEYUP : WM_KEYUP) : (alt ? WM_SYSKEYDOWN : WM_KEYDOWN);
         if (vk && dispatchNative(msg, vk, lp)) return true;
         if (!release && !ke->text().isEmpty()) {
             const std::string ch = FromQString(ke->text().left(1));
-            if (!ch.empty() && dispatchNative(alt ? WM_SYSCHAR : WM_CHAR,
-                                              static_cast<unsigned char>(ch[0]), lp))
+            if (!ch.empty() &&
+                dispatchNative(alt ? WM_SYSCHAR : WM_CHAR, static_cast<unsigned char>(ch[0]), lp))
                 return true;
         }
         return false;
@@ -535,8 +557,9 @@ bool Window::NativeEvent(QWidget* target, QEvent* event) {
     case QEvent::ContextMenu: {
         auto* ce = static_cast<QContextMenuEvent*>(event);
         const QPoint g = ce->globalPos();
-        return dispatchNative(WM_CONTEXTMENU, static_cast<WPARAM>(GetHandle()),
-                              MAKELPARAM(static_cast<uint32_t>(g.x()), static_cast<uint32_t>(g.y())));
+        return dispatchNative(
+            WM_CONTEXTMENU, static_cast<WPARAM>(GetHandle()),
+            MAKELPARAM(static_cast<uint32_t>(g.x()), static_cast<uint32_t>(g.y())));
     }
     case QEvent::Show:
     case QEvent::Hide:
@@ -562,8 +585,10 @@ std::string Window::GetWindowText() const {
 
 bool Window::EnableWindow(bool enable) {
     const bool wasDisabled = widget_ ? !widget_->isEnabled() : (attr_.style & WS_DISABLED) != 0;
-    if (enable) attr_.style &= ~WS_DISABLED;
-    else attr_.style |= WS_DISABLED;
+    if (enable)
+        attr_.style &= ~WS_DISABLED;
+    else
+        attr_.style |= WS_DISABLED;
     if (widget_) widget_->setEnabled(enable);
     return wasDisabled;
 }
@@ -574,15 +599,27 @@ bool Window::IsWindowEnabled() const {
 
 bool Window::ShowWindow(int cmd) {
     const bool wasVisible = IsWindowVisible();
-    if (cmd == SW_HIDE) attr_.style &= ~WS_VISIBLE;
-    else attr_.style |= WS_VISIBLE;
+    if (cmd == SW_HIDE)
+        attr_.style &= ~WS_VISIBLE;
+    else
+        attr_.style |= WS_VISIBLE;
     if (!widget_) return wasVisible;
     switch (cmd) {
-    case SW_HIDE: widget_->hide(); break;
-    case SW_MINIMIZE: widget_->showMinimized(); break;
-    case SW_SHOWMAXIMIZED: widget_->showMaximized(); break;
-    case SW_RESTORE: widget_->showNormal(); break;
-    default: widget_->show(); break;
+    case SW_HIDE:
+        widget_->hide();
+        break;
+    case SW_MINIMIZE:
+        widget_->showMinimized();
+        break;
+    case SW_SHOWMAXIMIZED:
+        widget_->showMaximized();
+        break;
+    case SW_RESTORE:
+        widget_->showNormal();
+        break;
+    default:
+        widget_->show();
+        break;
     }
     return wasVisible;
 }
@@ -596,7 +633,9 @@ void Window::SetFocus() {
     if (widget_) widget_->setFocus(Qt::OtherFocusReason);
 }
 
-bool Window::HasFocus() const { return widget_ && widget_->hasFocus(); }
+bool Window::HasFocus() const {
+    return widget_ && widget_->hasFocus();
+}
 
 void Window::Invalidate(bool) {
     if (widget_) widget_->update();
@@ -609,7 +648,9 @@ void Window::BringWindowToTop() {
     top->activateWindow();
 }
 
-bool Window::IsIconic() const { return widget_ && widget_->isWindow() && widget_->isMinimized(); }
+bool Window::IsIconic() const {
+    return widget_ && widget_->isWindow() && widget_->isMinimized();
+}
 
 RECT Window::GetWindowRect() const {
     if (!widget_) return RECT{};
@@ -755,13 +796,18 @@ int GetSystemMetrics(int index) {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect g = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
     switch (index) {
-    case SM_CXSCREEN: return g.width();
-    case SM_CYSCREEN: return g.height();
+    case SM_CXSCREEN:
+        return g.width();
+    case SM_CYSCREEN:
+        return g.height();
     case SM_CXICON:
-    case SM_CYICON: return 32;
+    case SM_CYICON:
+        return 32;
     case SM_CXSMICON:
-    case SM_CYSMICON: return 16;
-    default: return 0;
+    case SM_CYSMICON:
+        return 16;
+    default:
+        return 0;
     }
 }
 

@@ -59,7 +59,7 @@ public:
     // may destroy its own window) and its handle is dead from now on. The object
     // itself lives on until its owner deletes it.
     virtual void Destroy(int retValue = 0);
-    virtual bool CanClose();                 // default: every child agrees
+    virtual bool CanClose();                    // default: every child agrees
     virtual void CloseWindow(int retValue = 0); // CanClose, then Destroy
 
     Window* Parent() const { return parent_; }
@@ -100,7 +100,7 @@ public:
     void SetCaption(std::string_view text) { SetWindowText(text); }
     bool EnableWindow(bool enable); // true when the window was disabled before
     bool IsWindowEnabled() const;
-    bool ShowWindow(int cmd);       // true when the window was visible before
+    bool ShowWindow(int cmd); // true when the window was visible before
     bool IsWindowVisible() const;
     void SetFocus();
     bool HasFocus() const;

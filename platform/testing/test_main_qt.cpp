@@ -23,7 +23,8 @@ int main(int argc, char** argv) {
     // A test that starts this executable again hands it its settings folder, so
     // the second process sees what the first one stored.
     const char* given = std::getenv("VELQUO_TEST_SETTINGS_DIR");
-    const QString settingsPath = given && *given ? QString::fromLocal8Bit(given) : settingsDir.path();
+    const QString settingsPath =
+        given && *given ? QString::fromLocal8Bit(given) : settingsDir.path();
     if (given || settingsDir.isValid()) {
         const QByteArray path = settingsPath.toLocal8Bit();
         setenv("XDG_CONFIG_HOME", path.constData(), 1);
@@ -32,7 +33,8 @@ int main(int argc, char** argv) {
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsPath);
         // The machine-wide settings (read-only to the program) get a folder of their own.
         QSettings::setPath(QSettings::IniFormat, QSettings::SystemScope, settingsPath + "/system");
-        QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, settingsPath + "/system");
+        QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope,
+                           settingsPath + "/system");
     }
     QApplication app(argc, argv);
     // Qt sets the process locale from the environment; the program's number

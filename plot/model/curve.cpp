@@ -232,16 +232,17 @@ namespace {
 // The colours that the curve keeps as the colour dialog edits them; the colour
 // index and the colour-coding targets change form between the two and are copied
 // by hand.
-using ColorFields = RecordFields<Field<&Curve::underSideLineColor, &CurveColors::underSideLineColor>,
-    Field<&Curve::borderColor, &CurveColors::borderColor>,
-    Field<&Curve::topColor, &CurveColors::topColor>,
-    Field<&Curve::bottomColor, &CurveColors::bottomColor>,
-    Field<&Curve::lowerLimitColor, &CurveColors::lowerLimitColor>,
-    Field<&Curve::upperLimitColor, &CurveColors::upperLimitColor>,
-    Field<&Curve::colorSource, &CurveColors::colorSource>,
-    Field<&Curve::colorPathExtension, &CurveColors::colorPathExtension>,
-    Field<&Curve::colorEmphasis, &CurveColors::colorEmphasis>,
-    Field<&Curve::directionalLight, &CurveColors::directionalLight>>;
+using ColorFields =
+    RecordFields<Field<&Curve::underSideLineColor, &CurveColors::underSideLineColor>,
+                 Field<&Curve::borderColor, &CurveColors::borderColor>,
+                 Field<&Curve::topColor, &CurveColors::topColor>,
+                 Field<&Curve::bottomColor, &CurveColors::bottomColor>,
+                 Field<&Curve::lowerLimitColor, &CurveColors::lowerLimitColor>,
+                 Field<&Curve::upperLimitColor, &CurveColors::upperLimitColor>,
+                 Field<&Curve::colorSource, &CurveColors::colorSource>,
+                 Field<&Curve::colorPathExtension, &CurveColors::colorPathExtension>,
+                 Field<&Curve::colorEmphasis, &CurveColors::colorEmphasis>,
+                 Field<&Curve::directionalLight, &CurveColors::directionalLight>>;
 
 } // namespace
 

@@ -8,7 +8,9 @@
 
 namespace {
 
-const char* NumberField(const char* text, double* result) { return EvalScalarExpression(text, nullptr, result, 0); }
+const char* NumberField(const char* text, double* result) {
+    return EvalScalarExpression(text, nullptr, result, 0);
+}
 
 // A cell sees the grid's own arrays as DX, DY and DZ.
 const char* GridCell(const char* text, d2DSet* arrays, double* result) {
@@ -21,7 +23,8 @@ const char* GridCell(const char* text, d2DSet* arrays, double* result) {
 
 // An expression inside a diagram text: the text's first `length` characters.
 const char* DiagramText(const char* text, int32_t length, void* context, double* out) {
-    return EvalScalarExpression(text, static_cast<DataSetAccess*>(context), out, length > 0 ? -length : 0);
+    return EvalScalarExpression(text, static_cast<DataSetAccess*>(context), out,
+                                length > 0 ? -length : 0);
 }
 
 } // namespace

@@ -55,7 +55,7 @@ TEST(CmdContextTest, CallbacksKeepTheCurrentContext) {
     CmdContextScope scope(&context);
     host.hook = [](CmdRequest& r) {
         CmdContext other(nullptr, nullptr);
-        CmdContext::MakeCurrent(&other);  // a nested run that forgets to restore
+        CmdContext::MakeCurrent(&other); // a nested run that forgets to restore
         r.result = 7;
         return true;
     };
@@ -72,7 +72,8 @@ TEST(CmdContextTest, CallbacksKeepTheCurrentContext) {
     CmdContext hostless(nullptr, nullptr);
     CmdContextScope inner(&hostless);
     EXPECT_EQ(ErrorOf([] { RequireHost(); }), "Diese Funktion ist hier nicht erlaubt!");
-    EXPECT_EQ(ErrorOf([] { SendSimpleRequest(kReqPause); }), "Diese Funktion ist hier nicht erlaubt!");
+    EXPECT_EQ(ErrorOf([] { SendSimpleRequest(kReqPause); }),
+              "Diese Funktion ist hier nicht erlaubt!");
 }
 
 class RequestBuilderTest : public ::testing::Test {
@@ -90,7 +91,7 @@ TEST_F(RequestBuilderTest, ResolveDataSetByMode) {
     CmdValue result;
     CmdValue number;
     number.SetNumber(2);
-    EXPECT_EQ(ResolveDataSet(result, number, 0, 0), 1);  // exists: no request
+    EXPECT_EQ(ResolveDataSet(result, number, 0, 0), 1); // exists: no request
     EXPECT_EQ(result.type, kCmdDataSet);
     EXPECT_EQ(host.Count(kReqDataSet), 0);
     host.Answer(kReqDataSet, {4});
@@ -99,7 +100,7 @@ TEST_F(RequestBuilderTest, ResolveDataSetByMode) {
     auto r = host.OfType(kReqDataSet).back();
     EXPECT_EQ(r.param1, 4);
     EXPECT_EQ(r.resultIn, 0);
-    EXPECT_EQ(ResolveDataSet(result, number, 1, 0), -1);  // missing: no request
+    EXPECT_EQ(ResolveDataSet(result, number, 1, 0), -1); // missing: no request
     EXPECT_EQ(host.Count(kReqDataSet), 1);
     number.SetNumber(1);
     EXPECT_EQ(ResolveDataSet(result, number, 2, 3), 4);
@@ -126,7 +127,8 @@ TEST_F(RequestBuilderTest, ObjectRequestsByHandleKind) {
               "Dieser Befehl kann auf diesen Datentyp nicht angewendet werden!");
     CmdValue number;
     number.SetNumber(1);
-    EXPECT_EQ(ErrorOf([&] { ObjectRequest(request, number, 0); }), "Diese Funktion benötigt ein Handle");
+    EXPECT_EQ(ErrorOf([&] { ObjectRequest(request, number, 0); }),
+              "Diese Funktion benötigt ein Handle");
 
     EXPECT_EQ(ErrorOf([&] { FitRequest(request, plot, 2009, 0, 0); }),
               "Dieser Befehl kann auf diesen Datentyp nicht angewendet werden!");
@@ -139,7 +141,8 @@ TEST_F(RequestBuilderTest, ObjectRequestsByHandleKind) {
     ASSERT_TRUE(AnyObjectRequest(request, set, true, 0));
     EXPECT_EQ(request.type, kReqDataSetObject);
     set.SetDataSet(7);
-    EXPECT_EQ(ErrorOf([&] { DataSetObjectRequest(request, set, true); }), "Ungültiger Datensatzindex!");
+    EXPECT_EQ(ErrorOf([&] { DataSetObjectRequest(request, set, true); }),
+              "Ungültiger Datensatzindex!");
     host.Answer(kReqDataSet, {-1});
     EXPECT_FALSE(DataSetObjectRequest(request, set, false));
     host.Answer(kReqDataSet, {7});
@@ -147,4 +150,4 @@ TEST_F(RequestBuilderTest, ObjectRequestsByHandleKind) {
     EXPECT_EQ(request.param1, 7);
 }
 
-}  // namespace
+} // namespace

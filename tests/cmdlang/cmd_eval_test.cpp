@@ -57,7 +57,7 @@ TEST_F(CmdEvalTest, ResultCodesAndMessages) {
         {"1 + 2", 0, ""},
         {"1 +", -4, "\nSyntaxfehler:  1 +...   <<--  Unbekanntes Symbol"},
         {"SIN(\"x\")", -1, "Numerischer Parameter erwartet!"},
-        {"ELSE", -3, ""},  // answered 1 by default: fine
+        {"ELSE", -3, ""}, // answered 1 by default: fine
         {"OPTICS(1)", -3, "OPTICS ist in dieser Version noch nicht verfügbar!"},
         {"PI[5]", -1, "Diese Funktion benötigt ein Array als Parameter!"},
         {"2 ** \"s\"", -1, "Numerischer Parameter erwartet!"},
@@ -168,7 +168,8 @@ TEST_F(CmdEvalTest, AssignmentErrors) {
     const Case cases[] = {
         {"1", "1 = 2", -1, "Die Zuweisung an Zahlenwerte ist nicht sinnvoll!"},
         {"1", "1 = \"s\"", -1, "Die Zuweisung eines Strings ist hier nicht möglich!"},
-        {"VAR A", "A = DS(1)", -1, "Handles können nicht in anderen Variablentypen gespeichert werden!"},
+        {"VAR A", "A = DS(1)", -1,
+         "Handles können nicht in anderen Variablentypen gespeichert werden!"},
         {"HANDLE HH", "HH = 5", -1,
          "Handles können andere Variablentypen nur mit Set() bzs. DS() zugewiesen werden!"},
         {"1", "ASSIGN(1)", -1, "Zu wenige Parameter!"},
@@ -243,7 +244,7 @@ TEST_F(CmdEvalTest, HostRefusalsAndMissingHost) {
     EXPECT_EQ(host.LastError(), "Dieser Befehl ist im aktuellen Kontext nicht verfügbar!");
     host.Clear();
     host.Refuse(kReqError);
-    EXPECT_EQ(host.Run("1 +"), -4);  // the refused error output is not an error itself
+    EXPECT_EQ(host.Run("1 +"), -4); // the refused error output is not an error itself
 
     NewStr message;
     EXPECT_EQ(ExecuteCommandText("PRINT(1)", nullptr, nullptr, nullptr, false, &message), -3);
@@ -270,7 +271,8 @@ TEST_F(CmdEvalTest, NestedRunInsideACallbackKeepsTheOuterContext) {
         r.result = 1;
         return true;
     };
-    EXPECT_EQ(Run({"VAR OUTER", "ASSIGN(OUTER, 1, 2), DO, OUTER = OUTER * 2"}), 0) << host.LastError();
+    EXPECT_EQ(Run({"VAR OUTER", "ASSIGN(OUTER, 1, 2), DO, OUTER = OUTER * 2"}), 0)
+        << host.LastError();
     EXPECT_EQ(Var("INNER").number, 42);
     EXPECT_EQ(Var("OUTER").array->Value1D(1), 4);
 }
@@ -293,7 +295,7 @@ TEST_F(CmdEvalTest, ExecToolButtonsAndEventLinks) {
     host.Clear();
     EXPECT_EQ(host.Run("TOOLBUTTON(0, \"L\", \"C\")"), -1);
     EXPECT_EQ(host.LastError(), "Ungültiger Tool-Button-Index!");
-    EXPECT_EQ(host.Log().size(), 1u);  // only the error output
+    EXPECT_EQ(host.Log().size(), 1u); // only the error output
     host.Answer(kReqUserCommand, {3});
     EXPECT_EQ(host.Run("TOOLBUTTON(3, \"L\", \"C\", 2)"), 0);
     r = host.OfType(kReqUserCommand).back();
@@ -312,7 +314,7 @@ TEST_F(CmdEvalTest, ExecToolButtonsAndEventLinks) {
     EXPECT_EQ(host.LastError(), "Ungültige Ereignisquellen-Kategorie!");
     ASSERT_EQ(Run({"VAR H63", "ASSIGN(H63, 1, 2, 3, 4, 5, 6, 7)"}), 0);
     EXPECT_EQ(Run({"VAR HV", "ASSIGN(HV, H63, H63, H63, H63, H63, H63, H63, H63, H63, H63)"}), 0)
-        << host.LastError();  // 70 elements
+        << host.LastError(); // 70 elements
     EXPECT_EQ(host.Run("SETEVENTLINK(5, HV, \"cmd\", 1)"), -1);
     EXPECT_EQ(host.LastError(), "Zu viele Handles!");
     host.hook = [](CmdRequest& req) {
@@ -335,7 +337,8 @@ TEST_F(CmdEvalTest, ForEachAndChannelLoopsHandTheirStateOver) {
         if (r.type == kReqForEach) state = reinterpret_cast<ForEachState*>(r.param1);
         return false;
     };
-    ASSERT_EQ(Run({"VAR A, EL, I", "ASSIGN(A, 4, 5, 6), I = 9, A.FOREACH(EL, I)"}), 0) << host.LastError();
+    ASSERT_EQ(Run({"VAR A, EL, I", "ASSIGN(A, 4, 5, 6), I = 9, A.FOREACH(EL, I)"}), 0)
+        << host.LastError();
     ASSERT_NE(state, nullptr);
     EXPECT_EQ(state->dims, 1);
     EXPECT_EQ(Var("EL").number, 4);
@@ -348,7 +351,8 @@ TEST_F(CmdEvalTest, ForEachAndChannelLoopsHandTheirStateOver) {
         return false;
     };
     // 0x00030201: red 1, green 2, blue 3.
-    ASSERT_EQ(Run({"VAR COL, LP, KN", "ASSIGN(COL, 197121, 197121), COL.FORRGB(LP, KN)"}), 0) << host.LastError();
+    ASSERT_EQ(Run({"VAR COL, LP, KN", "ASSIGN(COL, 197121, 197121), COL.FORRGB(LP, KN)"}), 0)
+        << host.LastError();
     ASSERT_NE(loop, nullptr);
     EXPECT_EQ(Var("KN").number, 0);
     EXPECT_EQ(Var("LP").array->Value1D(0), 1);
@@ -395,9 +399,9 @@ TEST_F(CmdEvalTest, DataSetsThroughTheAccess) {
     EXPECT_EQ(copies[0].param1, 0);
     EXPECT_EQ(copies[0].param2, 1);
     EXPECT_EQ(copies[0].param3, 0);
-    EXPECT_EQ(host.Count(kReqDataSet), 0);  // the target exists
+    EXPECT_EQ(host.Count(kReqDataSet), 0); // the target exists
     EXPECT_EQ(host.Run("ASSIGN(DS(5), DS(3))", &access), 0);
-    EXPECT_EQ(host.Count(kReqDataSet), 1);  // data set 5 is asked for first
+    EXPECT_EQ(host.Count(kReqDataSet), 1); // data set 5 is asked for first
     EXPECT_EQ(host.OfType(kReqDataSetCopy).back().param3, 2);
     EXPECT_EQ(host.Run("DS(1) = DS(7)", &access), -1);
 
@@ -431,7 +435,7 @@ TEST_F(CmdEvalTest, ArgumentArraysAreBoundToTheContext) {
     EXPECT_EQ(chain.Field(1, 1).Value1D(2), 6);
     EXPECT_FALSE(access.ArgumentModified(0));
     EXPECT_TRUE(access.ArgumentModified(1));
-    EXPECT_EQ(host.Run("AX3 = 1", &access), -4);  // only two argument sets
+    EXPECT_EQ(host.Run("AX3 = 1", &access), -4); // only two argument sets
 
     const char* const names[] = {"U", "I"};
     access.SetArrays(1, sets, 2, names);
@@ -473,7 +477,7 @@ TEST_F(CmdEvalTest, EvalScalarExpression) {
     EXPECT_EQ(x, 6);
     EXPECT_EQ(EvalScalarExpression("  =PI", nullptr, &x, 0), nullptr);
     EXPECT_DOUBLE_EQ(x, 3.141592653589793);
-    EXPECT_EQ(EvalScalarExpression("=2*3+100", nullptr, &x, -4), nullptr);  // "2*3" only
+    EXPECT_EQ(EvalScalarExpression("=2*3+100", nullptr, &x, -4), nullptr); // "2*3" only
     EXPECT_EQ(x, 6);
     const char* error = EvalScalarExpression("A = 1", nullptr, &x, 0);
     ASSERT_NE(error, nullptr);
@@ -483,11 +487,14 @@ TEST_F(CmdEvalTest, EvalScalarExpression) {
     error = EvalScalarExpression("A = 1", nullptr, &x, 0);
     ASSERT_NE(error, nullptr);
     EXPECT_NE(std::strstr(error, "Operator erwartet"), nullptr);
-    EXPECT_STREQ(EvalScalarExpression("\"s\"", nullptr, &x, -3), "\nSyntaxfehler:  \"s\"...   <<--  Unbekanntes Zeichen");
+    EXPECT_STREQ(EvalScalarExpression("\"s\"", nullptr, &x, -3),
+                 "\nSyntaxfehler:  \"s\"...   <<--  Unbekanntes Zeichen");
     EXPECT_STREQ(EvalScalarExpression("SIN(DS(1))", nullptr, &x, 0),
                  "Numerischer Parameter erwartet!");
-    EXPECT_STREQ(EvalScalarExpression("DS(1)", nullptr, &x, 0), "Das Ergebnis ist kein skalarer Zahlenwert!");
-    EXPECT_STREQ(EvalScalarExpression("PRINT(1)", nullptr, &x, 0), "Diese Funktion ist hier nicht erlaubt!");
+    EXPECT_STREQ(EvalScalarExpression("DS(1)", nullptr, &x, 0),
+                 "Das Ergebnis ist kein skalarer Zahlenwert!");
+    EXPECT_STREQ(EvalScalarExpression("PRINT(1)", nullptr, &x, 0),
+                 "Diese Funktion ist hier nicht erlaubt!");
     // A built-in that needs the host is not allowed here, whether it is available
     // or not.
     EXPECT_STREQ(EvalScalarExpression("PAUSE(100)", nullptr, &x, 0),
@@ -512,7 +519,8 @@ TEST_F(CmdEvalTest, EvalScalarExpression) {
     EXPECT_EQ(EvalScalarExpression("5", nullptr, &fresh, 1), nullptr);
     EXPECT_EQ(fresh.Count(), 1);
     EXPECT_EQ(fresh.Value1D(0), 5);
-    EXPECT_EQ(EvalScalarExpression("ARR", nullptr, &x, 0), std::string("Das Ergebnis ist kein skalarer Zahlenwert!"));
+    EXPECT_EQ(EvalScalarExpression("ARR", nullptr, &x, 0),
+              std::string("Das Ergebnis ist kein skalarer Zahlenwert!"));
     EXPECT_EQ(CmdContext::Current(), nullptr);
 }
 
@@ -532,4 +540,4 @@ TEST_F(CmdEvalTest, EvalScalarExpressionRestoresTheCaller) {
     EXPECT_EQ(host.Printed(), "after");
 }
 
-}  // namespace
+} // namespace

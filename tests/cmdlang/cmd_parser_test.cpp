@@ -96,7 +96,7 @@ TEST_F(CmdParserTest, MessageQuotesTheContext) {
     text += " )" + std::string(18, ' ') + "x";
     text.resize(100, 'x');
     const std::string message = SyntaxMessage(text.c_str());
-    const int32_t p = 81;  // where ")" starts
+    const int32_t p = 81; // where ")" starts
     EXPECT_EQ(message, "\nSyntaxfehler:  ..." + text.substr(size_t(p - 40), 50) +
                            "...   <<--  Unbekanntes Symbol");
 }
@@ -226,4 +226,4 @@ TEST_F(CmdParserTest, DeepNestingIsAnErrorNotACrash) {
     EXPECT_NE(SyntaxMessage(minus.c_str()), "");
 }
 
-}  // namespace
+} // namespace

@@ -17,7 +17,9 @@ namespace {
 // Tokenises a text in a context whose source is the text itself.
 class Tokens {
 public:
-    explicit Tokens(const char* text) : context(nullptr, text), scope(&context) { tok.SetText(text, 0); }
+    explicit Tokens(const char* text) : context(nullptr, text), scope(&context) {
+        tok.SetText(text, 0);
+    }
     const CmdToken& Next() {
         tok.NextToken();
         return tok.Token();
@@ -36,8 +38,8 @@ struct NumberCase {
 
 TEST(CmdTokeniserTest, NumbersInEveryForm) {
     const NumberCase cases[] = {
-        {"0x1F", 31}, {"0X", 0}, {"0B1010'0101", 165}, {"1.5E-3", 0.0015}, {".5", 0.5},
-        {"12", 12},   {"1e3", 1000}, {"2.", 2},         {"0xff", 255},      {"7E", 7},
+        {"0x1F", 31},  {"0X", 0}, {"0B1010'0101", 165}, {"1.5E-3", 0.0015}, {".5", 0.5}, {"12", 12},
+        {"1e3", 1000}, {"2.", 2}, {"0xff", 255},        {"7E", 7},
     };
     for (const NumberCase& c : cases) {
         SCOPED_TRACE(c.text);
@@ -134,9 +136,15 @@ TEST(CmdTokeniserTest, OperatorsAndErrors) {
         int32_t error;
     };
     const Case cases[] = {
-        {"**", 16, kSynNone}, {"<=", 12, kSynNone}, {"+=", 4, kSynNone}, {"?", 5, kSynNone},
-        {"[", 18, kSynNone},  {"]", 3, kSynNone},   {"++", kTokUnknown, kSynUnknownChar},
-        {";x", kTokUnknown, kSynUnknownChar},       {"@", kTokUnknown, kSynUnknownChar},
+        {"**", 16, kSynNone},
+        {"<=", 12, kSynNone},
+        {"+=", 4, kSynNone},
+        {"?", 5, kSynNone},
+        {"[", 18, kSynNone},
+        {"]", 3, kSynNone},
+        {"++", kTokUnknown, kSynUnknownChar},
+        {";x", kTokUnknown, kSynUnknownChar},
+        {"@", kTokUnknown, kSynUnknownChar},
         {"$", kTokUnknown, kSynUnknownChar},
     };
     for (const Case& c : cases) {
@@ -171,4 +179,4 @@ TEST(CmdTokeniserTest, SetTextLengthLimit) {
     EXPECT_DOUBLE_EQ(t.Next().number, 12345);
 }
 
-}  // namespace
+} // namespace

@@ -48,7 +48,8 @@ TEST(CmdValueTest, NumbersFromEveryNumericForm) {
     Arry two;
     two.Construct1D(kArryDouble, 2);
     arr.array = &two;
-    EXPECT_EQ(MathMessage([&] { arr.Number(); }), "Diese Funktion benötigt einen skalaren Parameter!");
+    EXPECT_EQ(MathMessage([&] { arr.Number(); }),
+              "Diese Funktion benötigt einen skalaren Parameter!");
     EXPECT_EQ(arr.NumberPtr(), nullptr);
 
     CmdValue omitted;
@@ -76,7 +77,8 @@ TEST(CmdValueTest, ArrayReadersAndMessages) {
     CmdValue temp;
     temp.SetEmpty(kCmdTempArray);
     temp.array = &grid;
-    EXPECT_EQ(MathMessage([&] { temp.StaticArray(false); }), "Diese Funktion benötigt ein statisches Array!");
+    EXPECT_EQ(MathMessage([&] { temp.StaticArray(false); }),
+              "Diese Funktion benötigt ein statisches Array!");
 }
 
 TEST(CmdValueTest, DataSetNumbersRoundHalfUp) {
@@ -161,9 +163,10 @@ TEST(CmdValueTest, TypeCodesAndHandleTexts) {
         int16_t type;
         int32_t code;
     };
-    const Case cases[] = {{kCmdNumRef, 1}, {kCmdNumber, 1}, {kCmdElemRef, 3}, {kCmdLiteral, 8},
-                          {kCmdBorrowed, 8}, {kCmdNoHandle, 0}, {kCmdDataSet, 32}, {kCmdDataView, 48},
-                          {kCmdPlot, 49}, {kCmdFit, 50}, {kCmdOptics, 51}, {kCmdImage, 52},
+    const Case cases[] = {{kCmdNumRef, 1},   {kCmdNumber, 1},    {kCmdElemRef, 3},
+                          {kCmdLiteral, 8},  {kCmdBorrowed, 8},  {kCmdNoHandle, 0},
+                          {kCmdDataSet, 32}, {kCmdDataView, 48}, {kCmdPlot, 49},
+                          {kCmdFit, 50},     {kCmdOptics, 51},   {kCmdImage, 52},
                           {kCmdOmitted, 0}};
     for (const Case& c : cases) {
         CmdValue v;
@@ -224,4 +227,4 @@ TEST(CmdValueTest, VariablesMadeFromValues) {
     ClearCommandVariables(3);
 }
 
-}  // namespace
+} // namespace

@@ -48,7 +48,6 @@ protected:
     static void Reshape(const char* name, std::vector<int32_t> sizes) {
         Var(name).array->SetDimsN(int32_t(sizes.size()), sizes.data());
     }
-
 };
 
 TEST_F(ColourFunctionsTest, EightBitChannelsOfNumbers) {
@@ -63,7 +62,7 @@ TEST_F(ColourFunctionsTest, EightBitChannelsOfNumbers) {
         {"?COLOR(197121, 2), ?COLOR(197121, -1) == GREY(197121), ?COLOR(197121, 3.9)", "3|1|0"},
         {"?RGB(1, 2, 3), ?RGB(0, 0, 0, 255) == -16777216, ?RGB(300, -1, 0, 0)", "197121|1|65535"},
         {"?RGB(7, -1, -1, -1) == 117901063, ?RGB(-2, 9, 0, 0), ?RGB(0, -1.4, 0, 0)", "1|2313|0"},
-        {"?RGB(5, -4, 0, -3)", "5"},  // names a negative number or an omitted one: nothing
+        {"?RGB(5, -4, 0, -3)", "5"}, // names a negative number or an omitted one: nothing
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Print({c.text}), c.printed) << c.text;
@@ -75,13 +74,15 @@ TEST_F(ColourFunctionsTest, EightBitColoursOfArrays) {
     // One array supplying red, green and blue gives grey colours; values above 255
     // are clamped, negative ones keep their low byte.
     ASSERT_EQ(Failure({"RES = RGB(A, -1, -1, 0)"}), "");
-    EXPECT_EQ(Elements(*Var("RES").array), (std::vector<double>{0, 100 * 65793.0, 255 * 65793.0, 255 * 65793.0}));
+    EXPECT_EQ(Elements(*Var("RES").array),
+              (std::vector<double>{0, 100 * 65793.0, 255 * 65793.0, 255 * 65793.0}));
     // A scalar alpha is added to every element.
     ASSERT_EQ(Failure({"ASSIGN(A, 1, 2)", "RES = RGB(A, 0, 0, 128)"}), "");
     EXPECT_EQ(Elements(*Var("RES").array), (std::vector<double>{-2147483647.0, -2147483646.0}));
     // Two arrays add up; the channels come back out element-wise.
     ASSERT_EQ(Failure({"ASSIGN(B, 7, 8)", "RES = RGB(A, B, A, B)"}), "");
-    EXPECT_EQ(Print({"?ARRSUM(RED(RES)), ?ARRSUM(GREEN(RES)), ?ARRSUM(ALPHA(RES)), ?ARRSUM(COLOR(RES, 2))"}),
+    EXPECT_EQ(Print({"?ARRSUM(RED(RES)), ?ARRSUM(GREEN(RES)), ?ARRSUM(ALPHA(RES)), "
+                     "?ARRSUM(COLOR(RES, 2))"}),
               "3|15|15|3");
     ASSERT_EQ(Failure({"RES = ALPHA(RGB(0, 0, 0, B))"}), "");
     EXPECT_EQ(Elements(*Var("RES").array), (std::vector<double>{7, 8}));
@@ -90,12 +91,16 @@ TEST_F(ColourFunctionsTest, EightBitColoursOfArrays) {
 }
 
 TEST_F(ColourFunctionsTest, SixteenBitColours) {
-    EXPECT_EQ(Print({"VAR CC = RGB16(1, 2, 3, 4)", "?RED16(CC), ?GREEN16(CC), ?BLUE16(CC), ?ALPHA16(CC)"}), "1|2|3|4");
+    EXPECT_EQ(Print({"VAR CC = RGB16(1, 2, 3, 4)",
+                     "?RED16(CC), ?GREEN16(CC), ?BLUE16(CC), ?ALPHA16(CC)"}),
+              "1|2|3|4");
     EXPECT_EQ(BitsOf(Var("CC").number), 0x0004000300020001ull);
     // A negative number naming a number leaves the blank word; omitted words are 0.
-    EXPECT_EQ(Print({"?ALPHA16(RGB16(0, 0, 0, -1)), ?ALPHA16(RGB16(1, 2, 3)), ?RED16(RGB16(70000))"}),
-              "49037|0|65535");
-    EXPECT_EQ(Print({"?GREY16(RGB16(1000, 0, 0)), ?COLOR16(RGB16(0, 9), 1), ?COLOR16(CC, -1) == GREY16(CC)"}),
+    EXPECT_EQ(
+        Print({"?ALPHA16(RGB16(0, 0, 0, -1)), ?ALPHA16(RGB16(1, 2, 3)), ?RED16(RGB16(70000))"}),
+        "49037|0|65535");
+    EXPECT_EQ(Print({"?GREY16(RGB16(1000, 0, 0)), ?COLOR16(RGB16(0, 9), 1), ?COLOR16(CC, -1) == "
+                     "GREY16(CC)"}),
               "299|9|1");
     // Arrays: the first array's shape filled with the scalar words, array words
     // clamped to 0 .. 65535; a negative number names an array argument.
@@ -110,22 +115,24 @@ TEST_F(ColourFunctionsTest, SixteenBitColours) {
 }
 
 TEST_F(ColourFunctionsTest, ColourMatrices) {
-    ASSERT_EQ(Failure({"VAR ID, SW, TWO, SMALL, COL",
-                       "ASSIGN(ID, 1, 0, 0, 0, 1, 0, 0, 0, 1)",
-                       "ASSIGN(SW, 0, 0, 1, 0, 1, 0, 1, 0, 0)",
-                       "ASSIGN(TWO, 2, 0, 0, 0, 2, 0, 0, 0, -1)",
-                       "ASSIGN(SMALL, 1, 0, 0, 0, 1, 0)"}),
-              "");
+    ASSERT_EQ(
+        Failure({"VAR ID, SW, TWO, SMALL, COL", "ASSIGN(ID, 1, 0, 0, 0, 1, 0, 0, 0, 1)",
+                 "ASSIGN(SW, 0, 0, 1, 0, 1, 0, 1, 0, 0)", "ASSIGN(TWO, 2, 0, 0, 0, 2, 0, 0, 0, -1)",
+                 "ASSIGN(SMALL, 1, 0, 0, 0, 1, 0)"}),
+        "");
     Reshape("ID", {3, 3});
     Reshape("SW", {3, 3});
     Reshape("TWO", {3, 3});
     Reshape("SMALL", {2, 3});
     // The identity drops alpha; swapping red and blue; results clamp at 255 and 0.
-    EXPECT_EQ(Print({"?XRGB(RGB(1, 2, 3, 200), ID) == RGB(1, 2, 3), ?XRGB(RGB(1, 2, 3), SW) == RGB(3, 2, 1)"}),
+    EXPECT_EQ(Print({"?XRGB(RGB(1, 2, 3, 200), ID) == RGB(1, 2, 3), ?XRGB(RGB(1, 2, 3), SW) == "
+                     "RGB(3, 2, 1)"}),
               "1|1");
     EXPECT_EQ(Print({"?XRGB(RGB(200, 100, 50), TWO) == RGB(255, 200, 0)"}), "1");
     // XRGB16 keeps word 3.
-    EXPECT_EQ(Print({"VAR W = XRGB16(RGB16(1, 2, 3, 4), SW)", "?RED16(W), ?BLUE16(W), ?ALPHA16(W)"}), "3|1|4");
+    EXPECT_EQ(
+        Print({"VAR W = XRGB16(RGB16(1, 2, 3, 4), SW)", "?RED16(W), ?BLUE16(W), ?ALPHA16(W)"}),
+        "3|1|4");
     // An array in a plain call gives a copy; in object notation it changes itself.
     ASSERT_EQ(Failure({"ASSIGN(COL, 197121, 255)", "VAR RES = XRGB(COL, SW)"}), "");
     EXPECT_EQ(Elements(*Var("RES").array), (std::vector<double>{66051, 16711680}));
@@ -175,7 +182,7 @@ TEST_F(ColourFunctionsTest, Failures) {
 
 TEST(ColourChannelsTest, GetChannelsInPlace) {
     Arry a = Vector({197121, -16777216 + 255});
-    ColorGetChannel8(a, 4);  // no such channel: unchanged
+    ColorGetChannel8(a, 4); // no such channel: unchanged
     EXPECT_EQ(Elements(a), (std::vector<double>{197121, -16777216 + 255}));
     ColorGetChannel8(a, 3);
     EXPECT_EQ(Elements(a), (std::vector<double>{0, 255}));
@@ -197,7 +204,8 @@ TEST(ColourChannelsTest, SetChannelsOfEightBitColours) {
     EXPECT_EQ(Elements(target), (std::vector<double>{0x030901, 0x03FF01, 0x030001}));
     // Alpha is written as well.
     ColorSetChannel8(target, Vector({255, 0, 1}), 3);
-    EXPECT_EQ(Elements(target), (std::vector<double>{double(int32_t(0xFF030901u)), 0x03FF01, 0x01030001}));
+    EXPECT_EQ(Elements(target),
+              (std::vector<double>{double(int32_t(0xFF030901u)), 0x03FF01, 0x01030001}));
     ColorSetChannel8(target, Vector({1, 1, 1}), 4);
     EXPECT_EQ(Elements(target)[1], 0x03FF01);
     // Another shape: the target takes the source's shape and the scaled values.
@@ -259,7 +267,8 @@ TEST_F(ColourFunctionsTest, ChannelLoopsUseTheChannelOperations) {
         return false;
     };
     ASSERT_EQ(host.Run("VAR COL, LP, KN"), 0);
-    ASSERT_EQ(host.Run("ASSIGN(COL, RGB(1, 2, 3, 4), RGB(5, 6, 7, 8)), COL.FORRGBA(LP, KN)"), 0) << host.LastError();
+    ASSERT_EQ(host.Run("ASSIGN(COL, RGB(1, 2, 3, 4), RGB(5, 6, 7, 8)), COL.FORRGBA(LP, KN)"), 0)
+        << host.LastError();
     ASSERT_NE(loop, nullptr);
     EXPECT_EQ(Elements(*Var("LP").array), (std::vector<double>{1, 5}));
     CmdFillArray(*Var("LP").array, 300);
@@ -272,7 +281,8 @@ TEST_F(ColourFunctionsTest, ChannelLoopsUseTheChannelOperations) {
     EXPECT_EQ(Elements(*Var("LP").array), (std::vector<double>{4, 8}));
     CmdFillArray(*Var("LP").array, 9);
     loop->Store();
-    EXPECT_EQ(Elements(*Var("COL").array), (std::vector<double>{double(0x090302FF), double(0x090706FF)}));
+    EXPECT_EQ(Elements(*Var("COL").array),
+              (std::vector<double>{double(0x090302FF), double(0x090706FF)}));
 }
 
-}  // namespace
+} // namespace

@@ -36,7 +36,8 @@ std::string Join(const Arry& a) {
 Arry Vector(const std::vector<double>& values) {
     Arry a(kArryDouble);
     a.Construct1D(kArryDouble, int32_t(values.size()));
-    for (size_t i = 0; i < values.size(); ++i) a.At1D<double>(int32_t(i)) = values[i];
+    for (size_t i = 0; i < values.size(); ++i)
+        a.At1D<double>(int32_t(i)) = values[i];
     return a;
 }
 
@@ -50,7 +51,8 @@ protected:
     static std::string Shape(const char* name) {
         const Arry& a = *Var(name).array;
         std::string out;
-        for (int32_t d = 0; d < a.NumDims(); ++d) out += (d ? "x" : "") + std::to_string(a.DimSize(d));
+        for (int32_t d = 0; d < a.NumDims(); ++d)
+            out += (d ? "x" : "") + std::to_string(a.DimSize(d));
         return out;
     }
     static void Reshape(const char* name, std::vector<int32_t> sizes) {
@@ -77,8 +79,8 @@ TEST_F(FourierFunctionsTest, ComplexTransformPadsAndUsesPositiveExponent) {
 }
 
 TEST_F(FourierFunctionsTest, InverseRestoresInputAndScales) {
-    ASSERT_EQ(Failure({"VAR A, RE, IM, XR, XI", "ASSIGN(A, 1, -2, 3.5, 4, 0.25)", "FFT(A, 0, RE, IM)",
-                       "IFFT(RE, IM, XR, XI)"}),
+    ASSERT_EQ(Failure({"VAR A, RE, IM, XR, XI", "ASSIGN(A, 1, -2, 3.5, 4, 0.25)",
+                       "FFT(A, 0, RE, IM)", "IFFT(RE, IM, XR, XI)"}),
               "");
     EXPECT_EQ(Values("XR"), "1,-2,3.5,4,0.25,0,0,0");
     EXPECT_EQ(Values("XI"), "0,0,0,0,0,0,0,0");
@@ -117,7 +119,8 @@ TEST_F(FourierFunctionsTest, TwoDimensionalTransformAlongRowsAndColumns) {
     Reshape("A", {3, 5});
     ASSERT_EQ(Failure({"FFT(A, 0, RE, IM)", "IFFT(RE, IM, XR)"}), "");
     EXPECT_EQ(Shape("RE"), "4x8");
-    EXPECT_EQ(Values("XR"), "1,2,3,4,5,0,0,0,6,7,8,9,10,0,0,0,11,12,13,14,15,0,0,0,0,0,0,0,0,0,0,0");
+    EXPECT_EQ(Values("XR"),
+              "1,2,3,4,5,0,0,0,6,7,8,9,10,0,0,0,11,12,13,14,15,0,0,0,0,0,0,0,0,0,0,0");
 }
 
 TEST_F(FourierFunctionsTest, RealTransformPackedSpectrumAndInverse) {
@@ -132,7 +135,8 @@ TEST_F(FourierFunctionsTest, RealTransformPackedSpectrumAndInverse) {
     const double x[] = {0.5, -1, 2, 7, 3, 1, -4, 2, 9};
     for (int k = 0; k < 8; ++k) {
         std::complex<double> f;
-        for (int j = 0; j < 9; ++j) f += x[j] * std::polar(1.0, 2 * M_PI * j * k / 16);
+        for (int j = 0; j < 9; ++j)
+            f += x[j] * std::polar(1.0, 2 * M_PI * j * k / 16);
         EXPECT_NEAR(Var("RE").array->Value1D(k), f.real(), 1e-9) << k;
         if (k > 0) {
             EXPECT_NEAR(Var("IM").array->At1D<double>(k), f.imag(), 1e-9) << k;
@@ -167,19 +171,22 @@ TEST_F(FourierFunctionsTest, FailureTexts) {
         {"FFT(A, 0)", "Diese Funktion benötigt ein statisches Array!"},
         {"FFT(A, 0, 5)", "Diese Funktion benötigt ein statisches Array!"},
         {"IFFT(M, 0, RE)", "1D- oder 2D-Feld erwartet!"},
-        {"FFT(CN, 0, RE)",
-         "Felder mit ungültigen Werten (+/-NAN, +/-INF) können in dieser Funktion nicht verwendet werden!"},
-        {"RFFT(CN, RE, IM)",
-         "Felder mit ungültigen Werten (+/-NAN, +/-INF) können in dieser Funktion nicht verwendet werden!"},
-        {"RFFT(M, RE, IM)", "Diese Funktion kann nur mit eindimensionalen Feldern ausgeführt werden!"},
+        {"FFT(CN, 0, RE)", "Felder mit ungültigen Werten (+/-NAN, +/-INF) können in dieser "
+                           "Funktion nicht verwendet werden!"},
+        {"RFFT(CN, RE, IM)", "Felder mit ungültigen Werten (+/-NAN, +/-INF) können in dieser "
+                             "Funktion nicht verwendet werden!"},
+        {"RFFT(M, RE, IM)",
+         "Diese Funktion kann nur mit eindimensionalen Feldern ausgeführt werden!"},
         {"RFFT(A, RE, 2)", "Diese Funktion benötigt ein statisches Array!"},
         {"IRFFT(A, B, RE)", "Real- und Imaginärteil-Felder sind verschieden groß!"},
-        {"IRFFT(A, M, RE)", "Diese Funktion kann nur mit eindimensionalen Feldern ausgeführt werden!"},
-        {"IRFFT(A, CN, RE)",
-         "Felder mit ungültigen Werten (+/-NAN, +/-INF) können in dieser Funktion nicht verwendet werden!"},
+        {"IRFFT(A, M, RE)",
+         "Diese Funktion kann nur mit eindimensionalen Feldern ausgeführt werden!"},
+        {"IRFFT(A, CN, RE)", "Felder mit ungültigen Werten (+/-NAN, +/-INF) können in dieser "
+                             "Funktion nicht verwendet werden!"},
     };
     // The error record keeps the first 79 characters of a longer message.
-    for (const Case& c : cases) EXPECT_EQ(Failure({c.text}), std::string(c.message).substr(0, 79)) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(Failure({c.text}), std::string(c.message).substr(0, 79)) << c.text;
 }
 
 TEST(FourierKernelsTest, PowersOfTwoAndPadding) {
@@ -242,4 +249,4 @@ TEST(FourierKernelsTest, SpectralConvolutionSpreadsGivenResponse) {
     EXPECT_EQ(Join(a), "0.25,1.5,3.25,4,1.5,0,0,0");
 }
 
-}  // namespace
+} // namespace

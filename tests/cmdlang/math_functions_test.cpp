@@ -27,7 +27,6 @@ protected:
         converted.CopyConstruct(a, type, 0);
         a.Swap(converted);
     }
-
 };
 
 TEST_F(MathFunctionsTest, NumbersGiveNumbers) {
@@ -59,7 +58,7 @@ TEST_F(MathFunctionsTest, ArraysGiveNewDoubleArrays) {
     EXPECT_EQ(Values("RES"), "3,-2");
     EXPECT_EQ(Var("RES").array->Type(), kArryDouble);
     struct Case {
-        const char* a;  // ASSIGN arguments of A and B
+        const char* a; // ASSIGN arguments of A and B
         const char* b;
         const char* expression;
         const char* values;
@@ -162,14 +161,15 @@ TEST_F(MathFunctionsTest, ArrayElementObjectsAndUninitialisedArrays) {
     CmdValue& u = Var("U");
     u.SetEmpty(kCmdArrayVar);
     u.array = new Arry(kArryDouble);
-    for (const char* text : {"EXP(U)", "MIN(A, U)", "ARRSUM(U)", "CSUM(U)", "COMPARE(A, U)", "RED(U)"}) {
+    for (const char* text :
+         {"EXP(U)", "MIN(A, U)", "ARRSUM(U)", "CSUM(U)", "COMPARE(A, U)", "RED(U)"}) {
         EXPECT_EQ(Failure({text}), "Dieses Array ist nicht korrekt initialisiert!") << text;
     }
 }
 
 TEST_F(MathFunctionsTest, ObjectNotationFlagsTheDataSet) {
     FakeChain chain(2);
-    chain.Fill(0, 0, 3, 1);  // 1, 2, 3
+    chain.Fill(0, 0, 3, 1); // 1, 2, 3
     DataSetAccess& access = chain.Access();
     ASSERT_EQ(host.Run("X1.SQR()", &access), 0) << host.LastError();
     EXPECT_EQ(chain.Field(0, 0).Value1D(2), 9);
@@ -185,7 +185,8 @@ TEST_F(MathFunctionsTest, ObjectNotationFlagsTheDataSet) {
 TEST_F(MathFunctionsTest, Reductions) {
     ASSERT_EQ(Failure({"VAR M, T, V, RES", "ASSIGN(M, 1, 2, 3, 4, 5, 6)"}), "");
     Reshape("M", {2, 3});
-    EXPECT_EQ(Print({"?ARRSUM(M), ?ARRMEAN(M), ?ARRMIN(M), ?ARRMAX(M), ?ARRPROD(M)"}), "21|3.5|1|6|720");
+    EXPECT_EQ(Print({"?ARRSUM(M), ?ARRMEAN(M), ?ARRMIN(M), ?ARRMAX(M), ?ARRPROD(M)"}),
+              "21|3.5|1|6|720");
     ASSERT_EQ(Failure({"RES = ARRSUM(M, 0)"}), "");
     EXPECT_EQ(Values("RES"), "6,15");
     ASSERT_EQ(Failure({"RES = ARRMAX(M, 1)"}), "");
@@ -195,7 +196,8 @@ TEST_F(MathFunctionsTest, Reductions) {
 
     // Three dimensions 2 x 3 x 4 holding 0 .. 23: dimensions 2 and 0 kept give a
     // 2 x 4 result summed over dimension 1.
-    ASSERT_EQ(Failure({"ASSIGN(T, 0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23)"}), "");
+    ASSERT_EQ(Failure({"ASSIGN(T, 0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23)"}),
+              "");
     Reshape("T", {2, 3, 4});
     ASSERT_EQ(Failure({"RES = ARRSUM(T, 2, 0)"}), "");
     ASSERT_EQ(Var("RES").array->NumDims(), 2);
@@ -223,8 +225,9 @@ TEST_F(MathFunctionsTest, Reductions) {
 }
 
 TEST_F(MathFunctionsTest, ReductionsCountTheViewAndDoNotWrap) {
-    ASSERT_EQ(Failure({"VAR A, B", "ASSIGN(A, 100, 2, 4, 100, 100)", "ASSIGN(B, 100, 100, 100)"}), "");
-    Var("A").array->SubRangeN(1, 2, 1, 0);  // the view 2, 4
+    ASSERT_EQ(Failure({"VAR A, B", "ASSIGN(A, 100, 2, 4, 100, 100)", "ASSIGN(B, 100, 100, 100)"}),
+              "");
+    Var("A").array->SubRangeN(1, 2, 1, 0); // the view 2, 4
     EXPECT_EQ(Print({"?ARRMEAN(A), ?ARRSUM(A), ?ARRMAX(A)"}), "3|6|4");
     // Eight-bit elements sum beyond their own range.
     ConvertTo("B", kArryInt8);
@@ -316,13 +319,14 @@ TEST_F(MathFunctionsTest, TemporariesAreReleased) {
     CmdContext context(nullptr, "");
     CmdContextScope scope(&context);
     context.SetHost(RecordingHost::Callback, &host);
-    ASSERT_EQ(ExecuteCommandText("RES = ARRSUM(SQRT(A * A) + MIN(A, 2) + COMPARE(A, A) + RED(A) + MAG(A, A)) + "
-                                 "BIT(A * 1) + ARRMAX(CSUM(A * 1)) + ARRSUM(COLOR(A * 257, 1))",
-                                 nullptr, RecordingHost::Callback, &host, true),
+    ASSERT_EQ(ExecuteCommandText(
+                  "RES = ARRSUM(SQRT(A * A) + MIN(A, 2) + COMPARE(A, A) + RED(A) + MAG(A, A)) + "
+                  "BIT(A * 1) + ARRMAX(CSUM(A * 1)) + ARRSUM(COLOR(A * 257, 1))",
+                  nullptr, RecordingHost::Callback, &host, true),
               0)
         << host.LastError();
     EXPECT_DOUBLE_EQ(Var("RES").number, 6 + 5 + 3 + 6 + 6 * 1.4142135623730951 + 14 + 6 + 6);
     EXPECT_EQ(context.TempCount(), 0);
 }
 
-}  // namespace
+} // namespace

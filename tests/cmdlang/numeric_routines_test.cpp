@@ -10,9 +10,15 @@
 
 namespace {
 
-double Square(double x, void* context) { return x * x - *static_cast<double*>(context); }
-double SquareSlope(double x, void*) { return 2 * x; }
-double Throwing(double, void*) { throw std::runtime_error("no"); }
+double Square(double x, void* context) {
+    return x * x - *static_cast<double*>(context);
+}
+double SquareSlope(double x, void*) {
+    return 2 * x;
+}
+double Throwing(double, void*) {
+    throw std::runtime_error("no");
+}
 
 TEST(NumericRoutinesTest, NewtonFindsRootsStopsAndFails) {
     double two = 2;
@@ -40,7 +46,7 @@ double FromBits(uint64_t b) {
 TEST(NumericRoutinesTest, ScalesColourWordsAndKeepsAlpha) {
     Arry image(kArryDouble);
     image.Construct1D(kArryDouble, 2);
-    image.At1D<double>(0) = FromBits(0x1234'0100'C000'0003ull);  // alpha, blue, green, red
+    image.At1D<double>(0) = FromBits(0x1234'0100'C000'0003ull); // alpha, blue, green, red
     image.At1D<double>(1) = FromBits(0xFFFF'0000'FFFF'0010ull);
     ScaleRgb16(image, 1.5);
     // 3 * 1.5 = 4.5 truncates to 4; 0xC000 * 1.5 is held to 65535.

@@ -248,7 +248,6 @@ protected:
         v.array = a;
         return *a;
     }
-
 };
 
 TEST_F(ObjectNotationTest, IndexingVectorsAndStrings) {

@@ -21,7 +21,8 @@ protected:
     static std::string Shape(const char* name) {
         const Arry& a = *Var(name).array;
         std::string out;
-        for (int32_t d = 0; d < a.NumDims(); ++d) out += (d ? "x" : "") + std::to_string(a.DimSize(d));
+        for (int32_t d = 0; d < a.NumDims(); ++d)
+            out += (d ? "x" : "") + std::to_string(a.DimSize(d));
         return out;
     }
     // Runs the statements (each must succeed), then checks values and shape of RS.
@@ -55,8 +56,8 @@ TEST_F(ShapingFunctionsTest, BuildersAndJoins) {
         {"RS = CATENATE(VECTOR(1, 2), 3)", "1,2,3", "3"},
         {"RS = CATENATE(VECTOR(1, 2), VECTOR())", "1,2", "2"},
         {"RS = CATENATE(VECTOR(), VECTOR(5))", "5", "1"},
-        {"RS = CATENATE(MATRIX(3, VECTOR(1, 2, 3, 4, 5, 6)), MATRIX(3, 7, 8, 9))", "1,4,7,2,5,8,3,6,9",
-         "3x3"},
+        {"RS = CATENATE(MATRIX(3, VECTOR(1, 2, 3, 4, 5, 6)), MATRIX(3, 7, 8, 9))",
+         "1,4,7,2,5,8,3,6,9", "3x3"},
         {"RS = LAMINATE(VECTOR(1, 2), VECTOR(3, 4))", "1,2,3,4", "2x2"},
         {"RS = LAMINATE(VECTOR(5, 6), MATRIX(2, 1, 2, 3, 4))", "5,6,1,3,2,4", "3x2"},
         {"RS = LAMINATE(MATRIX(2, 1, 2, 3, 4), VECTOR(5, 6))", "1,3,2,4,5,6", "3x2"},
@@ -65,7 +66,8 @@ TEST_F(ShapingFunctionsTest, BuildersAndJoins) {
         {"RS = ROTATE(VECTOR(1, 2, 3, 4, 5), -2, 9)", "3,4,5,9,9", "5"},
         {"RS = TRANS(MATRIX(3, VECTOR(1, 2, 3, 4, 5, 6)))", "1,2,3,4,5,6", "2x3"},
     };
-    for (const Case& c : cases) Expect({c.text}, c.values, c.shape);
+    for (const Case& c : cases)
+        Expect({c.text}, c.values, c.shape);
     // CATENATE of (2, 3) and (2, 4) gives (2, 7).
     ASSERT_EQ(Failure({"A = REDIM(VECTOR(1, 2, 3, 4, 5, 6), 2, 3)",
                        "B = REDIM(VECTOR(1, 2, 3, 4, 5, 6, 7, 8), 2, 4)", "RS = CATENATE(A, B)"}),
@@ -118,8 +120,9 @@ TEST_F(ShapingFunctionsTest, ReshapeAndShare) {
     Expect({"RS = REFTO(A)"}, "1,2,3,4,5,6,7,8,9,10,11,12", "12");
     Expect({"RS = REFTO(5)"}, "-", nullptr);
     Expect({"RS = A", "RS.REDIM(2, 6)"}, "1,2,3,4,5,6,7,8,9,10,11,12", "2x6");
-    EXPECT_EQ(Print({"?DIMS(5), ?DIMS(A), ?DIMS(REDIM(A, 2, 2, 3)), ?DIMS(VECTOR()), ?DIMS(\"x\")"}),
-              "0|1|3|-1|-2");
+    EXPECT_EQ(
+        Print({"?DIMS(5), ?DIMS(A), ?DIMS(REDIM(A, 2, 2, 3)), ?DIMS(VECTOR()), ?DIMS(\"x\")"}),
+        "0|1|3|-1|-2");
     ASSERT_EQ(Failure({"RS = SHAPE(REDIM(A, 2, 3, 2))"}), "");
     EXPECT_EQ(Values("RS"), "2,3,2");
     Expect({"RS = SHAPE(VECTOR())"}, "-1", nullptr);
@@ -140,21 +143,23 @@ TEST_F(ShapingFunctionsTest, ConditionsFindTestAndReplace) {
     EXPECT_EQ(Values("RS"), "0,2");
     EXPECT_EQ(Print({"N = 1", "?N.VALIDIDX(A)"}), "4");
     EXPECT_EQ(Values("N"), "0,2,3,5");
-    EXPECT_EQ(Print({"B = VECTOR(1, 2)", "N = 3", "?A.HAS(0), ?B.HAS(0), ?N.HAS(10), ?N.HAS(11), ?A.HAS(12)"}),
+    EXPECT_EQ(Print({"B = VECTOR(1, 2)", "N = 3",
+                     "?A.HAS(0), ?B.HAS(0), ?N.HAS(10), ?N.HAS(11), ?A.HAS(12)"}),
               "1|0|1|0|1");
     Expect({"RS = VECTOR(1, +NAN, +NAN, 4)", "REPLACE(RS, 0)"}, "1,2.5,2.5,4", nullptr);
     Expect({"RS = VECTOR(+NAN, 2)", "REPLACE(RS, 0)"}, "2,2", nullptr);
     Expect({"RS = VECTOR(1, +NAN, 0)", "RS.REPLACE(4, -1)"}, "1,-1,0", nullptr);
     Expect({"RS = VECTOR(3, 1, 3)", "REPLACE(RS, 12, 0)"}, "0,1,0", nullptr);
-    EXPECT_EQ(Print({"VAR NN = +NAN", "REPLACE(NN, 0, 7)", "?NN", "REPLACE(NN, 0, 8)", "?NN"}), "7|7");
+    EXPECT_EQ(Print({"VAR NN = +NAN", "REPLACE(NN, 0, 7)", "?NN", "REPLACE(NN, 0, 8)", "?NN"}),
+              "7|7");
     // Strings keep the text form.
     EXPECT_EQ(Print({"?REPLACE(\"abcabc\", \"b\", \"x\", 2)"}), "axcaxc");
 }
 
 TEST_F(ShapingFunctionsTest, DataSets) {
     FakeChain chain(2);
-    chain.Fill(0, 0, 3, 1);  // X1 = 1, 2, 3
-    chain.Fill(0, 1, 3, 0);  // Y1 = 0, 1, 2
+    chain.Fill(0, 0, 3, 1); // X1 = 1, 2, 3
+    chain.Fill(0, 1, 3, 0); // Y1 = 0, 1, 2
     DataSetAccess& access = chain.Access();
     ASSERT_EQ(host.Run("?DIMS(DS(1)), ?DIMS(DS(2)), ?DIMS(DS(7))", &access), 0) << host.LastError();
     ASSERT_EQ(host.Run("?DS(1).HAS(6), ?DS(1).HAS(0)", &access), 0) << host.LastError();
@@ -167,7 +172,7 @@ TEST_F(ShapingFunctionsTest, DataSets) {
 }
 
 TEST_F(ShapingFunctionsTest, SlicesAndRestrictedViews) {
-    ASSERT_EQ(Failure({"VAR A, B, RS", "A = MATRIX(3, VECTOR(1, 2, 3, 4, 5, 6))"}), "");  // 3 x 2
+    ASSERT_EQ(Failure({"VAR A, B, RS", "A = MATRIX(3, VECTOR(1, 2, 3, 4, 5, 6))"}), ""); // 3 x 2
     Expect({"RS = SLICE(A, 0, 1)"}, "2,5", "2");
     Expect({"RS = XSECT(A, 1, 1)"}, "4,5,6", "3");
     // Object notation collapses the array itself; UNSLICE undoes it.
@@ -193,8 +198,8 @@ TEST_F(ShapingFunctionsTest, SlicesAndRestrictedViews) {
 
 TEST_F(ShapingFunctionsTest, DataSetViews) {
     FakeChain chain(3);
-    chain.Fill(0, 0, 5, 0);   // X1 = 0 .. 4
-    chain.Fill(0, 1, 5, 10);  // Y1 = 10 .. 14
+    chain.Fill(0, 0, 5, 0);  // X1 = 0 .. 4
+    chain.Fill(0, 1, 5, 10); // Y1 = 10 .. 14
     // Set 2: a 3 x 2 grid over X2 = 0, 1, 2 and Y2 = 5, 6.
     chain.Fill(1, 0, 3, 0);
     chain.Fill(1, 1, 2, 5);
@@ -250,23 +255,26 @@ TEST_F(ShapingFunctionsTest, DimReferAndCut) {
     EXPECT_EQ(Values("N"), "10,2");
     Expect({"RS.REFER(7)"}, "-", nullptr);
     EXPECT_EQ(Failure({"RS.REFER()"}), "Datenquelle fehlt!");
-    EXPECT_EQ(Failure({"RS.REFER(A, 4, 2)"}), "Das referenzierte Datenfeld enthält nicht genügend Elemente!");
+    EXPECT_EQ(Failure({"RS.REFER(A, 4, 2)"}),
+              "Das referenzierte Datenfeld enthält nicht genügend Elemente!");
     EXPECT_EQ(Failure({"RS.REFER(SUB(A, 1), 2)"}),
-              std::string("Das referenzierte Datenfeld enthält Aus- oder Querschnitte, deshalb kann nicht "
-                          "redimensioniert werden!")
+              std::string(
+                  "Das referenzierte Datenfeld enthält Aus- oder Querschnitte, deshalb kann nicht "
+                  "redimensioniert werden!")
                   .substr(0, 79));
     // CUT removes the matching elements of a one-dimensional array.
     Expect({"RS = VECTOR(1, +NAN, 3, +NAN)", "RS.CUT(0)"}, "1,3", "2");
     Expect({"RS.CUT(5)"}, "-", nullptr);
     EXPECT_EQ(Failure({"RS = REDIM(A, 2, 3)", "RS.CUT(0)"}),
               "Diese Funktion kann nur mit eindimensionalen Feldern ausgeführt werden!");
-    EXPECT_EQ(Failure({"VAR NC = 2", "NC.CUT(0)"}), "Dieser Befehl kann auf diesen Datentyp nicht angewendet werden!");
+    EXPECT_EQ(Failure({"VAR NC = 2", "NC.CUT(0)"}),
+              "Dieser Befehl kann auf diesen Datentyp nicht angewendet werden!");
 }
 
 TEST_F(ShapingFunctionsTest, DataSetDimReferAndCut) {
     FakeChain chain(3);
-    chain.Fill(0, 0, 4, 0);   // X1 = 0, 1, 2, 3
-    chain.Fill(0, 1, 4, 10);  // Y1 = 10, 11, 12, 13
+    chain.Fill(0, 0, 4, 0);  // X1 = 0, 1, 2, 3
+    chain.Fill(0, 1, 4, 10); // Y1 = 10, 11, 12, 13
     DataSetAccess& access = chain.Access();
     const auto run = [&](const char* text) {
         EXPECT_EQ(host.Run(text, &access), 0) << text << ": " << host.LastError();
@@ -343,7 +351,9 @@ TEST_F(ShapingFunctionsTest, FitAndImageRequests) {
 }
 
 TEST_F(ShapingFunctionsTest, FailureTexts) {
-    ASSERT_EQ(Failure({"VAR A, B, N", "A = VECTOR(1, 2, 3)", "B = REDIM(VECTOR(1, 2, 3, 4, 5, 6), 2, 3)"}), "");
+    ASSERT_EQ(Failure({"VAR A, B, N", "A = VECTOR(1, 2, 3)",
+                       "B = REDIM(VECTOR(1, 2, 3, 4, 5, 6), 2, 3)"}),
+              "");
     struct Case {
         const char* text;
         const char* message;
@@ -378,7 +388,8 @@ TEST_F(ShapingFunctionsTest, FailureTexts) {
         {"VAR Q2 = 1", ""},
         {"Q2.CATENATE(A)", "OO-Notation mit Skalar nicht möglich!"},
     };
-    for (const Case& c : cases) EXPECT_EQ(Failure({c.text}), c.message) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(Failure({c.text}), c.message) << c.text;
 }
 
-}  // namespace
+} // namespace

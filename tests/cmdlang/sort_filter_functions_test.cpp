@@ -20,7 +20,8 @@ protected:
     // Assigning to an array variable keeps its shape: every case starts from
     // released variables.
     static void Fresh() {
-        for (const char* name : {"A", "B", "CC", "KK", "RS"}) Var(name).ReleaseVariable();
+        for (const char* name : {"A", "B", "CC", "KK", "RS"})
+            Var(name).ReleaseVariable();
     }
     // Runs the statements (each must succeed), then compares the named variables'
     // values, "name=values;..." for every name in `names`.
@@ -29,7 +30,8 @@ protected:
         Fresh();
         ASSERT_EQ(Failure(texts), "") << texts.back();
         std::string got;
-        for (const char* name : names) got += std::string(name) + "=" + Values(name) + ";";
+        for (const char* name : names)
+            got += std::string(name) + "=" + Values(name) + ";";
         EXPECT_EQ(got, expected) << texts.back();
     }
 };
@@ -41,10 +43,14 @@ TEST_F(SortFilterFunctionsTest, SortsAndCompanions) {
         const char* expected;
     };
     const std::vector<Case> cases = {
-        {{"A = VECTOR(3, 1, 2)", "B = VECTOR(30, 10, 20)", "A.SORT(B)"}, {"A", "B"}, "A=1,2,3;B=10,20,30;"},
+        {{"A = VECTOR(3, 1, 2)", "B = VECTOR(30, 10, 20)", "A.SORT(B)"},
+         {"A", "B"},
+         "A=1,2,3;B=10,20,30;"},
         {{"A = VECTOR(3, 1, 2)", "A.SORTREV()"}, {"A"}, "A=3,2,1;"},
-        {{"A = VECTOR(3, 1, 2)", "B = VECTOR(30, 10, 20)", "CC = VECTOR(7, 8, 9)", "A.SORTREV(B, CC)"},
-         {"A", "B", "CC"}, "A=3,2,1;B=30,20,10;CC=7,9,8;"},
+        {{"A = VECTOR(3, 1, 2)", "B = VECTOR(30, 10, 20)", "CC = VECTOR(7, 8, 9)",
+          "A.SORTREV(B, CC)"},
+         {"A", "B", "CC"},
+         "A=3,2,1;B=30,20,10;CC=7,9,8;"},
         // The value of the object-notation call is the sorted object.
         {{"A = VECTOR(2, 1)", "RS = A.SORT()"}, {"RS"}, "RS=1,2;"},
         {{"RS = SORTIDX(VECTOR(3, 1, 2))"}, {"RS"}, "RS=1,2,0;"},
@@ -53,21 +59,26 @@ TEST_F(SortFilterFunctionsTest, SortsAndCompanions) {
         // The argument of SORTED stays as it was.
         {{"A = VECTOR(3, 1, 2)", "RS = SORTED(A)"}, {"RS", "A"}, "RS=1,2,3;A=3,1,2;"},
         // Rows (dim 0) or columns (dim 1) of a matrix follow the key.
-        {{"A = VECTOR(2, 1)", "B = REDIM(VECTOR(1, 2, 3, 4), 2, 2)", "A.SORT(B, 0)"}, {"A", "B"},
+        {{"A = VECTOR(2, 1)", "B = REDIM(VECTOR(1, 2, 3, 4), 2, 2)", "A.SORT(B, 0)"},
+         {"A", "B"},
          "A=1,2;B=3,4,1,2;"},
-        {{"A = VECTOR(2, 1)", "B = REDIM(VECTOR(1, 2, 3, 4), 2, 2)", "A.SORT(B, 1)"}, {"A", "B"},
+        {{"A = VECTOR(2, 1)", "B = REDIM(VECTOR(1, 2, 3, 4), 2, 2)", "A.SORT(B, 1)"},
+         {"A", "B"},
          "A=1,2;B=2,1,4,3;"},
         // A grid: rows of Z follow X, then its columns follow Y.
-        {{"A = VECTOR(2, 1)", "B = VECTOR(20, 10, 30)", "CC = REDIM(VECTOR(1, 2, 3, 4, 5, 6), 2, 3)",
-          "A.SORT(B, CC)"},
-         {"A", "B", "CC"}, "A=1,2;B=10,20,30;CC=5,4,6,2,1,3;"},
+        {{"A = VECTOR(2, 1)", "B = VECTOR(20, 10, 30)",
+          "CC = REDIM(VECTOR(1, 2, 3, 4, 5, 6), 2, 3)", "A.SORT(B, CC)"},
+         {"A", "B", "CC"},
+         "A=1,2;B=10,20,30;CC=5,4,6,2,1,3;"},
         {{"A = VECTOR(10, 20, 30)", "A.SORTBYINDEX(VECTOR(2, 0, 1))"}, {"A"}, "A=30,10,20;"},
         // Indices are rounded and held to the valid range.
         {{"A = VECTOR(10, 20, 30)", "A.SORTBYINDEX(VECTOR(1.6, -5, 7))"}, {"A"}, "A=30,10,30;"},
-        {{"A = REDIM(VECTOR(1, 2, 3, 4, 5, 6), 2, 3)", "A.SORTBYINDEX(VECTOR(2, 0, 1), 1)"}, {"A"},
+        {{"A = REDIM(VECTOR(1, 2, 3, 4, 5, 6), 2, 3)", "A.SORTBYINDEX(VECTOR(2, 0, 1), 1)"},
+         {"A"},
          "A=3,1,2,6,4,5;"},
     };
-    for (const Case& c : cases) Expect(c.texts, c.names, c.expected);
+    for (const Case& c : cases)
+        Expect(c.texts, c.names, c.expected);
 }
 
 // Reordering through a view (SUB, SLICE of a referenced array) moves only the
@@ -126,7 +137,8 @@ TEST_F(SortFilterFunctionsTest, SmoothsByWindow) {
          " VECTOR(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)), 3, 3, 3), 1)",
          "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0"},
     };
-    for (const Case& c : cases) Expect({c.text}, {"RS"}, (std::string("RS=") + c.expected + ";").c_str());
+    for (const Case& c : cases)
+        Expect({c.text}, {"RS"}, (std::string("RS=") + c.expected + ";").c_str());
     // Object notation replaces the array itself.
     Expect({"A = VECTOR(1, 2, 3, 10)", "A.MEAN(1)"}, {"A"}, "A=1,2,5,10;");
 }
@@ -145,9 +157,11 @@ TEST_F(SortFilterFunctionsTest, FiltersWithKernels) {
         {"RS = FILTER(VECTOR(1, 2, 3, 4), VECTOR(1, 2, 1), 1)", "4,12,48,96"},
         {"KK = VECTOR(0, 0, 0, 0), RS = KK.FILTERWEIGHTS(0)", "0.25,0.25,0.25,0.25"},
         {"KK = VECTOR(0, 0, 0), RS = KK.FILTERWEIGHTS(2)", "0.106507,0.786986,0.106507"},
-        {"KK = VECTOR(0, 0, 0, 0), RS = KK.FILTERWEIGHTS(1)", "0.166667,0.333333,0.333333,0.166667"},
+        {"KK = VECTOR(0, 0, 0, 0), RS = KK.FILTERWEIGHTS(1)",
+         "0.166667,0.333333,0.333333,0.166667"},
     };
-    for (const Case& c : cases) Expect({c.text}, {"RS"}, (std::string("RS=") + c.expected + ";").c_str());
+    for (const Case& c : cases)
+        Expect({c.text}, {"RS"}, (std::string("RS=") + c.expected + ";").c_str());
     Expect({"A = VECTOR(1, 2, 3, 4)", "A.FILTER(VECTOR(1, 0, 0), 0)"}, {"A"}, "A=1,1,2,3;");
 }
 
@@ -171,16 +185,20 @@ TEST_F(SortFilterFunctionsTest, CountsIntoBins) {
         // Without flag 1 a position counts only when its ceiling is a bin, so the
         // inside of the last bin is not counted.
         {"RS = DISTRIB2D(VECTOR(0, 1, 1, 3), VECTOR(0, 0, 2, 3), VECTOR(0, 4, 2))", "2,1,0,0"},
-        {"RS = HISTOGRAM2D(VECTOR(0, 1, 5), VECTOR(0, 3, 1), VECTOR(0, 4, 2), VECTOR(0, 4, 4))", "1,0"},
-        {"RS = DISTRIB2D(VECTOR(0, 1, 5), VECTOR(0, 3, 1), VECTOR(0, 4, 2), VECTOR(0, 4, 4), , 1)", "2,1"},
+        {"RS = HISTOGRAM2D(VECTOR(0, 1, 5), VECTOR(0, 3, 1), VECTOR(0, 4, 2), VECTOR(0, 4, 4))",
+         "1,0"},
+        {"RS = DISTRIB2D(VECTOR(0, 1, 5), VECTOR(0, 3, 1), VECTOR(0, 4, 2), VECTOR(0, 4, 4), , 1)",
+         "2,1"},
         // NaN is never counted.
         {"RS = DISTRIB(VECTOR(0, +NAN, 2), VECTOR(0, 4, 2), , 1)", "1,1"},
     };
-    for (const Case& c : cases) Expect({c.text}, {"RS"}, (std::string("RS=") + c.expected + ";").c_str());
+    for (const Case& c : cases)
+        Expect({c.text}, {"RS"}, (std::string("RS=") + c.expected + ";").c_str());
 
     FakeChain chain(1);
     host.Clear();
-    ASSERT_EQ(host.Run("?DS(1).DISTRIB(VECTOR(0, 1, 2, 3, 3.5, 4), VECTOR(0, 4, 1))", &chain.Access()), 0)
+    ASSERT_EQ(
+        host.Run("?DS(1).DISTRIB(VECTOR(0, 1, 2, 3, 3.5, 4), VECTOR(0, 4, 1))", &chain.Access()), 0)
         << host.LastError();
     EXPECT_EQ(host.Printed(), "4");
     EXPECT_TRUE(chain.Changed(0));
@@ -189,7 +207,8 @@ TEST_F(SortFilterFunctionsTest, CountsIntoBins) {
     EXPECT_EQ(Values("B"), "1,1,1,1");
 
     host.Clear();
-    ASSERT_EQ(host.Run("?DS(1).DISTRIB2D(VECTOR(0, 1, 5), VECTOR(0, 3, 1), VECTOR(0, 4, 2), VECTOR(0, 4, 4), , 1)",
+    ASSERT_EQ(host.Run("?DS(1).DISTRIB2D(VECTOR(0, 1, 5), VECTOR(0, 3, 1), VECTOR(0, 4, 2), "
+                       "VECTOR(0, 4, 4), , 1)",
                        &chain.Access()),
               0)
         << host.LastError();
@@ -204,19 +223,26 @@ TEST_F(SortFilterFunctionsTest, MapsByAffineTransformation) {
     // Parameters of the identity with flag 2: the matrix is stored and flag 8 set.
     // (The zeros of the stored matrix may be negative zeros: + 0 shows them as 0.)
     Fresh();
-    EXPECT_EQ(Print({"B = VECTOR(0, 2, 0, 0, 1, 1, 0, 0)",
-                     "?MAP(B), ?B[1], ?B[2], ?B[3] + 0, ?B[4] + 0, ?B[5], ?B[6] + 0, ?B[7] + 0, ?MAP(B)"}),
-              "1|10|1|0|0|1|0|0|0");
-    Expect({"B = VECTOR(0, 2, 0, 0, 1, 1, 0, 0)", "A = VECTOR(3, 4, 5, 6)", "RS = MAP(A, B)"}, {"A"},
-           "A=3,4,5,6;");
-    EXPECT_EQ(Print({"B = VECTOR(0, 2, 0, 0, 1, 1, 0, 0)", "A = VECTOR(3, 4, 5, 6)", "?MAP(A, B)"}), "2");
+    EXPECT_EQ(
+        Print(
+            {"B = VECTOR(0, 2, 0, 0, 1, 1, 0, 0)",
+             "?MAP(B), ?B[1], ?B[2], ?B[3] + 0, ?B[4] + 0, ?B[5], ?B[6] + 0, ?B[7] + 0, ?MAP(B)"}),
+        "1|10|1|0|0|1|0|0|0");
+    Expect({"B = VECTOR(0, 2, 0, 0, 1, 1, 0, 0)", "A = VECTOR(3, 4, 5, 6)", "RS = MAP(A, B)"},
+           {"A"}, "A=3,4,5,6;");
+    EXPECT_EQ(Print({"B = VECTOR(0, 2, 0, 0, 1, 1, 0, 0)", "A = VECTOR(3, 4, 5, 6)", "?MAP(A, B)"}),
+              "2");
     // With m[1] = 0 nothing is mapped.
-    EXPECT_EQ(Print({"B = VECTOR(0, 0, 5, 5, 2, 2, 1, 0)", "A = VECTOR(3, 4)", "?MAP(A, B), ?A[0]"}), "0|3");
+    EXPECT_EQ(
+        Print({"B = VECTOR(0, 0, 5, 5, 2, 2, 1, 0)", "A = VECTOR(3, 4)", "?MAP(A, B), ?A[0]"}),
+        "0|3");
     // Forward: shift by the origin, then scale.
-    EXPECT_EQ(Print({"B = VECTOR(0, 1, 1, 2, 2, 3, 0, 0)", "A = VECTOR(3, 4)", "?MAP(A, B), ?A[0], ?A[1]"}),
-                    "1|4|6");
+    EXPECT_EQ(Print({"B = VECTOR(0, 1, 1, 2, 2, 3, 0, 0)", "A = VECTOR(3, 4)",
+                     "?MAP(A, B), ?A[0], ?A[1]"}),
+              "1|4|6");
     // Inverse: scale down, then shift.
-    EXPECT_EQ(Print({"B = VECTOR(0, 5, 1, 2, 2, 4, 0, 0)", "A = VECTOR(4, 8)", "?MAP(A, B), ?A[0], ?A[1]"}),
+    EXPECT_EQ(Print({"B = VECTOR(0, 5, 1, 2, 2, 4, 0, 0)", "A = VECTOR(4, 8)",
+                     "?MAP(A, B), ?A[0], ?A[1]"}),
               "1|3|4");
     // Three reference pairs: scale 0.5 and a quarter turn about (10, 20); the
     // inverse direction takes the sources onto their targets.
@@ -225,18 +251,21 @@ TEST_F(SortFilterFunctionsTest, MapsByAffineTransformation) {
            {"A"}, "A=10,22,8,20,6,24;");
     EXPECT_EQ(Print({"?B[1], ?B[2], ?B[3], ?B[4], ?B[5], ?B[6] * 2 / PI"}), "5|10|20|0.5|0.5|1");
     // One pair: a pure shift; x and y as two arrays.
-    Expect({"B = VECTOR(0, 4, 0, 0, 0, 0, 0, 1, 5, 7, 1, 1)", "A = VECTOR(0, 1)", "CC = VECTOR(0, 2)",
-            "MAP(A, CC, B)"},
+    Expect({"B = VECTOR(0, 4, 0, 0, 0, 0, 0, 1, 5, 7, 1, 1)", "A = VECTOR(0, 1)",
+            "CC = VECTOR(0, 2)", "MAP(A, CC, B)"},
            {"A", "CC"}, "A=4,5;CC=6,8;");
     // Numbers in variables are changed in place.
-    EXPECT_EQ(Print({"VAR PP = 1, QQ = 2", "B = VECTOR(0, 4, 0, 0, 0, 0, 0, 1, 5, 7, 1, 1)", "MAP(PP, QQ, B), ?PP, ?QQ"}),
+    EXPECT_EQ(Print({"VAR PP = 1, QQ = 2", "B = VECTOR(0, 4, 0, 0, 0, 0, 0, 1, 5, 7, 1, 1)",
+                     "MAP(PP, QQ, B), ?PP, ?QQ"}),
               "5|8");
     // A data set's X and Y, in object notation.
     FakeChain chain(1);
     chain.Fill(0, 0, 3, 0);
     chain.Fill(0, 1, 3, 10);
     host.Clear();
-    ASSERT_EQ(host.Run("?DS(1).MAP(VECTOR(0, 4, 0, 0, 0, 0, 0, 1, 5, 7, 1, 1)), A = X1, B = Y1", &chain.Access()), 0)
+    ASSERT_EQ(host.Run("?DS(1).MAP(VECTOR(0, 4, 0, 0, 0, 0, 0, 1, 5, 7, 1, 1)), A = X1, B = Y1",
+                       &chain.Access()),
+              0)
         << host.LastError();
     EXPECT_EQ(host.Printed(), "3");
     EXPECT_TRUE(chain.Changed(0));
@@ -255,27 +284,34 @@ TEST_F(SortFilterFunctionsTest, Failures) {
     };
     const std::vector<Case> cases = {
         {{"A = REDIM(VECTOR(1, 2, 3, 4), 2, 2)", "A.SORT()"}, "Ungeeignet dimensioniertes Array!"},
-        {{"A = VECTOR(1, 2)", "A.SORT(REDIM(VECTOR(1, 2, 3, 4), 2, 2))"}, "Ungeeignet dimensioniertes Array!"},
-        {{"A = VECTOR(1, 2)", "A.SORT(VECTOR(1, 2), REDIM(VECTOR(1, 2, 3, 4, 5, 6, 7, 8), 2, 2, 2))"},
+        {{"A = VECTOR(1, 2)", "A.SORT(REDIM(VECTOR(1, 2, 3, 4), 2, 2))"},
          "Ungeeignet dimensioniertes Array!"},
-        {{"A = VECTOR(1, 2)", "A.SORT(REDIM(VECTOR(1, 2, 3, 4), 2, 2), 2)"}, "Ungültige Dimensionsangabe!"},
+        {{"A = VECTOR(1, 2)",
+          "A.SORT(VECTOR(1, 2), REDIM(VECTOR(1, 2, 3, 4, 5, 6, 7, 8), 2, 2, 2))"},
+         "Ungeeignet dimensioniertes Array!"},
+        {{"A = VECTOR(1, 2)", "A.SORT(REDIM(VECTOR(1, 2, 3, 4), 2, 2), 2)"},
+         "Ungültige Dimensionsangabe!"},
         {{"A = VECTOR(1, 2)", "A.SORT(A, A, A, A)"}, "Zu viele Parameter!"},
         {{"RS = SORTED(REDIM(VECTOR(1, 2, 3, 4), 2, 2))"},
          "Diese Funktion benötigt ein eindimensionales Array als Parameter!"},
         {{"A = REDIM(VECTOR(1, 2, 3, 4, 5, 6, 7, 8), 2, 2, 2)", "A.SORTBYINDEX(VECTOR(0, 1))"},
          "Nur 1D- oder 2D  Felder können sortiert werden!"},
-        {{"A = VECTOR(1, 2, 3)", "A.SORTBYINDEX(VECTOR(0, 1))"}, "Nur passende Indexfelder sind erlaubt!"},
-        {{"A = VECTOR(1, 2, 3)", "A.SORTBYINDEX(VECTOR(0, 1, 2), 1)"}, "Ungültige Dimensionsangabe!"},
+        {{"A = VECTOR(1, 2, 3)", "A.SORTBYINDEX(VECTOR(0, 1))"},
+         "Nur passende Indexfelder sind erlaubt!"},
+        {{"A = VECTOR(1, 2, 3)", "A.SORTBYINDEX(VECTOR(0, 1, 2), 1)"},
+         "Ungültige Dimensionsangabe!"},
         {{"RS = REV(VECTOR(1, 2), 1)"}, "Ungültige Dimensionsangabe!"},
         {{"RS = REV(5)"}, "Diese Funktion benötigt ein Array als Parameter!"},
         {{"RS = MEAN(REDIM(VECTOR(1, 2, 3, 4), 2, 2), 1, 1)"},
          "Basislinien-Polynome stehen nur für 1D-Felder zur Verfügnung!"},
         {{"RS = MEDIAN(REDIM(VECTOR(1, 2, 3, 4), 2, 2), 1, 0, 1)"},
          "Basislinien-Polynome stehen nur für 1D-Felder zur Verfügnung!"},
-        {{"RS = MEAN(VECTOR(1, 2, 3, 4), 1, 1, 0, VECTOR(1, 2))"}, "X und Y müssen dieselbe Form haben!"},
+        {{"RS = MEAN(VECTOR(1, 2, 3, 4), 1, 1, 0, VECTOR(1, 2))"},
+         "X und Y müssen dieselbe Form haben!"},
         {{"RS = MEAN(REDIM(VECTOR(1, 2, 3, 4, 5, 6, 7, 8), 2, 2, 2), 1)"},
          "Die Filtermatrix ist breiter als das Datenfeld!"},
-        {{"RS = FILTER(VECTOR(1, 2), VECTOR(1, 1, 1), 0)"}, "Die Filtermatrix ist breiter als das Datenfeld!"},
+        {{"RS = FILTER(VECTOR(1, 2), VECTOR(1, 1, 1), 0)"},
+         "Die Filtermatrix ist breiter als das Datenfeld!"},
         {{"RS = FILTER(VECTOR(1, 2), REDIM(VECTOR(1, 1, 1, 1), 2, 2), 0)"},
          "Daten- und Filterarray müssen dieselbe Dimensionalität haben!"},
         {{"KK = VECTOR(1, 2)", "KK.FILTERWEIGHTS(5)"}, "Ungültiger Typparameter!"},
@@ -285,7 +321,8 @@ TEST_F(SortFilterFunctionsTest, Failures) {
         {{"B = VECTOR(0, 1, 0, 0, 1, 1, 0, 0)", "MAP(VECTOR(1, 2), VECTOR(1, 2, 3), B)"},
          "Arrayformen müssen übereinstimmen!"},
         {{"B = VECTOR(0, 1, 0, 0, 1, 1, 0, 0)", "MAP(1, \"s\", B)"}, "Ungeeigneter Parameter-Typ"},
-        {{"RS = DISTRIB2D(VECTOR(0, 1), VECTOR(0), 1)"}, "Die Datenfelder müssen die gleiche Elementezahl haben."},
+        {{"RS = DISTRIB2D(VECTOR(0, 1), VECTOR(0), 1)"},
+         "Die Datenfelder müssen die gleiche Elementezahl haben."},
         {{"RS = DISTRIB2D(VECTOR(0, 1), VECTOR(0, 1), 1, 1, , , 1)"}, "Zu viele Parameter!"},
         {{"RS = DISTRIB(VECTOR(0, 1), VECTOR(1, 1, 1))"}, "Ungültige Intervall-Angabe!"},
         {{"RS = DISTRIB(VECTOR(0, 1), 1, 4)"}, "Ungültiger Farb-Index"},

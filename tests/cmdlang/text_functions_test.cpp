@@ -46,7 +46,6 @@ protected:
             EXPECT_EQ(Failure(c.script), c.expected);
         }
     }
-
 };
 
 TEST_F(TextFunctionsTest, PrintPrecision) {
@@ -93,9 +92,11 @@ TEST_F(TextFunctionsTest, PrintOtherValuesAndFailures) {
         {{"PRINT()"}, "Daten dieses Typs können nicht angezeigt werden!"},
     });
     NewStr message;
-    EXPECT_EQ(ExecuteCommandText("PRINT(1)", nullptr, nullptr, nullptr, false, &message), kCmdOtherError);
+    EXPECT_EQ(ExecuteCommandText("PRINT(1)", nullptr, nullptr, nullptr, false, &message),
+              kCmdOtherError);
     EXPECT_STREQ(message.Text(), "Diese Funktion ist hier nicht erlaubt!");
-    EXPECT_EQ(ExecuteCommandText("PREC(3)", nullptr, nullptr, nullptr, false, &message), kCmdOtherError);
+    EXPECT_EQ(ExecuteCommandText("PREC(3)", nullptr, nullptr, nullptr, false, &message),
+              kCmdOtherError);
     EXPECT_STREQ(message.Text(), "Diese Funktion ist hier nicht erlaubt!");
     EXPECT_EQ(PrintPrecision(), 6);
 }
@@ -203,12 +204,16 @@ TEST_F(TextFunctionsTest, ScanFailuresKeepWhatWasAssigned) {
 
 TEST_F(TextFunctionsTest, ValueAndCutting) {
     Check({
-        {{"?VALUE(\"3.5abc\"), ?VALUE(\"abc\"), ?VALUE(\"-INF\"), ?VALUE(\"1e3\")"}, "3.5|0|-INF|1000"},
-        {{"?LEFT(\"abcdef\", -2), ?RIGHT(\"abcdef\", -2), ?MID(\"abcdef\", -3, 2)"}, "abcd|cdef|de"},
+        {{"?VALUE(\"3.5abc\"), ?VALUE(\"abc\"), ?VALUE(\"-INF\"), ?VALUE(\"1e3\")"},
+         "3.5|0|-INF|1000"},
+        {{"?LEFT(\"abcdef\", -2), ?RIGHT(\"abcdef\", -2), ?MID(\"abcdef\", -3, 2)"},
+         "abcd|cdef|de"},
         {{"?LEFT(\"abcdef\", 2), ?RIGHT(\"abcdef\", 2), ?MID(\"abcdef\", 1, 3)"}, "ab|ef|bcd"},
-        {{"?LEFT(\"abc\", 10), ?RIGHT(\"abc\", 10), ?LEFT(\"abc\", -10) + \"|\", ?RIGHT(\"abc\", -10) + \"|\""},
+        {{"?LEFT(\"abc\", 10), ?RIGHT(\"abc\", 10), ?LEFT(\"abc\", -10) + \"|\", ?RIGHT(\"abc\", "
+          "-10) + \"|\""},
          "abc|abc||||"},
-        {{"?MID(\"abc\", 3, 1) + \"|\", ?MID(\"abc\", 1, 0) + \"|\", ?MID(\"abc\", -10, 2), ?LEFT(\"abc\", 1.9)"},
+        {{"?MID(\"abc\", 3, 1) + \"|\", ?MID(\"abc\", 1, 0) + \"|\", ?MID(\"abc\", -10, 2), "
+          "?LEFT(\"abc\", 1.9)"},
          "||||ab|a"},
         {{"?LEN(\"abc\"), ?LEN(\"\"), ?\"ab\".LEN(), ?LEN(\"x\" / \"yyy\")"}, "3|0|2|1"},
         {{"?\"[\" + TRIM(\"  a b  \") + \"]\" + LTRIM(\"  a \") + \"]\" + RTRIM(\" a  \") + \"]\""},
@@ -238,11 +243,15 @@ TEST_F(TextFunctionsTest, SectionAndInstr) {
         {{"VAR SS = CNVESC(\"l1\\r\\nl2\\n\\rl3\\nl4\\rl5\")",
           "?SECTION(SS, 1), ?SECTION(SS, 2), ?SECTION(SS, 3, 1, -1), ?SECTION(SS, 4)"},
          "l2|l3|l4|l5"},
-        {{"VAR SS = CNVESC(\"l1\\r\\nl2\\nl3\")", "?SECTION(SS, 0, 1, -2), ?SECTION(SS, 1, 1, -5)"}, "l1|l2"},
-        {{"?INSTR(\"abcabc\", -1, \"bc\"), ?INSTR(\"abcabc\", 5, \"bc\"), ?INSTR(\"abcabc\", 0, \"bc\")"},
+        {{"VAR SS = CNVESC(\"l1\\r\\nl2\\nl3\")", "?SECTION(SS, 0, 1, -2), ?SECTION(SS, 1, 1, -5)"},
+         "l1|l2"},
+        {{"?INSTR(\"abcabc\", -1, \"bc\"), ?INSTR(\"abcabc\", 5, \"bc\"), ?INSTR(\"abcabc\", 0, "
+          "\"bc\")"},
          "4|-1|1"},
-        {{"?INSTR(\"abcabc\", , \"c\"), ?INSTR(\"abc\", 4, \"\"), ?INSTR(\"abcabc\", -3, \"bc\")"}, "2|-1|1"},
-        {{"?INSTR(\"abc\", -4, \"a\"), ?INSTR(\"abc\", 2, \"a\"), ?INSTR(\"abc\", 3, \"\")"}, "-1|-1|3"},
+        {{"?INSTR(\"abcabc\", , \"c\"), ?INSTR(\"abc\", 4, \"\"), ?INSTR(\"abcabc\", -3, \"bc\")"},
+         "2|-1|1"},
+        {{"?INSTR(\"abc\", -4, \"a\"), ?INSTR(\"abc\", 2, \"a\"), ?INSTR(\"abc\", 3, \"\")"},
+         "-1|-1|3"},
     });
 }
 
@@ -303,7 +312,8 @@ TEST_F(TextFunctionsTest, RandomFormatsFailCleanly) {
         ASSERT_EQ(host.Run("VAR NN, SS, AA"), 0);
         ASSERT_EQ(host.Run("ASSIGN(AA, 1, 2)"), 0);
         const int32_t code = host.Run(statement.c_str());
-        ASSERT_TRUE(code == 0 || code == kCmdMathError || code == kCmdSyntaxError) << statement << " " << code;
+        ASSERT_TRUE(code == 0 || code == kCmdMathError || code == kCmdSyntaxError)
+            << statement << " " << code;
         if (code == 0) ++succeeded;
     }
     EXPECT_GT(succeeded, 100);
@@ -368,7 +378,7 @@ TEST_F(ReplaceInStringTest, FindAndReplace) {
         const char* s;
         const char* find;
         const char* with;
-        double n;  // -1000: omitted
+        double n; // -1000: omitted
         const char* expected;
     };
     const Case cases[] = {
@@ -398,16 +408,13 @@ TEST_F(ReplaceInStringTest, FindAndReplace) {
 TEST_F(ReplaceInStringTest, ReplaceARange) {
     struct Case {
         double start;
-        double count;  // -1000: omitted
+        double count; // -1000: omitted
         const char* with;
         const char* expected;
     };
     const Case cases[] = {
-        {2, 3, "XY", "abXYf"},
-        {-2, -1000, "Z", "abcdZf"},
-        {4, 10, "Z", "abcdZ"},
-        {10, 1, "Z", "abcdefZ"},
-        {-10, 0, "Z", "Zabcdef"},
+        {2, 3, "XY", "abXYf"},   {-2, -1000, "Z", "abcdZf"}, {4, 10, "Z", "abcdZ"},
+        {10, 1, "Z", "abcdefZ"}, {-10, 0, "Z", "Zabcdef"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
@@ -428,7 +435,7 @@ TEST_F(ReplaceInStringTest, ObjectNotationStoresIntoTheVariable) {
     ASSERT_EQ(host.Run("VAR SS = \"a-b\""), 0);
     const CmdSections& s = CmdSymbolTable::Sections();
     CmdValue& stored = CmdSymbolTable::At(CmdSymbolTable::Find("SS", s.uis, s.uie)).value;
-    args[0] = stored;  // the variable's value, as object notation passes it
+    args[0] = stored; // the variable's value, as object notation passes it
     Text(1, "-");
     Text(2, "+");
     args[3].SetEmpty(kCmdOmitted);
@@ -441,4 +448,4 @@ TEST_F(ReplaceInStringTest, ObjectNotationStoresIntoTheVariable) {
     args[0].SetEmpty(kCmdNumber);
 }
 
-}  // namespace
+} // namespace

@@ -83,9 +83,9 @@ TEST(SaturatingConversion, Int16AndUInt16Bounds) {
         bool exact;
     };
     const Case int16Cases[] = {
-        {32767.0, 32767, true},    {32767.9, 32767, false},  {32766.9, 32766, true},
-        {32768.0, 32767, false},   {-32768.0, -32768, true}, {-32768.5, -32768, false},
-        {-32767.9, -32767, true},  {1e300, 32767, false},    {nan, 0, true},
+        {32767.0, 32767, true},   {32767.9, 32767, false},  {32766.9, 32766, true},
+        {32768.0, 32767, false},  {-32768.0, -32768, true}, {-32768.5, -32768, false},
+        {-32767.9, -32767, true}, {1e300, 32767, false},    {nan, 0, true},
     };
     for (const Case& c : int16Cases) {
         int16_t v = 1;
@@ -116,9 +116,12 @@ TEST(SaturatingConversion, Int32AndUInt32Bounds) {
         bool exact;
     };
     const Case int32Cases[] = {
-        {2147483647.0, 2147483647, true},  {2147483647.5, 2147483647, false},
-        {2147483648.0, 2147483647, false}, {-2147483648.0, INT32_MIN, true},
-        {-2147483649.0, INT32_MIN, false}, {-7.9, -7, true},
+        {2147483647.0, 2147483647, true},
+        {2147483647.5, 2147483647, false},
+        {2147483648.0, 2147483647, false},
+        {-2147483648.0, INT32_MIN, true},
+        {-2147483649.0, INT32_MIN, false},
+        {-7.9, -7, true},
         {nan, INT32_MIN, true},
     };
     for (const Case& c : int32Cases) {
@@ -132,8 +135,10 @@ TEST(SaturatingConversion, Int32AndUInt32Bounds) {
         bool exact;
     };
     const UCase uint32Cases[] = {
-        {4294967295.0, 4294967295u, true}, {4294967296.0, 4294967295u, false},
-        {-0.5, 0, false},                  {3000000000.7, 3000000000u, true},
+        {4294967295.0, 4294967295u, true},
+        {4294967296.0, 4294967295u, false},
+        {-0.5, 0, false},
+        {3000000000.7, 3000000000u, true},
         {nan, 0, true},
     };
     for (const UCase& c : uint32Cases) {

@@ -310,8 +310,8 @@ TEST(ArrySplitComplex, TargetSharingTheSourceBlock) {
 TEST(ArrySplitComplex, SourceMustBeComplex) {
     Arry d, re;
     MakeArry(d, kArryDouble, {1});
-    ExpectRefused([&] { ArrySplitComplex(d, &re, nullptr, kArrySplitCopy); },
-                  ArryError::kBadType, kArryDouble, &d);
+    ExpectRefused([&] { ArrySplitComplex(d, &re, nullptr, kArrySplitCopy); }, ArryError::kBadType,
+                  kArryDouble, &d);
 }
 
 // --- Double views of complex data ------------------------------------------------------

@@ -86,36 +86,54 @@ std::optional<double> Expected(int32_t code, int32_t type, bool binary, double p
     // The comparisons read "x op s" in the scalar form and "a op b" in the binary form.
     const double l = binary ? p : q, r = binary ? q : p;
     switch (code) {
-    case kArryNewAdd: return p + q;
-    case kArryNewSub: return p - q;
-    case kArryNewRevSub: return q - p;
-    case kArryNewMul: return p * q;
-    case kArryNewDiv: return p / q;
-    case kArryNewRevDiv: return q / p;
-    case kArryNewRem: return integer ? std::optional(std::fmod(p, q)) : std::nullopt;
-    case kArryNewRevRem: return integer ? std::optional(std::fmod(q, p)) : std::nullopt;
-    case kArryNewPow: return std::pow(p, q);
-    case kArryNewRevPow: return std::pow(q, p);
+    case kArryNewAdd:
+        return p + q;
+    case kArryNewSub:
+        return p - q;
+    case kArryNewRevSub:
+        return q - p;
+    case kArryNewMul:
+        return p * q;
+    case kArryNewDiv:
+        return p / q;
+    case kArryNewRevDiv:
+        return q / p;
+    case kArryNewRem:
+        return integer ? std::optional(std::fmod(p, q)) : std::nullopt;
+    case kArryNewRevRem:
+        return integer ? std::optional(std::fmod(q, p)) : std::nullopt;
+    case kArryNewPow:
+        return std::pow(p, q);
+    case kArryNewRevPow:
+        return std::pow(q, p);
     case kArryNewMax:
         if (complex) return binary ? std::nullopt : std::optional(p * p > q * q ? p : q);
         return p > q ? p : q;
     case kArryNewMin:
         if (complex) return binary ? std::nullopt : std::optional(q * q > p * p ? p : q);
         return p < q ? p : q;
-    case kArryNewEqual: return double(l == r);
-    case kArryNewNotEqual: return double(l != r);
-    case kArryNewGreater: return complex ? std::nullopt : std::optional(double(l > r));
-    case kArryNewLess: return complex ? std::nullopt : std::optional(double(l < r));
-    case kArryNewGreaterEq: return complex ? std::nullopt : std::optional(double(l >= r));
-    case kArryNewLessEq: return complex ? std::nullopt : std::optional(double(l <= r));
+    case kArryNewEqual:
+        return double(l == r);
+    case kArryNewNotEqual:
+        return double(l != r);
+    case kArryNewGreater:
+        return complex ? std::nullopt : std::optional(double(l > r));
+    case kArryNewLess:
+        return complex ? std::nullopt : std::optional(double(l < r));
+    case kArryNewGreaterEq:
+        return complex ? std::nullopt : std::optional(double(l >= r));
+    case kArryNewLessEq:
+        return complex ? std::nullopt : std::optional(double(l <= r));
     case kArryNewClampIndex: {
         if (binary || complex) return std::nullopt;
         if (integer) return std::min(p, std::max(0.0, q));
         const double v = std::floor(q + 0.5);
         return v < 0 ? 0.0 : v > p ? p : v;
     }
-    case kArryNewAtan2: return complex ? std::nullopt : std::optional(std::atan2(p, q));
-    case kArryNewRevAtan2: return complex ? std::nullopt : std::optional(std::atan2(q, p));
+    case kArryNewAtan2:
+        return complex ? std::nullopt : std::optional(std::atan2(p, q));
+    case kArryNewRevAtan2:
+        return complex ? std::nullopt : std::optional(std::atan2(q, p));
     }
     return std::nullopt;
 }
@@ -128,7 +146,8 @@ std::vector<double> ExpectedRow(int32_t code, int32_t type, bool binary,
                                 const std::vector<double>& p, const std::vector<double>& q) {
     std::vector<double> out;
     for (size_t i = 0; i < q.size(); ++i) {
-        const std::optional<double> v = Expected(code, type, binary, p[p.size() == 1 ? 0 : i], q[i]);
+        const std::optional<double> v =
+            Expected(code, type, binary, p[p.size() == 1 ? 0 : i], q[i]);
         out.push_back(!v ? 0.0 : IntResult(code) ? *v : ToType(type, *v));
     }
     return out;
@@ -165,9 +184,8 @@ TEST(ArryNewBinaryOp, EveryCodeOverEveryTypeWithStridedAndRepeatedOperands) {
     for (int32_t type = 0; type < kArryTypeCount; ++type) {
         for (int32_t code = 0; code < kArryNewCodeCount; ++code) {
             SCOPED_TRACE(testing::Message() << "type " << type << ", code " << code);
-            const int32_t resultType = code >= kArryNewEqual && code <= kArryNewLessEq
-                                           ? int32_t(kArryInt32)
-                                           : type;
+            const int32_t resultType =
+                code >= kArryNewEqual && code <= kArryNewLessEq ? int32_t(kArryInt32) : type;
             const std::vector<double> expected = ExpectedRow(code, type, true, kX, kB);
 
             Arry a, b, result;
@@ -218,10 +236,10 @@ TEST(ArryNewScalarOp, RotationOverEveryTypeAndCount) {
         std::vector<double> expected;
     };
     const Case cases[] = {
-        {1, {5, 1, 2, 3, 4}},  {-1, {2, 3, 4, 5, 1}}, {5, {1, 2, 3, 4, 5}},
-        {-5, {1, 2, 3, 4, 5}}, {0, {1, 2, 3, 4, 5}},  {7, {4, 5, 1, 2, 3}},
-        {-7, {3, 4, 5, 1, 2}}, {INT32_MIN, {4, 5, 1, 2, 3}}, // -2147483648 = 2 mod 5
-        {INT32_MAX, {4, 5, 1, 2, 3}},                         //  2147483647 = 2 mod 5
+        {1, {5, 1, 2, 3, 4}},         {-1, {2, 3, 4, 5, 1}},        {5, {1, 2, 3, 4, 5}},
+        {-5, {1, 2, 3, 4, 5}},        {0, {1, 2, 3, 4, 5}},         {7, {4, 5, 1, 2, 3}},
+        {-7, {3, 4, 5, 1, 2}},        {INT32_MIN, {4, 5, 1, 2, 3}}, // -2147483648 = 2 mod 5
+        {INT32_MAX, {4, 5, 1, 2, 3}},                               //  2147483647 = 2 mod 5
     };
     for (int32_t type = 0; type < kArryTypeCount; ++type) {
         for (const Case& c : cases) {
@@ -376,8 +394,8 @@ TEST(ArryNewBinaryOp, ArraysWithoutDimensions) {
                     ArryError::kBadSize, 0);
     ExpectArryError([&] { ArryNewMap(result, kArryDouble, empty, [](double v) { return v; }); },
                     ArryError::kBadSize, 0);
-    ExpectArryError([&] { ArryNewScalarOp(result, 7, &kNaN, a, kArryNewAdd); },
-                    ArryError::kBadType, 7);
+    ExpectArryError([&] { ArryNewScalarOp(result, 7, &kNaN, a, kArryNewAdd); }, ArryError::kBadType,
+                    7);
     EXPECT_EQ(Values(result), std::vector<double>{5});
 }
 
@@ -406,8 +424,8 @@ TEST(ArryNewOps, IntegerDivisionTrapsAreDefined) {
         {kArryInt8, -128, -1, -128, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "type " << c.type << ", " << c.dividend << " / "
-                                        << c.divisor);
+        SCOPED_TRACE(testing::Message()
+                     << "type " << c.type << ", " << c.dividend << " / " << c.divisor);
         Arry dividend, divisor, result;
         MakeArry(dividend, c.type, {c.dividend});
         MakeArry(divisor, c.type, {c.divisor});

@@ -66,7 +66,8 @@ TEST(ArryFindIndices, TestCodes) {
         {1006, kArryComplex, {0, 1}, {0}},
     };
     for (const FindCase& c : cases) {
-        EXPECT_EQ(Find(c.type, c.values, c.code), c.expected) << "code " << c.code << " type " << c.type;
+        EXPECT_EQ(Find(c.type, c.values, c.code), c.expected)
+            << "code " << c.code << " type " << c.type;
     }
 }
 

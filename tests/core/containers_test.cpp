@@ -29,7 +29,8 @@ TEST(NMMgr, ReserveKeepsElements) {
         block.Reserve(static_cast<size_t>(i));
         block[static_cast<size_t>(i)] = i * 3;
     }
-    for (int32_t i = 0; i < 50; ++i) EXPECT_EQ(block[static_cast<size_t>(i)], i * 3);
+    for (int32_t i = 0; i < 50; ++i)
+        EXPECT_EQ(block[static_cast<size_t>(i)], i * 3);
 }
 
 TEST(NMMgr, GrowByRuleAndFill) {
@@ -76,7 +77,8 @@ struct Node {
 
 std::vector<int> Values(const LinkList& list) {
     std::vector<int> out;
-    for (size_t i = 0; i < list.Count(); ++i) out.push_back(list.At<Node>(static_cast<int64_t>(i))->value);
+    for (size_t i = 0; i < list.Count(); ++i)
+        out.push_back(list.At<Node>(static_cast<int64_t>(i))->value);
     return out;
 }
 
@@ -166,7 +168,8 @@ TEST(RawHelpers, FillSwapCount) {
     }
     const uint32_t zero = 0;
     FillPattern(bytes, 16, &zero, 4);
-    for (unsigned char b : bytes) EXPECT_EQ(b, 0);
+    for (unsigned char b : bytes)
+        EXPECT_EQ(b, 0);
 
     std::vector<unsigned char> a(300, 1), b(300, 2);
     SwapBytes(a.data(), b.data(), 300);

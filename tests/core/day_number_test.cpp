@@ -63,7 +63,7 @@ TEST(DayNumber, CalendarHelpers) {
     EXPECT_EQ(DayOfYear(leapDay), 60);
     EXPECT_EQ(DayOfYear(DateToDayNumber(2024, 12, 31)), 366);
     EXPECT_EQ(DayOfYear(DateToDayNumber(2023, 12, 31)), 365);
-    EXPECT_EQ(WeekdayOf(1), 1);  // 1 January 1900 was a Monday
+    EXPECT_EQ(WeekdayOf(1), 1); // 1 January 1900 was a Monday
     EXPECT_EQ(WeekdayOf(45291), 1);
 
     EXPECT_EQ(YearDigits(45291, 4), 2024);
@@ -90,8 +90,8 @@ TEST(DayNumber, IsoCalendarWeek) {
         int32_t year, month, day, week;
     };
     const Case cases[] = {
-        {2012, 12, 31, 1}, {2016, 1, 1, 53}, {2021, 1, 4, 1}, {2021, 1, 3, 53},
-        {2020, 12, 31, 53}, {2024, 1, 1, 1}, {2024, 12, 29, 52}, {2026, 6, 15, 25},
+        {2012, 12, 31, 1},  {2016, 1, 1, 53}, {2021, 1, 4, 1},    {2021, 1, 3, 53},
+        {2020, 12, 31, 53}, {2024, 1, 1, 1},  {2024, 12, 29, 52}, {2026, 6, 15, 25},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(WeekOfYear(DateToDayNumber(c.year, c.month, c.day)), c.week)
@@ -121,7 +121,8 @@ TEST(ParseDate, ReadsDayMonthYear) {
     EXPECT_EQ(end, text + 12);
     EXPECT_EQ(ParseDate("1.1.100", &end), DateToDayNumber(100, 1, 1));
 
-    for (const char* bad : {"", "abc", "5.3.", "5..2024", "5.3", "31.2.2024", "5.13.2024", "0.1.2024", "-5.3.2024"}) {
+    for (const char* bad :
+         {"", "abc", "5.3.", "5..2024", "5.3", "31.2.2024", "5.13.2024", "0.1.2024", "-5.3.2024"}) {
         EXPECT_EQ(ParseDate(bad, &end), 0.0) << bad;
         EXPECT_EQ(end, bad) << bad;
     }

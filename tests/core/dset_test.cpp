@@ -270,7 +270,7 @@ TEST(d3DPtrSet, ReleasesExactlyTheArraysItOwns) {
         p.SetArray(0, c, kPtrSetAdopt);
         p.SetArray(2, &borrowed, kPtrSetBorrow);
     }
-    EXPECT_FALSE(wc.IsShared()); // destroyed with the set
+    EXPECT_FALSE(wc.IsShared());           // destroyed with the set
     EXPECT_TRUE(watchBorrowed.IsShared()); // never the borrowed one
 }
 

@@ -11,7 +11,8 @@
 
 namespace {
 
-std::string Format(const char* templ, double x, char mode = 0, bool log = false, double zeroLimit = 0.0) {
+std::string Format(const char* templ, double x, char mode = 0, bool log = false,
+                   double zeroLimit = 0.0) {
     char buffer[128];
     const int32_t length = FormatValue(buffer, sizeof buffer, templ, x, mode, log, zeroLimit);
     EXPECT_EQ(length, static_cast<int32_t>(std::string(buffer).size()));
@@ -26,7 +27,7 @@ TEST(FormatValue, SiPrefixes) {
     EXPECT_EQ(Format("%.3_P", -0.0123), "-12.3 m");
     EXPECT_EQ(Format("%.3P", 2.5e-6), "2.5µ");
     EXPECT_EQ(Format("%.3__p", 4.7e9), "4.7  G");
-    EXPECT_EQ(Format("%.3_P", 999.999), "1 k");  // the table's own threshold
+    EXPECT_EQ(Format("%.3_P", 999.999), "1 k"); // the table's own threshold
     // Outside 1e-25 to 1e27 the letter becomes "G" and the mode rules apply.
     EXPECT_EQ(Format("%.3_P", 1e30), "1E+30 ");
     EXPECT_EQ(Format("%.3_P", 0.0), "0 ");
@@ -38,10 +39,10 @@ TEST(FormatValue, SiPrefixes) {
 
 TEST(FormatValue, PlainModeZero) {
     EXPECT_EQ(Format("%.2f", 1.5), "1.50");
-    EXPECT_EQ(Format("%.2f", 1e15), "1e+15");  // "f" becomes "g" above 1e14
+    EXPECT_EQ(Format("%.2f", 1e15), "1e+15"); // "f" becomes "g" above 1e14
     EXPECT_EQ(Format("%.2f", 1e14), "100000000000000.00");
     EXPECT_EQ(Format("%g", 3, 0, true), "1000");
-    EXPECT_EQ(Format("%g", 1e-12, 0, false, 1e-9), "1e-12");  // no zero limit in mode 0
+    EXPECT_EQ(Format("%g", 1e-12, 0, false, 1e-9), "1e-12"); // no zero limit in mode 0
     EXPECT_EQ(Format("%.3_P", -std::numeric_limits<double>::infinity()), "-INF ");
     EXPECT_EQ(Format("%.2f", std::numeric_limits<double>::quiet_NaN(), 'e'), "+NAN");
 }
@@ -49,7 +50,7 @@ TEST(FormatValue, PlainModeZero) {
 TEST(FormatValue, SuperscriptPowerOfTen) {
     EXPECT_EQ(Format("%.2f", 12345, 'e'), "1.23×10\\^4\\v");
     EXPECT_EQ(Format("%.2f", -0.00125, 'e'), "-1.25×10\\^-3\\v");
-    EXPECT_EQ(Format("%.1_f", 2.0, 'e', true), "1.0×10\\^2\\v ");  // log: x is the exponent
+    EXPECT_EQ(Format("%.1_f", 2.0, 'e', true), "1.0×10\\^2\\v "); // log: x is the exponent
     EXPECT_EQ(Format("%.2f", 0.0, 'e'), "0");
     EXPECT_EQ(Format("%.2f", 1e-12, 'e', false, 1e-9), "0");
     // Other modes rewrite the exponent of an exponential result.

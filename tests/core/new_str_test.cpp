@@ -56,7 +56,7 @@ TEST(NewStr, FormattingNeverWritesBeyondTheBuffer) {
     EXPECT_EQ(std::strlen(d.Data()), 27u);
 
     NewStr a = NewStr::NewStrCopy("12345");
-    a.AppendFmtV(1, "%s", "abcdefgh");  // Reserve(1 + 5): capacity 7, room for one
+    a.AppendFmtV(1, "%s", "abcdefgh"); // Reserve(1 + 5): capacity 7, room for one
     EXPECT_EQ(a.Capacity(), 7u);
     EXPECT_STREQ(a.Data(), "12345a");
 }
@@ -69,12 +69,12 @@ TEST(NewStr, FormattingIgnoresTheProcessLocale) {
 }
 
 TEST(NewStr, AssignmentReusesOrReallocatesByTheStatedRule) {
-    NewStr s(5);  // capacity 6
+    NewStr s(5); // capacity 6
     const char* buffer = s.Data();
     s.Assign("abcde");
     EXPECT_EQ(s.Data(), buffer);
     EXPECT_EQ(s.Capacity(), 6u);
-    s.Assign("abcdef");  // length 6 is not below 6
+    s.Assign("abcdef"); // length 6 is not below 6
     EXPECT_EQ(s.Capacity(), 7u);
     EXPECT_STREQ(s.Data(), "abcdef");
     s.Assign(nullptr);
@@ -91,10 +91,10 @@ TEST(NewStr, AssignmentReusesOrReallocatesByTheStatedRule) {
 
     s.AssignReserve("abc", 20);
     EXPECT_EQ(s.Capacity(), 24u);
-    s.AssignFmtU("%u", 7);  // 2 + 13 < 24: reused
+    s.AssignFmtU("%u", 7); // 2 + 13 < 24: reused
     EXPECT_EQ(s.Capacity(), 24u);
     EXPECT_STREQ(s.Data(), "7");
-    s.AssignFmtD("%g", 0.25);  // 2 + 60 >= 24
+    s.AssignFmtD("%g", 0.25); // 2 + 60 >= 24
     EXPECT_EQ(s.Capacity(), 63u);
     EXPECT_STREQ(s.Data(), "0.25");
     s.AssignFmtS("<%s>", nullptr);
@@ -139,21 +139,21 @@ TEST(NewStr, MoveCopyFreeAndDetach) {
 
 TEST(NewStr, AppendingGrowsByExactlyTheRequest) {
     NewStr s;
-    s.AppendN("abcdef", 3);  // no buffer: Reserve(3 + 0)
+    s.AppendN("abcdef", 3); // no buffer: Reserve(3 + 0)
     EXPECT_STREQ(s.Data(), "abc");
     EXPECT_EQ(s.Capacity(), 4u);
-    s.AppendN("de", 10);  // 2 + 3 >= 4: Reserve(10 + 3), no doubling
+    s.AppendN("de", 10); // 2 + 3 >= 4: Reserve(10 + 3), no doubling
     EXPECT_STREQ(s.Data(), "abcde");
     EXPECT_EQ(s.Capacity(), 14u);
     s.AppendN(nullptr, 3);
     EXPECT_STREQ(s.Data(), "abcde");
 
-    s.AppendFmtU(" %u", 12);  // Reserve(3 + 5 + 13)
+    s.AppendFmtU(" %u", 12); // Reserve(3 + 5 + 13)
     EXPECT_STREQ(s.Data(), "abcde 12");
     EXPECT_EQ(s.Capacity(), 22u);
     s.AppendFmtS("[%s]", nullptr);
     EXPECT_STREQ(s.Data(), "abcde 12[]");
-    s.AppendFmtD("%.1f", 0.5);  // Reserve(4 + 10 + 60)
+    s.AppendFmtD("%.1f", 0.5); // Reserve(4 + 10 + 60)
     EXPECT_STREQ(s.Data(), "abcde 12[]0.5");
     EXPECT_EQ(s.Capacity(), 75u);
 
@@ -168,7 +168,7 @@ TEST(NewStr, ReserveKeepsOnlyTheFirstText) {
     NewStr s = NewStr::NewStrCopy("ab");
     s.AppendItem("cde");
     ASSERT_EQ(StrListCount(s.Data()), 2);
-    s.Reserve(3);  // below the capacity: nothing changes
+    s.Reserve(3); // below the capacity: nothing changes
     EXPECT_EQ(StrListCount(s.Data()), 2);
     s.Reserve(100);
     EXPECT_EQ(s.Capacity(), 101u);
@@ -176,7 +176,7 @@ TEST(NewStr, ReserveKeepsOnlyTheFirstText) {
     EXPECT_EQ(s.Link(), 0);
     EXPECT_EQ(StrListCount(s.Data()), 1);
     EXPECT_EQ(s.ItemAt(1), nullptr);
-    s.Reserve(5);  // never shrinks
+    s.Reserve(5); // never shrinks
     EXPECT_EQ(s.Capacity(), 101u);
 }
 
@@ -199,19 +199,19 @@ TEST(NewStr, ReplaceAtInPlaceAndInANewBuffer) {
     const char* buffer = s.Data();
     EXPECT_EQ(s.ReplaceAt(6, 4, "Mond"), 6);
     EXPECT_STREQ(s.Data(), "Hallo Mond");
-    EXPECT_EQ(s.ReplaceAt(0, 5, "Hi"), 0);  // tail moves left
+    EXPECT_EQ(s.ReplaceAt(0, 5, "Hi"), 0); // tail moves left
     EXPECT_STREQ(s.Data(), "Hi Mond");
-    EXPECT_EQ(s.ReplaceAt(2, 0, " du"), 2);  // tail moves right
+    EXPECT_EQ(s.ReplaceAt(2, 0, " du"), 2); // tail moves right
     EXPECT_STREQ(s.Data(), "Hi du Mond");
     EXPECT_EQ(s.Data(), buffer);
     EXPECT_EQ(s.ReplaceAt(3, 2, nullptr), 3);
     EXPECT_STREQ(s.Data(), "Hi  Mond");
 
-    EXPECT_EQ(s.ReplaceAt(5, 4, "x"), -1);  // beyond the text
+    EXPECT_EQ(s.ReplaceAt(5, 4, "x"), -1); // beyond the text
     EXPECT_EQ(s.ReplaceAt(-1, 1, "x"), -1);
     EXPECT_STREQ(s.Data(), "Hi  Mond");
 
-    NewStr t = NewStr::NewStrCopy("abc");  // capacity 4
+    NewStr t = NewStr::NewStrCopy("abc"); // capacity 4
     EXPECT_EQ(t.ReplaceAt(1, 1, "XYZ"), 1);
     EXPECT_STREQ(t.Data(), "aXYZc");
     EXPECT_EQ(t.Capacity(), 6u);
@@ -262,7 +262,7 @@ TEST(NewStr, Mid) {
         const char* result;
     };
     const Case cases[] = {
-        {-2, 5, "ef"}, {2, 10, "cdef"}, {6, 1, ""},   {1, 2, "bc"},  {-10, 3, "abc"},
+        {-2, 5, "ef"}, {2, 10, "cdef"}, {6, 1, ""},  {1, 2, "bc"}, {-10, 3, "abc"},
         {-3, 2, "de"}, {0, 0, ""},      {2, -1, ""}, {-1, 0, ""},
     };
     for (const Case& c : cases) {
@@ -276,7 +276,7 @@ TEST(NewStr, PluralConstructors) {
     EXPECT_STREQ(NewStr::NewStrPlural("%u Datei||en| konnte||n| nicht gelesen werden", 1).Data(),
                  "1 Datei konnte nicht gelesen werden");
     EXPECT_STREQ(NewStr::NewStrPlural("%u Wert||e| konnte||n|", 3).Data(), "3 Werte konnten");
-    NewStr s = NewStr::NewStrCopy("a|b|c|");  // stays: only the appended part is resolved
+    NewStr s = NewStr::NewStrCopy("a|b|c|"); // stays: only the appended part is resolved
     s.AppendPlural(" %u Zeile||n|", 1);
     EXPECT_STREQ(s.Data(), "a|b|c| 1 Zeile");
 }
@@ -286,7 +286,7 @@ TEST(NewStrList, AppendItemLinksByTheElementLayout) {
     s.AppendItem("ab");
     s.AppendItem("cde");
     ASSERT_EQ(StrListCount(s.Data()), 2);
-    EXPECT_EQ(LinkAt(s, 0), 2);  // 8 bytes
+    EXPECT_EQ(LinkAt(s, 0), 2); // 8 bytes
     EXPECT_STREQ(s.ItemAt(0), "ab");
     EXPECT_STREQ(s.ItemAt(1), "cde");
     EXPECT_EQ(s.ItemAt(2), nullptr);
@@ -294,16 +294,16 @@ TEST(NewStrList, AppendItemLinksByTheElementLayout) {
 
     s.AppendItem("wxyz");
     s.AppendItem("");
-    EXPECT_EQ(LinkAt(s, 8), 2);   // "cde": 3 characters, 8 bytes
-    EXPECT_EQ(LinkAt(s, 16), 3);  // "wxyz": 4 characters, 12 bytes
+    EXPECT_EQ(LinkAt(s, 8), 2);  // "cde": 3 characters, 8 bytes
+    EXPECT_EQ(LinkAt(s, 16), 3); // "wxyz": 4 characters, 12 bytes
     EXPECT_EQ(LinkAt(s, 28), 0);
     EXPECT_EQ(StrListSize(s.Data()), 28 + 4 + 1);
 
     const std::vector<unsigned char> expected = {
-        2, 0, 0, 0, 'a', 'b', 0,   0,   // "ab"
-        2, 0, 0, 0, 'c', 'd', 'e', 0,   // "cde"
-        3, 0, 0, 0, 'w', 'x', 'y', 'z', 0, 0, 0, 0,  // "wxyz"
-        0, 0, 0, 0, 0,                  // "", the last element
+        2, 0, 0, 0, 'a', 'b', 0,   0,               // "ab"
+        2, 0, 0, 0, 'c', 'd', 'e', 0,               // "cde"
+        3, 0, 0, 0, 'w', 'x', 'y', 'z', 0, 0, 0, 0, // "wxyz"
+        0, 0, 0, 0, 0,                              // "", the last element
     };
     EXPECT_EQ(ListBytes(s), expected);
 
@@ -315,13 +315,13 @@ TEST(NewStrList, AppendItemLinksByTheElementLayout) {
 }
 
 TEST(NewStrList, AppendItemGrowsToTheRequiredSizeOnly) {
-    NewStr s = NewStr::NewStrCopy("abc");  // capacity 4
+    NewStr s = NewStr::NewStrCopy("abc"); // capacity 4
     s.AppendItem("d", 10);
     // Size of the list: 8 + 4 + 2 = 14; capacity = 14 + 1 + 10.
     EXPECT_EQ(s.Capacity(), 25u);
     EXPECT_STREQ(s.ItemAt(1), "d");
     const char* buffer = s.Data();
-    s.AppendItem("e");  // fits
+    s.AppendItem("e"); // fits
     EXPECT_EQ(s.Data(), buffer);
     EXPECT_STREQ(s.ItemAt(2), "e");
     s.AppendItem(nullptr);
@@ -354,7 +354,7 @@ TEST(NewStrList, AppendListAndAssignList) {
     empty.AppendList(b.Data());
     EXPECT_EQ(ListBytes(empty), ListBytes(b));
 
-    a.AppendList(a.Data());  // a list appended to itself
+    a.AppendList(a.Data()); // a list appended to itself
     EXPECT_EQ(StrListCount(a.Data()), 8);
     EXPECT_STREQ(a.ItemAt(7), "vier");
 

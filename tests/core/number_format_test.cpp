@@ -47,15 +47,17 @@ TEST(NonFinite, ReadBackOnlyWithTheirSign) {
         uint64_t bits;
     };
     const Case accepted[] = {
-        {"+INF", 4, 0x7FF0000000000000}, {"-INF", 4, 0xFFF0000000000000}, {"+NAN", 4, 0x7FF8000000000000},
-        {"-NAN", 4, 0xFFF8000000000000}, {"+INF,2", 4, 0x7FF0000000000000}, {"-INF 3", 4, 0xFFF0000000000000},
+        {"+INF", 4, 0x7FF0000000000000},   {"-INF", 4, 0xFFF0000000000000},
+        {"+NAN", 4, 0x7FF8000000000000},   {"-NAN", 4, 0xFFF8000000000000},
+        {"+INF,2", 4, 0x7FF0000000000000}, {"-INF 3", 4, 0xFFF0000000000000},
     };
     for (const Case& c : accepted) {
         double value = 0;
         EXPECT_EQ(ParseNonFinite(c.text, &value), c.used) << c.text;
         EXPECT_EQ(std::bit_cast<uint64_t>(value), c.bits) << c.text;
     }
-    for (const char* text : {"INF", "NAN", "+INFINITY", "-NAN1", "+inf", "-nan", "+IN", "", " +INF"}) {
+    for (const char* text :
+         {"INF", "NAN", "+INFINITY", "-NAN1", "+inf", "-nan", "+IN", "", " +INF"}) {
         double value = 7.0;
         EXPECT_EQ(ParseNonFinite(text, &value), 0) << text;
         EXPECT_EQ(value, 7.0) << text;
@@ -142,9 +144,9 @@ TEST(StrToDoubleX, ReadsTheProgramsNumbersOnly) {
         int32_t used;
     };
     const Case cases[] = {
-        {"1.5", 1.5, 3},      {"  -2e3x", -2000.0, 6}, {"+.5", 0.5, 3},      {"7.", 7.0, 2},
-        {"1e", 1.0, 1},       {"1e+", 1.0, 1},         {"0x10", 0.0, 1},     {"12,5", 12.0, 2},
-        {"-INF", -kInf, 4},
+        {"1.5", 1.5, 3},  {"  -2e3x", -2000.0, 6}, {"+.5", 0.5, 3},
+        {"7.", 7.0, 2},   {"1e", 1.0, 1},          {"1e+", 1.0, 1},
+        {"0x10", 0.0, 1}, {"12,5", 12.0, 2},       {"-INF", -kInf, 4},
     };
     for (const Case& c : cases) {
         const char* end = nullptr;
@@ -197,11 +199,11 @@ TEST(FormatFixed, RoundsAndWritesTheStatedForms) {
         const char* text;
     };
     const Case cases[] = {
-        {-0.004, 2, false, "0.00"},  {0.05, 2, false, "0.05"},   {0.05, 2, true, ".05"},
-        {3.14159, 0, false, "3"},    {5e9, 2, false, "5e+09"},   {-5e9, 0, false, "-5e+09"},
-        {-1.005, 1, false, "-1.0"},  {-0.006, 2, false, "-0.01"}, {123.456, 2, false, "123.46"},
-        {0.999, 2, false, "1.00"},   {1.0, 30, false, "1.000000000"}, {-12.5, 0, false, "-13"},
-        {kInf, 2, false, "+INF"},    {kMinusNaN, 2, false, "-NAN"},
+        {-0.004, 2, false, "0.00"}, {0.05, 2, false, "0.05"},        {0.05, 2, true, ".05"},
+        {3.14159, 0, false, "3"},   {5e9, 2, false, "5e+09"},        {-5e9, 0, false, "-5e+09"},
+        {-1.005, 1, false, "-1.0"}, {-0.006, 2, false, "-0.01"},     {123.456, 2, false, "123.46"},
+        {0.999, 2, false, "1.00"},  {1.0, 30, false, "1.000000000"}, {-12.5, 0, false, "-13"},
+        {kInf, 2, false, "+INF"},   {kMinusNaN, 2, false, "-NAN"},
     };
     for (const Case& c : cases) {
         char text[64];

@@ -26,8 +26,10 @@ struct Record {
 #pragma pack(pop)
 static_assert(sizeof(Record) == 39);
 
-using Fields = RecordFields<Field<&Params::thickness, &Record::thickness>, Field<&Params::enabled, &Record::enabled>,
-                            Field<&Params::count, &Record::count>, ArrayField<&Params::carriers, &Record::carriers>>;
+using Fields =
+    RecordFields<Field<&Params::thickness, &Record::thickness>,
+                 Field<&Params::enabled, &Record::enabled>, Field<&Params::count, &Record::count>,
+                 ArrayField<&Params::carriers, &Record::carriers>>;
 
 TEST(RecordFields, CopyBothWaysThroughOneList) {
     const Params p{2.5e-7, true, 42, {1.5, -2, 3e20}};
@@ -45,7 +47,8 @@ TEST(RecordFields, CopyBothWaysThroughOneList) {
     EXPECT_EQ(back.thickness, p.thickness);
     EXPECT_TRUE(back.enabled);
     EXPECT_EQ(back.count, 42);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(back.carriers[i], p.carriers[i]) << i;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(back.carriers[i], p.carriers[i]) << i;
 }
 
 } // namespace

@@ -53,7 +53,9 @@ std::vector<double> View(const Arry& array) {
     return values;
 }
 
-bool IsDefaultMissing(double x) { return std::memcmp(&x, &NaNValue, sizeof(double)) == 0; }
+bool IsDefaultMissing(double x) {
+    return std::memcmp(&x, &NaNValue, sizeof(double)) == 0;
+}
 
 } // namespace
 
@@ -70,9 +72,12 @@ TEST(AsciiFileLines, LineEndsFollowTheRunRules) {
         {"a\rb\r", {"a", "b"}},
         {"last without end", {"last without end"}},
         {"x\n\n", {"x", ""}},
-        {"stop\x1a" "after", {"stop"}},
+        {"stop\x1a"
+         "after",
+         {"stop"}},
     };
-    for (const Case& c : cases) EXPECT_EQ(Lines(c.text), c.lines) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(Lines(c.text), c.lines) << c.text;
 }
 
 TEST(AsciiFileLines, SkipLinesAndFixedLinesStopAtTheEnd) {
@@ -157,7 +162,8 @@ TEST(AsciiFileValues, DatesAndTimes) {
         const int32_t century = (local.tm_year + 1900) / 100 * 100;
         AsciiFile file;
         OpenOn(file, "12.05.20");
-        EXPECT_EQ(LineValues(file, 2, &code), (std::vector<double>{DateToDayNumber(century + 20, 5, 12)}));
+        EXPECT_EQ(LineValues(file, 2, &code),
+                  (std::vector<double>{DateToDayNumber(century + 20, 5, 12)}));
     }
     {
         AsciiFile file;
@@ -224,7 +230,8 @@ TEST(AsciiFileRows, FillLeavesTheDefaultBehindTheView) {
     EXPECT_EQ(View(row), (std::vector<double>{1, 2, 3}));
     ASSERT_EQ(row.BufferCount(), 10);
     const double* block = reinterpret_cast<const double*>(row.Data());
-    for (int32_t i = 3; i < 10; ++i) EXPECT_TRUE(IsDefaultMissing(block[i])) << i;
+    for (int32_t i = 3; i < 10; ++i)
+        EXPECT_TRUE(IsDefaultMissing(block[i])) << i;
     // The rest of the line was skipped.
     file.ReadValueRow(row, 10, 0, &error);
     EXPECT_EQ(View(row), (std::vector<double>{9}));
@@ -251,7 +258,8 @@ TEST(AsciiFileRows, ResultBitsAndTexts) {
     const Case cases[] = {
         {"1 2 3 4", 2, kRowLimitN, kRowLimitHit | kRowLineDone, "Zu viele Datenwerte gefunden", 2},
         {"1 2 3 4", 2, kRowLimitN | kRowQuietLimit, kRowLimitHit | kRowLineDone, nullptr, 2},
-        {"1 x 3", 3, kRowReportShort, kRowCutShort | kRowLineDone, "Zu wenige Datenwerte gefunden", 1},
+        {"1 x 3", 3, kRowReportShort, kRowCutShort | kRowLineDone, "Zu wenige Datenwerte gefunden",
+         1},
         {"1 x 3", 3, kRowReportShort | kRowQuietShort, kRowCutShort | kRowLineDone, nullptr, 1},
         {"", 3, 0, kRowNothingRead | kRowLineDone, "Keine Daten gefunden", 0},
         {"", 3, kRowQuietEmpty, kRowNothingRead | kRowLineDone, nullptr, 0},
@@ -301,7 +309,8 @@ TEST(AsciiFileRows, ReuseNeverWritesIntoASharedBlock) {
 
 TEST(AsciiFileRows, LongRowsGrowByDoubling) {
     std::string text;
-    for (int i = 0; i < 2500; ++i) text += std::to_string(i) + " ";
+    for (int i = 0; i < 2500; ++i)
+        text += std::to_string(i) + " ";
     AsciiFile file;
     OpenOn(file, text);
     Arry row;
@@ -330,7 +339,8 @@ TEST(AsciiFileColumns, TableOfChosenColumns) {
 
 TEST(AsciiFileColumns, GrowsPastTheFirstThousandRows) {
     std::string text;
-    for (int i = 0; i < 1500; ++i) text += std::to_string(i) + ";" + std::to_string(2 * i) + "\r\n";
+    for (int i = 0; i < 1500; ++i)
+        text += std::to_string(i) + ";" + std::to_string(2 * i) + "\r\n";
     AsciiFile file;
     OpenOn(file, text);
     Arry arrays[2];
@@ -347,7 +357,8 @@ TEST(AsciiFileColumns, GrowsPastTheFirstThousandRows) {
 
 TEST(AsciiFileChosenRows, ReadInAscendingLineOrder) {
     std::string text;
-    for (int i = 0; i < 12; ++i) text += std::to_string(i) + " " + std::to_string(i * 10) + " 1\n";
+    for (int i = 0; i < 12; ++i)
+        text += std::to_string(i) + " " + std::to_string(i * 10) + " 1\n";
     AsciiFile file;
     OpenOn(file, text);
     Arry arrays[3];
@@ -391,7 +402,7 @@ TEST(AsciiFileGrowth, CapacitiesAndTheLimit) {
     EXPECT_EQ(array.Value1D(999), 42);
     EXPECT_EQ(ArryGrowBy(array, 5), 2005);
     EXPECT_EQ(array.Value1D(999), 42);
-    EXPECT_EQ(ArryGrowKeep(array, 1500, 0), 1500);  // already large enough
+    EXPECT_EQ(ArryGrowKeep(array, 1500, 0), 1500); // already large enough
     EXPECT_EQ(array.BufferCount(), 2005);
 
     Arry ints;
@@ -401,7 +412,8 @@ TEST(AsciiFileGrowth, CapacitiesAndTheLimit) {
     EXPECT_EQ(ints.Type(), kArryDouble);
     EXPECT_EQ(ints.Value1D(0), 3);
     EXPECT_EQ(ints.Value1D(1), 4);
-    EXPECT_STREQ(TooManyPointsText(), "Zu viele Datenpunkte: Ein Array hat die maximale Größe erreicht!");
+    EXPECT_STREQ(TooManyPointsText(),
+                 "Zu viele Datenpunkte: Ein Array hat die maximale Größe erreicht!");
 }
 
 TEST(AsciiFileGrowth, ResizeDimKeepsTheLeadingPart) {
@@ -428,7 +440,8 @@ protected:
 
 TEST_F(AsciiFileOnDisk, ValuesAcrossBufferBoundariesAndSeeks) {
     std::string text;
-    for (int i = 0; i < 600; ++i) text += std::to_string(i) + "\r\n";
+    for (int i = 0; i < 600; ++i)
+        text += std::to_string(i) + "\r\n";
     const std::string name = folder.File("werte.txt");
     WriteWholeFile(name, std::vector<uint8_t>(text.begin(), text.end()));
     AsciiFile file;
@@ -437,7 +450,8 @@ TEST_F(AsciiFileOnDisk, ValuesAcrossBufferBoundariesAndSeeks) {
     int32_t lines = 0;
     EXPECT_EQ(file.ReadAllValues(array, lines), nullptr);
     ASSERT_EQ(array.Length(), 600);
-    for (int32_t i = 0; i < 600; ++i) ASSERT_EQ(array.Value1D(i), i);
+    for (int32_t i = 0; i < 600; ++i)
+        ASSERT_EQ(array.Value1D(i), i);
 
     // Back to a place outside the buffer, then small moves inside it.
     EXPECT_EQ(file.Seek(6), 6);
@@ -455,7 +469,8 @@ TEST_F(AsciiFileOnDisk, ValuesAcrossBufferBoundariesAndSeeks) {
 
 TEST_F(AsciiFileOnDisk, MissingFileGivesTheFileErrorText) {
     AsciiFile file;
-    EXPECT_STREQ(file.OpenFile(folder.File("fehlt.txt").c_str(), false), "Pfad/Datei nicht gefunden");
+    EXPECT_STREQ(file.OpenFile(folder.File("fehlt.txt").c_str(), false),
+                 "Pfad/Datei nicht gefunden");
 }
 
 TEST_F(AsciiFileOnDisk, WritingWithSeparatorsAndDecimalComma) {
@@ -482,7 +497,8 @@ TEST_F(AsciiFileOnDisk, WritingWithSeparatorsAndDecimalComma) {
     EXPECT_THROW(file.WriteArrayLine(grid, nullptr), ArryError);
     EXPECT_EQ(file.Close(false), nullptr);
     const std::vector<uint8_t> bytes = ReadWholeFile(name);
-    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "1,5E-07;2,25;-INF;-3;40\r\n-3;40;0,5;1,5\tEnde\r\n");
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
+              "1,5E-07;2,25;-INF;-3;40\r\n-3;40;0,5;1,5\tEnde\r\n");
 
     // What was written reads back.
     AsciiFile in;

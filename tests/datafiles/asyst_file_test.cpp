@@ -18,12 +18,16 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-uint16_t WordAt(const Bytes& b, size_t offset) { return uint16_t(b[offset] | (b[offset + 1] << 8)); }
+uint16_t WordAt(const Bytes& b, size_t offset) {
+    return uint16_t(b[offset] | (b[offset + 1] << 8));
+}
 void PutWord(Bytes& b, size_t offset, uint16_t v) {
     b[offset] = uint8_t(v & 0xFF);
     b[offset + 1] = uint8_t(v >> 8);
 }
-template <class T> void PutValue(Bytes& b, size_t offset, T v) { std::memcpy(b.data() + offset, &v, sizeof(T)); }
+template <class T> void PutValue(Bytes& b, size_t offset, T v) {
+    std::memcpy(b.data() + offset, &v, sizeof(T));
+}
 
 // A header for `fields` fields in `blocks` data blocks and no comments.
 Bytes Header(uint16_t fields, uint16_t blocks) {
@@ -45,7 +49,8 @@ size_t Descriptor(Bytes& b, size_t offset, uint16_t count, uint16_t blocksPerFie
     PutWord(b, offset + 4, blocksPerField);
     PutWord(b, offset + 6, code);
     PutWord(b, offset + 8, k);
-    for (uint16_t m = 0; m < k; ++m) PutWord(b, offset + 10 + 2 * m, storedSizes[m]);
+    for (uint16_t m = 0; m < k; ++m)
+        PutWord(b, offset + 10 + 2 * m, storedSizes[m]);
     PutWord(b, offset + 10 + 2 * k, firstBlock);
     return offset + 12 + 2 * k;
 }
@@ -79,7 +84,7 @@ TEST_F(AsystFileTest, WrittenBytesOfHeaderDirectoryCommentsAndData) {
         EXPECT_EQ(file.Close(true), nullptr);
     }
     const Bytes b = ReadWholeFile(name);
-    ASSERT_EQ(b.size(), 128u * 12);  // blocks 10 and 11 hold the fields
+    ASSERT_EQ(b.size(), 128u * 12); // blocks 10 and 11 hold the fields
     EXPECT_EQ(WordAt(b, 0), 2);
     EXPECT_EQ(WordAt(b, 2), 1024);
     EXPECT_EQ(WordAt(b, 4), 2);
@@ -93,7 +98,8 @@ TEST_F(AsystFileTest, WrittenBytesOfHeaderDirectoryCommentsAndData) {
     // Field 1: doubles 2 x 3, sizes stored last dimension first, block 11.
     const Bytes second = {1, 0, 16, 0, 1, 0, 0x0A, 0x06, 2, 0, 3, 0, 2, 0, 3, 0};
     EXPECT_EQ(Bytes(b.begin() + 38, b.begin() + 54), second);
-    EXPECT_EQ(std::string(b.begin() + 1024, b.begin() + 1088), "Erste Zeile" + std::string(53, ' '));
+    EXPECT_EQ(std::string(b.begin() + 1024, b.begin() + 1088),
+              "Erste Zeile" + std::string(53, ' '));
     EXPECT_EQ(std::string(b.begin() + 1152, b.begin() + 1216), std::string(64, 'z'));
     int32_t v[3];
     std::memcpy(v, b.data() + 1280, sizeof(v));
@@ -125,8 +131,9 @@ TEST_F(AsystFileTest, WrittenBytesOfHeaderDirectoryCommentsAndData) {
     ASSERT_EQ(in.ReadField(0, back), nullptr);
     EXPECT_EQ(back.Type(), kArryInt32);
     EXPECT_EQ(back.Value1D(2), 3);
-    EXPECT_STREQ(in.ReadField(2, back),
-                 "Format nicht bekannt (Objekt-Index aus neuerer Programm-Version oder beschädigter Datei)");
+    EXPECT_STREQ(
+        in.ReadField(2, back),
+        "Format nicht bekannt (Objekt-Index aus neuerer Programm-Version oder beschädigter Datei)");
 }
 
 TEST_F(AsystFileTest, FloatArraysAreRefusedAndCloseTheFile) {
@@ -192,8 +199,8 @@ TEST_F(AsystFileTest, Int16FieldsAreWidened) {
 
 TEST_F(AsystFileTest, OneDescriptorServesSeveralFields) {
     Bytes b = Header(4, 7);
-    size_t next = Descriptor(b, 24, 3, 2, 0x0406, {2}, 0);   // floats at blocks 0, 2, 4
-    Descriptor(b, next, 1, 1, 0x050A, {1}, 6);               // complex floats at block 6
+    size_t next = Descriptor(b, 24, 3, 2, 0x0406, {2}, 0); // floats at blocks 0, 2, 4
+    Descriptor(b, next, 1, 1, 0x050A, {1}, 6);             // complex floats at block 6
     b.resize(1024 + 7 * 128, 0);
     for (int f = 0; f < 3; ++f) {
         PutValue<float>(b, 1024 + 256 * f, 1.5f + f);
@@ -229,17 +236,27 @@ TEST_F(AsystFileTest, CorruptHeadersAreRefusedBeforeAllocating) {
         const char* what;
         uint16_t code;
         std::vector<uint16_t> sizes;
-        uint16_t descriptorSize;  // 0: the right size
+        uint16_t descriptorSize; // 0: the right size
         const char* error;
     };
     const Case cases[] = {
         {"unknown type", 0x0999, {4}, 0, "Datentyp nicht bekannt"},
         {"huge field", 0x0712, {65535, 65535, 65535}, 0, "Array zu groß"},
         {"beyond the file", 0x060A, {65535}, 0, "Unerwartet Dateiende erreicht"},
-        {"zero size", 0x060A, {0}, 0, "Format nicht bekannt (Objekt-Index aus neuerer Programm-Version oder beschädigter Datei)"},
-        {"short descriptor", 0x060A, {4}, 4,
-         "Format nicht bekannt (Objekt-Index aus neuerer Programm-Version oder beschädigter Datei)"},
-        {"too many dimensions", 0x060A, std::vector<uint16_t>(11, 1), 0, "Array-Dimensionszahl zu groß"},
+        {"zero size",
+         0x060A,
+         {0},
+         0,
+         "Format nicht bekannt (Objekt-Index aus neuerer Programm-Version oder beschädigter "
+         "Datei)"},
+        {"short descriptor",
+         0x060A,
+         {4},
+         4,
+         "Format nicht bekannt (Objekt-Index aus neuerer Programm-Version oder beschädigter "
+         "Datei)"},
+        {"too many dimensions", 0x060A, std::vector<uint16_t>(11, 1), 0,
+         "Array-Dimensionszahl zu groß"},
     };
     for (const Case& c : cases) {
         Bytes b = Header(1, 1);
@@ -255,13 +272,15 @@ TEST_F(AsystFileTest, CorruptHeadersAreRefusedBeforeAllocating) {
     }
     // A directory whose fields never reach the index asked for.
     Bytes b = Header(30, 0);
-    for (size_t offset = 24; offset + 14 <= 1024; offset += 14) Descriptor(b, offset, 0, 0, 0x060A, {1}, 0);
+    for (size_t offset = 24; offset + 14 <= 1024; offset += 14)
+        Descriptor(b, offset, 0, 0, 0x060A, {1}, 0);
     WriteWholeFile(name, b);
     AsystDataFile file;
     ASSERT_EQ(file.OpenFile(name.c_str(), false), nullptr);
     Arry a;
-    EXPECT_STREQ(file.ReadField(5, a),
-                 "Format nicht bekannt (Objekt-Index aus neuerer Programm-Version oder beschädigter Datei)");
+    EXPECT_STREQ(
+        file.ReadField(5, a),
+        "Format nicht bekannt (Objekt-Index aus neuerer Programm-Version oder beschädigter Datei)");
 }
 
 TEST_F(AsystFileTest, ClosedFilesAndCreatedButUninitialisedFiles) {
@@ -296,7 +315,7 @@ TEST_F(AsystFileTest, ComplexFieldsAndViewsRoundTrip) {
     Arry view;
     view.Construct1D(kArryDouble, 10);
     view.Ramp(0, 9);
-    view.SubRangeN(1, 3, 3, 0);  // 1, 4, 7
+    view.SubRangeN(1, 3, 3, 0); // 1, 4, 7
     {
         AsystDataFile file;
         ASSERT_EQ(file.Create(name.c_str()), nullptr);

@@ -26,7 +26,8 @@ uint32_t U32At(const std::vector<uint8_t>& bytes, size_t at) {
 
 std::vector<std::string> Names(const DroppedFiles& list) {
     std::vector<std::string> names;
-    for (uint32_t i = 0; i < list.Count(); ++i) names.emplace_back(list.Name(i));
+    for (uint32_t i = 0; i < list.Count(); ++i)
+        names.emplace_back(list.Name(i));
     return names;
 }
 
@@ -60,7 +61,8 @@ TEST_F(DroppedFilesTest, FolderDepthDecidesHowDeepTheDropIsScanned) {
         DroppedFiles list;
         list.SetFromDrop(drop, c.depth);
         std::vector<std::string> expected;
-        for (const std::string& f : c.files) expected.push_back(root + "/" + f);
+        for (const std::string& f : c.files)
+            expected.push_back(root + "/" + f);
         EXPECT_EQ(Names(list), expected);
         EXPECT_EQ(DropScan(drop, c.depth, nullptr).total, c.files.size());
     }
@@ -185,7 +187,8 @@ TEST_F(DroppedFilesRecordTest, TheRecordHasItsFixedLayout) {
     EXPECT_EQ(r[3], 0);
     EXPECT_EQ(U32At(bytes, 1024 + 4), 2u);
     EXPECT_EQ(U32At(bytes, 1024 + 8), 2u);
-    for (size_t k = 12; k < 172; ++k) ASSERT_EQ(r[k], 0) << k;
+    for (size_t k = 12; k < 172; ++k)
+        ASSERT_EQ(r[k], 0) << k;
     EXPECT_EQ(U32At(bytes, 1024 + 172), 7u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(r) + 176, 7), "PQa.fit");
     EXPECT_EQ(U32At(bytes, 1024 + 183), 4u);

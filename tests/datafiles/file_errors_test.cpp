@@ -29,7 +29,8 @@ constexpr CodeText kTable[] = {
     {17225, "Unerwartet Dateiende erreicht"},
     {17226, "Zieldatei existiert schon"},
     {17227, "Datei ist kein ASYST Data File"},
-    {17228, "Format nicht bekannt (Objekt-Index aus neuerer Programm-Version oder beschädigter Datei)"},
+    {17228,
+     "Format nicht bekannt (Objekt-Index aus neuerer Programm-Version oder beschädigter Datei)"},
     {17229, "Datentyp nicht bekannt"},
     {17230, "Datentyp nicht kompatibel"},
     {17231, "Konvertierung komplex nach reell nicht möglich"},
@@ -56,7 +57,8 @@ constexpr CodeText kTable[] = {
 };
 
 TEST(FileErrorText, EveryCodeHasItsExactText) {
-    for (const CodeText& c : kTable) EXPECT_STREQ(FileErrorText(c.code), c.text) << "code " << c.code;
+    for (const CodeText& c : kTable)
+        EXPECT_STREQ(FileErrorText(c.code), c.text) << "code " << c.code;
     EXPECT_EQ(FileErrorText(0), nullptr);
 }
 
@@ -78,11 +80,12 @@ TEST(FileErrorFromErrno, LinuxErrorsFoldOntoTheTable) {
         int err;
         int32_t code;
     } cases[] = {
-        {ENOENT, 2},        {ENOTDIR, 2},       {ENAMETOOLONG, 2}, {EBADF, 9},      {EACCES, 13},
-        {EPERM, 13},        {EROFS, 13},        {EISDIR, 13},      {EMFILE, 24},    {ENFILE, 24},
-        {ENOSPC, 17220},    {EDQUOT, 17220},    {EFBIG, 17220},    {EEXIST, 17226},
+        {ENOENT, 2},     {ENOTDIR, 2},    {ENAMETOOLONG, 2}, {EBADF, 9},      {EACCES, 13},
+        {EPERM, 13},     {EROFS, 13},     {EISDIR, 13},      {EMFILE, 24},    {ENFILE, 24},
+        {ENOSPC, 17220}, {EDQUOT, 17220}, {EFBIG, 17220},    {EEXIST, 17226},
     };
-    for (const auto& c : cases) EXPECT_EQ(FileErrorFromErrno(c.err, 17225), c.code) << std::strerror(c.err);
+    for (const auto& c : cases)
+        EXPECT_EQ(FileErrorFromErrno(c.err, 17225), c.code) << std::strerror(c.err);
     EXPECT_STREQ(FileErrorText(FileErrorFromErrno(EIO, 17225)), "Unbekannter Fehler");
     // No error number must never read as success.
     EXPECT_EQ(FileErrorFromErrno(0, 17225), 17225);

@@ -20,7 +20,8 @@ protected:
     TempFolder folder;
     std::string name = folder.File("roh.bin");
 
-    std::vector<double> Read(const Bytes& bytes, const BinImportFormat& format, const char** error = nullptr) {
+    std::vector<double> Read(const Bytes& bytes, const BinImportFormat& format,
+                             const char** error = nullptr) {
         WriteWholeFile(name, bytes);
         RandomImport file;
         EXPECT_EQ(file.OpenRead(name.c_str(), false), nullptr);
@@ -29,7 +30,8 @@ protected:
         if (error) *error = text;
         std::vector<double> values;
         if (array.Data())
-            for (int32_t i = 0; i < array.Length(); ++i) values.push_back(array.Value1D(i));
+            for (int32_t i = 0; i < array.Length(); ++i)
+                values.push_back(array.Value1D(i));
         return values;
     }
 };
@@ -46,7 +48,8 @@ BinImportFormat Format(int32_t type, int32_t offset = 0, int32_t gap = 0, int32_
 } // namespace
 
 TEST(BinaryElementTypes, TableOfNamesSizesAndSigns) {
-    const char* names[] = {"Byte", "Short", "Int", "uByte", "uShort", "uInt", "Float", "Double", "LDouble"};
+    const char* names[] = {"Byte", "Short", "Int",    "uByte",  "uShort",
+                           "uInt", "Float", "Double", "LDouble"};
     const int32_t sizes[] = {1, 2, 4, 1, 2, 4, 4, 8, 8};
     for (int32_t i = 0; i < kBinElementTypeCount; ++i) {
         EXPECT_STREQ(ElementTypeName(i), names[i]);
@@ -65,7 +68,8 @@ TEST(BinaryElementTypes, TableOfNamesSizesAndSigns) {
 TEST(BinaryElementTypes, LittleEndianConversions) {
     const uint8_t ff[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
     const double expected[] = {-1, -1, -1, 255, 65535, 4294967295.0};
-    for (int32_t i = 0; i < 6; ++i) EXPECT_EQ(ElementToDouble(i, ff), expected[i]) << i;
+    for (int32_t i = 0; i < 6; ++i)
+        EXPECT_EQ(ElementToDouble(i, ff), expected[i]) << i;
     uint8_t f[4];
     const float quarter = 0.25f;
     std::memcpy(f, &quarter, 4);
@@ -109,7 +113,8 @@ TEST_F(RandomFileTest, LongReadsGoInBlocks) {
     }
     const std::vector<double> values = Read(bytes, Format(6, 3));
     ASSERT_EQ(values.size(), 2500u);
-    for (int32_t i = 0; i < 2500; ++i) ASSERT_EQ(values[size_t(i)], i * 0.5) << i;
+    for (int32_t i = 0; i < 2500; ++i)
+        ASSERT_EQ(values[size_t(i)], i * 0.5) << i;
 }
 
 TEST_F(RandomFileTest, AnArrayWithRoomIsFilledInPlace) {

@@ -13,7 +13,8 @@ namespace {
 
 std::vector<std::string> AllLines(TextLineReader& reader) {
     std::vector<std::string> lines;
-    while (reader.ReadLine() && lines.size() < 20) lines.push_back(reader.Line());
+    while (reader.ReadLine() && lines.size() < 20)
+        lines.push_back(reader.Line());
     return lines;
 }
 
@@ -101,20 +102,12 @@ TEST(TextLineReader, DecimalEvidence) {
         int32_t decimal;
     };
     const Case cases[] = {
-        {"1.5 2.5", 0, '.'},
-        {"1,5 2,5", 0, ','},
-        {"1,5;2,5", 0, ','},
-        {"1, 2, 3", 0, 0},
-        {"1, 2; 3", 0, ','},
-        {"1,5,7", 0, '.'},
-        {"12 3,5", 0, ','},
-        {"12 3.5", 0, '.'},
-        {"12 13", 0, 0},
-        {"1,5", ',', '.'},
-        {"1.234.567,5", 0, ','},
-        {"-,5", 0, ','},
+        {"1.5 2.5", 0, '.'}, {"1,5 2,5", 0, ','}, {"1,5;2,5", 0, ','},     {"1, 2, 3", 0, 0},
+        {"1, 2; 3", 0, ','}, {"1,5,7", 0, '.'},   {"12 3,5", 0, ','},      {"12 3.5", 0, '.'},
+        {"12 13", 0, 0},     {"1,5", ',', '.'},   {"1.234.567,5", 0, ','}, {"-,5", 0, ','},
     };
-    for (const Case& c : cases) EXPECT_EQ(Evidence(c.line, c.separator), c.decimal) << c.line;
+    for (const Case& c : cases)
+        EXPECT_EQ(Evidence(c.line, c.separator), c.decimal) << c.line;
 }
 
 TEST(TextLineReader, WordsAndUnitsAreNoNumbers) {

@@ -17,14 +17,18 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes FromText(const std::string& text) { return Bytes(text.begin(), text.end()); }
+Bytes FromText(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
 
 Bytes Padded(Bytes bytes, size_t size, uint8_t fill) {
     bytes.resize(size, fill);
     return bytes;
 }
 
-Bytes Binary(std::initializer_list<uint8_t> start, size_t size = 64) { return Padded(Bytes(start), size, 0x01); }
+Bytes Binary(std::initializer_list<uint8_t> start, size_t size = 64) {
+    return Padded(Bytes(start), size, 0x01);
+}
 
 class UnknownFileTest : public ::testing::Test {
 protected:
@@ -79,14 +83,15 @@ TEST_F(UnknownFileTest, SignaturesInTheirOrder) {
         {"x.lnk", Binary({0x4C, 0, 0, 0}), kKindShortcut},
         {"x.dat", Binary({0, 0}), kKindUnknown},
     };
-    for (const Case& c : cases) EXPECT_EQ(KindOf(c.name, c.bytes), c.kind) << c.name << " " << int(c.kind);
+    for (const Case& c : cases)
+        EXPECT_EQ(KindOf(c.name, c.bytes), c.kind) << c.name << " " << int(c.kind);
 }
 
 TEST_F(UnknownFileTest, TheTextTestCountsHighBytes) {
     Bytes text(128, 'a');
     std::fill(text.begin(), text.begin() + 31, 0xE4);
     EXPECT_EQ(KindOf("t.txt", text), kKindText);
-    text[31] = 0xE4;  // 32 of 128 is not below a quarter
+    text[31] = 0xE4; // 32 of 128 is not below a quarter
     EXPECT_EQ(KindOf("t.txt", text), kKindUnknown);
     Bytes control = FromText("a\tb\r\nc\x1a");
     EXPECT_EQ(KindOf("t.txt", control), kKindText);
@@ -140,7 +145,7 @@ TEST_F(UnknownFileTest, DetectGivesTheHandleBackRewound) {
         EXPECT_FALSE(probe.IsOpen());
     }
     char first = 0;
-    EXPECT_EQ(::read(fd, &first, 1), 1);  // still open, at its start
+    EXPECT_EQ(::read(fd, &first, 1), 1); // still open, at its start
     EXPECT_EQ(first, '1');
     ::close(fd);
 }

@@ -305,7 +305,9 @@ struct Damage {
 };
 
 // Test names and failure messages show the case by name, not its bytes.
-void PrintTo(const Damage& d, std::ostream* out) { *out << d.name; }
+void PrintTo(const Damage& d, std::ostream* out) {
+    *out << d.name;
+}
 
 class XdfDamagedArrayTest : public XdfArrayRecordsTest,
                             public ::testing::WithParamInterface<Damage> {};

@@ -138,12 +138,15 @@ TEST_F(XdfBlockRecordsTest, BlocksAreLengthAndBytesWithoutPadding) {
 
 TEST_F(XdfBlockRecordsTest, AFixedBlockOfAnotherSizeIsRefusedAndTheStructureKept) {
     const uint8_t stored[6] = {10, 20, 30, 40, 50, 60};
-    Write([&](XtdDataFile& xdf) { ASSERT_EQ(xdf.WriteBlob(kXdfAxis, stored, sizeof stored, 0), nullptr); });
+    Write([&](XtdDataFile& xdf) {
+        ASSERT_EQ(xdf.WriteBlob(kXdfAxis, stored, sizeof stored, 0), nullptr);
+    });
     XtdDataFile xdf;
     ASSERT_EQ(xdf.OpenFile(name.c_str(), false), nullptr);
     uint8_t larger[7] = {7, 7, 7, 7, 7, 7, 7};
-    EXPECT_STREQ(xdf.ReadFixedBlob(0, kXdfAxis, larger, sizeof larger, nullptr),
-                 "Ungültige Datenobjektgröße (aus neuerer Programm-Version oder beschädigter Datei)");
+    EXPECT_STREQ(
+        xdf.ReadFixedBlob(0, kXdfAxis, larger, sizeof larger, nullptr),
+        "Ungültige Datenobjektgröße (aus neuerer Programm-Version oder beschädigter Datei)");
     EXPECT_EQ(std::vector<uint8_t>(larger, larger + 7), std::vector<uint8_t>(7, 7));
     uint8_t exact[6] = {};
     ASSERT_EQ(xdf.ReadFixedBlob(0, kXdfAxis, exact, sizeof exact, nullptr), nullptr);
@@ -195,7 +198,8 @@ TEST_F(XdfBlockRecordsTest, LengthsBeyondTheFileAreRefusedBeforeAnyAllocation) {
     NewStr text;
     EXPECT_STREQ(xdf.ReadBlob(0, kXdfRtfDocument, chain, nullptr), "Unerwartet Dateiende erreicht");
     EXPECT_EQ(chain.TotalSize(), 0u);
-    EXPECT_STREQ(xdf.ReadBlobString(0, kXdfRtfDocument, text, nullptr), "Unerwartet Dateiende erreicht");
+    EXPECT_STREQ(xdf.ReadBlobString(0, kXdfRtfDocument, text, nullptr),
+                 "Unerwartet Dateiende erreicht");
     EXPECT_STREQ(xdf.ReadStringList(0, text), "Unerwartet Dateiende erreicht");
     EXPECT_STREQ(text.Text(), "");
 }

@@ -23,9 +23,12 @@ uint32_t U32At(const std::vector<uint8_t>& bytes, size_t at) {
     return v;
 }
 
-void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t v) { std::memcpy(bytes.data() + at, &v, sizeof v); }
+void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t v) {
+    std::memcpy(bytes.data() + at, &v, sizeof v);
+}
 
-void PutEntry(std::vector<uint8_t>& bytes, size_t index, uint16_t type, uint16_t id, uint32_t offset) {
+void PutEntry(std::vector<uint8_t>& bytes, size_t index, uint16_t type, uint16_t id,
+              uint32_t offset) {
     const XdfEntry e{type, id, offset};
     std::memcpy(bytes.data() + 120 + 8 * index, &e, sizeof e);
 }
@@ -45,7 +48,8 @@ protected:
         const std::string name = folder.File(file);
         XtdDataFile xdf;
         EXPECT_EQ(xdf.CreateFile(name.c_str(), 0, "Liste"), nullptr);
-        for (int i = 0; i < count; ++i) EXPECT_EQ(xdf.WriteText(RecordText(i).c_str(), 0), nullptr);
+        for (int i = 0; i < count; ++i)
+            EXPECT_EQ(xdf.WriteText(RecordText(i).c_str(), 0), nullptr);
         EXPECT_EQ(xdf.Close(true), nullptr);
         return name;
     }
@@ -102,7 +106,7 @@ TEST_F(XdfContainerTest, OddAndEvenTextLengths) {
     {
         XtdDataFile xdf;
         ASSERT_EQ(xdf.CreateFile(name.c_str(), 0, nullptr), nullptr);
-        ASSERT_EQ(xdf.WriteText("abcd", 0), nullptr); // length 5, one padding byte
+        ASSERT_EQ(xdf.WriteText("abcd", 0), nullptr);  // length 5, one padding byte
         ASSERT_EQ(xdf.WriteText(nullptr, 0), nullptr); // the empty text: length 1, padded
         EXPECT_EQ(xdf.DataEnd(), 1024u + 8 + 4);
     }
@@ -155,7 +159,8 @@ TEST_F(XdfContainerTest, TheDirectoryGrowsThroughExtensionBlocks) {
     EXPECT_EQ(xdf.LastIndex(), 594u);
     EXPECT_EQ(xdf.FirstFree(), 340u);
     std::vector<XdfEntry> stored;
-    for (uint32_t i = 0; i <= xdf.LastIndex(); ++i) stored.push_back(*xdf.Entry(i));
+    for (uint32_t i = 0; i <= xdf.LastIndex(); ++i)
+        stored.push_back(*xdf.Entry(i));
     EXPECT_EQ(stored[112].offset, endBefore113);
     EXPECT_EQ(stored[338].offset, endBefore338);
     EXPECT_EQ(stored[113].offset, endBefore113 + 1808);
@@ -182,7 +187,8 @@ TEST_F(XdfContainerTest, AppendingToAnExtendedContainerKeepsItsEntries) {
     {
         XtdDataFile xdf;
         ASSERT_EQ(xdf.OpenFile(name.c_str(), true), nullptr);
-        for (uint32_t i = 0; i <= xdf.LastIndex(); ++i) before.push_back(*xdf.Entry(i));
+        for (uint32_t i = 0; i <= xdf.LastIndex(); ++i)
+            before.push_back(*xdf.Entry(i));
         ASSERT_EQ(xdf.WriteText("neu", 0), nullptr);
     }
     XtdDataFile xdf;
@@ -230,8 +236,11 @@ TEST_F(XdfContainerTest, TruncatedAndCorruptedDirectoriesAreErrors) {
         std::vector<uint8_t> bytes;
         const char* error;
     } cases[] = {
-        {"shorter than the header", {good.begin(), good.begin() + 1000}, "Unerwartet Dateiende erreicht"},
-        {"ends inside the extension block", {good.begin(), good.begin() + block + 100},
+        {"shorter than the header",
+         {good.begin(), good.begin() + 1000},
+         "Unerwartet Dateiende erreicht"},
+        {"ends inside the extension block",
+         {good.begin(), good.begin() + block + 100},
          "Unerwartet Dateiende erreicht"},
         {"block far beyond the end",
          [&] {
@@ -266,10 +275,12 @@ TEST_F(XdfContainerTest, AnOlderFileIsCleanedInMemoryOnly) {
     PutU32(bytes, 8, 8);
     PutU32(bytes, 12, 1024);
     PutU32(bytes, 16, 1030);
-    for (size_t at = 20; at < 40; at += 4) PutU32(bytes, at, 0xDEADBEEF);
+    for (size_t at = 20; at < 40; at += 4)
+        PutU32(bytes, at, 0xDEADBEEF);
     std::memcpy(bytes.data() + 40, "alt", 4);
     PutEntry(bytes, 0, 1, 0, 1024);
-    for (size_t i = 2; i < 113; ++i) PutEntry(bytes, i, 5, 99, 0x12345);
+    for (size_t i = 2; i < 113; ++i)
+        PutEntry(bytes, i, 5, 99, 0x12345);
     PutEntry(bytes, 112, 26, 10, 2000); // no chain is followed in the older version
     const uint8_t record[] = {4, 0, 'x', 'y', 'z', 0};
     std::memcpy(bytes.data() + 1024, record, sizeof record);
@@ -283,7 +294,8 @@ TEST_F(XdfContainerTest, AnOlderFileIsCleanedInMemoryOnly) {
         EXPECT_EQ(magic, 0x17A6BB14u);
         uint32_t reserved[5];
         std::memcpy(reserved, xdf.Header().reserved, sizeof reserved);
-        for (uint32_t word : reserved) EXPECT_EQ(word, 0u);
+        for (uint32_t word : reserved)
+            EXPECT_EQ(word, 0u);
         EXPECT_EQ(xdf.CountEntries(0), 1);
         EXPECT_EQ(xdf.GetEntryType(5), 0);
         EXPECT_EQ(xdf.GetEntryType(112), 0);

@@ -32,8 +32,6 @@ void Ramp(Arry& a, int32_t n, double factor) {
         a.At1D<double>(i) = i * factor;
 }
 
-
-
 // Appends a raw record of the type: NewEntry, the bytes, CompleteEntry.
 void RawRecord(xdfile& xdf, uint16_t type, uint16_t id, const std::vector<uint8_t>& bytes) {
     uint32_t entry = 0;

@@ -193,7 +193,8 @@ TEST(FitFunctionDescTest, DiodeCharacteristic) {
     // Without series resistance the current is explicit.
     const double p0[] = {1e-6, 1.3, 0.0, 1000.0, 0.01, 25, 1, 100, 1e-8};
     const double t = 11604.5 / ((25 + 273.15) * 1.3);
-    EXPECT_NEAR(DiodeCurrent(0.4, p0, 9), 1e-6 * (std::exp(0.4 * t) - 1) + 0.4 / 1000 - 0.01, 1e-15);
+    EXPECT_NEAR(DiodeCurrent(0.4, p0, 9), 1e-6 * (std::exp(0.4 * t) - 1) + 0.4 / 1000 - 0.01,
+                1e-15);
     // Zellenzahl 0.5 does not divide the voltage; 2 halves it.
     double half[9], two[9];
     std::copy(p0, p0 + 9, half);
@@ -206,7 +207,8 @@ TEST(FitFunctionDescTest, DiodeCharacteristic) {
     double p1[] = {1e-6, 1.3, 0.5, 1000.0, 0.01, 25, 1, 100, 1e-14};
     for (double u : {-0.3, 0.2, 0.5, 0.9}) {
         const double i = DiodeCurrent(u, p1, 9);
-        const double g = i * (1 + 0.5 / 1000) - 1e-6 * std::exp((u - 0.5 * i) * t) - (u / 1000 - 1e-6 - 0.01);
+        const double g =
+            i * (1 + 0.5 / 1000) - 1e-6 * std::exp((u - 0.5 * i) * t) - (u / 1000 - 1e-6 - 0.01);
         EXPECT_NEAR(g, 0.0, 1e-12) << u;
     }
     // With no Newton step allowed, a start value below -Iph is raised to
@@ -270,4 +272,4 @@ TEST(FitFunctionDescTest, GaussPeakFitsWithEngine) {
     EXPECT_NEAR(std::fabs(p[2]), 1.4, 1e-6);
 }
 
-}  // namespace
+} // namespace

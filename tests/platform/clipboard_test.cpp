@@ -25,7 +25,8 @@ TEST(ClipboardTest, RegisteredNamesBecomeMimeTypes) {
     EXPECT_EQ(Clipboard::RegisterFormat("VELQUO-TEST a"), a);
     EXPECT_NE(Clipboard::RegisterFormat("Velquo-Test B"), a);
     EXPECT_EQ(Clipboard::RegisterFormat(""), 0u);
-    EXPECT_EQ(win::SystemClipboard::MimeType(a), QStringLiteral("application/x-velquo-Velquo-Test%20A"));
+    EXPECT_EQ(win::SystemClipboard::MimeType(a),
+              QStringLiteral("application/x-velquo-Velquo-Test%20A"));
     EXPECT_EQ(win::SystemClipboard::MimeType(win::CF_TEXT), QStringLiteral("text/plain"));
     EXPECT_TRUE(win::SystemClipboard::MimeType(0x1234).isEmpty());
 }
@@ -68,7 +69,8 @@ TEST(ClipboardTest, TheFormatsOfOneCopyTravelTogether) {
     // Adding without emptying keeps the others.
     ASSERT_TRUE(Clipboard::SetData(win::CF_TEXT, "neu", 4));
     ASSERT_TRUE(Clipboard::Close());
-    EXPECT_TRUE(QGuiApplication::clipboard()->mimeData()->hasFormat(win::SystemClipboard::MimeType(a)));
+    EXPECT_TRUE(
+        QGuiApplication::clipboard()->mimeData()->hasFormat(win::SystemClipboard::MimeType(a)));
     EXPECT_TRUE(Clipboard::IsFormatAvailable(b));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("neu"));
 

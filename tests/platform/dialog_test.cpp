@@ -39,7 +39,8 @@ DIALOG 9001 10 10 200 140 "Prüfdialog"
   BUTTON 110 95 120 40 14 "&Übernehmen"
   BUTTON 111 140 120 2 2 "&7"
 END
-)", &error);
+)",
+                                          &error);
     ASSERT_EQ(n, 1) << error;
 }
 
@@ -65,10 +66,9 @@ public:
     void CmHidden() { ++hiddenClicks; }
 };
 
-VQ_DEFINE_RESPONSE_TABLE(TestDialog, Dialog,
-    OnCommand<&TestDialog::CmApply>(kApplyButton),
-    OnCommand<&TestDialog::CmHidden>(kHidden),
-    OnNotify<&TestDialog::ListChanged>(kList, LBN_SELCHANGE))
+VQ_DEFINE_RESPONSE_TABLE(TestDialog, Dialog, OnCommand<&TestDialog::CmApply>(kApplyButton),
+                         OnCommand<&TestDialog::CmHidden>(kHidden),
+                         OnNotify<&TestDialog::ListChanged>(kList, LBN_SELCHANGE))
 
 class DialogTest : public ::testing::Test {
 protected:
@@ -146,12 +146,15 @@ TEST_F(DialogTest, UserSelectionNotifiesButTheProgramsDoesNot) {
     TestDialog dlg;
     ASSERT_TRUE(dlg.Create());
     ListBox* list = dlg.DlgItem<ListBox>(kList);
-    for (const char* s : {"Gamma", "alpha", "Beta"}) list->AddString(s);
+    for (const char* s : {"Gamma", "alpha", "Beta"})
+        list->AddString(s);
     list->SetSelIndex(1);
     EXPECT_EQ(dlg.listChanges, 0);
     EXPECT_EQ(dlg.SendDlgItemMessage(kList, LB_GETCURSEL), 1);
     EXPECT_EQ(dlg.SendDlgItemMessage(kList, LB_GETCOUNT), 3);
-    EXPECT_EQ(dlg.SendDlgItemMessage(kList, LB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("be")), 2);
+    EXPECT_EQ(dlg.SendDlgItemMessage(kList, LB_FINDSTRING, static_cast<WPARAM>(-1),
+                                     reinterpret_cast<LPARAM>("be")),
+              2);
     char buf[16];
     EXPECT_EQ(dlg.SendDlgItemMessage(kList, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(buf)), 5);
     EXPECT_STREQ(buf, "Gamma");
@@ -184,7 +187,8 @@ TEST_F(DialogTest, HiddenButtonsMnemonicReachesTheDialog) {
 
 TEST_F(DialogTest, MessageBoxesAreRecordedAndAnswered) {
     driver.AnswerNextBox(IDNO);
-    EXPECT_EQ(ShowMessageBox(nullptr, "Datei überschreiben?", "Achtung:", MB_YESNOCANCEL | MB_HELP), IDNO);
+    EXPECT_EQ(ShowMessageBox(nullptr, "Datei überschreiben?", "Achtung:", MB_YESNOCANCEL | MB_HELP),
+              IDNO);
     EXPECT_EQ(ShowMessageBox(nullptr, "Fertig", "Info", MB_OKCANCEL | MB_DEFBUTTON2), IDCANCEL);
     ASSERT_EQ(driver.Boxes().size(), 2u);
     EXPECT_EQ(driver.Boxes()[0].caption, "Achtung:");
@@ -197,7 +201,9 @@ TEST_F(DialogTest, MessageBoxesAreRecordedAndAnswered) {
 
 TEST(DialogTemplates, MalformedTextRegistersNothing) {
     std::string error;
-    EXPECT_EQ(RegisterDialogTemplates("DIALOG 9100 0 0 10 10 \"x\"\nEDIT 1 0 0 1 1 \"\" BOGUS\nEND\n", &error), -1);
+    EXPECT_EQ(RegisterDialogTemplates(
+                  "DIALOG 9100 0 0 10 10 \"x\"\nEDIT 1 0 0 1 1 \"\" BOGUS\nEND\n", &error),
+              -1);
     EXPECT_NE(error.find("line 2"), std::string::npos);
     EXPECT_EQ(FindDialogTemplate(9100), nullptr);
     EXPECT_EQ(RegisterDialogTemplates("DIALOG 9101 0 0 10 10 \"x\"\n", &error), -1);

@@ -31,7 +31,10 @@ END
 MENU 0x2456
   ITEM 1 "x"
 END
-)", &error), 2) << error;
+)",
+                                    &error),
+              2)
+        << error;
     const MenuTemplate* t = FindMenuTemplate(9301);
     ASSERT_NE(t, nullptr);
     ASSERT_EQ(t->items.size(), 3u);
@@ -48,19 +51,20 @@ END
     ASSERT_NE(menu, nullptr);
     EXPECT_TRUE(menu->EnableItem(202, true));
     EXPECT_TRUE(menu->FindItem(202)->IsEnabled());
-    EXPECT_FALSE(FindMenuTemplate(9301)->items[2].items[0].IsEnabled()); // the resource is unchanged
+    EXPECT_FALSE(
+        FindMenuTemplate(9301)->items[2].items[0].IsEnabled()); // the resource is unchanged
     EXPECT_FALSE(menu->CheckItem(999, true));
     EXPECT_EQ(Menu::Load(9399), nullptr);
 }
 
 TEST(MenuResource, MalformedTextRegistersNothing) {
     const char* const cases[] = {
-        "MENU 9310\n ITEM 1 \"a\"\n",              // no END
-        "END\n",                                   // END without MENU
-        "ITEM 1 \"a\"\n",                          // item outside a menu
-        "MENU 9311\n ITEM x \"a\"\nEND\n",         // bad id
-        "MENU 9312\n ITEM 1 \"a\" BOLD\nEND\n",    // unknown flag
-        "MENU 9313\n ITEM 1 \"a\nEND\n",           // unclosed quote
+        "MENU 9310\n ITEM 1 \"a\"\n",                    // no END
+        "END\n",                                         // END without MENU
+        "ITEM 1 \"a\"\n",                                // item outside a menu
+        "MENU 9311\n ITEM x \"a\"\nEND\n",               // bad id
+        "MENU 9312\n ITEM 1 \"a\" BOLD\nEND\n",          // unknown flag
+        "MENU 9313\n ITEM 1 \"a\nEND\n",                 // unclosed quote
         "MENU 9314\n POPUP \"p\"\n ITEM 1 \"a\"\nEND\n", // popup not closed
     };
     for (const char* text : cases) {
@@ -68,7 +72,8 @@ TEST(MenuResource, MalformedTextRegistersNothing) {
         EXPECT_EQ(RegisterMenuTemplates(text, &error), -1) << text;
         EXPECT_FALSE(error.empty()) << text;
     }
-    for (int id = 9310; id <= 9314; ++id) EXPECT_EQ(FindMenuTemplate(id), nullptr) << id;
+    for (int id = 9310; id <= 9314; ++id)
+        EXPECT_EQ(FindMenuTemplate(id), nullptr) << id;
 }
 
 // The owner of a popup menu: enablers for two commands, a record of commands.
@@ -82,10 +87,9 @@ public:
     void CeFirst(CommandEnabler& ce) { ce.Enable(false); }
     void CeSecond(CommandEnabler& ce) { ce.SetCheck(checked ? 1 : 0); }
 };
-VQ_DEFINE_RESPONSE_TABLE(MenuOwner, Window,
-    OnCommandEnable<&MenuOwner::CeFirst>(301),
-    OnCommandEnable<&MenuOwner::CeSecond>(302),
-    OnCommandRange<&MenuOwner::CmAny>(300, 399))
+VQ_DEFINE_RESPONSE_TABLE(MenuOwner, Window, OnCommandEnable<&MenuOwner::CeFirst>(301),
+                         OnCommandEnable<&MenuOwner::CeSecond>(302),
+                         OnCommandRange<&MenuOwner::CmAny>(300, 399))
 
 class PopupMenuTest : public ::testing::Test {
 protected:
@@ -108,11 +112,11 @@ TEST_F(PopupMenuTest, EnablersRunFirstAndTheChoiceIsPostedToTheOwner) {
     EXPECT_EQ(shown.anchor.x, 50);
     EXPECT_EQ(shown.flags, TPM_RIGHTALIGN);
     ASSERT_EQ(shown.items.size(), 4u);
-    EXPECT_FALSE(shown.items[0].IsEnabled()); // its enabler disabled it
-    EXPECT_TRUE(shown.items[1].IsChecked());  // its enabler checked it
-    EXPECT_FALSE(shown.items[3].IsEnabled()); // grayed in the menu, no enabler
+    EXPECT_FALSE(shown.items[0].IsEnabled());     // its enabler disabled it
+    EXPECT_TRUE(shown.items[1].IsChecked());      // its enabler checked it
+    EXPECT_FALSE(shown.items[3].IsEnabled());     // grayed in the menu, no enabler
     EXPECT_TRUE(menu.FindItem(301)->IsEnabled()); // the menu object itself is unchanged
-    EXPECT_TRUE(owner.commands.empty()); // posted, not sent
+    EXPECT_TRUE(owner.commands.empty());          // posted, not sent
     App::Instance().PumpWaitingMessages();
     EXPECT_EQ(owner.commands, std::vector<UINT>{302});
 }
@@ -122,7 +126,8 @@ TEST_F(PopupMenuTest, DisabledChoicesAndDismissalSendNothing) {
     driver.ChooseNextMenuItem(303); // grayed
     driver.ChooseNextMenuItem(777); // not in the menu
     driver.ChooseNextMenuItem(0);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(TrackPopupMenu(menu, 0, 0, 0, &owner), 0);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(TrackPopupMenu(menu, 0, 0, 0, &owner), 0);
     EXPECT_EQ(TrackPopupMenu(Menu(), 0, 0, 0, &owner), 0); // empty: not shown
     EXPECT_EQ(driver.Menus().size(), 4u);
     App::Instance().PumpWaitingMessages();

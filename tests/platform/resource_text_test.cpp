@@ -25,7 +25,10 @@ ACCELERATORS 9401
   0x41 305
   VK_NUMPAD7 306 ALT
 END
-)", &error), 1) << error;
+)",
+                                  &error),
+              1)
+        << error;
     const AccelTable* t = FindAccelTable(9401);
     ASSERT_NE(t, nullptr);
     const auto& e = t->Entries();
@@ -70,7 +73,10 @@ TEST(AccelResource, MalformedTextRegistersNothingAndNamesTheLine) {
 
 TEST(StringResource, TableKeepsProgramTextAndEscapes) {
     std::string error;
-    ASSERT_EQ(RegisterStringTables("STRINGTABLE\n  9501 \"Größe: \\\"%d\\\"\\nZeile 2\"\n  0x2520 \"\"\nEND\n", &error), 2)
+    ASSERT_EQ(
+        RegisterStringTables(
+            "STRINGTABLE\n  9501 \"Größe: \\\"%d\\\"\\nZeile 2\"\n  0x2520 \"\"\nEND\n", &error),
+        2)
         << error;
     ASSERT_NE(FindResourceString(9501), nullptr);
     EXPECT_STREQ(FindResourceString(9501), "Größe: \"%d\"\nZeile 2");

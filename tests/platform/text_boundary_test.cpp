@@ -18,7 +18,8 @@ namespace {
 
 std::string AllBytes() {
     std::string bytes;
-    for (int b = 1; b < 256; ++b) bytes.push_back(static_cast<char>(b));
+    for (int b = 1; b < 256; ++b)
+        bytes.push_back(static_cast<char>(b));
     return bytes;
 }
 
@@ -40,9 +41,8 @@ TEST(TextBoundary, HighControlRangeMapsToWindowsCharacters) {
         char16_t unicode;
     };
     const Case cases[] = {
-        {0x80, u'€'}, {0x84, u'„'}, {0x93, u'“'}, {0x96, u'–'}, {0x97, u'—'},
-        {0x8A, u'Š'}, {0x9F, u'Ÿ'}, {0x81, 0x0081}, {0x9D, 0x009D}, {0xFC, u'ü'},
-        {0xDF, u'ß'}, {0xA0, 0x00A0},
+        {0x80, u'€'}, {0x84, u'„'},   {0x93, u'“'},   {0x96, u'–'}, {0x97, u'—'}, {0x8A, u'Š'},
+        {0x9F, u'Ÿ'}, {0x81, 0x0081}, {0x9D, 0x009D}, {0xFC, u'ü'}, {0xDF, u'ß'}, {0xA0, 0x00A0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(win::Cp1252ToUnicode(c.byte), c.unicode) << int(c.byte);
@@ -68,14 +68,19 @@ TEST(TextBoundary, ProgramTextShowsCorrectlyInAWidget) {
 
 TEST(TextBoundary, CharactersOutsideTheCodePageBecomeTheFallback) {
     EXPECT_EQ(win::FromQString(QString::fromUtf16(u"a\u03A9b")), "a?b");
-    EXPECT_EQ(win::Utf8ToCp1252("a\xFF" "b"), "a?b");     // invalid lead byte
-    EXPECT_EQ(win::Utf8ToCp1252("a\xC3"), "a?");          // truncated sequence
+    EXPECT_EQ(win::Utf8ToCp1252("a\xFF"
+                                "b"),
+              "a?b");                            // invalid lead byte
+    EXPECT_EQ(win::Utf8ToCp1252("a\xC3"), "a?"); // truncated sequence
     EXPECT_EQ(win::ToQString(static_cast<const char*>(nullptr)), QString());
 }
 
 TEST(PathBoundary, ProgramPathsBecomeUtf8WithSlashes) {
-    EXPECT_EQ(win::PathToNative("C:\\Daten\\Größe.xdf"), "C:/Daten/Gr\xC3\xB6\xC3\x9F" "e.xdf");
-    EXPECT_EQ(win::PathFromNative("/tmp/Gr\xC3\xB6\xC3\x9F" "e"), "/tmp/Größe");
+    EXPECT_EQ(win::PathToNative("C:\\Daten\\Größe.xdf"), "C:/Daten/Gr\xC3\xB6\xC3\x9F"
+                                                         "e.xdf");
+    EXPECT_EQ(win::PathFromNative("/tmp/Gr\xC3\xB6\xC3\x9F"
+                                  "e"),
+              "/tmp/Größe");
 }
 
 TEST(PathBoundary, FilesWithUmlautsAreCreatedFoundAndRemoved) {

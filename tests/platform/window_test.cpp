@@ -42,12 +42,9 @@ public:
     void CmBase() { ++commands; }
 };
 
-VQ_DEFINE_RESPONSE_TABLE(Recorder, Window,
-    OnMessage<&Recorder::EvA>(kMsgA),
-    OnMessage<&Recorder::EvB>(kMsgB),
-    OnTimer<&Recorder::EvTimer>(),
-    OnCommand<&Recorder::CmBase>(500),
-    OnCommand<&Recorder::CmBase>(501))
+VQ_DEFINE_RESPONSE_TABLE(Recorder, Window, OnMessage<&Recorder::EvA>(kMsgA),
+                         OnMessage<&Recorder::EvB>(kMsgB), OnTimer<&Recorder::EvTimer>(),
+                         OnCommand<&Recorder::CmBase>(500), OnCommand<&Recorder::CmBase>(501))
 
 // A derived class handles message A and command 500 itself and passes the rest on.
 class Derived : public Recorder {
@@ -62,11 +59,12 @@ public:
     void CmOwn() { ++ownCommands; }
 };
 
-VQ_DEFINE_RESPONSE_TABLE(Derived, Recorder,
-    OnMessage<&Derived::EvOwnA>(kMsgA),
-    OnCommand<&Derived::CmOwn>(500))
+VQ_DEFINE_RESPONSE_TABLE(Derived, Recorder, OnMessage<&Derived::EvOwnA>(kMsgA),
+                         OnCommand<&Derived::CmOwn>(500))
 
-void Pump() { QCoreApplication::processEvents(); }
+void Pump() {
+    QCoreApplication::processEvents();
+}
 
 TEST(WindowMessages, PostedArriveInOrderAfterTheSentOnes) {
     Recorder w;
@@ -77,7 +75,8 @@ TEST(WindowMessages, PostedArriveInOrderAfterTheSentOnes) {
     EXPECT_EQ(w.Send(kMsgA, 9), 49);
     ASSERT_EQ(w.got.size(), 1u);
     Pump();
-    const std::vector<std::pair<UINT, WPARAM>> expected = {{kMsgA, 9}, {kMsgA, 1}, {kMsgB, 2}, {kMsgA, 3}};
+    const std::vector<std::pair<UINT, WPARAM>> expected = {
+        {kMsgA, 9}, {kMsgA, 1}, {kMsgB, 2}, {kMsgA, 3}};
     EXPECT_EQ(w.got, expected);
 }
 
@@ -156,7 +155,8 @@ TEST(WindowTimers, DeliverTheProgramsOwnIds) {
     EXPECT_TRUE(w.SetTimer(1234, 1));
     QElapsedTimer clock;
     clock.start();
-    while (w.timers.empty() && clock.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    while (w.timers.empty() && clock.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     ASSERT_EQ(w.timers.size(), 1u);
     EXPECT_EQ(w.timers[0], 1234u);
     EXPECT_FALSE(w.KillTimer(1234)); // the handler killed it already

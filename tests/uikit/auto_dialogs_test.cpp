@@ -26,19 +26,28 @@ void RegisterChoiceTemplate() {
     t.cx = 240;
     t.cy = 150;
     for (int i = 0; i < 5; ++i)
-        t.controls.push_back({300 + i, ControlKind::Button, "Wahl", 5 + 45 * i, 5, 40, 14, WS_TABSTOP, {}});
-    t.controls.push_back({305, ControlKind::CheckBox, "A", 5, 25, 60, 12, WS_TABSTOP | BS_AUTOCHECKBOX, {}});
-    t.controls.push_back({306, ControlKind::CheckBox, "B", 5, 40, 60, 12, WS_TABSTOP | BS_AUTOCHECKBOX, {}});
+        t.controls.push_back(
+            {300 + i, ControlKind::Button, "Wahl", 5 + 45 * i, 5, 40, 14, WS_TABSTOP, {}});
+    t.controls.push_back(
+        {305, ControlKind::CheckBox, "A", 5, 25, 60, 12, WS_TABSTOP | BS_AUTOCHECKBOX, {}});
+    t.controls.push_back(
+        {306, ControlKind::CheckBox, "B", 5, 40, 60, 12, WS_TABSTOP | BS_AUTOCHECKBOX, {}});
     t.controls.push_back({310, ControlKind::GroupBox, "Art", 100, 25, 100, 50, 0, {}});
-    t.controls.push_back({311, ControlKind::RadioButton, "X", 105, 35, 60, 12, WS_GROUP | BS_AUTORADIOBUTTON, {}});
-    t.controls.push_back({312, ControlKind::RadioButton, "Y", 105, 50, 60, 12, BS_AUTORADIOBUTTON, {}});
+    t.controls.push_back(
+        {311, ControlKind::RadioButton, "X", 105, 35, 60, 12, WS_GROUP | BS_AUTORADIOBUTTON, {}});
+    t.controls.push_back(
+        {312, ControlKind::RadioButton, "Y", 105, 50, 60, 12, BS_AUTORADIOBUTTON, {}});
     t.controls.push_back({320, ControlKind::Edit, "", 5, 80, 60, 12, WS_TABSTOP, {}});
     t.controls.push_back({321, ControlKind::Edit, "", 5, 95, 60, 12, WS_TABSTOP, {}});
-    t.controls.push_back({322, ControlKind::CheckBox, "an", 70, 95, 40, 12, WS_TABSTOP | BS_AUTOCHECKBOX, {}});
+    t.controls.push_back(
+        {322, ControlKind::CheckBox, "an", 70, 95, 40, 12, WS_TABSTOP | BS_AUTOCHECKBOX, {}});
     t.controls.push_back({323, ControlKind::Edit, "", 5, 110, 60, 12, WS_TABSTOP, {}});
-    t.controls.push_back({324, ControlKind::CheckBox, "Zeile", 70, 110, 60, 12, WS_TABSTOP | BS_AUTOCHECKBOX, {}});
-    t.controls.push_back({IDOK, ControlKind::Button, "OK", 5, 130, 40, 14, WS_TABSTOP | BS_DEFPUSHBUTTON, {}});
-    t.controls.push_back({IDCANCEL, ControlKind::Button, "Abbrechen", 50, 130, 40, 14, WS_TABSTOP, {}});
+    t.controls.push_back(
+        {324, ControlKind::CheckBox, "Zeile", 70, 110, 60, 12, WS_TABSTOP | BS_AUTOCHECKBOX, {}});
+    t.controls.push_back(
+        {IDOK, ControlKind::Button, "OK", 5, 130, 40, 14, WS_TABSTOP | BS_DEFPUSHBUTTON, {}});
+    t.controls.push_back(
+        {IDCANCEL, ControlKind::Button, "Abbrechen", 50, 130, 40, 14, WS_TABSTOP, {}});
     RegisterDialogTemplate(t);
 }
 
@@ -52,12 +61,15 @@ bool Visible(Window& dialog, int id) {
     return w && w->Widget() && w->Widget()->isVisibleTo(dialog.Widget());
 }
 
-Dialog& D(Window& w) { return static_cast<Dialog&>(w); }
+Dialog& D(Window& w) {
+    return static_cast<Dialog&>(w);
+}
 
 TEST(AutoDialogs, ChoiceRangeEndsAtTheCheckBoxes) {
     AutoDlgSpec spec{300, 305, 0, 0, 0, 0, 0, 0, 0, 0};
     AutoDialog dlg(nullptr, ChoiceDef(), &spec, nullptr);
-    for (UINT id = 300; id <= 304; ++id) EXPECT_TRUE(dlg.IsChoice(id)) << id;
+    for (UINT id = 300; id <= 304; ++id)
+        EXPECT_TRUE(dlg.IsChoice(id)) << id;
     EXPECT_FALSE(dlg.IsChoice(305));
     EXPECT_FALSE(dlg.IsChoice(299));
     EXPECT_FALSE(dlg.IsChoice(IDOK));
@@ -69,7 +81,8 @@ TEST(AutoDialogs, ChoiceRangeEndsAtTheCheckBoxes) {
 
 TEST(AutoDialogs, ChoiceStoresChecksAndGroupAndCloses) {
     // Check boxes for bits 0 and 2 (ids 305, 306); a group of two at 310.
-    AutoDlgSpec spec{300, 305, 310, static_cast<int16_t>(-(1 << 4)), 0x5, 0x1 | 0x100, 0x5, 2, 1, 0x3};
+    AutoDlgSpec spec{300, 305, 310, static_cast<int16_t>(-(1 << 4)), 0x5, 0x1 | 0x100, 0x5,
+                     2,   1,   0x3};
     const AutoText texts[] = {{"Was nun?", 0}, {"Zweite", 301}, {nullptr, 0}};
     AutoDialog dlg(nullptr, ChoiceDef(), &spec, texts);
     TestDriver driver;

@@ -31,7 +31,15 @@ void RegisterTemplate() {
     t.controls = {
         {kBit1, ControlKind::CheckBox, "Bit 1", 5, 5, 60, 12, BS_AUTOCHECKBOX | WS_TABSTOP, {}},
         {kBit3, ControlKind::CheckBox, "Bit 3", 5, 20, 60, 12, BS_AUTOCHECKBOX | WS_TABSTOP, {}},
-        {kSingle, ControlKind::CheckBox, "Einzeln", 5, 35, 60, 12, BS_AUTOCHECKBOX | WS_TABSTOP, {}},
+        {kSingle,
+         ControlKind::CheckBox,
+         "Einzeln",
+         5,
+         35,
+         60,
+         12,
+         BS_AUTOCHECKBOX | WS_TABSTOP,
+         {}},
         {kCombo, ControlKind::ComboBox, "", 5, 55, 150, 60, CBS_DROPDOWN | WS_TABSTOP, {}},
         {kBrowse, ControlKind::Button, "...", 160, 55, 20, 12, WS_TABSTOP, {}},
         {IDOK, ControlKind::Button, "OK", 5, 100, 40, 14, BS_DEFPUSHBUTTON, {}},
@@ -60,7 +68,8 @@ protected:
     bool Checked(int id) { return dlg.IsDlgButtonChecked(id) == BST_CHECKED; }
     std::vector<std::string> Entries(FileComboBox* c) {
         std::vector<std::string> v;
-        for (int i = 0; i < c->GetCount(); ++i) v.push_back(c->GetString(i));
+        for (int i = 0; i < c->GetCount(); ++i)
+            v.push_back(c->GetString(i));
         return v;
     }
 
@@ -151,14 +160,17 @@ TEST_F(BoundCheckTest, RecentNamesLoadAddAndSave) {
     auto* combo = new FileComboBox(&dlg, kCombo, 0, &key);
     EXPECT_EQ(combo->Button(), nullptr);
     Open();
-    EXPECT_EQ(Entries(combo), (std::vector<std::string>{"a.xdf", "b.xdf", "C:\\Daten\\Ähre.txt", "e.xdf"}));
+    EXPECT_EQ(Entries(combo),
+              (std::vector<std::string>{"a.xdf", "b.xdf", "C:\\Daten\\Ähre.txt", "e.xdf"}));
     EXPECT_EQ(combo->GetSelIndex(), 0);
 
     // File names on Linux differ by case: only the same name moves to the front.
     combo->AddRecent("C:\\Daten\\Ähre.txt");
-    EXPECT_EQ(Entries(combo), (std::vector<std::string>{"C:\\Daten\\Ähre.txt", "a.xdf", "b.xdf", "e.xdf"}));
+    EXPECT_EQ(Entries(combo),
+              (std::vector<std::string>{"C:\\Daten\\Ähre.txt", "a.xdf", "b.xdf", "e.xdf"}));
     combo->AddRecent("A.XDF");
-    EXPECT_EQ(Entries(combo), (std::vector<std::string>{"A.XDF", "C:\\Daten\\Ähre.txt", "a.xdf", "b.xdf", "e.xdf"}));
+    EXPECT_EQ(Entries(combo), (std::vector<std::string>{"A.XDF", "C:\\Daten\\Ähre.txt", "a.xdf",
+                                                        "b.xdf", "e.xdf"}));
     EXPECT_EQ(combo->GetSelIndex(), 0);
     combo->RemoveName("B.XDF");
     combo->RemoveName("A.XDF");
@@ -179,7 +191,8 @@ TEST_F(BoundCheckTest, RecentNamesLoadAddAndSave) {
 TEST_F(BoundCheckTest, OnlyTenNamesAreReadAndWritten) {
     ProfileKey key(kProfileRoot, "RecentTen", true);
     key.SetNameFormat("F%d");
-    for (int i = 0; i < 12; ++i) key.WriteStringF("F%d", i, ("n" + std::to_string(i)).c_str());
+    for (int i = 0; i < 12; ++i)
+        key.WriteStringF("F%d", i, ("n" + std::to_string(i)).c_str());
     auto* combo = new FileComboBox(&dlg, kCombo, 0, &key);
     Open();
     EXPECT_EQ(combo->GetCount(), 10);
@@ -213,7 +226,8 @@ TEST_F(BoundCheckTest, BrowseButtonReachesTheDialogLikeADoubleClick) {
     QCoreApplication::processEvents();
     bool found = false;
     for (size_t i = 0; i < dlg.commands.size(); ++i)
-        if (dlg.commands[i] == std::make_pair(static_cast<UINT>(kCombo), static_cast<UINT>(CBN_DBLCLK))) {
+        if (dlg.commands[i] ==
+            std::make_pair(static_cast<UINT>(kCombo), static_cast<UINT>(CBN_DBLCLK))) {
             found = true;
             EXPECT_EQ(dlg.controls[i], combo->GetHandle());
         }

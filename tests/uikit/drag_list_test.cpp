@@ -49,7 +49,8 @@ public:
     const char* matchText = "x";
     void Fill(HDragList* list) override {
         ++fills;
-        for (const std::string& s : items) list->AddWithData(s.c_str(), kEntryChecked);
+        for (const std::string& s : items)
+            list->AddWithData(s.c_str(), kEntryChecked);
     }
     bool Apply(HDragList*) override {
         ++applies;
@@ -68,7 +69,8 @@ public:
 
 std::vector<std::string> Texts(const HDragList& list) {
     std::vector<std::string> out;
-    for (int i = 0; i < list.GetCount(); ++i) out.push_back(list.GetString(i));
+    for (int i = 0; i < list.GetCount(); ++i)
+        out.push_back(list.GetString(i));
     return out;
 }
 
@@ -133,7 +135,8 @@ TEST_F(DragListTest, MapIndexFollowsMovesAndRemovalsBackToTheOriginalOrder) {
 }
 
 TEST_F(DragListTest, ExclusiveAndStickyTagsSurviveTheRemovalOfUncheckedEntries) {
-    auto* list = new ChkDragList(&dlg, kList, kDragEnabled | kDragTagExclusive | kDragTagSticky, &owner);
+    auto* list =
+        new ChkDragList(&dlg, kList, kDragEnabled | kDragTagExclusive | kDragTagSticky, &owner);
     ASSERT_TRUE(dlg.Create());
     list->Refill();
     list->SetChecks(-1, 0);
@@ -167,7 +170,8 @@ TEST_F(DragListTest, ExclusiveAndStickyChecks) {
     list->SetChecks(-1, 0);
     list->ToggleCheck(1);
     list->ToggleCheck(3);
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(list->IsChecked(i), i == 3) << i;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(list->IsChecked(i), i == 3) << i;
     list->SetOptions(kDragCheckSticky);
     list->ToggleCheck(3);
     EXPECT_TRUE(list->IsChecked(3));

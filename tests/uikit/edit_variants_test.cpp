@@ -98,7 +98,8 @@ protected:
     }
     size_t Count318() const {
         size_t n = 0;
-        for (auto [id, code] : dlg.commands) n += id == kField && code == WM_EDITFORWARDKEY;
+        for (auto [id, code] : dlg.commands)
+            n += id == kField && code == WM_EDITFORWARDKEY;
         return n;
     }
 
@@ -144,11 +145,9 @@ TEST_F(EditVariantsTest, UnreadableInputTakesTheAbsoluteBoundValue) {
         int32_t current; // with the box off
         double read;
     } cases[] = {
-        {"12", -12, 12},
-        {"3+4", -7, 7},
-        {"", -9, 9},     // empty: the bound value
-        {"2.5", -9, 9},  // not an integer
-        {"2+", -9, 9},   // an expression with an error
+        {"12", -12, 12}, {"3+4", -7, 7}, {"", -9, 9}, // empty: the bound value
+        {"2.5", -9, 9},                               // not an integer
+        {"2+", -9, 9},                                // an expression with an error
     };
     for (const auto& c : cases) {
         Type(kField, c.text);
@@ -289,7 +288,11 @@ TEST_F(EditVariantsTest, PowerFieldRaisesAndTakesRoots) {
         int dir;
         double factor;
         double expect;
-    } cases[] = {{+1, 1, 9}, {+1, 10, 81}, {-1, 1, std::sqrt(3.0)}, {+10, 1, 9}, {+1, 0.1, std::pow(3.0, 1.414)}};
+    } cases[] = {{+1, 1, 9},
+                 {+1, 10, 81},
+                 {-1, 1, std::sqrt(3.0)},
+                 {+10, 1, 9},
+                 {+1, 0.1, std::pow(3.0, 1.414)}};
     for (const auto& c : cases) {
         p->SetValueRange(3, lo, hi);
         p->Step(c.dir, c.factor);

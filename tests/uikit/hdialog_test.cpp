@@ -53,7 +53,8 @@ const HDialogDef kDef = {0, kTemplate, "Hier gibt es keine Hilfe.", nullptr};
 
 class NameDialog : public HDialog {
 public:
-    NameDialog(Window* parent, std::string& name, const DlgAnchor* anchors = nullptr, bool withAnchors = false)
+    NameDialog(Window* parent, std::string& name, const DlgAnchor* anchors = nullptr,
+               bool withAnchors = false)
         : HDialog(parent, kDef, anchors), name_(name) {
         if (!withAnchors) SetAnchors(nullptr);
     }
@@ -201,8 +202,12 @@ TEST_F(HDialogTest, HelpWithoutHelpIdShowsTheHint) {
     EXPECT_EQ(driver.Boxes()[0].text, PadShortText("Hier gibt es keine Hilfe."));
 }
 
-const DlgAnchor kAnchors[] = {DlgMinSize(400, 150), {kName, kAnchorGrowX}, {kList, kAnchorGrowX | kAnchorGrowY},
-                              {IDOK, kAnchorMoveX | kAnchorMoveY}, {IDCANCEL, 0}, {0, 0}};
+const DlgAnchor kAnchors[] = {DlgMinSize(400, 150),
+                              {kName, kAnchorGrowX},
+                              {kList, kAnchorGrowX | kAnchorGrowY},
+                              {IDOK, kAnchorMoveX | kAnchorMoveY},
+                              {IDCANCEL, 0},
+                              {0, 0}};
 
 TEST_F(HDialogTest, AnchorsMoveAndStretchAndKeepTheMinimumSize) {
     std::string name;
@@ -231,7 +236,9 @@ TEST_F(HDialogTest, CtrlWheelZoomsByATenthOfTheHeight) {
     struct Case {
         int w, h, delta, newW, newH;
     };
-    const Case cases[] = {{200, 300, 120, 220, 330}, {500, 1000, 120, 550, 1100}, {400, 1300, 120, 436, 1420},
+    const Case cases[] = {{200, 300, 120, 220, 330},
+                          {500, 1000, 120, 550, 1100},
+                          {400, 1300, 120, 436, 1420},
                           {200, 300, -120, 180, 270}};
     for (const Case& c : cases) {
         std::string name;
@@ -259,8 +266,8 @@ TEST_F(HDialogTest, CtrlWheelEventsOverTheDialogZoomIt) {
     dlg.ShowWindow(SW_SHOW);
     auto wheel = [&](QWidget* target, Qt::KeyboardModifiers mods) {
         dlg.SetWindowPos(0, 0, 200, 300, SWP_NOMOVE);
-        QWheelEvent e(QPointF(2, 2), QPointF(target->mapToGlobal(QPoint(2, 2))), QPoint(), QPoint(0, 120),
-                      Qt::NoButton, mods, Qt::NoScrollPhase, false);
+        QWheelEvent e(QPointF(2, 2), QPointF(target->mapToGlobal(QPoint(2, 2))), QPoint(),
+                      QPoint(0, 120), Qt::NoButton, mods, Qt::NoScrollPhase, false);
         SetSimulatedModifiers(mods);
         QApplication::sendEvent(target, &e);
         SetSimulatedModifiers(std::nullopt);
@@ -311,7 +318,8 @@ TEST_F(HDialogTest, QuickSelectionPicksByNumberFromTheFirstVisibleEntry) {
     ASSERT_TRUE(dlg.Create());
     dlg.ShowWindow(SW_SHOW);
     auto* list = dlg.DlgItem<ListBox>(kList);
-    for (int i = 0; i < 40; ++i) list->AddString(("Eintrag " + std::to_string(i)).c_str());
+    for (int i = 0; i < 40; ++i)
+        list->AddString(("Eintrag " + std::to_string(i)).c_str());
     dlg.SetQuickSelectList(list, true);
     list->SetTopIndex(7);
     ASSERT_EQ(list->GetTopIndex(), 7);
@@ -332,7 +340,8 @@ TEST_F(HDialogTest, QuickSelectionPicksByNumberFromTheFirstVisibleEntry) {
     EXPECT_EQ(list->GetSelIndex(), 1);
 
     auto* combo = dlg.DlgItem<ComboBox>(kCombo);
-    for (int i = 0; i < 25; ++i) combo->AddString(std::to_string(i).c_str());
+    for (int i = 0; i < 25; ++i)
+        combo->AddString(std::to_string(i).c_str());
     dlg.SetQuickSelectList(combo, true);
     dlg.SetReverseNumbering(true);
     dlg.CmQuickSelect(1120);
@@ -354,7 +363,8 @@ TEST_F(HDialogTest, AltDigitReachesTheQuickSelectionThroughThePreFilter) {
     ASSERT_TRUE(dlg.Create());
     dlg.ShowWindow(SW_SHOW);
     auto* list = dlg.DlgItem<ListBox>(kList);
-    for (int i = 0; i < 5; ++i) list->AddString(std::to_string(i).c_str());
+    for (int i = 0; i < 5; ++i)
+        list->AddString(std::to_string(i).c_str());
     dlg.SetQuickSelectList(list, true);
     TestDriver::Focus(dlg, kName);
     TestDriver::PressKey(dlg, Qt::Key_3, Qt::AltModifier);
@@ -382,7 +392,8 @@ TEST_F(HDialogTest, PlacementFollowsTheModeWord) {
         {(3u << 2) | (2u << 4) | (3u << 6) | (2u << 8), false, sw - w, 0},
         // Parent reference: left edge at the parent's left, below its bottom edge
         // (clamped to the screen when it would leave it).
-        {(1u << 10) | (2u << 2) | (3u << 4) | (2u << 6) | (2u << 8), false, f.left, std::min<int>(f.bottom, sh - h)},
+        {(1u << 10) | (2u << 2) | (3u << 4) | (2u << 6) | (2u << 8), false, f.left,
+         std::min<int>(f.bottom, sh - h)},
     };
     for (const Case& c : cases) {
         if (c.minimised) frame.ShowWindow(SW_MINIMIZE);
@@ -480,7 +491,7 @@ TEST_F(HDialogTest, WmHelpAndContextMenuChooseTheirHelpTable) {
     helpFor(CM_APPLY, 0); // an id of the default table: that table
     ASSERT_EQ(help.calls.size(), 1u);
     EXPECT_EQ(table(help.calls[0].data), kDefaultCtrlHelpIds);
-    helpFor(IDHELP, 0); // the Help button without context: the current help context
+    helpFor(IDHELP, 0);              // the Help button without context: the current help context
     EXPECT_TRUE(help.calls.empty()); // none set
     SetHelpContext(4321);
     helpFor(IDHELP, 0);
@@ -507,7 +518,8 @@ TEST_F(HDialogTest, WmHelpAndContextMenuChooseTheirHelpTable) {
     EXPECT_EQ(table(help.calls[0].data), kOwnHelpIds); // not in the default table
     // A right click on a control reaches the dialog's handler through the control.
     help.calls.clear();
-    dlg.GetDlgItem(CM_APPLY)->Send(WM_CONTEXTMENU, static_cast<WPARAM>(dlg.GetDlgItemHandle(CM_APPLY)), 0);
+    dlg.GetDlgItem(CM_APPLY)->Send(WM_CONTEXTMENU,
+                                   static_cast<WPARAM>(dlg.GetDlgItemHandle(CM_APPLY)), 0);
     ASSERT_EQ(help.calls.size(), 1u);
     EXPECT_EQ(table(help.calls[0].data), kDefaultCtrlHelpIds);
 }
@@ -626,12 +638,15 @@ public:
 };
 VQ_DEFINE_RESPONSE_TABLE(ToolDialog, HDialog, OnCommandRange<&ToolDialog::CmMnemonic>(1160, 1199))
 
-QRect Geometry(Dialog& d, int id) { return d.GetDlgItem(id)->Widget()->geometry(); }
+QRect Geometry(Dialog& d, int id) {
+    return d.GetDlgItem(id)->Widget()->geometry();
+}
 
 TEST_F(HDialogTest, CtrlLayoutKeepsDistancesAndPercentages) {
     ToolDialog dlg(&frame);
     // Before creation the static frame gets an object that repaints when moved.
-    auto* frameCtrl = dynamic_cast<TRepaintingControl*>(dlg.SetCtrlLayout(kRepaintingId, 2, 2, 2, 2));
+    auto* frameCtrl =
+        dynamic_cast<TRepaintingControl*>(dlg.SetCtrlLayout(kRepaintingId, 2, 2, 2, 2));
     ASSERT_NE(frameCtrl, nullptr);
     EXPECT_EQ(dlg.SetCtrlLayout(4711, 1, 1, 1, 1), nullptr);
     ASSERT_TRUE(dlg.Create());
@@ -738,18 +753,28 @@ TEST_F(HDialogTest, DockingPlacesTheDialogBesideTheOwnerWithinTheScreen) {
     };
     const Case cases[] = {
         {"beside the right edge", {20, 30, 220, 230}, {5, 10}, {225, 40}},
-        {"past the right screen edge: to the screen edge", {20, 30, sw - 100, 230}, {5, 0}, {sw - w, 30}},
-        {"no room on the right: stays at the owner's left", {sw - w + 10, 30, sw - 5, 230}, {5, 0},
+        {"past the right screen edge: to the screen edge",
+         {20, 30, sw - 100, 230},
+         {5, 0},
+         {sw - w, 30}},
+        {"no room on the right: stays at the owner's left",
+         {sw - w + 10, 30, sw - 5, 230},
+         {5, 0},
          {sw - w + 10, 30}},
-        {"left of the screen, owner wider than the dialog: at 0", {-300, 30, w + 10, 230}, {-(w + 100), 0},
+        {"left of the screen, owner wider than the dialog: at 0",
+         {-300, 30, w + 10, 230},
+         {-(w + 100), 0},
          {0, 30}},
-        {"left of the screen, narrow owner: right edges meet", {-300, 30, 50, 230}, {-400, 0}, {50 - w, 30}},
+        {"left of the screen, narrow owner: right edges meet",
+         {-300, 30, 50, 230},
+         {-400, 0},
+         {50 - w, 30}},
         {"above the screen: at 0", {20, 30, 220, 230}, {0, -100}, {220, 0}},
         {"below the screen: to the bottom edge", {20, 30, 220, 230}, {0, sh}, {220, sh - h}},
     };
     for (const Case& c : cases) {
-        frame.SetWindowPos(c.owner.left, c.owner.top, c.owner.right - c.owner.left, c.owner.bottom - c.owner.top,
-                           SWP_NOZORDER);
+        frame.SetWindowPos(c.owner.left, c.owner.top, c.owner.right - c.owner.left,
+                           c.owner.bottom - c.owner.top, SWP_NOZORDER);
         dlg.Dock().offset = c.offset;
         dlg.Dock().flags = 1;
         dlg.DockToParent(false);
@@ -955,15 +980,17 @@ TEST_F(HDialogTest, PlacementReferencesAndFlipping) {
         int x, y;
     };
     const Case cases[] = {
-        {"parent", 0x400 | kLeftOfRightEdge | kTopOnTop, static_cast<int>(t.right), static_cast<int>(t.top)},
+        {"parent", 0x400 | kLeftOfRightEdge | kTopOnTop, static_cast<int>(t.right),
+         static_cast<int>(t.top)},
         {"parent's parent falls back to the parent", 0x800 | kLeftOfRightEdge | kTopOnTop,
          static_cast<int>(t.right), static_cast<int>(t.top)},
         {"main window, clamped to the screen", 0xC00 | kLeftOfRightEdge | kTopOnTop, sw - w,
          static_cast<int>(f.top)},
-        {"main window, flipped to its left", 0x1C00 | kLeftOfRightEdge | kTopOnTop, static_cast<int>(f.left) - w,
-         static_cast<int>(f.top)},
+        {"main window, flipped to its left", 0x1C00 | kLeftOfRightEdge | kTopOnTop,
+         static_cast<int>(f.left) - w, static_cast<int>(f.top)},
         {"main window, centred both ways", 0xC00 | (1u << 2) | (1u << 4) | (1u << 6) | (1u << 8),
-         static_cast<int>((f.left + f.right) / 2 - w / 2), static_cast<int>((f.top + f.bottom) / 2 - h / 2)},
+         static_cast<int>((f.left + f.right) / 2 - w / 2),
+         static_cast<int>((f.top + f.bottom) / 2 - h / 2)},
         {"bits 2 to 9 clear: no placement", 0xC01, -1, -1},
     };
     for (const Case& c : cases) {

@@ -40,7 +40,15 @@ void RegisterTemplate() {
         {kCombo, ControlKind::ComboBox, "", 175, 5, 80, 60, CBS_DROPDOWNLIST, {}},
         {kTextCombo, ControlKind::ComboBox, "", 175, 25, 80, 60, CBS_DROPDOWN, {}},
         {kGroup, ControlKind::GroupBox, "Art", 5, 70, 100, 80, 0, {}},
-        {kGroup + 1, ControlKind::RadioButton, "&Eins", 10, 80, 80, 10, BS_AUTORADIOBUTTON | WS_GROUP, {}},
+        {kGroup + 1,
+         ControlKind::RadioButton,
+         "&Eins",
+         10,
+         80,
+         80,
+         10,
+         BS_AUTORADIOBUTTON | WS_GROUP,
+         {}},
         {kGroup + 2, ControlKind::RadioButton, "&Zwei", 10, 92, 80, 10, BS_AUTORADIOBUTTON, {}},
         {kGroup + 3, ControlKind::RadioButton, "&Drei", 10, 104, 80, 10, BS_AUTORADIOBUTTON, {}},
         {kGroup + 4, ControlKind::RadioButton, "&Vier", 10, 116, 80, 10, BS_AUTORADIOBUTTON, {}},
@@ -117,12 +125,13 @@ TEST_F(IdxListTest, EmptyListSelectsNothing) {
 
 TEST_F(IdxListTest, FixedArrayEndsTheFillingGrowableGrows) {
     std::set<int> many;
-    for (int i = 0; i < 250; ++i) many.insert(i);
+    for (int i = 0; i < 250; ++i)
+        many.insert(i);
     auto* fixed = new SetList(&dlg, many, 1000, 3);
     ASSERT_TRUE(dlg.Create());
     EXPECT_EQ(fixed->Fill(), 3);
     EXPECT_FALSE(fixed->AddItem("voll", 77)); // no free slot, cannot grow
-    EXPECT_EQ(fixed->Fill(-5), 250);         // now growable
+    EXPECT_EQ(fixed->Fill(-5), 250);          // now growable
     EXPECT_EQ(fixed->ValueAt(249), 249);
     EXPECT_TRUE(fixed->AddItem("extra", 1000));
     EXPECT_EQ(fixed->GetString(250), "extra");
@@ -215,7 +224,8 @@ TEST(IndexList, PrepareResetsCountAndKeepsRoom) {
     l.Prepare(0);
     EXPECT_EQ(l.Capacity(), 10);
     EXPECT_EQ(l.Count(), 0);
-    for (int i = 0; i < 25; ++i) l.Append(25 - i);
+    for (int i = 0; i < 25; ++i)
+        l.Append(25 - i);
     EXPECT_EQ(l.Count(), 25);
     l.Sort(false);
     EXPECT_EQ(l.At(0), 1);
@@ -301,11 +311,13 @@ TEST(RadioGroupCount, EnableButtonOneAllAndTheBox) {
     auto* group = new RadioGroup(&dlg, kGroup, 4, 0);
     ASSERT_TRUE(dlg.Create());
     group->EnableButton(2, false);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(group->Button(i)->IsWindowEnabled(), i != 2) << i;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(group->Button(i)->IsWindowEnabled(), i != 2) << i;
     group->EnableButton(7, false); // beyond the buttons: none
     EXPECT_TRUE(group->Button(0)->IsWindowEnabled());
     group->EnableButton(-1, false);
-    for (int i = 0; i < 4; ++i) EXPECT_FALSE(group->Button(i)->IsWindowEnabled());
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(group->Button(i)->IsWindowEnabled());
     EXPECT_TRUE(group->IsWindowEnabled());
     group->EnableButton(-2, false);
     EXPECT_FALSE(group->IsWindowEnabled());
@@ -316,7 +328,7 @@ TEST(RadioGroupCount, EnableButtonOneAllAndTheBox) {
 }
 
 TEST_F(RadioGroupTest, DependentsFollowTheSelection) {
-    group->AddDependentId(kDepA, 6, kDepBitSet); // selections 1 and 2
+    group->AddDependentId(kDepA, 6, kDepBitSet);   // selections 1 and 2
     group->AddDependentId(kDepB, 0, kDepInverted); // all but selection 0
     auto* c = dlg.GetDlgItem(kDepC);
     group->AddDependent(c, 3, kDepShow); // shown for selection 3 only
@@ -324,8 +336,8 @@ TEST_F(RadioGroupTest, DependentsFollowTheSelection) {
         int sel;
         bool a, b, cShown;
     };
-    for (const Case k : {Case{0, false, false, false}, Case{1, true, true, false}, Case{2, true, true, false},
-                         Case{3, false, true, true}}) {
+    for (const Case k : {Case{0, false, false, false}, Case{1, true, true, false},
+                         Case{2, true, true, false}, Case{3, false, true, true}}) {
         group->Select(k.sel, true);
         EXPECT_EQ(dlg.GetDlgItem(kDepA)->IsWindowEnabled(), k.a) << k.sel;
         EXPECT_EQ(dlg.GetDlgItem(kDepB)->IsWindowEnabled(), k.b) << k.sel;

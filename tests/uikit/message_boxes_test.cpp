@@ -16,7 +16,9 @@ namespace {
 
 using namespace win;
 
-std::string Blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
+std::string Blanks(int n) {
+    return std::string(static_cast<std::size_t>(n), ' ');
+}
 
 TEST(MessageBoxes, EmptyTextsShowNoBox) {
     TestDriver driver;
@@ -35,9 +37,11 @@ TEST(MessageBoxes, ShortTextsArePaddedOnBothSides) {
     struct Case {
         int length, before, after;
     };
-    for (const Case c : {Case{11, 20, 42}, Case{20, 16, 40}, Case{10, 21, 42}, Case{39, 6, 30}, Case{0, 26, 42}}) {
+    for (const Case c :
+         {Case{11, 20, 42}, Case{20, 16, 40}, Case{10, 21, 42}, Case{39, 6, 30}, Case{0, 26, 42}}) {
         const std::string text(static_cast<std::size_t>(c.length), 'x');
-        EXPECT_EQ(PadShortText(text.c_str()), Blanks(c.before) + text + Blanks(c.after)) << c.length;
+        EXPECT_EQ(PadShortText(text.c_str()), Blanks(c.before) + text + Blanks(c.after))
+            << c.length;
     }
     const std::string longText(40, 'y');
     EXPECT_EQ(PadShortText(longText.c_str()), longText);
@@ -170,7 +174,8 @@ TEST(ClientRequest, ClearingZeroesAllFortyBytes) {
     std::memset(&r, 0xAB, sizeof r);
     ClearTransferRequest(r);
     const auto* bytes = reinterpret_cast<const unsigned char*>(&r);
-    for (std::size_t i = 0; i < sizeof r; ++i) EXPECT_EQ(bytes[i], 0) << i;
+    for (std::size_t i = 0; i < sizeof r; ++i)
+        EXPECT_EQ(bytes[i], 0) << i;
 }
 
 } // namespace

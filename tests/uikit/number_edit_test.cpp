@@ -204,8 +204,10 @@ TEST_F(NumberEditTest, IntegerInputErrorsAndExpressions) {
     for (const Case& c : cases) {
         int32_t v = 0;
         IntEdit* f = new IntEdit(&dlg, kField, &v);
-        if (!dlg.IsCreated()) Open();
-        else f->Create();
+        if (!dlg.IsCreated())
+            Open();
+        else
+            f->Create();
         driver.ClearBoxes();
         Type(c.text);
         EXPECT_EQ(f->Commit(), c.message == nullptr) << c.text;
@@ -259,8 +261,10 @@ TEST_F(NumberEditTest, InputErrorTextLayout) {
     f->ReplaceText("12345678901234567890123");
     EXPECT_EQ(f->InputErrorText(-1, "Fehler"),
               "Ungültige Eingabe   »»»»»   1234567890123456789   «««««\n\nFehler");
-    EXPECT_EQ(f->InputErrorText(5, "x"), "Ungültige Eingabe   »»»»»   1234567890123456789   «««««\n\nx)");
-    EXPECT_EQ(f->InputErrorText(0, "x"), "Ungültige Eingabe   »»»»»   1234567890123456789   «««««\n\n");
+    EXPECT_EQ(f->InputErrorText(5, "x"),
+              "Ungültige Eingabe   »»»»»   1234567890123456789   «««««\n\nx)");
+    EXPECT_EQ(f->InputErrorText(0, "x"),
+              "Ungültige Eingabe   »»»»»   1234567890123456789   «««««\n\n");
 }
 
 TEST_F(NumberEditTest, KeysStepTheValue) {
@@ -273,11 +277,11 @@ TEST_F(NumberEditTest, KeysStepTheValue) {
         int32_t expected;
     };
     const Case cases[] = {
-        {Qt::Key_Up, Qt::NoModifier, 101},          {Qt::Key_Up, Qt::ControlModifier, 102},
-        {Qt::Key_Up, Qt::ShiftModifier, 112},       {Qt::Key_Down, Qt::NoModifier, 111},
-        {Qt::Key_PageUp, Qt::NoModifier, 121},      {Qt::Key_PageDown, Qt::ShiftModifier, 21},
+        {Qt::Key_Up, Qt::NoModifier, 101},           {Qt::Key_Up, Qt::ControlModifier, 102},
+        {Qt::Key_Up, Qt::ShiftModifier, 112},        {Qt::Key_Down, Qt::NoModifier, 111},
+        {Qt::Key_PageUp, Qt::NoModifier, 121},       {Qt::Key_PageDown, Qt::ShiftModifier, 21},
         {Qt::Key_PageUp, Qt::ControlModifier, 1000}, {Qt::Key_PageDown, Qt::ControlModifier, 0},
-        {Qt::Key_Plus, Qt::ControlModifier, 1},     {Qt::Key_Minus, Qt::ControlModifier, 0},
+        {Qt::Key_Plus, Qt::ControlModifier, 1},      {Qt::Key_Minus, Qt::ControlModifier, 0},
     };
     for (const Case& c : cases) {
         Press(c.key, c.mods);

@@ -157,7 +157,8 @@ public:
     Frame() { Attr().style = 0; }
     VQ_DECLARE_RESPONSE_TABLE(Frame);
     LRESULT EvGetKey(WPARAM w, LPARAM l) {
-        return reinterpret_cast<LRESULT>(new ProfileKey(kProfileRoot, reinterpret_cast<const char*>(l), w != 3));
+        return reinterpret_cast<LRESULT>(
+            new ProfileKey(kProfileRoot, reinterpret_cast<const char*>(l), w != 3));
     }
 };
 VQ_DEFINE_RESPONSE_TABLE(Frame, Window, OnMessage<&Frame::EvGetKey>(WM_GETPROFILEKEY))

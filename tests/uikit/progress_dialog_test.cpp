@@ -100,7 +100,8 @@ TEST(SimpleProgressDialog, CancelButtonStopsTheJobThroughAdvance) {
 // A job of scripted step results; after the script it keeps returning `tail`.
 class ScriptedJob : public ProgressDialog {
 public:
-    ScriptedJob(std::vector<int> script, int tail = 0) : ProgressDialog(nullptr), script_(std::move(script)), tail_(tail) {}
+    ScriptedJob(std::vector<int> script, int tail = 0)
+        : ProgressDialog(nullptr), script_(std::move(script)), tail_(tail) {}
     int Step() override {
         ++steps;
         if (throwAt == steps) throw std::runtime_error("kaputt");
@@ -121,8 +122,9 @@ TEST(ProgressDialog, RunsStepsUntilTheEndCode) {
         int endCode;
         int result;
     };
-    for (const Case& c : {Case{"done", kStepDone, IDOK}, Case{"cancelled", kStepCancelled, IDCANCEL},
-                          Case{"other end code", -7, IDCANCEL}}) {
+    for (const Case& c :
+         {Case{"done", kStepDone, IDOK}, Case{"cancelled", kStepCancelled, IDCANCEL},
+          Case{"other end code", -7, IDCANCEL}}) {
         ScriptedJob job({5, 0, 0, 9, c.endCode});
         ASSERT_TRUE(job.Create());
         ASSERT_TRUE(PumpUntil([&] { return !job.IsCreated(); })) << c.name;
@@ -306,7 +308,8 @@ TEST_F(LogDialogTest, ReplaceModeShowsTheWholeText) {
 
 TEST_F(LogDialogTest, TailModeShowsTheLast5000Characters) {
     std::string log;
-    for (int i = 0; i < 12100; ++i) log += static_cast<char>('a' + i % 26);
+    for (int i = 0; i < 12100; ++i)
+        log += static_cast<char>('a' + i % 26);
     int32_t valid = 12100;
     dlg.SetLogText(log.data(), &valid);
     dlg.SetShownPosition(100);

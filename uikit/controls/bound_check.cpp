@@ -17,7 +17,8 @@ BitCheck::BitCheck(Window* parent, int firstId, int32_t mask, int16_t* word)
     : CheckBox(parent, firstId), word_(word), mask_(mask), firstId_(firstId) {}
 
 BitCheck::BitCheck(Window* parent, int firstId, int32_t mask, int32_t* word)
-    : CheckBox(parent, firstId), word_(word), options_(kBitCheckWide), mask_(mask), firstId_(firstId) {}
+    : CheckBox(parent, firstId), word_(word), options_(kBitCheckWide), mask_(mask),
+      firstId_(firstId) {}
 
 int BitCheck::BoxId(int bit) const {
     if (bit < 0 || bit > 31) return 0;
@@ -38,7 +39,8 @@ Window* BitCheck::Box(int bit) const {
 void BitCheck::SetBit(int bit, bool check) {
     // A box made later than this one (set-up runs in template order) keeps the
     // state until it is created.
-    if (auto* box = dynamic_cast<CheckBox*>(Box(bit))) box->SetCheck(check ? BST_CHECKED : BST_UNCHECKED);
+    if (auto* box = dynamic_cast<CheckBox*>(Box(bit)))
+        box->SetCheck(check ? BST_CHECKED : BST_UNCHECKED);
 }
 
 bool BitCheck::IsBitChecked(int bit) const {
@@ -73,8 +75,10 @@ void BitCheck::Store() {
 
 void BitCheck::Refresh() {
     if (!word_) return;
-    if (options_ & kBitCheckWide) SetBits(*static_cast<int32_t*>(word_));
-    else SetBits(*static_cast<int16_t*>(word_)); // sign-extended
+    if (options_ & kBitCheckWide)
+        SetBits(*static_cast<int32_t*>(word_));
+    else
+        SetBits(*static_cast<int16_t*>(word_)); // sign-extended
 }
 
 void BitCheck::Bind16(int16_t* word) {
@@ -137,15 +141,19 @@ AssociatedButton::~AssociatedButton() {
 
 bool AssociatedButton::EnableWindow(bool enable) {
     const bool wasDisabled = !(state_ & 2u);
-    if (enable) state_ |= 2u;
-    else state_ &= ~2u;
+    if (enable)
+        state_ |= 2u;
+    else
+        state_ &= ~2u;
     if (IsCreated()) return Button::EnableWindow(enable);
     return wasDisabled;
 }
 
 bool AssociatedButton::ShowWindow(int cmd) {
-    if (cmd == SW_HIDE) state_ &= ~1u;
-    else state_ |= 1u;
+    if (cmd == SW_HIDE)
+        state_ &= ~1u;
+    else
+        state_ |= 1u;
     return Button::ShowWindow(cmd);
 }
 
@@ -191,7 +199,8 @@ void FileComboBox::LoadRecent(ProfileKey* key) {
     if (key) {
         for (int i = 0; i < maximum_; ++i) {
             char buffer[kMaxName + 1];
-            if (key->ReadStringF(key->NameFormat(), i, buffer, sizeof buffer, "")) AddString(buffer);
+            if (key->ReadStringF(key->NameFormat(), i, buffer, sizeof buffer, ""))
+                AddString(buffer);
         }
     }
     if (GetCount() > 0) SetSelIndex(0);
@@ -228,7 +237,8 @@ bool FileComboBox::EnableWindow(bool enable) {
 bool FileComboBox::EvCommand(UINT id, HWND control, UINT notifyCode) {
     if (id == CM_ASSOCIATEDBUTTON && control == HWND::Null) {
         if (Window* parent = Parent())
-            parent->Send(WM_COMMAND, MAKEWPARAM(static_cast<UINT>(GetId()), static_cast<UINT>(browseCode_)),
+            parent->Send(WM_COMMAND,
+                         MAKEWPARAM(static_cast<UINT>(GetId()), static_cast<UINT>(browseCode_)),
                          HandleToLParam(GetHandle()));
         return true;
     }

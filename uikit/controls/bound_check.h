@@ -102,7 +102,8 @@ public:
     static constexpr int kMaxName = 260;
 
     // A non-zero browse code makes the browse button on the resource control id + 1.
-    FileComboBox(win::Window* parent, int id, int32_t browseCode) : FileComboBox(parent, id, browseCode, nullptr) {}
+    FileComboBox(win::Window* parent, int id, int32_t browseCode)
+        : FileComboBox(parent, id, browseCode, nullptr) {}
     FileComboBox(win::Window* parent, int id, int32_t browseCode, ProfileKey* key);
     ~FileComboBox() override;
 

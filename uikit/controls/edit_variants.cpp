@@ -46,8 +46,10 @@ template <class T> T Negate(T v) {
 // edCheck
 
 void edCheck::Put(bool checked) {
-    if (IsCreated()) SetCheck(static_cast<int16_t>(checked));
-    else initial_ = checked;
+    if (IsCreated())
+        SetCheck(static_cast<int16_t>(checked));
+    else
+        initial_ = checked;
 }
 
 void edCheck::SetupWindow() {
@@ -76,10 +78,14 @@ DblChkEdit::DblChkEdit(Window* parent, int id) : DblEdit(parent, id) {
     box_->SetOnClick([this] { FollowBox(); });
 }
 
-void DblChkEdit::FollowBox() { current_ = IsOn() ? std::fabs(current_) : -std::fabs(current_); }
+void DblChkEdit::FollowBox() {
+    current_ = IsOn() ? std::fabs(current_) : -std::fabs(current_);
+}
 
-bool DblChkEdit::IsOn() const { return box_->IsCreated() ? box_->IsChecked() != ((checkFlags_ & kCheckInverted) != 0)
-                                                          : box_->Initial() != ((checkFlags_ & kCheckInverted) != 0); }
+bool DblChkEdit::IsOn() const {
+    return box_->IsCreated() ? box_->IsChecked() != ((checkFlags_ & kCheckInverted) != 0)
+                             : box_->Initial() != ((checkFlags_ & kCheckInverted) != 0);
+}
 
 void DblChkEdit::DisplayValue(double value) {
     // The sign bit decides, so that an off field at 0 (-0.0) shows as off.
@@ -135,7 +141,8 @@ LRESULT DblChkEdit::EvCheckVScroll(WPARAM wParam, LPARAM lParam) {
 // ---------------------------------------------------------------------------
 // Integer check edits
 
-template <class Base, class T> IntChkEdit<Base, T>::IntChkEdit(Window* parent, int id) : Base(parent, id) {
+template <class Base, class T>
+IntChkEdit<Base, T>::IntChkEdit(Window* parent, int id) : Base(parent, id) {
     this->current_ = -1;
     box_ = new edCheck(parent, id + 1, false);
     box_->SetOnClick([this] { FollowBox(); });
@@ -189,7 +196,8 @@ template <class Base, class T> bool IntChkEdit<Base, T>::EnableWindow(bool enabl
 }
 
 template <class Base, class T> void IntChkEdit<Base, T>::FocusChanged(bool gained) {
-    if (!gained && (checkFlags_ & kCheckAutoCheck) && this->IsCreated() && this->IsModified() && !IsOn())
+    if (!gained && (checkFlags_ & kCheckAutoCheck) && this->IsCreated() && this->IsModified() &&
+        !IsOn())
         box_->Put(!(checkFlags_ & kCheckInverted));
     Base::FocusChanged(gained);
 }
@@ -234,18 +242,28 @@ QWidget* edScrollBar::MakeWidget(QWidget* parentWidget) {
     if (auto* bar = qobject_cast<QScrollBar*>(w)) {
         QObject::connect(bar, &QAbstractSlider::actionTriggered, bar, [this](int action) {
             switch (action) {
-            case QAbstractSlider::SliderSingleStepAdd: Forward(SB_LINEDOWN); break;
-            case QAbstractSlider::SliderSingleStepSub: Forward(SB_LINEUP); break;
-            case QAbstractSlider::SliderPageStepAdd: Forward(SB_PAGEDOWN); break;
-            case QAbstractSlider::SliderPageStepSub: Forward(SB_PAGEUP); break;
-            default: break;
+            case QAbstractSlider::SliderSingleStepAdd:
+                Forward(SB_LINEDOWN);
+                break;
+            case QAbstractSlider::SliderSingleStepSub:
+                Forward(SB_LINEUP);
+                break;
+            case QAbstractSlider::SliderPageStepAdd:
+                Forward(SB_PAGEDOWN);
+                break;
+            case QAbstractSlider::SliderPageStepSub:
+                Forward(SB_PAGEUP);
+                break;
+            default:
+                break;
             }
         });
     }
     return w;
 }
 
-IntEditScrl::IntEditScrl(Window* parent, int id, int scrollId, int32_t* var, int32_t min, int32_t max)
+IntEditScrl::IntEditScrl(Window* parent, int id, int scrollId, int32_t* var, int32_t min,
+                         int32_t max)
     : IntEdit(parent, id, var, min, max) {
     if (scrollId != 0) bar_ = new edScrollBar(parent, scrollId, this);
 }
@@ -261,7 +279,8 @@ void IntEditScrl::SetVisible(bool visible) {
     if (bar_) bar_->ShowWindow(visible ? SW_SHOW : SW_HIDE);
 }
 
-DblEditScrl::DblEditScrl(Window* parent, int id, int scrollId, double* var, const double* min, const double* max)
+DblEditScrl::DblEditScrl(Window* parent, int id, int scrollId, double* var, const double* min,
+                         const double* max)
     : DblEdit(parent, id, var, min, max) {
     if (scrollId != 0) bar_ = new edScrollBar(parent, scrollId, this);
 }
@@ -305,13 +324,14 @@ double DblEditSFac::StepValue(int dir, double factor) const {
 // ---------------------------------------------------------------------------
 // TxtEdit
 
-VQ_DEFINE_RESPONSE_TABLE(TxtEdit, HEdit,
-    OnKey<&TxtEdit::EvTxtKeyDown>(WM_KEYDOWN),
-    OnKey<&TxtEdit::EvTxtChar>(WM_CHAR))
+VQ_DEFINE_RESPONSE_TABLE(TxtEdit, HEdit, OnKey<&TxtEdit::EvTxtKeyDown>(WM_KEYDOWN),
+                         OnKey<&TxtEdit::EvTxtChar>(WM_CHAR))
 
-TxtEdit::TxtEdit(Window* parent, int id, NewStr* text) : HEdit(parent, id, 0), bound_(text), length_(-1) {}
+TxtEdit::TxtEdit(Window* parent, int id, NewStr* text)
+    : HEdit(parent, id, 0), bound_(text), length_(-1) {}
 
-TxtEdit::TxtEdit(Window* parent, int id, int textLimit) : HEdit(parent, id, textLimit), length_(-1) {}
+TxtEdit::TxtEdit(Window* parent, int id, int textLimit)
+    : HEdit(parent, id, textLimit), length_(-1) {}
 
 TxtEdit::TxtEdit(Window* parent, int id, char* buffer, int size)
     : HEdit(parent, id, std::max(size, 0)), bound_(buffer), length_(std::max(size, 0)) {}
@@ -323,7 +343,8 @@ void TxtEdit::SetupWindow() {
 
 void TxtEdit::Refresh() {
     if (!bound_) return;
-    if (length_ < 0) ReplaceText(static_cast<NewStr*>(bound_)->Text());
+    if (length_ < 0)
+        ReplaceText(static_cast<NewStr*>(bound_)->Text());
     else if (length_ > 0) {
         // A buffer that is not terminated within its length shows its first
         // length - 1 characters.
@@ -374,7 +395,8 @@ void TxtEdit::CharChangedText() {
     if (!charPending_) return;
     charPending_ = false;
     if (Window* parent = Parent())
-        parent->Send(WM_COMMAND, MAKEWPARAM(static_cast<UINT>(GetId()), WM_EDITFORWARDKEY), HandleToLParam(GetHandle()));
+        parent->Send(WM_COMMAND, MAKEWPARAM(static_cast<UINT>(GetId()), WM_EDITFORWARDKEY),
+                     HandleToLParam(GetHandle()));
 }
 
 QWidget* TxtEdit::MakeWidget(QWidget* parentWidget) {

@@ -19,7 +19,9 @@ public:
     int GetState() const { return GetCheck() == win::BST_CHECKED ? 1 : 0; }
     bool IsChecked() const { return GetState() != 0; }
     // Checks the box for a non-zero flag, else clears it.
-    void SetCheck(int16_t flag) { win::CheckBox::SetCheck(flag ? win::BST_CHECKED : win::BST_UNCHECKED); }
+    void SetCheck(int16_t flag) {
+        win::CheckBox::SetCheck(flag ? win::BST_CHECKED : win::BST_UNCHECKED);
+    }
 };
 
 // The box beside a check edit. A click on it tells the field, which gives its
@@ -43,8 +45,9 @@ private:
 };
 
 // Check flags of the check edits.
-inline constexpr int32_t kCheckInverted = 0x1;  // a checked box means off
-inline constexpr int32_t kCheckAutoCheck = 0x2; // a scroll step or typed input switches an off field on
+inline constexpr int32_t kCheckInverted = 0x1; // a checked box means off
+inline constexpr int32_t kCheckAutoCheck =
+    0x2; // a scroll step or typed input switches an off field on
 
 class DblChkEdit : public DblEdit {
 public:
@@ -121,7 +124,8 @@ extern template class IntChkEdit<S32Edit, int32_t>;
 // WM_VSCROLL with the scroll code and the bar's handle.
 class edScrollBar : public win::ScrollBar {
 public:
-    edScrollBar(win::Window* parent, int id, win::Window* edit) : win::ScrollBar(parent, id), edit_(edit) {}
+    edScrollBar(win::Window* parent, int id, win::Window* edit)
+        : win::ScrollBar(parent, id), edit_(edit) {}
     win::Window* Edit() const { return edit_; }
     // Passes one scroll code on to the edit.
     void Forward(win::UINT code);
@@ -147,8 +151,10 @@ private:
 
 class DblEditScrl : public DblEdit {
 public:
-    DblEditScrl(win::Window* parent, int id, int scrollId) : DblEditScrl(parent, id, scrollId, nullptr, nullptr, nullptr) {}
-    DblEditScrl(win::Window* parent, int id, int scrollId, double* var, const double* min, const double* max);
+    DblEditScrl(win::Window* parent, int id, int scrollId)
+        : DblEditScrl(parent, id, scrollId, nullptr, nullptr, nullptr) {}
+    DblEditScrl(win::Window* parent, int id, int scrollId, double* var, const double* min,
+                const double* max);
     bool EnableWindow(bool enable);
     void SetVisible(bool visible);
     edScrollBar* Bar() const { return bar_; }

@@ -16,7 +16,8 @@ ScalarEvaluator g_evaluator = nullptr;
 
 // Without an installed evaluator only plain numbers are read.
 const char* PlainNumber(const char* text, double* result) {
-    while (*text == ' ' || *text == '\t') ++text;
+    while (*text == ' ' || *text == '\t')
+        ++text;
     if (*text == '=') ++text;
     if (CheckNumberText(text, true) != 1) return "Der Ausdruck kann hier nicht ausgewertet werden!";
     *result = StrToDoubleX(text, static_cast<const char**>(nullptr));
@@ -25,8 +26,12 @@ const char* PlainNumber(const char* text, double* result) {
 
 } // namespace
 
-void SetScalarEvaluator(ScalarEvaluator evaluator) { g_evaluator = evaluator; }
-ScalarEvaluator GetScalarEvaluator() { return g_evaluator; }
+void SetScalarEvaluator(ScalarEvaluator evaluator) {
+    g_evaluator = evaluator;
+}
+ScalarEvaluator GetScalarEvaluator() {
+    return g_evaluator;
+}
 
 const char* EvaluateScalar(const char* text, double* result) {
     return g_evaluator ? g_evaluator(text, result) : PlainNumber(text, result);
@@ -47,12 +52,10 @@ double EvalNumberText(char* text) {
     return x;
 }
 
-VQ_DEFINE_RESPONSE_TABLE(HEdit, Edit,
-    OnKey<&HEdit::EvKeyDown>(WM_KEYDOWN),
-    OnKey<&HEdit::EvKeyUp>(WM_KEYUP),
-    OnKey<&HEdit::EvChar>(WM_CHAR),
-    OnMessage<&HEdit::EvVScroll>(WM_VSCROLL),
-    OnMessage<&HEdit::EvForwardKey>(WM_EDITFORWARDKEY))
+VQ_DEFINE_RESPONSE_TABLE(HEdit, Edit, OnKey<&HEdit::EvKeyDown>(WM_KEYDOWN),
+                         OnKey<&HEdit::EvKeyUp>(WM_KEYUP), OnKey<&HEdit::EvChar>(WM_CHAR),
+                         OnMessage<&HEdit::EvVScroll>(WM_VSCROLL),
+                         OnMessage<&HEdit::EvForwardKey>(WM_EDITFORWARDKEY))
 
 HEdit::HEdit(Window* parent, int id, int textLimit) : Edit(parent, id), textLimit_(textLimit) {}
 
@@ -73,10 +76,17 @@ std::string HEdit::InputErrorText(int kind, const char* text) const {
     msg += "   «««««\n\n";
     const char* value = text ? text : "";
     switch (kind) {
-    case 0: break;
-    case 1: msg += std::string("(Größter erlaubter Wert ist ") + value + ")"; break;
-    case 2: msg += std::string("(Kleinster erlaubter Wert ist ") + value + ")"; break;
-    case 3: msg += std::string("(Nicht erlaubter Bereich ist ") + value + ")"; break;
+    case 0:
+        break;
+    case 1:
+        msg += std::string("(Größter erlaubter Wert ist ") + value + ")";
+        break;
+    case 2:
+        msg += std::string("(Kleinster erlaubter Wert ist ") + value + ")";
+        break;
+    case 3:
+        msg += std::string("(Nicht erlaubter Bereich ist ") + value + ")";
+        break;
     default:
         msg += value;
         if (kind > 0) msg += ")";
@@ -128,8 +138,9 @@ int HEdit::CheckIntegerInput(char* buffer, const char** message) {
 }
 
 void HEdit::NotifyChange(int kind) {
-    flags_ = static_cast<uint16_t>((flags_ & ~kEditChangeKindMask) |
-                                   ((static_cast<unsigned>(kind) << kEditChangeKindShift) & kEditChangeKindMask));
+    flags_ = static_cast<uint16_t>(
+        (flags_ & ~kEditChangeKindMask) |
+        ((static_cast<unsigned>(kind) << kEditChangeKindShift) & kEditChangeKindMask));
     if ((static_cast<unsigned>(kind) & flags_) == 0) return;
     Window* parent = Parent();
     if (!parent) return;
@@ -173,11 +184,20 @@ bool HEdit::StepKey(UINT key) {
         if (!ctrl) return false;
         Step(-1, 10 * s);
         return true;
-    case VK_PRIOR: Step(+10, ctrl ? 0 : s); return true;
-    case VK_NEXT: Step(-10, ctrl ? 0 : s); return true;
-    case VK_UP: Step(+1, s); return true;
-    case VK_DOWN: Step(-1, s); return true;
-    default: return false;
+    case VK_PRIOR:
+        Step(+10, ctrl ? 0 : s);
+        return true;
+    case VK_NEXT:
+        Step(-10, ctrl ? 0 : s);
+        return true;
+    case VK_UP:
+        Step(+1, s);
+        return true;
+    case VK_DOWN:
+        Step(-1, s);
+        return true;
+    default:
+        return false;
     }
 }
 

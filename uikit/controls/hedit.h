@@ -14,10 +14,10 @@ inline constexpr uint16_t kEditNotifyStep = 0x0001;   // notify the parent after
 inline constexpr uint16_t kEditAcceptNotify = 0x0002; // accept on leaving/Enter, then notify
 inline constexpr uint16_t kEditAccept = 0x0004;       // accept on leaving/Enter
 inline constexpr uint16_t kEditStoreAtOnce = 0x0008;  // store after each step and accepted input
-inline constexpr uint16_t kEditBlank = 0x0020;        // show no text until focus loss or a scroll step
-inline constexpr uint16_t kEditAllowNaN = 0x0040;     // DblEdit: empty is NaN, NaN is valid
-inline constexpr uint16_t kEditCommandNotify = 0x0080; // notify as command 317 with the id as code
-inline constexpr uint16_t kEditSiblingNotify = 0x0100; // notify by message 317 to the item id - 1
+inline constexpr uint16_t kEditBlank = 0x0020;    // show no text until focus loss or a scroll step
+inline constexpr uint16_t kEditAllowNaN = 0x0040; // DblEdit: empty is NaN, NaN is valid
+inline constexpr uint16_t kEditCommandNotify = 0x0080;  // notify as command 317 with the id as code
+inline constexpr uint16_t kEditSiblingNotify = 0x0100;  // notify by message 317 to the item id - 1
 inline constexpr uint16_t kEditChangeKindMask = 0x0600; // kind of the last change: 1 step, 2 input
 inline constexpr int kEditChangeKindShift = 9;
 

@@ -26,12 +26,17 @@ void SelList::Replace(int32_t n, bool canGrow) {
 }
 
 IdxSel::IdxSel(int32_t capacity, int32_t initialValue) : position(initialValue) {
-    if (capacity > 0) values.Replace(capacity, false);
-    else if (capacity < 0) values.Replace(-capacity, true);
-    else values.Replace(0, true);
+    if (capacity > 0)
+        values.Replace(capacity, false);
+    else if (capacity < 0)
+        values.Replace(-capacity, true);
+    else
+        values.Replace(0, true);
 }
 
-int IdxSel::ValueAt(int32_t pos) const { return pos >= 0 && pos < values.Size() ? values[pos] : -1; }
+int IdxSel::ValueAt(int32_t pos) const {
+    return pos >= 0 && pos < values.Size() ? values[pos] : -1;
+}
 
 int IdxSel::Fill(int32_t capacity, int32_t wanted) {
     if (wanted == -1) {
@@ -41,8 +46,10 @@ int IdxSel::Fill(int32_t capacity, int32_t wanted) {
     if (capacity != 0) {
         const bool canGrow = capacity <= 0;
         const int32_t n = capacity > 0 ? capacity : -capacity;
-        if (n > values.Size()) values.Replace(n, canGrow);
-        else values.growable = canGrow;
+        if (n > values.Size())
+            values.Replace(n, canGrow);
+        else
+            values.growable = canGrow;
     }
     if (filled) Clear();
 
@@ -58,7 +65,8 @@ int IdxSel::Fill(int32_t capacity, int32_t wanted) {
             r = AddEntry(j);
         } while (r == 0);
         if (r < 0) {
-            for (int32_t k = i; k < values.Size(); ++k) values[k] = -1;
+            for (int32_t k = i; k < values.Size(); ++k)
+                values[k] = -1;
             break;
         }
         values[i] = j;
@@ -98,8 +106,10 @@ int IdxSel::SelectValue(int32_t value) {
 }
 
 void HListBox::SelectIndex(int index) {
-    if (IsMultiSelect()) SetSel(index, true);
-    else SetSelIndex(index);
+    if (IsMultiSelect())
+        SetSel(index, true);
+    else
+        SetSelIndex(index);
 }
 
 int IdxListBox::GetSelPos() const {
@@ -110,8 +120,10 @@ int IdxListBox::GetSelPos() const {
 
 int IdxListBox::GetSelValues(IndexList& out) const {
     std::vector<int> positions;
-    if (IsMultiSelect()) positions = GetSelIndexes();
-    else if (int p = GetSelIndex(); p >= 0) positions.push_back(p);
+    if (IsMultiSelect())
+        positions = GetSelIndexes();
+    else if (int p = GetSelIndex(); p >= 0)
+        positions.push_back(p);
     out.Prepare(static_cast<int32_t>(positions.size()));
     for (int p : positions) {
         if (p < 0) break;

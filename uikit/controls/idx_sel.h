@@ -142,7 +142,8 @@ protected:
 // j + 1 ("Kurve %d"); the capacity ends the filling.
 template <class Base = IdxComboBox> class EnumList : public Base {
 public:
-    EnumList(win::Window* parent, int id, const char* format, int32_t count, int32_t initialValue = 0)
+    EnumList(win::Window* parent, int id, const char* format, int32_t count,
+             int32_t initialValue = 0)
         : Base(parent, id, count > 0 ? count : 1, initialValue), format_(format) {}
     int AddEntry(int value) override;
 
@@ -154,7 +155,8 @@ private:
 // zero-terminated texts ending with an empty one; value j is the j-th item.
 template <class Base = IdxComboBox> class StringList : public Base {
 public:
-    StringList(win::Window* parent, int id, const char* items, char separator, int32_t initialValue = 0)
+    StringList(win::Window* parent, int id, const char* items, char separator,
+               int32_t initialValue = 0)
         : Base(parent, id, 0, initialValue), items_(items), separator_(separator) {}
     int AddEntry(int value) override;
 

@@ -15,11 +15,21 @@ namespace {
 constexpr double kDblLimit = 1.797693e+308;
 
 // Saturating, truncating conversions of an evaluated number.
-void Convert(double x, int32_t* t) { ClampToInt32(x, t); }
-void Convert(double x, uint32_t* t) { ClampToUInt32(x, t); }
-void Convert(double x, int16_t* t) { ClampToInt16(x, t); }
-void Convert(double x, uint16_t* t) { ClampToUInt16(x, t); }
-void Convert(double x, double* t) { *t = x; }
+void Convert(double x, int32_t* t) {
+    ClampToInt32(x, t);
+}
+void Convert(double x, uint32_t* t) {
+    ClampToUInt32(x, t);
+}
+void Convert(double x, int16_t* t) {
+    ClampToInt16(x, t);
+}
+void Convert(double x, uint16_t* t) {
+    ClampToUInt16(x, t);
+}
+void Convert(double x, double* t) {
+    *t = x;
+}
 
 template <class T> T ToValue(double x) {
     if constexpr (!std::is_floating_point_v<T>) {
@@ -46,8 +56,8 @@ std::string LineFor(const HEdit& edit, size_t size, bool* fits) {
 
 template <class T>
 NumberEdit<T>::NumberEdit(win::Window* parent, int id, int textLimit, T* var, T min, T max)
-    : HEdit(parent, id, textLimit), bound_(var ? static_cast<void*>(var) : static_cast<void*>(&current_)),
-      min_(min), max_(max) {
+    : HEdit(parent, id, textLimit),
+      bound_(var ? static_cast<void*>(var) : static_cast<void*>(&current_)), min_(min), max_(max) {
     if (var) current_ = *var;
 }
 
@@ -72,8 +82,10 @@ template <class T> T NumberEdit<T>::StepValue(int dir, double factor) const {
     double delta = dir * factor * step;
     if constexpr (!std::is_floating_point_v<T>) delta = std::trunc(delta);
     if (!(delta != 0) || std::isnan(delta)) {
-        if constexpr (std::is_unsigned_v<T>) delta = dir;
-        else delta = step > 0 ? dir : -dir;
+        if constexpr (std::is_unsigned_v<T>)
+            delta = dir;
+        else
+            delta = step > 0 ? dir : -dir;
     }
     if (lo <= hi) {
         if (dir > 0 && cur > hi - delta) return max_;
@@ -176,8 +188,10 @@ template <class T> void NumberEdit<T>::ParseAndStore() {
 
 template <class T> void NumberEdit<T>::SetBlank(bool blank) {
     if (((flags_ & kEditBlank) != 0) == blank) return;
-    if (blank) flags_ |= kEditBlank;
-    else flags_ &= static_cast<uint16_t>(~kEditBlank);
+    if (blank)
+        flags_ |= kEditBlank;
+    else
+        flags_ &= static_cast<uint16_t>(~kEditBlank);
     DisplayValue(current_);
 }
 
@@ -208,8 +222,10 @@ template <class T> bool NumberEdit<T>::CheckRange(double x, bool quiet) {
 
 template <class T> std::string IntegerEdit<T>::FormatValue(T value) const {
     char buffer[40];
-    if constexpr (std::is_signed_v<T>) std::snprintf(buffer, sizeof buffer, "%d", static_cast<int>(value));
-    else std::snprintf(buffer, sizeof buffer, "%u", static_cast<unsigned>(value));
+    if constexpr (std::is_signed_v<T>)
+        std::snprintf(buffer, sizeof buffer, "%d", static_cast<int>(value));
+    else
+        std::snprintf(buffer, sizeof buffer, "%u", static_cast<unsigned>(value));
     return buffer;
 }
 
@@ -224,8 +240,10 @@ template <class T> T IntegerEdit<T>::ParseValue(double* out) {
             if (out) *out = static_cast<double>(this->current_);
             return this->current_;
         }
-        if (r == 1) number = StrToDoubleX(line.c_str(), static_cast<const char**>(nullptr));
-        else if (EvaluateWithCommaRetry(line.c_str(), &number)) number = 0;
+        if (r == 1)
+            number = StrToDoubleX(line.c_str(), static_cast<const char**>(nullptr));
+        else if (EvaluateWithCommaRetry(line.c_str(), &number))
+            number = 0;
     } else if (EvaluateWithCommaRetry(line.c_str(), &number)) {
         number = 0;
     }
@@ -242,7 +260,8 @@ template <class T> bool IntegerEdit<T>::IsValid(bool quiet) {
     const std::string line = this->FirstLine();
     if (line.size() >= 40) return fail("Die Eingabe ist zu lang!");
     if (CheckIntegerText(line.c_str(), std::is_signed_v<T>) < 0) {
-        if (CheckNumberText(line.c_str(), false) == 1) return fail("Hier sind nur ganzzahlige Werte erlaubt!");
+        if (CheckNumberText(line.c_str(), false) == 1)
+            return fail("Hier sind nur ganzzahlige Werte erlaubt!");
         double y = 0;
         if (const char* error = EvaluateScalar(line.c_str(), &y)) return fail(error);
         if (std::is_unsigned_v<T> && y < 0) return fail("Negative Werte sind hier nicht erlaubt!");
@@ -263,7 +282,8 @@ DblEdit::DblEdit(win::Window* parent, int id, double* var, const double* min, co
 std::string DblEdit::FormatValue(double value) const {
     char buffer[512];
     const int precision = digits_ < 0 ? 1 : digits_ > 40 ? 41 : digits_ + 1;
-    if (FormatNonFinite(buffer, value) == 0) std::snprintf(buffer, sizeof buffer, "%.*g", precision, value);
+    if (FormatNonFinite(buffer, value) == 0)
+        std::snprintf(buffer, sizeof buffer, "%.*g", precision, value);
     return buffer;
 }
 
@@ -277,8 +297,10 @@ double DblEdit::ParseValue(double* out) {
         if (out) *out = current_;
         return current_;
     }
-    if (r == 1) number = StrToDoubleX(line.c_str(), static_cast<const char**>(nullptr));
-    else if (EvaluateWithCommaRetry(line.c_str(), &number)) number = 0;
+    if (r == 1)
+        number = StrToDoubleX(line.c_str(), static_cast<const char**>(nullptr));
+    else if (EvaluateWithCommaRetry(line.c_str(), &number))
+        number = 0;
     current_ = number;
     if (out) *out = number;
     return current_;
@@ -316,8 +338,10 @@ void DblEdit::Show(const double* value) {
 }
 
 void DblEdit::SetAllowNaN(bool allow) {
-    if (allow) flags_ |= kEditAllowNaN;
-    else flags_ &= static_cast<uint16_t>(~kEditAllowNaN);
+    if (allow)
+        flags_ |= kEditAllowNaN;
+    else
+        flags_ &= static_cast<uint16_t>(~kEditAllowNaN);
 }
 
 template class NumberEdit<int32_t>;

@@ -69,7 +69,8 @@ public:
     std::string FormatValue(T value) const override;
 
 protected:
-    IntegerEdit(win::Window* parent, int id, T* var, T min, T max) : NumberEdit<T>(parent, id, 40, var, min, max) {}
+    IntegerEdit(win::Window* parent, int id, T* var, T min, T max)
+        : NumberEdit<T>(parent, id, 40, var, min, max) {}
 };
 
 extern template class NumberEdit<int32_t>;
@@ -85,7 +86,8 @@ extern template class IntegerEdit<uint16_t>;
 class IntEdit : public IntegerEdit<int32_t> {
 public:
     IntEdit(win::Window* parent, int id) : IntEdit(parent, id, nullptr) {}
-    IntEdit(win::Window* parent, int id, int32_t* var) : IntEdit(parent, id, var, -2147483647, 2147483647) {}
+    IntEdit(win::Window* parent, int id, int32_t* var)
+        : IntEdit(parent, id, var, -2147483647, 2147483647) {}
     IntEdit(win::Window* parent, int id, int32_t* var, int32_t min, int32_t max)
         : IntegerEdit<int32_t>(parent, id, var, min, max) {}
 };
@@ -93,19 +95,22 @@ public:
 class S32Edit : public IntegerEdit<int32_t> {
 public:
     S32Edit(win::Window* parent, int id) : S32Edit(parent, id, nullptr) {}
-    S32Edit(win::Window* parent, int id, int32_t* var) : S32Edit(parent, id, var, INT32_MIN, INT32_MAX) {}
+    S32Edit(win::Window* parent, int id, int32_t* var)
+        : S32Edit(parent, id, var, INT32_MIN, INT32_MAX) {}
     S32Edit(win::Window* parent, int id, int32_t* var, int32_t min, int32_t max)
         : IntegerEdit<int32_t>(parent, id, var, min, max) {}
 };
 
 class U32Edit : public IntegerEdit<uint32_t> {
 public:
-    U32Edit(win::Window* parent, int id) : IntegerEdit<uint32_t>(parent, id, nullptr, 0, UINT32_MAX) {}
+    U32Edit(win::Window* parent, int id)
+        : IntegerEdit<uint32_t>(parent, id, nullptr, 0, UINT32_MAX) {}
 };
 
 class ASTEdit : public IntegerEdit<uint32_t> {
 public:
-    ASTEdit(win::Window* parent, int id) : IntegerEdit<uint32_t>(parent, id, nullptr, 0, UINT32_MAX) {}
+    ASTEdit(win::Window* parent, int id)
+        : IntegerEdit<uint32_t>(parent, id, nullptr, 0, UINT32_MAX) {}
     ASTEdit(win::Window* parent, int id, uint32_t* var, uint32_t min, uint32_t max)
         : IntegerEdit<uint32_t>(parent, id, var, min, max) {}
 };
@@ -113,7 +118,8 @@ public:
 class S16Edit : public IntegerEdit<int16_t> {
 public:
     S16Edit(win::Window* parent, int id) : S16Edit(parent, id, nullptr) {}
-    S16Edit(win::Window* parent, int id, int16_t* var) : S16Edit(parent, id, var, INT16_MIN, INT16_MAX) {}
+    S16Edit(win::Window* parent, int id, int16_t* var)
+        : S16Edit(parent, id, var, INT16_MIN, INT16_MAX) {}
     S16Edit(win::Window* parent, int id, int16_t* var, int16_t min, int16_t max)
         : IntegerEdit<int16_t>(parent, id, var, min, max) {}
 };
@@ -129,7 +135,8 @@ public:
 class DblEdit : public NumberEdit<double> {
 public:
     DblEdit(win::Window* parent, int id) : DblEdit(parent, id, nullptr) {}
-    DblEdit(win::Window* parent, int id, double* var) : DblEdit(parent, id, var, nullptr, nullptr) {}
+    DblEdit(win::Window* parent, int id, double* var)
+        : DblEdit(parent, id, var, nullptr, nullptr) {}
     // Null limits take the defaults (+-1.797693e+308).
     DblEdit(win::Window* parent, int id, double* var, const double* min, const double* max);
 

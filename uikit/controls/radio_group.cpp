@@ -10,13 +10,15 @@ namespace {
 // A radio button whose clicks also reach its group.
 class GroupRadioButton : public RadioButton {
 public:
-    GroupRadioButton(Window* parent, int id, RadioGroup* group) : RadioButton(parent, id), group_(group) {}
+    GroupRadioButton(Window* parent, int id, RadioGroup* group)
+        : RadioButton(parent, id), group_(group) {}
 
 protected:
     QWidget* MakeWidget(QWidget* parentWidget) override {
         QWidget* w = RadioButton::MakeWidget(parentWidget);
         if (auto* b = qobject_cast<QAbstractButton*>(w)) {
-            QObject::connect(b, &QAbstractButton::clicked, b, [this] { group_->SelectionChanged(); });
+            QObject::connect(b, &QAbstractButton::clicked, b,
+                             [this] { group_->SelectionChanged(); });
         }
         return w;
     }
@@ -25,14 +27,17 @@ private:
     RadioGroup* group_;
 };
 
-bool BitSet(uint32_t mask, int bit) { return bit >= 0 && bit < 32 && ((mask >> bit) & 1u) != 0; }
+bool BitSet(uint32_t mask, int bit) {
+    return bit >= 0 && bit < 32 && ((mask >> bit) & 1u) != 0;
+}
 
 } // namespace
 
 RadioGroup::RadioGroup(Window* parent, int groupId, int count, uint32_t flags, int16_t* boundValue)
     : GroupBox(parent, groupId), flags_(flags), count_(count < 0 ? 0 : count), bound_(boundValue) {
     if ((flags_ & 0xFF) != 0 && parent)
-        for (int i = 0; i < count_; ++i) new GroupRadioButton(parent, groupId + 1 + i, this);
+        for (int i = 0; i < count_; ++i)
+            new GroupRadioButton(parent, groupId + 1 + i, this);
 }
 
 CheckBox* RadioGroup::Button(int index) const {
@@ -53,8 +58,10 @@ void RadioGroup::CheckAlone(int index) {
 
 void RadioGroup::Select(int index, bool notify) {
     CheckAlone(index);
-    if (notify) SelectionChanged();
-    else UpdateDependents(index);
+    if (notify)
+        SelectionChanged();
+    else
+        UpdateDependents(index);
 }
 
 void RadioGroup::StoreValue() {
@@ -68,14 +75,17 @@ void RadioGroup::Bind(int16_t* boundValue) {
 
 void RadioGroup::SetButtonsState(int mode, int index, bool on) {
     if (CheckBox* b = Button(index)) {
-        if (mode == 0) b->Window::ShowWindow(on ? SW_SHOW : SW_HIDE);
-        else if (mode == 1) b->Window::EnableWindow(on);
+        if (mode == 0)
+            b->Window::ShowWindow(on ? SW_SHOW : SW_HIDE);
+        else if (mode == 1)
+            b->Window::EnableWindow(on);
     }
 }
 
 void RadioGroup::ApplyMask(int mode, uint32_t mask) {
     if (mode != 0 && mode != 1) return;
-    for (int i = 0; i < count_; ++i) SetButtonsState(mode, i, BitSet(mask, i));
+    for (int i = 0; i < count_; ++i)
+        SetButtonsState(mode, i, BitSet(mask, i));
     if (mask == 0) return;
     const int n = GetSelection();
     if (BitSet(mask, n < 0 ? 31 : n)) return;
@@ -95,17 +105,21 @@ void RadioGroup::EnableMask(uint32_t mask) {
 }
 
 void RadioGroup::EnableButton(int index, bool enable) {
-    if (index >= 0 && index < count_) SetButtonsState(1, index, enable);
+    if (index >= 0 && index < count_)
+        SetButtonsState(1, index, enable);
     else if (index < 0)
-        for (int i = 0; i < count_; ++i) SetButtonsState(1, i, enable);
+        for (int i = 0; i < count_; ++i)
+            SetButtonsState(1, i, enable);
     if (index == -2) Window::EnableWindow(enable);
     UpdateDependents(-1);
 }
 
 void RadioGroup::ShowButton(int index, bool show) {
-    if (index >= 0 && index < count_) SetButtonsState(0, index, show);
+    if (index >= 0 && index < count_)
+        SetButtonsState(0, index, show);
     else if (index < 0)
-        for (int i = 0; i < count_; ++i) SetButtonsState(0, i, show);
+        for (int i = 0; i < count_; ++i)
+            SetButtonsState(0, i, show);
     if (index == -2) Window::ShowWindow(show ? SW_SHOW : SW_HIDE);
     UpdateDependents(-1);
 }
@@ -125,16 +139,20 @@ void RadioGroup::UpdateDependents(int index) {
         Window* control = d.control;
         if (d.flags & kDepById) control = Parent() ? Parent()->ChildWithId(d.controlId) : nullptr;
         if (!control) continue;
-        bool on = (d.flags & kDepBitSet) ? BitSet(static_cast<uint32_t>(d.value), index) : index == d.value;
-        if (d.flags & kDepInverted) on = !on;
+        bool on = (d.flags & kDepBitSet) ? BitSet(static_cast<uint32_t>(d.value), index)
+                                         : index == d.value;
+        if (d.flags & kDepInverted)
+            on = !on;
         else if (selected) {
             // The button's own state: hidden by its own style bit, disabled as it shows.
             const bool usable = (d.flags & kDepShow) ? (selected->GetStyle() & WS_VISIBLE) != 0
                                                      : selected->IsWindowEnabled();
             if (!usable) on = false;
         }
-        if (d.flags & kDepShow) control->ShowWindow(on ? SW_SHOW : SW_HIDE);
-        else control->EnableWindow(on);
+        if (d.flags & kDepShow)
+            control->ShowWindow(on ? SW_SHOW : SW_HIDE);
+        else
+            control->EnableWindow(on);
     }
 }
 
@@ -154,7 +172,9 @@ bool RadioGroup::ShowWindow(int cmd) {
 void RadioGroup::SelectionChanged() {
     const int sel = GetSelection();
     if (Parent())
-        Parent()->Send(WM_COMMAND, MAKEWPARAM(static_cast<UINT>(GetId()), sel < 0 ? 0u : static_cast<UINT>(GetId() + 1 + sel)),
+        Parent()->Send(WM_COMMAND,
+                       MAKEWPARAM(static_cast<UINT>(GetId()),
+                                  sel < 0 ? 0u : static_cast<UINT>(GetId() + 1 + sel)),
                        HandleToLParam(GetHandle()));
     UpdateDependents(sel);
 }

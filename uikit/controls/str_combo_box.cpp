@@ -9,13 +9,15 @@
 
 using namespace win;
 
-StrComboBox::StrComboBox(Window* parent, int id, const char* const* texts) : ComboBox(parent, id), texts_(texts) {}
+StrComboBox::StrComboBox(Window* parent, int id, const char* const* texts)
+    : ComboBox(parent, id), texts_(texts) {}
 
 void StrComboBox::SetStrings(const char* const* texts) {
     ClearList();
     texts_ = texts;
     if (texts_)
-        for (const char* const* t = texts_; *t; ++t) AddString(*t);
+        for (const char* const* t = texts_; *t; ++t)
+            AddString(*t);
     SetSelIndex(0);
 }
 
@@ -24,7 +26,8 @@ void StrComboBox::SetupWindow() {
     SetStrings(texts_);
 }
 
-VComboBox::VComboBox(Window* parent, int id, const char* const* texts) : StrComboBox(parent, id, texts) {}
+VComboBox::VComboBox(Window* parent, int id, const char* const* texts)
+    : StrComboBox(parent, id, texts) {}
 
 VComboBox::VComboBox(Window* parent, int id, const char* const* texts, char* buffer, int32_t size)
     : StrComboBox(parent, id, texts), buffer_(buffer), size_(size) {}

@@ -12,14 +12,14 @@
 #include <vector>
 
 struct AutoDlgSpec {
-    int32_t firstChoiceId;     // 0: the OK button is the only choice
-    int32_t checkId;           // first option check box
-    int32_t groupId;           // group box of the radio group
-    int16_t result;            // in: negative = mask of choice buttons to disable; out: choice from 1, else 0
-    uint32_t checkMask;        // bits of the flag word with a box; 0 = none
+    int32_t firstChoiceId; // 0: the OK button is the only choice
+    int32_t checkId;       // first option check box
+    int32_t groupId;       // group box of the radio group
+    int16_t result; // in: negative = mask of choice buttons to disable; out: choice from 1, else 0
+    uint32_t checkMask; // bits of the flag word with a box; 0 = none
     uint32_t flagWord;
     uint32_t checkEnableMask;
-    int16_t radioCount;        // 0 = no group
+    int16_t radioCount; // 0 = no group
     int16_t radioValue;
     uint32_t radioEnableMask;
 };
@@ -35,10 +35,12 @@ inline constexpr int32_t kAutoIntEdit = 0, kAutoS32Edit = 1, kAutoDblEdit = 2;
 
 struct AutoItem {
     int32_t type;
-    int32_t editId;         // negative: the row is shown disabled
-    int32_t enableBoxId;    // 0 or the box that switches the value by its sign; positive: checked = negative
-    int32_t checkIdOrDigits; // negative: a check-box row with that (negated) id; positive with doubles: digits
-    void* variable;         // int32_t* or double*
+    int32_t editId;      // negative: the row is shown disabled
+    int32_t enableBoxId; // 0 or the box that switches the value by its sign; positive: checked =
+                         // negative
+    int32_t checkIdOrDigits; // negative: a check-box row with that (negated) id; positive with
+                             // doubles: digits
+    void* variable;          // int32_t* or double*
     win::Window* control;
     win::CheckBox* enableBox;
     union {
@@ -50,15 +52,18 @@ struct AutoItem {
         } d;
     } limits;
 
-    static void InitInt(AutoItem& item, int32_t* variable, int32_t min, int32_t max, int32_t editId);
-    static void InitDouble(AutoItem& item, double* variable, double min, double max, int32_t editId);
+    static void InitInt(AutoItem& item, int32_t* variable, int32_t min, int32_t max,
+                        int32_t editId);
+    static void InitDouble(AutoItem& item, double* variable, double min, double max,
+                           int32_t editId);
     void SetCheckBoxId(int32_t id) { enableBoxId = id; }
     bool IsCheckRow() const { return checkIdOrDigits < 0; }
 };
 
 class AutoDialog : public HDialog {
 public:
-    AutoDialog(win::Window* parent, const HDialogDef& def, AutoDlgSpec* spec, const AutoText* texts);
+    AutoDialog(win::Window* parent, const HDialogDef& def, AutoDlgSpec* spec,
+               const AutoText* texts);
     AutoDlgSpec* Spec() const { return spec_; }
     // Whether a command id counts as a choice button.
     bool IsChoice(win::UINT id) const;
@@ -76,8 +81,8 @@ protected:
 class AutoInputDialog : public AutoDialog {
 public:
     // items: ended by a null pointer.
-    AutoInputDialog(win::Window* parent, const HDialogDef& def, AutoDlgSpec* spec, AutoItem* const* items,
-                    const AutoText* texts);
+    AutoInputDialog(win::Window* parent, const HDialogDef& def, AutoDlgSpec* spec,
+                    AutoItem* const* items, const AutoText* texts);
     AutoInputDialog(win::Window* parent, const HDialogDef& def, AutoDlgSpec* spec, AutoItem* item,
                     const AutoText* texts);
 
@@ -94,7 +99,8 @@ public:
     static constexpr int kMaxRows = 10;
     // items: ended by a null pointer (rows beyond ten are left out); texts: one
     // entry per item or null.
-    AutoNEditDialog(win::Window* parent, const HDialogDef& def, AutoItem* const* items, const AutoText* texts);
+    AutoNEditDialog(win::Window* parent, const HDialogDef& def, AutoItem* const* items,
+                    const AutoText* texts);
     // Whether the last N-edit dialog was closed with OK.
     static bool Confirmed();
 

@@ -17,8 +17,8 @@
 
 using namespace win;
 
-const int32_t kDefaultCtrlHelpIds[] = {1111, 5006, 1112, 5020, 1115, 5004, 1136, 5009,
-                                       1113, 5005, 1114, 5019, 0,    0};
+const int32_t kDefaultCtrlHelpIds[] = {1111, 5006, 1112, 5020, 1115, 5004, 1136,
+                                       5009, 1113, 5005, 1114, 5019, 0,    0};
 
 namespace {
 
@@ -31,7 +31,9 @@ int32_t LookupHelp(const int32_t* table, int ctrlId) {
     return 0;
 }
 
-uint32_t Bits(uint32_t word, int shift) { return (word >> shift) & 3; }
+uint32_t Bits(uint32_t word, int shift) {
+    return (word >> shift) & 3;
+}
 
 // The shared quick-selection table, looked up by the first dialog that needs it.
 const AccelTable* sharedQuickAccel = nullptr;
@@ -51,22 +53,20 @@ void AddHiddenButton(HDialog* dialog, int id, std::string text) {
 
 } // namespace
 
-VQ_DEFINE_RESPONSE_TABLE(HDialog, Dialog,
-    OnCommand<&HDialog::CmApply>(CM_APPLY),
-    OnCommand<&HDialog::CmRestore>(CM_RESTORE),
-    OnCommand<&HDialog::CmHelp>(CM_DLGHELP),
+VQ_DEFINE_RESPONSE_TABLE(
+    HDialog, Dialog, OnCommand<&HDialog::CmApply>(CM_APPLY),
+    OnCommand<&HDialog::CmRestore>(CM_RESTORE), OnCommand<&HDialog::CmHelp>(CM_DLGHELP),
     OnCommand<&HDialog::CmToggleAutoApply>(CM_AUTOAPPLY),
-    OnCommandEnable<&HDialog::CeAutoApply>(CM_AUTOAPPLY),
-    OnMessage<&HDialog::EvHelp>(WM_HELP),
+    OnCommandEnable<&HDialog::CeAutoApply>(CM_AUTOAPPLY), OnMessage<&HDialog::EvHelp>(WM_HELP),
     OnMessage<&HDialog::EvContextMenuMsg>(WM_CONTEXTMENU),
-    OnWindowPosChanged<&HDialog::EvPosChanged>(),
-    OnSize<&HDialog::EvSize>(),
-    OnMouseWheel<&HDialog::EvMouseWheel>(),
-    OnMessage<&HDialog::EvFocusRequest>(WM_FOCUSREQUEST),
+    OnWindowPosChanged<&HDialog::EvPosChanged>(), OnSize<&HDialog::EvSize>(),
+    OnMouseWheel<&HDialog::EvMouseWheel>(), OnMessage<&HDialog::EvFocusRequest>(WM_FOCUSREQUEST),
     OnCommandRange<&HDialog::CmQuickSelect>(CM_QUICKSELECT_FIRST, CM_QUICKSELECT_PLUS),
     OnCommandRange<&HDialog::CmForwardKey>(15048, 15090))
 
-HDialog::HDialog(Window* parent, const HDialogDef& def) : Dialog(parent, def.templateId) { Init(def); }
+HDialog::HDialog(Window* parent, const HDialogDef& def) : Dialog(parent, def.templateId) {
+    Init(def);
+}
 
 HDialog::HDialog(Window* parent, const HDialogDef& def, const DlgAnchor* anchors)
     : Dialog(parent, def.templateId) {
@@ -85,7 +85,9 @@ void HDialog::Init(const HDialogDef& def) {
 // ---------------------------------------------------------------------------
 // Running and ending.
 
-int HDialog::RunModal() { return RunModalEx(kDefaultModeWord); }
+int HDialog::RunModal() {
+    return RunModalEx(kDefaultModeWord);
+}
 
 int HDialog::RunModalEx(int mode) {
     modeWord_ = static_cast<uint32_t>(mode);
@@ -137,10 +139,17 @@ void HDialog::PlaceInitially(uint32_t mode) {
     Window* parent = Parent();
     Window* ref = nullptr;
     switch (Bits(mode, 10)) {
-    case 1: ref = parent ? parent : main; break;
-    case 2: ref = (parent && parent->Parent()) ? parent->Parent() : parent ? parent : main; break;
-    case 3: ref = main; break;
-    default: break;
+    case 1:
+        ref = parent ? parent : main;
+        break;
+    case 2:
+        ref = (parent && parent->Parent()) ? parent->Parent() : parent ? parent : main;
+        break;
+    case 3:
+        ref = main;
+        break;
+    default:
+        break;
     }
     const int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
     RECT rr{0, 0, screenW, screenH};
@@ -150,48 +159,74 @@ void HDialog::PlaceInitially(uint32_t mode) {
             rr = RECT{0, 0, screenW, screenH};
             ref = nullptr;
         }
-    } else ref = nullptr;
+    } else
+        ref = nullptr;
     const RECT own = GetWindowRect();
     const int w = own.Width(), h = own.Height();
     int x = own.left, y = own.top;
     switch (Bits(mode, 2)) {
-    case 1: x = (rr.left + rr.right) / 2; break;
-    case 2: x = rr.left; break;
-    case 3: x = rr.right; break;
-    default: break;
+    case 1:
+        x = (rr.left + rr.right) / 2;
+        break;
+    case 2:
+        x = rr.left;
+        break;
+    case 3:
+        x = rr.right;
+        break;
+    default:
+        break;
     }
     switch (Bits(mode, 4)) {
-    case 1: y = (rr.top + rr.bottom) / 2; break;
-    case 2: y = rr.top; break;
-    case 3: y = rr.bottom; break;
-    default: break;
+    case 1:
+        y = (rr.top + rr.bottom) / 2;
+        break;
+    case 2:
+        y = rr.top;
+        break;
+    case 3:
+        y = rr.bottom;
+        break;
+    default:
+        break;
     }
-    if (Bits(mode, 6) == 1) x -= w / 2;
-    else if (Bits(mode, 6) == 3) x -= w;
-    if (Bits(mode, 8) == 1) y -= h / 2;
-    else if (Bits(mode, 8) == 3) y -= h;
+    if (Bits(mode, 6) == 1)
+        x -= w / 2;
+    else if (Bits(mode, 6) == 3)
+        x -= w;
+    if (Bits(mode, 8) == 1)
+        y -= h / 2;
+    else if (Bits(mode, 8) == 3)
+        y -= h;
 
     if (x + w > screenW) {
-        if (ref && (mode & 0x1000) && Bits(mode, 2) == 3 && Bits(mode, 6) == 2 && rr.left - w >= 0) x = rr.left - w;
-        else x = screenW - w;
+        if (ref && (mode & 0x1000) && Bits(mode, 2) == 3 && Bits(mode, 6) == 2 && rr.left - w >= 0)
+            x = rr.left - w;
+        else
+            x = screenW - w;
     }
     if (x < 0) {
         if (ref && (mode & 0x1000) && Bits(mode, 2) == 2 && Bits(mode, 6) == 3) {
             x = rr.right;
             if (x + w > screenW) x = 0;
-        } else x = 0;
+        } else
+            x = 0;
     }
     if (y + h > screenH) {
-        if (ref && (mode & 0x2000) && Bits(mode, 4) == 3 && Bits(mode, 8) == 2 && rr.top - h >= 0) y = rr.top - h;
-        else y = screenH - h;
+        if (ref && (mode & 0x2000) && Bits(mode, 4) == 3 && Bits(mode, 8) == 2 && rr.top - h >= 0)
+            y = rr.top - h;
+        else
+            y = screenH - h;
     }
     if (y < 0) {
         if (ref && (mode & 0x2000) && Bits(mode, 4) == 2 && Bits(mode, 8) == 3) {
             y = rr.bottom;
             if (y + h > screenH) y = 0;
-        } else y = 0;
+        } else
+            y = 0;
     }
-    SetWindowPos(x, y, w, h, SWP_NOSIZE | SWP_NOZORDER | SWP_NOREDRAW | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+    SetWindowPos(x, y, w, h,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOREDRAW | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
 }
 
 // ---------------------------------------------------------------------------
@@ -290,8 +325,9 @@ bool HDialog::EvMouseWheel(UINT keys, int delta, const POINT& pos) {
 bool HDialog::WheelZoom(uint32_t keys, int delta, const POINT* screenPos) {
     if (!anchors_ || !(keys & MK_CONTROL) || GetAsyncKeyState(VK_MENU) < 0) return false;
     if (Window* parent = Parent(); parent && parent->IsFrameWindow()) {
-        const LPARAM at =
-            screenPos ? MAKELPARAM(static_cast<uint32_t>(screenPos->x), static_cast<uint32_t>(screenPos->y)) : 0;
+        const LPARAM at = screenPos ? MAKELPARAM(static_cast<uint32_t>(screenPos->x),
+                                                 static_cast<uint32_t>(screenPos->y))
+                                    : 0;
         parent->Post(WM_MOUSEWHEEL, MAKEWPARAM(keys, static_cast<uint16_t>(delta)), at);
         return true;
     }
@@ -322,8 +358,10 @@ void HDialog::SetQuickSelectList(Control* list, bool numberButtons) {
     // Under the library's modal execution only the dialog manager sees the keys:
     // hidden buttons carry the mnemonics.
     if (numberButtons) {
-        static const char* const kDigits[] = {"&1", "&2", "&3", "&4", "&5", "&6", "&7", "&8", "&9", "&0"};
-        for (int i = 0; i < 10; ++i) AddHiddenButton(this, CM_QUICKSELECT_FIRST + i, kDigits[i]);
+        static const char* const kDigits[] = {"&1", "&2", "&3", "&4", "&5",
+                                              "&6", "&7", "&8", "&9", "&0"};
+        for (int i = 0; i < 10; ++i)
+            AddHiddenButton(this, CM_QUICKSELECT_FIRST + i, kDigits[i]);
     }
     AddHiddenButton(this, CM_QUICKSELECT_MINUS, "&-");
     AddHiddenButton(this, CM_QUICKSELECT_PLUS, "&+");
@@ -333,8 +371,10 @@ void HDialog::CmQuickSelect(UINT cmd) {
     Control* list = quickList_;
     if (!list || !list->IsCreated()) return;
     int index = 0, step = 0;
-    if (cmd <= 1129) index = reverse_ ? static_cast<int>(1129 - cmd) : static_cast<int>(cmd - 1120);
-    else step = (cmd == CM_QUICKSELECT_MINUS ? -1 : 1) * (reverse_ ? -1 : 1);
+    if (cmd <= 1129)
+        index = reverse_ ? static_cast<int>(1129 - cmd) : static_cast<int>(cmd - 1120);
+    else
+        step = (cmd == CM_QUICKSELECT_MINUS ? -1 : 1) * (reverse_ ? -1 : 1);
     auto* combo = dynamic_cast<ComboBox*>(list);
     auto* box = dynamic_cast<ListBox*>(list);
     if (!combo && !box) return;
@@ -351,7 +391,8 @@ void HDialog::CmQuickSelect(UINT cmd) {
         if (box && box->IsMultipleSel()) {
             const std::vector<int> sel = box->GetSelIndexes();
             if (!sel.empty()) current = sel.front();
-        } else current = combo ? combo->GetSelIndex() : box->GetSelIndex();
+        } else
+            current = combo ? combo->GetSelIndex() : box->GetSelIndex();
         if (current < 0) current = -step;
         index = std::max(current + step, 0);
     }
@@ -359,21 +400,28 @@ void HDialog::CmQuickSelect(UINT cmd) {
     if (box && box->IsMultipleSel()) {
         if (GetKeyState(VK_CONTROL) >= 0) box->SetSel(-1, false);
         box->SetSel(index, true);
-    } else if (box) box->SetSelIndex(index);
-    else combo->SetSelIndex(index);
-    Send(WM_COMMAND, MAKEWPARAM(static_cast<uint32_t>(list->GetId()), code), HandleToLParam(list->GetHandle()));
+    } else if (box)
+        box->SetSelIndex(index);
+    else
+        combo->SetSelIndex(index);
+    Send(WM_COMMAND, MAKEWPARAM(static_cast<uint32_t>(list->GetId()), code),
+         HandleToLParam(list->GetHandle()));
 }
 
 void SetQuickSelectLabel(HDialog* dialog, int ctrlId) {
     if (!dialog || !dialog->QuickSelectList()) return;
     Control* list = dialog->QuickSelectList();
     int n = 0;
-    if (auto* c = dynamic_cast<ComboBox*>(list)) n = c->GetCount();
-    else if (auto* b = dynamic_cast<ListBox*>(list)) n = b->GetCount();
+    if (auto* c = dynamic_cast<ComboBox*>(list))
+        n = c->GetCount();
+    else if (auto* b = dynamic_cast<ListBox*>(list))
+        n = b->GetCount();
     std::string text;
     if (n > 1) {
         const std::string all = "&1 &2 &3 &4 &5 &6 &7 &8 &9 &0";
-        text = all.substr(0, std::min<std::size_t>(all.size(), static_cast<std::size_t>(3 * n - 1))) + " &+";
+        text =
+            all.substr(0, std::min<std::size_t>(all.size(), static_cast<std::size_t>(3 * n - 1))) +
+            " &+";
     }
     dialog->SetDlgItemText(ctrlId, text);
 }
@@ -395,12 +443,15 @@ void HDialog::ToggleAutoApply() {
 }
 
 void HDialog::CmHelp() {
-    if (helpId_ != 0) ShowHelpOnId(this, helpId_);
-    else if (hint_) TitledMessageBox(this, hint_, GetWindowText().c_str(), MB_OK);
+    if (helpId_ != 0)
+        ShowHelpOnId(this, helpId_);
+    else if (hint_)
+        TitledMessageBox(this, hint_, GetWindowText().c_str(), MB_OK);
 }
 
 void HDialog::CmForwardKey(UINT cmd) {
-    if (cmd < 15048 || cmd == 15067 || cmd == 15086 || cmd == 15088 || (cmd > 15057 && cmd < 15065)) return;
+    if (cmd < 15048 || cmd == 15067 || cmd == 15086 || cmd == 15088 || (cmd > 15057 && cmd < 15065))
+        return;
     if (Window* parent = Parent()) parent->Post(WM_KEYDOWN, cmd - 15000, 1);
 }
 
@@ -426,7 +477,8 @@ LRESULT HDialog::EvHelp(WPARAM, LPARAM lParam) {
     }
     if (info->dwContextId != 0 || info->iCtrlId != IDHELP) {
         Window* item = Window::FromHandle(info->hItemHandle);
-        ShowHelp(item ? item : this, HELP_WM_HELP, reinterpret_cast<uintptr_t>(HelpTableFor(info->iCtrlId)));
+        ShowHelp(item ? item : this, HELP_WM_HELP,
+                 reinterpret_cast<uintptr_t>(HelpTableFor(info->iCtrlId)));
     } else {
         ShowContextHelp(this);
     }
@@ -436,7 +488,8 @@ LRESULT HDialog::EvHelp(WPARAM, LPARAM lParam) {
 LRESULT HDialog::EvContextMenuMsg(WPARAM wParam, LPARAM) {
     Window* control = Window::FromHandle(static_cast<HWND>(wParam));
     const int id = control ? control->GetId() : 0;
-    ShowHelp(control ? control : this, HELP_CONTEXTMENU, reinterpret_cast<uintptr_t>(HelpTableFor(id)));
+    ShowHelp(control ? control : this, HELP_CONTEXTMENU,
+             reinterpret_cast<uintptr_t>(HelpTableFor(id)));
     return 0;
 }
 
@@ -452,9 +505,12 @@ bool HDialog::PreProcessMsg(MSG& msg) {
                 if (!id) id = LookupHelp(kDefaultCtrlHelpIds, focus->GetId());
             }
         }
-        if (id) ShowHelpOnId(this, id);
-        else if (helpId_) ShowHelpOnId(this, helpId_);
-        else if (hint_) TitledMessageBox(this, hint_, GetWindowText().c_str(), MB_OK);
+        if (id)
+            ShowHelpOnId(this, id);
+        else if (helpId_)
+            ShowHelpOnId(this, helpId_);
+        else if (hint_)
+            TitledMessageBox(this, hint_, GetWindowText().c_str(), MB_OK);
         return true;
     }
     if (mnemonics_ && mnemonics_->Translate(*this, msg)) return true;
@@ -471,7 +527,8 @@ void HDialog::SetChildLayout(Window* child, int left, int top, int right, int bo
     if (!anchors_) SetAnchors(kDefaultAnchors);
     ChildRule rule{child, {left, top, right, bottom}, {0, 0, 0, 0}, RECT{}, false};
     auto same = [child](const ChildRule& r) { return r.child == child; };
-    childRules_.erase(std::remove_if(childRules_.begin(), childRules_.end(), same), childRules_.end());
+    childRules_.erase(std::remove_if(childRules_.begin(), childRules_.end(), same),
+                      childRules_.end());
     ComputeRule(rule);
     childRules_.push_back(rule);
 }
@@ -488,7 +545,8 @@ Window* HDialog::SetCtrlLayout(int ctrlId, int left, int top, int right, int bot
             const ControlKind kind = EffectiveKind(*found);
             if (ctrlId >= 65400 && ctrlId <= 65499 && kind == ControlKind::Static)
                 item = new TRepaintingControl(this, ctrlId);
-            else item = Control::Make(kind, this, ctrlId, found->className);
+            else
+                item = Control::Make(kind, this, ctrlId, found->className);
         }
     }
     if (!item) return nullptr;
@@ -509,8 +567,10 @@ void HDialog::ComputeRule(ChildRule& rule) const {
     const int pctEdge[4] = {rule.base.left, rule.base.top, rule.base.right, rule.base.bottom};
     for (int i = 0; i < 4; ++i) {
         const int size = (i % 2 == 0) ? w : h;
-        if (rule.mode[i] == kLayoutKeepDistance) rule.value[i] = size - edge[i];
-        else if (rule.mode[i] == kLayoutPercent) rule.value[i] = percent(pctEdge[i], size);
+        if (rule.mode[i] == kLayoutKeepDistance)
+            rule.value[i] = size - edge[i];
+        else if (rule.mode[i] == kLayoutPercent)
+            rule.value[i] = percent(pctEdge[i], size);
     }
     rule.ready = true;
 }
@@ -523,25 +583,31 @@ void HDialog::LayoutChildren() {
         if (!rule.ready || !rule.child->IsCreated()) continue;
         // One axis: the near edge by its rule (else it stays), the far edge by its
         // rule (else the extent stays).
-        auto axis = [](int nearMode, int nearValue, int farMode, int farValue, int lo, int hi, int size) {
+        auto axis = [](int nearMode, int nearValue, int farMode, int farValue, int lo, int hi,
+                       int size) {
             const int extent = hi - lo;
             int a = lo;
-            if (nearMode == kLayoutKeepDistance) a = size - nearValue - extent;
-            else if (nearMode == kLayoutPercent) a = size * nearValue / 100;
+            if (nearMode == kLayoutKeepDistance)
+                a = size - nearValue - extent;
+            else if (nearMode == kLayoutPercent)
+                a = size * nearValue / 100;
             int b = a + extent;
-            if (farMode == kLayoutKeepDistance) b = size - farValue;
-            else if (farMode == kLayoutPercent) b = size * farValue / 100;
+            if (farMode == kLayoutKeepDistance)
+                b = size - farValue;
+            else if (farMode == kLayoutPercent)
+                b = size * farValue / 100;
             return std::pair<int, int>{a, std::max(b, a)};
         };
-        const auto [x0, x1] = axis(rule.mode[0], rule.value[0], rule.mode[2], rule.value[2], rule.base.left,
-                                   rule.base.right, client.Width());
-        const auto [y0, y1] = axis(rule.mode[1], rule.value[1], rule.mode[3], rule.value[3], rule.base.top,
-                                   rule.base.bottom, client.Height());
+        const auto [x0, x1] = axis(rule.mode[0], rule.value[0], rule.mode[2], rule.value[2],
+                                   rule.base.left, rule.base.right, client.Width());
+        const auto [y0, y1] = axis(rule.mode[1], rule.value[1], rule.mode[3], rule.value[3],
+                                   rule.base.top, rule.base.bottom, client.Height());
         rule.child->SetWindowPos(x0, y0, x1 - x0, y1 - y0, SWP_NOZORDER);
     }
 }
 
-VQ_DEFINE_RESPONSE_TABLE(TRepaintingControl, Static, OnWindowPosChanged<&TRepaintingControl::EvWindowPosChanged>())
+VQ_DEFINE_RESPONSE_TABLE(TRepaintingControl, Static,
+                         OnWindowPosChanged<&TRepaintingControl::EvWindowPosChanged>())
 
 void TRepaintingControl::EvWindowPosChanged(const WINDOWPOS&) {
     DefaultProcessing();
@@ -557,7 +623,8 @@ int HDialog::AddMnemonicAccelerators(const char* chars, int count) {
     if (count <= 0 || !chars) return first;
     if (UnderLibraryModal()) {
         // Only the dialog manager sees the keys: hidden buttons carry the mnemonics.
-        for (int i = 0; i < count; ++i) AddHiddenButton(this, first + i, std::string("&") + chars[i]);
+        for (int i = 0; i < count; ++i)
+            AddHiddenButton(this, first + i, std::string("&") + chars[i]);
     } else {
         std::vector<ACCEL> entries;
         if (mnemonics_) entries = mnemonics_->Entries();
@@ -628,7 +695,8 @@ bool HDialog::CreateWithIcon(int iconId) {
         return false;
     }
     smallIcon_.reset();
-    smallIcon_ = LoadIconResource(iconId, GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON));
+    smallIcon_ =
+        LoadIconResource(iconId, GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON));
     if (!smallIcon_) smallIcon_ = LoadIconResource(iconId);
     if (smallIcon_) Send(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_.get()));
     return true;
@@ -683,18 +751,21 @@ bool ShowDlgItem(Dialog* dialog, int id, bool show) {
 }
 
 void EnableDlgItems(Dialog* dialog, const uint16_t* ids, int count, bool enable) {
-    for (int i = 0; i < count && ids; ++i) EnableDlgItem(dialog, ids[i], enable);
+    for (int i = 0; i < count && ids; ++i)
+        EnableDlgItem(dialog, ids[i], enable);
 }
 
 void ShowDlgItems(Dialog* dialog, const uint16_t* ids, int count, bool show) {
-    for (int i = 0; i < count && ids; ++i) ShowDlgItem(dialog, ids[i], show);
+    for (int i = 0; i < count && ids; ++i)
+        ShowDlgItem(dialog, ids[i], show);
 }
 
 Window* GetFocusedDlgItem(Dialog* dialog, const uint16_t* ids, int count) {
     Window* focus = Window::GetFocusWindow();
     // No window of the program is active (the window system has not activated
     // one yet): the dialog's own focus control is the one that has the focus.
-    if (!focus && dialog && dialog->Widget()) focus = Window::FromWidget(dialog->Widget()->focusWidget());
+    if (!focus && dialog && dialog->Widget())
+        focus = Window::FromWidget(dialog->Widget()->focusWidget());
     if (focus == dialog) focus = nullptr;
     if (!dialog || !focus || focus->GetId() == 0) return nullptr;
     for (int i = 0; i < count && ids; ++i)

@@ -36,7 +36,9 @@ struct DlgAnchor {
 inline constexpr int32_t kAnchorMoveX = 1, kAnchorGrowX = 2, kAnchorMoveY = 4, kAnchorGrowY = 8;
 // A minimum-size entry: (width << 16) | height, flags 0.
 constexpr DlgAnchor DlgMinSize(int width, int height) {
-    return DlgAnchor{static_cast<int32_t>((static_cast<uint32_t>(width) << 16) | (static_cast<uint32_t>(height) & 0xFFFF)), 0};
+    return DlgAnchor{static_cast<int32_t>((static_cast<uint32_t>(width) << 16) |
+                                          (static_cast<uint32_t>(height) & 0xFFFF)),
+                     0};
 }
 
 // Commands and messages of the dialog base.
@@ -208,10 +210,10 @@ private:
 
     struct ChildRule {
         win::Window* child;
-        int mode[4];   // left, top, right, bottom
-        int value[4];  // distance or percentage
+        int mode[4];    // left, top, right, bottom
+        int value[4];   // distance or percentage
         win::RECT base; // the child's place (client coordinates) when the rule was made
-        bool ready;    // values computed (the windows existed)
+        bool ready;     // values computed (the windows existed)
     };
     std::vector<ChildRule> childRules_;
     void ComputeRule(ChildRule& rule) const;

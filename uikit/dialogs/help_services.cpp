@@ -12,10 +12,13 @@ int32_t& CurrentContext() {
 } // namespace
 
 void ShowHelp(win::Window* window, uint32_t command, uintptr_t data) {
-    if (win::HelpLauncher* launcher = win::GetHelpLauncher()) launcher->ShowHelp(window, command, data);
+    if (win::HelpLauncher* launcher = win::GetHelpLauncher())
+        launcher->ShowHelp(window, command, data);
 }
 
-void ShowHelpTopic(win::Window* window, uint32_t mode, uintptr_t contextId) { ShowHelp(window, mode, contextId); }
+void ShowHelpTopic(win::Window* window, uint32_t mode, uintptr_t contextId) {
+    ShowHelp(window, mode, contextId);
+}
 
 void ShowHelpOnId(win::Window* window, int32_t id) {
     if (id != 0) ShowHelp(window, win::HELP_CONTEXT, static_cast<uintptr_t>(id));
@@ -25,5 +28,9 @@ void ShowContextHelp(win::Window* window) {
     if (CurrentContext() != 0) ShowHelpOnId(window, CurrentContext());
 }
 
-void SetHelpContext(int32_t id) { CurrentContext() = id; }
-int32_t GetHelpContext() { return CurrentContext(); }
+void SetHelpContext(int32_t id) {
+    CurrentContext() = id;
+}
+int32_t GetHelpContext() {
+    return CurrentContext();
+}

@@ -17,8 +17,10 @@ constexpr int kTemplates[3][3] = {{1271, 1280, 1270}, {1273, 1297, 1272}, {1295,
 HDialogDef DefFor(const InputDlgSpec& spec, int mode) {
     RegisterUikitResources();
     HDialogDef def{0, InputTemplateId(spec, mode), nullptr, nullptr};
-    if ((spec.flags & kInputHelpId) && spec.help.helpId > 0) def.helpId = spec.help.helpId;
-    else if (!(spec.flags & kInputHelpId) && (spec.flags & kInputHintText)) def.hint = spec.help.text;
+    if ((spec.flags & kInputHelpId) && spec.help.helpId > 0)
+        def.helpId = spec.help.helpId;
+    else if (!(spec.flags & kInputHelpId) && (spec.flags & kInputHintText))
+        def.hint = spec.help.text;
     return def;
 }
 
@@ -43,8 +45,8 @@ void ShowItem(Dialog& d, int id, bool show) {
 // ---------------------------------------------------------------------------
 // InputDlgSpec
 
-void InputDlgSpec::Init(const char* caption_, const char* prompt_, int32_t helpId, const char* optionText_,
-                        bool optionState, const char* extraText_) {
+void InputDlgSpec::Init(const char* caption_, const char* prompt_, int32_t helpId,
+                        const char* optionText_, bool optionState, const char* extraText_) {
     caption = caption_;
     prompt = prompt_;
     help.helpId = helpId;
@@ -53,8 +55,8 @@ void InputDlgSpec::Init(const char* caption_, const char* prompt_, int32_t helpI
     extraText = extraText_;
 }
 
-void InputDlgSpec::InitText(const char* caption_, const char* prompt_, const char* text, const char* optionText_,
-                            int32_t flags_, const char* extraText_) {
+void InputDlgSpec::InitText(const char* caption_, const char* prompt_, const char* text,
+                            const char* optionText_, int32_t flags_, const char* extraText_) {
     caption = caption_;
     prompt = prompt_;
     help.text = text;
@@ -84,15 +86,17 @@ xxxInputDialog::xxxInputDialog(Window* parent, InputDlgSpec* spec, int mode)
     if (spec_->caption) SetWindowText(spec_->caption);
 }
 
-xxxInputDialog::xxxInputDialog(Window* parent, const char* caption, const char* prompt, const char* hint, int mode)
-    : HDialog(parent, DefFor(CaptionSpec(caption, prompt, hint), mode)), own_(CaptionSpec(caption, prompt, hint)),
-      spec_(&own_), mode_(mode) {
+xxxInputDialog::xxxInputDialog(Window* parent, const char* caption, const char* prompt,
+                               const char* hint, int mode)
+    : HDialog(parent, DefFor(CaptionSpec(caption, prompt, hint), mode)),
+      own_(CaptionSpec(caption, prompt, hint)), spec_(&own_), mode_(mode) {
     if (caption) SetWindowText(caption);
 }
 
-xxxInputDialog::xxxInputDialog(Window* parent, const char* caption, const char* prompt, int32_t helpId, int mode)
-    : HDialog(parent, DefFor(CaptionSpec(caption, prompt, helpId), mode)), own_(CaptionSpec(caption, prompt, helpId)),
-      spec_(&own_), mode_(mode) {
+xxxInputDialog::xxxInputDialog(Window* parent, const char* caption, const char* prompt,
+                               int32_t helpId, int mode)
+    : HDialog(parent, DefFor(CaptionSpec(caption, prompt, helpId), mode)),
+      own_(CaptionSpec(caption, prompt, helpId)), spec_(&own_), mode_(mode) {
     if (caption) SetWindowText(caption);
 }
 
@@ -104,7 +108,8 @@ void xxxInputDialog::SetupWindow() {
     if (spec_->optionText) {
         SetDlgItemText(IDC_INPUT_OPTION, spec_->optionText);
         ShowItem(*this, IDC_INPUT_OPTION, true);
-        CheckDlgButton(IDC_INPUT_OPTION, (spec_->flags & kInputOptionChecked) ? BST_CHECKED : BST_UNCHECKED);
+        CheckDlgButton(IDC_INPUT_OPTION,
+                       (spec_->flags & kInputOptionChecked) ? BST_CHECKED : BST_UNCHECKED);
     } else {
         ShowItem(*this, IDC_INPUT_OPTION, false);
     }
@@ -131,16 +136,20 @@ bool xxxInputDialog::CanClose() {
 // ---------------------------------------------------------------------------
 // IntInputDialog
 
-VQ_DEFINE_RESPONSE_TABLE(IntInputDialog, HDialog, OnCommand<&IntInputDialog::CmExtra>(IDC_INPUT_EXTRA))
+VQ_DEFINE_RESPONSE_TABLE(IntInputDialog, HDialog,
+                         OnCommand<&IntInputDialog::CmExtra>(IDC_INPUT_EXTRA))
 
-IntInputDialog::IntInputDialog(Window* parent, InputDlgSpec* spec, int32_t* value, int32_t min, int32_t max)
+IntInputDialog::IntInputDialog(Window* parent, InputDlgSpec* spec, int32_t* value, int32_t min,
+                               int32_t max)
     : xxxInputDialog(parent, spec, kInputNumber), value_(value) {
-    if (spec->flags & kInputScrollBar) field_ = new IntEditScrl(this, IDC_INPUT_EDIT2, IDC_INPUT_SCROLL, value, min, max);
-    else field_ = new IntEdit(this, IDC_INPUT_EDIT, value, min, max);
+    if (spec->flags & kInputScrollBar)
+        field_ = new IntEditScrl(this, IDC_INPUT_EDIT2, IDC_INPUT_SCROLL, value, min, max);
+    else
+        field_ = new IntEdit(this, IDC_INPUT_EDIT, value, min, max);
 }
 
-IntInputDialog::IntInputDialog(Window* parent, const char* caption, const char* prompt, int32_t* value, int32_t min,
-                               int32_t max, int32_t helpId)
+IntInputDialog::IntInputDialog(Window* parent, const char* caption, const char* prompt,
+                               int32_t* value, int32_t min, int32_t max, int32_t helpId)
     : xxxInputDialog(parent, caption, prompt, helpId, kInputNumber), value_(value) {
     field_ = new IntEdit(this, IDC_INPUT_EDIT, value, min, max);
 }
@@ -152,7 +161,9 @@ void IntInputDialog::SetupWindow() {
     field_->Refresh();
 }
 
-bool IntInputDialog::CanClose() { return xxxInputDialog::CanClose() && field_->Commit(); }
+bool IntInputDialog::CanClose() {
+    return xxxInputDialog::CanClose() && field_->Commit();
+}
 
 void IntInputDialog::CmExtra() {
     StoreOption();
@@ -163,8 +174,8 @@ void IntInputDialog::CmExtra() {
     Destroy(IDCANCEL);
 }
 
-IntScrollDialog::IntScrollDialog(Window* parent, const char* caption, const char* prompt, int32_t* value, int32_t min,
-                                 int32_t max, int32_t helpId)
+IntScrollDialog::IntScrollDialog(Window* parent, const char* caption, const char* prompt,
+                                 int32_t* value, int32_t min, int32_t max, int32_t helpId)
     : IntInputDialog(parent, caption, prompt, value, min, max, helpId) {
     // The plain field of the base gives way to the scrolled one.
     delete field_;
@@ -174,16 +185,20 @@ IntScrollDialog::IntScrollDialog(Window* parent, const char* caption, const char
 // ---------------------------------------------------------------------------
 // DblInputDialog
 
-VQ_DEFINE_RESPONSE_TABLE(DblInputDialog, HDialog, OnCommand<&DblInputDialog::CmExtra>(IDC_INPUT_EXTRA))
+VQ_DEFINE_RESPONSE_TABLE(DblInputDialog, HDialog,
+                         OnCommand<&DblInputDialog::CmExtra>(IDC_INPUT_EXTRA))
 
-DblInputDialog::DblInputDialog(Window* parent, InputDlgSpec* spec, double* value, const double* min, const double* max)
+DblInputDialog::DblInputDialog(Window* parent, InputDlgSpec* spec, double* value, const double* min,
+                               const double* max)
     : xxxInputDialog(parent, spec, kInputNumber), value_(value) {
-    if (spec->flags & kInputScrollBar) field_ = new DblEditScrl(this, IDC_INPUT_EDIT2, IDC_INPUT_SCROLL, value, min, max);
-    else field_ = new DblEdit(this, IDC_INPUT_EDIT, value, min, max);
+    if (spec->flags & kInputScrollBar)
+        field_ = new DblEditScrl(this, IDC_INPUT_EDIT2, IDC_INPUT_SCROLL, value, min, max);
+    else
+        field_ = new DblEdit(this, IDC_INPUT_EDIT, value, min, max);
 }
 
-DblInputDialog::DblInputDialog(Window* parent, const char* caption, const char* prompt, double* value,
-                               const double* min, const double* max, int32_t helpId)
+DblInputDialog::DblInputDialog(Window* parent, const char* caption, const char* prompt,
+                               double* value, const double* min, const double* max, int32_t helpId)
     : xxxInputDialog(parent, caption, prompt, helpId, kInputNumber), value_(value) {
     field_ = new DblEdit(this, IDC_INPUT_EDIT, value, min, max);
 }
@@ -195,7 +210,9 @@ void DblInputDialog::SetupWindow() {
     field_->Refresh();
 }
 
-bool DblInputDialog::CanClose() { return xxxInputDialog::CanClose() && field_->Commit(); }
+bool DblInputDialog::CanClose() {
+    return xxxInputDialog::CanClose() && field_->Commit();
+}
 
 void DblInputDialog::CmExtra() {
     StoreOption();
@@ -213,21 +230,22 @@ TxtInputDialog::TxtInputDialog(Window* parent, InputDlgSpec* spec, NewStr* first
     if (second) second_ = new TxtEdit(this, IDC_INPUT_EDIT2, second);
 }
 
-TxtInputDialog::TxtInputDialog(Window* parent, const char* caption, const char* prompt, NewStr* text,
-                               const char* hint)
+TxtInputDialog::TxtInputDialog(Window* parent, const char* caption, const char* prompt,
+                               NewStr* text, const char* hint)
     : xxxInputDialog(parent, caption, prompt, hint, kInputText) {
     first_ = new TxtEdit(this, IDC_INPUT_EDIT, text);
 }
 
-TxtInputDialog::TxtInputDialog(Window* parent, const char* caption, const char* prompt, NewStr* text,
-                               int32_t helpId)
+TxtInputDialog::TxtInputDialog(Window* parent, const char* caption, const char* prompt,
+                               NewStr* text, int32_t helpId)
     : xxxInputDialog(parent, caption, prompt, helpId, kInputText) {
     first_ = new TxtEdit(this, IDC_INPUT_EDIT, text);
 }
 
 void TxtInputDialog::SetupWindow() {
     xxxInputDialog::SetupWindow();
-    if (mode_ == kInputTwoTexts) SetDlgItemText(IDC_INPUT_EXTRA, spec_->extraText ? spec_->extraText : "");
+    if (mode_ == kInputTwoTexts)
+        SetDlgItemText(IDC_INPUT_EXTRA, spec_->extraText ? spec_->extraText : "");
 }
 
 bool TxtInputDialog::CanClose() {
@@ -240,10 +258,12 @@ bool TxtInputDialog::CanClose() {
 // ---------------------------------------------------------------------------
 // ButtonDialog
 
-VQ_DEFINE_RESPONSE_TABLE(ButtonDialog, HDialog, OnCommandRange<&ButtonDialog::CmChoice>(IDC_CHOICE1, IDC_CHOICE3))
+VQ_DEFINE_RESPONSE_TABLE(ButtonDialog, HDialog,
+                         OnCommandRange<&ButtonDialog::CmChoice>(IDC_CHOICE1, IDC_CHOICE3))
 
 ButtonDialog::ButtonDialog(Window* parent, ButtonDlgSpec* spec)
-    : HDialog(parent, (RegisterUikitResources(), HDialogDef{0, kButtonDialogTemplate, nullptr, nullptr})),
+    : HDialog(parent,
+              (RegisterUikitResources(), HDialogDef{0, kButtonDialogTemplate, nullptr, nullptr})),
       spec_(spec) {
     if (spec_->caption) SetWindowText(spec_->caption);
 }
@@ -276,6 +296,7 @@ void ButtonDialog::SetupWindow() {
 void ButtonDialog::CmChoice(UINT id) {
     spec_->result = static_cast<int16_t>(id - IDC_CHOICE1 + 1);
     if (spec_->checkText)
-        spec_->checkState = static_cast<int16_t>(IsDlgButtonChecked(IDC_INPUT_OPTION) == BST_CHECKED ? 1 : 0);
+        spec_->checkState =
+            static_cast<int16_t>(IsDlgButtonChecked(IDC_INPUT_OPTION) == BST_CHECKED ? 1 : 0);
     Destroy(IDCANCEL);
 }

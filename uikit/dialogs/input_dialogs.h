@@ -41,10 +41,10 @@ struct InputDlgSpec {
     int32_t flags;
     const char* extraText; // two texts: the label of the second field
 
-    void Init(const char* caption, const char* prompt, int32_t helpId, const char* optionText, bool optionState,
-              const char* extraText = nullptr);
-    void InitText(const char* caption, const char* prompt, const char* text, const char* optionText, int32_t flags,
-                  const char* extraText = nullptr);
+    void Init(const char* caption, const char* prompt, int32_t helpId, const char* optionText,
+              bool optionState, const char* extraText = nullptr);
+    void InitText(const char* caption, const char* prompt, const char* text, const char* optionText,
+                  int32_t flags, const char* extraText = nullptr);
     void SetOption(int32_t bits, bool on) { flags = on ? (flags | bits) : (flags & ~bits); }
     // The text in the union, or null when the union holds a help id.
     const char* UnionText() const { return (flags & kInputHelpId) ? nullptr : help.text; }
@@ -56,8 +56,10 @@ int InputTemplateId(const InputDlgSpec& spec, int mode);
 class xxxInputDialog : public HDialog {
 public:
     xxxInputDialog(win::Window* parent, InputDlgSpec* spec, int mode);
-    xxxInputDialog(win::Window* parent, const char* caption, const char* prompt, const char* hint, int mode);
-    xxxInputDialog(win::Window* parent, const char* caption, const char* prompt, int32_t helpId, int mode);
+    xxxInputDialog(win::Window* parent, const char* caption, const char* prompt, const char* hint,
+                   int mode);
+    xxxInputDialog(win::Window* parent, const char* caption, const char* prompt, int32_t helpId,
+                   int mode);
 
     InputDlgSpec* Spec() const { return spec_; }
     int Mode() const { return mode_; }
@@ -75,9 +77,10 @@ protected:
 
 class IntInputDialog : public xxxInputDialog {
 public:
-    IntInputDialog(win::Window* parent, InputDlgSpec* spec, int32_t* value, int32_t min, int32_t max);
-    IntInputDialog(win::Window* parent, const char* caption, const char* prompt, int32_t* value, int32_t min,
-                   int32_t max, int32_t helpId);
+    IntInputDialog(win::Window* parent, InputDlgSpec* spec, int32_t* value, int32_t min,
+                   int32_t max);
+    IntInputDialog(win::Window* parent, const char* caption, const char* prompt, int32_t* value,
+                   int32_t min, int32_t max, int32_t helpId);
     VQ_DECLARE_RESPONSE_TABLE(IntInputDialog);
     IntEdit* Field() const { return field_; }
 
@@ -92,15 +95,16 @@ protected:
 
 class IntScrollDialog : public IntInputDialog {
 public:
-    IntScrollDialog(win::Window* parent, const char* caption, const char* prompt, int32_t* value, int32_t min,
-                    int32_t max, int32_t helpId);
+    IntScrollDialog(win::Window* parent, const char* caption, const char* prompt, int32_t* value,
+                    int32_t min, int32_t max, int32_t helpId);
 };
 
 class DblInputDialog : public xxxInputDialog {
 public:
-    DblInputDialog(win::Window* parent, InputDlgSpec* spec, double* value, const double* min, const double* max);
-    DblInputDialog(win::Window* parent, const char* caption, const char* prompt, double* value, const double* min,
-                   const double* max, int32_t helpId);
+    DblInputDialog(win::Window* parent, InputDlgSpec* spec, double* value, const double* min,
+                   const double* max);
+    DblInputDialog(win::Window* parent, const char* caption, const char* prompt, double* value,
+                   const double* min, const double* max, int32_t helpId);
     VQ_DECLARE_RESPONSE_TABLE(DblInputDialog);
     void SetDigits(int16_t digits) { field_->SetDigits(digits); }
     void SetAllowNaN() { field_->SetAllowNaN(true); }
@@ -118,8 +122,10 @@ protected:
 class TxtInputDialog : public xxxInputDialog {
 public:
     TxtInputDialog(win::Window* parent, InputDlgSpec* spec, NewStr* first, NewStr* second);
-    TxtInputDialog(win::Window* parent, const char* caption, const char* prompt, NewStr* text, const char* hint);
-    TxtInputDialog(win::Window* parent, const char* caption, const char* prompt, NewStr* text, int32_t helpId);
+    TxtInputDialog(win::Window* parent, const char* caption, const char* prompt, NewStr* text,
+                   const char* hint);
+    TxtInputDialog(win::Window* parent, const char* caption, const char* prompt, NewStr* text,
+                   int32_t helpId);
 
 protected:
     void SetupWindow() override;

@@ -30,7 +30,9 @@ MenuButton::MenuButton(Window* parent, int id) : Button(parent, id) {}
 
 MenuButton::~MenuButton() = default;
 
-void MenuButton::SetMenu(std::unique_ptr<Menu> menu) { menu_ = std::move(menu); }
+void MenuButton::SetMenu(std::unique_ptr<Menu> menu) {
+    menu_ = std::move(menu);
+}
 
 void MenuButton::SetMenuAndMode(std::unique_ptr<Menu> menu, uint32_t mode) {
     menu_ = std::move(menu);
@@ -76,8 +78,10 @@ void MenuButton::DropDown() {
     if (menu_ && IsCreated()) {
         const RECT r = GetWindowRect();
         int x = (r.left + r.right) / 2;
-        if (mode_ == 0) x = r.left;
-        else if (mode_ == TPM_RIGHTALIGN) x = r.right;
+        if (mode_ == 0)
+            x = r.left;
+        else if (mode_ == TPM_RIGHTALIGN)
+            x = r.right;
         TrackPopupMenu(*menu_, mode_ | TPM_RIGHTBUTTON, x, r.bottom, Parent());
     }
     // Also without a menu: the press has no effect and leaves the button up.

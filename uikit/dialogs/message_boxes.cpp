@@ -25,7 +25,9 @@ const char* const kErrorCaption = "Fehler:";
 const char* const kWarningCaption = "Achtung:";
 const char* const kNoFileName = "Kein Dateiname angegeben!";
 
-bool IsEmpty(const char* text) { return !text || !*text; }
+bool IsEmpty(const char* text) {
+    return !text || !*text;
+}
 
 int Show(Window* window, const std::string& text, const char* caption, uint32_t type) {
     return ShowMessageBox(window, text, caption ? caption : "", type);
@@ -76,25 +78,33 @@ int ErrorBoxTitledHelp(Window* window, const char* text, const char* caption, in
 
 int TitledMessageBox(Window* window, const char* text, const char* caption, uint32_t type) {
     if (IsEmpty(text)) return 1;
-    const bool shortCaption = !caption || std::strlen(caption) < static_cast<std::size_t>(kPadBelow);
+    const bool shortCaption =
+        !caption || std::strlen(caption) < static_cast<std::size_t>(kPadBelow);
     return Show(window, shortCaption ? PadShortText(text) : std::string(text), caption, type);
 }
 
-int HelpMessageBox(Window* window, int32_t helpId, const char* text, const char* caption, uint32_t type) {
+int HelpMessageBox(Window* window, int32_t helpId, const char* text, const char* caption,
+                   uint32_t type) {
     SetHelpContext(helpId);
     return Show(window, text ? text : "", caption, helpId != 0 ? (type | MB_HELP) : type);
 }
 
-int FileMessageBox(Window* window, const char* fileName, const char* text, bool warning, int32_t helpId) {
-    if (warning) FileWarningBox(window, fileName, text, nullptr, helpId);
-    else FileErrorBox(window, fileName, text, nullptr, helpId);
+int FileMessageBox(Window* window, const char* fileName, const char* text, bool warning,
+                   int32_t helpId) {
+    if (warning)
+        FileWarningBox(window, fileName, text, nullptr, helpId);
+    else
+        FileErrorBox(window, fileName, text, nullptr, helpId);
     return 0;
 }
 
-int FileErrorBox(Window* window, const char* fileName, const char* text, const char* caption, int32_t helpId) {
+int FileErrorBox(Window* window, const char* fileName, const char* text, const char* caption,
+                 int32_t helpId) {
     if (IsEmpty(text)) return 0;
-    const std::string shown = IsEmpty(fileName) ? std::string(kNoFileName) : FileText(fileName, text);
-    HelpMessageBox(window, helpId, shown.c_str(), caption ? caption : kErrorCaption, MB_OK | MB_ICONERROR);
+    const std::string shown =
+        IsEmpty(fileName) ? std::string(kNoFileName) : FileText(fileName, text);
+    HelpMessageBox(window, helpId, shown.c_str(), caption ? caption : kErrorCaption,
+                   MB_OK | MB_ICONERROR);
     return 0;
 }
 
@@ -122,7 +132,8 @@ void ShowEditError(Window* edit, const char* text, const char* caption) {
     edit->SetFocus();
 }
 
-int64_t MainFrameMessage(Window* /*window*/, uint32_t msg, WPARAM wParam, LPARAM lParam, uint32_t flags) {
+int64_t MainFrameMessage(Window* /*window*/, uint32_t msg, WPARAM wParam, LPARAM lParam,
+                         uint32_t flags) {
     Window* target = App::Instance().GetMainWindow();
     if (target && (flags & kMfmClient)) target = target->GetClientWindow();
     if (!target || !target->IsCreated()) return 0;
@@ -130,4 +141,6 @@ int64_t MainFrameMessage(Window* /*window*/, uint32_t msg, WPARAM wParam, LPARAM
     return target->Send(msg, wParam, lParam);
 }
 
-void ClearTransferRequest(ClientRequest& request) { std::memset(&request, 0, sizeof request); }
+void ClearTransferRequest(ClientRequest& request) {
+    std::memset(&request, 0, sizeof request);
+}

@@ -63,7 +63,9 @@ int32_t SimpleProgressDialog::CheckAlive() {
     return created ? 1 : 0;
 }
 
-bool SimpleProgressDialog::IsCancelled() { return !IsCreated(); }
+bool SimpleProgressDialog::IsCancelled() {
+    return !IsCreated();
+}
 
 void SimpleProgressDialog::SetRangeText(const char* format, int32_t min, int32_t max) {
     SetFormat(format);
@@ -103,11 +105,11 @@ void SimpleProgressDialog::Destroy(int retValue) {
 // ProgressDialog
 
 VQ_DEFINE_RESPONSE_TABLE(ProgressDialog, SimpleProgressDialog,
-    OnCommand<&ProgressDialog::CmFinish>(IDC_PROGRESS_FINISH),
-    OnCommand<&ProgressDialog::CmCancelOrPause>(IDCANCEL),
-    OnCommand<&ProgressDialog::CmPauseOrContinue>(IDOK),
-    OnCommand<&ProgressDialog::CmStart>(CM_PROGRESS_START),
-    OnTimer<&ProgressDialog::EvTimer>())
+                         OnCommand<&ProgressDialog::CmFinish>(IDC_PROGRESS_FINISH),
+                         OnCommand<&ProgressDialog::CmCancelOrPause>(IDCANCEL),
+                         OnCommand<&ProgressDialog::CmPauseOrContinue>(IDOK),
+                         OnCommand<&ProgressDialog::CmStart>(CM_PROGRESS_START),
+                         OnTimer<&ProgressDialog::EvTimer>())
 
 ProgressDialog::ProgressDialog(Window* parent, int templateId, const char* caption)
     : SimpleProgressDialog(parent, templateId ? templateId : kProgressTemplate, caption) {}
@@ -146,7 +148,9 @@ void ProgressDialog::PauseOrContinue() {
     OnTick();
 }
 
-void ProgressDialog::CmFinish() { CloseWindow(IDOK); }
+void ProgressDialog::CmFinish() {
+    CloseWindow(IDOK);
+}
 
 void ProgressDialog::CmCancelOrPause() {
     if (runState_ != 0) {
@@ -208,9 +212,11 @@ ProgressLogDialog::ProgressLogDialog(Window* parent, int templateId, const char*
 
 void ProgressLogDialog::SetupLayout() {
     ProgressDialog::SetupLayout();
-    SetCtrlLayout(IDC_PROGRESS_LOG, kLayoutNone, kLayoutNone, kLayoutKeepDistance, kLayoutKeepDistance);
+    SetCtrlLayout(IDC_PROGRESS_LOG, kLayoutNone, kLayoutNone, kLayoutKeepDistance,
+                  kLayoutKeepDistance);
     for (int id : {kStaticLogLabel, kStaticLogInfo})
-        SetCtrlLayout(id, kLayoutKeepDistance, kLayoutKeepDistance, kLayoutKeepDistance, kLayoutKeepDistance);
+        SetCtrlLayout(id, kLayoutKeepDistance, kLayoutKeepDistance, kLayoutKeepDistance,
+                      kLayoutKeepDistance);
 }
 
 namespace {
@@ -240,7 +246,8 @@ void ProgressLogDialog::ShowLog() {
         return;
     }
     if (shownPos_ < 0 || !logText_) return;
-    const int32_t valid = validCount_ ? std::max(*validCount_, 0) : static_cast<int32_t>(std::strlen(logText_));
+    const int32_t valid =
+        validCount_ ? std::max(*validCount_, 0) : static_cast<int32_t>(std::strlen(logText_));
     int32_t from = std::min(shownPos_, valid);
     if (valid - from > kTailChars) {
         const int32_t excess = valid - from - kTailChars;

@@ -288,8 +288,8 @@ void DSetGrid::SetCell(int32_t row, int32_t column, const void* value) {
     if (!a || !value) return;
     double v;
     std::memcpy(&v, value, sizeof v);
-    ArryElementFromTypedDouble(a->Type(), a->NumDims() == 2 ? a->Array2DElementPtr(i, j) : a->Ptr1D(i),
-                           v);
+    ArryElementFromTypedDouble(a->Type(),
+                               a->NumDims() == 2 ? a->Array2DElementPtr(i, j) : a->Ptr1D(i), v);
     SetModified(true);
 }
 

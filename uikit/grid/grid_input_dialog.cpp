@@ -129,8 +129,9 @@ bool GridInputDialog::CanClose() {
             for (int32_t c = 0; c < columns_; ++c) {
                 at[0] = r;
                 at[1] = c;
-                ArryElementFromTypedDouble(target_->Type(), target_->ElementPtr(at.data(), dims_ - 1),
-                                       table_[size_t(r) * columns_ + c]);
+                ArryElementFromTypedDouble(target_->Type(),
+                                           target_->ElementPtr(at.data(), dims_ - 1),
+                                           table_[size_t(r) * columns_ + c]);
             }
         return true;
     }

@@ -63,7 +63,8 @@ std::string Quoted(const char* text) {
 
 // Parses the list: a number at the start, then after each ",", until count
 // values are read or one does not parse.
-template <class T, class Parse> int ParseList(const std::string& text, T* values, int count, Parse parse) {
+template <class T, class Parse>
+int ParseList(const std::string& text, T* values, int count, Parse parse) {
     CLocale c;
     int i = 0;
     const char* p = text.c_str();
@@ -96,7 +97,8 @@ bool ParseInt(const char* p, char** end, int32_t& v) {
 
 ProfileKey::ProfileKey(const char* root, const char* section, bool currentUser)
     : RegKey(currentUser ? RegRoot::CurrentUser : RegRoot::LocalMachine,
-             (section && *section) ? std::string(root ? root : "") + "\\" + section : std::string(root ? root : ""),
+             (section && *section) ? std::string(root ? root : "") + "\\" + section
+                                   : std::string(root ? root : ""),
              KEY_ALL_ACCESS, true) {}
 
 std::string ProfileKey::NumberedName(const char* format, int index) {
@@ -111,7 +113,8 @@ std::string ProfileKey::NumberedName(const char* format, int index) {
             continue;
         }
         ++p;
-        while (*p && std::strchr("-+ #0123456789", *p)) ++p;
+        while (*p && std::strchr("-+ #0123456789", *p))
+            ++p;
         if (*p == 'l') {
             isLong = true;
             ++p;
@@ -123,8 +126,10 @@ std::string ProfileKey::NumberedName(const char* format, int index) {
     char buf[kNameBufferSize];
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    if (isLong) std::snprintf(buf, sizeof buf, format, static_cast<long>(index));
-    else std::snprintf(buf, sizeof buf, format, index);
+    if (isLong)
+        std::snprintf(buf, sizeof buf, format, static_cast<long>(index));
+    else
+        std::snprintf(buf, sizeof buf, format, index);
 #pragma GCC diagnostic pop
     return buf;
 }
@@ -137,7 +142,8 @@ int32_t ProfileKey::ReadInt(const char* name, int32_t defaultValue) const {
 bool ProfileKey::ReadListText(const char* name, std::string& text) const {
     char buf[kListBufferSize];
     uint32_t type = 0, size = kListBufferSize;
-    if (QueryValue(name ? name : "", &type, buf, &size) != ERROR_SUCCESS || type != REG_SZ) return false;
+    if (QueryValue(name ? name : "", &type, buf, &size) != ERROR_SUCCESS || type != REG_SZ)
+        return false;
     text = buf;
     return true;
 }
@@ -160,10 +166,12 @@ int ProfileKey::ReadInts(const char* name, int32_t* values, int count) const {
     return ParseList(text, values, count, ParseInt);
 }
 
-bool ProfileKey::ReadString(const char* name, char* buffer, int bufferSize, const char* defaultText) const {
+bool ProfileKey::ReadString(const char* name, char* buffer, int bufferSize,
+                            const char* defaultText) const {
     if (!buffer || bufferSize <= 0) return false;
     uint32_t type = 0, size = static_cast<uint32_t>(bufferSize);
-    if (QueryValue(name ? name : "", &type, buffer, &size) == ERROR_SUCCESS && type == REG_SZ) return true;
+    if (QueryValue(name ? name : "", &type, buffer, &size) == ERROR_SUCCESS && type == REG_SZ)
+        return true;
     StrCopyN(buffer, defaultText, bufferSize);
     return false;
 }
@@ -184,17 +192,21 @@ bool ProfileKey::WriteInt(const char* name, int32_t value) {
     return SetValue(name ? name : "", static_cast<uint32_t>(value)) == ERROR_SUCCESS;
 }
 
-bool ProfileKey::WriteDouble(const char* name, double value) { return WriteDoubles(name, &value, 1); }
+bool ProfileKey::WriteDouble(const char* name, double value) {
+    return WriteDoubles(name, &value, 1);
+}
 
 bool ProfileKey::WriteDoubles(const char* name, const double* values, int count) {
     std::string text;
-    for (int i = 0; i < count && values; ++i) text += "," + FormatDouble(values[i]);
+    for (int i = 0; i < count && values; ++i)
+        text += "," + FormatDouble(values[i]);
     return SetValue(name ? name : "", text.empty() ? text : text.substr(1)) == ERROR_SUCCESS;
 }
 
 bool ProfileKey::WriteInts(const char* name, const int32_t* values, int count) {
     std::string text;
-    for (int i = 0; i < count && values; ++i) text += "," + std::to_string(values[i]);
+    for (int i = 0; i < count && values; ++i)
+        text += "," + std::to_string(values[i]);
     return SetValue(name ? name : "", text.empty() ? text : text.substr(1)) == ERROR_SUCCESS;
 }
 
@@ -204,7 +216,8 @@ bool ProfileKey::WriteString(const char* name, const char* text) {
 
 bool ProfileKey::WriteRecentDir(const char* dir) {
     std::string value;
-    if (dir && *dir) value = dir;
+    if (dir && *dir)
+        value = dir;
     else {
         char cwd[4096];
         if (!getcwd(cwd, sizeof cwd)) return false;
@@ -256,7 +269,8 @@ ProfileKey* GetProfileKey(Window* window, const char* section, const char* nameF
     ProfileKey* key = nullptr;
     if (Window* main = App::Instance().GetMainWindow())
         key = reinterpret_cast<ProfileKey*>(main->Send(WM_GETPROFILEKEY, 0, name));
-    if (!key && window) key = reinterpret_cast<ProfileKey*>(window->Send(WM_GETPROFILEKEY, 0, name));
+    if (!key && window)
+        key = reinterpret_cast<ProfileKey*>(window->Send(WM_GETPROFILEKEY, 0, name));
     if (key && nameFormat) key->SetNameFormat(nameFormat);
     return key;
 }

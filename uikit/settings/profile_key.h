@@ -67,7 +67,8 @@ public:
     int32_t ReadIntF(const char* format, int index, int32_t defaultValue) const;
     int ReadIntsF(const char* format, int index, int32_t* values, int count) const;
     int ReadDoublesF(const char* format, int index, double* values, int count) const;
-    bool ReadStringF(const char* format, int index, char* buffer, int bufferSize, const char* defaultText) const;
+    bool ReadStringF(const char* format, int index, char* buffer, int bufferSize,
+                     const char* defaultText) const;
     bool WriteIntF(const char* format, int index, int32_t value);
     bool WriteIntsF(const char* format, int index, const int32_t* values, int count);
     bool WriteDoublesF(const char* format, int index, const double* values, int count);

@@ -11,8 +11,10 @@ namespace CompactImage {
 
 namespace {
 // The element count of the block for a width × height image.
-int64_t BlockElements(int64_t width, int64_t height) { return (width * height + 22) / 4; }
-}  // namespace
+int64_t BlockElements(int64_t width, int64_t height) {
+    return (width * height + 22) / 4;
+}
+} // namespace
 
 bool FromArray(Arry& block, const Arry& image) {
     if (image.NumDims() != 2 || image.ElemSize() != 8) return false;
@@ -45,7 +47,8 @@ bool ToImage(const Arry& block, Arry& image) {
     if (length * int64_t{8} < kHeaderBytes) return false;
     // Gather the block's elements, which may be a strided view.
     std::vector<char> bytes(static_cast<size_t>(length) * 8);
-    for (int32_t i = 0; i < length; ++i) std::memcpy(&bytes[size_t(i) * 8], block.Ptr1D(i), 8);
+    for (int32_t i = 0; i < length; ++i)
+        std::memcpy(&bytes[size_t(i) * 8], block.Ptr1D(i), 8);
     int32_t header[3];
     std::memcpy(header, bytes.data(), sizeof header);
     const int32_t width = header[1], height = header[2];
@@ -69,4 +72,4 @@ bool ToImage(const Arry& block, Arry& image) {
     return true;
 }
 
-}  // namespace CompactImage
+} // namespace CompactImage

@@ -25,4 +25,4 @@ bool FromArray(Arry& block, const Arry& image);
 // does not hold the pixels its header names.
 bool ToImage(const Arry& block, Arry& image);
 
-}  // namespace CompactImage
+} // namespace CompactImage

@@ -21,7 +21,7 @@ uint64_t TilesAcross(int64_t length, const TileAxis& axis) {
     if (num < 0) return 1;
     return static_cast<uint64_t>(num / step + 1);
 }
-}  // namespace
+} // namespace
 
 uint32_t TileCount(const TilePartition& partition, int32_t width, int32_t height) {
     const uint64_t n = TilesAcross(width, partition.x) * TilesAcross(height, partition.y);
@@ -71,7 +71,7 @@ void PullBack(TileWalkAxis& a) {
     a.marginLeft = a.size / 2;
     a.marginRight = a.size - a.overlap - a.size / 2;
 }
-}  // namespace
+} // namespace
 
 void TileIter::Start(const TilePartition& partition, int32_t width, int32_t height) {
     width_ = width;

@@ -30,14 +30,14 @@ int32_t PartitionFit(TileAxis& axis, int32_t n);
 
 // One axis of a tile walk.
 struct TileWalkAxis {
-    int32_t position = 0;     // start of the current tile
-    int32_t size = 0;         // size of the current tile
-    int32_t tile = 0;         // tile size of the partition
-    int32_t step = 1;         // step between tile starts
-    int32_t overlap = 0;      // tile − step
-    int32_t remaining = 0;    // length left after the current tile
-    int32_t marginLeft = 0;   // inner margins: the part of the tile a piecewise
-    int32_t marginRight = 0;  // fit takes over from its neighbours
+    int32_t position = 0;    // start of the current tile
+    int32_t size = 0;        // size of the current tile
+    int32_t tile = 0;        // tile size of the partition
+    int32_t step = 1;        // step between tile starts
+    int32_t overlap = 0;     // tile − step
+    int32_t remaining = 0;   // length left after the current tile
+    int32_t marginLeft = 0;  // inner margins: the part of the tile a piecewise
+    int32_t marginRight = 0; // fit takes over from its neighbours
 };
 
 // Walks the tiles of a partition row by row, the last tile of a row or column

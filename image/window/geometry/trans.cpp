@@ -18,7 +18,7 @@ int32_t CeilExtent(double v) {
         return std::numeric_limits<int32_t>::max();
     return static_cast<int32_t>(c);
 }
-}  // namespace
+} // namespace
 
 double SnapUnitValue(double v) {
     if (std::fabs(v) < 1e-7) return 0.0;
@@ -108,8 +108,8 @@ void TRANS::TransformedSize(int32_t& w, int32_t& h, double margin) const {
     TRANS inv = *this;
     inv.InvertLinear();
     const double hw = w / 2.0, hh = h / 2.0;
-    double x1 = hw, y1 = hh, x2 = -hw, y2 = -hh;  // one diagonal
-    double x3 = hw, y3 = -hh, x4 = -hw, y4 = hh;  // the other
+    double x1 = hw, y1 = hh, x2 = -hw, y2 = -hh; // one diagonal
+    double x3 = hw, y3 = -hh, x4 = -hw, y4 = hh; // the other
     inv.Apply(x1, y1, 1);
     inv.Apply(x2, y2, 1);
     inv.Apply(x3, y3, 1);

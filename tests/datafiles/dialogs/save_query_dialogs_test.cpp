@@ -31,7 +31,9 @@ bool Enabled(Dialog& d, int id) {
     Window* w = d.GetDlgItem(id);
     return w && w->IsWindowEnabled();
 }
-uint32_t Checked(Dialog& d, int id) { return d.IsDlgButtonChecked(id); }
+uint32_t Checked(Dialog& d, int id) {
+    return d.IsDlgButtonChecked(id);
+}
 
 class SaveQueryTest : public ::testing::Test {
 protected:
@@ -73,10 +75,12 @@ TEST_F(SaveQueryTest, DataSetSaveDialogOffersSkipOnlyForSeveral) {
             EXPECT_EQ(d.GetWindowText(), "Kommentar zu Datensatz 1");
             EXPECT_EQ(d.GetDlgItemText(IDC_COMMENT_LINE1), "Spektrum 1");
             EXPECT_TRUE(Visible(d, IDC_COMMENT_LINE1));
-            for (int id = IDC_COMMENT_LINE1 + 1; id <= IDC_COMMENT_LINE1 + 3; ++id) EXPECT_FALSE(Visible(d, id));
+            for (int id = IDC_COMMENT_LINE1 + 1; id <= IDC_COMMENT_LINE1 + 3; ++id)
+                EXPECT_FALSE(Visible(d, id));
             EXPECT_TRUE(Visible(d, IDC_COMMENT_CHECK));
             EXPECT_TRUE(Enabled(d, IDC_COMMENT_CHECK));
-            EXPECT_EQ(d.GetDlgItemText(IDC_COMMENT_CHECK), "&Nur den aktuellen Ausschnitt speichern");
+            EXPECT_EQ(d.GetDlgItemText(IDC_COMMENT_CHECK),
+                      "&Nur den aktuellen Ausschnitt speichern");
             EXPECT_EQ(Checked(d, IDC_COMMENT_CHECK), BST_UNCHECKED);
             EXPECT_EQ(d.GetDlgItemText(IDC_COMMENT_SKIP), "&Alle Ok");
             EXPECT_EQ(Enabled(d, IDC_COMMENT_SKIP), c.skipEnabled);
@@ -104,7 +108,8 @@ TEST_F(SaveQueryTest, CancelAndSkipStoreNothing) {
         dlg.SetSkipButton(true, nullptr);
         driver.OnNextModal([&](Window& w) {
             auto& d = dynamic_cast<Dialog&>(w);
-            EXPECT_EQ(d.GetDlgItemText(IDC_COMMENT_SKIP), "&Übergehen"); // no text given: the template's
+            EXPECT_EQ(d.GetDlgItemText(IDC_COMMENT_SKIP),
+                      "&Übergehen"); // no text given: the template's
             EXPECT_EQ(Checked(d, IDC_COMMENT_CHECK), BST_CHECKED);
             TestDriver::TypeText(w, IDC_COMMENT_LINE1, "neu");
             TestDriver::Click(w, IDC_COMMENT_CHECK);
@@ -321,13 +326,15 @@ TEST_F(SaveQueryTest, CtrlPlusAndMinusScaleAllLines) {
         press(Qt::Key_Plus, Qt::ControlModifier);
         const int larger = size(0);
         EXPECT_GT(larger, start);
-        for (int i = 1; i < 4; ++i) EXPECT_EQ(size(i), larger) << i;
+        for (int i = 1; i < 4; ++i)
+            EXPECT_EQ(size(i), larger) << i;
         press(Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);
         EXPECT_GT(size(3), larger);
         press(Qt::Key_Minus, Qt::ControlModifier);
         press(Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier);
         EXPECT_LT(size(0), larger);
-        for (int i = 1; i < 4; ++i) EXPECT_EQ(size(i), size(0)) << i;
+        for (int i = 1; i < 4; ++i)
+            EXPECT_EQ(size(i), size(0)) << i;
         // "+" without Ctrl is typed text, not a font change.
         const int now = size(0);
         TestDriver::TypeText(w, IDC_COMMENT_LINE1, "+");
@@ -373,9 +380,12 @@ TEST_F(SaveQueryTest, SaveQueryWritesTheChosenMode) {
         const char* firstText;
         int32_t after;
     };
-    const Case cases[] = {{6, IDC_SAVE_FIRST, "&Durchnummerieren", 5}, {6, IDC_SAVE_OVERWRITE, "&Durchnummerieren", 1},
-                          {6, IDCANCEL, "&Durchnummerieren", 0},      {3, IDC_SAVE_FIRST, "&Anhängen", 2},
-                          {3, IDC_SAVE_OVERWRITE, "&Anhängen", 1},    {3, IDCANCEL, "&Anhängen", 0}};
+    const Case cases[] = {{6, IDC_SAVE_FIRST, "&Durchnummerieren", 5},
+                          {6, IDC_SAVE_OVERWRITE, "&Durchnummerieren", 1},
+                          {6, IDCANCEL, "&Durchnummerieren", 0},
+                          {3, IDC_SAVE_FIRST, "&Anhängen", 2},
+                          {3, IDC_SAVE_OVERWRITE, "&Anhängen", 1},
+                          {3, IDCANCEL, "&Anhängen", 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.mode) + " " + std::to_string(c.button));
         int32_t mode = c.mode;
@@ -470,9 +480,10 @@ TEST_F(SaveQueryTest, SaveQueryTextsAndEscape) {
             if (dynamic_cast<Static*>(c)) texts.push_back(c->GetWindowText());
         ASSERT_EQ(texts.size(), 2u);
         EXPECT_EQ(texts[0], "Die ausgewählte Datei existiert bereits!");
-        EXPECT_EQ(texts[1],
-                  "Soll der Dateiname mit einer Nummer versehen oder soll die Datei überschrieben werden?\n"
-                  "(Wenn mehrere Dateien gespeichert werden, wird ggf. auch nach Überschreiben nummeriert.)");
+        EXPECT_EQ(texts[1], "Soll der Dateiname mit einer Nummer versehen oder soll die Datei "
+                            "überschrieben werden?\n"
+                            "(Wenn mehrere Dateien gespeichert werden, wird ggf. auch nach "
+                            "Überschreiben nummeriert.)");
         EXPECT_EQ(d.GetDlgItemText(IDCANCEL), "&Abbrechen");
         TestDriver::PressKey(w, Qt::Key_Escape);
     });
@@ -488,7 +499,8 @@ TEST_F(SaveQueryTest, SaveQueryTextsAndEscape) {
         for (Window* c : d.Children())
             if (dynamic_cast<Static*>(c)) texts.push_back(c->GetWindowText());
         ASSERT_EQ(texts.size(), 2u);
-        EXPECT_EQ(texts[1], "Soll an das Dateiende angehängt oder soll die Datei überschrieben werden?");
+        EXPECT_EQ(texts[1],
+                  "Soll an das Dateiende angehängt oder soll die Datei überschrieben werden?");
         EXPECT_EQ(d.GetDlgItemText(IDCANCEL), "A&bbrechen");
         TestDriver::Click(w, IDC_SAVE_FIRST);
     });
@@ -510,7 +522,8 @@ TEST(CommentLines, CopiesAreBoundedAndTerminated) {
     const std::string longText(200, 'q');
     ClearCommentLines(lines, longText.c_str());
     EXPECT_EQ(std::string(lines[0]), std::string(79, 'q'));
-    for (int i = 1; i < 4; ++i) EXPECT_STREQ(lines[i], "");
+    for (int i = 1; i < 4; ++i)
+        EXPECT_STREQ(lines[i], "");
 
     SetCommentLine(lines, 2, "dritte");
     SetCommentLine(lines, 4, "daneben"); // no line 5: nothing changes
@@ -526,7 +539,8 @@ TEST(CommentLines, CopiesAreBoundedAndTerminated) {
     EXPECT_STREQ(lines[3], "d");
 
     ClearCommentLines(lines, nullptr);
-    for (int i = 0; i < 4; ++i) EXPECT_STREQ(lines[i], "");
+    for (int i = 0; i < 4; ++i)
+        EXPECT_STREQ(lines[i], "");
 }
 
 } // namespace

@@ -12,7 +12,9 @@
 
 namespace {
 
-BadPixelEntry E(int16_t x, int16_t y, uint8_t mask = 7) { return BadPixelEntry{x, y, mask, {0, 0, 0}}; }
+BadPixelEntry E(int16_t x, int16_t y, uint8_t mask = 7) {
+    return BadPixelEntry{x, y, mask, {0, 0, 0}};
+}
 
 template <class T> T At(const Arry& a, int element, int byte = 0) {
     T v;
@@ -41,7 +43,9 @@ public:
             }
         }
     }
-    void Set(int x, int r, const dRGB16& px) { std::memcpy(a.Array2DElementPtr(x, r), &px, sizeof px); }
+    void Set(int x, int r, const dRGB16& px) {
+        std::memcpy(a.Array2DElementPtr(x, r), &px, sizeof px);
+    }
     void SetWord(int x, int r, int c, uint16_t v) {
         dRGB16 px = Get(x, r);
         px.Word(c) = v;
@@ -74,8 +78,8 @@ TEST(BadPixelDataTest, OnlyMeaninglessEntriesAndNoCropEmptyTheData) {
 TEST(BadPixelDataTest, BuildSortsCompactsAndIndexes) {
     const int32_t crop[4] = {1, 2, 3, 70000}; // cut to 16 bits
     Arry data;
-    BuildFrom({E(5, 3, 1), E(-1, 2), E(5, 3, 4), E(2, -1), E(2, 8, 1), E(9, 2, 2), E(0, 1), E(0, 1, 1),
-               E(-1, -1)},
+    BuildFrom({E(5, 3, 1), E(-1, 2), E(5, 3, 4), E(2, -1), E(2, 8, 1), E(9, 2, 2), E(0, 1),
+               E(0, 1, 1), E(-1, -1)},
               crop, 100, data);
     // Kept: row 2, pixel (0, 1), column 2, pixel (5, 3) with red | blue.
     ASSERT_EQ(data.NumDims(), 1);
@@ -122,8 +126,8 @@ TEST(BadPixelDataTest, DuplicatePixelsMergeTheirMasks) {
 
 TEST(BadPixelDataTest, MaskLookups) {
     Arry data;
-    std::vector<BadPixelEntry> list = {E(-1, 2), E(0, 1), E(2, -1, 2), E(5, 3, 5), E(5, 9, 1), E(5, 40, 4),
-                                       E(300, 7, 2), E(-1, 11, 0)};
+    std::vector<BadPixelEntry> list = {E(-1, 2),   E(0, 1),     E(2, -1, 2),  E(5, 3, 5),
+                                       E(5, 9, 1), E(5, 40, 4), E(300, 7, 2), E(-1, 11, 0)};
     BuildFrom(list, nullptr, 0, data);
     BadPixelReader reader;
     reader.Open(&data);
@@ -134,9 +138,9 @@ TEST(BadPixelDataTest, MaskLookups) {
     };
     // Forwards and backwards through the column index.
     const Query queries[] = {
-        {0, 1, 7},  {5, 9, 1},   {5, 40, 4}, {5, 3, 5}, {5, 4, 0},   {300, 7, 2}, {2, 0, 2}, {2, 123, 2},
-        {7, 2, 7},  {1000, 2, 7}, {1, 1, 0},  {0, 0, 0}, {301, 7, 0}, {4, 3, 0},   {0, 1, 7}, {-1, 5, 0},
-        {7, 11, 0}, {5, 11, 0},  {300, 7, 2},
+        {0, 1, 7},   {5, 9, 1},  {5, 40, 4},   {5, 3, 5},  {5, 4, 0},   {300, 7, 2}, {2, 0, 2},
+        {2, 123, 2}, {7, 2, 7},  {1000, 2, 7}, {1, 1, 0},  {0, 0, 0},   {301, 7, 0}, {4, 3, 0},
+        {0, 1, 7},   {-1, 5, 0}, {7, 11, 0},   {5, 11, 0}, {300, 7, 2},
     };
     for (const Query& q : queries)
         EXPECT_EQ(reader.MaskAt(q.y, q.x), q.mask) << q.x << "," << q.y;
@@ -210,7 +214,9 @@ TEST(BadPixelDataTest, MalformedDataReadsAsNone) {
 }
 
 // A linear image is rebuilt exactly by the symmetric ring 1.
-int Linear(int x, int r) { return 100 * r + 10 * x + 1000; }
+int Linear(int x, int r) {
+    return 100 * r + 10 * x + 1000;
+}
 
 TEST(BadPixelInterpolationTest, HeightOneRowOffTheReferenceShiftsTheRows) {
     struct Case {
@@ -252,7 +258,7 @@ TEST(BadPixelInterpolationTest, ColourPixelTakesRingOneWithoutTheVerticalNeighbo
 
 TEST(BadPixelInterpolationTest, ColourRingTwoWhenRingOneIsBad) {
     // Ring 1 of (5, 5) is listed bad as well; ring 2 has twelve pixels.
-    const int ring2[][2] = {{-2, 0}, {2, 0},  {-2, -1}, {-2, 1}, {2, -1},  {2, 1},
+    const int ring2[][2] = {{-2, 0}, {2, 0}, {-2, -1}, {-2, 1}, {2, -1}, {2, 1},
                             {0, -2}, {0, 2}, {-1, -2}, {1, -2}, {-1, 2}, {1, 2}};
     std::vector<BadPixelEntry> list = {E(5, 5)};
     for (int dx : {-1, 1}) {
@@ -413,13 +419,16 @@ TEST(CropRuleTest, MarginsAndMinimumSize) {
 // A RAW frame of one value per pixel, stored top-down or bottom-up, read through
 // its row access.
 struct RawImage {
-    RawImage(int w, int h, bool td, int value) : width(w), height(h), topDown(td), values(size_t(w * h), uint16_t(value)) {}
+    RawImage(int w, int h, bool td, int value)
+        : width(w), height(h), topDown(td), values(size_t(w * h), uint16_t(value)) {}
     static uint16_t* Row(void* context, int32_t stored) {
         auto* self = static_cast<RawImage*>(context);
         ++self->rowCalls;
         return self->values.data() + stored * self->width;
     }
-    uint16_t& At(int x, int y) { return values[size_t((topDown ? y : height - 1 - y) * width + x)]; }
+    uint16_t& At(int x, int y) {
+        return values[size_t((topDown ? y : height - 1 - y) * width + x)];
+    }
     RawRowSource Source(int32_t phase) {
         RawRowSource s;
         s.width = width;

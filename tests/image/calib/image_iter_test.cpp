@@ -47,7 +47,8 @@ TEST(ImageIterTest, RGB16ArrayComponentsAndRows) {
     image.ConstructDims(kArryDouble, spec);
     for (int x = 0; x < 3; ++x) {
         for (int y = 0; y < 2; ++y) {
-            const dRGB16 px = MakeRGB16(uint16_t(0x1234 + x), uint16_t(0xABCD - y), uint16_t(x * 256 + y));
+            const dRGB16 px =
+                MakeRGB16(uint16_t(0x1234 + x), uint16_t(0xABCD - y), uint16_t(x * 256 + y));
             std::memcpy(image.Array2DElementPtr(x, y), &px, sizeof px);
         }
     }
@@ -71,7 +72,8 @@ TEST(ImageIterTest, RGB16ArrayComponentsAndRows) {
             EXPECT_EQ(row16[3 * i + c], base.Channel16(it.ptr, c));
             EXPECT_EQ(row8[3 * i + c], base.Channel8(it.ptr, c));
         }
-        const auto* expected = static_cast<const dRGB16*>(image.Array2DElementPtr(i, it.axis[1].index));
+        const auto* expected =
+            static_cast<const dRGB16*>(image.Array2DElementPtr(i, it.axis[1].index));
         EXPECT_EQ(base.Channel16(it.ptr, 2), expected->b);
         ++pixels;
     } while (it.Next());

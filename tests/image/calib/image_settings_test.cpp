@@ -166,14 +166,14 @@ struct SaturationCase {
 
 TEST(ImageSettingsTest, SaturationParameters) {
     const SaturationCase cases[] = {
-        {0x0000, -99, 0, -1},          // no channel with background correction
-        {0x001C, 0, 0, -1},            // c = 0
-        {0x001C, 99, -256, -1},        // c < 0 with all three channels
-        {0x000C, 99, 0, -1},           // c < 0 with two channels
-        {0x001C, -99, 4096, -1},       // c = 256 linear: (65536 + 15) >> 4
-        {0x101C, -99, 4096, 0},        // non-linear: (256 - 256) >> 1
-        {0x100C, -50, 1041, 63},       // c = 129: (16641 + 15) >> 4, (256 - 129) >> 1
-        {0x1004, -50, 1041, -1},       // non-linear needs two channels
+        {0x0000, -99, 0, -1},            // no channel with background correction
+        {0x001C, 0, 0, -1},              // c = 0
+        {0x001C, 99, -256, -1},          // c < 0 with all three channels
+        {0x000C, 99, 0, -1},             // c < 0 with two channels
+        {0x001C, -99, 4096, -1},         // c = 256 linear: (65536 + 15) >> 4
+        {0x101C, -99, 4096, 0},          // non-linear: (256 - 256) >> 1
+        {0x100C, -50, 1041, 63},         // c = 129: (16641 + 15) >> 4, (256 - 129) >> 1
+        {0x1004, -50, 1041, -1},         // non-linear needs two channels
         {0x001C, -32768, 448730081, -1}, // c = 84733 squared needs 64 bits
     };
     for (const SaturationCase& t : cases) {
@@ -225,8 +225,8 @@ TEST(ImageSettingsTest, PixelKindOfFormat) {
 }
 
 TEST(ImageSettingsTest, RawDecoding) {
-    const int32_t quality[][2] = {{0, -1}, {1, -2}, {2, 0}, {3, 1}, {4, 2}, {5, 3}, {6, -3}, {7, -4}, {35, -32},
-                                  {0x80 | 2, 0}};
+    const int32_t quality[][2] = {{0, -1}, {1, -2}, {2, 0},  {3, 1},    {4, 2},
+                                  {5, 3},  {6, -3}, {7, -4}, {35, -32}, {0x80 | 2, 0}};
     for (const auto& q : quality)
         EXPECT_EQ(DecodingToRawQuality(q[0]), q[1]) << q[0];
 
@@ -330,8 +330,8 @@ TEST(ImageSettingsTest, GradationCurveChecksShapeAndRange) {
     Ramp(y5, 5, 0.0, 1.25);
     const char* range = SetGradationCurve(s, x5, y5, false);
     ASSERT_NE(range, nullptr);
-    EXPECT_STREQ(range,
-                 "Die Daten enthalten Werte au\xDF" "erhalb des f\xFCr Gradationskurven zul\xE4ssigen Bereichs (0...1)!");
+    EXPECT_STREQ(range, "Die Daten enthalten Werte au\xDF"
+                        "erhalb des f\xFCr Gradationskurven zul\xE4ssigen Bereichs (0...1)!");
     y5.At1D<double>(4) = std::nan("");
     EXPECT_NE(SetGradationCurve(s, x5, y5, false), nullptr);
     EXPECT_FALSE(GradationHasCurve(s));
@@ -471,8 +471,8 @@ TEST(ImageSettingsTest, BayerBlockCounts) {
     EXPECT_EQ(BayerGreenCount(8), 32);
     EXPECT_EQ(BayerBlockGreenCount(3, 2), 2);
     EXPECT_EQ(BayerBlockGreenCount(16, 2), 32); // 128 / 2 capped
-    EXPECT_EQ(BayerBlockRedCount(5, 3), 3);      // 9 / 3
-    EXPECT_EQ(BayerBlockRedCount(16, 2), 16);    // 64 / 2 capped
+    EXPECT_EQ(BayerBlockRedCount(5, 3), 3);     // 9 / 3
+    EXPECT_EQ(BayerBlockRedCount(16, 2), 16);   // 64 / 2 capped
     EXPECT_EQ(BayerBlockPixelCount(4, 2), 8);
     EXPECT_EQ(BayerBlockPixelCount(32, 2), 32);
     for (int32_t b : {0, 1}) {

@@ -11,7 +11,9 @@
 
 namespace {
 
-char* AsBytes(double& v) { return reinterpret_cast<char*>(&v); }
+char* AsBytes(double& v) {
+    return reinterpret_cast<char*>(&v);
+}
 
 struct ElementCase {
     const char* name;
@@ -78,7 +80,8 @@ TEST(PixelFormatsTest, RunOfStridedElementsMatchesSingleReads) {
     std::vector<double> data(16);
     for (size_t i = 0; i < data.size(); ++i)
         data[i] = i % 2 ? -1.0 : 1000.25 * static_cast<double>(i) + 0.5;
-    for (ImageDataFormat f : {ImageDataFormat::Rgb8, ImageDataFormat::Grey88, ImageDataFormat::Bayer8}) {
+    for (ImageDataFormat f :
+         {ImageDataFormat::Rgb8, ImageDataFormat::Grey88, ImageDataFormat::Bayer8}) {
         std::vector<dRGB16> run(8);
         ReadImageElements(reinterpret_cast<const char*>(data.data()), 16, 8, f, run.data());
         for (int i = 0; i < 8; ++i) {
@@ -148,9 +151,9 @@ TEST(PixelFormatsTest, SubLatticeIndex) {
     EXPECT_EQ(SubLatticeIndex(5, 2, 2), 2);
     EXPECT_EQ(SubLatticeIndex(5, 2, 1), 1);
     EXPECT_EQ(SubLatticeIndex(5, 3, 0), 3);
-    EXPECT_EQ(SubLatticeIndex(12, 4, 4), 3);  // 3, 1
-    EXPECT_EQ(SubLatticeIndex(8, 24, 8), 3);  // 1, 3
-    EXPECT_EQ(SubLatticeIndex(7, 9, 3), 2);   // 2, 3
+    EXPECT_EQ(SubLatticeIndex(12, 4, 4), 3);   // 3, 1
+    EXPECT_EQ(SubLatticeIndex(8, 24, 8), 3);   // 1, 3
+    EXPECT_EQ(SubLatticeIndex(7, 9, 3), 2);    // 2, 3
     EXPECT_EQ(SubLatticeIndex(3, 1, -128), 0); // 256/128: 6, 2
     EXPECT_EQ(SubLatticeIndex(3, 3, -512), 3); // 256/512: 1, 1
     EXPECT_EQ(SubLatticeIndex(3, 3, std::numeric_limits<int32_t>::min()), 0);

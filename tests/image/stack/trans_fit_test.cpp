@@ -38,7 +38,7 @@ struct Pairs {
 
 // Points in general position (no three on a line, no symmetric pattern).
 const double kPoints[][2] = {{-40, -31}, {35, -22}, {-12, 44}, {27, 39}, {3, -7},
-                             {-33, 12}, {48, 5},   {-5, -45}, {18, 17}, {-24, -9}};
+                             {-33, 12},  {48, 5},   {-5, -45}, {18, 17}, {-24, -9}};
 
 TRANS Truth(int32_t order) {
     TRANS t;
@@ -144,7 +144,8 @@ TEST(TransFit, GeneralLinearFitIsExactForAffinePairs) {
 
 TEST(TransFit, CollinearPointsFailWithLinearMessage) {
     Pairs p;
-    for (int i = 0; i < 4; ++i) p.Add(i, 2.0 * i, i + 1.0, i - 1.0);
+    for (int i = 0; i < 4; ++i)
+        p.Add(i, 2.0 * i, i + 1.0, i - 1.0);
     TRANS t;
     t.order = 1;
     EXPECT_EQ(calc_trans_linear(p.n(), p.a.data(), p.b.data(), p.ia.data(), p.ib.data(), &t, 0), 1);
@@ -340,10 +341,12 @@ TEST(TransFit, QuadraticWithRoundingKeepsSimilarLinearPart) {
 
 TEST(TransFit, FailingPolynomialFitsAddTheirMessages) {
     Pairs p;
-    for (int i = 0; i < 4; ++i) p.Add(kPoints[i][0], kPoints[i][1], kPoints[i][0], kPoints[i][1]);
+    for (int i = 0; i < 4; ++i)
+        p.Add(kPoints[i][0], kPoints[i][1], kPoints[i][0], kPoints[i][1]);
     TRANS t;
     t.order = 2;
-    EXPECT_EQ(calc_trans_quadratic(p.n(), p.a.data(), p.b.data(), p.ia.data(), p.ib.data(), &t, 0), 1);
+    EXPECT_EQ(calc_trans_quadratic(p.n(), p.a.data(), p.b.data(), p.ia.data(), p.ib.data(), &t, 0),
+              1);
     EXPECT_STREQ(LastMatchMessage(), "calc_trans_quadratic: can't solve for coeffs A..P ");
     EXPECT_EQ(p.Fit(t, 0), 1);
     EXPECT_STREQ(LastMatchMessage(), "calc_trans: calc_trans_quadratic returns with error");
@@ -365,7 +368,7 @@ TEST(TransFit, InvalidOrderIsAFailure) {
 TEST(TransFit, SumsSolveMatchesPairFit) {
     const TRANS truth = Truth(3);
     CubicTransSums sums;
-    sums.AddPair(1e6, 1e6, 0, 0);  // cleared below
+    sums.AddPair(1e6, 1e6, 0, 0); // cleared below
     sums.Clear();
     for (int i = 0; i < 10; ++i) {
         double X = kPoints[i][0], Y = kPoints[i][1];
@@ -410,7 +413,8 @@ TEST(GaussMatrix, SolvesWithPivotingAndReportsFailures) {
         double b[2] = {1, 1};
         double x[2];
         EXPECT_EQ(gauss_matrix(x, 2, rows, b), 1);
-        EXPECT_EQ(std::string(LastMatchMessage()).rfind("gauss_matrix: Z: row 2 has tiny value", 0), 0u);
+        EXPECT_EQ(std::string(LastMatchMessage()).rfind("gauss_matrix: Z: row 2 has tiny value", 0),
+                  0u);
     }
     {
         double m[3][3] = {{1, 1, 1}, {1, 1, 2}, {1, 1, 3}};
@@ -418,7 +422,8 @@ TEST(GaussMatrix, SolvesWithPivotingAndReportsFailures) {
         double b[3] = {1, 2, 3};
         double x[3];
         EXPECT_EQ(gauss_matrix(x, 3, rows, b), 1);
-        EXPECT_EQ(std::string(LastMatchMessage()).rfind("gauss_matrix: Y: row 1 has tiny value", 0), 0u);
+        EXPECT_EQ(std::string(LastMatchMessage()).rfind("gauss_matrix: Y: row 1 has tiny value", 0),
+                  0u);
     }
 }
 
@@ -450,4 +455,4 @@ TEST(TransFit, CoordsApplyOrderOrFail) {
     EXPECT_DOUBLE_EQ(s[0].x, 11);
 }
 
-}  // namespace
+} // namespace

@@ -75,4 +75,4 @@ TEST(CompactImage, RejectsWhatIsNoImageOrNoBlock) {
     EXPECT_EQ(image.DimSize(0), 2);
 }
 
-}  // namespace
+} // namespace

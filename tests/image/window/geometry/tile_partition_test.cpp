@@ -11,9 +11,9 @@ TEST(TilePartition, RoundToSubpixel) {
         int32_t value, bits, expected;
     };
     const Case cases[] = {
-        {383, 8, 383}, {-5, 8, -5},    {383, 0, 256},  {384, 0, 256}, {385, 0, 512},
-        {0, 0, 0},     {-129, 0, -256}, {-128, 0, -256}, {-127, 0, 0},  {63, 2, 64},   {32, 2, 0},
-        {33, 2, 64},   {100, -3, 0},    {100, 12, 100},
+        {383, 8, 383}, {-5, 8, -5},     {383, 0, 256},   {384, 0, 256},  {385, 0, 512},
+        {0, 0, 0},     {-129, 0, -256}, {-128, 0, -256}, {-127, 0, 0},   {63, 2, 64},
+        {32, 2, 0},    {33, 2, 64},     {100, -3, 0},    {100, 12, 100},
     };
     for (const Case& c : cases)
         EXPECT_EQ(RoundToSubpixel(c.value, c.bits), c.expected) << c.value << " bits " << c.bits;
@@ -42,7 +42,7 @@ TEST(TilePartition, PartitionFitEdgeCases) {
         {{1, 1, 5}, 100, {1, 1, 0}, 1},
         {{128, 64, 5}, 100, {100, 100, 0}, 100},
         {{64, 48, 32}, 70, {43, 27, 21}, 43},
-        {{64, 0, 0}, 200, {50, 50, 0}, 50},   // no step: taken as tiles without overlap
+        {{64, 0, 0}, 200, {50, 50, 0}, 50}, // no step: taken as tiles without overlap
     };
     for (const Case& c : cases) {
         TileAxis a = c.in;
@@ -62,7 +62,7 @@ TEST(TilePartition, TileCount) {
     EXPECT_EQ(TileCount(zero, 16, 8), 9u);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -76,8 +76,8 @@ std::vector<Visit> Walk(const TilePartition& p, int32_t w, int32_t h) {
     it.Start(p, w, h);
     std::vector<Visit> v;
     do {
-        v.push_back({it.X().position, it.Y().position, it.X().marginLeft, it.X().marginRight,
-                     it.State()});
+        v.push_back(
+            {it.X().position, it.Y().position, it.X().marginLeft, it.X().marginRight, it.State()});
     } while (it.Next() && v.size() < 1000);
     return v;
 }
@@ -113,4 +113,4 @@ TEST(TileIter, FittedPartitionEndsExactly) {
     EXPECT_EQ(v[1].state, TileIter::kLastRow);
 }
 
-}  // namespace
+} // namespace

@@ -76,7 +76,8 @@ TEST(Trans, SetLinearAndDistortionKeepOrderFour) {
     EXPECT_EQ(t.cx[0], 5);
     EXPECT_NEAR(t.cx[2], -0.5, 1e-15);
     EXPECT_NEAR(t.cy[1], 0.5, 1e-15);
-    for (int i = 3; i < 8; ++i) EXPECT_EQ(t.cx[i], 0.0);
+    for (int i = 3; i < 8; ++i)
+        EXPECT_EQ(t.cx[i], 0.0);
 
     TRANS d = Sample(4);
     d.SetLinear(0, 0, 1, 0);
@@ -112,7 +113,8 @@ TEST(Trans, TransformedSizeOfRotationAndScaling) {
         TRANS t;
         t.SetLinear(c.shift, c.shift, c.scale, c.angle);
         // Exact quarter turns, as the callers' snapped sines and cosines give them.
-        for (double* v : {&t.cx[1], &t.cx[2], &t.cy[1], &t.cy[2]}) *v = SnapUnitValue(*v);
+        for (double* v : {&t.cx[1], &t.cx[2], &t.cy[1], &t.cy[2]})
+            *v = SnapUnitValue(*v);
         int32_t w = c.w, h = c.h;
         t.TransformedSize(w, h, c.margin);
         EXPECT_EQ(w, c.ew) << c.angle;
@@ -131,7 +133,7 @@ TEST(Trans, SnapUnitValueMakesQuarterTurnsExact) {
     EXPECT_EQ(SnapUnitValue(-2.0), -2.0);
 }
 
-}  // namespace
+} // namespace
 
 #include "core/arrays/arry.h"
 
@@ -154,4 +156,4 @@ TEST(Trans, ToDistortionTemplateReplacesTheArray) {
     }
 }
 
-}  // namespace
+} // namespace
