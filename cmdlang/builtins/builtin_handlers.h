@@ -9,11 +9,11 @@
 
 // Internal entries and values of symbols.
 CMD_HANDLER(BuiltinNoOp);
-CMD_HANDLER(BuiltinPending);        // MathError naming the built-in: not yet available
+CMD_HANDLER(BuiltinPending);       // MathError naming the built-in: not yet available
 CMD_HANDLER(BuiltinPendingRequest); // the same after the host check of a request built-in
-CMD_HANDLER(BuiltinConstant);       // copy of the entry's value
-CMD_HANDLER(BuiltinVariable);       // the entry's value, a number as reference to it
-CMD_HANDLER(BuiltinComponentRef);   // X3 → array reference to X of data set 3
+CMD_HANDLER(BuiltinConstant);      // copy of the entry's value
+CMD_HANDLER(BuiltinVariable);      // the entry's value, a number as reference to it
+CMD_HANDLER(BuiltinComponentRef);  // X3 → array reference to X of data set 3
 
 // Operators.
 CMD_HANDLER(OpAdd);
@@ -42,7 +42,7 @@ CMD_HANDLER(OpAddAssign);
 CMD_HANDLER(OpSubAssign);
 CMD_HANDLER(OpMulAssign);
 CMD_HANDLER(OpDivAssign);
-CMD_HANDLER(OpIndex); // value[i0, i1, ...]
+CMD_HANDLER(OpIndex);  // value[i0, i1, ...]
 
 // Keywords.
 CMD_HANDLER(BuiltinEXIT);
@@ -77,8 +77,8 @@ CMD_HANDLER(BuiltinGETEVENTINFO);
 CMD_HANDLER(BuiltinISVALID);
 
 // Built ahead of their families because the core's tests and benchmark need them.
-CMD_HANDLER(OpPrint);      // "?" value
-CMD_HANDLER(BuiltinPRINT); // PRINT(value, separators or mode)
+CMD_HANDLER(OpPrint);       // "?" value
+CMD_HANDLER(BuiltinPRINT);  // PRINT(value, separators or mode)
 CMD_HANDLER(BuiltinDS);
 
 // Text, formatting and conversion functions (print_core.cpp, text_functions.cpp).
@@ -204,9 +204,9 @@ CMD_HANDLER(BuiltinMEAN);
 CMD_HANDLER(BuiltinMEDIAN);
 CMD_HANDLER(BuiltinFILTER);
 CMD_HANDLER(BuiltinFILTERWEIGHTS);
-CMD_HANDLER(BuiltinDISTRIB);   // also HISTOGRAM
-CMD_HANDLER(BuiltinDISTRIB2D); // also HISTOGRAM2D
-CMD_HANDLER(BuiltinMAP);       // map_functions.cpp
+CMD_HANDLER(BuiltinDISTRIB);    // also HISTOGRAM
+CMD_HANDLER(BuiltinDISTRIB2D);  // also HISTOGRAM2D
+CMD_HANDLER(BuiltinMAP);        // map_functions.cpp
 
 // Polynomials, curve differences and sums, block reduction (poly_functions.cpp).
 CMD_HANDLER(BuiltinFITPOLY);
