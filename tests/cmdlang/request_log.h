@@ -21,6 +21,7 @@ enum class LogParam {
     Doubles, // double values
     Text,    // a NUL-terminated text ("null" for no pointer)
     Pointer, // only whether it is null ("p" or "0")
+    Texts,   // texts by pointer ("null" for a null one)
 };
 
 struct LogLayout {
@@ -28,6 +29,7 @@ struct LogLayout {
     int32_t n2 = 0;
     LogParam p3 = LogParam::Plain;
     int32_t n3 = 0;
+    LogParam p1 = LogParam::Plain;
 };
 
 class RequestLog {
@@ -36,11 +38,13 @@ public:
     void Attach(RecordingHost& host) {
         host.hook = [this](CmdRequest& r) {
             Record(r);
-            return false;
+            return serve ? serve(r) : false;
         };
     }
     void Layout(int32_t type, int32_t code, LogLayout layout) { layouts[{type, code}] = layout; }
     void Clear() { text.clear(); }
+    // Answers requests in place of the host's scripted answers when it returns true.
+    std::function<bool(CmdRequest&)> serve;
     const std::string& Text() const { return text; }
 
 private:
@@ -55,7 +59,10 @@ private:
         std::string out = "[";
         for (int32_t i = 0; i < n; ++i) {
             if (i) out += ",";
-            if (kind == LogParam::Ints) {
+            if (kind == LogParam::Texts) {
+                const char* t = reinterpret_cast<const char* const*>(value)[i];
+                out += t ? "'" + std::string(t) + "'" : std::string("null");
+            } else if (kind == LogParam::Ints) {
                 out += std::to_string(reinterpret_cast<const int32_t*>(value)[i]);
             } else {
                 char buffer[40];
@@ -76,8 +83,9 @@ private:
         const int32_t n2 = layout.n2 ? layout.n2 : int32_t(r.param2);
         const int32_t n3 = layout.n3 ? layout.n3 : int32_t(r.param2);
         if (!text.empty()) text += " ";
-        text += Number(r.type) + "/" + Number(r.param1) + "/" + Param(r.param2, layout.p2, n2) +
-                "/" + Param(r.param3, layout.p3, n3) + "/" + std::to_string(r.result);
+        text += Number(r.type) + "/" + Param(r.param1, layout.p1, 0) + "/" +
+                Param(r.param2, layout.p2, n2) + "/" + Param(r.param3, layout.p3, n3) + "/" +
+                std::to_string(r.result);
     }
 
     std::map<std::pair<int32_t, int32_t>, LogLayout> layouts;
