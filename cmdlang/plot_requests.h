@@ -31,6 +31,33 @@ struct CmdAxisValues {
     const char* formatText = nullptr;
 };
 
+// The two one-dimensional arrays of an image gradation.
+struct CmdGradation {
+    Arry* x = nullptr;
+    Arry* y = nullptr;
+};
+
+// A star matching: the first list (null: the window's own stars), the second,
+// the array that receives the transformation, and three switches of the window.
+struct CmdStarMatch {
+    Arry* first = nullptr;
+    Arry* second = nullptr;
+    Arry* result = nullptr;
+    double u = 0.0;
+    double v = 1.0;
+    double w = 5.0;
+};
+
+// An image mapping: the array that receives the image, the source (null: the
+// window's image), the transformation and the window's switches.
+struct CmdImageMap {
+    Arry* result = nullptr;
+    Arry* source = nullptr;
+    Arry* matrix = nullptr;
+    int32_t k = 0;
+    int32_t flags = 0;
+};
+
 // The shared object-creation request of PLOT, FIT and OPTICS: the handle type of
 // the kind (13, 14 or 15) and x (omitted: a new window; a number: the window of
 // that number; a text: a file opened in a new window). The result is the kind's
