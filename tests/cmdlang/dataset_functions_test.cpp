@@ -127,12 +127,20 @@ TEST_F(DataSetFunctionsTest, CreateAndGetActiveSetTheHandleVariable) {
 TEST_F(DataSetFunctionsTest, ViewsAndViewRequests) {
     host.Answer(kReqWindow, {12});
     ASSERT_EQ(Run({"HANDLE VW", "VW = VIEW()"}, &chain.Access()), 0);
-    EXPECT_EQ(Outcome("?VIEW()"), "Datenansicht 12 (1)")
+    log.serve = [](CmdRequest& r) {
+        if (r.type != kReqWindow || r.result != 1002) return false;
+        static const char kTitle[] = "Liste";
+        r.param1 = reinterpret_cast<intptr_t>(kTitle);
+        r.result = 1;
+        return true;
+    };
+    EXPECT_EQ(Outcome("?VIEW()"), "Datenansicht 1 (\"Liste\")")
         << "the handle text asks the window for its number and name";
+    log.serve = nullptr;
     RunTable({
-        {"?GETTYPE(VIEW(1, DS(3), {4, 5}))", "11/0/4/[0,2,3,4]/17", "64"},
+        {"?VIEW(1, DS(3), VECTOR(4, 5)).GETTYPE()", "11/0/4/[0,2,3,4]/17", "48"},
         {"?VW.VIEW(2, 3)", "11/12/2/[1,2]/1012", "1"},
-        {"?VW.ADD({1, 2})", "11/12/2/[0,1]/1010", "1"},
+        {"?VW.ADD(VECTOR(1, 2))", "11/12/2/[0,1]/1010", "1"},
         {"?VW.ADD()", "", "!Zu wenige Parameter!"},
         {"?DS(1).ADD(2)", "", "!Dieser Befehl kann auf diesen Datentyp nicht angewendet werden!"},
         {"?VW.REMOVE(DS(2))", "11/12/1/[1]/1011", "1"},
