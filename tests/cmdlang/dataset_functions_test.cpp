@@ -2,9 +2,7 @@
 // the data-set requests and window requests they send, the handles they return,
 // their argument errors, and the conversions they make in the sets themselves.
 #include "cmdlang/data_set_access.h"
-#include "fake_data_sets.h"
-#include "request_log.h"
-#include "script_test.h"
+#include "request_test.h"
 
 #include <gtest/gtest.h>
 
@@ -13,37 +11,16 @@
 
 namespace {
 
-struct Case {
-    const char* statement;
-    const char* requests; // the request log ("" for none)
-    const char* outcome;  // what it printed, or "!" and the error text
-};
-
-class DataSetFunctionsTest : public ScriptTest {
+class DataSetFunctionsTest : public RequestTest {
 protected:
+    DataSetFunctionsTest() : RequestTest(5) {}
+
     void SetUp() override {
-        ScriptTest::SetUp();
-        log.Attach(host);
+        RequestTest::SetUp();
         for (int32_t code : {17, 1010, 1011, 1012})
             log.Layout(kReqWindow, code, {LogParam::Plain, 0, LogParam::Ints, 0});
         log.Layout(kReqWindow, 1030, {LogParam::Ints, 5, LogParam::Plain, 0});
         log.Layout(kReqPlot, 1047, {LogParam::Ints, 2, LogParam::Plain, 0});
-    }
-
-    // Runs one statement on the chain; the printed text, or "!" and the error.
-    std::string Outcome(const char* statement) {
-        host.ClearLog();
-        log.Clear();
-        if (host.Run(statement, &chain.Access()) != 0) return "!" + host.LastError();
-        return host.Printed();
-    }
-
-    void RunTable(const std::vector<Case>& cases) {
-        for (const Case& c : cases) {
-            const std::string outcome = Outcome(c.statement);
-            EXPECT_EQ(outcome, c.outcome) << c.statement;
-            EXPECT_EQ(log.Text(), c.requests) << c.statement;
-        }
     }
 
     // Makes set i a 2 x 3 grid with z = 10 x + y.
@@ -60,16 +37,6 @@ protected:
         }
         chain.Handle(i)->noZ = 0;
     }
-
-    // A window handle in a new variable.
-    void Window(const char* name, int16_t type, int32_t id) {
-        const std::string declare = std::string("HANDLE ") + name;
-        ASSERT_EQ(Run({declare.c_str()}, &chain.Access()), 0);
-        Var(name).SetHandle(type, id);
-    }
-
-    FakeChain chain{5};
-    RequestLog log;
 };
 
 TEST_F(DataSetFunctionsTest, HandlesAndChainRequests) {

@@ -2,9 +2,7 @@
 // the requests they send (with the names, records and texts passed by address),
 // what they make of the answers, and their argument errors.
 #include "core/strings/new_str.h"
-#include "fake_data_sets.h"
-#include "request_log.h"
-#include "script_test.h"
+#include "request_test.h"
 
 #include <gtest/gtest.h>
 
@@ -13,19 +11,12 @@
 
 namespace {
 
-struct Case {
-    const char* statement;
-    const char* requests; // the request log ("" for none)
-    const char* outcome;  // what it printed, or "!" and the error text
-};
-
 constexpr LogLayout kNameInt{LogParam::Text, 0, LogParam::Plain, 0};
 
-class FileFunctionsTest : public ScriptTest {
+class FileFunctionsTest : public RequestTest {
 protected:
     void SetUp() override {
-        ScriptTest::SetUp();
-        log.Attach(host);
+        RequestTest::SetUp();
         for (int32_t type :
              {kReqWindow, kReqPlot, kReqFit, kReqOptics, kReqImage, kReqDataSetObject}) {
             for (int32_t code : {1017, 1023, 1032, 1015})
@@ -53,24 +44,6 @@ protected:
         Var("IW").SetHandle(kCmdImage, 5);
         Var("VW").SetHandle(kCmdDataView, 7);
     }
-
-    std::string Outcome(const char* statement) {
-        host.ClearLog();
-        log.Clear();
-        if (host.Run(statement, &chain.Access()) != 0) return "!" + host.LastError();
-        return host.Printed();
-    }
-
-    void RunTable(const std::vector<Case>& cases) {
-        for (const Case& c : cases) {
-            const std::string outcome = Outcome(c.statement);
-            EXPECT_EQ(outcome, c.outcome) << c.statement;
-            EXPECT_EQ(log.Text(), c.requests) << c.statement;
-        }
-    }
-
-    FakeChain chain{3};
-    RequestLog log;
 };
 
 TEST_F(FileFunctionsTest, DocumentRequests) {

@@ -2,9 +2,7 @@
 // windows and to the client for data sets, the handle numbers they change, and
 // their argument errors.
 #include "cmdlang/plot_requests.h"
-#include "fake_data_sets.h"
-#include "request_log.h"
-#include "script_test.h"
+#include "request_test.h"
 
 #include <gtest/gtest.h>
 
@@ -13,17 +11,10 @@
 
 namespace {
 
-struct Case {
-    const char* statement;
-    const char* requests; // the request log ("" for none)
-    const char* outcome;  // what it printed, or "!" and the error text
-};
-
-class PlotFunctionsTest : public ScriptTest {
+class PlotFunctionsTest : public RequestTest {
 protected:
     void SetUp() override {
-        ScriptTest::SetUp();
-        log.Attach(host);
+        RequestTest::SetUp();
         for (int32_t type :
              {kReqWindow, kReqPlot, kReqFit, kReqOptics, kReqImage, kReqDataSetObject}) {
             log.Layout(type, 1060, {LogParam::Ints, 2, LogParam::Plain, 0});
@@ -53,24 +44,6 @@ protected:
         Var("IW").SetHandle(kCmdImage, 5);
         Var("VW").SetHandle(kCmdDataView, 7);
     }
-
-    std::string Outcome(const char* statement) {
-        host.ClearLog();
-        log.Clear();
-        if (host.Run(statement, &chain.Access()) != 0) return "!" + host.LastError();
-        return host.Printed();
-    }
-
-    void RunTable(const std::vector<Case>& cases) {
-        for (const Case& c : cases) {
-            const std::string outcome = Outcome(c.statement);
-            EXPECT_EQ(outcome, c.outcome) << c.statement;
-            EXPECT_EQ(log.Text(), c.requests) << c.statement;
-        }
-    }
-
-    FakeChain chain{3};
-    RequestLog log;
 };
 
 constexpr const char* kWrongKind =

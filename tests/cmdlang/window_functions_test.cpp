@@ -1,9 +1,7 @@
 // The window built-ins against the recording host: the window requests they
 // send, FIND's search requests and the handles made of their answers, and the
 // colour channels SETCOLOR and SETCOLOR16 set in arrays.
-#include "fake_data_sets.h"
-#include "request_log.h"
-#include "script_test.h"
+#include "request_test.h"
 
 #include <gtest/gtest.h>
 
@@ -12,44 +10,19 @@
 
 namespace {
 
-struct Case {
-    const char* statement;
-    const char* requests; // the request log ("" for none)
-    const char* outcome;  // what it printed, or "!" and the error text
-};
-
 constexpr const char* kNotForDataSets =
     "!Dieser Befehl kann auf Datensätze nicht angewendet werden!";
 
-class WindowFunctionsTest : public ScriptTest {
+class WindowFunctionsTest : public RequestTest {
 protected:
     void SetUp() override {
-        ScriptTest::SetUp();
-        log.Attach(host);
+        RequestTest::SetUp();
         for (int32_t code : {1003, 1004})
             log.Layout(kReqWindow, code, {LogParam::Text, 0, LogParam::Plain, 0});
         ASSERT_EQ(Run({"HANDLE PW, VW, UH"}, &chain.Access()), 0);
         Var("PW").SetHandle(kCmdPlot, 6);
         Var("VW").SetHandle(kCmdDataView, 7);
     }
-
-    std::string Outcome(const char* statement) {
-        host.ClearLog();
-        log.Clear();
-        if (host.Run(statement, &chain.Access()) != 0) return "!" + host.LastError();
-        return host.Printed();
-    }
-
-    void RunTable(const std::vector<Case>& cases) {
-        for (const Case& c : cases) {
-            const std::string outcome = Outcome(c.statement);
-            EXPECT_EQ(outcome, c.outcome) << c.statement;
-            EXPECT_EQ(log.Text(), c.requests) << c.statement;
-        }
-    }
-
-    FakeChain chain{3};
-    RequestLog log;
 };
 
 TEST_F(WindowFunctionsTest, WindowRequests) {

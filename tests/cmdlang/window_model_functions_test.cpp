@@ -2,9 +2,7 @@
 // parameters they send, what they make of the windows' answers, and their
 // argument errors.
 #include "cmdlang/plot_requests.h"
-#include "fake_data_sets.h"
-#include "request_log.h"
-#include "script_test.h"
+#include "request_test.h"
 
 #include <gtest/gtest.h>
 
@@ -13,20 +11,13 @@
 
 namespace {
 
-struct Case {
-    const char* statement;
-    const char* requests; // the request log ("" for none)
-    const char* outcome;  // what it printed, or "!" and the error text
-};
-
 constexpr const char* kWrongKind =
     "!Dieser Befehl kann auf diesen Datentyp nicht angewendet werden!";
 
-class WindowModelFunctionsTest : public ScriptTest {
+class WindowModelFunctionsTest : public RequestTest {
 protected:
     void SetUp() override {
-        ScriptTest::SetUp();
-        log.Attach(host);
+        RequestTest::SetUp();
         log.Layout(kReqFit, 2006, {LogParam::Plain, 0, LogParam::Doubles, 2});
         log.Layout(kReqFit, 2011, {LogParam::Plain, 0, LogParam::Doubles, 1});
         log.Layout(kReqFit, 2015, {LogParam::Ints, 2, LogParam::Doubles, 1});
@@ -58,24 +49,6 @@ protected:
         Var("OW").SetHandle(kCmdOptics, 4);
         Var("IW").SetHandle(kCmdImage, 5);
     }
-
-    std::string Outcome(const char* statement) {
-        host.ClearLog();
-        log.Clear();
-        if (host.Run(statement, &chain.Access()) != 0) return "!" + host.LastError();
-        return host.Printed();
-    }
-
-    void RunTable(const std::vector<Case>& cases) {
-        for (const Case& c : cases) {
-            const std::string outcome = Outcome(c.statement);
-            EXPECT_EQ(outcome, c.outcome) << c.statement;
-            EXPECT_EQ(log.Text(), c.requests) << c.statement;
-        }
-    }
-
-    FakeChain chain{3};
-    RequestLog log;
 };
 
 TEST_F(WindowModelFunctionsTest, FitRequests) {
