@@ -58,10 +58,10 @@ TEST_F(CmdEvalTest, ResultCodesAndMessages) {
         {"1 +", -4, "\nSyntaxfehler:  1 +...   <<--  Unbekanntes Symbol"},
         {"SIN(\"x\")", -1, "Numerischer Parameter erwartet!"},
         {"ELSE", -3, ""}, // answered 1 by default: fine
-        {"OPTICS(1)", -3, "OPTICS ist in dieser Version noch nicht verfügbar!"},
+        {"PASTE(1)", -3, "PASTE ist in dieser Version noch nicht verfügbar!"},
         {"PI[5]", -1, "Diese Funktion benötigt ein Array als Parameter!"},
         {"2 ** \"s\"", -1, "Numerischer Parameter erwartet!"},
-        {"FIT(1) + 1", -3, "FIT ist in dieser Version noch nicht verfügbar!"},
+        {"PASTE(1) + 1", -3, "PASTE ist in dieser Version noch nicht verfügbar!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -192,7 +192,7 @@ TEST_F(CmdEvalTest, AssignmentErrors) {
 }
 
 TEST_F(CmdEvalTest, DeclarationsSurviveAFailingStatement) {
-    EXPECT_EQ(host.Run("VAR QQ = OPTICS(1)"), -3) << host.LastError();
+    EXPECT_EQ(host.Run("VAR QQ = PASTE(1)"), -3) << host.LastError();
     EXPECT_EQ(Var("QQ").type, kCmdNumRef);
     EXPECT_EQ(host.Run("ISDEF(QQ)"), 0);
 }
@@ -257,7 +257,7 @@ TEST_F(CmdEvalTest, EvalRunsNestedAndQuietly) {
     EXPECT_EQ(Print("?EVAL(\"1 +\")"), "-4");
     EXPECT_EQ(host.Count(kReqError), 0);
     EXPECT_EQ(Print({"VAR A", "?EVAL(\"A = 3, ?\"\"in\"\"\"), ?A"}), "in|0|3");
-    EXPECT_EQ(Print("?EVAL(\"OPTICS(1)\")"), "-3");
+    EXPECT_EQ(Print("?EVAL(\"PASTE(1)\")"), "-3");
     // A text that runs itself ends with an error, not with a crash.
     // The innermost run fails (-3); each outer one succeeds with that value.
     EXPECT_EQ(Print({"VAR S = \"EVAL(S)\"", "?EVAL(S)"}), "0");

@@ -64,6 +64,11 @@ public:
     // The messages received by request 2 (the last one, or "" when none).
     std::string LastError() const;
     void Clear();
+    // Forgets the requests and the stop only, keeping answers, refusals and hook.
+    void ClearLog() {
+        log.clear();
+        stopped = false;
+    }
     // Whether a dialog was cancelled without the go-on flag since the last Clear.
     bool Stopped() const { return stopped; }
 

@@ -1,0 +1,463 @@
+// The document built-ins: loading and saving the documents behind handles,
+// reading and writing text files and pipes through string variables, the file
+// dialogs, the clipboard, and a document's comment, file name, modified state
+// and information. None of them touches a file: each asks its host, which owns
+// the documents, the dialogs and the clipboard.
+#include "cmdlang/builtins/arg_checks.h"
+#include "cmdlang/builtins/builtin_handlers.h"
+#include "core/arrays/arry.h"
+#include "core/errors/any_error.h"
+#include "core/strings/new_str.h"
+#include "datafiles/path_names.h"
+
+#include <cctype>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr const char* kBadCopyOption = "Ungültige Copy-Option!";
+constexpr const char* kCannotCopy = "Dieser Datentyp kann nicht kopiert werden!";
+
+// Request types of the text files, the file dialogs and the clipboard.
+enum : int32_t {
+    kReqOpenDialog = 30,
+    kReqSaveDialog = 31,
+    kReqPipeDialog = 32,
+    kReqCopy = 33,
+};
+
+// Modes of the text request.
+enum : int32_t { kTextReadBytes = 1, kTextWriteFile = 3, kTextWritePipe = 4 };
+
+// Operation codes of the object requests.
+enum : int32_t {
+    kOpSetDirty = 1013,
+    kOpGetComment = 1014,
+    kOpSetComment = 1015,
+    kOpInfo = 1016,
+    kOpOpen = 1017,
+    kOpOpenImage = 1021,
+    kOpSave = 1022,
+    kOpSaveAs = 1023,
+    kOpSaveText = 1024,
+    kOpSaveImage = 1025,
+    kOpSaveSheet = 1026,
+    kOpIsDirty = 1027,
+    kOpCopy = 1028,
+    kOpGetFileName = 1031,
+    kOpSetFileName = 1032,
+};
+
+constexpr int32_t kImageBit = 16;
+
+// "\\server\pipe\name" in any letter case: such names go to the pipe modes and
+// never get a default extension.
+bool IsPipeName(const char* name) {
+    if (!name || name[0] != '\\' || name[1] != '\\') return false;
+    const char* p = name + 2;
+    const char* server = p;
+    while (*p && *p != '\\')
+        ++p;
+    if (p == server || *p != '\\') return false;
+    ++p;
+    static const char kPipe[] = "pipe\\";
+    for (int32_t i = 0; kPipe[i]; ++i) {
+        if (std::tolower(static_cast<unsigned char>(p[i])) != kPipe[i]) return false;
+    }
+    return true;
+}
+
+// The text of a string argument, empty when omitted; ext (with its dot) is added
+// to a name without extension unless it names a pipe.
+void NameArg(const CmdValue& value, const char* ext, NewStr& out) {
+    out.Assign("");
+    if (value.IsOmitted()) return;
+    value.GetString(out);
+    if (ext && !IsPipeName(out.Text())) AddDefaultExt(out, ext);
+}
+
+// Sends an object request; false when a data set could not be created first.
+bool Send(CmdRequest& request, const CmdValue& handle, bool mustExist, int32_t code,
+          intptr_t param2, intptr_t param3, int32_t accepted = 0) {
+    if (handle.type == kCmdNoHandle || !(handle.type == kCmdDataSet || handle.IsWindowHandle()))
+        FailWrongType(true);
+    if (!AnyObjectRequest(request, handle, mustExist, accepted)) return false;
+    request.result = code;
+    request.param2 = param2;
+    request.param3 = param3;
+    SendHostRequest(request);
+    return true;
+}
+
+int32_t SendText(int32_t mode, intptr_t text, const char* name, intptr_t param3) {
+    CmdRequest request;
+    request.type = kReqTextFile;
+    request.param1 = text;
+    request.param2 = reinterpret_cast<intptr_t>(name);
+    request.param3 = param3;
+    request.result = mode;
+    SendHostRequest(request);
+    return request.result;
+}
+
+// The default extension of OPEN by the kind of document.
+const char* OpenExtension(int16_t type) {
+    switch (type) {
+    case kCmdPlot:
+        return ".dgm";
+    case kCmdFit:
+        return ".fmo";
+    case kCmdOptics:
+        return ".trd";
+    case kCmdDataSet:
+        return ".xdf";
+    default:
+        return nullptr;
+    }
+}
+
+// Stores a text into the variable of a string target.
+void StoreText(CmdValue& target, const char* text) {
+    MakeStringVariable(target, text);
+}
+
+int32_t SaveFlags(const CmdValue& mode, const CmdValue& flag) {
+    return flag.OptInt(1) * 256 + (mode.OptInt(0) & 0xFF);
+}
+
+void FileDialog(CmdValue& result, int32_t symbol, CmdValue* args, bool open) {
+    CmdValue& target = args[0];
+    NewStr name;
+    if (symbol < 0) {
+        RequireStringTarget(target);
+        if (target.type != kCmdStringVar)
+            MakeStringVariable(target, "");
+        else
+            target.GetString(name);
+    } else if (!target.IsOmitted()) {
+        FailIf(!target.IsString(), "String erwartet!");
+        target.GetString(name);
+    }
+    const bool pipe = IsPipeName(name.Text());
+    NewStr caption;
+    if (args[1].IsString()) args[1].GetString(caption);
+    if (caption.IsEmpty()) {
+        caption.Assign(pipe ? "Named Pipe auswählen" : open ? "Datei öffnen" : "Datei speichern");
+    }
+    CmdRequest request;
+    request.type = pipe ? kReqPipeDialog : open ? kReqOpenDialog : kReqSaveDialog;
+    request.param1 = reinterpret_cast<intptr_t>(&name);
+    request.param2 = reinterpret_cast<intptr_t>(caption.Text());
+    request.result = args[2].OptInt(0) + (open ? args[3].OptInt(0) * 256 : 0);
+    SendHostRequest(request);
+    if (symbol >= 0) {
+        result.SetString(name);
+        return;
+    }
+    if (request.result != 0) StoreText(target, name.Text());
+    result.SetNumber(request.result);
+}
+
+// The text COPY puts on the clipboard for a string value: a string list joined by
+// the separators (a list of separators used in turn), by default line breaks.
+void CopyText(const CmdValue& value, const CmdValue& separator, NewStr& out) {
+    const bool list = (value.type == kCmdString || value.type == kCmdStringVar) && value.text &&
+                      StrListCount(value.text) > 1;
+    if (!list) {
+        value.GetString(out);
+        return;
+    }
+    NewStr separators;
+    if (separator.IsOmitted()) {
+        separators.Assign("\n");
+    } else if ((separator.type == kCmdString || separator.type == kCmdStringVar) &&
+               separator.text && StrListCount(separator.text) > 1) {
+        separators.AssignList(separator.text);
+    } else {
+        separator.GetString(separators);
+    }
+    const int32_t gaps = StrListCount(separators.Text()) > 1 ? StrListCount(separators.Text()) : 1;
+    NewStr items;
+    items.AssignList(value.text);
+    out.Assign("");
+    const int32_t n = StrListCount(items.Text());
+    for (int32_t i = 0; i < n; ++i) {
+        if (i > 0) out.Append(gaps > 1 ? separators.ItemAt((i - 1) % gaps) : separators.Text());
+        out.Append(items.ItemAt(i));
+    }
+}
+
+} // namespace
+
+CMD_HANDLER(BuiltinOPEN) {
+    (void)symbol;
+    (void)count;
+    CmdValue& h = args[0];
+    if (h.IsHandle()) {
+        RejectExtraArg(args[3]);
+        NewStr name;
+        NameArg(args[1], OpenExtension(h.type), name);
+        CmdRequest request;
+        const bool sent = Send(request, h, false, kOpOpen, reinterpret_cast<intptr_t>(name.Text()),
+                               args[2].OptInt(0));
+        result.SetNumber(sent ? request.result : 0);
+        return;
+    }
+    RequireStringTarget(h);
+    NewStr name;
+    NameArg(args[1], ".txt", name);
+    const int32_t range[2] = {args[2].OptInt(0), args[3].OptInt(-1)};
+    NewStr text;
+    const int32_t answer = SendText(kTextReadBytes, reinterpret_cast<intptr_t>(&text), name.Text(),
+                                    reinterpret_cast<intptr_t>(range));
+    // -1: the host has reported an error; the variable keeps its text.
+    if (answer >= 0) StoreText(h, text.Text());
+    result.SetNumber(answer);
+}
+
+CMD_HANDLER(BuiltinOPENIMG) {
+    (void)symbol;
+    (void)count;
+    const CmdValue& h = args[0];
+    const bool image = h.type == kCmdImage;
+    if (!image) RejectExtraArg(args[3]);
+    NewStr name;
+    NameArg(args[1], image ? nullptr : ".bmp", name);
+    const int32_t values[2] = {args[2].OptInt(image ? 1 : 0), args[3].OptInt(0)};
+    CmdRequest request;
+    const bool sent = Send(request, h, false, kOpOpenImage, reinterpret_cast<intptr_t>(name.Text()),
+                           reinterpret_cast<intptr_t>(values));
+    result.SetNumber(sent ? request.result : 0);
+}
+
+CMD_HANDLER(BuiltinSAVE) {
+    (void)symbol;
+    (void)count;
+    CmdRequest request;
+    Send(request, args[0], true, kOpSave, 0, SaveFlags(args[1], args[2]));
+    result.SetBool(request.result != 0);
+}
+
+CMD_HANDLER(BuiltinSAVEAS) {
+    (void)symbol;
+    (void)count;
+    const CmdValue& h = args[0];
+    if (h.IsString()) {
+        RejectExtraArg(args[3]);
+        NewStr text;
+        h.GetString(text);
+        NewStr name;
+        NameArg(args[1], ".txt", name);
+        const int32_t mode = IsPipeName(name.Text()) ? kTextWritePipe : kTextWriteFile;
+        const int32_t answer = SendText(mode, reinterpret_cast<intptr_t>(text.Text()), name.Text(),
+                                        SaveFlags(args[2], args[3]));
+        result.SetBool(answer != 0);
+        return;
+    }
+    NewStr name;
+    NameArg(args[1], nullptr, name);
+    CmdRequest request;
+    Send(request, h, true, kOpSaveAs, reinterpret_cast<intptr_t>(name.Text()),
+         SaveFlags(args[2], args[3]));
+    result.SetBool(request.result != 0);
+}
+
+CMD_HANDLER(BuiltinSAVETXT) {
+    (void)symbol;
+    (void)count;
+    FailWrongType(args[0].type != kCmdDataSet);
+    NewStr name;
+    NameArg(args[1], ".txt", name);
+    NewStr s[3];
+    const char* texts[4] = {name.Text(), " ", nullptr, nullptr};
+    for (int32_t i = 0; i < 3; ++i) {
+        if (args[5 + i].IsOmitted()) continue;
+        args[5 + i].GetString(s[i]);
+        texts[1 + i] = s[i].Text();
+    }
+    const int32_t values[3] = {args[2].OptInt(0), args[3].OptInt(0), args[4].OptInt(3)};
+    CmdRequest request;
+    Send(request, args[0], true, kOpSaveText, reinterpret_cast<intptr_t>(texts),
+         reinterpret_cast<intptr_t>(values));
+    result.SetBool(request.result != 0);
+}
+
+CMD_HANDLER(BuiltinSAVEXLS) {
+    (void)symbol;
+    (void)count;
+    FailWrongType(args[0].type != kCmdDataSet);
+    NewStr name;
+    NameArg(args[1], ".xls", name);
+    const int32_t values[3] = {args[2].OptInt(0), args[3].OptInt(-1), 0};
+    CmdRequest request;
+    Send(request, args[0], true, kOpSaveSheet, reinterpret_cast<intptr_t>(name.Text()),
+         reinterpret_cast<intptr_t>(values));
+    result.SetBool(request.result != 0);
+}
+
+CMD_HANDLER(BuiltinSAVEIMG) {
+    (void)symbol;
+    (void)count;
+    FailWrongType(args[0].type != kCmdDataSet && args[0].type != kCmdImage);
+    NewStr name;
+    NameArg(args[1], ".bmp", name);
+    const int32_t values[3] = {args[2].OptInt(0), args[3].OptInt(0), args[4].OptInt(0)};
+    CmdRequest request;
+    Send(request, args[0], true, kOpSaveImage, reinterpret_cast<intptr_t>(name.Text()),
+         reinterpret_cast<intptr_t>(values), kImageBit);
+    result.SetBool(request.result != 0);
+}
+
+CMD_HANDLER(BuiltinSETDIRTY) {
+    (void)symbol;
+    (void)count;
+    CmdRequest request;
+    Send(request, args[0], true, kOpSetDirty, args[1].OptInt(1), 0);
+    result.SetNumber(request.result);
+}
+
+CMD_HANDLER(BuiltinISDIRTY) {
+    (void)symbol;
+    (void)count;
+    CmdRequest request;
+    Send(request, args[0], true, kOpIsDirty, 0, 0);
+    result.SetBool(request.result != 0);
+}
+
+CMD_HANDLER(BuiltinGETFILENAME) {
+    (void)symbol;
+    (void)count;
+    const int32_t mode = args[1].OptInt(0);
+    CmdRequest request;
+    Send(request, args[0], true, kOpGetFileName, mode, 0);
+    const char* text = reinterpret_cast<const char*>(request.param1);
+    const bool use = (request.result != 0 || mode != 0) && text;
+    result.SetText(use ? text : "", 0);
+}
+
+CMD_HANDLER(BuiltinSETFILENAME) {
+    (void)symbol;
+    (void)count;
+    NewStr name;
+    FailIf(!args[1].IsString(), "String erwartet!");
+    args[1].GetString(name);
+    CmdRequest request;
+    Send(request, args[0], true, kOpSetFileName, reinterpret_cast<intptr_t>(name.Text()), 0);
+    result.SetNumber(request.result);
+}
+
+CMD_HANDLER(BuiltinGETCMNT) {
+    (void)symbol;
+    (void)count;
+    NewStr text;
+    CmdRequest request;
+    Send(request, args[0], true, kOpGetComment, reinterpret_cast<intptr_t>(&text), 0);
+    result.SetString(text);
+}
+
+CMD_HANDLER(BuiltinSETCMNT) {
+    (void)symbol;
+    (void)count;
+    NewStr text;
+    FailIf(!args[1].IsString(), "String erwartet!");
+    args[1].GetString(text);
+    CmdRequest request;
+    const bool sent =
+        Send(request, args[0], false, kOpSetComment, reinterpret_cast<intptr_t>(text.Text()), 0);
+    result.SetNumber(sent ? request.result : 0);
+}
+
+CMD_HANDLER(BuiltinGETINFO) {
+    (void)symbol;
+    (void)count;
+    const CmdValue& h = args[0];
+    if (args[1].IsOmitted() && args[2].IsOmitted()) {
+        NewStr text;
+        h.HandleName(text);
+        result.SetString(text);
+        return;
+    }
+    FailWrongType(h.type != kCmdImage);
+    double values[3] = {args[1].OptDouble(0.0), args[2].OptDouble(0.0), 0.0};
+    const int32_t item = int32_t(values[0]);
+    CmdRequest request;
+    if (item == 10 || item == 48) {
+        auto array = std::make_unique<Arry>(kArryDouble);
+        ImageRequest(request, h, kOpInfo, reinterpret_cast<intptr_t>(array.get()),
+                     reinterpret_cast<intptr_t>(values));
+        result.SetTempArray(array.release());
+        return;
+    }
+    NewStr text;
+    ImageRequest(request, h, kOpInfo, reinterpret_cast<intptr_t>(&text),
+                 reinterpret_cast<intptr_t>(values));
+    // The window answers an item either as a text or as a number.
+    if (!text.IsEmpty()) {
+        result.SetString(text);
+    } else {
+        result.SetNumber(values[2]);
+    }
+}
+
+CMD_HANDLER(BuiltinOPENDLG) {
+    (void)count;
+    FileDialog(result, symbol, args, true);
+}
+
+CMD_HANDLER(BuiltinSAVEDLG) {
+    (void)count;
+    FileDialog(result, symbol, args, false);
+}
+
+CMD_HANDLER(BuiltinCOPY) {
+    (void)symbol;
+    (void)count;
+    const CmdValue& x = args[0];
+    const CmdValue& option = args[1];
+    if (x.IsHandle()) {
+        FailIf(x.type == kCmdNoHandle, kCannotCopy);
+        intptr_t param3 = 0;
+        if (!option.IsOmitted()) {
+            FailTooMany(x.type != kCmdImage);
+            if (option.type == kCmdImage) {
+                param3 = option.index;
+            } else {
+                const double o = option.Number();
+                FailIf(!(o >= 0.0 && o <= 100.0), kBadCopyOption);
+                param3 = int32_t(o);
+            }
+        }
+        CmdRequest request;
+        Send(request, x, true, kOpCopy, 0, param3);
+        result.SetNumber(request.result);
+        return;
+    }
+    CmdRequest request;
+    request.type = kReqCopy;
+    NewStr text;
+    char number[40];
+    if (x.IsString()) {
+        CopyText(x, option, text);
+        request.param1 = 0;
+        request.param2 = reinterpret_cast<intptr_t>(text.Text());
+    } else {
+        RejectExtraArg(option);
+        if (x.IsArray()) {
+            request.param1 = 2;
+            request.param2 = reinterpret_cast<intptr_t>(&x.Array());
+        } else {
+            FailIf(!x.IsNumber(), kCannotCopy);
+            double value = x.Number();
+            std::snprintf(number, sizeof number, "%.13lg", value);
+            request.param1 = 3;
+            request.param2 = reinterpret_cast<intptr_t>(&value);
+            request.param3 = reinterpret_cast<intptr_t>(number);
+            SendHostRequest(request);
+            result.SetNumber(request.result);
+            return;
+        }
+    }
+    SendHostRequest(request);
+    result.SetNumber(request.result);
+}

@@ -1,0 +1,225 @@
+// The document, file, dialog and clipboard built-ins against the recording host:
+// the requests they send (with the names, records and texts passed by address),
+// what they make of the answers, and their argument errors.
+#include "core/strings/new_str.h"
+#include "request_test.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr LogLayout kNameInt{LogParam::Text, 0, LogParam::Plain, 0};
+
+class FileFunctionsTest : public RequestTest {
+protected:
+    void SetUp() override {
+        RequestTest::SetUp();
+        for (int32_t type :
+             {kReqWindow, kReqPlot, kReqFit, kReqOptics, kReqImage, kReqDataSetObject}) {
+            for (int32_t code : {1017, 1023, 1032, 1015})
+                log.Layout(type, code, kNameInt);
+            log.Layout(type, 1021, {LogParam::Text, 0, LogParam::Ints, 2});
+            for (int32_t code : {1025, 1026})
+                log.Layout(type, code, {LogParam::Text, 0, LogParam::Ints, 3});
+            log.Layout(type, 1024, {LogParam::Texts, 4, LogParam::Ints, 3});
+            log.Layout(type, 1014, {LogParam::Pointer, 0, LogParam::Plain, 0});
+            log.Layout(type, 1016, {LogParam::Pointer, 0, LogParam::Doubles, 3});
+        }
+        log.Layout(kReqTextFile, 1, {LogParam::Text, 0, LogParam::Ints, 2, LogParam::Pointer});
+        log.Layout(kReqTextFile, 3, {LogParam::Text, 0, LogParam::Plain, 0, LogParam::Text});
+        log.Layout(kReqTextFile, 4, {LogParam::Text, 0, LogParam::Plain, 0, LogParam::Text});
+        for (int32_t type : {30, 31, 32}) {
+            for (int32_t flags : {0, 3, 513})
+                log.Layout(type, flags,
+                           {LogParam::Pointer, 0, LogParam::Plain, 0, LogParam::Pointer});
+        }
+        ASSERT_EQ(Run({"HANDLE PW, FW, OW, IW, VW, UH", "VAR S = \"alt\", N = 2"}, &chain.Access()),
+                  0);
+        Var("PW").SetHandle(kCmdPlot, 6);
+        Var("FW").SetHandle(kCmdFit, 3);
+        Var("OW").SetHandle(kCmdOptics, 4);
+        Var("IW").SetHandle(kCmdImage, 5);
+        Var("VW").SetHandle(kCmdDataView, 7);
+    }
+};
+
+TEST_F(FileFunctionsTest, DocumentRequests) {
+    RunTable({
+        // Default extensions by the kind of document; a given extension is kept.
+        {"?DS(1).OPEN(\"mess\")", "16/0/'mess.xdf'/0/1017", "1"},
+        {"?PW.OPEN(\"bild\", 2)", "12/6/'bild.dgm'/2/1017", "1"},
+        {"?FW.OPEN(\"m\")", "13/3/'m.fmo'/0/1017", "1"},
+        {"?OW.OPEN(\"m\")", "14/4/'m.trd'/0/1017", "1"},
+        {"?VW.OPEN(\"m\")", "11/7/'m'/0/1017", "1"},
+        {"?DS(1).OPEN(\"a.dat\")", "16/0/'a.dat'/0/1017", "1"},
+        {"?DS(1).OPEN(\"a\", 0, 1)", "", "!Zu viele Parameter!"},
+        // A data set that does not exist yet is created first.
+        {"?DS(5).OPEN(\"a\")", "9/4/0/0/0 16/4/'a.xdf'/0/1017", "1"},
+        {"?UH.OPEN(\"a\")", "", "!Dieser Befehl kann auf diesen Datentyp nicht angewendet werden!"},
+        {"?IW.OPENIMG(\"f.png\")", "15/5/'f.png'/[1,0]/1021", "1"},
+        {"?DS(2).OPENIMG(\"f\", 3)", "16/1/'f.bmp'/[3,0]/1021", "1"},
+        {"?DS(2).OPENIMG(\"f\", 3, 1)", "", "!Zu viele Parameter!"},
+        {"?DS(1).SAVE()", "16/0/0/256/1022", "1"},
+        {"?PW.SAVE(0x102, 0)", "12/6/0/2/1022", "1"},
+        {"?DS(5).SAVE()", "", "!Ungültiger Datensatzindex!"},
+        {"?DS(1).SAVEAS(\"x\", 1)", "16/0/'x'/257/1023", "1"},
+        {"?DS(1).SAVETXT(\"t\", 1, 2)", "16/0/['t.txt',' ',null,null]/[1,2,3]/1024", "1"},
+        {"?DS(1).SAVETXT(\"t\", , , , \";\", \"a\", \"b\")",
+         "16/0/['t.txt',';','a','b']/[0,0,3]/1024", "1"},
+        {"?PW.SAVETXT(\"t\")", "",
+         "!Dieser Befehl kann auf diesen Datentyp nicht angewendet werden!"},
+        {"?DS(1).SAVEXLS(\"t\")", "16/0/'t.xls'/[0,-1,0]/1026", "1"},
+        {"?IW.SAVEIMG(\"b\", 1, 2, 3)", "15/5/'b.bmp'/[1,2,3]/1025", "1"},
+        {"?FW.SAVEIMG(\"b\")", "",
+         "!Dieser Befehl kann auf diesen Datentyp nicht angewendet werden!"},
+        {"?DS(1).SETDIRTY(0)", "16/0/0/0/1013", "1"},
+        {"?DS(1).SETDIRTY()", "16/0/1/0/1013", "1"},
+        {"?FW.ISDIRTY()", "13/3/0/0/1027", "1"},
+        {"?DS(2).SETFILENAME(\"n.xdf\")", "16/1/'n.xdf'/0/1032", "1"},
+        {"?DS(2).SETFILENAME(3)", "", "!String erwartet!"},
+        {"?DS(2).SETCMNT(\"Kommentar\")", "16/1/'Kommentar'/0/1015", "1"},
+        {"?DS(2).GETCMNT()", "16/1/p/0/1014", ""},
+        {"?PW.GETINFO(1)", "", "!Dieser Befehl kann auf diesen Datentyp nicht angewendet werden!"},
+        {"?IW.GETINFO(3, 1)", "15/5/p/[3,1,0]/1016", "0"},
+    });
+}
+
+TEST_F(FileFunctionsTest, AnswersThatCarryTexts) {
+    log.serve = [](CmdRequest& r) {
+        if (r.type == kReqDataSetObject && r.result == 1014) {
+            reinterpret_cast<NewStr*>(r.param2)->Assign("Messung 1");
+            r.result = 1;
+            return true;
+        }
+        if (r.type == kReqDataSetObject && r.result == 1031) {
+            static const char kName[] = "/daten/a.xdf";
+            r.param1 = reinterpret_cast<intptr_t>(kName);
+            r.result = r.param2 == 0 ? 0 : 1;
+            return true;
+        }
+        if (r.type == kReqImage && r.result == 1016) {
+            auto* values = reinterpret_cast<double*>(r.param3);
+            if (values[0] == 1) reinterpret_cast<NewStr*>(r.param2)->Assign("RGB");
+            values[2] = 42;
+            return true;
+        }
+        if (r.type == kReqWindow && r.result == 1002) {
+            static const char kTitle[] = "Bild";
+            r.param1 = reinterpret_cast<intptr_t>(kTitle);
+            r.result = 1;
+            return true;
+        }
+        if (r.type == kReqTextFile && r.result == 1) {
+            reinterpret_cast<NewStr*>(r.param1)->Assign("Inhalt");
+            r.result = 6;
+            return true;
+        }
+        return false;
+    };
+    EXPECT_EQ(Outcome("?DS(1).GETCMNT()"), "Messung 1");
+    // The fallback name is given only when asked for with a mode.
+    EXPECT_EQ(Outcome("?DS(1).GETFILENAME()"), "");
+    EXPECT_EQ(Outcome("?DS(1).GETFILENAME(1)"), "/daten/a.xdf");
+    EXPECT_EQ(Outcome("?IW.GETINFO(1)"), "RGB");
+    EXPECT_EQ(Outcome("?IW.GETINFO(2)"), "42");
+    EXPECT_EQ(Outcome("?IW.GETINFO()"), "Bildbearbeitung 1 (\"Bild\")");
+
+    EXPECT_EQ(Outcome("?S.OPEN(\"notiz\", 100, 50)"), "6");
+    EXPECT_EQ(log.Text(), "18/p/'notiz.txt'/[100,50]/1");
+    EXPECT_EQ(Outcome("?S"), "Inhalt");
+    // A number variable can take the text too.
+    EXPECT_EQ(Outcome("N.OPEN(\"n\")"), "");
+    EXPECT_EQ(Outcome("?N"), "Inhalt");
+    EXPECT_EQ(Outcome("1 .OPEN(\"n\")"), "!Die Zuweisung eines Strings ist hier nicht möglich!");
+}
+
+TEST_F(FileFunctionsTest, TextFilesAndPipes) {
+    RunTable({
+        {"?\"Text\".SAVEAS(\"aus\")", "18/'Text'/'aus.txt'/256/3", "1"},
+        {"?\"Text\".SAVEAS(\"\\\\srv\\PIPE\\p\", 2)", "18/'Text'/'\\\\srv\\PIPE\\p'/258/4", "1"},
+        {"?\"Text\".SAVEAS(\"a\", 0, 1)", "", "!Zu viele Parameter!"},
+        {"?S.OPEN(\"a.csv\")", "18/p/'a.csv'/[0,-1]/1", "1"},
+    });
+    // An error the host has reported leaves the variable alone.
+    ASSERT_EQ(Run({"S = \"alt\""}, &chain.Access()), 0);
+    host.Answer(kReqTextFile, {-1});
+    EXPECT_EQ(Outcome("?S.OPEN(\"fehlt\")"), "-1");
+    EXPECT_EQ(Outcome("?S"), "alt");
+}
+
+TEST_F(FileFunctionsTest, FileDialogs) {
+    std::string caption;
+    log.serve = [&](CmdRequest& r) {
+        if (r.type < 30 || r.type > 32) return false;
+        caption = reinterpret_cast<const char*>(r.param2);
+        reinterpret_cast<NewStr*>(r.param1)->Assign("/home/gewaehlt.xdf");
+        return false;
+    };
+    EXPECT_EQ(Outcome("?OPENDLG()"), "/home/gewaehlt.xdf");
+    EXPECT_EQ(log.Text(), "30/p/p/0/0");
+    EXPECT_EQ(caption, "Datei öffnen");
+    EXPECT_EQ(Outcome("?SAVEDLG(\"a\", \"Wohin?\", 3)"), "/home/gewaehlt.xdf");
+    EXPECT_EQ(caption, "Wohin?");
+    EXPECT_EQ(log.Text(), "31/p/p/0/3");
+    EXPECT_EQ(Outcome("?OPENDLG(\"\\\\s\\pipe\\x\", , 1, 2)"), "/home/gewaehlt.xdf");
+    EXPECT_EQ(caption, "Named Pipe auswählen");
+    EXPECT_EQ(log.Text(), "32/p/p/0/513");
+    EXPECT_EQ(Outcome("?OPENDLG(5)"), "!String erwartet!");
+    // Object notation: the answer, and the name in the variable.
+    EXPECT_EQ(Outcome("?N.OPENDLG()"), "1");
+    EXPECT_EQ(Outcome("?N"), "/home/gewaehlt.xdf");
+    host.Answer(32, {0});
+    host.Answer(30, {0});
+    EXPECT_EQ(Outcome("?S.OPENDLG()"), "0");
+    EXPECT_EQ(Outcome("?S"), "alt");
+}
+
+TEST_F(FileFunctionsTest, Clipboard) {
+    log.Layout(33, 0, {LogParam::Text, 0, LogParam::Plain, 0});
+    std::string copied;
+    log.serve = [&](CmdRequest& r) {
+        if (r.type != 33) return false;
+        if (r.param1 == 0) copied = reinterpret_cast<const char*>(r.param2);
+        if (r.param1 == 3) copied = reinterpret_cast<const char*>(r.param3);
+        return false;
+    };
+    ASSERT_EQ(Run({"VAR L = \"a\", SEP = \"-\""}, &chain.Access()), 0);
+    Var("L").ReleaseVariable();
+    {
+        NewStr list;
+        list.AppendItem("eins");
+        list.AppendItem("zwei");
+        list.AppendItem("drei");
+        Var("L").type = kCmdStringVar;
+        Var("L").text = list.Detach();
+        NewStr seps;
+        seps.AppendItem("+");
+        seps.AppendItem("*");
+        Var("SEP").ReleaseVariable();
+        Var("SEP").type = kCmdStringVar;
+        Var("SEP").text = seps.Detach();
+    }
+    EXPECT_EQ(Outcome("?COPY(L)"), "1");
+    EXPECT_EQ(copied, "eins\nzwei\ndrei");
+    EXPECT_EQ(Outcome("?COPY(L, SEP)"), "1");
+    EXPECT_EQ(copied, "eins+zwei*drei");
+    EXPECT_EQ(Outcome("?COPY(L, \";\")"), "1");
+    EXPECT_EQ(copied, "eins;zwei;drei");
+    EXPECT_EQ(Outcome("?COPY(1/3)"), "1");
+    EXPECT_EQ(copied, "0.3333333333333");
+    RunTable({
+        {"?COPY(\"x\")", "33/0/'x'/0/0", "1"},
+        {"?DS(1).COPY()", "16/0/0/0/1028", "1"},
+        {"?IW.COPY(100)", "15/5/0/100/1028", "1"},
+        {"?IW.COPY(IW)", "15/5/0/5/1028", "1"},
+        {"?IW.COPY(101)", "", "!Ungültige Copy-Option!"},
+        {"?DS(1).COPY(5)", "", "!Zu viele Parameter!"},
+        {"?UH.COPY()", "", "!Dieser Datentyp kann nicht kopiert werden!"},
+        {"?COPY(2, 1)", "", "!Zu viele Parameter!"},
+    });
+}
+
+} // namespace
