@@ -1,0 +1,468 @@
+// The command window.
+#include "docwin/cmd_frame.h"
+
+#include "docwin/cmd_access.h"
+#include "platform/files/native_path.h"
+#include "platform/qt/message_box.h"
+#include "platform/qt/qtext.h"
+#include "shell/client/velquo.h"
+#include "uikit/dialogs/message_boxes.h"
+
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kRunCaption = "Befehldatei ausführen:";
+constexpr const char* kCloseCaption = "Befehldatei schließen:";
+constexpr const char* kLineCaption = "Befehlszeile:";
+
+// The edit control: Enter and Escape go to the frame, keys are swallowed while a
+// PAUSE or a message box waits, and dropped files go to the frame.
+class CmdEditWidget : public QPlainTextEdit {
+public:
+    explicit CmdEditWidget(CmdFrame* frame) : frame_(frame) {
+        setAcceptDrops(true);
+        setLineWrapMode(QPlainTextEdit::NoWrap);
+        setUndoRedoEnabled(false);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const int key = event->key();
+        if (frame_->WaitState() != 0 && key != Qt::Key_Escape) return;
+        if (key == Qt::Key_Escape) {
+            frame_->OnEscape();
+            return;
+        }
+        frame_->ModifiedState(1);
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (event->modifiers() & Qt::ControlModifier) {
+                frame_->InsertLineBreak();
+            } else {
+                frame_->OnEnter();
+            }
+            return;
+        }
+        QPlainTextEdit::keyPressEvent(event);
+    }
+    void dragEnterEvent(QDragEnterEvent* event) override {
+        if (event->mimeData()->hasUrls()) {
+            event->acceptProposedAction();
+            return;
+        }
+        QPlainTextEdit::dragEnterEvent(event);
+    }
+    void dragMoveEvent(QDragMoveEvent* event) override {
+        if (event->mimeData()->hasUrls()) {
+            event->acceptProposedAction();
+            return;
+        }
+        QPlainTextEdit::dragMoveEvent(event);
+    }
+    void dropEvent(QDropEvent* event) override {
+        if (!event->mimeData()->hasUrls()) {
+            QPlainTextEdit::dropEvent(event);
+            return;
+        }
+        std::vector<std::string> names;
+        for (const QUrl& url : event->mimeData()->urls())
+            if (url.isLocalFile()) names.push_back(win::FromQString(url.toLocalFile()));
+        event->acceptProposedAction();
+        frame_->DropFiles(names, (event->modifiers() & Qt::ControlModifier) != 0);
+    }
+
+private:
+    CmdFrame* frame_;
+};
+
+// Program text with "\r\n" (or "\n") line ends as the edit's text.
+QString ToEditText(const std::string& text) {
+    std::string plain;
+    plain.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        plain.push_back(text[i]);
+    }
+    return win::ToQString(plain);
+}
+
+bool HasExtension(const std::string& name, const char* extension) {
+    const QString suffix = QFileInfo(win::ToQString(name)).suffix();
+    return suffix.compare(QLatin1String(extension), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+CmdFrame::CmdFrame(Velquo* client, const char* caption)
+    : DMDIChild(client, caption, kWindowId), access_(NewCmdAccess(), &DeleteCmdAccess),
+      runner_(this, access_.get()) {}
+
+CmdFrame::~CmdFrame() {
+    runner_.CloseAllSources();
+}
+
+QWidget* CmdFrame::MakeWidget(QWidget* parentWidget) {
+    return DMDIChild::MakeWidget(parentWidget);
+}
+
+void CmdFrame::SetupWindow() {
+    runner_.ClearExitRequest();
+    DMDIChild::SetupWindow();
+    QWidget* area = ViewArea();
+    if (!area) return;
+    auto* layout = new QVBoxLayout(area);
+    layout->setContentsMargins(0, 0, 0, 0);
+    edit_ = new CmdEditWidget(this);
+    edit_->setObjectName(QStringLiteral("CmdEdit"));
+    layout->addWidget(edit_);
+    budget_ = kStartBudget;
+    checkPoint_ = kStartCheckPoint;
+}
+
+std::string CmdFrame::Text() const {
+    if (!edit_) return {};
+    const std::string plain = win::FromQString(edit_->toPlainText());
+    std::string text;
+    text.reserve(plain.size() + plain.size() / 16);
+    for (char c : plain) {
+        if (c == '\n') text.push_back('\r');
+        text.push_back(c);
+    }
+    return text;
+}
+
+int32_t CmdFrame::TextLength() const {
+    if (!edit_) return 0;
+    const QTextDocument* doc = edit_->document();
+    return doc->characterCount() - 1 + doc->blockCount() - 1;
+}
+
+void CmdFrame::AppendText(const std::string& piece, int32_t length) {
+    if (!edit_) return;
+    QTextCursor cursor(edit_->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(ToEditText(piece));
+    edit_->setTextCursor(cursor);
+    budget_ -= length;
+    if (budget_ >= checkPoint_) return;
+    if (budget_ < kTrimSize) {
+        // The first 5000 characters go, line ends counted as two.
+        QTextDocument* doc = edit_->document();
+        int32_t counted = 0;
+        int32_t position = 0;
+        for (QTextBlock block = doc->begin(); block.isValid() && counted < kTrimSize;
+             block = block.next()) {
+            const int32_t text = block.length() - 1;
+            if (counted + text >= kTrimSize) {
+                position += kTrimSize - counted;
+                counted = kTrimSize;
+                break;
+            }
+            counted += text + 2;
+            position += text + 1;
+        }
+        QTextCursor head(doc);
+        head.setPosition(0);
+        head.setPosition(position, QTextCursor::KeepAnchor);
+        head.removeSelectedText();
+        QTextCursor end(doc);
+        end.movePosition(QTextCursor::End);
+        edit_->setTextCursor(end);
+        budget_ = kTextLimit - TextLength();
+    }
+    Pump();
+    checkPoint_ = budget_ - 2000;
+}
+
+void CmdFrame::AppendOutput(const char* text) {
+    if (!text) return;
+    const char* p = text;
+    for (;;) {
+        const char* lf = std::strchr(p, '\n');
+        if (!lf) {
+            if (*p) AppendText(p, int32_t(std::strlen(p)));
+            return;
+        }
+        size_t n = size_t(lf - p);
+        if (n > 0 && p[n - 1] == '\r') --n;
+        if (n > 0) AppendText(std::string(p, n), int32_t(n));
+        NewLine();
+        p = lf + 1;
+    }
+}
+
+void CmdFrame::NewLine() {
+    AppendText("\n", 2);
+}
+
+void CmdFrame::ShowPrompt() {
+    AppendText(">", 1);
+}
+
+void CmdFrame::InsertLineBreak() {
+    if (!edit_) return;
+    edit_->textCursor().insertText(QStringLiteral("\n"));
+    budget_ -= 2;
+}
+
+void CmdFrame::ClearWindow() {
+    if (edit_) edit_->clear();
+    budget_ = kStartBudget;
+    checkPoint_ = kStartCheckPoint;
+}
+
+void CmdFrame::ErrorBox(const char* text) {
+    ::ErrorBox(this, text);
+}
+
+void CmdFrame::FileErrorBox(const char* name, const char* text) {
+    ::FileErrorBox(this, name, text, nullptr, 0);
+}
+
+bool CmdFrame::AskLongLine(const char* question, const char* caption) {
+    return win::ShowMessageBox(this, question, caption, win::MB_YESNO) == win::IDYES;
+}
+
+void CmdFrame::Pump() {
+    if (waitState_ > 0) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return;
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void CmdFrame::Restore() {
+    if (QWidget* w = Widget(); w && (w->isMinimized() || !w->isVisible())) w->showNormal();
+}
+
+void CmdFrame::Activate() {
+    Restore();
+    if (edit_) edit_->setFocus();
+}
+
+void CmdFrame::BeginStatement() {
+    // Output of a statement is not repainted line by line.
+    if (edit_ && redrawOff_++ == 0) edit_->setUpdatesEnabled(false);
+}
+
+void CmdFrame::EndStatement() {
+    if (edit_ && --redrawOff_ == 0) edit_->setUpdatesEnabled(true);
+}
+
+void CmdFrame::CloseAfterExit() {
+    if (!runner_.ExitRequested()) return;
+    runner_.CloseAllSources();
+    Post(win::WM_CLOSE);
+}
+
+bool CmdFrame::CheckWaitState(bool forStart) {
+    if (waitState_ == 1 && forStart) {
+        ErrorBoxTitled(this,
+                       "Die Kommandozeile befindet sich in einer Warteschleife. Bitte zuerst mit "
+                       "'Escape' beenden!",
+                       kRunCaption);
+        return false;
+    }
+    if (waitState_ == 2) {
+        if (forStart) {
+            ErrorBoxTitled(this,
+                           "Die Kommandozeile befindet sich in einer Befehlsausführung und "
+                           "erwartet eine Eingabe.\nBis zu dieser Eingabe kann keine neue Datei "
+                           "ausgeführt werden!",
+                           kRunCaption);
+        } else {
+            ErrorBoxTitled(this,
+                           "Die Kommandozeile befindet sich in einer Befehlsausführung und "
+                           "erwartet eine Eingabe.\nBis zu dieser Eingabe kann sie nicht "
+                           "geschlossen werden!",
+                           kCloseCaption);
+        }
+        return false;
+    }
+    return true;
+}
+
+bool CmdFrame::CanClose() {
+    if (!DMDIChild::CanClose() || !CheckWaitState(false)) return false;
+    if (waitState_ == 1) waitState_ = 0;
+    runner_.CloseAllSources();
+    runner_.Stop();
+    return true;
+}
+
+void CmdFrame::ExecuteInput(std::string text) {
+    if (edit_) edit_->moveCursor(QTextCursor::End);
+    NewLine();
+    size_t start = 0;
+    while (start < text.size() && text[start] == '>')
+        ++start;
+    text.erase(0, start);
+    if (!text.empty()) {
+        const bool echo = runner_.Echo();
+        runner_.SetEcho(false);
+        runner_.RunText(text.c_str(), false);
+        if (!runner_.Echo()) runner_.SetEcho(echo);
+        return;
+    }
+    if (runner_.ExitRequested()) {
+        CloseAfterExit();
+        return;
+    }
+    if (waitState_ == 0) ShowPrompt();
+}
+
+void CmdFrame::OnEnter() {
+    if (!edit_) return;
+    QTextCursor cursor = edit_->textCursor();
+    if (cursor.hasSelection()) {
+        QString selected = cursor.selectedText();
+        selected.replace(QChar(0x2029), QLatin1Char('\n'));
+        ExecuteInput(win::FromQString(selected));
+        return;
+    }
+    const QString line = cursor.block().text();
+    if (line.size() > kTextLimit) {
+        ErrorBox("Zeile zu lang");
+        NewLine();
+        return;
+    }
+    ExecuteInput(win::FromQString(line));
+}
+
+void CmdFrame::OnEscape() {
+    if (runner_.Running()) {
+        if (waitState_ != 0) {
+            const int answer =
+                win::ShowMessageBox(this,
+                                    "Pause beenden?\n<Abbrechen>, um die Programmausführung zu "
+                                    "beenden?",
+                                    kLineCaption, win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+            if (answer == win::IDYES) {
+                if (waitState_ == 1) waitState_ = 0;
+                return;
+            }
+            if (answer != win::IDCANCEL) return;
+            waitState_ = 0;
+        } else if (win::ShowMessageBox(this, "Programmausführung beenden?", kLineCaption,
+                                       win::MB_YESNO | win::MB_ICONQUESTION) != win::IDYES) {
+            return;
+        }
+        runner_.CloseAllSources();
+        runner_.Stop();
+        return;
+    }
+    if (waitState_ == 1) {
+        waitState_ = 0;
+    } else if (waitState_ == 0) {
+        runner_.Stop();
+    }
+}
+
+void CmdFrame::DropFiles(const std::vector<std::string>& names, bool ctrl) {
+    if (names.size() == 1 && !ctrl && HasExtension(names[0], "dcm")) {
+        // A dropped command file is loaded into the window for the user to look
+        // at and run (select and Enter), not executed unasked.
+        FILE* file = std::fopen(win::PathToNative(names[0]).c_str(), "rb");
+        if (!file) {
+            FileErrorBox(names[0].c_str(), "Kann Befehlsdatei nicht öffnen!");
+        } else {
+            std::string content;
+            char buffer[65536];
+            size_t got;
+            while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+                content.append(buffer, got);
+            std::fclose(file);
+            AppendOutput(content.c_str());
+        }
+    } else {
+        if (!ctrl) selectedFiles_.clear();
+        selectedFiles_.insert(selectedFiles_.end(), names.begin(), names.end());
+        char text[96];
+        const size_t count = selectedFiles_.size();
+        std::snprintf(text, sizeof text, "%d %s bereit zur Bearbeitung.\n", int(count),
+                      count == 1 ? "Dateiname" : "Dateinamen");
+        AppendOutput(text);
+    }
+    if (waitState_ == 1) waitState_ = 0;
+    CloseAfterExit();
+}
+
+void CmdFrame::MessageBoxRequest(CmdRequest& request) {
+    const int32_t options = request.result;
+    FlushDataChanges();
+    const char* text = reinterpret_cast<const char*>(request.param1);
+    const char* caption = reinterpret_cast<const char*>(request.param2);
+    uint32_t style = uint32_t(request.param3);
+    int answer;
+    if (options & 2) {
+        answer = win::ShowMessageBox(this, text ? text : "", caption ? caption : "", style);
+    } else {
+        waitState_ = 2;
+        answer = win::ShowMessageBox(nullptr, text ? text : "", caption ? caption : "",
+                                     style | win::MB_TOPMOST);
+        waitState_ = 0;
+    }
+    request.result = answer;
+    if (answer == win::IDCANCEL && !(options & 1)) runner_.Stop();
+}
+
+void CmdFrame::HandleRequest(CmdRequest& request) {
+    switch (request.type) {
+    case 7: // CLS
+        ClearWindow();
+        request.result = 1;
+        return;
+    case kReqMessageBox:
+        MessageBoxRequest(request);
+        return;
+    case kReqWindowNumber:
+        request.result = int32_t(request.param1 - WindowIdBase(int32_t(request.param1)));
+        return;
+    case kReqPause: {
+        waitState_ = 1;
+        FlushDataChanges();
+        QTimer::singleShot(int(std::max<intptr_t>(0, request.param1)), Widget(), [this] {
+            if (waitState_ == 1) waitState_ = 0;
+        });
+        request.result = 1;
+        return;
+    }
+    case 26: // SELECTEDCOUNT
+        request.result = int32_t(selectedFiles_.size());
+        return;
+    default:
+        CmdRunnerHost::HandleRequest(request);
+        return;
+    }
+}
+
+CmdFrame* FindCommandWindow(Velquo* client) {
+    if (!client) return nullptr;
+    return dynamic_cast<CmdFrame*>(client->FindChildById(CmdFrame::kWindowId));
+}
+
+CmdFrame* EnsureCommandWindow(Velquo* client) {
+    if (CmdFrame* frame = FindCommandWindow(client)) return frame;
+    auto* frame = new CmdFrame(client, "Befehlseingabe");
+    if (!frame->CreateWithSize(500, 200, -1)) {
+        delete frame;
+        return nullptr;
+    }
+    frame->ShowPrompt();
+    return frame;
+}

@@ -1,0 +1,161 @@
+// The command window as a person meets it: typed lines and Enter, selected
+// blocks, dropped files, and the trimming of long output.
+#include "docwin/cmd_frame.h"
+
+#include "../shell/shell_fixture.h"
+#include "cmdlang/cmd_symbols.h"
+#include "platform/qt/message_box.h"
+#include "platform/qt/qtext.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QUrl>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+class CmdFrameTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        ClearCommandVariables(3);
+        window = EnsureCommandWindow(client);
+        ASSERT_NE(window, nullptr);
+        ASSERT_NE(window->Edit(), nullptr);
+    }
+    void TearDown() override {
+        ResetCommandVariables();
+        ShellTest::TearDown();
+    }
+
+    void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {}) {
+        QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+        QApplication::sendEvent(window->Edit(), &press);
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+        QApplication::sendEvent(window->Edit(), &release);
+    }
+    void Type(const std::string& text) {
+        for (char c : text) {
+            if (c == '\n') {
+                Key(Qt::Key_Return, Qt::ControlModifier);
+                continue;
+            }
+            Key(0, Qt::NoModifier, QString(QChar(c)));
+        }
+    }
+    void Drop(const std::vector<std::string>& files,
+              Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const auto& f : files)
+            urls.push_back(QUrl::fromLocalFile(QString::fromStdString(f)));
+        data.setUrls(urls);
+        QWidget* target = window->Edit()->viewport();
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, modifiers);
+        QApplication::sendEvent(target, &enter);
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, modifiers);
+        QApplication::sendEvent(target, &drop);
+    }
+    std::string Text() const { return window->Text(); }
+
+    CmdFrame* window = nullptr;
+};
+
+TEST_F(CmdFrameTest, TypedExpressionShowsItsValue) {
+    EXPECT_EQ(Text(), ">");
+    Type("?1+1");
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Text(), ">?1+1\r\n2\r\n>");
+}
+
+TEST_F(CmdFrameTest, SelectedBlockWithLoopRuns) {
+    Type("VAR I\nI=0\nWHILE(I<3) {\n?I\nI=I+1\n}");
+    window->Edit()->selectAll();
+    Key(Qt::Key_Return);
+    EXPECT_NE(Text().find("}\r\n012\r\n>"), std::string::npos) << Text();
+}
+
+TEST_F(CmdFrameTest, ErrorOfTypedLineIsShown) {
+    Type("IF(1)");
+    Key(Qt::Key_Return);
+    EXPECT_NE(Text().find("'{' erwartet"), std::string::npos) << Text();
+    EXPECT_EQ(Text().substr(Text().size() - 3), "\r\n>");
+}
+
+TEST_F(CmdFrameTest, DroppedCommandFileIsLoadedNotRun) {
+    char name[] = "/tmp/velquo_drop_XXXXXX.dcm";
+    const int fd = mkstemps(name, 4);
+    ASSERT_GE(fd, 0);
+    const std::string script = "?40+2\r\n";
+    ASSERT_EQ(write(fd, script.data(), script.size()), ssize_t(script.size()));
+    close(fd);
+    Drop({name});
+    EXPECT_EQ(Text(), ">?40+2\r\n");
+    EXPECT_EQ(Text().find("42"), std::string::npos);
+    unlink(name);
+}
+
+TEST_F(CmdFrameTest, DroppedFilesBecomeSelectedFiles) {
+    Drop({"/tmp/a.txt"});
+    EXPECT_NE(Text().find("1 Dateiname bereit zur Bearbeitung.\r\n"), std::string::npos) << Text();
+    Drop({"/tmp/b.txt"}, Qt::ControlModifier);
+    EXPECT_NE(Text().find("2 Dateinamen bereit zur Bearbeitung.\r\n"), std::string::npos) << Text();
+    EXPECT_EQ(window->SelectedFiles().size(), 2u);
+    Drop({"/tmp/c.txt", "/tmp/d.dcm"});
+    EXPECT_EQ(window->SelectedFiles().size(), 2u);
+    EXPECT_EQ(window->SelectedFiles()[0], "/tmp/c.txt");
+}
+
+TEST_F(CmdFrameTest, LongOutputIsTrimmedByFiveThousand) {
+    // Lines of 98 characters and a line end: 100 characters each, as counted.
+    const std::string line = "A" + std::string(97, 'x') + "\n";
+    std::string first = "FIRST" + std::string(93, 'y') + "\n";
+    window->ClearWindow();
+    window->AppendOutput(first.c_str());
+    int32_t largest = 0;
+    for (int i = 0; i < 600; ++i) {
+        window->AppendOutput(line.c_str());
+        largest = std::max(largest, window->TextLength());
+    }
+    EXPECT_LE(largest, CmdFrame::kTextLimit);
+    EXPECT_EQ(Text().find("FIRST"), std::string::npos);
+    // 60100 characters appended, trimmed in steps of 5000.
+    EXPECT_EQ((60100 - window->TextLength()) % 5000, 0) << window->TextLength();
+    EXPECT_EQ(Text().substr(0, 1), "A");
+}
+
+TEST_F(CmdFrameTest, UnknownRequestIsNotAvailable) {
+    Type("?GETEVENTINFO()");
+    Key(Qt::Key_Return);
+    EXPECT_NE(Text().find("Dieser Befehl ist im aktuellen Kontext nicht verfügbar!"),
+              std::string::npos)
+        << Text();
+}
+
+TEST_F(CmdFrameTest, MessageBoxCancelStopsUnlessTheScriptHandlesIt) {
+    win::SetMessageBoxHook([](const win::MessageBoxRequest&) { return win::IDCANCEL; });
+    Type("MSGBOX(\"a\", \"b\", 4, 1)\n?7");
+    window->Edit()->selectAll();
+    Key(Qt::Key_Return);
+    win::SetMessageBoxHook(nullptr);
+    EXPECT_EQ(Text().find("\r\n7"), std::string::npos) << Text();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CmdFrameTest, MessageBoxCancelGoesOnWhenTheScriptAsks) {
+    win::SetMessageBoxHook([](const win::MessageBoxRequest&) { return win::IDCANCEL; });
+    Type("?MSGBOX(\"a\", \"b\", 4, 1, 1)\n?7");
+    window->Edit()->selectAll();
+    Key(Qt::Key_Return);
+    win::SetMessageBoxHook(nullptr);
+    EXPECT_NE(Text().find("\r\n27"), std::string::npos) << Text();
+}
+
+} // namespace
