@@ -137,25 +137,22 @@ TEST_F(CmdFrameTest, UnknownRequestIsNotAvailable) {
 }
 
 TEST_F(CmdFrameTest, MessageBoxCancelStopsUnlessTheScriptHandlesIt) {
+    struct Case {
+        const char* script;
+        bool goesOn;
+    };
+    // The fifth argument is the go-on option (bit 0 of the option word).
+    const Case cases[] = {{"?MSGBOX(\"a\", \"b\", 4, 1)\n?7", false},
+                          {"?MSGBOX(\"a\", \"b\", 4, 1, 1)\n?7", true}};
     win::SetMessageBoxHook([](const win::MessageBoxRequest&) { return win::IDCANCEL; });
-    Type("MSGBOX(\"a\", \"b\", 4, 1)\n?7");
-    window->Edit()->selectAll();
-    Key(Qt::Key_Return);
+    for (const Case& c : cases) {
+        window->ClearWindow();
+        Type(c.script);
+        window->Edit()->selectAll();
+        Key(Qt::Key_Return);
+        EXPECT_EQ(Text().find("\r\n27") != std::string::npos, c.goesOn) << c.script << Text();
+    }
     win::SetMessageBoxHook(nullptr);
-    EXPECT_EQ(Text().find("\r\n7"), std::string::npos) << Text();
-}
-
-} // namespace
-
-namespace {
-
-TEST_F(CmdFrameTest, MessageBoxCancelGoesOnWhenTheScriptAsks) {
-    win::SetMessageBoxHook([](const win::MessageBoxRequest&) { return win::IDCANCEL; });
-    Type("?MSGBOX(\"a\", \"b\", 4, 1, 1)\n?7");
-    window->Edit()->selectAll();
-    Key(Qt::Key_Return);
-    win::SetMessageBoxHook(nullptr);
-    EXPECT_NE(Text().find("\r\n27"), std::string::npos) << Text();
 }
 
 } // namespace
