@@ -3,9 +3,12 @@
 
 #include "docwin/cmd_access.h"
 #include "platform/files/native_path.h"
+#include "cmdlang/cmd_dialog_requests.h"
+#include "core/strings/new_str.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/qtext.h"
 #include "shell/client/velquo.h"
+#include "uikit/dialogs/auto_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
 
 #include <QCoreApplication>
@@ -421,9 +424,39 @@ void CmdFrame::MessageBoxRequest(CmdRequest& request) {
     if (answer == win::IDCANCEL && !(options & 1)) runner_.Stop();
 }
 
+void CmdFrame::InputNumbers(CmdRequest& request) {
+    const int32_t options = request.result;
+    FlushDataChanges();
+    const auto* texts = reinterpret_cast<const CmdInputTexts*>(request.param1);
+    auto** targets = reinterpret_cast<double**>(request.param2);
+    const int32_t count =
+        int32_t(std::clamp<intptr_t>(request.param3, 0, AutoNEditDialog::kMaxRows));
+    AutoItem rows[AutoNEditDialog::kMaxRows];
+    AutoItem* items[AutoNEditDialog::kMaxRows + 1] = {};
+    AutoText labels[AutoNEditDialog::kMaxRows];
+    for (int32_t k = 0; k < count; ++k) {
+        AutoItem::InitDouble(rows[k], targets[k], -1.797693e308, 1.797693e308, 1);
+        items[k] = &rows[k];
+        const char* label = texts && texts->prompts[k] ? texts->prompts[k] : "";
+        // A label with one leading dot is shown without it as a switch row.
+        const bool dotted = label[0] == '.' && label[1] != '.';
+        labels[k] = AutoText{dotted ? label + 1 : label, dotted ? 1 : 0};
+    }
+    AutoNEditDialog dialog(this, HDialogDef{0, 0, texts ? texts->hint : nullptr, nullptr}, items,
+                           labels);
+    if (texts && texts->title && *texts->title) dialog.SetCaption(texts->title);
+    dialog.RunModal();
+    if (AutoNEditDialog::Confirmed()) {
+        request.result = 1;
+        return;
+    }
+    request.result = 0;
+    if (!(options & kMsgBoxGoOn)) runner_.Stop();
+}
+
 void CmdFrame::HandleRequest(CmdRequest& request) {
     switch (request.type) {
-    case 7: // CLS
+    case kReqClear:
         ClearWindow();
         request.result = 1;
         return;
@@ -442,7 +475,25 @@ void CmdFrame::HandleRequest(CmdRequest& request) {
         request.result = 1;
         return;
     }
-    case 26: // SELECTEDCOUNT
+    case kReqInputNumbers:
+        InputNumbers(request);
+        return;
+    case kReqSelectedFile:
+        if (request.param1 >= 0 && request.param1 < intptr_t(selectedFiles_.size()) &&
+            request.param2)
+            reinterpret_cast<NewStr*>(request.param2)
+                ->Assign(selectedFiles_[size_t(request.param1)].c_str());
+        request.result = 1;
+        return;
+    case kReqSelectFiles: {
+        selectedFiles_.clear();
+        for (const char* name = reinterpret_cast<const char*>(request.param2); name && *name;
+             name += std::strlen(name) + 1)
+            selectedFiles_.emplace_back(name);
+        request.result = int32_t(selectedFiles_.size());
+        return;
+    }
+    case kReqSelectedCount:
         request.result = int32_t(selectedFiles_.size());
         return;
     default:

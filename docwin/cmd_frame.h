@@ -73,6 +73,7 @@ protected:
 private:
     void AppendText(const std::string& piece, int32_t length);
     void MessageBoxRequest(CmdRequest& request);
+    void InputNumbers(CmdRequest& request);
 
     // The client's data-set list is not reachable through it yet: the shell's and
     // the interpreter's data-set chains are still two types.

@@ -6,6 +6,7 @@
 #include "cmdlang/cmd_symbols.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/qtext.h"
+#include "platform/testing/test_driver.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -153,6 +154,26 @@ TEST_F(CmdFrameTest, MessageBoxCancelStopsUnlessTheScriptHandlesIt) {
         EXPECT_EQ(Text().find("\r\n27") != std::string::npos, c.goesOn) << c.script << Text();
     }
     win::SetMessageBoxHook(nullptr);
+}
+
+TEST_F(CmdFrameTest, InputDialogFillsNumbersOrStopsOnCancel) {
+    win::TestDriver driver;
+    driver.OnNextModal([](win::Window& w) {
+        win::TestDriver::TypeText(w, 1221, "3");
+        win::TestDriver::TypeText(w, 1222, "4");
+        win::TestDriver::Click(w, win::IDOK);
+    });
+    Type("VAR VA, VB\nINPUT(VA, \"p:\", VB, \"q:\", \"Titel\", 0)\n?VA+VB");
+    window->Edit()->selectAll();
+    Key(Qt::Key_Return);
+    EXPECT_NE(Text().find("\r\n7\r\n>"), std::string::npos) << Text();
+
+    window->ClearWindow();
+    driver.OnNextModal([](win::Window& w) { win::TestDriver::Click(w, win::IDCANCEL); });
+    Type("INPUT(VA, \"p:\", VB, \"q:\", \"Titel\", 0)\n?VA+VB+100");
+    window->Edit()->selectAll();
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Text().find("107"), std::string::npos) << Text();
 }
 
 } // namespace
