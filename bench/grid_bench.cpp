@@ -21,7 +21,8 @@ QApplication& Application() {
     static char name[] = "velquo_bench";
     static char* argv[] = {name, nullptr};
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static QApplication* app = new QApplication(argc, argv);
+    // Other benchmarks of the same run may have made the one application object.
+    static QApplication* app = qApp ? qApp : new QApplication(argc, argv);
     return *app;
 }
 

@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -137,8 +138,18 @@ void CmdFrame::SetupWindow() {
     checkPoint_ = kStartCheckPoint;
 }
 
+void CmdFrame::Flush() const {
+    if (!edit_ || pending_.empty()) return;
+    QTextCursor cursor(edit_->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(ToEditText(pending_));
+    pending_.clear();
+    if (edit_->updatesEnabled()) edit_->setTextCursor(cursor);
+}
+
 std::string CmdFrame::Text() const {
     if (!edit_) return {};
+    Flush();
     const std::string plain = win::FromQString(edit_->toPlainText());
     std::string text;
     text.reserve(plain.size() + plain.size() / 16);
@@ -151,19 +162,21 @@ std::string CmdFrame::Text() const {
 
 int32_t CmdFrame::TextLength() const {
     if (!edit_) return 0;
+    Flush();
     const QTextDocument* doc = edit_->document();
     return doc->characterCount() - 1 + doc->blockCount() - 1;
 }
 
 void CmdFrame::AppendText(const std::string& piece, int32_t length) {
     if (!edit_) return;
-    QTextCursor cursor(edit_->document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(ToEditText(piece));
-    edit_->setTextCursor(cursor);
+    // The document takes the output in larger pieces: laying it out line by line
+    // would cost more than running the statements.
+    pending_ += piece;
+    if (edit_->updatesEnabled()) Flush();
     budget_ -= length;
     if (budget_ >= checkPoint_) return;
     if (budget_ < kTrimSize) {
+        Flush();
         // The first 5000 characters go, line ends counted as two.
         QTextDocument* doc = edit_->document();
         int32_t counted = 0;
@@ -219,34 +232,57 @@ void CmdFrame::ShowPrompt() {
 
 void CmdFrame::InsertLineBreak() {
     if (!edit_) return;
+    Flush();
     edit_->textCursor().insertText(QStringLiteral("\n"));
     budget_ -= 2;
 }
 
 void CmdFrame::ClearWindow() {
+    pending_.clear();
     if (edit_) edit_->clear();
     budget_ = kStartBudget;
     checkPoint_ = kStartCheckPoint;
 }
 
 void CmdFrame::ErrorBox(const char* text) {
+    ShowOutput();
     ::ErrorBox(this, text);
 }
 
 void CmdFrame::FileErrorBox(const char* name, const char* text) {
+    ShowOutput();
     ::FileErrorBox(this, name, text, nullptr, 0);
 }
 
 bool CmdFrame::AskLongLine(const char* question, const char* caption) {
+    ShowOutput();
     return win::ShowMessageBox(this, question, caption, win::MB_YESNO) == win::IDYES;
 }
 
+void CmdFrame::ShowOutput() {
+    if (!edit_) return;
+    Flush();
+    if (edit_->updatesEnabled()) return;
+    edit_->moveCursor(QTextCursor::End);
+    edit_->setUpdatesEnabled(true);
+}
+
 void CmdFrame::Pump() {
+    if (edit_ && !edit_->updatesEnabled() &&
+        (waitState_ > 0 || sinceRepaint_.hasExpired(kRepaintInterval))) {
+        ShowOutput();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (waitState_ == 0) edit_->setUpdatesEnabled(false);
+        sinceRepaint_.start();
+    }
     if (waitState_ > 0) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         return;
     }
+    // Input is looked at every few milliseconds, not after every line.
+    if (sincePump_.isValid() && !sincePump_.hasExpired(kPumpInterval)) return;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    sincePump_.start();
 }
 
 void CmdFrame::Restore() {
@@ -259,12 +295,18 @@ void CmdFrame::Activate() {
 }
 
 void CmdFrame::BeginStatement() {
-    // Output of a statement is not repainted line by line.
-    if (edit_ && redrawOff_++ == 0) edit_->setUpdatesEnabled(false);
+    // While statements run the edit is not repainted; Pump shows the output now
+    // and then, and the end of the run shows it all.
+    if (edit_ && edit_->updatesEnabled()) {
+        edit_->setUpdatesEnabled(false);
+        sinceRepaint_.start();
+    }
 }
 
-void CmdFrame::EndStatement() {
-    if (edit_ && --redrawOff_ == 0) edit_->setUpdatesEnabled(true);
+void CmdFrame::EndStatement() {}
+
+void CmdFrame::RunFinished() {
+    if (edit_ && !edit_->updatesEnabled()) ShowOutput();
 }
 
 void CmdFrame::CloseAfterExit() {
@@ -309,6 +351,7 @@ bool CmdFrame::CanClose() {
 }
 
 void CmdFrame::ExecuteInput(std::string text) {
+    Flush();
     if (edit_) edit_->moveCursor(QTextCursor::End);
     NewLine();
     size_t start = 0;
@@ -331,6 +374,7 @@ void CmdFrame::ExecuteInput(std::string text) {
 
 void CmdFrame::OnEnter() {
     if (!edit_) return;
+    Flush();
     QTextCursor cursor = edit_->textCursor();
     if (cursor.hasSelection()) {
         QString selected = cursor.selectedText();
@@ -407,6 +451,7 @@ void CmdFrame::DropFiles(const std::vector<std::string>& names, bool ctrl) {
 
 void CmdFrame::MessageBoxRequest(CmdRequest& request) {
     const int32_t options = request.result;
+    ShowOutput();
     FlushDataChanges();
     const char* text = reinterpret_cast<const char*>(request.param1);
     const char* caption = reinterpret_cast<const char*>(request.param2);
@@ -426,6 +471,7 @@ void CmdFrame::MessageBoxRequest(CmdRequest& request) {
 
 void CmdFrame::InputNumbers(CmdRequest& request) {
     const int32_t options = request.result;
+    ShowOutput();
     FlushDataChanges();
     const auto* texts = reinterpret_cast<const CmdInputTexts*>(request.param1);
     auto** targets = reinterpret_cast<double**>(request.param2);

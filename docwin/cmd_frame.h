@@ -7,6 +7,8 @@
 #include "docwin/cmd_runner.h"
 #include "shell/docwin/dmdi_child.h"
 
+#include <QElapsedTimer>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -24,6 +26,10 @@ public:
     static constexpr int32_t kStartBudget = 45000;
     static constexpr int32_t kStartCheckPoint = 43000;
     static constexpr int32_t kTrimSize = 5000;
+    // How often a long run shows its output, in milliseconds.
+    static constexpr int32_t kRepaintInterval = 200;
+    // How often a run lets waiting input through, in milliseconds.
+    static constexpr int32_t kPumpInterval = 10;
 
     CmdFrame(Velquo* client, const char* caption);
     ~CmdFrame() override;
@@ -57,6 +63,7 @@ public:
     void Activate() override;
     void BeginStatement() override;
     void EndStatement() override;
+    void RunFinished() override;
     int32_t WaitState() override { return waitState_; }
     bool MayStart() override { return CheckWaitState(true); }
     void HandleRequest(CmdRequest& request) override;
@@ -72,6 +79,10 @@ protected:
 
 private:
     void AppendText(const std::string& piece, int32_t length);
+    // Shows the output hidden during a run and puts the caret at its end.
+    void ShowOutput();
+    // Moves the output held back during a run into the edit.
+    void Flush() const;
     void MessageBoxRequest(CmdRequest& request);
     void InputNumbers(CmdRequest& request);
 
@@ -84,7 +95,9 @@ private:
     int32_t budget_ = kStartBudget;
     int32_t checkPoint_ = kStartCheckPoint;
     int32_t waitState_ = 0;
-    int32_t redrawOff_ = 0;
+    QElapsedTimer sinceRepaint_;
+    QElapsedTimer sincePump_;
+    mutable std::string pending_;
 };
 
 // The command window of the client, null when there is none.

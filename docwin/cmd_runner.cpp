@@ -259,6 +259,7 @@ int32_t CmdRunner::RunSources(bool closeAfterExit, bool quiet) {
             if (PopSource()) {
                 if (quiet) echo_ = savedEcho;
                 lastResult_ = result;
+                host_->RunFinished();
                 return result;
             }
             result = kRunEnded;
@@ -296,6 +297,7 @@ int32_t CmdRunner::RunSources(bool closeAfterExit, bool quiet) {
         }
         if (quiet) echo_ = savedEcho;
         lastResult_ = result;
+        host_->RunFinished();
         return result;
     }
     CloseAllSources();
@@ -327,6 +329,7 @@ int32_t CmdRunner::RunSources(bool closeAfterExit, bool quiet) {
     }
     if (quiet) echo_ = savedEcho;
     lastResult_ = result;
+    host_->RunFinished();
     return result;
 }
 

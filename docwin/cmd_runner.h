@@ -57,6 +57,8 @@ public:
     virtual void CloseAfterExit() {}
     // Before every wait and at the end of each run.
     virtual void FlushDataChanges() {}
+    // When a run returns (also a nested one).
+    virtual void RunFinished() {}
 };
 
 // One source being read: a file's content or a private copy of a typed text.
