@@ -2,6 +2,7 @@
 #include "docwin/cmd_frame.h"
 
 #include "docwin/cmd_access.h"
+#include "docwin/text_record.h"
 #include "platform/files/native_path.h"
 #include "cmdlang/cmd_dialog_requests.h"
 #include "core/strings/new_str.h"
@@ -242,6 +243,49 @@ void CmdFrame::ClearWindow() {
     if (edit_) edit_->clear();
     budget_ = kStartBudget;
     checkPoint_ = kStartCheckPoint;
+}
+
+int32_t CmdFrame::PrintText(const char* text) {
+    if (runner_.Stopped()) return -1;
+    AppendOutput(text);
+    return 0;
+}
+
+std::vector<uint8_t> CmdFrame::ProjectRecord() const {
+    const std::string text = Text();
+    if (!edit_) return TextRecord::FromWindowText(text, 0, 0);
+    // The edit counts a line end as one character, the record as two.
+    const QTextCursor cursor = edit_->textCursor();
+    auto programOffset = [&](int position) {
+        const QTextBlock block = edit_->document()->findBlock(position);
+        return int32_t(position + block.blockNumber());
+    };
+    return TextRecord::FromWindowText(text, programOffset(cursor.selectionStart()),
+                                      programOffset(cursor.selectionEnd()));
+}
+
+void CmdFrame::RestoreProjectRecord(const uint8_t* blob, size_t size) {
+    if (!edit_) return;
+    const WindowText restored = TextRecord::ToWindowText(blob, size);
+    ClearWindow();
+    edit_->setPlainText(ToEditText(restored.text));
+    budget_ = kTextLimit - TextLength();
+    checkPoint_ = budget_ - 2000;
+    auto editOffset = [&](int32_t offset) {
+        // Back from the record's two-character line ends to the edit's one.
+        int32_t position = 0;
+        for (int32_t k = 0; k < offset && k < int32_t(restored.text.size()); ++k) {
+            if (restored.text[size_t(k)] == '\r' && k + 1 < int32_t(restored.text.size()) &&
+                restored.text[size_t(k) + 1] == '\n')
+                continue;
+            ++position;
+        }
+        return position;
+    };
+    QTextCursor cursor(edit_->document());
+    cursor.setPosition(editOffset(restored.selStart));
+    cursor.setPosition(editOffset(restored.selEnd), QTextCursor::KeepAnchor);
+    edit_->setTextCursor(cursor);
 }
 
 void CmdFrame::ErrorBox(const char* text) {
@@ -562,4 +606,12 @@ CmdFrame* EnsureCommandWindow(Velquo* client) {
     }
     frame->ShowPrompt();
     return frame;
+}
+
+int32_t OpenCommandWindow(Velquo* client, const char* text) {
+    CmdFrame* frame = FindCommandWindow(client);
+    if (!frame) frame = EnsureCommandWindow(client);
+    if (!frame) return -1;
+    frame->Activate();
+    return frame->PrintText(text);
 }

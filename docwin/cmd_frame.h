@@ -49,6 +49,12 @@ public:
     // Files dropped on the window; `ctrl` adds them to the selected files.
     void DropFiles(const std::vector<std::string>& names, bool ctrl);
     void ClearWindow();
+    // Output of the program's print callback: -1 without appending while a run
+    // is being stopped, else 0.
+    int32_t PrintText(const char* text);
+    // The project record (text record with the selection) and its restoring.
+    std::vector<uint8_t> ProjectRecord() const;
+    void RestoreProjectRecord(const uint8_t* blob, size_t size);
     void InsertLineBreak();
 
     // CmdRunnerHost.
@@ -104,3 +110,6 @@ private:
 CmdFrame* FindCommandWindow(Velquo* client);
 // Finds or creates the command window ("Befehlseingabe") with its prompt.
 CmdFrame* EnsureCommandWindow(Velquo* client);
+// Finds or creates the command window, activates it and appends the text; -1
+// when the window refused it (a run is being stopped) or there is none.
+int32_t OpenCommandWindow(Velquo* client, const char* text);

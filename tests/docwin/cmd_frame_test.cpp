@@ -15,6 +15,7 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -174,6 +175,33 @@ TEST_F(CmdFrameTest, InputDialogFillsNumbersOrStopsOnCancel) {
     window->Edit()->selectAll();
     Key(Qt::Key_Return);
     EXPECT_EQ(Text().find("107"), std::string::npos) << Text();
+}
+
+TEST_F(CmdFrameTest, ProjectRecordKeepsTextAndSelection) {
+    window->AppendOutput("?1+1\n2\n");
+    QTextCursor cursor = window->Edit()->textCursor();
+    cursor.setPosition(1);
+    cursor.setPosition(6, QTextCursor::KeepAnchor); // "?1+1" and the line end
+    window->Edit()->setTextCursor(cursor);
+    const std::vector<uint8_t> record = window->ProjectRecord();
+    ASSERT_GT(record.size(), 36u);
+    int32_t start = 0, end = 0;
+    std::memcpy(&start, record.data() + 8, 4);
+    std::memcpy(&end, record.data() + 12, 4);
+    EXPECT_EQ(start, 1);
+    EXPECT_EQ(end, 7);
+
+    window->ClearWindow();
+    window->RestoreProjectRecord(record.data(), record.size());
+    EXPECT_EQ(Text(), ">?1+1\r\n2\r\n");
+    EXPECT_EQ(window->Edit()->textCursor().selectedText(), QString("?1+1") + QChar(0x2029));
+}
+
+TEST_F(CmdFrameTest, PrintCallbackIsRefusedWhileStopping) {
+    EXPECT_EQ(OpenCommandWindow(client, "abc"), 0);
+    window->Runner().Stop();
+    EXPECT_EQ(OpenCommandWindow(client, "def"), -1);
+    EXPECT_EQ(Text(), ">abc");
 }
 
 } // namespace
