@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <QUrl>
 
 #include <cstdio>
@@ -202,6 +203,34 @@ TEST_F(CmdFrameTest, PrintCallbackIsRefusedWhileStopping) {
     window->Runner().Stop();
     EXPECT_EQ(OpenCommandWindow(client, "def"), -1);
     EXPECT_EQ(Text(), ">abc");
+}
+
+TEST_F(CmdFrameTest, EscapeDuringPauseEndsThePauseOrTheRun) {
+    struct Case {
+        int answer;
+        bool goesOn;
+    };
+    const Case cases[] = {{win::IDYES, true}, {win::IDCANCEL, false}};
+    for (const Case& c : cases) {
+        std::vector<std::string> asked;
+        win::SetMessageBoxHook([&](const win::MessageBoxRequest& box) {
+            asked.push_back(box.caption + "|" + box.text);
+            return c.answer;
+        });
+        window->ClearWindow();
+        // The key comes while the statement waits, as a person presses it.
+        QTimer::singleShot(20, [this] { Key(Qt::Key_Escape); });
+        Type("PAUSE(600000)\n?55");
+        window->Edit()->selectAll();
+        Key(Qt::Key_Return);
+        win::SetMessageBoxHook(nullptr);
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0],
+                  "Befehlszeile:|Pause beenden?\n<Abbrechen>, um die Programmausführung zu "
+                  "beenden?");
+        EXPECT_EQ(Text().find("55\r\n>") != std::string::npos, c.goesOn) << Text();
+        EXPECT_EQ(window->WaitState(), 0);
+    }
 }
 
 } // namespace
