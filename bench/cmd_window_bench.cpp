@@ -7,6 +7,7 @@
 #include "cmdlang/cmd_symbols.h"
 #include "docwin/cmd_frame.h"
 
+#include "bench/bench_application.h"
 #include "bench/reference_ratio.h"
 
 #include <QApplication>
@@ -21,17 +22,6 @@
 namespace {
 
 constexpr int32_t kLines = 10000;
-
-QApplication& Application() {
-    static int argc = 1;
-    static char name[] = "velquo_bench";
-    static char* argv[] = {name, nullptr};
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    // Made once and never deleted: Qt's own globals are gone by the time static
-    // objects are destroyed. Other benchmarks of the run may have made it.
-    static QApplication* app = qApp ? qApp : new QApplication(argc, argv);
-    return *app;
-}
 
 std::vector<std::string> Statements() {
     std::vector<std::string> lines;
@@ -53,7 +43,7 @@ void Collect(void* host, CmdRequest& request) {
 }
 
 void CommandFileInWindow(benchmark::State& state) {
-    Application();
+    bench::Application();
     ClearCommandVariables(3);
     ExecuteCommandText("VAR BX = 0", nullptr, nullptr, nullptr, false);
     const std::vector<std::string> lines = Statements();
