@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_application.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -16,20 +18,11 @@
 
 namespace {
 
-QApplication& Application() {
-    static int argc = 1;
-    static char name[] = "velquo_bench";
-    static char* argv[] = {name, nullptr};
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
 constexpr int32_t kRows = 1000000;
 
 struct GridFixture {
     GridFixture() {
-        Application();
+        bench::Application();
         win::DialogTemplate t;
         t.id = 9990;
         t.cx = 300;

@@ -1,0 +1,617 @@
+// The command window.
+#include "docwin/cmd_frame.h"
+
+#include "docwin/cmd_access.h"
+#include "docwin/text_record.h"
+#include "platform/files/native_path.h"
+#include "cmdlang/cmd_dialog_requests.h"
+#include "core/strings/new_str.h"
+#include "platform/qt/message_box.h"
+#include "platform/qt/qtext.h"
+#include "shell/client/velquo.h"
+#include "uikit/dialogs/auto_dialogs.h"
+#include "uikit/dialogs/message_boxes.h"
+
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kRunCaption = "Befehldatei ausführen:";
+constexpr const char* kCloseCaption = "Befehldatei schließen:";
+constexpr const char* kLineCaption = "Befehlszeile:";
+
+// The edit control: Enter and Escape go to the frame, keys are swallowed while a
+// PAUSE or a message box waits, and dropped files go to the frame.
+class CmdEditWidget : public QPlainTextEdit {
+public:
+    explicit CmdEditWidget(CmdFrame* frame) : frame_(frame) {
+        setAcceptDrops(true);
+        setLineWrapMode(QPlainTextEdit::NoWrap);
+        setUndoRedoEnabled(false);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const int key = event->key();
+        if (frame_->WaitState() != 0 && key != Qt::Key_Escape) return;
+        if (key == Qt::Key_Escape) {
+            frame_->OnEscape();
+            return;
+        }
+        frame_->ModifiedState(1);
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (event->modifiers() & Qt::ControlModifier) {
+                frame_->InsertLineBreak();
+            } else {
+                frame_->OnEnter();
+            }
+            return;
+        }
+        QPlainTextEdit::keyPressEvent(event);
+    }
+    void dragEnterEvent(QDragEnterEvent* event) override {
+        if (event->mimeData()->hasUrls()) {
+            event->acceptProposedAction();
+            return;
+        }
+        QPlainTextEdit::dragEnterEvent(event);
+    }
+    void dragMoveEvent(QDragMoveEvent* event) override {
+        if (event->mimeData()->hasUrls()) {
+            event->acceptProposedAction();
+            return;
+        }
+        QPlainTextEdit::dragMoveEvent(event);
+    }
+    void dropEvent(QDropEvent* event) override {
+        if (!event->mimeData()->hasUrls()) {
+            QPlainTextEdit::dropEvent(event);
+            return;
+        }
+        std::vector<std::string> names;
+        for (const QUrl& url : event->mimeData()->urls())
+            if (url.isLocalFile()) names.push_back(win::FromQString(url.toLocalFile()));
+        event->acceptProposedAction();
+        frame_->DropFiles(names, (event->modifiers() & Qt::ControlModifier) != 0);
+    }
+
+private:
+    CmdFrame* frame_;
+};
+
+// Program text with "\r\n" (or "\n") line ends as the edit's text.
+QString ToEditText(const std::string& text) {
+    std::string plain;
+    plain.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        plain.push_back(text[i]);
+    }
+    return win::ToQString(plain);
+}
+
+bool HasExtension(const std::string& name, const char* extension) {
+    const QString suffix = QFileInfo(win::ToQString(name)).suffix();
+    return suffix.compare(QLatin1String(extension), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+CmdFrame::CmdFrame(Velquo* client, const char* caption)
+    : DMDIChild(client, caption, kWindowId), access_(NewCmdAccess(), &DeleteCmdAccess),
+      runner_(this, access_.get()) {}
+
+CmdFrame::~CmdFrame() {
+    runner_.CloseAllSources();
+}
+
+QWidget* CmdFrame::MakeWidget(QWidget* parentWidget) {
+    return DMDIChild::MakeWidget(parentWidget);
+}
+
+void CmdFrame::SetupWindow() {
+    runner_.ClearExitRequest();
+    DMDIChild::SetupWindow();
+    QWidget* area = ViewArea();
+    if (!area) return;
+    auto* layout = new QVBoxLayout(area);
+    layout->setContentsMargins(0, 0, 0, 0);
+    edit_ = new CmdEditWidget(this);
+    edit_->setObjectName(QStringLiteral("CmdEdit"));
+    layout->addWidget(edit_);
+    budget_ = kStartBudget;
+    checkPoint_ = kStartCheckPoint;
+}
+
+void CmdFrame::Flush() const {
+    if (!edit_ || pending_.empty()) return;
+    QTextCursor cursor(edit_->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(ToEditText(pending_));
+    pending_.clear();
+    if (edit_->updatesEnabled()) edit_->setTextCursor(cursor);
+}
+
+std::string CmdFrame::Text() const {
+    if (!edit_) return {};
+    Flush();
+    const std::string plain = win::FromQString(edit_->toPlainText());
+    std::string text;
+    text.reserve(plain.size() + plain.size() / 16);
+    for (char c : plain) {
+        if (c == '\n') text.push_back('\r');
+        text.push_back(c);
+    }
+    return text;
+}
+
+int32_t CmdFrame::TextLength() const {
+    if (!edit_) return 0;
+    Flush();
+    const QTextDocument* doc = edit_->document();
+    return doc->characterCount() - 1 + doc->blockCount() - 1;
+}
+
+void CmdFrame::AppendText(const std::string& piece, int32_t length) {
+    if (!edit_) return;
+    // The document takes the output in larger pieces: laying it out line by line
+    // would cost more than running the statements.
+    pending_ += piece;
+    if (edit_->updatesEnabled()) Flush();
+    budget_ -= length;
+    if (budget_ >= checkPoint_) return;
+    if (budget_ < kTrimSize) {
+        Flush();
+        // The first 5000 characters go, line ends counted as two.
+        QTextDocument* doc = edit_->document();
+        int32_t counted = 0;
+        int32_t position = 0;
+        for (QTextBlock block = doc->begin(); block.isValid() && counted < kTrimSize;
+             block = block.next()) {
+            const int32_t text = block.length() - 1;
+            if (counted + text >= kTrimSize) {
+                position += kTrimSize - counted;
+                counted = kTrimSize;
+                break;
+            }
+            counted += text + 2;
+            position += text + 1;
+        }
+        QTextCursor head(doc);
+        head.setPosition(0);
+        head.setPosition(position, QTextCursor::KeepAnchor);
+        head.removeSelectedText();
+        QTextCursor end(doc);
+        end.movePosition(QTextCursor::End);
+        edit_->setTextCursor(end);
+        budget_ = kTextLimit - TextLength();
+    }
+    Pump();
+    checkPoint_ = budget_ - 2000;
+}
+
+void CmdFrame::AppendOutput(const char* text) {
+    if (!text) return;
+    const char* p = text;
+    for (;;) {
+        const char* lf = std::strchr(p, '\n');
+        if (!lf) {
+            if (*p) AppendText(p, int32_t(std::strlen(p)));
+            return;
+        }
+        size_t n = size_t(lf - p);
+        if (n > 0 && p[n - 1] == '\r') --n;
+        if (n > 0) AppendText(std::string(p, n), int32_t(n));
+        NewLine();
+        p = lf + 1;
+    }
+}
+
+void CmdFrame::NewLine() {
+    AppendText("\n", 2);
+}
+
+void CmdFrame::ShowPrompt() {
+    AppendText(">", 1);
+}
+
+void CmdFrame::InsertLineBreak() {
+    if (!edit_) return;
+    Flush();
+    edit_->textCursor().insertText(QStringLiteral("\n"));
+    budget_ -= 2;
+}
+
+void CmdFrame::ClearWindow() {
+    pending_.clear();
+    if (edit_) edit_->clear();
+    budget_ = kStartBudget;
+    checkPoint_ = kStartCheckPoint;
+}
+
+int32_t CmdFrame::PrintText(const char* text) {
+    if (runner_.Stopped()) return -1;
+    AppendOutput(text);
+    return 0;
+}
+
+std::vector<uint8_t> CmdFrame::ProjectRecord() const {
+    const std::string text = Text();
+    if (!edit_) return TextRecord::FromWindowText(text, 0, 0);
+    // The edit counts a line end as one character, the record as two.
+    const QTextCursor cursor = edit_->textCursor();
+    auto programOffset = [&](int position) {
+        const QTextBlock block = edit_->document()->findBlock(position);
+        return int32_t(position + block.blockNumber());
+    };
+    return TextRecord::FromWindowText(text, programOffset(cursor.selectionStart()),
+                                      programOffset(cursor.selectionEnd()));
+}
+
+void CmdFrame::RestoreProjectRecord(const uint8_t* blob, size_t size) {
+    if (!edit_) return;
+    const WindowText restored = TextRecord::ToWindowText(blob, size);
+    ClearWindow();
+    edit_->setPlainText(ToEditText(restored.text));
+    budget_ = kTextLimit - TextLength();
+    checkPoint_ = budget_ - 2000;
+    auto editOffset = [&](int32_t offset) {
+        // Back from the record's two-character line ends to the edit's one.
+        int32_t position = 0;
+        for (int32_t k = 0; k < offset && k < int32_t(restored.text.size()); ++k) {
+            if (restored.text[size_t(k)] == '\r' && k + 1 < int32_t(restored.text.size()) &&
+                restored.text[size_t(k) + 1] == '\n')
+                continue;
+            ++position;
+        }
+        return position;
+    };
+    QTextCursor cursor(edit_->document());
+    cursor.setPosition(editOffset(restored.selStart));
+    cursor.setPosition(editOffset(restored.selEnd), QTextCursor::KeepAnchor);
+    edit_->setTextCursor(cursor);
+}
+
+void CmdFrame::ErrorBox(const char* text) {
+    ShowOutput();
+    ::ErrorBox(this, text);
+}
+
+void CmdFrame::FileErrorBox(const char* name, const char* text) {
+    ShowOutput();
+    ::FileErrorBox(this, name, text, nullptr, 0);
+}
+
+bool CmdFrame::AskLongLine(const char* question, const char* caption) {
+    ShowOutput();
+    return win::ShowMessageBox(this, question, caption, win::MB_YESNO) == win::IDYES;
+}
+
+void CmdFrame::ShowOutput() {
+    if (!edit_) return;
+    Flush();
+    if (edit_->updatesEnabled()) return;
+    edit_->moveCursor(QTextCursor::End);
+    edit_->setUpdatesEnabled(true);
+}
+
+void CmdFrame::Pump() {
+    if (edit_ && !edit_->updatesEnabled() &&
+        (waitState_ > 0 || sinceRepaint_.hasExpired(kRepaintInterval))) {
+        ShowOutput();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (waitState_ == 0) edit_->setUpdatesEnabled(false);
+        sinceRepaint_.start();
+    }
+    if (waitState_ > 0) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return;
+    }
+    // Input is looked at every few milliseconds, not after every line.
+    if (sincePump_.isValid() && !sincePump_.hasExpired(kPumpInterval)) return;
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    sincePump_.start();
+}
+
+void CmdFrame::Restore() {
+    if (QWidget* w = Widget(); w && (w->isMinimized() || !w->isVisible())) w->showNormal();
+}
+
+void CmdFrame::Activate() {
+    Restore();
+    if (edit_) edit_->setFocus();
+}
+
+void CmdFrame::BeginStatement() {
+    // While statements run the edit is not repainted; Pump shows the output now
+    // and then, and the end of the run shows it all.
+    if (edit_ && edit_->updatesEnabled()) {
+        edit_->setUpdatesEnabled(false);
+        sinceRepaint_.start();
+    }
+}
+
+void CmdFrame::EndStatement() {}
+
+void CmdFrame::RunFinished() {
+    if (edit_ && !edit_->updatesEnabled()) ShowOutput();
+}
+
+void CmdFrame::CloseAfterExit() {
+    if (!runner_.ExitRequested()) return;
+    runner_.CloseAllSources();
+    Post(win::WM_CLOSE);
+}
+
+bool CmdFrame::CheckWaitState(bool forStart) {
+    if (waitState_ == 1 && forStart) {
+        ErrorBoxTitled(this,
+                       "Die Kommandozeile befindet sich in einer Warteschleife. Bitte zuerst mit "
+                       "'Escape' beenden!",
+                       kRunCaption);
+        return false;
+    }
+    if (waitState_ == 2) {
+        if (forStart) {
+            ErrorBoxTitled(this,
+                           "Die Kommandozeile befindet sich in einer Befehlsausführung und "
+                           "erwartet eine Eingabe.\nBis zu dieser Eingabe kann keine neue Datei "
+                           "ausgeführt werden!",
+                           kRunCaption);
+        } else {
+            ErrorBoxTitled(this,
+                           "Die Kommandozeile befindet sich in einer Befehlsausführung und "
+                           "erwartet eine Eingabe.\nBis zu dieser Eingabe kann sie nicht "
+                           "geschlossen werden!",
+                           kCloseCaption);
+        }
+        return false;
+    }
+    return true;
+}
+
+bool CmdFrame::CanClose() {
+    if (!DMDIChild::CanClose() || !CheckWaitState(false)) return false;
+    if (waitState_ == 1) waitState_ = 0;
+    runner_.CloseAllSources();
+    runner_.Stop();
+    return true;
+}
+
+void CmdFrame::ExecuteInput(std::string text) {
+    Flush();
+    if (edit_) edit_->moveCursor(QTextCursor::End);
+    NewLine();
+    size_t start = 0;
+    while (start < text.size() && text[start] == '>')
+        ++start;
+    text.erase(0, start);
+    if (!text.empty()) {
+        const bool echo = runner_.Echo();
+        runner_.SetEcho(false);
+        runner_.RunText(text.c_str(), false);
+        if (!runner_.Echo()) runner_.SetEcho(echo);
+        return;
+    }
+    if (runner_.ExitRequested()) {
+        CloseAfterExit();
+        return;
+    }
+    if (waitState_ == 0) ShowPrompt();
+}
+
+void CmdFrame::OnEnter() {
+    if (!edit_) return;
+    Flush();
+    QTextCursor cursor = edit_->textCursor();
+    if (cursor.hasSelection()) {
+        QString selected = cursor.selectedText();
+        selected.replace(QChar(0x2029), QLatin1Char('\n'));
+        ExecuteInput(win::FromQString(selected));
+        return;
+    }
+    const QString line = cursor.block().text();
+    if (line.size() > kTextLimit) {
+        ErrorBox("Zeile zu lang");
+        NewLine();
+        return;
+    }
+    ExecuteInput(win::FromQString(line));
+}
+
+void CmdFrame::OnEscape() {
+    if (runner_.Running()) {
+        if (waitState_ != 0) {
+            const int answer =
+                win::ShowMessageBox(this,
+                                    "Pause beenden?\n<Abbrechen>, um die Programmausführung zu "
+                                    "beenden?",
+                                    kLineCaption, win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+            if (answer == win::IDYES) {
+                if (waitState_ == 1) waitState_ = 0;
+                return;
+            }
+            if (answer != win::IDCANCEL) return;
+            waitState_ = 0;
+        } else if (win::ShowMessageBox(this, "Programmausführung beenden?", kLineCaption,
+                                       win::MB_YESNO | win::MB_ICONQUESTION) != win::IDYES) {
+            return;
+        }
+        runner_.CloseAllSources();
+        runner_.Stop();
+        return;
+    }
+    if (waitState_ == 1) {
+        waitState_ = 0;
+    } else if (waitState_ == 0) {
+        runner_.Stop();
+    }
+}
+
+void CmdFrame::DropFiles(const std::vector<std::string>& names, bool ctrl) {
+    if (names.size() == 1 && !ctrl && HasExtension(names[0], "dcm")) {
+        // A dropped command file is loaded into the window for the user to look
+        // at and run (select and Enter), not executed unasked.
+        FILE* file = std::fopen(win::PathToNative(names[0]).c_str(), "rb");
+        if (!file) {
+            FileErrorBox(names[0].c_str(), "Kann Befehlsdatei nicht öffnen!");
+        } else {
+            std::string content;
+            char buffer[65536];
+            size_t got;
+            while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+                content.append(buffer, got);
+            std::fclose(file);
+            AppendOutput(content.c_str());
+        }
+    } else {
+        if (!ctrl) selectedFiles_.clear();
+        selectedFiles_.insert(selectedFiles_.end(), names.begin(), names.end());
+        char text[96];
+        const size_t count = selectedFiles_.size();
+        std::snprintf(text, sizeof text, "%d %s bereit zur Bearbeitung.\n", int(count),
+                      count == 1 ? "Dateiname" : "Dateinamen");
+        AppendOutput(text);
+    }
+    if (waitState_ == 1) waitState_ = 0;
+    CloseAfterExit();
+}
+
+void CmdFrame::MessageBoxRequest(CmdRequest& request) {
+    const int32_t options = request.result;
+    ShowOutput();
+    FlushDataChanges();
+    const char* text = reinterpret_cast<const char*>(request.param1);
+    const char* caption = reinterpret_cast<const char*>(request.param2);
+    uint32_t style = uint32_t(request.param3);
+    int answer;
+    if (options & 2) {
+        answer = win::ShowMessageBox(this, text ? text : "", caption ? caption : "", style);
+    } else {
+        waitState_ = 2;
+        answer = win::ShowMessageBox(nullptr, text ? text : "", caption ? caption : "",
+                                     style | win::MB_TOPMOST);
+        waitState_ = 0;
+    }
+    request.result = answer;
+    if (answer == win::IDCANCEL && !(options & 1)) runner_.Stop();
+}
+
+void CmdFrame::InputNumbers(CmdRequest& request) {
+    const int32_t options = request.result;
+    ShowOutput();
+    FlushDataChanges();
+    const auto* texts = reinterpret_cast<const CmdInputTexts*>(request.param1);
+    auto** targets = reinterpret_cast<double**>(request.param2);
+    const int32_t count =
+        int32_t(std::clamp<intptr_t>(request.param3, 0, AutoNEditDialog::kMaxRows));
+    AutoItem rows[AutoNEditDialog::kMaxRows];
+    AutoItem* items[AutoNEditDialog::kMaxRows + 1] = {};
+    AutoText labels[AutoNEditDialog::kMaxRows];
+    for (int32_t k = 0; k < count; ++k) {
+        AutoItem::InitDouble(rows[k], targets[k], -1.797693e308, 1.797693e308, 1);
+        items[k] = &rows[k];
+        const char* label = texts && texts->prompts[k] ? texts->prompts[k] : "";
+        // A label with one leading dot is shown without it as a switch row.
+        const bool dotted = label[0] == '.' && label[1] != '.';
+        labels[k] = AutoText{dotted ? label + 1 : label, dotted ? 1 : 0};
+    }
+    AutoNEditDialog dialog(this, HDialogDef{0, 0, texts ? texts->hint : nullptr, nullptr}, items,
+                           labels);
+    if (texts && texts->title && *texts->title) dialog.SetCaption(texts->title);
+    dialog.RunModal();
+    if (AutoNEditDialog::Confirmed()) {
+        request.result = 1;
+        return;
+    }
+    request.result = 0;
+    if (!(options & kMsgBoxGoOn)) runner_.Stop();
+}
+
+void CmdFrame::HandleRequest(CmdRequest& request) {
+    switch (request.type) {
+    case kReqClear:
+        ClearWindow();
+        request.result = 1;
+        return;
+    case kReqMessageBox:
+        MessageBoxRequest(request);
+        return;
+    case kReqWindowNumber:
+        request.result = int32_t(request.param1 - WindowIdBase(int32_t(request.param1)));
+        return;
+    case kReqPause: {
+        waitState_ = 1;
+        FlushDataChanges();
+        QTimer::singleShot(int(std::max<intptr_t>(0, request.param1)), Widget(), [this] {
+            if (waitState_ == 1) waitState_ = 0;
+        });
+        request.result = 1;
+        return;
+    }
+    case kReqInputNumbers:
+        InputNumbers(request);
+        return;
+    case kReqSelectedFile:
+        if (request.param1 >= 0 && request.param1 < intptr_t(selectedFiles_.size()) &&
+            request.param2)
+            reinterpret_cast<NewStr*>(request.param2)
+                ->Assign(selectedFiles_[size_t(request.param1)].c_str());
+        request.result = 1;
+        return;
+    case kReqSelectFiles: {
+        selectedFiles_.clear();
+        for (const char* name = reinterpret_cast<const char*>(request.param2); name && *name;
+             name += std::strlen(name) + 1)
+            selectedFiles_.emplace_back(name);
+        request.result = int32_t(selectedFiles_.size());
+        return;
+    }
+    case kReqSelectedCount:
+        request.result = int32_t(selectedFiles_.size());
+        return;
+    default:
+        CmdRunnerHost::HandleRequest(request);
+        return;
+    }
+}
+
+CmdFrame* FindCommandWindow(Velquo* client) {
+    if (!client) return nullptr;
+    return dynamic_cast<CmdFrame*>(client->FindChildById(CmdFrame::kWindowId));
+}
+
+CmdFrame* EnsureCommandWindow(Velquo* client) {
+    if (CmdFrame* frame = FindCommandWindow(client)) return frame;
+    auto* frame = new CmdFrame(client, "Befehlseingabe");
+    if (!frame->CreateWithSize(500, 200, -1)) {
+        delete frame;
+        return nullptr;
+    }
+    frame->ShowPrompt();
+    return frame;
+}
+
+int32_t OpenCommandWindow(Velquo* client, const char* text) {
+    CmdFrame* frame = FindCommandWindow(client);
+    if (!frame) frame = EnsureCommandWindow(client);
+    if (!frame) return -1;
+    frame->Activate();
+    return frame->PrintText(text);
+}

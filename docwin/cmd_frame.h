@@ -1,0 +1,115 @@
+// The command window: one document window whose client area is a multi-line
+// edit. Typed lines and selected blocks run through the statement runner; output
+// of the interpreter is appended at the end and the oldest text is trimmed so
+// that the window never holds much more than 50000 characters.
+#pragma once
+
+#include "docwin/cmd_runner.h"
+#include "shell/docwin/dmdi_child.h"
+
+#include <QElapsedTimer>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class DataSetAccess;
+class QPlainTextEdit;
+class Velquo;
+
+class CmdFrame : public DMDIChild, public CmdRunnerHost {
+public:
+    static constexpr int32_t kWindowId = 5099;
+    static constexpr int32_t kEditId = 1971;
+    static constexpr int32_t kTextLimit = 50000;
+    static constexpr int32_t kStartBudget = 45000;
+    static constexpr int32_t kStartCheckPoint = 43000;
+    static constexpr int32_t kTrimSize = 5000;
+    // How often a long run shows its output, in milliseconds.
+    static constexpr int32_t kRepaintInterval = 200;
+    // How often a run lets waiting input through, in milliseconds.
+    static constexpr int32_t kPumpInterval = 10;
+
+    CmdFrame(Velquo* client, const char* caption);
+    ~CmdFrame() override;
+
+    CmdRunner& Runner() { return runner_; }
+    DataSetAccess& Access() { return *access_; }
+    QPlainTextEdit* Edit() const { return edit_; }
+    // The window text as program text with "\r\n" line ends.
+    std::string Text() const;
+    // The text length counting each line end as two characters.
+    int32_t TextLength() const;
+    const std::vector<std::string>& SelectedFiles() const { return selectedFiles_; }
+
+    void ExecuteInput(std::string text);
+    void OnEnter();
+    void OnEscape();
+    // Files dropped on the window; `ctrl` adds them to the selected files.
+    void DropFiles(const std::vector<std::string>& names, bool ctrl);
+    void ClearWindow();
+    // Output of the program's print callback: -1 without appending while a run
+    // is being stopped, else 0.
+    int32_t PrintText(const char* text);
+    // The project record (text record with the selection) and its restoring.
+    std::vector<uint8_t> ProjectRecord() const;
+    void RestoreProjectRecord(const uint8_t* blob, size_t size);
+    void InsertLineBreak();
+
+    // CmdRunnerHost.
+    void AppendOutput(const char* text) override;
+    void NewLine() override;
+    void ShowPrompt() override;
+    void ErrorBox(const char* text) override;
+    void FileErrorBox(const char* name, const char* text) override;
+    bool AskLongLine(const char* question, const char* caption) override;
+    void Pump() override;
+    void Restore() override;
+    void Activate() override;
+    void BeginStatement() override;
+    void EndStatement() override;
+    void RunFinished() override;
+    int32_t WaitState() override { return waitState_; }
+    bool MayStart() override { return CheckWaitState(true); }
+    void HandleRequest(CmdRequest& request) override;
+    void CloseAfterExit() override;
+
+    // The busy check before a source starts (forStart) or the window closes.
+    bool CheckWaitState(bool forStart);
+    bool CanClose() override;
+
+protected:
+    QWidget* MakeWidget(QWidget* parentWidget) override;
+    void SetupWindow() override;
+
+private:
+    void AppendText(const std::string& piece, int32_t length);
+    // Shows the output hidden during a run and puts the caret at its end.
+    void ShowOutput();
+    // Moves the output held back during a run into the edit.
+    void Flush() const;
+    void MessageBoxRequest(CmdRequest& request);
+    void InputNumbers(CmdRequest& request);
+
+    // The client's data-set list is not reachable through it yet: the shell's and
+    // the interpreter's data-set chains are still two types.
+    std::unique_ptr<DataSetAccess, void (*)(DataSetAccess*)> access_;
+    CmdRunner runner_;
+    QPlainTextEdit* edit_ = nullptr;
+    std::vector<std::string> selectedFiles_;
+    int32_t budget_ = kStartBudget;
+    int32_t checkPoint_ = kStartCheckPoint;
+    int32_t waitState_ = 0;
+    QElapsedTimer sinceRepaint_;
+    QElapsedTimer sincePump_;
+    mutable std::string pending_;
+};
+
+// The command window of the client, null when there is none.
+CmdFrame* FindCommandWindow(Velquo* client);
+// Finds or creates the command window ("Befehlseingabe") with its prompt.
+CmdFrame* EnsureCommandWindow(Velquo* client);
+// Finds or creates the command window, activates it and appends the text; -1
+// when the window refused it (a run is being stopped) or there is none.
+int32_t OpenCommandWindow(Velquo* client, const char* text);

@@ -1,0 +1,163 @@
+// Statement execution of the command window without any window: the sources
+// (command files and typed texts), their cutting into logical lines and
+// statements, the block structure of conditionals and loops that the
+// interpreter reports through its host requests, echo control and the result
+// codes of a run. The command window supplies output and dialogs through
+// CmdRunnerHost; tests supply a recording one.
+#pragma once
+
+#include "cmdlang/cmd_context.h"
+
+#include <cstdint>
+#include <istream>
+#include <memory>
+#include <string>
+#include <vector>
+
+class DataSetAccess;
+
+// Result codes of a line and of a run beyond those of ExecuteCommandText.
+enum : int32_t {
+    kRunBraceExpected = -1,
+    kRunUnpaired = -3,
+    kRunDoWithoutWhile = -5,
+    kRunEnded = -105,
+};
+
+// What the statement runner needs from the window it runs in.
+class CmdRunnerHost {
+public:
+    virtual ~CmdRunnerHost() = default;
+    // Appends output text (line feeds become line ends).
+    virtual void AppendOutput(const char* text) = 0;
+    virtual void NewLine() = 0;
+    virtual void ShowPrompt() = 0;
+    virtual void ErrorBox(const char* text) = 0;
+    virtual void FileErrorBox(const char* name, const char* text) = 0;
+    // The question for a line that did not fit; true goes on.
+    virtual bool AskLongLine(const char* question, const char* caption) = 0;
+    // Lets waiting messages through.
+    virtual void Pump() {}
+    // Shows the window again when it is minimized or hidden.
+    virtual void Restore() {}
+    virtual void Activate() {}
+    // Around each executed statement (the window stops redrawing meanwhile).
+    virtual void BeginStatement() {}
+    virtual void EndStatement() {}
+    // 0 no wait; above 0 while a PAUSE or an ownerless message box is pending.
+    virtual int32_t WaitState() { return 0; }
+    // Whether a new source may start now (the busy check).
+    virtual bool MayStart() { return true; }
+    // The requests the runner does not answer itself; the default refuses.
+    virtual void HandleRequest(CmdRequest& request) {
+        request.type = -1;
+        request.result = -1;
+    }
+    // Called after a run that executed EXIT, when the run may close the window.
+    virtual void CloseAfterExit() {}
+    // Before every wait and at the end of each run.
+    virtual void FlushDataChanges() {}
+    // When a run returns (also a nested one).
+    virtual void RunFinished() {}
+};
+
+// One source being read: a file's content or a private copy of a typed text.
+struct CmdSource {
+    std::unique_ptr<std::istream> stream;
+    int32_t linePos = 0;
+
+    void SeekLine(int32_t position);
+};
+
+// The block record of the statement structure.
+struct CmdBlock {
+    enum Kind : int32_t { kNone = 0, kIf = 1, kDo = 3, kWhile = 4, kLoop = 5 };
+    enum Flag : uint32_t {
+        kCondition = 0x08,
+        kExecuting = 0x10,
+        kBranchTaken = 0x20,
+        kBusy = 0x40,
+    };
+
+    int32_t kind = kNone;
+    int32_t state = 0;
+    int32_t restartPos = -1;
+    uint32_t flags = kExecuting;
+    void* loopState = nullptr;
+    int32_t loopKind = 0;
+
+    bool ExpectsBody() const { return state == 2 || state == 5; }
+    bool Executing() const { return (flags & kExecuting) != 0; }
+    bool IsLoop() const { return kind == kDo || kind == kWhile || kind == kLoop; }
+};
+
+class CmdRunner {
+public:
+    static constexpr int32_t kLineBuffer = 4001;
+
+    CmdRunner(CmdRunnerHost* host, DataSetAccess* access);
+    ~CmdRunner();
+    CmdRunner(const CmdRunner&) = delete;
+    CmdRunner& operator=(const CmdRunner&) = delete;
+
+    void SetAccess(DataSetAccess* access) { access_ = access; }
+
+    // Runs a command text; false when there is none or the busy check refuses.
+    bool RunText(const char* text, bool quiet);
+    // Opens a command file as the new current source; false (with the file error
+    // box) when it cannot be opened.
+    bool OpenSource(const char* name);
+    int32_t RunSources(bool closeAfterExit, bool quiet);
+    // The result of the last run that ended (RunText gives only whether it ran).
+    int32_t LastResult() const { return lastResult_; }
+    int32_t ExecuteLine(const std::string& line, bool echo);
+    // Reads one logical line of the current source into `line`.
+    static void ReadLogicalLine(CmdSource& source, std::string& line);
+
+    // Ends every source, the interrupted ones too.
+    void CloseAllSources();
+    bool Running() const { return current_ != nullptr; }
+
+    bool Echo() const { return echo_; }
+    void SetEcho(bool on) { echo_ = on; }
+    bool ExitRequested() const { return exitRequested_; }
+    void ClearExitRequest() { exitRequested_ = false; }
+    bool Stopped() const { return stop_; }
+    void Stop() { stop_ = true; }
+    // Whether a line is being executed.
+    bool Busy() const { return busy_; }
+    const CmdBlock& Block() const { return block_; }
+    int32_t BlockDepth() const { return int32_t(stack_.size()); }
+
+    // The interpreter's host callback (host data: the runner).
+    static void HostCallback(void* runner, CmdRequest& request);
+    void HandleRequest(CmdRequest& request);
+
+private:
+    void PushSource(std::unique_ptr<std::istream> stream);
+    bool PopSource();
+    void ClearRecord(CmdBlock& record);
+    // -1 when a DO body is not followed by its WHILE.
+    int32_t Advance();
+    void BreakOrContinue(bool isBreak);
+    bool Pop();
+    void UnwindAll();
+    // The loop step at the closing brace of a FOREACH or channel loop; true when
+    // another pass follows.
+    bool NextLoopPass(CmdBlock& record);
+    void OutputDotLine(const std::string& line);
+
+    CmdRunnerHost* host_;
+    DataSetAccess* access_;
+    std::unique_ptr<CmdSource> current_;
+    std::vector<std::unique_ptr<CmdSource>> sources_;
+    CmdBlock block_;
+    std::vector<CmdBlock> stack_;
+    bool echo_ = true;
+    bool exitRequested_ = false;
+    // Set by EXIT, QUIT, a stop from outside and every failure; cleared at the
+    // start of each line.
+    bool stop_ = false;
+    bool busy_ = false;
+    int32_t lastResult_ = 0;
+};

@@ -1,0 +1,236 @@
+// The command window as a person meets it: typed lines and Enter, selected
+// blocks, dropped files, and the trimming of long output.
+#include "docwin/cmd_frame.h"
+
+#include "../shell/shell_fixture.h"
+#include "cmdlang/cmd_symbols.h"
+#include "platform/qt/message_box.h"
+#include "platform/qt/qtext.h"
+#include "platform/testing/test_driver.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <QUrl>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+class CmdFrameTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        ClearCommandVariables(3);
+        window = EnsureCommandWindow(client);
+        ASSERT_NE(window, nullptr);
+        ASSERT_NE(window->Edit(), nullptr);
+    }
+    void TearDown() override {
+        ResetCommandVariables();
+        ShellTest::TearDown();
+    }
+
+    void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {}) {
+        QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+        QApplication::sendEvent(window->Edit(), &press);
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+        QApplication::sendEvent(window->Edit(), &release);
+    }
+    void Type(const std::string& text) {
+        for (char c : text) {
+            if (c == '\n') {
+                Key(Qt::Key_Return, Qt::ControlModifier);
+                continue;
+            }
+            Key(0, Qt::NoModifier, QString(QChar(c)));
+        }
+    }
+    void Drop(const std::vector<std::string>& files,
+              Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const auto& f : files)
+            urls.push_back(QUrl::fromLocalFile(QString::fromStdString(f)));
+        data.setUrls(urls);
+        QWidget* target = window->Edit()->viewport();
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, modifiers);
+        QApplication::sendEvent(target, &enter);
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, modifiers);
+        QApplication::sendEvent(target, &drop);
+    }
+    std::string Text() const { return window->Text(); }
+
+    CmdFrame* window = nullptr;
+};
+
+TEST_F(CmdFrameTest, TypedExpressionShowsItsValue) {
+    EXPECT_EQ(Text(), ">");
+    Type("?1+1");
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Text(), ">?1+1\r\n2\r\n>");
+}
+
+TEST_F(CmdFrameTest, SelectedBlockWithLoopRuns) {
+    Type("VAR I\nI=0\nWHILE(I<3) {\n?I\nI=I+1\n}");
+    window->Edit()->selectAll();
+    Key(Qt::Key_Return);
+    EXPECT_NE(Text().find("}\r\n012\r\n>"), std::string::npos) << Text();
+}
+
+TEST_F(CmdFrameTest, ErrorOfTypedLineIsShown) {
+    Type("IF(1)");
+    Key(Qt::Key_Return);
+    EXPECT_NE(Text().find("'{' erwartet"), std::string::npos) << Text();
+    EXPECT_EQ(Text().substr(Text().size() - 3), "\r\n>");
+}
+
+TEST_F(CmdFrameTest, DroppedCommandFileIsLoadedNotRun) {
+    char name[] = "/tmp/velquo_drop_XXXXXX.dcm";
+    const int fd = mkstemps(name, 4);
+    ASSERT_GE(fd, 0);
+    const std::string script = "?40+2\r\n";
+    ASSERT_EQ(write(fd, script.data(), script.size()), ssize_t(script.size()));
+    close(fd);
+    Drop({name});
+    EXPECT_EQ(Text(), ">?40+2\r\n");
+    EXPECT_EQ(Text().find("42"), std::string::npos);
+    unlink(name);
+}
+
+TEST_F(CmdFrameTest, DroppedFilesBecomeSelectedFiles) {
+    Drop({"/tmp/a.txt"});
+    EXPECT_NE(Text().find("1 Dateiname bereit zur Bearbeitung.\r\n"), std::string::npos) << Text();
+    Drop({"/tmp/b.txt"}, Qt::ControlModifier);
+    EXPECT_NE(Text().find("2 Dateinamen bereit zur Bearbeitung.\r\n"), std::string::npos) << Text();
+    EXPECT_EQ(window->SelectedFiles().size(), 2u);
+    Drop({"/tmp/c.txt", "/tmp/d.dcm"});
+    EXPECT_EQ(window->SelectedFiles().size(), 2u);
+    EXPECT_EQ(window->SelectedFiles()[0], "/tmp/c.txt");
+}
+
+TEST_F(CmdFrameTest, LongOutputIsTrimmedByFiveThousand) {
+    // Lines of 98 characters and a line end: 100 characters each, as counted.
+    const std::string line = "A" + std::string(97, 'x') + "\n";
+    std::string first = "FIRST" + std::string(93, 'y') + "\n";
+    window->ClearWindow();
+    window->AppendOutput(first.c_str());
+    int32_t largest = 0;
+    for (int i = 0; i < 600; ++i) {
+        window->AppendOutput(line.c_str());
+        largest = std::max(largest, window->TextLength());
+    }
+    EXPECT_LE(largest, CmdFrame::kTextLimit);
+    EXPECT_EQ(Text().find("FIRST"), std::string::npos);
+    // 60100 characters appended, trimmed in steps of 5000.
+    EXPECT_EQ((60100 - window->TextLength()) % 5000, 0) << window->TextLength();
+    EXPECT_EQ(Text().substr(0, 1), "A");
+}
+
+TEST_F(CmdFrameTest, UnknownRequestIsNotAvailable) {
+    Type("?GETEVENTINFO()");
+    Key(Qt::Key_Return);
+    EXPECT_NE(Text().find("Dieser Befehl ist im aktuellen Kontext nicht verfügbar!"),
+              std::string::npos)
+        << Text();
+}
+
+TEST_F(CmdFrameTest, MessageBoxCancelStopsUnlessTheScriptHandlesIt) {
+    struct Case {
+        const char* script;
+        bool goesOn;
+    };
+    // The fifth argument is the go-on option (bit 0 of the option word).
+    const Case cases[] = {{"?MSGBOX(\"a\", \"b\", 4, 1)\n?7", false},
+                          {"?MSGBOX(\"a\", \"b\", 4, 1, 1)\n?7", true}};
+    win::SetMessageBoxHook([](const win::MessageBoxRequest&) { return win::IDCANCEL; });
+    for (const Case& c : cases) {
+        window->ClearWindow();
+        Type(c.script);
+        window->Edit()->selectAll();
+        Key(Qt::Key_Return);
+        EXPECT_EQ(Text().find("\r\n27") != std::string::npos, c.goesOn) << c.script << Text();
+    }
+    win::SetMessageBoxHook(nullptr);
+}
+
+TEST_F(CmdFrameTest, InputDialogFillsNumbersOrStopsOnCancel) {
+    win::TestDriver driver;
+    driver.OnNextModal([](win::Window& w) {
+        win::TestDriver::TypeText(w, 1221, "3");
+        win::TestDriver::TypeText(w, 1222, "4");
+        win::TestDriver::Click(w, win::IDOK);
+    });
+    Type("VAR VA, VB\nINPUT(VA, \"p:\", VB, \"q:\", \"Titel\", 0)\n?VA+VB");
+    window->Edit()->selectAll();
+    Key(Qt::Key_Return);
+    EXPECT_NE(Text().find("\r\n7\r\n>"), std::string::npos) << Text();
+
+    window->ClearWindow();
+    driver.OnNextModal([](win::Window& w) { win::TestDriver::Click(w, win::IDCANCEL); });
+    Type("INPUT(VA, \"p:\", VB, \"q:\", \"Titel\", 0)\n?VA+VB+100");
+    window->Edit()->selectAll();
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Text().find("107"), std::string::npos) << Text();
+}
+
+TEST_F(CmdFrameTest, ProjectRecordKeepsTextAndSelection) {
+    window->AppendOutput("?1+1\n2\n");
+    QTextCursor cursor = window->Edit()->textCursor();
+    cursor.setPosition(1);
+    cursor.setPosition(6, QTextCursor::KeepAnchor); // "?1+1" and the line end
+    window->Edit()->setTextCursor(cursor);
+    const std::vector<uint8_t> record = window->ProjectRecord();
+    ASSERT_GT(record.size(), 36u);
+    int32_t start = 0, end = 0;
+    std::memcpy(&start, record.data() + 8, 4);
+    std::memcpy(&end, record.data() + 12, 4);
+    EXPECT_EQ(start, 1);
+    EXPECT_EQ(end, 7);
+
+    window->ClearWindow();
+    window->RestoreProjectRecord(record.data(), record.size());
+    EXPECT_EQ(Text(), ">?1+1\r\n2\r\n");
+    EXPECT_EQ(window->Edit()->textCursor().selectedText(), QString("?1+1") + QChar(0x2029));
+}
+
+TEST_F(CmdFrameTest, PrintCallbackIsRefusedWhileStopping) {
+    EXPECT_EQ(OpenCommandWindow(client, "abc"), 0);
+    window->Runner().Stop();
+    EXPECT_EQ(OpenCommandWindow(client, "def"), -1);
+    EXPECT_EQ(Text(), ">abc");
+}
+
+TEST_F(CmdFrameTest, EscapeDuringPauseEndsThePauseOrTheRun) {
+    struct Case {
+        int answer;
+        bool goesOn;
+    };
+    const Case cases[] = {{win::IDYES, true}, {win::IDCANCEL, false}};
+    for (const Case& c : cases) {
+        std::vector<std::string> asked;
+        win::SetMessageBoxHook([&](const win::MessageBoxRequest& box) {
+            asked.push_back(box.caption + "|" + box.text);
+            return c.answer;
+        });
+        window->ClearWindow();
+        // The key comes while the statement waits, as a person presses it.
+        QTimer::singleShot(20, [this] { Key(Qt::Key_Escape); });
+        Type("PAUSE(600000)\n?55");
+        window->Edit()->selectAll();
+        Key(Qt::Key_Return);
+        win::SetMessageBoxHook(nullptr);
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0],
+                  "Befehlszeile:|Pause beenden?\n<Abbrechen>, um die Programmausführung zu "
+                  "beenden?");
+        EXPECT_EQ(Text().find("55\r\n>") != std::string::npos, c.goesOn) << Text();
+        EXPECT_EQ(window->WaitState(), 0);
+    }
+}
+
+} // namespace

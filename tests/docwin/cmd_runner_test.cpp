@@ -1,0 +1,281 @@
+// The statement runner: logical lines, statements, blocks and loops, echo, dot
+// lines and the errors of the block structure, run over real interpreter
+// statements with a host that records what the window would show.
+#include "docwin/cmd_runner.h"
+
+#include "cmdlang/cmd_symbols.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+class RecordingWindow : public CmdRunnerHost {
+public:
+    void AppendOutput(const char* text) override { output += text; }
+    void NewLine() override { output += "\r\n"; }
+    void ShowPrompt() override { output += ">"; }
+    void ErrorBox(const char* text) override { boxes.emplace_back(text); }
+    void FileErrorBox(const char* name, const char* text) override {
+        boxes.push_back(std::string(name) + ": " + text);
+    }
+    bool AskLongLine(const char* question, const char* caption) override {
+        questions.push_back(std::string(caption) + question);
+        return goOnAfterLongLine;
+    }
+
+    std::string output;
+    std::vector<std::string> boxes;
+    std::vector<std::string> questions;
+    bool goOnAfterLongLine = false;
+};
+
+class CmdRunnerTest : public ::testing::Test {
+protected:
+    void SetUp() override { ClearCommandVariables(3); }
+    void TearDown() override { ResetCommandVariables(); }
+
+    // Runs a script as a command file would run (echo as set, not quiet) and
+    // returns the run's result.
+    int32_t Run(const std::string& script) {
+        window.output.clear();
+        EXPECT_TRUE(runner.RunText(script.c_str(), false));
+        return runner.LastResult();
+    }
+    // The output without the final new line and prompt.
+    std::string Shown() const {
+        std::string s = window.output;
+        if (s.size() >= 3 && s.compare(s.size() - 3, 3, "\r\n>") == 0) s.resize(s.size() - 3);
+        return s;
+    }
+
+    RecordingWindow window;
+    CmdRunner runner{&window, nullptr};
+};
+
+TEST_F(CmdRunnerTest, TypedExpressionPrintsItsValueAndPrompt) {
+    runner.SetEcho(false);
+    EXPECT_EQ(Run("?1+1"), kRunEnded);
+    EXPECT_EQ(window.output, "2\r\n>");
+    EXPECT_FALSE(runner.Running());
+}
+
+struct BlockCase {
+    const char* name;
+    const char* script;
+    const char* printed;
+};
+
+class BlockScripts : public CmdRunnerTest, public ::testing::WithParamInterface<BlockCase> {};
+
+TEST_P(BlockScripts, PrintWhatTheBlocksSelect) {
+    runner.SetEcho(false);
+    EXPECT_EQ(Run(GetParam().script), kRunEnded) << window.output;
+    EXPECT_EQ(Shown(), GetParam().printed);
+    EXPECT_EQ(runner.BlockDepth(), 0);
+}
+
+const BlockCase kBlockCases[] = {
+    {"IfTrue", "IF(1) {\n?1\n}\n?9", "19"},
+    {"IfFalse", "IF(0) {\n?1\n}\n?9", "9"},
+    {"IfElse", "IF(0) {\n?1\n} ELSE {\n?2\n}", "2"},
+    {"ElsifTaken", "IF(0) {\n?1\n} ELSIF(1) {\n?2\n} ELSE {\n?3\n}", "2"},
+    // A branch already taken skips ELSIF whatever its condition, and ELSE too.
+    {"ElsifAfterTrueIf", "IF(1) {\n?1\n} ELSIF(1) {\n?2\n} ELSE {\n?3\n}\n?4", "14"},
+    {"While", "VAR I\nI=0\nWHILE(I<3) {\n?I\nI=I+1\n}\n?9", "0129"},
+    {"WhileOnOneLine", "VAR I; I=0; WHILE(I<3) { ?I; I=I+1; } ?9", "0129"},
+    {"WhileNeverEntered", "VAR I\nI=5\nWHILE(I<3) {\n?I\n}\n?9", "9"},
+    {"NestedWhile",
+     "VAR I, J\nI=0\nWHILE(I<2) {\n J=0\n WHILE(J<2) {\n  ?I*10+J\n  J=J+1\n }\n I=I+1\n}",
+     "011011"},
+    {"DoRunsThreeTimes", "VAR N\nN=0\nDO {\nN=N+1\n?N\n} WHILE(N<3)\n?9", "1239"},
+    {"DoRunsOnceWithFalseCondition", "VAR N\nN=5\nDO {\n?N\n}\nWHILE(N<3)\n?9", "59"},
+    {"BreakInIfInWhile", "VAR I\nI=0\nWHILE(1) {\nIF(I==2) {\nBREAK\n}\n?I\nI=I+1\n}\n?9", "019"},
+    {"ContinueSkipsRest", "VAR I\nI=0\nWHILE(I<4) {\nI=I+1\nIF(I==2) {\nCONTINUE\n}\n?I\n}", "134"},
+    {"BreakInDo", "VAR I\nI=0\nDO {\nI=I+1\nIF(I==2) {\nBREAK\n}\n?I\n} WHILE(I<5)\n?9", "19"},
+    {"BreakAtTopLevelChangesNothing", "BREAK\n?1", "1"},
+    {"ContinuedLinesKeepOffsets", "VAR I\nI=0\nWHILE(I<3) \\\n{ ?I; \\\n I=I+1 }\n?9", "0129"},
+    {"ContinuationBeforeComment", "VAR I\nI=0\nWHILE(I<2) \\ // loop\n{ ?I; I=I+1 }", "01"},
+    {"ForEachWritesBack",
+     "VAR ARR, EL, I\nASSIGN(ARR, 4, 5, 6)\nARR.FOREACH(EL, I) {\n?I*10+EL\nEL=EL*2\n}\n?ARR[2]",
+     "4152612"},
+    {"SemicolonInStringDoesNotEndStatement", "?\"a;b\"", "a;b"},
+    {"DoubledQuoteStaysInString", "?\"a\"\";b\"", "a\";b"},
+    {"CommentAfterStatement", "?1; // ?2", "1"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Runner, BlockScripts, ::testing::ValuesIn(kBlockCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct ErrorCase {
+    const char* name;
+    const char* script;
+    int32_t result;
+    const char* appended;
+    const char* box;
+};
+
+class BlockErrors : public CmdRunnerTest, public ::testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(BlockErrors, EndTheRunWithTheirCode) {
+    runner.SetEcho(false);
+    EXPECT_EQ(Run(GetParam().script), GetParam().result);
+    EXPECT_NE(window.output.find(GetParam().appended), std::string::npos) << window.output;
+    if (*GetParam().box) {
+        ASSERT_EQ(window.boxes.size(), 1u);
+        EXPECT_EQ(window.boxes[0], GetParam().box);
+    } else {
+        EXPECT_TRUE(window.boxes.empty());
+    }
+    EXPECT_EQ(runner.BlockDepth(), 0);
+    EXPECT_FALSE(runner.Running());
+}
+
+const ErrorCase kErrorCases[] = {
+    {"IfWithoutBrace", "IF(1)\n?1", -1, "\r\n'{' erwartet", ""},
+    {"IfFollowedBySemicolon", "IF(1);", -1, "\r\n'{' erwartet", ""},
+    {"WhileHeaderAtEnd", "WHILE(0)", -1, "\r\n'{' erwartet", ""},
+    {"UnpairedClose", "?1\n}", -3, "\r\nUngepaartes '}'", ""},
+    {"UnpairedOpen", "IF(1) {\n?1", -3, "\r\nUngepaartes '{'", ""},
+    {"DoWithoutWhile", "DO {\n?1\n}\n?2", -5, "", "do {...} ohne while()"},
+    {"InterpreterError", "?1+", -4, "", ""},
+    {"ElseWithoutIf", "ELSE {\n}", -3, "Falsch platzierte 'else' Anweisung!", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Runner, BlockErrors, ::testing::ValuesIn(kErrorCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CmdRunnerTest, ErrorWithEchoOffNamesTheLine) {
+    runner.SetEcho(false);
+    Run("?1\nIF(1)\n?2");
+    EXPECT_NE(window.output.find("'{' erwartet\r\n in Zeile: ?2"), std::string::npos)
+        << window.output;
+    EXPECT_TRUE(runner.Stopped());
+}
+
+TEST_F(CmdRunnerTest, EchoShowsStatementsCommentsAndBracesButNotAtLines) {
+    runner.SetEcho(true);
+    Run("VAR AB; AB=1; // set\n@?7\nIF(1) {\n?AB\n}");
+    const std::string out = Shown();
+    EXPECT_NE(out.find("VAR AB; AB=1; // set\r\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("7"), std::string::npos);
+    EXPECT_EQ(out.find("?7"), std::string::npos) << out;
+    EXPECT_NE(out.find("IF(1){\r\n?AB1\r\n}\r\n"), std::string::npos) << out;
+}
+
+TEST_F(CmdRunnerTest, EchoRequestReportsAndSwitches) {
+    runner.SetEcho(true);
+    Run("?ECHO(-1)\n?ECHO(0)");
+    EXPECT_FALSE(runner.Echo());
+}
+
+TEST_F(CmdRunnerTest, DotLinesAreOutputNotExecuted) {
+    runner.SetEcho(false);
+    EXPECT_EQ(Run(".hello\n..x\n.\"a\\tb\\\\c\"\n.l1\\r\\nl2\n.?1"), kRunEnded);
+    EXPECT_EQ(Shown(), "hello\r\nx"
+                       "a\tb\\c"
+                       "l1\nl2"
+                       "?1");
+}
+
+TEST_F(CmdRunnerTest, DotLinesInSkippedBlockAreNotOutput) {
+    runner.SetEcho(false);
+    Run("IF(0) {\n.hidden\n}\n.shown");
+    EXPECT_EQ(Shown(), "shown");
+}
+
+TEST_F(CmdRunnerTest, LongLineAsksAndNoEndsTheRun) {
+    runner.SetEcho(false);
+    const std::string script = "?1\n?" + std::string(4100, '1') + "\n?2";
+    EXPECT_EQ(Run(script), kRunEnded);
+    ASSERT_EQ(window.questions.size(), 1u);
+    EXPECT_NE(window.questions[0].find("Zeile in Befehlsdatei zu lang:Die Zeile:\n '?111"),
+              std::string::npos);
+    EXPECT_NE(window.questions[0].find("enthält mehr als 4000 Zeichen"), std::string::npos);
+    EXPECT_EQ(Shown(), "1");
+}
+
+TEST_F(CmdRunnerTest, MissingCommandFileIsNotRun) {
+    EXPECT_FALSE(runner.OpenSource("/nonexistent/velquo/x.dcm"));
+    ASSERT_EQ(window.boxes.size(), 1u);
+    EXPECT_EQ(window.boxes[0], "/nonexistent/velquo/x.dcm: Kann Befehlsdatei nicht öffnen!");
+    EXPECT_FALSE(runner.Running());
+}
+
+TEST_F(CmdRunnerTest, CommandFileWithCrLfLinesRuns) {
+    char name[] = "/tmp/velquo_runner_XXXXXX";
+    const int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    const std::string text = "VAR I\r\nI=0\r\nWHILE(I<2) {\r\n?I\r\nI=I+1\r\n}\r\n";
+    ASSERT_EQ(write(fd, text.data(), text.size()), ssize_t(text.size()));
+    close(fd);
+    runner.SetEcho(false);
+    ASSERT_TRUE(runner.OpenSource(name));
+    EXPECT_EQ(runner.RunSources(true, true), kRunEnded);
+    EXPECT_EQ(window.output, "01");
+    unlink(name);
+}
+
+// A window whose PAUSE handler starts a nested text, as a line typed while a
+// file runs does.
+struct NestingWindow : RecordingWindow {
+    CmdRunner* runner = nullptr;
+    const char* nestedText = "";
+    void HandleRequest(CmdRequest& request) override {
+        if (request.type == kReqPause) {
+            runner->RunText(nestedText, true);
+            request.result = 1;
+            return;
+        }
+        RecordingWindow::HandleRequest(request);
+    }
+};
+
+TEST(CmdRunnerNesting, NestedTextReturnsToTheInterruptedSource) {
+    ClearCommandVariables(3);
+    NestingWindow window;
+    CmdRunner runner(&window, nullptr);
+    window.runner = &runner;
+    window.nestedText = "?5\n?6";
+    runner.SetEcho(false);
+    ASSERT_TRUE(runner.RunText("VAR I\nI=0\nWHILE(I<2) {\n?I\nPAUSE(0)\nI=I+1\n}\n?9", false));
+    EXPECT_EQ(runner.LastResult(), kRunEnded);
+    EXPECT_EQ(window.output, "0561569\r\n>");
+    ResetCommandVariables();
+}
+
+TEST(CmdRunnerNesting, ErrorInNestedSourceEndsTheOuterRun) {
+    ClearCommandVariables(3);
+    NestingWindow window;
+    CmdRunner runner(&window, nullptr);
+    window.runner = &runner;
+    window.nestedText = "?5\n}";
+    runner.SetEcho(false);
+    ASSERT_TRUE(runner.RunText("?1\nPAUSE(0)\n?2", false));
+    EXPECT_NE(window.output.find("15\r\nUngepaartes '}'"), std::string::npos) << window.output;
+    EXPECT_EQ(window.output.find("2"), std::string::npos) << window.output;
+    EXPECT_FALSE(runner.Running());
+    ResetCommandVariables();
+}
+
+TEST_F(CmdRunnerTest, UnknownRequestIsRefused) {
+    CmdRequest request;
+    request.type = 99;
+    runner.HandleRequest(request);
+    EXPECT_EQ(request.type, -1);
+    EXPECT_EQ(request.result, -1);
+}
+
+TEST_F(CmdRunnerTest, ExitStopsTheRunAndIsReported) {
+    runner.SetEcho(false);
+    Run("?1\nEXIT\n?2");
+    EXPECT_TRUE(runner.ExitRequested());
+    EXPECT_EQ(window.output.find("2"), std::string::npos) << window.output;
+}
+
+} // namespace
