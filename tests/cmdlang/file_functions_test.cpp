@@ -178,7 +178,6 @@ TEST_F(FileFunctionsTest, FileDialogs) {
 }
 
 TEST_F(FileFunctionsTest, Clipboard) {
-    log.Layout(33, 0, {LogParam::Text, 0, LogParam::Plain, 0});
     std::string copied;
     log.serve = [&](CmdRequest& r) {
         if (r.type != 33) return false;
@@ -210,6 +209,8 @@ TEST_F(FileFunctionsTest, Clipboard) {
     EXPECT_EQ(copied, "eins;zwei;drei");
     EXPECT_EQ(Outcome("?COPY(1/3)"), "1");
     EXPECT_EQ(copied, "0.3333333333333");
+    // Only texts are logged as texts: a number's copy sends the number's address.
+    log.Layout(33, 0, {LogParam::Text, 0, LogParam::Plain, 0});
     RunTable({
         {"?COPY(\"x\")", "33/0/'x'/0/0", "1"},
         {"?DS(1).COPY()", "16/0/0/0/1028", "1"},

@@ -77,10 +77,12 @@ const char* Multiplier(const char* text, int32_t length, void*, double* out) {
     const std::string s(text, size_t(length));
     const auto star = s.find('*');
     if (star == std::string::npos) return "Ungültiger Ausdruck";
+    // The parts live as long as the pointers strtod leaves into them.
+    const std::string left = s.substr(0, star), right = s.substr(star + 1);
     char* end = nullptr;
-    const double a = std::strtod(s.substr(0, star).c_str(), &end);
+    const double a = std::strtod(left.c_str(), &end);
     if (*end) return "Ungültiger Ausdruck";
-    const double b = std::strtod(s.substr(star + 1).c_str(), &end);
+    const double b = std::strtod(right.c_str(), &end);
     if (*end) return "Ungültiger Ausdruck";
     *out = a * b;
     return nullptr;
