@@ -266,6 +266,8 @@ CMD_HANDLER(BuiltinADD);
 
 // File, clipboard and document functions (file_functions.cpp).
 CMD_HANDLER(BuiltinOPEN);
+CMD_HANDLER(BuiltinOPENBIN);
+CMD_HANDLER(BuiltinOPENTXT);
 CMD_HANDLER(BuiltinOPENIMG);
 CMD_HANDLER(BuiltinSAVE);
 CMD_HANDLER(BuiltinSAVEAS);

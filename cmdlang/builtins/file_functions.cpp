@@ -9,6 +9,8 @@
 #include "core/errors/any_error.h"
 #include "core/strings/new_str.h"
 #include "datafiles/path_names.h"
+#include "datafiles/random_file.h"
+#include "datafiles/text_format.h"
 
 #include <cctype>
 #include <cstdio>
@@ -18,6 +20,9 @@ namespace {
 
 constexpr const char* kBadCopyOption = "Ungültige Copy-Option!";
 constexpr const char* kCannotCopy = "Dieser Datentyp kann nicht kopiert werden!";
+constexpr const char* kNeedHandle = "Diese Funktion benötigt mindestens ein Handle!";
+constexpr const char* kNeedTarget = "Diese Funktion benötigt mindestens einen Zielparameter!";
+constexpr const char* kTooManySets = "Zu viele Datensätze verlangt!";
 
 // Request types of the text files, the file dialogs and the clipboard.
 enum : int32_t {
@@ -28,7 +33,13 @@ enum : int32_t {
 };
 
 // Modes of the text request.
-enum : int32_t { kTextReadBytes = 1, kTextWriteFile = 3, kTextWritePipe = 4 };
+enum : int32_t {
+    kTextReadLines = 0,
+    kTextReadBytes = 1,
+    kTextReadPipe = 2,
+    kTextWriteFile = 3,
+    kTextWritePipe = 4,
+};
 
 // Operation codes of the object requests.
 enum : int32_t {
@@ -37,6 +48,9 @@ enum : int32_t {
     kOpSetComment = 1015,
     kOpInfo = 1016,
     kOpOpen = 1017,
+    kOpOpenText = 1018,
+    kOpOpenBinary = 1019,
+    kOpOpenSheet = 1020,
     kOpOpenImage = 1021,
     kOpSave = 1022,
     kOpSaveAs = 1023,
@@ -186,6 +200,16 @@ void CopyText(const CmdValue& value, const CmdValue& separator, NewStr& out) {
         if (i > 0) out.Append(gaps > 1 ? separators.ItemAt((i - 1) % gaps) : separators.Text());
         out.Append(items.ItemAt(i));
     }
+}
+
+// The argument i of a call with `count` arguments, or an omitted one behind them.
+const CmdValue& ArgAt(const CmdValue* args, int32_t count, int32_t i) {
+    static const CmdValue omitted = [] {
+        CmdValue value;
+        value.type = kCmdOmitted;
+        return value;
+    }();
+    return i < count ? args[i] : omitted;
 }
 
 } // namespace
@@ -460,4 +484,78 @@ CMD_HANDLER(BuiltinCOPY) {
     }
     SendHostRequest(request);
     result.SetNumber(request.result);
+}
+
+CMD_HANDLER(BuiltinOPENBIN) {
+    (void)symbol;
+    FailIf(count < 1, kNeedHandle);
+    FailTooMany(count > 8);
+    NewStr name;
+    NameArg(ArgAt(args, count, 1), nullptr, name);
+    // With only the file the client asks for the layout in its dialog.
+    BinImportFormat format = DefaultBinImportFormat;
+    const bool given = count > 2;
+    if (given) {
+        int32_t type = ArgAt(args, count, 2).OptInt(format.elementType);
+        type = type < 1 ? 1 : type > 8 ? 8 : type;
+        format.count = ArgAt(args, count, 3).OptInt(-1);
+        format.offset = ArgAt(args, count, 4).OptInt(format.offset);
+        format.gap = ArgAt(args, count, 5).OptInt(format.gap);
+        const int32_t field = ArgAt(args, count, 6).OptInt(format.targetField);
+        format.targetField = int16_t(field < 0 ? 0 : field > 2 ? 2 : field);
+        // The complement tells the client to import without its dialog.
+        format.elementType = ArgAt(args, count, 7).OptInt(0) == -1 ? ~type : type;
+    }
+    CmdRequest request;
+    const bool sent =
+        Send(request, args[0], false, kOpOpenBinary, reinterpret_cast<intptr_t>(name.Text()),
+             given ? reinterpret_cast<intptr_t>(&format) : 0);
+    result.SetNumber(sent ? request.result : 0);
+}
+
+CMD_HANDLER(BuiltinOPENTXT) {
+    (void)symbol;
+    FailIf(count < 1, kNeedTarget);
+    FailTooMany(count > 10);
+    CmdValue& h = args[0];
+    NewStr name;
+    NameArg(ArgAt(args, count, 1), ".txt", name);
+    if (!h.IsHandle()) {
+        RequireStringTarget(h);
+        FailTooMany(count > 4);
+        const int32_t range[2] = {ArgAt(args, count, 2).OptInt(0),
+                                  ArgAt(args, count, 3).OptInt(-1)};
+        NewStr text;
+        const int32_t mode = IsPipeName(name.Text()) ? kTextReadPipe : kTextReadLines;
+        const int32_t answer = SendText(mode, reinterpret_cast<intptr_t>(&text), name.Text(),
+                                        reinterpret_cast<intptr_t>(range));
+        // -1: the host has reported an error; the variable keeps its text.
+        if (answer > 0) StoreText(h, text.Text());
+        result.SetNumber(answer);
+        return;
+    }
+    TextFormat format(TextFormat::Default());
+    format.ordinateSets = 1;
+    const bool given = count > 2;
+    if (given) {
+        const CmdValue& first = ArgAt(args, count, 2);
+        if (!first.IsOmitted())
+            format.commentLines = int32_t(uint32_t(first.OptInt(0)) | kTextCommentMinimum);
+        format.layout = ArgAt(args, count, 3).OptInt(format.layout);
+        format.flags |= uint32_t(ArgAt(args, count, 4).OptInt(0));
+        format.xIndex = ArgAt(args, count, 5).OptInt(format.xIndex);
+        format.yIndex = ArgAt(args, count, 6).OptInt(format.yIndex);
+        format.zIndex = ArgAt(args, count, 7).OptInt(format.zIndex);
+        format.ordinateSets = ArgAt(args, count, 8).OptInt(format.ordinateSets);
+        FailIf(format.ordinateSets > 1000 || format.ordinateSets < -1000, kTooManySets);
+        // A negative decimal character is one the reader must not detect itself.
+        const CmdValue& decimal = ArgAt(args, count, 9);
+        NewStr text;
+        if (decimal.IsString()) decimal.GetString(text);
+        format.decimalChar[0] = text.IsEmpty() ? '.' : char(-text.Text()[0]);
+    }
+    CmdRequest request;
+    const bool sent = Send(request, h, false, kOpOpenText, reinterpret_cast<intptr_t>(name.Text()),
+                           given ? reinterpret_cast<intptr_t>(&format) : 0);
+    result.SetNumber(sent ? request.result : 0);
 }

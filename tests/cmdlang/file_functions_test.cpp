@@ -2,6 +2,7 @@
 // the requests they send (with the names, records and texts passed by address),
 // what they make of the answers, and their argument errors.
 #include "core/strings/new_str.h"
+#include "datafiles/text_format.h"
 #include "request_test.h"
 
 #include <gtest/gtest.h>
@@ -221,6 +222,130 @@ TEST_F(FileFunctionsTest, Clipboard) {
         {"?UH.COPY()", "", "!Dieser Datentyp kann nicht kopiert werden!"},
         {"?COPY(2, 1)", "", "!Zu viele Parameter!"},
     });
+}
+
+TEST_F(FileFunctionsTest, BinaryImport) {
+    // The record: offset, gap, count, element type, then the 16-bit field.
+    struct Seen {
+        int32_t values[4];
+        int16_t field;
+    };
+    std::vector<std::string> seen;
+    log.serve = [&](CmdRequest& r) {
+        if (r.result != 1019) return false;
+        if (r.param3 == 0) {
+            seen.push_back("dialog");
+            return false;
+        }
+        const auto* f = reinterpret_cast<const Seen*>(r.param3);
+        seen.push_back(std::to_string(f->values[0]) + "," + std::to_string(f->values[1]) + "," +
+                       std::to_string(f->values[2]) + "," + std::to_string(f->values[3]) + "," +
+                       std::to_string(f->field));
+        return false;
+    };
+    for (int32_t type : {kReqPlot, kReqDataSetObject})
+        log.Layout(type, 1019, {LogParam::Text, 0, LogParam::Pointer, 0});
+    const struct {
+        const char* call;
+        const char* log;
+        const char* record;
+    } cases[] = {
+        {"?DS(1).OPENBIN(\"roh\")", "16/0/'roh'/0/1019", "dialog"},
+        {"?DS(1).OPENBIN()", "16/0/''/0/1019", "dialog"},
+        {"?DS(1).OPENBIN(\"r.bin\", 3, 100, 16, 2, 0)", "16/0/'r.bin'/p/1019", "16,2,100,3,0"},
+        // Types outside 1..8 and fields outside 0..2 are pulled to the nearest end.
+        {"?DS(1).OPENBIN(\"r\", 0, , , , 7)", "16/0/'r'/p/1019", "0,0,-1,1,2"},
+        {"?DS(1).OPENBIN(\"r\", 12, , , , -3)", "16/0/'r'/p/1019", "0,0,-1,8,0"},
+        // No dialog: the type travels as its complement.
+        {"?DS(1).OPENBIN(\"r\", 4, 10, , , 1, -1)", "16/0/'r'/p/1019", "0,0,10,-5,1"},
+        {"?DS(5).OPENBIN(\"r\", 4)", "9/4/0/0/0 16/4/'r'/p/1019", "0,0,-1,4,1"},
+    };
+    for (const auto& c : cases) {
+        seen.clear();
+        EXPECT_EQ(Outcome(c.call), "1") << c.call;
+        EXPECT_EQ(log.Text(), c.log) << c.call;
+        ASSERT_EQ(seen.size(), 1u) << c.call;
+        EXPECT_EQ(seen[0], c.record) << c.call;
+    }
+    RunTable({
+        {"?PW.OPENBIN(\"r\")", "12/6/'r'/0/1019", "1"},
+        {"?DS(1).OPENBIN(\"r\", 1, 2, 3, 4, 5, 6, 7)", "", "!Zu viele Parameter!"},
+        {"?OPENBIN()", "",
+         "!\nSyntaxfehler:  ?OPENBIN()...   <<--  Diese Funktion kann nur auf Objekte angewandt "
+         "werden"},
+        {"?UH.OPENBIN(\"r\")", "",
+         "!Dieser Befehl kann auf diesen Datentyp nicht angewendet werden!"},
+    });
+}
+
+TEST_F(FileFunctionsTest, TextImportIntoDataSets) {
+    TextFormat got;
+    bool withFormat = false;
+    log.serve = [&](CmdRequest& r) {
+        if (r.result != 1018) return false;
+        withFormat = r.param3 != 0;
+        if (withFormat) got = *reinterpret_cast<const TextFormat*>(r.param3);
+        return false;
+    };
+    log.Layout(kReqDataSetObject, 1018, {LogParam::Text, 0, LogParam::Pointer, 0});
+    EXPECT_EQ(Outcome("?DS(1).OPENTXT(\"mess\")"), "1");
+    EXPECT_EQ(log.Text(), "16/0/'mess.txt'/0/1018");
+    EXPECT_FALSE(withFormat);
+    EXPECT_EQ(Outcome("?DS(1).OPENTXT(\"\\\\s\\pipe\\p\")"), "1");
+    EXPECT_EQ(log.Text(), "16/0/'\\\\s\\pipe\\p'/0/1018");
+
+    const TextFormat& def = TextFormat::Default();
+    EXPECT_EQ(Outcome("?DS(1).OPENTXT(\"m\", , 3)"), "1");
+    ASSERT_TRUE(withFormat);
+    EXPECT_EQ(got.commentLines, def.commentLines);
+    EXPECT_EQ(got.layout, 3);
+    EXPECT_EQ(got.ordinateSets, 1);
+    EXPECT_EQ(got.xIndex, def.xIndex);
+    EXPECT_EQ(got.decimalChar[0], '.');
+
+    EXPECT_EQ(Outcome("?DS(1).OPENTXT(\"m\", 4, 0, 0x1000, 2, 3, 4, -5, \",\")"), "1");
+    ASSERT_TRUE(withFormat);
+    EXPECT_EQ(uint32_t(got.commentLines), 4u | kTextCommentMinimum);
+    EXPECT_EQ(got.layout, 0);
+    EXPECT_EQ(got.flags, def.flags | 0x1000u);
+    EXPECT_EQ(got.xIndex, 2);
+    EXPECT_EQ(got.yIndex, 3);
+    EXPECT_EQ(got.zIndex, 4);
+    EXPECT_EQ(got.ordinateSets, -5);
+    EXPECT_EQ(got.decimalChar[0], char(-','));
+
+    RunTable({
+        {"?DS(1).OPENTXT(\"m\", , , , , , , 1001)", "", "!Zu viele Datensätze verlangt!"},
+        {"?DS(1).OPENTXT(\"m\", , , , , , , -1001)", "", "!Zu viele Datensätze verlangt!"},
+        {"?DS(1).OPENTXT(\"m\", 1, 2, 3, 4, 5, 6, 7, \".\", 9)", "", "!Zu viele Parameter!"},
+    });
+}
+
+TEST_F(FileFunctionsTest, TextImportIntoVariables) {
+    log.Layout(kReqTextFile, 0, {LogParam::Text, 0, LogParam::Ints, 2, LogParam::Pointer});
+    log.Layout(kReqTextFile, 2, {LogParam::Text, 0, LogParam::Ints, 2, LogParam::Pointer});
+    log.serve = [](CmdRequest& r) {
+        if (r.type != kReqTextFile) return false;
+        reinterpret_cast<NewStr*>(r.param1)->Assign("Zeilen");
+        r.result = 6;
+        return true;
+    };
+    EXPECT_EQ(Outcome("?S.OPENTXT(\"a\", 2, 3)"), "6");
+    EXPECT_EQ(log.Text(), "18/p/'a.txt'/[2,3]/0");
+    EXPECT_EQ(Outcome("?S"), "Zeilen");
+    EXPECT_EQ(Outcome("?S.OPENTXT(\"\\\\srv\\Pipe\\p\")"), "6");
+    EXPECT_EQ(log.Text(), "18/p/'\\\\srv\\Pipe\\p'/[0,-1]/2");
+    EXPECT_EQ(Outcome("?S.OPENTXT(\"a\", 1, 2, 3)"), "!Zu viele Parameter!");
+    EXPECT_EQ(Outcome("?3 .OPENTXT(\"a\")"),
+              "!Die Zuweisung eines Strings ist hier nicht möglich!");
+    // An error the host has reported, or nothing read, leaves the variable alone.
+    ASSERT_EQ(Run({"S = \"alt\""}, &chain.Access()), 0);
+    log.serve = nullptr;
+    for (int32_t answer : {-1, 0}) {
+        host.Answer(kReqTextFile, {answer});
+        EXPECT_EQ(Outcome("?S.OPENTXT(\"fehlt\")"), std::to_string(answer));
+        EXPECT_EQ(Outcome("?S"), "alt");
+    }
 }
 
 } // namespace
