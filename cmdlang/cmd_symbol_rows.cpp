@@ -303,7 +303,7 @@ const CmdSymbolRow kRows[] = {
     Fn("OPEN", 4, 2, BuiltinOPEN),
     Fn("OPENBIN", -2, 2, BuiltinOPENBIN),
     Fn("OPENTXT", -2, 2, BuiltinOPENTXT),
-    Fn("OPENXLS", -2, 2, BuiltinPending),
+    Fn("OPENXLS", -2, 2, BuiltinOPENXLS),
     Fn("OPENIMG", 4, 2, BuiltinOPENIMG),
     Fn("SAVE", 3, 2, BuiltinSAVE),
     Fn("SAVEAS", 4, 2, BuiltinSAVEAS),

@@ -5,11 +5,13 @@
 // the documents, the dialogs and the clipboard.
 #include "cmdlang/builtins/arg_checks.h"
 #include "cmdlang/builtins/builtin_handlers.h"
+#include "cmdlang/data_set_access.h"
 #include "core/arrays/arry.h"
 #include "core/errors/any_error.h"
 #include "core/strings/new_str.h"
 #include "datafiles/path_names.h"
 #include "datafiles/random_file.h"
+#include "datafiles/sheet_range_options.h"
 #include "datafiles/text_format.h"
 
 #include <cctype>
@@ -558,4 +560,56 @@ CMD_HANDLER(BuiltinOPENTXT) {
     const bool sent = Send(request, h, false, kOpOpenText, reinterpret_cast<intptr_t>(name.Text()),
                            given ? reinterpret_cast<intptr_t>(&format) : 0);
     result.SetNumber(sent ? request.result : 0);
+}
+
+CMD_HANDLER(BuiltinOPENXLS) {
+    (void)symbol;
+    FailIf(count < 1, kNeedTarget);
+    FailTooMany(count > 9);
+    CmdValue& h = args[0];
+    NewStr name;
+    NameArg(ArgAt(args, count, 1), ".xls", name);
+    CmdValue* out = count > 8 && !args[8].IsOmitted() ? &args[8] : nullptr;
+    if (out) RequireStringTarget(*out);
+    SheetRangeOptions options;
+    NewStr text;
+    if (out) options.textOut = &text;
+    const CmdValue& sheet = ArgAt(args, count, 2);
+    NewStr sheetName;
+    if (sheet.IsString()) {
+        sheet.GetString(sheetName);
+    } else {
+        options.sheetNumber = sheet.OptInt(options.sheetNumber);
+    }
+    options.sheetName = sheetName.Text();
+    options.flags = uint32_t(ArgAt(args, count, 3).OptInt(int32_t(options.flags)));
+    options.columnCount = ArgAt(args, count, 4).OptInt(-1);
+    options.rowCount = ArgAt(args, count, 5).OptInt(-1);
+    options.firstColumn = ArgAt(args, count, 6).OptInt(0);
+    options.firstRow = ArgAt(args, count, 7).OptInt(0);
+    CmdRequest request;
+    if (h.IsHandle()) {
+        FailWrongType(h.type == kCmdNoHandle || !(h.type == kCmdDataSet || h.IsWindowHandle()));
+        if (!AnyObjectRequest(request, h, false, 0)) {
+            result.SetNumber(0);
+            return;
+        }
+        if (h.type == kCmdDataSet) options.dataSet = GetDataSet(int32_t(request.param1));
+    } else {
+        if (h.type != kCmdArrayRef) MakeArrayVariable(h);
+        // A fresh array variable is still empty: the import sizes it.
+        options.array = h.array;
+        request.type = kReqDataSetObject;
+        request.param1 = 0;
+    }
+    // An array has no X and Y: the import fills its Z only.
+    if (!options.dataSet)
+        options.flags = (options.flags & ~(kSheetReadX | kSheetReadY)) | kSheetReadZ;
+    request.result = kOpOpenSheet;
+    request.param2 = reinterpret_cast<intptr_t>(name.Text());
+    request.param3 = reinterpret_cast<intptr_t>(&options);
+    SendHostRequest(request);
+    // -1: the host has reported an error; the variable keeps its text.
+    if (out && request.result > 0) StoreText(*out, text.Text());
+    result.SetNumber(request.result);
 }

@@ -2,6 +2,7 @@
 // the requests they send (with the names, records and texts passed by address),
 // what they make of the answers, and their argument errors.
 #include "core/strings/new_str.h"
+#include "datafiles/sheet_range_options.h"
 #include "datafiles/text_format.h"
 #include "request_test.h"
 
@@ -346,6 +347,65 @@ TEST_F(FileFunctionsTest, TextImportIntoVariables) {
         EXPECT_EQ(Outcome("?S.OPENTXT(\"fehlt\")"), std::to_string(answer));
         EXPECT_EQ(Outcome("?S"), "alt");
     }
+}
+
+TEST_F(FileFunctionsTest, SpreadsheetImport) {
+    // The record as the host sees it: which targets are set, the sheet and the range.
+    std::string record;
+    log.serve = [&](CmdRequest& r) {
+        if (r.result != 1020) return false;
+        const auto* o = reinterpret_cast<const SheetRangeOptions*>(r.param3);
+        record = std::string(o->dataSet ? "set" : "-") + "," + (o->array ? "array" : "-") + "," +
+                 (o->textOut ? "out" : "-") + ",'" + (o->sheetName ? o->sheetName : "null") + "'," +
+                 std::to_string(o->sheetNumber) + "," + std::to_string(o->flags) + "," +
+                 std::to_string(o->rowCount) + "," + std::to_string(o->columnCount) + "," +
+                 std::to_string(o->firstRow) + "," + std::to_string(o->firstColumn);
+        if (o->textOut) o->textOut->Assign("Etiketten");
+        return false;
+    };
+    log.Layout(kReqDataSetObject, 1020, {LogParam::Text, 0, LogParam::Pointer, 0});
+    ASSERT_EQ(Run({"VAR A = 0"}, &chain.Access()), 0);
+    const struct {
+        const char* call;
+        const char* log;
+        const char* record;
+    } cases[] = {
+        {"?DS(1).OPENXLS(\"tab\")", "16/0/'tab.xls'/p/1020", "set,-,-,'',1,4,-1,-1,0,0"},
+        // a and c are the columns, b and d the rows.
+        {"?DS(2).OPENXLS(\"t.xlsx\", 3, 7, 10, 20, 1, 2)", "16/1/'t.xlsx'/p/1020",
+         "set,-,-,'',3,7,20,10,2,1"},
+        {"?DS(1).OPENXLS(\"t\", \"Blatt2\")", "16/0/'t.xls'/p/1020",
+         "set,-,-,'Blatt2',1,4,-1,-1,0,0"},
+        // Into an array only Z is read: X and Y are cleared, Z set.
+        {"?A.OPENXLS(\"t\", 2, 3)", "16/0/'t.xls'/p/1020", "-,array,-,'',2,4,-1,-1,0,0"},
+        {"?A.OPENXLS(\"t\", 1, 0x13)", "16/0/'t.xls'/p/1020", "-,array,-,'',1,20,-1,-1,0,0"},
+        {"?N.OPENXLS(\"t\")", "16/0/'t.xls'/p/1020", "-,array,-,'',1,4,-1,-1,0,0"},
+    };
+    for (const auto& c : cases) {
+        record.clear();
+        EXPECT_EQ(Outcome(c.call), "1") << c.call;
+        EXPECT_EQ(log.Text(), c.log) << c.call;
+        EXPECT_EQ(record, c.record) << c.call;
+    }
+    // The number variable has become an array variable.
+    EXPECT_EQ(Var("N").type, kCmdArrayVar);
+
+    EXPECT_EQ(Outcome("?DS(1).OPENXLS(\"t\", , , , , , , S)"), "1");
+    EXPECT_EQ(record, "set,-,out,'',1,4,-1,-1,0,0");
+    EXPECT_EQ(Outcome("?S"), "Etiketten");
+    // An error the host has reported leaves the text variable alone.
+    ASSERT_EQ(Run({"S = \"alt\""}, &chain.Access()), 0);
+    host.Answer(kReqDataSetObject, {-1});
+    EXPECT_EQ(Outcome("?DS(1).OPENXLS(\"t\", , , , , , , S)"), "-1");
+    EXPECT_EQ(Outcome("?S"), "alt");
+
+    RunTable({
+        {"?DS(1).OPENXLS(\"t\", 1, 2, 3, 4, 5, 6, S, 8)", "", "!Zu viele Parameter!"},
+        {"?DS(1).OPENXLS(\"t\", , , , , , , 3)", "",
+         "!Die Zuweisung eines Strings ist hier nicht möglich!"},
+        {"?UH.OPENXLS(\"t\")", "",
+         "!Dieser Befehl kann auf diesen Datentyp nicht angewendet werden!"},
+    });
 }
 
 } // namespace
