@@ -363,7 +363,7 @@ const CmdSymbolRow kRows[] = {
     Fn("OPENDLG", 4, 3, BuiltinOPENDLG),
     Fn("SAVEDLG", 3, 3, BuiltinSAVEDLG),
     Fn("COPY", 2, 3, BuiltinCOPY),
-    Fn("PASTE", 1, 3, BuiltinPending),
+    Fn("PASTE", 1, 3, BuiltinPASTE),
     Fn("JOIN", 5, 3, BuiltinJOIN),
     Fn("RFFT", 3, 1, BuiltinRFFT),
     Fn("IRFFT", 3, 1, BuiltinIRFFT),

@@ -285,6 +285,7 @@ CMD_HANDLER(BuiltinGETINFO);
 CMD_HANDLER(BuiltinOPENDLG);
 CMD_HANDLER(BuiltinSAVEDLG);
 CMD_HANDLER(BuiltinCOPY);
+CMD_HANDLER(BuiltinPASTE);
 
 // Plot functions (plot_functions.cpp).
 CMD_HANDLER(BuiltinPLOT);

@@ -5,18 +5,22 @@
 // the documents, the dialogs and the clipboard.
 #include "cmdlang/builtins/arg_checks.h"
 #include "cmdlang/builtins/builtin_handlers.h"
+#include "cmdlang/clipboard_request.h"
 #include "cmdlang/data_set_access.h"
 #include "core/arrays/arry.h"
 #include "core/errors/any_error.h"
 #include "core/strings/new_str.h"
+#include "core/strings/number_format.h"
 #include "datafiles/path_names.h"
 #include "datafiles/random_file.h"
 #include "datafiles/sheet_range_options.h"
 #include "datafiles/text_format.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -25,13 +29,13 @@ constexpr const char* kCannotCopy = "Dieser Datentyp kann nicht kopiert werden!"
 constexpr const char* kNeedHandle = "Diese Funktion benötigt mindestens ein Handle!";
 constexpr const char* kNeedTarget = "Diese Funktion benötigt mindestens einen Zielparameter!";
 constexpr const char* kTooManySets = "Zu viele Datensätze verlangt!";
+constexpr const char* kCannotPaste = "In diesen Datentyp kann nicht eingefügt werden!";
 
-// Request types of the text files, the file dialogs and the clipboard.
+// Request types of the file dialogs.
 enum : int32_t {
     kReqOpenDialog = 30,
     kReqSaveDialog = 31,
     kReqPipeDialog = 32,
-    kReqCopy = 33,
 };
 
 // Modes of the text request.
@@ -61,6 +65,7 @@ enum : int32_t {
     kOpSaveSheet = 1026,
     kOpIsDirty = 1027,
     kOpCopy = 1028,
+    kOpPaste = 1029,
     kOpGetFileName = 1031,
     kOpSetFileName = 1032,
 };
@@ -212,6 +217,130 @@ const CmdValue& ArgAt(const CmdValue* args, int32_t count, int32_t i) {
         return value;
     }();
     return i < count ? args[i] : omitted;
+}
+
+// What a variable or reference can take from the clipboard.
+int32_t PasteMask(const CmdValue& x) {
+    switch (x.type) {
+    case kCmdNumRef:
+        return kPasteTakesNumber | kPasteTakesArray;
+    case kCmdStringVar:
+        return kPasteTakesText | kPasteTakesArray;
+    case kCmdArrayVar:
+    case kCmdArrayRef:
+        return kPasteTakesArray;
+    default:
+        return 0;
+    }
+}
+
+bool IsNumberStart(const char* p) {
+    const char* end = p;
+    StrToDoubleX(p, &end);
+    return end != p;
+}
+
+// The numbers of a pasted text, line by line; `columns` is the count of the first
+// line that holds numbers when more than one line does, else 1.
+std::vector<double> ReadPastedNumbers(const char* text, int32_t& columns) {
+    std::vector<double> values;
+    columns = 1;
+    int32_t lines = 0;
+    int32_t first = 0;
+    const char* p = text;
+    while (*p) {
+        const size_t before = values.size();
+        for (;;) {
+            while (*p == ' ' || *p == '\t' || *p == ';' || *p == ',')
+                ++p;
+            if (!*p || *p == '\n' || *p == '\r') break;
+            const char* end = p;
+            const double value = StrToDoubleX(p, &end);
+            if (end == p) {
+                // The rest of a line behind a word holds no more data.
+                while (*p && *p != '\n' && *p != '\r')
+                    ++p;
+                break;
+            }
+            values.push_back(value);
+            p = end;
+        }
+        if (values.size() > before && ++lines == 1) first = int32_t(values.size() - before);
+        while (*p == '\n' || *p == '\r')
+            ++p;
+    }
+    if (lines > 1) columns = first;
+    return values;
+}
+
+// The target becomes an array variable unless it references an array already.
+Arry& PasteArray(CmdValue& x) {
+    if (x.type != kCmdArrayRef && x.type != kCmdArrayVar) MakeArrayVariable(x);
+    return *x.array;
+}
+
+// A pasted text: taken as text by a string variable, else read as numbers.
+int32_t PasteText(CmdValue& x, NewStr& text) {
+    if (x.type == kCmdStringVar) {
+        StoreText(x, text.Text());
+        return kPastedText;
+    }
+    TextFormat format(TextFormat::Default());
+    format.decimalChar[0] = '.';
+    if (format.DetectFromMemory(text.Text()) && format.decimalChar[0] == ',') {
+        for (char* c = text.Data(); *c; ++c) {
+            if (*c == ',') *c = '.';
+        }
+    }
+    const char* start = text.Text();
+    while (*start == ' ' || *start == '\t' || *start == '\n' || *start == '\r')
+        ++start;
+    if (!IsNumberStart(start)) {
+        if (x.type == kCmdNumRef || x.type == kCmdArrayVar) {
+            StoreText(x, text.Text());
+            return kPastedText;
+        }
+        return 0;
+    }
+    int32_t columns = 1;
+    std::vector<double> values = ReadPastedNumbers(start, columns);
+    if (values.size() == 1) {
+        if (x.type == kCmdNumRef) {
+            *x.numRef = values[0];
+        } else {
+            Arry& array = PasteArray(x);
+            if (array.NumDims() == 0) array.Construct1D(kArryDouble, 1);
+            array.Ramp(values[0], values[0]);
+        }
+        return 1;
+    }
+    const size_t rows = (values.size() + size_t(columns) - 1) / size_t(columns);
+    values.resize(rows * size_t(columns), 0.0);
+    Arry& array = PasteArray(x);
+    if (columns > 1) {
+        const int32_t sizes[2] = {int32_t(rows), columns};
+        array.ConstructN(kArryDouble, 2, sizes);
+    } else {
+        array.Construct1D(kArryDouble, int32_t(values.size()));
+    }
+    std::copy(values.begin(), values.end(), reinterpret_cast<double*>(array.Data()));
+    if (columns > 1) array.Transpose();
+    return kPastedText;
+}
+
+// A pasted array replaces the target's: complex data as its real part, an empty
+// array empties the target.
+void PasteArrayAnswer(CmdValue& x, Arry& pasted) {
+    Arry& array = PasteArray(x);
+    if (pasted.NumDims() == 0) {
+        array.Reset();
+    } else if (pasted.Type() == kArryDouble) {
+        array.Swap(pasted);
+    } else if (pasted.Type() == kArryComplex) {
+        array.CopyConstruct(pasted, kArryDouble, kArryComplexPart);
+    } else {
+        array.Copy(pasted, 0);
+    }
 }
 
 } // namespace
@@ -460,7 +589,7 @@ CMD_HANDLER(BuiltinCOPY) {
         return;
     }
     CmdRequest request;
-    request.type = kReqCopy;
+    request.type = kReqCopyToClipboard;
     NewStr text;
     char number[40];
     if (x.IsString()) {
@@ -612,4 +741,37 @@ CMD_HANDLER(BuiltinOPENXLS) {
     // -1: the host has reported an error; the variable keeps its text.
     if (out && request.result > 0) StoreText(*out, text.Text());
     result.SetNumber(request.result);
+}
+
+CMD_HANDLER(BuiltinPASTE) {
+    (void)symbol;
+    (void)count;
+    CmdValue& x = args[0];
+    const int32_t mask = PasteMask(x);
+    int32_t answer = 0;
+    if (mask != 0) {
+        Arry pasted(kArryDouble);
+        CmdPasteSlots slots;
+        slots.array = &pasted;
+        NewStr text;
+        CmdRequest request;
+        request.type = kReqPaste;
+        request.param1 = reinterpret_cast<intptr_t>(&slots);
+        request.param2 = mask;
+        request.param3 = reinterpret_cast<intptr_t>(&text);
+        SendHostRequest(request);
+        answer = request.result;
+        if (answer == kPastedText) {
+            answer = PasteText(x, text);
+        } else if (answer == kPastedArray) {
+            PasteArrayAnswer(x, pasted);
+        }
+    } else {
+        FailIf(!x.IsHandle() || x.type == kCmdNoHandle, kCannotPaste);
+        CmdRequest request;
+        if (Send(request, x, false, kOpPaste, 0, 0)) answer = request.result;
+        if (answer > 0) answer = x.TypeCode();
+    }
+    if (answer > 0) NoteArrayChanged(x, true);
+    result.SetNumber(answer);
 }

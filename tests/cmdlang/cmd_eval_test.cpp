@@ -1,6 +1,7 @@
 // Statements run through ExecuteCommandText against the recording host: result
 // codes and messages, assignments and their rules, control-flow requests, EXEC,
 // EVAL, tool buttons, event links, data sets, and the number-field entry point.
+#include "cmdlang/clipboard_request.h"
 #include "cmdlang/cmd_eval.h"
 
 #include "cmdlang/cmd_symbols.h"
@@ -58,14 +59,16 @@ TEST_F(CmdEvalTest, ResultCodesAndMessages) {
         {"1 +", -4, "\nSyntaxfehler:  1 +...   <<--  Unbekanntes Symbol"},
         {"SIN(\"x\")", -1, "Numerischer Parameter erwartet!"},
         {"ELSE", -3, ""}, // answered 1 by default: fine
-        {"PASTE(1)", -3, "PASTE ist in dieser Version noch nicht verfügbar!"},
+        // The clipboard request is refused below: a built-in the host cannot serve.
+        {"COPY(1)", -3, "Dieser Befehl ist im aktuellen Kontext nicht verfügbar!"},
         {"PI[5]", -1, "Diese Funktion benötigt ein Array als Parameter!"},
         {"2 ** \"s\"", -1, "Numerischer Parameter erwartet!"},
-        {"PASTE(1) + 1", -3, "PASTE ist in dieser Version noch nicht verfügbar!"},
+        {"COPY(1) + 1", -3, "Dieser Befehl ist im aktuellen Kontext nicht verfügbar!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         host.Clear();
+        host.Refuse(kReqCopyToClipboard);
         const int32_t code = host.Run(c.text);
         if (std::strcmp(c.text, "ELSE") == 0) {
             EXPECT_EQ(code, 0);
@@ -192,7 +195,8 @@ TEST_F(CmdEvalTest, AssignmentErrors) {
 }
 
 TEST_F(CmdEvalTest, DeclarationsSurviveAFailingStatement) {
-    EXPECT_EQ(host.Run("VAR QQ = PASTE(1)"), -3) << host.LastError();
+    host.Refuse(kReqCopyToClipboard);
+    EXPECT_EQ(host.Run("VAR QQ = COPY(1)"), -3) << host.LastError();
     EXPECT_EQ(Var("QQ").type, kCmdNumRef);
     EXPECT_EQ(host.Run("ISDEF(QQ)"), 0);
 }
@@ -257,7 +261,10 @@ TEST_F(CmdEvalTest, EvalRunsNestedAndQuietly) {
     EXPECT_EQ(Print("?EVAL(\"1 +\")"), "-4");
     EXPECT_EQ(host.Count(kReqError), 0);
     EXPECT_EQ(Print({"VAR A", "?EVAL(\"A = 3, ?\"\"in\"\"\"), ?A"}), "in|0|3");
-    EXPECT_EQ(Print("?EVAL(\"PASTE(1)\")"), "-3");
+    host.Clear();
+    host.Refuse(kReqCopyToClipboard);
+    EXPECT_EQ(host.Run("?EVAL(\"COPY(1)\")"), 0) << host.LastError();
+    EXPECT_EQ(host.Printed(), "-3");
     // A text that runs itself ends with an error, not with a crash.
     // The innermost run fails (-3); each outer one succeeds with that value.
     EXPECT_EQ(Print({"VAR S = \"EVAL(S)\"", "?EVAL(S)"}), "0");
