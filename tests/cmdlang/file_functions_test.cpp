@@ -1,6 +1,8 @@
 // The document, file, dialog and clipboard built-ins against the recording host:
 // the requests they send (with the names, records and texts passed by address),
 // what they make of the answers, and their argument errors.
+#include "cmdlang/clipboard_request.h"
+#include "core/arrays/arry.h"
 #include "core/strings/new_str.h"
 #include "datafiles/sheet_range_options.h"
 #include "datafiles/text_format.h"
@@ -8,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -406,6 +409,130 @@ TEST_F(FileFunctionsTest, SpreadsheetImport) {
         {"?UH.OPENXLS(\"t\")", "",
          "!Dieser Befehl kann auf diesen Datentyp nicht angewendet werden!"},
     });
+}
+
+// What the fake clipboard delivers: a text or an array, and the masks it was asked
+// with.
+struct Clipboard {
+    int32_t kind = kPastedText;
+    std::string text;
+    std::vector<double> values;
+    int32_t type = kArryDouble;
+    std::vector<int32_t> masks;
+
+    bool Serve(CmdRequest& r) {
+        if (r.type != kReqPaste) return false;
+        masks.push_back(int32_t(r.param2));
+        if (kind == kPastedText) reinterpret_cast<NewStr*>(r.param3)->Assign(text.c_str());
+        if (kind == kPastedArray) {
+            Arry& a = *reinterpret_cast<CmdPasteSlots*>(r.param1)->array;
+            a.SetElementType(type);
+            if (!values.empty()) {
+                Arry d(kArryDouble);
+                d.Construct1D(kArryDouble, int32_t(values.size()));
+                std::copy(values.begin(), values.end(), reinterpret_cast<double*>(d.Data()));
+                a.CopyConstruct(d, type, 0);
+            }
+        }
+        r.result = kind;
+        return true;
+    }
+};
+
+// A variable's value as text: a string, a number, or an array's sizes and values.
+std::string Contents(const CmdValue& v) {
+    char buffer[64];
+    if (v.type == kCmdStringVar) return v.text ? v.text : "";
+    if (v.type == kCmdNumRef) {
+        std::snprintf(buffer, sizeof buffer, "%g", v.number);
+        return buffer;
+    }
+    if (v.type != kCmdArrayVar || !v.array) return "?";
+    const Arry& a = *v.array;
+    if (a.NumDims() == 0) return "()";
+    std::string out = "(";
+    for (int32_t i = 0; i < a.NumDims(); ++i)
+        out += (i ? "," : "") + std::to_string(a.DimSize(i));
+    out += ")";
+    const char* sep = ":";
+    for (int32_t i = 0; i < a.Count(); ++i) {
+        std::snprintf(buffer, sizeof buffer, "%s%g", sep,
+                      reinterpret_cast<const double*>(a.Data())[i]);
+        out += buffer;
+        sep = ",";
+    }
+    return out;
+}
+
+TEST_F(FileFunctionsTest, PasteTexts) {
+    Clipboard clip;
+    log.serve = [&](CmdRequest& r) { return clip.Serve(r); };
+    ASSERT_EQ(Run({"VAR A", "ASSIGN(A, 9, 9, 9)"}, &chain.Access()), 0);
+    const struct {
+        const char* target;
+        const char* text;
+        const char* answer;
+        const char* value;
+        int32_t mask;
+    } cases[] = {
+        // A string variable takes the text as it is.
+        {"S", "1 2", "8", "1 2", 5},
+        {"N", "3,5", "1", "3.5", 12},
+        {"N", "  -7.25\n", "1", "-7.25", 12},
+        {"N", "1 2 3", "8", "(3):1,2,3", 12},
+        {"N", "2", "1", "(3):2,2,2", 4},
+        // No number at the start: text into what takes it.
+        {"N", "Hallo 1", "8", "Hallo 1", 4},
+        // One number fills an array.
+        {"A", "4", "1", "(3):4,4,4", 4},
+        // Lines of numbers become columns; the missing value is 0.
+        {"A", "1 2\n3 4\n5", "8", "(2,3):1,3,5,2,4,0", 4},
+        {"A", "1,5\t2,5\n3,5\t4,5", "8", "(2,2):1.5,3.5,2.5,4.5", 4},
+        {"A", "1;2;3;4", "8", "(4):1,2,3,4", 4},
+    };
+    for (const auto& c : cases) {
+        clip.text = c.text;
+        clip.masks.clear();
+        EXPECT_EQ(Outcome((std::string("?PASTE(") + c.target + ")").c_str()), c.answer) << c.text;
+        EXPECT_EQ(Contents(Var(c.target)), c.value) << c.text;
+        ASSERT_EQ(clip.masks.size(), 1u);
+        EXPECT_EQ(clip.masks[0], c.mask) << c.text;
+    }
+    clip.text = "kein Wert";
+    EXPECT_EQ(Outcome("?PASTE(A)"), "8");
+    EXPECT_EQ(Contents(Var("A")), "kein Wert");
+}
+
+TEST_F(FileFunctionsTest, PasteArraysAndDocuments) {
+    Clipboard clip;
+    clip.kind = kPastedArray;
+    log.serve = [&](CmdRequest& r) { return clip.Serve(r); };
+    ASSERT_EQ(Run({"VAR A", "ASSIGN(A, 9, 9, 9)"}, &chain.Access()), 0);
+    clip.values = {1.5, 2.5};
+    EXPECT_EQ(Outcome("?PASTE(A)"), "4");
+    EXPECT_EQ(Contents(Var("A")), "(2):1.5,2.5");
+    clip.type = kArryInt32;
+    clip.values = {7, 8};
+    EXPECT_EQ(Outcome("?PASTE(N)"), "4");
+    EXPECT_EQ(Contents(Var("N")), "(2):7,8");
+    clip.type = kArryDouble;
+    clip.values.clear();
+    EXPECT_EQ(Outcome("?PASTE(A)"), "4");
+    EXPECT_EQ(Contents(Var("A")), "()");
+
+    log.serve = nullptr;
+    log.Layout(kReqDataSetObject, 1029, {LogParam::Plain, 0, LogParam::Plain, 0});
+    RunTable({
+        {"?DS(1).PASTE()", "16/0/0/0/1029", "32"},
+        {"?PASTE(PW)", "12/6/0/0/1029", "49"},
+        {"?PASTE(IW)", "15/5/0/0/1029", "52"},
+        {"?PASTE(DS(5))", "9/4/0/0/0 16/4/0/0/1029", "32"},
+        {"?PASTE(1)", "", "!In diesen Datentyp kann nicht eingefügt werden!"},
+        {"?PASTE(\"x\")", "", "!In diesen Datentyp kann nicht eingefügt werden!"},
+        {"?PASTE(UH)", "", "!In diesen Datentyp kann nicht eingefügt werden!"},
+    });
+    host.Answer(kReqDataSetObject, {0});
+    EXPECT_EQ(Outcome("?DS(1).PASTE()"), "0");
 }
 
 } // namespace
