@@ -111,6 +111,16 @@ bool Send(CmdRequest& request, const CmdValue& handle, bool mustExist, int32_t c
     return true;
 }
 
+// Loads or imports a file into the object (a data set is created first); the
+// answer, or 0 when the data set could not be created.
+void SendOpen(CmdValue& result, const CmdValue& handle, int32_t code, const NewStr& name,
+              const void* record) {
+    CmdRequest request;
+    const bool sent = Send(request, handle, false, code, reinterpret_cast<intptr_t>(name.Text()),
+                           reinterpret_cast<intptr_t>(record));
+    result.SetNumber(sent ? request.result : 0);
+}
+
 int32_t SendText(int32_t mode, intptr_t text, const char* name, intptr_t param3) {
     CmdRequest request;
     request.type = kReqTextFile;
@@ -380,10 +390,7 @@ CMD_HANDLER(BuiltinOPENIMG) {
     NewStr name;
     NameArg(args[1], image ? nullptr : ".bmp", name);
     const int32_t values[2] = {args[2].OptInt(image ? 1 : 0), args[3].OptInt(0)};
-    CmdRequest request;
-    const bool sent = Send(request, h, false, kOpOpenImage, reinterpret_cast<intptr_t>(name.Text()),
-                           reinterpret_cast<intptr_t>(values));
-    result.SetNumber(sent ? request.result : 0);
+    SendOpen(result, h, kOpOpenImage, name, values);
 }
 
 CMD_HANDLER(BuiltinSAVE) {
@@ -637,11 +644,7 @@ CMD_HANDLER(BuiltinOPENBIN) {
         // The complement tells the client to import without its dialog.
         format.elementType = ArgAt(args, count, 7).OptInt(0) == -1 ? ~type : type;
     }
-    CmdRequest request;
-    const bool sent =
-        Send(request, args[0], false, kOpOpenBinary, reinterpret_cast<intptr_t>(name.Text()),
-             given ? reinterpret_cast<intptr_t>(&format) : 0);
-    result.SetNumber(sent ? request.result : 0);
+    SendOpen(result, args[0], kOpOpenBinary, name, given ? &format : nullptr);
 }
 
 CMD_HANDLER(BuiltinOPENTXT) {
@@ -685,10 +688,7 @@ CMD_HANDLER(BuiltinOPENTXT) {
         if (decimal.IsString()) decimal.GetString(text);
         format.decimalChar[0] = text.IsEmpty() ? '.' : char(-text.Text()[0]);
     }
-    CmdRequest request;
-    const bool sent = Send(request, h, false, kOpOpenText, reinterpret_cast<intptr_t>(name.Text()),
-                           given ? reinterpret_cast<intptr_t>(&format) : 0);
-    result.SetNumber(sent ? request.result : 0);
+    SendOpen(result, h, kOpOpenText, name, given ? &format : nullptr);
 }
 
 CMD_HANDLER(BuiltinOPENXLS) {
