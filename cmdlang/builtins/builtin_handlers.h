@@ -9,11 +9,10 @@
 
 // Internal entries and values of symbols.
 CMD_HANDLER(BuiltinNoOp);
-CMD_HANDLER(BuiltinPending);        // MathError naming the built-in: not yet available
-CMD_HANDLER(BuiltinPendingRequest); // the same after the host check of a request built-in
-CMD_HANDLER(BuiltinConstant);       // copy of the entry's value
-CMD_HANDLER(BuiltinVariable);       // the entry's value, a number as reference to it
-CMD_HANDLER(BuiltinComponentRef);   // X3 → array reference to X of data set 3
+CMD_HANDLER(BuiltinPending);      // MathError naming the built-in: not yet available
+CMD_HANDLER(BuiltinConstant);     // copy of the entry's value
+CMD_HANDLER(BuiltinVariable);     // the entry's value, a number as reference to it
+CMD_HANDLER(BuiltinComponentRef); // X3 → array reference to X of data set 3
 
 // Operators.
 CMD_HANDLER(OpAdd);

@@ -264,13 +264,6 @@ CMD_HANDLER(BuiltinPending) {
     throw AnyError(message);
 }
 
-CMD_HANDLER(BuiltinPendingRequest) {
-    // Such a built-in works by a host request, so without a host it is not allowed
-    // here, whether or not it is available yet.
-    RequireHost();
-    BuiltinPending(result, symbol, args, count);
-}
-
 CMD_HANDLER(BuiltinConstant) {
     (void)args;
     (void)count;

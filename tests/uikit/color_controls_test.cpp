@@ -3,7 +3,7 @@
 #include "uikit/controls/color_controls.h"
 
 #include "core/datasets/color_table.h"
-#include "layout_check.h"
+#include "platform/testing/layout_check.h"
 #include "platform/qt/dialog.h"
 #include "platform/qt/dialog_template.h"
 #include "platform/testing/test_driver.h"
@@ -169,9 +169,10 @@ TEST_F(ColorTest, ColourDialogScreenshotShowsEveryTextInside) {
     TestDriver driver;
     driver.OnNextModal([](Window& w) {
         EXPECT_EQ(w.GetWindowText(), "Farbe");
-        EXPECT_FALSE(RenderDialog(w, "colour_dialog").isNull());
-        for (const LayoutProblem& p : CheckDialogLayout(w))
-            ADD_FAILURE() << p.id << " " << p.what;
+        EXPECT_FALSE(
+            win::SaveScreenshot(*w.Widget(), win::ScreenshotFolder(), "colour_dialog").empty());
+        for (const std::string& p : win::LayoutProblems(*w.Widget()))
+            ADD_FAILURE() << p;
         TestDriver::Click(w, IDCANCEL);
     });
     EXPECT_EQ(ChooseColorWithCustom(nullptr, &palette, 5011), -1);

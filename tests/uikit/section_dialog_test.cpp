@@ -4,7 +4,7 @@
 #include "uikit/dialogs/section_dialog.h"
 
 #include "core/arrays/arry.h"
-#include "layout_check.h"
+#include "platform/testing/layout_check.h"
 #include "platform/qt/dialog_template.h"
 #include "platform/testing/test_driver.h"
 #include "platform/qt/keys.h"
@@ -79,9 +79,10 @@ TEST(AusschnittDialog, BoundAndIndexTogetherAreRefused) {
         EXPECT_TRUE(w.IsCreated());
         // The fields show the section again.
         EXPECT_EQ(static_cast<Dialog&>(w).GetDlgItemText(IDC_SEC_FIRST), "0");
-        const QImage shot = RenderDialog(w, "section_dialog");
-        for (const LayoutProblem& p : CheckDialogLayout(w))
-            ADD_FAILURE() << p.id << " " << p.what;
+        EXPECT_FALSE(
+            win::SaveScreenshot(*w.Widget(), win::ScreenshotFolder(), "section_dialog").empty());
+        for (const std::string& p : win::LayoutProblems(*w.Widget()))
+            ADD_FAILURE() << p;
         TestDriver::Click(w, IDCANCEL);
     });
     EXPECT_EQ(dlg.RunModal(), IDCANCEL);

@@ -5,7 +5,7 @@
 #include "core/arrays/arry.h"
 #include "core/datasets/dptr_set.h"
 #include "core/strings/new_str.h"
-#include "layout_check.h"
+#include "platform/testing/layout_check.h"
 #include "platform/qt/dialog_template.h"
 #include "platform/testing/test_driver.h"
 #include "uikit/dialogs/client_services.h"
@@ -327,10 +327,11 @@ TEST(ListSelDialog, ScreenshotShowsEveryTextInside) {
         ListSelDialog dlg(nullptr, &result, &gen, nullptr, nullptr, 0, t);
         TestDriver driver;
         driver.OnNextModal([t](Window& w) {
-            const QImage image = RenderDialog(w, ("list_selection_" + std::to_string(t)).c_str());
-            EXPECT_FALSE(image.isNull());
-            for (const LayoutProblem& p : CheckDialogLayout(w))
-                ADD_FAILURE() << t << ": " << p.id << " " << p.what;
+            EXPECT_FALSE(win::SaveScreenshot(*w.Widget(), win::ScreenshotFolder(),
+                                             "list_selection_" + std::to_string(t))
+                             .empty());
+            for (const std::string& p : win::LayoutProblems(*w.Widget()))
+                ADD_FAILURE() << t << ": " << p;
             TestDriver::Click(w, IDCANCEL);
         });
         dlg.RunModal();

@@ -102,7 +102,8 @@ public:
     // Plain form (flags 0x80 and 0x100 cleared).
     ListSelDialog(win::Window* parent, IndexList* result, ListGenerator* generator,
                   const char* caption, const char* prompt, int32_t helpId, int32_t flags);
-    // Option form: caption, prompt, option text, help id and flags from the spec.
+    // Option form: caption, prompt, option text, help id and flags from the caller's input
+    // description.
     ListSelDialog(win::Window* parent, IndexList* result, ListGenerator* generator,
                   InputDlgSpec* spec);
     // Radio form on the caller's template.
