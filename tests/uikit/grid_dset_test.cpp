@@ -342,8 +342,8 @@ TEST_F(DSetGridTest, ViewStateIsByteExactAndRestores) {
     EXPECT_EQ(h.UpperLimit(), 7.5);
     EXPECT_EQ(h.LowerLimit(), -2.5);
     EXPECT_EQ(h.NumberEditor()->Digits(), 3);
-    EXPECT_EQ(h.LogFont().height, -13);
-    EXPECT_EQ(h.LogFont().weight, 688); // the weight is kept in steps of 16
+    EXPECT_EQ(h.LogFont().lfHeight, -13);
+    EXPECT_EQ(h.LogFont().lfWeight, 688); // the weight is kept in steps of 16
     EXPECT_EQ(h.GetColumnWidth(), 90);
     EXPECT_EQ(h.CurrentRow(), 2);
     EXPECT_EQ(h.CurrentColumn(), 2);

@@ -606,9 +606,9 @@ void DSetGrid::GetViewState(GridViewState& state) {
     if (rowWise_) flags |= 1;
     if (HasChanges()) flags |= 2;
     flags |= (static_cast<uint32_t>(RowHeight()) & 0x3FF) << 2;
-    flags |= (static_cast<uint32_t>(static_cast<uint8_t>(static_cast<int8_t>(LogFont().height))))
+    flags |= (static_cast<uint32_t>(static_cast<uint8_t>(static_cast<int8_t>(LogFont().lfHeight))))
              << 12;
-    flags |= (static_cast<uint32_t>(LogFont().weight / 16) & 0xFF) << 20;
+    flags |= (static_cast<uint32_t>(LogFont().lfWeight / 16) & 0xFF) << 20;
     state.flags = flags;
     state.row = CurrentRow();
     state.column = CurrentColumn() - 1;

@@ -85,7 +85,7 @@ void TGrid::Setup(int32_t enterMode, int32_t tabMode, int32_t indicatorMode, int
     } else if (selectionMode_ == 2) {
         selectionCapacity_ = 10;
     }
-    logFont_ = GridFontSpec{};
+    logFont_ = DefaultGridFont();
     SetCurrentCell(0, 0);
 }
 
@@ -381,16 +381,24 @@ const QFont& TGrid::GetFont() {
     return *font_;
 }
 
+win::LOGFONTA DefaultGridFont() {
+    win::LOGFONTA font;
+    font.lfHeight = -11; // pixels of the character height
+    font.lfWeight = 400;
+    std::strncpy(font.lfFaceName, "Liberation Sans", sizeof font.lfFaceName - 1);
+    return font;
+}
+
 void TGrid::CreateFont() {
-    auto font = std::make_unique<QFont>(QString::fromLatin1(logFont_.faceName));
-    if (logFont_.height < 0)
-        font->setPixelSize(-logFont_.height);
-    else if (logFont_.height > 0)
-        font->setPixelSize(logFont_.height);
-    font->setWeight(static_cast<QFont::Weight>(std::clamp(logFont_.weight / 10 * 10, 100, 900)));
-    font->setItalic(logFont_.italic);
-    font->setUnderline(logFont_.underline);
-    font->setStrikeOut(logFont_.strikeOut);
+    auto font = std::make_unique<QFont>(QString::fromLatin1(logFont_.lfFaceName));
+    if (logFont_.lfHeight < 0)
+        font->setPixelSize(-logFont_.lfHeight);
+    else if (logFont_.lfHeight > 0)
+        font->setPixelSize(logFont_.lfHeight);
+    font->setWeight(static_cast<QFont::Weight>(std::clamp(logFont_.lfWeight / 10 * 10, 100, 900)));
+    font->setItalic(logFont_.lfItalic);
+    font->setUnderline(logFont_.lfUnderline);
+    font->setStrikeOut(logFont_.lfStrikeOut);
     font_ = std::move(font);
     if (Widget()) {
         Widget()->setFont(*font_);
@@ -401,15 +409,15 @@ void TGrid::CreateFont() {
 
 void TGrid::SetFontParams(const char* face, int32_t height, int32_t weight, uint32_t style) {
     if (face) {
-        std::strncpy(logFont_.faceName, face, sizeof logFont_.faceName - 1);
-        logFont_.faceName[sizeof logFont_.faceName - 1] = '\0';
+        std::strncpy(logFont_.lfFaceName, face, sizeof logFont_.lfFaceName - 1);
+        logFont_.lfFaceName[sizeof logFont_.lfFaceName - 1] = '\0';
     }
-    if (height) logFont_.height = height;
-    logFont_.weight = weight;
-    logFont_.italic = static_cast<uint8_t>(style & 0xFF);
-    logFont_.underline = static_cast<uint8_t>((style >> 8) & 0xFF);
-    logFont_.strikeOut = static_cast<uint8_t>((style >> 16) & 0xFF);
-    logFont_.charSet = static_cast<uint8_t>((style >> 24) & 0xFF);
+    if (height) logFont_.lfHeight = height;
+    logFont_.lfWeight = weight;
+    logFont_.lfItalic = static_cast<uint8_t>(style & 0xFF);
+    logFont_.lfUnderline = static_cast<uint8_t>((style >> 8) & 0xFF);
+    logFont_.lfStrikeOut = static_cast<uint8_t>((style >> 16) & 0xFF);
+    logFont_.lfCharSet = static_cast<uint8_t>((style >> 24) & 0xFF);
 }
 
 void TGrid::SetLogFont(const GridFontSpec& font) {

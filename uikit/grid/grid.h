@@ -5,6 +5,7 @@
 // cell columns from 1 (column 0 is the row title).
 #pragma once
 
+#include "platform/base/win_gdi.h"
 #include "platform/qt/controls.h"
 
 #include <QFont>
@@ -55,16 +56,10 @@ inline constexpr int32_t kEditorDouble = 7;
 // The message that asks a grid to take the focus.
 inline constexpr uint32_t WM_GRIDFOCUS = 0x400 + 471;
 
-// The font of a grid: the fields of a logical font the grid reads and sets.
-struct GridFontSpec {
-    int32_t height = -11; // pixels; negative: character height
-    int32_t weight = 400;
-    uint8_t italic = 0;
-    uint8_t underline = 0;
-    uint8_t strikeOut = 0;
-    uint8_t charSet = 0;
-    char faceName[32] = "Liberation Sans";
-};
+// The grid's font as the platform's LOGFONT record; a new grid takes
+// DefaultGridFont().
+using GridFontSpec = win::LOGFONTA;
+win::LOGFONTA DefaultGridFont();
 
 // The editor and the column it stands in.
 struct EditorHolder {
@@ -338,7 +333,7 @@ protected:
     int32_t cellState_ = 0;
     int32_t selectionMode_ = 0;
     std::unique_ptr<QFont> font_;
-    GridFontSpec logFont_;
+    GridFontSpec logFont_ = DefaultGridFont();
     // Block selection: the anchor cell, or row -1 for none.
     int32_t blockRow_ = -1, blockColumn_ = 0;
     bool dragging_ = false;
