@@ -82,6 +82,52 @@ bool Axis::IsBehind() const {
     }
 }
 
+bool Axis::IsBehind3D() const {
+    if (diagramType != kDiagram3D) return false;
+    return Kind() == kAxisY || IsBehind();
+}
+
+int32_t Axis::KindAfter(int32_t steps) const {
+    return ((Kind() + steps) % kAxisKinds + kAxisKinds) % kAxisKinds;
+}
+
+bool Axis::GridBehind(int32_t index) const {
+    const Diagram* d = owner;
+    if (!d) return false;
+    // The grid of direction `index` spans that crossing direction along the axis;
+    // its face stands where the axis lies in the remaining direction.
+    const int32_t across = KindAfter(index == 0 ? 2 : 1);
+    const double at = index == 0 ? position2 : position;
+    switch (across) {
+    case kAxisZ: // floor or top: the floor lies behind when the box is seen from above
+        return (at <= 0) == (d->depthDy >= 0);
+    case kAxisX: // a side wall: the left one lies behind when the depth runs right
+        return (at <= 0) == (d->depthDx >= 0);
+    default: // front or back: the depth always runs away from the viewer
+        return at > 0;
+    }
+}
+
+void Axis::SetSideBits(int32_t value, uint32_t fields) {
+    for (int32_t k = 0; k < 7; ++k) {
+        if (!(fields & (1u << k))) continue;
+        const uint16_t mask = uint16_t(3u << (2 * k));
+        tickFlags = uint16_t((tickFlags & ~mask) | ((uint32_t(value) & 3u) << (2 * k)));
+    }
+}
+
+void Axis::ResetSides(uint32_t fields) {
+    SetSideBits(DefaultSidesAll(), fields);
+    tickFlags &= uint16_t(~0x8000);
+}
+
+int32_t Axis::DefaultSidesAll() const {
+    if (diagramType != kDiagram3D) return DefaultSides(-1);
+    const bool first =
+        (tickOutside <= 0 && Kind() == kAxisX) || (tickOutside > 0 && Kind() == kAxisZ);
+    return first ? 1 : 2;
+}
+
 double Axis::TickLength(int32_t index) const {
     const Diagram* d = owner;
     const double digit = d ? d->digitWidth : 0.01;
@@ -342,8 +388,10 @@ bool Axis::Draw(int32_t pass, int32_t phase) {
 
     TickList ticks;
     MakeTicks(ticks, arrow);
+    const bool spatialPass = diagramType == kDiagram3D && pass != 0;
     for (int32_t i = 0; i < 2; ++i) {
         const double style = i == 0 ? gridSegment : gridSegment2;
+        if (spatialPass && GridBehind(i) != (pass < 0)) continue;
         if ((DefaultSides(-1) & (1 << i)) && geometry.crossLength[i] > 1e-8 &&
             std::fabs(style) > 0.001)
             DrawGrid(ticks, i);

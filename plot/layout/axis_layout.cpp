@@ -28,6 +28,8 @@ void Axis::SetGeometry(uint32_t id, int32_t type, double length, double view, do
     axisLength = length;
     geometry.viewAngle = view;
     geometry.screenAngle = screen;
+    // Axes made before they knew their place get the tick and label sides of it.
+    if (tickFlags & 0x8000) ResetSides(0x05);
 }
 
 void Axis::UpdateSide() {

@@ -239,6 +239,24 @@ public:
     // drawn in this pass.
     bool Draw(int32_t pass, int32_t phase);
     bool IsBehind() const;
+    // False outside 3-D diagrams and true for depth axes; else IsBehind for the
+    // axis's view direction.
+    bool IsBehind3D() const;
+    // Whether the grid of crossing direction `index` lies on a face at the back
+    // of the box (drawn before the curves).
+    bool GridBehind(int32_t index) const;
+    // The kind `steps` after the axis's own, cyclically over the three kinds.
+    int32_t KindAfter(int32_t steps) const;
+    // Two-bit side fields of tickFlags: field k holds bits 2k and 2k + 1 (ticks,
+    // major-only grids, labels and four more); each field whose bit is set in
+    // `fields` takes `value` & 3.
+    void SetSideBits(int32_t value, uint32_t fields);
+    // The fields from DefaultSidesAll; the still-unset bit 0x8000 is cleared.
+    void ResetSides(uint32_t fields);
+    // The one side the whole axis uses: in 3-D direction 0 (value 1) for an X
+    // axis with ticks inside or a Z axis with ticks outside, else direction 1
+    // (value 2); in other diagrams DefaultSides(-1).
+    int32_t DefaultSidesAll() const;
     // Tick sides a placement allows: bit 1 direction 0, bit 2 direction 1.
     int32_t DefaultSides(int32_t index) const;
     // The option bit (bit, or bit x 2 for direction 1) when the placement

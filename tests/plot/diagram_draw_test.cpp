@@ -223,6 +223,148 @@ TEST(AxisDraw, EmptyTitleAndCaptionClearTheirRectangles) {
     EXPECT_EQ(f.d.captionRect.Width(), 0);
 }
 
+// 3-D diagrams: which pass draws which axis and grid ---------------------------
+
+// The number of lines drawn with the grid pen (grid colour 0x123456).
+int32_t GridLines(const RecordingDevice& dev) {
+    int32_t n = 0;
+    bool grid = false;
+    for (const auto& c : dev.calls) {
+        if (c.rfind("Pen ", 0) == 0) grid = c.rfind("Pen 1193046 ", 0) == 0;
+        if (grid && c.rfind("LineTo", 0) == 0) ++n;
+    }
+    return n;
+}
+
+struct SpatialFixture : DrawFixture {
+    SpatialFixture() : DrawFixture(0, kDiagram3D) {
+        d.gridColor = 0x123456;
+        d.PrepareOutput(&dev);
+    }
+};
+
+TEST(AxisDraw3D, GridsOfBackFacesBeforeTheCurvesTheOthersAfter) {
+    SpatialFixture f;
+    ASSERT_GT(f.d.depthDx, 0);
+    ASSERT_GT(f.d.depthDy, 0); // seen from the right and above
+    // The X axis of group 0 runs along the front edge of the floor.
+    Axis* x = f.d.AxisAt(kAxisX, 0);
+    ASSERT_EQ(x->position, 0);
+    ASSERT_EQ(x->position2, 0);
+    x->gridSegment = 1;  // across the depth: on the floor, behind
+    x->gridSegment2 = 1; // up the front face: in front
+    EXPECT_TRUE(x->GridBehind(0));
+    EXPECT_FALSE(x->GridBehind(1));
+    TickList ticks;
+    x->MakeTicks(ticks, false);
+    f.dev.calls.clear();
+    x->Draw(-1, 0);
+    const int32_t behind = GridLines(f.dev);
+    EXPECT_EQ(behind, ticks.Count());
+    f.dev.calls.clear();
+    x->Draw(1, 0);
+    EXPECT_EQ(GridLines(f.dev), ticks.Count());
+    // The front edge is not behind: its line, ticks and labels come in pass 1 only.
+    EXPECT_FALSE(x->IsBehind());
+    f.dev.calls.clear();
+    EXPECT_FALSE(x->Draw(-1, 0));
+    EXPECT_TRUE(f.dev.CallsStartingWith("Text").empty());
+    f.dev.calls.clear();
+    EXPECT_TRUE(x->Draw(1, 0));
+    EXPECT_FALSE(f.dev.CallsStartingWith("Text").empty());
+}
+
+TEST(AxisDraw3D, GridBehindByFaceAndView) {
+    SpatialFixture f;
+    struct Case {
+        int32_t kind, index;
+        double position, position2, dx, dy;
+        bool behind;
+    };
+    // Direction 0 of X spans the depth (face: floor or top by position2),
+    // direction 1 spans the height (face: front or back by position); Z's
+    // directions span X (face by position2) and the depth (side wall by position).
+    const Case cases[] = {
+        {kAxisX, 0, 0, 0, 0.2, 0.2, true},    // floor seen from above
+        {kAxisX, 0, 0, 0, 0.2, -0.2, false},  // floor seen from below
+        {kAxisX, 0, 0, 1, 0.2, -0.2, true},   // top seen from below
+        {kAxisX, 1, 1, 0, 0.2, 0.2, true},    // back face
+        {kAxisX, 1, 0, 0, -0.2, -0.2, false}, // front face, any view
+        {kAxisZ, 0, 0, 1, 0.2, 0.2, true},    // back face
+        {kAxisZ, 1, 0, 0, 0.2, 0.2, true},    // left wall, depth to the right
+        {kAxisZ, 1, 0, 0, -0.2, 0.2, false},  // left wall, depth to the left
+        {kAxisZ, 1, 1, 0, -0.2, 0.2, true},   // right wall, depth to the left
+    };
+    for (const Case& c : cases) {
+        Axis* a = f.d.AxisAt(c.kind, 0);
+        a->position = c.position;
+        a->position2 = c.position2;
+        f.d.depthDx = c.dx;
+        f.d.depthDy = c.dy;
+        EXPECT_EQ(a->GridBehind(c.index), c.behind)
+            << "kind " << c.kind << " index " << c.index << " at " << c.position << "/"
+            << c.position2 << " depth " << c.dx << "/" << c.dy;
+    }
+}
+
+TEST(AxisDraw3D, BehindTestsOutsideAndInside3D) {
+    SpatialFixture f;
+    EXPECT_TRUE(f.d.AxisAt(kAxisY, 0)->IsBehind3D()); // the depth axis always
+    Axis* z = f.d.AxisAt(kAxisZ, 0);
+    z->position = 0;
+    z->position2 = 1; // back left edge, depth to the right: behind
+    EXPECT_TRUE(z->IsBehind3D());
+    z->position2 = 0;
+    EXPECT_FALSE(z->IsBehind3D());
+    DrawFixture flat(0);
+    flat.d.PrepareOutput(&flat.dev);
+    EXPECT_FALSE(flat.d.AxisAt(kAxisY, 0)->IsBehind3D());
+}
+
+TEST(AxisSides, FieldsAndDefaultsOfThePlacement) {
+    Axis a;
+    a.tickFlags = 0;
+    a.SetSideBits(2, 0x01 | 0x04 | 0x40);
+    EXPECT_EQ(a.tickFlags, 0x2022); // ticks, labels and the last field (bits 12-13)
+    a.SetSideBits(1, 0x04);
+    EXPECT_EQ(a.tickFlags, 0x2012);
+    a.diagramType = kDiagram3D;
+    struct Case {
+        uint32_t id;
+        double outside;
+        int32_t sides;
+    };
+    const Case cases[] = {{0, 0, 1}, {0, 0.5, 2}, {2, 0.5, 1}, {2, 0, 2}, {1, 0, 2}, {1, 1, 2}};
+    for (const Case& c : cases) {
+        a.axisId = c.id;
+        a.tickOutside = c.outside;
+        EXPECT_EQ(a.DefaultSidesAll(), c.sides) << c.id << " " << c.outside;
+    }
+    a.axisId = 0;
+    a.tickOutside = 0;
+    a.tickFlags = 0x8033;
+    a.ResetSides(0x05);
+    EXPECT_EQ(a.tickFlags, 0x11);
+    EXPECT_EQ(a.KindAfter(1), kAxisY);
+    EXPECT_EQ(a.KindAfter(2), kAxisZ);
+    a.axisId = 5; // Z of group 1
+    EXPECT_EQ(a.KindAfter(1), kAxisX);
+    EXPECT_EQ(a.KindAfter(-1), kAxisY);
+}
+
+TEST(AxisSides, TheLayoutSetsSidesStillUnset) {
+    DrawFixture contour(0, kDiagramContour);
+    contour.d.AxisAt(kAxisY, 0)->tickFlags = 0x8033;
+    contour.d.AxisAt(kAxisX, 0)->tickFlags = 0x8033;
+    contour.d.ComputeLayout();
+    EXPECT_EQ(contour.d.AxisAt(kAxisX, 0)->tickFlags, 0x11);
+    EXPECT_EQ(contour.d.AxisAt(kAxisY, 0)->tickFlags, 0x22);
+    // Sides set by the user stay.
+    contour.d.AxisAt(kAxisY, 0)->tickFlags = 0x33;
+    contour.d.ComputeLayout();
+    EXPECT_EQ(contour.d.AxisAt(kAxisY, 0)->tickFlags, 0x33);
+}
+
 // The legend ---------------------------------------------------------------------
 
 struct LegendFixture : DrawFixture {
