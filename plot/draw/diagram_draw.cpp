@@ -2,8 +2,10 @@
 // the frame, arrow heads and the draw status of each drawing.
 #include "plot/model/diagram.h"
 
+#include "core/arrays/arry.h"
 #include "core/errors/any_error.h"
 #include "plot/device/output_device.h"
+#include "plot/draw/curve_data_access.h"
 #include "plot/draw/rich_text.h"
 #include "plot/model/curve.h"
 
@@ -67,6 +69,7 @@ const DrawStatus& Diagram::PrepareOutput(OutputDevice* window) {
 namespace {
 
 Diagram::CurvePainter gPainters[3] = {nullptr, nullptr, nullptr};
+Diagram::ColourBarMeasurer gColourBarMeasurer = nullptr;
 
 int32_t PainterSlot(int32_t type) {
     return type == kDiagram3D ? 1 : type == kDiagramContour ? 2 : 0;
@@ -78,10 +81,17 @@ void Diagram::SetCurvePainter(int32_t type, CurvePainter painter) {
     gPainters[PainterSlot(type)] = painter;
 }
 
+void Diagram::SetColourBarMeasurer(ColourBarMeasurer measurer) {
+    gColourBarMeasurer = measurer;
+}
+
 const DrawStatus& Diagram::DrawCurve(int32_t index, int32_t option) {
     Curve* curve = ValidCurveAt(index);
     if (!curve) return drawStatus;
     try {
+        // Old records keep palette indexes; they become the colours of this output.
+        if (output) curve->ResolvePaletteColors(output->Palette(), oldSymbolScale);
+        const CurveDataAccess context(*this, *curve);
         const CurvePainter painter = gPainters[PainterSlot(diagramType)];
         if (painter) painter(*this, *curve, option);
     } catch (const AnyError& e) {
@@ -91,6 +101,25 @@ const DrawStatus& Diagram::DrawCurve(int32_t index, int32_t option) {
     }
     exprContext = nullptr;
     return drawStatus;
+}
+
+void Diagram::LabelCurveNumber(const Arry& x, const Arry& y, int32_t number) {
+    const int32_t n = std::min(x.Count(), y.Count());
+    for (int32_t i = 0; i < n; ++i) {
+        const double fx = x.Value1D(i), fy = y.Value1D(i);
+        if (!(fx >= 1e-6 && fx <= 0.9999999 && fy >= 1e-6 && fy <= 0.9999999)) continue;
+        char text[24];
+        std::snprintf(text, sizeof text, number < 0 ? "P%d" : "%d", number < 0 ? -number : number);
+        TextParams tp;
+        tp.Init(this);
+        tp.colour = -1;
+        tp.SetRelative(fx, fy);
+        tp.ToPage(*this);
+        tp.x += digitWidth / 2;
+        tp.y += lineHeight / 2;
+        DrawRichText(text, tp, false, nullptr);
+        return;
+    }
 }
 
 void Diagram::DrawFrame(bool always) {
@@ -154,8 +183,12 @@ const DrawStatus& Diagram::Draw(OutputDevice* window, int32_t number, int32_t op
         rectA = rectB = frameRect;
         EnableOutput(false);
         DrawAxes(0);
+        if (drawStatus.Severity() >= 3) {
+            EnableOutput(true);
+            return drawStatus;
+        }
+        if ((frameIncludes & 0x04) && gColourBarMeasurer) gColourBarMeasurer(*this);
         EnableOutput(true);
-        if (drawStatus.Severity() >= 3) return drawStatus;
         DrawFrame(false);
         plotRect = frameRect;
         placeholder = number > 0;

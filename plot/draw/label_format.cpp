@@ -341,7 +341,8 @@ void LabelFactory::Conversion(const char*& p, bool errorSigns) {
         }
         p = end + 1;
         double v = 0;
-        if (!EvaluateExpression(work.c_str(), int32_t(work.size()), nullptr, &v)) {
+        if (!EvaluateExpression(work.c_str(), int32_t(work.size()),
+                                diagram ? diagram->exprContext : nullptr, &v)) {
             text += work;
             char spec[kFormatSpecMax + 1];
             if (*p && *p != '[') ParseFormatSpec(spec, &p, true);

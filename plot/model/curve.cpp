@@ -622,7 +622,9 @@ void Curve::UpgradeRecord() {
 
 void Curve::ResolvePaletteColors(const ColorTable& palette, double oldSymbolScale) {
     if (recordVersion != 5 && recordVersion != 6) return;
-    auto colour = [&](int16_t index) { return int32_t(palette.Get(index)); };
+    // Stored indexes count from 1 like the output's palette colours; 0 and
+    // below stand for the default colour.
+    auto colour = [&](int16_t index) { return int32_t(palette.Get(index - 1)); };
     if (recordVersion == 5) {
         if (oldBottomColorIndex <= 0) {
             lowerLimitColor = 0xFF0080;

@@ -334,7 +334,9 @@ int32_t Diagram::ResolveColor(int32_t color) const {
 
 void Diagram::ResolvePaletteColors(const ColorTable& palette) {
     if (recordVersion != kDiagramPaletteVersion) return;
-    auto colour = [&](int16_t index) { return int32_t(palette.Get(index)); };
+    // Stored indexes count from 1 like the output's palette colours; 0 and
+    // below stand for the default colour.
+    auto colour = [&](int16_t index) { return int32_t(palette.Get(index - 1)); };
     dataAreaColor = colour(oldDataAreaColorIndex);
     backgroundColor = colour(oldBackgroundColorIndex);
     legendBackground = colour(oldLegendColorIndex);

@@ -404,6 +404,13 @@ public:
     // without one draws its curves as nothing.
     using CurvePainter = void (*)(Diagram& diagram, Curve& curve, int32_t option);
     static void SetCurvePainter(int32_t type, CurvePainter painter);
+    // Sets up and measures the colour references of the curves while the axes are
+    // measured (with 0x04 in frameIncludes); installed by the colour-coding code.
+    using ColourBarMeasurer = void (*)(Diagram& diagram);
+    static void SetColourBarMeasurer(ColourBarMeasurer measurer);
+    // The curve's number ("P<n>" for a negative one) beside its first point whose
+    // fractions x and y lie inside the plot.
+    void LabelCurveNumber(const Arry& x, const Arry& y, int32_t number);
 
     // The legend (plot/draw/legend.cpp).
     void MeasureLegend();

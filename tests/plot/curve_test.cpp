@@ -539,12 +539,13 @@ TEST(CurveUpgrade, PaletteIndicesOfVersionFive) {
     c->symbolSize = 100;
     c->ResolvePaletteColors(palette, 0.5);
     EXPECT_EQ(c->recordVersion, 12);
-    EXPECT_EQ(c->lowerLimitColor, 0x0000FF);
-    EXPECT_EQ(c->upperLimitColor, 0x00FF00);
-    EXPECT_EQ(c->bottomColor, 0x0000FF);
-    EXPECT_EQ(c->topColor, 0x00FF00);
-    EXPECT_EQ(c->borderColor, 0xFF0000);
-    EXPECT_EQ(c->underSideLineColor, 0x00E0FF);
+    // Indexes count from 1, as the output's palette colours do.
+    EXPECT_EQ(c->lowerLimitColor, 0x000000);
+    EXPECT_EQ(c->upperLimitColor, 0x0000FF);
+    EXPECT_EQ(c->bottomColor, 0x000000);
+    EXPECT_EQ(c->topColor, 0x0000FF);
+    EXPECT_EQ(c->borderColor, 0x00FF00);
+    EXPECT_EQ(c->underSideLineColor, 0xFF0000);
     EXPECT_EQ(c->symbolSize, 50);
     CurvePtr v6(Curve::ConstructEmpty(2));
     v6->recordVersion = 6;
@@ -552,7 +553,7 @@ TEST(CurveUpgrade, PaletteIndicesOfVersionFive) {
     v6->ResolvePaletteColors(palette, 0.5);
     EXPECT_EQ(v6->symbolSize, 100);
     EXPECT_EQ(v6->lowerLimitColor, 0xFF0080);
-    EXPECT_EQ(v6->bottomColor, 0);
+    EXPECT_EQ(v6->bottomColor, kDefaultColor); // index 0: the default colour
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // The drawing driver, the axis pass and the legend on a recording device.
 #include "plot/draw/rich_text.h"
 
+#include "cmdlang/cmd_eval.h"
+#include "cmdlang/data_set_access.h"
 #include "core/errors/any_error.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
@@ -221,6 +223,114 @@ TEST(AxisDraw, EmptyTitleAndCaptionClearTheirRectangles) {
     f.d.Draw(&f.dev, 0, 0);
     EXPECT_EQ(f.d.titleRect.Width(), 0);
     EXPECT_EQ(f.d.captionRect.Width(), 0);
+}
+
+// The expression context of a curve: the curve's arrays as X, Y and Z.
+double gEvaluated = -1;
+bool gContextDuringPaint = false;
+
+void EvaluatingPainter(Diagram& d, Curve&, int32_t) {
+    gContextDuringPaint = d.exprContext != nullptr;
+    double v = -1;
+    const char* error = EvalScalarExpression("ARRSUM(X) * 100 + ARRSUM(Y) + 1",
+                                             static_cast<DataSetAccess*>(d.exprContext), &v, 0);
+    gEvaluated = error ? -2 : v;
+    if (error) ADD_FAILURE() << error;
+    if (v == 1011) throw AnyError("Kaputt");
+}
+
+TEST(DiagramDraw, CurveExpressionsSeeTheCurveArrays) {
+    DrawFixture f(0);
+    f.d.AddCurveFromArrays(Ramp(4), Ramp(4), nullptr, 1, true, false);
+    Diagram::SetCurvePainter(kDiagram2D, &EvaluatingPainter);
+    f.d.PrepareOutput(&f.dev);
+    EXPECT_EQ(f.d.DrawCurve(0, 0).Severity(), 0);
+    EXPECT_TRUE(gContextDuringPaint);
+    EXPECT_EQ(gEvaluated, 607);
+    EXPECT_EQ(f.d.exprContext, nullptr);
+    // A painter that fails leaves no context behind either.
+    f.d.AddCurveFromArrays(Ramp(5), Ramp(5), nullptr, 1, true, false);
+    EXPECT_EQ(f.d.DrawCurve(1, 0).Code(), 610);
+    EXPECT_EQ(gEvaluated, 1011);
+    EXPECT_EQ(f.d.exprContext, nullptr);
+}
+
+TEST(DiagramDraw, OldCurveRecordsGetTheOutputsColours) {
+    DrawFixture f(1);
+    Curve* c = f.d.firstCurve;
+    c->recordVersion = 5;
+    c->oldBottomColorIndex = 2;
+    c->oldTopColorIndex = 3;
+    c->oldBorderColorIndex = 4;
+    c->oldUnderSideColorIndex = 0;
+    c->symbolSize = 100;
+    f.d.oldSymbolScale = 1.5;
+    f.d.Draw(&f.dev, 0, 0);
+    EXPECT_EQ(c->recordVersion, kCurveRecordVersion);
+    EXPECT_EQ(c->bottomColor, f.dev.PaletteColor(2));
+    EXPECT_EQ(c->topColor, f.dev.PaletteColor(3));
+    EXPECT_EQ(c->lowerLimitColor, f.dev.PaletteColor(2));
+    EXPECT_EQ(c->upperLimitColor, f.dev.PaletteColor(3));
+    EXPECT_EQ(c->borderColor, f.dev.PaletteColor(4));
+    EXPECT_EQ(c->underSideLineColor, f.dev.PaletteColor(0));
+    EXPECT_EQ(c->symbolSize, 150);
+    // Once upgraded, a second drawing changes nothing.
+    f.d.Draw(&f.dev, 0, 0);
+    EXPECT_EQ(c->symbolSize, 150);
+}
+
+int32_t gMeasured = 0;
+bool gMeasuredWithOutputOff = false;
+
+void CountingMeasurer(Diagram& d) {
+    ++gMeasured;
+    gMeasuredWithOutputOff = d.outputOff != 0;
+}
+
+TEST(DiagramDraw, ColourReferencesMeasuredWhenTheFrameHoldsThem) {
+    DrawFixture f(1);
+    Diagram::SetColourBarMeasurer(&CountingMeasurer);
+    gMeasured = 0;
+    f.d.frameShown = 1; // the frame is measured only for a diagram with a frame of its own
+    f.d.frameIncludes = 0;
+    f.d.Draw(&f.dev, 0, 0);
+    EXPECT_EQ(gMeasured, 0);
+    f.d.frameIncludes = 0x04;
+    f.d.Draw(&f.dev, 0, 0);
+    EXPECT_EQ(gMeasured, 1);
+    EXPECT_TRUE(gMeasuredWithOutputOff);
+    Diagram::SetColourBarMeasurer(nullptr);
+}
+
+TEST(DiagramDraw, CurveNumberBesideTheFirstPointInside) {
+    DrawFixture f(0);
+    f.d.PrepareOutput(&f.dev);
+    Arry x, y;
+    x.Construct1D(kArryDouble, 3);
+    y.Construct1D(kArryDouble, 3);
+    const double xs[3] = {0, 0.5, 0.7}, ys[3] = {0.5, 0.25, 0.5}; // the first on the edge
+    for (int32_t i = 0; i < 3; ++i) {
+        x.At1D<double>(i) = xs[i];
+        y.At1D<double>(i) = ys[i];
+    }
+    f.dev.calls.clear();
+    f.d.LabelCurveNumber(x, y, 3);
+    EXPECT_TRUE(f.Wrote("3"));
+    f.dev.calls.clear();
+    f.d.LabelCurveNumber(x, y, -2);
+    EXPECT_TRUE(f.Wrote("P2"));
+    // The text starts half a digit right of the point, its baseline half a line
+    // above it.
+    ASSERT_EQ(f.dev.calls.size(), 2u);
+    const win::POINT p = f.dev.Map(f.d.originX + 0.5 * f.d.relWidth + f.d.digitWidth / 2,
+                                   f.d.originY + 0.25 * f.d.refHeight + f.d.lineHeight / 2);
+    EXPECT_EQ(f.dev.calls[0], "MoveTo " + std::to_string(p.x) + " " + std::to_string(p.y));
+    // No point inside: nothing.
+    x.At1D<double>(1) = 1;
+    x.At1D<double>(2) = -0.1;
+    f.dev.calls.clear();
+    f.d.LabelCurveNumber(x, y, 3);
+    EXPECT_TRUE(f.dev.CallsStartingWith("Text").empty());
 }
 
 // 3-D diagrams: which pass draws which axis and grid ---------------------------

@@ -212,14 +212,19 @@ TEST(DiagramSettingsOps, PaletteIndicesOfVersionSixBecomeColours) {
     d.oldLabelColorIndex = 7;
     d.ResolvePaletteColors(palette);
     EXPECT_EQ(d.recordVersion, 9);
-    EXPECT_EQ(d.dataAreaColor, 0x0000FF);
-    EXPECT_EQ(d.backgroundColor, 0x00FF00);
-    EXPECT_EQ(d.legendBackground, 0xFF0000);
-    EXPECT_EQ(d.textColor, 0x00E0FF);
-    EXPECT_EQ(d.axisColor, 0xFF00FF);
-    EXPECT_EQ(d.gridColor, 0xFFFF00);
-    EXPECT_EQ(d.labelColor, 0x00A0FF);
-    EXPECT_EQ(d.titleColor, 0x00A0FF);
+    // Indexes count from 1, as the output's palette colours do.
+    EXPECT_EQ(d.dataAreaColor, 0x000000);
+    EXPECT_EQ(d.backgroundColor, 0x0000FF);
+    EXPECT_EQ(d.legendBackground, 0x00FF00);
+    EXPECT_EQ(d.textColor, 0xFF0000);
+    EXPECT_EQ(d.axisColor, 0x00E0FF);
+    EXPECT_EQ(d.gridColor, 0xFF00FF);
+    EXPECT_EQ(d.labelColor, 0xFFFF00);
+    EXPECT_EQ(d.titleColor, 0xFFFF00);
+    d.recordVersion = 6;
+    d.oldBackgroundColorIndex = 0; // the stored default: no colour of its own
+    d.ResolvePaletteColors(palette);
+    EXPECT_EQ(d.backgroundColor, -5);
     d.dataAreaColor = 1;
     d.ResolvePaletteColors(palette); // current records are left alone
     EXPECT_EQ(d.dataAreaColor, 1);
