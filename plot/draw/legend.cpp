@@ -3,6 +3,8 @@
 #include "plot/model/diagram.h"
 
 #include "plot/device/output_device.h"
+#include "plot/draw/curve_data_access.h"
+#include "plot/draw/projection3d.h"
 #include "plot/draw/rich_text.h"
 #include "plot/draw/symbol_shapes.h"
 #include "plot/model/curve.h"
@@ -10,6 +12,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -27,12 +32,67 @@ struct LegendMeasures {
     }
 };
 
-// The curves in legend order.
-std::vector<Curve*> LegendOrder(const Diagram& d) {
-    std::vector<Curve*> out;
+// The curves in legend order with their one-based numbers in the curve list.
+std::vector<std::pair<Curve*, int32_t>> LegendOrder(const Diagram& d) {
+    std::vector<std::pair<Curve*, int32_t>> out;
+    int32_t n = 0;
     for (Curve* c = d.firstCurve; c; c = c->next)
-        out.push_back(c);
+        out.emplace_back(c, ++n);
     if (d.legendFlags & kLegendReversed) std::reverse(out.begin(), out.end());
+    return out;
+}
+
+// The palette index of a curve's shown polynomial, 0 when it shows none.
+int32_t PolynomialIndex(const Curve& c) {
+    if (c.polyKind != 1) return 0;
+    return c.polyStyle[0] < 0 ? c.colorIndex : c.polyStyle[0];
+}
+
+// Pattern density and code of the polynomial's line: its width replaces the
+// curve's density (made visible when the curve's own line is off).
+void PolynomialPattern(const Curve& c, int32_t& density, int32_t& code) {
+    density = c.patternDensity;
+    code = c.patternCode;
+    int32_t width = c.polyStyle[2];
+    if (density <= 0) width = std::max(std::abs(width), 1);
+    if (width > 0) {
+        density = width;
+        code = c.polyStyle[1];
+    }
+}
+
+// The diagram's dimensions for the extra data fields: 3 in 3-D diagrams, else 2.
+int32_t ExtraDims(const Diagram& d) {
+    return d.diagramType == kDiagram3D ? 3 : 2;
+}
+
+// Whether any error bar (or, for vectors, any upper entry) has a field.
+bool HasErrorEntries(const Diagram& d, const Curve& c) {
+    if (c.extraKind < 0) return false;
+    const int32_t dims = ExtraDims(d);
+    for (int32_t k = 0; k < 2 * dims; ++k) {
+        if (c.extraKind > 0 && k % 2 == 0) continue;
+        if (c.HasExtra(k, dims)) return true;
+    }
+    return false;
+}
+
+// One entry of the legend: a curve's name or its polynomial's text.
+struct Entry {
+    Curve* curve;
+    int32_t number; // one-based in the curve list; negative for the polynomial
+    const char* text;
+};
+
+// The entries in legend order; texts without anything to show are left out.
+std::vector<Entry> LegendEntries(const Diagram& d) {
+    std::vector<Entry> out;
+    for (const auto& [c, n] : LegendOrder(d)) {
+        if (d.CurveInLegend(c) && !RichTextIsBlank(c->name))
+            out.push_back({c, n, RichTextSkipGroups(c->name)});
+        if (PolynomialIndex(*c) > 0 && !RichTextIsBlank(c->name2))
+            out.push_back({c, -n, RichTextSkipGroups(c->name2)});
+    }
     return out;
 }
 
@@ -57,21 +117,25 @@ void Diagram::MoveLegend(double dx, double dy, bool pageUnits) {
 
 bool Diagram::CurveInLegend(const Curve* c) const {
     if (!c || c->colorIndex <= 0) return false;
-    const bool line = c->patternDensity > 0 && c->patternCode > 0;
-    return c->symbolType > 0 || line || c->barsShown > 0 ||
-           (c->DataLabels() && c->DataLabels()->interval >= 1);
+    // The density's sign switches the line; the code only chooses its pattern.
+    if (c->symbolType > 0 || c->patternDensity > 0 || c->barsShown > 0) return true;
+    if (diagramType != kDiagram2D) {
+        if (c->Contour() && (c->Contour()->OptionWord() & 0x421)) return true;
+        if (c->HasZMatrix() && c->surfaceLines > 0) return true;
+    }
+    if (HasErrorEntries(*this, *c)) return true;
+    return c->DataLabels() && c->DataLabels()->interval >= 1;
 }
 
 void Diagram::MeasureLegend() {
     legendHeight = legendWidth = 0;
     if (!legendShown || !output) return;
     const LegendMeasures m(*this);
-    for (const Curve* c : LegendOrder(*this)) {
-        if (!CurveInLegend(c)) continue;
-        const char* name = RichTextSkipGroups(c->name);
-        if (!name || !*name) continue;
-        legendHeight += RichTextLines(name, m.p) + 1;
-        legendWidth = std::max(legendWidth, RichTextWidth(name, true, 1) * m.p);
+    for (const Entry& e : LegendEntries(*this)) {
+        // Texts may compute from the curve's arrays.
+        const CurveDataAccess context(*this, *e.curve);
+        legendHeight += RichTextLines(e.text, m.p) + 1;
+        legendWidth = std::max(legendWidth, RichTextWidth(e.text, true, 1) * m.p);
     }
     if (legendHeight > 0 && !RichTextIsBlank(legendTitle)) {
         legendHeight += RichTextLines(legendTitle, m.p) + 1 + 0.2;
@@ -95,6 +159,138 @@ int32_t Diagram::LegendRect(DblRect& r) const {
     r.y1 = r.y0 + f;
     return 1;
 }
+
+namespace {
+
+// The samples of one entry, drawn in the sample column of width m.sample from
+// x0; `row` is the sample row and n the entry's lines + 1.
+struct SampleDraw {
+    Diagram& d;
+    const LegendMeasures& m;
+    Projection3D& pen;
+    double x0, row, n;
+    int32_t colour;
+
+    double Centre() const { return x0 + m.sample / 2; }
+    double Aspect() const { return d.deviceScale != 0 ? d.deviceScale : 1; }
+
+    void Line(int32_t density, int32_t code, int32_t width) {
+        const double up = m.u * m.p;
+        d.SetPenColor(colour);
+        d.SetPenWidth(width);
+        pen.SetDash(density, code);
+        auto nx = [&](double x) { return (x - d.originX) / d.relWidth; };
+        const double ny = (row - d.originY) / d.refHeight;
+        pen.StartAt(nx(x0 + 0.9 * up), ny);
+        pen.DashedLineTo(nx(x0 + m.sample - up), ny);
+    }
+
+    void Bars(const Curve& c) {
+        const double up = m.u * m.p;
+        const double half =
+            std::min(c.barWidth * 0.5 * d.relWidth, std::max(m.sample - 2 * up, up) * 0.5);
+        const double cx = Centre();
+        if (half <= 0) {
+            d.SetPenColor(colour);
+            d.MoveTo(cx, row - 0.3 * m.f);
+            d.LineTo(cx, row + 0.5 * m.f);
+            return;
+        }
+        const DblRect box{cx - half, row - 0.3 * m.f, cx + half, row + 0.5 * m.f};
+        d.SetFillColor(colour);
+        d.FillRect(box);
+        if (c.borderColor != kNoColor && c.borderColor != colour) {
+            d.SetPenColor(c.borderColor);
+            d.DrawRect(box);
+        }
+    }
+
+    // A column of the curve's geometry, shrunk to half the sample column and to
+    // the entry's height.
+    void Column(const Curve& c) {
+        double w = c.barWidth * 0.5 * d.relWidth;
+        double q = c.barDepth * Aspect() * 0.005 * w;
+        if (d.diagramType == kDiagramContour) q *= 2;
+        double dx = q * std::cos(d.projAngle), dy = q * std::sin(d.projAngle);
+        const double wide = 2 * (w + std::fabs(dx));
+        if (wide > m.sample / 2 && wide > 0) {
+            const double k = m.sample / 2 / wide;
+            w *= k;
+            dx *= k;
+            dy *= k;
+        }
+        Box3D box;
+        box.x = Centre();
+        box.w = w;
+        box.dx = dx;
+        box.dy = dy;
+        box.y1 = d.diagramType == kDiagramContour ? row : row + 0.6 * m.f - std::fabs(dy);
+        box.y0 = box.y1 - (n - 0.4) * m.f * 0.5;
+        d.SetFillColor(colour);
+        d.DrawPolygon(box, c.borderColor, true);
+    }
+
+    // Bar cap and arrow-head measure of the curve's symbol size.
+    double CapUnit(const Curve& c) const { return d.symbolScale * m.u * c.symbolSize * 1e-4; }
+
+    void ErrorBars(const Curve& c) {
+        const int32_t dims = ExtraDims(d);
+        const double a = Aspect();
+        const double ly = 0.6 * m.f;
+        const double lx = std::min(ly / a, m.sample / 2);
+        const double h = CapUnit(c);
+        const double capX = 0.5 * h, capY = 0.5 * h * a;
+        d.SetPenColor(colour);
+        const double cx = Centre();
+        for (int32_t k = 0; k < 2 * dims; ++k) {
+            if (!c.HasExtra(k, dims)) continue;
+            const int32_t axis = k / 2;
+            const double sign = k % 2 == 0 ? -1 : 1;
+            double vx = 0, vy = 0;
+            const bool upright = axis == dims - 1;
+            if (axis == 0)
+                vx = sign * lx;
+            else if (upright)
+                vy = sign * ly;
+            else // the depth of 3-D diagrams runs diagonally
+                vx = sign * 0.707 * lx, vy = sign * 0.707 * ly;
+            d.MoveTo(cx, row);
+            d.LineTo(cx + vx, row + vy);
+            if (h == 0) continue;
+            // Bars of the first directions get caps across in y, the last along x.
+            const double ex = k < 2 * dims - 2 ? 0 : capX, ey = k < 2 * dims - 2 ? capY : 0;
+            d.MoveTo(cx + vx - ex, row + vy - ey);
+            d.LineTo(cx + vx + ex, row + vy + ey);
+        }
+    }
+
+    void Vector(const Curve& c) {
+        const double up = m.u * m.p;
+        const double lx = std::max((m.sample - 2 * up) * 0.8, up), ly = 0.6 * m.f;
+        const double x = Centre() - lx / 2, y = row - ly / 2;
+        d.SetPenColor(colour);
+        if (d.symbolScale != 0) {
+            d.SetFillColor(colour);
+            d.DrawArrow(x, y, lx, ly, d.symbolScale * c.symbolSize / 100.0, 3);
+        } else {
+            d.MoveTo(x, y);
+            d.LineRel(lx, ly);
+        }
+    }
+
+    void Symbol(const Curve& c) {
+        if (c.symbolType <= 0 || c.symbolType > kSymbolShapeCount || c.symbolSize <= 0) return;
+        const double up = m.u * m.p;
+        d.SetPenColor(colour);
+        d.SetPenWidth(d.axisLineWidth);
+        // Large symbols are drawn at 200 % so that they stay inside the entry.
+        const double rx = 0.4 * up * std::min<int32_t>(c.symbolSize, 200) / 100;
+        d.output->DrawSymbol(kSymbolShapes[c.symbolType - 1], rx, rx * Aspect(), Centre(), row,
+                             false);
+    }
+};
+
+} // namespace
 
 void Diagram::DrawLegend() {
     DblRect r;
@@ -126,49 +322,42 @@ void Diagram::DrawLegend() {
         DrawRichText(legendTitle, tp, false, nullptr);
         counter += RichTextLines(legendTitle, m.p) + 1 + 0.2;
     }
-    const double a = deviceScale != 0 ? deviceScale : 1;
-    for (const Curve* c : LegendOrder(*this)) {
-        if (!CurveInLegend(c) || RichTextIsBlank(c->name)) continue;
-        const char* name = RichTextSkipGroups(c->name);
-        const double n = RichTextLines(name, m.p) + 1;
+    // The line samples go through a curve pen over the diagram box, so that
+    // their dash patterns look as on the curves.
+    Projection3D pen;
+    pen.Init(*this, false);
+    pen.SetOrigin(originX, originY);
+    pen.SetScale(relWidth, refHeight);
+    for (const Entry& e : LegendEntries(*this)) {
+        const Curve& c = *e.curve;
+        const CurveDataAccess context(*this, *e.curve);
+        const bool polynomial = e.number < 0;
+        const double n = RichTextLines(e.text, m.p) + 1;
         const double b = r.y1 - m.h * (counter + 1.1) * m.p;
-        const double row = b + 0.3 * m.f;
-        const int32_t colour = PaletteColor(c->colorIndex);
-        const double up = m.u * m.p;
-        if (legendSymbolWidth != 0) {
-            if (diagramType == kDiagram2D && c->barsShown > 0) {
-                const double half =
-                    std::min(c->barWidth * 0.5 * relWidth, std::max(m.sample - 2 * up, up) * 0.5);
-                const double cx = r.x0 + m.sample / 2;
-                const DblRect box{cx - half, row - 0.3 * m.f, cx + half, row + 0.5 * m.f};
-                SetFillColor(colour);
-                FillRect(box);
-                if (c->borderColor != kNoColor && c->borderColor != colour) {
-                    SetPenColor(c->borderColor);
-                    DrawRect(box);
-                }
+        const int32_t colour = PaletteColor(polynomial ? PolynomialIndex(c) : c.colorIndex);
+        SampleDraw sample{*this, m, pen, r.x0, b + 0.3 * m.f, n, colour};
+        if (legendSymbolWidth != 0 && polynomial) {
+            int32_t density = 0, code = 0;
+            PolynomialPattern(c, density, code);
+            if (density > 0) sample.Line(density, code, c.lineWidth);
+        } else if (legendSymbolWidth != 0) {
+            if (c.patternDensity > 0) sample.Line(c.patternDensity, c.patternCode, c.lineWidth);
+            if (c.barsShown > 0) {
+                if (diagramType == kDiagram2D)
+                    sample.Bars(c);
+                else
+                    sample.Column(c);
             }
-            if (c->patternDensity > 0 && c->patternCode > 0) {
-                SetPenColor(colour);
-                SetPenWidth(c->lineWidth);
-                MoveTo(r.x0 + 0.9 * up, row);
-                LineTo(r.x0 + m.sample - up, row);
-            }
-            if (c->symbolType > 0 && c->symbolType <= kSymbolShapeCount) {
-                SetPenColor(colour);
-                SetPenWidth(axisLineWidth);
-                const double rx =
-                    0.4 * up * std::min(200, std::max<int32_t>(c->symbolSize, 1)) / 100;
-                output->DrawSymbol(kSymbolShapes[c->symbolType - 1], rx, rx * a,
-                                   r.x0 + m.sample / 2, row, false);
-            }
+            if (c.extraKind == 0 && HasErrorEntries(*this, c)) sample.ErrorBars(c);
+            sample.Symbol(c);
+            if (c.extraKind > 0 && HasErrorEntries(*this, c)) sample.Vector(c);
         }
         tp.Init(this);
         if (legendTextColorAsCurve) tp.colour = colour;
         tp.size *= m.p;
         tp.lineSpacing *= 0.95;
         tp.SetAbsolute(r.x0 + m.sample, b);
-        DrawRichText(name, tp, false, nullptr);
+        DrawRichText(e.text, tp, false, nullptr);
         counter += n;
     }
 }
@@ -178,16 +367,33 @@ int32_t Diagram::LegendEntryAt(double line) {
     double counter = 1;
     if (!RichTextIsBlank(legendTitle)) counter = RichTextLines(legendTitle, m.p) + 2;
     if (line < counter) return 0;
-    const std::vector<Curve*> order = LegendOrder(*this);
     int32_t answer = 0;
-    for (size_t k = 0; k < order.size(); ++k) {
-        const Curve* c = order[k];
-        if (!CurveInLegend(c) || RichTextIsBlank(c->name)) continue;
-        const int32_t number =
-            (legendFlags & kLegendReversed) ? int32_t(order.size() - k) : int32_t(k + 1);
-        answer = number;
-        counter += RichTextLines(RichTextSkipGroups(c->name), m.p) + 1;
-        if (counter > line) return number;
+    for (const Entry& e : LegendEntries(*this)) {
+        answer = e.number;
+        counter += RichTextLines(e.text, m.p) + 1;
+        if (counter > line) return answer;
     }
     return answer;
+}
+
+void Diagram::LegendText(int32_t entry, std::string& out) {
+    out.clear();
+    if (entry < 0) {
+        auto add = [&](const char* text) {
+            if (!text || !*text) return;
+            if (!out.empty()) out += "\r\n";
+            out += text;
+        };
+        add(legendTitle);
+        for (const Entry& e : LegendEntries(*this))
+            add(e.text);
+        return;
+    }
+    const int32_t k = LegendEntryAt(entry);
+    if (k == 0) {
+        out = legendTitle;
+        return;
+    }
+    const Curve* c = CurveAt(std::abs(k) - 1);
+    if (c) out = k > 0 ? c->name : c->name2;
 }

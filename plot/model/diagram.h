@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 class Arry;
 class ColorTable;
@@ -418,8 +419,11 @@ public:
     int32_t LegendRect(DblRect& out) const;
     void DrawLegend();
     bool CurveInLegend(const Curve* curve) const;
-    // 0 the title, k the entry of curve k (one-based).
+    // 0 the title, k the entry of curve k (one-based), -k its polynomial's.
     int32_t LegendEntryAt(double line);
+    // Entry < 0: title, names and polynomial texts joined by CR LF (empty ones
+    // left out); else the text of the entry at that line position.
+    void LegendText(int32_t entry, std::string& out);
     double LegendUnits(double x) const;
     void MoveLegend(double dx, double dy, bool pageUnits);
 

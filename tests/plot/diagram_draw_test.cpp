@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -541,6 +543,195 @@ TEST(Legend, EntriesDrawnWithSamples) {
     ASSERT_EQ(f.d.LegendRect(r), 1);
     EXPECT_LE(f.d.plotRect.x0, r.x0);
     EXPECT_GE(f.d.plotRect.y1, r.y1);
+}
+
+} // namespace
+
+namespace {
+
+// A legend of one curve that shows nothing but what a test switches on; its
+// sample row and column centre in device pixels.
+struct SampleFixture {
+    ScaledDevice dev;
+    Diagram d;
+    Curve* c;
+    explicit SampleFixture(int32_t type = kDiagram2D) : d(type) {
+        for (int32_t kind = 0; kind < d.KindsInUse(); ++kind) {
+            AxisDescEx desc;
+            desc.Init(kind, 0);
+            d.AddAxisFromDescEx(desc);
+        }
+        c = d.AddCurveFromArrays(Ramp(3), Ramp(3), nullptr, 1, true, false);
+        c->colorIndex = 3;
+        c->patternDensity = -30;
+        c->symbolType = -1;
+        std::strcpy(c->name, "Kurve");
+        d.legendShown = 1;
+        d.legendSymbolWidth = 4;
+        d.legendFramed = 0;
+        d.SetLegendPosition(0.1, 0.9, kLegendFree);
+        d.PrepareOutput(&dev);
+    }
+    // Draws the legend alone and returns the calls after its background.
+    std::vector<std::string> Draw() {
+        d.MeasureLegend();
+        dev.calls.clear();
+        d.DrawLegend();
+        return dev.calls;
+    }
+    double SampleX() const {
+        const double p = d.legendFontSize / 100.0;
+        return 0.1 + d.digitWidth * (d.legendSymbolWidth + 1.25) * p / 2;
+    }
+    double SampleY() const {
+        const double f = d.lineHeight * d.lineSpacing * d.legendFontSize / 100.0;
+        return 0.9 - f * 1.1 + 0.3 * f;
+    }
+    bool Has(const std::vector<std::string>& calls, const std::string& call) const {
+        return std::find(calls.begin(), calls.end(), call) != calls.end();
+    }
+    std::string At(const char* op, double x, double y) const {
+        const win::POINT p = dev.Map(x, y);
+        return std::string(op) + " " + std::to_string(p.x) + " " + std::to_string(p.y);
+    }
+};
+
+TEST(LegendSamples, ErrorBarsThroughTheSampleCentre) {
+    SampleFixture f;
+    EXPECT_FALSE(f.d.CurveInLegend(f.c));
+    f.c->extraKind = 0;
+    f.c->SetExtraMode(2, kExtraAbsolute); // Y lower
+    f.c->SetExtraMode(3, kExtraAbsolute); // Y upper
+    ASSERT_TRUE(f.d.CurveInLegend(f.c));
+    const auto calls = f.Draw();
+    const double x = f.SampleX(), y = f.SampleY();
+    const double l = 0.6 * f.d.lineHeight * f.d.lineSpacing * f.d.legendFontSize / 100.0;
+    // Up and down from the centre, each bar with a horizontal cap at its end.
+    EXPECT_TRUE(f.Has(calls, f.At("LineTo", x, y + l)));
+    EXPECT_TRUE(f.Has(calls, f.At("LineTo", x, y - l)));
+    const double cap = 0.5 * f.d.symbolScale * f.d.digitWidth * f.c->symbolSize * 1e-4;
+    EXPECT_TRUE(f.Has(calls, f.At("LineTo", x + cap, y + l)));
+    EXPECT_TRUE(f.Has(calls, f.At("MoveTo", x - cap, y - l)));
+    // No X errors: nothing sideways from the centre.
+    EXPECT_FALSE(f.Has(calls, f.At("LineTo", x + l, y)));
+    // Without caps only the two bars.
+    f.d.symbolScale = 0;
+    const auto bare = f.Draw();
+    EXPECT_EQ(std::count_if(bare.begin(), bare.end(),
+                            [](const std::string& s) { return s.rfind("LineTo", 0) == 0; }),
+              2);
+}
+
+TEST(LegendSamples, VectorsAreArrowsWithHeads) {
+    SampleFixture f;
+    f.c->extraKind = 1;
+    f.c->SetExtraMode(0, kExtraAbsolute); // a lower field: vectors ignore it
+    EXPECT_FALSE(f.d.CurveInLegend(f.c));
+    f.c->SetExtraMode(1, kExtraAbsolute);
+    f.c->SetExtraMode(3, kExtraAbsolute);
+    ASSERT_TRUE(f.d.CurveInLegend(f.c));
+    const auto calls = f.Draw();
+    const auto heads = std::count_if(calls.begin(), calls.end(), [](const std::string& s) {
+        return s.rfind("Polygon 1 4:", 0) == 0 || s.rfind("Polygon 2 4:", 0) == 0;
+    });
+    EXPECT_EQ(heads, 1);
+    // The shaft rises across the sample column, centred in it.
+    const double p = f.d.legendFontSize / 100.0, up = f.d.digitWidth * p;
+    const double sample = f.d.digitWidth * (f.d.legendSymbolWidth + 1.25) * p;
+    const double lx = std::max((sample - 2 * up) * 0.8, up);
+    const double ly = 0.6 * f.d.lineHeight * f.d.lineSpacing * p;
+    EXPECT_TRUE(f.Has(calls, f.At("MoveTo", f.SampleX() - lx / 2, f.SampleY() - ly / 2)));
+    EXPECT_TRUE(f.Has(calls, f.At("LineTo", f.SampleX() + lx / 2, f.SampleY() + ly / 2)));
+}
+
+TEST(LegendSamples, ColumnsOfSpatialDiagramsAsBoxes) {
+    SampleFixture f(kDiagram3D);
+    f.c->barsShown = 1;
+    f.c->barWidth = 0.5; // wider than the sample column: shrunk to half of it
+    f.c->borderColor = kNoColor;
+    const auto calls = f.Draw();
+    // A box draws its visible faces as filled polygons in the curve colour.
+    int32_t faces = 0;
+    int32_t left = 1 << 30, right = -1;
+    for (const auto& s : calls) {
+        if (s.rfind("Polygon", 0) != 0) continue;
+        ++faces;
+        const std::string pts = s.substr(s.find(':') + 1);
+        int x, y, n;
+        for (const char* q = pts.c_str(); std::sscanf(q, " %d %d%n", &x, &y, &n) == 2;) {
+            left = std::min(left, x);
+            right = std::max(right, x);
+            q += n;
+            if (*q == ',') ++q;
+        }
+    }
+    EXPECT_GE(faces, 1);
+    const double p = f.d.legendFontSize / 100.0;
+    const double sample = f.d.digitWidth * (f.d.legendSymbolWidth + 1.25) * p;
+    EXPECT_LE(right - left, int(sample / 2 * 1000) + 2);
+    EXPECT_GT(right - left, 2);
+}
+
+TEST(LegendSamples, PolynomialEntriesFollowTheirCurve) {
+    SampleFixture f;
+    f.c->patternDensity = 30;
+    f.c->patternCode = -1111;
+    Curve* second = f.d.AddCurveFromArrays(Ramp(3), Ramp(3), nullptr, 1, true, false);
+    second->colorIndex = 2;
+    second->patternDensity = 30;
+    std::strcpy(second->name, "Zweite");
+    f.c->polyKind = 1;
+    f.c->polyStyle[0] = 4;
+    std::strcpy(f.c->name2, "Polynom\\nzweizeilig");
+    std::strcpy(f.d.legendTitle, "Legende");
+    f.d.legendTextColorAsCurve = 1;
+    const auto calls = f.Draw();
+    // Title (its line steps + 1.2), then the line steps of each entry + 1.
+    EXPECT_DOUBLE_EQ(f.d.legendHeight, 1.2 + 1 + 2 + 1);
+    auto text = [&](const char* t, int32_t colour) {
+        return "Text \"" + std::string(t) + "\" " + std::to_string(colour);
+    };
+    EXPECT_TRUE(f.Has(calls, text("Kurve", f.dev.PaletteColor(3))));
+    EXPECT_TRUE(f.Has(calls, text("Polynom", f.dev.PaletteColor(4))));
+    EXPECT_TRUE(f.Has(calls, text("Zweite", f.dev.PaletteColor(2))));
+    // Line positions: the title lies below 2, then the curve up to 3, its
+    // polynomial up to 5 and the second curve.
+    EXPECT_EQ(f.d.LegendEntryAt(1.5), 0);
+    EXPECT_EQ(f.d.LegendEntryAt(2.5), 1);
+    EXPECT_EQ(f.d.LegendEntryAt(4.5), -1);
+    EXPECT_EQ(f.d.LegendEntryAt(5.5), 2);
+    std::string out;
+    f.d.LegendText(-1, out);
+    EXPECT_EQ(out, "Legende\r\nKurve\r\nPolynom\\nzweizeilig\r\nZweite");
+    f.d.LegendText(4, out);
+    EXPECT_EQ(out, "Polynom\\nzweizeilig");
+    f.d.LegendText(0, out);
+    EXPECT_EQ(out, "Legende");
+    // Reversed order: the second curve first, still numbered 2.
+    f.d.legendFlags |= kLegendReversed;
+    EXPECT_EQ(f.d.LegendEntryAt(2.5), 2);
+    EXPECT_EQ(f.d.LegendEntryAt(3.5), 1);
+    EXPECT_EQ(f.d.LegendEntryAt(4.5), -1);
+    // A polynomial that is not shown has no entry; empty texts are skipped.
+    f.c->polyKind = 0;
+    f.d.legendTitle[0] = 0;
+    f.d.LegendText(-1, out);
+    EXPECT_EQ(out, "Zweite\r\nKurve");
+}
+
+TEST(LegendSamples, LineSamplesKeepTheCurvesDashPattern) {
+    SampleFixture f;
+    f.c->patternDensity = 30;
+    f.c->patternCode = -1111;
+    const auto solid = f.Draw();
+    const auto lines = [](const std::vector<std::string>& calls) {
+        return std::count_if(calls.begin(), calls.end(),
+                             [](const std::string& s) { return s.rfind("LineTo", 0) == 0; });
+    };
+    EXPECT_EQ(lines(solid), 1);
+    f.c->patternCode = 2121;
+    f.c->patternDensity = 300; // short dashes: several along the sample
+    EXPECT_GT(lines(f.Draw()), 2);
 }
 
 } // namespace

@@ -97,8 +97,8 @@ struct Rendered {
         for (int32_t k = 0; k < 2; ++k) {
             Curve* c = d.AddCurveFromArrays(Ramp(3), Ramp(3), nullptr, 1, true, false);
             c->colorIndex = int16_t(2 + k);
-            c->patternCode = 1;
-            c->patternDensity = 1;
+            c->patternCode = -1111; // solid
+            c->patternDensity = 30;
             c->lineWidth = 100;
             std::strcpy(c->name, k == 0 ? "Kurve A" : "Kurve B");
         }
