@@ -205,27 +205,33 @@ struct SampleDraw {
         }
     }
 
-    // A column of the curve's geometry, shrunk to half the sample column and to
-    // the entry's height.
+    // A column of the curve's geometry, shrunk until its footprint fits half the
+    // sample column and the entry's height. Contour diagrams see it from above
+    // (a flat box at the sample row); 3-D ones from the side, that high.
     void Column(const Curve& c) {
+        const double height = (n - 0.4) * m.f * 0.5;
         double w = c.barWidth * 0.5 * d.relWidth;
         double q = c.barDepth * Aspect() * 0.005 * w;
         if (d.diagramType == kDiagramContour) q *= 2;
         double dx = q * std::cos(d.projAngle), dy = q * std::sin(d.projAngle);
-        const double wide = 2 * (w + std::fabs(dx));
-        if (wide > m.sample / 2 && wide > 0) {
-            const double k = m.sample / 2 / wide;
-            w *= k;
-            dx *= k;
-            dy *= k;
-        }
+        double k = 1;
+        const double wide = 2 * (w + std::fabs(dx)), deep = 2 * std::fabs(dy);
+        if (wide > m.sample / 2) k = m.sample / 2 / wide;
+        if (deep * k > height) k = height / deep;
+        w *= k;
+        dx *= k;
+        dy *= k;
         Box3D box;
         box.x = Centre();
         box.w = w;
         box.dx = dx;
         box.dy = dy;
-        box.y1 = d.diagramType == kDiagramContour ? row : row + 0.6 * m.f - std::fabs(dy);
-        box.y0 = box.y1 - (n - 0.4) * m.f * 0.5;
+        if (d.diagramType == kDiagramContour) {
+            box.y1 = box.y0 = row;
+        } else {
+            box.y1 = row + 0.6 * m.f - std::fabs(dy);
+            box.y0 = box.y1 - height;
+        }
         d.SetFillColor(colour);
         d.DrawPolygon(box, c.borderColor, true);
     }

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -249,6 +250,126 @@ TEST(RichTextRender, EscapesChangeWhatIsDrawn) {
     EXPECT_GT(red, 3);
     // Bold puts more ink on the page.
     EXPECT_GT(ink(8), ink(9) * 11 / 10);
+}
+
+} // namespace
+
+namespace {
+
+// A painter that covers the front face of the box in grey: what the axis pass
+// draws before the curves disappears under it, what it draws after stays.
+void FrontFacePainter(Diagram& d, Curve&, int32_t) {
+    d.SetFillColor(0xC0C0C0);
+    d.FillRect(DblRect{d.originX, d.originY, d.originX + d.relWidth, d.originY + d.relHeight});
+}
+
+constexpr QRgb kGridRgb = qRgb(0, 0x90, 0); // COLORREF 0x009000
+
+// The colour that most of the pixels around a point carry.
+bool NearColour(const QImage& img, win::POINT p, QRgb colour) {
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            if (img.pixel(p.x + dx, p.y + dy) == colour) return true;
+    return false;
+}
+
+TEST(DiagramRender, SpatialGridsBehindAndInFrontOfTheCurves) {
+    DiagWindow w{nullptr, ""};
+    Diagram d{kDiagram3D};
+    QImage img{1169, 827, QImage::Format_RGB32};
+    img.fill(Qt::white);
+    for (int32_t kind = 0; kind < 3; ++kind) {
+        AxisDescEx desc;
+        desc.Init(kind, 0);
+        d.AddAxisFromDescEx(desc);
+    }
+    d.gridColor = 0x009000;
+    d.gridLineWidth = 150;
+    Axis* x = d.AxisAt(kAxisX, 0);
+    x->SetRange(0, 1, 5);
+    x->gridSegment = 1;  // on the floor: behind the curves
+    x->gridSegment2 = 1; // on the front face: in front of them
+    d.AddCurveFromArrays(Ramp(3), Ramp(3), Ramp(3), 1, true, false);
+    Diagram::SetCurvePainter(kDiagram3D, &FrontFacePainter);
+    {
+        win::BitmapDC dc(img);
+        w.AttachOutput(&dc);
+        w.SetOutputRect(win::RECT{0, 0, 1169, 827});
+        EXPECT_EQ(d.Draw(&w, 0, 0).Severity(), 0) << d.drawStatus.Text();
+        w.DetachOutput();
+    }
+    Diagram::SetCurvePainter(kDiagram3D, nullptr);
+    ASSERT_TRUE(img.save(OutputPath("diagram_3d_grids.png")));
+    ASSERT_GT(d.depthDx, 0);
+    ASSERT_GT(d.depthDy, 0);
+    ASSERT_LT(d.depthDy, d.relHeight / 2);
+    const double at = d.originX + 0.4 * d.relWidth;
+    // The front-face grid line at 0.4 runs up over the grey.
+    EXPECT_TRUE(NearColour(img, w.Map(at, d.originY + 0.6 * d.relHeight), kGridRgb));
+    // The floor line from the same tick lies under the grey where the front face
+    // covers it, and shows beside the box where the floor reaches out to the right.
+    EXPECT_FALSE(NearColour(img, w.Map(at + d.depthDx / 2, d.originY + d.depthDy / 2), kGridRgb));
+    const double last = d.originX + d.relWidth;
+    EXPECT_TRUE(
+        NearColour(img, w.Map(last + d.depthDx * 0.7, d.originY + d.depthDy * 0.7), kGridRgb));
+}
+
+TEST(DiagramRender, ContourDiagramAxesAndLegendSamples) {
+    DiagWindow w{nullptr, ""};
+    Diagram d{kDiagramContour};
+    QImage img{1169, 827, QImage::Format_RGB32};
+    img.fill(Qt::white);
+    for (int32_t kind = 0; kind < 3; ++kind) {
+        AxisDescEx desc;
+        desc.Init(kind, 0);
+        d.AddAxisFromDescEx(desc);
+    }
+    std::strcpy(d.title, "Konturen");
+    // Three curves: error bars in red, vectors in green, columns in blue.
+    for (int32_t k = 0; k < 3; ++k) {
+        Curve* c = d.AddCurveFromArrays(Ramp(3), Ramp(3), Ramp(3), 1, true, false);
+        c->colorIndex = int16_t(2 + k);
+        c->patternDensity = -30;
+        c->symbolType = -1;
+        std::strcpy(c->name, k == 0 ? "Fehler" : k == 1 ? "Vektoren" : "Säulen");
+        if (k < 2) {
+            c->extraKind = int16_t(k);
+            c->SetExtraMode(1, kExtraAbsolute);
+            c->SetExtraMode(3, kExtraAbsolute);
+        } else {
+            c->barsShown = 1;
+            c->barWidth = 0.05;
+        }
+    }
+    d.legendShown = 1;
+    d.legendSymbolWidth = 4;
+    d.SetLegendPosition(1.05, 1, 0);
+    {
+        win::BitmapDC dc(img);
+        w.AttachOutput(&dc);
+        w.SetOutputRect(win::RECT{0, 0, 1169, 827});
+        EXPECT_EQ(d.Draw(&w, 0, 0).Severity(), 0) << d.drawStatus.Text();
+        w.DetachOutput();
+    }
+    ASSERT_TRUE(img.save(OutputPath("diagram_contour.png")));
+    DblRect r;
+    ASSERT_EQ(d.LegendRect(r), 1);
+    const win::POINT a = w.Map(r.x0, r.y1), b = w.Map(r.x1, r.y0);
+    // Each sample in its curve's colour inside the legend, one below the other.
+    const QRgb colours[3] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255)};
+    int lastRow = -1;
+    for (const QRgb colour : colours) {
+        int n = 0, top = 1 << 30;
+        for (int y = a.y; y <= b.y; ++y)
+            for (int x = a.x; x <= b.x; ++x)
+                if (img.pixel(x, y) == colour) {
+                    ++n;
+                    top = std::min(top, y);
+                }
+        EXPECT_GT(n, 5) << std::hex << colour;
+        EXPECT_GT(top, lastRow);
+        lastRow = top;
+    }
 }
 
 } // namespace
