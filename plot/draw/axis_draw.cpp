@@ -246,6 +246,18 @@ void Axis::DrawBreak(double x, double y) {
     }
 }
 
+bool Axis::LabelledSpan(const TickList& ticks, double& lo, double& hi) const {
+    bool any = false;
+    for (int32_t i = 0; i < ticks.Count(); ++i) {
+        double at = ticks.ValueAt(i);
+        if (!ticks.IsLabelled(i) || !TickPosition(at)) continue;
+        lo = any ? std::min(lo, at) : at;
+        hi = any ? std::max(hi, at) : at;
+        any = true;
+    }
+    return any;
+}
+
 double Axis::MeasureTickLabels(TickList& ticks) {
     Diagram& d = *owner;
     const bool labelled = HasSide(0x10, 0) || HasSide(0x10, 1);
@@ -412,6 +424,14 @@ bool Axis::Draw(int32_t pass, int32_t phase) {
     if (d.axisTitlesCentered) {
         along = length / 2;
         tp.flags = 1;
+        // Labels that leave a quarter of the line bare at one end: the title
+        // stands under the labelled part instead.
+        double lo = 0, hi = 0;
+        if ((HasSide(0x10, 0) || HasSide(0x10, 1)) && LabelledSpan(ticks, lo, hi)) {
+            lo -= start;
+            hi -= start;
+            if (lo > length / 4 || length - hi > length / 4) along = (lo + hi) / 2;
+        }
     }
     double tx = x0 + along * c, ty = y0 + along * s;
     const double lines = d.RichTextLines(title, 1);

@@ -270,6 +270,9 @@ public:
     void DrawBreak(double x, double y);
     // Writes the labels of the axis and returns the extent they need beside it.
     double MeasureTickLabels(TickList& ticks);
+    // The distances from the axis origin of the first and last labelled tick on
+    // the line; false without one.
+    bool LabelledSpan(const TickList& ticks, double& lo, double& hi) const;
     void SetGridMajorOnly(int32_t a, int32_t b);
     void SetFirstLabel(int32_t n);
 

@@ -477,6 +477,43 @@ TEST(AxisSides, TheLayoutSetsSidesStillUnset) {
     EXPECT_EQ(contour.d.AxisAt(kAxisY, 0)->tickFlags, 0x33);
 }
 
+// The x position in page units of the text last written before "Text \"<t>\"".
+double TextX(const RecordingDevice& dev, const std::string& t) {
+    int x = -1, y = 0;
+    for (const auto& c : dev.calls) {
+        if (c.rfind("MoveTo", 0) == 0) std::sscanf(c.c_str(), "MoveTo %d %d", &x, &y);
+        if (c.rfind("Text \"" + t + "\"", 0) == 0) return x / 1000.0;
+    }
+    return -1;
+}
+
+TEST(AxisDraw, CentredTitleUnderTheLabelledPart) {
+    DrawFixture f(0);
+    f.d.axisTitlesCentered = 1;
+    Axis* x = f.d.AxisAt(kAxisX, 0);
+    x->SetRange(0, 10, 0);
+    x->SetTitle("Zeit");
+    f.d.PrepareOutput(&f.dev);
+    x->Draw(-1, 0);
+    const double width = f.dev.TextExtent("Zeit");
+    const double middle = f.d.originX + f.d.relWidth / 2;
+    EXPECT_NEAR(TextX(f.dev, "Zeit") + width / 2, middle, 0.003);
+    // Labels only from the middle on: the title moves under them.
+    TickList ticks;
+    x->MakeTicks(ticks, false);
+    int32_t half = 0;
+    while (half < ticks.Count() && ticks.ValueAt(half) < 5)
+        ++half;
+    x->SetFirstLabel(half);
+    x->MakeTicks(ticks, false);
+    double lo = 0, hi = 0;
+    ASSERT_TRUE(x->LabelledSpan(ticks, lo, hi));
+    ASSERT_GT(lo, f.d.relWidth / 4);
+    f.dev.calls.clear();
+    x->Draw(-1, 0);
+    EXPECT_NEAR(TextX(f.dev, "Zeit") + width / 2, x->geometry.x + (lo + hi) / 2, 0.003);
+}
+
 // The legend ---------------------------------------------------------------------
 
 struct LegendFixture : DrawFixture {
