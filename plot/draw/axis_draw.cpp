@@ -82,6 +82,32 @@ bool Axis::IsBehind() const {
     }
 }
 
+void Axis::SetGridStyles(int32_t a, int32_t b) {
+    auto apply = [](double& style, int32_t mode) {
+        if ((mode & 0x1000) && style != 0) return;
+        const double old = std::fabs(style);
+        const bool usable = old >= 0.001 && old <= 0.5;
+        switch (mode & ~0x1000) {
+        case 0:
+            style = 0;
+            break;
+        case 1:
+            style = 1;
+            break;
+        case 2:
+            style = usable ? -old : -0.01;
+            break;
+        case 3:
+            style = usable ? old : 0.01;
+            break;
+        default:
+            break;
+        }
+    };
+    apply(gridSegment, a);
+    apply(gridSegment2, b);
+}
+
 bool Axis::IsBehind3D() const {
     if (diagramType != kDiagram3D) return false;
     return Kind() == kAxisY || IsBehind();

@@ -274,6 +274,10 @@ public:
     // the line; false without one.
     bool LabelledSpan(const TickList& ticks, double& lo, double& hi) const;
     void SetGridMajorOnly(int32_t a, int32_t b);
+    // Grid style of each direction by mode: 0 none, 1 solid, 2 dotted, 3 dashed
+    // (the old spacing kept when it is usable); 0x1000 in a mode keeps a style
+    // that is not 0; other modes change nothing.
+    void SetGridStyles(int32_t a, int32_t b);
     void SetFirstLabel(int32_t n);
 
     // Layout (plot/layout/axis_layout.cpp).

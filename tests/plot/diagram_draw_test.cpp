@@ -464,6 +464,27 @@ TEST(AxisSides, FieldsAndDefaultsOfThePlacement) {
     EXPECT_EQ(a.KindAfter(-1), kAxisY);
 }
 
+TEST(AxisSides, GridStylesByMode) {
+    struct Case {
+        double old;
+        int32_t mode;
+        double style;
+    };
+    const Case cases[] = {
+        {0.02, 0, 0},         {0.02, 1, 1},      {0.02, 2, -0.02},     {-0.02, 3, 0.02},
+        {1, 2, -0.01},        {1, 3, 0.01},      {0, 2, -0.01},        {0.7, 3, 0.01},
+        {-0.3, 0x1002, -0.3}, {0, 0x1003, 0.01}, {0.02, 0x1000, 0.02}, {0.05, 7, 0.05},
+    };
+    for (const Case& c : cases) {
+        Axis a;
+        a.gridSegment = c.old;
+        a.gridSegment2 = 0.25;
+        a.SetGridStyles(c.mode, -1);
+        EXPECT_DOUBLE_EQ(a.gridSegment, c.style) << c.old << " mode " << c.mode;
+        EXPECT_EQ(a.gridSegment2, 0.25);
+    }
+}
+
 TEST(AxisSides, TheLayoutSetsSidesStillUnset) {
     DrawFixture contour(0, kDiagramContour);
     contour.d.AxisAt(kAxisY, 0)->tickFlags = 0x8033;
