@@ -77,6 +77,28 @@ std::vector<std::pair<int, int>> Labels(const QImage& img, int top, int bottom, 
     return out;
 }
 
+// The axes of group 0 of every kind the diagram shows; in 2-D both at the origin.
+void AddAxes(Diagram& d) {
+    for (int32_t kind = 0; kind < d.KindsInUse(); ++kind) {
+        AxisDescEx desc;
+        desc.Init(kind, 0);
+        if (d.diagramType == kDiagram2D) desc.SetDescPositions(0, 0);
+        d.AddAxisFromDescEx(desc);
+    }
+}
+
+// Draws the diagram through the window onto the image (filled white first) as
+// onto an A4 page; returns the severity of the draw status.
+int32_t Render(DiagWindow& w, Diagram& d, QImage& img) {
+    img.fill(Qt::white);
+    win::BitmapDC dc(img);
+    w.AttachOutput(&dc);
+    w.SetOutputRect(win::RECT{0, 0, img.width(), img.height()});
+    const int32_t severity = d.Draw(&w, 0, 0).Severity();
+    w.DetachOutput();
+    return severity;
+}
+
 // A 2-D diagram with axes of the given X scale, two curves and a legend, drawn
 // on an A4 page of 1169 x 827 pixels.
 struct Rendered {
@@ -85,13 +107,7 @@ struct Rendered {
     QImage img{1169, 827, QImage::Format_RGB32};
 
     explicit Rendered(void (*setUp)(Diagram&)) {
-        img.fill(Qt::white);
-        for (int32_t kind = 0; kind < 2; ++kind) {
-            AxisDescEx desc;
-            desc.Init(kind, 0);
-            desc.SetDescPositions(0, 0);
-            d.AddAxisFromDescEx(desc);
-        }
+        AddAxes(d);
         std::strcpy(d.title, "Messung \\ga");
         d.AxisAt(kAxisX, 0)->SetTitle("Zeit");
         d.AxisAt(kAxisY, 0)->SetTitle("Spannung");
@@ -106,11 +122,7 @@ struct Rendered {
         d.legendShown = 1;
         d.SetLegendPosition(0.05, 0.95, 0);
         setUp(d);
-        win::BitmapDC dc(img);
-        w.AttachOutput(&dc);
-        w.SetOutputRect(win::RECT{0, 0, 1169, 827});
-        status = d.Draw(&w, 0, 0).Severity();
-        w.DetachOutput();
+        status = Render(w, d, img);
     }
     int32_t status = 0;
     win::POINT Map(double x, double y) const { return w.Map(x, y); }
@@ -277,12 +289,7 @@ TEST(DiagramRender, SpatialGridsBehindAndInFrontOfTheCurves) {
     DiagWindow w{nullptr, ""};
     Diagram d{kDiagram3D};
     QImage img{1169, 827, QImage::Format_RGB32};
-    img.fill(Qt::white);
-    for (int32_t kind = 0; kind < 3; ++kind) {
-        AxisDescEx desc;
-        desc.Init(kind, 0);
-        d.AddAxisFromDescEx(desc);
-    }
+    AddAxes(d);
     d.gridColor = 0x009000;
     d.gridLineWidth = 150;
     Axis* x = d.AxisAt(kAxisX, 0);
@@ -291,13 +298,7 @@ TEST(DiagramRender, SpatialGridsBehindAndInFrontOfTheCurves) {
     x->gridSegment2 = 1; // on the front face: in front of them
     d.AddCurveFromArrays(Ramp(3), Ramp(3), Ramp(3), 1, true, false);
     Diagram::SetCurvePainter(kDiagram3D, &FrontFacePainter);
-    {
-        win::BitmapDC dc(img);
-        w.AttachOutput(&dc);
-        w.SetOutputRect(win::RECT{0, 0, 1169, 827});
-        EXPECT_EQ(d.Draw(&w, 0, 0).Severity(), 0) << d.drawStatus.Text();
-        w.DetachOutput();
-    }
+    EXPECT_EQ(Render(w, d, img), 0) << d.drawStatus.Text();
     Diagram::SetCurvePainter(kDiagram3D, nullptr);
     ASSERT_TRUE(img.save(OutputPath("diagram_3d_grids.png")));
     ASSERT_GT(d.depthDx, 0);
@@ -318,12 +319,7 @@ TEST(DiagramRender, ContourDiagramAxesAndLegendSamples) {
     DiagWindow w{nullptr, ""};
     Diagram d{kDiagramContour};
     QImage img{1169, 827, QImage::Format_RGB32};
-    img.fill(Qt::white);
-    for (int32_t kind = 0; kind < 3; ++kind) {
-        AxisDescEx desc;
-        desc.Init(kind, 0);
-        d.AddAxisFromDescEx(desc);
-    }
+    AddAxes(d);
     std::strcpy(d.title, "Konturen");
     // Three curves: error bars in red, vectors in green, columns in blue.
     for (int32_t k = 0; k < 3; ++k) {
@@ -344,13 +340,7 @@ TEST(DiagramRender, ContourDiagramAxesAndLegendSamples) {
     d.legendShown = 1;
     d.legendSymbolWidth = 4;
     d.SetLegendPosition(1.05, 1, 0);
-    {
-        win::BitmapDC dc(img);
-        w.AttachOutput(&dc);
-        w.SetOutputRect(win::RECT{0, 0, 1169, 827});
-        EXPECT_EQ(d.Draw(&w, 0, 0).Severity(), 0) << d.drawStatus.Text();
-        w.DetachOutput();
-    }
+    EXPECT_EQ(Render(w, d, img), 0) << d.drawStatus.Text();
     ASSERT_TRUE(img.save(OutputPath("diagram_contour.png")));
     DblRect r;
     ASSERT_EQ(d.LegendRect(r), 1);
