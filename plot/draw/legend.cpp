@@ -61,6 +61,13 @@ void PolynomialPattern(const Curve& c, int32_t& density, int32_t& code) {
     }
 }
 
+// Whether the curve's own line is drawn: for a Z matrix outside 2-D diagrams its
+// surface display, else the sign of its pattern density.
+bool LineVisible(const Diagram& d, const Curve& c) {
+    if (d.diagramType != kDiagram2D && c.HasZMatrix()) return c.surfaceLines != 0;
+    return c.patternDensity > 0;
+}
+
 // The diagram's dimensions for the extra data fields: 3 in 3-D diagrams, else 2.
 int32_t ExtraDims(const Diagram& d) {
     return d.diagramType == kDiagram3D ? 3 : 2;
@@ -117,12 +124,10 @@ void Diagram::MoveLegend(double dx, double dy, bool pageUnits) {
 
 bool Diagram::CurveInLegend(const Curve* c) const {
     if (!c || c->colorIndex <= 0) return false;
-    // The density's sign switches the line; the code only chooses its pattern.
-    if (c->symbolType > 0 || c->patternDensity > 0 || c->barsShown > 0) return true;
-    if (diagramType != kDiagram2D) {
-        if (c->Contour() && (c->Contour()->OptionWord() & 0x421)) return true;
-        if (c->HasZMatrix() && c->surfaceLines > 0) return true;
-    }
+    const bool symbol = c->symbolType > 0 && c->symbolSize > 0;
+    if (symbol || LineVisible(*this, *c) || c->barsShown > 0) return true;
+    if (diagramType != kDiagram2D && c->Contour() && (c->Contour()->OptionWord() & 0x421))
+        return true;
     if (HasErrorEntries(*this, *c)) return true;
     return c->DataLabels() && c->DataLabels()->interval >= 1;
 }
@@ -347,7 +352,7 @@ void Diagram::DrawLegend() {
             PolynomialPattern(c, density, code);
             if (density > 0) sample.Line(density, code, c.lineWidth);
         } else if (legendSymbolWidth != 0) {
-            if (c.patternDensity > 0) sample.Line(c.patternDensity, c.patternCode, c.lineWidth);
+            if (LineVisible(*this, c)) sample.Line(c.patternDensity, c.patternCode, c.lineWidth);
             if (c.barsShown > 0) {
                 if (diagramType == kDiagram2D)
                     sample.Bars(c);

@@ -654,6 +654,33 @@ struct SampleFixture {
     }
 };
 
+TEST(LegendSamples, SurfacesByTheirDisplayAndContours) {
+    SampleFixture f(kDiagram3D);
+    Curve* s = f.d.AddCurveFromArrays(Ramp(3), Ramp(4), Grid(3, 4), 1, true, false);
+    ASSERT_TRUE(s && s->HasZMatrix());
+    s->colorIndex = 2;
+    s->symbolType = -1;
+    s->patternDensity = 30; // a surface's line is its display, not its density
+    s->SetDrawMode(0, false);
+    EXPECT_FALSE(f.d.CurveInLegend(s));
+    s->SetDrawMode(3, true);
+    EXPECT_TRUE(f.d.CurveInLegend(s));
+    s->SetDrawMode(0, false);
+    ContourParams p = DefaultContourParams;
+    p.SetOptionWord(0x0400); // contour lines
+    s->SetContourParams(p);
+    EXPECT_TRUE(f.d.CurveInLegend(s));
+    p.SetOptionWord(0x2000);
+    s->SetContourParams(p);
+    EXPECT_FALSE(f.d.CurveInLegend(s));
+    // A symbol counts only with a size.
+    s->symbolType = 3;
+    s->symbolSize = 0;
+    EXPECT_FALSE(f.d.CurveInLegend(s));
+    s->symbolSize = 100;
+    EXPECT_TRUE(f.d.CurveInLegend(s));
+}
+
 TEST(LegendSamples, ErrorBarsThroughTheSampleCentre) {
     SampleFixture f;
     EXPECT_FALSE(f.d.CurveInLegend(f.c));
