@@ -14,6 +14,8 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -302,10 +304,9 @@ double Axis::MeasureTickLabels(TickList& ticks) {
     LabelFactory factory(&d);
     factory.entries[0] = {this, 0, 0, params};
     factory.count = 1;
-    TextParams tp;
-    tp.Init(&d);
+    // The texts first: a power of ten in any label moves all labels of the axis.
+    std::vector<std::pair<double, std::string>> labels;
     std::string text;
-    int32_t n = 0;
     double maxBreaks = 0;
     for (int32_t i = 0; i < ticks.Count(); ++i) {
         if (!ticks.IsLabelled(i)) continue;
@@ -314,7 +315,7 @@ double Axis::MeasureTickLabels(TickList& ticks) {
         if (!TickPosition(at)) continue;
         if (free) {
             int32_t length = 0;
-            const char* alt = PickCyclic(labelFormat, n, &length);
+            const char* alt = PickCyclic(labelFormat, int32_t(labels.size()), &length);
             factory.entries[0].value = value;
             text = factory.Format(alt ? alt : "", false);
             double breaks = 0;
@@ -324,7 +325,11 @@ double Axis::MeasureTickLabels(TickList& ticks) {
         } else {
             if (FormatTickLabel(text, value, params, 0) == 2) powers = true;
         }
-        ++n;
+        labels.emplace_back(at, text);
+    }
+    TextParams tp;
+    tp.Init(&d);
+    for (const auto& [at, label] : labels) {
         const double x = geometry.x + at * c, y = geometry.y + at * s;
         DblRect b;
         if (xAxis) {
@@ -332,13 +337,13 @@ double Axis::MeasureTickLabels(TickList& ticks) {
             if (powers) off += d.subSupShift * d.subSupSize * 0.75 * lh;
             tp.flags = 1;
             tp.SetAbsolute(x, side < 0 ? y - off : y + off - 0.675 * lh + 0.75 * lh);
-            d.DrawRichText(text.c_str(), tp, true, &b);
+            d.DrawRichText(label.c_str(), tp, true, &b);
             extent = std::max(extent, off + 0.3 * lh);
         } else {
             const double off = (0.15 + tickLabelGap) * d.digitWidth + outside / a;
             tp.flags = side < 0 ? 2 : 0;
             tp.SetAbsolute(x + side * off, y - (powers ? 0.35 : 0.3) * lh);
-            d.DrawRichText(text.c_str(), tp, true, &b);
+            d.DrawRichText(label.c_str(), tp, true, &b);
             extent = std::max(extent, off + b.Width());
         }
         GrowRect(labelRect, b);

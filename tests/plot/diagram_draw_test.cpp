@@ -535,6 +535,29 @@ TEST(AxisDraw, CentredTitleUnderTheLabelledPart) {
     EXPECT_NEAR(TextX(f.dev, "Zeit") + width / 2, x->geometry.x + (lo + hi) / 2, 0.003);
 }
 
+TEST(AxisDraw, PowersOfTenMoveEveryLabelOfTheAxis) {
+    DrawFixture f(0);
+    Axis* x = f.d.AxisAt(kAxisX, 0);
+    x->SetRange(0, 1e9, 0);
+    f.d.PrepareOutput(&f.dev);
+    x->Draw(-1, 0);
+    // The first label "0" stands on the line of the powers of ten after it.
+    std::vector<int> rows;
+    int px = 0, py = 0;
+    bool zero = false;
+    for (const auto& c : f.dev.calls) {
+        if (c.rfind("MoveTo", 0) == 0) std::sscanf(c.c_str(), "MoveTo %d %d", &px, &py);
+        if (c.rfind("Text \"0\"", 0) == 0) zero = true;
+        if (c.rfind("Text \"", 0) == 0 &&
+            (c.rfind("Text \"0\"", 0) == 0 || c.find("10") != std::string::npos))
+            rows.push_back(py);
+    }
+    ASSERT_TRUE(zero);
+    ASSERT_GE(rows.size(), 2u);
+    for (int r : rows)
+        EXPECT_EQ(r, rows[0]);
+}
+
 // The legend ---------------------------------------------------------------------
 
 struct LegendFixture : DrawFixture {
