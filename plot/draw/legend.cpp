@@ -387,6 +387,7 @@ int32_t Diagram::LegendEntryAt(double line) {
     return answer;
 }
 
+// The stored texts, hidden groups included, as a user edits or copies them.
 void Diagram::LegendText(int32_t entry, std::string& out) {
     out.clear();
     if (entry < 0) {
@@ -397,7 +398,7 @@ void Diagram::LegendText(int32_t entry, std::string& out) {
         };
         add(legendTitle);
         for (const Entry& e : LegendEntries(*this))
-            add(e.text);
+            add(e.number > 0 ? e.curve->name : e.curve->name2);
         return;
     }
     const int32_t k = LegendEntryAt(entry);
