@@ -827,6 +827,29 @@ TEST(LegendSamples, PolynomialEntriesFollowTheirCurve) {
     EXPECT_EQ(out, "Zweite\r\nKurve");
 }
 
+const char* CurveEvaluator(const char* text, int32_t length, void* context, double* out) {
+    return EvalScalarExpression(text, static_cast<DataSetAccess*>(context), out, -length);
+}
+
+TEST(LegendSamples, EntryTextsComputeWithTheirCurvesArrays) {
+    SampleFixture f;
+    f.c->patternDensity = 30;
+    // The colour escape takes its palette index from the sum of the curve's Y.
+    std::strcpy(f.c->name, "\\c(ARRSUM(Y))Summe");
+    Curve* second = f.d.AddCurveFromArrays(Ramp(2), Ramp(2, 2), nullptr, 1, true, false);
+    second->colorIndex = 2;
+    second->patternDensity = 30;
+    std::strcpy(second->name, "\\c(ARRSUM(Y))Zweite");
+    const RichTextEvaluator saved = GetRichTextEvaluator();
+    SetRichTextEvaluator(&CurveEvaluator);
+    const auto calls = f.Draw();
+    SetRichTextEvaluator(saved);
+    // Sums 0 + 1 + 2 and 2 + 3: palette colours 3 and 5.
+    EXPECT_TRUE(f.Has(calls, "Text \"Summe\" " + std::to_string(f.dev.PaletteColor(3))));
+    EXPECT_TRUE(f.Has(calls, "Text \"Zweite\" " + std::to_string(f.dev.PaletteColor(5))));
+    EXPECT_EQ(f.d.exprContext, nullptr);
+}
+
 TEST(LegendSamples, LineSamplesKeepTheCurvesDashPattern) {
     SampleFixture f;
     f.c->patternDensity = 30;
