@@ -248,8 +248,7 @@ bool Velquo::CopyDataSet(int32_t dest, int32_t src) {
     bool dropZ = false;
     if ((bits & kXyzCurve) && !(bits & kXyzHasZ) && into->Z.NumDims() > 0) {
         char text[64];
-        std::snprintf(text, sizeof text, "Bestehendes Z-Array von Datensatz %d löschen?",
-                      dest + 1);
+        std::snprintf(text, sizeof text, "Bestehendes Z-Array von Datensatz %d löschen?", dest + 1);
         const int answer =
             AppMessage(this, text, "Datensatz zuweisen:", MB_YESNOCANCEL | MB_ICONQUESTION);
         if (answer == IDCANCEL) return false;

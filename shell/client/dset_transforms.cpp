@@ -192,8 +192,7 @@ void Velquo::GridTransform(int32_t id, int32_t n) {
     if (id >= 7152 && id <= 7154) {
         const char* error = nullptr;
         const bool done = Guarded(
-            *this,
-            [&] { error = id == 7154 ? set->ListToGrid() : set->GridToList(id == 7152); },
+            *this, [&] { error = id == 7154 ? set->ListToGrid() : set->GridToList(id == 7152); },
             false);
         if (!done) return;
         if (error) {
@@ -202,8 +201,9 @@ void Velquo::GridTransform(int32_t id, int32_t n) {
         }
         DataSetChanged(n, true);
         if (id == 7154 && HasInvalid(set->Z, false) &&
-            AppMessage(this, "Sollen fehlende Datenwerte durch lineare Interpolation aufgefüllt "
-                             "werden?",
+            AppMessage(this,
+                       "Sollen fehlende Datenwerte durch lineare Interpolation aufgefüllt "
+                       "werden?",
                        "Koordinatenliste auf Grid umrechnen:", MB_YESNO | MB_ICONQUESTION) == IDYES)
             InterpolateGrid(n, 0);
         return;
@@ -213,7 +213,9 @@ void Velquo::GridTransform(int32_t id, int32_t n) {
     const char* error = nullptr;
     {
         BusyCursor busy;
-        if (!Guarded(*this, [&] { error = tri.Build(*set, 0.0, 0.0); }, false)) return;
+        if (!Guarded(
+                *this, [&] { error = tri.Build(*set, 0.0, 0.0); }, false))
+            return;
     }
     if (error) {
         AppError(this, error);
@@ -288,8 +290,8 @@ void Velquo::SmoothDataSet(int32_t type, int32_t n) {
     const bool grid = (bits & kXyzGrid) != 0;
     Arry& data = (bits & (kXyzGrid | kXyzPointList)) ? set->Z : set->Y;
     const int32_t d = data.NumDims() > 0 ? data.DimSize(0) : 0;
-    const bool allowed = grid ? (type == kSmoothMedian || type == kSmoothMean)
-                              : (data.NumDims() == 1 && d > 1);
+    const bool allowed =
+        grid ? (type == kSmoothMedian || type == kSmoothMean) : (data.NumDims() == 1 && d > 1);
     if (!allowed) {
         AppError(this, "Diese Filterfunktion ist nur für 1-dimensionale Felder mit mindestens 2 "
                        "Elementen verfügbar!");
@@ -327,8 +329,8 @@ void Velquo::SmoothDataSet(int32_t type, int32_t n) {
         g_kept.extra = extra;
         if (!grid) g_kept.order = order;
     } else {
-        IntInputDialog dlg(this, title, "Filter über je\n  Werte links und rechts bilden", &m, 1,
-                           d, 7635);
+        IntInputDialog dlg(this, title, "Filter über je\n  Werte links und rechts bilden", &m, 1, d,
+                           7635);
         if (dlg.RunModal() != IDOK) return;
         if (grid) {
             k = std::clamp(g_kept.medianAverage, 0, m - 1);
@@ -470,7 +472,9 @@ void Velquo::IntegrateTrapezoid(int32_t n) {
 void Velquo::SwapDataSetXY(int32_t n) {
     VelquoData* set = At(n);
     if (!set) return;
-    if (Guarded(*this, [&] { set->SwapXY(); }, false)) DataSetChanged(n, false);
+    if (Guarded(
+            *this, [&] { set->SwapXY(); }, false))
+        DataSetChanged(n, false);
 }
 
 void Velquo::ResampleDataSet(int32_t field, int32_t n) {
@@ -480,8 +484,8 @@ void Velquo::ResampleDataSet(int32_t field, int32_t n) {
     if (field == 2 && !list) return;
     int32_t count = Field(*set, field).Count();
     if (count < 2) return;
-    IntInputDialog dlg(this, "Äquidistante Verteilung für y(x) oder z(x,y)", "Stützstellenzahl:",
-                       &count, 2, INT32_MAX, 0);
+    IntInputDialog dlg(this, "Äquidistante Verteilung für y(x) oder z(x,y)",
+                       "Stützstellenzahl:", &count, 2, INT32_MAX, 0);
     if (dlg.RunModal() != IDOK) return;
     RefreshViews(*this, n);
     const bool done = Guarded(
@@ -600,45 +604,79 @@ namespace {
 
 double RealFunction(int32_t k, double x) {
     switch (k) {
-    case 0: return std::log10(x);
-    case 1: return std::exp(x * kLn10);
-    case 2: return std::log(x);
-    case 3: return std::exp(x);
-    case 4: return 1.0 / x;
-    case 5: return x * x;
-    case 6: return std::sqrt(x);
-    case 7: return std::fabs(x);
-    case 8: return std::sin(x);
-    case 9: return std::cos(x);
-    case 10: return std::tan(x);
-    case 11: return std::asin(x);
-    case 12: return std::acos(x);
-    case 13: return std::atan(x);
-    case 14: return std::sinh(x);
-    case 15: return std::cosh(x);
-    default: return std::tanh(x);
+    case 0:
+        return std::log10(x);
+    case 1:
+        return std::exp(x * kLn10);
+    case 2:
+        return std::log(x);
+    case 3:
+        return std::exp(x);
+    case 4:
+        return 1.0 / x;
+    case 5:
+        return x * x;
+    case 6:
+        return std::sqrt(x);
+    case 7:
+        return std::fabs(x);
+    case 8:
+        return std::sin(x);
+    case 9:
+        return std::cos(x);
+    case 10:
+        return std::tan(x);
+    case 11:
+        return std::asin(x);
+    case 12:
+        return std::acos(x);
+    case 13:
+        return std::atan(x);
+    case 14:
+        return std::sinh(x);
+    case 15:
+        return std::cosh(x);
+    default:
+        return std::tanh(x);
     }
 }
 
 std::complex<double> ComplexFunction(int32_t k, std::complex<double> z) {
     switch (k) {
-    case 0: return std::log10(z);
-    case 1: return std::exp(z * kLn10);
-    case 2: return std::log(z);
-    case 3: return std::exp(z);
-    case 4: return 1.0 / z;
-    case 5: return z * z;
-    case 6: return std::sqrt(z);
-    case 7: return std::abs(z);
-    case 8: return std::sin(z);
-    case 9: return std::cos(z);
-    case 10: return std::tan(z);
-    case 11: return std::asin(z);
-    case 12: return std::acos(z);
-    case 13: return std::atan(z);
-    case 14: return std::sinh(z);
-    case 15: return std::cosh(z);
-    default: return std::tanh(z);
+    case 0:
+        return std::log10(z);
+    case 1:
+        return std::exp(z * kLn10);
+    case 2:
+        return std::log(z);
+    case 3:
+        return std::exp(z);
+    case 4:
+        return 1.0 / z;
+    case 5:
+        return z * z;
+    case 6:
+        return std::sqrt(z);
+    case 7:
+        return std::abs(z);
+    case 8:
+        return std::sin(z);
+    case 9:
+        return std::cos(z);
+    case 10:
+        return std::tan(z);
+    case 11:
+        return std::asin(z);
+    case 12:
+        return std::acos(z);
+    case 13:
+        return std::atan(z);
+    case 14:
+        return std::sinh(z);
+    case 15:
+        return std::cosh(z);
+    default:
+        return std::tanh(z);
     }
 }
 
@@ -661,12 +699,12 @@ void Velquo::AxisArithmetic(int32_t id, int32_t n) {
     }
     double number = 0.0;
     if (k >= 17) {
-        static const char* const captions[3] = {"Zahlenwert zu einem Datenfeld addieren:",
-                                                "Datenfeld mit Zahlenwert multiplizieren:",
-                                                "Datenfeld durch Zahlenwert dividieren:"};
-        static const char* const prompts[3] = {"Zum Datenfeld addieren:",
-                                               "Datenfeld multiplizieren mit:",
-                                               "Datenfeld dividieren durch:"};
+        static const char* const captions[3] = {
+            "Zahlenwert zu einem Datenfeld addieren:", "Datenfeld mit Zahlenwert multiplizieren:",
+            "Datenfeld durch Zahlenwert dividieren:"};
+        static const char* const prompts[3] = {
+            "Zum Datenfeld addieren:", "Datenfeld multiplizieren mit:",
+            "Datenfeld dividieren durch:"};
         double* kept = k == 17 ? &g_kept.addend : (k == 18 ? &g_kept.factor : &g_kept.divisor);
         number = *kept;
         const double lo = -1.797693e308, hi = 1.797693e308;
