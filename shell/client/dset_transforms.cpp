@@ -602,7 +602,9 @@ void Velquo::ReduceToSection(int32_t n) {
 
 namespace {
 
-double RealFunction(int32_t k, double x) {
+// Function k of the field arithmetic (0 to 16), or with a number (17 add, 18
+// multiply, 19 divide); the same for real (double) and complex elements.
+template <class T> T FieldFunction(int32_t k, T x, double v) {
     switch (k) {
     case 0:
         return std::log10(x);
@@ -619,7 +621,7 @@ double RealFunction(int32_t k, double x) {
     case 6:
         return std::sqrt(x);
     case 7:
-        return std::fabs(x);
+        return T(std::abs(x));
     case 8:
         return std::sin(x);
     case 9:
@@ -636,53 +638,15 @@ double RealFunction(int32_t k, double x) {
         return std::sinh(x);
     case 15:
         return std::cosh(x);
-    default:
+    case 16:
         return std::tanh(x);
-    }
-}
-
-std::complex<double> ComplexFunction(int32_t k, std::complex<double> z) {
-    switch (k) {
-    case 0:
-        return std::log10(z);
-    case 1:
-        return std::exp(z * kLn10);
-    case 2:
-        return std::log(z);
-    case 3:
-        return std::exp(z);
-    case 4:
-        return 1.0 / z;
-    case 5:
-        return z * z;
-    case 6:
-        return std::sqrt(z);
-    case 7:
-        return std::abs(z);
-    case 8:
-        return std::sin(z);
-    case 9:
-        return std::cos(z);
-    case 10:
-        return std::tan(z);
-    case 11:
-        return std::asin(z);
-    case 12:
-        return std::acos(z);
-    case 13:
-        return std::atan(z);
-    case 14:
-        return std::sinh(z);
-    case 15:
-        return std::cosh(z);
+    case 17:
+        return x + v;
+    case 18:
+        return x * v;
     default:
-        return std::tanh(z);
+        return x / v;
     }
-}
-
-// Operations 17 to 19 with a number: add, multiply, divide.
-double WithNumber(int32_t k, double x, double v) {
-    return k == 17 ? x + v : (k == 18 ? x * v : x / v);
 }
 
 } // namespace
@@ -721,8 +685,7 @@ void Velquo::AxisArithmetic(int32_t id, int32_t n) {
                 auto* z = reinterpret_cast<ArryComplex*>(work.Data());
                 for (int32_t i = 0, count = work.Count(); i < count; ++i) {
                     std::complex<double> v(z[i].re, z[i].im);
-                    v = k >= 17 ? (k == 17 ? v + number : (k == 18 ? v * number : v / number))
-                                : ComplexFunction(k, v);
+                    v = FieldFunction(k, v, number);
                     z[i] = {v.real(), v.imag()};
                 }
                 target.CopyElements(work);
@@ -731,7 +694,7 @@ void Velquo::AxisArithmetic(int32_t id, int32_t n) {
             Arry work = DoublesOf(target);
             double* x = Doubles(work);
             for (int32_t i = 0, count = work.Count(); i < count; ++i)
-                x[i] = k >= 17 ? WithNumber(k, x[i], number) : RealFunction(k, x[i]);
+                x[i] = FieldFunction(k, x[i], number);
             target.CopyElements(work);
         },
         false);

@@ -215,6 +215,20 @@ TEST_F(TransformTest, FieldArithmetic) {
               std::string::npos);
 }
 
+TEST_F(TransformTest, FieldArithmeticOnComplexValues) {
+    MakeSets(1);
+    Arry re, im;
+    Store(re, {1, 0});
+    Store(im, {0, 1});
+    ArryNewComplex(client->At(0)->Z, &re, &im, 0, kArryComplexArrays);
+    client->AxisArithmetic(7329, 0); // sqr (Z): i squared is -1
+    ASSERT_EQ(client->At(0)->Z.Type(), kArryComplex);
+    const auto* z = reinterpret_cast<const ArryComplex*>(client->At(0)->Z.Data());
+    EXPECT_NEAR(z[0].re, 1.0, 1e-15);
+    EXPECT_NEAR(z[1].re, -1.0, 1e-15);
+    EXPECT_NEAR(z[1].im, 0.0, 1e-15);
+}
+
 TEST_F(TransformTest, TriangulationGivesTheEdges) {
     MakeSets(1);
     Curve(0, {0, 1, 0}, {0, 0, 1});
