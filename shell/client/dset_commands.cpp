@@ -136,7 +136,8 @@ int32_t Velquo::CmNewDataSets(int32_t position, int32_t count) {
         AutoItem rows[3];
         AutoItem::InitInt(rows[0], &howMany, 1, most, kNewCountEdit);
         AutoItem::InitInt(rows[1], &before, 1, total + 1, kNewPositionEdit);
-        AutoItem::InitInt(rows[2], &allowMore, 0, 1, 0);
+        // A check-box row names its own box as its field, so that it stays enabled.
+        AutoItem::InitInt(rows[2], &allowMore, 0, 1, kNewAllowCheck);
         rows[2].checkIdOrDigits = -kNewAllowCheck;
         AutoItem* items[] = {&rows[0], &rows[1], &rows[2], nullptr};
         if (!RunRows(*this, 7689, kNewSetsDialog, items)) return -1;

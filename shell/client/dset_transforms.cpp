@@ -344,7 +344,10 @@ void Velquo::SmoothDataSet(int32_t type, int32_t n) {
     }
     g_kept.halfWidth = m;
     k = g_kept.medianAverage;
-    const int32_t t = 2 * m + 1;
+    // Window widths and central counts of very long data would leave 32 bits.
+    const int32_t t = int32_t(std::min<int64_t>(2 * int64_t(m) + 1, INT32_MAX));
+    const int32_t central =
+        int32_t(std::min<int64_t>((2 * int64_t(k) + 1) * (2 * int64_t(k) + 1), INT32_MAX));
     const bool weighted = type == kSmoothMean && weighting != 0;
 
     if (!grid && !weighted) {
@@ -379,11 +382,11 @@ void Velquo::SmoothDataSet(int32_t type, int32_t n) {
                 const int32_t sizes[2] = {t, t};
                 kernel.ConstructN(kArryDouble, 2, sizes);
                 MakeFilterKernel(kernel, weighting);
-                ArryConvolve(data, kernel, result, 0, (2 * k + 1) * (2 * k + 1));
+                ArryConvolve(data, kernel, result, 0, central);
             } else {
                 result = DoublesOf(data);
                 if (type == kSmoothMedian)
-                    RunningMedianFilter(t, t, result, 0).Run((2 * k + 1) * (2 * k + 1), 0);
+                    RunningMedianFilter(t, t, result, 0).Run(central, 0);
                 else
                     RunningMeanFilter(t, t, result, 0).Run(0);
             }

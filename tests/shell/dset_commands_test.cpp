@@ -28,7 +28,7 @@ TEST_F(DataSetCommandTest, NewSetsGoBeforeTheChosenSet) {
         EXPECT_EQ(w.GetWindowText(), "Neue Datensätze erzeugen:");
         EXPECT_EQ(D(w).GetDlgItemText(kNewCountEdit), "1");
         EXPECT_EQ(D(w).GetDlgItemText(kNewPositionEdit), "3");
-        ExpectTidy(w);
+        ExpectTidy(w, "new_sets");
         TestDriver::TypeText(w, kNewCountEdit, "2");
         TestDriver::TypeText(w, kNewPositionEdit, "2");
         TestDriver::Click(w, IDOK);
@@ -61,6 +61,16 @@ TEST_F(DataSetCommandTest, MoreThanTenThousandSetsAreAskedFor) {
     ASSERT_EQ(driver.Boxes().size(), 2u);
     EXPECT_TRUE(BoxSays(driver, 1, "Mehr als 10000 Datensätze erzeugen?"));
     EXPECT_EQ(driver.Boxes()[1].caption, "Neue Datensätze");
+
+    // With the check box ticked nothing is asked.
+    driver.OnNextModal([&](Window& w) {
+        TestDriver::TypeText(w, kNewCountEdit, "10001");
+        TestDriver::Click(w, kNewAllowCheck);
+        TestDriver::Click(w, IDOK);
+    });
+    EXPECT_EQ(client->CmNewDataSets(client->Count(), 1), 10001);
+    EXPECT_EQ(client->Count(), 10003);
+    EXPECT_EQ(driver.Boxes().size(), 2u);
 }
 
 TEST_F(DataSetCommandTest, MovingABlock) {
@@ -96,7 +106,7 @@ TEST_F(DataSetCommandTest, MovingBehindItselfIsRefusedAndAskedAgain) {
         EXPECT_EQ(w.GetWindowText(), "Datensätze verschieben:");
         EXPECT_EQ(D(w).GetDlgItemText(kMoveFromEdit), "2");
         EXPECT_EQ(D(w).GetDlgItemText(kMoveToEdit), "3");
-        ExpectTidy(w);
+        ExpectTidy(w, "move_sets");
         TestDriver::TypeText(w, kMoveFromEdit, "5");
         TestDriver::TypeText(w, kMoveToEdit, "3");
         TestDriver::TypeText(w, kMoveTargetEdit, "6");

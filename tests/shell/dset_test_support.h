@@ -37,10 +37,12 @@ protected:
         return out;
     }
     static win::Dialog& D(win::Window& w) { return static_cast<win::Dialog&>(w); }
-    // Every text whole and no control covering another.
-    static void ExpectTidy(win::Window& dialog) {
+    // Every text whole and no control covering another; a screenshot is kept
+    // for a look.
+    static void ExpectTidy(win::Window& dialog, const std::string& shot) {
         for (const std::string& p : win::LayoutProblems(*dialog.Widget()))
-            ADD_FAILURE() << dialog.GetWindowText() << ": " << p;
+            ADD_FAILURE() << shot << ": " << p;
+        EXPECT_FALSE(win::SaveScreenshot(*dialog.Widget(), win::ScreenshotFolder(), shot).empty());
     }
 };
 

@@ -77,7 +77,7 @@ TEST_F(TransformTest, MeanFilterThroughItsDialog) {
     TestDriver driver;
     driver.OnNextModal([&](Window& w) {
         EXPECT_EQ(w.GetWindowText(), "Datensatz 1: Mittelwert Filter-Parameter");
-        ExpectTidy(w);
+        ExpectTidy(w, "mean_filter");
         TestDriver::TypeText(w, kMeanWidthEdit, "1");
         TestDriver::TypeText(w, kMeanOrderEdit, "0");
         TestDriver::Click(w, kMeanWeighting + 1); // rectangle
@@ -100,7 +100,7 @@ TEST_F(TransformTest, MeanFilterDialogOfAGridHasNoOrder) {
     TestDriver driver;
     driver.OnNextModal([&](Window& w) {
         EXPECT_FALSE(w.ChildWithId(kMeanOrderEdit)->Widget()->isVisibleTo(w.Widget()));
-        ExpectTidy(w);
+        ExpectTidy(w, "mean_filter_grid");
         TestDriver::TypeText(w, kMeanWidthEdit, "1");
         TestDriver::Click(w, IDOK);
     });
