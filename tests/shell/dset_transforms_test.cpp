@@ -112,6 +112,31 @@ TEST_F(TransformTest, MeanFilterDialogOfAGridHasNoOrder) {
     EXPECT_NEAR(z[3 * 3 + 2], 0.0, 1e-12);
 }
 
+TEST_F(TransformTest, MedianOfAGridAsksForTheAveragingBelowTheHalfWidth) {
+    MakeSets(1);
+    Store(client->At(0)->X, {0, 1, 2, 3, 4});
+    Store(client->At(0)->Y, {0, 1, 2, 3, 4});
+    StoreGrid(client->At(0)->Z, 5, 5, [](int i, int j) { return i == 2 && j == 2 ? 50.0 : 1.0; });
+    TestDriver driver;
+    driver.OnNextModal([&](Window& w) {
+        EXPECT_EQ(w.GetWindowText(), "Datensatz 1: Median Filter-Parameter");
+        TestDriver::TypeText(w, IDC_INPUT_EDIT, "1");
+        TestDriver::Click(w, IDOK);
+    });
+    driver.OnNextModal([&](Window& w) {
+        TestDriver::TypeText(w, IDC_INPUT_EDIT, "1"); // above m - 1 = 0
+        TestDriver::Click(w, IDOK);
+        EXPECT_TRUE(w.IsCreated());
+        TestDriver::TypeText(w, IDC_INPUT_EDIT, "0");
+        TestDriver::Click(w, IDOK);
+    });
+    driver.AnswerNextBox(IDOK);
+    client->GridTransform(7132, 0);
+    // The spike is gone; everything else was 1 already.
+    for (double z : Values(client->At(0)->Z))
+        EXPECT_DOUBLE_EQ(z, 1.0);
+}
+
 TEST_F(TransformTest, SavitzkyGolayRefusesAGridAndShortData) {
     MakeSets(2);
     Store(client->At(0)->X, {0, 1});
@@ -227,6 +252,20 @@ TEST_F(TransformTest, FieldArithmeticOnComplexValues) {
     EXPECT_NEAR(z[0].re, 1.0, 1e-15);
     EXPECT_NEAR(z[1].re, -1.0, 1e-15);
     EXPECT_NEAR(z[1].im, 0.0, 1e-15);
+}
+
+TEST_F(TransformTest, ListArrangedAsGridOffersToFillTheGaps) {
+    MakeSets(1);
+    // A 3 x 3 grid of z = x + y without its centre.
+    Curve(0, {0, 1, 2, 0, 2, 0, 1, 2}, {0, 0, 0, 1, 1, 2, 2, 2});
+    Store(client->At(0)->Z, {0, 1, 2, 1, 3, 2, 3, 4});
+    TestDriver driver;
+    driver.AnswerNextBox(IDYES);
+    client->GridTransform(7154, 0);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].caption, "Koordinatenliste auf Grid umrechnen:");
+    ExpectNear(Values(client->At(0)->X), {0, 1, 2});
+    ExpectNear(Values(client->At(0)->Z), {0, 1, 2, 1, 2, 3, 2, 3, 4});
 }
 
 TEST_F(TransformTest, TriangulationGivesTheEdges) {
