@@ -92,6 +92,64 @@ TEST_F(TransformTest, MeanFilterThroughItsDialog) {
     EXPECT_NEAR(y[4], 2.0, 1e-12);
 }
 
+TEST_F(TransformTest, TriangleWeightedMean) {
+    MakeSets(1);
+    Curve(0, {0, 1, 2, 3, 4}, {0, 0, 4, 0, 0});
+    TestDriver driver;
+    driver.OnNextModal([&](Window& w) {
+        TestDriver::TypeText(w, kMeanWidthEdit, "1");
+        TestDriver::Click(w, kMeanWeighting + 2); // triangle: weights 1/4, 1/2, 1/4
+        TestDriver::Click(w, IDOK);
+    });
+    client->GridTransform(7131, 0);
+    ExpectNear(Values(client->At(0)->Y), {0, 1, 2, 1, 0});
+}
+
+TEST_F(TransformTest, SavitzkyGolayAsksForTheOrderAndKeepsAParabola) {
+    MakeSets(1);
+    Doubles x, y;
+    for (int i = 0; i < 9; ++i) {
+        x.push_back(i);
+        y.push_back(0.5 * i * i - 3 * i + 2);
+    }
+    Curve(0, x, y);
+    TestDriver driver;
+    driver.OnNextModal([&](Window& w) {
+        EXPECT_EQ(w.GetWindowText(), "Datensatz 1: Savitzky-Golay Filter-Parameter");
+        TestDriver::TypeText(w, IDC_INPUT_EDIT, "2");
+        TestDriver::Click(w, IDOK);
+    });
+    driver.OnNextModal([&](Window& w) {
+        TestDriver::TypeText(w, IDC_INPUT_EDIT, "2");
+        TestDriver::Click(w, IDOK);
+    });
+    client->GridTransform(7133, 0);
+    // Full windows of five points hold the parabola exactly; next to the ends the
+    // windows shrink to three points and a line.
+    const Doubles smoothed = Values(client->At(0)->Y);
+    ASSERT_EQ(smoothed.size(), y.size());
+    for (size_t i = 2; i + 2 < y.size(); ++i)
+        EXPECT_NEAR(smoothed[i], y[i], 1e-9) << i;
+    // Cancelling the order question changes nothing.
+    Curve(0, x, {0, 9, 0, 9, 0, 9, 0, 9, 0});
+    driver.OnNextModal([&](Window& w) { TestDriver::Click(w, IDOK); });
+    driver.OnNextModal([&](Window& w) { TestDriver::Click(w, IDCANCEL); });
+    client->GridTransform(7133, 0);
+    ExpectNear(Values(client->At(0)->Y), {0, 9, 0, 9, 0, 9, 0, 9, 0});
+}
+
+TEST_F(TransformTest, SwappingAndReducingToTheSection) {
+    MakeSets(1);
+    Curve(0, {1, 2, 3, 4}, {5, 6, 7, 8});
+    client->GridTransform(7137, 0);
+    ExpectNear(Values(client->At(0)->X), {5, 6, 7, 8});
+    client->At(0)->SubRangeXY(1, 2, 1);
+    client->GridTransform(7151, 0);
+    EXPECT_EQ(client->At(0)->X.Extent(0), 2);
+    ExpectNear(Values(client->At(0)->X), {6, 7});
+    ExpectNear(Values(client->At(0)->Y), {2, 3});
+}
+
 TEST_F(TransformTest, MeanFilterDialogOfAGridHasNoOrder) {
     MakeSets(1);
     Store(client->At(0)->X, {0, 1, 2, 3});
@@ -102,6 +160,7 @@ TEST_F(TransformTest, MeanFilterDialogOfAGridHasNoOrder) {
         EXPECT_FALSE(w.ChildWithId(kMeanOrderEdit)->Widget()->isVisibleTo(w.Widget()));
         ExpectTidy(w, "mean_filter_grid");
         TestDriver::TypeText(w, kMeanWidthEdit, "1");
+        TestDriver::Click(w, kMeanWeighting + 1); // rectangle
         TestDriver::Click(w, IDOK);
     });
     client->GridTransform(7131, 0);
