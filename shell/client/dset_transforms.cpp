@@ -28,7 +28,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdio>
-#include <new>
+#include <exception>
 #include <string>
 
 using namespace win;
@@ -73,8 +73,10 @@ double* Doubles(const Arry& array) {
     return reinterpret_cast<double*>(array.Data());
 }
 
-// The error text of an exception from an array kernel; the memory text for
-// anything that is not one of the program's errors.
+// Runs a transform's work; false after its failure was shown: with
+// `creationBox` as "Fehler bei der Erzeugung eines Datensatzes:", otherwise with
+// the error's own text, or the memory text for a failed allocation (also a
+// buffer the data would make too large).
 template <class F> bool Guarded(Velquo& client, F&& work, bool creationBox) {
     try {
         work();
@@ -84,7 +86,7 @@ template <class F> bool Guarded(Velquo& client, F&& work, bool creationBox) {
             CreationError(client);
         else
             AppError(&client, e.Message());
-    } catch (const std::bad_alloc&) {
+    } catch (const std::exception&) {
         if (creationBox)
             CreationError(client);
         else
@@ -224,16 +226,24 @@ void Velquo::GridTransform(int32_t id, int32_t n) {
     const bool separate =
         AppMessage(this, "Sollen die Dreieckskanten durch ungültige Datenpunkte separiert werden?",
                    "Dreiecksvermaschung", MB_YESNO | MB_ICONQUESTION) == IDYES;
-    if (!Guarded(
-            *this,
-            [&] {
-                if (set->HasZ())
-                    tri.EdgeList3D(*set, separate);
-                else
-                    tri.EdgeList2D(*set, separate);
-            },
-            false))
-        return;
+    const bool threeD = set->HasZ();
+    d2DSet edges;
+    const bool done = Guarded(
+        *this,
+        [&] {
+            if (threeD)
+                tri.EdgeList3D(edges, separate);
+            else
+                tri.EdgeList2D(edges, separate);
+        },
+        false);
+    if (!done) return;
+    set->X.Swap(edges.X);
+    set->Y.Swap(edges.Y);
+    if (threeD) {
+        set->Z.Swap(edges.Z);
+        set->noZ = 0;
+    }
     DataSetChanged(n, true);
 }
 
@@ -475,9 +485,22 @@ void Velquo::IntegrateTrapezoid(int32_t n) {
 void Velquo::SwapDataSetXY(int32_t n) {
     VelquoData* set = At(n);
     if (!set) return;
-    if (Guarded(
-            *this, [&] { set->SwapXY(); }, false))
-        DataSetChanged(n, false);
+    // The exchange runs on views of the set's blocks; the transposed Z gets a
+    // block of its own, so a failure leaves the set untouched.
+    d2DSet swapped;
+    const bool done = Guarded(
+        *this,
+        [&] {
+            swapped.noZ = set->noZ;
+            for (int32_t k = 0; k < 3; ++k)
+                Field(swapped, k).AssignFrom(Field(*set, k), kArryShare);
+            swapped.SwapXY();
+        },
+        false);
+    if (!done) return;
+    for (int32_t k = 0; k < 3; ++k)
+        Field(*set, k).Swap(Field(swapped, k));
+    DataSetChanged(n, false);
 }
 
 void Velquo::ResampleDataSet(int32_t field, int32_t n) {

@@ -138,6 +138,18 @@ TEST_F(TransformTest, SavitzkyGolayAsksForTheOrderAndKeepsAParabola) {
     ExpectNear(Values(client->At(0)->Y), {0, 9, 0, 9, 0, 9, 0, 9, 0});
 }
 
+TEST_F(TransformTest, SwappingTransposesTheGridInItsSection) {
+    MakeSets(1);
+    Store(client->At(0)->X, {1, 2, 3});
+    Store(client->At(0)->Y, {5, 6});
+    StoreGrid(client->At(0)->Z, 3, 2, [](int i, int j) { return 10.0 * i + j; });
+    client->At(0)->SubRangeX(1, 2, 1);
+    client->GridTransform(7137, 0);
+    ExpectNear(Values(client->At(0)->Y), {2, 3});
+    ExpectNear(Values(client->At(0)->X), {5, 6});
+    ExpectNear(Values(client->At(0)->Z), {10, 20, 11, 21});
+}
+
 TEST_F(TransformTest, SwappingAndReducingToTheSection) {
     MakeSets(1);
     Curve(0, {1, 2, 3, 4}, {5, 6, 7, 8});
@@ -340,6 +352,17 @@ TEST_F(TransformTest, TriangulationGivesTheEdges) {
     ASSERT_EQ(y.size(), 8u);
     EXPECT_TRUE(std::isnan(y[2]));
     EXPECT_TRUE(std::isnan(y[5]));
+
+    // With Z the edges keep their heights; No joins them into one line.
+    Curve(0, {0, 1, 0}, {0, 0, 1});
+    Store(client->At(0)->Z, {7, 8, 9});
+    driver.AnswerNextBox(IDNO);
+    client->GridTransform(7157, 0);
+    const Doubles z = Values(client->At(0)->Z);
+    ASSERT_EQ(z.size(), 6u);
+    for (double v : z)
+        EXPECT_TRUE(v == 7 || v == 8 || v == 9) << v;
+    EXPECT_EQ(Values(client->At(0)->X).size(), 6u);
 }
 
 TEST_F(TransformTest, InterpolatedArithmeticOnTheFirstSets) {
