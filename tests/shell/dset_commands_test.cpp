@@ -16,11 +16,6 @@ namespace {
 
 class DataSetCommandTest : public DataSetTest {};
 
-bool BoxSays(const TestDriver& driver, size_t index, const std::string& text) {
-    return index < driver.Boxes().size() &&
-           driver.Boxes()[index].text.find(text) != std::string::npos;
-}
-
 TEST_F(DataSetCommandTest, NewSetsGoBeforeTheChosenSet) {
     MakeSets(2);
     TestDriver driver;

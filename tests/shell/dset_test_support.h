@@ -46,6 +46,12 @@ protected:
     }
 };
 
+// Whether box `index` of those the driver recorded holds the text.
+inline bool BoxSays(const win::TestDriver& driver, size_t index, const std::string& text) {
+    return index < driver.Boxes().size() &&
+           driver.Boxes()[index].text.find(text) != std::string::npos;
+}
+
 inline void Store(Arry& a, const std::vector<double>& v) {
     a.Construct1D(kArryDouble, int32_t(v.size()));
     for (size_t i = 0; i < v.size(); ++i)

@@ -67,8 +67,7 @@ TEST_F(TransformTest, CalculusNeedsACurve) {
     TestDriver driver;
     client->Differentiate(0);
     ASSERT_EQ(driver.Boxes().size(), 1u);
-    EXPECT_NE(driver.Boxes()[0].text.find("Der Datensatz 1 ist nicht 2-dimensional"),
-              std::string::npos);
+    EXPECT_TRUE(BoxSays(driver, 0, "Der Datensatz 1 ist nicht 2-dimensional"));
 }
 
 TEST_F(TransformTest, MeanFilterThroughItsDialog) {
@@ -219,8 +218,7 @@ TEST_F(TransformTest, SavitzkyGolayRefusesAGridAndShortData) {
     client->SmoothDataSet(3, 0);
     client->SmoothDataSet(1, 1);
     ASSERT_EQ(driver.Boxes().size(), 2u);
-    EXPECT_NE(driver.Boxes()[0].text.find("nur für 1-dimensionale Felder mit mindestens 2"),
-              std::string::npos);
+    EXPECT_TRUE(BoxSays(driver, 0, "nur für 1-dimensionale Felder mit mindestens 2"));
     EXPECT_EQ(Snapshot(), before);
     CommandEnabler ce;
     client->SetActiveDataSet(0);
@@ -307,8 +305,7 @@ TEST_F(TransformTest, FieldArithmetic) {
     ExpectNear(Values(client->At(0)->Y), {2.5, 25, 250}, 1e-9);
     client->AxisArithmetic(7304, 0); // log (Z) without Z
     ASSERT_EQ(driver.Boxes().size(), 1u);
-    EXPECT_NE(driver.Boxes()[0].text.find("Das gewählte Datenfeld ist nicht geeignet"),
-              std::string::npos);
+    EXPECT_TRUE(BoxSays(driver, 0, "Das gewählte Datenfeld ist nicht geeignet"));
 }
 
 TEST_F(TransformTest, FieldArithmeticOnComplexValues) {
@@ -391,9 +388,8 @@ TEST_F(TransformTest, ConvolutionAndItsRefusalOfInvalidValues) {
     TestDriver driver;
     client->CombineDataSets(9);
     ASSERT_EQ(driver.Boxes().size(), 1u);
-    EXPECT_NE(driver.Boxes()[0].text.find(
-                  "Die Felder dürfen keine ungültigen Werten (+/-NAN) enthalten!"),
-              std::string::npos);
+    EXPECT_TRUE(
+        BoxSays(driver, 0, "Die Felder dürfen keine ungültigen Werten (+/-NAN) enthalten!"));
     const auto after = Snapshot();
     ASSERT_EQ(after.size(), before.size());
     for (size_t i = 0; i < 6; ++i)
@@ -460,7 +456,7 @@ TEST_F(TransformTest, FourierRefusalsLeaveTheSetsAlone) {
         TestDriver driver;
         client->FourierTransform(c.kind);
         ASSERT_EQ(driver.Boxes().size(), 1u) << c.name;
-        EXPECT_NE(driver.Boxes()[0].text.find(c.text), std::string::npos) << c.name;
+        EXPECT_TRUE(BoxSays(driver, 0, c.text)) << c.name;
         const auto after = Snapshot();
         ASSERT_EQ(after.size(), before.size());
         for (size_t i = 0; i < after.size(); ++i)
@@ -487,7 +483,7 @@ TEST_F(TransformTest, TwoDimensionalFft) {
     TestDriver driver;
     client->FourierTransform(10);
     ASSERT_EQ(driver.Boxes().size(), 1u);
-    EXPECT_NE(driver.Boxes()[0].text.find("allgemeine FFT"), std::string::npos);
+    EXPECT_TRUE(BoxSays(driver, 0, "allgemeine FFT"));
 }
 
 } // namespace
