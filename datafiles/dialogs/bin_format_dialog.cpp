@@ -2,6 +2,7 @@
 #include "datafiles/dialogs/bin_format_dialog.h"
 
 #include "datafiles/bin_format_range.h"
+#include "datafiles/dialogs/file_detail_dialog.h"
 #include "uikit/controls/number_edit.h"
 #include "uikit/dialogs/message_boxes.h"
 
@@ -31,7 +32,8 @@ std::string LengthText(const std::string& name, int64_t length) {
 VQ_DEFINE_RESPONSE_TABLE(
     BinFmtDialog, HDialog,
     OnCommandRange<&BinFmtDialog::FormatClicked>(IDC_BIN_BYTE, IDC_BIN_BYTE + kFormatButtons - 1),
-    OnCommandRange<&BinFmtDialog::TargetClicked>(IDC_BIN_TARGET_X, IDC_BIN_TARGET_X + 2))
+    OnCommandRange<&BinFmtDialog::TargetClicked>(IDC_BIN_TARGET_X, IDC_BIN_TARGET_X + 2),
+    OnCommand<&BinFmtDialog::Inspect>(IDC_BIN_INSPECT))
 
 BinFmtDialog::BinFmtDialog(Window* parent, BinImportFormat* format, int64_t fileLength,
                            const char* fileName)
@@ -57,8 +59,9 @@ void BinFmtDialog::SetupWindow() {
         }
     }
     if (fileLength_ >= 0) SetDlgItemText(IDC_BIN_LENGTH, LengthText(fileName_, fileLength_));
-    // Inspecting the bytes needs the details dialog, which is not offered here.
-    if (Window* inspect = GetDlgItem(IDC_BIN_INSPECT)) inspect->EnableWindow(false);
+    // The bytes can be inspected only in a file that has some.
+    if (Window* inspect = GetDlgItem(IDC_BIN_INSPECT))
+        inspect->EnableWindow(fileLength_ > 0 && !fileName_.empty());
 }
 
 void BinFmtDialog::ChooseFormat(int32_t choice) {
@@ -83,6 +86,10 @@ void BinFmtDialog::TargetClicked(UINT id) {
     for (int i = 0; i < 3; ++i)
         CheckDlgButton(IDC_BIN_TARGET_X + i,
                        static_cast<int>(id) == IDC_BIN_TARGET_X + i ? BST_CHECKED : BST_UNCHECKED);
+}
+
+void BinFmtDialog::Inspect() {
+    InspectFile(this, fileName_.c_str());
 }
 
 bool BinFmtDialog::CanClose() {
