@@ -279,7 +279,8 @@ std::string FormatDetailDump(const uint8_t* bytes, uint32_t n, uint32_t position
         dump += text;
         int32_t used = 0;
         if (type == 0) {
-            AppendHexBytes(dump, line, got, got);
+            // A short last line keeps the characters in their column.
+            AppendHexBytes(dump, line, got, static_cast<int32_t>(perLine));
             used = got;
         } else if (type == 5) {
             // A Long Double line shows the value of its first eight bytes, as

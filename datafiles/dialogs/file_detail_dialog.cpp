@@ -62,6 +62,7 @@ void FileDetailDialog::SetupWindow() {
         dump->Widget()->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
         lines_ = std::max(dump->GetClientRect().Height() / kDetailLinePixels, 1);
     }
+    positionEdit_->SetValue(position_);
     ShowLength();
     Refresh();
 }

@@ -195,7 +195,9 @@ TEST(FileInfoListing, DetailDumpByElementType) {
         std::string dump;
     };
     const std::vector<Case> cases = {
-        {0, 0, 10, 0x20, " 0020:\t41 42 43 44  45 46 47 48 \tABCDEFGH\r\n 0028:\t00 00 \t.."},
+        {0, 0, 10, 0x20,
+         " 0020:\t41 42 43 44  45 46 47 48 \tABCDEFGH\r\n 0028:\t00 00 " + std::string(24, ' ') +
+             "\t.."},
         {1, 0, 8, 0, " 0000:\t4241\t4443\t4645\t4847\tABCDEFGH"},
         // A rest of three bytes: no 32-bit value, the hex bytes and a tab.
         {2, 0, 3, 0x10, " 0010:\t41 42 43 \tABC"},

@@ -1,0 +1,421 @@
+// The file-information and details dialogs driven as a user meets them: the
+// listings of XDF, text and binary files, the graph of an object or of raw values,
+// copying, the owner's load requests, choosing files, and the details of the
+// bytes at a position.
+#include "datafiles/dialogs/file_info_dialog.h"
+
+#include "core/arrays/arry.h"
+#include "core/strings/new_str.h"
+#include "datafiles/dialogs/bin_format_dialog.h"
+#include "datafiles/dialogs/file_detail_dialog.h"
+#include "datafiles/dialogs/info_graph.h"
+#include "datafiles/dialogs/text_import_dialog.h"
+#include "datafiles/xdf_clipboard.h"
+#include "datafiles/xdf_container.h"
+#include "main_frame_test.h"
+#include "platform/qt/controls.h"
+#include "platform/qt/dc.h"
+#include "platform/qt/file_dialog.h"
+#include "platform/testing/layout_check.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QListWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace win;
+
+// The owner of the dialog: records the load and copy requests.
+class RequestOwner : public Window {
+public:
+    using Window::Window;
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
+        if (msg == WM_FILEINFO_REQUEST) {
+            const auto* request = reinterpret_cast<const FileInfoRequest*>(lParam);
+            requests.push_back({wParam, *request});
+            return answer;
+        }
+        return Window::WindowProc(msg, wParam, lParam);
+    }
+    struct Seen {
+        WPARAM word;
+        FileInfoRequest request;
+    };
+    std::vector<Seen> requests;
+    LRESULT answer = 0;
+};
+
+std::vector<std::string> Lines(Dialog& d) {
+    std::vector<std::string> lines;
+    if (auto* list = d.DlgItem<ListBox>(IDC_INFO_LIST)) {
+        for (int i = 0; i < list->GetCount(); ++i)
+            lines.push_back(list->GetString(i));
+    }
+    return lines;
+}
+
+void ClickRow(Dialog& d, int row, bool twice = false) {
+    auto* list = d.DlgItem<ListBox>(IDC_INFO_LIST);
+    ASSERT_NE(list, nullptr);
+    QListWidget* l = list->List();
+    const QRect r = l->visualItemRect(l->item(row));
+    QTest::mouseClick(l->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+    if (twice) QTest::mouseDClick(l->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+}
+
+bool Visible(Dialog& d, int id) {
+    Window* w = d.GetDlgItem(id);
+    return w && w->IsWindowVisible();
+}
+
+// The preview as a person sees it.
+QImage GraphImage(Dialog& d) {
+    auto* graph = d.DlgItem<InfoGraph>(IDC_INFO_GRAPH);
+    return graph ? graph->Widget()->grab().toImage() : QImage();
+}
+
+int CurvePixels(const QImage& image) {
+    int n = 0;
+    const QRgb curve = qRgb(0x00, 0x00, 0xC0);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += image.pixel(x, y) == curve;
+    return n;
+}
+
+void ExpectWholeLayout(Window& w, const char* shot) {
+    App::Instance().PumpWaitingMessages();
+    for (const std::string& p : LayoutProblems(*w.Widget()))
+        ADD_FAILURE() << shot << ": " << p;
+    EXPECT_FALSE(SaveScreenshot(*w.Widget(), ScreenshotFolder(), shot).empty());
+}
+
+Arry Ramp(int32_t n, double step) {
+    Arry array;
+    array.Construct1D(kArryDouble, n);
+    for (int32_t i = 0; i < n; ++i)
+        array.At1D<double>(i) = i * step;
+    return array;
+}
+
+class FileInfoDialogTest : public MainFrameFileTest {
+protected:
+    void SetUp() override {
+        MainFrameFileTest::SetUp();
+        owner.Attr().style = 0;
+        ASSERT_TRUE(owner.Create());
+        owner.SetWindowText("Messungen");
+    }
+    void TearDown() override {
+        SetFileDialogHook({});
+        MainFrameFileTest::TearDown();
+    }
+    std::string WriteXdf() {
+        const std::string name = folder.File("probe.xdf");
+        XtdDataFile xdf;
+        EXPECT_EQ(xdf.CreateFile(name.c_str(), 7, ""), nullptr);
+        const Arry x = Ramp(50, 1);
+        const Arry y = Ramp(50, 2);
+        const Arry* xy[3] = {&x, &y, nullptr};
+        EXPECT_EQ(xdf.WriteDataSetArrays(xy, 2, 0, "Messung", 0), nullptr);
+        EXPECT_EQ(xdf.WriteText("Notiz", 0), nullptr);
+        EXPECT_EQ(xdf.Close(true), nullptr);
+        return name;
+    }
+    RequestOwner owner;
+};
+
+TEST_F(FileInfoDialogTest, XdfTreeGraphAndLoadRequests) {
+    const std::string name = WriteXdf();
+    const int32_t loadable[] = {14, 0};
+    driver.OnNextModal([&](Window& w) {
+        auto& d = dynamic_cast<Dialog&>(w);
+        App::Instance().PumpWaitingMessages(); // the file is shown once the dialog runs
+        EXPECT_EQ(d.GetWindowText(), "Datei-Info (Messungen)");
+        EXPECT_EQ(d.GetDlgItemText(IDC_INFO_NAME), name);
+        EXPECT_EQ(d.GetDlgItemText(IDC_INFO_KIND), "XDF (Typ = 7)");
+        const std::vector<std::string> lines = Lines(d);
+        ASSERT_EQ(lines.size(), 4u);
+        EXPECT_EQ(lines[0].rfind(" Datensatz (ID = 14)\t", 0), 0u);
+        EXPECT_EQ(lines[1].rfind(" . Array (ID = 13)\t", 0), 0u);
+        EXPECT_EQ(d.GetDlgItemText(IDC_INFO_FILES), name);
+        EXPECT_EQ(d.IsDlgButtonChecked(IDC_INFO_AUTO), BST_CHECKED);
+        ExpectWholeLayout(w, "file_info_xdf");
+
+        // A loadable object turns the load button into "Objekt laden".
+        ClickRow(d, 0);
+        EXPECT_EQ(d.GetDlgItemText(IDC_INFO_LOAD), "Objekt &laden");
+        EXPECT_TRUE(d.GetDlgItem(IDC_INFO_COPY)->IsWindowEnabled());
+        TestDriver::Click(d, IDC_INFO_LOAD);
+        ASSERT_EQ(owner.requests.size(), 1u);
+        EXPECT_EQ(owner.requests[0].word, kFileInfoObject);
+        EXPECT_EQ(owner.requests[0].request.what, 2);
+        EXPECT_EQ(owner.requests[0].request.objectIndex, 0);
+        EXPECT_EQ(owner.requests[0].request.fileName, name);
+
+        // A double click draws the data set instead of the list.
+        ClickRow(d, 0, true);
+        EXPECT_TRUE(Visible(d, IDC_INFO_GRAPH));
+        EXPECT_FALSE(Visible(d, IDC_INFO_LIST));
+        EXPECT_EQ(d.IsDlgButtonChecked(IDC_INFO_AUTO + 3), BST_CHECKED);
+        const QImage image = GraphImage(d);
+        ASSERT_FALSE(image.isNull());
+        // Y = 2 X rises from the lower left to the upper right corner.
+        EXPECT_GT(CurvePixels(image), image.width() / 2);
+        EXPECT_EQ(image.pixel(image.width() - 2, image.height() - 2), qRgb(255, 255, 255));
+        EXPECT_EQ(image.pixel(1, 1), qRgb(255, 255, 255));
+        ExpectWholeLayout(w, "file_info_graph");
+
+        // Back to the list; a text object is no loadable one.
+        TestDriver::Click(d, IDC_INFO_AUTO);
+        EXPECT_TRUE(Visible(d, IDC_INFO_LIST));
+        EXPECT_FALSE(Visible(d, IDC_INFO_GRAPH));
+        ClickRow(d, 3);
+        EXPECT_EQ(d.GetDlgItemText(IDC_INFO_LOAD), "Datei &laden");
+        TestDriver::Click(d, IDC_INFO_LOAD);
+        ASSERT_EQ(owner.requests.size(), 2u);
+        EXPECT_EQ(owner.requests[1].word, kFileInfoWholeFile);
+        EXPECT_EQ(owner.requests[1].request.what, 2);
+        EXPECT_EQ(owner.requests[1].request.objectIndex, -1);
+
+        // A text has no graph: the display returns to Auto.
+        TestDriver::Click(d, IDC_INFO_AUTO + 3);
+        ASSERT_EQ(driver.Boxes().size(), 1u);
+        EXPECT_EQ(driver.Boxes()[0].text, kInfoNoGraphText);
+        EXPECT_EQ(d.IsDlgButtonChecked(IDC_INFO_AUTO), BST_CHECKED);
+        EXPECT_TRUE(Visible(d, IDC_INFO_LIST));
+
+        // The text object is copied as plain text.
+        TestDriver::Click(d, IDC_INFO_COPY);
+        NewStr text;
+        EXPECT_EQ(GetClipboardText(d.GetHandle(), text), nullptr);
+        EXPECT_STREQ(text.Text(), "Notiz");
+        TestDriver::Click(d, IDCANCEL);
+    });
+    ShowFileInfoDialogFor(&owner, name.c_str(), nullptr, 1, loadable);
+    EXPECT_EQ(driver.ModalRuns(), 1);
+    EXPECT_EQ(FileInfoDialog::LastFile(), name);
+}
+
+TEST_F(FileInfoDialogTest, TextListingCopiesALineAndAsksForTheLine) {
+    const std::string name = Write("werte.txt", "t U\n1 2\n3 4\n");
+    driver.OnNextModal([&](Window& w) {
+        auto& d = dynamic_cast<Dialog&>(w);
+        App::Instance().PumpWaitingMessages();
+        EXPECT_EQ(d.GetDlgItemText(IDC_INFO_KIND), "Ascii-Text");
+        EXPECT_EQ(Lines(d), (std::vector<std::string>{"1: t U", "2: 1 2", "3: 3 4"}));
+        // Without loadable types the load button stays disabled.
+        EXPECT_FALSE(d.GetDlgItem(IDC_INFO_LOAD)->IsWindowEnabled());
+        ClickRow(d, 1);
+        TestDriver::Click(d, IDC_INFO_COPY);
+        NewStr text;
+        EXPECT_EQ(GetClipboardText(d.GetHandle(), text), nullptr);
+        EXPECT_STREQ(text.Text(), "1 2");
+        // As hex dump: the separator, two lines of 8 bytes... here one of 12.
+        TestDriver::Click(d, IDC_INFO_AUTO + 2);
+        const std::vector<std::string> hex = Lines(d);
+        ASSERT_EQ(hex.size(), 3u);
+        EXPECT_EQ(hex[0], "------ 0x0000 (0) ------");
+        EXPECT_EQ(hex[1], " 0000:\t74 20 55 0a  31 20 32 0a \tt U.1 2.");
+        TestDriver::Click(d, IDC_INFO_AUTO);
+        EXPECT_EQ(Lines(d).size(), 3u);
+        TestDriver::Click(d, IDCANCEL);
+    });
+    ShowFileInfoDialogFor(&owner, name.c_str(), nullptr, kInfoFilterText, nullptr);
+    EXPECT_TRUE(driver.Boxes().empty());
+}
+
+TEST_F(FileInfoDialogTest, RawValuesAreDrawnAfterTheBinaryFormat) {
+    std::string bytes;
+    for (int i = 0; i < 40; ++i)
+        bytes += static_cast<char>(i < 20 ? i : 40 - i);
+    const std::string name = Write("roh.bin", bytes);
+    driver.OnNextModal([&](Window& w) {
+        auto& d = dynamic_cast<Dialog&>(w);
+        App::Instance().PumpWaitingMessages();
+        EXPECT_EQ(d.GetDlgItemText(IDC_INFO_KIND), "unbekannt/binär");
+        // Cancelling the binary format returns to Auto.
+        driver.OnNextModal([&](Window& f) { TestDriver::Click(f, IDCANCEL); });
+        TestDriver::Click(d, IDC_INFO_AUTO + 3);
+        EXPECT_EQ(d.IsDlgButtonChecked(IDC_INFO_AUTO), BST_CHECKED);
+        EXPECT_TRUE(Visible(d, IDC_INFO_LIST));
+        // Bytes without sign, all of them.
+        driver.OnNextModal([&](Window& f) {
+            auto& format = dynamic_cast<Dialog&>(f);
+            EXPECT_EQ(format.GetDlgItemText(IDC_BIN_LENGTH).find("(40 Bytes)") != std::string::npos,
+                      true);
+            TestDriver::Click(format, IDC_BIN_BYTE);
+            TestDriver::Click(format, IDC_BIN_SIGNED);
+            TestDriver::TypeText(format, IDC_BIN_COUNT, "40");
+            TestDriver::Click(format, IDOK);
+        });
+        TestDriver::Click(d, IDC_INFO_AUTO + 3);
+        EXPECT_TRUE(Visible(d, IDC_INFO_GRAPH));
+        auto* graph = d.DlgItem<InfoGraph>(IDC_INFO_GRAPH);
+        ASSERT_NE(graph, nullptr);
+        ASSERT_EQ(graph->Curves().size(), 1u);
+        EXPECT_EQ(graph->Curves()[0].y.size(), 40u);
+        EXPECT_EQ(graph->Curves()[0].y[19], 19);
+        const QImage image = GraphImage(d);
+        // A peak in the middle: the curve reaches the top only near the centre.
+        int topmost = image.height(), topX = -1;
+        for (int y = 0; y < image.height() && topX < 0; ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) == qRgb(0, 0, 0xC0)) {
+                    topmost = y;
+                    topX = x;
+                    break;
+                }
+        EXPECT_NEAR(topX, image.width() * 19 / 39, image.width() / 20);
+        EXPECT_LT(topmost, image.height() / 8);
+        TestDriver::Click(d, IDCANCEL);
+    });
+    ShowFileInfoDialogFor(&owner, name.c_str(), nullptr, 1, nullptr);
+    EXPECT_EQ(driver.ModalRuns(), 3);
+}
+
+TEST_F(FileInfoDialogTest, ChoosingFilesThroughTheOpenDialog) {
+    const std::string first = Write("eins.txt", "1 2\n3 4\n");
+    const std::string second = Write("zwei.txt", "5 6\n7 8\n");
+    std::vector<FileDialogRequest> asked;
+    std::vector<std::optional<std::string>> answers = {second, std::nullopt};
+    SetFileDialogHook([&](const FileDialogRequest& request) {
+        asked.push_back(request);
+        FileDialogResult result;
+        if (!answers.empty() && answers.front()) {
+            result.accepted = true;
+            result.names = {*answers.front()};
+        }
+        if (!answers.empty()) answers.erase(answers.begin());
+        return result;
+    });
+    // The file shown last opens at once.
+    driver.OnNextModal([&](Window& w) { TestDriver::Click(w, IDCANCEL); });
+    ShowFileInfoDialogFor(&owner, first.c_str(), nullptr, 1, nullptr);
+    driver.OnNextModal([&](Window& w) {
+        auto& d = dynamic_cast<Dialog&>(w);
+        App::Instance().PumpWaitingMessages();
+        EXPECT_EQ(Lines(d), (std::vector<std::string>{"1: 1 2", "2: 3 4"}));
+        EXPECT_TRUE(asked.empty());
+        TestDriver::Click(d, IDC_INFO_BROWSE);
+        App::Instance().PumpWaitingMessages(); // the button posts its command
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].title, "Datei für Info auswählen");
+        EXPECT_EQ(asked[0].filter.rfind("Velquo Daten (*.xdf)|*.xdf|Fitdateien", 0), 0u);
+        EXPECT_EQ(asked[0].filterIndex, kInfoFilterText);
+        EXPECT_EQ(Lines(d), (std::vector<std::string>{"1: 5 6", "2: 7 8"}));
+        auto* files = d.DlgItem<ComboBox>(IDC_INFO_FILES);
+        ASSERT_NE(files, nullptr);
+        ASSERT_EQ(files->GetCount(), 2);
+        EXPECT_EQ(files->GetString(0), second);
+        // Cancelling the open dialog leaves the dialog as it is.
+        TestDriver::Click(d, IDC_INFO_BROWSE);
+        App::Instance().PumpWaitingMessages(); // the button posts its command
+        EXPECT_EQ(Lines(d), (std::vector<std::string>{"1: 5 6", "2: 7 8"}));
+        TestDriver::Click(d, IDCANCEL);
+    });
+    ShowFileInfoDialog(&owner, nullptr, kInfoFilterText, nullptr);
+    EXPECT_EQ(asked.size(), 2u);
+}
+
+TEST_F(FileInfoDialogTest, MissingFileIsNamedInTheList) {
+    const std::string name = folder.File("fehlt.xdf");
+    driver.OnNextModal([&](Window& w) {
+        auto& d = dynamic_cast<Dialog&>(w);
+        App::Instance().PumpWaitingMessages();
+        const std::vector<std::string> lines = Lines(d);
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_EQ(lines[0], name);
+        EXPECT_EQ(lines[1], "Fehler :");
+        EXPECT_FALSE(lines[2].empty());
+        TestDriver::Click(d, IDCANCEL);
+    });
+    ShowFileInfoDialogFor(&owner, name.c_str(), nullptr, 1, nullptr);
+}
+
+// The details: the bytes at a position read as every type, the dump by type.
+TEST_F(FileInfoDialogTest, DetailsShowTheBytesAtThePosition) {
+    std::string bytes = "ABCDEFGHIJKLMNOPQRST";
+    const std::string name = Write("zwanzig.bin", bytes);
+    driver.OnNextModal([&](Window& w) {
+        auto& d = dynamic_cast<Dialog&>(w);
+        EXPECT_EQ(d.GetWindowText(), "Datei-Info -- Details (Messungen)");
+        EXPECT_NE(d.GetDlgItemText(IDC_DETAIL_LENGTH).find(" (20 Bytes)"), std::string::npos);
+        EXPECT_EQ(d.GetDlgItemText(IDC_DETAIL_BYTE_SIGNED), "65");
+        EXPECT_EQ(d.GetDlgItemText(IDC_DETAIL_BYTE_SIGNED + 2), "'A'  |  0x41");
+        EXPECT_EQ(d.GetDlgItemText(IDC_DETAIL_BYTE_SIGNED + 8), "0x44434241");
+        EXPECT_EQ(d.GetDlgItemText(IDC_DETAIL_DUMP).substr(0, 16), " 0000:\t41 42 43 ");
+        ExpectWholeLayout(w, "file_details");
+        // Three bytes before the end, read as Long.
+        TestDriver::TypeText(d, IDC_DETAIL_POSITION, "17");
+        TestDriver::Click(d, IDC_DETAIL_TYPE0 + 2);
+        EXPECT_EQ(d.GetDlgItemText(IDC_DETAIL_DUMP), " 0011:\t52 53 54 \tRST");
+        EXPECT_EQ(d.GetDlgItemText(IDC_DETAIL_BYTE_SIGNED + 3), "21330");
+        EXPECT_EQ(d.GetDlgItemText(IDC_DETAIL_BYTE_SIGNED + 6), "");
+        EXPECT_EQ(d.GetDlgItemText(IDC_DETAIL_FLOAT), "");
+        EXPECT_EQ(d.GetDlgItemText(IDC_DETAIL_FLOAT + 1), "");
+        // The step button of eight lines reads "80" for Long Double.
+        TestDriver::Click(d, IDC_DETAIL_TYPE0 + 5);
+        EXPECT_EQ(d.GetDlgItemText(IDC_DETAIL_STEP_LINES), "80");
+        // The position field steps by the chosen size with the arrow keys.
+        TestDriver::TypeText(d, IDC_DETAIL_POSITION, "0");
+        TestDriver::Click(d, IDC_DETAIL_TYPE0 + 1);
+        TestDriver::Focus(d, IDC_DETAIL_POSITION);
+        TestDriver::PressKey(d, Qt::Key_Up);
+        EXPECT_EQ(d.GetDlgItemText(IDC_DETAIL_POSITION), "2");
+        EXPECT_EQ(d.GetDlgItemText(IDC_DETAIL_DUMP).substr(0, 16), " 0002:\t4443\t4645");
+        TestDriver::Click(d, IDCANCEL);
+    });
+    InspectFile(&owner, name.c_str());
+    EXPECT_EQ(driver.ModalRuns(), 1);
+}
+
+TEST_F(FileInfoDialogTest, DetailsOfAnEmptyFile) {
+    const std::string name = Write("leer.bin", "");
+    InspectFile(&owner, name.c_str());
+    EXPECT_EQ(driver.ModalRuns(), 0);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_NE(driver.Boxes()[0].text.find("Die Datei ist leer!"), std::string::npos);
+}
+
+// The buttons that were waiting for these dialogs open them.
+TEST_F(FileInfoDialogTest, BinaryFormatAndTextImportOpenTheInformation) {
+    const std::string name = Write("werte.txt", "1 2\n3 4\n");
+    BinImportFormat format;
+    driver.OnNextModal([&](Window& w) {
+        EXPECT_TRUE(dynamic_cast<Dialog&>(w).GetDlgItem(IDC_BIN_INSPECT)->IsWindowEnabled());
+        driver.OnNextModal([&](Window& details) {
+            EXPECT_EQ(dynamic_cast<Dialog&>(details).GetDlgItemText(IDC_DETAIL_BYTE_SIGNED), "49");
+            TestDriver::Click(details, IDCANCEL);
+        });
+        TestDriver::Click(w, IDC_BIN_INSPECT);
+        TestDriver::Click(w, IDCANCEL);
+    });
+    RunBinFmtDialog(&owner, &format, 8, name.c_str());
+    EXPECT_EQ(driver.ModalRuns(), 2);
+
+    TextFormat text;
+    driver.OnNextModal([&](Window& w) {
+        EXPECT_TRUE(dynamic_cast<Dialog&>(w).GetDlgItem(IDC_TEXT_FILE_INFO)->IsWindowEnabled());
+        driver.OnNextModal([&](Window& info) {
+            App::Instance().PumpWaitingMessages();
+            EXPECT_EQ(Lines(dynamic_cast<Dialog&>(info)),
+                      (std::vector<std::string>{"1: 1 2", "2: 3 4"}));
+            TestDriver::Click(info, IDCANCEL);
+        });
+        TestDriver::Click(w, IDC_TEXT_FILE_INFO);
+        TestDriver::Click(w, IDCANCEL);
+    });
+    EXPECT_FALSE(RunTextInDialog(&owner, &text, name.c_str()));
+    EXPECT_EQ(driver.ModalRuns(), 4);
+}
+
+} // namespace
