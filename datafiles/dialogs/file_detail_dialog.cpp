@@ -2,11 +2,15 @@
 #include "datafiles/dialogs/file_detail_dialog.h"
 
 #include "datafiles/file_info_listing.h"
+#include "platform/qt/qtext.h"
 #include "platform/qt/controls.h"
 #include "uikit/controls/number_edit.h"
 #include "uikit/dialogs/message_boxes.h"
 
+#include <QDropEvent>
 #include <QFontDatabase>
+#include <QMimeData>
+#include <QUrl>
 #include <QWidget>
 
 #include <algorithm>
@@ -20,6 +24,16 @@ namespace {
 
 constexpr size_t kCaptionMax = 80;
 constexpr const char* kEmptyFileText = "Die Datei ist leer!";
+constexpr const char* kEmptyDropText = "Datei ist leer";
+
+// The first local file of a drag's data, empty when it carries none.
+std::string FirstLocalFile(const QMimeData* data) {
+    if (!data) return {};
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile()) return win::FromQString(url.toLocalFile());
+    }
+    return {};
+}
 
 // The value fields in the order of FormatDetailValues.
 constexpr int kValueIds[kDetailValueFields] = {15743, 15744, 15745, 15746, 15747, 15748,
@@ -34,6 +48,27 @@ std::string InfoCaption(const char* base, Window* owner) {
     caption += " (" + title + ")";
     if (caption.size() > kCaptionMax) caption = caption.substr(0, kCaptionMax - 3) + "...";
     return caption;
+}
+
+bool TakeDroppedFile(QEvent* event, std::string& name) {
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (FirstLocalFile(drag->mimeData()).empty()) return false;
+        drag->acceptProposedAction();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        name = FirstLocalFile(drop->mimeData());
+        if (name.empty()) return false;
+        drop->acceptProposedAction();
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 VQ_DEFINE_RESPONSE_TABLE(
@@ -62,7 +97,36 @@ void FileDetailDialog::SetupWindow() {
         dump->Widget()->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
         lines_ = std::max(dump->GetClientRect().Height() / kDetailLinePixels, 1);
     }
+    Widget()->setAcceptDrops(true);
     positionEdit_->SetValue(position_);
+    ShowLength();
+    Refresh();
+}
+
+bool FileDetailDialog::NativeEvent(QWidget* target, QEvent* event) {
+    std::string name;
+    if (target == Widget() && TakeDroppedFile(event, name)) {
+        if (!name.empty()) ReplaceFile(name);
+        return true;
+    }
+    return HDialog::NativeEvent(target, event);
+}
+
+void FileDetailDialog::ReplaceFile(const std::string& name) {
+    auto file = std::make_unique<RandomFile>();
+    const char* error = file->OpenRead(name.c_str(), false);
+    if (!error && file->Length() < 1) error = kEmptyDropText;
+    if (error) {
+        FileErrorBox(this, name.c_str(), error, nullptr, 0);
+        return;
+    }
+    dropped_ = std::move(file);
+    file_ = dropped_.get();
+    fileName_ = name;
+    length_ = file_->Length();
+    position_ = 0;
+    const int64_t last = std::clamp<int64_t>(length_ - 1, 0, UINT32_MAX);
+    positionEdit_->SetValueRange(0, 0, static_cast<uint32_t>(last));
     ShowLength();
     Refresh();
 }

@@ -8,7 +8,10 @@
 #include "uikit/dialogs/hdialog.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+class QEvent;
 
 class U32Edit;
 
@@ -40,6 +43,7 @@ public:
 
 protected:
     void SetupWindow() override;
+    bool NativeEvent(QWidget* target, QEvent* event) override;
 
 private:
     void TypeClicked(win::UINT id);
@@ -49,7 +53,11 @@ private:
     void Refresh();
     void ShowLength();
 
+    // A file dropped on the dialog replaces the caller's.
+    void ReplaceFile(const std::string& name);
+
     RandomFile* file_;
+    std::unique_ptr<RandomFile> dropped_;
     std::string fileName_;
     uint32_t position_ = 0;
     int64_t length_ = 0;
@@ -61,6 +69,11 @@ private:
 // The caption of the file-information dialogs: the base, then the owner's title
 // in parentheses when it has one, cut with "..." to stay within 80 characters.
 std::string InfoCaption(const char* base, win::Window* owner);
+
+// Drops of files on a dialog: accepts the drag of local files and gives the
+// first dropped file's name (program text) when the event is a drop of one.
+// True when the event was a drag or drop of files and was taken.
+bool TakeDroppedFile(QEvent* event, std::string& name);
 
 // "Die Datei ist leer!" for an empty file, else the details run modally.
 void InspectFile(win::Window* owner, RandomFile& file, const char* fileName);

@@ -17,6 +17,8 @@
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/settings/profile_key.h"
 
+#include <QWidget>
+
 #include <algorithm>
 #include <memory>
 
@@ -104,12 +106,22 @@ const std::string& FileInfoDialog::LastFile() {
 void FileInfoDialog::SetupWindow() {
     HDialog::SetupWindow();
     SetWindowText(InfoCaption("Datei-Info", Parent()));
+    Widget()->setAcceptDrops(true);
     SetDisplay(kAuto);
     ShowGraph(false);
     if (Window* hidden = GetDlgItem(IDC_INFO_CHOOSE)) hidden->ShowWindow(SW_HIDE);
     if (Window* load = GetDlgItem(IDC_INFO_LOAD)) load->EnableWindow(hasLoadable_);
     UpdateButtons();
     Post(WM_COMMAND, MAKEWPARAM(IDC_INFO_CHOOSE, BN_CLICKED), 0);
+}
+
+bool FileInfoDialog::NativeEvent(QWidget* target, QEvent* event) {
+    std::string name;
+    if (target == Widget() && TakeDroppedFile(event, name)) {
+        if (!name.empty()) Choose(name);
+        return true;
+    }
+    return HDialog::NativeEvent(target, event);
 }
 
 int32_t FileInfoDialog::Display() const {

@@ -98,6 +98,7 @@ public:
 
 protected:
     void SetupWindow() override;
+    bool NativeEvent(QWidget* target, QEvent* event) override;
 
 private:
     void ChooseClicked();

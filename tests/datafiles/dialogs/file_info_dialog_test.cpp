@@ -16,12 +16,16 @@
 #include "platform/qt/controls.h"
 #include "platform/qt/dc.h"
 #include "platform/qt/file_dialog.h"
+#include "platform/qt/qtext.h"
 #include "platform/testing/layout_check.h"
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QImage>
 #include <QListWidget>
+#include <QMimeData>
 #include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -96,6 +100,19 @@ void ExpectWholeLayout(Window& w, const char* shot) {
     for (const std::string& p : LayoutProblems(*w.Widget()))
         ADD_FAILURE() << shot << ": " << p;
     EXPECT_FALSE(SaveScreenshot(*w.Widget(), ScreenshotFolder(), shot).empty());
+}
+
+// Drags a file over the window and drops it as the desktop would; whether the
+// window took the drag.
+bool DropFile(Window& w, const std::string& path) {
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(ToQString(path))});
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.Widget(), &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.Widget(), &drop);
+    return drop.isAccepted();
 }
 
 Arry Ramp(int32_t n, double step) {
@@ -376,6 +393,38 @@ TEST_F(FileInfoDialogTest, DetailsShowTheBytesAtThePosition) {
     });
     InspectFile(&owner, name.c_str());
     EXPECT_EQ(driver.ModalRuns(), 1);
+}
+
+TEST_F(FileInfoDialogTest, DroppedFilesAreShown) {
+    const std::string text = Write("werte.txt", "1 2\n3 4\n");
+    const std::string other = Write("andere.txt", "5 6\n7 8\n");
+    const std::string empty = Write("leer.bin", "");
+    driver.OnNextModal([&](Window& w) {
+        auto& d = dynamic_cast<Dialog&>(w);
+        App::Instance().PumpWaitingMessages();
+        EXPECT_TRUE(DropFile(d, other));
+        EXPECT_EQ(Lines(d), (std::vector<std::string>{"1: 5 6", "2: 7 8"}));
+        auto* files = d.DlgItem<ComboBox>(IDC_INFO_FILES);
+        ASSERT_NE(files, nullptr);
+        EXPECT_EQ(files->GetString(0), other);
+        // The details take a dropped file in place of theirs, but not an empty one.
+        driver.OnNextModal([&](Window& details) {
+            auto& dd = dynamic_cast<Dialog&>(details);
+            EXPECT_EQ(dd.GetDlgItemText(IDC_DETAIL_BYTE_SIGNED), "53");
+            EXPECT_TRUE(DropFile(dd, empty));
+            ASSERT_EQ(driver.Boxes().size(), 1u);
+            EXPECT_NE(driver.Boxes()[0].text.find("Datei ist leer"), std::string::npos);
+            EXPECT_EQ(dd.GetDlgItemText(IDC_DETAIL_BYTE_SIGNED), "53");
+            EXPECT_TRUE(DropFile(dd, text));
+            EXPECT_EQ(dd.GetDlgItemText(IDC_DETAIL_BYTE_SIGNED), "49");
+            EXPECT_NE(dd.GetDlgItemText(IDC_DETAIL_LENGTH).find("(8 Bytes)"), std::string::npos);
+            TestDriver::Click(details, IDCANCEL);
+        });
+        TestDriver::Click(d, IDC_INFO_DETAILS);
+        TestDriver::Click(d, IDCANCEL);
+    });
+    ShowFileInfoDialogFor(&owner, text.c_str(), nullptr, 1, nullptr);
+    EXPECT_EQ(driver.ModalRuns(), 2);
 }
 
 TEST_F(FileInfoDialogTest, DetailsOfAnEmptyFile) {
