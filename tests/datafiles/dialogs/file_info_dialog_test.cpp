@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -425,6 +427,104 @@ TEST_F(FileInfoDialogTest, DroppedFilesAreShown) {
     });
     ShowFileInfoDialogFor(&owner, text.c_str(), nullptr, 1, nullptr);
     EXPECT_EQ(driver.ModalRuns(), 2);
+}
+
+// A plot record that no copier of this layer takes: refused, unless the owner
+// copies it; it has no graph here either.
+TEST_F(FileInfoDialogTest, ObjectsTheClipboardCannotTakeGoToTheOwner) {
+    const std::string name = folder.File("plot.xdf");
+    {
+        XtdDataFile xdf;
+        ASSERT_EQ(xdf.CreateFile(name.c_str(), 3, ""), nullptr);
+        ASSERT_EQ(xdf.WriteBlob(kXdfPlot, "Diagramm", 8, 0), nullptr);
+        ASSERT_EQ(xdf.Close(true), nullptr);
+    }
+    driver.OnNextModal([&](Window& w) {
+        auto& d = dynamic_cast<Dialog&>(w);
+        App::Instance().PumpWaitingMessages();
+        ClickRow(d, 0);
+        EXPECT_TRUE(d.GetDlgItem(IDC_INFO_COPY)->IsWindowEnabled());
+        TestDriver::Click(d, IDC_INFO_COPY);
+        ASSERT_EQ(driver.Boxes().size(), 1u);
+        EXPECT_NE(driver.Boxes()[0].text.find(kInfoNoCopyText), std::string::npos);
+        TestDriver::Click(d, IDC_INFO_AUTO + 3);
+        ASSERT_EQ(driver.Boxes().size(), 2u);
+        EXPECT_EQ(driver.Boxes()[1].text, kInfoNoGraphText);
+        TestDriver::Click(d, IDCANCEL);
+    });
+    ShowFileInfoDialogFor(&owner, name.c_str(), nullptr, 1, nullptr);
+    EXPECT_TRUE(owner.requests.empty());
+
+    const int32_t loadable[] = {kXdfPlot, 0};
+    owner.answer = 1;
+    driver.ClearBoxes();
+    driver.OnNextModal([&](Window& w) {
+        auto& d = dynamic_cast<Dialog&>(w);
+        App::Instance().PumpWaitingMessages();
+        ClickRow(d, 0);
+        TestDriver::Click(d, IDC_INFO_COPY);
+        EXPECT_TRUE(driver.Boxes().empty());
+        ASSERT_EQ(owner.requests.size(), 1u);
+        EXPECT_EQ(owner.requests[0].word, kFileInfoObject | kFileInfoCopy);
+        EXPECT_EQ(owner.requests[0].request.what, 2);
+        EXPECT_EQ(owner.requests[0].request.objectIndex, 0);
+        TestDriver::Click(d, IDCANCEL);
+    });
+    ShowFileInfoDialogFor(&owner, name.c_str(), nullptr, 1, loadable);
+}
+
+// A range of raw values goes to the clipboard as an array; an empty file does not.
+TEST_F(FileInfoDialogTest, RawRangeIsCopiedAsAnArray) {
+    const std::string name = Write("roh.bin", std::string("\x01\x02\x03\x04\x05\x06", 6));
+    driver.OnNextModal([&](Window& w) {
+        auto& d = dynamic_cast<Dialog&>(w);
+        App::Instance().PumpWaitingMessages();
+        driver.OnNextModal([&](Window& f) {
+            TestDriver::Click(f, IDC_BIN_BYTE + 1); // 16-bit words
+            TestDriver::Click(f, IDC_BIN_SIGNED);
+            TestDriver::TypeText(f, IDC_BIN_OFFSET, "2");
+            TestDriver::TypeText(f, IDC_BIN_COUNT, "2");
+            TestDriver::Click(f, IDOK);
+        });
+        TestDriver::Click(d, IDC_INFO_COPY);
+        Arry* arrays[3] = {};
+        ASSERT_EQ(ReadClipboardArrays(d.GetHandle(), arrays, -1, nullptr), nullptr);
+        const Arry* got = arrays[1] ? arrays[1] : arrays[0];
+        ASSERT_NE(got, nullptr);
+        ASSERT_EQ(got->Length(), 2);
+        EXPECT_EQ(got->Value1D(0), 0x0403);
+        EXPECT_EQ(got->Value1D(1), 0x0605);
+        for (Arry* a : arrays)
+            delete a;
+        TestDriver::Click(d, IDCANCEL);
+    });
+    ShowFileInfoDialogFor(&owner, name.c_str(), nullptr, 1, nullptr);
+    EXPECT_TRUE(driver.Boxes().empty());
+}
+
+// An entry of the recent files that can no longer be read leaves the combo.
+TEST_F(FileInfoDialogTest, UnreadableRecentEntryIsRemoved) {
+    const std::string first = Write("eins.txt", "1 2\n3 4\n");
+    const std::string second = Write("zwei.txt", "5 6\n7 8\n");
+    driver.OnNextModal([&](Window& w) {
+        auto& d = dynamic_cast<Dialog&>(w);
+        App::Instance().PumpWaitingMessages();
+        EXPECT_TRUE(DropFile(d, second));
+        auto* files = d.DlgItem<ComboBox>(IDC_INFO_FILES);
+        ASSERT_EQ(files->GetCount(), 2);
+        // Back to the first with the keyboard.
+        TestDriver::Focus(d, IDC_INFO_FILES);
+        TestDriver::PressKey(d, Qt::Key_Down);
+        EXPECT_EQ(Lines(d), (std::vector<std::string>{"1: 1 2", "2: 3 4"}));
+        // The second goes away on the disk, then the user picks it.
+        ASSERT_EQ(unlink(second.c_str()), 0);
+        TestDriver::PressKey(d, Qt::Key_Up);
+        ASSERT_EQ(files->GetCount(), 1);
+        EXPECT_EQ(files->GetString(0), first);
+        EXPECT_EQ(Lines(d).at(1), "Fehler :");
+        TestDriver::Click(d, IDCANCEL);
+    });
+    ShowFileInfoDialogFor(&owner, first.c_str(), nullptr, 1, nullptr);
 }
 
 TEST_F(FileInfoDialogTest, DetailsOfAnEmptyFile) {
