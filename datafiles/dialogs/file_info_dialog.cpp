@@ -2,6 +2,7 @@
 #include "datafiles/dialogs/file_info_dialog.h"
 
 #include "core/arrays/arry.h"
+#include "core/errors/any_error.h"
 #include "datafiles/clip_formats.h"
 #include "datafiles/data_file.h"
 #include "datafiles/dialogs/bin_format_dialog.h"
@@ -274,10 +275,14 @@ bool FileInfoDialog::ShowFile(bool detect) {
     } else if (shown_ == kInfoKindGraph) {
         RandomImport values;
         if (!(error = values.Attach(handle))) {
-            Arry array;
-            error = values.ReadArray(array, format_);
-            for (int32_t i = 0; !error && array.Data() && i < array.Length(); ++i)
-                raw_.push_back(array.Value1D(i));
+            try {
+                Arry array;
+                error = values.ReadArray(array, format_);
+                for (int32_t i = 0; !error && array.Data() && i < array.Length(); ++i)
+                    raw_.push_back(array.Value1D(i));
+            } catch (const AnyError& e) {
+                error = e.What();
+            }
             values.Detach();
         }
     } else {
@@ -341,18 +346,23 @@ bool FileInfoDialog::DrawSelection(bool quiet) {
         const int32_t type = record ? record->type : 0;
         container.SetCurrent(static_cast<uint32_t>(entry));
         Arry* arrays[3] = {};
-        if (type == kXdfArray) {
-            drawable = true;
-            error = container.ReadArray(-1, &arrays[0], 0, -1);
-            if (!error && arrays[0]) curves = CurvesOfArray(*arrays[0]);
-        } else if (type == kXdfDataSet) {
-            drawable = true;
-            error = container.ReadDataSetArrays(-1, arrays, -3, -1, nullptr, nullptr);
-            if (!error) curves = CurvesOfDataSet(arrays[0], arrays[1], arrays[2]);
-        } else if (type == kXdfDataSetObject) {
-            drawable = true;
-            error = container.ReadDataSetObject(-1, arrays, nullptr, nullptr);
-            if (!error) curves = CurvesOfDataSet(arrays[0], arrays[1], arrays[2]);
+        try {
+            if (type == kXdfArray) {
+                drawable = true;
+                error = container.ReadArray(-1, &arrays[0], 0, -1);
+                if (!error && arrays[0]) curves = CurvesOfArray(*arrays[0]);
+            } else if (type == kXdfDataSet) {
+                drawable = true;
+                error = container.ReadDataSetArrays(-1, arrays, -3, -1, nullptr, nullptr);
+                if (!error) curves = CurvesOfDataSet(arrays[0], arrays[1], arrays[2]);
+            } else if (type == kXdfDataSetObject) {
+                drawable = true;
+                error = container.ReadDataSetObject(-1, arrays, nullptr, nullptr);
+                if (!error) curves = CurvesOfDataSet(arrays[0], arrays[1], arrays[2]);
+            }
+        } catch (const AnyError& e) {
+            // Too little memory for the values: the message, not an end of the dialog.
+            error = e.What();
         }
         for (Arry* a : arrays)
             delete a;

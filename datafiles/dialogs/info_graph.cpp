@@ -19,7 +19,12 @@ namespace {
 constexpr int32_t kMaxCurves = 64;
 
 bool Holds(const Arry* array) {
-    return array && array->Data() && array->NumDims() > 0 && array->Length() > 0;
+    return array && array->Data() && array->NumDims() > 0 && array->Count() > 0;
+}
+
+// An abscissa is a list of values; anything else is drawn over the index.
+bool IsList(const Arry* array) {
+    return Holds(array) && array->NumDims() == 1;
 }
 
 // A 2-D array as curves over the first index, one for each value of the second.
@@ -30,7 +35,7 @@ std::vector<InfoCurve> GridCurves(const Arry& grid, const Arry* x) {
     for (int32_t j = 0; j < columns; ++j) {
         InfoCurve curve;
         for (int32_t i = 0; i < rows; ++i) {
-            curve.x.push_back(Holds(x) && i < x->Length() ? x->Value1D(i) : i);
+            curve.x.push_back(IsList(x) && i < x->Length() ? x->Value1D(i) : i);
             curve.y.push_back(grid.Array2DElement(i, j));
         }
         curves.push_back(std::move(curve));
@@ -46,8 +51,8 @@ public:
 } // namespace
 
 std::vector<InfoCurve> CurvesOfArray(const Arry& array) {
-    if (!Holds(&array)) return {};
-    if (array.NumDims() == 2) return GridCurves(array, nullptr);
+    if (Holds(&array) && array.NumDims() == 2) return GridCurves(array, nullptr);
+    if (!IsList(&array)) return {};
     InfoCurve curve;
     for (int32_t i = 0; i < array.Length(); ++i) {
         curve.x.push_back(i);
@@ -61,9 +66,10 @@ std::vector<InfoCurve> CurvesOfDataSet(const Arry* x, const Arry* y, const Arry*
     const Arry* ordinate = Holds(y) ? y : (Holds(z) ? z : nullptr);
     if (!ordinate) return Holds(x) ? CurvesOfArray(*x) : std::vector<InfoCurve>{};
     if (ordinate->NumDims() == 2) return GridCurves(*ordinate, x);
+    if (ordinate->NumDims() != 1) return {};
     InfoCurve curve;
     for (int32_t i = 0; i < ordinate->Length(); ++i) {
-        curve.x.push_back(Holds(x) && i < x->Length() ? x->Value1D(i) : i);
+        curve.x.push_back(IsList(x) && i < x->Length() ? x->Value1D(i) : i);
         curve.y.push_back(ordinate->Value1D(i));
     }
     return {curve};

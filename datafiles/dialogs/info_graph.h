@@ -26,11 +26,12 @@ inline constexpr win::COLORREF kInfoGraphBackground = 0xFFFFFF;
 inline constexpr win::COLORREF kInfoGraphFrame = 0x000000;
 inline constexpr win::COLORREF kInfoGraphCurve = 0xC00000; // blue (COLORREF is BGR)
 
-// The curves of an array: a 1-D array over its index; each row of a 2-D array
-// over the column index. Null or empty arrays give none.
+// The curves of an array: a 1-D array over its index; a 2-D array gives one curve
+// over the first index for each value of the second. Empty arrays and arrays of
+// more dimensions give none.
 std::vector<InfoCurve> CurvesOfArray(const Arry& array);
 // The curves of a data set's arrays: Y over X (or over the index without X); a
-// 2-D Z gives one curve per row over X.
+// 2-D Z (or Y) gives one curve for each value of its second index, over X.
 std::vector<InfoCurve> CurvesOfDataSet(const Arry* x, const Arry* y, const Arry* z);
 
 // Draws the frame and the curves into the area; non-finite points are left out.

@@ -224,6 +224,40 @@ TEST_F(FileInfoDialogTest, XdfTreeGraphAndLoadRequests) {
     EXPECT_EQ(FileInfoDialog::LastFile(), name);
 }
 
+// A data set whose Z is a grid over X and Y is drawn as one curve per Y value.
+TEST_F(FileInfoDialogTest, GridDataSetIsDrawn) {
+    const std::string name = folder.File("gitter.xdf");
+    {
+        XtdDataFile xdf;
+        ASSERT_EQ(xdf.CreateFile(name.c_str(), 7, "Gitter"), nullptr);
+        const Arry x = Ramp(4, 1);
+        const Arry y = Ramp(3, 1);
+        const int32_t sizes[2] = {4, 3};
+        Arry z;
+        z.ConstructN(kArryDouble, 2, sizes);
+        for (int32_t i = 0; i < 4; ++i)
+            for (int32_t j = 0; j < 3; ++j)
+                *static_cast<double*>(z.Array2DElementPtr(i, j)) = i * j;
+        const Arry* xyz[3] = {&x, &y, &z};
+        ASSERT_EQ(xdf.WriteDataSetArrays(xyz, 3, 0, "Feld", 0), nullptr);
+        ASSERT_EQ(xdf.Close(true), nullptr);
+    }
+    driver.OnNextModal([&](Window& w) {
+        auto& d = dynamic_cast<Dialog&>(w);
+        App::Instance().PumpWaitingMessages();
+        EXPECT_EQ(Lines(d).at(1), "Gitter");
+        ClickRow(d, 3, true); // the data set below the three header lines
+        auto* graph = d.DlgItem<InfoGraph>(IDC_INFO_GRAPH);
+        ASSERT_NE(graph, nullptr);
+        EXPECT_TRUE(Visible(d, IDC_INFO_GRAPH));
+        ASSERT_EQ(graph->Curves().size(), 3u);
+        EXPECT_EQ(graph->Curves()[2].y, (std::vector<double>{0, 2, 4, 6}));
+        TestDriver::Click(d, IDCANCEL);
+    });
+    ShowFileInfoDialogFor(&owner, name.c_str(), nullptr, 1, nullptr);
+    EXPECT_TRUE(driver.Boxes().empty());
+}
+
 TEST_F(FileInfoDialogTest, TextListingCopiesALineAndAsksForTheLine) {
     const std::string name = Write("werte.txt", "t U\n1 2\n3 4\n");
     driver.OnNextModal([&](Window& w) {
