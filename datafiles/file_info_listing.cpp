@@ -19,6 +19,26 @@ constexpr const char kIndentPattern[] = " . . . . . . . . . . . . . . . . . .";
 // From this nesting depth on, sub-records stay at the current level.
 constexpr int32_t kMaxDepth = 9;
 
+// "%.2x " per byte with a second blank after the fourth; four blanks stand for
+// each byte missing up to `width` bytes.
+void AppendHexBytes(std::string& line, const uint8_t* bytes, int32_t got, int32_t width) {
+    char text[8];
+    for (int32_t i = 0; i < width; ++i) {
+        if (i < got) {
+            std::snprintf(text, sizeof text, "%.2x ", bytes[i]);
+            line += text;
+            if (i % 8 == 3) line += ' ';
+        } else {
+            line += "    ";
+        }
+    }
+}
+
+void AppendCharacters(std::string& line, const uint8_t* bytes, int32_t got) {
+    for (int32_t i = 0; i < got; ++i)
+        line += bytes[i] < 32 ? '.' : static_cast<char>(bytes[i]);
+}
+
 std::string Indent(size_t depth) {
     const size_t n = std::min(depth * 2, sizeof kIndentPattern - 1);
     return std::string(kIndentPattern, n);
@@ -71,18 +91,9 @@ const char* ListHexDump(int32_t handle, FileListing& listing) {
         }
         std::snprintf(text, sizeof text, " %.4x:\t", static_cast<uint32_t>(offset));
         std::string line = text;
-        for (int32_t i = 0; i < 8; ++i) {
-            if (i < got) {
-                std::snprintf(text, sizeof text, "%.2x ", bytes[i]);
-                line += text;
-                if (i == 3) line += ' ';
-            } else {
-                line += "    ";
-            }
-        }
+        AppendHexBytes(line, bytes, got, 8);
         line += '\t';
-        for (int32_t i = 0; i < got; ++i)
-            line += bytes[i] < 32 ? '.' : static_cast<char>(bytes[i]);
+        AppendCharacters(line, bytes, got);
         listing.lines.push_back(std::move(line));
         if (got < 8) break;
     }
@@ -220,26 +231,6 @@ int32_t ListedRecordType(const std::string& line) {
 }
 
 namespace {
-
-// "%.2x " per byte with a second blank after the fourth; four blanks stand for
-// each byte missing up to `width` bytes.
-void AppendHexBytes(std::string& line, const uint8_t* bytes, int32_t got, int32_t width) {
-    char text[8];
-    for (int32_t i = 0; i < width; ++i) {
-        if (i < got) {
-            std::snprintf(text, sizeof text, "%.2x ", bytes[i]);
-            line += text;
-            if (i % 8 == 3) line += ' ';
-        } else {
-            line += "    ";
-        }
-    }
-}
-
-void AppendCharacters(std::string& line, const uint8_t* bytes, int32_t got) {
-    for (int32_t i = 0; i < got; ++i)
-        line += bytes[i] < 32 ? '.' : static_cast<char>(bytes[i]);
-}
 
 template <class T> T Load(const uint8_t* bytes) {
     T value;

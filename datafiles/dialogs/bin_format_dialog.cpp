@@ -6,7 +6,6 @@
 #include "uikit/controls/number_edit.h"
 #include "uikit/dialogs/message_boxes.h"
 
-#include <cinttypes>
 #include <climits>
 #include <cstdio>
 
@@ -15,17 +14,6 @@ using namespace win;
 namespace {
 
 constexpr int kFormatButtons = 6;
-
-// "Dateilänge: %ld Bytes", or the name (at most 30 characters) with the length.
-std::string LengthText(const std::string& name, int64_t length) {
-    char text[96];
-    if (name.empty()) {
-        std::snprintf(text, sizeof text, "Dateilänge: %" PRId64 " Bytes", length);
-    } else {
-        std::snprintf(text, sizeof text, "%.30s (%" PRId64 " Bytes)", name.c_str(), length);
-    }
-    return text;
-}
 
 } // namespace
 
@@ -58,7 +46,7 @@ void BinFmtDialog::SetupWindow() {
             if (Window* item = GetDlgItem(id)) item->ShowWindow(SW_HIDE);
         }
     }
-    if (fileLength_ >= 0) SetDlgItemText(IDC_BIN_LENGTH, LengthText(fileName_, fileLength_));
+    if (fileLength_ >= 0) SetDlgItemText(IDC_BIN_LENGTH, FileLengthText(fileName_, fileLength_));
     // The bytes can be inspected only in a file that has some.
     if (Window* inspect = GetDlgItem(IDC_BIN_INSPECT))
         inspect->EnableWindow(fileLength_ > 0 && !fileName_.empty());

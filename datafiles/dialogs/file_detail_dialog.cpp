@@ -131,14 +131,18 @@ void FileDetailDialog::ReplaceFile(const std::string& name) {
     Refresh();
 }
 
-void FileDetailDialog::ShowLength() {
+std::string FileLengthText(const std::string& name, int64_t length) {
     char text[96];
-    if (fileName_.empty()) {
-        std::snprintf(text, sizeof text, "Dateilänge: %" PRId64 " Bytes", length_);
+    if (name.empty()) {
+        std::snprintf(text, sizeof text, "Dateilänge: %" PRId64 " Bytes", length);
     } else {
-        std::snprintf(text, sizeof text, "%.30s (%" PRId64 " Bytes)", fileName_.c_str(), length_);
+        std::snprintf(text, sizeof text, "%.30s (%" PRId64 " Bytes)", name.c_str(), length);
     }
-    SetDlgItemText(IDC_DETAIL_LENGTH, text);
+    return text;
+}
+
+void FileDetailDialog::ShowLength() {
+    SetDlgItemText(IDC_DETAIL_LENGTH, FileLengthText(fileName_, length_));
 }
 
 void FileDetailDialog::TypeClicked(UINT id) {

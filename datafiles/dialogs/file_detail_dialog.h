@@ -70,6 +70,10 @@ private:
 // in parentheses when it has one, cut with "..." to stay within 80 characters.
 std::string InfoCaption(const char* base, win::Window* owner);
 
+// "Dateilänge: %ld Bytes", or the name (at most 30 characters) followed by
+// " (%ld Bytes)".
+std::string FileLengthText(const std::string& name, int64_t length);
+
 // Drops of files on a dialog: accepts the drag of local files and gives the
 // first dropped file's name (program text) when the event is a drop of one.
 // True when the event was a drag or drop of files and was taken.
