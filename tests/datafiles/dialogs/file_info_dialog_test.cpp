@@ -534,6 +534,17 @@ TEST_F(FileInfoDialogTest, RawRangeIsCopiedAsAnArray) {
     });
     ShowFileInfoDialogFor(&owner, name.c_str(), nullptr, 1, nullptr);
     EXPECT_TRUE(driver.Boxes().empty());
+
+    const std::string empty = Write("leer.bin", "");
+    driver.OnNextModal([&](Window& w) {
+        App::Instance().PumpWaitingMessages();
+        TestDriver::Click(w, IDC_INFO_COPY);
+        TestDriver::Click(w, IDCANCEL);
+    });
+    ShowFileInfoDialogFor(&owner, empty.c_str(), nullptr, 1, nullptr);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_NE(driver.Boxes()[0].text.find("Datei ist leer"), std::string::npos);
+    EXPECT_EQ(driver.ModalRuns(), 3); // no format dialog for the empty file
 }
 
 // An entry of the recent files that can no longer be read leaves the combo.
