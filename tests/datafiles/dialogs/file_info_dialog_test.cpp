@@ -572,6 +572,15 @@ TEST_F(FileInfoDialogTest, UnreadableRecentEntryIsRemoved) {
     ShowFileInfoDialogFor(&owner, first.c_str(), nullptr, 1, nullptr);
 }
 
+TEST_F(FileInfoDialogTest, CaptionsStayWithin80Characters) {
+    EXPECT_EQ(InfoCaption("Datei-Info", nullptr), "Datei-Info");
+    owner.SetWindowText(std::string(100, 'x'));
+    const std::string caption = InfoCaption("Datei-Info", &owner);
+    EXPECT_EQ(caption.size(), 80u);
+    EXPECT_EQ(caption.substr(0, 13), "Datei-Info (x");
+    EXPECT_EQ(caption.substr(77), "...");
+}
+
 TEST_F(FileInfoDialogTest, DetailsOfAnEmptyFile) {
     const std::string name = Write("leer.bin", "");
     InspectFile(&owner, name.c_str());
