@@ -8,6 +8,7 @@
 #include "plot/model/diagram.h"
 #include "scaled_device.h"
 #include "test_arrays.h"
+#include "test_diagrams.h"
 
 #include <gtest/gtest.h>
 
@@ -154,14 +155,7 @@ struct Coded {
     Diagram d{kDiagram2D};
     Curve* c = nullptr;
     Coded() {
-        for (int32_t kind = 0; kind < 2; ++kind) {
-            AxisDescEx desc;
-            desc.Init(kind, 0);
-            desc.SetDescPositions(0, 0);
-            d.AddAxisFromDescEx(desc);
-        }
-        d.AxisAt(kAxisX, 0)->SetRange(0, 10, 0);
-        d.AxisAt(kAxisY, 0)->SetRange(0, 100, 0);
+        AddXYAxes(d, 10, 100);
         c = d.AddCurveFromArrays(Ramp(3), Ramp(3), nullptr, 1, true, false);
         c->colorIndex = 2;
         c->symbolType = 4;

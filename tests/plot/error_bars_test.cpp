@@ -9,6 +9,7 @@
 #include "plot/model/diagram.h"
 #include "scaled_device.h"
 #include "test_arrays.h"
+#include "test_diagrams.h"
 
 #include <gtest/gtest.h>
 
@@ -21,41 +22,24 @@
 
 namespace {
 
-Arry Values(std::initializer_list<double> v) {
-    Arry a;
-    a.Construct1D(kArryDouble, int32_t(v.size()));
-    int32_t i = 0;
-    for (double x : v)
-        a.At1D<double>(i++) = x;
-    return a;
-}
-
 // A 2-D diagram, X 0 .. 10 and Y 0 .. 100 (or 1 .. 100 logarithmic), and a
 // curve whose drawn points are given as data values and normalised positions.
 struct Bars {
     ScaledDevice dev;
     Diagram d{kDiagram2D};
     Curve* c = nullptr;
-    Arry x, y;   // data values
-    Arry nx, ny; // normalised
+    std::unique_ptr<Arry> x, y; // data values
+    Arry nx, ny;                // normalised
     ErrorBarData data;
     ErrorBarSet set;
 
     explicit Bars(std::initializer_list<double> xs = {2, 9.5},
                   std::initializer_list<double> ys = {50, 95}, bool logY = false) {
-        for (int32_t kind = 0; kind < 2; ++kind) {
-            AxisDescEx desc;
-            desc.Init(kind, 0);
-            desc.SetDescPositions(0, 0);
-            d.AddAxisFromDescEx(desc);
-        }
-        d.AxisAt(kAxisX, 0)->SetRange(0, 10, 0);
-        Axis* ay = d.AxisAt(kAxisY, 0);
+        AddXYAxes(d, 10, 100);
         if (logY) {
+            Axis* ay = d.AxisAt(kAxisY, 0);
             ay->SetScaleType(3, 1);
             ay->SetRange(0, 2, 0);
-        } else {
-            ay->SetRange(0, 100, 0);
         }
         c = d.AddCurveFromArrays(Ramp(int32_t(xs.size())), Ramp(int32_t(xs.size())), nullptr, 1,
                                  true, false);
@@ -64,15 +48,15 @@ struct Bars {
         d.symbolScale = 100;
         d.PrepareOutput(&dev);
         dev.calls.clear();
-        x = Values(xs);
-        y = Values(ys);
-        nx.CopyConstruct(x, kArryDouble, 0);
-        ny.CopyConstruct(y, kArryDouble, 0);
+        x.reset(Values(xs));
+        y.reset(Values(ys));
+        nx.CopyConstruct(*x, kArryDouble, 0);
+        ny.CopyConstruct(*y, kArryDouble, 0);
         d.ArrayValueToFraction(kAxisX, c, nx, -1);
         d.ArrayValueToFraction(kAxisY, c, ny, -1);
-        data.count = x.Count();
-        data.values[0] = &x;
-        data.values[1] = &y;
+        data.count = x->Count();
+        data.values[0] = x.get();
+        data.values[1] = y.get();
     }
     void Slot(int32_t slot, int32_t mode, double constant) {
         c->SetExtraMode(slot, mode);
@@ -178,8 +162,8 @@ TEST(ErrorBars, RelativeErrorOfOneOnALogAxisDropsTheLowerEntry) {
 TEST(ErrorBars, ArrayOfTheWrongLengthIsDropped) {
     Bars f;
     f.Slot(3, kExtraArray, 0);
-    Arry three = Values({1, 2, 3});
-    f.data.extras[2] = f.data.extras[3] = &three;
+    std::unique_ptr<Arry> three(Values({1, 2, 3}));
+    f.data.extras[2] = f.data.extras[3] = three.get();
     EXPECT_FALSE(f.Init());
     EXPECT_EQ(f.set.mask, 0);
 }
@@ -187,9 +171,9 @@ TEST(ErrorBars, ArrayOfTheWrongLengthIsDropped) {
 TEST(ErrorBars, PointFilterPicksTheArrayElements) {
     Bars f;
     f.Slot(3, kExtraArray, 0);
-    Arry a = Values({100, 5, 20});
+    std::unique_ptr<Arry> a(Values({100, 5, 20}));
     const int32_t index[2] = {1, 2};
-    f.data.extras[3] = f.data.extras[2] = &a;
+    f.data.extras[3] = f.data.extras[2] = a.get();
     f.data.index = index;
     f.data.dataCount = 3;
     ASSERT_TRUE(f.Init());
@@ -199,8 +183,8 @@ TEST(ErrorBars, PointFilterPicksTheArrayElements) {
 TEST(ErrorBars, NotFiniteValueDrawsNoBar) {
     Bars f;
     f.Slot(3, kExtraArray, 0);
-    Arry a = Values({NAN, 5});
-    f.data.extras[3] = f.data.extras[2] = &a;
+    std::unique_ptr<Arry> a(Values({NAN, 5}));
+    f.data.extras[3] = f.data.extras[2] = a.get();
     ASSERT_TRUE(f.Init());
     EXPECT_TRUE(std::isnan(f.Bar(3, 0)));
     EXPECT_NEAR(f.Bar(3, 1), 0.05, 1e-12); // ends exactly at the top edge
