@@ -164,7 +164,9 @@ double ErrorBarSet::Offset(int32_t k, const Arry* const* points, int32_t i, bool
     if (!e.offsets.empty()) {
         d = i >= 0 && size_t(i) < e.offsets.size() ? e.offsets[size_t(i)] : NAN;
     } else if (e.kind == kBarRelative) {
-        const Arry* p = points ? points[Direction(k) == 0 ? 0 : 1] : nullptr;
+        const int32_t axis = Direction(k);
+        if (axis > 1 && count < 6) return NAN;
+        const Arry* p = points ? points[axis] : nullptr;
         if (!p || i < 0 || i >= p->Count()) return NAN;
         const double distance = p->Value1D(i) - e.reference;
         d = (vectorForm ? distance : std::fabs(distance)) * e.constant;

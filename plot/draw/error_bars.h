@@ -3,6 +3,7 @@
 // the arrows, for the painters and the legend sample.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -79,6 +80,13 @@ public:
     // page units.
     void DrawAt(Diagram& diagram, const Arry* const* points, int32_t i, double width,
                 double height);
+
+    // The signed offset of entry k at drawn point i along its own axis (lower
+    // entries negative), before any clamping; NaN when there is none. `points`
+    // holds the normalised coordinates, z as the third in 3-D diagrams.
+    double EntryOffset(int32_t k, const Arry* const* points, int32_t i) const {
+        return k >= 0 && k < count && ((mask >> k) & 1) ? Offset(k, points, i, false) : double(NAN);
+    }
 
     bool Active() const { return step != kBarsNone && mask != 0; }
     bool HasEntries() const { return !entries.empty(); }

@@ -236,6 +236,37 @@ TEST(ErrorBars, XAndYBarsDrawnWithCaps) {
     EXPECT_EQ(f.dev.CallsStartingWith("LineTo").size(), 6u);
 }
 
+TEST(ErrorBars, ThreeDimensionalCurveOfTwoArraysHasZEntriesFromItsY) {
+    ScaledDevice dev;
+    Diagram d(kDiagram3D);
+    for (int32_t kind = 0; kind < 3; ++kind) {
+        AxisDescEx desc;
+        desc.Init(kind, 0);
+        d.AddAxisFromDescEx(desc);
+        d.AxisAt(kind, 0)->SetRange(0, kind == kAxisZ ? 100 : 10, 0);
+    }
+    Curve* c = d.AddCurveFromArrays(Ramp(2), Ramp(2), nullptr, 1, true, false);
+    c->extraKind = 0;
+    c->SetExtraMode(3, kExtraRelative);
+    c->ExtraSlotAt(3).constant = 0.1;
+    d.PrepareOutput(&dev);
+    std::unique_ptr<Arry> x(Values({2, 4})), y(Values({0, 0})), z(Values({50, 20}));
+    ErrorBarData data;
+    data.count = 2;
+    data.values[0] = x.get();
+    data.values[2] = z.get();
+    ErrorBarSet set;
+    ASSERT_TRUE(set.Init(*c, d, 0, &data));
+    EXPECT_EQ(set.count, 6);
+    EXPECT_EQ(set.mask, 0x30); // no depth entries for a curve of two arrays
+    std::unique_ptr<Arry> nz(Values({0.5, 0.2}));
+    const Arry* points[3] = {x.get(), y.get(), nz.get()};
+    EXPECT_NEAR(set.EntryOffset(5, points, 0), 0.05, 1e-12);
+    EXPECT_NEAR(set.EntryOffset(4, points, 1), -0.02, 1e-12);
+    EXPECT_TRUE(std::isnan(set.EntryOffset(3, points, 0)));
+    EXPECT_TRUE(std::isnan(set.EntryOffset(40, points, 0)));
+}
+
 // Vectors -----------------------------------------------------------------------------
 
 TEST(Vectors, OnlyTheUpperFieldsCount) {
