@@ -456,9 +456,8 @@ public:
     // The plot rectangle of the last drawing (true), or the frame rectangle after
     // a new layout when the layout was dirty (false).
     bool PlotRect(DblRect& out);
-    // Bits: 0x20 curve texts, 0x08 data labels, 0x02 the legend, 0x01 contour
-    // projections of 3-D diagrams; colour references (0x04) have no rectangles
-    // yet.
+    // Bits: 0x20 curve texts, 0x08 data labels, 0x04 colour reference bars,
+    // 0x02 the legend, 0x01 contour projections of 3-D diagrams.
     void ExtendBounds(DblRect& rect, uint32_t flags) const;
     void NormToPage(const double norm[3], double out[2]) const;
     void NormToPageArrays(Arry& x, Arry& y, Arry& z) const;

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -268,6 +269,24 @@ TEST(ColourBar, RectangleBesideThePlot) {
     EXPECT_NEAR(r.x1, r.x0 + 0.03, 1e-12);
     EXPECT_NEAR(r.y0, 0.2 + 0.2 * 0.5, 1e-12);
     EXPECT_NEAR(r.y1, r.y0 + 0.25, 1e-12);
+}
+
+TEST(ColourBar, BoundsIncludeTheBarOfACodedCurve) {
+    Coded f;
+    f.d.PrepareOutput(&f.dev);
+    DblRect bar;
+    f.d.ColourBarRect(*f.c, bar);
+    DblRect r{0.2, 0.2, 0.3, 0.3};
+    f.d.ExtendBounds(r, 0x04);
+    EXPECT_EQ(r.x1, bar.x1);
+    EXPECT_EQ(r.y1, std::max(0.3, bar.y1));
+    DblRect untouched{0.2, 0.2, 0.3, 0.3};
+    f.d.ExtendBounds(untouched, 0x02);
+    EXPECT_EQ(untouched.x1, 0.3);
+    f.c->colorRefWidth = 0; // no bar shown
+    DblRect none{0.2, 0.2, 0.3, 0.3};
+    f.d.ExtendBounds(none, 0x04);
+    EXPECT_EQ(none.x1, 0.3);
 }
 
 TEST(ColourBar, EightFramedFieldsFromRedToBlue) {
