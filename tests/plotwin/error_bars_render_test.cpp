@@ -64,30 +64,14 @@ struct Rendered {
         d.SetSize(0.6, 0.7, 0);
         d.AxisAt(kAxisY, 0)->SetTitle("Wert");
         // Blue error bars: x +-0.5, y +-10 (the lower fields follow the upper).
-        bars =
-            d.AddCurveFromArrays(Values({2, 5, 8}), Values({20, 50, 80}), nullptr, 1, true, false);
-        bars->colorIndex = 4;
-        bars->extraKind = 0;
+        bars = AddCurve({2, 5, 8}, {20, 50, 80}, 4, 0, 0.5, 10);
         bars->symbolType = 4;
-        bars->symbolSize = 100;
-        bars->SetExtraMode(1, kExtraAbsolute);
-        bars->ExtraSlotAt(1).constant = 0.5;
-        bars->SetExtraMode(3, kExtraAbsolute);
-        bars->ExtraSlotAt(3).constant = 10;
         // The symbols are colour-coded from red to blue: three framed fields.
         bars->SetColorCoding(kCodeSymbols, 0, 0x0000FF, 0xFF0000, 0, 0);
         bars->colorRefFields = -3;
         bars->colorRefWidth = 200;
         // Magenta vectors of (1, 15) from three points.
-        arrows =
-            d.AddCurveFromArrays(Values({1, 4, 7}), Values({70, 10, 30}), nullptr, 1, true, false);
-        arrows->colorIndex = 6;
-        arrows->extraKind = 1;
-        arrows->symbolSize = 100;
-        arrows->SetExtraMode(1, kExtraAbsolute);
-        arrows->ExtraSlotAt(1).constant = 1;
-        arrows->SetExtraMode(3, kExtraAbsolute);
-        arrows->ExtraSlotAt(3).constant = 15;
+        arrows = AddCurve({1, 4, 7}, {70, 10, 30}, 6, 1, 1, 15);
         arrows->colorRefWidth = 0;
         Diagram::SetCurvePainter(kDiagram2D, &BarsPainter);
         win::BitmapDC dc(img);
@@ -96,6 +80,20 @@ struct Rendered {
         status = d.Draw(&w, 0, 0).Severity();
         w.DetachOutput();
         Diagram::SetCurvePainter(kDiagram2D, nullptr);
+    }
+    // A curve whose upper X and Y fields hold constants; extraKind 0 bars, 1
+    // vectors.
+    Curve* AddCurve(std::initializer_list<double> x, std::initializer_list<double> y,
+                    int16_t colour, int16_t extraKind, double cx, double cy) {
+        Curve* c = d.AddCurveFromArrays(Values(x), Values(y), nullptr, 1, true, false);
+        c->colorIndex = colour;
+        c->extraKind = extraKind;
+        c->symbolSize = 100;
+        c->SetExtraMode(1, kExtraAbsolute);
+        c->ExtraSlotAt(1).constant = cx;
+        c->SetExtraMode(3, kExtraAbsolute);
+        c->ExtraSlotAt(3).constant = cy;
+        return c;
     }
     // The pixel of a data point.
     QPoint At(double x, double y) const {
