@@ -250,7 +250,9 @@ bool Diagram::DrawColourBarAxis(Curve& curve) {
             hi = any ? std::max(hi, v) : v;
             any = true;
         }
-        axis.FitRange(lo, hi, true);
+        // Unrounded, so that the ends of the bar meet the smallest and the
+        // largest value, as the painters code them.
+        axis.FitRange(lo, hi, false);
         axis.RefreshTicks();
         for (int32_t g = 0; g < 16 && axisGroups.IsValidGroup(g); ++g) {
             if (!(curve.axisGroupMask & (1u << g))) continue;

@@ -383,6 +383,26 @@ TEST(ColourBar, MeasuringWidensTheFrameSidewaysOnly) {
     EXPECT_TRUE(f.Calls("FillRect").empty());
 }
 
+TEST(ColourBar, PointListLabelsItsSecondCoordinate) {
+    Coded f;
+    std::strcpy(f.d.AxisAt(kAxisY, 0)->title, "Tiefe");
+    f.c->SetArrays(Ramp(5), Values({2.5, 3, 4, 6, 7.5}), Ramp(5), true, false);
+    ASSERT_EQ(f.c->dataKind, 3);
+    ASSERT_FALSE(f.c->HasZMatrix());
+    f.d.PrepareOutput(&f.dev);
+    f.dev.calls.clear();
+    f.d.DrawColourBar(*f.c);
+    std::vector<std::string> texts;
+    for (const auto& t : f.Calls("Text \""))
+        texts.push_back(t.substr(6, t.find('"', 6) - 6));
+    // The bar spans the smallest to the largest y, unrounded, and carries the
+    // title of the y axis.
+    ASSERT_GE(texts.size(), 3u);
+    EXPECT_EQ(texts.front(), "2.5");
+    EXPECT_EQ(texts[texts.size() - 2], "7.5");
+    EXPECT_EQ(texts.back(), "Tiefe");
+}
+
 TEST(ColourBar, IndexSourceLabelsThePointIndexes) {
     Coded f;
     f.c->colorSource = 6;
