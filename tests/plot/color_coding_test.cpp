@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -357,14 +358,21 @@ TEST(ColourBar, AxisLabelsStandRightOfTheBarWithoutALine) {
     for (const auto& t : texts)
         sawHundred = sawHundred || t.find("\"100\"") != std::string::npos;
     EXPECT_TRUE(sawHundred);
+    // Every label stands right of the bar.
     const win::POINT right = f.dev.Map(bar.x1, bar.y0);
-    // No line runs along the bar: no LineTo of a vertical stroke over the whole
-    // bar height at the bar's right edge.
-    const win::POINT top = f.dev.Map(bar.x1, bar.y1);
-    for (const auto& l : f.Calls("LineTo")) {
+    // No stroke is longer than a tick: there is no axis line.
+    int32_t cx = 0, cy = 0;
+    for (const auto& call : f.dev.calls) {
         int32_t x, y;
-        ASSERT_EQ(std::sscanf(l.c_str(), "LineTo %d %d", &x, &y), 2);
-        EXPECT_FALSE(x == right.x && y == top.y) << l;
+        if (std::sscanf(call.c_str(), "MoveTo %d %d", &x, &y) == 2) {
+            cx = x;
+            cy = y;
+        } else if (std::sscanf(call.c_str(), "LineTo %d %d", &x, &y) == 2) {
+            EXPECT_LT(std::abs(x - cx) + std::abs(y - cy), 30) << call;
+            EXPECT_GE(x, right.x - 30) << call;
+            cx = x;
+            cy = y;
+        }
     }
 }
 
