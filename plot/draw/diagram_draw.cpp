@@ -4,6 +4,7 @@
 
 #include "core/errors/any_error.h"
 #include "plot/device/output_device.h"
+#include "plot/draw/error_bars.h"
 #include "plot/draw/rich_text.h"
 #include "plot/model/curve.h"
 
@@ -12,19 +13,10 @@
 #include <cstdio>
 
 bool Diagram::DrawArrow(double x, double y, double dx, double dy, double size, int32_t mode) {
-    const double a = DeviceScale() != 0 ? DeviceScale() : 1;
     const double m = size * digitWidth * 0.01;
-    const double t = std::hypot(dx, dy / a);
-    if (!(t > 0)) return false;
-    const double ex = dx / t, ey = dy / a / t;
-    const double n = std::min(0.75 * m, t);
-    const double k = n + 0.25 * m;
-    const double w = m / 3;
-    const double tx = x + dx, ty = y + dy;
-    const DblPoint points[4] = {{tx - (k * ex - w * ey), ty - (k * ey + w * ex) * a},
-                                {tx - n * ex, ty - n * ey * a},
-                                {tx - (k * ex + w * ey), ty - (k * ey - w * ex) * a},
-                                {tx, ty}};
+    DblPoint points[4];
+    if (!ArrowHeadPoints(x, y, dx, dy, 0.75 * m, 0.25 * m, m / 3, DeviceScale(), points))
+        return false;
     if (mode & 2) {
         MoveTo(x, y);
         LineRel(dx, dy);
