@@ -2,6 +2,8 @@
 // and report statements and number-field expressions.
 #include "cmdlang/cmd_eval.h"
 
+#include "cmdlang/cmd_number_program.h"
+
 #include "cmdlang/builtins/colour_functions.h"
 #include "cmdlang/cmd_parser.h"
 #include "cmdlang/cmd_symbols.h"
@@ -153,11 +155,11 @@ const CmdNode* ParseStatement(CmdParser& parser, const char* text, NewStr& messa
 
 // Evaluates a statement's tree in the current context: 0, or the code of the
 // failure with its message.
-int32_t EvaluateStatement(const CmdNode* tree, NewStr& message) {
+// Runs body, turning what it throws into a code and its message.
+template <class Body> int32_t RunGuarded(NewStr& message, Body&& body) {
     int32_t code = kCmdOk;
-    CmdValue value;
     try {
-        EvalExpressionTree(value, tree);
+        body();
     } catch (const MathError& e) {
         code = kCmdMathError;
         message.Assign(e.Message());
@@ -171,6 +173,12 @@ int32_t EvaluateStatement(const CmdNode* tree, NewStr& message) {
         code = kCmdOtherError;
         message.Assign("Ausnahmefehler");
     }
+    return code;
+}
+
+int32_t EvaluateStatement(const CmdNode* tree, NewStr& message) {
+    CmdValue value;
+    const int32_t code = RunGuarded(message, [&] { EvalExpressionTree(value, tree); });
     ReleaseResult(value);
     return code;
 }
@@ -237,6 +245,8 @@ struct CmdStatementCache::Entry {
     uint64_t generation = 0;
     CmdNodePool nodes;
     const CmdNode* tree = nullptr;
+    // The tree as a number program when it is one (empty otherwise).
+    CmdNumberProgram program;
 };
 
 CmdStatementCache::CmdStatementCache() = default;
@@ -246,6 +256,12 @@ void CmdStatementCache::Clear() {
     for (auto& item : entries)
         Drop(std::move(item.second));
     entries.clear();
+    ResetFront();
+}
+
+void CmdStatementCache::ResetFront() {
+    for (FrontSlot& slot : front)
+        slot = FrontSlot{};
 }
 
 void CmdStatementCache::Drop(std::unique_ptr<Entry> entry) {
@@ -255,13 +271,22 @@ void CmdStatementCache::Drop(std::unique_ptr<Entry> entry) {
 }
 
 CmdStatementCache::Entry* CmdStatementCache::Find(int64_t offset, const char* text) {
-    auto it = entries.find(offset);
-    if (it == entries.end()) return nullptr;
-    Entry& e = *it->second;
+    FrontSlot& slot = front[uint64_t(offset) % kFrontSize];
+    Entry* found = slot.offset == offset ? slot.entry : nullptr;
+    if (!found) {
+        auto it = entries.find(offset);
+        if (it == entries.end()) return nullptr;
+        found = it->second.get();
+        slot.offset = offset;
+        slot.entry = found;
+    }
+    Entry& e = *found;
     if (e.generation != CmdSymbolTable::NameGeneration()) {
         // Names changed since the parse: the tree may name other entries now.
+        auto it = entries.find(offset);
         Drop(std::move(it->second));
         entries.erase(it);
+        ResetFront();
         return nullptr;
     }
     const size_t length = e.text.size();
@@ -272,6 +297,18 @@ CmdStatementCache::Entry* CmdStatementCache::Find(int64_t offset, const char* te
 int32_t CmdStatementCache::Execute(int64_t offset, const char* text, DataSetAccess* access,
                                    CmdHostCallback callback, void* host, NewStr* messageOut) {
     if (!text) text = "";
+    Entry* entry = Find(offset, text);
+    double condition = 0;
+    int32_t conditionRequest = 0;
+    bool ranAsProgram = false;
+    if (entry && !entry->program.Empty()) {
+        ranAsProgram = entry->program.Run(condition, conditionRequest);
+        // An assignment of numbers needs no context: nothing it does can fail.
+        if (ranAsProgram && conditionRequest == 0) {
+            if (messageOut) messageOut->Assign(NewStr().Text());
+            return kCmdOk;
+        }
+    }
     CmdContext* previous = CmdContext::Current();
     int32_t code = kCmdOk;
     ++running;
@@ -283,7 +320,6 @@ int32_t CmdStatementCache::Execute(int64_t offset, const char* text, DataSetAcce
         {
             CmdEvalNesting evaluating;
             std::unique_ptr<Entry> unkept;
-            Entry* entry = Find(offset, text);
             if (!entry) {
                 unkept = std::make_unique<Entry>();
                 entry = unkept.get();
@@ -297,12 +333,24 @@ int32_t CmdStatementCache::Execute(int64_t offset, const char* text, DataSetAcce
                     if (entries.size() >= kMaxEntries) Clear();
                     entry->text = text;
                     entry->generation = generation;
+                    entry->program.Compile(entry->tree);
                     std::unique_ptr<Entry>& slot = entries[offset];
                     if (slot) Drop(std::move(slot));
                     slot = std::move(unkept);
+                    ResetFront();
                 }
             }
-            if (entry->tree) code = EvaluateStatement(entry->tree, message);
+            if (ranAsProgram) {
+                // The condition's request goes to the host as the tree would send it.
+                CmdValue value;
+                value.SetNumber(condition);
+                code = RunGuarded(message, [&] {
+                    CmdValue result;
+                    EvalCondition(result, value, conditionRequest);
+                });
+            } else if (entry->tree) {
+                code = EvaluateStatement(entry->tree, message);
+            }
             // An entry not kept lives in `unkept` until here.
         }
         ReportStatement(message, callback, messageOut);

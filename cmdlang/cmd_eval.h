@@ -65,7 +65,17 @@ private:
     // Frees a tree no longer kept, or keeps it until the outermost run ends.
     void Drop(std::unique_ptr<Entry> entry);
 
+    // The map's entries by offset modulo kFrontSize: a loop's statements are found
+    // without hashing. Reset whenever an entry leaves the map.
+    static constexpr size_t kFrontSize = 64;
+    struct FrontSlot {
+        int64_t offset = -1;
+        Entry* entry = nullptr;
+    };
+    void ResetFront();
+
     std::unordered_map<int64_t, std::unique_ptr<Entry>> entries;
+    FrontSlot front[kFrontSize];
     // Trees dropped while statements run, freed when the outermost run ends.
     std::vector<std::unique_ptr<Entry>> retired;
     int32_t running = 0;

@@ -11,6 +11,11 @@
 #include <cstdio>
 #include <cstring>
 
+// Publishes the entries for the inline access once the table is built.
+struct SymbolTableAccess {
+    static void Publish(CmdSymbol* entries) { CmdSymbolTable::entries_ = entries; }
+};
+
 namespace {
 
 // The names of the entries in a hash table (open addressing, linear probing), so
@@ -202,6 +207,8 @@ struct SymbolTable {
 
 SymbolTable& Table() {
     static SymbolTable table;
+    static const bool published = (SymbolTableAccess::Publish(table.entries), true);
+    (void)published;
     return table;
 }
 
@@ -212,7 +219,7 @@ void ReleaseEntryValue(CmdValue& value) {
 
 } // namespace
 
-CmdSymbol& CmdSymbolTable::At(int32_t position) {
+CmdSymbol& CmdSymbolTable::FirstAt(int32_t position) {
     return Table().entries[position];
 }
 

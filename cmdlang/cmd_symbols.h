@@ -54,7 +54,10 @@ public:
 
     // An entry. Its name changes only through the table's own functions (which
     // keep the name index), never by writing into it.
-    static CmdSymbol& At(int32_t position);
+    // Inline: every evaluated node reads its entry.
+    static CmdSymbol& At(int32_t position) {
+        return entries_ ? entries_[position] : FirstAt(position);
+    }
     static const CmdSections& Sections();
 
     // The first entry strictly between from and to named exactly `name`; 0 none.
@@ -92,6 +95,13 @@ public:
 
     // Position of the operator or function named `name` (test and tool use).
     static int32_t Lookup(const char* name);
+
+private:
+    friend struct SymbolTableAccess;
+    // Builds the table on first use.
+    static CmdSymbol& FirstAt(int32_t position);
+    // The entries once the table exists.
+    static inline CmdSymbol* entries_ = nullptr;
 };
 
 // Records the delimiter positions (also done on first use of the table).

@@ -384,8 +384,15 @@ int32_t CmdRunner::ExecuteLine(const std::string& line, bool echo) {
                     echoed = true;
                 }
                 host_->BeginStatement();
-                const int32_t code = ExecuteCommandText(statement.c_str(), access_,
-                                                        &CmdRunner::HostCallback, this, false);
+                int32_t code;
+                if (current_) {
+                    const std::shared_ptr<CmdStatementCache> statements = current_->statements;
+                    code = statements->Execute(linePos + int64_t(pos), statement.c_str(), access_,
+                                               &CmdRunner::HostCallback, this);
+                } else {
+                    code = ExecuteCommandText(statement.c_str(), access_, &CmdRunner::HostCallback,
+                                              this, false);
+                }
                 host_->EndStatement();
                 if (code < 0) {
                     fail(code);

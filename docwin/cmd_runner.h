@@ -7,6 +7,7 @@
 #pragma once
 
 #include "cmdlang/cmd_context.h"
+#include "cmdlang/cmd_eval.h"
 
 #include <cstdint>
 #include <istream>
@@ -65,6 +66,11 @@ public:
 struct CmdSource {
     std::unique_ptr<std::istream> stream;
     int32_t linePos = 0;
+    // The parsed statements by their offset in this source: a loop read again
+    // from its restart offset runs them without parsing them again. Shared, so
+    // that a statement still running keeps it when a nested run's error closes
+    // every source.
+    std::shared_ptr<CmdStatementCache> statements = std::make_shared<CmdStatementCache>();
 
     void SeekLine(int32_t position);
 };

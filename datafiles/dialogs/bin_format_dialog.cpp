@@ -2,10 +2,10 @@
 #include "datafiles/dialogs/bin_format_dialog.h"
 
 #include "datafiles/bin_format_range.h"
+#include "datafiles/dialogs/file_detail_dialog.h"
 #include "uikit/controls/number_edit.h"
 #include "uikit/dialogs/message_boxes.h"
 
-#include <cinttypes>
 #include <climits>
 #include <cstdio>
 
@@ -15,23 +15,13 @@ namespace {
 
 constexpr int kFormatButtons = 6;
 
-// "Dateilänge: %ld Bytes", or the name (at most 30 characters) with the length.
-std::string LengthText(const std::string& name, int64_t length) {
-    char text[96];
-    if (name.empty()) {
-        std::snprintf(text, sizeof text, "Dateilänge: %" PRId64 " Bytes", length);
-    } else {
-        std::snprintf(text, sizeof text, "%.30s (%" PRId64 " Bytes)", name.c_str(), length);
-    }
-    return text;
-}
-
 } // namespace
 
 VQ_DEFINE_RESPONSE_TABLE(
     BinFmtDialog, HDialog,
     OnCommandRange<&BinFmtDialog::FormatClicked>(IDC_BIN_BYTE, IDC_BIN_BYTE + kFormatButtons - 1),
-    OnCommandRange<&BinFmtDialog::TargetClicked>(IDC_BIN_TARGET_X, IDC_BIN_TARGET_X + 2))
+    OnCommandRange<&BinFmtDialog::TargetClicked>(IDC_BIN_TARGET_X, IDC_BIN_TARGET_X + 2),
+    OnCommand<&BinFmtDialog::Inspect>(IDC_BIN_INSPECT))
 
 BinFmtDialog::BinFmtDialog(Window* parent, BinImportFormat* format, int64_t fileLength,
                            const char* fileName)
@@ -56,9 +46,10 @@ void BinFmtDialog::SetupWindow() {
             if (Window* item = GetDlgItem(id)) item->ShowWindow(SW_HIDE);
         }
     }
-    if (fileLength_ >= 0) SetDlgItemText(IDC_BIN_LENGTH, LengthText(fileName_, fileLength_));
-    // Inspecting the bytes needs the details dialog, which is not offered here.
-    if (Window* inspect = GetDlgItem(IDC_BIN_INSPECT)) inspect->EnableWindow(false);
+    if (fileLength_ >= 0) SetDlgItemText(IDC_BIN_LENGTH, FileLengthText(fileName_, fileLength_));
+    // The bytes can be inspected only in a file that has some.
+    if (Window* inspect = GetDlgItem(IDC_BIN_INSPECT))
+        inspect->EnableWindow(fileLength_ > 0 && !fileName_.empty());
 }
 
 void BinFmtDialog::ChooseFormat(int32_t choice) {
@@ -83,6 +74,10 @@ void BinFmtDialog::TargetClicked(UINT id) {
     for (int i = 0; i < 3; ++i)
         CheckDlgButton(IDC_BIN_TARGET_X + i,
                        static_cast<int>(id) == IDC_BIN_TARGET_X + i ? BST_CHECKED : BST_UNCHECKED);
+}
+
+void BinFmtDialog::Inspect() {
+    InspectFile(this, fileName_.c_str());
 }
 
 bool BinFmtDialog::CanClose() {

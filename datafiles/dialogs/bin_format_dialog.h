@@ -27,8 +27,8 @@ inline constexpr int IDC_BIN_LENGTH = 15718;
 
 class BinFmtDialog : public HDialog {
 public:
-    // fileLength below 0: no file (no range check, inspection disabled). The
-    // format is changed only by OK.
+    // fileLength below 0: no file (no range check, inspection disabled); the
+    // name is needed for the inspection. The format is changed only by OK.
     BinFmtDialog(win::Window* parent, BinImportFormat* format, int64_t fileLength,
                  const char* fileName);
 
@@ -41,6 +41,7 @@ protected:
 private:
     void FormatClicked(win::UINT id);
     void TargetClicked(win::UINT id);
+    void Inspect();
     void ChooseFormat(int32_t choice);
     int32_t ChosenFormat() const;
 

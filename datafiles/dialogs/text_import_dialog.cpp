@@ -5,6 +5,7 @@
 #include "core/datasets/dset.h"
 #include "datafiles/ascii_file.h"
 #include "datafiles/data_file.h"
+#include "datafiles/dialogs/file_info_dialog.h"
 #include "platform/qt/controls.h"
 #include "uikit/controls/number_edit.h"
 
@@ -52,6 +53,7 @@ VQ_DEFINE_RESPONSE_TABLE(
                                                  IDC_TEXT_LAYOUT0 + kTextLayoutCount - 1),
     OnCommandRange<&TextInDialog::DecimalClicked>(IDC_TEXT_POINT, IDC_TEXT_COMMA),
     OnCommand<&TextInDialog::OkForAll>(IDC_TEXT_OK_FOR_ALL),
+    OnCommand<&TextInDialog::ShowFileInfo>(IDC_TEXT_FILE_INFO),
     OnNotify<&TextInDialog::FieldChanged>(IDC_TEXT_COMMENTS, EN_CHANGE),
     OnNotify<&TextInDialog::FieldChanged>(IDC_TEXT_X, EN_CHANGE),
     OnNotify<&TextInDialog::FieldChanged>(IDC_TEXT_Y, EN_CHANGE),
@@ -108,8 +110,7 @@ void TextInDialog::SetupWindow() {
     }
     LayoutChanged(layout);
     SetDlgItemText(IDC_TEXT_FILE_NAME, fileName_);
-    // Showing the file's information needs the file-information dialog.
-    if (Window* info = GetDlgItem(IDC_TEXT_FILE_INFO)) info->EnableWindow(false);
+    if (Window* info = GetDlgItem(IDC_TEXT_FILE_INFO)) info->EnableWindow(!fileName_.empty());
     settingUp_ = false;
     UpdatePreview();
 }
@@ -247,6 +248,10 @@ void TextInDialog::OkForAll() {
     okForAll_ = true;
     CloseWindow(IDOK);
     okForAll_ = false;
+}
+
+void TextInDialog::ShowFileInfo() {
+    ShowFileInfoDialogFor(this, fileName_.c_str(), nullptr, kInfoFilterText, nullptr);
 }
 
 bool RunTextInDialog(Window* parent, TextFormat* format, const char* fileName) {

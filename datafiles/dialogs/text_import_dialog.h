@@ -57,6 +57,7 @@ private:
     void DecimalClicked(win::UINT id);
     void LayoutChanged(int32_t layout);
     void OkForAll();
+    void ShowFileInfo();
     void FieldChanged();
     void UpdatePreview();
     int32_t ChosenLayout() const;

@@ -354,6 +354,19 @@ double Axis::MeasureTickLabels(TickList& ticks) {
 
 bool Axis::Draw(int32_t pass, int32_t phase) {
     if (!owner) return false;
+    // A negative length stands for an axis drawn beside something else (the
+    // colour reference bar): its magnitude is the length, and ticks, labels and
+    // title are drawn without the line.
+    if (axisLength < 0) {
+        axisLength = -axisLength;
+        const bool drawn = DrawLine(pass, phase, true);
+        axisLength = -axisLength;
+        return drawn;
+    }
+    return DrawLine(pass, phase, false);
+}
+
+bool Axis::DrawLine(int32_t pass, int32_t phase, bool lineless) {
     Diagram& d = *owner;
     if (axisLength > 0 && axisLength <= 1e-8) {
         axisRect.Clear();
@@ -369,7 +382,7 @@ bool Axis::Draw(int32_t pass, int32_t phase) {
         lineHere = pass == -1 ? IsBehind() : !IsBehind();
     }
     const double c = std::cos(geometry.screenAngle), s = std::sin(geometry.screenAngle);
-    const bool noLine = scaleType < 2 && (lineFlags & kAxisNoLine);
+    const bool noLine = lineless || (scaleType < 2 && (lineFlags & kAxisNoLine));
     const double span = Span();
     double v = reversed ? rangeMax : rangeMin;
     if (lineFlags & kAxisKeepLowTicks) v += reversed ? -startGap : startGap;

@@ -6,6 +6,7 @@
 #include "core/errors/any_error.h"
 #include "plot/device/output_device.h"
 #include "plot/draw/curve_data_access.h"
+#include "plot/draw/error_bars.h"
 #include "plot/draw/rich_text.h"
 #include "plot/model/curve.h"
 
@@ -14,19 +15,10 @@
 #include <cstdio>
 
 bool Diagram::DrawArrow(double x, double y, double dx, double dy, double size, int32_t mode) {
-    const double a = DeviceScale() != 0 ? DeviceScale() : 1;
     const double m = size * digitWidth * 0.01;
-    const double t = std::hypot(dx, dy / a);
-    if (!(t > 0)) return false;
-    const double ex = dx / t, ey = dy / a / t;
-    const double n = std::min(0.75 * m, t);
-    const double k = n + 0.25 * m;
-    const double w = m / 3;
-    const double tx = x + dx, ty = y + dy;
-    const DblPoint points[4] = {{tx - (k * ex - w * ey), ty - (k * ey + w * ex) * a},
-                                {tx - n * ex, ty - n * ey * a},
-                                {tx - (k * ex + w * ey), ty - (k * ey - w * ex) * a},
-                                {tx, ty}};
+    DblPoint points[4];
+    if (!ArrowHeadPoints(x, y, dx, dy, 0.75 * m, 0.25 * m, m / 3, DeviceScale(), points))
+        return false;
     if (mode & 2) {
         MoveTo(x, y);
         LineRel(dx, dy);
@@ -69,7 +61,6 @@ const DrawStatus& Diagram::PrepareOutput(OutputDevice* window) {
 namespace {
 
 Diagram::CurvePainter gPainters[3] = {nullptr, nullptr, nullptr};
-Diagram::ColourBarMeasurer gColourBarMeasurer = nullptr;
 
 int32_t PainterSlot(int32_t type) {
     return type == kDiagram3D ? 1 : type == kDiagramContour ? 2 : 0;
@@ -79,10 +70,6 @@ int32_t PainterSlot(int32_t type) {
 
 void Diagram::SetCurvePainter(int32_t type, CurvePainter painter) {
     gPainters[PainterSlot(type)] = painter;
-}
-
-void Diagram::SetColourBarMeasurer(ColourBarMeasurer measurer) {
-    gColourBarMeasurer = measurer;
 }
 
 const DrawStatus& Diagram::DrawCurve(int32_t index, int32_t option) {
@@ -187,7 +174,7 @@ const DrawStatus& Diagram::Draw(OutputDevice* window, int32_t number, int32_t op
             EnableOutput(true);
             return drawStatus;
         }
-        if ((frameIncludes & 0x04) && gColourBarMeasurer) gColourBarMeasurer(*this);
+        if (frameIncludes & 0x04) MeasureColourBars();
         EnableOutput(true);
         DrawFrame(false);
         plotRect = frameRect;

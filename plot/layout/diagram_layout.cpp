@@ -119,6 +119,14 @@ void Diagram::ExtendBounds(DblRect& r, uint32_t flags) const {
     if (flags & 0x08) r.Include(rectB);
     DblRect legend;
     if ((flags & 0x02) && LegendRect(legend)) r.Include(legend);
+    if (flags & 0x04) {
+        for (const Curve* c = firstCurve; c; c = c->next) {
+            if (!c->IsColorCoded()) continue;
+            DblRect bar;
+            ColourBarRect(*c, bar);
+            r.Include(bar);
+        }
+    }
     if (!((flags & 0x01) && diagramType == kDiagram3D)) return;
     for (const Curve* c = firstCurve; c; c = c->next) {
         const ContourParams* p = c->Contour();

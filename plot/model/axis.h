@@ -301,6 +301,8 @@ public:
     DblRect labelRect; // labels and title of the last drawing
 
 private:
+    // Draw with the length taken as positive; `lineless` only moves along the line.
+    bool DrawLine(int32_t pass, int32_t phase, bool lineless);
     void SetRoundedLimits(double a, double b, double step);
     void ChooseTicksFor(double lower, double upper);
 };

@@ -16,6 +16,7 @@ class Curve;
 class OutputDevice;
 class d2DSet;
 struct Box3D;
+struct ColourSource;
 struct DblPoint;
 struct FontMetrics;
 struct TextParams;
@@ -405,10 +406,6 @@ public:
     // without one draws its curves as nothing.
     using CurvePainter = void (*)(Diagram& diagram, Curve& curve, int32_t option);
     static void SetCurvePainter(int32_t type, CurvePainter painter);
-    // Sets up and measures the colour references of the curves while the axes are
-    // measured (with 0x04 in frameIncludes); installed by the colour-coding code.
-    using ColourBarMeasurer = void (*)(Diagram& diagram);
-    static void SetColourBarMeasurer(ColourBarMeasurer measurer);
     // The curve's number ("P<n>" for a negative one) beside its first point whose
     // fractions x and y lie inside the plot.
     void LabelCurveNumber(const Arry& x, const Arry& y, int32_t number);
@@ -436,6 +433,25 @@ public:
     // The outline of a rectangle, from its lower left corner counter-clockwise.
     void DrawRect(const DblRect& rect);
 
+    // Colour coding and the colour reference bar (plot/draw/color_coding.cpp).
+    // A colour source of 7 or more takes its codes from `external` (the caller
+    // reduces it like the curve's data); without one the source's flags become 0.
+    void SetupColourSource(ColourSource& source, const Curve& curve,
+                           const Arry* external = nullptr) const;
+    // Kind 4 symbols, 8 bars: the flags from the symbol or bar style, or 0 when
+    // the curve does not code that kind.
+    void SetupColourCoding(ColourSource& source, const Curve& curve, int32_t kind,
+                           const Arry* external = nullptr) const;
+    // The coded colour of a value, set as fill and/or pen colour by the flags.
+    int32_t ApplyCodedColour(double value, const ColourSource& source, const double* shading);
+    void ColourBarRect(const Curve& curve, DblRect& out) const;
+    // Draws the bar's axis (while output is off: measures it); false when the
+    // curve shows no colour reference.
+    bool DrawColourBarAxis(Curve& curve);
+    void DrawColourBar(Curve& curve);
+    // DrawColourBarAxis for every curve (the measuring pass of a drawing).
+    void MeasureColourBars();
+
     // Layout (diagram_layout.cpp).
     // The projection fields; the view angle in radians (pi/2 for contour
     // diagrams, 0 for 2-D ones).
@@ -447,9 +463,8 @@ public:
     // The plot rectangle of the last drawing (true), or the frame rectangle after
     // a new layout when the layout was dirty (false).
     bool PlotRect(DblRect& out);
-    // Bits: 0x20 curve texts, 0x08 data labels, 0x02 the legend, 0x01 contour
-    // projections of 3-D diagrams; colour references (0x04) have no rectangles
-    // yet.
+    // Bits: 0x20 curve texts, 0x08 data labels, 0x04 colour reference bars,
+    // 0x02 the legend, 0x01 contour projections of 3-D diagrams.
     void ExtendBounds(DblRect& rect, uint32_t flags) const;
     void NormToPage(const double norm[3], double out[2]) const;
     void NormToPageArrays(Arry& x, Arry& y, Arry& z) const;

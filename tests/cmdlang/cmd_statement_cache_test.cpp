@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 namespace {
 
 class StatementCacheTest : public ScriptTest {
@@ -89,3 +92,90 @@ TEST_F(StatementCacheTest, NestedRunsThroughTheSameCacheKeepTheRunningTree) {
 }
 
 } // namespace
+
+// Number statements run again from the cache give what a fresh parse gives, for
+// the operators they use, NaN, infinities and the conditions' requests.
+TEST_F(StatementCacheTest, NumberStatementsMatchAFreshParse) {
+    struct Case {
+        const char* statement;
+        const char* variable; // assigned, or null for a condition
+    };
+    const Case cases[] = {
+        {"QA = QA + QB * 2 - QC / 4", "QA"},
+        {"QA = -QB + -(QC - 1)", "QA"},
+        {"QA = QB / 0", "QA"},
+        {"QA = (QB < QC) + (QB >= QC) * 10 + (QB == QB) * 100 + (QB != QC) * 1000", "QA"},
+        {"QA = QB <= QC", "QA"},
+        {"QA = QB > QC", "QA"},
+        {"QA = QN + 1", "QA"},
+        {"QA = QN == QN", "QA"},
+        {"WHILE(QB < QC)", nullptr},
+        {"IF(QN)", nullptr},
+        {"ELSIF(QB - QB)", nullptr},
+        {"IF(QB * 0 == 0)", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        // The reference: a fresh parse every time, three passes.
+        ClearCommandVariables(3);
+        ASSERT_EQ(Run({"VAR QA = 1, QB = 3, QC = 5, QN", "QN = QB - QB", "QN = QN / QN"}), 0);
+        host.Clear();
+        for (int32_t pass = 0; pass < 3; ++pass)
+            ASSERT_EQ(Run({c.statement}), 0) << host.LastError();
+        const double expected = c.variable ? Var(c.variable).number : 0;
+        const std::vector<RecordedRequest> expectedLog = host.Log();
+
+        ClearCommandVariables(3);
+        cache.Clear();
+        ASSERT_EQ(Run({"VAR QA = 1, QB = 3, QC = 5, QN", "QN = QB - QB", "QN = QN / QN"}), 0);
+        host.Clear();
+        for (int32_t pass = 0; pass < 3; ++pass)
+            ASSERT_EQ(Exec(100, c.statement), 0) << host.LastError();
+        if (c.variable) {
+            const double got = Var(c.variable).number;
+            if (std::isnan(expected)) {
+                EXPECT_TRUE(std::isnan(got));
+            } else {
+                EXPECT_EQ(got, expected);
+            }
+        }
+        ASSERT_EQ(host.Log().size(), expectedLog.size());
+        for (size_t i = 0; i < expectedLog.size(); ++i) {
+            EXPECT_EQ(host.Log()[i].type, expectedLog[i].type);
+            EXPECT_EQ(host.Log()[i].param1, expectedLog[i].param1);
+        }
+    }
+}
+
+// A kept number statement whose variable has become an array or a string runs
+// as the tree does: arrays are computed element by element, strings fail.
+TEST_F(StatementCacheTest, NumberStatementsFollowVariablesThatChangeKind) {
+    ASSERT_EQ(Run({"VAR KA = 1, KB = 2, KS = 1, KT = 2"}), 0);
+    ASSERT_EQ(Exec(0, "KA = KA + KB"), 0);
+    ASSERT_EQ(Exec(0, "KA = KA + KB"), 0);
+    EXPECT_EQ(Var("KA").number, 5);
+    ASSERT_EQ(Run({"KB = VECTOR(1, 2, 3)"}), 0) << host.LastError();
+    ASSERT_EQ(Exec(0, "KA = KA + KB"), 0) << host.LastError();
+    ASSERT_TRUE(Var("KA").IsArray());
+    EXPECT_EQ(Var("KA").array->Count(), 3);
+    ASSERT_EQ(Exec(20, "KS = KS - KT"), 0);
+    ASSERT_EQ(Exec(20, "KS = KS - KT"), 0);
+    EXPECT_EQ(Var("KS").number, -3);
+    ASSERT_EQ(Run({"KT = \"x\""}), 0) << host.LastError();
+    host.Clear();
+    EXPECT_EQ(Exec(20, "KS = KS - KT"), kCmdMathError);
+    EXPECT_EQ(host.LastError(), "Numerischer Parameter erwartet!");
+    EXPECT_EQ(Var("KS").number, -3);
+}
+
+// A condition the host cannot serve fails every time, also when its number
+// program runs.
+TEST_F(StatementCacheTest, RefusedConditionsFailFromTheCache) {
+    ASSERT_EQ(Run({"VAR RC = 1"}), 0);
+    host.Answer(kReqWhile, {0});
+    for (int32_t pass = 0; pass < 3; ++pass) {
+        host.ClearLog();
+        EXPECT_EQ(Exec(0, "WHILE(RC > 0)"), kCmdOtherError);
+        EXPECT_EQ(host.LastError(), "Bedingte Ausführung in diesem Kontext nicht möglich!");
+    }
+}

@@ -3,6 +3,7 @@
 #include "datafiles/file_info_listing.h"
 
 #include "core/arrays/arry.h"
+#include "datafiles/asyst_file.h"
 #include "datafiles/file_handles.h"
 #include "datafiles/xdf_container.h"
 #include "temp_folder.h"
@@ -141,6 +142,94 @@ TEST(FileInfoListing, HexDump) {
     EXPECT_EQ(bigListing.lines.size(), 400u + 50u + 1u);
     EXPECT_EQ(bigListing.lines[72], "------ 0x0200 (512) ------");
     EXPECT_EQ(bigListing.lines.back(), "...");
+}
+
+} // namespace
+
+namespace {
+
+TEST(FileInfoListing, AsystCommentsAndArrayGroups) {
+    TempFolder folder;
+    const std::string name = folder.File("asyst.dat");
+    {
+        AsystDataFile file;
+        ASSERT_EQ(file.Create(name.c_str()), nullptr);
+        file.InitHeader(2);
+        ASSERT_EQ(file.WriteComment(0, "Probe 1"), nullptr);
+        ASSERT_EQ(file.WriteComment(1, "Temperatur 20 C"), nullptr);
+        Arry arrays[2];
+        const int32_t sizes[2] = {3, 4};
+        arrays[0].ConstructN(kArryDouble, 2, sizes);
+        arrays[1].Construct1D(kArryDouble, 5);
+        ASSERT_EQ(file.WriteFields(2, arrays), nullptr);
+        ASSERT_EQ(file.Close(true), nullptr);
+    }
+    FileListing listing;
+    ASSERT_EQ(WithHandle(name, listing, ListAsystFile), nullptr);
+    EXPECT_EQ(listing.lines,
+              (std::vector<std::string>{"2 Kommentar(e):", "  Probe 1", "  Temperatur 20 C",
+                                        "2 Array(s):", "  1 x Double [3, 4]", "  1 x Double [5]"}));
+    // Not an ASYST file: the error, nothing listed.
+    const std::string text = folder.File("text.dat");
+    WriteWholeFile(text, std::vector<uint8_t>(2000, 'a'));
+    FileListing none;
+    EXPECT_NE(WithHandle(text, none, ListAsystFile), nullptr);
+    EXPECT_TRUE(none.lines.empty());
+}
+
+// The details dump by element type: values per line, the extra tab after a zero,
+// the hex bytes of a rest too short for a value, and the characters.
+TEST(FileInfoListing, DetailDumpByElementType) {
+    uint8_t bytes[28] = {};
+    for (int i = 0; i < 8; ++i)
+        bytes[i] = static_cast<uint8_t>('A' + i);
+    const float one = 1.5f;
+    std::memcpy(bytes + 8, &one, 4); // 00 00 c0 3f, then four zero bytes
+    for (int i = 16; i < 20; ++i)
+        bytes[i] = static_cast<uint8_t>('Q' + i - 16);
+    const double half = -0.25;
+    std::memcpy(bytes + 20, &half, 8);
+    struct Case {
+        int32_t type;
+        uint32_t from, n, position;
+        std::string dump;
+    };
+    const std::vector<Case> cases = {
+        {0, 0, 10, 0x20,
+         " 0020:\t41 42 43 44  45 46 47 48 \tABCDEFGH\r\n 0028:\t00 00 " + std::string(24, ' ') +
+             "\t.."},
+        {1, 0, 8, 0, " 0000:\t4241\t4443\t4645\t4847\tABCDEFGH"},
+        // A rest of three bytes: no 32-bit value, the hex bytes and a tab.
+        {2, 0, 3, 0x10, " 0010:\t41 42 43 \tABC"},
+        {2, 8, 12, 8, " 0008:\t3fc00000\t00000000\t\t..\xC0?....\r\n 0010:\t54535251\tQRST"},
+        {3, 8, 8, 8, " 0008:\t1.5\t0\t\t..\xC0?...."},
+        {4, 20, 8, 20, " 0014:\t-0.25\t......\xD0\xBF"},
+        // Long Double lines are ten bytes; eight are too few for a value.
+        {5, 20, 8, 20, " 0014:\t00 00 00 00  00 00 d0 bf \t......\xD0\xBF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        EXPECT_EQ(FormatDetailDump(bytes + c.from, c.n, c.position, c.type), c.dump);
+    }
+}
+
+TEST(FileInfoListing, DetailValuesEmptyWhenTooFewBytes) {
+    const uint8_t bytes[8] = {0xFF, 0x7F, 0, 0, 0, 0, 0xF0, 0x3F};
+    const DetailValues three = FormatDetailValues(bytes, 3);
+    EXPECT_EQ(three.fields[0], "-1");
+    EXPECT_EQ(three.fields[1], "255");
+    EXPECT_EQ(three.fields[2], "'\xFF'  |  0xff");
+    EXPECT_EQ(three.fields[3], "32767");
+    EXPECT_EQ(three.fields[5], "0x7fff");
+    for (int i = 6; i < kDetailValueFields; ++i)
+        EXPECT_EQ(three.fields[i], "") << i;
+    const DetailValues all = FormatDetailValues(bytes, 8);
+    EXPECT_EQ(all.fields[6], "32767");
+    EXPECT_EQ(all.fields[8], "0x00007fff");
+    EXPECT_EQ(all.fields[10], "1.000000000007");
+    EXPECT_EQ(all.fields[11], "1.000000000007276");
+    const uint8_t control[1] = {7};
+    EXPECT_EQ(FormatDetailValues(control, 1).fields[2], "0x07");
 }
 
 } // namespace

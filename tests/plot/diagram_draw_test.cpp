@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -281,27 +282,40 @@ TEST(DiagramDraw, OldCurveRecordsGetTheOutputsColours) {
     EXPECT_EQ(c->symbolSize, 150);
 }
 
-int32_t gMeasured = 0;
-bool gMeasuredWithOutputOff = false;
-
-void CountingMeasurer(Diagram& d) {
-    ++gMeasured;
-    gMeasuredWithOutputOff = d.outputOff != 0;
+// The right edge in pixels of the filled frame (background 0x123456) and of the
+// colour reference bar of a drawing with `includes` as frameIncludes.
+std::pair<int, int> FrameAndBar(uint16_t includes) {
+    DrawFixture f(1);
+    Curve* c = f.d.firstCurve;
+    c->symbolType = 4;
+    c->symbolSize = 100;
+    c->SetColorCoding(kCodeSymbols, 0, 0x0000FF, 0xFF0000, 0, 0);
+    c->colorRefX = 1.1;
+    EXPECT_TRUE(c->IsColorCoded());
+    f.d.backgroundColor = 0x123456; // a frame of its own, filled
+    f.d.frameIncludes = includes;
+    f.d.Draw(&f.dev, 0, 0);
+    DblRect bar;
+    f.d.ColourBarRect(*c, bar);
+    int frame = -1;
+    bool background = false;
+    for (const auto& call : f.dev.calls) {
+        if (call.rfind("Brush ", 0) == 0) background = call == "Brush 1193046";
+        int l, t, r, b;
+        if (frame < 0 && background &&
+            std::sscanf(call.c_str(), "FillRect %d %d %d %d", &l, &t, &r, &b) == 4)
+            frame = r;
+    }
+    return {frame, f.dev.Map(bar.x1, bar.y0).x};
 }
 
 TEST(DiagramDraw, ColourReferencesMeasuredWhenTheFrameHoldsThem) {
-    DrawFixture f(1);
-    Diagram::SetColourBarMeasurer(&CountingMeasurer);
-    gMeasured = 0;
-    f.d.frameShown = 1; // the frame is measured only for a diagram with a frame of its own
-    f.d.frameIncludes = 0;
-    f.d.Draw(&f.dev, 0, 0);
-    EXPECT_EQ(gMeasured, 0);
-    f.d.frameIncludes = 0x04;
-    f.d.Draw(&f.dev, 0, 0);
-    EXPECT_EQ(gMeasured, 1);
-    EXPECT_TRUE(gMeasuredWithOutputOff);
-    Diagram::SetColourBarMeasurer(nullptr);
+    const auto [outside, bar] = FrameAndBar(0);
+    ASSERT_GT(outside, 0);
+    EXPECT_LT(outside, bar);
+    // With the colour references in the frame, the bar and its labels are inside.
+    const auto [inside, bar2] = FrameAndBar(0x04);
+    EXPECT_GT(inside, bar2 + 10);
 }
 
 TEST(DiagramDraw, CurveNumberBesideTheFirstPointInside) {

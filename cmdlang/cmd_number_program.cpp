@@ -1,0 +1,166 @@
+#include "cmdlang/cmd_number_program.h"
+
+#include "cmdlang/builtins/builtin_handlers.h"
+#include "cmdlang/cmd_context.h"
+#include "cmdlang/cmd_node.h"
+#include "cmdlang/cmd_parser.h"
+#include "cmdlang/cmd_symbols.h"
+
+namespace {
+
+bool IsNumberVariable(const CmdNode* node) {
+    return node && !node->left && !node->right && node->symbol > 0 &&
+           CmdSymbolTable::At(node->symbol).handler == BuiltinVariable;
+}
+
+bool IsNumberLiteral(const CmdNode* node) {
+    return (node->kind == kNodeLiteral || node->kind == kNodeConstant) &&
+           node->value.type == kCmdNumber;
+}
+
+} // namespace
+
+bool CmdNumberProgram::Add(const Step& step) {
+    if (count >= kMaxSteps) return false;
+    steps[count++] = step;
+    return true;
+}
+
+bool CmdNumberProgram::Emit(const CmdNode* node, int32_t depth) {
+    // depth: values already waiting on the stack; node->depth bounds the recursion.
+    if (!node || depth >= kMaxDepth || node->depth > kMaxSteps) return false;
+    if (IsNumberLiteral(node)) return Add({kPushNumber, 0, 0, node->value.number});
+    if (node->symbol <= 0) return false;
+    const CmdHandler handler = CmdSymbolTable::At(node->symbol).handler;
+    if (handler == OpNegate) {
+        // Unary minus is a call of the negation entry with its one operand.
+        const CmdNode* operand = node->left ? node->left : node->right;
+        if ((node->left && node->right) ||
+            (operand && operand->kind == kNodeComma && (operand->flags & kNodeListLink)))
+            return false;
+        return Emit(operand, depth) && Add({kNegate, 0, 0, 0});
+    }
+    if (node->kind == kNodeCall || node->kind == kNodeUserCall || node->kind == kNodeIndex ||
+        node->kind == kNodeComma || node->kind == kNodeAssign || node->kind == kNodeComponent ||
+        node->kind == kNodeDeclaredVar)
+        return false;
+    if (IsNumberVariable(node)) return Add({kPushVariable, 0, node->symbol, 0});
+    struct Binary {
+        CmdHandler handler;
+        Op op;
+        uint8_t relation;
+    };
+    static const Binary kBinary[] = {{OpAdd, kAdd, 0},    {OpSub, kSub, 0},    {OpMul, kMul, 0},
+                                     {OpDiv, kDiv, 0},    {OpEq, kCompare, 0}, {OpNe, kCompare, 1},
+                                     {OpLt, kCompare, 2}, {OpGt, kCompare, 3}, {OpLe, kCompare, 4},
+                                     {OpGe, kCompare, 5}};
+    for (const Binary& b : kBinary) {
+        if (handler != b.handler) continue;
+        if (!node->left || !node->right) return false;
+        // The operands' stack depth: the left value waits while the right one is
+        // computed.
+        return Emit(node->left, depth) && Emit(node->right, depth + 1) &&
+               Add({b.op, b.relation, 0, 0});
+    }
+    return false;
+}
+
+bool CmdNumberProgram::Compile(const CmdNode* tree) {
+    count = 0;
+    target = 0;
+    request = 0;
+    bool ok = false;
+    if (!tree) {
+        ok = false;
+    } else if (tree->kind == kNodeAssign && tree->symbol > 0 &&
+               CmdSymbolTable::At(tree->symbol).handler == OpAssign &&
+               IsNumberVariable(tree->left)) {
+        target = tree->left->symbol;
+        ok = Emit(tree->right, 0);
+    } else if (tree->kind == kNodeCall && tree->symbol > 0 && !tree->left && tree->right &&
+               !(tree->right->kind == kNodeComma && (tree->right->flags & kNodeListLink))) {
+        const CmdHandler handler = CmdSymbolTable::At(tree->symbol).handler;
+        request = handler == BuiltinWHILE   ? kReqWhile
+                  : handler == BuiltinIF    ? kReqIf
+                  : handler == BuiltinELSIF ? kReqElsIf
+                                            : 0;
+        ok = request != 0 && Emit(tree->right, 0);
+    }
+    if (!ok) count = 0;
+    return ok;
+}
+
+bool CmdNumberProgram::Run(double& condition, int32_t& requestType) const {
+    double stack[kMaxDepth + 1];
+    int32_t top = -1;
+    for (int32_t i = 0; i < count; ++i) {
+        const Step& s = steps[i];
+        switch (s.op) {
+        case kPushNumber:
+            stack[++top] = s.number;
+            break;
+        case kPushVariable: {
+            const CmdValue& v = CmdSymbolTable::At(s.variable).value;
+            if (v.type != kCmdNumRef) return false;
+            stack[++top] = v.number;
+            break;
+        }
+        case kAdd:
+            --top;
+            stack[top] = stack[top] + stack[top + 1];
+            break;
+        case kSub:
+            --top;
+            stack[top] = stack[top] - stack[top + 1];
+            break;
+        case kMul:
+            --top;
+            stack[top] = stack[top] * stack[top + 1];
+            break;
+        case kDiv:
+            --top;
+            stack[top] = stack[top] / stack[top + 1];
+            break;
+        case kNegate:
+            stack[top] = -stack[top];
+            break;
+        case kCompare: {
+            --top;
+            const double a = stack[top], b = stack[top + 1];
+            bool r = false;
+            switch (s.relation) {
+            case 0:
+                r = a == b;
+                break;
+            case 1:
+                r = a != b;
+                break;
+            case 2:
+                r = a < b;
+                break;
+            case 3:
+                r = a > b;
+                break;
+            case 4:
+                r = a <= b;
+                break;
+            default:
+                r = a >= b;
+                break;
+            }
+            stack[top] = r ? 1.0 : 0.0;
+            break;
+        }
+        }
+    }
+    if (target) {
+        CmdValue& v = CmdSymbolTable::At(target).value;
+        if (v.type != kCmdNumRef) return false;
+        v.number = stack[top];
+        requestType = 0;
+        return true;
+    }
+    condition = stack[top];
+    requestType = request;
+    return true;
+}

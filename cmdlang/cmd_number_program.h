@@ -1,0 +1,45 @@
+// A kept statement tree made of number variables, number literals, the four
+// arithmetic operators, negation and the comparisons, ending in an assignment to a
+// number variable or in an IF, ELSIF or WHILE condition, also as a flat program
+// over a stack of doubles. Loops of such statements are what scripts spend their
+// time in; the program gives the same result as the tree without the generic
+// evaluation's per-node operand records and handler calls.
+#pragma once
+
+#include <cstdint>
+
+struct CmdNode;
+class CmdValue;
+
+class CmdNumberProgram {
+public:
+    // False when the tree is not of the kind above (the tree is then run as is).
+    bool Compile(const CmdNode* tree);
+    bool Empty() const { return count == 0; }
+
+    // Runs the program. False when a variable it reads or writes no longer holds
+    // a plain number: nothing was changed then, and the tree must run instead.
+    // A condition statement leaves its value in `condition` and its request type
+    // in `requestType` (the caller sends it); an assignment stores its number.
+    bool Run(double& condition, int32_t& requestType) const;
+
+private:
+    enum Op : uint8_t { kPushNumber, kPushVariable, kAdd, kSub, kMul, kDiv, kNegate, kCompare };
+    struct Step {
+        Op op;
+        uint8_t relation; // kCompare: 0 ==, 1 !=, 2 <, 3 >, 4 <=, 5 >=
+        int32_t variable; // kPushVariable: symbol position
+        double number;    // kPushNumber
+    };
+    static constexpr int32_t kMaxSteps = 32;
+    static constexpr int32_t kMaxDepth = 16;
+
+    bool Emit(const CmdNode* node, int32_t depth);
+    bool Add(const Step& step);
+
+    Step steps[kMaxSteps];
+    int32_t count = 0;
+    // The variable assigned, or 0 for a condition.
+    int32_t target = 0;
+    int32_t request = 0;
+};
