@@ -4,6 +4,7 @@
 
 #include "plot/device/output_device.h"
 #include "plot/draw/curve_data_access.h"
+#include "plot/draw/error_bars.h"
 #include "plot/draw/projection3d.h"
 #include "plot/draw/rich_text.h"
 #include "plot/draw/symbol_shapes.h"
@@ -68,20 +69,9 @@ bool LineVisible(const Diagram& d, const Curve& c) {
     return c.patternDensity > 0;
 }
 
-// The diagram's dimensions for the extra data fields: 3 in 3-D diagrams, else 2.
-int32_t ExtraDims(const Diagram& d) {
-    return d.diagramType == kDiagram3D ? 3 : 2;
-}
-
-// Whether any error bar (or, for vectors, any upper entry) has a field.
-bool HasErrorEntries(const Diagram& d, const Curve& c) {
-    if (c.extraKind < 0) return false;
-    const int32_t dims = ExtraDims(d);
-    for (int32_t k = 0; k < 2 * dims; ++k) {
-        if (c.extraKind > 0 && k % 2 == 0) continue;
-        if (c.HasExtra(k, dims)) return true;
-    }
-    return false;
+// The error bars or vectors the curve shows (mask and caps only).
+bool ErrorBars(const Diagram& d, const Curve& c, ErrorBarSet& bars) {
+    return bars.Init(c, d, 0, nullptr) && bars.Active();
 }
 
 // One entry of the legend: a curve's name or its polynomial's text.
@@ -128,7 +118,8 @@ bool Diagram::CurveInLegend(const Curve* c) const {
     if (symbol || LineVisible(*this, *c) || c->barsShown > 0) return true;
     if (diagramType != kDiagram2D && c->Contour() && (c->Contour()->OptionWord() & 0x421))
         return true;
-    if (HasErrorEntries(*this, *c)) return true;
+    ErrorBarSet bars;
+    if (ErrorBars(*this, *c, bars)) return true;
     return c->DataLabels() && c->DataLabels()->interval >= 1;
 }
 
@@ -241,52 +232,39 @@ struct SampleDraw {
         d.DrawPolygon(box, c.borderColor, true);
     }
 
-    // Bar cap and arrow-head measure of the curve's symbol size.
-    double CapUnit(const Curve& c) const { return d.symbolScale * m.u * c.symbolSize * 1e-4; }
-
-    void ErrorBars(const Curve& c) {
-        const int32_t dims = ExtraDims(d);
-        const double a = Aspect();
+    // Short bars through the column centre, 0.6 lines long (sideways at most
+    // half the column), with their caps.
+    void ErrorBars(ErrorBarSet& bars) {
         const double ly = 0.6 * m.f;
-        const double lx = std::min(ly / a, m.sample / 2);
-        const double h = CapUnit(c);
-        const double capX = 0.5 * h, capY = 0.5 * h * a;
+        const double lx = std::min(ly / Aspect(), m.sample / 2);
         d.SetPenColor(colour);
-        const double cx = Centre();
-        for (int32_t k = 0; k < 2 * dims; ++k) {
-            if (!c.HasExtra(k, dims)) continue;
-            const int32_t axis = k / 2;
-            const double sign = k % 2 == 0 ? -1 : 1;
-            double vx = 0, vy = 0;
-            const bool upright = axis == dims - 1;
-            if (axis == 0)
-                vx = sign * lx;
-            else if (upright)
-                vy = sign * ly;
-            else // the depth of 3-D diagrams runs diagonally
-                vx = sign * 0.707 * lx, vy = sign * 0.707 * ly;
-            d.MoveTo(cx, row);
-            d.LineTo(cx + vx, row + vy);
-            if (h == 0) continue;
-            // Bars of the first directions get caps across in y, the last along x.
-            const double ex = k < 2 * dims - 2 ? 0 : capX, ey = k < 2 * dims - 2 ? capY : 0;
-            d.MoveTo(cx + vx - ex, row + vy - ey);
-            d.LineTo(cx + vx + ex, row + vy + ey);
+        for (bars.index = 0; bars.index < bars.count; ++bars.index) {
+            if (!bars.LegendBar(bars.index < 2 ? lx : ly)) continue;
+            d.MoveTo(Centre(), row);
+            d.LineRel(bars.vector[0], bars.vector[1]);
+            if (d.symbolScale == 0) continue;
+            const double cx = bars.CapX(), cy = bars.CapY();
+            d.MoveRel(cx, cy);
+            d.LineRel(-2 * cx, -2 * cy);
         }
     }
 
-    void Vector(const Curve& c) {
+    // An arrow rising across the sample column, with its head.
+    void Vector(ErrorBarSet& bars) {
         const double up = m.u * m.p;
         const double lx = std::max((m.sample - 2 * up) * 0.8, up), ly = 0.6 * m.f;
         const double x = Centre() - lx / 2, y = row - ly / 2;
         d.SetPenColor(colour);
-        if (d.symbolScale != 0) {
-            d.SetFillColor(colour);
-            d.DrawArrow(x, y, lx, ly, d.symbolScale * c.symbolSize / 100.0, 3);
-        } else {
-            d.MoveTo(x, y);
-            d.LineRel(lx, ly);
-        }
+        bars.SetArrow(lx, ly);
+        d.MoveTo(x, y);
+        d.LineRel(lx, ly);
+        if (d.symbolScale == 0 || !bars.ArrowHead(x, y, Aspect())) return;
+        const DblPoint head[4] = {{bars.head[0], bars.head[1]},
+                                  {bars.head[2], bars.head[3]},
+                                  {bars.head[4], bars.head[5]},
+                                  {bars.head[6], bars.head[7]}};
+        d.SetFillColor(colour);
+        d.Polyline(head, 4, true);
     }
 
     void Symbol(const Curve& c) {
@@ -359,9 +337,11 @@ void Diagram::DrawLegend() {
                 else
                     sample.Column(c);
             }
-            if (c.extraKind == 0 && HasErrorEntries(*this, c)) sample.ErrorBars(c);
+            ErrorBarSet bars;
+            const bool withBars = ErrorBars(*this, c, bars);
+            if (withBars && bars.step == kBarsErrors) sample.ErrorBars(bars);
             sample.Symbol(c);
-            if (c.extraKind > 0 && HasErrorEntries(*this, c)) sample.Vector(c);
+            if (withBars && bars.step == kBarsVectors) sample.Vector(bars);
         }
         tp.Init(this);
         if (legendTextColorAsCurve) tp.colour = colour;

@@ -732,8 +732,9 @@ TEST(LegendSamples, ErrorBarsThroughTheSampleCentre) {
     EXPECT_TRUE(f.Has(calls, f.At("LineTo", x, y + l)));
     EXPECT_TRUE(f.Has(calls, f.At("LineTo", x, y - l)));
     const double cap = 0.5 * f.d.symbolScale * f.d.digitWidth * f.c->symbolSize * 1e-4;
-    EXPECT_TRUE(f.Has(calls, f.At("LineTo", x + cap, y + l)));
-    EXPECT_TRUE(f.Has(calls, f.At("MoveTo", x - cap, y - l)));
+    EXPECT_TRUE(f.Has(calls, f.At("MoveTo", x + cap, y + l)));
+    EXPECT_TRUE(f.Has(calls, f.At("LineTo", x - cap, y + l)));
+    EXPECT_TRUE(f.Has(calls, f.At("LineTo", x - cap, y - l)));
     // No X errors: nothing sideways from the centre.
     EXPECT_FALSE(f.Has(calls, f.At("LineTo", x + l, y)));
     // Without caps only the two bars.
