@@ -1,0 +1,221 @@
+// Curve geometry: the display polynomial (record sizes, ranges, fits and their
+// messages), grid interpolation, and the hit test of points, bars, lines and the
+// polynomial of a 2-D curve.
+#include "plot/model/hit_test.h"
+
+#include "core/arrays/arry.h"
+#include "plot/model/curve.h"
+#include "plot/model/diagram.h"
+#include "plot_fixtures.h"
+#include "test_arrays.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// The page position of data values through the curve's axes.
+struct Page {
+    double x, y;
+};
+Page At(const Diagram& d, const Curve& c, double xv, double yv) {
+    return {d.originX + d.ValueToFraction(kAxisX, &c, xv, -1) * d.relWidth,
+            d.originY + d.ValueToFraction(kAxisY, &c, yv, -1) * d.relHeight};
+}
+
+Arry* Values(std::initializer_list<double> values) {
+    auto* a = new Arry;
+    a->Construct1D(kArryDouble, int32_t(values.size()));
+    int32_t i = 0;
+    for (double v : values)
+        a->At1D<double>(i++) = v;
+    return a;
+}
+
+PolynomialRecord Record(int32_t dimension, int32_t order, double a0, double a1, double b0,
+                        double b1) {
+    PolynomialRecord r{};
+    r.dimension = int16_t(dimension);
+    r.order = int16_t(order);
+    r.rangeA[0] = a0;
+    r.rangeA[1] = a1;
+    r.rangeB[0] = b0;
+    r.rangeB[1] = b1;
+    return r;
+}
+
+TEST(PolynomialRecord, CoefficientCountsAndMaximumOrders) {
+    PolynomialRecord r{};
+    r.dimension = 3;
+    r.order = 3;
+    EXPECT_EQ(r.CoefficientCount(), 10);
+    EXPECT_EQ(r.MaxOrder(), 3);
+    r.dimension = 2;
+    r.order = 10;
+    EXPECT_EQ(r.CoefficientCount(), 11);
+    EXPECT_EQ(r.MaxOrder(), 10);
+    r.coefficients[4] = 2;
+    r.ClearCoefficients();
+    EXPECT_EQ(r.coefficients[4], 0);
+}
+
+TEST(Polynomial, FitsAQuadraticAndEvaluatesIt) {
+    std::unique_ptr<Curve> c(Curve::ConstructEmpty(kDiagram2D));
+    Arry* x = Ramp(10);
+    Arry* y = Ramp(10);
+    for (int32_t i = 0; i < 10; ++i)
+        y->At1D<double>(i) = 1 + 2 * i + 3 * i * i;
+    c->SetArrays(x, y, nullptr, true, false);
+    PolynomialRecord r = Record(2, 2, 0, 0, 0, 0);
+    PolynomialRange(*c, r, 3);
+    EXPECT_DOUBLE_EQ(r.rangeB[0], 0);
+    EXPECT_DOUBLE_EQ(r.rangeB[1], 9 * 1.001);
+    EXPECT_DOUBLE_EQ(r.rangeA[0], -9.0 / 27);
+    EXPECT_DOUBLE_EQ(r.rangeA[1], 9 + 9.0 / 27);
+    ASSERT_EQ(FitPolynomial(*c, r, 2), nullptr);
+    EXPECT_NEAR(r.coefficients[0], 1, 1e-9);
+    EXPECT_NEAR(r.coefficients[1], 2, 1e-9);
+    EXPECT_NEAR(r.coefficients[2], 3, 1e-9);
+    ASSERT_TRUE(SetPolynomial(*c, r, 2));
+    EXPECT_NEAR(PolyValue(*c, 2.5), 1 + 5 + 18.75, 1e-9);
+    PolynomialRecord back{};
+    GetPolynomial(*c, back, 2);
+    EXPECT_EQ(std::memcmp(&back, &r, sizeof r), 0);
+    EXPECT_FALSE(SetPolynomial(*c, Record(3, 1, 0, 1, 0, 1), 3));
+}
+
+TEST(Polynomial, FitMessages) {
+    std::unique_ptr<Curve> c(Curve::ConstructEmpty(kDiagram2D));
+    c->SetArrays(Values({1, 2, 3}), Values({2, 4, 7}), nullptr, true, false);
+    PolynomialRecord r = Record(2, 3, 0, 10, 0, 10);
+    EXPECT_STREQ(FitPolynomial(*c, r, 2),
+                 "Zu wenige Datenpunkte für die gewünschte Polynom-Ordnung!");
+    // Points outside range B do not count.
+    r = Record(2, 1, 0, 10, 1.5, 10);
+    EXPECT_EQ(FitPolynomial(*c, r, 2), nullptr);
+    r = Record(2, 2, 0, 10, 1.5, 10);
+    EXPECT_STREQ(FitPolynomial(*c, r, 2),
+                 "Zu wenige Datenpunkte für die gewünschte Polynom-Ordnung!");
+
+    std::unique_ptr<Curve> empty(Curve::ConstructEmpty(kDiagram2D));
+    empty->SetArrays(Values({1, 2}), Values({NAN, NAN}), nullptr, true, false);
+    r = Record(2, 1, 0, 10, 0, 10);
+    EXPECT_STREQ(FitPolynomial(*empty, r, 2), "Keine gültigen Datenpunkte!");
+
+    std::unique_ptr<Curve> surface(Curve::ConstructEmpty(kDiagram3D));
+    surface->SetArrays(Ramp(3), Ramp(4), Grid(3, 4), true, false);
+    r = Record(2, 1, 0, 10, 0, 10);
+    EXPECT_STREQ(FitPolynomial(*surface, r, 3),
+                 "Die Polynom-Dimensionalität passt nicht zur dargestellten Kurve!");
+    // Shown as a cross-section in a 2-D diagram, the same record fits the section
+    // (relative position 0.5 of Y 0..3: y = 1.5, z = 10 x + 1.5).
+    ASSERT_EQ(FitPolynomial(*surface, r, 2), nullptr);
+    EXPECT_NEAR(r.coefficients[0], 1.5, 1e-9);
+    EXPECT_NEAR(r.coefficients[1], 10, 1e-9);
+}
+
+TEST(Polynomial, FitsAPlaneToAGrid) {
+    std::unique_ptr<Curve> c(Curve::ConstructEmpty(kDiagram3D));
+    c->SetArrays(Ramp(4), Ramp(5), Grid(4, 5), true, false); // z = 10 x + y
+    PolynomialRecord r = Record(3, 1, -1, 10, -1, 10);
+    ASSERT_EQ(FitPolynomial(*c, r, 3), nullptr);
+    EXPECT_NEAR(r.coefficients[0], 0, 1e-9);
+    EXPECT_NEAR(r.coefficients[1], 10, 1e-9);
+    EXPECT_NEAR(r.coefficients[2], 1, 1e-9);
+    // Only rows 0 and 1 lie in range A: too few for a cubic in y.
+    r = Record(3, 3, -1, 1, -1, 10);
+    EXPECT_STREQ(FitPolynomial(*c, r, 3),
+                 "Zu wenige Datenpunkte in Y-Richtung für die gewünschte Polynom-Ordnung!");
+}
+
+TEST(GridValue, InterpolatesBilinearlyAndClamps) {
+    std::unique_ptr<Arry> grid(Grid(3, 4));
+    std::unique_ptr<Arry> x(Ramp(3));
+    std::unique_ptr<Arry> y(Ramp(4));
+    EXPECT_DOUBLE_EQ(GridValueAt(*grid, *x, *y, 1, 2), 12);
+    EXPECT_DOUBLE_EQ(GridValueAt(*grid, *x, *y, 1.5, 2.5), 17.5);
+    EXPECT_DOUBLE_EQ(GridValueAt(*grid, *x, *y, -4, 9), 3);
+    std::unique_ptr<Arry> shortY(Ramp(2));
+    EXPECT_TRUE(std::isnan(GridValueAt(*grid, *x, *shortY, 0, 0)));
+}
+
+class CurveHitTest : public ::testing::Test {
+protected:
+    CurveHitTest() : d(SampleDiagram(kDiagram2D)), c(d->CurveAt(0)) {
+        c->patternDensity = 30; // lines shown
+    }
+    int32_t Hit(Page p, uint32_t flags = kHitTestData | kHitTestPolynomial) {
+        points.clear();
+        return HitTestCurve(*d, 0, flags, p.x, p.y, &points);
+    }
+    std::unique_ptr<Diagram> d;
+    Curve* c;
+    std::vector<int32_t> points;
+};
+
+TEST_F(CurveHitTest, PointsComeBeforeLinesAndBars) {
+    c->barsShown = 1;
+    c->barWidth = 0.05;
+    c->barBase = -1;
+    EXPECT_EQ(Hit(At(*d, *c, 2, 3)), kHitPoint);
+    EXPECT_EQ(points, std::vector<int32_t>{2});
+}
+
+TEST_F(CurveHitTest, LinesBetweenPoints) {
+    EXPECT_EQ(Hit(At(*d, *c, 1.5, 2.5)), kHitLine);
+    EXPECT_TRUE(points.empty());
+    EXPECT_EQ(Hit(At(*d, *c, 1.5, 2.5), kHitTestData | kHitTestPointsOnly), kHitNothing);
+    EXPECT_EQ(Hit(At(*d, *c, 1.5, 3.5)), kHitNothing);
+    c->patternDensity = -30; // lines switched off
+    EXPECT_EQ(Hit(At(*d, *c, 1.5, 2.5)), kHitNothing);
+}
+
+TEST_F(CurveHitTest, AVerticalSegmentIsHitInsideItsExtent) {
+    c->SetArrays(Values({2, 2}), Values({0, 4}), nullptr, true, false);
+    EXPECT_EQ(Hit(At(*d, *c, 2, 2)), kHitLine);
+    EXPECT_EQ(Hit(At(*d, *c, 2.5, 2)), kHitNothing);
+    EXPECT_EQ(Hit(At(*d, *c, 2, 4.8)), kHitNothing);
+}
+
+TEST_F(CurveHitTest, Bars) {
+    c->patternDensity = -30;
+    c->barsShown = 1;
+    c->barWidth = 0.04;
+    c->barBase = -1;
+    EXPECT_EQ(Hit(At(*d, *c, 3, 1)), kHitBar);
+    EXPECT_EQ(points, std::vector<int32_t>{3});
+    EXPECT_EQ(Hit(At(*d, *c, 3, 4.5)), kHitNothing); // above the bar of value 4
+    EXPECT_EQ(Hit(At(*d, *c, 3.5, 1)), kHitNothing); // between the bars
+}
+
+TEST_F(CurveHitTest, ThePolynomialAfterTheData) {
+    c->polyKind = 1;
+    PolynomialRecord r = Record(2, 1, 0, 10, 0, 10);
+    r.coefficients[1] = 0.5; // y = x / 2
+    ASSERT_TRUE(SetPolynomial(*c, r, 2));
+    EXPECT_EQ(Hit(At(*d, *c, 8, 4)), kHitPolynomial);
+    EXPECT_EQ(Hit(At(*d, *c, 8, 4), kHitTestData | kHitTestPolynomial | kHitTestPointsOnly),
+              kHitNothing);
+    EXPECT_EQ(Hit(At(*d, *c, 8, 4.5)), kHitNothing);
+    // Outside range A there is no polynomial.
+    r.rangeA[1] = 7;
+    ASSERT_TRUE(SetPolynomial(*c, r, 2));
+    EXPECT_EQ(Hit(At(*d, *c, 8, 4)), kHitNothing);
+}
+
+TEST_F(CurveHitTest, LockedCurvesHiddenCurvesAndBadIndexes) {
+    const Page p = At(*d, *c, 2, 3);
+    c->lockFlags = 1;
+    EXPECT_EQ(Hit(p), kHitNothing);
+    c->lockFlags = 0;
+    c->colorIndex = 0;
+    EXPECT_EQ(Hit(p), kHitNothing);
+    EXPECT_EQ(HitTestCurve(*d, 7, kHitTestData, p.x, p.y, nullptr), kHitNothing);
+    EXPECT_EQ(HitTestCurve(*d, -1, kHitTestData, p.x, p.y, nullptr), kHitNothing);
+}
+
+} // namespace
