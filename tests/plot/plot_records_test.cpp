@@ -440,4 +440,114 @@ TEST(PlotRecords, ClipboardCopierCopiesADiagramThatPastesEqual) {
     EXPECT_EQ(Written(pasted, kDiagramFullId), image);
 }
 
+TEST(PlotRecords, OldAxisRecordsAreUpgraded) {
+    Axis old;
+    old.recordVersion = 1;
+    old.scaleType = 3;
+    old.minorTicks = 5;
+    old.tickStep = 0.5;
+    old.tickFlags = 0x00FA; // upper bits of both tick pairs and label bits
+    old.oldTickPlacement = 7;
+    XtdMemFile file;
+    file.CreateInMemory(0, "");
+    ASSERT_EQ(file.WriteBlob(kXdfAxis, static_cast<AxisRecord*>(&old), sizeof(AxisRecord),
+                             uint16_t(4 * 4096 + 0)),
+              nullptr);
+    Axis named;
+    named.recordVersion = 0;
+    named.oldAngle = 1.570796326794;
+    std::strcpy(named.axisName, "Y-Achse");
+    ASSERT_EQ(file.WriteBlob(kXdfAxis, static_cast<AxisRecord*>(&named), sizeof(AxisRecord), 3),
+              nullptr);
+    ASSERT_EQ(file.Close(true), nullptr);
+    const Bytes image(file.Bytes(), file.Bytes() + file.Size());
+    Opened o(image);
+
+    Axis axis;
+    int32_t id = 0;
+    int32_t type = kDiagramContour;
+    ASSERT_EQ(ReadAxis(o.file, 0, axis, &id, &type), nullptr);
+    EXPECT_EQ(axis.minorTicks, 4);
+    EXPECT_DOUBLE_EQ(axis.tickStep, 2.5);
+    EXPECT_EQ(axis.minorPattern, -2);
+    // Low four bits kept; in the X axis of a contour diagram the lower bit of
+    // each pair follows the upper one.
+    EXPECT_EQ(axis.tickFlags, 0x000F);
+    EXPECT_EQ(axis.oldTickPlacement, 0);
+    EXPECT_EQ(axis.recordVersion, 3);
+
+    // Version 0 without the caller's knowledge: a right angle and a "Y" name make
+    // it an axis of a 2-D diagram, renumbered to three axes per group.
+    id = -1;
+    type = -1;
+    ASSERT_EQ(ReadAxis(o.file, 1, axis, &id, &type), nullptr);
+    EXPECT_EQ(type, kDiagram2D);
+    EXPECT_EQ(id, 4);
+    // A blob of another size.
+    XtdMemFile small;
+    small.CreateInMemory(0, "");
+    const char bytes[10] = {};
+    ASSERT_EQ(small.WriteBlob(kXdfAxis, bytes, sizeof bytes, 0), nullptr);
+    ASSERT_EQ(small.Close(true), nullptr);
+    const Bytes smallImage(small.Bytes(), small.Bytes() + small.Size());
+    Opened s(smallImage);
+    EXPECT_STREQ(ReadAxis(s.file, 0, axis, nullptr, nullptr), FileErrorText(kFileBadObjectSize));
+}
+
+TEST(PlotRecords, ClipboardCopierCopiesAPlotWithItsDiagrams) {
+    InstallPlotClipboardCopier();
+    RegisterClipFormats();
+    std::unique_ptr<Diagram> a(SampleDiagram(kDiagram2D));
+    std::unique_ptr<Diagram> b(SampleDiagram(kDiagramContour));
+    XtdMemFile file;
+    file.CreateInMemory(0, "");
+    std::unique_ptr<Diagram> before(SampleDiagram(kDiagram3D));
+    // A diagram of another plot comes first in the file.
+    ASSERT_EQ(WriteDiagram(file, *before, kDiagramFullId, "anders"), nullptr);
+    PlotRecord plot{};
+    plot.tag = kPlotRecordTag;
+    plot.colorCount = 2;
+    plot.diagramCount = 2;
+    plot.firstDiagram = 1;
+    const int32_t colors[2] = {0x112233, 0x445566};
+    ASSERT_EQ(WritePlotRecord(file, plot, colors, kPlotRecordId), nullptr);
+    ASSERT_EQ(WriteDiagram(file, *a, kDiagramFullId, "A"), nullptr);
+    ASSERT_EQ(WriteDiagram(file, *b, kDiagramBareId, "B"), nullptr);
+    ASSERT_EQ(file.Close(true), nullptr);
+    const Bytes image(file.Bytes(), file.Bytes() + file.Size());
+    const std::string name =
+        (std::filesystem::temp_directory_path() / "velquo_plot_records_plot.dgm").string();
+    {
+        std::ofstream out(name, std::ios::binary);
+        out.write(image.data(), long(image.size()));
+    }
+    int32_t entryIndex = -1;
+    {
+        Opened o(image);
+        entryIndex = o.file.FindEntryIndex(0, kXdfPlot);
+    }
+    const auto window = static_cast<win::HWND>(1);
+    ASSERT_EQ(CopyObjectToClipboard(window, name.c_str(), entryIndex), nullptr);
+    std::remove(name.c_str());
+    XtdClipbdFile clip(window, kClipPlot);
+    ASSERT_EQ(clip.OpenError(), nullptr);
+    PlotRecord record{};
+    int32_t pasted[kPlotPaletteSize] = {};
+    ASSERT_EQ(ReadPlotRecord(clip, 0, record, pasted), nullptr);
+    EXPECT_EQ(record.diagramCount, 2);
+    EXPECT_EQ(record.firstDiagram, 0);
+    EXPECT_EQ(pasted[1], 0x445566);
+    Diagram first;
+    Diagram second;
+    char description[80];
+    ASSERT_EQ(ReadDiagram(clip, 0, first, kReadAll, description, false), nullptr);
+    EXPECT_STREQ(description, "A");
+    ASSERT_EQ(ReadDiagram(clip, 1, second, kReadAll, description, false), nullptr);
+    EXPECT_STREQ(description, "B");
+    EXPECT_EQ(clip.FindEntryId(1, kXdfDiagram), kDiagramBareId);
+    clip.Release();
+    EXPECT_EQ(Written(first, kDiagramFullId), Written(*a, kDiagramFullId));
+    EXPECT_EQ(Written(second, kDiagramBareId), Written(*b, kDiagramBareId));
+}
+
 } // namespace
