@@ -38,8 +38,34 @@ const char* Text(int32_t code) {
     return FileErrorText(code);
 }
 
-void CopyDescription(char* out, const char* stored) {
+// Text fields of stored records end inside their field even when the file does
+// not terminate them.
+template <size_t N> void Terminate(char (&field)[N]) {
+    field[N - 1] = 0;
+}
+
+void CopyDescription(char* out, char (&stored)[kXdfDescriptionSize]) {
+    Terminate(stored);
     if (out) StrCopyN(out, stored, kXdfDescriptionSize);
+}
+
+void TerminateTexts(DiagramSettings& d) {
+    Terminate(d.title);
+    Terminate(d.caption);
+    Terminate(d.legendTitle);
+}
+
+void TerminateTexts(CurveRecord& c) {
+    for (CurveText& text : c.texts)
+        Terminate(text.text);
+    Terminate(c.name);
+    Terminate(c.name2);
+}
+
+void TerminateTexts(AxisRecord& a) {
+    Terminate(a.title);
+    Terminate(a.axisName);
+    Terminate(a.labelFormat);
 }
 
 bool IsKnownDiagramType(int32_t type) {
@@ -257,6 +283,7 @@ const char* ReadAxis(xdfile& file, int32_t n, Axis& axis, int32_t* axisId, int32
     uint16_t entryId = 0;
     if (const char* error = file.ReadFixedBlob(n, kXdfAxis, &record, kAxisBlobSize, &entryId))
         return error;
+    TerminateTexts(record);
     std::memcpy(static_cast<AxisRecord*>(&axis), &record, sizeof record);
     const bool callerKnows = axisId && diagramType && *axisId >= 0 && *diagramType >= 0;
     int32_t id = entryId & kAxisIdMask;
@@ -356,6 +383,7 @@ const char* ReadCurve(xdfile& file, int32_t n, Curve& curve, char* description, 
     CurveRecord record;
     if (const char* error = file.ReadRaw(&record, sizeof record)) return error;
     CopyDescription(description, header.description);
+    TerminateTexts(record);
 
     curve.Reset(kDiagram2D);
     curve.DropContourParams();
@@ -456,6 +484,7 @@ const char* ReadDiagram(xdfile& file, int32_t n, Diagram& diagram, uint32_t flag
             file.ReadRaw(static_cast<DiagramSettings*>(fresh.get()), sizeof(DiagramSettings)))
         return error;
     if (!IsKnownDiagramType(fresh->diagramType)) return Text(kFileUnknownDiagram);
+    TerminateTexts(*fresh);
     CopyDescription(description, header.description);
     fresh->ResetRuntime();
     if (flags & kReadAxes) {
@@ -533,6 +562,8 @@ const char* ReadPlotRecord(xdfile& file, int32_t n, PlotRecord& record, int32_t*
     PlotRecord stored;
     if (const char* error = file.ReadRaw(&stored, sizeof stored)) return error;
     if (stored.tag != kPlotRecordTag) return Text(kFileUnknownPlot);
+    Terminate(stored.faceName);
+    Terminate(stored.title);
     record = stored;
     if (!colors) return nullptr;
     const int32_t wanted =

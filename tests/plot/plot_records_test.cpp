@@ -550,4 +550,24 @@ TEST(PlotRecords, ClipboardCopierCopiesAPlotWithItsDiagrams) {
     EXPECT_EQ(Written(second, kDiagramBareId), Written(*b, kDiagramBareId));
 }
 
+TEST(PlotRecords, UnterminatedTextsEndInsideTheirFields) {
+    std::unique_ptr<Diagram> d(SampleDiagram(kDiagram2D));
+    std::memset(d->title, 'A', sizeof d->title);
+    std::memset(d->CurveAt(0)->name, 'B', sizeof d->CurveAt(0)->name);
+    std::memset(d->AxisById(0)->axisName, 'C', sizeof d->AxisById(0)->axisName);
+    Bytes image = Written(*d, kDiagramFullId);
+    {
+        Opened o(image);
+        std::memset(image.data() + EntryOffset(o.file, kXdfDiagram, 0) + 46, 'D', 80);
+    }
+    Opened o(image);
+    Diagram back;
+    char description[80];
+    ASSERT_EQ(ReadDiagram(o.file, 0, back, kReadAll, description, false), nullptr);
+    EXPECT_EQ(std::strlen(back.title), 255u);
+    EXPECT_EQ(std::strlen(back.CurveAt(0)->name), 255u);
+    EXPECT_EQ(std::strlen(back.AxisById(0)->axisName), 15u);
+    EXPECT_EQ(std::strlen(description), 79u);
+}
+
 } // namespace
