@@ -352,6 +352,213 @@ int32_t TestData2D(const Diagram& d, const Curve& c, const HitFrame& h, uint32_t
     return kHitNothing;
 }
 
+// The curve's points as fractions: x, depth and height (3-D) or x, y and the Z
+// fraction (contour diagrams); grid data as nx by ny points, y fastest.
+struct CurvePoints {
+    std::vector<double> x, depth, z;
+    size_t nx = 0, ny = 0; // grid extents; 0 for a list of points
+    bool Missing(size_t i) const {
+        return !std::isfinite(x[i]) || !std::isfinite(depth[i]) || !std::isfinite(z[i]);
+    }
+    size_t Count() const { return x.size(); }
+};
+
+CurvePoints SpatialPoints(const Diagram& d, const Curve& c) {
+    CurvePoints p;
+    const d3DPtrSet& set = c.DataArrays();
+    auto fx = [&](double v) { return d.ValueToFraction(kAxisX, &c, v, -1); };
+    auto fy = [&](double v) { return d.ValueToFraction(kAxisY, &c, v, -1); };
+    auto fz = [&](double v) { return d.ValueToFraction(kAxisZ, &c, v, -1); };
+    if (c.dataKind == 2) {
+        // A flat curve standing at its section position in the depth.
+        const std::vector<double> xs = Values(c.DataArray(0));
+        const std::vector<double> ys = Values(c.DataArray(1));
+        const double depth = c.sectionMode == -2 ? c.sectionPos : fy(c.sectionPos);
+        for (size_t i = 0; i < std::min(xs.size(), ys.size()); ++i) {
+            p.x.push_back(fx(xs[i]));
+            p.depth.push_back(depth);
+            p.z.push_back(fz(ys[i]));
+        }
+        return p;
+    }
+    const std::vector<double> xs = Values(set.X);
+    const std::vector<double> ys = Values(set.Y);
+    const std::vector<double> zs = Values(set.Z);
+    const bool grid = set.Z && set.Z->NumDims() == 2 && zs.size() == xs.size() * ys.size() &&
+                      xs.size() > 1 && ys.size() > 1;
+    if (grid) {
+        p.nx = xs.size();
+        p.ny = ys.size();
+        for (size_t i = 0; i < zs.size(); ++i) {
+            p.x.push_back(fx(xs[i / p.ny]));
+            p.depth.push_back(fy(ys[i % p.ny]));
+            p.z.push_back(fz(zs[i]));
+        }
+        return p;
+    }
+    for (size_t i = 0; i < std::min({xs.size(), ys.size(), zs.size()}); ++i) {
+        p.x.push_back(fx(xs[i]));
+        p.depth.push_back(fy(ys[i]));
+        p.z.push_back(fz(zs[i]));
+    }
+    return p;
+}
+
+// Points, then lines between neighbours, in a plane of projected coordinates.
+int32_t TestPlanar(const HitFrame& h, const std::vector<double>& px, const std::vector<double>& py,
+                   const std::vector<bool>& missing, bool lines, int32_t pointKind,
+                   std::vector<int32_t>* points) {
+    for (size_t i = 0; i < px.size(); ++i) {
+        if (missing[i] || !PointHit(h, px[i], py[i])) continue;
+        if (points) points->push_back(int32_t(i));
+        return pointKind;
+    }
+    if (!lines) return kHitNothing;
+    for (size_t i = 1; i < px.size(); ++i) {
+        if (missing[i] || missing[i - 1]) continue;
+        if (SegmentHit(h, px[i - 1], py[i - 1], px[i], py[i])) return kHitLine;
+    }
+    return kHitNothing;
+}
+
+// Whether the position lies on the surface between two neighbouring grid lines:
+// each line's height where it crosses the vertical through the position, limited
+// to the band of heights 0 .. 1 at its depth.
+struct LineCrossing {
+    bool found = false;
+    double height = 0; // the line's height at nx
+    double shift = 0;  // the height of the floor at the line's depth
+};
+
+bool BetweenCrossings(const HitFrame& h, const LineCrossing& a, const LineCrossing& b) {
+    auto inBand = [](const LineCrossing& l) {
+        return l.height >= l.shift && l.height <= l.shift + 1;
+    };
+    auto between = [&](double u, double v) {
+        return h.ny >= std::min(u, v) && h.ny <= std::max(u, v);
+    };
+    if (!between(a.height, b.height)) return false;
+    if (inBand(a) && inBand(b)) return true;
+    const bool bothAbove = a.height > a.shift + 1 && b.height > b.shift + 1;
+    const bool bothBelow = a.height < a.shift && b.height < b.shift;
+    if (bothAbove || bothBelow) return false;
+    return between(std::clamp(a.height, a.shift, a.shift + 1),
+                   std::clamp(b.height, b.shift, b.shift + 1));
+}
+
+bool SurfaceHit(const HitFrame& h, const CurvePoints& p, const std::vector<double>& px,
+                const std::vector<double>& pz, const std::vector<double>& floor) {
+    LineCrossing previous;
+    for (size_t j = 0; j < p.ny; ++j) {
+        // Grid line j runs along x at one depth.
+        LineCrossing line;
+        for (size_t i = 1; i < p.nx && !line.found; ++i) {
+            const size_t a = (i - 1) * p.ny + j;
+            const size_t b = i * p.ny + j;
+            if (p.Missing(a) || p.Missing(b)) continue;
+            const double g = px[a];
+            const double x = px[b];
+            if (h.nx < std::min(g, x) || h.nx > std::max(g, x)) continue;
+            line.found = true;
+            line.height = std::fabs(x - g) <= 1e-12
+                              ? (pz[a] + pz[b]) / 2
+                              : pz[a] + (h.nx - g) * (pz[b] - pz[a]) / (x - g);
+            line.shift = floor[b];
+        }
+        if (line.found && previous.found && BetweenCrossings(h, previous, line)) return true;
+        previous = line;
+    }
+    return false;
+}
+
+int32_t TestData3D(const Diagram& d, const Curve& c, const HitFrame& h, uint32_t flags,
+                   std::vector<int32_t>* points) {
+    const CurvePoints p = SpatialPoints(d, c);
+    const double width = d.relWidth;
+    const double height = d.refHeight > 0 ? d.refHeight : d.relHeight;
+    const size_t n = p.Count();
+    std::vector<double> px(n), pz(n), floor(n);
+    std::vector<bool> missing(n);
+    for (size_t i = 0; i < n; ++i) {
+        px[i] = p.x[i] + p.depth[i] * d.depthDx / width;
+        floor[i] = p.depth[i] * d.depthDy / height;
+        pz[i] = p.z[i] + floor[i];
+        missing[i] = p.Missing(i);
+    }
+    const bool pointsOnly = (flags & kHitTestPointsOnly) != 0;
+    if (p.nx == 0) {
+        const bool lines = c.patternDensity > 0 && !pointsOnly;
+        return TestPlanar(h, px, pz, missing, lines, kHitPoint, points);
+    }
+    if (!pointsOnly && c.surfaceLines == 3 && SurfaceHit(h, p, px, pz, floor)) return kHitLine;
+    if (c.symbolType > 0 || pointsOnly) {
+        for (size_t i = 0; i < n; ++i) {
+            if (missing[i] || !PointHit(h, px[i], pz[i])) continue;
+            if (points) points->push_back(int32_t(i));
+            return kHitLine;
+        }
+    }
+    if (pointsOnly || c.surfaceLines <= 0) return kHitNothing;
+    const bool alongX = c.surfaceLines == 1 || c.surfaceLines == 3;
+    const bool alongY = c.surfaceLines == 2 || c.surfaceLines == 3;
+    auto edge = [&](size_t a, size_t b) {
+        return !missing[a] && !missing[b] && SegmentHit(h, px[a], pz[a], px[b], pz[b]);
+    };
+    for (size_t i = 0; i < p.nx; ++i) {
+        for (size_t j = 0; j < p.ny; ++j) {
+            const size_t k = i * p.ny + j;
+            if (alongX && i + 1 < p.nx && edge(k, k + p.ny)) return kHitLine;
+            if (alongY && j + 1 < p.ny && edge(k, k + 1)) return kHitLine;
+        }
+    }
+    return kHitNothing;
+}
+
+int32_t TestDataContour(const Diagram& d, const Curve& c, const HitFrame& h, uint32_t flags,
+                        std::vector<int32_t>* points) {
+    const CurvePoints p = SpatialPoints(d, c);
+    const bool pointsOnly = (flags & kHitTestPointsOnly) != 0;
+    const size_t n = p.Count();
+    std::vector<bool> missing(n);
+    for (size_t i = 0; i < n; ++i)
+        missing[i] = p.Missing(i);
+    if (p.nx == 0) {
+        // Scattered data: only points whose value lies on the colour scale.
+        for (size_t i = 0; i < n; ++i)
+            missing[i] = missing[i] || p.z[i] < 0 || p.z[i] > 1;
+        const bool lines = c.patternDensity > 0 && !pointsOnly;
+        return TestPlanar(h, p.x, p.depth, missing, lines, kHitPoint, points);
+    }
+    const d3DPtrSet& set = c.DataArrays();
+    const bool inside = h.nx >= std::min(p.x.front(), p.x.back()) &&
+                        h.nx <= std::max(p.x.front(), p.x.back()) &&
+                        h.ny >= std::min(p.depth.front(), p.depth.back()) &&
+                        h.ny <= std::max(p.depth.front(), p.depth.back());
+    const bool area = c.surfaceLines > 0 || c.Contour();
+    if (!pointsOnly && area && inside && set.X && set.Y && set.Z) {
+        const double x = d.FractionToValue(kAxisX, &c, h.nx, -1);
+        const double y = d.FractionToValue(kAxisY, &c, h.ny, -1);
+        const double z =
+            d.ValueToFraction(kAxisZ, &c, GridValueAt(*set.Z, *set.X, *set.Y, x, y), -1);
+        if (z >= -1e-4 && z <= 1.0001) return kHitLine;
+    }
+    if (c.symbolType <= 0 && !pointsOnly) return kHitNothing;
+    size_t nearest = n;
+    double best = INFINITY;
+    for (size_t i = 0; i < n; ++i) {
+        if (missing[i]) continue;
+        const double u = (h.nx - p.x[i]) / h.tx;
+        const double v = (h.ny - p.depth[i]) / h.ty;
+        if (u * u + v * v < best) {
+            best = u * u + v * v;
+            nearest = i;
+        }
+    }
+    if (nearest == n || !(best < 1)) return kHitNothing;
+    if (points) points->push_back(int32_t(nearest));
+    return kHitPoint;
+}
+
 int32_t TestPolynomial2D(const Diagram& d, const Curve& c, const HitFrame& h) {
     // A swapped curve's polynomial runs along the vertical axis.
     const bool swapped = c.swapXY && c.dataKind == 2;
@@ -384,12 +591,18 @@ int32_t HitTestCurve(const Diagram& diagram, int32_t index, uint32_t flags, doub
     h.ty = tolerance(7) / height;
     h.nx = (x - diagram.originX) / width;
     h.ny = (y - diagram.originY) / height;
-    if (diagram.diagramType != kDiagram2D) return kHitNothing;
-
+    const bool flat = diagram.diagramType == kDiagram2D;
     int32_t result = kHitNothing;
-    if ((flags & kHitTestData) && !(flags & kHitTestLevelsOnly) && curve->colorIndex > 0 &&
-        curve->dataKind == 2)
-        result = TestData2D(diagram, *curve, h, flags, points);
+    if ((flags & kHitTestData) && !(flags & kHitTestLevelsOnly) && curve->colorIndex > 0) {
+        if (flat && curve->dataKind == 2) {
+            result = TestData2D(diagram, *curve, h, flags, points);
+        } else if (diagram.diagramType == kDiagram3D) {
+            result = TestData3D(diagram, *curve, h, flags, points);
+        } else if (diagram.diagramType == kDiagramContour && curve->dataKind == 3) {
+            result = TestDataContour(diagram, *curve, h, flags, points);
+        }
+    }
+    if (!flat) return result;
     if (result == kHitNothing && (flags & kHitTestPolynomial) &&
         !(flags & (kHitTestLevelsOnly | kHitTestPointsOnly)) && ShowsPolynomial(*curve))
         result = TestPolynomial2D(diagram, *curve, h);

@@ -82,6 +82,8 @@ double GridValueAt(const Arry& grid, const Arry& x, const Arry& y, double x0, do
 
 // Which part of curve `index` lies under the page position (x, y): a hit kind,
 // the index of a point hit appended to `points` when given. 2-D diagrams test
-// points, bars, lines and the polynomial; a locked curve or a bad index gives 0.
+// points, bars, lines and the polynomial; 3-D diagrams points, lines and the
+// surface of the projected data; contour diagrams the coloured area and points.
+// A locked curve or a bad index gives 0.
 int32_t HitTestCurve(const Diagram& diagram, int32_t index, uint32_t flags, double x, double y,
                      std::vector<int32_t>* points);

@@ -218,4 +218,91 @@ TEST_F(CurveHitTest, LockedCurvesHiddenCurvesAndBadIndexes) {
     EXPECT_EQ(HitTestCurve(*d, -1, kHitTestData, p.x, p.y, nullptr), kHitNothing);
 }
 
+// A diagram of the type with axes X, Y and Z over 0..3, 0..4 and 0..40, laid out,
+// and the grid z = 10 x + y of 4 by 5 points as its curve.
+struct SpatialCase {
+    explicit SpatialCase(int32_t type) : d(type) {
+        d.AddAxisNamed(kAxisX, 0, "X", 0)->SetLimits(0, 3);
+        d.AddAxisNamed(kAxisY, 0, "Y", 0)->SetLimits(0, 4);
+        d.AddAxisNamed(kAxisZ, 0, "Z", 0)->SetLimits(0, 40);
+        c = d.AddCurveFromArrays(Ramp(4), Ramp(5), Grid(4, 5), 1, true, false);
+        c->SetColor(2);
+        c->symbolType = -1;
+        c->surfaceLines = 0;
+        d.ComputeLayout();
+    }
+    Page At(double x, double y, double z) const {
+        const double n[3] = {d.ValueToFraction(kAxisX, c, x, -1),
+                             d.ValueToFraction(kAxisY, c, y, -1),
+                             d.ValueToFraction(kAxisZ, c, z, -1)};
+        double out[2];
+        if (d.diagramType == kDiagramContour) {
+            out[0] = d.originX + n[0] * d.relWidth;
+            out[1] = d.originY + n[1] * d.refHeight;
+        } else {
+            d.NormToPage(n, out);
+        }
+        return {out[0], out[1]};
+    }
+    int32_t Hit(Page p, uint32_t flags = kHitTestData) {
+        points.clear();
+        return HitTestCurve(d, 0, flags, p.x, p.y, &points);
+    }
+    Diagram d;
+    Curve* c;
+    std::vector<int32_t> points;
+};
+
+TEST(SpatialHitTest, SurfaceOfAThreeDimensionalGrid) {
+    SpatialCase s(kDiagram3D);
+    ASSERT_GT(s.d.refHeight, 0);
+    ASSERT_NE(s.d.depthDx, 0);
+    const Page inCell = s.At(1.5, 2.5, 17.5);
+    EXPECT_EQ(s.Hit(inCell), kHitNothing); // no surface shown
+    s.c->surfaceLines = 3;
+    EXPECT_EQ(s.Hit(inCell), kHitLine);
+    EXPECT_EQ(s.Hit(s.At(1.5, 2.5, 35)), kHitNothing); // high above the surface
+    EXPECT_EQ(s.Hit(inCell, kHitTestData | kHitTestPointsOnly), kHitNothing);
+    // Symbols: a grid point is hit and reported.
+    s.c->symbolType = 1;
+    EXPECT_EQ(s.Hit(s.At(2, 3, 23), kHitTestData | kHitTestPointsOnly), kHitLine);
+    EXPECT_EQ(s.points, std::vector<int32_t>{2 * 5 + 3});
+    // Cross lines only: an edge along x is hit, the middle of a cell is not.
+    s.c->symbolType = -1;
+    s.c->surfaceLines = 1;
+    EXPECT_EQ(s.Hit(s.At(1.5, 2, 17)), kHitLine);
+    EXPECT_EQ(s.Hit(s.At(1.5, 2.5, 17.5)), kHitNothing);
+}
+
+TEST(SpatialHitTest, ScatteredPointsInThreeDimensions) {
+    SpatialCase s(kDiagram3D);
+    s.c->SetArrays(Values({0.5, 1, 2}), Values({1, 2, 3}), Values({5, 20, 30}), true, false);
+    EXPECT_EQ(s.Hit(s.At(1, 2, 20)), kHitPoint);
+    EXPECT_EQ(s.points, std::vector<int32_t>{1});
+    s.c->patternDensity = 30;
+    EXPECT_EQ(s.Hit(s.At(1.5, 2.5, 25)), kHitLine);
+    s.c->patternDensity = -30;
+    EXPECT_EQ(s.Hit(s.At(1.5, 2.5, 25)), kHitNothing);
+}
+
+TEST(SpatialHitTest, ContourDiagramAreaAndPoints) {
+    SpatialCase s(kDiagramContour);
+    ASSERT_GT(s.d.refHeight, 0);
+    const Page middle = s.At(1.5, 2.5, 0);
+    EXPECT_EQ(s.Hit(middle), kHitNothing);
+    s.c->surfaceLines = 3;
+    EXPECT_EQ(s.Hit(middle), kHitLine);
+    // Values above the Z axis's range are not on the colour scale.
+    s.d.AxisById(2)->SetLimits(0, 10);
+    EXPECT_EQ(s.Hit(middle), kHitNothing);
+    EXPECT_EQ(s.Hit(s.At(0.5, 0.5, 0)), kHitLine);
+    // Outside the data's X range.
+    s.d.AxisById(0)->SetLimits(0, 6);
+    EXPECT_EQ(s.Hit(s.At(5, 1, 0)), kHitNothing);
+    s.c->surfaceLines = 0;
+    s.c->symbolType = 1;
+    EXPECT_EQ(s.Hit(s.At(2, 1, 0)), kHitPoint);
+    EXPECT_EQ(s.points, std::vector<int32_t>{2 * 5 + 1});
+}
+
 } // namespace
