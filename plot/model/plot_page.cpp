@@ -4,6 +4,8 @@
 #include "core/strings/text_helpers.h"
 #include "plot/model/diagram.h"
 
+#include <utility>
+
 namespace {
 
 int32_t undoDepth = -1;
@@ -119,6 +121,12 @@ void PlotPage::RemoveAt(int32_t i) {
 void PlotPage::DeleteAll() {
     while (LinkNode* node = list.RemoveAt(0))
         delete Owner<PlotPageEntry>(node);
+}
+
+void PlotPage::SwapWith(PlotPage& other) {
+    std::swap(list, other.list);
+    std::swap(current, other.current);
+    std::swap(selected, other.selected);
 }
 
 void PlotPage::EndEditAll() {

@@ -58,6 +58,8 @@ public:
     // As DetachAt, and deletes the diagram.
     void RemoveAt(int32_t i);
     void DeleteAll();
+    // Exchanges entries and indexes with the other page.
+    void SwapWith(PlotPage& other);
     // For every diagram: the backup copy dropped, then committed (kept while undo
     // is on).
     void EndEditAll();

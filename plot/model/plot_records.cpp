@@ -12,6 +12,7 @@
 #include "plot/model/curve.h"
 #include "plot/model/curve_data.h"
 #include "plot/model/diagram.h"
+#include "plot/model/plot_page.h"
 
 #include <cmath>
 #include <cstring>
@@ -569,6 +570,46 @@ const char* ReadPlotRecord(xdfile& file, int32_t n, PlotRecord& record, int32_t*
     const int32_t wanted =
         record.colorCount < kPlotPaletteSize ? record.colorCount : kPlotPaletteSize;
     if (file.ReadRaw(colors, uint32_t(wanted) * 4)) record.colorCount = 0;
+    return nullptr;
+}
+
+// Whole plots --------------------------------------------------------------------------
+
+const char* WritePlotPage(xdfile& file, const PlotRecord& record, const int32_t* colors,
+                          const PlotPage& page) {
+    PlotRecord stored = record;
+    stored.diagramCount = uint16_t(page.Count());
+    stored.firstDiagram = Count(file, kXdfDiagram);
+    if (const char* error = WritePlotRecord(file, stored, colors, kPlotRecordId)) return error;
+    for (int32_t i = 0; i < page.Count(); ++i) {
+        const PlotPageEntry* entry = page.EntryAt(i);
+        if (!entry->diagram) continue;
+        if (const char* error = WriteDiagram(file, *entry->diagram, kDiagramFullId, entry->name))
+            return error;
+    }
+    return nullptr;
+}
+
+const char* ReadPlotPage(xdfile& file, int32_t n, PlotRecord& record, int32_t* colors,
+                         PlotPage& page) {
+    PlotRecord read;
+    int32_t readColors[kPlotPaletteSize] = {};
+    if (const char* error = ReadPlotRecord(file, n, read, readColors)) return error;
+    PlotPage fresh;
+    for (int32_t k = 0; k < read.diagramCount; ++k) {
+        auto diagram = std::make_unique<Diagram>();
+        char name[kXdfDescriptionSize] = {};
+        if (const char* error =
+                ReadDiagram(file, read.firstDiagram + k, *diagram, kReadAll, name, false))
+            return error;
+        auto* entry = new PlotPageEntry(diagram.release(), 1);
+        StrCopyN(entry->name, name, sizeof entry->name);
+        fresh.Append(entry);
+    }
+    // The old page's entries go with `fresh`.
+    page.SwapWith(fresh);
+    record = read;
+    if (colors) std::memcpy(colors, readColors, sizeof readColors);
     return nullptr;
 }
 

@@ -12,6 +12,7 @@
 class Axis;
 class Curve;
 class Diagram;
+class PlotPage;
 class xdfile;
 
 // Entry ids that steer what a diagram writer stores.
@@ -152,6 +153,17 @@ const char* ReadCurve(xdfile& file, int32_t n, Curve& curve, char* description, 
 // the rest of a longer list skipped); the colour count is 0 when they cannot be
 // read.
 const char* ReadPlotRecord(xdfile& file, int32_t n, PlotRecord& record, int32_t* colors);
+
+// A whole plot: the plot record (its diagram count and first diagram set here)
+// with its colours, then every diagram of the page with everything, named by its
+// page entry.
+const char* WritePlotPage(xdfile& file, const PlotRecord& record, const int32_t* colors,
+                          const PlotPage& page);
+// Reads the n-th plot record and all its diagrams into new page entries (undo
+// flag 1, named by their descriptions). The page is replaced only when every
+// diagram was read: on an error it keeps what it held.
+const char* ReadPlotPage(xdfile& file, int32_t n, PlotRecord& record, int32_t* colors,
+                         PlotPage& page);
 
 // The settings part of a diagram read from an older layout (its stored
 // recordVersion) brought to the current one; versions 6 and 9 on stay as they are.

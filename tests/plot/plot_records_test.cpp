@@ -12,6 +12,7 @@
 #include "plot/model/curve.h"
 #include "plot/model/curve_data.h"
 #include "plot/model/diagram.h"
+#include "plot/model/plot_page.h"
 #include "plot_fixtures.h"
 #include "record_bytes.h"
 #include "test_arrays.h"
@@ -568,6 +569,70 @@ TEST(PlotRecords, UnterminatedTextsEndInsideTheirFields) {
     EXPECT_EQ(std::strlen(back.CurveAt(0)->name), 255u);
     EXPECT_EQ(std::strlen(back.AxisById(0)->axisName), 15u);
     EXPECT_EQ(std::strlen(description), 79u);
+}
+
+TEST(PlotRecords, APlotPageIsReadWholeOrNotAtAll) {
+    PlotPage page;
+    page.Append(new PlotPageEntry(SampleDiagram(kDiagram2D), 1));
+    page.Append(new PlotPageEntry(SampleDiagram(kDiagramContour), 1));
+    std::strcpy(page.EntryAt(0)->name, "Links");
+    std::strcpy(page.EntryAt(1)->name, "Rechts");
+    PlotRecord plot{};
+    plot.tag = kPlotRecordTag;
+    plot.version = kPlotRecordVersion;
+    plot.colorCount = kPlotPaletteSize;
+    int32_t colors[kPlotPaletteSize] = {};
+    colors[3] = 0x123456;
+    XtdMemFile file;
+    file.CreateInMemory(0, "");
+    std::unique_ptr<Diagram> other(SampleDiagram(kDiagram3D));
+    ASSERT_EQ(WriteDiagram(file, *other, kDiagramFullId, "davor"), nullptr);
+    ASSERT_EQ(WritePlotPage(file, plot, colors, page), nullptr);
+    ASSERT_EQ(file.Close(true), nullptr);
+    const Bytes image(file.Bytes(), file.Bytes() + file.Size());
+
+    PlotPage back;
+    PlotRecord record{};
+    int32_t backColors[kPlotPaletteSize] = {};
+    {
+        Opened o(image);
+        ASSERT_EQ(ReadPlotPage(o.file, 0, record, backColors, back), nullptr);
+    }
+    EXPECT_EQ(record.diagramCount, 2);
+    EXPECT_EQ(record.firstDiagram, 1);
+    EXPECT_EQ(backColors[3], 0x123456);
+    ASSERT_EQ(back.Count(), 2);
+    EXPECT_STREQ(back.EntryAt(1)->name, "Rechts");
+    for (int32_t i = 0; i < 2; ++i)
+        EXPECT_EQ(Written(*back.DiagramAt(i), kDiagramFullId),
+                  Written(*page.DiagramAt(i), kDiagramFullId));
+
+    // Damaged copies: an error and the page as it was, or the whole plot.
+    const Bytes before0 = Written(*back.DiagramAt(0), kDiagramFullId);
+    int32_t errors = 0;
+    for (size_t at = 1024; at < image.size(); at += 7) {
+        for (const bool truncate : {false, true}) {
+            Bytes bad = image;
+            if (truncate) {
+                bad.resize(at);
+            } else {
+                bad[at] = char(bad[at] ^ 0x5A);
+            }
+            XtdMemFile broken;
+            if (broken.OpenImage(bad.data(), bad.size())) continue;
+            PlotPage target;
+            target.Append(new PlotPageEntry(SampleDiagram(kDiagram2D), 1));
+            PlotRecord r{};
+            if (ReadPlotPage(broken, 0, r, nullptr, target)) {
+                ++errors;
+                ASSERT_EQ(target.Count(), 1) << at;
+                EXPECT_EQ(Written(*target.DiagramAt(0), kDiagramFullId), before0) << at;
+            } else {
+                EXPECT_EQ(target.Count(), r.diagramCount) << at;
+            }
+        }
+    }
+    EXPECT_GT(errors, 0);
 }
 
 } // namespace
