@@ -14,6 +14,7 @@
 #include "plot/model/diagram.h"
 #include "plot/model/plot_page.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -571,6 +572,70 @@ const char* ReadPlotRecord(xdfile& file, int32_t n, PlotRecord& record, int32_t*
         record.colorCount < kPlotPaletteSize ? record.colorCount : kPlotPaletteSize;
     if (file.ReadRaw(colors, uint32_t(wanted) * 4)) record.colorCount = 0;
     return nullptr;
+}
+
+// Plot window values ---------------------------------------------------------------
+
+void PlotValuesFromRecord(const PlotRecord& record, const int32_t* colors, PlotWindowValues& out) {
+    out = PlotWindowValues{};
+    const int32_t count = std::min<int32_t>(record.colorCount, kPlotPaletteSize);
+    out.paletteCount = colors ? count : 0;
+    for (int32_t i = 0; i < out.paletteCount; ++i)
+        out.palette[i] = colors[i];
+    StrCopyN(out.title, record.title, sizeof out.title);
+    out.paperWidth = record.paperWidth;
+    out.paperHeight = record.paperHeight;
+    std::memcpy(out.fontValues, record.fontValues, sizeof out.fontValues);
+    std::memcpy(out.fontBytes, record.fontBytes, sizeof out.fontBytes);
+    StrCopyN(out.faceName, record.faceName, sizeof out.faceName);
+    out.decimalComma = record.decimalComma;
+    out.middleDot = record.middleDot;
+    out.fileNamePrintPos = record.fileNamePrintPos;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&record);
+    if (record.version >= 3) {
+        out.background = record.background;
+    } else {
+        int16_t index;
+        std::memcpy(&index, bytes + 10, sizeof index);
+        out.background = index >= 0 && index < out.paletteCount ? out.palette[index] : -5;
+    }
+    if (record.version <= 1) {
+        out.hasOption = true;
+        out.option = record.option;
+    }
+    if (record.version == 0) {
+        // The older geometry: a font size and the paper as area and aspect.
+        constexpr double kOldPaperUnit = 2.614720725068;
+        int16_t d;
+        std::memcpy(&d, bytes + 8, sizeof d);
+        out.fontValues[0] = int16_t(std::floor(d * (d <= 0 ? -10 : 7.5) + 0.5));
+        const double e = record.paperHeight;
+        const double g = record.paperWidth;
+        if (e > 0) {
+            out.paperWidth = std::sqrt(e) * g / kOldPaperUnit;
+            out.paperHeight = g / std::sqrt(e) / kOldPaperUnit;
+        }
+        if (out.option == 0) out.option = 100;
+    }
+}
+
+void PlotRecordFromValues(const PlotWindowValues& values, uint16_t diagramCount, PlotRecord& out) {
+    out = PlotRecord{};
+    out.tag = kPlotRecordTag;
+    out.colorCount = kPlotPaletteSize;
+    out.diagramCount = diagramCount;
+    out.background = values.background;
+    out.paperHeight = values.paperHeight;
+    out.paperWidth = values.paperWidth;
+    std::memcpy(out.fontValues, values.fontValues, sizeof out.fontValues);
+    std::memcpy(out.fontBytes, values.fontBytes, sizeof out.fontBytes);
+    StrCopyN(out.faceName, values.faceName, sizeof out.faceName);
+    out.option = values.option;
+    out.version = kPlotRecordVersion;
+    out.decimalComma = values.decimalComma;
+    out.middleDot = values.middleDot;
+    out.fileNamePrintPos = values.fileNamePrintPos;
+    StrCopyN(out.title, values.title, sizeof out.title);
 }
 
 // Whole plots --------------------------------------------------------------------------

@@ -119,6 +119,33 @@ static_assert(offsetof(PlotRecord, fileNamePrintPos) == 84);
 static_assert(offsetof(PlotRecord, reserved) == 86);
 static_assert(offsetof(PlotRecord, title) == 118);
 
+// What a plot window keeps of its plot record.
+struct PlotWindowValues {
+    int32_t palette[kPlotPaletteSize] = {};
+    int32_t paletteCount = 0; // colours taken from the record
+    char title[80] = {};
+    double paperWidth = 0; // mm
+    double paperHeight = 0;
+    int16_t fontValues[5] =
+        {}; // height (tenths of a point), width, escapement, orientation, weight
+    uint8_t fontBytes[8] = {};
+    char faceName[32] = {};
+    uint8_t decimalComma = 0;
+    uint8_t middleDot = 0;
+    uint16_t fileNamePrintPos = 0;
+    int32_t background = -5;
+    bool hasOption = false; // only records of version 0 and 1 carry the option
+    uint16_t option = 100;
+};
+
+// The window's values from a plot record and its colours (records of version 0
+// hold an older font and paper geometry, those before version 3 the background
+// as a palette index).
+void PlotValuesFromRecord(const PlotRecord& record, const int32_t* colors, PlotWindowValues& out);
+// A record of the current version with the window's values, its diagram count
+// and 16 colours; the caller writes it with WritePlotRecord.
+void PlotRecordFromValues(const PlotWindowValues& values, uint16_t diagramCount, PlotRecord& out);
+
 // Every function returns null on success, else the error text. Writers close the
 // container at their first error.
 

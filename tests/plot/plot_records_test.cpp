@@ -635,4 +635,57 @@ TEST(PlotRecords, APlotPageIsReadWholeOrNotAtAll) {
     EXPECT_GT(errors, 0);
 }
 
+TEST(PlotRecords, PlotWindowValuesByRecordVersion) {
+    PlotWindowValues values;
+    values.palette[2] = 0x00FF00;
+    values.paperWidth = 297;
+    values.paperHeight = 210;
+    values.fontValues[0] = 100;
+    std::strcpy(values.faceName, "Arial");
+    std::strcpy(values.title, "Plot 1");
+    values.background = 0xEEEEEE;
+    values.decimalComma = 1;
+    values.fileNamePrintPos = 3;
+    values.option = 55;
+    PlotRecord record;
+    PlotRecordFromValues(values, 2, record);
+    EXPECT_EQ(record.version, 3);
+    EXPECT_EQ(record.colorCount, 16);
+    const char* bytes = reinterpret_cast<const char*>(&record);
+    EXPECT_EQ(ValueAt<int32_t>(bytes, 8), 0xEEEEEE);
+    EXPECT_EQ(ValueAt<uint8_t>(bytes, 82), 1);
+    EXPECT_EQ(ValueAt<uint16_t>(bytes, 84), 3);
+    EXPECT_TRUE(AllZero(bytes, 86, 32));
+
+    PlotWindowValues back;
+    PlotValuesFromRecord(record, values.palette, back);
+    EXPECT_EQ(back.background, 0xEEEEEE);
+    EXPECT_EQ(back.palette[2], 0x00FF00);
+    EXPECT_STREQ(back.faceName, "Arial");
+    EXPECT_STREQ(back.title, "Plot 1");
+    EXPECT_DOUBLE_EQ(back.paperWidth, 297);
+    EXPECT_FALSE(back.hasOption); // version 3 does not carry it
+
+    // Version 2: the background is the palette colour of the word at offset 10.
+    record.version = 2;
+    const int16_t index = 2;
+    std::memcpy(reinterpret_cast<char*>(&record) + 10, &index, 2);
+    PlotValuesFromRecord(record, values.palette, back);
+    EXPECT_EQ(back.background, 0x00FF00);
+    // Version 0: font height from the word at offset 8, paper from area and
+    // aspect, a zero option becomes 100.
+    record.version = 0;
+    record.option = 0;
+    const int16_t size = 12;
+    std::memcpy(reinterpret_cast<char*>(&record) + 8, &size, 2);
+    record.paperHeight = 4; // e
+    record.paperWidth = 10; // g
+    PlotValuesFromRecord(record, values.palette, back);
+    EXPECT_EQ(back.fontValues[0], 90);
+    EXPECT_DOUBLE_EQ(back.paperWidth, 2 * 10 / 2.614720725068);
+    EXPECT_DOUBLE_EQ(back.paperHeight, 10 / 2.0 / 2.614720725068);
+    EXPECT_TRUE(back.hasOption);
+    EXPECT_EQ(back.option, 100);
+}
+
 } // namespace
