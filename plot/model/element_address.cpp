@@ -119,6 +119,8 @@ bool ResizeDiagram(Diagram& d, int32_t edges, double dx, double dy) {
 bool ResizeLegend(Diagram& d, int32_t edges, double dx, double dy) {
     DblRect rect;
     if (!d.LegendRect(rect) || !Positive(rect)) return false;
+    double moveX = 0;
+    double moveY = 0;
     if (edges & (kEdgeTop | kEdgeBottom)) {
         const double oldHeight = rect.Height();
         const double newHeight = oldHeight + ((edges & kEdgeBottom) ? -dy : dy);
@@ -126,12 +128,48 @@ bool ResizeLegend(Diagram& d, int32_t edges, double dx, double dy) {
         const double scaled = old * newHeight / oldHeight;
         const double low = std::min(10.0, old / 3);
         d.legendFontSize = int16_t(std::clamp(scaled, low, 32767.0));
+        // The legend hangs from its top unless it stands on its bottom; the edge
+        // that was not dragged stays.
+        const double grown = oldHeight * (d.legendFontSize / old - 1);
+        const bool standing = (d.legendFlags & kLegendUp) != 0;
+        if (standing && (edges & kEdgeBottom)) moveY = -grown;
+        if (!standing && (edges & kEdgeTop)) moveY = grown;
     }
     if ((edges & (kEdgeLeft | kEdgeRight)) && d.digitWidth > 0) {
         const double change = (edges & kEdgeLeft) ? -dx : dx;
         const auto steps = int32_t(std::lround(change / d.digitWidth));
-        d.legendSymbolWidth = int16_t(std::clamp(d.legendSymbolWidth + steps, 1, 32767));
+        const int32_t before = d.legendSymbolWidth;
+        d.legendSymbolWidth = int16_t(std::clamp(before + steps, 1, 32767));
+        const double grown = (d.legendSymbolWidth - before) * d.digitWidth;
+        const bool fromRight = (d.legendFlags & kLegendLeft) != 0;
+        if (fromRight && (edges & kEdgeRight)) moveX = grown;
+        if (!fromRight && (edges & kEdgeLeft)) moveX = -grown;
     }
+    if (moveX != 0 || moveY != 0) d.MoveLegend(moveX, moveY, true);
+    d.layoutDirty = 1;
+    return true;
+}
+
+// The end of the depth axis dragged by (dx, dy): the new depth vector gives the
+// depth and the view angle.
+bool DragDepthAxis(Diagram& d, double dx, double dy) {
+    constexpr double kRadToDeg = 57.29577951308232;
+    d.ProjectionSetup();
+    const double vx = d.depthDx + dx;
+    const double vy = d.depthDy + dy;
+    const double length = std::hypot(vx, vy);
+    if (!(length > 0)) return false;
+    d.relDepth = std::max(kMinimumSize, length);
+    double angle;
+    if (std::fabs(vx) < 1e-4) {
+        angle = vy >= 0 ? 90 : 270;
+    } else {
+        const double scale = d.deviceScale != 0 ? d.deviceScale : 1;
+        angle = std::atan(vy / vx / scale) * kRadToDeg;
+        if (vx < 0) angle += 180;
+    }
+    d.SetViewAngle(angle);
+    d.plotRect.Clear();
     d.layoutDirty = 1;
     return true;
 }
@@ -399,8 +437,15 @@ bool MoveAxisTitle(Diagram& d, int32_t axisId, double delta) {
 
 bool DiagElement::Move(Diagram& d, double dx, double dy, double stepX, double stepY) const {
     if (!(d.relWidth > 0) || !(BoxHeight(d) > 0)) return false;
-    const double fx = dx / d.relWidth;
-    const double fy = dy / BoxHeight(d);
+    double fx = dx / d.relWidth;
+    double fy = dy / BoxHeight(d);
+    // An element that moves in the depth of a 3-D view counts its vertical
+    // movement in depths.
+    const bool both = (editFlags & (kEditMoveX | kEditMoveY)) == (kEditMoveX | kEditMoveY);
+    if (Is3D(d) && (editFlags & kEditDepth) && !both) {
+        if (!(editFlags & kEditMoveX) && d.relHeight > 0) fx = dx / d.relHeight;
+        if (d.relDepth > 0) fy = dy / d.relDepth;
+    }
     Curve* curve = d.CurveAt(index);
     Axis* axis = d.AxisById(index);
     switch (type) {
@@ -459,7 +504,7 @@ bool DiagElement::Resize(Diagram& d, int32_t edges, double dx, double dy) const 
         if (Is3D(d) && (type == kElemAxis ? (editFlags & (kEditSidesX | kEditSidesY)) ==
                                                 (kEditSidesX | kEditSidesY)
                                           : (edges & kEdgeCtrl) != 0))
-            return false;
+            return DragDepthAxis(d, dx, dy);
         return ResizeDiagram(d, edges, dx, dy);
     case kElemLegend:
         return ResizeLegend(d, edges, dx, dy);

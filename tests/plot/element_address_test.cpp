@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -230,6 +232,55 @@ TEST_F(ElementHitTest, LockedCurvesAndRepeatedClicks) {
     const DiagElement title = Element(*d, kElemTitle);
     Hit(px, py, &title, kHitOnlyPreviousType);
     EXPECT_EQ(found.type, kElemNone);
+}
+
+TEST(DiagElement, DraggingTheDepthAxisSetsDepthAndViewAngle) {
+    Diagram d(kDiagram3D);
+    d.deviceScale = 1;
+    d.relDepth = 0.3;
+    d.SetViewAngle(0);
+    d.ProjectionSetup();
+    DiagElement depth;
+    depth.SetElement(d, kElemAxis, 1, 0);
+    ASSERT_EQ(depth.editFlags, 219);
+    // From (0.3, 0) to (0.3, 0.3): 45 degrees, depth 0.3 x sqrt 2.
+    ASSERT_TRUE(depth.Resize(d, kEdgeRight, 0, 0.3));
+    EXPECT_NEAR(d.viewAngle, 45, 1e-9);
+    EXPECT_NEAR(d.relDepth, 0.3 * std::sqrt(2.0), 1e-12);
+    // Straight up, then to the left.
+    d.ProjectionSetup();
+    ASSERT_TRUE(depth.Resize(d, kEdgeRight, -d.depthDx, 0));
+    EXPECT_NEAR(d.viewAngle, 90, 1e-6); // kept off the exact right angle
+    d.ProjectionSetup();
+    ASSERT_TRUE(depth.Resize(d, kEdgeRight, -0.2, -d.depthDy));
+    EXPECT_NEAR(d.viewAngle, 180, 1e-9);
+    // Ctrl on the diagram drags the depth axis too; the box keeps its width.
+    const double width = d.relWidth;
+    ASSERT_TRUE(Element(d, kElemDataArea).Resize(d, kEdgeCtrl | kEdgeRight, 0, 0.2));
+    EXPECT_EQ(d.relWidth, width);
+    ASSERT_TRUE(Element(d, kElemDataArea).Resize(d, kEdgeRight, 0.1, 0));
+    EXPECT_GT(d.relWidth, width);
+}
+
+TEST_F(ElementHitTest, ResizingTheLegendKeepsTheEdgeNotDragged) {
+    DblRect before;
+    ASSERT_EQ(d->LegendRect(before), 1);
+    const int16_t size = d->legendFontSize;
+    const DiagElement legend = Element(*d, kElemLegend);
+    ASSERT_TRUE(legend.Resize(*d, kEdgeBottom, 0, -before.Height() * 0.5));
+    EXPECT_EQ(d->legendFontSize, int16_t(size * 1.5));
+    d->Draw(&dev, 0, 0);
+    DblRect after;
+    ASSERT_EQ(d->LegendRect(after), 1);
+    EXPECT_NEAR(after.y1, before.y1, before.Height() * 0.02);
+    EXPECT_GT(after.Height(), before.Height() * 1.3);
+    // The top edge dragged down: the bottom stays.
+    ASSERT_TRUE(legend.Resize(*d, kEdgeTop, 0, -after.Height() / 3));
+    d->Draw(&dev, 0, 0);
+    DblRect third;
+    ASSERT_EQ(d->LegendRect(third), 1);
+    EXPECT_NEAR(third.y0, after.y0, after.Height() * 0.02);
+    EXPECT_LT(third.Height(), after.Height() * 0.8);
 }
 
 } // namespace
