@@ -573,6 +573,168 @@ int32_t TestPolynomial2D(const Diagram& d, const Curve& c, const HitFrame& h) {
     return distance < 1 ? kHitPolynomial : kHitNothing;
 }
 
+double RangeLow(const double range[2]) {
+    return std::min(range[0], range[1]);
+}
+double RangeHigh(const double range[2]) {
+    return std::max(range[0], range[1]);
+}
+bool InRange(const double range[2], double v) {
+    return v >= RangeLow(range) && v <= RangeHigh(range);
+}
+
+// The polynomial ranges of a curve: A (y of a surface, x of a line) and B (x of a
+// surface).
+struct PolyRanges {
+    double a[2];
+    double b[2];
+};
+PolyRanges RangesOf(const Curve& c) {
+    PolyRanges r;
+    std::memcpy(r.a, &c.polyRanges[0], sizeof r.a);
+    std::memcpy(r.b, &c.polyRanges[2], sizeof r.b);
+    return r;
+}
+
+// The depth (or, swapped, the x) fraction at which a flat curve stands.
+double StandingFraction(const Diagram& d, const Curve& c) {
+    if (c.sectionMode == -2) return c.sectionPos;
+    return d.ValueToFraction(c.swapXY ? kAxisX : kAxisY, &c, c.sectionPos, -1);
+}
+
+int32_t TestPolynomialStanding3D(const Diagram& d, const Curve& c, const HitFrame& h) {
+    const double width = d.relWidth;
+    const double height = d.refHeight > 0 ? d.refHeight : d.relHeight;
+    const double dx = d.depthDx;
+    const double dy = d.depthDy;
+    const PolyRanges r = RangesOf(c);
+    const double cpos = StandingFraction(d, c);
+    const bool swapped = c.swapXY != 0;
+    auto hitAt = [&](double along, double e) {
+        if (e < 0) return false;
+        const double m = d.FractionToValue(swapped ? kAxisY : kAxisX, &c, along, -1);
+        if (!InRange(r.a, m)) return false;
+        return std::fabs(e - d.ValueToFraction(kAxisZ, &c, PolyValue(c, m), -1)) / h.ty < 1;
+    };
+    if (!swapped)
+        return hitAt(h.nx - dx / width * cpos, h.ny - dy / height * cpos) ? kHitPolynomial
+                                                                          : kHitNothing;
+    if (std::fabs(dx) > h.tx) {
+        const double depth = (h.nx - cpos) / dx * width;
+        return hitAt(depth, h.ny - depth * dy / height) ? kHitPolynomial : kHitNothing;
+    }
+    // The depth direction stands almost upright: the polynomial covers a band of
+    // heights above the curve's x position.
+    if (std::fabs(h.nx - dx * 0.5 / width - cpos) / h.tx >= 1) return kHitNothing;
+    double low = INFINITY;
+    double high = -INFINITY;
+    constexpr int32_t kSamples = 50;
+    for (int32_t k = 0; k < kSamples; ++k) {
+        const double v = RangeLow(r.a) + (RangeHigh(r.a) - RangeLow(r.a)) * k / (kSamples - 1);
+        const double depth = d.ValueToFraction(kAxisY, &c, v, -1);
+        const double z = d.ValueToFraction(kAxisZ, &c, PolyValue(c, v), -1) + depth * dy / height;
+        low = std::min(low, z);
+        high = std::max(high, z);
+    }
+    return h.ny >= low && h.ny <= high ? kHitPolynomial : kHitNothing;
+}
+
+// A surface polynomial z(x, y) in a 3-D view: samples along X, then along Y, each
+// paired with the other coordinate that puts its projection on the vertical
+// through the position.
+int32_t TestPolynomialSurface3D(const Diagram& d, const Curve& c, const HitFrame& h) {
+    const double width = d.relWidth;
+    const double height = d.refHeight > 0 ? d.refHeight : d.relHeight;
+    const double dx = d.depthDx;
+    const double dy = d.depthDy;
+    const PolyRanges r = RangesOf(c);
+    const bool thin = c.polyStyle[2] < 1;
+    const d3DPtrSet& set = c.DataArrays();
+    constexpr size_t kMaxSamples = 100000;
+    for (const int32_t kind : {kAxisX, kAxisY}) {
+        if (kind == kAxisX && std::fabs(dx) < 1e-12) continue;
+        const double* own = kind == kAxisX ? r.b : r.a;
+        const double* other = kind == kAxisX ? r.a : r.b;
+        const double t = kind == kAxisX ? h.tx : h.ty;
+        std::vector<double> samples;
+        if (thin) {
+            for (double v : Values(kind == kAxisX ? set.X : set.Y))
+                if (InRange(own, v)) samples.push_back(v);
+        } else if (const Axis* axis = d.CurveAxis(kind, &c)) {
+            double ends[2];
+            axis->RangeValues(ends);
+            const double lo = std::max(std::min(ends[0], ends[1]), RangeLow(own));
+            const double hi = std::min(std::max(ends[0], ends[1]), RangeHigh(own));
+            const double span = std::fabs(d.ValueToFraction(kind, &c, hi, -1) -
+                                          d.ValueToFraction(kind, &c, lo, -1));
+            const double count = 2 * std::ceil(span / t);
+            if (hi > lo && count >= 1 && count < double(kMaxSamples)) {
+                const auto n = size_t(count);
+                for (size_t k = 0; k <= n; ++k)
+                    samples.push_back(lo + (hi - lo) * double(k) / double(n));
+            }
+        }
+        double best = INFINITY;
+        for (const double v : samples) {
+            const double f = d.ValueToFraction(kind, &c, v, -1);
+            double x, depth;
+            if (kind == kAxisX) {
+                x = f;
+                depth = (h.nx - f) * width / dx;
+            } else {
+                depth = f;
+                x = h.nx - f * dx / width;
+            }
+            const double xv = d.FractionToValue(kAxisX, &c, x, -1);
+            const double yv = d.FractionToValue(kAxisY, &c, depth, -1);
+            if (!InRange(other, kind == kAxisX ? yv : xv)) continue;
+            const double z = d.ValueToFraction(kAxisZ, &c, PolyValue2D(c, xv, yv), -1);
+            if (!(z >= -0.01 && z <= 1.01)) continue;
+            const double u = (x + depth * dx / width - h.nx) / h.tx;
+            const double w = (z + depth * dy / height - h.ny) / h.ty;
+            best = std::min(best, u * u + w * w);
+        }
+        if (best < (thin ? 1 : 0.3)) return kHitPolynomial;
+    }
+    return kHitNothing;
+}
+
+int32_t TestPolynomialContour(const Diagram& d, const Curve& c, const HitFrame& h) {
+    const PolyRanges r = RangesOf(c);
+    const bool flatCurve = c.dataKind == 2;
+    const double xv = d.FractionToValue(kAxisX, &c, h.nx, -1);
+    const double yv = d.FractionToValue(kAxisY, &c, h.ny, -1);
+    double z;
+    if (flatCurve) {
+        // Across the curve only its own section position counts.
+        const bool swapped = c.swapXY != 0;
+        const double across = swapped ? h.nx : h.ny;
+        const double t = swapped ? h.tx : h.ty;
+        if (std::fabs(across - StandingFraction(d, c)) / t > 1) return kHitNothing;
+        const double along = swapped ? yv : xv;
+        if (!InRange(r.a, along)) return kHitNothing;
+        z = d.ValueToFraction(kAxisZ, &c, PolyValue(c, along), -1);
+    } else {
+        if (!InRange(r.a, yv) || !InRange(r.b, xv)) return kHitNothing;
+        z = d.ValueToFraction(kAxisZ, &c, PolyValue2D(c, xv, yv), -1);
+    }
+    if (!(z >= 0 && z <= 1)) return kHitNothing;
+    if (flatCurve) return kHitPolynomial;
+    const double edge = 0.0003 * std::max(d.DeviceQuery(6), 1);
+    if (c.polyStyle[2] < 1 && z > edge && z < 1 - edge) {
+        // A thin polynomial shows on the curve's own grid lines only.
+        const d3DPtrSet& set = c.DataArrays();
+        for (const double v : Values(set.Y))
+            if (std::fabs(d.ValueToFraction(kAxisY, &c, v, -1) - h.ny) <= h.ty)
+                return kHitPolynomial;
+        for (const double v : Values(set.X))
+            if (std::fabs(d.ValueToFraction(kAxisX, &c, v, -1) - h.nx) <= h.tx)
+                return kHitPolynomial;
+        return kHitNothing;
+    }
+    return kHitPolynomial;
+}
+
 } // namespace
 
 int32_t HitTestCurve(const Diagram& diagram, int32_t index, uint32_t flags, double x, double y,
@@ -602,7 +764,17 @@ int32_t HitTestCurve(const Diagram& diagram, int32_t index, uint32_t flags, doub
             result = TestDataContour(diagram, *curve, h, flags, points);
         }
     }
-    if (!flat) return result;
+    const bool polynomialWanted = result == kHitNothing && (flags & kHitTestPolynomial) &&
+                                  !(flags & (kHitTestLevelsOnly | kHitTestPointsOnly)) &&
+                                  ShowsPolynomial(*curve);
+    if (!flat) {
+        if (!polynomialWanted) return result;
+        if (diagram.diagramType == kDiagramContour)
+            return TestPolynomialContour(diagram, *curve, h);
+        if (curve->dataKind == 2) return TestPolynomialStanding3D(diagram, *curve, h);
+        if (curve->dataKind == 3) return TestPolynomialSurface3D(diagram, *curve, h);
+        return result;
+    }
     if (result == kHitNothing && (flags & kHitTestPolynomial) &&
         !(flags & (kHitTestLevelsOnly | kHitTestPointsOnly)) && ShowsPolynomial(*curve))
         result = TestPolynomial2D(diagram, *curve, h);

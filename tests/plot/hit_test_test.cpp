@@ -305,4 +305,54 @@ TEST(SpatialHitTest, ContourDiagramAreaAndPoints) {
     EXPECT_EQ(s.points, std::vector<int32_t>{2 * 5 + 1});
 }
 
+// The plane z = 10 x + y as the curve's display polynomial.
+void ShowPlane(Curve& c, double width) {
+    c.polyKind = 1;
+    c.polyStyle[2] = int16_t(width);
+    PolynomialRecord r = Record(3, 1, 0, 4, 0, 3);
+    r.coefficients[1] = 10;
+    r.coefficients[2] = 1;
+    ASSERT_TRUE(SetPolynomial(c, r, 3));
+}
+
+TEST(SpatialHitTest, SurfacePolynomialInThreeDimensions) {
+    SpatialCase s(kDiagram3D);
+    ShowPlane(*s.c, 1);
+    EXPECT_EQ(s.Hit(s.At(1.5, 2.5, 17.5), kHitTestData | kHitTestPolynomial), kHitPolynomial);
+    EXPECT_EQ(s.Hit(s.At(1.5, 2.5, 17.5), kHitTestData), kHitNothing);
+    EXPECT_EQ(s.Hit(s.At(1.5, 2.5, 60), kHitTestData | kHitTestPolynomial), kHitNothing);
+    // A thin polynomial is drawn along the data's own grid lines.
+    ShowPlane(*s.c, 0);
+    EXPECT_EQ(s.Hit(s.At(1, 2.5, 12.5), kHitTestPolynomial), kHitPolynomial);
+}
+
+TEST(SpatialHitTest, PolynomialOfACurveStandingInTheDepth) {
+    SpatialCase s(kDiagram3D);
+    s.c->SetArrays(Ramp(4), Ramp(4, 5), nullptr, true, false);
+    s.c->SetSection(-2, 0.5); // half way into the depth: y = 2
+    s.c->polyKind = 1;
+    PolynomialRecord r = Record(2, 1, 0, 3, 0, 3);
+    r.coefficients[0] = 10;
+    r.coefficients[1] = 5;
+    ASSERT_TRUE(SetPolynomial(*s.c, r, 2));
+    EXPECT_EQ(s.Hit(s.At(2, 2, 20), kHitTestPolynomial), kHitPolynomial);
+    EXPECT_EQ(s.Hit(s.At(2, 2, 30), kHitTestPolynomial), kHitNothing);
+    EXPECT_EQ(s.Hit(s.At(2, 0, 20), kHitTestPolynomial), kHitNothing); // another depth
+}
+
+TEST(SpatialHitTest, PolynomialInAContourDiagram) {
+    SpatialCase s(kDiagramContour);
+    ShowPlane(*s.c, 1);
+    EXPECT_EQ(s.Hit(s.At(1.5, 2.5, 0), kHitTestPolynomial), kHitPolynomial);
+    PolynomialRecord r;
+    GetPolynomial(*s.c, r, 3);
+    r.rangeB[1] = 2; // x only up to 2
+    ASSERT_TRUE(SetPolynomial(*s.c, r, 3));
+    EXPECT_EQ(s.Hit(s.At(2.5, 2.5, 0), kHitTestPolynomial), kHitNothing);
+    // Thin: only on the data's grid lines.
+    ShowPlane(*s.c, 0);
+    EXPECT_EQ(s.Hit(s.At(1.5, 2.5, 0), kHitTestPolynomial), kHitNothing);
+    EXPECT_EQ(s.Hit(s.At(1, 2.5, 0), kHitTestPolynomial), kHitPolynomial);
+}
+
 } // namespace
