@@ -596,6 +596,14 @@ PolyRanges RangesOf(const Curve& c) {
     return r;
 }
 
+// The box of a 3-D view and its depth vector in page units.
+struct View {
+    double width, height, dx, dy;
+};
+View ViewOf(const Diagram& d) {
+    return {d.relWidth, d.refHeight > 0 ? d.refHeight : d.relHeight, d.depthDx, d.depthDy};
+}
+
 // The depth (or, swapped, the x) fraction at which a flat curve stands.
 double StandingFraction(const Diagram& d, const Curve& c) {
     if (c.sectionMode == -2) return c.sectionPos;
@@ -603,10 +611,7 @@ double StandingFraction(const Diagram& d, const Curve& c) {
 }
 
 int32_t TestPolynomialStanding3D(const Diagram& d, const Curve& c, const HitFrame& h) {
-    const double width = d.relWidth;
-    const double height = d.refHeight > 0 ? d.refHeight : d.relHeight;
-    const double dx = d.depthDx;
-    const double dy = d.depthDy;
+    const auto [width, height, dx, dy] = ViewOf(d);
     const PolyRanges r = RangesOf(c);
     const double cpos = StandingFraction(d, c);
     const bool swapped = c.swapXY != 0;
@@ -643,10 +648,7 @@ int32_t TestPolynomialStanding3D(const Diagram& d, const Curve& c, const HitFram
 // paired with the other coordinate that puts its projection on the vertical
 // through the position.
 int32_t TestPolynomialSurface3D(const Diagram& d, const Curve& c, const HitFrame& h) {
-    const double width = d.relWidth;
-    const double height = d.refHeight > 0 ? d.refHeight : d.relHeight;
-    const double dx = d.depthDx;
-    const double dy = d.depthDy;
+    const auto [width, height, dx, dy] = ViewOf(d);
     const PolyRanges r = RangesOf(c);
     const bool thin = c.polyStyle[2] < 1;
     const d3DPtrSet& set = c.DataArrays();

@@ -372,6 +372,19 @@ const char* ReadCurveData(xdfile& file, Curve& curve, const CurveRecordHeader& h
     return nullptr;
 }
 
+// A parameter blob named by a curve header (1 + its ordinal, 0 for none) handed
+// to `take`.
+template <typename Params, typename Take>
+const char* ReadParams(xdfile& file, uint16_t reference, uint16_t type, Take take) {
+    if (reference == 0) return nullptr;
+    Params params;
+    if (const char* error =
+            file.ReadFixedBlob(reference - 1, type, &params, sizeof params, nullptr))
+        return error;
+    take(params);
+    return nullptr;
+}
+
 } // namespace
 
 const char* ReadCurve(xdfile& file, int32_t n, Curve& curve, char* description, bool asTemplate,
@@ -399,21 +412,13 @@ const char* ReadCurve(xdfile& file, int32_t n, Curve& curve, char* description, 
             return error;
     }
     if (storedVersion == 0) return nullptr;
-    if (header.labelRecord > 0) {
-        DataLabelParams labels;
-        if (const char* error = file.ReadFixedBlob(header.labelRecord - 1, kXdfDataLabelParams,
-                                                   &labels, sizeof labels, nullptr))
-            return error;
-        curve.SetDataLabels(labels);
-    }
-    if (header.contourRecord > 0) {
-        ContourParams contour;
-        if (const char* error = file.ReadFixedBlob(header.contourRecord - 1, kXdfContourParams,
-                                                   &contour, sizeof contour, nullptr))
-            return error;
-        curve.SetContourParams(contour);
-    }
-    return nullptr;
+    if (const char* error = ReadParams<DataLabelParams>(
+            file, header.labelRecord, kXdfDataLabelParams,
+            [&](const DataLabelParams& labels) { curve.SetDataLabels(labels); }))
+        return error;
+    return ReadParams<ContourParams>(
+        file, header.contourRecord, kXdfContourParams,
+        [&](const ContourParams& contour) { curve.SetContourParams(contour); });
 }
 
 namespace {

@@ -16,15 +16,6 @@
 
 namespace {
 
-Arry* Values(std::initializer_list<double> values) {
-    auto* a = new Arry;
-    a->Construct1D(kArryDouble, int32_t(values.size()));
-    int32_t i = 0;
-    for (double v : values)
-        a->At1D<double>(i++) = v;
-    return a;
-}
-
 // X and Y axes named as new diagrams have them, in groups 0 .. groups - 1.
 void AddAxes(Diagram& d, int32_t groups) {
     for (int32_t g = 0; g < groups; ++g) {

@@ -27,15 +27,6 @@ Page At(const Diagram& d, const Curve& c, double xv, double yv) {
             d.originY + d.ValueToFraction(kAxisY, &c, yv, -1) * d.relHeight};
 }
 
-Arry* Values(std::initializer_list<double> values) {
-    auto* a = new Arry;
-    a->Construct1D(kArryDouble, int32_t(values.size()));
-    int32_t i = 0;
-    for (double v : values)
-        a->At1D<double>(i++) = v;
-    return a;
-}
-
 PolynomialRecord Record(int32_t dimension, int32_t order, double a0, double a1, double b0,
                         double b1) {
     PolynomialRecord r{};

@@ -413,13 +413,13 @@ TEST(PlotRecords, TruncatedAndFlippedContainersNeverHalfBuildADiagram) {
     }
 }
 
-TEST(PlotRecords, ClipboardCopierCopiesADiagramThatPastesEqual) {
-    InstallPlotClipboardCopier();
-    RegisterClipFormats();
-    std::unique_ptr<Diagram> d(SampleDiagram(kDiagram2D));
-    const Bytes image = Written(*d, kDiagramFullId);
+const auto kWindow = static_cast<win::HWND>(1);
+
+// Copies the first record of the type in a container file to the clipboard, the
+// way the file information dialog does.
+const char* CopyFirstToClipboard(const Bytes& image, uint16_t type) {
     const std::string name =
-        (std::filesystem::temp_directory_path() / "velquo_plot_records_clip.dgm").string();
+        (std::filesystem::temp_directory_path() / "velquo_plot_records_copy.dgm").string();
     {
         std::ofstream out(name, std::ios::binary);
         out.write(image.data(), long(image.size()));
@@ -427,13 +427,21 @@ TEST(PlotRecords, ClipboardCopierCopiesADiagramThatPastesEqual) {
     int32_t entryIndex = -1;
     {
         Opened o(image);
-        entryIndex = o.file.FindEntryIndex(0, kXdfDiagram);
+        entryIndex = o.file.FindEntryIndex(0, type);
     }
-    const auto window = static_cast<win::HWND>(1);
-    ASSERT_EQ(CopyObjectToClipboard(window, name.c_str(), entryIndex), nullptr);
+    const char* result = CopyObjectToClipboard(kWindow, name.c_str(), entryIndex);
     std::remove(name.c_str());
+    return result;
+}
+
+TEST(PlotRecords, ClipboardCopierCopiesADiagramThatPastesEqual) {
+    InstallPlotClipboardCopier();
+    RegisterClipFormats();
+    std::unique_ptr<Diagram> d(SampleDiagram(kDiagram2D));
+    const Bytes image = Written(*d, kDiagramFullId);
+    ASSERT_EQ(CopyFirstToClipboard(image, kXdfDiagram), nullptr);
     EXPECT_EQ(FindClipboardFormat(), kClipDiagram);
-    XtdClipbdFile clip(window, kClipDiagram);
+    XtdClipbdFile clip(kWindow, kClipDiagram);
     ASSERT_EQ(clip.OpenError(), nullptr);
     Diagram pasted;
     ASSERT_EQ(ReadDiagram(clip, 0, pasted, kReadAll, nullptr, false), nullptr);
@@ -516,21 +524,8 @@ TEST(PlotRecords, ClipboardCopierCopiesAPlotWithItsDiagrams) {
     ASSERT_EQ(WriteDiagram(file, *b, kDiagramBareId, "B"), nullptr);
     ASSERT_EQ(file.Close(true), nullptr);
     const Bytes image(file.Bytes(), file.Bytes() + file.Size());
-    const std::string name =
-        (std::filesystem::temp_directory_path() / "velquo_plot_records_plot.dgm").string();
-    {
-        std::ofstream out(name, std::ios::binary);
-        out.write(image.data(), long(image.size()));
-    }
-    int32_t entryIndex = -1;
-    {
-        Opened o(image);
-        entryIndex = o.file.FindEntryIndex(0, kXdfPlot);
-    }
-    const auto window = static_cast<win::HWND>(1);
-    ASSERT_EQ(CopyObjectToClipboard(window, name.c_str(), entryIndex), nullptr);
-    std::remove(name.c_str());
-    XtdClipbdFile clip(window, kClipPlot);
+    ASSERT_EQ(CopyFirstToClipboard(image, kXdfPlot), nullptr);
+    XtdClipbdFile clip(kWindow, kClipPlot);
     ASSERT_EQ(clip.OpenError(), nullptr);
     PlotRecord record{};
     int32_t pasted[kPlotPaletteSize] = {};

@@ -4,6 +4,7 @@
 #include "core/arrays/arry.h"
 
 #include <cstdint>
+#include <initializer_list>
 
 // 0, 1, ... n - 1 plus start, on the heap.
 inline Arry* Ramp(int32_t n, double start = 0) {
@@ -23,5 +24,15 @@ inline Arry* Grid(int32_t n, int32_t m) {
         for (int32_t j = 0; j < m; ++j)
             *static_cast<double*>(a->Array2DElementPtr(i, j)) = 10.0 * i + j;
     }
+    return a;
+}
+
+// A double array of the listed values, on the heap.
+inline Arry* Values(std::initializer_list<double> values) {
+    auto* a = new Arry;
+    a->Construct1D(kArryDouble, int32_t(values.size()));
+    int32_t i = 0;
+    for (double v : values)
+        a->At1D<double>(i++) = v;
     return a;
 }
