@@ -3,6 +3,7 @@
 #include "plot/model/plot_records.h"
 
 #include "core/arrays/arry.h"
+#include "core/containers/record_fields.h"
 #include "core/strings/text_helpers.h"
 #include "datafiles/clip_formats.h"
 #include "datafiles/file_errors.h"
@@ -581,21 +582,31 @@ const char* ReadPlotRecord(xdfile& file, int32_t n, PlotRecord& record, int32_t*
 
 // Plot window values ---------------------------------------------------------------
 
+namespace {
+
+// The fields a plot window and its record share as they are.
+using PlotValueFields =
+    RecordFields<ArrayField<&PlotWindowValues::title, &PlotRecord::title>,
+                 Field<&PlotWindowValues::paperWidth, &PlotRecord::paperWidth>,
+                 Field<&PlotWindowValues::paperHeight, &PlotRecord::paperHeight>,
+                 ArrayField<&PlotWindowValues::fontValues, &PlotRecord::fontValues>,
+                 ArrayField<&PlotWindowValues::fontBytes, &PlotRecord::fontBytes>,
+                 ArrayField<&PlotWindowValues::faceName, &PlotRecord::faceName>,
+                 Field<&PlotWindowValues::decimalComma, &PlotRecord::decimalComma>,
+                 Field<&PlotWindowValues::middleDot, &PlotRecord::middleDot>,
+                 Field<&PlotWindowValues::fileNamePrintPos, &PlotRecord::fileNamePrintPos>>;
+
+} // namespace
+
 void PlotValuesFromRecord(const PlotRecord& record, const int32_t* colors, PlotWindowValues& out) {
     out = PlotWindowValues{};
     const int32_t count = std::min<int32_t>(record.colorCount, kPlotPaletteSize);
     out.paletteCount = colors ? count : 0;
     for (int32_t i = 0; i < out.paletteCount; ++i)
         out.palette[i] = colors[i];
-    StrCopyN(out.title, record.title, sizeof out.title);
-    out.paperWidth = record.paperWidth;
-    out.paperHeight = record.paperHeight;
-    std::memcpy(out.fontValues, record.fontValues, sizeof out.fontValues);
-    std::memcpy(out.fontBytes, record.fontBytes, sizeof out.fontBytes);
-    StrCopyN(out.faceName, record.faceName, sizeof out.faceName);
-    out.decimalComma = record.decimalComma;
-    out.middleDot = record.middleDot;
-    out.fileNamePrintPos = record.fileNamePrintPos;
+    PlotValueFields::FromRecord(record, out);
+    Terminate(out.title);
+    Terminate(out.faceName);
     const auto* bytes = reinterpret_cast<const unsigned char*>(&record);
     if (record.version >= 3) {
         out.background = record.background;
@@ -630,17 +641,11 @@ void PlotRecordFromValues(const PlotWindowValues& values, uint16_t diagramCount,
     out.colorCount = kPlotPaletteSize;
     out.diagramCount = diagramCount;
     out.background = values.background;
-    out.paperHeight = values.paperHeight;
-    out.paperWidth = values.paperWidth;
-    std::memcpy(out.fontValues, values.fontValues, sizeof out.fontValues);
-    std::memcpy(out.fontBytes, values.fontBytes, sizeof out.fontBytes);
-    StrCopyN(out.faceName, values.faceName, sizeof out.faceName);
     out.option = values.option;
     out.version = kPlotRecordVersion;
-    out.decimalComma = values.decimalComma;
-    out.middleDot = values.middleDot;
-    out.fileNamePrintPos = values.fileNamePrintPos;
-    StrCopyN(out.title, values.title, sizeof out.title);
+    PlotValueFields::ToRecord(values, out);
+    Terminate(out.title);
+    Terminate(out.faceName);
 }
 
 // Whole plots --------------------------------------------------------------------------
