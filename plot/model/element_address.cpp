@@ -76,11 +76,9 @@ std::vector<int32_t> AxisIds(const Diagram& d) {
     return ids;
 }
 
-// Grows a size by delta, never below the minimum; the return is what was applied.
-double Grow(double& size, double delta) {
-    const double before = size;
-    size = std::max(kMinimumSize, size + delta);
-    return size - before;
+// A size grown by delta, never below the minimum.
+double Grown(double size, double delta) {
+    return std::max(kMinimumSize, size + delta);
 }
 
 bool ResizeDiagram(Diagram& d, int32_t edges, double dx, double dy) {
@@ -91,24 +89,26 @@ bool ResizeDiagram(Diagram& d, int32_t edges, double dx, double dy) {
             const double depth = std::fabs(d.depthDx);
             const double width = d.relWidth;
             if (width + depth > 0) change *= width / (width + depth);
-            const double grown = Grow(d.relWidth, change);
+            d.relWidth = Grown(width, change);
             if (width > 0) d.relDepth *= d.relWidth / width;
-            if (edges & kEdgeLeft) d.originX -= grown;
+            if (edges & kEdgeLeft) d.originX -= d.relWidth - width;
         } else {
-            const double grown = Grow(d.relWidth, change);
-            if (edges & kEdgeLeft) d.originX -= grown;
+            const double width = d.relWidth;
+            d.relWidth = Grown(width, change);
+            if (edges & kEdgeLeft) d.originX -= d.relWidth - width;
         }
     }
     if (edges & (kEdgeTop | kEdgeBottom)) {
         const double change = (edges & kEdgeBottom) ? -dy : dy;
         if (d.diagramType == kDiagramContour) {
-            double doubled = 2 * d.relDepth;
-            const double grown = Grow(doubled, change);
-            d.relDepth = doubled / 2;
-            if (edges & kEdgeBottom) d.originY -= grown;
+            const double doubled = 2 * d.relDepth;
+            const double grown = Grown(doubled, change);
+            d.relDepth = grown / 2;
+            if (edges & kEdgeBottom) d.originY -= grown - doubled;
         } else {
-            const double grown = Grow(d.relHeight, change);
-            if (edges & kEdgeBottom) d.originY -= grown;
+            const double height = d.relHeight;
+            d.relHeight = Grown(height, change);
+            if (edges & kEdgeBottom) d.originY -= d.relHeight - height;
         }
     }
     d.plotRect.Clear();

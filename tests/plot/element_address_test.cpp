@@ -257,9 +257,9 @@ TEST(DiagElement, DraggingTheDepthAxisSetsDepthAndViewAngle) {
     // Ctrl on the diagram drags the depth axis too; the box keeps its width.
     const double width = d.relWidth;
     ASSERT_TRUE(Element(d, kElemDataArea).Resize(d, kEdgeCtrl | kEdgeRight, 0, 0.2));
-    EXPECT_EQ(d.relWidth, width);
+    EXPECT_EQ(double(d.relWidth), width);
     ASSERT_TRUE(Element(d, kElemDataArea).Resize(d, kEdgeRight, 0.1, 0));
-    EXPECT_GT(d.relWidth, width);
+    EXPECT_GT(double(d.relWidth), width);
 }
 
 TEST_F(ElementHitTest, ResizingTheLegendKeepsTheEdgeNotDragged) {

@@ -51,7 +51,7 @@ TEST(PolynomialRecord, CoefficientCountsAndMaximumOrders) {
     EXPECT_EQ(r.MaxOrder(), 10);
     r.coefficients[4] = 2;
     r.ClearCoefficients();
-    EXPECT_EQ(r.coefficients[4], 0);
+    EXPECT_EQ(double(r.coefficients[4]), 0);
 }
 
 TEST(Polynomial, FitsAQuadraticAndEvaluatesIt) {
