@@ -6,6 +6,7 @@
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
 #include "plot/model/curve_data.h"
+#include "plot/model/curve_polynomial.h"
 #include "plot/model/diagram.h"
 #include "plot/model/hit_test.h"
 

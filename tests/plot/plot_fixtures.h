@@ -4,6 +4,7 @@
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
 #include "plot/model/curve_data.h"
+#include "plot/model/curve_polynomial.h"
 #include "plot/model/diagram.h"
 #include "test_arrays.h"
 
@@ -30,4 +31,17 @@ inline Diagram* SampleDiagram(int32_t type) {
     Curve* second = d->AddCurveFromArrays(Ramp(3, 2), Ramp(3, 7), nullptr, 1, true, false);
     second->SetColor(5);
     return d;
+}
+
+// A polynomial record of the dimension and order with ranges A and B.
+inline PolynomialRecord Record(int32_t dimension, int32_t order, double a0, double a1, double b0,
+                               double b1) {
+    PolynomialRecord r{};
+    r.dimension = int16_t(dimension);
+    r.order = int16_t(order);
+    r.rangeA[0] = a0;
+    r.rangeA[1] = a1;
+    r.rangeB[0] = b0;
+    r.rangeB[1] = b1;
+    return r;
 }
