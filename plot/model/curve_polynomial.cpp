@@ -5,9 +5,9 @@
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_poly.h"
 #include "core/errors/any_error.h"
+#include "plot/model/array_values_p.h"
 #include "plot/model/curve.h"
 #include "plot/model/curve_data.h"
-#include "plot/model/array_values_p.h"
 
 #include <algorithm>
 #include <cmath>

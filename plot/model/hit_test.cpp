@@ -202,6 +202,52 @@ bool SurfaceHit(const HitFrame& h, const CurvePoints& p, const std::vector<doubl
     return false;
 }
 
+// The projection sheets of a curve's contour levels: placement 2 (option bits
+// 0x60) at the height stored at offset 150, placement 3 (0xC00) at offset 158.
+struct ProjectionSheet {
+    uint16_t bits;
+    int32_t offset;
+};
+constexpr ProjectionSheet kSheets[] = {{0x0060, 150}, {0x0C00, 158}};
+
+bool HasOutsideSheet(const Curve& c) {
+    const ContourParams* params = c.Contour();
+    if (!params) return false;
+    for (const ProjectionSheet& sheet : kSheets) {
+        const double g = params->DoubleAt(sheet.offset);
+        if ((params->OptionWord() & sheet.bits) && (g < 0 || g > 1)) return true;
+    }
+    return false;
+}
+
+// A projected contour level under the position: the sheet's point on the
+// vertical through the position lies within the data and below the surface by
+// at most the height of the box. With outsideOnly only sheets outside the box
+// count.
+int32_t TestProjectedLevels(const Diagram& d, const Curve& c, const HitFrame& h, bool outsideOnly) {
+    const ContourParams* params = c.Contour();
+    const d3DPtrSet& set = c.DataArrays();
+    if (!params || !set.X || !set.Y || !set.Z || !(std::fabs(d.projTan) > 0)) return kHitNothing;
+    const double width = d.relWidth;
+    const double height = d.refHeight > 0 ? d.refHeight : d.relHeight;
+    for (const ProjectionSheet& sheet : kSheets) {
+        if (!(params->OptionWord() & sheet.bits)) continue;
+        const double g = params->DoubleAt(sheet.offset);
+        if (outsideOnly && g >= 0 && g <= 1) continue;
+        // The x offset of the depth at which the sheet meets the vertical.
+        const double shift = (h.ny - g) / (d.projTan * width) * height;
+        const double x = h.nx - shift;
+        const double depth = std::fabs(d.depthDx) > 0 ? shift * width / d.depthDx : -1;
+        if (x < 0 || x > 1 || depth < 0 || depth > 1) continue;
+        const double xv = d.FractionToValue(kAxisX, &c, x, -1);
+        const double yv = d.FractionToValue(kAxisY, &c, depth, -1);
+        const double z =
+            d.ValueToFraction(kAxisZ, &c, GridValueAt(*set.Z, *set.X, *set.Y, xv, yv), -1);
+        if (z - g > 0 && z - g <= 1) return kHitProjectedLevel;
+    }
+    return kHitNothing;
+}
+
 int32_t TestData3D(const Diagram& d, const Curve& c, const HitFrame& h, uint32_t flags,
                    std::vector<int32_t>* points) {
     const CurvePoints p = SpatialPoints(d, c);
@@ -229,20 +275,20 @@ int32_t TestData3D(const Diagram& d, const Curve& c, const HitFrame& h, uint32_t
             return kHitLine;
         }
     }
-    if (pointsOnly || c.surfaceLines <= 0) return kHitNothing;
+    if (pointsOnly) return kHitNothing;
     const bool alongX = c.surfaceLines == 1 || c.surfaceLines == 3;
     const bool alongY = c.surfaceLines == 2 || c.surfaceLines == 3;
     auto edge = [&](size_t a, size_t b) {
         return !missing[a] && !missing[b] && SegmentHit(h, px[a], pz[a], px[b], pz[b]);
     };
-    for (size_t i = 0; i < p.nx; ++i) {
+    for (size_t i = 0; i < p.nx && (alongX || alongY); ++i) {
         for (size_t j = 0; j < p.ny; ++j) {
             const size_t k = i * p.ny + j;
             if (alongX && i + 1 < p.nx && edge(k, k + p.ny)) return kHitLine;
             if (alongY && j + 1 < p.ny && edge(k, k + 1)) return kHitLine;
         }
     }
-    return kHitNothing;
+    return TestProjectedLevels(d, c, h, false);
 }
 
 int32_t TestDataContour(const Diagram& d, const Curve& c, const HitFrame& h, uint32_t flags,
@@ -488,7 +534,13 @@ int32_t HitTestCurve(const Diagram& diagram, int32_t index, uint32_t flags, doub
     h.ny = (y - diagram.originY) / height;
     const bool flat = diagram.diagramType == kDiagram2D;
     int32_t result = kHitNothing;
-    if ((flags & kHitTestData) && !(flags & kHitTestLevelsOnly) && curve->colorIndex > 0) {
+    if ((flags & kHitTestData) && (flags & kHitTestLevelsOnly)) {
+        // Only the contour levels projected outside the box of a 3-D view.
+        if (diagram.diagramType != kDiagram3D || curve->dataKind == 2 || !HasOutsideSheet(*curve))
+            return kHitNothing;
+        return TestProjectedLevels(diagram, *curve, h, true);
+    }
+    if ((flags & kHitTestData) && curve->colorIndex > 0) {
         if (flat && curve->dataKind == 2) {
             result = TestData2D(diagram, *curve, h, flags, points);
         } else if (diagram.diagramType == kDiagram3D) {

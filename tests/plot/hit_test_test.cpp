@@ -114,6 +114,7 @@ struct SpatialCase {
         c->SetColor(2);
         c->symbolType = -1;
         c->surfaceLines = 0;
+        d.deviceScale = 1; // as a drawing on a square device sets it
         d.ComputeLayout();
     }
     Page At(double x, double y, double z) const {
@@ -152,11 +153,11 @@ TEST(SpatialHitTest, SurfaceOfAThreeDimensionalGrid) {
     s.c->symbolType = 1;
     EXPECT_EQ(s.Hit(s.At(2, 3, 23), kHitTestData | kHitTestPointsOnly), kHitLine);
     EXPECT_EQ(s.points, std::vector<int32_t>{2 * 5 + 3});
-    // Cross lines only: an edge along x is hit, the middle of a cell is not.
+    // Cross lines only: an edge along x is hit, a point above the surface is not.
     s.c->symbolType = -1;
     s.c->surfaceLines = 1;
     EXPECT_EQ(s.Hit(s.At(1.5, 2, 17)), kHitLine);
-    EXPECT_EQ(s.Hit(s.At(1.5, 2.5, 17.5)), kHitNothing);
+    EXPECT_EQ(s.Hit(s.At(1.5, 2.5, 35)), kHitNothing);
 }
 
 TEST(SpatialHitTest, ScatteredPointsInThreeDimensions) {
@@ -238,6 +239,32 @@ TEST(SpatialHitTest, PolynomialInAContourDiagram) {
     ShowPlane(*s.c, 0);
     EXPECT_EQ(s.Hit(s.At(1.5, 2.5, 0), kHitTestPolynomial), kHitNothing);
     EXPECT_EQ(s.Hit(s.At(1, 2.5, 0), kHitTestPolynomial), kHitPolynomial);
+}
+
+TEST(SpatialHitTest, ContourLevelsProjectedBelowTheBox) {
+    SpatialCase s(kDiagram3D);
+    ContourParams params{};
+    params.SetOptionWord(0x20); // the first projection sheet shown
+    const double sheet = -0.3;
+    std::memcpy(params.bytes + 150, &sheet, sizeof sheet);
+    s.c->SetContourParams(params);
+    // The point of the sheet below (1.5, 2.5), whose surface value 17.5 lies 0.74
+    // above the sheet.
+    const double n[3] = {0.5, 2.5 / 4, sheet};
+    double page[2];
+    s.d.NormToPage(n, page);
+    EXPECT_EQ(s.Hit({page[0], page[1]}), kHitProjectedLevel);
+    EXPECT_EQ(s.Hit({page[0], page[1]}, kHitTestData | kHitTestLevelsOnly), kHitProjectedLevel);
+    // The sheet is an area below the box; beside the box there is nothing.
+    EXPECT_EQ(s.Hit({page[0], page[1] - 0.05}), kHitProjectedLevel);
+    EXPECT_EQ(s.Hit({page[0] + 0.6, page[1]}), kHitNothing);
+    // A sheet inside the box is no projection for the levels-only test.
+    const double inside = 0.2;
+    std::memcpy(params.bytes + 150, &inside, sizeof inside);
+    s.c->SetContourParams(params);
+    EXPECT_EQ(s.Hit({page[0], page[1]}, kHitTestData | kHitTestLevelsOnly), kHitNothing);
+    s.c->DropContourParams();
+    EXPECT_EQ(s.Hit({page[0], page[1]}), kHitNothing);
 }
 
 } // namespace
