@@ -427,6 +427,22 @@ bool DiagElement::Delete(Diagram& d) const {
     return true;
 }
 
+bool IsInDiagramBox(const Diagram& d, double x, double y) {
+    return DiagramBox(d).Contains(x, y);
+}
+
+bool IsInPlotRect(Diagram& d, double x, double y) {
+    DblRect plot;
+    d.PlotRect(plot);
+    return plot.Contains(x, y);
+}
+
+double AxisRangeEpsilon(const Axis& axis, bool transformed) {
+    const double low = transformed ? axis.DisplayValue(axis.rangeMin) : axis.rangeMin;
+    const double high = transformed ? axis.DisplayValue(axis.rangeMax) : axis.rangeMax;
+    return std::fabs(high - low) * 1e-7;
+}
+
 bool MoveAxisTitle(Diagram& d, int32_t axisId, double delta) {
     Axis* axis = d.AxisById(axisId);
     if (!axis) return false;
@@ -522,8 +538,7 @@ int32_t DiagElement::HitTest(Diagram& d, double x, double y, DiagElement* out,
                              const DiagElement* previous, uint32_t flags) {
     DblRect plot;
     d.PlotRect(plot);
-    const DblRect box = DiagramBox(d);
-    const bool inData = box.Contains(x, y);
+    const bool inData = IsInDiagramBox(d, x, y);
     int32_t found = 0;
     if (inData) {
         found |= kElemDiagram | kElemDataArea;

@@ -283,4 +283,16 @@ TEST_F(ElementHitTest, ResizingTheLegendKeepsTheEdgeNotDragged) {
     EXPECT_LT(third.Height(), after.Height() * 0.8);
 }
 
+TEST(DiagElement, PointTestsAndAxisEpsilon) {
+    std::unique_ptr<Diagram> d(SampleDiagram(kDiagram2D));
+    EXPECT_TRUE(IsInDiagramBox(*d, 0.5, 0.5));
+    EXPECT_FALSE(IsInDiagramBox(*d, 0.1, 0.5));
+    EXPECT_TRUE(IsInPlotRect(*d, 0.5, 0.5));
+    EXPECT_FALSE(IsInPlotRect(*d, 0.999, 0.999));
+    Axis* x = d->AxisById(0);
+    EXPECT_DOUBLE_EQ(AxisRangeEpsilon(*x, false), 10 * 1e-7);
+    x->displayFactor = 1000;
+    EXPECT_DOUBLE_EQ(AxisRangeEpsilon(*x, true), 10000 * 1e-7);
+}
+
 } // namespace
