@@ -27,7 +27,7 @@ inline Arry* Grid(int32_t n, int32_t m) {
     return a;
 }
 
-// The values as a double array, on the heap.
+// A double array of the listed values, on the heap.
 inline Arry* Values(std::initializer_list<double> values) {
     auto* a = new Arry;
     a->Construct1D(kArryDouble, int32_t(values.size()));
