@@ -13,6 +13,7 @@ class Arry;
 class ColorTable;
 class Curve;
 class OutputDevice;
+class Projection3D;
 class d2DSet;
 struct Box3D;
 struct DblPoint;
@@ -405,6 +406,17 @@ public:
     using CurvePainter = void (*)(Diagram& diagram, Curve& curve, int32_t option);
     static void SetCurvePainter(int32_t type, CurvePainter painter);
 
+    // The 2-D curve painter (plot/draw/curve_painter2d.cpp). Problems go into the
+    // draw status; array errors propagate to DrawCurve.
+    void DrawCurve2D(Curve& curve, bool withNumber);
+    // Line-visible flag and symbol state for the curve (or its polynomial), and
+    // the pen's pattern and slope limit when a pen is given.
+    void SetupCurvePen(const Curve& curve, bool polynomial, Projection3D* pen);
+    // The current symbol at a page position.
+    void DrawCurveSymbol(double x, double y);
+    // 0 unless the curve shows its polynomial; then its palette index.
+    int32_t PolynomialColour(const Curve& curve) const;
+
     // The legend (plot/draw/legend.cpp).
     void MeasureLegend();
     // 0 when there is no legend to draw, else 1 with the rectangle.
@@ -486,6 +498,16 @@ public:
     // The legend of the last measurement: height in lines, width in page x units.
     double legendHeight = 0;
     double legendWidth = 0;
+    // Symbol state of the curve being drawn: the shape row (or the character,
+    // followed by a zero byte to form a text), the fill mode (1 filled, 0
+    // outlined, -1 character), half width and half height in page units, and
+    // whether the curve's line is drawn; a character symbol's font scale.
+    uint8_t symbolIndex[2] = {0, 0};
+    int32_t symbolFillMode = 0;
+    double symbolHalfWidth = 0;
+    double symbolHalfHeight = 0;
+    uint8_t lineVisible = 0;
+    double symbolFontScale = 1;
 
 private:
     Diagram* BackupCopy() const {
