@@ -261,3 +261,94 @@ void DrawBSplineLine(Diagram& diagram, const Arry& x, const Arry& y, Projection3
         ClipSegment(s, px, py, pen);
     }
 }
+
+// Space form ---------------------------------------------------------------------
+
+namespace {
+
+bool InCube(const double* q) {
+    return In01(q[0]) && In01(q[1]) && In01(q[2]);
+}
+
+bool Finite3(const double* q) {
+    return std::isfinite(q[0]) && std::isfinite(q[1]) && std::isfinite(q[2]);
+}
+
+} // namespace
+
+int32_t BorderCrossings3D(ClipState3D& s, const double* q) {
+    // A point at infinity has no place on the faces to cross.
+    if (!Finite3(s.p) || !Finite3(q)) return 0;
+    static const int32_t kFaces[6][2] = {{1, 0}, {0, 0}, {2, 0}, {1, 1}, {0, 1}, {2, 1}};
+    int32_t n = 0;
+    for (const auto& face : kFaces) {
+        const int32_t c = face[0];
+        const double e = face[1];
+        if (!StrictlyBetween(e, s.p[c], q[c])) continue;
+        const double t = (e - s.p[c]) / (q[c] - s.p[c]);
+        double at[3];
+        for (int32_t k = 0; k < 3; ++k)
+            at[k] = k == c ? e : s.p[k] + t * (q[k] - s.p[k]);
+        if (!InCube(at)) continue;
+        std::copy(at, at + 3, s.cross[n]);
+        if (++n == 2) break;
+    }
+    return n;
+}
+
+void ClipSegment3D(ClipState3D& s, const double* q, Projection3D& pen) {
+    const double dx = q[0] - s.p[0];
+    const double myx = GuardedSlope(q[1] - s.p[1], dx);
+    const double mzx = GuardedSlope(q[2] - s.p[2], dx);
+    s.steepness = mzx / std::sqrt(myx * myx + 1);
+    auto draw = [&](const double* to, int32_t flags) {
+        pen.LineTo3D(to[0], to[1], to[2], s.steepness, flags);
+    };
+    if (InCube(q)) {
+        int32_t flags = 3;
+        if (!s.inside) {
+            const double* from = BorderCrossings3D(s, q) > 0 ? s.cross[0] : q;
+            pen.StartAt3D(from[0], from[1], from[2]);
+            s.inside = true;
+            flags = 2;
+        }
+        draw(q, flags);
+    } else {
+        const int32_t n = BorderCrossings3D(s, q);
+        if (s.inside && n > 0) {
+            draw(s.cross[0], 1);
+        } else if (!s.inside && n == 2) {
+            pen.StartAt3D(s.cross[0][0], s.cross[0][1], s.cross[0][2]);
+            draw(s.cross[1], 0);
+        }
+        s.inside = false;
+    }
+    std::copy(q, q + 3, s.p);
+}
+
+void DrawClippedPolyline3D(Diagram&, const Arry& x, const Arry& y, const Arry& z,
+                           Projection3D& pen) {
+    const std::vector<double> xs = DoubleValues(x), ys = DoubleValues(y), zs = DoubleValues(z);
+    const int32_t n = int32_t(std::min({xs.size(), ys.size(), zs.size()}));
+    auto valid = [&](int32_t k) {
+        return !std::isnan(xs[size_t(k)]) && !std::isnan(ys[size_t(k)]) &&
+               !std::isnan(zs[size_t(k)]);
+    };
+    int32_t i = 0;
+    while (i + 1 < n) {
+        if (!(valid(i) && valid(i + 1))) {
+            ++i;
+            continue;
+        }
+        ClipState3D s;
+        s.p[0] = xs[size_t(i)];
+        s.p[1] = ys[size_t(i)];
+        s.p[2] = zs[size_t(i)];
+        s.inside = InCube(s.p);
+        if (s.inside) pen.StartAt3D(s.p[0], s.p[1], s.p[2]);
+        for (++i; i < n && valid(i); ++i) {
+            const double q[3] = {xs[size_t(i)], ys[size_t(i)], zs[size_t(i)]};
+            ClipSegment3D(s, q, pen);
+        }
+    }
+}

@@ -45,6 +45,25 @@ struct RunCursor {
     bool Valid(int32_t k) const;
 };
 
+// The clip state of space curves: the previous point, the steepness handed to
+// the pen, whether the previous point lay in the unit cube, the crossings found.
+struct ClipState3D {
+    double p[3] = {};
+    double steepness = 0;
+    bool inside = false;
+    double cross[2][3] = {};
+};
+
+// The crossings (at most two, faces in the order y = 0, x = 0, z = 0, y = 1,
+// x = 1, z = 1) of the segment from the previous point to q; their count.
+int32_t BorderCrossings3D(ClipState3D& state, const double* q);
+// Moves the state to q and draws the visible part of the segment.
+void ClipSegment3D(ClipState3D& state, const double* q, Projection3D& pen);
+// Space form over three parallel one-dimensional arrays in normalised
+// coordinates; runs break at missing values.
+void DrawClippedPolyline3D(Diagram& diagram, const Arry& x, const Arry& y, const Arry& z,
+                           Projection3D& pen);
+
 // Straight segments between consecutive valid points of the arrays.
 void DrawClippedPolyline(Diagram& diagram, const double* x, const double* y, int32_t n,
                          Projection3D& pen);

@@ -137,3 +137,26 @@ TEST(CurveLines, BSplineOfTooHighDegreeEndsAtTheEndPoints) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(CurveLines3D, ClippedAgainstTheCube) {
+    // Without depth offset the pen draws x against z.
+    Lines l;
+    DrawClippedPolyline3D(l.d, Array({0.5, 0.5, 1.5, kNaN, 0.2, 0.3}),
+                          Array({0.5, 0.5, 0.5, 0.5, 0.5, 0.5}),
+                          Array({-0.5, 0.5, 0.5, 0.5, 0.2, 0.2}), l.pen);
+    const std::vector<std::string> expected = {
+        "MoveTo 500 1000", "LineTo 500 500", "LineTo 1000 500", "MoveTo 200 800", "LineTo 300 800"};
+    EXPECT_EQ(l.dev.calls, expected);
+    ClipState3D s;
+    s.p[0] = -1;
+    s.p[1] = 0.5;
+    s.p[2] = 0.5;
+    const double q[3] = {2, 0.5, 0.5};
+    ASSERT_EQ(BorderCrossings3D(s, q), 2);
+    EXPECT_EQ(s.cross[0][0], 0);
+    EXPECT_EQ(s.cross[1][0], 1);
+}
+
+} // namespace
