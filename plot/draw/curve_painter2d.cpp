@@ -592,21 +592,9 @@ void Diagram::DrawCurve2D(Curve& curve, bool withNumber) {
     do {
         SetupCurvePen(curve, true, &pen);
         if (!lineVisible) continue;
-        const int32_t samples = int32_t(sampleDensity * relWidth);
-        if (samples < 2) continue;
-        const double lo = curve.polyRanges[0], hi = curve.polyRanges[1];
         Arry a[2];
-        a[0].Construct1D(kArryDouble, samples);
-        a[1].Construct1D(kArryDouble, samples);
-        for (int32_t i = 0; i < samples; ++i) {
-            const double x = lo + (hi - lo) * i / (samples - 1);
-            a[0].At1D<double>(i) = x;
-            a[1].At1D<double>(i) = DisplayPolyValue(curve, x);
-        }
-        ArrayValueToFraction(0, &curve, a[0], -1);
-        ArrayValueToFraction(1, &curve, a[1], -1);
-        a[0] = CopyOf(a[0]);
-        a[1] = CopyOf(a[1]);
+        const int32_t samples = PolynomialPoints(curve, a, 0);
+        if (samples < 2) continue;
         SetPenWidth(curve.lineWidth);
         SetPenColor(PaletteColor(poly));
         DrawClippedPolyline(*this, Doubles(a[0]), Doubles(a[1]), samples, pen);

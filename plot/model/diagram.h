@@ -14,6 +14,8 @@ class ColorTable;
 class Curve;
 class OutputDevice;
 class Projection3D;
+struct IndexMap;
+struct IndexRange;
 class d2DSet;
 struct Box3D;
 struct DblPoint;
@@ -416,6 +418,18 @@ public:
     void DrawCurveSymbol(double x, double y);
     // 0 unless the curve shows its polynomial; then its palette index.
     int32_t PolynomialColour(const Curve& curve) const;
+    // Prepared points (plot/draw/curve_points.cpp): the curve's arrays (x, y and,
+    // in 3-D, z) thinned, restricted and normalised for hit tests and the point
+    // display; `map`, when given, tells their data indices. Returns the number
+    // of x values, 0 when there are none.
+    int32_t PrepareCurvePoints(const Curve& curve, Arry* arrays, IndexMap* map);
+    // Normalised samples of the curve's one-variable polynomial over its range
+    // (samples <= 0: sampleDensity x relWidth); 0 when there is none.
+    int32_t PolynomialPoints(const Curve& curve, Arry* arrays, int32_t samples);
+    // Restricts an axis array of the direction to the axis range within the
+    // polynomial's range; strict -1 takes the diagram's edge setting.
+    int32_t RestrictToPolynomialRange(Arry& array, int32_t direction, const Curve& curve,
+                                      IndexRange& range, int32_t strict);
 
     // The legend (plot/draw/legend.cpp).
     void MeasureLegend();

@@ -3,6 +3,8 @@
 // painter that fails.
 #include "plot/draw/curve_painter2d.h"
 
+#include "plot/draw/curve_prep.h"
+
 #include "core/arrays/arry.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
@@ -257,6 +259,76 @@ TEST(CurvePainter2D, AFailingPainterGivesTheExceptionStatus) {
         p.dev.Map(p.d.originX + 0.1 * p.d.relWidth, p.d.originY + 0.5 * p.d.relHeight);
     const std::string move = "MoveTo " + std::to_string(a.x) + " " + std::to_string(a.y);
     EXPECT_FALSE(p.dev.CallsStartingWith(move).empty());
+}
+
+TEST(CurvePoints, PreparedPointsOfAThinnedCurve) {
+    Painted p;
+    std::vector<double> x(1000), y(1000);
+    for (int i = 0; i < 1000; ++i) {
+        x[size_t(i)] = i / 999.0;
+        y[size_t(i)] = 0.25;
+    }
+    x[1] = kNaN; // dropped: the data indices come from an index array
+    Curve* c = p.Add(x, y);
+    p.d.pointLimit = 100;
+    Arry a[3];
+    IndexMap map;
+    ASSERT_EQ(p.d.PrepareCurvePoints(*c, a, &map), 100);
+    EXPECT_EQ(map.flags & kIndexArrayX, kIndexArrayX);
+    EXPECT_EQ(map.DataIndex(0, 0), 0);
+    EXPECT_EQ(map.DataIndex(0, 1), 11); // the 11th point kept is data point 11
+    EXPECT_NEAR(a[0].Value1D(1), 11 / 999.0, 1e-12);
+    EXPECT_EQ(a[1].Value1D(5), 0.25);
+}
+
+TEST(CurvePoints, PreparedGridIsCutAtTheAxisRange) {
+    Diagram d(kDiagram3D);
+    for (int32_t kind = 0; kind < 3; ++kind) {
+        AxisDescEx desc;
+        desc.Init(kind, 0);
+        d.AddAxisFromDescEx(desc);
+        d.AxisAt(kind, 0)->SetRange(0, 1, 0);
+    }
+    auto* z = new Arry;
+    const int32_t sizes[2] = {4, 2};
+    z->ConstructN(kArryDouble, 2, sizes);
+    for (int32_t i = 0; i < 4; ++i)
+        for (int32_t j = 0; j < 2; ++j)
+            *static_cast<double*>(z->Array2DElementPtr(i, j)) = 0.1 * i;
+    Curve* c = d.AddCurveFromArrays(List({-0.5, 0.25, 0.75, 1.5}), List({0, 1}), z, 1, true, false);
+    ASSERT_NE(c, nullptr);
+    Arry a[3];
+    IndexMap map;
+    ASSERT_EQ(d.PrepareCurvePoints(*c, a, &map), 4);
+    EXPECT_EQ(a[0].Value1D(0), 0);
+    EXPECT_EQ(a[0].Value1D(3), 1);
+    EXPECT_NEAR(map.ranges[0].startFraction, 1 / 3.0, 1e-12);
+    // z at the new edge interpolated: a third of the way from 0.1 down to 0.
+    EXPECT_NEAR(a[2].Array2DElement(0, 0), 0.1 * 2 / 3.0, 1e-12);
+}
+
+TEST(CurvePoints, PolynomialSamplesAndRange) {
+    Painted p;
+    Curve* c = p.Add({0, 1}, {0, 1});
+    c->polyDegree = 1;
+    c->polyCoefficients[0] = 0.5;
+    c->polyCoefficients[1] = 0;
+    c->polyRanges[0] = 0.25;
+    c->polyRanges[1] = 2;
+    Arry a[2];
+    ASSERT_EQ(p.d.PolynomialPoints(*c, a, 8), 8);
+    EXPECT_EQ(a[0].Value1D(0), 0.25);
+    EXPECT_EQ(a[0].Value1D(7), 2);
+    EXPECT_EQ(a[1].Value1D(3), 0.5);
+    Arry x;
+    x.Construct1D(kArryDouble, 6);
+    for (int32_t i = 0; i < 6; ++i)
+        x.At1D<double>(i) = i * 0.25;
+    x.At1D<double>(5) = kNaN;
+    IndexRange r;
+    EXPECT_EQ(p.d.RestrictToPolynomialRange(x, 0, *c, r, -1), 4);
+    EXPECT_EQ(x.Value1D(0), 0.25);
+    EXPECT_EQ(x.Value1D(3), 1);
 }
 
 } // namespace
