@@ -9,15 +9,14 @@
 #include "plot/model/diagram.h"
 #include "plotwin/diag_window.h"
 
+#include "bench/bench_application.h"
 #include "bench/reference_ratio.h"
 
-#include <QGuiApplication>
 #include <QImage>
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -26,17 +25,9 @@ constexpr int32_t kPoints = 1000000;
 constexpr int kWidth = 1169;
 constexpr int kHeight = 827;
 
-void EnsureApplication() {
-    if (QGuiApplication::instance()) return;
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static int argc = 1;
-    static char name[] = "velquo_bench";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication app(argc, argv);
-}
-
 void CurvePainterBench(benchmark::State& state) {
-    EnsureApplication();
+    // Another benchmark of this program may have made the application already.
+    if (!QCoreApplication::instance()) bench::Application();
     InstallCurvePainter2D();
     Diagram d(kDiagram2D);
     for (int32_t kind = 0; kind < 2; ++kind) {

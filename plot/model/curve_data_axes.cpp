@@ -171,6 +171,10 @@ void Curve::ExtractSection(Arry& out, const Arry& z) const {
     }
     const int32_t along = z.DimSize(0);
     const int32_t n = z.DimSize(1);
+    if (n <= 0 || along <= 0) {
+        out = Arry();
+        return;
+    }
     auto take = [&](int32_t k) {
         Arry view;
         view.AssignFrom(z, kArryShare);

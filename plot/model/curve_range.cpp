@@ -81,7 +81,16 @@ bool Curve::ApplyExtraValues(int32_t axis, int32_t side, int32_t dims,
     case kExtraArray: {
         Arry shaped;
         if (!ShapedExtraArray(*this, slot, dims, shaped)) return false;
-        const std::vector<double> a = DoubleValues(shaped);
+        std::vector<double> a = DoubleValues(shaped);
+        if (a.size() != values.size() && dims == 2 && sectionMode == -3 &&
+            extra.array->NumDims() == 2) {
+            // Every section is drawn: the values are the whole matrix, and so
+            // are their errors.
+            Arry whole;
+            whole.CopyConstruct(*extra.array, kArryDouble, 0);
+            if (swapXY) whole.Transpose();
+            a = DoubleValues(whole);
+        }
         if (a.size() != values.size()) return false;
         for (size_t i = 0; i < values.size(); ++i) {
             if (vectors)

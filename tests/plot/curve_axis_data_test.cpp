@@ -270,3 +270,19 @@ TEST(CurveRange, SectionOfSpatialDataInAFlatDiagram) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(CurveRange, AllSectionsTakeTheWholeErrorMatrix) {
+    CurvePtr c = Surface(3, 4);
+    c->SetSection(-3, 0);
+    c->extraKind = 0;
+    Arry* errors = Grid(3, 4); // 10 i + j: the largest error 23 at the largest value
+    c->SetExtraArray(5, errors, true);
+    double lo = 0, hi = 0;
+    ASSERT_TRUE(c->DataRange(1, 2, lo, hi, true, 0));
+    EXPECT_EQ(lo, 0);
+    EXPECT_EQ(hi, 46);
+}
+
+} // namespace
