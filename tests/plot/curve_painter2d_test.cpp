@@ -331,4 +331,38 @@ TEST(CurvePoints, PolynomialSamplesAndRange) {
     EXPECT_EQ(x.Value1D(3), 1);
 }
 
+std::vector<double> gCoded;
+int gCodingState = 0;
+void* BeginCoding(Diagram&, Curve&, int32_t kind) {
+    return kind == 8 ? &gCodingState : nullptr;
+}
+void ApplyCoding(void*, Diagram&, double value) {
+    gCoded.push_back(value);
+}
+
+TEST(CurvePainter2D, BarColoursByPositionDataIndexOrValue) {
+    Painted p;
+    Curve* c = p.Add({0.2, kNaN, 0.5, 0.8}, {0.25, 0.5, 0.5, 0.75});
+    c->patternDensity = 0;
+    c->barsShown = 1;
+    c->barWidth = 0.05;
+    c->barBase = 0;
+    ColourCodingHooks hooks;
+    hooks.begin = &BeginCoding;
+    hooks.apply = &ApplyCoding;
+    SetColourCodingHooks(hooks);
+    struct Case {
+        int16_t source;
+        std::vector<double> expected;
+    };
+    const Case cases[] = {{6, {0, 0.5, 1}}, {7, {0, 2, 3}}, {1, {0.25, 0.5, 0.75}}};
+    for (const Case& k : cases) {
+        c->colorSource = k.source;
+        gCoded.clear();
+        p.PaintCurve(c);
+        EXPECT_EQ(gCoded, k.expected) << k.source;
+    }
+    SetColourCodingHooks(ColourCodingHooks());
+}
+
 } // namespace
