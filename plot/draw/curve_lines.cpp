@@ -186,8 +186,10 @@ void DrawCubicSplineLine(Diagram& diagram, const Arry& x, const Arry& y, Project
             if (s.inside) pen.StartAt(s.px, s.py);
             continue;
         }
-        const int32_t samples =
-            std::max(1, int32_t(std::fabs(std::floor(density * (b - a) + 0.5))));
+        // An interval reaching far beyond the plot would ask for samples without
+        // end: ten plot widths' worth is the most one interval gets.
+        const double wanted = std::fabs(std::floor(density * (b - a) + 0.5));
+        const int32_t samples = int32_t(std::clamp(wanted, 1.0, 10 * std::max(1.0, density)));
         const double h = (b - a) / samples;
         spline.SetSegment(i);
         for (int32_t k = 1; k <= samples; ++k) {
@@ -217,7 +219,9 @@ void DrawBSplineLine(Diagram& diagram, const Arry& x, const Arry& y, Projection3
     auto stepAt = [&](int32_t k) {
         double d = std::hypot(xs[size_t(k + 1)] - xs[size_t(k)], ys[size_t(k + 1)] - ys[size_t(k)]);
         if (!std::isfinite(d)) d = 1;
-        return 1 / std::max(1.0, density * d);
+        // As with the cubic spline, a span far beyond the plot gets at most ten
+        // plot widths' worth of steps.
+        return 1 / std::clamp(density * d, 1.0, 10 * std::max(1.0, density));
     };
     std::vector<double> wx(size_t(p + 1)), wy(size_t(p + 1));
     // de Boor's recursion over the p + 1 control points of span j.

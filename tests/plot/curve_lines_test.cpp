@@ -160,3 +160,18 @@ TEST(CurveLines3D, ClippedAgainstTheCube) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(CurveLines, SplinesThroughFarPointsEnd) {
+    // A point far outside the plot must not ask for endless samples.
+    const std::vector<double> x = {0.1, 0.3, 1e250, 2e250};
+    const std::vector<double> y = {0.2, 0.8, 0.3, 0.7};
+    Lines cubic, b;
+    DrawCubicSplineLine(cubic.d, Array(x), Array(y), cubic.pen);
+    DrawBSplineLine(b.d, Array(x), Array(y), b.pen, 3);
+    EXPECT_EQ(cubic.dev.calls.front(), Pixel("MoveTo", 0.1, 0.2));
+    EXPECT_EQ(b.dev.calls.front(), Pixel("MoveTo", 0.1, 0.2));
+}
+
+} // namespace
