@@ -26,14 +26,6 @@ std::vector<double> Values(const Arry& a) {
     return v;
 }
 
-Arry* List(std::vector<double> v) {
-    auto* a = new Arry;
-    a->Construct1D(kArryDouble, int32_t(v.size()));
-    for (size_t i = 0; i < v.size(); ++i)
-        a->At1D<double>(int32_t(i)) = v[i];
-    return a;
-}
-
 // Z = 10 x i + j over X = 0, 1, ... (nx) and Y = 5, 6, ... (ny).
 CurvePtr Surface(int32_t nx, int32_t ny) {
     return CurvePtr(Curve::ConstructFromArrays(Ramp(nx), Ramp(ny, 5), Grid(nx, ny), true, 2));

@@ -10,6 +10,7 @@
 #include "plot/model/curve.h"
 #include "plot/model/diagram.h"
 #include "scaled_device.h"
+#include "test_arrays.h"
 
 #include <gtest/gtest.h>
 
@@ -23,14 +24,6 @@
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-Arry* List(const std::vector<double>& v) {
-    auto* a = new Arry;
-    a->Construct1D(kArryDouble, int32_t(v.size()));
-    for (size_t i = 0; i < v.size(); ++i)
-        a->At1D<double>(int32_t(i)) = v[i];
-    return a;
-}
 
 // A 2-D diagram with both axes from 0 to 1 on a 1000-pixel device.
 struct Painted {

@@ -4,6 +4,7 @@
 #include "core/arrays/arry.h"
 
 #include <cstdint>
+#include <vector>
 
 // 0, 1, ... n - 1 plus start, on the heap.
 inline Arry* Ramp(int32_t n, double start = 0) {
@@ -23,5 +24,14 @@ inline Arry* Grid(int32_t n, int32_t m) {
         for (int32_t j = 0; j < m; ++j)
             *static_cast<double*>(a->Array2DElementPtr(i, j)) = 10.0 * i + j;
     }
+    return a;
+}
+
+// The values as a one-dimensional double array, on the heap.
+inline Arry* List(const std::vector<double>& values) {
+    auto* a = new Arry;
+    a->Construct1D(kArryDouble, int32_t(values.size()));
+    for (size_t i = 0; i < values.size(); ++i)
+        a->At1D<double>(int32_t(i)) = values[i];
     return a;
 }
