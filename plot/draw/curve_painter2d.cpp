@@ -27,8 +27,6 @@ namespace {
 
 constexpr double kEdge = 1e-12;
 constexpr double kPi = 3.14159265358979323846;
-constexpr int32_t kColourSymbols = 4;
-constexpr int32_t kColourBars = 8;
 constexpr int32_t kSourceIndex = 6;
 constexpr int32_t kSourceExternal = 7;
 
@@ -247,7 +245,7 @@ void Pass::Run() {
     // scaled to 0 .. 1, like the colour reference bar.
     Arry colourValues;
     if (c.dataKind == 3 && !c.HasZMatrix() && (symbols || bars) &&
-        c.ColorCodes(kColourSymbols | kColourBars)) {
+        c.ColorCodes(kCodeSymbols | kCodeBars)) {
         Arry s;
         if (c.AxisData3D(s, 1) && s.NumDims() == 1 && s.Length() == c.PointCount()) {
             s = CopyOf(s);
@@ -323,7 +321,7 @@ void Pass::DrawBars(Arry* a, const Arry& colour, const IndexMap& map) {
     const int32_t side = base < 0 ? -1 : base > 1 ? 1 : 0;
     base = std::clamp(base, 0.0, 1.0);
     const double baseD = PageY(base);
-    const Coding coding(d, c, kColourBars);
+    const Coding coding(d, c, kCodeBars);
     const int32_t fill = d.PaletteColor(c.colorIndex);
     const int32_t outline = c.borderColor == fill ? kNoColor : c.borderColor;
     d.SetFillColor(fill);
@@ -362,7 +360,7 @@ void Pass::DrawSymbols(Arry* a, const Arry& colour, const IndexMap& map, const B
     int32_t outline = curveColour;
     if (d.symbolFillMode == 1 && c.borderColor != kNoColor) outline = c.borderColor;
     // Colour coding of the symbols only when there are symbols.
-    Coding coding(d, c, symbols ? kColourSymbols : 0);
+    Coding coding(d, c, symbols ? kCodeSymbols : 0);
     const bool coded = symbols && coding.On();
     const double* values = Length(colour) == n ? Doubles(colour) : y;
     for (int32_t i = 0; i < n; ++i) {
