@@ -368,6 +368,40 @@ public:
     bool ApplyExtraValues(int32_t axis, int32_t side, int32_t dims,
                           std::vector<double>& values) const;
 
+    // Data of one axis for a diagram (curve_data_axes.cpp); false when the curve
+    // has no data for it. A 2-D diagram draws a Z matrix as sections: the row of
+    // Z at one Y position (one X position while swapped), len(X) values.
+    bool AxisData2D(Arry& out, int32_t axis) const;
+    // 3-D data through the swap (the matrix transposed); flat data with its Y
+    // values as a one-column matrix (one row while swapped) and its section
+    // position as the depth.
+    bool AxisData3D(Arry& out, int32_t axis) const;
+    bool AxisData(Arry& out, int32_t axis, int32_t dims) const;
+    // The same as a view where no value has to be computed; with allSections in
+    // the all-sections mode the whole Z matrix of a flat diagram.
+    bool AxisDataView(Arry& out, int32_t axis, int32_t dims, bool allSections) const;
+    // Axes 0 .. |count| - 1 as compact double arrays. Points with a missing value
+    // in a one-dimensional coordinate (every array but the last) are dropped;
+    // `index`, when given, then receives the data index of each remaining point
+    // (int32), else it is left empty. With a polyKind above 1 (or a negative
+    // count) the last array is combined with the display polynomial.
+    bool GetArrays(Arry* out, int32_t count, Arry* index) const;
+    // The section position in data units, on the array the sections are located
+    // in (Y, X while swapped).
+    double SectionValue() const;
+    // The current section of a matrix whose second dimension runs across the
+    // sections; a one-dimensional z is copied unchanged.
+    void ExtractSection(Arry& out, const Arry& z) const;
+    // Sections left to draw after the current one, for the all-sections mode.
+    void InitSectionCounter(int32_t dims);
+    bool NextSection();
+    // The array of the slot that serves `slot`, shaped like the axis data; false
+    // unless that slot is in array mode.
+    bool GetExtraArray(Arry& out, int32_t slot, int32_t dims) const;
+    // The values (made unique, compact doubles) moved to the lower (side 0) or
+    // upper (side 1) end of the error bars or vectors; false when none serves.
+    bool ApplyExtra(int32_t axis, int32_t side, Arry& values, int32_t dims) const;
+
     // Extra data fields; slot = axis x 2 + side.
     static int32_t ExtraFieldIndex(int32_t axis, int32_t side) { return axis * 2 + side; }
     // Slots below 4 with bit 2 flipped while swapped.

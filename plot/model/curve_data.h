@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+class Curve;
+
 // Shared by the curves that reference it; deleted by Release when the last
 // reference goes.
 class CurveData : public d3DPtrSet {
@@ -25,3 +27,12 @@ public:
     int32_t refcount = 0;
     int32_t dataSetNumber = -1;
 };
+
+// The value of a curve's one-variable display polynomial at x: the coefficients
+// in ascending powers up to its degree (a negative degree gives NaN).
+double DisplayPolyValue(const Curve& curve, double x);
+// The coefficients of a two-variable polynomial z(x, y) of the given degree in
+// triangular order (by total degree, within a degree by the power of y) made
+// into those of z(y, x); `out` holds at least (degree + 1)(degree + 2) / 2
+// values. Degrees outside 0 .. 3 copy nothing and return false.
+bool SwapPolyCoefficients(const double* coefficients, int32_t degree, double* out);

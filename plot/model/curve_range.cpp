@@ -4,9 +4,11 @@
 
 #include "core/arrays/arry.h"
 #include "plot/model/curve_data.h"
+#include "plot/model/curve_data_p.h"
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -32,17 +34,6 @@ struct ValueScan {
         }
     }
 };
-
-// The view's elements as doubles, in storage order of a compact copy.
-std::vector<double> DoubleValues(const Arry& array) {
-    std::vector<double> out;
-    if (array.NumDims() == 0 || array.Count() == 0) return out;
-    Arry values;
-    values.CopyConstruct(array, kArryDouble, 0);
-    out.resize(size_t(values.Count()));
-    if (!out.empty()) std::memcpy(out.data(), values.FirstPtr(), out.size() * sizeof(double));
-    return out;
-}
 
 double Positive(double a) {
     return a > 0 ? a : 0;
@@ -88,8 +79,18 @@ bool Curve::ApplyExtraValues(int32_t axis, int32_t side, int32_t dims,
         }
         return true;
     case kExtraArray: {
-        if (!extra.array) return false;
-        const std::vector<double> a = DoubleValues(*extra.array);
+        Arry shaped;
+        if (!ShapedExtraArray(*this, slot, dims, shaped)) return false;
+        std::vector<double> a = DoubleValues(shaped);
+        if (a.size() != values.size() && dims == 2 && sectionMode == -3 &&
+            extra.array->NumDims() == 2) {
+            // Every section is drawn: the values are the whole matrix, and so
+            // are their errors.
+            Arry whole;
+            whole.CopyConstruct(*extra.array, kArryDouble, 0);
+            if (swapXY) whole.Transpose();
+            a = DoubleValues(whole);
+        }
         if (a.size() != values.size()) return false;
         for (size_t i = 0; i < values.size(); ++i) {
             if (vectors)
@@ -107,35 +108,18 @@ bool Curve::ApplyExtraValues(int32_t axis, int32_t side, int32_t dims,
 bool Curve::DataRange(int32_t axis, int32_t dims, double& minimum, double& maximum, bool withExtras,
                       uint32_t logMask) const {
     if (axis < 0 || axis > 2 || !data) return false;
-    const d3DPtrSet& arrays = DataArrays();
-    const Arry* source = nullptr;
-    std::vector<double> values;
-    if (dims >= 3) {
-        if (dataKind == 3) {
-            source = DataArray(axis);
-        } else if (axis == 1) {
-            // The depth of a flat curve is its section position; a relative one
-            // depends on the axis itself and gives no range.
-            if (sectionMode == -2) return false;
-            values.push_back(double{sectionPos});
-        } else {
-            // X along the first axis, the Y values along the vertical one.
-            source = arrays.Slot(axis == 0 ? 0 : 1);
-        }
-    } else if (dataKind == 3) {
-        if (axis == 0) {
-            source = DataArray(0);
-        } else if (axis == 1) {
-            // A flat view of spatial data shows Z: all of it when every section is
-            // drawn or when Z is a plain list of values.
-            const Arry* z = arrays.Slot(2);
-            if (!z || !(sectionMode == -3 || z->NumDims() == 1)) return false;
-            source = z;
-        }
-    } else if (axis < 2) {
-        source = DataArray(axis);
+    // The depth of a flat curve in relative mode depends on the axis itself.
+    if (dims >= 3 && dataKind == 2 && axis == 1 && sectionMode == -2) return false;
+    Arry source;
+    if (dims == axis + 1 && polyKind > 1) {
+        // The values combined with the polynomial are the ones drawn.
+        Arry arrays[3];
+        if (!GetArrays(arrays, dims, nullptr)) return false;
+        source = std::move(arrays[dims - 1]);
+    } else if (!AxisDataView(source, axis, dims, true)) {
+        return false;
     }
-    if (source) values = DoubleValues(*source);
+    const std::vector<double> values = DoubleValues(source);
 
     ValueScan plain;
     for (double v : values)

@@ -14,6 +14,9 @@ class Arry;
 class ColorTable;
 class Curve;
 class OutputDevice;
+class Projection3D;
+struct IndexMap;
+struct IndexRange;
 class d2DSet;
 struct Box3D;
 struct ColourSource;
@@ -410,6 +413,29 @@ public:
     // fractions x and y lie inside the plot.
     void LabelCurveNumber(const Arry& x, const Arry& y, int32_t number);
 
+    // The 2-D curve painter (plot/draw/curve_painter2d.cpp). Problems go into the
+    // draw status; array errors propagate to DrawCurve.
+    void DrawCurve2D(Curve& curve, bool withNumber);
+    // Line-visible flag and symbol state for the curve (or its polynomial), and
+    // the pen's pattern and slope limit when a pen is given.
+    void SetupCurvePen(const Curve& curve, bool polynomial, Projection3D* pen);
+    // The current symbol at a page position.
+    void DrawCurveSymbol(double x, double y);
+    // 0 unless the curve shows its polynomial; then its palette index.
+    int32_t PolynomialColour(const Curve& curve) const;
+    // Prepared points (plot/draw/curve_points.cpp): the curve's arrays (x, y and,
+    // in 3-D, z) thinned, restricted and normalised for hit tests and the point
+    // display; `map`, when given, tells their data indices. Returns the number
+    // of x values, 0 when there are none.
+    int32_t PrepareCurvePoints(const Curve& curve, Arry* arrays, IndexMap* map);
+    // Normalised samples of the curve's one-variable polynomial over its range
+    // (samples <= 0: sampleDensity x relWidth); 0 when there is none.
+    int32_t PolynomialPoints(const Curve& curve, Arry* arrays, int32_t samples);
+    // Restricts an axis array of the direction to the axis range within the
+    // polynomial's range; strict -1 takes the diagram's edge setting.
+    int32_t RestrictToPolynomialRange(Arry& array, int32_t direction, const Curve& curve,
+                                      IndexRange& range, int32_t strict);
+
     // The legend (plot/draw/legend.cpp).
     void MeasureLegend();
     // 0 when there is no legend to draw, else 1 with the rectangle.
@@ -512,6 +538,16 @@ public:
     // The legend of the last measurement: height in lines, width in page x units.
     double legendHeight = 0;
     double legendWidth = 0;
+    // Symbol state of the curve being drawn: the shape row (or the character,
+    // followed by a zero byte to form a text), the fill mode (1 filled, 0
+    // outlined, -1 character), half width and half height in page units, and
+    // whether the curve's line is drawn; a character symbol's font scale.
+    uint8_t symbolIndex[2] = {0, 0};
+    int32_t symbolFillMode = 0;
+    double symbolHalfWidth = 0;
+    double symbolHalfHeight = 0;
+    uint8_t lineVisible = 0;
+    double symbolFontScale = 1;
 
 private:
     Diagram* BackupCopy() const {

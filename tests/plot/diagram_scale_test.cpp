@@ -176,8 +176,10 @@ TEST(DiagramScale, DataRangeOfSpatialDataInBothArrangements) {
     ASSERT_TRUE(flat->DataRange(1, 3, lo, hi, true, 0));
     EXPECT_EQ(lo, 6);
     EXPECT_EQ(hi, 6);
-    // Spatial data in a flat diagram: Z only when every section is drawn.
-    EXPECT_FALSE(grid->DataRange(1, 2, lo, hi, true, 0));
+    // Spatial data in a flat diagram: the section drawn, or all of Z when every
+    // section is drawn.
+    ASSERT_TRUE(grid->DataRange(1, 2, lo, hi, true, 0));
+    EXPECT_EQ(hi, 21.5);
     grid->SetSection(-3, 0);
     ASSERT_TRUE(grid->DataRange(1, 2, lo, hi, true, 0));
     EXPECT_EQ(hi, 23);

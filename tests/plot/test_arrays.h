@@ -4,7 +4,7 @@
 #include "core/arrays/arry.h"
 
 #include <cstdint>
-#include <initializer_list>
+#include <vector>
 
 // 0, 1, ... n - 1 plus start, on the heap.
 inline Arry* Ramp(int32_t n, double start = 0) {
@@ -27,12 +27,11 @@ inline Arry* Grid(int32_t n, int32_t m) {
     return a;
 }
 
-// The values as a double array, on the heap.
-inline Arry* Values(std::initializer_list<double> values) {
+// A one-dimensional double array of the listed values, on the heap.
+inline Arry* Values(const std::vector<double>& values) {
     auto* a = new Arry;
     a->Construct1D(kArryDouble, int32_t(values.size()));
-    int32_t i = 0;
-    for (double v : values)
-        a->At1D<double>(i++) = v;
+    for (size_t i = 0; i < values.size(); ++i)
+        a->At1D<double>(int32_t(i)) = values[i];
     return a;
 }

@@ -1,0 +1,77 @@
+// Curve lines in normalised plot coordinates (the plot is the unit square):
+// segments clipped to the plot, broken at missing values, optionally smoothed by a
+// cubic spline or a B-spline, and drawn through the curve pen.
+#pragma once
+
+#include <cstdint>
+
+class Arry;
+class Diagram;
+class Projection3D;
+
+// The flat clip state: the previous point, the slope of the current segment,
+// whether the previous point lay in the plot, and the border crossings found.
+struct ClipState {
+    double px = 0;
+    double py = 0;
+    double m = 0;
+    bool inside = false;
+    double cross[2][2] = {};
+};
+
+// The slope dy / dx with the divisor at least 1e-33 in magnitude and a result at
+// least 1e-33 in magnitude.
+double GuardedSlope(double dy, double dx);
+// The border crossings (at most two, in the border order y = 0, x = 0, y = 1,
+// x = 1) of the segment from the state's previous point to (a, b), stored in the
+// state; returns their count.
+int32_t BorderCrossings(ClipState& state, double a, double b);
+// Moves the state to (a, b) and draws the visible part of the segment.
+void ClipSegment(ClipState& state, double a, double b, Projection3D& pen);
+
+// A cursor over two parallel arrays that finds the starts of runs: a valid point
+// (neither coordinate NaN) followed directly by another valid point.
+struct RunCursor {
+    const double* x = nullptr;
+    const double* y = nullptr;
+    int32_t n = 0;
+    int32_t i = 0;
+    double slope = 0;
+
+    // From the current position to the first run start; false when none is left.
+    // The slope to the start's successor is computed.
+    bool Start(const double* xs, const double* ys, int32_t count);
+    bool NextStart();
+    bool Valid(int32_t k) const;
+};
+
+// The clip state of space curves: the previous point, the steepness handed to
+// the pen, whether the previous point lay in the unit cube, the crossings found.
+struct ClipState3D {
+    double p[3] = {};
+    double steepness = 0;
+    bool inside = false;
+    double cross[2][3] = {};
+};
+
+// The crossings (at most two, faces in the order y = 0, x = 0, z = 0, y = 1,
+// x = 1, z = 1) of the segment from the previous point to q; their count.
+int32_t BorderCrossings3D(ClipState3D& state, const double* q);
+// Moves the state to q and draws the visible part of the segment.
+void ClipSegment3D(ClipState3D& state, const double* q, Projection3D& pen);
+// Space form over three parallel one-dimensional arrays in normalised
+// coordinates; runs break at missing values.
+void DrawClippedPolyline3D(Diagram& diagram, const Arry& x, const Arry& y, const Arry& z,
+                           Projection3D& pen);
+
+// Straight segments between consecutive valid points of the arrays.
+void DrawClippedPolyline(Diagram& diagram, const double* x, const double* y, int32_t n,
+                         Projection3D& pen);
+void DrawClippedPolyline(Diagram& diagram, const Arry& x, const Arry& y, Projection3D& pen);
+// Interpolating cubic spline y(x); the straight polyline when none can be built
+// (fewer than 4 or more than 50000 points, x not rising, a missing value).
+void DrawCubicSplineLine(Diagram& diagram, const Arry& x, const Arry& y, Projection3D& pen);
+// B-spline of the given degree with the points as control points; the straight
+// polyline for fewer than 3 or more than 50000 points or a degree below 2.
+void DrawBSplineLine(Diagram& diagram, const Arry& x, const Arry& y, Projection3D& pen,
+                     int32_t degree);

@@ -1,0 +1,602 @@
+// The 2-D curve painter: line, bars, symbols, error bars or vectors, data labels,
+// the curve number, the curve texts and the fitted polynomial of one curve.
+#include "plot/draw/curve_painter2d.h"
+
+#include "core/arrays/arry.h"
+#include "core/strings/new_str.h"
+#include "plot/device/output_device.h"
+#include "plot/draw/curve_lines.h"
+#include "plot/draw/curve_prep.h"
+#include "plot/draw/label_format.h"
+#include "plot/draw/projection3d.h"
+#include "plot/draw/rich_text.h"
+#include "plot/draw/symbol_shapes.h"
+#include "plot/model/curve.h"
+#include "plot/model/curve_data.h"
+#include "plot/model/diagram.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr double kEdge = 1e-12;
+constexpr double kPi = 3.14159265358979323846;
+constexpr int32_t kSourceIndex = 6;
+constexpr int32_t kSourceExternal = 7;
+
+ErrorBarHooks gErrorBars;
+ColourCodingHooks gColours;
+
+bool InPlot(double v) {
+    return v >= -kEdge && v <= 1 + kEdge;
+}
+
+double* Doubles(const Arry& a) {
+    return a.NumDims() > 0 ? reinterpret_cast<double*>(a.FirstPtr()) : nullptr;
+}
+
+int32_t Length(const Arry& a) {
+    return a.NumDims() == 1 ? a.Length() : 0;
+}
+
+bool HasNaN(const Arry& a) {
+    const double* v = Doubles(a);
+    const int32_t n = Length(a);
+    for (int32_t i = 0; i < n; ++i)
+        if (std::isnan(v[i])) return true;
+    return false;
+}
+
+// A compact copy sharing nothing with the source.
+Arry CopyOf(const Arry& a) {
+    Arry c;
+    c.CopyConstruct(a, kArryDouble, 0);
+    return c;
+}
+
+// The colour coding state of one kind for the duration of a loop.
+class Coding {
+public:
+    Coding(Diagram& d, Curve& c, int32_t kind) : diagram(d) {
+        if (gColours.begin && gColours.apply) state = gColours.begin(d, c, kind);
+    }
+    ~Coding() {
+        if (state && gColours.end) gColours.end(state);
+    }
+    Coding(const Coding&) = delete;
+    Coding& operator=(const Coding&) = delete;
+    bool On() const { return state != nullptr; }
+    void Apply(double value) const { gColours.apply(state, diagram, value); }
+
+private:
+    Diagram& diagram;
+    void* state = nullptr;
+};
+
+// Whether an extra field of the flat diagram's axes serves the curve.
+bool HasBarsOrVectors(const Curve& c) {
+    if (c.extraKind < 0) return false;
+    for (int32_t slot = 0; slot < 4; ++slot)
+        if (c.HasExtra(slot, 2)) return true;
+    return false;
+}
+
+// The error bars or vectors of one pass.
+class Bars {
+public:
+    Bars(Diagram& d, Curve& c, const Arry& x, const Arry& y, const IndexMap& map) : diagram(d) {
+        if (HasBarsOrVectors(c) && gErrorBars.begin && gErrorBars.drawAt)
+            state = gErrorBars.begin(d, c, x, y, map);
+    }
+    ~Bars() {
+        if (state && gErrorBars.end) gErrorBars.end(state);
+    }
+    Bars(const Bars&) = delete;
+    Bars& operator=(const Bars&) = delete;
+    bool On() const { return state != nullptr; }
+    void DrawAt(int32_t i, double x, double y) const { gErrorBars.drawAt(state, diagram, i, x, y); }
+
+private:
+    Diagram& diagram;
+    void* state = nullptr;
+};
+
+// Keeps the points whose value is not missing; the index map follows.
+bool DropMissing(Arry* a, int32_t count, Arry& colour, IndexMap& map, bool needIndex) {
+    const int32_t n = Length(a[0]);
+    const double* y = Doubles(a[1]);
+    const double* c = Length(colour) == n ? Doubles(colour) : nullptr;
+    std::vector<int32_t> keep;
+    keep.reserve(size_t(n));
+    for (int32_t i = 0; i < n; ++i)
+        if (!std::isnan(y[i]) && !(c && std::isnan(c[i]))) keep.push_back(i);
+    if (int32_t(keep.size()) == n) return n > 0;
+    const int32_t m = int32_t(keep.size());
+    auto pack = [&](Arry& arr) {
+        if (Length(arr) != n) return;
+        Arry packed;
+        packed.Construct1D(kArryDouble, m);
+        const double* src = Doubles(arr);
+        double* dst = Doubles(packed);
+        for (int32_t k = 0; k < m; ++k)
+            dst[k] = src[keep[size_t(k)]];
+        arr = std::move(packed);
+    };
+    for (int32_t i = 0; i < count; ++i)
+        pack(a[i]);
+    pack(colour);
+    if (needIndex) {
+        const bool had = Length(map.index[0]) == n;
+        Arry idx;
+        idx.Construct1D(kArryInt32, m);
+        for (int32_t k = 0; k < m; ++k) {
+            const int32_t from = keep[size_t(k)];
+            idx.At1D<int32_t>(k) = had ? map.index[0].At1D<int32_t>(from) : from;
+        }
+        map.index[0] = std::move(idx);
+        map.flags |= kIndexArrayX;
+    }
+    return m > 0;
+}
+
+// The direction of the segment from (x0, y0) to (x1, y1) on the page.
+double SegmentAngle(double x0, double y0, double x1, double y1, double ratio) {
+    double dx = x1 - x0;
+    if (dx == 0) dx = 1e-33;
+    const double a = std::atan((y1 - y0) / dx * ratio);
+    return dx < 0 ? a + kPi : a;
+}
+
+// Alternative i (counted cyclically) of a format list separated by "%|".
+const char* FormatAlternative(const char* format, int32_t i) {
+    std::vector<const char*> starts{format};
+    for (const char* p = format; *p; ++p) {
+        if (p[0] == '\\' && p[1]) {
+            ++p;
+            continue;
+        }
+        if (p[0] == '%' && p[1] == '%') {
+            ++p;
+            continue;
+        }
+        if (p[0] == '%' && p[1] == '|') starts.push_back(p + 2);
+    }
+    return starts[size_t(i) % starts.size()];
+}
+
+// The number of the curve written at its first point inside the plot.
+void LabelNumber(Diagram& d, const char* prefix, int32_t number, const double* x, const double* y,
+                 int32_t n) {
+    for (int32_t i = 0; i < n; ++i) {
+        if (!(x[i] >= 0 && x[i] <= 1 && y[i] >= 0 && y[i] <= 1)) continue;
+        char text[32];
+        std::snprintf(text, sizeof text, "%s%d", prefix, number);
+        TextParams tp;
+        tp.Init(&d);
+        tp.colour = -1;
+        tp.SetAbsolute(x[i] * d.relWidth + d.originX, y[i] * d.relHeight + d.originY);
+        d.DrawRichText(text, tp, false, nullptr);
+        return;
+    }
+}
+
+void Painter2D(Diagram& diagram, Curve& curve, int32_t option) {
+    diagram.DrawCurve2D(curve, option != 0);
+}
+
+// One drawing pass of the curve (one section in the all-sections mode).
+struct Pass {
+    Diagram& d;
+    Curve& c;
+    Projection3D& pen;
+    bool needIndex;
+    bool withNumber;
+    int32_t number;
+
+    double W() const { return d.relWidth; }
+    double H() const { return d.relHeight; }
+    double PageX(double x) const { return x * W() + d.originX; }
+    double PageY(double y) const { return y * H() + d.originY; }
+
+    void Normalise(Arry* a) const {
+        d.ArrayValueToFraction(0, &c, a[0], -1);
+        d.ArrayValueToFraction(1, &c, a[1], -1);
+        MakeCompact(a[0]);
+        MakeCompact(a[1]);
+    }
+    static void MakeCompact(Arry& a) {
+        if (a.NumDims() == 1 && !a.IsSubRange(0)) return;
+        a = CopyOf(a);
+    }
+
+    void Run();
+    void DrawBars(Arry* a, const Arry& colour, const IndexMap& map);
+    void DrawSymbols(Arry* a, const Arry& colour, const IndexMap& map, const Bars& bars);
+    void DrawLabels(Arry* a, const IndexMap& map);
+};
+
+void Pass::Run() {
+    d.SetupCurvePen(c, false, &pen);
+    const int32_t colour = d.PaletteColor(c.colorIndex);
+    d.SetPenColor(colour);
+    d.SetPenWidth(c.lineWidth);
+    Arry a[2];
+    IndexMap map;
+    if (!c.GetArrays(a, 2, needIndex ? &map.index[0] : nullptr)) return;
+    if (Length(map.index[0]) > 0) map.flags |= kIndexArrayX;
+    bool lineToDraw = d.lineVisible != 0;
+    if (lineToDraw && c.interpolation == 0 && HasNaN(a[1])) {
+        // Drawn at once with its gaps, before the missing points are dropped.
+        Arry t[2] = {CopyOf(a[0]), CopyOf(a[1])};
+        ThinToLimit(t, 2, nullptr, int32_t(d.pointLimit));
+        Normalise(t);
+        DrawClippedPolyline(d, Doubles(t[0]), Doubles(t[1]), Length(t[0]), pen);
+        lineToDraw = false;
+    }
+    const bool symbols = d.symbolIndex[0] != 0;
+    const bool bars = c.barsShown > 0;
+    // Colour values of a 3-D point list drawn flat: its second coordinate
+    // scaled to 0 .. 1, like the colour reference bar.
+    Arry colourValues;
+    if (c.dataKind == 3 && !c.HasZMatrix() && (symbols || bars) &&
+        c.ColorCodes(kCodeSymbols | kCodeBars)) {
+        Arry s;
+        if (c.AxisData3D(s, 1) && s.NumDims() == 1 && s.Length() == c.PointCount()) {
+            s = CopyOf(s);
+            const double* sv = Doubles(s);
+            const int32_t n = Length(a[0]);
+            double lo = 0, hi = 0;
+            bool any = false;
+            for (int32_t i = 0; i < s.Length(); ++i) {
+                if (!std::isfinite(sv[i])) continue;
+                lo = any ? std::min(lo, sv[i]) : sv[i];
+                hi = any ? std::max(hi, sv[i]) : sv[i];
+                any = true;
+            }
+            colourValues.Construct1D(kArryDouble, n);
+            double* cv = Doubles(colourValues);
+            for (int32_t i = 0; i < n; ++i) {
+                const int32_t k = Length(map.index[0]) == n ? map.index[0].At1D<int32_t>(i) : i;
+                // A constant coordinate sits in the middle of the bar.
+                cv[i] = hi > lo ? (sv[k] - lo) / (hi - lo) : 0.5;
+            }
+        }
+    }
+    if (!DropMissing(a, 2, colourValues, map, needIndex)) return;
+    const int32_t n0 = Length(a[0]);
+    IndexRange thin;
+    thin.SetWhole(n0);
+    const int32_t step = ThinToLimit(a, 2, &thin, int32_t(d.pointLimit));
+    if (step > 1) {
+        if (Length(colourValues) == n0) {
+            Arry one[1] = {std::move(colourValues)};
+            ThinToLimit(one, 1, nullptr, int32_t(d.pointLimit));
+            colourValues = std::move(one[0]);
+        }
+        if (map.flags & kIndexArrayX) {
+            IndexArrayApplyRange(map.index[0], thin);
+        } else if (needIndex) {
+            map.ranges[0] = thin;
+            map.flags |= kIndexRangeX;
+        }
+    }
+    const Bars errorBars(d, c, a[0], a[1], map);
+    Normalise(a);
+    const int32_t n = Length(a[0]);
+    if (lineToDraw) {
+        if (c.interpolation == 0)
+            DrawClippedPolyline(d, Doubles(a[0]), Doubles(a[1]), n, pen);
+        else if (c.interpolation == 1)
+            DrawCubicSplineLine(d, a[0], a[1], pen);
+        else
+            DrawBSplineLine(d, a[0], a[1], pen, c.interpolation);
+    }
+    if (bars) DrawBars(a, colourValues, map);
+    if (symbols || errorBars.On()) DrawSymbols(a, colourValues, map, errorBars);
+    if (c.dataLabels && c.dataLabels->interval > 0 && n > 0) DrawLabels(a, map);
+    if (withNumber && c.sectionCounter == 0)
+        LabelNumber(d, "", number + 1, Doubles(a[0]), Doubles(a[1]), n);
+}
+
+// The colour value of point i for coding: by position, by data index, or the
+// point's own value.
+double CodedValue(const Curve& c, int32_t i, int32_t n, const double* values, const IndexMap& map) {
+    if (c.colorSource == kSourceIndex) return double(i) / (n > 1 ? n - 1 : 1);
+    if (c.colorSource >= kSourceExternal) return map.DataIndex(0, i);
+    return values[i];
+}
+
+void Pass::DrawBars(Arry* a, const Arry& colour, const IndexMap& map) {
+    const double* x = Doubles(a[0]);
+    const double* y = Doubles(a[1]);
+    const int32_t n = Length(a[0]);
+    const double b = c.barWidth * 0.5 * W();
+    double base = d.ValueToFraction(1, &c, c.barBase, -1);
+    const int32_t side = base < 0 ? -1 : base > 1 ? 1 : 0;
+    base = std::clamp(base, 0.0, 1.0);
+    const double baseD = PageY(base);
+    const Coding coding(d, c, kCodeBars);
+    const int32_t fill = d.PaletteColor(c.colorIndex);
+    const int32_t outline = c.borderColor == fill ? kNoColor : c.borderColor;
+    d.SetFillColor(fill);
+    if (outline != kNoColor) d.SetPenColor(outline);
+    const double* values = Length(colour) == n ? Doubles(colour) : y;
+    for (int32_t i = 0; i < n; ++i) {
+        if (!InPlot(x[i])) continue;
+        double v = y[i];
+        if (v >= 1 && side <= 0) {
+            v = 1;
+        } else if (v <= 0 && side >= 0) {
+            v = 0;
+        } else if (!InPlot(v)) {
+            continue;
+        }
+        if (coding.On()) coding.Apply(CodedValue(c, i, n, values, map));
+        const double xd = PageX(x[i]), yd = PageY(v);
+        if (b == 0) {
+            d.MoveTo(xd, baseD);
+            d.LineTo(xd, yd);
+            continue;
+        }
+        const DblRect r{xd - b, std::min(baseD, yd), xd + b, std::max(baseD, yd)};
+        d.FillRect(r);
+        if (outline != kNoColor) d.DrawRect(r);
+    }
+}
+
+void Pass::DrawSymbols(Arry* a, const Arry& colour, const IndexMap& map, const Bars& bars) {
+    const double* x = Doubles(a[0]);
+    const double* y = Doubles(a[1]);
+    const int32_t n = Length(a[0]);
+    const int32_t curveColour = d.PaletteColor(c.colorIndex);
+    const bool symbols = d.symbolIndex[0] != 0;
+    d.SetFillColor(curveColour);
+    int32_t outline = curveColour;
+    if (d.symbolFillMode == 1 && c.borderColor != kNoColor) outline = c.borderColor;
+    // Colour coding of the symbols only when there are symbols.
+    Coding coding(d, c, symbols ? kCodeSymbols : 0);
+    const bool coded = symbols && coding.On();
+    const double* values = Length(colour) == n ? Doubles(colour) : y;
+    for (int32_t i = 0; i < n; ++i) {
+        if (!InPlot(x[i]) || !InPlot(y[i])) continue;
+        const double xd = PageX(x[i]), yd = PageY(y[i]);
+        if (bars.On()) {
+            d.SetPenColor(curveColour);
+            bars.DrawAt(i, xd, yd);
+        }
+        if (!symbols) continue;
+        if (coded)
+            coding.Apply(CodedValue(c, i, n, values, map));
+        else
+            d.SetPenColor(outline);
+        d.DrawCurveSymbol(xd, yd);
+    }
+}
+
+void Pass::DrawLabels(Arry* a, const IndexMap& map) {
+    const DataLabelParams& p = *c.dataLabels;
+    DataLabelFactory factory(&d, &c);
+    int32_t flags = 0;
+    if (!factory.PrepareAxisEntries()) return;
+    if (factory.Prepare(&flags, p.format, "-xyXY") < 0) {
+        d.drawStatus.Set(200, 2, "Inkorrektes Datenlabel-Format!", 0);
+        return;
+    }
+    TextParams tp;
+    tp.Init(&d);
+    tp.colour = p.colorAsCurve ? d.PaletteColor(c.colorIndex) : d.labelColor;
+    if (p.angle >= 0) tp.SetAngleDegrees(p.angle);
+    tp.size = p.size / 100.0;
+    tp.SetLabelAlign(p.alignment);
+    const double* x = Doubles(a[0]);
+    const double* y = Doubles(a[1]);
+    const int32_t n = Length(a[0]);
+    const double aspect = d.deviceScale != 0 ? d.deviceScale : 1;
+    const double ratio = H() / (W() != 0 ? W() : 1) / aspect;
+    for (int32_t i = 0;; ++i) {
+        const int64_t j64 = int64_t(i) * p.interval;
+        if (j64 >= n) break;
+        const int32_t j = int32_t(j64);
+        if (!InPlot(x[j]) || !InPlot(y[j])) continue;
+        if (p.angle < 0) {
+            // The text follows the curve: the mean direction of the segments
+            // before and after the point.
+            double g = 0, h = 0;
+            if (j + 1 < n) h = SegmentAngle(x[j], y[j], x[j + 1], y[j + 1], ratio);
+            if (j > 0) g = SegmentAngle(x[j - 1], y[j - 1], x[j], y[j], ratio);
+            if (j == 0) g = h;
+            if (j + 1 >= n) h = g;
+            tp.angle = p.angle * kPi / 180 + (g + h) / 2;
+        }
+        factory.SetFraction(0, x[j]);
+        factory.SetFraction(1, y[j]);
+        const int32_t index = map.DataIndex(0, j);
+        factory.entries[0].index = index;
+        factory.entries[1].index = index;
+        const std::string text = factory.Format(FormatAlternative(p.format, i), true);
+        tp.SetAbsolute(PageX(x[j]), PageY(y[j]));
+        DblRect box;
+        if (d.DrawRichText(text.c_str(), tp, false, &box)) d.rectB.Include(box);
+    }
+}
+
+} // namespace
+
+void SetErrorBarHooks(const ErrorBarHooks& hooks) {
+    gErrorBars = hooks;
+}
+
+void SetColourCodingHooks(const ColourCodingHooks& hooks) {
+    gColours = hooks;
+}
+
+void InstallCurvePainter2D() {
+    Diagram::SetCurvePainter(kDiagram2D, &Painter2D);
+}
+
+int32_t Diagram::PolynomialColour(const Curve& curve) const {
+    if (curve.polyKind != 1) return 0;
+    return curve.polyStyle[0] < 0 ? curve.colorIndex : curve.polyStyle[0];
+}
+
+void Diagram::SetupCurvePen(const Curve& curve, bool polynomial, Projection3D* pen) {
+    double density = curve.patternDensity;
+    int32_t code = curve.patternCode;
+    if (polynomial) {
+        double width = curve.polyStyle[2];
+        if (curve.patternDensity <= 0) width = std::max(1.0, std::fabs(width));
+        if (width > 0) {
+            density = width;
+            code = curve.polyStyle[1];
+        }
+    }
+    if (diagramType != kDiagram2D && curve.HasZMatrix()) {
+        const bool codedGrid = curve.surfaceLines == 3 && curve.ColorCodes(kCodeLines);
+        lineVisible = curve.surfaceLines != 0 && !codedGrid;
+    } else {
+        lineVisible = density > 0;
+    }
+    if (pen && lineVisible) {
+        pen->SetDash(density, code);
+        if (!polynomial) pen->SetSlopeLimit(curve.maxSlope);
+    }
+    symbolIndex[0] = symbolIndex[1] = 0;
+    if (polynomial) return;
+    if (curve.symbolType <= 0 || curve.symbolSize <= 0) return;
+    double size = curve.symbolSize * emHeight * 0.0045;
+    const int32_t type = curve.symbolType;
+    if (type >= 32) {
+        symbolFillMode = -1;
+        symbolIndex[0] = uint8_t(type);
+        symbolHalfHeight = size;
+        if (!output) {
+            symbolHalfWidth = size;
+            return;
+        }
+        symbolFontScale = curve.symbolSize / 100.0;
+        ScaleFont(symbolFontScale);
+        symbolHalfWidth = TextExtent(reinterpret_cast<const char*>(symbolIndex)) / 2;
+        ScaleFont(1);
+        return;
+    }
+    int32_t row = type;
+    symbolFillMode = 0;
+    if (type >= 11 && type <= 20) {
+        symbolFillMode = 1;
+        row = type - 10;
+    } else if (type > 10) {
+        row = type - 10;
+    }
+    if (row >= 1 && row <= 3) size /= row == 1 ? 8 : row == 2 ? 4 : 2;
+    if (row == 4) size /= 1.3;
+    if (row >= 15) row = (row - 1) % kSymbolShapeCount + 1;
+    symbolIndex[0] = uint8_t(row);
+    symbolHalfHeight = size;
+    const double scale = DeviceScale();
+    symbolHalfWidth = size / (scale != 0 ? scale : 1);
+}
+
+void Diagram::DrawCurveSymbol(double x, double y) {
+    if (symbolIndex[0] == 0 || !output) return;
+    if (symbolFillMode < 0) {
+        ScaleFont(symbolFontScale);
+        MoveTo(x - symbolHalfWidth, y - symbolHalfHeight);
+        DrawText(reinterpret_cast<const char*>(symbolIndex));
+        ScaleFont(1);
+        return;
+    }
+    output->DrawSymbol(kSymbolShapes[symbolIndex[0] - 1], symbolHalfWidth, symbolHalfHeight, x, y,
+                       symbolFillMode == 1);
+}
+
+void Diagram::DrawCurve2D(Curve& curve, bool withNumber) {
+    Projection3D pen;
+    pen.Init(*this, false);
+    const int32_t poly = PolynomialColour(curve);
+    if (curve.colorIndex <= 0 && poly == 0) return;
+    if (gColours.drawBar) gColours.drawBar(*this, curve);
+    const int32_t number = IndexOfCurve(&curve);
+    if (curve.colorIndex > 0) {
+        const bool symbols = curve.symbolType > 0 && curve.symbolSize > 0;
+        const bool needIndex =
+            (curve.dataLabels && curve.dataLabels->interval > 0) || HasBarsOrVectors(curve) ||
+            ((curve.barsShown > 0 || symbols) && curve.colorSource >= kSourceExternal);
+        curve.InitSectionCounter(2);
+        do {
+            Pass pass{*this, curve, pen, needIndex, withNumber, number};
+            pass.Run();
+        } while (curve.NextSection());
+    }
+
+    // Curve texts.
+    const int32_t textColour = textColorAuto ? PaletteColor(curve.colorIndex) : textColor;
+    if (textColour != kNoColor) {
+        bool searched = false;
+        double fx = 0, fy = 0;
+        bool found = false;
+        for (int32_t j = 0; j < kCurveTextSlots; ++j) {
+            NewStr text;
+            const int32_t used = curve.TextOf(j, text);
+            if (text.Text()[0] == 0) {
+                curve.textRects[j].Clear();
+                continue;
+            }
+            double x = 0, y = 0;
+            curve.TextPos(j, x, y);
+            if (!(curve.textFlags & (1u << j))) {
+                if (!searched) {
+                    searched = true;
+                    Arry a[2];
+                    if (curve.GetArrays(a, 2, nullptr)) {
+                        ArrayValueToFraction(0, &curve, a[0], -1);
+                        ArrayValueToFraction(1, &curve, a[1], -1);
+                        a[0] = CopyOf(a[0]);
+                        a[1] = CopyOf(a[1]);
+                        const double* px = Doubles(a[0]);
+                        const double* py = Doubles(a[1]);
+                        for (int32_t i = 0; i < Length(a[0]) && !found; ++i) {
+                            if (px[i] >= 0 && px[i] < 1 && py[i] >= 0 && py[i] < 1) {
+                                fx = px[i];
+                                fy = py[i];
+                                found = true;
+                            }
+                        }
+                    }
+                }
+                x += fx;
+                y += fy;
+            }
+            TextParams tp;
+            tp.Init(this);
+            tp.colour = textColour;
+            tp.SetRelative(x, y);
+            tp.ToPage(*this);
+            DrawRichText(text.Text(), tp, false, &curve.textRects[j]);
+            rectA.Include(curve.textRects[j]);
+            for (int32_t k = 1; k < used && j + 1 < kCurveTextSlots; ++k)
+                curve.textRects[++j].Clear();
+        }
+    }
+
+    // The fitted polynomial.
+    if (poly <= 0 || curve.polyDegree < 0) return;
+    curve.InitSectionCounter(2);
+    do {
+        SetupCurvePen(curve, true, &pen);
+        if (!lineVisible) continue;
+        Arry a[2];
+        const int32_t samples = PolynomialPoints(curve, a, 0);
+        if (samples < 2) continue;
+        SetPenWidth(curve.lineWidth);
+        SetPenColor(PaletteColor(poly));
+        DrawClippedPolyline(*this, Doubles(a[0]), Doubles(a[1]), samples, pen);
+        if (withNumber && curve.sectionCounter == 0)
+            LabelNumber(*this, "P", number + 1, Doubles(a[0]), Doubles(a[1]), samples);
+    } while (curve.NextSection());
+}

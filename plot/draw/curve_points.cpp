@@ -1,0 +1,100 @@
+// The prepared, normalised points of a curve and of its display polynomial, for
+// hit tests, the point display of a selected curve and the painters.
+#include "plot/model/diagram.h"
+
+#include "core/arrays/arry.h"
+#include "plot/draw/curve_prep.h"
+#include "plot/model/curve.h"
+#include "plot/model/curve_data.h"
+#include "plot/model/curve_data_p.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr uint16_t kEdgeInterpolationOff = 0x02;
+constexpr double kMissingZ = -1e300;
+
+void Normalise(const Diagram& d, const Curve& c, int32_t kind, Arry& a) {
+    d.ArrayValueToFraction(kind, &c, a, -1);
+    MakeCompactDouble(a);
+}
+
+} // namespace
+
+int32_t Diagram::PrepareCurvePoints(const Curve& curve, Arry* arrays, IndexMap* map) {
+    const int32_t count = diagramType == kDiagram2D ? 2 : 3;
+    if (!curve.GetArrays(arrays, count, map ? &map->index[0] : nullptr)) return 0;
+    const bool matrix = count == 3 && arrays[2].NumDims() == 2;
+    if (map && arrays[0].NumDims() == 1) map->ranges[0].SetWhole(arrays[0].Length());
+    if (!matrix) {
+        const int32_t step =
+            ThinToLimit(arrays, count, map ? map->ranges : nullptr, int32_t(pointLimit));
+        if (map) {
+            if (map->index[0].NumDims() == 1 && map->index[0].Length() > 0) {
+                IndexRange thinned;
+                thinned.count = arrays[0].Length();
+                thinned.step = step;
+                IndexArrayApplyRange(map->index[0], thinned);
+                map->flags |= kIndexArrayX;
+            } else if (step > 1) {
+                map->flags |= kIndexRangeX;
+            }
+        }
+    } else {
+        MakeCompactDouble(arrays[2]);
+        double* z = reinterpret_cast<double*>(arrays[2].FirstPtr());
+        for (int32_t i = 0; i < arrays[2].Count(); ++i)
+            if (std::isnan(z[i])) z[i] = kMissingZ;
+    }
+    for (int32_t k = 0; k < count; ++k)
+        if (k < 2 || !matrix) Normalise(*this, curve, k, arrays[k]);
+    if (!matrix) return arrays[0].NumDims() == 1 ? arrays[0].Length() : 0;
+
+    const bool strict = curve.surfaceLines != 0 && (curveOptionsAll & kEdgeInterpolationOff);
+    IndexMap local;
+    IndexMap& m = map ? *map : local;
+    for (int32_t d = 0; d < 2; ++d)
+        if (RestrictToRange(arrays[d], 0, 1, m.ranges[d], strict) == 0) return 0;
+    IndexMap::Setup(m, arrays, int32_t(pointLimit));
+    Normalise(*this, curve, 2, arrays[2]);
+    return arrays[0].Length();
+}
+
+int32_t Diagram::PolynomialPoints(const Curve& curve, Arry* arrays, int32_t samples) {
+    if (curve.polyDegree < 0) return 0;
+    if (samples <= 0) samples = int32_t(sampleDensity * relWidth);
+    if (samples < 2) return 0;
+    const double lo = curve.polyRanges[0], hi = curve.polyRanges[1];
+    std::vector<double> x(static_cast<size_t>(samples)), y(static_cast<size_t>(samples));
+    for (int32_t i = 0; i < samples; ++i) {
+        x[size_t(i)] = lo + (hi - lo) * i / (samples - 1);
+        y[size_t(i)] = DisplayPolyValue(curve, x[size_t(i)]);
+    }
+    DoubleArray(arrays[0], x);
+    DoubleArray(arrays[1], y);
+    Normalise(*this, curve, 0, arrays[0]);
+    Normalise(*this, curve, 1, arrays[1]);
+    return samples;
+}
+
+int32_t Diagram::RestrictToPolynomialRange(Arry& array, int32_t direction, const Curve& curve,
+                                           IndexRange& range, int32_t strict) {
+    if (strict < 0)
+        strict = diagramType != kDiagram2D && (curveOptionsAll & kEdgeInterpolationOff) ? 1 : 0;
+    if (!CurveAxis(direction, &curve)) return 0;
+    std::vector<double> kept;
+    for (double v : DoubleValues(array))
+        if (!std::isnan(v)) kept.push_back(v);
+    DoubleArray(array, kept);
+    // A surface polynomial has its x range in range B and its y range in range A.
+    const bool surface = curve.dataKind == 3 && curve.HasZMatrix();
+    const double* r = curve.polyRanges + (surface && direction == 0 ? 2 : 0);
+    const double a0 = FractionToValue(direction, &curve, 0, -1);
+    const double a1 = FractionToValue(direction, &curve, 1, -1);
+    const double low = std::max(std::min(a0, a1), std::min(r[0], r[1]));
+    const double high = std::min(std::max(a0, a1), std::max(r[0], r[1]));
+    return RestrictToRange(array, low, high, range, strict != 0);
+}

@@ -1,0 +1,21 @@
+// Helpers that the curve data sources share: array values as plain doubles and
+// back, and the display polynomial's value.
+#pragma once
+
+#include "core/arrays/arry.h"
+
+#include <cstdint>
+#include <vector>
+
+class Curve;
+
+// The view's elements as doubles, in the element order of a compact copy; empty
+// for an array without elements.
+std::vector<double> DoubleValues(const Arry& array);
+// A compact one-dimensional double array holding the values.
+void DoubleArray(Arry& out, const std::vector<double>& values);
+// The compact double array in place of a view (data of its own when shared).
+void MakeCompactDouble(Arry& array);
+// The array of an already resolved extra slot shaped like the axis data of the
+// curve in a diagram of `dims` dimensions; false when the slot holds none.
+bool ShapedExtraArray(const Curve& curve, int32_t resolvedSlot, int32_t dims, Arry& out);

@@ -1,0 +1,361 @@
+// The 2-D curve painter on a recording device: symbol set-up, what is and is not
+// drawn, bars, thinning, data labels and their status, and the status of a
+// painter that fails.
+#include "plot/draw/curve_painter2d.h"
+
+#include "plot/draw/curve_prep.h"
+
+#include "core/arrays/arry.h"
+#include "plot/model/axis.h"
+#include "plot/model/curve.h"
+#include "plot/model/diagram.h"
+#include "scaled_device.h"
+#include "test_arrays.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// A 2-D diagram with both axes from 0 to 1 on a 1000-pixel device.
+struct Painted {
+    ScaledDevice dev;
+    Diagram d{kDiagram2D};
+    Painted() {
+        for (int32_t kind = 0; kind < 2; ++kind) {
+            AxisDescEx desc;
+            desc.Init(kind, 0);
+            desc.SetDescPositions(0, 0);
+            d.AddAxisFromDescEx(desc);
+            d.AxisAt(kind, 0)->SetRange(0, 1, 0);
+        }
+        InstallCurvePainter2D();
+    }
+    ~Painted() {
+        Diagram::SetCurvePainter(kDiagram2D, nullptr);
+        SetErrorBarHooks(ErrorBarHooks());
+    }
+    // A curve with a solid line and no symbol.
+    Curve* Add(const std::vector<double>& x, const std::vector<double>& y) {
+        Curve* c = d.AddCurveFromArrays(Values(x), Values(y), nullptr, 1, true, false);
+        c->colorIndex = 2;
+        c->patternCode = 0;
+        c->patternDensity = 1;
+        c->symbolType = 0;
+        c->barsShown = 0;
+        return c;
+    }
+    // Only the curve pass: the output prepared, the calls of the curve alone.
+    std::vector<std::string> PaintCurve(Curve* c) {
+        d.PrepareOutput(&dev);
+        dev.calls.clear();
+        d.DrawCurve2D(*c, false);
+        return dev.calls;
+    }
+    size_t Count(const std::vector<std::string>& calls, const std::string& prefix) const {
+        size_t n = 0;
+        for (const auto& s : calls)
+            if (s.rfind(prefix, 0) == 0) ++n;
+        return n;
+    }
+    std::vector<std::string> Texts() const { return dev.CallsStartingWith("Text \""); }
+};
+
+TEST(CurvePainter2D, SymbolCodes) {
+    struct Case {
+        int16_t code;
+        int32_t index;
+        int32_t fill;
+        double sizeFactor; // half height / (size x em x 0.0045)
+    };
+    const Case cases[] = {
+        {15, 5, 1, 1},   {21, 11, 0, 1},     {25, 1, 0, 1}, {1, 1, 0, 1.0 / 8},
+        {2, 2, 0, 0.25}, {4, 4, 0, 1 / 1.3}, {7, 7, 0, 1},  {65, 65, -1, 1},
+    };
+    Painted p;
+    Curve* c = p.Add({0.5}, {0.5});
+    p.d.PrepareOutput(&p.dev);
+    for (const Case& k : cases) {
+        c->symbolType = k.code;
+        c->symbolSize = 100;
+        p.d.SetupCurvePen(*c, false, nullptr);
+        EXPECT_EQ(p.d.symbolIndex[0], k.index) << k.code;
+        EXPECT_EQ(p.d.symbolIndex[1], 0);
+        EXPECT_EQ(p.d.symbolFillMode, k.fill) << k.code;
+        EXPECT_NEAR(p.d.symbolHalfHeight, 100 * p.d.emHeight * 0.0045 * k.sizeFactor, 1e-12);
+    }
+    // The polynomial has no symbol; a size of 0 switches the symbol off.
+    p.d.SetupCurvePen(*c, true, nullptr);
+    EXPECT_EQ(p.d.symbolIndex[0], 0);
+    c->symbolSize = 0;
+    p.d.SetupCurvePen(*c, false, nullptr);
+    EXPECT_EQ(p.d.symbolIndex[0], 0);
+}
+
+TEST(CurvePainter2D, CharacterSymbolIsText) {
+    Painted p;
+    Curve* c = p.Add({0.5}, {0.5});
+    c->patternDensity = 0;
+    c->symbolType = 65;
+    c->symbolSize = 100;
+    p.PaintCurve(c);
+    const auto texts = p.Texts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].rfind("Text \"A\"", 0), 0u);
+}
+
+TEST(CurvePainter2D, ColourIndexZeroDrawsNothingButThePolynomial) {
+    Painted p;
+    Curve* c = p.Add({0, 1}, {0, 1});
+    c->colorIndex = 0;
+    c->texts[0].text[0] = 'T';
+    c->texts[0].text[1] = 0;
+    EXPECT_TRUE(p.PaintCurve(c).empty());
+    c->polyKind = 1;
+    c->polyDegree = 1;
+    c->polyCoefficients[0] = 0.25;
+    c->polyCoefficients[1] = 0.5;
+    c->polyRanges[0] = 0;
+    c->polyRanges[1] = 1;
+    c->polyStyle[0] = 4;
+    const auto calls = p.PaintCurve(c);
+    EXPECT_GT(p.Count(calls, "LineTo"), 10u);
+    const win::POINT end =
+        p.dev.Map(p.d.originX + p.d.relWidth, p.d.originY + 0.75 * p.d.relHeight);
+    EXPECT_EQ(p.dev.calls.back(), "LineTo " + std::to_string(end.x) + " " + std::to_string(end.y));
+}
+
+TEST(CurvePainter2D, PointsJustOutsideThePlot) {
+    Painted p;
+    Curve* c = p.Add({0.5, 1.0000000000005, 1.000000000002}, {0.5, 0.5, 0.5});
+    c->patternDensity = 0;
+    c->symbolType = 7;
+    c->symbolSize = 100;
+    EXPECT_EQ(p.Count(p.PaintCurve(c), "Poly"), 2u);
+}
+
+TEST(CurvePainter2D, ThinningDrawsEveryTenthPoint) {
+    Painted p;
+    std::vector<double> x(1000), y(1000);
+    for (int i = 0; i < 1000; ++i) {
+        x[size_t(i)] = i / 999.0;
+        y[size_t(i)] = 0.5;
+    }
+    Curve* c = p.Add(x, y);
+    c->patternDensity = 0;
+    c->symbolType = 7;
+    c->symbolSize = 100;
+    p.d.pointLimit = 100;
+    EXPECT_EQ(p.Count(p.PaintCurve(c), "Poly"), 100u);
+    p.d.pointLimit = 0;
+    EXPECT_EQ(p.Count(p.PaintCurve(c), "Poly"), 1000u);
+}
+
+TEST(CurvePainter2D, BarsAgainstABaseBelowThePlot) {
+    Painted p;
+    Curve* c = p.Add({0.2, 0.5, 0.8}, {2, 0.5, -1});
+    c->patternDensity = 0;
+    c->barsShown = 1;
+    c->barWidth = 0.1;
+    c->barBase = -5;
+    c->borderColor = kNoColor;
+    const auto rects = [&] {
+        std::vector<std::string> out;
+        for (const auto& s : p.PaintCurve(c))
+            if (s.rfind("FillRect", 0) == 0) out.push_back(s);
+        return out;
+    }();
+    ASSERT_EQ(rects.size(), 2u); // the one below 0 is skipped
+    const win::POINT top = p.dev.Map(0, p.d.originY + p.d.relHeight);
+    EXPECT_NE(rects[0].find(" " + std::to_string(top.y) + " "), std::string::npos) << rects[0];
+    // Width 0: vertical lines from the base.
+    c->barWidth = 0;
+    const auto calls = p.PaintCurve(c);
+    EXPECT_EQ(p.Count(calls, "FillRect"), 0u);
+    EXPECT_EQ(p.Count(calls, "LineTo"), 2u);
+}
+
+TEST(CurvePainter2D, MissingYBreaksTheLineAndSymbolsSkipIt) {
+    Painted p;
+    Curve* c = p.Add({0.1, 0.2, 0.3, 0.4, 0.5}, {0.1, 0.2, kNaN, 0.4, 0.5});
+    c->symbolType = 7;
+    c->symbolSize = 100;
+    const auto calls = p.PaintCurve(c);
+    EXPECT_EQ(p.Count(calls, "Poly"), 4u);
+    // Two runs of one segment each (the symbols draw polygons, not lines).
+    EXPECT_EQ(p.Count(calls, "LineTo"), 2u);
+}
+
+TEST(CurvePainter2D, DataLabelsEveryThirdPointAlternating) {
+    Painted p;
+    Curve* c = p.Add({0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7}, {0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5});
+    c->patternDensity = 0;
+    DataLabelParams labels = DefaultDataLabelParams;
+    labels.interval = 3;
+    std::strcpy(labels.format, "A%|B");
+    c->SetDataLabels(labels);
+    p.PaintCurve(c);
+    std::vector<std::string> texts;
+    for (const auto& t : p.Texts())
+        texts.push_back(t.substr(0, t.find('"', 6) + 1));
+    EXPECT_EQ(texts, (std::vector<std::string>{"Text \"A\"", "Text \"B\"", "Text \"A\""}));
+    EXPECT_EQ(p.d.drawStatus.Severity(), 0);
+}
+
+TEST(CurvePainter2D, BadLabelFormatIsAWarningAndTheCurveIsDrawn) {
+    Painted p;
+    Curve* c = p.Add({0.1, 0.9}, {0.1, 0.9});
+    DataLabelParams labels = DefaultDataLabelParams;
+    labels.interval = 1;
+    std::strcpy(labels.format, "%q");
+    c->SetDataLabels(labels);
+    const auto calls = p.PaintCurve(c);
+    EXPECT_EQ(p.d.drawStatus.Code(), 200);
+    EXPECT_EQ(p.d.drawStatus.Severity(), 2);
+    EXPECT_STREQ(p.d.drawStatus.Text(), "Inkorrektes Datenlabel-Format!");
+    EXPECT_EQ(p.Count(calls, "LineTo"), 1u);
+    EXPECT_TRUE(p.Texts().empty());
+}
+
+void* ThrowingBars(Diagram&, Curve&, const Arry&, const Arry&, const IndexMap&) {
+    throw std::runtime_error("kaputt");
+}
+void NoBar(void*, Diagram&, int32_t, double, double) {}
+
+TEST(CurvePainter2D, AFailingPainterGivesTheExceptionStatus) {
+    Painted p;
+    Curve* first = p.Add({0.1, 0.9}, {0.1, 0.9});
+    Curve* failing = p.Add({0.1, 0.9}, {0.9, 0.1});
+    Curve* last = p.Add({0.1, 0.9}, {0.5, 0.5});
+    (void)first;
+    (void)last;
+    failing->extraKind = 0;
+    failing->SetExtraMode(3, kExtraAbsolute);
+    failing->ExtraSlotAt(3).constant = 0.1;
+    ErrorBarHooks hooks;
+    hooks.begin = &ThrowingBars;
+    hooks.drawAt = &NoBar;
+    SetErrorBarHooks(hooks);
+    const DrawStatus& s = p.d.Draw(&p.dev, 0, 0);
+    EXPECT_EQ(s.Code(), 610);
+    EXPECT_STREQ(s.Text(), "Ausnahmefehler beim Zeichnen von Kurve 2");
+    // The curve after it in the list was drawn before it: its line is there.
+    const win::POINT a =
+        p.dev.Map(p.d.originX + 0.1 * p.d.relWidth, p.d.originY + 0.5 * p.d.relHeight);
+    const std::string move = "MoveTo " + std::to_string(a.x) + " " + std::to_string(a.y);
+    EXPECT_FALSE(p.dev.CallsStartingWith(move).empty());
+}
+
+TEST(CurvePoints, PreparedPointsOfAThinnedCurve) {
+    Painted p;
+    std::vector<double> x(1000), y(1000);
+    for (int i = 0; i < 1000; ++i) {
+        x[size_t(i)] = i / 999.0;
+        y[size_t(i)] = 0.25;
+    }
+    x[1] = kNaN; // dropped: the data indices come from an index array
+    Curve* c = p.Add(x, y);
+    p.d.pointLimit = 100;
+    Arry a[3];
+    IndexMap map;
+    ASSERT_EQ(p.d.PrepareCurvePoints(*c, a, &map), 100);
+    EXPECT_EQ(map.flags & kIndexArrayX, kIndexArrayX);
+    EXPECT_EQ(map.DataIndex(0, 0), 0);
+    EXPECT_EQ(map.DataIndex(0, 1), 11); // the 11th point kept is data point 11
+    EXPECT_NEAR(a[0].Value1D(1), 11 / 999.0, 1e-12);
+    EXPECT_EQ(a[1].Value1D(5), 0.25);
+}
+
+TEST(CurvePoints, PreparedGridIsCutAtTheAxisRange) {
+    Diagram d(kDiagram3D);
+    for (int32_t kind = 0; kind < 3; ++kind) {
+        AxisDescEx desc;
+        desc.Init(kind, 0);
+        d.AddAxisFromDescEx(desc);
+        d.AxisAt(kind, 0)->SetRange(0, 1, 0);
+    }
+    auto* z = new Arry;
+    const int32_t sizes[2] = {4, 2};
+    z->ConstructN(kArryDouble, 2, sizes);
+    for (int32_t i = 0; i < 4; ++i)
+        for (int32_t j = 0; j < 2; ++j)
+            *static_cast<double*>(z->Array2DElementPtr(i, j)) = 0.1 * i;
+    Curve* c = d.AddCurveFromArrays(Values({-0.5, 0.25, 0.75, 1.5}), Values({0, 1}), z, 1, true, false);
+    ASSERT_NE(c, nullptr);
+    Arry a[3];
+    IndexMap map;
+    ASSERT_EQ(d.PrepareCurvePoints(*c, a, &map), 4);
+    EXPECT_EQ(a[0].Value1D(0), 0);
+    EXPECT_EQ(a[0].Value1D(3), 1);
+    EXPECT_NEAR(map.ranges[0].startFraction, 1 / 3.0, 1e-12);
+    // z at the new edge interpolated: a third of the way from 0.1 down to 0.
+    EXPECT_NEAR(a[2].Array2DElement(0, 0), 0.1 * 2 / 3.0, 1e-12);
+}
+
+TEST(CurvePoints, PolynomialSamplesAndRange) {
+    Painted p;
+    Curve* c = p.Add({0, 1}, {0, 1});
+    c->polyDegree = 1;
+    c->polyCoefficients[0] = 0.5;
+    c->polyCoefficients[1] = 0;
+    c->polyRanges[0] = 0.25;
+    c->polyRanges[1] = 2;
+    Arry a[2];
+    ASSERT_EQ(p.d.PolynomialPoints(*c, a, 8), 8);
+    EXPECT_EQ(a[0].Value1D(0), 0.25);
+    EXPECT_EQ(a[0].Value1D(7), 2);
+    EXPECT_EQ(a[1].Value1D(3), 0.5);
+    Arry x;
+    x.Construct1D(kArryDouble, 6);
+    for (int32_t i = 0; i < 6; ++i)
+        x.At1D<double>(i) = i * 0.25;
+    x.At1D<double>(5) = kNaN;
+    IndexRange r;
+    EXPECT_EQ(p.d.RestrictToPolynomialRange(x, 0, *c, r, -1), 4);
+    EXPECT_EQ(x.Value1D(0), 0.25);
+    EXPECT_EQ(x.Value1D(3), 1);
+}
+
+std::vector<double> gCoded;
+int gCodingState = 0;
+void* BeginCoding(Diagram&, Curve&, int32_t kind) {
+    return kind == 8 ? &gCodingState : nullptr;
+}
+void ApplyCoding(void*, Diagram&, double value) {
+    gCoded.push_back(value);
+}
+
+TEST(CurvePainter2D, BarColoursByPositionDataIndexOrValue) {
+    Painted p;
+    Curve* c = p.Add({0.2, kNaN, 0.5, 0.8}, {0.25, 0.5, 0.5, 0.75});
+    c->patternDensity = 0;
+    c->barsShown = 1;
+    c->barWidth = 0.05;
+    c->barBase = 0;
+    ColourCodingHooks hooks;
+    hooks.begin = &BeginCoding;
+    hooks.apply = &ApplyCoding;
+    SetColourCodingHooks(hooks);
+    struct Case {
+        int16_t source;
+        std::vector<double> expected;
+    };
+    const Case cases[] = {{6, {0, 0.5, 1}}, {7, {0, 2, 3}}, {1, {0.25, 0.5, 0.75}}};
+    for (const Case& k : cases) {
+        c->colorSource = k.source;
+        gCoded.clear();
+        p.PaintCurve(c);
+        EXPECT_EQ(gCoded, k.expected) << k.source;
+    }
+    SetColourCodingHooks(ColourCodingHooks());
+}
+
+} // namespace
