@@ -170,22 +170,6 @@ const char* FormatAlternative(const char* format, int32_t i) {
     return starts[size_t(i) % starts.size()];
 }
 
-// The number of the curve written at its first point inside the plot.
-void LabelNumber(Diagram& d, const char* prefix, int32_t number, const double* x, const double* y,
-                 int32_t n) {
-    for (int32_t i = 0; i < n; ++i) {
-        if (!(x[i] >= 0 && x[i] <= 1 && y[i] >= 0 && y[i] <= 1)) continue;
-        char text[32];
-        std::snprintf(text, sizeof text, "%s%d", prefix, number);
-        TextParams tp;
-        tp.Init(&d);
-        tp.colour = -1;
-        tp.SetAbsolute(x[i] * d.relWidth + d.originX, y[i] * d.relHeight + d.originY);
-        d.DrawRichText(text, tp, false, nullptr);
-        return;
-    }
-}
-
 void Painter2D(Diagram& diagram, Curve& curve, int32_t option) {
     diagram.DrawCurve2D(curve, option != 0);
 }
@@ -300,8 +284,7 @@ void Pass::Run() {
     if (bars) DrawBars(a, colourValues, map);
     if (symbols || errorBars.On()) DrawSymbols(a, colourValues, map, errorBars);
     if (c.dataLabels && c.dataLabels->interval > 0 && n > 0) DrawLabels(a, map);
-    if (withNumber && c.sectionCounter == 0)
-        LabelNumber(d, "", number + 1, Doubles(a[0]), Doubles(a[1]), n);
+    if (withNumber && c.sectionCounter == 0) d.LabelCurveNumber(a[0], a[1], number + 1);
 }
 
 // The colour value of point i for coding: by position, by data index, or the
@@ -596,7 +579,6 @@ void Diagram::DrawCurve2D(Curve& curve, bool withNumber) {
         SetPenWidth(curve.lineWidth);
         SetPenColor(PaletteColor(poly));
         DrawClippedPolyline(*this, Doubles(a[0]), Doubles(a[1]), samples, pen);
-        if (withNumber && curve.sectionCounter == 0)
-            LabelNumber(*this, "P", number + 1, Doubles(a[0]), Doubles(a[1]), samples);
+        if (withNumber && curve.sectionCounter == 0) LabelCurveNumber(a[0], a[1], -(number + 1));
     } while (curve.NextSection());
 }

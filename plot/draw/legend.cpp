@@ -7,7 +7,6 @@
 #include "plot/draw/error_bars.h"
 #include "plot/draw/projection3d.h"
 #include "plot/draw/rich_text.h"
-#include "plot/draw/symbol_shapes.h"
 #include "plot/model/curve.h"
 #include "plot/model/curve_styles.h"
 
@@ -43,29 +42,12 @@ std::vector<std::pair<Curve*, int32_t>> LegendOrder(const Diagram& d) {
     return out;
 }
 
-// The palette index of a curve's shown polynomial, 0 when it shows none.
-int32_t PolynomialIndex(const Curve& c) {
-    if (c.polyKind != 1) return 0;
-    return c.polyStyle[0] < 0 ? c.colorIndex : c.polyStyle[0];
-}
-
-// Pattern density and code of the polynomial's line: its width replaces the
-// curve's density (made visible when the curve's own line is off).
-void PolynomialPattern(const Curve& c, int32_t& density, int32_t& code) {
-    density = c.patternDensity;
-    code = c.patternCode;
-    int32_t width = c.polyStyle[2];
-    if (density <= 0) width = std::max(std::abs(width), 1);
-    if (width > 0) {
-        density = width;
-        code = c.polyStyle[1];
-    }
-}
-
-// Whether the curve's own line is drawn: for a Z matrix outside 2-D diagrams its
-// surface display, else the sign of its pattern density.
+// Whether the curve's own line is drawn, as the curve pen's set-up decides it:
+// for a Z matrix outside 2-D diagrams its surface display (a grid whose lines
+// are colour-coded draws none), else the sign of its pattern density.
 bool LineVisible(const Diagram& d, const Curve& c) {
-    if (d.diagramType != kDiagram2D && c.HasZMatrix()) return c.surfaceLines != 0;
+    if (d.diagramType != kDiagram2D && c.HasZMatrix())
+        return c.surfaceLines != 0 && !(c.surfaceLines == 3 && c.ColorCodes(kCodeLines));
     return c.patternDensity > 0;
 }
 
@@ -87,7 +69,7 @@ std::vector<Entry> LegendEntries(const Diagram& d) {
     for (const auto& [c, n] : LegendOrder(d)) {
         if (d.CurveInLegend(c) && !RichTextIsBlank(c->name))
             out.push_back({c, n, RichTextSkipGroups(c->name)});
-        if (PolynomialIndex(*c) > 0 && !RichTextIsBlank(c->name2))
+        if (d.PolynomialColour(*c) > 0 && !RichTextIsBlank(c->name2))
             out.push_back({c, -n, RichTextSkipGroups(c->name2)});
     }
     return out;
@@ -170,11 +152,11 @@ struct SampleDraw {
     double Centre() const { return x0 + m.sample / 2; }
     double Aspect() const { return d.deviceScale != 0 ? d.deviceScale : 1; }
 
-    void Line(int32_t density, int32_t code, int32_t width) {
+    // The pen's pattern comes from the curve pen's set-up.
+    void Line(int32_t width) {
         const double up = m.u * m.p;
         d.SetPenColor(colour);
         d.SetPenWidth(width);
-        pen.SetDash(density, code);
         auto nx = [&](double x) { return (x - d.originX) / d.relWidth; };
         const double ny = (row - d.originY) / d.refHeight;
         pen.StartAt(nx(x0 + 0.9 * up), ny);
@@ -267,15 +249,19 @@ struct SampleDraw {
         d.Polyline(head, 4, true);
     }
 
+    // The symbol of the curve pen's set-up; larger than 200 % it is drawn at
+    // 200 % so that it stays inside its entry.
     void Symbol(const Curve& c) {
-        if (c.symbolType <= 0 || c.symbolType > kSymbolShapeCount || c.symbolSize <= 0) return;
-        const double up = m.u * m.p;
+        if (d.symbolIndex[0] == 0) return;
+        if (c.symbolSize > 200) {
+            const double k = 200.0 / c.symbolSize;
+            d.symbolHalfWidth *= k;
+            d.symbolHalfHeight *= k;
+            if (d.symbolFillMode < 0) d.symbolFontScale = 2;
+        }
         d.SetPenColor(colour);
-        d.SetPenWidth(d.axisLineWidth);
-        // Large symbols are drawn at 200 % so that they stay inside the entry.
-        const double rx = 0.4 * up * std::min<int32_t>(c.symbolSize, 200) / 100;
-        d.output->DrawSymbol(kSymbolShapes[c.symbolType - 1], rx, rx * Aspect(), Centre(), row,
-                             false);
+        d.SetFillColor(colour);
+        d.DrawCurveSymbol(Centre(), row);
     }
 };
 
@@ -323,25 +309,25 @@ void Diagram::DrawLegend() {
         const bool polynomial = e.number < 0;
         const double n = RichTextLines(e.text, m.p) + 1;
         const double b = r.y1 - m.h * (counter + 1.1) * m.p;
-        const int32_t colour = PaletteColor(polynomial ? PolynomialIndex(c) : c.colorIndex);
+        const int32_t colour = PaletteColor(polynomial ? PolynomialColour(c) : c.colorIndex);
         SampleDraw sample{*this, m, pen, r.x0, b + 0.3 * m.f, n, colour};
-        if (legendSymbolWidth != 0 && polynomial) {
-            int32_t density = 0, code = 0;
-            PolynomialPattern(c, density, code);
-            if (density > 0) sample.Line(density, code, c.lineWidth);
-        } else if (legendSymbolWidth != 0) {
-            if (LineVisible(*this, c)) sample.Line(c.patternDensity, c.patternCode, c.lineWidth);
-            if (c.barsShown > 0) {
-                if (diagramType == kDiagram2D)
-                    sample.Bars(c);
-                else
-                    sample.Column(c);
+        // Pattern, line flag and symbol of the curve or of its polynomial.
+        SetupCurvePen(c, polynomial, &pen);
+        if (legendSymbolWidth != 0) {
+            if (lineVisible) sample.Line(c.lineWidth);
+            if (!polynomial) {
+                if (c.barsShown > 0) {
+                    if (diagramType == kDiagram2D)
+                        sample.Bars(c);
+                    else
+                        sample.Column(c);
+                }
+                ErrorBarSet bars;
+                const bool withBars = ErrorBars(*this, c, bars);
+                if (withBars && bars.step == kBarsErrors) sample.ErrorBars(bars);
+                sample.Symbol(c);
+                if (withBars && bars.step == kBarsVectors) sample.Vector(bars);
             }
-            ErrorBarSet bars;
-            const bool withBars = ErrorBars(*this, c, bars);
-            if (withBars && bars.step == kBarsErrors) sample.ErrorBars(bars);
-            sample.Symbol(c);
-            if (withBars && bars.step == kBarsVectors) sample.Vector(bars);
         }
         tp.Init(this);
         if (legendTextColorAsCurve) tp.colour = colour;

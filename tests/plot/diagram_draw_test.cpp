@@ -865,6 +865,23 @@ TEST(LegendSamples, EntryTextsComputeWithTheirCurvesArrays) {
     EXPECT_EQ(f.d.exprContext, nullptr);
 }
 
+TEST(LegendSamples, LargeSymbolsAtTwoHundredPercent) {
+    auto symbolCalls = [](int32_t size) {
+        SampleFixture f;
+        f.c->symbolType = 7;
+        f.c->symbolSize = int16_t(size);
+        std::vector<std::string> shapes;
+        for (const auto& call : f.Draw())
+            if (call.rfind("Polygon", 0) == 0 || call.rfind("Polyline", 0) == 0)
+                shapes.push_back(call);
+        return shapes;
+    };
+    const auto normal = symbolCalls(100), twice = symbolCalls(200), huge = symbolCalls(600);
+    ASSERT_EQ(normal.size(), 1u);
+    EXPECT_NE(normal, twice);
+    EXPECT_EQ(twice, huge);
+}
+
 TEST(LegendSamples, LineSamplesKeepTheCurvesDashPattern) {
     SampleFixture f;
     f.c->patternDensity = 30;
