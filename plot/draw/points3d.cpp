@@ -1,0 +1,193 @@
+// Columns, symbols and data labels of the points of a three-dimensional curve.
+#include "plot/draw/points3d.h"
+
+#include "plot/draw/contour.h"
+#include "plot/draw/label_format.h"
+#include "plot/draw/rich_text.h"
+#include "plot/draw/surface.h"
+#include "plot/draw/symbol_shapes.h"
+#include "plot/model/axis.h"
+#include "plot/model/curve.h"
+#include "plot/model/diagram.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace {
+
+constexpr double kHeightSlack = 1e-9;
+constexpr double kRangeSlack = 1e-12;
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kCutShade[3] = {0.7, 0.7, 0.7};
+constexpr int32_t kLabelFormatCode = 130;
+constexpr const char* kLabelFormatText = "Inkorrektes Datenlabel-Format!";
+
+bool Increasing(const std::vector<double>& v) {
+    return v.size() < 2 || v.back() >= v.front();
+}
+
+// Folds a direction into [-pi/2, pi/2].
+double Fold(double a) {
+    if (a > kPi / 2) return a - kPi;
+    if (a < -kPi / 2) return a + kPi;
+    return a;
+}
+
+} // namespace
+
+void ColumnGeometry(const Diagram& d, const Curve& curve, Box3D& box) {
+    box.w = curve.barWidth * 0.5 * d.relWidth;
+    double q = curve.barDepth * d.deviceScale * 0.005 * box.w;
+    if (d.diagramType == kDiagramContour) q *= 2;
+    box.dy = q * d.projSin;
+    box.dx = q * d.projCos;
+}
+
+void DrawSurfacePoints(Diagram& d, const SurfaceGrid& g, Curve& curve) {
+    const bool symbols = curve.symbolType > 0 && curve.symbolType <= kSymbolShapeCount;
+    const bool columns = curve.barsShown > 0;
+    const DataLabelParams* dl = curve.DataLabels();
+    bool labels = dl && dl->interval > 0;
+    if (!symbols && !columns && !labels) return;
+
+    const SurfacePage page{d};
+    const double V = page.Height();
+    const int32_t c = d.PaletteColor(curve.colorIndex);
+
+    // Columns.
+    const bool codedBars = curve.colorSource <= 5 && curve.ColorCodes(kCodeBars);
+    const bool filled = curve.opaque || codedBars;
+    const int32_t outline = curve.borderColor;
+    Box3D box;
+    ColumnGeometry(d, curve, box);
+    double base = d.ValueToFraction(kAxisZ, &curve, curve.barBase, -1);
+    const int32_t baseSide = base < 0 ? -1 : base > 1 ? 1 : 0;
+    base = std::clamp(std::isfinite(base) ? base : 0.0, 0.0, 1.0);
+    const double hb = base * V;
+
+    // Labels.
+    DataLabelFactory factory(&d, &curve);
+    if (labels) {
+        int32_t flags = 0;
+        if (factory.Prepare(&flags, dl->format, "-xyzXYZ") < 0) {
+            d.drawStatus.Set(kLabelFormatCode, 2, kLabelFormatText, 0);
+            labels = false;
+        } else if (!factory.PrepareAxisEntries()) {
+            labels = false;
+        }
+    }
+    const int32_t interval = labels ? std::max(dl->interval, 1) : 1;
+
+    const bool right = d.depthDx > 0;
+    const int32_t nx = g.Nx(), ny = g.Ny();
+    const bool rowsBackward = right != !Increasing(g.y);
+    const bool colsForward = right == Increasing(g.x);
+    for (int32_t r = 0; r < ny; ++r) {
+        const int32_t k = rowsBackward ? ny - 1 - r : r;
+        const double y = g.y[size_t(k)];
+        const double b = page.Bottom(y);
+        for (int32_t s = 0; s < (g.matrix ? nx : 1); ++s) {
+            const int32_t i = g.matrix ? (colsForward ? s : nx - 1 - s) : k;
+            if (!g.matrix) {
+                if (size_t(i) >= g.x.size() || size_t(i) >= g.z.size()) continue;
+                if (y < -kRangeSlack || y > 1 + kRangeSlack) continue;
+                if (g.x[size_t(i)] < -kRangeSlack || g.x[size_t(i)] > 1 + kRangeSlack) continue;
+            }
+            const double zf = g.Z(i, k);
+            if (!std::isfinite(zf)) continue;
+            const double x = g.x[size_t(i)];
+            const double X = page.PageX(x, y);
+            double h = zf * V;
+            int32_t side = 0;
+            if (h > V + kHeightSlack)
+                side = 1;
+            else if (h > V)
+                h = V;
+            else if (h < -kHeightSlack)
+                side = -1;
+            else if (h < 0)
+                h = 0;
+
+            if (columns) {
+                bool draw = true;
+                double top = h;
+                if (side == 1) {
+                    top = V;
+                    draw = baseSide != 1;
+                } else if (side == -1) {
+                    top = 0;
+                    draw = baseSide != -1;
+                }
+                if (draw && curve.barWidth == 0) {
+                    d.SetPenColor(c);
+                    d.MoveTo(X, b + hb);
+                    d.LineTo(X, b + top);
+                } else if (draw) {
+                    int32_t fill = c;
+                    if (codedBars) fill = BlendLimitColors(d, curve, V != 0 ? top / V : 0);
+                    box.x = X;
+                    box.y0 = b + std::min(hb, top);
+                    box.y1 = b + std::max(hb, top);
+                    d.SetFillColor(fill);
+                    d.DrawPolygon(box, outline, filled);
+                    const bool cutTowardsViewer = box.dy < 0 ? side == -1 : side == 1;
+                    if (cutTowardsViewer) {
+                        Box3D cap = box;
+                        cap.y0 = cap.y1 = b + top;
+                        d.SetShadedFill(c, kCutShade);
+                        d.DrawPolygon(cap, outline, true);
+                    }
+                }
+            }
+            if (side != 0) continue;
+
+            if (symbols) {
+                const double rx =
+                    0.4 * d.lineHeight * std::clamp<int32_t>(curve.symbolSize, 1, 200) / 100;
+                d.SetPenColor(c);
+                d.SetFillColor(c);
+                if (d.output)
+                    d.output->DrawSymbol(kSymbolShapes[curve.symbolType - 1], rx,
+                                         rx * d.DeviceScale(), X, b + h, false);
+            }
+
+            if (labels && k % interval == 0 && i % interval == 0) {
+                factory.SetFraction(0, x);
+                factory.SetFraction(1, y);
+                factory.SetFraction(2, zf);
+                factory.entries[0].index = g.xIndex.empty() ? i : g.xIndex[size_t(i)];
+                factory.entries[1].index = g.yIndex.empty() ? k : g.yIndex[size_t(k)];
+                factory.entries[2].index = factory.entries[0].index;
+                const std::string item = LabelFormatItem(dl->format, i + k * nx);
+                factory.Format(item.c_str(), false);
+                TextParams tp;
+                tp.Init(&d);
+                if (dl->colorAsCurve) tp.colour = c;
+                tp.size = dl->size > 0 ? dl->size / 100.0 : 1;
+                tp.SetLabelAlign(dl->alignment);
+                double angle = dl->angle * kPi / 180;
+                if (dl->angle < 0 && g.matrix) {
+                    // The text follows the row: the mean of the directions to
+                    // the neighbouring points.
+                    const double rr =
+                        d.verticalLength != 0 ? d.relWidth / d.verticalLength * d.DeviceScale() : 1;
+                    auto direction = [&](int32_t a, int32_t bIdx) {
+                        const double dz = g.Z(bIdx, k) - g.Z(a, k);
+                        const double dxn = g.x[size_t(bIdx)] - g.x[size_t(a)];
+                        return Fold(std::atan2(dz, rr * dxn));
+                    };
+                    double L = i > 0 ? direction(i - 1, i) : 0;
+                    double M = i + 1 < nx ? direction(i, i + 1) : L;
+                    if (i == 0) L = M;
+                    angle += (L + M) / 2;
+                }
+                tp.angle = angle;
+                tp.SetAbsolute(X, b + h);
+                DblRect bounds;
+                if (d.DrawRichText(factory.text.c_str(), tp, false, &bounds))
+                    d.rectB.Include(bounds);
+            }
+        }
+    }
+}

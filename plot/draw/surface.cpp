@@ -1,0 +1,454 @@
+// The surface painter: the order of a 3-D curve's parts, faces with lighting
+// and side colours, mesh lines with hidden-line removal, and space curves.
+#include "plot/draw/surface.h"
+
+#include "core/arrays/arry.h"
+#include "plot/draw/contour_mesh.h"
+#include "plot/draw/points3d.h"
+#include "plot/draw/projection3d.h"
+#include "plot/model/axis.h"
+#include "plot/model/curve.h"
+#include "plot/model/diagram.h"
+#include "plot/model/tick_list.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr double kDegToRad = 0.017453292519943295;
+constexpr double kMinRowStep = 1e-6;
+constexpr double kCornerShift = 1.034177e-12;
+constexpr double kRangeSlack = 1e-12;
+constexpr uint16_t kAnyPlacement = 0x421;
+
+// The view's elements as doubles in storage order.
+std::vector<double> Values(const Arry& array) {
+    std::vector<double> out;
+    if (array.NumDims() == 0 || array.Count() == 0) return out;
+    Arry values;
+    values.CopyConstruct(array, kArryDouble, 0);
+    out.resize(size_t(values.Count()));
+    std::memcpy(out.data(), values.FirstPtr(), out.size() * sizeof(double));
+    return out;
+}
+
+// A corner of a face: page position and height above its row's bottom.
+struct Corner {
+    double x, y, h;
+};
+
+// The part of the polygon with lo <= h (keepAbove) or h <= hi.
+std::vector<Corner> ClipAt(const std::vector<Corner>& in, double limit, bool keepAbove) {
+    std::vector<Corner> out;
+    const size_t n = in.size();
+    auto inside = [&](const Corner& c) { return keepAbove ? c.h >= limit : c.h <= limit; };
+    for (size_t j = 0; j < n; ++j) {
+        const Corner& a = in[j];
+        const Corner& b = in[(j + 1) % n];
+        if (inside(a)) out.push_back(a);
+        if (inside(a) != inside(b)) {
+            const double t = (limit - a.h) / (b.h - a.h);
+            out.push_back({a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), limit});
+        }
+    }
+    return out;
+}
+
+double SignedArea(const Corner* p, size_t n, bool flat) {
+    double a = 0;
+    for (size_t j = 0; j < n; ++j) {
+        const Corner& u = p[j];
+        const Corner& v = p[(j + 1) % n];
+        const double uy = flat ? u.y - u.h : u.y, vy = flat ? v.y - v.h : v.y;
+        a += u.x * vy - v.x * uy;
+    }
+    return a / 2;
+}
+
+// True when the face is seen from its upper side: its projection turns the
+// same way as that of its footprint on the base plane.
+bool SeenFromAbove(const Corner* p, size_t n) {
+    const double flat = SignedArea(p, n, true);
+    if (flat == 0) return true;
+    return (SignedArea(p, n, false) >= 0) == (flat > 0);
+}
+
+// Everything the face pass keeps from face to face.
+struct FacePass {
+    Diagram& d;
+    const Curve& curve;
+    bool filled = false;
+    bool codedFaces = false;
+    bool codedLines = false;
+    int32_t lineColor = 0;
+    int32_t underLineColor = 0;
+    double height = 1;
+
+    void Draw(const std::vector<Corner>& corners, bool above, int32_t coded, const double* shade) {
+        std::vector<Corner> part = ClipAt(corners, 0, true);
+        part = ClipAt(part, height, false);
+        if (part.size() < 3) return;
+        d.SetPenColor(codedLines ? coded : above ? lineColor : underLineColor);
+        if (filled) {
+            const int32_t fill = codedFaces ? coded : above ? curve.topColor : curve.bottomColor;
+            d.SetShadedFill(fill, shade);
+        }
+        std::vector<DblPoint> points(part.size());
+        for (size_t j = 0; j < part.size(); ++j)
+            points[j] = {part[j].x, part[j].y};
+        d.Polyline(points.data(), int32_t(points.size()), filled);
+    }
+};
+
+// Indices 0 .. n - 1 forward or backward.
+std::vector<int32_t> Order(int32_t n, bool backward) {
+    std::vector<int32_t> out(size_t(std::max(n, 0)));
+    for (int32_t j = 0; j < n; ++j)
+        out[size_t(j)] = backward ? n - 1 - j : j;
+    return out;
+}
+
+bool Increasing(const std::vector<double>& v) {
+    return v.size() < 2 || v.back() >= v.front();
+}
+
+// The kept indices of values whose fraction lies on the axis.
+std::vector<int32_t> InRange(const std::vector<double>& fractions) {
+    std::vector<int32_t> out;
+    for (size_t j = 0; j < fractions.size(); ++j)
+        if (fractions[j] >= -kRangeSlack && fractions[j] <= 1 + kRangeSlack)
+            out.push_back(int32_t(j));
+    return out;
+}
+
+// Reads and normalises the curve's arrays; false when nothing can be drawn.
+bool LoadGrid(Diagram& d, Curve& curve, SurfaceGrid& g) {
+    const Arry* ax = curve.DataArray(0);
+    const Arry* ay = curve.DataArray(1);
+    const Arry* az = curve.DataArray(2);
+    if (!ax || !ay || !az) return false;
+    g.x = Values(*ax);
+    g.y = Values(*ay);
+    g.z = Values(*az);
+    g.matrix = az->NumDims() >= 2;
+    g.zRows = az->NumDims() >= 1 ? az->DimSize(0) : 0;
+    g.zCols = g.matrix ? az->DimSize(1) : 0;
+    for (double& v : g.x)
+        v = d.ValueToFraction(kAxisX, &curve, v, -1);
+    for (double& v : g.y)
+        v = d.ValueToFraction(kAxisY, &curve, v, -1);
+    for (double& v : g.z)
+        v = d.ValueToFraction(kAxisZ, &curve, v, -1);
+    g.xIndex = Order(g.Nx(), false);
+    g.yIndex = Order(g.Ny(), false);
+    const bool fits = g.matrix && g.zRows == g.Nx() && g.zCols == g.Ny() &&
+                      g.z.size() == size_t(g.zRows) * size_t(g.zCols);
+    if (!fits) return true; // the face pass reports the shape
+    // Only the points inside the axis ranges remain.
+    const std::vector<int32_t> xi = InRange(g.x), yi = InRange(g.y);
+    if (xi.empty() || yi.empty()) return false;
+    if (xi.size() == g.x.size() && yi.size() == g.y.size()) return true;
+    SurfaceGrid r;
+    r.matrix = true;
+    for (int32_t i : xi) {
+        r.x.push_back(g.x[size_t(i)]);
+        for (int32_t k : yi)
+            r.z.push_back(g.Z(i, k));
+    }
+    for (int32_t k : yi)
+        r.y.push_back(g.y[size_t(k)]);
+    r.xIndex = xi;
+    r.yIndex = yi;
+    r.zRows = r.Nx();
+    r.zCols = r.Ny();
+    g = std::move(r);
+    return true;
+}
+
+void SetPlacementStatus(Diagram& d, const Curve& curve, int32_t code, const char* text) {
+    d.drawStatus.SetAt(code, 2, 1, d.IndexOfCurve(&curve), text, 0);
+}
+
+} // namespace
+
+// SurfacePage ---------------------------------------------------------------------
+
+double SurfacePage::PageX(double x, double y) const {
+    return x * d.relWidth + d.originX + y * d.depthDx;
+}
+double SurfacePage::PageY(double y, double z) const {
+    return z * d.verticalLength + y * d.depthDy + d.originY;
+}
+double SurfacePage::Bottom(double y) const {
+    return d.originY + y * d.depthDy;
+}
+double SurfacePage::Height() const {
+    return d.verticalLength;
+}
+
+// Light ---------------------------------------------------------------------------
+
+void Light::Setup(int32_t azimuth, int32_t elevation, int32_t color) {
+    const uint32_t c = uint32_t(color);
+    r = (c & 0xFF) / 255.0;
+    g = ((c >> 8) & 0xFF) / 255.0;
+    b = ((c >> 16) & 0xFF) / 255.0;
+    const double a = azimuth * kDegToRad, e = elevation * kDegToRad;
+    lz = std::sin(e);
+    lx = std::cos(a) * std::cos(e);
+    ly = std::sin(a) * std::cos(e);
+    on = true;
+}
+
+// Lines ---------------------------------------------------------------------------
+
+void DrawSurfaceLines(Diagram& d, const SurfaceGrid& g, const Curve& curve, bool alongX,
+                      bool alongY) {
+    const int32_t upper = d.PaletteColor(curve.colorIndex);
+    const int32_t lower = curve.underSideLineColor != kNoColor ? curve.underSideLineColor : upper;
+    const bool hidden = g.matrix && curve.opaque && g.Nx() >= 2;
+    Projection3D pen;
+    pen.Init(d, hidden);
+    pen.SetSideColors(upper, lower);
+    pen.SetDepthOffset(d.relWidth != 0 ? d.depthDx / d.relWidth : 0,
+                       d.verticalLength != 0 ? d.depthDy / d.verticalLength : 0);
+    // A line through the points j = 0 .. n - 1, broken at missing values.
+    auto line = [&pen](int32_t n, auto point) {
+        bool started = false;
+        for (int32_t j = 0; j < n; ++j) {
+            double x, y, z;
+            point(j, x, y, z);
+            if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) {
+                started = false;
+                continue;
+            }
+            if (!started)
+                pen.StartAt3D(x, y, z);
+            else
+                pen.LineTo3D(x, y, z, 0, 3);
+            started = true;
+        }
+    };
+    if (!g.matrix) {
+        const int32_t n = int32_t(std::min({g.x.size(), g.y.size(), g.z.size()}));
+        line(n, [&g](int32_t j, double& x, double& y, double& z) {
+            x = g.x[size_t(j)];
+            y = g.y[size_t(j)];
+            z = g.z[size_t(j)];
+        });
+        return;
+    }
+    // Near to far, so that the hidden-line buffer hides what lies behind.
+    const bool right = d.depthDx > 0;
+    if (alongX) {
+        for (int32_t k : Order(g.Ny(), right != Increasing(g.y))) {
+            line(g.Nx(), [&g, k](int32_t i, double& x, double& y, double& z) {
+                x = g.x[size_t(i)];
+                y = g.y[size_t(k)];
+                z = g.Z(i, k);
+            });
+        }
+        pen.ResetHorizons();
+    }
+    if (alongY) {
+        for (int32_t i : Order(g.Nx(), right != !Increasing(g.x))) {
+            line(g.Ny(), [&g, i](int32_t k, double& x, double& y, double& z) {
+                x = g.x[size_t(i)];
+                y = g.y[size_t(k)];
+                z = g.Z(i, k);
+            });
+        }
+    }
+}
+
+// Faces ---------------------------------------------------------------------------
+
+namespace {
+
+void DrawFaces(Diagram& d, const SurfaceGrid& g, const Curve& curve, ContourColorFn color) {
+    const SurfacePage page{d};
+    const double V = page.Height();
+    FacePass pass{d, curve};
+    pass.height = V;
+    const int32_t source = curve.colorSource;
+    const bool codable = source <= 5;
+    pass.codedFaces = codable && curve.ColorCodes(kCodeAreas);
+    pass.codedLines = codable && curve.ColorCodes(kCodeLines);
+    pass.filled = curve.opaque || pass.codedFaces;
+    pass.lineColor = d.PaletteColor(curve.colorIndex);
+    pass.underLineColor =
+        curve.underSideLineColor != kNoColor ? curve.underSideLineColor : pass.lineColor;
+
+    // Lighting.
+    const double share = curve.directionalLight / 100.0;
+    std::vector<Light> lights;
+    const double ambient = share > 0 ? 1 - share : 1;
+    if (share > 0) {
+        for (const Lamp& lamp : d.lamps) {
+            if (lamp.color < 1) continue;
+            Light l;
+            l.Setup(lamp.angleXY, lamp.angleXZ, lamp.color);
+            l.r *= share;
+            l.g *= share;
+            l.b *= share;
+            lights.push_back(l);
+        }
+    }
+    const bool twoSided = d.ignoreFaceOrientation != 0;
+
+    // Painter's order, far to near.
+    const bool right = d.depthDx > 0;
+    const bool rowsBackward = right != !Increasing(g.y);
+    const bool colsForward = right == Increasing(g.x);
+    const std::vector<int32_t> rows = Order(g.Ny(), rowsBackward);
+    const std::vector<int32_t> cols = Order(g.Nx(), !colsForward);
+    for (size_t r = 0; r + 1 < rows.size(); ++r) {
+        int32_t kn = rows[r], kf = rows[r + 1];
+        if (g.y[size_t(kf)] < g.y[size_t(kn)]) std::swap(kn, kf);
+        double step = g.y[size_t(kf)] - g.y[size_t(kn)];
+        if (std::fabs(step) < kMinRowStep) step = step < 0 ? -kMinRowStep : kMinRowStep;
+        for (size_t c = 0; c + 1 < cols.size(); ++c) {
+            const int32_t ip = cols[c], ic = cols[c + 1];
+            const int32_t ii[4] = {ip, ic, ic, ip};
+            const int32_t kk[4] = {kn, kn, kf, kf};
+            std::vector<Corner> corners(4);
+            bool finite = true;
+            for (int32_t j = 0; j < 4; ++j) {
+                const double x = g.x[size_t(ii[j])], y = g.y[size_t(kk[j])], z = g.Z(ii[j], kk[j]);
+                finite = finite && std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
+                corners[size_t(j)] = {page.PageX(x, y), page.PageY(y, z), z * V};
+            }
+            if (!finite) continue;
+            double run = corners[1].x - corners[0].x;
+            if (std::fabs(run) < 1e-12) run += kCornerShift;
+            const double sx = (corners[1].y - corners[0].y) / run;
+            const double sy = (corners[3].h - corners[0].h) / step;
+
+            int32_t coded = kNoColor;
+            if (pass.codedFaces || pass.codedLines) {
+                const double a = corners[0].h / V, b = corners[2].h / V;
+                double value = (a + b) / 2;
+                if (source == 3) value = std::max(a, b);
+                if (source == 4) value = std::min(a, b);
+                if (source == 2) value = std::fabs(1 - 1 / std::sqrt(sx * sx + sy * sy + 1));
+                if (source == 5) {
+                    const double m = std::sqrt(sx * sx + sy * sy);
+                    value = m > 0 ? (1 - sy / m) / 2 : 0.5;
+                }
+                coded = source == 1 ? int32_t(d.FractionToValue(kAxisZ, &curve, a, -1))
+                                    : color(d, curve, value);
+            }
+
+            double factors[3] = {1, 1, 1};
+            const double* shade = nullptr;
+            if (!lights.empty()) {
+                const double n = std::sqrt(sx * sx + sy * sy + 1);
+                factors[0] = factors[1] = factors[2] = ambient;
+                for (const Light& l : lights) {
+                    double cosine = (l.lz - l.lx * sx - l.ly * sy) / n;
+                    if (cosine < 0) cosine = twoSided ? -cosine : 0;
+                    factors[0] += l.r * cosine;
+                    factors[1] += l.g * cosine;
+                    factors[2] += l.b * cosine;
+                }
+                for (double& f : factors)
+                    f = std::min(f, 1.0);
+                shade = factors;
+            }
+
+            // A face whose projection folds is drawn as its two triangles, each
+            // with the colours of the side it shows.
+            const Corner t1[3] = {corners[0], corners[1], corners[2]};
+            const Corner t2[3] = {corners[0], corners[2], corners[3]};
+            const bool a1 = SeenFromAbove(t1, 3), a2 = SeenFromAbove(t2, 3);
+            if (a1 == a2) {
+                pass.Draw(corners, a1, coded, shade);
+            } else {
+                pass.Draw({t1, t1 + 3}, a1, coded, shade);
+                pass.Draw({t2, t2 + 3}, a2, coded, shade);
+            }
+        }
+    }
+}
+
+} // namespace
+
+void DrawSurfaceFaces(Diagram& d, const SurfaceGrid& g, Curve& curve, int32_t mode,
+                      ContourColorFn color) {
+    if (mode & 5) {
+        if (g.Nx() == 0 || g.Ny() == 0) {
+            SetPlacementStatus(d, curve, 110, "3D-Fläche: Mindestgröße = 1x1!");
+            return;
+        }
+        const bool fits = g.matrix ? g.zRows == g.Nx() && g.zCols == g.Ny()
+                                   : g.zRows == g.Ny() && g.Nx() == g.Ny();
+        if (!fits) {
+            SetPlacementStatus(d, curve, 120, "Die Kurvendaten besitzen keine 3D-Form");
+            return;
+        }
+        if (!g.matrix) {
+            // A space curve is its line along the sequence of its points.
+            if (curve.patternDensity > 0) DrawSurfaceLines(d, g, curve, true, true);
+        } else {
+            const bool alongX = curve.surfaceLines == 1 || curve.surfaceLines == 3;
+            const bool alongY = curve.surfaceLines == 2 || curve.surfaceLines == 3;
+            if (alongX != alongY || ((alongX || alongY) && (g.Nx() == 1 || g.Ny() == 1)))
+                DrawSurfaceLines(d, g, curve, alongX, alongY);
+            if (alongX && alongY && g.Nx() >= 2 && g.Ny() >= 2) DrawFaces(d, g, curve, color);
+        }
+    }
+    if (mode & 2) DrawSurfacePoints(d, g, curve);
+}
+
+// The curve -----------------------------------------------------------------------
+
+void DrawCurve3D(Diagram& d, Curve& curve, int32_t option, ContourColorFn color) {
+    (void)option;
+    if (!d.CurveAxis(kAxisZ, &curve)) {
+        d.drawStatus.SetAt(210, 3, 1, 0, "Bezugsachse fehlt", 0);
+        return;
+    }
+    if (curve.colorIndex <= 0) return;
+    if (d.output) d.SetPenWidth(curve.lineWidth);
+    for (int32_t kind = kAxisX; kind <= kAxisY; ++kind) {
+        if (!d.CurveAxis(kind, &curve)) {
+            d.drawStatus.SetAt(230, 3, 1, 0, "Bezugsachse fehlt", 0);
+            return;
+        }
+    }
+    SurfaceGrid g;
+    if (!LoadGrid(d, curve, g)) return;
+
+    // Contours need a matrix that fits its x and y.
+    const ContourParams* params = curve.Contour();
+    TickList levels;
+    ContourGrid cg;
+    bool contours = false;
+    if (params && g.matrix && (params->OptionWord() & kAnyPlacement) && g.zRows == g.Nx() &&
+        g.zCols == g.Ny()) {
+        if (!ContourLevels(d, levels, curve)) {
+            d.drawStatus.Set(240, 2, "Berechnung der Konturniveaus nicht möglich!", 0);
+        } else {
+            contours = true;
+            for (double x : g.x)
+                cg.x.push_back(x * d.relWidth + d.originX);
+            for (double y : g.y)
+                cg.y.push_back(y * d.depthLength);
+            cg.z = g.z;
+            DrawContours(d, cg, levels, 1, curve, color);
+        }
+    }
+    DrawSurfaceFaces(d, g, curve, 3, color);
+    if (contours) DrawContours(d, cg, levels, 2, curve, color);
+}
+
+void InstallSurfacePainter() {
+    const Diagram::CurvePainter painter = [](Diagram& d, Curve& c, int32_t option) {
+        DrawCurve3D(d, c, option);
+    };
+    Diagram::SetCurvePainter(kDiagram3D, painter);
+    Diagram::SetCurvePainter(kDiagramContour, painter);
+}
