@@ -344,7 +344,7 @@ void DrawFaces(Diagram& d, const SurfaceGrid& g, const Curve& curve, ContourColo
 
             double factors[3] = {1, 1, 1};
             const double* shade = nullptr;
-            if (!lights.empty()) {
+            if (share > 0) {
                 const double n = std::sqrt(sx * sx + sy * sy + 1);
                 factors[0] = factors[1] = factors[2] = ambient;
                 for (const Light& l : lights) {

@@ -1,0 +1,177 @@
+// The surface painter on a recording device: messages for missing axes and
+// shapes that do not fit, line directions, painter's order and lighting.
+#include "plot/draw/surface.h"
+
+#include "core/arrays/arry.h"
+#include "scaled_device.h"
+#include "surface_fixture.h"
+#include "test_arrays.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+double Flat(double, double) {
+    return 0.5;
+}
+
+// A 3 x 3 surface in a 3-D diagram, drawn on a scaled recording device.
+struct Drawn {
+    SurfaceFixture f;
+    ScaledDevice dev;
+    explicit Drawn(double (*fn)(double, double) = Flat) : f(kDiagram3D, 3, 3, fn, Range()) {
+        f.d.PrepareOutput(&dev);
+        dev.calls.clear();
+    }
+    static const double* Range() {
+        static const double r[6] = {0, 1, 0, 1, 0, 1};
+        return r;
+    }
+    void Draw() {
+        dev.calls.clear();
+        DrawCurve3D(f.d, *f.curve, 0);
+    }
+};
+
+TEST(SurfacePainter, MissingAxesStopTheCurve) {
+    const struct {
+        int32_t kind;
+        int32_t code;
+    } cases[] = {{kAxisZ, 210}, {kAxisX, 230}, {kAxisY, 230}};
+    for (const auto& c : cases) {
+        Drawn t;
+        t.f.d.DeleteAxisKeepLinks(c.kind);
+        t.Draw();
+        EXPECT_EQ(t.f.d.drawStatus.Code(), c.code);
+        EXPECT_EQ(t.f.d.drawStatus.Severity(), 3);
+        EXPECT_EQ(std::string(t.f.d.drawStatus.Text()).rfind("Bezugsachse fehlt", 0), 0u);
+        EXPECT_TRUE(t.dev.CallsStartingWith("Polygon").empty());
+        EXPECT_TRUE(t.dev.CallsStartingWith("LineTo").empty());
+    }
+}
+
+TEST(SurfacePainter, ShapesThatDoNotFitAreReported) {
+    Drawn t;
+    // A z matrix of 5 x 4 with x and y of 4 values each.
+    t.f.curve->SetArrays(Ramp(4), Ramp(4), Grid(5, 4), true, false);
+    t.Draw();
+    EXPECT_EQ(t.f.d.drawStatus.Code(), 120);
+    EXPECT_EQ(t.f.d.drawStatus.Severity(), 2);
+    EXPECT_EQ(
+        std::string(t.f.d.drawStatus.Text()).rfind("Die Kurvendaten besitzen keine 3D-Form", 0),
+        0u);
+    EXPECT_TRUE(t.dev.CallsStartingWith("Polygon").empty());
+
+    Drawn e;
+    SurfaceGrid empty;
+    empty.y = {0, 1};
+    DrawSurfaceFaces(e.f.d, empty, *e.f.curve, 1);
+    EXPECT_EQ(e.f.d.drawStatus.Code(), 110);
+    EXPECT_EQ(std::string(e.f.d.drawStatus.Text()).rfind("3D-Fläche: Mindestgröße = 1x1!", 0), 0u);
+}
+
+// Start and end pixels of every line drawn: a MoveTo or LineTo followed by a
+// LineTo.
+std::vector<std::array<int, 4>> Segments(const std::vector<std::string>& calls) {
+    std::vector<std::array<int, 4>> out;
+    int x = 0, y = 0;
+    for (const std::string& c : calls) {
+        int a = 0, b = 0;
+        if (std::sscanf(c.c_str(), "MoveTo %d %d", &a, &b) == 2) {
+            x = a;
+            y = b;
+        } else if (std::sscanf(c.c_str(), "LineTo %d %d", &a, &b) == 2) {
+            out.push_back({x, y, a, b});
+            x = a;
+            y = b;
+        }
+    }
+    return out;
+}
+
+TEST(SurfacePainter, DisplayChoosesTheLineDirections) {
+    const struct {
+        int16_t display;
+        bool horizontal; // a flat surface's lines along x are level on the page
+    } cases[] = {{1, true}, {2, false}};
+    for (const auto& c : cases) {
+        Drawn t;
+        t.f.curve->surfaceLines = c.display;
+        t.f.curve->opaque = 0;
+        t.Draw();
+        const auto segments = Segments(t.dev.calls);
+        ASSERT_EQ(segments.size(), 6u) << c.display; // three lines of two pieces
+        for (const auto& s : segments)
+            EXPECT_EQ(s[1] == s[3], c.horizontal) << c.display;
+        EXPECT_TRUE(t.dev.CallsStartingWith("Polygon").empty());
+    }
+}
+
+TEST(SurfacePainter, OpaqueFacesAreDrawnFarFirst) {
+    Drawn t;
+    t.Draw();
+    const auto polygons = t.dev.CallsStartingWith("Polygon");
+    ASSERT_EQ(polygons.size(), 4u);
+    // The mean pixel height of a polygon: the far row lies higher on the page.
+    auto meanY = [](const std::string& call) {
+        const char* p = call.c_str() + call.find(':') + 1;
+        int x = 0, y = 0, n = 0, sum = 0, used = 0;
+        while (std::sscanf(p, " %d %d%n", &x, &y, &n) == 2) {
+            sum += y;
+            ++used;
+            p += n;
+            if (*p == ',') ++p;
+        }
+        return used ? double(sum) / used : 0.0;
+    };
+    EXPECT_LT(meanY(polygons.front()), meanY(polygons.back()));
+}
+
+TEST(SurfacePainter, LightsShadeTheFaces) {
+    const double sin40 = 0.64278760968653925;
+    const struct {
+        int16_t share;
+        int32_t lampColor;
+        uint32_t blue; // of the top colour 0xA00000
+    } cases[] = {
+        {0, 0xFFFFFF, 160},                     // no lighting: the flat colour
+        {100, 0xFFFFFF, uint32_t(160 * sin40)}, // light from 40 degrees up
+        {100, 0, 0},                            // a light of colour 0 is off
+        {50, 0, 80},                            // only the ambient half
+    };
+    for (const auto& c : cases) {
+        Drawn t;
+        t.f.curve->directionalLight = c.share;
+        t.f.curve->topColor = 0xA00000;
+        for (Lamp& l : t.f.d.lamps)
+            l.color = 0;
+        t.f.d.lamps[0] = Lamp{-45, 40, c.lampColor};
+        t.Draw();
+        const auto brushes = t.dev.CallsStartingWith("Brush");
+        ASSERT_FALSE(brushes.empty());
+        EXPECT_EQ(brushes.back(), "Brush " + std::to_string(c.blue << 16)) << c.share;
+    }
+}
+
+TEST(SurfacePainter, LightFromBelowNeedsTwoSidedLighting) {
+    for (int16_t twoSided : {0, 1}) {
+        Drawn t;
+        t.f.curve->directionalLight = 100;
+        t.f.curve->topColor = 0xA00000;
+        for (Lamp& l : t.f.d.lamps)
+            l.color = 0;
+        t.f.d.lamps[0] = Lamp{0, -90, 0xFFFFFF};
+        t.f.d.ignoreFaceOrientation = twoSided;
+        t.Draw();
+        const auto brushes = t.dev.CallsStartingWith("Brush");
+        ASSERT_FALSE(brushes.empty());
+        EXPECT_EQ(brushes.back(), "Brush " + std::to_string(twoSided ? 160 << 16 : 0));
+    }
+}
+
+} // namespace

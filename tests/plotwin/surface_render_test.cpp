@@ -1,0 +1,130 @@
+// A Gaussian surface drawn by the surface painter into bitmaps: lit faces and a
+// mesh with hidden lines. The pictures are kept beside the test binary.
+#include "plotwin/diag_window.h"
+
+#include "../plot/surface_fixture.h"
+#include "platform/qt/dc.h"
+#include "plot/draw/surface.h"
+
+#include <QDir>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+namespace {
+
+QString OutputPath(const char* name) {
+    return QDir::current().filePath(QString::fromLatin1(name));
+}
+
+double Gaussian(double x, double y) {
+    return std::exp(-((x - 0.5) * (x - 0.5) + (y - 0.5) * (y - 0.5)) / 0.045);
+}
+
+// A 20 x 20 Gaussian in a 3-D diagram on an A4 page of 1169 x 827 pixels; the
+// z axis runs from -1, so the surface floats in the middle of the box, clear of
+// the axis lines.
+struct RenderedSurface {
+    DiagWindow w{nullptr, ""};
+    SurfaceFixture f{kDiagram3D, 20, 20, Gaussian, Range()};
+    QImage img{1169, 827, QImage::Format_RGB32};
+    int32_t status = 0;
+
+    static const double* Range() {
+        static const double r[6] = {0, 1, 0, 1, -1, 1};
+        return r;
+    }
+    explicit RenderedSurface(void (*setUp)(Curve&)) {
+        InstallSurfacePainter();
+        img.fill(Qt::white);
+        setUp(*f.curve);
+        win::BitmapDC dc(img);
+        w.AttachOutput(&dc);
+        w.SetOutputRect(win::RECT{0, 0, 1169, 827});
+        status = f.d.Draw(&w, 0, 0).Severity();
+        w.DetachOutput();
+    }
+    // The pixel of a point of the surface at normalised x and y and height z.
+    QPoint At(double x, double y, double z) const {
+        const Diagram& d = f.d;
+        z = (z + 1) / 2;
+        const win::POINT p = w.Map(x * d.relWidth + d.originX + y * d.depthDx,
+                                   z * d.verticalLength + y * d.depthDy + d.originY);
+        return QPoint(p.x, p.y);
+    }
+    bool InkNear(QPoint p, int r) const {
+        for (int y = p.y() - r; y <= p.y() + r; ++y)
+            for (int x = p.x() - r; x <= p.x() + r; ++x)
+                if (img.valid(x, y) && img.pixel(x, y) != qRgb(255, 255, 255)) return true;
+        return false;
+    }
+};
+
+TEST(SurfaceRender, LitGaussianShowsShadesOfItsTopColour) {
+    RenderedSurface r([](Curve& c) {
+        c.surfaceLines = 3;
+        c.opaque = 1;
+        c.directionalLight = 70;
+        c.topColor = 0x00C000; // green
+        c.colorIndex = 1;
+    });
+    ASSERT_TRUE(r.img.save(OutputPath("surface_gaussian_lit.png")));
+    EXPECT_EQ(r.status, 0) << r.f.d.drawStatus.Text();
+    // The peak and the flat foot are covered by faces in shades of green: no
+    // red or blue beyond what the white default lamp adds, and many shades.
+    std::set<QRgb> greens;
+    const QPoint foot = r.At(0.1, 0.1, 0), peak = r.At(0.5, 0.5, 0.95);
+    for (const QPoint& p : {foot, peak}) {
+        bool found = false;
+        for (int dy = -3; dy <= 3 && !found; ++dy)
+            for (int dx = -3; dx <= 3 && !found; ++dx) {
+                const QRgb c = r.img.pixel(p.x() + dx, p.y() + dy);
+                found = qGreen(c) > qRed(c) && qGreen(c) > qBlue(c);
+            }
+        EXPECT_TRUE(found) << p.x() << " " << p.y();
+    }
+    const QPoint lo = r.At(0, 0, -1), hi = r.At(1, 1, 1);
+    for (int y = hi.y(); y <= lo.y(); ++y)
+        for (int x = lo.x(); x <= hi.x(); ++x) {
+            const QRgb c = r.img.pixel(x, y);
+            if (qGreen(c) > qRed(c) + 20 && qGreen(c) > qBlue(c) + 20) greens.insert(c);
+        }
+    EXPECT_GT(greens.size(), 8u);
+    // The slopes facing the lights differ in brightness from those facing away.
+    const QRgb left = r.img.pixel(r.At(0.3, 0.5, Gaussian(0.3, 0.5)));
+    const QRgb right = r.img.pixel(r.At(0.7, 0.5, Gaussian(0.7, 0.5)));
+    EXPECT_NE(qGreen(left), qGreen(right));
+}
+
+TEST(SurfaceRender, HiddenLineMeshHidesTheRowsBehindThePeak) {
+    // The last row lies behind the peak: a line through it at the middle of
+    // the surface is hidden in the opaque mesh and drawn in the transparent one.
+    auto behindPeak = [](const RenderedSurface& r) {
+        return r.InkNear(r.At(0.5, 1, Gaussian(0.5, 1)), 1);
+    };
+    RenderedSurface hidden([](Curve& c) {
+        c.surfaceLines = 1;
+        c.opaque = 1;
+    });
+    ASSERT_TRUE(hidden.img.save(OutputPath("surface_gaussian_mesh.png")));
+    EXPECT_EQ(hidden.status, 0) << hidden.f.d.drawStatus.Text();
+    // The peak rises above the last row on the page.
+    ASSERT_LT(hidden.At(0.5, 0.5, 1).y(), hidden.At(0.5, 1, 0).y() - 10);
+    RenderedSurface seeThrough([](Curve& c) {
+        c.surfaceLines = 1;
+        c.opaque = 0;
+    });
+    ASSERT_TRUE(seeThrough.img.save(OutputPath("surface_gaussian_wire.png")));
+    EXPECT_TRUE(behindPeak(seeThrough));
+    EXPECT_FALSE(behindPeak(hidden));
+    // The first row and the top of the peak are visible in both.
+    for (const RenderedSurface* r : {&hidden, &seeThrough}) {
+        EXPECT_TRUE(r->InkNear(r->At(0.5, 0, Gaussian(0.5, 0)), 1));
+        EXPECT_TRUE(r->InkNear(r->At(10.0 / 19, 10.0 / 19, Gaussian(10.0 / 19, 10.0 / 19)), 2));
+    }
+}
+
+} // namespace
