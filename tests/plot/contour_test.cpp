@@ -12,6 +12,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
 #include <limits>
 #include <vector>
 
@@ -300,6 +303,64 @@ TEST(Contours, AreasAreFilledInTheCodedColourOfTheirLevel) {
     EXPECT_EQ(dev.CallsStartingWith("Polygon").size(), 5u);
     // Level 0.5 is a third of the z axis: a third of the way to blue.
     EXPECT_EQ(dev.CallsStartingWith("Brush").back(), "Brush " + std::to_string(0x550000));
+}
+
+} // namespace
+
+namespace {
+
+double Ramp(double x, double) {
+    return x;
+}
+
+// Pixel height of the first point of a recorded polyline.
+int FirstY(const std::string& call) {
+    int x = 0, y = 0;
+    std::sscanf(call.c_str() + call.find(':') + 1, " %d %d", &x, &y);
+    return y;
+}
+
+TEST(Contours, FartherProjectionSheetIsDrawnFirst) {
+    const double range[6] = {0, 1, 0, 1, 0, 1};
+    SurfaceFixture f(kDiagram3D, 5, 5, Ramp, range);
+    const double level = 0.5;
+    const uint16_t sheet = kContourShown;
+    f.SetContours(uint16_t(sheet << 5 | sheet << 10), 2, &level, 1);
+    ContourParams& p = *f.curve->Contour();
+    const double heights[2] = {0.8, 0.2};
+    std::memcpy(p.bytes + kContourLevelOffsetA, &heights[0], sizeof(double));
+    std::memcpy(p.bytes + kContourLevelOffsetB, &heights[1], sizeof(double));
+    f.curve->surfaceLines = 0;
+    ScaledDevice dev;
+    f.d.PrepareOutput(&dev);
+    ASSERT_GT(f.d.depthDy, 0); // seen from above
+    dev.calls.clear();
+    DrawCurve3D(f.d, *f.curve, 0);
+    const auto lines = dev.CallsStartingWith("Polyline");
+    ASSERT_EQ(lines.size(), 2u);
+    // The sheet at 0.2 lies lower on the page (larger pixel y) and comes first.
+    EXPECT_GT(FirstY(lines[0]), FirstY(lines[1]));
+}
+
+TEST(Contours, LabelsTakeTheirItemOfTheFormatList) {
+    const double range[6] = {0, 1, 0, 1, 0, 1};
+    SurfaceFixture f(kDiagramContour, 5, 5, Ramp, range);
+    const double levels[3] = {0.25, 0.5, 0.75};
+    f.SetContours(kContourShown | kContourLabelled, 2, levels, 3);
+    ContourParams& p = *f.curve->Contour();
+    std::memset(p.bytes + kContourFormatOffset, 0, kContourFormatSize);
+    std::memcpy(p.bytes + kContourFormatOffset, "L%|M", 4);
+    f.curve->surfaceLines = 0;
+    ScaledDevice dev;
+    f.d.PrepareOutput(&dev);
+    dev.calls.clear();
+    DrawCurve3D(f.d, *f.curve, 0);
+    const auto texts = dev.CallsStartingWith("Text");
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0].rfind("Text \"L\"", 0), 0u);
+    EXPECT_EQ(texts[1].rfind("Text \"M\"", 0), 0u);
+    EXPECT_EQ(texts[2].rfind("Text \"L\"", 0), 0u);
+    EXPECT_EQ(f.d.drawStatus.Severity(), 0) << f.d.drawStatus.Text();
 }
 
 } // namespace

@@ -128,3 +128,73 @@ TEST(SurfaceRender, HiddenLineMeshHidesTheRowsBehindThePeak) {
 }
 
 } // namespace
+
+namespace {
+
+double Saddle(double x, double y) {
+    return x * x - y * y;
+}
+
+TEST(SurfaceRender, SaddleContourMapCrossesTheGridEdgesWhereItShould) {
+    InstallSurfacePainter();
+    constexpr int32_t n = 21;
+    const double range[6] = {-1, 1, -1, 1, -1, 1};
+    SurfaceFixture f(kDiagramContour, n, n, Saddle, range);
+    const double levels[4] = {-0.555, -0.205, 0.125, 0.333};
+    f.SetContours(1, 2, levels, 4);
+    ContourParams& p = *f.curve->Contour();
+    SurfaceFixture::Put16(p, 68, 2); // own colour
+    p.SetColorAt(86, 0x0000FF);      // red
+    f.curve->surfaceLines = 0;
+    DiagWindow w{nullptr, ""};
+    QImage img(1169, 827, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+        win::BitmapDC dc(img);
+        w.AttachOutput(&dc);
+        w.SetOutputRect(win::RECT{0, 0, 1169, 827});
+        EXPECT_EQ(f.d.Draw(&w, 0, 0).Severity(), 0) << f.d.drawStatus.Text();
+        w.DetachOutput();
+    }
+    ASSERT_TRUE(img.save(OutputPath("contour_saddle.png")));
+    const Diagram& d = f.d;
+    auto pixel = [&](double x, double y) {
+        const win::POINT q =
+            w.Map((x + 1) / 2 * d.relWidth + d.originX, (y + 1) / 2 * d.refHeight + d.originY);
+        return QPoint(q.x, q.y);
+    };
+    auto redNear = [&](QPoint q) {
+        for (int yy = q.y() - 1; yy <= q.y() + 1; ++yy)
+            for (int xx = q.x() - 1; xx <= q.x() + 1; ++xx)
+                if (img.valid(xx, yy) && img.pixel(xx, yy) == qRgb(255, 0, 0)) return true;
+        return false;
+    };
+    // Every crossing of a level along a grid edge, computed here, carries the
+    // red contour line.
+    int crossings = 0;
+    for (double level : levels) {
+        for (int32_t i = 0; i < n; ++i) {
+            for (int32_t k = 0; k < n; ++k) {
+                const double x = -1 + 2.0 * i / (n - 1), y = -1 + 2.0 * k / (n - 1);
+                const double step = 2.0 / (n - 1);
+                const double z = Saddle(x, y);
+                for (int dir = 0; dir < 2; ++dir) {
+                    if ((dir == 0 ? i : k) + 1 >= n) continue;
+                    const double x2 = dir == 0 ? x + step : x, y2 = dir == 0 ? y : y + step;
+                    const double z2 = Saddle(x2, y2);
+                    if ((z >= level) == (z2 >= level)) continue;
+                    const double t = (level - z) / (z2 - z);
+                    ++crossings;
+                    EXPECT_TRUE(redNear(pixel(x + t * (x2 - x), y + t * (y2 - y))))
+                        << level << " " << x << " " << y << " " << dir;
+                }
+            }
+        }
+    }
+    EXPECT_GT(crossings, 100);
+    // Between the levels, on the line y = 0 where z = x^2 lies between 0.125
+    // and 0.333 at x = 0.5, no line passes.
+    EXPECT_FALSE(redNear(pixel(0.5, 0)));
+}
+
+} // namespace
