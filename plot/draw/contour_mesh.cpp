@@ -188,10 +188,6 @@ void ContourMesh::CloseAlongBorder(std::vector<DblPoint>& points) const {
 }
 
 bool ContourMesh::NextPath(int32_t interpolation, double density, bool closeAtBorder) {
-    // Smoothing of paths belongs to the curve-line code; here paths are drawn
-    // as traced.
-    (void)interpolation;
-    (void)density;
     if (ended) return false;
     int32_t start = -1;
     if (borderMode) {
@@ -244,9 +240,200 @@ bool ContourMesh::NextPath(int32_t interpolation, double density, bool closeAtBo
             return false;
         }
     }
+    if (interpolation > 0)
+        path.points = SmoothContourPath(path.points, path.closed, interpolation, density);
     if (closeAtBorder && border) CloseAlongBorder(path.points);
     paths.push_back(std::move(path));
     return true;
+}
+
+// Smoothing ---------------------------------------------------------------------
+
+namespace {
+
+// Paths of more points than this are drawn as traced.
+constexpr size_t kMaxSmoothed = 50000;
+// The end of an open B-spline lies just before its last knot.
+constexpr double kKnotEnd = 1.17e-7;
+
+double Distance(const DblPoint& a, const DblPoint& b) {
+    const double d = std::hypot(b.x - a.x, b.y - a.y);
+    return std::isfinite(d) ? d : 1;
+}
+
+// Second derivatives of a cubic spline through v over the parameters s:
+// natural ends, or periodic (v and s of the unique points, s[n] closing).
+std::vector<double> SplineMoments(const std::vector<double>& s, const std::vector<double>& v,
+                                  bool periodic) {
+    const size_t n = v.size();
+    std::vector<double> m(n, 0.0);
+    auto h = [&](size_t i) { return s[i + 1] - s[i]; };
+    auto at = [&](size_t i) { return v[i % n]; };
+    if (!periodic) {
+        // Tridiagonal system for the inner moments (Thomas algorithm).
+        if (n < 3) return m;
+        std::vector<double> c(n, 0.0), d(n, 0.0);
+        for (size_t i = 1; i + 1 < n; ++i) {
+            const double a = h(i - 1), b = 2 * (h(i - 1) + h(i)), cc = h(i);
+            const double r = 6 * ((v[i + 1] - v[i]) / h(i) - (v[i] - v[i - 1]) / h(i - 1));
+            const double denom = b - a * c[i - 1];
+            c[i] = cc / denom;
+            d[i] = (r - a * d[i - 1]) / denom;
+        }
+        for (size_t i = n - 2; i >= 1; --i)
+            m[i] = d[i] - c[i] * m[i + 1];
+        return m;
+    }
+    // Cyclic tridiagonal system, solved by the Sherman-Morrison formula.
+    std::vector<double> a(n), b(n), c(n), r(n);
+    for (size_t i = 0; i < n; ++i) {
+        const double hp = i == 0 ? h(n - 1) : h(i - 1), hn = h(i);
+        a[i] = hp;
+        b[i] = 2 * (hp + hn);
+        c[i] = hn;
+        const double prev = i == 0 ? at(n - 1) : at(i - 1);
+        r[i] = 6 * ((at(i + 1) - at(i)) / hn - (at(i) - prev) / hp);
+    }
+    auto thomas = [n](std::vector<double> aa, std::vector<double> bb, std::vector<double> cc,
+                      std::vector<double> dd) {
+        for (size_t i = 1; i < n; ++i) {
+            const double w = aa[i] / bb[i - 1];
+            bb[i] -= w * cc[i - 1];
+            dd[i] -= w * dd[i - 1];
+        }
+        std::vector<double> x(n);
+        x[n - 1] = dd[n - 1] / bb[n - 1];
+        for (size_t i = n - 1; i-- > 0;)
+            x[i] = (dd[i] - cc[i] * x[i + 1]) / bb[i];
+        return x;
+    };
+    const double gamma = -b[0];
+    const double alpha = c[n - 1], beta = a[0];
+    std::vector<double> bb = b;
+    bb[0] -= gamma;
+    bb[n - 1] -= alpha * beta / gamma;
+    std::vector<double> u(n, 0.0);
+    u[0] = gamma;
+    u[n - 1] = alpha;
+    const std::vector<double> y = thomas(a, bb, c, r);
+    const std::vector<double> z = thomas(a, bb, c, u);
+    const double f = (y[0] + beta * y[n - 1] / gamma) / (1 + z[0] + beta * z[n - 1] / gamma);
+    for (size_t i = 0; i < n; ++i)
+        m[i] = y[i] - f * z[i];
+    return m;
+}
+
+std::vector<DblPoint> CubicSplinePath(const std::vector<DblPoint>& in, bool closed,
+                                      double density) {
+    // Unique points of a closed path; its first point closes it again.
+    std::vector<DblPoint> p(in.begin(), closed ? in.end() - 1 : in.end());
+    const size_t n = p.size();
+    if (n < 3) return in;
+    const size_t pieces = closed ? n : n - 1;
+    std::vector<double> s(pieces + 1, 0.0);
+    for (size_t i = 0; i < pieces; ++i) {
+        const double d = Distance(p[i], p[(i + 1) % n]);
+        if (!(d > 0)) return in;
+        s[i + 1] = s[i] + d;
+    }
+    std::vector<double> xs(n), ys(n);
+    for (size_t i = 0; i < n; ++i) {
+        xs[i] = p[i].x;
+        ys[i] = p[i].y;
+    }
+    const std::vector<double> mx = SplineMoments(s, xs, closed);
+    const std::vector<double> my = SplineMoments(s, ys, closed);
+    auto eval = [](double va, double vb, double ma, double mb, double h, double t) {
+        const double u = t / h, w = 1 - u;
+        return w * va + u * vb + ((w * w * w - w) * ma + (u * u * u - u) * mb) * h * h / 6;
+    };
+    std::vector<DblPoint> out{p[0]};
+    for (size_t i = 0; i < pieces; ++i) {
+        const size_t j = (i + 1) % n;
+        const double h = s[i + 1] - s[i];
+        const int32_t steps = std::max<int32_t>(1, int32_t(std::lround(h * density)));
+        for (int32_t k = 1; k <= steps; ++k) {
+            const double t = h * k / steps;
+            out.push_back(
+                {eval(xs[i], xs[j], mx[i], mx[j], h, t), eval(ys[i], ys[j], my[i], my[j], h, t)});
+        }
+    }
+    if (closed) out.back() = out.front();
+    return out;
+}
+
+// The de Boor recursion of degree p at t in the knot span that ends with
+// control point `last`.
+DblPoint DeBoor(const std::vector<DblPoint>& c, const std::vector<double>& knots, int32_t p,
+                int32_t last, double t) {
+    std::vector<DblPoint> d(size_t(p) + 1);
+    for (int32_t j = 0; j <= p; ++j)
+        d[size_t(j)] = c[size_t(last - p + j)];
+    for (int32_t r = 1; r <= p; ++r) {
+        for (int32_t j = p; j >= r; --j) {
+            const double lo = knots[size_t(last - p + j)], hi = knots[size_t(last + 1 + j - r)];
+            const double a = hi > lo ? (t - lo) / (hi - lo) : 0;
+            d[size_t(j)] = {(1 - a) * d[size_t(j) - 1].x + a * d[size_t(j)].x,
+                            (1 - a) * d[size_t(j) - 1].y + a * d[size_t(j)].y};
+        }
+    }
+    return d[size_t(p)];
+}
+
+std::vector<DblPoint> BSplinePath(const std::vector<DblPoint>& in, bool closed, int32_t p,
+                                  double density) {
+    std::vector<DblPoint> c(in.begin(), closed ? in.end() - 1 : in.end());
+    const int32_t m = int32_t(c.size());
+    if (m < 3) return in;
+    p = std::min(p, m - 1);
+    std::vector<double> knots;
+    double start = 0, end = 0;
+    if (closed) {
+        // Periodic: the first p points again at the end, uniform knots.
+        for (int32_t j = 0; j < p; ++j)
+            c.push_back(c[size_t(j)]);
+        for (int32_t j = 0; j <= m + 2 * p; ++j)
+            knots.push_back(j);
+        start = p;
+        end = m + p;
+    } else {
+        for (int32_t j = 0; j <= p; ++j)
+            knots.push_back(0);
+        for (int32_t j = 1; j < m - p; ++j)
+            knots.push_back(j);
+        for (int32_t j = 0; j <= p; ++j)
+            knots.push_back(m - p);
+        end = (m - p) - kKnotEnd;
+    }
+    std::vector<DblPoint> out;
+    const int32_t spans = int32_t(std::ceil(end - start));
+    for (int32_t span = 0; span < spans; ++span) {
+        // Control points span .. span + p shape this span; its step follows
+        // the distance between the first two of them.
+        const int32_t k = span;
+        const double step = 1 / std::max(1.0, density * Distance(c[size_t(k)], c[size_t(k) + 1]));
+        const double t0 = start + span, t1 = std::min(start + span + 1, end);
+        for (double t = t0; t < t1; t += step)
+            out.push_back(DeBoor(c, knots, p, k + p, t));
+    }
+    out.push_back(DeBoor(c, knots, p, spans - 1 + p, end));
+    if (closed) {
+        out.back() = out.front();
+    } else {
+        out.front() = in.front();
+        out.back() = in.back();
+    }
+    return out;
+}
+
+} // namespace
+
+std::vector<DblPoint> SmoothContourPath(const std::vector<DblPoint>& points, bool closed,
+                                        int32_t interpolation, double density) {
+    if (interpolation <= 0 || points.size() < 3 || points.size() > kMaxSmoothed) return points;
+    if (!(density > 0)) density = 1;
+    if (interpolation == 1) return CubicSplinePath(points, closed, density);
+    return BSplinePath(points, closed, interpolation, density);
 }
 
 // Labels ------------------------------------------------------------------------

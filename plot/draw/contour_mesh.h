@@ -101,6 +101,14 @@ private:
     bool ended = false;
 };
 
+// A traced path smoothed: interpolation 1 is a cubic spline over the distance
+// between points (periodic for a closed path), sampled `density` times per unit
+// of length (at least once per piece); 2 and more a B-spline of that degree
+// with the points as control points (wrapping around for a closed path). Paths
+// of fewer than 3 points, and interpolation 0, stay as they are.
+std::vector<DblPoint> SmoothContourPath(const std::vector<DblPoint>& points, bool closed,
+                                        int32_t interpolation, double density);
+
 // The label point of a level among all points of its paths for a label
 // position 0 to 7 (above 7: 0); the first point wins ties. False without points.
 bool ContourLabelPoint(const std::vector<ContourPath>& paths, int32_t position, DblPoint& out);

@@ -364,3 +364,58 @@ TEST(Contours, LabelsTakeTheirItemOfTheFormatList) {
 }
 
 } // namespace
+
+namespace {
+
+bool Contains(const std::vector<DblPoint>& points, const DblPoint& q) {
+    return std::any_of(points.begin(), points.end(), [&](const DblPoint& a) {
+        return std::fabs(a.x - q.x) < 1e-12 && std::fabs(a.y - q.y) < 1e-12;
+    });
+}
+
+TEST(ContourSmoothing, CubicSplinePassesThroughThePoints) {
+    const std::vector<DblPoint> open = {{0, 0}, {1, 1}, {2, 0}, {3, 1}};
+    const std::vector<DblPoint> ring = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}, {1, 0}};
+    for (const auto& [points, closed] : {std::pair{open, false}, std::pair{ring, true}}) {
+        const auto out = SmoothContourPath(points, closed, 1, 20);
+        EXPECT_GT(out.size(), points.size() * 5);
+        for (const DblPoint& q : points)
+            EXPECT_TRUE(Contains(out, q)) << q.x << " " << q.y;
+        EXPECT_EQ(out.front().x, points.front().x);
+        EXPECT_EQ(out.back().y, points.back().y);
+    }
+    // The closed spline through four points of the unit circle stays near it.
+    for (const DblPoint& q : SmoothContourPath(ring, true, 1, 20))
+        EXPECT_NEAR(std::hypot(q.x, q.y), 1, 0.1);
+}
+
+TEST(ContourSmoothing, BSplineKeepsTheEndsAndStaysInsideItsPoints) {
+    // Degree 5 with four points is degree 3; an open path keeps its ends.
+    const std::vector<DblPoint> open = {{0, 0}, {1, 1}, {2, 0}, {3, 1}};
+    const auto out = SmoothContourPath(open, false, 5, 20);
+    ASSERT_GT(out.size(), 10u);
+    EXPECT_TRUE(Same(out.front(), 0, 0));
+    EXPECT_TRUE(Same(out.back(), 3, 1));
+    for (const DblPoint& q : out) {
+        EXPECT_GE(q.y, -1e-12);
+        EXPECT_LE(q.y, 1 + 1e-12);
+    }
+    // A closed square becomes a closed rounded curve inside it.
+    const std::vector<DblPoint> square = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}};
+    const auto ring = SmoothContourPath(square, true, 3, 50);
+    ASSERT_GT(ring.size(), 20u);
+    EXPECT_EQ(ring.front().x, ring.back().x);
+    EXPECT_EQ(ring.front().y, ring.back().y);
+    for (const DblPoint& q : ring) {
+        EXPECT_GT(q.x, 0);
+        EXPECT_LT(q.x, 1);
+        EXPECT_GT(q.y, 0);
+        EXPECT_LT(q.y, 1);
+    }
+    // Two points stay a straight line; interpolation 0 changes nothing.
+    const std::vector<DblPoint> two = {{0, 0}, {1, 1}};
+    EXPECT_EQ(SmoothContourPath(two, false, 3, 50).size(), 2u);
+    EXPECT_EQ(SmoothContourPath(open, false, 0, 50).size(), 4u);
+}
+
+} // namespace

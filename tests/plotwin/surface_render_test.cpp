@@ -143,6 +143,7 @@ TEST(SurfaceRender, SaddleContourMapCrossesTheGridEdgesWhereItShould) {
     const double levels[4] = {-0.555, -0.205, 0.125, 0.333};
     f.SetContours(1, 2, levels, 4);
     ContourParams& p = *f.curve->Contour();
+    SurfaceFixture::Put16(p, 2, 0);  // straight lines between the crossings
     SurfaceFixture::Put16(p, 68, 2); // own colour
     p.SetColorAt(86, 0x0000FF);      // red
     f.curve->surfaceLines = 0;
