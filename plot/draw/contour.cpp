@@ -3,6 +3,7 @@
 #include "plot/draw/contour.h"
 
 #include "core/arrays/arry.h"
+#include "core/arrays/arry_element.h"
 #include "plot/draw/contour_mesh.h"
 #include "plot/draw/label_format.h"
 #include "plot/draw/rich_text.h"
@@ -189,21 +190,13 @@ bool ContourLevels(Diagram& d, TickList& levels, const Curve& curve) {
     if (!(std::fabs(z->rangeMax - z->rangeMin) > 0) || !std::isfinite(z->rangeMax - z->rangeMin))
         return false;
     const Arry* zData = curve.DataArray(2);
-    if (zData && zData->Count() > 0) {
-        Arry values;
-        values.CopyConstruct(*zData, kArryDouble, 0);
-        const double* v = reinterpret_cast<const double*>(values.FirstPtr());
-        bool any = false, spread = false;
-        double first = 0;
-        for (int32_t i = 0; i < values.Count() && !spread; ++i) {
-            if (!std::isfinite(v[i])) continue;
-            if (!any) {
-                first = v[i];
-                any = true;
-            } else if (v[i] != first) {
-                spread = true;
-            }
-        }
+    if (zData) {
+        const std::vector<double> v = ArryToDoubles(*zData);
+        const auto first =
+            std::find_if(v.begin(), v.end(), [](double a) { return std::isfinite(a); });
+        if (first == v.end()) return false;
+        const bool spread =
+            std::any_of(first, v.end(), [&](double a) { return std::isfinite(a) && a != *first; });
         if (!spread) return false;
     }
     const int32_t mode = p->Int16At(kContourLevelModeOffset);
@@ -315,10 +308,9 @@ int32_t DrawContours(Diagram& d, const ContourGrid& grid, const TickList& levels
         std::memcpy(format, params->bytes + kContourFormatOffset, kContourFormatSize);
         int32_t flags = 0;
         withLabels = format[0] && factory.Prepare(&flags, format, "zZ") >= 0;
-        if (withLabels) {
-            // "!" conversions take their decimals from the levels.
+        // "!" conversions take their decimals from the levels.
+        if (withLabels && (flags & 4))
             zAxis->ChooseLabelDecimals(levels, factory.entries[0].params);
-        }
     }
 
     ContourMesh mesh;
@@ -351,7 +343,10 @@ int32_t DrawContours(Diagram& d, const ContourGrid& grid, const TickList& levels
         level.labels = withLabels && (bits & kContourLabelled) ? &factory : nullptr;
         for (int32_t i = 0; i < levels.Count(); ++i) {
             const double f = levels.FractionOf(i, *zAxis);
-            if (withLabels) factory.SetFraction(0, f);
+            if (withLabels) {
+                factory.SetFraction(0, f);
+                factory.entries[0].index = i;
+            }
             level.Draw(f, i, h, false, lineColor);
         }
     };
@@ -365,7 +360,10 @@ int32_t DrawContours(Diagram& d, const ContourGrid& grid, const TickList& levels
             while (nextSheet < sheets.size() && !d.DepthCompare(sheets[nextSheet].height, f))
                 drawSheet(sheets[nextSheet++]);
             level.labels = withLabels && (bits & kContourLabelled) ? &factory : nullptr;
-            if (withLabels) factory.SetFraction(0, f);
+            if (withLabels) {
+                factory.SetFraction(0, f);
+                factory.entries[0].index = i;
+            }
             const int32_t lineColor = areas                    ? level.colors.boundary
                                       : level.colors.mode == 1 ? kNoColor
                                                                : level.colors.line;

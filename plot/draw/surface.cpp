@@ -3,6 +3,7 @@
 #include "plot/draw/surface.h"
 
 #include "core/arrays/arry.h"
+#include "core/arrays/arry_element.h"
 #include "plot/draw/contour_mesh.h"
 #include "plot/draw/points3d.h"
 #include "plot/draw/projection3d.h"
@@ -23,17 +24,6 @@ constexpr double kMinRowStep = 1e-6;
 constexpr double kCornerShift = 1.034177e-12;
 constexpr double kRangeSlack = 1e-12;
 constexpr uint16_t kAnyPlacement = 0x421;
-
-// The view's elements as doubles in storage order.
-std::vector<double> Values(const Arry& array) {
-    std::vector<double> out;
-    if (array.NumDims() == 0 || array.Count() == 0) return out;
-    Arry values;
-    values.CopyConstruct(array, kArryDouble, 0);
-    out.resize(size_t(values.Count()));
-    std::memcpy(out.data(), values.FirstPtr(), out.size() * sizeof(double));
-    return out;
-}
 
 // A corner of a face: page position and height above its row's bottom.
 struct Corner {
@@ -130,9 +120,9 @@ bool LoadGrid(Diagram& d, Curve& curve, SurfaceGrid& g) {
     const Arry* ay = curve.DataArray(1);
     const Arry* az = curve.DataArray(2);
     if (!ax || !ay || !az) return false;
-    g.x = Values(*ax);
-    g.y = Values(*ay);
-    g.z = Values(*az);
+    g.x = ArryToDoubles(*ax);
+    g.y = ArryToDoubles(*ay);
+    g.z = ArryToDoubles(*az);
     g.matrix = az->NumDims() >= 2;
     g.zRows = az->NumDims() >= 1 ? az->DimSize(0) : 0;
     g.zCols = g.matrix ? az->DimSize(1) : 0;
