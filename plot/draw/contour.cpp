@@ -309,7 +309,7 @@ int32_t DrawContours(Diagram& d, const ContourGrid& grid, const TickList& levels
         int32_t flags = 0;
         withLabels = format[0] && factory.Prepare(&flags, format, "zZ") >= 0;
         // "!" conversions take their decimals from the levels.
-        if (withLabels && (flags & 4))
+        if (withLabels && (flags & kLabelTickStyle))
             zAxis->ChooseLabelDecimals(levels, factory.entries[0].params);
     }
 
