@@ -4,9 +4,11 @@
 
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_element.h"
+#include "core/strings/new_str.h"
 #include "plot/draw/contour_mesh.h"
 #include "plot/draw/points3d.h"
 #include "plot/draw/projection3d.h"
+#include "plot/draw/rich_text.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
 #include "plot/model/diagram.h"
@@ -156,6 +158,32 @@ bool LoadGrid(Diagram& d, Curve& curve, SurfaceGrid& g) {
     r.zCols = r.Ny();
     g = std::move(r);
     return true;
+}
+
+// The three curve texts, placed relative to `anchor` (normalised box
+// coordinates) unless a slot stands at its own position.
+void DrawCurveTexts(Diagram& d, Curve& curve, const double anchor[2]) {
+    const int32_t colour = d.textColorAuto ? d.PaletteColor(curve.colorIndex) : d.textColor;
+    if (colour == kNoColor) return;
+    for (int32_t j = 0; j < kCurveTextSlots; ++j) {
+        DblRect& box = curve.textRects[j];
+        box.Clear();
+        if (curve.IsContinuation(j) || !curve.texts[j].text[0]) continue;
+        NewStr text;
+        curve.TextOf(j, text);
+        double x, y;
+        curve.TextPos(j, x, y);
+        if (!(curve.textFlags & (1u << j))) {
+            x += anchor[0];
+            y += anchor[1];
+        }
+        TextParams tp;
+        tp.Init(&d);
+        tp.colour = colour;
+        tp.SetRelative(x, y);
+        tp.ToPage(d);
+        if (d.DrawRichText(text.Text(), tp, false, &box)) d.rectA.Include(box);
+    }
 }
 
 void SetPlacementStatus(Diagram& d, const Curve& curve, int32_t code, const char* text) {
@@ -433,6 +461,19 @@ void DrawCurve3D(Diagram& d, Curve& curve, int32_t option, ContourColorFn color)
     }
     DrawSurfaceFaces(d, g, curve, 3, color);
     if (contours) DrawContours(d, cg, levels, 2, curve, color);
+
+    // The texts hang at the first grid point.
+    double anchor[2] = {0, 0};
+    if (g.Nx() > 0 && g.Ny() > 0 && !g.z.empty()) {
+        const double x = g.x[0], y = g.y[0], z = g.Z(0, 0);
+        anchor[0] = x + (d.relWidth != 0 ? y * d.depthDx / d.relWidth : 0);
+        anchor[1] = d.diagramType == kDiagram3D
+                        ? z + (d.refHeight != 0 ? y * d.depthDy / d.refHeight : 0)
+                        : y;
+        for (double& a : anchor)
+            if (!std::isfinite(a)) a = 0;
+    }
+    DrawCurveTexts(d, curve, anchor);
 }
 
 void InstallSurfacePainter() {

@@ -175,3 +175,33 @@ TEST(SurfacePainter, LightFromBelowNeedsTwoSidedLighting) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(SurfacePainter, CurveTextsHangAtTheFirstGridPoint) {
+    const struct {
+        int32_t textColor;
+        bool ownPosition;
+        size_t texts;
+    } cases[] = {{0x123456, false, 1}, {0x123456, true, 1}, {kNoColor, false, 0}};
+    for (const auto& c : cases) {
+        Drawn t;
+        t.f.d.textColorAuto = 0;
+        t.f.d.textColor = c.textColor;
+        t.f.curve->SetTextAt(0, 0.1, 0.2, "T");
+        t.f.curve->SetTextFree(0, c.ownPosition);
+        t.Draw();
+        const auto texts = t.dev.CallsStartingWith("Text \"T\"");
+        ASSERT_EQ(texts.size(), c.texts);
+        if (c.texts == 0) continue;
+        EXPECT_NE(texts[0].find(std::to_string(c.textColor)), std::string::npos);
+        const DblRect& box = t.f.curve->textRects[0];
+        EXPECT_GT(box.Width(), 0);
+        // The first grid point (0, 0, 0.5) lies half way up the box.
+        const Diagram& d = t.f.d;
+        const double y0 = d.originY + (c.ownPosition ? 0.2 : 0.7) * d.refHeight;
+        EXPECT_NEAR(box.y0, y0, d.lineHeight * 1.5) << c.ownPosition;
+    }
+}
+
+} // namespace
