@@ -94,6 +94,10 @@ void DrawSurfacePoints(Diagram& d, const SurfaceGrid& g, Curve& curve) {
                 if (y < -kRangeSlack || y > 1 + kRangeSlack) continue;
                 if (g.x[size_t(i)] < -kRangeSlack || g.x[size_t(i)] > 1 + kRangeSlack) continue;
             }
+            // Edges interpolated onto the axis limits are not data points.
+            if (g.matrix && ((i == 0 && g.xEnds[0]) || (i == nx - 1 && g.xEnds[1]) ||
+                             (k == 0 && g.yEnds[0]) || (k == ny - 1 && g.yEnds[1])))
+                continue;
             const double zf = g.Z(i, k);
             if (!std::isfinite(zf)) continue;
             const double x = g.x[size_t(i)];

@@ -26,6 +26,8 @@ constexpr double kMinRowStep = 1e-6;
 constexpr double kCornerShift = 1.034177e-12;
 constexpr double kRangeSlack = 1e-12;
 constexpr uint16_t kAnyPlacement = 0x421;
+// Bit of the diagram's curve options: restriction keeps only the points in range.
+constexpr uint16_t kEdgeInterpolationOff = 0x02;
 
 // A corner of a face: page position and height above its row's bottom.
 struct Corner {
@@ -107,17 +109,129 @@ bool Increasing(const std::vector<double>& v) {
     return v.size() < 2 || v.back() >= v.front();
 }
 
-// The kept indices of values whose fraction lies on the axis.
-std::vector<int32_t> InRange(const std::vector<double>& fractions) {
-    std::vector<int32_t> out;
-    for (size_t j = 0; j < fractions.size(); ++j)
-        if (fractions[j] >= -kRangeSlack && fractions[j] <= 1 + kRangeSlack)
-            out.push_back(int32_t(j));
+bool Inside(double v) {
+    return v >= -kRangeSlack && v <= 1 + kRangeSlack;
+}
+
+// The part of a monotone array of fractions that lies on its axis: the kept
+// elements and, with interpolation, the fractions at which the ends moved onto
+// the range limits (0: not moved).
+struct UnitCut {
+    int32_t start = 0;
+    int32_t count = 0;
+    double f0 = 0;
+    double f1 = 0;
+};
+
+UnitCut CutToUnit(const std::vector<double>& v, bool interpolate) {
+    UnitCut cut;
+    const int32_t n = int32_t(v.size());
+    int32_t a = -1, b = -1;
+    for (int32_t j = 0; j < n; ++j) {
+        if (!Inside(v[size_t(j)])) continue;
+        if (a < 0) a = j;
+        b = j;
+    }
+    if (a < 0) return cut;
+    cut.start = a;
+    cut.count = b - a + 1;
+    if (!interpolate) return cut;
+    const bool rising = Increasing(v);
+    const double lim0 = rising ? 0 : 1, lim1 = rising ? 1 : 0;
+    const double va = v[size_t(a)], vb = v[size_t(b)];
+    if (a > 0 && std::isfinite(v[size_t(a) - 1]) && va != lim0) {
+        cut.f0 = (va - lim0) / (va - v[size_t(a) - 1]);
+        --cut.start;
+        ++cut.count;
+    }
+    if (b + 1 < n && std::isfinite(v[size_t(b) + 1]) && vb != lim1) {
+        cut.f1 = (vb - lim1) / (vb - v[size_t(b) + 1]);
+        ++cut.count;
+    }
+    return cut;
+}
+
+// Elements start .. start + count - 1 of a strided run, its ends interpolated
+// onto the limits where the cut moved them.
+std::vector<double> ApplyCut(const std::vector<double>& v, size_t offset, size_t stride,
+                             const UnitCut& c) {
+    std::vector<double> out(size_t(c.count));
+    for (size_t j = 0; j < out.size(); ++j)
+        out[j] = v[offset + (size_t(c.start) + j) * stride];
+    if (out.size() >= 2) {
+        if (c.f0 > 0) out[0] = c.f0 * out[0] + (1 - c.f0) * out[1];
+        const size_t e = out.size() - 1;
+        if (c.f1 > 0) out[e] = (1 - c.f1) * out[e - 1] + c.f1 * out[e];
+    }
     return out;
 }
 
-// Reads and normalises the curve's arrays; false when nothing can be drawn.
-bool LoadGrid(Diagram& d, Curve& curve, SurfaceGrid& g) {
+// Steps that leave about `limit` points of an nx x ny grid (limit 0: all).
+void ThinSteps(int32_t nx, int32_t ny, uint32_t limit, int32_t& sx, int32_t& sy) {
+    sx = sy = 1;
+    if (limit == 0 || int64_t(nx) * ny <= int64_t(limit)) return;
+    const int64_t e = (int64_t(nx) * ny - 1) / limit + 1;
+    const int32_t g = std::max<int32_t>(1, int32_t(std::sqrt(double(e))));
+    sx = sy = g;
+    int32_t& longer = ny >= nx ? sy : sx;
+    int32_t& other = ny >= nx ? sx : sy;
+    if (int64_t(nx / sx) * (ny / sy) != 0) ++longer;
+    if (int64_t(nx / sx) * (ny / sy) != 0) ++other;
+}
+
+// Restricts a fitting grid to the axis ranges (interpolating the edge rows and
+// columns onto the limits) and thins it to the diagram's point limit. False
+// when no point lies in range.
+bool RestrictGrid(const Diagram& d, SurfaceGrid& g, bool interpolate) {
+    const UnitCut cx = CutToUnit(g.x, interpolate), cy = CutToUnit(g.y, interpolate);
+    if (cx.count == 0 || cy.count == 0) return false;
+    const size_t ny = g.y.size();
+    // Along x for every y, then along y for every kept x.
+    std::vector<double> byX(size_t(cx.count) * ny);
+    for (size_t k = 0; k < ny; ++k) {
+        const std::vector<double> run = ApplyCut(g.z, k, ny, cx);
+        for (size_t i = 0; i < run.size(); ++i)
+            byX[i * ny + k] = run[i];
+    }
+    std::vector<double> z;
+    for (size_t i = 0; i < size_t(cx.count); ++i) {
+        const std::vector<double> run = ApplyCut(byX, i * ny, 1, cy);
+        z.insert(z.end(), run.begin(), run.end());
+    }
+    std::vector<double> x = ApplyCut(g.x, 0, 1, cx), y = ApplyCut(g.y, 0, 1, cy);
+    const bool risingX = Increasing(g.x), risingY = Increasing(g.y);
+    if (cx.f0 > 0) x.front() = risingX ? 0 : 1;
+    if (cx.f1 > 0) x.back() = risingX ? 1 : 0;
+    if (cy.f0 > 0) y.front() = risingY ? 0 : 1;
+    if (cy.f1 > 0) y.back() = risingY ? 1 : 0;
+
+    int32_t sx = 1, sy = 1;
+    ThinSteps(cx.count, cy.count, d.pointLimit, sx, sy);
+    SurfaceGrid r;
+    r.matrix = true;
+    for (int32_t i = 0; i < cx.count; i += sx) {
+        r.x.push_back(x[size_t(i)]);
+        r.xIndex.push_back(cx.start + i);
+        for (int32_t k = 0; k < cy.count; k += sy)
+            r.z.push_back(z[size_t(i) * size_t(cy.count) + size_t(k)]);
+    }
+    for (int32_t k = 0; k < cy.count; k += sy) {
+        r.y.push_back(y[size_t(k)]);
+        r.yIndex.push_back(cy.start + k);
+    }
+    r.zRows = r.Nx();
+    r.zCols = r.Ny();
+    r.xEnds[0] = cx.f0 > 0;
+    r.xEnds[1] = cx.f1 > 0 && (cx.count - 1) % sx == 0;
+    r.yEnds[0] = cy.f0 > 0;
+    r.yEnds[1] = cy.f1 > 0 && (cy.count - 1) % sy == 0;
+    g = std::move(r);
+    return true;
+}
+
+} // namespace
+
+bool PrepareSurfaceGrid(Diagram& d, Curve& curve, SurfaceGrid& g) {
     const Arry* ax = curve.DataArray(0);
     const Arry* ay = curve.DataArray(1);
     const Arry* az = curve.DataArray(2);
@@ -139,26 +253,14 @@ bool LoadGrid(Diagram& d, Curve& curve, SurfaceGrid& g) {
     const bool fits = g.matrix && g.zRows == g.Nx() && g.zCols == g.Ny() &&
                       g.z.size() == size_t(g.zRows) * size_t(g.zCols);
     if (!fits) return true; // the face pass reports the shape
-    // Only the points inside the axis ranges remain.
-    const std::vector<int32_t> xi = InRange(g.x), yi = InRange(g.y);
-    if (xi.empty() || yi.empty()) return false;
-    if (xi.size() == g.x.size() && yi.size() == g.y.size()) return true;
-    SurfaceGrid r;
-    r.matrix = true;
-    for (int32_t i : xi) {
-        r.x.push_back(g.x[size_t(i)]);
-        for (int32_t k : yi)
-            r.z.push_back(g.Z(i, k));
-    }
-    for (int32_t k : yi)
-        r.y.push_back(g.y[size_t(k)]);
-    r.xIndex = xi;
-    r.yIndex = yi;
-    r.zRows = r.Nx();
-    r.zCols = r.Ny();
-    g = std::move(r);
-    return true;
+    const ContourParams* p = curve.Contour();
+    const bool contours = p && (p->OptionWord() & kAnyPlacement);
+    const bool interpolate =
+        contours || (curve.surfaceLines != 0 && !(d.curveOptionsAll & kEdgeInterpolationOff));
+    return RestrictGrid(d, g, interpolate);
 }
+
+namespace {
 
 // The three curve texts, placed relative to `anchor` (normalised box
 // coordinates) unless a slot stands at its own position.
@@ -438,7 +540,7 @@ void DrawCurve3D(Diagram& d, Curve& curve, int32_t option, ContourColorFn color)
         }
     }
     SurfaceGrid g;
-    if (!LoadGrid(d, curve, g)) return;
+    if (!PrepareSurfaceGrid(d, curve, g)) return;
 
     // Contours need a matrix that fits its x and y.
     const ContourParams* params = curve.Contour();

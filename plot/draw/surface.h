@@ -25,6 +25,10 @@ struct SurfaceGrid {
     // Data index of each kept x and y value (range restriction drops some).
     std::vector<int32_t> xIndex;
     std::vector<int32_t> yIndex;
+    // The first and last x and y were interpolated onto the axis limits: no
+    // data points of their own.
+    bool xEnds[2] = {false, false};
+    bool yEnds[2] = {false, false};
 
     int32_t Nx() const { return int32_t(x.size()); }
     int32_t Ny() const { return int32_t(y.size()); }
@@ -53,6 +57,13 @@ struct Light {
     // From azimuth and elevation in degrees and an RGB colour.
     void Setup(int32_t azimuth, int32_t elevation, int32_t color);
 };
+
+// Reads the curve's arrays into the grid, normalised through its axes; a
+// fitting z matrix is restricted to the axis ranges (the edges interpolated onto
+// the limits when contours are shown, or when surface lines are and the
+// diagram's edge-interpolation-off bit is clear) and thinned to the point
+// limit. False when nothing can be drawn.
+bool PrepareSurfaceGrid(Diagram& diagram, Curve& curve, SurfaceGrid& grid);
 
 // Draws one curve of a 3-D or contour diagram; failures go to the draw status.
 // `color` codes contours and colour-coded faces (see contour.h).

@@ -7,6 +7,8 @@
 #include "surface_fixture.h"
 #include "test_arrays.h"
 
+#include "plot/model/axis.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -202,6 +204,75 @@ TEST(SurfacePainter, CurveTextsHangAtTheFirstGridPoint) {
         const double y0 = d.originY + (c.ownPosition ? 0.2 : 0.7) * d.refHeight;
         EXPECT_NEAR(box.y0, y0, d.lineHeight * 1.5) << c.ownPosition;
     }
+}
+
+} // namespace
+
+namespace {
+
+double Linear(double x, double y) {
+    return x + 10 * y;
+}
+
+TEST(SurfaceGridPreparation, EdgesAreInterpolatedOntoTheAxisLimits) {
+    const double range[6] = {0, 3, 0, 3, 0, 40};
+    const struct {
+        uint16_t options;
+        int16_t display;
+        bool contours;
+        std::vector<double> x; // in data units
+        std::vector<int32_t> index;
+        bool ends;
+    } cases[] = {
+        {0, 3, false, {0.5, 1, 2, 2.5}, {0, 1, 2, 3}, true},
+        // Edge interpolation off: only the points in range.
+        {2, 3, false, {1, 2}, {1, 2}, false},
+        // No surface display: only the points in range.
+        {0, 0, false, {1, 2}, {1, 2}, false},
+        // Contours shown: interpolated whatever the bit says.
+        {2, 0, true, {0.5, 1, 2, 2.5}, {0, 1, 2, 3}, true},
+    };
+    for (const auto& c : cases) {
+        SurfaceFixture f(kDiagram3D, 4, 4, Linear, range);
+        f.d.AxisAt(kAxisX, 0)->SetRange(0.5, 2.5, 0);
+        f.d.curveOptionsAll = c.options;
+        f.curve->surfaceLines = c.display;
+        if (c.contours) f.SetContours(1, 1, nullptr, 0);
+        SurfaceGrid g;
+        ASSERT_TRUE(PrepareSurfaceGrid(f.d, *f.curve, g));
+        ASSERT_EQ(g.Nx(), int32_t(c.x.size()));
+        EXPECT_EQ(g.Ny(), 4);
+        for (size_t i = 0; i < c.x.size(); ++i) {
+            EXPECT_NEAR(g.x[i], (c.x[i] - 0.5) / 2, 1e-12) << i;
+            // z = x + 10 y follows x along the interpolated edges.
+            EXPECT_NEAR(g.Z(int32_t(i), 1), (c.x[i] + 10) / 40, 1e-12) << i;
+        }
+        EXPECT_EQ(g.xIndex, c.index);
+        EXPECT_EQ(g.xEnds[0], c.ends);
+        EXPECT_EQ(g.xEnds[1], c.ends);
+        EXPECT_FALSE(g.yEnds[0]);
+    }
+}
+
+TEST(SurfaceGridPreparation, NothingInRangeDrawsNothing) {
+    const double range[6] = {0, 3, 0, 3, 0, 40};
+    SurfaceFixture f(kDiagram3D, 4, 4, Linear, range);
+    f.d.AxisAt(kAxisX, 0)->SetRange(5, 6, 0);
+    SurfaceGrid g;
+    EXPECT_FALSE(PrepareSurfaceGrid(f.d, *f.curve, g));
+}
+
+TEST(SurfaceGridPreparation, PointLimitThinsTheGrid) {
+    const double range[6] = {0, 9, 0, 9, 0, 100};
+    SurfaceFixture f(kDiagram3D, 10, 10, Linear, range);
+    f.d.pointLimit = 50;
+    SurfaceGrid g;
+    ASSERT_TRUE(PrepareSurfaceGrid(f.d, *f.curve, g));
+    // e = 99 / 50 + 1 = 2, g = 1: both steps grow to 2.
+    EXPECT_EQ(g.Nx(), 5);
+    EXPECT_EQ(g.Ny(), 5);
+    EXPECT_EQ(g.xIndex, (std::vector<int32_t>{0, 2, 4, 6, 8}));
+    EXPECT_NEAR(g.Z(1, 1), Linear(2, 2) / 100, 1e-12);
 }
 
 } // namespace
