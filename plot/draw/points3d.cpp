@@ -44,7 +44,9 @@ void ColumnGeometry(const Diagram& d, const Curve& curve, Box3D& box) {
     box.dx = q * d.projCos;
 }
 
-void DrawSurfacePoints(Diagram& d, const SurfaceGrid& g, Curve& curve) {
+void DrawSurfacePoints(Diagram& d, const SurfaceGrid& g, Curve& curve, ContourColorFn color) {
+    const size_t nPoints = g.matrix ? g.x.size() * g.y.size() : g.y.size();
+    if (g.z.size() < nPoints || (!g.matrix && g.x.size() < g.y.size())) return;
     const bool symbols = curve.symbolType > 0 && curve.symbolType <= kSymbolShapeCount;
     const bool columns = curve.barsShown > 0;
     const DataLabelParams* dl = curve.DataLabels();
@@ -56,7 +58,20 @@ void DrawSurfacePoints(Diagram& d, const SurfaceGrid& g, Curve& curve) {
     const int32_t c = d.PaletteColor(curve.colorIndex);
 
     // Columns.
-    const bool codedBars = curve.colorSource <= 5 && curve.ColorCodes(kCodeBars);
+    const bool codedBars = curve.colorSource <= 6 && curve.ColorCodes(kCodeBars);
+    const bool codedSymbols = curve.colorSource <= 6 && curve.ColorCodes(kCodeSymbols);
+    // The coded colour of a point at height `top` (page units above its row's
+    // bottom) with data index `index` along x.
+    auto coded = [&](double top, int32_t index) {
+        if (curve.colorSource == 1)
+            return int32_t(d.FractionToValue(kAxisZ, &curve, V != 0 ? top / V : 0, -1));
+        if (curve.colorSource == 6) {
+            const int32_t n = std::max<int32_t>(g.Nx(), 2);
+            const int32_t data = size_t(index) < g.xIndex.size() ? g.xIndex[size_t(index)] : index;
+            return color(d, curve, double(data) / (n - 1));
+        }
+        return color(d, curve, V != 0 ? top / V : 0);
+    };
     const bool filled = curve.opaque || codedBars;
     const int32_t outline = curve.borderColor;
     Box3D box;
@@ -129,7 +144,7 @@ void DrawSurfacePoints(Diagram& d, const SurfaceGrid& g, Curve& curve) {
                     d.LineTo(X, b + top);
                 } else if (draw) {
                     int32_t fill = c;
-                    if (codedBars) fill = BlendLimitColors(d, curve, V != 0 ? top / V : 0);
+                    if (codedBars) fill = coded(top, i);
                     box.x = X;
                     box.y0 = b + std::min(hb, top);
                     box.y1 = b + std::max(hb, top);
@@ -149,8 +164,9 @@ void DrawSurfacePoints(Diagram& d, const SurfaceGrid& g, Curve& curve) {
             if (symbols) {
                 const double rx =
                     0.4 * d.lineHeight * std::clamp<int32_t>(curve.symbolSize, 1, 200) / 100;
-                d.SetPenColor(c);
-                d.SetFillColor(c);
+                const int32_t symbolColor = codedSymbols ? coded(h, i) : c;
+                d.SetPenColor(symbolColor);
+                d.SetFillColor(symbolColor);
                 if (d.output)
                     d.output->DrawSymbol(kSymbolShapes[curve.symbolType - 1], rx,
                                          rx * d.DeviceScale(), X, b + h, false);

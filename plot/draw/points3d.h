@@ -3,6 +3,7 @@
 #pragma once
 
 #include "plot/device/output_device.h"
+#include "plot/draw/contour.h"
 
 #include <cstdint>
 
@@ -14,5 +15,7 @@ struct SurfaceGrid;
 void ColumnGeometry(const Diagram& diagram, const Curve& curve, Box3D& box);
 
 // Columns, symbols and labels of the points of a grid (normalised as the faces
-// get it), rows from the far side to the near side.
-void DrawSurfacePoints(Diagram& diagram, const SurfaceGrid& grid, Curve& curve);
+// get it), rows from the far side to the near side; `color` codes columns and
+// symbols. A grid whose z does not fit its x and y draws nothing.
+void DrawSurfacePoints(Diagram& diagram, const SurfaceGrid& grid, Curve& curve,
+                       ContourColorFn color = BlendLimitColors);

@@ -520,7 +520,7 @@ void DrawSurfaceFaces(Diagram& d, const SurfaceGrid& g, Curve& curve, int32_t mo
             if (alongX && alongY && g.Nx() >= 2 && g.Ny() >= 2) DrawFaces(d, g, curve, color);
         }
     }
-    if (mode & 2) DrawSurfacePoints(d, g, curve);
+    if (mode & 2) DrawSurfacePoints(d, g, curve, color);
 }
 
 // The curve -----------------------------------------------------------------------

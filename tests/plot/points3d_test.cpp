@@ -128,3 +128,39 @@ TEST(SurfacePoints, ColumnGeometryFollowsWidthAndDepth) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(SurfacePoints, CodedColumnsTakeTheColourOfTheirHeightOrIndex) {
+    const struct {
+        int16_t source;
+        int32_t expected[2]; // fill of the two columns of the front row
+    } cases[] = {
+        {0, {0x000080, 0x000080}}, // height 0.5 of both: half way to red
+        {6, {0x000000, 0x0000FF}}, // data index 0 and 1 of 2 x values
+    };
+    for (const auto& c : cases) {
+        Points p;
+        p.f.curve->barsShown = 1;
+        p.f.curve->barWidth = 0.1;
+        p.f.curve->opaque = 1;
+        p.f.curve->lowerLimitColor = 0x000000;
+        p.f.curve->upperLimitColor = 0x0000FF;
+        p.f.curve->SetColorCodeTargetsAndSource(kCodeBars, c.source);
+        SurfaceGrid g;
+        g.x = {0, 1};
+        g.y = {0};
+        g.z = {0.5, 0.5};
+        g.zRows = 2;
+        g.zCols = 1;
+        p.dev.calls.clear();
+        DrawSurfaceFaces(p.f.d, g, *p.f.curve, 2);
+        const auto brushes = p.dev.CallsStartingWith("Brush");
+        for (int32_t colour : c.expected)
+            EXPECT_NE(std::find(brushes.begin(), brushes.end(), "Brush " + std::to_string(colour)),
+                      brushes.end())
+                << c.source << " " << colour;
+    }
+}
+
+} // namespace
