@@ -23,10 +23,6 @@ constexpr double kCutShade[3] = {0.7, 0.7, 0.7};
 constexpr int32_t kLabelFormatCode = 130;
 constexpr const char* kLabelFormatText = "Inkorrektes Datenlabel-Format!";
 
-bool Increasing(const std::vector<double>& v) {
-    return v.size() < 2 || v.back() >= v.front();
-}
-
 // Folds a direction into [-pi/2, pi/2].
 double Fold(double a) {
     if (a > kPi / 2) return a - kPi;
@@ -94,10 +90,9 @@ void DrawSurfacePoints(Diagram& d, const SurfaceGrid& g, Curve& curve, ContourCo
     }
     const int32_t interval = labels ? std::max(dl->interval, 1) : 1;
 
-    const bool right = d.depthDx > 0;
     const int32_t nx = g.Nx(), ny = g.Ny();
-    const bool rowsBackward = right != !Increasing(g.y);
-    const bool colsForward = right == Increasing(g.x);
+    const bool rowsBackward = g.RowsBackward(d.depthDx);
+    const bool colsForward = g.ColumnsForward(d.depthDx);
     for (int32_t r = 0; r < ny; ++r) {
         const int32_t k = rowsBackward ? ny - 1 - r : r;
         const double y = g.y[size_t(k)];

@@ -105,10 +105,6 @@ std::vector<int32_t> Order(int32_t n, bool backward) {
     return out;
 }
 
-bool Increasing(const std::vector<double>& v) {
-    return v.size() < 2 || v.back() >= v.front();
-}
-
 bool Inside(double v) {
     return v >= -kRangeSlack && v <= 1 + kRangeSlack;
 }
@@ -136,7 +132,7 @@ UnitCut CutToUnit(const std::vector<double>& v, bool interpolate) {
     cut.start = a;
     cut.count = b - a + 1;
     if (!interpolate) return cut;
-    const bool rising = Increasing(v);
+    const bool rising = SurfaceGrid::Increasing(v);
     const double lim0 = rising ? 0 : 1, lim1 = rising ? 1 : 0;
     const double va = v[size_t(a)], vb = v[size_t(b)];
     if (a > 0 && std::isfinite(v[size_t(a) - 1]) && va != lim0) {
@@ -199,7 +195,7 @@ bool RestrictGrid(const Diagram& d, SurfaceGrid& g, bool interpolate) {
         z.insert(z.end(), run.begin(), run.end());
     }
     std::vector<double> x = ApplyCut(g.x, 0, 1, cx), y = ApplyCut(g.y, 0, 1, cy);
-    const bool risingX = Increasing(g.x), risingY = Increasing(g.y);
+    const bool risingX = SurfaceGrid::Increasing(g.x), risingY = SurfaceGrid::Increasing(g.y);
     if (cx.f0 > 0) x.front() = risingX ? 0 : 1;
     if (cx.f1 > 0) x.back() = risingX ? 1 : 0;
     if (cy.f0 > 0) y.front() = risingY ? 0 : 1;
@@ -364,7 +360,7 @@ void DrawSurfaceLines(Diagram& d, const SurfaceGrid& g, const Curve& curve, bool
     // Near to far, so that the hidden-line buffer hides what lies behind.
     const bool right = d.depthDx > 0;
     if (alongX) {
-        for (int32_t k : Order(g.Ny(), right != Increasing(g.y))) {
+        for (int32_t k : Order(g.Ny(), right != SurfaceGrid::Increasing(g.y))) {
             line(g.Nx(), [&g, k](int32_t i, double& x, double& y, double& z) {
                 x = g.x[size_t(i)];
                 y = g.y[size_t(k)];
@@ -374,7 +370,7 @@ void DrawSurfaceLines(Diagram& d, const SurfaceGrid& g, const Curve& curve, bool
         pen.ResetHorizons();
     }
     if (alongY) {
-        for (int32_t i : Order(g.Nx(), right != !Increasing(g.x))) {
+        for (int32_t i : Order(g.Nx(), right != !SurfaceGrid::Increasing(g.x))) {
             line(g.Ny(), [&g, i](int32_t k, double& x, double& y, double& z) {
                 x = g.x[size_t(i)];
                 y = g.y[size_t(k)];
@@ -420,11 +416,8 @@ void DrawFaces(Diagram& d, const SurfaceGrid& g, const Curve& curve, ContourColo
     const bool twoSided = d.ignoreFaceOrientation != 0;
 
     // Painter's order, far to near.
-    const bool right = d.depthDx > 0;
-    const bool rowsBackward = right != !Increasing(g.y);
-    const bool colsForward = right == Increasing(g.x);
-    const std::vector<int32_t> rows = Order(g.Ny(), rowsBackward);
-    const std::vector<int32_t> cols = Order(g.Nx(), !colsForward);
+    const std::vector<int32_t> rows = Order(g.Ny(), g.RowsBackward(d.depthDx));
+    const std::vector<int32_t> cols = Order(g.Nx(), !g.ColumnsForward(d.depthDx));
     for (size_t r = 0; r + 1 < rows.size(); ++r) {
         int32_t kn = rows[r], kf = rows[r + 1];
         if (g.y[size_t(kf)] < g.y[size_t(kn)]) std::swap(kn, kf);

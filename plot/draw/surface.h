@@ -30,6 +30,15 @@ struct SurfaceGrid {
     bool xEnds[2] = {false, false};
     bool yEnds[2] = {false, false};
 
+    // Painter's order, far to near, for a diagram whose depth runs to the right
+    // (dx > 0) or to the left: the rows from the last to the first, the x
+    // values from the first to the last.
+    bool RowsBackward(double dx) const { return (dx > 0) != !Increasing(y); }
+    bool ColumnsForward(double dx) const { return (dx > 0) == Increasing(x); }
+    static bool Increasing(const std::vector<double>& v) {
+        return v.size() < 2 || v.back() >= v.front();
+    }
+
     int32_t Nx() const { return int32_t(x.size()); }
     int32_t Ny() const { return int32_t(y.size()); }
     double Z(int32_t i, int32_t k) const {
