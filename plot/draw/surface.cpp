@@ -357,10 +357,10 @@ void DrawSurfaceLines(Diagram& d, const SurfaceGrid& g, const Curve& curve, bool
         });
         return;
     }
-    // Near to far, so that the hidden-line buffer hides what lies behind.
-    const bool right = d.depthDx > 0;
+    // Near to far (the reverse of the faces), so that the hidden-line buffer
+    // hides what lies behind.
     if (alongX) {
-        for (int32_t k : Order(g.Ny(), right != SurfaceGrid::Increasing(g.y))) {
+        for (int32_t k : Order(g.Ny(), !g.RowsBackward(d.depthDx))) {
             line(g.Nx(), [&g, k](int32_t i, double& x, double& y, double& z) {
                 x = g.x[size_t(i)];
                 y = g.y[size_t(k)];
@@ -370,7 +370,7 @@ void DrawSurfaceLines(Diagram& d, const SurfaceGrid& g, const Curve& curve, bool
         pen.ResetHorizons();
     }
     if (alongY) {
-        for (int32_t i : Order(g.Nx(), right != !SurfaceGrid::Increasing(g.x))) {
+        for (int32_t i : Order(g.Nx(), g.ColumnsForward(d.depthDx))) {
             line(g.Ny(), [&g, i](int32_t k, double& x, double& y, double& z) {
                 x = g.x[size_t(i)];
                 y = g.y[size_t(k)];
