@@ -4,6 +4,7 @@
 
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_element.h"
+#include "core/datasets/dptr_set.h"
 #include "core/strings/new_str.h"
 #include "plot/draw/contour_mesh.h"
 #include "plot/draw/points3d.h"
@@ -225,9 +226,24 @@ bool RestrictGrid(const Diagram& d, SurfaceGrid& g, bool interpolate) {
     return true;
 }
 
-} // namespace
-
-bool PrepareSurfaceGrid(Diagram& d, Curve& curve, SurfaceGrid& g) {
+// The arrays of the curve as a 3-D diagram shows them; false when one is missing.
+bool ReadArrays(const Curve& curve, SurfaceGrid& g) {
+    if (curve.dataKind == 2) {
+        // A curve of x/y data stands at its section depth as a grid of one
+        // row (one column while x and y are exchanged).
+        const Arry* x = curve.DataArrays().Slot(0);
+        const Arry* y = curve.DataArrays().Slot(1);
+        if (!x || !y) return false;
+        const double section = curve.sectionMode == -2 ? curve.sectionAbs : curve.sectionPos;
+        std::vector<double>& along = curve.swapXY ? g.y : g.x;
+        (curve.swapXY ? g.x : g.y) = {section};
+        along = ArryToDoubles(*x);
+        g.z = ArryToDoubles(*y);
+        g.matrix = true;
+        g.zRows = g.Nx();
+        g.zCols = g.Ny();
+        return true;
+    }
     const Arry* ax = curve.DataArray(0);
     const Arry* ay = curve.DataArray(1);
     const Arry* az = curve.DataArray(2);
@@ -238,6 +254,22 @@ bool PrepareSurfaceGrid(Diagram& d, Curve& curve, SurfaceGrid& g) {
     g.matrix = az->NumDims() >= 2;
     g.zRows = az->NumDims() >= 1 ? az->DimSize(0) : 0;
     g.zCols = g.matrix ? az->DimSize(1) : 0;
+    if (curve.swapXY && g.matrix && g.z.size() == size_t(g.zRows) * size_t(g.zCols)) {
+        // Exchanged x and y take the matrix transposed.
+        std::vector<double> t(g.z.size());
+        for (size_t i = 0; i < size_t(g.zRows); ++i)
+            for (size_t k = 0; k < size_t(g.zCols); ++k)
+                t[k * size_t(g.zRows) + i] = g.z[i * size_t(g.zCols) + k];
+        g.z = std::move(t);
+        std::swap(g.zRows, g.zCols);
+    }
+    return true;
+}
+
+} // namespace
+
+bool PrepareSurfaceGrid(Diagram& d, Curve& curve, SurfaceGrid& g) {
+    if (!ReadArrays(curve, g)) return false;
     for (double& v : g.x)
         v = d.ValueToFraction(kAxisX, &curve, v, -1);
     for (double& v : g.y)
@@ -524,6 +556,10 @@ void DrawCurve3D(Diagram& d, Curve& curve, int32_t option, ContourColorFn color)
         d.drawStatus.SetAt(210, 3, 1, 0, "Bezugsachse fehlt", 0);
         return;
     }
+    // A relative section position becomes a value of the depth axis.
+    const int32_t sectionAxis = curve.RelativeSectionAxis();
+    if (sectionAxis >= 0 && d.CurveAxis(sectionAxis, &curve))
+        curve.sectionAbs = d.FractionToValue(sectionAxis, &curve, curve.sectionPos, -1);
     if (curve.colorIndex <= 0) return;
     if (d.output) d.SetPenWidth(curve.lineWidth);
     for (int32_t kind = kAxisX; kind <= kAxisY; ++kind) {

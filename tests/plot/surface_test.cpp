@@ -276,3 +276,41 @@ TEST(SurfaceGridPreparation, PointLimitThinsTheGrid) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(SurfaceGridPreparation, CurveOfXYDataStandsAtItsSection) {
+    const double range[6] = {0, 3, 0, 10, 0, 40};
+    SurfaceFixture f(kDiagram3D, 4, 4, Linear, range);
+    f.curve->SetArrays(Ramp(4), Ramp(4, 1), nullptr, true, false);
+    f.curve->SetSection(-2, 0.25); // a quarter of the depth axis
+    ScaledDevice dev;
+    f.d.PrepareOutput(&dev);
+    dev.calls.clear();
+    DrawCurve3D(f.d, *f.curve, 0);
+    EXPECT_DOUBLE_EQ(f.curve->sectionAbs, 2.5);
+    SurfaceGrid g;
+    ASSERT_TRUE(PrepareSurfaceGrid(f.d, *f.curve, g));
+    ASSERT_EQ(g.Nx(), 4);
+    ASSERT_EQ(g.Ny(), 1);
+    EXPECT_DOUBLE_EQ(g.y[0], 0.25);
+    EXPECT_DOUBLE_EQ(g.Z(3, 0), 4.0 / 40);
+    // Drawn as one line of three pieces.
+    EXPECT_EQ(dev.CallsStartingWith("LineTo").size(), 3u);
+}
+
+TEST(SurfaceGridPreparation, ExchangedAxesTransposeTheMatrix) {
+    const double range[6] = {0, 3, 0, 3, 0, 40};
+    SurfaceFixture f(kDiagram3D, 4, 3, Linear, range);
+    f.curve->SwapXY(1);
+    SurfaceGrid g;
+    ASSERT_TRUE(PrepareSurfaceGrid(f.d, *f.curve, g));
+    ASSERT_EQ(g.Nx(), 3);
+    ASSERT_EQ(g.Ny(), 4);
+    // The point (1, 2) of the exchanged grid is z(2, 1) of the data: x = 2 and
+    // y = 1.5, so z = 17.
+    EXPECT_NEAR(g.Z(1, 2), 17.0 / 40, 1e-12);
+    EXPECT_NEAR(g.x[1], 1.5 / 3, 1e-12);
+}
+
+} // namespace
