@@ -30,6 +30,41 @@ double Fold(double a) {
     return a;
 }
 
+// The shape of a curve symbol: its row of the shape table, whether it is filled,
+// and its half width and height in page units.
+struct SymbolForm {
+    int32_t row = 0;
+    bool filled = false;
+    double rx = 0;
+    double ry = 0;
+};
+
+// Codes 1 to 10 are outlines, 11 to 20 filled, above that the rows repeat;
+// the smallest rows are fractions of the size. Character symbols (32 and up)
+// are not drawn here.
+bool SymbolOf(const Diagram& d, const Curve& curve, SymbolForm& out) {
+    const int32_t code = curve.symbolType;
+    if (code <= 0 || curve.symbolSize <= 0 || code >= 32) return false;
+    double size = curve.symbolSize * d.emHeight * 0.0045;
+    out.filled = code >= 11 && code <= 20;
+    int32_t row = out.filled ? code - 10 : code > 10 ? code - 10 : code;
+    if (row >= 15)
+        row = (row - 1) % 14 + 1;
+    else if (row == 1)
+        size /= 8;
+    else if (row == 2)
+        size /= 4;
+    else if (row == 3)
+        size /= 2;
+    else if (row == 4)
+        size /= 1.3;
+    out.row = row;
+    const double aspect = d.DeviceScale() != 0 ? d.DeviceScale() : 1;
+    out.rx = size / aspect;
+    out.ry = size;
+    return row >= 1 && row <= kSymbolShapeCount;
+}
+
 } // namespace
 
 void ColumnGeometry(const Diagram& d, const Curve& curve, Box3D& box) {
@@ -43,7 +78,8 @@ void ColumnGeometry(const Diagram& d, const Curve& curve, Box3D& box) {
 void DrawSurfacePoints(Diagram& d, const SurfaceGrid& g, Curve& curve, ContourColorFn color) {
     const size_t nPoints = g.matrix ? g.x.size() * g.y.size() : g.y.size();
     if (g.z.size() < nPoints || (!g.matrix && g.x.size() < g.y.size())) return;
-    const bool symbols = curve.symbolType > 0 && curve.symbolType <= kSymbolShapeCount;
+    SymbolForm symbol;
+    const bool symbols = SymbolOf(d, curve, symbol);
     const bool columns = curve.barsShown > 0;
     const DataLabelParams* dl = curve.DataLabels();
     bool labels = dl && dl->interval > 0;
@@ -157,14 +193,14 @@ void DrawSurfacePoints(Diagram& d, const SurfaceGrid& g, Curve& curve, ContourCo
             if (side != 0) continue;
 
             if (symbols) {
-                const double rx =
-                    0.4 * d.lineHeight * std::clamp<int32_t>(curve.symbolSize, 1, 200) / 100;
                 const int32_t symbolColor = codedSymbols ? coded(h, i) : c;
-                d.SetPenColor(symbolColor);
+                // A filled symbol keeps a defined edge colour as its outline.
+                d.SetPenColor(symbol.filled && outline != kNoColor && !codedSymbols ? outline
+                                                                                    : symbolColor);
                 d.SetFillColor(symbolColor);
                 if (d.output)
-                    d.output->DrawSymbol(kSymbolShapes[curve.symbolType - 1], rx,
-                                         rx * d.DeviceScale(), X, b + h, false);
+                    d.output->DrawSymbol(kSymbolShapes[symbol.row - 1], symbol.rx, symbol.ry, X,
+                                         b + h, symbol.filled);
             }
 
             if (labels && k % interval == 0 && i % interval == 0) {

@@ -361,6 +361,8 @@ void DrawSurfaceLines(Diagram& d, const SurfaceGrid& g, const Curve& curve, bool
     Projection3D pen;
     pen.Init(d, hidden);
     pen.SetSideColors(upper, lower);
+    // The curve's line pattern.
+    pen.SetDash(curve.patternDensity, curve.patternCode);
     pen.SetDepthOffset(d.relWidth != 0 ? d.depthDx / d.relWidth : 0,
                        d.verticalLength != 0 ? d.depthDy / d.verticalLength : 0);
     // A line through the points j = 0 .. n - 1, broken at missing values.
