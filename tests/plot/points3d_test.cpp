@@ -164,3 +164,23 @@ TEST(SurfacePoints, CodedColumnsTakeTheColourOfTheirHeightOrIndex) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(SurfacePoints, SymbolCodesChooseShapeAndFilling) {
+    const struct {
+        int16_t code;
+        const char* call;
+    } cases[] = {{4, "Arc"}, {14, "Ellipse"}, {7, "Polyline"}, {17, "Polygon"}, {32, nullptr}};
+    for (const auto& c : cases) {
+        Points p;
+        p.f.curve->symbolType = c.code;
+        p.DrawOne(0.5);
+        for (const char* kind : {"Arc", "Ellipse", "Polyline", "Polygon"})
+            EXPECT_EQ(p.dev.CallsStartingWith(kind).size(),
+                      c.call && std::string(kind) == c.call ? 1u : 0u)
+                << c.code << " " << kind;
+    }
+}
+
+} // namespace

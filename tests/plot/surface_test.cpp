@@ -314,3 +314,22 @@ TEST(SurfaceGridPreparation, ExchangedAxesTransposeTheMatrix) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(SurfacePainter, MeshLinesTakeTheCurvePattern) {
+    size_t pieces[2] = {0, 0};
+    for (int32_t dashed = 0; dashed < 2; ++dashed) {
+        Drawn t;
+        t.f.curve->surfaceLines = 1;
+        t.f.curve->opaque = 0;
+        t.f.curve->patternCode = int16_t(dashed ? 2121 : -1111);
+        t.f.curve->patternDensity = 10;
+        t.Draw();
+        pieces[dashed] = t.dev.CallsStartingWith("LineTo").size();
+    }
+    EXPECT_EQ(pieces[0], 6u);
+    EXPECT_GT(pieces[1], 12u);
+}
+
+} // namespace
