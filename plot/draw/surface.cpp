@@ -382,6 +382,31 @@ void DrawSurfaceLines(Diagram& d, const SurfaceGrid& g, const Curve& curve, bool
             started = true;
         }
     };
+    // A grid line along x (byX) or y with the curve's interpolation: missing
+    // values dropped, then smoothed in the plane of the line.
+    const int32_t interpolation = curve.interpolation;
+    auto gridLine = [&](int32_t n, bool byX, auto point) {
+        if (interpolation <= 0) {
+            line(n, point);
+            return;
+        }
+        std::vector<DblPoint> plane;
+        double fixed = 0;
+        for (int32_t j = 0; j < n; ++j) {
+            double x, y, z;
+            point(j, x, y, z);
+            if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) continue;
+            plane.push_back({byX ? x : y, z});
+            fixed = byX ? y : x;
+        }
+        const std::vector<DblPoint> smooth =
+            SmoothContourPath(plane, false, interpolation, d.interpolationDensity);
+        line(int32_t(smooth.size()), [&](int32_t j, double& x, double& y, double& z) {
+            (byX ? x : y) = smooth[size_t(j)].x;
+            (byX ? y : x) = fixed;
+            z = smooth[size_t(j)].y;
+        });
+    };
     if (!g.matrix) {
         const int32_t n = int32_t(std::min({g.x.size(), g.y.size(), g.z.size()}));
         line(n, [&g](int32_t j, double& x, double& y, double& z) {
@@ -395,7 +420,7 @@ void DrawSurfaceLines(Diagram& d, const SurfaceGrid& g, const Curve& curve, bool
     // hides what lies behind.
     if (alongX) {
         for (int32_t k : Order(g.Ny(), !g.RowsBackward(d.depthDx))) {
-            line(g.Nx(), [&g, k](int32_t i, double& x, double& y, double& z) {
+            gridLine(g.Nx(), true, [&g, k](int32_t i, double& x, double& y, double& z) {
                 x = g.x[size_t(i)];
                 y = g.y[size_t(k)];
                 z = g.Z(i, k);
@@ -405,7 +430,7 @@ void DrawSurfaceLines(Diagram& d, const SurfaceGrid& g, const Curve& curve, bool
     }
     if (alongY) {
         for (int32_t i : Order(g.Nx(), g.ColumnsForward(d.depthDx))) {
-            line(g.Ny(), [&g, i](int32_t k, double& x, double& y, double& z) {
+            gridLine(g.Ny(), false, [&g, i](int32_t k, double& x, double& y, double& z) {
                 x = g.x[size_t(i)];
                 y = g.y[size_t(k)];
                 z = g.Z(i, k);

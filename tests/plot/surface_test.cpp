@@ -333,3 +333,22 @@ TEST(SurfacePainter, MeshLinesTakeTheCurvePattern) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(SurfacePainter, InterpolatedMeshLinesAreSmoothed) {
+    size_t pieces[2] = {0, 0};
+    for (int16_t interpolation : {0, 3}) {
+        Drawn t([](double x, double) { return x * x; });
+        t.f.curve->surfaceLines = 1;
+        t.f.curve->opaque = 0;
+        t.f.curve->interpolation = interpolation;
+        t.Draw();
+        const auto segments = Segments(t.dev.calls);
+        pieces[interpolation ? 1 : 0] = segments.size();
+    }
+    EXPECT_EQ(pieces[0], 6u);
+    EXPECT_GT(pieces[1], 12u);
+}
+
+} // namespace
