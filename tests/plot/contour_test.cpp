@@ -419,3 +419,33 @@ TEST(ContourSmoothing, BSplineKeepsTheEndsAndStaysInsideItsPoints) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Contours, ColourMapWithStepsFillsEachBandWithItsMiddle) {
+    const double range[6] = {0, 1, 0, 1, 0, 1};
+    SurfaceFixture f(kDiagramContour, 3, 3, Ramp, range);
+    const double level = 0.5;
+    const uint16_t sheet = kContourShown | kContourAreas | kContourSteps;
+    f.SetContours(uint16_t(sheet << 5), 2, &level, 1);
+    f.curve->surfaceLines = 0;
+    f.curve->lowerLimitColor = 0x000000;
+    f.curve->upperLimitColor = 0x0000FF;
+    ScaledDevice dev;
+    f.d.PrepareOutput(&dev);
+    dev.calls.clear();
+    DrawCurve3D(f.d, *f.curve, 0);
+    // Four cells of one quadrilateral each (the default density).
+    EXPECT_EQ(dev.CallsStartingWith("Polygon").size(), 4u);
+    const auto brushes = dev.CallsStartingWith("Brush");
+    // Cells left of x = 0.5 take the middle of 0 .. 0.5, those right of it the
+    // middle of 0.5 .. 1.
+    for (int32_t red : {64, 191})
+        EXPECT_NE(std::find(brushes.begin(), brushes.end(), "Brush " + std::to_string(red)),
+                  brushes.end())
+            << red;
+    // The level's line on the sheet in the boundary colour.
+    EXPECT_EQ(dev.CallsStartingWith("Polyline").size(), 1u);
+}
+
+} // namespace
