@@ -99,11 +99,12 @@ struct LevelPass {
     PassColors colors;
     LabelFactory* labels = nullptr;
     int32_t limited = 0;
-    bool limitCounted = false;
 
     // Traces and draws one level; areas: filled polygons (placement 1 only),
-    // else lines in `lineColor`.
-    void Draw(double fraction, int32_t index, double sheet, bool areas, int32_t lineColor) {
+    // else lines in `lineColor`. `areaPlacement`: the placement shows areas
+    // (its labels then take the coded colour only with boundary lines).
+    void Draw(double fraction, int32_t index, double sheet, bool areas, bool areaPlacement,
+              int32_t lineColor) {
         mesh.SetLevel(fraction);
         const int32_t limit = d.maxContoursPerLevel;
         const int32_t interpolation = params.Int16At(kContourInterpolationOffset);
@@ -138,7 +139,12 @@ struct LevelPass {
             else if (d.output)
                 d.output->Polyline(page.data(), int32_t(page.size()));
         }
-        if (labels) DrawLabel(index, sheet, pen);
+        if (labels) {
+            int32_t labelColor = pen;
+            if (areaPlacement)
+                labelColor = colors.boundary != kNoColor && colors.mode == 1 ? coded : colors.line;
+            DrawLabel(index, sheet, labelColor);
+        }
         mesh.ClearPaths();
     }
 
@@ -347,7 +353,7 @@ int32_t DrawContours(Diagram& d, const ContourGrid& grid, const TickList& levels
                 factory.SetFraction(0, f);
                 factory.entries[0].index = i;
             }
-            level.Draw(f, i, h, false, lineColor);
+            level.Draw(f, i, h, false, areas, lineColor);
         }
     };
 
@@ -367,7 +373,7 @@ int32_t DrawContours(Diagram& d, const ContourGrid& grid, const TickList& levels
             const int32_t lineColor = areas                    ? level.colors.boundary
                                       : level.colors.mode == 1 ? kNoColor
                                                                : level.colors.line;
-            level.Draw(f, i, pageHeight(f), areas, lineColor);
+            level.Draw(f, i, pageHeight(f), areas, areas, lineColor);
         }
     }
     while (nextSheet < sheets.size())
