@@ -6,6 +6,7 @@
 #include "platform/qt/qtext.h"
 #include "platform/qt/system_clipboard.h"
 #include "platform/qt/ui_setup.h"
+#include "plot/draw/surface.h"
 #include "shell/app/expression_hooks.h"
 #include "shell/app/velquo_app.h"
 #include "shell/frame/dec_mdi_frame.h"
@@ -66,6 +67,7 @@ int main(int argc, char** argv) {
     // Qt's own texts in German and the dialog font for the whole program.
     win::SetupUserInterface();
     InstallExpressionHooks();
+    InstallSurfacePainter();
     RegisterUikitResources();
     RegisterDatafilesResources();
     RegisterShellResources();

@@ -595,6 +595,8 @@ void DrawCurve3D(Diagram& d, Curve& curve, int32_t option, ContourColorFn color)
             return;
         }
     }
+    // Everything below draws: only while the diagram has its output.
+    if (!d.output) return;
     SurfaceGrid g;
     if (!PrepareSurfaceGrid(d, curve, g)) return;
 
