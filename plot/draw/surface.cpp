@@ -52,23 +52,20 @@ std::vector<Corner> ClipAt(const std::vector<Corner>& in, double limit, bool kee
     return out;
 }
 
-double SignedArea(const Corner* p, size_t n, bool flat) {
+double SignedArea(const Corner* p, size_t n) {
     double a = 0;
     for (size_t j = 0; j < n; ++j) {
         const Corner& u = p[j];
         const Corner& v = p[(j + 1) % n];
-        const double uy = flat ? u.y - u.h : u.y, vy = flat ? v.y - v.h : v.y;
-        a += u.x * vy - v.x * uy;
+        a += u.x * v.y - v.x * u.y;
     }
     return a / 2;
 }
 
 // True when the face is seen from its upper side: its projection turns the
-// same way as that of its footprint on the base plane.
-bool SeenFromAbove(const Corner* p, size_t n) {
-    const double flat = SignedArea(p, n, true);
-    if (flat == 0) return true;
-    return (SignedArea(p, n, false) >= 0) == (flat > 0);
+// same way as its footprint on the x-y plane seen from above.
+bool SeenFromAbove(const Corner* p, size_t n, bool footprintPositive) {
+    return (SignedArea(p, n) >= 0) == footprintPositive;
 }
 
 // Everything the face pass keeps from face to face.
@@ -535,7 +532,12 @@ void DrawFaces(Diagram& d, const SurfaceGrid& g, const Curve& curve, ContourColo
             // with the colours of the side it shows.
             const Corner t1[3] = {corners[0], corners[1], corners[2]};
             const Corner t2[3] = {corners[0], corners[2], corners[3]};
-            const bool a1 = SeenFromAbove(t1, 3), a2 = SeenFromAbove(t2, 3);
+            // The corners run counter-clockwise on the x-y plane when x grows
+            // from the previous to the current column (the far row lies at
+            // larger y).
+            const bool footprint = g.x[size_t(ic)] > g.x[size_t(ip)];
+            const bool a1 = SeenFromAbove(t1, 3, footprint);
+            const bool a2 = SeenFromAbove(t2, 3, footprint);
             if (a1 == a2) {
                 pass.Draw(corners, a1, coded, shade);
             } else {

@@ -352,3 +352,24 @@ TEST(SurfacePainter, InterpolatedMeshLinesAreSmoothed) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(SurfacePainter, ViewFromBelowShowsTheBottomSide) {
+    for (double angle : {30.0, -30.0}) {
+        Drawn t;
+        t.f.d.viewAngle = angle;
+        t.f.d.layoutDirty = 1;
+        t.f.d.PrepareOutput(&t.dev);
+        ASSERT_EQ(t.f.d.depthDy > 0, angle > 0);
+        t.f.curve->directionalLight = 0;
+        t.f.curve->topColor = 0xA00000;
+        t.f.curve->bottomColor = 0x00FF00;
+        t.Draw();
+        const auto brushes = t.dev.CallsStartingWith("Brush");
+        ASSERT_FALSE(brushes.empty());
+        EXPECT_EQ(brushes.back(), "Brush " + std::to_string(angle > 0 ? 0xA00000 : 0x00FF00));
+    }
+}
+
+} // namespace
