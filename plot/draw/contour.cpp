@@ -246,7 +246,12 @@ void FillColourMap(Diagram& d, const ContourGrid& grid, double sheet, const Tick
             bands.push_back(levels->FractionOf(i, *z));
         std::sort(bands.begin(), bands.end());
     }
-    if (!coded) d.SetFillColor(colors.fill);
+    // The small quadrilaterals join without seams: outlined in their fill.
+    auto fillWith = [&d](int32_t colour) {
+        d.SetFillColor(colour);
+        d.SetPenColor(colour);
+    };
+    if (!coded) fillWith(colors.fill);
     const double density = d.areaColorDensity;
     const double s = d.diagramType == kDiagram3D ? std::fabs(d.projSin) : 1;
     GridCellCursor cell(grid);
@@ -276,7 +281,7 @@ void FillColourMap(Diagram& d, const ContourGrid& grid, double sheet, const Tick
                     }
                     value = (below + above) / 2;
                 }
-                if (coded) d.SetFillColor(color(d, curve, value));
+                if (coded) fillWith(color(d, curve, value));
                 const double xa = cell.x0 + (cell.x1 - cell.x0) * u / a;
                 const double xb = cell.x0 + (cell.x1 - cell.x0) * (u + 1) / a;
                 const double ya = cell.y0 + (cell.y1 - cell.y0) * v / b;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <set>
 
 namespace {
@@ -196,6 +197,38 @@ TEST(SurfaceRender, SaddleContourMapCrossesTheGridEdgesWhereItShould) {
     // Between the levels, on the line y = 0 where z = x^2 lies between 0.125
     // and 0.333 at x = 0.5, no line passes.
     EXPECT_FALSE(redNear(pixel(0.5, 0)));
+}
+
+} // namespace
+
+namespace {
+
+TEST(SurfaceRender, ContourMapOnTheFloorAndLinesInSpace) {
+    RenderedSurface r([](Curve& c) {
+        c.surfaceLines = 1;
+        c.opaque = 0;
+        c.lowerLimitColor = 0xFF0000; // blue
+        c.upperLimitColor = 0x0000FF; // red
+        ContourParams p = DefaultContourParams;
+        // In space as lines, and on the first sheet (at the floor) as areas.
+        p.SetOptionWord(uint16_t(kContourShown | (kContourShown | kContourAreas) << 5));
+        SurfaceFixture::Put16(p, 2, 0);
+        SurfaceFixture::Put16(p, 68, 1); // colour coding
+        SurfaceFixture::Put16(p, 74, 1); // every tick of the z axis
+        const double floor = 0;
+        std::memcpy(p.bytes + kContourLevelOffsetA, &floor, sizeof floor);
+        c.SetContourParams(p);
+    });
+    ASSERT_TRUE(r.img.save(OutputPath("surface_gaussian_contours.png")));
+    EXPECT_EQ(r.status, 0) << r.f.d.drawStatus.Text();
+    // The floor under the front of the surface is filled in the coded colour
+    // of z = 0 (half way from blue to red), the peak's floor nearer to red.
+    const QRgb front = r.img.pixel(r.At(0.5, 0.05, -1));
+    EXPECT_GT(qBlue(front), 60);
+    EXPECT_GT(qRed(front), 60);
+    EXPECT_LT(qGreen(front), 40);
+    const QRgb centre = r.img.pixel(r.At(0.5, 0.5, -1));
+    EXPECT_GT(qRed(centre), qRed(front)) << std::hex << centre << " " << front;
 }
 
 } // namespace
