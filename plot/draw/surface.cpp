@@ -313,7 +313,7 @@ void DrawCurveTexts(Diagram& d, Curve& curve, const double anchor[2]) {
     }
 }
 
-void SetPlacementStatus(Diagram& d, const Curve& curve, int32_t code, const char* text) {
+void SetCurveStatus(Diagram& d, const Curve& curve, int32_t code, const char* text) {
     d.drawStatus.SetAt(code, 2, 1, d.IndexOfCurve(&curve), text, 0);
 }
 
@@ -554,13 +554,13 @@ void DrawSurfaceFaces(Diagram& d, const SurfaceGrid& g, Curve& curve, int32_t mo
                       ContourColorFn color) {
     if (mode & 5) {
         if (g.Nx() == 0 || g.Ny() == 0) {
-            SetPlacementStatus(d, curve, 110, "3D-Fläche: Mindestgröße = 1x1!");
+            SetCurveStatus(d, curve, 110, "3D-Fläche: Mindestgröße = 1x1!");
             return;
         }
         const bool fits = g.matrix ? g.zRows == g.Nx() && g.zCols == g.Ny()
                                    : g.zRows == g.Ny() && g.Nx() == g.Ny();
         if (!fits) {
-            SetPlacementStatus(d, curve, 120, "Die Kurvendaten besitzen keine 3D-Form");
+            SetCurveStatus(d, curve, 120, "Die Kurvendaten besitzen keine 3D-Form");
             return;
         }
         if (!g.matrix) {
