@@ -7,6 +7,7 @@
 #include "platform/qt/system_clipboard.h"
 #include "platform/qt/ui_setup.h"
 #include "plot/draw/curve_painter2d.h"
+#include "plot/draw/surface.h"
 #include "shell/app/expression_hooks.h"
 #include "shell/app/velquo_app.h"
 #include "shell/frame/dec_mdi_frame.h"
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
     win::SetupUserInterface();
     InstallExpressionHooks();
     InstallCurvePainter2D();
+    InstallSurfacePainter();
     RegisterUikitResources();
     RegisterDatafilesResources();
     RegisterShellResources();

@@ -19,7 +19,7 @@ namespace {
 using CurvePtr = std::unique_ptr<Curve>;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-std::vector<double> Values(const Arry& a) {
+std::vector<double> Contents(const Arry& a) {
     std::vector<double> v;
     for (int32_t i = 0; i < a.Length(); ++i)
         v.push_back(a.Value1D(i));
@@ -44,8 +44,8 @@ TEST(CurveSections, RelativeSectionInterpolatesBetweenTheMiddleRows) {
     Arry x, z;
     ASSERT_TRUE(c->AxisData2D(x, 0));
     ASSERT_TRUE(c->AxisData2D(z, 1));
-    EXPECT_EQ(Values(x), (std::vector<double>{0, 1, 2}));
-    EXPECT_EQ(Values(z), (std::vector<double>{1.5, 11.5, 21.5}));
+    EXPECT_EQ(Contents(x), (std::vector<double>{0, 1, 2}));
+    EXPECT_EQ(Contents(z), (std::vector<double>{1.5, 11.5, 21.5}));
 }
 
 TEST(CurveSections, PositionsByMode) {
@@ -69,7 +69,7 @@ TEST(CurveSections, PositionsByMode) {
         c->SetSection(k.mode, k.pos);
         Arry z;
         ASSERT_TRUE(c->AxisData2D(z, 1));
-        EXPECT_EQ(Values(z), k.expected) << k.mode << " " << k.pos;
+        EXPECT_EQ(Contents(z), k.expected) << k.mode << " " << k.pos;
     }
 }
 
@@ -81,7 +81,7 @@ TEST(CurveSections, AllSectionsWalkEveryRow) {
     do {
         Arry z;
         ASSERT_TRUE(c->AxisData2D(z, 1));
-        drawn.push_back(Values(z));
+        drawn.push_back(Contents(z));
     } while (c->NextSection());
     ASSERT_EQ(drawn.size(), 4u);
     EXPECT_EQ(drawn.front(), (std::vector<double>{3, 13, 23}));
@@ -114,8 +114,8 @@ TEST(CurveSections, SwappingExchangesTheRoles) {
     Arry along, z;
     ASSERT_TRUE(c->AxisData2D(along, 0));
     ASSERT_TRUE(c->AxisData2D(z, 1));
-    EXPECT_EQ(Values(along), (std::vector<double>{5, 6, 7, 8}));
-    EXPECT_EQ(Values(z), (std::vector<double>{10, 11, 12, 13}));
+    EXPECT_EQ(Contents(along), (std::vector<double>{5, 6, 7, 8}));
+    EXPECT_EQ(Contents(z), (std::vector<double>{10, 11, 12, 13}));
     Arry m;
     ASSERT_TRUE(c->AxisData3D(m, 2));
     ASSERT_EQ(m.NumDims(), 2);
@@ -139,7 +139,7 @@ TEST(CurveAxisData, FlatCurveInASpatialDiagram) {
     c->SetSection(-1, 2.5);
     Arry depth, z;
     ASSERT_TRUE(c->AxisData3D(depth, 1));
-    EXPECT_EQ(Values(depth), (std::vector<double>{2.5}));
+    EXPECT_EQ(Contents(depth), (std::vector<double>{2.5}));
     ASSERT_TRUE(c->AxisData3D(z, 2));
     ASSERT_EQ(z.NumDims(), 2);
     EXPECT_EQ(z.DimSize(0), 3);
@@ -152,10 +152,10 @@ TEST(CurveAxisData, GetArraysDropsMissingXAndKeepsMissingY) {
     CurvePtr c = XY({0, kNaN, 2, 3}, {1, 2, kNaN, 4});
     Arry a[2], index;
     ASSERT_TRUE(c->GetArrays(a, 2, &index));
-    EXPECT_EQ(Values(a[0]), (std::vector<double>{0, 2, 3}));
+    EXPECT_EQ(Contents(a[0]), (std::vector<double>{0, 2, 3}));
     ASSERT_EQ(a[1].Length(), 3);
     EXPECT_TRUE(std::isnan(a[1].Value1D(1)));
-    EXPECT_EQ(Values(index), (std::vector<double>{0, 2, 3}));
+    EXPECT_EQ(Contents(index), (std::vector<double>{0, 2, 3}));
     // Nothing dropped: no index array.
     CurvePtr full = XY({0, 1}, {1, 2});
     ASSERT_TRUE(full->GetArrays(a, 2, &index));
@@ -180,7 +180,7 @@ TEST(CurveAxisData, PolynomialCombinations) {
         c->polyKind = k.kind;
         Arry a[2];
         ASSERT_TRUE(c->GetArrays(a, 2, nullptr));
-        std::vector<double> got = Values(a[1]);
+        std::vector<double> got = Contents(a[1]);
         for (double& v : got)
             if (std::isnan(v)) v = -99;
         EXPECT_EQ(got, k.expected) << k.kind;
@@ -188,7 +188,7 @@ TEST(CurveAxisData, PolynomialCombinations) {
     c->polyKind = 0;
     Arry a[2];
     ASSERT_TRUE(c->GetArrays(a, -2, nullptr)); // asked for the polynomial itself
-    EXPECT_EQ(Values(a[1]), (std::vector<double>{1, 2, 3, 4}));
+    EXPECT_EQ(Contents(a[1]), (std::vector<double>{1, 2, 3, 4}));
 }
 
 TEST(CurveAxisData, SwappedSurfaceCoefficients) {
@@ -207,7 +207,7 @@ TEST(CurveExtras, ExtraMatrixIsCutLikeTheData) {
     c->SetSection(2, 0);
     Arry e;
     ASSERT_TRUE(c->GetExtraArray(e, 3, 2)); // the Y slot of a flat diagram
-    EXPECT_EQ(Values(e), (std::vector<double>{2, 12, 22}));
+    EXPECT_EQ(Contents(e), (std::vector<double>{2, 12, 22}));
     EXPECT_FALSE(c->GetExtraArray(e, 0, 2));
 }
 
@@ -223,16 +223,16 @@ TEST(CurveExtras, ApplyExtraByMode) {
     high.AssignFrom(v, kArryShare);
     ASSERT_TRUE(c->ApplyExtra(1, 0, low, 2));
     ASSERT_TRUE(c->ApplyExtra(1, 1, high, 2));
-    EXPECT_EQ(Values(low), (std::vector<double>{-3, 0, 3}));
-    EXPECT_EQ(Values(high), (std::vector<double>{-2, 1, 4}));
-    EXPECT_EQ(Values(v), (std::vector<double>{-2, 1, 4})); // made unique first
+    EXPECT_EQ(Contents(low), (std::vector<double>{-3, 0, 3}));
+    EXPECT_EQ(Contents(high), (std::vector<double>{-2, 1, 4}));
+    EXPECT_EQ(Contents(v), (std::vector<double>{-2, 1, 4})); // made unique first
     c->extraKind = 0;                                      // error bars, relative: v -+ c |v|
     c->SetExtraMode(3, kExtraRelative);
     c->ExtraSlotAt(3).constant = 0.5;
     Arry w;
     ASSERT_TRUE(c->AxisData2D(w, 1));
     ASSERT_TRUE(c->ApplyExtra(1, 0, w, 2)); // lower slot in mode 4 takes the upper
-    EXPECT_EQ(Values(w), (std::vector<double>{-3, 0.5, 2}));
+    EXPECT_EQ(Contents(w), (std::vector<double>{-3, 0.5, 2}));
 }
 
 TEST(CurveRange, ErrorBarsWidenTheRange) {

@@ -10,6 +10,7 @@
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
 #include "plot/model/diagram.h"
+#include "../plot/test_arrays.h"
 
 #include <QDir>
 #include <QImage>
@@ -20,14 +21,6 @@
 #include <vector>
 
 namespace {
-
-Arry* Values(const std::vector<double>& v) {
-    auto* a = new Arry;
-    a->Construct1D(kArryDouble, int32_t(v.size()));
-    for (size_t i = 0; i < v.size(); ++i)
-        a->At1D<double>(int32_t(i)) = v[i];
-    return a;
-}
 
 QRgb Rgb(int32_t colorref) {
     return qRgb(colorref & 0xFF, (colorref >> 8) & 0xFF, (colorref >> 16) & 0xFF);

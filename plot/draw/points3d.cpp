@@ -1,0 +1,244 @@
+// Columns, symbols and data labels of the points of a three-dimensional curve.
+#include "plot/draw/points3d.h"
+
+#include "plot/draw/contour.h"
+#include "plot/draw/label_format.h"
+#include "plot/draw/rich_text.h"
+#include "plot/draw/surface.h"
+#include "plot/draw/symbol_shapes.h"
+#include "plot/model/axis.h"
+#include "plot/model/curve.h"
+#include "plot/model/diagram.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace {
+
+constexpr double kHeightSlack = 1e-9;
+constexpr double kRangeSlack = 1e-12;
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kCutShade[3] = {0.7, 0.7, 0.7};
+constexpr int32_t kLabelFormatCode = 130;
+constexpr const char* kLabelFormatText = "Inkorrektes Datenlabel-Format!";
+
+// Folds a direction into [-pi/2, pi/2].
+double Fold(double a) {
+    if (a > kPi / 2) return a - kPi;
+    if (a < -kPi / 2) return a + kPi;
+    return a;
+}
+
+// The shape of a curve symbol: its row of the shape table, whether it is filled,
+// and its half width and height in page units.
+struct SymbolForm {
+    int32_t row = 0;
+    bool filled = false;
+    double rx = 0;
+    double ry = 0;
+};
+
+// Codes 1 to 10 are outlines, 11 to 20 filled, above that the rows repeat;
+// the smallest rows are fractions of the size. Character symbols (32 and up)
+// are not drawn here.
+bool SymbolOf(const Diagram& d, const Curve& curve, SymbolForm& out) {
+    const int32_t code = curve.symbolType;
+    if (code <= 0 || curve.symbolSize <= 0 || code >= 32) return false;
+    double size = curve.symbolSize * d.emHeight * 0.0045;
+    out.filled = code >= 11 && code <= 20;
+    int32_t row = out.filled ? code - 10 : code > 10 ? code - 10 : code;
+    if (row >= 15)
+        row = (row - 1) % 14 + 1;
+    else if (row == 1)
+        size /= 8;
+    else if (row == 2)
+        size /= 4;
+    else if (row == 3)
+        size /= 2;
+    else if (row == 4)
+        size /= 1.3;
+    out.row = row;
+    const double aspect = d.DeviceScale() != 0 ? d.DeviceScale() : 1;
+    out.rx = size / aspect;
+    out.ry = size;
+    return row >= 1 && row <= kSymbolShapeCount;
+}
+
+} // namespace
+
+void ColumnGeometry(const Diagram& d, const Curve& curve, Box3D& box) {
+    box.w = curve.barWidth * 0.5 * d.relWidth;
+    double q = curve.barDepth * d.deviceScale * 0.005 * box.w;
+    if (d.diagramType == kDiagramContour) q *= 2;
+    box.dy = q * d.projSin;
+    box.dx = q * d.projCos;
+}
+
+void DrawSurfacePoints(Diagram& d, const SurfaceGrid& g, Curve& curve, ContourColorFn color) {
+    const size_t nPoints = g.matrix ? g.x.size() * g.y.size() : g.y.size();
+    if (g.z.size() < nPoints || (!g.matrix && g.x.size() < g.y.size())) return;
+    SymbolForm symbol;
+    const bool symbols = SymbolOf(d, curve, symbol);
+    const bool columns = curve.barsShown > 0;
+    const DataLabelParams* dl = curve.DataLabels();
+    bool labels = dl && dl->interval > 0;
+    if (!symbols && !columns && !labels) return;
+
+    const SurfacePage page{d};
+    const double V = page.Height();
+    const int32_t c = d.PaletteColor(curve.colorIndex);
+
+    // Columns.
+    const bool codedBars = curve.colorSource <= 6 && curve.ColorCodes(kCodeBars);
+    const bool codedSymbols = curve.colorSource <= 6 && curve.ColorCodes(kCodeSymbols);
+    // The coded colour of a point at height `top` (page units above its row's
+    // bottom) with data index `index` along x.
+    auto coded = [&](double top, int32_t index) {
+        if (curve.colorSource == 1)
+            return int32_t(d.FractionToValue(kAxisZ, &curve, V != 0 ? top / V : 0, -1));
+        if (curve.colorSource == 6) {
+            const int32_t n = std::max<int32_t>(g.Nx(), 2);
+            const int32_t data = size_t(index) < g.xIndex.size() ? g.xIndex[size_t(index)] : index;
+            return color(d, curve, double(data) / (n - 1));
+        }
+        return color(d, curve, V != 0 ? top / V : 0);
+    };
+    const bool filled = curve.opaque || codedBars;
+    const int32_t outline = curve.borderColor;
+    Box3D box;
+    ColumnGeometry(d, curve, box);
+    double base = d.ValueToFraction(kAxisZ, &curve, curve.barBase, -1);
+    const int32_t baseSide = base < 0 ? -1 : base > 1 ? 1 : 0;
+    base = std::clamp(std::isfinite(base) ? base : 0.0, 0.0, 1.0);
+    const double hb = base * V;
+
+    // Labels.
+    DataLabelFactory factory(&d, &curve);
+    if (labels) {
+        int32_t flags = 0;
+        if (factory.Prepare(&flags, dl->format, "-xyzXYZ") < 0) {
+            d.drawStatus.Set(kLabelFormatCode, 2, kLabelFormatText, 0);
+            labels = false;
+        } else if (!factory.PrepareAxisEntries()) {
+            labels = false;
+        }
+    }
+    const int32_t interval = labels ? std::max(dl->interval, 1) : 1;
+
+    const int32_t nx = g.Nx(), ny = g.Ny();
+    const bool rowsBackward = g.RowsBackward(d.depthDx);
+    const bool colsForward = g.ColumnsForward(d.depthDx);
+    for (int32_t r = 0; r < ny; ++r) {
+        const int32_t k = rowsBackward ? ny - 1 - r : r;
+        const double y = g.y[size_t(k)];
+        const double b = page.Bottom(y);
+        for (int32_t s = 0; s < (g.matrix ? nx : 1); ++s) {
+            const int32_t i = g.matrix ? (colsForward ? s : nx - 1 - s) : k;
+            if (!g.matrix) {
+                if (size_t(i) >= g.x.size() || size_t(i) >= g.z.size()) continue;
+                if (y < -kRangeSlack || y > 1 + kRangeSlack) continue;
+                if (g.x[size_t(i)] < -kRangeSlack || g.x[size_t(i)] > 1 + kRangeSlack) continue;
+            }
+            // Edges interpolated onto the axis limits are not data points.
+            if (g.matrix && ((i == 0 && g.xEnds[0]) || (i == nx - 1 && g.xEnds[1]) ||
+                             (k == 0 && g.yEnds[0]) || (k == ny - 1 && g.yEnds[1])))
+                continue;
+            const double zf = g.Z(i, k);
+            if (!std::isfinite(zf)) continue;
+            const double x = g.x[size_t(i)];
+            const double X = page.PageX(x, y);
+            double h = zf * V;
+            int32_t side = 0;
+            if (h > V + kHeightSlack)
+                side = 1;
+            else if (h > V)
+                h = V;
+            else if (h < -kHeightSlack)
+                side = -1;
+            else if (h < 0)
+                h = 0;
+
+            if (columns) {
+                bool draw = true;
+                double top = h;
+                if (side == 1) {
+                    top = V;
+                    draw = baseSide != 1;
+                } else if (side == -1) {
+                    top = 0;
+                    draw = baseSide != -1;
+                }
+                if (draw && curve.barWidth == 0) {
+                    d.SetPenColor(c);
+                    d.MoveTo(X, b + hb);
+                    d.LineTo(X, b + top);
+                } else if (draw) {
+                    int32_t fill = c;
+                    if (codedBars) fill = coded(top, i);
+                    box.x = X;
+                    box.y0 = b + std::min(hb, top);
+                    box.y1 = b + std::max(hb, top);
+                    d.SetFillColor(fill);
+                    d.DrawPolygon(box, outline, filled);
+                    const bool cutTowardsViewer = box.dy < 0 ? side == -1 : side == 1;
+                    if (cutTowardsViewer) {
+                        Box3D cap = box;
+                        cap.y0 = cap.y1 = b + top;
+                        d.SetShadedFill(c, kCutShade);
+                        d.DrawPolygon(cap, outline, true);
+                    }
+                }
+            }
+            if (side != 0) continue;
+
+            if (symbols) {
+                const int32_t symbolColor = codedSymbols ? coded(h, i) : c;
+                // A filled symbol keeps a defined edge colour as its outline.
+                d.SetPenColor(symbol.filled && outline != kNoColor && !codedSymbols ? outline
+                                                                                    : symbolColor);
+                d.SetFillColor(symbolColor);
+                if (d.output)
+                    d.output->DrawSymbol(kSymbolShapes[symbol.row - 1], symbol.rx, symbol.ry, X,
+                                         b + h, symbol.filled);
+            }
+
+            if (labels && k % interval == 0 && i % interval == 0) {
+                factory.SetFraction(0, x);
+                factory.SetFraction(1, y);
+                factory.SetFraction(2, zf);
+                factory.entries[0].index = g.xIndex.empty() ? i : g.xIndex[size_t(i)];
+                factory.entries[1].index = g.yIndex.empty() ? k : g.yIndex[size_t(k)];
+                factory.entries[2].index = factory.entries[0].index;
+                const std::string item = LabelFormatItem(dl->format, i + k * nx);
+                factory.Format(item.c_str(), false);
+                TextParams tp;
+                tp.Init(&d);
+                if (dl->colorAsCurve) tp.colour = c;
+                tp.size = dl->size > 0 ? dl->size / 100.0 : 1;
+                tp.SetLabelAlign(dl->alignment);
+                double angle = dl->angle * kPi / 180;
+                if (dl->angle < 0 && g.matrix) {
+                    // The text follows the row: the mean of the directions to
+                    // the neighbouring points.
+                    const double rr =
+                        d.verticalLength != 0 ? d.relWidth / d.verticalLength * d.DeviceScale() : 1;
+                    auto direction = [&](int32_t a, int32_t bIdx) {
+                        const double dz = g.Z(bIdx, k) - g.Z(a, k);
+                        const double dxn = g.x[size_t(bIdx)] - g.x[size_t(a)];
+                        return Fold(std::atan2(dz, rr * dxn));
+                    };
+                    double L = i > 0 ? direction(i - 1, i) : 0;
+                    double M = i + 1 < nx ? direction(i, i + 1) : L;
+                    if (i == 0) L = M;
+                    angle += (L + M) / 2;
+                }
+                tp.angle = angle;
+                tp.SetAbsolute(X, b + h);
+                DblRect bounds;
+                if (d.DrawRichText(factory.text.c_str(), tp, false, &bounds))
+                    d.rectB.Include(bounds);
+            }
+        }
+    }
+}

@@ -1,0 +1,186 @@
+// Columns, symbols and labels of the points of 3-D curves on a recording device.
+#include "plot/draw/points3d.h"
+
+#include "plot/draw/surface.h"
+#include "scaled_device.h"
+#include "surface_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace {
+
+double Flat(double, double) {
+    return 0.5;
+}
+
+// A 3-D diagram whose curve draws only what a test switches on.
+struct Points {
+    SurfaceFixture f{kDiagram3D, 2, 2, Flat, Range()};
+    ScaledDevice dev;
+    static const double* Range() {
+        static const double r[6] = {0, 1, 0, 1, 0, 1};
+        return r;
+    }
+    Points() {
+        f.curve->surfaceLines = 0;
+        f.curve->colorIndex = 2; // red
+        f.d.PrepareOutput(&dev);
+    }
+    // One point at the middle of the box with height fraction z.
+    void DrawOne(double z) {
+        SurfaceGrid g;
+        g.x = {0.5};
+        g.y = {0.5};
+        g.z = {z};
+        g.zRows = g.zCols = 1;
+        dev.calls.clear();
+        DrawSurfaceFaces(f.d, g, *f.curve, 2);
+    }
+};
+
+TEST(SurfacePoints, ClippingToleranceAtTheTopOfTheBox) {
+    const struct {
+        double above; // page units above the top
+        bool drawn;
+    } cases[] = {{0, true}, {5e-10, true}, {2e-9, false}, {-2e-9, true}};
+    for (const auto& c : cases) {
+        Points p;
+        p.f.curve->symbolType = 4; // an ellipse
+        const double v = p.f.d.verticalLength;
+        p.DrawOne(1 + c.above / v);
+        EXPECT_EQ(p.dev.CallsStartingWith("Arc").size(), c.drawn ? 1u : 0u) << c.above;
+    }
+}
+
+TEST(SurfacePoints, ColumnsAboveThePlotAreCutAtTheTop) {
+    const struct {
+        double z;
+        double base;
+        bool drawn;
+        bool capInShade; // the cut top in 70 % of the curve colour
+    } cases[] = {
+        {0.5, 0, true, false},    // inside: one column
+        {1.5, 0, true, true},     // above: up to the top, the top face darker
+        {1.5, 2, false, false},   // base and value above the plot: nothing
+        {-0.5, -1, false, false}, // base and value below the plot: nothing
+    };
+    for (const auto& c : cases) {
+        Points p;
+        p.f.curve->barsShown = 1;
+        p.f.curve->barWidth = 0.1;
+        p.f.curve->barBase = c.base;
+        p.f.curve->opaque = 1;
+        p.DrawOne(c.z);
+        const auto polygons = p.dev.CallsStartingWith("Polygon");
+        const auto brushes = p.dev.CallsStartingWith("Brush");
+        EXPECT_EQ(polygons.empty(), !c.drawn) << c.z << " " << c.base;
+        const bool shaded = std::find(brushes.begin(), brushes.end(),
+                                      "Brush " + std::to_string(0xB2)) != brushes.end();
+        EXPECT_EQ(shaded, c.capInShade) << c.z << " " << c.base;
+    }
+}
+
+TEST(SurfacePoints, LabelsEveryOtherRowAndColumn) {
+    const double range[6] = {0, 5, 0, 5, 0, 1};
+    SurfaceFixture f(kDiagram3D, 6, 6, Flat, range);
+    f.curve->surfaceLines = 0;
+    DataLabelParams labels = DefaultDataLabelParams;
+    labels.interval = 2;
+    labels.angle = 0;
+    std::strcpy(labels.format, "A");
+    f.curve->SetDataLabels(labels);
+    ScaledDevice dev;
+    f.d.PrepareOutput(&dev);
+    dev.calls.clear();
+    DrawCurve3D(f.d, *f.curve, 0);
+    EXPECT_EQ(dev.CallsStartingWith("Text \"A\"").size(), 9u);
+    EXPECT_EQ(f.d.drawStatus.Severity(), 0) << f.d.drawStatus.Text();
+}
+
+TEST(SurfacePoints, BadLabelFormatIsReported) {
+    Points p;
+    DataLabelParams labels = DefaultDataLabelParams;
+    labels.interval = 1;
+    std::strcpy(labels.format, "%q");
+    p.f.curve->SetDataLabels(labels);
+    p.DrawOne(0.5);
+    EXPECT_EQ(p.f.d.drawStatus.Code(), 130);
+    EXPECT_EQ(p.f.d.drawStatus.Severity(), 2);
+    EXPECT_STREQ(p.f.d.drawStatus.Text(), "Inkorrektes Datenlabel-Format!");
+    EXPECT_TRUE(p.dev.CallsStartingWith("Text").empty());
+}
+
+TEST(SurfacePoints, ColumnGeometryFollowsWidthAndDepth) {
+    Points p;
+    p.f.curve->barWidth = 0.2;
+    p.f.curve->barDepth = 100;
+    Box3D box;
+    ColumnGeometry(p.f.d, *p.f.curve, box);
+    const Diagram& d = p.f.d;
+    EXPECT_DOUBLE_EQ(box.w, 0.1 * d.relWidth);
+    const double q = 100 * d.deviceScale * 0.005 * box.w;
+    EXPECT_DOUBLE_EQ(box.dy, q * d.projSin);
+    EXPECT_DOUBLE_EQ(box.dx, q * d.projCos);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SurfacePoints, CodedColumnsTakeTheColourOfTheirHeightOrIndex) {
+    const struct {
+        int16_t source;
+        int32_t expected[2]; // fill of the two columns of the front row
+    } cases[] = {
+        {0, {0x000080, 0x000080}}, // height 0.5 of both: half way to red
+        {6, {0x000000, 0x0000FF}}, // data index 0 and 1 of 2 x values
+    };
+    for (const auto& c : cases) {
+        Points p;
+        p.f.curve->barsShown = 1;
+        p.f.curve->barWidth = 0.1;
+        p.f.curve->opaque = 1;
+        p.f.curve->lowerLimitColor = 0x000000;
+        p.f.curve->upperLimitColor = 0x0000FF;
+        p.f.curve->SetColorCodeTargetsAndSource(kCodeBars, c.source);
+        SurfaceGrid g;
+        g.x = {0, 1};
+        g.y = {0};
+        g.z = {0.5, 0.5};
+        g.zRows = 2;
+        g.zCols = 1;
+        p.dev.calls.clear();
+        DrawSurfaceFaces(p.f.d, g, *p.f.curve, 2);
+        const auto brushes = p.dev.CallsStartingWith("Brush");
+        for (int32_t colour : c.expected)
+            EXPECT_NE(std::find(brushes.begin(), brushes.end(), "Brush " + std::to_string(colour)),
+                      brushes.end())
+                << c.source << " " << colour;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(SurfacePoints, SymbolCodesChooseShapeAndFilling) {
+    const struct {
+        int16_t code;
+        const char* call;
+    } cases[] = {{4, "Arc"}, {14, "Ellipse"}, {7, "Polyline"}, {17, "Polygon"}, {32, nullptr}};
+    for (const auto& c : cases) {
+        Points p;
+        p.f.curve->symbolType = c.code;
+        p.DrawOne(0.5);
+        for (const char* kind : {"Arc", "Ellipse", "Polyline", "Polygon"})
+            EXPECT_EQ(p.dev.CallsStartingWith(kind).size(),
+                      c.call && std::string(kind) == c.call ? 1u : 0u)
+                << c.code << " " << kind;
+    }
+}
+
+} // namespace

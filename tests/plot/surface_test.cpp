@@ -1,0 +1,375 @@
+// The surface painter on a recording device: messages for missing axes and
+// shapes that do not fit, line directions, painter's order and lighting.
+#include "plot/draw/surface.h"
+
+#include "core/arrays/arry.h"
+#include "scaled_device.h"
+#include "surface_fixture.h"
+#include "test_arrays.h"
+
+#include "plot/model/axis.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+double Flat(double, double) {
+    return 0.5;
+}
+
+// A 3 x 3 surface in a 3-D diagram, drawn on a scaled recording device.
+struct Drawn {
+    SurfaceFixture f;
+    ScaledDevice dev;
+    explicit Drawn(double (*fn)(double, double) = Flat) : f(kDiagram3D, 3, 3, fn, Range()) {
+        f.d.PrepareOutput(&dev);
+        dev.calls.clear();
+    }
+    static const double* Range() {
+        static const double r[6] = {0, 1, 0, 1, 0, 1};
+        return r;
+    }
+    void Draw() {
+        dev.calls.clear();
+        DrawCurve3D(f.d, *f.curve, 0);
+    }
+};
+
+TEST(SurfacePainter, MissingAxesStopTheCurve) {
+    const struct {
+        int32_t kind;
+        int32_t code;
+    } cases[] = {{kAxisZ, 210}, {kAxisX, 230}, {kAxisY, 230}};
+    for (const auto& c : cases) {
+        Drawn t;
+        t.f.d.DeleteAxisKeepLinks(c.kind);
+        t.Draw();
+        EXPECT_EQ(t.f.d.drawStatus.Code(), c.code);
+        EXPECT_EQ(t.f.d.drawStatus.Severity(), 3);
+        EXPECT_EQ(std::string(t.f.d.drawStatus.Text()).rfind("Bezugsachse fehlt", 0), 0u);
+        EXPECT_TRUE(t.dev.CallsStartingWith("Polygon").empty());
+        EXPECT_TRUE(t.dev.CallsStartingWith("LineTo").empty());
+    }
+}
+
+TEST(SurfacePainter, ShapesThatDoNotFitAreReported) {
+    Drawn t;
+    // A z matrix of 5 x 4 with x and y of 4 values each.
+    t.f.curve->SetArrays(Ramp(4), Ramp(4), Grid(5, 4), true, false);
+    t.Draw();
+    EXPECT_EQ(t.f.d.drawStatus.Code(), 120);
+    EXPECT_EQ(t.f.d.drawStatus.Severity(), 2);
+    EXPECT_EQ(
+        std::string(t.f.d.drawStatus.Text()).rfind("Die Kurvendaten besitzen keine 3D-Form", 0),
+        0u);
+    EXPECT_TRUE(t.dev.CallsStartingWith("Polygon").empty());
+
+    Drawn e;
+    SurfaceGrid empty;
+    empty.y = {0, 1};
+    DrawSurfaceFaces(e.f.d, empty, *e.f.curve, 1);
+    EXPECT_EQ(e.f.d.drawStatus.Code(), 110);
+    EXPECT_EQ(std::string(e.f.d.drawStatus.Text()).rfind("3D-Fläche: Mindestgröße = 1x1!", 0), 0u);
+}
+
+// Start and end pixels of every line drawn: a MoveTo or LineTo followed by a
+// LineTo.
+std::vector<std::array<int, 4>> Segments(const std::vector<std::string>& calls) {
+    std::vector<std::array<int, 4>> out;
+    int x = 0, y = 0;
+    for (const std::string& c : calls) {
+        int a = 0, b = 0;
+        if (std::sscanf(c.c_str(), "MoveTo %d %d", &a, &b) == 2) {
+            x = a;
+            y = b;
+        } else if (std::sscanf(c.c_str(), "LineTo %d %d", &a, &b) == 2) {
+            out.push_back({x, y, a, b});
+            x = a;
+            y = b;
+        }
+    }
+    return out;
+}
+
+TEST(SurfacePainter, DisplayChoosesTheLineDirections) {
+    const struct {
+        int16_t display;
+        bool horizontal; // a flat surface's lines along x are level on the page
+    } cases[] = {{1, true}, {2, false}};
+    for (const auto& c : cases) {
+        Drawn t;
+        t.f.curve->surfaceLines = c.display;
+        t.f.curve->opaque = 0;
+        t.Draw();
+        const auto segments = Segments(t.dev.calls);
+        ASSERT_EQ(segments.size(), 6u) << c.display; // three lines of two pieces
+        for (const auto& s : segments)
+            EXPECT_EQ(s[1] == s[3], c.horizontal) << c.display;
+        EXPECT_TRUE(t.dev.CallsStartingWith("Polygon").empty());
+    }
+}
+
+TEST(SurfacePainter, OpaqueFacesAreDrawnFarFirst) {
+    Drawn t;
+    t.Draw();
+    const auto polygons = t.dev.CallsStartingWith("Polygon");
+    ASSERT_EQ(polygons.size(), 4u);
+    // The mean pixel height of a polygon: the far row lies higher on the page.
+    auto meanY = [](const std::string& call) {
+        const char* p = call.c_str() + call.find(':') + 1;
+        int x = 0, y = 0, n = 0, sum = 0, used = 0;
+        while (std::sscanf(p, " %d %d%n", &x, &y, &n) == 2) {
+            sum += y;
+            ++used;
+            p += n;
+            if (*p == ',') ++p;
+        }
+        return used ? double(sum) / used : 0.0;
+    };
+    EXPECT_LT(meanY(polygons.front()), meanY(polygons.back()));
+}
+
+TEST(SurfacePainter, LightsShadeTheFaces) {
+    const double sin40 = 0.64278760968653925;
+    const struct {
+        int16_t share;
+        int32_t lampColor;
+        uint32_t blue; // of the top colour 0xA00000
+    } cases[] = {
+        {0, 0xFFFFFF, 160},                     // no lighting: the flat colour
+        {100, 0xFFFFFF, uint32_t(160 * sin40)}, // light from 40 degrees up
+        {100, 0, 0},                            // a light of colour 0 is off
+        {50, 0, 80},                            // only the ambient half
+    };
+    for (const auto& c : cases) {
+        Drawn t;
+        t.f.curve->directionalLight = c.share;
+        t.f.curve->topColor = 0xA00000;
+        for (Lamp& l : t.f.d.lamps)
+            l.color = 0;
+        t.f.d.lamps[0] = Lamp{-45, 40, c.lampColor};
+        t.Draw();
+        const auto brushes = t.dev.CallsStartingWith("Brush");
+        ASSERT_FALSE(brushes.empty());
+        EXPECT_EQ(brushes.back(), "Brush " + std::to_string(c.blue << 16)) << c.share;
+    }
+}
+
+TEST(SurfacePainter, LightFromBelowNeedsTwoSidedLighting) {
+    for (int16_t twoSided : {0, 1}) {
+        Drawn t;
+        t.f.curve->directionalLight = 100;
+        t.f.curve->topColor = 0xA00000;
+        for (Lamp& l : t.f.d.lamps)
+            l.color = 0;
+        t.f.d.lamps[0] = Lamp{0, -90, 0xFFFFFF};
+        t.f.d.ignoreFaceOrientation = twoSided;
+        t.Draw();
+        const auto brushes = t.dev.CallsStartingWith("Brush");
+        ASSERT_FALSE(brushes.empty());
+        EXPECT_EQ(brushes.back(), "Brush " + std::to_string(twoSided ? 160 << 16 : 0));
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(SurfacePainter, CurveTextsHangAtTheFirstGridPoint) {
+    const struct {
+        int32_t textColor;
+        bool ownPosition;
+        size_t texts;
+    } cases[] = {{0x123456, false, 1}, {0x123456, true, 1}, {kNoColor, false, 0}};
+    for (const auto& c : cases) {
+        Drawn t;
+        t.f.d.textColorAuto = 0;
+        t.f.d.textColor = c.textColor;
+        t.f.curve->SetTextAt(0, 0.1, 0.2, "T");
+        t.f.curve->SetTextFree(0, c.ownPosition);
+        t.Draw();
+        const auto texts = t.dev.CallsStartingWith("Text \"T\"");
+        ASSERT_EQ(texts.size(), c.texts);
+        if (c.texts == 0) continue;
+        EXPECT_NE(texts[0].find(std::to_string(c.textColor)), std::string::npos);
+        const DblRect& box = t.f.curve->textRects[0];
+        EXPECT_GT(box.Width(), 0);
+        // The first grid point (0, 0, 0.5) lies half way up the box.
+        const Diagram& d = t.f.d;
+        const double y0 = d.originY + (c.ownPosition ? 0.2 : 0.7) * d.refHeight;
+        EXPECT_NEAR(box.y0, y0, d.lineHeight * 1.5) << c.ownPosition;
+    }
+}
+
+} // namespace
+
+namespace {
+
+double Linear(double x, double y) {
+    return x + 10 * y;
+}
+
+TEST(SurfaceGridPreparation, EdgesAreInterpolatedOntoTheAxisLimits) {
+    const double range[6] = {0, 3, 0, 3, 0, 40};
+    const struct {
+        uint16_t options;
+        int16_t display;
+        bool contours;
+        std::vector<double> x; // in data units
+        std::vector<int32_t> index;
+        bool ends;
+    } cases[] = {
+        {0, 3, false, {0.5, 1, 2, 2.5}, {0, 1, 2, 3}, true},
+        // Edge interpolation off: only the points in range.
+        {2, 3, false, {1, 2}, {1, 2}, false},
+        // No surface display: only the points in range.
+        {0, 0, false, {1, 2}, {1, 2}, false},
+        // Contours shown: interpolated whatever the bit says.
+        {2, 0, true, {0.5, 1, 2, 2.5}, {0, 1, 2, 3}, true},
+    };
+    for (const auto& c : cases) {
+        SurfaceFixture f(kDiagram3D, 4, 4, Linear, range);
+        f.d.AxisAt(kAxisX, 0)->SetRange(0.5, 2.5, 0);
+        f.d.curveOptionsAll = c.options;
+        f.curve->surfaceLines = c.display;
+        if (c.contours) f.SetContours(1, 1, nullptr, 0);
+        SurfaceGrid g;
+        ASSERT_TRUE(PrepareSurfaceGrid(f.d, *f.curve, g));
+        ASSERT_EQ(g.Nx(), int32_t(c.x.size()));
+        EXPECT_EQ(g.Ny(), 4);
+        for (size_t i = 0; i < c.x.size(); ++i) {
+            EXPECT_NEAR(g.x[i], (c.x[i] - 0.5) / 2, 1e-12) << i;
+            // z = x + 10 y follows x along the interpolated edges.
+            EXPECT_NEAR(g.Z(int32_t(i), 1), (c.x[i] + 10) / 40, 1e-12) << i;
+        }
+        EXPECT_EQ(g.xIndex, c.index);
+        EXPECT_EQ(g.xEnds[0], c.ends);
+        EXPECT_EQ(g.xEnds[1], c.ends);
+        EXPECT_FALSE(g.yEnds[0]);
+    }
+}
+
+TEST(SurfaceGridPreparation, NothingInRangeDrawsNothing) {
+    const double range[6] = {0, 3, 0, 3, 0, 40};
+    SurfaceFixture f(kDiagram3D, 4, 4, Linear, range);
+    f.d.AxisAt(kAxisX, 0)->SetRange(5, 6, 0);
+    SurfaceGrid g;
+    EXPECT_FALSE(PrepareSurfaceGrid(f.d, *f.curve, g));
+}
+
+TEST(SurfaceGridPreparation, PointLimitThinsTheGrid) {
+    const double range[6] = {0, 9, 0, 9, 0, 100};
+    SurfaceFixture f(kDiagram3D, 10, 10, Linear, range);
+    f.d.pointLimit = 50;
+    SurfaceGrid g;
+    ASSERT_TRUE(PrepareSurfaceGrid(f.d, *f.curve, g));
+    // e = 99 / 50 + 1 = 2, g = 1: both steps grow to 2.
+    EXPECT_EQ(g.Nx(), 5);
+    EXPECT_EQ(g.Ny(), 5);
+    EXPECT_EQ(g.xIndex, (std::vector<int32_t>{0, 2, 4, 6, 8}));
+    EXPECT_NEAR(g.Z(1, 1), Linear(2, 2) / 100, 1e-12);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SurfaceGridPreparation, CurveOfXYDataStandsAtItsSection) {
+    const double range[6] = {0, 3, 0, 10, 0, 40};
+    SurfaceFixture f(kDiagram3D, 4, 4, Linear, range);
+    f.curve->SetArrays(Ramp(4), Ramp(4, 1), nullptr, true, false);
+    f.curve->SetSection(-2, 0.25); // a quarter of the depth axis
+    ScaledDevice dev;
+    f.d.PrepareOutput(&dev);
+    dev.calls.clear();
+    DrawCurve3D(f.d, *f.curve, 0);
+    EXPECT_DOUBLE_EQ(f.curve->sectionAbs, 2.5);
+    SurfaceGrid g;
+    ASSERT_TRUE(PrepareSurfaceGrid(f.d, *f.curve, g));
+    ASSERT_EQ(g.Nx(), 4);
+    ASSERT_EQ(g.Ny(), 1);
+    EXPECT_DOUBLE_EQ(g.y[0], 0.25);
+    EXPECT_DOUBLE_EQ(g.Z(3, 0), 4.0 / 40);
+    // Drawn as one line of three pieces.
+    EXPECT_EQ(dev.CallsStartingWith("LineTo").size(), 3u);
+}
+
+TEST(SurfaceGridPreparation, ExchangedAxesTransposeTheMatrix) {
+    const double range[6] = {0, 3, 0, 3, 0, 40};
+    SurfaceFixture f(kDiagram3D, 4, 3, Linear, range);
+    f.curve->SwapXY(1);
+    SurfaceGrid g;
+    ASSERT_TRUE(PrepareSurfaceGrid(f.d, *f.curve, g));
+    ASSERT_EQ(g.Nx(), 3);
+    ASSERT_EQ(g.Ny(), 4);
+    // The point (1, 2) of the exchanged grid is z(2, 1) of the data: x = 2 and
+    // y = 1.5, so z = 17.
+    EXPECT_NEAR(g.Z(1, 2), 17.0 / 40, 1e-12);
+    EXPECT_NEAR(g.x[1], 1.5 / 3, 1e-12);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SurfacePainter, MeshLinesTakeTheCurvePattern) {
+    size_t pieces[2] = {0, 0};
+    for (int32_t dashed = 0; dashed < 2; ++dashed) {
+        Drawn t;
+        t.f.curve->surfaceLines = 1;
+        t.f.curve->opaque = 0;
+        t.f.curve->patternCode = int16_t(dashed ? 2121 : -1111);
+        t.f.curve->patternDensity = 10;
+        t.Draw();
+        pieces[dashed] = t.dev.CallsStartingWith("LineTo").size();
+    }
+    EXPECT_EQ(pieces[0], 6u);
+    EXPECT_GT(pieces[1], 12u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SurfacePainter, InterpolatedMeshLinesAreSmoothed) {
+    size_t pieces[2] = {0, 0};
+    for (int16_t interpolation : {0, 3}) {
+        Drawn t([](double x, double) { return x * x; });
+        t.f.curve->surfaceLines = 1;
+        t.f.curve->opaque = 0;
+        t.f.curve->interpolation = interpolation;
+        t.Draw();
+        const auto segments = Segments(t.dev.calls);
+        pieces[interpolation ? 1 : 0] = segments.size();
+    }
+    EXPECT_EQ(pieces[0], 6u);
+    EXPECT_GT(pieces[1], 12u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SurfacePainter, ViewFromBelowShowsTheBottomSide) {
+    for (double angle : {30.0, -30.0}) {
+        Drawn t;
+        t.f.d.viewAngle = angle;
+        t.f.d.layoutDirty = 1;
+        t.f.d.PrepareOutput(&t.dev);
+        ASSERT_EQ(t.f.d.depthDy > 0, angle > 0);
+        t.f.curve->directionalLight = 0;
+        t.f.curve->topColor = 0xA00000;
+        t.f.curve->bottomColor = 0x00FF00;
+        t.Draw();
+        const auto brushes = t.dev.CallsStartingWith("Brush");
+        ASSERT_FALSE(brushes.empty());
+        EXPECT_EQ(brushes.back(), "Brush " + std::to_string(angle > 0 ? 0xA00000 : 0x00FF00));
+    }
+}
+
+} // namespace
