@@ -5,6 +5,7 @@
 #include "plot/device/output_device.h"
 #include "plot/draw/curve_data_access.h"
 #include "plot/draw/error_bars.h"
+#include "plot/draw/points3d.h"
 #include "plot/draw/projection3d.h"
 #include "plot/draw/rich_text.h"
 #include "plot/model/curve.h"
@@ -188,26 +189,20 @@ struct SampleDraw {
     // (a flat box at the sample row); 3-D ones from the side, that high.
     void Column(const Curve& c) {
         const double height = (n - 0.4) * m.f * 0.5;
-        double w = c.barWidth * 0.5 * d.relWidth;
-        double q = c.barDepth * Aspect() * 0.005 * w;
-        if (d.diagramType == kDiagramContour) q *= 2;
-        double dx = q * std::cos(d.projAngle), dy = q * std::sin(d.projAngle);
+        Box3D box;
+        ColumnGeometry(d, c, box);
         double k = 1;
-        const double wide = 2 * (w + std::fabs(dx)), deep = 2 * std::fabs(dy);
+        const double wide = 2 * (box.w + std::fabs(box.dx)), deep = 2 * std::fabs(box.dy);
         if (wide > m.sample / 2) k = m.sample / 2 / wide;
         if (deep * k > height) k = height / deep;
-        w *= k;
-        dx *= k;
-        dy *= k;
-        Box3D box;
+        box.w *= k;
+        box.dx *= k;
+        box.dy *= k;
         box.x = Centre();
-        box.w = w;
-        box.dx = dx;
-        box.dy = dy;
         if (d.diagramType == kDiagramContour) {
             box.y1 = box.y0 = row;
         } else {
-            box.y1 = row + 0.6 * m.f - std::fabs(dy);
+            box.y1 = row + 0.6 * m.f - std::fabs(box.dy);
             box.y0 = box.y1 - height;
         }
         d.SetFillColor(colour);

@@ -25,8 +25,6 @@ std::vector<double> Contents(const Arry& a) {
         v.push_back(a.Value1D(i));
     return v;
 }
-// The shared maker of value arrays stays visible beside the reader above.
-using ::Values;
 
 // Z = 10 x i + j over X = 0, 1, ... (nx) and Y = 5, 6, ... (ny).
 CurvePtr Surface(int32_t nx, int32_t ny) {
