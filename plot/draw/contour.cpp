@@ -212,8 +212,10 @@ bool ContourLevels(Diagram& d, TickList& levels, const Curve& curve) {
     } else {
         const int32_t count =
             std::clamp<int32_t>(p->Int16At(kContourLevelCountOffset), 0, kContourValueCount);
-        const double lo = std::min(z->rangeMin, z->rangeMax);
-        const double hi = std::max(z->rangeMin, z->rangeMax);
+        // Copies: the axis record is packed, std::min/max take references.
+        const double rangeMin = z->rangeMin, rangeMax = z->rangeMax;
+        const double lo = std::min(rangeMin, rangeMax);
+        const double hi = std::max(rangeMin, rangeMax);
         std::vector<double> taken;
         for (int32_t i = 0; i < count; ++i) {
             double v = mode == 2 ? p->DoubleAt(kContourValuesOffset + 8 * i)
