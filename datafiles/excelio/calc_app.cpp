@@ -9,6 +9,7 @@
 #include "platform/text/codepage.h"
 
 #include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/bridge/UnoUrlResolver.hpp>
 #include <com/sun/star/bridge/XUnoUrlResolver.hpp>
 #include <com/sun/star/connection/NoConnectException.hpp>
@@ -36,7 +37,11 @@
 #include <com/sun/star/table/XCellRange.hpp>
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
+#include <com/sun/star/util/NumberFormatter.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
+#include <com/sun/star/util/XNumberFormatsSupplier.hpp>
+#include <com/sun/star/util/NotNumericException.hpp>
+#include <com/sun/star/util/XNumberFormatter2.hpp>
 #include <cppuhelper/bootstrap.hxx>
 #include <osl/file.hxx>
 #include <rtl/bootstrap.hxx>
@@ -149,6 +154,7 @@ public:
             Reference<css::uno::XComponentContext> context(remote, UNO_QUERY_THROW);
             Guard guard(*this);
             desktop_ = css::frame::Desktop::create(context);
+            context_ = context;
             return desktop_;
         } catch (const css::uno::Exception& e) {
             *why = FromOU(e.Message);
@@ -177,6 +183,7 @@ public:
     }
 
     pid_t Pid() { return process_.Running() ? process_.Pid() : -1; }
+    Reference<css::uno::XComponentContext> Context() const { return context_; }
 
     // Arms the watchdog for the duration of one call.
     class Guard {
@@ -208,7 +215,10 @@ private:
         return context;
     }
 
-    void Forget() { desktop_.clear(); }
+    void Forget() {
+        desktop_.clear();
+        context_.clear();
+    }
 
     void Arm(int32_t ms) {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -241,6 +251,7 @@ private:
 
     OfficeProcess process_;
     Reference<css::frame::XDesktop2> desktop_;
+    Reference<css::uno::XComponentContext> context_;
     std::mutex mutex_;
     std::condition_variable wake_;
     int depth_ = 0;
@@ -619,6 +630,30 @@ void OpenOfficeCalc::WriteCellText(int32_t column, int32_t row, const char* text
     d_->Call([&] {
         Reference<css::text::XText> t(d_->cell, UNO_QUERY_THROW);
         t->setString(ToOU(text));
+    });
+}
+
+void OpenOfficeCalc::WriteCellInput(int32_t column, int32_t row, const char* input) {
+    CellAt(column, row);
+    d_->Call([&] {
+        const OUString text = ToOU(input);
+        d_->cell->setFormula(text);
+        // The office's input line also gives the cell the number format it read
+        // (a date stays a date); input through the API does not, so it is done here.
+        Reference<css::util::XNumberFormatsSupplier> supplier(d_->document, UNO_QUERY);
+        if (!supplier.is()) return;
+        Reference<css::util::XNumberFormatter2> formatter =
+            css::util::NumberFormatter::create(CalcOffice::Get().Context());
+        formatter->attachNumberFormatsSupplier(supplier);
+        sal_Int32 key = 0;
+        try {
+            key = formatter->detectNumberFormat(0, text);
+        } catch (const css::util::NotNumericException&) {
+            return;
+        }
+        if (key == 0) return;
+        Reference<css::beans::XPropertySet> properties(d_->cell, UNO_QUERY_THROW);
+        properties->setPropertyValue(OUString::createFromAscii("NumberFormat"), Any(key));
     });
 }
 

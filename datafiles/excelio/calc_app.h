@@ -44,6 +44,9 @@ public:
     void CellAt(int32_t column, int32_t row);
     void RangeAt(int32_t left, int32_t top, int32_t right, int32_t bottom);
     void WriteCellText(int32_t column, int32_t row, const char* text);
+    // Enters a cell's content as a user types it (numbers, dates and formulas are
+    // read as the office reads input).
+    void WriteCellInput(int32_t column, int32_t row, const char* input);
     // Writes a one-dimensional array down (vertical) or across from the cell.
     void WriteVector(const Arry& array, int32_t column, int32_t row, bool vertical);
     // Writes a two-dimensional array (dimension 0 across); returns its width.
