@@ -49,6 +49,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
@@ -104,19 +105,20 @@ css::beans::PropertyValue Property(const char* name, const Any& value) {
 // that ends the office when a call hangs, so that the call returns with a failure.
 class CalcOffice {
 public:
+    // Made once and never destroyed: calls into the office at the end of the
+    // process, after the UNO runtime's own objects are gone, would crash. The
+    // program ends the office with ShutdownCalcOffice; a process that ends without
+    // it still kills the office at exit, so that none is left behind.
     static CalcOffice& Get() {
-        static CalcOffice office;
-        return office;
-    }
-
-    ~CalcOffice() {
-        Shutdown();
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            quit_ = true;
-        }
-        wake_.notify_all();
-        if (watchdog_.joinable()) watchdog_.join();
+        static CalcOffice* office = [] {
+            auto* made = new CalcOffice();
+            std::atexit([] {
+                Get().process_.Kill();
+                Get().process_.Stop(0);
+            });
+            return made;
+        }();
+        return *office;
     }
 
     // The desktop of a running, connected office; starts one when needed.
@@ -200,7 +202,7 @@ public:
     };
 
 private:
-    CalcOffice() : watchdog_([this] { Watch(); }) {}
+    CalcOffice() : watchdog_([this] { Watch(); }) { watchdog_.detach(); }
 
     static Reference<css::uno::XComponentContext> LocalContext() {
         static Reference<css::uno::XComponentContext> context = [] {
@@ -233,9 +235,9 @@ private:
         if (depth_ > 0) --depth_;
     }
 
-    void Watch() {
+    [[noreturn]] void Watch() {
         std::unique_lock<std::mutex> lock(mutex_);
-        while (!quit_) {
+        for (;;) {
             if (depth_ == 0) {
                 wake_.wait(lock);
                 continue;
@@ -255,7 +257,6 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     int depth_ = 0;
-    bool quit_ = false;
     std::chrono::steady_clock::time_point deadline_;
     std::thread watchdog_;
 };

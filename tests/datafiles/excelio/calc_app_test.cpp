@@ -19,6 +19,14 @@ namespace {
     if (OfficeProcess::FindOnPath("soffice").empty())                                              \
     GTEST_SKIP() << "soffice is not installed (libreoffice-calc-nogui)"
 
+// The office the tests started ends with them, as the program ends it at its end.
+class OfficeEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override { ShutdownCalcOffice(); }
+};
+::testing::Environment* const kOfficeEnvironment =
+    ::testing::AddGlobalTestEnvironment(new OfficeEnvironment);
+
 // Sets PATH for the scope of a test and restores it.
 class PathOverride {
 public:
