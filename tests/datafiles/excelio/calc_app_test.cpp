@@ -3,9 +3,9 @@
 
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_dispatch.h"
-#include "datafiles/excelio/office_process.h"
 #include "datafiles/excelio/sheet_array_reader.h"
 #include "datafiles/sheet_range_options.h"
+#include "office_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +15,6 @@
 
 namespace {
 
-#define SKIP_WITHOUT_OFFICE()                                                                      \
-    if (OfficeProcess::FindOnPath("soffice").empty())                                              \
-    GTEST_SKIP() << "soffice is not installed (libreoffice-calc-nogui)"
-
 // The office the tests started ends with them, as the program ends it at its end.
 class OfficeEnvironment : public ::testing::Environment {
 public:
@@ -26,19 +22,6 @@ public:
 };
 ::testing::Environment* const kOfficeEnvironment =
     ::testing::AddGlobalTestEnvironment(new OfficeEnvironment);
-
-// Sets PATH for the scope of a test and restores it.
-class PathOverride {
-public:
-    explicit PathOverride(const char* path)
-        : saved_(std::getenv("PATH") ? std::getenv("PATH") : "") {
-        ::setenv("PATH", path, 1);
-    }
-    ~PathOverride() { ::setenv("PATH", saved_.c_str(), 1); }
-
-private:
-    std::string saved_;
-};
 
 TEST(CalcAppTest, WritesAndReadsBackABlock) {
     SKIP_WITHOUT_OFFICE();

@@ -7,9 +7,9 @@
 #include "core/strings/new_str.h"
 #include "datafiles/excelio/calc_app.h"
 #include "datafiles/excelio/cell_conversion.h"
-#include "datafiles/excelio/office_process.h"
 #include "datafiles/excelio/sheet_import.h"
 #include "datafiles/sheet_range_options.h"
+#include "office_fixture.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -22,10 +22,6 @@
 namespace {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-#define SKIP_WITHOUT_OFFICE()                                                                      \
-    if (OfficeProcess::FindOnPath("soffice").empty())                                              \
-    GTEST_SKIP() << "soffice is not installed (libreoffice-calc-nogui)"
 
 class CancelQuestions : public CellQuestions {
 public:
@@ -173,9 +169,8 @@ TEST(SheetExchangeTest, TypedRangeImportsAsSpecified) {
 
 TEST(SheetExchangeTest, NoOfficeOnThePathCannotActivate) {
     ShutdownCalcOffice();
-    const std::string saved = std::getenv("PATH") ? std::getenv("PATH") : "";
-    ::setenv("PATH", "/nonexistent-velquo-folder", 1);
     TempFolder folder;
+    PathOverride path("/nonexistent-velquo-folder");
     d2DSet set;
     SetVector(set.X, {1});
     SetVector(set.Y, {2});
@@ -188,7 +183,6 @@ TEST(SheetExchangeTest, NoOfficeOnThePathCannotActivate) {
     options.dataSet = &set;
     const int32_t imported =
         ImportSpreadsheetFile(nullptr, folder.File("a.ods").c_str(), record, &error, options);
-    ::setenv("PATH", saved.c_str(), 1);
     EXPECT_FALSE(exported);
     EXPECT_EQ(exportError, "Kann Excel oder OpenOffice/Calc nicht aktivieren!");
     EXPECT_EQ(imported, -1);
