@@ -1,6 +1,6 @@
 // Import of spreadsheet ranges into data sets and arrays, and export of data sets
 // into workbook files, one sheet per data set, through whichever spreadsheet
-// program starts (Part of the client's import and export commands).
+// program starts; the client's import and export commands run on these.
 #pragma once
 
 #include <cstdint>

@@ -125,7 +125,7 @@ std::string TypedWorkbook(const TempFolder& folder) {
     return file;
 }
 
-TEST(SheetExchangeTest, TypedRangeImportsAsSpecified) {
+TEST(SheetExchangeTest, TypedRangeImportsCommasDatesAndHoles) {
     SKIP_WITHOUT_OFFICE();
     TempFolder folder;
     const std::string file = TypedWorkbook(folder);
