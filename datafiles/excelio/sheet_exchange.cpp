@@ -184,6 +184,9 @@ int32_t ImportSpreadsheetFile(CellQuestions* questions, const char* fileName, Sh
         app->SelectRangeByOptions(options);
     } catch (const std::exception& e) {
         *error = Bounded(std::string(kCannotActivateImport) + "\n\r(" + e.what() + ")", 399);
+        // The office stays running and shows nothing: a document left open there
+        // could never be closed by the user.
+        if (app) app->Close();
         return -1;
     }
     const char* stepText = kNoSuitableData;
