@@ -14,6 +14,7 @@
 
 class DMDIChild;
 class QMdiArea;
+struct ClientRequest;
 
 // The record handed to every document window in a walk.
 struct WindowQuery {
@@ -133,6 +134,14 @@ public:
     bool CanClose() override;
     int32_t StartupStage() const { return startupStage_; }
 
+    // Requests of windows and scripts (client_requests.cpp).
+    win::LRESULT EvClientRequest(win::WPARAM kind, win::LPARAM record);
+    win::LRESULT EvDataSetOffer(win::WPARAM operation, win::LPARAM arg);
+    win::LRESULT EvActiveSetControl(win::WPARAM control, win::LPARAM value);
+    void CurveStyleChanged(int32_t n);
+    // The cursor over the chain that scripts use, brought up to date.
+    DSetChain* ScriptChain();
+
 protected:
     QWidget* MakeWidget(QWidget* parentWidget) override;
     void SetupWindow() override;
@@ -158,6 +167,14 @@ protected:
     void CeNeedsLayer(win::CommandEnabler& ce);
 
 private:
+    win::LRESULT ObjectRequest(ClientRequest& r);
+    void ChainRequest(ClientRequest& r);
+    bool DataSetCodeRequest(ClientRequest& r);
+    void TransferRequest(int32_t kind, ClientRequest& r);
+    void StyleRequest(int32_t n, int32_t code, const int32_t* values);
+    void ClearSet(int32_t n);
+    void CopySetRequest(int32_t dest, int32_t src, int32_t copyFlags);
+
     void ShowActiveSet();
     int NameChanged(VelquoData* set);
     void ShowPlaceholder();
@@ -182,4 +199,8 @@ private:
     std::vector<std::pair<int, std::string>> layerMenu_;
     std::string workDir_;
     std::string projectFile_;
+    // Requests.
+    DSetChain scriptChain_;
+    win::WPARAM activeSetControl_ = 0;
+    std::string projectName_;
 };
