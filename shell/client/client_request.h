@@ -1,36 +1,15 @@
-// ClientRequest, the record through which document windows, dialogs and the
-// command language's host ask the MDI client for work (WM_USER+120), the request
-// kinds and sub-kinds, and the bridge that turns the interpreter's host requests
-// into client requests.
+// The requests through which document windows, dialogs and the command
+// language's host ask the MDI client for work (WM_USER+120, the record
+// ClientRequest of the dialog kit): the request kinds and sub-kinds, and the bridge that turns the
+// interpreter's host requests into client requests.
 #pragma once
 
-#include <cstddef>
+#include "uikit/dialogs/message_boxes.h"
+
 #include <cstdint>
 
 struct CmdRequest;
 class Velquo;
-
-// Five 8-byte slots: Number and Value, then ArgA, ArgB, ArgC (an int32 in the low
-// half or a pointer, by kind) and Text. The sender clears and fills it; the client
-// answers in Value and the slots.
-struct ClientRequest {
-    int32_t Number = 0;
-    int32_t Value = 0;
-    intptr_t ArgA = 0;
-    intptr_t ArgB = 0;
-    intptr_t ArgC = 0;
-    const char* Text = nullptr;
-
-    int32_t IntA() const { return int32_t(ArgA); }
-    int32_t IntB() const { return int32_t(ArgB); }
-    int32_t IntC() const { return int32_t(ArgC); }
-    template <class T> T* PtrA() const { return reinterpret_cast<T*>(ArgA); }
-    template <class T> T* PtrB() const { return reinterpret_cast<T*>(ArgB); }
-    template <class T> T* PtrC() const { return reinterpret_cast<T*>(ArgC); }
-};
-static_assert(sizeof(ClientRequest) == 40);
-static_assert(offsetof(ClientRequest, ArgA) == 8);
-static_assert(offsetof(ClientRequest, Text) == 32);
 
 // Kinds (wParam of WM_USER+120).
 enum ClientRequestKind : int32_t {

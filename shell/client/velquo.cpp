@@ -4,6 +4,7 @@
 
 #include "platform/qt/app.h"
 #include "platform/qt/keys.h"
+#include "datafiles/dialogs/file_dialog_data.h"
 #include "shell/app/app_services.h"
 #include "shell/docwin/dmdi_child.h"
 #include "shell/shell_messages.h"
@@ -26,7 +27,8 @@ Velquo* g_client = nullptr;
 constexpr UINT kAltTimer = 1;
 } // namespace
 
-VQ_DEFINE_RESPONSE_TABLE(Velquo, Window, OnMessage<&Velquo::EvSaveSettings>(WM_SAVESETTINGS),
+VQ_DEFINE_RESPONSE_TABLE(Velquo, VelquoCommandTable,
+                         OnMessage<&Velquo::EvSaveSettings>(WM_SAVESETTINGS),
                          OnMessage<&Velquo::EvWindowActive>(WM_WINDOWACTIVE),
                          OnMessage<&Velquo::EvLayer>(WM_LAYER),
                          OnMessage<&Velquo::EvChangeState>(WM_CHANGESTATE),

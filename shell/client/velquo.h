@@ -9,12 +9,25 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 class DMDIChild;
 class QMdiArea;
+class TimedFileData;
+class XtdDataFile;
+class xdfile;
 struct ClientRequest;
+
+// Velquo's response table is split: the client command table of the main menu
+// (client_commands.cpp) lies below the client's own entries.
+struct VelquoCommandTable {
+    static const win::ResponseTable& ClassResponseTable();
+};
+
+// "StartupProject" when it is not set.
+inline constexpr int32_t kStartupProjectDefault = 1;
 
 // The record handed to every document window in a walk.
 struct WindowQuery {
@@ -53,6 +66,7 @@ public:
     explicit Velquo(win::Window* frame);
     ~Velquo() override;
     VQ_DECLARE_RESPONSE_TABLE(Velquo);
+    friend struct VelquoCommandTable;
 
     // The one client of the program; null before it is built and after it is gone.
     static Velquo* Global();
@@ -142,6 +156,27 @@ public:
     // The cursor over the chain that scripts use, brought up to date.
     DSetChain* ScriptChain();
 
+    // Projects (projects.cpp). OpenProject: null name asks, "" a new project;
+    // SaveProject mode 0 normal, 1 template, 2 crash save.
+    bool OpenProject(const char* name, bool asTemplate);
+    bool SaveProject(const char* name, int32_t mode);
+    bool CloseProjectQuery(const char* name, bool split);
+    bool ProjectModified();
+    const char* WriteProjectDataSet(xdfile& file, int32_t n);
+    const char* ReadProjectDataSet(xdfile& file, int32_t ordinal, DataChain& into, bool noStyle,
+                                   int32_t* number);
+    const std::string& ProjectName() const { return projectName_; }
+    std::string& ProjectDescription() { return description_; }
+    void SetDescriptionChanged() { descriptionChanged_ = true; }
+    TimedFileData& ProjectSelector();
+    bool ProjectBusy() const { return projectBusy_; }
+    int32_t CurrentPlot() const { return currentPlot_; }
+    void SetCurrentPlot(int32_t id) { currentPlot_ = id; }
+    // Texts meant for the command window (the variables' warnings after opening).
+    std::string& ProjectMessages() { return projectMessages_; }
+    std::string DefaultProjectName(bool* available);
+    int32_t StartupProjectSetting(int32_t fallback, bool* available);
+
 protected:
     QWidget* MakeWidget(QWidget* parentWidget) override;
     void SetupWindow() override;
@@ -166,7 +201,28 @@ protected:
     void CmRenameLayer();
     void CeNeedsLayer(win::CommandEnabler& ce);
 
+    // The project menu.
+    void CmOpenProject();
+    void CmNewProject();
+    void CmSplitProject();
+    void CmChooseTemplate();
+    void CmNewFromDefault();
+    void CmSaveAsDefault();
+    void CmToggleStartupProject();
+    void CmSaveProject();
+    void CmSaveProjectAs();
+    void CeStartupProject(win::CommandEnabler& ce);
+    void CeProjectNamed(win::CommandEnabler& ce);
+
 private:
+    struct LoadedProject;
+    const char* ReadProjectFile(XtdDataFile& file, LoadedProject& p, bool& notAProject);
+    const char* WriteProjectFile(const std::string& name, const std::vector<DMDIChild*>& windows);
+    void ClearProject();
+    void NewProjectState();
+    void SetProjectName(const std::string& name);
+    void SetStatus(const char* text);
+
     win::LRESULT ObjectRequest(ClientRequest& r);
     void ChainRequest(ClientRequest& r);
     bool DataSetCodeRequest(ClientRequest& r);
@@ -203,4 +259,12 @@ private:
     DSetChain scriptChain_;
     win::WPARAM activeSetControl_ = 0;
     std::string projectName_;
+    // Projects.
+    std::unique_ptr<TimedFileData> projectSelector_;
+    std::string description_;
+    bool descriptionChanged_ = false;
+    bool projectBusy_ = false;
+    bool projectLoading_ = false;
+    std::string variablesMessage_;
+    std::string projectMessages_;
 };
