@@ -23,6 +23,9 @@ const ResponseTable& VelquoCommandTable::ClassResponseTable() {
         OnCommandEnable<&Velquo::CeStartupProject>(CM_STARTUPPROJECT),
         OnCommand<&Velquo::CmSaveProject>(CM_SAVEPROJECT),
         OnCommand<&Velquo::CmSaveProjectAs>(CM_SAVEPROJECTAS),
+        OnMessage<&Velquo::EvOpenArguments>(WM_OPENARGUMENTS),
+        OnCommand<&Velquo::CmStartupManager>(CM_STARTUPMANAGER),
+        OnCommand<&Velquo::CmMenuOpened>(CM_INITMENU),
     };
     static const ResponseTable table{&Window::ClassResponseTable(), entries, std::size(entries)};
     return table;

@@ -120,12 +120,6 @@ bool Velquo::CanClose() {
     return WindowsQuery(0, -1);
 }
 
-void Velquo::CmStartup() {
-    // Later start-up commands (the splash of the about box posts one) are ignored.
-    if (startupStage_ != 0) return;
-    startupStage_ = 1;
-}
-
 // ---------------------------------------------------------------------------
 // Data sets.
 

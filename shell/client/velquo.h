@@ -26,8 +26,9 @@ struct VelquoCommandTable {
     static const win::ResponseTable& ClassResponseTable();
 };
 
-// "StartupProject" when it is not set.
-inline constexpr int32_t kStartupProjectDefault = 1;
+// "StartupProject" when it is not set: load the default project when its file
+// exists (a missing one switches the loading off).
+inline constexpr int32_t kStartupProjectDefault = -1;
 
 // The record handed to every document window in a walk.
 struct WindowQuery {
@@ -147,6 +148,8 @@ public:
     int32_t PreviewLimit() const { return previewLimit_; }
     bool CanClose() override;
     int32_t StartupStage() const { return startupStage_; }
+    // The application object sets stage 8 when it shows no splash screen.
+    void SetStartupStage(int32_t stage) { startupStage_ = stage; }
 
     // Requests of windows and scripts (client_requests.cpp).
     win::LRESULT EvClientRequest(win::WPARAM kind, win::LPARAM record);
@@ -176,6 +179,13 @@ public:
     std::string& ProjectMessages() { return projectMessages_; }
     std::string DefaultProjectName(bool* available);
     int32_t StartupProjectSetting(int32_t fallback, bool* available);
+
+    // Start-up files (startup_files.cpp).
+    win::LRESULT EvOpenArguments(win::WPARAM index, win::LPARAM drop);
+    void LoadDefaultProject();
+    // The data-set manager dialog that the start-up opens (installed by the
+    // data-set management).
+    void SetManagerOpener(void (*open)(Velquo&)) { openManager_ = open; }
 
 protected:
     QWidget* MakeWidget(QWidget* parentWidget) override;
@@ -213,6 +223,8 @@ protected:
     void CmSaveProjectAs();
     void CeStartupProject(win::CommandEnabler& ce);
     void CeProjectNamed(win::CommandEnabler& ce);
+    void CmStartupManager();
+    void CmMenuOpened();
 
 private:
     struct LoadedProject;
@@ -267,4 +279,5 @@ private:
     bool projectLoading_ = false;
     std::string variablesMessage_;
     std::string projectMessages_;
+    void (*openManager_)(Velquo&) = nullptr;
 };

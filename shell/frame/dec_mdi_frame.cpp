@@ -440,6 +440,12 @@ std::string DecMDIFrame::StatusField() const {
     return statusField_ ? FromQString(statusField_->text()) : "";
 }
 
+void DecMDIFrame::SetArguments(std::vector<std::string> names) {
+    args_ = std::move(names);
+    nextArg_ = 0;
+    argCount_ = int32_t(args_.size());
+}
+
 LRESULT DecMDIFrame::EvNextArgument(WPARAM, LPARAM recordParam) {
     auto* record = reinterpret_cast<ArgumentRecord*>(recordParam);
     if (!record) return kRequestDone;
