@@ -226,6 +226,19 @@ protected:
     void CmStartupManager();
     void CmMenuOpened();
 
+    // The command table (client_commands.cpp).
+    bool EvCommand(win::UINT id, win::HWND control, win::UINT notifyCode) override;
+    bool EvCommandEnable(win::CommandEnabler& ce) override;
+    bool RunInstalledCommand(int id);
+    void CmQuickSelect(win::UINT id);
+    void CmToolbarSwitch();
+    void CmStatusbarSwitch();
+    void CeToolbarSwitch(win::CommandEnabler& ce);
+    void CeStatusbarSwitch(win::CommandEnabler& ce);
+    win::LRESULT EvOpenRecent(win::WPARAM code, win::LPARAM);
+    win::LRESULT EvProjectMenu(win::WPARAM spread, win::LPARAM menu);
+    void CmProjectPopup();
+
 private:
     struct LoadedProject;
     const char* ReadProjectFile(XtdDataFile& file, LoadedProject& p, bool& notAProject);

@@ -3,6 +3,7 @@
 // list of the menus.
 #include "shell/frame/dec_mdi_frame.h"
 
+#include "platform/qt/accel.h"
 #include "platform/qt/app.h"
 #include "platform/qt/qtext.h"
 #include "shell/app/app_services.h"
@@ -388,6 +389,12 @@ bool DecMDIFrame::EvCommand(UINT id, HWND control, UINT notifyCode) {
         if (!handled) handled = VelquoApp::Command(int(id));
     });
     return handled;
+}
+
+bool DecMDIFrame::PreProcessMsg(MSG& msg) {
+    if (const AccelTable* keys = FindAccelTable(kMainAccel); keys && keys->Translate(*this, msg))
+        return true;
+    return Window::PreProcessMsg(msg);
 }
 
 bool DecMDIFrame::NativeEvent(QWidget* target, QEvent* event) {

@@ -76,6 +76,8 @@ protected:
     win::LRESULT EvToApp(win::WPARAM, win::LPARAM);
     win::LRESULT EvAbout(win::WPARAM, win::LPARAM);
     bool EvCommand(win::UINT id, win::HWND control, win::UINT notifyCode) override;
+    // The main window's accelerators.
+    bool PreProcessMsg(win::MSG& msg) override;
 
 private:
     void RebuildMenuBar();
