@@ -145,8 +145,9 @@ std::string ExtensionOf(const char* path) {
 }
 
 void CrashSave() {
-    // Projects write their crash save here once they exist; the settings are
-    // kept so that the next start finds the frame where it was.
+    // The unsaved work goes into the crash save; the settings are kept so that
+    // the next start finds the frame where it was.
+    if (Velquo* client = Velquo::Global()) client->SaveProject(nullptr, 2);
     if (g_frame) g_frame->Send(WM_SAVESETTINGS, 0, 0);
 }
 

@@ -8,7 +8,11 @@
 #include "platform/testing/test_driver.h"
 #include "shell/client/projects.h"
 
+#include <QDir>
 #include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/resource.h>
 
 #include <cstring>
 #include <fstream>
@@ -274,6 +278,31 @@ TEST_F(ProjectTest, WindowsComeBackWithTheirIdsAndLayers) {
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->LayerMask(), 0x4);
     EXPECT_FALSE(client->ProjectModified());
+}
+
+TEST_F(ProjectTest, AFailedSaveKeepsThePreviousFile) {
+    const std::string file = Path("sicher.dpr");
+    ASSERT_TRUE(Save(file));
+    const std::vector<char> before = ReadBytes(file);
+    ASSERT_FALSE(before.empty());
+    // The new project is far larger than the file size the process may write.
+    FillLine(client->At(1)->X, 100000, 0, 1);
+    FillLine(client->At(1)->Y, 100000, 0, 2);
+    client->DataSetChanged(1, false);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    const rlimit small{rlim_t(before.size() + 4096), old.rlim_max};
+    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    const bool saved = Save(file);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(saved);
+    ASSERT_FALSE(driver.Boxes().empty());
+    EXPECT_EQ(driver.Boxes().back().caption, "Fehler beim Schreiben der Projekt-Datei");
+    EXPECT_EQ(ReadBytes(file), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"sicher.dpr"});
+    EXPECT_TRUE(client->ProjectModified());
 }
 
 TEST_F(ProjectTest, TheLayerNamesRecordOnlyForCustomNames) {
