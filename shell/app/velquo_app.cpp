@@ -175,6 +175,8 @@ DecMDIFrame* VelquoApp::InitMainWindow(int argc, const char* const* argv) {
     if (!IsProjectArgument(argc, argv)) ShowSplash(2000);
     auto* frame = new DecMDIFrame(AppName(), AppFrameName(), argc, argv);
     auto* client = new Velquo(frame);
+    // Without the splash no fade-out moves the start-up on a second time.
+    if (!g_splashShown) client->SetStartupStage(8);
     frame->SetClient(client);
     if (auto menu = Menu::Load(kMainMenu)) frame->SetMenu(*menu);
     g_frame = frame;

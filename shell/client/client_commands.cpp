@@ -116,6 +116,7 @@ const ResponseTable& VelquoCommandTable::ClassResponseTable() {
         OnCommand<&Velquo::CmSaveProjectAs>(CM_SAVEPROJECTAS),
         OnCommand<&Velquo::CmProjectPopup>(CM_PROJECTPOPUP),
         OnMessage<&Velquo::EvOpenArguments>(WM_OPENARGUMENTS),
+        OnMessage<&Velquo::EvFilesDropped>(WM_FILESDROPPED),
         OnMessage<&Velquo::EvProjectMenu>(WM_PROJECTMENU),
         OnMessage<&Velquo::EvOpenRecent>(WM_OPENRECENT),
         OnCommand<&Velquo::CmStartupManager>(CM_STARTUPMANAGER),

@@ -56,7 +56,8 @@ inline constexpr int64_t kMaxDataSets = 1000000;
 // Answers an interpreter host request that belongs to the client (data sets,
 // data-set objects and the object handles of windows, user tools, clipboard) by
 // sending it as a client request of kind 13; the request takes the answer's
-// slots and Value. A refused request shows "Dieser Befehl ist im aktuellen
-// Kontext nicht verfügbar!" and answers 0. False for a type that is not the
-// client's (the caller answers it then).
+// slots and Value. A refused request is answered as one the host does not serve
+// (type and result -1), so the interpreter reports "Dieser Befehl ist im
+// aktuellen Kontext nicht verfügbar!". False for a type that is not the client's
+// (the caller answers it then).
 bool ForwardToClient(Velquo* client, CmdRequest& request);

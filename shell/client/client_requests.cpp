@@ -25,7 +25,6 @@ namespace {
 
 constexpr const char* kTooManySets = "Zu viele Datensätze!";
 constexpr const char* kNoMemory = "Nicht genug Speicher für alle Datensätze vorhanden!";
-constexpr const char* kUnavailable = "Dieser Befehl ist im aktuellen Kontext nicht verfügbar!";
 
 // Interpreter request types that go to the client, with their sub-kinds.
 struct Route {
@@ -418,7 +417,9 @@ bool ForwardToClient(Velquo* client, CmdRequest& request) {
         request.result = record.Value;
         return true;
     }
-    AppError(client, kUnavailable);
-    request.result = 0;
+    // Refused: the interpreter reports it as a command not available here, in
+    // the window that runs the script.
+    request.type = -1;
+    request.result = -1;
     return true;
 }

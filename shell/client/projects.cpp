@@ -60,21 +60,6 @@ constexpr uint32_t kWinMinimize = 0x20000000;
 
 ProjectWindowMaker g_makers[kProjectKindCount] = {};
 
-// A record of fixed size: the bytes as they are, no length word.
-const char* WriteRecord(xdfile& file, uint16_t type, uint16_t id, const void* data, uint32_t size) {
-    uint32_t entry = 0;
-    if (const char* error = file.NewEntry(&entry, id)) return error;
-    if (const int32_t code = file.WriteChecked(data, size)) {
-        file.AbortWrite();
-        return FileErrorText(code);
-    }
-    if (const char* error = file.CompleteEntry(entry, type, size)) {
-        file.AbortWrite();
-        return error;
-    }
-    return nullptr;
-}
-
 // The bytes of the current entry's record up to the next record (or the end of
 // data): a stored record shorter than the structure is a damaged file.
 const char* ReadCurrentRecord(xdfile& file, void* data, uint32_t size) {
@@ -229,7 +214,7 @@ const char* Velquo::WriteProjectDataSet(xdfile& file, int32_t n) {
     if (set->flags & kSetGridEdited) record.flags |= kSetGridEdited;
     record.layout = set->layout.record;
     const uint16_t id = uint16_t(n);
-    if (const char* error = WriteRecord(file, kXdfDataSetObject, id, &record, sizeof record))
+    if (const char* error = file.WriteFixedRecord(kXdfDataSetObject, &record, sizeof record, id))
         return error;
     if (record.flags & kSetHasName)
         if (const char* error = file.WriteText(set->Name(), id, kXdfStringList)) return error;
@@ -237,8 +222,8 @@ const char* Velquo::WriteProjectDataSet(xdfile& file, int32_t n) {
         if (const char* error = file.WriteText(set->Source().c_str(), id, kXdfStringList))
             return error;
     if (record.flags & kSetHasLabels)
-        if (const char* error = WriteRecord(file, kXdfDataLabelParams, id, set->layout.dataLabels,
-                                            sizeof(DataLabelParams)))
+        if (const char* error = file.WriteFixedRecord(kXdfDataLabelParams, set->layout.dataLabels,
+                                                      sizeof(DataLabelParams), id))
             return error;
     const Arry* arrays[3] = {};
     int32_t count = 0;
@@ -456,7 +441,8 @@ const char* Velquo::WriteProjectFile(const std::string& name,
     header.layerWord = custom ? kCustomLayerNames : 0;
     header.currentLayer = currentLayer_;
 
-    if (const char* error = WriteRecord(file, kXdfProject, 0, &header, sizeof header)) return error;
+    if (const char* error = file.WriteFixedRecord(kXdfProject, &header, sizeof header, 0))
+        return error;
     if (!description_.empty())
         if (const char* error =
                 file.WriteBlob(kXdfRtfDocument, description_.data(), description_.size(), 0))
@@ -483,7 +469,8 @@ const char* Velquo::WriteProjectFile(const std::string& name,
         }
         w->ProjectInfo(record);
         record.layerWord = w->LayerWord();
-        if (const char* error = WriteRecord(file, kXdfView, uint16_t(kind), &record, sizeof record))
+        if (const char* error =
+                file.WriteFixedRecord(kXdfView, &record, sizeof record, uint16_t(kind)))
             return error;
         if (record.recordType != 0)
             if (const char* error = w->WriteProjectRecord(file)) {
@@ -496,7 +483,7 @@ const char* Velquo::WriteProjectFile(const std::string& name,
     if (message) AppMessage(this, message, "Projekt speichern - Achtung:", MB_OK | MB_ICONWARNING);
     if (custom)
         if (const char* error =
-                WriteRecord(file, kXdfLayerNames, 0, layerNames_, sizeof layerNames_))
+                file.WriteFixedRecord(kXdfLayerNames, layerNames_, sizeof layerNames_, 0))
             return error;
     if (const char* error = file.Close(true)) return error;
     ProjectSelector().RememberWriteTime();

@@ -5,6 +5,7 @@
 #include "shell/client/startup_files.h"
 
 #include "core/datasets/dset_classify.h"
+#include "datafiles/dropped_files.h"
 #include "datafiles/import_target.h"
 #include "datafiles/xdf_container.h"
 #include "platform/files/native_path.h"
@@ -168,6 +169,27 @@ LRESULT Velquo::EvOpenArguments(WPARAM index, LPARAM dropParam) {
         Post(WM_COMMAND, CM_STARTUP, 0);
     }
     return result;
+}
+
+// WM_USER+125: files dropped on a document window (wParam: the drop's names) are
+// read into new sets until the import refuses one.
+LRESULT Velquo::EvFilesDropped(WPARAM dropParam, LPARAM) {
+    const auto* drop = reinterpret_cast<const DropHandle*>(dropParam);
+    if (!drop) return 0;
+    if (Parent()) Parent()->SetFocus();
+    chain_.SetAllFlags(kSetNew, false);
+    ImportTarget target;
+    target.index = -1;
+    StartupFileHandlers& handlers = FileLinkHandlers();
+    for (const std::string& name : drop->names) {
+        const std::string path = FullPath(name.c_str());
+        target.fileName.Assign(path.c_str());
+        const bool goOn = handlers.import ? handlers.import(*this, path.c_str(), 10, target)
+                                          : ImportXdfFile(*this, path.c_str(), 10, target);
+        if (!goOn) break;
+    }
+    if (target.count > 0) NotifyDataSetsChanged(false);
+    return target.count;
 }
 
 void Velquo::LoadDefaultProject() {

@@ -182,6 +182,7 @@ public:
 
     // Start-up files (startup_files.cpp).
     win::LRESULT EvOpenArguments(win::WPARAM index, win::LPARAM drop);
+    win::LRESULT EvFilesDropped(win::WPARAM drop, win::LPARAM);
     void LoadDefaultProject();
     // The data-set manager dialog that the start-up opens (installed by the
     // data-set management).

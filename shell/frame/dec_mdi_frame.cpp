@@ -286,6 +286,8 @@ void DecMDIFrame::RebuildMenuBar() {
 }
 
 void DecMDIFrame::RunEnablers(QMenu* menu) {
+    // A menu opened during the splash keeps the data-set manager from opening.
+    if (client_) client_->Send(WM_COMMAND, CM_INITMENU, 0);
     // The window list goes where the popup holds its place.
     bool hadList = false;
     for (QAction* a : menu->actions()) {

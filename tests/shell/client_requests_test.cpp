@@ -49,25 +49,22 @@ protected:
     win::LRESULT Request(int kind, ClientRequest& r) {
         return client->Send(shell::WM_CLIENTREQUEST, kind, reinterpret_cast<win::LPARAM>(&r));
     }
-    ClientRequest Chain(int32_t op, int32_t pos, int32_t count, int32_t target = 0) {
+    // A request of kind 13 that the client must answer.
+    ClientRequest Object(int32_t subKind, int32_t value, intptr_t a, intptr_t b, intptr_t c) {
         ClientRequest r;
-        r.Number = kCoChain;
-        r.Value = op;
-        r.ArgA = pos;
-        r.ArgB = count;
-        r.ArgC = target;
-        EXPECT_EQ(Request(kCrObject, r), shell::kRequestDone);
-        return r;
-    }
-    ClientRequest SetCode(int32_t code, int32_t n, intptr_t b = 0, intptr_t c = 0) {
-        ClientRequest r;
-        r.Number = kCoDataSet;
-        r.Value = code;
-        r.ArgA = n;
+        r.Number = subKind;
+        r.Value = value;
+        r.ArgA = a;
         r.ArgB = b;
         r.ArgC = c;
         EXPECT_EQ(Request(kCrObject, r), shell::kRequestDone);
         return r;
+    }
+    ClientRequest Chain(int32_t op, int32_t pos, int32_t count, int32_t target = 0) {
+        return Object(kCoChain, op, pos, count, target);
+    }
+    ClientRequest SetCode(int32_t code, int32_t n, intptr_t b = 0, intptr_t c = 0) {
+        return Object(kCoDataSet, code, n, b, c);
     }
     void Name(std::initializer_list<const char*> names) {
         int32_t i = 0;

@@ -2,6 +2,7 @@
 // link codes, and the start-up stages against the splash screen.
 #include "shell_fixture.h"
 
+#include "datafiles/dropped_files.h"
 #include "datafiles/xdf_container.h"
 #include "platform/testing/test_driver.h"
 #include "shell/app/app_services.h"
@@ -186,6 +187,20 @@ TEST_F(StartupTest, DroppedDataFilesBecomeNewSets) {
     ASSERT_EQ(client->Count(), 4);
     EXPECT_STREQ(client->At(3)->Name(), "Kurve 2");
     EXPECT_EQ(client->Send(shell::WM_OPENARGUMENTS, win::WPARAM(-1), 0), -1); // none left
+}
+
+TEST_F(StartupTest, FilesDroppedOnAWindowAreReadIntoNewSets) {
+    Pump();
+    MakeDataFile(Path("zwei.xdf"), 2);
+    client->At(0)->SetFlag(true, kSetNew);
+    DropHandle drop;
+    drop.names = {Path("zwei.xdf")};
+    EXPECT_EQ(client->Send(shell::WM_FILESDROPPED, reinterpret_cast<win::WPARAM>(&drop), 0), 2);
+    ASSERT_EQ(client->Count(), 4);
+    EXPECT_STREQ(client->At(2)->Name(), "Kurve 1");
+    EXPECT_TRUE(client->At(3)->flags & kSetNew);
+    EXPECT_FALSE(client->At(0)->flags & kSetNew);
+    EXPECT_EQ(client->At(3)->Source(), Path("zwei.xdf"));
 }
 
 } // namespace
