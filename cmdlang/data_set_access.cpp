@@ -32,7 +32,7 @@ void DataSetAccess::Init() {
     scratch.Free();
 }
 
-void DataSetAccess::SetDataSets(DataChain* dataSets) {
+void DataSetAccess::SetDataSets(DSetChain* dataSets) {
     chain = dataSets;
     arguments.clear();
     names = nullptr;

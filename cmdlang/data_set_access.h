@@ -9,10 +9,7 @@
 
 class Arry;
 class d2DSet;
-class DSetChain;
-
-// The client's chain of data sets (its list nodes carry the change flag).
-using DataChain = DSetChain;
+class DSetChain; // the client's chain of data sets (its nodes carry the change flag)
 
 class DataSetAccess {
 public:
@@ -23,12 +20,12 @@ public:
     // All fields empty.
     void Init();
     // Sets the chain; clears the argument sets, their flags and the scratch text.
-    void SetDataSets(DataChain* chain);
+    void SetDataSets(DSetChain* chain);
     // n argument sets with c arrays each (1 to 3: X, Y, Z) and their names,
     // row-major by set and column (null: the default names). Allocates n flags.
     void SetArrays(int32_t n, d2DSet* const* sets, int32_t columns, const char* const* names);
 
-    DataChain* DataSets() const { return chain; }
+    DSetChain* DataSets() const { return chain; }
     bool IsValidIndex(int32_t i) const;
     d2DSet* At(int32_t i) const;
     int32_t Count() const;
@@ -53,7 +50,7 @@ public:
     NewStr& Scratch() { return scratch; }
 
 private:
-    DataChain* chain = nullptr;
+    DSetChain* chain = nullptr;
     bool modified = false;
     std::vector<d2DSet*> arguments;
     const char* const* names = nullptr;

@@ -33,6 +33,20 @@ int32_t xdfile::ReadLengthWord(uint32_t width, uint32_t* length) {
     return CheckAvailable(*length);
 }
 
+const char* xdfile::WriteFixedRecord(uint16_t type, const void* data, uint32_t size, uint16_t id) {
+    uint32_t entry = 0;
+    if (const char* error = NewEntry(&entry, id)) return error;
+    if (const int32_t code = WriteChecked(data, size)) {
+        AbortWrite();
+        return FileErrorText(code);
+    }
+    if (const char* error = CompleteEntry(entry, type, size)) {
+        AbortWrite();
+        return error;
+    }
+    return nullptr;
+}
+
 const char* xdfile::WriteBlob(uint16_t type, const void* data, uint64_t length, uint16_t id) {
     if (length > 0xFFFFFFFFull) return FileErrorText(kFileBadObjectSize);
     const auto count = static_cast<uint32_t>(length);

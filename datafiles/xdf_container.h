@@ -135,6 +135,10 @@ public:
     // Text record n whose entry id marks a file name; `flag` = (id is 33057).
     const char* ReadFileName(int32_t n, NewStr& name, bool* flag);
 
+    // A record of fixed size: the bytes as they are, no length word. On an error
+    // the write is abandoned (AbortWrite).
+    const char* WriteFixedRecord(uint16_t type, const void* data, uint32_t size, uint16_t id);
+
     // Blocks: a uint32 length, the bytes, no padding.
     const char* WriteBlob(uint16_t type, const void* data, uint64_t length, uint16_t id);
     // One block record of the total length of all blocks of the chain.

@@ -2,12 +2,14 @@
 #include "docwin/cmd_frame.h"
 
 #include "docwin/cmd_access.h"
+#include "cmdlang/data_set_access.h"
 #include "docwin/text_record.h"
 #include "platform/files/native_path.h"
 #include "cmdlang/cmd_dialog_requests.h"
 #include "core/strings/new_str.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/qtext.h"
+#include "shell/client/client_request.h"
 #include "shell/client/velquo.h"
 #include "uikit/dialogs/auto_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
@@ -115,7 +117,9 @@ bool HasExtension(const std::string& name, const char* extension) {
 
 CmdFrame::CmdFrame(Velquo* client, const char* caption)
     : DMDIChild(client, caption, kWindowId), access_(NewCmdAccess(), &DeleteCmdAccess),
-      runner_(this, access_.get()) {}
+      runner_(this, access_.get()) {
+    if (client) access_->SetDataSets(client->ScriptChain());
+}
 
 CmdFrame::~CmdFrame() {
     runner_.CloseAllSources();
@@ -339,6 +343,8 @@ void CmdFrame::Activate() {
 }
 
 void CmdFrame::BeginStatement() {
+    // Commands outside the script may have changed the chain since the last line.
+    if (auto* client = dynamic_cast<Velquo*>(Parent())) client->ScriptChain();
     // While statements run the edit is not repainted; Pump shows the output now
     // and then, and the end of the run shows it all.
     if (edit_ && edit_->updatesEnabled()) {
@@ -587,6 +593,7 @@ void CmdFrame::HandleRequest(CmdRequest& request) {
         request.result = int32_t(selectedFiles_.size());
         return;
     default:
+        if (ForwardToClient(dynamic_cast<Velquo*>(Parent()), request)) return;
         CmdRunnerHost::HandleRequest(request);
         return;
     }

@@ -17,22 +17,6 @@ void CopyField(char* out, const char* field) {
     out[length] = '\0';
 }
 
-// Writes a whole record into the reserved entry and completes it.
-const char* WriteRecord(xdfile& file, uint16_t type, uint16_t id, const void* record,
-                        uint32_t size) {
-    uint32_t entry = 0;
-    if (const char* error = file.NewEntry(&entry, id)) return error;
-    if (const int32_t code = file.WriteChecked(record, size)) {
-        file.AbortWrite();
-        return FileErrorText(code);
-    }
-    if (const char* error = file.CompleteEntry(entry, type, size)) {
-        file.AbortWrite();
-        return error;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 const char* WriteGaussSet(xdfile& file, const GaussSet& set, const char* name) {
@@ -41,7 +25,7 @@ const char* WriteGaussSet(xdfile& file, const GaussSet& set, const char* name) {
     record.firstPeak = static_cast<uint16_t>(file.CountEntries(kXdfGaussPeak));
     record.peaks = set.Count();
     if (name) StrCopyN(record.name, name, kXdfDescriptionSize);
-    if (const char* error = WriteRecord(file, kXdfGaussSet, 0, &record, sizeof record))
+    if (const char* error = file.WriteFixedRecord(kXdfGaussSet, &record, sizeof record, 0))
         return error;
     for (uint16_t i = 0; i < set.Count(); ++i) {
         uint32_t entry = 0;
@@ -99,7 +83,7 @@ const char* WriteOpticsReference(xdfile& file, const Arry* const arrays[3],
     record.arrays = kXdfOpticsReferenceArrays;
     std::memset(record.unset, 0xFF, sizeof record.unset);
     if (description) StrCopyN(record.description, description, kXdfDescriptionSize);
-    if (const char* error = WriteRecord(file, kXdfOpticsReference, 0, &record, sizeof record))
+    if (const char* error = file.WriteFixedRecord(kXdfOpticsReference, &record, sizeof record, 0))
         return error;
     return file.WriteDataSetArrays(arrays, kXdfOpticsReferenceArrays, 0, kOpticsReferenceSetName,
                                    0);

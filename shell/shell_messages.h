@@ -23,6 +23,7 @@ inline constexpr uint32_t WM_CLIENTREQUEST = WM_USER + 120;
 inline constexpr uint32_t WM_DATASETNOTICE = WM_USER + 121;
 inline constexpr uint32_t WM_DATASETOFFER = WM_USER + 122;
 inline constexpr uint32_t WM_OPENARGUMENTS = WM_USER + 124;
+inline constexpr uint32_t WM_FILESDROPPED = WM_USER + 125;
 inline constexpr uint32_t WM_FRAMEMOVED = WM_USER + 126;
 inline constexpr uint32_t WM_NEXTARGUMENT = WM_USER + 180;
 inline constexpr uint32_t WM_PROFILEKEY = WM_USER + 181;

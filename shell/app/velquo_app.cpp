@@ -145,8 +145,9 @@ std::string ExtensionOf(const char* path) {
 }
 
 void CrashSave() {
-    // Projects write their crash save here once they exist; the settings are
-    // kept so that the next start finds the frame where it was.
+    // The unsaved work goes into the crash save; the settings are kept so that
+    // the next start finds the frame where it was.
+    if (Velquo* client = Velquo::Global()) client->SaveProject(nullptr, 2);
     if (g_frame) g_frame->Send(WM_SAVESETTINGS, 0, 0);
 }
 
@@ -174,6 +175,8 @@ DecMDIFrame* VelquoApp::InitMainWindow(int argc, const char* const* argv) {
     if (!IsProjectArgument(argc, argv)) ShowSplash(2000);
     auto* frame = new DecMDIFrame(AppName(), AppFrameName(), argc, argv);
     auto* client = new Velquo(frame);
+    // Without the splash no fade-out moves the start-up on a second time.
+    if (!g_splashShown) client->SetStartupStage(8);
     frame->SetClient(client);
     if (auto menu = Menu::Load(kMainMenu)) frame->SetMenu(*menu);
     g_frame = frame;

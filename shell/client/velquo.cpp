@@ -4,6 +4,7 @@
 
 #include "platform/qt/app.h"
 #include "platform/qt/keys.h"
+#include "datafiles/dialogs/file_dialog_data.h"
 #include "shell/app/app_services.h"
 #include "shell/docwin/dmdi_child.h"
 #include "shell/shell_messages.h"
@@ -26,13 +27,17 @@ Velquo* g_client = nullptr;
 constexpr UINT kAltTimer = 1;
 } // namespace
 
-VQ_DEFINE_RESPONSE_TABLE(Velquo, Window, OnMessage<&Velquo::EvSaveSettings>(WM_SAVESETTINGS),
+VQ_DEFINE_RESPONSE_TABLE(Velquo, VelquoCommandTable,
+                         OnMessage<&Velquo::EvSaveSettings>(WM_SAVESETTINGS),
                          OnMessage<&Velquo::EvWindowActive>(WM_WINDOWACTIVE),
                          OnMessage<&Velquo::EvLayer>(WM_LAYER),
                          OnMessage<&Velquo::EvChangeState>(WM_CHANGESTATE),
                          OnMessage<&Velquo::EvAltKeyTimer>(WM_ALTKEYTIMER),
                          OnMessage<&Velquo::EvFrameMoved>(WM_FRAMEMOVED),
                          OnMessage<&Velquo::EvPrinterChanged>(WM_PRINTERCHANGED),
+                         OnMessage<&Velquo::EvClientRequest>(WM_CLIENTREQUEST),
+                         OnMessage<&Velquo::EvDataSetOffer>(WM_DATASETOFFER),
+                         OnMessage<&Velquo::EvActiveSetControl>(WM_ACTIVESETCONTROL),
                          OnMouseWheel<&Velquo::EvMouseWheel>(), OnTimer<&Velquo::EvTimer>(),
                          OnCommand<&Velquo::CmStartup>(CM_STARTUP),
                          OnCommand<&Velquo::CmResetPalette>(CM_RESETPALETTE),
@@ -113,12 +118,6 @@ bool Velquo::CanClose() {
     // The project's own close query joins here once projects exist; until then
     // every document window of the current layer is asked.
     return WindowsQuery(0, -1);
-}
-
-void Velquo::CmStartup() {
-    // Later start-up commands (the splash of the about box posts one) are ignored.
-    if (startupStage_ != 0) return;
-    startupStage_ = 1;
 }
 
 // ---------------------------------------------------------------------------

@@ -9,11 +9,26 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 class DMDIChild;
 class QMdiArea;
+class TimedFileData;
+class XtdDataFile;
+class xdfile;
+struct ClientRequest;
+
+// Velquo's response table is split: the client command table of the main menu
+// (client_commands.cpp) lies below the client's own entries.
+struct VelquoCommandTable {
+    static const win::ResponseTable& ClassResponseTable();
+};
+
+// "StartupProject" when it is not set: load the default project when its file
+// exists (a missing one switches the loading off).
+inline constexpr int32_t kStartupProjectDefault = -1;
 
 // The record handed to every document window in a walk.
 struct WindowQuery {
@@ -52,6 +67,7 @@ public:
     explicit Velquo(win::Window* frame);
     ~Velquo() override;
     VQ_DECLARE_RESPONSE_TABLE(Velquo);
+    friend struct VelquoCommandTable;
 
     // The one client of the program; null before it is built and after it is gone.
     static Velquo* Global();
@@ -166,6 +182,45 @@ public:
     int32_t PreviewLimit() const { return previewLimit_; }
     bool CanClose() override;
     int32_t StartupStage() const { return startupStage_; }
+    // The application object sets stage 8 when it shows no splash screen.
+    void SetStartupStage(int32_t stage) { startupStage_ = stage; }
+
+    // Requests of windows and scripts (client_requests.cpp).
+    win::LRESULT EvClientRequest(win::WPARAM kind, win::LPARAM record);
+    win::LRESULT EvDataSetOffer(win::WPARAM operation, win::LPARAM arg);
+    win::LRESULT EvActiveSetControl(win::WPARAM control, win::LPARAM value);
+    void CurveStyleChanged(int32_t n);
+    // The cursor over the chain that scripts use, brought up to date.
+    DSetChain* ScriptChain();
+
+    // Projects (projects.cpp). OpenProject: null name asks, "" a new project;
+    // SaveProject mode 0 normal, 1 template, 2 crash save.
+    bool OpenProject(const char* name, bool asTemplate);
+    bool SaveProject(const char* name, int32_t mode);
+    bool CloseProjectQuery(const char* name, bool split);
+    bool ProjectModified();
+    const char* WriteProjectDataSet(xdfile& file, int32_t n);
+    const char* ReadProjectDataSet(xdfile& file, int32_t ordinal, DataChain& into, bool noStyle,
+                                   int32_t* number);
+    const std::string& ProjectName() const { return projectName_; }
+    std::string& ProjectDescription() { return description_; }
+    void SetDescriptionChanged() { descriptionChanged_ = true; }
+    TimedFileData& ProjectSelector();
+    bool ProjectBusy() const { return projectBusy_; }
+    int32_t CurrentPlot() const { return currentPlot_; }
+    void SetCurrentPlot(int32_t id) { currentPlot_ = id; }
+    // Texts meant for the command window (the variables' warnings after opening).
+    std::string& ProjectMessages() { return projectMessages_; }
+    std::string DefaultProjectName(bool* available);
+    int32_t StartupProjectSetting(int32_t fallback, bool* available);
+
+    // Start-up files (startup_files.cpp).
+    win::LRESULT EvOpenArguments(win::WPARAM index, win::LPARAM drop);
+    win::LRESULT EvFilesDropped(win::WPARAM drop, win::LPARAM);
+    void LoadDefaultProject();
+    // The data-set manager dialog that the start-up opens (installed by the
+    // data-set management).
+    void SetManagerOpener(void (*open)(Velquo&)) { openManager_ = open; }
 
 protected:
     QWidget* MakeWidget(QWidget* parentWidget) override;
@@ -191,7 +246,51 @@ protected:
     void CmRenameLayer();
     void CeNeedsLayer(win::CommandEnabler& ce);
 
+    // The project menu.
+    void CmOpenProject();
+    void CmNewProject();
+    void CmSplitProject();
+    void CmChooseTemplate();
+    void CmNewFromDefault();
+    void CmSaveAsDefault();
+    void CmToggleStartupProject();
+    void CmSaveProject();
+    void CmSaveProjectAs();
+    void CeStartupProject(win::CommandEnabler& ce);
+    void CeProjectNamed(win::CommandEnabler& ce);
+    void CmStartupManager();
+    void CmMenuOpened();
+
+    // The command table (client_commands.cpp).
+    bool EvCommand(win::UINT id, win::HWND control, win::UINT notifyCode) override;
+    bool EvCommandEnable(win::CommandEnabler& ce) override;
+    bool RunInstalledCommand(int id);
+    void CmQuickSelect(win::UINT id);
+    void CmToolbarSwitch();
+    void CmStatusbarSwitch();
+    void CeToolbarSwitch(win::CommandEnabler& ce);
+    void CeStatusbarSwitch(win::CommandEnabler& ce);
+    win::LRESULT EvOpenRecent(win::WPARAM code, win::LPARAM);
+    win::LRESULT EvProjectMenu(win::WPARAM spread, win::LPARAM menu);
+    void CmProjectPopup();
+
 private:
+    struct LoadedProject;
+    const char* ReadProjectFile(XtdDataFile& file, LoadedProject& p, bool& notAProject);
+    const char* WriteProjectFile(const std::string& name, const std::vector<DMDIChild*>& windows);
+    void ClearProject();
+    void NewProjectState();
+    void SetProjectName(const std::string& name);
+    void SetStatus(const char* text);
+
+    win::LRESULT ObjectRequest(ClientRequest& r);
+    void ChainRequest(ClientRequest& r);
+    bool DataSetCodeRequest(ClientRequest& r);
+    void TransferRequest(int32_t kind, ClientRequest& r);
+    void StyleRequest(int32_t n, int32_t code, const int32_t* values);
+    void ClearSet(int32_t n);
+    void CopySetRequest(int32_t dest, int32_t src, int32_t copyFlags);
+
     void ShowActiveSet();
     int NameChanged(VelquoData* set);
     void ShowPlaceholder();
@@ -216,4 +315,17 @@ private:
     std::vector<std::pair<int, std::string>> layerMenu_;
     std::string workDir_;
     std::string projectFile_;
+    // Requests.
+    DSetChain scriptChain_;
+    win::WPARAM activeSetControl_ = 0;
+    std::string projectName_;
+    // Projects.
+    std::unique_ptr<TimedFileData> projectSelector_;
+    std::string description_;
+    bool descriptionChanged_ = false;
+    bool projectBusy_ = false;
+    bool projectLoading_ = false;
+    std::string variablesMessage_;
+    std::string projectMessages_;
+    void (*openManager_)(Velquo&) = nullptr;
 };

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 // Flag bits of a data set, named by their values.
 inline constexpr uint32_t kSetUnsaved = 1;  // changed since the project was saved
@@ -61,6 +62,11 @@ public:
     // Removes and deletes sets from pos on; the number removed.
     int32_t RemoveFrom(int32_t pos, int32_t count);
     void SetAllFlags(uint32_t bits, bool on);
+    // Exchanges the sets of two chains.
+    void Swap(DataChain& other) noexcept {
+        std::swap(first_, other.first_);
+        std::swap(count_, other.count_);
+    }
     // The cursor view other code walks the chain with.
     DSetChain Cursor() const { return DSetChain(first_); }
 

@@ -9,6 +9,8 @@
 #include <string>
 
 class Velquo;
+class xdfile;
+struct ProjectWindowRecord;
 struct WindowQuery;
 
 // State bits of a document window.
@@ -67,6 +69,13 @@ public:
     virtual bool Show(int cmd);
     // The kind-specific answers to the client's notification codes 0 .. 9.
     virtual void Query(WindowQuery& query) { (void)query; }
+    // Projects: the window's own values and the type of its own record (0: none)
+    // in the record the client writes, and then that record itself.
+    virtual void ProjectInfo(ProjectWindowRecord& record) { (void)record; }
+    virtual const char* WriteProjectRecord(xdfile& file) {
+        (void)file;
+        return nullptr;
+    }
 
     bool CanClose() override;
     void Destroy(int retValue = 0) override;

@@ -3,6 +3,7 @@
 // list of the menus.
 #include "shell/frame/dec_mdi_frame.h"
 
+#include "platform/qt/accel.h"
 #include "platform/qt/app.h"
 #include "platform/qt/qtext.h"
 #include "shell/app/app_services.h"
@@ -285,6 +286,8 @@ void DecMDIFrame::RebuildMenuBar() {
 }
 
 void DecMDIFrame::RunEnablers(QMenu* menu) {
+    // A menu opened during the splash keeps the data-set manager from opening.
+    if (client_) client_->Send(WM_COMMAND, CM_INITMENU, 0);
     // The window list goes where the popup holds its place.
     bool hadList = false;
     for (QAction* a : menu->actions()) {
@@ -390,6 +393,12 @@ bool DecMDIFrame::EvCommand(UINT id, HWND control, UINT notifyCode) {
     return handled;
 }
 
+bool DecMDIFrame::PreProcessMsg(MSG& msg) {
+    if (const AccelTable* keys = FindAccelTable(kMainAccel); keys && keys->Translate(*this, msg))
+        return true;
+    return Window::PreProcessMsg(msg);
+}
+
 bool DecMDIFrame::NativeEvent(QWidget* target, QEvent* event) {
     if (event->type() == QEvent::Close && target == Widget()) {
         event->ignore();
@@ -438,6 +447,12 @@ std::string DecMDIFrame::StatusText() const {
 
 std::string DecMDIFrame::StatusField() const {
     return statusField_ ? FromQString(statusField_->text()) : "";
+}
+
+void DecMDIFrame::SetArguments(std::vector<std::string> names) {
+    args_ = std::move(names);
+    nextArg_ = 0;
+    argCount_ = int32_t(args_.size());
 }
 
 LRESULT DecMDIFrame::EvNextArgument(WPARAM, LPARAM recordParam) {

@@ -55,6 +55,10 @@ public:
     static void CopyIniSection(const std::string& iniPath, const char* section,
                                const char* const* stringKeys);
 
+    // Files handed over later (dropped on the window, passed by another start):
+    // the next arguments the client asks for.
+    void SetArguments(std::vector<std::string> names);
+
 protected:
     QWidget* MakeWidget(QWidget* parentWidget) override;
     void SetupWindow() override;
@@ -72,6 +76,8 @@ protected:
     win::LRESULT EvToApp(win::WPARAM, win::LPARAM);
     win::LRESULT EvAbout(win::WPARAM, win::LPARAM);
     bool EvCommand(win::UINT id, win::HWND control, win::UINT notifyCode) override;
+    // The main window's accelerators.
+    bool PreProcessMsg(win::MSG& msg) override;
 
 private:
     void RebuildMenuBar();

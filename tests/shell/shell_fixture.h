@@ -11,13 +11,15 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override {
         RegisterShellResources();
-        static const char* const argv[] = {"velquo"};
-        frame = std::make_unique<DecMDIFrame>("Velquo", "VelquoApp", 1, argv);
+        arguments = Arguments();
+        frame = std::make_unique<DecMDIFrame>("Velquo", "VelquoApp", int(arguments.size()),
+                                              arguments.data());
         client = MakeClient(frame.get());
         frame->SetClient(client);
         if (auto menu = win::Menu::Load(7100)) frame->SetMenu(*menu);
@@ -32,6 +34,8 @@ protected:
         win::App::Instance().DeleteCondemned();
     }
     virtual Velquo* MakeClient(win::Window* parent) { return new Velquo(parent); }
+    // The command line of the program (its name first).
+    virtual std::vector<const char*> Arguments() const { return {"velquo"}; }
     // A document window of a kind's counter, created at a size.
     DMDIChild* NewWindow(int32_t* counter, const char* caption = "Fenster") {
         auto* w = new DMDIChild(client, caption, counter);
@@ -39,6 +43,7 @@ protected:
         return w;
     }
 
+    std::vector<const char*> arguments;
     std::unique_ptr<DecMDIFrame> frame;
     Velquo* client = nullptr;
 };

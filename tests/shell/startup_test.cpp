@@ -69,7 +69,11 @@ TEST(Startup, MainWindowWithMenusOpensAndClosesThroughItsCloseQuery) {
     QSettings settings(config.path() + "/Halvorn/Velquo.ini", QSettings::IniFormat);
     EXPECT_TRUE(QFile::exists(config.path() + "/Halvorn/velquo.ini"));
     EXPECT_EQ(settings.value("Frame/W").toString(), "dword:640");
-    EXPECT_EQ(settings.value("Links/dpr").toString(), "dword:1");
+    // Link codes: projects and data files go to the import, plots (40, "(") to a
+    // plot window, command files (60, "<") to the command window.
+    EXPECT_EQ(settings.value("Links/dpr").toString(), "dword:0");
+    EXPECT_EQ(settings.value("Links/dgm").toString(), "dword:40");
+    EXPECT_EQ(settings.value("Links/dcm").toString(), "dword:60");
 }
 
 TEST(Startup, PlacementIsKeptAndAProjectArgumentSkipsTheSplash) {

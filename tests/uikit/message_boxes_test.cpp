@@ -171,7 +171,7 @@ TEST(MainFrameMessage, SendsOrPostsToTheFrameOrItsClient) {
 
 TEST(ClientRequest, ClearingZeroesAllFortyBytes) {
     ClientRequest r;
-    std::memset(&r, 0xAB, sizeof r);
+    std::memset(static_cast<void*>(&r), 0xAB, sizeof r);
     ClearTransferRequest(r);
     const auto* bytes = reinterpret_cast<const unsigned char*>(&r);
     for (std::size_t i = 0; i < sizeof r; ++i)

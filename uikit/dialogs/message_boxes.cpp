@@ -142,5 +142,5 @@ int64_t MainFrameMessage(Window* /*window*/, uint32_t msg, WPARAM wParam, LPARAM
 }
 
 void ClearTransferRequest(ClientRequest& request) {
-    std::memset(&request, 0, sizeof request);
+    request = ClientRequest{};
 }

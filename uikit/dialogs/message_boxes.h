@@ -6,6 +6,7 @@
 
 #include "platform/qt/win_types.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -52,12 +53,27 @@ inline constexpr uint32_t kMfmClient = 2; // to the MDI client instead of the fr
 int64_t MainFrameMessage(win::Window* window, uint32_t msg, win::WPARAM wParam, win::LPARAM lParam,
                          uint32_t flags);
 
-// The record of the requests windows send to the MDI client with WM_USER+120;
-// its fields belong to the client's request protocol.
+// The record of the requests windows send to the MDI client with WM_USER+120:
+// five 8-byte slots, Number and Value, then ArgA, ArgB, ArgC (an int32 in the low
+// half or a pointer, by kind) and Text. The sender clears and fills it; the client
+// answers in Value and the slots.
 struct ClientRequest {
-    int32_t value[2];
-    void* data[4];
+    int32_t Number = 0;
+    int32_t Value = 0;
+    intptr_t ArgA = 0;
+    intptr_t ArgB = 0;
+    intptr_t ArgC = 0;
+    const char* Text = nullptr;
+
+    int32_t IntA() const { return int32_t(ArgA); }
+    int32_t IntB() const { return int32_t(ArgB); }
+    int32_t IntC() const { return int32_t(ArgC); }
+    template <class T> T* PtrA() const { return reinterpret_cast<T*>(ArgA); }
+    template <class T> T* PtrB() const { return reinterpret_cast<T*>(ArgB); }
+    template <class T> T* PtrC() const { return reinterpret_cast<T*>(ArgC); }
 };
 static_assert(sizeof(ClientRequest) == 40);
+static_assert(offsetof(ClientRequest, ArgA) == 8);
+static_assert(offsetof(ClientRequest, Text) == 32);
 
 void ClearTransferRequest(ClientRequest& request);

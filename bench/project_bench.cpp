@@ -1,0 +1,105 @@
+// Saving and opening a project of 1,000 data sets of 10,000 points each (X and Y,
+// about 160 MB, records uncompressed) against writing and reading the same number
+// of bytes with plain file I/O; the counter "ratio" is project time / plain time
+// (goal: at most 1.5). The save replaces its file through a temporary file that
+// is flushed to the disk first; the second run gives the reference the same flush.
+#include "datafiles/compression_settings.h"
+#include "platform/qt/app.h"
+#include "shell/client/velquo.h"
+#include "shell/frame/dec_mdi_frame.h"
+#include "shell/shell_resources.h"
+
+#include "bench/bench_application.h"
+#include "bench/reference_ratio.h"
+
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr int32_t kSets = 1000;
+constexpr int32_t kPoints = 10000;
+
+struct Workspace {
+    Workspace() {
+        bench::Application();
+        RegisterShellResources();
+        static const char* const argv[] = {"velquo_bench"};
+        frame = std::make_unique<DecMDIFrame>("Velquo", "VelquoApp", 1, argv);
+        client = new Velquo(frame.get());
+        frame->SetClient(client);
+        frame->Create();
+        client->EnsureDataSet(kSets - 1);
+        for (int32_t s = 0; s < kSets; ++s) {
+            VelquoData* set = client->At(s);
+            set->X.Reset();
+            set->X.Construct1D(kArryDouble, kPoints);
+            set->Y.Reset();
+            set->Y.Construct1D(kArryDouble, kPoints);
+            for (int32_t i = 0; i < kPoints; ++i) {
+                set->X.At1D<double>(i) = i * 0.001;
+                set->Y.At1D<double>(i) = (s + 1) * 1e-3 * i + (i % 7) * 0.37;
+            }
+        }
+    }
+    ~Workspace() { frame->Destroy(0); }
+
+    std::unique_ptr<DecMDIFrame> frame;
+    Velquo* client = nullptr;
+};
+
+// Writes and reads back the chunks (each the size of one data set's arrays); with
+// `durable` the written file is flushed to the disk before it is closed, as a
+// save that replaces a file through a temporary one does.
+void PlainFileRoundTrip(const std::string& name, const std::vector<char>& chunk, int64_t chunks,
+                        bool durable) {
+    FILE* out = std::fopen(name.c_str(), "wb");
+    for (int64_t i = 0; i < chunks; ++i)
+        std::fwrite(chunk.data(), 1, chunk.size(), out);
+    std::fflush(out);
+    if (durable) ::fsync(fileno(out));
+    std::fclose(out);
+    std::vector<char> in(chunk.size());
+    FILE* back = std::fopen(name.c_str(), "rb");
+    for (int64_t i = 0; i < chunks; ++i)
+        benchmark::DoNotOptimize(std::fread(in.data(), 1, in.size(), back));
+    std::fclose(back);
+}
+
+void ProjectSaveAndOpen(benchmark::State& state) {
+    const bool durable = state.range(0) != 0;
+    const int32_t level = SetCompressionLevel(0);
+    Workspace ws;
+    QTemporaryDir dir;
+    const std::string project = dir.path().toStdString() + "/gross.dpr";
+    const std::string plain = dir.path().toStdString() + "/gross.bin";
+    const std::vector<char> chunk(size_t(2) * kPoints * sizeof(double), 'x');
+    bench::RunAgainstReference(
+        state, int64_t(kSets) * kPoints,
+        [&] {
+            ws.client->SetDataChanged(false);
+            const auto t0 = std::chrono::steady_clock::now();
+            if (!ws.client->SaveProject(project.c_str(), 0)) state.SkipWithError("save failed");
+            const auto t1 = std::chrono::steady_clock::now();
+            if (!ws.client->OpenProject(project.c_str(), false)) state.SkipWithError("open failed");
+            const auto t2 = std::chrono::steady_clock::now();
+            state.counters["ms_save"] = bench::Seconds(t0, t1) * 1e3;
+            state.counters["ms_open"] = bench::Seconds(t1, t2) * 1e3;
+        },
+        [&] { PlainFileRoundTrip(plain, chunk, kSets, durable); });
+    SetCompressionLevel(level);
+}
+
+} // namespace
+
+// Argument 1: the reference flushes its file to the disk like the project's save.
+BENCHMARK(ProjectSaveAndOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1,0 +1,358 @@
+// The client command table: the main menu's commands, their enablers and the
+// client's private messages that are not its own set-up, each routed to its
+// operation. Operations of the subsystems above the shell are installed at
+// start-up; until then their commands stay greyed.
+#include "shell/client/client_commands.h"
+
+#include "core/datasets/dset_classify.h"
+#include "platform/qt/menu.h"
+#include "shell/client/velquo.h"
+#include "shell/docwin/dmdi_child.h"
+#include "shell/shell_messages.h"
+
+#include <map>
+
+using namespace win;
+using namespace shell;
+
+namespace {
+
+constexpr UINT WM_QUICKSELECT = WM_USER + 188;
+
+struct CommandRange {
+    int last;
+    ClientCommandHandler handler;
+};
+
+std::map<int, CommandRange>& Commands() {
+    static std::map<int, CommandRange> commands;
+    return commands;
+}
+
+// The shape the transform entries need of the active set, by command id: a bit
+// mask of which any must be set (0: none needed).
+uint32_t TransformShape(int id) {
+    switch (id) {
+    case 7134:
+    case 7135:
+    case 7136:
+    case 7139:
+    case 7140:
+    case 7149:
+        return kXyzCurve;
+    case 7145:
+    case 7148:
+        return kXyzZ1D;
+    case 7154:
+    case 7156:
+        return kXyzPointList;
+    case 7152:
+    case 7153:
+    case 7155:
+        return kXyzGrid;
+    case 7157:
+        return kXyzCurve | kXyzGrid | kXyzPointList;
+    default:
+        return 0;
+    }
+}
+
+// Project kinds whose windows take the active-set keys themselves.
+bool TakesQuickSelection(const DMDIChild* w) {
+    if (!w) return false;
+    const int32_t kind = ProjectWindowKind(w->WindowId());
+    return kind != 0 && kind != 2 && kind != 6;
+}
+
+} // namespace
+
+DataSetOperations& DataSetCommandOperations() {
+    static DataSetOperations operations;
+    return operations;
+}
+
+void SetClientCommand(int first, int last, ClientCommandHandler handler) {
+    if (handler)
+        Commands()[first] = {last, handler};
+    else
+        Commands().erase(first);
+}
+
+ClientCommandHandler FindClientCommand(int id) {
+    auto& commands = Commands();
+    auto it = commands.upper_bound(id);
+    if (it == commands.begin()) return nullptr;
+    --it;
+    return id <= it->second.last ? it->second.handler : nullptr;
+}
+
+int32_t ProposedSetToDelete(const Velquo& client) {
+    const int32_t last = client.Count() - 1;
+    const VelquoData* set = client.At(last);
+    if (!set) return 0;
+    if (ClassifyXYZ(&set->X, &set->Y, &set->Z) != 0) return last;
+    int32_t first = last;
+    while (first > 1) {
+        const VelquoData* before = client.At(first - 1);
+        if (ClassifyXYZ(&before->X, &before->Y, &before->Z) != 0) break;
+        --first;
+    }
+    return std::max(first, 1);
+}
+
+const ResponseTable& VelquoCommandTable::ClassResponseTable() {
+    static const Response entries[] = {
+        Response{},
+        OnCommand<&Velquo::CmOpenProject>(CM_OPENPROJECT),
+        OnCommand<&Velquo::CmNewProject>(CM_NEWPROJECT),
+        OnCommand<&Velquo::CmSplitProject>(CM_SPLITPROJECT),
+        OnCommandEnable<&Velquo::CeProjectNamed>(CM_SPLITPROJECT),
+        OnCommand<&Velquo::CmChooseTemplate>(CM_CHOOSETEMPLATE),
+        OnCommand<&Velquo::CmNewFromDefault>(CM_NEWFROMDEFAULT),
+        OnCommand<&Velquo::CmSaveAsDefault>(CM_SAVEASDEFAULT),
+        OnCommand<&Velquo::CmToggleStartupProject>(CM_STARTUPPROJECT),
+        OnCommandEnable<&Velquo::CeStartupProject>(CM_STARTUPPROJECT),
+        OnCommand<&Velquo::CmSaveProject>(CM_SAVEPROJECT),
+        OnCommand<&Velquo::CmSaveProjectAs>(CM_SAVEPROJECTAS),
+        OnCommand<&Velquo::CmProjectPopup>(CM_PROJECTPOPUP),
+        OnMessage<&Velquo::EvOpenArguments>(WM_OPENARGUMENTS),
+        OnMessage<&Velquo::EvFilesDropped>(WM_FILESDROPPED),
+        OnMessage<&Velquo::EvProjectMenu>(WM_PROJECTMENU),
+        OnMessage<&Velquo::EvOpenRecent>(WM_OPENRECENT),
+        OnCommand<&Velquo::CmStartupManager>(CM_STARTUPMANAGER),
+        OnCommand<&Velquo::CmMenuOpened>(CM_INITMENU),
+        OnCommandRange<&Velquo::CmQuickSelect>(CM_QUICKSET_FIRST, CM_QUICKSET_LAST),
+        OnCommand<&Velquo::CmToolbarSwitch>(CM_TOOLBARSWITCH),
+        OnCommand<&Velquo::CmStatusbarSwitch>(CM_STATUSBARSWITCH),
+        OnCommandEnable<&Velquo::CeToolbarSwitch>(CM_TOOLBARSWITCH),
+        OnCommandEnable<&Velquo::CeStatusbarSwitch>(CM_STATUSBARSWITCH),
+    };
+    static const ResponseTable table{&Window::ClassResponseTable(), entries, std::size(entries)};
+    return table;
+}
+
+// ---------------------------------------------------------------------------
+// Commands that go to the installed operations.
+
+bool Velquo::EvCommand(UINT id, HWND control, UINT notifyCode) {
+    if (int(id) == CM_PLOTTARGET) {
+        // A plot window chose itself as the target; its window id is the code.
+        currentPlot_ = int32_t(notifyCode);
+        return true;
+    }
+    if (Window::EvCommand(id, control, notifyCode)) return true;
+    return RunInstalledCommand(int(id));
+}
+
+bool Velquo::RunInstalledCommand(int id) {
+    DataSetOperations& ops = DataSetCommandOperations();
+    const int32_t active = active_;
+    if (id >= CM_TRANSFORM_FIRST && id <= CM_TRANSFORM_LAST && ops.gridTransform) {
+        ops.gridTransform(*this, id, active);
+        return true;
+    }
+    if (id >= CM_ARITHMETIC_FIRST && id <= CM_ARITHMETIC_LAST && ops.axisArithmetic) {
+        ops.axisArithmetic(*this, id, active);
+        return true;
+    }
+    if (id >= CM_INTERPOLATE_FIRST && id <= CM_INTERPOLATE_LAST && id != 7418 && ops.copyDataSet &&
+        ops.combineDataSets) {
+        if (ops.copyDataSet(*this, 0, 1))
+            ops.combineDataSets(*this, id <= 7417 ? id - 7414 : id - 7419 + 4);
+        return true;
+    }
+    if ((id == CM_CONVOLVE || id == CM_DECONVOLVE) && ops.combineDataSets) {
+        ops.combineDataSets(*this, id == CM_CONVOLVE ? 8 : 9);
+        return true;
+    }
+    if (id >= CM_FFT_FIRST && id <= CM_FFT_LAST && ops.fourierTransform) {
+        ops.fourierTransform(*this, id - CM_FFT_FIRST + 10);
+        return true;
+    }
+    switch (id) {
+    case CM_NEWSETS:
+        if (!ops.newDataSets) break;
+        ops.newDataSets(*this, Count(), 1);
+        return true;
+    case CM_DELETESETS:
+        if (!ops.deleteDataSets) break;
+        ops.deleteDataSets(*this, ProposedSetToDelete(*this), 1);
+        return true;
+    case CM_MOVESETS:
+        if (!ops.moveDataSets) break;
+        ops.moveDataSets(*this, 0, 1);
+        return true;
+    case CM_ACTIVESET:
+        if (!ops.chooseActiveDataSet) break;
+        ops.chooseActiveDataSet(*this);
+        return true;
+    case CM_SETMANAGER:
+        if (!openManager_) break;
+        openManager_(*this);
+        return true;
+    default:
+        break;
+    }
+    if (id >= CM_RECENT_FIRST && id <= CM_RECENT_LAST && ops.openRecent)
+        return ops.openRecent(*this, id - CM_RECENT_FIRST) != 0;
+    if (ClientCommandHandler handler = FindClientCommand(id)) {
+        handler(*this, id);
+        return true;
+    }
+    return false;
+}
+
+bool Velquo::EvCommandEnable(CommandEnabler& ce) {
+    if (Window::EvCommandEnable(ce)) return true;
+    const int id = int(ce.id);
+    DataSetOperations& ops = DataSetCommandOperations();
+    const VelquoData* set = At(active_);
+    const uint32_t shape = set ? uint32_t(ClassifyXYZ(&set->X, &set->Y, &set->Z)) : 0;
+    if (id >= CM_TRANSFORM_FIRST && id <= CM_TRANSFORM_LAST) {
+        bool on = ops.gridTransform != nullptr;
+        if (id >= 7131 && id <= 7133) {
+            static const int32_t kModes[] = {1, 0, 3};
+            on = on && ops.canSmooth && ops.canSmooth(*this, kModes[id - 7131]);
+        } else if (id == 7141) {
+            on = on && (shape & kXyzCurve) && (shape & kXyzPointList);
+        } else if (const uint32_t need = TransformShape(id)) {
+            on = on && (shape & need);
+        }
+        ce.Enable(on);
+        return true;
+    }
+    if (id >= CM_ARITHMETIC_FIRST && id <= CM_ARITHMETIC_LAST) {
+        ce.Enable(ops.axisArithmetic != nullptr);
+        return true;
+    }
+    if (id >= CM_INTERPOLATE_FIRST && id <= CM_DECONVOLVE) {
+        ce.Enable(ops.combineDataSets != nullptr &&
+                  (id >= CM_CONVOLVE || ops.copyDataSet != nullptr));
+        return true;
+    }
+    if (id >= CM_FFT_FIRST && id <= CM_FFT_LAST) {
+        ce.Enable(ops.fourierTransform != nullptr);
+        return true;
+    }
+    switch (id) {
+    case CM_NEWSETS:
+        ce.Enable(ops.newDataSets != nullptr);
+        return true;
+    case CM_DELETESETS:
+        ce.Enable(ops.deleteDataSets != nullptr && Count() > 1);
+        return true;
+    case CM_MOVESETS:
+        ce.Enable(ops.moveDataSets != nullptr && Count() > 1);
+        return true;
+    case CM_ACTIVESET:
+        ce.Enable(ops.chooseActiveDataSet != nullptr);
+        return true;
+    case CM_SETMANAGER:
+        ce.Enable(openManager_ != nullptr);
+        return true;
+    case CM_OPTICSWINDOW:
+        // Its enabler always enables it; without the optics windows it does nothing.
+        ce.Enable(true);
+        return true;
+    case CM_RECENTPROJECTS:
+    case CM_EXIT:
+        ce.Enable(true);
+        return true;
+    default:
+        break;
+    }
+    if (id >= CM_RECENT_FIRST && id <= CM_RECENT_LAST) {
+        ce.Enable(ops.openRecent != nullptr);
+        return true;
+    }
+    // The other commands of the main menu: enabled once their subsystem is there.
+    static const int kMenuCommands[][2] = {
+        {7119, 7119}, {7161, 7163}, {7165, 7173}, {7177, 7179},
+        {7181, 7181}, {7186, 7187}, {7492, 7497}, {15970, 15989},
+    };
+    for (const auto& r : kMenuCommands)
+        if (id >= r[0] && id <= r[1]) {
+            ce.Enable(FindClientCommand(id) != nullptr);
+            return true;
+        }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// The client's own commands of the table.
+
+void Velquo::CmQuickSelect(UINT id) {
+    DMDIChild* active = ActiveChild();
+    if (TakesQuickSelection(active)) {
+        active->Post(WM_QUICKSELECT, id - CM_QUICKSET_FIRST, 0);
+        return;
+    }
+    int32_t n;
+    if (int(id) <= 7018)
+        n = int32_t(id) - CM_QUICKSET_FIRST;
+    else if (int(id) == 7019)
+        n = Count() - 1;
+    else if (int(id) == 7020)
+        n = active_ - 1;
+    else
+        n = active_ + 1;
+    if (n >= 0 && n < Count()) SetActiveDataSet(n);
+}
+
+void Velquo::CmToolbarSwitch() {
+    if (Parent()) Parent()->Post(WM_COMMAND, CM_FRAMETOOLBAR, 0);
+    toolbar_ = toolbar_ ? 0 : 1;
+}
+
+void Velquo::CmStatusbarSwitch() {
+    if (Parent()) Parent()->Post(WM_COMMAND, CM_FRAMESTATUSBAR, 0);
+    statusbar_ = statusbar_ ? 0 : 1;
+}
+
+void Velquo::CeToolbarSwitch(CommandEnabler& ce) {
+    ce.SetCheck(toolbar_ ? 1 : 0);
+}
+
+void Velquo::CeStatusbarSwitch(CommandEnabler& ce) {
+    ce.SetCheck(statusbar_ ? 1 : 0);
+}
+
+LRESULT Velquo::EvOpenRecent(WPARAM code, LPARAM) {
+    DataSetOperations& ops = DataSetCommandOperations();
+    return ops.openRecent ? ops.openRecent(*this, int32_t(code)) : 0;
+}
+
+// WM_USER+190: the project menu into the first submenu of the popup menu lParam.
+LRESULT Velquo::EvProjectMenu(WPARAM spread, LPARAM menuParam) {
+    auto* menu = reinterpret_cast<Menu*>(menuParam);
+    std::unique_ptr<Menu> project = Menu::Load(CM_PROJECTMENU);
+    if (!menu || !project || project->Items().empty() || menu->Items().empty()) return 0;
+    MenuItem& first = menu->Items().front();
+    const MenuItem& source = project->Items().front();
+    if (spread == 0) {
+        MenuItem popup = source;
+        popup.text = "Pro&jekt\tAlt-P";
+        first.items.insert(first.items.begin(), popup);
+        return 0;
+    }
+    std::vector<MenuItem> copied;
+    for (const MenuItem& item : source.items) {
+        if (item.IsSeparator() || item.text.empty()) continue;
+        MenuItem entry = item;
+        if (entry.text.size() > 38) entry.text.resize(38);
+        copied.push_back(entry);
+    }
+    MenuItem separator;
+    separator.flags = MF_SEPARATOR;
+    copied.push_back(separator);
+    first.items.insert(first.items.begin(), copied.begin(), copied.end());
+    return 0;
+}
+
+void Velquo::CmProjectPopup() {
+    std::unique_ptr<Menu> project = Menu::Load(CM_PROJECTMENU);
+    if (!project || project->Items().empty()) return;
+    Menu popup(project->Items().front().items);
+    const POINT at = ClientToScreen(POINT{100, 100});
+    TrackPopupMenu(popup, TPM_RIGHTBUTTON, at.x, at.y, Parent());
+}

@@ -1,0 +1,63 @@
+// The requests through which document windows, dialogs and the command
+// language's host ask the MDI client for work (WM_USER+120, the record
+// ClientRequest of the dialog kit): the request kinds and sub-kinds, and the bridge that turns the
+// interpreter's host requests into client requests.
+#pragma once
+
+#include "uikit/dialogs/message_boxes.h"
+
+#include <cstdint>
+
+struct CmdRequest;
+class Velquo;
+
+// Kinds (wParam of WM_USER+120).
+enum ClientRequestKind : int32_t {
+    kCrTransferIn = 0,
+    kCrTransferOut = 1,
+    kCrTransferOutStyled = 2,
+    kCrShowInView = 3,
+    kCrFindPlot = 4,
+    kCrFillWindowList = 5,
+    kCrFillDiagramList = 6,
+    kCrNewPlot = 7,
+    kCrSetChanged = 8,
+    kCrCommandText = 9,
+    kCrSectionDialog = 10,
+    kCrSectionDialogEx = 11,
+    kCrPlotSelection = 12,
+    kCrObject = 13,
+    kCrInputGrid = 16,
+    kCrToolEvent = 18,
+    kCrToolRun = 19,
+    kCrToolDrop = 20,
+};
+
+// Sub-kinds of kind 13 (Number).
+enum ClientObjectKind : int32_t {
+    kCoChain = 0,
+    kCoCopySet = 1,
+    kCoSelectors = 2,
+    kCoDataView = 3,
+    kCoPlot = 4,
+    kCoFit = 5,
+    kCoOptics = 6,
+    kCoImage = 7,
+    kCoDataSet = 8,
+    kCoClipboardWrite = 9,
+    kCoClipboardRead = 10,
+    kCoUserTool = 11,
+    kCoToolBlock = 12,
+};
+
+// The most data sets the chain may hold.
+inline constexpr int64_t kMaxDataSets = 1000000;
+
+// Answers an interpreter host request that belongs to the client (data sets,
+// data-set objects and the object handles of windows, user tools, clipboard) by
+// sending it as a client request of kind 13; the request takes the answer's
+// slots and Value. A refused request is answered as one the host does not serve
+// (type and result -1), so the interpreter reports "Dieser Befehl ist im
+// aktuellen Kontext nicht verfügbar!". False for a type that is not the client's
+// (the caller answers it then).
+bool ForwardToClient(Velquo* client, CmdRequest& request);

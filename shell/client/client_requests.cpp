@@ -1,0 +1,425 @@
+// The client's request dispatcher: WM_USER+120 by kind, the chain operations and
+// data-set codes of kind 13, the data transfer between windows and the client,
+// the data-set offers of WM_USER+122, the tool bar's active-set control, and the
+// bridge from the interpreter's host requests.
+#include "shell/client/client_request.h"
+
+#include "cmdlang/clipboard_request.h"
+#include "cmdlang/cmd_context.h"
+#include "core/arrays/arry.h"
+#include "core/datasets/dset_classify.h"
+#include "core/strings/new_str.h"
+#include "platform/base/win_constants.h"
+#include "shell/app/app_services.h"
+#include "shell/client/velquo.h"
+#include "shell/shell_messages.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+using namespace win;
+using namespace shell;
+
+namespace {
+
+constexpr const char* kTooManySets = "Zu viele Datensätze!";
+constexpr const char* kNoMemory = "Nicht genug Speicher für alle Datensätze vorhanden!";
+
+// Interpreter request types that go to the client, with their sub-kinds.
+struct Route {
+    int32_t type;
+    int32_t subKind;
+};
+constexpr Route kRoutes[] = {
+    {kReqDataSet, kCoChain},
+    {kReqDataSetCopy, kCoCopySet},
+    {kReqWindow, kCoDataView},
+    {kReqPlot, kCoPlot},
+    {kReqFit, kCoFit},
+    {kReqOptics, kCoOptics},
+    {kReqImage, kCoImage},
+    {kReqDataSetObject, kCoDataSet},
+    {kReqUserCommand, kCoUserTool},
+    {kReqEventInfo, kCoToolBlock},
+    {kReqCopyToClipboard, kCoClipboardWrite},
+    {kReqPaste, kCoClipboardRead},
+};
+
+// Case-insensitive comparison of Windows-1252 text as the name search needs it
+// (ASCII letters and the accented letters of the upper half).
+unsigned char Fold(unsigned char c) {
+    if (c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c + 32);
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<unsigned char>(c + 32);
+    return c;
+}
+
+bool SameText(const char* a, const char* b, std::size_t n, bool fold) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto x = static_cast<unsigned char>(a[i]);
+        const auto y = static_cast<unsigned char>(b[i]);
+        if (fold ? Fold(x) != Fold(y) : x != y) return false;
+    }
+    return true;
+}
+
+// The name search of code 18: 0/1 equal, 2/3 begins with, 4/5 ends with, 6/7
+// contains; even modes ignore letter case.
+bool NameMatches(const char* name, const char* pattern, int32_t mode) {
+    const bool fold = (mode & 1) == 0;
+    const std::size_t n = std::strlen(name), p = std::strlen(pattern);
+    switch (mode & 6) {
+    case 0:
+        return n == p && SameText(name, pattern, n, fold);
+    case 2:
+        return n >= p && SameText(name, pattern, p, fold);
+    case 4:
+        return n >= p && SameText(name + n - p, pattern, p, fold);
+    default:
+        if (p > n) return false;
+        for (std::size_t i = 0; i + p <= n; ++i)
+            if (SameText(name + i, pattern, p, fold)) return true;
+        return false;
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// WM_USER+120.
+
+LRESULT Velquo::EvClientRequest(WPARAM kind, LPARAM record) {
+    auto* r = reinterpret_cast<ClientRequest*>(record);
+    switch (int32_t(kind)) {
+    case kCrTransferIn:
+    case kCrTransferOut:
+    case kCrTransferOutStyled:
+        if (!r) return 0;
+        TransferRequest(int32_t(kind), *r);
+        return kRequestDone;
+    case kCrFindPlot:
+        // Plot windows register themselves with the client's window walk; until
+        // one answers the lookup, there is no plot to hand out.
+        if (!r) return 0;
+        r->ArgA = 0;
+        r->ArgB = 0;
+        return kRequestDone;
+    case kCrSetChanged:
+        if (record == -1) {
+            chain_.SetAllFlags(kSetModified, true);
+            NotifyDataSetsChanged(false);
+        } else if (record < 0) {
+            NotifyDataSetsChanged(false);
+        } else {
+            DataSetChanged(int32_t(record), true);
+        }
+        return kRequestDone;
+    case kCrObject:
+        return r ? ObjectRequest(*r) : 0;
+    case kCrInputGrid:
+        // lParam -1 only asks whether the client is there; no grid window opens
+        // without the data-entry grid of the document windows.
+        return kRequestDone;
+    case kCrToolDrop:
+        return kRequestDone;
+    default:
+        return 0;
+    }
+}
+
+LRESULT Velquo::ObjectRequest(ClientRequest& r) {
+    switch (r.Number) {
+    case kCoChain:
+        ChainRequest(r);
+        return kRequestDone;
+    case kCoCopySet:
+        CopySetRequest(r.IntA(), r.IntB(), int32_t(r.ArgC & 0xFF));
+        r.Value = 1;
+        return kRequestDone;
+    case kCoDataSet:
+        return DataSetCodeRequest(r) ? kRequestDone : 0;
+    default:
+        return 0;
+    }
+}
+
+void Velquo::ChainRequest(ClientRequest& r) {
+    const int32_t count = Count();
+    int32_t c = r.IntA();
+    const int32_t d = r.IntB();
+    switch (r.Value) {
+    case 0: {
+        if (c < 0) c = count;
+        if (int64_t(d) + std::max(c, count) > kMaxDataSets) {
+            AppError(this, kTooManySets);
+            r.Value = -1;
+            return;
+        }
+        bool done;
+        try {
+            done = c < count ? (d <= 0 || InsertDataSets(c, d))
+                             : EnsureDataSet(c + std::max(d, 1) - 1);
+        } catch (const std::bad_alloc&) {
+            done = false;
+        }
+        if (!done) {
+            AppError(this, kNoMemory);
+            r.Value = -1;
+            return;
+        }
+        r.Value = c;
+        return;
+    }
+    case 1:
+        ClearSet(c);
+        r.Value = 1;
+        return;
+    case 2:
+        r.Value = DeleteDataSets(c, d) ? 1 : 0;
+        return;
+    case 3:
+        r.Value = d >= 1 && c != r.IntC() && MoveDataSets(c, r.IntC(), d) ? 1 : 0;
+        return;
+    default:
+        return;
+    }
+}
+
+void Velquo::ClearSet(int32_t n) {
+    VelquoData* set = At(n);
+    if (!set) return;
+    set->Clear();
+    DSetChain cursor = chain_.Cursor();
+    cursor.FlagShared(n, false);
+    NotifyDataSetsChanged(true);
+}
+
+void Velquo::CopySetRequest(int32_t dest, int32_t src, int32_t copyFlags) {
+    VelquoData* to = At(dest);
+    VelquoData* from = At(src);
+    if (!to || !from) return;
+    if (to != from) {
+        try {
+            to->X.Copy(from->X, copyFlags);
+            to->Y.Copy(from->Y, copyFlags);
+            to->Z.Copy(from->Z, copyFlags);
+            to->noZ = from->noZ;
+        } catch (const std::bad_alloc&) {
+            AppError(this, "Fehler bei der Erzeugung eines Datensatzes:\n\nNicht ausreichend "
+                           "Speicher verfügbar!");
+        }
+        RenameDataSet(dest, from->Name());
+        to->SetSource(from->Source().c_str());
+    }
+    DataSetChanged(dest, false);
+}
+
+bool Velquo::DataSetCodeRequest(ClientRequest& r) {
+    const int32_t code = r.Value;
+    const int32_t n = r.IntA();
+    if (code == 18) {
+        if (r.ArgA == 0) return false; // the selection dialog belongs to the data-set manager
+        const char* pattern = r.PtrB<const char>();
+        r.Value = -1;
+        for (int32_t i = 0; pattern && i < Count(); ++i)
+            if (NameMatches(At(i)->Name(), pattern, int32_t(r.ArgC & 7))) {
+                r.Value = i;
+                break;
+            }
+        return true;
+    }
+    VelquoData* set = At(n);
+    if (!set) {
+        r.Value = 0;
+        return true;
+    }
+    r.Value = 1;
+    switch (code) {
+    case 1013:
+        r.Value = (set->flags & kSetUnsaved) ? 1 : 0;
+        set->SetFlag(r.ArgB != 0, kSetUnsaved);
+        return true;
+    case 1014:
+        if (auto* text = r.PtrB<NewStr>()) text->Assign(set->Name());
+        return true;
+    case 1015:
+        RenameDataSet(n, r.PtrB<const char>());
+        return true;
+    case 1027:
+        r.Value = (set->flags & kSetUnsaved) ? 1 : 0;
+        return true;
+    case 1031:
+        if (set->Source().empty()) {
+            r.Value = 0;
+            r.ArgA = reinterpret_cast<intptr_t>(projectName_.c_str());
+        } else {
+            r.ArgA = reinterpret_cast<intptr_t>(set->Source().c_str());
+        }
+        return true;
+    case 1032:
+        set->SetSource(r.PtrB<const char>());
+        set->SetFlag(true, kSetRenamed);
+        NotifyWindows(kNotifyMarks, false);
+        chain_.SetAllFlags(kSetRenamed, false);
+        return true;
+    case 1050:
+    case 1054:
+        StyleRequest(n, code, r.PtrB<const int32_t>());
+        return true;
+    case 1063:
+        r.Value = active_;
+        SetActiveDataSet(n);
+        return true;
+    case 1064:
+        r.Value = active_;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void Velquo::StyleRequest(int32_t n, int32_t code, const int32_t* values) {
+    VelquoData* set = At(n);
+    if (!set || !values) return;
+    CurveLayoutRecord& style = set->layout.record;
+    const CurveLayoutRecord before = style;
+    if (code == 1050) {
+        int16_t* fields[] = {&style.line.patternCode, &style.line.patternDensity,
+                             &style.line.lineWidth, &style.line.interpolation};
+        for (int i = 0; i < 4; ++i)
+            if (values[2 + i] != -1) *fields[i] = int16_t(values[2 + i]);
+    } else {
+        if (values[2] >= 0) {
+            const int32_t type = values[2];
+            style.symbolType = int16_t(type >= 1 && type <= 17 ? type + 3 : type);
+        }
+        if (values[3] >= 1) style.symbolSize = int16_t(values[3]);
+    }
+    if (std::memcmp(&before, &style, sizeof style) != 0) CurveStyleChanged(n);
+}
+
+void Velquo::CurveStyleChanged(int32_t n) {
+    WindowQuery q;
+    q.code = 4;
+    q.value = n;
+    QueryWindows(q);
+}
+
+// The data transfer of kinds 0 to 2.
+void Velquo::TransferRequest(int32_t kind, ClientRequest& r) {
+    if (r.Number == -3) {
+        r.Value = Count();
+        return;
+    }
+    if (r.Number == -1) r.Number = active_;
+    // The choice in the selection dialog (-2, -4) belongs to the import; without
+    // it the request ends as a cancelled choice, with Number left negative.
+    if (r.Number < 0) return;
+    if (kind == kCrTransferIn && r.Number >= Count() && !EnsureDataSet(r.Number)) {
+        r.Number = -2;
+        return;
+    }
+    VelquoData* set = At(r.Number);
+    r.Value = r.Number;
+    if (!set) {
+        r.Number = -2;
+        return;
+    }
+    const int32_t n = r.Number;
+    if (kind != kCrTransferIn) {
+        if (kind == kCrTransferOutStyled) {
+            if (auto* style = r.PtrA<CurveLayout>()) *style = set->layout;
+        }
+        r.Text = set->Name();
+        r.Number = ClassifyXYZ(&set->X, &set->Y, &set->Z);
+        r.ArgA = reinterpret_cast<intptr_t>(&set->X);
+        r.ArgB = reinterpret_cast<intptr_t>(&set->Y);
+        r.ArgC = reinterpret_cast<intptr_t>(&set->Z);
+        return;
+    }
+    Arry* members[3] = {&set->X, &set->Y, &set->Z};
+    intptr_t* argSlot[3] = {&r.ArgA, &r.ArgB, &r.ArgC};
+    try {
+        for (int i = 0; i < 3; ++i)
+            if (auto* given = reinterpret_cast<const Arry*>(*argSlot[i]);
+                given && given != members[i])
+                members[i]->Copy(*given, 0);
+    } catch (const std::bad_alloc&) {
+        AppError(this, kNoMemory);
+        return;
+    }
+    if (r.ArgC) set->noZ = 0;
+    if (r.Text) RenameDataSet(n, r.Text);
+    DataSetChangedKeepMark(n, true);
+    for (int i = 0; i < 3; ++i)
+        if (*argSlot[i]) *argSlot[i] = reinterpret_cast<intptr_t>(members[i]);
+}
+
+// ---------------------------------------------------------------------------
+// WM_USER+122 and WM_USER+103.
+
+LRESULT Velquo::EvDataSetOffer(WPARAM operation, LPARAM arg) {
+    if (operation == 21) {
+        auto* window = reinterpret_cast<Window*>(arg);
+        for (int32_t i = 0; window && i < Count(); ++i)
+            if (window->Send(WM_DATASETNOTICE, 15, reinterpret_cast<LPARAM>(At(i))) == 1)
+                At(i)->SetFlag(true, kSetModified);
+        NotifyWindows(0xFFFFFFFF, true);
+        return kRequestDone;
+    }
+    if (operation == 22) {
+        if (arg >= 0 && arg < Count()) DataSetChanged(int32_t(arg), true);
+        return kRequestDone;
+    }
+    return 0;
+}
+
+LRESULT Velquo::EvActiveSetControl(WPARAM control, LPARAM value) {
+    const auto bits = static_cast<uintptr_t>(value);
+    if (HIWORD(bits) != 7197) return 0;
+    activeSetControl_ = control;
+    const int32_t step = int16_t(LOWORD(bits));
+    const int32_t target = std::clamp(active_ + step, 0, Count() - 1);
+    if (step == 0 || target == active_)
+        ShowActiveSet();
+    else
+        SetActiveDataSet(target);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// The scripts' view of the chain.
+
+DSetChain* Velquo::ScriptChain() {
+    scriptChain_ = chain_.Cursor();
+    return &scriptChain_;
+}
+
+bool ForwardToClient(Velquo* client, CmdRequest& request) {
+    const Route* route = nullptr;
+    for (const Route& r : kRoutes)
+        if (r.type == request.type) route = &r;
+    if (!route) return false;
+    ClientRequest record;
+    record.Number = route->subKind;
+    record.Value = request.type == kReqDataSetCopy ? 0 : request.result;
+    record.ArgA = request.param1;
+    record.ArgB = request.param2;
+    record.ArgC = request.param3;
+    const LRESULT answer =
+        client ? client->Send(WM_CLIENTREQUEST, kCrObject, reinterpret_cast<LPARAM>(&record)) : 0;
+    // Structural changes move the chain's first node: the scripts' cursor follows.
+    if (client) client->ScriptChain();
+    request.param1 = record.ArgA;
+    request.param2 = record.ArgB;
+    request.param3 = record.ArgC;
+    if (answer == kRequestDone) {
+        request.result = record.Value;
+        return true;
+    }
+    // Refused: the interpreter reports it as a command not available here, in
+    // the window that runs the script.
+    request.type = -1;
+    request.result = -1;
+    return true;
+}

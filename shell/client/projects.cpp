@@ -1,0 +1,845 @@
+// Projects: saving the whole workspace into a *.dpr container (also as template
+// and as crash save) and opening it again, the close query, the default project
+// and the project menu's commands.
+//
+// Opening reads everything into a fresh workspace first (data sets, window
+// records, layer names, variables) and replaces the open one only when all of it
+// was read, so a damaged file leaves the open work as it was.
+#include "shell/client/projects.h"
+
+#include "cmdlang/cmd_symbols.h"
+#include "cmdlang/command_variables.h"
+#include "cmdlang/data_set_access.h"
+#include "core/arrays/arry.h"
+#include "core/datasets/dset_classify.h"
+#include "core/strings/new_str.h"
+#include "datafiles/dialogs/file_dialog_data.h"
+#include "datafiles/file_errors.h"
+#include "datafiles/xdf_container.h"
+#include "platform/files/native_path.h"
+#include "platform/qt/message_box.h"
+#include "shell/app/app_services.h"
+#include "shell/client/client_request.h"
+#include "shell/client/velquo.h"
+#include "shell/docwin/dmdi_child.h"
+#include "shell/shell_messages.h"
+#include "uikit/dialogs/message_boxes.h"
+#include "uikit/settings/profile_key.h"
+
+#include <QMdiSubWindow>
+
+#include <algorithm>
+#include <bit>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <fcntl.h>
+#include <strings.h>
+#include <unistd.h>
+
+using namespace win;
+using namespace shell;
+
+namespace {
+
+constexpr const char* kNotAProject = "Die Datei enthält kein Velquo-Projekt!";
+constexpr const char* kWriteCaption = "Fehler beim Schreiben der Projekt-Datei";
+constexpr const char* kLoadingText = "Projekt wird geladen ";
+constexpr const char* kSavingText = "Projekt wird gespeichert";
+constexpr int32_t kInitialCounters[kCntCount] = {100, 15302, 5102, 5202, 5302, 10302, 20302};
+// The project kind of each counter.
+constexpr int32_t kCounterKind[kCntCount] = {0, 1, 2, 3, 4, 5, 8};
+constexpr int32_t kKindFirstId[kProjectKindCount] = {100,   15302, 5102, 5202, 5302,
+                                                     10302, 5099,  5101, 20302};
+constexpr uint32_t kSetGridEdited = 0x10000;
+constexpr uint32_t kSetHasName = 0x20000;
+constexpr uint32_t kSetHasSource = 0x40000;
+constexpr uint32_t kSetHasLabels = 0x80000;
+constexpr uint32_t kWinMinimize = 0x20000000;
+
+ProjectWindowMaker g_makers[kProjectKindCount] = {};
+
+// The bytes of the current entry's record up to the next record (or the end of
+// data): a stored record shorter than the structure is a damaged file.
+const char* ReadCurrentRecord(xdfile& file, void* data, uint32_t size) {
+    const XdfEntry* entry = file.Entry(file.Current());
+    if (!entry) return FileErrorText(kFileUnexpectedEnd);
+    uint32_t end = file.DataEnd();
+    for (uint32_t i = file.Current() + 1; i <= file.LastIndex(); ++i) {
+        const XdfEntry* next = file.Entry(i);
+        if (next && next->type != 0 && next->offset > entry->offset) {
+            end = std::min(end, next->offset);
+            break;
+        }
+    }
+    if (end < entry->offset || end - entry->offset < size) return FileErrorText(kFileUnexpectedEnd);
+    if (file.Seek(entry->offset) < 0) return FileErrorText(kFileUnexpectedEnd);
+    if (const int32_t code = file.ReadRawCode(data, size)) return FileErrorText(code);
+    return nullptr;
+}
+
+const char* ReadRecordAt(xdfile& file, int32_t ordinal, uint16_t type, void* data, uint32_t size) {
+    if (const char* error = file.SeekEntry(ordinal, type)) return error;
+    return ReadCurrentRecord(file, data, size);
+}
+
+// A layer name other than "", "k" or "&k" for its layer k.
+bool CustomLayerName(const char* name, int k) {
+    if (!name[0]) return false;
+    const char digit[2] = {char('0' + k), 0};
+    const char* plain = name[0] == '&' ? name + 1 : name;
+    return std::strcmp(plain, digit) != 0;
+}
+
+std::string FileNamePart(const std::string& path) {
+    const size_t cut = path.find_last_of("/\\");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+std::string FolderPart(const std::string& path) {
+    const size_t cut = path.find_last_of("/\\");
+    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
+void ShowFileError(Window* owner, const std::string& file, const char* error, const char* caption) {
+    std::string text = file + " :\n\n" + (error ? error : "");
+    if (caption)
+        AppErrorTitled(owner, text.c_str(), caption);
+    else
+        AppError(owner, text.c_str());
+}
+
+bool FileExists(const std::string& name) {
+    const int fd = win::OpenFile(name, O_RDONLY);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+int32_t ShapeBits(const VelquoData& set) {
+    return ClassifyXYZ(&set.X, &set.Y, set.noZ ? nullptr : &set.Z);
+}
+
+} // namespace
+
+int32_t ProjectKindFirstId(int32_t kind) {
+    return kind >= 0 && kind < kProjectKindCount ? kKindFirstId[kind] : 0;
+}
+
+void SetProjectWindowMaker(int32_t kind, ProjectWindowMaker maker) {
+    if (kind >= 0 && kind < kProjectKindCount) g_makers[kind] = maker;
+}
+
+ProjectWindowMaker GetProjectWindowMaker(int32_t kind) {
+    return kind >= 0 && kind < kProjectKindCount ? g_makers[kind] : nullptr;
+}
+
+void UpgradeStoredLayout(CurveLayoutRecord& layout) {
+    switch (layout.layoutVersion) {
+    case 47761:
+        layout.options = DefaultCurveOptions;
+        layout.layoutVersion = kCurveLayoutVersion;
+        if (layout.maxSlope == 0) layout.maxSlope = 9000;
+        break;
+    case 47762:
+        if (layout.maxSlope == 0) layout.maxSlope = 9000;
+        layout.layoutVersion = kCurveLayoutVersion;
+        break;
+    case kCurveLayoutVersion:
+        break;
+    default: {
+        // Layouts older than the tagged ones keep their leading symbol and line
+        // fields; the rest takes the defaults.
+        const CurveLayout defaults;
+        CurveLayoutRecord upgraded = defaults.record;
+        upgraded.symbolType = layout.symbolType;
+        upgraded.symbolSize = layout.symbolSize;
+        upgraded.line = layout.line;
+        layout = upgraded;
+        break;
+    }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The state of the project.
+
+bool Velquo::ProjectModified() {
+    if (dataChanged_ || descriptionChanged_) return true;
+    if (WindowsQuery(1, int32_t(projectKinds_))) return true;
+    for (VelquoData* s = chain_.First(); s; s = s->Next())
+        if (s->flags & kSetUnsaved) return true;
+    return false;
+}
+
+TimedFileData& Velquo::ProjectSelector() {
+    if (!projectSelector_) {
+        projectSelector_ = std::make_unique<TimedFileData>();
+        projectSelector_->SetParent(this);
+        projectSelector_->SetFilter("Velquo-Projekte (*.dpr)|*.dpr|Alle Dateien (*.*)|*.*|");
+        projectSelector_->SetDefaultExtension("dpr");
+        if (!projectFile_.empty()) projectSelector_->SetName(projectFile_.c_str(), 0);
+    }
+    return *projectSelector_;
+}
+
+void Velquo::SetProjectName(const std::string& name) {
+    projectName_ = name;
+    if (!name.empty()) {
+        projectFile_ = name;
+        ProjectSelector().SetName(name.c_str(), 0);
+    }
+    UpdateCaption();
+}
+
+void Velquo::SetStatus(const char* text) {
+    if (Parent()) Parent()->Send(WM_STATUSTEXT, 2, reinterpret_cast<LPARAM>(text));
+}
+
+// ---------------------------------------------------------------------------
+// Data-set records.
+
+const char* Velquo::WriteProjectDataSet(xdfile& file, int32_t n) {
+    const VelquoData* set = At(n);
+    if (!set) return nullptr;
+    const int32_t shape = ShapeBits(*set);
+    ProjectSetRecord record{};
+    record.magic = kProjectSetMagic;
+    record.number = n;
+    record.flags = uint32_t(shape) & 0xFF;
+    if (set->Name()[0]) record.flags |= kSetHasName;
+    if (!set->Source().empty()) record.flags |= kSetHasSource;
+    if (set->layout.HasDataLabels()) record.flags |= kSetHasLabels;
+    if (set->flags & kSetGridEdited) record.flags |= kSetGridEdited;
+    record.layout = set->layout.record;
+    const uint16_t id = uint16_t(n);
+    if (const char* error = file.WriteFixedRecord(kXdfDataSetObject, &record, sizeof record, id))
+        return error;
+    if (record.flags & kSetHasName)
+        if (const char* error = file.WriteText(set->Name(), id, kXdfStringList)) return error;
+    if (record.flags & kSetHasSource)
+        if (const char* error = file.WriteText(set->Source().c_str(), id, kXdfStringList))
+            return error;
+    if (record.flags & kSetHasLabels)
+        if (const char* error = file.WriteFixedRecord(kXdfDataLabelParams, set->layout.dataLabels,
+                                                      sizeof(DataLabelParams), id))
+            return error;
+    const Arry* arrays[3] = {};
+    int32_t count = 0;
+    const Arry* members[3] = {&set->X, &set->Y, &set->Z};
+    for (int i = 0; i < 3; ++i)
+        if (shape & (1 << i)) arrays[count++] = members[i];
+    if (count == 0) return nullptr;
+    const int32_t kind = count == 3 && (shape & (kXyzGrid | kXyzPointList)) ? kXdfGridKind : count;
+    return file.WriteDataSetArrays(arrays, kind, 0, set->Name(), id);
+}
+
+const char* Velquo::ReadProjectDataSet(xdfile& file, int32_t ordinal, DataChain& into, bool noStyle,
+                                       int32_t* number) {
+    ProjectSetRecord record{};
+    if (const char* error = ReadRecordAt(file, ordinal, kXdfDataSetObject, &record, sizeof record))
+        return error;
+    if (record.magic != kProjectSetMagic) return FileErrorText(kFileUnknownDataType);
+    const int32_t n = record.number;
+    if (n < 0 || n >= kMaxDataSets) return FileErrorText(kFileUnknownDataType);
+    if (n >= int32_t(into.Count())) {
+        const int32_t first = int32_t(into.Count());
+        if (!into.InsertNew(first, n - first + 1)) return FileErrorText(kFileUnexpectedEnd);
+        for (int32_t i = first; i <= n; ++i)
+            into.At(i)->SetDefaultStyle(i, palette_);
+    }
+    VelquoData* set = into.At(n);
+    if (!noStyle) {
+        set->layout.record = record.layout;
+        UpgradeStoredLayout(set->layout.record);
+    }
+    set->SetFlag(false, kSetUnsaved);
+    set->SetFlag((record.flags & kSetGridEdited) != 0, kSetGridEdited);
+    NewStr text;
+    if (record.flags & kSetHasName) {
+        file.NextEntry();
+        if (const char* error = file.ReadStringRecord(-1, text, kXdfStringList)) return error;
+        set->SetName(text.Text());
+    } else {
+        set->SetName(nullptr);
+    }
+    if (record.flags & kSetHasSource) {
+        file.NextEntry();
+        if (const char* error = file.ReadStringRecord(-1, text, kXdfStringList)) return error;
+        set->SetSource(text.Text());
+    } else {
+        set->SetSource(nullptr);
+    }
+    if (record.flags & kSetHasLabels) {
+        file.NextEntry();
+        DataLabelParams labels{};
+        if (file.GetEntryType(file.Current()) != kXdfDataLabelParams)
+            return FileErrorText(kFileUnknownDataType);
+        if (const char* error = ReadCurrentRecord(file, &labels, sizeof labels)) return error;
+        if (!noStyle) {
+            set->layout.EnableDataLabels(true);
+            *set->layout.dataLabels = labels;
+        }
+    } else if (!noStyle) {
+        set->layout.EnableDataLabels(false);
+    }
+    const uint32_t stored = record.flags & 7;
+    if (stored) {
+        Arry* arrays[3] = {};
+        if (const char* error =
+                file.ReadDataSetObjectArrays(record.flags & (kXdfObjectArrayBits), arrays))
+            return error;
+        Arry* members[3] = {&set->X, &set->Y, &set->Z};
+        for (int i = 0; i < 3; ++i) {
+            if (arrays[i]) {
+                members[i]->Swap(*arrays[i]);
+                delete arrays[i];
+            } else {
+                members[i]->Reset();
+            }
+        }
+        set->noZ = (stored & 4) ? 0 : set->noZ;
+    } else {
+        set->X.Reset();
+        set->Y.Reset();
+        set->Z.Reset();
+    }
+    if (number) *number = n;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Saving.
+
+bool Velquo::SaveProject(const char* name, int32_t mode) {
+    if (mode == 2) {
+        if (projectBusy_ || !ProjectModified()) {
+            ShowMessageBox(nullptr,
+                           projectBusy_ ? "Unbehandelte Exception!\nMöglicherweise steht nicht "
+                                          "ausreichend Speicher zur Verfügung.\n\nDie "
+                                          "Programmausführung wird beendet!"
+                                        : "Unbehandelte Exception!\n\nEs sind keine "
+                                          "ungesicherten Daten vorhanden.\nDie "
+                                          "Programmausführung wird beendet!",
+                           "Unbehandelte Exception!", MB_OK | MB_ICONERROR);
+            return false;
+        }
+    }
+    // The windows of the project kinds, and those hidden by the layer filter.
+    std::vector<DMDIChild*> windows;
+    bool hidden = false;
+    for (DMDIChild* w : DocumentWindows()) {
+        const int32_t kind = ProjectWindowKind(w->WindowId());
+        if (kind < 0 || kind >= kProjectKindCount || !(projectKinds_ & (1u << kind))) continue;
+        windows.push_back(w);
+        if (w->State() & kWinLayerHidden) hidden = true;
+    }
+    if (mode == 0 && hidden &&
+        ShowMessageBox(this,
+                       "Achtung: Unsichtbare Fenster, die im Hintergrund Berechnungen "
+                       "durchführen, werden nicht vollständig gespeichert!\n\nSoll das Projekt "
+                       "trotzdem gesichert werden?",
+                       "Projekt öffnen", MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return false;
+
+    std::string file;
+    if (mode == 2) {
+        if (name && *name) {
+            file = name;
+        } else if (!projectName_.empty()) {
+            const size_t dot = projectName_.find_last_of('.');
+            const size_t slash = projectName_.find_last_of("/\\");
+            const bool hasExt =
+                dot != std::string::npos && (slash == std::string::npos || dot > slash);
+            file = (hasExt ? projectName_.substr(0, dot) : projectName_) + "~.dpr";
+        } else {
+            file = FolderPart(ProjectSelector().GetName()) + "CrashSave.dpr";
+        }
+    } else {
+        if (name && *name)
+            file = name;
+        else if (!name && !projectName_.empty())
+            file = projectName_;
+        if (file.empty()) {
+            TimedFileData& selector = ProjectSelector();
+            if (!selector.Select(0, "Projekt speichern (*.dpr)")) return false;
+            file = selector.GetName();
+        }
+    }
+    bool withRecent = true;
+    if (mode == 1) {
+        const int answer = ShowMessageBox(
+            this,
+            "Soll die Projektvorlage auch die Namen der zuletzt verwendeten Dateien enthalten?",
+            "Projektvorlage speichern", MB_YESNOCANCEL | MB_ICONQUESTION);
+        if (answer == IDCANCEL) return false;
+        withRecent = answer == IDYES;
+    }
+    (void)withRecent; // the recent lists join the project with the file lists of the import
+
+    const char* error = WriteProjectFile(file, windows);
+    SetStatus("");
+    if (error) {
+        ShowFileError(this, file, error, kWriteCaption);
+        return false;
+    }
+    if (mode == 2) {
+        ShowMessageBox(
+            nullptr, file.c_str(),
+            "Unbehandelte Exception! Das Projekt wurde gesichert in:", MB_OK | MB_ICONWARNING);
+        return true;
+    }
+    for (DMDIChild* w : windows)
+        w->ModifiedState(-4);
+    for (VelquoData* s = chain_.First(); s; s = s->Next())
+        s->SetFlag(false, kSetUnsaved);
+    NotifyWindows(kNotifyMarks, false);
+    dataChanged_ = false;
+    descriptionChanged_ = false;
+    if (mode == 0) SetProjectName(file);
+    return true;
+}
+
+const char* Velquo::WriteProjectFile(const std::string& name,
+                                     const std::vector<DMDIChild*>& windows) {
+    XtdDataFile file;
+    if (const char* error = file.CreateFile(name.c_str(), kProjectFileKind, "", true)) return error;
+    std::vector<int32_t> sets;
+    for (int32_t i = 0; i < Count(); ++i)
+        if (ShapeBits(*At(i)) != 0) sets.push_back(i);
+    RecordZOrder();
+
+    ProjectHeader header{};
+    header.magic = kProjectMagic;
+    header.version = 2;
+    header.setRecords = int32_t(sets.size());
+    header.lastSet = sets.empty() ? 0 : sets.back();
+    header.flags = 2 | (description_.empty() ? 0 : 1);
+    header.kinds = projectKinds_;
+    for (int i = 0; i < kCntCount; ++i)
+        header.counters[i] = counters_[i] - kInitialCounters[i];
+    std::vector<DMDIChild*> ordered;
+    for (int g = 0; g < kProjectKindCount; ++g) {
+        const int32_t kind = kProjectWriteOrder[g];
+        uint16_t count = 0;
+        for (DMDIChild* w : windows)
+            if (ProjectWindowKind(w->WindowId()) == kind) {
+                ordered.push_back(w);
+                ++count;
+            }
+        if (projectKinds_ & (1u << kind)) header.windowCounts[g] = count;
+    }
+    header.activeSet = active_;
+    header.currentPlot = (currentPlot_ ? currentPlot_ : kPlotCounterBase) - kPlotCounterBase;
+    header.managerPosition = int32_t(0x80008000u);
+    std::memcpy(header.palette, palette_.entries, sizeof header.palette);
+    header.readTarget = readTarget_;
+    bool custom = false;
+    for (int k = 1; k <= kLayerCount; ++k)
+        custom = custom || CustomLayerName(layerNames_[k - 1], k);
+    header.layerWord = custom ? kCustomLayerNames : 0;
+    header.currentLayer = currentLayer_;
+
+    if (const char* error = file.WriteFixedRecord(kXdfProject, &header, sizeof header, 0))
+        return error;
+    if (!description_.empty())
+        if (const char* error =
+                file.WriteBlob(kXdfRtfDocument, description_.data(), description_.size(), 0))
+            return error;
+    for (int32_t n : sets)
+        if (const char* error = WriteProjectDataSet(file, n)) {
+            file.AbortWrite();
+            return error;
+        }
+    for (DMDIChild* w : ordered) {
+        SetStatus(kSavingText);
+        ProjectWindowRecord record{};
+        record.magic = kProjectWindowMagic;
+        const int32_t kind = ProjectWindowKind(w->WindowId());
+        record.kind = uint16_t(kind);
+        record.index = uint16_t(w->WindowId() - ProjectKindFirstId(kind));
+        if (QWidget* frame = w->Widget()) {
+            const QRect g = frame->geometry();
+            record.x = g.x();
+            record.y = g.y();
+            record.w = g.width();
+            record.h = g.height();
+            record.style = WS_VISIBLE | (frame->isMinimized() ? kWinMinimize : 0);
+        }
+        w->ProjectInfo(record);
+        record.layerWord = w->LayerWord();
+        if (const char* error =
+                file.WriteFixedRecord(kXdfView, &record, sizeof record, uint16_t(kind)))
+            return error;
+        if (record.recordType != 0)
+            if (const char* error = w->WriteProjectRecord(file)) {
+                file.AbortWrite();
+                return error;
+            }
+    }
+    const char* message = nullptr;
+    if (const char* error = SaveCommandVariables(file, 0, &message)) return error;
+    if (message) AppMessage(this, message, "Projekt speichern - Achtung:", MB_OK | MB_ICONWARNING);
+    if (custom)
+        if (const char* error =
+                file.WriteFixedRecord(kXdfLayerNames, layerNames_, sizeof layerNames_, 0))
+            return error;
+    if (const char* error = file.Close(true)) return error;
+    ProjectSelector().RememberWriteTime();
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Opening.
+
+// The workspace read from a project file before it replaces the open one.
+struct Velquo::LoadedProject {
+    ProjectHeader header{};
+    DataChain chain;
+    std::string description;
+    struct Window {
+        ProjectWindowRecord record;
+        uint32_t ownRecord; // directory index of the window's own record
+    };
+    std::vector<Window> windows;
+    char layerNames[kLayerCount][kLayerNameSize] = {};
+    bool layerNamesRead = false;
+};
+
+const char* Velquo::ReadProjectFile(XtdDataFile& file, LoadedProject& p, bool& notAProject) {
+    notAProject = false;
+    // A file cut short anywhere is damaged, even where no record would be read.
+    if (file.Length() < int64_t(file.DataEnd())) return FileErrorText(kFileUnexpectedEnd);
+    if (file.FindEntryIndex(0, kXdfProject) < 0 ||
+        file.GetEntryType(file.FindEntryIndex(0, 0)) != kXdfProject) {
+        notAProject = true;
+        return kNotAProject;
+    }
+    if (const char* error = ReadRecordAt(file, 0, kXdfProject, &p.header, sizeof p.header))
+        return error;
+    if ((p.header.magic | 1) != (kProjectMagic | 1)) return FileErrorText(kFileUnknownDataType);
+    if (p.header.flags & 1) {
+        NewStr text;
+        if (const char* error = file.ReadBlobString(0, kXdfRtfDocument, text, nullptr))
+            return error;
+        p.description = text.Text() ? text.Text() : "";
+    }
+    int32_t highest = -1;
+    for (int32_t i = 0; i < p.header.setRecords; ++i) {
+        int32_t number = -1;
+        if (const char* error = ReadProjectDataSet(file, i, p.chain, false, &number)) return error;
+        highest = std::max(highest, number);
+    }
+    if (highest < 0) p.chain.InsertNew(0, 1);
+    if (p.chain.Count() == 0) return FileErrorText(kFileUnexpectedEnd);
+    int32_t ordinal = 0;
+    for (int g = 0; g < kProjectKindCount; ++g) {
+        for (int32_t k = 0; k < p.header.windowCounts[g]; ++k) {
+            LoadedProject::Window w{};
+            if (const char* error =
+                    ReadRecordAt(file, ordinal++, kXdfView, &w.record, sizeof w.record))
+                return error;
+            if (w.record.magic != kProjectWindowMagic) return FileErrorText(kFileUnknownDataType);
+            w.ownRecord = file.Current() + 1;
+            w.record.style &= ~WS_VISIBLE;
+            p.windows.push_back(w);
+        }
+    }
+    if (p.header.version >= 2 && p.header.layerWord == kCustomLayerNames) {
+        if (const char* error =
+                ReadRecordAt(file, 0, kXdfLayerNames, p.layerNames, sizeof p.layerNames))
+            return error;
+        for (auto& n : p.layerNames)
+            n[kLayerNameSize - 1] = '\0';
+        p.layerNamesRead = true;
+    }
+    // The variables last: they change only when their records were read whole.
+    if (p.header.flags & 2) {
+        DSetChain cursor(p.chain.First());
+        DataSetAccess access;
+        access.SetDataSets(&cursor);
+        const char* message = nullptr;
+        if (const char* error = RestoreCommandVariables(0, file, &message, &access)) return error;
+        variablesMessage_ = message ? message : "";
+    }
+    return nullptr;
+}
+
+bool Velquo::OpenProject(const char* name, bool asTemplate) {
+    const bool newProject = name && !*name;
+    if (!CloseProjectQuery(name, newProject && asTemplate)) return false;
+    if (newProject && asTemplate) {
+        // Split: the work stays, the project loses its name.
+        dataChanged_ = true;
+        SetProjectName("");
+        return true;
+    }
+    std::string file = name ? name : "";
+    if (!newProject && !name) {
+        TimedFileData& selector = ProjectSelector();
+        if (!selector.Select(kSelectOpenDialog, asTemplate ? "Projektvorlage öffnen (*.dpr)"
+                                                           : "Projekt öffnen (*.dpr)"))
+            return false;
+        file = selector.GetName();
+        if (!FileExists(file)) {
+            ClearProject();
+            NewProjectState();
+            SetProjectName(file);
+            return true;
+        }
+    }
+    if (newProject) {
+        ClearProject();
+        NewProjectState();
+        SetProjectName("");
+        return true;
+    }
+
+    XtdDataFile container;
+    if (const char* error = container.OpenFile(file.c_str(), false)) {
+        ShowFileError(this, file, error,
+                      asTemplate ? "Fehler beim Öffnen der Projektvorlage!" : nullptr);
+        return false;
+    }
+    if ((container.GetFileKind() & 0xFFFFFF00u) == (kProjectFileKind & 0xFFFFFF00u) &&
+        (container.GetFileKind() & 0xFF) >= 2 &&
+        ShowMessageBox(this,
+                       "Achtung: Das Projekt in der angegebenen Datei wurde mit einer neueren "
+                       "Programmversion\ngespeichert - möglicherweise können nicht alle "
+                       "Einstellungen oder Daten korrekt gelesen werden!\n\nSoll das Projekt "
+                       "trotz möglicher Datenverluste oder Inkompatibilitäten geöffnet werden?",
+                       "Projekt öffnen", MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return false;
+
+    projectBusy_ = true;
+    LoadedProject loaded;
+    bool notAProject = false;
+    variablesMessage_.clear();
+    const char* error = ReadProjectFile(container, loaded, notAProject);
+    if (error) {
+        projectBusy_ = false;
+        ShowFileError(this, file, error, nullptr);
+        return false;
+    }
+    // Windows of kinds the project brings but this workspace does not keep must
+    // agree to close first.
+    const uint32_t foreign = loaded.header.kinds & ~projectKinds_;
+    if (foreign && !WindowsQuery(0, int32_t(foreign))) {
+        projectBusy_ = false;
+        return false;
+    }
+
+    ClearProject();
+    projectLoading_ = true;
+    for (int i = 0; i < kCntCount; ++i)
+        if (loaded.header.kinds & (1u << kCounterKind[i]))
+            counters_[i] = loaded.header.counters[i] + kInitialCounters[i];
+    if (counters_[kCntPlot] < kPlotCounterBase || counters_[kCntPlot] > kPlotCounterBase + 4998)
+        counters_[kCntPlot] = 15312;
+    description_ = loaded.description;
+    descriptionChanged_ = false;
+    chain_.Swap(loaded.chain);
+    for (VelquoData* s = chain_.First(); s; s = s->Next())
+        s->SetFlag(true, kSetModified);
+    const int32_t active = loaded.header.activeSet;
+    active_ = active >= 0 && active < Count() ? active : 0;
+    ShowActiveSet();
+    readTarget_ = loaded.header.readTarget;
+    currentPlot_ = loaded.header.currentPlot + kPlotCounterBase;
+    currentLayer_ = std::clamp(loaded.header.currentLayer, 0, int32_t(kLayerCount));
+    if (loaded.header.version >= 1) {
+        std::memcpy(palette_.entries, loaded.header.palette, sizeof palette_.entries);
+        WindowQuery q;
+        q.code = 7;
+        q.ptr = &palette_;
+        QueryWindows(q);
+    }
+    if (loaded.layerNamesRead) std::memcpy(layerNames_, loaded.layerNames, sizeof layerNames_);
+    NotifyWindows(kNotifyContents | kNotifyNames, true);
+    ScriptChain();
+
+    const char* windowError = nullptr;
+    for (const LoadedProject::Window& w : loaded.windows) {
+        ProjectWindowMaker maker = GetProjectWindowMaker(w.record.kind);
+        if (!maker) continue;
+        container.SetCurrent(w.ownRecord);
+        const int32_t id = w.record.kind == 6 || w.record.kind == 7
+                               ? ProjectKindFirstId(w.record.kind)
+                               : w.record.index + ProjectKindFirstId(w.record.kind);
+        windowError = maker(*this, w.record, container, id);
+        SetStatus(kLoadingText);
+        if (windowError) break;
+    }
+    UpdateLayerMenu(nullptr, false);
+    ShowLayer(nullptr);
+    projectLoading_ = false;
+    if (!variablesMessage_.empty())
+        projectMessages_ += "\n---------------------------------\n" + variablesMessage_ +
+                            "\n---------------------------------\n";
+    dataChanged_ = false;
+    projectBusy_ = false;
+    SetStatus("");
+    if (windowError) {
+        for (DMDIChild* w : DocumentWindows()) {
+            const int32_t kind = ProjectWindowKind(w->WindowId());
+            if (kind >= 0 && (projectKinds_ & (1u << kind))) w->Send(WM_CHANGESTATE, 1, 0);
+        }
+        SetProjectName("");
+        ShowFileError(this, file, windowError, nullptr);
+        return false;
+    }
+    for (DMDIChild* w : DocumentWindows()) {
+        const int32_t kind = ProjectWindowKind(w->WindowId());
+        if (kind < 0 || !(projectKinds_ & (1u << kind))) continue;
+        w->ModifiedState(-4);
+        w->ModifiedState(0);
+    }
+    SetProjectName(asTemplate ? "" : file);
+    return true;
+}
+
+void Velquo::ClearProject() {
+    WindowQuery q;
+    q.code = -481;
+    q.arg = int32_t(projectKinds_);
+    for (DMDIChild* w : DocumentWindows()) {
+        const int32_t kind = ProjectWindowKind(w->WindowId());
+        if (kind >= 0 && (projectKinds_ & (1u << kind)) && w->Widget())
+            w->Widget()->move(22222, 22222);
+    }
+    QueryWindows(q);
+    description_.clear();
+    descriptionChanged_ = false;
+    std::memset(layerNames_, 0, sizeof layerNames_);
+}
+
+void Velquo::NewProjectState() {
+    std::copy(std::begin(kInitialCounters), std::end(kInitialCounters), counters_);
+    // The variables of the former project go with it.
+    ResetCommandVariables();
+    chain_.RemoveFrom(0, Count());
+    InitialDataSets(*this);
+    currentLayer_ = 0;
+    UpdateLayerMenu(nullptr, false);
+    dataChanged_ = false;
+    NotifyWindows(kNotifyContents | kNotifyNames, true);
+    ScriptChain();
+}
+
+// ---------------------------------------------------------------------------
+// The close query.
+
+bool Velquo::CloseProjectQuery(const char* name, bool split) {
+    if (!ProjectModified()) return true;
+    const bool named = !projectName_.empty();
+    std::string title =
+        named ? "Projekt " + FileNamePart(projectName_) : std::string("Velquo Projektverwaltung");
+    if (name && *name && named && strcasecmp(name, projectName_.c_str()) == 0)
+        return ShowMessageBox(this,
+                              "Soll das aktuelle Projekt unter Verlust aller Änderungen erneut "
+                              "geöffnet werden?",
+                              title.c_str(), MB_YESNO | MB_ICONQUESTION) == IDYES;
+    const char* question =
+        named ? (split ? "Sollen die aktuell ungesicherten Daten noch im laufenden Projekt "
+                         "gespeichert werden?"
+                       : "Das aktuelle Projekt enthält ungesicherte Daten!\n\nProjekt vor dem "
+                         "Schließen speichern?")
+              : "\nSollen die ungesicherten Daten vor dem Schließen\nin einem Projekt "
+                "gespeichert werden?";
+    const int answer =
+        ShowMessageBox(this, question, title.c_str(), MB_YESNOCANCEL | MB_ICONQUESTION);
+    if (answer == IDYES) {
+        if (!SaveProject(nullptr, 0)) return false;
+    } else if (answer != IDNO) {
+        return false;
+    }
+    ForEachChild([](Window& w) { w.Send(WM_SAVESETTINGS, 0, 0); });
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// The default project and the project menu.
+
+std::string Velquo::DefaultProjectName(bool* available) {
+    std::unique_ptr<ProfileKey> key(GetProfileKey(this, "Client", nullptr));
+    if (available) *available = key != nullptr;
+    if (!key) return {};
+    char buffer[261];
+    key->ReadString("DefProject", buffer, sizeof buffer, "vorlage.dpr");
+    return buffer;
+}
+
+void Velquo::CmOpenProject() {
+    OpenProject(nullptr, false);
+}
+void Velquo::CmNewProject() {
+    OpenProject("", false);
+}
+void Velquo::CmSplitProject() {
+    OpenProject("", true);
+}
+void Velquo::CmChooseTemplate() {
+    OpenProject(nullptr, true);
+}
+void Velquo::CmSaveProject() {
+    SaveProject(nullptr, 0);
+}
+void Velquo::CmSaveProjectAs() {
+    SaveProject("", 0);
+}
+
+void Velquo::CmNewFromDefault() {
+    bool available = false;
+    const std::string name = DefaultProjectName(&available);
+    if (!available) {
+        AppError(this, "Es ist keine Projektvorlage definiert!");
+        return;
+    }
+    OpenProject(name.c_str(), true);
+}
+
+void Velquo::CmSaveAsDefault() {
+    bool available = false;
+    const std::string name = DefaultProjectName(&available);
+    if (!available) {
+        AppError(this, "Es kann keine Projektvorlage definiert werden!");
+        return;
+    }
+    TimedFileData& selector = ProjectSelector();
+    const std::string kept = selector.GetName();
+    selector.SetName(name.c_str(), kSetNameEmptyToo);
+    std::string chosen;
+    const std::string keptProject = projectName_;
+    if (SaveProject("", 1)) {
+        chosen = selector.GetName();
+        if (std::unique_ptr<ProfileKey> key(GetProfileKey(this, "Client", nullptr)); key)
+            key->WriteString("DefProject", chosen.c_str());
+    }
+    selector.SetName(kept.c_str(), kSetNameEmptyToo);
+    (void)keptProject;
+    SetProjectName("");
+}
+
+int32_t Velquo::StartupProjectSetting(int32_t fallback, bool* available) {
+    std::unique_ptr<ProfileKey> key(GetProfileKey(this, "Client", nullptr));
+    if (available) *available = key != nullptr;
+    return key ? key->ReadInt("StartupProject", fallback) : fallback;
+}
+
+void Velquo::CmToggleStartupProject() {
+    std::unique_ptr<ProfileKey> key(GetProfileKey(this, "Client", nullptr));
+    if (!key) {
+        AppError(this, "Es ist keine Projektvorlage definiert!");
+        return;
+    }
+    key->WriteInt("StartupProject", key->ReadInt("StartupProject", kStartupProjectDefault) == 0);
+}
+
+void Velquo::CeStartupProject(CommandEnabler& ce) {
+    ce.SetCheck(StartupProjectSetting(kStartupProjectDefault, nullptr) != 0 ? 1 : 0);
+}
+
+void Velquo::CeProjectNamed(CommandEnabler& ce) {
+    ce.Enable(!projectName_.empty());
+}

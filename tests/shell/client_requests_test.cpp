@@ -1,0 +1,253 @@
+// Requests to the client: scripts run against the real client (their data-set
+// requests answered by the client's dispatcher), and the request kinds that
+// windows send directly.
+#include "shell_fixture.h"
+
+#include "cmdlang/cmd_eval.h"
+#include "cmdlang/data_set_access.h"
+#include "core/arrays/arry.h"
+#include "platform/testing/test_driver.h"
+#include "shell/client/client_request.h"
+#include "shell/shell_messages.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The interpreter's host as the command window is for the client's requests;
+// errors and printed text are kept for the checks.
+struct ScriptHost {
+    Velquo* client = nullptr;
+    std::string printed;
+    std::string error;
+
+    static void Callback(void* self, CmdRequest& request) {
+        auto* host = static_cast<ScriptHost*>(self);
+        if (request.type == kReqError || request.type == kReqPrintText) {
+            const char* text = reinterpret_cast<const char*>(request.param1);
+            (request.type == kReqError ? host->error : host->printed) += text ? text : "";
+            request.result = 1;
+            return;
+        }
+        if (ForwardToClient(host->client, request)) return;
+        request.type = -1;
+        request.result = -1;
+    }
+};
+
+class RequestTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        host.client = client;
+        access.SetDataSets(client->ScriptChain());
+    }
+    int32_t Run(const char* text) {
+        return ExecuteCommandText(text, &access, &ScriptHost::Callback, &host, false);
+    }
+    win::LRESULT Request(int kind, ClientRequest& r) {
+        return client->Send(shell::WM_CLIENTREQUEST, kind, reinterpret_cast<win::LPARAM>(&r));
+    }
+    // A request of kind 13 that the client must answer.
+    ClientRequest Object(int32_t subKind, int32_t value, intptr_t a, intptr_t b, intptr_t c) {
+        ClientRequest r;
+        r.Number = subKind;
+        r.Value = value;
+        r.ArgA = a;
+        r.ArgB = b;
+        r.ArgC = c;
+        EXPECT_EQ(Request(kCrObject, r), shell::kRequestDone);
+        return r;
+    }
+    ClientRequest Chain(int32_t op, int32_t pos, int32_t count, int32_t target = 0) {
+        return Object(kCoChain, op, pos, count, target);
+    }
+    ClientRequest SetCode(int32_t code, int32_t n, intptr_t b = 0, intptr_t c = 0) {
+        return Object(kCoDataSet, code, n, b, c);
+    }
+    void Name(std::initializer_list<const char*> names) {
+        int32_t i = 0;
+        for (const char* n : names) {
+            client->EnsureDataSet(i);
+            client->RenameDataSet(i++, n);
+        }
+    }
+    std::string Names() const {
+        std::string out;
+        for (int32_t i = 0; i < client->Count(); ++i)
+            out += std::string(i ? "," : "") + client->At(i)->Name();
+        return out;
+    }
+
+    win::TestDriver driver;
+    ScriptHost host;
+    DataSetAccess access;
+};
+
+TEST_F(RequestTest, ScriptsCreateInsertAndRemoveSetsOfTheClient) {
+    Name({"A", "B"});
+    EXPECT_EQ(Run("? CREATE(,3)"), kCmdOk) << host.error;
+    EXPECT_EQ(client->Count(), 5);
+    EXPECT_NE(host.printed.find('3'), std::string::npos) << host.printed; // the first new set
+    EXPECT_EQ(Run("DS(2).CREATE(1)"), kCmdOk) << host.error;
+    EXPECT_EQ(Names(), "A,,B,,,");
+    // The script sees the chain as it is now: set 3 is B after the insertion.
+    EXPECT_EQ(Run("DS(3).SETCMNT(\"Bü\")"), kCmdOk) << host.error;
+    EXPECT_STREQ(client->At(2)->Name(), "Bü");
+    EXPECT_EQ(Run("DS(1).REMOVE(10)"), kCmdOk) << host.error;
+    EXPECT_EQ(client->Count(), 1); // one set always stays
+}
+
+TEST_F(RequestTest, ScriptsCopyAndDimensionSets) {
+    Name({"Wort", "Sinus"});
+    EXPECT_EQ(Run("DS(4) = DS(2)"), kCmdOk) << host.error;
+    ASSERT_EQ(client->Count(), 4);
+    EXPECT_STREQ(client->At(3)->Name(), "Sinus");
+    ASSERT_EQ(client->At(3)->X.DimSize(0), 5);
+    EXPECT_DOUBLE_EQ(client->At(3)->Y.At1D<double>(4), client->At(1)->Y.At1D<double>(4));
+    // A copy, not a shared block: changing the copy leaves the source alone.
+    EXPECT_EQ(Run("Y(DS(4)) = 0"), kCmdOk) << host.error;
+    EXPECT_NE(client->At(1)->Y.At1D<double>(4), 0.0);
+    EXPECT_EQ(Run("DIM(DS(6), 4)"), kCmdOk) << host.error;
+    ASSERT_EQ(client->Count(), 6);
+    EXPECT_EQ(client->At(5)->X.DimSize(0), 4);
+    EXPECT_EQ(client->At(5)->Y.DimSize(0), 4);
+    EXPECT_EQ(Run("DIM(DS(6))"), kCmdOk) << host.error;
+    EXPECT_FALSE(client->At(5)->HoldsArrays());
+}
+
+TEST_F(RequestTest, ScriptsReadAndSetTheActiveSetAndMarks) {
+    EXPECT_EQ(Run("DS(2).SETACTIVE()"), kCmdOk) << host.error;
+    EXPECT_EQ(client->ActiveDataSet(), 1);
+    EXPECT_EQ(Run("? DS(1).GETACTIVE()"), kCmdOk) << host.error;
+    EXPECT_NE(host.printed.find('2'), std::string::npos) << host.printed;
+    EXPECT_EQ(Run("DS(1).SETDIRTY(1)"), kCmdOk) << host.error;
+    EXPECT_TRUE(client->At(0)->flags & kSetUnsaved);
+    host.printed.clear();
+    EXPECT_EQ(Run("? DS(1).ISDIRTY()"), kCmdOk) << host.error;
+    EXPECT_NE(host.printed.find('1'), std::string::npos) << host.printed;
+}
+
+TEST_F(RequestTest, InsertingBeyondAMillionSetsIsRefused) {
+    driver.AnswerNextBox(win::IDOK);
+    const ClientRequest r = Chain(0, -1, int32_t(kMaxDataSets) - 1);
+    EXPECT_EQ(r.Value, -1);
+    EXPECT_EQ(client->Count(), 2);
+    ASSERT_FALSE(driver.Boxes().empty());
+    EXPECT_NE(driver.Boxes().back().text.find("Zu viele Datensätze!"), std::string::npos);
+    // Inserting inside the chain is counted against the chain's length too.
+    EXPECT_EQ(Chain(0, 1, 3).Value, 1);
+    EXPECT_EQ(client->Count(), 5);
+}
+
+TEST_F(RequestTest, MovesWithoutCountOrOntoThemselvesDoNothing) {
+    Name({"A", "B", "C"});
+    EXPECT_EQ(Chain(3, 0, 0, 2).Value, 0);
+    EXPECT_EQ(Chain(3, 1, 1, 1).Value, 0);
+    EXPECT_EQ(Names(), "A,B,C");
+    EXPECT_EQ(Chain(2, 0, 5).Value, 1);
+    EXPECT_EQ(client->Count(), 1);
+}
+
+TEST_F(RequestTest, FindsSetsByNameInEveryMode) {
+    Name({"Messung", "Probe A", "ab", "Referenz"});
+    struct Case {
+        const char* pattern;
+        int32_t mode;
+        int32_t found;
+    };
+    const Case cases[] = {
+        {"messung", 0, 0}, {"messung", 1, -1}, {"PRO", 2, 1},       {"Pro", 3, 1},
+        {"ENZ", 4, 3},     {"enz", 5, 3},      {"probe ab", 4, -1}, // longer than every name
+        {"E A", 6, 1},     {"e A", 7, 1},      {"E A", 7, -1},
+    };
+    for (const Case& c : cases) {
+        const ClientRequest r = SetCode(18, 1, reinterpret_cast<intptr_t>(c.pattern), c.mode);
+        EXPECT_EQ(r.Value, c.found) << c.pattern << " mode " << c.mode;
+    }
+}
+
+TEST_F(RequestTest, CodesOfAMissingSetAnswerZero) {
+    const ClientRequest r = SetCode(1064, 7);
+    EXPECT_EQ(r.Value, 0);
+    EXPECT_EQ(SetCode(1064, 1).Value, 0);
+    EXPECT_EQ(SetCode(1063, 1).Value, 0);
+    EXPECT_EQ(client->ActiveDataSet(), 1);
+    EXPECT_EQ(SetCode(1013, 1, 1).Value, 0);
+    EXPECT_EQ(SetCode(1027, 1).Value, 1);
+    EXPECT_EQ(SetCode(1013, 1, 0).Value, 1);
+    EXPECT_EQ(SetCode(1027, 1).Value, 0);
+}
+
+TEST_F(RequestTest, SymbolAndLineStyleFollowTheValueLists) {
+    const int16_t width = client->At(1)->layout.record.line.lineWidth;
+    const int32_t symbol[] = {0, 0, 3, 250};
+    SetCode(1054, 1, reinterpret_cast<intptr_t>(symbol));
+    EXPECT_EQ(client->At(1)->layout.record.symbolType, 6);
+    EXPECT_EQ(client->At(1)->layout.record.symbolSize, 250);
+    const int32_t line[] = {0, 0, 5, -1, -1, 1};
+    SetCode(1050, 1, reinterpret_cast<intptr_t>(line));
+    EXPECT_EQ(client->At(1)->layout.record.line.patternCode, 5);
+    EXPECT_EQ(client->At(1)->layout.record.line.lineWidth, width);
+    EXPECT_EQ(client->At(1)->layout.record.line.interpolation, 1);
+}
+
+TEST_F(RequestTest, TransfersInAndOut) {
+    ClientRequest count;
+    count.Number = -3;
+    EXPECT_EQ(Request(kCrTransferOut, count), shell::kRequestDone);
+    EXPECT_EQ(count.Value, 2);
+
+    Arry x, y;
+    x.Copy(client->At(1)->X, 0);
+    y.Copy(client->At(1)->Y, 0);
+    ClientRequest in;
+    in.Number = 4;
+    in.ArgA = reinterpret_cast<intptr_t>(&x);
+    in.ArgB = reinterpret_cast<intptr_t>(&y);
+    in.Text = "Übertragen";
+    EXPECT_EQ(Request(kCrTransferIn, in), shell::kRequestDone);
+    ASSERT_EQ(client->Count(), 5);
+    EXPECT_EQ(in.Value, 4);
+    EXPECT_EQ(in.ArgA, reinterpret_cast<intptr_t>(&client->At(4)->X));
+    EXPECT_EQ(in.ArgC, 0);
+    EXPECT_STREQ(client->At(4)->Name(), "Übertragen");
+
+    ClientRequest out;
+    out.Number = -1; // the active set
+    client->SetActiveDataSet(4);
+    EXPECT_EQ(Request(kCrTransferOut, out), shell::kRequestDone);
+    EXPECT_EQ(out.Value, 4);
+    EXPECT_STREQ(out.Text, "Übertragen");
+    EXPECT_EQ(out.ArgB, reinterpret_cast<intptr_t>(&client->At(4)->Y));
+    EXPECT_EQ(out.Number & 0x100, 0x100);
+
+    ClientRequest missing;
+    missing.Number = 9;
+    EXPECT_EQ(Request(kCrTransferOut, missing), shell::kRequestDone);
+    EXPECT_EQ(missing.Number, -2);
+}
+
+TEST_F(RequestTest, TheToolBarControlMovesTheActiveSetWithinTheChain) {
+    client->EnsureDataSet(4);
+    client->SetActiveDataSet(2);
+    const auto step = [&](int16_t s) {
+        client->Send(shell::WM_ACTIVESETCONTROL, 77, win::MAKELPARAM(uint16_t(s), 7197));
+    };
+    step(-5);
+    EXPECT_EQ(client->ActiveDataSet(), 0);
+    step(10);
+    EXPECT_EQ(client->ActiveDataSet(), 4);
+    client->Send(shell::WM_ACTIVESETCONTROL, 77, win::MAKELPARAM(uint16_t(-1), 7000));
+    EXPECT_EQ(client->ActiveDataSet(), 4);
+}
+
+TEST_F(RequestTest, UnknownKindsAndTheGridProbe) {
+    ClientRequest r;
+    EXPECT_EQ(Request(14, r), 0);
+    EXPECT_EQ(Request(21, r), 0);
+    EXPECT_EQ(client->Send(shell::WM_CLIENTREQUEST, kCrInputGrid, -1), shell::kRequestDone);
+}
+
+} // namespace

@@ -1,0 +1,328 @@
+// Projects: what a saved project file holds, opening it again, the guard against
+// damaged and foreign files, crash saves and the window records.
+#include "shell_fixture.h"
+
+#include "core/arrays/arry.h"
+#include "datafiles/dialogs/file_dialog_data.h"
+#include "datafiles/xdf_container.h"
+#include "platform/testing/test_driver.h"
+#include "shell/client/projects.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/resource.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<char> ReadBytes(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const std::string& name, const std::vector<char>& bytes, size_t length) {
+    std::ofstream out(name, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(length));
+}
+
+// The file offset of the first record of a type.
+size_t RecordOffset(const std::string& name, uint16_t type) {
+    XtdDataFile file;
+    EXPECT_EQ(file.OpenFile(name.c_str(), false), nullptr);
+    const int32_t index = file.FindEntryIndex(0, type);
+    EXPECT_GE(index, 0);
+    return index < 0 ? 0 : file.Entry(index)->offset;
+}
+
+void FillLine(Arry& a, int32_t n, double start, double step) {
+    a.Reset();
+    a.ConstructN(kArryDouble, 1, &n);
+    for (int32_t i = 0; i < n; ++i)
+        a.At1D<double>(i) = start + step * i;
+}
+
+// A window of the data-view range that a project can re-make.
+const char* MakeTestWindow(Velquo& client, const ProjectWindowRecord& record, xdfile&, int32_t id) {
+    auto* w = new DMDIChild(&client, "Ansicht", id);
+    w->CreateWithSize(record.w, record.h, -1);
+    w->SetLayerWord(record.layerWord);
+    return nullptr;
+}
+
+class ProjectTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        SetProjectWindowMaker(0, &MakeTestWindow);
+    }
+    void TearDown() override {
+        SetProjectWindowMaker(0, nullptr);
+        ShellTest::TearDown();
+    }
+    std::string Path(const char* name) const { return dir.path().toStdString() + "/" + name; }
+
+    // Sets 0 and 2 hold data, set 1 is empty; set 2 has a Z grid, a name and a
+    // source.
+    void MakeSets() {
+        client->EnsureDataSet(2);
+        VelquoData* a = client->At(0);
+        FillLine(a->X, 4, 0, 1);
+        FillLine(a->Y, 4, 10, -2.5);
+        a->Z.Reset();
+        client->At(1)->Clear();
+        VelquoData* b = client->At(2);
+        FillLine(b->X, 3, 1, 1);
+        FillLine(b->Y, 2, 5, 1);
+        const int32_t sizes[2] = {3, 2};
+        b->Z.Reset();
+        b->Z.ConstructN(kArryDouble, 2, sizes);
+        for (int32_t i = 0; i < 6; ++i)
+            reinterpret_cast<double*>(b->Z.Data())[i] = i * 0.5;
+        b->noZ = 0;
+        client->RenameDataSet(2, "Gitter ü");
+        b->SetSource("/messungen/gitter.xdf");
+        b->layout.record.symbolType = 7;
+    }
+    bool Save(const std::string& name) { return client->SaveProject(name.c_str(), 0); }
+    // Opening asks whether unsaved work should be saved first (no), or for the
+    // open project's own file whether it may be read again losing the changes (yes).
+    bool Open(const std::string& name) {
+        if (client->ProjectModified())
+            driver.AnswerNextBox(name == client->ProjectName() ? win::IDYES : win::IDNO);
+        return client->OpenProject(name.c_str(), false);
+    }
+    std::string LastBoxText() const {
+        return driver.Boxes().empty() ? std::string() : driver.Boxes().back().text;
+    }
+
+    QTemporaryDir dir;
+    win::TestDriver driver;
+};
+
+TEST_F(ProjectTest, SetsZeroAndTwoReopenWithAnEmptySetOne) {
+    MakeSets();
+    const std::string file = Path("zwei.dpr");
+    ASSERT_TRUE(Save(file)) << LastBoxText();
+    EXPECT_EQ(client->ProjectName(), file);
+    EXPECT_FALSE(client->ProjectModified());
+    {
+        XtdDataFile f;
+        ASSERT_EQ(f.OpenFile(file.c_str(), false), nullptr);
+        EXPECT_EQ(f.GetFileKind(), kProjectFileKind);
+        EXPECT_EQ(f.CountEntries(kXdfDataSetObject), 2);
+    }
+    client->DeleteDataSets(1, 2);
+    FillLine(client->At(0)->X, 2, 7, 7);
+    driver.AnswerNextBox(win::IDYES);
+    ASSERT_TRUE(client->OpenProject(file.c_str(), false)) << LastBoxText();
+    EXPECT_NE(LastBoxText().find("erneut geöffnet"), std::string::npos);
+
+    ASSERT_EQ(client->Count(), 3);
+    EXPECT_FALSE(client->At(1)->HoldsArrays());
+    EXPECT_EQ(client->At(0)->X.DimSize(0), 4);
+    EXPECT_DOUBLE_EQ(client->At(0)->Y.At1D<double>(3), 2.5);
+    const VelquoData* b = client->At(2);
+    EXPECT_STREQ(b->Name(), "Gitter ü");
+    EXPECT_EQ(b->Source(), "/messungen/gitter.xdf");
+    EXPECT_EQ(b->layout.record.symbolType, 7);
+    ASSERT_EQ(b->Z.NumDims(), 2);
+    EXPECT_DOUBLE_EQ(reinterpret_cast<const double*>(b->Z.Data())[5], 2.5);
+    EXPECT_EQ(b->flags & kSetUnsaved, 0u);
+    EXPECT_FALSE(client->ProjectModified());
+}
+
+TEST_F(ProjectTest, TheHeaderRecordHoldsTheFixedFields) {
+    MakeSets();
+    client->SetActiveDataSet(2);
+    const std::string file = Path("kopf.dpr");
+    ASSERT_TRUE(Save(file));
+    const std::vector<char> bytes = ReadBytes(file);
+    const size_t at = RecordOffset(file, kXdfProject);
+    ProjectHeader h;
+    ASSERT_LE(at + sizeof h, bytes.size());
+    std::memcpy(&h, bytes.data() + at, sizeof h);
+    EXPECT_EQ(h.magic, 0x6622);
+    EXPECT_EQ(h.version, 2);
+    EXPECT_EQ(h.setRecords, 2);
+    EXPECT_EQ(h.lastSet, 2);
+    EXPECT_EQ(h.flags, 2u); // variables always, no description
+    EXPECT_EQ(h.kinds, 511u);
+    EXPECT_EQ(h.activeSet, 2);
+    EXPECT_EQ(uint32_t(h.managerPosition), 0x80008000u);
+    EXPECT_EQ(h.layerWord, 0);
+    const size_t set = RecordOffset(file, kXdfDataSetObject);
+    uint32_t magic = 0;
+    std::memcpy(&magic, bytes.data() + set, 4);
+    EXPECT_EQ(magic, 0x664Fu);
+}
+
+TEST_F(ProjectTest, SavingAgainAfterReopeningGivesTheSameBytes) {
+    MakeSets();
+    client->SetLayerName(3, "Auswertung");
+    client->ProjectDescription() = "Messreihe vom Dienstag";
+    const std::string first = Path("eins.dpr"), second = Path("zwei.dpr");
+    ASSERT_TRUE(Save(first));
+    ASSERT_TRUE(Open(first));
+    EXPECT_STREQ(client->LayerName(3), "Auswertung");
+    EXPECT_EQ(client->ProjectDescription(), "Messreihe vom Dienstag");
+    ASSERT_TRUE(Save(second));
+    EXPECT_EQ(ReadBytes(first), ReadBytes(second));
+}
+
+TEST_F(ProjectTest, TheOlderMagicIsReadAndAForeignFileIsRefused) {
+    MakeSets();
+    const std::string file = Path("magie.dpr");
+    ASSERT_TRUE(Save(file));
+    std::vector<char> bytes = ReadBytes(file);
+    bytes[RecordOffset(file, kXdfProject)] = 0x23;
+    WriteBytes(file, bytes, bytes.size());
+    EXPECT_TRUE(Open(file)) << LastBoxText();
+
+    // A data file is an XDF container but no project.
+    const std::string data = Path("daten.xdf");
+    {
+        XtdDataFile f;
+        ASSERT_EQ(f.CreateFile(data.c_str(), 0x12345678, "Daten"), nullptr);
+        ASSERT_EQ(f.WriteDataSet(*client->At(0), 0, 0, "Kurve", 1), nullptr);
+        ASSERT_EQ(f.Close(true), nullptr);
+    }
+    EXPECT_FALSE(Open(data));
+    EXPECT_NE(LastBoxText().find("Die Datei enthält kein Velquo-Projekt!"), std::string::npos);
+    EXPECT_EQ(client->Count(), 3);
+    EXPECT_EQ(client->ProjectName(), file);
+}
+
+TEST_F(ProjectTest, APlotCounterOutsideItsRangeBecomes15312) {
+    const std::string file = Path("plots.dpr");
+    ASSERT_TRUE(Save(file));
+    const size_t at = RecordOffset(file, kXdfProject) + offsetof(ProjectHeader, counters) + 4;
+    struct Case {
+        int32_t stored, expected;
+    };
+    for (const Case c : {Case{4999, 15312}, Case{-1, 15312}, Case{4998, 20300}, Case{7, 15309}}) {
+        std::vector<char> bytes = ReadBytes(file);
+        std::memcpy(bytes.data() + at, &c.stored, 4);
+        WriteBytes(file, bytes, bytes.size());
+        ASSERT_TRUE(Open(file)) << LastBoxText();
+        EXPECT_EQ(*client->Counter(kCntPlot), c.expected) << c.stored;
+    }
+}
+
+TEST_F(ProjectTest, ACutFileOpensNothingAndLeavesTheWorkspaceAlone) {
+    MakeSets();
+    const std::string file = Path("ganz.dpr");
+    ASSERT_TRUE(Save(file));
+    const std::vector<char> bytes = ReadBytes(file);
+    // Another workspace is open while the damaged copies are tried.
+    client->DeleteDataSets(1, 2);
+    client->RenameDataSet(0, "Offen");
+    const std::string cut = Path("kaputt.dpr");
+    const size_t places = 20;
+    for (size_t k = 1; k <= places; ++k) {
+        const size_t length = bytes.size() * k / (places + 1);
+        WriteBytes(cut, bytes, length);
+        driver.ClearBoxes();
+        EXPECT_FALSE(Open(cut)) << "cut at " << length;
+        EXPECT_FALSE(driver.Boxes().empty()) << "cut at " << length;
+        ASSERT_EQ(client->Count(), 1) << "cut at " << length;
+        EXPECT_STREQ(client->At(0)->Name(), "Offen");
+        EXPECT_EQ(client->At(0)->X.DimSize(0), 4);
+        EXPECT_EQ(client->ProjectName(), file);
+    }
+}
+
+TEST_F(ProjectTest, CrashSavesBesideTheProjectOrAsCrashSave) {
+    MakeSets();
+    client->SetDataChanged(true);
+    client->ProjectSelector().SetName(Path("irgendwas.dpr").c_str(), 0);
+    ASSERT_TRUE(client->SaveProject(nullptr, 2));
+    EXPECT_EQ(driver.Boxes().back().caption,
+              "Unbehandelte Exception! Das Projekt wurde gesichert in:");
+    EXPECT_FALSE(ReadBytes(Path("CrashSave.dpr")).empty());
+
+    const std::string file = Path("messung.dpr");
+    ASSERT_TRUE(Save(file));
+    client->SetDataChanged(true);
+    ASSERT_TRUE(client->SaveProject(nullptr, 2));
+    EXPECT_FALSE(ReadBytes(Path("messung~.dpr")).empty());
+    EXPECT_EQ(client->ProjectName(), file); // the crash save does not rename
+
+    // Nothing unsaved: no file, only the message.
+    driver.ClearBoxes();
+    ASSERT_TRUE(Save(file));
+    EXPECT_FALSE(client->SaveProject(Path("leer.dpr").c_str(), 2));
+    EXPECT_NE(LastBoxText().find("Es sind keine ungesicherten Daten vorhanden."),
+              std::string::npos);
+    EXPECT_TRUE(ReadBytes(Path("leer.dpr")).empty());
+}
+
+TEST_F(ProjectTest, WindowsComeBackWithTheirIdsAndLayers) {
+    DMDIChild* view = NewWindow(client->Counter(kCntDataView), "Ansicht");
+    const int32_t id = view->WindowId();
+    view->SetLayerWord(0x4);
+    const std::string file = Path("fenster.dpr");
+    ASSERT_TRUE(Save(file));
+    view->Destroy(0);
+    win::App::Instance().DeleteCondemned();
+    ASSERT_EQ(client->FindChildById(id), nullptr);
+    ASSERT_TRUE(Open(file)) << LastBoxText();
+    DMDIChild* back = client->FindChildById(id);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->LayerMask(), 0x4);
+    EXPECT_FALSE(client->ProjectModified());
+}
+
+TEST_F(ProjectTest, AFailedSaveKeepsThePreviousFile) {
+    const std::string file = Path("sicher.dpr");
+    ASSERT_TRUE(Save(file));
+    const std::vector<char> before = ReadBytes(file);
+    ASSERT_FALSE(before.empty());
+    // The new project is far larger than the file size the process may write.
+    FillLine(client->At(1)->X, 100000, 0, 1);
+    FillLine(client->At(1)->Y, 100000, 0, 2);
+    client->DataSetChanged(1, false);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    const rlimit small{rlim_t(before.size() + 4096), old.rlim_max};
+    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    const bool saved = Save(file);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(saved);
+    ASSERT_FALSE(driver.Boxes().empty());
+    EXPECT_EQ(driver.Boxes().back().caption, "Fehler beim Schreiben der Projekt-Datei");
+    EXPECT_EQ(ReadBytes(file), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"sicher.dpr"});
+    EXPECT_TRUE(client->ProjectModified());
+}
+
+TEST_F(ProjectTest, TheLayerNamesRecordOnlyForCustomNames) {
+    struct Case {
+        int layer;
+        const char* name;
+        bool custom;
+    };
+    const Case cases[] = {
+        {1, "1", false}, {2, "&2", false}, {4, "", false}, {5, "&6", true}, {9, "Bilder", true}};
+    for (const Case& c : cases) {
+        for (int k = 1; k <= 9; ++k)
+            client->SetLayerName(k, "");
+        client->SetLayerName(c.layer, c.name);
+        const std::string file = Path("ebenen.dpr");
+        ASSERT_TRUE(Save(file));
+        XtdDataFile f;
+        ASSERT_EQ(f.OpenFile(file.c_str(), false), nullptr);
+        EXPECT_EQ(f.CountEntries(kXdfLayerNames), c.custom ? 1 : 0) << c.name;
+    }
+}
+
+} // namespace
