@@ -1,8 +1,9 @@
 // Saving and opening a project of 1,000 data sets of 10,000 points each (X and Y,
 // about 160 MB, records uncompressed) against writing and reading the same number
 // of bytes with plain file I/O; the counter "ratio" is project time / plain time
-// (goal: at most 1.5). The save replaces its file through a temporary file that
-// is flushed to the disk first; the second run gives the reference the same flush.
+// (goal: at most 1.5). Both sides keep what they read. The save replaces its file through a
+// temporary file that is flushed to the disk first; the second run gives the reference the same
+// flush.
 #include "datafiles/compression_settings.h"
 #include "platform/qt/app.h"
 #include "shell/client/velquo.h"
@@ -68,10 +69,16 @@ void PlainFileRoundTrip(const std::string& name, const std::vector<char>& chunk,
     std::fflush(out);
     if (durable) ::fsync(fileno(out));
     std::fclose(out);
-    std::vector<char> in(chunk.size());
+    // Read back into memory that keeps the data, one block a set, as opening a
+    // project must: a single reused buffer would leave out the allocation and the
+    // first touch of 160 MB that any reader of the data pays.
+    std::vector<std::unique_ptr<char[]>> kept;
+    kept.reserve(size_t(chunks));
     FILE* back = std::fopen(name.c_str(), "rb");
-    for (int64_t i = 0; i < chunks; ++i)
-        benchmark::DoNotOptimize(std::fread(in.data(), 1, in.size(), back));
+    for (int64_t i = 0; i < chunks; ++i) {
+        kept.emplace_back(new char[chunk.size()]);
+        benchmark::DoNotOptimize(std::fread(kept.back().get(), 1, chunk.size(), back));
+    }
     std::fclose(back);
 }
 

@@ -67,7 +67,34 @@ bool TakesQuickSelection(const DMDIChild* w) {
 } // namespace
 
 DataSetOperations& DataSetCommandOperations() {
-    static DataSetOperations operations;
+    // The client's own data-set commands and transforms; the recent lists are not
+    // among them (no opener is installed for them).
+    static DataSetOperations operations = [] {
+        DataSetOperations o;
+        o.newDataSets = [](Velquo& c, int32_t position, int32_t count) {
+            return c.CmNewDataSets(position, count);
+        };
+        o.deleteDataSets = [](Velquo& c, int32_t first, int32_t ask) {
+            return c.CmDeleteDataSets(first, ask);
+        };
+        o.moveDataSets = [](Velquo& c, int32_t first, int32_t count) {
+            return c.CmMoveDataSets(first, count);
+        };
+        o.chooseActiveDataSet = [](Velquo& c) { return c.ChooseActiveDataSet(); };
+        o.copyDataSet = [](Velquo& c, int32_t dest, int32_t src) {
+            return c.CopyDataSet(dest, src);
+        };
+        o.gridTransform = [](Velquo& c, int32_t id, int32_t set) { c.GridTransform(id, set); };
+        o.canSmooth = [](Velquo& c, int32_t mode) {
+            CommandEnabler ce;
+            c.CanSmooth(ce, mode);
+            return ce.enabled;
+        };
+        o.axisArithmetic = [](Velquo& c, int32_t id, int32_t set) { c.AxisArithmetic(id, set); };
+        o.combineDataSets = [](Velquo& c, int32_t operation) { c.CombineDataSets(operation); };
+        o.fourierTransform = [](Velquo& c, int32_t kind) { c.FourierTransform(kind); };
+        return o;
+    }();
     return operations;
 }
 

@@ -171,7 +171,7 @@ void Velquo::ChainRequest(ClientRequest& r) {
         return;
     }
     case 1:
-        ClearSet(c);
+        ClearDataSet(c);
         r.Value = 1;
         return;
     case 2:
@@ -183,15 +183,6 @@ void Velquo::ChainRequest(ClientRequest& r) {
     default:
         return;
     }
-}
-
-void Velquo::ClearSet(int32_t n) {
-    VelquoData* set = At(n);
-    if (!set) return;
-    set->Clear();
-    DSetChain cursor = chain_.Cursor();
-    cursor.FlagShared(n, false);
-    NotifyDataSetsChanged(true);
 }
 
 void Velquo::CopySetRequest(int32_t dest, int32_t src, int32_t copyFlags) {

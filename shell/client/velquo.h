@@ -288,7 +288,6 @@ private:
     bool DataSetCodeRequest(ClientRequest& r);
     void TransferRequest(int32_t kind, ClientRequest& r);
     void StyleRequest(int32_t n, int32_t code, const int32_t* values);
-    void ClearSet(int32_t n);
     void CopySetRequest(int32_t dest, int32_t src, int32_t copyFlags);
 
     void ShowActiveSet();
