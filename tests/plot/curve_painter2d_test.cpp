@@ -39,10 +39,7 @@ struct Painted {
         }
         InstallCurvePainter2D();
     }
-    ~Painted() {
-        Diagram::SetCurvePainter(kDiagram2D, nullptr);
-        SetErrorBarHooks(ErrorBarHooks());
-    }
+    ~Painted() { Diagram::SetCurvePainter(kDiagram2D, nullptr); }
     // A curve with a solid line and no symbol.
     Curve* Add(const std::vector<double>& x, const std::vector<double>& y) {
         Curve* c = d.AddCurveFromArrays(Values(x), Values(y), nullptr, 1, true, false);
@@ -225,10 +222,12 @@ TEST(CurvePainter2D, BadLabelFormatIsAWarningAndTheCurveIsDrawn) {
     EXPECT_TRUE(p.Texts().empty());
 }
 
-void* ThrowingBars(Diagram&, Curve&, const Arry&, const Arry&, const IndexMap&) {
-    throw std::runtime_error("kaputt");
+// The 2-D painter, except for the curve marked as failing, which throws.
+const Curve* gFailing = nullptr;
+void FailingPainter(Diagram& d, Curve& c, int32_t option) {
+    if (&c == gFailing) throw std::runtime_error("kaputt");
+    d.DrawCurve2D(c, option != 0);
 }
-void NoBar(void*, Diagram&, int32_t, double, double) {}
 
 TEST(CurvePainter2D, AFailingPainterGivesTheExceptionStatus) {
     Painted p;
@@ -237,21 +236,22 @@ TEST(CurvePainter2D, AFailingPainterGivesTheExceptionStatus) {
     Curve* last = p.Add({0.1, 0.9}, {0.5, 0.5});
     (void)first;
     (void)last;
-    failing->extraKind = 0;
-    failing->SetExtraMode(3, kExtraAbsolute);
-    failing->ExtraSlotAt(3).constant = 0.1;
-    ErrorBarHooks hooks;
-    hooks.begin = &ThrowingBars;
-    hooks.drawAt = &NoBar;
-    SetErrorBarHooks(hooks);
+    gFailing = failing;
+    Diagram::SetCurvePainter(kDiagram2D, &FailingPainter);
     const DrawStatus& s = p.d.Draw(&p.dev, 0, 0);
+    gFailing = nullptr;
     EXPECT_EQ(s.Code(), 610);
+    EXPECT_EQ(s.Severity(), 3);
     EXPECT_STREQ(s.Text(), "Ausnahmefehler beim Zeichnen von Kurve 2");
     // The curve after it in the list was drawn before it: its line is there.
-    const win::POINT a =
-        p.dev.Map(p.d.originX + 0.1 * p.d.relWidth, p.d.originY + 0.5 * p.d.relHeight);
-    const std::string move = "MoveTo " + std::to_string(a.x) + " " + std::to_string(a.y);
-    EXPECT_FALSE(p.dev.CallsStartingWith(move).empty());
+    auto at = [&](double x, double y) {
+        const win::POINT a =
+            p.dev.Map(p.d.originX + x * p.d.relWidth, p.d.originY + y * p.d.relHeight);
+        return std::to_string(a.x) + " " + std::to_string(a.y);
+    };
+    EXPECT_FALSE(p.dev.CallsStartingWith("MoveTo " + at(0.1, 0.5)).empty());
+    // The first curve comes after the failing one and is not drawn.
+    EXPECT_TRUE(p.dev.CallsStartingWith("MoveTo " + at(0.1, 0.1)).empty());
 }
 
 TEST(CurvePoints, PreparedPointsOfAThinnedCurve) {
@@ -288,7 +288,8 @@ TEST(CurvePoints, PreparedGridIsCutAtTheAxisRange) {
     for (int32_t i = 0; i < 4; ++i)
         for (int32_t j = 0; j < 2; ++j)
             *static_cast<double*>(z->Array2DElementPtr(i, j)) = 0.1 * i;
-    Curve* c = d.AddCurveFromArrays(Values({-0.5, 0.25, 0.75, 1.5}), Values({0, 1}), z, 1, true, false);
+    Curve* c =
+        d.AddCurveFromArrays(Values({-0.5, 0.25, 0.75, 1.5}), Values({0, 1}), z, 1, true, false);
     ASSERT_NE(c, nullptr);
     Arry a[3];
     IndexMap map;
@@ -324,38 +325,74 @@ TEST(CurvePoints, PolynomialSamplesAndRange) {
     EXPECT_EQ(x.Value1D(3), 1);
 }
 
-std::vector<double> gCoded;
-int gCodingState = 0;
-void* BeginCoding(Diagram&, Curve&, int32_t kind) {
-    return kind == 8 ? &gCodingState : nullptr;
-}
-void ApplyCoding(void*, Diagram&, double value) {
-    gCoded.push_back(value);
+// The fill colour of each bar: the brush last chosen before its rectangle.
+std::vector<int32_t> BarColours(const std::vector<std::string>& calls) {
+    std::vector<int32_t> out;
+    int32_t brush = -1;
+    for (const std::string& s : calls) {
+        if (s.rfind("Brush ", 0) == 0) brush = std::stoi(s.substr(6));
+        if (s.rfind("FillRect ", 0) == 0) out.push_back(brush);
+    }
+    return out;
 }
 
-TEST(CurvePainter2D, BarColoursByPositionDataIndexOrValue) {
+TEST(CurvePainter2D, BarColoursByPositionOrValue) {
+    constexpr int32_t kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000;
     Painted p;
-    Curve* c = p.Add({0.2, kNaN, 0.5, 0.8}, {0.25, 0.5, 0.5, 0.75});
+    Curve* c = p.Add({0.2, kNaN, 0.5, 0.8}, {0.0, 0.5, 0.5, 1.0});
     c->patternDensity = 0;
     c->barsShown = 1;
     c->barWidth = 0.05;
     c->barBase = 0;
-    ColourCodingHooks hooks;
-    hooks.begin = &BeginCoding;
-    hooks.apply = &ApplyCoding;
-    SetColourCodingHooks(hooks);
+    c->borderColor = kNoColor;
+    c->SetColorCoding(kCodeBars, 0, kRed, kBlue, 0, 0);
+    c->colorRefFields = 0; // a reference bar without fields: no rectangles of its own
+    c->colorRefLabelled = 0;
+    p.PaintCurve(c);
+    const int32_t own = p.d.PaletteColor(c->colorIndex);
     struct Case {
         int16_t source;
-        std::vector<double> expected;
+        std::vector<int32_t> expected;
     };
-    const Case cases[] = {{6, {0, 0.5, 1}}, {7, {0, 2, 3}}, {1, {0.25, 0.5, 0.75}}};
+    // By position among the drawn points; by the normalised value; external
+    // colour data code nothing here, so those bars keep the curve's colour.
+    const Case cases[] = {
+        {6, {kRed, kGreen, kBlue}}, {0, {kRed, kGreen, kBlue}}, {7, {own, own, own}}};
     for (const Case& k : cases) {
         c->colorSource = k.source;
-        gCoded.clear();
-        p.PaintCurve(c);
-        EXPECT_EQ(gCoded, k.expected) << k.source;
+        p.d.SetFillColor(0x123456); // each case starts from another brush
+        EXPECT_EQ(BarColours(p.PaintCurve(c)), k.expected) << k.source;
     }
-    SetColourCodingHooks(ColourCodingHooks());
+}
+
+TEST(CurvePainter2D, CodedFilledSymbolsAndVectorHeadsInTheCurveColour) {
+    constexpr int32_t kRed = 0x0000FF, kBlue = 0xFF0000;
+    Painted p;
+    Curve* c = p.Add({0.2, 0.6}, {0.0, 1.0});
+    c->patternDensity = 0;
+    c->symbolType = 15; // a filled triangle: three corners
+    c->symbolSize = 100;
+    c->borderColor = kNoColor;
+    c->SetColorCoding(kCodeSymbols, 6, kRed, kBlue, 0, 0);
+    c->colorRefFields = 0;
+    c->colorRefLabelled = 0;
+    c->extraKind = 1;
+    c->SetExtraMode(1, kExtraAbsolute);
+    c->ExtraSlotAt(1).constant = 0.1;
+    const auto calls = p.PaintCurve(c);
+    const int32_t own = p.d.PaletteColor(c->colorIndex);
+    // Per point: the vector's head in the curve's colour, then the coded symbol.
+    std::vector<int32_t> heads, symbols;
+    int32_t brush = -1;
+    for (const std::string& s : calls) {
+        if (s.rfind("Brush ", 0) == 0) brush = std::stoi(s.substr(6));
+        if (s.rfind("Polygon ", 0) == 0) {
+            const bool head = s.find(" 4: ") != std::string::npos;
+            (head ? heads : symbols).push_back(brush);
+        }
+    }
+    EXPECT_EQ(heads, (std::vector<int32_t>{own, own}));
+    EXPECT_EQ(symbols, (std::vector<int32_t>{kRed, kBlue}));
 }
 
 } // namespace
