@@ -325,6 +325,32 @@ TEST(CurvePoints, PolynomialSamplesAndRange) {
     EXPECT_EQ(x.Value1D(3), 1);
 }
 
+TEST(CurvePainter2D, ErrorBarArraysFollowTheDroppedAndThinnedPoints) {
+    Painted p;
+    // Point 1 has no x and is dropped; the limit of 2 then keeps every third
+    // remaining point: data points 0 and 4.
+    Curve* c = p.Add({0.1, kNaN, 0.3, 0.5, 0.7, 0.9}, {0.5, 0.5, 0.5, 0.5, 0.5, 0.5});
+    c->patternDensity = 0;
+    c->extraKind = 0;
+    c->SetExtraArray(3, Values({0.01, 0.02, 0.03, 0.04, 0.05, 0.06}), true);
+    p.d.pointLimit = 2;
+    p.d.symbolScale = 0; // bars without caps: one line per side
+    const auto calls = p.PaintCurve(c);
+    auto line = [&](double x, double y) {
+        const win::POINT a =
+            p.dev.Map(p.d.originX + x * p.d.relWidth, p.d.originY + y * p.d.relHeight);
+        return "LineTo " + std::to_string(a.x) + " " + std::to_string(a.y);
+    };
+    struct Case {
+        double x, half;
+    };
+    for (const Case& k : {Case{0.1, 0.01}, Case{0.7, 0.05}}) {
+        EXPECT_EQ(p.Count(calls, line(k.x, 0.5 + k.half)), 1u) << k.x;
+        EXPECT_EQ(p.Count(calls, line(k.x, 0.5 - k.half)), 1u) << k.x;
+    }
+    EXPECT_EQ(p.Count(calls, "LineTo"), 4u);
+}
+
 // The fill colour of each bar: the brush last chosen before its rectangle.
 std::vector<int32_t> BarColours(const std::vector<std::string>& calls) {
     std::vector<int32_t> out;
