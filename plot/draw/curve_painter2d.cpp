@@ -198,6 +198,38 @@ void LabelNumber(Diagram& d, const char* prefix, int32_t number, const double* x
     }
 }
 
+// The symbol of a curve: the table row (or the character code, fill mode -1),
+// whether it is filled, and its vertical half size in page units; row 0 when the
+// curve draws no symbol.
+struct SymbolSizing {
+    int32_t row = 0;
+    int32_t fillMode = 0;
+    double size = 0;
+};
+
+SymbolSizing SizeSymbol(const Curve& curve, double emHeight) {
+    SymbolSizing s;
+    const int32_t type = curve.symbolType;
+    if (type <= 0 || curve.symbolSize <= 0) return s;
+    s.size = curve.symbolSize * emHeight * 0.0045;
+    if (type >= 32) {
+        s.fillMode = -1;
+        s.row = type;
+        return s;
+    }
+    s.row = type;
+    if (type >= 11 && type <= 20) {
+        s.fillMode = 1;
+        s.row = type - 10;
+    } else if (type > 10) {
+        s.row = type - 10;
+    }
+    if (s.row >= 1 && s.row <= 3) s.size /= s.row == 1 ? 8 : s.row == 2 ? 4 : 2;
+    if (s.row == 4) s.size /= 1.3;
+    if (s.row >= 15) s.row = (s.row - 1) % kSymbolShapeCount + 1;
+    return s;
+}
+
 void Painter2D(Diagram& diagram, Curve& curve, int32_t option) {
     diagram.DrawCurve2D(curve, option != 0);
 }
@@ -475,38 +507,31 @@ void Diagram::SetupCurvePen(const Curve& curve, bool polynomial, Projection3D* p
     }
     symbolIndex[0] = symbolIndex[1] = 0;
     if (polynomial) return;
-    if (curve.symbolType <= 0 || curve.symbolSize <= 0) return;
-    double size = curve.symbolSize * emHeight * 0.0045;
-    const int32_t type = curve.symbolType;
-    if (type >= 32) {
-        symbolFillMode = -1;
-        symbolIndex[0] = uint8_t(type);
-        symbolHalfHeight = size;
-        if (!output) {
-            symbolHalfWidth = size;
-            return;
-        }
+    const SymbolSizing sizing = SizeSymbol(curve, emHeight);
+    if (sizing.row == 0) return;
+    symbolFillMode = sizing.fillMode;
+    symbolIndex[0] = uint8_t(sizing.row);
+    symbolHalfHeight = sizing.size;
+    if (sizing.fillMode < 0) {
+        symbolHalfWidth = sizing.size;
+        if (!output) return;
         symbolFontScale = curve.symbolSize / 100.0;
         ScaleFont(symbolFontScale);
         symbolHalfWidth = TextExtent(reinterpret_cast<const char*>(symbolIndex)) / 2;
         ScaleFont(1);
         return;
     }
-    int32_t row = type;
-    symbolFillMode = 0;
-    if (type >= 11 && type <= 20) {
-        symbolFillMode = 1;
-        row = type - 10;
-    } else if (type > 10) {
-        row = type - 10;
-    }
-    if (row >= 1 && row <= 3) size /= row == 1 ? 8 : row == 2 ? 4 : 2;
-    if (row == 4) size /= 1.3;
-    if (row >= 15) row = (row - 1) % kSymbolShapeCount + 1;
-    symbolIndex[0] = uint8_t(row);
-    symbolHalfHeight = size;
     const double scale = DeviceScale();
-    symbolHalfWidth = size / (scale != 0 ? scale : 1);
+    symbolHalfWidth = sizing.size / (scale != 0 ? scale : 1);
+}
+
+bool Diagram::CurveSymbolHalfSize(const Curve& curve, double& halfWidth, double& halfHeight) const {
+    const SymbolSizing sizing = SizeSymbol(curve, emHeight);
+    if (sizing.row == 0) return false;
+    const double scale = DeviceScale();
+    halfHeight = sizing.size;
+    halfWidth = sizing.fillMode < 0 || scale == 0 ? sizing.size : sizing.size / scale;
+    return true;
 }
 
 void Diagram::DrawCurveSymbol(double x, double y) {

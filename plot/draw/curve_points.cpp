@@ -7,6 +7,7 @@
 #include "plot/model/curve.h"
 #include "plot/model/curve_data.h"
 #include "plot/model/curve_data_p.h"
+#include "plot/model/curve_polynomial.h"
 
 #include <algorithm>
 #include <cmath>
@@ -67,17 +68,34 @@ int32_t Diagram::PolynomialPoints(const Curve& curve, Arry* arrays, int32_t samp
     if (curve.polyDegree < 0) return 0;
     if (samples <= 0) samples = int32_t(sampleDensity * relWidth);
     if (samples < 2) return 0;
-    const double lo = curve.polyRanges[0], hi = curve.polyRanges[1];
-    std::vector<double> x(static_cast<size_t>(samples)), y(static_cast<size_t>(samples));
-    for (int32_t i = 0; i < samples; ++i) {
-        x[size_t(i)] = lo + (hi - lo) * i / (samples - 1);
-        y[size_t(i)] = DisplayPolyValue(curve, x[size_t(i)]);
+    Arry x;
+    x.Construct1D(kArryDouble, samples);
+    Arry z;
+    PolySample(curve, x, z, true);
+    if (diagramType == kDiagram2D) {
+        arrays[0] = std::move(x);
+        arrays[1] = std::move(z);
+        Normalise(*this, curve, 0, arrays[0]);
+        Normalise(*this, curve, 1, arrays[1]);
+        return samples;
     }
-    DoubleArray(arrays[0], x);
-    DoubleArray(arrays[1], y);
-    Normalise(*this, curve, 0, arrays[0]);
-    Normalise(*this, curve, 1, arrays[1]);
-    return samples;
+    // A surface polynomial is sampled on its own grid by the painters of spatial
+    // data; here only a curve standing at one depth of a 3-D view.
+    if (curve.dataKind == 3) return 0;
+    const int32_t along = curve.swapXY ? kAxisY : kAxisX;
+    const int32_t across = kAxisY - along;
+    IndexRange range;
+    if (RestrictToPolynomialRange(x, along, curve, range, -1) < 2) return 0;
+    PolySample(curve, x, z, false);
+    Arry position;
+    if (!curve.AxisData3D(position, kAxisY) || position.Count() < 1) return 0;
+    const std::vector<double> depth(size_t(x.Length()), position.Value1D(0));
+    arrays[along] = std::move(x);
+    DoubleArray(arrays[across], depth);
+    arrays[kAxisZ] = std::move(z);
+    for (int32_t k = 0; k < 3; ++k)
+        Normalise(*this, curve, k, arrays[k]);
+    return arrays[along].Length();
 }
 
 int32_t Diagram::RestrictToPolynomialRange(Arry& array, int32_t direction, const Curve& curve,
@@ -89,12 +107,16 @@ int32_t Diagram::RestrictToPolynomialRange(Arry& array, int32_t direction, const
     for (double v : DoubleValues(array))
         if (!std::isnan(v)) kept.push_back(v);
     DoubleArray(array, kept);
-    // A surface polynomial has its x range in range B and its y range in range A.
+    // A surface polynomial has its x range in range B and its y range in range A;
+    // a curve's polynomial runs over range A in either direction.
     const bool surface = curve.dataKind == 3 && curve.HasZMatrix();
-    const double* r = curve.polyRanges + (surface && direction == 0 ? 2 : 0);
+    const int32_t first = surface && direction != 0 ? 2 : 0;
+    const int32_t dimension = surface ? 3 : 2;
+    const double r0 = PolyRangeEnd(curve, first, dimension);
+    const double r1 = PolyRangeEnd(curve, first + 1, dimension);
     const double a0 = FractionToValue(direction, &curve, 0, -1);
     const double a1 = FractionToValue(direction, &curve, 1, -1);
-    const double low = std::max(std::min(a0, a1), std::min(r[0], r[1]));
-    const double high = std::min(std::max(a0, a1), std::max(r[0], r[1]));
+    const double low = std::max(std::min(a0, a1), std::min(r0, r1));
+    const double high = std::min(std::max(a0, a1), std::max(r0, r1));
     return RestrictToRange(array, low, high, range, strict != 0);
 }

@@ -417,6 +417,10 @@ public:
     void SetupCurvePen(const Curve& curve, bool polynomial, Projection3D* pen);
     // The current symbol at a page position.
     void DrawCurveSymbol(double x, double y);
+    // The half width and half height of the curve's symbol in page units as
+    // SetupCurvePen sizes it (a character symbol taken as wide as high); false
+    // when the curve draws no symbol.
+    bool CurveSymbolHalfSize(const Curve& curve, double& halfWidth, double& halfHeight) const;
     // 0 unless the curve shows its polynomial; then its palette index.
     int32_t PolynomialColour(const Curve& curve) const;
     // Prepared points (plot/draw/curve_points.cpp): the curve's arrays (x, y and,

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -342,8 +341,7 @@ int32_t TestPolynomial2D(const Diagram& d, const Curve& c, const HitFrame& h) {
     const int32_t along = swapped ? kAxisY : kAxisX;
     const int32_t value = swapped ? kAxisX : kAxisY;
     const double u = d.FractionToValue(along, &c, swapped ? h.ny : h.nx, -1);
-    double range[2];
-    std::memcpy(range, &c.polyRanges[0], sizeof range);
+    const double range[2] = {PolyRangeEnd(c, 0, 2), PolyRangeEnd(c, 1, 2)};
     if (!(u > range[0] && u < range[1])) return kHitNothing;
     const double v = d.ValueToFraction(value, &c, PolyValue(c, u), -1);
     const double distance = swapped ? std::fabs(h.nx - v) / h.tx : std::fabs(h.ny - v) / h.ty;
@@ -367,10 +365,8 @@ struct PolyRanges {
     double b[2];
 };
 PolyRanges RangesOf(const Curve& c) {
-    PolyRanges r;
-    std::memcpy(r.a, &c.polyRanges[0], sizeof r.a);
-    std::memcpy(r.b, &c.polyRanges[2], sizeof r.b);
-    return r;
+    return {{PolyRangeEnd(c, 0, 2), PolyRangeEnd(c, 1, 2)},
+            {PolyRangeEnd(c, 0, 3), PolyRangeEnd(c, 1, 3)}};
 }
 
 // The box of a 3-D view and its depth vector in page units.
@@ -530,6 +526,12 @@ int32_t HitTestCurve(const Diagram& diagram, int32_t index, uint32_t flags, doub
     HitFrame h;
     h.tx = tolerance(6) / width;
     h.ty = tolerance(7) / height;
+    // A symbol is hit anywhere on it, however small the device's tolerance.
+    double halfWidth = 0, halfHeight = 0;
+    if (diagram.CurveSymbolHalfSize(*curve, halfWidth, halfHeight)) {
+        h.tx = std::max(h.tx, halfWidth / width);
+        h.ty = std::max(h.ty, halfHeight / height);
+    }
     h.nx = (x - diagram.originX) / width;
     h.ny = (y - diagram.originY) / height;
     const bool flat = diagram.diagramType == kDiagram2D;

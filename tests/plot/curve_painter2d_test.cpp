@@ -222,6 +222,38 @@ TEST(CurvePainter2D, BadLabelFormatIsAWarningAndTheCurveIsDrawn) {
     EXPECT_TRUE(p.Texts().empty());
 }
 
+TEST(CurvePoints, PolynomialOfACurveStandingInTheDepth) {
+    Diagram d(kDiagram3D);
+    for (int32_t kind = 0; kind < 3; ++kind) {
+        AxisDescEx desc;
+        desc.Init(kind, 0);
+        d.AddAxisFromDescEx(desc);
+        d.AxisAt(kind, 0)->SetRange(0, 1, 0);
+    }
+    Curve* c = d.AddCurveFromArrays(Values({0, 1}), Values({0, 1}), nullptr, 1, true, false);
+    ASSERT_NE(c, nullptr);
+    c->sectionMode = -1;
+    c->sectionPos = 0.25; // its depth
+    c->polyDegree = 1;
+    c->polyCoefficients[0] = 0.5;
+    c->polyCoefficients[1] = -1; // z = 0.5 - x
+    c->polyRanges[0] = -0.5;
+    c->polyRanges[1] = 0.5;
+    Arry a[3];
+    // Eleven samples over -0.5 .. 0.5, cut at the start of the x axis.
+    ASSERT_EQ(d.PolynomialPoints(*c, a, 11), 6);
+    EXPECT_NEAR(a[0].Value1D(0), 0, 1e-12);
+    EXPECT_NEAR(a[0].Value1D(5), 0.5, 1e-12);
+    for (int32_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(a[1].Value1D(i), 0.25) << i;
+        EXPECT_NEAR(a[2].Value1D(i), 0.5 - a[0].Value1D(i), 1e-12) << i;
+    }
+    // A surface polynomial is not sampled here.
+    Curve* s = d.AddCurveFromArrays(Ramp(2), Ramp(2), Grid(2, 2), 1, true, false);
+    s->polyDegree = 1;
+    EXPECT_EQ(d.PolynomialPoints(*s, a, 11), 0);
+}
+
 // The 2-D painter, except for the curve marked as failing, which throws.
 const Curve* gFailing = nullptr;
 void FailingPainter(Diagram& d, Curve& c, int32_t option) {

@@ -92,6 +92,27 @@ TEST_F(CurveHitTest, ThePolynomialAfterTheData) {
     EXPECT_EQ(Hit(At(*d, *c, 8, 4)), kHitNothing);
 }
 
+TEST_F(CurveHitTest, ALargeSymbolIsHitAnywhereOnIt) {
+    c->patternDensity = -30;
+    d->emHeight = 0.02; // as a drawing leaves it
+    c->symbolType = 17; // a filled square
+    c->symbolSize = 300;
+    double halfWidth = 0, halfHeight = 0;
+    ASSERT_TRUE(d->CurveSymbolHalfSize(*c, halfWidth, halfHeight));
+    EXPECT_DOUBLE_EQ(halfHeight, 300 * 0.02 * 0.0045);
+    // Near the symbol's edge, well beyond the device's tolerance.
+    Page p = At(*d, *c, 2, 3);
+    p.y += halfHeight * 0.9;
+    EXPECT_EQ(Hit(p), kHitPoint);
+    EXPECT_EQ(points, std::vector<int32_t>{2});
+    p.y += halfHeight * 0.2;
+    EXPECT_EQ(Hit(p), kHitNothing);
+    c->symbolType = 0; // without the symbol only the small tolerance is left
+    p.y -= halfHeight * 0.2;
+    EXPECT_EQ(Hit(p), kHitNothing);
+    EXPECT_FALSE(d->CurveSymbolHalfSize(*c, halfWidth, halfHeight));
+}
+
 TEST_F(CurveHitTest, LockedCurvesHiddenCurvesAndBadIndexes) {
     const Page p = At(*d, *c, 2, 3);
     c->lockFlags = 1;
