@@ -284,6 +284,12 @@ TEST(CurvePainter2D, AFailingPainterGivesTheExceptionStatus) {
     EXPECT_FALSE(p.dev.CallsStartingWith("MoveTo " + at(0.1, 0.5)).empty());
     // The first curve comes after the failing one and is not drawn.
     EXPECT_TRUE(p.dev.CallsStartingWith("MoveTo " + at(0.1, 0.1)).empty());
+    // The axes of a flat diagram lie behind the curves: drawn before the failure,
+    // both with their labels.
+    size_t ends = 0;
+    for (const auto& t : p.Texts())
+        if (t.rfind("Text \"1.0\"", 0) == 0) ++ends;
+    EXPECT_EQ(ends, 2u);
 }
 
 TEST(CurvePoints, PreparedPointsOfAThinnedCurve) {
