@@ -25,18 +25,23 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
+// Axes of the kinds 0 .. kinds - 1 at the diagram's edges, each from 0 to 1.
+void AddUnitAxes(Diagram& d, int32_t kinds) {
+    for (int32_t kind = 0; kind < kinds; ++kind) {
+        AxisDescEx desc;
+        desc.Init(kind, 0);
+        desc.SetDescPositions(0, 0);
+        d.AddAxisFromDescEx(desc);
+        d.AxisAt(kind, 0)->SetRange(0, 1, 0);
+    }
+}
+
 // A 2-D diagram with both axes from 0 to 1 on a 1000-pixel device.
 struct Painted {
     ScaledDevice dev;
     Diagram d{kDiagram2D};
     Painted() {
-        for (int32_t kind = 0; kind < 2; ++kind) {
-            AxisDescEx desc;
-            desc.Init(kind, 0);
-            desc.SetDescPositions(0, 0);
-            d.AddAxisFromDescEx(desc);
-            d.AxisAt(kind, 0)->SetRange(0, 1, 0);
-        }
+        AddUnitAxes(d, 2);
         InstallCurvePainter2D();
     }
     ~Painted() { Diagram::SetCurvePainter(kDiagram2D, nullptr); }
@@ -224,12 +229,7 @@ TEST(CurvePainter2D, BadLabelFormatIsAWarningAndTheCurveIsDrawn) {
 
 TEST(CurvePoints, PolynomialOfACurveStandingInTheDepth) {
     Diagram d(kDiagram3D);
-    for (int32_t kind = 0; kind < 3; ++kind) {
-        AxisDescEx desc;
-        desc.Init(kind, 0);
-        d.AddAxisFromDescEx(desc);
-        d.AxisAt(kind, 0)->SetRange(0, 1, 0);
-    }
+    AddUnitAxes(d, 3);
     Curve* c = d.AddCurveFromArrays(Values({0, 1}), Values({0, 1}), nullptr, 1, true, false);
     ASSERT_NE(c, nullptr);
     c->sectionMode = -1;
@@ -314,12 +314,7 @@ TEST(CurvePoints, PreparedPointsOfAThinnedCurve) {
 
 TEST(CurvePoints, PreparedGridIsCutAtTheAxisRange) {
     Diagram d(kDiagram3D);
-    for (int32_t kind = 0; kind < 3; ++kind) {
-        AxisDescEx desc;
-        desc.Init(kind, 0);
-        d.AddAxisFromDescEx(desc);
-        d.AxisAt(kind, 0)->SetRange(0, 1, 0);
-    }
+    AddUnitAxes(d, 3);
     auto* z = new Arry;
     const int32_t sizes[2] = {4, 2};
     z->ConstructN(kArryDouble, 2, sizes);
