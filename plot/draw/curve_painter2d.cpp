@@ -66,6 +66,7 @@ public:
         if (kind != 0) d.SetupColourCoding(source, c, kind, nullptr);
     }
     bool On() const { return source.flags != 0; }
+    bool DrivesPen() const { return (source.flags & kCodePen) != 0; }
     void Apply(double value) const { diagram.ApplyCodedColour(value, source, nullptr); }
 
 private:
@@ -418,10 +419,9 @@ void Pass::DrawSymbols(Arry* a, const Arry& colour, const IndexMap& map, Bars& b
             bars.DrawAt(d, points, i);
         }
         if (!symbols) continue;
-        if (coded)
-            coding.Apply(CodedValue(c, i, n, values, map));
-        else
-            d.SetPenColor(outline);
+        if (coded) coding.Apply(CodedValue(c, i, n, values, map));
+        // A filled symbol with an edge keeps the edge colour as its pen.
+        if (!coded || !coding.DrivesPen()) d.SetPenColor(outline);
         d.DrawCurveSymbol(xd, yd);
     }
 }

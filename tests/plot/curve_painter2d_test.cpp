@@ -452,6 +452,23 @@ TEST(CurvePainter2D, CodedFilledSymbolsAndVectorHeadsInTheCurveColour) {
     }
     EXPECT_EQ(heads, (std::vector<int32_t>{own, own}));
     EXPECT_EQ(symbols, (std::vector<int32_t>{kRed, kBlue}));
+
+    // With an edge colour the coded colour fills the symbols and the edge keeps
+    // its own colour, also after the vector's pen.
+    constexpr int32_t kEdge = 0x00AA00;
+    c->borderColor = kEdge;
+    std::vector<int32_t> fills, edges;
+    int32_t pen = -1;
+    for (const std::string& s : p.PaintCurve(c)) {
+        if (s.rfind("Brush ", 0) == 0) brush = std::stoi(s.substr(6));
+        if (s.rfind("Pen ", 0) == 0 && s != "Pen null") pen = std::stoi(s.substr(4));
+        if (s.rfind("Polygon ", 0) == 0 && s.find(" 3: ") != std::string::npos) {
+            fills.push_back(brush);
+            edges.push_back(pen);
+        }
+    }
+    EXPECT_EQ(fills, (std::vector<int32_t>{kRed, kBlue}));
+    EXPECT_EQ(edges, (std::vector<int32_t>{kEdge, kEdge}));
 }
 
 } // namespace
