@@ -73,8 +73,11 @@ int32_t Diagram::PolynomialPoints(const Curve& curve, Arry* arrays, int32_t samp
     Arry z;
     PolySample(curve, x, z, true);
     if (diagramType == kDiagram2D) {
-        arrays[0] = std::move(x);
-        arrays[1] = std::move(z);
+        // The polynomial y(x) of x/y data drawn with the axes exchanged runs up
+        // the plot; that of a section runs along the section.
+        const bool upright = curve.dataKind == 2 && curve.swapXY;
+        arrays[upright ? 1 : 0] = std::move(x);
+        arrays[upright ? 0 : 1] = std::move(z);
         Normalise(*this, curve, 0, arrays[0]);
         Normalise(*this, curve, 1, arrays[1]);
         return samples;

@@ -347,6 +347,13 @@ TEST(CurvePoints, PolynomialSamplesAndRange) {
     EXPECT_EQ(a[0].Value1D(0), 0.25);
     EXPECT_EQ(a[0].Value1D(7), 2);
     EXPECT_EQ(a[1].Value1D(3), 0.5);
+    // With x and y exchanged the samples run up the plot.
+    c->swapXY = 1;
+    ASSERT_EQ(p.d.PolynomialPoints(*c, a, 8), 8);
+    EXPECT_EQ(a[1].Value1D(0), 0.25);
+    EXPECT_EQ(a[1].Value1D(7), 2);
+    EXPECT_EQ(a[0].Value1D(3), 0.5);
+    c->swapXY = 0;
     Arry x;
     x.Construct1D(kArryDouble, 6);
     for (int32_t i = 0; i < 6; ++i)
