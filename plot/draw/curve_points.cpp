@@ -23,6 +23,14 @@ void Normalise(const Diagram& d, const Curve& c, int32_t kind, Arry& a) {
     MakeCompactDouble(a);
 }
 
+// The first end of the range of a surface polynomial along an axis of the
+// diagram (0 x, 1 y): x in range B and y in range A of the data as stored, which
+// a swapped curve shows exchanged.
+int32_t PolyRangeFirst(const Curve& curve, int32_t direction) {
+    const bool storedX = (direction == 0) != (curve.swapXY != 0);
+    return storedX ? 0 : 2;
+}
+
 } // namespace
 
 int32_t Diagram::PrepareCurvePoints(const Curve& curve, Arry* arrays, IndexMap* map) {
@@ -82,9 +90,7 @@ int32_t Diagram::PolynomialPoints(const Curve& curve, Arry* arrays, int32_t samp
         Normalise(*this, curve, 1, arrays[1]);
         return samples;
     }
-    // A surface polynomial is sampled on its own grid by the painters of spatial
-    // data; here only a curve standing at one depth of a 3-D view.
-    if (curve.dataKind == 3) return 0;
+    if (curve.dataKind == 3) return SurfacePolynomialPoints(curve, arrays, samples);
     const int32_t along = curve.swapXY ? kAxisY : kAxisX;
     const int32_t across = kAxisY - along;
     IndexRange range;
@@ -101,6 +107,42 @@ int32_t Diagram::PolynomialPoints(const Curve& curve, Arry* arrays, int32_t samp
     return arrays[along].Length();
 }
 
+int32_t Diagram::SurfacePolynomialPoints(const Curve& curve, Arry* arrays, int32_t samples) {
+    // A grid: the curve's own x and y, else samples evenly over the polynomial's
+    // ranges; either cut to the axis ranges.
+    const bool grid = curve.HasZMatrix();
+    Arry g[2];
+    for (int32_t k = 0; k < 2; ++k) {
+        if (grid) {
+            if (!curve.AxisData3D(g[k], k)) return 0;
+        } else {
+            const int32_t first = PolyRangeFirst(curve, k);
+            const double lo = PolyRangeEnd(curve, first, 3), hi = PolyRangeEnd(curve, first + 1, 3);
+            std::vector<double> v(static_cast<size_t>(samples));
+            for (int32_t i = 0; i < samples; ++i)
+                v[size_t(i)] = lo + (hi - lo) * i / (samples - 1);
+            DoubleArray(g[k], v);
+        }
+        IndexRange range;
+        if (RestrictToPolynomialRange(g[k], k, curve, range, -1) < 1) return 0;
+    }
+    // The polynomial takes x and y as stored; while swapped the arrays show them
+    // exchanged.
+    Arry z;
+    if (curve.swapXY) {
+        PolySurface(curve, g[1], g[0], z);
+        z.Transpose();
+    } else {
+        PolySurface(curve, g[0], g[1], z);
+    }
+    arrays[0] = std::move(g[0]);
+    arrays[1] = std::move(g[1]);
+    arrays[2] = std::move(z);
+    for (int32_t k = 0; k < 3; ++k)
+        Normalise(*this, curve, k, arrays[k]);
+    return arrays[0].Length();
+}
+
 int32_t Diagram::RestrictToPolynomialRange(Arry& array, int32_t direction, const Curve& curve,
                                            IndexRange& range, int32_t strict) {
     if (strict < 0)
@@ -110,10 +152,9 @@ int32_t Diagram::RestrictToPolynomialRange(Arry& array, int32_t direction, const
     for (double v : DoubleValues(array))
         if (!std::isnan(v)) kept.push_back(v);
     DoubleArray(array, kept);
-    // A surface polynomial has its x range in range B and its y range in range A;
-    // a curve's polynomial runs over range A in either direction.
-    const bool surface = curve.dataKind == 3 && curve.HasZMatrix();
-    const int32_t first = surface && direction != 0 ? 2 : 0;
+    // A curve's polynomial runs over range A in either direction.
+    const bool surface = curve.dataKind == 3 && diagramType != kDiagram2D;
+    const int32_t first = surface ? PolyRangeFirst(curve, direction) : 0;
     const int32_t dimension = surface ? 3 : 2;
     const double r0 = PolyRangeEnd(curve, first, dimension);
     const double r1 = PolyRangeEnd(curve, first + 1, dimension);

@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -25,14 +26,23 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// Axes of the kinds 0 .. kinds - 1 at the diagram's edges, each from 0 to 1.
-void AddUnitAxes(Diagram& d, int32_t kinds) {
-    for (int32_t kind = 0; kind < kinds; ++kind) {
+std::vector<double> Contents(const Arry& a) {
+    std::vector<double> v;
+    for (int32_t i = 0; i < a.Length(); ++i)
+        v.push_back(a.Value1D(i));
+    return v;
+}
+
+// Axes of the kinds 0, 1 (and 2) at the diagram's edges, from 0 to the tops.
+void AddAxes(Diagram& d, std::initializer_list<double> tops) {
+    int32_t kind = 0;
+    for (const double top : tops) {
         AxisDescEx desc;
         desc.Init(kind, 0);
         desc.SetDescPositions(0, 0);
         d.AddAxisFromDescEx(desc);
-        d.AxisAt(kind, 0)->SetRange(0, 1, 0);
+        d.AxisAt(kind, 0)->SetRange(0, top, 0);
+        ++kind;
     }
 }
 
@@ -41,7 +51,7 @@ struct Painted {
     ScaledDevice dev;
     Diagram d{kDiagram2D};
     Painted() {
-        AddUnitAxes(d, 2);
+        AddAxes(d, {1, 1});
         InstallCurvePainter2D();
     }
     ~Painted() { Diagram::SetCurvePainter(kDiagram2D, nullptr); }
@@ -229,7 +239,7 @@ TEST(CurvePainter2D, BadLabelFormatIsAWarningAndTheCurveIsDrawn) {
 
 TEST(CurvePoints, PolynomialOfACurveStandingInTheDepth) {
     Diagram d(kDiagram3D);
-    AddUnitAxes(d, 3);
+    AddAxes(d, {1, 1, 1});
     Curve* c = d.AddCurveFromArrays(Values({0, 1}), Values({0, 1}), nullptr, 1, true, false);
     ASSERT_NE(c, nullptr);
     c->sectionMode = -1;
@@ -248,10 +258,36 @@ TEST(CurvePoints, PolynomialOfACurveStandingInTheDepth) {
         EXPECT_EQ(a[1].Value1D(i), 0.25) << i;
         EXPECT_NEAR(a[2].Value1D(i), 0.5 - a[0].Value1D(i), 1e-12) << i;
     }
-    // A surface polynomial is not sampled here.
-    Curve* s = d.AddCurveFromArrays(Ramp(2), Ramp(2), Grid(2, 2), 1, true, false);
-    s->polyDegree = 1;
-    EXPECT_EQ(d.PolynomialPoints(*s, a, 11), 0);
+}
+
+TEST(CurvePoints, SurfacePolynomialOnTheCurvesGridCutToItsRanges) {
+    Diagram d(kDiagram3D);
+    AddAxes(d, {10, 10, 100});
+    // The grid X = 0 .. 2, Y = 5 .. 8 with z = 10 x + y valid for x in 0 .. 1.5
+    // (range B) and y in 5 .. 7 (range A).
+    Curve* c = d.AddCurveFromArrays(Ramp(3), Ramp(4, 5), Grid(3, 4), 1, true, false);
+    ASSERT_NE(c, nullptr);
+    c->polyDegree = 1;
+    const double coefficients[3] = {0, 10, 1};
+    std::memcpy(c->polyCoefficients, coefficients, sizeof coefficients);
+    const double ranges[4] = {5, 7, 0, 1.5};
+    std::memcpy(c->polyRanges, ranges, sizeof ranges);
+    const std::vector<double> xs = {0, 0.1, 0.15}, ys = {0.5, 0.6, 0.7};
+    for (const int16_t swap : {0, 1}) {
+        c->swapXY = swap;
+        Arry a[3];
+        ASSERT_EQ(d.PolynomialPoints(*c, a, 0), 3) << swap;
+        // While swapped the first array holds y.
+        EXPECT_EQ(Contents(a[0]), swap ? ys : xs) << swap;
+        EXPECT_EQ(Contents(a[1]), swap ? xs : ys) << swap;
+        for (int32_t i = 0; i < 3; ++i) {
+            for (int32_t j = 0; j < 3; ++j) {
+                const double z = swap ? a[2].Array2DElement(j, i) : a[2].Array2DElement(i, j);
+                EXPECT_NEAR(z, (10 * xs[size_t(i)] * 10 + ys[size_t(j)] * 10) / 100, 1e-12)
+                    << swap << " " << i << " " << j;
+            }
+        }
+    }
 }
 
 // The 2-D painter, except for the curve marked as failing, which throws.
@@ -314,7 +350,7 @@ TEST(CurvePoints, PreparedPointsOfAThinnedCurve) {
 
 TEST(CurvePoints, PreparedGridIsCutAtTheAxisRange) {
     Diagram d(kDiagram3D);
-    AddUnitAxes(d, 3);
+    AddAxes(d, {1, 1, 1});
     auto* z = new Arry;
     const int32_t sizes[2] = {4, 2};
     z->ConstructN(kArryDouble, 2, sizes);
