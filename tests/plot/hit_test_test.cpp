@@ -247,6 +247,24 @@ TEST(SpatialHitTest, PolynomialOfACurveStandingInTheDepth) {
     EXPECT_EQ(s.Hit(s.At(2, 0, 20), kHitTestPolynomial), kHitNothing); // another depth
 }
 
+TEST(SpatialHitTest, SurfacePolynomialOfASwappedCurve) {
+    // Drawn swapped, the diagram's x shows the stored y: z = 10 x + y of the
+    // stored values, x valid up to 2 (range B).
+    for (const int32_t type : {kDiagram3D, kDiagramContour}) {
+        SpatialCase s(type);
+        ShowPlane(*s.c, 1);
+        PolynomialRecord r;
+        GetPolynomial(*s.c, r, 3);
+        r.rangeB[1] = 2;
+        ASSERT_TRUE(SetPolynomial(*s.c, r, 3));
+        s.c->swapXY = 1;
+        const double z = type == kDiagram3D ? 11.5 : 0; // at stored x 1, y 1.5
+        EXPECT_EQ(s.Hit(s.At(1.5, 1, z), kHitTestPolynomial), kHitPolynomial) << type;
+        // Stored x 2.5 lies outside range B.
+        EXPECT_EQ(s.Hit(s.At(1.5, 2.5, 26.5), kHitTestPolynomial), kHitNothing) << type;
+    }
+}
+
 TEST(SpatialHitTest, PolynomialInAContourDiagram) {
     SpatialCase s(kDiagramContour);
     ShowPlane(*s.c, 1);
