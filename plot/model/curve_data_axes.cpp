@@ -333,6 +333,10 @@ double CombineWithPoly(int32_t kind, double y, double p) {
 
 } // namespace
 
+int32_t Curve::PolyCombinedAxis(int32_t dims) const {
+    return dims == 2 && dataKind == 2 && swapXY ? 0 : dims - 1;
+}
+
 bool Curve::GetArrays(Arry* out, int32_t count, Arry* index) const {
     const bool forcePoly = count < 0;
     const int32_t n = std::abs(count);
@@ -383,8 +387,12 @@ bool Curve::GetArrays(Arry* out, int32_t count, Arry* index) const {
     // grid (x and y come in exchanged while swapped).
     if ((polyKind > 1 || forcePoly) && n >= 2 && polyDegree >= 0) {
         Arry p;
+        int32_t target = n - 1;
         if (n == 2 && lists) {
-            PolySample(*this, out[0], p, false);
+            // x/y data shown with the axes exchanged keep y(x) of the stored data:
+            // the first array holds the stored y.
+            target = PolyCombinedAxis(2);
+            PolySample(*this, out[1 - target], p, false);
         } else if (n == 3 && dataKind == 3) {
             const Arry& x = out[swapXY ? 1 : 0];
             const Arry& y = out[swapXY ? 0 : 1];
@@ -395,7 +403,7 @@ bool Curve::GetArrays(Arry* out, int32_t count, Arry* index) const {
                 if (swapXY) p.Transpose();
             }
         }
-        Arry& last = out[n - 1];
+        Arry& last = out[target];
         if (p.NumDims() > 0 && p.Count() == last.Count()) {
             MakeCompactDouble(p);
             const double* pv = Doubles(p);

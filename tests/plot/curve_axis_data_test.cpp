@@ -188,6 +188,19 @@ TEST(CurveAxisData, PolynomialCombinations) {
     Arry a[2];
     ASSERT_TRUE(c->GetArrays(a, -2, nullptr)); // asked for the polynomial itself
     EXPECT_EQ(Contents(a[1]), (std::vector<double>{1, 2, 3, 4}));
+    // Shown with the axes exchanged the polynomial still gives the stored y from
+    // the stored x, which now come first and second; the range follows.
+    c->swapXY = 1;
+    c->polyKind = 6;
+    ASSERT_TRUE(c->GetArrays(a, 2, nullptr));
+    EXPECT_EQ(Contents(a[0]), (std::vector<double>{-1, 3, -1, 6}));
+    EXPECT_EQ(Contents(a[1]), (std::vector<double>{0, 1, 2, 3}));
+    double lo = 0, hi = 0;
+    ASSERT_TRUE(c->DataRange(0, 2, lo, hi, false, 0));
+    EXPECT_EQ(lo, -1);
+    EXPECT_EQ(hi, 6);
+    ASSERT_TRUE(c->DataRange(1, 2, lo, hi, false, 0));
+    EXPECT_EQ(hi, 3);
 }
 
 TEST(CurveAxisData, PolynomialOfSpatialDataOverItsOwnPoints) {
