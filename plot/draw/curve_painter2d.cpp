@@ -5,8 +5,10 @@
 #include "core/arrays/arry.h"
 #include "core/strings/new_str.h"
 #include "plot/device/output_device.h"
+#include "plot/draw/color_coding.h"
 #include "plot/draw/curve_lines.h"
 #include "plot/draw/curve_prep.h"
+#include "plot/draw/error_bars.h"
 #include "plot/draw/label_format.h"
 #include "plot/draw/projection3d.h"
 #include "plot/draw/rich_text.h"
@@ -29,9 +31,6 @@ constexpr double kEdge = 1e-12;
 constexpr double kPi = 3.14159265358979323846;
 constexpr int32_t kSourceIndex = 6;
 constexpr int32_t kSourceExternal = 7;
-
-ErrorBarHooks gErrorBars;
-ColourCodingHooks gColours;
 
 bool InPlot(double v) {
     return v >= -kEdge && v <= 1 + kEdge;
@@ -60,23 +59,19 @@ Arry CopyOf(const Arry& a) {
     return c;
 }
 
-// The colour coding state of one kind for the duration of a loop.
+// The colour coding of one kind (none for kind 0) for the duration of a loop.
 class Coding {
 public:
-    Coding(Diagram& d, Curve& c, int32_t kind) : diagram(d) {
-        if (gColours.begin && gColours.apply) state = gColours.begin(d, c, kind);
+    Coding(Diagram& d, const Curve& c, int32_t kind) : diagram(d) {
+        if (kind != 0) d.SetupColourCoding(source, c, kind, nullptr);
     }
-    ~Coding() {
-        if (state && gColours.end) gColours.end(state);
-    }
-    Coding(const Coding&) = delete;
-    Coding& operator=(const Coding&) = delete;
-    bool On() const { return state != nullptr; }
-    void Apply(double value) const { gColours.apply(state, diagram, value); }
+    bool On() const { return source.flags != 0; }
+    bool DrivesPen() const { return (source.flags & kCodePen) != 0; }
+    void Apply(double value) const { diagram.ApplyCodedColour(value, source, nullptr); }
 
 private:
     Diagram& diagram;
-    void* state = nullptr;
+    ColourSource source;
 };
 
 // Whether an extra field of the flat diagram's axes serves the curve.
@@ -87,24 +82,42 @@ bool HasBarsOrVectors(const Curve& c) {
     return false;
 }
 
-// The error bars or vectors of one pass.
+// The error bars or vectors of one pass, built from the points in data units
+// (before they are normalised) and the map to the curve's data indices.
 class Bars {
 public:
-    Bars(Diagram& d, Curve& c, const Arry& x, const Arry& y, const IndexMap& map) : diagram(d) {
-        if (HasBarsOrVectors(c) && gErrorBars.begin && gErrorBars.drawAt)
-            state = gErrorBars.begin(d, c, x, y, map);
+    Bars(const Diagram& d, const Curve& c, const Arry& x, const Arry& y, const IndexMap& map) {
+        if (!HasBarsOrVectors(c)) return;
+        ErrorBarData data;
+        data.count = Length(x);
+        data.values[0] = &x;
+        data.values[1] = &y;
+        // The extra arrays hold one value per data point of the curve as drawn
+        // (a section of a matrix); the drawn points reach them through the map.
+        Arry extras[4];
+        for (int32_t k = 0; k < 4; ++k)
+            if (c.GetExtraArray(extras[k], k, 2)) data.extras[k] = &extras[k];
+        std::vector<int32_t> index;
+        if (map.flags & (kIndexArrayX | kIndexRangeX)) {
+            index.resize(size_t(data.count));
+            for (int32_t i = 0; i < data.count; ++i)
+                index[size_t(i)] = map.DataIndex(0, i);
+            data.index = index.data();
+            Arry along;
+            if (c.AxisDataView(along, 0, 2, false)) data.dataCount = along.Count();
+        }
+        on = set.Init(c, d, d.LogMask(&c), &data);
     }
-    ~Bars() {
-        if (state && gErrorBars.end) gErrorBars.end(state);
+    bool On() const { return on; }
+    // The bars or the vector of drawn point i; `points` holds the normalised x
+    // and y of the pass.
+    void DrawAt(Diagram& d, const Arry* const* points, int32_t i) {
+        set.DrawAt(d, points, i, d.relWidth, d.relHeight);
     }
-    Bars(const Bars&) = delete;
-    Bars& operator=(const Bars&) = delete;
-    bool On() const { return state != nullptr; }
-    void DrawAt(int32_t i, double x, double y) const { gErrorBars.drawAt(state, diagram, i, x, y); }
 
 private:
-    Diagram& diagram;
-    void* state = nullptr;
+    ErrorBarSet set;
+    bool on = false;
 };
 
 // Keeps the points whose value is not missing; the index map follows.
@@ -170,6 +183,38 @@ const char* FormatAlternative(const char* format, int32_t i) {
     return starts[size_t(i) % starts.size()];
 }
 
+// The symbol of a curve: the table row (or the character code, fill mode -1),
+// whether it is filled, and its vertical half size in page units; row 0 when the
+// curve draws no symbol.
+struct SymbolSizing {
+    int32_t row = 0;
+    int32_t fillMode = 0;
+    double size = 0;
+};
+
+SymbolSizing SizeSymbol(const Curve& curve, double emHeight) {
+    SymbolSizing s;
+    const int32_t type = curve.symbolType;
+    if (type <= 0 || curve.symbolSize <= 0) return s;
+    s.size = curve.symbolSize * emHeight * 0.0045;
+    if (type >= 32) {
+        s.fillMode = -1;
+        s.row = type;
+        return s;
+    }
+    s.row = type;
+    if (type >= 11 && type <= 20) {
+        s.fillMode = 1;
+        s.row = type - 10;
+    } else if (type > 10) {
+        s.row = type - 10;
+    }
+    if (s.row >= 1 && s.row <= 3) s.size /= s.row == 1 ? 8 : s.row == 2 ? 4 : 2;
+    if (s.row == 4) s.size /= 1.3;
+    if (s.row >= 15) s.row = (s.row - 1) % kSymbolShapeCount + 1;
+    return s;
+}
+
 void Painter2D(Diagram& diagram, Curve& curve, int32_t option) {
     diagram.DrawCurve2D(curve, option != 0);
 }
@@ -201,7 +246,7 @@ struct Pass {
 
     void Run();
     void DrawBars(Arry* a, const Arry& colour, const IndexMap& map);
-    void DrawSymbols(Arry* a, const Arry& colour, const IndexMap& map, const Bars& bars);
+    void DrawSymbols(Arry* a, const Arry& colour, const IndexMap& map, Bars& bars);
     void DrawLabels(Arry* a, const IndexMap& map);
 };
 
@@ -270,7 +315,7 @@ void Pass::Run() {
             map.flags |= kIndexRangeX;
         }
     }
-    const Bars errorBars(d, c, a[0], a[1], map);
+    Bars errorBars(d, c, a[0], a[1], map);
     Normalise(a);
     const int32_t n = Length(a[0]);
     if (lineToDraw) {
@@ -304,7 +349,7 @@ void Pass::DrawBars(Arry* a, const Arry& colour, const IndexMap& map) {
     const int32_t side = base < 0 ? -1 : base > 1 ? 1 : 0;
     base = std::clamp(base, 0.0, 1.0);
     const double baseD = PageY(base);
-    const Coding coding(d, c, kCodeBars);
+    const Coding coding(d, c, kCodeKindBars);
     const int32_t fill = d.PaletteColor(c.colorIndex);
     const int32_t outline = c.borderColor == fill ? kNoColor : c.borderColor;
     d.SetFillColor(fill);
@@ -333,7 +378,7 @@ void Pass::DrawBars(Arry* a, const Arry& colour, const IndexMap& map) {
     }
 }
 
-void Pass::DrawSymbols(Arry* a, const Arry& colour, const IndexMap& map, const Bars& bars) {
+void Pass::DrawSymbols(Arry* a, const Arry& colour, const IndexMap& map, Bars& bars) {
     const double* x = Doubles(a[0]);
     const double* y = Doubles(a[1]);
     const int32_t n = Length(a[0]);
@@ -343,21 +388,23 @@ void Pass::DrawSymbols(Arry* a, const Arry& colour, const IndexMap& map, const B
     int32_t outline = curveColour;
     if (d.symbolFillMode == 1 && c.borderColor != kNoColor) outline = c.borderColor;
     // Colour coding of the symbols only when there are symbols.
-    Coding coding(d, c, symbols ? kCodeSymbols : 0);
+    const Coding coding(d, c, symbols ? kCodeKindSymbols : 0);
     const bool coded = symbols && coding.On();
     const double* values = Length(colour) == n ? Doubles(colour) : y;
+    const Arry* points[2] = {&a[0], &a[1]};
     for (int32_t i = 0; i < n; ++i) {
         if (!InPlot(x[i]) || !InPlot(y[i])) continue;
         const double xd = PageX(x[i]), yd = PageY(y[i]);
         if (bars.On()) {
+            // A coded symbol before may have changed the colours of the arrow head.
             d.SetPenColor(curveColour);
-            bars.DrawAt(i, xd, yd);
+            if (coded) d.SetFillColor(curveColour);
+            bars.DrawAt(d, points, i);
         }
         if (!symbols) continue;
-        if (coded)
-            coding.Apply(CodedValue(c, i, n, values, map));
-        else
-            d.SetPenColor(outline);
+        if (coded) coding.Apply(CodedValue(c, i, n, values, map));
+        // A filled symbol with an edge keeps the edge colour as its pen.
+        if (!coded || !coding.DrivesPen()) d.SetPenColor(outline);
         d.DrawCurveSymbol(xd, yd);
     }
 }
@@ -411,14 +458,6 @@ void Pass::DrawLabels(Arry* a, const IndexMap& map) {
 
 } // namespace
 
-void SetErrorBarHooks(const ErrorBarHooks& hooks) {
-    gErrorBars = hooks;
-}
-
-void SetColourCodingHooks(const ColourCodingHooks& hooks) {
-    gColours = hooks;
-}
-
 void InstallCurvePainter2D() {
     Diagram::SetCurvePainter(kDiagram2D, &Painter2D);
 }
@@ -451,38 +490,31 @@ void Diagram::SetupCurvePen(const Curve& curve, bool polynomial, Projection3D* p
     }
     symbolIndex[0] = symbolIndex[1] = 0;
     if (polynomial) return;
-    if (curve.symbolType <= 0 || curve.symbolSize <= 0) return;
-    double size = curve.symbolSize * emHeight * 0.0045;
-    const int32_t type = curve.symbolType;
-    if (type >= 32) {
-        symbolFillMode = -1;
-        symbolIndex[0] = uint8_t(type);
-        symbolHalfHeight = size;
-        if (!output) {
-            symbolHalfWidth = size;
-            return;
-        }
+    const SymbolSizing sizing = SizeSymbol(curve, emHeight);
+    if (sizing.row == 0) return;
+    symbolFillMode = sizing.fillMode;
+    symbolIndex[0] = uint8_t(sizing.row);
+    symbolHalfHeight = sizing.size;
+    if (sizing.fillMode < 0) {
+        symbolHalfWidth = sizing.size;
+        if (!output) return;
         symbolFontScale = curve.symbolSize / 100.0;
         ScaleFont(symbolFontScale);
         symbolHalfWidth = TextExtent(reinterpret_cast<const char*>(symbolIndex)) / 2;
         ScaleFont(1);
         return;
     }
-    int32_t row = type;
-    symbolFillMode = 0;
-    if (type >= 11 && type <= 20) {
-        symbolFillMode = 1;
-        row = type - 10;
-    } else if (type > 10) {
-        row = type - 10;
-    }
-    if (row >= 1 && row <= 3) size /= row == 1 ? 8 : row == 2 ? 4 : 2;
-    if (row == 4) size /= 1.3;
-    if (row >= 15) row = (row - 1) % kSymbolShapeCount + 1;
-    symbolIndex[0] = uint8_t(row);
-    symbolHalfHeight = size;
     const double scale = DeviceScale();
-    symbolHalfWidth = size / (scale != 0 ? scale : 1);
+    symbolHalfWidth = sizing.size / (scale != 0 ? scale : 1);
+}
+
+bool Diagram::CurveSymbolHalfSize(const Curve& curve, double& halfWidth, double& halfHeight) const {
+    const SymbolSizing sizing = SizeSymbol(curve, emHeight);
+    if (sizing.row == 0) return false;
+    const double scale = DeviceScale();
+    halfHeight = sizing.size;
+    halfWidth = sizing.fillMode < 0 || scale == 0 ? sizing.size : sizing.size / scale;
+    return true;
 }
 
 void Diagram::DrawCurveSymbol(double x, double y) {
@@ -503,7 +535,7 @@ void Diagram::DrawCurve2D(Curve& curve, bool withNumber) {
     pen.Init(*this, false);
     const int32_t poly = PolynomialColour(curve);
     if (curve.colorIndex <= 0 && poly == 0) return;
-    if (gColours.drawBar) gColours.drawBar(*this, curve);
+    DrawColourBar(curve);
     const int32_t number = IndexOfCurve(&curve);
     if (curve.colorIndex > 0) {
         const bool symbols = curve.symbolType > 0 && curve.symbolSize > 0;

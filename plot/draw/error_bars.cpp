@@ -4,6 +4,7 @@
 
 #include "core/arrays/arry.h"
 #include "plot/device/output_device.h"
+#include "plot/draw/curve_prep.h"
 #include "plot/model/curve.h"
 #include "plot/model/diagram.h"
 
@@ -11,27 +12,6 @@
 #include <cmath>
 
 namespace {
-
-constexpr double kLow = -1e-6;
-constexpr double kHigh = 1.000001;
-
-// Shortens (vx, vy) from (x, y) so that its end stays inside the unit square,
-// keeping its direction; returns the number of components cut.
-int32_t ClampToSquare(double x, double y, double& vx, double& vy) {
-    int32_t n = 0;
-    auto cut = [&n](double p, double& along, double& across) {
-        if (along == 0) return;
-        const double end = p + along;
-        if (end >= kLow && end <= kHigh) return;
-        const double now = end < kLow ? -p : 1 - p;
-        across *= now / along;
-        along = now;
-        ++n;
-    };
-    cut(x, vx, vy);
-    cut(y, vy, vx);
-    return n;
-}
 
 // The direction (axis kind) of an entry.
 int32_t Direction(int32_t entry) {
@@ -184,7 +164,7 @@ bool ErrorBarSet::BarAt(const Arry* const* points, int32_t i) {
     const bool across = Direction(index) != 0;
     vector[across ? 1 : 0] = d;
     const double x = points[0]->Value1D(i), y = points[1]->Value1D(i);
-    clampCount = ClampToSquare(x, y, vector[0], vector[1]);
+    clampCount = ClampVector2(x, y, vector);
     return true;
 }
 
@@ -198,7 +178,7 @@ bool ErrorBarSet::VectorAt(const Arry* const* points, int32_t i, double xScale, 
         if (!std::isfinite(v[axis])) return false;
     }
     const double x = points[0]->Value1D(i), y = points[1]->Value1D(i);
-    clampCount = ClampToSquare(x, y, v[0], v[1]);
+    clampCount = ClampVector2(x, y, v);
     vector[0] = v[0] * xScale;
     vector[1] = v[1] * yScale;
     return true;

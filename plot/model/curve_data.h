@@ -28,9 +28,6 @@ public:
     int32_t dataSetNumber = -1;
 };
 
-// The value of a curve's one-variable display polynomial at x: the coefficients
-// in ascending powers up to its degree (a negative degree gives NaN).
-double DisplayPolyValue(const Curve& curve, double x);
 // The coefficients of a two-variable polynomial z(x, y) of the given degree in
 // triangular order (by total degree, within a degree by the power of y) made
 // into those of z(y, x); `out` holds at least (degree + 1)(degree + 2) / 2

@@ -5,6 +5,7 @@
 
 #include "core/arrays/arry_lookup.h"
 #include "plot/model/curve_data.h"
+#include "plot/model/curve_polynomial.h"
 #include "plot/model/curve_data_p.h"
 
 #include <algorithm>
@@ -19,7 +20,6 @@ namespace {
 constexpr int32_t kSectionAbsolute = -1;
 constexpr int32_t kSectionRelative = -2;
 constexpr int32_t kSectionAll = -3;
-constexpr int32_t kMaxPolyDegree1D = 10;
 constexpr int32_t kMaxPolyDegree2D = 3;
 
 bool Present(const Arry* a) {
@@ -95,15 +95,6 @@ void DoubleArray(Arry& out, const std::vector<double>& values) {
 void MakeCompactDouble(Arry& array) {
     if (array.NumDims() == 0) return;
     CompactCopy(array, array);
-}
-
-double DisplayPolyValue(const Curve& curve, double x) {
-    const int32_t degree = curve.polyDegree;
-    if (degree < 0) return std::numeric_limits<double>::quiet_NaN();
-    double v = 0;
-    for (int32_t k = std::min(degree, kMaxPolyDegree1D); k >= 0; --k)
-        v = v * x + curve.polyCoefficients[k];
-    return v;
 }
 
 bool SwapPolyCoefficients(const double* coefficients, int32_t degree, double* out) {
@@ -342,6 +333,10 @@ double CombineWithPoly(int32_t kind, double y, double p) {
 
 } // namespace
 
+int32_t Curve::PolyCombinedAxis(int32_t dims) const {
+    return dims == 2 && dataKind == 2 && swapXY ? 0 : dims - 1;
+}
+
 bool Curve::GetArrays(Arry* out, int32_t count, Arry* index) const {
     const bool forcePoly = count < 0;
     const int32_t n = std::abs(count);
@@ -387,15 +382,35 @@ bool Curve::GetArrays(Arry* out, int32_t count, Arry* index) const {
             }
         }
     }
-    // The display polynomial of one variable over the first array; a surface
-    // polynomial is left to the surface painter.
-    if ((polyKind > 1 || forcePoly) && n >= 2 && polyDegree >= 0 && lists) {
-        const int32_t last = n - 1;
-        const double* x = Doubles(out[0]);
-        double* y = Doubles(out[last]);
-        const int32_t m = out[0].Length();
-        for (int32_t k = 0; k < m; ++k)
-            y[k] = CombineWithPoly(polyKind, y[k], DisplayPolyValue(*this, x[k]));
+    // The display polynomial over the data's own coordinates: of one variable
+    // over the first array, or z(x, y) of spatial data over its points or its
+    // grid (x and y come in exchanged while swapped).
+    if ((polyKind > 1 || forcePoly) && n >= 2 && polyDegree >= 0) {
+        Arry p;
+        int32_t target = n - 1;
+        if (n == 2 && lists) {
+            // x/y data shown with the axes exchanged keep y(x) of the stored data:
+            // the first array holds the stored y.
+            target = PolyCombinedAxis(2);
+            PolySample(*this, out[1 - target], p, false);
+        } else if (n == 3 && dataKind == 3) {
+            const Arry& x = out[swapXY ? 1 : 0];
+            const Arry& y = out[swapXY ? 0 : 1];
+            if (lists) {
+                PolyOnGrid(*this, x, y, p);
+            } else if (out[2].NumDims() == 2 && x.NumDims() == 1 && y.NumDims() == 1) {
+                PolySurface(*this, x, y, p);
+                if (swapXY) p.Transpose();
+            }
+        }
+        Arry& last = out[target];
+        if (p.NumDims() > 0 && p.Count() == last.Count()) {
+            MakeCompactDouble(p);
+            const double* pv = Doubles(p);
+            double* y = Doubles(last);
+            for (int32_t k = 0; k < last.Count(); ++k)
+                y[k] = CombineWithPoly(polyKind, y[k], pv[k]);
+        }
     }
     return true;
 }

@@ -275,6 +275,15 @@ void PolyOnGrid(const Curve& curve, const Arry& x, const Arry& y, Arry& z) {
     PolyEvalList(x, y, z, c, std::min<int32_t>(curve.polyDegree, 3));
 }
 
+double PolyRangeEnd(const Curve& curve, int32_t which, int32_t dimension) {
+    if (which < 0 || which > 3) return std::numeric_limits<double>::quiet_NaN();
+    const bool second = which >= 2;
+    const int32_t end = which & 1;
+    if (dimension == 3) return curve.polyRanges[(second ? 0 : 2) + end];
+    if (!second) return curve.polyRanges[end];
+    return curve.dataKind == 3 ? curve.SectionValue() : std::numeric_limits<double>::quiet_NaN();
+}
+
 bool ShowsPolynomial(const Curve& curve) {
     return curve.polyKind == 1 && curve.polyDegree >= 0;
 }

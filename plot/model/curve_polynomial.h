@@ -59,6 +59,12 @@ double PolyValue2D(const Curve& curve, double a, double b);
 void PolySample(const Curve& curve, Arry& x, Arry& y, bool fillX);
 void PolySurface(const Curve& curve, const Arry& x, const Arry& y, Arry& z);
 void PolyOnGrid(const Curve& curve, const Arry& x, const Arry& y, Arry& z);
+// End `which` of the polynomial's ranges for a polynomial of `dimension` 2 (y(x))
+// or 3 (z(x, y)): 0 and 1 the ends along its first variable, 2 and 3 along the
+// second. A surface keeps x in range B and y in range A; a one-variable
+// polynomial runs over range A, and across it lies the section position of
+// spatial data (NaN for other curves and other ends).
+double PolyRangeEnd(const Curve& curve, int32_t which, int32_t dimension);
 // A stored polynomial is drawn with the curve.
 bool ShowsPolynomial(const Curve& curve);
 

@@ -111,11 +111,11 @@ bool Curve::DataRange(int32_t axis, int32_t dims, double& minimum, double& maxim
     // The depth of a flat curve in relative mode depends on the axis itself.
     if (dims >= 3 && dataKind == 2 && axis == 1 && sectionMode == -2) return false;
     Arry source;
-    if (dims == axis + 1 && polyKind > 1) {
+    if (dims >= 2 && axis == PolyCombinedAxis(dims) && polyKind > 1) {
         // The values combined with the polynomial are the ones drawn.
         Arry arrays[3];
         if (!GetArrays(arrays, dims, nullptr)) return false;
-        source = std::move(arrays[dims - 1]);
+        source = std::move(arrays[axis]);
     } else if (!AxisDataView(source, axis, dims, true)) {
         return false;
     }

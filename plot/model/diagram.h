@@ -421,6 +421,10 @@ public:
     void SetupCurvePen(const Curve& curve, bool polynomial, Projection3D* pen);
     // The current symbol at a page position.
     void DrawCurveSymbol(double x, double y);
+    // The half width and half height of the curve's symbol in page units as
+    // SetupCurvePen sizes it (a character symbol taken as wide as high); false
+    // when the curve draws no symbol.
+    bool CurveSymbolHalfSize(const Curve& curve, double& halfWidth, double& halfHeight) const;
     // 0 unless the curve shows its polynomial; then its palette index.
     int32_t PolynomialColour(const Curve& curve) const;
     // Prepared points (plot/draw/curve_points.cpp): the curve's arrays (x, y and,
@@ -428,9 +432,12 @@ public:
     // display; `map`, when given, tells their data indices. Returns the number
     // of x values, 0 when there are none.
     int32_t PrepareCurvePoints(const Curve& curve, Arry* arrays, IndexMap* map);
-    // Normalised samples of the curve's one-variable polynomial over its range
-    // (samples <= 0: sampleDensity x relWidth); 0 when there is none.
+    // Normalised samples of the curve's polynomial (samples <= 0: sampleDensity x
+    // relWidth); 0 when there is none. One variable: samples over its range (in
+    // a 3-D view cut to the axis and placed at the curve's depth); a surface z(x,
+    // y): x, y and a z matrix over the curve's grid or samples along both.
     int32_t PolynomialPoints(const Curve& curve, Arry* arrays, int32_t samples);
+    int32_t SurfacePolynomialPoints(const Curve& curve, Arry* arrays, int32_t samples);
     // Restricts an axis array of the direction to the axis range within the
     // polynomial's range; strict -1 takes the diagram's edge setting.
     int32_t RestrictToPolynomialRange(Arry& array, int32_t direction, const Curve& curve,

@@ -56,6 +56,13 @@ DblRect DiagramBox(const Diagram& d) {
     return {d.originX, d.originY, d.originX + d.relWidth, d.originY + BoxHeight(d)};
 }
 
+// The colour reference bar of a curve with its corners in order.
+DblRect ColourBar(const Diagram& d, const Curve& c) {
+    DblRect r;
+    d.ColourBarRect(c, r);
+    return {std::min(r.x0, r.x1), std::min(r.y0, r.y1), std::max(r.x0, r.x1), std::max(r.y0, r.y1)};
+}
+
 bool CurveLocked(const Curve& c) {
     return (c.lockFlags & 1) != 0;
 }
@@ -369,6 +376,9 @@ bool DiagElement::Bounds(Diagram& d, DblRect& out) const {
     case kElemCaption:
         out = d.captionRect;
         break;
+    case kElemColorRef:
+        if (curve && curve->IsColorCoded()) out = ColourBar(d, *curve);
+        break;
     case kElemCurve:
         return curve && curve->colorIndex > 0;
     case kElemPolynomial:
@@ -575,6 +585,14 @@ int32_t DiagElement::HitTest(Diagram& d, double x, double y, DiagElement* out,
                 if (Positive(c->textRects[s]) && c->textRects[s].Contains(x, y))
                     return win(kElemCurveText, n, s);
             }
+        }
+    }
+    if (allowed(kElemColorRef)) {
+        int32_t n = 0;
+        for (const Curve* c = d.firstCurve; c; c = c->next, ++n) {
+            if (CurveLocked(*c) || !c->IsColorCoded()) continue;
+            const DblRect bar = ColourBar(d, *c);
+            if (Positive(bar) && bar.Contains(x, y)) return win(kElemColorRef, n, 0);
         }
     }
 

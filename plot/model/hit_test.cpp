@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -342,8 +341,7 @@ int32_t TestPolynomial2D(const Diagram& d, const Curve& c, const HitFrame& h) {
     const int32_t along = swapped ? kAxisY : kAxisX;
     const int32_t value = swapped ? kAxisX : kAxisY;
     const double u = d.FractionToValue(along, &c, swapped ? h.ny : h.nx, -1);
-    double range[2];
-    std::memcpy(range, &c.polyRanges[0], sizeof range);
+    const double range[2] = {PolyRangeEnd(c, 0, 2), PolyRangeEnd(c, 1, 2)};
     if (!(u > range[0] && u < range[1])) return kHitNothing;
     const double v = d.ValueToFraction(value, &c, PolyValue(c, u), -1);
     const double distance = swapped ? std::fabs(h.nx - v) / h.tx : std::fabs(h.ny - v) / h.ty;
@@ -367,10 +365,19 @@ struct PolyRanges {
     double b[2];
 };
 PolyRanges RangesOf(const Curve& c) {
-    PolyRanges r;
-    std::memcpy(r.a, &c.polyRanges[0], sizeof r.a);
-    std::memcpy(r.b, &c.polyRanges[2], sizeof r.b);
-    return r;
+    return {{PolyRangeEnd(c, 0, 2), PolyRangeEnd(c, 1, 2)},
+            {PolyRangeEnd(c, 0, 3), PolyRangeEnd(c, 1, 3)}};
+}
+
+// The range of a surface polynomial along an axis of the diagram: x in range B
+// and y in range A of the data as stored, which a swapped curve shows exchanged.
+const double* SurfaceRange(const PolyRanges& r, const Curve& c, int32_t kind) {
+    return (kind == kAxisX) != (c.swapXY != 0) ? r.b : r.a;
+}
+
+// The surface polynomial at values along the diagram's x and y axes.
+double SurfaceValue(const Curve& c, double xv, double yv) {
+    return c.swapXY ? PolyValue2D(c, yv, xv) : PolyValue2D(c, xv, yv);
 }
 
 // The box of a 3-D view and its depth vector in page units.
@@ -428,16 +435,15 @@ int32_t TestPolynomialSurface3D(const Diagram& d, const Curve& c, const HitFrame
     const auto [width, height, dx, dy] = ViewOf(d);
     const PolyRanges r = RangesOf(c);
     const bool thin = c.polyStyle[2] < 1;
-    const d3DPtrSet& set = c.DataArrays();
     constexpr size_t kMaxSamples = 100000;
     for (const int32_t kind : {kAxisX, kAxisY}) {
         if (kind == kAxisX && std::fabs(dx) < 1e-12) continue;
-        const double* own = kind == kAxisX ? r.b : r.a;
-        const double* other = kind == kAxisX ? r.a : r.b;
+        const double* own = SurfaceRange(r, c, kind);
+        const double* other = SurfaceRange(r, c, kind == kAxisX ? kAxisY : kAxisX);
         const double t = kind == kAxisX ? h.tx : h.ty;
         std::vector<double> samples;
         if (thin) {
-            for (double v : Values(kind == kAxisX ? set.X : set.Y))
+            for (double v : Values(c.DataArray(kind)))
                 if (InRange(own, v)) samples.push_back(v);
         } else if (const Axis* axis = d.CurveAxis(kind, &c)) {
             double ends[2];
@@ -467,7 +473,7 @@ int32_t TestPolynomialSurface3D(const Diagram& d, const Curve& c, const HitFrame
             const double xv = d.FractionToValue(kAxisX, &c, x, -1);
             const double yv = d.FractionToValue(kAxisY, &c, depth, -1);
             if (!InRange(other, kind == kAxisX ? yv : xv)) continue;
-            const double z = d.ValueToFraction(kAxisZ, &c, PolyValue2D(c, xv, yv), -1);
+            const double z = d.ValueToFraction(kAxisZ, &c, SurfaceValue(c, xv, yv), -1);
             if (!(z >= -0.01 && z <= 1.01)) continue;
             const double u = (x + depth * dx / width - h.nx) / h.tx;
             const double w = (z + depth * dy / height - h.ny) / h.ty;
@@ -494,19 +500,19 @@ int32_t TestPolynomialContour(const Diagram& d, const Curve& c, const HitFrame& 
         if (!InRange(r.a, along)) return kHitNothing;
         z = d.ValueToFraction(kAxisZ, &c, PolyValue(c, along), -1);
     } else {
-        if (!InRange(r.a, yv) || !InRange(r.b, xv)) return kHitNothing;
-        z = d.ValueToFraction(kAxisZ, &c, PolyValue2D(c, xv, yv), -1);
+        if (!InRange(SurfaceRange(r, c, kAxisY), yv) || !InRange(SurfaceRange(r, c, kAxisX), xv))
+            return kHitNothing;
+        z = d.ValueToFraction(kAxisZ, &c, SurfaceValue(c, xv, yv), -1);
     }
     if (!(z >= 0 && z <= 1)) return kHitNothing;
     if (flatCurve) return kHitPolynomial;
     const double edge = 0.0003 * std::max(d.DeviceQuery(6), 1);
     if (c.polyStyle[2] < 1 && z > edge && z < 1 - edge) {
         // A thin polynomial shows on the curve's own grid lines only.
-        const d3DPtrSet& set = c.DataArrays();
-        for (const double v : Values(set.Y))
+        for (const double v : Values(c.DataArray(kAxisY)))
             if (std::fabs(d.ValueToFraction(kAxisY, &c, v, -1) - h.ny) <= h.ty)
                 return kHitPolynomial;
-        for (const double v : Values(set.X))
+        for (const double v : Values(c.DataArray(kAxisX)))
             if (std::fabs(d.ValueToFraction(kAxisX, &c, v, -1) - h.nx) <= h.tx)
                 return kHitPolynomial;
         return kHitNothing;
@@ -530,6 +536,12 @@ int32_t HitTestCurve(const Diagram& diagram, int32_t index, uint32_t flags, doub
     HitFrame h;
     h.tx = tolerance(6) / width;
     h.ty = tolerance(7) / height;
+    // A symbol is hit anywhere on it, however small the device's tolerance.
+    double halfWidth = 0, halfHeight = 0;
+    if (diagram.CurveSymbolHalfSize(*curve, halfWidth, halfHeight)) {
+        h.tx = std::max(h.tx, halfWidth / width);
+        h.ty = std::max(h.ty, halfHeight / height);
+    }
     h.nx = (x - diagram.originX) / width;
     h.ny = (y - diagram.originY) / height;
     const bool flat = diagram.diagramType == kDiagram2D;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -187,6 +188,55 @@ TEST(CurveAxisData, PolynomialCombinations) {
     Arry a[2];
     ASSERT_TRUE(c->GetArrays(a, -2, nullptr)); // asked for the polynomial itself
     EXPECT_EQ(Contents(a[1]), (std::vector<double>{1, 2, 3, 4}));
+    // Shown with the axes exchanged the polynomial still gives the stored y from
+    // the stored x, which now come first and second; the range follows.
+    c->swapXY = 1;
+    c->polyKind = 6;
+    ASSERT_TRUE(c->GetArrays(a, 2, nullptr));
+    EXPECT_EQ(Contents(a[0]), (std::vector<double>{-1, 3, -1, 6}));
+    EXPECT_EQ(Contents(a[1]), (std::vector<double>{0, 1, 2, 3}));
+    double lo = 0, hi = 0;
+    ASSERT_TRUE(c->DataRange(0, 2, lo, hi, false, 0));
+    EXPECT_EQ(lo, -1);
+    EXPECT_EQ(hi, 6);
+    ASSERT_TRUE(c->DataRange(1, 2, lo, hi, false, 0));
+    EXPECT_EQ(hi, 3);
+}
+
+TEST(CurveAxisData, PolynomialOfSpatialDataOverItsOwnPoints) {
+    // z = 10 x + y over the grid X = 0 .. 2, Y = 5 .. 8, whose data are 10 i + j.
+    CurvePtr c = Surface(3, 4);
+    c->polyDegree = 1;
+    c->polyCoefficients[0] = 0;
+    c->polyCoefficients[1] = 10;
+    c->polyCoefficients[2] = 1;
+    c->polyKind = 7; // the polynomial itself
+    for (const int16_t swap : {0, 1}) {
+        c->swapXY = swap;
+        Arry a[3];
+        ASSERT_TRUE(c->GetArrays(a, 3, nullptr)) << swap;
+        ASSERT_EQ(a[2].NumDims(), 2);
+        for (int32_t i = 0; i < 3; ++i) {
+            for (int32_t j = 0; j < 4; ++j) {
+                // While swapped the first index runs along Y.
+                const double v = swap ? a[2].Array2DElement(j, i) : a[2].Array2DElement(i, j);
+                EXPECT_EQ(v, 10 * i + 5 + j) << swap << " " << i << " " << j;
+            }
+        }
+        c->polyKind = 6; // residuals: the data lie 5 below the polynomial
+        ASSERT_TRUE(c->GetArrays(a, 3, nullptr));
+        EXPECT_EQ(a[2].Array2DElement(2, 1), -5);
+        c->polyKind = 7;
+    }
+    // Scattered points: the polynomial at each point's own x and y.
+    CurvePtr p(Curve::ConstructFromArrays(Values({0, 1, 2}), Values({5, 6, 7}), Values({0, 0, 0}),
+                                          true, 2));
+    std::memcpy(p->polyCoefficients, c->polyCoefficients, sizeof p->polyCoefficients);
+    p->polyDegree = 1;
+    p->polyKind = 2; // raised to the polynomial
+    Arry a[3];
+    ASSERT_TRUE(p->GetArrays(a, 3, nullptr));
+    EXPECT_EQ(Contents(a[2]), (std::vector<double>{5, 16, 27}));
 }
 
 TEST(CurveAxisData, SwappedSurfaceCoefficients) {
@@ -224,7 +274,7 @@ TEST(CurveExtras, ApplyExtraByMode) {
     EXPECT_EQ(Contents(low), (std::vector<double>{-3, 0, 3}));
     EXPECT_EQ(Contents(high), (std::vector<double>{-2, 1, 4}));
     EXPECT_EQ(Contents(v), (std::vector<double>{-2, 1, 4})); // made unique first
-    c->extraKind = 0;                                      // error bars, relative: v -+ c |v|
+    c->extraKind = 0;                                        // error bars, relative: v -+ c |v|
     c->SetExtraMode(3, kExtraRelative);
     c->ExtraSlotAt(3).constant = 0.5;
     Arry w;

@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -25,24 +26,35 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
+std::vector<double> Contents(const Arry& a) {
+    std::vector<double> v;
+    for (int32_t i = 0; i < a.Length(); ++i)
+        v.push_back(a.Value1D(i));
+    return v;
+}
+
+// Axes of the kinds 0, 1 (and 2) at the diagram's edges, from 0 to the tops.
+void AddAxes(Diagram& d, std::initializer_list<double> tops) {
+    int32_t kind = 0;
+    for (const double top : tops) {
+        AxisDescEx desc;
+        desc.Init(kind, 0);
+        desc.SetDescPositions(0, 0);
+        d.AddAxisFromDescEx(desc);
+        d.AxisAt(kind, 0)->SetRange(0, top, 0);
+        ++kind;
+    }
+}
+
 // A 2-D diagram with both axes from 0 to 1 on a 1000-pixel device.
 struct Painted {
     ScaledDevice dev;
     Diagram d{kDiagram2D};
     Painted() {
-        for (int32_t kind = 0; kind < 2; ++kind) {
-            AxisDescEx desc;
-            desc.Init(kind, 0);
-            desc.SetDescPositions(0, 0);
-            d.AddAxisFromDescEx(desc);
-            d.AxisAt(kind, 0)->SetRange(0, 1, 0);
-        }
+        AddAxes(d, {1, 1});
         InstallCurvePainter2D();
     }
-    ~Painted() {
-        Diagram::SetCurvePainter(kDiagram2D, nullptr);
-        SetErrorBarHooks(ErrorBarHooks());
-    }
+    ~Painted() { Diagram::SetCurvePainter(kDiagram2D, nullptr); }
     // A curve with a solid line and no symbol.
     Curve* Add(const std::vector<double>& x, const std::vector<double>& y) {
         Curve* c = d.AddCurveFromArrays(Values(x), Values(y), nullptr, 1, true, false);
@@ -225,10 +237,65 @@ TEST(CurvePainter2D, BadLabelFormatIsAWarningAndTheCurveIsDrawn) {
     EXPECT_TRUE(p.Texts().empty());
 }
 
-void* ThrowingBars(Diagram&, Curve&, const Arry&, const Arry&, const IndexMap&) {
-    throw std::runtime_error("kaputt");
+TEST(CurvePoints, PolynomialOfACurveStandingInTheDepth) {
+    Diagram d(kDiagram3D);
+    AddAxes(d, {1, 1, 1});
+    Curve* c = d.AddCurveFromArrays(Values({0, 1}), Values({0, 1}), nullptr, 1, true, false);
+    ASSERT_NE(c, nullptr);
+    c->sectionMode = -1;
+    c->sectionPos = 0.25; // its depth
+    c->polyDegree = 1;
+    c->polyCoefficients[0] = 0.5;
+    c->polyCoefficients[1] = -1; // z = 0.5 - x
+    c->polyRanges[0] = -0.5;
+    c->polyRanges[1] = 0.5;
+    Arry a[3];
+    // Eleven samples over -0.5 .. 0.5, cut at the start of the x axis.
+    ASSERT_EQ(d.PolynomialPoints(*c, a, 11), 6);
+    EXPECT_NEAR(a[0].Value1D(0), 0, 1e-12);
+    EXPECT_NEAR(a[0].Value1D(5), 0.5, 1e-12);
+    for (int32_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(a[1].Value1D(i), 0.25) << i;
+        EXPECT_NEAR(a[2].Value1D(i), 0.5 - a[0].Value1D(i), 1e-12) << i;
+    }
 }
-void NoBar(void*, Diagram&, int32_t, double, double) {}
+
+TEST(CurvePoints, SurfacePolynomialOnTheCurvesGridCutToItsRanges) {
+    Diagram d(kDiagram3D);
+    AddAxes(d, {10, 10, 100});
+    // The grid X = 0 .. 2, Y = 5 .. 8 with z = 10 x + y valid for x in 0 .. 1.5
+    // (range B) and y in 5 .. 7 (range A).
+    Curve* c = d.AddCurveFromArrays(Ramp(3), Ramp(4, 5), Grid(3, 4), 1, true, false);
+    ASSERT_NE(c, nullptr);
+    c->polyDegree = 1;
+    const double coefficients[3] = {0, 10, 1};
+    std::memcpy(c->polyCoefficients, coefficients, sizeof coefficients);
+    const double ranges[4] = {5, 7, 0, 1.5};
+    std::memcpy(c->polyRanges, ranges, sizeof ranges);
+    const std::vector<double> xs = {0, 0.1, 0.15}, ys = {0.5, 0.6, 0.7};
+    for (const int16_t swap : {0, 1}) {
+        c->swapXY = swap;
+        Arry a[3];
+        ASSERT_EQ(d.PolynomialPoints(*c, a, 0), 3) << swap;
+        // While swapped the first array holds y.
+        EXPECT_EQ(Contents(a[0]), swap ? ys : xs) << swap;
+        EXPECT_EQ(Contents(a[1]), swap ? xs : ys) << swap;
+        for (int32_t i = 0; i < 3; ++i) {
+            for (int32_t j = 0; j < 3; ++j) {
+                const double z = swap ? a[2].Array2DElement(j, i) : a[2].Array2DElement(i, j);
+                EXPECT_NEAR(z, (10 * xs[size_t(i)] * 10 + ys[size_t(j)] * 10) / 100, 1e-12)
+                    << swap << " " << i << " " << j;
+            }
+        }
+    }
+}
+
+// The 2-D painter, except for the curve marked as failing, which throws.
+const Curve* gFailing = nullptr;
+void FailingPainter(Diagram& d, Curve& c, int32_t option) {
+    if (&c == gFailing) throw std::runtime_error("kaputt");
+    d.DrawCurve2D(c, option != 0);
+}
 
 TEST(CurvePainter2D, AFailingPainterGivesTheExceptionStatus) {
     Painted p;
@@ -237,21 +304,28 @@ TEST(CurvePainter2D, AFailingPainterGivesTheExceptionStatus) {
     Curve* last = p.Add({0.1, 0.9}, {0.5, 0.5});
     (void)first;
     (void)last;
-    failing->extraKind = 0;
-    failing->SetExtraMode(3, kExtraAbsolute);
-    failing->ExtraSlotAt(3).constant = 0.1;
-    ErrorBarHooks hooks;
-    hooks.begin = &ThrowingBars;
-    hooks.drawAt = &NoBar;
-    SetErrorBarHooks(hooks);
+    gFailing = failing;
+    Diagram::SetCurvePainter(kDiagram2D, &FailingPainter);
     const DrawStatus& s = p.d.Draw(&p.dev, 0, 0);
+    gFailing = nullptr;
     EXPECT_EQ(s.Code(), 610);
+    EXPECT_EQ(s.Severity(), 3);
     EXPECT_STREQ(s.Text(), "Ausnahmefehler beim Zeichnen von Kurve 2");
     // The curve after it in the list was drawn before it: its line is there.
-    const win::POINT a =
-        p.dev.Map(p.d.originX + 0.1 * p.d.relWidth, p.d.originY + 0.5 * p.d.relHeight);
-    const std::string move = "MoveTo " + std::to_string(a.x) + " " + std::to_string(a.y);
-    EXPECT_FALSE(p.dev.CallsStartingWith(move).empty());
+    auto at = [&](double x, double y) {
+        const win::POINT a =
+            p.dev.Map(p.d.originX + x * p.d.relWidth, p.d.originY + y * p.d.relHeight);
+        return std::to_string(a.x) + " " + std::to_string(a.y);
+    };
+    EXPECT_FALSE(p.dev.CallsStartingWith("MoveTo " + at(0.1, 0.5)).empty());
+    // The first curve comes after the failing one and is not drawn.
+    EXPECT_TRUE(p.dev.CallsStartingWith("MoveTo " + at(0.1, 0.1)).empty());
+    // The axes of a flat diagram lie behind the curves: drawn before the failure,
+    // both with their labels.
+    size_t ends = 0;
+    for (const auto& t : p.Texts())
+        if (t.rfind("Text \"1.0\"", 0) == 0) ++ends;
+    EXPECT_EQ(ends, 2u);
 }
 
 TEST(CurvePoints, PreparedPointsOfAThinnedCurve) {
@@ -276,19 +350,15 @@ TEST(CurvePoints, PreparedPointsOfAThinnedCurve) {
 
 TEST(CurvePoints, PreparedGridIsCutAtTheAxisRange) {
     Diagram d(kDiagram3D);
-    for (int32_t kind = 0; kind < 3; ++kind) {
-        AxisDescEx desc;
-        desc.Init(kind, 0);
-        d.AddAxisFromDescEx(desc);
-        d.AxisAt(kind, 0)->SetRange(0, 1, 0);
-    }
+    AddAxes(d, {1, 1, 1});
     auto* z = new Arry;
     const int32_t sizes[2] = {4, 2};
     z->ConstructN(kArryDouble, 2, sizes);
     for (int32_t i = 0; i < 4; ++i)
         for (int32_t j = 0; j < 2; ++j)
             *static_cast<double*>(z->Array2DElementPtr(i, j)) = 0.1 * i;
-    Curve* c = d.AddCurveFromArrays(Values({-0.5, 0.25, 0.75, 1.5}), Values({0, 1}), z, 1, true, false);
+    Curve* c =
+        d.AddCurveFromArrays(Values({-0.5, 0.25, 0.75, 1.5}), Values({0, 1}), z, 1, true, false);
     ASSERT_NE(c, nullptr);
     Arry a[3];
     IndexMap map;
@@ -313,6 +383,13 @@ TEST(CurvePoints, PolynomialSamplesAndRange) {
     EXPECT_EQ(a[0].Value1D(0), 0.25);
     EXPECT_EQ(a[0].Value1D(7), 2);
     EXPECT_EQ(a[1].Value1D(3), 0.5);
+    // With x and y exchanged the samples run up the plot.
+    c->swapXY = 1;
+    ASSERT_EQ(p.d.PolynomialPoints(*c, a, 8), 8);
+    EXPECT_EQ(a[1].Value1D(0), 0.25);
+    EXPECT_EQ(a[1].Value1D(7), 2);
+    EXPECT_EQ(a[0].Value1D(3), 0.5);
+    c->swapXY = 0;
     Arry x;
     x.Construct1D(kArryDouble, 6);
     for (int32_t i = 0; i < 6; ++i)
@@ -324,38 +401,117 @@ TEST(CurvePoints, PolynomialSamplesAndRange) {
     EXPECT_EQ(x.Value1D(3), 1);
 }
 
-std::vector<double> gCoded;
-int gCodingState = 0;
-void* BeginCoding(Diagram&, Curve&, int32_t kind) {
-    return kind == 8 ? &gCodingState : nullptr;
-}
-void ApplyCoding(void*, Diagram&, double value) {
-    gCoded.push_back(value);
+TEST(CurvePainter2D, ErrorBarArraysFollowTheDroppedAndThinnedPoints) {
+    Painted p;
+    // Point 1 has no x and is dropped; the limit of 2 then keeps every third
+    // remaining point: data points 0 and 4.
+    Curve* c = p.Add({0.1, kNaN, 0.3, 0.5, 0.7, 0.9}, {0.5, 0.5, 0.5, 0.5, 0.5, 0.5});
+    c->patternDensity = 0;
+    c->extraKind = 0;
+    c->SetExtraArray(3, Values({0.01, 0.02, 0.03, 0.04, 0.05, 0.06}), true);
+    p.d.pointLimit = 2;
+    p.d.symbolScale = 0; // bars without caps: one line per side
+    const auto calls = p.PaintCurve(c);
+    auto line = [&](double x, double y) {
+        const win::POINT a =
+            p.dev.Map(p.d.originX + x * p.d.relWidth, p.d.originY + y * p.d.relHeight);
+        return "LineTo " + std::to_string(a.x) + " " + std::to_string(a.y);
+    };
+    struct Case {
+        double x, half;
+    };
+    for (const Case& k : {Case{0.1, 0.01}, Case{0.7, 0.05}}) {
+        EXPECT_EQ(p.Count(calls, line(k.x, 0.5 + k.half)), 1u) << k.x;
+        EXPECT_EQ(p.Count(calls, line(k.x, 0.5 - k.half)), 1u) << k.x;
+    }
+    EXPECT_EQ(p.Count(calls, "LineTo"), 4u);
 }
 
-TEST(CurvePainter2D, BarColoursByPositionDataIndexOrValue) {
+// The fill colour of each bar: the brush last chosen before its rectangle.
+std::vector<int32_t> BarColours(const std::vector<std::string>& calls) {
+    std::vector<int32_t> out;
+    int32_t brush = -1;
+    for (const std::string& s : calls) {
+        if (s.rfind("Brush ", 0) == 0) brush = std::stoi(s.substr(6));
+        if (s.rfind("FillRect ", 0) == 0) out.push_back(brush);
+    }
+    return out;
+}
+
+TEST(CurvePainter2D, BarColoursByPositionOrValue) {
+    constexpr int32_t kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000;
     Painted p;
-    Curve* c = p.Add({0.2, kNaN, 0.5, 0.8}, {0.25, 0.5, 0.5, 0.75});
+    Curve* c = p.Add({0.2, kNaN, 0.5, 0.8}, {0.0, 0.5, 0.5, 1.0});
     c->patternDensity = 0;
     c->barsShown = 1;
     c->barWidth = 0.05;
     c->barBase = 0;
-    ColourCodingHooks hooks;
-    hooks.begin = &BeginCoding;
-    hooks.apply = &ApplyCoding;
-    SetColourCodingHooks(hooks);
+    c->borderColor = kNoColor;
+    c->SetColorCoding(kCodeBars, 0, kRed, kBlue, 0, 0);
+    c->colorRefFields = 0; // a reference bar without fields: no rectangles of its own
+    c->colorRefLabelled = 0;
+    p.PaintCurve(c);
+    const int32_t own = p.d.PaletteColor(c->colorIndex);
     struct Case {
         int16_t source;
-        std::vector<double> expected;
+        std::vector<int32_t> expected;
     };
-    const Case cases[] = {{6, {0, 0.5, 1}}, {7, {0, 2, 3}}, {1, {0.25, 0.5, 0.75}}};
+    // By position among the drawn points; by the normalised value; external
+    // colour data code nothing here, so those bars keep the curve's colour.
+    const Case cases[] = {
+        {6, {kRed, kGreen, kBlue}}, {0, {kRed, kGreen, kBlue}}, {7, {own, own, own}}};
     for (const Case& k : cases) {
         c->colorSource = k.source;
-        gCoded.clear();
-        p.PaintCurve(c);
-        EXPECT_EQ(gCoded, k.expected) << k.source;
+        p.d.SetFillColor(0x123456); // each case starts from another brush
+        EXPECT_EQ(BarColours(p.PaintCurve(c)), k.expected) << k.source;
     }
-    SetColourCodingHooks(ColourCodingHooks());
+}
+
+TEST(CurvePainter2D, CodedFilledSymbolsAndVectorHeadsInTheCurveColour) {
+    constexpr int32_t kRed = 0x0000FF, kBlue = 0xFF0000;
+    Painted p;
+    Curve* c = p.Add({0.2, 0.6}, {0.0, 1.0});
+    c->patternDensity = 0;
+    c->symbolType = 15; // a filled triangle: three corners
+    c->symbolSize = 100;
+    c->borderColor = kNoColor;
+    c->SetColorCoding(kCodeSymbols, 6, kRed, kBlue, 0, 0);
+    c->colorRefFields = 0;
+    c->colorRefLabelled = 0;
+    c->extraKind = 1;
+    c->SetExtraMode(1, kExtraAbsolute);
+    c->ExtraSlotAt(1).constant = 0.1;
+    const auto calls = p.PaintCurve(c);
+    const int32_t own = p.d.PaletteColor(c->colorIndex);
+    // Per point: the vector's head in the curve's colour, then the coded symbol.
+    std::vector<int32_t> heads, symbols;
+    int32_t brush = -1;
+    for (const std::string& s : calls) {
+        if (s.rfind("Brush ", 0) == 0) brush = std::stoi(s.substr(6));
+        if (s.rfind("Polygon ", 0) == 0) {
+            const bool head = s.find(" 4: ") != std::string::npos;
+            (head ? heads : symbols).push_back(brush);
+        }
+    }
+    EXPECT_EQ(heads, (std::vector<int32_t>{own, own}));
+    EXPECT_EQ(symbols, (std::vector<int32_t>{kRed, kBlue}));
+
+    // With an edge colour the coded colour fills the symbols and the edge keeps
+    // its own colour, also after the vector's pen.
+    constexpr int32_t kEdge = 0x00AA00;
+    c->borderColor = kEdge;
+    std::vector<int32_t> fills, edges;
+    int32_t pen = -1;
+    for (const std::string& s : p.PaintCurve(c)) {
+        if (s.rfind("Brush ", 0) == 0) brush = std::stoi(s.substr(6));
+        if (s.rfind("Pen ", 0) == 0 && s != "Pen null") pen = std::stoi(s.substr(4));
+        if (s.rfind("Polygon ", 0) == 0 && s.find(" 3: ") != std::string::npos) {
+            fills.push_back(brush);
+            edges.push_back(pen);
+        }
+    }
+    EXPECT_EQ(fills, (std::vector<int32_t>{kRed, kBlue}));
+    EXPECT_EQ(edges, (std::vector<int32_t>{kEdge, kEdge}));
 }
 
 } // namespace

@@ -99,6 +99,35 @@ TEST(Polynomial, FitsAPlaneToAGrid) {
                  "Zu wenige Datenpunkte in Y-Richtung für die gewünschte Polynom-Ordnung!");
 }
 
+TEST(Polynomial, RangeEnds) {
+    std::unique_ptr<Curve> flat(Curve::ConstructFromArrays(Ramp(3), Ramp(3), nullptr, true, 2));
+    std::unique_ptr<Curve> spatial(
+        Curve::ConstructFromArrays(Ramp(3), Ramp(4, 5), Grid(3, 4), true, 2));
+    for (Curve* c : {flat.get(), spatial.get()}) {
+        const double ranges[4] = {1, 2, 3, 4}; // range A, then range B
+        std::memcpy(c->polyRanges, ranges, sizeof ranges);
+    }
+    spatial->SetSection(-1, 6.5);
+    struct Case {
+        const Curve* curve;
+        int32_t which, dimension;
+        double expected; // NaN: none
+    };
+    const Case cases[] = {
+        {flat.get(), 0, 2, 1},      {flat.get(), 1, 2, 2},    {flat.get(), 2, 2, NAN},
+        {spatial.get(), 0, 3, 3},   {spatial.get(), 1, 3, 4}, {spatial.get(), 2, 3, 1},
+        {spatial.get(), 3, 3, 2},   {spatial.get(), 0, 2, 1}, {spatial.get(), 3, 2, 6.5},
+        {spatial.get(), 4, 3, NAN},
+    };
+    for (const Case& k : cases) {
+        const double v = PolyRangeEnd(*k.curve, k.which, k.dimension);
+        if (std::isnan(k.expected))
+            EXPECT_TRUE(std::isnan(v)) << k.which << " " << k.dimension;
+        else
+            EXPECT_EQ(v, k.expected) << k.which << " " << k.dimension;
+    }
+}
+
 TEST(GridValue, InterpolatesBilinearlyAndClamps) {
     std::unique_ptr<Arry> grid(Grid(3, 4));
     std::unique_ptr<Arry> x(Ramp(3));

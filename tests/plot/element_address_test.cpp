@@ -234,6 +234,33 @@ TEST_F(ElementHitTest, LockedCurvesAndRepeatedClicks) {
     EXPECT_EQ(found.type, kElemNone);
 }
 
+TEST_F(ElementHitTest, TheColourReferenceBar) {
+    Curve* c = d->CurveAt(1);
+    c->SetColorCoding(kCodeSymbols, 0, 0x0000FF, 0xFF0000, 0, 0);
+    c->colorRefX = 1.05;
+    c->colorRefWidth = 100;
+    c->colorRefHeight = 80;
+    DblRect bar;
+    d->ColourBarRect(*c, bar);
+    const DiagElement element = Element(*d, kElemColorRef, 1);
+    DblRect bounds;
+    ASSERT_TRUE(element.Bounds(*d, bounds));
+    EXPECT_DOUBLE_EQ(bounds.x0, bar.x0);
+    EXPECT_DOUBLE_EQ(bounds.y1, bar.y1);
+    Hit((bar.x0 + bar.x1) / 2, (bar.y0 + bar.y1) / 2);
+    EXPECT_EQ(found.type, kElemColorRef);
+    EXPECT_EQ(found.index, 1);
+    // Not for a locked curve, nor once the curve codes nothing.
+    c->lockFlags = 1;
+    Hit((bar.x0 + bar.x1) / 2, (bar.y0 + bar.y1) / 2);
+    EXPECT_NE(found.type, kElemColorRef);
+    c->lockFlags = 0;
+    c->SetColorCodeTargets(0);
+    Hit((bar.x0 + bar.x1) / 2, (bar.y0 + bar.y1) / 2);
+    EXPECT_NE(found.type, kElemColorRef);
+    EXPECT_FALSE(element.Bounds(*d, bounds));
+}
+
 TEST(DiagElement, DraggingTheDepthAxisSetsDepthAndViewAngle) {
     Diagram d(kDiagram3D);
     d.deviceScale = 1;

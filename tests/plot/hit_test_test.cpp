@@ -92,6 +92,27 @@ TEST_F(CurveHitTest, ThePolynomialAfterTheData) {
     EXPECT_EQ(Hit(At(*d, *c, 8, 4)), kHitNothing);
 }
 
+TEST_F(CurveHitTest, ALargeSymbolIsHitAnywhereOnIt) {
+    c->patternDensity = -30;
+    d->emHeight = 0.02; // as a drawing leaves it
+    c->symbolType = 17; // a filled square
+    c->symbolSize = 300;
+    double halfWidth = 0, halfHeight = 0;
+    ASSERT_TRUE(d->CurveSymbolHalfSize(*c, halfWidth, halfHeight));
+    EXPECT_DOUBLE_EQ(halfHeight, 300 * 0.02 * 0.0045);
+    // Near the symbol's edge, well beyond the device's tolerance.
+    Page p = At(*d, *c, 2, 3);
+    p.y += halfHeight * 0.9;
+    EXPECT_EQ(Hit(p), kHitPoint);
+    EXPECT_EQ(points, std::vector<int32_t>{2});
+    p.y += halfHeight * 0.2;
+    EXPECT_EQ(Hit(p), kHitNothing);
+    c->symbolType = 0; // without the symbol only the small tolerance is left
+    p.y -= halfHeight * 0.2;
+    EXPECT_EQ(Hit(p), kHitNothing);
+    EXPECT_FALSE(d->CurveSymbolHalfSize(*c, halfWidth, halfHeight));
+}
+
 TEST_F(CurveHitTest, LockedCurvesHiddenCurvesAndBadIndexes) {
     const Page p = At(*d, *c, 2, 3);
     c->lockFlags = 1;
@@ -224,6 +245,24 @@ TEST(SpatialHitTest, PolynomialOfACurveStandingInTheDepth) {
     EXPECT_EQ(s.Hit(s.At(2, 2, 20), kHitTestPolynomial), kHitPolynomial);
     EXPECT_EQ(s.Hit(s.At(2, 2, 30), kHitTestPolynomial), kHitNothing);
     EXPECT_EQ(s.Hit(s.At(2, 0, 20), kHitTestPolynomial), kHitNothing); // another depth
+}
+
+TEST(SpatialHitTest, SurfacePolynomialOfASwappedCurve) {
+    // Drawn swapped, the diagram's x shows the stored y: z = 10 x + y of the
+    // stored values, x valid up to 2 (range B).
+    for (const int32_t type : {kDiagram3D, kDiagramContour}) {
+        SpatialCase s(type);
+        ShowPlane(*s.c, 1);
+        PolynomialRecord r;
+        GetPolynomial(*s.c, r, 3);
+        r.rangeB[1] = 2;
+        ASSERT_TRUE(SetPolynomial(*s.c, r, 3));
+        s.c->swapXY = 1;
+        const double z = type == kDiagram3D ? 11.5 : 0; // at stored x 1, y 1.5
+        EXPECT_EQ(s.Hit(s.At(1.5, 1, z), kHitTestPolynomial), kHitPolynomial) << type;
+        // Stored x 2.5 lies outside range B.
+        EXPECT_EQ(s.Hit(s.At(1.5, 2.5, 26.5), kHitTestPolynomial), kHitNothing) << type;
+    }
 }
 
 TEST(SpatialHitTest, PolynomialInAContourDiagram) {

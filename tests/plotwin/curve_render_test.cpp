@@ -1,7 +1,8 @@
 // A 2-D diagram with a line, symbols, bars, error bars in the three value modes,
-// vectors, data labels and a polynomial, drawn by the 2-D painter into a bitmap;
-// pixels at known data points carry the colours of their curves. The picture is
-// kept beside the test binary for a look by eye.
+// vectors, data labels, a polynomial and colour-coded symbols with their colour
+// reference bar, drawn by the 2-D painter into a bitmap; pixels at known data
+// points carry the colours of their curves. The picture is kept beside the test
+// binary for a look by eye.
 #include "plotwin/diag_window.h"
 
 #include "core/arrays/arry.h"
@@ -26,67 +27,13 @@ QRgb Rgb(int32_t colorref) {
     return qRgb(colorref & 0xFF, (colorref >> 8) & 0xFF, (colorref >> 16) & 0xFF);
 }
 
-// The ends of the bars (or the vector) of point i, in data units, drawn as
-// lines: enough of the bars' own drawing to see the painter hand over each point.
-struct TestBars {
-    Curve* curve;
-    std::vector<double> lowY, highY, endX, endY;
-};
-
-void* BeginBars(Diagram&, Curve& c, const Arry& x, const Arry& y, const IndexMap&) {
-    auto* s = new TestBars{&c, {}, {}, {}, {}};
-    Arry v;
-    auto values = [](const Arry& a) {
-        std::vector<double> out;
-        for (int32_t i = 0; i < a.Length(); ++i)
-            out.push_back(a.Value1D(i));
-        return out;
-    };
-    if (c.extraKind == 0) {
-        v.CopyConstruct(y, kArryDouble, 0);
-        c.ApplyExtra(1, 0, v, 2);
-        s->lowY = values(v);
-        v.CopyConstruct(y, kArryDouble, 0);
-        c.ApplyExtra(1, 1, v, 2);
-        s->highY = values(v);
-        return s;
-    }
-    v.CopyConstruct(x, kArryDouble, 0);
-    c.ApplyExtra(0, 1, v, 2);
-    s->endX = values(v);
-    v.CopyConstruct(y, kArryDouble, 0);
-    c.ApplyExtra(1, 1, v, 2);
-    s->endY = values(v);
-    return s;
-}
-
-void DrawBarAt(void* state, Diagram& d, int32_t i, double x, double y) {
-    auto* s = static_cast<TestBars*>(state);
-    auto py = [&](double v) {
-        return d.originY + d.ValueToFraction(1, s->curve, v, -1) * d.relHeight;
-    };
-    auto px = [&](double v) {
-        return d.originX + d.ValueToFraction(0, s->curve, v, -1) * d.relWidth;
-    };
-    if (!s->lowY.empty()) {
-        d.MoveTo(x, py(s->lowY[size_t(i)]));
-        d.LineTo(x, py(s->highY[size_t(i)]));
-        return;
-    }
-    d.MoveTo(x, y);
-    d.LineTo(px(s->endX[size_t(i)]), py(s->endY[size_t(i)]));
-}
-
-void EndBars(void* state) {
-    delete static_cast<TestBars*>(state);
-}
-
 struct Scene {
     DiagWindow w{nullptr, ""};
     Diagram d{kDiagram2D};
     QImage img{1169, 827, QImage::Format_RGB32};
     int32_t status = 0;
     std::vector<Curve*> curves;
+    Curve* coded = nullptr;
 
     Curve* Add(const std::vector<double>& x, const std::vector<double>& y, int16_t colour) {
         Curve* c = d.AddCurveFromArrays(Values(x), Values(y), nullptr, 1, true, false);
@@ -129,14 +76,16 @@ struct Scene {
         bars->barWidth = 0.04;
         bars->barBase = 0;
         bars->borderColor = kNoColor;
-        // Error bars by constant, by fraction and by array.
+        // Error bars by constant (+-1), by fraction (+-25 % of 2) and by array
+        // (+-1.5); the lower sides follow the upper ones.
         const int16_t modes[3] = {kExtraAbsolute, kExtraRelative, kExtraArray};
+        const double constants[3] = {1, 0.25, 1};
         for (int32_t k = 0; k < 3; ++k) {
             Curve* e = Add({6.0 + k}, {2}, 5);
             e->extraKind = 0;
-            if (modes[k] == kExtraArray) e->SetExtraArray(3, Values({1}), true);
+            if (modes[k] == kExtraArray) e->SetExtraArray(3, Values({1.5}), true);
             e->SetExtraMode(3, modes[k]);
-            e->ExtraSlotAt(3).constant = modes[k] == kExtraRelative ? 0.5 : 1;
+            e->ExtraSlotAt(3).constant = constants[k];
         }
         Curve* vectors = Add({9}, {1}, 7);
         vectors->extraKind = 1;
@@ -144,19 +93,28 @@ struct Scene {
         vectors->ExtraSlotAt(1).constant = 0.5;
         vectors->SetExtraMode(3, kExtraAbsolute);
         vectors->ExtraSlotAt(3).constant = 1;
+        // Filled squares coded by their position from red to blue, with a framed
+        // reference bar of three fields beside the plot.
+        coded = Add({2, 5, 8}, {6.5, 6.5, 6.5}, 8);
+        coded->symbolType = 17;
+        coded->symbolSize = 300;
+        coded->borderColor = kNoColor;
+        coded->SetColorCoding(kCodeSymbols, 6, 0x0000FF, 0xFF0000, 0, 0);
+        coded->colorRefX = 1.05;
+        coded->colorRefZ = 0;
+        coded->colorRefWidth = 150;
+        coded->colorRefHeight = 90;
+        coded->colorRefFields = -3;
+        coded->colorRefLabelled = 0;
 
+        d.SetOrigin(0.1, 0.12);
+        d.SetSize(0.6, 0.7, 0);
         InstallCurvePainter2D();
-        ErrorBarHooks hooks;
-        hooks.begin = &BeginBars;
-        hooks.drawAt = &DrawBarAt;
-        hooks.end = &EndBars;
-        SetErrorBarHooks(hooks);
         win::BitmapDC dc(img);
         w.AttachOutput(&dc);
         w.SetOutputRect(win::RECT{0, 0, 1169, 827});
         status = d.Draw(&w, 0, 0).Severity();
         w.DetachOutput();
-        SetErrorBarHooks(ErrorBarHooks());
         Diagram::SetCurvePainter(kDiagram2D, nullptr);
     }
 
@@ -165,8 +123,10 @@ struct Scene {
     }
     // Whether a pixel within one of the point has the palette colour.
     bool Near(double x, double y, int32_t palette) const {
+        return NearRgb(x, y, Rgb(d.PaletteColor(palette)));
+    }
+    bool NearRgb(double x, double y, QRgb want) const {
         const win::POINT p = At(x, y);
-        const QRgb want = Rgb(d.PaletteColor(palette));
         for (int dy = -1; dy <= 1; ++dy)
             for (int dx = -1; dx <= 1; ++dx)
                 if (img.valid(p.x + dx, p.y + dy) && img.pixel(p.x + dx, p.y + dy) == want)
@@ -188,14 +148,48 @@ TEST(CurveRender, PointsCarryTheirCurveColours) {
     EXPECT_TRUE(s.Near(1, 1.5, 4));
     EXPECT_TRUE(s.Near(3, 2, 4));
     EXPECT_FALSE(s.Near(2, 1, 4)); // between the bars
-    // Error bars: +-1, +-50 % of 2, +-1 from the array.
-    EXPECT_TRUE(s.Near(6, 2.9, 5));
-    EXPECT_TRUE(s.Near(6, 1.1, 5));
-    EXPECT_FALSE(s.Near(6, 3.3, 5));
-    EXPECT_TRUE(s.Near(7, 2.9, 5));
-    EXPECT_TRUE(s.Near(8, 1.1, 5));
-    // The vector from (9, 1) to (9.5, 2).
+    // Error bars: each reaches its end in both directions and stops there.
+    const double halfLengths[3] = {1, 0.5, 1.5};
+    for (int32_t k = 0; k < 3; ++k) {
+        const double x = 6 + k, h = halfLengths[k];
+        EXPECT_TRUE(s.Near(x, 2 + 0.9 * h, 5)) << k;
+        EXPECT_TRUE(s.Near(x, 2 - 0.9 * h, 5)) << k;
+        EXPECT_FALSE(s.Near(x, 2 + h + 0.25, 5)) << k;
+        EXPECT_FALSE(s.Near(x, 2 - h - 0.25, 5)) << k;
+    }
+    // Caps across the ends: ink beside the bar at its end, none beside its middle.
+    EXPECT_TRUE(s.Near(6.04, 3, 5));
+    EXPECT_FALSE(s.Near(6.04, 2.5, 5));
+    // The vector from (9, 1) to (9.5, 2), its filled head ending at the tip.
     EXPECT_TRUE(s.Near(9.25, 1.5, 7));
+    EXPECT_TRUE(s.Near(9.47, 1.9, 7));
+    EXPECT_FALSE(s.Near(9.55, 2.1, 7));
+    // Head: ink on both sides of the shaft just behind the tip.
+    const win::POINT tip = s.At(9.5, 2);
+    const QRgb vector = Rgb(s.d.PaletteColor(7));
+    int wide = 0;
+    for (int dx = -8; dx <= 8; ++dx)
+        if (s.img.valid(tip.x + dx, tip.y + 6) && s.img.pixel(tip.x + dx, tip.y + 6) == vector)
+            ++wide;
+    EXPECT_GE(wide, 3);
+    // Coded symbols: red, green, blue by their position.
+    EXPECT_TRUE(s.NearRgb(2, 6.5, qRgb(255, 0, 0)));
+    EXPECT_TRUE(s.NearRgb(5, 6.5, qRgb(0, 255, 0)));
+    EXPECT_TRUE(s.NearRgb(8, 6.5, qRgb(0, 0, 255)));
+    // The reference bar right of the plot: red at the bottom, green in the middle
+    // field, blue at the top.
+    DblRect bar;
+    s.d.ColourBarRect(*s.coded, bar);
+    EXPECT_GT(bar.x0, s.d.originX + s.d.relWidth);
+    auto barPixel = [&](double fy) {
+        const win::POINT p = s.w.Map((bar.x0 + bar.x1) / 2, bar.y0 + fy * (bar.y1 - bar.y0));
+        return s.img.valid(p.x, p.y) ? s.img.pixel(p.x, p.y) : qRgb(255, 255, 255);
+    };
+    EXPECT_EQ(barPixel(0.5), qRgb(0, 255, 0));
+    EXPECT_EQ(qRed(barPixel(0.1)), 255);
+    EXPECT_EQ(qBlue(barPixel(0.1)), 0);
+    EXPECT_EQ(qBlue(barPixel(0.9)), 255);
+    EXPECT_EQ(qRed(barPixel(0.9)), 0);
     // The polynomial across the plot.
     for (double x : {0.5, 4.0, 9.5})
         EXPECT_TRUE(s.Near(x, 9.5, 6)) << x;
