@@ -1,0 +1,580 @@
+// The data view: its window, the rebuilding of curves from the shown data sets,
+// the automatic diagram kind, the caption, the client's notifications and the
+// drop of data sets.
+#include "docwin/data_view.h"
+
+#include "docwin/dset_list.h"
+#include "platform/qt/dc.h"
+#include "plot/model/axis.h"
+#include "plot/model/curve.h"
+#include "plot/model/diagram.h"
+#include "shell/client/velquo.h"
+#include "shell/client/velquo_data.h"
+#include "uikit/dialogs/message_boxes.h"
+
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+void (*g_drawHook)(DrawStatus&) = nullptr;
+
+constexpr int32_t kCaptionLimit = 200;
+
+// A fresh diagram of the kind with its default axes in group 0.
+std::unique_ptr<Diagram> DefaultDiagram(int32_t kind) {
+    auto d = std::make_unique<Diagram>(kind);
+    for (int32_t k = 0; k < d->KindsInUse(); ++k) {
+        AxisDescEx desc;
+        desc.Init(k, 0);
+        desc.SetDescPositions(0, 0);
+        d->AddAxisFromDescEx(desc);
+    }
+    return d;
+}
+
+std::string CurveName(const VelquoData& set, int32_t n) {
+    if (set.Name()[0]) return set.Name();
+    char text[16];
+    std::snprintf(text, sizeof text, "D%d", n + 1);
+    return text;
+}
+
+} // namespace
+
+void DataWindow::SetDrawHook(void (*hook)(DrawStatus&)) {
+    g_drawHook = hook;
+}
+
+VQ_DEFINE_RESPONSE_TABLE(DataWindow, DiagWindow,
+                         win::OnMessage<&DataWindow::EvDropDataSets>(WM_DROPDATASETS))
+
+DataWindow::DataWindow(win::Window* parent, const char* title, Velquo* client, uint32_t mask)
+    : DiagWindow(parent, title), client_(client), sel_(client),
+      diagram_(DefaultDiagram(kDiagram2D)) {
+    InitSettings();
+    currentDiagram = diagram_.get();
+    if (client_) SetPalette(&client_->Palette());
+    sel_.RefreshAll(false);
+    stopped_ = mask == 0;
+    if (mask != 0 && mask != 0xFFFFFFFF)
+        for (VelquoData* set = sel_.GoTo(0); set; set = sel_.Next())
+            if ((set->flags & mask) && DimensionKind(*set) != 0) *sel_.CurrentEntry() |= kSelShown;
+    diagram_->SetLegendLayout(3, false, false, true, -5);
+    displayCommand_ = CM_DISPLAYAUTO;
+    stateFlags_ |= kViewDateFormat;
+}
+
+DataWindow::~DataWindow() {
+    currentDiagram = nullptr;
+}
+
+QWidget* DataWindow::MakeWidget(QWidget* parentWidget) {
+    auto* frame = dynamic_cast<DMDIChild*>(Parent());
+    QWidget* host = frame && frame->ViewArea() ? frame->ViewArea() : parentWidget;
+    auto* w = new QWidget(host);
+    w->setAutoFillBackground(false);
+    if (frame && host == frame->ViewArea()) {
+        auto* layout = host->layout() ? host->layout() : new QVBoxLayout(host);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(w);
+    }
+    return w;
+}
+
+void DataWindow::SetupWindow() {
+    DiagWindow::SetupWindow();
+    SetDiagramKind(!(stateFlags_ & kViewLaidOut));
+    const bool wasStopped = stopped_;
+    Rebuild();
+    stopped_ = false;
+    // A view made empty asks at once which sets it shall show.
+    if (wasStopped) Post(win::WM_COMMAND, CM_SELECTDATA, 0);
+}
+
+bool DataWindow::IsShown(int32_t n) {
+    if (!(sel_.Entry(n) & kSelShown) || n >= sel_.Count()) return false;
+    const VelquoData* set = client_ ? client_->At(n) : nullptr;
+    return set && DimensionKind(*set) > 0;
+}
+
+void DataWindow::Rebuild() {
+    stopped_ = true;
+    diagram_->DeleteCurve(-1);
+    const bool automatic = displayCommand_ == CM_DISPLAYAUTO && !(stateFlags_ & kViewLimitsFixed);
+    bool switchKind = automatic, redraw = false;
+    int32_t count = 0;
+    for (int32_t round = 0; round < 2; ++round) {
+        count = 0;
+        bool leave = false;
+        for (VelquoData* set = sel_.GoTo(0); set && !leave; set = sel_.Next()) {
+            uint32_t& entry = *sel_.CurrentEntry();
+            if (!(entry & kSelShown)) continue;
+            const int32_t d = DimensionKind(*set);
+            if (d < 2) {
+                entry &= ~uint32_t(kSelShown);
+                continue;
+            }
+            ++count;
+            const int32_t f = diagram_->diagramType == kDiagram2D ? 2 : 3;
+            if (d > f && automatic) {
+                switchKind = true;
+                leave = true;
+                break;
+            }
+            const bool nextSwitch = d == f ? false : switchKind;
+            Curve* c = diagram_->AddCurveFromArrays(&set->X, &set->Y, d == 3 ? &set->Z : nullptr, 1,
+                                                    false, false);
+            if (!c) {
+                entry &= ~uint32_t(kSelShown);
+                --count;
+            } else {
+                c->ApplyLayout(set->layout);
+                c->SetName(CurveName(*set, sel_.Index()).c_str(), 2);
+                if (diagram_->diagramType == kDiagramContour && d == 3) {
+                    c->InitContourParams(0);
+                    c->SetDrawMode(0, false);
+                }
+            }
+            switchKind = nextSwitch;
+            if (set->flags & kSetModified) redraw = true;
+        }
+        if (!(count > 0 && switchKind) || round == 1) break;
+        // The shown sets call for the other kind: switch and build again.
+        diagram_->DeleteCurve(-1);
+        displayCommand_ = CM_DISPLAYAUTO;
+        SetDiagramKind(true);
+        stateFlags_ &= ~kViewLaidOut;
+        redraw = true;
+        switchKind = automatic;
+    }
+    if (count > 0) {
+        if (!(stateFlags_ & kViewLimitsFixed)) FitAxes();
+        if (stateFlags_ & kViewLegendAuto) diagram_->ShowLegend(count > 1 ? 1 : 0);
+    }
+    UpdateCurveStyles();
+    UpdateCaption(false);
+    stopped_ = count == 0;
+    (void)redraw;
+    Repaint();
+}
+
+void DataWindow::FitAxes() {
+    diagram_->AutoScaleAll(true);
+}
+
+int32_t DataWindow::CurveDataSet(int32_t k) {
+    int32_t i = 0;
+    for (int32_t n = 0; n < sel_.Count(); ++n)
+        if (IsShown(n) && i++ == k) return n;
+    return -1;
+}
+
+void DataWindow::UpdateCurveStyles() {
+    int32_t k = 0;
+    const bool own = stateFlags_ & kViewOwnSettings;
+    for (int32_t n = 0; n < sel_.Count(); ++n) {
+        if (!IsShown(n)) continue;
+        Curve* c = diagram_->CurveAt(k++);
+        const VelquoData* set = client_->At(n);
+        if (!c || !set) break;
+        const uint32_t e = sel_.Entry(n);
+        if (e & kSelLabels) {
+            if (!own && set->layout.dataLabels)
+                c->SetDataLabels(*set->layout.dataLabels);
+            else
+                c->EnableDataLabels(true);
+        } else {
+            c->EnableDataLabels(false);
+        }
+        c->ShowLine((e & kSelLine) != 0);
+        c->SetDrawMode((e & kSelLine) && diagram_->diagramType != kDiagramContour ? 3 : 0, false);
+        const int32_t symbol = std::abs(int32_t(set->layout.record.symbolType));
+        c->SetSymbol((e & kSelSymbols) ? symbol : -symbol, 0);
+        c->SetColors(set->layout.record.colors);
+        c->SetColor(PlotSelection::Value(e));
+    }
+}
+
+int32_t DataWindow::KindFromCommand(int32_t command) {
+    if (command == CM_DISPLAY2D) return kDiagram2D;
+    if (command == CM_DISPLAY3D) return kDiagram3D;
+    if (command == CM_DISPLAYCONTOUR) return kDiagramContour;
+    for (VelquoData* set = sel_.GoTo(0); set; set = sel_.Next())
+        if ((*sel_.CurrentEntry() & kSelShown) && DimensionKind(*set) == 3) return kDiagram3D;
+    return kDiagram2D;
+}
+
+void DataWindow::SyncDisplayCommand() {
+    const int32_t kind = diagram_->diagramType;
+    if (kind == KindFromCommand(displayCommand_)) return;
+    displayCommand_ = kind == kDiagram3D        ? CM_DISPLAY3D
+                      : kind == kDiagramContour ? CM_DISPLAYCONTOUR
+                                                : CM_DISPLAY2D;
+}
+
+bool DataWindow::SetDiagramKind(bool force) {
+    const int32_t kind = KindFromCommand(displayCommand_);
+    if (!force && diagram_->diagramType == kind) return false;
+    // The value axis is Y in 2-D and Z otherwise: its scale kind moves with it.
+    const bool was2D = diagram_->diagramType == kDiagram2D;
+    int32_t scale[3] = {0, 0, 0};
+    for (int32_t k = 0; k < diagram_->KindsInUse(); ++k)
+        if (const Axis* a = diagram_->AxisAt(k, 0)) scale[k] = a->scaleType;
+    if (was2D != (kind == kDiagram2D)) std::swap(scale[1], scale[2]);
+    LegendRecord legend;
+    diagram_->GetLegend(legend);
+    diagram_->DeleteCurve(-1);
+    diagram_ = DefaultDiagram(kind);
+    diagram_->SetLegend(legend);
+    currentDiagram = diagram_.get();
+    for (int32_t k = 0; k < diagram_->KindsInUse(); ++k)
+        if (Axis* a = diagram_->AxisAt(k, 0); a && scale[k] > 2) a->scaleType = int16_t(scale[k]);
+    if (Parent()) Parent()->Send(WM_DOCUMENTCHANGED, 0, 1);
+    return true;
+}
+
+void DataWindow::ChooseDisplay(int32_t command) {
+    displayCommand_ = command;
+    if (SetDiagramKind(false)) Rebuild();
+}
+
+bool DataWindow::UpdateCaption(bool set) {
+    std::string prefix = "Datenansicht ", suffix;
+    if (stateFlags_ & kViewUserTitle) {
+        std::string before, after;
+        bool found = false;
+        for (const char* p = title; *p; ++p) {
+            std::string& part = found ? after : before;
+            if (p[0] == '%' && p[1] == '%') {
+                part.push_back('%');
+                ++p;
+            } else if (p[0] == '%' && p[1] == 's' && !found) {
+                found = true;
+                ++p;
+            } else {
+                part.push_back(*p);
+            }
+        }
+        if (!found) {
+            if (set && Parent()) Parent()->SetWindowText(before);
+            return set;
+        }
+        prefix.swap(before);
+        suffix.swap(after);
+    }
+    std::string text = prefix;
+    int32_t shown = 0, single = -1, runStart = -1, previous = -2;
+    auto closeRun = [&] {
+        if (runStart < 0 || previous == runStart) return;
+        char part[24];
+        std::snprintf(part, sizeof part, previous == runStart + 1 ? ", D%d" : " - D%d",
+                      previous + 1);
+        text += part;
+    };
+    for (int32_t n = 0; n < sel_.Count(); ++n) {
+        if (!IsShown(n)) continue;
+        ++shown;
+        single = n;
+        if (n == previous + 1) {
+            previous = n;
+            continue;
+        }
+        if (int32_t(text.size()) < kCaptionLimit) closeRun();
+        if (int32_t(text.size()) < kCaptionLimit) {
+            char part[24];
+            std::snprintf(part, sizeof part, runStart < 0 ? "D%d" : ", D%d", n + 1);
+            text += part;
+        }
+        runStart = previous = n;
+    }
+    if (int32_t(text.size()) < kCaptionLimit) closeRun();
+    if (shown == 1 && client_->At(single) && client_->At(single)->Name()[0]) {
+        text += ": ";
+        for (const char* p = client_->At(single)->Name(); *p; ++p)
+            if (*p != '\n' && *p != '\r') text += *p;
+    }
+    text += suffix;
+    if (Parent()) Parent()->SetWindowText(text);
+    return false;
+}
+
+void DataWindow::SetTitle(const char* text) {
+    if (text && *text) {
+        stateFlags_ |= kViewUserTitle;
+        std::strncpy(title, text, sizeof title - 1);
+        title[sizeof title - 1] = 0;
+        UpdateCaption(true);
+        return;
+    }
+    if (!(stateFlags_ & kViewUserTitle)) return;
+    stateFlags_ &= ~kViewUserTitle;
+    UpdateCaption(false);
+}
+
+int32_t DataWindow::ShowSets(const int32_t* list, int32_t count, int32_t code) {
+    if (code == kShowOnly) sel_.ChangeAllFlags(kSelShown, false);
+    int32_t displayable = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        VelquoData* set = sel_.GoTo(list[i]);
+        if (!set) continue;
+        if (DimensionKind(*set) >= 2) ++displayable;
+        uint32_t& e = *sel_.CurrentEntry();
+        e = code == kShowRemove ? e & ~uint32_t(kSelShown) : e | kSelShown;
+        if (!(stateFlags_ & kViewOwnSettings)) sel_.RefreshStyle();
+    }
+    SetDiagramKind(false);
+    Rebuild();
+    return displayable;
+}
+
+bool DataWindow::ShowsAll(uint32_t mask, int32_t options) {
+    for (VelquoData* set = sel_.GoTo(0); set; set = sel_.Next()) {
+        const bool shown = IsShown(sel_.Index());
+        if ((set->flags & mask) && !shown) return false;
+        if ((options & 2) && shown && !(set->flags & mask)) return false;
+    }
+    return true;
+}
+
+void DataWindow::NameCurves(bool onlyRenamed) {
+    int32_t k = 0;
+    bool changed = false;
+    for (int32_t n = 0; n < sel_.Count(); ++n) {
+        if (!IsShown(n)) continue;
+        Curve* c = diagram_->CurveAt(k++);
+        const VelquoData* set = client_->At(n);
+        if (!c || !set || (onlyRenamed && !(set->flags & kSetRenamed))) continue;
+        c->SetName(CurveName(*set, n).c_str(), 2);
+        changed = true;
+    }
+    if (!changed) return;
+    if (diagram_->curveCount == 1) UpdateCaption(false);
+    Repaint();
+}
+
+void DataWindow::SetStyleChanged(int32_t n) {
+    if (n >= 0 && !IsShown(n)) return;
+    bool differed = false;
+    if (!(stateFlags_ & kViewOwnSettings)) {
+        if (n < 0) {
+            differed = sel_.RefreshAll(true);
+        } else if (sel_.GoTo(n)) {
+            const uint32_t before = *sel_.CurrentEntry();
+            sel_.RefreshStyle();
+            differed = before != *sel_.CurrentEntry();
+        }
+    }
+    if (stopped_)
+        Rebuild();
+    else if (differed)
+        UpdateCurveStyles();
+    Repaint();
+}
+
+void DataWindow::Notify(WindowQuery& q) {
+    switch (q.code) {
+    case 0:
+        Repaint();
+        break;
+    case 1: {
+        if (stateFlags_ & kViewLimitsFixed) break;
+        for (int32_t n = 0; n < sel_.Count(); ++n)
+            if (IsShown(n) && (client_->At(n)->flags & kSetInView)) {
+                FitAxes();
+                Repaint();
+                break;
+            }
+        break;
+    }
+    case 2: {
+        SyncDisplayCommand();
+        for (int32_t n = 0; n < sel_.Count(); ++n)
+            if (IsShown(n) && (client_->At(n)->flags & kSetModified)) {
+                Rebuild();
+                break;
+            }
+        break;
+    }
+    case 3:
+        NameCurves(true);
+        break;
+    case 4:
+        if (IsShown(q.arg)) {
+            stopped_ = q.value == 0;
+            if (!stopped_) Rebuild();
+        }
+        break;
+    case 5:
+        if (ShowsAll(uint32_t(q.value), q.arg) && (!q.result || (q.arg & 1))) q.result = this;
+        break;
+    case 7:
+        if (!(stateFlags_ & kViewOwnSettings) && SetPalette(static_cast<ColorTable*>(q.ptr)))
+            Repaint();
+        break;
+    case 8:
+        if (!(stateFlags_ & kViewOwnSettings)) SetStyleChanged(q.value);
+        break;
+    case 9: {
+        ChainMove move{q.value, q.arg, q.extra};
+        // The client also reports a block moved to the end before it is deleted
+        // with target -1; an insertion always lengthens the chain, so a chain of
+        // unchanged length means that move.
+        if (move.target == -1 && int32_t(sel_.Size()) == sel_.Count()) move.target = sel_.Count();
+        sel_.FollowRearrange(move);
+        bool affected = false;
+        for (int32_t n = 0; n < int32_t(sel_.Size()); ++n)
+            if ((sel_.Entry(n) & (kSelShown | kSelMoved)) == (kSelShown | kSelMoved))
+                affected = true;
+        if (affected) Rebuild();
+        break;
+    }
+    case -478:
+        // The set goes: its curve must not outlive its arrays.
+        if (IsShown(q.value) && sel_.GoTo(q.value)) {
+            *sel_.CurrentEntry() &= ~uint32_t(kSelShown);
+            Rebuild();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+int32_t DataWindow::OnDiagramChanged(const void* change) {
+    const int32_t code = change ? *static_cast<const int32_t*>(change) : 0;
+    if (code == 14) stateFlags_ |= kViewLayoutFixed;
+    if (code == 6 && !(stateFlags_ & kViewOwnSettings)) {
+        int32_t k = 0;
+        for (int32_t n = 0; n < sel_.Count(); ++n) {
+            if (!IsShown(n)) continue;
+            if (const Curve* c = diagram_->CurveAt(k++)) client_->At(n)->layout.FillFromCurve(*c);
+        }
+    }
+    if (!(stateFlags_ & kViewOwnSettings) && client_) client_->SetPalette(&palette);
+    return DiagWindow::OnDiagramChanged(change);
+}
+
+void DataWindow::Paint(win::DC& dc, bool) {
+    if (!Widget()) return;
+    const win::RECT area{0, 0, Widget()->width(), Widget()->height()};
+    dc.FillRect(area, dc.CreateSolidBrush(0xFFFFFF));
+    if (stopped_) return;
+    AttachOutput(&dc);
+    SetOutputRect(area);
+    if (!(stateFlags_ & kViewLayoutFixed)) {
+        ScaleForOutput(*diagram_, 0, 0);
+        stateFlags_ |= kViewLaidOut;
+        if (stateFlags_ & kViewLegendAuto) diagram_->SetLegendPosition(0.995, 0.995, 0x50);
+    }
+    diagram_->Draw(this, 0, 0);
+    DetachOutput();
+    if (g_drawHook) g_drawHook(diagram_->drawStatus);
+    const int32_t severity = diagram_->drawStatus.Severity();
+    if (severity >= 3) {
+        stopped_ = true;
+        ErrorBoxTitled(this, diagram_->drawStatus.Text(), "Fehler: Datenanzeige gestoppt!");
+    } else if (severity > 0) {
+        TitledMessageBox(this, diagram_->drawStatus.Text(),
+                         "Fehler bei der Datenanzeige:", win::MB_ICONEXCLAMATION);
+    }
+}
+
+win::LRESULT DataWindow::EvDropDataSets(win::WPARAM code, win::LPARAM lParam) {
+    if (code == kDropQuery) return 2;
+    if (code != kDropTake || !lParam) return 0;
+    auto* record = reinterpret_cast<DropRecord*>(lParam);
+    std::vector<int32_t> sets;
+    for (int32_t i = 0; i < record->sets.Count(); ++i)
+        sets.push_back(record->sets.At(i));
+    ShowSets(sets.data(), int32_t(sets.size()), kShowAdd);
+    SyncDisplayCommand();
+    return 1;
+}
+
+// DataFrame ----------------------------------------------------------------------
+
+DataFrame::DataFrame(Velquo* client, uint32_t mask)
+    : DMDIChild(client, "Datenansicht ", client->Counter(kCntDataView)),
+      view_(new DataWindow(this, "", client, mask)) {}
+
+void DataFrame::SetupWindow() {
+    DMDIChild::SetupWindow();
+    if (view_ && !view_->Create()) view_ = nullptr;
+}
+
+void DataFrame::Query(WindowQuery& query) {
+    if (view_) view_->Notify(query);
+}
+
+// Client operations --------------------------------------------------------------
+
+DataFrame* NewDataView(Velquo& client, uint32_t mask) {
+    auto* frame = new DataFrame(&client, mask);
+    if (!frame->CreateWithSize(DataFrame::kWidth, DataFrame::kHeight, client.CurrentLayer() - 1)) {
+        delete frame;
+        return nullptr;
+    }
+    return frame;
+}
+
+DataFrame* FindDataView(Velquo& client, uint32_t mask, int32_t options) {
+    DataFrame* found = nullptr;
+    for (DMDIChild* w : client.DocumentWindows()) {
+        auto* frame = dynamic_cast<DataFrame*>(w);
+        if (!frame || !frame->View() || !frame->View()->ShowsAll(mask, options)) continue;
+        found = frame;
+        if (!(options & 1)) break;
+    }
+    return found;
+}
+
+void ShowDataView(Velquo& client, int32_t flags) {
+    if (DataFrame* view = FindDataView(client, kSetNew, 0)) {
+        if (flags & 1) view->ShowWindow(win::SW_RESTORE);
+        client.ActivateWindow(view);
+    } else {
+        bool made = false;
+        if ((flags & 2) && client.Count() > 0) {
+            int64_t sum = 0;
+            for (VelquoData* set = client.Chain().First(); set && sum <= INT32_MAX;
+                 set = set->Next())
+                if (set->flags & kSetNew)
+                    sum += DimensionKind(*set) == 3 ? set->Z.Length() : set->Y.Length();
+            if (sum != 0 &&
+                (sum < 50000 ||
+                 TitledMessageBox(&client,
+                                  "Sollen die geladenen Daten in einer neuen Datenansicht "
+                                  "dargestellt werden?",
+                                  "Datensätze laden:", win::MB_YESNO) == win::IDYES)) {
+                NewDataView(client, kSetNew);
+                made = true;
+            }
+        }
+        if (!made && (flags & 1)) NewDataView(client, kSetNew);
+    }
+    client.Chain().SetAllFlags(kSetNew, false);
+}
+
+int32_t DropDataSetsOnClient(Velquo& client, int32_t code, DropRecord* record) {
+    if (code == kDropQuery) return record && (record->keys & kDropKeyCtrl) ? 4 : 1;
+    if (code != kDropTake) return kDropRefused;
+    if (!record) return 1;
+    // With Ctrl the sets become a new plot; plot windows take that over.
+    if (record->keys & kDropKeyCtrl) return 1;
+    client.Chain().SetAllFlags(kSetInView, false);
+    for (int32_t i = 0; i < record->sets.Count(); ++i)
+        if (VelquoData* set = client.At(record->sets.At(i))) set->SetFlag(true, kSetInView);
+    DataFrame* view = NewDataView(client, kSetInView);
+    if (!view) return 1;
+    const win::POINT at = client.ScreenToClient(win::POINT{record->x, record->y});
+    const win::RECT r = view->GetWindowRect();
+    view->SetWindowPos(at.x - r.Width() / 2, std::max(0, at.y - r.Height() / 2), 0, 0,
+                       win::SWP_NOSIZE | win::SWP_NOZORDER);
+    return 1;
+}

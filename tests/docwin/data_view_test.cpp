@@ -1,0 +1,247 @@
+// The data view as a person meets it: its caption, the diagram kind that follows
+// the data, redrawing after a data set changed, sets that move in the chain, and
+// a failed drawing that stops the display.
+#include "docwin/data_view.h"
+
+#include "data_view_fixture.h"
+#include "plot/model/axis.h"
+#include "plot/model/draw_status.h"
+#include "platform/testing/test_driver.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct CaptionCase {
+    const char* name;
+    std::vector<int32_t> sets;
+    const char* setName; // name of the first set
+    const char* title;
+    const char* caption;
+};
+
+class DataViewCaptionTest : public DataViewTest,
+                            public ::testing::WithParamInterface<CaptionCase> {};
+
+TEST_P(DataViewCaptionTest, ListsTheShownSets) {
+    const CaptionCase& c = GetParam();
+    MakeCurves(10);
+    client->At(c.sets[0])->SetName(c.setName);
+    DataWindow* v = View(c.sets);
+    ASSERT_NE(v, nullptr);
+    if (*c.title) v->SetTitle(c.title);
+    EXPECT_EQ(Caption(v), c.caption);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Captions, DataViewCaptionTest,
+    ::testing::Values(
+        CaptionCase{"Runs", {0, 1, 2, 4, 5, 8}, "", "", "Datenansicht D1 - D3, D5, D6, D9"},
+        CaptionCase{"Pairs", {0, 1, 3}, "", "", "Datenansicht D1, D2, D4"},
+        CaptionCase{"OneRun", {0, 1, 2, 3}, "", "", "Datenansicht D1 - D4"},
+        CaptionCase{"OneNamed", {0}, "Pro\r\nbe", "", "Datenansicht D1: Probe"},
+        CaptionCase{"UserTitle", {2, 3}, "", "Messung %s (neu)", "Messung D3, D4 (neu)"},
+        CaptionCase{"PercentSigns", {2}, "", "100%% %s", "100% D3"},
+        CaptionCase{"FixedTitle", {2, 3}, "", "Meine Daten", "Meine Daten"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DataViewTest, EmptyTitleBringsBackTheAutomaticCaption) {
+    MakeCurves(3);
+    DataWindow* v = View({1});
+    v->SetTitle("Fest");
+    EXPECT_EQ(Caption(v), "Fest");
+    v->SetTitle("");
+    EXPECT_EQ(Caption(v), "Datenansicht D2");
+}
+
+TEST_F(DataViewTest, ThreeDimensionalSetTurnsTheDiagramAndBack) {
+    MakeCurves(3);
+    SetGrid(2);
+    DataWindow* v = View({0, 1});
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->Diag().diagramType, kDiagram2D);
+    EXPECT_EQ(v->Diag().curveCount, 2);
+    v->Diag().AxisAt(1, 0)->scaleType = 3; // a logarithmic value axis
+    const int32_t grid[] = {2};
+    EXPECT_EQ(v->ShowSets(grid, 1, kShowAdd), 1);
+    EXPECT_EQ(v->Diag().diagramType, kDiagram3D);
+    EXPECT_EQ(v->Diag().curveCount, 3); // the curves drawn without Z
+    ASSERT_NE(v->Diag().AxisAt(2, 0), nullptr);
+    EXPECT_EQ(v->Diag().AxisAt(2, 0)->scaleType, 3); // the value axis is Z now
+    EXPECT_EQ(v->Diag().AxisAt(1, 0)->scaleType, 2);
+    EXPECT_FALSE(v->Stopped());
+    v->ShowSets(grid, 1, kShowRemove);
+    EXPECT_EQ(v->Diag().diagramType, kDiagram2D);
+    EXPECT_EQ(v->Diag().curveCount, 2);
+    EXPECT_EQ(v->Diag().AxisAt(1, 0)->scaleType, 3);
+}
+
+TEST_F(DataViewTest, GridAloneIsShownInAThreeDimensionalDiagram) {
+    MakeCurves(1);
+    SetGrid(0);
+    DataWindow* v = View({0});
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->Diag().diagramType, kDiagram3D);
+    EXPECT_EQ(v->Diag().curveCount, 1);
+    v->Widget()->resize(500, 400);
+    const QImage img = Grab(v);
+    int ink = 0;
+    for (int y = 0; y < img.height(); y += 2)
+        for (int x = 0; x < img.width(); x += 2)
+            if (img.pixel(x, y) != qRgb(255, 255, 255)) ++ink;
+    EXPECT_GT(ink, 200); // axes and the surface
+}
+
+TEST_F(DataViewTest, FixedDisplayCommandKeepsTheKind) {
+    MakeCurves(2);
+    SetGrid(1);
+    DataWindow* v = View({0});
+    v->ChooseDisplay(CM_DISPLAY2D);
+    const int32_t grid[] = {1};
+    v->ShowSets(grid, 1, kShowAdd);
+    EXPECT_EQ(v->Diag().diagramType, kDiagram2D);
+    v->ChooseDisplay(CM_DISPLAY3D);
+    EXPECT_EQ(v->Diag().diagramType, kDiagram3D);
+    EXPECT_EQ(v->Diag().curveCount, 2);
+}
+
+TEST_F(DataViewTest, SetsThatCannotBeDrawnLoseTheirEntry) {
+    MakeCurves(2);
+    Store(client->At(1)->Y, {1, 2}); // X and Y of different lengths
+    DataWindow* v = View({0, 1});
+    EXPECT_EQ(v->Diag().curveCount, 1);
+    EXPECT_EQ(v->Selection().Entry(1) & kSelShown, 0u);
+    EXPECT_EQ(Caption(v), "Datenansicht D1");
+}
+
+TEST_F(DataViewTest, ChangedSetRedrawsWhereTheCurveChanged) {
+    MakeCurves(1);
+    DataWindow* v = View({0});
+    ASSERT_NE(v, nullptr);
+    v->Widget()->resize(500, 400);
+    // Fixed limits keep the axes, so only the changed end of the curve moves.
+    v->SetStateFlag(kViewLimitsFixed, true);
+    v->Diag().AxisAt(0, 0)->SetRange(0, 10, 0);
+    v->Diag().AxisAt(1, 0)->SetRange(0, 20, 0);
+    const QImage before = Grab(v);
+    VelquoData* s = client->At(0);
+    s->Y.At1D<double>(9) = 19; // the last point jumps up
+    client->DataSetChanged(0, false);
+    const QImage after = Grab(v);
+    ASSERT_EQ(before.size(), after.size());
+    int changedLeft = 0, changedRight = 0;
+    for (int y = 0; y < before.height(); ++y)
+        for (int x = 0; x < before.width(); ++x)
+            if (before.pixel(x, y) != after.pixel(x, y))
+                ++(x < before.width() / 2 ? changedLeft : changedRight);
+    EXPECT_EQ(changedLeft, 0);
+    EXPECT_GT(changedRight, 20);
+}
+
+TEST_F(DataViewTest, RenamedSetRenamesItsCurveAndCaption) {
+    MakeCurves(2);
+    DataWindow* v = View({1});
+    client->RenameDataSet(1, "Spektrum");
+    EXPECT_STREQ(v->Diag().CurveAt(0)->name, "Spektrum");
+    EXPECT_EQ(Caption(v), "Datenansicht D2: Spektrum");
+}
+
+TEST_F(DataViewTest, MovedSetsStayShownUnderTheirNewNumbers) {
+    MakeCurves(6);
+    for (int32_t i = 0; i < 6; ++i)
+        client->At(i)->SetName(("S" + std::to_string(i)).c_str());
+    DataWindow* v = View({1, 4});
+    EXPECT_EQ(Caption(v), "Datenansicht D2, D5");
+    // S3 and S4 in front of S0: S3 S4 S0 S1 S2 S5.
+    ASSERT_TRUE(client->MoveDataSets(3, 0, 2));
+    EXPECT_EQ(Caption(v), "Datenansicht D2, D4");
+    ASSERT_EQ(v->Diag().curveCount, 2);
+    EXPECT_STREQ(v->Diag().CurveAt(0)->name, "S4");
+    EXPECT_STREQ(v->Diag().CurveAt(1)->name, "S1");
+}
+
+TEST_F(DataViewTest, DeletedSetLeavesTheViewWithoutItsCurve) {
+    MakeCurves(5);
+    for (int32_t i = 0; i < 5; ++i)
+        client->At(i)->SetName(("S" + std::to_string(i)).c_str());
+    DataWindow* v = View({1, 3});
+    ASSERT_TRUE(client->DeleteDataSets(1, 1));
+    // S0 S2 S3 S4: S3 is the only shown set left, now number 3.
+    EXPECT_EQ(Caption(v), "Datenansicht D3: S3");
+    ASSERT_EQ(v->Diag().curveCount, 1);
+    EXPECT_STREQ(v->Diag().CurveAt(0)->name, "S3");
+    Grab(v); // draws without touching the deleted arrays
+}
+
+TEST_F(DataViewTest, SevereDrawingFailureStopsTheDisplay) {
+    MakeCurves(1);
+    DataWindow* v = View({0});
+    v->Widget()->resize(300, 200);
+    win::TestDriver driver;
+    DataWindow::SetDrawHook([](DrawStatus& s) { s.Set(1, 3, "Zu viele Punkte", 0); });
+    Grab(v);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].caption, "Fehler: Datenanzeige gestoppt!");
+    EXPECT_NE(driver.Boxes()[0].text.find("Zu viele Punkte"), std::string::npos);
+    EXPECT_TRUE(v->Stopped());
+    // A stopped view stays blank and asks nothing until it is rebuilt.
+    const QImage blank = Grab(v);
+    EXPECT_EQ(driver.Boxes().size(), 1u);
+    for (int y = 0; y < blank.height(); y += 7)
+        for (int x = 0; x < blank.width(); x += 7)
+            ASSERT_EQ(blank.pixel(x, y), qRgb(255, 255, 255));
+    DataWindow::SetDrawHook(nullptr);
+    v->Rebuild();
+    EXPECT_FALSE(v->Stopped());
+}
+
+TEST_F(DataViewTest, MildDrawingProblemWarnsAndGoesOn) {
+    MakeCurves(1);
+    DataWindow* v = View({0});
+    v->Widget()->resize(300, 200);
+    win::TestDriver driver;
+    DataWindow::SetDrawHook([](DrawStatus& s) { s.Set(1, 2, "Punkte ausserhalb", 0); });
+    Grab(v);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].caption, "Fehler bei der Datenanzeige:");
+    EXPECT_FALSE(v->Stopped());
+}
+
+TEST_F(DataViewTest, ViewMadeEmptyShowsNothing) {
+    MakeCurves(2);
+    DataFrame* f = NewDataView(*client, 0);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->View()->Diag().curveCount, 0);
+    EXPECT_EQ(Caption(f->View()), "Datenansicht ");
+}
+
+TEST_F(DataViewTest, FindDataViewAsksEveryView) {
+    MakeCurves(3);
+    DataWindow* a = View({0});
+    DataWindow* b = View({0, 1});
+    client->Chain().SetAllFlags(kSetInView, false);
+    client->At(0)->SetFlag(true, kSetInView);
+    client->At(1)->SetFlag(true, kSetInView);
+    EXPECT_EQ(FindDataView(*client, kSetInView, 0)->View(), b);
+    client->At(1)->SetFlag(false, kSetInView);
+    EXPECT_EQ(FindDataView(*client, kSetInView, 2)->View(), a);
+}
+
+TEST_F(DataViewTest, ManyLoadedValuesAskBeforeANewView) {
+    for (int32_t values : {49999, 50000}) {
+        client->Chain().SetAllFlags(kSetNew, false);
+        const int32_t n = client->Count();
+        ASSERT_TRUE(client->EnsureDataSet(n));
+        SetCurve(n, values, 0);
+        client->At(n)->SetFlag(true, kSetNew);
+        win::TestDriver driver;
+        if (values >= 50000) driver.AnswerNextBox(win::IDNO);
+        const size_t before = client->DocumentWindows().size();
+        ShowDataView(*client, 2);
+        EXPECT_EQ(driver.Boxes().size(), values < 50000 ? 0u : 1u) << values;
+        EXPECT_EQ(client->DocumentWindows().size(), before + (values < 50000 ? 1 : 0)) << values;
+        EXPECT_EQ(client->At(n)->flags & kSetNew, 0u);
+    }
+}
+
+} // namespace
