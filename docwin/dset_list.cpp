@@ -124,7 +124,14 @@ void SetDataSetListRefusal(int32_t n) {
 
 // DListBox -----------------------------------------------------------------------
 
-VQ_DEFINE_RESPONSE_TABLE(DListBox, HListBox, win::OnKey<&DListBox::EvKeyDown>(win::WM_KEYDOWN))
+VQ_DEFINE_RESPONSE_TABLE(DListBox, HListBox, win::OnKey<&DListBox::EvKeyDown>(win::WM_KEYDOWN),
+                         win::OnMessage<&DListBox::EvGetDlgCode>(win::WM_GETDLGCODE))
+
+win::LRESULT DListBox::EvGetDlgCode(win::WPARAM key, win::LPARAM) {
+    // Esc during a drag ends the drag, not the dialog.
+    if (dragState_ > 0 && key == win::VK_ESCAPE) return win::DLGC_WANTALLKEYS;
+    return DefaultProcessing();
+}
 
 DListBox::DListBox(win::Window* parent, int id, Velquo* client)
     : HListBox(parent, id), client_(client), iterator_(client) {}

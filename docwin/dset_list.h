@@ -64,6 +64,7 @@ public:
     void EvLButtonUp(win::UINT keys, const win::POINT& point);
     void EvMouseMove(win::UINT keys, const win::POINT& point);
     void EvKeyDown(win::UINT key, win::UINT repeat, win::UINT flags);
+    win::LRESULT EvGetDlgCode(win::WPARAM key, win::LPARAM);
     win::Window* FindDropTarget(win::UINT keys, const win::POINT& point);
     static void SetDragCursor(int32_t answer);
 
