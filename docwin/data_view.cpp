@@ -333,6 +333,61 @@ int32_t DataWindow::ShowSets(const int32_t* list, int32_t count, int32_t code) {
     return displayable;
 }
 
+void DataWindow::ApplySelection(PlotSelection& dialog, const ColorTable& colours, bool own) {
+    SetStateFlag(kViewOwnSettings, own);
+    if (!own && client_)
+        client_->SetPalette(&colours);
+    else if (own && SetPalette(&colours))
+        Repaint();
+    SyncDisplayCommand();
+    bool changed = false, stylesChanged = false;
+    const uint32_t styleMask = 0xFFFF0000 | kSelStyleBits;
+    for (VelquoData* set = sel_.GoTo(0); set; set = sel_.Next()) {
+        const int32_t n = sel_.Index();
+        const uint32_t want = dialog.GoTo(n) ? *dialog.CurrentEntry() : 0;
+        uint32_t& e = *sel_.CurrentEntry();
+        if ((e ^ want) & kSelShown) changed = true;
+        e = (e & ~uint32_t(kSelShown)) | (want & kSelShown);
+        if (own) {
+            e = (e & ~styleMask) | (want & styleMask);
+            continue;
+        }
+        sel_.RefreshStyle();
+        if ((e & styleMask) == (want & styleMask)) continue;
+        stylesChanged = true;
+        CurveLayout& layout = set->layout;
+        layout.ShowLineOfLayout((want & kSelLine) != 0);
+        layout.ShowSymbol((want & kSelSymbols) != 0);
+        layout.EnableDataLabels((want & kSelLabels) != 0);
+        layout.record.colors.colorIndex = int16_t(PlotSelection::Value(want));
+    }
+    if (Parent()) Parent()->Send(WM_DOCUMENTCHANGED, 0, 1);
+    if (changed) stopped_ = true;
+    if (own) {
+        if (stopped_)
+            Rebuild();
+        else
+            UpdateCurveStyles();
+        Repaint();
+        return;
+    }
+    if (stylesChanged && client_) {
+        // Every view that shows these sets takes their new styles, this one too.
+        WindowQuery q;
+        q.code = 8;
+        q.value = -1;
+        client_->QueryWindows(q);
+        return;
+    }
+    const bool differed = sel_.RefreshAll(!stopped_);
+    if (stopped_) {
+        Rebuild();
+    } else if (differed) {
+        UpdateCurveStyles();
+        Repaint();
+    }
+}
+
 bool DataWindow::ShowsAll(uint32_t mask, int32_t options) {
     for (VelquoData* set = sel_.GoTo(0); set; set = sel_.Next()) {
         const bool shown = IsShown(sel_.Index());
@@ -559,6 +614,29 @@ void ShowDataView(Velquo& client, int32_t flags) {
         if (!made && (flags & 1)) NewDataView(client, kSetNew);
     }
     client.Chain().SetAllFlags(kSetNew, false);
+}
+
+DataFrame* ShowDataSetInView(Velquo& client, int32_t n, bool bring) {
+    client.Chain().SetAllFlags(kSetInView, false);
+    if (VelquoData* set = client.At(n)) set->SetFlag(true, kSetInView);
+    if (bring)
+        if (DataFrame* view = FindDataView(client, kSetInView, 0)) {
+            view->ShowWindow(win::SW_RESTORE);
+            client.ActivateWindow(view);
+            return view;
+        }
+    return NewDataView(client, kSetInView);
+}
+
+DataFrame* ShowDataViewForRequest(Velquo& client, bool reuse, bool hidden) {
+    if (reuse)
+        if (DataFrame* view = FindDataView(client, kSetInView, 0)) {
+            view->ShowWindow(hidden ? win::SW_HIDE : win::SW_SHOWNORMAL);
+            return view;
+        }
+    DataFrame* view = NewDataView(client, kSetInView);
+    if (view && hidden) view->ShowWindow(win::SW_HIDE);
+    return view;
 }
 
 int32_t DropDataSetsOnClient(Velquo& client, int32_t code, DropRecord* record) {

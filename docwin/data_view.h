@@ -65,6 +65,10 @@ public:
     bool UpdateCaption(bool set);
     void SetTitle(const char* text);
     int32_t ShowSets(const int32_t* list, int32_t count, int32_t code);
+    // The choice of the data-selection dialog: shown sets, their styles (in the
+    // view's entries with own settings, else in the sets' curve styles) and the
+    // palette.
+    void ApplySelection(PlotSelection& selection, const ColorTable& colours, bool own);
     int32_t CurveDataSet(int32_t k);
     bool ShowsAll(uint32_t mask, int32_t options);
     // The client's notification codes 0 .. 9 and -478 (a set goes).
@@ -123,6 +127,12 @@ DataFrame* FindDataView(Velquo& client, uint32_t mask, int32_t options);
 // client's ShowDataView: 1 bring to front or make, 2 make one for the new sets,
 // asking first when they hold 50000 values or more); clears the new flag.
 void ShowDataView(Velquo& client, int32_t flags);
+// Shows set n alone in a data view: with bring, a view that already shows it is
+// brought to the top; otherwise a new view is made.
+DataFrame* ShowDataSetInView(Velquo& client, int32_t n, bool bring);
+// For the command language: a view of the sets flagged "in view" (reusing one that
+// shows them all with reuse), hidden when asked.
+DataFrame* ShowDataViewForRequest(Velquo& client, bool reuse, bool hidden);
 // The client's answer to the drag-and-drop messages: a data view of the dropped
 // sets centred on the drop point.
 int32_t DropDataSetsOnClient(Velquo& client, int32_t code, DropRecord* record);

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace {
 
 struct CaptionCase {
@@ -242,6 +244,66 @@ TEST_F(DataViewTest, ManyLoadedValuesAskBeforeANewView) {
         EXPECT_EQ(client->DocumentWindows().size(), before + (values < 50000 ? 1 : 0)) << values;
         EXPECT_EQ(client->At(n)->flags & kSetNew, 0u);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The dialog's choice: sets 0 and 2 shown, set 2 with symbols and colour 5.
+PlotSelection DialogChoice(Velquo* client) {
+    PlotSelection dialog(client);
+    dialog.RefreshAll(false);
+    dialog.GoTo(0);
+    *dialog.CurrentEntry() |= kSelShown;
+    dialog.GoTo(2);
+    *dialog.CurrentEntry() = (5u << 16) | kSelShown | kSelSymbols | kSelLine;
+    return dialog;
+}
+
+TEST_F(DataViewTest, SelectionWithoutOwnSettingsChangesTheSetsStyles) {
+    MakeCurves(3);
+    client->At(2)->layout.record.line.patternDensity = 30;
+    DataWindow* v = View({1});
+    PlotSelection dialog = DialogChoice(client);
+    v->ApplySelection(dialog, client->Palette(), false);
+    EXPECT_EQ(Caption(v), "Datenansicht D1, D3");
+    ASSERT_EQ(v->Diag().curveCount, 2);
+    EXPECT_GT(client->At(2)->layout.record.symbolType, 0);
+    EXPECT_EQ(client->At(2)->layout.record.colors.colorIndex, 5);
+    const Curve* c = v->Diag().CurveAt(1);
+    EXPECT_GT(c->symbolType, 0);
+    EXPECT_EQ(c->colorIndex, 5);
+}
+
+TEST_F(DataViewTest, SelectionWithOwnSettingsLeavesTheSetsAlone) {
+    MakeCurves(3);
+    DataWindow* v = View({1});
+    const CurveLayoutRecord before = client->At(2)->layout.record;
+    ColorTable colours = client->Palette();
+    colours.entries[5] = 0x123456;
+    PlotSelection dialog = DialogChoice(client);
+    v->ApplySelection(dialog, colours, true);
+    EXPECT_EQ(std::memcmp(&before, &client->At(2)->layout.record, sizeof before), 0);
+    EXPECT_NE(client->Palette().entries[5], 0x123456u);
+    EXPECT_EQ(v->palette.entries[5], 0x123456u);
+    ASSERT_EQ(v->Diag().curveCount, 2);
+    EXPECT_GT(v->Diag().CurveAt(1)->symbolType, 0);
+    EXPECT_EQ(v->Diag().CurveAt(1)->colorIndex, 5);
+}
+
+TEST_F(DataViewTest, ShowingOneSetReusesItsView) {
+    MakeCurves(3);
+    DataFrame* first = ShowDataSetInView(*client, 1, true);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetWindowText(), "Datenansicht D2");
+    EXPECT_EQ(ShowDataSetInView(*client, 1, true), first);
+    DataFrame* other = ShowDataSetInView(*client, 1, false);
+    EXPECT_NE(other, first);
+    DataFrame* hidden = ShowDataViewForRequest(*client, false, true);
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_FALSE(hidden->Widget()->isVisible());
+    EXPECT_EQ(ShowDataViewForRequest(*client, true, false), first);
 }
 
 } // namespace
