@@ -3,11 +3,14 @@
 // drop of data sets.
 #include "docwin/data_view.h"
 
+#include "core/containers/block_chain.h"
+#include "datafiles/xdf_container.h"
 #include "docwin/dset_list.h"
 #include "platform/qt/dc.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
 #include "plot/model/diagram.h"
+#include "plot/model/plot_records.h"
 #include "shell/client/velquo.h"
 #include "shell/client/velquo_data.h"
 #include "uikit/dialogs/message_boxes.h"
@@ -107,7 +110,7 @@ void DataWindow::Rebuild() {
     stopped_ = true;
     diagram_->DeleteCurve(-1);
     const bool automatic = displayCommand_ == CM_DISPLAYAUTO && !(stateFlags_ & kViewLimitsFixed);
-    bool switchKind = automatic, redraw = false;
+    bool switchKind = automatic;
     int32_t count = 0;
     for (int32_t round = 0; round < 2; ++round) {
         count = 0;
@@ -142,7 +145,6 @@ void DataWindow::Rebuild() {
                 }
             }
             switchKind = nextSwitch;
-            if (set->flags & kSetModified) redraw = true;
         }
         if (!(count > 0 && switchKind) || round == 1) break;
         // The shown sets call for the other kind: switch and build again.
@@ -150,7 +152,6 @@ void DataWindow::Rebuild() {
         displayCommand_ = CM_DISPLAYAUTO;
         SetDiagramKind(true);
         stateFlags_ &= ~kViewLaidOut;
-        redraw = true;
         switchKind = automatic;
     }
     if (count > 0) {
@@ -160,7 +161,6 @@ void DataWindow::Rebuild() {
     UpdateCurveStyles();
     UpdateCaption(false);
     stopped_ = count == 0;
-    (void)redraw;
     Repaint();
 }
 
@@ -331,6 +331,71 @@ int32_t DataWindow::ShowSets(const int32_t* list, int32_t count, int32_t code) {
     SetDiagramKind(false);
     Rebuild();
     return displayable;
+}
+
+std::vector<int32_t> DataWindow::ProjectWords() {
+    std::vector<int32_t> w = {0, 2, 0};
+    for (VelquoData* set = sel_.GoTo(0); set; set = sel_.Next()) {
+        const uint32_t e = *sel_.CurrentEntry();
+        if (!(e & kSelShown)) continue;
+        w.push_back(sel_.Index());
+        w.push_back(int32_t((e & 0xFFFF) << 16 | e >> 16));
+    }
+    w[2] = int32_t(w.size());
+    int32_t display = displayCommand_ & 0xFFFF;
+    if (stateFlags_ & kViewLimitsFixed) display |= 0x10000;
+    if (!(stateFlags_ & kViewLaidOut)) display |= 0x20000;
+    if (stateFlags_ & kViewLegendAuto) display |= 0x40000;
+    w.push_back(display);
+    if (stateFlags_ & kViewOwnSettings) {
+        w.push_back(ColorTable::kCount);
+        for (int i = 0; i < ColorTable::kCount; ++i)
+            w.push_back(int32_t(palette.entries[i]));
+    }
+    w[0] = int32_t(w.size());
+    return w;
+}
+
+void DataWindow::ApplyProjectWords(const std::vector<int32_t>& w) {
+    const int32_t size = int32_t(w.size());
+    if (size < 4) return;
+    const int32_t version = w[1];
+    const int32_t n = std::clamp(w[2], 3, size - 1);
+    int32_t pair = 3;
+    for (VelquoData* set = sel_.GoTo(0); set; set = sel_.Next()) {
+        uint32_t& e = *sel_.CurrentEntry();
+        if (pair + 1 >= n || w[size_t(pair)] != sel_.Index()) {
+            e &= ~uint32_t(kSelShown);
+            continue;
+        }
+        uint32_t packed = uint32_t(w[size_t(pair) + 1]);
+        // Records of version 0 had no line bit: their curves always had a line.
+        if (version == 0 && !(packed & 0x380000)) packed |= uint32_t(kSelLine) << 16;
+        e = (packed & 0xFFFF) << 16 | packed >> 16;
+        pair += 2;
+    }
+    const uint32_t display = uint32_t(w[size_t(n)]);
+    displayCommand_ = int32_t(display & 0xFFFF);
+    SetStateFlag(kViewLegendAuto, (display & 0x40000) != 0);
+    if ((stateFlags_ & kViewOwnSettings) && n + 1 < size) {
+        const int32_t count =
+            std::min({w[size_t(n) + 1], int32_t(ColorTable::kCount), size - n - 2});
+        for (int32_t i = 0; i < count; ++i)
+            palette.entries[i] = uint32_t(w[size_t(n + 2 + i)]);
+    }
+}
+
+const char* DataWindow::WriteToProject(xdfile& file) {
+    const std::vector<int32_t> words = ProjectWords();
+    const int32_t listed = (words[2] - 3) / 2;
+    if (const char* error =
+            file.WriteBlob(4, words.data(), words.size() * sizeof(int32_t), uint16_t(listed)))
+        return error;
+    // The user title travels in the diagram's caption field for this write only.
+    std::strncpy(diagram_->caption, title, sizeof diagram_->caption - 1);
+    const char* error = WriteDiagram(file, *diagram_, kDiagramBareId, nullptr);
+    diagram_->caption[0] = 0;
+    return error;
 }
 
 void DataWindow::ApplySelection(PlotSelection& dialog, const ColorTable& colours, bool own) {
@@ -554,6 +619,21 @@ win::LRESULT DataWindow::EvDropDataSets(win::WPARAM code, win::LPARAM lParam) {
 
 // DataFrame ----------------------------------------------------------------------
 
+DataFrame::DataFrame(Velquo* client, int32_t windowId)
+    : DMDIChild(client, "Datenansicht ", windowId),
+      view_(new DataWindow(this, "", client, 0xFFFFFFFF)) {}
+
+void DataFrame::ProjectInfo(uint8_t* record) {
+    if (!view_) return;
+    const int16_t ownRecords = 2;
+    const int32_t display = view_->DisplayCommand();
+    // No settings dialogs are kept open beside the view: no positions follow.
+    const uint32_t state = view_->StateFlags() & 0x00FFFFFF;
+    std::memcpy(record + 32, &ownRecords, sizeof ownRecords);
+    std::memcpy(record + 40, &display, sizeof display);
+    std::memcpy(record + 44, &state, sizeof state);
+}
+
 DataFrame::DataFrame(Velquo* client, uint32_t mask)
     : DMDIChild(client, "Datenansicht ", client->Counter(kCntDataView)),
       view_(new DataWindow(this, "", client, mask)) {}
@@ -614,6 +694,42 @@ void ShowDataView(Velquo& client, int32_t flags) {
         if (!made && (flags & 1)) NewDataView(client, kSetNew);
     }
     client.Chain().SetAllFlags(kSetNew, false);
+}
+
+const char* DataViewFromProject(Velquo& client, const uint8_t* record, xdfile& file,
+                                int32_t windowId, DataFrame** out) {
+    *out = nullptr;
+    BlockChain blob;
+    if (const char* error = file.ReadBlob(-1, 4, blob, nullptr)) return error;
+    std::vector<int32_t> words(blob.TotalSize() / sizeof(int32_t));
+    BlockChainReader(&blob).Read(words.data(), words.size() * sizeof(int32_t));
+    auto frame = std::make_unique<DataFrame>(&client, windowId);
+    DataWindow* view = frame->View();
+    file.NextEntry();
+    char description[81] = {};
+    if (const char* error = ReadDiagram(file, -1, view->Diag(), kReadAxes, description, false))
+        return error;
+    std::memcpy(view->title, view->Diag().caption, sizeof view->title - 1);
+    view->title[sizeof view->title - 1] = 0;
+    view->Diag().caption[0] = 0;
+    int32_t display = 0;
+    uint32_t state = 0;
+    std::memcpy(&display, record + 40, sizeof display);
+    std::memcpy(&state, record + 44, sizeof state);
+    view->SetDisplayCommand(display);
+    view->SetStateFlag(0xFFFFFFFF, false);
+    view->SetStateFlag((state & 0x00FFFFFF) | kViewLaidOut, true);
+    view->ApplyProjectWords(words);
+    // The saved diagram keeps its limits while the window is made.
+    const bool limitsFixed = view->StateFlags() & kViewLimitsFixed;
+    view->SetStateFlag(kViewLimitsFixed, true);
+    if (!frame->CreateWithSize(DataFrame::kWidth, DataFrame::kHeight, client.CurrentLayer() - 1))
+        return "Fehler beim Erzeugen der Datenansicht";
+    view->SetStateFlag(kViewLimitsFixed, limitsFixed);
+    if (view->StateFlags() & kViewUserTitle) view->UpdateCaption(true);
+    frame.release();
+    *out = static_cast<DataFrame*>(view->Parent());
+    return nullptr;
 }
 
 DataFrame* ShowDataSetInView(Velquo& client, int32_t n, bool bring) {

@@ -10,8 +10,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class Diagram;
+class xdfile;
 class DrawStatus;
 struct DropRecord;
 struct WindowQuery;
@@ -75,6 +77,18 @@ public:
     void Notify(WindowQuery& q);
     bool IsShown(int32_t n);
 
+    // The view's project blob: word count, version 2, index N of the display
+    // word, pairs of set number and packed entry (flags << 16 | colour) for the
+    // shown sets, the display word (command, 0x10000 limits fixed, 0x20000 never
+    // laid out, 0x40000 legend placed automatically) and, with own settings, 16
+    // and the palette.
+    std::vector<int32_t> ProjectWords();
+    // Entries, display command, legend placement and own palette from such a blob.
+    void ApplyProjectWords(const std::vector<int32_t>& words);
+    // The blob (type 4) and the diagram with its axes, carrying the user title.
+    const char* WriteToProject(xdfile& file);
+    void SetDisplayCommand(int32_t command) { displayCommand_ = command; }
+
     int32_t OnDiagramChanged(const void* change) override;
     void Paint(win::DC& dc, bool erase) override;
 
@@ -106,7 +120,13 @@ public:
     static constexpr int32_t kWidth = 500;
     static constexpr int32_t kHeight = 400;
 
+    // The view's part of the 88-byte project window record.
+    static constexpr int32_t kRecordSize = 88;
+
     DataFrame(Velquo* client, uint32_t mask);
+    // A view re-created with the window id of a project.
+    DataFrame(Velquo* client, int32_t windowId);
+    void ProjectInfo(uint8_t* record);
     DataWindow* View() const { return view_; }
     void Query(WindowQuery& query) override;
 
@@ -127,6 +147,10 @@ DataFrame* FindDataView(Velquo& client, uint32_t mask, int32_t options);
 // client's ShowDataView: 1 bring to front or make, 2 make one for the new sets,
 // asking first when they hold 50000 values or more); clears the new flag.
 void ShowDataView(Velquo& client, int32_t flags);
+// Re-creates a data view from its project record and the container's current
+// entry (the blob, then the diagram); an error text, or null with *out set.
+const char* DataViewFromProject(Velquo& client, const uint8_t* record, xdfile& file,
+                                int32_t windowId, DataFrame** out);
 // Shows set n alone in a data view: with bring, a view that already shows it is
 // brought to the top; otherwise a new view is made.
 DataFrame* ShowDataSetInView(Velquo& client, int32_t n, bool bring);

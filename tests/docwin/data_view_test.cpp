@@ -7,6 +7,10 @@
 #include "plot/model/axis.h"
 #include "plot/model/draw_status.h"
 #include "platform/testing/test_driver.h"
+#include "datafiles/xdf_container.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -304,6 +308,70 @@ TEST_F(DataViewTest, ShowingOneSetReusesItsView) {
     ASSERT_NE(hidden, nullptr);
     EXPECT_FALSE(hidden->Widget()->isVisible());
     EXPECT_EQ(ShowDataViewForRequest(*client, true, false), first);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DataViewTest, ProjectRecordBringsTheViewBack) {
+    MakeCurves(4);
+    client->At(3)->SetName("Probe");
+    DataWindow* v = View({1, 3});
+    ColorTable own = client->Palette();
+    own.entries[3] = 0x00ABCDEF;
+    PlotSelection dialog(client);
+    dialog.RefreshAll(false);
+    for (int32_t n : {1, 3}) {
+        dialog.GoTo(n);
+        *dialog.CurrentEntry() |= kSelShown;
+    }
+    v->ApplySelection(dialog, own, true);
+    v->ChooseDisplay(CM_DISPLAY2D);
+    v->SetTitle("Messung %s");
+    v->SetStateFlag(kViewLimitsFixed, true);
+    v->Diag().AxisAt(0, 0)->SetRange(-5, 50, 0);
+    ASSERT_EQ(Caption(v), "Messung D2, D4");
+
+    const std::vector<int32_t> words = v->ProjectWords();
+    ASSERT_EQ(words.size(), 3u + 4u + 1u + 17u);
+    EXPECT_EQ(words[0], int32_t(words.size()));
+    EXPECT_EQ(words[1], 2);
+    EXPECT_EQ(words[2], 7);
+    EXPECT_EQ(words[3], 1);
+    EXPECT_EQ(words[5], 3);
+    EXPECT_EQ(words[7] & 0xFFFF, CM_DISPLAY2D);
+    EXPECT_EQ(words[7] & 0x10000, 0x10000);
+    EXPECT_EQ(words[8], 16);
+    EXPECT_EQ(uint32_t(words[9 + 3]), 0x00ABCDEFu);
+
+    uint8_t record[DataFrame::kRecordSize] = {};
+    static_cast<DataFrame*>(v->Parent())->ProjectInfo(record);
+    const std::string name = (QDir::tempPath() + "/velquo_dataview_project.xdf").toStdString();
+    {
+        xdfile file;
+        ASSERT_EQ(file.CreateFile(name.c_str(), 0, nullptr, true), nullptr);
+        ASSERT_EQ(v->WriteToProject(file), nullptr);
+        ASSERT_EQ(file.Close(true), nullptr);
+    }
+    xdfile file;
+    ASSERT_EQ(file.OpenFile(name.c_str(), false), nullptr);
+    ASSERT_EQ(file.SeekEntry(0, 4), nullptr);
+    DataFrame* back = nullptr;
+    ASSERT_EQ(DataViewFromProject(*client, record, file, 133, &back), nullptr);
+    ASSERT_NE(back, nullptr);
+    DataWindow* w = back->View();
+    EXPECT_EQ(back->WindowId(), 133);
+    EXPECT_EQ(back->GetWindowText(), "Messung D2, D4");
+    EXPECT_EQ(w->DisplayCommand(), CM_DISPLAY2D);
+    EXPECT_EQ(w->palette.entries[3], 0x00ABCDEFu);
+    EXPECT_NE(client->Palette().entries[3], 0x00ABCDEFu);
+    EXPECT_EQ(w->Diag().curveCount, 2);
+    EXPECT_DOUBLE_EQ(w->Diag().AxisAt(0, 0)->rangeMin, -5);
+    EXPECT_TRUE(w->StateFlags() & kViewLimitsFixed);
+    EXPECT_EQ(w->Selection().Entry(1), v->Selection().Entry(1));
+    file.Close(false);
+    QFile::remove(QString::fromStdString(name));
 }
 
 } // namespace
