@@ -235,6 +235,9 @@ bool DataWindow::SetDiagramKind(bool force) {
     currentDiagram = diagram_.get();
     for (int32_t k = 0; k < diagram_->KindsInUse(); ++k)
         if (Axis* a = diagram_->AxisAt(k, 0); a && scale[k] > 2) a->scaleType = int16_t(scale[k]);
+    if (kind == kDiagram2D)
+        for (int32_t k = 0; k < 2; ++k)
+            if (Axis* a = diagram_->AxisAt(k, 0)) a->gridSegment = -0.01;
     if (Parent()) Parent()->Send(WM_DOCUMENTCHANGED, 0, 1);
     return true;
 }
@@ -569,12 +572,32 @@ void DataWindow::Notify(WindowQuery& q) {
 int32_t DataWindow::OnDiagramChanged(const void* change) {
     const int32_t code = change ? *static_cast<const int32_t*>(change) : 0;
     if (code == 14) stateFlags_ |= kViewLayoutFixed;
-    if (code == 6 && !(stateFlags_ & kViewOwnSettings)) {
-        int32_t k = 0;
-        for (int32_t n = 0; n < sel_.Count(); ++n) {
-            if (!IsShown(n)) continue;
-            if (const Curve* c = diagram_->CurveAt(k++)) client_->At(n)->layout.FillFromCurve(*c);
+    if (code == 12) stateFlags_ &= ~kViewLegendAuto;
+    // The shown sets with their curves, taken first: renaming a set notifies the
+    // views, this one too.
+    std::vector<std::pair<int32_t, const Curve*>> shown;
+    int32_t k = 0;
+    for (int32_t n = 0; n < sel_.Count(); ++n)
+        if (IsShown(n))
+            if (const Curve* c = diagram_->CurveAt(k++)) shown.emplace_back(n, c);
+    if (code == 6 && !(stateFlags_ & kViewOwnSettings) && client_) {
+        for (auto [n, c] : shown) {
+            CurveLayout& layout = client_->At(n)->layout;
+            layout.FillFromCurve(*c);
+            delete layout.dataLabels;
+            layout.dataLabels = c->DataLabels() ? new DataLabelParams(*c->DataLabels()) : nullptr;
         }
+        WindowQuery q;
+        q.code = 8;
+        q.value = -1;
+        client_->QueryWindows(q);
+    }
+    if (code == 12 && client_) {
+        std::vector<std::pair<int32_t, std::string>> names;
+        for (auto [n, c] : shown)
+            names.emplace_back(n, c->name);
+        for (const auto& [n, name] : names)
+            if (client_->RenameDataSet(n, name.c_str())) client_->MarkDataSet(n, true);
     }
     if (!(stateFlags_ & kViewOwnSettings) && client_) client_->SetPalette(&palette);
     return DiagWindow::OnDiagramChanged(change);

@@ -3,7 +3,7 @@
 // answers data-set drops as the program's client does.
 #pragma once
 
-#include "../shell/shell_fixture.h"
+#include "../shell/dset_test_support.h"
 
 #include "core/arrays/arry.h"
 #include "docwin/data_view.h"
@@ -29,16 +29,10 @@ public:
     }
 };
 
-inline void Store(Arry& a, const std::vector<double>& v) {
-    a.Construct1D(kArryDouble, int32_t(v.size()));
-    for (size_t i = 0; i < v.size(); ++i)
-        a.At1D<double>(int32_t(i)) = v[i];
-}
-
-class DataViewTest : public ShellTest {
+class DataViewTest : public DataSetTest {
 protected:
     void SetUp() override {
-        ShellTest::SetUp();
+        DataSetTest::SetUp();
         InstallCurvePainter2D();
         InstallSurfacePainter();
         frame->Widget()->setGeometry(0, 0, 900, 700);
@@ -46,7 +40,7 @@ protected:
     void TearDown() override {
         DataWindow::SetDrawHook(nullptr);
         SetDataSetListRefusal(-1);
-        ShellTest::TearDown();
+        DataSetTest::TearDown();
         Diagram::SetCurvePainter(kDiagram2D, nullptr);
         Diagram::SetCurvePainter(kDiagram3D, nullptr);
         Diagram::SetCurvePainter(kDiagramContour, nullptr);

@@ -375,3 +375,28 @@ TEST_F(DataViewTest, ProjectRecordBringsTheViewBack) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DataViewTest, CurveAndLegendEditsReachTheDataSets) {
+    MakeCurves(2);
+    DataWindow* v = View({0, 1});
+    DataWindow* other = View({1});
+    Curve* c = v->Diag().CurveAt(1);
+    c->SetSymbol(9, 0);
+    c->colorIndex = 6;
+    const int32_t curves = 6;
+    v->OnDiagramChanged(&curves);
+    EXPECT_EQ(client->At(1)->layout.record.symbolType, 9);
+    EXPECT_EQ(client->At(1)->layout.record.colors.colorIndex, 6);
+    EXPECT_EQ(other->Diag().CurveAt(0)->colorIndex, 6); // the other view follows
+    v->SetStateFlag(kViewLegendAuto, true);
+    v->Diag().CurveAt(0)->SetName("Referenz");
+    const int32_t legend = 12;
+    v->OnDiagramChanged(&legend);
+    EXPECT_STREQ(client->At(0)->Name(), "Referenz");
+    EXPECT_TRUE(client->At(0)->flags & kSetUnsaved);
+    EXPECT_FALSE(v->StateFlags() & kViewLegendAuto);
+}
+
+} // namespace
