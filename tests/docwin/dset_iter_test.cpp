@@ -148,6 +148,62 @@ INSTANTIATE_TEST_SUITE_P(
                  {"S1", "S2", "S4"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Every kind of rearrangement, many times over: the table's entry of each set
+// keeps travelling with its set (the entry's value names the set it was made for).
+TEST_F(DsetIterTest, TableKeepsPaceWithRandomRearrangements) {
+    Make(8);
+    PlotSelection sel(client.get());
+    for (int32_t i = 0; i < 8; ++i) {
+        sel.GoTo(i);
+        *sel.CurrentEntry() = uint32_t(100 + i) << 16 | kSelShown;
+        client->At(i)->SetName(std::to_string(100 + i).c_str());
+    }
+    uint32_t seed = 12345;
+    auto next = [&seed](int32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return n > 0 ? int32_t((seed >> 16) % uint32_t(n)) : 0;
+    };
+    int32_t made = 200;
+    for (int step = 0; step < 400; ++step) {
+        const int32_t count = client->Count();
+        ChainMove m;
+        switch (next(4)) {
+        case 0: // insertion (kept small)
+            if (count > 12) continue;
+            m = {next(count + 1), -1, 1 + next(2)};
+            break;
+        case 1: // removal
+            if (count < 4) continue;
+            m.first = next(count - 1);
+            m = {m.first, m.first, 1 + next(std::min(2, count - m.first))};
+            break;
+        case 2: // exchange
+            m = {next(count), next(count), 0};
+            break;
+        default: { // block move
+            const int32_t n = 1 + next(3);
+            if (n >= count) continue;
+            const int32_t first = next(count - n + 1);
+            int32_t target = next(count + 1);
+            if (target > first && target <= first + n) continue;
+            m = {first, target, n};
+        }
+        }
+        ASSERT_TRUE(RearrangeChain(client->Chain(), m)) << step;
+        sel.FollowRearrange(m);
+        for (VelquoData* s = sel.GoTo(0); s; s = sel.Next()) {
+            const uint32_t e = *sel.CurrentEntry();
+            if (!s->Name()[0]) { // a new set: a default entry, named now
+                EXPECT_EQ(e & kSelShown, 0u) << step;
+                *sel.CurrentEntry() = uint32_t(made) << 16 | kSelShown;
+                s->SetName(std::to_string(made++).c_str());
+                continue;
+            }
+            ASSERT_EQ(std::to_string(PlotSelection::Value(e)), s->Name()) << step;
+        }
+    }
+}
+
 TEST_F(DsetIterTest, RearrangeRefusesTargetsInsideTheBlock) {
     Make(5);
     EXPECT_FALSE(RearrangeChain(client->Chain(), {1, 2, 3}));
