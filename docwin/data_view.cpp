@@ -501,6 +501,9 @@ void DataWindow::SetStyleChanged(int32_t n) {
 }
 
 void DataWindow::Notify(WindowQuery& q) {
+    // Every notice may follow a change of the chain: the cached node's links are
+    // not to be trusted any more.
+    sel_.DropCache();
     switch (q.code) {
     case 0:
         Repaint();

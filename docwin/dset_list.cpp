@@ -426,6 +426,8 @@ void SetBox::SelectSet(int32_t n) {
 }
 
 int32_t SetBox::NextFlagged(bool restart) {
+    // The chain may have changed since the last step.
+    selection_.DropCache();
     const int32_t start = restart ? 0 : GetCurValue() + 1;
     for (VelquoData* set = selection_.GoTo(std::max(start, 0)); set; set = selection_.Next())
         if (*selection_.CurrentEntry() & kSelShown) {
