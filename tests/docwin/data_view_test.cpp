@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 
 namespace {
 
@@ -25,6 +26,10 @@ struct CaptionCase {
     const char* title;
     const char* caption;
 };
+
+void PrintTo(const CaptionCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DataViewCaptionTest : public DataViewTest,
                             public ::testing::WithParamInterface<CaptionCase> {};

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <map>
 #include <string>
 #include <vector>
@@ -102,6 +103,10 @@ struct MoveCase {
     std::vector<std::string> order; // names after the move
     std::vector<std::string> moved; // selected sets that got the moved bit
 };
+
+void PrintTo(const MoveCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DsetIterMoveTest : public DsetIterTest, public ::testing::WithParamInterface<MoveCase> {};
 
