@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 // DDtIterator --------------------------------------------------------------------
 
@@ -210,6 +211,41 @@ bool PlotSelection::FollowRearrange(const ChainMove& m) {
     index = newIndex;
     for (int32_t p : refresh)
         RefreshRange(p, 1);
+    return moved;
+}
+
+bool PlotSelection::FollowNodes(const std::vector<const VelquoData*>& before) {
+    ChangeAllFlags(kSelMoved, false);
+    node = nullptr;
+    if (!client) return false;
+    const size_t known = std::min(before.size(), table.size());
+    std::unordered_map<const VelquoData*, int32_t> oldIndex;
+    for (size_t i = 0; i < known; ++i)
+        if (before[i]) oldIndex.emplace(before[i], int32_t(i));
+    std::vector<uint32_t> fresh(size_t(std::max(Count(), 0)), kDefaultEntry);
+    std::vector<int32_t> refresh;
+    bool moved = false;
+    int32_t newIndex = index;
+    int32_t p = 0;
+    for (const VelquoData* set = client->Chain().First(); set && size_t(p) < fresh.size();
+         set = set->Next(), ++p) {
+        const auto it = oldIndex.find(set);
+        if (it == oldIndex.end()) {
+            refresh.push_back(p);
+            continue;
+        }
+        uint32_t e = table[size_t(it->second)];
+        if (it->second != p && (e & kSelShown)) {
+            e |= kSelMoved;
+            moved = true;
+        }
+        fresh[size_t(p)] = e;
+        if (it->second == index) newIndex = p;
+    }
+    table.swap(fresh);
+    index = newIndex;
+    for (int32_t r : refresh)
+        RefreshRange(r, 1);
     return moved;
 }
 

@@ -98,6 +98,13 @@ public:
     // standing on the same data set where it still exists.
     bool FollowRearrange(const ChainMove& move);
 
+    // Mirrors any change of the chain by the identity of its nodes: `before` holds
+    // the nodes the entries belonged to, in table order. Entries travel with their
+    // nodes, nodes not in `before` get default entries from their styles, and the
+    // moved bit is set as by FollowRearrange. The addresses are only compared,
+    // never followed, so `before` may hold nodes that are gone.
+    bool FollowNodes(const std::vector<const VelquoData*>& before);
+
 protected:
     // A table of the current count: old entries kept, new ones default and
     // refreshed from their sets.

@@ -405,3 +405,67 @@ TEST_F(DataViewTest, CurveAndLegendEditsReachTheDataSets) {
 }
 
 } // namespace
+
+namespace {
+
+// Sets appended without a notice leave the view's table short; a deletion in
+// front of the shown sets afterwards must still keep them shown.
+TEST_F(DataViewTest, DeletionAfterSilentAppendsKeepsTheShownSets) {
+    MakeCurves(4);
+    for (int32_t i = 0; i < 4; ++i)
+        client->At(i)->SetName(("S" + std::to_string(i)).c_str());
+    DataWindow* v = View({2, 3});
+    ASSERT_TRUE(client->EnsureDataSet(5)); // two empty sets at the end
+    ASSERT_TRUE(client->DeleteDataSets(0, 1));
+    // S1 S2 S3 and the two empty sets.
+    EXPECT_EQ(Caption(v), "Datenansicht D2, D3");
+    ASSERT_EQ(v->Diag().curveCount, 2);
+    EXPECT_STREQ(v->Diag().CurveAt(0)->name, "S2");
+    EXPECT_STREQ(v->Diag().CurveAt(1)->name, "S3");
+}
+
+// Inserted sets in front of the shown ones push them on.
+TEST_F(DataViewTest, InsertedSetsMoveTheShownSetsOn) {
+    MakeCurves(3);
+    for (int32_t i = 0; i < 3; ++i)
+        client->At(i)->SetName(("S" + std::to_string(i)).c_str());
+    DataWindow* v = View({1});
+    ASSERT_TRUE(client->InsertDataSets(0, 2));
+    EXPECT_EQ(Caption(v), "Datenansicht D4: S1");
+}
+
+} // namespace
+
+namespace {
+
+// Moves in either direction, an exchange, deletions and insertions through the
+// client: the view keeps showing the same sets under their new numbers.
+TEST_F(DataViewTest, ShownSetsFollowEveryKindOfClientChange) {
+    MakeCurves(6);
+    for (int32_t i = 0; i < 6; ++i)
+        client->At(i)->SetName(("S" + std::to_string(i)).c_str());
+    DataWindow* v = View({0, 2});
+    auto names = [&] {
+        std::string out;
+        for (int32_t k = 0; k < v->Diag().curveCount; ++k)
+            out += std::string(k ? " " : "") + v->Diag().CurveAt(k)->name;
+        return out;
+    };
+    ASSERT_TRUE(client->MoveDataSets(0, 3, 1)); // S0 forwards
+    EXPECT_EQ(names(), "S2 S0");
+    client->ExchangeDataSets(0, 5);
+    EXPECT_EQ(names(), "S2 S0");
+    ASSERT_TRUE(client->InsertDataSets(1, 1));
+    EXPECT_EQ(names(), "S2 S0");
+    ASSERT_TRUE(client->DeleteDataSets(0, 2));
+    EXPECT_EQ(names(), "S2 S0");
+    ASSERT_TRUE(client->InsertDataSets(0, 3)); // new sets may take freed places
+    EXPECT_EQ(names(), "S2 S0");
+    std::string order;
+    for (int32_t i = 0; i < client->Count(); ++i)
+        order += std::string(client->At(i)->Name()) + ",";
+    SCOPED_TRACE(order);
+    EXPECT_EQ(v->Diag().curveCount, 2);
+}
+
+} // namespace
