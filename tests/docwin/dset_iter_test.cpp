@@ -163,6 +163,7 @@ TEST_F(DsetIterTest, TableKeepsPaceWithRandomRearrangements) {
         *sel.CurrentEntry() = uint32_t(100 + i) << 16 | kSelShown;
         client->At(i)->SetName(std::to_string(100 + i).c_str());
     }
+    PlotSelection byNodes(client.get());
     uint32_t seed = 12345;
     auto next = [&seed](int32_t n) {
         seed = seed * 1103515245u + 12345u;
@@ -194,8 +195,21 @@ TEST_F(DsetIterTest, TableKeepsPaceWithRandomRearrangements) {
             m = {first, target, n};
         }
         }
+        std::vector<const VelquoData*> nodes;
+        for (const VelquoData* n = client->Chain().First(); n; n = n->Next())
+            nodes.push_back(n);
+        byNodes.AssignFrom(sel);
         ASSERT_TRUE(RearrangeChain(client->Chain(), m)) << step;
-        sel.FollowRearrange(m);
+        const bool moved = sel.FollowRearrange(m);
+        // Following the nodes themselves gives the same table (nodes of a removal
+        // are gone: never followed, only compared).
+        EXPECT_EQ(byNodes.FollowNodes(nodes), moved) << step;
+        // (An appended set's entry is made when first asked for.)
+        for (int32_t i = 0; i < client->Count(); ++i) {
+            sel.GoTo(i);
+            byNodes.GoTo(i);
+            ASSERT_EQ(*byNodes.CurrentEntry(), *sel.CurrentEntry()) << step << " at " << i;
+        }
         for (VelquoData* s = sel.GoTo(0); s; s = sel.Next()) {
             const uint32_t e = *sel.CurrentEntry();
             if (!s->Name()[0]) { // a new set: a default entry, named now
