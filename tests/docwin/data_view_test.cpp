@@ -469,3 +469,20 @@ TEST_F(DataViewTest, ShownSetsFollowEveryKindOfClientChange) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DataViewTest, ClientPaletteReachesViewsWithoutOwnSettings) {
+    MakeCurves(2);
+    DataWindow* shared = View({0});
+    DataWindow* own = View({1});
+    own->SetStateFlag(kViewOwnSettings, true);
+    const uint32_t kept = own->palette.entries[4];
+    ColorTable colours = client->Palette();
+    colours.entries[4] = 0x00102030;
+    client->SetPalette(&colours);
+    EXPECT_EQ(shared->palette.entries[4], 0x00102030u);
+    EXPECT_EQ(own->palette.entries[4], kept);
+}
+
+} // namespace

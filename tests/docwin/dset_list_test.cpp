@@ -128,6 +128,27 @@ TEST_F(DsetListTest, EntriesNameTheContentOfEachSet) {
     EXPECT_EQ(single->CurrentSet(), 4); // beyond every set: the last entry
 }
 
+TEST_F(DsetListTest, KindsChooseTheListedSets) {
+    MakeCurves(4);
+    SetGrid(1);
+    client->At(2)->Clear();
+    Store(client->At(2)->X, {1, 2, 3}); // X alone
+    client->At(3)->Y.Destroy();         // X alone, but ...
+    Store(client->At(3)->Z, {1, 2, 3}); // ... a Z too
+    client->At(3)->noZ = 0;
+    struct {
+        int32_t kind;
+        std::vector<int32_t> sets;
+    } cases[] = {{1, {0, 1, 2, 3}}, {0, {0, 1}}, {2, {0, 1}}, {3, {0, 1}}, {4, {1}}};
+    for (const auto& c : cases) {
+        single->Fill(c.kind, 0, true, false, 90);
+        std::vector<int32_t> listed;
+        for (int p = 0; p < single->GetCount(); ++p)
+            listed.push_back(single->SetAt(p));
+        EXPECT_EQ(listed, c.sets) << c.kind;
+    }
+}
+
 TEST_F(DsetListTest, LongNameEndsInDotsAtTheWidth) {
     MakeCurves(1);
     client->At(0)->SetName(std::string(70, 'n').c_str());
