@@ -53,6 +53,12 @@ protected:
         for (int32_t i = 0; i < count; ++i)
             SetCurve(i, 10, double(i));
     }
+    // The same, named "S0", "S1", ...
+    void MakeNamedCurves(int32_t count) {
+        MakeCurves(count);
+        for (int32_t i = 0; i < count; ++i)
+            client->At(i)->SetName(("S" + std::to_string(i)).c_str());
+    }
     void SetCurve(int32_t n, int32_t points, double offset) {
         std::vector<double> x, y;
         for (int32_t k = 0; k < points; ++k) {

@@ -158,9 +158,7 @@ TEST_F(DataViewTest, RenamedSetRenamesItsCurveAndCaption) {
 }
 
 TEST_F(DataViewTest, MovedSetsStayShownUnderTheirNewNumbers) {
-    MakeCurves(6);
-    for (int32_t i = 0; i < 6; ++i)
-        client->At(i)->SetName(("S" + std::to_string(i)).c_str());
+    MakeNamedCurves(6);
     DataWindow* v = View({1, 4});
     EXPECT_EQ(Caption(v), "Datenansicht D2, D5");
     // S3 and S4 in front of S0: S3 S4 S0 S1 S2 S5.
@@ -172,9 +170,7 @@ TEST_F(DataViewTest, MovedSetsStayShownUnderTheirNewNumbers) {
 }
 
 TEST_F(DataViewTest, DeletedSetLeavesTheViewWithoutItsCurve) {
-    MakeCurves(5);
-    for (int32_t i = 0; i < 5; ++i)
-        client->At(i)->SetName(("S" + std::to_string(i)).c_str());
+    MakeNamedCurves(5);
     DataWindow* v = View({1, 3});
     ASSERT_TRUE(client->DeleteDataSets(1, 1));
     // S0 S2 S3 S4: S3 is the only shown set left, now number 3.
@@ -411,9 +407,7 @@ namespace {
 // Sets appended without a notice leave the view's table short; a deletion in
 // front of the shown sets afterwards must still keep them shown.
 TEST_F(DataViewTest, DeletionAfterSilentAppendsKeepsTheShownSets) {
-    MakeCurves(4);
-    for (int32_t i = 0; i < 4; ++i)
-        client->At(i)->SetName(("S" + std::to_string(i)).c_str());
+    MakeNamedCurves(4);
     DataWindow* v = View({2, 3});
     ASSERT_TRUE(client->EnsureDataSet(5)); // two empty sets at the end
     ASSERT_TRUE(client->DeleteDataSets(0, 1));
@@ -426,9 +420,7 @@ TEST_F(DataViewTest, DeletionAfterSilentAppendsKeepsTheShownSets) {
 
 // Inserted sets in front of the shown ones push them on.
 TEST_F(DataViewTest, InsertedSetsMoveTheShownSetsOn) {
-    MakeCurves(3);
-    for (int32_t i = 0; i < 3; ++i)
-        client->At(i)->SetName(("S" + std::to_string(i)).c_str());
+    MakeNamedCurves(3);
     DataWindow* v = View({1});
     ASSERT_TRUE(client->InsertDataSets(0, 2));
     EXPECT_EQ(Caption(v), "Datenansicht D4: S1");
@@ -441,9 +433,7 @@ namespace {
 // Moves in either direction, an exchange, deletions and insertions through the
 // client: the view keeps showing the same sets under their new numbers.
 TEST_F(DataViewTest, ShownSetsFollowEveryKindOfClientChange) {
-    MakeCurves(6);
-    for (int32_t i = 0; i < 6; ++i)
-        client->At(i)->SetName(("S" + std::to_string(i)).c_str());
+    MakeNamedCurves(6);
     DataWindow* v = View({0, 2});
     auto names = [&] {
         std::string out;
