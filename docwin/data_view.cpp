@@ -1,0 +1,818 @@
+// The data view: its window, the rebuilding of curves from the shown data sets,
+// the automatic diagram kind, the caption, the client's notifications and the
+// drop of data sets.
+#include "docwin/data_view.h"
+
+#include "core/containers/block_chain.h"
+#include "datafiles/xdf_container.h"
+#include "docwin/dset_list.h"
+#include "platform/qt/dc.h"
+#include "plot/model/axis.h"
+#include "plot/model/curve.h"
+#include "plot/model/diagram.h"
+#include "plot/model/plot_records.h"
+#include "shell/client/velquo.h"
+#include "shell/client/velquo_data.h"
+#include "uikit/dialogs/message_boxes.h"
+
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+void (*g_drawHook)(DrawStatus&) = nullptr;
+
+constexpr int32_t kCaptionLimit = 200;
+
+// A fresh diagram of the kind with its default axes in group 0.
+std::unique_ptr<Diagram> DefaultDiagram(int32_t kind) {
+    auto d = std::make_unique<Diagram>(kind);
+    for (int32_t k = 0; k < d->KindsInUse(); ++k) {
+        AxisDescEx desc;
+        desc.Init(k, 0);
+        desc.SetDescPositions(0, 0);
+        d->AddAxisFromDescEx(desc);
+    }
+    return d;
+}
+
+std::string CurveName(const VelquoData& set, int32_t n) {
+    if (set.Name()[0]) return set.Name();
+    char text[16];
+    std::snprintf(text, sizeof text, "D%d", n + 1);
+    return text;
+}
+
+} // namespace
+
+void DataWindow::SetDrawHook(void (*hook)(DrawStatus&)) {
+    g_drawHook = hook;
+}
+
+VQ_DEFINE_RESPONSE_TABLE(DataWindow, DiagWindow,
+                         win::OnMessage<&DataWindow::EvDropDataSets>(WM_DROPDATASETS))
+
+DataWindow::DataWindow(win::Window* parent, const char* title, Velquo* client, uint32_t mask)
+    : DiagWindow(parent, title), client_(client), sel_(client),
+      diagram_(DefaultDiagram(kDiagram2D)) {
+    InitSettings();
+    currentDiagram = diagram_.get();
+    if (client_) SetPalette(&client_->Palette());
+    sel_.RefreshAll(false);
+    stopped_ = mask == 0;
+    if (mask != 0 && mask != 0xFFFFFFFF)
+        for (VelquoData* set = sel_.GoTo(0); set; set = sel_.Next())
+            if ((set->flags & mask) && DimensionKind(*set) != 0) *sel_.CurrentEntry() |= kSelShown;
+    diagram_->SetLegendLayout(3, false, false, true, -5);
+    displayCommand_ = CM_DISPLAYAUTO;
+    stateFlags_ |= kViewDateFormat;
+}
+
+DataWindow::~DataWindow() {
+    currentDiagram = nullptr;
+}
+
+QWidget* DataWindow::MakeWidget(QWidget* parentWidget) {
+    auto* frame = dynamic_cast<DMDIChild*>(Parent());
+    QWidget* host = frame && frame->ViewArea() ? frame->ViewArea() : parentWidget;
+    auto* w = new QWidget(host);
+    w->setAutoFillBackground(false);
+    if (frame && host == frame->ViewArea()) {
+        auto* layout = host->layout() ? host->layout() : new QVBoxLayout(host);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(w);
+    }
+    return w;
+}
+
+void DataWindow::SetupWindow() {
+    DiagWindow::SetupWindow();
+    SetDiagramKind(!(stateFlags_ & kViewLaidOut));
+    const bool wasStopped = stopped_;
+    RememberNodes();
+    Rebuild();
+    stopped_ = false;
+    // A view made empty asks at once which sets it shall show.
+    if (wasStopped) Post(win::WM_COMMAND, CM_SELECTDATA, 0);
+}
+
+bool DataWindow::IsShown(int32_t n) {
+    if (!(sel_.Entry(n) & kSelShown) || n >= sel_.Count()) return false;
+    const VelquoData* set = client_ ? client_->At(n) : nullptr;
+    return set && DimensionKind(*set) > 0;
+}
+
+void DataWindow::Rebuild() {
+    stopped_ = true;
+    diagram_->DeleteCurve(-1);
+    const bool automatic = displayCommand_ == CM_DISPLAYAUTO && !(stateFlags_ & kViewLimitsFixed);
+    bool switchKind = automatic;
+    int32_t count = 0;
+    for (int32_t round = 0; round < 2; ++round) {
+        count = 0;
+        bool leave = false;
+        for (VelquoData* set = sel_.GoTo(0); set && !leave; set = sel_.Next()) {
+            uint32_t& entry = *sel_.CurrentEntry();
+            if (!(entry & kSelShown)) continue;
+            const int32_t d = DimensionKind(*set);
+            if (d < 2) {
+                entry &= ~uint32_t(kSelShown);
+                continue;
+            }
+            ++count;
+            const int32_t f = diagram_->diagramType == kDiagram2D ? 2 : 3;
+            if (d > f && automatic) {
+                switchKind = true;
+                leave = true;
+                break;
+            }
+            const bool nextSwitch = d == f ? false : switchKind;
+            Curve* c = diagram_->AddCurveFromArrays(&set->X, &set->Y, d == 3 ? &set->Z : nullptr, 1,
+                                                    false, false);
+            if (!c) {
+                entry &= ~uint32_t(kSelShown);
+                --count;
+            } else {
+                c->ApplyLayout(set->layout);
+                c->SetName(CurveName(*set, sel_.Index()).c_str(), 2);
+                if (diagram_->diagramType == kDiagramContour && d == 3) {
+                    c->InitContourParams(0);
+                    c->SetDrawMode(0, false);
+                }
+            }
+            switchKind = nextSwitch;
+        }
+        if (!(count > 0 && switchKind) || round == 1) break;
+        // The shown sets call for the other kind: switch and build again.
+        diagram_->DeleteCurve(-1);
+        displayCommand_ = CM_DISPLAYAUTO;
+        SetDiagramKind(true);
+        stateFlags_ &= ~kViewLaidOut;
+        switchKind = automatic;
+    }
+    if (count > 0) {
+        if (!(stateFlags_ & kViewLimitsFixed)) FitAxes();
+        if (stateFlags_ & kViewLegendAuto) diagram_->ShowLegend(count > 1 ? 1 : 0);
+    }
+    UpdateCurveStyles();
+    UpdateCaption(false);
+    RememberNodes();
+    stopped_ = count == 0;
+    Repaint();
+}
+
+void DataWindow::FitAxes() {
+    diagram_->AutoScaleAll(true);
+}
+
+int32_t DataWindow::CurveDataSet(int32_t k) {
+    int32_t i = 0;
+    for (int32_t n = 0; n < sel_.Count(); ++n)
+        if (IsShown(n) && i++ == k) return n;
+    return -1;
+}
+
+void DataWindow::UpdateCurveStyles() {
+    int32_t k = 0;
+    const bool own = stateFlags_ & kViewOwnSettings;
+    for (int32_t n = 0; n < sel_.Count(); ++n) {
+        if (!IsShown(n)) continue;
+        Curve* c = diagram_->CurveAt(k++);
+        const VelquoData* set = client_->At(n);
+        if (!c || !set) break;
+        const uint32_t e = sel_.Entry(n);
+        if (e & kSelLabels) {
+            if (!own && set->layout.dataLabels)
+                c->SetDataLabels(*set->layout.dataLabels);
+            else
+                c->EnableDataLabels(true);
+        } else {
+            c->EnableDataLabels(false);
+        }
+        c->ShowLine((e & kSelLine) != 0);
+        c->SetDrawMode((e & kSelLine) && diagram_->diagramType != kDiagramContour ? 3 : 0, false);
+        const int32_t symbol = std::abs(int32_t(set->layout.record.symbolType));
+        c->SetSymbol((e & kSelSymbols) ? symbol : -symbol, 0);
+        c->SetColors(set->layout.record.colors);
+        c->SetColor(PlotSelection::Value(e));
+    }
+}
+
+int32_t DataWindow::KindFromCommand(int32_t command) {
+    if (command == CM_DISPLAY2D) return kDiagram2D;
+    if (command == CM_DISPLAY3D) return kDiagram3D;
+    if (command == CM_DISPLAYCONTOUR) return kDiagramContour;
+    for (VelquoData* set = sel_.GoTo(0); set; set = sel_.Next())
+        if ((*sel_.CurrentEntry() & kSelShown) && DimensionKind(*set) == 3) return kDiagram3D;
+    return kDiagram2D;
+}
+
+void DataWindow::SyncDisplayCommand() {
+    const int32_t kind = diagram_->diagramType;
+    if (kind == KindFromCommand(displayCommand_)) return;
+    displayCommand_ = kind == kDiagram3D        ? CM_DISPLAY3D
+                      : kind == kDiagramContour ? CM_DISPLAYCONTOUR
+                                                : CM_DISPLAY2D;
+}
+
+bool DataWindow::SetDiagramKind(bool force) {
+    const int32_t kind = KindFromCommand(displayCommand_);
+    if (!force && diagram_->diagramType == kind) return false;
+    // The value axis is Y in 2-D and Z otherwise: its scale kind moves with it.
+    const bool was2D = diagram_->diagramType == kDiagram2D;
+    int32_t scale[3] = {0, 0, 0};
+    for (int32_t k = 0; k < diagram_->KindsInUse(); ++k)
+        if (const Axis* a = diagram_->AxisAt(k, 0)) scale[k] = a->scaleType;
+    if (was2D != (kind == kDiagram2D)) std::swap(scale[1], scale[2]);
+    LegendRecord legend;
+    diagram_->GetLegend(legend);
+    diagram_->DeleteCurve(-1);
+    diagram_ = DefaultDiagram(kind);
+    diagram_->SetLegend(legend);
+    currentDiagram = diagram_.get();
+    for (int32_t k = 0; k < diagram_->KindsInUse(); ++k)
+        if (Axis* a = diagram_->AxisAt(k, 0); a && scale[k] > 2) a->scaleType = int16_t(scale[k]);
+    if (kind == kDiagram2D)
+        for (int32_t k = 0; k < 2; ++k)
+            if (Axis* a = diagram_->AxisAt(k, 0)) a->gridSegment = -0.01;
+    if (Parent()) Parent()->Send(WM_DOCUMENTCHANGED, 0, 1);
+    return true;
+}
+
+void DataWindow::ChooseDisplay(int32_t command) {
+    displayCommand_ = command;
+    if (SetDiagramKind(false)) Rebuild();
+}
+
+bool DataWindow::UpdateCaption(bool set) {
+    std::string prefix = "Datenansicht ", suffix;
+    if (stateFlags_ & kViewUserTitle) {
+        std::string before, after;
+        bool found = false;
+        for (const char* p = title; *p; ++p) {
+            std::string& part = found ? after : before;
+            if (p[0] == '%' && p[1] == '%') {
+                part.push_back('%');
+                ++p;
+            } else if (p[0] == '%' && p[1] == 's' && !found) {
+                found = true;
+                ++p;
+            } else {
+                part.push_back(*p);
+            }
+        }
+        if (!found) {
+            if (set && Parent()) Parent()->SetWindowText(before);
+            return set;
+        }
+        prefix.swap(before);
+        suffix.swap(after);
+    }
+    std::string text = prefix;
+    int32_t shown = 0, single = -1, runStart = -1, previous = -2;
+    auto closeRun = [&] {
+        if (runStart < 0 || previous == runStart) return;
+        char part[24];
+        std::snprintf(part, sizeof part, previous == runStart + 1 ? ", D%d" : " - D%d",
+                      previous + 1);
+        text += part;
+    };
+    for (int32_t n = 0; n < sel_.Count(); ++n) {
+        if (!IsShown(n)) continue;
+        ++shown;
+        single = n;
+        if (n == previous + 1) {
+            previous = n;
+            continue;
+        }
+        if (int32_t(text.size()) < kCaptionLimit) closeRun();
+        if (int32_t(text.size()) < kCaptionLimit) {
+            char part[24];
+            std::snprintf(part, sizeof part, runStart < 0 ? "D%d" : ", D%d", n + 1);
+            text += part;
+        }
+        runStart = previous = n;
+    }
+    if (int32_t(text.size()) < kCaptionLimit) closeRun();
+    if (shown == 1 && client_->At(single) && client_->At(single)->Name()[0]) {
+        text += ": ";
+        for (const char* p = client_->At(single)->Name(); *p; ++p)
+            if (*p != '\n' && *p != '\r') text += *p;
+    }
+    text += suffix;
+    if (Parent()) Parent()->SetWindowText(text);
+    return false;
+}
+
+void DataWindow::SetTitle(const char* text) {
+    if (text && *text) {
+        stateFlags_ |= kViewUserTitle;
+        std::strncpy(title, text, sizeof title - 1);
+        title[sizeof title - 1] = 0;
+        UpdateCaption(true);
+        return;
+    }
+    if (!(stateFlags_ & kViewUserTitle)) return;
+    stateFlags_ &= ~kViewUserTitle;
+    UpdateCaption(false);
+}
+
+int32_t DataWindow::ShowSets(const int32_t* list, int32_t count, int32_t code) {
+    if (code == kShowOnly) sel_.ChangeAllFlags(kSelShown, false);
+    int32_t displayable = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        VelquoData* set = sel_.GoTo(list[i]);
+        if (!set) continue;
+        if (DimensionKind(*set) >= 2) ++displayable;
+        uint32_t& e = *sel_.CurrentEntry();
+        e = code == kShowRemove ? e & ~uint32_t(kSelShown) : e | kSelShown;
+        if (!(stateFlags_ & kViewOwnSettings)) sel_.RefreshStyle();
+    }
+    SetDiagramKind(false);
+    Rebuild();
+    return displayable;
+}
+
+std::vector<int32_t> DataWindow::ProjectWords() {
+    std::vector<int32_t> w = {0, 2, 0};
+    for (VelquoData* set = sel_.GoTo(0); set; set = sel_.Next()) {
+        const uint32_t e = *sel_.CurrentEntry();
+        if (!(e & kSelShown)) continue;
+        w.push_back(sel_.Index());
+        w.push_back(int32_t((e & 0xFFFF) << 16 | e >> 16));
+    }
+    w[2] = int32_t(w.size());
+    int32_t display = displayCommand_ & 0xFFFF;
+    if (stateFlags_ & kViewLimitsFixed) display |= 0x10000;
+    if (!(stateFlags_ & kViewLaidOut)) display |= 0x20000;
+    if (stateFlags_ & kViewLegendAuto) display |= 0x40000;
+    w.push_back(display);
+    if (stateFlags_ & kViewOwnSettings) {
+        w.push_back(ColorTable::kCount);
+        for (int i = 0; i < ColorTable::kCount; ++i)
+            w.push_back(int32_t(palette.entries[i]));
+    }
+    w[0] = int32_t(w.size());
+    return w;
+}
+
+void DataWindow::ApplyProjectWords(const std::vector<int32_t>& w) {
+    const int32_t size = int32_t(w.size());
+    if (size < 4) return;
+    const int32_t version = w[1];
+    const int32_t n = std::clamp(w[2], 3, size - 1);
+    int32_t pair = 3;
+    for (VelquoData* set = sel_.GoTo(0); set; set = sel_.Next()) {
+        uint32_t& e = *sel_.CurrentEntry();
+        if (pair + 1 >= n || w[size_t(pair)] != sel_.Index()) {
+            e &= ~uint32_t(kSelShown);
+            continue;
+        }
+        uint32_t packed = uint32_t(w[size_t(pair) + 1]);
+        // Records of version 0 had no line bit: their curves always had a line.
+        if (version == 0 && !(packed & 0x380000)) packed |= uint32_t(kSelLine) << 16;
+        e = (packed & 0xFFFF) << 16 | packed >> 16;
+        pair += 2;
+    }
+    const uint32_t display = uint32_t(w[size_t(n)]);
+    displayCommand_ = int32_t(display & 0xFFFF);
+    SetStateFlag(kViewLegendAuto, (display & 0x40000) != 0);
+    if ((stateFlags_ & kViewOwnSettings) && n + 1 < size) {
+        const int32_t count =
+            std::min({w[size_t(n) + 1], int32_t(ColorTable::kCount), size - n - 2});
+        for (int32_t i = 0; i < count; ++i)
+            palette.entries[i] = uint32_t(w[size_t(n + 2 + i)]);
+    }
+}
+
+const char* DataWindow::WriteToProject(xdfile& file) {
+    const std::vector<int32_t> words = ProjectWords();
+    const int32_t listed = (words[2] - 3) / 2;
+    if (const char* error =
+            file.WriteBlob(4, words.data(), words.size() * sizeof(int32_t), uint16_t(listed)))
+        return error;
+    // The user title travels in the diagram's caption field for this write only.
+    std::strncpy(diagram_->caption, title, sizeof diagram_->caption - 1);
+    const char* error = WriteDiagram(file, *diagram_, kDiagramBareId, nullptr);
+    diagram_->caption[0] = 0;
+    return error;
+}
+
+void DataWindow::ApplySelection(PlotSelection& dialog, const ColorTable& colours, bool own) {
+    SetStateFlag(kViewOwnSettings, own);
+    if (!own && client_)
+        client_->SetPalette(&colours);
+    else if (own && SetPalette(&colours))
+        Repaint();
+    SyncDisplayCommand();
+    bool changed = false, stylesChanged = false;
+    const uint32_t styleMask = 0xFFFF0000 | kSelStyleBits;
+    for (VelquoData* set = sel_.GoTo(0); set; set = sel_.Next()) {
+        const int32_t n = sel_.Index();
+        const uint32_t want = dialog.GoTo(n) ? *dialog.CurrentEntry() : 0;
+        uint32_t& e = *sel_.CurrentEntry();
+        if ((e ^ want) & kSelShown) changed = true;
+        e = (e & ~uint32_t(kSelShown)) | (want & kSelShown);
+        if (own) {
+            e = (e & ~styleMask) | (want & styleMask);
+            continue;
+        }
+        sel_.RefreshStyle();
+        if ((e & styleMask) == (want & styleMask)) continue;
+        stylesChanged = true;
+        CurveLayout& layout = set->layout;
+        layout.ShowLineOfLayout((want & kSelLine) != 0);
+        layout.ShowSymbol((want & kSelSymbols) != 0);
+        layout.EnableDataLabels((want & kSelLabels) != 0);
+        layout.record.colors.colorIndex = int16_t(PlotSelection::Value(want));
+    }
+    if (Parent()) Parent()->Send(WM_DOCUMENTCHANGED, 0, 1);
+    if (changed) stopped_ = true;
+    if (own) {
+        if (stopped_)
+            Rebuild();
+        else
+            UpdateCurveStyles();
+        Repaint();
+        return;
+    }
+    if (stylesChanged && client_) {
+        // Every view that shows these sets takes their new styles, this one too.
+        WindowQuery q;
+        q.code = 8;
+        q.value = -1;
+        client_->QueryWindows(q);
+        return;
+    }
+    const bool differed = sel_.RefreshAll(!stopped_);
+    if (stopped_) {
+        Rebuild();
+    } else if (differed) {
+        UpdateCurveStyles();
+        Repaint();
+    }
+}
+
+bool DataWindow::ShowsAll(uint32_t mask, int32_t options) {
+    for (VelquoData* set = sel_.GoTo(0); set; set = sel_.Next()) {
+        const bool shown = IsShown(sel_.Index());
+        if ((set->flags & mask) && !shown) return false;
+        if ((options & 2) && shown && !(set->flags & mask)) return false;
+    }
+    return true;
+}
+
+void DataWindow::NameCurves(bool onlyRenamed) {
+    int32_t k = 0;
+    bool changed = false;
+    for (int32_t n = 0; n < sel_.Count(); ++n) {
+        if (!IsShown(n)) continue;
+        Curve* c = diagram_->CurveAt(k++);
+        const VelquoData* set = client_->At(n);
+        if (!c || !set || (onlyRenamed && !(set->flags & kSetRenamed))) continue;
+        c->SetName(CurveName(*set, n).c_str(), 2);
+        changed = true;
+    }
+    if (!changed) return;
+    if (diagram_->curveCount == 1) UpdateCaption(false);
+    Repaint();
+}
+
+void DataWindow::SetStyleChanged(int32_t n) {
+    if (n >= 0 && !IsShown(n)) return;
+    bool differed = false;
+    if (!(stateFlags_ & kViewOwnSettings)) {
+        if (n < 0) {
+            differed = sel_.RefreshAll(true);
+        } else if (sel_.GoTo(n)) {
+            const uint32_t before = *sel_.CurrentEntry();
+            sel_.RefreshStyle();
+            differed = before != *sel_.CurrentEntry();
+        }
+    }
+    if (stopped_)
+        Rebuild();
+    else if (differed)
+        UpdateCurveStyles();
+    Repaint();
+}
+
+void DataWindow::Notify(WindowQuery& q) {
+    // Every notice may follow a change of the chain: the cached node's links are
+    // not to be trusted any more.
+    sel_.DropCache();
+    switch (q.code) {
+    case 0:
+        Repaint();
+        break;
+    case 1: {
+        if (stateFlags_ & kViewLimitsFixed) break;
+        for (int32_t n = 0; n < sel_.Count(); ++n)
+            if (IsShown(n) && (client_->At(n)->flags & kSetInView)) {
+                FitAxes();
+                Repaint();
+                break;
+            }
+        break;
+    }
+    case 2: {
+        SyncDisplayCommand();
+        for (int32_t n = 0; n < sel_.Count(); ++n)
+            if (IsShown(n) && (client_->At(n)->flags & kSetModified)) {
+                Rebuild();
+                break;
+            }
+        break;
+    }
+    case 3:
+        NameCurves(true);
+        break;
+    case 4:
+        if (IsShown(q.arg)) {
+            stopped_ = q.value == 0;
+            if (!stopped_) Rebuild();
+        }
+        break;
+    case 5:
+        if (ShowsAll(uint32_t(q.value), q.arg) && (!q.result || (q.arg & 1))) q.result = this;
+        break;
+    case 7:
+        if (!(stateFlags_ & kViewOwnSettings) && SetPalette(static_cast<ColorTable*>(q.ptr)))
+            Repaint();
+        break;
+    case 8:
+        if (!(stateFlags_ & kViewOwnSettings)) SetStyleChanged(q.value);
+        break;
+    case 9: {
+        // The entries follow their sets by identity: the client's records of a
+        // move do not all use the same numbering.
+        sel_.FollowNodes(nodes_);
+        bool affected = false;
+        for (int32_t n = 0; n < int32_t(sel_.Size()); ++n)
+            if ((sel_.Entry(n) & (kSelShown | kSelMoved)) == (kSelShown | kSelMoved))
+                affected = true;
+        if (affected) Rebuild();
+        break;
+    }
+    case -478:
+        // The set goes: it is never remembered again, and its curve must not
+        // outlive its arrays.
+        if (const VelquoData* set = client_ ? client_->At(q.value) : nullptr) going_.push_back(set);
+        if (IsShown(q.value) && sel_.GoTo(q.value)) {
+            *sel_.CurrentEntry() &= ~uint32_t(kSelShown);
+            Rebuild();
+        }
+        break;
+    default:
+        break;
+    }
+    RememberNodes();
+}
+
+void DataWindow::RememberNodes() {
+    nodes_.clear();
+    if (!client_) return;
+    std::vector<const VelquoData*> stillGoing;
+    for (const VelquoData* set = client_->Chain().First(); set; set = set->Next()) {
+        if (std::find(going_.begin(), going_.end(), set) == going_.end()) {
+            nodes_.push_back(set);
+            continue;
+        }
+        // Left out: once it is gone its address may come back for a new set.
+        nodes_.push_back(nullptr);
+        stillGoing.push_back(set);
+    }
+    going_.swap(stillGoing);
+}
+
+int32_t DataWindow::OnDiagramChanged(const void* change) {
+    const int32_t code = change ? *static_cast<const int32_t*>(change) : 0;
+    if (code == 14) stateFlags_ |= kViewLayoutFixed;
+    if (code == 12) stateFlags_ &= ~kViewLegendAuto;
+    // The shown sets with their curves, taken first: renaming a set notifies the
+    // views, this one too.
+    std::vector<std::pair<int32_t, const Curve*>> shown;
+    int32_t k = 0;
+    for (int32_t n = 0; n < sel_.Count(); ++n)
+        if (IsShown(n))
+            if (const Curve* c = diagram_->CurveAt(k++)) shown.emplace_back(n, c);
+    if (code == 6 && !(stateFlags_ & kViewOwnSettings) && client_) {
+        for (auto [n, c] : shown) {
+            CurveLayout& layout = client_->At(n)->layout;
+            layout.FillFromCurve(*c);
+            delete layout.dataLabels;
+            layout.dataLabels = c->DataLabels() ? new DataLabelParams(*c->DataLabels()) : nullptr;
+        }
+        WindowQuery q;
+        q.code = 8;
+        q.value = -1;
+        client_->QueryWindows(q);
+    }
+    if (code == 12 && client_) {
+        std::vector<std::pair<int32_t, std::string>> names;
+        for (auto [n, c] : shown)
+            names.emplace_back(n, c->name);
+        for (const auto& [n, name] : names)
+            if (client_->RenameDataSet(n, name.c_str())) client_->MarkDataSet(n, true);
+    }
+    if (!(stateFlags_ & kViewOwnSettings) && client_) client_->SetPalette(&palette);
+    return DiagWindow::OnDiagramChanged(change);
+}
+
+void DataWindow::Paint(win::DC& dc, bool) {
+    if (!Widget()) return;
+    const win::RECT area{0, 0, Widget()->width(), Widget()->height()};
+    dc.FillRect(area, dc.CreateSolidBrush(0xFFFFFF));
+    if (stopped_) return;
+    AttachOutput(&dc);
+    SetOutputRect(area);
+    if (!(stateFlags_ & kViewLayoutFixed)) {
+        ScaleForOutput(*diagram_, 0, 0);
+        stateFlags_ |= kViewLaidOut;
+        if (stateFlags_ & kViewLegendAuto) diagram_->SetLegendPosition(0.995, 0.995, 0x50);
+    }
+    diagram_->Draw(this, 0, 0);
+    DetachOutput();
+    if (g_drawHook) g_drawHook(diagram_->drawStatus);
+    const int32_t severity = diagram_->drawStatus.Severity();
+    if (severity >= 3) {
+        stopped_ = true;
+        ErrorBoxTitled(this, diagram_->drawStatus.Text(), "Fehler: Datenanzeige gestoppt!");
+    } else if (severity > 0) {
+        TitledMessageBox(this, diagram_->drawStatus.Text(),
+                         "Fehler bei der Datenanzeige:", win::MB_ICONEXCLAMATION);
+    }
+}
+
+win::LRESULT DataWindow::EvDropDataSets(win::WPARAM code, win::LPARAM lParam) {
+    if (code == kDropQuery) return 2;
+    if (code != kDropTake || !lParam) return 0;
+    auto* record = reinterpret_cast<DropRecord*>(lParam);
+    std::vector<int32_t> sets;
+    for (int32_t i = 0; i < record->sets.Count(); ++i)
+        sets.push_back(record->sets.At(i));
+    ShowSets(sets.data(), int32_t(sets.size()), kShowAdd);
+    SyncDisplayCommand();
+    return 1;
+}
+
+// DataFrame ----------------------------------------------------------------------
+
+DataFrame::DataFrame(Velquo* client, int32_t windowId)
+    : DMDIChild(client, "Datenansicht ", windowId),
+      view_(new DataWindow(this, "", client, 0xFFFFFFFF)) {}
+
+void DataFrame::ProjectInfo(uint8_t* record) {
+    if (!view_) return;
+    const int16_t ownRecords = 2;
+    const int32_t display = view_->DisplayCommand();
+    // No settings dialogs are kept open beside the view: no positions follow.
+    const uint32_t state = view_->StateFlags() & 0x00FFFFFF;
+    std::memcpy(record + 32, &ownRecords, sizeof ownRecords);
+    std::memcpy(record + 40, &display, sizeof display);
+    std::memcpy(record + 44, &state, sizeof state);
+}
+
+DataFrame::DataFrame(Velquo* client, uint32_t mask)
+    : DMDIChild(client, "Datenansicht ", client->Counter(kCntDataView)),
+      view_(new DataWindow(this, "", client, mask)) {}
+
+void DataFrame::SetupWindow() {
+    DMDIChild::SetupWindow();
+    if (view_ && !view_->Create()) view_ = nullptr;
+}
+
+void DataFrame::Query(WindowQuery& query) {
+    if (view_) view_->Notify(query);
+}
+
+// Client operations --------------------------------------------------------------
+
+DataFrame* NewDataView(Velquo& client, uint32_t mask) {
+    auto* frame = new DataFrame(&client, mask);
+    if (!frame->CreateWithSize(DataFrame::kWidth, DataFrame::kHeight, client.CurrentLayer() - 1)) {
+        delete frame;
+        return nullptr;
+    }
+    return frame;
+}
+
+DataFrame* FindDataView(Velquo& client, uint32_t mask, int32_t options) {
+    DataFrame* found = nullptr;
+    for (DMDIChild* w : client.DocumentWindows()) {
+        auto* frame = dynamic_cast<DataFrame*>(w);
+        if (!frame || !frame->View() || !frame->View()->ShowsAll(mask, options)) continue;
+        found = frame;
+        if (!(options & 1)) break;
+    }
+    return found;
+}
+
+void ShowDataView(Velquo& client, int32_t flags) {
+    if (DataFrame* view = FindDataView(client, kSetNew, 0)) {
+        if (flags & 1) view->ShowWindow(win::SW_RESTORE);
+        client.ActivateWindow(view);
+    } else {
+        bool made = false;
+        if ((flags & 2) && client.Count() > 0) {
+            int64_t sum = 0;
+            for (VelquoData* set = client.Chain().First(); set && sum <= INT32_MAX;
+                 set = set->Next())
+                if (set->flags & kSetNew)
+                    sum += DimensionKind(*set) == 3 ? set->Z.Length() : set->Y.Length();
+            if (sum != 0 &&
+                (sum < 50000 ||
+                 TitledMessageBox(&client,
+                                  "Sollen die geladenen Daten in einer neuen Datenansicht "
+                                  "dargestellt werden?",
+                                  "Datensätze laden:", win::MB_YESNO) == win::IDYES)) {
+                NewDataView(client, kSetNew);
+                made = true;
+            }
+        }
+        if (!made && (flags & 1)) NewDataView(client, kSetNew);
+    }
+    client.Chain().SetAllFlags(kSetNew, false);
+}
+
+const char* DataViewFromProject(Velquo& client, const uint8_t* record, xdfile& file,
+                                int32_t windowId, DataFrame** out) {
+    *out = nullptr;
+    BlockChain blob;
+    if (const char* error = file.ReadBlob(-1, 4, blob, nullptr)) return error;
+    std::vector<int32_t> words(blob.TotalSize() / sizeof(int32_t));
+    BlockChainReader(&blob).Read(words.data(), words.size() * sizeof(int32_t));
+    auto frame = std::make_unique<DataFrame>(&client, windowId);
+    DataWindow* view = frame->View();
+    file.NextEntry();
+    char description[81] = {};
+    if (const char* error = ReadDiagram(file, -1, view->Diag(), kReadAxes, description, false))
+        return error;
+    std::memcpy(view->title, view->Diag().caption, sizeof view->title - 1);
+    view->title[sizeof view->title - 1] = 0;
+    view->Diag().caption[0] = 0;
+    int32_t display = 0;
+    uint32_t state = 0;
+    std::memcpy(&display, record + 40, sizeof display);
+    std::memcpy(&state, record + 44, sizeof state);
+    view->SetDisplayCommand(display);
+    view->SetStateFlag(0xFFFFFFFF, false);
+    view->SetStateFlag((state & 0x00FFFFFF) | kViewLaidOut, true);
+    view->ApplyProjectWords(words);
+    // The saved diagram keeps its limits while the window is made.
+    const bool limitsFixed = view->StateFlags() & kViewLimitsFixed;
+    view->SetStateFlag(kViewLimitsFixed, true);
+    if (!frame->CreateWithSize(DataFrame::kWidth, DataFrame::kHeight, client.CurrentLayer() - 1))
+        return "Fehler beim Erzeugen der Datenansicht";
+    view->SetStateFlag(kViewLimitsFixed, limitsFixed);
+    if (view->StateFlags() & kViewUserTitle) view->UpdateCaption(true);
+    frame.release();
+    *out = static_cast<DataFrame*>(view->Parent());
+    return nullptr;
+}
+
+DataFrame* ShowDataSetInView(Velquo& client, int32_t n, bool bring) {
+    client.Chain().SetAllFlags(kSetInView, false);
+    if (VelquoData* set = client.At(n)) set->SetFlag(true, kSetInView);
+    if (bring)
+        if (DataFrame* view = FindDataView(client, kSetInView, 0)) {
+            view->ShowWindow(win::SW_RESTORE);
+            client.ActivateWindow(view);
+            return view;
+        }
+    return NewDataView(client, kSetInView);
+}
+
+DataFrame* ShowDataViewForRequest(Velquo& client, bool reuse, bool hidden) {
+    if (reuse)
+        if (DataFrame* view = FindDataView(client, kSetInView, 0)) {
+            view->ShowWindow(hidden ? win::SW_HIDE : win::SW_SHOWNORMAL);
+            return view;
+        }
+    DataFrame* view = NewDataView(client, kSetInView);
+    if (view && hidden) view->ShowWindow(win::SW_HIDE);
+    return view;
+}
+
+int32_t DropDataSetsOnClient(Velquo& client, int32_t code, DropRecord* record) {
+    if (code == kDropQuery) return record && (record->keys & kDropKeyCtrl) ? 4 : 1;
+    if (code != kDropTake) return kDropRefused;
+    if (!record) return 1;
+    // With Ctrl the sets become a new plot; plot windows take that over.
+    if (record->keys & kDropKeyCtrl) return 1;
+    client.Chain().SetAllFlags(kSetInView, false);
+    for (int32_t i = 0; i < record->sets.Count(); ++i)
+        if (VelquoData* set = client.At(record->sets.At(i))) set->SetFlag(true, kSetInView);
+    DataFrame* view = NewDataView(client, kSetInView);
+    if (!view) return 1;
+    const win::POINT at = client.ScreenToClient(win::POINT{record->x, record->y});
+    const win::RECT r = view->GetWindowRect();
+    view->SetWindowPos(at.x - r.Width() / 2, std::max(0, at.y - r.Height() / 2), 0, 0,
+                       win::SWP_NOSIZE | win::SWP_NOZORDER);
+    return 1;
+}

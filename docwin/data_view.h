@@ -1,0 +1,167 @@
+// The data view: the quick look at data sets. A document window whose view is a
+// diagram window with one curve per shown data set; the curves are rebuilt from
+// the data sets whenever the selection or the data change, the diagram kind can
+// follow the data (2-D or 3-D), and the caption lists the sets shown.
+#pragma once
+
+#include "docwin/dset_iter.h"
+#include "plotwin/diag_window.h"
+#include "shell/docwin/dmdi_child.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class Diagram;
+class xdfile;
+class DrawStatus;
+struct DropRecord;
+struct WindowQuery;
+
+// Display commands of the "Diagramm-Typ" menu.
+enum : int32_t {
+    CM_DISPLAY2D = 7206,
+    CM_DISPLAY3D = 7207,
+    CM_DISPLAYCONTOUR = 7208,
+    CM_DISPLAYAUTO = 7209,
+    CM_SELECTDATA = 7203,
+};
+
+// State flag bits of the view.
+enum : uint32_t {
+    kViewLayoutFixed = 0x1,
+    kViewLimitsFixed = 0x2,
+    kViewLaidOut = 0x4,
+    kViewLegendAuto = 0x8,
+    kViewDateFormat = 0x10,
+    kViewUserTitle = 0x20,
+    kViewExactLimits = 0x40,
+    kViewOwnSettings = 0x10000,
+};
+
+// Codes of ShowSets.
+enum : int32_t { kShowAdd = 1010, kShowRemove = 1011, kShowOnly = 1012 };
+
+class DataWindow : public DiagWindow {
+public:
+    DataWindow(win::Window* parent, const char* title, Velquo* client, uint32_t mask);
+    ~DataWindow() override;
+    VQ_DECLARE_RESPONSE_TABLE(DataWindow);
+
+    Diagram& Diag() { return *diagram_; }
+    PlotSelection& Selection() { return sel_; }
+    bool Stopped() const { return stopped_; }
+    int32_t DisplayCommand() const { return displayCommand_; }
+    uint32_t StateFlags() const { return stateFlags_; }
+    void SetStateFlag(uint32_t bits, bool on) {
+        stateFlags_ = on ? stateFlags_ | bits : stateFlags_ & ~bits;
+    }
+
+    void Rebuild();
+    void UpdateCurveStyles();
+    bool SetDiagramKind(bool force);
+    int32_t KindFromCommand(int32_t command);
+    void SyncDisplayCommand();
+    // The "Diagramm-Typ" menu: the kind follows the command at once.
+    void ChooseDisplay(int32_t command);
+    bool UpdateCaption(bool set);
+    void SetTitle(const char* text);
+    int32_t ShowSets(const int32_t* list, int32_t count, int32_t code);
+    // The choice of the data-selection dialog: shown sets, their styles (in the
+    // view's entries with own settings, else in the sets' curve styles) and the
+    // palette.
+    void ApplySelection(PlotSelection& selection, const ColorTable& colours, bool own);
+    int32_t CurveDataSet(int32_t k);
+    bool ShowsAll(uint32_t mask, int32_t options);
+    // The client's notification codes 0 .. 9 and -478 (a set goes).
+    void Notify(WindowQuery& q);
+    bool IsShown(int32_t n);
+
+    // The view's project blob: word count, version 2, index N of the display
+    // word, pairs of set number and packed entry (flags << 16 | colour) for the
+    // shown sets, the display word (command, 0x10000 limits fixed, 0x20000 never
+    // laid out, 0x40000 legend placed automatically) and, with own settings, 16
+    // and the palette.
+    std::vector<int32_t> ProjectWords();
+    // Entries, display command, legend placement and own palette from such a blob.
+    void ApplyProjectWords(const std::vector<int32_t>& words);
+    // The blob (type 4) and the diagram with its axes, carrying the user title.
+    const char* WriteToProject(xdfile& file);
+    void SetDisplayCommand(int32_t command) { displayCommand_ = command; }
+
+    int32_t OnDiagramChanged(const void* change) override;
+    void Paint(win::DC& dc, bool erase) override;
+
+    // Test seam: called with the draw status after every drawing of a view, so a
+    // test can make the drawing fail.
+    static void SetDrawHook(void (*hook)(DrawStatus& status));
+
+protected:
+    QWidget* MakeWidget(QWidget* parentWidget) override;
+    void SetupWindow() override;
+    win::LRESULT EvDropDataSets(win::WPARAM code, win::LPARAM record);
+
+private:
+    void FitAxes();
+    void NameCurves(bool onlyRenamed);
+    void SetStyleChanged(int32_t n);
+    void Repaint() { Redraw(true); }
+    // The chain's nodes as of the last notice: compared by address only, to tell
+    // the client's reports apart.
+    void RememberNodes();
+
+    Velquo* client_;
+    PlotSelection sel_;
+    std::unique_ptr<Diagram> diagram_;
+    int32_t displayCommand_ = CM_DISPLAYAUTO;
+    uint32_t stateFlags_ = 0;
+    bool stopped_ = false;
+    std::vector<const VelquoData*> nodes_;
+    std::vector<const VelquoData*> going_; // announced to go, still in the chain
+};
+
+class DataFrame : public DMDIChild {
+public:
+    static constexpr int32_t kWidth = 500;
+    static constexpr int32_t kHeight = 400;
+
+    // The view's part of the 88-byte project window record.
+    static constexpr int32_t kRecordSize = 88;
+
+    DataFrame(Velquo* client, uint32_t mask);
+    // A view re-created with the window id of a project.
+    DataFrame(Velquo* client, int32_t windowId);
+    void ProjectInfo(uint8_t* record);
+    DataWindow* View() const { return view_; }
+    void Query(WindowQuery& query) override;
+
+protected:
+    void SetupWindow() override;
+
+private:
+    DataWindow* view_;
+};
+
+// A data view of every displayable set whose state flags share a bit with mask
+// (0: an empty view; -1: none flagged yet); null when it could not be made.
+DataFrame* NewDataView(Velquo& client, uint32_t mask);
+// The data view that shows every set flagged with mask (option 2: and no other
+// set); with option 1 a later matching view wins.
+DataFrame* FindDataView(Velquo& client, uint32_t mask, int32_t options);
+// After an import: shows the new sets (flag 4) in a data view (flags as the
+// client's ShowDataView: 1 bring to front or make, 2 make one for the new sets,
+// asking first when they hold 50000 values or more); clears the new flag.
+void ShowDataView(Velquo& client, int32_t flags);
+// Re-creates a data view from its project record and the container's current
+// entry (the blob, then the diagram); an error text, or null with *out set.
+const char* DataViewFromProject(Velquo& client, const uint8_t* record, xdfile& file,
+                                int32_t windowId, DataFrame** out);
+// Shows set n alone in a data view: with bring, a view that already shows it is
+// brought to the top; otherwise a new view is made.
+DataFrame* ShowDataSetInView(Velquo& client, int32_t n, bool bring);
+// For the command language: a view of the sets flagged "in view" (reusing one that
+// shows them all with reuse), hidden when asked.
+DataFrame* ShowDataViewForRequest(Velquo& client, bool reuse, bool hidden);
+// The client's answer to the drag-and-drop messages: a data view of the dropped
+// sets centred on the drop point.
+int32_t DropDataSetsOnClient(Velquo& client, int32_t code, DropRecord* record);

@@ -1,0 +1,96 @@
+// A main frame and client with data sets for the data view and the data-set
+// lists: sets made from value lists, the painters installed, and a client that
+// answers data-set drops as the program's client does.
+#pragma once
+
+#include "../shell/dset_test_support.h"
+
+#include "core/arrays/arry.h"
+#include "docwin/data_view.h"
+#include "docwin/dset_list.h"
+#include "plot/draw/curve_painter2d.h"
+#include "plot/draw/surface.h"
+#include "plot/model/diagram.h"
+#include "shell/client/velquo_data.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+class DropClient : public Velquo {
+public:
+    using Velquo::Velquo;
+    win::LRESULT WindowProc(win::UINT msg, win::WPARAM wp, win::LPARAM lp) override {
+        if (msg == WM_DROPDATASETS)
+            return DropDataSetsOnClient(*this, int32_t(wp), reinterpret_cast<DropRecord*>(lp));
+        return Velquo::WindowProc(msg, wp, lp);
+    }
+};
+
+class DataViewTest : public DataSetTest {
+protected:
+    void SetUp() override {
+        DataSetTest::SetUp();
+        InstallCurvePainter2D();
+        InstallSurfacePainter();
+        frame->Widget()->setGeometry(0, 0, 900, 700);
+    }
+    void TearDown() override {
+        DataWindow::SetDrawHook(nullptr);
+        SetDataSetListRefusal(-1);
+        DataSetTest::TearDown();
+        Diagram::SetCurvePainter(kDiagram2D, nullptr);
+        Diagram::SetCurvePainter(kDiagram3D, nullptr);
+        Diagram::SetCurvePainter(kDiagramContour, nullptr);
+    }
+    Velquo* MakeClient(win::Window* parent) override { return new DropClient(parent); }
+
+    // `count` sets, each the curve y = x + i over x = 0 .. 9, named "" (D<n>).
+    void MakeCurves(int32_t count) {
+        ASSERT_TRUE(client->EnsureDataSet(count - 1));
+        for (int32_t i = 0; i < count; ++i)
+            SetCurve(i, 10, double(i));
+    }
+    // The same, named "S0", "S1", ...
+    void MakeNamedCurves(int32_t count) {
+        MakeCurves(count);
+        for (int32_t i = 0; i < count; ++i)
+            client->At(i)->SetName(("S" + std::to_string(i)).c_str());
+    }
+    void SetCurve(int32_t n, int32_t points, double offset) {
+        std::vector<double> x, y;
+        for (int32_t k = 0; k < points; ++k) {
+            x.push_back(k);
+            y.push_back(k + offset);
+        }
+        VelquoData* s = client->At(n);
+        Store(s->X, x);
+        Store(s->Y, y);
+        s->Z.Destroy();
+        s->noZ = 1;
+    }
+    // A 5 x 4 grid set.
+    void SetGrid(int32_t n) {
+        VelquoData* s = client->At(n);
+        Store(s->X, {0, 1, 2, 3, 4});
+        Store(s->Y, {0, 1, 2, 3});
+        const int32_t sizes[2] = {5, 4};
+        s->Z.ConstructN(kArryDouble, 2, sizes);
+        for (int32_t i = 0; i < 5; ++i)
+            for (int32_t k = 0; k < 4; ++k)
+                *static_cast<double*>(s->Z.Array2DElementPtr(i, k)) = i * k;
+        s->noZ = 0;
+    }
+    // A view of the sets with the given numbers (from 0).
+    DataWindow* View(const std::vector<int32_t>& sets) {
+        client->Chain().SetAllFlags(kSetInView, false);
+        for (int32_t n : sets)
+            client->At(n)->SetFlag(true, kSetInView);
+        DataFrame* f = NewDataView(*client, kSetInView);
+        return f ? f->View() : nullptr;
+    }
+    static std::string Caption(DataWindow* v) { return v->Parent()->GetWindowText(); }
+    static QImage Grab(DataWindow* v) { return v->Widget()->grab().toImage(); }
+};
