@@ -5,6 +5,8 @@
 #include "docwin/text_record.h"
 #include "platform/files/native_path.h"
 #include "cmdlang/cmd_dialog_requests.h"
+#include "cmdlang/clipboard_request.h"
+#include "cmdlang/file_requests.h"
 #include "core/strings/new_str.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/qtext.h"
@@ -16,6 +18,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -111,11 +114,56 @@ bool HasExtension(const std::string& name, const char* extension) {
     return suffix.compare(QLatin1String(extension), Qt::CaseInsensitive) == 0;
 }
 
+bool MoveToTrash(const char* programPath) {
+    return QFile::moveToTrash(QString::fromUtf8(win::PathToNative(programPath)));
+}
+
+// The client's sub-kind for each request type that the client answers.
+int32_t ForwardedSubKind(int32_t type) {
+    switch (type) {
+    case kReqUserCommand:
+        return 11;
+    case kReqDataSet:
+        return 0;
+    case kReqDataSetCopy:
+        return 1;
+    case kReqWindow:
+        return 3;
+    case kReqPlot:
+        return 4;
+    case kReqFit:
+        return 5;
+    case kReqOptics:
+        return 6;
+    case kReqImage:
+        return 7;
+    case kReqDataSetObject:
+        return 8;
+    case kReqEventInfo:
+        return 12;
+    case kReqCopyToClipboard:
+        return 9;
+    case kReqPaste:
+        return 10;
+    default:
+        return -1;
+    }
+}
+
 } // namespace
 
 CmdFrame::CmdFrame(Velquo* client, const char* caption)
     : DMDIChild(client, caption, kWindowId), access_(NewCmdAccess(), &DeleteCmdAccess),
-      runner_(this, access_.get()) {}
+      runner_(this, access_.get()) {
+    commandFiles_.SetFilter("Befehlsdateien (*.dcm, *.txt)|*.dcm;*.txt|Alle Dateien (*.*)|*.*|");
+    commandFiles_.SetDefaultExtension("dcm");
+    commandFiles_.SetFileType(kFileTypeText);
+    commandFiles_.SetDialogFlags(kOfnHideReadOnly | kOfnFileMustExist);
+    ownFiles_.SetFilter("Alle Dateien (*.*)|*.*|");
+    target_ = client;
+    // Deleting a file with undo moves it into the desktop's trash.
+    SetCmdTrashFunction(&MoveToTrash);
+}
 
 CmdFrame::~CmdFrame() {
     runner_.CloseAllSources();
@@ -468,16 +516,10 @@ void CmdFrame::DropFiles(const std::vector<std::string>& names, bool ctrl) {
     if (names.size() == 1 && !ctrl && HasExtension(names[0], "dcm")) {
         // A dropped command file is loaded into the window for the user to look
         // at and run (select and Enter), not executed unasked.
-        FILE* file = std::fopen(win::PathToNative(names[0]).c_str(), "rb");
-        if (!file) {
+        std::string content;
+        if (ReadWholeFile(names[0], content) != FileRead::kDone) {
             FileErrorBox(names[0].c_str(), "Kann Befehlsdatei nicht öffnen!");
         } else {
-            std::string content;
-            char buffer[65536];
-            size_t got;
-            while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-                content.append(buffer, got);
-            std::fclose(file);
             AppendOutput(content.c_str());
         }
     } else {
@@ -545,7 +587,30 @@ void CmdFrame::InputNumbers(CmdRequest& request) {
 }
 
 void CmdFrame::HandleRequest(CmdRequest& request) {
+    if (const int32_t subKind = ForwardedSubKind(request.type); subKind >= 0) {
+        // The data-set copy carries no mode of its own.
+        if (request.type == kReqDataSetCopy) request.result = 0;
+        ForwardObjectRequest(subKind, request);
+        return;
+    }
     switch (request.type) {
+    case kReqExec:
+        ExecRequest(request);
+        return;
+    case kReqTextFile:
+        request.result = TextFileRequest(request);
+        return;
+    case 30:
+    case 31:
+    case 32:
+        FileDialogRequest(request);
+        return;
+    case kReqFileInfo:
+        ServeFileInfoRequest(request);
+        return;
+    case kReqDelete:
+        ServeDeleteRequest(request);
+        return;
     case kReqClear:
         ClearWindow();
         request.result = 1;

@@ -4,6 +4,7 @@
 // that the window never holds much more than 50000 characters.
 #pragma once
 
+#include "datafiles/dialogs/file_dialog_data.h"
 #include "docwin/cmd_runner.h"
 #include "shell/docwin/dmdi_child.h"
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 class DataSetAccess;
+class NewStr;
 class QPlainTextEdit;
 class Velquo;
 
@@ -57,6 +59,20 @@ public:
     void RestoreProjectRecord(const uint8_t* blob, size_t size);
     void InsertLineBreak();
 
+    // Runs a command file (asFile) or a command text. A file name is looked for
+    // as given, then in the folder of the last command file; otherwise, or for a
+    // name with wildcards or none, the user picks the file (nameOut gets the
+    // chosen name). Nothing happens while the busy check refuses a start.
+    void RunFile(const char* name, bool asFile, bool quiet, std::string* nameOut = nullptr);
+    // The selection of command files (the last one run, the dialog's folder).
+    FileDialogData& CommandFiles() { return commandFiles_; }
+    // The window that gets the forwarded requests and notices (the client).
+    win::Window* Target() const { return target_; }
+    void SetTarget(win::Window* target) { target_ = target; }
+    // A document window whose arrays the statements reach; null for none.
+    win::Window* Caller() const { return caller_; }
+    void SetCaller(win::Window* caller) { caller_ = caller; }
+
     // CmdRunnerHost.
     void AppendOutput(const char* text) override;
     void NewLine() override;
@@ -74,6 +90,7 @@ public:
     bool MayStart() override { return CheckWaitState(true); }
     void HandleRequest(CmdRequest& request) override;
     void CloseAfterExit() override;
+    void FlushDataChanges() override;
 
     // The busy check before a source starts (forStart) or the window closes.
     bool CheckWaitState(bool forStart);
@@ -91,6 +108,23 @@ private:
     void Flush() const;
     void MessageBoxRequest(CmdRequest& request);
     void InputNumbers(CmdRequest& request);
+    // Requests to the client (cmd_frame_requests.cpp).
+    void ForwardObjectRequest(int32_t subKind, CmdRequest& request);
+    // The client's shared file selection with the file type set (-1: type 7,
+    // 0: kept); the window's own one when the client refuses.
+    FileDialogData& ClientFileDialog(int32_t fileType);
+    // Programs, files and pipes (cmd_frame_files.cpp).
+    bool ResolveCommandFile(const char* name, std::string& path, std::string* nameOut);
+    int32_t ReadCommandFileText(const char* name, NewStr* text);
+    void ExecRequest(CmdRequest& request);
+    void FileDialogRequest(CmdRequest& request);
+    bool SelectFile(NewStr& name, const char* title, bool save, uint32_t flags, int32_t fileType);
+    bool SelectPipe(NewStr& name, const char* title);
+    int32_t TextFileRequest(CmdRequest& request);
+    int32_t ReadTextFile(NewStr* text, const char* name, const int32_t* range, bool lines);
+    int32_t WriteTextFile(const char* text, const char* name, intptr_t saveFlags);
+    int32_t ReadPipe(NewStr* text, const char* pipeText, const int32_t* range);
+    int32_t WritePipe(const char* text, const char* name);
 
     // The client's data-set list is not reachable through it yet: the shell's and
     // the interpreter's data-set chains are still two types.
@@ -98,6 +132,11 @@ private:
     CmdRunner runner_;
     QPlainTextEdit* edit_ = nullptr;
     std::vector<std::string> selectedFiles_;
+    FileDialogData commandFiles_;
+    // The window's own file selection for scripts that ask for a private one.
+    FileDialogData ownFiles_;
+    win::Window* target_ = nullptr;
+    win::Window* caller_ = nullptr;
     int32_t budget_ = kStartBudget;
     int32_t checkPoint_ = kStartCheckPoint;
     int32_t waitState_ = 0;
