@@ -11,7 +11,11 @@
 #include "platform/qt/message_box.h"
 #include "platform/qt/qtext.h"
 #include "shell/client/velquo.h"
+#include "core/arrays/arry.h"
+#include "core/arrays/arry_print.h"
 #include "uikit/dialogs/auto_dialogs.h"
+#include "uikit/dialogs/input_dialogs.h"
+#include "uikit/grid/grid_input_dialog.h"
 #include "uikit/dialogs/message_boxes.h"
 
 #include <QCoreApplication>
@@ -30,6 +34,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -114,6 +119,23 @@ bool HasExtension(const std::string& name, const char* extension) {
     return suffix.compare(QLatin1String(extension), Qt::CaseInsensitive) == 0;
 }
 
+// The program's print function: printed arrays and other formatted output go to
+// the command window, which is opened when needed.
+int PrintToCommandWindow(const char* format, ...) {
+    char buffer[512];
+    va_list args;
+    va_start(args, format);
+    const int needed = std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    if (needed < 0) return -1;
+    if (size_t(needed) < sizeof buffer) return OpenCommandWindow(Velquo::Global(), buffer);
+    std::string text(size_t(needed) + 1, '\0');
+    va_start(args, format);
+    std::vsnprintf(text.data(), text.size(), format, args);
+    va_end(args);
+    return OpenCommandWindow(Velquo::Global(), text.c_str());
+}
+
 bool MoveToTrash(const char* programPath) {
     return QFile::moveToTrash(QString::fromUtf8(win::PathToNative(programPath)));
 }
@@ -163,6 +185,7 @@ CmdFrame::CmdFrame(Velquo* client, const char* caption)
     target_ = client;
     // Deleting a file with undo moves it into the desktop's trash.
     SetCmdTrashFunction(&MoveToTrash);
+    if (!ArryGetPrintFunc()) ArrySetPrintFunc(&PrintToCommandWindow);
 }
 
 CmdFrame::~CmdFrame() {
@@ -578,12 +601,38 @@ void CmdFrame::InputNumbers(CmdRequest& request) {
                            labels);
     if (texts && texts->title && *texts->title) dialog.SetCaption(texts->title);
     dialog.RunModal();
-    if (AutoNEditDialog::Confirmed()) {
-        request.result = 1;
-        return;
+    InputAnswered(request, options, AutoNEditDialog::Confirmed());
+}
+
+void CmdFrame::InputAnswered(CmdRequest& request, int32_t options, bool confirmed) {
+    request.result = confirmed ? 1 : 0;
+    if (!confirmed && !(options & kMsgBoxGoOn)) runner_.Stop();
+}
+
+void CmdFrame::InputDialog(CmdRequest& request) {
+    const int32_t options = request.result;
+    ShowOutput();
+    FlushDataChanges();
+    const auto* texts = reinterpret_cast<const CmdInputTexts*>(request.param1);
+    const char* caption = texts && texts->title ? texts->title : "";
+    const char* label = texts && texts->prompts[0] ? texts->prompts[0] : "";
+    const char* hint = texts ? texts->hint : nullptr;
+    int answer = win::IDCANCEL;
+    if (request.type == kReqInputString) {
+        TxtInputDialog dialog(this, caption, label, reinterpret_cast<NewStr*>(request.param3),
+                              hint);
+        answer = dialog.RunModal();
+    } else if (request.type == kReqInputArray) {
+        GridInputDialog dialog(this, caption, label, reinterpret_cast<Arry*>(request.param3), hint);
+        dialog.SetEditorFlag(true);
+        answer = dialog.RunModal();
+    } else {
+        GridInputDialog dialog(this, caption, label, reinterpret_cast<d2DSet*>(request.param3),
+                               hint);
+        dialog.SetEditorFlag(true);
+        answer = dialog.RunModal();
     }
-    request.result = 0;
-    if (!(options & kMsgBoxGoOn)) runner_.Stop();
+    InputAnswered(request, options, answer == win::IDOK);
 }
 
 void CmdFrame::HandleRequest(CmdRequest& request) {
@@ -632,6 +681,17 @@ void CmdFrame::HandleRequest(CmdRequest& request) {
     }
     case kReqInputNumbers:
         InputNumbers(request);
+        return;
+    case kReqInputArray:
+    case kReqInputDataSet:
+    case kReqInputString:
+        InputDialog(request);
+        return;
+    case kReqPrintArray:
+        // The elements reach the window through the program's print function.
+        if (auto* array = reinterpret_cast<Arry*>(request.param1))
+            array->Print(reinterpret_cast<const char*>(request.param2));
+        request.result = 1;
         return;
     case kReqSelectedFile:
         if (request.param1 >= 0 && request.param1 < intptr_t(selectedFiles_.size()) &&

@@ -108,6 +108,11 @@ private:
     void Flush() const;
     void MessageBoxRequest(CmdRequest& request);
     void InputNumbers(CmdRequest& request);
+    // The input dialogs of strings, arrays and data sets.
+    void InputDialog(CmdRequest& request);
+    // The answer of an input dialog; a cancel stops the run unless the script
+    // handles it.
+    void InputAnswered(CmdRequest& request, int32_t options, bool confirmed);
     // Requests to the client (cmd_frame_requests.cpp).
     void ForwardObjectRequest(int32_t subKind, CmdRequest& request);
     // The client's shared file selection with the file type set (-1: type 7,

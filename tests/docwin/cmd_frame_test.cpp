@@ -185,6 +185,54 @@ TEST_F(CmdFrameTest, InputDialogFillsNumbersOrStopsOnCancel) {
     EXPECT_EQ(Text().find("107"), std::string::npos) << Text();
 }
 
+TEST_F(CmdFrameTest, TextInputFillsTheStringOrStopsOnCancel) {
+    win::TestDriver driver;
+    driver.OnNextModal([](win::Window& w) {
+        win::TestDriver::TypeText(w, 1276, "neu");
+        win::TestDriver::Click(w, win::IDOK);
+    });
+    Type("VAR STR = \"alt\"\nINPUT(STR, \"Name:\")\n?STR");
+    window->Edit()->selectAll();
+    Key(Qt::Key_Return);
+    EXPECT_NE(Text().find("\r\nneu\r\n>"), std::string::npos) << Text();
+
+    struct Case {
+        const char* script;
+        bool goesOn;
+    };
+    const Case cases[] = {{"INPUT(STR, \"Name:\")\n?STR", false},
+                          {"INPUT(STR, \"Name:\", \"Titel\", 1)\n?STR", true}};
+    for (const Case& c : cases) {
+        window->ClearWindow();
+        driver.OnNextModal([](win::Window& w) { win::TestDriver::Click(w, win::IDCANCEL); });
+        Type(c.script);
+        window->Edit()->selectAll();
+        Key(Qt::Key_Return);
+        EXPECT_EQ(Text().find("\r\nneu\r\n>") != std::string::npos, c.goesOn) << Text();
+    }
+}
+
+TEST_F(CmdFrameTest, ArrayInputRunsTheGridDialog) {
+    win::TestDriver driver;
+    int32_t shown = 0;
+    driver.OnNextModal([&](win::Window& w) {
+        ++shown;
+        win::TestDriver::Click(w, win::IDOK);
+    });
+    Type("VAR ARR = VECTOR(1, 2, 3)\n?INPUT(ARR, \"Werte\", \"Titel\")");
+    window->Edit()->selectAll();
+    Key(Qt::Key_Return);
+    EXPECT_EQ(shown, 1);
+    EXPECT_NE(Text().find("\r\n1\r\n>"), std::string::npos) << Text();
+}
+
+TEST_F(CmdFrameTest, PrintedArrayReachesTheWindow) {
+    Type("VAR AA = VECTOR(1, 2, 3)\n?AA");
+    window->Edit()->selectAll();
+    Key(Qt::Key_Return);
+    EXPECT_NE(Text().find("1  2  3"), std::string::npos) << Text();
+}
+
 TEST_F(CmdFrameTest, ProjectRecordKeepsTextAndSelection) {
     window->AppendOutput("?1+1\n2\n");
     QTextCursor cursor = window->Edit()->textCursor();
