@@ -10,7 +10,14 @@
 #include "core/strings/new_str.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/qtext.h"
+#include "docwin/client_forward.h"
+#include "docwin/docwin_resources.h"
+#include "platform/qt/accel.h"
+#include "platform/qt/keys.h"
+#include "platform/qt/menu.h"
+#include "shell/app/app_services.h"
 #include "shell/client/velquo.h"
+#include "uikit/settings/profile_key.h"
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_print.h"
 #include "uikit/dialogs/auto_dialogs.h"
@@ -19,6 +26,7 @@
 #include "uikit/dialogs/message_boxes.h"
 
 #include <QCoreApplication>
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
@@ -58,6 +66,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override {
         const int key = event->key();
         if (frame_->WaitState() != 0 && key != Qt::Key_Escape) return;
+        if (frame_->TranslateKey(key, event->modifiers())) return;
         if (key == Qt::Key_Escape) {
             frame_->OnEscape();
             return;
@@ -72,6 +81,9 @@ protected:
             return;
         }
         QPlainTextEdit::keyPressEvent(event);
+    }
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        frame_->ContextMenu(event->globalPos().x(), event->globalPos().y());
     }
     void dragEnterEvent(QDragEnterEvent* event) override {
         if (event->mimeData()->hasUrls()) {
@@ -174,6 +186,19 @@ int32_t ForwardedSubKind(int32_t type) {
 
 } // namespace
 
+VQ_DEFINE_RESPONSE_TABLE(CmdFrame, DMDIChild,
+                         win::OnCommand<&CmdFrame::CmRunCommandFile>(CM_CMD_RUNFILE),
+                         win::OnCommand<&CmdFrame::CmRunBlock>(CM_CMD_RUNBLOCK),
+                         win::OnCommand<&CmdFrame::CmLineBreak>(CM_CMD_LINEBREAK),
+                         win::OnCommand<&CmdFrame::CmRedrawViews>(CM_CMD_REDRAWVIEWS),
+                         win::OnCommand<&CmdFrame::CmClear>(CM_CMD_CLEAR),
+                         win::OnCommandRange<&CmdFrame::CmFont>(CM_CMD_FONT, CM_CMD_FONTSMALLER),
+                         win::OnCommand<&CmdFrame::CmSelectAll>(CM_CMD_SELECTALL),
+                         win::OnCommandRange<&CmdFrame::CmEdit>(CM_CMD_UNDO, CM_CMD_REDO),
+                         win::OnMessage<&CmdFrame::EvPrint>(WM_CMDPRINT),
+                         win::OnMessage<&CmdFrame::EvRunCommandFile>(WM_CMDRUNFILE),
+                         win::OnMessage<&CmdFrame::EvSaveSettings>(WM_CMDSAVESETTINGS))
+
 CmdFrame::CmdFrame(Velquo* client, const char* caption)
     : DMDIChild(client, caption, kWindowId), access_(NewCmdAccess(), &DeleteCmdAccess),
       runner_(this, access_.get()) {
@@ -182,6 +207,7 @@ CmdFrame::CmdFrame(Velquo* client, const char* caption)
     commandFiles_.SetFileType(kFileTypeText);
     commandFiles_.SetDialogFlags(kOfnHideReadOnly | kOfnFileMustExist);
     ownFiles_.SetFilter("Alle Dateien (*.*)|*.*|");
+    RegisterDocwinResources();
     target_ = client;
     // Deleting a file with undo moves it into the desktop's trash.
     SetCmdTrashFunction(&MoveToTrash);
@@ -208,6 +234,124 @@ void CmdFrame::SetupWindow() {
     layout->addWidget(edit_);
     budget_ = kStartBudget;
     checkPoint_ = kStartCheckPoint;
+    // The command-file dialog starts in the work folder of the settings, else in
+    // the folder used last.
+    const ProfileKey key(SettingsRoot(), "Cmd", true);
+    std::string folder;
+    if (key.WorkDir(folder)) commandFiles_.SetName((folder + "/").c_str(), 0);
+}
+
+bool CmdFrame::TranslateKey(int qtKey, Qt::KeyboardModifiers modifiers) {
+    const win::AccelTable* keys = win::FindAccelTable(kCmdAccelerators);
+    if (!keys) return false;
+    win::MSG msg;
+    msg.message = win::WM_KEYDOWN;
+    msg.wParam = win::VirtualKeyFromQtKey(qtKey, modifiers);
+    msg.lParam = win::KeyMessageLParam(false, false, false);
+    const int command = keys->Lookup(msg);
+    if (command == 0) return false;
+    Send(win::WM_COMMAND, win::WPARAM(command), 0);
+    return true;
+}
+
+void CmdFrame::ContextMenu(int x, int y) {
+    const std::unique_ptr<win::Menu> menu = win::Menu::Load(kCmdContextMenu);
+    if (!menu) return;
+    const int command =
+        win::TrackPopupMenu(*menu, win::TPM_RIGHTBUTTON | win::TPM_RETURNCMD, x, y, this);
+    if (command > 0) Send(win::WM_COMMAND, win::WPARAM(command), 0);
+}
+
+void CmdFrame::CmRunCommandFile() {
+    RunFile(nullptr, true, false);
+}
+
+void CmdFrame::CmRunBlock() {
+    if (!edit_) return;
+    QTextCursor cursor = edit_->textCursor();
+    if (!cursor.hasSelection()) return;
+    QString selected = cursor.selectedText();
+    selected.replace(QChar(0x2029), QLatin1Char('\n'));
+    ExecuteInput(win::FromQString(selected));
+}
+
+void CmdFrame::CmLineBreak() {
+    InsertLineBreak();
+}
+
+void CmdFrame::CmRedrawViews() {
+    PostClientNotice(caller_, kClientDataNotice, -1);
+    PostClientNotice(target_, kClientDataNotice, -1);
+}
+
+void CmdFrame::CmClear() {
+    ClearWindow();
+    ShowPrompt();
+}
+
+void CmdFrame::CmFont(win::UINT id) {
+    if (!edit_) return;
+    if (!font_.font) font_.font = std::make_unique<QFont>(edit_->font());
+    const double step = id == CM_CMD_FONTLARGER ? 0.1 : id == CM_CMD_FONTSMALLER ? -0.1 : 0.0;
+    ChangeWindowFont(font_, this, step);
+    if (font_.font) edit_->setFont(*font_.font);
+}
+
+void CmdFrame::CmSelectAll() {
+    if (edit_) edit_->selectAll();
+}
+
+void CmdFrame::CmEdit(win::UINT id) {
+    if (!edit_) return;
+    Flush();
+    switch (id) {
+    case CM_CMD_UNDO:
+        edit_->undo();
+        return;
+    case CM_CMD_REDO:
+        edit_->redo();
+        return;
+    case CM_CMD_CUT:
+        edit_->cut();
+        return;
+    case CM_CMD_COPY:
+        edit_->copy();
+        return;
+    case CM_CMD_PASTE:
+        edit_->paste();
+        return;
+    case CM_CMD_DELETE:
+        edit_->textCursor().removeSelectedText();
+        return;
+    case CM_CMD_CLEARALL:
+        ClearWindow();
+        return;
+    default:
+        return;
+    }
+}
+
+win::LRESULT CmdFrame::EvPrint(win::WPARAM, win::LPARAM text) {
+    return PrintText(reinterpret_cast<const char*>(text));
+}
+
+win::LRESULT CmdFrame::EvRunCommandFile(win::WPARAM code, win::LPARAM name) {
+    if (code != 17) return 0;
+    const char* file = reinterpret_cast<const char*>(name);
+    if (!runner_.OpenSource(file)) return -201;
+    return runner_.RunSources(true, false);
+}
+
+win::LRESULT CmdFrame::EvSaveSettings(win::WPARAM, win::LPARAM) {
+    WriteRecentDir();
+    return 0;
+}
+
+void CmdFrame::WriteRecentDir() {
+    ProfileKey key(SettingsRoot(), "Cmd", true);
+    const std::string name = commandFiles_.NameBuffer();
+    const size_t slash = name.find_last_of("\\/");
+    key.WriteRecentDir(slash == std::string::npos ? nullptr : name.substr(0, slash).c_str());
 }
 
 void CmdFrame::Flush() const {
@@ -462,6 +606,7 @@ bool CmdFrame::CanClose() {
     if (waitState_ == 1) waitState_ = 0;
     runner_.CloseAllSources();
     runner_.Stop();
+    WriteRecentDir();
     return true;
 }
 

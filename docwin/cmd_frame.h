@@ -7,6 +7,7 @@
 #include "datafiles/dialogs/file_dialog_data.h"
 #include "docwin/cmd_runner.h"
 #include "shell/docwin/dmdi_child.h"
+#include "uikit/controls/small_helpers.h"
 
 #include <QElapsedTimer>
 
@@ -19,6 +20,33 @@ class DataSetAccess;
 class NewStr;
 class QPlainTextEdit;
 class Velquo;
+
+// Commands of the command window and its edit.
+inline constexpr int CM_CMD_RUNFILE = 7181;
+inline constexpr int CM_CMD_RUNBLOCK = 7182;
+inline constexpr int CM_CMD_LINEBREAK = 7183;
+inline constexpr int CM_CMD_REDRAWVIEWS = 7266;
+inline constexpr int CM_CMD_CLEAR = 7267;
+inline constexpr int CM_CMD_FONT = 1140;
+inline constexpr int CM_CMD_FONTLARGER = 1141;
+inline constexpr int CM_CMD_FONTSMALLER = 1142;
+inline constexpr int CM_CMD_SELECTALL = 16218;
+// The edit commands of the edit group.
+inline constexpr int CM_CMD_UNDO = 24321;
+inline constexpr int CM_CMD_CUT = 24322;
+inline constexpr int CM_CMD_COPY = 24323;
+inline constexpr int CM_CMD_PASTE = 24324;
+inline constexpr int CM_CMD_DELETE = 24325;
+inline constexpr int CM_CMD_CLEARALL = 24326;
+inline constexpr int CM_CMD_REDO = 24327;
+// Resources: the edit group, the context menu and the keys.
+inline constexpr int kCmdEditMenu = 7261;
+inline constexpr int kCmdContextMenu = 7262;
+inline constexpr int kCmdAccelerators = 7261;
+// Messages to the command window.
+inline constexpr uint32_t WM_CMDPRINT = 0x400 + 123;
+inline constexpr uint32_t WM_CMDRUNFILE = 0x400 + 150;
+inline constexpr uint32_t WM_CMDSAVESETTINGS = 0x400 + 182;
 
 class CmdFrame : public DMDIChild, public CmdRunnerHost {
 public:
@@ -35,6 +63,13 @@ public:
 
     CmdFrame(Velquo* client, const char* caption);
     ~CmdFrame() override;
+    VQ_DECLARE_RESPONSE_TABLE(CmdFrame);
+
+    // A key press in the edit that the window's keys turn into a command; true
+    // when it did.
+    bool TranslateKey(int qtKey, Qt::KeyboardModifiers modifiers);
+    // The context menu of the edit at a screen position.
+    void ContextMenu(int x, int y);
 
     CmdRunner& Runner() { return runner_; }
     DataSetAccess& Access() { return *access_; }
@@ -101,6 +136,19 @@ protected:
     void SetupWindow() override;
 
 private:
+    void CmRunCommandFile();
+    void CmRunBlock();
+    void CmLineBreak();
+    void CmRedrawViews();
+    void CmClear();
+    void CmFont(win::UINT id);
+    void CmSelectAll();
+    void CmEdit(win::UINT id);
+    win::LRESULT EvPrint(win::WPARAM, win::LPARAM text);
+    win::LRESULT EvRunCommandFile(win::WPARAM code, win::LPARAM name);
+    win::LRESULT EvSaveSettings(win::WPARAM, win::LPARAM);
+    void WriteRecentDir();
+
     void AppendText(const std::string& piece, int32_t length);
     // Shows the output hidden during a run and puts the caret at its end.
     void ShowOutput();
@@ -148,6 +196,7 @@ private:
     QElapsedTimer sinceRepaint_;
     QElapsedTimer sincePump_;
     mutable std::string pending_;
+    FontHolder font_;
 };
 
 // The command window of the client, null when there is none.
