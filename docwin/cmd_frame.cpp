@@ -885,3 +885,51 @@ int32_t OpenCommandWindow(Velquo* client, const char* text) {
     frame->Activate();
     return frame->PrintText(text);
 }
+
+CmdFrame* RunCommandFile(Velquo* client, bool asFile, const char* name) {
+    CmdFrame* frame = FindCommandWindow(client);
+    if (frame) {
+        frame->SetWindowText("Befehlseingabe");
+    } else {
+        frame = EnsureCommandWindow(client);
+    }
+    if (!frame) return nullptr;
+    frame->SetTarget(client);
+    frame->Activate();
+    frame->RunFile(name, asFile, false);
+    return frame;
+}
+
+namespace {
+
+// A new command window for a run that was not asked for in it: shown minimized,
+// without taking the focus.
+CmdFrame* EnsureQuietCommandWindow(Velquo* client) {
+    CmdFrame* frame = FindCommandWindow(client);
+    if (frame) return frame;
+    frame = EnsureCommandWindow(client);
+    if (frame && frame->Widget()) frame->Widget()->showMinimized();
+    return frame;
+}
+
+} // namespace
+
+bool RunUserCommand(Velquo* client, const char* text, bool asFile, std::string* nameOut) {
+    static bool running = false;
+    if (running) return false;
+    CmdFrame* frame = EnsureQuietCommandWindow(client);
+    if (!frame) return false;
+    running = true;
+    struct Leave {
+        ~Leave() { running = false; }
+    } leave;
+    frame->RunFile(text, asFile, true, nameOut);
+    return true;
+}
+
+int32_t RunCommandText(Velquo* client, const char* name) {
+    CmdFrame* frame = EnsureQuietCommandWindow(client);
+    if (!frame) return 0;
+    frame->RunFile(name, true, true);
+    return 1;
+}

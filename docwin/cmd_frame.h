@@ -206,3 +206,15 @@ CmdFrame* EnsureCommandWindow(Velquo* client);
 // Finds or creates the command window, activates it and appends the text; -1
 // when the window refused it (a run is being stopped) or there is none.
 int32_t OpenCommandWindow(Velquo* client, const char* text);
+// Finds the command window (caption "Befehlseingabe") or creates it with its
+// prompt, activates it and runs a command file (asFile; no name asks for one) or
+// a command text; null when there is no window.
+CmdFrame* RunCommandFile(Velquo* client, bool asFile, const char* name);
+// Runs the text of a user tool button: a command file when asFile, else a
+// command text, quietly; a new command window is shown minimized and not
+// activated. A call while one is still running is ignored (false). nameOut gets
+// the name of a file the user picked.
+bool RunUserCommand(Velquo* client, const char* text, bool asFile, std::string* nameOut);
+// Runs a command file sent by another window (as the image window's script
+// menu does), quietly; 1 when the window took it, 0 without window.
+int32_t RunCommandText(Velquo* client, const char* name);

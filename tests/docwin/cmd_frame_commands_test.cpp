@@ -10,6 +10,7 @@
 
 #include <QContextMenuEvent>
 #include <QFontInfo>
+#include <QTimer>
 
 #include <cstdio>
 #include <fstream>
@@ -110,6 +111,27 @@ TEST_F(CmdCommandsTest, FolderOfTheLastCommandFileIsStoredOnRequest) {
     char folder[300] = {};
     ASSERT_TRUE(key.ReadString("RcntDir", folder, sizeof folder, ""));
     EXPECT_STREQ(folder, "/tmp");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CmdCommandsTest, OpenersRunFilesAndTextsInTheOneWindow) {
+    const std::string script = TempScript("?8*8\r\n");
+    EXPECT_EQ(RunCommandFile(client, true, script.c_str()), window);
+    EXPECT_NE(Text().find("64"), std::string::npos) << Text();
+    EXPECT_EQ(RunCommandText(client, script.c_str()), 1);
+    EXPECT_TRUE(RunUserCommand(client, "?3*3", false, nullptr));
+    EXPECT_NE(Text().find("9"), std::string::npos) << Text();
+}
+
+TEST_F(CmdCommandsTest, UserCommandPressedAgainWhileRunningIsIgnored) {
+    // The second press comes while the first one's script waits.
+    bool second = true;
+    QTimer::singleShot(20, [&] { second = RunUserCommand(client, "?1", false, nullptr); });
+    EXPECT_TRUE(RunUserCommand(client, "PAUSE(100)", false, nullptr));
+    EXPECT_FALSE(second);
 }
 
 } // namespace
