@@ -152,36 +152,17 @@ bool MoveToTrash(const char* programPath) {
     return QFile::moveToTrash(QString::fromUtf8(win::PathToNative(programPath)));
 }
 
-// The client's sub-kind for each request type that the client answers.
+// The client's sub-kind for each request type that the client answers; -1 for
+// the others.
 int32_t ForwardedSubKind(int32_t type) {
-    switch (type) {
-    case kReqUserCommand:
-        return 11;
-    case kReqDataSet:
-        return 0;
-    case kReqDataSetCopy:
-        return 1;
-    case kReqWindow:
-        return 3;
-    case kReqPlot:
-        return 4;
-    case kReqFit:
-        return 5;
-    case kReqOptics:
-        return 6;
-    case kReqImage:
-        return 7;
-    case kReqDataSetObject:
-        return 8;
-    case kReqEventInfo:
-        return 12;
-    case kReqCopyToClipboard:
-        return 9;
-    case kReqPaste:
-        return 10;
-    default:
-        return -1;
-    }
+    static constexpr int32_t kTable[][2] = {
+        {kReqUserCommand, 11},  {kReqDataSet, 0},    {kReqDataSetCopy, 1},     {kReqWindow, 3},
+        {kReqPlot, 4},          {kReqFit, 5},        {kReqOptics, 6},          {kReqImage, 7},
+        {kReqDataSetObject, 8}, {kReqEventInfo, 12}, {kReqCopyToClipboard, 9}, {kReqPaste, 10},
+    };
+    for (const auto& row : kTable)
+        if (row[0] == type) return row[1];
+    return -1;
 }
 
 } // namespace
@@ -794,9 +775,9 @@ void CmdFrame::HandleRequest(CmdRequest& request) {
     case kReqTextFile:
         request.result = TextFileRequest(request);
         return;
-    case 30:
-    case 31:
-    case 32:
+    case kReqOpenDialog:
+    case kReqSaveDialog:
+    case kReqPipeDialog:
         FileDialogRequest(request);
         return;
     case kReqFileInfo:

@@ -3,6 +3,7 @@
 // text files read in parts and written, and messages through named pipes.
 #include "docwin/cmd_frame.h"
 
+#include "cmdlang/cmd_dialog_requests.h"
 #include "core/strings/new_str.h"
 #include "datafiles/data_file.h"
 #include "docwin/cmd_pipes.h"
@@ -21,20 +22,6 @@
 #include <cstring>
 
 namespace {
-
-// Request types of the file and pipe dialogs and modes of the text request.
-enum : int32_t {
-    kReqOpenDialog = 30,
-    kReqSaveDialog = 31,
-    kReqPipeDialog = 32,
-};
-enum : int32_t {
-    kTextReadLines = 0,
-    kTextReadBytes = 1,
-    kTextReadPipe = 2,
-    kTextWriteFile = 3,
-    kTextWritePipe = 4,
-};
 
 constexpr const char* kRunTitle = "Befehldatei ausführen (*.dcm)";
 constexpr const char* kNotFound = "Datei nicht gefunden!";
