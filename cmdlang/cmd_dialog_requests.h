@@ -16,6 +16,20 @@ enum : int32_t {
     kReqSelectedFile = 25,  // p1 index from 0, p2 NewStr* that receives the name
     kReqSelectedCount = 26, // answer: the number of selected files
     kReqSelectFiles = 27,   // p2 names, each followed by a zero byte, then one more
+    // The file and pipe dialogs: p1 NewStr* with the name, p2 the title; the
+    // result field holds the option word.
+    kReqOpenDialog = 30,
+    kReqSaveDialog = 31,
+    kReqPipeDialog = 32,
+};
+
+// Modes of the text request (type 18, in its result field).
+enum : int32_t {
+    kTextReadLines = 0,
+    kTextReadBytes = 1,
+    kTextReadPipe = 2,
+    kTextWriteFile = 3,
+    kTextWritePipe = 4,
 };
 
 // The texts of an input dialog: the title, the hint (null: none) and up to ten

@@ -6,18 +6,33 @@
 #include "docwin/text_record.h"
 #include "platform/files/native_path.h"
 #include "cmdlang/cmd_dialog_requests.h"
+#include "cmdlang/clipboard_request.h"
+#include "cmdlang/file_requests.h"
 #include "core/strings/new_str.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/qtext.h"
 #include "shell/client/client_request.h"
+#include "docwin/client_forward.h"
+#include "docwin/docwin_resources.h"
+#include "platform/qt/accel.h"
+#include "platform/qt/keys.h"
+#include "platform/qt/menu.h"
+#include "shell/app/app_services.h"
 #include "shell/client/velquo.h"
+#include "uikit/settings/profile_key.h"
+#include "core/arrays/arry.h"
+#include "core/arrays/arry_print.h"
 #include "uikit/dialogs/auto_dialogs.h"
+#include "uikit/dialogs/input_dialogs.h"
+#include "uikit/grid/grid_input_dialog.h"
 #include "uikit/dialogs/message_boxes.h"
 
 #include <QCoreApplication>
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -29,6 +44,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -52,6 +68,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override {
         const int key = event->key();
         if (frame_->WaitState() != 0 && key != Qt::Key_Escape) return;
+        if (frame_->TranslateKey(key, event->modifiers())) return;
         if (key == Qt::Key_Escape) {
             frame_->OnEscape();
             return;
@@ -66,6 +83,9 @@ protected:
             return;
         }
         QPlainTextEdit::keyPressEvent(event);
+    }
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        frame_->ContextMenu(event->globalPos().x(), event->globalPos().y());
     }
     void dragEnterEvent(QDragEnterEvent* event) override {
         if (event->mimeData()->hasUrls()) {
@@ -113,12 +133,69 @@ bool HasExtension(const std::string& name, const char* extension) {
     return suffix.compare(QLatin1String(extension), Qt::CaseInsensitive) == 0;
 }
 
+// The program's print function: printed arrays and other formatted output go to
+// the command window, which is opened when needed.
+int PrintToCommandWindow(const char* format, ...) {
+    char buffer[512];
+    va_list args;
+    va_start(args, format);
+    const int needed = std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    if (needed < 0) return -1;
+    if (size_t(needed) < sizeof buffer) return OpenCommandWindow(Velquo::Global(), buffer);
+    std::string text(size_t(needed) + 1, '\0');
+    va_start(args, format);
+    std::vsnprintf(text.data(), text.size(), format, args);
+    va_end(args);
+    return OpenCommandWindow(Velquo::Global(), text.c_str());
+}
+
+bool MoveToTrash(const char* programPath) {
+    return QFile::moveToTrash(QString::fromUtf8(win::PathToNative(programPath)));
+}
+
+// The client's sub-kind for each request type that the client answers; -1 for
+// the others.
+int32_t ForwardedSubKind(int32_t type) {
+    static constexpr int32_t kTable[][2] = {
+        {kReqUserCommand, 11},  {kReqDataSet, 0},    {kReqDataSetCopy, 1},     {kReqWindow, 3},
+        {kReqPlot, 4},          {kReqFit, 5},        {kReqOptics, 6},          {kReqImage, 7},
+        {kReqDataSetObject, 8}, {kReqEventInfo, 12}, {kReqCopyToClipboard, 9}, {kReqPaste, 10},
+    };
+    for (const auto& row : kTable)
+        if (row[0] == type) return row[1];
+    return -1;
+}
+
 } // namespace
+
+VQ_DEFINE_RESPONSE_TABLE(CmdFrame, DMDIChild,
+                         win::OnCommand<&CmdFrame::CmRunCommandFile>(CM_CMD_RUNFILE),
+                         win::OnCommand<&CmdFrame::CmRunBlock>(CM_CMD_RUNBLOCK),
+                         win::OnCommand<&CmdFrame::CmLineBreak>(CM_CMD_LINEBREAK),
+                         win::OnCommand<&CmdFrame::CmRedrawViews>(CM_CMD_REDRAWVIEWS),
+                         win::OnCommand<&CmdFrame::CmClear>(CM_CMD_CLEAR),
+                         win::OnCommandRange<&CmdFrame::CmFont>(CM_CMD_FONT, CM_CMD_FONTSMALLER),
+                         win::OnCommand<&CmdFrame::CmSelectAll>(CM_CMD_SELECTALL),
+                         win::OnCommandRange<&CmdFrame::CmEdit>(CM_CMD_UNDO, CM_CMD_REDO),
+                         win::OnMessage<&CmdFrame::EvPrint>(WM_CMDPRINT),
+                         win::OnMessage<&CmdFrame::EvRunCommandFile>(WM_CMDRUNFILE),
+                         win::OnMessage<&CmdFrame::EvSaveSettings>(WM_CMDSAVESETTINGS))
 
 CmdFrame::CmdFrame(Velquo* client, const char* caption)
     : DMDIChild(client, caption, kWindowId), access_(NewCmdAccess(), &DeleteCmdAccess),
       runner_(this, access_.get()) {
     if (client) access_->SetDataSets(client->ScriptChain());
+    commandFiles_.SetFilter("Befehlsdateien (*.dcm, *.txt)|*.dcm;*.txt|Alle Dateien (*.*)|*.*|");
+    commandFiles_.SetDefaultExtension("dcm");
+    commandFiles_.SetFileType(kFileTypeText);
+    commandFiles_.SetDialogFlags(kOfnHideReadOnly | kOfnFileMustExist);
+    ownFiles_.SetFilter("Alle Dateien (*.*)|*.*|");
+    RegisterDocwinResources();
+    target_ = client;
+    // Deleting a file with undo moves it into the desktop's trash.
+    SetCmdTrashFunction(&MoveToTrash);
+    if (!ArryGetPrintFunc()) ArrySetPrintFunc(&PrintToCommandWindow);
 }
 
 CmdFrame::~CmdFrame() {
@@ -141,6 +218,124 @@ void CmdFrame::SetupWindow() {
     layout->addWidget(edit_);
     budget_ = kStartBudget;
     checkPoint_ = kStartCheckPoint;
+    // The command-file dialog starts in the work folder of the settings, else in
+    // the folder used last.
+    const ProfileKey key(SettingsRoot(), "Cmd", true);
+    std::string folder;
+    if (key.WorkDir(folder)) commandFiles_.SetName((folder + "/").c_str(), 0);
+}
+
+bool CmdFrame::TranslateKey(int qtKey, Qt::KeyboardModifiers modifiers) {
+    const win::AccelTable* keys = win::FindAccelTable(kCmdAccelerators);
+    if (!keys) return false;
+    win::MSG msg;
+    msg.message = win::WM_KEYDOWN;
+    msg.wParam = win::VirtualKeyFromQtKey(qtKey, modifiers);
+    msg.lParam = win::KeyMessageLParam(false, false, false);
+    const int command = keys->Lookup(msg);
+    if (command == 0) return false;
+    Send(win::WM_COMMAND, win::WPARAM(command), 0);
+    return true;
+}
+
+void CmdFrame::ContextMenu(int x, int y) {
+    const std::unique_ptr<win::Menu> menu = win::Menu::Load(kCmdContextMenu);
+    if (!menu) return;
+    const int command =
+        win::TrackPopupMenu(*menu, win::TPM_RIGHTBUTTON | win::TPM_RETURNCMD, x, y, this);
+    if (command > 0) Send(win::WM_COMMAND, win::WPARAM(command), 0);
+}
+
+void CmdFrame::CmRunCommandFile() {
+    RunFile(nullptr, true, false);
+}
+
+void CmdFrame::CmRunBlock() {
+    if (!edit_) return;
+    QTextCursor cursor = edit_->textCursor();
+    if (!cursor.hasSelection()) return;
+    QString selected = cursor.selectedText();
+    selected.replace(QChar(0x2029), QLatin1Char('\n'));
+    ExecuteInput(win::FromQString(selected));
+}
+
+void CmdFrame::CmLineBreak() {
+    InsertLineBreak();
+}
+
+void CmdFrame::CmRedrawViews() {
+    PostClientNotice(caller_, kClientDataNotice, -1);
+    PostClientNotice(target_, kClientDataNotice, -1);
+}
+
+void CmdFrame::CmClear() {
+    ClearWindow();
+    ShowPrompt();
+}
+
+void CmdFrame::CmFont(win::UINT id) {
+    if (!edit_) return;
+    if (!font_.font) font_.font = std::make_unique<QFont>(edit_->font());
+    const double step = id == CM_CMD_FONTLARGER ? 0.1 : id == CM_CMD_FONTSMALLER ? -0.1 : 0.0;
+    ChangeWindowFont(font_, this, step);
+    if (font_.font) edit_->setFont(*font_.font);
+}
+
+void CmdFrame::CmSelectAll() {
+    if (edit_) edit_->selectAll();
+}
+
+void CmdFrame::CmEdit(win::UINT id) {
+    if (!edit_) return;
+    Flush();
+    switch (id) {
+    case CM_CMD_UNDO:
+        edit_->undo();
+        return;
+    case CM_CMD_REDO:
+        edit_->redo();
+        return;
+    case CM_CMD_CUT:
+        edit_->cut();
+        return;
+    case CM_CMD_COPY:
+        edit_->copy();
+        return;
+    case CM_CMD_PASTE:
+        edit_->paste();
+        return;
+    case CM_CMD_DELETE:
+        edit_->textCursor().removeSelectedText();
+        return;
+    case CM_CMD_CLEARALL:
+        ClearWindow();
+        return;
+    default:
+        return;
+    }
+}
+
+win::LRESULT CmdFrame::EvPrint(win::WPARAM, win::LPARAM text) {
+    return PrintText(reinterpret_cast<const char*>(text));
+}
+
+win::LRESULT CmdFrame::EvRunCommandFile(win::WPARAM code, win::LPARAM name) {
+    if (code != 17) return 0;
+    const char* file = reinterpret_cast<const char*>(name);
+    if (!runner_.OpenSource(file)) return -201;
+    return runner_.RunSources(true, false);
+}
+
+win::LRESULT CmdFrame::EvSaveSettings(win::WPARAM, win::LPARAM) {
+    WriteRecentDir();
+    return 0;
+}
+
+void CmdFrame::WriteRecentDir() {
+    ProfileKey key(SettingsRoot(), "Cmd", true);
+    const std::string name = commandFiles_.NameBuffer();
+    const size_t slash = name.find_last_of("\\/");
+    key.WriteRecentDir(slash == std::string::npos ? nullptr : name.substr(0, slash).c_str());
 }
 
 void CmdFrame::Flush() const {
@@ -397,6 +592,7 @@ bool CmdFrame::CanClose() {
     if (waitState_ == 1) waitState_ = 0;
     runner_.CloseAllSources();
     runner_.Stop();
+    WriteRecentDir();
     return true;
 }
 
@@ -474,16 +670,10 @@ void CmdFrame::DropFiles(const std::vector<std::string>& names, bool ctrl) {
     if (names.size() == 1 && !ctrl && HasExtension(names[0], "dcm")) {
         // A dropped command file is loaded into the window for the user to look
         // at and run (select and Enter), not executed unasked.
-        FILE* file = std::fopen(win::PathToNative(names[0]).c_str(), "rb");
-        if (!file) {
+        std::string content;
+        if (ReadWholeFile(names[0], content) != FileRead::kDone) {
             FileErrorBox(names[0].c_str(), "Kann Befehlsdatei nicht öffnen!");
         } else {
-            std::string content;
-            char buffer[65536];
-            size_t got;
-            while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-                content.append(buffer, got);
-            std::fclose(file);
             AppendOutput(content.c_str());
         }
     } else {
@@ -542,16 +732,65 @@ void CmdFrame::InputNumbers(CmdRequest& request) {
                            labels);
     if (texts && texts->title && *texts->title) dialog.SetCaption(texts->title);
     dialog.RunModal();
-    if (AutoNEditDialog::Confirmed()) {
-        request.result = 1;
-        return;
+    InputAnswered(request, options, AutoNEditDialog::Confirmed());
+}
+
+void CmdFrame::InputAnswered(CmdRequest& request, int32_t options, bool confirmed) {
+    request.result = confirmed ? 1 : 0;
+    if (!confirmed && !(options & kMsgBoxGoOn)) runner_.Stop();
+}
+
+void CmdFrame::InputDialog(CmdRequest& request) {
+    const int32_t options = request.result;
+    ShowOutput();
+    FlushDataChanges();
+    const auto* texts = reinterpret_cast<const CmdInputTexts*>(request.param1);
+    const char* caption = texts && texts->title ? texts->title : "";
+    const char* label = texts && texts->prompts[0] ? texts->prompts[0] : "";
+    const char* hint = texts ? texts->hint : nullptr;
+    int answer = win::IDCANCEL;
+    if (request.type == kReqInputString) {
+        TxtInputDialog dialog(this, caption, label, reinterpret_cast<NewStr*>(request.param3),
+                              hint);
+        answer = dialog.RunModal();
+    } else if (request.type == kReqInputArray) {
+        GridInputDialog dialog(this, caption, label, reinterpret_cast<Arry*>(request.param3), hint);
+        dialog.SetEditorFlag(true);
+        answer = dialog.RunModal();
+    } else {
+        GridInputDialog dialog(this, caption, label, reinterpret_cast<d2DSet*>(request.param3),
+                               hint);
+        dialog.SetEditorFlag(true);
+        answer = dialog.RunModal();
     }
-    request.result = 0;
-    if (!(options & kMsgBoxGoOn)) runner_.Stop();
+    InputAnswered(request, options, answer == win::IDOK);
 }
 
 void CmdFrame::HandleRequest(CmdRequest& request) {
+    if (const int32_t subKind = ForwardedSubKind(request.type); subKind >= 0) {
+        // The data-set copy carries no mode of its own.
+        if (request.type == kReqDataSetCopy) request.result = 0;
+        ForwardObjectRequest(subKind, request);
+        return;
+    }
     switch (request.type) {
+    case kReqExec:
+        ExecRequest(request);
+        return;
+    case kReqTextFile:
+        request.result = TextFileRequest(request);
+        return;
+    case kReqOpenDialog:
+    case kReqSaveDialog:
+    case kReqPipeDialog:
+        FileDialogRequest(request);
+        return;
+    case kReqFileInfo:
+        ServeFileInfoRequest(request);
+        return;
+    case kReqDelete:
+        ServeDeleteRequest(request);
+        return;
     case kReqClear:
         ClearWindow();
         request.result = 1;
@@ -573,6 +812,17 @@ void CmdFrame::HandleRequest(CmdRequest& request) {
     }
     case kReqInputNumbers:
         InputNumbers(request);
+        return;
+    case kReqInputArray:
+    case kReqInputDataSet:
+    case kReqInputString:
+        InputDialog(request);
+        return;
+    case kReqPrintArray:
+        // The elements reach the window through the program's print function.
+        if (auto* array = reinterpret_cast<Arry*>(request.param1))
+            array->Print(reinterpret_cast<const char*>(request.param2));
+        request.result = 1;
         return;
     case kReqSelectedFile:
         if (request.param1 >= 0 && request.param1 < intptr_t(selectedFiles_.size()) &&
@@ -621,4 +871,52 @@ int32_t OpenCommandWindow(Velquo* client, const char* text) {
     if (!frame) return -1;
     frame->Activate();
     return frame->PrintText(text);
+}
+
+CmdFrame* RunCommandFile(Velquo* client, bool asFile, const char* name) {
+    CmdFrame* frame = FindCommandWindow(client);
+    if (frame) {
+        frame->SetWindowText("Befehlseingabe");
+    } else {
+        frame = EnsureCommandWindow(client);
+    }
+    if (!frame) return nullptr;
+    frame->SetTarget(client);
+    frame->Activate();
+    frame->RunFile(name, asFile, false);
+    return frame;
+}
+
+namespace {
+
+// A new command window for a run that was not asked for in it: shown minimized,
+// without taking the focus.
+CmdFrame* EnsureQuietCommandWindow(Velquo* client) {
+    CmdFrame* frame = FindCommandWindow(client);
+    if (frame) return frame;
+    frame = EnsureCommandWindow(client);
+    if (frame && frame->Widget()) frame->Widget()->showMinimized();
+    return frame;
+}
+
+} // namespace
+
+bool RunUserCommand(Velquo* client, const char* text, bool asFile, std::string* nameOut) {
+    static bool running = false;
+    if (running) return false;
+    CmdFrame* frame = EnsureQuietCommandWindow(client);
+    if (!frame) return false;
+    running = true;
+    struct Leave {
+        ~Leave() { running = false; }
+    } leave;
+    frame->RunFile(text, asFile, true, nameOut);
+    return true;
+}
+
+int32_t RunCommandText(Velquo* client, const char* name) {
+    CmdFrame* frame = EnsureQuietCommandWindow(client);
+    if (!frame) return 0;
+    frame->RunFile(name, true, true);
+    return 1;
 }

@@ -4,8 +4,10 @@
 // that the window never holds much more than 50000 characters.
 #pragma once
 
+#include "datafiles/dialogs/file_dialog_data.h"
 #include "docwin/cmd_runner.h"
 #include "shell/docwin/dmdi_child.h"
+#include "uikit/controls/small_helpers.h"
 
 #include <QElapsedTimer>
 
@@ -15,8 +17,36 @@
 #include <vector>
 
 class DataSetAccess;
+class NewStr;
 class QPlainTextEdit;
 class Velquo;
+
+// Commands of the command window and its edit.
+inline constexpr int CM_CMD_RUNFILE = 7181;
+inline constexpr int CM_CMD_RUNBLOCK = 7182;
+inline constexpr int CM_CMD_LINEBREAK = 7183;
+inline constexpr int CM_CMD_REDRAWVIEWS = 7266;
+inline constexpr int CM_CMD_CLEAR = 7267;
+inline constexpr int CM_CMD_FONT = 1140;
+inline constexpr int CM_CMD_FONTLARGER = 1141;
+inline constexpr int CM_CMD_FONTSMALLER = 1142;
+inline constexpr int CM_CMD_SELECTALL = 16218;
+// The edit commands of the edit group.
+inline constexpr int CM_CMD_UNDO = 24321;
+inline constexpr int CM_CMD_CUT = 24322;
+inline constexpr int CM_CMD_COPY = 24323;
+inline constexpr int CM_CMD_PASTE = 24324;
+inline constexpr int CM_CMD_DELETE = 24325;
+inline constexpr int CM_CMD_CLEARALL = 24326;
+inline constexpr int CM_CMD_REDO = 24327;
+// Resources: the edit group, the context menu and the keys.
+inline constexpr int kCmdEditMenu = 7261;
+inline constexpr int kCmdContextMenu = 7262;
+inline constexpr int kCmdAccelerators = 7261;
+// Messages to the command window.
+inline constexpr uint32_t WM_CMDPRINT = 0x400 + 123;
+inline constexpr uint32_t WM_CMDRUNFILE = 0x400 + 150;
+inline constexpr uint32_t WM_CMDSAVESETTINGS = 0x400 + 182;
 
 class CmdFrame : public DMDIChild, public CmdRunnerHost {
 public:
@@ -33,6 +63,13 @@ public:
 
     CmdFrame(Velquo* client, const char* caption);
     ~CmdFrame() override;
+    VQ_DECLARE_RESPONSE_TABLE(CmdFrame);
+
+    // A key press in the edit that the window's keys turn into a command; true
+    // when it did.
+    bool TranslateKey(int qtKey, Qt::KeyboardModifiers modifiers);
+    // The context menu of the edit at a screen position.
+    void ContextMenu(int x, int y);
 
     CmdRunner& Runner() { return runner_; }
     DataSetAccess& Access() { return *access_; }
@@ -57,6 +94,20 @@ public:
     void RestoreProjectRecord(const uint8_t* blob, size_t size);
     void InsertLineBreak();
 
+    // Runs a command file (asFile) or a command text. A file name is looked for
+    // as given, then in the folder of the last command file; otherwise, or for a
+    // name with wildcards or none, the user picks the file (nameOut gets the
+    // chosen name). Nothing happens while the busy check refuses a start.
+    void RunFile(const char* name, bool asFile, bool quiet, std::string* nameOut = nullptr);
+    // The selection of command files (the last one run, the dialog's folder).
+    FileDialogData& CommandFiles() { return commandFiles_; }
+    // The window that gets the forwarded requests and notices (the client).
+    win::Window* Target() const { return target_; }
+    void SetTarget(win::Window* target) { target_ = target; }
+    // A document window whose arrays the statements reach; null for none.
+    win::Window* Caller() const { return caller_; }
+    void SetCaller(win::Window* caller) { caller_ = caller; }
+
     // CmdRunnerHost.
     void AppendOutput(const char* text) override;
     void NewLine() override;
@@ -74,6 +125,7 @@ public:
     bool MayStart() override { return CheckWaitState(true); }
     void HandleRequest(CmdRequest& request) override;
     void CloseAfterExit() override;
+    void FlushDataChanges() override;
 
     // The busy check before a source starts (forStart) or the window closes.
     bool CheckWaitState(bool forStart);
@@ -84,6 +136,19 @@ protected:
     void SetupWindow() override;
 
 private:
+    void CmRunCommandFile();
+    void CmRunBlock();
+    void CmLineBreak();
+    void CmRedrawViews();
+    void CmClear();
+    void CmFont(win::UINT id);
+    void CmSelectAll();
+    void CmEdit(win::UINT id);
+    win::LRESULT EvPrint(win::WPARAM, win::LPARAM text);
+    win::LRESULT EvRunCommandFile(win::WPARAM code, win::LPARAM name);
+    win::LRESULT EvSaveSettings(win::WPARAM, win::LPARAM);
+    void WriteRecentDir();
+
     void AppendText(const std::string& piece, int32_t length);
     // Shows the output hidden during a run and puts the caret at its end.
     void ShowOutput();
@@ -91,6 +156,28 @@ private:
     void Flush() const;
     void MessageBoxRequest(CmdRequest& request);
     void InputNumbers(CmdRequest& request);
+    // The input dialogs of strings, arrays and data sets.
+    void InputDialog(CmdRequest& request);
+    // The answer of an input dialog; a cancel stops the run unless the script
+    // handles it.
+    void InputAnswered(CmdRequest& request, int32_t options, bool confirmed);
+    // Requests to the client (cmd_frame_requests.cpp).
+    void ForwardObjectRequest(int32_t subKind, CmdRequest& request);
+    // The client's shared file selection with the file type set (-1: type 7,
+    // 0: kept); the window's own one when the client refuses.
+    FileDialogData& ClientFileDialog(int32_t fileType);
+    // Programs, files and pipes (cmd_frame_files.cpp).
+    bool ResolveCommandFile(const char* name, std::string& path, std::string* nameOut);
+    int32_t ReadCommandFileText(const char* name, NewStr* text);
+    void ExecRequest(CmdRequest& request);
+    void FileDialogRequest(CmdRequest& request);
+    bool SelectFile(NewStr& name, const char* title, bool save, uint32_t flags, int32_t fileType);
+    bool SelectPipe(NewStr& name, const char* title);
+    int32_t TextFileRequest(CmdRequest& request);
+    int32_t ReadTextFile(NewStr* text, const char* name, const int32_t* range, bool lines);
+    int32_t WriteTextFile(const char* text, const char* name, intptr_t saveFlags);
+    int32_t ReadPipe(NewStr* text, const char* pipeText, const int32_t* range);
+    int32_t WritePipe(const char* text, const char* name);
 
     // The client's data-set list is not reachable through it yet: the shell's and
     // the interpreter's data-set chains are still two types.
@@ -98,12 +185,18 @@ private:
     CmdRunner runner_;
     QPlainTextEdit* edit_ = nullptr;
     std::vector<std::string> selectedFiles_;
+    FileDialogData commandFiles_;
+    // The window's own file selection for scripts that ask for a private one.
+    FileDialogData ownFiles_;
+    win::Window* target_ = nullptr;
+    win::Window* caller_ = nullptr;
     int32_t budget_ = kStartBudget;
     int32_t checkPoint_ = kStartCheckPoint;
     int32_t waitState_ = 0;
     QElapsedTimer sinceRepaint_;
     QElapsedTimer sincePump_;
     mutable std::string pending_;
+    FontHolder font_;
 };
 
 // The command window of the client, null when there is none.
@@ -113,3 +206,15 @@ CmdFrame* EnsureCommandWindow(Velquo* client);
 // Finds or creates the command window, activates it and appends the text; -1
 // when the window refused it (a run is being stopped) or there is none.
 int32_t OpenCommandWindow(Velquo* client, const char* text);
+// Finds the command window (caption "Befehlseingabe") or creates it with its
+// prompt, activates it and runs a command file (asFile; no name asks for one) or
+// a command text; null when there is no window.
+CmdFrame* RunCommandFile(Velquo* client, bool asFile, const char* name);
+// Runs the text of a user tool button: a command file when asFile, else a
+// command text, quietly; a new command window is shown minimized and not
+// activated. A call while one is still running is ignored (false). nameOut gets
+// the name of a file the user picked.
+bool RunUserCommand(Velquo* client, const char* text, bool asFile, std::string* nameOut);
+// Runs a command file sent by another window (as the image window's script
+// menu does), quietly; 1 when the window took it, 0 without window.
+int32_t RunCommandText(Velquo* client, const char* name);

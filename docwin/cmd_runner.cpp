@@ -121,6 +121,25 @@ void FreeLoopState(CmdBlock& record) {
 
 } // namespace
 
+FileRead ReadWholeFile(const std::string& name, std::string& content) {
+    content.clear();
+    const int fd = win::OpenFile(name, O_RDONLY);
+    if (fd < 0) return FileRead::kCannotOpen;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            ::close(fd);
+            content.clear();
+            return FileRead::kReadFailed;
+        }
+        if (got == 0) break;
+        content.append(buffer, size_t(got));
+    }
+    ::close(fd);
+    return FileRead::kDone;
+}
+
 void CmdSource::SeekLine(int32_t position) {
     stream->clear();
     stream->seekg(position);
@@ -163,24 +182,11 @@ bool CmdRunner::OpenSource(const char* name) {
     if (!name || !*name || !host_->MayStart()) return false;
     // The file's content is read at once: a loop seeks back in it, and another
     // program writing the file meanwhile cannot shift the offsets under a run.
-    const int fd = win::OpenFile(name, O_RDONLY);
-    if (fd < 0) {
+    std::string content;
+    if (ReadWholeFile(name, content) != FileRead::kDone) {
         host_->FileErrorBox(name, kCannotOpen);
         return false;
     }
-    std::string content;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0) {
-            ::close(fd);
-            host_->FileErrorBox(name, kCannotOpen);
-            return false;
-        }
-        if (got == 0) break;
-        content.append(buffer, size_t(got));
-    }
-    ::close(fd);
     PushSource(std::make_unique<std::istringstream>(std::move(content)));
     return true;
 }

@@ -17,6 +17,10 @@
 
 class DataSetAccess;
 
+enum class FileRead { kDone, kCannotOpen, kReadFailed };
+// Reads a whole file (program path) into `content`.
+FileRead ReadWholeFile(const std::string& name, std::string& content);
+
 // Result codes of a line and of a run beyond those of ExecuteCommandText.
 enum : int32_t {
     kRunBraceExpected = -1,

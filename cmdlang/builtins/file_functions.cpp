@@ -6,6 +6,7 @@
 #include "cmdlang/builtins/arg_checks.h"
 #include "cmdlang/builtins/builtin_handlers.h"
 #include "cmdlang/clipboard_request.h"
+#include "cmdlang/cmd_dialog_requests.h"
 #include "cmdlang/data_set_access.h"
 #include "core/arrays/arry.h"
 #include "core/errors/any_error.h"
@@ -30,22 +31,6 @@ constexpr const char* kNeedHandle = "Diese Funktion benötigt mindestens ein Han
 constexpr const char* kNeedTarget = "Diese Funktion benötigt mindestens einen Zielparameter!";
 constexpr const char* kTooManySets = "Zu viele Datensätze verlangt!";
 constexpr const char* kCannotPaste = "In diesen Datentyp kann nicht eingefügt werden!";
-
-// Request types of the file dialogs.
-enum : int32_t {
-    kReqOpenDialog = 30,
-    kReqSaveDialog = 31,
-    kReqPipeDialog = 32,
-};
-
-// Modes of the text request.
-enum : int32_t {
-    kTextReadLines = 0,
-    kTextReadBytes = 1,
-    kTextReadPipe = 2,
-    kTextWriteFile = 3,
-    kTextWritePipe = 4,
-};
 
 // Operation codes of the object requests.
 enum : int32_t {

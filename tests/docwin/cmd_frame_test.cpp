@@ -1,6 +1,7 @@
 // The command window as a person meets it: typed lines and Enter, selected
 // blocks, dropped files, and the trimming of long output.
-#include "docwin/cmd_frame.h"
+#include "cmd_frame_fixture.h"
+#include "docwin/client_forward.h"
 
 #include "../shell/shell_fixture.h"
 #include "cmdlang/cmd_symbols.h"
@@ -20,53 +21,6 @@
 #include <string>
 
 namespace {
-
-class CmdFrameTest : public ShellTest {
-protected:
-    void SetUp() override {
-        ShellTest::SetUp();
-        ClearCommandVariables(3);
-        window = EnsureCommandWindow(client);
-        ASSERT_NE(window, nullptr);
-        ASSERT_NE(window->Edit(), nullptr);
-    }
-    void TearDown() override {
-        ResetCommandVariables();
-        ShellTest::TearDown();
-    }
-
-    void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {}) {
-        QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
-        QApplication::sendEvent(window->Edit(), &press);
-        QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
-        QApplication::sendEvent(window->Edit(), &release);
-    }
-    void Type(const std::string& text) {
-        for (char c : text) {
-            if (c == '\n') {
-                Key(Qt::Key_Return, Qt::ControlModifier);
-                continue;
-            }
-            Key(0, Qt::NoModifier, QString(QChar(c)));
-        }
-    }
-    void Drop(const std::vector<std::string>& files,
-              Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QMimeData data;
-        QList<QUrl> urls;
-        for (const auto& f : files)
-            urls.push_back(QUrl::fromLocalFile(QString::fromStdString(f)));
-        data.setUrls(urls);
-        QWidget* target = window->Edit()->viewport();
-        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, modifiers);
-        QApplication::sendEvent(target, &enter);
-        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, modifiers);
-        QApplication::sendEvent(target, &drop);
-    }
-    std::string Text() const { return window->Text(); }
-
-    CmdFrame* window = nullptr;
-};
 
 TEST_F(CmdFrameTest, TypedExpressionShowsItsValue) {
     EXPECT_EQ(Text(), ">");
@@ -131,12 +85,65 @@ TEST_F(CmdFrameTest, LongOutputIsTrimmedByFiveThousand) {
     EXPECT_EQ(Text().substr(0, 1), "A");
 }
 
-TEST_F(CmdFrameTest, UnknownRequestIsNotAvailable) {
+TEST_F(CmdFrameTest, UnknownRequestIsNotServed) {
+    CmdRequest request;
+    request.type = 99;
+    window->Runner().HandleRequest(request);
+    EXPECT_EQ(request.type, -1);
+    EXPECT_EQ(request.result, -1);
+}
+
+TEST_F(CmdFrameTest, RefusedClientRequestIsNotAvailable) {
+    std::vector<std::string> boxes;
+    win::SetMessageBoxHook([&](const win::MessageBoxRequest& box) {
+        boxes.push_back(box.text);
+        return win::IDOK;
+    });
+    SetClientRequestSender([](win::Window*, int32_t, ClientRequest*) { return int64_t(1001); });
     Type("?GETEVENTINFO()");
     Key(Qt::Key_Return);
-    EXPECT_NE(Text().find("Dieser Befehl ist im aktuellen Kontext nicht verfügbar!"),
+    SetClientRequestSender(nullptr);
+    win::SetMessageBoxHook(nullptr);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_NE(boxes[0].find("Dieser Befehl ist im aktuellen Kontext nicht verfügbar!"),
               std::string::npos)
-        << Text();
+        << boxes[0];
+}
+
+TEST_F(CmdFrameTest, ObjectRequestsGoToTheClientWithTheirSubKinds) {
+    struct Case {
+        int32_t type;
+        int32_t subKind;
+        int32_t resultIn; // what the client sees in the result field
+    };
+    const Case cases[] = {{4, 11, 7}, {9, 0, 7},  {10, 1, 0}, {11, 3, 7},  {12, 4, 7}, {13, 5, 7},
+                          {14, 6, 7}, {15, 7, 7}, {16, 8, 7}, {19, 12, 7}, {33, 9, 7}, {34, 10, 7}};
+    static ClientRequest seen;
+    static int32_t seenKind;
+    SetClientRequestSender([](win::Window*, int32_t kind, ClientRequest* record) {
+        seen = *record;
+        seenKind = kind;
+        RequestResult(*record) = 42;
+        SetRequestParam(*record, 1, 555);
+        return int64_t(1000);
+    });
+    for (const Case& c : cases) {
+        CmdRequest request;
+        request.type = c.type;
+        request.param1 = 11;
+        request.param2 = 22;
+        request.param3 = 33;
+        request.result = 7;
+        window->HandleRequest(request);
+        EXPECT_EQ(seenKind, 13) << c.type;
+        EXPECT_EQ(RequestSubKind(seen), c.subKind) << c.type;
+        EXPECT_EQ(RequestResult(seen), c.resultIn) << c.type;
+        EXPECT_EQ(RequestParam(seen, 0), 11);
+        EXPECT_EQ(RequestParam(seen, 2), 33);
+        EXPECT_EQ(request.result, 42) << c.type;
+        EXPECT_EQ(request.param2, 555) << c.type;
+    }
+    SetClientRequestSender(nullptr);
 }
 
 TEST_F(CmdFrameTest, MessageBoxCancelStopsUnlessTheScriptHandlesIt) {
@@ -176,6 +183,54 @@ TEST_F(CmdFrameTest, InputDialogFillsNumbersOrStopsOnCancel) {
     window->Edit()->selectAll();
     Key(Qt::Key_Return);
     EXPECT_EQ(Text().find("107"), std::string::npos) << Text();
+}
+
+TEST_F(CmdFrameTest, TextInputFillsTheStringOrStopsOnCancel) {
+    win::TestDriver driver;
+    driver.OnNextModal([](win::Window& w) {
+        win::TestDriver::TypeText(w, 1276, "neu");
+        win::TestDriver::Click(w, win::IDOK);
+    });
+    Type("VAR STR = \"alt\"\nINPUT(STR, \"Name:\")\n?STR");
+    window->Edit()->selectAll();
+    Key(Qt::Key_Return);
+    EXPECT_NE(Text().find("\r\nneu\r\n>"), std::string::npos) << Text();
+
+    struct Case {
+        const char* script;
+        bool goesOn;
+    };
+    const Case cases[] = {{"INPUT(STR, \"Name:\")\n?STR", false},
+                          {"INPUT(STR, \"Name:\", \"Titel\", 1)\n?STR", true}};
+    for (const Case& c : cases) {
+        window->ClearWindow();
+        driver.OnNextModal([](win::Window& w) { win::TestDriver::Click(w, win::IDCANCEL); });
+        Type(c.script);
+        window->Edit()->selectAll();
+        Key(Qt::Key_Return);
+        EXPECT_EQ(Text().find("\r\nneu\r\n>") != std::string::npos, c.goesOn) << Text();
+    }
+}
+
+TEST_F(CmdFrameTest, ArrayInputRunsTheGridDialog) {
+    win::TestDriver driver;
+    int32_t shown = 0;
+    driver.OnNextModal([&](win::Window& w) {
+        ++shown;
+        win::TestDriver::Click(w, win::IDOK);
+    });
+    Type("VAR ARR = VECTOR(1, 2, 3)\n?INPUT(ARR, \"Werte\", \"Titel\")");
+    window->Edit()->selectAll();
+    Key(Qt::Key_Return);
+    EXPECT_EQ(shown, 1);
+    EXPECT_NE(Text().find("\r\n1\r\n>"), std::string::npos) << Text();
+}
+
+TEST_F(CmdFrameTest, PrintedArrayReachesTheWindow) {
+    Type("VAR AA = VECTOR(1, 2, 3)\n?AA");
+    window->Edit()->selectAll();
+    Key(Qt::Key_Return);
+    EXPECT_NE(Text().find("1  2  3"), std::string::npos) << Text();
 }
 
 TEST_F(CmdFrameTest, ProjectRecordKeepsTextAndSelection) {

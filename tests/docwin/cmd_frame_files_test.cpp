@@ -1,0 +1,349 @@
+// Scripts in the command window that start programs, read and write text files,
+// talk to named pipes, pick files and delete them, as a person runs them: the
+// statements are typed and run with Enter, and the window's output and the boxes
+// shown are checked.
+#include "cmd_frame_fixture.h"
+
+#include "docwin/client_forward.h"
+#include "docwin/cmd_pipes.h"
+#include "docwin/cmd_programs.h"
+#include "platform/files/native_path.h"
+#include "platform/qt/file_dialog.h"
+#include "platform/qt/message_box.h"
+#include "platform/testing/test_driver.h"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+std::string ReadFile(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteFile(const std::string& name, const std::string& content) {
+    std::ofstream(name, std::ios::binary) << content;
+}
+
+class CmdFilesTest : public CmdFrameTest {
+protected:
+    void SetUp() override {
+        CmdFrameTest::SetUp();
+        char pattern[] = "/tmp/velquo_cmdfiles_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        win::SetMessageBoxHook([this](const win::MessageBoxRequest& box) {
+            boxes.push_back(box.caption + "\n" + box.text);
+            return win::IDOK;
+        });
+        // The client hands out its shared file selection and refuses the rest.
+        SetClientRequestSender([](win::Window*, int32_t, ClientRequest* record) {
+            static FileDialogData shared;
+            if (RequestSubKind(*record) != 2) return int64_t(1001);
+            SetRequestParam(*record, 0, reinterpret_cast<intptr_t>(&shared));
+            return int64_t(1000);
+        });
+    }
+    void TearDown() override {
+        win::SetMessageBoxHook(nullptr);
+        SetClientRequestSender(nullptr);
+        std::string command = "rm -rf " + folder;
+        (void)std::system(command.c_str());
+        CmdFrameTest::TearDown();
+    }
+    // Types a script (lines split by "\n"), selects it and presses Enter; returns
+    // the output that followed.
+    std::string Run(const std::string& script) {
+        window->ClearWindow();
+        Type(script);
+        window->Edit()->selectAll();
+        Key(Qt::Key_Return);
+        return Text();
+    }
+    // The value printed by "?expression" as the window shows it.
+    std::string Value(const std::string& expression, const std::string& before = {}) {
+        const std::string text = Run("VAR S, T\n" + before + "?" + expression);
+        const size_t start = text.rfind("\r\n?");
+        if (start == std::string::npos) return text;
+        return ValueAfter(text, start + 2);
+    }
+    static std::string ValueAfter(const std::string& text, size_t from) {
+        const size_t start = text.find("\r\n", from);
+        if (start == std::string::npos) return text;
+        const size_t end = text.find("\r\n", start + 2);
+        return text.substr(start + 2, end == std::string::npos ? end : end - start - 2);
+    }
+    bool BoxSaid(const std::string& text) const {
+        for (const std::string& box : boxes)
+            if (box.find(text) != std::string::npos) return true;
+        return false;
+    }
+
+    std::string folder;
+    std::vector<std::string> boxes;
+};
+
+TEST_F(CmdFilesTest, ProgramsReportStartsAndExitCodes) {
+    struct Case {
+        const char* call;
+        const char* value;
+    };
+    // Kind 3 starts a program, kind 4 opens it as the desktop would; flag 8
+    // waits for the end and gives the exit code, without it the start counts.
+    const Case cases[] = {
+        {"EXEC(\"/bin/true\", 3, 8)", "0"},
+        {"EXEC(\"/bin/false\", 3, 8)", "1"},
+        {"EXEC(\"/bin/false\", 3, 0)", "0"},
+        {"EXEC(\"/bin/false\", 3, 4)", "0"},
+        {"EXEC(\"/bin/true\", 4, 8)", "0"},
+        {"EXEC(\"/bin/false\", 4, 8)", "1"},
+        {"EXEC(\"false\", 4, 8)", "1"},
+        {"EXEC(\"/bin/false\", 3, 10)", "1"},
+        {"EXEC(\"/nonexistent/program\", 3, 8)", "2"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Value(c.call), c.value) << c.call << "\n" << Text();
+}
+
+TEST_F(CmdFilesTest, ArgumentsReachTheProgramLiterallyWithoutAShell) {
+    const std::string out = folder + "/args.txt";
+    const std::string marker = folder + "/marker";
+    const std::string script = "?EXEC(\"" VELQUO_PRINT_ARGS "\", 5, 8, \"" + out +
+                               " \"\"a; rm -rf " + folder + "\"\" \"\"$(touch " + marker +
+                               ")\"\" `id` x|y 'q'\")";
+    EXPECT_NE(Run(script).find("\r\n0\r\n"), std::string::npos) << Text();
+    EXPECT_EQ(ReadFile(out), "a; rm -rf " + folder + "\n$(touch " + marker + ")\n`id`\nx|y\n'q'\n");
+    EXPECT_FALSE(win::StatFile(marker).exists);
+}
+
+TEST_F(CmdFilesTest, ArgumentTextIsSplitByCommandLineQuoting) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> arguments;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"  a   b ", {"a", "b"}},
+        {"\"a b\" c", {"a b", "c"}},
+        {"\"say \"\"hi\"\"\"", {"say \"hi\""}},
+        {"a\\\"b", {"a\"b"}},
+        {"\"c:\\dir\\\\\" x", {"c:\\dir\\", "x"}},
+        {"a\\b", {"a\\b"}},
+        {"\"\"", {""}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SplitArguments(c.text), c.arguments) << c.text;
+}
+
+TEST_F(CmdFilesTest, ExecRunsCommandTextsAndFiles) {
+    EXPECT_NE(Run("?EXEC(\"?6*7\", 1)").find("42"), std::string::npos) << Text();
+    // A command file found beside the command file that runs it, without a dialog.
+    const std::string sub = folder + "/sub";
+    ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
+    WriteFile(sub + "/first.dcm", "?11\r\nEXEC(\"second\")\r\n?33\r\n");
+    WriteFile(sub + "/second.dcm", "?22\r\n");
+    win::TestDriver driver;
+    window->ClearWindow();
+    window->RunFile((sub + "/first.dcm").c_str(), true, true);
+    // Run quietly: the values follow each other without the statements.
+    EXPECT_NE(Text().find("112233"), std::string::npos) << Text();
+    EXPECT_EQ(driver.ModalRuns(), 0);
+}
+
+TEST_F(CmdFilesTest, TextFilesAreReadInLinesAndBytes) {
+    const std::string name = folder + "/lines.txt";
+    WriteFile(name, "l1\r\nl2\r\nl3\r\nl4\r\nl5\r\n");
+    struct Case {
+        const char* call;
+        const char* value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"S.OPENTXT(N, 2, 2)", "8", "l3\r\nl4\r\n"},
+        {"S.OPENTXT(N, 4)", "4", "l5\r\n"},
+        {"S.OPENTXT(N, 9, 1)", "0", ""},
+        {"S.OPEN(N, 4, 2)", "2", "l2"},
+        {"S.OPEN(N, 18, 10)", "2", "\r\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = Run("VAR S, T, N\nN=\"" + name + "\"\nS=\"\"\n?" + c.call +
+                                     "\nS.SAVEAS(\"" + folder + "/out.txt\", 1)");
+        EXPECT_NE(text.find("\r\n" + std::string(c.value) + "\r\n"), std::string::npos)
+            << c.call << "\n"
+            << text;
+        EXPECT_EQ(ReadFile(folder + "/out.txt"), c.text) << c.call;
+    }
+}
+
+TEST_F(CmdFilesTest, FilesThatFailGiveTheirMessages) {
+    // A folder opens but cannot be read as a file.
+    const std::string unreadable = folder + "/folder.txt";
+    ASSERT_EQ(mkdir(unreadable.c_str(), 0700), 0);
+    // Appending to a device that is always full fails while writing.
+    const std::string full = folder + "/full.txt";
+    ASSERT_EQ(symlink("/dev/full", full.c_str()), 0);
+    struct Case {
+        std::string call;
+        const char* value;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"S.OPENTXT(\"" + folder + "/missing.txt\")", "-1", "Datei nicht gefunden!"},
+        {"S.OPENTXT(\"" + unreadable + "\")", "-1", "Fehler beim Lesen der Datei!"},
+        {"T.SAVEAS(\"" + full + "\", 2)", "0", "Fehler beim Schreiben der Datei"},
+    };
+    for (const Case& c : cases) {
+        boxes.clear();
+        EXPECT_EQ(Value(c.call, "T=\"abc\"\n"), c.value) << c.call << "\n" << Text();
+        EXPECT_TRUE(BoxSaid(c.message)) << c.call << "\n" << (boxes.empty() ? "" : boxes[0]);
+    }
+}
+
+TEST_F(CmdFilesTest, SavedTextReplacesOrExtendsTheFile) {
+    const std::string name = folder + "/saved.txt";
+    WriteFile(name, "old");
+    EXPECT_EQ(Value("T.SAVEAS(\"" + name + "\", 1)", "T=\"neu\"\n"), "1") << Text();
+    EXPECT_EQ(ReadFile(name), "neu");
+    EXPECT_EQ(Value("T.SAVEAS(\"" + name + "\", 2)", "T=\"+mehr\"\n"), "1") << Text();
+    EXPECT_EQ(ReadFile(name), "neu+mehr");
+}
+
+TEST_F(CmdFilesTest, DeleteReportsOnlyWhatItDeleted) {
+    const std::string name = folder + "/gone.txt";
+    WriteFile(name, "x");
+    EXPECT_EQ(Value("DELETE(\"" + name + "\", 1)"), "1");
+    EXPECT_FALSE(win::StatFile(name).exists);
+    EXPECT_EQ(Value("DELETE(\"" + name + "\", 1)"), "0");
+    EXPECT_EQ(Value("DELETE(\"" + folder + "\", 1)"), "0");
+    EXPECT_TRUE(win::StatFile(folder).exists);
+}
+
+// A pipe server as another program would run it.
+class PipePeer {
+public:
+    explicit PipePeer(const std::string& name) {
+        const std::string directory = PipeDirectory();
+        mkdir(directory.c_str(), 0700);
+        path = directory + "/" + name;
+        unlink(path.c_str());
+        fd = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+        bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                listen(fd, 4) == 0;
+    }
+    ~PipePeer() {
+        if (worker.joinable()) worker.join();
+        close(fd);
+        unlink(path.c_str());
+    }
+    // Serves `connections` clients: reads one message from each and sends the
+    // answers to the last.
+    void Serve(int connections, std::vector<std::string> answers) {
+        worker = std::thread([this, connections, answers] {
+            for (int k = 0; k < connections; ++k) {
+                const int client = accept(fd, nullptr, nullptr);
+                if (client < 0) return;
+                char buffer[4096];
+                const ssize_t got = recv(client, buffer, sizeof buffer, 0);
+                if (got >= 0) received.emplace_back(buffer, size_t(got));
+                if (k + 1 == connections) {
+                    for (const std::string& answer : answers)
+                        send(client, answer.data(), answer.size(), 0);
+                }
+                close(client);
+            }
+        });
+    }
+    void Wait() {
+        if (worker.joinable()) worker.join();
+    }
+
+    std::string path;
+    int fd = -1;
+    bool bound = false;
+    std::thread worker;
+    std::vector<std::string> received;
+};
+
+TEST_F(CmdFilesTest, PipeMessagesArriveInOrderAndAnswersComeBack) {
+    const std::string name = "velquo_test_" + std::to_string(getpid());
+    PipePeer peer(name);
+    ASSERT_TRUE(peer.bound);
+    const std::string longAnswer(500, 'A');
+    peer.Serve(4, {longAnswer, "zwei"});
+    const std::string pipe = "\\\\.\\pipe\\" + name;
+    const std::string text =
+        Run("VAR S, T\nT=\"eins\"\n?T.SAVEAS(\"" + pipe + "\")\nT=\"zwei\"\n?T.SAVEAS(\"" + pipe +
+            "\")\nT=\"drei\"\n?T.SAVEAS(\"" + pipe + "\")\n?S.OPENTXT(\"" + pipe +
+            ":frage\", 0, 2)\nS.SAVEAS(\"" + folder + "/answer.txt\", 1)");
+    peer.Wait();
+    EXPECT_EQ(peer.received, (std::vector<std::string>{"eins", "zwei", "drei", "frage"}));
+    // Three messages sent, then two answers read.
+    EXPECT_NE(text.find("\r\n1112\r\n>"), std::string::npos) << text;
+    EXPECT_EQ(ReadFile(folder + "/answer.txt"), longAnswer + "\nzwei");
+    EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0]);
+}
+
+TEST_F(CmdFilesTest, PeerThatGoesAwayGivesAnErrorNotAHang) {
+    const std::string name = "velquo_gone_" + std::to_string(getpid());
+    PipePeer peer(name);
+    ASSERT_TRUE(peer.bound);
+    peer.Serve(1, {});
+    const std::string pipe = "\\\\.\\pipe\\" + name;
+    // "*": the script waits for the answer, which never comes.
+    EXPECT_EQ(Value("S.OPENTXT(\"" + pipe + "*:frage\", 0, 1)"), "0") << Text();
+    peer.Wait();
+    EXPECT_TRUE(BoxSaid("Lesen der Pipe fehlgeschlagen!"));
+}
+
+TEST_F(CmdFilesTest, MissingPipeCannotBeOpened) {
+    EXPECT_EQ(Value("T.SAVEAS(\"\\\\.\\pipe\\velquo_no_such_pipe\")", "T=\"x\"\n"), "0") << Text();
+    EXPECT_TRUE(BoxSaid("Fehler beim Öffnen: Die Pipe reagiert nicht!"));
+}
+
+TEST_F(CmdFilesTest, OpenDialogWithMultipleSelectionFillsTheSelectedFiles) {
+    const std::string a = folder + "/a.txt";
+    const std::string b = folder + "/b.txt";
+    WriteFile(a, "a");
+    WriteFile(b, "b");
+    bool multi = false;
+    win::SetFileDialogHook([&](const win::FileDialogRequest& request) {
+        multi = request.multiSelect;
+        win::FileDialogResult result;
+        result.accepted = true;
+        result.names = {a, b};
+        return std::optional<win::FileDialogResult>(result);
+    });
+    const std::string text = Run("VAR S\n?S.OPENDLG(\"Wahl\", 4)\n?S\n?SELECTEDCOUNT()");
+    win::SetFileDialogHook(nullptr);
+    EXPECT_TRUE(multi);
+    EXPECT_NE(text.find("\r\n1" + a + "2\r\n>"), std::string::npos) << text;
+    EXPECT_EQ(window->SelectedFiles(), (std::vector<std::string>{a, b}));
+}
+
+TEST_F(CmdFilesTest, CancelledFileDialogStopsUnlessTheScriptHandlesIt) {
+    win::SetFileDialogHook([](const win::FileDialogRequest&) {
+        return std::optional<win::FileDialogResult>(win::FileDialogResult{});
+    });
+    EXPECT_EQ(Run("VAR S\nS.OPENDLG(\"Wahl\", 0)\n?77").find("\r\n77\r\n"), std::string::npos)
+        << Text();
+    EXPECT_NE(Run("VAR S\nS.OPENDLG(\"Wahl\", 1)\n?77").find("\r\n77\r\n"), std::string::npos)
+        << Text();
+    win::SetFileDialogHook(nullptr);
+}
+
+} // namespace

@@ -1,0 +1,65 @@
+// The command window in a main frame as the program builds it, with the keys,
+// typing and file drops a person uses.
+#pragma once
+
+#include "docwin/cmd_frame.h"
+
+#include "../shell/shell_fixture.h"
+#include "cmdlang/cmd_symbols.h"
+#include "platform/qt/qtext.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QUrl>
+
+#include <string>
+#include <vector>
+
+class CmdFrameTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        ClearCommandVariables(3);
+        window = EnsureCommandWindow(client);
+        ASSERT_NE(window, nullptr);
+        ASSERT_NE(window->Edit(), nullptr);
+    }
+    void TearDown() override {
+        ResetCommandVariables();
+        ShellTest::TearDown();
+    }
+
+    void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {}) {
+        QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+        QApplication::sendEvent(window->Edit(), &press);
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+        QApplication::sendEvent(window->Edit(), &release);
+    }
+    void Type(const std::string& text) {
+        for (char c : text) {
+            if (c == '\n') {
+                Key(Qt::Key_Return, Qt::ControlModifier);
+                continue;
+            }
+            Key(0, Qt::NoModifier, QString(QChar(c)));
+        }
+    }
+    void Drop(const std::vector<std::string>& files,
+              Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const auto& f : files)
+            urls.push_back(QUrl::fromLocalFile(QString::fromStdString(f)));
+        data.setUrls(urls);
+        QWidget* target = window->Edit()->viewport();
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, modifiers);
+        QApplication::sendEvent(target, &enter);
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, modifiers);
+        QApplication::sendEvent(target, &drop);
+    }
+    std::string Text() const { return window->Text(); }
+
+    CmdFrame* window = nullptr;
+};
