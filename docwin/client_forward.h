@@ -12,18 +12,41 @@ namespace win {
 class Window;
 }
 
-// The record's fields as the command window fills them.
+// The record's fields as the command window fills them: the sub-kind, the
+// answer, and parameters 0 to 3 (A, B, C and the text field).
 inline int32_t& RequestSubKind(ClientRequest& r) {
-    return r.value[0];
+    return r.Number;
 }
 inline int32_t& RequestResult(ClientRequest& r) {
-    return r.value[1];
+    return r.Value;
 }
 inline intptr_t RequestParam(const ClientRequest& r, int i) {
-    return reinterpret_cast<intptr_t>(r.data[i]);
+    switch (i) {
+    case 0:
+        return r.ArgA;
+    case 1:
+        return r.ArgB;
+    case 2:
+        return r.ArgC;
+    default:
+        return reinterpret_cast<intptr_t>(r.Text);
+    }
 }
 inline void SetRequestParam(ClientRequest& r, int i, intptr_t value) {
-    r.data[i] = reinterpret_cast<void*>(value);
+    switch (i) {
+    case 0:
+        r.ArgA = value;
+        return;
+    case 1:
+        r.ArgB = value;
+        return;
+    case 2:
+        r.ArgC = value;
+        return;
+    default:
+        r.Text = reinterpret_cast<const char*>(value);
+        return;
+    }
 }
 
 // Request kinds of the client-request message used by the command window.
