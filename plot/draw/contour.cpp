@@ -4,6 +4,7 @@
 
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_element.h"
+#include "plot/draw/color_coding.h"
 #include "plot/draw/contour_mesh.h"
 #include "plot/draw/label_format.h"
 #include "plot/draw/rich_text.h"
@@ -34,10 +35,6 @@ uint16_t PlacementBits(uint16_t word, int32_t placement) {
 DblPoint SheetPoint(const Diagram& d, double x, double y, double sheet) {
     if (d.diagramType == kDiagram3D) return {x + y * d.projCos, y * d.projSin + sheet};
     return {x, y + d.originY};
-}
-
-uint8_t Channel(int32_t c, int32_t shift) {
-    return uint8_t((uint32_t(c) >> shift) & 0xFF);
 }
 
 } // namespace
@@ -95,7 +92,7 @@ struct LevelPass {
     Curve& curve;
     const ContourParams& params;
     ContourMesh& mesh;
-    ContourColorFn color;
+    const ColourSource& source;
     PassColors colors;
     LabelFactory* labels = nullptr;
     int32_t limited = 0;
@@ -120,7 +117,7 @@ struct LevelPass {
             if (!mesh.NextPath(interpolation, d.interpolationDensity, areas)) break;
             ++traced;
         }
-        const int32_t coded = colors.mode == 1 ? color(d, curve, fraction) : kNoColor;
+        const int32_t coded = colors.mode == 1 ? source.ColourAt(fraction) : kNoColor;
         int32_t pen = lineColor;
         if (areas) {
             const int32_t fill = colors.mode == 1 ? coded : colors.fill;
@@ -174,18 +171,6 @@ struct LevelPass {
 
 } // namespace
 
-int32_t BlendLimitColors(const Diagram& diagram, const Curve& curve, double f) {
-    (void)diagram;
-    f = std::clamp(std::isfinite(f) ? f : 0.0, 0.0, 1.0);
-    const int32_t a = curve.lowerLimitColor, b = curve.upperLimitColor;
-    int32_t out = 0;
-    for (int32_t shift = 0; shift <= 16; shift += 8) {
-        const double v = Channel(a, shift) * (1 - f) + Channel(b, shift) * f;
-        out |= int32_t(std::lround(v)) << shift;
-    }
-    return out;
-}
-
 bool ContourLevels(Diagram& d, TickList& levels, const Curve& curve) {
     levels.Reset(0);
     const Axis* z = d.CurveAxis(kAxisZ, &curve);
@@ -234,12 +219,14 @@ bool ContourLevels(Diagram& d, TickList& levels, const Curve& curve) {
 }
 
 void FillColourMap(Diagram& d, const ContourGrid& grid, double sheet, const TickList* levels,
-                   const Curve& curve, ContourColorFn color) {
+                   const Curve& curve) {
     const ContourParams* p = curve.Contour();
     const Axis* z = d.CurveAxis(kAxisZ, &curve);
     if (!p || !z) return;
     const PassColors colors = ColorsOf(d, curve, *p);
     const bool coded = colors.mode == 1;
+    ColourSource source;
+    if (coded) d.SetupColourSource(source, curve);
     std::vector<double> bands;
     if (levels) {
         for (int32_t i = 0; i < levels->Count(); ++i)
@@ -281,7 +268,7 @@ void FillColourMap(Diagram& d, const ContourGrid& grid, double sheet, const Tick
                     }
                     value = (below + above) / 2;
                 }
-                if (coded) fillWith(color(d, curve, value));
+                if (coded) fillWith(source.ColourAt(value));
                 const double xa = cell.x0 + (cell.x1 - cell.x0) * u / a;
                 const double xb = cell.x0 + (cell.x1 - cell.x0) * (u + 1) / a;
                 const double ya = cell.y0 + (cell.y1 - cell.y0) * v / b;
@@ -296,7 +283,7 @@ void FillColourMap(Diagram& d, const ContourGrid& grid, double sheet, const Tick
 }
 
 int32_t DrawContours(Diagram& d, const ContourGrid& grid, const TickList& levels, int32_t pass,
-                     Curve& curve, ContourColorFn color) {
+                     Curve& curve) {
     const ContourParams* params = curve.Contour();
     const Axis* zAxis = d.CurveAxis(kAxisZ, &curve);
     if (!params || !zAxis || grid.Nx() < 2 || grid.Ny() < 2 || levels.Count() == 0) return 0;
@@ -326,7 +313,9 @@ int32_t DrawContours(Diagram& d, const ContourGrid& grid, const TickList& levels
 
     ContourMesh mesh;
     mesh.Build(grid);
-    LevelPass level{d, curve, *params, mesh, color, ColorsOf(d, curve, *params)};
+    ColourSource source;
+    d.SetupColourSource(source, curve);
+    LevelPass level{d, curve, *params, mesh, source, ColorsOf(d, curve, *params)};
 
     // Projection sheets of this pass, the farther first.
     struct Sheet {
@@ -344,8 +333,7 @@ int32_t DrawContours(Diagram& d, const ContourGrid& grid, const TickList& levels
         const uint16_t bits = PlacementBits(word, s.placement);
         const bool areas = (bits & kContourAreas) != 0;
         const double h = pageHeight(s.height);
-        if (areas)
-            FillColourMap(d, grid, h, (bits & kContourSteps) ? &levels : nullptr, curve, color);
+        if (areas) FillColourMap(d, grid, h, (bits & kContourSteps) ? &levels : nullptr, curve);
         const int32_t lineColor = areas                    ? level.colors.boundary
                                   : level.colors.mode == 1 ? kNoColor
                                                            : level.colors.line;

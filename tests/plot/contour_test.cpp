@@ -294,15 +294,20 @@ TEST(Contours, AreasAreFilledInTheCodedColourOfTheirLevel) {
     f.SetContours(kContourShown | kContourAreas, 2, &level, 1);
     f.curve->Contour()->SetColorAt(kContourColor2Offset, kNoColor);
     f.curve->surfaceLines = 0;
-    f.curve->lowerLimitColor = 0x000000;
+    f.curve->lowerLimitColor = 0x0000FF; // red
     f.curve->upperLimitColor = 0xFF0000; // blue
+    f.curve->colorPathExtension = 0;
+    f.curve->colorEmphasis = 0;
+    f.curve->colorRefWidth = 0; // no colour reference bar
     ScaledDevice dev;
     f.d.PrepareOutput(&dev);
     dev.calls.clear();
     DrawCurve3D(f.d, *f.curve, 0);
     EXPECT_EQ(dev.CallsStartingWith("Polygon").size(), 5u);
-    // Level 0.5 is a third of the z axis: a third of the way to blue.
-    EXPECT_EQ(dev.CallsStartingWith("Brush").back(), "Brush " + std::to_string(0x550000));
+    // Level 0.5 is a third of the z axis: a third of the way along the hues
+    // from red (0) to blue (512), hue 170, between yellow and green - not a
+    // blend of the two limit colours.
+    EXPECT_EQ(dev.CallsStartingWith("Brush").back(), "Brush " + std::to_string(0x00FFAB));
 }
 
 } // namespace
@@ -351,6 +356,7 @@ TEST(Contours, LabelsTakeTheirItemOfTheFormatList) {
     std::memset(p.bytes + kContourFormatOffset, 0, kContourFormatSize);
     std::memcpy(p.bytes + kContourFormatOffset, "L%|M", 4);
     f.curve->surfaceLines = 0;
+    f.curve->colorRefWidth = 0; // no colour reference bar with its labels
     ScaledDevice dev;
     f.d.PrepareOutput(&dev);
     dev.calls.clear();
@@ -431,6 +437,9 @@ TEST(Contours, ColourMapWithStepsFillsEachBandWithItsMiddle) {
     f.curve->surfaceLines = 0;
     f.curve->lowerLimitColor = 0x000000;
     f.curve->upperLimitColor = 0x0000FF;
+    f.curve->colorPathExtension = 0;
+    f.curve->colorEmphasis = 0;
+    f.curve->colorRefWidth = 0;
     ScaledDevice dev;
     f.d.PrepareOutput(&dev);
     dev.calls.clear();
@@ -439,8 +448,8 @@ TEST(Contours, ColourMapWithStepsFillsEachBandWithItsMiddle) {
     EXPECT_EQ(dev.CallsStartingWith("Polygon").size(), 4u);
     const auto brushes = dev.CallsStartingWith("Brush");
     // Cells left of x = 0.5 take the middle of 0 .. 0.5, those right of it the
-    // middle of 0.5 .. 1.
-    for (int32_t red : {64, 191})
+    // middle of 0.5 .. 1: the path's largest channel grows in whole steps.
+    for (int32_t red : {63, 191})
         EXPECT_NE(std::find(brushes.begin(), brushes.end(), "Brush " + std::to_string(red)),
                   brushes.end())
             << red;

@@ -136,8 +136,10 @@ TEST(SurfacePoints, CodedColumnsTakeTheColourOfTheirHeightOrIndex) {
         int16_t source;
         int32_t expected[2]; // fill of the two columns of the front row
     } cases[] = {
-        {0, {0x000080, 0x000080}}, // height 0.5 of both: half way to red
-        {6, {0x000000, 0x0000FF}}, // data index 0 and 1 of 2 x values
+        {0, {0x00007F, 0x00007F}}, // height 0.5 of both: half way to red
+        {3, {0x00007F, 0x00007F}}, // the face sources code columns by height too
+        // The index codes no grid: the columns keep the curve's colour.
+        {6, {0x0000FF, 0x0000FF}},
     };
     for (const auto& c : cases) {
         Points p;
@@ -146,6 +148,8 @@ TEST(SurfacePoints, CodedColumnsTakeTheColourOfTheirHeightOrIndex) {
         p.f.curve->opaque = 1;
         p.f.curve->lowerLimitColor = 0x000000;
         p.f.curve->upperLimitColor = 0x0000FF;
+        p.f.curve->colorPathExtension = 0;
+        p.f.curve->colorEmphasis = 0;
         p.f.curve->SetColorCodeTargetsAndSource(kCodeBars, c.source);
         SurfaceGrid g;
         g.x = {0, 1};

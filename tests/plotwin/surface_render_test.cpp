@@ -209,6 +209,8 @@ TEST(SurfaceRender, ContourMapOnTheFloorAndLinesInSpace) {
         c.opaque = 0;
         c.lowerLimitColor = 0xFF0000; // blue
         c.upperLimitColor = 0x0000FF; // red
+        c.colorPathExtension = 0;
+        c.colorEmphasis = 0;
         ContourParams p = DefaultContourParams;
         // In space as lines, and on the first sheet (at the floor) as areas.
         p.SetOptionWord(uint16_t(kContourShown | (kContourShown | kContourAreas) << 5));
@@ -221,14 +223,16 @@ TEST(SurfaceRender, ContourMapOnTheFloorAndLinesInSpace) {
     });
     ASSERT_TRUE(r.img.save(OutputPath("surface_gaussian_contours.png")));
     EXPECT_EQ(r.status, 0) << r.f.d.drawStatus.Text();
-    // The floor under the front of the surface is filled in the coded colour
-    // of z = 0 (half way from blue to red), the peak's floor nearer to red.
+    // The colour path runs from blue down the hues through cyan, green and
+    // yellow to red: the floor under the front of the surface (z = 0, half way)
+    // is green, under the peak red, and nowhere a blend of blue and red.
     const QRgb front = r.img.pixel(r.At(0.5, 0.05, -1));
-    EXPECT_GT(qBlue(front), 60);
-    EXPECT_GT(qRed(front), 60);
-    EXPECT_LT(qGreen(front), 40);
+    EXPECT_GT(qGreen(front), 200) << std::hex << front;
+    EXPECT_LT(qRed(front), 60) << std::hex << front;
+    EXPECT_LT(qBlue(front), 60) << std::hex << front;
     const QRgb centre = r.img.pixel(r.At(0.5, 0.5, -1));
-    EXPECT_GT(qRed(centre), qRed(front)) << std::hex << centre << " " << front;
+    EXPECT_GT(qRed(centre), 200) << std::hex << centre;
+    EXPECT_LT(qBlue(centre), 60) << std::hex << centre;
 }
 
 } // namespace
