@@ -8,8 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -184,6 +188,79 @@ TEST(SurfacePoints, SymbolCodesChooseShapeAndFilling) {
             EXPECT_EQ(p.dev.CallsStartingWith(kind).size(),
                       c.call && std::string(kind) == c.call ? 1u : 0u)
                 << c.code << " " << kind;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Pixel lengths of the drawn segments (a MoveTo or LineTo followed by a LineTo).
+std::vector<std::array<int, 2>> Strokes(const std::vector<std::string>& calls) {
+    std::vector<std::array<int, 2>> out;
+    int x = 0, y = 0;
+    for (const std::string& c : calls) {
+        int a = 0, b = 0;
+        if (std::sscanf(c.c_str(), "MoveTo %d %d", &a, &b) == 2) {
+            x = a;
+            y = b;
+        } else if (std::sscanf(c.c_str(), "LineTo %d %d", &a, &b) == 2) {
+            out.push_back({a - x, b - y});
+            x = a;
+            y = b;
+        }
+    }
+    return out;
+}
+
+TEST(SurfacePoints, ErrorBarsAlongZAreCutAtTheTopWithoutCap) {
+    const struct {
+        double z;
+        double length; // of the bar, in box heights
+        bool cap;
+    } cases[] = {{0.5, 0.25, true}, {0.9, 0.1, false}};
+    for (const auto& c : cases) {
+        Points p;
+        Curve& curve = *p.f.curve;
+        curve.extraKind = 0;
+        curve.SetExtraMode(5, kExtraAbsolute); // Z upper
+        curve.ExtraSlotAt(5).constant = 0.25;
+        curve.SetExtraMode(4, kExtraNone); // no lower bar
+        p.DrawOne(c.z);
+        const auto strokes = Strokes(p.dev.calls);
+        ASSERT_EQ(strokes.size(), c.cap ? 2u : 1u) << c.z;
+        const double pixels = c.length * p.f.d.verticalLength * 1000;
+        EXPECT_EQ(strokes[0][0], 0);
+        EXPECT_NEAR(std::abs(strokes[0][1]), pixels, 1.5) << c.z;
+        if (c.cap) {
+            EXPECT_EQ(strokes[1][1], 0); // the cap of a z bar lies across it
+        }
+    }
+}
+
+TEST(SurfacePoints, VectorsLeavingTheBoxAreShortenedWithoutHead) {
+    const struct {
+        double vz;
+        bool head;
+    } cases[] = {{0.3, true}, {0.8, false}};
+    for (const auto& c : cases) {
+        Points p;
+        Curve& curve = *p.f.curve;
+        curve.extraKind = 1;
+        curve.SetExtraMode(1, kExtraAbsolute);
+        curve.ExtraSlotAt(1).constant = 0.2;
+        curve.SetExtraMode(5, kExtraAbsolute);
+        curve.ExtraSlotAt(5).constant = c.vz;
+        p.DrawOne(0.5);
+        const auto strokes = Strokes(p.dev.calls);
+        ASSERT_EQ(strokes.size(), 1u) << c.vz;
+        // The direction is kept: a shortened vector ends at the top, its x
+        // component scaled alike.
+        const double scale = c.head ? 1 : 0.5 / c.vz;
+        const Diagram& d = p.f.d;
+        EXPECT_NEAR(std::abs(strokes[0][0]), 0.2 * scale * d.relWidth * 1000, 1.5) << c.vz;
+        EXPECT_NEAR(std::abs(strokes[0][1]), c.vz * scale * d.verticalLength * 1000, 1.5) << c.vz;
+        EXPECT_EQ(p.dev.CallsStartingWith("Polygon").size(), c.head ? 1u : 0u) << c.vz;
     }
 }
 
