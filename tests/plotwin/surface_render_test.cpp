@@ -236,3 +236,56 @@ TEST(SurfaceRender, ContourMapOnTheFloorAndLinesInSpace) {
 }
 
 } // namespace
+
+namespace {
+
+QRgb RgbOf(int32_t colour) {
+    const uint32_t c = uint32_t(colour);
+    return qRgb(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
+
+bool ColourNear(const QImage& img, QPoint p, QRgb want) {
+    for (int y = p.y() - 1; y <= p.y() + 1; ++y)
+        for (int x = p.x() - 1; x <= p.x() + 1; ++x)
+            if (img.valid(x, y) && img.pixel(x, y) == want) return true;
+    return false;
+}
+
+TEST(SurfaceRender, PolynomialSurfaceUnderErrorBarsOfThePoints) {
+    RenderedSurface r([](Curve& c) {
+        c.surfaceLines = 0;
+        c.opaque = 0;
+        c.colorIndex = 4;
+        // Z errors of 0.3 upwards only.
+        c.extraKind = 0;
+        c.SetExtraMode(5, kExtraAbsolute);
+        c.ExtraSlotAt(5).constant = 0.3;
+        c.SetExtraMode(4, kExtraNone);
+        // The plane z = -0.5, filled in palette colour 6, drawn first.
+        c.polyKind = 1;
+        c.polyDegree = 0;
+        c.polyCoefficients[0] = -0.5;
+        c.polyRanges[0] = 0;
+        c.polyRanges[1] = 1;
+        c.polyRanges[2] = 0;
+        c.polyRanges[3] = 1;
+        c.polyStyle[0] = 6;
+        c.polyStyle[1] = -1;
+        c.polyStyle[2] = 1;
+    });
+    ASSERT_TRUE(r.img.save(OutputPath("surface_polynomial_error_bars.png")));
+    EXPECT_EQ(r.status, 0) << r.f.d.drawStatus.Text();
+    const Diagram& d = r.f.d;
+    // The plane's face near the front, in its own colour.
+    const QRgb plane = r.img.pixel(r.At(0.45, 0.1, -0.5));
+    EXPECT_EQ(plane, RgbOf(d.PaletteColor(6))) << std::hex << plane;
+    // The error bar of the front point at x = 5/19 runs from its height 0.3
+    // upwards in the curve's colour, over the plane; above its end is paper.
+    const double x = 5.0 / 19, z = Gaussian(x, 0);
+    const QRgb curve = RgbOf(d.PaletteColor(4));
+    EXPECT_TRUE(ColourNear(r.img, r.At(x, 0, z + 0.15), curve));
+    EXPECT_TRUE(ColourNear(r.img, r.At(x, 0, z + 0.25), curve));
+    EXPECT_FALSE(r.InkNear(r.At(x, 0, z + 0.4), 1));
+}
+
+} // namespace
