@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <limits>
 #include <vector>
@@ -455,6 +456,42 @@ TEST(Contours, ColourMapWithStepsFillsEachBandWithItsMiddle) {
             << red;
     // The level's line on the sheet in the boundary colour.
     EXPECT_EQ(dev.CallsStartingWith("Polyline").size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Contours, NewCurveOfAContourDiagramShowsItsMap) {
+    // A new curve is an opaque grid; in a contour diagram that grid collapses
+    // onto the floor and would cover everything drawn under it. The curve
+    // there takes its contour defaults instead: no surface, a colour map over
+    // the curve.
+    const double range[6] = {0, 1, 0, 1, 0, 1};
+    SurfaceFixture f(kDiagramContour, 5, 5, Ramp, range);
+    Curve& c = *f.curve;
+    EXPECT_EQ(c.surfaceLines, 3);
+    EXPECT_EQ(c.opaque, 1);
+    ASSERT_TRUE(c.InitContourParams(0));
+    EXPECT_EQ(c.surfaceLines, 0);
+    EXPECT_EQ(c.opaque, 0);
+    c.topColor = 0x123456;
+    c.colorPathExtension = 0;
+    c.colorEmphasis = 0;
+    c.colorRefWidth = 0;
+    ScaledDevice dev;
+    f.d.PrepareOutput(&dev);
+    dev.calls.clear();
+    DrawCurve3D(f.d, c, 0);
+    EXPECT_EQ(f.d.drawStatus.Severity(), 0) << f.d.drawStatus.Text();
+    // 16 cells of the map, each filled in the colour of its value: the ramp
+    // z = x gives four columns of colours; no face in the top colour.
+    EXPECT_EQ(dev.CallsStartingWith("Polygon").size(), 16u);
+    EXPECT_TRUE(dev.CallsStartingWith("Brush " + std::to_string(0x123456)).empty());
+    std::set<std::string> brushes;
+    for (const std::string& b : dev.CallsStartingWith("Brush"))
+        brushes.insert(b);
+    EXPECT_EQ(brushes.size(), 4u);
 }
 
 } // namespace
