@@ -168,6 +168,16 @@ bool RestrictGrid(const Diagram& d, const Curve& curve, SurfaceGrid& g, bool str
     return true;
 }
 
+// The grid's values as fractions of the curve's axes.
+void Normalise(const Diagram& d, const Curve& curve, SurfaceGrid& g) {
+    for (double& v : g.x)
+        v = d.ValueToFraction(kAxisX, &curve, v, -1);
+    for (double& v : g.y)
+        v = d.ValueToFraction(kAxisY, &curve, v, -1);
+    for (double& v : g.z)
+        v = d.ValueToFraction(kAxisZ, &curve, v, -1);
+}
+
 // The arrays of the curve as a 3-D diagram shows them; false when one is missing.
 bool ReadArrays(const Curve& curve, SurfaceGrid& g) {
     if (curve.dataKind == 2) {
@@ -230,12 +240,7 @@ bool PrepareSurfaceGrid(Diagram& d, Curve& curve, SurfaceGrid& g) {
     g.valueX = g.x;
     g.valueY = g.y;
     g.valueZ = g.z;
-    for (double& v : g.x)
-        v = d.ValueToFraction(kAxisX, &curve, v, -1);
-    for (double& v : g.y)
-        v = d.ValueToFraction(kAxisY, &curve, v, -1);
-    for (double& v : g.z)
-        v = d.ValueToFraction(kAxisZ, &curve, v, -1);
+    Normalise(d, curve, g);
     return true;
 }
 
@@ -268,12 +273,7 @@ bool PolynomialSurfaceGrid(Diagram& d, const Curve& curve, SurfaceGrid& g) {
     g.zCols = g.dataNy = g.Ny();
     g.xIndex = Order(g.Nx(), false);
     g.yIndex = Order(g.Ny(), false);
-    for (double& v : g.x)
-        v = d.ValueToFraction(kAxisX, &curve, v, -1);
-    for (double& v : g.y)
-        v = d.ValueToFraction(kAxisY, &curve, v, -1);
-    for (double& v : g.z)
-        v = d.ValueToFraction(kAxisZ, &curve, v, -1);
+    Normalise(d, curve, g);
     return true;
 }
 

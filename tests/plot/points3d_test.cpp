@@ -195,21 +195,11 @@ TEST(SurfacePoints, SymbolCodesChooseShapeAndFilling) {
 
 namespace {
 
-// Pixel lengths of the drawn segments (a MoveTo or LineTo followed by a LineTo).
+// Pixel extents of the drawn segments.
 std::vector<std::array<int, 2>> Strokes(const std::vector<std::string>& calls) {
     std::vector<std::array<int, 2>> out;
-    int x = 0, y = 0;
-    for (const std::string& c : calls) {
-        int a = 0, b = 0;
-        if (std::sscanf(c.c_str(), "MoveTo %d %d", &a, &b) == 2) {
-            x = a;
-            y = b;
-        } else if (std::sscanf(c.c_str(), "LineTo %d %d", &a, &b) == 2) {
-            out.push_back({a - x, b - y});
-            x = a;
-            y = b;
-        }
-    }
+    for (const auto& s : Segments(calls))
+        out.push_back({s[2] - s[0], s[3] - s[1]});
     return out;
 }
 

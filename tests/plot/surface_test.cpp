@@ -77,25 +77,6 @@ TEST(SurfacePainter, ShapesThatDoNotFitAreReported) {
     EXPECT_EQ(std::string(e.f.d.drawStatus.Text()).rfind("3D-Fläche: Mindestgröße = 1x1!", 0), 0u);
 }
 
-// Start and end pixels of every line drawn: a MoveTo or LineTo followed by a
-// LineTo.
-std::vector<std::array<int, 4>> Segments(const std::vector<std::string>& calls) {
-    std::vector<std::array<int, 4>> out;
-    int x = 0, y = 0;
-    for (const std::string& c : calls) {
-        int a = 0, b = 0;
-        if (std::sscanf(c.c_str(), "MoveTo %d %d", &a, &b) == 2) {
-            x = a;
-            y = b;
-        } else if (std::sscanf(c.c_str(), "LineTo %d %d", &a, &b) == 2) {
-            out.push_back({x, y, a, b});
-            x = a;
-            y = b;
-        }
-    }
-    return out;
-}
-
 TEST(SurfacePainter, DisplayChoosesTheLineDirections) {
     const struct {
         int16_t display;
@@ -396,6 +377,15 @@ TEST(SurfaceMeshLines, LinesAreClippedToTheBox) {
     }
 }
 
+// The colour path from red to blue through the hues, without extensions and
+// emphasis.
+void RedToBlue(Curve& curve) {
+    curve.lowerLimitColor = 0x0000FF;
+    curve.upperLimitColor = 0xFF0000;
+    curve.colorPathExtension = 0;
+    curve.colorEmphasis = 0;
+}
+
 TEST(SurfaceColourCoding, FacesAndLinesFollowTheColourPath) {
     // Red to blue through the hues: half way is pure green, where a blend of
     // the limit colours would give purple. A flat face has no tilt: colour 0.
@@ -406,10 +396,7 @@ TEST(SurfaceColourCoding, FacesAndLinesFollowTheColourPath) {
     for (const auto& c : cases) {
         Drawn t;
         Curve& curve = *t.f.curve;
-        curve.lowerLimitColor = 0x0000FF;
-        curve.upperLimitColor = 0xFF0000;
-        curve.colorPathExtension = 0;
-        curve.colorEmphasis = 0;
+        RedToBlue(curve);
         // Coding needs a colour reference; its bar here has no fields.
         curve.colorRefFields = 0;
         curve.colorRefLabelled = 0;
@@ -430,10 +417,7 @@ TEST(SurfaceColourCoding, ReferenceBarBehindOrBesideTheSurface) {
     for (double depth : {0.0, 0.8}) {
         Drawn t;
         Curve& curve = *t.f.curve;
-        curve.lowerLimitColor = 0x0000FF;
-        curve.upperLimitColor = 0xFF0000;
-        curve.colorPathExtension = 0;
-        curve.colorEmphasis = 0;
+        RedToBlue(curve);
         curve.SetColorCodeTargetsAndSource(kCodeAreas, 0);
         curve.colorRefWidth = 20;
         curve.colorRefFields = 4;
