@@ -59,6 +59,15 @@ std::string LabelFormatItem(const char* list, int32_t n) {
 
 namespace {
 
+// Coded contours and maps follow the curve's colour path, even where the
+// curve's points take their colours from an external array.
+void SetupLevelColours(const Diagram& d, const Curve& curve, ColourSource& source) {
+    d.SetupColourSource(source, curve);
+    if (curve.colorSource >= 7)
+        source.SetPath(uint32_t(curve.lowerLimitColor), uint32_t(curve.upperLimitColor),
+                       curve.colorPathExtension, curve.colorEmphasis);
+}
+
 // Colours of a contour pass (step 5 of the pass).
 struct PassColors {
     int32_t mode = 0; // 0 monochrome, 1 colour coding, 2 own colour
@@ -226,7 +235,7 @@ void FillColourMap(Diagram& d, const ContourGrid& grid, double sheet, const Tick
     const PassColors colors = ColorsOf(d, curve, *p);
     const bool coded = colors.mode == 1;
     ColourSource source;
-    if (coded) d.SetupColourSource(source, curve);
+    if (coded) SetupLevelColours(d, curve, source);
     std::vector<double> bands;
     if (levels) {
         for (int32_t i = 0; i < levels->Count(); ++i)
@@ -314,7 +323,7 @@ int32_t DrawContours(Diagram& d, const ContourGrid& grid, const TickList& levels
     ContourMesh mesh;
     mesh.Build(grid);
     ColourSource source;
-    d.SetupColourSource(source, curve);
+    SetupLevelColours(d, curve, source);
     LevelPass level{d, curve, *params, mesh, source, ColorsOf(d, curve, *params)};
 
     // Projection sheets of this pass, the farther first.

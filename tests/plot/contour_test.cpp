@@ -289,26 +289,32 @@ TEST(Contours, ConstantSurfaceHasNoLevels) {
 }
 
 TEST(Contours, AreasAreFilledInTheCodedColourOfTheirLevel) {
-    const double range[6] = {-1, 1, -1, 1, 0, 1.5};
-    SurfaceFixture f(kDiagramContour, 41, 41, FiveBumps, range);
-    const double level = 0.5;
-    f.SetContours(kContourShown | kContourAreas, 2, &level, 1);
-    f.curve->Contour()->SetColorAt(kContourColor2Offset, kNoColor);
-    f.curve->surfaceLines = 0;
-    f.curve->lowerLimitColor = 0x0000FF; // red
-    f.curve->upperLimitColor = 0xFF0000; // blue
-    f.curve->colorPathExtension = 0;
-    f.curve->colorEmphasis = 0;
-    f.curve->colorRefWidth = 0; // no colour reference bar
-    ScaledDevice dev;
-    f.d.PrepareOutput(&dev);
-    dev.calls.clear();
-    DrawCurve3D(f.d, *f.curve, 0);
-    EXPECT_EQ(dev.CallsStartingWith("Polygon").size(), 5u);
-    // Level 0.5 is a third of the z axis: a third of the way along the hues
-    // from red (0) to blue (512), hue 170, between yellow and green - not a
-    // blend of the two limit colours.
-    EXPECT_EQ(dev.CallsStartingWith("Brush").back(), "Brush " + std::to_string(0x00FFAB));
+    // Levels take the colour path also where the curve's points would take
+    // their colours from an external array (source 7).
+    for (int16_t source : {int16_t(0), int16_t(7)}) {
+        const double range[6] = {-1, 1, -1, 1, 0, 1.5};
+        SurfaceFixture f(kDiagramContour, 41, 41, FiveBumps, range);
+        const double level = 0.5;
+        f.SetContours(kContourShown | kContourAreas, 2, &level, 1);
+        f.curve->Contour()->SetColorAt(kContourColor2Offset, kNoColor);
+        f.curve->surfaceLines = 0;
+        f.curve->lowerLimitColor = 0x0000FF; // red
+        f.curve->upperLimitColor = 0xFF0000; // blue
+        f.curve->colorPathExtension = 0;
+        f.curve->colorEmphasis = 0;
+        f.curve->colorSource = source;
+        f.curve->colorRefWidth = 0; // no colour reference bar
+        ScaledDevice dev;
+        f.d.PrepareOutput(&dev);
+        dev.calls.clear();
+        DrawCurve3D(f.d, *f.curve, 0);
+        EXPECT_EQ(dev.CallsStartingWith("Polygon").size(), 5u);
+        // Level 0.5 is a third of the z axis: a third of the way along the hues
+        // from red (0) to blue (512), hue 170, between yellow and green - not a
+        // blend of the two limit colours.
+        EXPECT_EQ(dev.CallsStartingWith("Brush").back(), "Brush " + std::to_string(0x00FFAB))
+            << source;
+    }
 }
 
 } // namespace
