@@ -155,6 +155,10 @@ struct PointBars {
                 const int32_t k = axis * 2 + 1;
                 if (!((set.mask >> k) & 1)) continue;
                 v[axis] = set.EntryOffset(k, pts, j);
+                // A relative vector component keeps the side of zero its point
+                // lies on.
+                const ErrorBarEntry& e = set.entries[size_t(k)];
+                if (e.kind == kBarRelative) v[axis] = (pos[axis] - e.reference) * e.constant;
                 if (!std::isfinite(v[axis])) return;
             }
             const int32_t clamped = set.count == 6 ? ClampVector3(pos[0], pos[1], pos[2], v)

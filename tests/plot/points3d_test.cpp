@@ -255,3 +255,28 @@ TEST(SurfacePoints, VectorsLeavingTheBoxAreShortenedWithoutHead) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(SurfacePoints, RelativeVectorsPointAwayFromZero) {
+    // z from -1 to 1: the point at fraction 0.8 lies above zero, at 0.2 below;
+    // a relative z component of half the distance points away from zero.
+    int32_t direction[2] = {0, 0};
+    const double heights[2] = {0.8, 0.2};
+    for (int32_t j = 0; j < 2; ++j) {
+        Points p;
+        p.f.d.AxisAt(kAxisZ, 0)->SetRange(-1, 1, 0);
+        Curve& curve = *p.f.curve;
+        curve.extraKind = 1;
+        curve.SetExtraMode(5, kExtraRelative);
+        curve.ExtraSlotAt(5).constant = 0.5;
+        p.DrawOne(heights[j]);
+        const auto strokes = Strokes(p.dev.calls);
+        ASSERT_EQ(strokes.size(), 1u) << heights[j];
+        EXPECT_NEAR(std::abs(strokes[0][1]), 0.15 * p.f.d.verticalLength * 1000, 1.5);
+        direction[j] = strokes[0][1] > 0 ? 1 : -1;
+    }
+    EXPECT_EQ(direction[0], -direction[1]);
+}
+
+} // namespace
