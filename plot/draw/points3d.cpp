@@ -83,6 +83,11 @@ struct PointBars {
 
     void Setup(Diagram& d, const Curve& curve, const SurfaceGrid& g) {
         if (curve.extraKind < 0) return;
+        const int32_t entries = d.diagramType == kDiagram3D ? 6 : 4;
+        bool any = false;
+        for (int32_t e = 0; e < entries; ++e)
+            any = any || curve.HasExtra(e, 3);
+        if (!any) return;
         const int32_t nx = g.Nx(), ny = g.Ny();
         const int32_t n = g.matrix ? nx * ny : ny;
         std::vector<double> p[3], v[3];
@@ -115,7 +120,6 @@ struct PointBars {
         }
         // Per-point arrays follow the grid: a Z-shaped array by the data index of
         // the point, an array along x or y by the point's index in that direction.
-        const int32_t entries = d.diagramType == kDiagram3D ? 6 : 4;
         const int32_t whole = g.matrix ? g.dataNx * g.dataNy : g.dataNx;
         for (int32_t e = 0; e < entries; ++e) {
             Arry shaped;
