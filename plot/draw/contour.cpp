@@ -4,6 +4,7 @@
 
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_element.h"
+#include "plot/draw/color_coding.h"
 #include "plot/draw/contour_mesh.h"
 #include "plot/draw/label_format.h"
 #include "plot/draw/rich_text.h"
@@ -36,10 +37,6 @@ DblPoint SheetPoint(const Diagram& d, double x, double y, double sheet) {
     return {x, y + d.originY};
 }
 
-uint8_t Channel(int32_t c, int32_t shift) {
-    return uint8_t((uint32_t(c) >> shift) & 0xFF);
-}
-
 } // namespace
 
 std::string LabelFormatItem(const char* list, int32_t n) {
@@ -61,6 +58,15 @@ std::string LabelFormatItem(const char* list, int32_t n) {
 }
 
 namespace {
+
+// Coded contours and maps follow the curve's colour path, even where the
+// curve's points take their colours from an external array.
+void SetupLevelColours(const Diagram& d, const Curve& curve, ColourSource& source) {
+    d.SetupColourSource(source, curve);
+    if (curve.colorSource >= 7)
+        source.SetPath(uint32_t(curve.lowerLimitColor), uint32_t(curve.upperLimitColor),
+                       curve.colorPathExtension, curve.colorEmphasis);
+}
 
 // Colours of a contour pass (step 5 of the pass).
 struct PassColors {
@@ -95,7 +101,7 @@ struct LevelPass {
     Curve& curve;
     const ContourParams& params;
     ContourMesh& mesh;
-    ContourColorFn color;
+    const ColourSource& source;
     PassColors colors;
     LabelFactory* labels = nullptr;
     int32_t limited = 0;
@@ -120,7 +126,7 @@ struct LevelPass {
             if (!mesh.NextPath(interpolation, d.interpolationDensity, areas)) break;
             ++traced;
         }
-        const int32_t coded = colors.mode == 1 ? color(d, curve, fraction) : kNoColor;
+        const int32_t coded = colors.mode == 1 ? source.ColourAt(fraction) : kNoColor;
         int32_t pen = lineColor;
         if (areas) {
             const int32_t fill = colors.mode == 1 ? coded : colors.fill;
@@ -174,18 +180,6 @@ struct LevelPass {
 
 } // namespace
 
-int32_t BlendLimitColors(const Diagram& diagram, const Curve& curve, double f) {
-    (void)diagram;
-    f = std::clamp(std::isfinite(f) ? f : 0.0, 0.0, 1.0);
-    const int32_t a = curve.lowerLimitColor, b = curve.upperLimitColor;
-    int32_t out = 0;
-    for (int32_t shift = 0; shift <= 16; shift += 8) {
-        const double v = Channel(a, shift) * (1 - f) + Channel(b, shift) * f;
-        out |= int32_t(std::lround(v)) << shift;
-    }
-    return out;
-}
-
 bool ContourLevels(Diagram& d, TickList& levels, const Curve& curve) {
     levels.Reset(0);
     const Axis* z = d.CurveAxis(kAxisZ, &curve);
@@ -236,12 +230,14 @@ bool ContourLevels(Diagram& d, TickList& levels, const Curve& curve) {
 }
 
 void FillColourMap(Diagram& d, const ContourGrid& grid, double sheet, const TickList* levels,
-                   const Curve& curve, ContourColorFn color) {
+                   const Curve& curve) {
     const ContourParams* p = curve.Contour();
     const Axis* z = d.CurveAxis(kAxisZ, &curve);
     if (!p || !z) return;
     const PassColors colors = ColorsOf(d, curve, *p);
     const bool coded = colors.mode == 1;
+    ColourSource source;
+    if (coded) SetupLevelColours(d, curve, source);
     std::vector<double> bands;
     if (levels) {
         for (int32_t i = 0; i < levels->Count(); ++i)
@@ -283,7 +279,7 @@ void FillColourMap(Diagram& d, const ContourGrid& grid, double sheet, const Tick
                     }
                     value = (below + above) / 2;
                 }
-                if (coded) fillWith(color(d, curve, value));
+                if (coded) fillWith(source.ColourAt(value));
                 const double xa = cell.x0 + (cell.x1 - cell.x0) * u / a;
                 const double xb = cell.x0 + (cell.x1 - cell.x0) * (u + 1) / a;
                 const double ya = cell.y0 + (cell.y1 - cell.y0) * v / b;
@@ -298,7 +294,7 @@ void FillColourMap(Diagram& d, const ContourGrid& grid, double sheet, const Tick
 }
 
 int32_t DrawContours(Diagram& d, const ContourGrid& grid, const TickList& levels, int32_t pass,
-                     Curve& curve, ContourColorFn color) {
+                     Curve& curve) {
     const ContourParams* params = curve.Contour();
     const Axis* zAxis = d.CurveAxis(kAxisZ, &curve);
     if (!params || !zAxis || grid.Nx() < 2 || grid.Ny() < 2 || levels.Count() == 0) return 0;
@@ -328,7 +324,9 @@ int32_t DrawContours(Diagram& d, const ContourGrid& grid, const TickList& levels
 
     ContourMesh mesh;
     mesh.Build(grid);
-    LevelPass level{d, curve, *params, mesh, color, ColorsOf(d, curve, *params)};
+    ColourSource source;
+    SetupLevelColours(d, curve, source);
+    LevelPass level{d, curve, *params, mesh, source, ColorsOf(d, curve, *params)};
 
     // Projection sheets of this pass, the farther first.
     struct Sheet {
@@ -346,8 +344,7 @@ int32_t DrawContours(Diagram& d, const ContourGrid& grid, const TickList& levels
         const uint16_t bits = PlacementBits(word, s.placement);
         const bool areas = (bits & kContourAreas) != 0;
         const double h = pageHeight(s.height);
-        if (areas)
-            FillColourMap(d, grid, h, (bits & kContourSteps) ? &levels : nullptr, curve, color);
+        if (areas) FillColourMap(d, grid, h, (bits & kContourSteps) ? &levels : nullptr, curve);
         const int32_t lineColor = areas                    ? level.colors.boundary
                                   : level.colors.mode == 1 ? kNoColor
                                                            : level.colors.line;

@@ -35,17 +35,9 @@ enum : int32_t {
     kContourValueCount = 20,
 };
 
-// The colour of a fraction (0 to 1) of the z axis for colour-coded contours and
-// colour maps.
-using ContourColorFn = int32_t (*)(const Diagram& diagram, const Curve& curve, double fraction);
-
 // Item n (counted cyclically) of a label format list whose items are separated
 // by "%|".
 std::string LabelFormatItem(const char* list, int32_t n);
-
-// Colour coding of contours until the diagram has its own: a straight blend from
-// the curve's lower to its upper limit colour.
-int32_t BlendLimitColors(const Diagram& diagram, const Curve& curve, double fraction);
 
 // The levels of the curve's contours in z-axis units (decades on a logarithmic
 // axis), labelled entries flagged. False when the curve has no z axis, or when
@@ -56,12 +48,14 @@ bool ContourLevels(Diagram& diagram, TickList& levels, const Curve& curve);
 // The contour pass over a grid whose x are page x (x W + x0), y the depth in
 // page units (y D in a 3-D diagram, y B in a contour diagram) and z fractions of
 // the z axis. Pass 1 draws the shown placements under the curve, pass 2 those
-// over it. Returns the number of levels at which the line limit was reached.
+// over it. Colour-coded contours and maps take their colours from the curve's
+// colour path at the level's fraction of the z axis. Returns the number of
+// levels at which the line limit was reached.
 int32_t DrawContours(Diagram& diagram, const ContourGrid& grid, const TickList& levels,
-                     int32_t pass, Curve& curve, ContourColorFn color = BlendLimitColors);
+                     int32_t pass, Curve& curve);
 
 // The colour-filled map of a projection sheet at page height `sheet` (ignored in
 // a contour diagram). With `levels`, colour steps: each value becomes the middle
 // of its band between two levels (as fractions of the curve's z axis).
 void FillColourMap(Diagram& diagram, const ContourGrid& grid, double sheet, const TickList* levels,
-                   const Curve& curve, ContourColorFn color = BlendLimitColors);
+                   const Curve& curve);

@@ -1,18 +1,24 @@
 // Columns, symbols and data labels of the points of a three-dimensional curve.
 #include "plot/draw/points3d.h"
 
+#include "core/arrays/arry.h"
+#include "plot/draw/color_coding.h"
 #include "plot/draw/contour.h"
+#include "plot/draw/curve_prep.h"
+#include "plot/draw/error_bars.h"
 #include "plot/draw/label_format.h"
 #include "plot/draw/rich_text.h"
 #include "plot/draw/surface.h"
 #include "plot/draw/symbol_shapes.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
+#include "plot/model/curve_data_p.h"
 #include "plot/model/diagram.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -65,6 +71,137 @@ bool SymbolOf(const Diagram& d, const Curve& curve, SymbolForm& out) {
     return row >= 1 && row <= kSymbolShapeCount;
 }
 
+// The error bars or vectors of the points of a grid: the set built over every
+// grid point (flat index i * ny + k, or k for a list), with the normalised
+// coordinates and the data values it reads.
+struct PointBars {
+    ErrorBarSet set;
+    Arry points[3];
+    Arry values[3];
+    Arry extras[6];
+    bool on = false;
+
+    void Setup(Diagram& d, const Curve& curve, const SurfaceGrid& g) {
+        if (curve.extraKind < 0) return;
+        const int32_t entries = d.diagramType == kDiagram3D ? 6 : 4;
+        bool any = false;
+        for (int32_t e = 0; e < entries; ++e)
+            any = any || curve.HasExtra(e, 3);
+        if (!any) return;
+        const int32_t nx = g.Nx(), ny = g.Ny();
+        const int32_t n = g.matrix ? nx * ny : ny;
+        std::vector<double> p[3], v[3];
+        std::vector<int32_t> data(size_t(std::max(n, 0))), ix(data.size()), iy(data.size());
+        for (auto& a : p)
+            a.resize(data.size());
+        for (auto& a : v)
+            a.resize(data.size());
+        for (int32_t j = 0; j < n; ++j) {
+            const int32_t i = g.matrix ? j / ny : j, k = g.matrix ? j % ny : j;
+            const auto at = [](const std::vector<double>& a, int32_t m) {
+                return size_t(m) < a.size() ? a[size_t(m)] : NAN;
+            };
+            p[0][size_t(j)] = at(g.x, i);
+            p[1][size_t(j)] = at(g.y, k);
+            p[2][size_t(j)] = at(g.z, j);
+            v[0][size_t(j)] = at(g.valueX, i);
+            v[1][size_t(j)] = at(g.valueY, k);
+            v[2][size_t(j)] = at(g.valueZ, j);
+            ix[size_t(j)] = size_t(i) < g.xIndex.size() ? g.xIndex[size_t(i)] : i;
+            iy[size_t(j)] = size_t(k) < g.yIndex.size() ? g.yIndex[size_t(k)] : k;
+            data[size_t(j)] = g.matrix ? ix[size_t(j)] * g.dataNy + iy[size_t(j)] : ix[size_t(j)];
+        }
+        ErrorBarData bars;
+        bars.count = n;
+        for (int32_t a = 0; a < 3; ++a) {
+            DoubleArray(points[a], p[a]);
+            DoubleArray(values[a], v[a]);
+            bars.values[a] = &values[a];
+        }
+        // Per-point arrays follow the grid: a Z-shaped array by the data index of
+        // the point, an array along x or y by the point's index in that direction.
+        const int32_t whole = g.matrix ? g.dataNx * g.dataNy : g.dataNx;
+        for (int32_t e = 0; e < entries; ++e) {
+            Arry shaped;
+            if (!curve.GetExtraArray(shaped, e, 3)) continue;
+            const std::vector<double> src = DoubleValues(shaped);
+            const int32_t m = int32_t(src.size());
+            std::vector<double> picked(data.size(), NAN);
+            for (size_t j = 0; j < data.size(); ++j) {
+                int32_t at = -1;
+                if (m == whole)
+                    at = data[j];
+                else if (g.matrix && m == g.dataNx)
+                    at = ix[j];
+                else if (g.matrix && m == g.dataNy)
+                    at = iy[j];
+                if (at >= 0 && at < m) picked[j] = src[size_t(at)];
+            }
+            DoubleArray(extras[e], picked);
+            bars.extras[e] = &extras[e];
+        }
+        on = set.Init(curve, d, d.LogMask(&curve), &bars) && set.Active();
+    }
+
+    // The bars or the vector of grid point j from its page position (X, Y).
+    void DrawAt(Diagram& d, int32_t j, double X, double Y) {
+        const Arry* const pts[3] = {&points[0], &points[1], &points[2]};
+        const double pos[3] = {points[0].Value1D(j), points[1].Value1D(j), points[2].Value1D(j)};
+        const double W = d.relWidth, V = d.verticalLength;
+        // A normalised offset as a page offset.
+        auto page = [&](const double* v, double& px, double& py) {
+            px = v[0] * W + v[1] * d.depthDx;
+            py = v[2] * V + v[1] * d.depthDy;
+        };
+        if (set.step == kBarsVectors) {
+            double v[3] = {0, 0, 0};
+            for (int32_t axis = 0; axis < set.count / 2; ++axis) {
+                const int32_t k = axis * 2 + 1;
+                if (!((set.mask >> k) & 1)) continue;
+                v[axis] = set.EntryOffset(k, pts, j);
+                // A relative vector component keeps the side of zero its point
+                // lies on.
+                const ErrorBarEntry& e = set.entries[size_t(k)];
+                if (e.kind == kBarRelative) v[axis] = (pos[axis] - e.reference) * e.constant;
+                if (!std::isfinite(v[axis])) return;
+            }
+            const int32_t clamped = set.count == 6 ? ClampVector3(pos[0], pos[1], pos[2], v)
+                                                   : ClampVector2(pos[0], pos[1], v);
+            double px = 0, py = 0;
+            page(v, px, py);
+            d.MoveTo(X, Y);
+            d.LineRel(px, py);
+            if (clamped != 0 || d.symbolScale == 0) return;
+            set.SetArrow(px, py);
+            if (!set.ArrowHead(X, Y, d.DeviceScale())) return;
+            const DblPoint head[4] = {{set.head[0], set.head[1]},
+                                      {set.head[2], set.head[3]},
+                                      {set.head[4], set.head[5]},
+                                      {set.head[6], set.head[7]}};
+            d.Polyline(head, 4, true);
+            return;
+        }
+        for (int32_t k = 0; k < set.count; ++k) {
+            double offset = set.EntryOffset(k, pts, j);
+            if (!std::isfinite(offset)) continue;
+            const int32_t axis = k / 2;
+            const int32_t clamped = ClampOffset(pos[axis], offset);
+            double v[3] = {0, 0, 0};
+            v[axis] = offset;
+            double px = 0, py = 0;
+            page(v, px, py);
+            d.MoveTo(X, Y);
+            d.LineRel(px, py);
+            if (d.symbolScale == 0 || clamped != 0) continue;
+            // Bars along x and the depth get vertical caps, along z horizontal.
+            const bool vertical = k < set.count - 2;
+            const double cx = vertical ? 0 : set.capX, cy = vertical ? set.capY : 0;
+            d.MoveRel(cx, cy);
+            d.LineRel(-2 * cx, -2 * cy);
+        }
+    }
+};
+
 } // namespace
 
 void ColumnGeometry(const Diagram& d, const Curve& curve, Box3D& box) {
@@ -75,7 +212,7 @@ void ColumnGeometry(const Diagram& d, const Curve& curve, Box3D& box) {
     box.dx = q * d.projCos;
 }
 
-void DrawSurfacePoints(Diagram& d, const SurfaceGrid& g, Curve& curve, ContourColorFn color) {
+void DrawSurfacePoints(Diagram& d, const SurfaceGrid& g, Curve& curve) {
     const size_t nPoints = g.matrix ? g.x.size() * g.y.size() : g.y.size();
     if (g.z.size() < nPoints || (!g.matrix && g.x.size() < g.y.size())) return;
     SymbolForm symbol;
@@ -83,26 +220,39 @@ void DrawSurfacePoints(Diagram& d, const SurfaceGrid& g, Curve& curve, ContourCo
     const bool columns = curve.barsShown > 0;
     const DataLabelParams* dl = curve.DataLabels();
     bool labels = dl && dl->interval > 0;
-    if (!symbols && !columns && !labels) return;
+    PointBars bars;
+    bars.Setup(d, curve, g);
+    if (!symbols && !columns && !labels && !bars.on) return;
 
     const SurfacePage page{d};
     const double V = page.Height();
     const int32_t c = d.PaletteColor(curve.colorIndex);
 
-    // Columns.
-    const bool codedBars = curve.colorSource <= 6 && curve.ColorCodes(kCodeBars);
-    const bool codedSymbols = curve.colorSource <= 6 && curve.ColorCodes(kCodeSymbols);
+    // Colour coding of columns and symbols along the curve's colour path.
+    ColourSource barCoding, symbolCoding;
+    if (columns) d.SetupColourCoding(barCoding, curve, kCodeKindBars);
+    if (symbols) d.SetupColourCoding(symbolCoding, curve, kCodeKindSymbols);
+    const bool codedBars = barCoding.flags != 0;
+    const bool codedSymbols = symbolCoding.flags != 0;
     // The coded colour of a point at height `top` (page units above its row's
-    // bottom) with data index `index` along x.
-    auto coded = [&](double top, int32_t index) {
-        if (curve.colorSource == 1)
-            return int32_t(d.FractionToValue(kAxisZ, &curve, V != 0 ? top / V : 0, -1));
-        if (curve.colorSource == 6) {
-            const int32_t n = std::max<int32_t>(g.Nx(), 2);
-            const int32_t data = size_t(index) < g.xIndex.size() ? g.xIndex[size_t(index)] : index;
-            return color(d, curve, double(data) / (n - 1));
+    // bottom) with data index `index` along x, set as its source's flags say.
+    auto coded = [&](const ColourSource& source, double top, int32_t index) {
+        const int32_t data = size_t(index) < g.xIndex.size() ? g.xIndex[size_t(index)] : index;
+        if (curve.colorSource == 1) {
+            const int32_t rgb =
+                int32_t(d.FractionToValue(kAxisZ, &curve, V != 0 ? top / V : 0, -1));
+            if (source.flags & kCodeFill) d.SetFillColor(rgb);
+            if (source.flags & kCodePen) d.SetPenColor(rgb);
+            return rgb;
         }
-        return color(d, curve, V != 0 ? top / V : 0);
+        double value = V != 0 ? top / V : 0;
+        if (curve.colorSource == 6) {
+            const int32_t n = std::max<int32_t>(g.dataNx, 2);
+            value = double(data) / (n - 1);
+        } else if (curve.colorSource >= 7) {
+            value = data;
+        }
+        return d.ApplyCodedColour(value, source, nullptr);
     };
     const bool filled = curve.opaque || codedBars;
     const int32_t outline = curve.borderColor;
@@ -174,13 +324,16 @@ void DrawSurfacePoints(Diagram& d, const SurfaceGrid& g, Curve& curve, ContourCo
                     d.MoveTo(X, b + hb);
                     d.LineTo(X, b + top);
                 } else if (draw) {
-                    int32_t fill = c;
-                    if (codedBars) fill = coded(top, i);
+                    d.SetFillColor(c);
+                    int32_t edge = outline;
+                    if (codedBars) {
+                        const int32_t colour = coded(barCoding, top, i);
+                        if (barCoding.flags & kCodePen) edge = colour;
+                    }
                     box.x = X;
                     box.y0 = b + std::min(hb, top);
                     box.y1 = b + std::max(hb, top);
-                    d.SetFillColor(fill);
-                    d.DrawPolygon(box, outline, filled);
+                    d.DrawPolygon(box, edge, filled);
                     const bool cutTowardsViewer = box.dy < 0 ? side == -1 : side == 1;
                     if (cutTowardsViewer) {
                         Box3D cap = box;
@@ -192,12 +345,16 @@ void DrawSurfacePoints(Diagram& d, const SurfaceGrid& g, Curve& curve, ContourCo
             }
             if (side != 0) continue;
 
+            if (bars.on) {
+                d.SetPenColor(c);
+                bars.DrawAt(d, g.matrix ? i * ny + k : k, X, b + h);
+            }
+
             if (symbols) {
-                const int32_t symbolColor = codedSymbols ? coded(h, i) : c;
                 // A filled symbol keeps a defined edge colour as its outline.
-                d.SetPenColor(symbol.filled && outline != kNoColor && !codedSymbols ? outline
-                                                                                    : symbolColor);
-                d.SetFillColor(symbolColor);
+                d.SetPenColor(symbol.filled && outline != kNoColor ? outline : c);
+                d.SetFillColor(c);
+                if (codedSymbols) coded(symbolCoding, h, i);
                 if (d.output)
                     d.output->DrawSymbol(kSymbolShapes[symbol.row - 1], symbol.rx, symbol.ry, X,
                                          b + h, symbol.filled);

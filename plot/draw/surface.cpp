@@ -6,12 +6,17 @@
 #include "core/arrays/arry_element.h"
 #include "core/datasets/dptr_set.h"
 #include "core/strings/new_str.h"
+#include "plot/draw/color_coding.h"
 #include "plot/draw/contour_mesh.h"
+#include "plot/draw/curve_lines.h"
+#include "plot/draw/curve_prep.h"
 #include "plot/draw/points3d.h"
 #include "plot/draw/projection3d.h"
 #include "plot/draw/rich_text.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
+#include "plot/model/curve_data_p.h"
+#include "plot/model/curve_polynomial.h"
 #include "plot/model/diagram.h"
 #include "plot/model/tick_list.h"
 
@@ -25,7 +30,6 @@ namespace {
 constexpr double kDegToRad = 0.017453292519943295;
 constexpr double kMinRowStep = 1e-6;
 constexpr double kCornerShift = 1.034177e-12;
-constexpr double kRangeSlack = 1e-12;
 constexpr uint16_t kAnyPlacement = 0x421;
 // Bit of the diagram's curve options: restriction keeps only the points in range.
 constexpr uint16_t kEdgeInterpolationOff = 0x02;
@@ -77,6 +81,8 @@ struct FacePass {
     bool codedLines = false;
     int32_t lineColor = 0;
     int32_t underLineColor = 0;
+    int32_t topColor = 0;
+    int32_t bottomColor = 0;
     double height = 1;
 
     void Draw(const std::vector<Corner>& corners, bool above, int32_t coded, const double* shade) {
@@ -85,7 +91,7 @@ struct FacePass {
         if (part.size() < 3) return;
         d.SetPenColor(codedLines ? coded : above ? lineColor : underLineColor);
         if (filled) {
-            const int32_t fill = codedFaces ? coded : above ? curve.topColor : curve.bottomColor;
+            const int32_t fill = codedFaces ? coded : above ? topColor : bottomColor;
             d.SetShadedFill(fill, shade);
         }
         std::vector<DblPoint> points(part.size());
@@ -103,124 +109,73 @@ std::vector<int32_t> Order(int32_t n, bool backward) {
     return out;
 }
 
-bool Inside(double v) {
-    return v >= -kRangeSlack && v <= 1 + kRangeSlack;
+// A compact x-by-y double matrix of the values.
+Arry Matrix(int32_t nx, int32_t ny, const std::vector<double>& values) {
+    Arry m;
+    const int32_t sizes[2] = {nx, ny};
+    m.ConstructN(kArryDouble, 2, sizes);
+    for (int32_t i = 0; i < nx; ++i)
+        for (int32_t k = 0; k < ny; ++k)
+            *static_cast<double*>(m.Array2DElementPtr(i, k)) =
+                values[size_t(i) * size_t(ny) + size_t(k)];
+    return m;
 }
 
-// The part of a monotone array of fractions that lies on its axis: the kept
-// elements and, with interpolation, the fractions at which the ends moved onto
-// the range limits (0: not moved).
-struct UnitCut {
-    int32_t start = 0;
-    int32_t count = 0;
-    double f0 = 0;
-    double f1 = 0;
-};
-
-UnitCut CutToUnit(const std::vector<double>& v, bool interpolate) {
-    UnitCut cut;
-    const int32_t n = int32_t(v.size());
-    int32_t a = -1, b = -1;
-    for (int32_t j = 0; j < n; ++j) {
-        if (!Inside(v[size_t(j)])) continue;
-        if (a < 0) a = j;
-        b = j;
-    }
-    if (a < 0) return cut;
-    cut.start = a;
-    cut.count = b - a + 1;
-    if (!interpolate) return cut;
-    const bool rising = SurfaceGrid::Increasing(v);
-    const double lim0 = rising ? 0 : 1, lim1 = rising ? 1 : 0;
-    const double va = v[size_t(a)], vb = v[size_t(b)];
-    if (a > 0 && std::isfinite(v[size_t(a) - 1]) && va != lim0) {
-        cut.f0 = (va - lim0) / (va - v[size_t(a) - 1]);
-        --cut.start;
-        ++cut.count;
-    }
-    if (b + 1 < n && std::isfinite(v[size_t(b) + 1]) && vb != lim1) {
-        cut.f1 = (vb - lim1) / (vb - v[size_t(b) + 1]);
-        ++cut.count;
-    }
-    return cut;
+// The axis range of a direction in data units, low first.
+void AxisSpan(const Diagram& d, const Curve& curve, int32_t kind, double& low, double& high) {
+    const double a = d.FractionToValue(kind, &curve, 0, -1);
+    const double b = d.FractionToValue(kind, &curve, 1, -1);
+    low = std::min(a, b);
+    high = std::max(a, b);
 }
 
-// Elements start .. start + count - 1 of a strided run, its ends interpolated
-// onto the limits where the cut moved them.
-std::vector<double> ApplyCut(const std::vector<double>& v, size_t offset, size_t stride,
-                             const UnitCut& c) {
-    std::vector<double> out(size_t(c.count));
-    for (size_t j = 0; j < out.size(); ++j)
-        out[j] = v[offset + (size_t(c.start) + j) * stride];
-    if (out.size() >= 2) {
-        if (c.f0 > 0) out[0] = c.f0 * out[0] + (1 - c.f0) * out[1];
-        const size_t e = out.size() - 1;
-        if (c.f1 > 0) out[e] = (1 - c.f1) * out[e - 1] + c.f1 * out[e];
-    }
-    return out;
+// The data indices of the kept elements of a range, and whether its first and
+// last elements were moved onto the limits (the last only while thinning kept
+// it: `before` is the count ahead of thinning).
+void FollowRange(const IndexRange& r, int32_t before, std::vector<int32_t>& index, bool* ends) {
+    index.resize(size_t(std::max(r.count, 0)));
+    for (int32_t i = 0; i < r.count; ++i)
+        index[size_t(i)] = r.start + i * r.step;
+    const int32_t step = std::max(r.step, 1);
+    ends[0] = r.startFraction != 0;
+    ends[1] = r.endFraction != 0 && (before - 1) % step == 0;
 }
 
-// Steps that leave about `limit` points of an nx x ny grid (limit 0: all).
-void ThinSteps(int32_t nx, int32_t ny, uint32_t limit, int32_t& sx, int32_t& sy) {
-    sx = sy = 1;
-    if (limit == 0 || int64_t(nx) * ny <= int64_t(limit)) return;
-    const int64_t e = (int64_t(nx) * ny - 1) / limit + 1;
-    const int32_t g = std::max<int32_t>(1, int32_t(std::sqrt(double(e))));
-    sx = sy = g;
-    int32_t& longer = ny >= nx ? sy : sx;
-    int32_t& other = ny >= nx ? sx : sy;
-    if (int64_t(nx / sx) * (ny / sy) != 0) ++longer;
-    if (int64_t(nx / sx) * (ny / sy) != 0) ++other;
-}
-
-// Restricts a fitting grid to the axis ranges (interpolating the edge rows and
-// columns onto the limits) and thins it to the diagram's point limit. False
-// when no point lies in range.
-bool RestrictGrid(const Diagram& d, SurfaceGrid& g, bool interpolate) {
-    const UnitCut cx = CutToUnit(g.x, interpolate), cy = CutToUnit(g.y, interpolate);
-    if (cx.count == 0 || cy.count == 0) return false;
-    const size_t ny = g.y.size();
-    // Along x for every y, then along y for every kept x.
-    std::vector<double> byX(size_t(cx.count) * ny);
-    for (size_t k = 0; k < ny; ++k) {
-        const std::vector<double> run = ApplyCut(g.z, k, ny, cx);
-        for (size_t i = 0; i < run.size(); ++i)
-            byX[i * ny + k] = run[i];
+// Restricts a fitting grid (data values) to the axis ranges, interpolating the
+// edge rows and columns onto the limits unless strict, and thins it to the
+// diagram's point limit. False when no point lies in range.
+bool RestrictGrid(const Diagram& d, const Curve& curve, SurfaceGrid& g, bool strict) {
+    Arry a[3];
+    DoubleArray(a[0], g.x);
+    DoubleArray(a[1], g.y);
+    a[2] = Matrix(g.Nx(), g.Ny(), g.z);
+    IndexRange ranges[2];
+    for (int32_t dir = 0; dir < 2; ++dir) {
+        double low = 0, high = 0;
+        AxisSpan(d, curve, dir == 0 ? kAxisX : kAxisY, low, high);
+        if (RestrictToRange(a[dir], low, high, ranges[dir], strict) == 0) return false;
     }
-    std::vector<double> z;
-    for (size_t i = 0; i < size_t(cx.count); ++i) {
-        const std::vector<double> run = ApplyCut(byX, i * ny, 1, cy);
-        z.insert(z.end(), run.begin(), run.end());
-    }
-    std::vector<double> x = ApplyCut(g.x, 0, 1, cx), y = ApplyCut(g.y, 0, 1, cy);
-    const bool risingX = SurfaceGrid::Increasing(g.x), risingY = SurfaceGrid::Increasing(g.y);
-    if (cx.f0 > 0) x.front() = risingX ? 0 : 1;
-    if (cx.f1 > 0) x.back() = risingX ? 1 : 0;
-    if (cy.f0 > 0) y.front() = risingY ? 0 : 1;
-    if (cy.f1 > 0) y.back() = risingY ? 1 : 0;
-
-    int32_t sx = 1, sy = 1;
-    ThinSteps(cx.count, cy.count, d.pointLimit, sx, sy);
-    SurfaceGrid r;
-    r.matrix = true;
-    for (int32_t i = 0; i < cx.count; i += sx) {
-        r.x.push_back(x[size_t(i)]);
-        r.xIndex.push_back(cx.start + i);
-        for (int32_t k = 0; k < cy.count; k += sy)
-            r.z.push_back(z[size_t(i) * size_t(cy.count) + size_t(k)]);
-    }
-    for (int32_t k = 0; k < cy.count; k += sy) {
-        r.y.push_back(y[size_t(k)]);
-        r.yIndex.push_back(cy.start + k);
-    }
-    r.zRows = r.Nx();
-    r.zCols = r.Ny();
-    r.xEnds[0] = cx.f0 > 0;
-    r.xEnds[1] = cx.f1 > 0 && (cx.count - 1) % sx == 0;
-    r.yEnds[0] = cy.f0 > 0;
-    r.yEnds[1] = cy.f1 > 0 && (cy.count - 1) % sy == 0;
-    g = std::move(r);
+    IndexRange::ApplyToMatrix(a[2], ranges, true);
+    const int32_t before[2] = {ranges[0].count, ranges[1].count};
+    ThinToLimit(a, 3, ranges, int32_t(d.pointLimit));
+    g.x = DoubleValues(a[0]);
+    g.y = DoubleValues(a[1]);
+    g.z = DoubleValues(a[2]);
+    g.zRows = g.Nx();
+    g.zCols = g.Ny();
+    FollowRange(ranges[0], before[0], g.xIndex, g.xEnds);
+    FollowRange(ranges[1], before[1], g.yIndex, g.yEnds);
     return true;
+}
+
+// The grid's values as fractions of the curve's axes.
+void Normalise(const Diagram& d, const Curve& curve, SurfaceGrid& g) {
+    for (double& v : g.x)
+        v = d.ValueToFraction(kAxisX, &curve, v, -1);
+    for (double& v : g.y)
+        v = d.ValueToFraction(kAxisY, &curve, v, -1);
+    for (double& v : g.z)
+        v = d.ValueToFraction(kAxisZ, &curve, v, -1);
 }
 
 // The arrays of the curve as a 3-D diagram shows them; false when one is missing.
@@ -267,22 +222,59 @@ bool ReadArrays(const Curve& curve, SurfaceGrid& g) {
 
 bool PrepareSurfaceGrid(Diagram& d, Curve& curve, SurfaceGrid& g) {
     if (!ReadArrays(curve, g)) return false;
-    for (double& v : g.x)
-        v = d.ValueToFraction(kAxisX, &curve, v, -1);
-    for (double& v : g.y)
-        v = d.ValueToFraction(kAxisY, &curve, v, -1);
-    for (double& v : g.z)
-        v = d.ValueToFraction(kAxisZ, &curve, v, -1);
+    g.dataNx = g.Nx();
+    g.dataNy = g.Ny();
     g.xIndex = Order(g.Nx(), false);
     g.yIndex = Order(g.Ny(), false);
     const bool fits = g.matrix && g.zRows == g.Nx() && g.zCols == g.Ny() &&
                       g.z.size() == size_t(g.zRows) * size_t(g.zCols);
-    if (!fits) return true; // the face pass reports the shape
-    const ContourParams* p = curve.Contour();
-    const bool contours = p && (p->OptionWord() & kAnyPlacement);
-    const bool interpolate =
-        contours || (curve.surfaceLines != 0 && !(d.curveOptionsAll & kEdgeInterpolationOff));
-    return RestrictGrid(d, g, interpolate);
+    if (fits) {
+        // The points of a surface without contours and display keep to the
+        // range strictly; otherwise the edges reach the limits.
+        const ContourParams* p = curve.Contour();
+        const bool contours = p && (p->OptionWord() & kAnyPlacement);
+        const bool interpolate =
+            contours || (curve.surfaceLines != 0 && !(d.curveOptionsAll & kEdgeInterpolationOff));
+        if (!RestrictGrid(d, curve, g, !interpolate)) return false;
+    }
+    g.valueX = g.x;
+    g.valueY = g.y;
+    g.valueZ = g.z;
+    Normalise(d, curve, g);
+    return true;
+}
+
+bool PolynomialSurfaceGrid(Diagram& d, const Curve& curve, SurfaceGrid& g) {
+    if (!ShowsPolynomial(curve) || curve.dataKind != 3) return false;
+    const bool matrix = curve.HasZMatrix();
+    const Arry* data[2] = {curve.DataArray(0), curve.DataArray(1)};
+    Arry a[2];
+    // Range B holds the x range of a surface polynomial, range A its y range;
+    // each direction samples as many values as the data have, at least 2.
+    for (int32_t dir = 1; dir >= 0; --dir) {
+        const double* r = curve.polyRanges + (dir == 0 ? 2 : 0);
+        const int32_t n = std::max<int32_t>(2, data[dir] ? data[dir]->Count() : 0);
+        std::vector<double> v(static_cast<size_t>(n));
+        for (int32_t i = 0; i < n; ++i)
+            v[size_t(i)] = r[0] + (r[1] - r[0]) * i / (n - 1);
+        DoubleArray(a[dir], v);
+        IndexRange range;
+        if (matrix && d.RestrictToPolynomialRange(a[dir], dir, curve, range, -1) == 0) return false;
+    }
+    Arry z;
+    PolySurface(curve, a[0], a[1], z);
+    g = SurfaceGrid();
+    g.x = DoubleValues(a[0]);
+    g.y = DoubleValues(a[1]);
+    g.z = DoubleValues(z);
+    if (g.x.empty() || g.y.empty() || g.z.size() != g.x.size() * g.y.size()) return false;
+    g.matrix = true;
+    g.zRows = g.dataNx = g.Nx();
+    g.zCols = g.dataNy = g.Ny();
+    g.xIndex = Order(g.Nx(), false);
+    g.yIndex = Order(g.Ny(), false);
+    Normalise(d, curve, g);
+    return true;
 }
 
 namespace {
@@ -350,88 +342,86 @@ void Light::Setup(int32_t azimuth, int32_t elevation, int32_t color) {
 
 // Lines ---------------------------------------------------------------------------
 
+namespace {
+
+// One flat line through the pen: straight, or with the curve's interpolation
+// after the points with a missing value were dropped.
+void DrawLine(Diagram& d, std::vector<double> a, std::vector<double> b, int32_t interpolation,
+              Projection3D& pen) {
+    if (interpolation <= 0) {
+        DrawClippedPolyline(d, a.data(), b.data(), int32_t(a.size()), pen);
+        return;
+    }
+    size_t kept = 0;
+    for (size_t j = 0; j < a.size(); ++j) {
+        if (!std::isfinite(a[j]) || !std::isfinite(b[j])) continue;
+        a[kept] = a[j];
+        b[kept] = b[j];
+        ++kept;
+    }
+    a.resize(kept);
+    b.resize(kept);
+    if (kept < 2) return;
+    Arry xa, ya;
+    DoubleArray(xa, a);
+    DoubleArray(ya, b);
+    if (interpolation == 1)
+        DrawCubicSplineLine(d, xa, ya, pen);
+    else
+        DrawBSplineLine(d, xa, ya, pen, interpolation);
+}
+
+} // namespace
+
 void DrawSurfaceLines(Diagram& d, const SurfaceGrid& g, const Curve& curve, bool alongX,
-                      bool alongY) {
-    const int32_t upper = d.PaletteColor(curve.colorIndex);
+                      bool alongY, bool forPolynomial) {
+    const int32_t upper = forPolynomial ? d.PaletteColor(d.PolynomialColour(curve))
+                                        : d.PaletteColor(curve.colorIndex);
     const int32_t lower = curve.underSideLineColor != kNoColor ? curve.underSideLineColor : upper;
-    const bool hidden = g.matrix && curve.opaque && g.Nx() >= 2;
+    const bool hidden =
+        g.matrix && g.Nx() >= 2 && (forPolynomial ? curve.polyStyle[2] >= 1 : curve.opaque != 0);
     Projection3D pen;
     pen.Init(d, hidden);
     pen.SetSideColors(upper, lower);
-    // The curve's line pattern.
-    pen.SetDash(curve.patternDensity, curve.patternCode);
-    pen.SetDepthOffset(d.relWidth != 0 ? d.depthDx / d.relWidth : 0,
-                       d.verticalLength != 0 ? d.depthDy / d.verticalLength : 0);
-    // A line through the points j = 0 .. n - 1, broken at missing values.
-    auto line = [&pen](int32_t n, auto point) {
-        bool started = false;
-        for (int32_t j = 0; j < n; ++j) {
-            double x, y, z;
-            point(j, x, y, z);
-            if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) {
-                started = false;
-                continue;
-            }
-            if (!started)
-                pen.StartAt3D(x, y, z);
-            else
-                pen.LineTo3D(x, y, z, 0, 3);
-            started = true;
-        }
-    };
-    // A grid line along x (byX) or y with the curve's interpolation: missing
-    // values dropped, then smoothed in the plane of the line.
-    const int32_t interpolation = curve.interpolation;
-    auto gridLine = [&](int32_t n, bool byX, auto point) {
-        if (interpolation <= 0) {
-            line(n, point);
-            return;
-        }
-        std::vector<DblPoint> plane;
-        double fixed = 0;
-        for (int32_t j = 0; j < n; ++j) {
-            double x, y, z;
-            point(j, x, y, z);
-            if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) continue;
-            plane.push_back({byX ? x : y, z});
-            fixed = byX ? y : x;
-        }
-        const std::vector<DblPoint> smooth =
-            SmoothContourPath(plane, false, interpolation, d.interpolationDensity);
-        line(int32_t(smooth.size()), [&](int32_t j, double& x, double& y, double& z) {
-            (byX ? x : y) = smooth[size_t(j)].x;
-            (byX ? y : x) = fixed;
-            z = smooth[size_t(j)].y;
-        });
-    };
+    d.SetupCurvePen(curve, forPolynomial, &pen);
+    d.SetPenColor(upper);
+    const double W = d.relWidth, V = d.verticalLength;
     if (!g.matrix) {
-        const int32_t n = int32_t(std::min({g.x.size(), g.y.size(), g.z.size()}));
-        line(n, [&g](int32_t j, double& x, double& y, double& z) {
-            x = g.x[size_t(j)];
-            y = g.y[size_t(j)];
-            z = g.z[size_t(j)];
-        });
+        // The space curve in the unit cube, its depth shifting the page point.
+        pen.SetDepthOffset(W != 0 ? d.depthDx / W : 0, V != 0 ? d.depthDy / V : 0);
+        const size_t n = std::min({g.x.size(), g.y.size(), g.z.size()});
+        Arry a[3];
+        DoubleArray(a[0], std::vector<double>(g.x.begin(), g.x.begin() + long(n)));
+        DoubleArray(a[1], std::vector<double>(g.y.begin(), g.y.begin() + long(n)));
+        DoubleArray(a[2], std::vector<double>(g.z.begin(), g.z.begin() + long(n)));
+        DrawClippedPolyline3D(d, a[0], a[1], a[2], pen);
         return;
     }
+    const int32_t interpolation = forPolynomial ? 0 : curve.interpolation;
+    const int32_t nx = g.Nx(), ny = g.Ny();
     // Near to far (the reverse of the faces), so that the hidden-line buffer
-    // hides what lies behind.
+    // hides what lies behind. Each line stands at its own depth, its heights
+    // measured from its row's bottom.
     if (alongX) {
-        for (int32_t k : Order(g.Ny(), !g.RowsBackward(d.depthDx))) {
-            gridLine(g.Nx(), true, [&g, k](int32_t i, double& x, double& y, double& z) {
-                x = g.x[size_t(i)];
-                y = g.y[size_t(k)];
-                z = g.Z(i, k);
-            });
+        pen.SetScale(W, V, 0);
+        for (int32_t k : Order(ny, !g.RowsBackward(d.depthDx))) {
+            const double y = g.y[size_t(k)];
+            pen.SetOrigin(d.originX + y * d.depthDx, d.originY + y * d.depthDy);
+            std::vector<double> z(static_cast<size_t>(nx));
+            for (int32_t i = 0; i < nx; ++i)
+                z[size_t(i)] = g.Z(i, k);
+            DrawLine(d, g.x, z, interpolation, pen);
         }
         pen.ResetHorizons();
     }
     if (alongY) {
-        for (int32_t i : Order(g.Nx(), g.ColumnsForward(d.depthDx))) {
-            gridLine(g.Ny(), false, [&g, i](int32_t k, double& x, double& y, double& z) {
-                x = g.x[size_t(i)];
-                y = g.y[size_t(k)];
-                z = g.Z(i, k);
-            });
+        pen.SetScale(d.depthDx, V, d.depthDy);
+        for (int32_t i : Order(nx, g.ColumnsForward(d.depthDx))) {
+            pen.SetOrigin(d.originX + g.x[size_t(i)] * W, d.originY);
+            std::vector<double> z(static_cast<size_t>(ny));
+            for (int32_t k = 0; k < ny; ++k)
+                z[size_t(k)] = g.Z(i, k);
+            DrawLine(d, g.y, z, interpolation, pen);
         }
     }
 }
@@ -440,22 +430,37 @@ void DrawSurfaceLines(Diagram& d, const SurfaceGrid& g, const Curve& curve, bool
 
 namespace {
 
-void DrawFaces(Diagram& d, const SurfaceGrid& g, const Curve& curve, ContourColorFn color) {
+void DrawFaces(Diagram& d, const SurfaceGrid& g, const Curve& curve, bool forPolynomial) {
     const SurfacePage page{d};
     const double V = page.Height();
     FacePass pass{d, curve};
     pass.height = V;
     const int32_t source = curve.colorSource;
-    const bool codable = source <= 5;
-    pass.codedFaces = codable && curve.ColorCodes(kCodeAreas);
-    pass.codedLines = codable && curve.ColorCodes(kCodeLines);
+    // Faces and lines coded along the curve's colour path; the polynomial keeps
+    // its own colour.
+    ColourSource coding;
+    if (!forPolynomial && source <= 5) {
+        if (curve.ColorCodes(kCodeAreas)) coding.flags |= kCodeFill;
+        if (curve.ColorCodes(kCodeLines)) coding.flags |= kCodePen;
+        if (coding.flags) d.SetupColourSource(coding, curve);
+    }
+    pass.codedFaces = (coding.flags & kCodeFill) != 0;
+    pass.codedLines = (coding.flags & kCodePen) != 0;
     pass.filled = curve.opaque || pass.codedFaces;
     pass.lineColor = d.PaletteColor(curve.colorIndex);
     pass.underLineColor =
         curve.underSideLineColor != kNoColor ? curve.underSideLineColor : pass.lineColor;
+    pass.topColor = curve.topColor;
+    pass.bottomColor = curve.bottomColor;
+    if (forPolynomial) {
+        const int32_t colour = d.PaletteColor(d.PolynomialColour(curve));
+        pass.filled = curve.polyStyle[2] >= 1;
+        pass.topColor = pass.bottomColor = colour;
+        pass.lineColor = pass.underLineColor = pass.filled ? 0 : colour;
+    }
 
     // Lighting.
-    const double share = curve.directionalLight / 100.0;
+    const double share = forPolynomial ? 0 : curve.directionalLight / 100.0;
     std::vector<Light> lights;
     const double ambient = share > 0 ? 1 - share : 1;
     if (share > 0) {
@@ -497,7 +502,7 @@ void DrawFaces(Diagram& d, const SurfaceGrid& g, const Curve& curve, ContourColo
             const double sy = (corners[3].h - corners[0].h) / step;
 
             int32_t coded = kNoColor;
-            if (pass.codedFaces || pass.codedLines) {
+            if (coding.flags) {
                 const double a = corners[0].h / V, b = corners[2].h / V;
                 double value = (a + b) / 2;
                 if (source == 3) value = std::max(a, b);
@@ -508,7 +513,7 @@ void DrawFaces(Diagram& d, const SurfaceGrid& g, const Curve& curve, ContourColo
                     value = m > 0 ? (1 - sy / m) / 2 : 0.5;
                 }
                 coded = source == 1 ? int32_t(d.FractionToValue(kAxisZ, &curve, a, -1))
-                                    : color(d, curve, value);
+                                    : coding.ColourAt(value);
             }
 
             double factors[3] = {1, 1, 1};
@@ -550,9 +555,9 @@ void DrawFaces(Diagram& d, const SurfaceGrid& g, const Curve& curve, ContourColo
 
 } // namespace
 
-void DrawSurfaceFaces(Diagram& d, const SurfaceGrid& g, Curve& curve, int32_t mode,
-                      ContourColorFn color) {
+void DrawSurfaceFaces(Diagram& d, const SurfaceGrid& g, Curve& curve, int32_t mode) {
     if (mode & 5) {
+        const bool forPolynomial = (mode & 4) != 0;
         if (g.Nx() == 0 || g.Ny() == 0) {
             SetCurveStatus(d, curve, 110, "3D-Fläche: Mindestgröße = 1x1!");
             return;
@@ -567,19 +572,30 @@ void DrawSurfaceFaces(Diagram& d, const SurfaceGrid& g, Curve& curve, int32_t mo
             // A space curve is its line along the sequence of its points.
             if (curve.patternDensity > 0) DrawSurfaceLines(d, g, curve, true, true);
         } else {
-            const bool alongX = curve.surfaceLines == 1 || curve.surfaceLines == 3;
-            const bool alongY = curve.surfaceLines == 2 || curve.surfaceLines == 3;
+            // The polynomial surface is always a grid.
+            const int32_t display = forPolynomial ? 3 : curve.surfaceLines;
+            const bool alongX = display == 1 || display == 3;
+            const bool alongY = display == 2 || display == 3;
             if (alongX != alongY || ((alongX || alongY) && (g.Nx() == 1 || g.Ny() == 1)))
-                DrawSurfaceLines(d, g, curve, alongX, alongY);
-            if (alongX && alongY && g.Nx() >= 2 && g.Ny() >= 2) DrawFaces(d, g, curve, color);
+                DrawSurfaceLines(d, g, curve, alongX, alongY, forPolynomial);
+            if (alongX && alongY && g.Nx() >= 2 && g.Ny() >= 2)
+                DrawFaces(d, g, curve, forPolynomial);
         }
     }
-    if (mode & 2) DrawSurfacePoints(d, g, curve, color);
+    if (mode & 2) DrawSurfacePoints(d, g, curve);
+}
+
+void DrawPolynomialSurface(Diagram& d, Curve& curve) {
+    SurfaceGrid g;
+    if (!PolynomialSurfaceGrid(d, curve, g)) return;
+    d.SetupCurvePen(curve, true, nullptr);
+    d.SetPenWidth(curve.lineWidth);
+    DrawSurfaceFaces(d, g, curve, 4);
 }
 
 // The curve -----------------------------------------------------------------------
 
-void DrawCurve3D(Diagram& d, Curve& curve, int32_t option, ContourColorFn color) {
+void DrawCurve3D(Diagram& d, Curve& curve, int32_t option) {
     (void)option;
     if (!d.CurveAxis(kAxisZ, &curve)) {
         d.drawStatus.SetAt(210, 3, 1, 0, "Bezugsachse fehlt", 0);
@@ -589,8 +605,8 @@ void DrawCurve3D(Diagram& d, Curve& curve, int32_t option, ContourColorFn color)
     const int32_t sectionAxis = curve.RelativeSectionAxis();
     if (sectionAxis >= 0 && d.CurveAxis(sectionAxis, &curve))
         curve.sectionAbs = d.FractionToValue(sectionAxis, &curve, curve.sectionPos, -1);
-    if (curve.colorIndex <= 0) return;
-    if (d.output) d.SetPenWidth(curve.lineWidth);
+    const int32_t poly = d.PolynomialColour(curve);
+    if (curve.colorIndex <= 0 && poly == 0) return;
     for (int32_t kind = kAxisX; kind <= kAxisY; ++kind) {
         if (!d.CurveAxis(kind, &curve)) {
             d.drawStatus.SetAt(230, 3, 1, 0, "Bezugsachse fehlt", 0);
@@ -599,6 +615,13 @@ void DrawCurve3D(Diagram& d, Curve& curve, int32_t option, ContourColorFn color)
     }
     // Everything below draws: only while the diagram has its output.
     if (!d.output) return;
+    // A bar deeper than the middle of the box stands behind the surface.
+    const bool barFirst = d.diagramType == kDiagram3D && curve.colorRefY > 0.5;
+    if (barFirst) d.DrawColourBar(curve);
+    d.SetPenWidth(curve.lineWidth);
+    const bool polyFirst = poly > 0 && curve.polyStyle[1] < 0;
+    if (polyFirst) DrawPolynomialSurface(d, curve);
+    d.SetupCurvePen(curve, false, nullptr);
     SurfaceGrid g;
     if (!PrepareSurfaceGrid(d, curve, g)) return;
 
@@ -618,11 +641,18 @@ void DrawCurve3D(Diagram& d, Curve& curve, int32_t option, ContourColorFn color)
             for (double y : g.y)
                 cg.y.push_back(y * d.depthLength);
             cg.z = g.z;
-            DrawContours(d, cg, levels, 1, curve, color);
+            DrawContours(d, cg, levels, 1, curve);
         }
     }
-    DrawSurfaceFaces(d, g, curve, 3, color);
-    if (contours) DrawContours(d, cg, levels, 2, curve, color);
+    if (curve.colorIndex > 0) {
+        d.SetPenWidth(curve.lineWidth);
+        DrawSurfaceFaces(d, g, curve, 1);
+        DrawSurfaceFaces(d, g, curve, 2);
+    }
+    if (contours) DrawContours(d, cg, levels, 2, curve);
+    if (poly > 0 && !polyFirst) DrawPolynomialSurface(d, curve);
+    if (!barFirst) d.DrawColourBar(curve);
+    if (curve.colorIndex <= 0) return;
 
     // The texts hang at the first grid point.
     double anchor[2] = {0, 0};

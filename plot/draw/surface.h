@@ -25,6 +25,13 @@ struct SurfaceGrid {
     // Data index of each kept x and y value (range restriction drops some).
     std::vector<int32_t> xIndex;
     std::vector<int32_t> yIndex;
+    // The data values behind x, y and z before normalisation (error bars on
+    // logarithmic axes start from them), and the extents of the data's grid.
+    std::vector<double> valueX;
+    std::vector<double> valueY;
+    std::vector<double> valueZ;
+    int32_t dataNx = 0;
+    int32_t dataNy = 0;
     // The first and last x and y were interpolated onto the axis limits: no
     // data points of their own.
     bool xEnds[2] = {false, false};
@@ -70,25 +77,33 @@ struct Light {
 // Reads the curve's arrays into the grid, normalised through its axes; a
 // fitting z matrix is restricted to the axis ranges (the edges interpolated onto
 // the limits when contours are shown, or when surface lines are and the
-// diagram's edge-interpolation-off bit is clear) and thinned to the point
-// limit. False when nothing can be drawn.
+// diagram's edge-interpolation-off bit is clear; else only the points in range
+// remain) and thinned to the point limit. False when nothing can be drawn.
 bool PrepareSurfaceGrid(Diagram& diagram, Curve& curve, SurfaceGrid& grid);
 
-// Draws one curve of a 3-D or contour diagram; failures go to the draw status.
-// `color` codes contours and colour-coded faces (see contour.h).
-void DrawCurve3D(Diagram& diagram, Curve& curve, int32_t option,
-                 ContourColorFn color = BlendLimitColors);
+// The curve's fitted polynomial surface on a grid over its x and y ranges (a
+// curve with a z matrix: within the axis ranges), normalised. False when the
+// curve has no surface polynomial or the grid is empty.
+bool PolynomialSurfaceGrid(Diagram& diagram, const Curve& curve, SurfaceGrid& grid);
 
-// Faces (mode bit 0) or lines of the surface, then with mode bit 1 the points of
-// the data. Records code 110 for an empty x or y, 120 for a z that does not
-// fit them.
-void DrawSurfaceFaces(Diagram& diagram, const SurfaceGrid& grid, Curve& curve, int32_t mode,
-                      ContourColorFn color = BlendLimitColors);
+// Draws one curve of a 3-D or contour diagram; failures go to the draw status.
+// Colour-coded faces, contours and points follow the curve's colour path.
+void DrawCurve3D(Diagram& diagram, Curve& curve, int32_t option);
+
+// Mode bit 0: faces or lines of the surface; bit 2: those of the curve's
+// polynomial surface (in the polynomial colour, never coded or lit); bit 1: the
+// points of the data. Records code 110 for an empty x or y, 120 for a z that
+// does not fit them.
+void DrawSurfaceFaces(Diagram& diagram, const SurfaceGrid& grid, Curve& curve, int32_t mode);
+
+// The polynomial surface of the curve, when it has one.
+void DrawPolynomialSurface(Diagram& diagram, Curve& curve);
 
 // Mesh lines along x and / or y (hidden lines removed for an opaque surface),
-// or the space curve of a one-dimensional z.
+// or the space curve of a one-dimensional z; each line is clipped to the plot
+// box and drawn with the curve's interpolation.
 void DrawSurfaceLines(Diagram& diagram, const SurfaceGrid& grid, const Curve& curve, bool alongX,
-                      bool alongY);
+                      bool alongY, bool forPolynomial = false);
 
 // Installs the painter for 3-D and contour diagrams in the drawing driver.
 void InstallSurfacePainter();

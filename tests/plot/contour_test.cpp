@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <limits>
 #include <vector>
@@ -288,21 +289,32 @@ TEST(Contours, ConstantSurfaceHasNoLevels) {
 }
 
 TEST(Contours, AreasAreFilledInTheCodedColourOfTheirLevel) {
-    const double range[6] = {-1, 1, -1, 1, 0, 1.5};
-    SurfaceFixture f(kDiagramContour, 41, 41, FiveBumps, range);
-    const double level = 0.5;
-    f.SetContours(kContourShown | kContourAreas, 2, &level, 1);
-    f.curve->Contour()->SetColorAt(kContourColor2Offset, kNoColor);
-    f.curve->surfaceLines = 0;
-    f.curve->lowerLimitColor = 0x000000;
-    f.curve->upperLimitColor = 0xFF0000; // blue
-    ScaledDevice dev;
-    f.d.PrepareOutput(&dev);
-    dev.calls.clear();
-    DrawCurve3D(f.d, *f.curve, 0);
-    EXPECT_EQ(dev.CallsStartingWith("Polygon").size(), 5u);
-    // Level 0.5 is a third of the z axis: a third of the way to blue.
-    EXPECT_EQ(dev.CallsStartingWith("Brush").back(), "Brush " + std::to_string(0x550000));
+    // Levels take the colour path also where the curve's points would take
+    // their colours from an external array (source 7).
+    for (int16_t source : {int16_t(0), int16_t(7)}) {
+        const double range[6] = {-1, 1, -1, 1, 0, 1.5};
+        SurfaceFixture f(kDiagramContour, 41, 41, FiveBumps, range);
+        const double level = 0.5;
+        f.SetContours(kContourShown | kContourAreas, 2, &level, 1);
+        f.curve->Contour()->SetColorAt(kContourColor2Offset, kNoColor);
+        f.curve->surfaceLines = 0;
+        f.curve->lowerLimitColor = 0x0000FF; // red
+        f.curve->upperLimitColor = 0xFF0000; // blue
+        f.curve->colorPathExtension = 0;
+        f.curve->colorEmphasis = 0;
+        f.curve->colorSource = source;
+        f.curve->colorRefWidth = 0; // no colour reference bar
+        ScaledDevice dev;
+        f.d.PrepareOutput(&dev);
+        dev.calls.clear();
+        DrawCurve3D(f.d, *f.curve, 0);
+        EXPECT_EQ(dev.CallsStartingWith("Polygon").size(), 5u);
+        // Level 0.5 is a third of the z axis: a third of the way along the hues
+        // from red (0) to blue (512), hue 170, between yellow and green - not a
+        // blend of the two limit colours.
+        EXPECT_EQ(dev.CallsStartingWith("Brush").back(), "Brush " + std::to_string(0x00FFAB))
+            << source;
+    }
 }
 
 } // namespace
@@ -351,6 +363,7 @@ TEST(Contours, LabelsTakeTheirItemOfTheFormatList) {
     std::memset(p.bytes + kContourFormatOffset, 0, kContourFormatSize);
     std::memcpy(p.bytes + kContourFormatOffset, "L%|M", 4);
     f.curve->surfaceLines = 0;
+    f.curve->colorRefWidth = 0; // no colour reference bar with its labels
     ScaledDevice dev;
     f.d.PrepareOutput(&dev);
     dev.calls.clear();
@@ -431,6 +444,9 @@ TEST(Contours, ColourMapWithStepsFillsEachBandWithItsMiddle) {
     f.curve->surfaceLines = 0;
     f.curve->lowerLimitColor = 0x000000;
     f.curve->upperLimitColor = 0x0000FF;
+    f.curve->colorPathExtension = 0;
+    f.curve->colorEmphasis = 0;
+    f.curve->colorRefWidth = 0;
     ScaledDevice dev;
     f.d.PrepareOutput(&dev);
     dev.calls.clear();
@@ -439,13 +455,49 @@ TEST(Contours, ColourMapWithStepsFillsEachBandWithItsMiddle) {
     EXPECT_EQ(dev.CallsStartingWith("Polygon").size(), 4u);
     const auto brushes = dev.CallsStartingWith("Brush");
     // Cells left of x = 0.5 take the middle of 0 .. 0.5, those right of it the
-    // middle of 0.5 .. 1.
-    for (int32_t red : {64, 191})
+    // middle of 0.5 .. 1: the path's largest channel grows in whole steps.
+    for (int32_t red : {63, 191})
         EXPECT_NE(std::find(brushes.begin(), brushes.end(), "Brush " + std::to_string(red)),
                   brushes.end())
             << red;
     // The level's line on the sheet in the boundary colour.
     EXPECT_EQ(dev.CallsStartingWith("Polyline").size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Contours, NewCurveOfAContourDiagramShowsItsMap) {
+    // A new curve is an opaque grid; in a contour diagram that grid collapses
+    // onto the floor and would cover everything drawn under it. The curve
+    // there takes its contour defaults instead: no surface, a colour map over
+    // the curve.
+    const double range[6] = {0, 1, 0, 1, 0, 1};
+    SurfaceFixture f(kDiagramContour, 5, 5, Ramp, range);
+    Curve& c = *f.curve;
+    EXPECT_EQ(c.surfaceLines, 3);
+    EXPECT_EQ(c.opaque, 1);
+    ASSERT_TRUE(c.InitContourParams(0));
+    EXPECT_EQ(c.surfaceLines, 0);
+    EXPECT_EQ(c.opaque, 0);
+    c.topColor = 0x123456;
+    c.colorPathExtension = 0;
+    c.colorEmphasis = 0;
+    c.colorRefWidth = 0;
+    ScaledDevice dev;
+    f.d.PrepareOutput(&dev);
+    dev.calls.clear();
+    DrawCurve3D(f.d, c, 0);
+    EXPECT_EQ(f.d.drawStatus.Severity(), 0) << f.d.drawStatus.Text();
+    // 16 cells of the map, each filled in the colour of its value: the ramp
+    // z = x gives four columns of colours; no face in the top colour.
+    EXPECT_EQ(dev.CallsStartingWith("Polygon").size(), 16u);
+    EXPECT_TRUE(dev.CallsStartingWith("Brush " + std::to_string(0x123456)).empty());
+    std::set<std::string> brushes;
+    for (const std::string& b : dev.CallsStartingWith("Brush"))
+        brushes.insert(b);
+    EXPECT_EQ(brushes.size(), 4u);
 }
 
 } // namespace

@@ -8,8 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -136,8 +140,10 @@ TEST(SurfacePoints, CodedColumnsTakeTheColourOfTheirHeightOrIndex) {
         int16_t source;
         int32_t expected[2]; // fill of the two columns of the front row
     } cases[] = {
-        {0, {0x000080, 0x000080}}, // height 0.5 of both: half way to red
-        {6, {0x000000, 0x0000FF}}, // data index 0 and 1 of 2 x values
+        {0, {0x00007F, 0x00007F}}, // height 0.5 of both: half way to red
+        {3, {0x00007F, 0x00007F}}, // the face sources code columns by height too
+        // The index codes no grid: the columns keep the curve's colour.
+        {6, {0x0000FF, 0x0000FF}},
     };
     for (const auto& c : cases) {
         Points p;
@@ -146,6 +152,8 @@ TEST(SurfacePoints, CodedColumnsTakeTheColourOfTheirHeightOrIndex) {
         p.f.curve->opaque = 1;
         p.f.curve->lowerLimitColor = 0x000000;
         p.f.curve->upperLimitColor = 0x0000FF;
+        p.f.curve->colorPathExtension = 0;
+        p.f.curve->colorEmphasis = 0;
         p.f.curve->SetColorCodeTargetsAndSource(kCodeBars, c.source);
         SurfaceGrid g;
         g.x = {0, 1};
@@ -181,6 +189,94 @@ TEST(SurfacePoints, SymbolCodesChooseShapeAndFilling) {
                       c.call && std::string(kind) == c.call ? 1u : 0u)
                 << c.code << " " << kind;
     }
+}
+
+} // namespace
+
+namespace {
+
+// Pixel extents of the drawn segments.
+std::vector<std::array<int, 2>> Strokes(const std::vector<std::string>& calls) {
+    std::vector<std::array<int, 2>> out;
+    for (const auto& s : Segments(calls))
+        out.push_back({s[2] - s[0], s[3] - s[1]});
+    return out;
+}
+
+TEST(SurfacePoints, ErrorBarsAlongZAreCutAtTheTopWithoutCap) {
+    const struct {
+        double z;
+        double length; // of the bar, in box heights
+        bool cap;
+    } cases[] = {{0.5, 0.25, true}, {0.9, 0.1, false}};
+    for (const auto& c : cases) {
+        Points p;
+        Curve& curve = *p.f.curve;
+        curve.extraKind = 0;
+        curve.SetExtraMode(5, kExtraAbsolute); // Z upper
+        curve.ExtraSlotAt(5).constant = 0.25;
+        curve.SetExtraMode(4, kExtraNone); // no lower bar
+        p.DrawOne(c.z);
+        const auto strokes = Strokes(p.dev.calls);
+        ASSERT_EQ(strokes.size(), c.cap ? 2u : 1u) << c.z;
+        const double pixels = c.length * p.f.d.verticalLength * 1000;
+        EXPECT_EQ(strokes[0][0], 0);
+        EXPECT_NEAR(std::abs(strokes[0][1]), pixels, 1.5) << c.z;
+        if (c.cap) {
+            EXPECT_EQ(strokes[1][1], 0); // the cap of a z bar lies across it
+        }
+    }
+}
+
+TEST(SurfacePoints, VectorsLeavingTheBoxAreShortenedWithoutHead) {
+    const struct {
+        double vz;
+        bool head;
+    } cases[] = {{0.3, true}, {0.8, false}};
+    for (const auto& c : cases) {
+        Points p;
+        Curve& curve = *p.f.curve;
+        curve.extraKind = 1;
+        curve.SetExtraMode(1, kExtraAbsolute);
+        curve.ExtraSlotAt(1).constant = 0.2;
+        curve.SetExtraMode(5, kExtraAbsolute);
+        curve.ExtraSlotAt(5).constant = c.vz;
+        p.DrawOne(0.5);
+        const auto strokes = Strokes(p.dev.calls);
+        ASSERT_EQ(strokes.size(), 1u) << c.vz;
+        // The direction is kept: a shortened vector ends at the top, its x
+        // component scaled alike.
+        const double scale = c.head ? 1 : 0.5 / c.vz;
+        const Diagram& d = p.f.d;
+        EXPECT_NEAR(std::abs(strokes[0][0]), 0.2 * scale * d.relWidth * 1000, 1.5) << c.vz;
+        EXPECT_NEAR(std::abs(strokes[0][1]), c.vz * scale * d.verticalLength * 1000, 1.5) << c.vz;
+        EXPECT_EQ(p.dev.CallsStartingWith("Polygon").size(), c.head ? 1u : 0u) << c.vz;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(SurfacePoints, RelativeVectorsPointAwayFromZero) {
+    // z from -1 to 1: the point at fraction 0.8 lies above zero, at 0.2 below;
+    // a relative z component of half the distance points away from zero.
+    int32_t direction[2] = {0, 0};
+    const double heights[2] = {0.8, 0.2};
+    for (int32_t j = 0; j < 2; ++j) {
+        Points p;
+        p.f.d.AxisAt(kAxisZ, 0)->SetRange(-1, 1, 0);
+        Curve& curve = *p.f.curve;
+        curve.extraKind = 1;
+        curve.SetExtraMode(5, kExtraRelative);
+        curve.ExtraSlotAt(5).constant = 0.5;
+        p.DrawOne(heights[j]);
+        const auto strokes = Strokes(p.dev.calls);
+        ASSERT_EQ(strokes.size(), 1u) << heights[j];
+        EXPECT_NEAR(std::abs(strokes[0][1]), 0.15 * p.f.d.verticalLength * 1000, 1.5);
+        direction[j] = strokes[0][1] > 0 ? 1 : -1;
+    }
+    EXPECT_EQ(direction[0], -direction[1]);
 }
 
 } // namespace

@@ -8,8 +8,12 @@
 #include "plot/model/curve_styles.h"
 #include "plot/model/diagram.h"
 
+#include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 struct SurfaceFixture {
     Diagram d;
@@ -59,3 +63,22 @@ struct SurfaceFixture {
         std::memcpy(p.bytes + offset, &v, sizeof v);
     }
 };
+
+// Start and end pixels of every line a recording device drew: a MoveTo or LineTo
+// followed by a LineTo.
+inline std::vector<std::array<int, 4>> Segments(const std::vector<std::string>& calls) {
+    std::vector<std::array<int, 4>> out;
+    int x = 0, y = 0;
+    for (const std::string& c : calls) {
+        int a = 0, b = 0;
+        if (std::sscanf(c.c_str(), "MoveTo %d %d", &a, &b) == 2) {
+            x = a;
+            y = b;
+        } else if (std::sscanf(c.c_str(), "LineTo %d %d", &a, &b) == 2) {
+            out.push_back({x, y, a, b});
+            x = a;
+            y = b;
+        }
+    }
+    return out;
+}

@@ -77,25 +77,6 @@ TEST(SurfacePainter, ShapesThatDoNotFitAreReported) {
     EXPECT_EQ(std::string(e.f.d.drawStatus.Text()).rfind("3D-Fläche: Mindestgröße = 1x1!", 0), 0u);
 }
 
-// Start and end pixels of every line drawn: a MoveTo or LineTo followed by a
-// LineTo.
-std::vector<std::array<int, 4>> Segments(const std::vector<std::string>& calls) {
-    std::vector<std::array<int, 4>> out;
-    int x = 0, y = 0;
-    for (const std::string& c : calls) {
-        int a = 0, b = 0;
-        if (std::sscanf(c.c_str(), "MoveTo %d %d", &a, &b) == 2) {
-            x = a;
-            y = b;
-        } else if (std::sscanf(c.c_str(), "LineTo %d %d", &a, &b) == 2) {
-            out.push_back({x, y, a, b});
-            x = a;
-            y = b;
-        }
-    }
-    return out;
-}
-
 TEST(SurfacePainter, DisplayChoosesTheLineDirections) {
     const struct {
         int16_t display;
@@ -370,6 +351,169 @@ TEST(SurfacePainter, ViewFromBelowShowsTheBottomSide) {
         ASSERT_FALSE(brushes.empty());
         EXPECT_EQ(brushes.back(), "Brush " + std::to_string(angle > 0 ? 0xA00000 : 0x00FF00));
     }
+}
+
+} // namespace
+
+namespace {
+
+double Steep(double x, double) {
+    return 2 * x;
+}
+
+TEST(SurfaceMeshLines, LinesAreClippedToTheBox) {
+    // Lines along x over z = 2x leave the box at x = 0.5: only their first
+    // piece is drawn (three lines of one piece instead of two).
+    const struct {
+        double (*fn)(double, double);
+        size_t segments;
+    } cases[] = {{Flat, 6u}, {Steep, 3u}};
+    for (const auto& c : cases) {
+        Drawn t(c.fn);
+        t.f.curve->surfaceLines = 1;
+        t.f.curve->opaque = 0;
+        t.Draw();
+        EXPECT_EQ(Segments(t.dev.calls).size(), c.segments);
+    }
+}
+
+// The colour path from red to blue through the hues, without extensions and
+// emphasis.
+void RedToBlue(Curve& curve) {
+    curve.lowerLimitColor = 0x0000FF;
+    curve.upperLimitColor = 0xFF0000;
+    curve.colorPathExtension = 0;
+    curve.colorEmphasis = 0;
+}
+
+TEST(SurfaceColourCoding, FacesAndLinesFollowTheColourPath) {
+    // Red to blue through the hues: half way is pure green, where a blend of
+    // the limit colours would give purple. A flat face has no tilt: colour 0.
+    const struct {
+        int16_t source;
+        int32_t colour;
+    } cases[] = {{0, 0x00FF00}, {3, 0x00FF00}, {4, 0x00FF00}, {2, 0x0000FF}};
+    for (const auto& c : cases) {
+        Drawn t;
+        Curve& curve = *t.f.curve;
+        RedToBlue(curve);
+        // Coding needs a colour reference; its bar here has no fields.
+        curve.colorRefFields = 0;
+        curve.colorRefLabelled = 0;
+        curve.SetColorCodeTargetsAndSource(kCodeAreas | kCodeLines, c.source);
+        t.Draw();
+        EXPECT_EQ(t.dev.CallsStartingWith("Polygon").size(), 4u);
+        EXPECT_FALSE(t.dev.CallsStartingWith("Brush " + std::to_string(c.colour)).empty())
+            << c.source;
+        EXPECT_FALSE(t.dev.CallsStartingWith("Pen " + std::to_string(c.colour) + " ").empty())
+            << c.source;
+        EXPECT_TRUE(t.dev.CallsStartingWith("Brush " + std::to_string(0x7F007F)).empty());
+    }
+}
+
+TEST(SurfaceColourCoding, ReferenceBarBehindOrBesideTheSurface) {
+    // The bar stands behind the surface when it lies deeper than the middle of
+    // the box, else it is drawn last; its fields take the path's colours.
+    for (double depth : {0.0, 0.8}) {
+        Drawn t;
+        Curve& curve = *t.f.curve;
+        RedToBlue(curve);
+        curve.SetColorCodeTargetsAndSource(kCodeAreas, 0);
+        curve.colorRefWidth = 20;
+        curve.colorRefFields = 4;
+        curve.colorRefLabelled = 0;
+        curve.colorRefY = depth;
+        t.Draw();
+        std::vector<size_t> fields, faces;
+        for (size_t j = 0; j < t.dev.calls.size(); ++j) {
+            if (t.dev.calls[j].rfind("FillRect", 0) == 0) fields.push_back(j);
+            if (t.dev.calls[j].rfind("Polygon", 0) == 0) faces.push_back(j);
+        }
+        ASSERT_EQ(fields.size(), 4u) << depth;
+        ASSERT_EQ(faces.size(), 4u) << depth;
+        EXPECT_EQ(fields.front() < faces.front(), depth > 0.5) << depth;
+        // Field values 0.125 .. 0.875: the first a red turned towards yellow,
+        // the middle ones yellow-green and cyan-green.
+        EXPECT_FALSE(t.dev.CallsStartingWith("Brush " + std::to_string(0x00FF00)).empty());
+        EXPECT_FALSE(t.dev.CallsStartingWith("Brush " + std::to_string(0x007FFF)).empty());
+    }
+}
+
+// z = 0.2 + 0.5 x on the unit square.
+void SetPlane(Curve& c) {
+    c.polyKind = 1;
+    c.polyDegree = 1;
+    c.polyCoefficients[0] = 0.2;
+    c.polyCoefficients[1] = 0.5;
+    c.polyCoefficients[2] = 0;
+    c.polyRanges[0] = 0; // y
+    c.polyRanges[1] = 1;
+    c.polyRanges[2] = 0; // x
+    c.polyRanges[3] = 1;
+    c.polyStyle[0] = 3; // palette colour 3
+    c.polyStyle[1] = 0;
+    c.polyStyle[2] = 1; // filled faces
+}
+
+TEST(PolynomialSurface, GridFollowsThePolynomial) {
+    Drawn t;
+    SetPlane(*t.f.curve);
+    SurfaceGrid g;
+    ASSERT_TRUE(PolynomialSurfaceGrid(t.f.d, *t.f.curve, g));
+    ASSERT_EQ(g.Nx(), 3);
+    ASSERT_EQ(g.Ny(), 3);
+    for (int32_t i = 0; i < 3; ++i)
+        for (int32_t k = 0; k < 3; ++k)
+            EXPECT_NEAR(g.Z(i, k), 0.2 + 0.5 * g.x[size_t(i)], 1e-12);
+    // Outside the axis range the polynomial's grid is cut at the axis.
+    t.f.curve->polyRanges[2] = -1;
+    t.f.curve->polyRanges[3] = 3;
+    ASSERT_TRUE(PolynomialSurfaceGrid(t.f.d, *t.f.curve, g));
+    EXPECT_NEAR(g.x.front(), 0, 1e-12);
+    EXPECT_NEAR(g.x.back(), 1, 1e-12);
+    // Without a surface polynomial there is nothing.
+    t.f.curve->polyKind = 0;
+    EXPECT_FALSE(PolynomialSurfaceGrid(t.f.d, *t.f.curve, g));
+}
+
+TEST(PolynomialSurface, DrawnInItsColourBeforeOrAfterTheCurve) {
+    for (int16_t pattern : {int16_t(-1), int16_t(0)}) {
+        Drawn t;
+        Curve& curve = *t.f.curve;
+        SetPlane(curve);
+        curve.polyStyle[1] = pattern;
+        curve.topColor = 0x123456;
+        curve.colorIndex = 2; // the curve's own lines are not black
+        t.Draw();
+        const std::string poly = "Brush " + std::to_string(t.f.d.PaletteColor(3));
+        const std::string own = "Brush " + std::to_string(0x123456);
+        size_t firstPoly = t.dev.calls.size(), firstOwn = t.dev.calls.size();
+        for (size_t j = t.dev.calls.size(); j-- > 0;) {
+            if (t.dev.calls[j] == poly) firstPoly = j;
+            if (t.dev.calls[j] == own) firstOwn = j;
+        }
+        ASSERT_LT(firstPoly, t.dev.calls.size()) << pattern;
+        ASSERT_LT(firstOwn, t.dev.calls.size()) << pattern;
+        EXPECT_EQ(firstPoly < firstOwn, pattern < 0) << pattern;
+        // Filled polynomial faces are outlined in black (drawn after the
+        // curve, the black pen follows the curve's own).
+        bool blackAfterPoly = false;
+        for (size_t j = firstOwn; j < t.dev.calls.size(); ++j)
+            blackAfterPoly = blackAfterPoly || t.dev.calls[j].rfind("Pen 0 ", 0) == 0;
+        if (pattern >= 0) {
+            EXPECT_TRUE(blackAfterPoly);
+        }
+        // 4 faces of the curve and 4 of the polynomial.
+        EXPECT_EQ(t.dev.CallsStartingWith("Polygon").size(), 8u);
+    }
+}
+
+TEST(PolynomialSurface, DrawnWithoutTheCurveWhenOnlyThePolynomialIsShown) {
+    Drawn t;
+    SetPlane(*t.f.curve);
+    t.f.curve->colorIndex = 0;
+    t.Draw();
+    EXPECT_EQ(t.dev.CallsStartingWith("Polygon").size(), 4u);
 }
 
 } // namespace

@@ -209,6 +209,8 @@ TEST(SurfaceRender, ContourMapOnTheFloorAndLinesInSpace) {
         c.opaque = 0;
         c.lowerLimitColor = 0xFF0000; // blue
         c.upperLimitColor = 0x0000FF; // red
+        c.colorPathExtension = 0;
+        c.colorEmphasis = 0;
         ContourParams p = DefaultContourParams;
         // In space as lines, and on the first sheet (at the floor) as areas.
         p.SetOptionWord(uint16_t(kContourShown | (kContourShown | kContourAreas) << 5));
@@ -221,14 +223,69 @@ TEST(SurfaceRender, ContourMapOnTheFloorAndLinesInSpace) {
     });
     ASSERT_TRUE(r.img.save(OutputPath("surface_gaussian_contours.png")));
     EXPECT_EQ(r.status, 0) << r.f.d.drawStatus.Text();
-    // The floor under the front of the surface is filled in the coded colour
-    // of z = 0 (half way from blue to red), the peak's floor nearer to red.
+    // The colour path runs from blue down the hues through cyan, green and
+    // yellow to red: the floor under the front of the surface (z = 0, half way)
+    // is green, under the peak red, and nowhere a blend of blue and red.
     const QRgb front = r.img.pixel(r.At(0.5, 0.05, -1));
-    EXPECT_GT(qBlue(front), 60);
-    EXPECT_GT(qRed(front), 60);
-    EXPECT_LT(qGreen(front), 40);
+    EXPECT_GT(qGreen(front), 200) << std::hex << front;
+    EXPECT_LT(qRed(front), 60) << std::hex << front;
+    EXPECT_LT(qBlue(front), 60) << std::hex << front;
     const QRgb centre = r.img.pixel(r.At(0.5, 0.5, -1));
-    EXPECT_GT(qRed(centre), qRed(front)) << std::hex << centre << " " << front;
+    EXPECT_GT(qRed(centre), 200) << std::hex << centre;
+    EXPECT_LT(qBlue(centre), 60) << std::hex << centre;
+}
+
+} // namespace
+
+namespace {
+
+QRgb RgbOf(int32_t colour) {
+    const uint32_t c = uint32_t(colour);
+    return qRgb(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
+
+bool ColourNear(const QImage& img, QPoint p, QRgb want) {
+    for (int y = p.y() - 1; y <= p.y() + 1; ++y)
+        for (int x = p.x() - 1; x <= p.x() + 1; ++x)
+            if (img.valid(x, y) && img.pixel(x, y) == want) return true;
+    return false;
+}
+
+TEST(SurfaceRender, PolynomialSurfaceUnderErrorBarsOfThePoints) {
+    RenderedSurface r([](Curve& c) {
+        c.surfaceLines = 0;
+        c.opaque = 0;
+        c.colorIndex = 4;
+        // Z errors of 0.3 upwards only.
+        c.extraKind = 0;
+        c.SetExtraMode(5, kExtraAbsolute);
+        c.ExtraSlotAt(5).constant = 0.3;
+        c.SetExtraMode(4, kExtraNone);
+        // The plane z = -0.5, filled in palette colour 6, drawn first.
+        c.polyKind = 1;
+        c.polyDegree = 0;
+        c.polyCoefficients[0] = -0.5;
+        c.polyRanges[0] = 0;
+        c.polyRanges[1] = 1;
+        c.polyRanges[2] = 0;
+        c.polyRanges[3] = 1;
+        c.polyStyle[0] = 6;
+        c.polyStyle[1] = -1;
+        c.polyStyle[2] = 1;
+    });
+    ASSERT_TRUE(r.img.save(OutputPath("surface_polynomial_error_bars.png")));
+    EXPECT_EQ(r.status, 0) << r.f.d.drawStatus.Text();
+    const Diagram& d = r.f.d;
+    // The plane's face near the front, in its own colour.
+    const QRgb plane = r.img.pixel(r.At(0.45, 0.1, -0.5));
+    EXPECT_EQ(plane, RgbOf(d.PaletteColor(6))) << std::hex << plane;
+    // The error bar of the front point at x = 5/19 runs from its height 0.3
+    // upwards in the curve's colour, over the plane; above its end is paper.
+    const double x = 5.0 / 19, z = Gaussian(x, 0);
+    const QRgb curve = RgbOf(d.PaletteColor(4));
+    EXPECT_TRUE(ColourNear(r.img, r.At(x, 0, z + 0.15), curve));
+    EXPECT_TRUE(ColourNear(r.img, r.At(x, 0, z + 0.25), curve));
+    EXPECT_FALSE(r.InkNear(r.At(x, 0, z + 0.4), 1));
 }
 
 } // namespace
