@@ -11,6 +11,7 @@
 #include "shell/client/velquo.h"
 #include "shell/frame/dec_mdi_frame.h"
 #include "shell/shell_messages.h"
+#include "uikit/dialogs/help_services.h"
 #include "uikit/dialogs/message_boxes.h"
 
 #include <QApplication>
@@ -260,14 +261,55 @@ void SetHelpOpener(std::function<bool(const QString&)> opener) {
     g_opener = std::move(opener);
 }
 
+namespace {
+
+// The help id of a control from a table of (control id, help id) pairs ended by a
+// 0 control id; 0 when the window is not in it.
+uintptr_t ControlHelpId(Window* window, uintptr_t table) {
+    if (!window || window->GetId() == 0 || !table) return 0;
+    for (auto* pair = reinterpret_cast<const uint32_t*>(table); pair[0] != 0; pair += 2)
+        if (int(pair[0]) == window->GetId()) return pair[1];
+    return 0;
+}
+
+QString TopicPage(const QString& folder, const QString& name) {
+    const QString page = folder + QStringLiteral("/%1.html").arg(name);
+    return QFileInfo::exists(page) ? page : QString();
+}
+
+} // namespace
+
 bool ShowAppHelp(Window* window, uint32_t command, uintptr_t data) {
+    // Closing needs nothing: the pages live in the desktop's browser.
     if (command == 2) return false;
+    // The switch to an older help system: the HTML pages are the one system here.
+    if (command == 34567) return false;
     const QString folder = HelpFolder();
-    QString page = folder + QStringLiteral("/index.html");
-    if (command == 1 && data != 0) {
-        const QString topic = folder + QStringLiteral("/%1.html").arg(qulonglong(data));
-        if (QFileInfo::exists(topic)) page = topic;
+    QString page;
+    uintptr_t context = 0;
+    switch (command) {
+    case 1:
+        context = data;
+        break;
+    case 10:
+        context = ControlHelpId(window, data);
+        if (!context) return false;
+        break;
+    case 12:
+        context = ControlHelpId(window, data);
+        if (!context) context = 5011;
+        break;
+    case kHelpKeyword:
+        if (data) {
+            QString word = ToQString(reinterpret_cast<const char*>(data)).toLower();
+            page = TopicPage(folder, QStringLiteral("kw-") + word);
+        }
+        break;
+    default:
+        break;
     }
+    if (context) page = TopicPage(folder, QString::number(qulonglong(context)));
+    if (page.isEmpty()) page = folder + QStringLiteral("/index.html");
     if (!QFileInfo::exists(page)) {
         const std::string text = "Die Hilfedatei " + FromQString(page) + " ist nicht vorhanden!";
         ShowMessageBox(window, text, "Fehler beim Starten der Hilfe:", MB_OK | MB_ICONERROR);

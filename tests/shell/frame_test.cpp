@@ -1,0 +1,406 @@
+// The main frame as a switchboard: the shared printer, the window chooser of the
+// "Fenster" menu, dropped and pasted files, key strokes, the window list for other
+// menus and the moves of the frame; and the keyword help of texts.
+#include "shell_fixture.h"
+
+#include "platform/qt/controls.h"
+#include "platform/qt/help.h"
+#include "platform/testing/test_driver.h"
+#include "shell/app/velquo_app.h"
+#include "shell/frame/app_printer.h"
+#include "shell/shell_messages.h"
+#include "uikit/dialogs/help_services.h"
+#include "uikit/dialogs/selection_dialogs.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDropEvent>
+#include <QFile>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPageLayout>
+#include <QPrinter>
+#include <QStatusBar>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+using namespace shell;
+
+namespace {
+
+// A client that keeps what reaches it of the frame's messages.
+class RecordingClient : public Velquo {
+public:
+    using Velquo::Velquo;
+    win::LRESULT WindowProc(win::UINT msg, win::WPARAM w, win::LPARAM l) override {
+        if (msg == WM_OPENARGUMENTS) {
+            ++openRequests;
+            openWParam = int64_t(w);
+            hadPoint = l != 0;
+            if (l) point = *reinterpret_cast<const win::POINT*>(l);
+            // The client asks for the names one by one, as it does for the command line.
+            names.clear();
+            for (;;) {
+                ArgumentRecord record;
+                Parent()->Send(WM_NEXTARGUMENT, 0, win::LPARAM(&record));
+                if (record.remaining <= 0) break;
+                names.emplace_back(record.fileName);
+            }
+        }
+        if (msg == WM_FRAMEMOVED) moves.push_back(uint32_t(l));
+        if (msg == WM_PRINTERCHANGED) ++printerChanges;
+        return Velquo::WindowProc(msg, w, l);
+    }
+    int openRequests = 0;
+    int64_t openWParam = 0;
+    bool hadPoint = false;
+    win::POINT point;
+    std::vector<std::string> names;
+    std::vector<uint32_t> moves;
+    int printerChanges = 0;
+};
+
+class FrameTest : public ShellTest {
+protected:
+    Velquo* MakeClient(win::Window* parent) override {
+        recorder = new RecordingClient(parent);
+        return recorder;
+    }
+    QMenu* WindowMenu() {
+        for (QAction* a : frame->MainWindow()->menuBar()->actions())
+            if (a->text() == QStringLiteral("&Fenster")) return a->menu();
+        return nullptr;
+    }
+    // Opens the "Fenster" popup as the menu bar does and chooses an entry.
+    bool ChooseFromWindowMenu(int id) {
+        QMenu* menu = WindowMenu();
+        if (!menu) return false;
+        emit menu->aboutToShow();
+        for (QAction* a : menu->actions())
+            if (a->data().toInt() == id) {
+                a->trigger();
+                QApplication::processEvents();
+                return true;
+            }
+        return false;
+    }
+    void Drop(const QStringList& files, QPoint at) {
+        auto* data = new QMimeData;
+        QList<QUrl> urls;
+        for (const QString& f : files)
+            urls.push_back(QUrl::fromLocalFile(f));
+        data->setUrls(urls);
+        QWidget* main = frame->MainWindow();
+        QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(main, &enter);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(main, &drop);
+        delete data;
+    }
+    RecordingClient* recorder = nullptr;
+};
+
+std::vector<std::string> ListTexts(win::Window& dialog) {
+    std::vector<std::string> out;
+    if (auto* list = dynamic_cast<win::ListBox*>(dialog.ChildWithId(IDC_SEL_LIST)))
+        for (int i = 0; i < list->GetCount(); ++i)
+            out.push_back(list->GetString(i));
+    return out;
+}
+
+} // namespace
+
+TEST_F(FrameTest, TheFrameHandsOutOneSharedPrinter) {
+    AppPrinter* printer = frame->Printer();
+    ASSERT_NE(printer, nullptr);
+    EXPECT_EQ(GetAppPrinter(client), printer);
+    EXPECT_EQ(frame->Send(WM_APPPRINTER, 7, 0), 0);
+
+    // "Drucker einrichten": the set-up runs over the frame; the same printer again
+    // reports no change to the windows.
+    int runs = 0;
+    AppPrinter::SetSetupRunner([&](QPrinter&, QWidget* parent) {
+        ++runs;
+        EXPECT_EQ(parent, frame->Widget());
+        return true;
+    });
+    frame->Send(win::WM_COMMAND, CM_PRINTERSETUP, 0);
+    EXPECT_EQ(frame->Send(WM_APPPRINTER, 1, 0), 1);
+    AppPrinter::SetSetupRunner(nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(recorder->printerChanges, 0);
+}
+
+TEST(AppPrinterTest, OrientationFollowsThePageRatio) {
+    AppPrinter printer;
+    const struct {
+        double ratio;
+        QPageLayout::Orientation expect;
+    } cases[] = {
+        {1.0, QPageLayout::Portrait}, {1.01, QPageLayout::Landscape}, {0.5, QPageLayout::Portrait}};
+    for (const auto& c : cases) {
+        EXPECT_TRUE(printer.FitOrientation(c.ratio));
+        EXPECT_EQ(printer.Qt().pageLayout().orientation(), c.expect) << c.ratio;
+        EXPECT_TRUE(printer.OrientationFits(c.ratio));
+    }
+    EXPECT_FALSE(printer.OrientationFits(2.0)); // portrait now
+}
+
+TEST(AppPrinterTest, AFailingPrintJobGivesFalse) {
+    AppPrinter printer;
+    EXPECT_FALSE(
+        printer.Print(nullptr, [](win::Printer&) -> bool { throw std::runtime_error("x"); }));
+    EXPECT_TRUE(printer.Print(nullptr, [](win::Printer&) { return true; }));
+}
+
+TEST(AppPrinterTest, PageSetupHandsBackTheChosenMargins) {
+    AppPrinter printer;
+    MarginRecord margins{1000, 2000, 1500, 2500, kMarginsMetric}; // 10, 20, 15, 25 mm
+    QMarginsF seen;
+    AppPrinter::SetPageSetupRunner([&](QPrinter& p, QWidget*) {
+        seen = p.pageLayout().margins(QPageLayout::Millimeter);
+        p.setPageMargins(QMarginsF(12, 22, 17, 27), QPageLayout::Millimeter);
+        return true;
+    });
+    EXPECT_TRUE(printer.PageSetup(nullptr, margins));
+    EXPECT_NEAR(seen.left(), 10, 0.01);
+    EXPECT_NEAR(seen.top(), 20, 0.01);
+    EXPECT_EQ(margins.left, 1200);
+    EXPECT_EQ(margins.top, 2200);
+    EXPECT_EQ(margins.right, 1700);
+    EXPECT_EQ(margins.bottom, 2700);
+    // Cancelled: the record stays.
+    AppPrinter::SetPageSetupRunner([](QPrinter&, QWidget*) { return false; });
+    EXPECT_FALSE(printer.PageSetup(nullptr, margins));
+    EXPECT_EQ(margins.left, 1200);
+    AppPrinter::SetPageSetupRunner(nullptr);
+    const MarginRecord turned = MarginsToTopFirst({1, 2, 3, 4, 8});
+    EXPECT_EQ(turned.left, 2);
+    EXPECT_EQ(turned.top, 1);
+    EXPECT_EQ(turned.right, 4);
+    EXPECT_EQ(turned.bottom, 3);
+    EXPECT_EQ(MarginsFromTopFirst(turned).left, 1);
+}
+
+TEST_F(FrameTest, MoreWindowsOpensTheChooserAndActivatesTheChoice) {
+    std::vector<DMDIChild*> windows;
+    for (int i = 0; i < 18; ++i)
+        windows.push_back(
+            NewWindow(client->Counter(kCntDataView), ("Daten " + std::to_string(i + 1)).c_str()));
+    client->ActivateWindow(windows[17]);
+    win::TestDriver driver;
+    driver.OnNextModal([](win::Window& dialog) {
+        EXPECT_EQ(dialog.GetWindowText(), "Fenster-Liste");
+        const auto texts = ListTexts(dialog);
+        ASSERT_EQ(texts.size(), 16u);
+        EXPECT_EQ(texts[0], "1: Daten 1");
+        // The active 18th window stands in the 16th place and is selected.
+        EXPECT_EQ(texts[15], "16: Daten 18");
+        auto* list = dynamic_cast<win::ListBox*>(dialog.ChildWithId(IDC_SEL_LIST));
+        EXPECT_EQ(list->GetSelIndex(), 15);
+        // A double click on the second line chooses it.
+        QListWidget* widget = list->List();
+        const QPoint at = widget->visualItemRect(widget->item(1)).center();
+        QTest::mouseClick(widget->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseDClick(widget->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    });
+    ASSERT_TRUE(ChooseFromWindowMenu(CM_MOREWINDOWS));
+    EXPECT_EQ(driver.ModalRuns(), 1);
+    EXPECT_EQ(client->ActiveChild(), windows[1])
+        << std::find(windows.begin(), windows.end(), client->ActiveChild()) - windows.begin();
+}
+
+TEST_F(FrameTest, CancellingTheChooserChangesNothing) {
+    std::vector<DMDIChild*> windows;
+    for (int i = 0; i < 17; ++i)
+        windows.push_back(NewWindow(client->Counter(kCntPlot)));
+    client->ActivateWindow(windows[3]);
+    win::TestDriver driver;
+    driver.OnNextModal([](win::Window& dialog) {
+        EXPECT_EQ(ListTexts(dialog).size(), 16u);
+        win::TestDriver::PressKey(dialog, Qt::Key_Escape);
+    });
+    ASSERT_TRUE(ChooseFromWindowMenu(CM_MOREWINDOWS));
+    EXPECT_EQ(driver.ModalRuns(), 1);
+    EXPECT_EQ(client->ActiveChild(), windows[3]);
+}
+
+TEST_F(FrameTest, TheChooserWithNoWindowShowsNothing) {
+    // The kit's list dialog closes at once when its list is empty.
+    win::TestDriver driver;
+    frame->Send(win::WM_COMMAND, CM_MOREWINDOWS, 0);
+    EXPECT_TRUE(driver.Boxes().empty());
+    EXPECT_EQ(client->ActiveChild(), nullptr);
+}
+
+TEST_F(FrameTest, DroppedFilesReplaceTheFileListAndGoToTheClient) {
+    static const char* const argv[] = {"velquo", "a.xdf", "b.xdf"};
+    frame->SetArguments({argv[1], argv[2]});
+    QWidget* area = client->Widget();
+    const QPoint inside = area->mapTo(frame->MainWindow(), QPoint(30, 40));
+    Drop({"/tmp/eins.xdf", "/tmp/zwei.txt", "/tmp/drei.dpr"}, inside);
+    ASSERT_EQ(recorder->openRequests, 1);
+    EXPECT_EQ(recorder->openWParam, -1);
+    ASSERT_TRUE(recorder->hadPoint);
+    EXPECT_EQ(recorder->point.x, 30);
+    EXPECT_EQ(recorder->point.y, 40);
+    EXPECT_EQ(recorder->names,
+              (std::vector<std::string>{"/tmp/eins.xdf", "/tmp/zwei.txt", "/tmp/drei.dpr"}));
+    EXPECT_TRUE(frame->MainWindow()->acceptDrops());
+
+    // A drop on the status bar lies outside the client area.
+    QStatusBar* status = frame->MainWindow()->statusBar();
+    Drop({"/tmp/vier.xdf"}, status->mapTo(frame->MainWindow(), QPoint(5, 5)));
+    EXPECT_EQ(recorder->openRequests, 2);
+    EXPECT_EQ(recorder->point.x, -1);
+    EXPECT_EQ(recorder->names, std::vector<std::string>{"/tmp/vier.xdf"});
+}
+
+TEST_F(FrameTest, FileNamesFromTheClipboard) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    EXPECT_NE(frame->Send(WM_CLIPBOARDNAMES, 5, 0), 0);
+    EXPECT_EQ(recorder->openRequests, 0);
+    auto* data = new QMimeData;
+    data->setUrls({QUrl::fromLocalFile("/tmp/x.xdf"), QUrl::fromLocalFile("/tmp/y.xdf"),
+                   QUrl::fromLocalFile("/tmp/z.xdf")});
+    clipboard->setMimeData(data);
+    EXPECT_EQ(frame->Send(WM_CLIPBOARDNAMES, 2, 0), 0);
+    ASSERT_EQ(recorder->openRequests, 1);
+    EXPECT_FALSE(recorder->hadPoint);
+    EXPECT_EQ(recorder->names, (std::vector<std::string>{"/tmp/x.xdf", "/tmp/y.xdf"}));
+    clipboard->clear();
+}
+
+TEST_F(FrameTest, KeyStrokesOpenTheMenuOfTheAccessKey) {
+    frame->Send(WM_KEYSTROKES, 'F', 0);
+    QAction* active = frame->MainWindow()->menuBar()->activeAction();
+    ASSERT_NE(active, nullptr);
+    EXPECT_EQ(active->text(), QStringLiteral("&Fenster"));
+    frame->MainWindow()->menuBar()->setActiveAction(nullptr);
+    // Alt alone opens nothing.
+    frame->Send(WM_KEYSTROKES, 0, 0);
+}
+
+TEST_F(FrameTest, TheWindowListGoesIntoAnotherMenu) {
+    DMDIChild* a = NewWindow(client->Counter(kCntImage), "Bild & Ton");
+    NewWindow(client->Counter(kCntPlot), "Plot");
+    client->ActivateWindow(a);
+    win::Menu menu;
+    frame->Send(WM_APPENDWINDOWLIST, 20, win::LPARAM(&menu));
+    ASSERT_EQ(menu.Items().size(), 2u);
+    EXPECT_EQ(menu.Items()[0].text, "&1 Bild && Ton");
+    EXPECT_TRUE(menu.Items()[0].IsChecked());
+    EXPECT_EQ(menu.Items()[1].id, 32002);
+    EXPECT_FALSE(menu.Items()[1].IsChecked());
+}
+
+TEST_F(FrameTest, FrameMovesReachTheClientAsDeltas) {
+    QMainWindow* main = frame->MainWindow();
+    main->move(100, 100);
+    QApplication::processEvents();
+    recorder->moves.clear();
+    main->move(110, 95);
+    QApplication::processEvents();
+    ASSERT_EQ(recorder->moves.size(), 1u);
+    EXPECT_EQ(int16_t(recorder->moves[0] & 0xFFFF), 10);
+    EXPECT_EQ(int16_t(recorder->moves[0] >> 16), -5);
+}
+
+TEST_F(FrameTest, TheStatusFontIsTheStatusBars) {
+    const auto* font = reinterpret_cast<const QFont*>(frame->Send(WM_STATUSFONT, 1, 0));
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(*font, frame->MainWindow()->statusBar()->font());
+    EXPECT_EQ(frame->Send(WM_STATUSFONT, 0, 0), 0);
+}
+
+namespace {
+class RecordingLauncher : public win::HelpLauncher {
+public:
+    void ShowHelp(win::Window*, uint32_t command, uintptr_t data) override {
+        commands.push_back(command);
+        texts.push_back(command == kHelpKeyword ? reinterpret_cast<const char*>(data)
+                                                : std::to_string(data));
+    }
+    std::vector<uint32_t> commands;
+    std::vector<std::string> texts;
+};
+} // namespace
+
+TEST(Help, F1InATextAsksForTheWordAtTheCaret) {
+    RecordingLauncher launcher;
+    win::SetHelpLauncher(&launcher);
+    const char* text = "y = sin(x) + Mittel2(a)";
+    const struct {
+        int32_t caret;
+        uint32_t command;
+        const char* asked;
+    } cases[] = {
+        {7, kHelpKeyword, "sin"},      // right after the name
+        {4, kHelpKeyword, "sin"},      // on its first letter
+        {5, kHelpKeyword, "sin"},      // inside it
+        {11, 1, "77"},                 // on the blank between ")" and "+"
+        {13, kHelpKeyword, "Mittel2"}, // a name with a digit
+        {40, 1, "77"},                 // behind the text
+    };
+    for (const auto& c : cases) {
+        launcher.commands.clear();
+        launcher.texts.clear();
+        ShowHelpForWordAt(nullptr, 77, text, c.caret);
+        ASSERT_EQ(launcher.commands.size(), 1u) << c.caret;
+        EXPECT_EQ(launcher.commands[0], c.command) << c.caret;
+        EXPECT_EQ(launcher.texts[0], c.asked) << c.caret;
+    }
+    launcher.commands.clear();
+    ShowHelpForWordAt(nullptr, 0, " + ", 1); // no word and no context: nothing
+    EXPECT_TRUE(launcher.commands.empty());
+    win::SetHelpLauncher(nullptr);
+}
+
+TEST(Help, KeywordsAndContextIdsOpenTheirPages) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (const char* name : {"index.html", "kw-sin.html", "5011.html", "7692.html"}) {
+        QFile f(folder.path() + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    SetHelpFolder(folder.path());
+    QString opened;
+    SetHelpOpener([&](const QString& page) {
+        opened = page.mid(folder.path().size() + 1);
+        return true;
+    });
+    const uint32_t table[] = {1200, 7692, 0, 0};
+    win::Window control(nullptr, 1200);
+    win::Window other(nullptr, 1300);
+    const struct {
+        uint32_t command;
+        uintptr_t data;
+        win::Window* window;
+        const char* page;
+    } cases[] = {
+        {kHelpKeyword, uintptr_t("SIN"), nullptr, "kw-sin.html"},
+        {kHelpKeyword, uintptr_t("cos"), nullptr, "index.html"},
+        {1, 7692, nullptr, "7692.html"},
+        {1, 4711, nullptr, "index.html"},
+        {12, uintptr_t(table), &control, "7692.html"},
+        {12, uintptr_t(table), &other, "5011.html"},
+        {3, 0, nullptr, "index.html"},
+    };
+    for (const auto& c : cases) {
+        opened.clear();
+        EXPECT_TRUE(ShowAppHelp(c.window, c.command, c.data)) << c.page;
+        EXPECT_EQ(opened, QString::fromLatin1(c.page));
+    }
+    // Context-menu help of a window that is not in the table asks nothing.
+    opened.clear();
+    EXPECT_FALSE(ShowAppHelp(&other, 10, uintptr_t(table)));
+    EXPECT_TRUE(opened.isEmpty());
+    SetHelpOpener(nullptr);
+    SetHelpFolder(QString());
+}
