@@ -514,6 +514,12 @@ std::string DecMDIFrame::StatusField() const {
     return statusField_ ? FromQString(statusField_->text()) : "";
 }
 
+void DecMDIFrame::SetArguments(std::vector<std::string> names) {
+    args_ = std::move(names);
+    nextArg_ = 0;
+    argCount_ = int32_t(args_.size());
+}
+
 LRESULT DecMDIFrame::EvNextArgument(WPARAM, LPARAM recordParam) {
     auto* record = reinterpret_cast<ArgumentRecord*>(recordParam);
     if (!record) return kRequestDone;
@@ -563,12 +569,6 @@ LRESULT DecMDIFrame::EvAppPrinter(WPARAM which, LPARAM) {
 
 void DecMDIFrame::CmPrinterSetup() {
     if (printer_) printer_->Setup(this);
-}
-
-void DecMDIFrame::SetArguments(std::vector<std::string> names) {
-    args_ = std::move(names);
-    nextArg_ = 0;
-    argCount_ = int32_t(args_.size());
 }
 
 void DecMDIFrame::FilesDropped(std::vector<std::string> names, const POINT* clientPoint) {

@@ -56,10 +56,8 @@ public:
     // the first run and its tests.
     // The shared printer; null when it could not be made.
     AppPrinter* Printer() const { return printer_.get(); }
-    // The frame's file list (command line or dropped names) and the drop point
-    // handed to the client with it (x -1: outside the client area).
-    void SetArguments(std::vector<std::string> names);
-    int32_t PendingArguments() const { return argCount_; }
+    // The drop point handed to the client with dropped names (x -1: outside the
+    // client area).
     win::POINT DropPoint() const { return dropPoint_; }
     // Dropped names: they become the file list, and the client opens them.
     void FilesDropped(std::vector<std::string> names, const win::POINT* clientPoint);
@@ -68,6 +66,10 @@ public:
 
     static void CopyIniSection(const std::string& iniPath, const char* section,
                                const char* const* stringKeys);
+
+    // Files handed over later (dropped on the window, passed by another start):
+    // the next arguments the client asks for.
+    void SetArguments(std::vector<std::string> names);
 
 protected:
     QWidget* MakeWidget(QWidget* parentWidget) override;

@@ -53,6 +53,8 @@ public:
         }
         if (msg == WM_FRAMEMOVED) moves.push_back(uint32_t(l));
         if (msg == WM_PRINTERCHANGED) ++printerChanges;
+        if (msg == WM_OPENRECENT) recentCodes.push_back(int32_t(w));
+        if (msg == win::WM_COMMAND) commands.emplace_back(uint32_t(w), l);
         return Velquo::WindowProc(msg, w, l);
     }
     int openRequests = 0;
@@ -62,6 +64,29 @@ public:
     std::vector<std::string> names;
     std::vector<uint32_t> moves;
     int printerChanges = 0;
+    std::vector<int32_t> recentCodes;
+    std::vector<std::pair<uint32_t, win::LPARAM>> commands;
+};
+
+// The view inside a document window: it answers recent-file requests when told to
+// and keeps the show commands it got.
+class RecordingView : public win::Window {
+public:
+    RecordingView(win::Window* parent, bool takesRecent)
+        : win::Window(parent, 0), takesRecent_(takesRecent) {}
+    win::LRESULT WindowProc(win::UINT msg, win::WPARAM w, win::LPARAM l) override {
+        if (msg == WM_OPENRECENT) {
+            codes.push_back(int32_t(w));
+            return takesRecent_ ? 1 : 0;
+        }
+        if (msg == WM_VIEWSHOW) shows.push_back(int(w));
+        return win::Window::WindowProc(msg, w, l);
+    }
+    std::vector<int32_t> codes;
+    std::vector<int> shows;
+
+private:
+    bool takesRecent_;
 };
 
 class FrameTest : public ShellTest {
@@ -403,4 +428,80 @@ TEST(Help, KeywordsAndContextIdsOpenTheirPages) {
     EXPECT_TRUE(opened.isEmpty());
     SetHelpOpener(nullptr);
     SetHelpFolder(QString());
+}
+
+TEST_F(FrameTest, RecentCommandsGoToTheViewThenToTheClient) {
+    DMDIChild* plot = NewWindow(client->Counter(kCntPlot), "Plot");
+    auto* view = new RecordingView(plot, false);
+    view->Create();
+    plot->SetView(view);
+    client->ActivateWindow(plot);
+    frame->Send(win::WM_COMMAND, 15903, 0);
+    EXPECT_EQ(view->codes, std::vector<int32_t>{5 * 256 + 3});
+    EXPECT_EQ(recorder->recentCodes, std::vector<int32_t>{5 * 256 + 3});
+
+    // A window of the other kinds uses the lists of kind 0; a view that takes the
+    // request keeps it from the client.
+    auto* other = new DMDIChild(client, "Andere", 30000);
+    other->CreateWithSize(100, 100, -1);
+    auto* taking = new RecordingView(other, true);
+    taking->Create();
+    other->SetView(taking);
+    client->ActivateWindow(other);
+    recorder->recentCodes.clear();
+    frame->Send(win::WM_COMMAND, 15921, 0);
+    EXPECT_EQ(taking->codes, std::vector<int32_t>{21});
+    EXPECT_TRUE(recorder->recentCodes.empty());
+
+    // The client's own recent entries are posted to it unchanged.
+    recorder->commands.clear();
+    other->OpenRecent(15955);
+    EXPECT_EQ(recorder->commands.size(), 0u); // posted, not sent
+    QApplication::processEvents();
+    EXPECT_EQ(std::count(recorder->commands.begin(), recorder->commands.end(),
+                         std::pair<uint32_t, win::LPARAM>(15955u, 0)),
+              1);
+}
+
+TEST_F(FrameTest, DocumentWindowMessagesForTheirViews) {
+    DMDIChild* w = NewWindow(client->Counter(kCntDataView));
+    // Data-set drags without a view that answers are not supported.
+    EXPECT_EQ(w->Send(WM_DATASETDRAG, 0, 0), 8);
+    auto* view = new RecordingView(w, false);
+    view->Create();
+    w->SetView(view);
+    w->ShowWindowForLayer(win::SW_HIDE);
+    w->ShowWindowForLayer(win::SW_SHOW);
+    EXPECT_EQ(view->shows, (std::vector<int>{win::SW_HIDE, win::SW_SHOW}));
+
+    // The window makes itself the target of other program parts' accesses.
+    recorder->commands.clear();
+    w->Send(win::WM_COMMAND, CM_TARGETWINDOW, 0);
+    ASSERT_EQ(recorder->commands.size(), 1u);
+    EXPECT_EQ(recorder->commands[0].first & 0xFFFF, uint32_t(kTargetWindowNotice));
+    EXPECT_EQ(int32_t(recorder->commands[0].first >> 16), w->WindowId());
+    EXPECT_EQ(recorder->commands[0].second, win::HandleToLParam(w->GetHandle()));
+}
+
+TEST_F(FrameTest, AWindowFromAProjectGetsItsPlacementAndLayers) {
+    auto* w = new DMDIChild(client, "Aus Projekt", 15400);
+    WindowPlacement placement{20, 30, 240, 160, win::WS_VISIBLE};
+    ASSERT_TRUE(w->CreateRestored(placement, 0x00030005));
+    EXPECT_EQ(w->Widget()->geometry(), QRect(20, 30, 240, 160));
+    EXPECT_EQ(w->LayerMask(), 5);
+    EXPECT_EQ(w->LayerWord() >> 16, 3u);
+    EXPECT_TRUE(w->IsWindowVisible());
+}
+
+TEST_F(FrameTest, TipsOverTheView) {
+    DMDIChild* w = NewWindow(client->Counter(kCntPlot));
+    EXPECT_TRUE(w->ShowTip("x = 3\ny = 4", 0, true));
+    EXPECT_TRUE(w->ViewArea()->toolTip().contains("x = 3<br>y = 4"));
+    // Unforced tips give way to a forced one for a while.
+    EXPECT_FALSE(w->ShowTip("bewegt", 0, false));
+    EXPECT_TRUE(w->ViewArea()->toolTip().contains("x = 3"));
+    EXPECT_TRUE(w->ShowTip("breit", 120, true));
+    EXPECT_TRUE(w->ViewArea()->toolTip().contains("width=\"120\""));
+    EXPECT_FALSE(w->ShowTip("", 0, true));
+    EXPECT_TRUE(w->ViewArea()->toolTip().isEmpty());
 }
