@@ -79,6 +79,7 @@ void Velquo::SetupWindow() {
         if (auto* child = dynamic_cast<DMDIChild*>(Window::FromExactWidget(sub)))
             child->Activated();
     });
+    InstallAreaHandling();
     if (!InitialDataSets(*this)) return;
     Post(WM_COMMAND, CM_STARTUP, 0);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/datasets/color_table.h"
+#include "platform/qt/menu.h"
 #include "platform/qt/window.h"
 #include "shell/client/velquo_data.h"
 
@@ -159,6 +160,11 @@ public:
     void ReverseDataSet(int32_t n);
     void ReduceToSection(int32_t n);
     void InterpolateGrid(int32_t n, int32_t mode);
+
+    // The empty client area (client_area.cpp): panning with the left button, the
+    // horizontal wheel and the context menu of the window commands.
+    void InstallAreaHandling();
+    static std::vector<win::MenuItem> AreaMenuItems();
 
     // Settings.
     int32_t ToolbarShown() const { return toolbar_; }

@@ -24,6 +24,8 @@
 #include <QPrinter>
 #include <QStatusBar>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -504,4 +506,46 @@ TEST_F(FrameTest, TipsOverTheView) {
     EXPECT_TRUE(w->ViewArea()->toolTip().contains("width=\"120\""));
     EXPECT_FALSE(w->ShowTip("", 0, true));
     EXPECT_TRUE(w->ViewArea()->toolTip().isEmpty());
+}
+
+TEST_F(FrameTest, DraggingOnTheEmptyAreaPansIt) {
+    frame->MainWindow()->resize(640, 480);
+    DMDIChild* far = NewWindow(client->Counter(kCntPlot), "Weit");
+    far->Widget()->move(1500, 1200);
+    QApplication::processEvents();
+    auto* area = qobject_cast<QMdiArea*>(client->Widget());
+    ASSERT_NE(area, nullptr);
+    QScrollBar* h = area->horizontalScrollBar();
+    QScrollBar* v = area->verticalScrollBar();
+    ASSERT_TRUE(h->isVisible() && v->isVisible());
+    const int h0 = h->value(), v0 = v->value();
+    QWidget* viewport = area->viewport();
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(300, 300));
+    QMouseEvent move(QEvent::MouseMove, QPointF(250, 260), viewport->mapToGlobal(QPointF(250, 260)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(250, 260));
+    EXPECT_EQ(h->value(), h0 + 50);
+    EXPECT_EQ(v->value(), v0 + 40);
+    // The far window came along.
+    EXPECT_EQ(far->Widget()->pos(), QPoint(1500 - 50, 1200 - 40));
+}
+
+TEST_F(FrameTest, TheEmptyAreasMenuOpensWindows) {
+    win::TestDriver driver;
+    driver.ChooseNextMenuItem(7496);
+    auto* area = qobject_cast<QMdiArea*>(client->Widget());
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20),
+                            area->viewport()->mapToGlobal(QPoint(20, 20)));
+    QApplication::sendEvent(area->viewport(), &event);
+    ASSERT_EQ(driver.Menus().size(), 1u);
+    const auto& items = driver.Menus()[0].items;
+    ASSERT_EQ(items.size(), 10u);
+    EXPECT_EQ(items[0].text, "&Datenansichtsfenster...\tStrg+Shift+D ");
+    EXPECT_EQ(items[9].id, 7192);
+    recorder->commands.clear();
+    QApplication::processEvents();
+    EXPECT_EQ(std::count_if(recorder->commands.begin(), recorder->commands.end(),
+                            [](const auto& c) { return (c.first & 0xFFFF) == 7496; }),
+              1);
 }
