@@ -43,6 +43,7 @@ inline constexpr uint32_t WM_VIEWSHOW = WM_USER + 197;
 inline constexpr uint32_t WM_KEYSTROKES = WM_USER + 198;
 inline constexpr uint32_t WM_APPENDWINDOWLIST = WM_USER + 199;
 inline constexpr uint32_t WM_DATASETDRAG = WM_USER + 191;
+inline constexpr uint32_t WM_GRIDREQUEST = WM_USER + 141;
 
 // Answers of client requests and of the frame's argument hand-out.
 inline constexpr int32_t kRequestDone = 1000;

@@ -9,6 +9,7 @@
 #include "shell/shell_messages.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
+#include "uikit/dialogs/selection_dialogs.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -122,17 +123,77 @@ bool Velquo::SelectWindowsForLayer(bool add) {
     for (DMDIChild* d : DocumentWindows())
         if (d->IsWindowEnabled() && d->IsWindowVisible() != add) candidates.push_back(d);
     if (candidates.empty()) return false;
-    // The choice list of the kit joins here; until then every candidate is taken.
-    for (DMDIChild* d : candidates) {
-        const uint32_t bit = LayerBit(currentLayer_);
+    std::string items;
+    int32_t preselected = 0;
+    DMDIChild* active = ActiveChild();
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        items += candidates[i]->GetWindowText().substr(0, 254);
+        items += '\0';
+        if (candidates[i] == active) preselected = int32_t(i);
+    }
+    items += '\0';
+    char caption[64];
+    std::snprintf(caption, sizeof caption,
+                  add ? "Ein oder mehrere Fenster für Ebene %d auswählen"
+                      : "Ein oder mehrere Fenster aus Ebene %d entfernen",
+                  int(currentLayer_));
+    StringListGenerator generator(items.c_str(), '\0', preselected);
+    IndexList chosen;
+    ListSelDialog dialog(this, &chosen, &generator, caption, caption, 0, 0);
+    if (dialog.RunModal() != IDOK) return false;
+    const std::vector<DMDIChild*> living = DocumentWindows();
+    const uint32_t bit = LayerBit(currentLayer_);
+    for (int32_t i = 0; i < chosen.Count(); ++i) {
+        const int32_t k = chosen.At(i);
+        if (k < 0 || k >= int32_t(candidates.size())) continue;
+        DMDIChild* d = candidates[std::size_t(k)];
+        // A window that closed while the dialog was open is skipped.
+        if (std::find(living.begin(), living.end(), d) == living.end()) continue;
         d->SetLayerWord(add ? (d->LayerWord() | bit) : (d->LayerWord() & ~bit));
         d->ShowForLayer(currentLayer_ - 1);
     }
     if (!add) {
-        DMDIChild* active = ActiveChild();
-        if (active && !active->IsWindowVisible()) ShowPlaceholder();
+        DMDIChild* now = ActiveChild();
+        if (now && !now->IsWindowVisible()) ShowPlaceholder();
     }
     return true;
+}
+
+void Velquo::DuplicateOrReduceLayer(int32_t target, bool onlySingle) {
+    const int32_t c = currentLayer_;
+    const uint32_t current = LayerBit(c);
+    WindowQuery q;
+    if (target == c) {
+        if (!onlySingle) return;
+        q.code = -485;
+        q.value = int32_t(current);
+        q.arg = int32_t(511u & ~current);
+        QueryWindows(q);
+        ShowLayer(nullptr);
+        return;
+    }
+    q.code = onlySingle ? -486 : -487;
+    q.value = int32_t(LayerBit(target));
+    q.arg = int32_t(current);
+    QueryWindows(q);
+    UpdateLayerMenu(ActiveChild(), false);
+}
+
+void Velquo::CmDuplicateLayer() {
+    // The dialog's answers are kept between calls.
+    static int32_t target = 0;
+    static InputDlgSpec spec;
+    static bool initialised = false;
+    if (!initialised) {
+        spec.Init("Aktuelle Ebene duplizieren oder reduzieren",
+                  "Zielebene:     (Aktuelle Ebene,\n um doppelte Fenster auszublenden)", 0,
+                  "Nur Fenster duplizieren, die in keiner weiteren Ebene erscheinen", true);
+        target = currentLayer_ % 9 + 1;
+        initialised = true;
+    }
+    IntInputDialog dialog(this, &spec, &target, 1, kLayerCount);
+    if (dialog.RunModal() != IDOK) return;
+    DuplicateOrReduceLayer(target, (spec.flags & kInputOptionChecked) != 0);
 }
 
 void Velquo::CmSelectForLayer() {

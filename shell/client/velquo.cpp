@@ -5,6 +5,7 @@
 #include "platform/qt/app.h"
 #include "platform/qt/keys.h"
 #include "shell/app/app_services.h"
+#include "shell/client/window_queries_p.h"
 #include "shell/docwin/dmdi_child.h"
 #include "shell/shell_messages.h"
 #include "uikit/dialogs/message_boxes.h"
@@ -45,7 +46,8 @@ VQ_DEFINE_RESPONSE_TABLE(Velquo, Window, OnMessage<&Velquo::EvSaveSettings>(WM_S
                          OnCommand<&Velquo::CmRenameLayer>(CM_RENAMELAYER),
                          OnCommandEnable<&Velquo::CeNeedsLayer>(CM_SELECTFORLAYER),
                          OnCommandEnable<&Velquo::CeNeedsLayer>(CM_DESELECTFROMLAYER),
-                         OnCommandEnable<&Velquo::CeNeedsLayer>(CM_RENAMELAYER))
+                         OnCommandEnable<&Velquo::CeNeedsLayer>(CM_RENAMELAYER),
+                         OnCommand<&Velquo::CmDuplicateLayer>(CM_DUPLAYER))
 
 Velquo::Velquo(Window* frame) : Window(frame, 0) {
     palette_.InitDefault();
@@ -273,11 +275,33 @@ void Velquo::NotifyWindows(uint32_t flagWord, bool clear) {
         q.code = 2;
         QueryWindows(q);
     }
+    // Fit, image and plot windows learn which sets changed through a query of
+    // the sets by their flag bits.
+    auto tell = [this](int32_t code, int32_t what, uint32_t bits) {
+        DataSetFlagQuery sets{this, bits};
+        WindowQuery n;
+        n.code = code;
+        n.arg = what;
+        n.result = &sets;
+        QueryWindows(n);
+    };
     if (flagWord & 0x100) {
         q = WindowQuery{};
         q.code = 3;
         QueryWindows(q);
+        tell(-479, 6, kSetRenamed);
     }
+    if (flagWord & 0x200) tell(-477, 22, kSetModified);
+    if (flagWord & 4) tell(-479, 3, kSetModified);
+    if (flagWord & 8)
+        for (int32_t i = 0; i < Count(); ++i)
+            if (At(i)->flags & kSetModified) {
+                WindowQuery n;
+                n.code = -478;
+                n.arg = 8;
+                n.result = At(i);
+                QueryWindows(n);
+            }
     if (clear) chain_.SetAllFlags(kSetModified, false);
 }
 
@@ -485,7 +509,7 @@ void Velquo::QueryWindows(WindowQuery& q) {
                 d->Destroy(0);
             break;
         default:
-            d->Query(q);
+            if (!QueryFinders(*this, *d, q)) d->Query(q);
             break;
         }
     }
@@ -504,6 +528,31 @@ bool Velquo::WindowsQuery(int32_t type, int32_t mask) {
         q.code = -493;
         QueryWindows(q);
         return q.value != 0;
+    }
+    switch (type) {
+    case 2:
+        q.code = -491;
+        QueryWindows(q);
+        break;
+    case 3:
+        q.code = -490;
+        QueryWindows(q);
+        break;
+    case 4:
+        q.code = -492;
+        q.value = 0;
+        QueryWindows(q);
+        break;
+    case 5:
+        // Hidden windows are first shown far outside the area; then all go.
+        q.code = -474;
+        QueryWindows(q);
+        q.code = -481;
+        q.value = 0;
+        QueryWindows(q);
+        break;
+    default:
+        break;
     }
     return false;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 class DMDIChild;
+class IdxSel;
 class QMdiArea;
 
 // The record handed to every document window in a walk.
@@ -44,6 +45,13 @@ inline constexpr uint32_t kNotifyRemoved = 517;
 inline constexpr uint32_t kNotifyCountChanged = 16;
 inline constexpr uint32_t kNotifyMarks = 32;
 inline constexpr uint32_t kNotifyNames = 288;
+
+// The sets that a data-set notice to fit, plot and image windows is about: those
+// of the client's sets that carry any of the flag bits.
+struct DataSetFlagQuery {
+    class Velquo* client;
+    uint32_t bits;
+};
 
 class Velquo : public win::Window {
 public:
@@ -165,6 +173,29 @@ public:
     // horizontal wheel and the context menu of the window commands.
     void InstallAreaHandling();
     static std::vector<win::MenuItem> AreaMenuItems();
+    // Finders and walks over the document windows (window_queries.cpp). Masks are
+    // kind bits (-1 all kinds).
+    struct ZEntry {
+        win::HWND handle;
+        DMDIChild* window;
+        int32_t rank;
+    };
+    // n >= 0: the n-th window of the kinds; -1000: the one with the focus; -999
+    // the topmost.
+    DMDIChild* FindWindowOfKinds(uint32_t mask, int32_t n);
+    // Modes: 0 equal, 2 begins with, 4 ends with, 6 contains; +1 with regard to case.
+    DMDIChild* FindWindowByTitle(uint32_t mask, const char* text, int32_t mode);
+    DMDIChild* FindCommandWindow();
+    // id 0: the current plot, or the only plot window.
+    DMDIChild* FindPlotWindow(int32_t id);
+    int32_t FillWindowList(IdxSel* list, int32_t mask, int32_t excludedId);
+    void PropagateDataSet(int32_t mode, int32_t n);
+    void RefreshDataSetViews(int32_t n) { PropagateDataSet(0, n); }
+    void BroadcastSettingsWrite();
+    // Layers: duplicate the current layer into another, or (target = current)
+    // take the windows that are on other layers too out of it.
+    void DuplicateOrReduceLayer(int32_t target, bool onlySingle);
+    void CmDuplicateLayer();
 
     // Settings.
     int32_t ToolbarShown() const { return toolbar_; }

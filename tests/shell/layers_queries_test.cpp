@@ -1,0 +1,221 @@
+// Layer dialogs driven as a user drives them, and the finders and walks of the
+// client over its document windows.
+#include "shell_fixture.h"
+
+#include "platform/qt/controls.h"
+#include "platform/testing/test_driver.h"
+#include "shell/client/window_queries_p.h"
+#include "shell/shell_messages.h"
+#include "uikit/dialogs/input_dialogs.h"
+#include "uikit/dialogs/selection_dialogs.h"
+
+#include <QApplication>
+#include <QListWidget>
+#include <QTest>
+
+using namespace shell;
+
+namespace {
+
+std::vector<std::string> ListTexts(win::Window& dialog) {
+    std::vector<std::string> out;
+    if (auto* list = dynamic_cast<win::ListBox*>(dialog.ChildWithId(IDC_SEL_LIST)))
+        for (int i = 0; i < list->GetCount(); ++i)
+            out.push_back(list->GetString(i));
+    return out;
+}
+
+void ClickEntry(win::Window& dialog, int row, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    auto* list = dynamic_cast<win::ListBox*>(dialog.ChildWithId(IDC_SEL_LIST));
+    ASSERT_NE(list, nullptr);
+    QListWidget* widget = list->List();
+    QTest::mouseClick(widget->viewport(), Qt::LeftButton, mods,
+                      widget->visualItemRect(widget->item(row)).center());
+}
+
+// A window that records the data-set notices it gets.
+class NoticeWindow : public DMDIChild {
+public:
+    using DMDIChild::DMDIChild;
+    win::LRESULT WindowProc(win::UINT msg, win::WPARAM w, win::LPARAM l) override {
+        if (msg == WM_DATASETNOTICE) {
+            notices.push_back(int32_t(w));
+            if (w == 8) sets.push_back(reinterpret_cast<VelquoData*>(l));
+            if (w == 17 || w == 5) moved = *reinterpret_cast<const int32_t*>(l);
+        }
+        return DMDIChild::WindowProc(msg, w, l);
+    }
+    std::vector<int32_t> notices;
+    std::vector<VelquoData*> sets;
+    int32_t moved = -1;
+};
+
+} // namespace
+
+TEST_F(ShellTest, WindowsAreChosenForTheCurrentLayerAndRemovedFromIt) {
+    DMDIChild* a = NewWindow(client->Counter(kCntPlot), "Plot A");
+    DMDIChild* b = NewWindow(client->Counter(kCntPlot), "Plot B");
+    DMDIChild* c = NewWindow(client->Counter(kCntPlot), "Plot C");
+    a->SetLayerWord(1);
+    b->SetLayerWord(1);
+    c->SetLayerWord(2);
+    client->SwitchLayer(2);
+    ASSERT_FALSE(a->IsWindowVisible());
+    win::TestDriver driver;
+    driver.OnNextModal([](win::Window& dialog) {
+        EXPECT_EQ(dialog.GetWindowText(), "Ein oder mehrere Fenster für Ebene 2 auswählen");
+        EXPECT_EQ(ListTexts(dialog), (std::vector<std::string>{"Plot A", "Plot B"}));
+        ClickEntry(dialog, 1);
+        win::TestDriver::Click(dialog, win::IDOK);
+    });
+    frame->Send(win::WM_COMMAND, CM_SELECTFORLAYER, 0);
+    EXPECT_TRUE(b->IsWindowVisible());
+    EXPECT_EQ(b->LayerMask(), 3);
+    EXPECT_FALSE(a->IsWindowVisible());
+
+    driver.OnNextModal([](win::Window& dialog) {
+        EXPECT_EQ(dialog.GetWindowText(), "Ein oder mehrere Fenster aus Ebene 2 entfernen");
+        EXPECT_EQ(ListTexts(dialog), (std::vector<std::string>{"Plot B", "Plot C"}));
+        ClickEntry(dialog, 0);
+        ClickEntry(dialog, 1, Qt::ControlModifier);
+        win::TestDriver::ReleaseModifiers();
+        win::TestDriver::Click(dialog, win::IDOK);
+    });
+    frame->Send(win::WM_COMMAND, CM_DESELECTFROMLAYER, 0);
+    EXPECT_FALSE(b->IsWindowVisible());
+    EXPECT_FALSE(c->IsWindowVisible());
+    EXPECT_EQ(b->LayerMask(), 1);
+    EXPECT_EQ(c->LayerMask(), 0);
+}
+
+TEST_F(ShellTest, DuplicatingAndReducingTheCurrentLayer) {
+    DMDIChild* single = NewWindow(client->Counter(kCntPlot), "Nur Ebene 1");
+    DMDIChild* shared = NewWindow(client->Counter(kCntPlot), "Ebenen 1 und 3");
+    DMDIChild* other = NewWindow(client->Counter(kCntPlot), "Ebene 4");
+    single->SetLayerWord(1);
+    shared->SetLayerWord(1 | 4);
+    other->SetLayerWord(8);
+    client->SwitchLayer(1);
+    win::TestDriver driver;
+    auto answer = [&](const char* layer, bool option) {
+        driver.OnNextModal([=](win::Window& dialog) {
+            EXPECT_EQ(dialog.GetWindowText(), "Aktuelle Ebene duplizieren oder reduzieren");
+            auto& d = static_cast<win::Dialog&>(dialog);
+            EXPECT_EQ(d.GetDlgItemText(IDC_INPUT_OPTION),
+                      "Nur Fenster duplizieren, die in keiner weiteren Ebene erscheinen");
+            if ((d.IsDlgButtonChecked(IDC_INPUT_OPTION) == win::BST_CHECKED) != option)
+                win::TestDriver::Click(dialog, IDC_INPUT_OPTION);
+            win::TestDriver::TypeText(dialog, IDC_INPUT_EDIT, layer);
+            win::TestDriver::Click(dialog, win::IDOK);
+        });
+        frame->Send(win::WM_COMMAND, CM_DUPLAYER, 0);
+    };
+    // Only the windows that are on no other layer join layer 2.
+    answer("2", true);
+    EXPECT_EQ(single->LayerMask(), 1 | 2);
+    EXPECT_EQ(shared->LayerMask(), 1 | 4);
+    EXPECT_EQ(other->LayerMask(), 8);
+    // Without the option every window of the layer joins.
+    answer("5", false);
+    EXPECT_EQ(single->LayerMask(), 1 | 2 | 16);
+    EXPECT_EQ(shared->LayerMask(), 1 | 4 | 16);
+    EXPECT_EQ(other->LayerMask(), 8);
+    // The current layer as target takes the windows that are elsewhere too out of it.
+    single->SetLayerWord(1);
+    answer("1", true);
+    EXPECT_EQ(single->LayerMask(), 1);
+    EXPECT_EQ(shared->LayerMask(), 4 | 16);
+    EXPECT_TRUE(single->IsWindowVisible());
+    EXPECT_FALSE(shared->IsWindowVisible());
+}
+
+TEST_F(ShellTest, FindersOverTheDocumentWindows) {
+    DMDIChild* view = NewWindow(client->Counter(kCntDataView), "Datenansicht 1");
+    DMDIChild* p1 = NewWindow(client->Counter(kCntPlot), "Plot: Spektrum");
+    EXPECT_EQ(client->FindPlotWindow(0), p1); // the only plot window
+    DMDIChild* p2 = NewWindow(client->Counter(kCntPlot), "Plot: Übersicht");
+    auto* cmd = new DMDIChild(client, "Befehlszeile", 5099);
+    cmd->CreateWithSize(100, 100, -1);
+    const uint32_t plots = 2;
+    EXPECT_EQ(client->FindWindowOfKinds(plots, 0), p1);
+    EXPECT_EQ(client->FindWindowOfKinds(plots, 1), p2);
+    EXPECT_EQ(client->FindWindowOfKinds(plots, 2), nullptr);
+    EXPECT_EQ(client->FindWindowOfKinds(1, 0), view);
+    client->ActivateWindow(p1);
+    EXPECT_EQ(client->FindWindowOfKinds(uint32_t(-1), -999), p1); // topmost
+    EXPECT_EQ(client->FindWindowOfKinds(1, -1000), nullptr);      // the view has no focus
+    EXPECT_EQ(client->FindPlotWindow(0), nullptr);                // two plots, none current
+    EXPECT_EQ(client->FindPlotWindow(p2->WindowId()), p2);
+    EXPECT_EQ(client->FindCommandWindow(), cmd);
+    EXPECT_EQ(client->FillWindowList(nullptr, int32_t(plots), p1->WindowId()), 1);
+    EXPECT_EQ(client->FillWindowList(nullptr, -1, 0), 4);
+
+    const struct {
+        const char* text;
+        int32_t mode;
+        DMDIChild* found;
+    } cases[] = {
+        {"plot: spektrum", 0, p1}, {"plot: spektrum", 1, nullptr}, {"PLOT:", 2, p1},
+        {"Plot:", 3, p1},          {"ÜBERSICHT", 4, p2},           {"Übersicht", 5, p2},
+        {"ansicht", 6, view},      {"Ansicht", 7, nullptr},        {"x", 9, nullptr},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(client->FindWindowByTitle(uint32_t(-1), c.text, c.mode), c.found)
+            << c.text << " " << c.mode;
+    EXPECT_EQ(client->FindWindowByTitle(1, "Plot", 2), nullptr); // data views only
+    EXPECT_FALSE(TitleMatches("ab", "abc", 4));
+}
+
+TEST_F(ShellTest, WindowStatesAreRecordedAndAllCanGo) {
+    DMDIChild* a = NewWindow(client->Counter(kCntPlot));
+    DMDIChild* b = NewWindow(client->Counter(kCntDataView));
+    a->ModifiedState(1);
+    EXPECT_FALSE(client->WindowsQuery(2, 2)); // plots recorded
+    EXPECT_EQ(a->State() & (kWinChanged | kWinRecorded | kWinEverRecorded),
+              kWinRecorded | kWinEverRecorded);
+    EXPECT_TRUE(b->State() & kWinChanged);
+    EXPECT_FALSE(client->WindowsQuery(3, -1)); // all saved and unmodified
+    EXPECT_FALSE(a->State() & kWinModified);
+    EXPECT_FALSE(client->WindowsQuery(1, -1));
+    b->Send(WM_CHANGESTATE, 1, 1);
+    EXPECT_TRUE(client->WindowsQuery(1, -1));
+    EXPECT_FALSE(client->WindowsQuery(4, -1));
+    EXPECT_FALSE(client->WindowsQuery(1, -1));
+    // A hidden window goes along with the others.
+    b->Send(WM_LAYERFILTER, 1, 0);
+    EXPECT_FALSE(client->WindowsQuery(5, -1));
+    win::App::Instance().DeleteCondemned();
+    EXPECT_TRUE(client->DocumentWindows().empty());
+}
+
+TEST_F(ShellTest, DataSetNoticesReachFitPlotAndImageWindows) {
+    auto* fit = new NoticeWindow(client, "Fit", client->Counter(kCntFit));
+    auto* plot = new NoticeWindow(client, "Plot", client->Counter(kCntPlot));
+    auto* image = new NoticeWindow(client, "Bild", client->Counter(kCntImage));
+    for (DMDIChild* w : {static_cast<DMDIChild*>(fit), static_cast<DMDIChild*>(plot),
+                         static_cast<DMDIChild*>(image)})
+        w->CreateWithSize(100, 100, -1);
+    ASSERT_TRUE(client->EnsureDataSet(3));
+    fit->notices.clear();
+    plot->notices.clear();
+    image->notices.clear();
+    client->DataSetChanged(1, false);
+    EXPECT_EQ(fit->notices, std::vector<int32_t>{3});
+    EXPECT_EQ(image->notices, std::vector<int32_t>{22});
+    EXPECT_EQ(plot->notices, std::vector<int32_t>{8});
+    EXPECT_EQ(plot->sets, std::vector<VelquoData*>{client->At(1)});
+
+    fit->notices.clear();
+    client->RenameDataSet(2, "Neu");
+    EXPECT_EQ(fit->notices, std::vector<int32_t>{6});
+
+    fit->notices.clear();
+    client->PropagateDataSet(1, 2);
+    EXPECT_EQ(fit->notices, std::vector<int32_t>{1});
+
+    // Moved sets: plot and image windows renumber with code 17, fit windows with 5.
+    client->MoveDataSets(0, 3, 1);
+    EXPECT_EQ(plot->moved, 0);
+    EXPECT_EQ(image->moved, 0);
+    EXPECT_EQ(fit->moved, 0);
+}
