@@ -20,6 +20,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
@@ -98,14 +99,35 @@ private:
 class HelpKeyFilter : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ShortcutOverride && g_frame &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1 &&
+            (qobject_cast<QMenu*>(watched) ||
+             qobject_cast<QMenu*>(QApplication::activePopupWidget()))) {
+            // F1 in an open menu is the menu's key, not the shortcut of "Inhalt".
+            event->accept();
+            return true;
+        }
         if (event->type() != QEvent::KeyPress || !g_frame)
             return QObject::eventFilter(watched, event);
         auto* key = static_cast<QKeyEvent*>(event);
         const auto mods = key->modifiers();
         if (key->key() == Qt::Key_F1) {
+            // F1 in an open menu: the highlighted command arrives in help mode.
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) menu = qobject_cast<QMenu*>(watched);
+            if (menu && !(mods & Qt::ControlModifier)) {
+                QAction* action = menu->activeAction();
+                if (action && !action->menu() && action->isEnabled()) {
+                    VelquoApp::SetHelpMode(true);
+                    while (QWidget* popup = QApplication::activePopupWidget())
+                        popup->close();
+                    menu->close();
+                    action->trigger();
+                }
+                return true;
+            }
             if (mods & Qt::ShiftModifier) {
-                g_helpMode = true;
-                QApplication::setOverrideCursor(Qt::WhatsThisCursor);
+                VelquoApp::SetHelpMode(true);
             } else if (mods & Qt::ControlModifier) {
                 if (Velquo* client = g_frame->Client())
                     if (Window* active = reinterpret_cast<Window*>(client->ActiveChild()))
@@ -116,8 +138,7 @@ public:
             return true;
         }
         if (key->key() == Qt::Key_Escape && g_helpMode) {
-            g_helpMode = false;
-            QApplication::restoreOverrideCursor();
+            VelquoApp::SetHelpMode(false);
             return true;
         }
         if (key->key() == Qt::Key_F4 && (mods & Qt::ShiftModifier) && (mods & Qt::ControlModifier))
@@ -160,6 +181,34 @@ bool VelquoApp::IsProjectArgument(int argc, const char* const* argv) {
 bool VelquoApp::HelpMode() {
     return g_helpMode;
 }
+
+void VelquoApp::InstallHelpKeys(DecMDIFrame* frame) {
+    static AppHelpLauncher launcher;
+    static HelpKeyFilter keys;
+    g_frame = frame;
+    SetHelpLauncher(frame ? &launcher : nullptr);
+    if (frame)
+        qApp->installEventFilter(&keys);
+    else
+        qApp->removeEventFilter(&keys);
+}
+
+void VelquoApp::SetHelpMode(bool on) {
+    if (on == g_helpMode) return;
+    g_helpMode = on;
+    if (on)
+        QApplication::setOverrideCursor(Qt::WhatsThisCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+bool VelquoApp::CommandAsHelp(int id) {
+    // A window that holds the mouse (a drag in progress) gets its commands as usual.
+    if (!g_helpMode || QWidget::mouseGrabber()) return false;
+    SetHelpMode(false);
+    ShowAppHelp(g_frame, 1, uintptr_t(id));
+    return true;
+}
 bool VelquoApp::SplashShown() {
     return g_splashShown;
 }
@@ -177,11 +226,7 @@ DecMDIFrame* VelquoApp::InitMainWindow(int argc, const char* const* argv) {
     auto* client = new Velquo(frame);
     frame->SetClient(client);
     if (auto menu = Menu::Load(kMainMenu)) frame->SetMenu(*menu);
-    g_frame = frame;
-    static AppHelpLauncher launcher;
-    SetHelpLauncher(&launcher);
-    static HelpKeyFilter keys;
-    qApp->installEventFilter(&keys);
+    InstallHelpKeys(frame);
     frame->Create();
     // The layer keeps the main window by its handle, which exists from creation on.
     App::Instance().SetMainWindow(frame);
@@ -206,7 +251,7 @@ void VelquoApp::RequestClose() {
 bool VelquoApp::Command(int id) {
     switch (id) {
     case CM_HELPMODE:
-        g_helpMode = true;
+        SetHelpMode(true);
         return true;
     case CM_HELPCONTENTS:
         ShowAppHelp(g_frame, 3, 0);

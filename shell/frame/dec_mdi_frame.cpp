@@ -425,6 +425,8 @@ void DecMDIFrame::ChooseWindow() {
 }
 
 bool DecMDIFrame::EvCommand(UINT id, HWND control, UINT notifyCode) {
+    // In help mode a command shows its help and is not run.
+    if (VelquoApp::CommandAsHelp(int(id))) return true;
     if (WindowListCommand(int(id))) return true;
     if (Window::EvCommand(id, control, notifyCode)) return true;
     // Commands from the menu bar go first to the active window and the client.

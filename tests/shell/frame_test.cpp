@@ -16,6 +16,7 @@
 #include <QClipboard>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -548,4 +549,82 @@ TEST_F(FrameTest, TheEmptyAreasMenuOpensWindows) {
     EXPECT_EQ(std::count_if(recorder->commands.begin(), recorder->commands.end(),
                             [](const auto& c) { return (c.first & 0xFFFF) == 7496; }),
               1);
+}
+
+namespace {
+// The help keys installed for the test's frame, with the pages opened recorded.
+class HelpKeys {
+public:
+    explicit HelpKeys(DecMDIFrame* frame) {
+        VelquoApp::InstallHelpKeys(frame);
+        SetHelpOpener([this](const QString& page) {
+            pages.push_back(QFileInfo(page).fileName());
+            return true;
+        });
+    }
+    ~HelpKeys() {
+        VelquoApp::SetHelpMode(false);
+        SetHelpOpener(nullptr);
+        VelquoApp::InstallHelpKeys(nullptr);
+    }
+    QStringList pages;
+};
+} // namespace
+
+TEST_F(FrameTest, HelpModeTurnsTheNextCommandIntoItsHelp) {
+    HelpKeys help(frame.get());
+    QTest::keyClick(frame->MainWindow(), Qt::Key_F1, Qt::ShiftModifier);
+    win::TestDriver::ReleaseModifiers();
+    QApplication::processEvents();
+    EXPECT_TRUE(VelquoApp::HelpMode());
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    // "Drucker einrichten" in help mode: its help, not the dialog.
+    int setups = 0;
+    AppPrinter::SetSetupRunner([&](QPrinter&, QWidget*) { return ++setups > 0; });
+    frame->Send(win::WM_COMMAND, CM_PRINTERSETUP, 0);
+    EXPECT_EQ(setups, 0);
+    EXPECT_EQ(help.pages, QStringList{"index.html"}); // no page of its own: the contents
+    EXPECT_FALSE(VelquoApp::HelpMode());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    frame->Send(win::WM_COMMAND, CM_PRINTERSETUP, 0);
+    EXPECT_EQ(setups, 1);
+    AppPrinter::SetSetupRunner(nullptr);
+
+    // Escape leaves help mode.
+    frame->Send(win::WM_COMMAND, CM_HELPMODE, 0);
+    EXPECT_TRUE(VelquoApp::HelpMode());
+    QTest::keyClick(frame->MainWindow(), Qt::Key_Escape);
+    EXPECT_FALSE(VelquoApp::HelpMode());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(FrameTest, F1InAnOpenMenuShowsTheHelpOfTheHighlightedCommand) {
+    QTemporaryDir folder;
+    for (const char* name : {"index.html", "11714.html"}) {
+        QFile f(folder.path() + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    SetHelpFolder(folder.path());
+    HelpKeys help(frame.get());
+    int setups = 0;
+    AppPrinter::SetSetupRunner([&](QPrinter&, QWidget*) { return ++setups > 0; });
+    QMenu* file = nullptr;
+    for (QAction* a : frame->MainWindow()->menuBar()->actions())
+        if (a->text() == QStringLiteral("&Datei")) file = a->menu();
+    ASSERT_NE(file, nullptr);
+    file->popup(QPoint(10, 10));
+    QApplication::processEvents();
+    QAction* setup = nullptr;
+    for (QAction* a : file->actions())
+        if (a->data().toInt() == CM_PRINTERSETUP) setup = a;
+    ASSERT_NE(setup, nullptr);
+    file->setActiveAction(setup);
+    QTest::keyClick(file, Qt::Key_F1);
+    QApplication::processEvents();
+    EXPECT_FALSE(file->isVisible());
+    EXPECT_EQ(setups, 0);
+    EXPECT_EQ(help.pages, QStringList{"11714.html"});
+    EXPECT_FALSE(VelquoApp::HelpMode());
+    AppPrinter::SetSetupRunner(nullptr);
+    SetHelpFolder(QString());
 }
