@@ -102,6 +102,7 @@ void Velquo::ReadSettings() {
 }
 
 LRESULT Velquo::EvSaveSettings(WPARAM, LPARAM) {
+    toolRequests_.Clear();
     if (std::unique_ptr<ProfileKey> key(GetProfileKey(this, "Client", nullptr)); key) {
         key->WriteInt("Toolbar", toolbar_);
         key->WriteInt("Statusbar", statusbar_);
@@ -367,7 +368,9 @@ LRESULT Velquo::EvWindowActive(WPARAM id, LPARAM window) {
         UpdateLayerMenu(nullptr, false);
         return 0;
     }
-    // A window is gone: its kind's counter steps back when it issued that id.
+    // A window is gone: scripts forget it, and its kind's counter steps back when
+    // it issued that id.
+    userTools_.DropWindow(int32_t(id));
     for (int32_t& c : counters_)
         if (c == int32_t(id)) --c;
     if (otherCounter_ == int32_t(id)) --otherCounter_;

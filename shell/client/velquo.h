@@ -5,6 +5,7 @@
 
 #include "core/datasets/color_table.h"
 #include "platform/qt/menu.h"
+#include "shell/client/user_tools.h"
 #include "platform/qt/window.h"
 #include "shell/client/velquo_data.h"
 
@@ -196,7 +197,15 @@ public:
     // take the windows that are on other layers too out of it.
     void DuplicateOrReduceLayer(int32_t target, bool onlySingle);
     void CmDuplicateLayer();
+    // The user buttons and scripts and the requests waiting for the scripts.
+    UserTools& Tools() { return userTools_; }
+    ToolRequests& ToolQueue() { return toolRequests_; }
 
+private:
+    UserTools userTools_;
+    ToolRequests toolRequests_;
+
+public:
     // Settings.
     int32_t ToolbarShown() const { return toolbar_; }
     int32_t StatusbarShown() const { return statusbar_; }

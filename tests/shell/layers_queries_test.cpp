@@ -219,3 +219,15 @@ TEST_F(ShellTest, DataSetNoticesReachFitPlotAndImageWindows) {
     EXPECT_EQ(image->moved, 0);
     EXPECT_EQ(fit->moved, 0);
 }
+
+TEST_F(ShellTest, AClosedWindowLeavesTheScriptsThatWatchedIt) {
+    DMDIChild* w = NewWindow(client->Counter(kCntPlot));
+    client->Tools().Define(-1, nullptr, {w->WindowId()}, "zeige()", 1);
+    client->Tools().Define(-2, nullptr, {w->WindowId(), kSetTrigger + 1}, "x()", 1);
+    w->CloseWindow(0);
+    ASSERT_EQ(client->Tools().Tools().size(), 1u);
+    EXPECT_EQ(client->Tools().Tools()[0].triggers, std::vector<int32_t>{kSetTrigger + 1});
+    client->ToolQueue().QueueSetChange(2, 2, false);
+    frame->Send(WM_SAVESETTINGS, 0, 0);
+    EXPECT_EQ(client->ToolQueue().Count(), 0u);
+}
