@@ -15,6 +15,8 @@
 #include <QMdiSubWindow>
 
 #include <algorithm>
+#include <cctype>
+#include <memory>
 #include <cstdio>
 #include <cstring>
 
@@ -309,4 +311,56 @@ void Velquo::UpdateCaption() {
         text += layer;
     }
     if (text != caption) frame->SetWindowText(text);
+}
+
+namespace {
+// A name of its own: neither empty nor the layer's digit, with or without "&".
+bool CustomName(int k, const char* name) {
+    if (!name || !*name) return false;
+    const char digit[2] = {char('0' + k), 0};
+    const char marked[3] = {'&', char('0' + k), 0};
+    return std::strcmp(name, digit) != 0 && std::strcmp(name, marked) != 0;
+}
+} // namespace
+
+std::string Velquo::LayerEntryText(const std::string& base, int k, const char* name) {
+    if (!CustomName(k, name) || base.empty() || base.size() > 79) return base;
+    if (!std::isdigit(static_cast<unsigned char>(base[0])) && base[0] != '&') return base;
+    const std::size_t tab = base.find('\t');
+    const std::string head = base.substr(0, tab);
+    std::string text = head.substr(0, head.find(' '));
+    // The name without a leading digit of its layer, its single "&" dropped.
+    std::string shown = name;
+    const std::string digit(1, char('0' + k));
+    if (shown.rfind("&" + digit, 0) == 0)
+        shown.erase(0, 2);
+    else if (shown.rfind(digit, 0) == 0)
+        shown.erase(0, 1);
+    std::string plain;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (shown[i] != '&') {
+            plain += shown[i];
+        } else if (i + 1 < shown.size() && shown[i + 1] == '&') {
+            plain += '&'; // "&&" stays
+            plain += '&';
+            ++i;
+        }
+    }
+    text += ' ' + plain;
+    if (tab != std::string::npos) text += base.substr(tab);
+    return text;
+}
+
+void Velquo::CeLayerEntry(CommandEnabler& ce) {
+    const int id = int(ce.id);
+    const int k = id <= CM_LAYER0 + 9       ? id - CM_LAYER0
+                  : id <= CM_MOVELAYER0 + 9 ? id - CM_MOVELAYER0
+                                            : id - CM_EMPTYCURRENT;
+    if (id <= CM_LAYER0 + 9) ce.SetCheck(k == currentLayer_ ? 1 : 0);
+    if (k < 1 || k > kLayerCount) return;
+    static const std::unique_ptr<Menu> menu = Menu::Load(kMainMenu);
+    const MenuItem* item = menu ? menu->FindItem(id) : nullptr;
+    if (!item) return;
+    const std::string text = LayerEntryText(item->text, k, layerNames_[k - 1]);
+    if (text != item->text) ce.SetText(text);
 }

@@ -27,27 +27,29 @@ Velquo* g_client = nullptr;
 constexpr UINT kAltTimer = 1;
 } // namespace
 
-VQ_DEFINE_RESPONSE_TABLE(Velquo, Window, OnMessage<&Velquo::EvSaveSettings>(WM_SAVESETTINGS),
-                         OnMessage<&Velquo::EvWindowActive>(WM_WINDOWACTIVE),
-                         OnMessage<&Velquo::EvLayer>(WM_LAYER),
-                         OnMessage<&Velquo::EvChangeState>(WM_CHANGESTATE),
-                         OnMessage<&Velquo::EvAltKeyTimer>(WM_ALTKEYTIMER),
-                         OnMessage<&Velquo::EvFrameMoved>(WM_FRAMEMOVED),
-                         OnMessage<&Velquo::EvPrinterChanged>(WM_PRINTERCHANGED),
-                         OnMouseWheel<&Velquo::EvMouseWheel>(), OnTimer<&Velquo::EvTimer>(),
-                         OnCommand<&Velquo::CmStartup>(CM_STARTUP),
-                         OnCommand<&Velquo::CmResetPalette>(CM_RESETPALETTE),
-                         OnCommandRange<&Velquo::CmLayer>(CM_LAYER0, CM_LAYER0 + 9),
-                         OnCommandRange<&Velquo::CmMoveLayer>(CM_MOVELAYER0, CM_MOVELAYER0 + 9),
-                         OnCommandRange<&Velquo::CmEmptyLayer>(CM_EMPTYCURRENT, CM_EMPTYALL),
-                         OnCommand<&Velquo::CmAddToLayer>(CM_ADDTOLAYER),
-                         OnCommand<&Velquo::CmSelectForLayer>(CM_SELECTFORLAYER),
-                         OnCommand<&Velquo::CmDeselectFromLayer>(CM_DESELECTFROMLAYER),
-                         OnCommand<&Velquo::CmRenameLayer>(CM_RENAMELAYER),
-                         OnCommandEnable<&Velquo::CeNeedsLayer>(CM_SELECTFORLAYER),
-                         OnCommandEnable<&Velquo::CeNeedsLayer>(CM_DESELECTFROMLAYER),
-                         OnCommandEnable<&Velquo::CeNeedsLayer>(CM_RENAMELAYER),
-                         OnCommand<&Velquo::CmDuplicateLayer>(CM_DUPLAYER))
+VQ_DEFINE_RESPONSE_TABLE(
+    Velquo, Window, OnMessage<&Velquo::EvSaveSettings>(WM_SAVESETTINGS),
+    OnMessage<&Velquo::EvWindowActive>(WM_WINDOWACTIVE), OnMessage<&Velquo::EvLayer>(WM_LAYER),
+    OnMessage<&Velquo::EvChangeState>(WM_CHANGESTATE),
+    OnMessage<&Velquo::EvAltKeyTimer>(WM_ALTKEYTIMER),
+    OnMessage<&Velquo::EvFrameMoved>(WM_FRAMEMOVED),
+    OnMessage<&Velquo::EvPrinterChanged>(WM_PRINTERCHANGED), OnMouseWheel<&Velquo::EvMouseWheel>(),
+    OnTimer<&Velquo::EvTimer>(), OnCommand<&Velquo::CmStartup>(CM_STARTUP),
+    OnCommand<&Velquo::CmResetPalette>(CM_RESETPALETTE),
+    OnCommandRange<&Velquo::CmLayer>(CM_LAYER0, CM_LAYER0 + 9),
+    OnCommandRange<&Velquo::CmMoveLayer>(CM_MOVELAYER0, CM_MOVELAYER0 + 9),
+    OnCommandRange<&Velquo::CmEmptyLayer>(CM_EMPTYCURRENT, CM_EMPTYALL),
+    OnCommand<&Velquo::CmAddToLayer>(CM_ADDTOLAYER),
+    OnCommand<&Velquo::CmSelectForLayer>(CM_SELECTFORLAYER),
+    OnCommand<&Velquo::CmDeselectFromLayer>(CM_DESELECTFROMLAYER),
+    OnCommand<&Velquo::CmRenameLayer>(CM_RENAMELAYER),
+    OnCommandEnable<&Velquo::CeNeedsLayer>(CM_SELECTFORLAYER),
+    OnCommandEnable<&Velquo::CeNeedsLayer>(CM_DESELECTFROMLAYER),
+    OnCommandEnable<&Velquo::CeNeedsLayer>(CM_RENAMELAYER),
+    OnCommand<&Velquo::CmDuplicateLayer>(CM_DUPLAYER),
+    OnCommandEnableRange<&Velquo::CeLayerEntry>(CM_LAYER0, CM_LAYER0 + 9),
+    OnCommandEnableRange<&Velquo::CeLayerEntry>(CM_MOVELAYER0 + 1, CM_MOVELAYER0 + 9),
+    OnCommandEnableRange<&Velquo::CeLayerEntry>(CM_EMPTYCURRENT + 1, CM_EMPTYCURRENT + 9))
 
 Velquo::Velquo(Window* frame) : Window(frame, 0) {
     palette_.InitDefault();

@@ -197,6 +197,10 @@ public:
     // take the windows that are on other layers too out of it.
     void DuplicateOrReduceLayer(int32_t target, bool onlySingle);
     void CmDuplicateLayer();
+    // The layer entries of the menus show the layers' names; the current one is ticked.
+    void CeLayerEntry(win::CommandEnabler& ce);
+    // The text of a layer entry for layer k with the name (base: the resource text).
+    static std::string LayerEntryText(const std::string& base, int k, const char* name);
     // The user buttons and scripts and the requests waiting for the scripts.
     UserTools& Tools() { return userTools_; }
     ToolRequests& ToolQueue() { return toolRequests_; }

@@ -349,7 +349,11 @@ void DecMDIFrame::RunEnablers(QMenu* menu) {
             a->setCheckable(true);
             a->setChecked(ce.checked == 1);
         }
-        if (ce.textSet) a->setText(ToQString(ce.text));
+        if (ce.textSet) {
+            // The key name after a tab is the action's shortcut, shown by Qt.
+            const QString text = ToQString(ce.text);
+            a->setText(text.left(text.indexOf('\t')));
+        }
     }
 }
 

@@ -11,6 +11,9 @@
 
 #include <QApplication>
 #include <QListWidget>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 
 using namespace shell;
@@ -230,4 +233,52 @@ TEST_F(ShellTest, AClosedWindowLeavesTheScriptsThatWatchedIt) {
     client->ToolQueue().QueueSetChange(2, 2, false);
     frame->Send(WM_SAVESETTINGS, 0, 0);
     EXPECT_EQ(client->ToolQueue().Count(), 0u);
+}
+
+TEST(LayerEntries, NamesOfTheirOwnReplaceTheDigit) {
+    const struct {
+        const char* base;
+        int k;
+        const char* name;
+        const char* shown;
+    } cases[] = {
+        {"&2\tStrg+Shift+2", 2, "&Messung", "&2 Messung\tStrg+Shift+2"},
+        {"&2\tStrg+Shift+2", 2, "&2", "&2\tStrg+Shift+2"},               // the default name
+        {"&2\tStrg+2", 2, "2 Proben && Co", "&2  Proben && Co\tStrg+2"}, // leading digit dropped
+        {"&3", 3, "&3Fit", "&3 Fit"},
+        {"&4", 4, "", "&4"},
+        {"Alle (1..9)", 4, "Name", "Alle (1..9)"}, // neither digit nor "&" first
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Velquo::LayerEntryText(c.base, c.k, c.name), c.shown) << c.name;
+}
+
+TEST_F(ShellTest, TheLayerMenusShowTheNamesAndTickTheCurrentLayer) {
+    DMDIChild* w = NewWindow(client->Counter(kCntPlot));
+    w->SetLayerWord(2);
+    client->SwitchLayer(2);
+    client->SetLayerName(2, "&Messung");
+    QMenu* layers = nullptr;
+    for (QAction* a : frame->MainWindow()->menuBar()->actions())
+        if (a->text() == QStringLiteral("     &Ebene")) layers = a->menu();
+    ASSERT_NE(layers, nullptr);
+    emit layers->aboutToShow();
+    QAction* two = nullptr;
+    QMenu* move = nullptr;
+    for (QAction* a : layers->actions()) {
+        if (a->data().toInt() == CM_LAYER0 + 2) two = a;
+        if (a->menu() && a->text().startsWith(QStringLiteral("Aktuelles Fenster &verschieben")))
+            move = a->menu();
+    }
+    ASSERT_NE(two, nullptr);
+    EXPECT_TRUE(two->isChecked());
+    EXPECT_EQ(two->text(), QStringLiteral("&2 Messung"));
+    ASSERT_NE(move, nullptr);
+    emit move->aboutToShow();
+    for (QAction* a : move->actions()) {
+        if (a->data().toInt() == CM_MOVELAYER0 + 2) {
+            EXPECT_EQ(a->text(), QStringLiteral("&2 Messung"));
+            EXPECT_EQ(a->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+2")));
+        }
+    }
 }
