@@ -11,6 +11,7 @@
 #include "shell/docwin/dmdi_child.h"
 #include "shell/frame/app_printer.h"
 #include "shell/shell_messages.h"
+#include "uikit/dialogs/help_services.h"
 #include "uikit/dialogs/selection_dialogs.h"
 #include "uikit/settings/profile_key.h"
 
@@ -129,6 +130,7 @@ VQ_DEFINE_RESPONSE_TABLE(DecMDIFrame, Window, OnMessage<&DecMDIFrame::EvStatusTe
                          OnMessage<&DecMDIFrame::EvToApp>(WM_SETUSERTOOLS),
                          OnMessage<&DecMDIFrame::EvAbout>(WM_ABOUTBOX),
                          OnMessage<&DecMDIFrame::EvMove>(WM_MOVE),
+                         OnMessage<&DecMDIFrame::EvHelp>(WM_HELP),
                          OnMessage<&DecMDIFrame::EvStatusFont>(WM_STATUSFONT),
                          OnMessage<&DecMDIFrame::EvClipboardNames>(WM_CLIPBOARDNAMES),
                          OnMessage<&DecMDIFrame::EvKeyStrokes>(WM_KEYSTROKES),
@@ -303,7 +305,11 @@ void DecMDIFrame::RebuildMenuBar() {
         if (!item.IsPopup()) continue;
         QMenu* popup = bar->addMenu(ToQString(item.text));
         FillMenu(popup, item.items);
-        QObject::connect(popup, &QMenu::aboutToShow, popup, [this, popup] { RunEnablers(popup); });
+        QObject::connect(popup, &QMenu::aboutToShow, popup, [this, popup] {
+            // The client learns that the main menu opens before its enablers run.
+            if (client_) client_->Send(WM_COMMAND, CM_INITMENU, 0);
+            RunEnablers(popup);
+        });
     }
     for (const auto& [id, text] : layerEntries_) {
         QAction* a = bar->addAction(ToQString(text));
@@ -601,6 +607,17 @@ LRESULT DecMDIFrame::EvMove(WPARAM, LPARAM) {
         client_->Post(WM_FRAMEMOVED, 0, LPARAM(uint32_t(dx) | (uint32_t(dy) << 16)));
     }
     lastPosition_ = {now.x(), now.y()};
+    return 0;
+}
+
+LRESULT DecMDIFrame::EvHelp(WPARAM, LPARAM infoParam) {
+    const auto* info = reinterpret_cast<const HELPINFO*>(infoParam);
+    if (!info) return 0;
+    if (info->iContextType == HELPINFO_MENUITEM)
+        ShowHelpOnId(this, info->iCtrlId);
+    else if (info->iContextType == HELPINFO_WINDOW && info->iCtrlId == IDHELP &&
+             info->dwContextId == 0)
+        ShowContextHelp(this);
     return 0;
 }
 

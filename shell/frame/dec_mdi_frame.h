@@ -89,6 +89,7 @@ protected:
     win::LRESULT EvToApp(win::WPARAM, win::LPARAM);
     win::LRESULT EvAbout(win::WPARAM, win::LPARAM);
     win::LRESULT EvMove(win::WPARAM, win::LPARAM);
+    win::LRESULT EvHelp(win::WPARAM, win::LPARAM info);
     win::LRESULT EvStatusFont(win::WPARAM, win::LPARAM);
     win::LRESULT EvClipboardNames(win::WPARAM count, win::LPARAM length);
     win::LRESULT EvKeyStrokes(win::WPARAM key, win::LPARAM);

@@ -628,3 +628,30 @@ TEST_F(FrameTest, F1InAnOpenMenuShowsTheHelpOfTheHighlightedCommand) {
     AppPrinter::SetSetupRunner(nullptr);
     SetHelpFolder(QString());
 }
+
+TEST_F(FrameTest, HelpRequestsOfMenuItemsAndMessageBoxes) {
+    HelpKeys help(frame.get());
+    win::HELPINFO item;
+    item.iContextType = win::HELPINFO_MENUITEM;
+    item.iCtrlId = 7692;
+    frame->Send(win::WM_HELP, 0, win::LPARAM(&item));
+    // The help button of a message box shows the help of the dialog in force.
+    SetHelpContext(7692);
+    win::HELPINFO box;
+    box.iContextType = win::HELPINFO_WINDOW;
+    box.iCtrlId = win::IDHELP;
+    frame->Send(win::WM_HELP, 0, win::LPARAM(&box));
+    SetHelpContext(0);
+    frame->Send(win::WM_HELP, 0, win::LPARAM(&box));
+    EXPECT_EQ(help.pages.size(), 2);
+}
+
+TEST_F(FrameTest, OpeningAMainMenuTellsTheClient) {
+    QMenu* menu = WindowMenu();
+    ASSERT_NE(menu, nullptr);
+    recorder->commands.clear();
+    emit menu->aboutToShow();
+    EXPECT_EQ(std::count_if(recorder->commands.begin(), recorder->commands.end(),
+                            [](const auto& c) { return (c.first & 0xFFFF) == CM_INITMENU; }),
+              1);
+}
