@@ -8,6 +8,8 @@
 #include "shell/client/window_queries_p.h"
 #include "shell/docwin/dmdi_child.h"
 #include "shell/shell_messages.h"
+#include "datafiles/compression_settings.h"
+#include "uikit/controls/index_list.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/settings/profile_key.h"
 
@@ -89,7 +91,9 @@ void Velquo::SetupWindow() {
 }
 
 void Velquo::ReadSettings() {
-    std::unique_ptr<ProfileKey> key(GetProfileKey(this, "Client", nullptr));
+    // At set-up the frame is not yet the program's main window: it is asked as
+    // the client's parent.
+    std::unique_ptr<ProfileKey> key(GetProfileKey(Parent(), "Client", nullptr));
     if (!key) return;
     toolbar_ = key->ReadInt("Toolbar", 1);
     statusbar_ = key->ReadInt("Statusbar", 1);
@@ -101,6 +105,11 @@ void Velquo::ReadSettings() {
         if (c != -1) palette_.Set(i, uint32_t(c));
     }
     previewLimit_ = key->ReadInt("PreviewLimit", 10000);
+    // The container compression stays as it is unless the settings name it.
+    if (const int32_t limit = key->ReadInt("CompressionLimit", -1); limit != -1)
+        SetCompressionLimit(uint32_t(limit));
+    if (const int32_t level = key->ReadInt("CompressionLevel", -1); level != -1)
+        SetCompressionLevel(level);
 }
 
 LRESULT Velquo::EvSaveSettings(WPARAM, LPARAM) {
@@ -250,6 +259,23 @@ int Velquo::MarkDataSet(int32_t n, bool on) {
     if (!MarkDataSetQuiet(n, on)) return 0;
     NotifyWindows(kNotifyMarks, false);
     return 1;
+}
+
+int Velquo::MarkDataSets(const IndexList& sets, bool on) {
+    int changed = 0;
+    for (int32_t i = 0; i < sets.Count(); ++i)
+        changed |= MarkDataSetQuiet(sets.At(i), on);
+    if (changed) NotifyWindows(kNotifyMarks, false);
+    return changed;
+}
+
+void Velquo::SetBusyCursor(int32_t kind) {
+    if (QWidget* w = Widget()) {
+        if (kind == 1)
+            w->setCursor(Qt::WaitCursor);
+        else
+            w->unsetCursor();
+    }
 }
 
 void Velquo::DataSetChanged(int32_t n, bool shared) {

@@ -16,6 +16,7 @@
 
 class DMDIChild;
 class IdxSel;
+class IndexList;
 class QMdiArea;
 
 // The record handed to every document window in a walk.
@@ -201,6 +202,10 @@ public:
     void CeLayerEntry(win::CommandEnabler& ce);
     // The text of a layer entry for layer k with the name (base: the resource text).
     static std::string LayerEntryText(const std::string& base, int k, const char* name);
+    // Bit 1 of every listed set; one notification when any changed (1 then).
+    int MarkDataSets(const IndexList& sets, bool on);
+    // 0 the arrow, 1 the hourglass over the client.
+    void SetBusyCursor(int32_t kind);
     // The user buttons and scripts and the requests waiting for the scripts.
     UserTools& Tools() { return userTools_; }
     ToolRequests& ToolQueue() { return toolRequests_; }

@@ -4,10 +4,13 @@
 
 #include "platform/qt/controls.h"
 #include "platform/testing/test_driver.h"
+#include "shell/app/app_services.h"
 #include "shell/client/window_queries_p.h"
 #include "shell/shell_messages.h"
+#include "datafiles/compression_settings.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/selection_dialogs.h"
+#include "uikit/settings/profile_key.h"
 
 #include <QApplication>
 #include <QListWidget>
@@ -281,4 +284,57 @@ TEST_F(ShellTest, TheLayerMenusShowTheNamesAndTickTheCurrentLayer) {
             EXPECT_EQ(a->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+2")));
         }
     }
+}
+
+TEST_F(ShellTest, MarkingSeveralSetsNotifiesOnce) {
+    auto* fit = new NoticeWindow(client, "Fit", client->Counter(kCntFit));
+    fit->CreateWithSize(100, 100, -1);
+    ASSERT_TRUE(client->EnsureDataSet(4));
+    IndexList sets;
+    sets.Append(1);
+    sets.Append(3);
+    client->SetDataChanged(false);
+    EXPECT_EQ(client->MarkDataSets(sets, true), 1);
+    EXPECT_TRUE(client->At(1)->flags & kSetUnsaved);
+    EXPECT_TRUE(client->At(3)->flags & kSetUnsaved);
+    EXPECT_FALSE(client->At(2)->flags & kSetUnsaved);
+    EXPECT_TRUE(client->DataChanged());
+    EXPECT_EQ(client->MarkDataSets(sets, true), 0); // nothing changed
+}
+
+TEST(ClientServices, ADataSetThatCannotBeMadeIsReported) {
+    win::TestDriver driver;
+    DataSetCreationError(nullptr, nullptr);
+    DataSetCreationError(nullptr, "Datensatz 3 ist zu groß");
+    ASSERT_EQ(driver.Boxes().size(), 2u);
+    EXPECT_EQ(driver.Boxes()[0].caption, "Fehler bei der Erzeugung eines Datensatzes:");
+    EXPECT_EQ(driver.Boxes()[0].text, "Nicht ausreichend Speicher verfügbar!");
+    EXPECT_EQ(driver.Boxes()[1].text, "Datensatz 3 ist zu groß");
+}
+
+namespace {
+class CompressionSettingsTest : public ShellTest {
+protected:
+    void SetUp() override {
+        {
+            ProfileKey key(SettingsRoot(), "Client", true);
+            key.WriteInt("CompressionLimit", 4096);
+            key.WriteInt("CompressionLevel", 7);
+        }
+        ShellTest::SetUp();
+    }
+    void TearDown() override {
+        ShellTest::TearDown();
+        ProfileKey key(SettingsRoot(), "Client", true);
+        key.WriteInt("CompressionLimit", -1);
+        key.WriteInt("CompressionLevel", -1);
+        SetCompressionLimit(kDefaultCompressionLimit);
+        SetCompressionLevel(kDefaultCompressionLevel);
+    }
+};
+} // namespace
+
+TEST_F(CompressionSettingsTest, TheClientSettingsSetTheContainerCompression) {
+    EXPECT_EQ(CompressionLimit(), 4096u);
+    EXPECT_EQ(CompressionLevel(), 7);
 }
