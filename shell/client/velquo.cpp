@@ -356,10 +356,13 @@ void Velquo::SetsMoved(int32_t pos, int32_t target, int32_t count) {
     chain_.SetAllFlags(kSetModified | 16, false);
 }
 
-void Velquo::DataSetGoing(VelquoData*, int32_t n) {
+void Velquo::DataSetGoing(VelquoData* set, int32_t n) {
+    // Plot windows let go of the set's curves.
     WindowQuery q;
     q.code = -478;
     q.value = n;
+    q.arg = 14;
+    q.result = set;
     QueryWindows(q);
 }
 

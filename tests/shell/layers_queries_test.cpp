@@ -47,6 +47,7 @@ public:
         if (msg == WM_DATASETNOTICE) {
             notices.push_back(int32_t(w));
             if (w == 8) sets.push_back(reinterpret_cast<VelquoData*>(l));
+            if (w == 14) goneSet = reinterpret_cast<VelquoData*>(l);
             if (w == 17 || w == 5) moved = *reinterpret_cast<const int32_t*>(l);
         }
         return DMDIChild::WindowProc(msg, w, l);
@@ -54,6 +55,7 @@ public:
     std::vector<int32_t> notices;
     std::vector<VelquoData*> sets;
     int32_t moved = -1;
+    VelquoData* goneSet = nullptr;
 };
 
 } // namespace
@@ -218,6 +220,15 @@ TEST_F(ShellTest, DataSetNoticesReachFitPlotAndImageWindows) {
     fit->notices.clear();
     client->PropagateDataSet(1, 2);
     EXPECT_EQ(fit->notices, std::vector<int32_t>{1});
+
+    // A deleted set: plot windows let go of it.
+    plot->notices.clear();
+    plot->sets.clear();
+    VelquoData* last = client->At(3);
+    client->DeleteDataSets(3, 1);
+    EXPECT_EQ(std::count(plot->notices.begin(), plot->notices.end(), 14), 1);
+    EXPECT_EQ(plot->goneSet, last);
+    ASSERT_TRUE(client->EnsureDataSet(3));
 
     // Moved sets: plot and image windows renumber with code 17, fit windows with 5.
     client->MoveDataSets(0, 3, 1);
