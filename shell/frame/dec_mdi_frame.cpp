@@ -23,6 +23,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QFont>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMainWindow>
@@ -189,6 +190,7 @@ void DecMDIFrame::CleanupWindow() {
     // The printer holds font resources of Qt's print engine, which must go while
     // the application object still exists; the frame object itself may outlive it.
     printer_.reset();
+    statusFont_.reset();
     Window::CleanupWindow();
 }
 
@@ -624,9 +626,9 @@ LRESULT DecMDIFrame::EvHelp(WPARAM, LPARAM infoParam) {
 LRESULT DecMDIFrame::EvStatusFont(WPARAM which, LPARAM) {
     // The status bar's font as a font object the caller may use while the frame lives.
     if (which != 1 || !MainWindow()) return 0;
-    static QFont font;
-    font = MainWindow()->statusBar()->font();
-    return reinterpret_cast<LRESULT>(&font);
+    if (!statusFont_) statusFont_ = std::make_unique<QFont>();
+    *statusFont_ = MainWindow()->statusBar()->font();
+    return reinterpret_cast<LRESULT>(statusFont_.get());
 }
 
 LRESULT DecMDIFrame::EvClipboardNames(WPARAM count, LPARAM) {

@@ -15,6 +15,7 @@
 
 class AppPrinter;
 class DMDIChild;
+class QFont;
 class QLabel;
 class QMainWindow;
 class QMenu;
@@ -113,6 +114,7 @@ private:
     int showCmd_ = 1;
     std::vector<ListEntry> lastList_;
     std::unique_ptr<AppPrinter> printer_;
+    std::unique_ptr<QFont> statusFont_;
     win::POINT dropPoint_{-1, -1};
     win::POINT lastPosition_{kNoPosition, 0};
     static constexpr int32_t kNoPosition = 2147483647;

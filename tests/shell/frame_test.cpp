@@ -1,6 +1,7 @@
 // The main frame as a switchboard: the shared printer, the window chooser of the
 // "Fenster" menu, dropped and pasted files, key strokes, the window list for other
 // menus and the moves of the frame; and the keyword help of texts.
+#include "list_dialog_helpers.h"
 #include "shell_fixture.h"
 
 #include "platform/qt/controls.h"
@@ -132,14 +133,6 @@ protected:
     RecordingClient* recorder = nullptr;
 };
 
-std::vector<std::string> ListTexts(win::Window& dialog) {
-    std::vector<std::string> out;
-    if (auto* list = dynamic_cast<win::ListBox*>(dialog.ChildWithId(IDC_SEL_LIST)))
-        for (int i = 0; i < list->GetCount(); ++i)
-            out.push_back(list->GetString(i));
-    return out;
-}
-
 } // namespace
 
 TEST_F(FrameTest, TheFrameHandsOutOneSharedPrinter) {
@@ -232,10 +225,7 @@ TEST_F(FrameTest, MoreWindowsOpensTheChooserAndActivatesTheChoice) {
         auto* list = dynamic_cast<win::ListBox*>(dialog.ChildWithId(IDC_SEL_LIST));
         EXPECT_EQ(list->GetSelIndex(), 15);
         // A double click on the second line chooses it.
-        QListWidget* widget = list->List();
-        const QPoint at = widget->visualItemRect(widget->item(1)).center();
-        QTest::mouseClick(widget->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-        QTest::mouseDClick(widget->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        ClickEntry(dialog, 1, Qt::NoModifier, true);
     });
     ASSERT_TRUE(ChooseFromWindowMenu(CM_MOREWINDOWS));
     EXPECT_EQ(driver.ModalRuns(), 1);

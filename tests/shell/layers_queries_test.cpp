@@ -1,5 +1,6 @@
 // Layer dialogs driven as a user drives them, and the finders and walks of the
 // client over its document windows.
+#include "list_dialog_helpers.h"
 #include "shell_fixture.h"
 
 #include "platform/qt/controls.h"
@@ -22,22 +23,6 @@
 using namespace shell;
 
 namespace {
-
-std::vector<std::string> ListTexts(win::Window& dialog) {
-    std::vector<std::string> out;
-    if (auto* list = dynamic_cast<win::ListBox*>(dialog.ChildWithId(IDC_SEL_LIST)))
-        for (int i = 0; i < list->GetCount(); ++i)
-            out.push_back(list->GetString(i));
-    return out;
-}
-
-void ClickEntry(win::Window& dialog, int row, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    auto* list = dynamic_cast<win::ListBox*>(dialog.ChildWithId(IDC_SEL_LIST));
-    ASSERT_NE(list, nullptr);
-    QListWidget* widget = list->List();
-    QTest::mouseClick(widget->viewport(), Qt::LeftButton, mods,
-                      widget->visualItemRect(widget->item(row)).center());
-}
 
 // A window that records the data-set notices it gets.
 class NoticeWindow : public DMDIChild {
