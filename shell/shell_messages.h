@@ -43,6 +43,8 @@ inline constexpr uint32_t WM_ZRANK = WM_USER + 196;
 inline constexpr uint32_t WM_VIEWSHOW = WM_USER + 197;
 inline constexpr uint32_t WM_KEYSTROKES = WM_USER + 198;
 inline constexpr uint32_t WM_APPENDWINDOWLIST = WM_USER + 199;
+inline constexpr uint32_t WM_DATASETDRAG = WM_USER + 191;
+inline constexpr uint32_t WM_GRIDREQUEST = WM_USER + 141;
 
 // Answers of client requests and of the frame's argument hand-out.
 inline constexpr int32_t kRequestDone = 1000;
@@ -76,6 +78,16 @@ inline constexpr int CM_ABOUT = 11705;
 inline constexpr int CM_HELPMODE = 11707;
 inline constexpr int CM_PRINTERSETUP = 11714;
 inline constexpr int CM_EXIT = 24310;
+// Document windows: the target of accesses by other program parts, and the recent
+// lists of the window's kind (files; a second range; directories for the client).
+inline constexpr int CM_TARGETWINDOW = 11711;
+inline constexpr int kTargetWindowNotice = 11712;
+inline constexpr int CM_WINRECENT_FIRST = 15900;
+inline constexpr int CM_WINRECENT_LAST = 15912;
+inline constexpr int CM_WINRECENT2_FIRST = 15920;
+inline constexpr int CM_WINRECENT2_LAST = 15942;
+inline constexpr int CM_RECENTCLIENT_FIRST = 15950;
+inline constexpr int CM_RECENTCLIENT_LAST = 15962;
 // The window list of the menus.
 inline constexpr int CM_WINDOWLIST_FIRST = 32001;
 inline constexpr int CM_MOREWINDOWS = 32010;

@@ -52,8 +52,8 @@ struct Response {
     enum class Kind : uint8_t { None, Message, Command, CommandRange, Notify, Enabler };
     Kind kind = Kind::None;
     UINT msg = 0;  // Message
-    UINT id = 0;   // Command, Notify, Enabler; first id of a CommandRange
-    UINT last = 0; // last id of a CommandRange
+    UINT id = 0;   // Command, Notify, Enabler; first id of a range
+    UINT last = 0; // last id of a CommandRange or of an Enabler
     UINT code = 0; // Notify
     LRESULT (*call)(Window&, WPARAM, LPARAM) = nullptr;
 };
@@ -117,6 +117,17 @@ template <auto Method> Response OnCommandEnable(UINT id) {
                 (static_cast<C&>(w).*Method)(*reinterpret_cast<CommandEnabler*>(lp));
                 return 0;
             }};
+}
+
+// An enabler of a range of commands: void C::Handler(CommandEnabler&) (ce.id tells
+// which).
+template <auto Method> Response OnCommandEnableRange(UINT first, UINT last) {
+    using C = detail::ClassOf<Method>;
+    return {
+        Response::Kind::Enabler, 0, first, last, 0, [](Window& w, WPARAM, LPARAM lp) -> LRESULT {
+            (static_cast<C&>(w).*Method)(*reinterpret_cast<CommandEnabler*>(lp));
+            return 0;
+        }};
 }
 
 // Cracked forms of the native messages.

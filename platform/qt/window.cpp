@@ -398,7 +398,7 @@ bool Window::EvCommandEnable(CommandEnabler& ce) {
     for (const ResponseTable* t = &GetResponseTable(); t; t = t->base)
         for (std::size_t i = 0; i < t->count; ++i) {
             const Response& r = t->entries[i];
-            if (r.kind == Response::Kind::Enabler && r.id == ce.id) {
+            if (r.kind == Response::Kind::Enabler && ce.id >= r.id && ce.id <= r.last) {
                 r.call(*this, 0, reinterpret_cast<LPARAM>(&ce));
                 return true;
             }

@@ -21,6 +21,15 @@ int AppMessage(win::Window* window, const char* text, const char* caption, uint3
     return TitledMessageBox(window, text, caption, type);
 }
 
+const char* OutOfMemoryText() {
+    return "Nicht ausreichend Speicher verfügbar!";
+}
+
+void DataSetCreationError(win::Window* window, const char* text) {
+    ErrorBoxTitled(window, text && *text ? text : OutOfMemoryText(),
+                   "Fehler bei der Erzeugung eines Datensatzes:");
+}
+
 const char* SettingsRoot() {
     return kProfileRoot;
 }

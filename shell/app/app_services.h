@@ -16,6 +16,11 @@ void AppError(win::Window* window, const char* text);
 void AppErrorTitled(win::Window* window, const char* text, const char* caption);
 int AppMessage(win::Window* window, const char* text, const char* caption, uint32_t type);
 
+// A data set could not be made: the error box with the text, or the out-of-memory
+// text when none is given.
+void DataSetCreationError(win::Window* window, const char* text);
+const char* OutOfMemoryText(); // "Nicht ausreichend Speicher verfügbar!"
+
 // "Software\Halvorn\Velquo".
 const char* SettingsRoot();
 const char* AppName();        // "Velquo"

@@ -11,6 +11,7 @@
 #include "shell/client/velquo.h"
 #include "shell/frame/dec_mdi_frame.h"
 #include "shell/shell_messages.h"
+#include "uikit/dialogs/help_services.h"
 #include "uikit/dialogs/message_boxes.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
@@ -97,14 +99,35 @@ private:
 class HelpKeyFilter : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ShortcutOverride && g_frame &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1 &&
+            (qobject_cast<QMenu*>(watched) ||
+             qobject_cast<QMenu*>(QApplication::activePopupWidget()))) {
+            // F1 in an open menu is the menu's key, not the shortcut of "Inhalt".
+            event->accept();
+            return true;
+        }
         if (event->type() != QEvent::KeyPress || !g_frame)
             return QObject::eventFilter(watched, event);
         auto* key = static_cast<QKeyEvent*>(event);
         const auto mods = key->modifiers();
         if (key->key() == Qt::Key_F1) {
+            // F1 in an open menu: the highlighted command arrives in help mode.
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) menu = qobject_cast<QMenu*>(watched);
+            if (menu && !(mods & Qt::ControlModifier)) {
+                QAction* action = menu->activeAction();
+                if (action && !action->menu() && action->isEnabled()) {
+                    VelquoApp::SetHelpMode(true);
+                    while (QWidget* popup = QApplication::activePopupWidget())
+                        popup->close();
+                    menu->close();
+                    action->trigger();
+                }
+                return true;
+            }
             if (mods & Qt::ShiftModifier) {
-                g_helpMode = true;
-                QApplication::setOverrideCursor(Qt::WhatsThisCursor);
+                VelquoApp::SetHelpMode(true);
             } else if (mods & Qt::ControlModifier) {
                 if (Velquo* client = g_frame->Client())
                     if (Window* active = reinterpret_cast<Window*>(client->ActiveChild()))
@@ -115,8 +138,7 @@ public:
             return true;
         }
         if (key->key() == Qt::Key_Escape && g_helpMode) {
-            g_helpMode = false;
-            QApplication::restoreOverrideCursor();
+            VelquoApp::SetHelpMode(false);
             return true;
         }
         if (key->key() == Qt::Key_F4 && (mods & Qt::ShiftModifier) && (mods & Qt::ControlModifier))
@@ -160,6 +182,34 @@ bool VelquoApp::IsProjectArgument(int argc, const char* const* argv) {
 bool VelquoApp::HelpMode() {
     return g_helpMode;
 }
+
+void VelquoApp::InstallHelpKeys(DecMDIFrame* frame) {
+    static AppHelpLauncher launcher;
+    static HelpKeyFilter keys;
+    g_frame = frame;
+    SetHelpLauncher(frame ? &launcher : nullptr);
+    if (frame)
+        qApp->installEventFilter(&keys);
+    else
+        qApp->removeEventFilter(&keys);
+}
+
+void VelquoApp::SetHelpMode(bool on) {
+    if (on == g_helpMode) return;
+    g_helpMode = on;
+    if (on)
+        QApplication::setOverrideCursor(Qt::WhatsThisCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+bool VelquoApp::CommandAsHelp(int id) {
+    // A window that holds the mouse (a drag in progress) gets its commands as usual.
+    if (!g_helpMode || QWidget::mouseGrabber()) return false;
+    SetHelpMode(false);
+    ShowAppHelp(g_frame, 1, uintptr_t(id));
+    return true;
+}
 bool VelquoApp::SplashShown() {
     return g_splashShown;
 }
@@ -179,11 +229,7 @@ DecMDIFrame* VelquoApp::InitMainWindow(int argc, const char* const* argv) {
     if (!g_splashShown) client->SetStartupStage(8);
     frame->SetClient(client);
     if (auto menu = Menu::Load(kMainMenu)) frame->SetMenu(*menu);
-    g_frame = frame;
-    static AppHelpLauncher launcher;
-    SetHelpLauncher(&launcher);
-    static HelpKeyFilter keys;
-    qApp->installEventFilter(&keys);
+    InstallHelpKeys(frame);
     frame->Create();
     // The layer keeps the main window by its handle, which exists from creation on.
     App::Instance().SetMainWindow(frame);
@@ -208,7 +254,7 @@ void VelquoApp::RequestClose() {
 bool VelquoApp::Command(int id) {
     switch (id) {
     case CM_HELPMODE:
-        g_helpMode = true;
+        SetHelpMode(true);
         return true;
     case CM_HELPCONTENTS:
         ShowAppHelp(g_frame, 3, 0);
@@ -263,14 +309,55 @@ void SetHelpOpener(std::function<bool(const QString&)> opener) {
     g_opener = std::move(opener);
 }
 
+namespace {
+
+// The help id of a control from a table of (control id, help id) pairs ended by a
+// 0 control id; 0 when the window is not in it.
+uintptr_t ControlHelpId(Window* window, uintptr_t table) {
+    if (!window || window->GetId() == 0 || !table) return 0;
+    for (auto* pair = reinterpret_cast<const uint32_t*>(table); pair[0] != 0; pair += 2)
+        if (int(pair[0]) == window->GetId()) return pair[1];
+    return 0;
+}
+
+QString TopicPage(const QString& folder, const QString& name) {
+    const QString page = folder + QStringLiteral("/%1.html").arg(name);
+    return QFileInfo::exists(page) ? page : QString();
+}
+
+} // namespace
+
 bool ShowAppHelp(Window* window, uint32_t command, uintptr_t data) {
+    // Closing needs nothing: the pages live in the desktop's browser.
     if (command == 2) return false;
+    // The switch to an older help system: the HTML pages are the one system here.
+    if (command == 34567) return false;
     const QString folder = HelpFolder();
-    QString page = folder + QStringLiteral("/index.html");
-    if (command == 1 && data != 0) {
-        const QString topic = folder + QStringLiteral("/%1.html").arg(qulonglong(data));
-        if (QFileInfo::exists(topic)) page = topic;
+    QString page;
+    uintptr_t context = 0;
+    switch (command) {
+    case 1:
+        context = data;
+        break;
+    case 10:
+        context = ControlHelpId(window, data);
+        if (!context) return false;
+        break;
+    case 12:
+        context = ControlHelpId(window, data);
+        if (!context) context = 5011;
+        break;
+    case kHelpKeyword:
+        if (data) {
+            QString word = ToQString(reinterpret_cast<const char*>(data)).toLower();
+            page = TopicPage(folder, QStringLiteral("kw-") + word);
+        }
+        break;
+    default:
+        break;
     }
+    if (context) page = TopicPage(folder, QString::number(qulonglong(context)));
+    if (page.isEmpty()) page = folder + QStringLiteral("/index.html");
     if (!QFileInfo::exists(page)) {
         const std::string text = "Die Hilfedatei " + FromQString(page) + " ist nicht vorhanden!";
         ShowMessageBox(window, text, "Fehler beim Starten der Hilfe:", MB_OK | MB_ICONERROR);

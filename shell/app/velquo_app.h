@@ -30,6 +30,13 @@ public:
     // The application's commands (help menu); true when handled.
     static bool Command(int id);
     static bool HelpMode();
+    // The help keys over the whole program for this frame (null removes them).
+    static void InstallHelpKeys(DecMDIFrame* frame);
+    // Help mode on shows the help cursor; off restores the arrow.
+    static void SetHelpMode(bool on);
+    // The next command in help mode, or one chosen while F1 is held in a menu,
+    // shows its help instead of running (true then).
+    static bool CommandAsHelp(int id);
     static bool SplashShown();
     // The process entry: runs the loop inside the top-level failure handling.
     static int Run(int argc, char** argv);

@@ -9,11 +9,14 @@
 #include "shell/shell_messages.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
+#include "uikit/dialogs/selection_dialogs.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
 #include <algorithm>
+#include <cctype>
+#include <memory>
 #include <cstdio>
 #include <cstring>
 
@@ -122,17 +125,77 @@ bool Velquo::SelectWindowsForLayer(bool add) {
     for (DMDIChild* d : DocumentWindows())
         if (d->IsWindowEnabled() && d->IsWindowVisible() != add) candidates.push_back(d);
     if (candidates.empty()) return false;
-    // The choice list of the kit joins here; until then every candidate is taken.
-    for (DMDIChild* d : candidates) {
-        const uint32_t bit = LayerBit(currentLayer_);
+    std::string items;
+    int32_t preselected = 0;
+    DMDIChild* active = ActiveChild();
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        items += candidates[i]->GetWindowText().substr(0, 254);
+        items += '\0';
+        if (candidates[i] == active) preselected = int32_t(i);
+    }
+    items += '\0';
+    char caption[64];
+    std::snprintf(caption, sizeof caption,
+                  add ? "Ein oder mehrere Fenster für Ebene %d auswählen"
+                      : "Ein oder mehrere Fenster aus Ebene %d entfernen",
+                  int(currentLayer_));
+    StringListGenerator generator(items.c_str(), '\0', preselected);
+    IndexList chosen;
+    ListSelDialog dialog(this, &chosen, &generator, caption, caption, 0, 0);
+    if (dialog.RunModal() != IDOK) return false;
+    const std::vector<DMDIChild*> living = DocumentWindows();
+    const uint32_t bit = LayerBit(currentLayer_);
+    for (int32_t i = 0; i < chosen.Count(); ++i) {
+        const int32_t k = chosen.At(i);
+        if (k < 0 || k >= int32_t(candidates.size())) continue;
+        DMDIChild* d = candidates[std::size_t(k)];
+        // A window that closed while the dialog was open is skipped.
+        if (std::find(living.begin(), living.end(), d) == living.end()) continue;
         d->SetLayerWord(add ? (d->LayerWord() | bit) : (d->LayerWord() & ~bit));
         d->ShowForLayer(currentLayer_ - 1);
     }
     if (!add) {
-        DMDIChild* active = ActiveChild();
-        if (active && !active->IsWindowVisible()) ShowPlaceholder();
+        DMDIChild* now = ActiveChild();
+        if (now && !now->IsWindowVisible()) ShowPlaceholder();
     }
     return true;
+}
+
+void Velquo::DuplicateOrReduceLayer(int32_t target, bool onlySingle) {
+    const int32_t c = currentLayer_;
+    const uint32_t current = LayerBit(c);
+    WindowQuery q;
+    if (target == c) {
+        if (!onlySingle) return;
+        q.code = -485;
+        q.value = int32_t(current);
+        q.arg = int32_t(511u & ~current);
+        QueryWindows(q);
+        ShowLayer(nullptr);
+        return;
+    }
+    q.code = onlySingle ? -486 : -487;
+    q.value = int32_t(LayerBit(target));
+    q.arg = int32_t(current);
+    QueryWindows(q);
+    UpdateLayerMenu(ActiveChild(), false);
+}
+
+void Velquo::CmDuplicateLayer() {
+    // The dialog's answers are kept between calls.
+    static int32_t target = 0;
+    static InputDlgSpec spec;
+    static bool initialised = false;
+    if (!initialised) {
+        spec.Init("Aktuelle Ebene duplizieren oder reduzieren",
+                  "Zielebene:     (Aktuelle Ebene,\n um doppelte Fenster auszublenden)", 0,
+                  "Nur Fenster duplizieren, die in keiner weiteren Ebene erscheinen", true);
+        target = currentLayer_ % 9 + 1;
+        initialised = true;
+    }
+    IntInputDialog dialog(this, &spec, &target, 1, kLayerCount);
+    if (dialog.RunModal() != IDOK) return;
+    DuplicateOrReduceLayer(target, (spec.flags & kInputOptionChecked) != 0);
 }
 
 void Velquo::CmSelectForLayer() {
@@ -248,4 +311,56 @@ void Velquo::UpdateCaption() {
         text += layer;
     }
     if (text != caption) frame->SetWindowText(text);
+}
+
+namespace {
+// A name of its own: neither empty nor the layer's digit, with or without "&".
+bool CustomName(int k, const char* name) {
+    if (!name || !*name) return false;
+    const char digit[2] = {char('0' + k), 0};
+    const char marked[3] = {'&', char('0' + k), 0};
+    return std::strcmp(name, digit) != 0 && std::strcmp(name, marked) != 0;
+}
+} // namespace
+
+std::string Velquo::LayerEntryText(const std::string& base, int k, const char* name) {
+    if (!CustomName(k, name) || base.empty() || base.size() > 79) return base;
+    if (!std::isdigit(static_cast<unsigned char>(base[0])) && base[0] != '&') return base;
+    const std::size_t tab = base.find('\t');
+    const std::string head = base.substr(0, tab);
+    std::string text = head.substr(0, head.find(' '));
+    // The name without a leading digit of its layer, its single "&" dropped.
+    std::string shown = name;
+    const std::string digit(1, char('0' + k));
+    if (shown.rfind("&" + digit, 0) == 0)
+        shown.erase(0, 2);
+    else if (shown.rfind(digit, 0) == 0)
+        shown.erase(0, 1);
+    std::string plain;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (shown[i] != '&') {
+            plain += shown[i];
+        } else if (i + 1 < shown.size() && shown[i + 1] == '&') {
+            plain += '&'; // "&&" stays
+            plain += '&';
+            ++i;
+        }
+    }
+    text += ' ' + plain;
+    if (tab != std::string::npos) text += base.substr(tab);
+    return text;
+}
+
+void Velquo::CeLayerEntry(CommandEnabler& ce) {
+    const int id = int(ce.id);
+    const int k = id <= CM_LAYER0 + 9       ? id - CM_LAYER0
+                  : id <= CM_MOVELAYER0 + 9 ? id - CM_MOVELAYER0
+                                            : id - CM_EMPTYCURRENT;
+    if (id <= CM_LAYER0 + 9) ce.SetCheck(k == currentLayer_ ? 1 : 0);
+    if (k < 1 || k > kLayerCount) return;
+    static const std::unique_ptr<Menu> menu = Menu::Load(kMainMenu);
+    const MenuItem* item = menu ? menu->FindItem(id) : nullptr;
+    if (!item) return;
+    const std::string text = LayerEntryText(item->text, k, layerNames_[k - 1]);
+    if (text != item->text) ce.SetText(text);
 }

@@ -6,8 +6,11 @@
 #include "platform/qt/keys.h"
 #include "datafiles/dialogs/file_dialog_data.h"
 #include "shell/app/app_services.h"
+#include "shell/client/window_queries_p.h"
 #include "shell/docwin/dmdi_child.h"
 #include "shell/shell_messages.h"
+#include "datafiles/compression_settings.h"
+#include "uikit/controls/index_list.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/settings/profile_key.h"
 
@@ -27,30 +30,32 @@ Velquo* g_client = nullptr;
 constexpr UINT kAltTimer = 1;
 } // namespace
 
-VQ_DEFINE_RESPONSE_TABLE(Velquo, VelquoCommandTable,
-                         OnMessage<&Velquo::EvSaveSettings>(WM_SAVESETTINGS),
-                         OnMessage<&Velquo::EvWindowActive>(WM_WINDOWACTIVE),
-                         OnMessage<&Velquo::EvLayer>(WM_LAYER),
-                         OnMessage<&Velquo::EvChangeState>(WM_CHANGESTATE),
-                         OnMessage<&Velquo::EvAltKeyTimer>(WM_ALTKEYTIMER),
-                         OnMessage<&Velquo::EvFrameMoved>(WM_FRAMEMOVED),
-                         OnMessage<&Velquo::EvPrinterChanged>(WM_PRINTERCHANGED),
-                         OnMessage<&Velquo::EvClientRequest>(WM_CLIENTREQUEST),
-                         OnMessage<&Velquo::EvDataSetOffer>(WM_DATASETOFFER),
-                         OnMessage<&Velquo::EvActiveSetControl>(WM_ACTIVESETCONTROL),
-                         OnMouseWheel<&Velquo::EvMouseWheel>(), OnTimer<&Velquo::EvTimer>(),
-                         OnCommand<&Velquo::CmStartup>(CM_STARTUP),
-                         OnCommand<&Velquo::CmResetPalette>(CM_RESETPALETTE),
-                         OnCommandRange<&Velquo::CmLayer>(CM_LAYER0, CM_LAYER0 + 9),
-                         OnCommandRange<&Velquo::CmMoveLayer>(CM_MOVELAYER0, CM_MOVELAYER0 + 9),
-                         OnCommandRange<&Velquo::CmEmptyLayer>(CM_EMPTYCURRENT, CM_EMPTYALL),
-                         OnCommand<&Velquo::CmAddToLayer>(CM_ADDTOLAYER),
-                         OnCommand<&Velquo::CmSelectForLayer>(CM_SELECTFORLAYER),
-                         OnCommand<&Velquo::CmDeselectFromLayer>(CM_DESELECTFROMLAYER),
-                         OnCommand<&Velquo::CmRenameLayer>(CM_RENAMELAYER),
-                         OnCommandEnable<&Velquo::CeNeedsLayer>(CM_SELECTFORLAYER),
-                         OnCommandEnable<&Velquo::CeNeedsLayer>(CM_DESELECTFROMLAYER),
-                         OnCommandEnable<&Velquo::CeNeedsLayer>(CM_RENAMELAYER))
+VQ_DEFINE_RESPONSE_TABLE(
+    Velquo, VelquoCommandTable, OnMessage<&Velquo::EvSaveSettings>(WM_SAVESETTINGS),
+    OnMessage<&Velquo::EvWindowActive>(WM_WINDOWACTIVE), OnMessage<&Velquo::EvLayer>(WM_LAYER),
+    OnMessage<&Velquo::EvChangeState>(WM_CHANGESTATE),
+    OnMessage<&Velquo::EvAltKeyTimer>(WM_ALTKEYTIMER),
+    OnMessage<&Velquo::EvFrameMoved>(WM_FRAMEMOVED),
+    OnMessage<&Velquo::EvPrinterChanged>(WM_PRINTERCHANGED),
+    OnMessage<&Velquo::EvClientRequest>(WM_CLIENTREQUEST),
+    OnMessage<&Velquo::EvDataSetOffer>(WM_DATASETOFFER),
+    OnMessage<&Velquo::EvActiveSetControl>(WM_ACTIVESETCONTROL),
+    OnMouseWheel<&Velquo::EvMouseWheel>(), OnTimer<&Velquo::EvTimer>(),
+    OnCommand<&Velquo::CmStartup>(CM_STARTUP), OnCommand<&Velquo::CmResetPalette>(CM_RESETPALETTE),
+    OnCommandRange<&Velquo::CmLayer>(CM_LAYER0, CM_LAYER0 + 9),
+    OnCommandRange<&Velquo::CmMoveLayer>(CM_MOVELAYER0, CM_MOVELAYER0 + 9),
+    OnCommandRange<&Velquo::CmEmptyLayer>(CM_EMPTYCURRENT, CM_EMPTYALL),
+    OnCommand<&Velquo::CmAddToLayer>(CM_ADDTOLAYER),
+    OnCommand<&Velquo::CmSelectForLayer>(CM_SELECTFORLAYER),
+    OnCommand<&Velquo::CmDeselectFromLayer>(CM_DESELECTFROMLAYER),
+    OnCommand<&Velquo::CmRenameLayer>(CM_RENAMELAYER),
+    OnCommandEnable<&Velquo::CeNeedsLayer>(CM_SELECTFORLAYER),
+    OnCommandEnable<&Velquo::CeNeedsLayer>(CM_DESELECTFROMLAYER),
+    OnCommandEnable<&Velquo::CeNeedsLayer>(CM_RENAMELAYER),
+    OnCommand<&Velquo::CmDuplicateLayer>(CM_DUPLAYER),
+    OnCommandEnableRange<&Velquo::CeLayerEntry>(CM_LAYER0, CM_LAYER0 + 9),
+    OnCommandEnableRange<&Velquo::CeLayerEntry>(CM_MOVELAYER0 + 1, CM_MOVELAYER0 + 9),
+    OnCommandEnableRange<&Velquo::CeLayerEntry>(CM_EMPTYCURRENT + 1, CM_EMPTYCURRENT + 9))
 
 Velquo::Velquo(Window* frame) : Window(frame, 0) {
     palette_.InitDefault();
@@ -84,12 +89,15 @@ void Velquo::SetupWindow() {
         if (auto* child = dynamic_cast<DMDIChild*>(Window::FromExactWidget(sub)))
             child->Activated();
     });
+    InstallAreaHandling();
     if (!InitialDataSets(*this)) return;
     Post(WM_COMMAND, CM_STARTUP, 0);
 }
 
 void Velquo::ReadSettings() {
-    std::unique_ptr<ProfileKey> key(GetProfileKey(this, "Client", nullptr));
+    // At set-up the frame is not yet the program's main window: it is asked as
+    // the client's parent.
+    std::unique_ptr<ProfileKey> key(GetProfileKey(Parent(), "Client", nullptr));
     if (!key) return;
     toolbar_ = key->ReadInt("Toolbar", 1);
     statusbar_ = key->ReadInt("Statusbar", 1);
@@ -101,9 +109,15 @@ void Velquo::ReadSettings() {
         if (c != -1) palette_.Set(i, uint32_t(c));
     }
     previewLimit_ = key->ReadInt("PreviewLimit", 10000);
+    // The container compression stays as it is unless the settings name it.
+    if (const int32_t limit = key->ReadInt("CompressionLimit", -1); limit != -1)
+        SetCompressionLimit(uint32_t(limit));
+    if (const int32_t level = key->ReadInt("CompressionLevel", -1); level != -1)
+        SetCompressionLevel(level);
 }
 
 LRESULT Velquo::EvSaveSettings(WPARAM, LPARAM) {
+    toolRequests_.Clear();
     if (std::unique_ptr<ProfileKey> key(GetProfileKey(this, "Client", nullptr)); key) {
         key->WriteInt("Toolbar", toolbar_);
         key->WriteInt("Statusbar", statusbar_);
@@ -245,6 +259,23 @@ int Velquo::MarkDataSet(int32_t n, bool on) {
     return 1;
 }
 
+int Velquo::MarkDataSets(const IndexList& sets, bool on) {
+    int changed = 0;
+    for (int32_t i = 0; i < sets.Count(); ++i)
+        changed |= MarkDataSetQuiet(sets.At(i), on);
+    if (changed) NotifyWindows(kNotifyMarks, false);
+    return changed;
+}
+
+void Velquo::SetBusyCursor(int32_t kind) {
+    if (QWidget* w = Widget()) {
+        if (kind == 1)
+            w->setCursor(Qt::WaitCursor);
+        else
+            w->unsetCursor();
+    }
+}
+
 void Velquo::DataSetChanged(int32_t n, bool shared) {
     const int newlyMarked = MarkDataSetQuiet(n, true);
     DSetChain cursor = chain_.Cursor();
@@ -271,11 +302,33 @@ void Velquo::NotifyWindows(uint32_t flagWord, bool clear) {
         q.code = 2;
         QueryWindows(q);
     }
+    // Fit, image and plot windows learn which sets changed through a query of
+    // the sets by their flag bits.
+    auto tell = [this](int32_t code, int32_t what, uint32_t bits) {
+        DataSetFlagQuery sets{this, bits};
+        WindowQuery n;
+        n.code = code;
+        n.arg = what;
+        n.result = &sets;
+        QueryWindows(n);
+    };
     if (flagWord & 0x100) {
         q = WindowQuery{};
         q.code = 3;
         QueryWindows(q);
+        tell(-479, 6, kSetRenamed);
     }
+    if (flagWord & 0x200) tell(-477, 22, kSetModified);
+    if (flagWord & 4) tell(-479, 3, kSetModified);
+    if (flagWord & 8)
+        for (int32_t i = 0; i < Count(); ++i)
+            if (At(i)->flags & kSetModified) {
+                WindowQuery n;
+                n.code = -478;
+                n.arg = 8;
+                n.result = At(i);
+                QueryWindows(n);
+            }
     if (clear) chain_.SetAllFlags(kSetModified, false);
 }
 
@@ -301,10 +354,13 @@ void Velquo::SetsMoved(int32_t pos, int32_t target, int32_t count) {
     chain_.SetAllFlags(kSetModified | 16, false);
 }
 
-void Velquo::DataSetGoing(VelquoData*, int32_t n) {
+void Velquo::DataSetGoing(VelquoData* set, int32_t n) {
+    // Plot windows let go of the set's curves.
     WindowQuery q;
     q.code = -478;
     q.value = n;
+    q.arg = 14;
+    q.result = set;
     QueryWindows(q);
 }
 
@@ -341,7 +397,9 @@ LRESULT Velquo::EvWindowActive(WPARAM id, LPARAM window) {
         UpdateLayerMenu(nullptr, false);
         return 0;
     }
-    // A window is gone: its kind's counter steps back when it issued that id.
+    // A window is gone: scripts forget it, and its kind's counter steps back when
+    // it issued that id.
+    userTools_.DropWindow(int32_t(id));
     for (int32_t& c : counters_)
         if (c == int32_t(id)) --c;
     if (otherCounter_ == int32_t(id)) --otherCounter_;
@@ -483,7 +541,7 @@ void Velquo::QueryWindows(WindowQuery& q) {
                 d->Destroy(0);
             break;
         default:
-            d->Query(q);
+            if (!QueryFinders(*this, *d, q)) d->Query(q);
             break;
         }
     }
@@ -502,6 +560,31 @@ bool Velquo::WindowsQuery(int32_t type, int32_t mask) {
         q.code = -493;
         QueryWindows(q);
         return q.value != 0;
+    }
+    switch (type) {
+    case 2:
+        q.code = -491;
+        QueryWindows(q);
+        break;
+    case 3:
+        q.code = -490;
+        QueryWindows(q);
+        break;
+    case 4:
+        q.code = -492;
+        q.value = 0;
+        QueryWindows(q);
+        break;
+    case 5:
+        // Hidden windows are first shown far outside the area; then all go.
+        q.code = -474;
+        QueryWindows(q);
+        q.code = -481;
+        q.value = 0;
+        QueryWindows(q);
+        break;
+    default:
+        break;
     }
     return false;
 }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "core/datasets/color_table.h"
+#include "platform/qt/menu.h"
+#include "shell/client/user_tools.h"
 #include "platform/qt/window.h"
 #include "shell/client/velquo_data.h"
 
@@ -14,6 +16,8 @@
 #include <vector>
 
 class DMDIChild;
+class IdxSel;
+class IndexList;
 class QMdiArea;
 class TimedFileData;
 class XtdDataFile;
@@ -58,6 +62,13 @@ inline constexpr uint32_t kNotifyRemoved = 517;
 inline constexpr uint32_t kNotifyCountChanged = 16;
 inline constexpr uint32_t kNotifyMarks = 32;
 inline constexpr uint32_t kNotifyNames = 288;
+
+// The sets that a data-set notice to fit, plot and image windows is about: those
+// of the client's sets that carry any of the flag bits.
+struct DataSetFlagQuery {
+    class Velquo* client;
+    uint32_t bits;
+};
 
 class Velquo : public win::Window {
 public:
@@ -176,6 +187,50 @@ public:
     void ReduceToSection(int32_t n);
     void InterpolateGrid(int32_t n, int32_t mode);
 
+    // The empty client area (client_area.cpp): panning with the left button, the
+    // horizontal wheel and the context menu of the window commands.
+    void InstallAreaHandling();
+    static std::vector<win::MenuItem> AreaMenuItems();
+    // Finders and walks over the document windows (window_queries.cpp). Masks are
+    // kind bits (-1 all kinds).
+    struct ZEntry {
+        win::HWND handle;
+        DMDIChild* window;
+        int32_t rank;
+    };
+    // n >= 0: the n-th window of the kinds; -1000: the one with the focus; -999
+    // the topmost.
+    DMDIChild* FindWindowOfKinds(uint32_t mask, int32_t n);
+    // Modes: 0 equal, 2 begins with, 4 ends with, 6 contains; +1 with regard to case.
+    DMDIChild* FindWindowByTitle(uint32_t mask, const char* text, int32_t mode);
+    DMDIChild* FindCommandWindow();
+    // id 0: the current plot, or the only plot window.
+    DMDIChild* FindPlotWindow(int32_t id);
+    int32_t FillWindowList(IdxSel* list, int32_t mask, int32_t excludedId);
+    void PropagateDataSet(int32_t mode, int32_t n);
+    void RefreshDataSetViews(int32_t n) { PropagateDataSet(0, n); }
+    void BroadcastSettingsWrite();
+    // Layers: duplicate the current layer into another, or (target = current)
+    // take the windows that are on other layers too out of it.
+    void DuplicateOrReduceLayer(int32_t target, bool onlySingle);
+    void CmDuplicateLayer();
+    // The layer entries of the menus show the layers' names; the current one is ticked.
+    void CeLayerEntry(win::CommandEnabler& ce);
+    // The text of a layer entry for layer k with the name (base: the resource text).
+    static std::string LayerEntryText(const std::string& base, int k, const char* name);
+    // Bit 1 of every listed set; one notification when any changed (1 then).
+    int MarkDataSets(const IndexList& sets, bool on);
+    // 0 the arrow, 1 the hourglass over the client.
+    void SetBusyCursor(int32_t kind);
+    // The user buttons and scripts and the requests waiting for the scripts.
+    UserTools& Tools() { return userTools_; }
+    ToolRequests& ToolQueue() { return toolRequests_; }
+
+private:
+    UserTools userTools_;
+    ToolRequests toolRequests_;
+
+public:
     // Settings.
     int32_t ToolbarShown() const { return toolbar_; }
     int32_t StatusbarShown() const { return statusbar_; }

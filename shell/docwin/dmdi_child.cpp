@@ -4,11 +4,13 @@
 
 #include "platform/qt/app.h"
 #include "platform/qt/keys.h"
+#include "platform/qt/qtext.h"
 #include "shell/client/velquo.h"
 #include "shell/shell_messages.h"
 #include "uikit/dialogs/message_boxes.h"
 
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -16,6 +18,8 @@ using namespace win;
 using namespace shell;
 
 namespace {
+
+constexpr uint32_t kStyleMinimized = 0x20000000;
 
 // Upper bounds of the id ranges and the kind numbers of the ranges below them.
 constexpr int32_t kBounds[10] = {100, 5099, 5101, 5102, 5202, 5302, 10302, 15302, 20302, 25302};
@@ -79,14 +83,17 @@ int32_t NextWindowId(int32_t& counter, bool (*inUse)(int32_t, void*), void* data
     return counter;
 }
 
-VQ_DEFINE_RESPONSE_TABLE(DMDIChild, Window, OnMessage<&DMDIChild::EvWindowId>(WM_WINDOWID),
-                         OnMessage<&DMDIChild::EvChangeState>(WM_CHANGESTATE),
-                         OnMessage<&DMDIChild::EvLayer>(WM_LAYER),
-                         OnMessage<&DMDIChild::EvLayerFilter>(WM_LAYERFILTER),
-                         OnMessage<&DMDIChild::EvZRank>(WM_ZRANK),
-                         OnMouseWheel<&DMDIChild::EvMouseWheel>(),
-                         OnMessage<&DMDIChild::EvSizeOrMove>(WM_SIZE),
-                         OnMessage<&DMDIChild::EvSizeOrMove>(WM_MOVE))
+VQ_DEFINE_RESPONSE_TABLE(
+    DMDIChild, Window, OnMessage<&DMDIChild::EvWindowId>(WM_WINDOWID),
+    OnMessage<&DMDIChild::EvChangeState>(WM_CHANGESTATE), OnMessage<&DMDIChild::EvLayer>(WM_LAYER),
+    OnMessage<&DMDIChild::EvLayerFilter>(WM_LAYERFILTER), OnMessage<&DMDIChild::EvZRank>(WM_ZRANK),
+    OnMouseWheel<&DMDIChild::EvMouseWheel>(), OnMessage<&DMDIChild::EvSizeOrMove>(WM_SIZE),
+    OnMessage<&DMDIChild::EvSizeOrMove>(WM_MOVE),
+    OnMessage<&DMDIChild::EvDataSetDrag>(WM_DATASETDRAG),
+    OnMouseWheel<&DMDIChild::EvHorizontalWheel>(WM_MOUSEHWHEEL),
+    OnCommand<&DMDIChild::CmTargetWindow>(CM_TARGETWINDOW),
+    OnCommandRange<&DMDIChild::CmRecent>(CM_WINRECENT_FIRST, CM_WINRECENT_LAST),
+    OnCommandRange<&DMDIChild::CmRecentSecond>(CM_WINRECENT2_FIRST, CM_WINRECENT2_LAST))
 
 DMDIChild::DMDIChild(Velquo* client, const char* caption, int32_t windowId)
     : Window(client, 0), client_(client), windowId_(windowId) {
@@ -139,6 +146,73 @@ bool DMDIChild::CreateWithSize(int32_t width, int32_t height, int32_t layer,
         sub->show();
     }
     return true;
+}
+
+bool DMDIChild::CreateRestored(const WindowPlacement& placement, uint32_t layerWord) {
+    Attr().x = placement.x;
+    Attr().y = placement.y;
+    Attr().w = placement.w;
+    Attr().h = placement.h;
+    Attr().style = (placement.style & ~WS_VISIBLE) | WS_CHILD;
+    layerWord_ = layerWord;
+    if (!Create()) return false;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(Widget())) {
+        sub->setGeometry(placement.x, placement.y, placement.w, placement.h);
+        if (placement.style & kStyleMinimized) sub->showMinimized();
+        if (placement.style & WS_VISIBLE) sub->show();
+    }
+    return true;
+}
+
+bool DMDIChild::ShowTip(const char* text, int32_t width, bool force) {
+    const int64_t now = QDateTime::currentMSecsSinceEpoch();
+    if (force) {
+        forcedTipAt_ = now;
+    } else if (forcedTipAt_ >= 0) {
+        if (now - forcedTipAt_ < 500) return false;
+        forcedTipAt_ = -1;
+    }
+    QWidget* view = view_ && view_->Widget() ? view_->Widget() : ViewArea();
+    if (!view) return false;
+    if (!text || !*text) {
+        view->setToolTip(QString());
+        return false;
+    }
+    QString tip = ToQString(text).toHtmlEscaped().replace('\n', QStringLiteral("<br>"));
+    // A width makes a block of that width, which Qt's tooltip wraps.
+    if (width > 0)
+        tip =
+            QStringLiteral("<table width=\"%1\"><tr><td>%2</td></tr></table>").arg(width).arg(tip);
+    else
+        tip = QStringLiteral("<p style=\"white-space:pre\">%1</p>").arg(tip);
+    view->setToolTip(tip);
+    view->setToolTipDuration(10000);
+    return true;
+}
+
+bool DMDIChild::OpenRecent(UINT id) {
+    if (int(id) >= CM_RECENTCLIENT_FIRST && int(id) <= CM_RECENTCLIENT_LAST) {
+        if (client_) client_->Post(WM_COMMAND, WPARAM(id), 0);
+        return true;
+    }
+    const auto code = WPARAM(KindIndex() * 256 + (int32_t(id) - CM_WINRECENT_FIRST));
+    // The recent-lists object joins the message once the lists exist; the
+    // receivers find their lists themselves meanwhile.
+    const LPARAM lists = 0;
+    if (view_ && view_->Send(WM_OPENRECENT, code, lists) != 0) return true;
+    if (client_) client_->Send(WM_OPENRECENT, code, lists);
+    return true;
+}
+
+void DMDIChild::CmTargetWindow() {
+    if (Parent())
+        Parent()->Send(WM_COMMAND, MAKEWPARAM(uint32_t(kTargetWindowNotice), uint32_t(windowId_)),
+                       HandleToLParam(GetHandle()));
+}
+
+LRESULT DMDIChild::EvDataSetDrag(WPARAM wParam, LPARAM lParam) {
+    const LRESULT r = view_ ? view_->Send(WM_DATASETDRAG, wParam, lParam) : 0;
+    return r != 0 ? r : 8;
 }
 
 bool DMDIChild::NativeEvent(QWidget* target, QEvent* event) {
@@ -207,6 +281,10 @@ bool DMDIChild::ModifiedState(int32_t code) {
 }
 
 bool DMDIChild::Show(int cmd) {
+    if (view_) {
+        view_->Send(WM_VIEWSHOW, WPARAM(cmd), 0);
+        return true;
+    }
     if (!ViewArea()) return false;
     ViewArea()->setProperty("velquo_show", cmd);
     return true;

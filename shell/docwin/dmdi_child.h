@@ -20,6 +20,12 @@ inline constexpr uint32_t kWinModified = 4;     // unsaved document changes
 inline constexpr uint32_t kWinEverRecorded = 8; // recorded in the saved project once
 inline constexpr uint32_t kWinLayerHidden = 16; // hidden by the layer filter
 
+// The placement a window is re-made with from a project.
+struct WindowPlacement {
+    int32_t x = 0, y = 0, w = 0, h = 0;
+    uint32_t style = 0;
+};
+
 // Window-id ranges and what they tell.
 struct WindowKindInfo {
     int32_t first;       // first id of the range
@@ -58,8 +64,21 @@ public:
     // Creation with a default size; the layer as bit number (negative: none).
     bool CreateWithSize(int32_t width, int32_t height, int32_t layer,
                         const win::POINT* position = nullptr);
+    // Creation from a project: placement, style and the saved layer word.
+    bool CreateRestored(const WindowPlacement& placement, uint32_t layerWord);
     void SetStatusText(const char* text);
     const std::string& TipText() const { return tip_; }
+    // A tooltip over the view; an empty text switches it off (false). A width above
+    // 0 wraps the text at that many pixels. An unforced text is dropped for 500 ms
+    // after a forced one.
+    bool ShowTip(const char* text, int32_t width, bool force);
+    // The view inside the frame that the window hands its messages on to.
+    void SetView(win::Window* view) { view_ = view; }
+    win::Window* View() const { return view_; }
+    // Recent-list commands of the window's kind: the view first, then the client.
+    virtual bool OpenRecent(win::UINT id);
+    // The second recent range (command-line and editor windows have their own).
+    virtual bool OpenRecentSecond(win::UINT id) { return OpenRecent(id); }
 
     bool IsOnCurrentLayer();
     bool ShowForLayer(int32_t layer);
@@ -97,6 +116,11 @@ protected:
     win::LRESULT EvZRank(win::WPARAM rank, win::LPARAM out);
     bool EvMouseWheel(win::UINT keys, int delta, const win::POINT& at);
     win::LRESULT EvSizeOrMove(win::WPARAM, win::LPARAM);
+    win::LRESULT EvDataSetDrag(win::WPARAM, win::LPARAM);
+    bool EvHorizontalWheel(win::UINT, int, const win::POINT&) { return true; }
+    void CmTargetWindow();
+    void CmRecent(win::UINT id) { OpenRecent(id); }
+    void CmRecentSecond(win::UINT id) { OpenRecentSecond(id); }
 
 private:
     Velquo* client_;
@@ -105,4 +129,6 @@ private:
     uint32_t layerWord_ = 0;
     std::string tip_;
     bool destroying_ = false;
+    win::Window* view_ = nullptr;
+    int64_t forcedTipAt_ = -1;
 };

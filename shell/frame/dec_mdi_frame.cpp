@@ -10,20 +10,29 @@
 #include "shell/app/velquo_app.h"
 #include "shell/client/velquo.h"
 #include "shell/docwin/dmdi_child.h"
+#include "shell/frame/app_printer.h"
 #include "shell/shell_messages.h"
+#include "uikit/dialogs/help_services.h"
+#include "uikit/dialogs/selection_dialogs.h"
 #include "uikit/settings/profile_key.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QFont>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QStatusBar>
+#include <QUrl>
 
 #include <cctype>
 #include <cstdio>
@@ -121,7 +130,14 @@ VQ_DEFINE_RESPONSE_TABLE(DecMDIFrame, Window, OnMessage<&DecMDIFrame::EvStatusTe
                          OnMessage<&DecMDIFrame::EvOfferToClient>(WM_DATASETOFFER),
                          OnMessage<&DecMDIFrame::EvToApp>(WM_SWITCHTOOLBAR),
                          OnMessage<&DecMDIFrame::EvToApp>(WM_SETUSERTOOLS),
-                         OnMessage<&DecMDIFrame::EvAbout>(WM_ABOUTBOX))
+                         OnMessage<&DecMDIFrame::EvAbout>(WM_ABOUTBOX),
+                         OnMessage<&DecMDIFrame::EvMove>(WM_MOVE),
+                         OnMessage<&DecMDIFrame::EvHelp>(WM_HELP),
+                         OnMessage<&DecMDIFrame::EvStatusFont>(WM_STATUSFONT),
+                         OnMessage<&DecMDIFrame::EvClipboardNames>(WM_CLIPBOARDNAMES),
+                         OnMessage<&DecMDIFrame::EvKeyStrokes>(WM_KEYSTROKES),
+                         OnMessage<&DecMDIFrame::EvAppendWindowList>(WM_APPENDWINDOWLIST),
+                         OnCommand<&DecMDIFrame::CmPrinterSetup>(CM_PRINTERSETUP))
 
 DecMDIFrame::DecMDIFrame(const char* title, const char*, int argc, const char* const* argv)
     : Window(nullptr, 0) {
@@ -156,10 +172,27 @@ QWidget* DecMDIFrame::MakeWidget(QWidget*) {
 }
 
 void DecMDIFrame::SetupWindow() {
+    lastPosition_ = {kNoPosition, 0};
     Window::SetupWindow();
+    // Without a usable printer the frame simply has none; windows ask for it.
+    if (!printer_) {
+        try {
+            printer_ = std::make_unique<AppPrinter>();
+        } catch (const std::exception&) {
+            printer_.reset();
+        }
+    }
     if (client_ && client_->Widget()) MainWindow()->setCentralWidget(client_->Widget());
     MainWindow()->setAcceptDrops(true);
     RebuildMenuBar();
+}
+
+void DecMDIFrame::CleanupWindow() {
+    // The printer holds font resources of Qt's print engine, which must go while
+    // the application object still exists; the frame object itself may outlive it.
+    printer_.reset();
+    statusFont_.reset();
+    Window::CleanupWindow();
 }
 
 void DecMDIFrame::ReadPlacement() {
@@ -275,7 +308,11 @@ void DecMDIFrame::RebuildMenuBar() {
         if (!item.IsPopup()) continue;
         QMenu* popup = bar->addMenu(ToQString(item.text));
         FillMenu(popup, item.items);
-        QObject::connect(popup, &QMenu::aboutToShow, popup, [this, popup] { RunEnablers(popup); });
+        QObject::connect(popup, &QMenu::aboutToShow, popup, [this, popup] {
+            // The client learns that the main menu opens before its enablers run.
+            if (client_) client_->Send(WM_COMMAND, CM_INITMENU, 0);
+            RunEnablers(popup);
+        });
     }
     for (const auto& [id, text] : layerEntries_) {
         QAction* a = bar->addAction(ToQString(text));
@@ -323,7 +360,11 @@ void DecMDIFrame::RunEnablers(QMenu* menu) {
             a->setCheckable(true);
             a->setChecked(ce.checked == 1);
         }
-        if (ce.textSet) a->setText(ToQString(ce.text));
+        if (ce.textSet) {
+            // The key name after a tab is the action's shortcut, shown by Qt.
+            const QString text = ToQString(ce.text);
+            a->setText(text.left(text.indexOf('\t')));
+        }
     }
 }
 
@@ -366,8 +407,7 @@ std::vector<DecMDIFrame::ListEntry> DecMDIFrame::BuildWindowList() {
 bool DecMDIFrame::WindowListCommand(int id) {
     if (id < CM_WINDOWLIST_FIRST || id > CM_WINDOWLIST_LAST) return false;
     if (id == CM_MOREWINDOWS) {
-        // The chooser dialog of the kit joins here; the full list stays reachable
-        // through the MDI area's own window cycling meanwhile.
+        ChooseWindow();
         return true;
     }
     const int n = id - CM_WINDOWLIST_FIRST - (id > CM_MOREWINDOWS ? 1 : 0);
@@ -376,7 +416,32 @@ bool DecMDIFrame::WindowListCommand(int id) {
     return true;
 }
 
+void DecMDIFrame::ChooseWindow() {
+    std::string items;
+    int32_t selected = 0;
+    DMDIChild* active = client_ ? client_->ActiveChild() : nullptr;
+    for (std::size_t i = 0; i < lastList_.size(); ++i) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%d: ", int(i + 1));
+        std::string caption = lastList_[i].window ? lastList_[i].window->GetWindowText() : "";
+        items += number + caption.substr(0, 254);
+        items += '\0';
+        if (lastList_[i].window == active) selected = int32_t(i);
+    }
+    items += '\0';
+    StringListGenerator generator(items.c_str(), '\0', selected);
+    IndexList result;
+    ListSelDialog dialog(this, &result, &generator, "Fenster-Liste", "Fenster auswählen:", 0,
+                         kSelSingle);
+    if (dialog.RunModal() != IDOK || result.Count() < 1) return;
+    const int32_t n = result.At(0);
+    if (n >= 0 && n < int32_t(lastList_.size()) && client_)
+        client_->ActivateWindow(lastList_[std::size_t(n)].window);
+}
+
 bool DecMDIFrame::EvCommand(UINT id, HWND control, UINT notifyCode) {
+    // In help mode a command shows its help and is not run.
+    if (VelquoApp::CommandAsHelp(int(id))) return true;
     if (WindowListCommand(int(id))) return true;
     if (Window::EvCommand(id, control, notifyCode)) return true;
     // Commands from the menu bar go first to the active window and the client.
@@ -404,6 +469,29 @@ bool DecMDIFrame::NativeEvent(QWidget* target, QEvent* event) {
         event->ignore();
         // The application decides whether the program may end.
         VelquoApp::RequestClose();
+        return true;
+    }
+    if (target == Widget() &&
+        (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove)) {
+        auto* drag = static_cast<QDropEvent*>(event);
+        if (drag->mimeData() && drag->mimeData()->hasUrls()) drag->acceptProposedAction();
+        return true;
+    }
+    if (target == Widget() && event->type() == QEvent::Drop) {
+        auto* drop = static_cast<QDropEvent*>(event);
+        std::vector<std::string> names;
+        if (drop->mimeData())
+            for (const QUrl& url : drop->mimeData()->urls())
+                if (url.isLocalFile()) names.push_back(FromQString(url.toLocalFile()));
+        if (names.empty()) return true;
+        drop->acceptProposedAction();
+        POINT at{-1, -1};
+        if (client_ && client_->Widget()) {
+            QWidget* area = client_->Widget();
+            const QPoint p = area->mapFrom(Widget(), drop->position().toPoint());
+            at = {area->rect().contains(p) ? p.x() : -1, p.y()};
+        }
+        FilesDropped(std::move(names), &at);
         return true;
     }
     return Window::NativeEvent(target, event);
@@ -493,7 +581,111 @@ LRESULT DecMDIFrame::EvSaveSettings(WPARAM, LPARAM) {
     return 0;
 }
 
-LRESULT DecMDIFrame::EvAppPrinter(WPARAM, LPARAM) {
+LRESULT DecMDIFrame::EvAppPrinter(WPARAM which, LPARAM) {
+    if (which == 0) return reinterpret_cast<LRESULT>(printer_.get());
+    if (which == 1) {
+        if (printer_) printer_->Setup(this);
+        return 1;
+    }
+    return 0;
+}
+
+void DecMDIFrame::CmPrinterSetup() {
+    if (printer_) printer_->Setup(this);
+}
+
+void DecMDIFrame::FilesDropped(std::vector<std::string> names, const POINT* clientPoint) {
+    QWidget* main = Widget();
+    // No second drop while the first is opened.
+    if (main) main->setAcceptDrops(false);
+    SetArguments(std::move(names));
+    dropPoint_ = clientPoint ? *clientPoint : POINT{-1, -1};
+    if (client_) client_->Send(WM_OPENARGUMENTS, WPARAM(-1), clientPoint ? LPARAM(&dropPoint_) : 0);
+    if (main) main->setAcceptDrops(true);
+}
+
+LRESULT DecMDIFrame::EvMove(WPARAM, LPARAM) {
+    QWidget* main = Widget();
+    if (!main) return 0;
+    if (main->isMinimized() || main->width() == 0) {
+        lastPosition_.x = kNoPosition;
+        return 0;
+    }
+    const QPoint now = main->mapToGlobal(QPoint(0, 0));
+    if (lastPosition_.x != kNoPosition && client_) {
+        const auto dx = uint16_t(now.x() - lastPosition_.x);
+        const auto dy = uint16_t(now.y() - lastPosition_.y);
+        client_->Post(WM_FRAMEMOVED, 0, LPARAM(uint32_t(dx) | (uint32_t(dy) << 16)));
+    }
+    lastPosition_ = {now.x(), now.y()};
+    return 0;
+}
+
+LRESULT DecMDIFrame::EvHelp(WPARAM, LPARAM infoParam) {
+    const auto* info = reinterpret_cast<const HELPINFO*>(infoParam);
+    if (!info) return 0;
+    if (info->iContextType == HELPINFO_MENUITEM)
+        ShowHelpOnId(this, info->iCtrlId);
+    else if (info->iContextType == HELPINFO_WINDOW && info->iCtrlId == IDHELP &&
+             info->dwContextId == 0)
+        ShowContextHelp(this);
+    return 0;
+}
+
+LRESULT DecMDIFrame::EvStatusFont(WPARAM which, LPARAM) {
+    // The status bar's font as a font object the caller may use while the frame lives.
+    if (which != 1 || !MainWindow()) return 0;
+    if (!statusFont_) statusFont_ = std::make_unique<QFont>();
+    *statusFont_ = MainWindow()->statusBar()->font();
+    return reinterpret_cast<LRESULT>(statusFont_.get());
+}
+
+LRESULT DecMDIFrame::EvClipboardNames(WPARAM count, LPARAM) {
+    // The names come as the desktop's list of file URLs, as file managers copy them.
+    constexpr LRESULT kClipboardNotOpen = 1418, kNoData = 13;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard) return kClipboardNotOpen;
+    const QMimeData* data = clipboard->mimeData();
+    if (!data || !data->hasUrls()) return kNoData;
+    std::vector<std::string> names;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile() && names.size() < std::size_t(count))
+            names.push_back(FromQString(url.toLocalFile()));
+    if (names.empty()) return kNoData;
+    SetArguments(std::move(names));
+    dropPoint_ = {-1, -1};
+    if (client_) client_->Send(WM_OPENARGUMENTS, WPARAM(-1), 0);
+    return 0;
+}
+
+LRESULT DecMDIFrame::EvKeyStrokes(WPARAM key, LPARAM) {
+    // Alt and an access key open the menu-bar popup of that key; Linux menu bars
+    // do not react to synthesized Alt presses, so the popup is opened directly.
+    QMainWindow* main = MainWindow();
+    if (!main || key == 0) return 0;
+    const QChar wanted = QChar(char16_t(key)).toUpper();
+    QMenuBar* bar = main->menuBar();
+    for (QAction* a : bar->actions()) {
+        const QString text = a->text();
+        const int amp = text.indexOf('&');
+        if (amp >= 0 && amp + 1 < text.size() && text[amp + 1].toUpper() == wanted && a->menu()) {
+            bar->setActiveAction(a);
+            break;
+        }
+    }
+    return 0;
+}
+
+LRESULT DecMDIFrame::EvAppendWindowList(WPARAM, LPARAM menuParam) {
+    auto* menu = reinterpret_cast<Menu*>(menuParam);
+    if (!menu) return 0;
+    for (const ListEntry& e : BuildWindowList()) {
+        MenuItem item;
+        item.id = e.id;
+        item.text = e.text;
+        item.flags = MF_STRING | (e.checked ? MF_CHECKED : 0);
+        menu->Items().push_back(item);
+    }
     return 0;
 }
 

@@ -8,11 +8,14 @@
 #include "platform/qt/window.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+class AppPrinter;
 class DMDIChild;
+class QFont;
 class QLabel;
 class QMainWindow;
 class QMenu;
@@ -52,6 +55,16 @@ public:
 
     // Copies the sections of an old settings file into the settings; public for
     // the first run and its tests.
+    // The shared printer; null when it could not be made.
+    AppPrinter* Printer() const { return printer_.get(); }
+    // The drop point handed to the client with dropped names (x -1: outside the
+    // client area).
+    win::POINT DropPoint() const { return dropPoint_; }
+    // Dropped names: they become the file list, and the client opens them.
+    void FilesDropped(std::vector<std::string> names, const win::POINT* clientPoint);
+    // The "&Weitere Fenster" chooser over the last collected list.
+    void ChooseWindow();
+
     static void CopyIniSection(const std::string& iniPath, const char* section,
                                const char* const* stringKeys);
 
@@ -62,6 +75,7 @@ public:
 protected:
     QWidget* MakeWidget(QWidget* parentWidget) override;
     void SetupWindow() override;
+    void CleanupWindow() override;
     bool NativeEvent(QWidget* target, QEvent* event) override;
     void ReadPlacement();
     void FirstRunCopy();
@@ -75,6 +89,13 @@ protected:
     win::LRESULT EvOfferToClient(win::WPARAM, win::LPARAM);
     win::LRESULT EvToApp(win::WPARAM, win::LPARAM);
     win::LRESULT EvAbout(win::WPARAM, win::LPARAM);
+    win::LRESULT EvMove(win::WPARAM, win::LPARAM);
+    win::LRESULT EvHelp(win::WPARAM, win::LPARAM info);
+    win::LRESULT EvStatusFont(win::WPARAM, win::LPARAM);
+    win::LRESULT EvClipboardNames(win::WPARAM count, win::LPARAM length);
+    win::LRESULT EvKeyStrokes(win::WPARAM key, win::LPARAM);
+    win::LRESULT EvAppendWindowList(win::WPARAM, win::LPARAM menu);
+    void CmPrinterSetup();
     bool EvCommand(win::UINT id, win::HWND control, win::UINT notifyCode) override;
     // The main window's accelerators.
     bool PreProcessMsg(win::MSG& msg) override;
@@ -94,4 +115,9 @@ private:
     int32_t progressCounter_ = 0;
     int showCmd_ = 1;
     std::vector<ListEntry> lastList_;
+    std::unique_ptr<AppPrinter> printer_;
+    std::unique_ptr<QFont> statusFont_;
+    win::POINT dropPoint_{-1, -1};
+    win::POINT lastPosition_{kNoPosition, 0};
+    static constexpr int32_t kNoPosition = 2147483647;
 };

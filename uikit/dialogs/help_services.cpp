@@ -4,6 +4,10 @@
 #include "platform/qt/help.h"
 #include "platform/base/win_constants.h"
 
+#include <cctype>
+#include <cstring>
+#include <string>
+
 namespace {
 int32_t& CurrentContext() {
     static int32_t id = 0;
@@ -33,4 +37,35 @@ void SetHelpContext(int32_t id) {
 }
 int32_t GetHelpContext() {
     return CurrentContext();
+}
+
+namespace {
+bool WordChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0;
+}
+} // namespace
+
+void ShowHelpForWordAt(win::Window* window, int32_t contextId, const char* text, int32_t caret) {
+    const int32_t length = text ? int32_t(std::strlen(text)) : 0;
+    if (!text || caret < 0 || length < caret) {
+        ShowHelpOnId(window, contextId);
+        return;
+    }
+    int32_t start = -1;
+    if (caret > 0 && WordChar(text[caret - 1])) {
+        start = caret - 1;
+        while (start > 0 && WordChar(text[start - 1]))
+            --start;
+    } else if (caret < length && WordChar(text[caret])) {
+        start = caret;
+    }
+    if (start < 0) {
+        ShowHelpOnId(window, contextId);
+        return;
+    }
+    int32_t end = start;
+    while (end < length && WordChar(text[end]))
+        ++end;
+    const std::string word(text + start, std::size_t(end - start));
+    ShowHelp(window, kHelpKeyword, reinterpret_cast<uintptr_t>(word.c_str()));
 }

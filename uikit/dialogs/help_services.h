@@ -21,3 +21,9 @@ void ShowContextHelp(win::Window* window);
 // Sets the current help context id; 0 clears it.
 void SetHelpContext(int32_t id);
 int32_t GetHelpContext();
+// F1 in a text: keyword help for the word of letters and digits at the caret (the
+// one that ends before it, else the one that starts at it); without a word the
+// topic of the context id (nothing for 0).
+void ShowHelpForWordAt(win::Window* window, int32_t contextId, const char* text, int32_t caret);
+// The keyword help command.
+inline constexpr uint32_t kHelpKeyword = 257;

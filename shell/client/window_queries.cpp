@@ -1,0 +1,250 @@
+// Finders over the client's document windows and the walks that carry data-set
+// notices to fit, plot and image windows.
+#include "shell/client/velquo.h"
+#include "shell/client/window_queries_p.h"
+
+#include "shell/docwin/dmdi_child.h"
+#include "shell/shell_messages.h"
+#include "uikit/controls/idx_sel.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+using namespace win;
+using namespace shell;
+
+namespace {
+
+// Windows-1252 letters compared without regard to case.
+unsigned char Folded(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 'A' && u <= 'Z') return u + 32;
+    if (u >= 0xC0 && u <= 0xDE && u != 0xD7) return u + 32;
+    return u;
+}
+
+bool SameText(const char* a, const char* b, std::size_t n, bool exact) {
+    for (std::size_t i = 0; i < n; ++i)
+        if (exact ? a[i] != b[i] : Folded(a[i]) != Folded(b[i])) return false;
+    return true;
+}
+
+} // namespace
+
+bool TitleMatches(const std::string& title, const char* text, int32_t mode) {
+    const std::size_t n = std::strlen(text), t = title.size();
+    const bool exact = (mode & 1) != 0;
+    switch (mode & ~1) {
+    case 0:
+        return t == n && SameText(title.c_str(), text, n, exact);
+    case 2:
+        return t >= n && SameText(title.c_str(), text, n, exact);
+    case 4:
+        return t >= n && SameText(title.c_str() + (t - n), text, n, exact);
+    case 6:
+        for (std::size_t i = 0; i + n <= t; ++i)
+            if (SameText(title.c_str() + i, text, n, exact)) return true;
+        return false;
+    default:
+        return false;
+    }
+}
+
+DMDIChild* Velquo::FindWindowOfKinds(uint32_t mask, int32_t n) {
+    if (n == -999) {
+        // The z order from the top; the first window of the kinds wins.
+        std::vector<ZEntry> order;
+        if (QMdiArea* area = Area()) {
+            const auto subs = area->subWindowList(QMdiArea::StackingOrder);
+            for (auto it = subs.rbegin(); it != subs.rend(); ++it)
+                if (Window* w = Window::FromExactWidget(*it))
+                    order.push_back({w->GetHandle(), nullptr, 0});
+        }
+        WindowQuery q;
+        q.code = -498;
+        q.value = int32_t(mask);
+        q.ptr = &order;
+        QueryWindows(q);
+        for (const ZEntry& e : order)
+            if (e.window) return e.window;
+        return nullptr;
+    }
+    WindowQuery q;
+    q.code = -499;
+    q.value = int32_t(mask);
+    q.arg = n;
+    QueryWindows(q);
+    return static_cast<DMDIChild*>(q.result);
+}
+
+DMDIChild* Velquo::FindWindowByTitle(uint32_t mask, const char* text, int32_t mode) {
+    if (!text) return nullptr;
+    WindowQuery q;
+    q.code = -497;
+    q.value = int32_t((mask & 0xFFFFFF) | (uint32_t(mode & 0xFF) << 24));
+    q.ptr = const_cast<char*>(text);
+    QueryWindows(q);
+    return static_cast<DMDIChild*>(q.result);
+}
+
+DMDIChild* Velquo::FindCommandWindow() {
+    WindowQuery q;
+    q.code = -480;
+    QueryWindows(q);
+    return static_cast<DMDIChild*>(q.ptr);
+}
+
+DMDIChild* Velquo::FindPlotWindow(int32_t id) {
+    WindowQuery q;
+    q.code = -500;
+    q.value = id > 0 ? id : std::abs(currentPlot_);
+    QueryWindows(q);
+    if (q.ptr || id > 0) return static_cast<DMDIChild*>(q.ptr);
+    currentPlot_ = 0;
+    q = WindowQuery{};
+    q.code = -496;
+    QueryWindows(q);
+    return q.value == 1 ? static_cast<DMDIChild*>(q.ptr) : nullptr;
+}
+
+int32_t Velquo::FillWindowList(IdxSel* list, int32_t mask, int32_t excludedId) {
+    WindowQuery q;
+    q.code = -495;
+    q.arg = mask;
+    q.extra = excludedId;
+    q.result = list;
+    QueryWindows(q);
+    return q.value;
+}
+
+void Velquo::PropagateDataSet(int32_t mode, int32_t n) {
+    WindowQuery q;
+    q.code = 4;
+    q.value = mode;
+    q.arg = n;
+    QueryWindows(q);
+    q = WindowQuery{};
+    q.code = -479;
+    q.arg = mode == 0 ? 2 : 1;
+    q.result = reinterpret_cast<void*>(intptr_t(n));
+    QueryWindows(q);
+}
+
+void Velquo::BroadcastSettingsWrite() {
+    ForEachChild([](Window& w) { w.Send(WM_SAVESETTINGS, 0, 0); });
+}
+
+// The walk's handling of the codes that find windows, fill lists and pass
+// messages on by kind; false for the codes it does not know.
+bool QueryFinders(Velquo&, DMDIChild& d, WindowQuery& q) {
+    const int32_t id = d.WindowId();
+    const uint32_t kind = WindowKindBit(id);
+    const int32_t projectKind = ProjectWindowKind(id);
+    auto kindIn = [&](int32_t mask) { return mask == -1 || (kind & uint32_t(mask)) != 0; };
+    switch (q.code) {
+    case -499:
+        if (q.result || !(kind & uint32_t(q.value)) || !d.IsCreated()) break;
+        if (q.arg > 0) {
+            --q.arg;
+        } else if (q.arg == -1000) {
+            QWidget* focus = QApplication::focusWidget();
+            if (focus && d.Widget() && (focus == d.Widget() || d.Widget()->isAncestorOf(focus)))
+                q.result = &d;
+        } else {
+            q.result = &d;
+        }
+        break;
+    case -498:
+        if (!(kind & uint32_t(q.value)) || !d.IsCreated()) break;
+        for (Velquo::ZEntry& e : *static_cast<std::vector<Velquo::ZEntry>*>(q.ptr))
+            if (e.handle == d.GetHandle()) e.window = &d;
+        break;
+    case -497:
+        if (!q.result && (kind & (uint32_t(q.value) & 0xFFFFFF)) &&
+            TitleMatches(d.GetWindowText(), static_cast<const char*>(q.ptr),
+                         int32_t(uint32_t(q.value) >> 24)))
+            q.result = &d;
+        break;
+    case -496:
+        if (projectKind == 1) {
+            q.ptr = &d;
+            ++q.value;
+        }
+        break;
+    case -495:
+        if (kindIn(q.arg) && id != q.extra) {
+            ++q.value;
+            if (q.result)
+                static_cast<IdxSel*>(q.result)->AddItem(d.GetWindowText().substr(0, 254).c_str(),
+                                                        id);
+        }
+        break;
+    case -492:
+        if (kindIn(q.arg)) d.Send(WM_CHANGESTATE, 1, q.value != 0 ? 1 : 0);
+        break;
+    case -491:
+        if (kindIn(q.arg)) d.ModifiedState(-4);
+        break;
+    case -490:
+        if (kindIn(q.arg)) {
+            d.Send(WM_CHANGESTATE, 2, 1);
+            d.ModifiedState(0);
+        }
+        break;
+    case -483:
+        for (Velquo::ZEntry& e : *static_cast<std::vector<Velquo::ZEntry>*>(q.ptr))
+            if (e.handle == d.GetHandle()) {
+                e.window = &d;
+                d.SetLayerWord((d.LayerWord() & 0xFFFF) | (uint32_t(e.rank) << 16));
+            }
+        break;
+    case -482:
+        static_cast<std::vector<Velquo::ZEntry>*>(q.ptr)->push_back(
+            {d.GetHandle(), &d, int32_t(d.LayerWord() >> 16)});
+        break;
+    case -480:
+        if (projectKind == 6) q.ptr = &d;
+        break;
+    case -479:
+    case -478:
+    case -477: {
+        const int32_t wanted = q.code == -479 ? 5 : q.code == -478 ? 1 : 8;
+        if (projectKind == wanted)
+            d.Send(WM_DATASETNOTICE, WPARAM(q.arg), reinterpret_cast<LPARAM>(q.result));
+        break;
+    }
+    case -476:
+        d.Send(WM_PRINTERCHANGED, WPARAM(q.arg), reinterpret_cast<LPARAM>(q.result));
+        break;
+    case -475:
+        d.Send(WM_SAVESETTINGS, 0, 0);
+        break;
+    case -474:
+        if (kindIn(q.arg) && (q.value == 0 || (d.LayerMask() & uint32_t(q.value))) &&
+            !d.IsWindowVisible())
+            d.SetWindowPos(22222, 22222, 0, 0,
+                           SWP_NOSIZE | SWP_NOZORDER | SWP_NOREDRAW | SWP_NOACTIVATE |
+                               SWP_SHOWWINDOW);
+        break;
+    case 9:
+        // The sets moved: windows that keep set numbers renumber them.
+        if (projectKind == 2)
+            d.Send(WM_GRIDREQUEST, 3, reinterpret_cast<LPARAM>(&q.value));
+        else if (projectKind == 5)
+            d.Send(WM_DATASETNOTICE, 5, reinterpret_cast<LPARAM>(&q.value));
+        else if (projectKind == 1 || projectKind == 8)
+            d.Send(WM_DATASETNOTICE, 17, reinterpret_cast<LPARAM>(&q.value));
+        return false;
+    case 3:
+        if (projectKind == 2) d.Send(WM_GRIDREQUEST, 4, 0);
+        return false;
+    default:
+        return false;
+    }
+    return true;
+}
