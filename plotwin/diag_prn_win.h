@@ -1,0 +1,112 @@
+// DiagPrnWin, a diagram window that owns exactly one diagram (it is its own
+// diagram): state flags, axis operations for menus, the command language and the
+// owning windows, the reset of the diagram and its copy into a plot window.
+#pragma once
+
+#include "plot/model/diagram.h"
+#include "plotwin/diag_window.h"
+
+#include <cstdint>
+
+class PlotWindow;
+
+// Flag bits of DiagPrnWin.
+enum : uint32_t {
+    kPrnFixedLayout = 0x01, // the model view keeps the diagram's origin and size
+    kPrnAxesFixed = 0x02,   // the user set axis ranges: no rescaling on new data
+    kPrnAutoLegend = 0x08,  // the data view switches the legend by curve count
+    kPrnDateAxis = 0x10,    // the X axis gets a date or time format after fitting
+    kPrnExactLimits = 0x40, // axes are fitted without rounding to tick steps
+};
+
+// The change record the axis operations send: refresh the axis-division dialog.
+inline constexpr int32_t kAxisChangeNotice = 265;
+
+// The caption of every axis-fitting error.
+inline constexpr const char* kAxisFitErrorCaption =
+    "Fehler bei der Achsenanpassung, Diagrammausgabe gestoppt!";
+
+// An axis command: which axis (a negative id is a mask of axis groups), which of
+// the values are given and the code.
+struct AxisCommandRecord {
+    void* window = nullptr;
+    int32_t axisId = 0;
+    uint32_t given = 0; // 1 code, 2 low, 4 high, 8 step, 0x10 format
+    int32_t code = 0;
+};
+
+struct AxisCommandValues {
+    double low = 0;
+    double high = 0;
+    double step = 0;
+    const char* format = nullptr;
+};
+
+enum : uint32_t {
+    kAxisGivenCode = 0x01,
+    kAxisGivenLow = 0x02,
+    kAxisGivenHigh = 0x04,
+    kAxisGivenStep = 0x08,
+    kAxisGivenFormat = 0x10,
+};
+
+class DiagPrnWin : public DiagWindow, public Diagram {
+public:
+    DiagPrnWin(win::Window* parent, const char* title);
+    ~DiagPrnWin() override;
+
+    Diagram& Dgm() { return *this; }
+    const Diagram& Dgm() const { return *this; }
+
+    bool CanClose() override;
+    int32_t OnDiagramChanged(const void* change) override;
+
+    // Sets or clears bits; answers the flags before the change when clearing,
+    // after it when setting.
+    uint32_t SetFlag(uint32_t bits, bool set);
+    uint32_t Flags() const { return flags_; }
+    bool DrawingStopped() const { return drawingStopped_ != 0; }
+    void SetDrawingStopped(bool stopped) { drawingStopped_ = stopped ? 1 : 0; }
+
+    // Axes. FitAxes answers false after an axis-fitting error (shown, drawing
+    // stopped); FitAxis 1 done, 0 error or no axis.
+    bool FitAxes(bool notify);
+    int32_t FitAxis(int32_t kind, int32_t group, int32_t scaleIndex);
+    int32_t ToggleLogAxis(int32_t kind);
+    // The scale-type index of the axis (links followed), -2 when there is none.
+    int32_t AxisKind(int32_t kind, int32_t group) const;
+    int32_t SetAxisParams(int32_t axisId, const char* title);
+    int32_t AxisCommand(const AxisCommandRecord& record, AxisCommandValues& values);
+    void ResetDiagram(int32_t type);
+
+    // Menu commands of the owning windows and their enablers.
+    void ToggleFixedLayout();
+    void ToggleAxesFixed();
+    void ToggleExactLimits();
+    void CheckAutoLayout(win::CommandEnabler& ce);
+    void CheckAxesFixed(win::CommandEnabler& ce);
+    void CheckExactLimits(win::CommandEnabler& ce);
+    void UpdateLogAxisCmd(win::CommandEnabler& ce, int32_t kind);
+
+    // A copy of the diagram (with or without curves) added to the plot window,
+    // fonts kept proportional; null without a plot window.
+    Diagram* CopyToPlotDiagram(PlotWindow* plot, bool withCurves);
+
+    uint8_t printing = 0;
+
+protected:
+    void SetupWindow() override;
+
+private:
+    // The axis of FitAxis and AxisKind: a negative group means group 0 and only
+    // an axis with a scale.
+    Axis* FindFitAxis(int32_t kind, int32_t group) const;
+    // Shows an axis-fitting error and stops drawing.
+    void AxisFitFailed(const char* error);
+    // The part of AxisCommand for an existing axis and a code below -2: 1 done,
+    // 0 refused; `changed` tells whether anything changed.
+    int32_t AxisCodeCommand(Axis* axis, int32_t code, bool& changed);
+
+    uint8_t drawingStopped_ = 0;
+    uint32_t flags_ = kPrnAutoLegend;
+};
