@@ -5,6 +5,7 @@
 
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
+#include "platform/testing/test_driver.h"
 #include "plotwin/plot_window.h"
 #include "../plot/test_arrays.h"
 
@@ -188,6 +189,23 @@ TEST(DiagPrnWin, LogToggleAndEnabler) {
     f.w->UpdateLogAxisCmd(stopped, 3);
     EXPECT_FALSE(stopped.enabled);
     EXPECT_EQ(f.w->AxisKind(kAxisZ, 0), -2);
+}
+
+TEST(DiagPrnWin, AxisFittingErrorIsShownAndStopsDrawing) {
+    win::TestDriver driver;
+    Fixture f;
+    f.w->SetDrawingStopped(false);
+    EXPECT_TRUE(f.w->FitAxes(true));
+    EXPECT_TRUE(driver.Boxes().empty());
+    auto* complexY = new Arry;
+    complexY->Construct1D(kArryComplex, 2);
+    f.w->AddCurveFromArrays(Values({1, 2}), complexY, nullptr, 1, true, false);
+    EXPECT_FALSE(f.w->FitAxes(true));
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].caption, kAxisFitErrorCaption);
+    EXPECT_TRUE(f.w->DrawingStopped());
+    EXPECT_EQ(f.w->FitAxis(kAxisY, 0, 2), 0);
+    EXPECT_EQ(driver.Boxes().size(), 2u);
 }
 
 TEST(DiagPrnWin, ResetDiagramKeepsTheLegend) {
