@@ -231,30 +231,42 @@ int32_t DiagPrnWin::AxisCommand(const AxisCommandRecord& r, AxisCommandValues& v
     return result;
 }
 
+void AddDefaultAxes(Diagram& d) {
+    const int32_t type = d.diagramType;
+    d.axisTitlesCentered = 1;
+    if (type == kDiagram2D) {
+        for (int32_t kind = 0; kind < 2; ++kind) {
+            AxisDesc desc;
+            desc.Init(kind, 0);
+            d.AddAxisFromDesc(desc);
+        }
+        if (Axis* y = d.AxisAt(kAxisY, 0)) y->labelTitleGap = 0.3;
+        d.titleGap = 0.1;
+        return;
+    }
+    for (int32_t kind = 0; kind < 3; ++kind) {
+        AxisDescEx desc;
+        desc.Init(kind, 0);
+        d.AddAxisFromDescEx(desc);
+    }
+    if (Axis* y = d.AxisAt(kAxisY, 0); y && type == kDiagramContour) y->position2 = 0;
+    if (Axis* z = d.AxisAt(kAxisZ, 0)) z->labelTitleGap = 0.3;
+    d.SetViewAngle(40);
+}
+
+Diagram* NewDefaultDiagram(int32_t type) {
+    Diagram* d = Diagram::ConstructTyped(type);
+    AddDefaultAxes(*d);
+    d->ComputeLayout();
+    return d;
+}
+
 void DiagPrnWin::ResetDiagram(int32_t type) {
     LegendRecord legend;
     GetLegend(legend);
     Clear();
     InitDefaults(type);
-    axisTitlesCentered = 1;
-    if (type == kDiagram2D) {
-        for (int32_t kind = 0; kind < 2; ++kind) {
-            AxisDesc desc;
-            desc.Init(kind, 0);
-            AddAxisFromDesc(desc);
-        }
-        if (Axis* y = AxisAt(kAxisY, 0)) y->labelTitleGap = 0.3;
-        titleGap = 0.1;
-    } else {
-        for (int32_t kind = 0; kind < 3; ++kind) {
-            AxisDescEx desc;
-            desc.Init(kind, 0);
-            AddAxisFromDescEx(desc);
-        }
-        if (Axis* y = AxisAt(kAxisY, 0); y && type == kDiagramContour) y->position2 = 0;
-        if (Axis* z = AxisAt(kAxisZ, 0)) z->labelTitleGap = 0.3;
-        SetViewAngle(40);
-    }
+    AddDefaultAxes(Dgm());
     SetLegend(legend);
     ComputeLayout();
 }

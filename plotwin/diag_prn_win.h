@@ -50,6 +50,12 @@ enum : uint32_t {
     kAxisGivenFormat = 0x10,
 };
 
+// The axes of group 0 a new diagram of its type starts with (X and Y, or X, Y
+// and Z), with their title gaps and the view angle.
+void AddDefaultAxes(Diagram& diagram);
+// A diagram of the type with its default axes and layout.
+Diagram* NewDefaultDiagram(int32_t type);
+
 class DiagPrnWin : public DiagWindow, public Diagram {
 public:
     DiagPrnWin(win::Window* parent, const char* title);

@@ -315,6 +315,8 @@ void PlotWindow::ReportDrawProblem(const DrawStatus& worst, const char* caption)
 void PlotWindow::Paint(DC& dc, bool erase) {
     const int32_t level = dc.SaveDC();
     const RECT client = GetClientRect();
+    // Without a paper colour the window's own background shows, as erasing does.
+    if (erase && !paintCurrentOnly) FillWith(dc, client, defaultBackground);
     DrawPage(dc, erase, client, client);
     dc.RestoreDC(level);
     redrawPending = 0;

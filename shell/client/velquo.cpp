@@ -6,6 +6,7 @@
 #include "platform/qt/keys.h"
 #include "shell/app/app_services.h"
 #include "shell/docwin/dmdi_child.h"
+#include "shell/plotframe/plot_frame.h"
 #include "shell/shell_messages.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/settings/profile_key.h"
@@ -36,6 +37,7 @@ VQ_DEFINE_RESPONSE_TABLE(Velquo, Window, OnMessage<&Velquo::EvSaveSettings>(WM_S
                          OnMouseWheel<&Velquo::EvMouseWheel>(), OnTimer<&Velquo::EvTimer>(),
                          OnCommand<&Velquo::CmStartup>(CM_STARTUP),
                          OnCommand<&Velquo::CmResetPalette>(CM_RESETPALETTE),
+                         OnCommand<&Velquo::CmCreatePlot>(CM_CREATEPLOT),
                          OnCommandRange<&Velquo::CmLayer>(CM_LAYER0, CM_LAYER0 + 9),
                          OnCommandRange<&Velquo::CmMoveLayer>(CM_MOVELAYER0, CM_MOVELAYER0 + 9),
                          OnCommandRange<&Velquo::CmEmptyLayer>(CM_EMPTYCURRENT, CM_EMPTYALL),
