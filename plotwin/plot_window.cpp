@@ -66,12 +66,27 @@ void FillWith(DC& dc, const RECT& r, int32_t colour) {
 
 } // namespace
 
-VQ_DEFINE_RESPONSE_TABLE(PlotWindow, DiagWindow, win::OnCommand<&PlotWindow::CmUndo>(CM_PLOT_UNDO),
-                         win::OnCommand<&PlotWindow::CmRedo>(CM_PLOT_REDO),
-                         win::OnCommand<&PlotWindow::CmUndoDepth>(CM_PLOT_UNDODEPTH),
-                         win::OnCommandEnable<&PlotWindow::CeUndo>(CM_PLOT_UNDO),
-                         win::OnCommandEnable<&PlotWindow::CeRedo>(CM_PLOT_REDO),
-                         win::OnMessage<&PlotWindow::EvSaveSettings>(WM_SAVESETTINGS));
+VQ_DEFINE_RESPONSE_TABLE(
+    PlotWindow, DiagWindow, win::OnCommand<&PlotWindow::CmUndo>(CM_PLOT_UNDO),
+    win::OnCommand<&PlotWindow::CmRedo>(CM_PLOT_REDO),
+    win::OnCommand<&PlotWindow::CmUndoDepth>(CM_PLOT_UNDODEPTH),
+    win::OnCommandEnable<&PlotWindow::CeUndo>(CM_PLOT_UNDO),
+    win::OnCommandEnable<&PlotWindow::CeRedo>(CM_PLOT_REDO),
+    win::OnCommand<&PlotWindow::CmDraft>(CM_DRAFT),
+    win::OnCommand<&PlotWindow::CmDraftAll>(CM_DRAFT_ALL),
+    win::OnCommandRange<&PlotWindow::CmAspect>(CM_ASPECT_WINDOW, CM_ASPECT_WINDOW + 3),
+    win::OnCommand<&PlotWindow::CmZoom>(CM_ZOOM),
+    win::OnCommand<&PlotWindow::CmShowPrintable>(CM_SHOW_PRINTABLE),
+    win::OnCommand<&PlotWindow::CmShowIndexes>(CM_SHOW_INDEXES),
+    win::OnCommand<&PlotWindow::CmPortrait>(CM_PORTRAIT),
+    win::OnCommand<&PlotWindow::CmLandscape>(CM_LANDSCAPE),
+    win::OnCommandRange<&PlotWindow::CmFileNamePos>(CM_FILENAME_BOTTOMLEFT,
+                                                    CM_FILENAME_BOTTOMLEFT + 3),
+    win::OnCommand<&PlotWindow::CmStandardPalette>(CM_STANDARD_PALETTE),
+    win::OnCommandRange<&PlotWindow::CmTemplateRule>(CM_RULE_COLOURS, CM_RULE_COLOURS + 4),
+    win::OnCommand<&DiagWindow::EditCaptureRange>(CM_CAPTURE_RANGE),
+    win::OnCommand<&DiagWindow::EditHitTolerance>(CM_HIT_TOLERANCE),
+    win::OnMessage<&PlotWindow::EvSaveSettings>(WM_SAVESETTINGS));
 
 PlotWindow::PlotWindow(win::Window* parent, const char* titleText, int32_t count,
                        Diagram* const* diagrams)

@@ -16,6 +16,20 @@ class Diagram;
 inline constexpr uint32_t CM_PLOT_UNDO = 6830;
 inline constexpr uint32_t CM_PLOT_REDO = 6831;
 inline constexpr uint32_t CM_PLOT_UNDODEPTH = 6833;
+// View options, paper and file-name commands of the plot menu.
+inline constexpr uint32_t CM_RULE_COLOURS = 6775; // .. 6779: template rule bits 1 .. 16
+inline constexpr uint32_t CM_SHOW_INDEXES = 6782;
+inline constexpr uint32_t CM_DRAFT = 6881;
+inline constexpr uint32_t CM_DRAFT_ALL = 6882;
+inline constexpr uint32_t CM_ASPECT_WINDOW = 6884; // .. 6887: size modes 0, 2, 3, 1
+inline constexpr uint32_t CM_ZOOM = 6888;
+inline constexpr uint32_t CM_SHOW_PRINTABLE = 6889;
+inline constexpr uint32_t CM_PORTRAIT = 6913;
+inline constexpr uint32_t CM_LANDSCAPE = 6914;
+inline constexpr uint32_t CM_FILENAME_BOTTOMLEFT = 6917; // .. 6920: positions 1 .. 4
+inline constexpr uint32_t CM_STANDARD_PALETTE = 6922;
+inline constexpr uint32_t CM_CAPTURE_RANGE = 6678;
+inline constexpr uint32_t CM_HIT_TOLERANCE = 6679;
 // The message that asks every window to write its settings.
 inline constexpr uint32_t WM_SAVESETTINGS = 0x400 + 182;
 
@@ -70,6 +84,21 @@ public:
     void CmUndoDepth();
     void CeUndo(win::CommandEnabler& ce);
     void CeRedo(win::CommandEnabler& ce);
+
+    // The small commands of the plot menu (plot_window_commands.cpp).
+    void CmDraft();
+    void CmDraftAll();
+    void CmAspect(win::UINT id);
+    void CmZoom();
+    void CmShowPrintable();
+    void CmShowIndexes();
+    void CmPortrait();
+    void CmLandscape();
+    void CmFileNamePos(win::UINT id);
+    void CmStandardPalette();
+    void CmTemplateRule(win::UINT id);
+    // The enabling rules of the plot menu's items, then the table's enablers.
+    bool EvCommandEnable(win::CommandEnabler& ce) override;
 
     PlotPage page;
     DiagramUndo undoList;
