@@ -7,6 +7,10 @@
 #include "plotwin/plot_window.h"
 #include "uikit/dialogs/message_boxes.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -334,4 +338,44 @@ Diagram* DiagPrnWin::CopyToPlotDiagram(PlotWindow* plot, bool withCurves) {
     plot->AddDiagram(copy, 1, nullptr, -1);
     plot->SetPalette(&palette);
     return copy;
+}
+
+// Window positions ----------------------------------------------------------------------
+
+bool GetWindowPosition(int32_t& out, const win::Window* window, const win::Window* reference) {
+    out = kClosedPosition;
+    if (!window || !window->IsCreated()) return false;
+    const win::RECT r = window->GetWindowRect();
+    win::POINT p{r.left, r.top};
+    if (reference) p = reference->ScreenToClient(p);
+    out = int32_t(uint32_t(p.x) << 16 | (uint32_t(p.y) & 0xFFFF));
+    return true;
+}
+
+win::POINT KeepOnScreen(win::POINT p, int32_t width, int32_t screenWidth, int32_t screenHeight,
+                        int32_t captionHeight) {
+    const int32_t b = width / 8;
+    if (p.x + width < b)
+        p.x = b - width;
+    else if (p.x > screenWidth - b)
+        p.x = screenWidth - b;
+    p.y = std::clamp(p.y, 0, std::max(0, screenHeight - captionHeight));
+    return p;
+}
+
+void SetWindowPosition(win::Window* window, int32_t value, const win::Window* reference) {
+    if (value == kClosedPosition || !window || !window->IsCreated()) return;
+    win::POINT p{int16_t(uint32_t(value) >> 16), int16_t(value & 0xFFFF)};
+    if (reference) p = reference->ClientToScreen(p);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+    // The height of a caption bar as the desktop draws it, near enough.
+    constexpr int32_t kCaptionHeight = 24;
+    p = KeepOnScreen(p, window->GetWindowRect().Width(), area.width(), area.height(),
+                     kCaptionHeight);
+    window->SetWindowPos(p.x, p.y, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER);
+}
+
+void SetWindowPositionXY(win::Window* window, int32_t x, int32_t y, const win::Window* reference) {
+    SetWindowPosition(window, int32_t(uint32_t(x) << 16) + int16_t(y), reference);
 }

@@ -260,4 +260,22 @@ TEST(DiagPrnWin, CopyIntoAPlotKeepsFontsProportional) {
     EXPECT_EQ(f.w->CopyToPlotDiagram(nullptr, true), nullptr);
 }
 
+TEST(WindowPositions, PackedAndKeptOnTheScreen) {
+    int32_t packed = 0;
+    EXPECT_FALSE(GetWindowPosition(packed, nullptr, nullptr));
+    EXPECT_EQ(packed, kClosedPosition);
+    struct Case {
+        win::POINT in;
+        win::POINT out;
+    };
+    // A window 400 wide on a 1000 x 800 screen: at least 50 pixels stay visible.
+    for (const Case& c :
+         {Case{{-390, 10}, {-350, 10}}, Case{{980, 10}, {950, 10}}, Case{{100, -5}, {100, 0}},
+          Case{{100, 900}, {100, 776}}, Case{{-300, 300}, {-300, 300}}}) {
+        const win::POINT p = KeepOnScreen(c.in, 400, 1000, 800, 24);
+        EXPECT_EQ(p.x, c.out.x) << c.in.x;
+        EXPECT_EQ(p.y, c.out.y) << c.in.y;
+    }
+}
+
 } // namespace

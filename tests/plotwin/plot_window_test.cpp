@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -104,6 +105,36 @@ TEST(PlotWindowPage, DraftModeDrawsOnlyTheCurrentDiagramFully) {
     }
     EXPECT_FALSE(w.SelectDiagram(3, -1));
     EXPECT_EQ(w.page.CurrentIndex(), 1);
+}
+
+TEST(PlotWindowPage, ZoomFillsTheViewWithTheCurrentDiagram) {
+    InstallCurvePainter2D();
+    PlotWindow w(nullptr, "Plot");
+    w.showPrintable = 0;
+    w.AddDiagram(LineDiagram(0.05, 2), 1, nullptr, -1);
+    w.AddDiagram(LineDiagram(0.6, 3), 1, nullptr, -1);
+    auto span = [&](const QImage& img, int32_t colour) {
+        int lo = img.width(), hi = -1;
+        const QRgb want = Rgb(w.PaletteColor(colour));
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (img.pixel(x, y) == want) {
+                    lo = std::min(lo, x);
+                    hi = std::max(hi, x);
+                }
+        return hi - lo;
+    };
+    const QImage page = DrawToBitmap(w);
+    const int unzoomed = span(page, 2);
+    EXPECT_LT(unzoomed, 300); // a quarter of the 900 pixels
+    w.zoom = 1;
+    DrawToBitmap(w); // the first zoomed drawing brings the layout up to date
+    const QImage zoomed = DrawToBitmap(w);
+    // The diagram with its labels fills the view's height: its line grows about
+    // twice as long, and the other diagram moves out of the view.
+    EXPECT_GT(span(zoomed, 2), 2 * unzoomed);
+    EXPECT_EQ(CountColour(zoomed, Rgb(w.PaletteColor(3))), 0);
+    EXPECT_EQ(CountColour(zoomed, qRgb(224, 224, 224)) > 0, true); // outside the page is grey
 }
 
 TEST(PlotWindowPage, EmptyPageDrawsOnlyItsBackground) {
