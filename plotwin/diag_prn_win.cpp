@@ -175,15 +175,7 @@ int32_t DiagPrnWin::AxisCommand(const AxisCommandRecord& r, AxisCommandValues& v
     }
     const int32_t kind = r.axisId % 3, group = r.axisId / 3;
     if (!axis) {
-        if (diagramType == kDiagram2D) {
-            AxisDesc desc;
-            desc.Init(kind, group);
-            axis = AddAxisFromDesc(desc);
-        } else {
-            AxisDescEx desc;
-            desc.Init(kind, group);
-            axis = AddAxisFromDescEx(desc);
-        }
+        axis = AddDefaultAxis(Dgm(), kind, group);
         if (!axis) return 0;
         changed = true;
     }
@@ -235,23 +227,26 @@ int32_t DiagPrnWin::AxisCommand(const AxisCommandRecord& r, AxisCommandValues& v
     return result;
 }
 
+Axis* AddDefaultAxis(Diagram& d, int32_t kind, int32_t group) {
+    if (d.diagramType == kDiagram2D) {
+        AxisDesc desc;
+        desc.Init(kind, group);
+        return d.AddAxisFromDesc(desc);
+    }
+    AxisDescEx desc;
+    desc.Init(kind, group);
+    return d.AddAxisFromDescEx(desc);
+}
+
 void AddDefaultAxes(Diagram& d) {
     const int32_t type = d.diagramType;
     d.axisTitlesCentered = 1;
+    for (int32_t kind = 0; kind < d.KindsInUse(); ++kind)
+        AddDefaultAxis(d, kind, 0);
     if (type == kDiagram2D) {
-        for (int32_t kind = 0; kind < 2; ++kind) {
-            AxisDesc desc;
-            desc.Init(kind, 0);
-            d.AddAxisFromDesc(desc);
-        }
         if (Axis* y = d.AxisAt(kAxisY, 0)) y->labelTitleGap = 0.3;
         d.titleGap = 0.1;
         return;
-    }
-    for (int32_t kind = 0; kind < 3; ++kind) {
-        AxisDescEx desc;
-        desc.Init(kind, 0);
-        d.AddAxisFromDescEx(desc);
     }
     if (Axis* y = d.AxisAt(kAxisY, 0); y && type == kDiagramContour) y->position2 = 0;
     if (Axis* z = d.AxisAt(kAxisZ, 0)) z->labelTitleGap = 0.3;

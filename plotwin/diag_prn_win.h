@@ -65,6 +65,9 @@ void SetWindowPositionXY(win::Window* window, int32_t x, int32_t y, const win::W
 win::POINT KeepOnScreen(win::POINT p, int32_t width, int32_t screenWidth, int32_t screenHeight,
                         int32_t captionHeight);
 
+// An axis of the kind and group from the default description (the extended one
+// outside 2-D diagrams); null when it cannot be placed.
+Axis* AddDefaultAxis(Diagram& diagram, int32_t kind, int32_t group);
 // The axes of group 0 a new diagram of its type starts with (X and Y, or X, Y
 // and Z), with their title gaps and the view angle.
 void AddDefaultAxes(Diagram& diagram);

@@ -168,15 +168,7 @@ void PrepareValueAxis(Diagram& d, int32_t g) {
         if (!(axis->tickFlags & 0x30)) axis->SetOptionBits(1, 0);
         return;
     }
-    if (d.diagramType == kDiagram2D) {
-        AxisDesc desc;
-        desc.Init(kind, g);
-        d.AddAxisFromDesc(desc);
-    } else {
-        AxisDescEx desc;
-        desc.Init(kind, g);
-        d.AddAxisFromDescEx(desc);
-    }
+    AddDefaultAxis(d, kind, g);
 }
 
 // A curve of the set's arrays: referenced, or owned double copies.

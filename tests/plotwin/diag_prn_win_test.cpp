@@ -3,6 +3,8 @@
 // the diagram and its copy into a plot window with proportional fonts.
 #include "plotwin/diag_prn_win.h"
 
+#include "notice_frame.h"
+
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
 #include "platform/testing/test_driver.h"
@@ -15,24 +17,9 @@
 
 namespace {
 
-// A frame that counts the change notices of its window.
-class CountingFrame : public win::Window {
-public:
-    using win::Window::Window;
-    VQ_DECLARE_RESPONSE_TABLE(CountingFrame);
-    int notices = 0;
-    win::LRESULT EvChanged(win::WPARAM wp, win::LPARAM lp) {
-        if (wp == 0 && lp == 1) ++notices;
-        return 0;
-    }
-};
-
-VQ_DEFINE_RESPONSE_TABLE(CountingFrame, win::Window,
-                         win::OnMessage<&CountingFrame::EvChanged>(WM_DOCUMENTCHANGED));
-
 // A window whose 2-D diagram holds one curve from x 0.3 .. 9.7, y 1.3 .. 8.7.
 struct Fixture {
-    CountingFrame frame;
+    NoticeFrame frame;
     DiagPrnWin* w = nullptr;
     Fixture(int32_t type = kDiagram2D) {
         frame.Create();

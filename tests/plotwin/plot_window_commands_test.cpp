@@ -2,6 +2,8 @@
 // enabling rules of its menu items over a table of command ids and page states.
 #include "plotwin/plot_window.h"
 
+#include "notice_frame.h"
+
 #include "platform/testing/test_driver.h"
 #include "plot/model/curve.h"
 #include "plot/model/diagram.h"
@@ -13,22 +15,8 @@
 
 namespace {
 
-class NoticeCounter : public win::Window {
-public:
-    using win::Window::Window;
-    VQ_DECLARE_RESPONSE_TABLE(NoticeCounter);
-    int notices = 0;
-    win::LRESULT EvChanged(win::WPARAM, win::LPARAM) {
-        ++notices;
-        return 0;
-    }
-};
-
-VQ_DEFINE_RESPONSE_TABLE(NoticeCounter, win::Window,
-                         win::OnMessage<&NoticeCounter::EvChanged>(WM_DOCUMENTCHANGED));
-
 struct Commands {
-    NoticeCounter frame;
+    NoticeFrame frame;
     PlotWindow* w = nullptr;
     Commands() {
         frame.Create();

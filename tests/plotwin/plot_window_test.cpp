@@ -4,15 +4,14 @@
 // coming back byte for byte.
 #include "plotwin/plot_window.h"
 
-#include "datafiles/xdf_mem_file.h"
 #include "platform/qt/dc.h"
 #include "platform/testing/test_driver.h"
 #include "plot/draw/curve_painter2d.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
 #include "plot/model/diagram.h"
-#include "plot/model/plot_records.h"
 #include "../plot/test_arrays.h"
+#include "../plot/undo_fixtures.h"
 
 #include <QImage>
 
@@ -25,24 +24,7 @@
 
 namespace {
 
-using Bytes = std::vector<char>;
-
-Bytes Records(const Diagram& d) {
-    XtdMemFile file;
-    file.CreateInMemory(0, "");
-    EXPECT_EQ(WriteDiagram(file, d, kDiagramFullId, ""), nullptr);
-    EXPECT_EQ(file.Close(true), nullptr);
-    return Bytes(file.Bytes(), file.Bytes() + file.Size());
-}
-
-class UndoDepth {
-public:
-    explicit UndoDepth(int32_t depth) : saved(DiagramUndoDepth()) { SetDiagramUndoDepth(depth); }
-    ~UndoDepth() { SetDiagramUndoDepth(saved); }
-
-private:
-    int32_t saved;
-};
+using Bytes = RecordBytes;
 
 QRgb Rgb(int32_t colorref) {
     return qRgb(colorref & 0xFF, (colorref >> 8) & 0xFF, (colorref >> 16) & 0xFF);
