@@ -4,6 +4,7 @@
 
 #include "core/strings/text_helpers.h"
 #include "platform/qt/dc.h"
+#include "platform/qt/menu.h"
 #include "plot/draw/rich_text.h"
 #include "plot/model/diagram.h"
 #include "uikit/dialogs/input_dialogs.h"
@@ -86,6 +87,8 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommandRange<&PlotWindow::CmTemplateRule>(CM_RULE_COLOURS, CM_RULE_COLOURS + 4),
     win::OnCommand<&DiagWindow::EditCaptureRange>(CM_CAPTURE_RANGE),
     win::OnCommand<&DiagWindow::EditHitTolerance>(CM_HIT_TOLERANCE),
+    win::OnMouse<&PlotWindow::EvRButtonDown>(win::WM_RBUTTONDOWN),
+    win::OnMessage<&PlotWindow::EvContextMenu>(win::WM_CONTEXTMENU),
     win::OnMessage<&PlotWindow::EvSaveSettings>(WM_SAVESETTINGS));
 
 PlotWindow::PlotWindow(win::Window* parent, const char* titleText, int32_t count,
@@ -553,4 +556,45 @@ void PlotWindow::CeRedo(win::CommandEnabler& ce) {
     }
     std::snprintf(text, sizeof text, "Wiederherstellen Diagramm %d", int(page.CurrentIndex() + 1));
     ce.SetText(text);
+}
+
+// Right-button menu -----------------------------------------------------------------
+
+void PlotWindow::ContextMenu(win::POINT at) {
+    const bool several = page.Count() > 1;
+    auto item = [](int id, const char* text) {
+        win::MenuItem i;
+        i.id = id;
+        i.text = text;
+        return i;
+    };
+    win::MenuItem separator;
+    separator.flags = win::MF_SEPARATOR;
+    std::vector<win::MenuItem> items = {
+        item(6675, "&Einfügen\tStrg+V"),
+        item(6711, "&Kurven + Symbole...\tStrg+K"),
+        item(6941, "&Achsen skalieren...\tStrg+A"),
+        separator,
+        item(6846, "Drucken...\tStrg+P"),
+    };
+    if (several) items.push_back(item(6891, "&Diagramm auswählen...\tStrg+D"));
+    items.push_back(item(6900, "Diagramm &Größe, Lage...\tStrg+G"));
+    items.push_back(item(6902, "Diagramm &Beschriftung...\tStrg+B"));
+    items.push_back(separator);
+    if (several) items.push_back(item(CM_DRAFT, "Ent&wurfsmodus\tStrg+E"));
+    items.push_back(item(CM_ZOOM, "&Zoom\tStrg+Z"));
+    const win::Menu menu(std::move(items));
+    const win::POINT screen = ClientToScreen(at);
+    win::TrackPopupMenu(menu, win::TPM_RIGHTBUTTON, screen.x, screen.y, this);
+}
+
+void PlotWindow::EvRButtonDown(win::UINT, const win::POINT& at) {
+    ContextMenu(at);
+}
+
+win::LRESULT PlotWindow::EvContextMenu(win::WPARAM, win::LPARAM screenPoint) {
+    const win::POINT screen{win::GET_X_LPARAM(screenPoint), win::GET_Y_LPARAM(screenPoint)};
+    // A request from the keyboard has no point: the window's origin stands in.
+    ContextMenu(screen.x < 0 && screen.y < 0 ? win::POINT{0, 0} : ScreenToClient(screen));
+    return 0;
 }

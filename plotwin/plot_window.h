@@ -97,6 +97,12 @@ public:
     void CmFileNamePos(win::UINT id);
     void CmStandardPalette();
     void CmTemplateRule(win::UINT id);
+    // The right-button menu at a client point: paste, curves, axes, printing,
+    // diagram choice (with several diagrams), size and labels, draft mode (with
+    // several diagrams) and zoom.
+    void ContextMenu(win::POINT at);
+    void EvRButtonDown(win::UINT keys, const win::POINT& at);
+    win::LRESULT EvContextMenu(win::WPARAM window, win::LPARAM screenPoint);
     // The enabling rules of the plot menu's items, then the table's enablers.
     bool EvCommandEnable(win::CommandEnabler& ce) override;
 

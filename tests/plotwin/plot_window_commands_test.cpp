@@ -9,6 +9,8 @@
 #include "plot/model/diagram.h"
 #include "../plot/test_arrays.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -161,6 +163,31 @@ TEST(PlotWindowCommands, TemplateRulesAndStandardPalette) {
     EXPECT_EQ(c.w->palette.entries[2], defaults.entries[2]);
     ASSERT_EQ(driver.Boxes().size(), 2u);
     EXPECT_EQ(driver.Boxes()[0].caption, "Standard-Palette");
+}
+
+TEST(PlotWindowCommands, RightButtonMenuReachesTheCommands) {
+    Commands c;
+    c.AddDiagram(1);
+    win::TestDriver driver;
+    driver.ChooseNextMenuItem(CM_ZOOM);
+    c.w->Send(win::WM_RBUTTONDOWN, 0, win::LPARAM(10 | (20 << 16)));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(driver.Menus().size(), 1u);
+    const auto& items = driver.Menus()[0].items;
+    std::vector<int> ids;
+    for (const win::MenuItem& i : items)
+        ids.push_back(i.id);
+    // One diagram: no diagram choice and no draft mode.
+    EXPECT_EQ(ids, (std::vector<int>{6675, 6711, 6941, 0, 6846, 6900, 6902, 0, 6888}));
+    EXPECT_EQ(c.w->zoom, 1);
+    // With several diagrams both come in; a keyboard request has no point.
+    c.AddDiagram(1);
+    driver.ChooseNextMenuItem(CM_DRAFT);
+    c.w->Send(win::WM_CONTEXTMENU, 0, win::LPARAM(0xFFFFFFFF));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(driver.Menus().size(), 2u);
+    EXPECT_EQ(driver.Menus()[1].items.size(), 11u);
+    EXPECT_EQ(c.w->draftMode, 1);
 }
 
 } // namespace
