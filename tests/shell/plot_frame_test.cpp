@@ -13,6 +13,7 @@
 #include "plotwin/plot_window.h"
 #include "shell/app/app_services.h"
 #include "shell_fixture.h"
+#include "uikit/settings/profile_key.h"
 
 #include <QApplication>
 #include <QImage>
@@ -20,6 +21,7 @@
 #include <QWidget>
 
 #include <cmath>
+#include <memory>
 #include <string>
 
 namespace {
@@ -157,6 +159,27 @@ TEST_F(PlotFrameTest, DeletedDiagramOffersUndoInTheMenu) {
     plot->Send(win::WM_COMMAND, CM_PLOT_UNDO, 0);
     EXPECT_EQ(plot->page.Count(), 2);
     EXPECT_STREQ(plot->page.EntryAt(1)->name, "Raum");
+}
+
+TEST_F(PlotFrameTest, NumberedPlotsForwardSettingsAndUnbindOnProjectSave) {
+    int32_t first = 0, second = 0;
+    PlotWindow* a = NewPlotFrame(client, nullptr, nullptr, &first, nullptr);
+    PlotWindow* b = NewPlotFrame(client, nullptr, nullptr, &second, nullptr);
+    ASSERT_TRUE(a && b);
+    EXPECT_STREQ(a->title, "Plot 1");
+    EXPECT_STREQ(b->title, "Plot 2");
+    EXPECT_EQ(second, first + 1);
+    EXPECT_EQ(FindPlotWindow(client, 2), b);
+    // The frame hands the settings message on to its plot window.
+    b->sizeMode = 3;
+    b->Parent()->Send(WM_SAVESETTINGS, 0, 0);
+    std::unique_ptr<ProfileKey> key(b->SettingsSection("PlotWin", nullptr));
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->ReadInt("AspectMode", -1), 3);
+    // Saving the project unbinds the plot from its file.
+    b->boundToFile = 1;
+    static_cast<PlotFrame*>(b->Parent())->ModifiedState(-4);
+    EXPECT_EQ(b->boundToFile, 0);
 }
 
 } // namespace
