@@ -43,8 +43,6 @@ bool DiagPrnWin::CanClose() {
 }
 
 int32_t DiagPrnWin::OnDiagramChanged(const void* change) {
-    // A change record is the edit code with its bits; 0x200 tells that the user
-    // set axis ranges.
     const auto code = static_cast<int32_t>(reinterpret_cast<intptr_t>(change));
     if (code & 0x200) flags_ |= kPrnAxesFixed;
     return DiagWindow::OnDiagramChanged(change);
@@ -72,17 +70,13 @@ void DiagPrnWin::AxisFitFailed(const char* error) {
     drawingStopped_ = 1;
 }
 
-static const void* ChangeRecord(int32_t code) {
-    return reinterpret_cast<const void*>(static_cast<intptr_t>(code));
-}
-
 bool DiagPrnWin::FitAxes(bool notify) {
     if (!firstCurve) return true;
     if (const char* error = AutoScaleAll(!(flags_ & kPrnExactLimits))) {
         AxisFitFailed(error);
         return false;
     }
-    if (notify) OnDiagramChanged(ChangeRecord(kAxisChangeNotice));
+    if (notify) OnDiagramChanged(DiagramChangeRecord(kAxisChangeNotice));
     return true;
 }
 
@@ -95,7 +89,7 @@ int32_t DiagPrnWin::FitAxis(int32_t kind, int32_t group, int32_t scaleIndex) {
         AxisFitFailed(error);
         return 0;
     }
-    OnDiagramChanged(ChangeRecord(kAxisChangeNotice));
+    OnDiagramChanged(DiagramChangeRecord(kAxisChangeNotice));
     return 1;
 }
 
@@ -114,7 +108,7 @@ int32_t DiagPrnWin::SetAxisParams(int32_t axisId, const char* text) {
     Axis* axis = AxisById(axisId);
     if (!axis) return 0;
     axis->SetTitle(text);
-    OnDiagramChanged(ChangeRecord(kAxisChangeNotice));
+    OnDiagramChanged(DiagramChangeRecord(kAxisChangeNotice));
     return 1;
 }
 
@@ -161,7 +155,7 @@ int32_t DiagPrnWin::AxisCommand(const AxisCommandRecord& r, AxisCommandValues& v
         for (int32_t g = 0; g < 31; ++g)
             if ((mask >> g) & 1)
                 if (AutoScaleGroup(g, true)) result = 0;
-        OnDiagramChanged(ChangeRecord(kAxisChangeNotice));
+        OnDiagramChanged(DiagramChangeRecord(kAxisChangeNotice));
         return result;
     }
     Axis* axis = AxisById(r.axisId);
@@ -170,7 +164,7 @@ int32_t DiagPrnWin::AxisCommand(const AxisCommandRecord& r, AxisCommandValues& v
     if (withCode && r.code < -2) {
         if (!axis) return 0;
         const int32_t result = AxisCodeCommand(axis, r.code, changed);
-        if (changed) OnDiagramChanged(ChangeRecord(kAxisChangeNotice));
+        if (changed) OnDiagramChanged(DiagramChangeRecord(kAxisChangeNotice));
         return result;
     }
     const int32_t kind = r.axisId % 3, group = r.axisId / 3;
@@ -186,7 +180,7 @@ int32_t DiagPrnWin::AxisCommand(const AxisCommandRecord& r, AxisCommandValues& v
     }
     if (withCode) {
         if (!FitAxis(kind, group, r.code)) {
-            if (changed) OnDiagramChanged(ChangeRecord(kAxisChangeNotice));
+            if (changed) OnDiagramChanged(DiagramChangeRecord(kAxisChangeNotice));
             return 0;
         }
         changed = true;
@@ -223,7 +217,7 @@ int32_t DiagPrnWin::AxisCommand(const AxisCommandRecord& r, AxisCommandValues& v
             }
         }
     }
-    if (changed) OnDiagramChanged(ChangeRecord(kAxisChangeNotice));
+    if (changed) OnDiagramChanged(DiagramChangeRecord(kAxisChangeNotice));
     return result;
 }
 

@@ -22,6 +22,13 @@ enum : uint32_t {
 // The change record the axis operations send: refresh the axis-division dialog.
 inline constexpr int32_t kAxisChangeNotice = 265;
 
+// A change record of OnDiagramChanged: the edit code (low byte) with its bits
+// (0x100 refresh the dialog of the code, 0x200 the user set axis ranges), carried
+// in the pointer value; null is a change without a record.
+inline const void* DiagramChangeRecord(int32_t code) {
+    return reinterpret_cast<const void*>(static_cast<intptr_t>(code));
+}
+
 // The caption of every axis-fitting error.
 inline constexpr const char* kAxisFitErrorCaption =
     "Fehler bei der Achsenanpassung, Diagrammausgabe gestoppt!";

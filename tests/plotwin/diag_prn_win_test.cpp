@@ -45,6 +45,12 @@ TEST(DiagPrnWin, ConstructionOwnsATwoDimensionalDiagram) {
     EXPECT_EQ(f.w->SetFlag(kPrnAxesFixed, true), uint32_t(kPrnAutoLegend | kPrnAxesFixed));
     EXPECT_EQ(f.w->SetFlag(kPrnAxesFixed, false), uint32_t(kPrnAutoLegend | kPrnAxesFixed));
     EXPECT_EQ(f.w->Flags(), uint32_t(kPrnAutoLegend));
+    // A change record with bit 0x200 tells that the user set axis ranges.
+    f.w->OnDiagramChanged(DiagramChangeRecord(0x109));
+    EXPECT_FALSE(f.w->Flags() & kPrnAxesFixed);
+    f.w->OnDiagramChanged(DiagramChangeRecord(0x209));
+    EXPECT_TRUE(f.w->Flags() & kPrnAxesFixed);
+    EXPECT_EQ(f.frame.notices, 2);
 }
 
 TEST(DiagPrnWin, AutoScalingWithAndWithoutRounding) {
