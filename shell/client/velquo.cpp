@@ -8,6 +8,7 @@
 #include "shell/app/app_services.h"
 #include "shell/client/window_queries_p.h"
 #include "shell/docwin/dmdi_child.h"
+#include "shell/plotframe/plot_frame.h"
 #include "shell/shell_messages.h"
 #include "datafiles/compression_settings.h"
 #include "uikit/controls/index_list.h"
@@ -42,6 +43,7 @@ VQ_DEFINE_RESPONSE_TABLE(
     OnMessage<&Velquo::EvActiveSetControl>(WM_ACTIVESETCONTROL),
     OnMouseWheel<&Velquo::EvMouseWheel>(), OnTimer<&Velquo::EvTimer>(),
     OnCommand<&Velquo::CmStartup>(CM_STARTUP), OnCommand<&Velquo::CmResetPalette>(CM_RESETPALETTE),
+    OnCommand<&Velquo::CmCreatePlot>(CM_CREATEPLOT),
     OnCommandRange<&Velquo::CmLayer>(CM_LAYER0, CM_LAYER0 + 9),
     OnCommandRange<&Velquo::CmMoveLayer>(CM_MOVELAYER0, CM_MOVELAYER0 + 9),
     OnCommandRange<&Velquo::CmEmptyLayer>(CM_EMPTYCURRENT, CM_EMPTYALL),

@@ -292,6 +292,8 @@ protected:
     void EvTimer(win::UINT id);
     void CmStartup();
     void CmResetPalette();
+    // A new plot of the active data set (plot_frame.cpp).
+    void CmCreatePlot();
     void CmLayer(win::UINT id);
     void CmMoveLayer(win::UINT id);
     void CmEmptyLayer(win::UINT id);

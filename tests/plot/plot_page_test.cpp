@@ -3,11 +3,10 @@
 // redone back to the same stored records.
 #include "plot/model/plot_page.h"
 
-#include "datafiles/xdf_mem_file.h"
 #include "plot/model/curve.h"
 #include "plot/model/diagram.h"
-#include "plot/model/plot_records.h"
 #include "plot_fixtures.h"
+#include "undo_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -17,24 +16,7 @@
 
 namespace {
 
-using Bytes = std::vector<char>;
-
-Bytes Records(const Diagram& d) {
-    XtdMemFile file;
-    file.CreateInMemory(0, "");
-    EXPECT_EQ(WriteDiagram(file, d, kDiagramFullId, ""), nullptr);
-    EXPECT_EQ(file.Close(true), nullptr);
-    return Bytes(file.Bytes(), file.Bytes() + file.Size());
-}
-
-class UndoDepth {
-public:
-    explicit UndoDepth(int32_t depth) : saved(DiagramUndoDepth()) { SetDiagramUndoDepth(depth); }
-    ~UndoDepth() { SetDiagramUndoDepth(saved); }
-
-private:
-    int32_t saved;
-};
+using Bytes = RecordBytes;
 
 // A page of n diagrams named "D0", "D1", ...
 void Fill(PlotPage& page, int32_t n) {

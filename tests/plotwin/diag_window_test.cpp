@@ -2,6 +2,8 @@
 // bitmaps and metafiles, fonts, settings and change notices.
 #include "plotwin/diag_window.h"
 
+#include "notice_frame.h"
+
 #include "platform/qt/dc.h"
 #include "platform/qt/emf_dc.h"
 #include "plot/draw/symbol_shapes.h"
@@ -188,21 +190,6 @@ TEST(DiagWindowSettings, FontsInPixelsPointsAndTenths) {
     w.InitSettings();
     EXPECT_EQ(w.baseFont.lfHeight, 120);
 }
-
-// A frame that counts the change notices of its diagram window.
-class NoticeFrame : public win::Window {
-public:
-    using win::Window::Window;
-    VQ_DECLARE_RESPONSE_TABLE(NoticeFrame);
-    int notices = 0;
-    win::LRESULT EvChanged(win::WPARAM wp, win::LPARAM lp) {
-        if (wp == 0 && lp == 1) ++notices;
-        return 0;
-    }
-};
-
-VQ_DEFINE_RESPONSE_TABLE(NoticeFrame, win::Window,
-                         win::OnMessage<&NoticeFrame::EvChanged>(WM_DOCUMENTCHANGED));
 
 TEST(DiagWindowSettings, PaletteAndNotices) {
     NoticeFrame parent;

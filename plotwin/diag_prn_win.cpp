@@ -1,0 +1,370 @@
+// The printable diagram window: the owned diagram, its flags and the axis
+// operations that menus, the command language and the owning windows call.
+#include "plotwin/diag_prn_win.h"
+
+#include "plot/draw/label_format.h"
+#include "plot/model/axis.h"
+#include "plotwin/plot_window.h"
+#include "uikit/dialogs/message_boxes.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+DiagPrnWin::DiagPrnWin(win::Window* parent, const char* titleText)
+    : DiagWindow(parent, titleText), Diagram(kDiagram2D) {
+    currentDiagram = &Dgm();
+    // The window's own diagram is never part of an undo list.
+    CommitBackup(false);
+    SetLegendPosition(0.7, 0.95, legendFlags & kLegendPositionBits);
+    SetFixedAspect(true);
+}
+
+DiagPrnWin::~DiagPrnWin() {
+    Clear();
+}
+
+void DiagPrnWin::SetupWindow() {
+    drawingStopped_ = 1;
+    DiagWindow::SetupWindow();
+}
+
+bool DiagPrnWin::CanClose() {
+    if (!printing) return true;
+    const int answer =
+        TitledMessageBox(this, "Laufenden Ausdruck abbrechen?", "Applikationsdrucker",
+                         win::MB_YESNO | win::MB_ICONQUESTION);
+    if (answer != win::IDYES) return false;
+    printing = 0;
+    return true;
+}
+
+int32_t DiagPrnWin::OnDiagramChanged(const void* change) {
+    const auto code = static_cast<int32_t>(reinterpret_cast<intptr_t>(change));
+    if (code & 0x200) flags_ |= kPrnAxesFixed;
+    return DiagWindow::OnDiagramChanged(change);
+}
+
+uint32_t DiagPrnWin::SetFlag(uint32_t bits, bool set) {
+    const uint32_t before = flags_;
+    if (set) {
+        flags_ |= bits;
+        return flags_;
+    }
+    flags_ &= ~bits;
+    return before;
+}
+
+// Axes --------------------------------------------------------------------------------
+
+Axis* DiagPrnWin::FindFitAxis(int32_t kind, int32_t group) const {
+    const uint32_t flags = group < 0 ? kFindFollowLink | kFindScaled : uint32_t(kFindFollowLink);
+    return FindAxis(kind, group < 0 ? 0 : group, flags);
+}
+
+void DiagPrnWin::AxisFitFailed(const char* error) {
+    ErrorBoxTitled(this, error, kAxisFitErrorCaption);
+    drawingStopped_ = 1;
+}
+
+bool DiagPrnWin::FitAxes(bool notify) {
+    if (!firstCurve) return true;
+    if (const char* error = AutoScaleAll(!(flags_ & kPrnExactLimits))) {
+        AxisFitFailed(error);
+        return false;
+    }
+    if (notify) OnDiagramChanged(DiagramChangeRecord(kAxisChangeNotice));
+    return true;
+}
+
+int32_t DiagPrnWin::FitAxis(int32_t kind, int32_t group, int32_t scaleIndex) {
+    Axis* axis = FindFitAxis(kind, group);
+    if (!axis) return 0;
+    if (scaleIndex == -3) scaleIndex = axis->scaleType < 3 ? 3 : 0;
+    axis->SetScaleTypeByIndex(scaleIndex);
+    if (const char* error = AutoScaleKind(kind, !(flags_ & kPrnExactLimits))) {
+        AxisFitFailed(error);
+        return 0;
+    }
+    OnDiagramChanged(DiagramChangeRecord(kAxisChangeNotice));
+    return 1;
+}
+
+int32_t DiagPrnWin::ToggleLogAxis(int32_t kind) {
+    if (kind == 3) return FitAxis(diagramType == kDiagram2D ? kAxisY : kAxisZ, -1, -3);
+    if (kind == 2 && diagramType == kDiagram2D) return FitAxis(kAxisY, 1, -3);
+    return FitAxis(kind, -1, -3);
+}
+
+int32_t DiagPrnWin::AxisKind(int32_t kind, int32_t group) const {
+    const Axis* axis = FindFitAxis(kind, group);
+    return axis ? axis->ScaleTypeIndex() : -2;
+}
+
+int32_t DiagPrnWin::SetAxisParams(int32_t axisId, const char* text) {
+    Axis* axis = AxisById(axisId);
+    if (!axis) return 0;
+    axis->SetTitle(text);
+    OnDiagramChanged(DiagramChangeRecord(kAxisChangeNotice));
+    return 1;
+}
+
+int32_t DiagPrnWin::AxisCodeCommand(Axis* axis, int32_t code, bool& changed) {
+    const int32_t id = axis->axisId;
+    switch (code) {
+    case -9:
+        if (axis->link == 0) return 0;
+        axis->link = 0;
+        changed = true;
+        return 1;
+    case -5:
+        flags_ &= ~kPrnAxesFixed;
+        changed = true;
+        return 1;
+    case -4:
+        flags_ |= kPrnAxesFixed;
+        changed = true;
+        return 1;
+    case -3:
+        DeleteAxisKeepLinks(id);
+        changed = true;
+        return 1;
+    case -8:
+    case -7:
+    case -6:
+        return 0;
+    default:
+        break;
+    }
+    const int32_t target = -code - 10;
+    if (!AxisById(target)) return 0;
+    if (axis->link == target + 1) return 1;
+    SetAxisLink(id, target);
+    changed = true;
+    return 1;
+}
+
+int32_t DiagPrnWin::AxisCommand(const AxisCommandRecord& r, AxisCommandValues& v) {
+    if (r.axisId < 0) {
+        // A mask of axis groups, bit i for group i.
+        const uint32_t mask = uint32_t(-int64_t(r.axisId));
+        int32_t result = 1;
+        for (int32_t g = 0; g < 31; ++g)
+            if ((mask >> g) & 1)
+                if (AutoScaleGroup(g, true)) result = 0;
+        OnDiagramChanged(DiagramChangeRecord(kAxisChangeNotice));
+        return result;
+    }
+    Axis* axis = AxisById(r.axisId);
+    const bool withCode = (r.given & kAxisGivenCode) != 0;
+    bool changed = false;
+    if (withCode && r.code < -2) {
+        if (!axis) return 0;
+        const int32_t result = AxisCodeCommand(axis, r.code, changed);
+        if (changed) OnDiagramChanged(DiagramChangeRecord(kAxisChangeNotice));
+        return result;
+    }
+    const int32_t kind = r.axisId % 3, group = r.axisId / 3;
+    if (!axis) {
+        axis = AddDefaultAxis(Dgm(), kind, group);
+        if (!axis) return 0;
+        changed = true;
+    }
+    if ((r.given & (kAxisGivenCode | kAxisGivenLow | kAxisGivenHigh | kAxisGivenStep)) &&
+        axis->link != 0) {
+        axis->link = 0;
+        changed = true;
+    }
+    if (withCode) {
+        if (!FitAxis(kind, group, r.code)) {
+            if (changed) OnDiagramChanged(DiagramChangeRecord(kAxisChangeNotice));
+            return 0;
+        }
+        changed = true;
+    }
+    const bool low = r.given & kAxisGivenLow, high = r.given & kAxisGivenHigh;
+    const bool step = (r.given & kAxisGivenStep) && v.step != 0;
+    if (low && high && v.low == v.high) {
+        AutoScaleAxis(r.axisId, v.low >= 0, true);
+        if (step)
+            axis->SetRange(0, 0, int32_t(std::fabs((axis->rangeMax - axis->rangeMin) / v.step)));
+        flags_ |= kPrnAxesFixed;
+        changed = true;
+    } else if (low || high || (r.given & kAxisGivenStep)) {
+        if (!low) v.low = axis->rangeMin;
+        if (!high) v.high = axis->rangeMax;
+        const int32_t intervals = step ? int32_t(std::fabs((v.high - v.low) / v.step)) : 0;
+        if (axis->SetRange(v.low, v.high, intervals) < 0) axis->reversed = 1;
+        flags_ |= kPrnAxesFixed;
+        changed = true;
+    }
+    int32_t result = 1;
+    if (r.given & kAxisGivenFormat) {
+        if (!v.format || !*v.format) {
+            axis->SetLabelFormat(nullptr);
+            changed = true;
+        } else {
+            int32_t formatFlags = 0;
+            char message[128] = {};
+            if (ParseLabelFormat(&formatFlags, message, sizeof message, v.format, nullptr) >= 0) {
+                axis->SetLabelFormat(v.format);
+                changed = true;
+            } else {
+                result = 0;
+            }
+        }
+    }
+    if (changed) OnDiagramChanged(DiagramChangeRecord(kAxisChangeNotice));
+    return result;
+}
+
+Axis* AddDefaultAxis(Diagram& d, int32_t kind, int32_t group) {
+    if (d.diagramType == kDiagram2D) {
+        AxisDesc desc;
+        desc.Init(kind, group);
+        return d.AddAxisFromDesc(desc);
+    }
+    AxisDescEx desc;
+    desc.Init(kind, group);
+    return d.AddAxisFromDescEx(desc);
+}
+
+void AddDefaultAxes(Diagram& d) {
+    const int32_t type = d.diagramType;
+    d.axisTitlesCentered = 1;
+    for (int32_t kind = 0; kind < d.KindsInUse(); ++kind)
+        AddDefaultAxis(d, kind, 0);
+    if (type == kDiagram2D) {
+        if (Axis* y = d.AxisAt(kAxisY, 0)) y->labelTitleGap = 0.3;
+        d.titleGap = 0.1;
+        return;
+    }
+    if (Axis* y = d.AxisAt(kAxisY, 0); y && type == kDiagramContour) y->position2 = 0;
+    if (Axis* z = d.AxisAt(kAxisZ, 0)) z->labelTitleGap = 0.3;
+    d.SetViewAngle(40);
+}
+
+Diagram* NewDefaultDiagram(int32_t type) {
+    Diagram* d = Diagram::ConstructTyped(type);
+    AddDefaultAxes(*d);
+    d->ComputeLayout();
+    return d;
+}
+
+void DiagPrnWin::ResetDiagram(int32_t type) {
+    LegendRecord legend;
+    GetLegend(legend);
+    Clear();
+    InitDefaults(type);
+    AddDefaultAxes(Dgm());
+    SetLegend(legend);
+    ComputeLayout();
+}
+
+// Menu commands -----------------------------------------------------------------------
+
+void DiagPrnWin::ToggleFixedLayout() {
+    if (SetFlag(kPrnFixedLayout, !(flags_ & kPrnFixedLayout)) & kPrnFixedLayout &&
+        !(flags_ & kPrnFixedLayout))
+        OnDiagramChanged(nullptr);
+}
+
+void DiagPrnWin::ToggleAxesFixed() {
+    flags_ ^= kPrnAxesFixed;
+}
+
+void DiagPrnWin::ToggleExactLimits() {
+    flags_ ^= kPrnExactLimits;
+    FitAxes(true);
+}
+
+void DiagPrnWin::CheckAutoLayout(win::CommandEnabler& ce) {
+    ce.SetCheck(flags_ & kPrnFixedLayout ? 0 : 1);
+}
+
+void DiagPrnWin::CheckAxesFixed(win::CommandEnabler& ce) {
+    ce.SetCheck(flags_ & kPrnAxesFixed ? 1 : 0);
+}
+
+void DiagPrnWin::CheckExactLimits(win::CommandEnabler& ce) {
+    ce.SetCheck(flags_ & kPrnExactLimits ? 1 : 0);
+}
+
+void DiagPrnWin::UpdateLogAxisCmd(win::CommandEnabler& ce, int32_t kind) {
+    const Axis* axis = nullptr;
+    if (!drawingStopped_ && kind >= 0) {
+        const int32_t k = kind == 3 ? (diagramType == kDiagram2D ? kAxisY : kAxisZ) : kind;
+        axis = FindAxis(k, 0, kFindFollowLink | kFindScaled);
+    }
+    ce.Enable(axis != nullptr);
+    if (axis) ce.SetCheck(axis->scaleType > 2 ? 1 : 0);
+}
+
+// Copy into a plot --------------------------------------------------------------------
+
+Diagram* DiagPrnWin::CopyToPlotDiagram(PlotWindow* plot, bool withCurves) {
+    if (!plot) return nullptr;
+    Diagram* copy = Diagram::ConstructCopy(Dgm(), withCurves);
+    win::LOGFONTA fp, fw;
+    plot->GetFont(fp, 2);
+    GetFont(fw, 2);
+    const double r = relFontSize > 0 ? relFontSize : 1;
+    const double c = fw.lfHeight != 0 ? double(fp.lfHeight) / (fw.lfHeight * r) : 1;
+    const double d = c / (plot->paperWidth / plot->paperHeight) * Aspect();
+    copy->SetOrigin(d * Diagram::originX + 0.025, c * Diagram::originY + 0.025);
+    copy->SetSize(0.95 - (1 - relWidth) * d, 0.95 - (1 - relHeight) * c, 0.3);
+    if (diagramType != kDiagram2D) {
+        copy->ScaleSize(0.9, 0.85, 1);
+        double phi = 0;
+        if (const Axis* y = AxisAt(kAxisY, 0)) phi = y->geometry.screenAngle;
+        copy->MoveOrigin(std::cos(phi) < 0 ? -0.3 * std::cos(phi) : 0,
+                         std::sin(phi) < 0 ? -0.3 * std::sin(phi) : 0);
+    }
+    copy->relFontSize = 1;
+    plot->AddDiagram(copy, 1, nullptr, -1);
+    plot->SetPalette(&palette);
+    return copy;
+}
+
+// Window positions ----------------------------------------------------------------------
+
+bool GetWindowPosition(int32_t& out, const win::Window* window, const win::Window* reference) {
+    out = kClosedPosition;
+    if (!window || !window->IsCreated()) return false;
+    const win::RECT r = window->GetWindowRect();
+    win::POINT p{r.left, r.top};
+    if (reference) p = reference->ScreenToClient(p);
+    out = int32_t(uint32_t(p.x) << 16 | (uint32_t(p.y) & 0xFFFF));
+    return true;
+}
+
+win::POINT KeepOnScreen(win::POINT p, int32_t width, int32_t screenWidth, int32_t screenHeight,
+                        int32_t captionHeight) {
+    const int32_t b = width / 8;
+    if (p.x + width < b)
+        p.x = b - width;
+    else if (p.x > screenWidth - b)
+        p.x = screenWidth - b;
+    p.y = std::clamp(p.y, 0, std::max(0, screenHeight - captionHeight));
+    return p;
+}
+
+void SetWindowPosition(win::Window* window, int32_t value, const win::Window* reference) {
+    if (value == kClosedPosition || !window || !window->IsCreated()) return;
+    win::POINT p{int16_t(uint32_t(value) >> 16), int16_t(value & 0xFFFF)};
+    if (reference) p = reference->ClientToScreen(p);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+    // The height of a caption bar as the desktop draws it, near enough.
+    constexpr int32_t kCaptionHeight = 24;
+    p = KeepOnScreen(p, window->GetWindowRect().Width(), area.width(), area.height(),
+                     kCaptionHeight);
+    window->SetWindowPos(p.x, p.y, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER);
+}
+
+void SetWindowPositionXY(win::Window* window, int32_t x, int32_t y, const win::Window* reference) {
+    SetWindowPosition(window, int32_t(uint32_t(x) << 16) + int16_t(y), reference);
+}

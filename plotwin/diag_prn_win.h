@@ -1,0 +1,143 @@
+// DiagPrnWin, a diagram window that owns exactly one diagram (it is its own
+// diagram): state flags, axis operations for menus, the command language and the
+// owning windows, the reset of the diagram and its copy into a plot window.
+#pragma once
+
+#include "plot/model/diagram.h"
+#include "plotwin/diag_window.h"
+
+#include <cstdint>
+
+class PlotWindow;
+
+// Flag bits of DiagPrnWin.
+enum : uint32_t {
+    kPrnFixedLayout = 0x01, // the model view keeps the diagram's origin and size
+    kPrnAxesFixed = 0x02,   // the user set axis ranges: no rescaling on new data
+    kPrnAutoLegend = 0x08,  // the data view switches the legend by curve count
+    kPrnDateAxis = 0x10,    // the X axis gets a date or time format after fitting
+    kPrnExactLimits = 0x40, // axes are fitted without rounding to tick steps
+};
+
+// The change record the axis operations send: refresh the axis-division dialog.
+inline constexpr int32_t kAxisChangeNotice = 265;
+
+// A change record of OnDiagramChanged: the edit code (low byte) with its bits
+// (0x100 refresh the dialog of the code, 0x200 the user set axis ranges), carried
+// in the pointer value; null is a change without a record.
+inline const void* DiagramChangeRecord(int32_t code) {
+    return reinterpret_cast<const void*>(static_cast<intptr_t>(code));
+}
+
+// The caption of every axis-fitting error.
+inline constexpr const char* kAxisFitErrorCaption =
+    "Fehler bei der Achsenanpassung, Diagrammausgabe gestoppt!";
+
+// An axis command: which axis (a negative id is a mask of axis groups), which of
+// the values are given and the code.
+struct AxisCommandRecord {
+    void* window = nullptr;
+    int32_t axisId = 0;
+    uint32_t given = 0; // 1 code, 2 low, 4 high, 8 step, 0x10 format
+    int32_t code = 0;
+};
+
+struct AxisCommandValues {
+    double low = 0;
+    double high = 0;
+    double step = 0;
+    const char* format = nullptr;
+};
+
+enum : uint32_t {
+    kAxisGivenCode = 0x01,
+    kAxisGivenLow = 0x02,
+    kAxisGivenHigh = 0x04,
+    kAxisGivenStep = 0x08,
+    kAxisGivenFormat = 0x10,
+};
+
+// A packed window position: x << 16 | (y & 0xFFFF); this value means "closed".
+inline constexpr int32_t kClosedPosition = int32_t(0x80008000u);
+
+// The packed position of a window's top left corner relative to the reference's
+// client area (screen coordinates without one); false and kClosedPosition
+// without a window.
+bool GetWindowPosition(int32_t& out, const win::Window* window, const win::Window* reference);
+// Moves the window there without resizing it, keeping it reachable on the screen.
+void SetWindowPosition(win::Window* window, int32_t value, const win::Window* reference);
+void SetWindowPositionXY(win::Window* window, int32_t x, int32_t y, const win::Window* reference);
+// The screen point a window of the width may take: at least an eighth of its
+// width stays on the screen, its caption below the top and above the bottom.
+win::POINT KeepOnScreen(win::POINT p, int32_t width, int32_t screenWidth, int32_t screenHeight,
+                        int32_t captionHeight);
+
+// An axis of the kind and group from the default description (the extended one
+// outside 2-D diagrams); null when it cannot be placed.
+Axis* AddDefaultAxis(Diagram& diagram, int32_t kind, int32_t group);
+// The axes of group 0 a new diagram of its type starts with (X and Y, or X, Y
+// and Z), with their title gaps and the view angle.
+void AddDefaultAxes(Diagram& diagram);
+// A diagram of the type with its default axes and layout.
+Diagram* NewDefaultDiagram(int32_t type);
+
+class DiagPrnWin : public DiagWindow, public Diagram {
+public:
+    DiagPrnWin(win::Window* parent, const char* title);
+    ~DiagPrnWin() override;
+
+    Diagram& Dgm() { return *this; }
+    const Diagram& Dgm() const { return *this; }
+
+    bool CanClose() override;
+    int32_t OnDiagramChanged(const void* change) override;
+
+    // Sets or clears bits; answers the flags before the change when clearing,
+    // after it when setting.
+    uint32_t SetFlag(uint32_t bits, bool set);
+    uint32_t Flags() const { return flags_; }
+    bool DrawingStopped() const { return drawingStopped_ != 0; }
+    void SetDrawingStopped(bool stopped) { drawingStopped_ = stopped ? 1 : 0; }
+
+    // Axes. FitAxes answers false after an axis-fitting error (shown, drawing
+    // stopped); FitAxis 1 done, 0 error or no axis.
+    bool FitAxes(bool notify);
+    int32_t FitAxis(int32_t kind, int32_t group, int32_t scaleIndex);
+    int32_t ToggleLogAxis(int32_t kind);
+    // The scale-type index of the axis (links followed), -2 when there is none.
+    int32_t AxisKind(int32_t kind, int32_t group) const;
+    int32_t SetAxisParams(int32_t axisId, const char* title);
+    int32_t AxisCommand(const AxisCommandRecord& record, AxisCommandValues& values);
+    void ResetDiagram(int32_t type);
+
+    // Menu commands of the owning windows and their enablers.
+    void ToggleFixedLayout();
+    void ToggleAxesFixed();
+    void ToggleExactLimits();
+    void CheckAutoLayout(win::CommandEnabler& ce);
+    void CheckAxesFixed(win::CommandEnabler& ce);
+    void CheckExactLimits(win::CommandEnabler& ce);
+    void UpdateLogAxisCmd(win::CommandEnabler& ce, int32_t kind);
+
+    // A copy of the diagram (with or without curves) added to the plot window,
+    // fonts kept proportional; null without a plot window.
+    Diagram* CopyToPlotDiagram(PlotWindow* plot, bool withCurves);
+
+    uint8_t printing = 0;
+
+protected:
+    void SetupWindow() override;
+
+private:
+    // The axis of FitAxis and AxisKind: a negative group means group 0 and only
+    // an axis with a scale.
+    Axis* FindFitAxis(int32_t kind, int32_t group) const;
+    // Shows an axis-fitting error and stops drawing.
+    void AxisFitFailed(const char* error);
+    // The part of AxisCommand for an existing axis and a code below -2: 1 done,
+    // 0 refused; `changed` tells whether anything changed.
+    int32_t AxisCodeCommand(Axis* axis, int32_t code, bool& changed);
+
+    uint8_t drawingStopped_ = 0;
+    uint32_t flags_ = kPrnAutoLegend;
+};

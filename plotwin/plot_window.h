@@ -1,0 +1,131 @@
+// PlotWindow, the view of one plot: a page on which several diagrams lie, with a
+// current diagram, the undo list of their changes, draft mode, zoom, the caption
+// and the plot window's settings.
+#pragma once
+
+#include "plot/model/draw_status.h"
+#include "plot/model/plot_page.h"
+#include "plotwin/diag_window.h"
+
+#include <cstdint>
+#include <string>
+
+class Diagram;
+
+// Commands of the plot window that this class handles itself.
+inline constexpr uint32_t CM_PLOT_UNDO = 6830;
+inline constexpr uint32_t CM_PLOT_REDO = 6831;
+inline constexpr uint32_t CM_PLOT_UNDODEPTH = 6833;
+// View options, paper and file-name commands of the plot menu.
+inline constexpr uint32_t CM_RULE_COLOURS = 6775; // .. 6779: template rule bits 1 .. 16
+inline constexpr uint32_t CM_SHOW_INDEXES = 6782;
+inline constexpr uint32_t CM_DRAFT = 6881;
+inline constexpr uint32_t CM_DRAFT_ALL = 6882;
+inline constexpr uint32_t CM_ASPECT_WINDOW = 6884; // .. 6887: size modes 0, 2, 3, 1
+inline constexpr uint32_t CM_ZOOM = 6888;
+inline constexpr uint32_t CM_SHOW_PRINTABLE = 6889;
+inline constexpr uint32_t CM_PORTRAIT = 6913;
+inline constexpr uint32_t CM_LANDSCAPE = 6914;
+inline constexpr uint32_t CM_FILENAME_BOTTOMLEFT = 6917; // .. 6920: positions 1 .. 4
+inline constexpr uint32_t CM_STANDARD_PALETTE = 6922;
+inline constexpr uint32_t CM_CAPTURE_RANGE = 6678;
+inline constexpr uint32_t CM_HIT_TOLERANCE = 6679;
+// The message that asks every window to write its settings.
+inline constexpr uint32_t WM_SAVESETTINGS = 0x400 + 182;
+
+class PlotWindow : public DiagWindow {
+public:
+    // Count diagrams are put on the page in order; a negative count stands for
+    // that many diagrams whose entries take part in undo.
+    PlotWindow(win::Window* parent, const char* title, int32_t count = 0,
+               Diagram* const* diagrams = nullptr);
+    ~PlotWindow() override;
+    VQ_DECLARE_RESPONSE_TABLE(PlotWindow);
+
+    // Inserts a page entry at the position (negative or past the end: appends);
+    // the name is cut to 79 characters. The entry's index, -1 for no diagram.
+    int32_t AddDiagram(Diagram* diagram, uint8_t undoFlag, const char* name, int32_t position);
+    // Makes the diagram at index current (-1 keeps it). Mode above 0: full
+    // redraw; 0: as draft mode and zoom ask; below 0: none. False out of range.
+    bool SelectDiagram(int32_t index, int32_t redrawMode);
+    // Removes the diagram at index, kept in the undo list when asked.
+    void RemoveDiagram(int32_t index, bool keepForUndo);
+    void RemoveAllDiagrams();
+    // Records a copy of the current diagram for undo; the current diagram, or
+    // null for an empty page.
+    Diagram* SnapshotCurrent();
+    Diagram* Current() const { return page.DiagramAt(page.CurrentIndex()); }
+
+    // Draws the page into the context: the output rectangle is the page, the
+    // sub-rectangle (when given) the part of it to fill.
+    void DrawPage(win::DC& dc, bool erase, const win::RECT& paint, const win::RECT& output,
+                  const win::RECT* sub = nullptr);
+    void Paint(win::DC& dc, bool erase) override;
+
+    // The caption (valid until the next call) and the parent's caption set from it.
+    const char* MakeCaption(const char* text, bool withDiagram);
+    virtual void UpdateCaption(const char* text);
+    void SetModified(bool flag);
+
+    // The view options in one word: bits 0-1 draft mode (3 for -1), bit 2 point
+    // indexes, bit 3 printable area, bit 4 zoom, bits 5-6 the size mode.
+    int32_t ViewState() const;
+    void SetViewState(int32_t word);
+
+    // The section "Plot" (paper, font, palette, background) and "PlotWin".
+    void ReadPlotDefaults();
+    bool WriteSettings();
+
+    bool CanClose() override;
+
+    // Undo and redo of the current diagram's changes and of removals.
+    void CmUndo();
+    void CmRedo();
+    void CmUndoDepth();
+    void CeUndo(win::CommandEnabler& ce);
+    void CeRedo(win::CommandEnabler& ce);
+
+    // The small commands of the plot menu (plot_window_commands.cpp).
+    void CmDraft();
+    void CmDraftAll();
+    void CmAspect(win::UINT id);
+    void CmZoom();
+    void CmShowPrintable();
+    void CmShowIndexes();
+    void CmPortrait();
+    void CmLandscape();
+    void CmFileNamePos(win::UINT id);
+    void CmStandardPalette();
+    void CmTemplateRule(win::UINT id);
+    // The right-button menu at a client point: paste, curves, axes, printing,
+    // diagram choice (with several diagrams), size and labels, draft mode (with
+    // several diagrams) and zoom.
+    void ContextMenu(win::POINT at);
+    void EvRButtonDown(win::UINT keys, const win::POINT& at);
+    win::LRESULT EvContextMenu(win::WPARAM window, win::LPARAM screenPoint);
+    // The enabling rules of the plot menu's items, then the table's enablers.
+    bool EvCommandEnable(win::CommandEnabler& ce) override;
+
+    PlotPage page;
+    DiagramUndo undoList;
+    int32_t draftMode = 0; // 0 off, 1 all but the current as placeholders, -1 all
+    uint8_t showIndexes = 0;
+    uint8_t showPrintable = 1;
+    uint8_t zoom = 0;
+    uint8_t paintCurrentOnly = 0;
+    uint8_t printing = 0;
+    int16_t templateRules = 15;
+    // The plot's file and whether the plot was loaded from or saved to it.
+    std::string plotFileName;
+    uint8_t boundToFile = 0;
+
+protected:
+    void SetupWindow() override;
+    win::LRESULT EvSaveSettings(win::WPARAM, win::LPARAM);
+
+private:
+    // The file name in its corner and the printable area's outline.
+    void DrawPageTexts(bool screen);
+    // Reports the worst drawing problem once while it persists.
+    void ReportDrawProblem(const DrawStatus& worst, const char* caption);
+};

@@ -1,0 +1,314 @@
+// The plot frame, the creator of new plots and the plot selection that turns
+// data sets into curves.
+#include "shell/plotframe/plot_frame.h"
+
+#include "core/errors/any_error.h"
+#include "core/strings/text_helpers.h"
+#include "plot/model/axis.h"
+#include "plot/model/curve.h"
+#include "plot/model/curve_data.h"
+#include "plot/model/diagram.h"
+#include "plotwin/diag_prn_win.h"
+#include "plotwin/plot_window.h"
+#include "shell/client/velquo.h"
+#include "uikit/dialogs/message_boxes.h"
+
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace {
+
+// The first plot id of a program run is the counter's start plus one.
+constexpr int32_t kPlotIdBase = 15302;
+constexpr int32_t kMaxAxisGroup = 14;
+constexpr size_t kTitleListLimit = 190;
+constexpr size_t kTitleNameLimit = 199;
+
+} // namespace
+
+// Frame -------------------------------------------------------------------------------
+
+VQ_DEFINE_RESPONSE_TABLE(PlotFrame, DMDIChild,
+                         win::OnMessage<&PlotFrame::EvSaveSettings>(WM_SAVESETTINGS));
+
+PlotFrame::PlotFrame(Velquo* client, const char* caption)
+    : DMDIChild(client, caption, client->Counter(kCntPlot)), plot_(new PlotWindow(this, caption)) {}
+
+void PlotFrame::SetupWindow() {
+    DMDIChild::SetupWindow();
+    QWidget* area = ViewArea();
+    if (!plot_ || !area) return;
+    if (!plot_->Create()) return;
+    auto* layout = new QVBoxLayout(area);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(plot_->Widget());
+    plot_->Widget()->show();
+}
+
+bool PlotFrame::ModifiedState(int32_t code) {
+    if (code == -4 && plot_) plot_->boundToFile = 0;
+    return DMDIChild::ModifiedState(code);
+}
+
+win::LRESULT PlotFrame::EvSaveSettings(win::WPARAM wParam, win::LPARAM lParam) {
+    return plot_ ? plot_->Send(WM_SAVESETTINGS, wParam, lParam) : 0;
+}
+
+void PlotFrameSize(double paperWidth, double paperHeight, int32_t& width, int32_t& height) {
+    double r = paperHeight > 0 ? paperWidth / paperHeight : 1;
+    r = std::clamp(r, 0.333, 3.0);
+    double w, h;
+    if (r > 1) {
+        w = 640 / 1.05;
+        h = 640 / r;
+    } else {
+        w = 450 / 1.03 * r;
+        h = 450;
+    }
+    width = int32_t(std::clamp(w, 150.0, 650.0));
+    height = int32_t(std::clamp(h, 100.0, 460.0));
+}
+
+PlotWindow* NewPlotFrame(Velquo* client, Diagram* first, const char* caption, int32_t* outId,
+                         const win::POINT* placement) {
+    if (!client) {
+        delete first;
+        return nullptr;
+    }
+    char defaultCaption[32];
+    if (!caption) {
+        std::snprintf(defaultCaption, sizeof defaultCaption, "Plot %d",
+                      int(*client->Counter(kCntPlot) - (kPlotIdBase - 1)));
+        caption = defaultCaption;
+    }
+    auto* frame = new PlotFrame(client, caption);
+    PlotWindow* plot = frame->Plot();
+    if (first) plot->AddDiagram(first, 1, nullptr, -1);
+    plot->ReadPlotDefaults();
+    int32_t width = 0, height = 0;
+    PlotFrameSize(plot->paperWidth, plot->paperHeight, width, height);
+    if (!frame->CreateWithSize(width, height, client->CurrentLayer() - 1, placement)) {
+        frame->Destroy(0);
+        return nullptr;
+    }
+    if (outId) *outId = frame->WindowId();
+    return plot;
+}
+
+PlotWindow* FindPlotWindow(Velquo* client, int32_t number) {
+    if (!client || number <= 0) return nullptr;
+    auto* frame = dynamic_cast<PlotFrame*>(client->FindChildById(kPlotIdBase + number));
+    return frame ? frame->Plot() : nullptr;
+}
+
+// Selection ---------------------------------------------------------------------------
+
+PlotSelection::PlotSelection(Velquo* client) : client_(client) {}
+
+PlotSelectionEntry& PlotSelection::Entry(int32_t n) {
+    if (n >= int32_t(entries_.size())) entries_.resize(size_t(n) + 1);
+    return entries_[size_t(n)];
+}
+
+void PlotSelection::Select(int32_t n, int16_t flags) {
+    PlotSelectionEntry& e = Entry(n);
+    e.flags = flags;
+    e.colour = int16_t(n % 15 + 2);
+}
+
+std::string PlotSelection::PlotTitle(const char* title, const std::vector<int32_t>& sets,
+                                     const char* singleName) {
+    std::string out = std::string(title ? title : "") + ": ";
+    if (sets.size() == 1 && singleName && *singleName) {
+        out += singleName;
+        return out.substr(0, kTitleNameLimit);
+    }
+    char piece[32];
+    for (size_t i = 0; i < sets.size() && out.size() < kTitleListLimit;) {
+        size_t j = i;
+        while (j + 1 < sets.size() && sets[j + 1] == sets[j] + 1)
+            ++j;
+        std::snprintf(piece, sizeof piece, i == 0 ? "D%d" : ", D%d", int(sets[i] + 1));
+        out += piece;
+        const size_t run = j - i + 1;
+        if (run >= 3) {
+            std::snprintf(piece, sizeof piece, " - D%d", int(sets[j] + 1));
+            out += piece;
+        } else if (run == 2) {
+            std::snprintf(piece, sizeof piece, ", D%d", int(sets[j] + 1));
+            out += piece;
+        }
+        i = j + 1;
+    }
+    return out;
+}
+
+namespace {
+
+int32_t DimensionKind(const VelquoData& set) {
+    return set.HasZ() ? 3 : 2;
+}
+
+bool KindFits(const Diagram& d, int32_t kind) {
+    return kind == 2 ? d.diagramType == kDiagram2D : d.diagramType != kDiagram2D;
+}
+
+// The value axis of group g (Y, or Z outside 2-D diagrams), made to scale on its
+// own; created when missing.
+void PrepareValueAxis(Diagram& d, int32_t g) {
+    const int32_t kind = d.diagramType == kDiagram2D ? kAxisY : kAxisZ;
+    if (Axis* axis = d.AxisAt(kind, g)) {
+        axis->link = 0;
+        if (axis->scaleType < 2) axis->SetScaleType(2, 0);
+        if (!(axis->tickFlags & 0x30)) axis->SetOptionBits(1, 0);
+        return;
+    }
+    AddDefaultAxis(d, kind, g);
+}
+
+// A curve of the set's arrays: referenced, or owned double copies.
+Curve* CurveOfSet(Diagram& d, VelquoData& set, int32_t n, int32_t mask, bool reference,
+                  bool withZ) {
+    if (reference) {
+        Curve* c =
+            d.AddCurveFromArrays(&set.X, &set.Y, withZ ? &set.Z : nullptr, mask, false, false);
+        if (c && c->data) c->data->dataSetNumber = n;
+        return c;
+    }
+    auto copy = [](const Arry& a) {
+        auto* out = new Arry;
+        out->CopyConstruct(a, kArryDouble, 0);
+        return out;
+    };
+    return d.AddCurveFromArrays(copy(set.X), copy(set.Y), withZ ? copy(set.Z) : nullptr, mask, true,
+                                false);
+}
+
+} // namespace
+
+PlotWindow* PlotSelection::CreatePlot(int32_t target[2], win::Window* messageWindow,
+                                      const ColorTable* palette, bool load) {
+    std::vector<int32_t> sets;
+    int32_t kind = 2;
+    if (!load) {
+        for (int32_t n = 0; n < int32_t(entries_.size()) && n < client_->Count(); ++n) {
+            if (!(entries_[size_t(n)].flags & kPlotThisSet)) continue;
+            sets.push_back(n);
+            kind = std::max(kind, DimensionKind(*client_->At(n)));
+        }
+    }
+    const int32_t n = load ? -1 : int32_t(sets.size());
+
+    PlotWindow* plot = nullptr;
+    Diagram* diagram = nullptr;
+    int32_t group = 0;
+    if (target[0] > 0) {
+        if (n == 0) return nullptr;
+        plot = FindPlotWindow(client_, target[0]);
+        if (!plot) {
+            ErrorBox(messageWindow, "Ziel-Plot nicht gefunden - es wird ein neuer Plot erzeugt!");
+            target[0] = 0;
+        }
+    }
+    if (plot && target[1] > 0 && n > 0) {
+        diagram = plot->page.DiagramAt(target[1] - 1);
+        if (!diagram) {
+            ErrorBox(messageWindow,
+                     "Ziel-Diagramm nicht gefunden - es wird ein neues Diagramm erzeugt!");
+            target[1] = 0;
+        } else if (!KindFits(*diagram, kind)) {
+            const int answer =
+                TitledMessageBox(messageWindow,
+                                 "Die Dimensionalität des Zieldiagramms passt nicht zu den Daten!\n"
+                                 "Soll ein neues Diagramm erzeugt werden?",
+                                 "Plotauswahl:", win::MB_YESNO | win::MB_ICONQUESTION);
+            if (answer == win::IDYES) {
+                diagram = nullptr;
+                target[1] = 0;
+            }
+        }
+        if (diagram) group = diagram->axisGroups.Count();
+    } else {
+        target[1] = 0;
+    }
+
+    bool madeHere = false;
+    if (!diagram && n > 0) {
+        diagram = NewDefaultDiagram(kind == 2 ? kDiagram2D : kDiagram3D);
+        madeHere = true;
+        group = 0;
+        for (int32_t s : sets)
+            if (entries_[size_t(s)].flags & kPlotFirstGroup) group = 1;
+    }
+
+    try {
+        for (int32_t s : sets) {
+            const PlotSelectionEntry& entry = entries_[size_t(s)];
+            VelquoData& set = *client_->At(s);
+            int32_t mask = 1;
+            if (!(entry.flags & kPlotFirstGroup)) {
+                group = std::min(group, kMaxAxisGroup);
+                PrepareValueAxis(*diagram, group);
+                mask = 1 << group;
+                ++group;
+            }
+            Curve* c = CurveOfSet(*diagram, set, s, mask, entry.flags & kPlotReference, kind == 3);
+            if (!c) {
+                ErrorBox(messageWindow, "Nicht genug Speicher für alle Kurven!");
+                break;
+            }
+            c->SetName(set.Name(), 3);
+            c->SetText(0, (std::string("\\{") + c->name).c_str());
+            c->ApplyLayout(set.layout);
+            c->SetColor(entry.colour);
+            if (set.layout.HasDataLabels()) c->SetDataLabels(*set.layout.dataLabels);
+            if (diagram->diagramType == kDiagramContour)
+                c->InitContourParams(0);
+            else
+                c->SetSymbol(set.layout.record.symbolType, set.layout.record.symbolSize);
+        }
+    } catch (const AnyError& error) {
+        ErrorBox(messageWindow, error.Message());
+        if (madeHere) delete diagram;
+        return plot;
+    }
+
+    const char* scaleError = nullptr;
+    if (madeHere) scaleError = diagram->AutoScaleAll(true);
+
+    if (plot) {
+        if (madeHere) target[1] = plot->AddDiagram(diagram, 1, nullptr, -1) + 1;
+        if (n >= 0) plot->NotifyChanged();
+    } else {
+        int32_t id = 0;
+        plot = NewPlotFrame(client_, diagram, nullptr, &id, nullptr);
+        if (plot) {
+            target[0] = id - kPlotIdBase;
+            target[1] = 1;
+            plot->SetPalette(palette);
+            if (n > 0) {
+                const Curve* only = sets.size() == 1 ? diagram->CurveAt(0) : nullptr;
+                const std::string text = PlotTitle(plot->title, sets, only ? only->name : nullptr);
+                StrCopyN(plot->title, text.c_str(), sizeof plot->title);
+                plot->UpdateCaption(nullptr);
+            }
+        }
+    }
+    if (scaleError) ErrorBox(messageWindow, scaleError);
+    return plot;
+}
+
+void Velquo::CmCreatePlot() {
+    // Until the plot-selection dialog exists, the active data set is plotted.
+    const VelquoData* set = At(ActiveDataSet());
+    if (!set || !set->HoldsArrays()) return;
+    PlotSelection selection(this);
+    selection.Select(ActiveDataSet());
+    int32_t target[2] = {0, 0};
+    selection.CreatePlot(target, this, &Palette(), false);
+}

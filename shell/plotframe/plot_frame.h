@@ -1,0 +1,91 @@
+// PlotFrame, the document window of a plot whose view is a PlotWindow; the
+// client's creator of new plots, and the turning of data sets chosen in a plot
+// selection into curves of a new or an existing diagram.
+#pragma once
+
+#include "shell/docwin/dmdi_child.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class ColorTable;
+class Diagram;
+class PlotWindow;
+class Velquo;
+
+// The client's command that makes a plot of data sets.
+inline constexpr uint32_t CM_CREATEPLOT = 7496;
+
+class PlotFrame : public DMDIChild {
+public:
+    // The frame makes its plot window (titled with the caption) as its child; the
+    // window id comes from the client's plot counter.
+    PlotFrame(Velquo* client, const char* caption);
+    VQ_DECLARE_RESPONSE_TABLE(PlotFrame);
+
+    PlotWindow* Plot() const { return plot_; }
+    // Code -4 (the project was saved with this window) unbinds the plot from its
+    // file first.
+    bool ModifiedState(int32_t code) override;
+
+protected:
+    void SetupWindow() override;
+    win::LRESULT EvSaveSettings(win::WPARAM wParam, win::LPARAM lParam);
+
+private:
+    PlotWindow* plot_;
+};
+
+// The frame size of a plot for its paper (mm): the aspect ratio clamped to
+// 1/3 .. 3, landscape pages 609.5 wide, others 450 high, then limited to
+// 150 .. 650 by 100 .. 460 and truncated.
+void PlotFrameSize(double paperWidth, double paperHeight, int32_t& width, int32_t& height);
+
+// A new plot window in a new frame on the current layer, holding the first
+// diagram when one is given; caption null: "Plot %d". Null when the window could
+// not be made (the diagram is then deleted).
+PlotWindow* NewPlotFrame(Velquo* client, Diagram* first, const char* caption, int32_t* outId,
+                         const win::POINT* placement);
+
+// The plot window of the 1-based plot number, or null.
+PlotWindow* FindPlotWindow(Velquo* client, int32_t number);
+
+// Entry flags of a plot selection.
+enum : int16_t {
+    kPlotThisSet = 1,    // plot this data set
+    kPlotFirstGroup = 2, // put its curve into the first axis group
+    kPlotReference = 4,  // refer to the data set's arrays instead of copying them
+};
+
+struct PlotSelectionEntry {
+    int16_t flags = 0;
+    int16_t colour = 0; // palette index of the curve
+};
+
+// The choice of data sets to plot: one entry per data set of the client.
+class PlotSelection {
+public:
+    explicit PlotSelection(Velquo* client);
+
+    PlotSelectionEntry& Entry(int32_t n);
+    // Selects set n with its default curve colour (n + 1 palette entries on).
+    void Select(int32_t n, int16_t flags = kPlotThisSet);
+
+    // Curves of the selected sets into a new or an existing diagram. target
+    // holds the 1-based plot and diagram numbers (0 or less: new) and receives
+    // where the curves went; messageWindow owns the message boxes; palette is
+    // that of a new plot. With `load` no data are taken and the target plot is
+    // asked to load a plot file. The plot window, or null.
+    PlotWindow* CreatePlot(int32_t target[2], win::Window* messageWindow, const ColorTable* palette,
+                           bool load);
+
+    // The title of a new plot: "%s: " and the plotted sets ("D1 - D3, D5, D6"),
+    // or the one set's curve name.
+    static std::string PlotTitle(const char* title, const std::vector<int32_t>& sets,
+                                 const char* singleName);
+
+private:
+    Velquo* client_;
+    std::vector<PlotSelectionEntry> entries_;
+};
