@@ -11,6 +11,8 @@
 #include "plot/model/curve.h"
 #include "plot/model/diagram.h"
 #include "plot/model/plot_records.h"
+#include "shell/client/client_commands.h"
+#include "shell/client/projects.h"
 #include "shell/client/velquo.h"
 #include "shell/client/velquo_data.h"
 #include "uikit/dialogs/message_boxes.h"
@@ -667,15 +669,16 @@ DataFrame::DataFrame(Velquo* client, int32_t windowId)
     : DMDIChild(client, "Datenansicht ", windowId),
       view_(new DataWindow(this, "", client, 0xFFFFFFFF)) {}
 
-void DataFrame::ProjectInfo(uint8_t* record) {
+void DataFrame::ProjectInfo(ProjectWindowRecord& record) {
     if (!view_) return;
-    const int16_t ownRecords = 2;
-    const int32_t display = view_->DisplayCommand();
+    record.recordType = 2;
+    record.values[0] = view_->DisplayCommand();
     // No settings dialogs are kept open beside the view: no positions follow.
-    const uint32_t state = view_->StateFlags() & 0x00FFFFFF;
-    std::memcpy(record + 32, &ownRecords, sizeof ownRecords);
-    std::memcpy(record + 40, &display, sizeof display);
-    std::memcpy(record + 44, &state, sizeof state);
+    record.values[1] = int32_t(view_->StateFlags() & 0x00FFFFFF);
+}
+
+const char* DataFrame::WriteProjectRecord(xdfile& file) {
+    return view_ ? view_->WriteToProject(file) : nullptr;
 }
 
 DataFrame::DataFrame(Velquo* client, uint32_t mask)
@@ -740,7 +743,7 @@ void ShowDataView(Velquo& client, int32_t flags) {
     client.Chain().SetAllFlags(kSetNew, false);
 }
 
-const char* DataViewFromProject(Velquo& client, const uint8_t* record, xdfile& file,
+const char* DataViewFromProject(Velquo& client, const ProjectWindowRecord& record, xdfile& file,
                                 int32_t windowId, DataFrame** out) {
     *out = nullptr;
     BlockChain blob;
@@ -756,10 +759,8 @@ const char* DataViewFromProject(Velquo& client, const uint8_t* record, xdfile& f
     std::memcpy(view->title, view->Diag().caption, sizeof view->title - 1);
     view->title[sizeof view->title - 1] = 0;
     view->Diag().caption[0] = 0;
-    int32_t display = 0;
-    uint32_t state = 0;
-    std::memcpy(&display, record + 40, sizeof display);
-    std::memcpy(&state, record + 44, sizeof state);
+    const int32_t display = record.values[0];
+    const uint32_t state = uint32_t(record.values[1]);
     view->SetDisplayCommand(display);
     view->SetStateFlag(0xFFFFFFFF, false);
     view->SetStateFlag((state & 0x00FFFFFF) | kViewLaidOut, true);
@@ -767,7 +768,14 @@ const char* DataViewFromProject(Velquo& client, const uint8_t* record, xdfile& f
     // The saved diagram keeps its limits while the window is made.
     const bool limitsFixed = view->StateFlags() & kViewLimitsFixed;
     view->SetStateFlag(kViewLimitsFixed, true);
-    if (!frame->CreateWithSize(DataFrame::kWidth, DataFrame::kHeight, client.CurrentLayer() - 1))
+    // At the saved placement and on the saved layers; a record without a size
+    // (never shown) gets the default one.
+    const bool sized = record.w > 0 && record.h > 0;
+    const win::POINT at{record.x, record.y};
+    frame->SetLayerWord(record.layerWord);
+    if (!frame->CreateWithSize(sized ? record.w : DataFrame::kWidth,
+                               sized ? record.h : DataFrame::kHeight,
+                               record.layerWord ? -1 : client.CurrentLayer() - 1, &at))
         return "Fehler beim Erzeugen der Datenansicht";
     view->SetStateFlag(kViewLimitsFixed, limitsFixed);
     if (view->StateFlags() & kViewUserTitle) view->UpdateCaption(true);
@@ -815,4 +823,20 @@ int32_t DropDataSetsOnClient(Velquo& client, int32_t code, DropRecord* record) {
     view->SetWindowPos(at.x - r.Width() / 2, std::max(0, at.y - r.Height() / 2), 0, 0,
                        win::SWP_NOSIZE | win::SWP_NOZORDER);
     return 1;
+}
+
+// Start-up registration ------------------------------------------------------------
+
+void RegisterDataViewWindows() {
+    SetProjectWindowMaker(kDataViewProjectKind,
+                          [](Velquo& client, const ProjectWindowRecord& record, xdfile& file,
+                             int32_t id) -> const char* {
+                              DataFrame* frame = nullptr;
+                              return DataViewFromProject(client, record, file, id, &frame);
+                          });
+    SetClientCommand(CM_NEWDATAVIEW, CM_NEWDATAVIEW,
+                     [](Velquo& client, int) { NewDataView(client, 0); });
+    SetClientDropHandler([](Velquo& client, int32_t code, void* record) -> intptr_t {
+        return DropDataSetsOnClient(client, code, static_cast<DropRecord*>(record));
+    });
 }
