@@ -96,7 +96,6 @@ void DataWindow::SetupWindow() {
     DiagWindow::SetupWindow();
     SetDiagramKind(!(stateFlags_ & kViewLaidOut));
     const bool wasStopped = stopped_;
-    RememberNodes();
     Rebuild();
     stopped_ = false;
     // A view made empty asks at once which sets it shall show.
@@ -163,7 +162,6 @@ void DataWindow::Rebuild() {
     }
     UpdateCurveStyles();
     UpdateCaption(false);
-    RememberNodes();
     stopped_ = count == 0;
     Repaint();
 }
@@ -551,9 +549,7 @@ void DataWindow::Notify(WindowQuery& q) {
         if (!(stateFlags_ & kViewOwnSettings)) SetStyleChanged(q.value);
         break;
     case 9: {
-        // The entries follow their sets by identity: the client's records of a
-        // move do not all use the same numbering.
-        sel_.FollowNodes(nodes_);
+        sel_.FollowRearrange(ChainMove{q.value, q.arg, q.extra});
         bool affected = false;
         for (int32_t n = 0; n < int32_t(sel_.Size()); ++n)
             if ((sel_.Entry(n) & (kSelShown | kSelMoved)) == (kSelShown | kSelMoved))
@@ -562,9 +558,7 @@ void DataWindow::Notify(WindowQuery& q) {
         break;
     }
     case -478:
-        // The set goes: it is never remembered again, and its curve must not
-        // outlive its arrays.
-        if (const VelquoData* set = client_ ? client_->At(q.value) : nullptr) going_.push_back(set);
+        // The set goes: its curve must not outlive its arrays.
         if (IsShown(q.value) && sel_.GoTo(q.value)) {
             *sel_.CurrentEntry() &= ~uint32_t(kSelShown);
             Rebuild();
@@ -573,23 +567,6 @@ void DataWindow::Notify(WindowQuery& q) {
     default:
         break;
     }
-    RememberNodes();
-}
-
-void DataWindow::RememberNodes() {
-    nodes_.clear();
-    if (!client_) return;
-    std::vector<const VelquoData*> stillGoing;
-    for (const VelquoData* set = client_->Chain().First(); set; set = set->Next()) {
-        if (std::find(going_.begin(), going_.end(), set) == going_.end()) {
-            nodes_.push_back(set);
-            continue;
-        }
-        // Left out: once it is gone its address may come back for a new set.
-        nodes_.push_back(nullptr);
-        stillGoing.push_back(set);
-    }
-    going_.swap(stillGoing);
 }
 
 int32_t DataWindow::OnDiagramChanged(const void* change) {

@@ -111,9 +111,6 @@ private:
     void NameCurves(bool onlyRenamed);
     void SetStyleChanged(int32_t n);
     void Repaint() { Redraw(true); }
-    // The chain's nodes as of the last notice: compared by address only, to tell
-    // the client's reports apart.
-    void RememberNodes();
 
     Velquo* client_;
     PlotSelection sel_;
@@ -121,8 +118,6 @@ private:
     int32_t displayCommand_ = CM_DISPLAYAUTO;
     uint32_t stateFlags_ = 0;
     bool stopped_ = false;
-    std::vector<const VelquoData*> nodes_;
-    std::vector<const VelquoData*> going_; // announced to go, still in the chain
 };
 
 class DataFrame : public DMDIChild {
