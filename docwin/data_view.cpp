@@ -11,6 +11,8 @@
 #include "plot/model/curve.h"
 #include "plot/model/diagram.h"
 #include "plot/model/plot_records.h"
+#include "shell/client/client_commands.h"
+#include "shell/client/projects.h"
 #include "shell/client/velquo.h"
 #include "shell/client/velquo_data.h"
 #include "uikit/dialogs/message_boxes.h"
@@ -94,7 +96,6 @@ void DataWindow::SetupWindow() {
     DiagWindow::SetupWindow();
     SetDiagramKind(!(stateFlags_ & kViewLaidOut));
     const bool wasStopped = stopped_;
-    RememberNodes();
     Rebuild();
     stopped_ = false;
     // A view made empty asks at once which sets it shall show.
@@ -161,7 +162,6 @@ void DataWindow::Rebuild() {
     }
     UpdateCurveStyles();
     UpdateCaption(false);
-    RememberNodes();
     stopped_ = count == 0;
     Repaint();
 }
@@ -549,9 +549,7 @@ void DataWindow::Notify(WindowQuery& q) {
         if (!(stateFlags_ & kViewOwnSettings)) SetStyleChanged(q.value);
         break;
     case 9: {
-        // The entries follow their sets by identity: the client's records of a
-        // move do not all use the same numbering.
-        sel_.FollowNodes(nodes_);
+        sel_.FollowRearrange(ChainMove{q.value, q.arg, q.extra});
         bool affected = false;
         for (int32_t n = 0; n < int32_t(sel_.Size()); ++n)
             if ((sel_.Entry(n) & (kSelShown | kSelMoved)) == (kSelShown | kSelMoved))
@@ -560,9 +558,7 @@ void DataWindow::Notify(WindowQuery& q) {
         break;
     }
     case -478:
-        // The set goes: it is never remembered again, and its curve must not
-        // outlive its arrays.
-        if (const VelquoData* set = client_ ? client_->At(q.value) : nullptr) going_.push_back(set);
+        // The set goes: its curve must not outlive its arrays.
         if (IsShown(q.value) && sel_.GoTo(q.value)) {
             *sel_.CurrentEntry() &= ~uint32_t(kSelShown);
             Rebuild();
@@ -571,23 +567,6 @@ void DataWindow::Notify(WindowQuery& q) {
     default:
         break;
     }
-    RememberNodes();
-}
-
-void DataWindow::RememberNodes() {
-    nodes_.clear();
-    if (!client_) return;
-    std::vector<const VelquoData*> stillGoing;
-    for (const VelquoData* set = client_->Chain().First(); set; set = set->Next()) {
-        if (std::find(going_.begin(), going_.end(), set) == going_.end()) {
-            nodes_.push_back(set);
-            continue;
-        }
-        // Left out: once it is gone its address may come back for a new set.
-        nodes_.push_back(nullptr);
-        stillGoing.push_back(set);
-    }
-    going_.swap(stillGoing);
 }
 
 int32_t DataWindow::OnDiagramChanged(const void* change) {
@@ -667,15 +646,16 @@ DataFrame::DataFrame(Velquo* client, int32_t windowId)
     : DMDIChild(client, "Datenansicht ", windowId),
       view_(new DataWindow(this, "", client, 0xFFFFFFFF)) {}
 
-void DataFrame::ProjectInfo(uint8_t* record) {
+void DataFrame::ProjectInfo(ProjectWindowRecord& record) {
     if (!view_) return;
-    const int16_t ownRecords = 2;
-    const int32_t display = view_->DisplayCommand();
+    record.recordType = 2;
+    record.values[0] = view_->DisplayCommand();
     // No settings dialogs are kept open beside the view: no positions follow.
-    const uint32_t state = view_->StateFlags() & 0x00FFFFFF;
-    std::memcpy(record + 32, &ownRecords, sizeof ownRecords);
-    std::memcpy(record + 40, &display, sizeof display);
-    std::memcpy(record + 44, &state, sizeof state);
+    record.values[1] = int32_t(view_->StateFlags() & 0x00FFFFFF);
+}
+
+const char* DataFrame::WriteProjectRecord(xdfile& file) {
+    return view_ ? view_->WriteToProject(file) : nullptr;
 }
 
 DataFrame::DataFrame(Velquo* client, uint32_t mask)
@@ -740,7 +720,7 @@ void ShowDataView(Velquo& client, int32_t flags) {
     client.Chain().SetAllFlags(kSetNew, false);
 }
 
-const char* DataViewFromProject(Velquo& client, const uint8_t* record, xdfile& file,
+const char* DataViewFromProject(Velquo& client, const ProjectWindowRecord& record, xdfile& file,
                                 int32_t windowId, DataFrame** out) {
     *out = nullptr;
     BlockChain blob;
@@ -756,10 +736,8 @@ const char* DataViewFromProject(Velquo& client, const uint8_t* record, xdfile& f
     std::memcpy(view->title, view->Diag().caption, sizeof view->title - 1);
     view->title[sizeof view->title - 1] = 0;
     view->Diag().caption[0] = 0;
-    int32_t display = 0;
-    uint32_t state = 0;
-    std::memcpy(&display, record + 40, sizeof display);
-    std::memcpy(&state, record + 44, sizeof state);
+    const int32_t display = record.values[0];
+    const uint32_t state = uint32_t(record.values[1]);
     view->SetDisplayCommand(display);
     view->SetStateFlag(0xFFFFFFFF, false);
     view->SetStateFlag((state & 0x00FFFFFF) | kViewLaidOut, true);
@@ -767,7 +745,14 @@ const char* DataViewFromProject(Velquo& client, const uint8_t* record, xdfile& f
     // The saved diagram keeps its limits while the window is made.
     const bool limitsFixed = view->StateFlags() & kViewLimitsFixed;
     view->SetStateFlag(kViewLimitsFixed, true);
-    if (!frame->CreateWithSize(DataFrame::kWidth, DataFrame::kHeight, client.CurrentLayer() - 1))
+    // At the saved placement and on the saved layers; a record without a size
+    // (never shown) gets the default one.
+    const bool sized = record.w > 0 && record.h > 0;
+    const win::POINT at{record.x, record.y};
+    frame->SetLayerWord(record.layerWord);
+    if (!frame->CreateWithSize(sized ? record.w : DataFrame::kWidth,
+                               sized ? record.h : DataFrame::kHeight,
+                               record.layerWord ? -1 : client.CurrentLayer() - 1, &at))
         return "Fehler beim Erzeugen der Datenansicht";
     view->SetStateFlag(kViewLimitsFixed, limitsFixed);
     if (view->StateFlags() & kViewUserTitle) view->UpdateCaption(true);
@@ -815,4 +800,20 @@ int32_t DropDataSetsOnClient(Velquo& client, int32_t code, DropRecord* record) {
     view->SetWindowPos(at.x - r.Width() / 2, std::max(0, at.y - r.Height() / 2), 0, 0,
                        win::SWP_NOSIZE | win::SWP_NOZORDER);
     return 1;
+}
+
+// Start-up registration ------------------------------------------------------------
+
+void RegisterDataViewWindows() {
+    SetProjectWindowMaker(kDataViewProjectKind,
+                          [](Velquo& client, const ProjectWindowRecord& record, xdfile& file,
+                             int32_t id) -> const char* {
+                              DataFrame* frame = nullptr;
+                              return DataViewFromProject(client, record, file, id, &frame);
+                          });
+    SetClientCommand(CM_NEWDATAVIEW, CM_NEWDATAVIEW,
+                     [](Velquo& client, int) { NewDataView(client, 0); });
+    SetClientDropHandler([](Velquo& client, int32_t code, void* record) -> intptr_t {
+        return DropDataSetsOnClient(client, code, static_cast<DropRecord*>(record));
+    });
 }

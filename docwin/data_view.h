@@ -16,6 +16,7 @@ class Diagram;
 class xdfile;
 class DrawStatus;
 struct DropRecord;
+struct ProjectWindowRecord;
 struct WindowQuery;
 
 // Display commands of the "Diagramm-Typ" menu.
@@ -26,6 +27,10 @@ enum : int32_t {
     CM_DISPLAYAUTO = 7209,
     CM_SELECTDATA = 7203,
 };
+// The main menu's "&Datenansichtsfenster...".
+inline constexpr int CM_NEWDATAVIEW = 7492;
+// Data views in project window records.
+inline constexpr int32_t kDataViewProjectKind = 0;
 
 // State flag bits of the view.
 enum : uint32_t {
@@ -106,9 +111,6 @@ private:
     void NameCurves(bool onlyRenamed);
     void SetStyleChanged(int32_t n);
     void Repaint() { Redraw(true); }
-    // The chain's nodes as of the last notice: compared by address only, to tell
-    // the client's reports apart.
-    void RememberNodes();
 
     Velquo* client_;
     PlotSelection sel_;
@@ -116,8 +118,6 @@ private:
     int32_t displayCommand_ = CM_DISPLAYAUTO;
     uint32_t stateFlags_ = 0;
     bool stopped_ = false;
-    std::vector<const VelquoData*> nodes_;
-    std::vector<const VelquoData*> going_; // announced to go, still in the chain
 };
 
 class DataFrame : public DMDIChild {
@@ -125,13 +125,14 @@ public:
     static constexpr int32_t kWidth = 500;
     static constexpr int32_t kHeight = 400;
 
-    // The view's part of the 88-byte project window record.
-    static constexpr int32_t kRecordSize = 88;
-
     DataFrame(Velquo* client, uint32_t mask);
     // A view re-created with the window id of a project.
     DataFrame(Velquo* client, int32_t windowId);
-    void ProjectInfo(uint8_t* record);
+    // The view's part of its project window record: its own record follows, the
+    // display command and the state flags.
+    void ProjectInfo(ProjectWindowRecord& record) override;
+    // The view's own record: the shown sets and the diagram (WriteToProject).
+    const char* WriteProjectRecord(xdfile& file) override;
     DataWindow* View() const { return view_; }
     void Query(WindowQuery& query) override;
 
@@ -154,7 +155,7 @@ DataFrame* FindDataView(Velquo& client, uint32_t mask, int32_t options);
 void ShowDataView(Velquo& client, int32_t flags);
 // Re-creates a data view from its project record and the container's current
 // entry (the blob, then the diagram); an error text, or null with *out set.
-const char* DataViewFromProject(Velquo& client, const uint8_t* record, xdfile& file,
+const char* DataViewFromProject(Velquo& client, const ProjectWindowRecord& record, xdfile& file,
                                 int32_t windowId, DataFrame** out);
 // Shows set n alone in a data view: with bring, a view that already shows it is
 // brought to the top; otherwise a new view is made.
@@ -165,3 +166,7 @@ DataFrame* ShowDataViewForRequest(Velquo& client, bool reuse, bool hidden);
 // The client's answer to the drag-and-drop messages: a data view of the dropped
 // sets centred on the drop point.
 int32_t DropDataSetsOnClient(Velquo& client, int32_t code, DropRecord* record);
+
+// Hands the client the data view's parts at start-up: the re-making of views from
+// projects, the menu command of a new view and the drop of sets on the client.
+void RegisterDataViewWindows();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "docwin/dset_iter.h"
+#include "shell/shell_messages.h"
 #include "uikit/controls/idx_sel.h"
 #include "uikit/controls/index_list.h"
 
@@ -16,7 +17,7 @@ class QObject;
 class Velquo;
 
 // The query, drop, copy and paste messages of a data-set drag (wParam 0 .. 3).
-inline constexpr uint32_t WM_DROPDATASETS = 0x400 + 191;
+using shell::WM_DROPDATASETS;
 enum : int32_t { kDropQuery = 0, kDropTake = 1, kDropCopy = 2, kDropPaste = 3 };
 // A receiver's "no, and ask nobody else".
 inline constexpr int32_t kDropRefused = 8;

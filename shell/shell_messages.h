@@ -35,6 +35,8 @@ inline constexpr uint32_t WM_APPPRINTER = WM_USER + 186;
 inline constexpr uint32_t WM_OPENRECENT = WM_USER + 187;
 inline constexpr uint32_t WM_WINDOWACTIVE = WM_USER + 189;
 inline constexpr uint32_t WM_PROJECTMENU = WM_USER + 190;
+// Data sets dragged from a list: wParam the drop code, lParam the drop record.
+inline constexpr uint32_t WM_DROPDATASETS = WM_USER + 191;
 inline constexpr uint32_t WM_CHANGESTATE = WM_USER + 192;
 inline constexpr uint32_t WM_WINDOWID = WM_USER + 193;
 inline constexpr uint32_t WM_LAYER = WM_USER + 194;

@@ -1,6 +1,7 @@
 // The program's entry: the Qt application, the resources of every folder, the
 // desktop's clipboard, then the application object's loop.
 #include "datafiles/dialogs/datafiles_resources.h"
+#include "docwin/data_view.h"
 #include "platform/qt/app.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/qtext.h"
@@ -70,6 +71,7 @@ int main(int argc, char** argv) {
     InstallExpressionHooks();
     InstallCurvePainter2D();
     InstallSurfacePainter();
+    RegisterDataViewWindows();
     RegisterUikitResources();
     RegisterDatafilesResources();
     RegisterShellResources();

@@ -224,7 +224,7 @@ const char* WriteCurve(xdfile& file, const Curve& curve, uint16_t entryId, const
     }
     const CurveData* data = curve.Data();
     const int32_t number = data ? data->dataSetNumber : -1;
-    const bool project = (file.GetFileKind() & ~0xFFu) == kProjectFileKind;
+    const bool project = (file.GetFileKind() & ~0xFFu) == kProjectFileFamily;
     const bool referenced = !asTemplate && number >= 0 && project;
     const int32_t arraysOfSet = curve.dataKind == 3 ? 3 : 2;
 

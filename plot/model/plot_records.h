@@ -29,7 +29,7 @@ inline constexpr uint16_t kPlotRecordTag = 26294;
 inline constexpr uint16_t kPlotRecordVersion = 3;
 inline constexpr int32_t kPlotPaletteSize = 16;
 // The file kind of a project with its version byte masked off.
-inline constexpr uint32_t kProjectFileKind = 0x50726A00;
+inline constexpr uint32_t kProjectFileFamily = 0x50726A00;
 
 // Flags of ReadDiagram.
 enum : uint32_t {

@@ -105,6 +105,18 @@ void SetClientCommand(int first, int last, ClientCommandHandler handler) {
         Commands().erase(first);
 }
 
+namespace {
+ClientDropHandler g_dropHandler = nullptr;
+} // namespace
+
+void SetClientDropHandler(ClientDropHandler handler) {
+    g_dropHandler = handler;
+}
+
+LRESULT Velquo::EvDropDataSets(WPARAM code, LPARAM record) {
+    return g_dropHandler ? g_dropHandler(*this, int32_t(code), reinterpret_cast<void*>(record)) : 0;
+}
+
 ClientCommandHandler FindClientCommand(int id) {
     auto& commands = Commands();
     auto it = commands.upper_bound(id);

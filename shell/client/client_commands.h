@@ -86,6 +86,11 @@ using ClientCommandHandler = void (*)(Velquo& client, int id);
 void SetClientCommand(int first, int last, ClientCommandHandler handler);
 ClientCommandHandler FindClientCommand(int id);
 
+// Data sets dropped on the client's free area (WM_DROPDATASETS): the answer to
+// the drop code, given the drop record. Without a handler the client takes none.
+using ClientDropHandler = intptr_t (*)(Velquo& client, int32_t code, void* record);
+void SetClientDropHandler(ClientDropHandler handler);
+
 // The set the delete command proposes: the last set when it holds data, else the
 // first of the empty sets at the end (never set 0).
 int32_t ProposedSetToDelete(const Velquo& client);

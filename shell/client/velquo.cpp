@@ -41,8 +41,9 @@ VQ_DEFINE_RESPONSE_TABLE(
     OnMessage<&Velquo::EvClientRequest>(WM_CLIENTREQUEST),
     OnMessage<&Velquo::EvDataSetOffer>(WM_DATASETOFFER),
     OnMessage<&Velquo::EvActiveSetControl>(WM_ACTIVESETCONTROL),
-    OnMouseWheel<&Velquo::EvMouseWheel>(), OnTimer<&Velquo::EvTimer>(),
-    OnCommand<&Velquo::CmStartup>(CM_STARTUP), OnCommand<&Velquo::CmResetPalette>(CM_RESETPALETTE),
+    OnMessage<&Velquo::EvDropDataSets>(WM_DROPDATASETS), OnMouseWheel<&Velquo::EvMouseWheel>(),
+    OnTimer<&Velquo::EvTimer>(), OnCommand<&Velquo::CmStartup>(CM_STARTUP),
+    OnCommand<&Velquo::CmResetPalette>(CM_RESETPALETTE),
     OnCommand<&Velquo::CmCreatePlot>(CM_CREATEPLOT),
     OnCommandRange<&Velquo::CmLayer>(CM_LAYER0, CM_LAYER0 + 9),
     OnCommandRange<&Velquo::CmMoveLayer>(CM_MOVELAYER0, CM_MOVELAYER0 + 9),
@@ -181,7 +182,8 @@ bool Velquo::DeleteDataSets(int32_t pos, int32_t count) {
     if (active_ < total) SetActiveDataSet(std::min(active_, total - count - 1));
     if (pos + count < total) {
         chain_.Move(pos, total - count, count);
-        SetsMoved(pos, -1, count);
+        // Told as a move to the end: a target of -1 would announce new sets.
+        SetsMoved(pos, total, count);
     }
     for (int32_t i = 0; i < count; ++i) {
         const int32_t last = Count() - 1;
@@ -200,7 +202,9 @@ bool Velquo::DeleteDataSets(int32_t pos, int32_t count) {
 bool Velquo::MoveDataSets(int32_t pos, int32_t target, int32_t count) {
     count = std::min(count, Count());
     if (!chain_.Move(pos, target, count)) return false;
-    SetsMoved(pos, target, count);
+    // The windows are told where the block went in the numbering before the move
+    // (the set it now stands in front of), as they follow rearrangements.
+    SetsMoved(pos, target > pos ? target + count : target, count);
     dataChanged_ = true;
     return true;
 }

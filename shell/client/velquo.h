@@ -330,6 +330,7 @@ protected:
     win::LRESULT EvOpenRecent(win::WPARAM code, win::LPARAM);
     win::LRESULT EvProjectMenu(win::WPARAM spread, win::LPARAM menu);
     void CmProjectPopup();
+    win::LRESULT EvDropDataSets(win::WPARAM code, win::LPARAM record);
 
 private:
     struct LoadedProject;

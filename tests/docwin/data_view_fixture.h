@@ -1,6 +1,6 @@
 // A main frame and client with data sets for the data view and the data-set
-// lists: sets made from value lists, the painters installed, and a client that
-// answers data-set drops as the program's client does.
+// lists: sets made from value lists, the painters installed, and the data view's
+// parts handed to the client as the program does at start-up.
 #pragma once
 
 #include "../shell/dset_test_support.h"
@@ -8,6 +8,8 @@
 #include "core/arrays/arry.h"
 #include "docwin/data_view.h"
 #include "docwin/dset_list.h"
+#include "shell/client/client_commands.h"
+#include "shell/client/projects.h"
 #include "plot/draw/curve_painter2d.h"
 #include "plot/draw/surface.h"
 #include "plot/model/diagram.h"
@@ -19,16 +21,6 @@
 #include <string>
 #include <vector>
 
-class DropClient : public Velquo {
-public:
-    using Velquo::Velquo;
-    win::LRESULT WindowProc(win::UINT msg, win::WPARAM wp, win::LPARAM lp) override {
-        if (msg == WM_DROPDATASETS)
-            return DropDataSetsOnClient(*this, int32_t(wp), reinterpret_cast<DropRecord*>(lp));
-        return Velquo::WindowProc(msg, wp, lp);
-    }
-};
-
 class DataViewTest : public DataSetTest {
 protected:
     void SetUp() override {
@@ -36,16 +28,20 @@ protected:
         InstallCurvePainter2D();
         InstallSurfacePainter();
         frame->Widget()->setGeometry(0, 0, 900, 700);
+        // The client answers drops, projects and the menu as the program's does.
+        RegisterDataViewWindows();
     }
     void TearDown() override {
         DataWindow::SetDrawHook(nullptr);
         SetDataSetListRefusal(-1);
         DataSetTest::TearDown();
+        SetClientDropHandler(nullptr);
+        SetProjectWindowMaker(kDataViewProjectKind, nullptr);
+        SetClientCommand(CM_NEWDATAVIEW, CM_NEWDATAVIEW, nullptr);
         Diagram::SetCurvePainter(kDiagram2D, nullptr);
         Diagram::SetCurvePainter(kDiagram3D, nullptr);
         Diagram::SetCurvePainter(kDiagramContour, nullptr);
     }
-    Velquo* MakeClient(win::Window* parent) override { return new DropClient(parent); }
 
     // `count` sets, each the curve y = x + i over x = 0 .. 9, named "" (D<n>).
     void MakeCurves(int32_t count) {

@@ -346,13 +346,14 @@ TEST_F(DataViewTest, ProjectRecordBringsTheViewBack) {
     EXPECT_EQ(words[8], 16);
     EXPECT_EQ(uint32_t(words[9 + 3]), 0x00ABCDEFu);
 
-    uint8_t record[DataFrame::kRecordSize] = {};
+    ProjectWindowRecord record{};
     static_cast<DataFrame*>(v->Parent())->ProjectInfo(record);
+    EXPECT_NE(record.recordType, 0);
     const std::string name = (QDir::tempPath() + "/velquo_dataview_project.xdf").toStdString();
     {
         xdfile file;
         ASSERT_EQ(file.CreateFile(name.c_str(), 0, nullptr, true), nullptr);
-        ASSERT_EQ(v->WriteToProject(file), nullptr);
+        ASSERT_EQ(static_cast<DataFrame*>(v->Parent())->WriteProjectRecord(file), nullptr);
         ASSERT_EQ(file.Close(true), nullptr);
     }
     xdfile file;

@@ -220,7 +220,7 @@ TEST(PlotRecords, EntryIdsSteerWhatIsWritten) {
 
 TEST(PlotRecords, ProjectCurvesOnlyReferToTheirDataSet) {
     std::unique_ptr<Diagram> d(SampleDiagram(kDiagram2D));
-    const Bytes image = Written(*d, kDiagramFullId, kProjectFileKind | 3);
+    const Bytes image = Written(*d, kDiagramFullId, kProjectFileFamily | 3);
     Opened o(image);
     const char* curve = image.data() + EntryOffset(o.file, kXdfCurve, 0);
     EXPECT_EQ(ValueAt<uint16_t>(curve, 6), 0xFFFF);

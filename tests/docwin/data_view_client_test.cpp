@@ -1,0 +1,160 @@
+// The data view joined to the client: views saved in a project and opened again,
+// the main menu's command, and the client's notices of moved and deleted sets in
+// the numbering the data-set iterators follow.
+#include "docwin/data_view.h"
+
+#include "data_view_fixture.h"
+#include "platform/testing/test_driver.h"
+#include "shell/docwin/dmdi_child.h"
+
+#include <QDir>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<DataFrame*> DataViews(Velquo& client) {
+    std::vector<DataFrame*> views;
+    for (DMDIChild* w : client.DocumentWindows())
+        if (auto* f = dynamic_cast<DataFrame*>(w)) views.push_back(f);
+    return views;
+}
+
+std::vector<int32_t> ShownSets(DataWindow* v) {
+    std::vector<int32_t> shown;
+    for (int32_t n = 0; n < v->Selection().Count(); ++n)
+        if (v->IsShown(n)) shown.push_back(n);
+    return shown;
+}
+
+class DataViewProjectTest : public DataViewTest {
+protected:
+    void SetUp() override {
+        DataViewTest::SetUp();
+        ASSERT_TRUE(dir.isValid());
+    }
+    std::string Path(const char* name) const { return dir.path().toStdString() + "/" + name; }
+    // Opening the project's own file asks whether the changes may be lost.
+    bool Reopen(const std::string& file) {
+        if (client->ProjectModified()) driver.AnswerNextBox(win::IDYES);
+        return client->OpenProject(file.c_str(), false);
+    }
+    std::string LastBoxText() const {
+        return driver.Boxes().empty() ? std::string() : driver.Boxes().back().text;
+    }
+
+    QTemporaryDir dir;
+    win::TestDriver driver;
+};
+
+TEST_F(DataViewProjectTest, SavedViewComesBackWithItsSetsAndCaption) {
+    MakeNamedCurves(5);
+    DataWindow* v = View({1, 2, 3});
+    ASSERT_NE(v, nullptr);
+    v->ChooseDisplay(CM_DISPLAY2D);
+    ASSERT_EQ(Caption(v), "Datenansicht D2 - D4");
+    DataWindow* titled = View({0, 4});
+    ASSERT_NE(titled, nullptr);
+    titled->SetTitle("Messung %s");
+    ASSERT_EQ(Caption(titled), "Messung D1, D5");
+    auto* frame = static_cast<DataFrame*>(v->Parent());
+    frame->Widget()->move(30, 40);
+    const int32_t id = frame->WindowId();
+
+    const std::string file = Path("ansicht.dpr");
+    ASSERT_TRUE(client->SaveProject(file.c_str(), 0)) << LastBoxText();
+    // The views go with the project that is opened again.
+    ASSERT_TRUE(Reopen(file)) << LastBoxText();
+
+    const std::vector<DataFrame*> views = DataViews(*client);
+    ASSERT_EQ(views.size(), 2u);
+    DataFrame* back = views[0]->WindowId() == id ? views[0] : views[1];
+    ASSERT_EQ(back->WindowId(), id);
+    EXPECT_EQ(back->GetWindowText(), "Datenansicht D2 - D4");
+    EXPECT_EQ(ShownSets(back->View()), (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_EQ(back->View()->DisplayCommand(), CM_DISPLAY2D);
+    ASSERT_EQ(back->View()->Diag().curveCount, 3);
+    EXPECT_STREQ(back->View()->Diag().CurveAt(0)->name, "S1");
+    EXPECT_EQ(back->Widget()->pos(), QPoint(30, 40));
+    DataFrame* other = back == views[0] ? views[1] : views[0];
+    EXPECT_EQ(other->GetWindowText(), "Messung D1, D5");
+    EXPECT_EQ(ShownSets(other->View()), (std::vector<int32_t>{0, 4}));
+    EXPECT_FALSE(client->ProjectModified());
+}
+
+TEST_F(DataViewTest, MenuCommandOpensAnEmptyView) {
+    MakeCurves(2);
+    win::CommandEnabler ce;
+    ce.id = win::UINT(CM_NEWDATAVIEW);
+    win::Window::RouteCommandEnable(client, ce);
+    EXPECT_TRUE(ce.enabled);
+    client->Send(win::WM_COMMAND, win::WPARAM(CM_NEWDATAVIEW), 0);
+    const std::vector<DataFrame*> views = DataViews(*client);
+    ASSERT_EQ(views.size(), 1u);
+    EXPECT_TRUE(ShownSets(views[0]->View()).empty());
+    EXPECT_EQ(views[0]->View()->Diag().curveCount, 0);
+}
+
+// A window that keeps a selection in step with the client's notices the way the
+// data-set iterators follow a rearranged chain.
+class FollowingWindow : public DMDIChild {
+public:
+    explicit FollowingWindow(Velquo* client) : DMDIChild(client, "Folgt", 5000), sel(client) {
+        sel.RefreshAll(false);
+    }
+    void Query(WindowQuery& q) override {
+        if (q.code == 9) sel.FollowRearrange(ChainMove{q.value, q.arg, q.extra});
+    }
+    PlotSelection sel;
+};
+
+struct NoticeCase {
+    const char* name;
+    void (*change)(Velquo& client);
+    std::vector<std::string> expected; // names of the selected sets in chain order
+};
+
+void PrintTo(const NoticeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class NoticeTest : public DataViewTest, public ::testing::WithParamInterface<NoticeCase> {};
+
+TEST_P(NoticeTest, SelectionStaysWithItsSets) {
+    MakeNamedCurves(6);
+    auto* w = new FollowingWindow(client);
+    ASSERT_TRUE(w->CreateWithSize(100, 100, -1));
+    for (int32_t n : {1, 4}) {
+        w->sel.GoTo(n);
+        *w->sel.CurrentEntry() |= kSelShown;
+    }
+    GetParam().change(*client);
+    std::vector<std::string> selected;
+    for (int32_t n = 0; n < client->Count() && n < int32_t(w->sel.Size()); ++n)
+        if (w->sel.Entry(n) & kSelShown) selected.push_back(client->At(n)->Name());
+    EXPECT_EQ(selected, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ClientChanges, NoticeTest,
+    ::testing::Values(
+        // S0 S2 S3 S1 S4 S5
+        NoticeCase{
+            "ForwardMove", [](Velquo& c) { ASSERT_TRUE(c.MoveDataSets(1, 3, 1)); }, {"S1", "S4"}},
+        NoticeCase{
+            "BackwardMove", [](Velquo& c) { ASSERT_TRUE(c.MoveDataSets(4, 0, 2)); }, {"S4", "S1"}},
+        NoticeCase{
+            "DeletionInside", [](Velquo& c) { ASSERT_TRUE(c.DeleteDataSets(2, 1)); }, {"S1", "S4"}},
+        NoticeCase{
+            "DeletionOfAShownSet", [](Velquo& c) { ASSERT_TRUE(c.DeleteDataSets(0, 2)); }, {"S4"}},
+        NoticeCase{
+            "Insertion", [](Velquo& c) { ASSERT_TRUE(c.InsertDataSets(2, 2)); }, {"S1", "S4"}}),
+    [](const ::testing::TestParamInfo<NoticeCase>& info) { return std::string(info.param.name); });
+
+} // namespace
