@@ -108,21 +108,21 @@ PlotWindow* FindPlotWindow(Velquo* client, int32_t number) {
 
 // Selection ---------------------------------------------------------------------------
 
-PlotSelection::PlotSelection(Velquo* client) : client_(client) {}
+PlotCreation::PlotCreation(Velquo* client) : client_(client) {}
 
-PlotSelectionEntry& PlotSelection::Entry(int32_t n) {
+PlotCreationEntry& PlotCreation::Entry(int32_t n) {
     if (n >= int32_t(entries_.size())) entries_.resize(size_t(n) + 1);
     return entries_[size_t(n)];
 }
 
-void PlotSelection::Select(int32_t n, int16_t flags) {
-    PlotSelectionEntry& e = Entry(n);
+void PlotCreation::Select(int32_t n, int16_t flags) {
+    PlotCreationEntry& e = Entry(n);
     e.flags = flags;
     e.colour = int16_t(n % 15 + 2);
 }
 
-std::string PlotSelection::PlotTitle(const char* title, const std::vector<int32_t>& sets,
-                                     const char* singleName) {
+std::string PlotCreation::PlotTitle(const char* title, const std::vector<int32_t>& sets,
+                                    const char* singleName) {
     std::string out = std::string(title ? title : "") + ": ";
     if (sets.size() == 1 && singleName && *singleName) {
         out += singleName;
@@ -191,8 +191,8 @@ Curve* CurveOfSet(Diagram& d, VelquoData& set, int32_t n, int32_t mask, bool ref
 
 } // namespace
 
-PlotWindow* PlotSelection::CreatePlot(int32_t target[2], win::Window* messageWindow,
-                                      const ColorTable* palette, bool load) {
+PlotWindow* PlotCreation::CreatePlot(int32_t target[2], win::Window* messageWindow,
+                                     const ColorTable* palette, bool load) {
     std::vector<int32_t> sets;
     int32_t kind = 2;
     if (!load) {
@@ -248,7 +248,7 @@ PlotWindow* PlotSelection::CreatePlot(int32_t target[2], win::Window* messageWin
 
     try {
         for (int32_t s : sets) {
-            const PlotSelectionEntry& entry = entries_[size_t(s)];
+            const PlotCreationEntry& entry = entries_[size_t(s)];
             VelquoData& set = *client_->At(s);
             int32_t mask = 1;
             if (!(entry.flags & kPlotFirstGroup)) {
@@ -307,7 +307,7 @@ void Velquo::CmCreatePlot() {
     // Until the plot-selection dialog exists, the active data set is plotted.
     const VelquoData* set = At(ActiveDataSet());
     if (!set || !set->HoldsArrays()) return;
-    PlotSelection selection(this);
+    PlotCreation selection(this);
     selection.Select(ActiveDataSet());
     int32_t target[2] = {0, 0};
     selection.CreatePlot(target, this, &Palette(), false);

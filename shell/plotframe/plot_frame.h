@@ -58,17 +58,19 @@ enum : int16_t {
     kPlotReference = 4,  // refer to the data set's arrays instead of copying them
 };
 
-struct PlotSelectionEntry {
+struct PlotCreationEntry {
     int16_t flags = 0;
     int16_t colour = 0; // palette index of the curve
 };
 
-// The choice of data sets to plot: one entry per data set of the client.
-class PlotSelection {
+// The plot-making step of a choice of data sets: one entry per data set of the
+// client (flags and curve colour), and the curves they give in a new or existing
+// diagram.
+class PlotCreation {
 public:
-    explicit PlotSelection(Velquo* client);
+    explicit PlotCreation(Velquo* client);
 
-    PlotSelectionEntry& Entry(int32_t n);
+    PlotCreationEntry& Entry(int32_t n);
     // Selects set n with its default curve colour (n + 1 palette entries on).
     void Select(int32_t n, int16_t flags = kPlotThisSet);
 
@@ -87,5 +89,5 @@ public:
 
 private:
     Velquo* client_;
-    std::vector<PlotSelectionEntry> entries_;
+    std::vector<PlotCreationEntry> entries_;
 };

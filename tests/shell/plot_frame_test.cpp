@@ -47,11 +47,11 @@ TEST(PlotFrameSize, FromThePaperAspect) {
 }
 
 TEST(PlotSelectionTitle, RunsOfDataSetNumbers) {
-    EXPECT_EQ(PlotSelection::PlotTitle("Plot 1", {0, 1, 2, 4, 5}, nullptr),
+    EXPECT_EQ(PlotCreation::PlotTitle("Plot 1", {0, 1, 2, 4, 5}, nullptr),
               "Plot 1: D1 - D3, D5, D6");
-    EXPECT_EQ(PlotSelection::PlotTitle("Plot 2", {3}, nullptr), "Plot 2: D4");
-    EXPECT_EQ(PlotSelection::PlotTitle("Plot 2", {3}, "Sinus"), "Plot 2: Sinus");
-    EXPECT_EQ(PlotSelection::PlotTitle("P", {0, 1, 3, 4, 5, 6, 9}, nullptr),
+    EXPECT_EQ(PlotCreation::PlotTitle("Plot 2", {3}, nullptr), "Plot 2: D4");
+    EXPECT_EQ(PlotCreation::PlotTitle("Plot 2", {3}, "Sinus"), "Plot 2: Sinus");
+    EXPECT_EQ(PlotCreation::PlotTitle("P", {0, 1, 3, 4, 5, 6, 9}, nullptr),
               "P: D1, D2, D4 - D7, D10");
 }
 
@@ -110,7 +110,7 @@ TEST_F(PlotFrameTest, SinePlotFromTheCommandShowsTheCurve) {
 TEST_F(PlotFrameTest, MissingTargetPlotMakesANewOne) {
     win::TestDriver driver;
     ASSERT_TRUE(InitialDataSets(*client));
-    PlotSelection selection(client);
+    PlotCreation selection(client);
     selection.Select(0);
     selection.Select(1, kPlotThisSet | kPlotReference);
     int32_t target[2] = {7, 0};
@@ -132,7 +132,7 @@ TEST_F(PlotFrameTest, MissingTargetPlotMakesANewOne) {
     ASSERT_TRUE(d->AxisAt(kAxisY, 1));
 
     // Into the existing plot: a second diagram, numbered 2; the caption names it.
-    PlotSelection again(client);
+    PlotCreation again(client);
     again.Select(1);
     int32_t into[2] = {1, 0};
     EXPECT_EQ(again.CreatePlot(into, client, &client->Palette(), false), plot);
@@ -140,7 +140,7 @@ TEST_F(PlotFrameTest, MissingTargetPlotMakesANewOne) {
     EXPECT_EQ(plot->page.Count(), 2);
     EXPECT_NE(plot->Parent()->GetWindowText().find(", Diagramm 1"), std::string::npos);
     // An empty selection into a target plot does nothing.
-    PlotSelection none(client);
+    PlotCreation none(client);
     EXPECT_EQ(none.CreatePlot(into, client, &client->Palette(), false), nullptr);
 }
 
