@@ -304,10 +304,11 @@ bool Velquo::EvCommandEnable(CommandEnabler& ce) {
         ce.Enable(ops.openRecent != nullptr);
         return true;
     }
-    // The other commands of the main menu: enabled once their subsystem is there.
+    // The other commands of the main menu: enabled once their subsystem is there
+    // (7496, a plot of the active set, is the client's own).
     static const int kMenuCommands[][2] = {
-        {7119, 7119}, {7161, 7163}, {7165, 7173}, {7177, 7179},
-        {7181, 7181}, {7186, 7187}, {7492, 7497}, {15970, 15989},
+        {7119, 7119}, {7161, 7163}, {7165, 7173}, {7177, 7179},   {7181, 7181},
+        {7186, 7187}, {7492, 7495}, {7497, 7497}, {15970, 15989},
     };
     for (const auto& r : kMenuCommands)
         if (id >= r[0] && id <= r[1]) {

@@ -309,7 +309,8 @@ void DecMDIFrame::RebuildMenuBar() {
         QMenu* popup = bar->addMenu(ToQString(item.text));
         FillMenu(popup, item.items);
         QObject::connect(popup, &QMenu::aboutToShow, popup, [this, popup] {
-            // The client learns that the main menu opens before its enablers run.
+            // The client learns that the main menu opens before its enablers run (a
+            // menu opened during the splash keeps the data-set manager from opening).
             if (client_) client_->Send(WM_COMMAND, CM_INITMENU, 0);
             RunEnablers(popup);
         });
@@ -323,8 +324,6 @@ void DecMDIFrame::RebuildMenuBar() {
 }
 
 void DecMDIFrame::RunEnablers(QMenu* menu) {
-    // A menu opened during the splash keeps the data-set manager from opening.
-    if (client_) client_->Send(WM_COMMAND, CM_INITMENU, 0);
     // The window list goes where the popup holds its place.
     bool hadList = false;
     for (QAction* a : menu->actions()) {
