@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,28 @@ public:
     void ReduceToSection(int32_t n);
     void InterpolateGrid(int32_t n, int32_t mode);
 
+    // Data-set files (dset_files.cpp): loading and import by file kind, saving and
+    // export, and the lists of the data files used last. Numbers count from 0.
+    class DsetFiles& Files();
+    int32_t ImportFileInto(int32_t mode, const char* name, int32_t index);
+    void LoadDataSetFile();
+    void CmImportAuto();
+    void CmImportAsyst();
+    void CmImportText();
+    void CmImportCurves();
+    void CmImportExcel();
+    void SaveDataSetFile();
+    void CmExportText();
+    void CmExportExcel();
+    void CmExportAsyst();
+    void AddRecentDataFile(const char* name);
+    void CmRecentDataFile(win::UINT id);
+    void CmRecentDataDir(win::UINT id);
+
+private:
+    std::shared_ptr<class DsetFiles> files_;
+
+public:
     // Settings.
     int32_t ToolbarShown() const { return toolbar_; }
     int32_t StatusbarShown() const { return statusbar_; }
