@@ -325,13 +325,10 @@ int32_t DsetFiles::ImportFile(int32_t mode, ImportTarget& target) {
         case kKindDataHeader: {
             DataFile file;
             file.Attach(handle);
-            if (ImportInstrumentFile(file, target, *this)) {
-                file.Detach();
-                ::lseek(handle, 0, SEEK_SET);
-                error = ImportBinaryData(handle, target);
-            } else {
-                file.Detach();
-            }
+            const char* instrument = ImportInstrumentFile(file, target, *this);
+            file.Detach();
+            // Not an instrument file: the binary-format dialog shows what it holds.
+            if (instrument && *instrument) error = ImportBinaryData(handle, target);
             break;
         }
         case kKindXdf:
@@ -512,16 +509,16 @@ const char* DsetFiles::ImportTextData(int32_t handle, ImportTarget& target, Text
     if (given) *given = format;
     if (!(format.flags & kTextSilent)) remembered = format;
 
-    AsciiFile file;
-    if (const char* error = file.Attach(handle)) return error;
+    AsciiFile head;
+    if (const char* error = head.OpenHandle(handle)) return error;
     // The header line: the last comment line, unless it starts with a number.
     std::vector<std::string> header;
     std::string headerLine;
     const int32_t comments = format.commentLines & ~int32_t(kTextCommentMinimum);
     if (comments > 0) {
-        file.SkipLines(comments - 1);
+        head.SkipLines(comments - 1);
         NewStr line;
-        file.ReadLine(line);
+        head.ReadLine(line);
         headerLine = line.Text() ? line.Text() : "";
         const size_t first = headerLine.find_first_not_of(" \t");
         const bool numeric = first != std::string::npos &&
@@ -537,9 +534,9 @@ const char* DsetFiles::ImportTextData(int32_t handle, ImportTarget& target, Text
             }
         }
     }
-    file.Detach();
-    ::lseek(handle, 0, SEEK_SET);
-    file.Attach(handle);
+    head.Detach();
+    AsciiFile file;
+    if (const char* error = file.OpenHandle(handle)) return error;
     AddRecentFile(fileName);
 
     const char* error = nullptr;
@@ -679,9 +676,10 @@ bool DsetFiles::SaveDataSets(DataFile& object, const std::vector<int32_t>& list,
             dialog.SetSkipButton(list.size() > 1, "&Alle Ok");
             const int answer = dialog.RunModal();
             if (answer == IDCANCEL || answer == 0) {
-                // What was written so far stays in a file that was opened; the
-                // sets count as unsaved.
-                file->Close(true);
+                // The file keeps what it held before: records written so far are
+                // dropped with the replacement (or left out of the directory of an
+                // appended file), and the sets count as unsaved.
+                if (file->IsOpen()) file->AbortWrite();
                 return false;
             }
             if (answer == 4) {
@@ -839,8 +837,10 @@ bool DsetFiles::ExportDataSetText(uint32_t selectFlags, const std::vector<int32_
                 CmntCheck tab{0, "&Tabulator als Trennzeichen verwenden"};
                 CmntDialog dialog(&client_, 4, lines, format.separator ? nullptr : &tab, caption);
                 if (dialog.RunModal() != IDOK) {
-                    // What was written stays; the export counts as done.
-                    file->Close(true);
+                    // A cancelled export leaves an existing file as it was; it
+                    // counts as done, without a message.
+                    file->AbandonReplacement();
+                    file->Close(false);
                     return true;
                 }
                 if (!format.separator) file->SetSeparator(tab.state > 0 ? "\t" : " ");
@@ -868,7 +868,9 @@ bool DsetFiles::ExportDataSetText(uint32_t selectFlags, const std::vector<int32_
     if (error.empty()) {
         if (const char* e = file->Close(true)) error = e;
     } else {
-        file->Close(true);
+        // A failed export never replaces the file that was there.
+        file->AbandonReplacement();
+        file->Close(false);
     }
     if (error.empty()) RecordExportSources(list, name.c_str());
     if (!error.empty()) importData.ShowError(error.c_str());

@@ -225,6 +225,20 @@ TEST_F(DsetSaveTest, ACancelledFirstCommentLeavesTheOldFileAndTheSetsUnsaved) {
     EXPECT_TRUE(client->At(0)->Source().empty());
 }
 
+// The file is opened after the first confirmation; a cancel at the second set
+// must still not replace the old file with half a save.
+TEST_F(DsetSaveTest, ACancelLaterInTheSeriesStillLeavesTheOldFile) {
+    const std::string file = folder.File("alt.xdf");
+    WriteText(file, "alter Inhalt");
+    driver.OnNextModal([](win::Window& w) { TestDriver::Click(w, win::IDOK); });
+    driver.OnNextModal([](win::Window& w) { TestDriver::Click(w, win::IDCANCEL); });
+    EXPECT_FALSE(Save(file, true));
+    EXPECT_EQ(driver.ModalRuns(), 2);
+    EXPECT_EQ(ReadText(file), "alter Inhalt");
+    EXPECT_EQ(folder.Names().size(), 1u) << "no temporary file is left";
+    EXPECT_NE(client->At(0)->flags & kSetUnsaved, 0u);
+}
+
 TEST_F(DsetSaveTest, AllOkInTheFirstCommentSavesBothAndKeepsTheOldName) {
     const std::string file = folder.File("beide.xdf");
     driver.OnNextModal([](win::Window& w) {
