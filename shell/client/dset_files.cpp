@@ -645,6 +645,67 @@ const char* DsetFiles::ImportSpreadsheet(ImportTarget& target) {
     return nullptr;
 }
 
+int32_t DsetFiles::ReqOpenDataSet(int32_t n, const char* name, int32_t record) {
+    VelquoData* set = client_.At(n);
+    if (!set) return 0;
+    std::string chosen = name && *name ? name : set->Source();
+    if (chosen.empty()) chosen = dataFileData.GetName();
+    if (!chosen.empty()) dataFileData.SetOverrideName(chosen.c_str());
+    ImportFileError openError;
+    const int32_t handle =
+        OpenImportFile(dataFileData, "Datensatz aus Datei lesen (*.xdf)", openError);
+    const std::string fileName = dataFileData.GetName();
+    if (handle <= 0) {
+        if (openError.text)
+            FileErrorBox(&client_, fileName.c_str(), openError.text, openError.caption, 0);
+        return 0;
+    }
+    ImportTarget target;
+    target.Init(fileName.c_str());
+    target.index = n;
+    target.options = kImportOverwrite;
+    UnknownFile probe;
+    const FileKindInfo info = probe.Detect(handle, fileName.c_str());
+    std::string error;
+    const auto keep = [&error](const char* text) {
+        if (text) error = text;
+    };
+    switch (info.kind) {
+    case kKindDataHeader: {
+        DataFile file;
+        file.Attach(handle);
+        keep(ImportInstrumentFile(file, target, *this));
+        file.Detach();
+        break;
+    }
+    case kKindXdf: {
+        xdfile file;
+        if (const char* e = file.OpenHandle(handle, false)) {
+            keep(e);
+        } else if (record == 0) {
+            keep(ReadXdfDataSets(file, target));
+        } else {
+            const int32_t count = file.CountEntries(kXdfDataSet);
+            const int32_t at = record > 0 ? record - 1 : count - 1;
+            keep(at < 0 || at >= count ? kNoDataSets : ReadXdfDataSet(file, target, at));
+        }
+        file.Detach();
+        client_.NotifyDataSetsChanged(false);
+        client_.Chain().SetAllFlags(kSetRenamed, false);
+        break;
+    }
+    case kKindAsyst:
+        keep(ImportAsystFile(handle, target));
+        break;
+    default:
+        error = kUnknownKind;
+        break;
+    }
+    ::close(handle);
+    if (!error.empty()) FileErrorBox(&client_, fileName.c_str(), error.c_str(), "Fehler", 0);
+    return target.count;
+}
+
 // --- Saving and export ------------------------------------------------------------
 
 bool DsetFiles::ChooseDataSets(std::vector<int32_t>& list, const char* caption) {

@@ -73,6 +73,11 @@ public:
     const char* ImportTextData(int32_t handle, ImportTarget& target, TextFormat* format);
     const char* ImportSpreadsheet(ImportTarget& target);
     const char* ImportBinaryData(int32_t handle, ImportTarget& target);
+    // The command language's OPEN into data set n: record r of an XDF file (r > 0;
+    // r < 0 the last one, 0 the user picks), or a file of another kind; the file
+    // is the given one, else the set's source, else the data-file dialog's name.
+    // The number of data sets filled.
+    int32_t ReqOpenDataSet(int32_t n, const char* name, int32_t record);
     // The name " (file, extra)" and the source of the target's data set; the
     // target then points behind it.
     void NameImportedDataSet(ImportTarget& target, const char* name, const char* extra,

@@ -167,6 +167,26 @@ TEST_F(DsetFilesTest, ATextFileWithAHeaderGivesOneNamedSetPerColumnSharingX) {
     EXPECT_EQ(client->At(1)->X.Data(), client->At(0)->X.Data()) << "the abscissa is shared";
 }
 
+TEST_F(DsetFilesTest, OpenFromTheCommandLanguageReadsTheNumberedOrTheLastRecord) {
+    const std::string file = folder.File("drei.xdf");
+    WriteXdf(file, {{"eins", {1}}, {"zwei", {2, 2}}, {"drei", {3, 3, 3}}});
+    MakeSets(2);
+    const struct {
+        int32_t record;
+        const char* name;
+    } cases[] = {{-1, "drei"}, {2, "zwei"}, {1, "eins"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(client->Files().ReqOpenDataSet(1, file.c_str(), c.record), 1) << BoxTexts();
+        EXPECT_STREQ(client->At(1)->Name(), c.name) << c.record;
+        EXPECT_EQ(client->Count(), 2) << "data set 2 is overwritten, none inserted";
+    }
+    // Without a name the set's source is read again.
+    client->Files().dataFileData.SetName("", kSetNameEmptyToo);
+    EXPECT_EQ(client->Files().ReqOpenDataSet(1, nullptr, 3), 1);
+    EXPECT_STREQ(client->At(1)->Name(), "drei");
+    EXPECT_EQ(client->Files().ReqOpenDataSet(5, file.c_str(), 1), 0) << "no such data set";
+}
+
 // --- Saving and export -----------------------------------------------------------
 
 class DsetSaveTest : public DsetFilesTest {
