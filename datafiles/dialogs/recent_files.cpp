@@ -331,17 +331,24 @@ void RecentMenu::UpdateMenu(win::Menu& menu) {
     InsertItems(menu);
 }
 
+namespace {
+
+// The question about a vanished entry: Yes, No or Cancel.
+int AskSearch(win::Window* window, const char* what, const std::string& entry, const char* offer) {
+    const std::string text =
+        std::string(what) + "\n\n   " + entry + "\n\nkonnte nicht gefunden werden! " + offer;
+    return TitledMessageBox(window, text.c_str(),
+                            "Fehler:", win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+}
+
+} // namespace
+
 bool PickRecentFile(win::Window* window, RecentMenu& list, int32_t id, std::string& out) {
     const int32_t i = list.ItemIndex(id);
     if (list.GetEntry(i, out)) {
         if (FileExists(out.c_str())) return true;
-        char text[1400];
-        std::snprintf(text, sizeof text,
-                      "Die ausgewählte Datei\n\n   %s\n\nkonnte nicht gefunden werden! Möchten "
-                      "Sie nach der Datei suchen?",
-                      out.c_str());
         const int answer =
-            TitledMessageBox(window, text, "Fehler:", win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+            AskSearch(window, "Die ausgewählte Datei", out, "Möchten Sie nach der Datei suchen?");
         if (answer == win::IDNO) list.RemoveCommand(id);
         if (answer != win::IDYES) return false;
         FileDialogData search;
@@ -375,13 +382,8 @@ bool PickRecentDirectory(win::Window* window, RecentMenu& list, int32_t id, std:
             list.AddDirectoryOf(out.c_str(), false);
             return true;
         }
-        char text[1400];
-        std::snprintf(text, sizeof text,
-                      "Das ausgewählte Verzeichnis\n\n   %s\n\nkonnte nicht gefunden werden! "
-                      "Möchten Sie nach dem Verzeichnis suchen?",
-                      out.c_str());
-        const int answer =
-            TitledMessageBox(window, text, "Fehler:", win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+        const int answer = AskSearch(window, "Das ausgewählte Verzeichnis", out,
+                                     "Möchten Sie nach dem Verzeichnis suchen?");
         if (answer == win::IDYES) return true;
         if (answer == win::IDNO) list.RemoveEntry(i);
         return false;
