@@ -167,6 +167,23 @@ TEST_F(DsetFilesTest, ATextFileWithAHeaderGivesOneNamedSetPerColumnSharingX) {
     EXPECT_EQ(client->At(1)->X.Data(), client->At(0)->X.Data()) << "the abscissa is shared";
 }
 
+TEST_F(DsetFilesTest, AFileOfNoKnownKindShowsTheBinaryFormatDialog) {
+    const std::string file = folder.File("roh.bin");
+    std::string bytes(64, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7 + 1);
+    WriteText(file, bytes);
+    std::string caption;
+    driver.OnNextModal([&](win::Window& w) {
+        caption = w.GetWindowText();
+        TestDriver::Click(w, win::IDCANCEL);
+    });
+    EXPECT_EQ(client->ImportFileInto(kImportModeAuto, file.c_str(), 0), 0);
+    EXPECT_EQ(driver.ModalRuns(), 1);
+    EXPECT_TRUE(driver.Boxes().empty()) << "a cancelled dialog is no error: " << BoxTexts();
+    EXPECT_FALSE(client->At(0)->HoldsArrays());
+}
+
 TEST_F(DsetFilesTest, OpenFromTheCommandLanguageReadsTheNumberedOrTheLastRecord) {
     const std::string file = folder.File("drei.xdf");
     WriteXdf(file, {{"eins", {1}}, {"zwei", {2, 2}}, {"drei", {3, 3, 3}}});
