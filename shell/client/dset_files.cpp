@@ -65,6 +65,13 @@ constexpr const char* kLoadTitle = "Datensatz laden (*.xdf)";
 // The project kind word of XDF containers, masked with 0xFFFFFF00.
 constexpr uint32_t kProjectKindWord = 0x50726A00;
 
+// The save mode of a save index of the command language: ask whether to append
+// or overwrite, overwrite, append to an existing file (else create).
+uint32_t SaveModeOf(int32_t index) {
+    static const uint32_t modes[4] = {3, 1, 4, 3};
+    return modes[std::clamp(index, 0, 3)];
+}
+
 // Pick option: the records to read are chosen already, no list dialog.
 constexpr int32_t kPickChosen = 2;
 
@@ -1015,6 +1022,47 @@ bool DsetFiles::ExportAsyst(const std::vector<int32_t>& list) {
     }
     if (!text.empty()) importData.ShowErrorCaption(text.c_str(), "Fehler beim Schreiben der Datei");
     return text.empty();
+}
+
+bool DsetFiles::ReqSaveDataSet(int32_t n, const char* name, int32_t param, bool named) {
+    VelquoData* set = client_.At(n);
+    if (!set) return false;
+    const int32_t index = param & 0xFF;
+    const bool comments = (param >> 8) != 0;
+    if (index == 3) {
+        client_.MarkDataSet(n, false);
+        return true;
+    }
+    std::string chosen;
+    if (named && name && *name) {
+        chosen = name;
+    } else if (!named) {
+        chosen = set->Source();
+    } else {
+        // The save dialog starts at the set's file, or the last name.
+        dataFileData.SetName(set->Source().empty() ? dataFileData.GetName()
+                                                   : set->Source().c_str(),
+                             0);
+    }
+    if (!chosen.empty()) dataFileData.SetOverrideName(chosen.c_str());
+    std::unique_ptr<DataFile> file =
+        dataFileData.CreateDataFile(SaveModeOf(index), "Datensatz speichern (*.xdf)", nullptr);
+    return file && SaveDataSets(*file, {n}, dataFileData, comments);
+}
+
+bool DsetFiles::ReqExportText(int32_t n, const char* name, int32_t saveIndex, int32_t layout,
+                              int32_t options, const TextExportFormat& format) {
+    if (!client_.At(n)) return false;
+    const std::string chosen = name ? name : "";
+    if (!chosen.empty()) importData.SetOverrideName(chosen.c_str());
+    return ExportDataSetText(SaveModeOf(saveIndex), {n}, layout, options, format);
+}
+
+bool DsetFiles::ReqExportSpreadsheet(int32_t n, const char* name, int32_t saveIndex) {
+    if (!client_.At(n)) return false;
+    const std::string chosen = name ? name : "";
+    if (!chosen.empty()) importData.SetOverrideName(chosen.c_str());
+    return ExportDataSetsExcel(SaveModeOf(saveIndex), {n});
 }
 
 void DsetFiles::RecordExportSources(const std::vector<int32_t>& list, const char* file) {

@@ -92,6 +92,14 @@ public:
                            int32_t options, const TextExportFormat& format);
     bool ExportDataSetsExcel(uint32_t selectFlags, const std::vector<int32_t>& list);
     bool ExportAsyst(const std::vector<int32_t>& list);
+    // The command language's SAVE (without a name: the set's source) and SAVEAS
+    // (`named`): `param` holds the save index in its low byte (3 only clears the
+    // change flag) and, above it, whether to show the comment dialog.
+    bool ReqSaveDataSet(int32_t n, const char* name, int32_t param, bool named);
+    // SAVETXT and SAVEXLS of data set n; a given name is used without a dialog.
+    bool ReqExportText(int32_t n, const char* name, int32_t saveIndex, int32_t layout,
+                       int32_t options, const TextExportFormat& format);
+    bool ReqExportSpreadsheet(int32_t n, const char* name, int32_t saveIndex);
     // The file just written becomes the source of every set that has none or holds
     // changes, and their change flags are cleared.
     void RecordExportSources(const std::vector<int32_t>& list, const char* file);

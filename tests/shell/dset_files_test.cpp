@@ -335,6 +335,41 @@ TEST_F(DsetSaveTest, AThreeDimensionalArrayIsRefusedBeforeTheFileDialog) {
     EXPECT_FALSE(FileExists(file.c_str()));
 }
 
+TEST_F(DsetSaveTest, SavesAndExportsOfTheCommandLanguage) {
+    const std::string file = folder.File("skript.xdf");
+    DsetFiles& files = client->Files();
+    // Save index 3 writes nothing and only clears the change flag.
+    EXPECT_TRUE(files.ReqSaveDataSet(0, file.c_str(), 3, true));
+    EXPECT_FALSE(FileExists(file.c_str()));
+    EXPECT_EQ(client->At(0)->flags & kSetUnsaved, 0u);
+    // Overwrite under the given name, without a dialog.
+    WriteText(file, "alt");
+    EXPECT_TRUE(files.ReqSaveDataSet(1, file.c_str(), 1, true)) << BoxTexts();
+    EXPECT_EQ(client->At(1)->Source(), file);
+    // SAVE without a name writes to the set's file again.
+    Store(client->At(1)->Y, {71, 81});
+    EXPECT_TRUE(files.ReqSaveDataSet(1, nullptr, 1, false)) << BoxTexts();
+    XtdDataFile xdf;
+    ASSERT_EQ(xdf.OpenFile(file.c_str(), false), nullptr);
+    EXPECT_EQ(xdf.CountEntries(kXdfDataSet), 1);
+    d2DSet back;
+    ASSERT_EQ(xdf.ReadDataSet(0, back, -1, nullptr, nullptr), nullptr);
+    EXPECT_EQ(Values(back.Y), (std::vector<double>{71, 81}));
+    EXPECT_EQ(driver.ModalRuns(), 0);
+
+    const std::string text = folder.File("skript.txt");
+    TextExportFormat format;
+    format.separator = "\t";
+    format.prefix = "<";
+    format.suffix = ">";
+    EXPECT_TRUE(files.ReqExportText(1, text.c_str(), 1, kExportColumns, kExportName, format));
+    EXPECT_EQ(ReadText(text), "2\r\n<7\t71>\r\n<8\t81>\r\n");
+    // Save index 2 appends to the existing file.
+    EXPECT_TRUE(files.ReqExportText(1, text.c_str(), 2, kExportRows, 0, format));
+    EXPECT_EQ(ReadText(text), "2\r\n<7\t71>\r\n<8\t81>\r\n<7\t8>\r\n<71\t81>\r\n");
+    EXPECT_FALSE(files.ReqExportText(9, text.c_str(), 1, kExportRows, 0, format));
+}
+
 // --- The spreadsheet path against a real headless Calc ------------------------------
 
 TEST_F(DsetSaveTest, AWorkbookExportReadsBackAndATypedSheetImportsByKind) {
