@@ -18,6 +18,7 @@
 #include "excelio/office_fixture.h"
 #include "shell/client/dset_files.h"
 #include "temp_folder.h"
+#include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/selection_dialogs.h"
 #include "uikit/settings/profile_key.h"
 
@@ -142,6 +143,36 @@ TEST_F(DsetFilesTest, AnAsystFileOpensByItsKindWithItsCommentAsName) {
     EXPECT_EQ(Values(client->At(0)->Y), (std::vector<double>{10, 20, 30, 40}));
     EXPECT_EQ(std::string(client->At(0)->Name()).rfind("Spektrum A", 0), 0u)
         << client->At(0)->Name();
+}
+
+TEST_F(DsetFilesTest, TheMenuImportAsksForTheTargetDataSet) {
+    const std::string file = folder.File("menu.dat");
+    {
+        AsystDataFile asyst;
+        ASSERT_EQ(asyst.Create(file.c_str()), nullptr);
+        asyst.InitHeader(1);
+        Arry both[2];
+        Store(both[0], {1, 2});
+        Store(both[1], {3, 4});
+        ASSERT_EQ(asyst.WriteFields(2, both), nullptr);
+        ASSERT_EQ(asyst.Close(true), nullptr);
+    }
+    MakeSets(2);
+    Store(client->At(1)->Y, {9});
+    client->Files().importData.SetOverrideName(file.c_str());
+    std::string caption;
+    driver.OnNextModal([&](win::Window& w) {
+        caption = w.GetWindowText();
+        TestDriver::TypeText(w, IDC_INPUT_EDIT, "2");
+        TestDriver::Click(w, win::IDOK);
+    });
+    client->CmImportAsyst();
+    EXPECT_EQ(caption, "Datensatzauswahl");
+    // Data set 2 holds data: a new one is inserted in its place.
+    ASSERT_EQ(client->Count(), 3) << BoxTexts();
+    EXPECT_EQ(Values(client->At(1)->Y), (std::vector<double>{3, 4}));
+    EXPECT_EQ(Values(client->At(2)->Y), (std::vector<double>{9}));
+    EXPECT_EQ(client->At(1)->Source(), file);
 }
 
 TEST_F(DsetFilesTest, ATextFileWithAHeaderGivesOneNamedSetPerColumnSharingX) {
