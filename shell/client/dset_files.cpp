@@ -28,6 +28,7 @@
 #include "shell/client/dset_commands.h"
 #include "shell/client/velquo.h"
 #include "uikit/controls/index_list.h"
+#include "uikit/dialogs/auto_dialogs.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/dialogs/selection_dialogs.h"
@@ -1040,8 +1041,7 @@ bool DsetFiles::ReqSaveDataSet(int32_t n, const char* name, int32_t param, bool 
         chosen = set->Source();
     } else {
         // The save dialog starts at the set's file, or the last name.
-        dataFileData.SetName(set->Source().empty() ? dataFileData.GetName()
-                                                   : set->Source().c_str(),
+        dataFileData.SetName(set->Source().empty() ? dataFileData.GetName() : set->Source().c_str(),
                              0);
     }
     if (!chosen.empty()) dataFileData.SetOverrideName(chosen.c_str());
@@ -1197,6 +1197,18 @@ void Velquo::SaveDataSetFile() {
 
 void Velquo::CmExportText() {
     DsetFiles& files = Files();
+    // The radio buttons in their order, and the layouts they choose.
+    static const int32_t kLayouts[5] = {kExportRows, kExportColumns, kExportMatrixXY, kExportMatrix,
+                                        kExportCoordinates};
+    int16_t radio = 1;
+    for (int16_t r = 0; r < 5; ++r)
+        if (kLayouts[r] == files.exportLayout) radio = r;
+    AutoDlgSpec spec{0, 15850, 15841, 0, 0xF, uint32_t(files.exportChecks), 0xF, 5, radio, 0x1F};
+    AutoDialog dialog(this, HDialogDef{5220, 15840, nullptr, nullptr}, &spec, nullptr);
+    dialog.RunModal();
+    if (spec.result != 1) return;
+    files.exportChecks = int32_t(spec.flagWord & 0xF);
+    files.exportLayout = kLayouts[std::clamp<int16_t>(spec.radioValue, 0, 4)];
     std::vector<int32_t> list;
     if (!files.ChooseDataSets(list, "Datensätze als Text exportieren:")) return;
     const int32_t checks = files.exportChecks;

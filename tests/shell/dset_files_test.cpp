@@ -337,6 +337,28 @@ TEST_F(DsetSaveTest, TextLayoutsOfACurve) {
     EXPECT_TRUE(BoxSays(driver, 0, "Daten nicht geeignet zum Schreiben als Matrix!")) << BoxTexts();
 }
 
+TEST_F(DsetSaveTest, TheTextExportOfTheMenuTakesItsLayoutAndSeparatorsFromItsDialog) {
+    const std::string file = folder.File("menu.txt");
+    client->Files().importData.SetOverrideName(file.c_str());
+    driver.OnNextModal([](win::Window& w) {
+        EXPECT_EQ(w.GetWindowText(), "Datensätze als Text exportieren:");
+        EXPECT_EQ(D(w).IsDlgButtonChecked(15843), win::BST_CHECKED) << "columns at first";
+        ExpectTidy(w, "text_export");
+        TestDriver::Click(w, 15842); // rows
+        TestDriver::Click(w, 15850); // decimal comma
+        TestDriver::Click(w, 15851); // comma (here: semicolon) between the values
+        TestDriver::Click(w, win::IDOK);
+    });
+    ChooseAllRecords();
+    for (int i = 0; i < 2; ++i)
+        driver.OnNextModal([](win::Window& w) { TestDriver::Click(w, win::IDOK); });
+    client->CmExportText();
+    EXPECT_EQ(driver.ModalRuns(), 4);
+    EXPECT_EQ(ReadText(file), "1\r\n1; 2; 3; 4; 5\r\n1,5; 2,5; 3,5; 4,5; 5,5\r\n"
+                              "2\r\n7; 8\r\n70; 80\r\n");
+    EXPECT_EQ(client->Files().exportLayout, kExportRows) << "kept for the next export";
+}
+
 TEST_F(DsetSaveTest, AGridAsMatrixWithXAndYAndAsCoordinates) {
     VelquoData* set = client->At(0);
     Store(set->X, {1, 2, 3});
