@@ -343,7 +343,7 @@ int32_t DsetFiles::ImportFile(int32_t mode, ImportTarget& target) {
             if (mode != kImportModeLoad && project) {
                 // Projects are opened by the project commands; reading one here
                 // would lose its windows.
-                error = "Projektdateien werden über das Projekt-Menü geöffnet!";
+                error = "Objekte dieses Typs können nicht in Datensätze geladen werden!";
                 break;
             }
             {
