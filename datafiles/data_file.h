@@ -75,6 +75,11 @@ public:
 
     int32_t Handle() const { return handle; }
     bool Written() const { return written != 0; }
+    // A writer that gives up half-way: a pending replacement is discarded at the
+    // close, so the file keeps its old contents.
+    void AbandonReplacement() {
+        if (!replaceTemp.empty() && writeError == 0) writeError = kAbandoned;
+    }
 
 protected:
     // Remembers the first failed write so that a replaced file keeps its old
@@ -85,12 +90,6 @@ protected:
     // Closes the descriptor and completes or discards a pending replacement; the
     // code of the first failure, 0 when none.
     int32_t CloseHandle();
-    // A writer that gives up half-way: a pending replacement is discarded at the
-    // close, so the file keeps its old contents.
-    void AbandonReplacement() {
-        if (!replaceTemp.empty() && writeError == 0) writeError = kAbandoned;
-    }
-
     int32_t handle = 0;
     uint8_t written = 0;
 

@@ -226,9 +226,28 @@ public:
     UserTools& Tools() { return userTools_; }
     ToolRequests& ToolQueue() { return toolRequests_; }
 
+    // Data-set files (dset_files.cpp): loading and import by file kind, saving and
+    // export, and the lists of the data files used last. Numbers count from 0.
+    class DsetFiles& Files();
+    int32_t ImportFileInto(int32_t mode, const char* name, int32_t index);
+    void LoadDataSetFile();
+    void CmImportAuto();
+    void CmImportAsyst();
+    void CmImportText();
+    void CmImportCurves();
+    void CmImportExcel();
+    void SaveDataSetFile();
+    void CmExportText();
+    void CmExportExcel();
+    void CmExportAsyst();
+    void AddRecentDataFile(const char* name);
+    void CmRecentDataFile(win::UINT id);
+    void CmRecentDataDir(win::UINT id);
+
 private:
     UserTools userTools_;
     ToolRequests toolRequests_;
+    std::shared_ptr<class DsetFiles> files_;
 
 public:
     // Settings.

@@ -1,0 +1,1254 @@
+// The client's files of data sets: import by file kind, the load and import
+// commands, saving into XDF containers, the text, ASYST and workbook exports, and
+// the lists of the data files and folders used last.
+#include "shell/client/dset_files.h"
+
+#include "core/arrays/arry.h"
+#include "core/arrays/arry_dispatch.h"
+#include "core/datasets/dset_classify.h"
+#include "core/errors/any_error.h"
+#include "datafiles/ascii_file.h"
+#include "datafiles/asyst_file.h"
+#include "datafiles/dialogs/bin_format_dialog.h"
+#include "datafiles/dialogs/import_files.h"
+#include "datafiles/dialogs/save_query_dialogs.h"
+#include "datafiles/dialogs/text_import_dialog.h"
+#include "datafiles/excelio/cell_questions_dialogs.h"
+#include "datafiles/excelio/sheet_exchange.h"
+#include "datafiles/excelio/sheet_import.h"
+#include "datafiles/file_errors.h"
+#include "datafiles/file_handles.h"
+#include "datafiles/iv_file.h"
+#include "datafiles/random_file.h"
+#include "datafiles/sheet_range_options.h"
+#include "datafiles/text_format.h"
+#include "datafiles/unknown_file.h"
+#include "datafiles/xdf_container.h"
+#include "platform/qt/win_types.h"
+#include "shell/client/dset_commands.h"
+#include "shell/client/velquo.h"
+#include "uikit/controls/index_list.h"
+#include "uikit/dialogs/auto_dialogs.h"
+#include "uikit/dialogs/input_dialogs.h"
+#include "uikit/dialogs/message_boxes.h"
+#include "uikit/dialogs/selection_dialogs.h"
+#include "uikit/settings/profile_key.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+using namespace win;
+
+namespace {
+
+constexpr const char* kDataFileFilter =
+    "Daten-Files (*.xdf)|*.xdf|Diagrammdateien (*.dgm)|*.dgm|Textdateien (*.txt, *.asc, "
+    "*.csv)|*.txt;*.asc;*.csv|Excel Arbeitsmappen (*.xls, *.xlsx)|*.xls;*.xlsx|Import-Formate "
+    "(*.dat)|*.dat|Alle Dateien (*.*)|*.*|";
+constexpr const char* kXdfFilter = "Daten-Files (*.xdf)|*.xdf|Alle Dateien (*.*)|*.*|";
+constexpr const char* kImportFilter =
+    "Textdateien (*.txt, *.asc, *.csv)|*.txt;*.asc;*.csv|Import-Formate (*.dat)|*.dat|"
+    "Transmission (*.trn)|*.trn|Excel Arbeitsmappe (*.xls, *.xlsx)|*.xls;*.xlsx|Bilddateien "
+    "(*.bmp, *.png, *.jpg, *.tif, *.avi, *.dim)|*.bmp;*.png;*.jpg;*.jpeg;*.tif;*.tiff;*.fit;*."
+    "fits;*.fts;*.avi;*.dim|Daten-Files (*.xdf)|*.xdf|Alle Dateien (*.*)|*.*|";
+constexpr const char* kProjectFilter = "Projektdateien (*.dpr)|*.dpr|Alle Dateien (*.*)|*.*|";
+
+constexpr const char* kUnknownKind = "Kann Dateiformat nicht erkennen!";
+constexpr const char* kNoDataSets = "Die Datei enthält keine geeigneten Datensätze!";
+constexpr const char* kComplexData = "Komplexe Daten können hier nicht gelesen werden!";
+constexpr const char* kCancelled = "Import abgebrochen!";
+constexpr const char* kLoadTitle = "Datensatz laden (*.xdf)";
+// The project kind word of XDF containers, masked with 0xFFFFFF00.
+constexpr uint32_t kProjectKindWord = 0x50726A00;
+
+// The save mode of a save index of the command language: ask whether to append
+// or overwrite, overwrite, append to an existing file (else create).
+uint32_t SaveModeOf(int32_t index) {
+    static const uint32_t modes[4] = {3, 1, 4, 3};
+    return modes[std::clamp(index, 0, 3)];
+}
+
+// Pick option: the records to read are chosen already, no list dialog.
+constexpr int32_t kPickChosen = 2;
+
+const char* FilePart(const char* path) {
+    const char* part = path;
+    for (const char* p = path; *p; ++p)
+        if (*p == '/' || *p == '\\') part = p + 1;
+    return part;
+}
+
+// A name into a comment line, cut to the line's width.
+void CopyLine(char (&line)[kCommentLineWidth], const char* text) {
+    const size_t n = std::min(std::strlen(text), sizeof line - 1);
+    std::memcpy(line, text, n);
+    line[n] = 0;
+}
+
+// The kind of a set for the text export (1 single array, 2 curve, 3 grid or point
+// list, 0 unsuitable) and its main array.
+int32_t ExportKind(const d2DSet& set, const Arry** main) {
+    const Arry* z = set.noZ ? nullptr : &set.Z;
+    const int32_t kind = SetKindFromFlags(ClassifyXYZ(&set.X, &set.Y, z));
+    *main = nullptr;
+    if (kind == 2 || kind == 3) {
+        *main = &set.X;
+    } else {
+        const Arry* present[3] = {&set.X, &set.Y, z};
+        int count = 0;
+        for (const Arry* a : present)
+            if (a && a->NumDims() > 0) {
+                ++count;
+                *main = a;
+            }
+        if (count != 1) {
+            *main = nullptr;
+            return 0;
+        }
+        return 1;
+    }
+    return kind;
+}
+
+bool SuitableForText(const d2DSet& set) {
+    const Arry* main = nullptr;
+    const int32_t kind = ExportKind(set, &main);
+    return kind != 0 && main && main->NumDims() <= 2;
+}
+
+// A column of a two-dimensional array (dimension 0 across) as a vector.
+void TakeColumn(const Arry& z, int32_t column, Arry& out) {
+    const int32_t n = z.DimSize(1);
+    out.Construct1D(kArryDouble, n);
+    for (int32_t i = 0; i < n; ++i)
+        out.At1D<double>(i) = z.Array2DElement(column, i);
+}
+
+void Ramp(Arry& out, int32_t n) {
+    out.Construct1D(kArryDouble, n);
+    for (int32_t i = 0; i < n; ++i)
+        out.At1D<double>(i) = i;
+}
+
+// The header fields of a text file's header line, split at the separator.
+std::vector<std::string> SplitHeader(const std::string& line, char separator) {
+    std::vector<std::string> fields;
+    std::string field;
+    for (char c : line) {
+        if (c == separator) {
+            fields.push_back(field);
+            field.clear();
+        } else if (c != '\r' && c != '\n') {
+            field += c;
+        }
+    }
+    fields.push_back(field);
+    while (!fields.empty() && fields.back().find_first_not_of(" \t") == std::string::npos)
+        fields.pop_back();
+    for (std::string& f : fields) {
+        const size_t a = f.find_first_not_of(" \t\"");
+        const size_t b = f.find_last_not_of(" \t\"");
+        f = a == std::string::npos ? std::string() : f.substr(a, b - a + 1);
+    }
+    return fields;
+}
+
+} // namespace
+
+void SetFileDialogFilter(FileDialogData& data, int32_t kind) {
+    switch (kind) {
+    case 0:
+        data.SetFilter(kDataFileFilter);
+        break;
+    case 1:
+        data.SetFilter(kXdfFilter);
+        break;
+    case 2:
+        data.SetFilter(kImportFilter);
+        break;
+    case 3:
+        data.SetFilter(kProjectFilter);
+        break;
+    default:
+        data.SetFilter("Alle Dateien (*.*)|*.*|");
+        break;
+    }
+}
+
+DsetFiles::DsetFiles(Velquo& client)
+    : recentFiles(24310, kRecentFileBase), recentDirs(0, kRecentDirBase), client_(client) {
+    importData.SetParent(&client);
+    SetFileDialogFilter(importData, 2);
+    dataFileData.SetParent(&client);
+    SetFileDialogFilter(dataFileData, 0);
+    dataFileData.SetDefaultExtension("xdf");
+    recentFiles.AddExtraItem("Bereinigen");
+    recentDirs.SetPopup("Ver&zeichnisse", "&Suchen", 0);
+    recentDirs.AddExtraItem("S&ortieren");
+    recentDirs.AddExtraItem("Be&reinigen");
+    // The client's lists sit in its own section, the folders behind the item that
+    // runs command files.
+    recentFiles.Load(std::unique_ptr<ProfileKey>(GetProfileKey(&client, "Client", nullptr)),
+                     "MRU%dFile", 10, 1024);
+    recentDirs.Load(std::unique_ptr<ProfileKey>(GetProfileKey(&client, "Client", nullptr)),
+                    "MRU%dDir", 20, 1024);
+    recentDirs.SetAnchor(-7181, 0);
+}
+
+// --- ImportHost --------------------------------------------------------------------
+
+int32_t DsetFiles::DataSetCount() {
+    return client_.Count();
+}
+DSetList* DsetFiles::DataSetAt(int32_t index) {
+    return client_.At(index);
+}
+bool DsetFiles::EnsureDataSet(int32_t index) {
+    return client_.EnsureDataSet(index);
+}
+bool DsetFiles::FreeDataSetAt(int32_t index) {
+    return client_.InsertDataSets(index, 1);
+}
+int32_t DsetFiles::CurrentTarget() {
+    return std::max(client_.ReadTarget(), 0);
+}
+
+bool DsetFiles::AskTargetIndex(int32_t& number, int32_t max, bool& overwrite) {
+    InputDlgSpec spec;
+    spec.Init("Datensatzauswahl", "Zieldatensatz für die Leseoperation:", 0,
+              "&Vorhandene Daten überschreiben (statt Datensatz einzufügen)\n  Achtung: Ersetzt "
+              "auch referenzierte Daten!",
+              overwrite);
+    int32_t value = std::clamp(number, 1, std::max(max, 1));
+    IntInputDialog dialog(&client_, &spec, &value, 1, std::max(max, 1));
+    if (dialog.RunModal() != IDOK) return false;
+    number = value;
+    overwrite = (spec.flags & kInputOptionChecked) != 0;
+    return true;
+}
+
+int32_t DsetFiles::AskYesNoCancel(const char* heading, const char* text) {
+    return TitledMessageBox(&client_, text, heading, MB_YESNOCANCEL | MB_ICONQUESTION);
+}
+
+void DsetFiles::ShowError(const char* text) {
+    ErrorBox(&client_, text);
+}
+void DsetFiles::DataSetCreationError(const char* text) {
+    dsets::CreationError(client_, text);
+}
+void DsetFiles::RefreshDataSetViews(int32_t index) {
+    dsets::RefreshViews(client_, index);
+}
+void DsetFiles::MarkDataSet(int32_t index, bool changed) {
+    client_.MarkDataSet(index, changed);
+}
+
+void DsetFiles::PropagateDataSet(int32_t index, int32_t) {
+    client_.SetDataChanged(true);
+    client_.DataSetChangedKeepMark(index, true);
+}
+
+void DsetFiles::SetDataSetTexts(int32_t index, const char* name, const char* source) {
+    VelquoData* set = client_.At(index);
+    if (!set) return;
+    set->SetFlag(true, kSetNew | kSetModified);
+    if (name && *name) {
+        client_.RenameDataSet(index, name);
+        set->SetFlag(true, kSetRenamed);
+    }
+    set->SetSource(source);
+}
+
+// --- Import by file kind ----------------------------------------------------------
+
+void DsetFiles::NameImportedDataSet(ImportTarget& target, const char* name, const char* extra,
+                                    bool withFile) {
+    std::string text = name ? name : "";
+    const char* file = target.fileName.Text();
+    const std::string part = withFile && file && *file ? FilePart(file) : "";
+    const bool haveExtra = extra && *extra;
+    if (!part.empty() || haveExtra) {
+        text += " (" + part;
+        if (!part.empty() && haveExtra) text += ", ";
+        if (haveExtra) text += extra;
+        text += ")";
+    }
+    SetDataSetTexts(target.index, text.c_str(), file);
+    target.index += 1;
+    target.count += 1;
+}
+
+int32_t DsetFiles::ImportFile(int32_t mode, ImportTarget& target) {
+    FileDialogData& dialog = mode == kImportModeLoad ? dataFileData : importData;
+    const char* named = target.fileName.Text();
+    const bool callerNamed = named && *named;
+    const std::string given = callerNamed ? named : "";
+    const char* title = mode == kImportModeLoad ? kLoadTitle : "Datei-Import";
+    if (callerNamed) {
+        dialog.SetOverrideName(given.c_str());
+    } else if (mode == kImportModeLoad) {
+        const int32_t origin = std::min(target.index >= 0 ? target.index : client_.ActiveDataSet(),
+                                        DataSetCount() - 1);
+        if (VelquoData* set = client_.At(origin); set && !set->Source().empty())
+            dialog.SetName(set->Source().c_str(), 0);
+    } else {
+        dialog.SetFilterIndex(7);
+    }
+    ImportFileError openError;
+    const int32_t handle = OpenImportFile(dialog, title, openError);
+    if (handle <= 0) {
+        if (!openError.text) {
+            target.index = -2;
+            return target.count;
+        }
+        FileErrorBox(&client_, dialog.GetName(), openError.text,
+                     openError.caption ? openError.caption : "Fehler beim Öffnen der Datei", 0);
+        return target.count;
+    }
+    const std::string fileName = dialog.GetName();
+    if (!callerNamed) target.fileName = NewStr::NewStrCopy(fileName.c_str());
+
+    UnknownFile probe;
+    const FileKindInfo info = probe.Detect(handle, fileName.c_str());
+    const bool project =
+        info.kind == kKindXdf && (uint32_t(info.value) & 0xFFFFFF00u) == kProjectKindWord;
+    if (callerNamed && info.kind == kKindXdf && !project)
+        dataFileData.SetName(fileName.c_str(), 0);
+    else if (callerNamed && info.kind != kKindXdf)
+        importData.SetName(fileName.c_str(), 0);
+
+    const char* error = nullptr;
+    std::string errorCopy;
+    const char* caption = "Fehler";
+    {
+        dsets::BusyCursor busy;
+        switch (FileKindGroup(info.kind)) {
+        case kKindUnknown:
+        case kKindDataHeader: {
+            DataFile file;
+            file.Attach(handle);
+            const char* instrument = ImportInstrumentFile(file, target, *this);
+            file.Detach();
+            // Not an instrument file: the binary-format dialog shows what it holds.
+            if (instrument && *instrument) error = ImportBinaryData(handle, target);
+            break;
+        }
+        case kKindXdf:
+            if (mode != kImportModeLoad && project) {
+                // Projects are opened by the project commands; reading one here
+                // would lose its windows.
+                error = "Objekte dieses Typs können nicht in Datensätze geladen werden!";
+                break;
+            }
+            {
+                xdfile file;
+                error = file.OpenHandle(handle, false);
+                if (!error) error = ReadXdfDataSets(file, target);
+                if (error) errorCopy = error;
+                file.Detach();
+                if (error) error = errorCopy.c_str();
+            }
+            break;
+        case kKindAsyst:
+            error = ImportAsystFile(handle, target);
+            break;
+        case kKindSpreadsheet:
+            ::close(handle);
+            error = ImportSpreadsheet(target);
+            if (error) errorCopy = error;
+            error = error ? errorCopy.c_str() : nullptr;
+            break;
+        case kKindText:
+            error = ImportTextData(handle, target, nullptr);
+            break;
+        default:
+            error = kUnknownKind;
+            break;
+        }
+    }
+    if (FileKindGroup(info.kind) != kKindSpreadsheet) ::close(handle);
+    if (error && *error) FileErrorBox(&client_, fileName.c_str(), error, caption, 0);
+    if (target.count > 0) AddRecentFile(fileName.c_str());
+    return target.count;
+}
+
+const char* DsetFiles::ReadXdfDataSets(xdfile& file, ImportTarget& target) {
+    const int32_t count = file.CountEntries(kXdfDataSet);
+    if (count <= 0) return kNoDataSets;
+    std::vector<int32_t> records;
+    if (target.options & kPickChosen) {
+        for (int32_t i = 0; i < count; ++i)
+            records.push_back(i);
+    } else {
+        IndexList chosen;
+        EnumListGenerator generator(count, 0, "Datensatz %d");
+        ListSelDialog dialog(&client_, &chosen, &generator, FilePart(target.fileName.Text()),
+                             "Datensätze, die aus der Datei gelesen werden sollen, aus&wählen:", 0,
+                             0);
+        if (dialog.RunModal() != IDOK) {
+            target.index = -2;
+            return "";
+        }
+        for (int32_t i = 0; i < chosen.Count(); ++i)
+            records.push_back(chosen.At(i));
+    }
+    for (int32_t record : records) {
+        if (target.index < -1) break;
+        if (const char* error = ReadXdfDataSet(file, target, record)) return error;
+    }
+    return nullptr;
+}
+
+const char* DsetFiles::ReadXdfDataSet(xdfile& file, ImportTarget& target, int32_t record) {
+    Arry* arrays[3] = {};
+    char name[81] = {};
+    const char* error = file.ReadDataSetArrays(record, arrays, -3, -1, name, nullptr);
+    std::unique_ptr<Arry> owned[3] = {std::unique_ptr<Arry>(arrays[0]),
+                                      std::unique_ptr<Arry>(arrays[1]),
+                                      std::unique_ptr<Arry>(arrays[2])};
+    if (error) return error;
+    for (const auto& a : owned)
+        if (a && a->Type() == kArryComplex) return kComplexData;
+    if (!AssignImportedDataSet(*this, target, owned[0].get(), owned[1].get(), owned[2].get(), 0,
+                               false, true, &target.options))
+        return target.index < 0 ? "" : nullptr;
+    SetDataSetTexts(target.index, name, target.fileName.Text());
+    target.index += 1;
+    target.count += 1;
+    return nullptr;
+}
+
+const char* DsetFiles::ImportAsystFile(int32_t handle, ImportTarget& target) {
+    AsystDataFile file;
+    if (const char* error = file.OpenHandle(handle)) return error;
+    const int32_t fields = file.FieldCount();
+    int32_t first = 0;
+    if (fields >= 3) {
+        int32_t choice = 1;
+        IntInputDialog dialog(&client_, "ASYST-Datei importieren",
+                              "Ab welchem Datenfeld soll gelesen werden?", &choice, 1, fields - 1,
+                              0);
+        if (dialog.RunModal() != IDOK) {
+            file.Detach();
+            return "";
+        }
+        first = choice - 1;
+    }
+    Arry a, b, z;
+    const char* error = file.ReadField(first, a);
+    if (!error && first + 1 < fields) error = file.ReadField(first + 1, b);
+    if (!error && first + 2 < fields) error = file.ReadField(first + 2, z);
+    char comment[kAsystCommentSize + 1] = {};
+    if (!error && file.CommentCount() > 0) file.ReadComment(0, comment);
+    file.Detach();
+    if (error) return error;
+    const int32_t index = SelectTargetDataSet(*this, target.index, &target.options);
+    if (index < 0) {
+        target.index = index;
+        return "";
+    }
+    target.index = index;
+    const bool withZ = z.NumDims() > 0;
+    if (!withZ && !AskDeleteZArray(*this, index, true)) return kCancelled;
+    if (!AssignImportedDataSet(*this, target, &a, b.NumDims() ? &b : nullptr, withZ ? &z : nullptr,
+                               0, true, false, &target.options))
+        return "";
+    SetDataSetTexts(target.index, comment, target.fileName.Text());
+    target.index += 1;
+    target.count += 1;
+    return nullptr;
+}
+
+const char* DsetFiles::ImportBinaryData(int32_t handle, ImportTarget& target) {
+    static BinImportFormat remembered = DefaultBinImportFormat;
+    BinImportFormat format = remembered;
+    RandomImport file;
+    if (const char* error = file.Attach(handle)) return error;
+    const int64_t length = file.Length();
+    if (RunBinFmtDialog(&client_, &format, length, target.fileName.Text()) != 1) {
+        file.Detach();
+        return "";
+    }
+    remembered = format;
+    Arry values;
+    const char* error = file.ReadArray(values, format);
+    file.Detach();
+    if (error) return error;
+    if (values.NumDims() == 0) return nullptr;
+    const Arry* x = format.targetField == 0 ? &values : nullptr;
+    const Arry* z = format.targetField == 2 ? &values : nullptr;
+    const Arry* y = !x && !z ? &values : nullptr;
+    if (!AssignImportedDataSet(*this, target, x, y, z, 0, true, true, &target.options)) return "";
+    const int32_t type = format.elementType < 0 ? ~format.elementType : format.elementType;
+    const char* typeName = ElementTypeName(type);
+    char name[81];
+    std::snprintf(name, sizeof name, "Binärimport @ %d, Typ %s, Abstand %d", format.offset,
+                  typeName ? typeName : "?", ElementTypeSize(type) + format.gap);
+    SetDataSetTexts(target.index, name, target.fileName.Text());
+    target.index += 1;
+    target.count += 1;
+    return nullptr;
+}
+
+const char* DsetFiles::ImportTextData(int32_t handle, ImportTarget& target, TextFormat* given) {
+    TextFormat& remembered = TextFormat::Default();
+    TextFormat format = given ? *given : remembered;
+    const char* fileName = target.fileName.Text();
+    {
+        AsciiFile probe;
+        if (!probe.OpenFile(fileName, false)) format.DetectFromText(probe);
+    }
+    if ((target.flags & 3) == 3) {
+        format.flags |= kTextOfferOkForAll | kTextOkForAll;
+    } else {
+        if (target.flags & 1) format.flags |= kTextOfferOkForAll;
+        if (!(format.flags & kTextSilent) && !RunTextInDialog(&client_, &format, fileName)) {
+            target.index = -2;
+            return "";
+        }
+        if (format.flags & kTextOkForAll) target.flags |= 2;
+    }
+    if (given) *given = format;
+    if (!(format.flags & kTextSilent)) remembered = format;
+
+    AsciiFile head;
+    if (const char* error = head.OpenHandle(handle)) return error;
+    // The header line: the last comment line, unless it starts with a number.
+    std::vector<std::string> header;
+    std::string headerLine;
+    const int32_t comments = format.commentLines & ~int32_t(kTextCommentMinimum);
+    if (comments > 0) {
+        head.SkipLines(comments - 1);
+        NewStr line;
+        head.ReadLine(line);
+        headerLine = line.Text() ? line.Text() : "";
+        const size_t first = headerLine.find_first_not_of(" \t");
+        const bool numeric = first != std::string::npos &&
+                             (std::isdigit(static_cast<unsigned char>(headerLine[first])) ||
+                              headerLine[first] == '-' || headerLine[first] == '.');
+        if (numeric) {
+            headerLine.clear();
+        } else {
+            // The separator that splits the line into the most fields.
+            for (char separator : {'\t', ';', ',', ' '}) {
+                std::vector<std::string> fields = SplitHeader(headerLine, separator);
+                if (fields.size() > header.size()) header = std::move(fields);
+            }
+        }
+    }
+    head.Detach();
+    AsciiFile file;
+    if (const char* error = file.OpenHandle(handle)) return error;
+    AddRecentFile(fileName);
+
+    const char* error = nullptr;
+    if (format.layout == kTextColumns) {
+        file.SetDecimalChar(std::abs(static_cast<signed char>(format.decimalChar[0])));
+        file.SetMissingValue(format.missingText, format.replacement);
+        file.SkipLines(comments);
+        const int32_t k = std::max(std::abs(format.ordinateSets), 1);
+        std::vector<Arry> arrays(size_t(k) + 1);
+        error = TextFormat::ReadColumnTable(file, format.xIndex, format.yIndex, k, arrays.data(),
+                                            nullptr);
+        int32_t column = format.yIndex;
+        Arry* firstX = nullptr;
+        for (int32_t m = 0; !error && m < k; ++m, ++column) {
+            if (column == format.xIndex) ++column;
+            Arry& y = arrays[size_t(m) + 1];
+            if (y.NumDims() == 0) break;
+            const int32_t before = target.index;
+            const bool own = !firstX || (format.options & kTextOwnAbscissa);
+            const Arry* x = arrays[0].NumDims() ? &arrays[0] : nullptr;
+            if (!AssignImportedDataSet(*this, target, own ? x : nullptr, &y, nullptr, 0, true, true,
+                                       &target.options)) {
+                error = "";
+                break;
+            }
+            if (!own) {
+                // Later sets share the first one's abscissa.
+                if (VelquoData* set = client_.At(target.index)) set->X.Copy(*firstX, 4);
+            }
+            if (!firstX && x) firstX = &client_.At(target.index)->X;
+            (void)before;
+            std::string name;
+            char extra[64];
+            const size_t xField = size_t(format.xIndex), yField = size_t(column);
+            if (!header.empty()) {
+                if (xField >= 1 && yField >= 1 && xField <= header.size() &&
+                    yField <= header.size())
+                    name = header[yField - 1] + " vs. " + header[xField - 1];
+                std::snprintf(extra, sizeof extra, "Spalte %d, %d", format.xIndex, column);
+            } else {
+                std::snprintf(extra, sizeof extra, "X, Y = Spalte %d, %d", format.xIndex, column);
+            }
+            NameImportedDataSet(target, name.c_str(), extra, true);
+        }
+    } else {
+        d2DSet read;
+        error = format.ReadIntoDataSet(file, read);
+        if (!error) {
+            const Arry* z = read.HasZ() ? &read.Z : nullptr;
+            if (AssignImportedDataSet(*this, target, read.X.NumDims() ? &read.X : nullptr,
+                                      read.Y.NumDims() ? &read.Y : nullptr, z, 0, true, true,
+                                      &target.options))
+                NameImportedDataSet(target, headerLine.c_str(), z ? "3D Textimport" : nullptr,
+                                    true);
+            else
+                error = "";
+        }
+    }
+    file.Detach();
+    return error;
+}
+
+const char* DsetFiles::ImportSpreadsheet(ImportTarget& target) {
+    static std::string error;
+    error.clear();
+    // A headless office shows no window to mark ranges in: the first sheet is
+    // read whole and split into one data set per column, the first column
+    // being the abscissa.
+    d2DSet read;
+    SheetImport record;
+    record.textState = 0;
+    SheetRangeOptions options;
+    options.dataSet = &read;
+    options.sheetNumber = 1;
+    options.flags = kSheetReadZ;
+    DialogCellQuestions questions(&client_);
+    if (ImportSpreadsheetFile(&questions, target.fileName.Text(), record, &error, options) != 0)
+        return error.empty() ? "Kein geeignetes Datenformat!" : error.c_str();
+    AddRecentFile(target.fileName.Text());
+    const Arry& z = read.Z;
+    if (z.NumDims() != 2 || z.DimSize(0) < 1 || z.DimSize(1) < 1)
+        return "Kein geeignetes Datenformat!";
+    const int32_t columns = z.DimSize(0);
+    Arry x;
+    if (columns > 1)
+        TakeColumn(z, 0, x);
+    else
+        Ramp(x, z.DimSize(1));
+    const std::string sheet = record.sheetName;
+    const std::string xText = columns > 1 ? record.Text(0) : std::string();
+    Arry* firstX = nullptr;
+    for (int32_t c = columns > 1 ? 1 : 0; c < columns; ++c) {
+        Arry y;
+        TakeColumn(z, c, y);
+        if (!AssignImportedDataSet(*this, target, firstX ? nullptr : &x, &y, nullptr, 0, true, true,
+                                   &target.options))
+            return "";
+        VelquoData* set = client_.At(target.index);
+        if (firstX && set) set->X.Copy(*firstX, 4);
+        if (!firstX && set) firstX = &set->X;
+        std::string name = record.Text(c);
+        if (name.empty()) name = "Spalte " + std::to_string(c + 1);
+        if (!xText.empty()) name += " vs. " + xText;
+        NameImportedDataSet(target, name.c_str(), sheet.c_str(), true);
+    }
+    return nullptr;
+}
+
+int32_t DsetFiles::ReqOpenDataSet(int32_t n, const char* name, int32_t record) {
+    VelquoData* set = client_.At(n);
+    if (!set) return 0;
+    std::string chosen = name && *name ? name : set->Source();
+    if (chosen.empty()) chosen = dataFileData.GetName();
+    if (!chosen.empty()) dataFileData.SetOverrideName(chosen.c_str());
+    ImportFileError openError;
+    const int32_t handle =
+        OpenImportFile(dataFileData, "Datensatz aus Datei lesen (*.xdf)", openError);
+    const std::string fileName = dataFileData.GetName();
+    if (handle <= 0) {
+        if (openError.text)
+            FileErrorBox(&client_, fileName.c_str(), openError.text, openError.caption, 0);
+        return 0;
+    }
+    ImportTarget target;
+    target.Init(fileName.c_str());
+    target.index = n;
+    target.options = kImportOverwrite;
+    UnknownFile probe;
+    const FileKindInfo info = probe.Detect(handle, fileName.c_str());
+    std::string error;
+    const auto keep = [&error](const char* text) {
+        if (text) error = text;
+    };
+    switch (info.kind) {
+    case kKindDataHeader: {
+        DataFile file;
+        file.Attach(handle);
+        keep(ImportInstrumentFile(file, target, *this));
+        file.Detach();
+        break;
+    }
+    case kKindXdf: {
+        xdfile file;
+        if (const char* e = file.OpenHandle(handle, false)) {
+            keep(e);
+        } else if (record == 0) {
+            keep(ReadXdfDataSets(file, target));
+        } else {
+            const int32_t count = file.CountEntries(kXdfDataSet);
+            const int32_t at = record > 0 ? record - 1 : count - 1;
+            keep(at < 0 || at >= count ? kNoDataSets : ReadXdfDataSet(file, target, at));
+        }
+        file.Detach();
+        client_.NotifyDataSetsChanged(false);
+        client_.Chain().SetAllFlags(kSetRenamed, false);
+        break;
+    }
+    case kKindAsyst:
+        keep(ImportAsystFile(handle, target));
+        break;
+    default:
+        error = kUnknownKind;
+        break;
+    }
+    ::close(handle);
+    if (!error.empty()) FileErrorBox(&client_, fileName.c_str(), error.c_str(), "Fehler", 0);
+    return target.count;
+}
+
+// --- Saving and export ------------------------------------------------------------
+
+bool DsetFiles::ChooseDataSets(std::vector<int32_t>& list, const char* caption) {
+    list.clear();
+    IndexList chosen;
+    EnumListGenerator generator(client_.Count(), client_.ActiveDataSet(), "Datensatz %d");
+    ListSelDialog dialog(&client_, &chosen, &generator, caption, "Datensätze aus&wählen:", 0, 0);
+    if (dialog.RunModal() != IDOK) return false;
+    for (int32_t i = 0; i < chosen.Count(); ++i)
+        list.push_back(chosen.At(i));
+    return !list.empty();
+}
+
+bool DsetFiles::SaveDataSets(DataFile& object, const std::vector<int32_t>& list,
+                             FileDialogData& data, bool comments) {
+    auto* file = dynamic_cast<xdfile*>(&object);
+    if (!file) return false;
+    CmntCheck check{sectionOnly ? 1 : 0, "&Nur den aktuellen Ausschnitt speichern"};
+    std::vector<int32_t> saved;
+    for (int32_t n : list) {
+        VelquoData* set = client_.At(n);
+        if (!set) continue;
+        if (comments) {
+            char line[kCommentLineWidth] = {};
+            CopyLine(line, set->Name());
+            char caption[64];
+            std::snprintf(caption, sizeof caption, "Kommentar zu Datensatz %d", n + 1);
+            CmntDialog dialog(&client_, line, &check, caption);
+            dialog.SetSkipButton(list.size() > 1, "&Alle Ok");
+            const int answer = dialog.RunModal();
+            if (answer == IDCANCEL || answer == 0) {
+                // The file keeps what it held before: records written so far are
+                // dropped with the replacement (or left out of the directory of an
+                // appended file), and the sets count as unsaved.
+                if (file->IsOpen()) file->AbortWrite();
+                return false;
+            }
+            if (answer == 4) {
+                comments = false;
+            } else {
+                client_.RenameDataSet(n, line);
+                sectionOnly = check.state > 0;
+            }
+        }
+        if (!file->IsOpen() && !data.OpenDataFile(*file)) return false;
+        if (const char* error = file->WriteDataSet(*set, 0, sectionOnly ? 1 : 0, set->Name(), 0)) {
+            data.ShowErrorCaption(error, "Fehler beim Schreiben des Datensatzes");
+            file->AbortWrite();
+            file->Close(false);
+            return false;
+        }
+        saved.push_back(n);
+    }
+    if (!file->IsOpen()) return false;
+    const std::string name = data.GetName();
+    if (const char* error = file->Close(true)) {
+        data.ShowErrorCaption(error, "Fehler beim Schließen der Datei");
+        return false;
+    }
+    for (int32_t n : saved) {
+        client_.MarkDataSet(n, false);
+        client_.SetDataSetSource(n, name.c_str());
+    }
+    AddRecentFile(name.c_str());
+    return true;
+}
+
+const char* DsetFiles::WriteTextNumbers(AsciiFile& file, int32_t n, int32_t layout,
+                                        const TextExportFormat& format) {
+    VelquoData* set = client_.At(n);
+    const Arry* main = nullptr;
+    const int32_t kind = set ? ExportKind(*set, &main) : 0;
+    if (!set || kind == 0 || !main || main->NumDims() > 2)
+        return "Datensatz für Export nicht geeignet initialisiert!";
+    const Arry* z = set->HasZ() ? &set->Z : nullptr;
+    const int32_t bits = ClassifyXYZ(&set->X, &set->Y, z);
+    const bool list = (bits & kXyzPointList) != 0;
+    const bool grid = (bits & kXyzGrid) != 0;
+    const auto line = [&](std::initializer_list<double> values) -> const char* {
+        for (double v : values)
+            if (const char* e = file.WriteDoubles(&v, 1)) return e;
+        return file.EndLine();
+    };
+    if (((layout == kExportColumns || layout == kExportRows) && list) ||
+        (layout == kExportCoordinates && (list || grid))) {
+        if (list) {
+            for (int32_t i = 0; i < set->Z.Length(); ++i)
+                if (const char* e = line({set->X.Value1D(i), set->Y.Value1D(i), set->Z.Value1D(i)}))
+                    return e;
+        } else {
+            for (int32_t j = 0; j < set->Z.DimSize(1); ++j)
+                for (int32_t i = 0; i < set->Z.DimSize(0); ++i)
+                    if (const char* e = line(
+                            {set->X.Value1D(i), set->Y.Value1D(j), set->Z.Array2DElement(i, j)}))
+                        return e;
+        }
+        return nullptr;
+    }
+    const auto prefix = [&]() { return format.prefix ? file.WriteText(format.prefix) : nullptr; };
+    const auto suffix = [&]() { return format.suffix ? file.WriteText(format.suffix) : nullptr; };
+    if (kind == 3 || (kind == 1 && main->NumDims() == 2)) {
+        if (layout != kExportMatrix && layout != kExportMatrixXY)
+            return "Daten nicht geeignet zum Schreiben in Zeilen- oder Spaltenanordnung!";
+        const Arry& m = kind == 3 ? set->Z : *main;
+        const bool withXY = layout == kExportMatrixXY && kind == 3;
+        if (withXY) {
+            if (const char* e = file.WriteText(" ")) return e;
+            for (int32_t i = 0; i < m.DimSize(0); ++i) {
+                const double v = set->X.Value1D(i);
+                if (const char* e = file.WriteDoubles(&v, 1)) return e;
+            }
+            if (const char* e = file.EndLine()) return e;
+        }
+        for (int32_t j = 0; j < m.DimSize(1); ++j) {
+            if (const char* e = prefix()) return e;
+            if (withXY) {
+                const double v = set->Y.Value1D(j);
+                if (const char* e = file.WriteDoubles(&v, 1)) return e;
+            }
+            for (int32_t i = 0; i < m.DimSize(0); ++i) {
+                const double v = m.Array2DElement(i, j);
+                if (const char* e = file.WriteDoubles(&v, 1)) return e;
+            }
+            if (const char* e = suffix()) return e;
+            if (const char* e = file.EndLine()) return e;
+        }
+        return nullptr;
+    }
+    if (layout == kExportMatrix || layout == kExportMatrixXY)
+        return "Daten nicht geeignet zum Schreiben als Matrix!";
+    if (layout == kExportRows) {
+        for (const Arry* a : {main, kind == 2 ? static_cast<const Arry*>(&set->Y) : nullptr}) {
+            if (!a) continue;
+            if (const char* e = prefix()) return e;
+            if (const char* e = file.WriteArrayLine(*a, format.suffix)) return e;
+        }
+        return nullptr;
+    }
+    for (int32_t i = 0; i < main->Length(); ++i) {
+        if (const char* e = prefix()) return e;
+        double v = main->Value1D(i);
+        if (const char* e = file.WriteDoubles(&v, 1)) return e;
+        if (kind == 2) {
+            v = set->Y.Value1D(i);
+            if (const char* e = file.WriteDoubles(&v, 1)) return e;
+        }
+        if (const char* e = suffix()) return e;
+        if (const char* e = file.EndLine()) return e;
+    }
+    return nullptr;
+}
+
+bool DsetFiles::ExportDataSetText(uint32_t selectFlags, const std::vector<int32_t>& list,
+                                  int32_t layout, int32_t options, const TextExportFormat& format) {
+    for (int32_t n : list) {
+        VelquoData* set = client_.At(n);
+        if (!set || !SuitableForText(*set)) {
+            char text[96];
+            std::snprintf(text, sizeof text,
+                          "Datensatz %d ist für den Export nicht geeignet initialisiert!", n + 1);
+            ErrorBox(&client_, text);
+            return false;
+        }
+    }
+    importData.SetDefaultExtension("txt");
+    importData.SetFilterIndex(1);
+    importData.SetFileType(kFileTypeText);
+    importData.StripForeignExtension();
+    std::unique_ptr<DataFile> object;
+    if (!importData.ReplaceDataFile(object, selectFlags | kSelectOpenNow,
+                                    "Datensatz im Textformat exportieren (*.txt)", nullptr))
+        return false;
+    auto* file = dynamic_cast<AsciiFile*>(object.get());
+    if (!file) return false;
+    const std::string name = importData.GetName();
+    if (options & kExportDecimalComma) file->SetDecimalChar(',');
+    if (format.separator) file->SetSeparator(format.separator);
+    std::string error;
+    try {
+        for (int32_t n : list) {
+            VelquoData* set = client_.At(n);
+            if (options & kExportComments) {
+                char lines[4][kCommentLineWidth] = {};
+                CommentLines& comment = *reinterpret_cast<CommentLines*>(lines);
+                ClearCommentLines(comment, set->Name());
+                if (!(options & kExportNoSourceComment))
+                    SetCommentLine(comment, 1, set->Source().c_str());
+                char caption[64];
+                std::snprintf(caption, sizeof caption, "Kommentar(e) zu Datensatz %d:", n + 1);
+                CmntCheck tab{0, "&Tabulator als Trennzeichen verwenden"};
+                CmntDialog dialog(&client_, 4, lines, format.separator ? nullptr : &tab, caption);
+                if (dialog.RunModal() != IDOK) {
+                    // A cancelled export leaves an existing file as it was; it
+                    // counts as done, without a message.
+                    file->AbandonReplacement();
+                    file->Close(false);
+                    return true;
+                }
+                if (!format.separator) file->SetSeparator(tab.state > 0 ? "\t" : " ");
+                for (int i = 0; i < 4 && error.empty(); ++i) {
+                    if (!lines[i][0]) continue;
+                    if (const char* e = file->WriteText(lines[i])) error = e;
+                    if (const char* e = file->EndLine()) error = e;
+                }
+                if (lines[0][0]) client_.RenameDataSet(n, lines[0]);
+            } else if (options & kExportName) {
+                if (const char* e = file->WriteText(set->Name())) error = e;
+                if (const char* e = file->EndLine()) error = e;
+            }
+            if (error.empty() && (options & kExportSource)) {
+                if (const char* e = file->WriteText(set->Source().c_str())) error = e;
+                if (const char* e = file->EndLine()) error = e;
+            }
+            if (error.empty())
+                if (const char* e = WriteTextNumbers(*file, n, layout, format)) error = e;
+            if (!error.empty()) break;
+        }
+    } catch (const AnyError& e) {
+        error = ExceptionErrorText(e);
+    }
+    if (error.empty()) {
+        if (const char* e = file->Close(true)) error = e;
+    } else {
+        // A failed export never replaces the file that was there.
+        file->AbandonReplacement();
+        file->Close(false);
+    }
+    if (error.empty()) RecordExportSources(list, name.c_str());
+    if (!error.empty()) importData.ShowError(error.c_str());
+    return true;
+}
+
+bool DsetFiles::ExportDataSetsExcel(uint32_t selectFlags, const std::vector<int32_t>& list) {
+    importData.SetDefaultExtension("xls");
+    importData.SetFilterIndex(4);
+    importData.StripForeignExtension();
+    if (!importData.Select(selectFlags, "Datensätze als Excel Arbeitsmappe exportieren (*.xls)")) {
+        importData.SetOverrideName(nullptr);
+        return false;
+    }
+    const std::string name = importData.GetName();
+    const bool append = (importData.SelectFlags() & kSelectModeMask) == kSaveModeAppend;
+    std::vector<SheetImport> records(list.size());
+    for (size_t i = 0; i < list.size(); ++i) {
+        VelquoData* set = client_.At(list[i]);
+        if (!set) continue;
+        records[i].AppendText(("Datensatz" + std::to_string(list[i] + 1)).c_str());
+        records[i].AppendText(set->Name());
+        records[i].AppendText(set->Source().c_str());
+        records[i].dataSet = set;
+    }
+    std::string error;
+    const bool ok =
+        ExportToSpreadsheet(name.c_str(), append, records.data(), int32_t(records.size()), &error);
+    if (ok)
+        RecordExportSources(list, name.c_str());
+    else
+        importData.ShowError(error.c_str());
+    importData.SetOverrideName(nullptr);
+    return ok;
+}
+
+bool DsetFiles::ExportAsyst(const std::vector<int32_t>& list) {
+    if (list.empty()) return false;
+    importData.SetDefaultExtension("dat");
+    importData.SetFilterIndex(2);
+    importData.SetFileType(kFileTypeAsyst);
+    importData.StripForeignExtension();
+    char line[kCommentLineWidth] = {};
+    CopyLine(line, client_.At(list[0]) ? client_.At(list[0])->Name() : "");
+    CmntCheck note{-1, "Hinweis: Nur der aktuelle Datenausschnitt wird gespeichert!"};
+    CmntDialog comment(&client_, line, &note, nullptr);
+    std::unique_ptr<DataFile> object = importData.CreateDataFile(
+        3 | kSelectOpenNow, "Datensatz nach Asyst exportieren (*.DAT)", &comment);
+    auto* file = dynamic_cast<AsystDataFile*>(object.get());
+    if (!file) return false;
+    if (list.size() == 1) client_.RenameDataSet(list[0], line);
+    if (file->CommentCount() < 2) {
+        file->InitHeader(2);
+        file->WriteComment(1, "(Exportiert aus Velquo/Win)");
+    }
+    file->WriteComment(0, line);
+    const char* error = nullptr;
+    bool skipped = false;
+    std::vector<int32_t> written;
+    for (int32_t n : list) {
+        VelquoData* set = client_.At(n);
+        if (!set || set->X.NumDims() == 0 || set->Y.NumDims() == 0) {
+            skipped = true;
+            continue;
+        }
+        Arry arrays[3];
+        arrays[0].CopyView(set->X);
+        arrays[1].CopyView(set->Y);
+        const bool withZ = set->HasZ();
+        if (withZ) arrays[2].CopyView(set->Z);
+        error = file->WriteFields(withZ ? 3 : 2, arrays);
+        if (error) break;
+        written.push_back(n);
+    }
+    std::string text = error ? error : "";
+    if (const char* e = file->Close(true); e && text.empty()) text = e;
+    if (text.empty()) {
+        for (int32_t n : written)
+            client_.MarkDataSet(n, false);
+        if (skipped) text = "Nicht alle Datensätze konnten geschrieben werden!";
+    }
+    if (!text.empty()) importData.ShowErrorCaption(text.c_str(), "Fehler beim Schreiben der Datei");
+    return text.empty();
+}
+
+bool DsetFiles::ReqSaveDataSet(int32_t n, const char* name, int32_t param, bool named) {
+    VelquoData* set = client_.At(n);
+    if (!set) return false;
+    const int32_t index = param & 0xFF;
+    const bool comments = (param >> 8) != 0;
+    if (index == 3) {
+        client_.MarkDataSet(n, false);
+        return true;
+    }
+    std::string chosen;
+    if (named && name && *name) {
+        chosen = name;
+    } else if (!named) {
+        chosen = set->Source();
+    } else {
+        // The save dialog starts at the set's file, or the last name.
+        dataFileData.SetName(set->Source().empty() ? dataFileData.GetName() : set->Source().c_str(),
+                             0);
+    }
+    if (!chosen.empty()) dataFileData.SetOverrideName(chosen.c_str());
+    std::unique_ptr<DataFile> file =
+        dataFileData.CreateDataFile(SaveModeOf(index), "Datensatz speichern (*.xdf)", nullptr);
+    return file && SaveDataSets(*file, {n}, dataFileData, comments);
+}
+
+bool DsetFiles::ReqExportText(int32_t n, const char* name, int32_t saveIndex, int32_t layout,
+                              int32_t options, const TextExportFormat& format) {
+    if (!client_.At(n)) return false;
+    const std::string chosen = name ? name : "";
+    if (!chosen.empty()) importData.SetOverrideName(chosen.c_str());
+    return ExportDataSetText(SaveModeOf(saveIndex), {n}, layout, options, format);
+}
+
+bool DsetFiles::ReqExportSpreadsheet(int32_t n, const char* name, int32_t saveIndex) {
+    if (!client_.At(n)) return false;
+    const std::string chosen = name ? name : "";
+    if (!chosen.empty()) importData.SetOverrideName(chosen.c_str());
+    return ExportDataSetsExcel(SaveModeOf(saveIndex), {n});
+}
+
+void DsetFiles::RecordExportSources(const std::vector<int32_t>& list, const char* file) {
+    for (int32_t n : list) {
+        VelquoData* set = client_.At(n);
+        if (!set) continue;
+        if (set->Source().empty() || (set->flags & kSetUnsaved)) set->SetSource(file);
+        client_.MarkDataSet(n, false);
+    }
+}
+
+// --- Recent files -----------------------------------------------------------------
+
+void DsetFiles::AddRecentFile(const char* name) {
+    if (!name || !*name) return;
+    std::string full;
+    importData.MakeFullPath(full, name, 0);
+    recentFiles.AddEntry(full.c_str());
+    recentDirs.AddDirectoryOf(full.c_str(), true);
+}
+
+void DsetFiles::UpdateMenus(win::Menu& menu) {
+    recentFiles.UpdateMenu(menu);
+    recentDirs.UpdateMenu(menu);
+}
+
+// --- The client's commands --------------------------------------------------------
+
+DsetFiles& Velquo::Files() {
+    if (!files_) files_ = std::make_shared<DsetFiles>(*this);
+    return *files_;
+}
+
+int32_t Velquo::ImportFileInto(int32_t mode, const char* name, int32_t index) {
+    ImportTarget target;
+    target.Init(name);
+    target.index = index;
+    if (index >= 0) target.options = kImportOverwrite;
+    const int32_t count = Files().ImportFile(mode, target);
+    if (count > 0) {
+        NotifyDataSetsChanged(false);
+        chain_.SetAllFlags(kSetRenamed, false);
+    }
+    return count;
+}
+
+void Velquo::LoadDataSetFile() {
+    ImportFileInto(kImportModeLoad, nullptr, -1);
+}
+void Velquo::CmImportAuto() {
+    ImportFileInto(kImportModeAuto, nullptr, -1);
+}
+
+namespace {
+
+// The pattern of the ASYST, curve and text imports of the menu.
+void ImportByMenu(Velquo& client, const char* ext, int32_t filterIndex, const char* title,
+                  int which) {
+    DsetFiles& files = client.Files();
+    FileDialogData& data = files.importData;
+    data.SetDefaultExtension(ext);
+    data.SetFilterIndex(filterIndex);
+    data.StripForeignExtension();
+    ImportFileError openError;
+    const int32_t handle = OpenImportFile(data, title, openError);
+    const char* error = openError.text;
+    std::string copy;
+    if (handle > 0) {
+        ImportTarget target;
+        target.Init(data.GetName());
+        target.index = -1;
+        if (which == 0) {
+            error = files.ImportAsystFile(handle, target);
+        } else if (which == 1) {
+            DataFile file;
+            file.Attach(handle);
+            error = ImportInstrumentFile(file, target, files);
+            file.Detach();
+        } else {
+            error = files.ImportTextData(handle, target, nullptr);
+        }
+        if (error) error = (copy = error).c_str();
+        ::close(handle);
+        client.NotifyDataSetsChanged(false);
+        client.Chain().SetAllFlags(kSetRenamed, false);
+        if (target.count > 0) files.AddRecentFile(data.GetName());
+    }
+    if (error && *error) data.ShowErrorCaption(error, openError.caption);
+}
+
+} // namespace
+
+void Velquo::CmImportAsyst() {
+    ImportByMenu(*this, "dat", 2, "Asyst-Datei importieren (*.dat)", 0);
+}
+void Velquo::CmImportCurves() {
+    ImportByMenu(*this, "dat", 2, "Kennlinien-Datei importieren (*.dat)", 1);
+}
+void Velquo::CmImportText() {
+    ImportByMenu(*this, "txt", 1, "Text-Datei importieren (*.txt)", 2);
+}
+
+void Velquo::CmImportExcel() {
+    DsetFiles& files = Files();
+    FileDialogData& data = files.importData;
+    data.SetDefaultExtension("xls");
+    data.SetFilterIndex(4);
+    data.StripForeignExtension();
+    if (!AskImportFileName(data, "Excel Arbeitsmappe importieren (*.xls)")) return;
+    ImportTarget target;
+    target.Init(data.GetName());
+    target.index = -1;
+    const std::string name = data.GetName();
+    const char* error = files.ImportSpreadsheet(target);
+    NotifyDataSetsChanged(false);
+    if (error && *error) FileErrorBox(this, name.c_str(), error, "Fehler", 0);
+    data.SetOverrideName(nullptr);
+}
+
+void Velquo::SaveDataSetFile() {
+    DsetFiles& files = Files();
+    std::vector<int32_t> list;
+    if (!files.ChooseDataSets(list, "Datensätze speichern")) return;
+    FileDialogData& data = files.dataFileData;
+    if (VelquoData* first = At(list[0]); first && !first->Source().empty())
+        data.SetName(first->Source().c_str(), kSetNameEmptyToo);
+    SetFileDialogFilter(data, 1);
+    std::unique_ptr<DataFile> file = data.CreateDataFile(3, "Datensatz speichern (*.xdf)", nullptr);
+    SetFileDialogFilter(data, 0);
+    if (file) files.SaveDataSets(*file, list, data, true);
+}
+
+void Velquo::CmExportText() {
+    DsetFiles& files = Files();
+    // The radio buttons in their order, and the layouts they choose.
+    static const int32_t kLayouts[5] = {kExportRows, kExportColumns, kExportMatrixXY, kExportMatrix,
+                                        kExportCoordinates};
+    int16_t radio = 1;
+    for (int16_t r = 0; r < 5; ++r)
+        if (kLayouts[r] == files.exportLayout) radio = r;
+    AutoDlgSpec spec{0, 15850, 15841, 0, 0xF, uint32_t(files.exportChecks), 0xF, 5, radio, 0x1F};
+    AutoDialog dialog(this, HDialogDef{5220, 15840, nullptr, nullptr}, &spec, nullptr);
+    dialog.RunModal();
+    if (spec.result != 1) return;
+    files.exportChecks = int32_t(spec.flagWord & 0xF);
+    files.exportLayout = kLayouts[std::clamp<int16_t>(spec.radioValue, 0, 4)];
+    std::vector<int32_t> list;
+    if (!files.ChooseDataSets(list, "Datensätze als Text exportieren:")) return;
+    const int32_t checks = files.exportChecks;
+    std::string separator;
+    if (checks & 2) separator += (checks & 1) ? ';' : ',';
+    separator += (checks & 4) ? "\t" : " ";
+    int32_t options = kExportComments | kExportNoSourceComment;
+    if (checks & 8) options |= kExportSource;
+    if (checks & 1) options |= kExportDecimalComma;
+    TextExportFormat format;
+    format.separator = separator.c_str();
+    files.ExportDataSetText(3, list, files.exportLayout, options, format);
+}
+
+void Velquo::CmExportExcel() {
+    std::vector<int32_t> list;
+    if (Files().ChooseDataSets(list, "Datensätze als Excel Arbeitsmappe exportieren"))
+        Files().ExportDataSetsExcel(3, list);
+}
+
+void Velquo::CmExportAsyst() {
+    std::vector<int32_t> list;
+    if (Files().ChooseDataSets(list, "Datensätze nach Asyst exportieren"))
+        Files().ExportAsyst(list);
+}
+
+void Velquo::AddRecentDataFile(const char* name) {
+    Files().AddRecentFile(name);
+}
+
+void Velquo::CmRecentDataFile(win::UINT id) {
+    std::string name;
+    if (PickRecentFile(this, Files().recentFiles, int32_t(id), name))
+        ImportFileInto(kImportModeAuto, name.c_str(), -1);
+}
+
+void Velquo::CmRecentDataDir(win::UINT id) {
+    std::string dir;
+    if (!PickRecentDirectory(this, Files().recentDirs, int32_t(id), dir)) return;
+    // The folder becomes where the next data-file dialogs start.
+    Files().dataFileData.SetDirectory(dir.c_str());
+    Files().importData.SetDirectory(dir.c_str());
+}

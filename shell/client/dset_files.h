@@ -1,0 +1,146 @@
+// The client's files of data sets: what it keeps for them (the file-selection
+// data of its dialogs, the lists of the data files and folders used last, the
+// remembered export choices), its side of the importers' ImportHost, and the
+// reading and writing behind the load, import, save and export commands.
+#pragma once
+
+#include "datafiles/dialogs/file_dialog_data.h"
+#include "datafiles/dialogs/recent_files.h"
+#include "datafiles/import_target.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class AsciiFile;
+class DataFile;
+class TextFormat;
+class Velquo;
+class xdfile;
+
+// Modes of DsetFiles::ImportFile: 10 loads data sets (XDF only, the data-file
+// dialog); any other mode imports through the import dialog.
+inline constexpr int32_t kImportModeLoad = 10;
+inline constexpr int32_t kImportModeAuto = 12;
+
+// Layouts of the text export.
+enum : int32_t {
+    kExportColumns = 0,
+    kExportRows = 1,
+    kExportMatrix = 2,
+    kExportMatrixXY = 3,
+    kExportCoordinates = 4,
+};
+// Option bits of the text export.
+enum : int32_t {
+    kExportName = 0x1,
+    kExportSource = 0x2,
+    kExportComments = 0x4,
+    kExportNoSourceComment = 0x8,
+    kExportDecimalComma = 0x10,
+};
+
+// The separator between values (null: the dialog offers a choice), and texts at
+// the start and the end of every data line (null: none).
+struct TextExportFormat {
+    const char* separator = nullptr;
+    const char* prefix = nullptr;
+    const char* suffix = nullptr;
+};
+
+// The filters of the client's file dialogs: 0 data files, 1 XDF only, 2 imports,
+// 3 projects, anything else all files.
+void SetFileDialogFilter(FileDialogData& data, int32_t kind);
+
+class DsetFiles : public ImportHost {
+public:
+    // The recent lists' command ids.
+    static constexpr int32_t kRecentFileBase = 15900;
+    static constexpr int32_t kRecentDirBase = 15920;
+
+    explicit DsetFiles(Velquo& client);
+
+    // --- Import by file kind.
+    // Asks for the file (none when the target names one), detects its kind and
+    // reads it; the error is shown under the file name. The number of data sets
+    // created.
+    int32_t ImportFile(int32_t mode, ImportTarget& target);
+    // The data sets of an XDF container (the user picks them unless pick option
+    // bit 1 is set); one data-set record; null or the error text.
+    const char* ReadXdfDataSets(xdfile& file, ImportTarget& target);
+    const char* ReadXdfDataSet(xdfile& file, ImportTarget& target, int32_t record);
+    const char* ImportAsystFile(int32_t handle, ImportTarget& target);
+    const char* ImportTextData(int32_t handle, ImportTarget& target, TextFormat* format);
+    const char* ImportSpreadsheet(ImportTarget& target);
+    const char* ImportBinaryData(int32_t handle, ImportTarget& target);
+    // The command language's OPEN into data set n: record r of an XDF file (r > 0;
+    // r < 0 the last one, 0 the user picks), or a file of another kind; the file
+    // is the given one, else the set's source, else the data-file dialog's name.
+    // The number of data sets filled.
+    int32_t ReqOpenDataSet(int32_t n, const char* name, int32_t record);
+    // The name " (file, extra)" and the source of the target's data set; the
+    // target then points behind it.
+    void NameImportedDataSet(ImportTarget& target, const char* name, const char* extra,
+                             bool withFile);
+
+    // --- Saving and export. `list` holds data-set numbers counted from 0.
+    // The data sets into an XDF container object not yet opened; with comments a
+    // dialog per set. True when all were written.
+    bool SaveDataSets(DataFile& file, const std::vector<int32_t>& list, FileDialogData& data,
+                      bool comments);
+    bool ExportDataSetText(uint32_t selectFlags, const std::vector<int32_t>& list, int32_t layout,
+                           int32_t options, const TextExportFormat& format);
+    bool ExportDataSetsExcel(uint32_t selectFlags, const std::vector<int32_t>& list);
+    bool ExportAsyst(const std::vector<int32_t>& list);
+    // The command language's SAVE (without a name: the set's source) and SAVEAS
+    // (`named`): `param` holds the save index in its low byte (3 only clears the
+    // change flag) and, above it, whether to show the comment dialog.
+    bool ReqSaveDataSet(int32_t n, const char* name, int32_t param, bool named);
+    // SAVETXT and SAVEXLS of data set n; a given name is used without a dialog.
+    bool ReqExportText(int32_t n, const char* name, int32_t saveIndex, int32_t layout,
+                       int32_t options, const TextExportFormat& format);
+    bool ReqExportSpreadsheet(int32_t n, const char* name, int32_t saveIndex);
+    // The file just written becomes the source of every set that has none or holds
+    // changes, and their change flags are cleared.
+    void RecordExportSources(const std::vector<int32_t>& list, const char* file);
+    // Lets the user pick data sets (all with arrays are offered); false when none
+    // were chosen.
+    bool ChooseDataSets(std::vector<int32_t>& list, const char* caption);
+
+    // --- Recent files and folders of data sets.
+    // Adds the file to the file list and its folder to the folder list.
+    void AddRecentFile(const char* name);
+    // Puts the lists' current runs into the menu.
+    void UpdateMenus(win::Menu& menu);
+
+    // --- ImportHost.
+    int32_t DataSetCount() override;
+    DSetList* DataSetAt(int32_t index) override;
+    bool EnsureDataSet(int32_t index) override;
+    bool FreeDataSetAt(int32_t index) override;
+    int32_t CurrentTarget() override;
+    bool AskTargetIndex(int32_t& number, int32_t max, bool& overwrite) override;
+    int32_t AskYesNoCancel(const char* heading, const char* text) override;
+    void ShowError(const char* text) override;
+    void DataSetCreationError(const char* text) override;
+    void RefreshDataSetViews(int32_t index) override;
+    void MarkDataSet(int32_t index, bool changed) override;
+    void PropagateDataSet(int32_t index, int32_t mode) override;
+    void SetDataSetTexts(int32_t index, const char* name, const char* source) override;
+
+    FileDialogData importData;   // import and export
+    FileDialogData dataFileData; // loading and saving data sets
+    RecentMenu recentFiles;
+    RecentMenu recentDirs;
+    // The last confirmed state of "&Nur den aktuellen Ausschnitt speichern".
+    bool sectionOnly = false;
+    // The text-export dialog's choices: the layout button and the check boxes.
+    int32_t exportLayout = kExportColumns;
+    int32_t exportChecks = 0;
+
+private:
+    const char* WriteTextNumbers(AsciiFile& file, int32_t n, int32_t layout,
+                                 const TextExportFormat& format);
+
+    Velquo& client_;
+};

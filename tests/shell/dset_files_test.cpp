@@ -1,0 +1,595 @@
+// The client's data-set files driven through the real client: import by file kind,
+// the save and export commands, and the lists of the data files used last. Every
+// file is written by the test into a temporary folder.
+#include "dset_test_support.h"
+
+#include "core/strings/new_str.h"
+#include "datafiles/asyst_file.h"
+#include "datafiles/dialogs/save_query_dialogs.h"
+#include "datafiles/excelio/calc_app.h"
+#include "datafiles/excelio/sheet_exchange.h"
+#include "datafiles/excelio/sheet_import.h"
+#include "datafiles/excelio/spreadsheet_app.h"
+#include "datafiles/file_handles.h"
+#include "datafiles/sheet_range_options.h"
+#include "datafiles/text_format.h"
+#include "datafiles/xdf_container.h"
+#include "datafiles/xdf_layout.h"
+#include "excelio/office_fixture.h"
+#include "shell/client/dset_files.h"
+#include "temp_folder.h"
+#include "uikit/dialogs/input_dialogs.h"
+#include "uikit/dialogs/selection_dialogs.h"
+#include "uikit/settings/profile_key.h"
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+using win::TestDriver;
+
+namespace {
+
+std::string ReadText(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteText(const std::string& name, const std::string& text) {
+    std::ofstream(name, std::ios::binary) << text;
+}
+
+// An XDF container with one data-set record per entry of `sets` (X, Y).
+void WriteXdf(const std::string& name,
+              const std::vector<std::pair<std::string, std::vector<double>>>& sets) {
+    XtdDataFile xdf;
+    ASSERT_EQ(xdf.CreateFile(name.c_str(), 0, nullptr), nullptr);
+    for (const auto& [title, values] : sets) {
+        d2DSet set;
+        std::vector<double> x;
+        for (size_t i = 0; i < values.size(); ++i)
+            x.push_back(double(i));
+        Store(set.X, x);
+        Store(set.Y, values);
+        ASSERT_EQ(xdf.WriteDataSet(set, 0, 0, title.c_str(), 0), nullptr);
+    }
+    if (sets.empty()) {
+        ASSERT_EQ(xdf.WriteText("nur Text", 1), nullptr);
+    }
+    ASSERT_EQ(xdf.Close(true), nullptr);
+}
+
+class DsetFilesTest : public DataSetTest {
+protected:
+    void SetUp() override {
+        DataSetTest::SetUp();
+        MakeSets(1);
+    }
+    // The error boxes recorded so far, joined.
+    std::string BoxTexts() const {
+        std::string out;
+        for (const auto& box : driver.Boxes())
+            out += box.text + "|";
+        return out;
+    }
+    // The data-set picker of an XDF file: all records chosen.
+    void ChooseAllRecords() {
+        driver.OnNextModal([](win::Window& w) {
+            TestDriver::Click(w, IDC_SEL_ALL);
+            TestDriver::Click(w, win::IDOK);
+        });
+    }
+
+    TempFolder folder;
+    TestDriver driver;
+};
+
+TEST_F(DsetFilesTest, AnXdfFileLoadsItsDataSetsNamedAndWithTheFileAsSource) {
+    const std::string file = folder.File("messung.xdf");
+    WriteXdf(file, {{"erste", {1, 2, 3}}, {"zweite", {4, 5}}});
+    ChooseAllRecords();
+    EXPECT_EQ(client->ImportFileInto(kImportModeLoad, file.c_str(), 0), 2);
+    ASSERT_GE(client->Count(), 2);
+    EXPECT_STREQ(client->At(0)->Name(), "erste");
+    EXPECT_STREQ(client->At(1)->Name(), "zweite");
+    EXPECT_EQ(Values(client->At(0)->Y), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(Values(client->At(1)->Y), (std::vector<double>{4, 5}));
+    EXPECT_EQ(client->At(1)->Source(), file);
+    EXPECT_TRUE(driver.Boxes().empty()) << BoxTexts();
+}
+
+TEST_F(DsetFilesTest, FilesWithoutSuitableDataGiveTheirMessageAndCreateNothing) {
+    const std::string xdf = folder.File("leer.xdf");
+    WriteXdf(xdf, {});
+    const std::string png = folder.File("bild.png");
+    WriteText(png, std::string("\x89PNG\r\n\x1a\n", 8) + std::string(40, '\0'));
+    const struct {
+        std::string file;
+        int32_t mode;
+        const char* message;
+    } cases[] = {
+        {xdf, kImportModeLoad, "Die Datei enthält keine geeigneten Datensätze!"},
+        {png, kImportModeAuto, "Kann Dateiformat nicht erkennen!"},
+    };
+    for (const auto& c : cases) {
+        driver.ClearBoxes();
+        EXPECT_EQ(client->ImportFileInto(c.mode, c.file.c_str(), 0), 0) << c.file;
+        EXPECT_EQ(client->Count(), 1) << c.file;
+        EXPECT_FALSE(client->At(0)->HoldsArrays()) << c.file;
+        ASSERT_EQ(driver.Boxes().size(), 1u) << c.file;
+        EXPECT_TRUE(BoxSays(driver, 0, c.message)) << BoxTexts();
+        EXPECT_TRUE(BoxSays(driver, 0, c.file)) << "the box names the file";
+    }
+}
+
+TEST_F(DsetFilesTest, AnAsystFileOpensByItsKindWithItsCommentAsName) {
+    const std::string file = folder.File("kurve.dat");
+    {
+        AsystDataFile asyst;
+        ASSERT_EQ(asyst.Create(file.c_str()), nullptr);
+        asyst.InitHeader(1);
+        ASSERT_EQ(asyst.WriteComment(0, "Spektrum A"), nullptr);
+        Arry both[2];
+        Store(both[0], {1, 2, 3, 4});
+        Store(both[1], {10, 20, 30, 40});
+        ASSERT_EQ(asyst.WriteFields(2, both), nullptr);
+        ASSERT_EQ(asyst.Close(true), nullptr);
+    }
+    EXPECT_EQ(client->ImportFileInto(kImportModeAuto, file.c_str(), 0), 1) << BoxTexts();
+    EXPECT_EQ(Values(client->At(0)->X), (std::vector<double>{1, 2, 3, 4}));
+    EXPECT_EQ(Values(client->At(0)->Y), (std::vector<double>{10, 20, 30, 40}));
+    EXPECT_EQ(std::string(client->At(0)->Name()).rfind("Spektrum A", 0), 0u)
+        << client->At(0)->Name();
+}
+
+TEST_F(DsetFilesTest, TheMenuImportAsksForTheTargetDataSet) {
+    const std::string file = folder.File("menu.dat");
+    {
+        AsystDataFile asyst;
+        ASSERT_EQ(asyst.Create(file.c_str()), nullptr);
+        asyst.InitHeader(1);
+        Arry both[2];
+        Store(both[0], {1, 2});
+        Store(both[1], {3, 4});
+        ASSERT_EQ(asyst.WriteFields(2, both), nullptr);
+        ASSERT_EQ(asyst.Close(true), nullptr);
+    }
+    MakeSets(2);
+    Store(client->At(1)->Y, {9});
+    client->Files().importData.SetOverrideName(file.c_str());
+    std::string caption;
+    driver.OnNextModal([&](win::Window& w) {
+        caption = w.GetWindowText();
+        TestDriver::TypeText(w, IDC_INPUT_EDIT, "2");
+        TestDriver::Click(w, win::IDOK);
+    });
+    client->CmImportAsyst();
+    EXPECT_EQ(caption, "Datensatzauswahl");
+    // Data set 2 holds data: a new one is inserted in its place.
+    ASSERT_EQ(client->Count(), 3) << BoxTexts();
+    EXPECT_EQ(Values(client->At(1)->Y), (std::vector<double>{3, 4}));
+    EXPECT_EQ(Values(client->At(2)->Y), (std::vector<double>{9}));
+    EXPECT_EQ(client->At(1)->Source(), file);
+}
+
+TEST_F(DsetFilesTest, ATextFileWithAHeaderGivesOneNamedSetPerColumnSharingX) {
+    const std::string file = folder.File("signale.txt");
+    WriteText(file, "Zeit;Signal1;Signal2\n0;1;5\n1;2;6\n2;3;7\n");
+    TextFormat& remembered = TextFormat::Default();
+    const TextFormat saved = remembered;
+    remembered.layout = kTextColumns;
+    remembered.xIndex = 1;
+    remembered.yIndex = 2;
+    remembered.ordinateSets = 2;
+    remembered.flags |= kTextSilent;
+    const int32_t created = client->ImportFileInto(kImportModeAuto, file.c_str(), 0);
+    remembered = saved;
+    ASSERT_EQ(created, 2) << BoxTexts();
+    EXPECT_EQ(std::string(client->At(0)->Name()).rfind("Signal1 vs. Zeit", 0), 0u)
+        << client->At(0)->Name();
+    EXPECT_EQ(std::string(client->At(1)->Name()).rfind("Signal2 vs. Zeit", 0), 0u)
+        << client->At(1)->Name();
+    EXPECT_EQ(Values(client->At(0)->Y), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(Values(client->At(1)->Y), (std::vector<double>{5, 6, 7}));
+    EXPECT_EQ(Values(client->At(1)->X), (std::vector<double>{0, 1, 2}));
+    EXPECT_EQ(client->At(1)->X.Data(), client->At(0)->X.Data()) << "the abscissa is shared";
+}
+
+TEST_F(DsetFilesTest, AFileOfNoKnownKindShowsTheBinaryFormatDialog) {
+    const std::string file = folder.File("roh.bin");
+    std::string bytes(64, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7 + 1);
+    WriteText(file, bytes);
+    std::string caption;
+    driver.OnNextModal([&](win::Window& w) {
+        caption = w.GetWindowText();
+        TestDriver::Click(w, win::IDCANCEL);
+    });
+    EXPECT_EQ(client->ImportFileInto(kImportModeAuto, file.c_str(), 0), 0);
+    EXPECT_EQ(driver.ModalRuns(), 1);
+    EXPECT_TRUE(driver.Boxes().empty()) << "a cancelled dialog is no error: " << BoxTexts();
+    EXPECT_FALSE(client->At(0)->HoldsArrays());
+}
+
+TEST_F(DsetFilesTest, OpenFromTheCommandLanguageReadsTheNumberedOrTheLastRecord) {
+    const std::string file = folder.File("drei.xdf");
+    WriteXdf(file, {{"eins", {1}}, {"zwei", {2, 2}}, {"drei", {3, 3, 3}}});
+    MakeSets(2);
+    const struct {
+        int32_t record;
+        const char* name;
+    } cases[] = {{-1, "drei"}, {2, "zwei"}, {1, "eins"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(client->Files().ReqOpenDataSet(1, file.c_str(), c.record), 1) << BoxTexts();
+        EXPECT_STREQ(client->At(1)->Name(), c.name) << c.record;
+        EXPECT_EQ(client->Count(), 2) << "data set 2 is overwritten, none inserted";
+    }
+    // Without a name the set's source is read again.
+    client->Files().dataFileData.SetName("", kSetNameEmptyToo);
+    EXPECT_EQ(client->Files().ReqOpenDataSet(1, nullptr, 3), 1);
+    EXPECT_STREQ(client->At(1)->Name(), "drei");
+    EXPECT_EQ(client->Files().ReqOpenDataSet(5, file.c_str(), 1), 0) << "no such data set";
+}
+
+// --- Saving and export -----------------------------------------------------------
+
+class DsetSaveTest : public DsetFilesTest {
+protected:
+    void SetUp() override {
+        DsetFilesTest::SetUp();
+        MakeSets(2);
+        Store(client->At(0)->X, {1, 2, 3, 4, 5});
+        Store(client->At(0)->Y, {1.5, 2.5, 3.5, 4.5, 5.5});
+        Store(client->At(1)->X, {7, 8});
+        Store(client->At(1)->Y, {70, 80});
+        client->MarkDataSet(0, true);
+        client->MarkDataSet(1, true);
+    }
+    // Saves through the data-file dialog data into `file` (no file dialog).
+    bool Save(const std::string& file, bool comments) {
+        FileDialogData& data = client->Files().dataFileData;
+        data.SetOverrideName(file.c_str());
+        std::unique_ptr<DataFile> object = data.CreateDataFile(1, "Datensatz speichern", nullptr);
+        if (!object) return false;
+        return client->Files().SaveDataSets(*object, {0, 1}, data, comments);
+    }
+    bool ExportText(const std::string& file, const std::vector<int32_t>& list, int32_t layout,
+                    int32_t options = 0) {
+        client->Files().importData.SetOverrideName(file.c_str());
+        TextExportFormat format;
+        format.separator = " ";
+        return client->Files().ExportDataSetText(1, list, layout, options, format);
+    }
+};
+
+TEST_F(DsetSaveTest, SavedSetsReadBackAndCountAsSaved) {
+    const std::string file = folder.File("sets.xdf");
+    ASSERT_TRUE(Save(file, false)) << BoxTexts();
+    XtdDataFile xdf;
+    ASSERT_EQ(xdf.OpenFile(file.c_str(), false), nullptr);
+    EXPECT_EQ(xdf.CountEntries(kXdfDataSet), 2);
+    d2DSet back;
+    char name[81];
+    ASSERT_EQ(xdf.ReadDataSet(1, back, -1, name, nullptr), nullptr);
+    EXPECT_STREQ(name, "2");
+    EXPECT_EQ(Values(back.Y), (std::vector<double>{70, 80}));
+    for (int32_t n : {0, 1}) {
+        EXPECT_EQ(client->At(n)->flags & kSetUnsaved, 0u) << n;
+        EXPECT_EQ(client->At(n)->Source(), file) << n;
+    }
+}
+
+TEST_F(DsetSaveTest, ACancelledFirstCommentLeavesTheOldFileAndTheSetsUnsaved) {
+    const std::string file = folder.File("alt.xdf");
+    WriteText(file, "alter Inhalt");
+    driver.OnNextModal([](win::Window& w) { TestDriver::Click(w, win::IDCANCEL); });
+    EXPECT_FALSE(Save(file, true));
+    EXPECT_EQ(ReadText(file), "alter Inhalt");
+    EXPECT_NE(client->At(0)->flags & kSetUnsaved, 0u);
+    EXPECT_TRUE(client->At(0)->Source().empty());
+}
+
+// The file is opened after the first confirmation; a cancel at the second set
+// must still not replace the old file with half a save.
+TEST_F(DsetSaveTest, ACancelLaterInTheSeriesStillLeavesTheOldFile) {
+    const std::string file = folder.File("alt.xdf");
+    WriteText(file, "alter Inhalt");
+    driver.OnNextModal([](win::Window& w) { TestDriver::Click(w, win::IDOK); });
+    driver.OnNextModal([](win::Window& w) { TestDriver::Click(w, win::IDCANCEL); });
+    EXPECT_FALSE(Save(file, true));
+    EXPECT_EQ(driver.ModalRuns(), 2);
+    EXPECT_EQ(ReadText(file), "alter Inhalt");
+    EXPECT_EQ(folder.Names().size(), 1u) << "no temporary file is left";
+    EXPECT_NE(client->At(0)->flags & kSetUnsaved, 0u);
+}
+
+TEST_F(DsetSaveTest, AllOkInTheFirstCommentSavesBothAndKeepsTheOldName) {
+    const std::string file = folder.File("beide.xdf");
+    driver.OnNextModal([](win::Window& w) {
+        TestDriver::TypeText(w, 15438, "neuer Name");
+        TestDriver::Click(w, 15436);
+    });
+    ASSERT_TRUE(Save(file, true)) << BoxTexts();
+    EXPECT_EQ(driver.ModalRuns(), 1);
+    EXPECT_STREQ(client->At(0)->Name(), "1");
+    XtdDataFile xdf;
+    ASSERT_EQ(xdf.OpenFile(file.c_str(), false), nullptr);
+    EXPECT_EQ(xdf.CountEntries(kXdfDataSet), 2);
+}
+
+TEST_F(DsetSaveTest, TextLayoutsOfACurve) {
+    const std::string file = folder.File("kurve.txt");
+    ASSERT_TRUE(ExportText(file, {1}, kExportColumns));
+    EXPECT_EQ(ReadText(file), "7 70\r\n8 80\r\n");
+    ASSERT_TRUE(ExportText(file, {1}, kExportRows));
+    EXPECT_EQ(ReadText(file), "7 8\r\n70 80\r\n");
+    ASSERT_TRUE(ExportText(file, {0}, kExportColumns, kExportDecimalComma));
+    EXPECT_EQ(ReadText(file).substr(0, 7), "1 1,5\r\n");
+    // Written to a text file, the sets have it as their source and count as saved.
+    EXPECT_EQ(client->At(0)->Source(), file);
+    EXPECT_EQ(client->At(0)->flags & kSetUnsaved, 0u);
+    driver.ClearBoxes();
+    ASSERT_TRUE(ExportText(file, {1}, kExportMatrix));
+    EXPECT_TRUE(BoxSays(driver, 0, "Daten nicht geeignet zum Schreiben als Matrix!")) << BoxTexts();
+}
+
+TEST_F(DsetSaveTest, TheTextExportOfTheMenuTakesItsLayoutAndSeparatorsFromItsDialog) {
+    const std::string file = folder.File("menu.txt");
+    client->Files().importData.SetOverrideName(file.c_str());
+    driver.OnNextModal([](win::Window& w) {
+        EXPECT_EQ(w.GetWindowText(), "Datensätze als Text exportieren:");
+        EXPECT_EQ(D(w).IsDlgButtonChecked(15843), win::BST_CHECKED) << "columns at first";
+        ExpectTidy(w, "text_export");
+        TestDriver::Click(w, 15842); // rows
+        TestDriver::Click(w, 15850); // decimal comma
+        TestDriver::Click(w, 15851); // comma (here: semicolon) between the values
+        TestDriver::Click(w, win::IDOK);
+    });
+    ChooseAllRecords();
+    for (int i = 0; i < 2; ++i)
+        driver.OnNextModal([](win::Window& w) { TestDriver::Click(w, win::IDOK); });
+    client->CmExportText();
+    EXPECT_EQ(driver.ModalRuns(), 4);
+    EXPECT_EQ(ReadText(file), "1\r\n1; 2; 3; 4; 5\r\n1,5; 2,5; 3,5; 4,5; 5,5\r\n"
+                              "2\r\n7; 8\r\n70; 80\r\n");
+    EXPECT_EQ(client->Files().exportLayout, kExportRows) << "kept for the next export";
+}
+
+TEST_F(DsetSaveTest, AGridAsMatrixWithXAndYAndAsCoordinates) {
+    VelquoData* set = client->At(0);
+    Store(set->X, {1, 2, 3});
+    Store(set->Y, {10, 20});
+    StoreGrid(set->Z, 3, 2, [](int32_t i, int32_t j) { return 100.0 * (j + 1) + i; });
+    set->noZ = 0;
+    const std::string file = folder.File("raster.txt");
+    ASSERT_TRUE(ExportText(file, {0}, kExportMatrixXY));
+    EXPECT_EQ(ReadText(file), " 1 2 3\r\n10 100 101 102\r\n20 200 201 202\r\n");
+    ASSERT_TRUE(ExportText(file, {0}, kExportCoordinates));
+    EXPECT_EQ(ReadText(file), "1 10 100\r\n2 10 101\r\n3 10 102\r\n1 20 200\r\n2 20 201\r\n"
+                              "3 20 202\r\n");
+}
+
+TEST_F(DsetSaveTest, AThreeDimensionalArrayIsRefusedBeforeTheFileDialog) {
+    VelquoData* set = client->At(1);
+    set->X.Reset();
+    set->Y.Reset();
+    const int32_t sizes[3] = {2, 2, 2};
+    set->Z.ConstructN(kArryDouble, 3, sizes);
+    set->noZ = 0;
+    const std::string file = folder.File("nie.txt");
+    EXPECT_FALSE(ExportText(file, {0, 1}, kExportColumns));
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text,
+              "Datensatz 2 ist für den Export nicht geeignet initialisiert!");
+    EXPECT_FALSE(FileExists(file.c_str()));
+}
+
+TEST_F(DsetSaveTest, SavesAndExportsOfTheCommandLanguage) {
+    const std::string file = folder.File("skript.xdf");
+    DsetFiles& files = client->Files();
+    // Save index 3 writes nothing and only clears the change flag.
+    EXPECT_TRUE(files.ReqSaveDataSet(0, file.c_str(), 3, true));
+    EXPECT_FALSE(FileExists(file.c_str()));
+    EXPECT_EQ(client->At(0)->flags & kSetUnsaved, 0u);
+    // Overwrite under the given name, without a dialog.
+    WriteText(file, "alt");
+    EXPECT_TRUE(files.ReqSaveDataSet(1, file.c_str(), 1, true)) << BoxTexts();
+    EXPECT_EQ(client->At(1)->Source(), file);
+    // SAVE without a name writes to the set's file again.
+    Store(client->At(1)->Y, {71, 81});
+    EXPECT_TRUE(files.ReqSaveDataSet(1, nullptr, 1, false)) << BoxTexts();
+    XtdDataFile xdf;
+    ASSERT_EQ(xdf.OpenFile(file.c_str(), false), nullptr);
+    EXPECT_EQ(xdf.CountEntries(kXdfDataSet), 1);
+    d2DSet back;
+    ASSERT_EQ(xdf.ReadDataSet(0, back, -1, nullptr, nullptr), nullptr);
+    EXPECT_EQ(Values(back.Y), (std::vector<double>{71, 81}));
+    EXPECT_EQ(driver.ModalRuns(), 0);
+
+    const std::string text = folder.File("skript.txt");
+    TextExportFormat format;
+    format.separator = "\t";
+    format.prefix = "<";
+    format.suffix = ">";
+    EXPECT_TRUE(files.ReqExportText(1, text.c_str(), 1, kExportColumns, kExportName, format));
+    EXPECT_EQ(ReadText(text), "2\r\n<7\t71>\r\n<8\t81>\r\n");
+    // Save index 2 appends to the existing file.
+    EXPECT_TRUE(files.ReqExportText(1, text.c_str(), 2, kExportRows, 0, format));
+    EXPECT_EQ(ReadText(text), "2\r\n<7\t71>\r\n<8\t81>\r\n<7\t8>\r\n<71\t81>\r\n");
+    EXPECT_FALSE(files.ReqExportText(9, text.c_str(), 1, kExportRows, 0, format));
+}
+
+// --- The spreadsheet path against a real headless Calc ------------------------------
+
+TEST_F(DsetSaveTest, AWorkbookExportReadsBackAndATypedSheetImportsByKind) {
+    SKIP_WITHOUT_OFFICE();
+    const std::string book = folder.File("export.xlsx");
+    client->RenameDataSet(1, "Probe B");
+    client->SetDataSetSource(1, "quelle.dat");
+    client->Files().importData.SetOverrideName(book.c_str());
+    ASSERT_TRUE(client->Files().ExportDataSetsExcel(1, {1})) << BoxTexts();
+    EXPECT_EQ(client->At(1)->Source(), book);
+    {
+        d2DSet back;
+        SheetImport record;
+        record.textState = 0;
+        SheetRangeOptions options;
+        options.dataSet = &back;
+        options.sheetName = "Datensatz2";
+        options.flags = kSheetReadX | kSheetReadY | kSheetVectorsInTurn | kSheetLabelColumnOnly;
+        std::string error;
+        ASSERT_EQ(ImportSpreadsheetFile(nullptr, book.c_str(), record, &error, options), 0)
+            << error;
+        ASSERT_GE(record.Count(), 3);
+        EXPECT_EQ(record.Text(0), "Datensatz2");
+        EXPECT_EQ(record.Text(1), "Probe B");
+        EXPECT_EQ(record.Text(2), "quelle.dat");
+        // The data start below the three texts.
+        options.flags = kSheetReadX | kSheetReadY | kSheetVectorsInTurn;
+        options.firstRow = 3;
+        SheetImport plain;
+        ASSERT_EQ(ImportSpreadsheetFile(nullptr, book.c_str(), plain, &error, options), 0) << error;
+        EXPECT_EQ(Values(back.X), (std::vector<double>{7, 8}));
+        EXPECT_EQ(Values(back.Y), (std::vector<double>{70, 80}));
+    }
+
+    const std::string typed = folder.File("eingabe.xlsx");
+    {
+        OpenOfficeCalc calc;
+        std::string why;
+        ASSERT_TRUE(calc.StartCalc(nullptr, kSheetFormatXlsx, 0, &why)) << why;
+        calc.OpenSheets();
+        calc.SelectSheet(0);
+        calc.WriteCellText(0, 0, "Zeit");
+        calc.WriteCellText(1, 0, "Wert");
+        calc.WriteCellText(2, 0, "Druck");
+        for (int r = 1; r <= 3; ++r) {
+            calc.WriteCellInput(0, r, std::to_string(r).c_str());
+            calc.WriteCellInput(1, r, std::to_string(10 * r).c_str());
+            calc.WriteCellInput(2, r, std::to_string(100 * r).c_str());
+        }
+        calc.SaveAs(typed.c_str(), kSheetFormatXlsx);
+        calc.Close();
+    }
+    MakeSets(1);
+    ASSERT_EQ(client->ImportFileInto(kImportModeAuto, typed.c_str(), 0), 2) << BoxTexts();
+    EXPECT_EQ(std::string(client->At(0)->Name()).rfind("Wert vs. Zeit", 0), 0u)
+        << client->At(0)->Name();
+    EXPECT_EQ(Values(client->At(0)->X), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(Values(client->At(0)->Y), (std::vector<double>{10, 20, 30}));
+    EXPECT_EQ(Values(client->At(1)->Y), (std::vector<double>{100, 200, 300}));
+    EXPECT_EQ(client->At(1)->Source(), typed);
+}
+
+// --- Recent data files -------------------------------------------------------------
+
+class RecentDataFilesTest : public DsetFilesTest {
+protected:
+    void SetUp() override {
+        DsetFilesTest::SetUp();
+        // Lists left by earlier tests of this process are emptied.
+        client->Files().recentFiles.Clean([](const std::string&) { return true; });
+        client->Files().recentDirs.Clean([](const std::string&) { return true; });
+    }
+    std::vector<std::string> Entries(RecentProfile& list) {
+        std::vector<std::string> out;
+        std::string e;
+        for (int32_t i = 0; i < list.Count(); ++i)
+            if (list.GetEntry(i, e)) out.push_back(e);
+        return out;
+    }
+};
+
+TEST_F(RecentDataFilesTest, LoadedFilesAreListedFirstAndSurviveARestart) {
+    const std::string a = folder.File("a.xdf"), b = folder.File("b.xdf");
+    WriteXdf(a, {{"a", {1}}});
+    WriteXdf(b, {{"b", {2}}});
+    for (const std::string& f : {a, b, a}) {
+        ChooseAllRecords();
+        ASSERT_EQ(client->ImportFileInto(kImportModeLoad, f.c_str(), 0), 1) << BoxTexts();
+    }
+    EXPECT_EQ(Entries(client->Files().recentFiles), (std::vector<std::string>{a, b}));
+    EXPECT_EQ(Entries(client->Files().recentDirs), (std::vector<std::string>{folder.Path()}));
+
+    // A new client reads the same lists from the settings and shows them in the
+    // file menu in front of "Beenden", the folders in a pop-up behind the item
+    // that runs command files.
+    TearDown();
+    DsetFilesTest::SetUp();
+    auto menu = win::Menu::Load(7100);
+    ASSERT_TRUE(menu);
+    client->Files().UpdateMenus(*menu);
+    EXPECT_EQ(Entries(client->Files().recentFiles), (std::vector<std::string>{a, b}));
+    const win::MenuItem* first = menu->FindItem(DsetFiles::kRecentFileBase);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->text, "&1  " + a);
+    ASSERT_TRUE(menu->FindItem(DsetFiles::kRecentFileBase + 1));
+    EXPECT_EQ(menu->FindItem(DsetFiles::kRecentFileBase + 1)->text, "&2  " + b);
+    EXPECT_EQ(menu->FindItem(DsetFiles::kRecentDirBase)->text, "&1  " + folder.Path());
+    // Opening the menu again shows the run once.
+    client->Files().UpdateMenus(*menu);
+    int count = 0;
+    std::function<void(const std::vector<win::MenuItem>&)> walk =
+        [&](const std::vector<win::MenuItem>& items) {
+            for (const auto& item : items) {
+                if (item.id == DsetFiles::kRecentFileBase) ++count;
+                walk(item.items);
+            }
+        };
+    walk(menu->Items());
+    EXPECT_EQ(count, 1);
+}
+
+TEST_F(RecentDataFilesTest, AMissingFileIsReportedAndRemovedWhenNotSearchedFor) {
+    const std::string kept = folder.File("da.xdf"), gone = folder.File("weg.xdf");
+    WriteXdf(kept, {{"da", {1}}});
+    client->AddRecentDataFile(kept.c_str());
+    client->AddRecentDataFile(gone.c_str());
+    driver.AnswerNextBox(win::IDNO);
+    client->CmRecentDataFile(DsetFiles::kRecentFileBase); // slot 0: the vanished file
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].caption, "Fehler:");
+    EXPECT_TRUE(BoxSays(
+        driver, 0, "Die ausgewählte Datei\n\n   " + gone + "\n\nkonnte nicht gefunden werden!"));
+    EXPECT_EQ(Entries(client->Files().recentFiles), (std::vector<std::string>{kept}));
+    EXPECT_EQ(client->Count(), 1) << "nothing was read";
+}
+
+TEST(RecentProfileTest, TextsOfItemsAndDirectoriesOfPaths) {
+    RecentMenu menu(0, 100);
+    menu.Load(std::make_unique<ProfileKey>(kProfileRoot, "RecentTest", true), "MRU%dTest", 25,
+              1024);
+    menu.Clean([](const std::string&) { return true; });
+    for (int i = 11; i >= 0; --i)
+        menu.AddEntry(("/daten/f" + std::to_string(i)).c_str());
+    std::string text;
+    ASSERT_TRUE(menu.GetItemText(9, text));
+    EXPECT_EQ(text, "1&0  /daten/f9");
+    menu.SetPopup("Ver&zeichnisse", "&Suchen", 0);
+    ASSERT_TRUE(menu.GetItemText(10, text));
+    EXPECT_EQ(text, "&a /daten/f10");
+    // Adding an entry of a different case moves it to the front.
+    menu.AddEntry("/DATEN/F3");
+    EXPECT_EQ(menu.IndexOf("/daten/f3"), 0);
+    EXPECT_EQ(menu.IndexOf("/daten/f2"), 3);
+    menu.Clean([](const std::string&) { return true; });
+    const struct {
+        const char* path;
+        bool cut;
+        const char* entry;
+    } dirs[] = {{"D:", false, "D:\\"},
+                {"D:\\Daten\\", false, "D:\\Daten"},
+                {"/mess/a.xdf", true, "/mess"},
+                {"C:\\b.xdf", true, "C:\\"}};
+    for (const auto& d : dirs) {
+        menu.AddDirectoryOf(d.path, d.cut);
+        ASSERT_TRUE(menu.GetEntry(0, text));
+        EXPECT_EQ(text, d.entry) << d.path;
+    }
+}
+
+} // namespace
