@@ -2,6 +2,8 @@
 // help commands, the close query and the top-level failure handling.
 #include "shell/app/velquo_app.h"
 
+#include "datafiles/excelio/calc_app.h"
+
 #include "core/errors/any_error.h"
 #include "platform/qt/app.h"
 #include "platform/qt/help.h"
@@ -373,5 +375,7 @@ int VelquoApp::Run(int argc, char** argv) {
         InitMainWindow(argc, argv);
         result = QApplication::exec();
     });
+    // A spreadsheet office started for an import or export ends with the program.
+    ShutdownCalcOffice();
     return ok ? result : 0;
 }

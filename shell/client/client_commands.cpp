@@ -4,6 +4,8 @@
 // start-up; until then their commands stay greyed.
 #include "shell/client/client_commands.h"
 
+#include "shell/client/dset_files.h"
+
 #include "core/datasets/dset_classify.h"
 #include "platform/qt/menu.h"
 #include "shell/client/velquo.h"
@@ -67,8 +69,8 @@ bool TakesQuickSelection(const DMDIChild* w) {
 } // namespace
 
 DataSetOperations& DataSetCommandOperations() {
-    // The client's own data-set commands and transforms; the recent lists are not
-    // among them (no opener is installed for them).
+    // The client's own data-set commands and transforms, and the lists of the data
+    // files and folders used last.
     static DataSetOperations operations = [] {
         DataSetOperations o;
         o.newDataSets = [](Velquo& c, int32_t position, int32_t count) {
@@ -93,6 +95,18 @@ DataSetOperations& DataSetCommandOperations() {
         o.axisArithmetic = [](Velquo& c, int32_t id, int32_t set) { c.AxisArithmetic(id, set); };
         o.combineDataSets = [](Velquo& c, int32_t operation) { c.CombineDataSets(operation); };
         o.fourierTransform = [](Velquo& c, int32_t kind) { c.FourierTransform(kind); };
+        // The data files used last (from 15900) and their folders (from 15920).
+        o.openRecent = [](Velquo& c, int32_t code) -> int32_t {
+            const int32_t id = CM_RECENT_FIRST + code;
+            if (id < DsetFiles::kRecentDirBase) {
+                c.CmRecentDataFile(win::UINT(id));
+            } else if (id < DsetFiles::kRecentDirBase + 30) {
+                c.CmRecentDataDir(win::UINT(id));
+            } else {
+                return 0; // the project lists are the frame's
+            }
+            return 1;
+        };
         return o;
     }();
     return operations;
