@@ -522,11 +522,14 @@ void DataWindow::Notify(WindowQuery& q) {
     }
     case 2: {
         SyncDisplayCommand();
+        // A set that goes is emptied and flagged modified before it leaves the
+        // chain: it is no longer drawable, so the shown bit is asked, not IsShown,
+        // and the rebuild drops its curve before the arrays are gone.
+        bool rebuild = false;
         for (int32_t n = 0; n < sel_.Count(); ++n)
-            if (IsShown(n) && (client_->At(n)->flags & kSetModified)) {
-                Rebuild();
-                break;
-            }
+            if ((sel_.Entry(n) & kSelShown) && (client_->At(n)->flags & kSetModified))
+                rebuild = true;
+        if (rebuild) Rebuild();
         break;
     }
     case 3:
@@ -557,13 +560,6 @@ void DataWindow::Notify(WindowQuery& q) {
         if (affected) Rebuild();
         break;
     }
-    case -478:
-        // The set goes: its curve must not outlive its arrays.
-        if (IsShown(q.value) && sel_.GoTo(q.value)) {
-            *sel_.CurrentEntry() &= ~uint32_t(kSelShown);
-            Rebuild();
-        }
-        break;
     default:
         break;
     }

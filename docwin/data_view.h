@@ -78,7 +78,7 @@ public:
     void ApplySelection(PlotSelection& selection, const ColorTable& colours, bool own);
     int32_t CurveDataSet(int32_t k);
     bool ShowsAll(uint32_t mask, int32_t options);
-    // The client's notification codes 0 .. 9 and -478 (a set goes).
+    // The client's notification codes 0 .. 9.
     void Notify(WindowQuery& q);
     bool IsShown(int32_t n);
 
