@@ -784,8 +784,19 @@ int32_t DropDataSetsOnClient(Velquo& client, int32_t code, DropRecord* record) {
     if (code == kDropQuery) return record && (record->keys & kDropKeyCtrl) ? 4 : 1;
     if (code != kDropTake) return kDropRefused;
     if (!record) return 1;
-    // With Ctrl the sets become a new plot; plot windows take that over.
-    if (record->keys & kDropKeyCtrl) return 1;
+    if (record->keys & kDropKeyCtrl) {
+        // With Ctrl the sets become curves of a new plot, in their styles' colours.
+        PlotSelection selection(&client);
+        for (int32_t i = 0; i < record->sets.Count(); ++i) {
+            const VelquoData* set = selection.GoTo(record->sets.At(i));
+            if (!set) continue;
+            uint32_t& e = *selection.CurrentEntry();
+            e = (e & 0xFFFF) | kSelShown | (EntryFromStyle(*set) & 0xFFFF0000);
+        }
+        int32_t target[2] = {0, 0};
+        selection.CreatePlot(target, &client, &client.Palette(), false);
+        return 1;
+    }
     client.Chain().SetAllFlags(kSetInView, false);
     for (int32_t i = 0; i < record->sets.Count(); ++i)
         if (VelquoData* set = client.At(record->sets.At(i))) set->SetFlag(true, kSetInView);

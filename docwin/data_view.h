@@ -164,7 +164,7 @@ DataFrame* ShowDataSetInView(Velquo& client, int32_t n, bool bring);
 // shows them all with reuse), hidden when asked.
 DataFrame* ShowDataViewForRequest(Velquo& client, bool reuse, bool hidden);
 // The client's answer to the drag-and-drop messages: a data view of the dropped
-// sets centred on the drop point.
+// sets centred on the drop point, or with Ctrl a new plot of them.
 int32_t DropDataSetsOnClient(Velquo& client, int32_t code, DropRecord* record);
 
 // Hands the client the data view's parts at start-up: the re-making of views from

@@ -5,6 +5,11 @@
 
 #include "data_view_fixture.h"
 #include "platform/testing/test_driver.h"
+#include "plot/model/curve.h"
+#include "plot/model/curve_data.h"
+#include "plot/model/diagram.h"
+#include "plotwin/plot_window.h"
+#include "shell/plotframe/plot_frame.h"
 #include "shell/docwin/dmdi_child.h"
 
 #include <QDir>
@@ -156,5 +161,43 @@ INSTANTIATE_TEST_SUITE_P(
         NoticeCase{
             "Insertion", [](Velquo& c) { ASSERT_TRUE(c.InsertDataSets(2, 2)); }, {"S1", "S4"}}),
     [](const ::testing::TestParamInfo<NoticeCase>& info) { return std::string(info.param.name); });
+
+TEST_F(DataViewTest, PlotSelectionPlotsItsFlaggedSetsAsTheEntriesSay) {
+    MakeNamedCurves(4);
+    PlotSelection selection(client);
+    const std::pair<int32_t, uint32_t> entries[] = {
+        {1, 7u << 16 | kSelShown | kSelLeftAxis},
+        {2, 5u << 16 | kSelLeftAxis}, // not flagged
+        {3, 9u << 16 | kSelShown | kSelReference},
+    };
+    for (auto [n, e] : entries) {
+        ASSERT_TRUE(selection.GoTo(n));
+        *selection.CurrentEntry() = e;
+    }
+    int32_t target[2] = {0, 0};
+    PlotWindow* plot = selection.CreatePlot(target, client, &client->Palette(), false);
+    ASSERT_NE(plot, nullptr);
+    EXPECT_EQ(FindPlotWindow(client, target[0]), plot);
+    EXPECT_EQ(target[1], 1);
+    const std::string title = plot->title;
+    EXPECT_EQ(title.substr(title.find(':')), ": D2, D4");
+    const Diagram* d = plot->Current();
+    ASSERT_EQ(d->curveCount, 2);
+    const Curve* left = d->CurveAt(0);
+    const Curve* own = d->CurveAt(1);
+    EXPECT_STREQ(left->name, "S1");
+    EXPECT_EQ(left->colorIndex, 7);
+    EXPECT_EQ(left->axisGroupMask, 1);
+    EXPECT_EQ(left->data->dataSetNumber, -1); // a copy
+    EXPECT_STREQ(own->name, "S3");
+    EXPECT_EQ(own->colorIndex, 9);
+    EXPECT_EQ(own->axisGroupMask, 2);       // a value axis of its own
+    EXPECT_EQ(own->data->dataSetNumber, 3); // refers to the set
+
+    // Loading from a file takes no sets, whatever is flagged.
+    int32_t into[2] = {target[0], 0};
+    EXPECT_EQ(selection.CreatePlot(into, client, &client->Palette(), true), plot);
+    EXPECT_EQ(plot->page.Count(), 1);
+}
 
 } // namespace
