@@ -11,7 +11,10 @@
 #include "plot/model/curve.h"
 #include "plot/model/diagram.h"
 #include "plot/model/plot_records.h"
+#include "core/strings/new_str.h"
 #include "shell/client/client_commands.h"
+#include "shell/client/client_request.h"
+#include "shell/shell_messages.h"
 #include "shell/client/projects.h"
 #include "shell/client/velquo.h"
 #include "shell/client/velquo_data.h"
@@ -809,6 +812,47 @@ int32_t DropDataSetsOnClient(Velquo& client, int32_t code, DropRecord* record) {
     return 1;
 }
 
+intptr_t DataViewRequest(Velquo& client, int32_t kind, ClientRequest& r) {
+    if (kind == kCrShowInView) {
+        ShowDataSetInView(client, r.Number, true);
+        return shell::kRequestDone;
+    }
+    const int32_t* list = r.PtrC<const int32_t>();
+    const int32_t count = list ? std::max(0, r.IntB()) : 0;
+    const int32_t code = r.Value;
+    if (code == 17) {
+        client.Chain().SetAllFlags(kSetInView, false);
+        const bool hidden = count > 0 && list[0] < 0;
+        for (int32_t i = hidden ? 1 : 0; i < count; ++i)
+            if (VelquoData* set = list[i] >= 0 ? client.At(list[i]) : nullptr)
+                set->SetFlag(true, kSetInView);
+        DataFrame* view = ShowDataViewForRequest(client, count > 0, hidden);
+        r.Value = view ? view->WindowId() : 0;
+        return shell::kRequestDone;
+    }
+    if (code < 1010 || code > 1015 || code == 1013) return 0;
+    auto* frame = dynamic_cast<DataFrame*>(client.FindChildById(r.IntA()));
+    DataWindow* view = frame ? frame->View() : nullptr;
+    if (!view) {
+        r.Value = 0;
+        return shell::kRequestDone;
+    }
+    switch (code) {
+    case 1014:
+        if (auto* text = r.PtrB<NewStr>()) text->Assign(view->title);
+        r.Value = r.IntA();
+        break;
+    case 1015:
+        view->SetTitle(r.PtrB<const char>());
+        r.Value = r.IntA();
+        break;
+    default:
+        r.Value = view->ShowSets(list, count, code);
+        break;
+    }
+    return shell::kRequestDone;
+}
+
 // Start-up registration ------------------------------------------------------------
 
 void RegisterDataViewWindows() {
@@ -823,4 +867,5 @@ void RegisterDataViewWindows() {
     SetClientDropHandler([](Velquo& client, int32_t code, void* record) -> intptr_t {
         return DropDataSetsOnClient(client, code, static_cast<DropRecord*>(record));
     });
+    SetDataViewRequestHandler(&DataViewRequest);
 }

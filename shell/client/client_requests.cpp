@@ -83,7 +83,13 @@ bool NameMatches(const char* name, const char* pattern, int32_t mode) {
     }
 }
 
+DataViewRequestHandler g_dataViewRequests = nullptr;
+
 } // namespace
+
+void SetDataViewRequestHandler(DataViewRequestHandler handler) {
+    g_dataViewRequests = handler;
+}
 
 // ---------------------------------------------------------------------------
 // WM_USER+120.
@@ -97,6 +103,8 @@ LRESULT Velquo::EvClientRequest(WPARAM kind, LPARAM record) {
         if (!r) return 0;
         TransferRequest(int32_t(kind), *r);
         return kRequestDone;
+    case kCrShowInView:
+        return r && g_dataViewRequests ? g_dataViewRequests(*this, int32_t(kind), *r) : 0;
     case kCrFindPlot:
         // Plot windows register themselves with the client's window walk; until
         // one answers the lookup, there is no plot to hand out.
@@ -138,6 +146,8 @@ LRESULT Velquo::ObjectRequest(ClientRequest& r) {
         return kRequestDone;
     case kCoDataSet:
         return DataSetCodeRequest(r) ? kRequestDone : 0;
+    case kCoDataView:
+        return g_dataViewRequests ? g_dataViewRequests(*this, kCrObject, r) : 0;
     default:
         return 0;
     }

@@ -4,6 +4,8 @@
 #include "docwin/data_view.h"
 
 #include "data_view_fixture.h"
+#include "cmdlang/cmd_symbols.h"
+#include "docwin/cmd_frame.h"
 #include "platform/testing/test_driver.h"
 #include "plot/model/curve.h"
 #include "plot/model/curve_data.h"
@@ -12,7 +14,10 @@
 #include "shell/plotframe/plot_frame.h"
 #include "shell/docwin/dmdi_child.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
 
@@ -198,6 +203,76 @@ TEST_F(DataViewTest, PlotSelectionPlotsItsFlaggedSetsAsTheEntriesSay) {
     int32_t into[2] = {target[0], 0};
     EXPECT_EQ(selection.CreatePlot(into, client, &client->Palette(), true), plot);
     EXPECT_EQ(plot->page.Count(), 1);
+}
+
+class DataViewScriptTest : public DataViewTest {
+protected:
+    void SetUp() override {
+        DataViewTest::SetUp();
+        ClearCommandVariables(3);
+        window = EnsureCommandWindow(client);
+        ASSERT_NE(window, nullptr);
+        ASSERT_NE(window->Edit(), nullptr);
+    }
+    void TearDown() override {
+        ResetCommandVariables();
+        DataViewTest::TearDown();
+    }
+    // Types the line into the command window and runs it with Return.
+    void Run(const std::string& line) {
+        auto key = [&](int k, const QString& text) {
+            QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, text);
+            QApplication::sendEvent(window->Edit(), &press);
+            QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier, text);
+            QApplication::sendEvent(window->Edit(), &release);
+        };
+        for (char c : line)
+            key(0, QString(QChar(c)));
+        key(Qt::Key_Return, {});
+    }
+
+    CmdFrame* window = nullptr;
+};
+
+TEST_F(DataViewScriptTest, ScriptOpensFillsAndTitlesADataView) {
+    MakeNamedCurves(5);
+    Run("HANDLE V, W, E");
+    Run("V = VIEW(2, 4, 9)");
+    auto views = DataViews(*client);
+    ASSERT_EQ(views.size(), 1u);
+    DataWindow* v = views[0]->View();
+    // The number beyond the last set is passed over, the ones after it taken.
+    EXPECT_EQ(ShownSets(v), (std::vector<int32_t>{1, 3}));
+    EXPECT_EQ(views[0]->GetWindowText(), "Datenansicht D2, D4");
+    EXPECT_TRUE(views[0]->IsWindowVisible());
+
+    // The same sets again: the view that shows them is reused.
+    Run("W = VIEW(2, 4)");
+    EXPECT_EQ(DataViews(*client).size(), 1u);
+    // Through the view's handle: add a set, then show exactly one.
+    Run("V.ADD(5)");
+    EXPECT_EQ(ShownSets(v), (std::vector<int32_t>{1, 3, 4}));
+    Run("V.VIEW(1)");
+    EXPECT_EQ(ShownSets(v), (std::vector<int32_t>{0}));
+    EXPECT_EQ(views[0]->GetWindowText(), "Datenansicht D1: S0");
+    // No sets: always a new, empty view.
+    Run("E = VIEW()");
+    EXPECT_EQ(DataViews(*client).size(), 2u);
+}
+
+TEST_F(DataViewScriptTest, ShowRequestBringsUpTheViewOfTheSet) {
+    MakeNamedCurves(3);
+    ClientRequest r;
+    r.Number = 2;
+    EXPECT_EQ(client->Send(win::WM_USER + 120, kCrShowInView, reinterpret_cast<win::LPARAM>(&r)),
+              1000);
+    auto views = DataViews(*client);
+    ASSERT_EQ(views.size(), 1u);
+    EXPECT_EQ(ShownSets(views[0]->View()), (std::vector<int32_t>{2}));
+    // Asked again, the view that shows the set comes up; no second one is made.
+    EXPECT_EQ(client->Send(win::WM_USER + 120, kCrShowInView, reinterpret_cast<win::LPARAM>(&r)),
+              1000);
+    EXPECT_EQ(DataViews(*client).size(), 1u);
 }
 
 } // namespace
