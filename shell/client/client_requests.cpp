@@ -187,9 +187,18 @@ void Velquo::ChainRequest(ClientRequest& r) {
     case 2:
         r.Value = DeleteDataSets(c, d) ? 1 : 0;
         return;
-    case 3:
-        r.Value = d >= 1 && c != r.IntC() && MoveDataSets(c, r.IntC(), d) ? 1 : 0;
+    case 3: {
+        // The request names the set the block is put in front of (the count of
+        // sets: the end), numbered before the move; the chain counts where the
+        // block starts afterwards, without the block. A target inside the block
+        // or right behind it moves nothing.
+        const int32_t t = r.IntC();
+        const bool outside = t <= c || t > c + d;
+        r.Value = d >= 1 && c != t && outside && t <= count && MoveDataSets(c, t > c ? t - d : t, d)
+                      ? 1
+                      : 0;
         return;
+    }
     default:
         return;
     }
