@@ -4,8 +4,7 @@
 #include "docwin/data_view.h"
 
 #include "data_view_fixture.h"
-#include "cmdlang/cmd_symbols.h"
-#include "docwin/cmd_frame.h"
+#include "cmd_frame_fixture.h"
 #include "platform/testing/test_driver.h"
 #include "plot/model/curve.h"
 #include "plot/model/curve_data.h"
@@ -14,10 +13,7 @@
 #include "shell/plotframe/plot_frame.h"
 #include "shell/docwin/dmdi_child.h"
 
-#include <QApplication>
 #include <QDir>
-#include <QKeyEvent>
-#include <QPlainTextEdit>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
 
@@ -209,10 +205,8 @@ class DataViewScriptTest : public DataViewTest {
 protected:
     void SetUp() override {
         DataViewTest::SetUp();
-        ClearCommandVariables(3);
-        window = EnsureCommandWindow(client);
+        window = FreshCommandWindow(client);
         ASSERT_NE(window, nullptr);
-        ASSERT_NE(window->Edit(), nullptr);
     }
     void TearDown() override {
         ResetCommandVariables();
@@ -220,15 +214,9 @@ protected:
     }
     // Types the line into the command window and runs it with Return.
     void Run(const std::string& line) {
-        auto key = [&](int k, const QString& text) {
-            QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, text);
-            QApplication::sendEvent(window->Edit(), &press);
-            QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier, text);
-            QApplication::sendEvent(window->Edit(), &release);
-        };
         for (char c : line)
-            key(0, QString(QChar(c)));
-        key(Qt::Key_Return, {});
+            CommandKey(window, 0, Qt::NoModifier, QString(QChar(c)));
+        CommandKey(window, Qt::Key_Return);
     }
 
     CmdFrame* window = nullptr;
