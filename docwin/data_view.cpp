@@ -11,7 +11,10 @@
 #include "plot/model/curve.h"
 #include "plot/model/diagram.h"
 #include "plot/model/plot_records.h"
+#include "core/strings/new_str.h"
 #include "shell/client/client_commands.h"
+#include "shell/client/client_request.h"
+#include "shell/shell_messages.h"
 #include "shell/client/projects.h"
 #include "shell/client/velquo.h"
 #include "shell/client/velquo_data.h"
@@ -522,11 +525,14 @@ void DataWindow::Notify(WindowQuery& q) {
     }
     case 2: {
         SyncDisplayCommand();
+        // A set that goes is emptied and flagged modified before it leaves the
+        // chain: it is no longer drawable, so the shown bit is asked, not IsShown,
+        // and the rebuild drops its curve before the arrays are gone.
+        bool rebuild = false;
         for (int32_t n = 0; n < sel_.Count(); ++n)
-            if (IsShown(n) && (client_->At(n)->flags & kSetModified)) {
-                Rebuild();
-                break;
-            }
+            if ((sel_.Entry(n) & kSelShown) && (client_->At(n)->flags & kSetModified))
+                rebuild = true;
+        if (rebuild) Rebuild();
         break;
     }
     case 3:
@@ -557,13 +563,6 @@ void DataWindow::Notify(WindowQuery& q) {
         if (affected) Rebuild();
         break;
     }
-    case -478:
-        // The set goes: its curve must not outlive its arrays.
-        if (IsShown(q.value) && sel_.GoTo(q.value)) {
-            *sel_.CurrentEntry() &= ~uint32_t(kSelShown);
-            Rebuild();
-        }
-        break;
     default:
         break;
     }
@@ -788,8 +787,19 @@ int32_t DropDataSetsOnClient(Velquo& client, int32_t code, DropRecord* record) {
     if (code == kDropQuery) return record && (record->keys & kDropKeyCtrl) ? 4 : 1;
     if (code != kDropTake) return kDropRefused;
     if (!record) return 1;
-    // With Ctrl the sets become a new plot; plot windows take that over.
-    if (record->keys & kDropKeyCtrl) return 1;
+    if (record->keys & kDropKeyCtrl) {
+        // With Ctrl the sets become curves of a new plot, in their styles' colours.
+        PlotSelection selection(&client);
+        for (int32_t i = 0; i < record->sets.Count(); ++i) {
+            const VelquoData* set = selection.GoTo(record->sets.At(i));
+            if (!set) continue;
+            uint32_t& e = *selection.CurrentEntry();
+            e = (e & 0xFFFF) | kSelShown | (EntryFromStyle(*set) & 0xFFFF0000);
+        }
+        int32_t target[2] = {0, 0};
+        selection.CreatePlot(target, &client, &client.Palette(), false);
+        return 1;
+    }
     client.Chain().SetAllFlags(kSetInView, false);
     for (int32_t i = 0; i < record->sets.Count(); ++i)
         if (VelquoData* set = client.At(record->sets.At(i))) set->SetFlag(true, kSetInView);
@@ -800,6 +810,47 @@ int32_t DropDataSetsOnClient(Velquo& client, int32_t code, DropRecord* record) {
     view->SetWindowPos(at.x - r.Width() / 2, std::max(0, at.y - r.Height() / 2), 0, 0,
                        win::SWP_NOSIZE | win::SWP_NOZORDER);
     return 1;
+}
+
+intptr_t DataViewRequest(Velquo& client, int32_t kind, ClientRequest& r) {
+    if (kind == kCrShowInView) {
+        ShowDataSetInView(client, r.Number, true);
+        return shell::kRequestDone;
+    }
+    const int32_t* list = r.PtrC<const int32_t>();
+    const int32_t count = list ? std::max(0, r.IntB()) : 0;
+    const int32_t code = r.Value;
+    if (code == 17) {
+        client.Chain().SetAllFlags(kSetInView, false);
+        const bool hidden = count > 0 && list[0] < 0;
+        for (int32_t i = hidden ? 1 : 0; i < count; ++i)
+            if (VelquoData* set = list[i] >= 0 ? client.At(list[i]) : nullptr)
+                set->SetFlag(true, kSetInView);
+        DataFrame* view = ShowDataViewForRequest(client, count > 0, hidden);
+        r.Value = view ? view->WindowId() : 0;
+        return shell::kRequestDone;
+    }
+    if (code < 1010 || code > 1015 || code == 1013) return 0;
+    auto* frame = dynamic_cast<DataFrame*>(client.FindChildById(r.IntA()));
+    DataWindow* view = frame ? frame->View() : nullptr;
+    if (!view) {
+        r.Value = 0;
+        return shell::kRequestDone;
+    }
+    switch (code) {
+    case 1014:
+        if (auto* text = r.PtrB<NewStr>()) text->Assign(view->title);
+        r.Value = r.IntA();
+        break;
+    case 1015:
+        view->SetTitle(r.PtrB<const char>());
+        r.Value = r.IntA();
+        break;
+    default:
+        r.Value = view->ShowSets(list, count, code);
+        break;
+    }
+    return shell::kRequestDone;
 }
 
 // Start-up registration ------------------------------------------------------------
@@ -816,4 +867,5 @@ void RegisterDataViewWindows() {
     SetClientDropHandler([](Velquo& client, int32_t code, void* record) -> intptr_t {
         return DropDataSetsOnClient(client, code, static_cast<DropRecord*>(record));
     });
+    SetDataViewRequestHandler(&DataViewRequest);
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 class Diagram;
+struct ClientRequest;
 class xdfile;
 class DrawStatus;
 struct DropRecord;
@@ -78,7 +79,7 @@ public:
     void ApplySelection(PlotSelection& selection, const ColorTable& colours, bool own);
     int32_t CurveDataSet(int32_t k);
     bool ShowsAll(uint32_t mask, int32_t options);
-    // The client's notification codes 0 .. 9 and -478 (a set goes).
+    // The client's notification codes 0 .. 9.
     void Notify(WindowQuery& q);
     bool IsShown(int32_t n);
 
@@ -164,9 +165,18 @@ DataFrame* ShowDataSetInView(Velquo& client, int32_t n, bool bring);
 // shows them all with reuse), hidden when asked.
 DataFrame* ShowDataViewForRequest(Velquo& client, bool reuse, bool hidden);
 // The client's answer to the drag-and-drop messages: a data view of the dropped
-// sets centred on the drop point.
+// sets centred on the drop point, or with Ctrl a new plot of them.
 int32_t DropDataSetsOnClient(Velquo& client, int32_t code, DropRecord* record);
 
+// The client's data-view requests: kind 3 shows the set Number alone in a data
+// view (bringing up one that shows it); the window requests of kind 13 with the
+// code in Value: 17 a view of the listed sets (ArgC, ArgB of them; a negative
+// first number hides the view), 1010 .. 1012 adds, removes or shows exactly the
+// listed sets in the view with the id ArgA, 1014 and 1015 read and set its
+// title. The message's result: 1000 when handled, 0 for a code left to others.
+intptr_t DataViewRequest(Velquo& client, int32_t kind, ClientRequest& r);
+
 // Hands the client the data view's parts at start-up: the re-making of views from
-// projects, the menu command of a new view and the drop of sets on the client.
+// projects, the menu command of a new view, the drop of sets on the client and
+// the data-view requests.
 void RegisterDataViewWindows();

@@ -1,7 +1,9 @@
-// Iterators over the client's data sets and the chain rearrangement they follow.
+// Iterators over the client's data sets, the plot made from a selection, and
+// the chain rearrangement they follow.
 #include "docwin/dset_iter.h"
 
 #include "core/datasets/dset_classify.h"
+#include "shell/plotframe/plot_frame.h"
 #include "shell/client/velquo.h"
 #include "shell/client/velquo_data.h"
 
@@ -247,6 +249,22 @@ bool PlotSelection::FollowNodes(const std::vector<const VelquoData*>& before) {
     for (int32_t r : refresh)
         RefreshRange(r, 1);
     return moved;
+}
+
+PlotWindow* PlotSelection::CreatePlot(int32_t target[2], win::Window* parent,
+                                      const ColorTable* palette, bool fromFile) {
+    static_assert(kSelShown == uint32_t(kPlotThisSet) &&
+                  kSelLeftAxis == uint32_t(kPlotFirstGroup) &&
+                  kSelReference == uint32_t(kPlotReference));
+    PlotCreation creation(client);
+    if (!fromFile)
+        for (int32_t n = 0; n < Count() && uint32_t(n) < Size(); ++n) {
+            const uint32_t e = table[size_t(n)];
+            if (!(e & kSelShown)) continue;
+            const uint32_t kept = kSelShown | kSelLeftAxis | kSelReference;
+            creation.Entry(n) = {int16_t(Flags(e) & kept), int16_t(Value(e))};
+        }
+    return creation.CreatePlot(target, parent, palette, fromFile);
 }
 
 // Chain and data-set operations --------------------------------------------------

@@ -9,9 +9,14 @@
 #include <cstdint>
 #include <vector>
 
+class ColorTable;
 class DataChain;
+class PlotWindow;
 class Velquo;
 class VelquoData;
+namespace win {
+class Window;
+}
 
 // A rearrangement of the chain: insertion (target -1), removal (target = first),
 // exchange of first and target (count 0) or the move of a block in front of the
@@ -104,6 +109,14 @@ public:
     // moved bit is set as by FollowRearrange. The addresses are only compared,
     // never followed, so `before` may hold nodes that are gone.
     bool FollowNodes(const std::vector<const VelquoData*>& before);
+
+    // Curves of the flagged sets (kSelShown), with their axis and reference bits
+    // and colours, into the plot and diagram of target (1-based; 0 or less: new
+    // ones; receives where the curves went); parent owns the message boxes and
+    // palette is that of a new plot. With fromFile no sets are taken and the
+    // target plot is asked to load a plot file. The plot window, or null.
+    PlotWindow* CreatePlot(int32_t target[2], win::Window* parent, const ColorTable* palette,
+                           bool fromFile);
 
 protected:
     // A table of the current count: old entries kept, new ones default and

@@ -50,6 +50,13 @@ enum ClientObjectKind : int32_t {
     kCoToolBlock = 12,
 };
 
+// The data view's requests: kind 3 (show a set in the data view) and the window
+// requests of kind 13, sub-kind 3, given the kind and the record; the answer is
+// the message's result. The document windows hand the handler in at start-up;
+// without one both are refused.
+using DataViewRequestHandler = intptr_t (*)(Velquo& client, int32_t kind, ClientRequest& record);
+void SetDataViewRequestHandler(DataViewRequestHandler handler);
+
 // The most data sets the chain may hold.
 inline constexpr int64_t kMaxDataSets = 1000000;
 

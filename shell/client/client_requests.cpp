@@ -83,7 +83,13 @@ bool NameMatches(const char* name, const char* pattern, int32_t mode) {
     }
 }
 
+DataViewRequestHandler g_dataViewRequests = nullptr;
+
 } // namespace
+
+void SetDataViewRequestHandler(DataViewRequestHandler handler) {
+    g_dataViewRequests = handler;
+}
 
 // ---------------------------------------------------------------------------
 // WM_USER+120.
@@ -97,6 +103,8 @@ LRESULT Velquo::EvClientRequest(WPARAM kind, LPARAM record) {
         if (!r) return 0;
         TransferRequest(int32_t(kind), *r);
         return kRequestDone;
+    case kCrShowInView:
+        return r && g_dataViewRequests ? g_dataViewRequests(*this, int32_t(kind), *r) : 0;
     case kCrFindPlot:
         // Plot windows register themselves with the client's window walk; until
         // one answers the lookup, there is no plot to hand out.
@@ -138,6 +146,8 @@ LRESULT Velquo::ObjectRequest(ClientRequest& r) {
         return kRequestDone;
     case kCoDataSet:
         return DataSetCodeRequest(r) ? kRequestDone : 0;
+    case kCoDataView:
+        return g_dataViewRequests ? g_dataViewRequests(*this, kCrObject, r) : 0;
     default:
         return 0;
     }
@@ -177,9 +187,18 @@ void Velquo::ChainRequest(ClientRequest& r) {
     case 2:
         r.Value = DeleteDataSets(c, d) ? 1 : 0;
         return;
-    case 3:
-        r.Value = d >= 1 && c != r.IntC() && MoveDataSets(c, r.IntC(), d) ? 1 : 0;
+    case 3: {
+        // The request names the set the block is put in front of (the count of
+        // sets: the end), numbered before the move; the chain counts where the
+        // block starts afterwards, without the block. A target inside the block
+        // or right behind it moves nothing.
+        const int32_t t = r.IntC();
+        const bool outside = t <= c || t > c + d;
+        r.Value = d >= 1 && c != t && outside && t <= count && MoveDataSets(c, t > c ? t - d : t, d)
+                      ? 1
+                      : 0;
         return;
+    }
     default:
         return;
     }

@@ -1,7 +1,8 @@
-// The plot frame, the creator of new plots and the plot selection that turns
+// The plot frame, the creator of new plots and the plot-making step that turns
 // data sets into curves.
 #include "shell/plotframe/plot_frame.h"
 
+#include "core/datasets/dset_classify.h"
 #include "core/errors/any_error.h"
 #include "core/strings/text_helpers.h"
 #include "plot/model/axis.h"
@@ -106,19 +107,13 @@ PlotWindow* FindPlotWindow(Velquo* client, int32_t number) {
     return frame ? frame->Plot() : nullptr;
 }
 
-// Selection ---------------------------------------------------------------------------
+// Creation ----------------------------------------------------------------------------
 
 PlotCreation::PlotCreation(Velquo* client) : client_(client) {}
 
 PlotCreationEntry& PlotCreation::Entry(int32_t n) {
     if (n >= int32_t(entries_.size())) entries_.resize(size_t(n) + 1);
     return entries_[size_t(n)];
-}
-
-void PlotCreation::Select(int32_t n, int16_t flags) {
-    PlotCreationEntry& e = Entry(n);
-    e.flags = flags;
-    e.colour = int16_t(n % 15 + 2);
 }
 
 std::string PlotCreation::PlotTitle(const char* title, const std::vector<int32_t>& sets,
@@ -150,8 +145,11 @@ std::string PlotCreation::PlotTitle(const char* title, const std::vector<int32_t
 
 namespace {
 
+// 3 for 3-D data, else 2 (a set that cannot be drawn gives an empty curve).
 int32_t DimensionKind(const VelquoData& set) {
-    return set.HasZ() ? 3 : 2;
+    const int32_t kind =
+        SetKindFromFlags(ClassifyXYZ(&set.X, &set.Y, set.HasZ() ? &set.Z : nullptr));
+    return kind == 3 ? 3 : 2;
 }
 
 bool KindFits(const Diagram& d, int32_t kind) {
@@ -307,8 +305,8 @@ void Velquo::CmCreatePlot() {
     // Until the plot-selection dialog exists, the active data set is plotted.
     const VelquoData* set = At(ActiveDataSet());
     if (!set || !set->HoldsArrays()) return;
-    PlotCreation selection(this);
-    selection.Select(ActiveDataSet());
+    PlotCreation creation(this);
+    creation.Entry(ActiveDataSet()) = {kPlotThisSet, set->layout.record.colors.colorIndex};
     int32_t target[2] = {0, 0};
-    selection.CreatePlot(target, this, &Palette(), false);
+    creation.CreatePlot(target, this, &Palette(), false);
 }

@@ -51,7 +51,8 @@ PlotWindow* NewPlotFrame(Velquo* client, Diagram* first, const char* caption, in
 // The plot window of the 1-based plot number, or null.
 PlotWindow* FindPlotWindow(Velquo* client, int32_t number);
 
-// Entry flags of a plot selection.
+// Entry flags of a plot creation; the same bits as in the data-set selections
+// of the document windows, which fill a creation from their tables.
 enum : int16_t {
     kPlotThisSet = 1,    // plot this data set
     kPlotFirstGroup = 2, // put its curve into the first axis group
@@ -63,22 +64,21 @@ struct PlotCreationEntry {
     int16_t colour = 0; // palette index of the curve
 };
 
-// The plot-making step of a choice of data sets: one entry per data set of the
-// client (flags and curve colour), and the curves they give in a new or existing
-// diagram.
+// The plot-making step of a choice of data sets: the entries say, per data set
+// of the client, whether and how it is plotted; the choice itself is made by
+// the data-set selections of the document windows.
 class PlotCreation {
 public:
     explicit PlotCreation(Velquo* client);
 
+    // The entry of set n (made empty when missing).
     PlotCreationEntry& Entry(int32_t n);
-    // Selects set n with its default curve colour (n + 1 palette entries on).
-    void Select(int32_t n, int16_t flags = kPlotThisSet);
 
-    // Curves of the selected sets into a new or an existing diagram. target
-    // holds the 1-based plot and diagram numbers (0 or less: new) and receives
-    // where the curves went; messageWindow owns the message boxes; palette is
-    // that of a new plot. With `load` no data are taken and the target plot is
-    // asked to load a plot file. The plot window, or null.
+    // Curves of the sets flagged kPlotThisSet into a new or an existing diagram.
+    // target holds the 1-based plot and diagram numbers (0 or less: new) and
+    // receives where the curves went; messageWindow owns the message boxes;
+    // palette is that of a new plot. With `load` no data are taken and the target
+    // plot is asked to load a plot file. The plot window, or null.
     PlotWindow* CreatePlot(int32_t target[2], win::Window* messageWindow, const ColorTable* palette,
                            bool load);
 

@@ -17,14 +17,29 @@
 #include <string>
 #include <vector>
 
+// The client's command window with the script variables of earlier tests
+// cleared (ResetCommandVariables after the test); null when it was not made.
+inline CmdFrame* FreshCommandWindow(Velquo* client) {
+    ClearCommandVariables(3);
+    CmdFrame* window = EnsureCommandWindow(client);
+    return window && window->Edit() ? window : nullptr;
+}
+
+// A key pressed and released in the command window's input.
+inline void CommandKey(CmdFrame* window, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                       const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(window->Edit(), &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QApplication::sendEvent(window->Edit(), &release);
+}
+
 class CmdFrameTest : public ShellTest {
 protected:
     void SetUp() override {
         ShellTest::SetUp();
-        ClearCommandVariables(3);
-        window = EnsureCommandWindow(client);
+        window = FreshCommandWindow(client);
         ASSERT_NE(window, nullptr);
-        ASSERT_NE(window->Edit(), nullptr);
     }
     void TearDown() override {
         ResetCommandVariables();
@@ -32,10 +47,7 @@ protected:
     }
 
     void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {}) {
-        QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
-        QApplication::sendEvent(window->Edit(), &press);
-        QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
-        QApplication::sendEvent(window->Edit(), &release);
+        CommandKey(window, key, modifiers, text);
     }
     void Type(const std::string& text) {
         for (char c : text) {

@@ -4,7 +4,13 @@
 #include "docwin/data_view.h"
 
 #include "data_view_fixture.h"
+#include "cmd_frame_fixture.h"
 #include "platform/testing/test_driver.h"
+#include "plot/model/curve.h"
+#include "plot/model/curve_data.h"
+#include "plot/model/diagram.h"
+#include "plotwin/plot_window.h"
+#include "shell/plotframe/plot_frame.h"
 #include "shell/docwin/dmdi_child.h"
 
 #include <QDir>
@@ -156,5 +162,105 @@ INSTANTIATE_TEST_SUITE_P(
         NoticeCase{
             "Insertion", [](Velquo& c) { ASSERT_TRUE(c.InsertDataSets(2, 2)); }, {"S1", "S4"}}),
     [](const ::testing::TestParamInfo<NoticeCase>& info) { return std::string(info.param.name); });
+
+TEST_F(DataViewTest, PlotSelectionPlotsItsFlaggedSetsAsTheEntriesSay) {
+    MakeNamedCurves(4);
+    PlotSelection selection(client);
+    const std::pair<int32_t, uint32_t> entries[] = {
+        {1, 7u << 16 | kSelShown | kSelLeftAxis},
+        {2, 5u << 16 | kSelLeftAxis}, // not flagged
+        {3, 9u << 16 | kSelShown | kSelReference},
+    };
+    for (auto [n, e] : entries) {
+        ASSERT_TRUE(selection.GoTo(n));
+        *selection.CurrentEntry() = e;
+    }
+    int32_t target[2] = {0, 0};
+    PlotWindow* plot = selection.CreatePlot(target, client, &client->Palette(), false);
+    ASSERT_NE(plot, nullptr);
+    EXPECT_EQ(FindPlotWindow(client, target[0]), plot);
+    EXPECT_EQ(target[1], 1);
+    const std::string title = plot->title;
+    EXPECT_EQ(title.substr(title.find(':')), ": D2, D4");
+    const Diagram* d = plot->Current();
+    ASSERT_EQ(d->curveCount, 2);
+    const Curve* left = d->CurveAt(0);
+    const Curve* own = d->CurveAt(1);
+    EXPECT_STREQ(left->name, "S1");
+    EXPECT_EQ(left->colorIndex, 7);
+    EXPECT_EQ(left->axisGroupMask, 1);
+    EXPECT_EQ(left->data->dataSetNumber, -1); // a copy
+    EXPECT_STREQ(own->name, "S3");
+    EXPECT_EQ(own->colorIndex, 9);
+    EXPECT_EQ(own->axisGroupMask, 2);       // a value axis of its own
+    EXPECT_EQ(own->data->dataSetNumber, 3); // refers to the set
+
+    // Loading from a file takes no sets, whatever is flagged.
+    int32_t into[2] = {target[0], 0};
+    EXPECT_EQ(selection.CreatePlot(into, client, &client->Palette(), true), plot);
+    EXPECT_EQ(plot->page.Count(), 1);
+}
+
+class DataViewScriptTest : public DataViewTest {
+protected:
+    void SetUp() override {
+        DataViewTest::SetUp();
+        window = FreshCommandWindow(client);
+        ASSERT_NE(window, nullptr);
+    }
+    void TearDown() override {
+        ResetCommandVariables();
+        DataViewTest::TearDown();
+    }
+    // Types the line into the command window and runs it with Return.
+    void Run(const std::string& line) {
+        for (char c : line)
+            CommandKey(window, 0, Qt::NoModifier, QString(QChar(c)));
+        CommandKey(window, Qt::Key_Return);
+    }
+
+    CmdFrame* window = nullptr;
+};
+
+TEST_F(DataViewScriptTest, ScriptOpensFillsAndTitlesADataView) {
+    MakeNamedCurves(5);
+    Run("HANDLE V, W, E");
+    Run("V = VIEW(2, 4, 9)");
+    auto views = DataViews(*client);
+    ASSERT_EQ(views.size(), 1u);
+    DataWindow* v = views[0]->View();
+    // The number beyond the last set is passed over, the ones after it taken.
+    EXPECT_EQ(ShownSets(v), (std::vector<int32_t>{1, 3}));
+    EXPECT_EQ(views[0]->GetWindowText(), "Datenansicht D2, D4");
+    EXPECT_TRUE(views[0]->IsWindowVisible());
+
+    // The same sets again: the view that shows them is reused.
+    Run("W = VIEW(2, 4)");
+    EXPECT_EQ(DataViews(*client).size(), 1u);
+    // Through the view's handle: add a set, then show exactly one.
+    Run("V.ADD(5)");
+    EXPECT_EQ(ShownSets(v), (std::vector<int32_t>{1, 3, 4}));
+    Run("V.VIEW(1)");
+    EXPECT_EQ(ShownSets(v), (std::vector<int32_t>{0}));
+    EXPECT_EQ(views[0]->GetWindowText(), "Datenansicht D1: S0");
+    // No sets: always a new, empty view.
+    Run("E = VIEW()");
+    EXPECT_EQ(DataViews(*client).size(), 2u);
+}
+
+TEST_F(DataViewScriptTest, ShowRequestBringsUpTheViewOfTheSet) {
+    MakeNamedCurves(3);
+    ClientRequest r;
+    r.Number = 2;
+    EXPECT_EQ(client->Send(win::WM_USER + 120, kCrShowInView, reinterpret_cast<win::LPARAM>(&r)),
+              1000);
+    auto views = DataViews(*client);
+    ASSERT_EQ(views.size(), 1u);
+    EXPECT_EQ(ShownSets(views[0]->View()), (std::vector<int32_t>{2}));
+    // Asked again, the view that shows the set comes up; no second one is made.
+    EXPECT_EQ(client->Send(win::WM_USER + 120, kCrShowInView, reinterpret_cast<win::LPARAM>(&r)),
+              1000);
+    EXPECT_EQ(DataViews(*client).size(), 1u);
+}
 
 } // namespace

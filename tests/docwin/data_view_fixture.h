@@ -9,6 +9,7 @@
 #include "docwin/data_view.h"
 #include "docwin/dset_list.h"
 #include "shell/client/client_commands.h"
+#include "shell/client/client_request.h"
 #include "shell/client/projects.h"
 #include "plot/draw/curve_painter2d.h"
 #include "plot/draw/surface.h"
@@ -36,6 +37,7 @@ protected:
         SetDataSetListRefusal(-1);
         DataSetTest::TearDown();
         SetClientDropHandler(nullptr);
+        SetDataViewRequestHandler(nullptr);
         SetProjectWindowMaker(kDataViewProjectKind, nullptr);
         SetClientCommand(CM_NEWDATAVIEW, CM_NEWDATAVIEW, nullptr);
         Diagram::SetCurvePainter(kDiagram2D, nullptr);

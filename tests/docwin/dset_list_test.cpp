@@ -1,11 +1,17 @@
 // The data-set lists and combo boxes in a dialog, and dragging data sets from a
-// list with the mouse onto a data view, the client or a window that refuses.
+// list with the mouse onto a data view, the client (with Ctrl: a new plot) or a
+// window that refuses.
 #include "docwin/dset_list.h"
 
 #include "data_view_fixture.h"
 #include "platform/qt/dialog.h"
 #include "platform/qt/dialog_template.h"
 #include "platform/testing/test_driver.h"
+#include "plot/model/curve.h"
+#include "plot/model/curve_data.h"
+#include "plot/model/diagram.h"
+#include "plotwin/plot_window.h"
+#include "shell/plotframe/plot_frame.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -326,6 +332,45 @@ TEST_F(DsetListTest, DropOnTheClientMakesAViewCentredOnThePoint) {
     const QRect g = view->Widget()->geometry();
     EXPECT_EQ(g.top(), 0);
     EXPECT_EQ(g.left(), 300 - g.width() / 2);
+}
+
+TEST_F(DsetListTest, CtrlDropOnTheClientMakesAPlotOfTheSetsInTheirColours) {
+    MakeNamedCurves(3);
+    client->At(0)->layout.record.colors.colorIndex = 4;
+    client->At(2)->layout.record.colors.colorIndex = 6;
+    multi->EnableDrag(true);
+    multi->Fill(1, 0, true, false, 90);
+    multi->SelectSpecial(-1);
+    multi->SetSel(0, true);
+    multi->SetSel(2, true);
+    const QPoint target = client->Widget()->mapToGlobal(QPoint(300, 200));
+    ASSERT_EQ(Window::FromWidget(QApplication::widgetAt(target)), client);
+    // A press with Ctrl only extends the selection: the drag starts without it,
+    // and Ctrl is held over the client and at the release.
+    const QPoint start = Row(multi, 2);
+    Mouse(Port(multi), QEvent::MouseButtonPress, start, Qt::LeftButton);
+    Mouse(Port(multi), QEvent::MouseMove, start + QPoint(5, 0), Qt::LeftButton);
+    const QPoint to = Port(multi)->mapFromGlobal(target);
+    Mouse(Port(multi), QEvent::MouseMove, to, Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_EQ(DragCursorShown(), 4);
+    Mouse(Port(multi), QEvent::MouseButtonRelease, to, Qt::NoButton, Qt::ControlModifier);
+    EXPECT_EQ(multi->DragState(), 0);
+
+    const auto windows = client->DocumentWindows();
+    ASSERT_EQ(windows.size(), 1u);
+    auto* frame = dynamic_cast<PlotFrame*>(windows[0]);
+    ASSERT_NE(frame, nullptr);
+    const Diagram* d = frame->Plot()->Current();
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d->curveCount, 2);
+    EXPECT_STREQ(d->CurveAt(0)->name, "S0");
+    EXPECT_STREQ(d->CurveAt(1)->name, "S2");
+    EXPECT_EQ(d->CurveAt(0)->colorIndex, 4);
+    EXPECT_EQ(d->CurveAt(1)->colorIndex, 6);
+    // Both on the shared first axes, as copies.
+    EXPECT_EQ(d->CurveAt(0)->axisGroupMask, 1);
+    EXPECT_EQ(d->CurveAt(1)->axisGroupMask, 1);
+    EXPECT_EQ(d->CurveAt(1)->data->dataSetNumber, -1);
 }
 
 TEST_F(DsetListTest, CtrlCopyAndPasteGoToTheParent) {

@@ -150,6 +150,39 @@ TEST_F(RequestTest, MovesWithoutCountOrOntoThemselvesDoNothing) {
     EXPECT_EQ(client->Count(), 1);
 }
 
+TEST_F(RequestTest, MovesPutTheBlockInFrontOfTheTargetSet) {
+    struct Case {
+        int32_t pos, count, target;
+        int32_t value;
+        const char* names;
+    };
+    const Case cases[] = {
+        {0, 2, 4, 1, "C,D,A,B,E"}, // forward: in front of E
+        {0, 2, 5, 1, "C,D,E,A,B"}, // to the end
+        {3, 2, 1, 1, "A,D,E,B,C"}, // backward: in front of B
+        {3, 1, 0, 1, "D,A,B,C,E"}, // to the front
+        {1, 1, 3, 1, "A,C,B,D,E"}, // one forward
+        {1, 2, 2, 0, "A,B,C,D,E"}, // inside the block
+        {1, 2, 3, 0, "A,B,C,D,E"}, // right behind the block: nowhere to go
+        {1, 2, 6, 0, "A,B,C,D,E"}, // beyond the end
+    };
+    for (const Case& k : cases) {
+        while (client->Count() > 1)
+            client->DeleteDataSets(client->Count() - 1, 1);
+        Name({"A", "B", "C", "D", "E"});
+        EXPECT_EQ(Chain(3, k.pos, k.count, k.target).Value, k.value)
+            << k.pos << " " << k.count << " -> " << k.target;
+        EXPECT_EQ(Names(), k.names) << k.pos << " " << k.count << " -> " << k.target;
+    }
+}
+
+TEST_F(RequestTest, ScriptMovesSetsInFrontOfTheTarget) {
+    Name({"A", "B", "C", "D", "E"});
+    // Sets 1 and 2 go in front of set 5.
+    EXPECT_EQ(Run("DS(1).MOVETO(DS(5), 2)"), kCmdOk) << host.error;
+    EXPECT_EQ(Names(), "C,D,A,B,E");
+}
+
 TEST_F(RequestTest, FindsSetsByNameInEveryMode) {
     Name({"Messung", "Probe A", "ab", "Referenz"});
     struct Case {

@@ -111,8 +111,8 @@ TEST_F(PlotFrameTest, MissingTargetPlotMakesANewOne) {
     win::TestDriver driver;
     ASSERT_TRUE(InitialDataSets(*client));
     PlotCreation selection(client);
-    selection.Select(0);
-    selection.Select(1, kPlotThisSet | kPlotReference);
+    selection.Entry(0) = {kPlotThisSet, 2};
+    selection.Entry(1) = {kPlotThisSet | kPlotReference, 3};
     int32_t target[2] = {7, 0};
     PlotWindow* plot = selection.CreatePlot(target, client, &client->Palette(), false);
     ASSERT_TRUE(plot);
@@ -133,7 +133,7 @@ TEST_F(PlotFrameTest, MissingTargetPlotMakesANewOne) {
 
     // Into the existing plot: a second diagram, numbered 2; the caption names it.
     PlotCreation again(client);
-    again.Select(1);
+    again.Entry(1) = {kPlotThisSet, 3};
     int32_t into[2] = {1, 0};
     EXPECT_EQ(again.CreatePlot(into, client, &client->Palette(), false), plot);
     EXPECT_EQ(into[1], 2);
