@@ -509,3 +509,13 @@ bool FormatPointCoordinates(const Curve& curve, int32_t i, int32_t j, std::strin
 const char* CopyCoordinatesText(win::HWND window, const std::string& copied) {
     return CopyTextToClipboard(window, copied.c_str(), true);
 }
+
+void PlotWindow::CmPaste() {
+    PasteIntoPlot(*this, nullptr, true);
+}
+
+void PlotWindow::CePaste(win::CommandEnabler& ce) {
+    const int32_t format = FindClipboardFormat();
+    ce.Enable(format == kClipDiagram || format == kClipPlot ||
+              CanPasteIntoDiagram(Current(), nullptr));
+}

@@ -96,6 +96,26 @@ TEST(PlotClipboard, DiagramPastedIntoAnotherPlotEqualsTheOriginal) {
     EXPECT_EQ(target.w->Current()->curveCount, 2);
 }
 
+TEST(PlotClipboard, PasteCommandFollowsTheClipboard) {
+    EmptyClipboard();
+    Plot plot;
+    auto enabled = [&] {
+        win::CommandEnabler ce;
+        ce.id = CM_PLOT_PASTE;
+        plot.w->EvCommandEnable(ce);
+        return ce.enabled;
+    };
+    EXPECT_FALSE(enabled());
+    std::unique_ptr<Diagram> d(SampleDiagram());
+    const DiagElement body = Marked(kElemDiagram);
+    ASSERT_EQ(CopyDiagramElement(win::HWND::Null, d.get(), &body), nullptr);
+    EXPECT_TRUE(enabled());
+    plot.w->Send(win::WM_COMMAND, CM_PLOT_PASTE, 0);
+    plot.w->Send(win::WM_COMMAND, CM_PLOT_PASTE, 0);
+    EXPECT_EQ(plot.w->page.Count(), 2);
+    EXPECT_EQ(plot.w->page.CurrentIndex(), 1);
+}
+
 TEST(PlotClipboard, CopyingNothingOrAColourScale) {
     EmptyClipboard();
     std::unique_ptr<Diagram> d(SampleDiagram());
