@@ -41,8 +41,7 @@ bool IsDiagramElement(int32_t type) {
 Arry* IndexArray(int32_t n) {
     auto* a = new Arry;
     a->Construct1D(kArryDouble, n);
-    for (int32_t k = 0; k < n; ++k)
-        a->At1D<double>(k) = k;
+    a->Ramp(0, n - 1);
     return a;
 }
 
@@ -77,6 +76,19 @@ const char* CopyCurve(win::HWND window, const Curve& curve) {
     XtdClipbdFile clip;
     if (const char* error = WriteCurve(clip, curve, 0, "", false)) return error;
     return clip.CopyToClipboard(window, nullptr, kClipCurve);
+}
+
+// The curve's data combined with its polynomial, as a data set; nothing when the
+// curve has no polynomial or the evaluation fails.
+const char* CopyPolynomial(win::HWND window, const Curve& curve, int32_t dims) {
+    if (curve.polyKind <= 0) return nullptr;
+    Arry arrays[3];
+    if (!curve.GetArrays(arrays, -dims, nullptr)) return nullptr;
+    const Arry* const parts[3] = {&arrays[0], &arrays[1], dims == 3 ? &arrays[2] : nullptr};
+    XtdClipbdFile clip;
+    if (const char* error = clip.WriteDataSetArrays(parts, dims, 0, "Polynomfit an Kurve", 0))
+        return error;
+    return clip.CopyToClipboard(window, nullptr, kClipDataSet);
 }
 
 // The text a paste puts into an element: the plain text, else the private item's.
@@ -292,7 +304,13 @@ const char* ArrayTriple::MakePlottable() {
         Clear();
         return kClipNotPlottableText;
     }
-    // A lone array: values over their indexes.
+    // A lone array: values over their indexes; an empty one shows nothing.
+    for (int32_t d = 0; d < x->NumDims(); ++d) {
+        if (x->DimSize(d) == 0) {
+            Clear();
+            return kClipNotPlottableText;
+        }
+    }
     if (x->NumDims() == 1) {
         y = x;
         x = IndexArray(y->DimSize(0));
@@ -331,10 +349,12 @@ const char* CopyDiagramElement(win::HWND window, const Diagram* diagram,
         const AxisRecord& record = *axis;
         return PutXdfOnClipboard(window, &record, sizeof record, nullptr, kClipAxis);
     }
-    case kElemCurve: {
+    case kElemCurve:
+    case kElemPolynomial: {
         const Curve* curve = d.CurveAt(marked->index);
         if (!curve) return nullptr;
-        return CopyCurve(window, *curve);
+        if (marked->type == kElemCurve && curve->polyKind <= 1) return CopyCurve(window, *curve);
+        return CopyPolynomial(window, *curve, d.diagramType == kDiagram2D ? 2 : 3);
     }
     case kElemCurveText: {
         const Curve* curve = d.CurveAt(marked->index);

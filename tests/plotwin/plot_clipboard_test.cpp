@@ -194,6 +194,60 @@ TEST(PlotClipboard, CurveCopiedAndPastedAppendsACurve) {
     EXPECT_DOUBLE_EQ(d->CurveAt(2)->DataArray(1)->Value1D(2), 9.0);
 }
 
+// Puts a data set of the arrays (not owned) on the clipboard.
+void PutDataSet(const Arry* x, const Arry* y) {
+    XtdClipbdFile clip;
+    const Arry* const parts[3] = {x, y, nullptr};
+    ASSERT_EQ(clip.WriteDataSetArrays(parts, 2, 0, "Reihe B", 0), nullptr);
+    ASSERT_EQ(clip.CopyToClipboard(win::HWND::Null, nullptr, kClipDataSet), nullptr);
+}
+
+TEST(PlotClipboard, DataSetReplacesTheMarkedCurvesDataOrAddsACurve) {
+    std::unique_ptr<Diagram> d(SampleDiagram());
+    std::unique_ptr<Arry> x(Values({10, 20, 30, 40})), y(Values({1, 2, 3, 4}));
+    PutDataSet(x.get(), y.get());
+    DiagElement curve = Marked(kElemCurve, 1);
+    ASSERT_EQ(PasteIntoDiagram(win::HWND::Null, d.get(), &curve), nullptr);
+    ASSERT_EQ(d->curveCount, 2);
+    EXPECT_EQ(d->CurveAt(1)->PointCount(), 4);
+    EXPECT_DOUBLE_EQ(d->CurveAt(1)->DataArray(0)->Value1D(3), 40.0);
+    EXPECT_STREQ(d->CurveAt(1)->name, "Reihe B");
+
+    DiagElement none;
+    ASSERT_EQ(PasteIntoDiagram(win::HWND::Null, d.get(), &none), nullptr);
+    ASSERT_EQ(d->curveCount, 3);
+    EXPECT_DOUBLE_EQ(d->CurveAt(2)->DataArray(1)->Value1D(2), 3.0);
+}
+
+TEST(PlotClipboard, UnplottableDataAreRefusedAndLeaveTheDiagram) {
+    std::unique_ptr<Diagram> d(SampleDiagram());
+    std::unique_ptr<Arry> x(Values({1, 2, 3})), y(Values({1, 2}));
+    PutDataSet(x.get(), y.get());
+    DiagElement none;
+    EXPECT_STREQ(PasteIntoDiagram(win::HWND::Null, d.get(), &none),
+                 "Die Daten sind nicht als Kurve darstellbar!");
+    EXPECT_EQ(d->curveCount, 2);
+}
+
+TEST(PlotClipboard, LegendSettingsTravelWithTheirText) {
+    std::unique_ptr<Diagram> source(SampleDiagram()), target(SampleDiagram());
+    LegendRecord legend;
+    source->GetLegend(legend);
+    std::strcpy(legend.legendTitle, "Proben");
+    legend.legendFontSize = 14;
+    source->SetLegend(legend);
+    const DiagElement marked = Marked(kElemLegend);
+    ASSERT_EQ(CopyDiagramElement(win::HWND::Null, source.get(), &marked), nullptr);
+    EXPECT_NE(ClipboardText().find("Proben"), std::string::npos);
+    DiagElement none;
+    ASSERT_EQ(PasteIntoDiagram(win::HWND::Null, target.get(), &none), nullptr);
+    EXPECT_EQ(none.type, kElemLegend);
+    LegendRecord pasted;
+    target->GetLegend(pasted);
+    EXPECT_STREQ(pasted.legendTitle, "Proben");
+    EXPECT_EQ(pasted.legendFontSize, 14);
+}
+
 TEST(PlotClipboard, MakePlottableCompletesOrRefuses) {
     {
         ArrayTriple t;
