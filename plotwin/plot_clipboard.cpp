@@ -12,6 +12,8 @@
 #include "plot/model/curve.h"
 #include "plot/model/diagram.h"
 #include "plot/model/element_address.h"
+#include "plot/model/hit_test.h"
+#include "platform/qt/menu.h"
 #include "plot/model/plot_records.h"
 #include "plotwin/plot_window.h"
 #include "uikit/dialogs/message_boxes.h"
@@ -524,6 +526,29 @@ bool FormatPointCoordinates(const Curve& curve, int32_t i, int32_t j, std::strin
         copied += "\t" + Number(v, 13);
     }
     return !copied.empty();
+}
+
+int32_t AppendPointCoordinates(std::vector<win::MenuItem>& items, const Diagram& diagram,
+                               int32_t index, double pageX, double pageY, std::string& copied) {
+    const Curve* curve = diagram.CurveAt(index);
+    if (!curve) return 0;
+    std::vector<int32_t> points;
+    if (HitTestCurve(diagram, index, kHitTestData | kHitTestPointsOnly, pageX, pageY, &points) ==
+            kHitNothing ||
+        points.empty())
+        return 0;
+    const int32_t j = points.size() > 1 ? points[1] : -1;
+    std::string shown;
+    if (!FormatPointCoordinates(*curve, points[0], j, shown, copied)) return 0;
+    win::MenuItem line;
+    line.id = kCmPointCoordinates;
+    line.text = shown;
+    items.push_back(line);
+    win::MenuItem copy;
+    copy.id = kCmCopyCoordinates;
+    copy.text = "... Koordinaten kopieren";
+    items.push_back(copy);
+    return 2;
 }
 
 const char* CopyCoordinatesText(win::HWND window, const std::string& copied) {

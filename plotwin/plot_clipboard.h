@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class Arry;
 class Curve;
@@ -16,7 +17,8 @@ class PlotWindow;
 struct DiagElement;
 namespace win {
 class Window;
-}
+struct MenuItem;
+} // namespace win
 
 extern const char* const kClipNotCopyableFormatText;
 extern const char* const kClipNotPlottableText;
@@ -65,5 +67,14 @@ bool PasteIntoPlot(PlotWindow& window, DiagElement* marked, bool report);
 // point.
 bool FormatPointCoordinates(const Curve& curve, int32_t i, int32_t j, std::string& shown,
                             std::string& copied);
+// Commands of the coordinates entries of a context menu.
+inline constexpr int kCmPointCoordinates = 6680;
+inline constexpr int kCmCopyCoordinates = 6681;
+// Appends the coordinates of the data point of curve `index` nearest to the page
+// position to the menu items (a line with command 6680, then "... Koordinaten
+// kopieren" with 6681) and keeps the values to copy in `copied`. The number of
+// items added; 0 when no point lies there.
+int32_t AppendPointCoordinates(std::vector<win::MenuItem>& items, const Diagram& diagram,
+                               int32_t index, double pageX, double pageY, std::string& copied);
 // Puts the coordinates text on the clipboard as plain text, emptying it first.
 const char* CopyCoordinatesText(win::HWND window, const std::string& copied);

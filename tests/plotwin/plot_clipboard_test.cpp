@@ -16,7 +16,10 @@
 #include "plot/model/element_address.h"
 #include "plot/model/plot_records.h"
 #include "plotwin/plot_window.h"
+#include "../plot/plot_fixtures.h"
 #include "../plot/test_arrays.h"
+#include "platform/qt/menu.h"
+#include "platform/testing/test_driver.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +83,8 @@ Diagram* SampleDiagram() {
 TEST(PlotClipboard, DiagramPastedIntoAnotherPlotEqualsTheOriginal) {
     EmptyClipboard();
     Plot source, target;
-    Diagram* original = SampleDiagram();
+    // Axes of two groups, extra arrays, data labels and a data-set reference.
+    Diagram* original = SampleDiagram(kDiagram2D);
     source.w->AddDiagram(original, 1, nullptr, -1);
     source.w->SelectDiagram(0, -1);
     const DiagElement body = Marked(kElemDataArea);
@@ -94,6 +98,7 @@ TEST(PlotClipboard, DiagramPastedIntoAnotherPlotEqualsTheOriginal) {
     EXPECT_EQ(marked.type, kElemDiagram);
     EXPECT_EQ(Records(*target.w->Current()), Records(*original));
     EXPECT_EQ(target.w->Current()->curveCount, 2);
+    EXPECT_STREQ(target.w->Current()->CurveAt(0)->name, "Messung 4");
 }
 
 TEST(PlotClipboard, PasteCommandFollowsTheClipboard) {
@@ -114,6 +119,23 @@ TEST(PlotClipboard, PasteCommandFollowsTheClipboard) {
     plot.w->Send(win::WM_COMMAND, CM_PLOT_PASTE, 0);
     EXPECT_EQ(plot.w->page.Count(), 2);
     EXPECT_EQ(plot.w->page.CurrentIndex(), 1);
+}
+
+TEST(PlotClipboard, FailedPasteCommandShowsItsError) {
+    win::TestDriver driver;
+    Plot plot;
+    plot.w->AddDiagram(SampleDiagram(kDiagram2D), 1, nullptr, -1);
+    const std::string before = Records(*plot.w->Current());
+    EmptyClipboard();
+    plot.w->Send(win::WM_COMMAND, CM_PLOT_PASTE, 0);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].caption, "Fehler beim Einfügen");
+    // Error boxes pad their text with blanks.
+    EXPECT_NE(driver.Boxes()[0].text.find("Kein geeignetes Datenformat!"), std::string::npos);
+    EXPECT_EQ(Records(*plot.w->Current()), before);
+    // Silent pastes (the command language's) show nothing.
+    EXPECT_FALSE(PasteIntoPlot(*plot.w, nullptr, false));
+    EXPECT_EQ(driver.Boxes().size(), 1u);
 }
 
 TEST(PlotClipboard, CopyingNothingOrAColourScale) {
@@ -300,6 +322,27 @@ TEST(PlotClipboard, CoordinatesAreTabSeparatedInTheCLocale) {
     std::setlocale(LC_NUMERIC, before.c_str());
     ASSERT_EQ(CopyCoordinatesText(win::HWND::Null, "0.5\t-2.25"), nullptr);
     EXPECT_EQ(ClipboardText(), "0.5\t-2.25");
+}
+
+TEST(PlotClipboard, ContextMenuGetsTheNearestPointsCoordinates) {
+    std::unique_ptr<Diagram> d(SampleDiagram(kDiagram2D));
+    const Curve& c = *d->CurveAt(0);
+    // Data point 2 of the first curve is (2, 3).
+    const double x = d->originX + d->ValueToFraction(kAxisX, &c, 2, -1) * d->relWidth;
+    const double y = d->originY + d->ValueToFraction(kAxisY, &c, 3, -1) * d->relHeight;
+    std::vector<win::MenuItem> items;
+    std::string copied;
+    ASSERT_EQ(AppendPointCoordinates(items, *d, 0, x, y, copied), 2);
+    EXPECT_EQ(items[0].id, kCmPointCoordinates);
+    EXPECT_EQ(items[0].text, "[2]: x=2, y=3");
+    EXPECT_EQ(items[1].id, kCmCopyCoordinates);
+    EXPECT_EQ(items[1].text, "... Koordinaten kopieren");
+    EXPECT_EQ(copied, "2\t3");
+
+    items.clear();
+    const double away = d->originY + d->ValueToFraction(kAxisY, &c, -0.9, -1) * d->relHeight;
+    EXPECT_EQ(AppendPointCoordinates(items, *d, 0, x, away, copied), 0);
+    EXPECT_TRUE(items.empty());
 }
 
 } // namespace
