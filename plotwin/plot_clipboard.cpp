@@ -219,7 +219,8 @@ const char* PasteAxis(win::HWND window, Diagram& d, DiagElement& e) {
 const char* PasteCurve(win::HWND window, Diagram& d, DiagElement& e) {
     XtdClipbdFile clip(window, kClipCurve);
     if (const char* error = clip.OpenError()) return error;
-    std::unique_ptr<Curve> curve(Curve::ConstructEmpty(d.diagramType));
+    // Curves travel in the 2-D form whatever diagram they came from.
+    std::unique_ptr<Curve> curve(Curve::ConstructEmpty(kDiagram2D));
     const char* error = ReadCurve(clip, 0, *curve, nullptr, false, false);
     clip.Release();
     if (error) return kClipReadErrorText;
