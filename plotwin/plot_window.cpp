@@ -2,6 +2,8 @@
 // metafile, the caption, the settings and undo and redo of diagram changes.
 #include "plotwin/plot_window.h"
 
+#include "plotwin/plotwin_resources.h"
+
 #include "core/strings/text_helpers.h"
 #include "platform/qt/dc.h"
 #include "platform/qt/menu.h"
@@ -89,11 +91,14 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommand<&DiagWindow::EditHitTolerance>(CM_HIT_TOLERANCE),
     win::OnMouse<&PlotWindow::EvRButtonDown>(win::WM_RBUTTONDOWN),
     win::OnMessage<&PlotWindow::EvContextMenu>(win::WM_CONTEXTMENU),
-    win::OnMessage<&PlotWindow::EvSaveSettings>(WM_SAVESETTINGS));
+    win::OnMessage<&PlotWindow::EvSaveSettings>(WM_SAVESETTINGS),
+    win::OnCommand<&PlotWindow::CmPaste>(CM_PLOT_PASTE),
+    win::OnCommandEnable<&PlotWindow::CePaste>(CM_PLOT_PASTE));
 
 PlotWindow::PlotWindow(win::Window* parent, const char* titleText, int32_t count,
                        Diagram* const* diagrams)
     : DiagWindow(parent, titleText) {
+    RegisterPlotwinResources();
     const uint8_t undo = count < 0 ? 1 : 0;
     const int32_t n = count < 0 ? -count : count;
     for (int32_t i = 0; diagrams && i < n; ++i)

@@ -16,6 +16,7 @@ class Diagram;
 inline constexpr uint32_t CM_PLOT_UNDO = 6830;
 inline constexpr uint32_t CM_PLOT_REDO = 6831;
 inline constexpr uint32_t CM_PLOT_UNDODEPTH = 6833;
+inline constexpr uint32_t CM_PLOT_PASTE = 6675;
 // View options, paper and file-name commands of the plot menu.
 inline constexpr uint32_t CM_RULE_COLOURS = 6775; // .. 6779: template rule bits 1 .. 16
 inline constexpr uint32_t CM_SHOW_INDEXES = 6782;
@@ -97,6 +98,11 @@ public:
     void CmFileNamePos(win::UINT id);
     void CmStandardPalette();
     void CmTemplateRule(win::UINT id);
+    // Paste with errors shown, and its enabler (plot_clipboard.cpp).
+    void CmPaste();
+    void CePaste(win::CommandEnabler& ce);
+    // The keys of the plot menu.
+    bool PreProcessMsg(win::MSG& msg) override;
     // The right-button menu at a client point: paste, curves, axes, printing,
     // diagram choice (with several diagrams), size and labels, draft mode (with
     // several diagrams) and zoom.

@@ -1,6 +1,10 @@
 // The plot window's small commands (view options, paper orientation, file-name
-// corner, palette, template rules) and the enabling rules of its menu items.
+// corner, palette, template rules), the enabling rules of its menu items and the
+// keys of its menu.
 #include "plotwin/plot_window.h"
+
+#include "platform/qt/accel.h"
+#include "plotwin/plotwin_resources.h"
 
 #include "plot/model/curve.h"
 #include "plot/model/curve_data.h"
@@ -224,4 +228,11 @@ void PlotWindow::CmStandardPalette() {
 
 void PlotWindow::CmTemplateRule(win::UINT id) {
     templateRules = int16_t(templateRules ^ (1 << (id - CM_RULE_COLOURS)));
+}
+
+bool PlotWindow::PreProcessMsg(win::MSG& msg) {
+    if (const win::AccelTable* keys = win::FindAccelTable(kPlotAccelerators);
+        keys && keys->Translate(*this, msg))
+        return true;
+    return DiagWindow::PreProcessMsg(msg);
 }
