@@ -1,6 +1,7 @@
 // The command window as the program installs it: opened from the main menu,
 // typed into with keys, command files run from the "Datei" menu, user tool
 // buttons, and the window's text kept in projects.
+#include "cmd_frame_fixture.h"
 #include "docwin/cmd_frame.h"
 
 #include "../shell/shell_fixture.h"
@@ -63,22 +64,11 @@ protected:
         return FindCommandWindow(client);
     }
 
-    void Key(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
-             const QString& text = {}) {
-        QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
-        QApplication::sendEvent(target, &press);
-        QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
-        QApplication::sendEvent(target, &release);
+    static void Key(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        SendKey(target, key, modifiers);
     }
-    // Types the text; a line break is Ctrl+Enter, which starts a new line
-    // without running it.
-    void Type(QWidget* target, const std::string& text) {
-        for (char c : text) {
-            if (c == '\n')
-                Key(target, Qt::Key_Return, Qt::ControlModifier);
-            else
-                Key(target, 0, Qt::NoModifier, QString(QChar(c)));
-        }
+    static void Type(QWidget* target, const std::string& text) {
+        TypeInto(target, text);
         win::TestDriver::ReleaseModifiers();
     }
     std::string Write(const char* name, const std::string& content) {
