@@ -253,6 +253,11 @@ CmdStatementCache::CmdStatementCache() = default;
 CmdStatementCache::~CmdStatementCache() = default;
 
 void CmdStatementCache::Clear() {
+    DropAll();
+    reached = -1;
+}
+
+void CmdStatementCache::DropAll() {
     for (auto& item : entries)
         Drop(std::move(item.second));
     entries.clear();
@@ -297,7 +302,11 @@ CmdStatementCache::Entry* CmdStatementCache::Find(int64_t offset, const char* te
 int32_t CmdStatementCache::Execute(int64_t offset, const char* text, DataSetAccess* access,
                                    CmdHostCallback callback, void* host, NewStr* messageOut) {
     if (!text) text = "";
-    Entry* entry = Find(offset, text);
+    // A statement first met as the source goes forward is parsed for this one run
+    // only; meeting it again (a jump back) makes it worth keeping.
+    const bool again = offset <= reached;
+    if (!again) reached = offset;
+    Entry* entry = again ? Find(offset, text) : nullptr;
     double condition = 0;
     int32_t conditionRequest = 0;
     bool ranAsProgram = false;
@@ -320,7 +329,11 @@ int32_t CmdStatementCache::Execute(int64_t offset, const char* text, DataSetAcce
         {
             CmdEvalNesting evaluating;
             std::unique_ptr<Entry> unkept;
-            if (!entry) {
+            const CmdNode* once = nullptr;
+            if (!entry && !again) {
+                CmdParser parser;
+                once = ParseStatement(parser, text, message, code);
+            } else if (!entry) {
                 unkept = std::make_unique<Entry>();
                 entry = unkept.get();
                 const uint64_t generation = CmdSymbolTable::NameGeneration();
@@ -330,7 +343,7 @@ int32_t CmdStatementCache::Execute(int64_t offset, const char* text, DataSetAcce
                 context.UseNodePool(nullptr);
                 if (code == kCmdOk && parser.Reusable() &&
                     generation == CmdSymbolTable::NameGeneration()) {
-                    if (entries.size() >= kMaxEntries) Clear();
+                    if (entries.size() >= kMaxEntries) DropAll();
                     entry->text = text;
                     entry->generation = generation;
                     entry->program.Compile(entry->tree);
@@ -348,8 +361,8 @@ int32_t CmdStatementCache::Execute(int64_t offset, const char* text, DataSetAcce
                     CmdValue result;
                     EvalCondition(result, value, conditionRequest);
                 });
-            } else if (entry->tree) {
-                code = EvaluateStatement(entry->tree, message);
+            } else if (const CmdNode* tree = entry ? entry->tree : once) {
+                code = EvaluateStatement(tree, message);
             }
             // An entry not kept lives in `unkept` until here.
         }

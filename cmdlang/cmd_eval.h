@@ -41,7 +41,9 @@ int32_t ExecuteCommandText(const char* text, DataSetAccess* access, CmdHostCallb
 // text at that offset is unchanged runs its kept tree again instead of being
 // parsed anew. Trees whose parsing acted (declarations) or folded a value that
 // can change are never kept, and any change of a symbol name makes the kept trees
-// parse again. At most kMaxEntries trees are kept.
+// parse again. Only a statement met again at an offset the source has already
+// reached (a loop going round) is kept, so a file that runs straight through
+// pays nothing for the keeping. At most kMaxEntries trees are kept.
 class CmdStatementCache {
 public:
     static constexpr size_t kMaxEntries = 4096;
@@ -55,7 +57,7 @@ public:
     // ExecuteCommandText(text, access, callback, host, false, message) does.
     int32_t Execute(int64_t offset, const char* text, DataSetAccess* access,
                     CmdHostCallback callback, void* host, NewStr* message = nullptr);
-    // Forgets every kept tree (a new source).
+    // Forgets every kept tree and how far the source was run (a new source).
     void Clear();
     size_t Size() const { return entries.size(); }
 
@@ -64,6 +66,8 @@ private:
     Entry* Find(int64_t offset, const char* text);
     // Frees a tree no longer kept, or keeps it until the outermost run ends.
     void Drop(std::unique_ptr<Entry> entry);
+    // Forgets every kept tree.
+    void DropAll();
 
     // The map's entries by offset modulo kFrontSize: a loop's statements are found
     // without hashing. Reset whenever an entry leaves the map.
@@ -79,6 +83,8 @@ private:
     // Trees dropped while statements run, freed when the outermost run ends.
     std::vector<std::unique_ptr<Entry>> retired;
     int32_t running = 0;
+    // The furthest offset run so far: a statement at or before it is met again.
+    int64_t reached = -1;
 };
 
 // Evaluates an expression typed into a number field: leading blanks and one "="

@@ -342,7 +342,9 @@ void CmdFrame::Flush() const {
     if (!edit_ || pending_.empty()) return;
     QTextCursor cursor(edit_->document());
     cursor.movePosition(QTextCursor::End);
+    cursor.beginEditBlock();
     cursor.insertText(ToEditText(pending_));
+    cursor.endEditBlock();
     pending_.clear();
     if (edit_->updatesEnabled()) edit_->setTextCursor(cursor);
 }

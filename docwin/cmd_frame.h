@@ -43,6 +43,10 @@ inline constexpr int CM_CMD_REDO = 24327;
 inline constexpr int kCmdEditMenu = 7261;
 inline constexpr int kCmdContextMenu = 7262;
 inline constexpr int kCmdAccelerators = 7261;
+// The main-menu commands of the client that reach the command window.
+inline constexpr int CM_COMMANDLINE = 7494;
+// The command window's kind in project records.
+inline constexpr int32_t kCmdProjectKind = 6;
 // Messages to the command window.
 inline constexpr uint32_t WM_CMDPRINT = 0x400 + 123;
 inline constexpr uint32_t WM_CMDRUNFILE = 0x400 + 150;
@@ -131,6 +135,15 @@ public:
     bool CheckWaitState(bool forStart);
     bool CanClose() override;
 
+    // Projects: the window announces its own record (the text record with the
+    // selection) and writes it.
+    void ProjectInfo(ProjectWindowRecord& record) override;
+    const char* WriteProjectRecord(xdfile& file) override;
+    // Makes the window again from its project record and the text record the
+    // container stands on; an existing command window takes the text. Returns
+    // the container's error text (and makes no window) or null.
+    static const char* FromProject(Velquo& client, const ProjectWindowRecord& record, xdfile& file);
+
 protected:
     QWidget* MakeWidget(QWidget* parentWidget) override;
     void SetupWindow() override;
@@ -215,6 +228,10 @@ CmdFrame* RunCommandFile(Velquo* client, bool asFile, const char* name);
 // activated. A call while one is still running is ignored (false). nameOut gets
 // the name of a file the user picked.
 bool RunUserCommand(Velquo* client, const char* text, bool asFile, std::string* nameOut);
+// Installs the command window in the client at start-up: the menu commands
+// that open it and run command files, the user tool buttons, its project
+// re-maker and its resources.
+void RegisterCommandWindow();
 // Runs a command file sent by another window (as the image window's script
 // menu does), quietly; 1 when the window took it, 0 without window.
 int32_t RunCommandText(Velquo* client, const char* name);

@@ -1,6 +1,7 @@
 // The program's entry: the Qt application, the resources of every folder, the
 // desktop's clipboard, then the application object's loop.
 #include "datafiles/dialogs/datafiles_resources.h"
+#include "docwin/cmd_frame.h"
 #include "docwin/data_view.h"
 #include "platform/qt/app.h"
 #include "platform/qt/message_box.h"
@@ -72,6 +73,7 @@ int main(int argc, char** argv) {
     InstallCurvePainter2D();
     InstallSurfacePainter();
     RegisterDataViewWindows();
+    RegisterCommandWindow();
     RegisterUikitResources();
     RegisterDatafilesResources();
     RegisterShellResources();

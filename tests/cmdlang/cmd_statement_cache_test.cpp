@@ -87,8 +87,27 @@ TEST_F(StatementCacheTest, NestedRunsThroughTheSameCacheKeepTheRunningTree) {
     // clear of the cache happens between the runs.
     ASSERT_EQ(Exec(0, "N = N + EVAL(\"N = N + 1\") + 1"), 0) << host.LastError();
     cache.Clear();
-    ASSERT_EQ(Exec(0, "N = N + EVAL(\"N = N + 1\") + 1"), 0) << host.LastError();
+    for (int32_t pass = 0; pass < 2; ++pass)
+        ASSERT_EQ(Exec(0, "N = N + EVAL(\"N = N + 1\") + 1"), 0) << host.LastError();
     EXPECT_EQ(cache.Size(), 1u);
+}
+
+TEST_F(StatementCacheTest, OnlyStatementsMetAgainAreKept) {
+    ASSERT_EQ(Run({"VAR RV = 0"}), 0);
+    // A source run straight through keeps nothing.
+    for (int64_t offset = 0; offset < 300; offset += 10)
+        ASSERT_EQ(Exec(offset, "RV = RV + 1"), 0);
+    EXPECT_EQ(cache.Size(), 0u);
+    // A jump back to offset 100 (a loop) keeps what runs again.
+    for (int32_t pass = 0; pass < 3; ++pass)
+        for (int64_t offset = 100; offset < 130; offset += 10)
+            ASSERT_EQ(Exec(offset, "RV = RV + 1"), 0);
+    EXPECT_EQ(cache.Size(), 3u);
+    EXPECT_EQ(Var("RV").number, 39);
+    // A new source starts again from its beginning.
+    cache.Clear();
+    ASSERT_EQ(Exec(100, "RV = RV + 1"), 0);
+    EXPECT_EQ(cache.Size(), 0u);
 }
 
 } // namespace

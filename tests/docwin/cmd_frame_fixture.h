@@ -25,13 +25,29 @@ inline CmdFrame* FreshCommandWindow(Velquo* client) {
     return window && window->Edit() ? window : nullptr;
 }
 
+// A key press and release sent to a widget as the keyboard does.
+inline void SendKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                    const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QApplication::sendEvent(target, &release);
+}
+// Types the text key by key; a line break is Ctrl+Enter, which starts a new
+// line without running it.
+inline void TypeInto(QWidget* target, const std::string& text) {
+    for (char c : text) {
+        if (c == '\n')
+            SendKey(target, Qt::Key_Return, Qt::ControlModifier);
+        else
+            SendKey(target, 0, Qt::NoModifier, QString(QChar(c)));
+    }
+}
+
 // A key pressed and released in the command window's input.
 inline void CommandKey(CmdFrame* window, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
                        const QString& text = {}) {
-    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
-    QApplication::sendEvent(window->Edit(), &press);
-    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
-    QApplication::sendEvent(window->Edit(), &release);
+    SendKey(window->Edit(), key, modifiers, text);
 }
 
 class CmdFrameTest : public ShellTest {
@@ -47,17 +63,9 @@ protected:
     }
 
     void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {}) {
-        CommandKey(window, key, modifiers, text);
+        SendKey(window->Edit(), key, modifiers, text);
     }
-    void Type(const std::string& text) {
-        for (char c : text) {
-            if (c == '\n') {
-                Key(Qt::Key_Return, Qt::ControlModifier);
-                continue;
-            }
-            Key(0, Qt::NoModifier, QString(QChar(c)));
-        }
-    }
+    void Type(const std::string& text) { TypeInto(window->Edit(), text); }
     void Drop(const std::vector<std::string>& files,
               Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QMimeData data;

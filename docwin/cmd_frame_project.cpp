@@ -1,0 +1,93 @@
+// The command window in the program: its place in projects and the client's
+// commands that open it, run command files and start the user tool buttons.
+#include "docwin/cmd_frame.h"
+
+#include "core/containers/block_chain.h"
+#include "datafiles/xdf_container.h"
+#include "datafiles/xdf_layout.h"
+#include "docwin/docwin_resources.h"
+#include "shell/client/client_commands.h"
+#include "shell/client/projects.h"
+#include "shell/client/user_tools.h"
+#include "shell/client/velquo.h"
+
+#include <vector>
+
+void CmdFrame::ProjectInfo(ProjectWindowRecord& record) {
+    record.recordType = 1;
+}
+
+const char* CmdFrame::WriteProjectRecord(xdfile& file) {
+    const std::vector<uint8_t> blob = ProjectRecord();
+    return file.WriteBlob(kXdfRtfDocument, blob.data(), blob.size(), 0);
+}
+
+const char* CmdFrame::FromProject(Velquo& client, const ProjectWindowRecord& record, xdfile& file) {
+    // The record is read first: a project whose text cannot be read makes no
+    // window.
+    BlockChain blob;
+    if (const char* error = file.ReadBlob(-1, kXdfRtfDocument, blob, nullptr)) return error;
+    std::vector<uint8_t> bytes(blob.TotalSize());
+    BlockChainReader(&blob).Read(bytes.data(), bytes.size());
+
+    CmdFrame* frame = FindCommandWindow(&client);
+    if (!frame) {
+        auto* made = new CmdFrame(&client, "Befehlseingabe");
+        WindowPlacement placement;
+        placement.x = record.x;
+        placement.y = record.y;
+        // A record without a size (never shown) gets the default one.
+        const bool sized = record.w > 0 && record.h > 0;
+        placement.w = sized ? record.w : 500;
+        placement.h = sized ? record.h : 200;
+        placement.style = record.style;
+        if (!made->CreateRestored(placement, record.layerWord)) {
+            delete made;
+            return "Fehler beim Erzeugen der Befehlseingabe";
+        }
+        frame = made;
+    }
+    frame->SetTarget(&client);
+    frame->Activate();
+    frame->RestoreProjectRecord(bytes.data(), bytes.size());
+    return nullptr;
+}
+
+namespace {
+
+// Main-menu command "Befehlszeile": opens the command window and activates it.
+void OpenCommandLine(Velquo& client, int) {
+    RunCommandFile(&client, false, nullptr);
+}
+
+// Main-menu command "Befehlsdatei ausführen...": asks for a file and runs it.
+void RunCommandFileCommand(Velquo& client, int) {
+    RunCommandFile(&client, true, nullptr);
+}
+
+// A user tool button: its command text runs quietly as statements (flag bit 0)
+// or names a command file; a file the user picks in place of a missing one
+// becomes the button's text.
+void RunUserToolButton(Velquo& client, int id) {
+    const UserTool* tool = client.Tools().Find(id);
+    if (!tool || tool->command.empty()) return;
+    const std::string command = tool->command;
+    const bool asFile = !(tool->flags & kToolStatements);
+    std::string chosen;
+    if (!RunUserCommand(&client, command.c_str(), asFile, &chosen)) return;
+    // The run pumps messages: the button may be gone or redefined by now.
+    if (chosen.empty()) return;
+    if (UserTool* still = client.Tools().Find(id)) still->command = chosen;
+}
+
+} // namespace
+
+void RegisterCommandWindow() {
+    RegisterDocwinResources();
+    SetProjectWindowMaker(kCmdProjectKind,
+                          [](Velquo& client, const ProjectWindowRecord& record, xdfile& file,
+                             int32_t) { return CmdFrame::FromProject(client, record, file); });
+    SetClientCommand(CM_CMD_RUNFILE, CM_CMD_RUNFILE, &RunCommandFileCommand);
+    SetClientCommand(CM_COMMANDLINE, CM_COMMANDLINE, &OpenCommandLine);
+    SetClientCommand(kUserToolBase, kUserToolBase + kUserButtonCount - 1, &RunUserToolButton);
+}

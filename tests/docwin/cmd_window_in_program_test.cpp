@@ -1,0 +1,182 @@
+// The command window as the program installs it: opened from the main menu,
+// typed into with keys, command files run from the "Datei" menu, user tool
+// buttons, and the window's text kept in projects.
+#include "cmd_frame_fixture.h"
+#include "docwin/cmd_frame.h"
+
+#include "../shell/shell_fixture.h"
+#include "cmdlang/cmd_symbols.h"
+#include "platform/qt/file_dialog.h"
+#include "platform/testing/test_driver.h"
+#include "shell/client/client_commands.h"
+#include "shell/client/projects.h"
+#include "shell/client/user_tools.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+
+#include <fstream>
+#include <string>
+
+namespace {
+
+class CmdWindowInProgramTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        ClearCommandVariables(3);
+        RegisterCommandWindow();
+    }
+    void TearDown() override {
+        win::SetFileDialogHook(nullptr);
+        SetProjectWindowMaker(kCmdProjectKind, nullptr);
+        SetClientCommand(CM_CMD_RUNFILE, CM_CMD_RUNFILE, nullptr);
+        SetClientCommand(CM_COMMANDLINE, CM_COMMANDLINE, nullptr);
+        SetClientCommand(kUserToolBase, kUserToolBase + kUserButtonCount - 1, nullptr);
+        ResetCommandVariables();
+        ShellTest::TearDown();
+    }
+
+    // Opens a popup of the main menu as the menu bar does and chooses an entry;
+    // false when the entry is missing or disabled.
+    bool ChooseFromMenu(const QString& title, int id) {
+        for (QAction* top : frame->MainWindow()->menuBar()->actions()) {
+            if (top->text() != title || !top->menu()) continue;
+            emit top->menu()->aboutToShow();
+            for (QAction* a : top->menu()->actions())
+                if (a->data().toInt() == id) {
+                    if (!a->isEnabled()) return false;
+                    a->trigger();
+                    QApplication::processEvents();
+                    return true;
+                }
+        }
+        return false;
+    }
+    CmdFrame* OpenFromMenu() {
+        if (!ChooseFromMenu(QStringLiteral("&Fenster"), CM_COMMANDLINE)) return nullptr;
+        return FindCommandWindow(client);
+    }
+
+    static void Key(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        SendKey(target, key, modifiers);
+    }
+    static void Type(QWidget* target, const std::string& text) {
+        TypeInto(target, text);
+        win::TestDriver::ReleaseModifiers();
+    }
+    std::string Write(const char* name, const std::string& content) {
+        const std::string path = dir.path().toStdString() + "/" + name;
+        std::ofstream(path, std::ios::binary) << content;
+        return path;
+    }
+    static size_t Count(const std::string& text, const std::string& piece) {
+        size_t n = 0;
+        for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+            ++n;
+        return n;
+    }
+
+    QTemporaryDir dir;
+    win::TestDriver driver;
+};
+
+TEST_F(CmdWindowInProgramTest, TheMenuOpensTheWindowAndTypedLinesRun) {
+    EXPECT_EQ(FindCommandWindow(client), nullptr);
+    CmdFrame* window = OpenFromMenu();
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(window->Edit(), nullptr);
+    EXPECT_EQ(window->Text(), ">");
+
+    QWidget* edit = window->Edit();
+    Type(edit, "?1+1");
+    Key(edit, Qt::Key_Return);
+    EXPECT_EQ(window->Text(), ">?1+1\r\n2\r\n>");
+
+    // A loop typed over several lines, selected with Shift and the arrow keys
+    // as a person does, runs as one block.
+    Type(edit, "VAR I\nI=0\nWHILE(I<3) {\n?I*10\nI=I+1\n}");
+    for (int k = 0; k < 5; ++k)
+        Key(edit, Qt::Key_Up, Qt::ShiftModifier);
+    Key(edit, Qt::Key_Home, Qt::ShiftModifier);
+    win::TestDriver::ReleaseModifiers();
+    Key(edit, Qt::Key_Return);
+    const std::string text = window->Text();
+    EXPECT_NE(text.find("}\r\n01020\r\n>"), std::string::npos) << text;
+
+    // The same command again finds the window rather than making a second one.
+    EXPECT_EQ(OpenFromMenu(), window);
+    int windows = 0;
+    for (DMDIChild* w : client->DocumentWindows())
+        if (dynamic_cast<CmdFrame*>(w)) ++windows;
+    EXPECT_EQ(windows, 1);
+}
+
+TEST_F(CmdWindowInProgramTest, TheFileMenuRunsACommandFileItAsksFor) {
+    const std::string script = Write("lauf.dcm", "VAR FAKTOR\r\nFAKTOR=6\r\n?FAKTOR*7\r\n");
+    int asked = 0;
+    win::SetFileDialogHook([&](const win::FileDialogRequest&) {
+        ++asked;
+        win::FileDialogResult result;
+        result.accepted = true;
+        result.names = {script};
+        return std::optional<win::FileDialogResult>(result);
+    });
+    ASSERT_TRUE(ChooseFromMenu(QStringLiteral("&Datei"), CM_CMD_RUNFILE));
+    CmdFrame* window = FindCommandWindow(client);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(asked, 1);
+    EXPECT_NE(window->Text().find("42"), std::string::npos) << window->Text();
+}
+
+TEST_F(CmdWindowInProgramTest, AUserButtonRunsItsStatementsOrItsFile) {
+    ASSERT_TRUE(client->Tools().Define(0, "Rechnen", {}, "?2*21", kToolStatements));
+    client->Send(win::WM_COMMAND, kUserToolBase, 0);
+    CmdFrame* window = FindCommandWindow(client);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(Count(window->Text(), "42"), 1u) << window->Text();
+
+    // A file that is not there is asked for; the chosen one becomes the button's
+    // text.
+    const std::string script = Write("knopf.dcm", "?5+5\r\n");
+    ASSERT_TRUE(client->Tools().Define(1, "Datei", {}, "fehlt.dcm", 0));
+    win::SetFileDialogHook([&](const win::FileDialogRequest&) {
+        win::FileDialogResult result;
+        result.accepted = true;
+        result.names = {script};
+        return std::optional<win::FileDialogResult>(result);
+    });
+    client->Send(win::WM_COMMAND, kUserToolBase + 1, 0);
+    EXPECT_NE(window->Text().find("10"), std::string::npos) << window->Text();
+    ASSERT_NE(client->Tools().Find(kUserToolBase + 1), nullptr);
+    EXPECT_EQ(client->Tools().Find(kUserToolBase + 1)->command, script);
+}
+
+TEST_F(CmdWindowInProgramTest, TheWindowTextComesBackWithTheProject) {
+    CmdFrame* window = OpenFromMenu();
+    ASSERT_NE(window, nullptr);
+    Type(window->Edit(), "?3+4");
+    Key(window->Edit(), Qt::Key_Return);
+    const std::string saved = window->Text();
+    ASSERT_EQ(saved, ">?3+4\r\n7\r\n>");
+    const std::string file = dir.path().toStdString() + "/mit_befehlen.vpj";
+    ASSERT_TRUE(client->SaveProject(file.c_str(), 0));
+
+    // A new, empty project closes the window; opening the saved one brings it back.
+    ASSERT_TRUE(client->OpenProject("", false));
+    QApplication::processEvents();
+    win::App::Instance().DeleteCondemned();
+    ASSERT_EQ(FindCommandWindow(client), nullptr);
+    ASSERT_TRUE(client->OpenProject(file.c_str(), false));
+    CmdFrame* back = FindCommandWindow(client);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->Text(), saved);
+}
+
+} // namespace
