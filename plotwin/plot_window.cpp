@@ -116,7 +116,7 @@ int32_t PlotWindow::AddDiagram(Diagram* diagram, uint8_t undoFlag, const char* n
     if (page.Count() == 1) {
         paintCurrentOnly = 0;
         page.current = 0;
-        currentDiagram = diagram;
+        SetDiagram(diagram);
         UpdateCaption(nullptr);
         page.selected = -1;
     } else if (page.Count() == 2 && Parent()) {
@@ -139,7 +139,7 @@ bool PlotWindow::SelectDiagram(int32_t index, int32_t redrawMode) {
             Redraw(false);
         }
     }
-    currentDiagram = Current();
+    SetDiagram(Current());
     UpdateCaption(nullptr);
     return true;
 }
@@ -155,13 +155,13 @@ void PlotWindow::RemoveDiagram(int32_t index, bool keepForUndo) {
     } else {
         page.RemoveAt(index);
     }
-    currentDiagram = Current();
+    SetDiagram(Current());
 }
 
 void PlotWindow::RemoveAllDiagrams() {
     while (page.Count() > 0) {
         page.RemoveAt(0);
-        currentDiagram = Current();
+        SetDiagram(Current());
     }
 }
 
@@ -487,7 +487,7 @@ bool PlotWindow::CanClose() {
 void PlotWindow::CmUndo() {
     if (undoList.Swap(page, -1, false)) {
         OnDiagramChanged(nullptr);
-        currentDiagram = Current();
+        SetDiagram(Current());
         return;
     }
     for (int32_t i = 0; i < undoList.Count(); ++i) {
@@ -507,7 +507,7 @@ void PlotWindow::CmUndo() {
 void PlotWindow::CmRedo() {
     if (!undoList.Swap(page, -1, true)) return;
     OnDiagramChanged(nullptr);
-    currentDiagram = Current();
+    SetDiagram(Current());
 }
 
 void PlotWindow::CmUndoDepth() {

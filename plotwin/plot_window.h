@@ -106,6 +106,12 @@ public:
     // The enabling rules of the plot menu's items, then the table's enablers.
     bool EvCommandEnable(win::CommandEnabler& ce) override;
 
+    // Mouse work on the page (plot_mouse.cpp): the diagram whose frame holds a
+    // client point (the current one first with skip -1, skipped with skip 1),
+    // -1 for none; the rescaling of an axis group to a dragged range.
+    int32_t DiagramAtPoint(win::POINT at, int32_t skip);
+    bool RescaleToRange(uint32_t keys);
+
     PlotPage page;
     DiagramUndo undoList;
     int32_t draftMode = 0; // 0 off, 1 all but the current as placeholders, -1 all
@@ -121,6 +127,9 @@ public:
 
 protected:
     void SetupWindow() override;
+    void FinishGesture(uint32_t keys) override;
+    void PointerMoved(uint32_t keys) override;
+    void CommitMouseEdit(Diagram& diagram, bool changed) override;
     win::LRESULT EvSaveSettings(win::WPARAM, win::LPARAM);
 
 private:
