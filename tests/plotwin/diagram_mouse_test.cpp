@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -32,7 +33,11 @@ Diagram* LineDiagram(double x0, double y0) {
         d->AddAxisFromDesc(desc);
         d->AxisAt(kind, 0)->SetRange(0, 10, 0);
     }
-    d->AddCurveFromArrays(Values({0, 10}), Values({0, 10}), nullptr, 1, true, false);
+    Curve* c = d->AddCurveFromArrays(Values({0, 10}), Values({0, 10}), nullptr, 1, true, false);
+    c->colorIndex = 2;
+    c->patternCode = -1111; // solid
+    c->lineWidth = 100;
+    std::strcpy(c->name, "Kurve A");
     return d;
 }
 
@@ -140,6 +145,7 @@ TEST(DiagramMouse, DraggedLegendLandsWhereItWasDropped) {
     MouseSetup s;
     Diagram* d = s.w->Current();
     d->ShowLegend(1);
+    d->SetLegendPosition(0.6, 0.4, 0);
     s.Repaint();
     DblRect legend;
     ASSERT_TRUE(d->LegendRect(legend));
