@@ -161,6 +161,8 @@ void DiagWindow::EvLButtonUp(win::UINT keys, const win::POINT& at) {
 
 win::LRESULT DiagWindow::EvSetFocus(win::WPARAM, win::LPARAM) {
     pressSkip = 1;
+    // The skip flag is cleared by the pointer moving, with or without a button.
+    if (Widget()) Widget()->setMouseTracking(true);
     return DefaultProcessing();
 }
 

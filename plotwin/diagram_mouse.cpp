@@ -135,6 +135,9 @@ bool DiagSelection::OpenContext(QWidget* window) {
     if (!open_) {
         if (!window) return false;
         if (!layer_) layer_ = new FeedbackLayer(window, this);
+        // The edges of a marked element are found by the pointer moving over
+        // them with no button held.
+        window->setMouseTracking(true);
         layer_->setGeometry(window->rect());
         layer_->raise();
         layer_->show();

@@ -239,6 +239,23 @@ TEST(DiagramMouse, DraggingTheMarkedDiagramMovesItByTheDrag) {
     EXPECT_EQ(s.w->undoList.Count(), 1);
 }
 
+TEST(DiagramMouse, DraggingTheRightEdgeOfTheMarkedDiagramWidensIt) {
+    MouseSetup s;
+    Diagram* d = s.w->Current();
+    s.Click(s.FramePoint());
+    ASSERT_NE(s.w->MarkedObject(), nullptr);
+    const win::RECT r = s.w->selection.markers.rect;
+    const QPoint edge(r.right, (r.top + r.bottom) / 2);
+    QTest::mouseMove(s.widget, edge);
+    EXPECT_EQ(s.w->selection.hoverMask, kEdgeRight);
+    EXPECT_EQ(s.widget->cursor().shape(), Qt::SizeHorCursor);
+    const double width = d->relWidth, x = d->originX;
+    s.Drag(edge, edge + QPoint(40, 25));
+    EXPECT_NEAR(d->relWidth - width, 40 / s.w->scaleX, 1e-9);
+    EXPECT_DOUBLE_EQ(d->originX, x);
+    EXPECT_EQ(s.w->undoList.Count(), 1);
+}
+
 TEST(DiagramMouse, PressingTheMarkedElementAgainWithoutMovingEndsTheMarkers) {
     MouseSetup s;
     s.Click(s.FramePoint());
