@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+class Curve;
 class Diagram;
 class ProfileKey;
 
@@ -148,6 +149,8 @@ protected:
     // Moves the marked element by (dx, dy) page units, the diagram backed up
     // first; true when it changed.
     bool MoveMarked(double dx, double dy, double stepX, double stepY);
+    // The markers of a 2-D curve: its visible points; false when none is.
+    bool CurveMarkers(const Diagram& diagram, const Curve& curve);
 
     win::LRESULT EvSize(win::WPARAM sizeType, win::LPARAM size);
     bool NativeEvent(QWidget* target, QEvent* event) override;

@@ -7,15 +7,20 @@
 
 #include "platform/base/win_constants.h"
 #include "platform/qt/keys.h"
+#include "plot/model/array_values_p.h"
+#include "plot/model/curve.h"
 #include "plot/model/diagram.h"
 #include "uikit/dialogs/message_boxes.h"
 
 #include <QCursor>
 #include <QWidget>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -23,6 +28,35 @@ constexpr uint32_t kStatusText = 0x400 + 100;
 
 bool Shown(const DiagElement& e) {
     return e.type != kElemNone;
+}
+
+bool InUnit(double v) {
+    return v >= 0 && v <= 1;
+}
+
+// The part of the segment a-b inside the unit square (Liang-Barsky); false when
+// none of it is.
+bool ClipToUnit(double& ax, double& ay, double& bx, double& by) {
+    double t0 = 0, t1 = 1;
+    const double dx = bx - ax, dy = by - ay;
+    const double p[4] = {-dx, dx, -dy, dy}, q[4] = {ax, 1 - ax, ay, 1 - ay};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1) return false;
+    }
+    bx = ax + t1 * dx;
+    by = ay + t1 * dy;
+    ax += t0 * dx;
+    ay += t0 * dy;
+    return true;
 }
 
 } // namespace
@@ -272,8 +306,14 @@ bool DiagWindow::ShowMarkers(bool draw) {
     const bool curveLike = e.type == kElemCurve || e.type == kElemPolynomial;
     if (!e.Bounds(*d, bounds) && !curveLike) return false;
     if (curveLike) {
-        if (!d->CurveAt(e.index)) return false;
-        // The curve's markers outline the plot area it is drawn in.
+        const Curve* c = d->CurveAt(e.index);
+        if (!c) return false;
+        if (e.type == kElemCurve && d->diagramType == kDiagram2D && CurveMarkers(*d, *c)) {
+            selection.state = kSelMarked;
+            if (draw) selection.Refresh();
+            return true;
+        }
+        // Elsewhere the markers outline the plot area the curve is drawn in.
         d->PlotRect(bounds);
     }
     selection.markers.SetRect(
@@ -281,6 +321,45 @@ bool DiagWindow::ShowMarkers(bool draw) {
     selection.state = kSelMarked;
     if (draw) selection.Refresh();
     return true;
+}
+
+bool DiagWindow::CurveMarkers(const Diagram& d, const Curve& c) {
+    const std::vector<double> xs = Values(c.DataArray(0));
+    const std::vector<double> ys = Values(c.DataArray(1));
+    const size_t n = std::min(xs.size(), ys.size());
+    const int32_t a = std::clamp(int32_t(scaleX * 0.005), 1, 5);
+    MarkerList& m = selection.markers;
+    bool started = false;
+    win::POINT first{};
+    auto use = [&](double nx, double ny) {
+        const double norm[3] = {nx, ny, 0};
+        double page[2];
+        d.NormToPage(norm, page);
+        const win::POINT p = PagePixel(page[0], page[1]);
+        if (!started) {
+            m.Start(p, a, int32_t(std::min<size_t>(n, INT32_MAX)));
+            first = p;
+            started = true;
+        } else {
+            m.Add({p.x - first.x, p.y - first.y});
+        }
+    };
+    std::vector<double> px(n), py(n);
+    for (size_t i = 0; i < n; ++i) {
+        px[i] = d.ValueToFraction(kAxisX, &c, xs[i], -1);
+        py[i] = d.ValueToFraction(kAxisY, &c, ys[i], -1);
+        if (std::isfinite(px[i]) && std::isfinite(py[i]) && InUnit(px[i]) && InUnit(py[i]))
+            use(px[i], py[i]);
+    }
+    // A line whose points all lie outside: the middles of its visible pieces.
+    if (!started && n >= 2) {
+        for (size_t i = 1; i < n; ++i) {
+            double ax = px[i - 1], ay = py[i - 1], bx = px[i], by = py[i];
+            if (!std::isfinite(ax + ay + bx + by) || !ClipToUnit(ax, ay, bx, by)) continue;
+            use((ax + bx) / 2, (ay + by) / 2);
+        }
+    }
+    return started;
 }
 
 bool DiagWindow::SelectAtClick() {

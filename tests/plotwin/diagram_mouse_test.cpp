@@ -256,6 +256,31 @@ TEST(DiagramMouse, DraggingTheRightEdgeOfTheMarkedDiagramWidensIt) {
     EXPECT_EQ(s.w->undoList.Count(), 1);
 }
 
+TEST(DiagramMouse, ClickOnACurveMarksItsPoints) {
+    MouseSetup s;
+    Diagram* d = s.w->Current();
+    auto boxPixel = [&](double nx, double ny) {
+        const double norm[3] = {nx, ny, 0};
+        double page[2];
+        d->NormToPage(norm, page);
+        return s.w->PagePixel(page[0], page[1]);
+    };
+    const win::POINT middle = boxPixel(0.5, 0.5);
+    s.Click(QPoint(middle.x, middle.y));
+    const DiagElement* marked = s.w->MarkedObject();
+    ASSERT_NE(marked, nullptr);
+    EXPECT_EQ(marked->type, kElemCurve);
+    EXPECT_EQ(marked->index, 0);
+    // One square at each end of the line, centred on the data points.
+    const MarkerList& m = s.w->selection.markers;
+    ASSERT_EQ(m.Count(), 2);
+    const win::POINT start = boxPixel(0, 0), end = boxPixel(1, 1);
+    EXPECT_EQ((m.rect.left + m.rect.right) / 2, start.x);
+    EXPECT_EQ((m.rect.top + m.rect.bottom) / 2, start.y);
+    EXPECT_EQ(m.offsets[1].x, end.x - start.x);
+    EXPECT_EQ(m.offsets[1].y, end.y - start.y);
+}
+
 TEST(DiagramMouse, PressingTheMarkedElementAgainWithoutMovingEndsTheMarkers) {
     MouseSetup s;
     s.Click(s.FramePoint());
