@@ -87,6 +87,7 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommandRange<&PlotWindow::CmTemplateRule>(CM_RULE_COLOURS, CM_RULE_COLOURS + 4),
     win::OnCommand<&DiagWindow::EditCaptureRange>(CM_CAPTURE_RANGE),
     win::OnCommand<&DiagWindow::EditHitTolerance>(CM_HIT_TOLERANCE),
+    win::OnCommand<&PlotWindow::CmDeleteMarked>(CM_DELETE_MARKED),
     win::OnMouse<&PlotWindow::EvRButtonDown>(win::WM_RBUTTONDOWN),
     win::OnMessage<&PlotWindow::EvContextMenu>(win::WM_CONTEXTMENU),
     win::OnMessage<&PlotWindow::EvSaveSettings>(WM_SAVESETTINGS));

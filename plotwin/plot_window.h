@@ -30,6 +30,7 @@ inline constexpr uint32_t CM_FILENAME_BOTTOMLEFT = 6917; // .. 6920: positions 1
 inline constexpr uint32_t CM_STANDARD_PALETTE = 6922;
 inline constexpr uint32_t CM_CAPTURE_RANGE = 6678;
 inline constexpr uint32_t CM_HIT_TOLERANCE = 6679;
+inline constexpr uint32_t CM_DELETE_MARKED = 6674;
 // The message that asks every window to write its settings.
 inline constexpr uint32_t WM_SAVESETTINGS = 0x400 + 182;
 
@@ -111,6 +112,11 @@ public:
     // -1 for none; the rescaling of an axis group to a dragged range.
     int32_t DiagramAtPoint(win::POINT at, int32_t skip);
     bool RescaleToRange(uint32_t keys);
+    // Deletes the marked element: a diagram is removed from the page (kept for
+    // undo), anything else deleted from its diagram; diagrams and curves only
+    // after a yes with `ask`.
+    bool DeleteMarkedElement(bool ask);
+    void CmDeleteMarked() { DeleteMarkedElement(false); }
 
     PlotPage page;
     DiagramUndo undoList;
@@ -129,6 +135,7 @@ protected:
     void SetupWindow() override;
     void FinishGesture(uint32_t keys) override;
     void PointerMoved(uint32_t keys) override;
+    bool EditKey(uint32_t key) override;
     void CommitMouseEdit(Diagram& diagram, bool changed) override;
     win::LRESULT EvSaveSettings(win::WPARAM, win::LPARAM);
 

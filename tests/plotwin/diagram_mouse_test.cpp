@@ -5,6 +5,7 @@
 
 #include "notice_frame.h"
 
+#include "platform/testing/test_driver.h"
 #include "plot/draw/curve_painter2d.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
@@ -19,6 +20,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -69,6 +71,7 @@ struct MouseSetup {
         // A window that just got the focus ignores its first press.
         QTest::mouseMove(widget, QPoint(1, 1));
     }
+    ~MouseSetup() { win::TestDriver::ReleaseModifiers(); }
     void Repaint() {
         widget->repaint();
         QCoreApplication::processEvents();
@@ -279,6 +282,52 @@ TEST(DiagramMouse, ClickOnACurveMarksItsPoints) {
     EXPECT_EQ((m.rect.top + m.rect.bottom) / 2, start.y);
     EXPECT_EQ(m.offsets[1].x, end.x - start.x);
     EXPECT_EQ(m.offsets[1].y, end.y - start.y);
+}
+
+TEST(DiagramMouse, DeleteRemovesAMarkedAxisWithoutAQuestion) {
+    win::TestDriver driver;
+    MouseSetup s;
+    Diagram* d = s.w->Current();
+    const RecordBytes before = Records(*d);
+    const DblRect r = d->AxisAt(kAxisX, 0)->axisRect;
+    s.Click(s.At((r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2));
+    ASSERT_NE(s.w->MarkedObject(), nullptr);
+    ASSERT_EQ(s.w->MarkedObject()->type, kElemAxis);
+    win::CommandEnabler ce;
+    ce.id = CM_DELETE_MARKED;
+    s.w->EvCommandEnable(ce);
+    EXPECT_TRUE(ce.enabled);
+    QTest::keyClick(s.widget, Qt::Key_Delete);
+    EXPECT_TRUE(driver.Boxes().empty());
+    EXPECT_NE(Records(*d), before);
+    EXPECT_EQ(s.w->MarkedObject(), nullptr);
+    s.w->CmUndo();
+    EXPECT_EQ(Records(*s.w->Current()), before);
+}
+
+TEST(DiagramMouse, DeleteAsksBeforeRemovingTheMarkedDiagram) {
+    win::TestDriver driver;
+    MouseSetup s;
+    Diagram* d = s.w->Current();
+    const RecordBytes before = Records(*d);
+    s.Click(s.FramePoint());
+    ASSERT_NE(s.w->MarkedObject(), nullptr);
+    driver.AnswerNextBox(win::IDNO);
+    QTest::keyClick(s.widget, Qt::Key_Delete);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_NE(driver.Boxes()[0].text.find("Markiertes Diagramm löschen?"), std::string::npos);
+    EXPECT_EQ(s.w->page.Count(), 2);
+    driver.AnswerNextBox(win::IDYES);
+    QTest::keyClick(s.widget, Qt::Key_Delete);
+    EXPECT_EQ(s.w->page.Count(), 1);
+    EXPECT_EQ(s.w->MarkedObject(), nullptr);
+    win::CommandEnabler ce;
+    ce.id = CM_PLOT_UNDO;
+    s.w->EvCommandEnable(ce);
+    EXPECT_EQ(ce.text, "Rückgängig Diagramm löschen");
+    s.w->CmUndo();
+    ASSERT_EQ(s.w->page.Count(), 2);
+    EXPECT_EQ(Records(*s.w->page.DiagramAt(0)), before);
 }
 
 TEST(DiagramMouse, PressingTheMarkedElementAgainWithoutMovingEndsTheMarkers) {
