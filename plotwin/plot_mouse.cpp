@@ -5,10 +5,14 @@
 
 #include "platform/base/win_constants.h"
 #include "plot/model/axis.h"
+#include "plot/model/curve.h"
 #include "plot/model/diagram.h"
 #include "plotwin/diag_prn_win.h"
+#include "uikit/dialogs/input_dialogs.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdio>
 
 namespace {
 
@@ -54,8 +58,30 @@ bool PlotWindow::RescaleToRange(uint32_t keys) {
     int32_t group = 1;
     if (keys & win::MK_SHIFT) group += 2;
     if (keys & win::MK_CONTROL) group += 1;
-    group = std::min(group, d->axisGroups.Count());
-    if (group <= 0) return false;
+    const int32_t groups = d->axisGroups.Count();
+    group = std::min(group, groups);
+    if (groups > 1) {
+        uint32_t used = 0;
+        for (const Curve* c = d->firstCurve; c; c = c->next)
+            used |= c->axisGroupMask;
+        used &= (1u << std::min(groups, 16)) - 1;
+        const int32_t count = std::popcount(used);
+        if (count == 1 && !(used & 1)) {
+            group += std::countr_zero(used);
+        } else if (count >= 2) {
+            char prompt[120];
+            if (page.Count() == 1)
+                std::snprintf(prompt, sizeof prompt,
+                              "Achsengruppe, die neu skaliert werden soll:");
+            else
+                std::snprintf(prompt, sizeof prompt,
+                              "Achsengruppe, die in Diagramm %d neu skaliert werden soll:",
+                              page.CurrentIndex() + 1);
+            IntInputDialog dialog(this, title, prompt, &group, 1, groups, 4490);
+            if (dialog.RunModal() != win::IDOK) return false;
+        }
+    }
+    if (group <= 0 || group > groups) return false;
 
     SnapshotCurrent();
     double nx0 = px0, ny0 = py0, nx1 = px1, ny1 = py1;

@@ -198,6 +198,53 @@ TEST(DiagramMouse, DraggedRangeRescalesTheAxes) {
     EXPECT_EQ(Records(*s.w->Current()), before);
 }
 
+TEST(DiagramMouse, DraggedRangeRescalesTheOnlyGroupTheCurvesUse) {
+    struct Case {
+        uint16_t curveGroups; // 0: the first curve stays in group 1
+        bool cancelled;       // the question for the group is cancelled
+        int32_t rescaled;     // the group whose X axis takes the range, -1 none
+    };
+    const Case cases[] = {{0, false, 0}, {2, false, 1}, {3, true, -1}};
+    for (const Case& c : cases) {
+        win::TestDriver driver;
+        MouseSetup s;
+        Diagram* d = s.w->Current();
+        for (int32_t kind = 0; kind < 2; ++kind) {
+            AxisDesc desc;
+            desc.InitDefaultName(kind, 1);
+            d->AddAxisFromDesc(desc);
+            d->AxisAt(kind, 1)->SetRange(0, 100, 0);
+            d->AxisAt(kind, 1)->link = 0; // a scale of its own
+        }
+        // The first curve moves to group 2 alone, or a second one joins it.
+        if (c.curveGroups == 2) d->firstCurve->axisGroupMask = 2;
+        if (c.curveGroups == 3) {
+            d->AddCurveFromArrays(Values({0, 100}), Values({0, 100}), nullptr, 2, true, false);
+            driver.OnNextModal([](win::Window& dialog) {
+                win::TestDriver::Click(dialog, win::IDCANCEL);
+            });
+        }
+        s.Repaint();
+        ASSERT_EQ(d->axisGroups.Count(), 2);
+        auto boxPoint = [&](double nx, double ny) {
+            const double norm[3] = {nx, ny, 0};
+            double page[2];
+            d->NormToPage(norm, page);
+            return s.At(page[0], page[1]);
+        };
+        s.Drag(boxPoint(0.2, 0.3), boxPoint(0.6, 0.7));
+        EXPECT_EQ(driver.ModalRuns(), c.curveGroups == 3 ? 1 : 0);
+        for (int32_t g = 0; g < 2; ++g) {
+            const Axis* x = d->AxisAt(kAxisX, g);
+            const double full = g == 0 ? 10 : 100;
+            if (g == c.rescaled)
+                EXPECT_NEAR(x->rangeMax, 0.6 * full, 0.02 * full) << c.curveGroups;
+            else
+                EXPECT_EQ(x->rangeMax, full) << c.curveGroups << " group " << g;
+        }
+    }
+}
+
 TEST(DiagramMouse, ClickOnAnotherDiagramMakesItCurrentAndMarksIt) {
     MouseSetup s;
     ASSERT_EQ(s.w->Current(), s.first);
