@@ -45,8 +45,7 @@ thread_local std::string captionBuffer;
 
 } // namespace
 
-VQ_DEFINE_RESPONSE_TABLE(DiagWindow, win::Window,
-                         win::OnMessage<&DiagWindow::EvSize>(win::WM_SIZE),
+VQ_DEFINE_RESPONSE_TABLE(DiagWindow, win::Window, win::OnMessage<&DiagWindow::EvSize>(win::WM_SIZE),
                          win::OnMouse<&DiagWindow::EvLButtonDown>(win::WM_LBUTTONDOWN),
                          win::OnMouse<&DiagWindow::EvMouseMove>(win::WM_MOUSEMOVE),
                          win::OnMouse<&DiagWindow::EvLButtonUp>(win::WM_LBUTTONUP),

@@ -96,8 +96,7 @@ void DiagWindow::SetDiagram(Diagram* diagram) {
 bool DiagWindow::CancelMarkIn(const Diagram* diagram, int32_t typeMask, int32_t index) {
     if (diagram != currentDiagram || !MarkedObject()) return false;
     const DiagElement& e = selection.element;
-    if (typeMask != 0 && (!(e.type & typeMask) || (index != -1 && index != e.index)))
-        return false;
+    if (typeMask != 0 && (!(e.type & typeMask) || (index != -1 && index != e.index))) return false;
     selection.Cancel();
     selection.Cancel();
     return true;
@@ -433,7 +432,8 @@ bool DiagWindow::ApplyResize(uint32_t keys) {
         d->MakeBackup();
         changed = selection.element.Resize(*d, mask, dx, dy);
         CommitMouseEdit(*d, changed);
-        if (changed) OnDiagramChanged(DiagramChangeRecord(DiagElement::EditCode(selection.element)));
+        if (changed)
+            OnDiagramChanged(DiagramChangeRecord(DiagElement::EditCode(selection.element)));
     }
     selection.state = kSelMarked;
     selection.Refresh();
@@ -458,5 +458,6 @@ bool DiagWindow::ConfirmDeleteMarked() {
                                                                      : "Markiertes Objekt";
     char question[80];
     std::snprintf(question, sizeof question, "%s löschen?", what);
-    return TitledMessageBox(this, question, title, win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES;
+    return TitledMessageBox(this, question, title, win::MB_YESNO | win::MB_ICONQUESTION) ==
+           win::IDYES;
 }

@@ -44,8 +44,7 @@ bool PlotWindow::RescaleToRange(uint32_t keys) {
     PixelToDiagram(s.x0, s.y0, range.x0, range.y0);
     PixelToDiagram(s.x1, s.y1, range.x1, range.y1);
     const double px0 = range.x0, py0 = range.y0, px1 = range.x1, py1 = range.y1;
-    range = DblRect{std::min(px0, px1), std::min(py0, py1), std::max(px0, px1),
-                    std::max(py0, py1)};
+    range = DblRect{std::min(px0, px1), std::min(py0, py1), std::max(px0, px1), std::max(py0, py1)};
     Diagram* d = Current();
     if (!d || !Overlaps(d->frameRect, range)) {
         int32_t found = -1;
@@ -71,8 +70,7 @@ bool PlotWindow::RescaleToRange(uint32_t keys) {
         } else if (count >= 2) {
             char prompt[120];
             if (page.Count() == 1)
-                std::snprintf(prompt, sizeof prompt,
-                              "Achsengruppe, die neu skaliert werden soll:");
+                std::snprintf(prompt, sizeof prompt, "Achsengruppe, die neu skaliert werden soll:");
             else
                 std::snprintf(prompt, sizeof prompt,
                               "Achsengruppe, die in Diagramm %d neu skaliert werden soll:",

@@ -109,8 +109,10 @@ TEST(DiagramMouse, ArrowKeysNudgeTheMarkedDiagramAndUndoRestoresIt) {
         double dx, dy;
     };
     const Case cases[] = {
-        {Qt::Key_Right, {}, 0.025, 0},          {Qt::Key_Left, {}, -0.025, 0},
-        {Qt::Key_Up, {}, 0, 0.025},             {Qt::Key_Down, {}, 0, -0.025},
+        {Qt::Key_Right, {}, 0.025, 0},
+        {Qt::Key_Left, {}, -0.025, 0},
+        {Qt::Key_Up, {}, 0, 0.025},
+        {Qt::Key_Down, {}, 0, -0.025},
         {Qt::Key_Right, Qt::ControlModifier, 0.0025, 0},
         {Qt::Key_Down, Qt::ControlModifier, 0, -0.0025},
     };
@@ -220,9 +222,8 @@ TEST(DiagramMouse, DraggedRangeRescalesTheOnlyGroupTheCurvesUse) {
         if (c.curveGroups == 2) d->firstCurve->axisGroupMask = 2;
         if (c.curveGroups == 3) {
             d->AddCurveFromArrays(Values({0, 100}), Values({0, 100}), nullptr, 2, true, false);
-            driver.OnNextModal([](win::Window& dialog) {
-                win::TestDriver::Click(dialog, win::IDCANCEL);
-            });
+            driver.OnNextModal(
+                [](win::Window& dialog) { win::TestDriver::Click(dialog, win::IDCANCEL); });
         }
         s.Repaint();
         ASSERT_EQ(d->axisGroups.Count(), 2);
