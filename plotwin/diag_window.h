@@ -135,6 +135,9 @@ protected:
     // What a finished gesture does (after the button went up): diagram windows
     // mark the clicked element and apply moves and resizes.
     virtual void FinishGesture(uint32_t keys);
+    // Applies a finished move or resize (gestures 5 and 6); other gestures do
+    // nothing. True when the diagram changed.
+    bool ApplyDrag(int32_t gesture, uint32_t keys);
     // The pointer moved (after the selection followed it).
     virtual void PointerMoved(uint32_t keys) { (void)keys; }
     // Keys the window handles before the arrow keys and Esc; true when done.

@@ -200,19 +200,17 @@ win::LRESULT DiagWindow::EvSetFocus(win::WPARAM, win::LPARAM) {
 }
 
 void DiagWindow::FinishGesture(uint32_t keys) {
-    switch (selection.Classify(2, 2)) {
-    case kGestureClick:
+    const int32_t gesture = selection.Classify(2, 2);
+    if (gesture == kGestureClick)
         SelectAtClick();
-        break;
-    case kGestureMoved:
-        ApplyMove(keys);
-        break;
-    case kGestureResized:
-        ApplyResize(keys);
-        break;
-    default:
-        break;
-    }
+    else
+        ApplyDrag(gesture, keys);
+}
+
+bool DiagWindow::ApplyDrag(int32_t gesture, uint32_t keys) {
+    if (gesture == kGestureMoved) return ApplyMove(keys);
+    if (gesture == kGestureResized) return ApplyResize(keys);
+    return false;
 }
 
 // Keys ------------------------------------------------------------------------------

@@ -101,7 +101,8 @@ bool PlotWindow::RescaleToRange(uint32_t keys) {
 }
 
 void PlotWindow::FinishGesture(uint32_t keys) {
-    switch (selection.Classify(3, 3)) {
+    const int32_t gesture = selection.Classify(3, 3);
+    switch (gesture) {
     case kGestureClick: {
         if (SelectAtClick() || !Current()) break;
         const int32_t index = DiagramAtPoint({selection.x0, selection.y0}, 1);
@@ -114,13 +115,8 @@ void PlotWindow::FinishGesture(uint32_t keys) {
     case kGestureRange:
         RescaleToRange(keys);
         break;
-    case kGestureMoved:
-        ApplyMove(keys);
-        break;
-    case kGestureResized:
-        ApplyResize(keys);
-        break;
     default:
+        ApplyDrag(gesture, keys);
         break;
     }
 }

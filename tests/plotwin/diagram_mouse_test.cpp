@@ -94,6 +94,13 @@ struct MouseSetup {
         QTest::mouseMove(widget, at);
         QTest::mouseClick(widget, Qt::LeftButton, {}, at);
     }
+    // The pixel of a point of the current diagram's plot box (0 to 1 across it).
+    QPoint BoxPoint(double nx, double ny) const {
+        const double norm[3] = {nx, ny, 0};
+        double page[2];
+        w->Current()->NormToPage(norm, page);
+        return At(page[0], page[1]);
+    }
     // A point of the current diagram's frame outside its plot box: the top
     // right corner of the frame.
     QPoint FramePoint() const {
@@ -175,13 +182,7 @@ TEST(DiagramMouse, DraggedRangeRescalesTheAxes) {
     Diagram* d = s.w->Current();
     // From 20 % to 60 % across and 30 % to 70 % up the plot box: values 2..6
     // and 3..7 on the 0..10 axes.
-    auto boxPoint = [&](double nx, double ny) {
-        const double norm[3] = {nx, ny, 0};
-        double page[2];
-        d->NormToPage(norm, page);
-        return s.At(page[0], page[1]);
-    };
-    const QPoint from = boxPoint(0.2, 0.3), to = boxPoint(0.6, 0.7);
+    const QPoint from = s.BoxPoint(0.2, 0.3), to = s.BoxPoint(0.6, 0.7);
     double left[2], right[2];
     const double n0[3] = {0, 0, 0}, n1[3] = {1, 1, 0};
     d->NormToPage(n0, left);
@@ -227,13 +228,7 @@ TEST(DiagramMouse, DraggedRangeRescalesTheOnlyGroupTheCurvesUse) {
         }
         s.Repaint();
         ASSERT_EQ(d->axisGroups.Count(), 2);
-        auto boxPoint = [&](double nx, double ny) {
-            const double norm[3] = {nx, ny, 0};
-            double page[2];
-            d->NormToPage(norm, page);
-            return s.At(page[0], page[1]);
-        };
-        s.Drag(boxPoint(0.2, 0.3), boxPoint(0.6, 0.7));
+        s.Drag(s.BoxPoint(0.2, 0.3), s.BoxPoint(0.6, 0.7));
         EXPECT_EQ(driver.ModalRuns(), c.curveGroups == 3 ? 1 : 0);
         for (int32_t g = 0; g < 2; ++g) {
             const Axis* x = d->AxisAt(kAxisX, g);
@@ -309,15 +304,7 @@ TEST(DiagramMouse, DraggingTheRightEdgeOfTheMarkedDiagramWidensIt) {
 
 TEST(DiagramMouse, ClickOnACurveMarksItsPoints) {
     MouseSetup s;
-    Diagram* d = s.w->Current();
-    auto boxPixel = [&](double nx, double ny) {
-        const double norm[3] = {nx, ny, 0};
-        double page[2];
-        d->NormToPage(norm, page);
-        return s.w->PagePixel(page[0], page[1]);
-    };
-    const win::POINT middle = boxPixel(0.5, 0.5);
-    s.Click(QPoint(middle.x, middle.y));
+    s.Click(s.BoxPoint(0.5, 0.5));
     const DiagElement* marked = s.w->MarkedObject();
     ASSERT_NE(marked, nullptr);
     EXPECT_EQ(marked->type, kElemCurve);
@@ -325,11 +312,11 @@ TEST(DiagramMouse, ClickOnACurveMarksItsPoints) {
     // One square at each end of the line, centred on the data points.
     const MarkerList& m = s.w->selection.markers;
     ASSERT_EQ(m.Count(), 2);
-    const win::POINT start = boxPixel(0, 0), end = boxPixel(1, 1);
-    EXPECT_EQ((m.rect.left + m.rect.right) / 2, start.x);
-    EXPECT_EQ((m.rect.top + m.rect.bottom) / 2, start.y);
-    EXPECT_EQ(m.offsets[1].x, end.x - start.x);
-    EXPECT_EQ(m.offsets[1].y, end.y - start.y);
+    const QPoint start = s.BoxPoint(0, 0), end = s.BoxPoint(1, 1);
+    EXPECT_EQ((m.rect.left + m.rect.right) / 2, start.x());
+    EXPECT_EQ((m.rect.top + m.rect.bottom) / 2, start.y());
+    EXPECT_EQ(m.offsets[1].x, end.x() - start.x());
+    EXPECT_EQ(m.offsets[1].y, end.y() - start.y());
 }
 
 TEST(DiagramMouse, DeleteRemovesAMarkedAxisWithoutAQuestion) {
