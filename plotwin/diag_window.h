@@ -101,6 +101,10 @@ public:
     bool ApplyResize(uint32_t keys);
     bool DeleteMarked();
     bool ConfirmDeleteMarked();
+    // The text that belongs to the marked element (for menus), "" when none; and
+    // its display name (diagramNumber as for DiagElement::Name).
+    const char* MarkedObjectText() const;
+    bool MarkedObjectName(char* buffer, int32_t size, int32_t diagramNumber) const;
     // Another diagram for the mouse work; ends any gesture and marking.
     void SetDiagram(Diagram* diagram);
     bool CancelMarkIn(const Diagram* diagram, int32_t typeMask, int32_t index);

@@ -8,6 +8,7 @@
 #include "platform/base/win_constants.h"
 #include "platform/qt/keys.h"
 #include "plot/model/array_values_p.h"
+#include "plot/model/axis.h"
 #include "plot/model/curve.h"
 #include "plot/model/diagram.h"
 #include "uikit/dialogs/message_boxes.h"
@@ -445,6 +446,35 @@ bool DiagWindow::DeleteMarked() {
     OnDiagramChanged(DiagramChangeRecord(DiagElement::EditCode(e)));
     if (e.type != kElemDataArea) selection.CloseContext();
     return true;
+}
+
+const char* DiagWindow::MarkedObjectText() const {
+    const DiagElement* e = MarkedObject();
+    if (!e) return "";
+    const Diagram& d = *currentDiagram;
+    switch (e->type) {
+    case kElemDiagram:
+    case kElemDataArea:
+        return d.title[0] ? d.title : d.caption;
+    case kElemAxis:
+    case kElemAxisTitle: {
+        const Axis* axis = d.AxisById(e->index);
+        return axis ? axis->title : "";
+    }
+    case kElemCurve:
+    case kElemPolynomial: {
+        const Curve* c = d.CurveAt(e->index);
+        if (!c) return "";
+        return e->type == kElemCurve ? c->name : c->name2;
+    }
+    default:
+        return "";
+    }
+}
+
+bool DiagWindow::MarkedObjectName(char* buffer, int32_t size, int32_t diagramNumber) const {
+    const DiagElement* e = MarkedObject();
+    return e && e->Name(*currentDiagram, buffer, size, diagramNumber);
 }
 
 bool DiagWindow::ConfirmDeleteMarked() {

@@ -317,17 +317,23 @@ TEST(DiagramMouse, ClickOnACurveMarksItsPoints) {
     EXPECT_EQ((m.rect.top + m.rect.bottom) / 2, start.y());
     EXPECT_EQ(m.offsets[1].x, end.x() - start.x());
     EXPECT_EQ(m.offsets[1].y, end.y() - start.y());
+    EXPECT_STREQ(s.w->MarkedObjectText(), "Kurve A");
 }
 
 TEST(DiagramMouse, DeleteRemovesAMarkedAxisWithoutAQuestion) {
     win::TestDriver driver;
     MouseSetup s;
     Diagram* d = s.w->Current();
+    d->AxisAt(kAxisX, 0)->SetTitle("Zeit");
+    s.Repaint();
     const RecordBytes before = Records(*d);
     const DblRect r = d->AxisAt(kAxisX, 0)->axisRect;
     s.Click(s.At((r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2));
     ASSERT_NE(s.w->MarkedObject(), nullptr);
     ASSERT_EQ(s.w->MarkedObject()->type, kElemAxis);
+    EXPECT_STREQ(s.w->MarkedObjectText(), "Zeit");
+    char name[40];
+    EXPECT_TRUE(s.w->MarkedObjectName(name, sizeof name, -1));
     win::CommandEnabler ce;
     ce.id = CM_DELETE_MARKED;
     s.w->EvCommandEnable(ce);
