@@ -5,6 +5,7 @@
 
 #include "notice_frame.h"
 
+#include "platform/qt/app.h"
 #include "platform/testing/test_driver.h"
 #include "plot/draw/curve_painter2d.h"
 #include "plot/model/axis.h"
@@ -21,6 +22,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -42,6 +44,20 @@ Diagram* LineDiagram(double x0, double y0) {
     std::strcpy(c->name, "Kurve A");
     return d;
 }
+
+// The main frame: keeps the texts shown in the status bar's first field.
+class StatusFrame : public win::Window {
+public:
+    using win::Window::Window;
+    VQ_DECLARE_RESPONSE_TABLE(StatusFrame);
+    std::vector<std::string> texts;
+    win::LRESULT EvStatus(win::WPARAM field, win::LPARAM text) {
+        if (field == 1) texts.push_back(text ? reinterpret_cast<const char*>(text) : "");
+        return 0;
+    }
+};
+VQ_DEFINE_RESPONSE_TABLE(StatusFrame, win::Window,
+                         win::OnMessage<&StatusFrame::EvStatus>(win::WM_USER + 100));
 
 struct MouseSetup {
     UndoDepth depth{10};
@@ -388,6 +404,25 @@ TEST(DiagramMouse, FirstPressAfterFocusIsIgnored) {
     QTest::mouseRelease(s.widget, Qt::LeftButton, {}, s.FramePoint());
     EXPECT_EQ(s.w->MarkedObject(), nullptr);
     EXPECT_EQ(s.w->Current(), d);
+}
+
+TEST(DiagramMouse, StatusBarExplainsTheGesture) {
+    MouseSetup s;
+    StatusFrame main;
+    main.Create();
+    win::App::Instance().SetMainWindow(&main);
+    s.Drag(s.BoxPoint(0.2, 0.3), s.BoxPoint(0.6, 0.7));
+    QCoreApplication::processEvents();
+    const std::vector<std::string> range = {
+        "Bereich wählen (Shift: verschieben | Strg: 3D-Bereich)", ""};
+    EXPECT_EQ(main.texts, range);
+    main.texts.clear();
+    s.Click(s.FramePoint());
+    QTest::keyClick(s.widget, Qt::Key_Left);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(main.texts.empty());
+    EXPECT_EQ(main.texts.back(), "Verschieben: Fein mit Strg-, ausrichten mit Shift-Taste");
+    win::App::Instance().SetMainWindow(nullptr);
 }
 
 // The selection alone -------------------------------------------------------------
