@@ -14,6 +14,7 @@
 #include "../plot/test_arrays.h"
 #include "../plot/undo_fixtures.h"
 
+#include <QImage>
 #include <QTest>
 #include <QWidget>
 
@@ -404,6 +405,24 @@ TEST(DiagramMouse, FirstPressAfterFocusIsIgnored) {
     QTest::mouseRelease(s.widget, Qt::LeftButton, {}, s.FramePoint());
     EXPECT_EQ(s.w->MarkedObject(), nullptr);
     EXPECT_EQ(s.w->Current(), d);
+}
+
+TEST(DiagramMouse, MarkersAreDrawnOverTheDiagramAndGoWithEsc) {
+    MouseSetup s;
+    // Black dots along the top edge of the rectangle, between its corners.
+    auto dotsOnTop = [&](const win::RECT& r) {
+        const QImage img = s.widget->grab().toImage();
+        int n = 0;
+        for (int x = r.left + 4; x < r.right - 4; ++x)
+            if (img.pixel(x, r.top) == qRgb(0, 0, 0)) ++n;
+        return n;
+    };
+    s.Click(s.FramePoint());
+    ASSERT_NE(s.w->MarkedObject(), nullptr);
+    const win::RECT r = s.w->selection.markers.rect;
+    EXPECT_GT(dotsOnTop(r), (r.right - r.left) / 4);
+    QTest::keyClick(s.widget, Qt::Key_Escape);
+    EXPECT_EQ(dotsOnTop(r), 0);
 }
 
 TEST(DiagramMouse, StatusBarExplainsTheGesture) {
