@@ -153,7 +153,10 @@ bool DiagSelection::OpenContext(QWidget* window) {
 void DiagSelection::CloseContext() {
     open_ = false;
     state = 0;
-    if (layer_) layer_->hide();
+    if (!layer_) return;
+    layer_->hide();
+    // A widget keeps the cursor it was given: the window's own comes back.
+    layer_->parentWidget()->unsetCursor();
 }
 
 void DiagSelection::Reset() {
@@ -204,10 +207,9 @@ void DiagSelection::Track(uint32_t keys, win::POINT p) {
         x1 = p.x;
         y1 = p.y;
         if (layer_) {
-            if (ctrl && threeD)
-                layer_->setCursor(k > 0 ? Qt::SizeBDiagCursor : Qt::SizeFDiagCursor);
-            else
-                layer_->parentWidget()->setCursor(Qt::CrossCursor);
+            const bool depth = ctrl && threeD;
+            layer_->parentWidget()->setCursor(
+                depth ? (k > 0 ? Qt::SizeBDiagCursor : Qt::SizeFDiagCursor) : Qt::CrossCursor);
         }
         Refresh();
         return;
@@ -346,6 +348,9 @@ void DiagSelection::HoverEdges(win::POINT p) {
         SetCursorIndex(cursor);
         return;
     }
+    // Off the edges the window's own cursor shows again.
+    if (layer_ && cursorIndex != 4) layer_->parentWidget()->unsetCursor();
+    cursorIndex = 4;
 }
 
 win::POINT DiagSelection::MoveOffset() const {

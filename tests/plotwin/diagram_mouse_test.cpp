@@ -312,6 +312,9 @@ TEST(DiagramMouse, DraggingTheRightEdgeOfTheMarkedDiagramWidensIt) {
     QTest::mouseMove(s.widget, edge);
     EXPECT_EQ(s.w->selection.hoverMask, kEdgeRight);
     EXPECT_EQ(s.widget->cursor().shape(), Qt::SizeHorCursor);
+    QTest::mouseMove(s.widget, edge - QPoint(30, 0));
+    EXPECT_EQ(s.widget->cursor().shape(), Qt::ArrowCursor);
+    QTest::mouseMove(s.widget, edge);
     const double width = d->relWidth, x = d->originX;
     s.Drag(edge, edge + QPoint(40, 25));
     EXPECT_NEAR(d->relWidth - width, 40 / s.w->scaleX, 1e-9);
