@@ -45,8 +45,12 @@ thread_local std::string captionBuffer;
 
 } // namespace
 
-VQ_DEFINE_RESPONSE_TABLE(DiagWindow, win::Window,
-                         win::OnMessage<&DiagWindow::EvSize>(win::WM_SIZE));
+VQ_DEFINE_RESPONSE_TABLE(DiagWindow, win::Window, win::OnMessage<&DiagWindow::EvSize>(win::WM_SIZE),
+                         win::OnMouse<&DiagWindow::EvLButtonDown>(win::WM_LBUTTONDOWN),
+                         win::OnMouse<&DiagWindow::EvMouseMove>(win::WM_MOUSEMOVE),
+                         win::OnMouse<&DiagWindow::EvLButtonUp>(win::WM_LBUTTONUP),
+                         win::OnMessage<&DiagWindow::EvSetFocus>(win::WM_SETFOCUS),
+                         win::OnKey<&DiagWindow::EvKeyDown>(win::WM_KEYDOWN));
 
 DiagWindow::DiagWindow(win::Window* parent, const char* titleText) : win::Window(parent, 0) {
     std::strncpy(title, titleText ? titleText : "", sizeof title - 1);
@@ -446,6 +450,10 @@ bool DiagWindow::NativeEvent(QWidget* target, QEvent* event) {
     if (event->type() == QEvent::Paint && target && target == Widget()) {
         win::WidgetDC dc(target);
         Paint(dc, backgroundColor == kNoColor);
+        // The diagram may have moved under the marking: the markers follow it.
+        if (selection.HasContext() && selection.IsMarked() && !selection.IsDragging() &&
+            !ShowMarkers(true))
+            selection.CloseContext();
         return true;
     }
     return win::Window::NativeEvent(target, event);

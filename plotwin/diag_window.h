@@ -5,11 +5,13 @@
 #pragma once
 
 #include "platform/qt/window.h"
+#include "plotwin/diagram_mouse.h"
 #include "plotwin/pointer_report.h"
 #include "plot/device/output_device.h"
 
 #include <cstdint>
 
+class Curve;
 class Diagram;
 class ProfileKey;
 
@@ -81,6 +83,38 @@ public:
     // Paints into the context of the window's paint event (subclasses draw).
     virtual void Paint(win::DC& dc, bool erase);
 
+    // Mouse and key editing of the current diagram (diag_window_mouse.cpp).
+    void EvLButtonDown(win::UINT keys, const win::POINT& at);
+    void EvMouseMove(win::UINT keys, const win::POINT& at);
+    void EvLButtonUp(win::UINT keys, const win::POINT& at);
+    win::LRESULT EvSetFocus(win::WPARAM, win::LPARAM);
+    void EvKeyDown(win::UINT key, win::UINT repeat, win::UINT flags);
+    // The element types under a client point (the winner into `out`); flag 0x01
+    // marks what was hit.
+    int32_t MouseToObject(win::POINT at, DiagElement* out, uint32_t flags);
+    // The marked element, or null.
+    const DiagElement* MarkedObject() const;
+    bool MarkElement(const DiagElement& element, bool draw);
+    bool ShowMarkers(bool draw);
+    bool SelectAtClick();
+    bool ApplyMove(uint32_t keys);
+    bool ApplyResize(uint32_t keys);
+    bool DeleteMarked();
+    bool ConfirmDeleteMarked();
+    // The text that belongs to the marked element (for menus), "" when none; and
+    // its display name (diagramNumber as for DiagElement::Name).
+    const char* MarkedObjectText() const;
+    bool MarkedObjectName(char* buffer, int32_t size, int32_t diagramNumber) const;
+    // Another diagram for the mouse work; ends any gesture and marking.
+    void SetDiagram(Diagram* diagram);
+    bool CancelMarkIn(const Diagram* diagram, int32_t typeMask, int32_t index);
+    void SetStatusText(const char* text);
+    bool EnsureSelectionContext();
+    // The page point of a client pixel and the pixel of a page point.
+    win::POINT PagePixel(double x, double y) const;
+
+    DiagSelection selection;
+
     // Window-wide settings.
     int16_t fNamePrnPos = 1;
     int16_t option = 100;
@@ -102,6 +136,29 @@ public:
     static int32_t hitTolerance;
 
 protected:
+    // What a finished gesture does (after the button went up): diagram windows
+    // mark the clicked element and apply moves and resizes.
+    virtual void FinishGesture(uint32_t keys);
+    // Applies a finished move or resize (gestures 5 and 6); other gestures do
+    // nothing. True when the diagram changed.
+    bool ApplyDrag(int32_t gesture, uint32_t keys);
+    // The pointer moved (after the selection followed it).
+    virtual void PointerMoved(uint32_t keys) { (void)keys; }
+    // Keys the window handles before the arrow keys and Esc; true when done.
+    virtual bool EditKey(uint32_t key) {
+        (void)key;
+        return false;
+    }
+    // A mouse or key edit of the diagram is over: `changed` tells whether the
+    // diagram changed since its backup copy was made; the copy is the window's
+    // to keep for undo or to drop.
+    virtual void CommitMouseEdit(Diagram& diagram, bool changed);
+    // Moves the marked element by (dx, dy) page units, the diagram backed up
+    // first; true when it changed.
+    bool MoveMarked(double dx, double dy, double stepX, double stepY);
+    // The markers of a 2-D curve: its visible points; false when none is.
+    bool CurveMarkers(const Diagram& diagram, const Curve& curve);
+
     win::LRESULT EvSize(win::WPARAM sizeType, win::LPARAM size);
     bool NativeEvent(QWidget* target, QEvent* event) override;
 

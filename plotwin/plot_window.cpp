@@ -89,6 +89,7 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommandRange<&PlotWindow::CmTemplateRule>(CM_RULE_COLOURS, CM_RULE_COLOURS + 4),
     win::OnCommand<&DiagWindow::EditCaptureRange>(CM_CAPTURE_RANGE),
     win::OnCommand<&DiagWindow::EditHitTolerance>(CM_HIT_TOLERANCE),
+    win::OnCommand<&PlotWindow::CmDeleteMarked>(CM_DELETE_MARKED),
     win::OnMouse<&PlotWindow::EvRButtonDown>(win::WM_RBUTTONDOWN),
     win::OnMessage<&PlotWindow::EvContextMenu>(win::WM_CONTEXTMENU),
     win::OnMessage<&PlotWindow::EvSaveSettings>(WM_SAVESETTINGS),
@@ -121,7 +122,7 @@ int32_t PlotWindow::AddDiagram(Diagram* diagram, uint8_t undoFlag, const char* n
     if (page.Count() == 1) {
         paintCurrentOnly = 0;
         page.current = 0;
-        currentDiagram = diagram;
+        SetDiagram(diagram);
         UpdateCaption(nullptr);
         page.selected = -1;
     } else if (page.Count() == 2 && Parent()) {
@@ -144,7 +145,7 @@ bool PlotWindow::SelectDiagram(int32_t index, int32_t redrawMode) {
             Redraw(false);
         }
     }
-    currentDiagram = Current();
+    SetDiagram(Current());
     UpdateCaption(nullptr);
     return true;
 }
@@ -160,13 +161,13 @@ void PlotWindow::RemoveDiagram(int32_t index, bool keepForUndo) {
     } else {
         page.RemoveAt(index);
     }
-    currentDiagram = Current();
+    SetDiagram(Current());
 }
 
 void PlotWindow::RemoveAllDiagrams() {
     while (page.Count() > 0) {
         page.RemoveAt(0);
-        currentDiagram = Current();
+        SetDiagram(Current());
     }
 }
 
@@ -492,7 +493,7 @@ bool PlotWindow::CanClose() {
 void PlotWindow::CmUndo() {
     if (undoList.Swap(page, -1, false)) {
         OnDiagramChanged(nullptr);
-        currentDiagram = Current();
+        SetDiagram(Current());
         return;
     }
     for (int32_t i = 0; i < undoList.Count(); ++i) {
@@ -512,7 +513,7 @@ void PlotWindow::CmUndo() {
 void PlotWindow::CmRedo() {
     if (!undoList.Swap(page, -1, true)) return;
     OnDiagramChanged(nullptr);
-    currentDiagram = Current();
+    SetDiagram(Current());
 }
 
 void PlotWindow::CmUndoDepth() {

@@ -31,6 +31,7 @@ inline constexpr uint32_t CM_FILENAME_BOTTOMLEFT = 6917; // .. 6920: positions 1
 inline constexpr uint32_t CM_STANDARD_PALETTE = 6922;
 inline constexpr uint32_t CM_CAPTURE_RANGE = 6678;
 inline constexpr uint32_t CM_HIT_TOLERANCE = 6679;
+inline constexpr uint32_t CM_DELETE_MARKED = 6674;
 // The message that asks every window to write its settings.
 inline constexpr uint32_t WM_SAVESETTINGS = 0x400 + 182;
 
@@ -112,6 +113,17 @@ public:
     // The enabling rules of the plot menu's items, then the table's enablers.
     bool EvCommandEnable(win::CommandEnabler& ce) override;
 
+    // Mouse work on the page (plot_mouse.cpp): the diagram whose frame holds a
+    // client point (the current one first with skip -1, skipped with skip 1),
+    // -1 for none; the rescaling of an axis group to a dragged range.
+    int32_t DiagramAtPoint(win::POINT at, int32_t skip);
+    bool RescaleToRange(uint32_t keys);
+    // Deletes the marked element: a diagram is removed from the page (kept for
+    // undo), anything else deleted from its diagram; diagrams and curves only
+    // after a yes with `ask`.
+    bool DeleteMarkedElement(bool ask);
+    void CmDeleteMarked() { DeleteMarkedElement(false); }
+
     PlotPage page;
     DiagramUndo undoList;
     int32_t draftMode = 0; // 0 off, 1 all but the current as placeholders, -1 all
@@ -127,6 +139,10 @@ public:
 
 protected:
     void SetupWindow() override;
+    void FinishGesture(uint32_t keys) override;
+    void PointerMoved(uint32_t keys) override;
+    bool EditKey(uint32_t key) override;
+    void CommitMouseEdit(Diagram& diagram, bool changed) override;
     win::LRESULT EvSaveSettings(win::WPARAM, win::LPARAM);
 
 private:

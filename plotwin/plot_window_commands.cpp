@@ -126,8 +126,7 @@ bool PlotWindow::EvCommandEnable(win::CommandEnabler& ce) {
         ce.SetCheck(showIndexes ? 1 : 0);
         break;
     case Rule::Marked:
-        // Marking elements with the mouse is not built yet: nothing is marked.
-        ce.Enable(false);
+        ce.Enable(MarkedObject() != nullptr);
         break;
     case Rule::Landscape:
         ce.SetCheck(paperWidth > paperHeight ? 1 : 0);
