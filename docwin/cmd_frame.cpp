@@ -19,6 +19,8 @@
 #include "platform/qt/menu.h"
 #include "shell/app/app_services.h"
 #include "shell/client/velquo.h"
+#include "shell/shell_messages.h"
+#include "uikit/dialogs/help_services.h"
 #include "uikit/settings/profile_key.h"
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_print.h"
@@ -177,6 +179,7 @@ VQ_DEFINE_RESPONSE_TABLE(CmdFrame, DMDIChild,
                          win::OnCommand<&CmdFrame::CmClear>(CM_CMD_CLEAR),
                          win::OnCommandRange<&CmdFrame::CmFont>(CM_CMD_FONT, CM_CMD_FONTSMALLER),
                          win::OnCommand<&CmdFrame::CmSelectAll>(CM_CMD_SELECTALL),
+                         win::OnCommand<&CmdFrame::CmHelp>(shell::CM_HELPACTIVE),
                          win::OnCommandRange<&CmdFrame::CmEdit>(CM_CMD_UNDO, CM_CMD_REDO),
                          win::OnMessage<&CmdFrame::EvPrint>(WM_CMDPRINT),
                          win::OnMessage<&CmdFrame::EvRunCommandFile>(WM_CMDRUNFILE),
@@ -184,7 +187,12 @@ VQ_DEFINE_RESPONSE_TABLE(CmdFrame, DMDIChild,
 
 CmdFrame::CmdFrame(Velquo* client, const char* caption)
     : DMDIChild(client, caption, kWindowId), access_(NewCmdAccess(), &DeleteCmdAccess),
-      runner_(this, access_.get()) {
+      runner_(this, access_.get()), recentFiles_(-CM_CMD_RUNFILE, shell::CM_WINRECENT_FIRST),
+      recentFolders_(-CM_CMD_RUNFILE, shell::CM_WINRECENT2_FIRST) {
+    recentFiles_.AddExtraItem("Bereinigen");
+    recentFolders_.SetPopup("Ver&zeichnisse", "&Suchen", 0);
+    recentFolders_.AddExtraItem("S&ortieren");
+    recentFolders_.AddExtraItem("Be&reinigen");
     if (client) access_->SetDataSets(client->ScriptChain());
     commandFiles_.SetFilter("Befehlsdateien (*.dcm, *.txt)|*.dcm;*.txt|Alle Dateien (*.*)|*.*|");
     commandFiles_.SetDefaultExtension("dcm");
@@ -221,6 +229,10 @@ void CmdFrame::SetupWindow() {
     // The command-file dialog starts in the work folder of the settings, else in
     // the folder used last.
     const ProfileKey key(SettingsRoot(), "Cmd", true);
+    recentFolders_.Load(std::make_unique<ProfileKey>(SettingsRoot(), "Cmd", true), "MRU%dDir", 20,
+                        1024);
+    recentFiles_.Load(std::make_unique<ProfileKey>(SettingsRoot(), "Cmd", true), "MRU%dFile", 10,
+                      1024);
     std::string folder;
     if (key.WorkDir(folder)) commandFiles_.SetName((folder + "/").c_str(), 0);
 }
@@ -241,6 +253,10 @@ bool CmdFrame::TranslateKey(int qtKey, Qt::KeyboardModifiers modifiers) {
 void CmdFrame::ContextMenu(int x, int y) {
     const std::unique_ptr<win::Menu> menu = win::Menu::Load(kCmdContextMenu);
     if (!menu) return;
+    // The folders go in first so that the files stand right behind the run
+    // command and the folders' pop-up behind them.
+    recentFolders_.UpdateMenu(*menu);
+    recentFiles_.UpdateMenu(*menu);
     const int command =
         win::TrackPopupMenu(*menu, win::TPM_RIGHTBUTTON | win::TPM_RETURNCMD, x, y, this);
     if (command > 0) Send(win::WM_COMMAND, win::WPARAM(command), 0);
@@ -248,6 +264,24 @@ void CmdFrame::ContextMenu(int x, int y) {
 
 void CmdFrame::CmRunCommandFile() {
     RunFile(nullptr, true, false);
+}
+
+void CmdFrame::CmHelp() {
+    if (!edit_) return;
+    // The help topic of the command window's statements.
+    constexpr int32_t kHelpContext = 7684;
+    const QTextCursor cursor = edit_->textCursor();
+    std::string line = win::FromQString(cursor.block().text());
+    int32_t column = int32_t(cursor.positionInBlock());
+    if (line.size() > 1023) {
+        ShowHelpOnId(this, kHelpContext);
+        return;
+    }
+    if (!line.empty() && line[0] == '>') {
+        line.erase(0, 1);
+        column = std::max(column - 1, 0);
+    }
+    ShowHelpForWordAt(this, kHelpContext, line.c_str(), column);
 }
 
 void CmdFrame::CmRunBlock() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "datafiles/dialogs/file_dialog_data.h"
+#include "datafiles/dialogs/recent_files.h"
 #include "docwin/cmd_runner.h"
 #include "shell/docwin/dmdi_child.h"
 #include "uikit/controls/small_helpers.h"
@@ -105,6 +106,17 @@ public:
     void RunFile(const char* name, bool asFile, bool quiet, std::string* nameOut = nullptr);
     // The selection of command files (the last one run, the dialog's folder).
     FileDialogData& CommandFiles() { return commandFiles_; }
+    // The command files run last and their folders (settings section "Cmd"),
+    // shown behind the run command of the context menu.
+    RecentMenu& RecentFiles() { return recentFiles_; }
+    RecentMenu& RecentFolders() { return recentFolders_; }
+    // A recent-file command runs that file; a recent-folder command lets the
+    // user pick a command file in that folder and runs it.
+    bool OpenRecent(win::UINT id) override;
+    bool OpenRecentSecond(win::UINT id) override;
+    // Help on the word at the caret of the input.
+    void CmHelp();
+
     // The window that gets the forwarded requests and notices (the client).
     win::Window* Target() const { return target_; }
     void SetTarget(win::Window* target) { target_ = target; }
@@ -161,6 +173,9 @@ private:
     win::LRESULT EvRunCommandFile(win::WPARAM code, win::LPARAM name);
     win::LRESULT EvSaveSettings(win::WPARAM, win::LPARAM);
     void WriteRecentDir();
+    // Runs an existing command file the user chose and puts it into the recent
+    // lists.
+    void RunChosenFile(const std::string& path);
 
     void AppendText(const std::string& piece, int32_t length);
     // Shows the output hidden during a run and puts the caret at its end.
@@ -210,6 +225,8 @@ private:
     QElapsedTimer sincePump_;
     mutable std::string pending_;
     FontHolder font_;
+    RecentMenu recentFiles_;
+    RecentMenu recentFolders_;
 };
 
 // The command window of the client, null when there is none.

@@ -145,11 +145,53 @@ void CmdFrame::RunFile(const char* name, bool asFile, bool quiet, std::string* n
     }
     if (!CheckWaitState(true)) return;
     std::string path;
-    if (!ResolveCommandFile(name, path, nameOut)) return;
+    std::string chosen;
+    if (!ResolveCommandFile(name, path, &chosen)) return;
+    if (nameOut && !chosen.empty()) *nameOut = chosen;
+    // Only a file the user picked by hand is worth offering again; tool buttons
+    // and scripts name theirs.
+    if (!quiet && !chosen.empty()) {
+        RunChosenFile(path);
+        return;
+    }
     if (!runner_.OpenSource(path.c_str())) return;
     // The next file name without folder is looked for beside this one.
     commandFiles_.SetName(AbsolutePath(path).c_str(), kSetNameEmptyToo);
     runner_.RunSources(true, quiet);
+}
+
+bool CmdFrame::OpenRecent(win::UINT id) {
+    const int32_t i = recentFiles_.ItemIndex(int32_t(id));
+    if (i < 0 || i > recentFiles_.Count()) return DMDIChild::OpenRecent(id);
+    std::string name;
+    if (PickRecentFile(this, recentFiles_, int32_t(id), name)) RunChosenFile(name);
+    return true;
+}
+
+bool CmdFrame::OpenRecentSecond(win::UINT id) {
+    const int32_t i = recentFolders_.ItemIndex(int32_t(id));
+    if (i < 0 || i > recentFolders_.Count() + 2) return DMDIChild::OpenRecentSecond(id);
+    std::string folder;
+    if (!PickRecentDirectory(this, recentFolders_, int32_t(id), folder)) return true;
+    const std::string previous = commandFiles_.NameBuffer();
+    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
+    commandFiles_.SetParent(this);
+    commandFiles_.SetName(folder.c_str(), kSetNameEmptyToo);
+    if (!commandFiles_.RunOpenDialog("Befehlsdatei ausführen (*.dcm)")) {
+        commandFiles_.SetName(previous.c_str(), kSetNameEmptyToo);
+        return true;
+    }
+    RunChosenFile(commandFiles_.GetName());
+    return true;
+}
+
+void CmdFrame::RunChosenFile(const std::string& path) {
+    if (!CheckWaitState(true) || !runner_.OpenSource(path.c_str())) return;
+    const std::string full = AbsolutePath(path);
+    recentFiles_.AddEntry(full.c_str());
+    recentFolders_.AddDirectoryOf(full.c_str(), true);
+    commandFiles_.SetName(full.c_str(), kSetNameEmptyToo);
+    runner_.RunSources(true, false);
 }
 
 int32_t CmdFrame::ReadCommandFileText(const char* name, NewStr* text) {

@@ -3,9 +3,12 @@
 #include "cmd_frame_fixture.h"
 
 #include "platform/qt/file_dialog.h"
+#include "platform/qt/help.h"
 #include "platform/qt/message_box.h"
 #include "platform/testing/test_driver.h"
 #include "shell/app/app_services.h"
+#include "shell/shell_messages.h"
+#include "uikit/dialogs/help_services.h"
 #include "uikit/settings/profile_key.h"
 
 #include <QContextMenuEvent>
@@ -29,8 +32,19 @@ protected:
         files.push_back(name);
         return name;
     }
+    // The recent lists live in the settings and start empty in every test.
+    void SetUp() override {
+        CmdFrameTest::SetUp();
+        ClearRecentLists();
+    }
+    void ClearRecentLists() {
+        if (!window) return;
+        window->RecentFiles().Clean([](const std::string&) { return true; });
+        window->RecentFolders().Clean([](const std::string&) { return true; });
+    }
     void TearDown() override {
         win::SetFileDialogHook(nullptr);
+        ClearRecentLists();
         for (const std::string& f : files)
             unlink(f.c_str());
         CmdFrameTest::TearDown();
@@ -132,6 +146,166 @@ TEST_F(CmdCommandsTest, UserCommandPressedAgainWhileRunningIsIgnored) {
     QTimer::singleShot(20, [&] { second = RunUserCommand(client, "?1", false, nullptr); });
     EXPECT_TRUE(RunUserCommand(client, "PAUSE(100)", false, nullptr));
     EXPECT_FALSE(second);
+}
+
+} // namespace
+
+namespace {
+
+// The command window's recent lists as its context menu offers them; the lists
+// start empty.
+class CmdRecentTest : public CmdCommandsTest {
+protected:
+    // Opens the context menu and picks the command; the items the menu showed.
+    // A file dialog gets fileAnswer (empty: cancel) and its preset name goes
+    // into dialogName; message boxes get boxAnswer and their texts go into asked.
+    std::vector<win::MenuItem> ContextMenuChoosing(int id) {
+        win::TestDriver driver;
+        driver.ChooseNextMenuItem(id);
+        if (boxAnswer) driver.AnswerNextBox(boxAnswer);
+        AnswerFileDialog(fileAnswer);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), QPoint(5, 5));
+        QApplication::sendEvent(window->Edit()->viewport(), &event);
+        for (const win::RecordedBox& box : driver.Boxes())
+            asked += box.text;
+        EXPECT_EQ(driver.Menus().size(), 1u);
+        return driver.Menus().empty() ? std::vector<win::MenuItem>{} : driver.Menus()[0].items;
+    }
+    void AnswerFileDialog(const std::string& name) {
+        win::SetFileDialogHook([this, name](const win::FileDialogRequest& request) {
+            dialogName = request.initialName;
+            win::FileDialogResult result;
+            result.accepted = !name.empty();
+            result.names = {name};
+            return std::optional<win::FileDialogResult>(result);
+        });
+    }
+    std::string fileAnswer;
+    std::string dialogName;
+    int boxAnswer = 0;
+    std::string asked;
+    static size_t Count(const std::string& text, const std::string& part) {
+        size_t n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++n;
+        return n;
+    }
+};
+
+std::string FolderOf(const std::string& path) {
+    return path.substr(0, path.find_last_of('/'));
+}
+
+TEST_F(CmdRecentTest, FileRunFromTheDialogIsOfferedAgainAndRunsFromTheMenu) {
+    const std::string script = TempScript("?40+2\r\n");
+    AnswerFileDialog(script);
+    Key(Qt::Key_A, Qt::ControlModifier);
+    win::TestDriver::ReleaseModifiers();
+    ASSERT_EQ(Count(Text(), "42"), 1u) << Text();
+    ProfileKey key(SettingsRoot(), "Cmd", true);
+    char stored[1100];
+    EXPECT_TRUE(key.ReadString("MRU0File", stored, sizeof stored, ""));
+    EXPECT_EQ(std::string(stored), script);
+    EXPECT_TRUE(key.ReadString("MRU0Dir", stored, sizeof stored, ""));
+    EXPECT_EQ(std::string(stored), FolderOf(script));
+
+    win::SetFileDialogHook(nullptr);
+    const std::vector<win::MenuItem> items = ContextMenuChoosing(shell::CM_WINRECENT_FIRST);
+    // Behind the run command: a separator, the file, the cleaning item, then
+    // the folders' pop-up.
+    ASSERT_GE(items.size(), 5u);
+    EXPECT_EQ(items[0].id, CM_CMD_RUNFILE);
+    EXPECT_TRUE(items[1].IsSeparator());
+    EXPECT_EQ(items[2].id, shell::CM_WINRECENT_FIRST);
+    EXPECT_EQ(items[2].text, "&1  " + script);
+    EXPECT_EQ(items[3].text, "Bereinigen");
+    ASSERT_TRUE(items[4].IsPopup());
+    EXPECT_EQ(items[4].text, "Ver&zeichnisse");
+    ASSERT_FALSE(items[4].items.empty());
+    EXPECT_EQ(items[4].items[0].text, "&1  " + FolderOf(script));
+    EXPECT_EQ(Count(Text(), "42"), 2u) << Text();
+}
+
+TEST_F(CmdRecentTest, QuietRunsAndNamedFilesStayOutOfTheList) {
+    const std::string script = TempScript("?1\r\n");
+    window->RunFile(script.c_str(), true, false);
+    AnswerFileDialog(script);
+    window->RunFile(nullptr, true, true);
+    std::string entry;
+    EXPECT_FALSE(window->RecentFiles().GetEntry(0, entry)) << entry;
+}
+
+TEST_F(CmdRecentTest, VanishedFileIsRemovedWhenTheUserDoesNotSearch) {
+    const std::string gone = "/tmp/velquo_cmd_vanished_script.dcm";
+    const std::string script = TempScript("?7*6\r\n");
+    window->RecentFiles().AddEntry(script.c_str());
+    window->RecentFiles().AddEntry(gone.c_str());
+    boxAnswer = win::IDNO;
+    ContextMenuChoosing(shell::CM_WINRECENT_FIRST);
+    EXPECT_NE(asked.find(gone), std::string::npos) << asked;
+    EXPECT_NE(asked.find("konnte nicht gefunden werden"), std::string::npos) << asked;
+    EXPECT_EQ(window->RecentFiles().IndexOf(gone.c_str()), -1);
+    EXPECT_EQ(window->RecentFiles().IndexOf(script.c_str()), 0);
+    EXPECT_EQ(Count(Text(), "42"), 0u) << Text();
+}
+
+TEST_F(CmdRecentTest, RecentFolderOpensTheDialogThereAndRunsTheChoice) {
+    const std::string script = TempScript("?6*7\r\n");
+    window->CommandFiles().SetName("/kept/before.dcm", 0);
+    window->RecentFolders().AddEntry(FolderOf(script).c_str());
+    ContextMenuChoosing(shell::CM_WINRECENT2_FIRST);
+    // The dialog starts in the folder.
+    if (dialogName.size() > 1 && dialogName.back() == '/') dialogName.pop_back();
+    EXPECT_EQ(dialogName, FolderOf(script));
+    // A cancel leaves the dialog's name as it was.
+    EXPECT_EQ(window->CommandFiles().NameBuffer(), "/kept/before.dcm");
+    fileAnswer = script;
+    ContextMenuChoosing(shell::CM_WINRECENT2_FIRST);
+    EXPECT_EQ(Count(Text(), "42"), 1u) << Text();
+    EXPECT_EQ(window->RecentFiles().IndexOf(script.c_str()), 0);
+}
+
+class RecordingLauncher : public win::HelpLauncher {
+public:
+    void ShowHelp(win::Window*, uint32_t command, uintptr_t data) override {
+        commands.push_back(command);
+        texts.push_back(command == kHelpKeyword ? reinterpret_cast<const char*>(data)
+                                                : std::to_string(data));
+    }
+    std::vector<uint32_t> commands;
+    std::vector<std::string> texts;
+};
+
+TEST_F(CmdCommandsTest, HelpAsksForTheWordAtTheCaretWithoutThePrompt) {
+    RecordingLauncher launcher;
+    win::SetHelpLauncher(&launcher);
+    Type("y = sin(x)");
+    const struct {
+        int left; // Left presses from the end of the line
+        uint32_t command;
+        const char* asked;
+    } cases[] = {
+        {3, kHelpKeyword, "sin"}, // right behind the name
+        {6, kHelpKeyword, "sin"}, // on its first letter
+        {9, kHelpKeyword, "y"},   // on the first character after the prompt
+        {10, kHelpKeyword, "y"},  // in front of the prompt
+        {7, 1, "7684"},           // on the blank: the window's topic
+    };
+    for (const auto& c : cases) {
+        launcher.commands.clear();
+        launcher.texts.clear();
+        Key(Qt::Key_End);
+        for (int i = 0; i < c.left; ++i)
+            Key(Qt::Key_Left);
+        win::TestDriver driver;
+        driver.ChooseNextMenuItem(shell::CM_HELPACTIVE);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), QPoint(5, 5));
+        QApplication::sendEvent(window->Edit()->viewport(), &event);
+        ASSERT_EQ(launcher.commands.size(), 1u) << c.left;
+        EXPECT_EQ(launcher.commands[0], c.command) << c.left;
+        EXPECT_EQ(launcher.texts[0], c.asked) << c.left;
+    }
+    win::SetHelpLauncher(nullptr);
 }
 
 } // namespace
