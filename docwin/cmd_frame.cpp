@@ -923,6 +923,34 @@ CmdFrame* RunCommandFile(Velquo* client, bool asFile, const char* name) {
     return frame;
 }
 
+CmdFrame* CommandLineText(Velquo* client, const char* caption, const CommandLineCaller& caller) {
+    CmdFrame* frame = FindCommandWindow(client);
+    if (!caption) {
+        if (frame && caller.window && frame->Caller() == caller.window) {
+            frame->SetWindowText("Befehlszeile");
+            frame->Access().SetArrays(0, nullptr, 0, nullptr);
+            frame->SetCaller(nullptr);
+        }
+        return frame;
+    }
+    if (frame)
+        frame->SetWindowText(caption);
+    else if ((frame = EnsureCommandWindow(client)) != nullptr)
+        frame->SetWindowText(caption);
+    if (!frame) return nullptr;
+    frame->SetTarget(client);
+    if (client) frame->Access().SetDataSets(client->ScriptChain());
+    frame->Activate();
+    const bool named = caller.fileName && *caller.fileName;
+    frame->RunFile(named ? caller.fileName : nullptr, named, false);
+    // The run pumps messages: the window may have closed itself (EXIT).
+    frame = FindCommandWindow(client);
+    if (!frame) return nullptr;
+    frame->Access().SetArrays(caller.count, caller.sets, caller.columns, caller.names);
+    frame->SetCaller(caller.window);
+    return frame;
+}
+
 namespace {
 
 // A new command window for a run that was not asked for in it: shown minimized,

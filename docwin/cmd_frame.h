@@ -18,6 +18,7 @@
 #include <vector>
 
 class DataSetAccess;
+class d2DSet;
 class NewStr;
 class QPlainTextEdit;
 class Velquo;
@@ -228,6 +229,25 @@ private:
     RecentMenu recentFiles_;
     RecentMenu recentFolders_;
 };
+
+// A document window that lends the command window its arrays: the statements
+// reach the arrays under the names given (row-major by set and column; null
+// names give the default ones) while the window is attached.
+struct CommandLineCaller {
+    win::Window* window = nullptr;
+    d2DSet* const* sets = nullptr;
+    int32_t count = 0;
+    int32_t columns = 0;
+    const char* const* names = nullptr;
+    // A command file to run once attached; null runs nothing.
+    const char* fileName = nullptr;
+};
+// With a caption: finds or makes the command window, gives it the caption,
+// activates it, runs the caller's command file and attaches the caller's arrays.
+// Without one: the caller's arrays are taken away again, when it is the window
+// attached, and the caption goes back to "Befehlszeile". The command window, or
+// null when there is none.
+CmdFrame* CommandLineText(Velquo* client, const char* caption, const CommandLineCaller& caller);
 
 // The command window of the client, null when there is none.
 CmdFrame* FindCommandWindow(Velquo* client);

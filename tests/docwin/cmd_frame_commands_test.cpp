@@ -2,6 +2,8 @@
 // and the other windows use them.
 #include "cmd_frame_fixture.h"
 
+#include "core/arrays/arry.h"
+#include "core/datasets/dset.h"
 #include "platform/qt/file_dialog.h"
 #include "platform/qt/help.h"
 #include "platform/qt/message_box.h"
@@ -306,6 +308,51 @@ TEST_F(CmdCommandsTest, HelpAsksForTheWordAtTheCaretWithoutThePrompt) {
         EXPECT_EQ(launcher.texts[0], c.asked) << c.left;
     }
     win::SetHelpLauncher(nullptr);
+}
+
+void SetValues(Arry& a, const std::vector<double>& values) {
+    a.Construct1D(kArryDouble, int32_t(values.size()));
+    for (size_t i = 0; i < values.size(); ++i)
+        a.At1D<double>(int32_t(i)) = values[i];
+}
+
+TEST_F(CmdCommandsTest, CallingWindowLendsItsArraysUntilItLetsGo) {
+    int32_t counter = 300;
+    DMDIChild* caller = NewWindow(&counter, "Optik");
+    DMDIChild* stranger = NewWindow(&counter, "Fremd");
+    d2DSet set;
+    SetValues(set.X, {1, 2, 3});
+    SetValues(set.Y, {10, 20, 30});
+    d2DSet* sets[] = {&set};
+    const char* const names[] = {"MX", "MY"};
+    const std::string script = TempScript("?5*5\r\n");
+    CommandLineCaller record;
+    record.window = caller;
+    record.sets = sets;
+    record.count = 1;
+    record.columns = 2;
+    record.names = names;
+    record.fileName = script.c_str();
+    ASSERT_EQ(CommandLineText(client, "Messung - Optik", record), window);
+    EXPECT_EQ(window->GetWindowText(), "Messung - Optik");
+    EXPECT_NE(Text().find("25"), std::string::npos) << Text();
+    EXPECT_EQ(window->Caller(), caller);
+
+    Type("MY += MX");
+    Key(Qt::Key_Return);
+    EXPECT_EQ(set.Y.At1D<double>(2), 33) << Text();
+
+    // Only the attached window takes its arrays back.
+    CommandLineCaller other;
+    other.window = stranger;
+    CommandLineText(client, nullptr, other);
+    EXPECT_EQ(window->Caller(), caller);
+    CommandLineText(client, nullptr, record);
+    EXPECT_EQ(window->Caller(), nullptr);
+    EXPECT_EQ(window->GetWindowText(), "Befehlszeile");
+    Type("MY += MX");
+    Key(Qt::Key_Return);
+    EXPECT_EQ(set.Y.At1D<double>(2), 33) << Text();
 }
 
 } // namespace
