@@ -711,6 +711,7 @@ void CmdFrame::DropFiles(const std::vector<std::string>& names, bool ctrl) {
             FileErrorBox(names[0].c_str(), "Kann Befehlsdatei nicht öffnen!");
         } else {
             AppendOutput(content.c_str());
+            RememberCommandFile(names[0]);
         }
     } else {
         if (!ctrl) selectedFiles_.clear();

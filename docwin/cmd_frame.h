@@ -177,6 +177,9 @@ private:
     // Runs an existing command file the user chose and puts it into the recent
     // lists.
     void RunChosenFile(const std::string& path);
+    // Puts a command file the user opened into the recent lists and makes it
+    // the dialog's name.
+    void RememberCommandFile(const std::string& path);
 
     void AppendText(const std::string& piece, int32_t length);
     // Shows the output hidden during a run and puts the caret at its end.

@@ -187,11 +187,15 @@ bool CmdFrame::OpenRecentSecond(win::UINT id) {
 
 void CmdFrame::RunChosenFile(const std::string& path) {
     if (!CheckWaitState(true) || !runner_.OpenSource(path.c_str())) return;
+    RememberCommandFile(path);
+    runner_.RunSources(true, false);
+}
+
+void CmdFrame::RememberCommandFile(const std::string& path) {
     const std::string full = AbsolutePath(path);
     recentFiles_.AddEntry(full.c_str());
     recentFolders_.AddDirectoryOf(full.c_str(), true);
     commandFiles_.SetName(full.c_str(), kSetNameEmptyToo);
-    runner_.RunSources(true, false);
 }
 
 int32_t CmdFrame::ReadCommandFileText(const char* name, NewStr* text) {

@@ -307,6 +307,15 @@ TEST_F(CmdCommandsTest, HelpAsksForTheWordAtTheCaretWithoutThePrompt) {
         EXPECT_EQ(launcher.commands[0], c.command) << c.left;
         EXPECT_EQ(launcher.texts[0], c.asked) << c.left;
     }
+    // Ctrl+F1 as the menu item says.
+    launcher.texts.clear();
+    Key(Qt::Key_End);
+    Key(Qt::Key_Left);
+    Key(Qt::Key_Left);
+    Key(Qt::Key_F1, Qt::ControlModifier);
+    win::TestDriver::ReleaseModifiers();
+    ASSERT_EQ(launcher.texts.size(), 1u);
+    EXPECT_EQ(launcher.texts[0], "x");
     win::SetHelpLauncher(nullptr);
 }
 

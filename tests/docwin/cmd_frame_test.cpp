@@ -50,9 +50,14 @@ TEST_F(CmdFrameTest, DroppedCommandFileIsLoadedNotRun) {
     const std::string script = "?40+2\r\n";
     ASSERT_EQ(write(fd, script.data(), script.size()), ssize_t(script.size()));
     close(fd);
+    window->RecentFiles().Clean([](const std::string&) { return true; });
     Drop({name});
     EXPECT_EQ(Text(), ">?40+2\r\n");
     EXPECT_EQ(Text().find("42"), std::string::npos);
+    // It is offered again among the command files used last.
+    EXPECT_EQ(window->RecentFiles().IndexOf(name), 0);
+    window->RecentFiles().Clean([](const std::string&) { return true; });
+    window->RecentFolders().Clean([](const std::string&) { return true; });
     unlink(name);
 }
 
