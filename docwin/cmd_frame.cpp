@@ -259,7 +259,8 @@ void CmdFrame::ContextMenu(int x, int y) {
     recentFiles_.UpdateMenu(*menu);
     const int command =
         win::TrackPopupMenu(*menu, win::TPM_RIGHTBUTTON | win::TPM_RETURNCMD, x, y, this);
-    if (command > 0) Send(win::WM_COMMAND, win::WPARAM(command), 0);
+    if (command <= 0 || OpenRecentCommandFile(command) || OpenRecentCommandFolder(command)) return;
+    Send(win::WM_COMMAND, win::WPARAM(command), 0);
 }
 
 void CmdFrame::CmRunCommandFile() {

@@ -111,10 +111,12 @@ public:
     // shown behind the run command of the context menu.
     RecentMenu& RecentFiles() { return recentFiles_; }
     RecentMenu& RecentFolders() { return recentFolders_; }
-    // A recent-file command runs that file; a recent-folder command lets the
-    // user pick a command file in that folder and runs it.
-    bool OpenRecent(win::UINT id) override;
-    bool OpenRecentSecond(win::UINT id) override;
+    // A recent-file command of the context menu runs that file; a
+    // recent-folder command lets the user pick a command file in that folder
+    // and runs it. False for an id outside the lists. (The same ids of the main
+    // menu stand for the client's data files and are left to it.)
+    bool OpenRecentCommandFile(int32_t id);
+    bool OpenRecentCommandFolder(int32_t id);
     // Help on the word at the caret of the input.
     void CmHelp();
 

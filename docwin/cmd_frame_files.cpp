@@ -160,19 +160,19 @@ void CmdFrame::RunFile(const char* name, bool asFile, bool quiet, std::string* n
     runner_.RunSources(true, quiet);
 }
 
-bool CmdFrame::OpenRecent(win::UINT id) {
-    const int32_t i = recentFiles_.ItemIndex(int32_t(id));
-    if (i < 0 || i > recentFiles_.Count()) return DMDIChild::OpenRecent(id);
+bool CmdFrame::OpenRecentCommandFile(int32_t id) {
+    const int32_t i = recentFiles_.ItemIndex(id);
+    if (i < 0 || i > recentFiles_.Count()) return false;
     std::string name;
-    if (PickRecentFile(this, recentFiles_, int32_t(id), name)) RunChosenFile(name);
+    if (PickRecentFile(this, recentFiles_, id, name)) RunChosenFile(name);
     return true;
 }
 
-bool CmdFrame::OpenRecentSecond(win::UINT id) {
-    const int32_t i = recentFolders_.ItemIndex(int32_t(id));
-    if (i < 0 || i > recentFolders_.Count() + 2) return DMDIChild::OpenRecentSecond(id);
+bool CmdFrame::OpenRecentCommandFolder(int32_t id) {
+    const int32_t i = recentFolders_.ItemIndex(id);
+    if (i < 0 || i > recentFolders_.Count() + 2) return false;
     std::string folder;
-    if (!PickRecentDirectory(this, recentFolders_, int32_t(id), folder)) return true;
+    if (!PickRecentDirectory(this, recentFolders_, id, folder)) return true;
     const std::string previous = commandFiles_.NameBuffer();
     if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
     commandFiles_.SetParent(this);

@@ -226,6 +226,10 @@ TEST_F(CmdRecentTest, FileRunFromTheDialogIsOfferedAgainAndRunsFromTheMenu) {
     ASSERT_FALSE(items[4].items.empty());
     EXPECT_EQ(items[4].items[0].text, "&1  " + FolderOf(script));
     EXPECT_EQ(Count(Text(), "42"), 2u) << Text();
+    // The same id from the main menu stands for the client's data files.
+    window->Send(win::WM_COMMAND, win::WPARAM(shell::CM_WINRECENT_FIRST), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Count(Text(), "42"), 2u) << Text();
 }
 
 TEST_F(CmdRecentTest, QuietRunsAndNamedFilesStayOutOfTheList) {
