@@ -10,6 +10,7 @@
 #include "datafiles/ascii_file.h"
 #include "datafiles/asyst_file.h"
 #include "datafiles/dialogs/bin_format_dialog.h"
+#include "datafiles/dialogs/file_info_dialog.h"
 #include "datafiles/dialogs/import_files.h"
 #include "datafiles/dialogs/save_query_dialogs.h"
 #include "datafiles/dialogs/text_import_dialog.h"
@@ -714,6 +715,31 @@ int32_t DsetFiles::ReqOpenDataSet(int32_t n, const char* name, int32_t record) {
     return target.count;
 }
 
+int32_t DsetFiles::LoadFromFileInfo(const char* name, int32_t what, int32_t index, bool object) {
+    if (!name || !*name) return 0;
+    if (!object || what != kInfoKindXdf || index < 0)
+        return client_.ImportFileInto(kImportModeAuto, name, -1);
+    xdfile file;
+    std::string error;
+    ImportTarget target;
+    target.Init(name);
+    if (const char* e = file.OpenFile(name, false)) {
+        error = e;
+    } else if (file.GetEntryType(index) != kXdfDataSet) {
+        error = "Objekte dieses Typs können nicht in Datensätze geladen werden!";
+    } else if (const char* e =
+                   ReadXdfDataSet(file, target, file.GetTypeOrdinal(index, kXdfDataSet))) {
+        error = e;
+    }
+    if (target.count > 0) {
+        client_.NotifyDataSetsChanged(false);
+        client_.Chain().SetAllFlags(kSetRenamed, false);
+        AddRecentFile(name);
+    }
+    if (!error.empty()) FileErrorBox(&client_, name, error.c_str(), "Fehler", 0);
+    return target.count;
+}
+
 // --- Saving and export ------------------------------------------------------------
 
 bool DsetFiles::ChooseDataSets(std::vector<int32_t>& list, const char* caption) {
@@ -1180,6 +1206,23 @@ void Velquo::CmImportExcel() {
     NotifyDataSetsChanged(false);
     if (error && *error) FileErrorBox(this, name.c_str(), error, "Fehler", 0);
     data.SetOverrideName(nullptr);
+}
+
+void Velquo::CmFileInfo() {
+    // Only data-set records are loaded from the dialog; other objects it shows.
+    static const int32_t kLoadable[] = {kXdfDataSet, 0};
+    std::unique_ptr<ProfileKey> key(GetProfileKey(this, "Client", "InfoFName%d"));
+    ShowFileInfoDialog(this, key.get(), 1, kLoadable);
+}
+
+win::LRESULT Velquo::EvFileInfoRequest(win::WPARAM word, win::LPARAM record) {
+    const auto* request = reinterpret_cast<const FileInfoRequest*>(record);
+    // Objects the clipboard code does not copy are not copied by the client either.
+    if (!request || (word & kFileInfoCopy)) return 0;
+    return Files().LoadFromFileInfo(request->fileName.c_str(), request->what, request->objectIndex,
+                                    word == kFileInfoObject) > 0
+               ? 1
+               : 0;
 }
 
 void Velquo::SaveDataSetFile() {

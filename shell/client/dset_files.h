@@ -18,6 +18,9 @@ class TextFormat;
 class Velquo;
 class xdfile;
 
+// The main menu's file-information command.
+inline constexpr int CM_FILEINFO = 7162;
+
 // Modes of DsetFiles::ImportFile: 10 loads data sets (XDF only, the data-file
 // dialog); any other mode imports through the import dialog.
 inline constexpr int32_t kImportModeLoad = 10;
@@ -82,6 +85,10 @@ public:
     // target then points behind it.
     void NameImportedDataSet(ImportTarget& target, const char* name, const char* extra,
                              bool withFile);
+    // The file-information dialog's load request: one data-set record (`object`
+    // set, its directory index) or the whole file, into new data sets. The number
+    // of data sets filled.
+    int32_t LoadFromFileInfo(const char* name, int32_t what, int32_t index, bool object);
 
     // --- Saving and export. `list` holds data-set numbers counted from 0.
     // The data sets into an XDF container object not yet opened; with comments a

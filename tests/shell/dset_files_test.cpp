@@ -5,6 +5,7 @@
 
 #include "core/strings/new_str.h"
 #include "datafiles/asyst_file.h"
+#include "datafiles/dialogs/file_info_dialog.h"
 #include "datafiles/dialogs/save_query_dialogs.h"
 #include "datafiles/excelio/calc_app.h"
 #include "datafiles/excelio/sheet_exchange.h"
@@ -16,6 +17,9 @@
 #include "datafiles/xdf_container.h"
 #include "datafiles/xdf_layout.h"
 #include "excelio/office_fixture.h"
+#include "platform/qt/app.h"
+#include "platform/qt/controls.h"
+#include "platform/qt/file_dialog.h"
 #include "shell/client/dset_files.h"
 #include "temp_folder.h"
 #include "uikit/dialogs/input_dialogs.h"
@@ -26,6 +30,9 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+
+#include <QListWidget>
+#include <QTest>
 
 using win::TestDriver;
 
@@ -233,6 +240,55 @@ TEST_F(DsetFilesTest, OpenFromTheCommandLanguageReadsTheNumberedOrTheLastRecord)
     EXPECT_EQ(client->Files().ReqOpenDataSet(1, nullptr, 3), 1);
     EXPECT_STREQ(client->At(1)->Name(), "drei");
     EXPECT_EQ(client->Files().ReqOpenDataSet(5, file.c_str(), 1), 0) << "no such data set";
+}
+
+// The file-information command: the file chosen in the open dialog is listed,
+// and "Objekt laden" on the second data-set record loads that record alone into
+// the data set the user names.
+TEST_F(DsetFilesTest, TheFileInformationLoadsTheChosenDataSetRecord) {
+    const std::string file = folder.File("info.xdf");
+    WriteXdf(file, {{"eins", {1}}, {"zwei", {2, 4}}});
+    MakeSets(2);
+    std::vector<std::string> titles;
+    win::SetFileDialogHook([&](const win::FileDialogRequest& request) {
+        titles.push_back(request.title);
+        win::FileDialogResult result;
+        result.accepted = true;
+        result.names = {file};
+        return result;
+    });
+    std::string targetCaption;
+    driver.OnNextModal([&](win::Window& w) {
+        auto& d = D(w);
+        win::App::Instance().PumpWaitingMessages(); // the dialog asks for its file once it runs
+        EXPECT_EQ(d.GetDlgItemText(IDC_INFO_NAME), file);
+        auto* list = d.DlgItem<win::ListBox>(IDC_INFO_LIST);
+        ASSERT_NE(list, nullptr);
+        int row = -1, seen = 0;
+        for (int i = 0; i < list->GetCount() && row < 0; ++i)
+            if (list->GetString(i).rfind(" Datensatz", 0) == 0 && ++seen == 2) row = i;
+        ASSERT_GE(row, 0) << "two data-set records are listed";
+        QListWidget* l = list->List();
+        QTest::mouseClick(l->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          l->visualItemRect(l->item(row)).center());
+        EXPECT_EQ(d.GetDlgItemText(IDC_INFO_LOAD), "Objekt &laden");
+        driver.OnNextModal([&](win::Window& target) {
+            targetCaption = target.GetWindowText();
+            TestDriver::TypeText(target, IDC_INPUT_EDIT, "3");
+            TestDriver::Click(target, win::IDOK);
+        });
+        TestDriver::Click(d, IDC_INFO_LOAD);
+        TestDriver::Click(d, win::IDCANCEL);
+    });
+    client->Send(win::WM_COMMAND, CM_FILEINFO, 0);
+    win::SetFileDialogHook(nullptr);
+    EXPECT_EQ(driver.ModalRuns(), 2) << BoxTexts();
+    EXPECT_EQ(targetCaption, "Datensatzauswahl");
+    ASSERT_EQ(client->Count(), 3) << BoxTexts();
+    EXPECT_STREQ(client->At(2)->Name(), "zwei");
+    EXPECT_EQ(Values(client->At(2)->Y), (std::vector<double>{2, 4}));
+    EXPECT_EQ(client->At(2)->Source(), file);
+    EXPECT_TRUE(driver.Boxes().empty()) << BoxTexts();
 }
 
 // --- Saving and export -----------------------------------------------------------
