@@ -13,9 +13,12 @@
 #include <vector>
 
 class AsciiFile;
+struct BinImportFormat;
+struct SheetRangeOptions;
 class DataFile;
 class TextFormat;
 class Velquo;
+class VelquoData;
 class xdfile;
 
 // The main menu's file-information command.
@@ -75,12 +78,22 @@ public:
     const char* ImportAsystFile(int32_t handle, ImportTarget& target);
     const char* ImportTextData(int32_t handle, ImportTarget& target, TextFormat* format);
     const char* ImportSpreadsheet(ImportTarget& target);
-    const char* ImportBinaryData(int32_t handle, ImportTarget& target);
+    // `given` null: the remembered layout, edited in the dialog; a negative
+    // element type (complemented) is read without the dialog.
+    const char* ImportBinaryData(int32_t handle, ImportTarget& target,
+                                 BinImportFormat* given = nullptr);
     // The command language's OPEN into data set n: record r of an XDF file (r > 0;
     // r < 0 the last one, 0 the user picks), or a file of another kind; the file
     // is the given one, else the set's source, else the data-file dialog's name.
     // The number of data sets filled.
     int32_t ReqOpenDataSet(int32_t n, const char* name, int32_t record);
+    // The command language's OPENTXT, OPENBIN and OPENXLS into data set n, which
+    // they overwrite; without a name the set's source is read again. OPENTXT
+    // answers the number of data sets filled, the others whether no error arose;
+    // all answer 0 when data set n does not exist.
+    int32_t ReqImportText(int32_t n, const char* name, TextFormat* format);
+    bool ReqImportBinary(int32_t n, const char* name, BinImportFormat* format);
+    bool ReqImportSpreadsheet(int32_t n, const char* name, SheetRangeOptions* options);
     // The name " (file, extra)" and the source of the target's data set; the
     // target then points behind it.
     void NameImportedDataSet(ImportTarget& target, const char* name, const char* extra,
@@ -146,6 +159,11 @@ public:
     int32_t exportChecks = 0;
 
 private:
+    // The common start of the command language's imports: the file to read
+    // (given, else the set's source unless `keepSource` refuses it) becomes the
+    // import data's name, without a dialog; `held` keeps it alive meanwhile.
+    void PrepareRequestName(VelquoData& set, const char* name, bool (*keepSource)(const char*),
+                            std::string& held);
     const char* WriteTextNumbers(AsciiFile& file, int32_t n, int32_t layout,
                                  const TextExportFormat& format);
 
