@@ -822,7 +822,8 @@ bool DsetFiles::ReqImportSpreadsheet(int32_t n, const char* name, SheetRangeOpti
     SheetRangeOptions local = *options;
     if (intoSet) local.dataSet = &read;
     SheetImport record;
-    record.textState = options->textOut ? 0 : -1;
+    // The labels are collected for the set's name even when no text is asked for.
+    record.textState = 0;
     std::string error;
     DialogCellQuestions questions(&client_);
     const bool ok = ImportSpreadsheetFile(&questions, fileName.c_str(), record, &error, local) == 0;

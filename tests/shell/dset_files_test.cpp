@@ -481,6 +481,38 @@ TEST_F(DsetSaveTest, SavesAndExportsOfTheCommandLanguage) {
 
 // --- The spreadsheet path against a real headless Calc ------------------------------
 
+// OPENXLS into a data set: the range goes into the set named (overwritten, no
+// set inserted) with the sheet's name and the workbook as source; a range that
+// cannot be read leaves the set as it was and names the workbook in the box.
+TEST_F(DsetSaveTest, TheCommandLanguagesSheetImportFillsItsSetOrLeavesItAlone) {
+    SKIP_WITHOUT_OFFICE();
+    const std::string book = folder.File("blatt.xlsx");
+    client->Files().importData.SetOverrideName(book.c_str());
+    ASSERT_TRUE(client->Files().ExportDataSetsExcel(1, {1})) << BoxTexts();
+    const int32_t count = client->Count();
+    d2DSet scratch; // what the command language passes: its own view of the set
+    SheetRangeOptions options;
+    options.dataSet = &scratch;
+    options.sheetName = "Datensatz2";
+    options.flags = kSheetReadX | kSheetReadY | kSheetVectorsInTurn;
+    options.firstRow = 3;
+    ASSERT_TRUE(client->Files().ReqImportSpreadsheet(0, book.c_str(), &options)) << BoxTexts();
+    EXPECT_EQ(client->Count(), count);
+    EXPECT_EQ(Values(client->At(0)->X), (std::vector<double>{7, 8}));
+    EXPECT_EQ(Values(client->At(0)->Y), (std::vector<double>{70, 80}));
+    EXPECT_EQ(client->At(0)->Source(), book);
+    EXPECT_NE(std::string(client->At(0)->Name()).find("Datensatz2"), std::string::npos)
+        << client->At(0)->Name();
+
+    options.sheetName = "fehlt";
+    EXPECT_FALSE(client->Files().ReqImportSpreadsheet(0, book.c_str(), &options));
+    EXPECT_EQ(Values(client->At(0)->Y), (std::vector<double>{70, 80}));
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_TRUE(BoxSays(driver, 0, book)) << BoxTexts();
+    EXPECT_FALSE(client->Files().ReqImportSpreadsheet(7, book.c_str(), &options))
+        << "no such data set";
+}
+
 TEST_F(DsetSaveTest, AWorkbookExportReadsBackAndATypedSheetImportsByKind) {
     SKIP_WITHOUT_OFFICE();
     const std::string book = folder.File("export.xlsx");
