@@ -380,6 +380,24 @@ int32_t DsetFiles::ImportFile(int32_t mode, ImportTarget& target) {
     return target.count;
 }
 
+int32_t DsetFiles::ImportFiles(const std::vector<std::string>& names, int32_t index) {
+    ImportTarget target;
+    target.Init(nullptr);
+    target.index = index;
+    if (index >= 0) target.options = kImportOverwrite;
+    if (names.size() > 1) target.flags |= 1;
+    for (const std::string& name : names) {
+        target.fileName.Assign(name.c_str());
+        ImportFile(kImportModeAuto, target);
+        if (target.index == -2) break;
+    }
+    if (target.count > 0) {
+        client_.NotifyDataSetsChanged(false);
+        client_.Chain().SetAllFlags(kSetRenamed, false);
+    }
+    return target.count;
+}
+
 const char* DsetFiles::ReadXdfDataSets(xdfile& file, ImportTarget& target) {
     const int32_t count = file.CountEntries(kXdfDataSet);
     if (count <= 0) return kNoDataSets;
@@ -512,6 +530,9 @@ const char* DsetFiles::ImportTextData(int32_t handle, ImportTarget& target, Text
         AsciiFile probe;
         if (!probe.OpenFile(fileName, false)) format.DetectFromText(probe);
     }
+    // "Ok für alle" belongs to one series of files; a remembered format must not
+    // offer it to a later single file.
+    format.flags &= ~uint32_t(kTextOfferOkForAll | kTextOkForAll);
     if ((target.flags & 3) == 3) {
         format.flags |= kTextOfferOkForAll | kTextOkForAll;
     } else {

@@ -71,6 +71,11 @@ public:
     // reads it; the error is shown under the file name. The number of data sets
     // created.
     int32_t ImportFile(int32_t mode, ImportTarget& target);
+    // Several files in one go into consecutive data sets from `index` on (-1: the
+    // user chooses): the text-format dialog offers "Ok für alle", which reads the
+    // remaining text files without it. A cancelled dialog ends the series. The
+    // number of data sets filled.
+    int32_t ImportFiles(const std::vector<std::string>& names, int32_t index);
     // The data sets of an XDF container (the user picks them unless pick option
     // bit 1 is set); one data-set record; null or the error text.
     const char* ReadXdfDataSets(xdfile& file, ImportTarget& target);

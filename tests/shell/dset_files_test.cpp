@@ -7,6 +7,7 @@
 #include "datafiles/asyst_file.h"
 #include "datafiles/dialogs/file_info_dialog.h"
 #include "datafiles/dialogs/save_query_dialogs.h"
+#include "datafiles/dialogs/text_import_dialog.h"
 #include "datafiles/excelio/calc_app.h"
 #include "datafiles/excelio/sheet_exchange.h"
 #include "datafiles/excelio/sheet_import.h"
@@ -240,6 +241,35 @@ TEST_F(DsetFilesTest, OpenFromTheCommandLanguageReadsTheNumberedOrTheLastRecord)
     EXPECT_EQ(client->Files().ReqOpenDataSet(1, nullptr, 3), 1);
     EXPECT_STREQ(client->At(1)->Name(), "drei");
     EXPECT_EQ(client->Files().ReqOpenDataSet(5, file.c_str(), 1), 0) << "no such data set";
+}
+
+// Several text files in one go: the text-format dialog offers "Ok für alle" and,
+// chosen for the first file, is not shown for the second; a single file is
+// offered no such button.
+TEST_F(DsetFilesTest, OkForAllReadsTheFurtherTextFilesWithoutTheDialog) {
+    const std::string a = folder.File("a.txt");
+    const std::string b = folder.File("b.txt");
+    WriteText(a, "1 10\n2 20\n");
+    WriteText(b, "1 30\n2 40\n");
+    bool offered = false;
+    driver.OnNextModal([&](win::Window& w) {
+        offered = D(w).GetDlgItem(IDC_TEXT_OK_FOR_ALL)->IsWindowEnabled();
+        TestDriver::Click(w, IDC_TEXT_OK_FOR_ALL);
+    });
+    EXPECT_EQ(client->Files().ImportFiles({a, b}, 0), 2) << BoxTexts();
+    EXPECT_TRUE(offered);
+    EXPECT_EQ(driver.ModalRuns(), 1);
+    ASSERT_EQ(client->Count(), 2);
+    EXPECT_EQ(Values(client->At(0)->Y), (std::vector<double>{10, 20}));
+    EXPECT_EQ(Values(client->At(1)->Y), (std::vector<double>{30, 40}));
+    EXPECT_EQ(client->At(1)->Source(), b);
+
+    driver.OnNextModal([&](win::Window& w) {
+        offered = D(w).GetDlgItem(IDC_TEXT_OK_FOR_ALL)->IsWindowEnabled();
+        TestDriver::Click(w, win::IDOK);
+    });
+    EXPECT_EQ(client->Files().ImportFiles({a}, 0), 1);
+    EXPECT_FALSE(offered);
 }
 
 // The file-information command: the file chosen in the open dialog is listed,
