@@ -743,10 +743,10 @@ int32_t DsetFiles::ReqOpenDataSet(int32_t n, const char* name, int32_t record) {
     return target.count;
 }
 
-void DsetFiles::PrepareRequestName(VelquoData& set, const char* name,
-                                   bool (*keepSource)(const char*), std::string& held) {
+void DsetFiles::PrepareRequestName(const VelquoData& set, const char* name, bool useSource,
+                                   std::string& held) {
     held = name && *name ? name : "";
-    if (held.empty() && keepSource(set.Source().c_str())) held = set.Source();
+    if (held.empty() && useSource) held = set.Source();
     if (held.empty()) return;
     importData.SetName(held.c_str(), 1);
     // A pattern leaves the choice to the dialog.
@@ -792,7 +792,7 @@ int32_t DsetFiles::ReqImportText(int32_t n, const char* name, TextFormat* format
     VelquoData* set = client_.At(n);
     if (!set) return 0;
     std::string held;
-    PrepareRequestName(*set, name, &SourceImportable, held);
+    PrepareRequestName(*set, name, SourceImportable(set->Source().c_str()), held);
     importData.SetFilterIndex(1);
     ImportTarget target;
     RequestImport(*this, client_, target, "Text-Datei importieren (*.txt)",
@@ -808,7 +808,7 @@ bool DsetFiles::ReqImportBinary(int32_t n, const char* name, BinImportFormat* fo
     VelquoData* set = client_.At(n);
     if (!set) return false;
     std::string held;
-    PrepareRequestName(*set, name, &SourceImportable, held);
+    PrepareRequestName(*set, name, SourceImportable(set->Source().c_str()), held);
     importData.SetFilterIndex(7);
     ImportTarget target;
     return RequestImport(*this, client_, target, "Datei im Binärformat importieren",
@@ -824,13 +824,8 @@ bool DsetFiles::ReqImportSpreadsheet(int32_t n, const char* name, SheetRangeOpti
     VelquoData* set = client_.At(n);
     if (!set || !options) return false;
     const bool intoSet = options->dataSet != nullptr;
-    std::string held = name && *name ? name : "";
-    if (held.empty() && intoSet && IsSpreadsheetFileName(set->Source().c_str()))
-        held = set->Source();
-    if (!held.empty()) {
-        importData.SetName(held.c_str(), 1);
-        if (held.find_first_of("*?") == std::string::npos) importData.SetOverrideName(held.c_str());
-    }
+    std::string held;
+    PrepareRequestName(*set, name, intoSet && IsSpreadsheetFileName(set->Source().c_str()), held);
     importData.SetFilterIndex(4);
     if (!AskImportFileName(importData, "Excel-Datei importieren")) {
         importData.SetOverrideName(nullptr);

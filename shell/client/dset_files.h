@@ -165,9 +165,9 @@ public:
 
 private:
     // The common start of the command language's imports: the file to read
-    // (given, else the set's source unless `keepSource` refuses it) becomes the
-    // import data's name, without a dialog; `held` keeps it alive meanwhile.
-    void PrepareRequestName(VelquoData& set, const char* name, bool (*keepSource)(const char*),
+    // (given, else the set's source when `useSource`) becomes the import data's
+    // name, without a dialog; `held` keeps it alive meanwhile.
+    void PrepareRequestName(const VelquoData& set, const char* name, bool useSource,
                             std::string& held);
     const char* WriteTextNumbers(AsciiFile& file, int32_t n, int32_t layout,
                                  const TextExportFormat& format);
