@@ -7,6 +7,7 @@
 #include "shell/client/dset_files.h"
 
 #include "core/datasets/dset_classify.h"
+#include "datafiles/dialogs/file_info_dialog.h"
 #include "platform/qt/menu.h"
 #include "shell/client/velquo.h"
 #include "shell/docwin/dmdi_child.h"
@@ -172,6 +173,8 @@ const ResponseTable& VelquoCommandTable::ClassResponseTable() {
         OnMessage<&Velquo::EvFilesDropped>(WM_FILESDROPPED),
         OnMessage<&Velquo::EvProjectMenu>(WM_PROJECTMENU),
         OnMessage<&Velquo::EvOpenRecent>(WM_OPENRECENT),
+        OnCommand<&Velquo::CmFileInfo>(CM_FILEINFO),
+        OnMessage<&Velquo::EvFileInfoRequest>(WM_FILEINFO_REQUEST),
         OnCommand<&Velquo::CmStartupManager>(CM_STARTUPMANAGER),
         OnCommand<&Velquo::CmMenuOpened>(CM_INITMENU),
         OnCommandRange<&Velquo::CmQuickSelect>(CM_QUICKSET_FIRST, CM_QUICKSET_LAST),
@@ -308,6 +311,7 @@ bool Velquo::EvCommandEnable(CommandEnabler& ce) {
         ce.Enable(true);
         return true;
     case CM_RECENTPROJECTS:
+    case CM_FILEINFO:
     case CM_EXIT:
         ce.Enable(true);
         return true;

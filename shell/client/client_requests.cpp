@@ -11,6 +11,7 @@
 #include "core/strings/new_str.h"
 #include "platform/base/win_constants.h"
 #include "shell/app/app_services.h"
+#include "shell/client/dset_files.h"
 #include "shell/client/velquo.h"
 #include "shell/shell_messages.h"
 
@@ -254,6 +255,19 @@ bool Velquo::DataSetCodeRequest(ClientRequest& r) {
         return true;
     case 1015:
         RenameDataSet(n, r.PtrB<const char>());
+        return true;
+    case 1017:
+        r.Value = Files().ReqOpenDataSet(n, r.PtrB<const char>(), int32_t(r.ArgC));
+        return true;
+    case 1018:
+        r.Value = Files().ReqImportText(n, r.PtrB<const char>(), r.PtrC<TextFormat>());
+        return true;
+    case 1019:
+        r.Value = Files().ReqImportBinary(n, r.PtrB<const char>(), r.PtrC<BinImportFormat>());
+        return true;
+    case 1020:
+        r.Value =
+            Files().ReqImportSpreadsheet(n, r.PtrB<const char>(), r.PtrC<SheetRangeOptions>());
         return true;
     case 1027:
         r.Value = (set->flags & kSetUnsaved) ? 1 : 0;

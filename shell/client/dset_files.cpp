@@ -10,6 +10,7 @@
 #include "datafiles/ascii_file.h"
 #include "datafiles/asyst_file.h"
 #include "datafiles/dialogs/bin_format_dialog.h"
+#include "datafiles/dialogs/file_info_dialog.h"
 #include "datafiles/dialogs/import_files.h"
 #include "datafiles/dialogs/save_query_dialogs.h"
 #include "datafiles/dialogs/text_import_dialog.h"
@@ -19,6 +20,7 @@
 #include "datafiles/file_errors.h"
 #include "datafiles/file_handles.h"
 #include "datafiles/iv_file.h"
+#include "datafiles/path_names.h"
 #include "datafiles/random_file.h"
 #include "datafiles/sheet_range_options.h"
 #include "datafiles/text_format.h"
@@ -378,6 +380,24 @@ int32_t DsetFiles::ImportFile(int32_t mode, ImportTarget& target) {
     return target.count;
 }
 
+int32_t DsetFiles::ImportFiles(const std::vector<std::string>& names, int32_t index) {
+    ImportTarget target;
+    target.Init(nullptr);
+    target.index = index;
+    if (index >= 0) target.options = kImportOverwrite;
+    if (names.size() > 1) target.flags |= 1;
+    for (const std::string& name : names) {
+        target.fileName.Assign(name.c_str());
+        ImportFile(kImportModeAuto, target);
+        if (target.index == -2) break;
+    }
+    if (target.count > 0) {
+        client_.NotifyDataSetsChanged(false);
+        client_.Chain().SetAllFlags(kSetRenamed, false);
+    }
+    return target.count;
+}
+
 const char* DsetFiles::ReadXdfDataSets(xdfile& file, ImportTarget& target) {
     const int32_t count = file.CountEntries(kXdfDataSet);
     if (count <= 0) return kNoDataSets;
@@ -465,17 +485,23 @@ const char* DsetFiles::ImportAsystFile(int32_t handle, ImportTarget& target) {
     return nullptr;
 }
 
-const char* DsetFiles::ImportBinaryData(int32_t handle, ImportTarget& target) {
+const char* DsetFiles::ImportBinaryData(int32_t handle, ImportTarget& target,
+                                        BinImportFormat* given) {
     static BinImportFormat remembered = DefaultBinImportFormat;
-    BinImportFormat format = remembered;
+    BinImportFormat format = given ? *given : remembered;
     RandomImport file;
     if (const char* error = file.Attach(handle)) return error;
     const int64_t length = file.Length();
-    if (RunBinFmtDialog(&client_, &format, length, target.fileName.Text()) != 1) {
-        file.Detach();
-        return "";
+    if (format.elementType < 0) {
+        format.elementType = ~format.elementType;
+    } else {
+        if (RunBinFmtDialog(&client_, &format, length, target.fileName.Text()) != 1) {
+            file.Detach();
+            return "";
+        }
+        remembered = format;
     }
-    remembered = format;
+    if (given) *given = format;
     Arry values;
     const char* error = file.ReadArray(values, format);
     file.Detach();
@@ -504,6 +530,9 @@ const char* DsetFiles::ImportTextData(int32_t handle, ImportTarget& target, Text
         AsciiFile probe;
         if (!probe.OpenFile(fileName, false)) format.DetectFromText(probe);
     }
+    // "Ok für alle" belongs to one series of files; a remembered format must not
+    // offer it to a later single file.
+    format.flags &= ~uint32_t(kTextOfferOkForAll | kTextOkForAll);
     if ((target.flags & 3) == 3) {
         format.flags |= kTextOfferOkForAll | kTextOkForAll;
     } else {
@@ -711,6 +740,160 @@ int32_t DsetFiles::ReqOpenDataSet(int32_t n, const char* name, int32_t record) {
     }
     ::close(handle);
     if (!error.empty()) FileErrorBox(&client_, fileName.c_str(), error.c_str(), "Fehler", 0);
+    return target.count;
+}
+
+void DsetFiles::PrepareRequestName(const VelquoData& set, const char* name, bool useSource,
+                                   std::string& held) {
+    held = name && *name ? name : "";
+    if (held.empty() && useSource) held = set.Source();
+    if (held.empty()) return;
+    importData.SetName(held.c_str(), 1);
+    // A pattern leaves the choice to the dialog.
+    if (held.find_first_of("*?") == std::string::npos) importData.SetOverrideName(held.c_str());
+}
+
+namespace {
+
+// A set's source may be read again unless it is a data file of the program's own,
+// which OPEN reads.
+bool SourceImportable(const char* source) {
+    return *source && !HasExtension(source, "xdf");
+}
+
+// The import of the command language into data set n: the file opened through
+// the import data, then `read` on its handle; the windows are told, the error
+// shown. The error text, or null.
+template <class Read>
+bool RequestImport(DsetFiles& files, Velquo& client, ImportTarget& target, const char* title,
+                   Read read) {
+    FileDialogData& data = files.importData;
+    ImportFileError openError;
+    const int32_t handle = OpenImportFile(data, title, openError);
+    std::string error = openError.text ? openError.text : "";
+    if (handle > 0) {
+        target.Init(data.GetName());
+        if (const char* e = read(handle, target)) error = e;
+        ::close(handle);
+        client.NotifyDataSetsChanged(false);
+        client.Chain().SetAllFlags(kSetRenamed, false);
+        if (target.count > 0) files.AddRecentFile(data.GetName());
+    } else if (!openError.text) {
+        error = ""; // cancelled
+    }
+    if (!error.empty()) data.ShowErrorCaption(error.c_str(), openError.caption);
+    data.SetOverrideName(nullptr);
+    return handle > 0 && error.empty();
+}
+
+} // namespace
+
+int32_t DsetFiles::ReqImportText(int32_t n, const char* name, TextFormat* format) {
+    VelquoData* set = client_.At(n);
+    if (!set) return 0;
+    std::string held;
+    PrepareRequestName(*set, name, SourceImportable(set->Source().c_str()), held);
+    importData.SetFilterIndex(1);
+    ImportTarget target;
+    RequestImport(*this, client_, target, "Text-Datei importieren (*.txt)",
+                  [&](int32_t handle, ImportTarget& t) {
+                      t.index = n;
+                      t.options = kImportOverwrite;
+                      return ImportTextData(handle, t, format);
+                  });
+    return target.count;
+}
+
+bool DsetFiles::ReqImportBinary(int32_t n, const char* name, BinImportFormat* format) {
+    VelquoData* set = client_.At(n);
+    if (!set) return false;
+    std::string held;
+    PrepareRequestName(*set, name, SourceImportable(set->Source().c_str()), held);
+    importData.SetFilterIndex(7);
+    ImportTarget target;
+    return RequestImport(*this, client_, target, "Datei im Binärformat importieren",
+                         [&](int32_t handle, ImportTarget& t) {
+                             t.index = n;
+                             // Into the first set the user's last target choice holds.
+                             if (n != 0) t.options = kImportOverwrite;
+                             return ImportBinaryData(handle, t, format);
+                         });
+}
+
+bool DsetFiles::ReqImportSpreadsheet(int32_t n, const char* name, SheetRangeOptions* options) {
+    VelquoData* set = client_.At(n);
+    if (!set || !options) return false;
+    const bool intoSet = options->dataSet != nullptr;
+    std::string held;
+    PrepareRequestName(*set, name, intoSet && IsSpreadsheetFileName(set->Source().c_str()), held);
+    importData.SetFilterIndex(4);
+    if (!AskImportFileName(importData, "Excel-Datei importieren")) {
+        importData.SetOverrideName(nullptr);
+        return false;
+    }
+    const std::string fileName = importData.GetName();
+    // The range is read into a set of its own, so that a failed read leaves data
+    // set n as it was.
+    d2DSet read;
+    SheetRangeOptions local = *options;
+    if (intoSet) local.dataSet = &read;
+    SheetImport record;
+    // The labels are collected for the set's name even when no text is asked for.
+    record.textState = 0;
+    std::string error;
+    DialogCellQuestions questions(&client_);
+    const bool ok = ImportSpreadsheetFile(&questions, fileName.c_str(), record, &error, local) == 0;
+    if (ok && intoSet) {
+        ImportTarget target;
+        target.Init(fileName.c_str());
+        target.index = n;
+        target.options = kImportOverwrite;
+        const uint32_t fields = options->flags & (kSheetReadX | kSheetReadY | kSheetReadZ);
+        const auto given = [&](uint32_t bit, const Arry& a) {
+            return (fields & bit) && a.NumDims() > 0 ? &a : nullptr;
+        };
+        const Arry* x = given(kSheetReadX, read.X);
+        const Arry* y = given(kSheetReadY, read.Y);
+        const Arry* z = given(kSheetReadZ, read.Z);
+        if (fields &&
+            AssignImportedDataSet(*this, target, x, y, z, 0, true, false, &target.options)) {
+            NameImportedDataSet(target, record.sheetName.c_str(), nullptr, true);
+        } else {
+            set->SetSource(fileName.c_str());
+        }
+        AddRecentFile(fileName.c_str());
+    }
+    if (ok && options->textOut) record.JoinTexts(*options->textOut, "\t", false);
+    client_.NotifyDataSetsChanged(false);
+    client_.Chain().SetAllFlags(kSetRenamed, false);
+    if (!ok && !error.empty())
+        FileErrorBox(&client_, fileName.c_str(), error.c_str(), "Excel-Import", 0);
+    importData.SetOverrideName(nullptr);
+    return ok;
+}
+
+int32_t DsetFiles::LoadFromFileInfo(const char* name, int32_t what, int32_t index, bool object) {
+    if (!name || !*name) return 0;
+    if (!object || what != kInfoKindXdf || index < 0)
+        return client_.ImportFileInto(kImportModeAuto, name, -1);
+    xdfile file;
+    std::string error;
+    ImportTarget target;
+    target.Init(name);
+    if (const char* e = file.OpenFile(name, false)) {
+        error = e;
+    } else if (file.GetEntryType(index) != kXdfDataSet) {
+        error = "Objekte dieses Typs können nicht in Datensätze geladen werden!";
+    } else if (const char* e =
+                   ReadXdfDataSet(file, target, file.GetTypeOrdinal(index, kXdfDataSet))) {
+        error = e;
+    }
+    if (target.count > 0) {
+        client_.NotifyDataSetsChanged(false);
+        client_.Chain().SetAllFlags(kSetRenamed, false);
+        AddRecentFile(name);
+    }
+    if (!error.empty()) FileErrorBox(&client_, name, error.c_str(), "Fehler", 0);
     return target.count;
 }
 
@@ -1180,6 +1363,23 @@ void Velquo::CmImportExcel() {
     NotifyDataSetsChanged(false);
     if (error && *error) FileErrorBox(this, name.c_str(), error, "Fehler", 0);
     data.SetOverrideName(nullptr);
+}
+
+void Velquo::CmFileInfo() {
+    // Only data-set records are loaded from the dialog; other objects it shows.
+    static const int32_t kLoadable[] = {kXdfDataSet, 0};
+    std::unique_ptr<ProfileKey> key(GetProfileKey(this, "Client", "InfoFName%d"));
+    ShowFileInfoDialog(this, key.get(), 1, kLoadable);
+}
+
+win::LRESULT Velquo::EvFileInfoRequest(win::WPARAM word, win::LPARAM record) {
+    const auto* request = reinterpret_cast<const FileInfoRequest*>(record);
+    // Objects the clipboard code does not copy are not copied by the client either.
+    if (!request || (word & kFileInfoCopy)) return 0;
+    return Files().LoadFromFileInfo(request->fileName.c_str(), request->what, request->objectIndex,
+                                    word == kFileInfoObject) > 0
+               ? 1
+               : 0;
 }
 
 void Velquo::SaveDataSetFile() {

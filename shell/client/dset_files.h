@@ -13,10 +13,16 @@
 #include <vector>
 
 class AsciiFile;
+struct BinImportFormat;
+struct SheetRangeOptions;
 class DataFile;
 class TextFormat;
 class Velquo;
+class VelquoData;
 class xdfile;
+
+// The main menu's file-information command.
+inline constexpr int CM_FILEINFO = 7162;
 
 // Modes of DsetFiles::ImportFile: 10 loads data sets (XDF only, the data-file
 // dialog); any other mode imports through the import dialog.
@@ -65,6 +71,11 @@ public:
     // reads it; the error is shown under the file name. The number of data sets
     // created.
     int32_t ImportFile(int32_t mode, ImportTarget& target);
+    // Several files in one go into consecutive data sets from `index` on (-1: the
+    // user chooses): the text-format dialog offers "Ok für alle", which reads the
+    // remaining text files without it. A cancelled dialog ends the series. The
+    // number of data sets filled.
+    int32_t ImportFiles(const std::vector<std::string>& names, int32_t index);
     // The data sets of an XDF container (the user picks them unless pick option
     // bit 1 is set); one data-set record; null or the error text.
     const char* ReadXdfDataSets(xdfile& file, ImportTarget& target);
@@ -72,16 +83,30 @@ public:
     const char* ImportAsystFile(int32_t handle, ImportTarget& target);
     const char* ImportTextData(int32_t handle, ImportTarget& target, TextFormat* format);
     const char* ImportSpreadsheet(ImportTarget& target);
-    const char* ImportBinaryData(int32_t handle, ImportTarget& target);
+    // `given` null: the remembered layout, edited in the dialog; a negative
+    // element type (complemented) is read without the dialog.
+    const char* ImportBinaryData(int32_t handle, ImportTarget& target,
+                                 BinImportFormat* given = nullptr);
     // The command language's OPEN into data set n: record r of an XDF file (r > 0;
     // r < 0 the last one, 0 the user picks), or a file of another kind; the file
     // is the given one, else the set's source, else the data-file dialog's name.
     // The number of data sets filled.
     int32_t ReqOpenDataSet(int32_t n, const char* name, int32_t record);
+    // The command language's OPENTXT, OPENBIN and OPENXLS into data set n, which
+    // they overwrite; without a name the set's source is read again. OPENTXT
+    // answers the number of data sets filled, the others whether no error arose;
+    // all answer 0 when data set n does not exist.
+    int32_t ReqImportText(int32_t n, const char* name, TextFormat* format);
+    bool ReqImportBinary(int32_t n, const char* name, BinImportFormat* format);
+    bool ReqImportSpreadsheet(int32_t n, const char* name, SheetRangeOptions* options);
     // The name " (file, extra)" and the source of the target's data set; the
     // target then points behind it.
     void NameImportedDataSet(ImportTarget& target, const char* name, const char* extra,
                              bool withFile);
+    // The file-information dialog's load request: one data-set record (`object`
+    // set, its directory index) or the whole file, into new data sets. The number
+    // of data sets filled.
+    int32_t LoadFromFileInfo(const char* name, int32_t what, int32_t index, bool object);
 
     // --- Saving and export. `list` holds data-set numbers counted from 0.
     // The data sets into an XDF container object not yet opened; with comments a
@@ -139,6 +164,11 @@ public:
     int32_t exportChecks = 0;
 
 private:
+    // The common start of the command language's imports: the file to read
+    // (given, else the set's source when `useSource`) becomes the import data's
+    // name, without a dialog; `held` keeps it alive meanwhile.
+    void PrepareRequestName(const VelquoData& set, const char* name, bool useSource,
+                            std::string& held);
     const char* WriteTextNumbers(AsciiFile& file, int32_t n, int32_t layout,
                                  const TextExportFormat& format);
 

@@ -236,6 +236,8 @@ public:
     void CmImportText();
     void CmImportCurves();
     void CmImportExcel();
+    void CmFileInfo();
+    win::LRESULT EvFileInfoRequest(win::WPARAM word, win::LPARAM record);
     void SaveDataSetFile();
     void CmExportText();
     void CmExportExcel();

@@ -3,13 +3,18 @@
 // windows send directly.
 #include "shell_fixture.h"
 
+#include "dset_test_support.h"
+
 #include "cmdlang/cmd_eval.h"
 #include "cmdlang/data_set_access.h"
 #include "core/arrays/arry.h"
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_request.h"
 #include "shell/shell_messages.h"
+#include "temp_folder.h"
 
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -84,6 +89,58 @@ protected:
     ScriptHost host;
     DataSetAccess access;
 };
+
+// The file imports of the command language overwrite the set they name: a text
+// file through the text-import dialog (again from the set's own file when no name
+// is given), and raw doubles without the binary-format dialog.
+TEST_F(RequestTest, ScriptsImportTextAndBinaryFilesIntoTheirSet) {
+    TempFolder folder;
+    Name({"A", "B"});
+    const std::string text = folder.File("werte.txt");
+    std::ofstream(text) << "1 10\n2 20\n3 30\n";
+    int32_t dialogs = 0;
+    const auto confirm = [&] {
+        driver.OnNextModal([&](win::Window& w) {
+            ++dialogs;
+            win::TestDriver::Click(w, win::IDOK);
+        });
+    };
+    confirm();
+    EXPECT_EQ(Run(("? DS(2).OPENTXT(\"" + text + "\")").c_str()), kCmdOk) << host.error;
+    EXPECT_EQ(host.printed.find('1'), 0u) << host.printed; // one set filled
+    EXPECT_EQ(dialogs, 1);
+    ASSERT_EQ(client->Count(), 2) << "the set is overwritten, none inserted";
+    EXPECT_EQ(Values(client->At(1)->Y), (std::vector<double>{10, 20, 30}));
+    EXPECT_EQ(client->At(1)->Source(), text);
+
+    std::ofstream(text) << "1 7\n2 8\n";
+    confirm();
+    EXPECT_EQ(Run("DS(2).OPENTXT()"), kCmdOk) << host.error;
+    EXPECT_EQ(Values(client->At(1)->Y), (std::vector<double>{7, 8}))
+        << "the set's own file is read again";
+
+    const std::string raw = folder.File("roh.bin");
+    const double values[3] = {1.5, -2, 4};
+    std::ofstream(raw, std::ios::binary)
+        .write(reinterpret_cast<const char*>(values), sizeof values);
+    // Type 7 (Double), all values, offset 0, no gap, into Y, without the dialog.
+    host.printed.clear();
+    // The first set holds an X, which the user keeps when asked.
+    const std::vector<double> oldX = Values(client->At(0)->X);
+    ASSERT_FALSE(oldX.empty());
+    driver.AnswerNextBox(win::IDNO);
+    EXPECT_EQ(Run(("? DS(1).OPENBIN(\"" + raw + "\", 7, -1, 0, 0, 1, -1)").c_str()), kCmdOk)
+        << host.error;
+    EXPECT_EQ(host.printed.find('1'), 0u) << host.printed;
+    EXPECT_EQ(dialogs, 2);
+    ASSERT_EQ(client->Count(), 2);
+    EXPECT_EQ(Values(client->At(0)->Y), (std::vector<double>{1.5, -2, 4}));
+    EXPECT_EQ(std::strncmp(client->At(0)->Name(), "Binärimport @ 0, Typ Double", 27), 0)
+        << client->At(0)->Name();
+    EXPECT_EQ(Values(client->At(0)->X), oldX);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_NE(driver.Boxes()[0].text.find("Das X-Feld von Datensatz 1"), std::string::npos);
+}
 
 TEST_F(RequestTest, ScriptsCreateInsertAndRemoveSetsOfTheClient) {
     Name({"A", "B"});

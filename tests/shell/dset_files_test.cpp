@@ -5,7 +5,9 @@
 
 #include "core/strings/new_str.h"
 #include "datafiles/asyst_file.h"
+#include "datafiles/dialogs/file_info_dialog.h"
 #include "datafiles/dialogs/save_query_dialogs.h"
+#include "datafiles/dialogs/text_import_dialog.h"
 #include "datafiles/excelio/calc_app.h"
 #include "datafiles/excelio/sheet_exchange.h"
 #include "datafiles/excelio/sheet_import.h"
@@ -16,6 +18,9 @@
 #include "datafiles/xdf_container.h"
 #include "datafiles/xdf_layout.h"
 #include "excelio/office_fixture.h"
+#include "platform/qt/app.h"
+#include "platform/qt/controls.h"
+#include "platform/qt/file_dialog.h"
 #include "shell/client/dset_files.h"
 #include "temp_folder.h"
 #include "uikit/dialogs/input_dialogs.h"
@@ -26,6 +31,9 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+
+#include <QListWidget>
+#include <QTest>
 
 using win::TestDriver;
 
@@ -235,6 +243,84 @@ TEST_F(DsetFilesTest, OpenFromTheCommandLanguageReadsTheNumberedOrTheLastRecord)
     EXPECT_EQ(client->Files().ReqOpenDataSet(5, file.c_str(), 1), 0) << "no such data set";
 }
 
+// Several text files in one go: the text-format dialog offers "Ok für alle" and,
+// chosen for the first file, is not shown for the second; a single file is
+// offered no such button.
+TEST_F(DsetFilesTest, OkForAllReadsTheFurtherTextFilesWithoutTheDialog) {
+    const std::string a = folder.File("a.txt");
+    const std::string b = folder.File("b.txt");
+    WriteText(a, "1 10\n2 20\n");
+    WriteText(b, "1 30\n2 40\n");
+    bool offered = false;
+    driver.OnNextModal([&](win::Window& w) {
+        offered = D(w).GetDlgItem(IDC_TEXT_OK_FOR_ALL)->IsWindowEnabled();
+        TestDriver::Click(w, IDC_TEXT_OK_FOR_ALL);
+    });
+    EXPECT_EQ(client->Files().ImportFiles({a, b}, 0), 2) << BoxTexts();
+    EXPECT_TRUE(offered);
+    EXPECT_EQ(driver.ModalRuns(), 1);
+    ASSERT_EQ(client->Count(), 2);
+    EXPECT_EQ(Values(client->At(0)->Y), (std::vector<double>{10, 20}));
+    EXPECT_EQ(Values(client->At(1)->Y), (std::vector<double>{30, 40}));
+    EXPECT_EQ(client->At(1)->Source(), b);
+
+    driver.OnNextModal([&](win::Window& w) {
+        offered = D(w).GetDlgItem(IDC_TEXT_OK_FOR_ALL)->IsWindowEnabled();
+        TestDriver::Click(w, win::IDOK);
+    });
+    EXPECT_EQ(client->Files().ImportFiles({a}, 0), 1);
+    EXPECT_FALSE(offered);
+}
+
+// The file-information command: the file chosen in the open dialog is listed,
+// and "Objekt laden" on the second data-set record loads that record alone into
+// the data set the user names.
+TEST_F(DsetFilesTest, TheFileInformationLoadsTheChosenDataSetRecord) {
+    const std::string file = folder.File("info.xdf");
+    WriteXdf(file, {{"eins", {1}}, {"zwei", {2, 4}}});
+    MakeSets(2);
+    std::vector<std::string> titles;
+    win::SetFileDialogHook([&](const win::FileDialogRequest& request) {
+        titles.push_back(request.title);
+        win::FileDialogResult result;
+        result.accepted = true;
+        result.names = {file};
+        return result;
+    });
+    std::string targetCaption;
+    driver.OnNextModal([&](win::Window& w) {
+        auto& d = D(w);
+        win::App::Instance().PumpWaitingMessages(); // the dialog asks for its file once it runs
+        EXPECT_EQ(d.GetDlgItemText(IDC_INFO_NAME), file);
+        auto* list = d.DlgItem<win::ListBox>(IDC_INFO_LIST);
+        ASSERT_NE(list, nullptr);
+        int row = -1, seen = 0;
+        for (int i = 0; i < list->GetCount() && row < 0; ++i)
+            if (list->GetString(i).rfind(" Datensatz", 0) == 0 && ++seen == 2) row = i;
+        ASSERT_GE(row, 0) << "two data-set records are listed";
+        QListWidget* l = list->List();
+        QTest::mouseClick(l->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          l->visualItemRect(l->item(row)).center());
+        EXPECT_EQ(d.GetDlgItemText(IDC_INFO_LOAD), "Objekt &laden");
+        driver.OnNextModal([&](win::Window& target) {
+            targetCaption = target.GetWindowText();
+            TestDriver::TypeText(target, IDC_INPUT_EDIT, "3");
+            TestDriver::Click(target, win::IDOK);
+        });
+        TestDriver::Click(d, IDC_INFO_LOAD);
+        TestDriver::Click(d, win::IDCANCEL);
+    });
+    client->Send(win::WM_COMMAND, CM_FILEINFO, 0);
+    win::SetFileDialogHook(nullptr);
+    EXPECT_EQ(driver.ModalRuns(), 2) << BoxTexts();
+    EXPECT_EQ(targetCaption, "Datensatzauswahl");
+    ASSERT_EQ(client->Count(), 3) << BoxTexts();
+    EXPECT_STREQ(client->At(2)->Name(), "zwei");
+    EXPECT_EQ(Values(client->At(2)->Y), (std::vector<double>{2, 4}));
+    EXPECT_EQ(client->At(2)->Source(), file);
+    EXPECT_TRUE(driver.Boxes().empty()) << BoxTexts();
+}
+
 // --- Saving and export -----------------------------------------------------------
 
 class DsetSaveTest : public DsetFilesTest {
@@ -424,6 +510,38 @@ TEST_F(DsetSaveTest, SavesAndExportsOfTheCommandLanguage) {
 }
 
 // --- The spreadsheet path against a real headless Calc ------------------------------
+
+// OPENXLS into a data set: the range goes into the set named (overwritten, no
+// set inserted) with the sheet's name and the workbook as source; a range that
+// cannot be read leaves the set as it was and names the workbook in the box.
+TEST_F(DsetSaveTest, TheCommandLanguagesSheetImportFillsItsSetOrLeavesItAlone) {
+    SKIP_WITHOUT_OFFICE();
+    const std::string book = folder.File("blatt.xlsx");
+    client->Files().importData.SetOverrideName(book.c_str());
+    ASSERT_TRUE(client->Files().ExportDataSetsExcel(1, {1})) << BoxTexts();
+    const int32_t count = client->Count();
+    d2DSet scratch; // what the command language passes: its own view of the set
+    SheetRangeOptions options;
+    options.dataSet = &scratch;
+    options.sheetName = "Datensatz2";
+    options.flags = kSheetReadX | kSheetReadY | kSheetVectorsInTurn;
+    options.firstRow = 3;
+    ASSERT_TRUE(client->Files().ReqImportSpreadsheet(0, book.c_str(), &options)) << BoxTexts();
+    EXPECT_EQ(client->Count(), count);
+    EXPECT_EQ(Values(client->At(0)->X), (std::vector<double>{7, 8}));
+    EXPECT_EQ(Values(client->At(0)->Y), (std::vector<double>{70, 80}));
+    EXPECT_EQ(client->At(0)->Source(), book);
+    EXPECT_NE(std::string(client->At(0)->Name()).find("Datensatz2"), std::string::npos)
+        << client->At(0)->Name();
+
+    options.sheetName = "fehlt";
+    EXPECT_FALSE(client->Files().ReqImportSpreadsheet(0, book.c_str(), &options));
+    EXPECT_EQ(Values(client->At(0)->Y), (std::vector<double>{70, 80}));
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_TRUE(BoxSays(driver, 0, book)) << BoxTexts();
+    EXPECT_FALSE(client->Files().ReqImportSpreadsheet(7, book.c_str(), &options))
+        << "no such data set";
+}
 
 TEST_F(DsetSaveTest, AWorkbookExportReadsBackAndATypedSheetImportsByKind) {
     SKIP_WITHOUT_OFFICE();
