@@ -174,6 +174,8 @@ const ResponseTable& VelquoCommandTable::ClassResponseTable() {
         OnMessage<&Velquo::EvProjectMenu>(WM_PROJECTMENU),
         OnMessage<&Velquo::EvOpenRecent>(WM_OPENRECENT),
         OnCommand<&Velquo::CmFileInfo>(CM_FILEINFO),
+        OnCommand<&Velquo::LoadDataSetFile>(CM_LOADDATASETS),
+        OnCommand<&Velquo::SaveDataSetFile>(CM_SAVEDATASETS),
         OnMessage<&Velquo::EvFileInfoRequest>(WM_FILEINFO_REQUEST),
         OnCommand<&Velquo::CmStartupManager>(CM_STARTUPMANAGER),
         OnCommand<&Velquo::CmMenuOpened>(CM_INITMENU),
@@ -311,7 +313,9 @@ bool Velquo::EvCommandEnable(CommandEnabler& ce) {
         ce.Enable(true);
         return true;
     case CM_RECENTPROJECTS:
+    case CM_LOADDATASETS:
     case CM_FILEINFO:
+    case CM_SAVEDATASETS:
     case CM_EXIT:
         ce.Enable(true);
         return true;

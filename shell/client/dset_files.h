@@ -22,7 +22,9 @@ class VelquoData;
 class xdfile;
 
 // The main menu's file-information command.
+inline constexpr int CM_LOADDATASETS = 7161;
 inline constexpr int CM_FILEINFO = 7162;
+inline constexpr int CM_SAVEDATASETS = 7163;
 
 // Modes of DsetFiles::ImportFile: 10 loads data sets (XDF only, the data-file
 // dialog); any other mode imports through the import dialog.

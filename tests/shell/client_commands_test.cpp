@@ -172,8 +172,11 @@ TEST_F(CommandTest, CommandsReachTheirOperations) {
 }
 
 TEST_F(CommandTest, CommandsOfMissingSubsystemsStayGreyUntilInstalled) {
-    EXPECT_FALSE(Enabled(7161));
+    EXPECT_FALSE(Enabled(7165));
     EXPECT_FALSE(Enabled(7181));
+    // Loading and saving data sets are the client's own.
+    EXPECT_TRUE(Enabled(7161));
+    EXPECT_TRUE(Enabled(7163));
     EXPECT_FALSE(Enabled(7494));
     EXPECT_TRUE(Enabled(shell::CM_OPTICSWINDOW));
     SetClientCommand(7492, 7497, [](Velquo&, int id) { Record("window " + std::to_string(id)); });
