@@ -3,6 +3,7 @@
 // the data-set offers of WM_USER+122, the tool bar's active-set control, and the
 // bridge from the interpreter's host requests.
 #include "shell/client/client_request.h"
+#include "shell/client/window_queries_p.h"
 
 #include "cmdlang/clipboard_request.h"
 #include "cmdlang/cmd_context.h"
@@ -47,41 +48,10 @@ constexpr Route kRoutes[] = {
     {kReqPaste, kCoClipboardRead},
 };
 
-// Case-insensitive comparison of Windows-1252 text as the name search needs it
-// (ASCII letters and the accented letters of the upper half).
-unsigned char Fold(unsigned char c) {
-    if (c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c + 32);
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<unsigned char>(c + 32);
-    return c;
-}
-
-bool SameText(const char* a, const char* b, std::size_t n, bool fold) {
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto x = static_cast<unsigned char>(a[i]);
-        const auto y = static_cast<unsigned char>(b[i]);
-        if (fold ? Fold(x) != Fold(y) : x != y) return false;
-    }
-    return true;
-}
-
 // The name search of code 18: 0/1 equal, 2/3 begins with, 4/5 ends with, 6/7
-// contains; even modes ignore letter case.
+// contains; even modes ignore letter case (the window titles' comparison).
 bool NameMatches(const char* name, const char* pattern, int32_t mode) {
-    const bool fold = (mode & 1) == 0;
-    const std::size_t n = std::strlen(name), p = std::strlen(pattern);
-    switch (mode & 6) {
-    case 0:
-        return n == p && SameText(name, pattern, n, fold);
-    case 2:
-        return n >= p && SameText(name, pattern, p, fold);
-    case 4:
-        return n >= p && SameText(name + n - p, pattern, p, fold);
-    default:
-        if (p > n) return false;
-        for (std::size_t i = 0; i + p <= n; ++i)
-            if (SameText(name + i, pattern, p, fold)) return true;
-        return false;
-    }
+    return TitleMatches(name, pattern, mode & 7);
 }
 
 DataViewRequestHandler g_dataViewRequests = nullptr;
