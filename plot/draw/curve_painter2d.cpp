@@ -183,38 +183,6 @@ const char* FormatAlternative(const char* format, int32_t i) {
     return starts[size_t(i) % starts.size()];
 }
 
-// The symbol of a curve: the table row (or the character code, fill mode -1),
-// whether it is filled, and its vertical half size in page units; row 0 when the
-// curve draws no symbol.
-struct SymbolSizing {
-    int32_t row = 0;
-    int32_t fillMode = 0;
-    double size = 0;
-};
-
-SymbolSizing SizeSymbol(const Curve& curve, double emHeight) {
-    SymbolSizing s;
-    const int32_t type = curve.symbolType;
-    if (type <= 0 || curve.symbolSize <= 0) return s;
-    s.size = curve.symbolSize * emHeight * 0.0045;
-    if (type >= 32) {
-        s.fillMode = -1;
-        s.row = type;
-        return s;
-    }
-    s.row = type;
-    if (type >= 11 && type <= 20) {
-        s.fillMode = 1;
-        s.row = type - 10;
-    } else if (type > 10) {
-        s.row = type - 10;
-    }
-    if (s.row >= 1 && s.row <= 3) s.size /= s.row == 1 ? 8 : s.row == 2 ? 4 : 2;
-    if (s.row == 4) s.size /= 1.3;
-    if (s.row >= 15) s.row = (s.row - 1) % kSymbolShapeCount + 1;
-    return s;
-}
-
 void Painter2D(Diagram& diagram, Curve& curve, int32_t option) {
     diagram.DrawCurve2D(curve, option != 0);
 }
@@ -457,6 +425,29 @@ void Pass::DrawLabels(Arry* a, const IndexMap& map) {
 }
 
 } // namespace
+
+SymbolSizing SizeSymbol(const Curve& curve, double emHeight) {
+    SymbolSizing s;
+    const int32_t type = curve.symbolType;
+    if (type <= 0 || curve.symbolSize <= 0) return s;
+    s.size = curve.symbolSize * emHeight * 0.0045;
+    if (type >= 32) {
+        s.fillMode = -1;
+        s.row = type;
+        return s;
+    }
+    s.row = type;
+    if (type >= 11 && type <= 20) {
+        s.fillMode = 1;
+        s.row = type - 10;
+    } else if (type > 10) {
+        s.row = type - 10;
+    }
+    if (s.row >= 1 && s.row <= 3) s.size /= s.row == 1 ? 8 : s.row == 2 ? 4 : 2;
+    if (s.row == 4) s.size /= 1.3;
+    if (s.row >= 15) s.row = (s.row - 1) % kSymbolShapeCount + 1;
+    return s;
+}
 
 void InstallCurvePainter2D() {
     Diagram::SetCurvePainter(kDiagram2D, &Painter2D);

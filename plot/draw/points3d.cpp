@@ -4,6 +4,7 @@
 #include "core/arrays/arry.h"
 #include "plot/draw/color_coding.h"
 #include "plot/draw/contour.h"
+#include "plot/draw/curve_painter2d.h"
 #include "plot/draw/curve_prep.h"
 #include "plot/draw/error_bars.h"
 #include "plot/draw/label_format.h"
@@ -49,26 +50,15 @@ struct SymbolForm {
 // the smallest rows are fractions of the size. Character symbols (32 and up)
 // are not drawn here.
 bool SymbolOf(const Diagram& d, const Curve& curve, SymbolForm& out) {
-    const int32_t code = curve.symbolType;
-    if (code <= 0 || curve.symbolSize <= 0 || code >= 32) return false;
-    double size = curve.symbolSize * d.emHeight * 0.0045;
-    out.filled = code >= 11 && code <= 20;
-    int32_t row = out.filled ? code - 10 : code > 10 ? code - 10 : code;
-    if (row >= 15)
-        row = (row - 1) % 14 + 1;
-    else if (row == 1)
-        size /= 8;
-    else if (row == 2)
-        size /= 4;
-    else if (row == 3)
-        size /= 2;
-    else if (row == 4)
-        size /= 1.3;
-    out.row = row;
+    const SymbolSizing sizing = SizeSymbol(curve, d.emHeight);
+    // Character symbols (fill mode -1) are not drawn at spatial points.
+    if (sizing.row <= 0 || sizing.fillMode < 0) return false;
+    out.filled = sizing.fillMode == 1;
+    out.row = sizing.row;
     const double aspect = d.DeviceScale() != 0 ? d.DeviceScale() : 1;
-    out.rx = size / aspect;
-    out.ry = size;
-    return row >= 1 && row <= kSymbolShapeCount;
+    out.rx = sizing.size / aspect;
+    out.ry = sizing.size;
+    return out.row >= 1 && out.row <= kSymbolShapeCount;
 }
 
 // The error bars or vectors of the points of a grid: the set built over every
