@@ -5,6 +5,7 @@
 
 #include "docwin/dset_iter.h"
 #include "shell/shell_messages.h"
+#include "uikit/controls/dset_drop.h"
 #include "uikit/controls/idx_sel.h"
 #include "uikit/controls/index_list.h"
 
@@ -16,21 +17,12 @@
 class QObject;
 class Velquo;
 
-// The query, drop, copy and paste messages of a data-set drag (wParam 0 .. 3).
+// The data-set drag reaches its receivers with WM_DROPDATASETS (codes and record
+// in dset_drop.h).
 using shell::WM_DROPDATASETS;
-enum : int32_t { kDropQuery = 0, kDropTake = 1, kDropCopy = 2, kDropPaste = 3 };
-// A receiver's "no, and ask nobody else".
-inline constexpr int32_t kDropRefused = 8;
-inline constexpr int32_t kDropKeyCtrl = 8; // MK_CONTROL in the record's keys
 
 // The record of the drag under way; one for the program, since only one list can
 // hold the mouse at a time.
-struct DropRecord {
-    int32_t x = 0;
-    int32_t y = 0;
-    IndexList sets;
-    int32_t keys = 0;
-};
 DropRecord& TheDropRecord();
 
 // The cursor shown while dragging: 1 .. 6 for a target's answer, 0 for "no".

@@ -139,29 +139,3 @@ void PlotWindow::CommitMouseEdit(Diagram& diagram, bool changed) {
     else
         diagram.DropBackup();
 }
-
-bool PlotWindow::DeleteMarkedElement(bool ask) {
-    const DiagElement* marked = MarkedObject();
-    if (!marked) return false;
-    const DiagElement element = *marked;
-    const bool wholeDiagram = element.type == kElemDiagram || element.type == kElemDataArea;
-    if (ask && (wholeDiagram || element.type == kElemCurve) && !ConfirmDeleteMarked()) return false;
-    if (wholeDiagram) {
-        RemoveDiagram(page.CurrentIndex(), true);
-        UpdateCaption(nullptr);
-        OnDiagramChanged(DiagramChangeRecord(DiagElement::EditCode(element)));
-        selection.CloseContext();
-        return true;
-    }
-    Diagram* d = Current();
-    d->MakeBackup();
-    const bool deleted = DeleteMarked();
-    CommitMouseEdit(*d, deleted);
-    return deleted;
-}
-
-bool PlotWindow::EditKey(uint32_t key) {
-    if (key != win::VK_DELETE) return false;
-    DeleteMarkedElement(true);
-    return true;
-}

@@ -2,6 +2,7 @@
 // metafile, the caption, the settings and undo and redo of diagram changes.
 #include "plotwin/plot_window.h"
 
+#include "plotwin/plot_elements.h"
 #include "plotwin/plotwin_resources.h"
 
 #include "core/strings/text_helpers.h"
@@ -94,7 +95,15 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnMessage<&PlotWindow::EvContextMenu>(win::WM_CONTEXTMENU),
     win::OnMessage<&PlotWindow::EvSaveSettings>(WM_SAVESETTINGS),
     win::OnCommand<&PlotWindow::CmPaste>(CM_PLOT_PASTE),
-    win::OnCommandEnable<&PlotWindow::CePaste>(CM_PLOT_PASTE));
+    win::OnCommandEnable<&PlotWindow::CePaste>(CM_PLOT_PASTE),
+    // The marked element and data handed over.
+    win::OnCommand<&PlotWindow::CmEditMarked>(CM_EDIT_MARKED),
+    win::OnCommand<&PlotWindow::CmCopyMarked>(CM_COPY_MARKED),
+    win::OnCommand<&PlotWindow::CmCutMarked>(CM_CUT_MARKED),
+    win::OnCommand<&PlotWindow::CmEditMarkedText>(CM_EDIT_MARKED_TEXT),
+    win::OnMouse<&PlotWindow::EvLButtonDblClk>(win::WM_LBUTTONDBLCLK),
+    win::OnMessage<&PlotWindow::EvDropDataSets>(kDropDataSetsMessage),
+    win::OnMessage<&PlotWindow::EvDataSetNotice>(kDataSetNoticeMessage));
 
 PlotWindow::PlotWindow(win::Window* parent, const char* titleText, int32_t count,
                        Diagram* const* diagrams)

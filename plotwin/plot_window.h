@@ -11,6 +11,7 @@
 #include <string>
 
 class Diagram;
+struct ElementDialogRequest;
 
 // Commands of the plot window that this class handles itself.
 inline constexpr uint32_t CM_PLOT_UNDO = 6830;
@@ -118,11 +119,28 @@ public:
     // -1 for none; the rescaling of an axis group to a dragged range.
     int32_t DiagramAtPoint(win::POINT at, int32_t skip);
     bool RescaleToRange(uint32_t keys);
-    // Deletes the marked element: a diagram is removed from the page (kept for
-    // undo), anything else deleted from its diagram; diagrams and curves only
-    // after a yes with `ask`.
+
+    // The marked element and data handed over (plot_elements.cpp). Deletes the
+    // marked element: a diagram is removed from the page (kept for undo),
+    // anything else deleted from its diagram; diagrams and curves only after a
+    // yes with `ask`.
     bool DeleteMarkedElement(bool ask);
     void CmDeleteMarked() { DeleteMarkedElement(false); }
+    // Opens the settings dialog that fits the element; false when none does.
+    bool EditElement(const DiagElement& element);
+    // The one way to the settings dialogs of elements; true when one opened.
+    bool OpenElementDialog(const ElementDialogRequest& request);
+    // Copies the marked element to the clipboard; an error is shown.
+    bool CopyMarked();
+    void CmCopyMarked() { CopyMarked(); }
+    void CmCutMarked();
+    void CmEditMarked();
+    void CmEditMarkedText();
+    void EvLButtonDblClk(win::UINT keys, const win::POINT& at);
+    // Data sets dropped from a data-set list become curves; the client's data-set
+    // notices keep the curves that refer to data sets up to date.
+    win::LRESULT EvDropDataSets(win::WPARAM code, win::LPARAM record);
+    win::LRESULT EvDataSetNotice(win::WPARAM notice, win::LPARAM arg);
 
     PlotPage page;
     DiagramUndo undoList;

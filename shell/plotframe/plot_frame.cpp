@@ -12,6 +12,7 @@
 #include "plotwin/diag_prn_win.h"
 #include "plotwin/plot_window.h"
 #include "shell/client/velquo.h"
+#include "shell/shell_messages.h"
 #include "uikit/dialogs/message_boxes.h"
 
 #include <QVBoxLayout>
@@ -35,7 +36,8 @@ constexpr size_t kTitleNameLimit = 199;
 // Frame -------------------------------------------------------------------------------
 
 VQ_DEFINE_RESPONSE_TABLE(PlotFrame, DMDIChild,
-                         win::OnMessage<&PlotFrame::EvSaveSettings>(WM_SAVESETTINGS));
+                         win::OnMessage<&PlotFrame::EvSaveSettings>(WM_SAVESETTINGS),
+                         win::OnMessage<&PlotFrame::EvDataSetNotice>(shell::WM_DATASETNOTICE));
 
 PlotFrame::PlotFrame(Velquo* client, const char* caption)
     : DMDIChild(client, caption, client->Counter(kCntPlot)), plot_(new PlotWindow(this, caption)) {}
@@ -58,6 +60,11 @@ bool PlotFrame::ModifiedState(int32_t code) {
 
 win::LRESULT PlotFrame::EvSaveSettings(win::WPARAM wParam, win::LPARAM lParam) {
     return plot_ ? plot_->Send(WM_SAVESETTINGS, wParam, lParam) : 0;
+}
+
+// The client's data-set notices concern the plot's curves.
+win::LRESULT PlotFrame::EvDataSetNotice(win::WPARAM notice, win::LPARAM arg) {
+    return plot_ ? plot_->Send(shell::WM_DATASETNOTICE, notice, arg) : 0;
 }
 
 void PlotFrameSize(double paperWidth, double paperHeight, int32_t& width, int32_t& height) {

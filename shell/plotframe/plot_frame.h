@@ -32,6 +32,7 @@ public:
 protected:
     void SetupWindow() override;
     win::LRESULT EvSaveSettings(win::WPARAM wParam, win::LPARAM lParam);
+    win::LRESULT EvDataSetNotice(win::WPARAM notice, win::LPARAM arg);
 
 private:
     PlotWindow* plot_;
