@@ -14,6 +14,7 @@
 #include "shell/app/app_services.h"
 #include "shell/client/dset_files.h"
 #include "shell/client/velquo.h"
+#include "shell/plotframe/plot_frame.h"
 #include "shell/shell_messages.h"
 
 #include <algorithm>
@@ -76,13 +77,14 @@ LRESULT Velquo::EvClientRequest(WPARAM kind, LPARAM record) {
         return kRequestDone;
     case kCrShowInView:
         return r && g_dataViewRequests ? g_dataViewRequests(*this, int32_t(kind), *r) : 0;
-    case kCrFindPlot:
-        // Plot windows register themselves with the client's window walk; until
-        // one answers the lookup, there is no plot to hand out.
+    case kCrFindPlot: {
+        // Number: the plot's window id, 0 the current plot.
         if (!r) return 0;
-        r->ArgA = 0;
-        r->ArgB = 0;
+        auto* frame = dynamic_cast<PlotFrame*>(FindPlotWindow(r->Number));
+        r->ArgA = reinterpret_cast<intptr_t>(frame);
+        r->ArgB = reinterpret_cast<intptr_t>(frame ? frame->Plot() : nullptr);
         return kRequestDone;
+    }
     case kCrSetChanged:
         if (record == -1) {
             chain_.SetAllFlags(kSetModified, true);

@@ -1,0 +1,83 @@
+// Data sets dropped on a real plot through the real client become curves; the
+// curves that refer to a data set follow it when sets are deleted; and the
+// target plot of an export is found through the client.
+#include "shell/plotframe/plot_frame.h"
+
+#include "platform/testing/test_driver.h"
+#include "plot/model/curve.h"
+#include "plot/model/curve_data.h"
+#include "plot/model/diagram.h"
+#include "plotwin/plot_elements.h"
+#include "plotwin/plot_window.h"
+#include "shell/app/app_services.h"
+#include "shell_fixture.h"
+#include "uikit/controls/dset_drop.h"
+
+#include <string>
+
+namespace {
+
+using PlotDropTest = ShellTest;
+
+// A plot of the sine (set 1) made through the client's command.
+PlotWindow* SinePlot(Velquo* client) {
+    if (!InitialDataSets(*client)) return nullptr;
+    client->SetActiveDataSet(1);
+    client->Send(win::WM_COMMAND, CM_CREATEPLOT, 0);
+    return FindPlotWindow(client, 1);
+}
+
+win::LRESULT Drop(PlotWindow& plot, std::initializer_list<int32_t> sets, bool refer) {
+    DropRecord r;
+    for (int32_t n : sets)
+        r.sets.Append(n);
+    const win::POINT screen = plot.ClientToScreen({5, 5});
+    r.x = screen.x;
+    r.y = screen.y;
+    r.keys = refer ? kDropKeyCtrl : 0;
+    return plot.Send(kDropDataSetsMessage, kDropTake, reinterpret_cast<win::LPARAM>(&r));
+}
+
+TEST_F(PlotDropTest, DroppedSetsReferToTheDataAndFollowItsDeletion) {
+    win::TestDriver driver;
+    PlotWindow* plot = SinePlot(client);
+    ASSERT_TRUE(plot);
+    Diagram* d = plot->Current();
+    ASSERT_EQ(d->curveCount, 1);
+    ASSERT_EQ(Drop(*plot, {0, 1}, true), 1);
+    EXPECT_TRUE(driver.Boxes().empty());
+    ASSERT_EQ(d->curveCount, 3);
+    EXPECT_EQ(d->CurveAt(1)->DataArray(0), &client->At(0)->X);
+    EXPECT_EQ(d->CurveAt(2)->DataArray(0), &client->At(1)->X);
+    EXPECT_EQ(d->CurveAt(2)->colorIndex, client->At(1)->layout.record.colors.colorIndex);
+    // Set 0 goes: its curve leaves the plot, the sine's curve is now set 0's.
+    ASSERT_TRUE(client->DeleteDataSets(0, 1));
+    ASSERT_EQ(d->curveCount, 2);
+    EXPECT_EQ(d->CurveAt(1)->data->dataSetNumber, 0);
+    EXPECT_EQ(d->CurveAt(1)->DataArray(0), &client->At(0)->X);
+    // The copy made by the command stays.
+    EXPECT_EQ(d->CurveAt(0)->data->dataSetNumber, -1);
+}
+
+TEST_F(PlotDropTest, TargetPlotOfAnExportIsFoundThroughTheClient) {
+    win::TestDriver driver;
+    int32_t none[2] = {0, 0};
+    FindTargetPlotWindow(client, none);
+    EXPECT_EQ(none[0], 0);
+    EXPECT_EQ(none[1], 1);
+    PlotWindow* plot = SinePlot(client);
+    ASSERT_TRUE(plot);
+    int32_t current[2] = {0, 0};
+    FindTargetPlotWindow(client, current);
+    EXPECT_EQ(current[0], 15303);
+    EXPECT_EQ(current[1], 1);
+    EXPECT_EQ(TargetPlotWindow(client, current), plot);
+    int32_t gone[2] = {15399, 2};
+    EXPECT_EQ(TargetPlotWindow(client, gone), nullptr);
+    EXPECT_EQ(gone[0], 0);
+    EXPECT_EQ(gone[1], 0);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text, "Ziel-Plot nicht gefunden - es wird ein neuer Plot erzeugt!");
+}
+
+} // namespace
