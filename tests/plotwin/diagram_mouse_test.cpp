@@ -3,7 +3,7 @@
 // change; and the marker list and gesture classification on their own.
 #include "plotwin/plot_window.h"
 
-#include "notice_frame.h"
+#include "mouse_setup.h"
 
 #include "platform/qt/app.h"
 #include "platform/testing/test_driver.h"
@@ -27,25 +27,6 @@
 
 namespace {
 
-// A 2-D diagram with a line from (0, 0) to (10, 10) in a part of the page.
-Diagram* LineDiagram(double x0, double y0) {
-    auto* d = new Diagram(kDiagram2D);
-    d->SetOrigin(x0, y0);
-    d->SetSize(0.35, 0.35, 0.3);
-    for (int32_t kind = 0; kind < 2; ++kind) {
-        AxisDesc desc;
-        desc.InitDefaultName(kind, 0);
-        d->AddAxisFromDesc(desc);
-        d->AxisAt(kind, 0)->SetRange(0, 10, 0);
-    }
-    Curve* c = d->AddCurveFromArrays(Values({0, 10}), Values({0, 10}), nullptr, 1, true, false);
-    c->colorIndex = 2;
-    c->patternCode = -1111; // solid
-    c->lineWidth = 100;
-    std::strcpy(c->name, "Kurve A");
-    return d;
-}
-
 // The main frame: keeps the texts shown in the status bar's first field.
 class StatusFrame : public win::Window {
 public:
@@ -59,72 +40,6 @@ public:
 };
 VQ_DEFINE_RESPONSE_TABLE(StatusFrame, win::Window,
                          win::OnMessage<&StatusFrame::EvStatus>(win::WM_USER + 100));
-
-struct MouseSetup {
-    UndoDepth depth{10};
-    NoticeFrame frame;
-    PlotWindow* w = nullptr;
-    QWidget* widget = nullptr;
-    Diagram* first = nullptr;
-    Diagram* second = nullptr;
-
-    MouseSetup() {
-        InstallCurvePainter2D();
-        frame.Create();
-        w = new PlotWindow(&frame, "Plot");
-        w->Create();
-        w->showPrintable = 0;
-        first = LineDiagram(0.1, 0.5);
-        second = LineDiagram(0.55, 0.05);
-        w->AddDiagram(first, 1, nullptr, -1);
-        w->AddDiagram(second, 1, nullptr, -1);
-        widget = w->Widget();
-        frame.Widget()->resize(900, 636);
-        frame.Widget()->show();
-        w->MoveWindow(0, 0, 900, 636);
-        w->ShowWindow(win::SW_SHOW);
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.Widget()->window()));
-        Repaint();
-        // A window that just got the focus ignores its first press.
-        QTest::mouseMove(widget, QPoint(1, 1));
-    }
-    ~MouseSetup() { win::TestDriver::ReleaseModifiers(); }
-    void Repaint() {
-        widget->repaint();
-        QCoreApplication::processEvents();
-        ASSERT_TRUE(w->scaled);
-        ASSERT_FALSE(w->Current()->layoutDirty);
-    }
-    QPoint At(double x, double y) const {
-        const win::POINT p = w->PagePixel(x, y);
-        return {p.x, p.y};
-    }
-    // A press, a move in steps and a release, as a hand makes them.
-    void Drag(QPoint from, QPoint to, Qt::KeyboardModifiers keys = {}) {
-        QTest::mouseMove(widget, from);
-        QTest::mousePress(widget, Qt::LeftButton, keys, from);
-        for (int i = 1; i <= 4; ++i)
-            QTest::mouseMove(widget, from + (to - from) * i / 4);
-        QTest::mouseRelease(widget, Qt::LeftButton, keys, to);
-    }
-    void Click(QPoint at) {
-        QTest::mouseMove(widget, at);
-        QTest::mouseClick(widget, Qt::LeftButton, {}, at);
-    }
-    // The pixel of a point of the current diagram's plot box (0 to 1 across it).
-    QPoint BoxPoint(double nx, double ny) const {
-        const double norm[3] = {nx, ny, 0};
-        double page[2];
-        w->Current()->NormToPage(norm, page);
-        return At(page[0], page[1]);
-    }
-    // A point of the current diagram's frame outside its plot box: the top
-    // right corner of the frame.
-    QPoint FramePoint() const {
-        const DblRect& f = w->Current()->frameRect;
-        return At(f.x1 - 0.004, f.y1 - 0.004);
-    }
-};
 
 TEST(DiagramMouse, ArrowKeysNudgeTheMarkedDiagramAndUndoRestoresIt) {
     struct Case {

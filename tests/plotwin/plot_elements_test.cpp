@@ -4,13 +4,11 @@
 // data sets dropped on the page, and the client's data-set notices.
 #include "plotwin/plot_elements.h"
 
-#include "notice_frame.h"
+#include "mouse_setup.h"
 
 #include "core/datasets/dset.h"
 #include "core/datasets/dset_classify.h"
 #include "platform/qt/app.h"
-#include "platform/testing/test_driver.h"
-#include "plot/draw/curve_painter2d.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
 #include "plot/model/curve_data.h"
@@ -18,16 +16,10 @@
 #include "plotwin/plot_window.h"
 #include "uikit/controls/dset_drop.h"
 #include "uikit/dialogs/message_boxes.h"
-#include "../plot/test_arrays.h"
-#include "../plot/undo_fixtures.h"
-
-#include <QTest>
-#include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,25 +83,6 @@ public:
     win::Window* GetClientWindow() override { return client; }
 };
 
-// A 2-D diagram with a line from (0, 0) to (10, 10) in a part of the page.
-Diagram* LineDiagram(double x0, double y0) {
-    auto* d = new Diagram(kDiagram2D);
-    d->SetOrigin(x0, y0);
-    d->SetSize(0.35, 0.35, 0.3);
-    for (int32_t kind = 0; kind < 2; ++kind) {
-        AxisDesc desc;
-        desc.InitDefaultName(kind, 0);
-        d->AddAxisFromDesc(desc);
-        d->AxisAt(kind, 0)->SetRange(0, 10, 0);
-    }
-    Curve* c = d->AddCurveFromArrays(Values({0, 10}), Values({0, 10}), nullptr, 1, true, false);
-    c->colorIndex = 2;
-    c->patternCode = -1111; // solid
-    c->lineWidth = 100;
-    std::strcpy(c->name, "Kurve A");
-    return d;
-}
-
 // The requests the settings dialogs were asked to open.
 std::vector<ElementDialogRequest> g_opened;
 bool g_dialogOpens = true;
@@ -118,77 +91,27 @@ bool RecordDialog(PlotWindow&, const ElementDialogRequest& request) {
     return g_dialogOpens;
 }
 
-struct PlotSetup {
-    UndoDepth depth{10};
+// The mouse tests' plot window with a main frame whose client hands out data
+// sets, and the settings dialogs recorded.
+struct PlotSetup : MouseSetup {
     MainFrame main;
     FakeClient* client = new FakeClient(&main);
-    NoticeFrame frame;
-    PlotWindow* w = nullptr;
-    QWidget* widget = nullptr;
 
-    // With diagrams, two of them side by side; else an empty page.
-    explicit PlotSetup(bool diagrams = true) {
-        InstallCurvePainter2D();
+    explicit PlotSetup(bool diagrams = true) : MouseSetup(diagrams) {
         main.client = client;
         main.Create();
         win::App::Instance().SetMainWindow(&main);
-        frame.Create();
-        w = new PlotWindow(&frame, "Plot");
-        w->Create();
-        w->showPrintable = 0;
-        if (diagrams) {
-            w->AddDiagram(LineDiagram(0.1, 0.5), 1, nullptr, -1);
-            w->AddDiagram(LineDiagram(0.55, 0.05), 1, nullptr, -1);
-        }
-        widget = w->Widget();
-        frame.Widget()->resize(900, 636);
-        frame.Widget()->show();
-        w->MoveWindow(0, 0, 900, 636);
-        w->ShowWindow(win::SW_SHOW);
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.Widget()->window()));
-        Repaint();
-        QTest::mouseMove(widget, QPoint(1, 1));
         g_opened.clear();
         g_dialogOpens = true;
         SetElementDialogHandler(RecordDialog);
     }
     ~PlotSetup() {
         SetElementDialogHandler(nullptr);
-        win::TestDriver::ReleaseModifiers();
         win::App::Instance().SetMainWindow(nullptr);
-    }
-    void Repaint() {
-        widget->repaint();
-        QCoreApplication::processEvents();
-    }
-    QPoint At(double x, double y) const {
-        const win::POINT p = w->PagePixel(x, y);
-        return {p.x, p.y};
-    }
-    QPoint BoxPoint(double nx, double ny) const {
-        const double norm[3] = {nx, ny, 0};
-        double page[2];
-        w->Current()->NormToPage(norm, page);
-        return At(page[0], page[1]);
     }
     QPoint AxisPoint(int32_t kind) const {
         const DblRect r = w->Current()->AxisAt(kind, 0)->axisRect;
         return At((r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2);
-    }
-    QPoint FramePoint() const {
-        const DblRect& f = w->Current()->frameRect;
-        return At(f.x1 - 0.004, f.y1 - 0.004);
-    }
-    void Click(QPoint at) {
-        QTest::mouseMove(widget, at);
-        QTest::mouseClick(widget, Qt::LeftButton, {}, at);
-    }
-    void Drag(QPoint from, QPoint to, Qt::KeyboardModifiers keys) {
-        QTest::mouseMove(widget, from);
-        QTest::mousePress(widget, Qt::LeftButton, keys, from);
-        for (int i = 1; i <= 4; ++i)
-            QTest::mouseMove(widget, from + (to - from) * i / 4);
-        QTest::mouseRelease(widget, Qt::LeftButton, keys, to);
     }
     // Drops the data sets at a client pixel, Ctrl held when refer is set.
     win::LRESULT Drop(const std::vector<int32_t>& sets, QPoint at, bool refer = false) {
@@ -292,6 +215,7 @@ TEST(MarkedElement, CutDiagramAndPasteRestoresItRecordForRecord) {
     s.w->CmPaste();
     ASSERT_EQ(s.w->page.Count(), 2);
     EXPECT_EQ(Records(*s.w->Current()), before);
+    EXPECT_EQ(s.w->Current(), s.w->page.DiagramAt(1));
 }
 
 TEST(MarkedElement, CopyLeavesTheAxisAndCutRemovesIt) {
