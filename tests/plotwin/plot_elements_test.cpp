@@ -416,4 +416,23 @@ TEST(DataSetNotices, RenumberingFollowsEveryKindOfMove) {
     EXPECT_EQ(RenumberedSet({0, 1, 0}, -1), -1);
 }
 
+TEST(PastedPlot, TitleKeepsTheWindowsNumber) {
+    struct Case {
+        const char* previous;
+        const char* pasted;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"Plot 2: Messung", "Plot 7: Spektrum", "Plot 2: Spektrum"},
+        {"Plot 12", "Plot 7", "Plot 12"},
+        {"Spektrum", "Plot 7:: Kalibrierung", "Kalibrierung"},
+        {"Spektrum", "Plot 7", ""},
+        {"Plot 2", "Plotter 7", "Plotter 7"},
+        {"Plot 2", "Plot X", "Plot X"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PastedPlotTitle(c.previous, c.pasted), c.result)
+            << c.previous << " | " << c.pasted;
+}
+
 } // namespace
