@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -42,6 +43,7 @@ struct HandedSet {
     Arry* y = nullptr;
     Arry* z = nullptr;
     int32_t bits = 0;
+    std::string name;
     CurveLayout layout;
 };
 
@@ -56,6 +58,7 @@ bool FetchDataSet(PlotWindow& window, int32_t n, HandedSet& out) {
     if (answer != kRequestDone || request.Number == -1) return false;
     if (request.Number < 0) return true;
     out.bits = request.Number;
+    if (request.Text) out.name = request.Text;
     out.x = request.PtrA<Arry>();
     out.y = request.PtrB<Arry>();
     out.z = request.PtrC<Arry>();
@@ -72,7 +75,8 @@ Arry* DoubleCopy(const Arry* a) {
 // A curve of the diagram's kind over the set's arrays, adopted with the
 // template style: referring to the set's arrays, or owning copies of them.
 Curve* CurveOfHandedSet(Diagram& d, const HandedSet& set, int32_t number, bool refer) {
-    Arry* z = d.diagramType != kDiagram2D && (set.bits & kXyzHasZ) ? set.z : nullptr;
+    Arry* z =
+        d.diagramType != kDiagram2D && (set.bits & (kXyzGrid | kXyzPointList)) ? set.z : nullptr;
     if (refer) {
         Curve* c = d.AddCurveFromArrays(set.x, set.y, z, 1, false, true);
         if (c && c->data) c->data->dataSetNumber = number;
@@ -315,6 +319,10 @@ win::LRESULT PlotWindow::EvDropDataSets(win::WPARAM code, win::LPARAM lParam) {
         if (!c) {
             ++failed;
             continue;
+        }
+        if (!set.name.empty()) {
+            c->SetName(set.name.c_str(), 3);
+            if (!c->texts[0].text[0]) c->SetText(0, ("\\{" + set.name).c_str());
         }
         ApplyHandedLayout(*this, *target, *c, set.layout);
         OnDiagramChanged(nullptr);

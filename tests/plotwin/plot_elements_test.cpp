@@ -34,6 +34,7 @@ public:
     VQ_DECLARE_RESPONSE_TABLE(FakeClient);
     std::vector<std::unique_ptr<d3DSet>> sets;
     std::vector<CurveLayout> layouts;
+    std::vector<std::string> names;
     bool answers = true;
     int requests = 0;
 
@@ -48,6 +49,7 @@ public:
         d3DSet& set = *sets[size_t(r->Number)];
         if (auto* layout = r->PtrA<CurveLayout>()) *layout = layouts[size_t(r->Number)];
         r->Value = r->Number;
+        r->Text = names[size_t(r->Number)].c_str();
         r->Number = ClassifyXYZ(&set.X, &set.Y, &set.Z);
         r->ArgA = reinterpret_cast<intptr_t>(&set.X);
         r->ArgB = reinterpret_cast<intptr_t>(&set.Y);
@@ -66,6 +68,7 @@ public:
             set->Y.Copy(*y, 0);
         }
         sets.push_back(std::move(set));
+        names.push_back("S" + std::to_string(names.size()));
         CurveLayout layout;
         layout.record.colors.colorIndex = colour;
         layout.record.symbolType = 7;
@@ -310,6 +313,10 @@ TEST(DataSetDrop, ThreeSetsOneUnusableMakeOneDiagramWithTwoCurves) {
     EXPECT_EQ(first->colorIndex, 3);
     EXPECT_EQ(first->symbolType, 7);
     EXPECT_EQ(d->CurveAt(1)->colorIndex, 5);
+    // The curves are named after their sets; the legend text shows the name.
+    EXPECT_STREQ(first->name, "S0");
+    EXPECT_STREQ(d->CurveAt(1)->name, "S2");
+    EXPECT_STREQ(first->texts[0].text, "\\{S0");
     // Copies: the curves own their data.
     EXPECT_NE(first->DataArray(0), &s.client->sets[0]->X);
     EXPECT_EQ(first->DataArray(0)->DimSize(0), 20);

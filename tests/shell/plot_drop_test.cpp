@@ -50,6 +50,7 @@ TEST_F(PlotDropTest, DroppedSetsReferToTheDataAndFollowItsDeletion) {
     EXPECT_EQ(d->CurveAt(1)->DataArray(0), &client->At(0)->X);
     EXPECT_EQ(d->CurveAt(2)->DataArray(0), &client->At(1)->X);
     EXPECT_EQ(d->CurveAt(2)->colorIndex, client->At(1)->layout.record.colors.colorIndex);
+    EXPECT_STREQ(d->CurveAt(2)->name, client->At(1)->Name());
     // Set 0 goes: its curve leaves the plot, the sine's curve is now set 0's.
     ASSERT_TRUE(client->DeleteDataSets(0, 1));
     ASSERT_EQ(d->curveCount, 2);
