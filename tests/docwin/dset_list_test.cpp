@@ -373,6 +373,36 @@ TEST_F(DsetListTest, CtrlDropOnTheClientMakesAPlotOfTheSetsInTheirColours) {
     EXPECT_EQ(d->CurveAt(1)->data->dataSetNumber, -1);
 }
 
+TEST_F(DsetListTest, SetsDraggedOntoAPlotBecomeCurvesOfTheDiagramThere) {
+    MakeNamedCurves(3);
+    PlotWindow* plot = NewPlotFrame(client, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(plot, nullptr);
+    plot->Parent()->Widget()->resize(400, 300);
+    QApplication::processEvents();
+    multi->EnableDrag(true);
+    multi->Fill(1, 0, true, false, 90);
+    multi->SelectSpecial(-1);
+    multi->SetSel(0, true);
+    multi->SetSel(2, true);
+    const QPoint target = plot->Widget()->mapToGlobal(plot->Widget()->rect().center());
+    ASSERT_EQ(Window::FromWidget(QApplication::widgetAt(target)), plot);
+    // Ctrl held over the plot and at the release: the curves refer to the sets.
+    const QPoint start = Row(multi, 2);
+    Mouse(Port(multi), QEvent::MouseButtonPress, start, Qt::LeftButton);
+    Mouse(Port(multi), QEvent::MouseMove, start + QPoint(5, 0), Qt::LeftButton);
+    const QPoint to = Port(multi)->mapFromGlobal(target);
+    Mouse(Port(multi), QEvent::MouseMove, to, Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_EQ(DragCursorShown(), 3);
+    Mouse(Port(multi), QEvent::MouseButtonRelease, to, Qt::NoButton, Qt::ControlModifier);
+    ASSERT_EQ(plot->page.Count(), 1);
+    const Diagram* d = plot->Current();
+    ASSERT_EQ(d->curveCount, 2);
+    EXPECT_STREQ(d->CurveAt(0)->name, "S0");
+    EXPECT_STREQ(d->CurveAt(1)->name, "S2");
+    EXPECT_EQ(d->CurveAt(1)->data->dataSetNumber, 2);
+    EXPECT_EQ(d->CurveAt(1)->DataArray(0), &client->At(2)->X);
+}
+
 TEST_F(DsetListTest, CtrlCopyAndPasteGoToTheParent) {
     MakeCurves(3);
     single->Fill(1, 1, true, false, 90);
