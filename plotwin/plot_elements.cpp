@@ -370,7 +370,11 @@ win::LRESULT PlotWindow::EvDataSetNotice(win::WPARAM notice, win::LPARAM lParam)
         if (changed) SetModified(true);
         return 0;
     }
-    // The sender hands its data set, whose base is the plain data set.
+    // Only these notices carry a data set (the sender's, whose base is the plain
+    // data set); the others' records are not the plot's to read.
+    if (notice != win::WPARAM(kNoticeSetChanged) && notice != win::WPARAM(kNoticeSetGoing) &&
+        notice != win::WPARAM(kNoticeSetShown))
+        return 0;
     const auto* set = reinterpret_cast<const d2DSet*>(lParam);
     if (!set) return 0;
     const int32_t kind =
