@@ -101,8 +101,7 @@ void ApplyHandedLayout(const PlotWindow& window, const Diagram& d, Curve& c,
         c.SetSymbol(r.symbolType, r.symbolSize);
 }
 
-// Whether the curve's data (or its extra or colour-reference arrays) are the
-// data set's arrays.
+// Whether the curve refers to the data set: its X array is the set's.
 bool RefersTo(const Curve& c, const d2DSet& set) {
     return c.DataArray(0) == &set.X;
 }
