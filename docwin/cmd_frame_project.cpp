@@ -7,6 +7,7 @@
 #include "datafiles/xdf_layout.h"
 #include "docwin/docwin_resources.h"
 #include "shell/client/client_commands.h"
+#include "shell/client/client_request.h"
 #include "shell/client/projects.h"
 #include "shell/client/user_tools.h"
 #include "shell/client/velquo.h"
@@ -90,4 +91,10 @@ void RegisterCommandWindow() {
     SetClientCommand(CM_CMD_RUNFILE, CM_CMD_RUNFILE, &RunCommandFileCommand);
     SetClientCommand(CM_COMMANDLINE, CM_COMMANDLINE, &OpenCommandLine);
     SetClientCommand(kUserToolBase, kUserToolBase + kUserButtonCount - 1, &RunUserToolButton);
+    SetCommandTextHandler([](Velquo& client, ClientRequest& record) {
+        const auto* caller = record.PtrA<const CommandLineCaller>();
+        CmdFrame* window =
+            CommandLineText(&client, record.Text, caller ? *caller : CommandLineCaller{});
+        record.Value = window ? 1 : 0;
+    });
 }

@@ -57,6 +57,14 @@ enum ClientObjectKind : int32_t {
 using DataViewRequestHandler = intptr_t (*)(Velquo& client, int32_t kind, ClientRequest& record);
 void SetDataViewRequestHandler(DataViewRequestHandler handler);
 
+// Kind 9: the text (Text, the caption) and the calling window's binding (ArgA,
+// the command window's record of the caller, or null) go to the command window,
+// which opens when needed; Value := 1 when there is a command window afterwards.
+// The command window hands the handler in at start-up; without one the kind is
+// refused.
+using CommandTextHandler = void (*)(Velquo& client, ClientRequest& record);
+void SetCommandTextHandler(CommandTextHandler handler);
+
 // The most data sets the chain may hold.
 inline constexpr int64_t kMaxDataSets = 1000000;
 

@@ -10,6 +10,10 @@
 #include "core/arrays/arry.h"
 #include "core/datasets/dset_classify.h"
 #include "core/strings/new_str.h"
+#include "datafiles/clip_formats.h"
+#include "datafiles/dialogs/file_dialog_data.h"
+#include "datafiles/xdf_clipboard.h"
+#include "plot/model/curve.h"
 #include "platform/base/win_constants.h"
 #include "shell/app/app_services.h"
 #include "shell/client/dset_files.h"
@@ -56,11 +60,19 @@ bool NameMatches(const char* name, const char* pattern, int32_t mode) {
 }
 
 DataViewRequestHandler g_dataViewRequests = nullptr;
+CommandTextHandler g_commandText = nullptr;
+
+// The filter entry "Alle Dateien (*.*)" of the data-file selector.
+constexpr int32_t kAllFilesFilter = 7;
 
 } // namespace
 
 void SetDataViewRequestHandler(DataViewRequestHandler handler) {
     g_dataViewRequests = handler;
+}
+
+void SetCommandTextHandler(CommandTextHandler handler) {
+    g_commandText = handler;
 }
 
 // ---------------------------------------------------------------------------
@@ -83,6 +95,24 @@ LRESULT Velquo::EvClientRequest(WPARAM kind, LPARAM record) {
         auto* frame = dynamic_cast<PlotFrame*>(FindPlotWindow(r->Number));
         r->ArgA = reinterpret_cast<intptr_t>(frame);
         r->ArgB = reinterpret_cast<intptr_t>(frame ? frame->Plot() : nullptr);
+        return kRequestDone;
+    }
+    case kCrFillWindowList:
+        if (!r) return 0;
+        r->Value = FillWindowList(r->PtrA<IdxSel>(), r->IntB(), r->IntC());
+        return kRequestDone;
+    case kCrNewPlot: {
+        if (!r) return 0;
+        int32_t id = 0;
+        PlotWindow* plot =
+            NewPlotFrame(this, r->PtrA<Diagram>(), r->PtrB<const char>(), &id, nullptr);
+        r->ArgA = reinterpret_cast<intptr_t>(plot);
+        r->ArgB = plot ? id : 0;
+        return kRequestDone;
+    }
+    case kCrCommandText:
+        if (!r || !g_commandText) return 0;
+        g_commandText(*this, *r);
         return kRequestDone;
     }
     case kCrSetChanged:
@@ -121,9 +151,88 @@ LRESULT Velquo::ObjectRequest(ClientRequest& r) {
         return DataSetCodeRequest(r) ? kRequestDone : 0;
     case kCoDataView:
         return g_dataViewRequests ? g_dataViewRequests(*this, kCrObject, r) : 0;
+    case kCoSelectors:
+        SelectorRequest(r);
+        return kRequestDone;
+    case kCoClipboardWrite:
+        ClipboardWriteRequest(r);
+        return kRequestDone;
+    case kCoClipboardRead:
+        ClipboardReadRequest(r);
+        return kRequestDone;
     default:
         return 0;
     }
+}
+
+void Velquo::SelectorRequest(ClientRequest& r) {
+    r.Value = 1;
+    if (r.ArgA == 0) {
+        r.ArgA = reinterpret_cast<intptr_t>(&Files().dataFileData);
+        return;
+    }
+    FileDialogData& selector = Files().importData;
+    r.ArgA = reinterpret_cast<intptr_t>(&selector);
+    if (r.ArgB != 0) selector.SetFilterIndex(r.IntB() == -1 ? kAllFilesFilter : r.IntB());
+}
+
+void Velquo::ClipboardWriteRequest(ClientRequest& r) {
+    const HWND window = GetHandle();
+    switch (r.ArgA) {
+    case 0:
+        r.Value = CopyTextToClipboard(window, r.PtrB<const char>(), true) ? 0 : 1;
+        return;
+    case 2: {
+        const Arry* array = r.PtrB<const Arry>();
+        XtdClipbdFile clip;
+        const char* error = array ? clip.WriteArray(*array, 0, 0) : kClipNoDataText;
+        if (!error) error = clip.CopyToClipboard(window, nullptr, kClipArray);
+        r.Value = error ? 0 : 1;
+        return;
+    }
+    case 3:
+        CopyTextToClipboard(window, r.PtrC<const char>(), true);
+        r.Value = 1;
+        return;
+    default:
+        r.Value = 0;
+        return;
+    }
+}
+
+void Velquo::ClipboardReadRequest(ClientRequest& r) {
+    const int32_t flags = r.IntA();
+    r.Value = 0;
+    const HWND window = GetHandle();
+    const int32_t format = FindClipboardFormat();
+    NewStr probe;
+    const bool hasText = !GetClipboardText(window, probe);
+    if (hasText && ((flags & kPasteTakesText) || format < 0)) {
+        if (auto* text = r.PtrC<NewStr>()) {
+            text->Assign(probe.Text());
+            r.Value = kPastedText;
+        } else {
+            r.Value = -1;
+        }
+        return;
+    }
+    // A bitmap turns into an array only through the image windows' conversion,
+    // which this program does not have: only the private formats are read.
+    if (!(flags & kPasteTakesArray) || format < 0) return;
+    Arry* target = r.PtrB<Arry>();
+    if (!target) return;
+    Arry* arrays[3] = {};
+    if (ReadClipboardArrays(window, arrays, kArryDouble, nullptr)) {
+        for (Arry* a : arrays)
+            delete a;
+        r.Value = -1;
+        return;
+    }
+    Arry* first = arrays[0] ? arrays[0] : arrays[1] ? arrays[1] : arrays[2];
+    if (first) target->Copy(*first, 0);
+    for (Arry* a : arrays)
+        delete a;
+    r.Value = first ? kPastedArray : -1;
 }
 
 void Velquo::ChainRequest(ClientRequest& r) {
@@ -241,6 +350,33 @@ bool Velquo::DataSetCodeRequest(ClientRequest& r) {
         r.Value =
             Files().ReqImportSpreadsheet(n, r.PtrB<const char>(), r.PtrC<SheetRangeOptions>());
         return true;
+    case 1022:
+    case 1023:
+        r.Value = Files().ReqSaveDataSet(n, r.PtrB<const char>(), r.IntC(), code == 1023) ? 1 : 0;
+        return true;
+    case 1024: {
+        // The block of texts: file name, separator, prefix, suffix; the values:
+        // save index, layout, option bits.
+        const char* const* texts = r.PtrB<const char* const>();
+        const int32_t* values = r.PtrC<const int32_t>();
+        if (!texts || !values) {
+            r.Value = 0;
+            return true;
+        }
+        TextExportFormat format;
+        format.separator = texts[1];
+        format.prefix = texts[2];
+        format.suffix = texts[3];
+        r.Value =
+            Files().ReqExportText(n, texts[0], values[0], values[1], values[2], format) ? 1 : 0;
+        return true;
+    }
+    case 1026: {
+        const int32_t* values = r.PtrC<const int32_t>();
+        r.Value =
+            Files().ReqExportSpreadsheet(n, r.PtrB<const char>(), values ? values[0] : 0) ? 1 : 0;
+        return true;
+    }
     case 1027:
         r.Value = (set->flags & kSetUnsaved) ? 1 : 0;
         return true;
@@ -259,8 +395,22 @@ bool Velquo::DataSetCodeRequest(ClientRequest& r) {
         chain_.SetAllFlags(kSetRenamed, false);
         return true;
     case 1050:
+    case 1052:
     case 1054:
         StyleRequest(n, code, r.PtrB<const int32_t>());
+        return true;
+    case 1051:
+        if (r.ArgC != 0) {
+            ReadStyleColours(n, r.PtrB<int32_t>());
+        } else {
+            StyleRequest(n, code, r.PtrB<const int32_t>());
+        }
+        return true;
+    case 1053:
+        OptionBlockRequest(n, r.PtrB<const int32_t>(), r.PtrC<const double>());
+        return true;
+    case 1057:
+        r.Value = CopyStyleRequest(n, r.PtrC<const int32_t>()) ? 1 : 0;
         return true;
     case 1063:
         r.Value = active_;
@@ -279,11 +429,26 @@ void Velquo::StyleRequest(int32_t n, int32_t code, const int32_t* values) {
     if (!set || !values) return;
     CurveLayoutRecord& style = set->layout.record;
     const CurveLayoutRecord before = style;
+    CurveColors& colours = style.colors;
     if (code == 1050) {
         int16_t* fields[] = {&style.line.patternCode, &style.line.patternDensity,
                              &style.line.lineWidth, &style.line.interpolation};
         for (int i = 0; i < 4; ++i)
             if (values[2 + i] != -1) *fields[i] = int16_t(values[2 + i]);
+    } else if (code == 1051) {
+        if (values[2] != -1) colours.colorIndex = int16_t(values[2]);
+        int32_t* targets[] = {&colours.borderColor, &colours.topColor, &colours.bottomColor,
+                              &colours.underSideLineColor};
+        for (int i = 0; i < 4; ++i)
+            if (values[3 + i] != -2)
+                *targets[i] = values[3 + i] == -1 ? kDefaultColor : values[3 + i];
+    } else if (code == 1052) {
+        if (values[2] != -1) colours.targets = uint16_t(values[2] & 0xF);
+        if (values[3] < 8) colours.colorSource = int16_t(values[3]);
+        if (values[4] != -2) colours.lowerLimitColor = values[4] == -1 ? kDefaultColor : values[4];
+        if (values[5] != -2) colours.upperLimitColor = values[5] == -1 ? kDefaultColor : values[5];
+        if (values[6] != INT32_MAX) colours.colorPathExtension = int16_t(values[6]);
+        if (values[7] <= 100) colours.colorEmphasis = int16_t(values[7]);
     } else {
         if (values[2] >= 0) {
             const int32_t type = values[2];
@@ -292,6 +457,57 @@ void Velquo::StyleRequest(int32_t n, int32_t code, const int32_t* values) {
         if (values[3] >= 1) style.symbolSize = int16_t(values[3]);
     }
     if (std::memcmp(&before, &style, sizeof style) != 0) CurveStyleChanged(n);
+}
+
+void Velquo::ReadStyleColours(int32_t n, int32_t* values) {
+    VelquoData* set = At(n);
+    if (!set || !values) return;
+    const CurveColors& colours = set->layout.record.colors;
+    values[2] = colours.colorIndex;
+    const int32_t read[] = {colours.borderColor, colours.topColor, colours.bottomColor,
+                            colours.underSideLineColor};
+    for (int i = 0; i < 4; ++i)
+        values[3 + i] = read[i] == kDefaultColor ? -1 : read[i];
+}
+
+void Velquo::OptionBlockRequest(int32_t n, const int32_t* list, const double* values) {
+    VelquoData* set = At(n);
+    if (!set || !list || !values) return;
+    CurveLayoutRecord& style = set->layout.record;
+    const CurveLayoutRecord before = style;
+    // Bit i of the mask takes value i: flags, the three reference coordinates,
+    // width and height.
+    const uint32_t mask = uint32_t(list[2]) & 0xFF;
+    CurveOptionBlock& block = style.options;
+    if (mask & 0x01) block.flags = uint16_t(values[0]);
+    if (mask & 0x02) block.x = values[1];
+    if (mask & 0x04) block.y = values[2];
+    if (mask & 0x08) block.z = values[3];
+    if (mask & 0x10) block.width = int16_t(values[4]);
+    if (mask & 0x20) block.height = int16_t(values[5]);
+    if (std::memcmp(&before, &style, sizeof style) != 0) CurveStyleChanged(n);
+}
+
+bool Velquo::CopyStyleRequest(int32_t n, const int32_t* source) {
+    VelquoData* set = At(n);
+    if (!set || !source) return false;
+    if (source[0] != 0) {
+        // The plot's curve, fetched through the plot requests.
+        int32_t list[2] = {source[1], source[2]};
+        ClientRequest fetch;
+        fetch.Number = kCoPlot;
+        fetch.Value = 1056;
+        fetch.ArgA = source[0];
+        fetch.ArgB = reinterpret_cast<intptr_t>(list);
+        if (ObjectRequest(fetch) != kRequestDone || fetch.Value != 1 || !fetch.ArgC) return false;
+        set->layout.FillFromCurve(*fetch.PtrC<const Curve>());
+    } else {
+        VelquoData* from = At(source[1]);
+        if (!from) return false;
+        if (from != set) set->layout = from->layout;
+    }
+    CurveStyleChanged(n);
+    return true;
 }
 
 void Velquo::CurveStyleChanged(int32_t n) {
@@ -402,13 +618,23 @@ bool ForwardToClient(Velquo* client, CmdRequest& request) {
     record.ArgA = request.param1;
     record.ArgB = request.param2;
     record.ArgC = request.param3;
+    const bool paste = request.type == kReqPaste;
+    if (paste) {
+        // The interpreter's paste names its slots first and its wishes second;
+        // the clipboard read takes the wishes, the array and the text.
+        const auto* cells = reinterpret_cast<const CmdPasteSlots*>(request.param1);
+        record.ArgA = request.param2;
+        record.ArgB = reinterpret_cast<intptr_t>(cells ? cells->array : nullptr);
+    }
     const LRESULT answer =
         client ? client->Send(WM_CLIENTREQUEST, kCrObject, reinterpret_cast<LPARAM>(&record)) : 0;
     // Structural changes move the chain's first node: the scripts' cursor follows.
     if (client) client->ScriptChain();
-    request.param1 = record.ArgA;
-    request.param2 = record.ArgB;
-    request.param3 = record.ArgC;
+    if (!paste) {
+        request.param1 = record.ArgA;
+        request.param2 = record.ArgB;
+        request.param3 = record.ArgC;
+    }
     if (answer == kRequestDone) {
         request.result = record.Value;
         return true;

@@ -367,6 +367,12 @@ private:
     bool DataSetCodeRequest(ClientRequest& r);
     void TransferRequest(int32_t kind, ClientRequest& r);
     void StyleRequest(int32_t n, int32_t code, const int32_t* values);
+    void ReadStyleColours(int32_t n, int32_t* values);
+    void OptionBlockRequest(int32_t n, const int32_t* list, const double* values);
+    bool CopyStyleRequest(int32_t n, const int32_t* source);
+    void SelectorRequest(ClientRequest& r);
+    void ClipboardWriteRequest(ClientRequest& r);
+    void ClipboardReadRequest(ClientRequest& r);
     void CopySetRequest(int32_t dest, int32_t src, int32_t copyFlags);
 
     void ShowActiveSet();

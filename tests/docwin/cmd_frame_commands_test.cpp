@@ -9,6 +9,7 @@
 #include "platform/qt/message_box.h"
 #include "platform/testing/test_driver.h"
 #include "shell/app/app_services.h"
+#include "shell/client/client_request.h"
 #include "shell/shell_messages.h"
 #include "uikit/dialogs/help_services.h"
 #include "uikit/settings/profile_key.h"
@@ -346,7 +347,16 @@ TEST_F(CmdCommandsTest, CallingWindowLendsItsArraysUntilItLetsGo) {
     record.columns = 2;
     record.names = names;
     record.fileName = script.c_str();
-    ASSERT_EQ(CommandLineText(client, "Messung - Optik", record), window);
+    // A document window asks through the client's request kind 9.
+    RegisterCommandWindow();
+    ClientRequest request;
+    request.Text = "Messung - Optik";
+    request.ArgA = reinterpret_cast<intptr_t>(&record);
+    ASSERT_EQ(client->Send(shell::WM_CLIENTREQUEST, kCrCommandText,
+                           reinterpret_cast<win::LPARAM>(&request)),
+              shell::kRequestDone);
+    EXPECT_EQ(request.Value, 1);
+    EXPECT_EQ(FindCommandWindow(client), window);
     EXPECT_EQ(window->GetWindowText(), "Messung - Optik");
     EXPECT_NE(Text().find("25"), std::string::npos) << Text();
     EXPECT_EQ(window->Caller(), caller);

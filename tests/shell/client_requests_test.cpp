@@ -8,6 +8,9 @@
 #include "cmdlang/cmd_eval.h"
 #include "cmdlang/data_set_access.h"
 #include "core/arrays/arry.h"
+#include "core/strings/new_str.h"
+#include "datafiles/dialogs/file_dialog_data.h"
+#include "plot/model/curve.h"
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_request.h"
 #include "shell/shell_messages.h"
@@ -331,6 +334,127 @@ TEST_F(RequestTest, TheToolBarControlMovesTheActiveSetWithinTheChain) {
     EXPECT_EQ(client->ActiveDataSet(), 4);
     client->Send(shell::WM_ACTIVESETCONTROL, 77, win::MAKELPARAM(uint16_t(-1), 7000));
     EXPECT_EQ(client->ActiveDataSet(), 4);
+}
+
+// The colour, colour-coding and option-block codes fill the set's curve style
+// field by field, keeping what their keep values say; a style is copied between
+// sets, and read back through a data-set handle as the colour source.
+TEST_F(RequestTest, ScriptsSetAndCopyTheColoursOfASet) {
+    ASSERT_EQ(Run("DS(2).SETCURVECOLOR(3, 255, -1)"), kCmdOk) << host.error;
+    const CurveColors& c = client->At(1)->layout.record.colors;
+    EXPECT_EQ(c.colorIndex, 3);
+    EXPECT_EQ(c.borderColor, 255);
+    EXPECT_EQ(c.topColor, kDefaultColor);
+
+    ASSERT_EQ(Run("DS(2).SETCOLORCODING(21, 2, -1, 77, 12, 50)"), kCmdOk) << host.error;
+    EXPECT_EQ(c.targets, 5) << "only the low four bits";
+    EXPECT_EQ(c.colorSource, 2);
+    EXPECT_EQ(c.lowerLimitColor, kDefaultColor);
+    EXPECT_EQ(c.upperLimitColor, 77);
+    EXPECT_EQ(c.colorPathExtension, 12);
+    EXPECT_EQ(c.colorEmphasis, 50);
+    const CurveColors before = c;
+    ASSERT_EQ(Run("DS(2).SETCOLORCODING(-1, 9, -2, -2, 2147483647, 50)"), kCmdOk) << host.error;
+    EXPECT_EQ(std::memcmp(&before, &c, sizeof c), 0) << "keep values change nothing";
+
+    const CurveOptionBlock options = client->At(1)->layout.record.options;
+    ASSERT_EQ(Run("DS(2).SETCOLORREF(3, 0.25)"), kCmdOk) << host.error;
+    const CurveOptionBlock& now = client->At(1)->layout.record.options;
+    EXPECT_EQ(now.flags, 3);
+    EXPECT_EQ(now.x, 0.25);
+    EXPECT_EQ(now.y, options.y);
+    EXPECT_EQ(now.width, options.width);
+
+    ASSERT_EQ(Run("DS(1).SETSTYLES(DS(2))"), kCmdOk) << host.error;
+    EXPECT_EQ(std::memcmp(&client->At(0)->layout.record, &client->At(1)->layout.record,
+                          sizeof(CurveLayoutRecord)),
+              0);
+    ASSERT_EQ(Run("DS(2).SETCURVECOLOR(7, 1, 2, 3, 4)"), kCmdOk) << host.error;
+    ASSERT_EQ(Run("DS(1).SETCURVECOLOR(DS(2))"), kCmdOk) << host.error;
+    const CurveColors& copied = client->At(0)->layout.record.colors;
+    EXPECT_EQ(copied.colorIndex, 7);
+    EXPECT_EQ(copied.borderColor, 1);
+    EXPECT_EQ(copied.topColor, 2);
+    EXPECT_EQ(copied.bottomColor, 3);
+    EXPECT_EQ(copied.underSideLineColor, 4);
+}
+
+// Texts and arrays go through the clipboard and come back; a text on the
+// clipboard reaches a string, a private array format an array.
+TEST_F(RequestTest, ClipboardWritesAndReadsTextsAndArrays) {
+    ASSERT_EQ(Run("VAR S = \"Messreihe 7\", T = \"\""), kCmdOk) << host.error;
+    ASSERT_EQ(Run("? COPY(S)"), kCmdOk) << host.error;
+    EXPECT_EQ(host.printed, "1");
+    host.printed.clear();
+    ASSERT_EQ(Run("? PASTE(T)"), kCmdOk) << host.error;
+    EXPECT_EQ(host.printed, "8");
+    host.printed.clear();
+    ASSERT_EQ(Run("? T"), kCmdOk) << host.error;
+    EXPECT_EQ(host.printed, "Messreihe 7");
+
+    Arry source;
+    source.Copy(client->At(1)->Y, 0);
+    EXPECT_EQ(Object(kCoClipboardWrite, 0, 2, reinterpret_cast<intptr_t>(&source), 0).Value, 1);
+    Arry pasted(kArryDouble);
+    NewStr text;
+    const ClientRequest read = Object(kCoClipboardRead, 0, 4, reinterpret_cast<intptr_t>(&pasted),
+                                      reinterpret_cast<intptr_t>(&text));
+    EXPECT_EQ(read.Value, 4);
+    EXPECT_EQ(Values(pasted), Values(client->At(1)->Y));
+
+    EXPECT_EQ(Object(kCoClipboardWrite, 0, 7, 0, 0).Value, 0) << "an unknown form";
+}
+
+// The selectors: the data-file selector with its filter (-1 meaning all files)
+// and the directory selector.
+TEST_F(RequestTest, SelectorsAreHandedOut) {
+    const ClientRequest files = Object(kCoSelectors, 0, 1, -1, 0);
+    EXPECT_EQ(files.Value, 1);
+    auto* data = reinterpret_cast<FileDialogData*>(files.ArgA);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->FilterIndex(), 7);
+    const ClientRequest dirs = Object(kCoSelectors, 0, 0, 0, 0);
+    ASSERT_NE(dirs.ArgA, 0);
+    EXPECT_NE(dirs.ArgA, files.ArgA);
+    EXPECT_EQ(reinterpret_cast<FileDialogData*>(dirs.ArgA)->DefaultExtension(), "xdf");
+}
+
+// SAVEAS writes the set to the named file, which OPEN reads back into another
+// set; SAVETXT writes a text file.
+TEST_F(RequestTest, ScriptsSaveAndExportSetsByName) {
+    TempFolder folder;
+    const std::string xdf = folder.File("satz.xdf");
+    ASSERT_EQ(Run(("? DS(2).SAVEAS(\"" + xdf + "\", 1, 0)").c_str()), kCmdOk) << host.error;
+    EXPECT_EQ(host.printed, "1");
+    host.printed.clear();
+    client->EnsureDataSet(3);
+    ASSERT_EQ(Run(("? DS(4).OPEN(\"" + xdf + "\", 1)").c_str()), kCmdOk) << host.error;
+    EXPECT_EQ(Values(client->At(3)->Y), Values(client->At(1)->Y));
+
+    host.printed.clear();
+    const std::string txt = folder.File("satz.txt");
+    ASSERT_EQ(Run(("? DS(2).SAVETXT(\"" + txt + "\", 1)").c_str()), kCmdOk) << host.error;
+    EXPECT_EQ(host.printed, "1");
+    std::ifstream in(txt);
+    std::string first;
+    EXPECT_TRUE(std::getline(in, first));
+}
+
+// Kind 4 finds the current plot, kind 7 makes a new one.
+TEST_F(RequestTest, PlotWindowsAreMadeAndFound) {
+    ClientRequest none;
+    EXPECT_EQ(Request(kCrFindPlot, none), shell::kRequestDone);
+    EXPECT_EQ(none.ArgA, 0);
+    ClientRequest make;
+    make.ArgB = reinterpret_cast<intptr_t>("Anfrage");
+    EXPECT_EQ(Request(kCrNewPlot, make), shell::kRequestDone);
+    ASSERT_NE(make.ArgA, 0);
+    EXPECT_GE(make.ArgB, 15302);
+    ClientRequest find;
+    find.Number = int32_t(make.ArgB);
+    EXPECT_EQ(Request(kCrFindPlot, find), shell::kRequestDone);
+    EXPECT_NE(find.ArgA, 0);
+    EXPECT_EQ(find.ArgB, make.ArgA) << "the frame's plot window";
 }
 
 TEST_F(RequestTest, UnknownKindsAndTheGridProbe) {
