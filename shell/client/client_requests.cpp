@@ -114,7 +114,6 @@ LRESULT Velquo::EvClientRequest(WPARAM kind, LPARAM record) {
         if (!r || !g_commandText) return 0;
         g_commandText(*this, *r);
         return kRequestDone;
-    }
     case kCrSetChanged:
         if (record == -1) {
             chain_.SetAllFlags(kSetModified, true);
