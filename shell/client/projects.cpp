@@ -23,6 +23,7 @@
 #include "shell/client/velquo.h"
 #include "shell/docwin/dmdi_child.h"
 #include "shell/shell_messages.h"
+#include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/settings/profile_key.h"
 
@@ -747,12 +748,32 @@ bool Velquo::CloseProjectQuery(const char* name, bool split) {
                          "Schließen speichern?")
               : "\nSollen die ungesicherten Daten vor dem Schließen\nin einem Projekt "
                 "gespeichert werden?";
-    const int answer =
-        ShowMessageBox(this, question, title.c_str(), MB_YESNOCANCEL | MB_ICONQUESTION);
+    // Plots, editors, optics and fits changed since the project was saved may
+    // instead be saved one by one, each window asking for itself.
+    constexpr int32_t kEvaluationKinds = 58;
+    int answer = 0;
+    bool singly = false;
+    if (WindowsQuery(1, kEvaluationKinds)) {
+        ButtonDlgSpec spec{title.c_str(),
+                           question,
+                           {"&Ja", "&Nein", "Abbrechen"},
+                           "Wenn nein: Stattdessen Auswertungen und Plots nach Rückfrage "
+                           "&einzeln speichern",
+                           0,
+                           0,
+                           0};
+        ButtonDialog(this, &spec).RunModal();
+        answer = spec.result == 1 ? IDYES : spec.result == 2 ? IDNO : IDCANCEL;
+        singly = spec.checkState != 0;
+    } else {
+        answer = ShowMessageBox(this, question, title.c_str(), MB_YESNOCANCEL | MB_ICONQUESTION);
+    }
     if (answer == IDYES) {
         if (!SaveProject(nullptr, 0)) return false;
     } else if (answer != IDNO) {
         return false;
+    } else if (singly) {
+        return WindowsQuery(0, -1);
     }
     ForEachChild([](Window& w) { w.Send(WM_SAVESETTINGS, 0, 0); });
     return true;

@@ -132,9 +132,8 @@ LRESULT Velquo::EvSaveSettings(WPARAM, LPARAM) {
 }
 
 bool Velquo::CanClose() {
-    // The project's own close query joins here once projects exist; until then
-    // every document window of the current layer is asked.
-    return WindowsQuery(0, -1);
+    // The project decides: saved, discarded, or each changed window asked.
+    return CloseProjectQuery(nullptr, false);
 }
 
 // ---------------------------------------------------------------------------

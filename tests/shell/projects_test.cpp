@@ -6,7 +6,10 @@
 #include "datafiles/dialogs/file_dialog_data.h"
 #include "datafiles/xdf_container.h"
 #include "platform/testing/test_driver.h"
+#include "plotwin/plot_window.h"
 #include "shell/client/projects.h"
+#include "shell/plotframe/plot_frame.h"
+#include "uikit/dialogs/input_dialogs.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -326,3 +329,36 @@ TEST_F(ProjectTest, TheLayerNamesRecordOnlyForCustomNames) {
 }
 
 } // namespace
+
+// Closing the program is the project's close query: cancel keeps the program,
+// no discards; a changed plot adds the choice to save the windows one by one.
+TEST_F(ProjectTest, TheClientsCloseQueryIsTheProjects) {
+    MakeSets();
+    client->MarkDataSet(0, true);
+    ASSERT_TRUE(client->ProjectModified());
+    driver.AnswerNextBox(win::IDCANCEL);
+    EXPECT_FALSE(client->CanClose());
+    EXPECT_NE(LastBoxText().find("ungesicherten Daten"), std::string::npos) << LastBoxText();
+    driver.AnswerNextBox(win::IDNO);
+    EXPECT_TRUE(client->CanClose());
+
+    int32_t id = 0;
+    PlotWindow* plot = NewPlotFrame(client, nullptr, nullptr, &id, nullptr);
+    ASSERT_NE(plot, nullptr);
+    plot->SetModified(true);
+    int32_t offered = 0;
+    const auto answer = [&](int button, bool singly) {
+        driver.OnNextModal([&, button, singly](win::Window& w) {
+            ++offered;
+            ASSERT_NE(w.ChildWithId(IDC_INPUT_OPTION), nullptr);
+            EXPECT_TRUE(w.ChildWithId(IDC_INPUT_OPTION)->IsWindowVisible());
+            if (singly) win::TestDriver::Click(w, IDC_INPUT_OPTION);
+            win::TestDriver::Click(w, button);
+        });
+    };
+    answer(IDC_CHOICE3, false);
+    EXPECT_FALSE(client->CanClose());
+    answer(IDC_CHOICE2, false);
+    EXPECT_TRUE(client->CanClose());
+    EXPECT_EQ(offered, 2);
+}
