@@ -3,6 +3,7 @@
 // and the plot window's settings.
 #pragma once
 
+#include "datafiles/dialogs/file_dialog_data.h"
 #include "plot/model/draw_status.h"
 #include "plot/model/plot_page.h"
 #include "plotwin/diag_window.h"
@@ -124,6 +125,10 @@ public:
     bool DeleteMarkedElement(bool ask);
     void CmDeleteMarked() { DeleteMarkedElement(false); }
 
+    // Printing and the metafile export (plot_print.cpp).
+    void CmPrint();
+    void CmMetafile(win::UINT id);
+
     PlotPage page;
     DiagramUndo undoList;
     int32_t draftMode = 0; // 0 off, 1 all but the current as placeholders, -1 all
@@ -136,6 +141,8 @@ public:
     // The plot's file and whether the plot was loaded from or saved to it.
     std::string plotFileName;
     uint8_t boundToFile = 0;
+    // The selector of the exported metafiles.
+    FileDialogData metafileFile;
 
 protected:
     void SetupWindow() override;
