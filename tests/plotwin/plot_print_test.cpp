@@ -171,6 +171,36 @@ TEST(DiagramPrint, TheAxesLieWithinTheMarginsOfTheSheet) {
     EXPECT_FALSE(f.w->DrawingStopped());
 }
 
+TEST(DiagramPrint, StoppedDrawingPrintsAnEmptyPage) {
+    InstallCurvePainter2D();
+    QTemporaryDir dir;
+    DiagFixture f;
+    f.w->SetDrawingStopped(true);
+    win::Printer printer;
+    const QString pdf = dir.filePath("empty.pdf");
+    printer.SetPdfOutput(pdf, 297, 210, 300);
+    win::TestDriver driver;
+    PrinterScope scope(&printer);
+    EXPECT_TRUE(PrintDiagramWindow(*f.w));
+    const QImage page = RenderPdf(pdf, 50);
+    ASSERT_FALSE(page.isNull());
+    EXPECT_TRUE(InkBox(page, [](QRgb p) { return qGray(p) < 250; }).isNull());
+    EXPECT_TRUE(driver.Boxes().empty());
+}
+
+TEST(DiagramPrint, CancelledPrintDialogPrintsNothing) {
+    QTemporaryDir dir;
+    DiagFixture f;
+    win::Printer printer;
+    const QString pdf = dir.filePath("none.pdf");
+    printer.SetPdfOutput(pdf, 297, 210, 300);
+    PrinterScope scope(&printer, false);
+    EXPECT_TRUE(PrintDiagramWindow(*f.w)); // the dialog ran
+    EXPECT_EQ(scope.dialogs, 1);
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_EQ(f.w->printing, 0);
+}
+
 TEST(DiagramPrint, WithoutPrinterTheUserIsTold) {
     DiagFixture f;
     win::TestDriver driver;
@@ -236,6 +266,7 @@ TEST(PlotPrint, PaperQuestionScalesOrCentresThePlot) {
         {150, 100, win::IDNO, (1 - 150.0 / 297) / 2, (1 - 100.0 / 210) / 2, 150.0 / 297,
          100.0 / 210},                                         // kept at its size, centred
         {150, 100, win::IDYES, 0, 0, 1, 1},                    // scaled to the page
+        {150, 100, win::IDCANCEL, 0, 0, 1, 1},                 // goes on as scaled
         {400, 300, win::IDNO, 0, 0, 400.0 / 297, 300.0 / 210}, // cut right and below
     };
     for (const Case& c : cases) {
@@ -422,6 +453,27 @@ TEST(PlotMetafile, ExportThatCannotBeWrittenIsReported) {
         EXPECT_NE(driver.Boxes()[0].text.find("Kann Metafile nicht erstellen"), std::string::npos)
             << driver.Boxes()[0].text;
     }
+}
+
+TEST(PlotMetafile, FileThatMayNotBeReplacedStaysAsItWas) {
+    if (geteuid() == 0) GTEST_SKIP() << "the superuser may replace any file";
+    InstallCurvePainter2D();
+    QTemporaryDir dir;
+    const QString locked = dir.filePath("locked.emf");
+    {
+        QFile old(locked);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    QFile::setPermissions(locked, QFile::ReadOwner);
+    PlotWindow plot(nullptr, "Plot");
+    plot.AddDiagram(LineDiagram(), 1, nullptr, -1);
+    win::TestDriver driver;
+    FileAnswer answer(locked.toStdString());
+    ExportPlotMetafile(plot, kMetafileToFile);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_NE(driver.Boxes()[0].text.find("Kann Datei nicht löschen!"), std::string::npos);
+    EXPECT_EQ(ReadAll(locked), (std::vector<uint8_t>{'o', 'l', 'd'}));
 }
 
 TEST(PlotMetafile, ClipboardGetsTheMetafile) {

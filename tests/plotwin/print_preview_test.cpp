@@ -17,6 +17,8 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -109,6 +111,23 @@ TEST(PrintPreview, KeysPageThroughThreePagesTwoAtATime) {
     EXPECT_EQ(f.frame->ShownPages(), (Pages{1, 2, 3, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_FALSE(f.frame->SetPageCount(10));
     EXPECT_TRUE(driver.Boxes().empty());
+}
+
+TEST(PrintPreview, PrintButtonPrintsTheDocumentAndCloses) {
+    PagesPrintout doc(3);
+    PreviewFixture f(doc, 600, 400);
+    int dialogs = 0;
+    SetPrintDialogRunner([&](QPrinter&, QWidget*) { return ++dialogs > 0; });
+    f.frame->Send(win::WM_COMMAND, CM_PREVIEW_PRINT, 0);
+    SetPrintDialogRunner(nullptr);
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_FALSE(doc.banding);
+    EXPECT_FALSE(f.frame->IsCreated());
+    QProcess info;
+    info.start("pdfinfo", {f.dir.filePath("unused.pdf")});
+    ASSERT_TRUE(info.waitForFinished(30000));
+    EXPECT_TRUE(QString::fromLatin1(info.readAllStandardOutput())
+                    .contains(QRegularExpression("Pages:\\s+3\\b")));
 }
 
 TEST(PrintPreview, EscapeClosesThePreview) {
