@@ -5,7 +5,7 @@
 // reports a folder it cannot be written to.
 #include "plotwin/plot_print.h"
 
-#include "notice_frame.h"
+#include "print_fixture.h"
 
 #include "platform/base/clipboard.h"
 #include "platform/qt/dc.h"
@@ -120,24 +120,6 @@ QRect InkBox(const QImage& img, const std::function<bool(QRgb)>& inked) {
     return box;
 }
 
-// A window whose 2-D diagram holds one curve.
-struct DiagFixture {
-    NoticeFrame frame;
-    DiagPrnWin* w = nullptr;
-    DiagFixture() {
-        frame.Create();
-        w = new DiagPrnWin(&frame, "Daten");
-        w->Create();
-        w->ResetDiagram(kDiagram2D);
-        w->AddCurveFromArrays(Values({0.3, 5, 9.7}), Values({1.3, 4, 8.7}), nullptr, 1, true,
-                              false);
-        w->SetDrawingStopped(false);
-        w->FitAxes(false);
-        // Last drawn on the screen in a wide window.
-        w->SetOutputRect(win::RECT{0, 0, 600, 400});
-    }
-};
-
 TEST(DiagramPrint, TheAxesLieWithinTheMarginsOfTheSheet) {
     InstallCurvePainter2D();
     QTemporaryDir dir;
@@ -186,6 +168,24 @@ TEST(DiagramPrint, StoppedDrawingPrintsAnEmptyPage) {
     ASSERT_FALSE(page.isNull());
     EXPECT_TRUE(InkBox(page, [](QRgb p) { return qGray(p) < 250; }).isNull());
     EXPECT_TRUE(driver.Boxes().empty());
+}
+
+TEST(DiagramPrint, DrawingErrorIsShownAndThePageStillPrinted) {
+    InstallCurvePainter2D();
+    QTemporaryDir dir;
+    DiagFixture f;
+    auto* complexY = new Arry;
+    complexY->Construct1D(kArryComplex, 2);
+    f.w->AddCurveFromArrays(Values({1, 2}), complexY, nullptr, 1, true, false);
+    win::Printer printer;
+    const QString pdf = dir.filePath("error.pdf");
+    printer.SetPdfOutput(pdf, 297, 210, 300);
+    win::TestDriver driver;
+    PrinterScope scope(&printer);
+    EXPECT_TRUE(PrintDiagramWindow(*f.w));
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].caption, "Fehler bei der Druckausgabe!");
+    EXPECT_TRUE(QFile::exists(pdf));
 }
 
 TEST(DiagramPrint, CancelledPrintDialogPrintsNothing) {

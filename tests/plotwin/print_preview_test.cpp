@@ -3,7 +3,7 @@
 // empty page windows past the end, and a diagram printout drawn on its page.
 #include "plotwin/print_preview.h"
 
-#include "notice_frame.h"
+#include "print_fixture.h"
 
 #include "platform/qt/dc.h"
 #include "platform/qt/printer.h"
@@ -179,15 +179,8 @@ TEST(PrintPreview, PagesAreLaidOutAsLargeAsTheClientAllows) {
 
 TEST(PrintPreview, DiagramPageShowsTheDiagramWithinItsMargins) {
     InstallCurvePainter2D();
-    NoticeFrame holder;
-    holder.Create();
-    auto* w = new DiagPrnWin(&holder, "Daten");
-    w->Create();
-    w->ResetDiagram(kDiagram2D);
-    w->AddCurveFromArrays(Values({0.3, 5, 9.7}), Values({1.3, 4, 8.7}), nullptr, 1, true, false);
-    w->SetDrawingStopped(false);
-    w->FitAxes(false);
-    DiagPrintout printout("Daten", *w);
+    DiagFixture holder;
+    DiagPrintout printout("Daten", *holder.w);
     win::TestDriver driver;
     PreviewFixture f(printout, 900, 700);
     ASSERT_EQ(f.frame->PageCount(), 1);
