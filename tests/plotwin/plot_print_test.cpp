@@ -59,6 +59,18 @@ struct PrinterScope {
     int dialogs = 0;
 };
 
+// A PDF of the paper as the shared printer, its print dialog answered.
+struct PdfPrinter {
+    QTemporaryDir dir;
+    win::Printer printer;
+    QString pdf;
+    PrinterScope scope;
+    PdfPrinter(double widthMm, double heightMm, bool acceptDialog = true)
+        : pdf(dir.filePath("print.pdf")), scope(&printer, acceptDialog) {
+        printer.SetPdfOutput(pdf, widthMm, heightMm, 300);
+    }
+};
+
 // Answers the next file dialogs with the name.
 struct FileAnswer {
     explicit FileAnswer(std::string name) {
@@ -122,21 +134,16 @@ QRect InkBox(const QImage& img, const std::function<bool(QRgb)>& inked) {
 
 TEST(DiagramPrint, TheAxesLieWithinTheMarginsOfTheSheet) {
     InstallCurvePainter2D();
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
     DiagFixture f;
-    win::Printer printer;
-    const QString pdf = dir.filePath("diagram.pdf");
     // Given as portrait: the window's wide diagram turns the paper to landscape.
-    printer.SetPdfOutput(pdf, 210, 297, 300);
+    PdfPrinter out(210, 297);
     win::TestDriver driver;
-    PrinterScope scope(&printer);
     EXPECT_TRUE(PrintDiagramWindow(*f.w));
-    EXPECT_EQ(scope.dialogs, 1);
+    EXPECT_EQ(out.scope.dialogs, 1);
     EXPECT_TRUE(driver.Boxes().empty());
     EXPECT_EQ(f.w->printing, 0);
     const int dpi = 100;
-    const QImage page = RenderPdf(pdf, dpi);
+    const QImage page = RenderPdf(out.pdf, dpi);
     ASSERT_FALSE(page.isNull()) << "pdftoppm gave no page";
     const double mm = dpi / 25.4;
     ASSERT_NEAR(page.width() / mm, 297, 1);
@@ -155,16 +162,12 @@ TEST(DiagramPrint, TheAxesLieWithinTheMarginsOfTheSheet) {
 
 TEST(DiagramPrint, StoppedDrawingPrintsAnEmptyPage) {
     InstallCurvePainter2D();
-    QTemporaryDir dir;
     DiagFixture f;
     f.w->SetDrawingStopped(true);
-    win::Printer printer;
-    const QString pdf = dir.filePath("empty.pdf");
-    printer.SetPdfOutput(pdf, 297, 210, 300);
+    PdfPrinter out(297, 210);
     win::TestDriver driver;
-    PrinterScope scope(&printer);
     EXPECT_TRUE(PrintDiagramWindow(*f.w));
-    const QImage page = RenderPdf(pdf, 50);
+    const QImage page = RenderPdf(out.pdf, 50);
     ASSERT_FALSE(page.isNull());
     EXPECT_TRUE(InkBox(page, [](QRgb p) { return qGray(p) < 250; }).isNull());
     EXPECT_TRUE(driver.Boxes().empty());
@@ -172,32 +175,24 @@ TEST(DiagramPrint, StoppedDrawingPrintsAnEmptyPage) {
 
 TEST(DiagramPrint, DrawingErrorIsShownAndThePageStillPrinted) {
     InstallCurvePainter2D();
-    QTemporaryDir dir;
     DiagFixture f;
     auto* complexY = new Arry;
     complexY->Construct1D(kArryComplex, 2);
     f.w->AddCurveFromArrays(Values({1, 2}), complexY, nullptr, 1, true, false);
-    win::Printer printer;
-    const QString pdf = dir.filePath("error.pdf");
-    printer.SetPdfOutput(pdf, 297, 210, 300);
+    PdfPrinter out(297, 210);
     win::TestDriver driver;
-    PrinterScope scope(&printer);
     EXPECT_TRUE(PrintDiagramWindow(*f.w));
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_EQ(driver.Boxes()[0].caption, "Fehler bei der Druckausgabe!");
-    EXPECT_TRUE(QFile::exists(pdf));
+    EXPECT_TRUE(QFile::exists(out.pdf));
 }
 
 TEST(DiagramPrint, CancelledPrintDialogPrintsNothing) {
-    QTemporaryDir dir;
     DiagFixture f;
-    win::Printer printer;
-    const QString pdf = dir.filePath("none.pdf");
-    printer.SetPdfOutput(pdf, 297, 210, 300);
-    PrinterScope scope(&printer, false);
+    PdfPrinter out(297, 210, false);
     EXPECT_TRUE(PrintDiagramWindow(*f.w)); // the dialog ran
-    EXPECT_EQ(scope.dialogs, 1);
-    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_EQ(out.scope.dialogs, 1);
+    EXPECT_FALSE(QFile::exists(out.pdf));
     EXPECT_EQ(f.w->printing, 0);
 }
 
@@ -302,22 +297,18 @@ TEST(PlotPrint, PaperQuestionScalesOrCentresThePlot) {
 
 TEST(PlotPrint, KeptSizeIsPrintedInTheMiddleOfThePage) {
     InstallCurvePainter2D();
-    QTemporaryDir dir;
     PlotWindow plot(nullptr, "Plot");
     plot.paperWidth = 150;
     plot.paperHeight = 100;
     plot.AddDiagram(LineDiagram(), 1, nullptr, -1);
-    win::Printer printer;
-    const QString pdf = dir.filePath("plot.pdf");
-    printer.SetPdfOutput(pdf, 210, 297, 300);
+    PdfPrinter out(210, 297);
     win::TestDriver driver;
     driver.AnswerNextBox(win::IDNO);
-    PrinterScope scope(&printer);
     EXPECT_TRUE(PrintPlot(plot));
     EXPECT_EQ(driver.Boxes().size(), 1u);
     const int dpi = 100;
     const double mm = dpi / 25.4;
-    const QImage page = RenderPdf(pdf, dpi);
+    const QImage page = RenderPdf(out.pdf, dpi);
     ASSERT_FALSE(page.isNull());
     EXPECT_NEAR(page.width() / mm, 297, 1); // turned to landscape
     // The thick line runs from 10 % to 90 % of the plot's width, at half its height.
