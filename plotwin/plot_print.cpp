@@ -90,7 +90,10 @@ bool PrintPrintout(win::Printer& printer, Printout& printout, win::Window* paren
     int32_t minPage = 0, maxPage = 0, fromPage = 0, toPage = 0;
     printout.GetDialogInfo(minPage, maxPage, fromPage, toPage);
     QPrinter& qt = printer.Qt();
-    if (maxPage > 0) qt.setFromTo(std::max(1, fromPage), std::max(1, toPage));
+    if (maxPage > 0)
+        qt.setFromTo(std::max(1, fromPage), std::max(1, toPage));
+    else
+        qt.setFromTo(0, 0);
     if (prompt && !RunPrintDialog(qt, parent ? parent->Widget() : nullptr, minPage, maxPage))
         return false;
     if (maxPage > 0 && qt.fromPage() > 0) {
@@ -105,16 +108,20 @@ bool PrintPrintout(win::Printer& printer, Printout& printout, win::Window* paren
         const win::SIZE size{dc.GetDeviceCaps(win::HORZRES), dc.GetDeviceCaps(win::VERTRES)};
         printout.SetPrintParams(&dc, size);
         printout.BeginPrinting();
-        printout.BeginDocument(fromPage, toPage, 0);
+        // Copies the printer cannot make itself are printed one after the other.
+        const int copies = qt.supportsMultipleCopies() ? 1 : std::max(1, qt.copyCount());
         bool first = true;
-        for (int32_t page = std::max(1, fromPage);
-             printout.HasPage(page) && (toPage <= 0 || page <= toPage); ++page) {
-            if (!first) dc.NewPage();
-            first = false;
-            win::RECT rect{0, 0, size.cx, size.cy};
-            printout.PrintPage(page, rect, 0);
+        for (int copy = 0; copy < copies; ++copy) {
+            printout.BeginDocument(fromPage, toPage, 0);
+            for (int32_t page = std::max(1, fromPage);
+                 printout.HasPage(page) && (toPage <= 0 || page <= toPage); ++page) {
+                if (!first) dc.NewPage();
+                first = false;
+                win::RECT rect{0, 0, size.cx, size.cy};
+                printout.PrintPage(page, rect, 0);
+            }
+            printout.EndDocument();
         }
-        printout.EndDocument();
         printout.EndPrinting();
         printout.SetPrintParams(nullptr, win::SIZE{0, 0});
         ok = dc.EndDoc();

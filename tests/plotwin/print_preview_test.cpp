@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -117,7 +118,10 @@ TEST(PrintPreview, PrintButtonPrintsTheDocumentAndCloses) {
     PagesPrintout doc(3);
     PreviewFixture f(doc, 600, 400);
     int dialogs = 0;
-    SetPrintDialogRunner([&](QPrinter&, QWidget*) { return ++dialogs > 0; });
+    SetPrintDialogRunner([&](QPrinter& printer, QWidget*) {
+        printer.setCopyCount(2); // a PDF holds each copy's pages
+        return ++dialogs > 0;
+    });
     f.frame->Send(win::WM_COMMAND, CM_PREVIEW_PRINT, 0);
     SetPrintDialogRunner(nullptr);
     EXPECT_EQ(dialogs, 1);
@@ -127,7 +131,17 @@ TEST(PrintPreview, PrintButtonPrintsTheDocumentAndCloses) {
     info.start("pdfinfo", {f.dir.filePath("unused.pdf")});
     ASSERT_TRUE(info.waitForFinished(30000));
     EXPECT_TRUE(QString::fromLatin1(info.readAllStandardOutput())
-                    .contains(QRegularExpression("Pages:\\s+3\\b")));
+                    .contains(QRegularExpression("Pages:\\s+6\\b")));
+}
+
+TEST(PrintPreview, ResizedFrameLaysThePagesOutAgain) {
+    PagesPrintout doc(1);
+    PreviewFixture f(doc, 400, 300);
+    const int before = f.frame->PageWindow(0)->Widget()->width();
+    f.frame->Widget()->resize(800, 600);
+    QApplication::processEvents();
+    EXPECT_GT(f.frame->PageWindow(0)->Widget()->width(), before * 3 / 2);
+    EXPECT_EQ(f.frame->PageCount(), 1); // only the first layout may add a page
 }
 
 TEST(PrintPreview, EscapeClosesThePreview) {
