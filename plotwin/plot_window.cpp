@@ -4,6 +4,7 @@
 
 #include "plotwin/plot_elements.h"
 #include "plotwin/plotwin_resources.h"
+#include "plotwin/plot_print.h"
 
 #include "core/strings/text_helpers.h"
 #include "platform/qt/dc.h"
@@ -96,6 +97,8 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnMessage<&PlotWindow::EvSaveSettings>(WM_SAVESETTINGS),
     win::OnCommand<&PlotWindow::CmPaste>(CM_PLOT_PASTE),
     win::OnCommandEnable<&PlotWindow::CePaste>(CM_PLOT_PASTE),
+    win::OnCommand<&PlotWindow::CmPrint>(CM_PLOT_PRINT),
+    win::OnCommandRange<&PlotWindow::CmMetafile>(CM_METAFILE_FILE, CM_METAFILE_CLIP_HIGH),
     // The marked element and data handed over.
     win::OnCommand<&PlotWindow::CmEditMarked>(CM_EDIT_MARKED),
     win::OnCommand<&PlotWindow::CmCopyMarked>(CM_COPY_MARKED),
@@ -109,6 +112,9 @@ PlotWindow::PlotWindow(win::Window* parent, const char* titleText, int32_t count
                        Diagram* const* diagrams)
     : DiagWindow(parent, titleText) {
     RegisterPlotwinResources();
+    // The export writes Enhanced Metafiles, so their extension is proposed.
+    metafileFile.SetFilter(kMetafileFilter);
+    metafileFile.SetDefaultExtension("emf");
     const uint8_t undo = count < 0 ? 1 : 0;
     const int32_t n = count < 0 ? -count : count;
     for (int32_t i = 0; diagrams && i < n; ++i)

@@ -3,6 +3,7 @@
 // and the plot window's settings.
 #pragma once
 
+#include "datafiles/dialogs/file_dialog_data.h"
 #include "plot/model/draw_status.h"
 #include "plot/model/plot_page.h"
 #include "plotwin/diag_window.h"
@@ -142,6 +143,10 @@ public:
     win::LRESULT EvDropDataSets(win::WPARAM code, win::LPARAM record);
     win::LRESULT EvDataSetNotice(win::WPARAM notice, win::LPARAM arg);
 
+    // Printing and the metafile export (plot_print.cpp).
+    void CmPrint();
+    void CmMetafile(win::UINT id);
+
     PlotPage page;
     DiagramUndo undoList;
     int32_t draftMode = 0; // 0 off, 1 all but the current as placeholders, -1 all
@@ -154,6 +159,8 @@ public:
     // The plot's file and whether the plot was loaded from or saved to it.
     std::string plotFileName;
     uint8_t boundToFile = 0;
+    // The selector of the exported metafiles.
+    FileDialogData metafileFile;
 
 protected:
     void SetupWindow() override;

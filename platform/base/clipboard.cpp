@@ -71,7 +71,8 @@ std::string Upper(const std::string& text) {
 }
 
 bool Known(UINT format) {
-    return format == CF_TEXT || format == CF_DIB || State().names.count(format) != 0;
+    return format == CF_TEXT || format == CF_DIB || format == CF_ENHMETAFILE ||
+           State().names.count(format) != 0;
 }
 
 } // namespace

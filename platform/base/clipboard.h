@@ -18,6 +18,7 @@ namespace win {
 // Standard formats.
 inline constexpr UINT CF_TEXT = 1;
 inline constexpr UINT CF_DIB = 8;
+inline constexpr UINT CF_ENHMETAFILE = 14; // the bytes of an Enhanced Metafile
 
 // Where the formats of one Close go and where GetData reads from. Open/Close
 // bookkeeping, owners and format names are kept by Clipboard itself.

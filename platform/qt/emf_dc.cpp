@@ -38,9 +38,24 @@ EmfDC::EmfDC(double widthMm, double heightMm, int32_t dpi, std::string_view desc
       reference_(1, 1, QImage::Format_RGB32) {
     widthPx_ = int32_t(std::lround(widthMm / 25.4 * dpi_));
     heightPx_ = int32_t(std::lround(heightMm / 25.4 * dpi_));
-    const int dpm = int(std::lround(dpi_ / 0.0254));
-    reference_.setDotsPerMeterX(dpm);
-    reference_.setDotsPerMeterY(dpm);
+    const double dpm = dpi_ / 0.0254;
+    Start(description, dpm, dpm);
+}
+
+EmfDC::EmfDC(double widthMm, double heightMm, int32_t widthUnits, int32_t heightUnits,
+             std::string_view description)
+    : widthMm_(widthMm), heightMm_(heightMm), used_(1, true),
+      reference_(1, 1, QImage::Format_RGB32) {
+    widthPx_ = std::max(1, widthUnits);
+    heightPx_ = std::max(1, heightUnits);
+    const double mmX = widthMm > 0 ? widthMm : 1, mmY = heightMm > 0 ? heightMm : 1;
+    dpi_ = std::max(1, int32_t(std::lround(widthPx_ * 25.4 / mmX)));
+    Start(description, widthPx_ * 1000.0 / mmX, heightPx_ * 1000.0 / mmY);
+}
+
+void EmfDC::Start(std::string_view description, double dotsPerMeterX, double dotsPerMeterY) {
+    reference_.setDotsPerMeterX(int(std::lround(dotsPerMeterX)));
+    reference_.setDotsPerMeterY(int(std::lround(dotsPerMeterY)));
     // The header, completed by Finish; the description is the program's name and
     // an empty picture name, each ending in a null.
     const QString text = ToQString(description);
@@ -59,13 +74,13 @@ EmfDC::EmfDC(double widthMm, double heightMm, int32_t dpi, std::string_view desc
     U32(0); // palette entries
     I32(widthPx_);
     I32(heightPx_);
-    I32(int32_t(std::lround(widthMm)));
-    I32(int32_t(std::lround(heightMm)));
+    I32(int32_t(std::lround(widthMm_)));
+    I32(int32_t(std::lround(heightMm_)));
     U32(0); // pixel format size
     U32(0); // pixel format offset
     U32(0); // no OpenGL
-    I32(int32_t(std::lround(widthMm * 1000)));
-    I32(int32_t(std::lround(heightMm * 1000)));
+    I32(int32_t(std::lround(widthMm_ * 1000)));
+    I32(int32_t(std::lround(heightMm_ * 1000)));
     for (QChar c : text)
         U16(c.unicode());
     U16(0);

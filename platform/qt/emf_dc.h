@@ -52,6 +52,9 @@ class EmfDC : public DC {
 public:
     // A page of widthMm x heightMm; `dpi` pixels per inch make the logical units.
     EmfDC(double widthMm, double heightMm, int32_t dpi, std::string_view description = "Velquo");
+    // A page of widthMm x heightMm drawn in widthUnits x heightUnits logical units.
+    EmfDC(double widthMm, double heightMm, int32_t widthUnits, int32_t heightUnits,
+          std::string_view description = "Velquo");
 
     // The complete file: the end record is written on the first call, and drawing
     // after it is not recorded.
@@ -90,6 +93,8 @@ protected:
     void OnClip(const RECT* intersected) override;
 
 private:
+    // The reference device and the header, once the page and its units are known.
+    void Start(std::string_view description, double dotsPerMeterX, double dotsPerMeterY);
     // Starts a record; its size is set by End.
     size_t Begin(uint32_t type);
     void End(size_t start);

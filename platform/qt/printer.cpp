@@ -46,6 +46,19 @@ bool Printer::Commit() {
     return ok;
 }
 
+bool Printer::FitOrientation(double ratio) {
+    printer_->setPageOrientation(ratio > 1 ? QPageLayout::Landscape : QPageLayout::Portrait);
+    return true;
+}
+
+bool Printer::Print(Window*, const std::function<bool(Printer&)>& job) {
+    try {
+        return job && job(*this);
+    } catch (...) {
+        return false;
+    }
+}
+
 PrinterDC::PrinterDC(Printer& printer) : PainterDC(&printer.Qt()), printer_(printer) {}
 
 PrinterDC::~PrinterDC() {

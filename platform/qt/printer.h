@@ -7,16 +7,19 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QPrinter;
 
 namespace win {
 
+class Window;
+
 class Printer {
 public:
     Printer();
-    ~Printer();
+    virtual ~Printer();
     Printer(const Printer&) = delete;
     Printer& operator=(const Printer&) = delete;
 
@@ -29,6 +32,11 @@ public:
     const QString& PendingFile() const { return pending_; }
     // After the document ended: the PDF moved into place; true for a printer.
     bool Commit();
+    // Landscape for a ratio above 1, portrait otherwise; always true.
+    virtual bool FitOrientation(double ratio);
+    // Runs a print job for the window; a failure inside it (an exception too)
+    // gives false.
+    virtual bool Print(Window* window, const std::function<bool(Printer&)>& job);
 
 private:
     std::unique_ptr<QPrinter> printer_;

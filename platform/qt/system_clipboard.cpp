@@ -130,6 +130,7 @@ void SystemClipboard::Install() {
 QString SystemClipboard::MimeType(UINT format) {
     if (format == CF_TEXT) return QStringLiteral("text/plain");
     if (format == CF_DIB) return QStringLiteral("image/png");
+    if (format == CF_ENHMETAFILE) return QStringLiteral("image/emf");
     const std::string name = Clipboard::FormatName(format);
     if (name.empty()) return QString();
     QString type = QString::fromLatin1(kPrivateMimePrefix);

@@ -11,6 +11,8 @@
 #include "platform/qt/qtext.h"
 #include "shell/app/app_services.h"
 #include "shell/client/velquo.h"
+#include "plotwin/plot_print.h"
+#include "shell/frame/app_printer.h"
 #include "shell/frame/dec_mdi_frame.h"
 #include "shell/shell_messages.h"
 #include "uikit/dialogs/help_services.h"
@@ -232,6 +234,8 @@ DecMDIFrame* VelquoApp::InitMainWindow(int argc, const char* const* argv) {
     frame->SetClient(client);
     if (auto menu = Menu::Load(kMainMenu)) frame->SetMenu(*menu);
     InstallHelpKeys(frame);
+    // The plot windows print on the frame's printer.
+    SetPrinterLookup([](win::Window* window) -> win::Printer* { return GetAppPrinter(window); });
     frame->Create();
     // The layer keeps the main window by its handle, which exists from creation on.
     App::Instance().SetMainWindow(frame);

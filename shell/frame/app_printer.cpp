@@ -11,8 +11,6 @@
 #include <QPrintDialog>
 #include <QPrinter>
 
-#include <exception>
-
 using namespace win;
 
 namespace {
@@ -110,21 +108,9 @@ bool AppPrinter::PageSetup(Window* parent, MarginRecord& margins) {
 }
 
 bool AppPrinter::Print(Window* window, const std::function<bool(Printer&)>& job) {
-    bool ok = false;
-    try {
-        ok = job && job(*this);
-    } catch (const std::exception&) {
-        ok = false;
-    } catch (...) {
-        ok = false;
-    }
+    const bool ok = Printer::Print(window, job);
     MeasureShares(window);
     return ok;
-}
-
-bool AppPrinter::FitOrientation(double ratio) {
-    Qt().setPageOrientation(ratio > 1 ? QPageLayout::Landscape : QPageLayout::Portrait);
-    return true;
 }
 
 bool AppPrinter::OrientationFits(double ratio) {

@@ -39,11 +39,9 @@ public:
     bool PageSetup(win::Window* parent, MarginRecord& margins);
     // Runs a print job; a failure inside it (an exception too) gives false. The
     // shares are measured again afterwards.
-    bool Print(win::Window* window, const std::function<bool(win::Printer&)>& job);
+    bool Print(win::Window* window, const std::function<bool(win::Printer&)>& job) override;
     // Stores both shares; with a reporting window, a change is posted to the client.
     void MeasureShares(win::Window* reporter);
-    // Landscape for a ratio above 1, portrait otherwise; always true.
-    bool FitOrientation(double ratio);
     bool OrientationFits(double ratio);
 
     // The dialogs as tests answer them: set-up and page set-up run on the printer
