@@ -538,8 +538,12 @@ Window* HDialog::SetCtrlLayout(int ctrlId, int left, int top, int right, int bot
     if (!item && !IsCreated()) {
         // Before creation the template's items have no objects yet: attach one.
         const DialogTemplate* t = Template();
+        // Both branches are lvalues, so `found` points into the template itself
+        // and not into a copy that ends with the loop.
+        static const std::vector<ControlTemplate> kNoControls;
+        const std::vector<ControlTemplate>& controls = t ? t->controls : kNoControls;
         const ControlTemplate* found = nullptr;
-        for (const ControlTemplate& c : t ? t->controls : std::vector<ControlTemplate>{})
+        for (const ControlTemplate& c : controls)
             if (c.id == ctrlId) found = &c;
         if (found) {
             const ControlKind kind = EffectiveKind(*found);
