@@ -60,8 +60,8 @@ VQ_DEFINE_RESPONSE_TABLE(DiagControl, DiagWindow,
 
 DiagControl::DiagControl(win::Window* parent, int id, void*) : DiagWindow(parent, nullptr) {
     SetId(id);
+    // A child of the dialog, placed and styled by the template's item.
     Attr() = win::WindowAttr{};
-    Attr().style = 0;
     DiagControl::InitSettings();
 }
 

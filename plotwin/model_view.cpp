@@ -34,7 +34,9 @@ bool ValidSlot(int32_t slot) {
 
 } // namespace
 
-VQ_DEFINE_RESPONSE_TABLE(DiagFitWin, DiagPrnWin, win::OnCommand<&DiagFitWin::CmCut>(kCmModelCut),
+VQ_DEFINE_RESPONSE_TABLE(DiagFitWin, DiagPrnWin,
+                         win::OnMouse<&DiagFitWin::EvLButtonDown>(win::WM_LBUTTONDOWN),
+                         win::OnCommand<&DiagFitWin::CmCut>(kCmModelCut),
                          win::OnCommand<&DiagFitWin::CmDelete>(kCmModelDelete),
                          win::OnCommand<&DiagFitWin::CmPaste>(kCmModelPaste),
                          win::OnCommandEnable<&DiagFitWin::CeCutOrDelete>(kCmModelCut),
@@ -319,6 +321,11 @@ bool DiagFitWin::Paste(bool report) {
     }
     OnDiagramChanged(nullptr);
     return true;
+}
+
+void DiagFitWin::EvLButtonDown(win::UINT keys, const win::POINT& at) {
+    // While drawing is stopped the picture shows nothing to select.
+    if (!DrawingStopped()) DiagWindow::EvLButtonDown(keys, at);
 }
 
 bool DiagFitWin::EditKey(uint32_t key) {

@@ -83,6 +83,7 @@ public:
 protected:
     void SetupWindow() override;
     bool EditKey(uint32_t key) override;
+    void EvLButtonDown(win::UINT keys, const win::POINT& at);
     // The owner's consent to a change of a slot (kind 1: hiding it).
     virtual bool AllowSlotChange(int32_t kind, int32_t slot);
 

@@ -10,6 +10,8 @@
 #include "core/datasets/dset.h"
 #include "datafiles/clip_formats.h"
 #include "platform/qt/dc.h"
+#include "platform/qt/dialog.h"
+#include "platform/qt/dialog_template.h"
 #include "platform/testing/test_driver.h"
 #include "plot/draw/curve_painter2d.h"
 #include "plot/model/axis.h"
@@ -135,6 +137,28 @@ struct Control {
         QTest::mouseClick(widget, Qt::LeftButton, {}, at);
     }
 };
+
+TEST(DiagramControl, TakesThePlaceOfItsTemplateControl) {
+    std::string error;
+    ASSERT_EQ(win::RegisterDialogTemplates("DIALOG 9301 0 0 200 150 \"Vorschau\"\n"
+                                           "  CUSTOM 120 10 10 180 100 \"Bild\" 0 Diagramm\n"
+                                           "  BUTTON 1 10 120 40 14 \"OK\"\n"
+                                           "END\n",
+                                           &error),
+              1)
+        << error;
+    win::Dialog dialog(nullptr, 9301);
+    auto* c = new DiagControl(&dialog, 120);
+    ASSERT_TRUE(dialog.Create());
+    EXPECT_EQ(dialog.GetDlgItem(120), c);
+    ASSERT_TRUE(c->IsCreated());
+    const win::RECT r = c->GetClientRect();
+    EXPECT_EQ(r.Width(), dialog.DialogUnitsX(180));
+    EXPECT_EQ(r.Height(), dialog.DialogUnitsY(100));
+    EXPECT_EQ(c->GetId(), 120);
+    // Scaled from its set-up on, before any paint.
+    EXPECT_TRUE(c->scaled);
+}
 
 TEST(DiagramControl, AllDiagramsAreDrawnOnTheButtonFace) {
     Control t(false);
@@ -284,6 +308,15 @@ TEST(DiagramControl, PreviewOfDataSets) {
     EXPECT_NEAR(d->relWidth, 0.88, 1e-9);
     EXPECT_GE(d->AxisAt(kAxisY, 0)->rangeMax, 9);
 
+    // Only an X array: still a 2-D preview.
+    d2DSet lone;
+    lone.X.Construct1D(kArryDouble, 3);
+    for (int32_t i = 0; i < 3; ++i)
+        lone.X.At1D<double>(i) = 2 * i;
+    Diagram* l = t.c->PreviewDataSet(lone, "X");
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->diagramType, kDiagram2D);
+
     // A grid of a single column: 3-D, widened.
     d2DSet grid;
     grid.SetSize(5, 1);
@@ -295,8 +328,24 @@ TEST(DiagramControl, PreviewOfDataSets) {
     Diagram* g = t.c->PreviewDataSet(grid, "Spalte");
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(g->diagramType, kDiagram3D);
-    EXPECT_EQ(t.c->diagrams.Count(), 2);
-    EXPECT_EQ(t.c->diagrams.DiagramAt(1), g); // the second entry
+    // Against a grid of two columns: widened by 1.4 x 1.3 instead of 1.1 x 1.1.
+    d2DSet wide;
+    wide.SetSize(5, 2);
+    for (int32_t i = 0; i < 5; ++i) {
+        wide.X.At1D<double>(i) = i;
+        for (int32_t j = 0; j < 2; ++j)
+            *static_cast<double*>(wide.Z.Array2DElementPtr(i, j)) = i + j;
+    }
+    wide.Y.At1D<double>(0) = 0;
+    wide.Y.At1D<double>(1) = 1;
+    Diagram* w = t.c->PreviewDataSet(wide, "Gitter");
+    ASSERT_NE(w, nullptr);
+    EXPECT_NEAR(g->relWidth / w->relWidth, 1.4 / 1.1, 1e-9);
+    EXPECT_NEAR(g->relHeight / w->relHeight, 1.3 / 1.1, 1e-9);
+    EXPECT_EQ(t.c->diagrams.Count(), 4);
+    EXPECT_EQ(t.c->diagrams.DiagramAt(1), w); // always the second entry
+    EXPECT_EQ(t.c->diagrams.DiagramAt(2), g);
+    EXPECT_EQ(t.c->diagrams.DiagramAt(3), l);
 }
 
 TEST(DiagramControl, ABrokenDrawingNamesTheDiagram) {

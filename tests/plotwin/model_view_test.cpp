@@ -154,6 +154,47 @@ TEST(ModelView, WithoutCacheAValidPictureServesOnlyWhenNoModelIsShown) {
     EXPECT_TRUE(v.Shows(img, 5, 4));
 }
 
+TEST(ModelView, SetUpAndLayoutEditsOfTheUser) {
+    View v;
+    const Diagram& d = v.w.Dgm();
+    EXPECT_EQ(d.axisTitlesCentered, 1);
+    EXPECT_EQ(d.titleGap, 0.1);
+    ASSERT_NE(d.AxisAt(kAxisX, 0), nullptr);
+    ASSERT_NE(d.AxisAt(kAxisY, 0), nullptr);
+    EXPECT_EQ(d.AxisAt(kAxisY, 0)->labelTitleGap, 0.3);
+    // A layout edited by the user stays (code 14); ranges set by the user too.
+    v.Render();
+    EXPECT_FALSE(v.w.DataInvalid());
+    EXPECT_EQ(v.w.OnDiagramChanged(DiagramChangeRecord(0x10E)), 1);
+    EXPECT_TRUE(v.w.Flags() & kPrnFixedLayout);
+    EXPECT_FALSE(v.w.Flags() & kPrnAxesFixed);
+    EXPECT_TRUE(v.w.DataInvalid());
+    v.w.OnDiagramChanged(DiagramChangeRecord(0x209));
+    EXPECT_TRUE(v.w.Flags() & kPrnAxesFixed);
+    // With the fixed layout the paint keeps the diagram where the user put it.
+    v.w.Dgm().SetOrigin(0.3, 0.4);
+    v.Render();
+    EXPECT_EQ(v.w.Dgm().originX, 0.3);
+    EXPECT_EQ(v.w.Dgm().originY, 0.4);
+}
+
+TEST(ModelView, CutCopiesTheMarkedSlotsCurveAndHidesIt) {
+    win::TestDriver driver;
+    View v;
+    v.Line(0, 1);
+    v.Line(2, 3);
+    v.FixRanges();
+    v.Render();
+    DiagElement e;
+    e.Init(kElemCurve, 1, 0); // slot 2 stands at list position 1
+    ASSERT_TRUE(v.w.MarkElement(e, false));
+    v.w.Send(win::WM_COMMAND, kCmModelCut, 0);
+    EXPECT_EQ(FindClipboardFormat(), kClipCurve);
+    EXPECT_EQ(v.w.SlotState(2), kSlotHidden);
+    EXPECT_EQ(v.w.SlotState(0), kSlotShown);
+    EXPECT_TRUE(driver.Boxes().empty());
+}
+
 TEST(ModelView, ShownSlotsStandInTheCurveListInSlotOrder) {
     View v;
     Curve* c0 = v.Line(0, 1);
