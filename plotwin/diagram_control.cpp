@@ -6,6 +6,7 @@
 #include "core/datasets/dset.h"
 #include "core/datasets/dset_classify.h"
 #include "platform/qt/dc.h"
+#include "plotwin/fill_rect_p.h"
 #include "platform/qt/keys.h"
 #include "platform/qt/menu.h"
 #include "plot/model/axis.h"
@@ -33,13 +34,6 @@ namespace {
 constexpr int32_t kOutsidePage = 0xE0E0E0;
 constexpr int32_t kControlFontHeight = 180; // tenths of a point
 constexpr uint32_t kWholeDiagramEditFlags = 0x9B;
-
-void FillWith(DC& dc, const RECT& r, int32_t colour) {
-    if (r.right <= r.left || r.bottom <= r.top) return;
-    const win::HGDIOBJ brush = dc.CreateSolidBrush(win::COLORREF(colour));
-    dc.FillRect(r, brush);
-    dc.DeleteObject(brush);
-}
 
 int32_t ButtonFaceColour() {
     const QColor c = QGuiApplication::palette().color(QPalette::Button);
@@ -163,10 +157,9 @@ Diagram* DiagControl::PreviewDataSet(d2DSet& set, const char* name) {
 
 void DiagControl::RemoveAllDiagrams() {
     while (diagrams.Count() > 0) {
-        if (diagrams.CurrentIndex() == 0) selection.Cancel();
+        // The mouse work lets go of the diagram before it goes.
+        if (diagrams.DiagramAt(0) == currentDiagram) SetDiagram(nullptr);
         diagrams.RemoveAt(0);
-        // The removed diagram may have been the one of the mouse work.
-        currentDiagram = nullptr;
         SetDiagram(CurrentDiagram());
         Redraw(true);
     }

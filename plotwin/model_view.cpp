@@ -4,6 +4,7 @@
 
 #include "datafiles/clip_formats.h"
 #include "platform/qt/dc.h"
+#include "plotwin/fill_rect_p.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
 #include "plot/model/curve_styles.h"
@@ -20,13 +21,6 @@ using win::RECT;
 namespace {
 
 constexpr int32_t kLightGrey = 0xC0C0C0;
-
-void FillWith(DC& dc, const RECT& r, int32_t colour) {
-    if (r.right <= r.left || r.bottom <= r.top) return;
-    const win::HGDIOBJ brush = dc.CreateSolidBrush(win::COLORREF(colour));
-    dc.FillRect(r, brush);
-    dc.DeleteObject(brush);
-}
 
 bool ValidSlot(int32_t slot) {
     return slot >= 0 && slot < kModelSlotCount;

@@ -9,6 +9,7 @@
 
 #include "core/datasets/dset.h"
 #include "datafiles/clip_formats.h"
+#include "datafiles/xdf_mem_file.h"
 #include "platform/qt/dc.h"
 #include "platform/qt/dialog.h"
 #include "platform/qt/dialog_template.h"
@@ -17,10 +18,12 @@
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
 #include "plot/model/diagram.h"
+#include "plot/model/plot_records.h"
 #include "plotwin/plot_clipboard.h"
 #include "../plot/test_arrays.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPalette>
@@ -29,7 +32,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -287,6 +292,36 @@ TEST(DiagramControl, PointLimitReachesEveryDiagram) {
     EXPECT_EQ(t.c->currentDiagram, nullptr);
 }
 
+// Counts the paint events of a widget.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+TEST(DiagramControl, OnlyARaisedLimitRedraws) {
+    struct Case {
+        int32_t from, to;
+        bool redraws;
+    };
+    for (const Case& k :
+         {Case{0, 5000, false}, Case{5000, 10000, true}, Case{10000, 5000, false}}) {
+        Control t;
+        PaintCounter counter;
+        t.widget->installEventFilter(&counter);
+        t.c->SetPointLimit(k.from);
+        QCoreApplication::processEvents();
+        counter.paints = 0;
+        t.c->SetPointLimit(k.to);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(counter.paints > 0, k.redraws) << k.from << " -> " << k.to;
+        t.widget->removeEventFilter(&counter);
+    }
+}
+
 TEST(DiagramControl, PreviewOfDataSets) {
     Control t(false);
     t.c->RemoveAllDiagrams();
@@ -346,6 +381,32 @@ TEST(DiagramControl, PreviewOfDataSets) {
     EXPECT_EQ(t.c->diagrams.DiagramAt(1), w); // always the second entry
     EXPECT_EQ(t.c->diagrams.DiagramAt(2), g);
     EXPECT_EQ(t.c->diagrams.DiagramAt(3), l);
+}
+
+TEST(DiagramControl, LoadingKeepsTheDiagramsReadBeforeAFailure) {
+    XtdMemFile out;
+    out.CreateInMemory(0, "Plot");
+    std::unique_ptr<Diagram> a(LineDiagram(0.1, 2)), b(LineDiagram(0.6, 3));
+    ASSERT_EQ(WriteDiagram(out, *a, kDiagramFullId, "erstes"), nullptr);
+    ASSERT_EQ(WriteDiagram(out, *b, kDiagramFullId, "zweites"), nullptr);
+    ASSERT_EQ(out.Close(true), nullptr);
+    const std::vector<char> image(out.Bytes(), out.Bytes() + out.Size());
+    XtdMemFile in;
+    ASSERT_EQ(in.OpenImage(image.data(), image.size()), nullptr);
+
+    Control t(false);
+    t.c->RemoveAllDiagrams();
+    EXPECT_EQ(t.c->LoadDiagrams(in, -1, 2), nullptr);
+    EXPECT_EQ(t.c->LoadDiagrams(in, 0, 0), nullptr);
+    EXPECT_EQ(t.c->diagrams.Count(), 0);
+    // Three records asked for, two there.
+    EXPECT_NE(t.c->LoadDiagrams(in, 0, 3), nullptr);
+    ASSERT_EQ(t.c->diagrams.Count(), 2);
+    EXPECT_STREQ(t.c->diagrams.EntryAt(0)->name, "erstes");
+    EXPECT_STREQ(t.c->diagrams.EntryAt(1)->name, "zweites");
+    EXPECT_EQ(t.c->diagrams.CurrentIndex(), 0);
+    EXPECT_EQ(t.c->currentDiagram, t.c->diagrams.DiagramAt(0));
+    EXPECT_EQ(t.c->diagrams.DiagramAt(1)->curveCount, 1);
 }
 
 TEST(DiagramControl, ABrokenDrawingNamesTheDiagram) {

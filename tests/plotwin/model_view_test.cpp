@@ -26,20 +26,29 @@
 
 namespace {
 
+// An owner that keeps slot 0 (its measured data) in the diagram.
+class KeepingView : public DiagFitWin {
+public:
+    using DiagFitWin::DiagFitWin;
+
+protected:
+    bool AllowSlotChange(int32_t kind, int32_t slot) override { return kind != 1 || slot != 0; }
+};
+
 // Each slot shows a horizontal line at y = slot + 1 in the palette colour
 // slot + 2, so that every slot has its own place and colour.
-struct View {
+template <class Window> struct ViewOf {
     std::vector<std::unique_ptr<Arry>> arrays;
-    DiagFitWin w{"Modell"};
+    Window w{"Modell"};
     win::RECT client{0, 0, 400, 300};
 
-    View() {
+    ViewOf() {
         InstallCurvePainter2D();
         w.Create();
         w.MoveWindow(0, 0, 400, 300);
         w.SetDrawingStopped(false);
     }
-    ~View() { Diagram::SetCurvePainter(kDiagram2D, nullptr); }
+    ~ViewOf() { Diagram::SetCurvePainter(kDiagram2D, nullptr); }
 
     Arry* Keep(Arry* a) {
         arrays.emplace_back(a);
@@ -82,6 +91,8 @@ struct View {
         return false;
     }
 };
+
+using View = ViewOf<DiagFitWin>;
 
 TEST(ModelView, SixSlotsAreDrawnOverTheCachedDataPicture) {
     View v;
@@ -239,51 +250,46 @@ TEST(ModelView, SlotStylesAnswerThePreviousStyle) {
     EXPECT_EQ(v.w.SetSlotStyle(1, 6), -1);
 }
 
-// Fails the curves of palette colour 3 (the model slot 1 of the tests).
+// Fail the curves of palette colour 3 (model slot 1) or 2 (data slot 0).
 void FailingModelPainter(Diagram& d, Curve& c, int32_t) {
     if (c.colorIndex == 3) d.drawStatus.Set(610, 3, "Modell kaputt", 0);
 }
-
-TEST(ModelView, AFailingModelIsReportedOnceAndStopsNothing) {
-    win::TestDriver driver;
-    View v;
-    Diagram::SetCurvePainter(kDiagram2D, &FailingModelPainter);
-    v.Line(0, 1);
-    v.Line(1, 2);
-    v.FixRanges();
-    bool answer = true;
-    v.Render(true, &answer);
-    EXPECT_FALSE(answer);
-    ASSERT_EQ(driver.Boxes().size(), 1u);
-    EXPECT_EQ(driver.Boxes()[0].caption, kModelErrorCaption);
-    EXPECT_NE(driver.Boxes()[0].text.find("Modell kaputt"), std::string::npos);
-    EXPECT_FALSE(v.w.DrawingStopped());
-    // The same problem at the next paint is not shown again.
-    v.Render(true, &answer);
-    EXPECT_FALSE(answer);
-    EXPECT_EQ(driver.Boxes().size(), 1u);
-}
-
-// Fails the curves of palette colour 2 (the data slot 0 of the tests).
 void FailingDataPainter(Diagram& d, Curve& c, int32_t) {
     if (c.colorIndex == 2) d.drawStatus.Set(610, 3, "Daten kaputt", 0);
 }
 
-TEST(ModelView, FailingDataStopTheDrawingAndLeaveAGreyWindow) {
-    win::TestDriver driver;
-    View v;
-    Diagram::SetCurvePainter(kDiagram2D, &FailingDataPainter);
-    v.Line(0, 1);
-    v.FixRanges();
-    v.Render();
-    ASSERT_EQ(driver.Boxes().size(), 1u);
-    EXPECT_EQ(driver.Boxes()[0].caption, kDataStoppedCaption);
-    EXPECT_NE(driver.Boxes()[0].text.find("Daten kaputt"), std::string::npos);
-    EXPECT_TRUE(v.w.DrawingStopped());
-    EXPECT_TRUE(v.w.DataInvalid());
-    const QImage img = v.Render();
-    EXPECT_EQ(img.pixel(200, 150), qRgb(0xC0, 0xC0, 0xC0));
-    EXPECT_EQ(img.pixel(3, 3), qRgb(0xC0, 0xC0, 0xC0));
+TEST(ModelView, DrawingProblemsNameTheirPhaseOnce) {
+    struct Case {
+        Diagram::CurvePainter painter;
+        const char* caption;
+        const char* text;
+        bool stops; // data problems stop the drawing, model problems do not
+    };
+    for (const Case& k : {Case{&FailingModelPainter, kModelErrorCaption, "Modell kaputt", false},
+                          Case{&FailingDataPainter, kDataStoppedCaption, "Daten kaputt", true}}) {
+        win::TestDriver driver;
+        View v;
+        Diagram::SetCurvePainter(kDiagram2D, k.painter);
+        v.Line(0, 1);
+        v.Line(1, 2);
+        v.FixRanges();
+        bool answer = true;
+        v.Render(true, &answer);
+        EXPECT_EQ(answer, k.stops) << k.text; // false when the model failed
+        ASSERT_EQ(driver.Boxes().size(), 1u) << k.text;
+        EXPECT_EQ(driver.Boxes()[0].caption, k.caption);
+        EXPECT_NE(driver.Boxes()[0].text.find(k.text), std::string::npos);
+        EXPECT_EQ(v.w.DrawingStopped(), k.stops) << k.text;
+        EXPECT_EQ(v.w.DataInvalid(), k.stops) << k.text;
+        // The next paint shows no second box; a stopped window is light grey.
+        const QImage img = v.Render(true, &answer);
+        EXPECT_EQ(driver.Boxes().size(), 1u) << k.text;
+        const QRgb grey = qRgb(0xC0, 0xC0, 0xC0);
+        EXPECT_EQ(img.pixel(3, 3) == grey, k.stops) << k.text;
+        if (k.stops) {
+            EXPECT_EQ(img.pixel(200, 150), grey);
+        }
+    }
 }
 
 TEST(ModelView, CurvesAndDiagramsAreNotPasted) {
@@ -306,29 +312,13 @@ TEST(ModelView, CurvesAndDiagramsAreNotPasted) {
     EXPECT_EQ(v.w.curveCount, 1);
 }
 
-// An owner that keeps slot 0 (its measured data) in the diagram.
-class KeepingView : public DiagFitWin {
-public:
-    using DiagFitWin::DiagFitWin;
-
-protected:
-    bool AllowSlotChange(int32_t kind, int32_t slot) override { return kind != 1 || slot != 0; }
-};
-
 TEST(ModelView, DeleteHidesTheMarkedSlotsTheOwnerAllows) {
-    std::vector<std::unique_ptr<Arry>> arrays;
-    auto keep = [&](Arry* a) {
-        arrays.emplace_back(a);
-        return a;
-    };
-    KeepingView w("Modell");
-    w.Create();
-    w.MoveWindow(0, 0, 400, 300);
-    w.SetDrawingStopped(false);
-    for (int32_t slot : {0, 1, 2})
-        w.SetSlotData(slot, keep(Values({0, 10})), keep(Values({1, 2.0 + slot})), 2);
-    for (int32_t slot : {0, 1, 2})
+    ViewOf<KeepingView> v;
+    KeepingView& w = v.w;
+    for (int32_t slot : {0, 1, 2}) {
+        w.SetSlotData(slot, v.Keep(Values({0, 10})), v.Keep(Values({1, 2.0 + slot})), 2);
         w.SetCurveSlot(slot, true);
+    }
     w.AutoScaleAll(true);
     const double highBefore = w.AxisAt(kAxisY, 0)->rangeMax;
     w.Widget()->show();
