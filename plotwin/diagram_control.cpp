@@ -402,8 +402,10 @@ win::LRESULT DiagControl::EvContextMenu(win::WPARAM, win::LPARAM screenPoint) {
     help.text = "Direkt&hilfe";
     items.push_back(help);
     const win::Menu menu(std::move(items));
-    win::TrackPopupMenu(menu, win::TPM_RIGHTBUTTON, win::GET_X_LPARAM(screenPoint),
-                        win::GET_Y_LPARAM(screenPoint), this);
+    win::POINT at{win::GET_X_LPARAM(screenPoint), win::GET_Y_LPARAM(screenPoint)};
+    // A request from the keyboard has no point: the control's corner stands in.
+    if (at.x == -1 && at.y == -1) at = ClientToScreen(win::POINT{0, 0});
+    win::TrackPopupMenu(menu, win::TPM_RIGHTBUTTON, at.x, at.y, this);
     return 0;
 }
 
