@@ -11,6 +11,8 @@
 #include "shell/client/client_commands.h"
 #include "shell/client/projects.h"
 #include "shell/client/user_tools.h"
+#include "shell/frame/tool_bars.h"
+#include "shell/shell_messages.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -18,7 +20,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QToolBar>
 
 #include <fstream>
 #include <string>
@@ -156,6 +160,42 @@ TEST_F(CmdWindowInProgramTest, AUserButtonRunsItsStatementsOrItsFile) {
     EXPECT_NE(window->Text().find("10"), std::string::npos) << window->Text();
     ASSERT_NE(client->Tools().Find(kUserToolBase + 1), nullptr);
     EXPECT_EQ(client->Tools().Find(kUserToolBase + 1)->command, script);
+}
+
+TEST_F(CmdWindowInProgramTest, AUserButtonOnTheGeneralBarRunsWhenClicked) {
+    ASSERT_TRUE(client->Tools().Define(2, "Rechnen\nMultipliziert", {}, "?6*7", kToolStatements));
+    frame->Send(shell::WM_SETUSERTOOLS, 0, win::LPARAM(&client->Tools()));
+    ASSERT_NE(frame->Harbor(), nullptr);
+    QToolBar* bar = frame->Harbor()->Bar(0);
+    QAction* button = nullptr;
+    for (QAction* a : bar->actions())
+        if (a->data().toInt() == kUserToolBase + 2) button = a;
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), QStringLiteral("Rechnen"));
+    // A frame wide enough for both bars side by side.
+    frame->MainWindow()->resize(1600, 700);
+    QApplication::processEvents();
+    QWidget* widget = bar->widgetForAction(button);
+    ASSERT_NE(widget, nullptr);
+    ASSERT_TRUE(widget->isVisible());
+    EXPECT_EQ(FindCommandWindow(client), nullptr);
+
+    // Press and release over the button, as the mouse delivers them.
+    const QPointF centre = QRectF(widget->rect()).center();
+    const QPointF global = widget->mapToGlobal(centre);
+    QMouseEvent press(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    CmdFrame* window = FindCommandWindow(client);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(Count(window->Text(), "42"), 1u) << window->Text();
+    // The window came up without taking over: minimized.
+    EXPECT_TRUE(window->Widget()->isMinimized());
 }
 
 TEST_F(CmdWindowInProgramTest, TheWindowTextComesBackWithTheProject) {
