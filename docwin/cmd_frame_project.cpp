@@ -65,9 +65,9 @@ void RunCommandFileCommand(Velquo& client, int) {
     RunCommandFile(&client, true, nullptr);
 }
 
-// A user tool button: its command text runs quietly as statements (flag bit 0)
-// or names a command file; a file the user picks in place of a missing one
-// becomes the button's text.
+// A user tool (a button or a script): its command text runs quietly as
+// statements (flag bit 0) or names a command file; a file the user picks in place
+// of a missing one becomes the tool's text.
 void RunUserToolButton(Velquo& client, int id) {
     const UserTool* tool = client.Tools().Find(id);
     if (!tool || tool->command.empty()) return;
@@ -80,6 +80,10 @@ void RunUserToolButton(Velquo& client, int id) {
     if (UserTool* still = client.Tools().Find(id)) still->command = chosen;
 }
 
+void RunUserScript(Velquo& client, const UserTool& tool) {
+    RunUserToolButton(client, tool.id);
+}
+
 } // namespace
 
 void RegisterCommandWindow() {
@@ -90,4 +94,5 @@ void RegisterCommandWindow() {
     SetClientCommand(CM_CMD_RUNFILE, CM_CMD_RUNFILE, &RunCommandFileCommand);
     SetClientCommand(CM_COMMANDLINE, CM_COMMANDLINE, &OpenCommandLine);
     SetClientCommand(kUserToolBase, kUserToolBase + kUserButtonCount - 1, &RunUserToolButton);
+    SetToolRunner(&RunUserScript);
 }

@@ -99,7 +99,14 @@ LRESULT Velquo::EvClientRequest(WPARAM kind, LPARAM record) {
         // lParam -1 only asks whether the client is there; no grid window opens
         // without the data-entry grid of the document windows.
         return kRequestDone;
+    case kCrToolEvent:
+        ToolEvent(reinterpret_cast<const double*>(record));
+        return kRequestDone;
+    case kCrToolRun:
+        RunToolRequest();
+        return kRequestDone;
     case kCrToolDrop:
+        toolRequests_.Clear();
         return kRequestDone;
     default:
         return 0;
@@ -119,6 +126,12 @@ LRESULT Velquo::ObjectRequest(ClientRequest& r) {
         return DataSetCodeRequest(r) ? kRequestDone : 0;
     case kCoDataView:
         return g_dataViewRequests ? g_dataViewRequests(*this, kCrObject, r) : 0;
+    case kCoUserTool:
+        UserToolRequest(r);
+        return kRequestDone;
+    case kCoToolBlock:
+        ToolBlockRequest(r);
+        return kRequestDone;
     default:
         return 0;
     }
