@@ -8,6 +8,8 @@
 #include "platform/qt/reg_key.h"
 #include "platform/qt/resources.h"
 #include "shell/client/user_tools.h"
+#include "shell/client/velquo.h"
+#include "shell/docwin/dmdi_child.h"
 #include "shell/frame/dec_mdi_frame.h"
 #include "shell/shell_messages.h"
 #include "uikit/settings/profile_key.h"
@@ -23,6 +25,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWidgetAction>
@@ -34,16 +37,34 @@ using namespace shell;
 
 namespace {
 
-// Table text: "command/bitmap" buttons, "|" separators.
-ToolBarGroup Group(const char* name, int32_t first, int32_t last,
-                   std::initializer_list<std::pair<int32_t, int32_t>> entries) {
+using EntryList = std::vector<std::pair<int32_t, int32_t>>;
+
+// A group from (command, bitmap) pairs, a command 0 for a separator; `tail`
+// follows `entries`.
+ToolBarGroup Group(const char* name, int32_t first, int32_t last, const EntryList& entries,
+                   const EntryList& tail = {}) {
     ToolBarGroup g{name, first, last, {}};
-    for (const auto& [command, bitmap] : entries)
-        g.entries.push_back({command, bitmap, bitmap == kNumberField ? 100 : 0});
+    for (const EntryList* list : {&entries, &tail})
+        for (const auto& [command, bitmap] : *list)
+            g.entries.push_back({command, bitmap, bitmap == kNumberField ? 100 : 0});
     return g;
 }
 
 constexpr std::pair<int32_t, int32_t> kSep{0, 0};
+
+// The text commands that the editor and the project description share.
+const EntryList& TextCommands() {
+    static const EntryList list = {{16216, 6806},  {16215, 11020}, kSep,           {24351, 11074},
+                                   {24353, 11075}, {24352, 11076}, kSep,           {24321, 11077},
+                                   kSep,           {16220, 11081}, {16221, 11082}, {16222, 11083},
+                                   kSep,           {16236, 11085}, {16237, 11086}, {16238, 11087},
+                                   kSep,           {16239, 11088}, kSep,           {16233, 11080},
+                                   {16232, 11084}};
+    return list;
+}
+
+// How often the buttons' enablers run while the program is idle.
+constexpr int kEnablerMilliseconds = 250;
 
 // The version of the stored main-window state; a layout of another version is
 // not applied.
@@ -218,12 +239,8 @@ const std::vector<ToolBarGroup>& ToolBarGroupTable() {
                {6711, 6808},
                {6941, 6810}}),
         Group("Editor", 5202, 5301,
-              {{7110, 11027},  {7117, 11028},  kSep,           {24332, 11072}, {24333, 11071},
-               kSep,           {16216, 6806},  {16215, 11020}, kSep,           {24351, 11074},
-               {24353, 11075}, {24352, 11076}, kSep,           {24321, 11077}, kSep,
-               {16220, 11081}, {16221, 11082}, {16222, 11083}, kSep,           {16236, 11085},
-               {16237, 11086}, {16238, 11087}, kSep,           {16239, 11088}, kSep,
-               {16233, 11080}, {16232, 11084}}),
+              {{7110, 11027}, {7117, 11028}, kSep, {24332, 11072}, {24333, 11071}, kSep},
+              TextCommands()),
         Group("Optik", 5302, 10301,
               {{7110, 11027}, {7117, 11028}, kSep,          {8305, 11056}, {8319, 11057},
                {8318, 11017}, kSep,          {8334, 11054}, {8335, 11055}, {8361, 11052},
@@ -248,11 +265,7 @@ const std::vector<ToolBarGroup>& ToolBarGroupTable() {
                {9366, 11023},
                {9369, 11024}}),
         Group("Projektbeschreibung", 5101, 5101,
-              {{7110, 11027},  {7117, 11028},  {7162, 11017},  kSep,           {16216, 6806},
-               {16215, 11020}, kSep,           {24351, 11074}, {24353, 11075}, {24352, 11076},
-               kSep,           {24321, 11077}, kSep,           {16220, 11081}, {16221, 11082},
-               {16222, 11083}, kSep,           {16236, 11085}, {16237, 11086}, {16238, 11087},
-               kSep,           {16239, 11088}, kSep,           {16233, 11080}, {16232, 11084}}),
+              {{7110, 11027}, {7117, 11028}, {7162, 11017}, kSep}, TextCommands()),
     };
     return groups;
 }
@@ -351,10 +364,31 @@ GroupHarbor::GroupHarbor(DecMDIFrame& frame) : frame_(frame) {
     shownGroup_ = -1;
     flat_ = true;
     ApplyStyle();
+    auto* idle = new QTimer;
+    QObject::connect(idle, &QTimer::timeout, idle, [this] { UpdateButtons(); });
+    idle->start(kEnablerMilliseconds);
+    idle_ = idle;
 }
 
 GroupHarbor::~GroupHarbor() {
+    delete idle_;
     delete events_;
+}
+
+void GroupHarbor::UpdateButtons() {
+    Window* start = frame_.Client();
+    if (Velquo* client = frame_.Client())
+        if (DMDIChild* active = client->ActiveChild()) start = active;
+    if (!start) start = &frame_;
+    for (QToolBar* bar : bars_)
+        for (QAction* a : bar->actions()) {
+            const int id = a->data().toInt();
+            if (a->isSeparator() || id <= 0 || a == fieldAction_) continue;
+            CommandEnabler ce;
+            ce.id = UINT(id);
+            // A command nobody answers for stays usable: its handler decides.
+            a->setEnabled(!Window::RouteCommandEnable(start, ce) || ce.enabled);
+        }
 }
 
 QToolBar* GroupHarbor::Bar(int index) const {

@@ -95,6 +95,10 @@ public:
     bool Tooltips() const { return tooltips_; }
     bool Grips() const { return grips_; }
 
+    // Runs the enablers of the bars' buttons from the active window on (done
+    // while the program is idle, as menus run theirs before they open).
+    void UpdateButtons();
+
     // The layout (docking, visibility, style) in the settings section "ToolBars".
     void LoadLayout();
     void SaveLayout() const;
@@ -111,6 +115,7 @@ private:
     TBScroll* field_ = nullptr;
     QWidgetAction* fieldAction_ = nullptr;
     QObject* events_ = nullptr;
+    QObject* idle_ = nullptr;
     int32_t shownGroup_ = -1;
     bool flat_ = true;
     int32_t hintMode_ = 2;

@@ -21,8 +21,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolBar>
 
 #include <fstream>
@@ -188,15 +188,7 @@ TEST_F(CmdWindowInProgramTest, AUserButtonOnTheGeneralBarRunsWhenClicked) {
     ASSERT_NE(widget, nullptr);
     ASSERT_TRUE(widget->isVisible());
 
-    // Press and release over the button, as the mouse delivers them.
-    const QPointF centre = QRectF(widget->rect()).center();
-    const QPointF global = widget->mapToGlobal(centre);
-    QMouseEvent press(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(widget, &release);
+    QTest::mouseClick(widget, Qt::LeftButton);
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
     EXPECT_EQ(Count(window->Text(), "42"), 1u) << window->Text();

@@ -55,6 +55,22 @@ protected:
 
 } // namespace
 
+TEST(ToolBarGroups, TheTextWindowsShareTheirCommands) {
+    const std::vector<int> text = {16216, 16215, 0,     24351, 24353, 24352, 0,
+                                   24321, 0,     16220, 16221, 16222, 0,     16236,
+                                   16237, 16238, 0,     16239, 0,     16233, 16232};
+    std::vector<int> editor = {7110, 7117, 0, 24332, 24333, 0};
+    editor.insert(editor.end(), text.begin(), text.end());
+    std::vector<int> project = {7110, 7117, 7162, 0};
+    project.insert(project.end(), text.begin(), text.end());
+    EXPECT_EQ(GroupCommands(5), editor);
+    EXPECT_EQ(GroupCommands(8), project);
+    EXPECT_EQ(ToolBarGroupTable().size(), 9u);
+    EXPECT_EQ(ToolBarGroupOfId(5101), 8);
+    EXPECT_EQ(ToolBarGroupOfId(5100), -1);
+    EXPECT_EQ(ToolBarGroupOfId(25302), -1);
+}
+
 TEST_F(ToolBarsTest, TheWindowBarFollowsTheKindOfTheActiveWindow) {
     ASSERT_NE(frame->Harbor(), nullptr);
     DMDIChild* plot = NewWindow(client->Counter(kCntPlot), "Plot");
@@ -250,6 +266,38 @@ TEST_F(ToolBarsTest, TheWindowMenuReachesTheBarCommands) {
     flat->trigger();
     Settle();
     EXPECT_FALSE(Harbor().Flat());
+}
+
+namespace {
+// A window that has no use for the data view's first button.
+class RefusingWindow : public DMDIChild {
+public:
+    using DMDIChild::DMDIChild;
+    bool EvCommandEnable(win::CommandEnabler& ce) override {
+        if (ce.id != 7110) return DMDIChild::EvCommandEnable(ce);
+        ce.Enable(false);
+        return true;
+    }
+};
+} // namespace
+
+TEST_F(ToolBarsTest, ButtonsFollowTheEnablersOfTheActiveWindow) {
+    auto* w = new RefusingWindow(client, "Daten", client->Counter(kCntDataView));
+    w->CreateWithSize(200, 150, -1);
+    client->ActivateWindow(w);
+    Settle();
+    ASSERT_EQ(Harbor().ShownGroup(), 1);
+    QAction* first = Bar(1).actions()[0];
+    ASSERT_EQ(first->data().toInt(), 7110);
+    // The idle run comes by itself.
+    for (int i = 0; i < 50 && first->isEnabled(); ++i)
+        QTest::qWait(20);
+    EXPECT_FALSE(first->isEnabled());
+    EXPECT_TRUE(Bar(1).actions()[1]->isEnabled());
+    w->CloseWindow(0);
+    Settle();
+    Harbor().UpdateButtons();
+    EXPECT_TRUE(Bar(1).actions()[0]->isEnabled());
 }
 
 // A second start of the frame, as the program makes it: the saved layout is
