@@ -364,7 +364,7 @@ GroupHarbor::GroupHarbor(DecMDIFrame& frame) : frame_(frame) {
     shownGroup_ = -1;
     flat_ = true;
     ApplyStyle();
-    auto* idle = new QTimer;
+    auto* idle = new QTimer(main);
     QObject::connect(idle, &QTimer::timeout, idle, [this] { UpdateButtons(); });
     idle->start(kEnablerMilliseconds);
     idle_ = idle;
@@ -376,6 +376,7 @@ GroupHarbor::~GroupHarbor() {
 }
 
 void GroupHarbor::UpdateButtons() {
+    if (!bars_[0] || !bars_[1]) return;
     Window* start = frame_.Client();
     if (Velquo* client = frame_.Client())
         if (DMDIChild* active = client->ActiveChild()) start = active;
@@ -437,6 +438,7 @@ void GroupHarbor::Fill(QToolBar* bar, const std::vector<ToolBarEntry>& entries,
 
 void GroupHarbor::ApplyStyle() {
     for (QToolBar* bar : bars_) {
+        if (!bar) continue;
         bar->setMovable(grips_);
         for (QAction* a : bar->actions()) {
             auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a));
@@ -464,7 +466,7 @@ void GroupHarbor::SwitchGroup(int32_t windowId, int32_t mode) {
     }
     if (mode == 1 && shownGroup_ >= 0) return;
     const int32_t group = ToolBarGroupOfId(id);
-    if (group < 0 || group == shownGroup_) return;
+    if (group < 0 || group == shownGroup_ || !bars_[1]) return;
     const ToolBarGroup& g = ToolBarGroupTable()[std::size_t(group)];
     Fill(bars_[1], g.entries, nullptr);
     bars_[1]->setWindowTitle(ToQString(g.name));
@@ -480,10 +482,11 @@ bool GroupHarbor::SetUserButtons(const UserTools* tools) {
 }
 
 bool GroupHarbor::Command(int id) {
+    if (!bars_[0] || !bars_[1]) return false;
     switch (id) {
     case CM_GENERALBAR:
     case CM_WINDOWBAR: {
-        QToolBar* bar = bars_[id == CM_GENERALBAR ? 0 : 1];
+        QToolBar* bar = bars_[id == CM_GENERALBAR ? 0 : 1].data();
         bar->setVisible(!bar->isVisible());
         return true;
     }
@@ -507,6 +510,7 @@ bool GroupHarbor::Command(int id) {
 }
 
 bool GroupHarbor::CommandEnable(CommandEnabler& ce) {
+    if (!bars_[0] || !bars_[1]) return false;
     switch (int(ce.id)) {
     case CM_GENERALBAR:
         ce.SetCheck(bars_[0]->isVisible() ? 1 : 0);
@@ -515,7 +519,7 @@ bool GroupHarbor::CommandEnable(CommandEnabler& ce) {
         ce.SetCheck(bars_[1]->isVisible() ? 1 : 0);
         break;
     case CM_FLATBARS:
-        ce.SetCheck(flat_ && bars_[0] ? 1 : 0);
+        ce.SetCheck(flat_ ? 1 : 0);
         break;
     case CM_STATUSHINTS:
         ce.SetCheck(hintMode_ == 2 ? 1 : 0);
@@ -539,7 +543,7 @@ bool GroupHarbor::InDockArea(const QPoint& framePoint) const {
     // The docking areas are the bands the bars take along the edges; a floating
     // bar is not in one.
     for (QToolBar* bar : bars_) {
-        if (!bar->isVisible() || bar->isFloating()) continue;
+        if (!bar || !bar->isVisible() || bar->isFloating()) continue;
         const Qt::ToolBarArea area = main->toolBarArea(bar);
         const QRect r = bar->geometry();
         QRect band;

@@ -6,13 +6,15 @@
 
 #include "platform/qt/window.h"
 
+#include <QPointer>
+#include <QToolBar>
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 class DecMDIFrame;
 class QMainWindow;
-class QToolBar;
 class QWidgetAction;
 class UserTools;
 
@@ -111,11 +113,12 @@ private:
     friend class HarborEvents;
 
     DecMDIFrame& frame_;
-    QToolBar* bars_[2] = {nullptr, nullptr};
+    // The bars and the idle timer belong to the main window, which may go first.
+    QPointer<QToolBar> bars_[2];
     TBScroll* field_ = nullptr;
     QWidgetAction* fieldAction_ = nullptr;
     QObject* events_ = nullptr;
-    QObject* idle_ = nullptr;
+    QPointer<QObject> idle_;
     int32_t shownGroup_ = -1;
     bool flat_ = true;
     int32_t hintMode_ = 2;

@@ -4,12 +4,17 @@
 #include "shell_fixture.h"
 
 #include "platform/qt/qtext.h"
+#include "platform/testing/test_driver.h"
+#include "shell/app/velquo_app.h"
 #include "platform/testing/layout_check.h"
 #include "shell/app/about_box.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
@@ -174,4 +179,32 @@ TEST_F(AboutBoxTest, CloseShowsTheSplashEscapeDoesNot) {
     QApplication::processEvents();
     EXPECT_FALSE(box.IsCreated());
     EXPECT_NE(VisibleSplash(), nullptr);
+}
+
+TEST_F(AboutBoxTest, TheHelpMenuOpensTheBoxAndEscapeClosesIt) {
+    VelquoApp::InstallHelpKeys(frame.get());
+    win::TestDriver driver;
+    int templateId = 0;
+    std::string caption;
+    driver.OnNextModal([&](win::Window& dialog) {
+        if (auto* box = dynamic_cast<VelquoAboutDialog*>(&dialog)) {
+            templateId = box->TemplateId();
+            caption = box->GetWindowText();
+        }
+        win::TestDriver::PressKey(dialog, Qt::Key_Escape);
+    });
+    QAction* info = nullptr;
+    for (QAction* top : frame->MainWindow()->menuBar()->actions())
+        if (top->text() == QStringLiteral("&Hilfe"))
+            for (QAction* a : top->menu()->actions())
+                if (a->data().toInt() == 11705) info = a;
+    ASSERT_NE(info, nullptr);
+    info->trigger();
+    for (int i = 0; i < 5 && driver.ModalRuns() == 0; ++i)
+        QApplication::processEvents();
+    VelquoApp::InstallHelpKeys(nullptr);
+    EXPECT_EQ(driver.ModalRuns(), 1);
+    EXPECT_EQ(templateId, kAboutDialog);
+    EXPECT_EQ(caption, "Velquo - Info");
+    EXPECT_EQ(VisibleSplash(), nullptr);
 }
