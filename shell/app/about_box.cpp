@@ -126,6 +126,11 @@ void AboutDialog::SetupWindow() {
              QStringLiteral("#0000ff"));
     MakeLink(kAboutMailLink, ToQString(SupportAddress()), ToQString(mailTarget_),
              QStringLiteral("#000080"));
+    if (Window* name = GetDlgItem(kAboutName); name && name->Widget()) {
+        QFont bold = name->Widget()->font();
+        bold.setBold(true);
+        name->Widget()->setFont(bold);
+    }
     // The second way out (Escape) has no button a person sees.
     if (Window* hidden = GetDlgItem(IDCANCEL))
         if (hidden->Widget()) hidden->Widget()->hide();

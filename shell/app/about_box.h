@@ -13,6 +13,7 @@ class QLabel;
 class QPlainTextEdit;
 
 inline constexpr int kAboutDialog = 11402;
+inline constexpr int kAboutName = 11403;
 inline constexpr int kAboutSiteLink = 11404;
 inline constexpr int kAboutMailLink = 11405;
 inline constexpr int kAboutInfoPage = 11407;
