@@ -322,6 +322,10 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         QMainWindow* main = harbor_.frame_.MainWindow();
         if (!main || !watched->isWidgetType()) return false;
+        // Switched-off tooltips and status hints are not shown; the texts stay on
+        // the actions.
+        if (event->type() == QEvent::ToolTip) return !harbor_.tooltips_;
+        if (event->type() == QEvent::StatusTip) return harbor_.hintMode_ != 2;
         if (event->type() == QEvent::ContextMenu)
             return harbor_.InDockArea(
                 main->mapFromGlobal(static_cast<QContextMenuEvent*>(event)->globalPos()));
@@ -444,10 +448,8 @@ void GroupHarbor::ApplyStyle() {
             auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a));
             if (!button) continue;
             button->setAutoRaise(flat_);
-            // Tooltips and status hints follow their switches; the texts stay on
-            // the actions.
-            button->setToolTip(tooltips_ ? a->toolTip() : QString());
-            button->setStatusTip(hintMode_ == 2 ? a->statusTip() : QString());
+            button->removeEventFilter(events_);
+            button->installEventFilter(events_);
         }
         bar->update();
     }

@@ -18,10 +18,15 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QStyleOptionSpinBox>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
+
+#include <tuple>
 
 using namespace shell;
 
@@ -226,6 +231,38 @@ TEST_F(ToolBarsTest, StyleCommandsToggleAndTickTheirMenuEntries) {
     EXPECT_FALSE(button->autoRaise());
     frame->Send(win::WM_COMMAND, CM_FIXBARS, 0);
     EXPECT_FALSE(Bar(0).isMovable());
+}
+
+TEST_F(ToolBarsTest, HintsReachTheStatusBarOnlyWhileSwitchedOn) {
+    QAction* first = Bar(0).actions()[0];
+    QWidget* button = Bar(0).widgetForAction(first);
+    ASSERT_NE(button, nullptr);
+    ASSERT_FALSE(first->statusTip().isEmpty());
+    const auto hover = [&] {
+        // What a button sends when the mouse comes over it.
+        frame->MainWindow()->statusBar()->clearMessage();
+        QStatusTipEvent tip(button->statusTip());
+        QApplication::sendEvent(button, &tip);
+        QToolTip::hideText();
+        for (int i = 0; i < 100 && QToolTip::isVisible(); ++i)
+            QTest::qWait(10);
+        QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), button->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(button, &help);
+        return std::pair(frame->MainWindow()->statusBar()->currentMessage(),
+                         QToolTip::isVisible() ? QToolTip::text() : QString());
+    };
+    auto [message, tooltipShown] = hover();
+    EXPECT_EQ(message, first->statusTip());
+    EXPECT_EQ(tooltipShown, first->toolTip());
+
+    frame->Send(win::WM_COMMAND, CM_STATUSHINTS, 0);
+    frame->Send(win::WM_COMMAND, CM_TOOLTIPS, 0);
+    // The idle enablers touch the actions; the switches hold.
+    Harbor().UpdateButtons();
+    std::tie(message, tooltipShown) = hover();
+    EXPECT_TRUE(message.isEmpty()) << message.toStdString();
+    EXPECT_TRUE(tooltipShown.isEmpty());
+    EXPECT_FALSE(first->statusTip().isEmpty());
 }
 
 TEST_F(ToolBarsTest, RightClickOnTheDockingAreaOpensTheBarsMenu) {
