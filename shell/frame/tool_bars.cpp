@@ -30,38 +30,45 @@
 #include <QToolButton>
 #include <QWidgetAction>
 
+#include <algorithm>
+#include <cassert>
 #include <cstdio>
+#include <string>
 
 using namespace win;
 using namespace shell;
 
 namespace {
 
-using EntryList = std::vector<std::pair<int32_t, int32_t>>;
-
-// A group from (command, bitmap) pairs, a command 0 for a separator; `tail`
-// follows `entries`.
-ToolBarGroup Group(const char* name, int32_t first, int32_t last, const EntryList& entries,
-                   const EntryList& tail = {}) {
+// A group from its entries written as the table has them: "command/bitmap" for a
+// button, "|" for a separator, "command#width" for the number field.
+ToolBarGroup Group(const char* name, int32_t first, int32_t last, const std::string& entries) {
     ToolBarGroup g{name, first, last, {}};
-    for (const EntryList* list : {&entries, &tail})
-        for (const auto& [command, bitmap] : *list)
-            g.entries.push_back({command, bitmap, bitmap == kNumberField ? 100 : 0});
+    std::size_t at = 0;
+    while (at < entries.size()) {
+        const std::size_t end = std::min(entries.find(' ', at), entries.size());
+        const std::string item = entries.substr(at, end - at);
+        at = end + 1;
+        if (item.empty()) continue;
+        ToolBarEntry e;
+        if (item != "|") {
+            const std::size_t mark = item.find_first_of("/#");
+            assert(mark != std::string::npos && "an entry names its bitmap or width");
+            e.command = std::stoi(item.substr(0, mark));
+            const int32_t value = std::stoi(item.substr(mark + 1));
+            e.bitmap = item[mark] == '#' ? kNumberField : value;
+            e.width = item[mark] == '#' ? value : 0;
+        }
+        g.entries.push_back(e);
+    }
     return g;
 }
 
-constexpr std::pair<int32_t, int32_t> kSep{0, 0};
-
 // The text commands that the editor and the project description share.
-const EntryList& TextCommands() {
-    static const EntryList list = {{16216, 6806},  {16215, 11020}, kSep,           {24351, 11074},
-                                   {24353, 11075}, {24352, 11076}, kSep,           {24321, 11077},
-                                   kSep,           {16220, 11081}, {16221, 11082}, {16222, 11083},
-                                   kSep,           {16236, 11085}, {16237, 11086}, {16238, 11087},
-                                   kSep,           {16239, 11088}, kSep,           {16233, 11080},
-                                   {16232, 11084}};
-    return list;
-}
+constexpr const char* kTextCommands =
+    "16216/6806 16215/11020 | 24351/11074 24353/11075 24352/11076 | 24321/11077 | 16220/11081 "
+    "16221/11082 16222/11083 | 16236/11085 16237/11086 16238/11087 | 16239/11088 | 16233/11080 "
+    "16232/11084";
 
 // How often the buttons' enablers run while the program is idle.
 constexpr int kEnablerMilliseconds = 250;
@@ -157,115 +164,35 @@ private:
 } // namespace
 
 const std::vector<ToolBarGroup>& ToolBarGroupTable() {
+    using namespace std::string_literals;
     static const std::vector<ToolBarGroup> groups = {
         Group("Anwendungen", 0, 0,
-              {{7192, 11016},
-               kSep,
-               {7492, 11011},
-               {7496, 11032},
-               {7187, 11090},
-               kSep,
-               {7498, 11050},
-               {7495, 11063},
-               {7494, 11040},
-               {7493, 11100},
-               {7497, 11070},
-               {7119, 11069},
-               kSep,
-               {11707, 11031},
-               {11701, 11030}}),
+              "7192/11016 | 7492/11011 7496/11032 7187/11090 | 7498/11050 7495/11063 7494/11040 "
+              "7493/11100 7497/11070 7119/11069 | 11707/11031 11701/11030"),
         Group("Datenansicht", 100, 5098,
-              {{7110, 11027},
-               {7117, 11028},
-               kSep,
-               {7161, 11012},
-               {7163, 11013},
-               {7162, 11017},
-               kSep,
-               {7185, 11014},
-               {kActiveSetField, kNumberField},
-               kSep,
-               {7186, 11015},
-               kSep,
-               {7211, 11023},
-               {7214, 11024}}),
+              "7110/11027 7117/11028 | 7161/11012 7163/11013 7162/11017 | 7185/11014 7197#100 | "
+              "7186/11015 | 7211/11023 7214/11024"),
         Group("Dateneingabe", 5102, 5201,
-              {{7110, 11027},
-               {7117, 11028},
-               kSep,
-               {7161, 11012},
-               {7163, 11013},
-               {7162, 11017},
-               kSep,
-               {7192, 11016},
-               {7186, 11015},
-               kSep,
-               {7246, 11091},
-               {7247, 11092},
-               kSep,
-               {7248, 11093},
-               {7249, 11094}}),
+              "7110/11027 7117/11028 | 7161/11012 7163/11013 7162/11017 | 7192/11016 7186/11015 | "
+              "7246/11091 7247/11092 | 7248/11093 7249/11094"),
         Group("Bildbearbeitung", 20302, 25301,
-              {{7110, 11027},
-               {7117, 11028},
-               kSep,
-               {17843, 11101},
-               {17844, 11102},
-               {17846, 11017},
-               kSep,
-               {18125, 11103},
-               {18127, 11104},
-               {18129, 11105},
-               {18282, 11108},
-               {18402, 11112},
-               kSep,
-               {18251, 11107},
-               {18252, 11109},
-               {18249, 11106},
-               {18471, 11110},
-               {18482, 11111}}),
+              "7110/11027 7117/11028 | 17843/11101 17844/11102 17846/11017 | 18125/11103 "
+              "18127/11104 18129/11105 18282/11108 18402/11112 | 18251/11107 18252/11109 "
+              "18249/11106 18471/11110 18482/11111"),
         Group("Plots", 15302, 20301,
-              {{7110, 11027},
-               {7117, 11028},
-               kSep,
-               {6812, 6805},
-               {6813, 6804},
-               {6845, 11017},
-               kSep,
-               {6846, 6806},
-               {6912, 11021},
-               {6902, 11022},
-               {6900, 6809},
-               {6711, 6808},
-               {6941, 6810}}),
+              "7110/11027 7117/11028 | 6812/6805 6813/6804 6845/11017 | 6846/6806 6912/11021 "
+              "6902/11022 6900/6809 6711/6808 6941/6810"),
         Group("Editor", 5202, 5301,
-              {{7110, 11027}, {7117, 11028}, kSep, {24332, 11072}, {24333, 11071}, kSep},
-              TextCommands()),
+              "7110/11027 7117/11028 | 24332/11072 24333/11071 | "s + kTextCommands),
         Group("Optik", 5302, 10301,
-              {{7110, 11027}, {7117, 11028}, kSep,          {8305, 11056}, {8319, 11057},
-               {8318, 11017}, kSep,          {8334, 11054}, {8335, 11055}, {8361, 11052},
-               {8382, 11051}, kSep,          {8407, 11058}, {8408, 11059}, {8406, 11060},
-               kSep,          {8416, 11023}, {8417, 11025}, {8418, 11026}, kSep,
-               {8447, 11015}, {8438, 11053}}),
+              "7110/11027 7117/11028 | 8305/11056 8319/11057 8318/11017 | 8334/11054 8335/11055 "
+              "8361/11052 8382/11051 | 8407/11058 8408/11059 8406/11060 | 8416/11023 8417/11025 "
+              "8418/11026 | 8447/11015 8438/11053"),
         Group("Fits", 10302, 15301,
-              {{7110, 11027},
-               {7117, 11028},
-               kSep,
-               {9311, 11065},
-               {9312, 11066},
-               {9314, 11017},
-               kSep,
-               {9315, 11064},
-               {9331, 11054},
-               {9332, 11055},
-               {9319, 11014},
-               {9361, 11015},
-               {9358, 11053},
-               kSep,
-               {9366, 11023},
-               {9369, 11024}}),
+              "7110/11027 7117/11028 | 9311/11065 9312/11066 9314/11017 | 9315/11064 9331/11054 "
+              "9332/11055 9319/11014 9361/11015 9358/11053 | 9366/11023 9369/11024"),
         Group("Projektbeschreibung", 5101, 5101,
-              {{7110, 11027}, {7117, 11028}, {7162, 11017}, kSep}, TextCommands()),
+              "7110/11027 7117/11028 7162/11017 | "s + kTextCommands),
     };
     return groups;
 }
@@ -358,7 +285,11 @@ GroupHarbor::GroupHarbor(DecMDIFrame& frame) : frame_(frame) {
         bars_[i] = bar;
     }
     main->installEventFilter(events_);
-    field_ = new TBScroll(&frame_, 100);
+    int fieldWidth = 100;
+    for (const ToolBarGroup& g : groups)
+        for (const ToolBarEntry& e : g.entries)
+            if (e.bitmap == kNumberField) fieldWidth = e.width;
+    field_ = new TBScroll(&frame_, fieldWidth);
     if (field_->Create()) {
         fieldAction_ = new QWidgetAction(main);
         fieldAction_->setDefaultWidget(field_->Widget());

@@ -71,6 +71,13 @@ TEST(ToolBarGroups, TheTextWindowsShareTheirCommands) {
     EXPECT_EQ(GroupCommands(5), editor);
     EXPECT_EQ(GroupCommands(8), project);
     EXPECT_EQ(ToolBarGroupTable().size(), 9u);
+    EXPECT_EQ(GroupCommands(0), (std::vector<int>{7192, 0, 7492, 7496, 7187, 0, 7498, 7495, 7494,
+                                                  7493, 7497, 7119, 0, 11707, 11701}));
+    const ToolBarEntry& field = ToolBarGroupTable()[1].entries[8];
+    EXPECT_EQ(field.command, kActiveSetField);
+    EXPECT_EQ(field.bitmap, kNumberField);
+    EXPECT_EQ(field.width, 100);
+    EXPECT_EQ(ToolBarGroupTable()[4].entries.back().bitmap, 6810);
     EXPECT_EQ(ToolBarGroupOfId(5101), 8);
     EXPECT_EQ(ToolBarGroupOfId(5100), -1);
     EXPECT_EQ(ToolBarGroupOfId(25302), -1);
