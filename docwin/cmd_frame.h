@@ -271,7 +271,7 @@ CmdFrame* RunCommandFile(Velquo* client, bool asFile, const char* name);
 // the name of a file the user picked.
 bool RunUserCommand(Velquo* client, const char* text, bool asFile, std::string* nameOut);
 // Installs the command window in the client at start-up: the menu commands
-// that open it and run command files, the user tool buttons, its project
+// that open it and run command files, the user tool buttons and scripts, its project
 // re-maker and its resources.
 void RegisterCommandWindow();
 // Runs a command file sent by another window (as the image window's script

@@ -66,9 +66,9 @@ void RunCommandFileCommand(Velquo& client, int) {
     RunCommandFile(&client, true, nullptr);
 }
 
-// A user tool button: its command text runs quietly as statements (flag bit 0)
-// or names a command file; a file the user picks in place of a missing one
-// becomes the button's text.
+// A user tool (a button or a script): its command text runs quietly as
+// statements (flag bit 0) or names a command file; a file the user picks in place
+// of a missing one becomes the tool's text.
 void RunUserToolButton(Velquo& client, int id) {
     const UserTool* tool = client.Tools().Find(id);
     if (!tool || tool->command.empty()) return;
@@ -79,6 +79,10 @@ void RunUserToolButton(Velquo& client, int id) {
     // The run pumps messages: the button may be gone or redefined by now.
     if (chosen.empty()) return;
     if (UserTool* still = client.Tools().Find(id)) still->command = chosen;
+}
+
+void RunUserScript(Velquo& client, const UserTool& tool) {
+    RunUserToolButton(client, tool.id);
 }
 
 } // namespace
@@ -97,4 +101,5 @@ void RegisterCommandWindow() {
             CommandLineText(&client, record.Text, caller ? *caller : CommandLineCaller{});
         record.Value = window ? 1 : 0;
     });
+    SetToolRunner(&RunUserScript);
 }

@@ -14,6 +14,7 @@
 #include "plotwin/plot_print.h"
 #include "shell/frame/app_printer.h"
 #include "shell/frame/dec_mdi_frame.h"
+#include "shell/frame/tool_bars.h"
 #include "shell/shell_messages.h"
 #include "uikit/dialogs/help_services.h"
 #include "uikit/dialogs/message_boxes.h"
@@ -240,6 +241,8 @@ DecMDIFrame* VelquoApp::InitMainWindow(int argc, const char* const* argv) {
     // The layer keeps the main window by its handle, which exists from creation on.
     App::Instance().SetMainWindow(frame);
     frame->ShowWindow(frame->ShowCommand());
+    // The bars go where the person left them, once the window has its size.
+    if (GroupHarbor* harbor = frame->Harbor()) harbor->LoadLayout();
     return frame;
 }
 
@@ -247,6 +250,7 @@ bool VelquoApp::CanClose() {
     if (!g_frame) return true;
     if (Velquo* client = g_frame->Client(); client && !client->CanClose()) return false;
     ShowAppHelp(g_frame, 2, 0);
+    if (GroupHarbor* harbor = g_frame->Harbor()) harbor->SaveLayout();
     g_frame->Send(WM_SAVESETTINGS, 0, 0);
     return true;
 }

@@ -130,7 +130,14 @@ LRESULT Velquo::EvClientRequest(WPARAM kind, LPARAM record) {
         // lParam -1 only asks whether the client is there; no grid window opens
         // without the data-entry grid of the document windows.
         return kRequestDone;
+    case kCrToolEvent:
+        ToolEvent(reinterpret_cast<const double*>(record));
+        return kRequestDone;
+    case kCrToolRun:
+        RunToolRequest();
+        return kRequestDone;
     case kCrToolDrop:
+        toolRequests_.Clear();
         return kRequestDone;
     default:
         return 0;
@@ -158,6 +165,11 @@ LRESULT Velquo::ObjectRequest(ClientRequest& r) {
         return kRequestDone;
     case kCoClipboardRead:
         ClipboardReadRequest(r);
+    case kCoUserTool:
+        UserToolRequest(r);
+        return kRequestDone;
+    case kCoToolBlock:
+        ToolBlockRequest(r);
         return kRequestDone;
     default:
         return 0;

@@ -224,6 +224,18 @@ bool UserTools::Read(const uint8_t* data, std::size_t size) {
 // ---------------------------------------------------------------------------
 // Requests.
 
+namespace {
+ToolRunner g_toolRunner = nullptr;
+} // namespace
+
+void SetToolRunner(ToolRunner runner) {
+    g_toolRunner = runner;
+}
+
+ToolRunner CurrentToolRunner() {
+    return g_toolRunner;
+}
+
 bool ToolBlockValid(const std::vector<double>& block) {
     if (block.empty()) return false;
     const double h = block[0];

@@ -23,6 +23,8 @@ inline constexpr int32_t kSetTrigger = 0x10000;
 // The project object of one tool.
 inline constexpr int32_t kUserToolObjectType = 41;
 
+class Velquo;
+
 struct UserTool {
     int32_t id = 0;
     int32_t flags = 0;
@@ -110,6 +112,12 @@ private:
     std::vector<ToolRequest> requests_;
     bool running_ = false;
 };
+
+// How a tool's command runs: the command window installs it when it registers;
+// without it tools do not run.
+using ToolRunner = void (*)(Velquo& client, const UserTool& tool);
+void SetToolRunner(ToolRunner runner);
+ToolRunner CurrentToolRunner();
 
 // The block of an event: well formed when its header and payload fit in it.
 bool ToolBlockValid(const std::vector<double>& block);

@@ -220,6 +220,10 @@ void Velquo::ShowActiveSet() {
     char text[32];
     std::snprintf(text, sizeof text, "%d. Datensatz", active_ + 1);
     activeSetText_ = text;
+    // The tool bar's number field shows it (a field that is gone answers nothing).
+    if (activeSetControl_)
+        win::SendMessage(win::HWND(activeSetControl_), win::WM_SETTEXT, 0,
+                         win::LPARAM(activeSetText_.c_str()));
 }
 
 int Velquo::NameChanged(VelquoData* set) {

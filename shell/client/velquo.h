@@ -225,6 +225,16 @@ public:
     // The user buttons and scripts and the requests waiting for the scripts.
     UserTools& Tools() { return userTools_; }
     ToolRequests& ToolQueue() { return toolRequests_; }
+    // The tool bars follow the user buttons (WM_USER+102 to the main frame).
+    void PostToolBarState();
+    // Client request kinds 18 and 19: an event for the scripts (a block of
+    // doubles, or null for the changed data sets) and the run of the first
+    // waiting request. Sub-kinds 11 and 12 of kind 13: a tool defined or removed,
+    // and the running request's block copied out.
+    void ToolEvent(const double* block);
+    void RunToolRequest();
+    void UserToolRequest(ClientRequest& r);
+    void ToolBlockRequest(ClientRequest& r);
 
     // Data-set files (dset_files.cpp): loading and import by file kind, saving and
     // export, and the lists of the data files used last. Numbers count from 0.

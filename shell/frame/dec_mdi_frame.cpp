@@ -10,7 +10,9 @@
 #include "shell/app/velquo_app.h"
 #include "shell/client/velquo.h"
 #include "shell/docwin/dmdi_child.h"
+#include "shell/app/about_box.h"
 #include "shell/frame/app_printer.h"
+#include "shell/frame/tool_bars.h"
 #include "shell/shell_messages.h"
 #include "uikit/dialogs/help_services.h"
 #include "uikit/dialogs/selection_dialogs.h"
@@ -128,8 +130,8 @@ VQ_DEFINE_RESPONSE_TABLE(DecMDIFrame, Window, OnMessage<&DecMDIFrame::EvStatusTe
                          OnMessage<&DecMDIFrame::EvActiveId>(WM_WINDOWID),
                          OnMessage<&DecMDIFrame::EvToClient>(WM_ACTIVESETCONTROL),
                          OnMessage<&DecMDIFrame::EvOfferToClient>(WM_DATASETOFFER),
-                         OnMessage<&DecMDIFrame::EvToApp>(WM_SWITCHTOOLBAR),
-                         OnMessage<&DecMDIFrame::EvToApp>(WM_SETUSERTOOLS),
+                         OnMessage<&DecMDIFrame::EvSwitchToolBar>(WM_SWITCHTOOLBAR),
+                         OnMessage<&DecMDIFrame::EvSetUserTools>(WM_SETUSERTOOLS),
                          OnMessage<&DecMDIFrame::EvAbout>(WM_ABOUTBOX),
                          OnMessage<&DecMDIFrame::EvMove>(WM_MOVE),
                          OnMessage<&DecMDIFrame::EvHelp>(WM_HELP),
@@ -137,7 +139,8 @@ VQ_DEFINE_RESPONSE_TABLE(DecMDIFrame, Window, OnMessage<&DecMDIFrame::EvStatusTe
                          OnMessage<&DecMDIFrame::EvClipboardNames>(WM_CLIPBOARDNAMES),
                          OnMessage<&DecMDIFrame::EvKeyStrokes>(WM_KEYSTROKES),
                          OnMessage<&DecMDIFrame::EvAppendWindowList>(WM_APPENDWINDOWLIST),
-                         OnCommand<&DecMDIFrame::CmPrinterSetup>(CM_PRINTERSETUP))
+                         OnCommand<&DecMDIFrame::CmPrinterSetup>(CM_PRINTERSETUP),
+                         OnCommand<&DecMDIFrame::CmSupportMail>(CM_SUPPORTMAIL))
 
 DecMDIFrame::DecMDIFrame(const char* title, const char*, int argc, const char* const* argv)
     : Window(nullptr, 0) {
@@ -185,6 +188,7 @@ void DecMDIFrame::SetupWindow() {
     if (client_ && client_->Widget()) MainWindow()->setCentralWidget(client_->Widget());
     MainWindow()->setAcceptDrops(true);
     RebuildMenuBar();
+    if (!harbor_) harbor_ = std::make_unique<GroupHarbor>(*this);
 }
 
 void DecMDIFrame::CleanupWindow() {
@@ -192,6 +196,7 @@ void DecMDIFrame::CleanupWindow() {
     // the application object still exists; the frame object itself may outlive it.
     printer_.reset();
     statusFont_.reset();
+    harbor_.reset();
     Window::CleanupWindow();
 }
 
@@ -442,6 +447,7 @@ bool DecMDIFrame::EvCommand(UINT id, HWND control, UINT notifyCode) {
     // In help mode a command shows its help and is not run.
     if (VelquoApp::CommandAsHelp(int(id))) return true;
     if (WindowListCommand(int(id))) return true;
+    if (harbor_ && harbor_->Command(int(id))) return true;
     if (Window::EvCommand(id, control, notifyCode)) return true;
     // Commands from the menu bar go first to the active window and the client.
     Window* start = client_;
@@ -455,6 +461,11 @@ bool DecMDIFrame::EvCommand(UINT id, HWND control, UINT notifyCode) {
         if (!handled) handled = VelquoApp::Command(int(id));
     });
     return handled;
+}
+
+bool DecMDIFrame::EvCommandEnable(CommandEnabler& ce) {
+    if (harbor_ && harbor_->CommandEnable(ce)) return true;
+    return Window::EvCommandEnable(ce);
 }
 
 bool DecMDIFrame::PreProcessMsg(MSG& msg) {
@@ -593,6 +604,10 @@ void DecMDIFrame::CmPrinterSetup() {
     if (printer_) printer_->Setup(this);
 }
 
+void DecMDIFrame::CmSupportMail() {
+    OpenLinkTarget(ToQString(SupportMailTarget()));
+}
+
 void DecMDIFrame::FilesDropped(std::vector<std::string> names, const POINT* clientPoint) {
     QWidget* main = Widget();
     // No second drop while the first is opened.
@@ -701,10 +716,18 @@ LRESULT DecMDIFrame::EvOfferToClient(WPARAM wParam, LPARAM lParam) {
     return client_ ? client_->Send(WM_DATASETOFFER, wParam, lParam) : 0;
 }
 
-LRESULT DecMDIFrame::EvToApp(WPARAM, LPARAM) {
+LRESULT DecMDIFrame::EvSwitchToolBar(WPARAM windowId, LPARAM mode) {
+    if (harbor_) harbor_->SwitchGroup(int32_t(windowId), int32_t(mode));
     return 0;
 }
 
+LRESULT DecMDIFrame::EvSetUserTools(WPARAM, LPARAM tools) {
+    if (!harbor_) return 0;
+    return harbor_->SetUserButtons(reinterpret_cast<const UserTools*>(tools)) ? 1 : 0;
+}
+
 LRESULT DecMDIFrame::EvAbout(WPARAM, LPARAM) {
+    VelquoAboutDialog dialog(this);
+    dialog.RunModalEx(kAboutModeWord);
     return 0;
 }

@@ -15,6 +15,7 @@
 
 class AppPrinter;
 class DMDIChild;
+class GroupHarbor;
 class QFont;
 class QLabel;
 class QMainWindow;
@@ -55,6 +56,8 @@ public:
 
     // Copies the sections of an old settings file into the settings; public for
     // the first run and its tests.
+    // The docking harbor with the tool bars; null before the frame is created.
+    GroupHarbor* Harbor() const { return harbor_.get(); }
     // The shared printer; null when it could not be made.
     AppPrinter* Printer() const { return printer_.get(); }
     // The drop point handed to the client with dropped names (x -1: outside the
@@ -87,7 +90,8 @@ protected:
     win::LRESULT EvActiveId(win::WPARAM, win::LPARAM);
     win::LRESULT EvToClient(win::WPARAM, win::LPARAM);
     win::LRESULT EvOfferToClient(win::WPARAM, win::LPARAM);
-    win::LRESULT EvToApp(win::WPARAM, win::LPARAM);
+    win::LRESULT EvSwitchToolBar(win::WPARAM windowId, win::LPARAM mode);
+    win::LRESULT EvSetUserTools(win::WPARAM, win::LPARAM tools);
     win::LRESULT EvAbout(win::WPARAM, win::LPARAM);
     win::LRESULT EvMove(win::WPARAM, win::LPARAM);
     win::LRESULT EvHelp(win::WPARAM, win::LPARAM info);
@@ -96,7 +100,9 @@ protected:
     win::LRESULT EvKeyStrokes(win::WPARAM key, win::LPARAM);
     win::LRESULT EvAppendWindowList(win::WPARAM, win::LPARAM menu);
     void CmPrinterSetup();
+    void CmSupportMail();
     bool EvCommand(win::UINT id, win::HWND control, win::UINT notifyCode) override;
+    bool EvCommandEnable(win::CommandEnabler& ce) override;
     // The main window's accelerators.
     bool PreProcessMsg(win::MSG& msg) override;
 
@@ -116,6 +122,7 @@ private:
     int showCmd_ = 1;
     std::vector<ListEntry> lastList_;
     std::unique_ptr<AppPrinter> printer_;
+    std::unique_ptr<GroupHarbor> harbor_;
     std::unique_ptr<QFont> statusFont_;
     win::POINT dropPoint_{-1, -1};
     win::POINT lastPosition_{kNoPosition, 0};

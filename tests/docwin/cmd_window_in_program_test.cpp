@@ -9,8 +9,11 @@
 #include "platform/qt/file_dialog.h"
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_commands.h"
+#include "shell/client/client_request.h"
 #include "shell/client/projects.h"
 #include "shell/client/user_tools.h"
+#include "shell/frame/tool_bars.h"
+#include "shell/shell_messages.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -19,6 +22,8 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
 
 #include <fstream>
 #include <string>
@@ -39,6 +44,7 @@ protected:
         SetClientCommand(CM_CMD_RUNFILE, CM_CMD_RUNFILE, nullptr);
         SetClientCommand(CM_COMMANDLINE, CM_COMMANDLINE, nullptr);
         SetClientCommand(kUserToolBase, kUserToolBase + kUserButtonCount - 1, nullptr);
+        SetToolRunner(nullptr);
         ResetCommandVariables();
         ShellTest::TearDown();
     }
@@ -156,6 +162,62 @@ TEST_F(CmdWindowInProgramTest, AUserButtonRunsItsStatementsOrItsFile) {
     EXPECT_NE(window->Text().find("10"), std::string::npos) << window->Text();
     ASSERT_NE(client->Tools().Find(kUserToolBase + 1), nullptr);
     EXPECT_EQ(client->Tools().Find(kUserToolBase + 1)->command, script);
+}
+
+TEST_F(CmdWindowInProgramTest, AUserButtonOnTheGeneralBarRunsWhenClicked) {
+    // The command language defines the button; the bar follows.
+    CmdFrame* window = OpenFromMenu();
+    ASSERT_NE(window, nullptr);
+    Type(window->Edit(), "TOOLBUTTON(3, \"Rechnen\", \"?6*7\", 2)");
+    Key(window->Edit(), Qt::Key_Return);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    ASSERT_NE(client->Tools().Find(kUserToolBase + 2), nullptr) << window->Text();
+    EXPECT_EQ(Count(window->Text(), "42"), 0u) << window->Text();
+    ASSERT_NE(frame->Harbor(), nullptr);
+    QToolBar* bar = frame->Harbor()->Bar(0);
+    QAction* button = nullptr;
+    for (QAction* a : bar->actions())
+        if (a->data().toInt() == kUserToolBase + 2) button = a;
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), QStringLiteral("Rechnen"));
+    // A frame wide enough for both bars side by side.
+    frame->MainWindow()->resize(1600, 700);
+    QApplication::processEvents();
+    QWidget* widget = bar->widgetForAction(button);
+    ASSERT_NE(widget, nullptr);
+    ASSERT_TRUE(widget->isVisible());
+
+    QTest::mouseClick(widget, Qt::LeftButton);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(Count(window->Text(), "42"), 1u) << window->Text();
+}
+
+TEST_F(CmdWindowInProgramTest, AScriptRunsWhenItsWindowSendsAnEvent) {
+    // A script for the events of window 4711, its command run as statements.
+    const int32_t sources[] = {1, 0, 4711};
+    ClientRequest define;
+    define.Number = kCoUserTool;
+    define.Value = -1;
+    define.ArgA = kToolStatements;
+    define.ArgB = reinterpret_cast<intptr_t>("?6*7");
+    define.ArgC = reinterpret_cast<intptr_t>(sources);
+    ASSERT_EQ(client->Send(shell::WM_CLIENTREQUEST, kCrObject, win::LPARAM(&define)),
+              shell::kRequestDone);
+    EXPECT_EQ(define.Value, 127);
+
+    const double block[] = {5, 4711, 0x10, 0, 1, 2.5};
+    client->Send(shell::WM_CLIENTREQUEST, kCrToolEvent, win::LPARAM(block));
+    EXPECT_EQ(FindCommandWindow(client), nullptr) << "the run waits for the event loop";
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    CmdFrame* window = FindCommandWindow(client);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(Count(window->Text(), "42"), 1u) << window->Text();
+    // The window came up without taking over: minimized.
+    EXPECT_TRUE(window->Widget()->isMinimized());
+    EXPECT_EQ(client->ToolQueue().Count(), 0u);
 }
 
 TEST_F(CmdWindowInProgramTest, TheWindowTextComesBackWithTheProject) {

@@ -69,6 +69,10 @@ TEST(Startup, MainWindowWithMenusOpensAndClosesThroughItsCloseQuery) {
     QSettings settings(config.path() + "/Halvorn/Velquo.ini", QSettings::IniFormat);
     EXPECT_TRUE(QFile::exists(config.path() + "/Halvorn/velquo.ini"));
     EXPECT_EQ(settings.value("Frame/W").toString(), "dword:640");
+    // The tool bars' layout was kept at the close as well.
+    EXPECT_TRUE(settings.value("ToolBars/State").toString().startsWith("hex(3):"))
+        << settings.value("ToolBars/State").toString().toStdString();
+    EXPECT_EQ(settings.value("ToolBars/Flat").toString(), "dword:1");
     // Link codes: projects and data files go to the import, plots (40, "(") to a
     // plot window, command files (60, "<") to the command window.
     EXPECT_EQ(settings.value("Links/dpr").toString(), "dword:0");
