@@ -2,6 +2,7 @@
 // metafile, the caption, the settings and undo and redo of diagram changes.
 #include "plotwin/plot_window.h"
 
+#include "plotwin/plot_curves.h"
 #include "plotwin/plotwin_resources.h"
 
 #include "core/strings/text_helpers.h"
@@ -9,6 +10,7 @@
 #include "platform/qt/menu.h"
 #include "plot/draw/rich_text.h"
 #include "plot/model/diagram.h"
+#include "uikit/controls/color_picker.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/settings/profile_key.h"
@@ -94,7 +96,24 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnMessage<&PlotWindow::EvContextMenu>(win::WM_CONTEXTMENU),
     win::OnMessage<&PlotWindow::EvSaveSettings>(WM_SAVESETTINGS),
     win::OnCommand<&PlotWindow::CmPaste>(CM_PLOT_PASTE),
-    win::OnCommandEnable<&PlotWindow::CePaste>(CM_PLOT_PASTE));
+    win::OnCommandEnable<&PlotWindow::CePaste>(CM_PLOT_PASTE),
+    // Curve commands.
+    win::OnCommandRange<&PlotWindow::CmCurveStyle>(CM_CURVES_LINEON, CM_CURVES_LINEON + 1),
+    win::OnCommandRange<&PlotWindow::CmCurveStyle>(CM_CURVES_SYMBOLON, CM_CURVES_BORDERCOLOUR),
+    win::OnNotify<&PlotWindow::EvBorderColourChosen>(kBorderPickerId, kPickerChosen),
+    win::OnCommandRange<&PlotWindow::CmCurveTemplate>(CM_TEMPLATE_FROMCURVE, CM_TEMPLATE_FROMCURVE),
+    win::OnCommandRange<&PlotWindow::CmCurveTemplate>(CM_TEMPLATE_APPLY, CM_TEMPLATE_DELETE),
+    win::OnCommandRange<&PlotWindow::CmCurveTemplate>(CM_TEMPLATE_RUNRULES, CM_TEMPLATE_RUNRULES),
+    win::OnCommand<&PlotWindow::CmNewCurve>(CM_CURVE_NEW),
+    win::OnCommand<&PlotWindow::CmDeleteCurves>(CM_CURVE_DELETE),
+    win::OnCommand<&PlotWindow::CmOrderCurves>(CM_CURVE_ORDER),
+    win::OnCommand<&PlotWindow::CmSwapCurveXY>(CM_CURVE_SWAPXY),
+    win::OnCommand<&PlotWindow::CmEditCurveData>(CM_CURVE_EDITDATA),
+    win::OnCommandRange<&PlotWindow::CmCurvesFromDataSets>(CM_CURVE_FROMSETCOPY, CM_CURVE_FROMSETREF),
+    win::OnCommand<&PlotWindow::CmDereferenceCurves>(CM_CURVE_DEREFERENCE),
+    win::OnCommandRange<&PlotWindow::CmCurvesToDataSets>(CM_CURVE_MOVETOSET, CM_CURVE_EXPORTTOSET),
+    win::OnCommandRange<&PlotWindow::CmCurveFromCurve>(CM_CURVE_FROMCURVE, CM_CURVE_FROMCURVEALL),
+    win::OnMessage<&PlotWindow::EvCurveEditor>(WM_CURVEEDITOR));
 
 PlotWindow::PlotWindow(win::Window* parent, const char* titleText, int32_t count,
                        Diagram* const* diagrams)

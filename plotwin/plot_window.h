@@ -10,7 +10,11 @@
 #include <cstdint>
 #include <string>
 
+class ColorPicker;
+class Curve;
 class Diagram;
+class IndexList;
+struct ClientRequest;
 
 // Commands of the plot window that this class handles itself.
 inline constexpr uint32_t CM_PLOT_UNDO = 6830;
@@ -123,6 +127,40 @@ public:
     // after a yes with `ask`.
     bool DeleteMarkedElement(bool ask);
     void CmDeleteMarked() { DeleteMarkedElement(false); }
+
+    // Curve commands (plot_curves.cpp). The curve chosen from the current
+    // diagram (index in and out; a negative index presets the marked curve),
+    // null when cancelled or there is none.
+    Curve* ChooseCurve(int32_t& index, const char* prompt, const char* title);
+    // Several curves of the diagram (the current one when null); mode 2 lists
+    // only curves that refer to data sets. False when none was chosen.
+    bool ChooseCurves(IndexList& out, Diagram*& diagram, int32_t mode, const char* prompt);
+    // The data editors of the listed curves (a negative entry: all) are asked
+    // whether they may close, then closed; false at the first refusal.
+    bool QueryCloseCurveEditors(int32_t diagramIndex, const IndexList& curves);
+    bool QueryCloseOneEditor(int32_t curve);
+    // Closes the editors of one curve (-1: all curves) without asking.
+    void CloseCurveEditors(int32_t diagramIndex, int32_t curve);
+    // Advances the diagram's curve template by the template rules.
+    void ApplyTemplateRules(Diagram* diagram);
+    // Opens or activates the data editor of a curve.
+    void EditCurveData(Diagram* diagram, int32_t index);
+    // The arrays of a client transfer record into the curve; an error text or null.
+    const char* SetCurveData(Curve& curve, const ClientRequest& record, bool keepReference);
+    void CmCurveStyle(win::UINT id);
+    void EvBorderColourChosen();
+    void CmCurveTemplate(win::UINT id);
+    void CmNewCurve();
+    void CmDeleteCurves();
+    void CmOrderCurves();
+    void CmSwapCurveXY();
+    void CmEditCurveData();
+    void CmCurvesToDataSets(win::UINT id);
+    void CmCurvesFromDataSets(win::UINT id);
+    void CmDereferenceCurves();
+    void CmCurveFromCurve(win::UINT id);
+    win::LRESULT EvCurveEditor(win::WPARAM code, win::LPARAM record);
+    ColorPicker* borderColorPicker = nullptr;
 
     PlotPage page;
     DiagramUndo undoList;

@@ -1,0 +1,822 @@
+// The curve commands of the plot window: styles of all curves, the curve
+// template and its rules, deleting, ordering and swapping curves, curve data
+// exchanged with the client's data sets and with other curves, and the curve
+// data editors.
+#include "plotwin/plot_curves.h"
+
+#include "plotwin/plot_window.h"
+
+#include "core/arrays/arry.h"
+#include "core/datasets/color_table.h"
+#include "core/datasets/dset_classify.h"
+#include "plot/model/curve.h"
+#include "plot/model/curve_data.h"
+#include "plot/model/diagram.h"
+#include "uikit/controls/color_picker.h"
+#include "uikit/controls/drag_list.h"
+#include "uikit/dialogs/drag_list_dialog.h"
+#include "uikit/dialogs/input_dialogs.h"
+#include "uikit/dialogs/message_boxes.h"
+#include "uikit/dialogs/selection_dialogs.h"
+#include "uikit/grid/grid_dialog.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Element types of a marked curve and of a legend entry.
+constexpr int32_t kMarkCurve = 32;
+constexpr int32_t kCurveMarks = 1056;
+constexpr int32_t kDataUsable = 0x700;
+constexpr int32_t kDataWithZ = 0x600;
+constexpr int32_t kRequestHandled = 1000;
+// The list mode of ChooseCurves that offers only curves referring to data sets.
+constexpr int32_t kReferencedCurves = 2;
+constexpr int32_t kCurveOrderHelp = 4580;
+constexpr int32_t kColourPickerHelp = 5011;
+constexpr int32_t kNoColourString = 1250, kOtherColourString = 1256;
+// The client's transfer kinds and its input grids.
+constexpr int32_t kTransferIn = 0;
+constexpr int32_t kTransferOut = 1;
+constexpr int32_t kInputGrid = 16;
+
+constexpr const char* kTransferFailed = "Datentransfer nicht möglich!";
+
+std::string Format(const char* format, int32_t a, int32_t b = 0) {
+    char buffer[256];
+    std::snprintf(buffer, sizeof buffer, format, a, b);
+    return buffer;
+}
+
+// The curves of a diagram by their display names; mode 2 lists only the curves
+// that refer to a data set.
+class CurveListBox : public IdxListBox {
+public:
+    CurveListBox(win::Window* parent, int id, const Diagram& diagram, int32_t preset,
+                 int32_t mode)
+        : IdxListBox(parent, id, 0, preset), diagram_(diagram), mode_(mode) {}
+    int AddEntry(int value) override {
+        std::string text;
+        if (value >= diagram_.curveCount || !CurveDisplayName(text, diagram_, value, 0)) return -1;
+        const Curve* c = diagram_.CurveAt(value);
+        if (mode_ == kReferencedCurves && !(c->data && c->data->dataSetNumber >= 0)) return 0;
+        InsertString(text.c_str(), -1);
+        return 1;
+    }
+
+private:
+    const Diagram& diagram_;
+    int32_t mode_;
+};
+
+class CurveListGenerator : public ListGenerator {
+public:
+    CurveListGenerator(const Diagram& diagram, int32_t preset, int32_t mode = 0)
+        : diagram_(diagram), preset_(preset), mode_(mode) {}
+    IdxListBox* Create(win::Window* dialog, int id) override {
+        return new CurveListBox(dialog, id, diagram_, preset_, mode_);
+    }
+
+private:
+    const Diagram& diagram_;
+    int32_t preset_;
+    int32_t mode_;
+};
+
+// The order of the curves as the drag list changes it: each move is applied to
+// the diagram when the list is applied, in the order the moves were made.
+class CurveSort : public DragListData {
+public:
+    CurveSort(Diagram& diagram) : diagram_(diagram) {}
+    void Fill(HDragList* list) override {
+        std::string text;
+        for (int32_t i = 0; i < diagram_.curveCount; ++i) {
+            CurveDisplayName(text, diagram_, i, 0);
+            list->AddWithData(text.c_str(), 0);
+        }
+    }
+    bool Apply(HDragList*) override {
+        for (const dragresult& step : Log()) {
+            if (step.to < 0) continue;
+            if (Curve* c = diagram_.UnlinkCurve(step.from)) diagram_.InsertCurve(c, step.to);
+            ++moves;
+        }
+        ClearLog();
+        return false;
+    }
+    int32_t moves = 0;
+
+private:
+    Diagram& diagram_;
+};
+
+// The dialog "Neue Kurve erzeugen": a curve to copy, the kind of the new curve
+// and whether a copy shares its data; the choices are kept program-wide.
+constexpr int kNewCurveTemplate = 2660;
+constexpr int32_t kNewCurveHelp = 4540;
+constexpr int IDC_NEWCURVE_LIST = 2662;
+constexpr int IDC_NEWCURVE_2D = 2664; // .. 2666: 2-D, 3-D, copy
+constexpr int IDC_NEWCURVE_REFERENCE = 2667;
+
+class NewCurveDialog : public HDialog {
+public:
+    NewCurveDialog(win::Window* parent, const Diagram& diagram)
+        : HDialog(parent, HDialogDef{kNewCurveHelp, kNewCurveTemplate, nullptr, nullptr}),
+          diagram_(diagram),
+          list_(new CurveListBox(this, IDC_NEWCURVE_LIST, diagram, 0, 0)) {}
+    int32_t chosenCurve = -1;
+
+protected:
+    void SetupWindow() override {
+        HDialog::SetupWindow();
+        CurveCommandSettings& s = CurveSettings();
+        const bool curves = diagram_.curveCount > 0;
+        const int32_t byDiagram = diagram_.diagramType == kDiagram2D ? 0 : 1;
+        if (!curves || s.newCurveType != 2) s.newCurveType = byDiagram;
+        list_->Fill(0, 0);
+        for (int i = 0; i < 3; ++i)
+            CheckDlgButton(IDC_NEWCURVE_2D + i,
+                           i == s.newCurveType ? win::BST_CHECKED : win::BST_UNCHECKED);
+        EnableDlgItem(this, IDC_NEWCURVE_2D + 2, curves);
+        CheckDlgButton(IDC_NEWCURVE_REFERENCE,
+                       s.referenceOnly ? win::BST_CHECKED : win::BST_UNCHECKED);
+    }
+    bool CanClose() override {
+        CurveCommandSettings& s = CurveSettings();
+        for (int i = 0; i < 3; ++i)
+            if (IsDlgButtonChecked(IDC_NEWCURVE_2D + i) == win::BST_CHECKED) s.newCurveType = i;
+        s.referenceOnly = IsDlgButtonChecked(IDC_NEWCURVE_REFERENCE) == win::BST_CHECKED;
+        chosenCurve = list_->GetCurValue();
+        return HDialog::CanClose();
+    }
+
+private:
+    const Diagram& diagram_;
+    CurveListBox* list_;
+};
+
+// A symbol code by a style command: 6788 on, 6789 off, 6791 filled, 6792 open.
+int32_t SymbolFor(uint32_t id, int32_t s) {
+    switch (id) {
+    case CM_CURVES_SYMBOLON:
+        return s < 0 ? -s : (s == 0 ? 14 : s);
+    case CM_CURVES_SYMBOLON + 1:
+        return -std::abs(s);
+    case CM_CURVES_SYMBOLON + 3:
+        return s >= 1 && s <= 10 ? s + 10 : s;
+    case CM_CURVES_SYMBOLON + 4:
+        return s >= 11 && s <= 20 ? s - 10 : s;
+    default:
+        return s;
+    }
+}
+
+int64_t ClientRequestTo(win::Window* window, int32_t kind, ClientRequest* record) {
+    return MainFrameMessage(window, kCurveClientRequest, win::WPARAM(kind),
+                            reinterpret_cast<win::LPARAM>(record), kMfmClient);
+}
+
+GridDialog* EditorOf(const Curve& curve) {
+    return static_cast<GridDialog*>(curve.editor);
+}
+
+} // namespace
+
+bool CurveDisplayName(std::string& out, const Diagram& diagram, int32_t index, uint32_t style) {
+    out.clear();
+    if (style & kCdnLeadComma) out = ", ";
+    const Curve* curve = index >= 0 ? diagram.CurveAt(index) : nullptr;
+    if (curve) {
+        const bool named = curve->name[0] != 0 && !(style & kCdnNoName);
+        const int32_t number = index + 1;
+        if ((style & kCdnBareNumber) && named)
+            out += std::to_string(number);
+        else
+            out += Format(style & kCdnNumberFirst ? "%d. Kurve" : "Kurve %d", number);
+        const int32_t set = curve->data ? curve->data->dataSetNumber : -1;
+        if (!(style & (kCdnNoDataSet | kCdnBareNumber)) && set >= 0)
+            out += Format(" (DS %d)", set + 1);
+        if (named) {
+            out += ": ";
+            out += curve->name;
+        }
+    } else if ((style & kCdnTemplate) && index == diagram.curveCount && diagram.curveTemplate) {
+        out += "Kurvenvorlage";
+    } else {
+        out.clear();
+        return false;
+    }
+    if (style & kCdnTrailColon) out += ": ";
+    return true;
+}
+
+CurveCommandSettings& CurveSettings() {
+    static CurveCommandSettings settings;
+    return settings;
+}
+
+// Choosing curves ------------------------------------------------------------------
+
+Curve* PlotWindow::ChooseCurve(int32_t& index, const char* prompt, const char* title) {
+    Diagram* d = Current();
+    if (!d || d->curveCount <= 0) return nullptr;
+    int32_t preset = index;
+    if (preset < 0) {
+        const DiagElement* marked = MarkedObject();
+        preset = marked && (marked->type & kMarkCurve) ? marked->index : 0;
+    }
+    if (preset < 0 || preset >= d->curveCount) preset = 0;
+    std::string caption = title ? title : "Kurvenauswahl";
+    if (page.Count() > 1) caption += Format(" aus Diagramm %d", page.CurrentIndex() + 1);
+    IndexList chosen;
+    CurveListGenerator generator(*d, preset);
+    ListSelDialog dialog(this, &chosen, &generator, caption.c_str(), prompt, 0, kSelSingle);
+    if (dialog.RunModal() != win::IDOK || chosen.Count() < 1) return nullptr;
+    index = chosen.At(0);
+    return d->CurveAt(index);
+}
+
+bool PlotWindow::ChooseCurves(IndexList& out, Diagram*& diagram, int32_t flags,
+                              const char* prompt) {
+    if (!diagram) diagram = Current();
+    out.Prepare(0);
+    const std::string caption = CaptionText() ? CaptionText() : "";
+    if (!diagram || diagram->curveCount <= 0) {
+        TitledMessageBox(this, "Es sind keine (geeigneten) Kurven vorhanden!",
+                         ("Fehler in " + caption).c_str(), win::MB_OK | win::MB_ICONERROR);
+        return false;
+    }
+    const DiagElement* marked = diagram == Current() ? MarkedObject() : nullptr;
+    const int32_t preset = marked && (marked->type & kMarkCurve) ? marked->index : -1;
+    CurveListGenerator generator(*diagram, preset, flags);
+    ListSelDialog dialog(this, &out, &generator, caption.c_str(), prompt, 0, 0);
+    if (dialog.RunModal() != win::IDOK) {
+        out.Prepare(0);
+        return false;
+    }
+    return out.Count() > 0;
+}
+
+// Curve editors --------------------------------------------------------------------
+
+bool PlotWindow::QueryCloseCurveEditors(int32_t diagramIndex, const IndexList& curves) {
+    const Diagram* d = page.DiagramAt(diagramIndex);
+    if (!d) return true;
+    auto asks = [&](const Curve* c) {
+        GridDialog* editor = c ? EditorOf(*c) : nullptr;
+        return !editor || !editor->IsCreated() || editor->CanClose();
+    };
+    for (int32_t i = 0; i < curves.Count(); ++i) {
+        if (curves.At(i) < 0) {
+            for (const Curve* c = d->firstCurve; c; c = c->next)
+                if (!asks(c)) return false;
+        } else if (!asks(d->CurveAt(curves.At(i)))) {
+            return false;
+        }
+    }
+    for (int32_t i = 0; i < curves.Count(); ++i)
+        CloseCurveEditors(diagramIndex, curves.At(i) < 0 ? -1 : curves.At(i));
+    return true;
+}
+
+void PlotWindow::CloseCurveEditors(int32_t diagramIndex, int32_t curve) {
+    const Diagram* d = page.DiagramAt(diagramIndex);
+    if (!d) return;
+    for (Curve* c = d->firstCurve; c; c = c->next) {
+        if (curve >= 0 && c != d->CurveAt(curve)) continue;
+        GridDialog* editor = EditorOf(*c);
+        c->editor = nullptr;
+        if (editor && editor->IsCreated()) {
+            editor->ClearModified();
+            editor->Destroy(win::IDCANCEL);
+        }
+    }
+}
+
+bool PlotWindow::QueryCloseOneEditor(int32_t curve) {
+    IndexList list;
+    list.Append(curve);
+    return QueryCloseCurveEditors(page.CurrentIndex(), list);
+}
+
+// Template rules ---------------------------------------------------------------------
+
+void PlotWindow::ApplyTemplateRules(Diagram* diagram) {
+    Curve* t = diagram ? diagram->curveTemplate : nullptr;
+    if (!t) return;
+    if (templateRules & 1) {
+        t->NextColor(1);
+        t->SetRGBColor(2, int32_t(ScaleColor(uint32_t(PaletteColor(t->colorIndex)), 0.625)));
+    }
+    if (templateRules & 2) t->NextSymbol(false);
+    if (templateRules & 4) t->NextPatternCode();
+    if (templateRules & 8) t->NextPatternDensity();
+    if (templateRules & 16) t->NextLineWidth();
+}
+
+// Styles of all curves ---------------------------------------------------------------
+
+void PlotWindow::CmCurveStyle(win::UINT id) {
+    Diagram* d = SnapshotCurrent();
+    if (!d) return;
+    if (id == CM_CURVES_BORDERCOLOUR) {
+        if (!borderColorPicker)
+            borderColorPicker =
+                new ColorPicker(this, &CurveSettings().borderColour, kColourPickerHelp,
+                                kBorderPickerId, kNoColourString, kOtherColourString);
+        const win::RECT r = GetClientRect();
+        borderColorPicker->Popup(ClientToScreen(win::POINT{r.Width() / 2, r.Height() / 4}));
+        return;
+    }
+    if (id == CM_CURVES_SYMBOLON + 2) {
+        int32_t& percent = CurveSettings().symbolPercent;
+        IntInputDialog dialog(this, "Stile aller Kurven ändern:", "Symbolgröße skalieren in %",
+                              &percent, 1, 10000, 0);
+        if (dialog.RunModal() != win::IDOK) return;
+    }
+    for (Curve* c = d->firstCurve; c; c = c->next) {
+        switch (id) {
+        case CM_CURVES_LINEON:
+        case CM_CURVES_LINEON + 1:
+            c->ShowLine(id == CM_CURVES_LINEON);
+            break;
+        case CM_CURVES_SYMBOLON + 2:
+            c->ScaleSymbolSize(CurveSettings().symbolPercent);
+            break;
+        default:
+            c->SetSymbol(SymbolFor(id, c->symbolType), 0);
+            break;
+        }
+    }
+    OnDiagramChanged(nullptr);
+}
+
+void PlotWindow::EvBorderColourChosen() {
+    Diagram* d = Current();
+    if (!d || !borderColorPicker) return;
+    const int32_t chosen = borderColorPicker->GetSelection();
+    if (chosen == kPickNothing) return;
+    uint32_t& colour = CurveSettings().borderColour;
+    if (chosen == kPickTop) colour = uint32_t(kNoColor);
+    for (Curve* c = d->firstCurve; c; c = c->next)
+        c->SetRGBColor(3, int32_t(colour));
+    OnDiagramChanged(nullptr);
+}
+
+// Curve template -------------------------------------------------------------------
+
+void PlotWindow::CmCurveTemplate(win::UINT id) {
+    Diagram* d = Current();
+    if (!d) return;
+    switch (id) {
+    case CM_TEMPLATE_FROMCURVE: {
+        int32_t index = -1;
+        if (!ChooseCurve(index,
+                         "Kurve, die als Vorlage für neue Kurven dienen soll, aus&wählen:",
+                         "Kurvenvorlage"))
+            return;
+        SnapshotCurrent();
+        d->MakeTemplateFromCurve(index);
+        SetModified(true);
+        return;
+    }
+    case CM_TEMPLATE_APPLY: {
+        if (!d->curveTemplate) return;
+        IndexList chosen;
+        Diagram* target = d;
+        const std::string caption = "Kurvenvorlage anwenden";
+        CurveListGenerator generator(*d, -1);
+        ListSelDialog dialog(this, &chosen, &generator, caption.c_str(),
+                             "Kurven, auf die die Vorlage für neue Kurven angewendet werden soll, "
+                             "auswählen:",
+                             0, 0);
+        if (dialog.RunModal() != win::IDOK || chosen.Count() == 0) return;
+        SnapshotCurrent();
+        for (int32_t i = 0; i < chosen.Count(); ++i) {
+            Curve* c = target->CurveAt(chosen.At(i));
+            if (!c) continue;
+            const uint16_t groups = c->axisGroupMask;
+            target->ApplyTemplateStyle(c, -1);
+            c->axisGroupMask = groups;
+            ApplyTemplateRules(target);
+        }
+        OnDiagramChanged(nullptr);
+        return;
+    }
+    case CM_TEMPLATE_DELETE:
+        if (!d->curveTemplate) return;
+        SnapshotCurrent();
+        d->SetCurveTemplate(nullptr);
+        SetModified(true);
+        return;
+    case CM_TEMPLATE_RUNRULES:
+        if (!d->curveTemplate) return;
+        SnapshotCurrent();
+        ApplyTemplateRules(d);
+        OnDiagramChanged(nullptr);
+        return;
+    default:
+        return;
+    }
+}
+
+// Deleting, ordering, swapping -----------------------------------------------------------
+
+void PlotWindow::CmDeleteCurves() {
+    IndexList chosen;
+    Diagram* d = nullptr;
+    if (!ChooseCurves(chosen, d, 0, "Kurven, die gelöscht werden sollen, aus&wählen:")) return;
+    if (!QueryCloseCurveEditors(page.CurrentIndex(), chosen)) return;
+    SnapshotCurrent();
+    chosen.Sort(true);
+    for (int32_t i = 0; i < chosen.Count(); ++i) {
+        d->DeleteCurve(chosen.At(i));
+        CancelMarkIn(d, kCurveMarks, -1);
+    }
+    OnDiagramChanged(nullptr);
+}
+
+void PlotWindow::CmOrderCurves() {
+    Diagram* d = Current();
+    if (!d || d->curveCount < 2) return;
+    Diagram* before = SnapshotCurrent();
+    (void)before;
+    CurveSort sort(*d);
+    DragListDialog dialog(this, &sort,
+                          "Reihenfolge, in der die Kurven  übereinander liegen, ordnen:",
+                          kCurveOrderHelp, nullptr);
+    const int result = dialog.RunModal();
+    if (result == win::IDOK) sort.Apply(nullptr);
+    if (sort.moves == 0) return;
+    CancelMarkIn(d, kCurveMarks, -1);
+    OnDiagramChanged(nullptr);
+}
+
+void PlotWindow::CmSwapCurveXY() {
+    IndexList chosen;
+    Diagram* d = nullptr;
+    if (!ChooseCurves(chosen, d, 0, "Kurven, in denen X und Y vertauscht werden soll, aus&wählen:"))
+        return;
+    SnapshotCurrent();
+    for (int32_t i = chosen.Count() - 1; i >= 0; --i)
+        if (Curve* c = d->CurveAt(chosen.At(i))) c->SwapXY(-1);
+    OnDiagramChanged(nullptr);
+}
+
+// Curve data editor ------------------------------------------------------------------
+
+void PlotWindow::CmEditCurveData() {
+    Diagram* d = Current();
+    if (!d || d->curveCount <= 0) return;
+    int32_t index = 0;
+    if (d->curveCount > 1 &&
+        !ChooseCurve(index, "Kurve, die bearbeitet werden soll, aus&wählen:", nullptr))
+        return;
+    EditCurveData(d, index);
+}
+
+void PlotWindow::EditCurveData(Diagram* diagram, int32_t index) {
+    if (!diagram) return;
+    Curve* c = diagram->ValidCurveAt(index);
+    if (!c) {
+        const char* text = diagram->drawStatus.Message();
+        ErrorBox(this, text && *text ? text : "Ungültiger Kurvenindex!");
+        return;
+    }
+    if (GridDialog* editor = EditorOf(*c); editor && editor->IsCreated()) {
+        editor->SetFocus();
+        return;
+    }
+    CurveData* data = c->data;
+    const bool shared = data && data->IsShared();
+    if (data && shared && data->dataSetNumber >= 0 &&
+        ClientRequestTo(this, kInputGrid, reinterpret_cast<ClientRequest*>(-1)) ==
+            kRequestHandled) {
+        ClientRequestTo(this, kInputGrid,
+                        reinterpret_cast<ClientRequest*>(intptr_t(data->dataSetNumber)));
+        return;
+    }
+    const std::string caption = CaptionText() ? CaptionText() : "";
+    if (shared) {
+        const char* question =
+            data->FirstBorrowed(-1) >= 0
+                ? "Achtung: Die Daten werden so referenziert, dass Änderungen auch in das "
+                  "Original eingehen!\n\nTrotzdem bearbeiten?"
+                : "Achtung: Die Kurve wird referenziert, so dass Änderungen z.B. auch in "
+                  "Wiederherstellungs-Kopien eingehen!\n\nTrotzdem bearbeiten?";
+        if (TitledMessageBox(this, question, caption.c_str(),
+                             win::MB_YESNO | win::MB_ICONQUESTION) != win::IDYES)
+            return;
+    }
+    std::string title;
+    CurveDisplayName(title, *diagram, index, 0);
+    if (!caption.empty()) title += " - " + caption;
+    auto* editor = new GridDialog(this, title.c_str(), WM_CURVEEDITOR, c->DataArray(0),
+                                  c->DataArray(1), c->DataArray(2));
+    c->editor = editor;
+    if (!editor->Create()) {
+        c->editor = nullptr;
+        delete editor;
+        return;
+    }
+    editor->ShowWindow(win::SW_SHOW);
+}
+
+win::LRESULT PlotWindow::EvCurveEditor(win::WPARAM code, win::LPARAM lParam) {
+    if (int32_t(code) == kGridStateChanged) {
+        // Posted: lParam is the dialog, whose caption shows its new state.
+        for (int32_t i = 0; i < page.Count(); ++i)
+            if (Curve* c = page.DiagramAt(i)->FindCurveByEditor(reinterpret_cast<void*>(lParam)))
+                EditorOf(*c)->UpdateCaption();
+        return kRequestHandled;
+    }
+    auto* r = reinterpret_cast<GridDialogRequest*>(lParam);
+    if (!r) return 0;
+    Diagram* d = nullptr;
+    Curve* c = nullptr;
+    for (int32_t i = 0; i < page.Count() && !c; ++i) {
+        d = page.DiagramAt(i);
+        c = d->FindCurveByEditor(r->dialog);
+    }
+    if (!c) {
+        r->status = -2;
+        return kRequestHandled;
+    }
+    switch (int32_t(code)) {
+    case kGridRelease:
+        c->editor = nullptr;
+        r->status = 0;
+        break;
+    case kGridGiveData:
+        r->X = c->DataArray(0);
+        r->Y = c->DataArray(1);
+        r->Z = c->DataArray(2);
+        r->status = kGridArraysGiven;
+        break;
+    case kGridTakeOver: {
+        CurveData* data = c->data;
+        const bool shared = data && data->IsShared();
+        const int32_t kind = SetKindFromFlags(ClassifyXYZ(r->X, r->Y, r->Z));
+        if (kind == 0) {
+            r->status = -1;
+            break;
+        }
+        const bool sameKind = data && kind == c->dataKind && data->X && data->Y &&
+                              (kind == 2 || data->Z);
+        if (!sameKind && shared) {
+            r->status = -3;
+            break;
+        }
+        if (sameKind) {
+            data->X->Copy(*r->X, 0);
+            data->Y->Copy(*r->Y, 0);
+            if (kind == 3) data->Z->Copy(*r->Z, 0);
+        } else {
+            c->SetArraysEx(r->X, r->Y, kind == 3 ? r->Z : nullptr, false, true);
+        }
+        r->status = 0;
+        OnDiagramChanged(nullptr);
+        if (c->data && c->data->dataSetNumber >= 0 && shared) {
+            MainFrameMessage(this, kCurveDataSetOffer, 22, c->data->dataSetNumber, kMfmClient);
+            r->status = 2;
+        }
+        break;
+    }
+    default:
+        r->status = -1;
+        break;
+    }
+    return kRequestHandled;
+}
+
+// Data sets ----------------------------------------------------------------------------
+
+const char* PlotWindow::SetCurveData(Curve& curve, const ClientRequest& r, bool keepReference) {
+    if (r.Number < 0) return "Datensatz nicht verfügbar!";
+    if (!(r.Number & kDataUsable)) return "Die Daten haben eine ungegeignete Form!";
+    Arry* z = (r.Number & kDataWithZ) ? r.PtrC<Arry>() : nullptr;
+    curve.SetArraysEx(r.PtrA<Arry>(), r.PtrB<Arry>(), z, keepReference, false);
+    if (keepReference && curve.data) curve.data->dataSetNumber = r.Value;
+    if (r.Text && *r.Text) {
+        curve.SetName(r.Text, 3);
+        if (curve.texts[0].text[0] == 0) curve.SetText(0, (std::string("\\{") + r.Text).c_str());
+    }
+    OnDiagramChanged(nullptr);
+    return nullptr;
+}
+
+void PlotWindow::CmCurvesToDataSets(win::UINT id) {
+    IndexList chosen;
+    Diagram* d = nullptr;
+    if (!ChooseCurves(chosen, d, 0, "Kurven, deren Daten exportiert werden sollen, aus&wählen:"))
+        return;
+    chosen.Sort(false);
+    const bool move = id == CM_CURVE_MOVETOSET;
+    if (move) SnapshotCurrent();
+    int32_t target = -2;
+    for (int32_t i = 0; i < chosen.Count(); ++i) {
+        const int32_t index = chosen.At(i);
+        Curve* c = d->CurveAt(index);
+        ClientRequest r;
+        ClearTransferRequest(r);
+        r.Number = target;
+        const char* error = nullptr;
+        if (!c) {
+            error = "Zugriff auf Kurvendaten nicht möglich!";
+        } else {
+            r.ArgA = reinterpret_cast<intptr_t>(c->DataArray(0));
+            r.ArgB = reinterpret_cast<intptr_t>(c->DataArray(1));
+            r.ArgC = reinterpret_cast<intptr_t>(c->DataArray(2));
+            r.Text = c->name;
+            if (ClientRequestTo(this, kTransferIn, &r) != kRequestHandled || r.Number == -2 ||
+                r.Number < -1)
+                error = kTransferFailed;
+            else if (r.Number == -1)
+                return;
+        }
+        if (error) {
+            const std::string text =
+                Format("Übertragung von Kurve %d in Datensatz %d: ", index + 1,
+                       (target < 0 ? r.Value : target) + 1) +
+                error;
+            ErrorBoxHelp(this, text.c_str(), 0);
+            return;
+        }
+        if (move) {
+            c->SetArraysEx(r.PtrA<Arry>(), r.PtrB<Arry>(), c->DataArray(2) ? r.PtrC<Arry>() : nullptr,
+                           true, true);
+            if (c->data) c->data->dataSetNumber = r.Value;
+        }
+        target = r.Value + 1;
+    }
+    if (move) OnDiagramChanged(nullptr);
+}
+
+void PlotWindow::CmCurvesFromDataSets(win::UINT id) {
+    IndexList chosen;
+    Diagram* d = nullptr;
+    if (!ChooseCurves(chosen, d, 0, "Kurven, deren Daten ersetzt werden sollen, aus&wählen:"))
+        return;
+    if (!QueryCloseCurveEditors(page.CurrentIndex(), chosen)) return;
+    chosen.Sort(false);
+    // The curves' own data sets are taken in turn when every curve refers to one
+    // and their numbers are not consecutive.
+    bool own = true, consecutive = true;
+    for (int32_t i = 0; i < chosen.Count(); ++i) {
+        const Curve* c = d->CurveAt(chosen.At(i));
+        const int32_t set = c && c->data ? c->data->dataSetNumber : -1;
+        if (set < 0) own = false;
+        if (i > 0) {
+            const Curve* p = d->CurveAt(chosen.At(i - 1));
+            if (!p || !p->data || set != p->data->dataSetNumber + 1) consecutive = false;
+        }
+    }
+    bool ownMode = own && !consecutive;
+    int32_t number = ownMode ? -4 : -2;
+    SnapshotCurrent();
+    for (int32_t i = 0; i < chosen.Count(); ++i) {
+        const int32_t index = chosen.At(i);
+        Curve* c = d->CurveAt(index);
+        ClientRequest r;
+        ClearTransferRequest(r);
+        const int32_t set = c && c->data ? c->data->dataSetNumber : -1;
+        // In the own-sets mode the request keeps -4: the client starts its
+        // choice at the curve's set given in Value.
+        if (set >= 0) {
+            r.Value = set;
+        } else {
+            ownMode = false;
+        }
+        r.Number = number;
+        const int64_t answer = ClientRequestTo(this, kTransferOut, &r);
+        if (answer == kRequestHandled && r.Number == -1) break;
+        const char* error = nullptr;
+        if (!c)
+            error = "Kurve nicht gefunden!";
+        else if (answer != kRequestHandled)
+            error = kTransferFailed;
+        else
+            error = SetCurveData(*c, r, id == CM_CURVE_FROMSETREF);
+        if (error) {
+            const std::string text =
+                Format("Übernahme von Datensatz %d in Kurve %d: ", r.Value + 1, index + 1) + error;
+            ErrorBoxHelp(this, text.c_str(), 0);
+            break;
+        }
+        if (!ownMode) {
+            const bool keepSet = d->diagramType == kDiagram2D && (r.Number & kDataWithZ);
+            number = keepSet ? r.Value : r.Value + 1;
+        }
+    }
+    OnDiagramChanged(nullptr);
+}
+
+void PlotWindow::CmDereferenceCurves() {
+    IndexList chosen;
+    Diagram* d = nullptr;
+    if (!ChooseCurves(chosen, d, kReferencedCurves,
+                      "Kurven, deren Daten de-referenziert werden sollen, aus&wählen:"))
+        return;
+    if (!QueryCloseCurveEditors(page.CurrentIndex(), chosen)) return;
+    chosen.Sort(false);
+    SnapshotCurrent();
+    for (int32_t i = 0; i < chosen.Count(); ++i) {
+        const int32_t index = chosen.At(i);
+        Curve* c = d->CurveAt(index);
+        ClientRequest r;
+        ClearTransferRequest(r);
+        const int32_t set = c && c->data ? c->data->dataSetNumber : -1;
+        r.Number = set;
+        r.Value = set;
+        const char* error = nullptr;
+        if (!c)
+            error = "Kurve nicht gefunden!";
+        else if (set < 0 || ClientRequestTo(this, kTransferOut, &r) != kRequestHandled)
+            error = kTransferFailed;
+        else
+            error = SetCurveData(*c, r, false);
+        if (error) {
+            const std::string text =
+                Format("Übernahme von Datensatz %d in Kurve %d: ", set + 1, index + 1) + error;
+            ErrorBoxHelp(this, text.c_str(), 0);
+            break;
+        }
+    }
+    OnDiagramChanged(nullptr);
+}
+
+void PlotWindow::CmCurveFromCurve(win::UINT id) {
+    Diagram* d = Current();
+    int32_t target = -1;
+    Curve* to = ChooseCurve(target, "Kurve, deren Daten ersetzt werden sollen, aus&wählen:",
+                            nullptr);
+    if (!to || !QueryCloseOneEditor(target)) return;
+    int32_t source = -1;
+    const Curve* from =
+        ChooseCurve(source, "Kurve, deren Daten kopiert werden sollen, aus&wählen:", nullptr);
+    if (!from) {
+        const std::string text =
+            Format("Übernahme der Daten von Kurve %d in Kurve %d: ", source + 1, target + 1) +
+            kTransferFailed;
+        ErrorBoxHelp(this, text.c_str(), 0);
+        return;
+    }
+    if (from == to) return;
+    SnapshotCurrent();
+    to = d->CurveAt(target);
+    from = d->CurveAt(source);
+    // The arrays are shared through the counted data rather than borrowed, so
+    // that deleting the source curve leaves the target's data intact.
+    if (id == CM_CURVE_FROMCURVEALL)
+        to->ShareDataOf(*from, true);
+    else if (from->data)
+        to->ReplaceData(from->data, from->dataKind, false);
+    OnDiagramChanged(nullptr);
+}
+
+// New curve ------------------------------------------------------------------------------
+
+void PlotWindow::CmNewCurve() {
+    Diagram* d = Current();
+    if (!d) return;
+    NewCurveDialog dialog(this, *d);
+    if (dialog.RunModal() != win::IDOK) return;
+    CurveCommandSettings& s = CurveSettings();
+    Curve* made = nullptr;
+    if (s.newCurveType == 2) {
+        const Curve* original = d->CurveAt(dialog.chosenCurve);
+        if (!original) return;
+        SnapshotCurrent();
+        if (d->AddCopyOfCurve(*original, s.referenceOnly)) made = d->CurveAt(d->curveCount - 1);
+    } else {
+        auto ramp = [](double from, double to) {
+            auto* a = new Arry;
+            a->Construct1D(kArryDouble, 2);
+            a->Ramp(from, to);
+            return a;
+        };
+        Arry* z = nullptr;
+        if (s.newCurveType == 1) {
+            const int32_t sizes[2] = {2, 2};
+            z = new Arry;
+            z->ConstructN(kArryDouble, 2, sizes);
+            z->Ramp(0, 1);
+        }
+        SnapshotCurrent();
+        made = d->AddCurveFromArrays(ramp(s.nextStart, s.nextStart + 1), ramp(0, 1), z, -1, true,
+                                     true);
+        s.nextStart += 0.02;
+        if (made && z && d->diagramType == kDiagramContour) made->InitContourParams(0);
+    }
+    if (!made) {
+        ErrorBox(this, "Es konnte keine Kurve erzeugt werden!");
+        return;
+    }
+    OnDiagramChanged(nullptr);
+    ApplyTemplateRules(d);
+    if (s.newCurveType != 2) EditCurveData(d, d->curveCount - 1);
+}
