@@ -56,8 +56,7 @@ std::string Format(const char* format, int32_t a, int32_t b = 0) {
 // that refer to a data set.
 class CurveListBox : public IdxListBox {
 public:
-    CurveListBox(win::Window* parent, int id, const Diagram& diagram, int32_t preset,
-                 int32_t mode)
+    CurveListBox(win::Window* parent, int id, const Diagram& diagram, int32_t preset, int32_t mode)
         : IdxListBox(parent, id, 0, preset), diagram_(diagram), mode_(mode) {}
     int AddEntry(int value) override {
         std::string text;
@@ -126,8 +125,7 @@ class NewCurveDialog : public HDialog {
 public:
     NewCurveDialog(win::Window* parent, const Diagram& diagram)
         : HDialog(parent, HDialogDef{kNewCurveHelp, kNewCurveTemplate, nullptr, nullptr}),
-          diagram_(diagram),
-          list_(new CurveListBox(this, IDC_NEWCURVE_LIST, diagram, 0, 0)) {}
+          diagram_(diagram), list_(new CurveListBox(this, IDC_NEWCURVE_LIST, diagram, 0, 0)) {}
     int32_t chosenCurve = -1;
 
 protected:
@@ -375,8 +373,7 @@ void PlotWindow::CmCurveTemplate(win::UINT id) {
     switch (id) {
     case CM_TEMPLATE_FROMCURVE: {
         int32_t index = -1;
-        if (!ChooseCurve(index,
-                         "Kurve, die als Vorlage für neue Kurven dienen soll, aus&wählen:",
+        if (!ChooseCurve(index, "Kurve, die als Vorlage für neue Kurven dienen soll, aus&wählen:",
                          "Kurvenvorlage"))
             return;
         SnapshotCurrent();
@@ -446,9 +443,9 @@ void PlotWindow::CmOrderCurves() {
     Diagram* before = SnapshotCurrent();
     (void)before;
     CurveSort sort(*d);
-    DragListDialog dialog(this, &sort,
-                          "Reihenfolge, in der die Kurven  übereinander liegen, ordnen:",
-                          kCurveOrderHelp, nullptr);
+    DragListDialog dialog(
+        this, &sort,
+        "Reihenfolge, in der die Kurven  übereinander liegen, ordnen:", kCurveOrderHelp, nullptr);
     const int result = dialog.RunModal();
     if (result == win::IDOK) sort.Apply(nullptr);
     if (sort.moves == 0) return;
@@ -565,8 +562,8 @@ win::LRESULT PlotWindow::EvCurveEditor(win::WPARAM code, win::LPARAM lParam) {
             r->status = -1;
             break;
         }
-        const bool sameKind = data && kind == c->dataKind && data->X && data->Y &&
-                              (kind == 2 || data->Z);
+        const bool sameKind =
+            data && kind == c->dataKind && data->X && data->Y && (kind == 2 || data->Z);
         if (!sameKind && shared) {
             r->status = -3;
             break;
@@ -639,16 +636,15 @@ void PlotWindow::CmCurvesToDataSets(win::UINT id) {
                 return;
         }
         if (error) {
-            const std::string text =
-                Format("Übertragung von Kurve %d in Datensatz %d: ", index + 1,
-                       (target < 0 ? r.Value : target) + 1) +
-                error;
+            const std::string text = Format("Übertragung von Kurve %d in Datensatz %d: ", index + 1,
+                                            (target < 0 ? r.Value : target) + 1) +
+                                     error;
             ErrorBoxHelp(this, text.c_str(), 0);
             return;
         }
         if (move) {
-            c->SetArraysEx(r.PtrA<Arry>(), r.PtrB<Arry>(), c->DataArray(2) ? r.PtrC<Arry>() : nullptr,
-                           true, true);
+            c->SetArraysEx(r.PtrA<Arry>(), r.PtrB<Arry>(),
+                           c->DataArray(2) ? r.PtrC<Arry>() : nullptr, true, true);
             if (c->data) c->data->dataSetNumber = r.Value;
         }
         target = r.Value + 1;
@@ -752,8 +748,8 @@ void PlotWindow::CmDereferenceCurves() {
 void PlotWindow::CmCurveFromCurve(win::UINT id) {
     Diagram* d = Current();
     int32_t target = -1;
-    Curve* to = ChooseCurve(target, "Kurve, deren Daten ersetzt werden sollen, aus&wählen:",
-                            nullptr);
+    Curve* to =
+        ChooseCurve(target, "Kurve, deren Daten ersetzt werden sollen, aus&wählen:", nullptr);
     if (!to || !QueryCloseOneEditor(target)) return;
     int32_t source = -1;
     const Curve* from =

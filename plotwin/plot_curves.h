@@ -25,8 +25,8 @@ inline constexpr uint32_t CM_TEMPLATE_FROMCURVE = 6770;
 inline constexpr uint32_t CM_TEMPLATE_APPLY = 6772;
 inline constexpr uint32_t CM_TEMPLATE_DELETE = 6773;
 inline constexpr uint32_t CM_TEMPLATE_RUNRULES = 6780;
-inline constexpr uint32_t CM_CURVES_LINEON = 6785;    // .. 6786: lines on, off
-inline constexpr uint32_t CM_CURVES_SYMBOLON = 6788;  // .. 6792: on, off, size, filled, open
+inline constexpr uint32_t CM_CURVES_LINEON = 6785;   // .. 6786: lines on, off
+inline constexpr uint32_t CM_CURVES_SYMBOLON = 6788; // .. 6792: on, off, size, filled, open
 inline constexpr uint32_t CM_CURVES_BORDERCOLOUR = 6793;
 // The colour picker of the border colour reports with this id.
 inline constexpr uint32_t kBorderPickerId = 13586;
@@ -54,9 +54,9 @@ bool CurveDisplayName(std::string& out, const Diagram& diagram, int32_t index, u
 
 // Program-wide settings of the curve commands, kept between calls.
 struct CurveCommandSettings {
-    int32_t newCurveType = 0;   // 0 2-D, 1 3-D, 2 copy of a curve
-    bool referenceOnly = true;  // "&Daten nur referenzieren"
-    double nextStart = 0;       // X start of the next default curve
+    int32_t newCurveType = 0;  // 0 2-D, 1 3-D, 2 copy of a curve
+    bool referenceOnly = true; // "&Daten nur referenzieren"
+    double nextStart = 0;      // X start of the next default curve
     int32_t symbolPercent = 100;
     uint32_t borderColour = 0; // -5 (as unsigned) for none
 };
