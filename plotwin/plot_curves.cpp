@@ -20,8 +20,14 @@
 #include "uikit/dialogs/selection_dialogs.h"
 #include "uikit/grid/grid_dialog.h"
 
+#include "datafiles/dialogs/file_dialog_data.h"
+#include "datafiles/xdf_container.h"
+#include "datafiles/xdf_layout.h"
+#include "plot/model/plot_records.h"
+
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +42,7 @@ constexpr int32_t kDataWithZ = 0x600;
 constexpr int32_t kRequestHandled = 1000;
 // The list mode of ChooseCurves that offers only curves referring to data sets.
 constexpr int32_t kReferencedCurves = 2;
+constexpr int32_t kWithTemplate = 1;
 constexpr int32_t kCurveOrderHelp = 4580;
 constexpr int32_t kColourPickerHelp = 5011;
 constexpr int32_t kNoColourString = 1250, kOtherColourString = 1256;
@@ -52,17 +59,18 @@ std::string Format(const char* format, int32_t a, int32_t b = 0) {
     return buffer;
 }
 
-// The curves of a diagram by their display names; mode 2 lists only the curves
-// that refer to a data set.
+// The curves of a diagram by their display names; mode 1 adds the curve
+// template, mode 2 lists only the curves that refer to a data set.
 class CurveListBox : public IdxListBox {
 public:
     CurveListBox(win::Window* parent, int id, const Diagram& diagram, int32_t preset, int32_t mode)
         : IdxListBox(parent, id, 0, preset), diagram_(diagram), mode_(mode) {}
     int AddEntry(int value) override {
         std::string text;
-        if (value >= diagram_.curveCount || !CurveDisplayName(text, diagram_, value, 0)) return -1;
+        const uint32_t style = mode_ == kWithTemplate ? uint32_t(kCdnTemplate) : 0u;
+        if (!CurveDisplayName(text, diagram_, value, style)) return -1;
         const Curve* c = diagram_.CurveAt(value);
-        if (mode_ == kReferencedCurves && !(c->data && c->data->dataSetNumber >= 0)) return 0;
+        if (mode_ == kReferencedCurves && c && !(c->data && c->data->dataSetNumber >= 0)) return 0;
         InsertString(text.c_str(), -1);
         return 1;
     }
@@ -815,4 +823,61 @@ void PlotWindow::CmNewCurve() {
     OnDiagramChanged(nullptr);
     ApplyTemplateRules(d);
     if (s.newCurveType != 2) EditCurveData(d, d->curveCount - 1);
+}
+
+// Template from a plot file -------------------------------------------------------------
+
+void PlotWindow::CmLoadTemplate() {
+    // The plot files' selector: plot files first, the last folder kept.
+    static FileDialogData selector = [] {
+        FileDialogData s;
+        s.SetFilter("Plot-Dateien (*.dgm)|*.dgm|Alle Dateien (*.*)|*.*|");
+        s.SetDefaultExtension("dgm");
+        return s;
+    }();
+    selector.SetParent(this);
+    if (!selector.RunOpenDialog("Kurvenvorlage laden (*.dgm)")) return;
+    LoadTemplateFromFile(selector.GetName());
+}
+
+void PlotWindow::LoadTemplateFromFile(const char* fileName) {
+    Diagram* d = Current();
+    if (!d || !fileName) return;
+    const std::string shortName = std::filesystem::path(fileName).filename().string();
+    xdfile file;
+    if (const char* error = file.OpenFile(fileName, false)) {
+        FileErrorBox(this, fileName, error, nullptr, 0);
+        return;
+    }
+    const int32_t count = file.CountEntries(kXdfDiagram);
+    if (count <= 0) {
+        FileErrorBox(this, fileName, "Die Datei enthält keine Diagramme!", nullptr, 0);
+        return;
+    }
+    int32_t n = 0;
+    if (count > 1) {
+        n = InputIndex(this, 0, count, shortName.c_str(), "Welches Diagramm soll geöffnet werden?");
+        if (n < 0) return;
+    }
+    auto read = std::make_unique<Diagram>(kDiagram2D);
+    if (const char* error = ReadDiagram(file, n, *read, kReadAll, nullptr, false)) {
+        FileErrorBox(this, fileName, error, nullptr, 0);
+        return;
+    }
+    if (!read->curveTemplate && read->curveCount == 0) {
+        ErrorBox(this, "Das Diagramm enthält keine Kurvenvorlage und keine Kurve!");
+        return;
+    }
+    IndexList chosen;
+    CurveListGenerator generator(*read, read->curveTemplate ? read->curveCount : 0, kWithTemplate);
+    ListSelDialog dialog(this, &chosen, &generator, shortName.c_str(),
+                         "Quelle für die Kurvenvorlage auswählen:", 0, kSelSingle);
+    if (dialog.RunModal() != win::IDOK || chosen.Count() < 1) return;
+    const int32_t source = chosen.At(0);
+    SnapshotCurrent();
+    if (source >= read->curveCount)
+        read->MoveContents(*d, kMoveTemplate);
+    else
+        d->SetCurveTemplate(read->UnlinkCurve(source));
+    SetModified(true);
 }

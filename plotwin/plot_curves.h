@@ -22,6 +22,7 @@ inline constexpr uint32_t CM_CURVE_DELETE = 6746;
 inline constexpr uint32_t CM_CURVE_NEW = 6747;
 inline constexpr uint32_t CM_CURVE_ORDER = 6749;
 inline constexpr uint32_t CM_TEMPLATE_FROMCURVE = 6770;
+inline constexpr uint32_t CM_TEMPLATE_LOAD = 6771;
 inline constexpr uint32_t CM_TEMPLATE_APPLY = 6772;
 inline constexpr uint32_t CM_TEMPLATE_DELETE = 6773;
 inline constexpr uint32_t CM_TEMPLATE_RUNRULES = 6780;

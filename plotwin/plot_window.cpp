@@ -102,6 +102,7 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommandRange<&PlotWindow::CmCurveStyle>(CM_CURVES_SYMBOLON, CM_CURVES_BORDERCOLOUR),
     win::OnNotify<&PlotWindow::EvBorderColourChosen>(kBorderPickerId, kPickerChosen),
     win::OnCommandRange<&PlotWindow::CmCurveTemplate>(CM_TEMPLATE_FROMCURVE, CM_TEMPLATE_FROMCURVE),
+    win::OnCommand<&PlotWindow::CmLoadTemplate>(CM_TEMPLATE_LOAD),
     win::OnCommandRange<&PlotWindow::CmCurveTemplate>(CM_TEMPLATE_APPLY, CM_TEMPLATE_DELETE),
     win::OnCommandRange<&PlotWindow::CmCurveTemplate>(CM_TEMPLATE_RUNRULES, CM_TEMPLATE_RUNRULES),
     win::OnCommand<&PlotWindow::CmNewCurve>(CM_CURVE_NEW),

@@ -150,6 +150,9 @@ public:
     void CmCurveStyle(win::UINT id);
     void EvBorderColourChosen();
     void CmCurveTemplate(win::UINT id);
+    // The curve template from a curve or the template of a diagram in a plot file.
+    void CmLoadTemplate();
+    void LoadTemplateFromFile(const char* fileName);
     void CmNewCurve();
     void CmDeleteCurves();
     void CmOrderCurves();

@@ -10,6 +10,8 @@
 #include "core/arrays/arry.h"
 #include "core/datasets/color_table.h"
 #include "core/datasets/dset_classify.h"
+#include "datafiles/xdf_container.h"
+#include "plot/model/plot_records.h"
 #include "platform/qt/app.h"
 #include "platform/testing/test_driver.h"
 #include "plot/model/curve.h"
@@ -29,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -574,6 +577,64 @@ TEST_F(PlotCurvesTest, EditorOfADataSetCurveTellsTheClient) {
     EXPECT_EQ(Vals(&s.Y), (std::vector<double>{7, 8})); // the data set itself
     EXPECT_EQ(client.offers, (std::vector<win::LPARAM>{2}));
     w->CloseCurveEditors(0, 0);
+}
+
+// A plot file holding one diagram with `curves` curves (colour indexes 5, 6,
+// ...) and, when asked, a template of colour index 9.
+std::string PlotFileWith(int32_t curves, bool withTemplate) {
+    static int counter = 0;
+    const std::string name = (std::filesystem::temp_directory_path() /
+                              ("plot_curves_" + std::to_string(++counter) + ".dgm"))
+                                 .string();
+    std::filesystem::remove(name);
+    Diagram d(kDiagram2D);
+    for (int32_t i = 0; i < curves; ++i)
+        d.AddCurveFromArrays(Values({0, 1}), Values({1, 2}), nullptr, 1, true, false)
+            ->SetColor(5 + i);
+    if (withTemplate) {
+        d.MakeTemplateFromCurve(0);
+        d.curveTemplate->SetColor(9);
+    }
+    if (curves == 0 && withTemplate) d.DeleteCurve(-1);
+    xdfile file;
+    EXPECT_EQ(file.CreateFile(name.c_str(), 0, "Test"), nullptr);
+    EXPECT_EQ(WriteDiagram(file, d, kDiagramFullId, ""), nullptr);
+    return name;
+}
+
+TEST_F(PlotCurvesTest, TemplateLoadedFromAPlotFile) {
+    Diagram* d = AddDiagram(1);
+    const std::string file = PlotFileWith(2, true);
+    std::vector<std::string> texts;
+    std::string caption;
+    ChooseRows({}, &caption, &texts); // OK on the preset: the template
+    w->LoadTemplateFromFile(file.c_str());
+    EXPECT_EQ(caption, std::filesystem::path(file).filename().string());
+    EXPECT_EQ(texts, (std::vector<std::string>{"Kurve 1", "Kurve 2", "Kurvenvorlage"}));
+    ASSERT_NE(d->curveTemplate, nullptr);
+    EXPECT_EQ(d->curveTemplate->colorIndex, 9);
+    // A curve of the file becomes the template, without its data.
+    ChooseRows({1});
+    w->LoadTemplateFromFile(file.c_str());
+    ASSERT_NE(d->curveTemplate, nullptr);
+    EXPECT_EQ(d->curveTemplate->colorIndex, 6);
+    EXPECT_EQ(d->curveTemplate->PointCount(), 0);
+    // Both are recorded: undo twice leaves the diagram without a template.
+    Run(CM_PLOT_UNDO);
+    EXPECT_EQ(w->Current()->curveTemplate->colorIndex, 9);
+    Run(CM_PLOT_UNDO);
+    EXPECT_EQ(w->Current()->curveTemplate, nullptr);
+    std::filesystem::remove(file);
+}
+
+TEST_F(PlotCurvesTest, TemplateFromAFileWithoutCurvesIsAnError) {
+    AddDiagram(1);
+    const std::string file = PlotFileWith(0, false);
+    w->LoadTemplateFromFile(file.c_str());
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text, "Das Diagramm enthält keine Kurvenvorlage und keine Kurve!");
+    EXPECT_EQ(w->Current()->curveTemplate, nullptr);
+    std::filesystem::remove(file);
 }
 
 TEST_F(PlotCurvesTest, DisplayNamesByStyle) {
