@@ -8,6 +8,7 @@
 
 #include "core/arrays/arry.h"
 #include "core/datasets/color_table.h"
+#include "core/datasets/dset.h"
 #include "core/datasets/dset_classify.h"
 #include "plot/model/curve.h"
 #include "plot/model/curve_data.h"
@@ -21,6 +22,8 @@
 #include "uikit/grid/grid_dialog.h"
 
 #include "datafiles/dialogs/file_dialog_data.h"
+#include "datafiles/dialogs/text_import.h"
+#include "datafiles/unknown_file.h"
 #include "datafiles/xdf_container.h"
 #include "datafiles/xdf_layout.h"
 #include "plot/model/plot_records.h"
@@ -880,4 +883,219 @@ void PlotWindow::LoadTemplateFromFile(const char* fileName) {
     else
         d->SetCurveTemplate(read->UnlinkCurve(source));
     SetModified(true);
+}
+
+// Curve data from a file ------------------------------------------------------------------
+
+namespace {
+
+// One data set read for a curve, with the name and comment that came with it.
+struct SetForCurve {
+    d2DSet set;
+    std::string name;
+    std::string comment;
+};
+using SetsForCurves = std::vector<std::unique_ptr<SetForCurve>>;
+
+constexpr const char* kNoSuitableSets = "Die Datei enthält keine geeigneten Datensätze!";
+
+// 2 for X/Y data (a 3-D line counts as such), 3 for data with Z, 0 unusable.
+int32_t KindOf(const d2DSet& set) {
+    return SetKindFromFlags(ClassifyXYZ(&set.X, &set.Y, set.HasZ() ? &set.Z : nullptr));
+}
+
+// The curves stored in an XDF container, as data sets.
+const char* ReadCurvesOfFile(win::Window* owner, xdfile& file, const char* caption, bool single,
+                             int32_t diagramType, SetsForCurves& out) {
+    const int32_t count = file.CountEntries(kXdfCurve);
+    IndexList chosen;
+    EnumListGenerator generator(count, 0, "Kurve %d");
+    ListSelDialog dialog(owner, &chosen, &generator, caption,
+                         single ? "Kurve, aus der der Datensatz gelesen werden soll:"
+                                : "Kurven, aus denen die Daten gelesen werden sollen, aus&wählen:",
+                         0, single ? kSelSingle : 0);
+    if (dialog.RunModal() != win::IDOK || chosen.Count() == 0) return "";
+    for (int32_t i = 0; i < chosen.Count(); ++i) {
+        std::unique_ptr<Curve> curve(Curve::ConstructEmpty(diagramType));
+        if (const char* error = ReadCurve(file, chosen.At(i), *curve, nullptr, false, false))
+            return error;
+        auto item = std::make_unique<SetForCurve>();
+        curve->CopyToSet(item->set);
+        item->name = curve->name;
+        out.push_back(std::move(item));
+    }
+    return nullptr;
+}
+
+// The data sets of an XDF container of the wanted kind (0: asked when the file
+// holds both kinds).
+const char* ReadSetsOfFile(win::Window* owner, xdfile& file, const char* caption, bool single,
+                           int32_t kind, SetsForCurves& out) {
+    const int32_t count = file.CountEntries(kXdfDataSet);
+    SetsForCurves all;
+    bool kinds[4] = {};
+    for (int32_t n = 0; n < count; ++n) {
+        auto item = std::make_unique<SetForCurve>();
+        char name[256] = {};
+        if (const char* error = file.ReadDataSet(n, item->set, -1, name, nullptr)) return error;
+        item->name = name;
+        kinds[KindOf(item->set)] = true;
+        all.push_back(std::move(item));
+    }
+    if (kind == 0) {
+        kind = kinds[2] ? 2 : 3;
+        if (kinds[2] && kinds[3]) {
+            int32_t wanted = 2;
+            IntInputDialog dialog(owner, caption, "Gewünschte Dimensionalität der Daten:", &wanted,
+                                  2, 3, 0);
+            if (dialog.RunModal() != win::IDOK) return "";
+            kind = wanted;
+        }
+    }
+    std::string items;
+    std::vector<int32_t> records;
+    for (int32_t n = 0; n < count; ++n)
+        if (KindOf(all[size_t(n)]->set) == kind) {
+            items += (records.empty() ? "Datensatz " : "\nDatensatz ") + std::to_string(n + 1);
+            records.push_back(n);
+        }
+    if (records.empty()) return kNoSuitableSets;
+    const char* prefix = kind == 3 ? "3D-" : "";
+    char prompt[120];
+    std::snprintf(prompt, sizeof prompt,
+                  single ? "Welcher %sDatensatz soll gelesen werden?"
+                         : "%sDatensätze, die gelesen werden sollen, aus&wählen:",
+                  prefix);
+    IndexList chosen;
+    StringListGenerator generator(items.c_str(), '\n', 0);
+    ListSelDialog dialog(owner, &chosen, &generator, caption, prompt, 0, single ? kSelSingle : 0);
+    if (dialog.RunModal() != win::IDOK || chosen.Count() == 0) return "";
+    for (int32_t i = 0; i < chosen.Count(); ++i)
+        out.push_back(std::move(all[size_t(records[size_t(chosen.At(i))])]));
+    return nullptr;
+}
+
+// The plot windows' text format: the choices of the last text import of any
+// plot window.
+TextFormat& PlotTextFormat() {
+    static TextFormat format(TextFormat::Default());
+    return format;
+}
+
+const char* ReadTextFile(win::Window* owner, const char* fileName, SetsForCurves& out) {
+    TextFormat& format = PlotTextFormat();
+    format.flags &= ~uint32_t(0xFF);
+    auto item = std::make_unique<SetForCurve>();
+    if (!ImportTextIntoDataSet(owner, fileName, item->set, format)) return "";
+    if (format.layout == kTextMatrix && item->set.Z.NumDims() == 2) {
+        const int32_t m = item->set.Z.DimSize(0), k = item->set.Z.DimSize(1);
+        item->set.X.Construct1D(kArryDouble, m);
+        item->set.X.Ramp(0, m - 1);
+        item->set.Y.Construct1D(kArryDouble, k);
+        item->set.Y.Ramp(0, k - 1);
+        item->set.noZ = 0;
+    }
+    out.push_back(std::move(item));
+    return nullptr;
+}
+
+} // namespace
+
+void PlotWindow::CmCurveDataFromFile() {
+    int32_t target = -1;
+    if (!ChooseCurve(target, "Kurve, deren Daten ersetzt werden sollen, aus&wählen:", nullptr) ||
+        !QueryCloseOneEditor(target))
+        return;
+    // The data files' choice: data files first.
+    static FileDialogData selector = [] {
+        FileDialogData s;
+        s.SetFilter("Plot-Dateien (*.dgm)|*.dgm|Datendateien (*.xdf)|*.xdf|Textdateien "
+                    "(*.txt;*.dat;*.csv)|*.txt;*.dat;*.csv|Alle Dateien (*.*)|*.*|");
+        s.SetDefaultExtension("xdf");
+        s.SetFilterIndex(2);
+        return s;
+    }();
+    selector.SetParent(this);
+    if (!selector.RunOpenDialog(target < 0 ? "Datensatz als Kurve laden"
+                                           : "Datensatz in eine Kurve laden"))
+        return;
+    LoadCurveData(selector.GetName(), Current(), target);
+}
+
+bool PlotWindow::LoadCurveData(const char* fileName, Diagram* diagram, int32_t target) {
+    if (!diagram || !fileName) return false;
+    const std::string caption = std::filesystem::path(fileName).filename().string();
+    const bool single = target >= 0 || target == -1;
+    const int32_t wanted = diagram->diagramType == kDiagram2D ? 2 : 3;
+    SetsForCurves sets;
+    const char* error = nullptr;
+    UnknownFile probe;
+    switch (probe.DetectFile(fileName).kind) {
+    case kKindXdf: {
+        xdfile file;
+        if ((error = file.OpenFile(fileName, false))) break;
+        const int32_t curves = file.CountEntries(kXdfCurve);
+        const int32_t dataSets = file.CountEntries(kXdfDataSet);
+        bool fromCurves = curves > 0 && dataSets == 0;
+        if (curves > 0 && dataSets > 0)
+            fromCurves = TitledMessageBox(
+                             this,
+                             "Die Datei enthält neben anderen Daten auch Kurven. "
+                             "Datensatzauswahl auf Kurvenobjekte beschränken?\n(Kurven, die "
+                             "Daten referenzieren, stehen sonst nicht zur Auswahl!)",
+                             caption.c_str(), win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES;
+        if (fromCurves)
+            error =
+                ReadCurvesOfFile(this, file, caption.c_str(), single, diagram->diagramType, sets);
+        else if (dataSets > 0)
+            error = ReadSetsOfFile(this, file, caption.c_str(), single, wanted, sets);
+        else
+            error = kNoSuitableSets;
+        break;
+    }
+    case kKindText:
+    case kKindUvText:
+        error = ReadTextFile(this, fileName, sets);
+        break;
+    default:
+        error = "Ungeeignetes oder unbekanntes Dateiformat!";
+        break;
+    }
+    if (error) {
+        if (*error) FileErrorBox(this, fileName, error, nullptr, 0);
+        return false;
+    }
+    // Every set must fit the diagram (and so the first set).
+    for (const auto& item : sets)
+        if (KindOf(item->set) != wanted) {
+            ErrorBox(this, "Die Form (Dimensionalität) der Daten passt nicht zum Diagramm!");
+            return false;
+        }
+    SnapshotCurrent();
+    int32_t left = target >= 0 ? 1 : -target;
+    for (auto& item : sets) {
+        if (left-- <= 0) {
+            ErrorBox(this, "Die Daten konnten nicht übernommen werden!");
+            break;
+        }
+        Curve* c = nullptr;
+        if (target >= 0) {
+            c = diagram->CurveAt(target);
+            if (!c || !c->SetDataFromSet(item->set, false)) {
+                ErrorBox(this, "Die Daten konnten nicht übernommen werden!");
+                break;
+            }
+        } else {
+            c = diagram->AddCurveFromDataSet(item->set, -1, true);
+            if (!c) {
+                ErrorBox(this, "Aus dem Datensatz konnte keine Kurve erzeugt werden!");
+                break;
+            }
+            if (diagram->diagramType == kDiagramContour) c->InitContourParams(0);
+        }
+        if (!item->name.empty()) c->SetName(item->name.c_str(), 3);
+        if (!item->comment.empty()) c->SetText(0, item->comment.c_str());
+    }
+    OnDiagramChanged(nullptr);
+    return true;
 }

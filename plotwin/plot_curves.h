@@ -18,6 +18,7 @@ inline constexpr uint32_t CM_CURVE_MOVETOSET = 6718;
 inline constexpr uint32_t CM_CURVE_EXPORTTOSET = 6719;
 inline constexpr uint32_t CM_CURVE_FROMCURVE = 6720;
 inline constexpr uint32_t CM_CURVE_FROMCURVEALL = 6721;
+inline constexpr uint32_t CM_CURVE_FROMFILE = 6722;
 inline constexpr uint32_t CM_CURVE_DELETE = 6746;
 inline constexpr uint32_t CM_CURVE_NEW = 6747;
 inline constexpr uint32_t CM_CURVE_ORDER = 6749;

@@ -115,6 +115,7 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommand<&PlotWindow::CmDereferenceCurves>(CM_CURVE_DEREFERENCE),
     win::OnCommandRange<&PlotWindow::CmCurvesToDataSets>(CM_CURVE_MOVETOSET, CM_CURVE_EXPORTTOSET),
     win::OnCommandRange<&PlotWindow::CmCurveFromCurve>(CM_CURVE_FROMCURVE, CM_CURVE_FROMCURVEALL),
+    win::OnCommand<&PlotWindow::CmCurveDataFromFile>(CM_CURVE_FROMFILE),
     win::OnMessage<&PlotWindow::EvCurveEditor>(WM_CURVEEDITOR));
 
 PlotWindow::PlotWindow(win::Window* parent, const char* titleText, int32_t count,

@@ -162,6 +162,10 @@ public:
     void CmCurvesFromDataSets(win::UINT id);
     void CmDereferenceCurves();
     void CmCurveFromCurve(win::UINT id);
+    // Curve data read from a file into curve `target` of the diagram, or into up
+    // to -target new curves; false when nothing was taken.
+    void CmCurveDataFromFile();
+    bool LoadCurveData(const char* fileName, Diagram* diagram, int32_t target);
     win::LRESULT EvCurveEditor(win::WPARAM code, win::LPARAM record);
     ColorPicker* borderColorPicker = nullptr;
 

@@ -9,6 +9,7 @@
 
 #include "core/arrays/arry.h"
 #include "core/datasets/color_table.h"
+#include "core/datasets/dset.h"
 #include "core/datasets/dset_classify.h"
 #include "datafiles/xdf_container.h"
 #include "plot/model/plot_records.h"
@@ -32,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -635,6 +637,95 @@ TEST_F(PlotCurvesTest, TemplateFromAFileWithoutCurvesIsAnError) {
     EXPECT_EQ(driver.Boxes()[0].text, "Das Diagramm enthält keine Kurvenvorlage und keine Kurve!");
     EXPECT_EQ(w->Current()->curveTemplate, nullptr);
     std::filesystem::remove(file);
+}
+
+std::string TempName(const char* name) {
+    const std::string path = (std::filesystem::temp_directory_path() / name).string();
+    std::filesystem::remove(path);
+    return path;
+}
+
+// A data file with the sets "Alpha" (X/Y), "Beta" (a grid) and "Gamma" (X/Y).
+std::string DataFile() {
+    const std::string name = TempName("plot_curves_data.xdf");
+    xdfile file;
+    EXPECT_EQ(file.CreateFile(name.c_str(), 0, "Daten"), nullptr);
+    d2DSet alpha, beta, gamma;
+    Fill(alpha.X, {1, 2});
+    Fill(alpha.Y, {3, 4});
+    Fill(beta.X, {0, 1});
+    Fill(beta.Y, {0, 1});
+    const int32_t sizes[2] = {2, 2};
+    beta.Z.ConstructN(kArryDouble, 2, sizes);
+    beta.Z.Ramp(0, 1);
+    beta.noZ = 0;
+    Fill(gamma.X, {5, 6, 7});
+    Fill(gamma.Y, {8, 9, 10});
+    EXPECT_EQ(file.WriteDataSet(alpha, 0, 0, "Alpha", 0), nullptr);
+    EXPECT_EQ(file.WriteDataSet(beta, 0, 0, "Beta", 0), nullptr);
+    EXPECT_EQ(file.WriteDataSet(gamma, 0, 0, "Gamma", 0), nullptr);
+    return name;
+}
+
+TEST_F(PlotCurvesTest, CurveDataFromADataFileOfTheDiagramsKind) {
+    Diagram* d = AddDiagram(1);
+    const std::string file = DataFile();
+    std::vector<std::string> texts;
+    std::string prompt;
+    driver.OnNextModal([&](win::Window& dialog) {
+        texts = ListTexts(dialog);
+        prompt = static_cast<win::Dialog&>(dialog).GetDlgItemText(IDC_SEL_PROMPT);
+        ClickEntry(dialog, 1);
+        win::TestDriver::Click(dialog, win::IDOK);
+    });
+    EXPECT_TRUE(w->LoadCurveData(file.c_str(), d, 0));
+    EXPECT_EQ(texts, (std::vector<std::string>{"Datensatz 1", "Datensatz 3"}));
+    EXPECT_EQ(prompt, "Welcher Datensatz soll gelesen werden?");
+    EXPECT_EQ(Vals(d->CurveAt(0)->DataArray(1)), (std::vector<double>{8, 9, 10}));
+    EXPECT_STREQ(d->CurveAt(0)->name, "Gamma");
+    // Up to two new curves: both sets become curves.
+    ChooseRows({0, 1});
+    EXPECT_TRUE(w->LoadCurveData(file.c_str(), d, -2));
+    ASSERT_EQ(d->curveCount, 3);
+    EXPECT_EQ(Vals(d->CurveAt(1)->DataArray(0)), (std::vector<double>{1, 2}));
+    EXPECT_STREQ(d->CurveAt(2)->name, "Gamma");
+    // A 3-D diagram offers the grid only.
+    auto* d3 = new Diagram(kDiagram3D);
+    w->AddDiagram(d3, 1, nullptr, -1);
+    w->SelectDiagram(1, -1);
+    ChooseRows({0}, nullptr, &texts);
+    EXPECT_TRUE(w->LoadCurveData(file.c_str(), d3, -1));
+    EXPECT_EQ(texts, (std::vector<std::string>{"Datensatz 2"}));
+    ASSERT_EQ(d3->curveCount, 1);
+    EXPECT_TRUE(d3->CurveAt(0)->HasZMatrix());
+    std::filesystem::remove(file);
+}
+
+TEST_F(PlotCurvesTest, CurveDataFromTextAndUnknownFiles) {
+    Diagram* d = AddDiagram(1);
+    const std::string text = TempName("plot_curves_werte.txt");
+    std::ofstream(text) << "1 2\n3 4\n5 6\n";
+    driver.OnNextModal([](win::Window& dialog) { win::TestDriver::Click(dialog, win::IDOK); });
+    EXPECT_TRUE(w->LoadCurveData(text.c_str(), d, 0));
+    EXPECT_EQ(Vals(d->CurveAt(0)->DataArray(0)), (std::vector<double>{1, 3, 5}));
+    EXPECT_EQ(Vals(d->CurveAt(0)->DataArray(1)), (std::vector<double>{2, 4, 6}));
+    // The same X/Y data do not fit a 3-D diagram.
+    auto* d3 = new Diagram(kDiagram3D);
+    w->AddDiagram(d3, 1, nullptr, -1);
+    driver.OnNextModal([](win::Window& dialog) { win::TestDriver::Click(dialog, win::IDOK); });
+    EXPECT_FALSE(w->LoadCurveData(text.c_str(), d3, -1));
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text,
+              "Die Form (Dimensionalität) der Daten passt nicht zum Diagramm!");
+    EXPECT_EQ(d3->curveCount, 0);
+    const std::string odd = TempName("plot_curves_odd.bin");
+    std::ofstream(odd, std::ios::binary) << std::string("\x01\x02\x00\xff\xfe\x00\x07", 7);
+    EXPECT_FALSE(w->LoadCurveData(odd.c_str(), d, 0));
+    ASSERT_EQ(driver.Boxes().size(), 2u);
+    EXPECT_NE(driver.Boxes()[1].text.find("Ungeeignetes oder unbekanntes Dateiformat!"),
+              std::string::npos);
+    std::filesystem::remove(text);
+    std::filesystem::remove(odd);
 }
 
 TEST_F(PlotCurvesTest, DisplayNamesByStyle) {
