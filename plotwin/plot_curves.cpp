@@ -272,21 +272,28 @@ bool PlotWindow::ChooseCurves(IndexList& out, Diagram*& diagram, int32_t flags,
 
 // Curve editors --------------------------------------------------------------------
 
-bool PlotWindow::QueryCloseCurveEditors(int32_t diagramIndex, const IndexList& curves) {
+bool PlotWindow::CurveEditorsMayClose(int32_t diagramIndex, const IndexList* curves) {
     const Diagram* d = page.DiagramAt(diagramIndex);
     if (!d) return true;
-    auto asks = [&](const Curve* c) {
+    auto agrees = [&](const Curve* c) {
         GridDialog* editor = c ? EditorOf(*c) : nullptr;
         return !editor || !editor->IsCreated() || editor->CanClose();
     };
-    for (int32_t i = 0; i < curves.Count(); ++i) {
-        if (curves.At(i) < 0) {
+    const int32_t n = curves ? curves->Count() : 1;
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t k = curves ? curves->At(i) : -1;
+        if (k < 0) {
             for (const Curve* c = d->firstCurve; c; c = c->next)
-                if (!asks(c)) return false;
-        } else if (!asks(d->CurveAt(curves.At(i)))) {
+                if (!agrees(c)) return false;
+        } else if (!agrees(d->CurveAt(k))) {
             return false;
         }
     }
+    return true;
+}
+
+bool PlotWindow::QueryCloseCurveEditors(int32_t diagramIndex, const IndexList& curves) {
+    if (!CurveEditorsMayClose(diagramIndex, &curves)) return false;
     for (int32_t i = 0; i < curves.Count(); ++i)
         CloseCurveEditors(diagramIndex, curves.At(i) < 0 ? -1 : curves.At(i));
     return true;

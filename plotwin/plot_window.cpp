@@ -175,6 +175,7 @@ bool PlotWindow::SelectDiagram(int32_t index, int32_t redrawMode) {
 void PlotWindow::RemoveDiagram(int32_t index, bool keepForUndo) {
     PlotPageEntry* entry = page.EntryAt(index);
     if (!entry) return;
+    CloseCurveEditors(index, -1);
     if (keepForUndo) {
         char name[kPlotNameSize];
         StrCopyN(name, entry->name, sizeof name);
@@ -188,6 +189,7 @@ void PlotWindow::RemoveDiagram(int32_t index, bool keepForUndo) {
 
 void PlotWindow::RemoveAllDiagrams() {
     while (page.Count() > 0) {
+        CloseCurveEditors(0, -1);
         page.RemoveAt(0);
         SetDiagram(Current());
     }
@@ -506,6 +508,8 @@ bool PlotWindow::CanClose() {
         if (answer != win::IDYES) return false;
         printing = 0;
     }
+    for (int32_t i = 0; i < page.Count(); ++i)
+        if (!CurveEditorsMayClose(i, nullptr)) return false;
     WriteSettings();
     return true;
 }

@@ -138,6 +138,8 @@ public:
     // The data editors of the listed curves (a negative entry: all) are asked
     // whether they may close, then closed; false at the first refusal.
     bool QueryCloseCurveEditors(int32_t diagramIndex, const IndexList& curves);
+    // The question alone (all curves of the diagram without a list).
+    bool CurveEditorsMayClose(int32_t diagramIndex, const IndexList* curves);
     bool QueryCloseOneEditor(int32_t curve);
     // Closes the editors of one curve (-1: all curves) without asking.
     void CloseCurveEditors(int32_t diagramIndex, int32_t curve);

@@ -540,6 +540,29 @@ TEST_F(PlotCurvesTest, EditorTakesEditedValuesIntoTheCurve) {
     EXPECT_EQ(d->CurveAt(0)->editor, nullptr);
 }
 
+TEST_F(PlotCurvesTest, EditorWithChangesHoldsTheWindowAndGoesWithItsDiagram) {
+    Diagram* d = AddDiagram(1);
+    Run(CM_CURVE_EDITDATA);
+    auto* editor = static_cast<GridDialog*>(d->CurveAt(0)->editor);
+    ASSERT_NE(editor, nullptr);
+    Fill(*editor->Grid()->Y, {4, 5, 6});
+    editor->Grid()->SetModified(true);
+    driver.AnswerNextBox(win::IDCANCEL);
+    EXPECT_FALSE(w->CanClose());
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text, "Geänderte Daten übernehmen ?");
+    EXPECT_TRUE(editor->IsCreated()); // only asked
+    // Deleting the curve asks the editor too; a refusal keeps the curve.
+    driver.AnswerNextBox(win::IDCANCEL);
+    ChooseRows({0});
+    Run(CM_CURVE_DELETE);
+    EXPECT_EQ(d->curveCount, 1);
+    // Removing the diagram closes its editors without a question.
+    w->RemoveDiagram(0, true);
+    EXPECT_FALSE(editor->IsCreated());
+    EXPECT_EQ(driver.Boxes().size(), 2u);
+}
+
 TEST_F(PlotCurvesTest, EditingSharedDataAsksFirst) {
     Diagram* d = AddDiagram(1);
     w->SnapshotCurrent(); // the undo copy shares the curve's data
