@@ -14,6 +14,7 @@
 #include "datafiles/xdf_container.h"
 #include "plot/model/plot_records.h"
 #include "platform/qt/app.h"
+#include "platform/testing/layout_check.h"
 #include "platform/testing/test_driver.h"
 #include "plot/model/curve.h"
 #include "plot/model/curve_data.h"
@@ -398,6 +399,12 @@ TEST_F(PlotCurvesTest, ThreeNewDefaultCurvesAndTheirEditors) {
 TEST_F(PlotCurvesTest, NewCopyOfACurveSharesItsData) {
     Diagram* d = AddDiagram(2);
     driver.OnNextModal([](win::Window& dialog) {
+        EXPECT_EQ(dialog.GetWindowText(), "Neue Kurve erzeugen");
+        for (const std::string& p : win::LayoutProblems(*dialog.Widget()))
+            ADD_FAILURE() << p;
+        EXPECT_FALSE(
+            win::SaveScreenshot(*dialog.Widget(), win::ScreenshotFolder(), "new_curve_2660")
+                .empty());
         win::TestDriver::Click(dialog, 2666);
         auto* list = dynamic_cast<win::ListBox*>(dialog.ChildWithId(2662));
         QListWidget* widget = list->List();
