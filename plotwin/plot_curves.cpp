@@ -671,25 +671,29 @@ void PlotWindow::CmCurvesToDataSets(win::UINT id) {
 }
 
 void PlotWindow::CmCurvesFromDataSets(win::UINT id) {
+    // 6717 takes each curve's own data set back as a copy.
+    const bool ownSets = id == CM_CURVE_DEREFERENCE;
     IndexList chosen;
     Diagram* d = nullptr;
-    if (!ChooseCurves(chosen, d, 0, "Kurven, deren Daten ersetzt werden sollen, aus&wählen:"))
+    if (!ChooseCurves(chosen, d, ownSets ? kReferencedCurves : 0,
+                      ownSets ? "Kurven, deren Daten de-referenziert werden sollen, aus&wählen:"
+                              : "Kurven, deren Daten ersetzt werden sollen, aus&wählen:"))
         return;
     if (!QueryCloseCurveEditors(page.CurrentIndex(), chosen)) return;
     chosen.Sort(false);
-    // The curves' own data sets are taken in turn when every curve refers to one
+    // The client takes the curves' own sets (-4) when every curve refers to one
     // and their numbers are not consecutive.
-    bool own = true, consecutive = true;
+    bool every = true, consecutive = true;
     for (int32_t i = 0; i < chosen.Count(); ++i) {
         const Curve* c = d->CurveAt(chosen.At(i));
         const int32_t set = c && c->data ? c->data->dataSetNumber : -1;
-        if (set < 0) own = false;
+        if (set < 0) every = false;
         if (i > 0) {
             const Curve* p = d->CurveAt(chosen.At(i - 1));
             if (!p || !p->data || set != p->data->dataSetNumber + 1) consecutive = false;
         }
     }
-    bool ownMode = own && !consecutive;
+    bool ownMode = !ownSets && every && !consecutive;
     int32_t number = ownMode ? -4 : -2;
     SnapshotCurrent();
     for (int32_t i = 0; i < chosen.Count(); ++i) {
@@ -700,14 +704,13 @@ void PlotWindow::CmCurvesFromDataSets(win::UINT id) {
         const int32_t set = c && c->data ? c->data->dataSetNumber : -1;
         // In the own-sets mode the request keeps -4: the client starts its
         // choice at the curve's set given in Value.
-        if (set >= 0) {
+        if (set >= 0)
             r.Value = set;
-        } else {
+        else
             ownMode = false;
-        }
-        r.Number = number;
-        const int64_t answer = ClientRequestTo(this, kTransferOut, &r);
-        if (answer == kRequestHandled && r.Number == -1) break;
+        r.Number = ownSets ? set : number;
+        const int64_t answer = ownSets && set < 0 ? 0 : ClientRequestTo(this, kTransferOut, &r);
+        if (!ownSets && answer == kRequestHandled && r.Number == -1) break;
         const char* error = nullptr;
         if (!c)
             error = "Kurve nicht gefunden!";
@@ -721,43 +724,9 @@ void PlotWindow::CmCurvesFromDataSets(win::UINT id) {
             ErrorBoxHelp(this, text.c_str(), 0);
             break;
         }
-        if (!ownMode) {
+        if (!ownSets && !ownMode) {
             const bool keepSet = d->diagramType == kDiagram2D && (r.Number & kDataWithZ);
             number = keepSet ? r.Value : r.Value + 1;
-        }
-    }
-    OnDiagramChanged(nullptr);
-}
-
-void PlotWindow::CmDereferenceCurves() {
-    IndexList chosen;
-    Diagram* d = nullptr;
-    if (!ChooseCurves(chosen, d, kReferencedCurves,
-                      "Kurven, deren Daten de-referenziert werden sollen, aus&wählen:"))
-        return;
-    if (!QueryCloseCurveEditors(page.CurrentIndex(), chosen)) return;
-    chosen.Sort(false);
-    SnapshotCurrent();
-    for (int32_t i = 0; i < chosen.Count(); ++i) {
-        const int32_t index = chosen.At(i);
-        Curve* c = d->CurveAt(index);
-        ClientRequest r;
-        ClearTransferRequest(r);
-        const int32_t set = c && c->data ? c->data->dataSetNumber : -1;
-        r.Number = set;
-        r.Value = set;
-        const char* error = nullptr;
-        if (!c)
-            error = "Kurve nicht gefunden!";
-        else if (set < 0 || ClientRequestTo(this, kTransferOut, &r) != kRequestHandled)
-            error = kTransferFailed;
-        else
-            error = SetCurveData(*c, r, false);
-        if (error) {
-            const std::string text =
-                Format("Übernahme von Datensatz %d in Kurve %d: ", set + 1, index + 1) + error;
-            ErrorBoxHelp(this, text.c_str(), 0);
-            break;
         }
     }
     OnDiagramChanged(nullptr);

@@ -162,7 +162,6 @@ public:
     void CmEditCurveData();
     void CmCurvesToDataSets(win::UINT id);
     void CmCurvesFromDataSets(win::UINT id);
-    void CmDereferenceCurves();
     void CmCurveFromCurve(win::UINT id);
     // Curve data read from a file into curve `target` of the diagram, or into up
     // to -target new curves; false when nothing was taken.
