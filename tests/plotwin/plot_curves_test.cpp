@@ -396,6 +396,23 @@ TEST_F(PlotCurvesTest, ThreeNewDefaultCurvesAndTheirEditors) {
     EXPECT_EQ(d->CurveAt(0)->editor, nullptr);
 }
 
+TEST_F(PlotCurvesTest, NewCurveInAContourDiagramIsThreeDimensional) {
+    auto* d = new Diagram(kDiagramContour);
+    w->AddDiagram(d, 1, nullptr, -1);
+    driver.OnNextModal([](win::Window& dialog) {
+        auto& dlg = static_cast<win::Dialog&>(dialog);
+        EXPECT_EQ(dlg.IsDlgButtonChecked(2665), win::BST_CHECKED);
+        EXPECT_FALSE(dlg.GetDlgItem(2666)->IsWindowEnabled());
+        win::TestDriver::Click(dialog, win::IDOK);
+    });
+    Run(CM_CURVE_NEW);
+    ASSERT_EQ(d->curveCount, 1);
+    const Curve* c = d->CurveAt(0);
+    EXPECT_TRUE(c->HasZMatrix());
+    EXPECT_NE(c->Contour(), nullptr);
+    w->CloseCurveEditors(0, -1);
+}
+
 TEST_F(PlotCurvesTest, NewCopyOfACurveSharesItsData) {
     Diagram* d = AddDiagram(2);
     driver.OnNextModal([](win::Window& dialog) {
