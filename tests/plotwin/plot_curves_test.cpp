@@ -534,6 +534,37 @@ TEST_F(PlotCurvesTest, ReplacingByAnUnusableDataSetShowsTheError) {
     EXPECT_EQ(driver.Boxes().size(), 1u); // cancelled silently
 }
 
+TEST_F(PlotCurvesTest, CurveChoiceNamesTheDiagramAndPresetsTheMarkedCurve) {
+    AddDiagram(1);
+    AddDiagram(3);
+    w->SelectDiagram(1, -1);
+    Diagram* d = w->Current();
+    // Marking draws its markers into the shown window.
+    frame.Widget()->resize(600, 420);
+    frame.Widget()->show();
+    w->MoveWindow(0, 0, 600, 420);
+    w->ShowWindow(win::SW_SHOW);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.Widget()->window()));
+    w->Widget()->repaint();
+    QCoreApplication::processEvents();
+    DiagElement marked;
+    marked.SetElement(*d, 32, 2, 0);
+    w->MarkElement(marked, true);
+    ASSERT_NE(w->MarkedObject(), nullptr);
+    std::string caption;
+    int preset = -1;
+    driver.OnNextModal([&](win::Window& dialog) {
+        caption = dialog.GetWindowText();
+        preset = dynamic_cast<win::ListBox*>(dialog.ChildWithId(IDC_SEL_LIST))->GetSelIndex();
+        win::TestDriver::Click(dialog, win::IDOK);
+    });
+    Run(CM_TEMPLATE_FROMCURVE);
+    EXPECT_EQ(caption, "Kurvenvorlage aus Diagramm 2");
+    EXPECT_EQ(preset, 2);
+    ASSERT_NE(d->curveTemplate, nullptr);
+    EXPECT_STREQ(d->curveTemplate->name, "K3");
+}
+
 TEST_F(PlotCurvesTest, DataOfAnotherCurveSurviveItsDeletion) {
     Diagram* d = AddDiagram(2);
     ChooseRows({0});
