@@ -33,6 +33,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -661,8 +662,13 @@ void PlotWindow::CmCurvesToDataSets(win::UINT id) {
             return;
         }
         if (move) {
-            c->SetArraysEx(r.PtrA<Arry>(), r.PtrB<Arry>(),
-                           c->DataArray(2) ? r.PtrC<Arry>() : nullptr, true, true);
+            // The set holds the data as shown (X and Y exchanged for a swapped
+            // curve); the curve keeps its swap flag, so it takes them back the
+            // other way round and looks as before.
+            Arry* x = r.PtrA<Arry>();
+            Arry* y = r.PtrB<Arry>();
+            if (c->swapXY) std::swap(x, y);
+            c->SetArraysEx(x, y, c->DataArray(2) ? r.PtrC<Arry>() : nullptr, true, true);
             if (c->data) c->data->dataSetNumber = r.Value;
         }
         target = r.Value + 1;

@@ -454,6 +454,7 @@ TEST_F(PlotCurvesTest, ExportToDataSetsContinuesAfterTheClientsChoice) {
 
 TEST_F(PlotCurvesTest, MovingIntoDataSetsMakesTheCurvesReferToThem) {
     Diagram* d = AddDiagram(2);
+    d->CurveAt(1)->swapXY = 1;
     client.pick = 4;
     ChooseRows({0, 1});
     Run(CM_CURVE_MOVETOSET);
@@ -462,6 +463,10 @@ TEST_F(PlotCurvesTest, MovingIntoDataSetsMakesTheCurvesReferToThem) {
         EXPECT_EQ(c->data->dataSetNumber, 4 + i);
         EXPECT_EQ(c->DataArray(1), &client.Set(4 + i).Y);
     }
+    // The swapped curve went out as shown, and still shows the same.
+    EXPECT_EQ(Vals(&client.Set(5).X), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(Vals(d->CurveAt(1)->DataArray(0)), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(Vals(d->CurveAt(1)->DataArray(1)), (std::vector<double>{0, 1, 2}));
     std::string name;
     CurveDisplayName(name, *d, 1, 0);
     EXPECT_EQ(name, "Kurve 2 (DS 6): K2");
