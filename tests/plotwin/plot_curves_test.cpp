@@ -784,6 +784,41 @@ TEST_F(PlotCurvesTest, CurveDataFromADataFileOfTheDiagramsKind) {
     std::filesystem::remove(file);
 }
 
+TEST_F(PlotCurvesTest, CurveDataFromTheCurvesOfAFile) {
+    Diagram* d = AddDiagram(1);
+    const std::string name = TempName("plot_curves_mixed.xdf");
+    {
+        xdfile file;
+        ASSERT_EQ(file.CreateFile(name.c_str(), 0, "Daten"), nullptr);
+        d2DSet set;
+        Fill(set.X, {1, 2});
+        Fill(set.Y, {3, 4});
+        ASSERT_EQ(file.WriteDataSet(set, 0, 0, "Satz", 0), nullptr);
+        Diagram source(kDiagram2D);
+        Curve* c =
+            source.AddCurveFromArrays(Values({7, 8}), Values({9, 10}), nullptr, 1, true, false);
+        c->SetName("Gespeichert");
+        ASSERT_EQ(WriteCurve(file, *c, 0, "", false), nullptr);
+    }
+    std::vector<std::string> texts;
+    driver.AnswerNextBox(win::IDYES);
+    ChooseRows({0}, nullptr, &texts);
+    EXPECT_TRUE(w->LoadCurveData(name.c_str(), d, 0));
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text.rfind("Die Datei enthält neben anderen Daten auch Kurven.", 0),
+              0u);
+    EXPECT_EQ(texts, (std::vector<std::string>{"Kurve 1"}));
+    EXPECT_EQ(Vals(d->CurveAt(0)->DataArray(1)), (std::vector<double>{9, 10}));
+    EXPECT_STREQ(d->CurveAt(0)->name, "Gespeichert");
+    // No: the data sets are offered, the curve's own data record among them.
+    driver.AnswerNextBox(win::IDNO);
+    ChooseRows({0}, nullptr, &texts);
+    EXPECT_TRUE(w->LoadCurveData(name.c_str(), d, 0));
+    EXPECT_EQ(texts, (std::vector<std::string>{"Datensatz 1", "Datensatz 2"}));
+    EXPECT_EQ(Vals(d->CurveAt(0)->DataArray(1)), (std::vector<double>{3, 4}));
+    std::filesystem::remove(name);
+}
+
 TEST_F(PlotCurvesTest, CurveDataFromTextAndUnknownFiles) {
     Diagram* d = AddDiagram(1);
     const std::string text = TempName("plot_curves_werte.txt");
