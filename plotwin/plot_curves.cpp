@@ -250,8 +250,7 @@ Curve* PlotWindow::ChooseCurve(int32_t& index, const char* prompt, const char* t
     return d->CurveAt(index);
 }
 
-bool PlotWindow::ChooseCurves(IndexList& out, Diagram*& diagram, int32_t flags,
-                              const char* prompt) {
+bool PlotWindow::ChooseCurves(IndexList& out, Diagram*& diagram, int32_t mode, const char* prompt) {
     if (!diagram) diagram = Current();
     out.Prepare(0);
     const std::string caption = CaptionText() ? CaptionText() : "";
@@ -262,7 +261,7 @@ bool PlotWindow::ChooseCurves(IndexList& out, Diagram*& diagram, int32_t flags,
     }
     const DiagElement* marked = diagram == Current() ? MarkedObject() : nullptr;
     const int32_t preset = marked && (marked->type & kMarkCurve) ? marked->index : -1;
-    CurveListGenerator generator(*diagram, preset, flags);
+    CurveListGenerator generator(*diagram, preset, mode);
     ListSelDialog dialog(this, &out, &generator, caption.c_str(), prompt, 0, 0);
     if (dialog.RunModal() != win::IDOK) {
         out.Prepare(0);
@@ -400,6 +399,9 @@ void PlotWindow::CmCurveTemplate(win::UINT id) {
         SetModified(true);
         return;
     }
+    case CM_TEMPLATE_LOAD:
+        CmLoadTemplate();
+        return;
     case CM_TEMPLATE_APPLY: {
         if (!d->curveTemplate) return;
         IndexList chosen;
@@ -459,8 +461,7 @@ void PlotWindow::CmDeleteCurves() {
 void PlotWindow::CmOrderCurves() {
     Diagram* d = Current();
     if (!d || d->curveCount < 2) return;
-    Diagram* before = SnapshotCurrent();
-    (void)before;
+    SnapshotCurrent();
     CurveSort sort(*d);
     DragListDialog dialog(
         this, &sort,

@@ -152,7 +152,8 @@ public:
     void CmCurveStyle(win::UINT id);
     void EvBorderColourChosen();
     void CmCurveTemplate(win::UINT id);
-    // The curve template from a curve or the template of a diagram in a plot file.
+    // The curve template from a curve or the template of a diagram in a plot
+    // file (6771, through CmCurveTemplate).
     void CmLoadTemplate();
     void LoadTemplateFromFile(const char* fileName);
     void CmNewCurve();
