@@ -14,6 +14,7 @@
 #include "datafiles/xdf_container.h"
 #include "plot/model/plot_records.h"
 #include "platform/qt/app.h"
+#include "platform/qt/file_dialog.h"
 #include "platform/testing/layout_check.h"
 #include "platform/testing/test_driver.h"
 #include "plot/model/curve.h"
@@ -782,6 +783,38 @@ TEST_F(PlotCurvesTest, CurveDataFromADataFileOfTheDiagramsKind) {
     ASSERT_EQ(d3->curveCount, 1);
     EXPECT_TRUE(d3->CurveAt(0)->HasZMatrix());
     std::filesystem::remove(file);
+}
+
+TEST_F(PlotCurvesTest, FileCommandsAskForTheirFiles) {
+    Diagram* d = AddDiagram(1);
+    const std::string data = DataFile();
+    const std::string plot = PlotFileWith(1, true);
+    std::vector<win::FileDialogRequest> asked;
+    std::vector<std::string> answers = {data, plot};
+    win::SetFileDialogHook([&](const win::FileDialogRequest& r) {
+        asked.push_back(r);
+        win::FileDialogResult result;
+        result.accepted = true;
+        result.names = {answers[asked.size() - 1]};
+        result.filterIndex = r.filterIndex;
+        return std::optional<win::FileDialogResult>(result);
+    });
+    ChooseRows({0}); // the curve
+    ChooseRows({0}); // the data set
+    Run(CM_CURVE_FROMFILE);
+    ChooseRows({}); // the template of the file
+    Run(CM_TEMPLATE_LOAD);
+    win::SetFileDialogHook({});
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].title, "Datensatz in eine Kurve laden");
+    EXPECT_EQ(asked[0].defaultExt, "xdf");
+    EXPECT_EQ(asked[0].filterIndex, 2);
+    EXPECT_EQ(asked[1].title, "Kurvenvorlage laden (*.dgm)");
+    EXPECT_EQ(Vals(d->CurveAt(0)->DataArray(1)), (std::vector<double>{3, 4}));
+    ASSERT_NE(d->curveTemplate, nullptr);
+    EXPECT_EQ(d->curveTemplate->colorIndex, 9);
+    std::filesystem::remove(data);
+    std::filesystem::remove(plot);
 }
 
 TEST_F(PlotCurvesTest, CurveDataFromTheCurvesOfAFile) {
