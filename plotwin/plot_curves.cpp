@@ -10,6 +10,7 @@
 #include "core/datasets/color_table.h"
 #include "core/datasets/dset.h"
 #include "core/datasets/dset_classify.h"
+#include "platform/qt/app.h"
 #include "plot/model/curve.h"
 #include "plot/model/curve_data.h"
 #include "plot/model/diagram.h"
@@ -553,6 +554,10 @@ win::LRESULT PlotWindow::EvCurveEditor(win::WPARAM code, win::LPARAM lParam) {
     }
     auto* r = reinterpret_cast<GridDialogRequest*>(lParam);
     if (!r) return 0;
+    // An editor that goes is deleted from the event loop once its closing is
+    // done, so that its copies of the data do not stay with the window.
+    if (int32_t(code) == kGridRelease && r->dialog && r->dialog->Parent() == this)
+        win::App::Instance().Condemn(r->dialog);
     Diagram* d = nullptr;
     Curve* c = nullptr;
     for (int32_t i = 0; i < page.Count() && !c; ++i) {

@@ -599,6 +599,11 @@ TEST_F(PlotCurvesTest, EditorTakesEditedValuesIntoTheCurve) {
     EXPECT_EQ(d->CurveAt(0)->editor, editor);
     editor->Destroy(win::IDCANCEL);
     EXPECT_EQ(d->CurveAt(0)->editor, nullptr);
+    // The closed editor object goes with the next turn of the event loop.
+    const size_t children = w->Children().size();
+    QApplication::processEvents();
+    win::App::Instance().DeleteCondemned();
+    EXPECT_EQ(w->Children().size(), children - 1);
 }
 
 TEST_F(PlotCurvesTest, EditorWithChangesHoldsTheWindowAndGoesWithItsDiagram) {
