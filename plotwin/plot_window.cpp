@@ -3,6 +3,7 @@
 #include "plotwin/plot_window.h"
 
 #include "plotwin/plot_elements.h"
+#include "plotwin/plot_curves.h"
 #include "plotwin/plotwin_resources.h"
 #include "plotwin/plot_print.h"
 
@@ -11,6 +12,7 @@
 #include "platform/qt/menu.h"
 #include "plot/draw/rich_text.h"
 #include "plot/model/diagram.h"
+#include "uikit/controls/color_picker.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/settings/profile_key.h"
@@ -106,7 +108,24 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommand<&PlotWindow::CmEditMarkedText>(CM_EDIT_MARKED_TEXT),
     win::OnMouse<&PlotWindow::EvLButtonDblClk>(win::WM_LBUTTONDBLCLK),
     win::OnMessage<&PlotWindow::EvDropDataSets>(kDropDataSetsMessage),
-    win::OnMessage<&PlotWindow::EvDataSetNotice>(kDataSetNoticeMessage));
+    win::OnMessage<&PlotWindow::EvDataSetNotice>(kDataSetNoticeMessage),
+    // Curve commands.
+    win::OnCommandRange<&PlotWindow::CmCurveStyle>(CM_CURVES_LINEON, CM_CURVES_LINEON + 1),
+    win::OnCommandRange<&PlotWindow::CmCurveStyle>(CM_CURVES_SYMBOLON, CM_CURVES_BORDERCOLOUR),
+    win::OnNotify<&PlotWindow::EvBorderColourChosen>(kBorderPickerId, kPickerChosen),
+    win::OnCommandRange<&PlotWindow::CmCurveTemplate>(CM_TEMPLATE_FROMCURVE, CM_TEMPLATE_DELETE),
+    win::OnCommandRange<&PlotWindow::CmCurveTemplate>(CM_TEMPLATE_RUNRULES, CM_TEMPLATE_RUNRULES),
+    win::OnCommand<&PlotWindow::CmNewCurve>(CM_CURVE_NEW),
+    win::OnCommand<&PlotWindow::CmDeleteCurves>(CM_CURVE_DELETE),
+    win::OnCommand<&PlotWindow::CmOrderCurves>(CM_CURVE_ORDER),
+    win::OnCommand<&PlotWindow::CmSwapCurveXY>(CM_CURVE_SWAPXY),
+    win::OnCommand<&PlotWindow::CmEditCurveData>(CM_CURVE_EDITDATA),
+    win::OnCommandRange<&PlotWindow::CmCurvesFromDataSets>(CM_CURVE_FROMSETCOPY,
+                                                           CM_CURVE_DEREFERENCE),
+    win::OnCommandRange<&PlotWindow::CmCurvesToDataSets>(CM_CURVE_MOVETOSET, CM_CURVE_EXPORTTOSET),
+    win::OnCommandRange<&PlotWindow::CmCurveFromCurve>(CM_CURVE_FROMCURVE, CM_CURVE_FROMCURVEALL),
+    win::OnCommand<&PlotWindow::CmCurveDataFromFile>(CM_CURVE_FROMFILE),
+    win::OnMessage<&PlotWindow::EvCurveEditor>(WM_CURVEEDITOR));
 
 PlotWindow::PlotWindow(win::Window* parent, const char* titleText, int32_t count,
                        Diagram* const* diagrams)
@@ -168,6 +187,7 @@ bool PlotWindow::SelectDiagram(int32_t index, int32_t redrawMode) {
 void PlotWindow::RemoveDiagram(int32_t index, bool keepForUndo) {
     PlotPageEntry* entry = page.EntryAt(index);
     if (!entry) return;
+    CloseCurveEditors(index, -1);
     if (keepForUndo) {
         char name[kPlotNameSize];
         StrCopyN(name, entry->name, sizeof name);
@@ -181,6 +201,7 @@ void PlotWindow::RemoveDiagram(int32_t index, bool keepForUndo) {
 
 void PlotWindow::RemoveAllDiagrams() {
     while (page.Count() > 0) {
+        CloseCurveEditors(0, -1);
         page.RemoveAt(0);
         SetDiagram(Current());
     }
@@ -499,6 +520,8 @@ bool PlotWindow::CanClose() {
         if (answer != win::IDYES) return false;
         printing = 0;
     }
+    for (int32_t i = 0; i < page.Count(); ++i)
+        if (!CurveEditorsMayClose(i, nullptr)) return false;
     WriteSettings();
     return true;
 }

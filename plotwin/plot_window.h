@@ -11,8 +11,12 @@
 #include <cstdint>
 #include <string>
 
+class ColorPicker;
+class Curve;
 class Diagram;
 struct ElementDialogRequest;
+class IndexList;
+struct ClientRequest;
 
 // Commands of the plot window that this class handles itself.
 inline constexpr uint32_t CM_PLOT_UNDO = 6830;
@@ -146,6 +150,49 @@ public:
     // Printing and the metafile export (plot_print.cpp).
     void CmPrint();
     void CmMetafile(win::UINT id);
+
+    // Curve commands (plot_curves.cpp). The curve chosen from the current
+    // diagram (index in and out; a negative index presets the marked curve),
+    // null when cancelled or there is none.
+    Curve* ChooseCurve(int32_t& index, const char* prompt, const char* title);
+    // Several curves of the diagram (the current one when null); mode 2 lists
+    // only curves that refer to data sets. False when none was chosen.
+    bool ChooseCurves(IndexList& out, Diagram*& diagram, int32_t mode, const char* prompt);
+    // The data editors of the listed curves (a negative entry: all) are asked
+    // whether they may close, then closed; false at the first refusal.
+    bool QueryCloseCurveEditors(int32_t diagramIndex, const IndexList& curves);
+    // The question alone (all curves of the diagram without a list).
+    bool CurveEditorsMayClose(int32_t diagramIndex, const IndexList* curves);
+    bool QueryCloseOneEditor(int32_t curve);
+    // Closes the editors of one curve (-1: all curves) without asking.
+    void CloseCurveEditors(int32_t diagramIndex, int32_t curve);
+    // Advances the diagram's curve template by the template rules.
+    void ApplyTemplateRules(Diagram* diagram);
+    // Opens or activates the data editor of a curve.
+    void EditCurveData(Diagram* diagram, int32_t index);
+    // The arrays of a client transfer record into the curve; an error text or null.
+    const char* SetCurveData(Curve& curve, const ClientRequest& record, bool keepReference);
+    void CmCurveStyle(win::UINT id);
+    void EvBorderColourChosen();
+    void CmCurveTemplate(win::UINT id);
+    // The curve template from a curve or the template of a diagram in a plot
+    // file (6771, through CmCurveTemplate).
+    void CmLoadTemplate();
+    void LoadTemplateFromFile(const char* fileName);
+    void CmNewCurve();
+    void CmDeleteCurves();
+    void CmOrderCurves();
+    void CmSwapCurveXY();
+    void CmEditCurveData();
+    void CmCurvesToDataSets(win::UINT id);
+    void CmCurvesFromDataSets(win::UINT id);
+    void CmCurveFromCurve(win::UINT id);
+    // Curve data read from a file into curve `target` of the diagram, or into up
+    // to -target new curves; false when nothing was taken.
+    void CmCurveDataFromFile();
+    bool LoadCurveData(const char* fileName, Diagram* diagram, int32_t target);
+    win::LRESULT EvCurveEditor(win::WPARAM code, win::LPARAM record);
+    ColorPicker* borderColorPicker = nullptr;
 
     PlotPage page;
     DiagramUndo undoList;

@@ -165,6 +165,7 @@ LRESULT Velquo::ObjectRequest(ClientRequest& r) {
         return kRequestDone;
     case kCoClipboardRead:
         ClipboardReadRequest(r);
+        return kRequestDone;
     case kCoUserTool:
         UserToolRequest(r);
         return kRequestDone;
