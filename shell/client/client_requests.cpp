@@ -536,8 +536,21 @@ void Velquo::TransferRequest(int32_t kind, ClientRequest& r) {
         return;
     }
     if (r.Number == -1) r.Number = active_;
-    // The choice in the selection dialog (-2, -4) belongs to the import; without
-    // it the request ends as a cancelled choice, with Number left negative.
+    bool remembered = false;
+    if (r.Number == -2 || r.Number == -4) {
+        constexpr const char* kPrompt = "Datensatz für den Transfer auswählen:";
+        const int32_t start = At(r.Value) ? r.Value : active_;
+        const int32_t chosen =
+            r.Number == -2
+                ? Files().SelectImportTarget(kPrompt, start, kind == kCrTransferIn ? 3 : 0, nullptr)
+                : Files().SelectImportTarget(kPrompt, start, 4, &transferOptions_);
+        remembered = r.Number == -4 && (transferOptions_ & 8);
+        if (chosen < 0) {
+            r.Number = chosen;
+            return;
+        }
+        r.Number = chosen;
+    }
     if (r.Number < 0) return;
     if (kind == kCrTransferIn && r.Number >= Count() && !EnsureDataSet(r.Number)) {
         r.Number = -2;
@@ -555,7 +568,7 @@ void Velquo::TransferRequest(int32_t kind, ClientRequest& r) {
             if (auto* style = r.PtrA<CurveLayout>()) *style = set->layout;
         }
         r.Text = set->Name();
-        r.Number = ClassifyXYZ(&set->X, &set->Y, &set->Z);
+        r.Number = ClassifyXYZ(&set->X, &set->Y, &set->Z) | (remembered ? 0x4000 : 0);
         r.ArgA = reinterpret_cast<intptr_t>(&set->X);
         r.ArgB = reinterpret_cast<intptr_t>(&set->Y);
         r.ArgC = reinterpret_cast<intptr_t>(&set->Z);

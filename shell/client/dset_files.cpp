@@ -234,6 +234,41 @@ bool DsetFiles::AskTargetIndex(int32_t& number, int32_t max, bool& overwrite) {
     return true;
 }
 
+int32_t DsetFiles::SelectImportTarget(const char* prompt, int32_t start, int32_t flags,
+                                      int32_t* options) {
+    constexpr int32_t kOverwriteBit = 8;
+    const int32_t count = client_.Count();
+    const bool withBox = options || (flags & 2);
+    bool overwrite = options ? (*options & kOverwriteBit) != 0 : overwriteTarget;
+    const int32_t max = (flags & 1) ? count + 3000 : count;
+    int32_t value = start < 0 ? client_.ActiveDataSet() + 1 : start + 1;
+    if (value > count) value = 1;
+    InputDlgSpec spec;
+    spec.Init("Datensatzauswahl", prompt, 0,
+              withBox ? "&Vorhandene Daten überschreiben (statt Datensatz einzufügen)\n  "
+                        "Achtung: Ersetzt auch referenzierte Daten!"
+                      : nullptr,
+              overwrite);
+    value = std::clamp(value, 1, std::max(max, 1));
+    IntInputDialog dialog(&client_, &spec, &value, 1, std::max(max, 1));
+    if (dialog.RunModal() != IDOK) return -1;
+    if (withBox) {
+        overwrite = (spec.flags & kInputOptionChecked) != 0;
+        if (options)
+            *options = overwrite ? (*options | kOverwriteBit) : (*options & ~kOverwriteBit);
+        if (!(flags & 4)) overwriteTarget = overwrite;
+    }
+    const int32_t n = value - 1;
+    const bool made = n >= client_.Count()    ? client_.EnsureDataSet(n)
+                      : withBox && !overwrite ? client_.InsertDataSets(n, 1)
+                                              : true;
+    if (!made) {
+        ErrorBox(&client_, "Kann Datensatz nicht erzeugen!");
+        return -1;
+    }
+    return n;
+}
+
 int32_t DsetFiles::AskYesNoCancel(const char* heading, const char* text) {
     return TitledMessageBox(&client_, text, heading, MB_YESNOCANCEL | MB_ICONQUESTION);
 }

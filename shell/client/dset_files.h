@@ -130,6 +130,13 @@ public:
     // The file just written becomes the source of every set that has none or holds
     // changes, and their change flags are cleared.
     void RecordExportSources(const std::vector<int32_t>& list, const char* file);
+    // The target dialog: the user picks a data set (1-based in the dialog; the
+    // preset `start` counted from 0, -1 the active set). Flag 1 allows new sets
+    // up to 3000 behind the last; flag 2 (or given options) shows the overwrite
+    // box, preset from and written back to options bit 8 and, without flag 4,
+    // remembered. Without overwrite a new empty set is inserted at the choice, and
+    // missing sets are made. The chosen set, or -1 (cancelled or not made).
+    int32_t SelectImportTarget(const char* prompt, int32_t start, int32_t flags, int32_t* options);
     // Lets the user pick data sets (all with arrays are offered); false when none
     // were chosen.
     bool ChooseDataSets(std::vector<int32_t>& list, const char* caption);
@@ -159,6 +166,8 @@ public:
     FileDialogData dataFileData; // loading and saving data sets
     RecentMenu recentFiles;
     RecentMenu recentDirs;
+    // The overwrite box of the target dialog, remembered between imports.
+    bool overwriteTarget = false;
     // The last confirmed state of "&Nur den aktuellen Ausschnitt speichern".
     bool sectionOnly = false;
     // The text-export dialog's choices: the layout button and the check boxes.

@@ -376,6 +376,9 @@ private:
     void ChainRequest(ClientRequest& r);
     bool DataSetCodeRequest(ClientRequest& r);
     void TransferRequest(int32_t kind, ClientRequest& r);
+    // The options of the transfers that choose their set with -4 (bit 8: the
+    // overwrite box), kept while the program runs.
+    int32_t transferOptions_ = 0;
     void StyleRequest(int32_t n, int32_t code, const int32_t* values);
     void ReadStyleColours(int32_t n, int32_t* values);
     void OptionBlockRequest(int32_t n, const int32_t* list, const double* values);

@@ -63,10 +63,10 @@ struct DataSet {
     std::string name;
 };
 
-class FakeClient : public win::Window {
+class CurvesClient : public win::Window {
 public:
     using win::Window::Window;
-    VQ_DECLARE_RESPONSE_TABLE(FakeClient);
+    VQ_DECLARE_RESPONSE_TABLE(CurvesClient);
 
     struct Seen {
         int32_t kind, number, value;
@@ -119,11 +119,11 @@ public:
         return 1000;
     }
 };
-VQ_DEFINE_RESPONSE_TABLE(FakeClient, win::Window,
-                         win::OnMessage<&FakeClient::EvRequest>(kCurveClientRequest),
-                         win::OnMessage<&FakeClient::EvOffer>(kCurveDataSetOffer))
+VQ_DEFINE_RESPONSE_TABLE(CurvesClient, win::Window,
+                         win::OnMessage<&CurvesClient::EvRequest>(kCurveClientRequest),
+                         win::OnMessage<&CurvesClient::EvOffer>(kCurveDataSetOffer))
 
-class FakeMain : public win::Window {
+class CurvesMain : public win::Window {
 public:
     using win::Window::Window;
     win::Window* client = nullptr;
@@ -182,8 +182,8 @@ protected:
     }
 
     win::TestDriver driver;
-    FakeMain main;
-    FakeClient client;
+    CurvesMain main;
+    CurvesClient client;
     NoticeFrame frame;
     PlotWindow* w = nullptr;
 };

@@ -14,6 +14,7 @@
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_request.h"
 #include "shell/shell_messages.h"
+#include "uikit/dialogs/input_dialogs.h"
 #include "temp_folder.h"
 
 #include <cstring>
@@ -320,6 +321,48 @@ TEST_F(RequestTest, TransfersInAndOut) {
     missing.Number = 9;
     EXPECT_EQ(Request(kCrTransferOut, missing), shell::kRequestDone);
     EXPECT_EQ(missing.Number, -2);
+}
+
+// Transfers with -2 let the user pick the set; into the client without the
+// overwrite box a new set is inserted at the choice; a cancelled choice ends the
+// request with Number negative.
+TEST_F(RequestTest, TransfersLetTheUserPickTheSet) {
+    const auto pick = [&](const char* number, bool overwrite, std::string* prompt = nullptr) {
+        driver.OnNextModal([=](win::Window& w) {
+            if (prompt) *prompt = w.ChildWithId(IDC_INPUT_PROMPT)->GetWindowText();
+            win::TestDriver::TypeText(w, IDC_INPUT_EDIT, number);
+            if (overwrite) win::TestDriver::Click(w, IDC_INPUT_OPTION);
+            win::TestDriver::Click(w, win::IDOK);
+        });
+    };
+    std::string prompt;
+    ClientRequest out;
+    out.Number = -2;
+    pick("2", false, &prompt);
+    EXPECT_EQ(Request(kCrTransferOut, out), shell::kRequestDone);
+    EXPECT_EQ(prompt, "Datensatz für den Transfer auswählen:");
+    EXPECT_EQ(out.Value, 1);
+    EXPECT_EQ(out.ArgB, reinterpret_cast<intptr_t>(&client->At(1)->Y));
+
+    Arry y;
+    y.Copy(client->At(1)->Y, 0);
+    ClientRequest in;
+    in.Number = -2;
+    in.ArgB = reinterpret_cast<intptr_t>(&y);
+    in.Text = "eingefügt";
+    const std::string second = client->At(1)->Name();
+    pick("2", false);
+    EXPECT_EQ(Request(kCrTransferIn, in), shell::kRequestDone);
+    ASSERT_EQ(client->Count(), 3) << "inserted, not overwritten";
+    EXPECT_STREQ(client->At(1)->Name(), "eingefügt");
+    EXPECT_EQ(client->At(2)->Name(), second);
+
+    ClientRequest cancelled;
+    cancelled.Number = -2;
+    driver.OnNextModal([](win::Window& w) { win::TestDriver::Click(w, win::IDCANCEL); });
+    EXPECT_EQ(Request(kCrTransferOut, cancelled), shell::kRequestDone);
+    EXPECT_LT(cancelled.Number, 0);
+    EXPECT_EQ(cancelled.ArgA, 0);
 }
 
 TEST_F(RequestTest, TheToolBarControlMovesTheActiveSetWithinTheChain) {
