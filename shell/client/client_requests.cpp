@@ -119,6 +119,8 @@ LRESULT Velquo::ObjectRequest(ClientRequest& r) {
         return DataSetCodeRequest(r) ? kRequestDone : 0;
     case kCoDataView:
         return g_dataViewRequests ? g_dataViewRequests(*this, kCrObject, r) : 0;
+    case kCoPlot:
+        return PlotRequest(r);
     default:
         return 0;
     }

@@ -266,6 +266,8 @@ public:
     win::LRESULT EvDataSetOffer(win::WPARAM operation, win::LPARAM arg);
     win::LRESULT EvActiveSetControl(win::WPARAM control, win::LPARAM value);
     void CurveStyleChanged(int32_t n);
+    // Plot requests (plot_requests.cpp): kind 13, sub-kind 4; the code in Value.
+    win::LRESULT PlotRequest(ClientRequest& r);
     // The cursor over the chain that scripts use, brought up to date.
     DSetChain* ScriptChain();
 
