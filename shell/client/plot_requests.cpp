@@ -112,19 +112,34 @@ Curve* ListedCurve(const Diagram& diagram, int32_t number) {
     return number >= 1 ? diagram.CurveAt(number - 1) : nullptr;
 }
 
-// A new array of doubles from the source: a view on its block with `share`,
-// else a copy of its values.
-Arry* DoubleCopy(const Arry* source, bool share) {
-    if (!source) return nullptr;
-    auto out = std::make_unique<Arry>();
-    out->CopyConstruct(*source, kArryDouble, share ? kArryShare : 0);
-    return out.release();
-}
+// New arrays of doubles from the single arrays of a curve source (Z may be
+// missing): views on their blocks when the source shares, else copies of their
+// values. Owned until released to a curve.
+struct ArrayCopies {
+    std::unique_ptr<Arry> x, y, z;
 
-// Names the curve after the data set and puts the name into its first text.
-void NameAfterDataSet(Curve& curve, const VelquoData& set) {
-    curve.SetName(set.Name(), 3);
+    explicit ArrayCopies(const CmdCurveSource& source)
+        : x(Copy(source.x, source.link != 0)), y(Copy(source.y, source.link != 0)),
+          z(Copy(source.z, source.link != 0)) {}
+
+    static std::unique_ptr<Arry> Copy(const Arry* from, bool share) {
+        if (!from) return nullptr;
+        auto out = std::make_unique<Arry>();
+        out->CopyConstruct(*from, kArryDouble, share ? kArryShare : 0);
+        return out;
+    }
+};
+
+// A curve made from a data set of the client: a borrowing curve records the
+// set's number; the curve is named after the set and the name goes into its
+// first text. The client's set, or null when the number names none.
+const VelquoData* TieToDataSet(Velquo& client, Curve& curve, int32_t number, bool borrow) {
+    const VelquoData* set = client.At(number);
+    if (!set) return nullptr;
+    if (borrow && curve.data) curve.data->dataSetNumber = number;
+    curve.SetName(set->Name(), 3);
     curve.SetText(0, (std::string("\\{") + curve.name).c_str());
+    return set;
 }
 
 // The style a curve made from a data set takes from it.
@@ -172,23 +187,18 @@ bool AddCurveRequest(Velquo& client, Diagram& diagram, const CmdCurveSource* sou
     if (!source) return false;
     if (source->index < 0) {
         if (!source->x || !source->y) return false;
-        const bool share = source->link != 0;
-        std::unique_ptr<Arry> x(DoubleCopy(source->x, share));
-        std::unique_ptr<Arry> y(DoubleCopy(source->y, share));
-        std::unique_ptr<Arry> z(DoubleCopy(source->z, share));
+        ArrayCopies copies(*source);
         // The curve owns the copies (and deletes them when it cannot be made).
-        return diagram.AddCurveFromArrays(x.release(), y.release(), z.release(), source->option,
-                                          true, true) != nullptr;
+        return diagram.AddCurveFromArrays(copies.x.release(), copies.y.release(),
+                                          copies.z.release(), source->option, true,
+                                          true) != nullptr;
     }
     if (!source->set) return false;
     const bool borrow = source->link != 0;
     Curve* curve = diagram.AddCurveFromPointSet(*source->set, source->option, borrow, true);
     if (!curve) return false;
-    if (const VelquoData* set = client.At(source->index)) {
-        if (borrow && curve->data) curve->data->dataSetNumber = source->index;
-        NameAfterDataSet(*curve, *set);
+    if (const VelquoData* set = TieToDataSet(client, *curve, source->index, borrow))
         StyleFromDataSet(*curve, *set, client.Palette(), diagram.diagramType);
-    }
     return true;
 }
 
@@ -315,18 +325,14 @@ bool ReplaceDataRequest(Velquo& client, Curve& curve, const CmdCurveSource* sour
     if (!source) return false;
     if (source->index < 0) {
         if (!source->x || !source->y) return false;
-        const bool share = source->link != 0;
-        curve.SetArrays(DoubleCopy(source->x, share), DoubleCopy(source->y, share),
-                        DoubleCopy(source->z, share), true, true);
+        ArrayCopies copies(*source);
+        curve.SetArrays(copies.x.release(), copies.y.release(), copies.z.release(), true, true);
         return true;
     }
     if (!source->set) return false;
     const bool borrow = source->link != 0;
     if (!curve.SetDataFromArraySet(*source->set, borrow, true)) return false;
-    if (const VelquoData* set = client.At(source->index)) {
-        if (borrow && curve.data) curve.data->dataSetNumber = source->index;
-        NameAfterDataSet(curve, *set);
-    }
+    TieToDataSet(client, curve, source->index, borrow);
     return true;
 }
 
