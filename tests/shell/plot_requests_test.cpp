@@ -6,6 +6,7 @@
 #include "cmdlang/plot_requests.h"
 #include "core/arrays/arry.h"
 #include "core/strings/new_str.h"
+#include "platform/base/clipboard.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
 #include "plot/model/curve_data.h"
@@ -407,6 +408,20 @@ TEST_F(PlotRequestTest, CreationAndLookup) {
     EXPECT_EQ(client->DocumentWindows().size(), windows + 1);
     ASSERT_FALSE(driver.Boxes().empty());
     EXPECT_NE(driver.Boxes().back().text.find("Plot-Dateien"), std::string::npos);
+    // Loading into a plot and diagram templates need plot files as well.
+    driver.ClearBoxes();
+    ClientRequest open = Plot(kFirstPlotId, 1017, reinterpret_cast<intptr_t>("bild.dgm"), 1);
+    Send(open);
+    EXPECT_EQ(open.Value, 0);
+    ClientRequest fromTemplate =
+        Plot(kFirstPlotId, 1061, reinterpret_cast<intptr_t>("vorlage.dgm"), 0);
+    Send(fromTemplate);
+    EXPECT_EQ(fromTemplate.Value, 0);
+    EXPECT_EQ(plot->page.Count(), 1);
+    EXPECT_EQ(driver.Boxes().size(), 2u);
+    // Without a type the style would be chosen in a dialog: nothing is added.
+    EXPECT_EQ(AddDiagram(0), 0);
+    EXPECT_EQ(plot->page.Count(), 1);
     // A code that plots do not know is refused.
     std::vector<int32_t> unknown = {0, 1};
     ClientRequest refused = Plot(kFirstPlotId, 1062, reinterpret_cast<intptr_t>(unknown.data()), 0);
@@ -545,6 +560,17 @@ TEST_F(PlotRequestTest, PlotWideCodes) {
     EXPECT_EQ(r.Value, 1);
     EXPECT_EQ(r.ArgB, 0);
     EXPECT_EQ(r.ArgC, 0);
+
+    // A paste of an empty clipboard changes nothing but leaves the plot modified.
+    ASSERT_TRUE(win::Clipboard::Open(win::HWND::Null));
+    win::Clipboard::Empty();
+    win::Clipboard::Close();
+    plot->modified = 0;
+    r = Plot(id, 1029, 0, 0);
+    Send(r);
+    EXPECT_EQ(r.Value, 0);
+    EXPECT_EQ(First().curveCount, 3);
+    EXPECT_EQ(plot->modified, 1);
 
     // Removing diagrams: -1 all of them.
     ASSERT_EQ(AddDiagram(), 2);
