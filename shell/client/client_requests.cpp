@@ -262,6 +262,11 @@ bool Velquo::DataSetCodeRequest(ClientRequest& r) {
     case 1054:
         StyleRequest(n, code, r.PtrB<const int32_t>());
         return true;
+    case 1051:
+    case 1052:
+    case 1053:
+    case 1057:
+        return DataSetStyleRequest(n, code, r);
     case 1063:
         r.Value = active_;
         SetActiveDataSet(n);

@@ -25,6 +25,7 @@
 #include "uikit/dialogs/message_boxes.h"
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -336,8 +337,8 @@ bool ReplaceDataRequest(Velquo& client, Curve& curve, const CmdCurveSource* sour
     return true;
 }
 
-bool CurveRequest(Velquo& client, PlotWindow& plot, Diagram& diagram, Curve& curve, int32_t code,
-                  ClientRequest& r) {
+// The style codes 1050 to 1055 on a curve; true when the curve changed.
+bool CurveStyleRequest(Diagram* diagram, Curve& curve, int32_t code, ClientRequest& r) {
     const int32_t* list = r.PtrB<const int32_t>();
     switch (code) {
     case kPcLineStyle: {
@@ -401,13 +402,23 @@ bool CurveRequest(Velquo& client, PlotWindow& plot, Diagram& diagram, Curve& cur
             if (!name || !*name) return false;
             shown = 1;
         }
+        if (!diagram) return false;
         LegendRecord legend;
-        diagram.GetLegend(legend);
+        diagram->GetLegend(legend);
         legend.legendShown = int16_t(shown);
-        diagram.SetLegend(legend);
+        diagram->SetLegend(legend);
         r.Value = 1;
         return true;
     }
+    default:
+        return false;
+    }
+}
+
+bool CurveRequest(Velquo& client, PlotWindow& plot, Diagram& diagram, Curve& curve, int32_t code,
+                  ClientRequest& r) {
+    const int32_t* list = r.PtrB<const int32_t>();
+    switch (code) {
     case kPcObjects:
         r.ArgA = reinterpret_cast<intptr_t>(&plot);
         r.ArgB = reinterpret_cast<intptr_t>(&diagram);
@@ -434,7 +445,7 @@ bool CurveRequest(Velquo& client, PlotWindow& plot, Diagram& diagram, Curve& cur
         r.Value = ReplaceDataRequest(client, curve, r.PtrC<const CmdCurveSource>()) ? 1 : 0;
         return r.Value != 0;
     default:
-        return false;
+        return CurveStyleRequest(&diagram, curve, code, r);
     }
 }
 
@@ -592,4 +603,56 @@ win::LRESULT Velquo::PlotRequest(ClientRequest& r) {
         DataSetCreationError(nullptr, nullptr);
     }
     return kRequestDone;
+}
+
+bool Velquo::DataSetStyleRequest(int32_t n, int32_t code, ClientRequest& r) {
+    VelquoData* set = At(n);
+    if (!set) return false;
+    CurveLayoutRecord& style = set->layout.record;
+    const CurveLayoutRecord before = style;
+    if (code == kPcCopyStyle) {
+        const int32_t* source = r.PtrC<const int32_t>();
+        r.Value = 0;
+        if (!source) return true;
+        if (source[0] != 0) {
+            int32_t list[2] = {source[1], source[2]};
+            ClientRequest fetch;
+            fetch.Value = kPcObjects;
+            fetch.ArgA = source[0];
+            fetch.ArgB = reinterpret_cast<intptr_t>(list);
+            PlotRequest(fetch);
+            if (fetch.Value != 1 || !fetch.ArgC) return true;
+            set->layout.FillFromCurve(*fetch.PtrC<const Curve>());
+        } else {
+            const VelquoData* from = At(source[1]);
+            if (!from) return true;
+            if (from != set) set->layout = from->layout;
+        }
+        r.Value = 1;
+    } else {
+        // The curve code works on a curve that carries the set's style; only the
+        // fields of the code go back into the set.
+        std::unique_ptr<Curve> scratch(Curve::ConstructEmpty(kDiagram2D));
+        scratch->ApplyLayout(set->layout);
+        CurveStyleRequest(nullptr, *scratch, code, r);
+        const CurveColors colours = scratch->GetColors();
+        if (code == kPcColours) {
+            style.colors.colorIndex = colours.colorIndex;
+            style.colors.borderColor = colours.borderColor;
+            style.colors.topColor = colours.topColor;
+            style.colors.bottomColor = colours.bottomColor;
+            style.colors.underSideLineColor = colours.underSideLineColor;
+        } else if (code == kPcColourCoding) {
+            style.colors.targets = colours.targets;
+            style.colors.colorSource = colours.colorSource;
+            style.colors.lowerLimitColor = colours.lowerLimitColor;
+            style.colors.upperLimitColor = colours.upperLimitColor;
+            style.colors.colorPathExtension = colours.colorPathExtension;
+            style.colors.colorEmphasis = colours.colorEmphasis;
+        } else if (code == kPcColourReference) {
+            style.options = scratch->GetOptionBlock();
+        }
+    }
+    if (std::memcmp(&before, &style, sizeof style) != 0) CurveStyleChanged(n);
+    return true;
 }

@@ -36,7 +36,7 @@ protected:
         RegisterCommandWindow();
         window = FreshCommandWindow(client);
         ASSERT_NE(window, nullptr);
-        ASSERT_TRUE(client->EnsureDataSet(1));
+        ASSERT_TRUE(client->EnsureDataSet(2));
         VelquoData& set = *client->At(1);
         Store(set.X, {1, 2, 3});
         Store(set.Y, {2, 4, 8});
@@ -153,6 +153,9 @@ TEST_F(PlotScriptTest, EveryPlotBuiltInGetsItsAnswerFromTheClient) {
         {"?P.ADDDIAG(3)", "2"},
         {"?P.REMOVE(1, 1)", "1"},
         {"?PLOT(7).SETAXIS(-1)", "0"},
+        {"?DS(2).SETCURVECOLOR(6, 255)", "1"},
+        {"?DS(1).SETSTYLES(DS(2))", "1"},
+        {"?DS(3).SETSTYLES(PZ)", "1"},
     };
     for (const Step& s : steps)
         EXPECT_EQ(Line(s.line), s.printed) << s.line;
@@ -176,6 +179,11 @@ TEST_F(PlotScriptTest, EveryPlotBuiltInGetsItsAnswerFromTheClient) {
     EXPECT_EQ(diagram->legendShown, 0);
     EXPECT_EQ(diagram->originX, 0.2);
     EXPECT_EQ(diagram->relHeight, 0.5);
+    // The data sets' own styles: a colour, the style of another set and that of
+    // the plot's curve.
+    EXPECT_EQ(client->At(1)->layout.record.colors.colorIndex, 6);
+    EXPECT_EQ(client->At(0)->layout.record.colors.borderColor, 255);
+    EXPECT_EQ(client->At(2)->layout.record.symbolType, 8);
 }
 
 TEST_F(PlotScriptTest, ARefusedRequestIsReportedInTheWindow) {

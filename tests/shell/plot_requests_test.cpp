@@ -586,4 +586,63 @@ TEST_F(PlotRequestTest, PlotWideCodes) {
     EXPECT_EQ(AddArrays({0, 0}), 0);
 }
 
+// The curve-style codes that scripts send to a data set work on the set's
+// curve layout as they do on a curve.
+TEST_F(PlotRequestTest, DataSetStylesThroughTheCurveCodes) {
+    MakeSets(3);
+    auto code = [&](int32_t n, int32_t value, std::vector<int32_t>& list, intptr_t c) {
+        ClientRequest r;
+        r.Number = kCoDataSet;
+        r.Value = value;
+        r.ArgA = n;
+        r.ArgB = reinterpret_cast<intptr_t>(list.data());
+        r.ArgC = c;
+        EXPECT_EQ(Send(r), shell::kRequestDone) << value;
+        return r.Value;
+    };
+    CurveLayoutRecord& style = client->At(1)->layout.record;
+
+    std::vector<int32_t> colours = {0, 0, 5, 0x010203, -2, -1, -2};
+    const int32_t topBefore = style.colors.topColor;
+    EXPECT_EQ(code(1, 1051, colours, 0), 1);
+    EXPECT_EQ(style.colors.colorIndex, 5);
+    EXPECT_EQ(style.colors.borderColor, 0x010203);
+    EXPECT_EQ(style.colors.topColor, topBefore);
+    EXPECT_EQ(style.colors.bottomColor, kDefaultColor);
+    // Read back: the default colour as -1, the set unchanged.
+    const CurveLayoutRecord before = style;
+    std::vector<int32_t> read(7, 0);
+    EXPECT_EQ(code(1, 1051, read, 1), 1);
+    EXPECT_EQ(read, (std::vector<int32_t>{0, 0, 5, 0x010203, topBefore, -1,
+                                          before.colors.underSideLineColor}));
+    EXPECT_EQ(std::memcmp(&before, &style, sizeof style), 0);
+
+    std::vector<int32_t> coding = {0, 0, 2, 3, 0xFF, -2, 2147483647, 50};
+    EXPECT_EQ(code(1, 1052, coding, 0), 1);
+    EXPECT_EQ(style.colors.targets, 2);
+    EXPECT_EQ(style.colors.colorSource, 3);
+    EXPECT_EQ(style.colors.lowerLimitColor, 0xFF);
+    EXPECT_EQ(style.colors.colorEmphasis, 50);
+
+    const double reference[6] = {0, 0.75, 0, 0, 0, 0};
+    std::vector<int32_t> mask = {0, 0, 0x2};
+    EXPECT_EQ(code(1, 1053, mask, reinterpret_cast<intptr_t>(reference)), 1);
+    EXPECT_EQ(style.options.x, 0.75);
+
+    // Styles copied from a plot's curve and from another set.
+    First().CurveAt(0)->SetSymbol(9, 5);
+    std::vector<int32_t> none = {0, 0};
+    int32_t fromCurve[3] = {kFirstPlotId, 1, 1};
+    EXPECT_EQ(code(2, 1057, none, reinterpret_cast<intptr_t>(fromCurve)), 1);
+    EXPECT_EQ(client->At(2)->layout.record.symbolType, 9);
+    EXPECT_EQ(client->At(2)->layout.record.symbolSize, 5);
+    int32_t fromSet[3] = {0, 1, 0};
+    EXPECT_EQ(code(0, 1057, none, reinterpret_cast<intptr_t>(fromSet)), 1);
+    EXPECT_EQ(client->At(0)->layout.record.colors.colorIndex, 5);
+    int32_t missing[3] = {0, 9, 0};
+    EXPECT_EQ(code(0, 1057, none, reinterpret_cast<intptr_t>(missing)), 0);
+    int32_t noCurve[3] = {kFirstPlotId, 1, 9};
+    EXPECT_EQ(code(0, 1057, none, reinterpret_cast<intptr_t>(noCurve)), 0);
+}
+
 } // namespace
