@@ -296,6 +296,18 @@ bool DeleteRequest(PlotWindow& plot, Diagram& diagram, int32_t index, const int3
     return true;
 }
 
+// The curve that a style source {plot window id, diagram, curve} names, asked
+// of the executor itself; null when there is none.
+const Curve* FetchPlotCurve(Velquo& client, const int32_t* source) {
+    int32_t list[2] = {source[1], source[2]};
+    ClientRequest fetch;
+    fetch.Value = kPcObjects;
+    fetch.ArgA = source[0];
+    fetch.ArgB = reinterpret_cast<intptr_t>(list);
+    client.PlotRequest(fetch);
+    return fetch.Value == 1 ? fetch.PtrC<const Curve>() : nullptr;
+}
+
 bool CopyStyleRequest(Velquo& client, Curve& curve, const int32_t* source, int32_t& answer) {
     answer = 0;
     if (!source) return false;
@@ -310,13 +322,7 @@ bool CopyStyleRequest(Velquo& client, Curve& curve, const int32_t* source, int32
         answer = 1;
         return true;
     }
-    int32_t list[2] = {source[1], source[2]};
-    ClientRequest fetch;
-    fetch.Value = kPcObjects;
-    fetch.ArgA = source[0];
-    fetch.ArgB = reinterpret_cast<intptr_t>(list);
-    client.PlotRequest(fetch);
-    const Curve* from = fetch.Value == 1 ? fetch.PtrC<const Curve>() : nullptr;
+    const Curve* from = FetchPlotCurve(client, source);
     if (!from || !Curve::CopyStyle(&curve, from)) return false;
     answer = 1;
     return true;
@@ -615,14 +621,9 @@ bool Velquo::DataSetStyleRequest(int32_t n, int32_t code, ClientRequest& r) {
         r.Value = 0;
         if (!source) return true;
         if (source[0] != 0) {
-            int32_t list[2] = {source[1], source[2]};
-            ClientRequest fetch;
-            fetch.Value = kPcObjects;
-            fetch.ArgA = source[0];
-            fetch.ArgB = reinterpret_cast<intptr_t>(list);
-            PlotRequest(fetch);
-            if (fetch.Value != 1 || !fetch.ArgC) return true;
-            set->layout.FillFromCurve(*fetch.PtrC<const Curve>());
+            const Curve* from = FetchPlotCurve(*this, source);
+            if (!from) return true;
+            set->layout.FillFromCurve(*from);
         } else {
             const VelquoData* from = At(source[1]);
             if (!from) return true;
