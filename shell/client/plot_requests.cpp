@@ -501,7 +501,8 @@ win::LRESULT ExecutePlotRequest(Velquo& client, ClientRequest& r) {
         plot->SetModified(r.IntB() != 0);
         return kRequestDone;
     case kPcGetName:
-        if (auto* text = r.PtrB<NewStr>()) text->AssignN(plot->title, kPlotNameSize);
+        if (auto* text = r.PtrB<NewStr>())
+            text->AssignN(plot->title, int32_t(strnlen(plot->title, kPlotNameSize)));
         return kRequestDone;
     case kPcSetName:
         StrCopyN(plot->title, r.PtrB<const char>() ? r.PtrB<const char>() : "", kPlotNameSize);
