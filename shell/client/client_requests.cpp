@@ -172,6 +172,8 @@ LRESULT Velquo::ObjectRequest(ClientRequest& r) {
     case kCoToolBlock:
         ToolBlockRequest(r);
         return kRequestDone;
+    case kCoPlot:
+        return PlotRequest(r);
     default:
         return 0;
     }
@@ -407,23 +409,14 @@ bool Velquo::DataSetCodeRequest(ClientRequest& r) {
         chain_.SetAllFlags(kSetRenamed, false);
         return true;
     case 1050:
-    case 1052:
     case 1054:
         StyleRequest(n, code, r.PtrB<const int32_t>());
         return true;
     case 1051:
-        if (r.ArgC != 0) {
-            ReadStyleColours(n, r.PtrB<int32_t>());
-        } else {
-            StyleRequest(n, code, r.PtrB<const int32_t>());
-        }
-        return true;
+    case 1052:
     case 1053:
-        OptionBlockRequest(n, r.PtrB<const int32_t>(), r.PtrC<const double>());
-        return true;
     case 1057:
-        r.Value = CopyStyleRequest(n, r.PtrC<const int32_t>()) ? 1 : 0;
-        return true;
+        return DataSetStyleRequest(n, code, r);
     case 1063:
         r.Value = active_;
         SetActiveDataSet(n);
@@ -441,26 +434,11 @@ void Velquo::StyleRequest(int32_t n, int32_t code, const int32_t* values) {
     if (!set || !values) return;
     CurveLayoutRecord& style = set->layout.record;
     const CurveLayoutRecord before = style;
-    CurveColors& colours = style.colors;
     if (code == 1050) {
         int16_t* fields[] = {&style.line.patternCode, &style.line.patternDensity,
                              &style.line.lineWidth, &style.line.interpolation};
         for (int i = 0; i < 4; ++i)
             if (values[2 + i] != -1) *fields[i] = int16_t(values[2 + i]);
-    } else if (code == 1051) {
-        if (values[2] != -1) colours.colorIndex = int16_t(values[2]);
-        int32_t* targets[] = {&colours.borderColor, &colours.topColor, &colours.bottomColor,
-                              &colours.underSideLineColor};
-        for (int i = 0; i < 4; ++i)
-            if (values[3 + i] != -2)
-                *targets[i] = values[3 + i] == -1 ? kDefaultColor : values[3 + i];
-    } else if (code == 1052) {
-        if (values[2] != -1) colours.targets = uint16_t(values[2] & 0xF);
-        if (values[3] < 8) colours.colorSource = int16_t(values[3]);
-        if (values[4] != -2) colours.lowerLimitColor = values[4] == -1 ? kDefaultColor : values[4];
-        if (values[5] != -2) colours.upperLimitColor = values[5] == -1 ? kDefaultColor : values[5];
-        if (values[6] != INT32_MAX) colours.colorPathExtension = int16_t(values[6]);
-        if (values[7] <= 100) colours.colorEmphasis = int16_t(values[7]);
     } else {
         if (values[2] >= 0) {
             const int32_t type = values[2];
@@ -469,57 +447,6 @@ void Velquo::StyleRequest(int32_t n, int32_t code, const int32_t* values) {
         if (values[3] >= 1) style.symbolSize = int16_t(values[3]);
     }
     if (std::memcmp(&before, &style, sizeof style) != 0) CurveStyleChanged(n);
-}
-
-void Velquo::ReadStyleColours(int32_t n, int32_t* values) {
-    VelquoData* set = At(n);
-    if (!set || !values) return;
-    const CurveColors& colours = set->layout.record.colors;
-    values[2] = colours.colorIndex;
-    const int32_t read[] = {colours.borderColor, colours.topColor, colours.bottomColor,
-                            colours.underSideLineColor};
-    for (int i = 0; i < 4; ++i)
-        values[3 + i] = read[i] == kDefaultColor ? -1 : read[i];
-}
-
-void Velquo::OptionBlockRequest(int32_t n, const int32_t* list, const double* values) {
-    VelquoData* set = At(n);
-    if (!set || !list || !values) return;
-    CurveLayoutRecord& style = set->layout.record;
-    const CurveLayoutRecord before = style;
-    // Bit i of the mask takes value i: flags, the three reference coordinates,
-    // width and height.
-    const uint32_t mask = uint32_t(list[2]) & 0xFF;
-    CurveOptionBlock& block = style.options;
-    if (mask & 0x01) block.flags = uint16_t(values[0]);
-    if (mask & 0x02) block.x = values[1];
-    if (mask & 0x04) block.y = values[2];
-    if (mask & 0x08) block.z = values[3];
-    if (mask & 0x10) block.width = int16_t(values[4]);
-    if (mask & 0x20) block.height = int16_t(values[5]);
-    if (std::memcmp(&before, &style, sizeof style) != 0) CurveStyleChanged(n);
-}
-
-bool Velquo::CopyStyleRequest(int32_t n, const int32_t* source) {
-    VelquoData* set = At(n);
-    if (!set || !source) return false;
-    if (source[0] != 0) {
-        // The plot's curve, fetched through the plot requests.
-        int32_t list[2] = {source[1], source[2]};
-        ClientRequest fetch;
-        fetch.Number = kCoPlot;
-        fetch.Value = 1056;
-        fetch.ArgA = source[0];
-        fetch.ArgB = reinterpret_cast<intptr_t>(list);
-        if (ObjectRequest(fetch) != kRequestDone || fetch.Value != 1 || !fetch.ArgC) return false;
-        set->layout.FillFromCurve(*fetch.PtrC<const Curve>());
-    } else {
-        VelquoData* from = At(source[1]);
-        if (!from) return false;
-        if (from != set) set->layout = from->layout;
-    }
-    CurveStyleChanged(n);
-    return true;
 }
 
 void Velquo::CurveStyleChanged(int32_t n) {

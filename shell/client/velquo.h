@@ -276,6 +276,10 @@ public:
     win::LRESULT EvDataSetOffer(win::WPARAM operation, win::LPARAM arg);
     win::LRESULT EvActiveSetControl(win::WPARAM control, win::LPARAM value);
     void CurveStyleChanged(int32_t n);
+    // Plot requests (plot_requests.cpp): kind 13, sub-kind 4; the code in Value.
+    win::LRESULT PlotRequest(ClientRequest& r);
+    // The curve-style codes 1051 to 1053 and 1057 on data set n.
+    bool DataSetStyleRequest(int32_t n, int32_t code, ClientRequest& r);
     // The cursor over the chain that scripts use, brought up to date.
     DSetChain* ScriptChain();
 
@@ -380,9 +384,6 @@ private:
     // overwrite box), kept while the program runs.
     int32_t transferOptions_ = 0;
     void StyleRequest(int32_t n, int32_t code, const int32_t* values);
-    void ReadStyleColours(int32_t n, int32_t* values);
-    void OptionBlockRequest(int32_t n, const int32_t* list, const double* values);
-    bool CopyStyleRequest(int32_t n, const int32_t* source);
     void SelectorRequest(ClientRequest& r);
     void ClipboardWriteRequest(ClientRequest& r);
     void ClipboardReadRequest(ClientRequest& r);

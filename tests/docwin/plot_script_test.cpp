@@ -1,0 +1,198 @@
+// Plots made by scripts typed into the program's command window: every plot
+// built-in goes through the command window to the client, which changes the
+// plot window, and the answers come back into the window's text.
+#include "cmd_frame_fixture.h"
+
+#include "core/arrays/arry.h"
+#include "plot/model/axis.h"
+#include "plot/model/curve.h"
+#include "plot/model/diagram.h"
+#include "platform/testing/test_driver.h"
+#include "plotwin/plot_window.h"
+#include "shell/plotframe/plot_frame.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+void Store(Arry& a, const std::vector<double>& v) {
+    a.Construct1D(kArryDouble, int32_t(v.size()));
+    for (size_t i = 0; i < v.size(); ++i)
+        a.At1D<double>(int32_t(i)) = v[i];
+}
+
+std::vector<double> Values(const Arry* a) {
+    std::vector<double> out;
+    for (int32_t i = 0; a && i < a->Count(); ++i)
+        out.push_back(a->At1D<double>(i));
+    return out;
+}
+
+class PlotScriptTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        RegisterCommandWindow();
+        window = FreshCommandWindow(client);
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(client->EnsureDataSet(2));
+        VelquoData& set = *client->At(1);
+        Store(set.X, {1, 2, 3});
+        Store(set.Y, {2, 4, 8});
+        set.SetName("Messreihe");
+    }
+    void TearDown() override {
+        ResetCommandVariables();
+        ShellTest::TearDown();
+    }
+
+    // Types the line, runs it with Enter and returns what the window printed
+    // after it, without the new prompt.
+    std::string Line(const std::string& line) {
+        const size_t before = window->Text().size();
+        TypeInto(window->Edit(), line);
+        win::TestDriver::ReleaseModifiers();
+        SendKey(window->Edit(), Qt::Key_Return);
+        std::string out = window->Text().substr(before);
+        const size_t start = out.find("\r\n");
+        out = start == std::string::npos ? "" : out.substr(start + 2);
+        if (out.size() >= 1 && out.back() == '>') out.pop_back();
+        while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+            out.pop_back();
+        return out;
+    }
+
+    // The plot of the script: a diagram with a curve of two vectors and a curve
+    // of the second data set.
+    void MakePlot() {
+        EXPECT_EQ(Line("HANDLE P = PLOT()"), "");
+        EXPECT_EQ(Line("VAR T = VECTOR(0, 1, 2, 3), S = VECTOR(1, 4, 9, 16)"), "");
+        EXPECT_EQ(Line("?P.ADDDIAG(2)"), "1");
+        EXPECT_EQ(Line("?P.ADDCURVE(T, S)"), "1");
+        EXPECT_EQ(Line("?P.ADDCURVE(DS(2))"), "2");
+        plot = FindPlotWindow(client, 1);
+        ASSERT_NE(plot, nullptr);
+        ASSERT_EQ(plot->page.Count(), 1);
+        diagram = plot->page.DiagramAt(0);
+    }
+
+    CmdFrame* window = nullptr;
+    PlotWindow* plot = nullptr;
+    Diagram* diagram = nullptr;
+    win::TestDriver driver;
+};
+
+TEST_F(PlotScriptTest, AScriptMakesAPlotWithTwoCurvesRangesAndTitles) {
+    MakePlot();
+    ASSERT_NE(diagram, nullptr);
+    EXPECT_EQ(Line("?P.SETAXIS(0, , 0, 5)"), "1");
+    EXPECT_EQ(Line("?P.SETAXIS(1, , -4, 20, 6)"), "1");
+    EXPECT_EQ(Line("?P.SETAXISTEXT(0, \"Zeit [s]\")"), "1");
+    EXPECT_EQ(Line("?P.SETAXISTEXT(1, \"Weg [m]\")"), "1");
+    EXPECT_EQ(Line("?P.SETDIAGTEXT(\"Bewegung\", \"Versuch 3\")"), "0");
+    EXPECT_TRUE(driver.Boxes().empty());
+
+    ASSERT_EQ(diagram->curveCount, 2);
+    const Curve& first = *diagram->CurveAt(0);
+    EXPECT_EQ(Values(first.DataArray(0)), (std::vector<double>{0, 1, 2, 3}));
+    EXPECT_EQ(Values(first.DataArray(1)), (std::vector<double>{1, 4, 9, 16}));
+    const Curve& second = *diagram->CurveAt(1);
+    EXPECT_STREQ(second.name, "Messreihe");
+    EXPECT_EQ(Values(second.DataArray(1)), (std::vector<double>{2, 4, 8}));
+
+    const Axis* x = diagram->AxisById(0);
+    const Axis* y = diagram->AxisById(1);
+    ASSERT_TRUE(x && y);
+    EXPECT_EQ(x->rangeMin, 0);
+    EXPECT_EQ(x->rangeMax, 5);
+    EXPECT_EQ(y->rangeMin, -4);
+    EXPECT_EQ(y->rangeMax, 20);
+    EXPECT_EQ(y->tickStep, 6);
+    EXPECT_STREQ(x->title, "Zeit [s]");
+    EXPECT_STREQ(y->title, "Weg [m]");
+    EXPECT_STREQ(diagram->title, "Bewegung");
+    EXPECT_STREQ(diagram->caption, "Versuch 3");
+    EXPECT_EQ(plot->modified, 1);
+}
+
+TEST_F(PlotScriptTest, EveryPlotBuiltInGetsItsAnswerFromTheClient) {
+    MakePlot();
+    ASSERT_NE(diagram, nullptr);
+    struct Step {
+        const char* line;
+        const char* printed;
+    };
+    const std::vector<Step> steps = {
+        {"P.SELECT(1, 2)", ""},
+        {"?P.GETSEL(1)", "1"},
+        {"?P.GETSEL(2)", "2"},
+        {"?P.SETSTYLES(DS(2))", "1"},
+        {"HANDLE PZ = PLOT(1)", ""},
+        {"PZ.SELECT(1, 1)", ""},
+        {"?P.SETCURVECOLOR(PZ)", "1"},
+        {"P.SELECT(, , 0)", ""},
+        {"P.SELECT(, , 1)", ""},
+        {"?P.SETCMNT(\"Versuch\")", "0"},
+        {"?P.GETCMNT()", "Versuch"},
+        {"?P.SETDIRTY(0)", "1"},
+        {"?P.ISDIRTY()", "0"},
+        {"?P.SETCURVESTYLE(3, -1, 200)", "1"},
+        {"?P.SETSYMBOL(5, 6)", "1"},
+        {"?P.SETCURVECOLOR(4, 255)", "1"},
+        {"?P.SETCOLORCODING(1, 2)", "1"},
+        {"?P.SETCOLORREF(, 0.5)", "1"},
+        {"?P.SETLEGEND(\"Quadrate\")", "1"},
+        {"?P.SETDIAGLAYOUT(0.2, 0.25, 0.6, 0.5)", "0"},
+        {"?P.SETLEGEND(0)", "1"},
+        {"?PZ.SETAXISTEXT(2, \"Z\")", "0"},
+        {"?PZ.SELECT(1, 1).SETSTYLES(P)", "1"},
+        {"VAR WERTE = P.GETDATA(1)", ""},
+        {"?ARRSUM(WERTE)", "14"},
+        {"?P.SETDATA(T, T)", "1"},
+        {"?P.ADDDIAG(3)", "2"},
+        {"?P.REMOVE(1, 1)", "1"},
+        {"?PLOT(7).SETAXIS(-1)", "0"},
+        {"?DS(2).SETCURVECOLOR(6, 255)", "1"},
+        {"?DS(1).SETSTYLES(DS(2))", "1"},
+        {"?DS(3).SETSTYLES(PZ)", "1"},
+    };
+    for (const Step& s : steps)
+        EXPECT_EQ(Line(s.line), s.printed) << s.line;
+    EXPECT_TRUE(driver.Boxes().empty());
+
+    ASSERT_EQ(plot->page.Count(), 2);
+    ASSERT_EQ(diagram->curveCount, 1);
+    // The second curve, now the only one, took every style the script gave it;
+    // the first curve took its style and was removed.
+    const Curve& c = *diagram->CurveAt(0);
+    EXPECT_EQ(c.GetLineStyle().patternCode, 3);
+    EXPECT_EQ(c.GetLineStyle().lineWidth, 200);
+    EXPECT_EQ(c.symbolType, 8);
+    EXPECT_EQ(c.symbolSize, 6);
+    EXPECT_EQ(c.colorIndex, 4);
+    EXPECT_EQ(c.borderColor, 255);
+    EXPECT_EQ(c.colorSource, 2);
+    EXPECT_EQ(c.GetOptionBlock().x, 0.5);
+    EXPECT_STREQ(c.name, "Quadrate");
+    EXPECT_EQ(Values(c.DataArray(1)), (std::vector<double>{0, 1, 2, 3}));
+    EXPECT_EQ(diagram->legendShown, 0);
+    EXPECT_EQ(diagram->originX, 0.2);
+    EXPECT_EQ(diagram->relHeight, 0.5);
+    // The data sets' own styles: a colour, the style of another set and that of
+    // the plot's curve.
+    EXPECT_EQ(client->At(1)->layout.record.colors.colorIndex, 6);
+    EXPECT_EQ(client->At(0)->layout.record.colors.borderColor, 255);
+    EXPECT_EQ(client->At(2)->layout.record.symbolType, 8);
+}
+
+TEST_F(PlotScriptTest, ARefusedRequestIsReportedInTheWindow) {
+    MakePlot();
+    // Adding a plot to a plot has no meaning for the client.
+    Line("?P.ADDTOPLOT(P)");
+    ASSERT_FALSE(driver.Boxes().empty());
+    EXPECT_NE(driver.Boxes().back().text.find("nicht verf"), std::string::npos)
+        << driver.Boxes().back().text;
+}
+
+} // namespace
