@@ -94,7 +94,13 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnMessage<&PlotWindow::EvContextMenu>(win::WM_CONTEXTMENU),
     win::OnMessage<&PlotWindow::EvSaveSettings>(WM_SAVESETTINGS),
     win::OnCommand<&PlotWindow::CmPaste>(CM_PLOT_PASTE),
-    win::OnCommandEnable<&PlotWindow::CePaste>(CM_PLOT_PASTE));
+    win::OnCommandEnable<&PlotWindow::CePaste>(CM_PLOT_PASTE),
+    win::OnCommand<&PlotWindow::CmNewPlot>(CM_NEW_PLOT),
+    win::OnCommand<&PlotWindow::CmLoadPlot>(CM_LOAD_PLOT),
+    win::OnCommand<&PlotWindow::CmSavePlot>(CM_SAVE_PLOT),
+    win::OnCommand<&PlotWindow::CmLoadElements>(CM_LOAD_ELEMENTS),
+    win::OnCommand<&PlotWindow::CmExportObject>(CM_EXPORT_OBJECT),
+    win::OnCommand<&PlotWindow::EditDescription>(CM_PLOT_DESCRIPTION));
 
 PlotWindow::PlotWindow(win::Window* parent, const char* titleText, int32_t count,
                        Diagram* const* diagrams)
@@ -478,12 +484,7 @@ win::LRESULT PlotWindow::EvSaveSettings(win::WPARAM, win::LPARAM) {
 }
 
 bool PlotWindow::CanClose() {
-    if (printing) {
-        const int answer = TitledMessageBox(this, "Laufenden Ausdruck abbrechen?", title,
-                                            win::MB_YESNO | win::MB_ICONQUESTION);
-        if (answer != win::IDYES) return false;
-        printing = 0;
-    }
+    if (!QuerySave(kCloseQuestion)) return false;
     WriteSettings();
     return true;
 }

@@ -6,11 +6,15 @@
 #include "plot/model/draw_status.h"
 #include "plot/model/plot_page.h"
 #include "plotwin/diag_window.h"
+#include "plotwin/plot_files.h"
 
 #include <cstdint>
 #include <string>
 
 class Diagram;
+class FileDialogData;
+struct PlotWindowValues;
+class xdfile;
 
 // Commands of the plot window that this class handles itself.
 inline constexpr uint32_t CM_PLOT_UNDO = 6830;
@@ -32,6 +36,13 @@ inline constexpr uint32_t CM_STANDARD_PALETTE = 6922;
 inline constexpr uint32_t CM_CAPTURE_RANGE = 6678;
 inline constexpr uint32_t CM_HIT_TOLERANCE = 6679;
 inline constexpr uint32_t CM_DELETE_MARKED = 6674;
+// Plot file commands.
+inline constexpr uint32_t CM_NEW_PLOT = 6811;
+inline constexpr uint32_t CM_LOAD_PLOT = 6812;
+inline constexpr uint32_t CM_SAVE_PLOT = 6813;
+inline constexpr uint32_t CM_LOAD_ELEMENTS = 6814;
+inline constexpr uint32_t CM_EXPORT_OBJECT = 6823;
+inline constexpr uint32_t CM_PLOT_DESCRIPTION = 6921;
 // The message that asks every window to write its settings.
 inline constexpr uint32_t WM_SAVESETTINGS = 0x400 + 182;
 
@@ -124,6 +135,35 @@ public:
     bool DeleteMarkedElement(bool ask);
     void CmDeleteMarked() { DeleteMarkedElement(false); }
 
+    // Plot files (plot_files.cpp). Loads ask first whether unsaved changes are
+    // saved; a plot that cannot be read completely leaves the page as it was.
+    // QuerySave: true when the caller may go on (after saving on Yes).
+    bool QuerySave(const char* question);
+    // Plot number -1 asks when the file holds several plots, -2 takes the last.
+    bool LoadPlotFile(const char* name, int32_t plotNumber);
+    bool ReadPlotFile(xdfile& file, FileDialogData& selector, bool settingsOnly,
+                      int32_t plotNumber);
+    // Null, the error text, or "" when the save question was refused.
+    const char* InsertPlot(xdfile& file, int32_t record, bool insert);
+    const char* RestorePlot(int32_t record, xdfile& file, bool referencesOnly);
+    const char* WritePlot(xdfile& file);
+    // Through a temporary file: a failed save leaves an existing file as it was.
+    bool SavePlot();
+    void CmNewPlot();
+    void CmLoadPlot() { LoadPlotFile(nullptr, -1); }
+    void CmSavePlot() { SavePlot(); }
+    void CmExportObject();
+    void EditDescription();
+    void CmLoadElements();
+    // The number of elements loaded, 0 for none.
+    int32_t LoadPlotElements(const char* name, int32_t targetIndex);
+    int32_t LoadElementsFromFile(int32_t handle, const char* name, PlotLoadChoices& choices,
+                                 int32_t kind);
+    // The values of the plot record and back.
+    void GetPlotValues(PlotWindowValues& out) const;
+    void SetPlotValues(const PlotWindowValues& values);
+    PlotLoadChoices loadChoices;
+
     PlotPage page;
     DiagramUndo undoList;
     int32_t draftMode = 0; // 0 off, 1 all but the current as placeholders, -1 all
@@ -146,6 +186,10 @@ protected:
     win::LRESULT EvSaveSettings(win::WPARAM, win::LPARAM);
 
 private:
+    // The page replaced by the entries of `fresh` (emptied); undo starts anew.
+    void TakePage(PlotPage& fresh);
+    void BindToFile(const char* name);
+    int32_t LoadDiagramsFrom(xdfile& file, FileDialogData& selector, int32_t target);
     // The file name in its corner and the printable area's outline.
     void DrawPageTexts(bool screen);
     // Reports the worst drawing problem once while it persists.
