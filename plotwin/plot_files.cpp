@@ -431,6 +431,24 @@ int32_t PlotWindow::LoadPlotElements(const char* name, int32_t targetIndex) {
     return result;
 }
 
+int32_t PlotWindow::DropFiles(const std::vector<std::string>& names, win::POINT at) {
+    const int32_t target = DiagramAtPoint(at, -1);
+    const bool several = names.size() >= 2;
+    loadChoices.multiFileState = several ? kFilesBeforeDialog : kOneFile;
+    loadChoices.applyToFollowing = 0;
+    loadChoices.cancelled = 0;
+    // No other input while the files are loaded one after the other.
+    EnableWindow(false);
+    int32_t loaded = 0;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (several && i + 1 == names.size()) loadChoices.multiFileState = kLastOfFiles;
+        if (LoadPlotElements(names[i].c_str(), target) > 0) ++loaded;
+        if (loadChoices.cancelled) break;
+    }
+    EnableWindow(true);
+    return loaded;
+}
+
 int32_t PlotWindow::LoadElementsFromFile(int32_t handle, const char* name, PlotLoadChoices& choices,
                                          int32_t) {
     if (choices.content == kLoadWholePlot) return LoadPlotFile(name, -1) ? 1 : 0;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class Diagram;
 class FileDialogData;
@@ -159,6 +160,10 @@ public:
     int32_t LoadPlotElements(const char* name, int32_t targetIndex);
     int32_t LoadElementsFromFile(int32_t handle, const char* name, PlotLoadChoices& choices,
                                  int32_t kind);
+    // Files dropped at a client point go, one after the other, into the diagram
+    // there (a new one when there is none); cancelling the dialog stops the rest.
+    // The number of files loaded.
+    int32_t DropFiles(const std::vector<std::string>& names, win::POINT at);
     // The values of the plot record and back.
     void GetPlotValues(PlotWindowValues& out) const;
     void SetPlotValues(const PlotWindowValues& values);

@@ -542,6 +542,146 @@ TEST(PlotLoadDialog, SkipCancelAndApplyToFollowingFiles) {
     EXPECT_EQ(plot.w->page.Count(), 2);
 }
 
+// Three dropped files: the choice of the first dialog, with "Vorgehen für die
+// &folgenden Dateien übernehmen", serves the other two without asking again.
+TEST(PlotLoadDialog, DroppedFilesAskOnceWithApplyToFollowing) {
+    win::TestDriver driver;
+    QTemporaryDir dir;
+    std::vector<std::string> names;
+    for (int i = 0; i < 3; ++i) {
+        Plot source;
+        source.w->AddDiagram(NumberedDiagram(i, ("Datei " + std::to_string(i + 1)).c_str()), 1,
+                             nullptr, -1);
+        names.push_back(dir.filePath(QString("d%1.dgm").arg(i)).toStdString());
+        WritePlotFile(*source.w, names.back(), false);
+    }
+    Plot plot;
+    driver.OnNextModal([](win::Window& d) {
+        win::TestDriver::Click(d, IDC_LOAD_FOLLOWING);
+        win::TestDriver::Click(d, win::IDOK);
+    });
+    EXPECT_EQ(plot.w->DropFiles(names, win::POINT{5, 5}), 3);
+    EXPECT_EQ(driver.ModalRuns(), 1);
+    ASSERT_EQ(plot.w->page.Count(), 3);
+    EXPECT_STREQ(plot.w->page.DiagramAt(2)->title, "Datei 3");
+    EXPECT_TRUE(plot.w->IsWindowEnabled());
+}
+
+// "&Übergehen" skips one file and the next one is asked for; "Abbrechen" stops
+// the rest of the drop.
+TEST(PlotLoadDialog, DroppedFilesSkippedOrCancelled) {
+    win::TestDriver driver;
+    QTemporaryDir dir;
+    std::vector<std::string> names;
+    for (int i = 0; i < 3; ++i) {
+        Plot source;
+        source.w->AddDiagram(NumberedDiagram(i, ("Datei " + std::to_string(i + 1)).c_str()), 1,
+                             nullptr, -1);
+        names.push_back(dir.filePath(QString("d%1.dgm").arg(i)).toStdString());
+        WritePlotFile(*source.w, names.back(), false);
+    }
+    Plot plot;
+    driver.OnNextModal([](win::Window& d) { win::TestDriver::Click(d, IDC_LOAD_SKIP); });
+    driver.OnNextModal([](win::Window& d) { win::TestDriver::Click(d, win::IDOK); });
+    driver.OnNextModal([](win::Window& d) { win::TestDriver::Click(d, win::IDCANCEL); });
+    EXPECT_EQ(plot.w->DropFiles(names, win::POINT{5, 5}), 1);
+    ASSERT_EQ(plot.w->page.Count(), 1);
+    EXPECT_STREQ(plot.w->page.DiagramAt(0)->title, "Datei 2");
+
+    driver.OnNextModal([](win::Window& d) { win::TestDriver::Click(d, win::IDCANCEL); });
+    EXPECT_EQ(plot.w->DropFiles(names, win::POINT{5, 5}), 0);
+    EXPECT_EQ(driver.ModalRuns(), 4);
+    EXPECT_EQ(plot.w->page.Count(), 1);
+}
+
+// Closing a changed plot asks whether to save: No closes, Cancel keeps it open.
+TEST(PlotFiles, ClosingAChangedPlotAsksToSave) {
+    win::TestDriver driver;
+    Plot plot;
+    plot.w->AddDiagram(NumberedDiagram(1, "a"), 1, nullptr, -1);
+    std::strcpy(plot.w->title, "Plot 1");
+    plot.w->modified = 1;
+    driver.AnswerNextBox(win::IDCANCEL);
+    EXPECT_FALSE(plot.w->CanClose());
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_NE(driver.Boxes()[0].text.find(
+                  "Plotfenster schließen: sollen die Plotdaten zuvor gesichert werden?"),
+              std::string::npos);
+    EXPECT_EQ(driver.Boxes()[0].caption, "Plot 1");
+    EXPECT_EQ(driver.Boxes()[0].buttons, (std::vector<std::string>{"Ja", "Nein", "Abbrechen"}));
+    driver.AnswerNextBox(win::IDNO);
+    EXPECT_TRUE(plot.w->CanClose());
+    // Nothing to save: no question.
+    plot.w->modified = 0;
+    EXPECT_TRUE(plot.w->CanClose());
+    EXPECT_EQ(driver.Boxes().size(), 2u);
+}
+
+// The file commands stay available on an empty page and reach their handlers:
+// each opens its file dialog or asks its question, and the user cancels.
+TEST(PlotFiles, FileCommandsWorkOnAnEmptyPage) {
+    struct Case {
+        uint32_t id;
+        const char* fileDialog; // the title of the file dialog it opens, or null
+        const char* boxCaption; // the caption of the box it shows, or null
+    };
+    const Case cases[] = {
+        {CM_LOAD_PLOT, "Plot-Datei laden (*.dgm)", nullptr},
+        {CM_SAVE_PLOT, "Plot speichern (*.dgm)", nullptr},
+        {CM_LOAD_ELEMENTS, "Plotelemente laden", nullptr},
+        {CM_EXPORT_OBJECT, nullptr, "Plot als Objekt exportieren"},
+    };
+    win::TestDriver driver;
+    std::vector<std::string> titles;
+    win::SetFileDialogHook([&](const win::FileDialogRequest& request) {
+        titles.push_back(request.title);
+        return std::optional<win::FileDialogResult>(win::FileDialogResult{});
+    });
+    Plot plot;
+    for (const Case& c : cases) {
+        win::CommandEnabler ce;
+        ce.id = c.id;
+        plot.w->EvCommandEnable(ce);
+        EXPECT_TRUE(ce.enabled) << c.id;
+        titles.clear();
+        driver.ClearBoxes();
+        if (c.boxCaption) driver.AnswerNextBox(win::IDNO);
+        plot.w->Send(win::WM_COMMAND, c.id, 0);
+        if (c.fileDialog) {
+            ASSERT_EQ(titles.size(), 1u) << c.id;
+            EXPECT_EQ(titles[0], c.fileDialog);
+        }
+        if (c.boxCaption) {
+            ASSERT_EQ(driver.Boxes().size(), 1u) << c.id;
+            EXPECT_EQ(driver.Boxes()[0].caption, c.boxCaption);
+            EXPECT_TRUE(titles.empty());
+        }
+    }
+    win::SetFileDialogHook({});
+    // A new plot on an unchanged plot asks nothing and forgets the file.
+    plot.w->boundToFile = 1;
+    std::strcpy(plot.w->title, "alt");
+    plot.w->Send(win::WM_COMMAND, CM_NEW_PLOT, 0);
+    EXPECT_EQ(plot.w->boundToFile, 0);
+    EXPECT_STREQ(plot.w->title, "");
+}
+
+// "Bes&chreibung...": the typed description becomes the title and the caption.
+TEST(PlotFiles, DescriptionEditedThroughItsDialog) {
+    win::TestDriver driver;
+    Plot plot;
+    plot.w->modified = 0;
+    driver.OnNextModal([](win::Window& d) {
+        EXPECT_EQ(d.GetWindowText(), "Plot-Beschreibung bearbeiten");
+        win::TestDriver::TypeText(d, 15438, "Kalibrierung Mai");
+        win::TestDriver::Click(d, win::IDOK);
+    });
+    plot.w->Send(win::WM_COMMAND, CM_PLOT_DESCRIPTION, 0);
+    EXPECT_STREQ(plot.w->title, "Kalibrierung Mai");
+    EXPECT_EQ(plot.w->modified, 1);
+    EXPECT_NE(plot.frame.GetWindowText().find("Kalibrierung Mai"), std::string::npos);
+}
+
 TEST(PlotLoadChoices, ContentsAndPartsFollowTheFile) {
     struct Case {
         int16_t file;
