@@ -326,19 +326,9 @@ bool PlotWindow::ReadPlotFile(xdfile& file, FileDialogData& selector, bool setti
             n = plots < 2 ? 0 : InputIndex(this, plots - 1, plots, selector.GetName(), question);
         }
         if (n >= 0) {
-            PlotRecord record;
-            int32_t colors[kPlotPaletteSize] = {};
-            PlotPage fresh;
-            error = settingsOnly ? ReadPlotRecord(file, n, record, colors)
-                                 : ReadPlotPage(file, n, record, colors, fresh);
+            error = settingsOnly ? TakePlotSettings(file, n) : TakePlot(file, n, false);
             loaded = error == nullptr;
-            if (loaded) {
-                PlotWindowValues values;
-                PlotValuesFromRecord(record, colors, values);
-                SetPlotValues(values);
-                if (!settingsOnly) TakePage(fresh);
-                BindToFile(selector.GetName());
-            }
+            if (loaded) BindToFile(selector.GetName());
         }
     }
     if (loaded) {
@@ -349,16 +339,32 @@ bool PlotWindow::ReadPlotFile(xdfile& file, FileDialogData& selector, bool setti
     return loaded;
 }
 
-const char* PlotWindow::InsertPlot(xdfile& file, int32_t record, bool insert) {
-    if (!QuerySave(insert ? kInsertQuestion : kLoadQuestion)) return "";
+const char* PlotWindow::TakePlotSettings(xdfile& file, int32_t record) {
+    PlotRecord read;
+    int32_t colors[kPlotPaletteSize] = {};
+    if (const char* error = ReadPlotRecord(file, record, read, colors)) return error;
+    PlotWindowValues values;
+    PlotValuesFromRecord(read, colors, values);
+    SetPlotValues(values);
+    return nullptr;
+}
+
+const char* PlotWindow::TakePlot(xdfile& file, int32_t record, bool referencesOnly) {
     PlotRecord read;
     int32_t colors[kPlotPaletteSize] = {};
     PlotPage fresh;
-    if (const char* error = ReadPlotPage(file, record, read, colors, fresh)) return error;
+    if (const char* error = ReadPlotPage(file, record, read, colors, fresh, referencesOnly))
+        return error;
     PlotWindowValues values;
     PlotValuesFromRecord(read, colors, values);
     SetPlotValues(values);
     TakePage(fresh);
+    return nullptr;
+}
+
+const char* PlotWindow::InsertPlot(xdfile& file, int32_t record, bool insert) {
+    if (!QuerySave(insert ? kInsertQuestion : kLoadQuestion)) return "";
+    if (const char* error = TakePlot(file, record, false)) return error;
     UpdateCaption(nullptr);
     OnDiagramChanged(nullptr);
     SetModified(insert);
@@ -366,17 +372,7 @@ const char* PlotWindow::InsertPlot(xdfile& file, int32_t record, bool insert) {
 }
 
 const char* PlotWindow::RestorePlot(int32_t record, xdfile& file, bool referencesOnly) {
-    PlotRecord read;
-    int32_t colors[kPlotPaletteSize] = {};
-    if (const char* error = ReadPlotRecord(file, record, read, colors)) return error;
-    PlotPage fresh;
-    if (const char* error =
-            ReadDiagramPage(file, read.firstDiagram, read.diagramCount, fresh, referencesOnly))
-        return error;
-    PlotWindowValues values;
-    PlotValuesFromRecord(read, colors, values);
-    SetPlotValues(values);
-    TakePage(fresh);
+    if (const char* error = TakePlot(file, record, referencesOnly)) return error;
     UpdateCaption(nullptr);
     OnDiagramChanged(nullptr);
     SetModified(false);

@@ -194,6 +194,10 @@ private:
     // The page replaced by the entries of `fresh` (emptied); undo starts anew.
     void TakePage(PlotPage& fresh);
     void BindToFile(const char* name);
+    // Plot record n (with all its diagrams, or only the settings) made the
+    // window's; the error text, and nothing changed, when it cannot be read.
+    const char* TakePlot(xdfile& file, int32_t record, bool referencesOnly);
+    const char* TakePlotSettings(xdfile& file, int32_t record);
     int32_t LoadDiagramsFrom(xdfile& file, FileDialogData& selector, int32_t target);
     // The file name in its corner and the printable area's outline.
     void DrawPageTexts(bool screen);

@@ -684,11 +684,12 @@ const char* ReadDiagramPage(xdfile& file, int32_t first, int32_t count, PlotPage
 }
 
 const char* ReadPlotPage(xdfile& file, int32_t n, PlotRecord& record, int32_t* colors,
-                         PlotPage& page) {
+                         PlotPage& page, bool referencesOnly) {
     PlotRecord read;
     int32_t readColors[kPlotPaletteSize] = {};
     if (const char* error = ReadPlotRecord(file, n, read, readColors)) return error;
-    if (const char* error = ReadDiagramPage(file, read.firstDiagram, read.diagramCount, page))
+    if (const char* error =
+            ReadDiagramPage(file, read.firstDiagram, read.diagramCount, page, referencesOnly))
         return error;
     record = read;
     if (colors) std::memcpy(colors, readColors, sizeof readColors);

@@ -134,6 +134,19 @@ void WritePlotFile(PlotWindow& w, const std::string& path, bool withPlotRecord =
     ASSERT_EQ(file.Close(true), nullptr);
 }
 
+// Files of one diagram each, titled "Datei 1", "Datei 2", ...
+std::vector<std::string> DiagramFiles(const QTemporaryDir& dir, int count) {
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) {
+        Plot source;
+        const std::string text = "Datei " + std::to_string(i + 1);
+        source.w->AddDiagram(NumberedDiagram(i, text.c_str()), 1, nullptr, -1);
+        names.push_back(dir.filePath(QString("d%1.dgm").arg(i)).toStdString());
+        WritePlotFile(*source.w, names.back(), false);
+    }
+    return names;
+}
+
 // Answers every file dialog with one name while it lives.
 struct FileDialogAnswer {
     explicit FileDialogAnswer(const std::string& name) {
@@ -184,6 +197,22 @@ TEST(PlotFiles, SavedAndLoadedPlotIsEqualRecordForRecord) {
     EXPECT_STREQ(target.w->page.EntryAt(1)->name, "zweites");
     EXPECT_EQ(target.w->boundToFile, 1);
     EXPECT_EQ(target.w->modified, 0);
+}
+
+// A plot re-made from a project's records: the page, the settings, unmodified.
+TEST(PlotFiles, RestoredPlotEqualsTheWrittenOne) {
+    Plot source;
+    FillPlot(*source.w);
+    XtdMemFile file;
+    file.CreateInMemory(0, nullptr);
+    ASSERT_EQ(source.w->WritePlot(file), nullptr);
+    Plot plot;
+    plot.w->AddDiagram(NumberedDiagram(7, "alt"), 1, nullptr, -1);
+    ASSERT_EQ(plot.w->RestorePlot(0, file, false), nullptr);
+    EXPECT_EQ(PlotBytes(*plot.w), PlotBytes(*source.w));
+    EXPECT_EQ(plot.w->modified, 0);
+    EXPECT_NE(plot.w->RestorePlot(1, file, false), nullptr);
+    EXPECT_EQ(PlotBytes(*plot.w), PlotBytes(*source.w));
 }
 
 TEST(PlotFiles, PlotRecordComesBeforeItsDiagrams) {
@@ -547,14 +576,7 @@ TEST(PlotLoadDialog, SkipCancelAndApplyToFollowingFiles) {
 TEST(PlotLoadDialog, DroppedFilesAskOnceWithApplyToFollowing) {
     win::TestDriver driver;
     QTemporaryDir dir;
-    std::vector<std::string> names;
-    for (int i = 0; i < 3; ++i) {
-        Plot source;
-        source.w->AddDiagram(NumberedDiagram(i, ("Datei " + std::to_string(i + 1)).c_str()), 1,
-                             nullptr, -1);
-        names.push_back(dir.filePath(QString("d%1.dgm").arg(i)).toStdString());
-        WritePlotFile(*source.w, names.back(), false);
-    }
+    const std::vector<std::string> names = DiagramFiles(dir, 3);
     Plot plot;
     driver.OnNextModal([](win::Window& d) {
         win::TestDriver::Click(d, IDC_LOAD_FOLLOWING);
@@ -572,14 +594,7 @@ TEST(PlotLoadDialog, DroppedFilesAskOnceWithApplyToFollowing) {
 TEST(PlotLoadDialog, DroppedFilesSkippedOrCancelled) {
     win::TestDriver driver;
     QTemporaryDir dir;
-    std::vector<std::string> names;
-    for (int i = 0; i < 3; ++i) {
-        Plot source;
-        source.w->AddDiagram(NumberedDiagram(i, ("Datei " + std::to_string(i + 1)).c_str()), 1,
-                             nullptr, -1);
-        names.push_back(dir.filePath(QString("d%1.dgm").arg(i)).toStdString());
-        WritePlotFile(*source.w, names.back(), false);
-    }
+    const std::vector<std::string> names = DiagramFiles(dir, 3);
     Plot plot;
     driver.OnNextModal([](win::Window& d) { win::TestDriver::Click(d, IDC_LOAD_SKIP); });
     driver.OnNextModal([](win::Window& d) { win::TestDriver::Click(d, win::IDOK); });
