@@ -7,16 +7,20 @@
 #include "core/strings/text_helpers.h"
 #include "datafiles/dialogs/datafiles_resources.h"
 #include "datafiles/dialogs/file_dialog_data.h"
+#include "datafiles/dialogs/file_info_dialog.h"
 #include "datafiles/dialogs/import_files.h"
 #include "datafiles/dialogs/save_query_dialogs.h"
 #include "datafiles/unknown_file.h"
 #include "datafiles/xdf_container.h"
+#include "plot/model/curve.h"
 #include "plot/model/diagram.h"
+#include "plotwin/diag_prn_win.h"
 #include "plot/model/plot_records.h"
 #include "plotwin/plot_window.h"
 #include "uikit/controls/index_list.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/dialogs/selection_dialogs.h"
+#include "uikit/settings/profile_key.h"
 
 #include <unistd.h>
 
@@ -36,6 +40,7 @@ const char* const kCloseQuestion =
 const char* const kNewPlotQuestion = "Neuer Plot: sollen die Plotdaten zuvor gesichert werden?";
 const char* const kNoDiagramsText = "Die Datei enthält keine Diagramme!";
 const char* const kNoPlotSettingsText = "Die Datei enthält keine Plot-Einstellungen!";
+const int32_t kPlotLoadableTypes[] = {21, 15, 16, 20, 27, 29, 14, 13, 0};
 
 namespace {
 
@@ -520,4 +525,94 @@ int32_t PlotWindow::LoadDiagramsFrom(xdfile& file, FileDialogData& selector, int
     }
     OnDiagramChanged(nullptr);
     return int32_t(chosen.size());
+}
+
+// Single objects of a file --------------------------------------------------------
+
+void PlotWindow::CmFileInfo() {
+    std::unique_ptr<ProfileKey> key{SettingsSection("PlotWin", "InfoFName%d")};
+    ShowFileInfoDialog(this, key.get(), 0, kPlotLoadableTypes);
+}
+
+win::LRESULT PlotWindow::LoadFileObject(win::WPARAM flag, win::LPARAM param) {
+    const auto* request = reinterpret_cast<const FileInfoRequest*>(param);
+    if (!request || (flag & kFileInfoCopy)) return 0;
+    const char* name = request->fileName.c_str();
+    if (flag != kFileInfoObject || request->what != kInfoKindXdf) {
+        // A whole file: its diagrams become new diagrams, without asking.
+        FileDialogData selector;
+        selector.SetParent(this);
+        selector.SetOverrideName(name);
+        ImportFileError openError;
+        const int32_t handle = OpenImportFile(selector, "Plotelemente laden", openError);
+        if (handle <= 0) {
+            if (openError.text) FileErrorBox(this, name, openError.text, openError.caption, 0);
+            return 0;
+        }
+        PlotLoadChoices fresh;
+        fresh.Init(this, kLoadDiagrams, kPartCurves);
+        LoadElementsFromFile(handle, name, fresh, kKindXdf);
+        ::close(handle);
+        return 0;
+    }
+    XtdDataFile file;
+    const char* error = file.OpenFile(name, false);
+    if (!error) error = LoadObject(file, request->objectIndex, name);
+    if (error && *error) FileErrorBox(this, name, error, "Fehler:", 0);
+    return 0;
+}
+
+const char* PlotWindow::LoadObject(xdfile& file, int32_t index, const char* name) {
+    const uint16_t type = index >= 0 ? file.GetEntryType(index) : 0;
+    if (type == 0) return "Ungültiger Objektindex!";
+    const int32_t ordinal = file.GetTypeOrdinal(index, type);
+    switch (type) {
+    case kXdfDiagram: {
+        auto diagram = std::make_unique<Diagram>();
+        char description[kXdfDescriptionSize] = {};
+        if (const char* error = ReadDiagram(file, ordinal, *diagram, kReadAll, description, false))
+            return error;
+        SelectDiagram(AddDiagram(diagram.release(), 1, description, -1), -1);
+        OnDiagramChanged(nullptr);
+        return nullptr;
+    }
+    case kXdfPlot:
+        if (!QuerySave(kLoadQuestion)) return "";
+        if (const char* error = TakePlot(file, ordinal, false)) return error;
+        BindToFile(name);
+        OnDiagramChanged(nullptr);
+        SetModified(false);
+        return nullptr;
+    case kXdfCurve:
+    case kXdfCurveTemplate:
+        return LoadCurveObject(file, ordinal, type == kXdfCurveTemplate);
+    default:
+        return "Objekte dieses Typs können nicht in Plots aufgenommen werden!";
+    }
+}
+
+const char* PlotWindow::LoadCurveObject(xdfile& file, int32_t ordinal, bool asTemplate) {
+    std::unique_ptr<Curve> curve(Curve::ConstructEmpty(kDiagram2D));
+    if (!curve) return "Nicht genug Speicherplatz für weitere Kurven";
+    char description[kXdfDescriptionSize] = {};
+    if (const char* error = ReadCurve(file, ordinal, *curve, description, asTemplate, false))
+        return error;
+    const bool wasEmpty = page.Count() == 0;
+    if (wasEmpty) {
+        const bool twoArrays = curve->DataArray(2) == nullptr;
+        AddDiagram(NewDefaultDiagram(twoArrays ? kDiagram2D : kDiagram3D), 1, nullptr, -1);
+    }
+    Diagram* diagram = Current();
+    if (!diagram) return nullptr;
+    if (asTemplate) {
+        diagram->SetCurveTemplate(curve.release());
+        SetModified(true);
+        return nullptr;
+    }
+    // A curve the diagram cannot take is deleted with `curve`.
+    if (!diagram->AddCurve(curve.get())) return nullptr;
+    curve.release();
+    if (wasEmpty) diagram->AutoScaleAll(true);
+    OnDiagramChanged(nullptr);
+    return nullptr;
 }

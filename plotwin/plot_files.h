@@ -88,6 +88,8 @@ extern const char* const kCloseQuestion;
 extern const char* const kNewPlotQuestion;
 extern const char* const kNoDiagramsText;
 extern const char* const kNoPlotSettingsText;
+// The record types that can be loaded into a plot one by one (ended by 0).
+extern const int32_t kPlotLoadableTypes[];
 
 // Controls of the element-load dialog (template 2500).
 inline constexpr int kPlotLoadTemplate = 2500;

@@ -20,8 +20,6 @@ namespace {
 
 constexpr int32_t kLoadDialogHelp = 2500;
 constexpr int kPartCount = 6;
-// The record types the file-information dialog offers to load into a plot.
-constexpr int32_t kLoadableTypes[] = {21, 15, 16, 20, 27, 29, 14, 13, 0};
 
 // The content the dialog can load: diagram parts are moved between diagrams by
 // the diagram settings code, which plot files do not reach yet, so that content
@@ -173,7 +171,7 @@ void PlotLoadDialog::CmSkip() {
 
 void PlotLoadDialog::CmInfo() {
     std::unique_ptr<ProfileKey> key{window_->SettingsSection("PlotWin", "InfoFName%d")};
-    ShowFileInfoDialogFor(this, fileName_, key.get(), 0, kLoadableTypes);
+    ShowFileInfoDialogFor(this, fileName_, key.get(), 0, kPlotLoadableTypes);
 }
 
 bool PlotLoadDialog::CanClose() {

@@ -5,6 +5,7 @@
 #include "plotwin/plotwin_resources.h"
 
 #include "core/strings/text_helpers.h"
+#include "datafiles/dialogs/file_info_dialog.h"
 #include "platform/qt/dc.h"
 #include "platform/qt/menu.h"
 #include "plot/draw/rich_text.h"
@@ -100,7 +101,9 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommand<&PlotWindow::CmSavePlot>(CM_SAVE_PLOT),
     win::OnCommand<&PlotWindow::CmLoadElements>(CM_LOAD_ELEMENTS),
     win::OnCommand<&PlotWindow::CmExportObject>(CM_EXPORT_OBJECT),
-    win::OnCommand<&PlotWindow::EditDescription>(CM_PLOT_DESCRIPTION));
+    win::OnCommand<&PlotWindow::EditDescription>(CM_PLOT_DESCRIPTION),
+    win::OnCommand<&PlotWindow::CmFileInfo>(CM_PLOT_FILE_INFO),
+    win::OnMessage<&PlotWindow::LoadFileObject>(WM_FILEINFO_REQUEST));
 
 PlotWindow::PlotWindow(win::Window* parent, const char* titleText, int32_t count,
                        Diagram* const* diagrams)

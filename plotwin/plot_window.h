@@ -44,6 +44,7 @@ inline constexpr uint32_t CM_SAVE_PLOT = 6813;
 inline constexpr uint32_t CM_LOAD_ELEMENTS = 6814;
 inline constexpr uint32_t CM_EXPORT_OBJECT = 6823;
 inline constexpr uint32_t CM_PLOT_DESCRIPTION = 6921;
+inline constexpr uint32_t CM_PLOT_FILE_INFO = 6845;
 // The message that asks every window to write its settings.
 inline constexpr uint32_t WM_SAVESETTINGS = 0x400 + 182;
 
@@ -164,6 +165,12 @@ public:
     // there (a new one when there is none); cancelling the dialog stops the rest.
     // The number of files loaded.
     int32_t DropFiles(const std::vector<std::string>& names, win::POINT at);
+    // The file-information dialog, whose chosen objects come back as
+    // WM_FILEINFO_REQUEST: a diagram is added, a plot replaces the plot, a curve
+    // goes into the current diagram (a new one on an empty page), a template
+    // becomes its template; a whole file loads its diagrams.
+    void CmFileInfo();
+    win::LRESULT LoadFileObject(win::WPARAM flag, win::LPARAM request);
     // The values of the plot record and back.
     void GetPlotValues(PlotWindowValues& out) const;
     void SetPlotValues(const PlotWindowValues& values);
@@ -198,6 +205,10 @@ private:
     // window's; the error text, and nothing changed, when it cannot be read.
     const char* TakePlot(xdfile& file, int32_t record, bool referencesOnly);
     const char* TakePlotSettings(xdfile& file, int32_t record);
+    // Entry `index` of the container (any type) into the plot; "" when the user
+    // refused, else null or the error text.
+    const char* LoadObject(xdfile& file, int32_t index, const char* name);
+    const char* LoadCurveObject(xdfile& file, int32_t ordinal, bool asTemplate);
     int32_t LoadDiagramsFrom(xdfile& file, FileDialogData& selector, int32_t target);
     // The file name in its corner and the printable area's outline.
     void DrawPageTexts(bool screen);

@@ -7,6 +7,7 @@
 
 #include "datafiles/clip_formats.h"
 #include "datafiles/dialogs/file_dialog_data.h"
+#include "datafiles/dialogs/file_info_dialog.h"
 #include "datafiles/xdf_container.h"
 #include "datafiles/xdf_mem_file.h"
 #include "platform/base/clipboard.h"
@@ -695,6 +696,72 @@ TEST(PlotFiles, DescriptionEditedThroughItsDialog) {
     EXPECT_STREQ(plot.w->title, "Kalibrierung Mai");
     EXPECT_EQ(plot.w->modified, 1);
     EXPECT_NE(plot.frame.GetWindowText().find("Kalibrierung Mai"), std::string::npos);
+}
+
+// Objects chosen in the file-information dialog, by their directory index.
+TEST(PlotFiles, SingleObjectsOfAFileComeIntoThePlot) {
+    win::TestDriver driver;
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("objekte.dgm").toStdString();
+    Plot source;
+    FillPlot(*source.w);
+    {
+        XtdDataFile file;
+        ASSERT_EQ(file.CreateFile(path.c_str(), 0, "", true), nullptr);
+        ASSERT_EQ(source.w->WritePlot(file), nullptr);
+        ASSERT_EQ(file.WriteText("Notiz", 1), nullptr);
+        ASSERT_EQ(file.Close(true), nullptr);
+    }
+    XtdDataFile file;
+    ASSERT_EQ(file.OpenFile(path.c_str(), false), nullptr);
+    const int32_t plotEntry = file.FindEntryIndex(0, kXdfPlot);
+    const int32_t diagramEntry = file.FindEntryIndex(1, kXdfDiagram);
+    const int32_t curveEntry = file.FindEntryIndex(0, kXdfCurve);
+    const int32_t textEntry = file.FindEntryIndex(0, kXdfText);
+    const int32_t lastEntry = int32_t(file.LastIndex());
+    file.Close(false);
+    const std::vector<std::string> sourceRecords = DiagramRecords(*source.w);
+
+    Plot plot;
+    auto send = [&](int32_t index, win::WPARAM flag = kFileInfoObject) {
+        FileInfoRequest request;
+        request.what = 2;
+        request.objectIndex = index;
+        request.fileName = path;
+        driver.ClearBoxes();
+        plot.w->Send(WM_FILEINFO_REQUEST, flag, reinterpret_cast<win::LPARAM>(&request));
+    };
+    // A curve on an empty page gets a diagram of its own.
+    send(curveEntry);
+    ASSERT_EQ(plot.w->page.Count(), 1);
+    ASSERT_EQ(plot.w->Current()->curveCount, 1);
+    EXPECT_EQ(plot.w->Current()->CurveAt(0)->DataArray(1)->Value1D(2), 2.0);
+    send(diagramEntry);
+    ASSERT_EQ(plot.w->page.Count(), 2);
+    EXPECT_EQ(DiagramRecords(*plot.w)[1], sourceRecords[1]);
+    EXPECT_TRUE(driver.Boxes().empty());
+    send(textEntry);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_NE(driver.Boxes()[0].text.find(
+                  "Objekte dieses Typs können nicht in Plots aufgenommen werden!"),
+              std::string::npos);
+    send(lastEntry + 5);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_NE(driver.Boxes()[0].text.find("Ungültiger Objektindex!"), std::string::npos);
+    EXPECT_EQ(plot.w->page.Count(), 2);
+    // The whole plot replaces the page (nothing unsaved is at stake).
+    plot.w->modified = 0;
+    send(plotEntry);
+    EXPECT_EQ(DiagramRecords(*plot.w), sourceRecords);
+    EXPECT_EQ(plot.w->boundToFile, 1);
+    // The whole file: its diagrams are added; only the choice among them is asked.
+    driver.OnNextModal([](win::Window& d) {
+        win::TestDriver::Click(d, IDC_SEL_ALL);
+        win::TestDriver::Click(d, win::IDOK);
+    });
+    send(-1, kFileInfoWholeFile);
+    EXPECT_EQ(plot.w->page.Count(), 4);
+    EXPECT_EQ(driver.ModalRuns(), 1); // the list selection of the two diagrams
 }
 
 TEST(PlotLoadChoices, ContentsAndPartsFollowTheFile) {
