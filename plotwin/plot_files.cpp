@@ -12,9 +12,12 @@
 #include "datafiles/dialogs/save_query_dialogs.h"
 #include "datafiles/unknown_file.h"
 #include "datafiles/xdf_container.h"
+#include "core/arrays/arry.h"
+#include "plot/model/axis.h"
 #include "plot/model/curve.h"
 #include "plot/model/diagram.h"
 #include "plotwin/diag_prn_win.h"
+#include "plotwin/plot_clipboard.h"
 #include "plot/model/plot_records.h"
 #include "plotwin/plot_window.h"
 #include "uikit/controls/index_list.h"
@@ -586,9 +589,55 @@ const char* PlotWindow::LoadObject(xdfile& file, int32_t index, const char* name
     case kXdfCurve:
     case kXdfCurveTemplate:
         return LoadCurveObject(file, ordinal, type == kXdfCurveTemplate);
+    case kXdfArray:
+    case kXdfDataSet:
+    case kXdfDataSetObject:
+        return LoadDataObject(file, ordinal, type);
+    case kXdfAxis:
+        return LoadAxisObject(file, ordinal);
     default:
         return "Objekte dieses Typs können nicht in Plots aufgenommen werden!";
     }
+}
+
+const char* PlotWindow::LoadAxisObject(xdfile& file, int32_t ordinal) {
+    Diagram* diagram = Current();
+    if (!diagram) return "Bitte zuerst ein Diagramm erzeugen!";
+    auto axis = std::make_unique<Axis>();
+    int32_t id = -1, diagramType = -1;
+    if (const char* error = ReadAxis(file, ordinal, *axis, &id, &diagramType)) return error;
+    axis->link = 0;
+    // The groups of the diagram, and one more for a new group.
+    const int32_t groups = diagram->axisGroups.Count();
+    const int32_t group = InputIndex(this, groups - 1, groups + 1, "Achse laden",
+                                     "In welche Gruppe soll die Achse geladen werden?");
+    if (group < 0) return "";
+    // The diagram owns the axis from here on, placed or not.
+    const char* message = diagram->PlaceAxis(axis.release(), group);
+    if (message) ErrorBox(this, message);
+    OnDiagramChanged(nullptr);
+    return nullptr;
+}
+
+const char* PlotWindow::LoadDataObject(xdfile& file, int32_t ordinal, uint16_t type) {
+    ArrayTriple triple;
+    const char* error = nullptr;
+    if (type == kXdfArray) {
+        error = file.ReadArray(ordinal, &triple.arrays[0], 0, kArryDouble);
+    } else if (type == kXdfDataSet) {
+        error = file.ReadDataSetArrays(ordinal, triple.arrays, 0, kArryDouble, nullptr, nullptr);
+    } else {
+        int32_t number = 0;
+        error = file.ReadDataSetObject(ordinal, triple.arrays, nullptr, &number);
+    }
+    if (!error) error = triple.MakePlottable();
+    if (error) return error;
+    std::unique_ptr<Curve> curve(Curve::ConstructEmpty(kDiagram2D));
+    if (!curve) return "Nicht genug Speicherplatz für weitere Kurven";
+    Arry* arrays[3];
+    triple.Release(arrays);
+    curve->SetArrays(arrays[0], arrays[1], arrays[2], true, false);
+    return PlaceCurve(std::move(curve), false);
 }
 
 const char* PlotWindow::LoadCurveObject(xdfile& file, int32_t ordinal, bool asTemplate) {
@@ -597,6 +646,10 @@ const char* PlotWindow::LoadCurveObject(xdfile& file, int32_t ordinal, bool asTe
     char description[kXdfDescriptionSize] = {};
     if (const char* error = ReadCurve(file, ordinal, *curve, description, asTemplate, false))
         return error;
+    return PlaceCurve(std::move(curve), asTemplate);
+}
+
+const char* PlotWindow::PlaceCurve(std::unique_ptr<Curve> curve, bool asTemplate) {
     const bool wasEmpty = page.Count() == 0;
     if (wasEmpty) {
         const bool twoArrays = curve->DataArray(2) == nullptr;

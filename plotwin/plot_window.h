@@ -9,9 +9,11 @@
 #include "plotwin/plot_files.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+class Curve;
 class Diagram;
 class FileDialogData;
 struct PlotWindowValues;
@@ -209,6 +211,11 @@ private:
     // refused, else null or the error text.
     const char* LoadObject(xdfile& file, int32_t index, const char* name);
     const char* LoadCurveObject(xdfile& file, int32_t ordinal, bool asTemplate);
+    const char* LoadDataObject(xdfile& file, int32_t ordinal, uint16_t type);
+    const char* LoadAxisObject(xdfile& file, int32_t ordinal);
+    // A curve into the current diagram (a template replaces its template); an
+    // empty page gets a diagram for it first.
+    const char* PlaceCurve(std::unique_ptr<Curve> curve, bool asTemplate);
     int32_t LoadDiagramsFrom(xdfile& file, FileDialogData& selector, int32_t target);
     // The file name in its corner and the printable area's outline.
     void DrawPageTexts(bool screen);

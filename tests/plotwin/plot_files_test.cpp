@@ -21,6 +21,7 @@
 #include "plotwin/plot_clipboard.h"
 #include "plotwin/plot_window.h"
 #include "uikit/controls/idx_sel.h"
+#include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/selection_dialogs.h"
 #include "../plot/test_arrays.h"
 #include "notice_frame.h"
@@ -718,6 +719,8 @@ TEST(PlotFiles, SingleObjectsOfAFileComeIntoThePlot) {
     const int32_t diagramEntry = file.FindEntryIndex(1, kXdfDiagram);
     const int32_t curveEntry = file.FindEntryIndex(0, kXdfCurve);
     const int32_t textEntry = file.FindEntryIndex(0, kXdfText);
+    const int32_t dataEntry = file.FindEntryIndex(0, kXdfDataSet);
+    const int32_t axisEntry = file.FindEntryIndex(1, kXdfAxis);
     const int32_t lastEntry = int32_t(file.LastIndex());
     file.Close(false);
     const std::vector<std::string> sourceRecords = DiagramRecords(*source.w);
@@ -740,6 +743,19 @@ TEST(PlotFiles, SingleObjectsOfAFileComeIntoThePlot) {
     ASSERT_EQ(plot.w->page.Count(), 2);
     EXPECT_EQ(DiagramRecords(*plot.w)[1], sourceRecords[1]);
     EXPECT_TRUE(driver.Boxes().empty());
+    // The data of a data set become a curve of the current diagram.
+    send(dataEntry);
+    ASSERT_EQ(plot.w->Current()->curveCount, 2);
+    EXPECT_EQ(plot.w->Current()->CurveAt(1)->DataArray(1)->Value1D(2), 2.0);
+    // An axis goes into the group the user picks: the one after the last is new.
+    const int32_t axesBefore = plot.w->Current()->CountAxes(true);
+    driver.OnNextModal([](win::Window& d) {
+        win::TestDriver::TypeText(d, IDC_INPUT_EDIT, "2");
+        win::TestDriver::Click(d, win::IDOK);
+    });
+    send(axisEntry);
+    EXPECT_EQ(plot.w->Current()->CountAxes(true), axesBefore + 1);
+    EXPECT_TRUE(driver.Boxes().empty());
     send(textEntry);
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_NE(driver.Boxes()[0].text.find(
@@ -761,7 +777,7 @@ TEST(PlotFiles, SingleObjectsOfAFileComeIntoThePlot) {
     });
     send(-1, kFileInfoWholeFile);
     EXPECT_EQ(plot.w->page.Count(), 4);
-    EXPECT_EQ(driver.ModalRuns(), 1); // the list selection of the two diagrams
+    EXPECT_EQ(driver.ModalRuns(), 2); // the group and the list of the two diagrams
 }
 
 TEST(PlotLoadChoices, ContentsAndPartsFollowTheFile) {
