@@ -472,12 +472,100 @@ int32_t PlotWindow::LoadElementsFromFile(int32_t handle, const char* name, PlotL
     case kLoadDiagrams:
         result = LoadDiagramsFrom(container, selector, choices.targetDiagram);
         break;
+    case kLoadParts:
+        result = LoadDiagramParts(container, selector, choices);
+        break;
     default:
-        // Diagram parts are not offered by the dialog (see PlotLoadDialog).
         break;
     }
     container.Detach();
     return result;
+}
+
+int32_t PlotWindow::LoadDiagramParts(xdfile& file, FileDialogData& selector,
+                                     const PlotLoadChoices& choices) {
+    const uint16_t parts = choices.parts;
+    uint32_t mask = 0;
+    if (parts & kPartAxes) mask |= kMoveAxes;
+    if (parts & kPartLayout) mask |= kMoveSettings;
+    if (parts & kPartTemplate) mask |= kMoveTemplate;
+    if ((parts & kPartCurves) && !(parts & kPartDataOnly)) mask |= kMoveCurves;
+    const int32_t records = file.CountEntries(kXdfDiagram);
+    if (!mask || records == 0) return 0;
+    const int32_t n = InputIndex(this, 0, records, "Diagrammteile laden (*.dgm)",
+                                 "Welches Diagramm soll geöffnet werden?");
+    if (n < 0) return 0;
+    auto read = std::make_unique<Diagram>();
+    if (const char* error = ReadDiagram(
+            file, n, *read, mask & (kReadAxes | kReadCurves | kReadTemplate), nullptr, false)) {
+        selector.ShowError(error);
+        return 0;
+    }
+    int32_t target = choices.targetDiagram - 1;
+    Diagram* into = page.DiagramAt(target);
+    bool replaceAxes = (parts & kPartReplaceAxes) != 0;
+    bool newDiagram = false;
+    if (!into) {
+        newDiagram = true;
+        if ((parts & kPartAxes) && (parts & kPartLayout)) {
+            // The read diagram itself becomes the new diagram.
+            const int32_t index = AddDiagram(read.release(), 1, nullptr, -1);
+            SelectDiagram(index, -1);
+            page.DiagramAt(index)->AutoScaleAll(true);
+            OnDiagramChanged(nullptr);
+            return 1;
+        }
+        target = AddDiagram(NewDefaultDiagram(read->diagramType), 1, nullptr, -1);
+        into = page.DiagramAt(target);
+        replaceAxes = true;
+    } else {
+        SnapshotCurrent();
+    }
+    read->MoveContents(*into, (mask & (kMoveSettings | kMoveTemplate)) |
+                                  (replaceAxes && (mask & kMoveAxes) ? uint32_t(kMoveAxes) : 0u));
+    if ((mask & kMoveAxes) && !replaceAxes)
+        if (const char* error = read->TransferTo(*into, kMoveAxes, 0)) ErrorBoxHelp(this, error, 0);
+    if (mask & kMoveCurves) MoveReadCurves(*read, *into, newDiagram ? 0 : choices.targetCurve);
+    if (newDiagram) into->AutoScaleAll(true);
+    SelectDiagram(target, -1);
+    OnDiagramChanged(nullptr);
+    return 1;
+}
+
+void PlotWindow::MoveReadCurves(Diagram& read, Diagram& into, int32_t targetCurve) {
+    std::vector<int32_t> chosen;
+    if (read.curveCount == 1) {
+        chosen.push_back(0);
+    } else if (read.curveCount > 1) {
+        IndexList result;
+        EnumListGenerator items(read.curveCount, 0, "Kurve %d");
+        ListSelDialog dialog(this, &result, &items, "Kurvenauswahl",
+                             "Kurven, die geladen werden sollen, aus&wählen:", kListSelHelpId, 0);
+        if (dialog.RunModal() != win::IDOK) return;
+        result.Sort(false);
+        for (int32_t i = 0; i < result.Count(); ++i)
+            chosen.push_back(result.At(i));
+    }
+    if (chosen.empty()) return;
+    bool overwrite = false;
+    if (targetCurve > 0) {
+        const int answer =
+            TitledMessageBox(this, "Sollen die Kurve(n) des Zieldiagramms überschrieben werden?",
+                             title, win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+        if (answer == win::IDCANCEL) return;
+        overwrite = answer == win::IDYES;
+    }
+    // The chosen curves, taken out from the last so that the indexes stay valid.
+    std::vector<Curve*> taken(chosen.size());
+    for (size_t i = chosen.size(); i-- > 0;)
+        taken[i] = read.UnlinkCurve(chosen[i]);
+    int32_t position = targetCurve > 0 ? targetCurve - 1 : into.curveCount;
+    for (Curve* curve : taken) {
+        if (!curve) continue;
+        into.InsertCurve(curve, position);
+        ++position;
+        if (overwrite && position < into.curveCount) into.DeleteCurve(position);
+    }
 }
 
 int32_t PlotWindow::LoadDiagramsFrom(xdfile& file, FileDialogData& selector, int32_t target) {

@@ -21,11 +21,16 @@ namespace {
 constexpr int32_t kLoadDialogHelp = 2500;
 constexpr int kPartCount = 6;
 
-// The content the dialog can load: diagram parts are moved between diagrams by
-// the diagram settings code, which plot files do not reach yet, so that content
-// is never offered.
+// The parts the dialog offers: plain data of a file go into curves through the
+// data loading of the curve commands, which plot files do not reach, so "&nur
+// Daten" is never offered, and diagram parts only when the file has others.
+uint16_t OfferedParts(const PlotLoadChoices& choices) {
+    return uint16_t(choices.AvailableParts() & ~kPartDataOnly);
+}
+
 bool Offered(const PlotLoadChoices& choices, int16_t content) {
-    return content != kLoadParts && choices.ContentAvailable(content);
+    if (content == kLoadParts && !(OfferedParts(choices) & ~kPartReplaceAxes)) return false;
+    return choices.ContentAvailable(content);
 }
 
 // "Diagramm %d" and what names the diagram, at most 99 characters.
@@ -77,9 +82,7 @@ void PlotLoadDialog::SetupWindow() {
         if (Offered(choices_, c)) mask |= 1u << c;
     content_->ApplyMask(1, mask);
     // The remembered parts, as far as this file offers them.
-    const uint16_t available = choices_.AvailableParts();
-    uint16_t parts = uint16_t(choices_.parts & available);
-    if (!(parts & ~kPartReplaceAxes)) parts = uint16_t(parts | (available & kPartDataOnly));
+    const uint16_t parts = uint16_t(choices_.parts & OfferedParts(choices_));
     for (int i = 0; i < kPartCount; ++i)
         CheckDlgButton(IDC_LOAD_PART_FIRST + i, parts & (1u << i) ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(IDC_LOAD_FOLLOWING, choices_.applyToFollowing ? BST_CHECKED : BST_UNCHECKED);
@@ -111,7 +114,7 @@ void PlotLoadDialog::ContentChanged() {
     const int16_t content = SelectedContent();
     const bool targets = content == kLoadDiagrams || content == kLoadParts;
     diagrams_->EnableWindow(targets);
-    const uint16_t available = choices_.AvailableParts();
+    const uint16_t available = OfferedParts(choices_);
     for (int i = 0; i < kPartCount; ++i)
         if (Window* box = GetDlgItem(IDC_LOAD_PART_FIRST + i))
             box->EnableWindow(content == kLoadParts && (available & (1u << i)));
@@ -160,7 +163,7 @@ void PlotLoadDialog::UpdateReplaceAxes() {
     if (Window* replace = GetDlgItem(IDC_LOAD_PART_FIRST + 5))
         replace->EnableWindow(SelectedContent() == kLoadParts &&
                               IsDlgButtonChecked(IDC_LOAD_PART_FIRST) == BST_CHECKED &&
-                              (choices_.AvailableParts() & kPartReplaceAxes));
+                              (OfferedParts(choices_) & kPartReplaceAxes));
 }
 
 void PlotLoadDialog::CmSkip() {

@@ -217,6 +217,13 @@ private:
     // empty page gets a diagram for it first.
     const char* PlaceCurve(std::unique_ptr<Curve> curve, bool asTemplate);
     int32_t LoadDiagramsFrom(xdfile& file, FileDialogData& selector, int32_t target);
+    // Axes, layout, curve template and curves of one diagram of the file into the
+    // target diagram of the choices (a new one for 0).
+    int32_t LoadDiagramParts(xdfile& file, FileDialogData& selector,
+                             const PlotLoadChoices& choices);
+    // The curves the user picks of the read diagram, inserted at the target curve
+    // (1-based; 0 appends), overwriting the curves there when the user says so.
+    void MoveReadCurves(Diagram& read, Diagram& into, int32_t targetCurve);
     // The file name in its corner and the printable area's outline.
     void DrawPageTexts(bool screen);
     // Reports the worst drawing problem once while it persists.

@@ -443,11 +443,11 @@ TEST(PlotLoadDialog, DiagramsLoadedAsNewDiagramsByKeyAndMouse) {
         auto& d = dynamic_cast<PlotLoadDialog&>(w);
         EXPECT_EQ(d.GetWindowText(), "Plotelemente laden in Ziel");
         EXPECT_EQ(d.GetDlgItemText(IDC_LOAD_SOURCE), path);
-        // Whole plot, settings and diagrams are offered, not the parts; one file
-        // cannot be skipped.
-        EXPECT_TRUE(d.GetDlgItem(2502)->IsWindowEnabled());
-        EXPECT_TRUE(d.GetDlgItem(2504)->IsWindowEnabled());
-        EXPECT_FALSE(d.GetDlgItem(2505)->IsWindowEnabled());
+        // Every content is offered; the parts only once they are chosen; one
+        // file cannot be skipped.
+        for (int id = 2502; id <= 2505; ++id)
+            EXPECT_TRUE(d.GetDlgItem(id)->IsWindowEnabled()) << id;
+        EXPECT_FALSE(d.GetDlgItem(IDC_LOAD_PART_FIRST)->IsWindowEnabled());
         EXPECT_FALSE(d.GetDlgItem(IDC_LOAD_SKIP)->IsWindowEnabled());
         EXPECT_FALSE(d.GetDlgItem(IDC_LOAD_FOLLOWING)->IsWindowEnabled());
         win::TestDriver::Click(d, 2504);
@@ -532,6 +532,100 @@ TEST(PlotLoadDialog, SettingsLoadedWithoutTouchingTheDiagrams) {
     EXPECT_EQ(DiagramRecords(*plot.w), before);
     EXPECT_STREQ(plot.w->title, "Messreihe März");
     EXPECT_EQ(plot.w->paperHeight, 180);
+}
+
+// Diagram parts: the curves of the file's diagram go into curve 1 of the target,
+// overwriting it when the user says so, inserted before it otherwise.
+TEST(PlotLoadDialog, CurvesLoadedIntoATargetCurve) {
+    win::TestDriver driver;
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("kurven.dgm").toStdString();
+    Plot source;
+    Diagram* two = NumberedDiagram(5, "Quelle");
+    two->AddCurveFromArrays(Values({0, 1}), Values({8, 9}), nullptr, 1, true, false);
+    source.w->AddDiagram(two, 1, nullptr, -1);
+    WritePlotFile(*source.w, path, false);
+
+    struct Case {
+        int answer;
+        std::vector<double> firstValues; // Y[0] of each curve of the target afterwards
+    };
+    for (const Case& c : {Case{win::IDYES, {5, 8}}, Case{win::IDNO, {5, 8, 1, 2}}}) {
+        Plot plot;
+        Diagram* target = NumberedDiagram(1, "Ziel");
+        target->AddCurveFromArrays(Values({0, 1}), Values({2, 3}), nullptr, 1, true, false);
+        plot.w->AddDiagram(target, 1, nullptr, -1);
+        driver.OnNextModal([](win::Window& w) {
+            auto& d = dynamic_cast<PlotLoadDialog&>(w);
+            win::TestDriver::Click(d, 2505);
+            // Only the curves: no axes, no layout.
+            d.CheckDlgButton(IDC_LOAD_PART_FIRST, win::BST_UNCHECKED);
+            d.CheckDlgButton(IDC_LOAD_PART_FIRST + 1, win::BST_UNCHECKED);
+            d.CheckDlgButton(IDC_LOAD_PART_FIRST + 2, win::BST_UNCHECKED);
+            if (d.IsDlgButtonChecked(IDC_LOAD_PART_FIRST + 3) != win::BST_CHECKED)
+                win::TestDriver::Click(d, IDC_LOAD_PART_FIRST + 3);
+            EXPECT_FALSE(d.ChildWithId(IDC_LOAD_PART_FIRST + 4)->IsWindowEnabled());
+            EXPECT_TRUE(d.Curves()->IsWindowEnabled());
+            EXPECT_EQ(d.Curves()->GetCurValue(), 1);
+            win::TestDriver::Click(d, win::IDOK);
+        });
+        driver.OnNextModal([](win::Window& d) {
+            win::TestDriver::Click(d, IDC_SEL_ALL);
+            win::TestDriver::Click(d, win::IDOK);
+        });
+        driver.AnswerNextBox(c.answer);
+        EXPECT_EQ(plot.w->LoadPlotElements(path.c_str(), 0), 1);
+        const Diagram* d = plot.w->page.DiagramAt(0);
+        ASSERT_EQ(plot.w->page.Count(), 1);
+        std::vector<double> firsts;
+        for (int32_t i = 0; i < d->curveCount; ++i)
+            firsts.push_back(d->CurveAt(i)->DataArray(1)->Value1D(0));
+        EXPECT_EQ(firsts, c.firstValues) << c.answer;
+        // The change can be undone.
+        EXPECT_GE(plot.w->undoList.Count(), 1);
+    }
+}
+
+// Diagram parts into a new diagram: with axes and layout the file's diagram is
+// taken whole; the curve template alone goes into a new diagram of its type.
+TEST(PlotLoadDialog, PartsIntoANewDiagram) {
+    win::TestDriver driver;
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("teile.dgm").toStdString();
+    Plot source;
+    Diagram* d = NumberedDiagram(5, "Quelle");
+    d->SetCurveTemplate(Curve::ConstructEmpty(kDiagram2D));
+    source.w->AddDiagram(d, 1, nullptr, -1);
+    WritePlotFile(*source.w, path, false);
+
+    Plot plot;
+    plot.w->AddDiagram(NumberedDiagram(1, "Ziel"), 1, nullptr, -1);
+    auto choose = [&](std::vector<int> parts) {
+        driver.OnNextModal([parts](win::Window& w) {
+            auto& dlg = dynamic_cast<PlotLoadDialog&>(w);
+            win::TestDriver::Click(dlg, 2505);
+            for (int i = 0; i < 6; ++i)
+                dlg.CheckDlgButton(IDC_LOAD_PART_FIRST + i, win::BST_UNCHECKED);
+            for (int part : parts)
+                win::TestDriver::Click(dlg, IDC_LOAD_PART_FIRST + part);
+            ASSERT_TRUE(dlg.Diagrams()->SelectValue(0) >= 0);
+            win::TestDriver::Click(dlg, win::IDOK);
+        });
+        return plot.w->LoadPlotElements(path.c_str(), 0);
+    };
+    EXPECT_EQ(choose({0, 1, 3}), 1);
+    ASSERT_EQ(plot.w->page.Count(), 2);
+    EXPECT_STREQ(plot.w->page.DiagramAt(1)->title, "Quelle");
+    EXPECT_EQ(plot.w->page.DiagramAt(1)->curveCount, 1);
+    EXPECT_EQ(plot.w->page.CurrentIndex(), 1);
+
+    EXPECT_EQ(choose({2}), 1);
+    ASSERT_EQ(plot.w->page.Count(), 3);
+    const Diagram* made = plot.w->page.DiagramAt(2);
+    EXPECT_EQ(made->curveCount, 0);
+    EXPECT_NE(made->curveTemplate, nullptr);
+    EXPECT_STREQ(made->title, "");
+    EXPECT_TRUE(driver.Boxes().empty());
 }
 
 // Several files: "&Übergehen" skips one file and lets the next follow, Cancel
