@@ -519,7 +519,8 @@ int32_t PlotWindow::LoadDiagramParts(xdfile& file, FileDialogData& selector,
         into = page.DiagramAt(target);
         replaceAxes = true;
     } else {
-        SnapshotCurrent();
+        // The target need not be the current diagram.
+        undoList.PushSnapshot(page.EntryAt(target));
     }
     read->MoveContents(*into, (mask & (kMoveSettings | kMoveTemplate)) |
                                   (replaceAxes && (mask & kMoveAxes) ? uint32_t(kMoveAxes) : 0u));

@@ -555,6 +555,9 @@ TEST(PlotLoadDialog, CurvesLoadedIntoATargetCurve) {
         Diagram* target = NumberedDiagram(1, "Ziel");
         target->AddCurveFromArrays(Values({0, 1}), Values({2, 3}), nullptr, 1, true, false);
         plot.w->AddDiagram(target, 1, nullptr, -1);
+        // Another diagram is current; the target is chosen in the dialog.
+        plot.w->AddDiagram(NumberedDiagram(9, "andere"), 1, nullptr, -1);
+        plot.w->SelectDiagram(1, -1);
         driver.OnNextModal([](win::Window& w) {
             auto& d = dynamic_cast<PlotLoadDialog&>(w);
             win::TestDriver::Click(d, 2505);
@@ -576,13 +579,17 @@ TEST(PlotLoadDialog, CurvesLoadedIntoATargetCurve) {
         driver.AnswerNextBox(c.answer);
         EXPECT_EQ(plot.w->LoadPlotElements(path.c_str(), 0), 1);
         const Diagram* d = plot.w->page.DiagramAt(0);
-        ASSERT_EQ(plot.w->page.Count(), 1);
+        ASSERT_EQ(plot.w->page.Count(), 2);
         std::vector<double> firsts;
         for (int32_t i = 0; i < d->curveCount; ++i)
             firsts.push_back(d->CurveAt(i)->DataArray(1)->Value1D(0));
         EXPECT_EQ(firsts, c.firstValues) << c.answer;
-        // The change can be undone.
-        EXPECT_GE(plot.w->undoList.Count(), 1);
+        // The target is current now, and its change can be undone.
+        EXPECT_EQ(plot.w->page.CurrentIndex(), 0);
+        plot.w->Send(win::WM_COMMAND, CM_PLOT_UNDO, 0);
+        d = plot.w->page.DiagramAt(0);
+        ASSERT_EQ(d->curveCount, 2);
+        EXPECT_EQ(d->CurveAt(1)->DataArray(1)->Value1D(0), 2.0);
     }
 }
 
