@@ -5,6 +5,7 @@
 #include "core/arrays/arry.h"
 #include "core/datasets/dset_classify.h"
 #include "core/strings/new_str.h"
+#include "core/strings/text_helpers.h"
 #include "datafiles/clip_formats.h"
 #include "datafiles/xdf_clipboard.h"
 #include "platform/base/clipboard.h"
@@ -18,6 +19,7 @@
 #include "plotwin/plot_window.h"
 #include "uikit/dialogs/message_boxes.h"
 
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -461,10 +463,65 @@ const char* PasteIntoDiagram(win::HWND window, Diagram* diagram, DiagElement* ma
     return error;
 }
 
+std::string PastedPlotTitle(const char* previous, const char* pasted) {
+    // "Plot " and at least one digit, then the number's digits: the end of the
+    // number, 0 when the title has none.
+    const auto numberEnd = [](const char* t) -> size_t {
+        if (std::strncmp(t, "Plot ", 5) != 0 || !std::isdigit(uint8_t(t[5]))) return 0;
+        size_t i = 5;
+        while (std::isdigit(uint8_t(t[i])))
+            ++i;
+        return i;
+    };
+    const size_t end = numberEnd(pasted);
+    if (!end) return pasted;
+    const std::string rest = pasted + end;
+    if (std::strncmp(previous, "Plot ", 5) == 0) {
+        size_t i = 5;
+        while (std::isdigit(uint8_t(previous[i])))
+            ++i;
+        return std::string(previous, i) + rest;
+    }
+    size_t i = 0;
+    while (i < rest.size() && rest[i] == ':')
+        ++i;
+    while (i < rest.size() && rest[i] == ' ')
+        ++i;
+    return rest.substr(i);
+}
+
+namespace {
+
+// The plot of the clipboard replaces the window's plot (after the save question);
+// its numbered title takes the window's own number. Null, "" when the question
+// was refused, or the error text.
+const char* PastePlot(PlotWindow& window) {
+    XtdClipbdFile clip(window.GetHandle(), kClipPlot);
+    const char* error = clip.OpenError();
+    const std::string previous = window.title;
+    if (!error) error = window.InsertPlot(clip, 0, true);
+    clip.Release();
+    if (error) return error;
+    const std::string merged = PastedPlotTitle(previous.c_str(), window.title);
+    StrCopyN(window.title, merged.c_str(), sizeof window.title);
+    window.UpdateCaption(nullptr);
+    return nullptr;
+}
+
+} // namespace
+
 bool PasteIntoPlot(PlotWindow& window, DiagElement* marked, bool report) {
     const win::HWND handle = window.GetHandle();
     const char* error = nullptr;
-    if (FindClipboardFormat() == kClipDiagram) {
+    const int32_t format = FindClipboardFormat();
+    if (format == kClipPlot) {
+        error = PastePlot(window);
+        if (!error) {
+            if (marked) *marked = DiagElement{};
+            return true;
+        }
+        if (!*error) return false;
+    } else if (format == kClipDiagram) {
         XtdClipbdFile clip(handle, kClipDiagram);
         error = clip.OpenError();
         auto diagram = std::make_unique<Diagram>();

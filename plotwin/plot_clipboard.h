@@ -56,10 +56,17 @@ bool CanPasteIntoDiagram(const Diagram* diagram, const DiagElement* marked);
 // missing-format texts are filled in).
 const char* PasteIntoDiagram(win::HWND window, Diagram* diagram, DiagElement* marked);
 
-// The paste of a plot window: a diagram of the clipboard becomes a new diagram on
-// the page (made current), anything else goes into the current diagram. With
+// The paste of a plot window: a plot of the clipboard replaces the window's plot, a
+// diagram becomes a new diagram on the page (made current), anything else goes
+// into the current diagram. With
 // report set a failure shows an error box. True when the plot changed.
 bool PasteIntoPlot(PlotWindow& window, DiagElement* marked, bool report);
+
+// The title of a pasted plot: a title "Plot <number>..." keeps the rest after its
+// number behind the previous title's "Plot <number>" part, or, when the previous
+// title is not numbered so, the rest alone without the colons and blanks that
+// follow the number. Other titles stay as they are.
+std::string PastedPlotTitle(const char* previous, const char* pasted);
 
 // The coordinates of data point i (j the second index of matrix data, -1 none):
 // `shown` the text for a menu ("[i]: x=.., y=.."), `copied` the values separated

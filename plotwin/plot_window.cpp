@@ -8,6 +8,7 @@
 #include "plotwin/plot_print.h"
 
 #include "core/strings/text_helpers.h"
+#include "datafiles/dialogs/file_info_dialog.h"
 #include "platform/qt/dc.h"
 #include "platform/qt/menu.h"
 #include "plot/draw/rich_text.h"
@@ -125,7 +126,15 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommandRange<&PlotWindow::CmCurvesToDataSets>(CM_CURVE_MOVETOSET, CM_CURVE_EXPORTTOSET),
     win::OnCommandRange<&PlotWindow::CmCurveFromCurve>(CM_CURVE_FROMCURVE, CM_CURVE_FROMCURVEALL),
     win::OnCommand<&PlotWindow::CmCurveDataFromFile>(CM_CURVE_FROMFILE),
-    win::OnMessage<&PlotWindow::EvCurveEditor>(WM_CURVEEDITOR));
+    win::OnMessage<&PlotWindow::EvCurveEditor>(WM_CURVEEDITOR),
+    win::OnCommand<&PlotWindow::CmNewPlot>(CM_NEW_PLOT),
+    win::OnCommand<&PlotWindow::CmLoadPlot>(CM_LOAD_PLOT),
+    win::OnCommand<&PlotWindow::CmSavePlot>(CM_SAVE_PLOT),
+    win::OnCommand<&PlotWindow::CmLoadElements>(CM_LOAD_ELEMENTS),
+    win::OnCommand<&PlotWindow::CmExportObject>(CM_EXPORT_OBJECT),
+    win::OnCommand<&PlotWindow::EditDescription>(CM_PLOT_DESCRIPTION),
+    win::OnCommand<&PlotWindow::CmFileInfo>(CM_PLOT_FILE_INFO),
+    win::OnMessage<&PlotWindow::LoadFileObject>(WM_FILEINFO_REQUEST));
 
 PlotWindow::PlotWindow(win::Window* parent, const char* titleText, int32_t count,
                        Diagram* const* diagrams)
@@ -522,6 +531,7 @@ bool PlotWindow::CanClose() {
     }
     for (int32_t i = 0; i < page.Count(); ++i)
         if (!CurveEditorsMayClose(i, nullptr)) return false;
+    if (!QuerySave(kCloseQuestion)) return false;
     WriteSettings();
     return true;
 }

@@ -7,16 +7,22 @@
 #include "plot/model/draw_status.h"
 #include "plot/model/plot_page.h"
 #include "plotwin/diag_window.h"
+#include "plotwin/plot_files.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 class ColorPicker;
 class Curve;
 class Diagram;
-struct ElementDialogRequest;
+class FileDialogData;
 class IndexList;
+class xdfile;
 struct ClientRequest;
+struct ElementDialogRequest;
+struct PlotWindowValues;
 
 // Commands of the plot window that this class handles itself.
 inline constexpr uint32_t CM_PLOT_UNDO = 6830;
@@ -38,6 +44,14 @@ inline constexpr uint32_t CM_STANDARD_PALETTE = 6922;
 inline constexpr uint32_t CM_CAPTURE_RANGE = 6678;
 inline constexpr uint32_t CM_HIT_TOLERANCE = 6679;
 inline constexpr uint32_t CM_DELETE_MARKED = 6674;
+// Plot file commands.
+inline constexpr uint32_t CM_NEW_PLOT = 6811;
+inline constexpr uint32_t CM_LOAD_PLOT = 6812;
+inline constexpr uint32_t CM_SAVE_PLOT = 6813;
+inline constexpr uint32_t CM_LOAD_ELEMENTS = 6814;
+inline constexpr uint32_t CM_EXPORT_OBJECT = 6823;
+inline constexpr uint32_t CM_PLOT_DESCRIPTION = 6921;
+inline constexpr uint32_t CM_PLOT_FILE_INFO = 6845;
 // The message that asks every window to write its settings.
 inline constexpr uint32_t WM_SAVESETTINGS = 0x400 + 182;
 
@@ -194,6 +208,45 @@ public:
     win::LRESULT EvCurveEditor(win::WPARAM code, win::LPARAM record);
     ColorPicker* borderColorPicker = nullptr;
 
+    // Plot files (plot_files.cpp). Loads ask first whether unsaved changes are
+    // saved; a plot that cannot be read completely leaves the page as it was.
+    // QuerySave: true when the caller may go on (after saving on Yes).
+    bool QuerySave(const char* question);
+    // Plot number -1 asks when the file holds several plots, -2 takes the last.
+    bool LoadPlotFile(const char* name, int32_t plotNumber);
+    bool ReadPlotFile(xdfile& file, FileDialogData& selector, bool settingsOnly,
+                      int32_t plotNumber);
+    // Null, the error text, or "" when the save question was refused.
+    const char* InsertPlot(xdfile& file, int32_t record, bool insert);
+    const char* RestorePlot(int32_t record, xdfile& file, bool referencesOnly);
+    const char* WritePlot(xdfile& file);
+    // Through a temporary file: a failed save leaves an existing file as it was.
+    bool SavePlot();
+    void CmNewPlot();
+    void CmLoadPlot() { LoadPlotFile(nullptr, -1); }
+    void CmSavePlot() { SavePlot(); }
+    void CmExportObject();
+    void EditDescription();
+    void CmLoadElements();
+    // The number of elements loaded, 0 for none.
+    int32_t LoadPlotElements(const char* name, int32_t targetIndex);
+    int32_t LoadElementsFromFile(int32_t handle, const char* name, PlotLoadChoices& choices,
+                                 int32_t kind);
+    // Files dropped at a client point go, one after the other, into the diagram
+    // there (a new one when there is none); cancelling the dialog stops the rest.
+    // The number of files loaded.
+    int32_t DropFiles(const std::vector<std::string>& names, win::POINT at);
+    // The file-information dialog, whose chosen objects come back as
+    // WM_FILEINFO_REQUEST: a diagram is added, a plot replaces the plot, a curve
+    // goes into the current diagram (a new one on an empty page), a template
+    // becomes its template; a whole file loads its diagrams.
+    void CmFileInfo();
+    win::LRESULT LoadFileObject(win::WPARAM flag, win::LPARAM request);
+    // The values of the plot record and back.
+    void GetPlotValues(PlotWindowValues& out) const;
+    void SetPlotValues(const PlotWindowValues& values);
+    PlotLoadChoices loadChoices;
+
     PlotPage page;
     DiagramUndo undoList;
     int32_t draftMode = 0; // 0 off, 1 all but the current as placeholders, -1 all
@@ -218,6 +271,30 @@ protected:
     win::LRESULT EvSaveSettings(win::WPARAM, win::LPARAM);
 
 private:
+    // The page replaced by the entries of `fresh` (emptied); undo starts anew.
+    void TakePage(PlotPage& fresh);
+    void BindToFile(const char* name);
+    // Plot record n (with all its diagrams, or only the settings) made the
+    // window's; the error text, and nothing changed, when it cannot be read.
+    const char* TakePlot(xdfile& file, int32_t record, bool referencesOnly);
+    const char* TakePlotSettings(xdfile& file, int32_t record);
+    // Entry `index` of the container (any type) into the plot; "" when the user
+    // refused, else null or the error text.
+    const char* LoadObject(xdfile& file, int32_t index, const char* name);
+    const char* LoadCurveObject(xdfile& file, int32_t ordinal, bool asTemplate);
+    const char* LoadDataObject(xdfile& file, int32_t ordinal, uint16_t type);
+    const char* LoadAxisObject(xdfile& file, int32_t ordinal);
+    // A curve into the current diagram (a template replaces its template); an
+    // empty page gets a diagram for it first.
+    const char* PlaceCurve(std::unique_ptr<Curve> curve, bool asTemplate);
+    int32_t LoadDiagramsFrom(xdfile& file, FileDialogData& selector, int32_t target);
+    // Axes, layout, curve template and curves of one diagram of the file into the
+    // target diagram of the choices (a new one for 0).
+    int32_t LoadDiagramParts(xdfile& file, FileDialogData& selector,
+                             const PlotLoadChoices& choices);
+    // The curves the user picks of the read diagram, inserted at the target curve
+    // (1-based; 0 appends), overwriting the curves there when the user says so.
+    void MoveReadCurves(Diagram& read, Diagram& into, int32_t targetCurve);
     // The file name in its corner and the printable area's outline.
     void DrawPageTexts(bool screen);
     // Reports the worst drawing problem once while it persists.

@@ -665,17 +665,14 @@ const char* WritePlotPage(xdfile& file, const PlotRecord& record, const int32_t*
     return nullptr;
 }
 
-const char* ReadPlotPage(xdfile& file, int32_t n, PlotRecord& record, int32_t* colors,
-                         PlotPage& page) {
-    PlotRecord read;
-    int32_t readColors[kPlotPaletteSize] = {};
-    if (const char* error = ReadPlotRecord(file, n, read, readColors)) return error;
+const char* ReadDiagramPage(xdfile& file, int32_t first, int32_t count, PlotPage& page,
+                            bool referencesOnly) {
     PlotPage fresh;
-    for (int32_t k = 0; k < read.diagramCount; ++k) {
+    for (int32_t k = 0; k < count; ++k) {
         auto diagram = std::make_unique<Diagram>();
         char name[kXdfDescriptionSize] = {};
         if (const char* error =
-                ReadDiagram(file, read.firstDiagram + k, *diagram, kReadAll, name, false))
+                ReadDiagram(file, first + k, *diagram, kReadAll, name, referencesOnly))
             return error;
         auto* entry = new PlotPageEntry(diagram.release(), 1);
         StrCopyN(entry->name, name, sizeof entry->name);
@@ -683,6 +680,17 @@ const char* ReadPlotPage(xdfile& file, int32_t n, PlotRecord& record, int32_t* c
     }
     // The old page's entries go with `fresh`.
     page.SwapWith(fresh);
+    return nullptr;
+}
+
+const char* ReadPlotPage(xdfile& file, int32_t n, PlotRecord& record, int32_t* colors,
+                         PlotPage& page, bool referencesOnly) {
+    PlotRecord read;
+    int32_t readColors[kPlotPaletteSize] = {};
+    if (const char* error = ReadPlotRecord(file, n, read, readColors)) return error;
+    if (const char* error =
+            ReadDiagramPage(file, read.firstDiagram, read.diagramCount, page, referencesOnly))
+        return error;
     record = read;
     if (colors) std::memcpy(colors, readColors, sizeof readColors);
     return nullptr;

@@ -186,11 +186,17 @@ const char* ReadPlotRecord(xdfile& file, int32_t n, PlotRecord& record, int32_t*
 // page entry.
 const char* WritePlotPage(xdfile& file, const PlotRecord& record, const int32_t* colors,
                           const PlotPage& page);
+// Reads `count` diagram records from ordinal `first` on, with everything, into new
+// page entries (undo flag 1, named by their descriptions). The page is replaced
+// only when every diagram was read: on an error it keeps what it held.
+// referencesOnly as for ReadDiagram.
+const char* ReadDiagramPage(xdfile& file, int32_t first, int32_t count, PlotPage& page,
+                            bool referencesOnly = false);
 // Reads the n-th plot record and all its diagrams into new page entries (undo
 // flag 1, named by their descriptions). The page is replaced only when every
 // diagram was read: on an error it keeps what it held.
 const char* ReadPlotPage(xdfile& file, int32_t n, PlotRecord& record, int32_t* colors,
-                         PlotPage& page);
+                         PlotPage& page, bool referencesOnly = false);
 
 // The settings part of a diagram read from an older layout (its stored
 // recordVersion) brought to the current one; versions 6 and 9 on stay as they are.

@@ -305,6 +305,11 @@ PlotWindow* PlotCreation::CreatePlot(int32_t target[2], win::Window* messageWind
         }
     }
     if (scaleError) ErrorBox(messageWindow, scaleError);
+    if (load && plot) {
+        // The plot file comes into the target plot once the creation is over.
+        plot->SetFocus();
+        plot->Post(win::WM_COMMAND, CM_LOAD_PLOT, 0);
+    }
     return plot;
 }
 

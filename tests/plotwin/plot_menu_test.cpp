@@ -5,6 +5,7 @@
 
 #include "notice_frame.h"
 
+#include "platform/qt/file_dialog.h"
 #include "platform/qt/menu.h"
 #include "platform/testing/test_driver.h"
 
@@ -76,6 +77,11 @@ TEST(PlotMenu, KeysReachTheirCommands) {
         {Qt::Key_E, Qt::ControlModifier, 6881},
         {Qt::Key_Escape, Qt::ControlModifier, 11701},
     };
+    // Ctrl+O opens the load dialog, which the user cancels.
+    win::TestDriver driver;
+    win::SetFileDialogHook([](const win::FileDialogRequest&) {
+        return std::optional<win::FileDialogResult>(win::FileDialogResult{});
+    });
     NoticeFrame frame;
     frame.Create();
     auto* plot = new RecordingPlot(&frame, "Plot");
@@ -90,6 +96,7 @@ TEST(PlotMenu, KeysReachTheirCommands) {
     }
     // Ctrl+E, pressed once above, ran its handler: draft mode is on.
     EXPECT_EQ(plot->draftMode, 1);
+    win::SetFileDialogHook({});
 }
 
 } // namespace

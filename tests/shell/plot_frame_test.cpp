@@ -4,6 +4,7 @@
 // after a diagram was deleted.
 #include "shell/plotframe/plot_frame.h"
 
+#include "platform/qt/file_dialog.h"
 #include "platform/testing/test_driver.h"
 #include "plot/draw/curve_painter2d.h"
 #include "plot/model/axis.h"
@@ -23,6 +24,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -142,6 +144,26 @@ TEST_F(PlotFrameTest, MissingTargetPlotMakesANewOne) {
     // An empty selection into a target plot does nothing.
     PlotCreation none(client);
     EXPECT_EQ(none.CreatePlot(into, client, &client->Palette(), false), nullptr);
+}
+
+// A creation that loads a file makes an empty plot and opens its load dialog.
+TEST_F(PlotFrameTest, LoadingCreationAsksForThePlotFile) {
+    win::TestDriver driver;
+    std::vector<win::FileDialogRequest> asked;
+    win::SetFileDialogHook([&](const win::FileDialogRequest& request) {
+        asked.push_back(request);
+        return std::optional<win::FileDialogResult>(win::FileDialogResult{});
+    });
+    PlotCreation creation(client);
+    int32_t target[2] = {0, 0};
+    PlotWindow* plot = creation.CreatePlot(target, client, &client->Palette(), true);
+    ASSERT_TRUE(plot);
+    EXPECT_EQ(plot->page.Count(), 0);
+    QApplication::processEvents();
+    win::SetFileDialogHook({});
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].title, "Plot-Datei laden (*.dgm)");
+    EXPECT_FALSE(asked[0].save);
 }
 
 TEST_F(PlotFrameTest, DeletedDiagramOffersUndoInTheMenu) {
