@@ -147,25 +147,6 @@ PlotWindow* TargetPlotWindow(win::Window* window, int32_t target[2]) {
     return nullptr;
 }
 
-std::string PastedPlotTitle(const std::string& previous, const std::string& pasted) {
-    const std::string prefix = "Plot ";
-    // The end of the digits after the prefix (the prefix's end when none follow).
-    auto numberEnd = [&](const std::string& title) {
-        size_t end = prefix.size();
-        while (end < title.size() && title[end] >= '0' && title[end] <= '9')
-            ++end;
-        return end;
-    };
-    if (pasted.compare(0, prefix.size(), prefix) != 0 || numberEnd(pasted) == prefix.size())
-        return pasted;
-    std::string rest = pasted.substr(numberEnd(pasted));
-    if (previous.compare(0, prefix.size(), prefix) == 0)
-        return previous.substr(0, numberEnd(previous)) + rest;
-    rest.erase(0, std::min(rest.find_first_not_of(':'), rest.size()));
-    rest.erase(0, std::min(rest.find_first_not_of(' '), rest.size()));
-    return rest;
-}
-
 void SetElementDialogHandler(ElementDialogHandler handler) {
     g_elementDialogs = handler;
 }

@@ -81,11 +81,5 @@ void FindTargetPlotWindow(win::Window* window, int32_t target[2]);
 // erzeugt!" with the id 0.
 PlotWindow* TargetPlotWindow(win::Window* window, int32_t target[2]);
 
-// The title of a plot window into which a plot was pasted: a pasted title
-// "Plot <n>..." keeps the window's own "Plot <m>" with the text after n, or,
-// when the window's title did not start with "Plot ", becomes that text without
-// the colons and then the blanks after the number; other titles stay.
-std::string PastedPlotTitle(const std::string& previous, const std::string& pasted);
-
 // The classification bits of data that can be drawn as a curve.
 inline constexpr int32_t kUsableDataBits = 0x700;

@@ -44,7 +44,7 @@ constexpr int32_t kStyledDiagram = -11111;
 constexpr int32_t kPlotNameSize = 80;
 constexpr int32_t kDiagramTextSize = 256;
 
-constexpr const char* kNoPlotFiles = "Plot-Dateien können in dieser Version nicht geladen werden!";
+constexpr const char* kNoTemplates = "Diagrammvorlagen sind in dieser Version nicht verfügbar!";
 
 enum PlotCode : int32_t {
     kPcCreate = 17,
@@ -85,13 +85,8 @@ enum : int32_t {
     kAxisFormat = 0x10,
 };
 
-// Plot files are read by the plot window's file code; until that is part of the
-// program, the request is answered with a clear refusal.
 bool LoadPlotFileInto(PlotWindow& plot, const char* name, int32_t plotIndex) {
-    (void)name;
-    (void)plotIndex;
-    ErrorBox(&plot, kNoPlotFiles);
-    return false;
+    return plot.LoadPlotFile(name, plotIndex);
 }
 
 PlotWindow* PlotOfWindowId(Velquo& client, int32_t id) {
@@ -168,8 +163,8 @@ constexpr int32_t kListedColourNumber[4] = {3, 0, 1, 2};
 
 bool AddDiagramRequest(PlotWindow& plot, ClientRequest& r) {
     if (r.IntC() != kStyledDiagram) {
-        // Diagram templates come from plot files.
-        ErrorBox(&plot, kNoPlotFiles);
+        // Choosing a diagram template needs the diagram style dialogs.
+        ErrorBox(&plot, kNoTemplates);
         return false;
     }
     // Without a type the user would choose the style in a dialog that this
@@ -465,13 +460,11 @@ win::LRESULT ExecutePlotRequest(Velquo& client, ClientRequest& r) {
             return kRequestDone;
         }
         if (mode != 0 && mode != 2) return kRequestDone;
-        if (mode == 0) {
-            // Without the plot files nothing would be loaded: no empty window is made.
-            ErrorBox(&client, kNoPlotFiles);
-            return kRequestDone;
-        }
         int32_t id = 0;
-        if (NewPlotFrame(&client, nullptr, nullptr, &id, nullptr)) r.Value = id;
+        PlotWindow* made = NewPlotFrame(&client, nullptr, nullptr, &id, nullptr);
+        if (!made) return kRequestDone;
+        r.Value = id;
+        if (mode == 0) LoadPlotFileInto(*made, r.PtrB<const char>(), -2);
         return kRequestDone;
     }
 

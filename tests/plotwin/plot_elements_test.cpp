@@ -2,6 +2,7 @@
 // the settings dialog an element opens (Enter, double click, the menu), copy,
 // cut and delete of the marked element, ranges dragged with Shift and Ctrl,
 // data sets dropped on the page, and the client's data-set notices.
+#include "plotwin/plot_clipboard.h"
 #include "plotwin/plot_elements.h"
 
 #include "mouse_setup.h"

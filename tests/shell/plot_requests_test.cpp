@@ -6,6 +6,7 @@
 #include "cmdlang/plot_requests.h"
 #include "core/arrays/arry.h"
 #include "core/strings/new_str.h"
+#include "datafiles/xdf_container.h"
 #include "platform/base/clipboard.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
@@ -15,6 +16,8 @@
 #include "shell/client/client_request.h"
 #include "shell/plotframe/plot_frame.h"
 #include "shell/shell_messages.h"
+
+#include <QTemporaryDir>
 
 #include <cstring>
 #include <functional>
@@ -401,27 +404,49 @@ TEST_F(PlotRequestTest, CreationAndLookup) {
     Send(make);
     EXPECT_EQ(make.Value, kFirstPlotId + 1);
     EXPECT_NE(FindPlotWindow(client, 2), nullptr);
-    // A plot file cannot be loaded yet: a clear error and no empty window.
-    ClientRequest load = Plot(0, 17, reinterpret_cast<intptr_t>("bild.dgm"), 0);
+    // Mode 0 makes a plot and loads the file into it; 1017 loads into a plot.
+    const int32_t diagrams = AddDiagram();
+    AddArrays({0, 0});
+    QTemporaryDir dir;
+    const std::string file = dir.filePath("bild.dgm").toStdString();
+    {
+        XtdDataFile out;
+        ASSERT_EQ(out.CreateFile(file.c_str(), 0, "", true), nullptr);
+        ASSERT_EQ(plot->WritePlot(out), nullptr);
+        ASSERT_EQ(out.Close(true), nullptr);
+    }
+    ClientRequest load = Plot(0, 17, reinterpret_cast<intptr_t>(file.c_str()), 0);
     Send(load);
-    EXPECT_EQ(load.Value, 0);
-    EXPECT_EQ(client->DocumentWindows().size(), windows + 1);
-    ASSERT_FALSE(driver.Boxes().empty());
-    EXPECT_NE(driver.Boxes().back().text.find("Plot-Dateien"), std::string::npos);
-    // Loading into a plot and diagram templates need plot files as well.
-    driver.ClearBoxes();
-    ClientRequest open = Plot(kFirstPlotId, 1017, reinterpret_cast<intptr_t>("bild.dgm"), 1);
+    EXPECT_EQ(load.Value, kFirstPlotId + 2);
+    PlotWindow* loaded = FindPlotWindow(client, 3);
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_EQ(loaded->page.Count(), diagrams);
+    for (int32_t i = 0; i < diagrams; ++i)
+        EXPECT_EQ(loaded->page.DiagramAt(i)->curveCount, plot->page.DiagramAt(i)->curveCount);
+    PlotWindow* second = FindPlotWindow(client, 2);
+    ASSERT_NE(second, nullptr);
+    ClientRequest open = Plot(kFirstPlotId + 1, 1017, reinterpret_cast<intptr_t>(file.c_str()), 0);
     Send(open);
-    EXPECT_EQ(open.Value, 0);
+    EXPECT_EQ(open.Value, 1);
+    EXPECT_EQ(second->page.Count(), diagrams);
+    // Unsaved changes would first be offered for saving.
+    plot->modified = 0;
+    ClientRequest missing =
+        Plot(kFirstPlotId, 1017, reinterpret_cast<intptr_t>("/nicht/da.dgm"), 0);
+    Send(missing);
+    EXPECT_EQ(missing.Value, 0);
+    EXPECT_EQ(plot->page.Count(), diagrams) << "a failed load leaves the plot as it was";
+    // Diagram templates need the diagram style dialogs.
+    driver.ClearBoxes();
     ClientRequest fromTemplate =
         Plot(kFirstPlotId, 1061, reinterpret_cast<intptr_t>("vorlage.dgm"), 0);
     Send(fromTemplate);
     EXPECT_EQ(fromTemplate.Value, 0);
-    EXPECT_EQ(plot->page.Count(), 1);
-    EXPECT_EQ(driver.Boxes().size(), 2u);
+    EXPECT_EQ(plot->page.Count(), diagrams);
+    EXPECT_EQ(driver.Boxes().size(), 1u);
     // Without a type the style would be chosen in a dialog: nothing is added.
     EXPECT_EQ(AddDiagram(0), 0);
-    EXPECT_EQ(plot->page.Count(), 1);
+    EXPECT_EQ(plot->page.Count(), diagrams);
     // A code that plots do not know is refused.
     std::vector<int32_t> unknown = {0, 1};
     ClientRequest refused = Plot(kFirstPlotId, 1062, reinterpret_cast<intptr_t>(unknown.data()), 0);
