@@ -2,6 +2,7 @@
 // metafile, the caption, the settings and undo and redo of diagram changes.
 #include "plotwin/plot_window.h"
 
+#include "plotwin/plot_diagrams.h"
 #include "plotwin/plotwin_resources.h"
 
 #include "core/strings/text_helpers.h"
@@ -94,7 +95,21 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnMessage<&PlotWindow::EvContextMenu>(win::WM_CONTEXTMENU),
     win::OnMessage<&PlotWindow::EvSaveSettings>(WM_SAVESETTINGS),
     win::OnCommand<&PlotWindow::CmPaste>(CM_PLOT_PASTE),
-    win::OnCommandEnable<&PlotWindow::CePaste>(CM_PLOT_PASTE));
+    win::OnCommandEnable<&PlotWindow::CePaste>(CM_PLOT_PASTE),
+    // Diagram management.
+    win::OnCommand<&PlotWindow::CmSaveDiagrams>(CM_SAVE_DIAGRAMS),
+    win::OnCommand<&PlotWindow::CmChooseDiagram>(CM_CHOOSE_DIAGRAM),
+    win::OnCommand<&PlotWindow::CmNewDiagram>(CM_NEW_DIAGRAM),
+    win::OnCommand<&PlotWindow::CmDeleteDiagrams>(CM_DELETE_DIAGRAMS),
+    win::OnCommand<&PlotWindow::CmOrderDiagrams>(CM_ORDER_DIAGRAMS),
+    win::OnCommand<&PlotWindow::CmArrangeDiagrams>(CM_ARRANGE_DIAGRAMS),
+    win::OnCommand<&PlotWindow::CmComment>(CM_DIAGRAM_COMMENT),
+    win::OnCommand<&PlotWindow::CmSaveDefaults>(CM_SAVE_DEFAULTS),
+    win::OnCommand<&PlotWindow::CmFitAllAxes>(CM_FIT_ALL_AXES),
+    win::OnCommand<&PlotWindow::CmSwapXY>(CM_SWAP_XY),
+    win::OnCommandRange<&PlotWindow::CmAxisStyle>(CM_AXIS_STYLE_FIRST, CM_AXIS_STYLE_LAST),
+    win::OnCommand<&PlotWindow::CmSelectedToParent>(CM_SELECTED_TO_PARENT),
+    win::OnMessage<&PlotWindow::QuickSelect>(WM_QUICKSELECT));
 
 PlotWindow::PlotWindow(win::Window* parent, const char* titleText, int32_t count,
                        Diagram* const* diagrams)
