@@ -307,9 +307,8 @@ bool DiagSort::Apply(HDragList*) {
 void PlotWindow::CmOrderDiagrams() {
     if (page.Count() < 2) return;
     DiagSort sort(this);
-    DragListDialog dialog(this, &sort,
-                          "Reihenfolge, in der die Diagramme übereinander liegen, ordnen:", 0,
-                          nullptr);
+    DragListDialog dialog(
+        this, &sort, "Reihenfolge, in der die Diagramme übereinander liegen, ordnen:", 0, nullptr);
     if (dialog.RunModal() == win::IDOK) sort.Apply(nullptr);
 }
 
@@ -327,9 +326,8 @@ int32_t PlotWindow::ChooseDiagram(const char* prompt, const char* caption) {
 
 void PlotWindow::CmChooseDiagram() {
     const std::string caption = MakeCaption("Diagrammauswahl : ", true);
-    const int32_t chosen =
-        ChooseDiagram("Bearbeite Diagramm:\n(Schnellauswahl mit Alt-1,2,.. Alt +, Alt -)",
-                      caption.c_str());
+    const int32_t chosen = ChooseDiagram(
+        "Bearbeite Diagramm:\n(Schnellauswahl mit Alt-1,2,.. Alt +, Alt -)", caption.c_str());
     if (chosen >= 0) SelectDiagram(chosen, 0);
 }
 
@@ -501,7 +499,8 @@ int32_t PlotWindow::ListDiagramNames(IdxSel& list, int32_t first) {
     int32_t added = 0;
     for (int32_t i = 0; i < page.Count(); ++i) {
         std::string item = "Diagramm " + std::to_string(i + 1);
-        if (const char* text = DiagramText(*page.DiagramAt(i))) item += std::string(" (") + text + ")";
+        if (const char* text = DiagramText(*page.DiagramAt(i)))
+            item += std::string(" (") + text + ")";
         if (item.size() > 99) item.resize(99);
         if (list.AddItem(item.c_str(), first + i)) ++added;
     }
@@ -511,7 +510,8 @@ int32_t PlotWindow::ListDiagramNames(IdxSel& list, int32_t first) {
 void PlotWindow::CmSelectedToParent() {
     page.selected = page.CurrentIndex();
     if (Parent())
-        Parent()->Send(win::WM_COMMAND, win::MAKEWPARAM(CM_DOCUMENT_SELECTION, CM_SELECTED_TO_PARENT),
+        Parent()->Send(win::WM_COMMAND,
+                       win::MAKEWPARAM(CM_DOCUMENT_SELECTION, CM_SELECTED_TO_PARENT),
                        win::HandleToLParam(GetHandle()));
 }
 
