@@ -54,6 +54,8 @@ Decoration MeasureDecoration(Diagram& d) {
     DblRect outer, inner;
     d.PlotRect(outer);
     d.FrameRect(inner);
+    // A diagram laid out but never drawn has no plot rectangle yet.
+    if (outer.x1 <= outer.x0 || outer.y1 <= outer.y0) outer = inner;
     out.left = inner.x0 - outer.x0;
     out.bottom = inner.y0 - outer.y0;
     out.width = (outer.x1 - inner.x1) + out.left;
@@ -588,6 +590,56 @@ void PlotWindow::CmAxisStyle(win::UINT id) {
         }
     d->layoutDirty = 1;
     OnDiagramChanged(nullptr);
+}
+
+// Axis chooser ------------------------------------------------------------------
+
+AxisIList::AxisIList(win::Window* parent, int id, const Diagram& diagram, int32_t initial)
+    : IdxListBox(parent, id, -3 * std::max(diagram.axisGroups.Count(), 1), initial),
+      diagram_(diagram) {}
+
+int AxisIList::AddEntry(int value) {
+    if (!diagram_.axisGroups.IsValidGroup(value / kAxisKinds)) return -1;
+    const Axis* axis = diagram_.AxisById(value);
+    if (!axis) return 0;
+    char name[sizeof axis->axisName + 1] = {};
+    std::memcpy(name, axis->axisName, sizeof axis->axisName);
+    std::string item = name;
+    if (axis->title[0]) {
+        char title[sizeof axis->title + 1] = {};
+        std::memcpy(title, axis->title, sizeof axis->title);
+        item += std::string(":  ") + title;
+    }
+    InsertString(item.c_str(), -1);
+    return 1;
+}
+
+IdxListBox* AxisListGenerator::Create(win::Window* dialog, int id) {
+    return new AxisIList(dialog, id, diagram, initial);
+}
+
+Axis* PlotWindow::ChooseAxis(int32_t* id, const char* prompt, const char* caption) {
+    const Diagram* d = Current();
+    if (!d || d->axisGroups.Count() < 1) return nullptr;
+    int32_t wanted = id ? *id : -1;
+    if (wanted < 0) {
+        const DiagElement* marked = MarkedObject();
+        wanted = marked && marked->type == kElemAxis ? marked->index : 0;
+    }
+    std::string title;
+    if (caption) {
+        title = caption;
+    } else {
+        title = "Achsenauswahl";
+        if (page.Count() > 1) title += " aus Diagramm " + std::to_string(page.CurrentIndex() + 1);
+    }
+    IndexList result;
+    AxisListGenerator axes(*d, wanted);
+    ListSelDialog dialog(this, &result, &axes, title.c_str(), prompt, 0, kSelSingle);
+    if (dialog.RunModal() != win::IDOK || result.Count() < 1) return nullptr;
+    Axis* chosen = d->AxisById(result.At(0));
+    if (chosen && id) *id = result.At(0);
+    return chosen;
 }
 
 // Defaults ----------------------------------------------------------------------

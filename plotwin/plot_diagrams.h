@@ -4,6 +4,8 @@
 #pragma once
 
 #include "uikit/controls/drag_list.h"
+#include "uikit/controls/idx_sel.h"
+#include "uikit/dialogs/selection_dialogs.h"
 
 #include <cstdint>
 
@@ -82,3 +84,25 @@ using DiagramStyleDialog = Diagram* (*)(win::Window* parent, int32_t type);
 void InstallDiagramStyleServices(DiagramStyleBuilder builder, DiagramStyleDialog dialog);
 Diagram* CreateDiagramFromStyleHook(int32_t type, int32_t form, ProfileKey* section);
 Diagram* RunDiagramStyleDialogHook(PlotWindow* window, int32_t type);
+
+// The axis chooser's list: for each axis id of the diagram its name, with
+// ":  title" when the axis has a title; ids without an axis are left out, and
+// the list ends at the first id whose group does not exist.
+class AxisIList : public IdxListBox {
+public:
+    AxisIList(win::Window* parent, int id, const Diagram& diagram, int32_t initial);
+    int AddEntry(int value) override;
+
+private:
+    const Diagram& diagram_;
+};
+
+class AxisListGenerator : public ListGenerator {
+public:
+    AxisListGenerator(const Diagram& diagram, int32_t initial)
+        : diagram(diagram), initial(initial) {}
+    IdxListBox* Create(win::Window* dialog, int id) override;
+
+    const Diagram& diagram;
+    int32_t initial;
+};

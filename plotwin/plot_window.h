@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+class Axis;
 class Diagram;
 class IdxSel;
 class IndexList;
@@ -162,6 +163,9 @@ public:
     void CmSwapXY();
     void CmAxisStyle(win::UINT id);
     void CmSaveDefaults();
+    // One axis of the current diagram chosen by the user; *id (negative: the
+    // marked axis, else 0) preselects and receives the choice. Null when cancelled.
+    Axis* ChooseAxis(int32_t* id, const char* prompt, const char* caption);
 
     PlotPage page;
     DiagramUndo undoList;

@@ -10,6 +10,7 @@
 #include "datafiles/dialogs/save_query_dialogs.h"
 #include "datafiles/xdf_container.h"
 #include "platform/qt/app.h"
+#include "platform/qt/dc.h"
 #include "platform/qt/dialog.h"
 #include "platform/qt/file_dialog.h"
 #include "platform/testing/test_driver.h"
@@ -233,6 +234,39 @@ TEST(PlotDiagramsArrange, DialogArrangesAndTheChangeCanBeUndone) {
     p.w->CmUndo();
     EXPECT_DOUBLE_EQ(p.w->Current()->originX, before);
     CurrentArrangeValues() = ArrangeValues{};
+}
+
+// Draws the page once, so that every diagram knows its plot rectangle.
+void DrawOnce(PlotWindow& w) {
+    QImage img(900, 636, QImage::Format_RGB32);
+    win::BitmapDC dc(img);
+    const win::RECT r{0, 0, 900, 636};
+    w.DrawPage(dc, true, r, r);
+}
+
+TEST(PlotDiagramsArrange, EqualDataAreasFromAMissingReferenceTakeTheFirstDiagram) {
+    auto arranged = [](int32_t reference, bool bigTitle) {
+        Plot p(3);
+        if (bigTitle) p.At(1)->relFontSize *= 3; // a wider decoration on diagram 2
+        DrawOnce(*p.w);
+        EXPECT_TRUE(p.w->ArrangeInGrid(1, 5, 5, reference, kArrangeResize | kArrangeEqualData));
+        std::vector<double> out;
+        for (int i = 0; i < 3; ++i)
+            out.insert(out.end(), {p.At(i)->originX, p.At(i)->relWidth, p.At(i)->relHeight});
+        return out;
+    };
+    const std::vector<double> fromFirst = arranged(0, true);
+    EXPECT_EQ(arranged(99, true), fromFirst);
+    // All three data areas are equal, and they fit their cells beside the
+    // decoration.
+    EXPECT_DOUBLE_EQ(fromFirst[1], fromFirst[4]);
+    EXPECT_DOUBLE_EQ(fromFirst[2], fromFirst[8]);
+    const double cell = (297.0 - 10 - 10) / 3 / 297;
+    EXPECT_GT(fromFirst[1], 0.5 * cell);
+    EXPECT_LT(fromFirst[1], cell);
+    EXPECT_GT(fromFirst[3], fromFirst[0] + cell);
+    // Based on the diagram with the larger decoration the data areas shrink.
+    EXPECT_LT(arranged(1, true)[1], fromFirst[1]);
 }
 
 // --- Order, choice and quick selection ----------------------------------------------
@@ -566,6 +600,34 @@ TEST(PlotDiagramsAxes, TicksAtAllAxesLinkAnUndividedAxisToItsPartner) {
     EXPECT_EQ(second->scaleType, d->AxisAt(kAxisX, 0)->scaleType);
     EXPECT_EQ(second->link, 1); // 1 + the id of the group-0 X axis
     EXPECT_EQ(second->tickFlags & 0x33, 0x01);
+}
+
+TEST(PlotDiagramsAxes, AxisChooserListsTheAxesOfTheCurrentDiagram) {
+    Plot p(2);
+    p.w->SelectDiagram(1, -1);
+    Diagram* d = p.w->Current();
+    AxisDesc desc;
+    desc.Init(kAxisX, 1);
+    ASSERT_NE(d->AddAxisFromDesc(desc), nullptr);
+    std::snprintf(d->AxisAt(kAxisY, 0)->title, sizeof d->AxisAt(kAxisY, 0)->title, "%s",
+                  "Spannung");
+    auto name = [&](int kind, int group) { return std::string(d->AxisAt(kind, group)->axisName); };
+    TestDriver driver;
+    driver.OnNextModal([&](Window& w) {
+        EXPECT_EQ(w.GetWindowText(), "Achsenauswahl aus Diagramm 2");
+        // Y of group 1 and the Z ids have no axis; the list ends after group 1.
+        EXPECT_EQ(Texts(w, IDC_SEL_LIST),
+                  (std::vector<std::string>{name(0, 0), name(1, 0) + ":  Spannung", name(0, 1)}));
+        EXPECT_EQ(ListOf(w, IDC_SEL_LIST)->currentRow(), 1);
+        ClickRow(w, IDC_SEL_LIST, 2);
+        TestDriver::Click(w, win::IDOK);
+    });
+    int32_t id = 1;
+    EXPECT_EQ(p.w->ChooseAxis(&id, "Achse:", nullptr), d->AxisAt(kAxisX, 1));
+    EXPECT_EQ(id, 3);
+    driver.OnNextModal([](Window& w) { TestDriver::Click(w, win::IDCANCEL); });
+    EXPECT_EQ(p.w->ChooseAxis(&id, "Achse:", "Eigene"), nullptr);
+    EXPECT_EQ(id, 3);
 }
 
 // --- Defaults ---------------------------------------------------------------------
