@@ -367,6 +367,12 @@ TEST(PlotDiagramsNew, NewDiagramsAreScaledAddedAndMadeCurrent) {
     EXPECT_EQ(p.w->page.CurrentIndex(), 2);
     EXPECT_EQ(p.w->Current()->diagramType, kDiagram2D);
     EXPECT_EQ(p.w->AddNewDiagram(nullptr), nullptr);
+    TestDriver driver;
+    p.w->SelectDiagram(2, -1);
+    p.w->paintCurrentOnly = 1;
+    DrawOnce(*p.w);
+    for (const auto& b : driver.Boxes())
+        ADD_FAILURE() << b.caption << " " << b.text;
 }
 
 TEST(PlotDiagramsDelete, TwoAndFourGoFromTheHighestDown) {

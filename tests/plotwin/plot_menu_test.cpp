@@ -76,6 +76,9 @@ TEST(PlotMenu, KeysReachTheirCommands) {
         {Qt::Key_E, Qt::ControlModifier, 6881},
         {Qt::Key_Escape, Qt::ControlModifier, 11701},
     };
+    // Commands that cannot act (paste with nothing suitable on the clipboard)
+    // report it in a box, which the driver answers.
+    win::TestDriver driver;
     NoticeFrame frame;
     frame.Create();
     auto* plot = new RecordingPlot(&frame, "Plot");
