@@ -28,6 +28,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -657,26 +658,32 @@ std::unique_ptr<ProfileKey> WritableSection(PlotWindow& window, ProfileKey* key)
 }
 
 bool WritePlotSection(PlotWindow& w, ProfileKey& key) {
-    bool ok = key.WriteInt("PaperColorVal", w.backgroundColor);
+    const win::LOGFONTA& f = w.baseFont;
+    const std::pair<const char*, int32_t> values[] = {
+        {"PaperColorVal", w.backgroundColor},
+        {"DecimalChar", w.decimalChar},
+        {"MultiplChar", w.multiplChar},
+        {"FNamePrnPos", w.fNamePrnPos},
+        {"fWidth", f.lfWidth},
+        {"fEscapement", f.lfEscapement},
+        {"fOrientation", f.lfOrientation},
+        {"fWeight", f.lfWeight},
+        {"fItalic", f.lfItalic},
+        {"fUnderline", f.lfUnderline},
+        {"fStrikeOut", f.lfStrikeOut},
+        {"fCharSet", f.lfCharSet},
+        {"fOutPrecision", f.lfOutPrecision},
+        {"fClipPrecision", f.lfClipPrecision},
+        {"fQuality", f.lfQuality},
+        {"fPitchAndFamily", f.lfPitchAndFamily},
+    };
+    bool ok = true;
+    for (const auto& [name, value] : values)
+        ok = key.WriteInt(name, value) && ok;
     ok = key.WriteDouble("PaperWidth", w.paperWidth) && ok;
     ok = key.WriteDouble("PaperHeight", w.paperHeight) && ok;
-    ok = key.WriteInt("DecimalChar", w.decimalChar) && ok;
-    ok = key.WriteInt("MultiplChar", w.multiplChar) && ok;
-    ok = key.WriteInt("FNamePrnPos", w.fNamePrnPos) && ok;
-    const win::LOGFONTA& f = w.baseFont;
+    // The base font's height in points (it is kept in tenths of a point).
     ok = key.WriteDouble("FontHeight", f.lfHeight / 10.0) && ok;
-    ok = key.WriteInt("fWidth", f.lfWidth) && ok;
-    ok = key.WriteInt("fEscapement", f.lfEscapement) && ok;
-    ok = key.WriteInt("fOrientation", f.lfOrientation) && ok;
-    ok = key.WriteInt("fWeight", f.lfWeight) && ok;
-    ok = key.WriteInt("fItalic", f.lfItalic) && ok;
-    ok = key.WriteInt("fUnderline", f.lfUnderline) && ok;
-    ok = key.WriteInt("fStrikeOut", f.lfStrikeOut) && ok;
-    ok = key.WriteInt("fCharSet", f.lfCharSet) && ok;
-    ok = key.WriteInt("fOutPrecision", f.lfOutPrecision) && ok;
-    ok = key.WriteInt("fClipPrecision", f.lfClipPrecision) && ok;
-    ok = key.WriteInt("fQuality", f.lfQuality) && ok;
-    ok = key.WriteInt("fPitchAndFamily", f.lfPitchAndFamily) && ok;
     char face[sizeof f.lfFaceName + 1] = {};
     std::memcpy(face, f.lfFaceName, sizeof f.lfFaceName);
     ok = key.WriteString("fFaceName", face) && ok;

@@ -638,7 +638,22 @@ TEST(PlotDiagramsAxes, AxisChooserListsTheAxesOfTheCurrentDiagram) {
 
 // --- Defaults ---------------------------------------------------------------------
 
+// Empties a settings section, so that the defaults a test writes reach no other
+// test's plot window.
+struct ClearedSections {
+    ClearedSections() { Clear(); }
+    ~ClearedSections() { Clear(); }
+    static void Clear() {
+        for (const char* name : {"Plot", "Diag2D"}) {
+            ProfileKey key(kProfileRoot, name, true);
+            for (const std::string& value : key.ValueNames())
+                key.DeleteValue(value);
+        }
+    }
+};
+
 TEST(PlotDiagramsDefaults, AllSettingsGoIntoThePlotAndDiagramSections) {
+    ClearedSections cleared;
     Plot p(1);
     p.w->paperWidth = 250;
     p.w->Current()->SetOrigin(0.15, 0.25);
@@ -662,6 +677,7 @@ TEST(PlotDiagramsDefaults, AllSettingsGoIntoThePlotAndDiagramSections) {
 }
 
 TEST(PlotDiagramsDefaults, AReadOnlySettingsFileIsReportedAndLeftAlone) {
+    ClearedSections cleared;
     Plot p(0); // without diagrams only the plot settings are saved, without asking
     ProfileKey plot(kProfileRoot, "Plot", true);
     ASSERT_TRUE(plot.WriteInt("FNamePrnPos", 3));
