@@ -4,6 +4,7 @@
 
 #include "plotwin/plot_elements.h"
 #include "plotwin/plot_curves.h"
+#include "plotwin/plot_diagrams.h"
 #include "plotwin/plotwin_resources.h"
 #include "plotwin/plot_print.h"
 
@@ -134,7 +135,21 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommand<&PlotWindow::CmExportObject>(CM_EXPORT_OBJECT),
     win::OnCommand<&PlotWindow::EditDescription>(CM_PLOT_DESCRIPTION),
     win::OnCommand<&PlotWindow::CmFileInfo>(CM_PLOT_FILE_INFO),
-    win::OnMessage<&PlotWindow::LoadFileObject>(WM_FILEINFO_REQUEST));
+    win::OnMessage<&PlotWindow::LoadFileObject>(WM_FILEINFO_REQUEST),
+    // Diagram management.
+    win::OnCommand<&PlotWindow::CmSaveDiagrams>(CM_SAVE_DIAGRAMS),
+    win::OnCommand<&PlotWindow::CmChooseDiagram>(CM_CHOOSE_DIAGRAM),
+    win::OnCommand<&PlotWindow::CmNewDiagram>(CM_NEW_DIAGRAM),
+    win::OnCommand<&PlotWindow::CmDeleteDiagrams>(CM_DELETE_DIAGRAMS),
+    win::OnCommand<&PlotWindow::CmOrderDiagrams>(CM_ORDER_DIAGRAMS),
+    win::OnCommand<&PlotWindow::CmArrangeDiagrams>(CM_ARRANGE_DIAGRAMS),
+    win::OnCommand<&PlotWindow::CmComment>(CM_DIAGRAM_COMMENT),
+    win::OnCommand<&PlotWindow::CmSaveDefaults>(CM_SAVE_DEFAULTS),
+    win::OnCommand<&PlotWindow::CmFitAllAxes>(CM_FIT_ALL_AXES),
+    win::OnCommand<&PlotWindow::CmSwapXY>(CM_SWAP_XY),
+    win::OnCommandRange<&PlotWindow::CmAxisStyle>(CM_AXIS_STYLE_FIRST, CM_AXIS_STYLE_LAST),
+    win::OnCommand<&PlotWindow::CmSelectedToParent>(CM_SELECTED_TO_PARENT),
+    win::OnMessage<&PlotWindow::QuickSelect>(WM_QUICKSELECT));
 
 PlotWindow::PlotWindow(win::Window* parent, const char* titleText, int32_t count,
                        Diagram* const* diagrams)

@@ -14,10 +14,12 @@
 #include <string>
 #include <vector>
 
+class Axis;
 class ColorPicker;
 class Curve;
 class Diagram;
 class FileDialogData;
+class IdxSel;
 class IndexList;
 class xdfile;
 struct ClientRequest;
@@ -246,6 +248,45 @@ public:
     void GetPlotValues(PlotWindowValues& out) const;
     void SetPlotValues(const PlotWindowValues& values);
     PlotLoadChoices loadChoices;
+
+    // Diagram management (plot_diagrams.cpp). Arranges the diagrams in a grid of
+    // `count` rows (or columns); margin and spacing in mm, flags kArrange*; false
+    // for an empty page.
+    bool ArrangeInGrid(int32_t count, double margin, double spacing, int32_t reference,
+                       uint32_t flags);
+    void CmArrangeDiagrams();
+    void CmOrderDiagrams();
+    void CmChooseDiagram();
+    // The index the user chose from the list of diagrams, -1 when cancelled.
+    int32_t ChooseDiagram(const char* prompt, const char* caption);
+    // Key 0 .. 8 the diagram of that index, 9 the last, 10 the previous, above
+    // the next one.
+    win::LRESULT QuickSelect(win::WPARAM key, win::LPARAM);
+    void CmNewDiagram();
+    Diagram* NewDiagram(int32_t type, int32_t style);
+    // Scales and adds a made diagram; null (the diagram deleted, the error shown)
+    // when that fails.
+    Diagram* AddNewDiagram(Diagram* diagram);
+    void CmDeleteDiagrams();
+    void CmComment();
+    // 1 Ok, 0 "&Alle ok" (with several), -1 cancelled, -2 no such diagram; *out
+    // receives the entry's name.
+    int32_t EditComment(int32_t index, const char** out, bool several);
+    void CmSaveDiagrams();
+    void SaveDiagrams(const IndexList& indices, bool asTemplate);
+    // Diagram records of a container onto the page; the first error, or null.
+    const char* ReadDiagrams(xdfile& file, int32_t first, int32_t count, bool referencesOnly);
+    const char* LoadSelectedDiagrams(xdfile& file, const IndexList& ordinals);
+    // "Diagramm %d (title)" entries with values first, first + 1, ...
+    int32_t ListDiagramNames(IdxSel& list, int32_t first);
+    void CmSelectedToParent();
+    void CmFitAllAxes();
+    void CmSwapXY();
+    void CmAxisStyle(win::UINT id);
+    void CmSaveDefaults();
+    // One axis of the current diagram chosen by the user; *id (negative: the
+    // marked axis, else 0) preselects and receives the choice. Null when cancelled.
+    Axis* ChooseAxis(int32_t* id, const char* prompt, const char* caption);
 
     PlotPage page;
     DiagramUndo undoList;

@@ -38,6 +38,7 @@ FileStat StatFile(std::string_view programPath) {
     result.isDirectory = S_ISDIR(st.st_mode);
     result.size = static_cast<int64_t>(st.st_size);
     result.modifiedSeconds = static_cast<int64_t>(st.st_mtime);
+    result.readOnly = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
     return result;
 }
 

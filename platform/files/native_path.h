@@ -26,6 +26,7 @@ struct FileStat {
     bool isDirectory = false;
     int64_t size = 0;
     int64_t modifiedSeconds = 0; // seconds since 1970-01-01 UTC
+    bool readOnly = false;       // no write permission for anyone: the read-only attribute
 };
 
 // stat(2) on a program path; `exists` is false when the path cannot be stat'ed.

@@ -77,7 +77,9 @@ TEST(PlotMenu, KeysReachTheirCommands) {
         {Qt::Key_E, Qt::ControlModifier, 6881},
         {Qt::Key_Escape, Qt::ControlModifier, 11701},
     };
-    // Ctrl+O opens the load dialog, which the user cancels.
+    // Ctrl+O opens the load dialog, which the user cancels; commands that cannot
+    // act (paste with nothing suitable on the clipboard) report it in a box,
+    // which the driver answers.
     win::TestDriver driver;
     win::SetFileDialogHook([](const win::FileDialogRequest&) {
         return std::optional<win::FileDialogResult>(win::FileDialogResult{});
