@@ -14,12 +14,14 @@
 #include "datafiles/dialogs/file_dialog_data.h"
 #include "datafiles/xdf_clipboard.h"
 #include "plot/model/curve.h"
+#include "plotwin/plot_window.h"
 #include "platform/base/win_constants.h"
 #include "shell/app/app_services.h"
 #include "shell/client/dset_files.h"
 #include "shell/client/velquo.h"
 #include "shell/plotframe/plot_frame.h"
 #include "shell/shell_messages.h"
+#include "uikit/controls/idx_sel.h"
 
 #include <algorithm>
 #include <cstring>
@@ -101,6 +103,10 @@ LRESULT Velquo::EvClientRequest(WPARAM kind, LPARAM record) {
         if (!r) return 0;
         r->Value = FillWindowList(r->PtrA<IdxSel>(), r->IntB(), r->IntC());
         return kRequestDone;
+    case kCrFillDiagramList:
+        if (!r) return 0;
+        r->Value = FillDiagramList(r->PtrA<IdxSel>(), r->Number);
+        return kRequestDone;
     case kCrNewPlot: {
         if (!r) return 0;
         int32_t id = 0;
@@ -177,6 +183,19 @@ LRESULT Velquo::ObjectRequest(ClientRequest& r) {
     default:
         return 0;
     }
+}
+
+int32_t Velquo::FillDiagramList(IdxSel* list, int32_t plotId) {
+    if (!list) return 0;
+    auto* frame = plotId > 0 ? dynamic_cast<PlotFrame*>(FindPlotWindow(plotId)) : nullptr;
+    PlotWindow* plot = frame ? frame->Plot() : nullptr;
+    if (!plot) {
+        list->SelectValue(0);
+        return 0;
+    }
+    const int32_t added = plot->ListDiagramNames(*list, 1);
+    list->SelectValue(plot->page.CurrentIndex() + 1);
+    return added;
 }
 
 void Velquo::SelectorRequest(ClientRequest& r) {

@@ -207,6 +207,9 @@ public:
     // id 0: the current plot, or the only plot window.
     DMDIChild* FindPlotWindow(int32_t id);
     int32_t FillWindowList(IdxSel* list, int32_t mask, int32_t excludedId);
+    // The diagrams of the plot window with the id into the list, the current one
+    // selected (value index + 1); no such plot: value 0 selected, 0 returned.
+    int32_t FillDiagramList(IdxSel* list, int32_t plotId);
     void PropagateDataSet(int32_t mode, int32_t n);
     void RefreshDataSetViews(int32_t n) { PropagateDataSet(0, n); }
     void BroadcastSettingsWrite();

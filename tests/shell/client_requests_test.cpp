@@ -11,6 +11,10 @@
 #include "core/strings/new_str.h"
 #include "datafiles/dialogs/file_dialog_data.h"
 #include "plot/model/curve.h"
+#include "plot/model/diagram.h"
+#include "plotwin/diag_prn_win.h"
+#include "plotwin/plot_window.h"
+#include "uikit/controls/idx_sel.h"
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_request.h"
 #include "shell/shell_messages.h"
@@ -498,6 +502,25 @@ TEST_F(RequestTest, PlotWindowsAreMadeAndFound) {
     EXPECT_EQ(Request(kCrFindPlot, find), shell::kRequestDone);
     EXPECT_NE(find.ArgA, 0);
     EXPECT_EQ(find.ArgB, make.ArgA) << "the frame's plot window";
+
+    // Kind 6 lists the plot's diagrams and selects the current one.
+    auto* plot = reinterpret_cast<PlotWindow*>(make.ArgA);
+    plot->AddDiagram(NewDefaultDiagram(kDiagram2D), 0, nullptr, -1);
+    plot->AddDiagram(NewDefaultDiagram(kDiagram2D), 0, nullptr, -1);
+    plot->SelectDiagram(1, -1);
+    IdxSel list(-4, 0);
+    ClientRequest diagrams;
+    diagrams.Number = int32_t(make.ArgB);
+    diagrams.ArgA = reinterpret_cast<intptr_t>(&list);
+    EXPECT_EQ(Request(kCrFillDiagramList, diagrams), shell::kRequestDone);
+    EXPECT_EQ(diagrams.Value, 2);
+    EXPECT_EQ(list.GetSelValue(), 2);
+    IdxSel empty(-4, 0);
+    ClientRequest missing;
+    missing.Number = 20000;
+    missing.ArgA = reinterpret_cast<intptr_t>(&empty);
+    EXPECT_EQ(Request(kCrFillDiagramList, missing), shell::kRequestDone);
+    EXPECT_EQ(missing.Value, 0);
 }
 
 TEST_F(RequestTest, UnknownKindsAndTheGridProbe) {
