@@ -114,7 +114,6 @@ LRESULT Velquo::EvClientRequest(WPARAM kind, LPARAM record) {
         if (!r || !g_commandText) return 0;
         g_commandText(*this, *r);
         return kRequestDone;
-    }
     case kCrSetChanged:
         if (record == -1) {
             chain_.SetAllFlags(kSetModified, true);
@@ -350,6 +349,11 @@ bool Velquo::DataSetCodeRequest(ClientRequest& r) {
         r.Value =
             Files().ReqImportSpreadsheet(n, r.PtrB<const char>(), r.PtrC<SheetRangeOptions>());
         return true;
+    case 1021: {
+        const int32_t* values = r.PtrC<const int32_t>();
+        r.Value = Files().ReqImportImage(n, r.PtrB<const char>(), values ? values[0] : 0);
+        return true;
+    }
     case 1022:
     case 1023:
         r.Value = Files().ReqSaveDataSet(n, r.PtrB<const char>(), r.IntC(), code == 1023) ? 1 : 0;
@@ -371,6 +375,11 @@ bool Velquo::DataSetCodeRequest(ClientRequest& r) {
             Files().ReqExportText(n, texts[0], values[0], values[1], values[2], format) ? 1 : 0;
         return true;
     }
+    case 1025: {
+        const int32_t* values = r.PtrC<const int32_t>();
+        r.Value = Files().ReqExportImage(n, r.PtrB<const char>(), values ? values[0] : 0) ? 1 : 0;
+        return true;
+    }
     case 1026: {
         const int32_t* values = r.PtrC<const int32_t>();
         r.Value =
@@ -379,6 +388,12 @@ bool Velquo::DataSetCodeRequest(ClientRequest& r) {
     }
     case 1027:
         r.Value = (set->flags & kSetUnsaved) ? 1 : 0;
+        return true;
+    case 1028:
+        r.Value = Files().CopyDataSetsToClipboard(n) ? 1 : 0;
+        return true;
+    case 1029:
+        r.Value = Files().PasteIntoDataSet(n, 3) ? 1 : 0;
         return true;
     case 1031:
         if (set->Source().empty()) {

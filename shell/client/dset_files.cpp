@@ -369,6 +369,11 @@ int32_t DsetFiles::ImportFile(int32_t mode, ImportTarget& target) {
         case kKindText:
             error = ImportTextData(handle, target, nullptr);
             break;
+        case kKindImageGroup:
+            error = ImportImageFile(target, 8);
+            if (error) errorCopy = error;
+            error = error ? errorCopy.c_str() : nullptr;
+            break;
         default:
             error = kUnknownKind;
             break;
@@ -872,31 +877,6 @@ bool DsetFiles::ReqImportSpreadsheet(int32_t n, const char* name, SheetRangeOpti
     return ok;
 }
 
-int32_t DsetFiles::LoadFromFileInfo(const char* name, int32_t what, int32_t index, bool object) {
-    if (!name || !*name) return 0;
-    if (!object || what != kInfoKindXdf || index < 0)
-        return client_.ImportFileInto(kImportModeAuto, name, -1);
-    xdfile file;
-    std::string error;
-    ImportTarget target;
-    target.Init(name);
-    if (const char* e = file.OpenFile(name, false)) {
-        error = e;
-    } else if (file.GetEntryType(index) != kXdfDataSet) {
-        error = "Objekte dieses Typs können nicht in Datensätze geladen werden!";
-    } else if (const char* e =
-                   ReadXdfDataSet(file, target, file.GetTypeOrdinal(index, kXdfDataSet))) {
-        error = e;
-    }
-    if (target.count > 0) {
-        client_.NotifyDataSetsChanged(false);
-        client_.Chain().SetAllFlags(kSetRenamed, false);
-        AddRecentFile(name);
-    }
-    if (!error.empty()) FileErrorBox(&client_, name, error.c_str(), "Fehler", 0);
-    return target.count;
-}
-
 // --- Saving and export ------------------------------------------------------------
 
 bool DsetFiles::ChooseDataSets(std::vector<int32_t>& list, const char* caption) {
@@ -1366,8 +1346,8 @@ void Velquo::CmImportExcel() {
 }
 
 void Velquo::CmFileInfo() {
-    // Only data-set records are loaded from the dialog; other objects it shows.
-    static const int32_t kLoadable[] = {kXdfDataSet, 0};
+    // The records the client can load one by one; other objects the dialog shows.
+    static const int32_t kLoadable[] = {kXdfArray, kXdfDataSet, kXdfDataSetObject, kXdfProject, 0};
     std::unique_ptr<ProfileKey> key(GetProfileKey(this, "Client", "InfoFName%d"));
     ShowFileInfoDialog(this, key.get(), 1, kLoadable);
 }
@@ -1376,8 +1356,10 @@ win::LRESULT Velquo::EvFileInfoRequest(win::WPARAM word, win::LPARAM record) {
     const auto* request = reinterpret_cast<const FileInfoRequest*>(record);
     // Objects the clipboard code does not copy are not copied by the client either.
     if (!request || (word & kFileInfoCopy)) return 0;
-    return Files().LoadFromFileInfo(request->fileName.c_str(), request->what, request->objectIndex,
-                                    word == kFileInfoObject) > 0
+    // Only XDF objects are loaded one by one; any other request reads the file.
+    const bool object = word == kFileInfoObject && request->what == kInfoKindXdf;
+    return Files().ImportXdfObject(object ? 0 : 1, request->fileName.c_str(),
+                                   request->objectIndex) > 0
                ? 1
                : 0;
 }

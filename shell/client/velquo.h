@@ -242,6 +242,11 @@ public:
     void CmExportText();
     void CmExportExcel();
     void CmExportAsyst();
+    void CmImportBitmap();
+    void CmImportBinary();
+    void CmExportBitmaps();
+    void CmExportPlotObject();
+    void CeExportDataSets(win::CommandEnabler& ce);
     void AddRecentDataFile(const char* name);
     void CmRecentDataFile(win::UINT id);
     void CmRecentDataDir(win::UINT id);

@@ -172,9 +172,9 @@ TEST_F(CommandTest, CommandsReachTheirOperations) {
 }
 
 TEST_F(CommandTest, CommandsOfMissingSubsystemsStayGreyUntilInstalled) {
-    EXPECT_FALSE(Enabled(7165));
     EXPECT_FALSE(Enabled(7181));
-    // Loading and saving data sets are the client's own.
+    // Loading, importing and saving data sets are the client's own.
+    EXPECT_TRUE(Enabled(7165));
     EXPECT_TRUE(Enabled(7161));
     EXPECT_TRUE(Enabled(7163));
     EXPECT_FALSE(Enabled(7494));
