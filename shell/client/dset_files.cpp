@@ -29,6 +29,7 @@
 #include "platform/qt/win_types.h"
 #include "shell/client/dset_commands.h"
 #include "shell/client/velquo.h"
+#include "shell/frame/dec_mdi_frame.h"
 #include "uikit/controls/index_list.h"
 #include "uikit/dialogs/auto_dialogs.h"
 #include "uikit/dialogs/input_dialogs.h"
@@ -1252,6 +1253,27 @@ void DsetFiles::UpdateMenus(win::Menu& menu) {
     recentDirs.UpdateMenu(menu);
 }
 
+namespace {
+
+bool SameItems(const std::vector<win::MenuItem>& a, const std::vector<win::MenuItem>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].id != b[i].id || a[i].text != b[i].text || a[i].flags != b[i].flags ||
+            !SameItems(a[i].items, b[i].items))
+            return false;
+    return true;
+}
+
+} // namespace
+
+void DsetFiles::RefreshFrameMenu() {
+    auto* frame = dynamic_cast<DecMDIFrame*>(client_.Parent());
+    if (!frame) return;
+    win::Menu menu = frame->CurrentMenu();
+    UpdateMenus(menu);
+    if (!SameItems(menu.Items(), frame->CurrentMenu().Items())) frame->ReplaceMenuItems(menu);
+}
+
 // --- The client's commands --------------------------------------------------------
 
 DsetFiles& Velquo::Files() {
@@ -1276,7 +1298,18 @@ void Velquo::LoadDataSetFile() {
     ImportFileInto(kImportModeLoad, nullptr, -1);
 }
 void Velquo::CmImportAuto() {
-    ImportFileInto(kImportModeAuto, nullptr, -1);
+    // Several files may be chosen at once; they fill consecutive data sets, and
+    // the text-format dialog offers to take its format for all of them.
+    FileDialogData& data = Files().importData;
+    data.SetFilterIndex(7);
+    if (!data.Select(kSelectOpenDialog | kSelectMulti, "Datei-Import")) return;
+    std::vector<std::string> names{data.GetName()};
+    for (const std::string& further : data.FurtherNames())
+        names.push_back(further);
+    if (names.size() == 1)
+        ImportFileInto(kImportModeAuto, names[0].c_str(), -1);
+    else
+        Files().ImportFiles(names, -1);
 }
 
 namespace {

@@ -180,6 +180,9 @@ public:
     void AddRecentFile(const char* name);
     // Puts the lists' current runs into the menu.
     void UpdateMenus(win::Menu& menu);
+    // The same in the main window's menu as it opens, so that it shows the lists
+    // as they are now.
+    void RefreshFrameMenu();
 
     // --- ImportHost.
     int32_t DataSetCount() override;

@@ -4,6 +4,7 @@
 #include "dset_test_support.h"
 
 #include "datafiles/clip_formats.h"
+#include "datafiles/dialogs/text_import_dialog.h"
 #include "datafiles/dialogs/file_dialog_data.h"
 #include "datafiles/xdf_clipboard.h"
 #include "datafiles/xdf_container.h"
@@ -11,6 +12,7 @@
 #include "platform/qt/file_dialog.h"
 #include "shell/client/client_request.h"
 #include "shell/client/dset_files.h"
+#include "shell/frame/dec_mdi_frame.h"
 #include "shell/shell_messages.h"
 #include "temp_folder.h"
 #include "uikit/controls/idx_sel.h"
@@ -21,6 +23,9 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QListWidget>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 
 #include <fstream>
@@ -344,6 +349,84 @@ TEST_F(DsetObjectsTest, TheMenusImportAndExportCommandsReachTheirOperations) {
         ce.id = win::UINT(id);
         win::Window::RouteCommandEnable(client, ce);
         EXPECT_FALSE(ce.enabled) << id;
+    }
+}
+
+// The automatic import takes several files from one dialog: the text-format
+// dialog comes once and offers to take its format for all, the target once, and
+// the files fill consecutive sets.
+TEST_F(DsetObjectsTest, SeveralFilesChosenAtOnceImportAsOneSeries) {
+    const std::string a = folder.File("a.txt"), b = folder.File("b.txt");
+    std::ofstream(a) << "1 10\n2 20\n";
+    std::ofstream(b) << "1 30\n2 40\n";
+    bool multi = false;
+    win::SetFileDialogHook([&](const win::FileDialogRequest& request) {
+        multi = request.multiSelect;
+        win::FileDialogResult result;
+        result.accepted = true;
+        result.names = {a, b};
+        return result;
+    });
+    std::vector<std::string> asked;
+    const auto answer = [&](win::Window& w) {
+        asked.push_back(w.GetWindowText());
+        if (D(w).GetDlgItem(IDC_TEXT_OK_FOR_ALL)) {
+            TestDriver::Click(w, IDC_TEXT_OK_FOR_ALL);
+        } else {
+            TestDriver::TypeText(w, IDC_INPUT_EDIT, "2");
+            TestDriver::Click(w, win::IDOK);
+        }
+    };
+    driver.OnNextModal(answer);
+    driver.OnNextModal(answer);
+    client->Send(win::WM_COMMAND, CM_IMPORTAUTO, 0);
+    win::SetFileDialogHook(nullptr);
+    EXPECT_TRUE(multi);
+    EXPECT_EQ(driver.ModalRuns(), 2) << BoxTexts();
+    ASSERT_EQ(client->Count(), 3) << BoxTexts();
+    EXPECT_EQ(Values(client->At(1)->Y), (std::vector<double>{10, 20}));
+    EXPECT_EQ(Values(client->At(2)->Y), (std::vector<double>{30, 40}));
+    EXPECT_EQ(client->At(2)->Source(), b);
+}
+
+// The file menu of the main window shows the data files used last as it opens,
+// also those added since the menu was built.
+TEST_F(DsetObjectsTest, TheOpeningFileMenuShowsTheFilesUsedLast) {
+    client->Files().recentFiles.Clean([](const std::string&) { return true; });
+    const std::string file = folder.File("zuletzt.xdf");
+    {
+        XtdDataFile xdf;
+        ASSERT_EQ(xdf.CreateFile(file.c_str(), 0, nullptr), nullptr);
+        d2DSet set;
+        Store(set.X, {1, 2});
+        Store(set.Y, {3, 4});
+        ASSERT_EQ(xdf.WriteDataSet(set, 0, 0, "z", 0), nullptr);
+        ASSERT_EQ(xdf.Close(true), nullptr);
+    }
+    driver.OnNextModal([](win::Window& w) {
+        TestDriver::Click(w, IDC_SEL_ALL);
+        TestDriver::Click(w, win::IDOK);
+    });
+    ASSERT_EQ(client->ImportFileInto(kImportModeLoad, file.c_str(), 0), 1) << BoxTexts();
+    QMenuBar* bar = frame->MainWindow()->menuBar();
+    ASSERT_FALSE(bar->actions().isEmpty());
+    QMenu* fileMenu = bar->actions().front()->menu();
+    ASSERT_NE(fileMenu, nullptr);
+    const auto entry = [&]() -> QAction* {
+        for (QAction* a : fileMenu->actions())
+            if (a->data().toInt() == DsetFiles::kRecentFileBase) return a;
+        return nullptr;
+    };
+    for (int opening = 0; opening < 2; ++opening) {
+        emit fileMenu->aboutToShow();
+        QAction* first = entry();
+        ASSERT_NE(first, nullptr) << opening;
+        EXPECT_EQ(first->text().toStdString(), "&1  " + file);
+        EXPECT_TRUE(first->isEnabled());
+        int runs = 0;
+        for (QAction* a : fileMenu->actions())
+            runs += a->data().toInt() == DsetFiles::kRecentFileBase;
+        EXPECT_EQ(runs, 1) << "the run is shown once";
     }
 }
 
