@@ -15,6 +15,10 @@
 #include <QImageWriter>
 #include <QSaveFile>
 
+#include <tiffio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -59,6 +63,101 @@ double ColourNumber(QRgb c) {
 // Grey from colour in 8-bit units: 0.299 R + 0.587 G + 0.114 B.
 double WeightedGrey(QRgb c) {
     return 0.299 * qRed(c) + 0.587 * qGreen(c) + 0.114 * qBlue(c);
+}
+
+bool IsTiffFile(const std::string& name) {
+    char head[4] = {};
+    std::FILE* f = std::fopen(win::PathToNative(name).c_str(), "rb");
+    if (!f) return false;
+    const size_t n = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+    return n == 4 && (std::memcmp(head, "II*\0", 4) == 0 || std::memcmp(head, "MM\0*", 4) == 0);
+}
+
+// The first image of a TIFF file through libtiff, as 8-bit RGB.
+const char* ReadTiffFile(const char* name, QImage& image) {
+    // A frame of more pixels than this is refused before anything is allocated.
+    constexpr uint64_t kMaxPixels = uint64_t(1) << 28;
+    TIFF* tif = TIFFOpen(win::PathToNative(name).c_str(), "r");
+    if (!tif) return "Die TIFF-Datei kann nicht geöffnet werden!";
+    uint32_t width = 0, height = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    const uint64_t pixels = uint64_t(width) * height;
+    const char* error = nullptr;
+    if (width == 0 || height == 0 || pixels > kMaxPixels) {
+        error = kNoBitmapText;
+    } else {
+        std::vector<uint32_t> raster;
+        try {
+            raster.resize(pixels);
+        } catch (const std::bad_alloc&) {
+            error = kImageMemoryText;
+        }
+        if (!error &&
+            !TIFFReadRGBAImageOriented(tif, width, height, raster.data(), ORIENTATION_TOPLEFT, 0))
+            error = "Die TIFF-Datei kann nicht gelesen werden!";
+        if (!error) {
+            image = QImage(int(width), int(height), QImage::Format_RGB32);
+            if (image.isNull()) error = kImageMemoryText;
+        }
+        for (uint32_t y = 0; !error && y < height; ++y) {
+            auto* row = reinterpret_cast<QRgb*>(image.scanLine(int(y)));
+            for (uint32_t x = 0; x < width; ++x) {
+                const uint32_t p = raster[size_t(y) * width + x];
+                row[x] = qRgb(int(TIFFGetR(p)), int(TIFFGetG(p)), int(TIFFGetB(p)));
+            }
+        }
+    }
+    TIFFClose(tif);
+    return error;
+}
+
+bool HasTiffExtension(const std::string& name) {
+    const size_t dot = name.find_last_of('.');
+    const size_t slash = name.find_last_of("/\\");
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
+    QString ext = QString::fromStdString(name.substr(dot + 1)).toLower();
+    return ext == "tif" || ext == "tiff";
+}
+
+// The image as an 8-bit RGB TIFF through libtiff, into a temporary file in the
+// target's folder that is renamed over the target when complete.
+bool WriteTiffFile(const QImage& source, const std::string& name) {
+    const QImage image = source.convertToFormat(QImage::Format_RGB888);
+    if (image.isNull()) return false;
+    std::string temp = win::PathToNative(name) + ".XXXXXX";
+    const int fd = mkstemp(temp.data());
+    if (fd < 0) return false;
+    // A new file gets the usual permissions, not the private ones of mkstemp.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    TIFF* tif = TIFFFdOpen(fd, temp.c_str(), "w");
+    if (!tif) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return false;
+    }
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(image.width()));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(image.height()));
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
+    bool ok = true;
+    std::vector<uint8_t> row(size_t(image.width()) * 3);
+    for (int y = 0; ok && y < image.height(); ++y) {
+        std::memcpy(row.data(), image.constScanLine(y), row.size());
+        ok = TIFFWriteScanline(tif, row.data(), uint32_t(y), 0) >= 0;
+    }
+    ok = TIFFFlush(tif) == 1 && ok;
+    TIFFClose(tif); // closes the descriptor as well
+    if (ok) ok = ::rename(temp.c_str(), win::PathToNative(name).c_str()) == 0;
+    if (!ok) ::unlink(temp.c_str());
+    return ok;
 }
 
 } // namespace
@@ -132,6 +231,10 @@ const char* ReadImageFile(const char* name, QImage& image) {
     QImageReader reader(NativeName(name ? name : ""));
     reader.setDecideFormatFromContent(true);
     if (reader.read(&image)) return nullptr;
+    if (IsTiffFile(name ? name : "")) {
+        if (const char* error = ReadTiffFile(name, image)) return error;
+        return nullptr;
+    }
     message = "Die Bilddatei kann nicht gelesen werden: " + win::FromQString(reader.errorString());
     return message.c_str();
 }
@@ -188,6 +291,7 @@ bool ArrayToImage(const Arry& array, QImage& image) {
 }
 
 bool WriteImageFile(const QImage& image, const std::string& name) {
+    if (HasTiffExtension(name)) return WriteTiffFile(image, name);
     QSaveFile file(NativeName(name));
     if (!file.open(QIODevice::WriteOnly)) return false;
     QByteArray format = "BMP";

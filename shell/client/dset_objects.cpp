@@ -324,7 +324,10 @@ int32_t DsetFiles::ImportBitmapFile(int32_t index, int32_t flags) {
     importData.SetDefaultExtension("bmp");
     importData.SetFilterIndex(5);
     importData.StripForeignExtension();
-    if (!AskImportFileName(importData, kImageTitle)) return 0;
+    if (!AskImportFileName(importData, kImageTitle)) {
+        importData.SetOverrideName(nullptr);
+        return 0;
+    }
     const std::string name = importData.GetName();
     target.fileName.Assign(name.c_str());
     const char* error = ImportImageFile(target, flags);
@@ -332,7 +335,7 @@ int32_t DsetFiles::ImportBitmapFile(int32_t index, int32_t flags) {
     client_.NotifyDataSetsChanged(false);
     client_.Chain().SetAllFlags(kSetRenamed, false);
     if (target.count > 0) AddRecentFile(name.c_str());
-    if (!message.empty()) FileErrorBox(&client_, name.c_str(), message.c_str(), "Fehler", 0);
+    if (!message.empty()) importData.ShowError(message.c_str());
     importData.SetOverrideName(nullptr);
     return target.count;
 }
@@ -342,28 +345,7 @@ int32_t DsetFiles::ReqImportImage(int32_t n, const char* name, int32_t mode) {
     if (!set) return 0;
     std::string held;
     PrepareRequestName(*set, name, true, held);
-    const int32_t index = n;
-    ImportTarget target;
-    target.Init(nullptr);
-    target.index = index;
-    if (n != 0) target.options = kImportOverwrite;
-    importData.SetDefaultExtension("bmp");
-    importData.SetFilterIndex(5);
-    importData.StripForeignExtension();
-    if (!AskImportFileName(importData, kImageTitle)) {
-        importData.SetOverrideName(nullptr);
-        return 0;
-    }
-    const std::string file = importData.GetName();
-    target.fileName.Assign(file.c_str());
-    const char* error = ImportImageFile(target, mode);
-    const std::string message = error ? error : "";
-    client_.NotifyDataSetsChanged(false);
-    client_.Chain().SetAllFlags(kSetRenamed, false);
-    if (target.count > 0) AddRecentFile(file.c_str());
-    if (!message.empty()) importData.ShowError(message.c_str());
-    importData.SetOverrideName(nullptr);
-    return target.count;
+    return ImportBitmapFile(n, mode);
 }
 
 bool DsetFiles::ExportDataSetsBitmap(const char* preset, uint32_t dialogFlags,

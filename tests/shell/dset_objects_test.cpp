@@ -212,6 +212,30 @@ TEST_F(DsetObjectsTest, TheScriptsImageExportWritesTheGridAsABitmap) {
         << BoxTexts();
 }
 
+// A TIFF name gets a TIFF file, which the image import reads back to the same
+// colour numbers.
+TEST_F(DsetObjectsTest, ATiffExportReadsBackThroughTheImageImport) {
+    StoreGrid(client->At(1)->Z, 4, 3,
+              [](int32_t i, int32_t j) { return double(i * 70 + j * 256 * 90 + 65536 * (i + j)); });
+    const std::string file = folder.File("gitter.tif");
+    const int32_t overwrite[3] = {1, 0, 0};
+    ASSERT_EQ(Code(1025, 1, reinterpret_cast<intptr_t>(file.c_str()),
+                   reinterpret_cast<intptr_t>(overwrite)),
+              1)
+        << BoxTexts();
+    std::ifstream in(file, std::ios::binary);
+    char head[4] = {};
+    in.read(head, 4);
+    EXPECT_TRUE(std::string(head, 4) == std::string("II*\0", 4) ||
+                std::string(head, 4) == std::string("MM\0*", 4));
+    const int32_t colours[2] = {0, 0};
+    ASSERT_EQ(Code(1021, 0, reinterpret_cast<intptr_t>(file.c_str()),
+                   reinterpret_cast<intptr_t>(colours)),
+              1)
+        << BoxTexts();
+    EXPECT_EQ(Values(client->At(0)->Z), Values(client->At(1)->Z));
+}
+
 // A file that cannot be written gives the message, and the set keeps its source.
 TEST_F(DsetObjectsTest, AnImageThatCannotBeWrittenIsReported) {
     StoreGrid(client->At(1)->Z, 2, 2, [](int32_t, int32_t) { return 1.0; });
