@@ -1380,7 +1380,8 @@ void Velquo::CmImportExcel() {
 
 void Velquo::CmFileInfo() {
     // The records the client can load one by one; other objects the dialog shows.
-    static const int32_t kLoadable[] = {kXdfArray, kXdfDataSet, kXdfDataSetObject, kXdfProject, 0};
+    static const int32_t kLoadable[] = {kXdfArray,   kXdfDataSet,    kXdfDataSetObject,
+                                        kXdfProject, kXdfLayerNames, 0};
     std::unique_ptr<ProfileKey> key(GetProfileKey(this, "Client", "InfoFName%d"));
     ShowFileInfoDialog(this, key.get(), 1, kLoadable);
 }

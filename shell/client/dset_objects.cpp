@@ -267,6 +267,17 @@ int32_t DsetFiles::ImportXdfObject(int32_t form, const char* name, int32_t index
             case kXdfProject:
                 project = true;
                 break;
+            case kXdfLayerNames: {
+                char names[Velquo::kLayerCount][Velquo::kLayerNameSize] = {};
+                e = file.ReadSizedBlock(ordinal, kXdfLayerNames, names, sizeof names, 0);
+                if (e) break;
+                for (int k = 1; k <= Velquo::kLayerCount; ++k) {
+                    names[k - 1][Velquo::kLayerNameSize - 1] = '\0';
+                    client_.SetLayerName(k, names[k - 1]);
+                }
+                client_.UpdateLayerMenu(client_.ActiveChild(), false);
+                break;
+            }
             default:
                 e = kWrongObjectType;
                 break;

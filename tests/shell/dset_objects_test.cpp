@@ -28,6 +28,7 @@
 #include <QMenuBar>
 #include <QTest>
 
+#include <cstring>
 #include <fstream>
 
 using win::TestDriver;
@@ -295,6 +296,9 @@ TEST_F(DsetObjectsTest, SingleRecordsOfAnXdfFileLoadByTheirType) {
         StoreGrid(grid, 2, 3, [](int32_t i, int32_t j) { return double(i + 10 * j); });
         ASSERT_EQ(xdf.WriteArray(grid, 0, 1), nullptr);
         ASSERT_EQ(xdf.WriteText("nur Text", 2), nullptr);
+        char layers[Velquo::kLayerCount][Velquo::kLayerNameSize] = {};
+        std::strcpy(layers[1], "Messungen");
+        ASSERT_EQ(xdf.WriteFixedRecord(kXdfLayerNames, layers, sizeof layers, 3), nullptr);
         ASSERT_EQ(xdf.Close(true), nullptr);
     }
     driver.OnNextModal([](win::Window& w) {
@@ -306,6 +310,11 @@ TEST_F(DsetObjectsTest, SingleRecordsOfAnXdfFileLoadByTheirType) {
     EXPECT_EQ(client->At(2)->Z.DimSize(0), 2);
     EXPECT_EQ(client->At(2)->Z.Array2DElement(1, 2), 21);
     EXPECT_EQ(client->At(2)->Source(), file);
+
+    // The layer names go to the client's layers.
+    EXPECT_EQ(client->Files().ImportXdfObject(0, file.c_str(), 2), 0);
+    EXPECT_STREQ(client->LayerName(2), "Messungen");
+    EXPECT_TRUE(driver.Boxes().empty()) << BoxTexts();
 
     EXPECT_EQ(client->Files().ImportXdfObject(0, file.c_str(), 1), 0);
     EXPECT_EQ(client->Files().ImportXdfObject(0, file.c_str(), 40), 0);
