@@ -741,7 +741,10 @@ int32_t DsetFiles::ReqOpenDataSet(int32_t n, const char* name, int32_t record) {
         keep(ImportAsystFile(handle, target));
         break;
     default:
-        error = kUnknownKind;
+        if (FileKindGroup(info.kind) == kKindImageGroup)
+            keep(ImportImageFile(target, 8));
+        else
+            error = kUnknownKind;
         break;
     }
     ::close(handle);

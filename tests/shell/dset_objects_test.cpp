@@ -283,6 +283,21 @@ TEST_F(DsetObjectsTest, ImageFilesImportAsZWithTheChosenConversion) {
     EXPECT_EQ(caption, "Zielformat für Bild-Import:");
     // The weighted grey of pure green: its factor on the 16-bit word.
     EXPECT_NEAR(client->At(0)->Z.Array2DElement(1, 1), 0.002292879184406859 * 255 * 256, 1e-9);
+
+    // OPEN reads an image into its set the same way; the dialog's first choice
+    // keeps the colour numbers.
+    driver.OnNextModal([&](win::Window& w) {
+        auto* list = static_cast<win::Dialog&>(w).DlgItem<IdxListBox>(IDC_SEL_LIST);
+        ASSERT_NE(list, nullptr);
+        QListWidget* l = list->List();
+        QTest::mouseClick(l->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          l->visualItemRect(l->item(0)).center());
+        TestDriver::Click(w, win::IDOK);
+    });
+    const int32_t before = client->Count();
+    EXPECT_EQ(Code(1017, 1, reinterpret_cast<intptr_t>(file.c_str()), 0), 1) << BoxTexts();
+    EXPECT_EQ(client->Count(), before);
+    EXPECT_EQ(client->At(1)->Z.Array2DElement(2, 1), 255 * 65536);
 }
 
 // The file-information dialog's load request: an array record goes into a new
