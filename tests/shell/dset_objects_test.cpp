@@ -13,6 +13,7 @@
 #include "shell/client/client_request.h"
 #include "shell/client/dset_files.h"
 #include "shell/frame/dec_mdi_frame.h"
+#include "shell/plotframe/plot_frame.h"
 #include "shell/shell_messages.h"
 #include "temp_folder.h"
 #include "uikit/controls/idx_sel.h"
@@ -338,6 +339,17 @@ TEST_F(DsetObjectsTest, SingleRecordsOfAnXdfFileLoadByTheirType) {
                                           "werden!"),
               std::string::npos);
     EXPECT_NE(driver.Boxes()[1].text.find("Ungültiger Objektindex!"), std::string::npos);
+}
+
+// The plot-object export explains that a plot needs no export, and Yes makes a
+// plot of the data.
+TEST_F(DsetObjectsTest, ThePlotObjectExportOffersToMakeAPlot) {
+    client->SetActiveDataSet(0);
+    driver.AnswerNextBox(win::IDYES);
+    client->Send(win::WM_COMMAND, CM_EXPORTPLOTOBJECT, 0);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].caption, "Plot als Objekt exportieren");
+    EXPECT_NE(FindPlotWindow(client, 1), nullptr);
 }
 
 // Every import and export command of the main menu is enabled and reaches its
