@@ -11,6 +11,7 @@
 #include "core/datasets/dset_classify.h"
 #include "core/strings/new_str.h"
 #include "datafiles/clip_formats.h"
+#include "datafiles/dialogs/bitmap_arrays.h"
 #include "datafiles/dialogs/file_dialog_data.h"
 #include "datafiles/xdf_clipboard.h"
 #include "plot/model/curve.h"
@@ -20,6 +21,8 @@
 #include "shell/client/velquo.h"
 #include "shell/plotframe/plot_frame.h"
 #include "shell/shell_messages.h"
+
+#include <QImage>
 
 #include <algorithm>
 #include <cstring>
@@ -215,11 +218,24 @@ void Velquo::ClipboardReadRequest(ClientRequest& r) {
         }
         return;
     }
-    // A bitmap turns into an array only through the image windows' conversion,
-    // which this program does not have: only the private formats are read.
-    if (!(flags & kPasteTakesArray) || format < 0) return;
+    if (!(flags & kPasteTakesArray)) return;
     Arry* target = r.PtrB<Arry>();
     if (!target) return;
+    if (format < 0) {
+        // A bitmap becomes a two-dimensional array of its colours.
+        if (!ClipboardHasBitmap(window)) return;
+        QImage bitmap;
+        bool blocked = false;
+        Arry read;
+        if (!ReadClipboardBitmap(window, bitmap, blocked) ||
+            ImportBitmapToArray(this, bitmap, read, kBitmapAskGrey)) {
+            r.Value = -1;
+            return;
+        }
+        target->Swap(read);
+        r.Value = kPastedArray;
+        return;
+    }
     Arry* arrays[3] = {};
     if (ReadClipboardArrays(window, arrays, kArryDouble, nullptr)) {
         for (Arry* a : arrays)

@@ -3,6 +3,7 @@
 // and the import and export commands of the main menu.
 #include "dset_test_support.h"
 
+#include "core/strings/new_str.h"
 #include "datafiles/clip_formats.h"
 #include "datafiles/dialogs/text_import_dialog.h"
 #include "datafiles/dialogs/file_dialog_data.h"
@@ -154,6 +155,22 @@ TEST_F(DsetObjectsTest, ABitmapOnTheClipboardBecomesZ) {
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_EQ(driver.Boxes()[0].caption, "Bitmap-Import:");
     EXPECT_NEAR(client->At(1)->Z.Array2DElement(1, 0), 90, 1e-9);
+}
+
+// A script's paste into an array takes a bitmap as its colours.
+TEST_F(DsetObjectsTest, AScriptsArrayPasteTakesABitmap) {
+    QGuiApplication::clipboard()->setImage(Picture());
+    Arry pasted(kArryDouble);
+    NewStr text;
+    ClientRequest r;
+    r.Number = kCoClipboardRead;
+    r.ArgA = 4; // an array is wanted
+    r.ArgB = reinterpret_cast<intptr_t>(&pasted);
+    r.ArgC = reinterpret_cast<intptr_t>(&text);
+    client->Send(shell::WM_CLIENTREQUEST, kCrObject, reinterpret_cast<win::LPARAM>(&r));
+    EXPECT_EQ(r.Value, 4);
+    ASSERT_EQ(pasted.NumDims(), 2);
+    EXPECT_EQ(pasted.Array2DElement(1, 1), 255 * 256);
 }
 
 // An array on the clipboard goes into the field the user names.
