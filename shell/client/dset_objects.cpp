@@ -118,24 +118,8 @@ const char* DsetFiles::PasteObject(int32_t n, int32_t format, uint32_t flags) {
     if (const char* error = clip.OpenError()) return error;
     client_.RefreshDataSetViews(n);
     VelquoData* set = client_.At(n);
-    if (format == kClipDataSetObject) {
-        // The record names the set it was copied from; it is read aside and
-        // moved into this set.
-        DataChain aside;
-        int32_t number = -1;
-        if (const char* error =
-                client_.ReadProjectDataSet(clip, 0, aside, (flags & 1) != 0, &number))
-            return error;
-        VelquoData* read = aside.At(number);
-        set->X.Swap(read->X);
-        set->Y.Swap(read->Y);
-        set->Z.Swap(read->Z);
-        set->noZ = read->noZ;
-        if (!(flags & 1)) set->layout = read->layout;
-        set->SetName(read->Name());
-        set->SetSource(read->Source().c_str());
-        return nullptr;
-    }
+    if (format == kClipDataSetObject)
+        return client_.ReadProjectDataSet(clip, 0, client_.Chain(), (flags & 1) != 0, nullptr, n);
     if (ClipFormatProvides(format, kClipDataSet)) {
         Arry* arrays[3] = {};
         char name[kXdfDescriptionSize] = {};

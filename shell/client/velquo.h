@@ -281,8 +281,10 @@ public:
     bool CloseProjectQuery(const char* name, bool split);
     bool ProjectModified();
     const char* WriteProjectDataSet(xdfile& file, int32_t n);
+    // The data-set object record into the set it names, or into set `target`
+    // when that is 0 or more.
     const char* ReadProjectDataSet(xdfile& file, int32_t ordinal, DataChain& into, bool noStyle,
-                                   int32_t* number);
+                                   int32_t* number, int32_t target = -1);
     const std::string& ProjectName() const { return projectName_; }
     std::string& ProjectDescription() { return description_; }
     void SetDescriptionChanged() { descriptionChanged_ = true; }
