@@ -176,6 +176,7 @@ bool DsetFiles::PasteIntoDataSet(int32_t n, uint32_t flags) {
             read = true;
             e = PasteObject(n, format, flags);
         }
+        if (e && !*e) return false; // the user cancelled; nothing changed
         if (e) error = e;
     } catch (const AnyError& e) {
         error = e.What();

@@ -190,6 +190,11 @@ TEST_F(DsetObjectsTest, AnArrayIsPastedIntoTheFieldTheUserNames) {
     EXPECT_EQ(caption, "Datenfeld in einen Datensatz einfügen:");
     EXPECT_EQ(Values(client->At(0)->X), (std::vector<double>{1, 2, 3}));
     EXPECT_EQ(Values(client->At(0)->Y), (std::vector<double>{4, 5, 6}));
+    // Cancelled: nothing changes, no box.
+    driver.OnNextModal([](win::Window& w) { TestDriver::Click(w, win::IDCANCEL); });
+    EXPECT_FALSE(client->Files().PasteIntoDataSet(1, 0));
+    EXPECT_FALSE(client->At(1)->HoldsArrays());
+    EXPECT_TRUE(driver.Boxes().empty()) << BoxTexts();
 }
 
 // SAVEIMG writes the set's grid as a 24-bit bitmap (value v: red v & 255, green
