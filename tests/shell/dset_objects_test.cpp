@@ -66,6 +66,15 @@ protected:
             out += box.caption + ": " + box.text + "|";
         return out;
     }
+    // Clicks a row of a selection dialog's list, then OK.
+    static void ChooseRow(win::Window& w, int row) {
+        auto* list = static_cast<win::Dialog&>(w).DlgItem<IdxListBox>(IDC_SEL_LIST);
+        ASSERT_NE(list, nullptr);
+        QListWidget* l = list->List();
+        QTest::mouseClick(l->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          l->visualItemRect(l->item(row)).center());
+        TestDriver::Click(w, win::IDOK);
+    }
     // A 3 × 2 image: row 0 (the top) red, green, blue; row 1 grey levels.
     static QImage Picture() {
         QImage image(3, 2, QImage::Format_RGB32);
@@ -295,12 +304,7 @@ TEST_F(DsetObjectsTest, ImageFilesImportAsZWithTheChosenConversion) {
     std::string caption;
     driver.OnNextModal([&](win::Window& w) {
         caption = w.GetWindowText();
-        auto* list = static_cast<win::Dialog&>(w).DlgItem<IdxListBox>(IDC_SEL_LIST);
-        ASSERT_NE(list, nullptr);
-        QListWidget* l = list->List();
-        QTest::mouseClick(l->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          l->visualItemRect(l->item(2)).center());
-        TestDriver::Click(w, win::IDOK);
+        ChooseRow(w, 2);
     });
     EXPECT_EQ(client->ImportFileInto(kImportModeAuto, file.c_str(), 0), 1) << BoxTexts();
     EXPECT_EQ(caption, "Zielformat für Bild-Import:");
@@ -309,14 +313,7 @@ TEST_F(DsetObjectsTest, ImageFilesImportAsZWithTheChosenConversion) {
 
     // OPEN reads an image into its set the same way; the dialog's first choice
     // keeps the colour numbers.
-    driver.OnNextModal([&](win::Window& w) {
-        auto* list = static_cast<win::Dialog&>(w).DlgItem<IdxListBox>(IDC_SEL_LIST);
-        ASSERT_NE(list, nullptr);
-        QListWidget* l = list->List();
-        QTest::mouseClick(l->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          l->visualItemRect(l->item(0)).center());
-        TestDriver::Click(w, win::IDOK);
-    });
+    driver.OnNextModal([](win::Window& w) { ChooseRow(w, 0); });
     const int32_t before = client->Count();
     EXPECT_EQ(Code(1017, 1, reinterpret_cast<intptr_t>(file.c_str()), 0), 1) << BoxTexts();
     EXPECT_EQ(client->Count(), before);
