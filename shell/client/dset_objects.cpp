@@ -46,7 +46,10 @@ constexpr const char* kImageTitle = "Bitmap-Grafik importieren (*.bmp, *.png, *.
 constexpr const char* kImageFormats = "24-Bit RGB (8 Bit pro Farbkanal)|48-Bit RGB (16 Bit pro "
                                       "Farbkanal)|Graustufen aus gewichtetem Mittel (8 Bit + "
                                       "Nachkommastellen)|Graustufen aus Mittelwert (8 Bit + "
-                                      "Nachkommastellen)|";
+                                      "Nachkommastellen)";
+constexpr const char* kImageFormatsOneChannel =
+    "24-Bit RGB (8 Bit pro Farbkanal)|48-Bit RGB (16 Bit pro Farbkanal)|Graustufen aus "
+    "Mittelwert (8 Bit + Nachkommastellen)";
 // The save modes of the image export's save index.
 constexpr uint32_t kImageSaveModes[4] = {6, 1, 7, 5};
 
@@ -286,9 +289,16 @@ const char* DsetFiles::ImportImageFile(ImportTarget& target, int32_t flags) {
     if (const char* error = ReadImageFile(target.fileName.Text(), image)) return error;
     int32_t mode = flags & 3;
     if (flags & 8) {
-        const bool grey = IsGreyImage(image);
+        // A one-channel image has no colours to weigh: that choice is left out.
+        const bool oneChannel = image.format() == QImage::Format_Grayscale8 ||
+                                image.format() == QImage::Format_Grayscale16 ||
+                                (image.format() == QImage::Format_Indexed8 && image.isGrayscale());
+        const int32_t modes[4] = {kImageColour8, kImageColour16,
+                                  oneChannel ? kImageGreyMean : kImageGreyWeighted, kImageGreyMean};
+        const std::string items = oneChannel ? kImageFormatsOneChannel : kImageFormats;
         IndexList chosen;
-        StringListGenerator generator(kImageFormats, '|', grey ? kImageGreyMean : kImageColour8);
+        StringListGenerator generator(items.c_str(), '|',
+                                      IsGreyImage(image) ? (oneChannel ? 2 : 3) : 0);
         ListSelDialog dialog(&client_, &chosen, &generator, "Zielformat für Bild-Import:",
                              "Format, in das die Pixelwerte umgerechnet werden sollen:", 7641,
                              kSelSingle);
@@ -296,7 +306,7 @@ const char* DsetFiles::ImportImageFile(ImportTarget& target, int32_t flags) {
             target.index = -2;
             return "";
         }
-        mode = chosen.At(0);
+        mode = modes[std::clamp(chosen.At(0), 0, 3)];
     }
     Arry x, y, z;
     try {

@@ -302,12 +302,15 @@ TEST_F(DsetObjectsTest, ImageFilesImportAsZWithTheChosenConversion) {
     EXPECT_NE(std::string(set->Name()).find("foto.png"), std::string::npos) << set->Name();
 
     std::string caption;
+    int rows = 0;
     driver.OnNextModal([&](win::Window& w) {
         caption = w.GetWindowText();
+        rows = static_cast<win::Dialog&>(w).DlgItem<IdxListBox>(IDC_SEL_LIST)->List()->count();
         ChooseRow(w, 2);
     });
     EXPECT_EQ(client->ImportFileInto(kImportModeAuto, file.c_str(), 0), 1) << BoxTexts();
     EXPECT_EQ(caption, "Zielformat für Bild-Import:");
+    EXPECT_EQ(rows, 4);
     // The weighted grey of pure green: its factor on the 16-bit word.
     EXPECT_NEAR(client->At(0)->Z.Array2DElement(1, 1), 0.002292879184406859 * 255 * 256, 1e-9);
 
@@ -318,6 +321,20 @@ TEST_F(DsetObjectsTest, ImageFilesImportAsZWithTheChosenConversion) {
     EXPECT_EQ(Code(1017, 1, reinterpret_cast<intptr_t>(file.c_str()), 0), 1) << BoxTexts();
     EXPECT_EQ(client->Count(), before);
     EXPECT_EQ(client->At(1)->Z.Array2DElement(2, 1), 255 * 65536);
+
+    // A one-channel image offers no weighted grey: its third choice is the mean.
+    const std::string grey = folder.File("grau.png");
+    QImage plain(2, 1, QImage::Format_Grayscale8);
+    plain.setPixel(0, 0, qRgb(30, 30, 30));
+    plain.setPixel(1, 0, qRgb(60, 60, 60));
+    ASSERT_TRUE(plain.save(QString::fromStdString(grey), "PNG"));
+    driver.OnNextModal([&](win::Window& w) {
+        rows = static_cast<win::Dialog&>(w).DlgItem<IdxListBox>(IDC_SEL_LIST)->List()->count();
+        ChooseRow(w, 2);
+    });
+    EXPECT_EQ(Code(1017, 1, reinterpret_cast<intptr_t>(grey.c_str()), 0), 1) << BoxTexts();
+    EXPECT_EQ(rows, 3);
+    EXPECT_NEAR(client->At(1)->Z.Array2DElement(1, 0), 60, 1e-6);
 }
 
 // The file-information dialog's load request: an array record goes into a new
