@@ -176,6 +176,22 @@ const ResponseTable& VelquoCommandTable::ClassResponseTable() {
         OnCommand<&Velquo::CmFileInfo>(CM_FILEINFO),
         OnCommand<&Velquo::LoadDataSetFile>(CM_LOADDATASETS),
         OnCommand<&Velquo::SaveDataSetFile>(CM_SAVEDATASETS),
+        OnCommand<&Velquo::CmImportAuto>(CM_IMPORTAUTO),
+        OnCommand<&Velquo::CmImportAsyst>(CM_IMPORTASYST),
+        OnCommand<&Velquo::CmImportText>(CM_IMPORTTEXT),
+        OnCommand<&Velquo::CmImportCurves>(CM_IMPORTCURVES),
+        OnCommand<&Velquo::CmImportBitmap>(CM_IMPORTBITMAP),
+        OnCommand<&Velquo::CmImportExcel>(CM_IMPORTEXCEL),
+        OnCommand<&Velquo::CmImportBinary>(CM_IMPORTBINARY),
+        OnCommand<&Velquo::CmExportText>(CM_EXPORTTEXT),
+        OnCommand<&Velquo::CmExportBitmaps>(CM_EXPORTBITMAPS),
+        OnCommand<&Velquo::CmExportExcel>(CM_EXPORTEXCEL),
+        OnCommand<&Velquo::CmExportAsyst>(CM_EXPORTASYST),
+        OnCommand<&Velquo::CmExportPlotObject>(CM_EXPORTPLOTOBJECT),
+        OnCommandEnable<&Velquo::CeExportDataSets>(CM_EXPORTTEXT),
+        OnCommandEnable<&Velquo::CeExportDataSets>(CM_EXPORTBITMAPS),
+        OnCommandEnable<&Velquo::CeExportDataSets>(CM_EXPORTEXCEL),
+        OnCommandEnable<&Velquo::CeExportDataSets>(CM_EXPORTASYST),
         OnMessage<&Velquo::EvFileInfoRequest>(WM_FILEINFO_REQUEST),
         OnCommand<&Velquo::CmStartupManager>(CM_STARTUPMANAGER),
         OnCommand<&Velquo::CmMenuOpened>(CM_INITMENU),
@@ -316,6 +332,14 @@ bool Velquo::EvCommandEnable(CommandEnabler& ce) {
     case CM_LOADDATASETS:
     case CM_FILEINFO:
     case CM_SAVEDATASETS:
+    case CM_IMPORTAUTO:
+    case CM_IMPORTASYST:
+    case CM_IMPORTTEXT:
+    case CM_IMPORTCURVES:
+    case CM_IMPORTBITMAP:
+    case CM_IMPORTEXCEL:
+    case CM_IMPORTBINARY:
+    case CM_EXPORTPLOTOBJECT:
     case CM_EXIT:
         ce.Enable(true);
         return true;
@@ -369,6 +393,14 @@ void Velquo::CmToolbarSwitch() {
 void Velquo::CmStatusbarSwitch() {
     if (Parent()) Parent()->Post(WM_COMMAND, CM_FRAMESTATUSBAR, 0);
     statusbar_ = statusbar_ ? 0 : 1;
+}
+
+void Velquo::CeExportDataSets(CommandEnabler& ce) {
+    // An export needs a data set that holds arrays.
+    bool any = false;
+    for (const VelquoData* s = chain_.First(); s && !any; s = s->Next())
+        any = s->HoldsArrays();
+    ce.Enable(any);
 }
 
 void Velquo::CeToolbarSwitch(CommandEnabler& ce) {

@@ -11,6 +11,7 @@
 #include "core/datasets/dset_classify.h"
 #include "core/strings/new_str.h"
 #include "datafiles/clip_formats.h"
+#include "datafiles/dialogs/bitmap_arrays.h"
 #include "datafiles/dialogs/file_dialog_data.h"
 #include "datafiles/xdf_clipboard.h"
 #include "plot/model/curve.h"
@@ -22,6 +23,8 @@
 #include "shell/plotframe/plot_frame.h"
 #include "shell/shell_messages.h"
 #include "uikit/controls/idx_sel.h"
+
+#include <QImage>
 
 #include <algorithm>
 #include <cstring>
@@ -249,11 +252,24 @@ void Velquo::ClipboardReadRequest(ClientRequest& r) {
         }
         return;
     }
-    // A bitmap turns into an array only through the image windows' conversion,
-    // which this program does not have: only the private formats are read.
-    if (!(flags & kPasteTakesArray) || format < 0) return;
+    if (!(flags & kPasteTakesArray)) return;
     Arry* target = r.PtrB<Arry>();
     if (!target) return;
+    if (format < 0) {
+        // A bitmap becomes a two-dimensional array of its colours.
+        if (!ClipboardHasBitmap(window)) return;
+        QImage bitmap;
+        bool blocked = false;
+        Arry read;
+        if (!ReadClipboardBitmap(window, bitmap, blocked) ||
+            ImportBitmapToArray(this, bitmap, read, kBitmapAskGrey)) {
+            r.Value = -1;
+            return;
+        }
+        target->Swap(read);
+        r.Value = kPastedArray;
+        return;
+    }
     Arry* arrays[3] = {};
     if (ReadClipboardArrays(window, arrays, kArryDouble, nullptr)) {
         for (Arry* a : arrays)
@@ -383,6 +399,11 @@ bool Velquo::DataSetCodeRequest(ClientRequest& r) {
         r.Value =
             Files().ReqImportSpreadsheet(n, r.PtrB<const char>(), r.PtrC<SheetRangeOptions>());
         return true;
+    case 1021: {
+        const int32_t* values = r.PtrC<const int32_t>();
+        r.Value = Files().ReqImportImage(n, r.PtrB<const char>(), values ? values[0] : 0);
+        return true;
+    }
     case 1022:
     case 1023:
         r.Value = Files().ReqSaveDataSet(n, r.PtrB<const char>(), r.IntC(), code == 1023) ? 1 : 0;
@@ -404,6 +425,11 @@ bool Velquo::DataSetCodeRequest(ClientRequest& r) {
             Files().ReqExportText(n, texts[0], values[0], values[1], values[2], format) ? 1 : 0;
         return true;
     }
+    case 1025: {
+        const int32_t* values = r.PtrC<const int32_t>();
+        r.Value = Files().ReqExportImage(n, r.PtrB<const char>(), values ? values[0] : 0) ? 1 : 0;
+        return true;
+    }
     case 1026: {
         const int32_t* values = r.PtrC<const int32_t>();
         r.Value =
@@ -412,6 +438,12 @@ bool Velquo::DataSetCodeRequest(ClientRequest& r) {
     }
     case 1027:
         r.Value = (set->flags & kSetUnsaved) ? 1 : 0;
+        return true;
+    case 1028:
+        r.Value = Files().CopyDataSetsToClipboard(n) ? 1 : 0;
+        return true;
+    case 1029:
+        r.Value = Files().PasteIntoDataSet(n, 3) ? 1 : 0;
         return true;
     case 1031:
         if (set->Source().empty()) {

@@ -29,6 +29,7 @@
 #include "platform/qt/win_types.h"
 #include "shell/client/dset_commands.h"
 #include "shell/client/velquo.h"
+#include "shell/frame/dec_mdi_frame.h"
 #include "uikit/controls/index_list.h"
 #include "uikit/dialogs/auto_dialogs.h"
 #include "uikit/dialogs/input_dialogs.h"
@@ -404,6 +405,11 @@ int32_t DsetFiles::ImportFile(int32_t mode, ImportTarget& target) {
         case kKindText:
             error = ImportTextData(handle, target, nullptr);
             break;
+        case kKindImageGroup:
+            error = ImportImageFile(target, 8);
+            if (error) errorCopy = error;
+            error = error ? errorCopy.c_str() : nullptr;
+            break;
         default:
             error = kUnknownKind;
             break;
@@ -770,7 +776,10 @@ int32_t DsetFiles::ReqOpenDataSet(int32_t n, const char* name, int32_t record) {
         keep(ImportAsystFile(handle, target));
         break;
     default:
-        error = kUnknownKind;
+        if (FileKindGroup(info.kind) == kKindImageGroup)
+            keep(ImportImageFile(target, 8));
+        else
+            error = kUnknownKind;
         break;
     }
     ::close(handle);
@@ -905,31 +914,6 @@ bool DsetFiles::ReqImportSpreadsheet(int32_t n, const char* name, SheetRangeOpti
         FileErrorBox(&client_, fileName.c_str(), error.c_str(), "Excel-Import", 0);
     importData.SetOverrideName(nullptr);
     return ok;
-}
-
-int32_t DsetFiles::LoadFromFileInfo(const char* name, int32_t what, int32_t index, bool object) {
-    if (!name || !*name) return 0;
-    if (!object || what != kInfoKindXdf || index < 0)
-        return client_.ImportFileInto(kImportModeAuto, name, -1);
-    xdfile file;
-    std::string error;
-    ImportTarget target;
-    target.Init(name);
-    if (const char* e = file.OpenFile(name, false)) {
-        error = e;
-    } else if (file.GetEntryType(index) != kXdfDataSet) {
-        error = "Objekte dieses Typs können nicht in Datensätze geladen werden!";
-    } else if (const char* e =
-                   ReadXdfDataSet(file, target, file.GetTypeOrdinal(index, kXdfDataSet))) {
-        error = e;
-    }
-    if (target.count > 0) {
-        client_.NotifyDataSetsChanged(false);
-        client_.Chain().SetAllFlags(kSetRenamed, false);
-        AddRecentFile(name);
-    }
-    if (!error.empty()) FileErrorBox(&client_, name, error.c_str(), "Fehler", 0);
-    return target.count;
 }
 
 // --- Saving and export ------------------------------------------------------------
@@ -1307,6 +1291,27 @@ void DsetFiles::UpdateMenus(win::Menu& menu) {
     recentDirs.UpdateMenu(menu);
 }
 
+namespace {
+
+bool SameItems(const std::vector<win::MenuItem>& a, const std::vector<win::MenuItem>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].id != b[i].id || a[i].text != b[i].text || a[i].flags != b[i].flags ||
+            !SameItems(a[i].items, b[i].items))
+            return false;
+    return true;
+}
+
+} // namespace
+
+void DsetFiles::RefreshFrameMenu() {
+    auto* frame = dynamic_cast<DecMDIFrame*>(client_.Parent());
+    if (!frame) return;
+    win::Menu menu = frame->CurrentMenu();
+    UpdateMenus(menu);
+    if (!SameItems(menu.Items(), frame->CurrentMenu().Items())) frame->ReplaceMenuItems(menu);
+}
+
 // --- The client's commands --------------------------------------------------------
 
 DsetFiles& Velquo::Files() {
@@ -1331,7 +1336,18 @@ void Velquo::LoadDataSetFile() {
     ImportFileInto(kImportModeLoad, nullptr, -1);
 }
 void Velquo::CmImportAuto() {
-    ImportFileInto(kImportModeAuto, nullptr, -1);
+    // Several files may be chosen at once; they fill consecutive data sets, and
+    // the text-format dialog offers to take its format for all of them.
+    FileDialogData& data = Files().importData;
+    data.SetFilterIndex(7);
+    if (!data.Select(kSelectOpenDialog | kSelectMulti, "Datei-Import")) return;
+    std::vector<std::string> names{data.GetName()};
+    for (const std::string& further : data.FurtherNames())
+        names.push_back(further);
+    if (names.size() == 1)
+        ImportFileInto(kImportModeAuto, names[0].c_str(), -1);
+    else
+        Files().ImportFiles(names, -1);
 }
 
 namespace {
@@ -1401,8 +1417,9 @@ void Velquo::CmImportExcel() {
 }
 
 void Velquo::CmFileInfo() {
-    // Only data-set records are loaded from the dialog; other objects it shows.
-    static const int32_t kLoadable[] = {kXdfDataSet, 0};
+    // The records the client can load one by one; other objects the dialog shows.
+    static const int32_t kLoadable[] = {kXdfArray,   kXdfDataSet,    kXdfDataSetObject,
+                                        kXdfProject, kXdfLayerNames, 0};
     std::unique_ptr<ProfileKey> key(GetProfileKey(this, "Client", "InfoFName%d"));
     ShowFileInfoDialog(this, key.get(), 1, kLoadable);
 }
@@ -1411,8 +1428,10 @@ win::LRESULT Velquo::EvFileInfoRequest(win::WPARAM word, win::LPARAM record) {
     const auto* request = reinterpret_cast<const FileInfoRequest*>(record);
     // Objects the clipboard code does not copy are not copied by the client either.
     if (!request || (word & kFileInfoCopy)) return 0;
-    return Files().LoadFromFileInfo(request->fileName.c_str(), request->what, request->objectIndex,
-                                    word == kFileInfoObject) > 0
+    // Only XDF objects are loaded one by one; any other request reads the file.
+    const bool object = word == kFileInfoObject && request->what == kInfoKindXdf;
+    return Files().ImportXdfObject(object ? 0 : 1, request->fileName.c_str(),
+                                   request->objectIndex) > 0
                ? 1
                : 0;
 }

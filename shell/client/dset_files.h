@@ -25,11 +25,26 @@ class xdfile;
 inline constexpr int CM_LOADDATASETS = 7161;
 inline constexpr int CM_FILEINFO = 7162;
 inline constexpr int CM_SAVEDATASETS = 7163;
+// The import and export submenus.
+inline constexpr int CM_IMPORTAUTO = 7165;
+inline constexpr int CM_IMPORTASYST = 7166;
+inline constexpr int CM_IMPORTTEXT = 7167;
+inline constexpr int CM_IMPORTCURVES = 7168;
+inline constexpr int CM_IMPORTBITMAP = 7169;
+inline constexpr int CM_IMPORTEXCEL = 7170;
+inline constexpr int CM_IMPORTBINARY = 7171;
+inline constexpr int CM_EXPORTTEXT = 7172;
+inline constexpr int CM_EXPORTBITMAPS = 7173;
+inline constexpr int CM_EXPORTEXCEL = 7177;
+inline constexpr int CM_EXPORTASYST = 7178;
+inline constexpr int CM_EXPORTPLOTOBJECT = 7179;
 
 // Modes of DsetFiles::ImportFile: 10 loads data sets (XDF only, the data-file
 // dialog); any other mode imports through the import dialog.
 inline constexpr int32_t kImportModeLoad = 10;
 inline constexpr int32_t kImportModeAuto = 12;
+// The group of the image kinds of the file-kind detection.
+inline constexpr int32_t kKindImageGroup = 64;
 
 // Layouts of the text export.
 enum : int32_t {
@@ -105,10 +120,6 @@ public:
     // target then points behind it.
     void NameImportedDataSet(ImportTarget& target, const char* name, const char* extra,
                              bool withFile);
-    // The file-information dialog's load request: one data-set record (`object`
-    // set, its directory index) or the whole file, into new data sets. The number
-    // of data sets filled.
-    int32_t LoadFromFileInfo(const char* name, int32_t what, int32_t index, bool object);
 
     // --- Saving and export. `list` holds data-set numbers counted from 0.
     // The data sets into an XDF container object not yet opened; with comments a
@@ -141,11 +152,44 @@ public:
     // were chosen.
     bool ChooseDataSets(std::vector<int32_t>& list, const char* caption);
 
+    // --- Data sets as objects and as images (dset_objects.cpp).
+    // Data set n on the clipboard as a data-set object; true when it is there.
+    bool CopyDataSetsToClipboard(int32_t n);
+    // The clipboard into data set n: a data-set object, a data set, an array (the
+    // user names the field) or a bitmap (as Z). Flags: 1 the object's curve style
+    // is not taken, 2 no error box, 4 no array stays shared. True on success.
+    bool PasteIntoDataSet(int32_t n, uint32_t flags);
+    // The file-information dialog's load request: form 0 the object at the
+    // directory index of an XDF file (any other file is imported by its kind),
+    // form 1 the whole file loaded as data sets. The number of data sets filled.
+    int32_t ImportXdfObject(int32_t form, const char* name, int32_t index);
+    // An array record into the target's data set (a grid to Z); null or the error.
+    const char* ReadXdfArray(xdfile& file, ImportTarget& target, int32_t ordinal);
+    // The image file the target names into its data set: Z the pixels converted
+    // by flags & 3 (the image modes), or as chosen in a dialog with flag 8; X and
+    // Y count the columns and rows. Null or the error text ("" cancelled).
+    const char* ImportImageFile(ImportTarget& target, int32_t flags);
+    // The menu's image and binary imports into data set `index` (-1 new sets).
+    int32_t ImportBitmapFile(int32_t index, int32_t flags);
+    bool ImportBinaryFile(int32_t index);
+    // OPENIMG into data set n with the image mode; the number of sets filled.
+    int32_t ReqImportImage(int32_t n, const char* name, int32_t mode);
+    // The two-dimensional arrays of the listed sets as image files, numbered when
+    // the save mode says so; true when no message arose.
+    bool ExportDataSetsBitmap(const char* preset, uint32_t dialogFlags,
+                              const std::vector<int32_t>& list);
+    // SAVEIMG: save index 0 asks whether to number or overwrite, 1 overwrites, 2
+    // numbers when the file exists, 3 and above always number.
+    bool ReqExportImage(int32_t n, const char* name, int32_t saveIndex);
+
     // --- Recent files and folders of data sets.
     // Adds the file to the file list and its folder to the folder list.
     void AddRecentFile(const char* name);
     // Puts the lists' current runs into the menu.
     void UpdateMenus(win::Menu& menu);
+    // The same in the main window's menu as it opens, so that it shows the lists
+    // as they are now.
+    void RefreshFrameMenu();
 
     // --- ImportHost.
     int32_t DataSetCount() override;
@@ -180,6 +224,8 @@ private:
     // name, without a dialog; `held` keeps it alive meanwhile.
     void PrepareRequestName(const VelquoData& set, const char* name, bool useSource,
                             std::string& held);
+    const char* PasteBitmap(int32_t n);
+    const char* PasteObject(int32_t n, int32_t format, uint32_t flags);
     const char* WriteTextNumbers(AsciiFile& file, int32_t n, int32_t layout,
                                  const TextExportFormat& format);
 

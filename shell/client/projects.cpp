@@ -237,12 +237,12 @@ const char* Velquo::WriteProjectDataSet(xdfile& file, int32_t n) {
 }
 
 const char* Velquo::ReadProjectDataSet(xdfile& file, int32_t ordinal, DataChain& into, bool noStyle,
-                                       int32_t* number) {
+                                       int32_t* number, int32_t target) {
     ProjectSetRecord record{};
     if (const char* error = ReadRecordAt(file, ordinal, kXdfDataSetObject, &record, sizeof record))
         return error;
     if (record.magic != kProjectSetMagic) return FileErrorText(kFileUnknownDataType);
-    const int32_t n = record.number;
+    const int32_t n = target >= 0 ? target : record.number;
     if (n < 0 || n >= kMaxDataSets) return FileErrorText(kFileUnknownDataType);
     if (n >= int32_t(into.Count())) {
         const int32_t first = int32_t(into.Count());

@@ -12,6 +12,7 @@
 #include "shell/app/app_services.h"
 #include "shell/client/client_commands.h"
 #include "shell/client/projects.h"
+#include "shell/client/dset_files.h"
 #include "shell/client/velquo.h"
 #include "shell/shell_messages.h"
 #include "uikit/settings/profile_key.h"
@@ -243,4 +244,5 @@ void Velquo::CmStartupManager() {
 
 void Velquo::CmMenuOpened() {
     if (startupStage_ == 1) startupStage_ = 3;
+    Files().RefreshFrameMenu();
 }

@@ -255,6 +255,11 @@ public:
     void CmExportText();
     void CmExportExcel();
     void CmExportAsyst();
+    void CmImportBitmap();
+    void CmImportBinary();
+    void CmExportBitmaps();
+    void CmExportPlotObject();
+    void CeExportDataSets(win::CommandEnabler& ce);
     void AddRecentDataFile(const char* name);
     void CmRecentDataFile(win::UINT id);
     void CmRecentDataDir(win::UINT id);
@@ -293,8 +298,10 @@ public:
     bool CloseProjectQuery(const char* name, bool split);
     bool ProjectModified();
     const char* WriteProjectDataSet(xdfile& file, int32_t n);
+    // The data-set object record into the set it names, or into set `target`
+    // when that is 0 or more.
     const char* ReadProjectDataSet(xdfile& file, int32_t ordinal, DataChain& into, bool noStyle,
-                                   int32_t* number);
+                                   int32_t* number, int32_t target = -1);
     const std::string& ProjectName() const { return projectName_; }
     std::string& ProjectDescription() { return description_; }
     void SetDescriptionChanged() { descriptionChanged_ = true; }

@@ -278,6 +278,22 @@ void DecMDIFrame::SetLayerEntries(const std::vector<std::pair<int, std::string>>
     RebuildMenuBar();
 }
 
+void DecMDIFrame::ReplaceMenuItems(const Menu& menu) {
+    menu_ = menu;
+    ++menuGeneration_;
+}
+
+void DecMDIFrame::RefillPopup(QMenu* popup, std::size_t index) {
+    if (popup->property("menuGeneration").toUInt() == menuGeneration_) return;
+    popup->setProperty("menuGeneration", menuGeneration_);
+    if (index >= menu_.Items().size()) return;
+    popup->clear();
+    // The pop-ups inside are children of their own; they go with their items.
+    for (QMenu* sub : popup->findChildren<QMenu*>(Qt::FindDirectChildrenOnly))
+        sub->deleteLater();
+    FillMenu(popup, menu_.Items()[index].items);
+}
+
 void DecMDIFrame::FillMenu(QMenu* target, const std::vector<MenuItem>& items) {
     for (const MenuItem& item : items) {
         if (item.IsSeparator()) {
@@ -309,14 +325,18 @@ void DecMDIFrame::RebuildMenuBar() {
     if (!main) return;
     QMenuBar* bar = main->menuBar();
     bar->clear();
-    for (const MenuItem& item : menu_.Items()) {
+    for (std::size_t index = 0; index < menu_.Items().size(); ++index) {
+        const MenuItem& item = menu_.Items()[index];
         if (!item.IsPopup()) continue;
         QMenu* popup = bar->addMenu(ToQString(item.text));
         FillMenu(popup, item.items);
-        QObject::connect(popup, &QMenu::aboutToShow, popup, [this, popup] {
+        popup->setProperty("menuGeneration", menuGeneration_);
+        QObject::connect(popup, &QMenu::aboutToShow, popup, [this, popup, index] {
             // The client learns that the main menu opens before its enablers run (a
-            // menu opened during the splash keeps the data-set manager from opening).
+            // menu opened during the splash keeps the data-set manager from opening);
+            // it may renew the items (its lists of files used last).
             if (client_) client_->Send(WM_COMMAND, CM_INITMENU, 0);
+            RefillPopup(popup, index);
             RunEnablers(popup);
         });
     }

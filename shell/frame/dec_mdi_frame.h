@@ -37,6 +37,9 @@ public:
     // The main menu; rebuilt on the menu bar at once.
     void SetMenu(const win::Menu& menu);
     const win::Menu& CurrentMenu() const { return menu_; }
+    // Replaces the menu's items while one of its pop-ups opens: each top-level
+    // pop-up refills itself from them the next time it opens.
+    void ReplaceMenuItems(const win::Menu& menu);
     void SetLayerEntries(const std::vector<std::pair<int, std::string>>& entries);
     // The start-up show command the placement chose.
     int ShowCommand() const { return showCmd_; }
@@ -110,9 +113,11 @@ private:
     void RebuildMenuBar();
     void FillMenu(QMenu* target, const std::vector<win::MenuItem>& items);
     void RunEnablers(QMenu* menu);
+    void RefillPopup(QMenu* popup, std::size_t index);
 
     Velquo* client_ = nullptr;
     win::Menu menu_;
+    uint32_t menuGeneration_ = 0; // counts the replacements of the items
     std::vector<std::pair<int, std::string>> layerEntries_;
     QLabel* statusField_ = nullptr;
     std::vector<std::string> args_;

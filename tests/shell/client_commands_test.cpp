@@ -47,6 +47,7 @@ protected:
         ShellTest::SetUp();
         g_calls.clear();
         DataSetOperations& ops = DataSetCommandOperations();
+        saved = ops;
         ops.deleteDataSets = [](Velquo&, int32_t first, int32_t ask) {
             Record("delete " + std::to_string(first) + " " + std::to_string(ask));
             return 1;
@@ -74,9 +75,12 @@ protected:
         ops.canSmooth = [](Velquo&, int32_t mode) { return mode != 0; };
     }
     void TearDown() override {
-        DataSetCommandOperations() = DataSetOperations{};
+        // The client's own operations (the recent lists among them) come back for
+        // the tests that follow.
+        DataSetCommandOperations() = saved;
         ShellTest::TearDown();
     }
+    DataSetOperations saved;
     void Command(int id) { client->Send(win::WM_COMMAND, win::WPARAM(id), 0); }
     bool Enabled(int id) {
         win::CommandEnabler ce;
@@ -172,9 +176,9 @@ TEST_F(CommandTest, CommandsReachTheirOperations) {
 }
 
 TEST_F(CommandTest, CommandsOfMissingSubsystemsStayGreyUntilInstalled) {
-    EXPECT_FALSE(Enabled(7165));
     EXPECT_FALSE(Enabled(7181));
-    // Loading and saving data sets are the client's own.
+    // Loading, importing and saving data sets are the client's own.
+    EXPECT_TRUE(Enabled(7165));
     EXPECT_TRUE(Enabled(7161));
     EXPECT_TRUE(Enabled(7163));
     EXPECT_FALSE(Enabled(7494));

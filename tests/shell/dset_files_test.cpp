@@ -114,13 +114,17 @@ TEST_F(DsetFilesTest, FilesWithoutSuitableDataGiveTheirMessageAndCreateNothing) 
     WriteXdf(xdf, {});
     const std::string png = folder.File("bild.png");
     WriteText(png, std::string("\x89PNG\r\n\x1a\n", 8) + std::string(40, '\0'));
+    // A spectrometer file belongs to the optics windows, not to the data sets.
+    const std::string spectrum = folder.File("spektrum.dat");
+    WriteText(spectrum, std::string("\xBE\xDA", 2) + std::string(40, '\0'));
     const struct {
         std::string file;
         int32_t mode;
         const char* message;
     } cases[] = {
         {xdf, kImportModeLoad, "Die Datei enthält keine geeigneten Datensätze!"},
-        {png, kImportModeAuto, "Kann Dateiformat nicht erkennen!"},
+        {png, kImportModeAuto, "Die Bilddatei kann nicht gelesen werden"},
+        {spectrum, kImportModeAuto, "Kann Dateiformat nicht erkennen!"},
     };
     for (const auto& c : cases) {
         driver.ClearBoxes();
