@@ -322,6 +322,10 @@ bool Window::HasResponse(UINT msg) const {
     return FindResponse(msg, 0, 0) != nullptr;
 }
 
+bool Window::HandlesCommand(UINT id) const {
+    return FindResponse(WM_COMMAND, id, 0) != nullptr;
+}
+
 LRESULT Window::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam, bool* handled) {
     const Response* r = FindResponse(msg, wParam, lParam);
     if (!r) {

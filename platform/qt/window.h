@@ -93,6 +93,8 @@ public:
     LRESULT DefaultProcessing();
     // Whether the class's table has an entry for a message.
     bool HasResponse(UINT msg) const;
+    // Whether the window's own response table answers the command id.
+    bool HandlesCommand(UINT id) const;
 
     // Text and state.
     virtual void SetWindowText(std::string_view text);

@@ -59,6 +59,24 @@ TEST(PlotMenu, HoldsEveryCommandOfThePlotWindow) {
         EXPECT_TRUE(ids.count(id)) << "command " << id << " missing from the plot menu";
 }
 
+// Every command of the plot menu has its handler in the plot window, apart from
+// those the program's frame and client answer for every window.
+TEST(PlotMenu, EveryCommandReachesAHandler) {
+    RegisterPlotwinResources();
+    const win::MenuTemplate* menu = win::FindMenuTemplate(kPlotMenu);
+    ASSERT_NE(menu, nullptr);
+    std::set<int> ids;
+    CollectIds(menu->items, ids);
+    const std::set<int> elsewhere = {24310, 11701, 11703, 11705, 11714};
+    NoticeFrame frame;
+    frame.Create();
+    auto* w = new PlotWindow(&frame, "Plot");
+    w->Create();
+    for (int id : ids)
+        if (!elsewhere.count(id))
+            EXPECT_TRUE(w->HandlesCommand(win::UINT(id))) << "command " << id << " has no handler";
+}
+
 TEST(PlotMenu, KeysReachTheirCommands) {
     struct Case {
         int key;
