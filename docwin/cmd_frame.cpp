@@ -33,7 +33,6 @@
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -49,6 +48,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -130,6 +130,15 @@ QString ToEditText(const std::string& text) {
     return win::ToQString(plain);
 }
 
+// Milliseconds of the coarse monotonic clock. Pump reads it after every line of
+// a command file, where the precise clock costs a good part of a short line;
+// its resolution of a few milliseconds is well below the intervals it measures.
+int64_t CoarseMilliseconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 bool HasExtension(const std::string& name, const char* extension) {
     const QString suffix = QFileInfo(win::ToQString(name)).suffix();
     return suffix.compare(QLatin1String(extension), Qt::CaseInsensitive) == 0;
@@ -189,7 +198,6 @@ CmdFrame::CmdFrame(Velquo* client, const char* caption)
     : DMDIChild(client, caption, kWindowId), access_(NewCmdAccess(), &DeleteCmdAccess),
       runner_(this, access_.get()), recentFiles_(-CM_CMD_RUNFILE, shell::CM_WINRECENT_FIRST),
       recentFolders_(-CM_CMD_RUNFILE, shell::CM_WINRECENT2_FIRST) {
-    clock_.start();
     recentFiles_.AddExtraItem("Bereinigen");
     recentFolders_.SetPopup("Ver&zeichnisse", "&Suchen", 0);
     recentFolders_.AddExtraItem("S&ortieren");
@@ -606,13 +614,13 @@ void CmdFrame::ShowOutput() {
 
 void CmdFrame::Pump() {
     // Runs after every line of a command file: the clock is read once a call.
-    const qint64 now = clock_.elapsed();
+    const int64_t now = CoarseMilliseconds();
     if (edit_ && !edit_->updatesEnabled() &&
         (waitState_ > 0 || now - lastRepaint_ > kRepaintInterval)) {
         ShowOutput();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         if (waitState_ == 0) edit_->setUpdatesEnabled(false);
-        lastRepaint_ = clock_.elapsed();
+        lastRepaint_ = CoarseMilliseconds();
     }
     if (waitState_ > 0) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -621,7 +629,7 @@ void CmdFrame::Pump() {
     // Input is looked at every few milliseconds, not after every line.
     if (lastPump_ >= 0 && now - lastPump_ <= kPumpInterval) return;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    lastPump_ = clock_.elapsed();
+    lastPump_ = CoarseMilliseconds();
 }
 
 void CmdFrame::Restore() {
@@ -640,7 +648,7 @@ void CmdFrame::BeginStatement() {
     // and then, and the end of the run shows it all.
     if (edit_ && edit_->updatesEnabled()) {
         edit_->setUpdatesEnabled(false);
-        lastRepaint_ = clock_.elapsed();
+        lastRepaint_ = CoarseMilliseconds();
     }
 }
 

@@ -10,8 +10,6 @@
 #include "shell/docwin/dmdi_child.h"
 #include "uikit/controls/small_helpers.h"
 
-#include <QElapsedTimer>
-
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -234,11 +232,10 @@ private:
     int32_t budget_ = kStartBudget;
     int32_t checkPoint_ = kStartCheckPoint;
     int32_t waitState_ = 0;
-    // Started with the window; the times of the last repaint and the last look
-    // at waiting input (-1: none yet) in its milliseconds.
-    QElapsedTimer clock_;
-    qint64 lastRepaint_ = 0;
-    qint64 lastPump_ = -1;
+    // The times of the last repaint and of the last look at waiting input (-1:
+    // none yet), in milliseconds of the coarse monotonic clock.
+    int64_t lastRepaint_ = 0;
+    int64_t lastPump_ = -1;
     mutable std::string pending_;
     // pending_'s length with its line ends counted as two.
     mutable int32_t pendingLength_ = 0;
