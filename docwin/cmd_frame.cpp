@@ -442,6 +442,7 @@ void CmdFrame::TrimHead() {
         }
     }
     size_t cut = 0; // bytes of the held-back output that go
+    bool tooShort = false;
     if (!inDocument) {
         // The last line of the text box and the first held-back one are one line.
         const int32_t last = block.isValid() ? block.length() - 1 : 0;
@@ -450,35 +451,38 @@ void CmdFrame::TrimHead() {
             const int32_t tail = int32_t((lf == std::string::npos ? pending_.size() : lf) - from);
             const int32_t text = (from == 0 ? last : 0) + tail;
             if (counted + text >= kTrimSize) {
-                const int32_t keep = kTrimSize - counted;
-                if (from == 0 && keep <= last) {
-                    position += keep;
+                const int32_t going = kTrimSize - counted; // of this line
+                if (from == 0 && going <= last) {
+                    position += going;
                     inDocument = true;
                 } else {
-                    cut = from + size_t(keep - (from == 0 ? last : 0));
+                    cut = from + size_t(going - (from == 0 ? last : 0));
                 }
                 break;
             }
-            counted += text + 2;
+            // A text shorter than the trim (its user deleted some) is kept whole.
             if (lf == std::string::npos) {
-                cut = pending_.size();
+                tooShort = true;
                 break;
             }
+            counted += text + 2;
             cut = lf + 1;
             if (counted >= kTrimSize) break;
             from = lf + 1;
         }
     }
-    QTextCursor head(doc);
-    if (inDocument) {
-        head.setPosition(position, QTextCursor::KeepAnchor);
-    } else {
-        head.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-        for (size_t k = 0; k < cut; ++k)
-            pendingLength_ -= pending_[k] == '\n' ? 2 : 1;
-        pending_.erase(0, cut);
+    if (!tooShort) {
+        QTextCursor head(doc);
+        if (inDocument) {
+            head.setPosition(position, QTextCursor::KeepAnchor);
+        } else {
+            head.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+            for (size_t k = 0; k < cut; ++k)
+                pendingLength_ -= pending_[k] == '\n' ? 2 : 1;
+            pending_.erase(0, cut);
+        }
+        head.removeSelectedText();
     }
-    head.removeSelectedText();
     QTextCursor end(doc);
     end.movePosition(QTextCursor::End);
     edit_->setTextCursor(end);

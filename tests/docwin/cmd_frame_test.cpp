@@ -137,6 +137,30 @@ TEST_F(CmdFrameTest, TrimmingDuringARunCutsWhatTheShownTextWouldLose) {
     }
 }
 
+// The window counts what it appended; text its user deleted is not counted off.
+// A trim then due finds less text than it would take and keeps all of it.
+TEST_F(CmdFrameTest, TextTheUserShortenedIsNotTrimmedAway) {
+    for (const bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden ? "during a run" : "shown");
+        window->ClearWindow();
+        const std::string line = std::string(98, 'z') + "\n";
+        for (int i = 0; i < 399; ++i)
+            window->AppendOutput(line.c_str());
+        window->Edit()->selectAll();
+        window->Edit()->textCursor().removeSelectedText();
+        if (hidden) window->BeginStatement();
+        std::string expected;
+        // Enough to pass the next point where the window checks its length.
+        for (int i = 0; i < 300; ++i) {
+            const std::string kept = "kept " + std::to_string(i) + "\n";
+            window->AppendOutput(kept.c_str());
+            expected += kept.substr(0, kept.size() - 1) + "\r\n";
+        }
+        if (hidden) window->RunFinished();
+        EXPECT_EQ(Text(), expected);
+    }
+}
+
 TEST_F(CmdFrameTest, UnknownRequestIsNotServed) {
     CmdRequest request;
     request.type = 99;
