@@ -99,7 +99,6 @@ int32_t StoredFixed(const ArryDim& d) {
 } // namespace
 
 const char* xdfile::WriteArray(const Arry& array, int32_t flags, uint16_t id) {
-    const int32_t ordinal = CountEntries(kXdfArray);
     uint32_t entry = 0;
     if (const char* error = NewEntry(&entry, id)) return error;
     const int64_t recordStart = directory[entry].offset;
@@ -163,12 +162,22 @@ const char* xdfile::WriteArray(const Arry& array, int32_t flags, uint16_t id) {
         if (!(h.flags & kXdfArrayReference)) h.dataLength = static_cast<uint32_t>(dataBytes);
     }
     h.listBytes = static_cast<uint16_t>(list.size() * sizeof(int32_t));
-    WriteUnchecked(&h, sizeof h);
-    if (!list.empty()) WriteUnchecked(list.data(), h.listBytes);
-
     uint64_t stored = 0;
-    int32_t code = WriteChecked(nullptr, 0);
-    if (code == 0 && dataBytes > 0) {
+    int32_t code = 0;
+    if (full && dataBytes > 0 && !(h.flags & kXdfArrayDeflated)) {
+        // Header, dimension list and the whole block straight from the array's
+        // memory in one write.
+        const XdfPiece pieces[] = {{&h, sizeof h},
+                                   {list.data(), h.listBytes},
+                                   {array.Data(), static_cast<uint32_t>(dataBytes)}};
+        code = WritePieces(pieces, 3);
+        stored = dataBytes;
+    } else {
+        WriteUnchecked(&h, sizeof h);
+        if (!list.empty()) WriteUnchecked(list.data(), h.listBytes);
+        code = WriteChecked(nullptr, 0);
+    }
+    if (code == 0 && dataBytes > 0 && stored == 0) {
         if (!full) {
             // The view's elements in order: rows as long as the layout allows,
             // contiguous rows straight from the block, strided ones gathered.
@@ -214,9 +223,12 @@ const char* xdfile::WriteArray(const Arry& array, int32_t flags, uint16_t id) {
         AbortWrite();
         return FileErrorText(code);
     }
+    // The record's own entry gets its type only below, so the count is its
+    // ordinal. Counted only for a shared block: walking the directory for every
+    // array would make a save slower with every record.
     if (shared && full && !(h.flags & (kXdfArrayReference | kXdfArrayNoData)) &&
         objects.GetMode() == XdfObjectList::kWriting)
-        objects.Add(array.Data(), ordinal);
+        objects.Add(array.Data(), CountEntries(kXdfArray));
     if (const char* error = CompleteEntry(entry, kXdfArray, sizeof h + h.listBytes + stored)) {
         AbortWrite();
         return error;
@@ -227,11 +239,7 @@ const char* xdfile::WriteArray(const Arry& array, int32_t flags, uint16_t id) {
 int32_t xdfile::ReadArrayData(uint32_t index, char* block, uint64_t bytes, uint16_t flags,
                               uint32_t storedLength) {
     if (storedLength != bytes) return kFileBadObjectSize;
-    const int64_t available = [&] {
-        const int64_t position = SeekRel(0);
-        const int64_t length = Length();
-        return position < 0 || length < position ? int64_t{0} : length - position;
-    }();
+    const int64_t available = std::max<int64_t>(Available(), 0);
     if (flags & kXdfArrayDeflated) {
         // Checked before the block is used: no stream expands beyond zlib's limit.
         if (bytes > static_cast<uint64_t>(available) * kMaxDeflateRatio + 64)
@@ -289,7 +297,6 @@ const char* xdfile::ReadArray(int32_t n, Arry** out, int32_t allowNoData, int32_
     *out = nullptr;
     if (const char* error = SeekEntry(n, kXdfArray)) return error;
     const uint32_t index = current;
-    const int32_t ordinal = GetTypeOrdinal(static_cast<int32_t>(index), kXdfArray);
     XdfArrayHeader h{};
     if (const int32_t code = ReadRawCode(&h, sizeof h)) return FileErrorText(code);
     if (h.tag != kXdfArrayTag || h.type >= kArryTypeCount)
@@ -333,7 +340,8 @@ const char* xdfile::ReadArray(int32_t n, Arry** out, int32_t allowNoData, int32_
                     return FileErrorText(code);
                 if (h.type == kArryFloat) WidenFloats(result->Data(), elements);
                 if ((h.flags & kXdfArrayShared) && objects.GetMode() == XdfObjectList::kReading)
-                    objects.Add(result->Data(), ordinal);
+                    objects.Add(result->Data(),
+                                GetTypeOrdinal(static_cast<int32_t>(index), kXdfArray));
             }
             if (full) ApplyViews(*result, list);
         } catch (const AnyError& e) {

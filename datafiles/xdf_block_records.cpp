@@ -12,11 +12,16 @@
 #include <new>
 #include <vector>
 
-int32_t xdfile::CheckAvailable(uint64_t n) {
+int64_t xdfile::Available() {
     const int64_t position = SeekRel(0);
-    const int64_t length = Length();
-    if (position < 0 || length < 0 || position > length) return kFileUnexpectedEnd;
-    return n > static_cast<uint64_t>(length - position) ? kFileUnexpectedEnd : 0;
+    const int64_t length = readOnlyLength >= 0 ? readOnlyLength : Length();
+    if (position < 0 || length < 0 || position > length) return -1;
+    return length - position;
+}
+
+int32_t xdfile::CheckAvailable(uint64_t n) {
+    const int64_t available = Available();
+    return available < 0 || n > static_cast<uint64_t>(available) ? kFileUnexpectedEnd : 0;
 }
 
 int32_t xdfile::ReadLengthWord(uint32_t width, uint32_t* length) {

@@ -5,7 +5,10 @@
 #include "datafiles/description_fields.h"
 #include "datafiles/file_errors.h"
 
+#include <sys/uio.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -38,6 +41,48 @@ int32_t xdfile::WriteChecked(const void* buffer, uint32_t count) {
     return WriteRawCode(buffer, count);
 }
 
+int32_t xdfile::WritePieces(const XdfPiece* pieces, int32_t count) {
+    int32_t code = WriteChecked(nullptr, 0);
+    for (int32_t i = 0; i < count && code == 0; ++i)
+        if (pieces[i].size > 0) code = WriteChecked(pieces[i].data, pieces[i].size);
+    return code;
+}
+
+int32_t XtdDataFile::WritePieces(const XdfPiece* pieces, int32_t count) {
+    if (uncheckedError != 0) return uncheckedError;
+    if (!IsOpen()) return kFileBadHandle;
+    constexpr int32_t kMaxPieces = 8;
+    if (count > kMaxPieces) return xdfile::WritePieces(pieces, count);
+    iovec vectors[kMaxPieces];
+    int32_t first = 0;
+    int32_t used = 0;
+    for (int32_t i = 0; i < count; ++i)
+        if (pieces[i].size > 0)
+            vectors[used++] = iovec{const_cast<void*>(pieces[i].data), pieces[i].size};
+    int32_t code = kFileOk;
+    while (first < used) {
+        ssize_t put = ::writev(handle, vectors + first, used - first);
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            code = FileErrorFromErrno(errno, kFileDiskFull);
+            break;
+        }
+        if (put == 0) {
+            code = kFileDiskFull;
+            break;
+        }
+        // A short write goes on where it stopped.
+        while (first < used && size_t(put) >= vectors[first].iov_len)
+            put -= ssize_t(vectors[first++].iov_len);
+        if (first < used) {
+            vectors[first].iov_base = static_cast<char*>(vectors[first].iov_base) + put;
+            vectors[first].iov_len -= size_t(put);
+        }
+    }
+    NoteWriteResult(code);
+    return code;
+}
+
 void xdfile::AbortWrite() {
     AbandonReplacement();
     Close(false);
@@ -45,6 +90,7 @@ void xdfile::AbortWrite() {
 
 void xdfile::ResetState() {
     uncheckedError = 0;
+    readOnlyLength = -1;
     objects.Reset(XdfObjectList::kIdle);
     SetupHeader(0, nullptr);
 }
@@ -105,6 +151,7 @@ const char* xdfile::OpenFile(const char* name, bool readWrite) {
         SetupHeader(0, nullptr);
         return FileErrorText(code);
     }
+    if (!readWrite) readOnlyLength = Length();
     objects.Reset(readWrite ? XdfObjectList::kWriting : XdfObjectList::kReading);
     return nullptr;
 }

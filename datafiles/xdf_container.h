@@ -16,6 +16,12 @@ class BlockChain;
 class d2DSet;
 class NewStr;
 
+// One piece of a gathered write: `size` bytes at `data`.
+struct XdfPiece {
+    const void* data;
+    uint32_t size;
+};
+
 class xdfile : public DataFile {
 public:
     xdfile();
@@ -73,6 +79,9 @@ public:
     // A checked write for record writers: the kept failure of an earlier unchecked
     // write, else WriteRawCode.
     int32_t WriteChecked(const void* buffer, uint32_t count);
+    // Checked writes of the pieces one after the other, here one by one; the
+    // disk container hands them to the system in one call.
+    virtual int32_t WritePieces(const XdfPiece* pieces, int32_t count);
     // After a failed record write: closes the container without the finish step,
     // so that the file keeps its previous directory; a replacement is discarded
     // and the replaced file keeps its old contents.
@@ -246,6 +255,8 @@ protected:
     void ResetState();
     // kFileUnexpectedEnd unless n more bytes lie between the position and the end.
     int32_t CheckAvailable(uint64_t n);
+    // The bytes between the position and the end of the file, -1 when unknown.
+    int64_t Available();
     // Reads a length word of 2 or 4 bytes and checks the bytes behind it.
     int32_t ReadLengthWord(uint32_t width, uint32_t* length);
     // Reads the data of array record `index` (a positioned record whose header and
@@ -263,6 +274,9 @@ protected:
     XdfObjectList objects;
     // The first failure of an unchecked write since the container was opened.
     int32_t uncheckedError = 0;
+    // The length of a container opened read-only, taken once at the open: the
+    // record readers check it before every allocation. -1 otherwise.
+    int64_t readOnlyLength = -1;
 };
 
 // The container on disk.
@@ -270,4 +284,8 @@ class XtdDataFile : public xdfile {
 public:
     XtdDataFile() = default;
     ~XtdDataFile() override;
+
+    // One gathered write: a record's header and its data block reach the file
+    // straight from where they lie, without a system call for each.
+    int32_t WritePieces(const XdfPiece* pieces, int32_t count) override;
 };

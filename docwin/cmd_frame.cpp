@@ -33,7 +33,6 @@
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -49,6 +48,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -128,6 +128,15 @@ QString ToEditText(const std::string& text) {
         plain.push_back(text[i]);
     }
     return win::ToQString(plain);
+}
+
+// Milliseconds of the coarse monotonic clock. Pump reads it after every line of
+// a command file, where the precise clock costs a good part of a short line;
+// its resolution of a few milliseconds is well below the intervals it measures.
+int64_t CoarseMilliseconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 bool HasExtension(const std::string& name, const char* extension) {
@@ -381,6 +390,7 @@ void CmdFrame::Flush() const {
     cursor.insertText(ToEditText(pending_));
     cursor.endEditBlock();
     pending_.clear();
+    pendingLength_ = 0;
     if (edit_->updatesEnabled()) edit_->setTextCursor(cursor);
 }
 
@@ -399,44 +409,99 @@ std::string CmdFrame::Text() const {
 
 int32_t CmdFrame::TextLength() const {
     if (!edit_) return 0;
-    Flush();
+    return DocumentLength() + pendingLength_;
+}
+
+int32_t CmdFrame::DocumentLength() const {
     const QTextDocument* doc = edit_->document();
     return doc->characterCount() - 1 + doc->blockCount() - 1;
 }
 
-void CmdFrame::AppendText(const std::string& piece, int32_t length) {
+void CmdFrame::TrimHead() {
+    // The first kTrimSize characters of the window text go, line ends counted
+    // as two: of the text box first, then of the output held back behind it.
+    // A line that reaches the limit is cut inside; a line end is never split.
+    QTextDocument* doc = edit_->document();
+    int32_t counted = 0;
+    int32_t position = 0;
+    bool inDocument = false;
+    QTextBlock block = doc->begin();
+    for (; block.isValid(); block = block.next()) {
+        const int32_t text = block.length() - 1;
+        if (!block.next().isValid()) break; // the last line goes on in the held-back output
+        if (counted + text >= kTrimSize) {
+            position += kTrimSize - counted;
+            inDocument = true;
+            break;
+        }
+        counted += text + 2;
+        position += text + 1;
+        if (counted >= kTrimSize) {
+            inDocument = true;
+            break;
+        }
+    }
+    size_t cut = 0; // bytes of the held-back output that go
+    bool tooShort = false;
+    if (!inDocument) {
+        // The last line of the text box and the first held-back one are one line.
+        const int32_t last = block.isValid() ? block.length() - 1 : 0;
+        for (size_t from = 0;;) {
+            const size_t lf = pending_.find('\n', from);
+            const int32_t tail = int32_t((lf == std::string::npos ? pending_.size() : lf) - from);
+            const int32_t text = (from == 0 ? last : 0) + tail;
+            if (counted + text >= kTrimSize) {
+                const int32_t going = kTrimSize - counted; // of this line
+                if (from == 0 && going <= last) {
+                    position += going;
+                    inDocument = true;
+                } else {
+                    cut = from + size_t(going - (from == 0 ? last : 0));
+                }
+                break;
+            }
+            // A text shorter than the trim (its user deleted some) is kept whole.
+            if (lf == std::string::npos) {
+                tooShort = true;
+                break;
+            }
+            counted += text + 2;
+            cut = lf + 1;
+            if (counted >= kTrimSize) break;
+            from = lf + 1;
+        }
+    }
+    if (!tooShort) {
+        QTextCursor head(doc);
+        if (inDocument) {
+            head.setPosition(position, QTextCursor::KeepAnchor);
+        } else {
+            head.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+            for (size_t k = 0; k < cut; ++k)
+                pendingLength_ -= pending_[k] == '\n' ? 2 : 1;
+            pending_.erase(0, cut);
+        }
+        head.removeSelectedText();
+    }
+    QTextCursor end(doc);
+    end.movePosition(QTextCursor::End);
+    edit_->setTextCursor(end);
+}
+
+void CmdFrame::AppendText(const char* piece, size_t size, int32_t length) {
     if (!edit_) return;
-    // The document takes the output in larger pieces: laying it out line by line
-    // would cost more than running the statements.
-    pending_ += piece;
+    // Output is held back while a run hides the text box and reaches it in one
+    // piece when shown: the text box stores each line at a cost comparable to
+    // running the statement that printed it. Trimming cuts the held-back output
+    // too, so lines that would go again never reach the text box.
+    pending_.append(piece, size);
+    pendingLength_ += length;
     if (edit_->updatesEnabled()) Flush();
     budget_ -= length;
     if (budget_ >= checkPoint_) return;
     if (budget_ < kTrimSize) {
-        Flush();
-        // The first 5000 characters go, line ends counted as two.
-        QTextDocument* doc = edit_->document();
-        int32_t counted = 0;
-        int32_t position = 0;
-        for (QTextBlock block = doc->begin(); block.isValid() && counted < kTrimSize;
-             block = block.next()) {
-            const int32_t text = block.length() - 1;
-            if (counted + text >= kTrimSize) {
-                position += kTrimSize - counted;
-                counted = kTrimSize;
-                break;
-            }
-            counted += text + 2;
-            position += text + 1;
-        }
-        QTextCursor head(doc);
-        head.setPosition(0);
-        head.setPosition(position, QTextCursor::KeepAnchor);
-        head.removeSelectedText();
-        QTextCursor end(doc);
-        end.movePosition(QTextCursor::End);
-        edit_->setTextCursor(end);
-        budget_ = kTextLimit - TextLength();
+        TrimHead();
+        budget_ = kTextLimit - DocumentLength() - pendingLength_;
     }
     Pump();
     checkPoint_ = budget_ - 2000;
@@ -448,23 +513,26 @@ void CmdFrame::AppendOutput(const char* text) {
     for (;;) {
         const char* lf = std::strchr(p, '\n');
         if (!lf) {
-            if (*p) AppendText(p, int32_t(std::strlen(p)));
+            if (*p) {
+                const size_t n = std::strlen(p);
+                AppendText(p, n, int32_t(n));
+            }
             return;
         }
         size_t n = size_t(lf - p);
         if (n > 0 && p[n - 1] == '\r') --n;
-        if (n > 0) AppendText(std::string(p, n), int32_t(n));
+        if (n > 0) AppendText(p, n, int32_t(n));
         NewLine();
         p = lf + 1;
     }
 }
 
 void CmdFrame::NewLine() {
-    AppendText("\n", 2);
+    AppendText("\n", 1, 2);
 }
 
 void CmdFrame::ShowPrompt() {
-    AppendText(">", 1);
+    AppendText(">", 1, 1);
 }
 
 void CmdFrame::InsertLineBreak() {
@@ -476,6 +544,7 @@ void CmdFrame::InsertLineBreak() {
 
 void CmdFrame::ClearWindow() {
     pending_.clear();
+    pendingLength_ = 0;
     if (edit_) edit_->clear();
     budget_ = kStartBudget;
     checkPoint_ = kStartCheckPoint;
@@ -548,21 +617,23 @@ void CmdFrame::ShowOutput() {
 }
 
 void CmdFrame::Pump() {
+    // Runs after every line of a command file: the clock is read once a call.
+    const int64_t now = CoarseMilliseconds();
     if (edit_ && !edit_->updatesEnabled() &&
-        (waitState_ > 0 || sinceRepaint_.hasExpired(kRepaintInterval))) {
+        (waitState_ > 0 || now - lastRepaint_ > kRepaintInterval)) {
         ShowOutput();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         if (waitState_ == 0) edit_->setUpdatesEnabled(false);
-        sinceRepaint_.start();
+        lastRepaint_ = CoarseMilliseconds();
     }
     if (waitState_ > 0) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         return;
     }
     // Input is looked at every few milliseconds, not after every line.
-    if (sincePump_.isValid() && !sincePump_.hasExpired(kPumpInterval)) return;
+    if (lastPump_ >= 0 && now - lastPump_ <= kPumpInterval) return;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    sincePump_.start();
+    lastPump_ = CoarseMilliseconds();
 }
 
 void CmdFrame::Restore() {
@@ -581,7 +652,7 @@ void CmdFrame::BeginStatement() {
     // and then, and the end of the run shows it all.
     if (edit_ && edit_->updatesEnabled()) {
         edit_->setUpdatesEnabled(false);
-        sinceRepaint_.start();
+        lastRepaint_ = CoarseMilliseconds();
     }
 }
 

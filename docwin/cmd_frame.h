@@ -10,8 +10,6 @@
 #include "shell/docwin/dmdi_child.h"
 #include "uikit/controls/small_helpers.h"
 
-#include <QElapsedTimer>
-
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -183,7 +181,14 @@ private:
     // the dialog's name.
     void RememberCommandFile(const std::string& path);
 
-    void AppendText(const std::string& piece, int32_t length);
+    // Appends `size` bytes counting `length` characters of the window text.
+    void AppendText(const char* piece, size_t size, int32_t length);
+    // The text box's length, line ends counted as two; the held-back output
+    // not included.
+    int32_t DocumentLength() const;
+    // Takes the first kTrimSize characters off the text box and the output held
+    // back behind it.
+    void TrimHead();
     // Shows the output hidden during a run and puts the caret at its end.
     void ShowOutput();
     // Moves the output held back during a run into the edit.
@@ -227,9 +232,13 @@ private:
     int32_t budget_ = kStartBudget;
     int32_t checkPoint_ = kStartCheckPoint;
     int32_t waitState_ = 0;
-    QElapsedTimer sinceRepaint_;
-    QElapsedTimer sincePump_;
+    // The times of the last repaint and of the last look at waiting input (-1:
+    // none yet), in milliseconds of the coarse monotonic clock.
+    int64_t lastRepaint_ = 0;
+    int64_t lastPump_ = -1;
     mutable std::string pending_;
+    // pending_'s length with its line ends counted as two.
+    mutable int32_t pendingLength_ = 0;
     FontHolder font_;
     RecentMenu recentFiles_;
     RecentMenu recentFolders_;

@@ -201,39 +201,48 @@ void Velquo::SetStatus(const char* text) {
 // ---------------------------------------------------------------------------
 // Data-set records.
 
-const char* Velquo::WriteProjectDataSet(xdfile& file, int32_t n) {
-    const VelquoData* set = At(n);
-    if (!set) return nullptr;
-    const int32_t shape = ShapeBits(*set);
+namespace {
+
+// The records of set n: its object record, name, source and labels, then its
+// arrays.
+const char* WriteSetRecords(xdfile& file, const VelquoData& set, int32_t n) {
+    const int32_t shape = ShapeBits(set);
     ProjectSetRecord record{};
     record.magic = kProjectSetMagic;
     record.number = n;
     record.flags = uint32_t(shape) & 0xFF;
-    if (set->Name()[0]) record.flags |= kSetHasName;
-    if (!set->Source().empty()) record.flags |= kSetHasSource;
-    if (set->layout.HasDataLabels()) record.flags |= kSetHasLabels;
-    if (set->flags & kSetGridEdited) record.flags |= kSetGridEdited;
-    record.layout = set->layout.record;
+    if (set.Name()[0]) record.flags |= kSetHasName;
+    if (!set.Source().empty()) record.flags |= kSetHasSource;
+    if (set.layout.HasDataLabels()) record.flags |= kSetHasLabels;
+    if (set.flags & kSetGridEdited) record.flags |= kSetGridEdited;
+    record.layout = set.layout.record;
     const uint16_t id = uint16_t(n);
     if (const char* error = file.WriteFixedRecord(kXdfDataSetObject, &record, sizeof record, id))
         return error;
     if (record.flags & kSetHasName)
-        if (const char* error = file.WriteText(set->Name(), id, kXdfStringList)) return error;
+        if (const char* error = file.WriteText(set.Name(), id, kXdfStringList)) return error;
     if (record.flags & kSetHasSource)
-        if (const char* error = file.WriteText(set->Source().c_str(), id, kXdfStringList))
+        if (const char* error = file.WriteText(set.Source().c_str(), id, kXdfStringList))
             return error;
     if (record.flags & kSetHasLabels)
-        if (const char* error = file.WriteFixedRecord(kXdfDataLabelParams, set->layout.dataLabels,
+        if (const char* error = file.WriteFixedRecord(kXdfDataLabelParams, set.layout.dataLabels,
                                                       sizeof(DataLabelParams), id))
             return error;
     const Arry* arrays[3] = {};
     int32_t count = 0;
-    const Arry* members[3] = {&set->X, &set->Y, &set->Z};
+    const Arry* members[3] = {&set.X, &set.Y, &set.Z};
     for (int i = 0; i < 3; ++i)
         if (shape & (1 << i)) arrays[count++] = members[i];
     if (count == 0) return nullptr;
     const int32_t kind = count == 3 && (shape & (kXyzGrid | kXyzPointList)) ? kXdfGridKind : count;
-    return file.WriteDataSetArrays(arrays, kind, 0, set->Name(), id);
+    return file.WriteDataSetArrays(arrays, kind, 0, set.Name(), id);
+}
+
+} // namespace
+
+const char* Velquo::WriteProjectDataSet(xdfile& file, int32_t n) {
+    const VelquoData* set = At(n);
+    return set ? WriteSetRecords(file, *set, n) : nullptr;
 }
 
 const char* Velquo::ReadProjectDataSet(xdfile& file, int32_t ordinal, DataChain& into, bool noStyle,
@@ -244,13 +253,20 @@ const char* Velquo::ReadProjectDataSet(xdfile& file, int32_t ordinal, DataChain&
     if (record.magic != kProjectSetMagic) return FileErrorText(kFileUnknownDataType);
     const int32_t n = target >= 0 ? target : record.number;
     if (n < 0 || n >= kMaxDataSets) return FileErrorText(kFileUnknownDataType);
+    // Sets are stored in ascending order, so each one usually extends the chain:
+    // the new nodes are reached from the first of them, not by walking the chain.
+    VelquoData* set = nullptr;
     if (n >= int32_t(into.Count())) {
         const int32_t first = int32_t(into.Count());
-        if (!into.InsertNew(first, n - first + 1)) return FileErrorText(kFileUnexpectedEnd);
-        for (int32_t i = first; i <= n; ++i)
-            into.At(i)->SetDefaultStyle(i, palette_);
+        set = into.InsertNew(first, n - first + 1);
+        if (!set) return FileErrorText(kFileUnexpectedEnd);
+        for (int32_t i = first;; ++i, set = set->Next()) {
+            set->SetDefaultStyle(i, palette_);
+            if (i == n) break;
+        }
+    } else {
+        set = into.At(n);
     }
-    VelquoData* set = into.At(n);
     if (!noStyle) {
         set->layout.record = record.layout;
         UpgradeStoredLayout(set->layout.record);
@@ -406,16 +422,19 @@ const char* Velquo::WriteProjectFile(const std::string& name,
                                      const std::vector<DMDIChild*>& windows) {
     XtdDataFile file;
     if (const char* error = file.CreateFile(name.c_str(), kProjectFileKind, "", true)) return error;
-    std::vector<int32_t> sets;
-    for (int32_t i = 0; i < Count(); ++i)
-        if (ShapeBits(*At(i)) != 0) sets.push_back(i);
+    // The chain is walked once: looking each set up by its number would walk it
+    // again for every set.
+    std::vector<std::pair<const VelquoData*, int32_t>> sets;
+    int32_t number = 0;
+    for (const VelquoData* s = chain_.First(); s; s = s->Next(), ++number)
+        if (ShapeBits(*s) != 0) sets.emplace_back(s, number);
     RecordZOrder();
 
     ProjectHeader header{};
     header.magic = kProjectMagic;
     header.version = 2;
     header.setRecords = int32_t(sets.size());
-    header.lastSet = sets.empty() ? 0 : sets.back();
+    header.lastSet = sets.empty() ? 0 : sets.back().second;
     header.flags = 2 | (description_.empty() ? 0 : 1);
     header.kinds = projectKinds_;
     for (int i = 0; i < kCntCount; ++i)
@@ -448,8 +467,8 @@ const char* Velquo::WriteProjectFile(const std::string& name,
         if (const char* error =
                 file.WriteBlob(kXdfRtfDocument, description_.data(), description_.size(), 0))
             return error;
-    for (int32_t n : sets)
-        if (const char* error = WriteProjectDataSet(file, n)) {
+    for (const auto& [set, n] : sets)
+        if (const char* error = WriteSetRecords(file, *set, n)) {
             file.AbortWrite();
             return error;
         }

@@ -49,8 +49,15 @@ DataChain::~DataChain() {
 VelquoData* DataChain::At(int32_t n) const {
     if (n < 0 || uint32_t(n) >= count_) return nullptr;
     VelquoData* node = first_;
-    while (n-- > 0)
+    int32_t i = 0;
+    if (cursor_ && cursorIndex_ <= n) {
+        node = cursor_;
+        i = cursorIndex_;
+    }
+    for (; i < n; ++i)
         node = node->Next();
+    cursor_ = node;
+    cursorIndex_ = n;
     return node;
 }
 
@@ -69,7 +76,10 @@ VelquoData* DataChain::InsertNew(int32_t pos, int32_t count) {
     if (pos == 0) {
         tail->next = first_;
         first_ = head;
+        ForgetCursor();
     } else {
+        // At leaves the cursor on the set in front of the new ones, whose number
+        // stays: appending set after set does not walk the chain again.
         VelquoData* before = At(pos - 1);
         tail->next = before->next;
         before->next = head;
@@ -92,6 +102,7 @@ bool DataChain::Move(int32_t pos, int32_t target, int32_t count) {
         nodes[i]->next = nodes[i + 1];
     nodes.back()->next = nullptr;
     first_ = nodes.front();
+    ForgetCursor();
     return true;
 }
 
@@ -110,6 +121,12 @@ int32_t DataChain::RemoveFrom(int32_t pos, int32_t count) {
     else
         first_ = node;
     count_ -= uint32_t(count);
+    // The cursor stays only on the set in front of the removed ones.
+    ForgetCursor();
+    if (before) {
+        cursor_ = before;
+        cursorIndex_ = pos - 1;
+    }
     return count;
 }
 

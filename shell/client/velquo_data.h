@@ -51,7 +51,9 @@ public:
 
     uint32_t Count() const { return count_; }
     VelquoData* First() const { return first_; }
-    // Set n, or null when n is not below the count.
+    // Set n, or null when n is not below the count. Walks on from the set found
+    // last when n lies at or behind it, so stepping through the sets by number
+    // does not walk the chain from its start each time.
     VelquoData* At(int32_t n) const;
     // Count new empty sets at pos (0 .. count); the first new node, or null when
     // pos is outside the chain or count is not positive.
@@ -66,11 +68,18 @@ public:
     void Swap(DataChain& other) noexcept {
         std::swap(first_, other.first_);
         std::swap(count_, other.count_);
+        ForgetCursor();
+        other.ForgetCursor();
     }
     // The cursor view other code walks the chain with.
     DSetChain Cursor() const { return DSetChain(first_); }
 
 private:
+    void ForgetCursor() const { cursor_ = nullptr; }
+
     VelquoData* first_ = nullptr;
     uint32_t count_ = 0;
+    // The set At found last and its number; null after any change of the links.
+    mutable VelquoData* cursor_ = nullptr;
+    mutable int32_t cursorIndex_ = 0;
 };

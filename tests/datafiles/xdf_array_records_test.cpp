@@ -12,7 +12,10 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -130,6 +133,38 @@ TEST_F(XdfArrayRecordsTest, TheFullFormStoresDescriptorsAndTheWholeBlock) {
     EXPECT_EQ(back->BufferCount(), 12);
     ASSERT_EQ(back->NumDims(), 1);
     EXPECT_EQ(Values(*back), (std::vector<double>{109, 111}));
+}
+
+// The header, list and block of a full record go to the disk in one gathered
+// write. One the system cuts short (here at a file-size limit) goes on where it
+// stopped, then reports the failure, and the replaced file keeps its contents.
+TEST_F(XdfArrayRecordsTest, AWriteCutShortFailsAndKeepsTheReplacedFile) {
+    SetCompressionLevel(0);
+    Arry small;
+    Ramp(small, 4);
+    Write([&](XtdDataFile& xdf) { ASSERT_EQ(xdf.WriteArray(small, 0, 0), nullptr); });
+    const std::vector<uint8_t> before = ReadWholeFile(name);
+    Arry big;
+    Ramp(big, 20000);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    if (old.rlim_cur != RLIM_INFINITY && old.rlim_cur < 1000000) GTEST_SKIP();
+    struct Limit {
+        rlimit old;
+        void (*handler)(int);
+        ~Limit() {
+            ::setrlimit(RLIMIT_FSIZE, &old);
+            std::signal(SIGXFSZ, handler);
+        }
+    } restore{old, std::signal(SIGXFSZ, SIG_IGN)};
+    rlimit cut = old;
+    cut.rlim_cur = 50000; // inside the block: the first write stops there
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &cut), 0);
+    XtdDataFile xdf;
+    ASSERT_EQ(xdf.CreateFile(name.c_str(), 0, nullptr, true), nullptr);
+    EXPECT_STREQ(xdf.WriteArray(big, 0, 0), FileErrorText(kFileDiskFull));
+    xdf.Close(true);
+    EXPECT_EQ(ReadWholeFile(name), before);
 }
 
 TEST_F(XdfArrayRecordsTest, AFloatArrayComesBackAsDoubles) {

@@ -90,6 +90,77 @@ TEST_F(CmdFrameTest, LongOutputIsTrimmedByFiveThousand) {
     EXPECT_EQ(Text().substr(0, 1), "A");
 }
 
+// While statements run, output is held back from the text box; a trim due
+// then cuts the text box and the held-back output as one text. The result
+// must be the text that trimming the shown text gives, wherever the cut falls:
+// in the text box, in its last line that the held-back output continues, in
+// the held-back output, or just behind a line end it must not split.
+TEST_F(CmdFrameTest, TrimmingDuringARunCutsWhatTheShownTextWouldLose) {
+    struct Case {
+        const char* what;
+        std::string before; // shown before the run
+        std::string line;   // repeated during the run
+        int count;
+    };
+    const std::string block = std::string(998, 'b') + "\n";
+    std::string tenBlocks;
+    for (int i = 0; i < 10; ++i)
+        tenBlocks += block;
+    const Case cases[] = {
+        {"cut inside the text box", tenBlocks, std::string(98, 'r') + "\n", 400},
+        {"cut in the text box's last line", std::string(5500, 'p'), std::string(98, 'r') + "\n",
+         420},
+        {"cut where the held-back output goes on with that line", std::string(4990, 'p'),
+         std::string(30, 'q') + "\n", 1500},
+        {"cut in the held-back output", ">", std::string(98, 'r') + "\n", 460},
+        {"cut behind a line end", "", "x\n", 15500},
+        {"a long line ends at the cut", std::string(4999, 'L') + "\n", std::string(48, 's') + "\n",
+         900},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto fill = [&](bool hidden) {
+            window->ClearWindow();
+            window->AppendOutput(c.before.c_str());
+            if (hidden) window->BeginStatement();
+            for (int i = 0; i < c.count; ++i)
+                window->AppendOutput(c.line.c_str());
+            if (hidden) window->RunFinished();
+            return Text();
+        };
+        const std::string shown = fill(false);
+        const std::string held = fill(true);
+        EXPECT_LE(window->TextLength(), CmdFrame::kTextLimit);
+        EXPECT_LT(shown.size(), c.before.size() + size_t(c.count) * (c.line.size() + 1));
+        EXPECT_EQ(held.size(), shown.size());
+        EXPECT_EQ(held, shown);
+    }
+}
+
+// The window counts what it appended; text its user deleted is not counted off.
+// A trim then due finds less text than it would take and keeps all of it.
+TEST_F(CmdFrameTest, TextTheUserShortenedIsNotTrimmedAway) {
+    for (const bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden ? "during a run" : "shown");
+        window->ClearWindow();
+        const std::string line = std::string(98, 'z') + "\n";
+        for (int i = 0; i < 399; ++i)
+            window->AppendOutput(line.c_str());
+        window->Edit()->selectAll();
+        window->Edit()->textCursor().removeSelectedText();
+        if (hidden) window->BeginStatement();
+        std::string expected;
+        // Enough to pass the next point where the window checks its length.
+        for (int i = 0; i < 300; ++i) {
+            const std::string kept = "kept " + std::to_string(i) + "\n";
+            window->AppendOutput(kept.c_str());
+            expected += kept.substr(0, kept.size() - 1) + "\r\n";
+        }
+        if (hidden) window->RunFinished();
+        EXPECT_EQ(Text(), expected);
+    }
+}
+
 TEST_F(CmdFrameTest, UnknownRequestIsNotServed) {
     CmdRequest request;
     request.type = 99;

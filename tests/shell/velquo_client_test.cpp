@@ -108,3 +108,63 @@ TEST_F(ClientTest, RenamingAndAppendingNames) {
     client->RenameDataSet(1, std::string(77, 'a').c_str());
     EXPECT_EQ(client->AppendDataSetName(1, "x"), 0);
 }
+
+// At walks on from the set it found last; every change of the links must leave
+// it finding the set that really stands at each number.
+TEST(DataChainTest, LookupsFollowInsertsMovesAndRemovals) {
+    DataChain chain;
+    std::vector<VelquoData*> model;
+    auto insert = [&](int32_t pos, int32_t count) {
+        VelquoData* first = chain.InsertNew(pos, count);
+        ASSERT_NE(first, nullptr);
+        VelquoData* node = first;
+        for (int32_t i = 0; i < count; ++i, node = node->Next())
+            model.insert(model.begin() + pos + i, node);
+    };
+    auto check = [&](const char* step) {
+        ASSERT_EQ(chain.Count(), model.size()) << step;
+        // Forward, backward and scattered lookups, each after the others.
+        for (size_t i = 0; i < model.size(); ++i)
+            EXPECT_EQ(chain.At(int32_t(i)), model[i]) << step << " at " << i;
+        for (size_t i = model.size(); i-- > 0;)
+            EXPECT_EQ(chain.At(int32_t(i)), model[i]) << step << " at " << i;
+        for (size_t i = 0; i < model.size(); i += 3)
+            EXPECT_EQ(chain.At(int32_t((i * 7) % model.size())), model[(i * 7) % model.size()]);
+        EXPECT_EQ(chain.At(int32_t(model.size())), nullptr);
+    };
+    insert(0, 5);
+    check("first sets");
+    chain.At(4);
+    insert(5, 3); // appended behind the set found last
+    check("append");
+    chain.At(6);
+    insert(0, 2); // in front of the set found last: every number shifts
+    check("insert at the start");
+    chain.At(7);
+    insert(3, 2);
+    check("insert in the middle");
+    chain.At(9);
+    ASSERT_TRUE(chain.Move(8, 1, 3));
+    std::vector<VelquoData*> block(model.begin() + 8, model.begin() + 11);
+    model.erase(model.begin() + 8, model.begin() + 11);
+    model.insert(model.begin() + 1, block.begin(), block.end());
+    check("move");
+    chain.At(10);
+    ASSERT_EQ(chain.RemoveFrom(2, 4), 4);
+    model.erase(model.begin() + 2, model.begin() + 6);
+    check("removal");
+    chain.At(int32_t(model.size()) - 1);
+    ASSERT_EQ(chain.RemoveFrom(0, 1), 1);
+    model.erase(model.begin());
+    check("removal of the first");
+    DataChain other;
+    other.InsertNew(0, 2);
+    other.At(1);
+    chain.At(3);
+    chain.Swap(other);
+    ASSERT_EQ(chain.Count(), 2u);
+    EXPECT_EQ(chain.At(1), chain.First()->Next());
+    EXPECT_EQ(chain.At(0), chain.First());
+    for (size_t i = 0; i < model.size(); ++i)
+        EXPECT_EQ(other.At(int32_t(i)), model[i]);
+}
