@@ -235,6 +235,8 @@ public:
     void SetBusyCursor(int32_t kind);
     // The user buttons and scripts and the requests waiting for the scripts.
     UserTools& Tools() { return userTools_; }
+    // Tells the tool bars the user buttons (after a project was loaded).
+    void PostToolBarState();
     ToolRequests& ToolQueue() { return toolRequests_; }
 
     // Data-set files (dset_files.cpp): loading and import by file kind, saving and
@@ -367,7 +369,8 @@ protected:
 private:
     struct LoadedProject;
     const char* ReadProjectFile(XtdDataFile& file, LoadedProject& p, bool& notAProject);
-    const char* WriteProjectFile(const std::string& name, const std::vector<DMDIChild*>& windows);
+    const char* WriteProjectFile(const std::string& name, const std::vector<DMDIChild*>& windows,
+                                 bool withRecent);
     void ClearProject();
     void NewProjectState();
     void SetProjectName(const std::string& name);
