@@ -572,7 +572,10 @@ void CmdFrame::Restore() {
 
 void CmdFrame::Activate() {
     Restore();
-    if (auto* client = dynamic_cast<Velquo*>(Parent())) client->ActivateWindow(this);
+    // Output printed during a run activates the window again and again: only a
+    // change of the active window goes to the MDI area.
+    if (auto* client = dynamic_cast<Velquo*>(Parent()); client && client->ActiveChild() != this)
+        client->ActivateWindow(this);
     if (edit_) edit_->setFocus();
 }
 
