@@ -29,6 +29,7 @@
 #include "uikit/grid/grid_input_dialog.h"
 #include "uikit/dialogs/message_boxes.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
@@ -642,6 +643,10 @@ void CmdFrame::Restore() {
 
 void CmdFrame::Activate() {
     Restore();
+    // Output printed during a run activates the window again and again: only a
+    // change of the active window goes to the MDI area.
+    if (auto* client = dynamic_cast<Velquo*>(Parent()); client && client->ActiveChild() != this)
+        client->ActivateWindow(this);
     if (edit_) edit_->setFocus();
 }
 
@@ -963,37 +968,71 @@ CmdFrame* FindCommandWindow(Velquo* client) {
     return dynamic_cast<CmdFrame*>(client->FindChildById(CmdFrame::kWindowId));
 }
 
-CmdFrame* EnsureCommandWindow(Velquo* client) {
-    if (CmdFrame* frame = FindCommandWindow(client)) return frame;
-    auto* frame = new CmdFrame(client, "Befehlseingabe");
-    if (!frame->CreateWithSize(500, 200, -1)) {
+void CmdFrame::SetToolBarId(int32_t id) {
+    toolBarId_ = id;
+    auto* client = dynamic_cast<Velquo*>(Parent());
+    if (client && client->ActiveChild() == this)
+        MainFrameMessage(this, shell::WM_SWITCHTOOLBAR, win::WPARAM(id), 0, kMfmPost);
+}
+
+void CmdFrame::TakeOpener(Velquo* client) {
+    target_ = client;
+    if (client) access_->SetDataSets(client->ScriptChain());
+    SetToolBarId(kOpenedToolBar);
+}
+
+namespace {
+
+// The command window found and put on the current layer, or made there with
+// the caption and its prompt; null when it cannot be made.
+CmdFrame* FindOrCreateCommandWindow(Velquo* client, const char* caption) {
+    if (!client) return nullptr;
+    if (CmdFrame* frame = FindCommandWindow(client)) {
+        client->AddToCurrentLayer(frame);
+        return frame;
+    }
+    auto* frame = new CmdFrame(client, caption);
+    if (!frame->CreateWithSize(500, 200, client->CurrentLayer() - 1)) {
         delete frame;
         return nullptr;
     }
+    frame->TakeOpener(client);
     frame->ShowPrompt();
     return frame;
 }
 
+} // namespace
+
+CmdFrame* EnsureCommandWindow(Velquo* client) {
+    return FindOrCreateCommandWindow(client, "Befehlseingabe");
+}
+
 int32_t OpenCommandWindow(Velquo* client, const char* text) {
-    CmdFrame* frame = FindCommandWindow(client);
-    if (!frame) frame = EnsureCommandWindow(client);
+    CmdFrame* frame = EnsureCommandWindow(client);
     if (!frame) return -1;
     frame->Activate();
     return frame->PrintText(text);
 }
 
 CmdFrame* RunCommandFile(Velquo* client, bool asFile, const char* name) {
-    CmdFrame* frame = FindCommandWindow(client);
-    if (frame) {
-        frame->SetWindowText("Befehlseingabe");
-    } else {
-        frame = EnsureCommandWindow(client);
-    }
+    CmdFrame* frame = EnsureCommandWindow(client);
     if (!frame) return nullptr;
-    frame->SetTarget(client);
+    frame->SetWindowText("Befehlseingabe");
+    frame->TakeOpener(client);
     frame->Activate();
     frame->RunFile(name, asFile, false);
     return frame;
+}
+
+bool ToggleCommandLine(Velquo* client) {
+    CmdFrame* frame = FindCommandWindow(client);
+    if (frame && frame->Widget() && !frame->Widget()->isMinimized()) {
+        const QWidget* focus = QApplication::focusWidget();
+        const bool focused =
+            focus && (focus == frame->Widget() || frame->Widget()->isAncestorOf(focus));
+        if (focused && client->RemoveFromCurrentLayer(frame)) return false;
+    }
+    return RunCommandFile(client, false, nullptr) != nullptr;
 }
 
 CmdFrame* CommandLineText(Velquo* client, const char* caption, const CommandLineCaller& caller) {
@@ -1006,13 +1045,12 @@ CmdFrame* CommandLineText(Velquo* client, const char* caption, const CommandLine
         }
         return frame;
     }
-    if (frame)
-        frame->SetWindowText(caption);
-    else if ((frame = EnsureCommandWindow(client)) != nullptr)
-        frame->SetWindowText(caption);
+    frame = FindOrCreateCommandWindow(client, caption);
     if (!frame) return nullptr;
+    frame->SetWindowText(caption);
     frame->SetTarget(client);
     if (client) frame->Access().SetDataSets(client->ScriptChain());
+    if (caller.toolBarId != 0) frame->SetToolBarId(caller.toolBarId);
     frame->Activate();
     const bool named = caller.fileName && *caller.fileName;
     frame->RunFile(named ? caller.fileName : nullptr, named, false);
@@ -1026,13 +1064,12 @@ CmdFrame* CommandLineText(Velquo* client, const char* caption, const CommandLine
 
 namespace {
 
-// A new command window for a run that was not asked for in it: shown minimized,
-// without taking the focus.
+// The command window for a run that was not asked for in it: a new one is
+// shown minimized, without taking the focus.
 CmdFrame* EnsureQuietCommandWindow(Velquo* client) {
-    CmdFrame* frame = FindCommandWindow(client);
-    if (frame) return frame;
-    frame = EnsureCommandWindow(client);
-    if (frame && frame->Widget()) frame->Widget()->showMinimized();
+    const bool existed = FindCommandWindow(client) != nullptr;
+    CmdFrame* frame = EnsureCommandWindow(client);
+    if (frame && !existed && frame->Widget()) frame->Widget()->showMinimized();
     return frame;
 }
 
@@ -1041,7 +1078,8 @@ CmdFrame* EnsureQuietCommandWindow(Velquo* client) {
 bool RunUserCommand(Velquo* client, const char* text, bool asFile, std::string* nameOut) {
     static bool running = false;
     if (running) return false;
-    CmdFrame* frame = EnsureQuietCommandWindow(client);
+    CmdFrame* frame = FindCommandWindow(client);
+    if (!frame) frame = EnsureQuietCommandWindow(client);
     if (!frame) return false;
     running = true;
     struct Leave {

@@ -56,6 +56,8 @@ class CmdFrame : public DMDIChild, public CmdRunnerHost {
 public:
     static constexpr int32_t kWindowId = 5099;
     static constexpr int32_t kEditId = 1971;
+    // The general tool bar, which the openers give the window.
+    static constexpr int32_t kOpenedToolBar = 100;
     static constexpr int32_t kTextLimit = 50000;
     static constexpr int32_t kStartBudget = 45000;
     static constexpr int32_t kStartCheckPoint = 43000;
@@ -121,6 +123,14 @@ public:
     // The window that gets the forwarded requests and notices (the client).
     win::Window* Target() const { return target_; }
     void SetTarget(win::Window* target) { target_ = target; }
+    // The window-specific tool bar shown while the window is active: its own
+    // kind's until an opener gives it the general one (100) or a calling window
+    // its own; a change shows at once while the window is active.
+    int32_t ToolBarId() const override { return toolBarId_; }
+    void SetToolBarId(int32_t id);
+    // What every opener does to the window it found or made: the client gets
+    // the requests, the statements reach its data sets, the general tool bar.
+    void TakeOpener(Velquo* client);
     // A document window whose arrays the statements reach; null for none.
     win::Window* Caller() const { return caller_; }
     void SetCaller(win::Window* caller) { caller_ = caller; }
@@ -229,6 +239,7 @@ private:
     FileDialogData ownFiles_;
     win::Window* target_ = nullptr;
     win::Window* caller_ = nullptr;
+    int32_t toolBarId_ = kWindowId;
     int32_t budget_ = kStartBudget;
     int32_t checkPoint_ = kStartCheckPoint;
     int32_t waitState_ = 0;
@@ -244,6 +255,10 @@ private:
     RecentMenu recentFolders_;
 };
 
+// Main-menu command "Befehlszeile": while the command window has the focus (and
+// is not minimized) it leaves the current layer and the window below it becomes
+// active (false then); otherwise the window is opened and activated (true).
+bool ToggleCommandLine(Velquo* client);
 // A document window that lends the command window its arrays: the statements
 // reach the arrays under the names given (row-major by set and column; null
 // names give the default ones) while the window is attached.
@@ -255,6 +270,9 @@ struct CommandLineCaller {
     const char* const* names = nullptr;
     // A command file to run once attached; null runs nothing.
     const char* fileName = nullptr;
+    // The tool bar shown while the command window serves the caller; 0 keeps
+    // the present one.
+    int32_t toolBarId = 0;
 };
 // With a caption: finds or makes the command window, gives it the caption,
 // activates it, runs the caller's command file and attaches the caller's arrays.

@@ -48,7 +48,7 @@ const char* CmdFrame::FromProject(Velquo& client, const ProjectWindowRecord& rec
         }
         frame = made;
     }
-    frame->SetTarget(&client);
+    frame->TakeOpener(&client);
     frame->Activate();
     frame->RestoreProjectRecord(bytes.data(), bytes.size());
     return nullptr;
@@ -56,9 +56,15 @@ const char* CmdFrame::FromProject(Velquo& client, const ProjectWindowRecord& rec
 
 namespace {
 
-// Main-menu command "Befehlszeile": opens the command window and activates it.
+// Main-menu command "Befehlszeile": switches between the command window and
+// the window used before it.
 void OpenCommandLine(Velquo& client, int) {
-    RunCommandFile(&client, false, nullptr);
+    ToggleCommandLine(&client);
+}
+
+// Its menu entry is ticked while the command window exists.
+int CommandLineExists(Velquo& client, int) {
+    return FindCommandWindow(&client) != nullptr ? 1 : 0;
 }
 
 // Main-menu command "Befehlsdatei ausführen...": asks for a file and runs it.
@@ -94,6 +100,7 @@ void RegisterCommandWindow() {
                              int32_t) { return CmdFrame::FromProject(client, record, file); });
     SetClientCommand(CM_CMD_RUNFILE, CM_CMD_RUNFILE, &RunCommandFileCommand);
     SetClientCommand(CM_COMMANDLINE, CM_COMMANDLINE, &OpenCommandLine);
+    SetClientCommandCheck(CM_COMMANDLINE, &CommandLineExists);
     SetClientCommand(kUserToolBase, kUserToolBase + kUserButtonCount - 1, &RunUserToolButton);
     SetCommandTextHandler([](Velquo& client, ClientRequest& record) {
         const auto* caller = record.PtrA<const CommandLineCaller>();

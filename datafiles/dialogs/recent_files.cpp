@@ -173,6 +173,42 @@ void RecentProfile::Sort() {
         Write(i, size_t(i) < entries.size() ? entries[size_t(i)] : std::string());
 }
 
+std::string RecentProfile::ToText() const {
+    std::string text;
+    const int32_t c = Count();
+    for (int32_t i = 0; i < c; ++i)
+        if (const std::string e = Read(i); !e.empty()) {
+            text += e;
+            text += '\n';
+        }
+    return text;
+}
+
+void RecentProfile::FromText(const std::string& text) {
+    if (!key_) return;
+    std::vector<std::string> entries;
+    for (size_t start = 0; start < text.size() && int32_t(entries.size()) < maxEntries_;) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        if (end > start)
+            entries.push_back(text.substr(start, std::min(end - start, size_t(maxLength_))));
+        start = end + 1;
+    }
+    if (entries.empty()) return;
+    // The entries of the settings that the text does not name stay behind it.
+    const int32_t c = Count();
+    for (int32_t i = 0; i < c && int32_t(entries.size()) < maxEntries_; ++i) {
+        const std::string e = Read(i);
+        if (e.empty()) continue;
+        if (std::none_of(entries.begin(), entries.end(),
+                         [&](const std::string& known) { return SameNoCase(known, e.c_str()); }))
+            entries.push_back(e);
+    }
+    const int32_t filled = std::max(c, int32_t(entries.size()));
+    for (int32_t i = 0; i < filled; ++i)
+        Write(i, size_t(i) < entries.size() ? entries[size_t(i)] : std::string());
+}
+
 bool FileMissing(const std::string& name) {
     return !FileExists(name.c_str());
 }

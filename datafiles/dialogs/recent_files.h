@@ -53,6 +53,12 @@ public:
     void Clean(const std::function<bool(const std::string&)>& missing);
     // The entries in alphabetical order regardless of case.
     void Sort();
+    // The entries, each followed by "\n", as a project keeps them.
+    std::string ToText() const;
+    // A list from a project: its entries (at most the maximum) go first, the
+    // present entries that it does not name follow until the list is full. An
+    // empty text changes nothing.
+    void FromText(const std::string& text);
 
     const std::string& Format() const { return format_; }
 

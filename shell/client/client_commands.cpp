@@ -122,7 +122,19 @@ void SetClientCommand(int first, int last, ClientCommandHandler handler) {
 
 namespace {
 ClientDropHandler g_dropHandler = nullptr;
+
+std::map<int, ClientCommandCheck>& Checks() {
+    static std::map<int, ClientCommandCheck> checks;
+    return checks;
+}
 } // namespace
+
+void SetClientCommandCheck(int id, ClientCommandCheck check) {
+    if (check)
+        Checks()[id] = check;
+    else
+        Checks().erase(id);
+}
 
 void SetClientDropHandler(ClientDropHandler handler) {
     g_dropHandler = handler;
@@ -359,6 +371,8 @@ bool Velquo::EvCommandEnable(CommandEnabler& ce) {
     for (const auto& r : kMenuCommands)
         if (id >= r[0] && id <= r[1]) {
             ce.Enable(FindClientCommand(id) != nullptr);
+            if (auto check = Checks().find(id); check != Checks().end())
+                ce.SetCheck(check->second(*this, id));
             return true;
         }
     return false;

@@ -85,6 +85,10 @@ DataSetOperations& DataSetCommandOperations();
 using ClientCommandHandler = void (*)(Velquo& client, int id);
 void SetClientCommand(int first, int last, ClientCommandHandler handler);
 ClientCommandHandler FindClientCommand(int id);
+// The tick of such a command's menu entry (0 or 1); without one the entry is
+// not ticked.
+using ClientCommandCheck = int (*)(Velquo& client, int id);
+void SetClientCommandCheck(int id, ClientCommandCheck check);
 
 // Data sets dropped on the client's free area (WM_DROPDATASETS): the answer to
 // the drop code, given the drop record. Without a handler the client takes none.

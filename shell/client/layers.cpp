@@ -61,6 +61,45 @@ void Velquo::MoveActiveToLayer(int32_t k) {
     UpdateLayerMenu(active, false);
 }
 
+bool Velquo::AddToCurrentLayer(DMDIChild* window) {
+    if (!window || currentLayer_ == 0) return false;
+    const uint32_t bit = LayerBit(currentLayer_);
+    if (window->LayerWord() & bit) return false;
+    window->SetLayerWord(window->LayerWord() | bit);
+    window->ShowForLayer(currentLayer_ - 1);
+    return true;
+}
+
+bool Velquo::RemoveFromCurrentLayer(DMDIChild* window) {
+    if (!window || currentLayer_ == 0) return false;
+    const uint32_t bit = LayerBit(currentLayer_);
+    if (!(window->LayerWord() & bit)) return false;
+    window->SetLayerWord(window->LayerWord() & ~bit);
+    window->ShowForLayer(currentLayer_ - 1);
+    // Hiding the active window hands the activation on to the window below it,
+    // as the MDI area of the desktop does.
+    if (ActiveChild() == window && !window->IsWindowVisible())
+        if (DMDIChild* below = TopVisibleWindow()) ActivateWindow(below);
+    EnsureVisibleActive(nullptr);
+    return true;
+}
+
+bool Velquo::EnsureVisibleActive(DMDIChild* window) {
+    DMDIChild* w = window ? window : ActiveChild();
+    if (w && !w->IsWindowVisible()) ShowPlaceholder();
+    return false; // the MDI area needs no placeholder window
+}
+
+DMDIChild* Velquo::TopVisibleWindow() const {
+    QMdiArea* area = Area();
+    if (!area) return nullptr;
+    const QList<QMdiSubWindow*> order = area->subWindowList(QMdiArea::StackingOrder);
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+        if (auto* d = dynamic_cast<DMDIChild*>(Window::FromExactWidget(*it)))
+            if (d->IsWindowVisible()) return d;
+    return nullptr;
+}
+
 void Velquo::CmMoveLayer(UINT id) {
     MoveActiveToLayer(int32_t(id) - CM_MOVELAYER0);
 }
@@ -289,12 +328,19 @@ void Velquo::ShowLayer(std::vector<DMDIChild*>* order) {
     for (DMDIChild* d : list)
         if (d->IsCreated() && d->Send(WM_LAYER, 9, LPARAM(currentLayer_ - 1)) == 2) top = d;
     if (top) ActivateWindow(top);
-    UpdateLayerMenu(top, true);
+    if (DMDIChild* active = ActiveChild(); active && !active->IsWindowVisible())
+        ShowPlaceholder();
+    else
+        UpdateLayerMenu(top, true);
 }
 
 void Velquo::ShowPlaceholder() {
     // With no visible window left the frame keeps its own menu; the MDI area
-    // needs no hidden stand-in window for that.
+    // needs no hidden stand-in window for that. A hidden window must not stay
+    // the active one, or the menu's commands would reach it.
+    if (QMdiArea* area = Area())
+        if (DMDIChild* active = ActiveChild(); active && !active->IsWindowVisible())
+            area->setActiveSubWindow(nullptr);
     UpdateLayerMenu(nullptr, true);
 }
 

@@ -11,9 +11,11 @@
 #include "cmdlang/command_variables.h"
 #include "cmdlang/data_set_access.h"
 #include "core/arrays/arry.h"
+#include "core/containers/block_chain.h"
 #include "core/datasets/dset_classify.h"
 #include "core/strings/new_str.h"
 #include "datafiles/dialogs/file_dialog_data.h"
+#include "datafiles/dialogs/recent_files.h"
 #include "datafiles/file_errors.h"
 #include "datafiles/xdf_container.h"
 #include "platform/files/native_path.h"
@@ -161,6 +163,122 @@ void UpgradeStoredLayout(CurveLayoutRecord& layout) {
         break;
     }
     }
+}
+
+// ---------------------------------------------------------------------------
+// The recent lists and the user tools in projects.
+
+namespace {
+
+// The recent lists of the window kinds 0 to 6 (client, command window, editors,
+// optics, fits, plots, images) live in these settings sections.
+constexpr int kRecentKinds = 7;
+constexpr const char* kRecentSections[kRecentKinds] = {"Client", "Cmd",     "Edit",   "Trn",
+                                                       "Fit",    "PlotWin", "BmpView"};
+constexpr uint16_t kRecentFileId = 17700; // file list i: 17700 + 2i, its folders 17701 + 2i
+constexpr uint32_t kRecentFlag = 0x100;   // header flag of list i: 0x100 << i
+
+// The texts of the lists as a project keeps them.
+struct ProjectLists {
+    std::string files[kRecentKinds];
+    std::string dirs[kRecentKinds];
+    uint32_t flags = 0; // kRecentFlag << i for the lists present
+    UserTools tools;
+    int32_t toolCount = 0;
+};
+
+// Binds the list of a kind to its settings; false without settings.
+bool BindRecentList(win::Window* owner, RecentProfile& list, int kind, bool dirs) {
+    std::unique_ptr<ProfileKey> key(GetProfileKey(owner, kRecentSections[kind], nullptr));
+    if (!key) return false;
+    list.Load(std::move(key), dirs ? "MRU%dDir" : "MRU%dFile", dirs ? 20 : 10, 1024);
+    return true;
+}
+
+// The lists to store: a kind's lists go in when its file list has entries.
+void CollectRecentLists(win::Window* owner, ProjectLists& lists) {
+    for (int i = 0; i < kRecentKinds; ++i) {
+        RecentProfile files, dirs;
+        if (!BindRecentList(owner, files, i, false)) continue;
+        lists.files[i] = files.ToText();
+        if (lists.files[i].empty()) continue;
+        if (BindRecentList(owner, dirs, i, true)) lists.dirs[i] = dirs.ToText();
+        lists.flags |= kRecentFlag << i;
+    }
+}
+
+const char* WriteRecentLists(xdfile& file, const ProjectLists& lists) {
+    for (int i = 0; i < kRecentKinds; ++i) {
+        if (!(lists.flags & (kRecentFlag << i))) continue;
+        const auto id = uint16_t(kRecentFileId + 2 * i);
+        if (const char* error = file.WriteText(lists.files[i].c_str(), id, kXdfStringList))
+            return error;
+        if (const char* error =
+                file.WriteText(lists.dirs[i].c_str(), uint16_t(id + 1), kXdfStringList))
+            return error;
+    }
+    return nullptr;
+}
+
+const char* WriteUserTools(xdfile& file, const UserTools& tools) {
+    for (const std::vector<uint8_t>& object : tools.Write())
+        if (const char* error = file.WriteBlob(kXdfUserButton, object.data(), object.size(), 0))
+            return error;
+    return nullptr;
+}
+
+// The list record of the id: the last one of the file, since the lists follow
+// the data sets, whose name records share the type.
+const char* ReadRecentText(xdfile& file, uint16_t id, std::string& text) {
+    for (int64_t i = file.LastIndex(); i >= 0; --i) {
+        const XdfEntry* entry = file.Entry(uint32_t(i));
+        if (!entry || entry->type != kXdfStringList || entry->id != id) continue;
+        NewStr read;
+        if (const char* error = file.ReadStringRecord(
+                file.GetTypeOrdinal(int32_t(i), kXdfStringList), read, kXdfStringList))
+            return error;
+        text = read.Text() ? read.Text() : "";
+        return nullptr;
+    }
+    return FileErrorText(kFileUnknownObject);
+}
+
+const char* ReadProjectLists(xdfile& file, const ProjectHeader& header, ProjectLists& lists) {
+    lists.flags = header.flags & (((1u << kRecentKinds) - 1) * kRecentFlag);
+    for (int i = 0; i < kRecentKinds; ++i) {
+        if (!(lists.flags & (kRecentFlag << i))) continue;
+        const auto id = uint16_t(kRecentFileId + 2 * i);
+        if (const char* error = ReadRecentText(file, id, lists.files[i])) return error;
+        if (const char* error = ReadRecentText(file, uint16_t(id + 1), lists.dirs[i])) return error;
+    }
+    // Tools of older projects were stored in a form of their own, which is not
+    // read; their count only tells the tool bars.
+    lists.toolCount = header.userTools;
+    if (header.version < 2) return nullptr;
+    for (int32_t k = 0; k < header.userTools; ++k) {
+        BlockChain object;
+        if (const char* error = file.ReadBlob(k, kXdfUserButton, object, nullptr)) return error;
+        std::vector<uint8_t> bytes(object.TotalSize());
+        BlockChainReader(&object).Read(bytes.data(), bytes.size());
+        // An object of another form defines no tool.
+        lists.tools.Read(bytes.data(), bytes.size());
+    }
+    return nullptr;
+}
+
+void ApplyProjectLists(win::Window* owner, const ProjectLists& lists) {
+    for (int i = 0; i < kRecentKinds; ++i) {
+        if (!(lists.flags & (kRecentFlag << i))) continue;
+        RecentProfile files, dirs;
+        if (BindRecentList(owner, files, i, false)) files.FromText(lists.files[i]);
+        if (BindRecentList(owner, dirs, i, true)) dirs.FromText(lists.dirs[i]);
+    }
+}
+
+} // namespace
+
+void Velquo::PostToolBarState() {
+    MainFrameMessage(this, WM_SETUSERTOOLS, 0, reinterpret_cast<LPARAM>(&userTools_), kMfmPost);
 }
 
 // ---------------------------------------------------------------------------
@@ -393,9 +511,7 @@ bool Velquo::SaveProject(const char* name, int32_t mode) {
         if (answer == IDCANCEL) return false;
         withRecent = answer == IDYES;
     }
-    (void)withRecent; // the recent lists join the project with the file lists of the import
-
-    const char* error = WriteProjectFile(file, windows);
+    const char* error = WriteProjectFile(file, windows, withRecent);
     SetStatus("");
     if (error) {
         ShowFileError(this, file, error, kWriteCaption);
@@ -419,7 +535,7 @@ bool Velquo::SaveProject(const char* name, int32_t mode) {
 }
 
 const char* Velquo::WriteProjectFile(const std::string& name,
-                                     const std::vector<DMDIChild*>& windows) {
+                                     const std::vector<DMDIChild*>& windows, bool withRecent) {
     XtdDataFile file;
     if (const char* error = file.CreateFile(name.c_str(), kProjectFileKind, "", true)) return error;
     // The chain is walked once: looking each set up by its number would walk it
@@ -435,7 +551,9 @@ const char* Velquo::WriteProjectFile(const std::string& name,
     header.version = 2;
     header.setRecords = int32_t(sets.size());
     header.lastSet = sets.empty() ? 0 : sets.back().second;
-    header.flags = 2 | (description_.empty() ? 0 : 1);
+    ProjectLists lists;
+    if (withRecent) CollectRecentLists(this, lists);
+    header.flags = 2 | (description_.empty() ? 0 : 1) | lists.flags;
     header.kinds = projectKinds_;
     for (int i = 0; i < kCntCount; ++i)
         header.counters[i] = counters_[i] - kInitialCounters[i];
@@ -458,6 +576,7 @@ const char* Velquo::WriteProjectFile(const std::string& name,
     bool custom = false;
     for (int k = 1; k <= kLayerCount; ++k)
         custom = custom || CustomLayerName(layerNames_[k - 1], k);
+    header.userTools = uint16_t(userTools_.Tools().size());
     header.layerWord = custom ? kCustomLayerNames : 0;
     header.currentLayer = currentLayer_;
 
@@ -501,6 +620,8 @@ const char* Velquo::WriteProjectFile(const std::string& name,
     const char* message = nullptr;
     if (const char* error = SaveCommandVariables(file, 0, &message)) return error;
     if (message) AppMessage(this, message, "Projekt speichern - Achtung:", MB_OK | MB_ICONWARNING);
+    if (const char* error = WriteRecentLists(file, lists)) return error;
+    if (const char* error = WriteUserTools(file, userTools_)) return error;
     if (custom)
         if (const char* error =
                 file.WriteFixedRecord(kXdfLayerNames, layerNames_, sizeof layerNames_, 0))
@@ -525,6 +646,7 @@ struct Velquo::LoadedProject {
     std::vector<Window> windows;
     char layerNames[kLayerCount][kLayerNameSize] = {};
     bool layerNamesRead = false;
+    ProjectLists lists;
 };
 
 const char* Velquo::ReadProjectFile(XtdDataFile& file, LoadedProject& p, bool& notAProject) {
@@ -574,6 +696,7 @@ const char* Velquo::ReadProjectFile(XtdDataFile& file, LoadedProject& p, bool& n
             n[kLayerNameSize - 1] = '\0';
         p.layerNamesRead = true;
     }
+    if (const char* error = ReadProjectLists(file, p.header, p.lists)) return error;
     // The variables last: they change only when their records were read whole.
     if (p.header.flags & 2) {
         DSetChain cursor(p.chain.First());
@@ -715,6 +838,9 @@ bool Velquo::OpenProject(const char* name, bool asTemplate) {
         w->ModifiedState(-4);
         w->ModifiedState(0);
     }
+    ApplyProjectLists(this, loaded.lists);
+    userTools_ = std::move(loaded.lists.tools);
+    if (loaded.lists.toolCount != 0) PostToolBarState();
     SetProjectName(asTemplate ? "" : file);
     return true;
 }
@@ -731,6 +857,10 @@ void Velquo::ClearProject() {
     QueryWindows(q);
     description_.clear();
     descriptionChanged_ = false;
+    if (!userTools_.Tools().empty()) {
+        userTools_.Clear();
+        PostToolBarState();
+    }
     std::memset(layerNames_, 0, sizeof layerNames_);
 }
 

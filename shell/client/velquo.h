@@ -141,6 +141,17 @@ public:
     void SetLayerName(int k, const char* name);
     void SwitchLayer(int32_t k);
     void MoveActiveToLayer(int32_t k);
+    // The window joins the current layer (not layer 0) and shows itself; true
+    // when it was not on it.
+    bool AddToCurrentLayer(DMDIChild* window);
+    // The window leaves the current layer (not layer 0) and hides itself; the
+    // window below it becomes active. True when it was on the layer.
+    bool RemoveFromCurrentLayer(DMDIChild* window);
+    // When the window (null: the active one) is hidden, the frame keeps its menu
+    // without it. True when a placeholder window exists (never here).
+    bool EnsureVisibleActive(DMDIChild* window);
+    // The visible document window on top, null when none is visible.
+    DMDIChild* TopVisibleWindow() const;
     bool AddActiveToLayer(int32_t target);
     bool EmptyLayer(int32_t k); // 0 current, -1 all
     bool SelectWindowsForLayer(bool add);
@@ -227,6 +238,8 @@ public:
     void SetBusyCursor(int32_t kind);
     // The user buttons and scripts and the requests waiting for the scripts.
     UserTools& Tools() { return userTools_; }
+    // Tells the tool bars the user buttons (after a project was loaded).
+    void PostToolBarState();
     ToolRequests& ToolQueue() { return toolRequests_; }
     // The tool bars follow the user buttons (WM_USER+102 to the main frame).
     void PostToolBarState();
@@ -380,7 +393,8 @@ protected:
 private:
     struct LoadedProject;
     const char* ReadProjectFile(XtdDataFile& file, LoadedProject& p, bool& notAProject);
-    const char* WriteProjectFile(const std::string& name, const std::vector<DMDIChild*>& windows);
+    const char* WriteProjectFile(const std::string& name, const std::vector<DMDIChild*>& windows,
+                                 bool withRecent);
     void ClearProject();
     void NewProjectState();
     void SetProjectName(const std::string& name);

@@ -226,7 +226,7 @@ bool DMDIChild::NativeEvent(QWidget* target, QEvent* event) {
 }
 
 void DMDIChild::Activated() {
-    MainFrameMessage(this, WM_SWITCHTOOLBAR, WPARAM(windowId_), 0, kMfmPost);
+    MainFrameMessage(this, WM_SWITCHTOOLBAR, WPARAM(ToolBarId()), 0, kMfmPost);
     if (client_) client_->Send(WM_WINDOWACTIVE, WPARAM(windowId_), LPARAM(this));
     SetFocus();
     MainFrameMessage(this, WM_STATUSTEXT, 1, LPARAM(tip_.c_str()), kMfmPost);

@@ -100,6 +100,8 @@ public:
     void Destroy(int retValue = 0) override;
     // Activation by the MDI area.
     void Activated();
+    // The id that picks the window-specific tool bar when the window is active.
+    virtual int32_t ToolBarId() const { return windowId_; }
     bool ShowWindowForLayer(int cmd);
 
 protected:

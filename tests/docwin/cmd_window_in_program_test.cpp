@@ -43,6 +43,7 @@ protected:
         SetProjectWindowMaker(kCmdProjectKind, nullptr);
         SetClientCommand(CM_CMD_RUNFILE, CM_CMD_RUNFILE, nullptr);
         SetClientCommand(CM_COMMANDLINE, CM_COMMANDLINE, nullptr);
+        SetClientCommandCheck(CM_COMMANDLINE, nullptr);
         SetClientCommand(kUserToolBase, kUserToolBase + kUserButtonCount - 1, nullptr);
         SetToolRunner(nullptr);
         ResetCommandVariables();
@@ -239,6 +240,172 @@ TEST_F(CmdWindowInProgramTest, TheWindowTextComesBackWithTheProject) {
     CmdFrame* back = FindCommandWindow(client);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->Text(), saved);
+}
+
+// The tool bars asked for and the windows announced as active, as the frame
+// and the client receive them.
+struct Activations {
+    std::vector<std::pair<win::WPARAM, win::LPARAM>> toolBars;
+    std::vector<win::WPARAM> active;
+};
+
+class RecordingFrame : public DecMDIFrame {
+public:
+    RecordingFrame(Activations& log, int argc, const char* const* argv)
+        : DecMDIFrame("Velquo", "VelquoApp", argc, argv), log_(log) {}
+    win::LRESULT WindowProc(win::UINT msg, win::WPARAM w, win::LPARAM l) override {
+        if (msg == shell::WM_SWITCHTOOLBAR) log_.toolBars.emplace_back(w, l);
+        return DecMDIFrame::WindowProc(msg, w, l);
+    }
+
+private:
+    Activations& log_;
+};
+
+class RecordingClient : public Velquo {
+public:
+    RecordingClient(win::Window* frame, Activations& log) : Velquo(frame), log_(log) {}
+    win::LRESULT WindowProc(win::UINT msg, win::WPARAM w, win::LPARAM l) override {
+        if (msg == shell::WM_WINDOWACTIVE && l != 0) log_.active.push_back(w);
+        return Velquo::WindowProc(msg, w, l);
+    }
+
+private:
+    Activations& log_;
+};
+
+class CmdWindowLayersTest : public CmdWindowInProgramTest {
+protected:
+    std::unique_ptr<DecMDIFrame> MakeFrame() override {
+        return std::make_unique<RecordingFrame>(log, int(arguments.size()), arguments.data());
+    }
+    Velquo* MakeClient(win::Window* parent) override { return new RecordingClient(parent, log); }
+
+    // Ctrl+B pressed wherever the focus is, as a person presses it.
+    void CtrlB() {
+        win::TestDriver::PressKey(*frame, Qt::Key_B, Qt::ControlModifier);
+        QApplication::processEvents();
+    }
+    // The tick of "Befehlszeile" in the "Fenster" menu as the menu shows it.
+    bool CommandLineTicked() {
+        for (QAction* top : frame->MainWindow()->menuBar()->actions()) {
+            if (top->text() != QStringLiteral("&Fenster") || !top->menu()) continue;
+            emit top->menu()->aboutToShow();
+            for (QAction* a : top->menu()->actions())
+                if (a->data().toInt() == CM_COMMANDLINE) return a->isChecked();
+        }
+        return false;
+    }
+    // A data view on the layers of the mask, made the active window.
+    DMDIChild* OtherWindow(uint32_t layers) {
+        DMDIChild* other = NewWindow(client->Counter(kCntDataView), "Daten");
+        other->SetLayerWord(layers);
+        client->ActivateWindow(other);
+        QApplication::processEvents();
+        return other;
+    }
+
+    Activations log;
+};
+
+TEST_F(CmdWindowLayersTest, CtrlBSwitchesBetweenTheCommandWindowAndTheWindowBefore) {
+    client->SwitchLayer(2);
+    DMDIChild* other = OtherWindow(2);
+    EXPECT_FALSE(CommandLineTicked());
+
+    // Opened on the current layer and active.
+    CtrlB();
+    CmdFrame* window = FindCommandWindow(client);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->LayerMask(), 2u);
+    EXPECT_TRUE(window->IsWindowVisible());
+    EXPECT_EQ(client->ActiveChild(), window);
+    EXPECT_EQ(window->Text(), ">");
+    EXPECT_TRUE(CommandLineTicked());
+
+    // With the focus in it, the key takes it off the layer; the window before
+    // is active again.
+    CtrlB();
+    EXPECT_EQ(FindCommandWindow(client), window);
+    EXPECT_EQ(window->LayerMask(), 0u);
+    EXPECT_FALSE(window->IsWindowVisible());
+    EXPECT_EQ(client->ActiveChild(), other);
+    EXPECT_TRUE(CommandLineTicked());
+
+    // From the other window the key brings it back onto the layer, text kept.
+    CtrlB();
+    EXPECT_EQ(window->LayerMask(), 2u);
+    EXPECT_TRUE(window->IsWindowVisible());
+    EXPECT_EQ(client->ActiveChild(), window);
+    EXPECT_EQ(window->Text(), ">");
+}
+
+TEST_F(CmdWindowLayersTest, OnLayerZeroTheKeyKeepsTheCommandWindow) {
+    OtherWindow(0);
+    CtrlB();
+    CmdFrame* window = FindCommandWindow(client);
+    ASSERT_NE(window, nullptr);
+    CtrlB();
+    // Layer 0 shows every window: nothing to take it off.
+    EXPECT_TRUE(window->IsWindowVisible());
+    EXPECT_EQ(client->ActiveChild(), window);
+    EXPECT_EQ(window->LayerMask(), 0u);
+}
+
+TEST_F(CmdWindowLayersTest, OpenersFindTheWindowOnAnotherLayerAndAddItToTheCurrentOne) {
+    client->SwitchLayer(1);
+    CmdFrame* window = OpenFromMenu();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->LayerMask(), 1u);
+    client->SwitchLayer(3);
+    QApplication::processEvents();
+    ASSERT_FALSE(window->IsWindowVisible());
+
+    // A command file run from the "Datei" menu runs in the window found, which
+    // is now on both layers.
+    const std::string script = Write("ebene.dcm", "?6*7\r\n");
+    win::SetFileDialogHook([&](const win::FileDialogRequest&) {
+        win::FileDialogResult result;
+        result.accepted = true;
+        result.names = {script};
+        return std::optional<win::FileDialogResult>(result);
+    });
+    ASSERT_TRUE(ChooseFromMenu(QStringLiteral("&Datei"), CM_CMD_RUNFILE));
+    EXPECT_EQ(FindCommandWindow(client), window);
+    EXPECT_EQ(window->LayerMask(), 1u | 4u);
+    EXPECT_TRUE(window->IsWindowVisible());
+    EXPECT_NE(window->Text().find("42"), std::string::npos) << window->Text();
+    client->SwitchLayer(1);
+    EXPECT_TRUE(window->IsWindowVisible());
+}
+
+TEST_F(CmdWindowLayersTest, TheActiveCommandWindowAsksForTheGeneralToolBar) {
+    DMDIChild* other = OtherWindow(0);
+    CmdFrame* window = OpenFromMenu();
+    ASSERT_NE(window, nullptr);
+    QApplication::processEvents();
+    ASSERT_FALSE(log.toolBars.empty());
+    EXPECT_EQ(log.toolBars.back(), (std::pair<win::WPARAM, win::LPARAM>(100, 0)));
+    EXPECT_EQ(log.active.back(), win::WPARAM(CmdFrame::kWindowId));
+
+    client->ActivateWindow(other);
+    QApplication::processEvents();
+    EXPECT_EQ(log.toolBars.back().first, win::WPARAM(other->WindowId()));
+    EXPECT_EQ(log.active.back(), win::WPARAM(other->WindowId()));
+    client->ActivateWindow(window);
+    QApplication::processEvents();
+    EXPECT_EQ(log.toolBars.back(), (std::pair<win::WPARAM, win::LPARAM>(100, 0)));
+    EXPECT_EQ(log.active.back(), win::WPARAM(CmdFrame::kWindowId));
+
+    // A calling window that brings its own tool bar shows it at once.
+    CommandLineCaller caller;
+    caller.window = other;
+    caller.toolBarId = 5302;
+    ASSERT_EQ(CommandLineText(client, "Messung", caller), window);
+    QApplication::processEvents();
+    EXPECT_EQ(log.toolBars.back(), (std::pair<win::WPARAM, win::LPARAM>(5302, 0)));
+    EXPECT_EQ(window->GetWindowText(), "Messung");
+    EXPECT_EQ(window->ToolBarId(), 5302);
 }
 
 } // namespace

@@ -714,4 +714,41 @@ TEST(RecentProfileTest, TextsOfItemsAndDirectoriesOfPaths) {
     }
 }
 
+// A list from a project goes in front; the entries of the settings that it does
+// not name (regardless of case) follow up to the maximum.
+TEST(RecentProfileTest, AListFromAProjectGoesInFrontOfThePresentOne) {
+    RecentProfile list;
+    list.Load(std::make_unique<ProfileKey>(kProfileRoot, "RecentTest", true), "MRU%dMerge", 4,
+              1024);
+    const struct {
+        std::vector<const char*> present; // oldest first
+        const char* text;
+        std::vector<std::string> result;
+    } cases[] = {
+        {{"/c", "/b"}, "/a\n/B\n", {"/a", "/B", "/c"}},
+        {{"/z"}, "", {"/z"}},
+        {{"/z"}, "\n\n", {"/z"}},
+        {{"/x", "/y"}, "/1\n/2\n/3\n/4\n/5\n", {"/1", "/2", "/3", "/4"}},
+        {{"/y", "/x"}, "/1\n/2\n/3\n", {"/1", "/2", "/3", "/x"}},
+    };
+    for (const auto& c : cases) {
+        list.Clean([](const std::string&) { return true; });
+        for (const char* e : c.present)
+            list.AddEntry(e);
+        list.FromText(c.text);
+        std::vector<std::string> entries;
+        std::string e;
+        for (int32_t i = 0; list.GetEntry(i, e); ++i)
+            entries.push_back(e);
+        EXPECT_EQ(entries, c.result) << c.text;
+        if (!entries.empty()) {
+            std::string joined;
+            for (const std::string& entry : entries)
+                joined += entry + "\n";
+            EXPECT_EQ(list.ToText(), joined);
+        }
+    }
+    list.Clean([](const std::string&) { return true; });
+}
+
 } // namespace

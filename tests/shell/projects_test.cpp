@@ -4,13 +4,20 @@
 
 #include "core/arrays/arry.h"
 #include "datafiles/dialogs/file_dialog_data.h"
+#include "datafiles/dialogs/recent_files.h"
 #include "datafiles/xdf_container.h"
+#include "platform/qt/file_dialog.h"
 #include "platform/testing/test_driver.h"
 #include "plotwin/plot_window.h"
+#include "shell/client/client_commands.h"
 #include "shell/client/projects.h"
+#include "shell/client/user_tools.h"
+#include "shell/shell_messages.h"
+#include "uikit/settings/profile_key.h"
 #include "shell/plotframe/plot_frame.h"
 #include "uikit/dialogs/input_dialogs.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -65,10 +72,41 @@ protected:
         ShellTest::SetUp();
         ASSERT_TRUE(dir.isValid());
         SetProjectWindowMaker(0, &MakeTestWindow);
+        ClearRecentLists();
     }
     void TearDown() override {
         SetProjectWindowMaker(0, nullptr);
+        ClearRecentLists();
+        client->Tools().Clear();
+        win::SetFileDialogHook(nullptr);
         ShellTest::TearDown();
+    }
+    // The recent list of a settings section as the windows of its kind keep it.
+    std::unique_ptr<RecentProfile> RecentList(const char* section, bool dirs) {
+        auto list = std::make_unique<RecentProfile>();
+        list->Load(std::unique_ptr<ProfileKey>(GetProfileKey(client, section, nullptr)),
+                   dirs ? "MRU%dDir" : "MRU%dFile", dirs ? 20 : 10, 1024);
+        return list;
+    }
+    // The lists live in the settings, which the tests of a run share.
+    void ClearRecentLists() {
+        for (const char* section : {"Client", "Cmd", "Edit", "Trn", "Fit", "PlotWin", "BmpView"})
+            for (bool dirs : {false, true})
+                RecentList(section, dirs)->Clean([](const std::string&) { return true; });
+    }
+    static std::vector<std::string> Entries(const RecentProfile& list) {
+        std::vector<std::string> entries;
+        std::string e;
+        for (int32_t i = 0; list.GetEntry(i, e); ++i)
+            entries.push_back(e);
+        return entries;
+    }
+    // Two buttons and a script watching set 2.
+    void MakeTools() {
+        ASSERT_TRUE(client->Tools().Define(0, "Rechnen", {}, "?2*21", kToolStatements));
+        ASSERT_TRUE(client->Tools().Define(3, "Datei", {}, "/skripte/lauf.dcm", 0));
+        ASSERT_TRUE(client->Tools().Define(
+            -1, "", {int32_t(kTriggerFilter | 0x30), kSetTrigger + 2}, "?1", kToolStatements | 2));
     }
     std::string Path(const char* name) const { return dir.path().toStdString() + "/" + name; }
 
@@ -171,6 +209,9 @@ TEST_F(ProjectTest, SavingAgainAfterReopeningGivesTheSameBytes) {
     MakeSets();
     client->SetLayerName(3, "Auswertung");
     client->ProjectDescription() = "Messreihe vom Dienstag";
+    MakeTools();
+    client->AddRecentDataFile("/messungen/a.xdf");
+    RecentList("PlotWin", false)->AddEntry("/plots/b.dgm");
     const std::string first = Path("eins.dpr"), second = Path("zwei.dpr");
     ASSERT_TRUE(Save(first));
     ASSERT_TRUE(Open(first));
@@ -227,6 +268,7 @@ TEST_F(ProjectTest, ACutFileOpensNothingAndLeavesTheWorkspaceAlone) {
     // Another workspace is open while the damaged copies are tried.
     client->DeleteDataSets(1, 2);
     client->RenameDataSet(0, "Offen");
+    MakeTools();
     const std::string cut = Path("kaputt.dpr");
     const size_t places = 20;
     for (size_t k = 1; k <= places; ++k) {
@@ -239,6 +281,7 @@ TEST_F(ProjectTest, ACutFileOpensNothingAndLeavesTheWorkspaceAlone) {
         EXPECT_STREQ(client->At(0)->Name(), "Offen");
         EXPECT_EQ(client->At(0)->X.DimSize(0), 4);
         EXPECT_EQ(client->ProjectName(), file);
+        EXPECT_EQ(client->Tools().Tools().size(), 3u) << "cut at " << length;
     }
 }
 
@@ -325,6 +368,121 @@ TEST_F(ProjectTest, TheLayerNamesRecordOnlyForCustomNames) {
         XtdDataFile f;
         ASSERT_EQ(f.OpenFile(file.c_str(), false), nullptr);
         EXPECT_EQ(f.CountEntries(kXdfLayerNames), c.custom ? 1 : 0) << c.name;
+    }
+}
+
+// The user buttons the tool bars were told of, as the main frame receives them.
+class ToolBarFrame : public DecMDIFrame {
+public:
+    using DecMDIFrame::DecMDIFrame;
+    win::LRESULT WindowProc(win::UINT msg, win::WPARAM w, win::LPARAM l) override {
+        if (msg == shell::WM_SETUSERTOOLS) {
+            const auto* tools = reinterpret_cast<const UserTools*>(l);
+            buttons.push_back(tools ? tools->ButtonCount() : -1);
+        }
+        return DecMDIFrame::WindowProc(msg, w, l);
+    }
+    std::vector<int32_t> buttons;
+};
+
+class ProjectListsTest : public ProjectTest {
+protected:
+    std::unique_ptr<DecMDIFrame> MakeFrame() override {
+        return std::make_unique<ToolBarFrame>("Velquo", "VelquoApp", int(arguments.size()),
+                                              arguments.data());
+    }
+    ToolBarFrame& Frame() { return static_cast<ToolBarFrame&>(*frame); }
+    // A project menu command whose file dialog is answered with the name.
+    void MenuCommand(int id, const std::string& name) {
+        win::SetFileDialogHook([name](const win::FileDialogRequest&) {
+            win::FileDialogResult result;
+            result.accepted = true;
+            result.names = {name};
+            return std::optional<win::FileDialogResult>(result);
+        });
+        client->Send(win::WM_COMMAND, win::WPARAM(id), 0);
+        win::SetFileDialogHook(nullptr);
+        QApplication::processEvents();
+    }
+};
+
+TEST_F(ProjectListsTest, RecentListsAndUserToolsComeBackWithTheProject) {
+    MakeSets();
+    MakeTools();
+    client->AddRecentDataFile("/messungen/a.xdf");
+    client->AddRecentDataFile("/messungen/b.xdf");
+    RecentList("Cmd", false)->AddEntry("/skripte/lauf.dcm");
+    RecentList("Cmd", true)->AddEntry("/skripte");
+    // Folders alone are not kept: the list of their files is empty.
+    RecentList("Edit", true)->AddEntry("/texte");
+    const std::string file = Path("listen.dpr");
+    MenuCommand(shell::CM_SAVEPROJECTAS, file);
+    ASSERT_EQ(client->ProjectName(), file) << LastBoxText();
+    {
+        const std::vector<char> bytes = ReadBytes(file);
+        ProjectHeader h;
+        std::memcpy(&h, bytes.data() + RecordOffset(file, kXdfProject), sizeof h);
+        EXPECT_EQ(h.flags, 2u | 0x100u | 0x200u);
+        EXPECT_EQ(h.userTools, 3);
+        XtdDataFile f;
+        ASSERT_EQ(f.OpenFile(file.c_str(), false), nullptr);
+        EXPECT_EQ(f.CountEntries(kXdfUserButton), 3);
+    }
+
+    // Meanwhile the lists change and the tools go with a new project.
+    ClearRecentLists();
+    client->AddRecentDataFile("/anderswo/c.xdf");
+    MenuCommand(shell::CM_NEWPROJECT, "");
+    EXPECT_TRUE(client->Tools().Tools().empty());
+    ASSERT_FALSE(Frame().buttons.empty());
+    EXPECT_EQ(Frame().buttons.back(), 0);
+
+    Frame().buttons.clear();
+    MenuCommand(shell::CM_OPENPROJECT, file);
+    ASSERT_EQ(client->ProjectName(), file) << LastBoxText();
+    EXPECT_EQ(
+        Entries(*RecentList("Client", false)),
+        (std::vector<std::string>{"/messungen/b.xdf", "/messungen/a.xdf", "/anderswo/c.xdf"}));
+    EXPECT_EQ(Entries(*RecentList("Client", true)),
+              (std::vector<std::string>{"/messungen", "/anderswo"}));
+    EXPECT_EQ(Entries(*RecentList("Cmd", false)), std::vector<std::string>{"/skripte/lauf.dcm"});
+    EXPECT_EQ(Entries(*RecentList("Cmd", true)), std::vector<std::string>{"/skripte"});
+    EXPECT_TRUE(Entries(*RecentList("Edit", true)).empty());
+
+    // The buttons and the script as they were, and the tool bars told once.
+    ASSERT_EQ(client->Tools().Tools().size(), 3u);
+    const UserTool* button = client->Tools().Find(kUserToolBase);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->ButtonText(), "Rechnen");
+    EXPECT_EQ(button->command, "?2*21");
+    EXPECT_EQ(button->flags, kToolStatements);
+    ASSERT_NE(client->Tools().Find(kUserToolBase + 3), nullptr);
+    EXPECT_EQ(client->Tools().Find(kUserToolBase + 3)->command, "/skripte/lauf.dcm");
+    const UserTool* script = client->Tools().Find(kUserToolBase - 1);
+    ASSERT_NE(script, nullptr);
+    EXPECT_EQ(script->triggers,
+              (std::vector<int32_t>{int32_t(kTriggerFilter | 0x30), kSetTrigger + 2}));
+    EXPECT_EQ(Frame().buttons, std::vector<int32_t>{2});
+}
+
+TEST_F(ProjectListsTest, ATemplateLeavesTheListsOutWhenAskedTo) {
+    client->AddRecentDataFile("/messungen/a.xdf");
+    MakeTools();
+    struct Case {
+        int answer;
+        uint32_t flags;
+    };
+    for (const Case& c : {Case{win::IDNO, 2u}, Case{win::IDYES, 2u | 0x100u}}) {
+        const std::string file = Path("vorlage.dpr");
+        driver.AnswerNextBox(c.answer);
+        ASSERT_TRUE(client->SaveProject(file.c_str(), 1)) << LastBoxText();
+        EXPECT_EQ(driver.Boxes().back().caption, "Projektvorlage speichern");
+        const std::vector<char> bytes = ReadBytes(file);
+        ProjectHeader h;
+        std::memcpy(&h, bytes.data() + RecordOffset(file, kXdfProject), sizeof h);
+        EXPECT_EQ(h.flags, c.flags);
+        // The tools are part of the template either way.
+        EXPECT_EQ(h.userTools, 3);
     }
 }
 

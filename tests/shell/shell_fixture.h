@@ -18,8 +18,7 @@ protected:
     void SetUp() override {
         RegisterShellResources();
         arguments = Arguments();
-        frame = std::make_unique<DecMDIFrame>("Velquo", "VelquoApp", int(arguments.size()),
-                                              arguments.data());
+        frame = MakeFrame();
         client = MakeClient(frame.get());
         frame->SetClient(client);
         if (auto menu = win::Menu::Load(7100)) frame->SetMenu(*menu);
@@ -34,6 +33,10 @@ protected:
         win::App::Instance().DeleteCondemned();
     }
     virtual Velquo* MakeClient(win::Window* parent) { return new Velquo(parent); }
+    virtual std::unique_ptr<DecMDIFrame> MakeFrame() {
+        return std::make_unique<DecMDIFrame>("Velquo", "VelquoApp", int(arguments.size()),
+                                             arguments.data());
+    }
     // The command line of the program (its name first).
     virtual std::vector<const char*> Arguments() const { return {"velquo"}; }
     // A document window of a kind's counter, created at a size.
