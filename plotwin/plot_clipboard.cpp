@@ -622,3 +622,13 @@ void PlotWindow::CePaste(win::CommandEnabler& ce) {
     ce.Enable(format == kClipDiagram || format == kClipPlot ||
               CanPasteIntoDiagram(Current(), nullptr));
 }
+
+bool PlotWindow::CopyPlot() {
+    XtdClipbdFile clip;
+    if (WritePlot(clip)) return false;
+    return clip.CopyToClipboard(GetHandle(), nullptr, kClipPlot) == nullptr;
+}
+
+void PlotWindow::CmCopyPlot() {
+    if (!CopyPlot()) ErrorBox(this, "Kann Plot nicht kopieren!");
+}

@@ -179,6 +179,59 @@ bool PlotWindow::OpenElementDialog(const ElementDialogRequest& request) {
     return true;
 }
 
+bool MenuDialogFor(uint32_t id, ElementDialogRequest& out) {
+    struct Entry {
+        uint32_t id;
+        ElementDialogRequest request;
+    };
+    static const Entry kEntries[] = {
+        {6711, {ElementDialog::Curves, 0, 0}},      {6944, {ElementDialog::Curves, 0, 32}},
+        {6742, {ElementDialog::Texts, 0, 0}},       {6743, {ElementDialog::Polynomials, 0, 0}},
+        {6744, {ElementDialog::ErrorBars, 0, 0}},   {6723, {ElementDialog::ExtraData, 0, 0}},
+        {6748, {ElementDialog::AxisAssign, 0, 0}},  {6900, {ElementDialog::SizeLayout, 0, 0}},
+        {6902, {ElementDialog::Labels, 0, 0}},      {6903, {ElementDialog::Legend, -1, 0}},
+        {6941, {ElementDialog::AxisLayout, -1, 0}}, {6946, {ElementDialog::ManageAxes, 0, 0}},
+        {6912, {ElementDialog::Font, 0, 0}},        {6915, {ElementDialog::PlotLayout, 0, 0}},
+    };
+    for (const Entry& e : kEntries)
+        if (e.id == id) {
+            out = e.request;
+            return true;
+        }
+    return false;
+}
+
+void PlotWindow::CmSettingsDialog(win::UINT id) {
+    ElementDialogRequest request;
+    if (MenuDialogFor(id, request)) OpenElementDialog(request);
+}
+
+bool PlotWindow::MarkFromList(int32_t kind) {
+    if (!Current()) return false;
+    DiagElement element;
+    if (kind == 0) {
+        const int32_t index =
+            ChooseDiagram("Diagramm, das markiert werden soll, aus&wählen:", nullptr);
+        if (index < 0) return false;
+        SelectDiagram(index, 0);
+        element.SetElement(*Current(), kElemDiagram, 0, 0);
+    } else if (kind == 1) {
+        int32_t id = -1;
+        if (!ChooseAxis(&id, "Achse, die markiert werden soll, aus&wählen:", nullptr)) return false;
+        element.SetElement(*Current(), kElemAxis, id, 0);
+    } else {
+        int32_t index = 0;
+        if (!ChooseCurve(index, "Kurve, die markiert werden soll, aus&wählen:", nullptr))
+            return false;
+        element.SetElement(*Current(), kElemCurve, index, 0);
+    }
+    return MarkElement(element, true);
+}
+
+void PlotWindow::CmMarkFromList(win::UINT id) {
+    MarkFromList(id == CM_MARK_DIAGRAM ? 0 : id == CM_MARK_AXIS ? 1 : 2);
+}
+
 bool PlotWindow::EditElement(const DiagElement& element) {
     ElementDialogRequest request;
     if (!Current() || !ElementDialogFor(element.type, element.index, element.subIndex, request))

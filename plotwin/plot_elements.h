@@ -42,13 +42,28 @@ enum class ElementDialog : int32_t {
     Curves,      // a: the curve, b: the part (32 the colour reference)
     Polynomials, // a: the curve
     SizeLayout,  // the diagram's size and position
+    ErrorBars,   // error bars and vectors of the curves
+    ExtraData,   // the extra data fields of the curves
+    AxisAssign,  // the curves' axis groups
+    ManageAxes,  // the axis groups
+    Font,        // the plot's font
+    PlotLayout,  // the plot's layout defaults
 };
+
+// Choosing the element to mark from a list: a diagram, a curve, an axis.
+inline constexpr uint32_t CM_MARK_DIAGRAM = 6836;
+inline constexpr uint32_t CM_MARK_CURVE = 6837;
+inline constexpr uint32_t CM_MARK_AXIS = 6838;
 
 struct ElementDialogRequest {
     ElementDialog dialog = ElementDialog::SizeLayout;
     int32_t a = 0;
     int32_t b = 0;
 };
+
+// The plot menu's commands that open a settings dialog of the current diagram.
+// The request for the command id; false for an id that opens no dialog.
+bool MenuDialogFor(uint32_t id, ElementDialogRequest& out);
 
 // The diagram settings dialogs live above the plot windows; they install the
 // function that opens them at start-up. It returns true when a dialog opened.

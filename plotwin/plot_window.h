@@ -28,6 +28,7 @@ struct PlotWindowValues;
 
 // Commands of the plot window that this class handles itself.
 inline constexpr uint32_t CM_PLOT_UNDO = 6830;
+inline constexpr uint32_t CM_COPY_PLOT = 6832;
 inline constexpr uint32_t CM_PLOT_REDO = 6831;
 inline constexpr uint32_t CM_PLOT_UNDODEPTH = 6833;
 inline constexpr uint32_t CM_PLOT_PASTE = 6675;
@@ -151,6 +152,16 @@ public:
     bool EditElement(const DiagElement& element);
     // The one way to the settings dialogs of elements; true when one opened.
     bool OpenElementDialog(const ElementDialogRequest& request);
+    // The plot menu's settings commands of the current diagram.
+    void CmSettingsDialog(win::UINT id);
+    // Lets the user choose a diagram (kind 0), an axis (1) or a curve (2) and
+    // marks it; false when nothing was marked.
+    bool MarkFromList(int32_t kind);
+    void CmMarkFromList(win::UINT id);
+    // The plot and its diagrams onto the clipboard in the plot format; false
+    // when writing or the clipboard failed.
+    bool CopyPlot();
+    void CmCopyPlot();
     // Copies the marked element to the clipboard; an error is shown.
     bool CopyMarked();
     void CmCopyMarked() { CopyMarked(); }

@@ -508,7 +508,7 @@ win::LRESULT ExecutePlotRequest(Velquo& client, ClientRequest& r) {
         r.Value = plot->modified ? 1 : 0;
         return kRequestDone;
     case kPcCopy:
-        // The whole plot is not yet offered on the clipboard: nothing copied.
+        r.Value = plot->CopyPlot() ? 1 : 0;
         return kRequestDone;
     case kPcPaste:
         plot->SetModified(false);

@@ -277,10 +277,6 @@ void ApplyProjectLists(win::Window* owner, const ProjectLists& lists) {
 
 } // namespace
 
-void Velquo::PostToolBarState() {
-    MainFrameMessage(this, WM_SETUSERTOOLS, 0, reinterpret_cast<LPARAM>(&userTools_), kMfmPost);
-}
-
 // ---------------------------------------------------------------------------
 // The state of the project.
 

@@ -238,8 +238,6 @@ public:
     void SetBusyCursor(int32_t kind);
     // The user buttons and scripts and the requests waiting for the scripts.
     UserTools& Tools() { return userTools_; }
-    // Tells the tool bars the user buttons (after a project was loaded).
-    void PostToolBarState();
     ToolRequests& ToolQueue() { return toolRequests_; }
     // The tool bars follow the user buttons (WM_USER+102 to the main frame).
     void PostToolBarState();

@@ -443,4 +443,42 @@ TEST(PastedPlot, TitleKeepsTheWindowsNumber) {
             << c.previous << " | " << c.pasted;
 }
 
+// The plot menu's settings commands open their dialogs on the current diagram.
+TEST(ElementDialogs, MenuCommandsOpenTheirDialogs) {
+    PlotSetup s;
+    s.Send(6903);
+    s.Send(6944);
+    s.Send(6900);
+    ASSERT_EQ(g_opened.size(), 3u);
+    EXPECT_EQ(g_opened[0].dialog, ElementDialog::Legend);
+    EXPECT_EQ(g_opened[0].a, -1);
+    EXPECT_EQ(g_opened[1].dialog, ElementDialog::Curves);
+    EXPECT_EQ(g_opened[1].b, 32);
+    EXPECT_EQ(g_opened[2].dialog, ElementDialog::SizeLayout);
+}
+
+// "Markieren" lets the user pick the element from a list and marks it.
+TEST(ElementDialogs, MarkingFromAListMarksTheChoice) {
+    win::TestDriver driver;
+    PlotSetup s;
+    driver.OnNextModal([](win::Window& w) { win::TestDriver::Click(w, win::IDOK); });
+    s.Send(CM_MARK_CURVE);
+    ASSERT_NE(s.w->MarkedObject(), nullptr);
+    EXPECT_EQ(s.w->MarkedObject()->type, kElemCurve);
+    driver.OnNextModal([](win::Window& w) { win::TestDriver::Click(w, win::IDOK); });
+    s.Send(CM_MARK_AXIS);
+    ASSERT_NE(s.w->MarkedObject(), nullptr);
+    EXPECT_EQ(s.w->MarkedObject()->type, kElemAxis);
+}
+
+// "Alles kopieren" puts the whole plot on the clipboard; pasted into another
+// plot it brings every diagram.
+TEST(PastedPlot, CopiedPlotPastesWhole) {
+    PlotSetup source;
+    ASSERT_TRUE(source.w->CopyPlot());
+    PlotSetup target(false);
+    ASSERT_TRUE(PasteIntoPlot(*target.w, nullptr, false));
+    EXPECT_EQ(target.w->page.Count(), source.w->page.Count());
+}
+
 } // namespace

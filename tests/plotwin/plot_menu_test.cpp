@@ -72,9 +72,10 @@ TEST(PlotMenu, EveryCommandReachesAHandler) {
     frame.Create();
     auto* w = new PlotWindow(&frame, "Plot");
     w->Create();
-    for (int id : ids)
-        if (!elsewhere.count(id))
-            EXPECT_TRUE(w->HandlesCommand(win::UINT(id))) << "command " << id << " has no handler";
+    for (int id : ids) {
+        if (elsewhere.count(id)) continue;
+        EXPECT_TRUE(w->HandlesCommand(win::UINT(id))) << "command " << id << " has no handler";
+    }
 }
 
 TEST(PlotMenu, KeysReachTheirCommands) {
