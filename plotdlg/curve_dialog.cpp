@@ -683,7 +683,11 @@ void CurveDialog::StoreCurve() {
     DataLabelParams labels = c.DataLabels() ? *c.DataLabels() : DefaultDataLabelParams;
     labels.interval = labelInterval_->Current();
     labels.size = labelSize_->Current();
-    labels.colorAsCurve = labelColourAsCurve_->IsChecked() ? 1 : 0;
+    // Any non-zero value means on; an unchanged box keeps the stored one.
+    if (!labelColourAsCurve_->IsChecked())
+        labels.colorAsCurve = 0;
+    else if (labels.colorAsCurve == 0)
+        labels.colorAsCurve = 1;
     const std::string format = FormatPart(labelFormat_->GetWindowText());
     std::memset(labels.format, 0, sizeof labels.format);
     std::memcpy(labels.format, format.data(), std::min(format.size(), sizeof labels.format - 1));
