@@ -3,6 +3,7 @@
 #include "plotdlg/diagram_dialog.h"
 
 #include "plotdlg/curve_dialog.h"
+#include "plotdlg/diagram_lists.h"
 #include "plotdlg/plotdlg_install.h"
 
 #include "plot/model/diagram.h"
@@ -12,6 +13,7 @@
 #include "uikit/dialogs/message_boxes.h"
 
 #include <array>
+#include <string>
 
 void FinishDiagramEdit(Diagram& diagram) {
     diagram.DropBackup();
@@ -25,6 +27,38 @@ int32_t ReportDiagramChange(Diagram& diagram, int32_t code) {
 DiagramDialog::DiagramDialog(win::Window* parent, const HDialogDef& def, Diagram* diagram)
     : HDialog(parent, def), diagram_(diagram) {}
 
+PageDiagramDialog::PageDiagramDialog(win::Window* parent, const HDialogDef& def, PlotPage* page,
+                                     int32_t current, int boxId)
+    : DiagramDialog(parent, def, page ? page->DiagramAt(current) : nullptr), page_(page),
+      box_(new DiagBox(this, boxId, page)), index_(current) {}
+
+void PageDiagramDialog::SetupWindow() {
+    DiagramDialog::SetupWindow();
+    box_->Refill(index_);
+    index_ = box_->GetCurValue();
+    diagram_ = box_->SelectedDiagram();
+    LoadValues();
+}
+
+void PageDiagramDialog::DiagramChosen() {
+    const int32_t chosen = box_->GetCurValue();
+    if (chosen == index_) return;
+    box_->SelectValue(index_);
+    if (!StoreValues()) return;
+    box_->SelectValue(chosen);
+    index_ = chosen;
+    diagram_ = box_->SelectedDiagram();
+    LoadValues();
+}
+
+bool PageDiagramDialog::EvCommand(win::UINT id, win::HWND control, win::UINT notifyCode) {
+    if (int(id) == box_->GetId() && notifyCode == win::CBN_SELCHANGE) {
+        DiagramChosen();
+        return true;
+    }
+    return DiagramDialog::EvCommand(id, control, notifyCode);
+}
+
 // Launchers ------------------------------------------------------------------------
 
 namespace {
@@ -33,14 +67,6 @@ namespace {
 // so that the dialog's change notices reach it.
 void AttachOwner(PlotWindow& window, Diagram& diagram) {
     if (!diagram.output) diagram.output = &window;
-}
-
-// After a single-diagram dialog: its backup becomes one undo step, the edit
-// ends, and a change not yet painted is drawn.
-void CloseSingleEdit(PlotWindow& window, Diagram& diagram) {
-    window.undoList.PushBackup(window.page, &diagram);
-    FinishDiagramEdit(diagram);
-    if (window.redrawPending) window.Redraw(true);
 }
 
 constexpr int32_t kElementDialogKinds = 8;
@@ -62,16 +88,40 @@ bool OpenCurveDialog(PlotWindow& window, const ElementDialogRequest& request) {
 
 } // namespace
 
-int32_t EditCurves(PlotWindow& window, int32_t curve, int32_t pageCode) {
+int32_t RunDiagramDialog(PlotWindow& window, const char* prefix,
+                         const std::function<int32_t(Diagram&, const char*)>& run) {
     Diagram* diagram = window.Current();
     if (!diagram) return 0;
     FinishDiagramEdit(*diagram);
     AttachOwner(window, *diagram);
-    const char* title = window.MakeCaption("Kurvendarstellung - ", true);
-    KurvenDialog dialog(&window, diagram, curve, pageCode, title);
-    const int result = dialog.RunModal();
-    CloseSingleEdit(window, *diagram);
+    // The caption buffer is the window's: the dialog gets its own copy.
+    const std::string caption = window.MakeCaption(prefix, true);
+    const int32_t result = run(*diagram, caption.c_str());
+    window.undoList.PushBackup(window.page, diagram);
+    FinishDiagramEdit(*diagram);
+    if (window.redrawPending) window.Redraw(true);
     return result;
+}
+
+int32_t RunPageDialog(PlotWindow& window, const char* prefix,
+                      const std::function<int32_t(PlotPage&, int32_t, const char*)>& run) {
+    if (!window.Current()) return 0;
+    window.page.EndEditAll();
+    for (int32_t i = 0; i < window.page.Count(); ++i)
+        if (Diagram* d = window.page.DiagramAt(i)) AttachOwner(window, *d);
+    const std::string caption = window.MakeCaption(prefix, false);
+    const int32_t result = run(window.page, window.page.CurrentIndex(), caption.c_str());
+    window.undoList.PushAllBackups(window.page);
+    window.page.EndEditAll();
+    if (window.redrawPending) window.Redraw(true);
+    return result;
+}
+
+int32_t EditCurves(PlotWindow& window, int32_t curve, int32_t pageCode) {
+    return RunDiagramDialog(window, "Kurvendarstellung - ", [&](Diagram& d, const char* title) {
+        KurvenDialog dialog(&window, &d, curve, pageCode, title);
+        return dialog.RunModal();
+    });
 }
 
 void RegisterPlotElementDialog(int32_t dialogKind, PlotElementDialog open) {

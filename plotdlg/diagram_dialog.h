@@ -9,8 +9,11 @@
 #include "uikit/dialogs/hdialog.h"
 
 #include <cstdint>
+#include <functional>
 
+class DiagBox;
 class Diagram;
+class PlotPage;
 class PlotWindow;
 struct ElementDialogRequest;
 
@@ -47,6 +50,42 @@ protected:
     void Restore() override { LoadValues(); }
     Diagram* diagram_;
 };
+
+// A dialog that edits one diagram of a plot page at a time, chosen in its
+// diagram box: a change of the box first stores into the diagram edited so far
+// and, when that succeeds, loads the newly chosen one; when it fails, the box
+// returns to the previous diagram.
+class PageDiagramDialog : public DiagramDialog {
+public:
+    PageDiagramDialog(win::Window* parent, const HDialogDef& def, PlotPage* page, int32_t current,
+                      int boxId);
+    DiagBox* Box() const { return box_; }
+    int32_t DiagramIndex() const { return index_; }
+
+protected:
+    void SetupWindow() override;
+    bool EvCommand(win::UINT id, win::HWND control, win::UINT notifyCode) override;
+    // The box changed to another diagram.
+    void DiagramChosen();
+
+    PlotPage* page_;
+    DiagBox* box_;
+    int32_t index_;
+};
+
+// Runs a dialog on the window's current diagram: an earlier edit is ended
+// first; afterwards the diagram's backup becomes one undo step named after its
+// page entry, and a change not yet painted is drawn. `run` gets the diagram and
+// the caption (the prefix, the window's title and, with several diagrams, the
+// diagram's number). 0 without a current diagram, else the result of `run`.
+int32_t RunDiagramDialog(PlotWindow& window, const char* prefix,
+                         const std::function<int32_t(Diagram&, const char*)>& run);
+// The same for a dialog over the whole page: every diagram's edit is ended
+// first, and every diagram that got a backup becomes its own undo step. `run`
+// gets the page, the index of the current diagram and the caption (the prefix
+// and the window's title).
+int32_t RunPageDialog(PlotWindow& window, const char* prefix,
+                      const std::function<int32_t(PlotPage&, int32_t, const char*)>& run);
 
 // The curve style dialog on the window's current diagram, preselecting the curve
 // and the page of the page code; the change afterwards becomes one undo step. 0
