@@ -777,10 +777,58 @@ void CurveDialog::SectionsForAll() {
     ReportDiagramChange(*diagram_, kChangeCurveStyle);
 }
 
+namespace {
+ContourDialogRunner g_contourDialog = nullptr;
+ExtraDataDialogRunner g_extraDataDialog = nullptr;
+
+void NotAvailable(win::Window* owner, const char* what) {
+    TitledMessageBox(owner, what, "Kurvendarstellung", win::MB_OK | win::MB_ICONINFORMATION);
+}
+} // namespace
+
+void SetContourDialogRunner(ContourDialogRunner runner) {
+    g_contourDialog = runner;
+}
+
+void SetExtraDataDialogRunner(ExtraDataDialogRunner runner) {
+    g_extraDataDialog = runner;
+}
+
+uint32_t NestedModeWord(const HDialog& owner) {
+    return owner.InOwnModalLoop() || !owner.IsInExecute() ? 3413u : 3412u;
+}
+
 void CurveDialog::RunContourDialog() {
     if (!curve_) return;
-    TitledMessageBox(this, "Der Dialog für Konturlinien und -flächen ist nicht verfügbar.",
-                     "Kurvendarstellung", win::MB_OK | win::MB_ICONINFORMATION);
+    if (!g_contourDialog) {
+        NotAvailable(this, "Der Dialog für Konturlinien und -flächen ist nicht verfügbar.");
+        return;
+    }
+    if (!curve_->Contour()) {
+        // The new parameters are a change of the curve: the backup comes first.
+        if (diagram_) diagram_->BackupIfNone();
+        curve_->SetContourParams(DefaultContourParams);
+    }
+    if (g_contourDialog(this, *curve_, diagram_, NestedModeWord(*this)) == win::IDOK && diagram_)
+        ReportDiagramChange(*diagram_, kChangeCurveStyle);
+}
+
+void CurveDialog::RunExtraDataDialog(bool forColour) {
+    if (!curve_) return;
+    if (!g_extraDataDialog) {
+        NotAvailable(this, "Die Verwaltung der Zusatzdatenfelder ist nicht verfügbar.");
+        return;
+    }
+    const char* title = forColour ? "Datenfeld für die Farbkodierung initialisieren und auswählen"
+                                  : "Vektor- und Fehler-Datenfelder verwalten";
+    int32_t chosen = -1;
+    const int32_t result =
+        g_extraDataDialog(this, *curve_, diagram_, title, NestedModeWord(*this), &chosen);
+    if (forColour && result == win::IDOK && chosen >= 0) {
+        extraIndex_ = chosen;
+        colourSource_->Select(kExtraSourceButton, false);
+        UpdateEnabling();
+    }
 }
 
 void CurveDialog::ShowCurve(int32_t) {
@@ -822,9 +870,10 @@ bool CurveDialog::EvCommand(win::UINT id, win::HWND control, win::UINT notifyCod
         ShowHelpOnId(this, 4550);
         return true;
     case kExtraData:
+        RunExtraDataDialog(true);
+        return true;
     case kLabelData:
-        TitledMessageBox(this, "Die Verwaltung der Zusatzdatenfelder ist nicht verfügbar.",
-                         "Kurvendarstellung", win::MB_OK | win::MB_ICONINFORMATION);
+        RunExtraDataDialog(false);
         return true;
     case kTransparent:
         UpdateEnabling();

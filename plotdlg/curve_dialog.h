@@ -50,6 +50,22 @@ int32_t CurveKindFlags(int32_t diagramType, int32_t dataKind, bool zMatrix);
 // number from 32 up, or one character; -1 when the text is none of them.
 int32_t CharacterSymbolCode(const std::string& text);
 
+// The dialogs the curve dialog opens from its buttons, installed by their own
+// code: the contour dialog on the curve's contour parameters, and the dialog of
+// the extra data fields (titled by the caller; `chosen` receives the field the
+// user picked, -1 for none). The mode word is the one of HDialog::RunModalEx.
+// Each returns the dialog's result (1 for OK).
+using ContourDialogRunner = int32_t (*)(win::Window* owner, Curve& curve, Diagram* diagram,
+                                        uint32_t modeWord);
+using ExtraDataDialogRunner = int32_t (*)(win::Window* owner, Curve& curve, Diagram* diagram,
+                                          const char* title, uint32_t modeWord, int32_t* chosen);
+void SetContourDialogRunner(ContourDialogRunner runner);
+void SetExtraDataDialogRunner(ExtraDataDialogRunner runner);
+// The mode word for a dialog opened from `owner`: the modal loop over the main
+// window while the owner runs non-modal or in that loop itself, else plain
+// modal execution.
+uint32_t NestedModeWord(const HDialog& owner);
+
 class CurveDialog : public DiagramDialog {
 public:
     CurveDialog(win::Window* parent, Curve* curve, const char* title, int templateId,
@@ -79,6 +95,8 @@ protected:
     bool ValidatePage(int32_t page);
     void SectionsForAll();
     void RunContourDialog();
+    // The extra-data dialog from the colour page (`forColour`) or the label page.
+    void RunExtraDataDialog(bool forColour);
     // Sets the curve to edit before the first loading (the list's selection).
     virtual void PrepareCurve() {}
 

@@ -91,7 +91,7 @@ protected:
         });
         w->Send(win::WM_COMMAND, command, 0);
     }
-    static void Page(KurvenDialog& dlg, int32_t page) { ASSERT_TRUE(dlg.SwitchPage(page)); }
+    static void Page(CurveDialog& dlg, int32_t page) { ASSERT_TRUE(dlg.SwitchPage(page)); }
     static bool Checked(win::Window& dlg, int id) {
         auto* box = dynamic_cast<win::CheckBox*>(static_cast<win::Dialog&>(dlg).GetDlgItem(id));
         return box && box->GetCheck() == win::BST_CHECKED;
@@ -516,6 +516,172 @@ TEST_F(CurveDialogTest, LeavingAPageWithAnInvalidFieldKeepsThePage) {
     EXPECT_FALSE(switched);
     EXPECT_EQ(page, kCurvePageLine);
     EXPECT_EQ(driver.Boxes().size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+// Sub-dialogs --------------------------------------------------------------------------
+
+struct SubDialogCalls {
+    std::string title;
+    uint32_t mode = 0;
+    bool hadContour = false;
+    int calls = 0;
+};
+SubDialogCalls g_calls;
+
+int32_t FakeExtraData(win::Window*, Curve&, Diagram*, const char* title, uint32_t mode,
+                      int32_t* chosen) {
+    ++g_calls.calls;
+    g_calls.title = title;
+    g_calls.mode = mode;
+    *chosen = 2;
+    return win::IDOK;
+}
+
+int32_t FakeContour(win::Window*, Curve& curve, Diagram*, uint32_t mode) {
+    ++g_calls.calls;
+    g_calls.mode = mode;
+    g_calls.hadContour = curve.Contour() != nullptr;
+    return win::IDOK;
+}
+
+class SubDialogs {
+public:
+    SubDialogs() {
+        g_calls = {};
+        SetExtraDataDialogRunner(&FakeExtraData);
+        SetContourDialogRunner(&FakeContour);
+    }
+    ~SubDialogs() {
+        SetExtraDataDialogRunner(nullptr);
+        SetContourDialogRunner(nullptr);
+    }
+};
+
+TEST_F(CurveDialogTest, ExtraFieldChosenForColourCoding) {
+    SubDialogs installed;
+    Diagram* d = Show(TwoDimensional(1));
+    bool eighth = false;
+    Open(CM_CURVE_COLOURSCALES, [&](KurvenDialog& dlg) {
+        TestDriver::Click(dlg, 2798);
+        eighth = Checked(dlg, 2797);
+        TestDriver::Click(dlg, win::IDOK);
+    });
+    EXPECT_EQ(g_calls.calls, 1);
+    EXPECT_EQ(g_calls.title, "Datenfeld für die Farbkodierung initialisieren und auswählen");
+    // Without a main window the dialog runs in plain modal execution, and so
+    // does the dialog it opens.
+    EXPECT_EQ(g_calls.mode, 3412u);
+    EXPECT_TRUE(eighth);
+    EXPECT_EQ(d->CurveAt(0)->colorSource, 9);
+}
+
+TEST_F(CurveDialogTest, ContourButtonGivesTheCurveParametersBeforeTheDialog) {
+    SubDialogs installed;
+    auto* d3 = new Diagram(kDiagram3D);
+    Curve* surface = AddSurface(*d3);
+    surface->DropContourParams();
+    Show(d3);
+    bool live = false;
+    Open(CM_CURVE_STYLEDIALOG, [&](KurvenDialog& dlg) {
+        live = Enabled(dlg, 2762);
+        TestDriver::Click(dlg, 2762);
+        TestDriver::Click(dlg, win::IDCANCEL);
+    });
+    EXPECT_TRUE(live);
+    EXPECT_EQ(g_calls.calls, 1);
+    EXPECT_TRUE(g_calls.hadContour);
+    // The new parameters are one undo step.
+    EXPECT_EQ(w->undoList.Count(), 1);
+}
+
+TEST_F(CurveDialogTest, WithoutTheSubDialogsTheButtonsSaySo) {
+    Show(TwoDimensional(1));
+    Open(CM_CURVE_COLOURSCALES, [](KurvenDialog& dlg) {
+        TestDriver::Click(dlg, 2798);
+        TestDriver::Click(dlg, win::IDCANCEL);
+    });
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text, "Die Verwaltung der Zusatzdatenfelder ist nicht verfügbar.");
+}
+
+// Enabling ----------------------------------------------------------------------------
+
+TEST_F(CurveDialogTest, GridSurfacesCodeLinesAndAreas) {
+    struct Case {
+        int lineButton;
+        bool linesLive;
+        bool lightLive;
+    };
+    const Case cases[] = {{2783, true, true}, {2781, false, false}};
+    auto* d3 = new Diagram(kDiagram3D);
+    Curve* surface = AddSurface(*d3);
+    surface->opaque = 1;
+    Show(d3);
+    for (const Case& c : cases) {
+        bool lines = !c.linesLive, light = !c.lightLive, slope = true;
+        Open(CM_CURVE_STYLEDIALOG, [&](KurvenDialog& dlg) {
+            slope = Enabled(dlg, 2914);
+            TestDriver::Click(dlg, c.lineButton);
+            Page(dlg, kCurvePageColour);
+            lines = Enabled(dlg, 2785) && Enabled(dlg, 2786);
+            Page(dlg, kCurvePageLights);
+            light = Enabled(dlg, 2811);
+            TestDriver::Click(dlg, win::IDCANCEL);
+        });
+        EXPECT_FALSE(slope);
+        EXPECT_EQ(lines, c.linesLive) << c.lineButton;
+        EXPECT_EQ(light, c.lightLive) << c.lineButton;
+    }
+}
+
+TEST_F(CurveDialogTest, LampsAndFaceOrientationAreDiagramFields) {
+    auto* d3 = new Diagram(kDiagram3D);
+    AddSurface(*d3);
+    Diagram* d = Show(d3);
+    Open(CM_CURVE_STYLEDIALOG, [](KurvenDialog& dlg) {
+        Page(dlg, kCurvePageLights);
+        TestDriver::TypeText(dlg, 2836, "45");
+        TestDriver::TypeText(dlg, 2831, "-20");
+        TestDriver::Click(dlg, 2810);
+        TestDriver::Click(dlg, win::IDOK);
+    });
+    EXPECT_EQ(d->lamps[1].angleXY, 45);
+    EXPECT_EQ(d->lamps[1].angleXZ, -20);
+    EXPECT_NE(d->ignoreFaceOrientation, 0);
+}
+
+// A curve of its own, without a diagram, as the fit and optics windows keep them.
+TEST_F(CurveDialogTest, PlainCurveWithoutDiagram) {
+    Curve* curve = Curve::ConstructEmpty(kDiagram2D);
+    curve->lineWidth = 100;
+    std::string listText;
+    bool listLive = true, densityShown = true, lampShown = true, shareShown = false;
+    driver.OnNextModal([&](win::Window& dialog) {
+        auto& dlg = static_cast<CurveDialog&>(dialog);
+        auto* list = dynamic_cast<win::ListBox*>(dlg.GetDlgItem(2901));
+        if (list && list->GetCount() > 0) listText = list->GetString(0);
+        listLive = dlg.GetDlgItem(2901)->IsWindowEnabled();
+        densityShown = dlg.GetDlgItem(2909)->IsWindowVisible();
+        Page(dlg, kCurvePageLights);
+        lampShown = dlg.GetDlgItem(2835)->IsWindowVisible();
+        shareShown = dlg.GetDlgItem(2811)->IsWindowVisible();
+        Page(dlg, kCurvePageLine);
+        TestDriver::TypeText(dlg, 2912, "180");
+        TestDriver::Click(dlg, win::IDOK);
+    });
+    CurveDialog dialog(w, curve, "Fit-Kurve", 0, 0, nullptr, 0);
+    EXPECT_EQ(dialog.RunModal(), win::IDOK);
+    EXPECT_EQ(listText, "Fit-Kurve");
+    EXPECT_FALSE(listLive);
+    EXPECT_FALSE(densityShown);
+    EXPECT_FALSE(lampShown);
+    EXPECT_TRUE(shareShown);
+    EXPECT_EQ(curve->lineWidth, 180);
+    delete curve;
 }
 
 } // namespace
