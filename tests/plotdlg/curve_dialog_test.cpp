@@ -685,3 +685,30 @@ TEST_F(CurveDialogTest, PlainCurveWithoutDiagram) {
 }
 
 } // namespace
+
+namespace {
+
+// Kept open beside the window: applied changes show at once, and the window
+// points the dialog at another curve.
+TEST_F(CurveDialogTest, NonModalDialogFollowsTheCurveItIsShown) {
+    Diagram* d = Show(TwoDimensional(2));
+    d->output = w;
+    auto* dlg = new KurvenDialog(w, d, 0, 0, "Symbole und Kurven-Stile (Plot)");
+    ASSERT_TRUE(dlg->Create());
+    TestDriver::TypeText(*dlg, 2912, "150");
+    TestDriver::Click(*dlg, CM_APPLY);
+    EXPECT_EQ(d->CurveAt(0)->lineWidth, 150);
+    EXPECT_TRUE(w->redrawPending || w->modified);
+    dlg->ShowCurve(1);
+    EXPECT_EQ(dlg->EditedCurve(), d->CurveAt(1));
+    EXPECT_EQ(dlg->GetWindowText(), "Symbole und Kurven-Stile (Plot) - 2. Kurve: K2");
+    EXPECT_EQ(dlg->GetDlgItem(2912)->GetWindowText(), "100");
+    // Alt and the underlined letter of a tab switch the page.
+    TestDriver::Focus(*dlg, 2912);
+    TestDriver::PressKey(*dlg, Qt::Key_D, Qt::AltModifier);
+    EXPECT_EQ(dlg->CurrentPage(), kCurvePageLabels);
+    dlg->Destroy();
+    delete dlg;
+}
+
+} // namespace
