@@ -712,3 +712,38 @@ TEST_F(CurveDialogTest, NonModalDialogFollowsTheCurveItIsShown) {
 }
 
 } // namespace
+
+namespace {
+
+// Surfaces cut in a flat diagram: the section settings go to every curve of the
+// same kind, and an index must lie on the grid.
+TEST_F(CurveDialogTest, SectionsOfSurfacesInAFlatDiagram) {
+    auto* d = new Diagram(kDiagram2D);
+    Curve* first = AddSurface(*d);
+    Curve* second = AddSurface(*d);
+    Curve* flat = AddFlat(*d, 1);
+    flat->SetSection(-1, 7);
+    Show(d);
+    std::string button;
+    Open(CM_CURVE_STYLEDIALOG, [&](KurvenDialog& dlg) {
+        Page(dlg, kCurvePageSections);
+        button = Text(dlg, 2956);
+        TestDriver::Click(dlg, 2952); // relative
+        TestDriver::TypeText(dlg, 2955, "0.3");
+        TestDriver::Click(dlg, 2956);
+        TestDriver::Click(dlg, 2953); // index
+        TestDriver::TypeText(dlg, 2955, "9");
+        TestDriver::Click(dlg, win::IDOK); // only 4 grid positions
+        TestDriver::TypeText(dlg, 2955, "3");
+        TestDriver::Click(dlg, win::IDOK);
+    });
+    EXPECT_EQ(button, "Für alle Kurven übernehmen");
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(first->sectionMode, 3);
+    EXPECT_EQ(second->sectionMode, -2);
+    EXPECT_DOUBLE_EQ(second->sectionPos, 0.3);
+    EXPECT_EQ(flat->sectionMode, -1); // another kind of data
+    EXPECT_DOUBLE_EQ(flat->sectionPos, 7);
+}
+
+} // namespace
