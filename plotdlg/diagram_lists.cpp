@@ -114,6 +114,31 @@ void AxisBox::Refill(Diagram* diagram, int32_t edited) {
     Fill(diagram_ ? Capacity(diagram_->CountAxes(true)) : 1, 0);
 }
 
+bool LinkChainAllowed(const Diagram& diagram, int32_t id, int32_t edited) {
+    const Axis* axis = diagram.AxisById(id);
+    // A chain longer than the diagram has axes is a loop that misses its start.
+    for (int32_t steps = 0; axis && axis->link > 0; ++steps) {
+        const int32_t next = axis->link - 1;
+        if (next == id || next == edited || steps > diagram.CountAxes(true)) return false;
+        axis = diagram.AxisById(next);
+        if (!axis) return false;
+    }
+    return axis != nullptr;
+}
+
+int AxisLinkBox::AddEntry(int value) {
+    std::string text;
+    const int r = AxisEntryText(diagram_, value, false, text);
+    if (r <= 0) return r;
+    if (value == edited_) {
+        text = "(eigene Skalierung)";
+    } else if (!LinkChainAllowed(*diagram_, value, edited_)) {
+        return 0;
+    }
+    InsertString(text.c_str(), -1);
+    return 1;
+}
+
 AxisList::AxisList(win::Window* parent, int id, Diagram* diagram, int32_t preselect)
     : IdxListBox(parent, id, 0, preselect), diagram_(diagram) {}
 

@@ -59,6 +59,18 @@ protected:
     int32_t edited_ = -1;
 };
 
+// The axes another axis may take its scale from: the edited axis itself stands
+// as "(eigene Skalierung)"; axes whose chain of links is broken, comes back to
+// where it started or leads to the edited axis are left out.
+class AxisLinkBox : public AxisBox {
+public:
+    AxisLinkBox(win::Window* parent, int id, Diagram* diagram, int32_t preselect)
+        : AxisBox(parent, id, diagram, preselect) {}
+    int AddEntry(int value) override;
+};
+// Whether the axis `id` may be offered as the link of `edited`.
+bool LinkChainAllowed(const Diagram& diagram, int32_t id, int32_t edited);
+
 class AxisList : public IdxListBox {
 public:
     AxisList(win::Window* parent, int id, Diagram* diagram, int32_t preselect);

@@ -198,3 +198,45 @@ TEST(DiagBox, ListsTheDiagramsOfThePage) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(AxisLinkBox, OffersOwnScalingAndSkipsChainsBackToTheEditedAxis) {
+    Diagram d(kDiagram2D);
+    d.Clear();
+    for (int32_t group = 0; group < 3; ++group) {
+        AddAxis(d, 0, group);
+        AddAxis(d, 1, group);
+    }
+    // Y1 (id 1) is edited. X2 (id 3) links to X3 (id 6), which links back to Y1;
+    // Y2 (id 4) links to X1 (id 0); Y3 (id 7) links to a missing axis.
+    d.AxisById(3)->link = 6 + 1;
+    d.AxisById(6)->link = 1 + 1;
+    d.AxisById(4)->link = 0 + 1;
+    d.AxisById(7)->link = 30 + 1;
+    ListHost host;
+    auto* box = new AxisLinkBox(&host, kCombo, &d, 0);
+    ASSERT_TRUE(host.Create());
+    box->Refill(&d, 1);
+    EXPECT_EQ(Entries(*box),
+              (std::vector<std::string>{"X1-Achse", "(eigene Skalierung)", "Y2-Achse"}));
+    EXPECT_EQ(box->ValueAt(2), 4);
+    host.Destroy();
+}
+
+TEST(AxisLinkBox, ALoopThatMissesItsStartEnds) {
+    Diagram d(kDiagram2D);
+    d.Clear();
+    for (int32_t group = 0; group < 2; ++group) {
+        AddAxis(d, 0, group);
+        AddAxis(d, 1, group);
+    }
+    // X1 -> X2 -> Y2 -> X2 ...: never back at X1, never at the edited Y1.
+    d.AxisById(0)->link = 3 + 1;
+    d.AxisById(3)->link = 4 + 1;
+    d.AxisById(4)->link = 3 + 1;
+    EXPECT_FALSE(LinkChainAllowed(d, 0, 1));
+    EXPECT_TRUE(LinkChainAllowed(d, 1, 0));
+}
+
+} // namespace
