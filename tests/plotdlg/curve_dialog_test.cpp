@@ -747,3 +747,23 @@ TEST_F(CurveDialogTest, SectionsOfSurfacesInAFlatDiagram) {
 }
 
 } // namespace
+
+namespace {
+
+// A contour element opens the dialog with the contour dialog on top of it.
+TEST_F(CurveDialogTest, ContourPageCodeOpensTheContourDialogAtOnce) {
+    SubDialogs installed;
+    auto* d3 = new Diagram(kDiagram3D);
+    AddSurface(*d3);
+    Show(d3);
+    int callsInside = -1;
+    driver.OnNextModal([&](win::Window& dialog) {
+        QCoreApplication::processEvents();
+        callsInside = g_calls.calls;
+        TestDriver::Click(dialog, win::IDCANCEL);
+    });
+    EditCurves(*w, 0, 16);
+    EXPECT_EQ(callsInside, 1);
+}
+
+} // namespace
