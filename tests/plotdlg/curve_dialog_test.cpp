@@ -324,7 +324,10 @@ TEST_F(CurveDialogTest, LabelAngleFromTheCurve) {
         return d->CurveAt(0)->DataLabels() ? d->CurveAt(0)->DataLabels()->angle : -9999;
     };
     EXPECT_EQ(edit("-30", false), 330);
+    ASSERT_NE(d->CurveAt(0)->DataLabels(), nullptr);
+    EXPECT_EQ(d->CurveAt(0)->DataLabels()->interval, 1); // the box is the sign
     EXPECT_EQ(edit("-30", true), -30);
+    EXPECT_EQ(d->CurveAt(0)->DataLabels()->interval, -1); // clicked off again
     std::string shown;
     bool relative = false;
     Open(CM_CURVE_STYLEDIALOG, [&](KurvenDialog& dlg) {
