@@ -8,6 +8,7 @@
 
 #include "plot/model/diagram.h"
 #include "plot/model/plot_page.h"
+#include "plotwin/diag_prn_win.h"
 #include "plotwin/plot_elements.h"
 #include "plotwin/plot_window.h"
 #include "uikit/dialogs/message_boxes.h"
@@ -21,7 +22,8 @@ void FinishDiagramEdit(Diagram& diagram) {
 }
 
 int32_t ReportDiagramChange(Diagram& diagram, int32_t code) {
-    return diagram.NotifyOwner(&code);
+    // The diagram windows read the code from the record's pointer value.
+    return diagram.NotifyOwner(DiagramChangeRecord(code));
 }
 
 DiagramDialog::DiagramDialog(win::Window* parent, const HDialogDef& def, Diagram* diagram)

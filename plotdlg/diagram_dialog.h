@@ -30,7 +30,8 @@ enum : int32_t {
 // the plot keeps undo steps, else it holds the no-backup value.
 void FinishDiagramEdit(Diagram& diagram);
 // Flags the owner window modified with a pending redraw and hands it the change
-// code; 0 when no window listens.
+// code (carried in the record's pointer value, as the diagram windows read it);
+// 0 when no window listens.
 int32_t ReportDiagramChange(Diagram& diagram, int32_t code);
 
 class DiagramDialog : public HDialog {

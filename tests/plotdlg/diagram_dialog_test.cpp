@@ -7,8 +7,10 @@
 
 #include "platform/qt/dialog_template.h"
 #include "platform/testing/test_driver.h"
+#include "plot/device/recording_device.h"
 #include "plot/model/diagram.h"
 #include "plot/model/plot_page.h"
+#include "plotwin/diag_prn_win.h"
 #include "plotwin/plot_window.h"
 #include "uikit/controls/number_edit.h"
 #include "../plot/undo_fixtures.h"
@@ -21,6 +23,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -195,6 +198,31 @@ TEST_F(DiagramDialogTest, FinishingAnEditEmptiesTheSlotOrSetsTheSentinel) {
     FinishDiagramEdit(d);
     EXPECT_TRUE(d.BackupSentinel());
     EXPECT_FALSE(d.BackupIfNone()); // no copy while undo is off
+}
+
+} // namespace
+
+namespace {
+
+// The device of a diagram that keeps the change records it is handed.
+class NoticeDevice : public RecordingDevice {
+public:
+    int32_t OnDiagramChanged(const void* change) override {
+        changes.push_back(change);
+        return 1;
+    }
+    std::vector<const void*> changes;
+};
+
+TEST(ReportDiagramChange, TheCodeTravelsInThePointerValue) {
+    Diagram d(kDiagram2D);
+    NoticeDevice device;
+    d.output = &device;
+    EXPECT_EQ(ReportDiagramChange(d, kChangeCurveStyle), 1);
+    ASSERT_EQ(device.changes.size(), 1u);
+    EXPECT_EQ(device.changes[0], DiagramChangeRecord(kChangeCurveStyle));
+    d.output = nullptr;
+    EXPECT_EQ(ReportDiagramChange(d, kChangeLegend), 0);
 }
 
 } // namespace
