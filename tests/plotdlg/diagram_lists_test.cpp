@@ -201,13 +201,18 @@ TEST(DiagBox, ListsTheDiagramsOfThePage) {
 
 namespace {
 
-TEST(AxisLinkBox, OffersOwnScalingAndSkipsChainsBackToTheEditedAxis) {
-    Diagram d(kDiagram2D);
+// Only the X and Y axes of `groups` axis groups.
+void AddXYGroups(Diagram& d, int32_t groups) {
     d.Clear();
-    for (int32_t group = 0; group < 3; ++group) {
+    for (int32_t group = 0; group < groups; ++group) {
         AddAxis(d, 0, group);
         AddAxis(d, 1, group);
     }
+}
+
+TEST(AxisLinkBox, OffersOwnScalingAndSkipsChainsBackToTheEditedAxis) {
+    Diagram d(kDiagram2D);
+    AddXYGroups(d, 3);
     // Y1 (id 1) is edited. X2 (id 3) links to X3 (id 6), which links back to Y1;
     // Y2 (id 4) links to X1 (id 0); Y3 (id 7) links to a missing axis.
     d.AxisById(3)->link = 6 + 1;
@@ -226,11 +231,7 @@ TEST(AxisLinkBox, OffersOwnScalingAndSkipsChainsBackToTheEditedAxis) {
 
 TEST(AxisLinkBox, ALoopThatMissesItsStartEnds) {
     Diagram d(kDiagram2D);
-    d.Clear();
-    for (int32_t group = 0; group < 2; ++group) {
-        AddAxis(d, 0, group);
-        AddAxis(d, 1, group);
-    }
+    AddXYGroups(d, 2);
     // X1 -> X2 -> Y2 -> X2 ...: never back at X1, never at the edited Y1.
     d.AxisById(0)->link = 3 + 1;
     d.AxisById(3)->link = 4 + 1;
