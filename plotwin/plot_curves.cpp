@@ -4,6 +4,7 @@
 // data editors.
 #include "plotwin/plot_curves.h"
 
+#include "plotwin/plot_elements.h"
 #include "plotwin/plot_window.h"
 
 #include "core/arrays/arry.h"
@@ -336,6 +337,11 @@ void PlotWindow::ApplyTemplateRules(Diagram* diagram) {
 }
 
 // Styles of all curves ---------------------------------------------------------------
+
+void PlotWindow::CmCurveDialog(win::UINT id) {
+    if (!Current()) return;
+    OpenElementDialog({ElementDialog::Curves, 0, id == CM_CURVE_COLOURSCALES ? 32 : 0});
+}
 
 void PlotWindow::CmCurveStyle(win::UINT id) {
     Diagram* d = SnapshotCurrent();

@@ -9,6 +9,9 @@
 class Diagram;
 
 // Commands of the "&Kurven" menu.
+// The curve style dialog, on its first page and on the colour-scale page.
+inline constexpr uint32_t CM_CURVE_STYLEDIALOG = 6711;
+inline constexpr uint32_t CM_CURVE_COLOURSCALES = 6944;
 inline constexpr uint32_t CM_CURVE_EDITDATA = 6713;
 inline constexpr uint32_t CM_CURVE_SWAPXY = 6714;
 inline constexpr uint32_t CM_CURVE_FROMSETCOPY = 6715;

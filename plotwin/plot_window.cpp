@@ -127,6 +127,8 @@ VQ_DEFINE_RESPONSE_TABLE(
     // Curve commands.
     win::OnCommandRange<&PlotWindow::CmCurveStyle>(CM_CURVES_LINEON, CM_CURVES_LINEON + 1),
     win::OnCommandRange<&PlotWindow::CmCurveStyle>(CM_CURVES_SYMBOLON, CM_CURVES_BORDERCOLOUR),
+    win::OnCommandRange<&PlotWindow::CmCurveDialog>(CM_CURVE_STYLEDIALOG, CM_CURVE_STYLEDIALOG),
+    win::OnCommandRange<&PlotWindow::CmCurveDialog>(CM_CURVE_COLOURSCALES, CM_CURVE_COLOURSCALES),
     win::OnNotify<&PlotWindow::EvBorderColourChosen>(kBorderPickerId, kPickerChosen),
     win::OnCommandRange<&PlotWindow::CmCurveTemplate>(CM_TEMPLATE_FROMCURVE, CM_TEMPLATE_DELETE),
     win::OnCommandRange<&PlotWindow::CmCurveTemplate>(CM_TEMPLATE_RUNRULES, CM_TEMPLATE_RUNRULES),

@@ -200,6 +200,8 @@ public:
     // The arrays of a client transfer record into the curve; an error text or null.
     const char* SetCurveData(Curve& curve, const ClientRequest& record, bool keepReference);
     void CmCurveStyle(win::UINT id);
+    // The curve style dialog through the element-dialog hook (6711, 6944).
+    void CmCurveDialog(win::UINT id);
     void EvBorderColourChosen();
     void CmCurveTemplate(win::UINT id);
     // The curve template from a curve or the template of a diagram in a plot

@@ -10,6 +10,7 @@
 #include "platform/qt/ui_setup.h"
 #include "plot/draw/curve_painter2d.h"
 #include "plot/draw/surface.h"
+#include "plotdlg/plotdlg_install.h"
 #include "shell/app/expression_hooks.h"
 #include "shell/app/velquo_app.h"
 #include "shell/frame/dec_mdi_frame.h"
@@ -72,6 +73,7 @@ int main(int argc, char** argv) {
     InstallExpressionHooks();
     InstallCurvePainter2D();
     InstallSurfacePainter();
+    InstallCurveDialogs();
     RegisterDataViewWindows();
     RegisterCommandWindow();
     RegisterUikitResources();
