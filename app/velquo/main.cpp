@@ -8,6 +8,7 @@
 #include "platform/qt/qtext.h"
 #include "platform/qt/system_clipboard.h"
 #include "platform/qt/ui_setup.h"
+#include "plotdlg/diagram_styles.h"
 #include "plot/draw/curve_painter2d.h"
 #include "plot/draw/surface.h"
 #include "shell/app/expression_hooks.h"
@@ -72,6 +73,7 @@ int main(int argc, char** argv) {
     InstallExpressionHooks();
     InstallCurvePainter2D();
     InstallSurfacePainter();
+    InstallDiagramStyles();
     RegisterDataViewWindows();
     RegisterCommandWindow();
     RegisterUikitResources();
