@@ -279,4 +279,40 @@ TEST_F(StyledPlotScriptTest, AddDiagWithAFileNameTakesATemplateDiagram) {
     EXPECT_TRUE(driver.Boxes().empty());
 }
 
+TEST_F(StyledPlotScriptTest, ANewPlotOfDataSetsTakesItsDiagramFromTheStyleDialog) {
+    ASSERT_TRUE(client->EnsureDataSet(3));
+    VelquoData& grid = *client->At(2);
+    grid.SetSize(2, 3);
+    grid.X.Ramp(0, 1);
+    grid.Y.Ramp(0, 2);
+    grid.Z.Ramp(1, 6);
+    PlotCreation creation(client);
+    creation.Entry(2) = {kPlotThisSet, 4};
+    driver.OnNextModal([](win::Window& w) {
+        // Data with Z: only the 3-D types are offered.
+        EXPECT_FALSE(w.ChildWithId(1406)->IsWindowEnabled());
+        win::TestDriver::Click(w, 1408);
+        win::TestDriver::Click(w, IDC_STYLE_CONTOUR);
+        win::TestDriver::Click(w, win::IDOK);
+    });
+    int32_t target[2] = {0, 0};
+    PlotWindow* made = creation.CreatePlot(target, client, &client->Palette(), false);
+    ASSERT_NE(made, nullptr);
+    Diagram* d = made->page.DiagramAt(0);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->diagramType, kDiagramContour);
+    ASSERT_EQ(d->curveCount, 1);
+    ASSERT_NE(d->CurveAt(0)->Contour(), nullptr);
+    EXPECT_EQ(d->CurveAt(0)->Contour()->ColorAt(kContourColor2Offset), 0)
+        << "contour lines asked for: black boundaries of the areas";
+
+    // Cancelled, nothing is made.
+    const size_t windows = client->DocumentWindows().size();
+    driver.OnNextModal([](win::Window& w) { win::TestDriver::Click(w, win::IDCANCEL); });
+    int32_t again[2] = {0, 0};
+    EXPECT_EQ(creation.CreatePlot(again, client, &client->Palette(), false), nullptr);
+    EXPECT_EQ(client->DocumentWindows().size(), windows);
+    EXPECT_TRUE(driver.Boxes().empty());
+}
+
 } // namespace

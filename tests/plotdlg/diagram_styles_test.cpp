@@ -373,6 +373,25 @@ TEST_F(StyleFixture, TheDialogTakesAStyleFromTheSectionOfItsType) {
     }
 }
 
+TEST_F(StyleFixture, ThePlotWindowsNewDiagramCommandAsksInTheDialog) {
+    auto* plot = new PlotWindow(&frame, "Plot");
+    plot->Create();
+    TestDriver driver;
+    driver.OnNextModal([](Window& w) {
+        EXPECT_TRUE(ButtonOf(w, 1406)->isChecked()) << "2-D preselected";
+        EXPECT_TRUE(w.ChildWithId(1407)->IsWindowEnabled()) << "free choice";
+        MouseClick(w, 1407);
+        TestDriver::Click(w, win::IDOK);
+    });
+    plot->Send(win::WM_COMMAND, CM_NEW_DIAGRAM, 0);
+    ASSERT_EQ(plot->page.Count(), 1);
+    EXPECT_EQ(plot->Current()->diagramType, kDiagram3D);
+    driver.OnNextModal([](Window& w) { TestDriver::Click(w, win::IDCANCEL); });
+    plot->Send(win::WM_COMMAND, CM_NEW_DIAGRAM, 0);
+    EXPECT_EQ(plot->page.Count(), 1);
+    plot->Destroy();
+}
+
 // --- Templates -------------------------------------------------------------------------
 
 TEST_F(StyleFixture, ATemplateFileMakesItsDiagram) {
