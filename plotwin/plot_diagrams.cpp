@@ -4,6 +4,7 @@
 // on all axes of the current diagram and writing the plot and diagram defaults.
 #include "plotwin/plot_diagrams.h"
 
+#include "plotwin/diag_prn_win.h"
 #include "plotwin/plot_window.h"
 #include "plotwin/plotwin_resources.h"
 
@@ -161,22 +162,34 @@ double GridStyle(double v, uint32_t id) {
 namespace {
 DiagramStyleBuilder styleBuilder = nullptr;
 DiagramStyleDialog styleDialog = nullptr;
+DiagramTemplateChooser templateChooser = nullptr;
 } // namespace
 
-void InstallDiagramStyleServices(DiagramStyleBuilder builder, DiagramStyleDialog dialog) {
+void InstallDiagramStyleServices(DiagramStyleBuilder builder, DiagramStyleDialog dialog,
+                                 DiagramTemplateChooser chooser) {
     styleBuilder = builder;
     styleDialog = dialog;
+    templateChooser = chooser;
 }
 
 Diagram* CreateDiagramFromStyleHook(int32_t type, int32_t form, ProfileKey* section) {
     if (styleBuilder) return styleBuilder(type, form, section);
-    return Diagram::ConstructTyped(type);
+    return NewDefaultDiagram(type);
 }
 
-Diagram* RunDiagramStyleDialogHook(PlotWindow* window, int32_t type) {
-    if (styleDialog) return styleDialog(window, type);
-    std::unique_ptr<ProfileKey> section{DiagSettingsSection(window, type == kDiagram3D)};
+Diagram* RunDiagramStyleDialogHook(win::Window* parent, int32_t type, int16_t* contour,
+                                   bool freeChoice) {
+    if (styleDialog) return styleDialog(parent, type, contour, freeChoice);
+    if (contour) *contour = 0;
+    std::unique_ptr<ProfileKey> section{
+        GetProfileKey(parent, type == kDiagram3D ? "Diag3D" : "Diag2D", nullptr)};
     return CreateDiagramFromStyleHook(type, 0, section.get());
+}
+
+Diagram* ChooseDiagramTemplateHook(win::Window* parent, const char* name, int32_t index) {
+    if (templateChooser) return templateChooser(parent, name, index);
+    ErrorBox(parent, "Diagrammvorlagen sind in dieser Version nicht verfügbar!");
+    return nullptr;
 }
 
 ArrangeValues& CurrentArrangeValues() {

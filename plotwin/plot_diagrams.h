@@ -75,15 +75,27 @@ namespace win {
 class Window;
 }
 
-// Building a diagram from a stored style and the dialog that asks for the kind of
-// a new diagram belong to the diagram settings dialogs, a library above this one;
-// it installs them at start-up. Until then a style is the type's built-in
-// defaults and the dialog makes a 2-D diagram from the stored 2-D style.
+// Building a diagram from a stored style, the dialog that asks for the kind of a
+// new diagram and the choice of a template diagram from a plot file belong to
+// the diagram settings dialogs, a library above this one; it installs them at
+// start-up. Until then a style is the type's built-in diagram with its default
+// axes, the dialog makes a diagram of the requested type from the stored style,
+// and templates are refused with a message.
 using DiagramStyleBuilder = Diagram* (*)(int32_t type, int32_t form, ProfileKey* section);
-using DiagramStyleDialog = Diagram* (*)(win::Window* parent, int32_t type);
-void InstallDiagramStyleServices(DiagramStyleBuilder builder, DiagramStyleDialog dialog);
+// The dialog: type 2, 3 or 4 preselected; `contour` (may be null) receives the
+// state of its contour-lines box; without free choice only the types that fit
+// the requested dimensionality can be chosen. Null when cancelled.
+using DiagramStyleDialog = Diagram* (*)(win::Window* parent, int32_t type, int16_t* contour,
+                                        bool freeChoice);
+// A template diagram from a plot file (name preset, may be null); index as the
+// diagram number in the file, -1 to ask, below -1 the last. Null when none.
+using DiagramTemplateChooser = Diagram* (*)(win::Window* parent, const char* name, int32_t index);
+void InstallDiagramStyleServices(DiagramStyleBuilder builder, DiagramStyleDialog dialog,
+                                 DiagramTemplateChooser chooser);
 Diagram* CreateDiagramFromStyleHook(int32_t type, int32_t form, ProfileKey* section);
-Diagram* RunDiagramStyleDialogHook(PlotWindow* window, int32_t type);
+Diagram* RunDiagramStyleDialogHook(win::Window* parent, int32_t type, int16_t* contour = nullptr,
+                                   bool freeChoice = true);
+Diagram* ChooseDiagramTemplateHook(win::Window* parent, const char* name, int32_t index);
 
 // The axis chooser's list: for each axis id of the diagram its name, with
 // ":  title" when the axis has a title; ids without an axis are left out, and

@@ -8,6 +8,7 @@
 #include "platform/qt/qtext.h"
 #include "platform/qt/system_clipboard.h"
 #include "platform/qt/ui_setup.h"
+#include "plotdlg/diagram_styles.h"
 #include "plot/draw/curve_painter2d.h"
 #include "plot/draw/surface.h"
 #include "plotdlg/plotdlg_install.h"
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
     InstallCurvePainter2D();
     InstallSurfacePainter();
     InstallCurveDialogs();
+    InstallDiagramStyles();
     RegisterDataViewWindows();
     RegisterCommandWindow();
     RegisterUikitResources();

@@ -162,6 +162,12 @@ public:
     void SetTitle(const char* text);
     // A text sets the format and switches it on; null only switches it off.
     void SetLabelFormat(const char* text);
+    // A date or time tick-label format when the range looks like day numbers of
+    // the ten years before `today` (up to a year after it), chosen by the span;
+    // else the standard format. True when a date format was set.
+    bool AutoDateFormat(double today);
+    // The same with today's day number.
+    bool AutoDateFormat();
     void SetAxisName(const char* text);
 
     int32_t Kind() const { return int32_t(axisId % 3); }

@@ -18,11 +18,13 @@
 #include "plot/model/diagram.h"
 #include "plotwin/diag_prn_win.h"
 #include "plotwin/plot_clipboard.h"
+#include "plotwin/plot_diagrams.h"
 #include "plotwin/plot_window.h"
 #include "shell/app/app_services.h"
 #include "shell/plotframe/plot_frame.h"
 #include "shell/shell_messages.h"
 #include "uikit/dialogs/message_boxes.h"
+#include "uikit/settings/profile_key.h"
 
 #include <cmath>
 #include <cstring>
@@ -43,8 +45,6 @@ constexpr double kKeepGeometry = -1000000.0;
 constexpr int32_t kStyledDiagram = -11111;
 constexpr int32_t kPlotNameSize = 80;
 constexpr int32_t kDiagramTextSize = 256;
-
-constexpr const char* kNoTemplates = "Diagrammvorlagen sind in dieser Version nicht verfügbar!";
 
 enum PlotCode : int32_t {
     kPcCreate = 17,
@@ -162,19 +162,17 @@ int32_t* ListedColour(Curve& curve, int32_t i) {
 constexpr int32_t kListedColourNumber[4] = {3, 0, 1, 2};
 
 bool AddDiagramRequest(PlotWindow& plot, ClientRequest& r) {
+    Diagram* diagram = nullptr;
     if (r.IntC() != kStyledDiagram) {
-        // Choosing a diagram template needs the diagram style dialogs.
-        ErrorBox(&plot, kNoTemplates);
-        return false;
+        diagram = ChooseDiagramTemplateHook(&plot, r.PtrB<const char>(), r.IntC() - 1);
+    } else if (const int32_t type = r.IntB(); type != 0) {
+        const int32_t made = type == 3 ? kDiagram3D : type == 4 ? kDiagramContour : kDiagram2D;
+        std::unique_ptr<ProfileKey> section{DiagSettingsSection(&plot, made == kDiagram3D)};
+        diagram = CreateDiagramFromStyleHook(made, 0, section.get());
+    } else {
+        diagram = RunDiagramStyleDialogHook(&plot, kDiagram2D);
     }
-    // Without a type the user would choose the style in a dialog that this
-    // program does not have yet: nothing is added.
-    const int32_t type = r.IntB();
-    if (type == 0) return false;
-    Diagram* diagram = NewDefaultDiagram(type == 3   ? kDiagram3D
-                                         : type == 4 ? kDiagramContour
-                                                     : kDiagram2D);
-    if (plot.AddDiagram(diagram, 1, nullptr, -1) < 0) return false;
+    if (!diagram || plot.AddDiagram(diagram, 1, nullptr, -1) < 0) return false;
     r.Value = plot.page.Count();
     return true;
 }

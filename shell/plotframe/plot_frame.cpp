@@ -10,6 +10,7 @@
 #include "plot/model/curve_data.h"
 #include "plot/model/diagram.h"
 #include "plotwin/diag_prn_win.h"
+#include "plotwin/plot_diagrams.h"
 #include "plotwin/plot_window.h"
 #include "shell/client/velquo.h"
 #include "shell/shell_messages.h"
@@ -243,8 +244,13 @@ PlotWindow* PlotCreation::CreatePlot(int32_t target[2], win::Window* messageWind
     }
 
     bool madeHere = false;
+    int16_t contourLines = 0;
     if (!diagram && n > 0) {
-        diagram = NewDefaultDiagram(kind == 2 ? kDiagram2D : kDiagram3D);
+        // The data decide the dimensionality: the dialog offers only the types
+        // that fit them.
+        diagram = RunDiagramStyleDialogHook(messageWindow, kind == 2 ? kDiagram2D : kDiagram3D,
+                                            &contourLines, false);
+        if (!diagram) return nullptr;
         madeHere = true;
         group = 0;
         for (int32_t s : sets)
@@ -272,10 +278,13 @@ PlotWindow* PlotCreation::CreatePlot(int32_t target[2], win::Window* messageWind
             c->ApplyLayout(set.layout);
             c->SetColor(entry.colour);
             if (set.layout.HasDataLabels()) c->SetDataLabels(*set.layout.dataLabels);
-            if (diagram->diagramType == kDiagramContour)
+            if (diagram->diagramType == kDiagramContour) {
                 c->InitContourParams(0);
-            else
+                // Contour lines asked for: the areas get black boundary lines.
+                if (contourLines && c->Contour()) c->Contour()->SetColorAt(kContourColor2Offset, 0);
+            } else {
                 c->SetSymbol(set.layout.record.symbolType, set.layout.record.symbolSize);
+            }
         }
     } catch (const AnyError& error) {
         ErrorBox(messageWindow, error.Message());
@@ -287,7 +296,10 @@ PlotWindow* PlotCreation::CreatePlot(int32_t target[2], win::Window* messageWind
     if (madeHere) scaleError = diagram->AutoScaleAll(true);
 
     if (plot) {
-        if (madeHere) target[1] = plot->AddDiagram(diagram, 1, nullptr, -1) + 1;
+        if (madeHere) {
+            target[1] = plot->AddDiagram(diagram, 1, nullptr, -1) + 1;
+            plot->ApplyTemplateRules(diagram);
+        }
         if (n >= 0) plot->NotifyChanged();
     } else {
         int32_t id = 0;

@@ -4,13 +4,22 @@
 #include "cmd_frame_fixture.h"
 
 #include "core/arrays/arry.h"
+#include "datafiles/xdf_container.h"
+#include "platform/qt/file_dialog.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
 #include "plot/model/diagram.h"
+#include "plot/model/plot_records.h"
+#include "plotdlg/diagram_styles.h"
+#include "plotwin/plot_diagrams.h"
 #include "platform/testing/test_driver.h"
 #include "plotwin/plot_window.h"
 #include "shell/plotframe/plot_frame.h"
 
+#include <QTemporaryDir>
+
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -193,6 +202,117 @@ TEST_F(PlotScriptTest, ARefusedRequestIsReportedInTheWindow) {
     ASSERT_FALSE(driver.Boxes().empty());
     EXPECT_NE(driver.Boxes().back().text.find("nicht verf"), std::string::npos)
         << driver.Boxes().back().text;
+}
+
+// With the diagram style dialogs installed as the program installs them, a new
+// diagram without a type is chosen in the dialog and a file name takes a
+// template diagram from that plot file.
+class StyledPlotScriptTest : public PlotScriptTest {
+protected:
+    void SetUp() override {
+        PlotScriptTest::SetUp();
+        InstallDiagramStyles();
+    }
+    void TearDown() override {
+        InstallDiagramStyleServices(nullptr, nullptr, nullptr);
+        PlotScriptTest::TearDown();
+    }
+};
+
+TEST_F(StyledPlotScriptTest, AddDiagWithoutATypeAsksTheUser) {
+    EXPECT_EQ(Line("HANDLE P = PLOT()"), "");
+    driver.OnNextModal([](win::Window& w) {
+        EXPECT_EQ(w.GetWindowText(), "Diagramm erzeugen");
+        win::TestDriver::Click(w, 1408);
+        win::TestDriver::Click(w, win::IDOK);
+    });
+    EXPECT_EQ(Line("?P.ADDDIAG()"), "1");
+    EXPECT_EQ(driver.ModalRuns(), 1);
+    PlotWindow* plot = FindPlotWindow(client, 1);
+    ASSERT_NE(plot, nullptr);
+    ASSERT_EQ(plot->page.Count(), 1);
+    EXPECT_EQ(plot->page.DiagramAt(0)->diagramType, kDiagramContour);
+
+    // A cancelled dialog adds nothing; the statement answers 0.
+    driver.OnNextModal([](win::Window& w) { win::TestDriver::Click(w, win::IDCANCEL); });
+    EXPECT_EQ(Line("?P.ADDDIAG(0)"), "0");
+    EXPECT_EQ(plot->page.Count(), 1);
+    // A type makes the diagram from the stored style without asking.
+    EXPECT_EQ(Line("?P.ADDDIAG(3)"), "2");
+    EXPECT_EQ(plot->page.DiagramAt(1)->diagramType, kDiagram3D);
+    EXPECT_EQ(driver.ModalRuns(), 2);
+    EXPECT_TRUE(driver.Boxes().empty());
+}
+
+TEST_F(StyledPlotScriptTest, AddDiagWithAFileNameTakesATemplateDiagram) {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("vorlage.dgm").toStdString();
+    {
+        XtdDataFile file;
+        ASSERT_EQ(file.CreateFile(path.c_str(), 0, "", true), nullptr);
+        for (const char* title : {"erste Vorlage", "zweite Vorlage"}) {
+            std::unique_ptr<Diagram> d{CreateDiagramFromStyle(kDiagram2D, kStyleSimple, nullptr)};
+            std::snprintf(d->title, sizeof d->title, "%s", title);
+            ASSERT_EQ(WriteDiagram(file, *d, kDiagramFullId, ""), nullptr);
+        }
+        ASSERT_EQ(file.Close(true), nullptr);
+    }
+    std::string asked;
+    win::SetFileDialogHook([&](const win::FileDialogRequest& request) {
+        asked = request.title;
+        win::FileDialogResult result;
+        result.accepted = true;
+        result.names = {path};
+        return std::optional<win::FileDialogResult>(result);
+    });
+    EXPECT_EQ(Line("HANDLE P = PLOT()"), "");
+    // Without a diagram number the file's last diagram is taken.
+    EXPECT_EQ(Line("?P.ADDDIAG(\"" + dir.filePath("vorlage").toStdString() + "\")"), "1");
+    EXPECT_EQ(Line("?P.ADDDIAG(\"" + dir.filePath("vorlage").toStdString() + "\", 1)"), "2");
+    win::SetFileDialogHook({});
+    EXPECT_EQ(asked, kTemplateCaption);
+    PlotWindow* plot = FindPlotWindow(client, 1);
+    ASSERT_NE(plot, nullptr);
+    ASSERT_EQ(plot->page.Count(), 2);
+    EXPECT_STREQ(plot->page.DiagramAt(0)->title, "zweite Vorlage");
+    EXPECT_STREQ(plot->page.DiagramAt(1)->title, "erste Vorlage");
+    EXPECT_TRUE(driver.Boxes().empty());
+}
+
+TEST_F(StyledPlotScriptTest, ANewPlotOfDataSetsTakesItsDiagramFromTheStyleDialog) {
+    ASSERT_TRUE(client->EnsureDataSet(3));
+    VelquoData& grid = *client->At(2);
+    grid.SetSize(2, 3);
+    grid.X.Ramp(0, 1);
+    grid.Y.Ramp(0, 2);
+    grid.Z.Ramp(1, 6);
+    PlotCreation creation(client);
+    creation.Entry(2) = {kPlotThisSet, 4};
+    driver.OnNextModal([](win::Window& w) {
+        // Data with Z: only the 3-D types are offered.
+        EXPECT_FALSE(w.ChildWithId(1406)->IsWindowEnabled());
+        win::TestDriver::Click(w, 1408);
+        win::TestDriver::Click(w, IDC_STYLE_CONTOUR);
+        win::TestDriver::Click(w, win::IDOK);
+    });
+    int32_t target[2] = {0, 0};
+    PlotWindow* made = creation.CreatePlot(target, client, &client->Palette(), false);
+    ASSERT_NE(made, nullptr);
+    Diagram* d = made->page.DiagramAt(0);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->diagramType, kDiagramContour);
+    ASSERT_EQ(d->curveCount, 1);
+    ASSERT_NE(d->CurveAt(0)->Contour(), nullptr);
+    EXPECT_EQ(d->CurveAt(0)->Contour()->ColorAt(kContourColor2Offset), 0)
+        << "contour lines asked for: black boundaries of the areas";
+
+    // Cancelled, nothing is made.
+    const size_t windows = client->DocumentWindows().size();
+    driver.OnNextModal([](win::Window& w) { win::TestDriver::Click(w, win::IDCANCEL); });
+    int32_t again[2] = {0, 0};
+    EXPECT_EQ(creation.CreatePlot(again, client, &client->Palette(), false), nullptr);
+    EXPECT_EQ(client->DocumentWindows().size(), windows);
+    EXPECT_TRUE(driver.Boxes().empty());
 }
 
 } // namespace

@@ -436,7 +436,8 @@ TEST_F(PlotRequestTest, CreationAndLookup) {
     Send(missing);
     EXPECT_EQ(missing.Value, 0);
     EXPECT_EQ(plot->page.Count(), diagrams) << "a failed load leaves the plot as it was";
-    // Diagram templates need the diagram style dialogs.
+    // Diagram templates need the diagram style dialogs, which this test does not
+    // install.
     driver.ClearBoxes();
     ClientRequest fromTemplate =
         Plot(kFirstPlotId, 1061, reinterpret_cast<intptr_t>("vorlage.dgm"), 0);
@@ -444,9 +445,12 @@ TEST_F(PlotRequestTest, CreationAndLookup) {
     EXPECT_EQ(fromTemplate.Value, 0);
     EXPECT_EQ(plot->page.Count(), diagrams);
     EXPECT_EQ(driver.Boxes().size(), 1u);
-    // Without a type the style would be chosen in a dialog: nothing is added.
-    EXPECT_EQ(AddDiagram(0), 0);
-    EXPECT_EQ(plot->page.Count(), diagrams);
+    // Without a type the style is chosen in the dialog; without the dialogs the
+    // stored 2-D style is taken.
+    EXPECT_EQ(AddDiagram(0), diagrams + 1);
+    ASSERT_EQ(plot->page.Count(), diagrams + 1);
+    EXPECT_EQ(plot->page.DiagramAt(diagrams)->diagramType, kDiagram2D);
+    EXPECT_NE(plot->page.DiagramAt(diagrams)->AxisAt(kAxisY, 0), nullptr);
     // A code that plots do not know is refused.
     std::vector<int32_t> unknown = {0, 1};
     ClientRequest refused = Plot(kFirstPlotId, 1062, reinterpret_cast<intptr_t>(unknown.data()), 0);
