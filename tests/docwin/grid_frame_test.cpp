@@ -3,8 +3,13 @@
 // shared data, drops, the client's notices, the menu's enabling and projects.
 #include "docwin/grid_frame.h"
 
-#include "../shell/dset_test_support.h"
 #include "../uikit/grid_test_util.h"
+#include "data_view_fixture.h"
+#include "docwin/dset_iter.h"
+#include "plot/model/curve.h"
+#include "plot/model/curve_data.h"
+#include "plotwin/plot_curves.h"
+#include "plotwin/plot_window.h"
 #include "docwin/docwin_resources.h"
 #include "shell/client/client_commands.h"
 #include "shell/client/client_request.h"
@@ -30,17 +35,16 @@ namespace {
 using gridtest::Key;
 using gridtest::Type;
 
-class GridFrameTest : public DataSetTest {
+class GridFrameTest : public DataViewTest {
 protected:
     void SetUp() override {
-        DataSetTest::SetUp();
+        DataViewTest::SetUp();
         RegisterDocwinResources();
         RegisterInputGridWindows();
-        frame->Widget()->setGeometry(0, 0, 900, 700);
         ASSERT_TRUE(dir.isValid());
     }
     void TearDown() override {
-        DataSetTest::TearDown();
+        DataViewTest::TearDown();
         SetInputGridHandler(nullptr);
         SetProjectWindowMaker(kInputGridProjectKind, nullptr);
         SetClientCommand(CM_INPUTGRID, CM_INPUTGRID, nullptr);
@@ -48,7 +52,7 @@ protected:
 
     // Sets 0 .. count-1, set i the curve x = 1, 2, 3 and y = 10 (i + 1) + x,
     // named "M1", "M2", ...
-    void MakeCurves(int32_t count) {
+    void MakeMeasured(int32_t count) {
         MakeSets(count);
         for (int32_t i = 0; i < count; ++i) {
             VelquoData* s = client->At(i);
@@ -106,7 +110,7 @@ protected:
 };
 
 TEST_F(GridFrameTest, TypedValuesReachTheDataSetOnlyWhenTransferred) {
-    MakeCurves(2);
+    MakeMeasured(2);
     GridFrame* g = Open(1);
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(g->GetWindowText(), "DS2: M2");
@@ -130,7 +134,7 @@ TEST_F(GridFrameTest, TypedValuesReachTheDataSetOnlyWhenTransferred) {
 }
 
 TEST_F(GridFrameTest, TheClientRequestOpensOneWindowPerSet) {
-    MakeCurves(2);
+    MakeMeasured(2);
     // -1 only asks whether the client is there.
     EXPECT_EQ(Request(-1), shell::kRequestDone);
     EXPECT_TRUE(Grids().empty());
@@ -145,7 +149,7 @@ TEST_F(GridFrameTest, TheClientRequestOpensOneWindowPerSet) {
 }
 
 TEST_F(GridFrameTest, ANumberBeyondTheLastSetAsksWhichSet) {
-    MakeCurves(3);
+    MakeMeasured(3);
     driver.OnNextModal([](win::Window& w) {
         win::TestDriver::TypeText(w, IDC_INPUT_EDIT, "3");
         win::TestDriver::Click(w, win::IDOK);
@@ -161,7 +165,7 @@ TEST_F(GridFrameTest, ANumberBeyondTheLastSetAsksWhichSet) {
 }
 
 TEST_F(GridFrameTest, ASetTheGridCannotShowIsRefusedAndAskedAgain) {
-    MakeCurves(2);
+    MakeMeasured(2);
     // A two-dimensional X alone is neither lists nor a grid.
     StoreGrid(client->At(0)->X, 2, 2, [](int32_t i, int32_t j) { return double(i + j); });
     client->At(0)->Y.Destroy();
@@ -187,7 +191,7 @@ TEST_F(GridFrameTest, SharedDataAreOverwrittenOnlyWhenTheUserSaysSo) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        MakeCurves(2);
+        MakeMeasured(2);
         // Set 1's X refers to the block of set 0's X.
         client->At(1)->X.AssignFrom(client->At(0)->X, kArryShare);
         ASSERT_TRUE(client->At(0)->X.IsShared());
@@ -217,7 +221,7 @@ TEST_F(GridFrameTest, SharedDataAreOverwrittenOnlyWhenTheUserSaysSo) {
 }
 
 TEST_F(GridFrameTest, DroppingSetsTakesTheFirstAndSaysOnlyOneFits) {
-    MakeCurves(3);
+    MakeMeasured(3);
     GridFrame* g = Open(0);
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(g->Send(shell::WM_DATASETDRAG, kDropQuery, 0), 1);
@@ -242,7 +246,7 @@ TEST_F(GridFrameTest, DroppingSetsTakesTheFirstAndSaysOnlyOneFits) {
 }
 
 TEST_F(GridFrameTest, DeletingTheSetClosesItsWindowWithoutQuestions) {
-    MakeCurves(2);
+    MakeMeasured(2);
     GridFrame* g = Open(1);
     ASSERT_NE(g, nullptr);
     Enter(*g, "4");
@@ -255,7 +259,7 @@ TEST_F(GridFrameTest, DeletingTheSetClosesItsWindowWithoutQuestions) {
 }
 
 TEST_F(GridFrameTest, AChangedSetMakesTheGridAskWhetherToTakeTheNewData) {
-    MakeCurves(1);
+    MakeMeasured(1);
     GridFrame* g = Open(0);
     ASSERT_NE(g, nullptr);
     g->Dialog()->Grid()->SetFocus();
@@ -276,7 +280,7 @@ TEST_F(GridFrameTest, AChangedSetMakesTheGridAskWhetherToTakeTheNewData) {
 }
 
 TEST_F(GridFrameTest, TheMenuFollowsTheLayoutOfTheData) {
-    MakeCurves(2);
+    MakeMeasured(2);
     VelquoData* m = client->At(1);
     Store(m->X, {0, 1, 2});
     Store(m->Y, {0, 1});
@@ -316,7 +320,7 @@ TEST_F(GridFrameTest, TheMenuFollowsTheLayoutOfTheData) {
 }
 
 TEST_F(GridFrameTest, TheContextMenuIsTheWindowsMenu) {
-    MakeCurves(1);
+    MakeMeasured(1);
     GridFrame* g = Open(0);
     ASSERT_NE(g, nullptr);
     driver.ChooseNextMenuItem(CM_GF_INSERTROW);
@@ -330,7 +334,7 @@ TEST_F(GridFrameTest, TheContextMenuIsTheWindowsMenu) {
 }
 
 TEST_F(GridFrameTest, AProjectKeepsTheUntransferredInput) {
-    MakeCurves(2);
+    MakeMeasured(2);
     GridFrame* g = Open(1);
     ASSERT_NE(g, nullptr);
     Enter(*g, "8");
@@ -360,6 +364,80 @@ TEST_F(GridFrameTest, AProjectKeepsTheUntransferredInput) {
     Ready(*back);
     Apply(*back);
     EXPECT_EQ(Values(client->At(1)->X), (std::vector<double>{8, 2, 3}));
+}
+
+TEST_F(GridFrameTest, WithoutFocusTheQuestionWaitsForTheWindow) {
+    MakeMeasured(2);
+    GridFrame* first = Open(0);
+    GridFrame* second = Open(1);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    second->Dialog()->Grid()->SetFocus();
+    QApplication::processEvents();
+    ASSERT_FALSE(first->Dialog()->IsFocused());
+    Store(client->At(0)->X, {4, 5, 6});
+    client->DataSetChanged(0, true);
+    EXPECT_TRUE(driver.Boxes().empty()) << LastBoxText();
+    EXPECT_EQ(first->GetWindowText(), "[DS1: M1 - nicht synchronisiert]");
+    // The user keeps the grid's values: they are no longer in step with the set.
+    driver.AnswerNextBox(win::IDNO);
+    client->ActivateWindow(first);
+    QApplication::processEvents();
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(Values(*first->Dialog()->Grid()->X), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(first->Dialog()->GetSyncState(), 1);
+}
+
+TEST_F(GridFrameTest, ClosingWithInputAsksAndCancelKeepsTheWindow) {
+    struct Case {
+        const char* name;
+        int answer;
+        bool open;
+        std::vector<double> x;
+    };
+    const Case cases[] = {
+        {"cancel", win::IDCANCEL, true, {1, 2, 3}},
+        {"no", win::IDNO, false, {1, 2, 3}},
+        {"yes", win::IDYES, false, {6, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeMeasured(1);
+        GridFrame* g = Open(0);
+        ASSERT_NE(g, nullptr);
+        Enter(*g, "6");
+        driver.ClearBoxes();
+        driver.AnswerNextBox(c.answer);
+        g->CloseWindow();
+        QApplication::processEvents();
+        ASSERT_EQ(driver.Boxes().size(), 1u);
+        EXPECT_EQ(driver.Boxes()[0].text, PadShortText("Geänderte Daten übernehmen ?"));
+        EXPECT_EQ(Grids().size(), c.open ? 1u : 0u);
+        EXPECT_EQ(Values(client->At(0)->X), c.x);
+        if (c.open) {
+            g->Dialog()->ClearModified();
+            g->CloseWindow();
+        }
+        win::App::Instance().DeleteCondemned();
+    }
+}
+
+TEST_F(GridFrameTest, TheCurveDataEditorOfAPlotOpensTheGridOfItsSet) {
+    MakeMeasured(2);
+    PlotSelection selection(client);
+    ASSERT_TRUE(selection.GoTo(1));
+    *selection.CurrentEntry() = kSelShown | kSelReference;
+    int32_t target[2] = {0, 0};
+    PlotWindow* plot = selection.CreatePlot(target, client, &client->Palette(), false);
+    ASSERT_NE(plot, nullptr);
+    const Curve* c = plot->Current()->CurveAt(0);
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->data->dataSetNumber, 1);
+    plot->Send(win::WM_COMMAND, CM_CURVE_EDITDATA, 0);
+    QApplication::processEvents();
+    ASSERT_EQ(Grids().size(), 1u);
+    EXPECT_EQ(Grids()[0]->DataSet(), client->At(1));
+    EXPECT_EQ(c->editor, nullptr);
 }
 
 } // namespace
