@@ -23,7 +23,6 @@
 #include "uikit/grid/grid_dialog.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -35,16 +34,15 @@ namespace {
 using gridtest::Key;
 using gridtest::Type;
 
-class GridFrameTest : public DataViewTest {
+class GridFrameTest : public DataViewProjectTest {
 protected:
     void SetUp() override {
-        DataViewTest::SetUp();
+        DataViewProjectTest::SetUp();
         RegisterDocwinResources();
         RegisterInputGridWindows();
-        ASSERT_TRUE(dir.isValid());
     }
     void TearDown() override {
-        DataViewTest::TearDown();
+        DataViewProjectTest::TearDown();
         SetInputGridHandler(nullptr);
         SetProjectWindowMaker(kInputGridProjectKind, nullptr);
         SetClientCommand(CM_INPUTGRID, CM_INPUTGRID, nullptr);
@@ -96,17 +94,6 @@ protected:
         win::TestDriver::Click(*g.Dialog(), IDC_GRIDDLG_APPLY);
         QApplication::processEvents();
     }
-    std::string Path(const char* name) const { return dir.path().toStdString() + "/" + name; }
-    bool Reopen(const std::string& file) {
-        if (client->ProjectModified()) driver.AnswerNextBox(win::IDYES);
-        return client->OpenProject(file.c_str(), false);
-    }
-    std::string LastBoxText() const {
-        return driver.Boxes().empty() ? std::string() : driver.Boxes().back().text;
-    }
-
-    QTemporaryDir dir;
-    win::TestDriver driver;
 };
 
 TEST_F(GridFrameTest, TypedValuesReachTheDataSetOnlyWhenTransferred) {
@@ -146,6 +133,23 @@ TEST_F(GridFrameTest, TheClientRequestOpensOneWindowPerSet) {
     EXPECT_EQ(Request(0), kInputGridOpened);
     EXPECT_EQ(Grids().size(), 2u);
     EXPECT_EQ(client->ActiveChild(), first);
+}
+
+TEST_F(GridFrameTest, TheMainMenuCommandAsksForTheSet) {
+    MakeMeasured(3);
+    win::CommandEnabler ce;
+    ce.id = win::UINT(CM_INPUTGRID);
+    win::Window::RouteCommandEnable(client, ce);
+    EXPECT_TRUE(ce.enabled);
+    driver.OnNextModal([](win::Window& w) {
+        EXPECT_EQ(D(w).GetDlgItemText(IDC_INPUT_PROMPT),
+                  "Welcher Datensatz soll bearbeitet werden?");
+        win::TestDriver::TypeText(w, IDC_INPUT_EDIT, "2");
+        win::TestDriver::Click(w, win::IDOK);
+    });
+    client->Send(win::WM_COMMAND, win::WPARAM(CM_INPUTGRID), 0);
+    ASSERT_EQ(Grids().size(), 1u);
+    EXPECT_EQ(Grids()[0]->DataSet(), client->At(1));
 }
 
 TEST_F(GridFrameTest, ANumberBeyondTheLastSetAsksWhichSet) {
