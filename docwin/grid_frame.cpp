@@ -9,8 +9,8 @@
 #include "core/errors/any_error.h"
 #include "datafiles/xdf_container.h"
 #include "platform/qt/menu.h"
-#include "shell/client/projects.h"
 #include "shell/app/app_services.h"
+#include "shell/client/projects.h"
 #include "shell/client/velquo.h"
 #include "shell/client/velquo_data.h"
 #include "shell/shell_messages.h"
@@ -65,7 +65,7 @@ GridDialog* MakeDialog(GridFrame* frame, d2DSet* shown) {
 }
 
 // The window's own project record: the pending input as a data-set record.
-constexpr uint16_t kGridRecordType = 14;
+constexpr uint16_t kGridRecordType = kXdfDataSet;
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "core/arrays/arry.h"
 #include "core/datasets/dset_classify.h"
 #include "datafiles/xdf_container.h"
+#include "docwin/docwin_resources.h"
 #include "shell/client/client_commands.h"
 #include "shell/client/client_request.h"
 #include "shell/client/projects.h"
@@ -111,6 +112,7 @@ const char* InputGridFromProject(Velquo& client, const ProjectWindowRecord& reco
 }
 
 void RegisterInputGridWindows() {
+    RegisterDocwinResources();
     SetProjectWindowMaker(kInputGridProjectKind, &InputGridFromProject);
     SetClientCommand(CM_INPUTGRID, CM_INPUTGRID,
                      [](Velquo& client, int) { OpenInputGrid(client, -1); });

@@ -10,7 +10,6 @@
 #include "plot/model/curve_data.h"
 #include "plotwin/plot_curves.h"
 #include "plotwin/plot_window.h"
-#include "docwin/docwin_resources.h"
 #include "shell/client/client_commands.h"
 #include "shell/client/client_request.h"
 #include "shell/client/projects.h"
@@ -38,7 +37,6 @@ class GridFrameTest : public DataViewProjectTest {
 protected:
     void SetUp() override {
         DataViewProjectTest::SetUp();
-        RegisterDocwinResources();
         RegisterInputGridWindows();
     }
     void TearDown() override {
@@ -118,6 +116,23 @@ TEST_F(GridFrameTest, TypedValuesReachTheDataSetOnlyWhenTransferred) {
     EXPECT_EQ(g->GetWindowText(), "DS2: M2");
     // The transfer marks the set as changed since the project was saved.
     EXPECT_TRUE(client->At(1)->flags & kSetUnsaved);
+}
+
+TEST_F(GridFrameTest, AZOfThreeDimensionsIsNotOfferedAndSurvivesATransfer) {
+    MakeMeasured(1);
+    VelquoData* s = client->At(0);
+    const int32_t sizes[3] = {2, 2, 2};
+    s->Z.ConstructN(kArryDouble, 3, sizes);
+    s->noZ = 0;
+    GridFrame* g = Open(0);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->Dialog()->Grid()->Z, nullptr);
+    EXPECT_EQ(s->noZ, 0);
+    Enter(*g, "9");
+    Apply(*g);
+    EXPECT_EQ(Values(s->X), (std::vector<double>{9, 2, 3}));
+    EXPECT_EQ(s->Z.NumDims(), 3);
+    EXPECT_TRUE(s->HasZ());
 }
 
 TEST_F(GridFrameTest, TheClientRequestOpensOneWindowPerSet) {
