@@ -296,6 +296,8 @@ TEST_F(GridFrameTest, AChangedSetMakesTheGridAskWhetherToTakeTheNewData) {
     // Renaming the set renames the window.
     client->RenameDataSet(0, "Neu\r\nZeile");
     EXPECT_EQ(g->GetWindowText(), "DS1: NeuZeile");
+    client->RenameDataSet(0, "");
+    EXPECT_EQ(g->GetWindowText(), "Datensatz 1");
 }
 
 TEST_F(GridFrameTest, TheMenuFollowsTheLayoutOfTheData) {
@@ -439,6 +441,38 @@ TEST_F(GridFrameTest, ClosingWithInputAsksAndCancelKeepsTheWindow) {
         }
         win::App::Instance().DeleteCondemned();
     }
+}
+
+TEST_F(GridFrameTest, ASaveOfTheSetAsksForThePendingInput) {
+    MakeMeasured(1);
+    GridFrame* g = Open(0);
+    ASSERT_NE(g, nullptr);
+    const auto self = reinterpret_cast<win::LPARAM>(g);
+    // Without input nothing is asked.
+    EXPECT_EQ(g->Send(WM_GRIDFRAMENOTICE, kGridNoticeBeforeSave, self), shell::kRequestDone);
+    EXPECT_TRUE(driver.Boxes().empty());
+    Enter(*g, "3.5");
+    driver.AnswerNextBox(win::IDCANCEL);
+    EXPECT_EQ(g->Send(WM_GRIDFRAMENOTICE, kGridNoticeBeforeSave, self), kInputGridRefused);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text,
+              "Dateneingaben vor dem Speichern in den Datensatz übertragen?");
+    // A notice for another window is not this one's business.
+    EXPECT_EQ(g->Send(WM_GRIDFRAMENOTICE, kGridNoticeBeforeSave, 0), shell::kRequestDone);
+    EXPECT_EQ(driver.Boxes().size(), 1u);
+    driver.AnswerNextBox(win::IDYES);
+    EXPECT_EQ(g->Send(WM_GRIDFRAMENOTICE, kGridNoticeBeforeSave, self), shell::kRequestDone);
+    EXPECT_EQ(Values(client->At(0)->X), (std::vector<double>{3.5, 2, 3}));
+
+    // The project's change query runs the close check first: a cancel refuses.
+    Enter(*g, "4");
+    driver.ClearBoxes();
+    driver.AnswerNextBox(win::IDCANCEL);
+    EXPECT_FALSE(g->ModifiedState(-3));
+    EXPECT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_TRUE(g->ModifiedState(-2));
+    EXPECT_EQ(driver.Boxes().size(), 1u);
+    g->Dialog()->ClearModified();
 }
 
 TEST_F(GridFrameTest, TheCurveDataEditorOfAPlotOpensTheGridOfItsSet) {
