@@ -475,6 +475,50 @@ TEST_F(GridFrameTest, ASaveOfTheSetAsksForThePendingInput) {
     g->Dialog()->ClearModified();
 }
 
+TEST_F(GridFrameTest, RestoreTakesTheSetsValuesBack) {
+    MakeMeasured(1);
+    GridFrame* g = Open(0);
+    ASSERT_NE(g, nullptr);
+    Enter(*g, "5");
+    driver.AnswerNextBox(win::IDYES);
+    win::TestDriver::Click(*g->Dialog(), IDC_GRIDDLG_RESTORE);
+    QApplication::processEvents();
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(Values(*g->Dialog()->Grid()->X), (std::vector<double>{1, 2, 3}));
+    EXPECT_FALSE(g->Dialog()->Grid()->HasChanges());
+    EXPECT_EQ(g->GetWindowText(), "DS1: M1");
+}
+
+TEST_F(GridFrameTest, AProjectKeepsTheInputOfAMatrix) {
+    MakeMeasured(1);
+    VelquoData* m = client->At(0);
+    Store(m->X, {0, 1, 2});
+    Store(m->Y, {0, 1});
+    StoreGrid(m->Z, 3, 2, [](int32_t i, int32_t j) { return double(10 * i + j); });
+    m->noZ = 0;
+    GridFrame* g = Open(0);
+    ASSERT_NE(g, nullptr);
+    ASSERT_TRUE(g->Dialog()->IsGridLayout());
+    // The user steps onto the first Z value and types.
+    g->Dialog()->Grid()->SetFocus();
+    Key(*g->Dialog()->Grid(), Qt::Key_Down);
+    Key(*g->Dialog()->Grid(), Qt::Key_Up);
+    Enter(*g, "77");
+    ASSERT_TRUE(g->Dialog()->Grid()->HasChanges());
+    const std::vector<double> typed = Values(*g->Dialog()->Grid()->Z);
+    ASSERT_NE(typed, Values(m->Z));
+    const std::string file = Path("matrix.dpr");
+    ASSERT_TRUE(client->SaveProject(file.c_str(), 0)) << LastBoxText();
+    g->Dialog()->ClearModified();
+    ASSERT_TRUE(Reopen(file)) << LastBoxText();
+    ASSERT_EQ(Grids().size(), 1u);
+    GridFrame* back = Grids()[0];
+    EXPECT_TRUE(back->Dialog()->IsGridLayout());
+    EXPECT_TRUE(back->Dialog()->Grid()->HasChanges());
+    EXPECT_EQ(Values(*back->Dialog()->Grid()->Z), typed);
+    EXPECT_EQ(back->Widget()->width(), GridFrame::kGridWidth);
+}
+
 TEST_F(GridFrameTest, TheCurveDataEditorOfAPlotOpensTheGridOfItsSet) {
     MakeMeasured(2);
     PlotSelection selection(client);
