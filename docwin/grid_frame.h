@@ -5,6 +5,7 @@
 #pragma once
 
 #include "shell/docwin/dmdi_child.h"
+#include "shell/shell_messages.h"
 
 #include <cstdint>
 
@@ -16,9 +17,8 @@ class xdfile;
 struct GridDialogRequest;
 struct ProjectWindowRecord;
 
-// Menu, icon and help of the window.
+// Menu and help of the window.
 inline constexpr int kGridFrameMenu = 7244;
-inline constexpr int kGridFrameIcon = 7242;
 inline constexpr int32_t kGridFrameHelp = 7688;
 // The main menu's "&Eingabefenster...".
 inline constexpr int CM_INPUTGRID = 7187;
@@ -42,7 +42,7 @@ enum : int {
 
 // Messages: the grid dialog's requests and the client's notices.
 inline constexpr uint32_t WM_GRIDFRAMEREQUEST = 0x400 + 140;
-inline constexpr uint32_t WM_GRIDFRAMENOTICE = 0x400 + 141;
+inline constexpr uint32_t WM_GRIDFRAMENOTICE = shell::WM_GRIDREQUEST;
 
 // Notice codes of the client (wParam of WM_GRIDFRAMENOTICE).
 enum : int32_t {
