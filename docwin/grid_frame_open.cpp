@@ -84,7 +84,8 @@ const char* InputGridFromProject(Velquo& client, const ProjectWindowRecord& reco
     d2DSet input;
     if (pending) {
         Arry* arrays[3] = {};
-        if (const char* error = file.ReadDataSetArrays(-1, arrays, 0, 0, nullptr, nullptr))
+        if (const char* error =
+                file.ReadDataSetArrays(-1, arrays, 0, kArryDouble, nullptr, nullptr))
             return error;
         Arry* members[3] = {&input.X, &input.Y, &input.Z};
         for (int i = 0; i < 3; ++i) {

@@ -358,7 +358,7 @@ TEST_F(GridFrameTest, AProjectKeepsTheUntransferredInput) {
     MakeMeasured(2);
     GridFrame* g = Open(1);
     ASSERT_NE(g, nullptr);
-    Enter(*g, "8");
+    Enter(*g, "8.25");
     const int32_t id = g->WindowId();
     GridFrame* inStep = Open(0);
     ASSERT_NE(inStep, nullptr);
@@ -373,7 +373,7 @@ TEST_F(GridFrameTest, AProjectKeepsTheUntransferredInput) {
     ASSERT_EQ(back->DataSet(), client->At(1));
     EXPECT_EQ(back->WindowId(), id);
     EXPECT_TRUE(back->Dialog()->Grid()->HasChanges());
-    EXPECT_EQ(Values(*back->Dialog()->Grid()->X), (std::vector<double>{8, 2, 3}));
+    EXPECT_EQ(Values(*back->Dialog()->Grid()->X), (std::vector<double>{8.25, 2, 3}));
     EXPECT_EQ(Values(client->At(1)->X), (std::vector<double>{1, 2, 3}));
     EXPECT_EQ(back->GetWindowText().substr(0, 2), "* ");
     GridFrame* other = back == grids[0] ? grids[1] : grids[0];
@@ -384,7 +384,7 @@ TEST_F(GridFrameTest, AProjectKeepsTheUntransferredInput) {
     // The input still reaches the set after the reopening.
     Ready(*back);
     Apply(*back);
-    EXPECT_EQ(Values(client->At(1)->X), (std::vector<double>{8, 2, 3}));
+    EXPECT_EQ(Values(client->At(1)->X), (std::vector<double>{8.25, 2, 3}));
 }
 
 TEST_F(GridFrameTest, WithoutFocusTheQuestionWaitsForTheWindow) {
