@@ -3,6 +3,7 @@
 #include "datafiles/dialogs/datafiles_resources.h"
 #include "docwin/cmd_frame.h"
 #include "docwin/data_view.h"
+#include "docwin/grid_frame.h"
 #include "platform/qt/app.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/qtext.h"
@@ -77,6 +78,7 @@ int main(int argc, char** argv) {
     InstallCurveDialogs();
     InstallDiagramStyles();
     RegisterDataViewWindows();
+    RegisterInputGridWindows();
     RegisterCommandWindow();
     RegisterUikitResources();
     RegisterDatafilesResources();

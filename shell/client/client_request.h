@@ -65,6 +65,15 @@ void SetDataViewRequestHandler(DataViewRequestHandler handler);
 using CommandTextHandler = void (*)(Velquo& client, ClientRequest& record);
 void SetCommandTextHandler(CommandTextHandler handler);
 
+// Kind 16 with a set number: opens the data-entry grid window of set n, or
+// brings up the one it has (a number naming no set lets the user choose); true
+// when a grid window was opened or brought up, answered 1001 then. The document
+// windows hand the handler in at start-up; lParam -1 only asks whether the
+// client is there and is answered 1000 with or without one.
+inline constexpr intptr_t kInputGridOpened = 1001;
+using InputGridHandler = bool (*)(Velquo& client, int32_t n);
+void SetInputGridHandler(InputGridHandler handler);
+
 // The most data sets the chain may hold.
 inline constexpr int64_t kMaxDataSets = 1000000;
 

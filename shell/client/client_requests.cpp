@@ -66,6 +66,7 @@ bool NameMatches(const char* name, const char* pattern, int32_t mode) {
 
 DataViewRequestHandler g_dataViewRequests = nullptr;
 CommandTextHandler g_commandText = nullptr;
+InputGridHandler g_inputGrid = nullptr;
 
 // The filter entry "Alle Dateien (*.*)" of the data-file selector.
 constexpr int32_t kAllFilesFilter = 7;
@@ -78,6 +79,10 @@ void SetDataViewRequestHandler(DataViewRequestHandler handler) {
 
 void SetCommandTextHandler(CommandTextHandler handler) {
     g_commandText = handler;
+}
+
+void SetInputGridHandler(InputGridHandler handler) {
+    g_inputGrid = handler;
 }
 
 // ---------------------------------------------------------------------------
@@ -136,9 +141,9 @@ LRESULT Velquo::EvClientRequest(WPARAM kind, LPARAM record) {
     case kCrObject:
         return r ? ObjectRequest(*r) : 0;
     case kCrInputGrid:
-        // lParam -1 only asks whether the client is there; no grid window opens
-        // without the data-entry grid of the document windows.
-        return kRequestDone;
+        // lParam -1 only asks whether the client is there.
+        if (record == -1 || !g_inputGrid) return kRequestDone;
+        return g_inputGrid(*this, int32_t(record)) ? kInputGridOpened : kRequestDone;
     case kCrToolEvent:
         ToolEvent(reinterpret_cast<const double*>(record));
         return kRequestDone;

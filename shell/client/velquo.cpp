@@ -329,6 +329,10 @@ void Velquo::NotifyWindows(uint32_t flagWord, bool clear) {
     }
     if (flagWord & 0x200) tell(-477, 22, kSetModified);
     if (flagWord & 4) tell(-479, 3, kSetModified);
+    if (flagWord & 2)
+        for (VelquoData* set = chain_.First(); set; set = set->Next())
+            if ((set->flags & kSetModified) && set->gridWindow)
+                set->gridWindow->Send(WM_GRIDREQUEST, 0, reinterpret_cast<LPARAM>(set->gridWindow));
     if (flagWord & 8)
         for (int32_t i = 0; i < Count(); ++i)
             if (At(i)->flags & kSetModified) {
@@ -364,6 +368,9 @@ void Velquo::SetsMoved(int32_t pos, int32_t target, int32_t count) {
 }
 
 void Velquo::DataSetGoing(VelquoData* set, int32_t n) {
+    // A grid window that edits the set lets go of it.
+    if (set && set->gridWindow)
+        set->gridWindow->Send(WM_GRIDREQUEST, 1, reinterpret_cast<LPARAM>(set->gridWindow));
     // Plot windows let go of the set's curves.
     WindowQuery q;
     q.code = -478;

@@ -10,6 +10,8 @@
 #include <string>
 #include <utility>
 
+class DMDIChild;
+
 // Flag bits of a data set, named by their values.
 inline constexpr uint32_t kSetUnsaved = 1;  // changed since the project was saved
 inline constexpr uint32_t kSetModified = 2; // modified since the windows were told
@@ -38,6 +40,8 @@ public:
     char name[kNameSize] = {};
     std::string source;
     CurveLayout layout;
+    // The data-entry grid window that edits the set; null when none.
+    DMDIChild* gridWindow = nullptr;
 };
 
 // The chain of data sets: the first node and the count; a set's number is its

@@ -39,26 +39,6 @@ std::vector<int32_t> ShownSets(DataWindow* v) {
     return shown;
 }
 
-class DataViewProjectTest : public DataViewTest {
-protected:
-    void SetUp() override {
-        DataViewTest::SetUp();
-        ASSERT_TRUE(dir.isValid());
-    }
-    std::string Path(const char* name) const { return dir.path().toStdString() + "/" + name; }
-    // Opening the project's own file asks whether the changes may be lost.
-    bool Reopen(const std::string& file) {
-        if (client->ProjectModified()) driver.AnswerNextBox(win::IDYES);
-        return client->OpenProject(file.c_str(), false);
-    }
-    std::string LastBoxText() const {
-        return driver.Boxes().empty() ? std::string() : driver.Boxes().back().text;
-    }
-
-    QTemporaryDir dir;
-    win::TestDriver driver;
-};
-
 TEST_F(DataViewProjectTest, SavedViewComesBackWithItsSetsAndCaption) {
     MakeNamedCurves(5);
     DataWindow* v = View({1, 2, 3});

@@ -15,8 +15,10 @@
 #include "plot/draw/surface.h"
 #include "plot/model/diagram.h"
 #include "shell/client/velquo_data.h"
+#include "platform/testing/test_driver.h"
 
 #include <QImage>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <string>
@@ -91,4 +93,25 @@ protected:
     }
     static std::string Caption(DataWindow* v) { return v->Parent()->GetWindowText(); }
     static QImage Grab(DataWindow* v) { return v->Widget()->grab().toImage(); }
+};
+
+// The same with a folder for project files and the test driver's boxes.
+class DataViewProjectTest : public DataViewTest {
+protected:
+    void SetUp() override {
+        DataViewTest::SetUp();
+        ASSERT_TRUE(dir.isValid());
+    }
+    std::string Path(const char* name) const { return dir.path().toStdString() + "/" + name; }
+    // Opening the project's own file asks whether the changes may be lost.
+    bool Reopen(const std::string& file) {
+        if (client->ProjectModified()) driver.AnswerNextBox(win::IDYES);
+        return client->OpenProject(file.c_str(), false);
+    }
+    std::string LastBoxText() const {
+        return driver.Boxes().empty() ? std::string() : driver.Boxes().back().text;
+    }
+
+    QTemporaryDir dir;
+    win::TestDriver driver;
 };

@@ -73,6 +73,12 @@ public:
     bool CommitGrid();
     DSetGrid* Grid() const { return grid_; }
     const std::string& Title() const { return title_; }
+    // The text the caption marks are put around, for a dialog that shows its
+    // caption in its owner (UpdateCaption with the owner).
+    void SetCaptionText(const std::string& text) {
+        title_ = text;
+        captionState_ = -1;
+    }
 
     bool CanClose() override;
     void Destroy(int retValue = 0) override;

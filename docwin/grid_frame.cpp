@@ -1,0 +1,455 @@
+// GridFrame: the grid dialog inside the document window, the dialog's requests
+// (transfer into the set, reload, release, context menu, caption, help), the
+// client's notices, the window's commands and its closing.
+#include "docwin/grid_frame.h"
+#include "docwin/grid_frame_p.h"
+
+#include "core/arrays/arry.h"
+#include "core/datasets/dset_classify.h"
+#include "core/errors/any_error.h"
+#include "datafiles/xdf_container.h"
+#include "platform/qt/menu.h"
+#include "shell/app/app_services.h"
+#include "shell/client/projects.h"
+#include "shell/client/velquo.h"
+#include "shell/client/velquo_data.h"
+#include "shell/shell_messages.h"
+#include "uikit/controls/dset_drop.h"
+#include "uikit/dialogs/help_services.h"
+#include "uikit/dialogs/message_boxes.h"
+#include "uikit/dialogs/selection_dialogs.h"
+#include "uikit/grid/dset_grid.h"
+#include "uikit/grid/grid_dialog.h"
+
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+using namespace win;
+using namespace shell;
+
+namespace {
+
+// The grid dialog of a grid window: it fills the window's view area.
+class FrameGridDialog : public GridDialog {
+public:
+    FrameGridDialog(GridFrame* frame, d2DSet* shown)
+        : GridDialog(frame, nullptr, WM_GRIDFRAMEREQUEST, shown) {}
+
+protected:
+    QWidget* MakeWidget(QWidget* parentWidget) override {
+        auto* frame = static_cast<DMDIChild*>(Parent());
+        QWidget* host = frame->ViewArea() ? frame->ViewArea() : parentWidget;
+        QWidget* w = GridDialog::MakeWidget(host);
+        if (host && host == frame->ViewArea()) {
+            auto* layout = host->layout() ? host->layout() : new QVBoxLayout(host);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->addWidget(w);
+        }
+        return w;
+    }
+};
+
+// A GridDialog built on `shown` with a Z of more than two dimensions hidden.
+GridDialog* MakeDialog(GridFrame* frame, d2DSet* shown) {
+    const uint8_t noZ = shown->noZ;
+    if (HidesZ(*shown)) shown->noZ = 1;
+    GridDialog* dialog = new FrameGridDialog(frame, shown);
+    shown->noZ = noZ;
+    dialog->SetEditorFlag(true);
+    return dialog;
+}
+
+// The window's own project record: the pending input as a data-set record.
+constexpr uint16_t kGridRecordType = kXdfDataSet;
+
+} // namespace
+
+bool HidesZ(const d2DSet& set) {
+    return set.HasZ() && set.Z.NumDims() > 2;
+}
+
+int32_t GridClasses(const d2DSet& set) {
+    const bool z = set.HasZ() && !HidesZ(set);
+    return ClassifyXYZ(&set.X, &set.Y, z ? &set.Z : nullptr);
+}
+
+bool CanShowInGrid(const d2DSet& set) {
+    return DSetGrid::CanEdit(GridClasses(set));
+}
+
+int32_t AskSetToEdit(Velquo& client, Window* parent, int32_t current) {
+    return InputIndex(parent, current, client.Count(), "Dateneingabe",
+                      "Welcher Datensatz soll bearbeitet werden?");
+}
+
+VQ_DEFINE_RESPONSE_TABLE(
+    GridFrame, DMDIChild, OnMessage<&GridFrame::EvGridRequest>(WM_GRIDFRAMEREQUEST),
+    OnMessage<&GridFrame::EvClientNotice>(WM_GRIDFRAMENOTICE),
+    OnMessage<&GridFrame::EvDropDataSets>(WM_DATASETDRAG),
+    OnCommandRange<&GridFrame::CmGridCommand>(CM_GF_INSERTROW, CM_GF_LOWERLIMIT),
+    OnCommandEnable<&GridFrame::CeRowCommand>(CM_GF_INSERTROW),
+    OnCommandEnable<&GridFrame::CeRowCommand>(CM_GF_DELETEROW),
+    OnCommandEnable<&GridFrame::CeColumnCommand>(CM_GF_INSERTCOLUMN),
+    OnCommandEnable<&GridFrame::CeColumnCommand>(CM_GF_DELETECOLUMN),
+    OnCommandEnable<&GridFrame::CeRowWise>(CM_GF_ROWWISE),
+    OnCommandEnable<&GridFrame::CeFont>(CM_GF_FONT),
+    OnCommand<&GridFrame::CmDataSet>(CM_GF_DATASET), OnCommand<&GridFrame::CmHelp>(CM_GF_HELP))
+
+GridFrame::GridFrame(Velquo* client, VelquoData* edited, d2DSet* shown)
+    : DMDIChild(client, "", client->Counter(kCntInputGrid)), client_(client) {
+    Init(edited, shown);
+}
+
+GridFrame::GridFrame(Velquo* client, VelquoData* edited, d2DSet* shown, int32_t windowId)
+    : DMDIChild(client, "", windowId), client_(client) {
+    Init(edited, shown);
+}
+
+void GridFrame::Init(VelquoData* edited, d2DSet* shown) {
+    dialog_ = MakeDialog(this, shown ? shown : edited);
+    edited->gridWindow = this;
+}
+
+GridFrame::~GridFrame() {
+    // A window that went without Destroy leaves no set pointing at it.
+    if (Velquo::Global() == client_ && client_)
+        for (VelquoData* set = client_->Chain().First(); set; set = set->Next())
+            if (set->gridWindow == this) set->gridWindow = nullptr;
+}
+
+VelquoData* GridFrame::DataSet(int32_t* n) const {
+    int32_t i = 0;
+    for (VelquoData* set = client_->Chain().First(); set; set = set->Next(), ++i)
+        if (set->gridWindow == this) {
+            if (n) *n = i;
+            return set;
+        }
+    if (n) *n = -1;
+    return nullptr;
+}
+
+void GridFrame::SetupWindow() {
+    DMDIChild::SetupWindow();
+    if (dialog_ && !dialog_->Create()) dialog_ = nullptr;
+    UpdateCaption();
+}
+
+void GridFrame::UpdateCaption() {
+    int32_t n = -1;
+    const VelquoData* set = DataSet(&n);
+    std::string text;
+    if (!set) {
+        text = "Datensatz (?)";
+    } else if (set->Name()[0]) {
+        text = "DS" + std::to_string(n + 1) + ": ";
+        for (const char* p = set->Name(); *p; ++p)
+            if (*p != '\r' && *p != '\n') text += *p;
+    } else {
+        text = "Datensatz " + std::to_string(n + 1);
+    }
+    if (!dialog_) {
+        SetWindowText(text);
+        return;
+    }
+    dialog_->SetCaptionText(text);
+    dialog_->UpdateCaption(this);
+}
+
+// ---------------------------------------------------------------------------
+// Changing the set.
+
+const char* GridFrame::ChangeDataSet(int32_t n) {
+    VelquoData* target = client_->At(n);
+    if (!target) return "Übergebenen Datensatz nicht gefunden!";
+    if (target->gridWindow) {
+        if (target->gridWindow != this) {
+            auto* other = static_cast<GridFrame*>(target->gridWindow);
+            if (other->IsIconic()) other->ShowWindow(SW_RESTORE);
+            other->BringWindowToTop();
+            return "Der ausgewählte Datensatz wird schon bearbeitet!";
+        }
+        if (dialog_) dialog_->Reload(true);
+        return nullptr;
+    }
+    if (!CanShowInGrid(*target)) {
+        ErrorBox(this, DSetGrid::LayoutErrorText);
+        return nullptr;
+    }
+    if (!dialog_) return nullptr;
+    const uint8_t noZ = target->noZ;
+    if (HidesZ(*target)) target->noZ = 1;
+    const bool changed = dialog_->TransferToDataSet(target, true);
+    target->noZ = noZ;
+    if (!changed) return nullptr;
+    target->gridWindow = this;
+    UpdateCaption();
+    return nullptr;
+}
+
+void GridFrame::CmDataSet() {
+    int32_t n = -1;
+    DataSet(&n);
+    const int32_t chosen = AskSetToEdit(*client_, this, n >= 0 ? n : client_->ActiveDataSet());
+    if (chosen < 0) return;
+    ErrorBox(this, ChangeDataSet(chosen));
+}
+
+LRESULT GridFrame::EvDropDataSets(WPARAM code, LPARAM lParam) {
+    if (code == kDropQuery) return 1;
+    if (code != kDropTake) return kDropRefused;
+    auto* record = reinterpret_cast<DropRecord*>(lParam);
+    if (!record || record->sets.Count() == 0) return 1;
+    const char* error = ChangeDataSet(record->sets.At(0));
+    if (!error && record->sets.Count() > 1)
+        error = "Dateneingaben können nur einen Datensatz aufnehmen!";
+    ErrorBox(this, error);
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// The grid dialog's requests.
+
+LRESULT GridFrame::EvGridRequest(WPARAM code, LPARAM lParam) {
+    // Code 4 is posted with the dialog itself in lParam, every other with a record.
+    auto* r = code == kGridStateChanged ? nullptr : reinterpret_cast<GridDialogRequest*>(lParam);
+    VelquoData* set = DataSet();
+    switch (int32_t(code)) {
+    case kGridTakeOver:
+        if (r) TransferIn(*r);
+        break;
+    case kGridGiveData:
+        if (!r) break;
+        if (!set) {
+            r->status = -2;
+            break;
+        }
+        // Without kGridArraysGiven the dialog takes X as the set itself.
+        r->X = reinterpret_cast<Arry*>(static_cast<d2DSet*>(set));
+        r->status = 0;
+        break;
+    case kGridRelease:
+        if (set) set->gridWindow = nullptr;
+        if (r) r->status = 0;
+        break;
+    case kGridContextMenu: {
+        const auto* at = r ? reinterpret_cast<const POINT*>(r->X) : nullptr;
+        const std::unique_ptr<Menu> menu = Menu::Load(kGridFrameMenu);
+        if (!at || !menu || menu->Items().empty()) {
+            if (r) r->status = -1;
+            break;
+        }
+        const Menu popup(menu->Items().front().items);
+        TrackPopupMenu(popup, TPM_RIGHTBUTTON, at->x, at->y, this);
+        break;
+    }
+    case kGridStateChanged:
+        UpdateCaption();
+        break;
+    case kGridHelp:
+        CmHelp();
+        break;
+    default:
+        if (r) r->status = -1;
+        break;
+    }
+    return kGridRequestHandled;
+}
+
+void GridFrame::TransferIn(GridDialogRequest& r) {
+    int32_t n = -1;
+    VelquoData* set = DataSet(&n);
+    if (!set) {
+        r.status = -2;
+        return;
+    }
+    Arry* edited[3] = {r.X, r.Y, r.Z};
+    Arry* fields[3] = {&set->X, &set->Y, &set->Z};
+    auto sharedAlike = [&](int i) {
+        return edited[i] && fields[i]->NumDims() > 0 && fields[i]->IsShared() &&
+               fields[i]->SameShape(*edited[i]);
+    };
+    int shared = 0;
+    for (int i = 0; i < 3; ++i)
+        shared += sharedAlike(i) ? 1 : 0;
+    bool overwrite = false;
+    if (shared > 0) {
+        std::string text = shared == 1 ? "Ein Feld" : shared == 2 ? "Zwei Felder" : "Die Felder";
+        text += " des bearbeiteten Datensatzes ";
+        text += shared == 1 ? "hat gemeinsame Daten mit einem anderen Feld"
+                            : "haben gemeinsame Daten mit anderen Feldern";
+        text += "\r\n\r\nSollen die referenzierten Daten überschrieben werden anstatt neue "
+                "Felder zu erzeugen?";
+        const int answer = TitledMessageBox(
+            this, text.c_str(), "Daten an Datensatz übertragen:", MB_YESNOCANCEL | MB_ICONQUESTION);
+        if (answer == IDCANCEL) {
+            r.status = -4;
+            return;
+        }
+        overwrite = answer == IDYES;
+    }
+    bool failed = false;
+    for (int i = 0; i < 3 && !failed; ++i) {
+        if (!edited[i]) continue;
+        try {
+            if (overwrite && sharedAlike(i)) {
+                // Every owner of the block sees the new values.
+                fields[i]->CopyElements(*edited[i]);
+            } else {
+                Arry own;
+                own.CopyConstruct(*edited[i], edited[i]->Type(), 0);
+                fields[i]->Swap(own);
+            }
+        } catch (const AnyError& e) {
+            DataSetCreationError(this, e.Message());
+            failed = true;
+        } catch (const std::bad_alloc&) {
+            DataSetCreationError(this, nullptr);
+            failed = true;
+        }
+    }
+    set->noZ = 0;
+    // A failed field keeps the grid's input: the box above said why, so the
+    // dialog is answered as after a cancel.
+    r.status = failed ? -4 : 0;
+    client_->Send(WM_DATASETOFFER, 22, LPARAM(n));
+}
+
+// ---------------------------------------------------------------------------
+// The client's notices.
+
+LRESULT GridFrame::EvClientNotice(WPARAM code, LPARAM lParam) {
+    if (code == kGridNoticeRenamed) {
+        UpdateCaption();
+        return kRequestDone;
+    }
+    if (code == kGridNoticeNamesFlagged) {
+        for (VelquoData* set = client_->Chain().First(); set; set = set->Next())
+            if ((set->flags & kSetRenamed) && set->gridWindow == this) UpdateCaption();
+        return kRequestDone;
+    }
+    if (reinterpret_cast<Window*>(lParam) != this) return kRequestDone;
+    switch (int32_t(code)) {
+    case kGridNoticeChanged:
+        if (!dialog_) return kRequestDone;
+        if (!dialog_->Grid()->HasChanges()) dialog_->SetSyncState(-9);
+        // Asked now when the user works in the grid, else when the window gets
+        // the focus.
+        if (dialog_->IsFocused()) dialog_->OnSourceChanged();
+        UpdateCaption();
+        return kRequestDone;
+    case kGridNoticeDeleted:
+        if (!closing_) {
+            if (dialog_) dialog_->ClearModified();
+            closing_ = true;
+            CloseWindow(0);
+        }
+        return kRequestDone;
+    case kGridNoticeBeforeSave:
+        if (dialog_ && !dialog_->ApplyIfConfirmed(
+                           "Dateneingaben vor dem Speichern in den Datensatz übertragen?"))
+            return kInputGridRefused;
+        return kRequestDone;
+    default:
+        return 0;
+    }
+}
+
+void GridFrame::FocusChanged(bool gained) {
+    if (!gained || !dialog_) return;
+    dialog_->OnSourceChanged();
+    if (dialog_->Grid()->IsCreated()) dialog_->Grid()->SetFocus();
+}
+
+// ---------------------------------------------------------------------------
+// Commands.
+
+void GridFrame::CmGridCommand(UINT id) {
+    static constexpr int kGridCommands[] = {
+        CM_GRIDINSERTROW,    CM_GRIDINSERTCOLUMN, CM_GRIDDELETEROW,
+        CM_GRIDDELETECOLUMN, CM_GRIDROWWISE,      CM_GRIDFONT,
+        CM_GRIDDIGITS,       CM_GRIDUPPERLIMIT,   CM_GRIDLOWERLIMIT};
+    if (!dialog_ || id < UINT(CM_GF_INSERTROW) || id > UINT(CM_GF_LOWERLIMIT)) return;
+    dialog_->Grid()->Send(WM_COMMAND, WPARAM(kGridCommands[id - CM_GF_INSERTROW]), 0);
+}
+
+void GridFrame::CeRowCommand(CommandEnabler& ce) {
+    ce.Enable(dialog_ && (dialog_->IsGridLayout() || !dialog_->IsRowWise()));
+}
+
+void GridFrame::CeColumnCommand(CommandEnabler& ce) {
+    ce.Enable(dialog_ && (dialog_->IsGridLayout() || dialog_->IsRowWise()));
+}
+
+void GridFrame::CeRowWise(CommandEnabler& ce) {
+    ce.Enable(dialog_ && !dialog_->IsGridLayout());
+    ce.SetCheck(dialog_ && dialog_->IsRowWise() ? 1 : 0);
+}
+
+void GridFrame::CeFont(CommandEnabler& ce) {
+    // The grid has no font choice of its own yet.
+    ce.Enable(false);
+}
+
+void GridFrame::CmHelp() {
+    ShowHelpOnId(this, kGridFrameHelp);
+}
+
+// ---------------------------------------------------------------------------
+// Change state, closing and projects.
+
+bool GridFrame::ModifiedState(int32_t code) {
+    if (code == -2) return true;
+    if (code == -3 && !closing_ && dialog_ && !dialog_->CanClose()) return false;
+    return DMDIChild::ModifiedState(code);
+}
+
+bool GridFrame::CanClose() {
+    return closing_ || !dialog_ || dialog_->CanClose();
+}
+
+void GridFrame::CloseWindow(int retValue) {
+    if (!closing_) {
+        if (!CanClose()) return;
+        if (dialog_) dialog_->ClearModified();
+        closing_ = true;
+    }
+    Destroy(retValue);
+}
+
+void GridFrame::Destroy(int retValue) {
+    if (VelquoData* set = DataSet()) set->gridWindow = nullptr;
+    DMDIChild::Destroy(retValue);
+}
+
+void GridFrame::ProjectInfo(ProjectWindowRecord& record) {
+    if (!dialog_) return;
+    GridViewState state{};
+    dialog_->Grid()->GetViewState(state);
+    int32_t n = -1;
+    DataSet(&n);
+    state.owner = n;
+    const int32_t sync = dialog_->GetSyncState();
+    if (sync == 1 || sync == 3 || sync == -9) state.flags |= kGridStateNotInStep;
+    if (state.flags & (kGridStatePending | kGridStateNotInStep))
+        record.recordType = kGridRecordType;
+    static_assert(sizeof state <= sizeof record.values);
+    std::memcpy(record.values, &state, sizeof state);
+}
+
+const char* GridFrame::WriteProjectRecord(xdfile& file) {
+    if (!dialog_) return nullptr;
+    DSetGrid* grid = dialog_->Grid();
+    const Arry* arrays[3] = {grid->X, grid->Y, grid->Z};
+    const bool withZ = grid->Z && grid->Z->NumDims() > 0;
+    const int32_t classes = ClassifyXYZ(grid->X, grid->Y, grid->Z);
+    const int32_t kind = !withZ ? 2 : (classes & (kXyzGrid | kXyzPointList)) ? kXdfGridKind : 3;
+    int32_t n = -1;
+    const VelquoData* set = DataSet(&n);
+    return file.WriteDataSetArrays(arrays, kind, 0, set ? set->Name() : "",
+                                   uint16_t(n < 0 ? 0 : n));
+}

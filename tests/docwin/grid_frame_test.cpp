@@ -1,0 +1,540 @@
+// The data-entry grid window in the running client: opened through the client's
+// request, values typed into the real grid and transferred into the data set,
+// shared data, drops, the client's notices, the menu's enabling and projects.
+#include "docwin/grid_frame.h"
+
+#include "../uikit/grid_test_util.h"
+#include "data_view_fixture.h"
+#include "docwin/dset_iter.h"
+#include "plot/model/curve.h"
+#include "plot/model/curve_data.h"
+#include "plotwin/plot_curves.h"
+#include "plotwin/plot_window.h"
+#include "shell/client/client_commands.h"
+#include "shell/client/client_request.h"
+#include "shell/client/projects.h"
+#include "shell/client/velquo_data.h"
+#include "shell/shell_messages.h"
+#include "uikit/controls/dset_drop.h"
+#include "uikit/dialogs/input_dialogs.h"
+#include "uikit/dialogs/message_boxes.h"
+#include "uikit/grid/dset_grid.h"
+#include "uikit/grid/grid_dialog.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using gridtest::Key;
+using gridtest::Type;
+
+class GridFrameTest : public DataViewProjectTest {
+protected:
+    void SetUp() override {
+        DataViewProjectTest::SetUp();
+        RegisterInputGridWindows();
+    }
+    void TearDown() override {
+        DataViewProjectTest::TearDown();
+        SetInputGridHandler(nullptr);
+        SetProjectWindowMaker(kInputGridProjectKind, nullptr);
+        SetClientCommand(CM_INPUTGRID, CM_INPUTGRID, nullptr);
+    }
+
+    // Sets 0 .. count-1, set i the curve x = 1, 2, 3 and y = 10 (i + 1) + x,
+    // named "M1", "M2", ...
+    void MakeMeasured(int32_t count) {
+        MakeSets(count);
+        for (int32_t i = 0; i < count; ++i) {
+            VelquoData* s = client->At(i);
+            Store(s->X, {1, 2, 3});
+            Store(s->Y, {10.0 * (i + 1) + 1, 10.0 * (i + 1) + 2, 10.0 * (i + 1) + 3});
+            s->noZ = 1;
+            s->SetName(("M" + std::to_string(i + 1)).c_str());
+        }
+    }
+    intptr_t Request(intptr_t n) {
+        return client->Send(shell::WM_CLIENTREQUEST, 16, static_cast<win::LPARAM>(n));
+    }
+    std::vector<GridFrame*> Grids() const {
+        std::vector<GridFrame*> grids;
+        for (DMDIChild* w : client->DocumentWindows())
+            if (auto* g = dynamic_cast<GridFrame*>(w); g && g->IsCreated()) grids.push_back(g);
+        return grids;
+    }
+    // Opens the grid of set n through the client and makes it ready for keys.
+    GridFrame* Open(int32_t n) {
+        EXPECT_EQ(Request(n), kInputGridOpened);
+        VelquoData* set = client->At(n);
+        auto* g = set ? dynamic_cast<GridFrame*>(set->gridWindow) : nullptr;
+        if (g) Ready(*g);
+        return g;
+    }
+    static void Ready(GridFrame& g) {
+        QApplication::setActiveWindow(g.Widget()->window());
+        QApplication::processEvents();
+        DSetGrid* grid = g.Dialog()->Grid();
+        if (grid->NotYetPainted() && grid->Widget()) grid->Widget()->repaint();
+        QApplication::processEvents();
+    }
+    // The user types a value into the current cell and moves on.
+    static void Enter(GridFrame& g, const char* text) {
+        Type(*g.Dialog()->Grid(), text);
+        Key(*g.Dialog()->Grid(), Qt::Key_Return);
+        QApplication::processEvents();
+    }
+    static void Apply(GridFrame& g) {
+        win::TestDriver::Click(*g.Dialog(), IDC_GRIDDLG_APPLY);
+        QApplication::processEvents();
+    }
+};
+
+TEST_F(GridFrameTest, TypedValuesReachTheDataSetOnlyWhenTransferred) {
+    MakeMeasured(2);
+    GridFrame* g = Open(1);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->GetWindowText(), "DS2: M2");
+    EXPECT_GE(g->WindowId(), 5102);
+    EXPECT_LE(g->WindowId(), 5201);
+    EXPECT_EQ(g->Widget()->size(), QSize(GridFrame::kWidth, GridFrame::kHeight));
+
+    Enter(*g, "7.5");
+    EXPECT_EQ(Values(client->At(1)->X), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(g->GetWindowText(), "* [DS2: M2 - nicht synchronisiert]");
+
+    Apply(*g);
+    EXPECT_TRUE(driver.Boxes().empty()) << LastBoxText();
+    EXPECT_EQ(Values(client->At(1)->X), (std::vector<double>{7.5, 2, 3}));
+    EXPECT_EQ(Values(client->At(1)->Y), (std::vector<double>{21, 22, 23}));
+    EXPECT_EQ(Values(client->At(0)->X), (std::vector<double>{1, 2, 3}));
+    EXPECT_FALSE(g->Dialog()->Grid()->HasChanges());
+    EXPECT_EQ(g->GetWindowText(), "DS2: M2");
+    // The transfer marks the set as changed since the project was saved.
+    EXPECT_TRUE(client->At(1)->flags & kSetUnsaved);
+}
+
+TEST_F(GridFrameTest, AZOfThreeDimensionsIsNotOfferedAndSurvivesATransfer) {
+    MakeMeasured(1);
+    VelquoData* s = client->At(0);
+    const int32_t sizes[3] = {2, 2, 2};
+    s->Z.ConstructN(kArryDouble, 3, sizes);
+    s->noZ = 0;
+    GridFrame* g = Open(0);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->Dialog()->Grid()->Z, nullptr);
+    EXPECT_EQ(s->noZ, 0);
+    Enter(*g, "9");
+    Apply(*g);
+    EXPECT_EQ(Values(s->X), (std::vector<double>{9, 2, 3}));
+    EXPECT_EQ(s->Z.NumDims(), 3);
+    EXPECT_TRUE(s->HasZ());
+}
+
+TEST_F(GridFrameTest, TheClientRequestOpensOneWindowPerSet) {
+    MakeMeasured(2);
+    // -1 only asks whether the client is there.
+    EXPECT_EQ(Request(-1), shell::kRequestDone);
+    EXPECT_TRUE(Grids().empty());
+    GridFrame* first = Open(0);
+    ASSERT_NE(first, nullptr);
+    Open(1);
+    ASSERT_EQ(Grids().size(), 2u);
+    // Asked again for set 0, the client brings up the window it has.
+    EXPECT_EQ(Request(0), kInputGridOpened);
+    EXPECT_EQ(Grids().size(), 2u);
+    EXPECT_EQ(client->ActiveChild(), first);
+}
+
+TEST_F(GridFrameTest, TheMainMenuCommandAsksForTheSet) {
+    MakeMeasured(3);
+    win::CommandEnabler ce;
+    ce.id = win::UINT(CM_INPUTGRID);
+    win::Window::RouteCommandEnable(client, ce);
+    EXPECT_TRUE(ce.enabled);
+    driver.OnNextModal([](win::Window& w) {
+        EXPECT_EQ(D(w).GetDlgItemText(IDC_INPUT_PROMPT),
+                  "Welcher Datensatz soll bearbeitet werden?");
+        win::TestDriver::TypeText(w, IDC_INPUT_EDIT, "2");
+        win::TestDriver::Click(w, win::IDOK);
+    });
+    client->Send(win::WM_COMMAND, win::WPARAM(CM_INPUTGRID), 0);
+    ASSERT_EQ(Grids().size(), 1u);
+    EXPECT_EQ(Grids()[0]->DataSet(), client->At(1));
+}
+
+TEST_F(GridFrameTest, ANumberBeyondTheLastSetAsksWhichSet) {
+    MakeMeasured(3);
+    driver.OnNextModal([](win::Window& w) {
+        win::TestDriver::TypeText(w, IDC_INPUT_EDIT, "3");
+        win::TestDriver::Click(w, win::IDOK);
+    });
+    EXPECT_EQ(Request(7), kInputGridOpened);
+    EXPECT_EQ(driver.ModalRuns(), 1);
+    ASSERT_EQ(Grids().size(), 1u);
+    EXPECT_EQ(Grids()[0]->DataSet(), client->At(2));
+    // Cancelled, nothing opens.
+    driver.OnNextModal([](win::Window& w) { win::TestDriver::Click(w, win::IDCANCEL); });
+    EXPECT_EQ(Request(9), shell::kRequestDone);
+    EXPECT_EQ(Grids().size(), 1u);
+}
+
+TEST_F(GridFrameTest, ASetTheGridCannotShowIsRefusedAndAskedAgain) {
+    MakeMeasured(2);
+    // A two-dimensional X alone is neither lists nor a grid.
+    StoreGrid(client->At(0)->X, 2, 2, [](int32_t i, int32_t j) { return double(i + j); });
+    client->At(0)->Y.Destroy();
+    driver.OnNextModal([](win::Window& w) { win::TestDriver::Click(w, win::IDCANCEL); });
+    EXPECT_EQ(Request(0), shell::kRequestDone);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text, PadShortText(DSetGrid::LayoutErrorText));
+    EXPECT_TRUE(Grids().empty());
+}
+
+TEST_F(GridFrameTest, SharedDataAreOverwrittenOnlyWhenTheUserSaysSo) {
+    struct Case {
+        const char* name;
+        int answer;
+        std::vector<double> editedX;
+        std::vector<double> otherX;
+        bool stillShared;
+    };
+    const Case cases[] = {
+        {"yes", win::IDYES, {5, 2, 3}, {5, 2, 3}, true},
+        {"no", win::IDNO, {5, 2, 3}, {1, 2, 3}, false},
+        {"cancel", win::IDCANCEL, {1, 2, 3}, {1, 2, 3}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeMeasured(2);
+        // Set 1's X refers to the block of set 0's X.
+        client->At(1)->X.AssignFrom(client->At(0)->X, kArryShare);
+        ASSERT_TRUE(client->At(0)->X.IsShared());
+        GridFrame* g = Open(0);
+        ASSERT_NE(g, nullptr);
+        Enter(*g, "5");
+        driver.ClearBoxes();
+        driver.AnswerNextBox(c.answer);
+        Apply(*g);
+        ASSERT_FALSE(driver.Boxes().empty());
+        EXPECT_EQ(driver.Boxes()[0].caption, "Daten an Datensatz übertragen:");
+        EXPECT_EQ(driver.Boxes()[0].text,
+                  "Ein Feld des bearbeiteten Datensatzes hat gemeinsame Daten mit einem anderen "
+                  "Feld\r\n\r\nSollen die referenzierten Daten überschrieben werden anstatt "
+                  "neue Felder zu erzeugen?");
+        EXPECT_EQ(driver.Boxes().size(), 1u) << LastBoxText();
+        EXPECT_EQ(Values(client->At(0)->X), c.editedX);
+        EXPECT_EQ(Values(client->At(1)->X), c.otherX);
+        EXPECT_EQ(client->At(0)->X.IsShared(), c.stillShared);
+        // A cancelled transfer keeps the input in the grid.
+        EXPECT_EQ(g->Dialog()->Grid()->HasChanges(), c.answer == win::IDCANCEL);
+        g->Dialog()->ClearModified();
+        g->CloseWindow();
+        QApplication::processEvents();
+        win::App::Instance().DeleteCondemned();
+    }
+}
+
+TEST_F(GridFrameTest, DroppingSetsTakesTheFirstAndSaysOnlyOneFits) {
+    MakeMeasured(3);
+    GridFrame* g = Open(0);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->Send(shell::WM_DATASETDRAG, kDropQuery, 0), 1);
+    DropRecord drop;
+    drop.sets.Append(2);
+    drop.sets.Append(1);
+    EXPECT_EQ(g->Send(shell::WM_DATASETDRAG, kDropTake, reinterpret_cast<win::LPARAM>(&drop)), 1);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text,
+              PadShortText("Dateneingaben können nur einen Datensatz aufnehmen!"));
+    EXPECT_EQ(g->DataSet(), client->At(2));
+    EXPECT_EQ(client->At(0)->gridWindow, nullptr);
+    EXPECT_EQ(g->GetWindowText(), "DS3: M3");
+    EXPECT_EQ(Values(*g->Dialog()->Grid()->Y), (std::vector<double>{31, 32, 33}));
+
+    // A set that another grid edits is brought up instead.
+    GridFrame* other = Open(1);
+    ASSERT_NE(other, nullptr);
+    EXPECT_STREQ(g->ChangeDataSet(1), "Der ausgewählte Datensatz wird schon bearbeitet!");
+    EXPECT_STREQ(g->ChangeDataSet(9), "Übergebenen Datensatz nicht gefunden!");
+    EXPECT_EQ(g->DataSet(), client->At(2));
+}
+
+TEST_F(GridFrameTest, DeletingTheSetClosesItsWindowWithoutQuestions) {
+    MakeMeasured(2);
+    GridFrame* g = Open(1);
+    ASSERT_NE(g, nullptr);
+    Enter(*g, "4");
+    ASSERT_TRUE(g->Dialog()->Grid()->HasChanges());
+    ASSERT_TRUE(client->DeleteDataSets(1, 1));
+    QApplication::processEvents();
+    EXPECT_TRUE(driver.Boxes().empty()) << LastBoxText();
+    EXPECT_TRUE(Grids().empty());
+    EXPECT_EQ(client->Count(), 1);
+}
+
+TEST_F(GridFrameTest, AChangedSetMakesTheGridAskWhetherToTakeTheNewData) {
+    MakeMeasured(1);
+    GridFrame* g = Open(0);
+    ASSERT_NE(g, nullptr);
+    g->Dialog()->Grid()->SetFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(g->Dialog()->IsFocused());
+    Store(client->At(0)->X, {4, 5, 6});
+    driver.AnswerNextBox(win::IDYES);
+    client->DataSetChanged(0, true);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_NE(driver.Boxes()[0].text.find("Der bearbeitete Datensatz wurde geändert!"),
+              std::string::npos);
+    EXPECT_EQ(Values(*g->Dialog()->Grid()->X), (std::vector<double>{4, 5, 6}));
+    EXPECT_EQ(g->Dialog()->GetSyncState(), 0);
+
+    // Renaming the set renames the window.
+    client->RenameDataSet(0, "Neu\r\nZeile");
+    EXPECT_EQ(g->GetWindowText(), "DS1: NeuZeile");
+    client->RenameDataSet(0, "");
+    EXPECT_EQ(g->GetWindowText(), "Datensatz 1");
+}
+
+TEST_F(GridFrameTest, TheMenuFollowsTheLayoutOfTheData) {
+    MakeMeasured(2);
+    VelquoData* m = client->At(1);
+    Store(m->X, {0, 1, 2});
+    Store(m->Y, {0, 1});
+    StoreGrid(m->Z, 3, 2, [](int32_t i, int32_t j) { return double(10 * i + j); });
+    m->noZ = 0;
+    struct Expect {
+        int id;
+        bool enabled;
+    };
+    auto check = [](GridFrame& g, std::initializer_list<Expect> list) {
+        for (const Expect& e : list) {
+            win::CommandEnabler ce;
+            ce.id = win::UINT(e.id);
+            ASSERT_TRUE(g.EvCommandEnable(ce)) << e.id;
+            EXPECT_EQ(ce.enabled, e.enabled) << e.id;
+        }
+    };
+    GridFrame* matrix = Open(1);
+    ASSERT_NE(matrix, nullptr);
+    EXPECT_EQ(matrix->Widget()->width(), GridFrame::kGridWidth);
+    check(*matrix, {{CM_GF_INSERTROW, true},
+                    {CM_GF_DELETEROW, true},
+                    {CM_GF_INSERTCOLUMN, true},
+                    {CM_GF_DELETECOLUMN, true},
+                    {CM_GF_ROWWISE, false}});
+    GridFrame* lists = Open(0);
+    ASSERT_NE(lists, nullptr);
+    check(*lists, {{CM_GF_INSERTROW, true}, {CM_GF_INSERTCOLUMN, false}, {CM_GF_ROWWISE, true}});
+    // The row-wise display turns the commands round.
+    lists->Send(win::WM_COMMAND, CM_GF_ROWWISE, 0);
+    EXPECT_TRUE(lists->Dialog()->IsRowWise());
+    check(*lists, {{CM_GF_INSERTROW, false}, {CM_GF_INSERTCOLUMN, true}});
+    // Inserting a value through the menu lengthens the grid's lists, not the set's.
+    lists->Send(win::WM_COMMAND, CM_GF_INSERTCOLUMN, 0);
+    EXPECT_EQ(lists->Dialog()->Grid()->X->Length(), 4);
+    EXPECT_EQ(client->At(0)->X.Length(), 3);
+}
+
+TEST_F(GridFrameTest, TheContextMenuIsTheWindowsMenu) {
+    MakeMeasured(1);
+    GridFrame* g = Open(0);
+    ASSERT_NE(g, nullptr);
+    driver.ChooseNextMenuItem(CM_GF_INSERTROW);
+    const win::POINT at{20, 20};
+    g->Dialog()->Send(WM_DSETGRIDMENU, 0, reinterpret_cast<win::LPARAM>(&at));
+    QApplication::processEvents();
+    ASSERT_EQ(driver.Menus().size(), 1u);
+    EXPECT_EQ(driver.Menus()[0].owner, g);
+    EXPECT_EQ(driver.Menus()[0].items.front().id, CM_GF_INSERTROW);
+    EXPECT_EQ(g->Dialog()->Grid()->X->Length(), 4);
+}
+
+TEST_F(GridFrameTest, AProjectKeepsTheUntransferredInput) {
+    MakeMeasured(2);
+    GridFrame* g = Open(1);
+    ASSERT_NE(g, nullptr);
+    Enter(*g, "8.25");
+    const int32_t id = g->WindowId();
+    GridFrame* inStep = Open(0);
+    ASSERT_NE(inStep, nullptr);
+    const std::string file = Path("eingabe.dpr");
+    ASSERT_TRUE(client->SaveProject(file.c_str(), 0)) << LastBoxText();
+    g->Dialog()->ClearModified();
+    ASSERT_TRUE(Reopen(file)) << LastBoxText();
+
+    const std::vector<GridFrame*> grids = Grids();
+    ASSERT_EQ(grids.size(), 2u);
+    GridFrame* back = client->At(1)->gridWindow == grids[0] ? grids[0] : grids[1];
+    ASSERT_EQ(back->DataSet(), client->At(1));
+    EXPECT_EQ(back->WindowId(), id);
+    EXPECT_TRUE(back->Dialog()->Grid()->HasChanges());
+    EXPECT_EQ(Values(*back->Dialog()->Grid()->X), (std::vector<double>{8.25, 2, 3}));
+    EXPECT_EQ(Values(client->At(1)->X), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(back->GetWindowText().substr(0, 2), "* ");
+    GridFrame* other = back == grids[0] ? grids[1] : grids[0];
+    EXPECT_EQ(other->DataSet(), client->At(0));
+    EXPECT_FALSE(other->Dialog()->Grid()->HasChanges());
+    EXPECT_EQ(other->GetWindowText(), "DS1: M1");
+
+    // The input still reaches the set after the reopening.
+    Ready(*back);
+    Apply(*back);
+    EXPECT_EQ(Values(client->At(1)->X), (std::vector<double>{8.25, 2, 3}));
+}
+
+TEST_F(GridFrameTest, WithoutFocusTheQuestionWaitsForTheWindow) {
+    MakeMeasured(2);
+    GridFrame* first = Open(0);
+    GridFrame* second = Open(1);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    second->Dialog()->Grid()->SetFocus();
+    QApplication::processEvents();
+    ASSERT_FALSE(first->Dialog()->IsFocused());
+    Store(client->At(0)->X, {4, 5, 6});
+    client->DataSetChanged(0, true);
+    EXPECT_TRUE(driver.Boxes().empty()) << LastBoxText();
+    EXPECT_EQ(first->GetWindowText(), "[DS1: M1 - nicht synchronisiert]");
+    // The user keeps the grid's values: they are no longer in step with the set.
+    driver.AnswerNextBox(win::IDNO);
+    client->ActivateWindow(first);
+    QApplication::processEvents();
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(Values(*first->Dialog()->Grid()->X), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(first->Dialog()->GetSyncState(), 1);
+}
+
+TEST_F(GridFrameTest, ClosingWithInputAsksAndCancelKeepsTheWindow) {
+    struct Case {
+        const char* name;
+        int answer;
+        bool open;
+        std::vector<double> x;
+    };
+    const Case cases[] = {
+        {"cancel", win::IDCANCEL, true, {1, 2, 3}},
+        {"no", win::IDNO, false, {1, 2, 3}},
+        {"yes", win::IDYES, false, {6, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeMeasured(1);
+        GridFrame* g = Open(0);
+        ASSERT_NE(g, nullptr);
+        Enter(*g, "6");
+        driver.ClearBoxes();
+        driver.AnswerNextBox(c.answer);
+        g->CloseWindow();
+        QApplication::processEvents();
+        ASSERT_EQ(driver.Boxes().size(), 1u);
+        EXPECT_EQ(driver.Boxes()[0].text, PadShortText("Geänderte Daten übernehmen ?"));
+        EXPECT_EQ(Grids().size(), c.open ? 1u : 0u);
+        EXPECT_EQ(Values(client->At(0)->X), c.x);
+        if (c.open) {
+            g->Dialog()->ClearModified();
+            g->CloseWindow();
+        }
+        win::App::Instance().DeleteCondemned();
+    }
+}
+
+TEST_F(GridFrameTest, ASaveOfTheSetAsksForThePendingInput) {
+    MakeMeasured(1);
+    GridFrame* g = Open(0);
+    ASSERT_NE(g, nullptr);
+    const auto self = reinterpret_cast<win::LPARAM>(g);
+    // Without input nothing is asked.
+    EXPECT_EQ(g->Send(WM_GRIDFRAMENOTICE, kGridNoticeBeforeSave, self), shell::kRequestDone);
+    EXPECT_TRUE(driver.Boxes().empty());
+    Enter(*g, "3.5");
+    driver.AnswerNextBox(win::IDCANCEL);
+    EXPECT_EQ(g->Send(WM_GRIDFRAMENOTICE, kGridNoticeBeforeSave, self), kInputGridRefused);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text,
+              "Dateneingaben vor dem Speichern in den Datensatz übertragen?");
+    // A notice for another window is not this one's business.
+    EXPECT_EQ(g->Send(WM_GRIDFRAMENOTICE, kGridNoticeBeforeSave, 0), shell::kRequestDone);
+    EXPECT_EQ(driver.Boxes().size(), 1u);
+    driver.AnswerNextBox(win::IDYES);
+    EXPECT_EQ(g->Send(WM_GRIDFRAMENOTICE, kGridNoticeBeforeSave, self), shell::kRequestDone);
+    EXPECT_EQ(Values(client->At(0)->X), (std::vector<double>{3.5, 2, 3}));
+
+    // The project's change query runs the close check first: a cancel refuses.
+    Enter(*g, "4");
+    driver.ClearBoxes();
+    driver.AnswerNextBox(win::IDCANCEL);
+    EXPECT_FALSE(g->ModifiedState(-3));
+    EXPECT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_TRUE(g->ModifiedState(-2));
+    EXPECT_EQ(driver.Boxes().size(), 1u);
+    g->Dialog()->ClearModified();
+}
+
+TEST_F(GridFrameTest, RestoreTakesTheSetsValuesBack) {
+    MakeMeasured(1);
+    GridFrame* g = Open(0);
+    ASSERT_NE(g, nullptr);
+    Enter(*g, "5");
+    driver.AnswerNextBox(win::IDYES);
+    win::TestDriver::Click(*g->Dialog(), IDC_GRIDDLG_RESTORE);
+    QApplication::processEvents();
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(Values(*g->Dialog()->Grid()->X), (std::vector<double>{1, 2, 3}));
+    EXPECT_FALSE(g->Dialog()->Grid()->HasChanges());
+    EXPECT_EQ(g->GetWindowText(), "DS1: M1");
+}
+
+TEST_F(GridFrameTest, AProjectKeepsTheInputOfAMatrix) {
+    MakeMeasured(1);
+    VelquoData* m = client->At(0);
+    Store(m->X, {0, 1, 2});
+    Store(m->Y, {0, 1});
+    StoreGrid(m->Z, 3, 2, [](int32_t i, int32_t j) { return double(10 * i + j); });
+    m->noZ = 0;
+    GridFrame* g = Open(0);
+    ASSERT_NE(g, nullptr);
+    ASSERT_TRUE(g->Dialog()->IsGridLayout());
+    // The user steps onto the first Z value and types.
+    g->Dialog()->Grid()->SetFocus();
+    Key(*g->Dialog()->Grid(), Qt::Key_Down);
+    Key(*g->Dialog()->Grid(), Qt::Key_Up);
+    Enter(*g, "77");
+    ASSERT_TRUE(g->Dialog()->Grid()->HasChanges());
+    const std::vector<double> typed = Values(*g->Dialog()->Grid()->Z);
+    ASSERT_NE(typed, Values(m->Z));
+    const std::string file = Path("matrix.dpr");
+    ASSERT_TRUE(client->SaveProject(file.c_str(), 0)) << LastBoxText();
+    g->Dialog()->ClearModified();
+    ASSERT_TRUE(Reopen(file)) << LastBoxText();
+    ASSERT_EQ(Grids().size(), 1u);
+    GridFrame* back = Grids()[0];
+    EXPECT_TRUE(back->Dialog()->IsGridLayout());
+    EXPECT_TRUE(back->Dialog()->Grid()->HasChanges());
+    EXPECT_EQ(Values(*back->Dialog()->Grid()->Z), typed);
+    EXPECT_EQ(back->Widget()->width(), GridFrame::kGridWidth);
+}
+
+TEST_F(GridFrameTest, TheCurveDataEditorOfAPlotOpensTheGridOfItsSet) {
+    MakeMeasured(2);
+    PlotSelection selection(client);
+    ASSERT_TRUE(selection.GoTo(1));
+    *selection.CurrentEntry() = kSelShown | kSelReference;
+    int32_t target[2] = {0, 0};
+    PlotWindow* plot = selection.CreatePlot(target, client, &client->Palette(), false);
+    ASSERT_NE(plot, nullptr);
+    const Curve* c = plot->Current()->CurveAt(0);
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->data->dataSetNumber, 1);
+    plot->Send(win::WM_COMMAND, CM_CURVE_EDITDATA, 0);
+    QApplication::processEvents();
+    ASSERT_EQ(Grids().size(), 1u);
+    EXPECT_EQ(Grids()[0]->DataSet(), client->At(1));
+    EXPECT_EQ(c->editor, nullptr);
+}
+
+} // namespace
