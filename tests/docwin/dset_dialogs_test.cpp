@@ -202,6 +202,7 @@ TEST_F(DsetDialogsTest, MenuCommandPlotsTheSetsFlaggedInTheDialog) {
 TEST_F(DsetDialogsTest, TypedColourGoesToEveryEntryOfAMixedSelection) {
     MakeColouredCurves(3);
     TestDriver driver;
+    driver.AnswerNextBox(IDYES); // nothing flagged: plot the selected sets
     std::string mixedText = "?";
     driver.OnNextModal([&](Window& dialog) {
         auto& d = static_cast<PAuswahlDialog&>(dialog);
@@ -209,12 +210,13 @@ TEST_F(DsetDialogsTest, TypedColourGoesToEveryEntryOfAMixedSelection) {
         ClickEntry(dialog, IDC_PSEL_LIST, 1, Qt::ControlModifier);
         mixedText = d.Colour()->GetWindowText();
         TestDriver::TypeText(dialog, IDC_PSEL_COLOUR, "9");
-        TestDriver::Focus(dialog, IDC_PSEL_LIST);
-        TestDriver::Click(dialog, IDC_PSEL_FLAG);
-        TestDriver::Click(dialog, IDOK);
+        TestDriver::Click(dialog, CM_APPLY);
+        EXPECT_EQ(d.Colour()->GetWindowText(), "9");
+        TestDriver::Click(dialog, IDCANCEL);
     });
     client->Send(WM_COMMAND, CM_CREATEPLOT, 0);
     EXPECT_EQ(mixedText, "");
+    EXPECT_TRUE(BoxSays(driver, 0, "ausgewählte Datensätze plotten?"));
     PlotWindow* plot = FindPlotWindow(client, 1);
     ASSERT_TRUE(plot);
     ASSERT_EQ(plot->Current()->curveCount, 2);
@@ -230,15 +232,21 @@ TEST_F(DsetDialogsTest, DoubleClickFlagsAndUnflagsTheWholeListSelection) {
         auto& d = static_cast<PAuswahlDialog&>(dialog);
         ClickEntry(dialog, IDC_PSEL_LIST, 0);
         ClickEntry(dialog, IDC_PSEL_LIST, 1, Qt::ShiftModifier);
-        // Double-clicking inside the selection keeps it and flags both.
+        auto record = [&] {
+            for (int32_t n = 0; n < 3; ++n)
+                flags.push_back(d.Selection().Entry(n) & kSelShown);
+            flags.push_back(Check(dialog, IDC_PSEL_FLAG));
+        };
+        // Double-clicking inside the selection keeps it and flags both; again
+        // unflags both.
         DoubleClickEntry(dialog, IDC_PSEL_LIST, 1);
-        for (int32_t n = 0; n < 3; ++n)
-            flags.push_back(d.Selection().Entry(n) & kSelShown);
-        flags.push_back(Check(dialog, IDC_PSEL_FLAG));
+        record();
+        DoubleClickEntry(dialog, IDC_PSEL_LIST, 1);
+        record();
         TestDriver::Click(dialog, IDCANCEL);
     });
     client->Send(WM_COMMAND, CM_CREATEPLOT, 0);
-    EXPECT_EQ(flags, (std::vector<uint32_t>{0, 1, 0, BST_CHECKED}));
+    EXPECT_EQ(flags, (std::vector<uint32_t>{1, 1, 0, BST_CHECKED, 0, 0, 0, BST_UNCHECKED}));
     EXPECT_EQ(CurvesOfPlot(1), -1); // cancelled: no plot
 }
 
@@ -268,17 +276,34 @@ TEST_F(DsetDialogsTest, ApplyTwiceWithoutNewFlagsAsksToPlotTheSelection) {
 TEST_F(DsetDialogsTest, OkWithNothingFlaggedAsksBeforeClosing) {
     MakeColouredCurves(2);
     TestDriver driver;
-    driver.AnswerNextBox(IDNO); // plot the selected? no
-    driver.AnswerNextBox(IDNO); // close anyway? no: the dialog stays
+    // Sets selected but none flagged: plot the selected? No closes empty-handed.
+    driver.AnswerNextBox(IDNO);
     driver.OnNextModal([&](Window& dialog) {
         ClickEntry(dialog, IDC_PSEL_LIST, 0);
+        ClickEntry(dialog, IDC_PSEL_LIST, 1);
         TestDriver::Click(dialog, IDOK);
-        EXPECT_TRUE(dialog.IsWindowVisible());
+    });
+    client->Send(WM_COMMAND, CM_CREATEPLOT, 0);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_TRUE(BoxSays(driver, 0, "Es sind keine Datensätze markiert"));
+    EXPECT_EQ(CurvesOfPlot(1), -1);
+
+    // Nothing selected and nothing flagged: close anyway? No keeps the dialog.
+    driver.ClearBoxes();
+    driver.AnswerNextBox(IDNO);
+    bool stayed = false;
+    driver.OnNextModal([&](Window& dialog) {
+        ClickEntry(dialog, IDC_PSEL_LIST, 0);
+        ClickEntry(dialog, IDC_PSEL_LIST, 0, Qt::ControlModifier);
+        TestDriver::Click(dialog, IDOK);
+        stayed = dialog.IsWindowVisible();
         TestDriver::Click(dialog, IDCANCEL);
     });
     client->Send(WM_COMMAND, CM_CREATEPLOT, 0);
-    EXPECT_TRUE(BoxSays(driver, 0, "Es sind keine Datensätze markiert"));
-    EXPECT_TRUE(BoxSays(driver, 1, "Es ist kein Datensatz zum Plotten ausgewählt"));
+    EXPECT_TRUE(stayed);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text,
+              "Es ist kein Datensatz zum Plotten ausgewählt - Auswahl trotzdem abschließen?");
     EXPECT_EQ(CurvesOfPlot(1), -1);
 }
 
