@@ -12,14 +12,16 @@
 #include "shell/client/client_request.h"
 #include "shell/client/velquo.h"
 #include "shell/client/velquo_data.h"
+#include "shell/docwin/dmdi_child.h"
 #include "shell/plotframe/plot_frame.h"
-#include "shell/shell_messages.h"
 #include "uikit/controls/color_controls.h"
+#include "uikit/dialogs/client_services.h"
 #include "uikit/dialogs/color_dialog.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/settings/profile_key.h"
 
 #include <cstdint>
+#include <string>
 
 using namespace win;
 
@@ -213,6 +215,7 @@ PAuswahlDialog::~PAuswahlDialog() = default;
 
 void PAuswahlDialog::SetupWindow() {
     PlotSelDialog::SetupWindow();
+    FillPlots();
     if (client_) SetupPreview(*preview_, client_->Palette(), client_->PreviewLimit() / 4);
     list_->Fill(1, -1, true, false, kListWidth);
     if (list_->GetCount() <= 0) {
@@ -225,6 +228,18 @@ void PAuswahlDialog::SetupWindow() {
     SetQuickSelectLabel(this, IDC_QUICKSELECT_LABEL);
     colour_->SetPalette(&palette_);
     Refresh(true);
+}
+
+void PAuswahlDialog::FillPlots() {
+    FillLists();
+    if (GetClientServices() || !client_) return;
+    // The client's plots by their numbers, which the plot making takes.
+    for (DMDIChild* w : client_->DocumentWindows())
+        if (auto* frame = dynamic_cast<PlotFrame*>(w))
+            Plots()->AddItem(frame->GetWindowText().c_str(), PlotNumberOf(frame->WindowId()));
+    Plots()->SelectValue(target_[0]);
+    FillDiagrams();
+    Diagrams()->SelectValue(target_[1]);
 }
 
 uint32_t& PAuswahlDialog::EntryOf(int32_t n) {
@@ -342,15 +357,14 @@ void PAuswahlDialog::CmFromFile() {
 
 void PAuswahlDialog::FillDiagrams() {
     PlotSelDialog::FillDiagrams();
+    PlotWindow* plot = client_ ? FindPlotWindow(client_, Plots()->GetCurValue()) : nullptr;
+    if (plot && !GetClientServices()) {
+        for (int32_t i = 0; i < plot->page.Count(); ++i)
+            Diagrams()->AddItem(("Diagramm " + std::to_string(i + 1)).c_str(), i + 1);
+        Diagrams()->SelectValue(0);
+    }
     if (!colour_ || !colour_->IsCreated()) return;
     // New curves of an existing plot take that plot's colours.
-    ClientRequest r;
-    r.Number = Plots()->GetCurValue();
-    PlotWindow* plot = nullptr;
-    if (r.Number > 0 && client_ &&
-        client_->Send(shell::WM_CLIENTREQUEST, kCrFindPlot, reinterpret_cast<LPARAM>(&r)) ==
-            shell::kRequestDone)
-        plot = r.PtrB<PlotWindow>();
     if (plot) plotPalette_ = plot->Palette();
     colour_->SetPalette(plot ? &plotPalette_ : &palette_);
 }
@@ -378,7 +392,7 @@ bool PAuswahlDialog::Apply(int32_t mode) {
     }
     selection_.CreatePlot(target_, this, &palette_, false);
     SetFocus();
-    if (mode == 0) FillLists();
+    if (mode == 0) FillPlots();
     return true;
 }
 

@@ -142,6 +142,8 @@ protected:
     void Restore() override;
 
 private:
+    // The plot and diagram lists, with the target chosen.
+    void FillPlots();
     uint32_t& EntryOf(int32_t n);
     void ListSelChanged();
     void ListDblClk();

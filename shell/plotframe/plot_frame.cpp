@@ -115,6 +115,10 @@ PlotWindow* FindPlotWindow(Velquo* client, int32_t number) {
     return frame ? frame->Plot() : nullptr;
 }
 
+int32_t PlotNumberOf(int32_t windowId) {
+    return windowId - kPlotIdBase;
+}
+
 // Creation ----------------------------------------------------------------------------
 
 PlotCreation::PlotCreation(Velquo* client) : client_(client) {}

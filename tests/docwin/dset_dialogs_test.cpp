@@ -268,9 +268,10 @@ TEST_F(DsetDialogsTest, ApplyTwiceWithoutNewFlagsAsksToPlotTheSelection) {
     EXPECT_EQ(driver.Boxes()[0].caption, "Datensatzauswahl:");
     EXPECT_EQ(driver.Boxes()[0].text,
               "Es sind keine Datensätze markiert - ausgewählte Datensätze plotten?");
-    // Each apply made a plot of set 1.
-    EXPECT_EQ(CurvesOfPlot(1), 1);
-    EXPECT_EQ(CurvesOfPlot(2), 1);
+    // The first apply made a plot of set 1 and chose it as the target, so the
+    // second one added the curve there.
+    EXPECT_EQ(CurvesOfPlot(1), 2);
+    EXPECT_EQ(FindPlotWindow(client, 2), nullptr);
 }
 
 TEST_F(DsetDialogsTest, OkWithNothingFlaggedAsksBeforeClosing) {
@@ -323,6 +324,27 @@ TEST_F(DsetDialogsTest, ReferenceAndAxisOptionsReachTheCurves) {
     const Curve* c = plot->Current()->CurveAt(0);
     ASSERT_TRUE(c);
     EXPECT_EQ(c->data->dataSetNumber, 1);
+}
+
+TEST_F(DsetDialogsTest, CurvesGoIntoTheChosenDiagramOfAnExistingPlot) {
+    MakeColouredCurves(2);
+    TestDriver driver;
+    auto plotSet = [&](int row, int plotRow, int diagramRow) {
+        driver.OnNextModal([=](Window& dialog) {
+            ClickEntry(dialog, IDC_CHILD_LIST, plotRow);
+            ClickEntry(dialog, IDC_DIAGRAM_LIST, diagramRow);
+            ClickEntry(dialog, IDC_PSEL_LIST, row);
+            TestDriver::Click(dialog, IDC_PSEL_FLAG);
+            TestDriver::Click(dialog, IDOK);
+        });
+        client->Send(WM_COMMAND, CM_CREATEPLOT, 0);
+    };
+    plotSet(0, 0, 0); // "<Neuen Plot erzeugen>"
+    ASSERT_EQ(CurvesOfPlot(1), 1);
+    plotSet(1, 1, 1); // plot 1, "Diagramm 1"
+    EXPECT_EQ(CurvesOfPlot(1), 2);
+    EXPECT_EQ(FindPlotWindow(client, 2), nullptr);
+    EXPECT_EQ(FindPlotWindow(client, 1)->page.Count(), 1);
 }
 
 TEST_F(DsetDialogsTest, DataViewCommandOpensThePlotSelection) {
