@@ -24,8 +24,8 @@ namespace {
 
 using namespace win;
 
-DListBox* ListOf(Window& dialog, int id) {
-    return dynamic_cast<DListBox*>(static_cast<Dialog&>(dialog).GetDlgItem(id));
+ListBox* ListOf(Window& dialog, int id) {
+    return dynamic_cast<ListBox*>(static_cast<Dialog&>(dialog).GetDlgItem(id));
 }
 
 QPoint RowCentre(QListWidget* w, int row) {
