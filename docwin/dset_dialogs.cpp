@@ -607,9 +607,9 @@ bool DiagrDialog::Apply(int32_t mode) {
         }
     }
     if (ask && mode == 1 && selection_.CountFlagged(kSelShown) == 0 &&
-        TitledMessageBox(this,
-                         "Es ist kein Datensatz zur Anzeige markiert - Auswahl trotzdem abschließen?",
-                         kSelCaption, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        TitledMessageBox(
+            this, "Es ist kein Datensatz zur Anzeige markiert - Auswahl trotzdem abschließen?",
+            kSelCaption, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return false;
     ownSettings_ = IsDlgButtonChecked(IDC_VSEL_OWN) == BST_CHECKED;
     view_->ApplySelection(selection_, palette_, ownSettings_);

@@ -122,8 +122,8 @@ TEST_F(DataViewTest, EmptyViewShowsTheSetChosenInItsDialog) {
     MakeCurves(2);
     win::TestDriver driver;
     driver.OnNextModal([&](win::Window& dialog) {
-        QListWidget* list = static_cast<win::ListBox*>(static_cast<win::Dialog&>(dialog).GetDlgItem(17026))
-                                  ->List();
+        QListWidget* list =
+            static_cast<win::ListBox*>(static_cast<win::Dialog&>(dialog).GetDlgItem(17026))->List();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                           list->visualItemRect(list->item(1)).center());
         // Nothing flagged and the view shows nothing: the selected set is shown.

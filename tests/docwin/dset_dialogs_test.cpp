@@ -161,16 +161,16 @@ TEST_F(DsetDialogsTest, NoticeRecordTellsWhetherItsChangeConcernsASet) {
         ClientRequest r;
         r.Number = n;
         r.ArgA = reinterpret_cast<intptr_t>(&notice);
-        EXPECT_EQ(client->Send(shell::WM_CLIENTREQUEST, kCrPlotSelection,
-                               reinterpret_cast<LPARAM>(&r)),
-                  shell::kRequestDone);
+        EXPECT_EQ(
+            client->Send(shell::WM_CLIENTREQUEST, kCrPlotSelection, reinterpret_cast<LPARAM>(&r)),
+            shell::kRequestDone);
         answers.push_back(r.Value);
     }
     EXPECT_EQ(answers, (std::vector<int32_t>{0, 1, 0, 0}));
     ClientRequest none;
-    EXPECT_EQ(client->Send(shell::WM_CLIENTREQUEST, kCrPlotSelection,
-                           reinterpret_cast<LPARAM>(&none)),
-              0);
+    EXPECT_EQ(
+        client->Send(shell::WM_CLIENTREQUEST, kCrPlotSelection, reinterpret_cast<LPARAM>(&none)),
+        0);
 }
 
 // The plot-selection dialog --------------------------------------------------------------
