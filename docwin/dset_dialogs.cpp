@@ -91,6 +91,53 @@ bool FlagAllowed(PlotSelection& selection, Velquo* client, int32_t n, bool allow
     return set && (kind < 0 || DimensionKind(*set) == kind);
 }
 
+uint32_t& EntryAt(PlotSelection& selection, int32_t n) {
+    selection.GoTo(n);
+    return *selection.CurrentEntry();
+}
+
+// Sets or clears bits in the entries of the listed sets.
+void ChangeEntries(PlotSelection& selection, const IndexList& sets, uint32_t bits, bool on) {
+    for (int32_t k = 0; k < sets.Count(); ++k) {
+        uint32_t& e = EntryAt(selection, sets.At(k));
+        e = on ? e | bits : e & ~bits;
+    }
+}
+
+// The colour field's index into the entries of the listed sets.
+void ColourEntries(PlotSelection& selection, const IndexList& sets, const ColorEdit& colour) {
+    const uint32_t value = uint32_t(uint16_t(colour.Current())) << 16;
+    for (int32_t k = 0; k < sets.Count(); ++k) {
+        uint32_t& e = EntryAt(selection, sets.At(k));
+        e = (e & 0xFFFF) | value;
+    }
+}
+
+// Whether the list's selection may change: the colour must be right before it
+// can act on other entries, else the list goes back to the sets it showed.
+bool ListMayChange(ColorEdit& colour, DListBox& list, const IndexList& shown) {
+    if (colour.Commit() > 0) return true;
+    list.SelectSpecial(-1);
+    list.SelectItems(shown, true);
+    return false;
+}
+
+// Flags (on) or unflags the sets selected in the list; a set is flagged only
+// where FlagAllowed lets it and, with drawableOnly, when it can be drawn.
+void FlagListed(PlotSelection& selection, Velquo* client, const DListBox& list, bool on,
+                bool allowMixed, bool drawableOnly) {
+    IndexList sets;
+    list.GetSelectedSets(sets);
+    for (int32_t k = 0; k < sets.Count(); ++k) {
+        const int32_t n = sets.At(k);
+        const VelquoData* set = client ? client->At(n) : nullptr;
+        if (on && drawableOnly && (!set || DimensionKind(*set) == 0)) continue;
+        if (on && !FlagAllowed(selection, client, n, allowMixed)) continue;
+        uint32_t& e = EntryAt(selection, n);
+        e = on ? e | kSelShown : e & ~uint32_t(kSelShown);
+    }
+}
+
 // The colour of the entries: the last one's, mixed when two differ, 2 for none.
 void ShowColour(ColorEdit& edit, bool mixed, int32_t colour) {
     edit.SetBlank(mixed);
@@ -242,18 +289,13 @@ void PAuswahlDialog::FillPlots() {
     Diagrams()->SelectValue(target_[1]);
 }
 
-uint32_t& PAuswahlDialog::EntryOf(int32_t n) {
-    selection_.GoTo(n);
-    return *selection_.CurrentEntry();
-}
-
 void PAuswahlDialog::Refresh(bool preview) {
     list_->GetSelectedSets(listSets_);
     MergeCheckState flagged, copy, newAxis;
     int32_t colour = -1;
     bool mixed = false;
     for (int32_t k = 0; k < listSets_.Count(); ++k) {
-        const uint32_t e = EntryOf(listSets_.At(k));
+        const uint32_t e = EntryAt(selection_, listSets_.At(k));
         flagged.Merge(e & kSelShown);
         copy.Merge(!(e & kSelReference));
         newAxis.Merge(!(e & kSelLeftAxis));
@@ -272,24 +314,13 @@ void PAuswahlDialog::Refresh(bool preview) {
 
 void PAuswahlDialog::FlagSelected() {
     listChanged_ = 0;
-    const bool on = IsDlgButtonChecked(IDC_PSEL_FLAG) == BST_CHECKED;
-    IndexList sets;
-    list_->GetSelectedSets(sets);
-    for (int32_t k = 0; k < sets.Count(); ++k) {
-        if (on && !FlagAllowed(selection_, client_, sets.At(k), allowMixed_)) continue;
-        uint32_t& e = EntryOf(sets.At(k));
-        e = on ? e | kSelShown : e & ~uint32_t(kSelShown);
-    }
+    FlagListed(selection_, client_, *list_, IsDlgButtonChecked(IDC_PSEL_FLAG) == BST_CHECKED,
+               allowMixed_, false);
     Refresh(false);
 }
 
 void PAuswahlDialog::ListSelChanged() {
-    if (colour_->Commit() <= 0) {
-        // The colour must be right before it can act on other entries.
-        list_->SelectSpecial(-1);
-        list_->SelectItems(listSets_, true);
-        return;
-    }
+    if (!ListMayChange(*colour_, *list_, listSets_)) return;
     listChanged_ = 1;
     Refresh(true);
 }
@@ -306,27 +337,17 @@ void PAuswahlDialog::FlagClicked() {
 
 void PAuswahlDialog::CopyClicked() {
     const bool copy = ToggleBox(*this, IDC_PSEL_COPY);
-    for (int32_t k = 0; k < listSets_.Count(); ++k) {
-        uint32_t& e = EntryOf(listSets_.At(k));
-        e = copy ? e & ~uint32_t(kSelReference) : e | kSelReference;
-    }
+    ChangeEntries(selection_, listSets_, kSelReference, !copy);
     Refresh(false);
 }
 
 void PAuswahlDialog::AxisClicked(int32_t index) {
-    for (int32_t k = 0; k < listSets_.Count(); ++k) {
-        uint32_t& e = EntryOf(listSets_.At(k));
-        e = index == 0 ? e | kSelLeftAxis : e & ~uint32_t(kSelLeftAxis);
-    }
+    ChangeEntries(selection_, listSets_, kSelLeftAxis, index == 0);
     Refresh(false);
 }
 
 void PAuswahlDialog::ColourChanged() {
-    const uint32_t value = uint32_t(uint16_t(colour_->Current())) << 16;
-    for (int32_t k = 0; k < listSets_.Count(); ++k) {
-        uint32_t& e = EntryOf(listSets_.At(k));
-        e = (e & 0xFFFF) | value;
-    }
+    ColourEntries(selection_, listSets_, *colour_);
     Refresh(false);
 }
 
@@ -461,18 +482,13 @@ void DiagrDialog::SetupWindow() {
     Refresh(false, true);
 }
 
-uint32_t& DiagrDialog::EntryOf(int32_t n) {
-    selection_.GoTo(n);
-    return *selection_.CurrentEntry();
-}
-
 void DiagrDialog::Refresh(bool keepFlagBox, bool preview) {
     list_->GetSelectedSets(listSets_);
     MergeCheckState flagged, line, symbol, labels;
     int32_t colour = -1;
     bool mixed = false;
     for (int32_t k = 0; k < listSets_.Count(); ++k) {
-        const uint32_t e = EntryOf(listSets_.At(k));
+        const uint32_t e = EntryAt(selection_, listSets_.At(k));
         flagged.Merge(e & kSelShown);
         line.Merge(e & kSelLine);
         symbol.Merge(e & kSelSymbols);
@@ -491,27 +507,14 @@ void DiagrDialog::Refresh(bool keepFlagBox, bool preview) {
 
 void DiagrDialog::FlagSelected() {
     listChanged_ = 0;
-    const bool on = IsDlgButtonChecked(IDC_VSEL_FLAG) == BST_CHECKED;
-    IndexList sets;
-    list_->GetSelectedSets(sets);
-    for (int32_t k = 0; k < sets.Count(); ++k) {
-        const int32_t n = sets.At(k);
-        // A set that cannot be drawn is never shown.
-        const VelquoData* set = client_ ? client_->At(n) : nullptr;
-        if (on && (!set || DimensionKind(*set) == 0)) continue;
-        if (on && !FlagAllowed(selection_, client_, n, allowMixed_)) continue;
-        uint32_t& e = EntryOf(n);
-        e = on ? e | kSelShown : e & ~uint32_t(kSelShown);
-    }
+    // A set that cannot be drawn is never shown.
+    FlagListed(selection_, client_, *list_, IsDlgButtonChecked(IDC_VSEL_FLAG) == BST_CHECKED,
+               allowMixed_, true);
     Refresh(false, false);
 }
 
 void DiagrDialog::ListSelChanged() {
-    if (colour_->Commit() <= 0) {
-        list_->SelectSpecial(-1);
-        list_->SelectItems(listSets_, true);
-        return;
-    }
+    if (!ListMayChange(*colour_, *list_, listSets_)) return;
     listChanged_ = 1;
     Refresh(false, true);
 }
@@ -527,20 +530,12 @@ void DiagrDialog::FlagClicked() {
 }
 
 void DiagrDialog::StyleClicked(int id, uint32_t bit) {
-    const bool on = ToggleBox(*this, id);
-    for (int32_t k = 0; k < listSets_.Count(); ++k) {
-        uint32_t& e = EntryOf(listSets_.At(k));
-        e = on ? e | bit : e & ~bit;
-    }
+    ChangeEntries(selection_, listSets_, bit, ToggleBox(*this, id));
     Refresh(false, false);
 }
 
 void DiagrDialog::ColourChanged() {
-    const uint32_t value = uint32_t(uint16_t(colour_->Current())) << 16;
-    for (int32_t k = 0; k < listSets_.Count(); ++k) {
-        uint32_t& e = EntryOf(listSets_.At(k));
-        e = (e & 0xFFFF) | value;
-    }
+    ColourEntries(selection_, listSets_, *colour_);
     Refresh(false, false);
 }
 

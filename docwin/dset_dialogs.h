@@ -144,7 +144,6 @@ protected:
 private:
     // The plot and diagram lists, with the target chosen.
     void FillPlots();
-    uint32_t& EntryOf(int32_t n);
     void ListSelChanged();
     void ListDblClk();
     void FlagClicked();
@@ -195,7 +194,6 @@ protected:
     void Restore() override;
 
 private:
-    uint32_t& EntryOf(int32_t n);
     void ListSelChanged();
     void ListDblClk();
     void FlagClicked();
