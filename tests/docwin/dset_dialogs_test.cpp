@@ -12,6 +12,8 @@
 #include "shell/shell_messages.h"
 #include "uikit/controls/color_controls.h"
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QListWidget>
 #include <QTest>
 
@@ -222,6 +224,26 @@ TEST_F(DsetDialogsTest, TypedColourGoesToEveryEntryOfAMixedSelection) {
     ASSERT_EQ(plot->Current()->curveCount, 2);
     EXPECT_EQ(plot->Current()->CurveAt(0)->colorIndex, 9);
     EXPECT_EQ(plot->Current()->CurveAt(1)->colorIndex, 9);
+}
+
+TEST_F(DsetDialogsTest, ColourTypedIntoTheMixedFieldIsTakenWhenLeavingIt) {
+    MakeColouredCurves(3);
+    TestDriver driver;
+    std::vector<uint32_t> colours;
+    driver.OnNextModal([&](Window& dialog) {
+        auto& d = static_cast<PAuswahlDialog&>(dialog);
+        ClickEntry(dialog, IDC_PSEL_LIST, 1);
+        ClickEntry(dialog, IDC_PSEL_LIST, 2, Qt::ControlModifier);
+        TestDriver::TypeText(dialog, IDC_PSEL_COLOUR, "7");
+        // The field loses the focus as when the user clicks elsewhere.
+        QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+        QApplication::sendEvent(d.Colour()->Widget(), &out);
+        for (int32_t n = 0; n < 3; ++n)
+            colours.push_back(PlotSelection::Value(d.Selection().Entry(n)));
+        TestDriver::Click(dialog, IDCANCEL);
+    });
+    client->Send(WM_COMMAND, CM_CREATEPLOT, 0);
+    EXPECT_EQ(colours, (std::vector<uint32_t>{3, 7, 7}));
 }
 
 TEST_F(DsetDialogsTest, DoubleClickFlagsAndUnflagsTheWholeListSelection) {
