@@ -5,6 +5,8 @@
 #include "docwin/data_view.h"
 #include "docwin/docwin_resources.h"
 #include "docwin/dset_list.h"
+#include "plot/model/curve.h"
+#include "plot/model/diagram.h"
 #include "plotwin/diagram_control.h"
 #include "plotwin/plot_window.h"
 #include "shell/app/app_services.h"
@@ -68,7 +70,9 @@ void ShowPreview(DiagControl& preview, Velquo* client, const IndexList& sets) {
     VelquoData* set = sets.Count() == 1 && client ? client->At(sets.At(0)) : nullptr;
     if (set) {
         preview.backgroundColor = 0xFFFFFF;
-        preview.PreviewDataSet(*set, set->Name());
+        // The set is drawn as its own curve style says.
+        if (Diagram* d = preview.PreviewDataSet(*set, set->Name()))
+            if (Curve* curve = d->CurveAt(0)) curve->ApplyLayout(set->layout);
     } else {
         preview.backgroundColor = kNoColor;
     }

@@ -8,12 +8,14 @@
 #include "plot/model/curve.h"
 #include "plot/model/curve_data.h"
 #include "plot/model/diagram.h"
+#include "plotwin/diagram_control.h"
 #include "plotwin/plot_window.h"
 #include "shell/shell_messages.h"
 #include "uikit/controls/color_controls.h"
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QImage>
 #include <QListWidget>
 #include <QTest>
 
@@ -244,6 +246,34 @@ TEST_F(DsetDialogsTest, ColourTypedIntoTheMixedFieldIsTakenWhenLeavingIt) {
     });
     client->Send(WM_COMMAND, CM_CREATEPLOT, 0);
     EXPECT_EQ(colours, (std::vector<uint32_t>{3, 7, 7}));
+}
+
+// Pixels of the colour in the picture.
+int CountColour(const QImage& image, QRgb colour) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
+    return n;
+}
+
+TEST_F(DsetDialogsTest, PreviewDrawsTheOneSelectedSetInItsColour) {
+    MakeColouredCurves(3);
+    const uint32_t ref = client->Palette().Get(4 - 1); // set 1 has colour index 4
+    const QRgb colour = qRgb(int(ref & 0xFF), int((ref >> 8) & 0xFF), int((ref >> 16) & 0xFF));
+    TestDriver driver;
+    int one = -1, two = -1;
+    driver.OnNextModal([&](Window& dialog) {
+        auto& d = static_cast<PAuswahlDialog&>(dialog);
+        ClickEntry(dialog, IDC_PSEL_LIST, 1);
+        one = CountColour(d.Preview()->Widget()->grab().toImage(), colour);
+        ClickEntry(dialog, IDC_PSEL_LIST, 2, Qt::ControlModifier);
+        two = CountColour(d.Preview()->Widget()->grab().toImage(), colour);
+        TestDriver::Click(dialog, IDCANCEL);
+    });
+    client->Send(WM_COMMAND, CM_CREATEPLOT, 0);
+    EXPECT_GT(one, 20);
+    EXPECT_EQ(two, 0);
 }
 
 TEST_F(DsetDialogsTest, DoubleClickFlagsAndUnflagsTheWholeListSelection) {
