@@ -5,6 +5,7 @@
 
 #include "core/containers/block_chain.h"
 #include "datafiles/xdf_container.h"
+#include "docwin/dset_dialogs.h"
 #include "docwin/dset_list.h"
 #include "platform/qt/dc.h"
 #include "plot/model/axis.h"
@@ -18,6 +19,7 @@
 #include "shell/client/projects.h"
 #include "shell/client/velquo.h"
 #include "shell/client/velquo_data.h"
+#include "shell/plotframe/plot_frame.h"
 #include "uikit/dialogs/message_boxes.h"
 
 #include <QVBoxLayout>
@@ -60,7 +62,9 @@ void DataWindow::SetDrawHook(void (*hook)(DrawStatus&)) {
 }
 
 VQ_DEFINE_RESPONSE_TABLE(DataWindow, DiagWindow,
-                         win::OnMessage<&DataWindow::EvDropDataSets>(WM_DROPDATASETS))
+                         win::OnMessage<&DataWindow::EvDropDataSets>(WM_DROPDATASETS),
+                         win::OnCommand<&DataWindow::CmSelectData>(CM_SELECTDATA),
+                         win::OnCommand<&DataWindow::CmCreatePlot>(CM_CREATEPLOT))
 
 DataWindow::DataWindow(win::Window* parent, const char* title, Velquo* client, uint32_t mask)
     : DiagWindow(parent, title), client_(client), sel_(client),
@@ -103,6 +107,14 @@ void DataWindow::SetupWindow() {
     stopped_ = false;
     // A view made empty asks at once which sets it shall show.
     if (wasStopped) Post(win::WM_COMMAND, CM_SELECTDATA, 0);
+}
+
+void DataWindow::CmSelectData() {
+    RunDataViewDialog(this, client_);
+}
+
+void DataWindow::CmCreatePlot() {
+    RunPAuswahlDialog(client_);
 }
 
 bool DataWindow::IsShown(int32_t n) {
@@ -868,4 +880,5 @@ void RegisterDataViewWindows() {
         return DropDataSetsOnClient(client, code, static_cast<DropRecord*>(record));
     });
     SetDataViewRequestHandler(&DataViewRequest);
+    RegisterDataSetDialogs();
 }

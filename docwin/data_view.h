@@ -106,6 +106,9 @@ protected:
     QWidget* MakeWidget(QWidget* parentWidget) override;
     void SetupWindow() override;
     win::LRESULT EvDropDataSets(win::WPARAM code, win::LPARAM record);
+    // The selection dialog of the view, and the plot-selection dialog.
+    void CmSelectData();
+    void CmCreatePlot();
 
 private:
     void FitAxes();
@@ -177,6 +180,6 @@ int32_t DropDataSetsOnClient(Velquo& client, int32_t code, DropRecord* record);
 intptr_t DataViewRequest(Velquo& client, int32_t kind, ClientRequest& r);
 
 // Hands the client the data view's parts at start-up: the re-making of views from
-// projects, the menu command of a new view, the drop of sets on the client and
-// the data-view requests.
+// projects, the menu command of a new view, the drop of sets on the client, the
+// data-view requests and the data-set selection dialogs.
 void RegisterDataViewWindows();

@@ -57,6 +57,13 @@ enum ClientObjectKind : int32_t {
 using DataViewRequestHandler = intptr_t (*)(Velquo& client, int32_t kind, ClientRequest& record);
 void SetDataViewRequestHandler(DataViewRequestHandler handler);
 
+// Data-set code 18 with ArgA 0: the user picks one set in the data-set selection
+// dialog, starting at set `start`, captioned by `caption` (null: the dialog's
+// own); the set's number or -1. The document windows hand the handler in at
+// start-up; without one the code is refused.
+using DataSetChoiceHandler = int32_t (*)(Velquo& client, int32_t start, const char* caption);
+void SetDataSetChoiceHandler(DataSetChoiceHandler handler);
+
 // Kind 9: the text (Text, the caption) and the calling window's binding (ArgA,
 // the command window's record of the caller, or null) go to the command window,
 // which opens when needed; Value := 1 when there is a command window afterwards.

@@ -67,6 +67,7 @@ bool NameMatches(const char* name, const char* pattern, int32_t mode) {
 DataViewRequestHandler g_dataViewRequests = nullptr;
 CommandTextHandler g_commandText = nullptr;
 InputGridHandler g_inputGrid = nullptr;
+DataSetChoiceHandler g_dataSetChoice = nullptr;
 
 // The filter entry "Alle Dateien (*.*)" of the data-file selector.
 constexpr int32_t kAllFilesFilter = 7;
@@ -85,6 +86,10 @@ void SetInputGridHandler(InputGridHandler handler) {
     g_inputGrid = handler;
 }
 
+void SetDataSetChoiceHandler(DataSetChoiceHandler handler) {
+    g_dataSetChoice = handler;
+}
+
 // ---------------------------------------------------------------------------
 // WM_USER+120.
 
@@ -99,6 +104,15 @@ LRESULT Velquo::EvClientRequest(WPARAM kind, LPARAM record) {
         return kRequestDone;
     case kCrShowInView:
         return r && g_dataViewRequests ? g_dataViewRequests(*this, int32_t(kind), *r) : 0;
+    case kCrPlotSelection: {
+        // Whether the change of a data-set notice (ArgA, the notice's record)
+        // concerns set Number.
+        const auto* query = r ? r->PtrA<const DataSetFlagQuery>() : nullptr;
+        if (!query) return 0;
+        const VelquoData* set = At(r->Number);
+        r->Value = set && (set->flags & query->bits) ? 1 : 0;
+        return kRequestDone;
+    }
     case kCrFindPlot: {
         // Number: the plot's window id, 0 the current plot.
         if (!r) return 0;
@@ -364,7 +378,12 @@ bool Velquo::DataSetCodeRequest(ClientRequest& r) {
     const int32_t code = r.Value;
     const int32_t n = r.IntA();
     if (code == 18) {
-        if (r.ArgA == 0) return false; // the selection dialog belongs to the data-set manager
+        if (r.ArgA == 0) {
+            // The user picks the set; ArgB is the set to start at, ArgC the caption.
+            if (!g_dataSetChoice) return false;
+            r.Value = g_dataSetChoice(*this, r.IntB(), r.PtrC<const char>());
+            return true;
+        }
         const char* pattern = r.PtrB<const char>();
         r.Value = -1;
         for (int32_t i = 0; pattern && i < Count(); ++i)

@@ -12,6 +12,7 @@
 #include "plotwin/diag_prn_win.h"
 #include "plotwin/plot_diagrams.h"
 #include "plotwin/plot_window.h"
+#include "shell/client/client_commands.h"
 #include "shell/client/velquo.h"
 #include "shell/shell_messages.h"
 #include "uikit/dialogs/message_boxes.h"
@@ -113,6 +114,10 @@ PlotWindow* FindPlotWindow(Velquo* client, int32_t number) {
     if (!client || number <= 0) return nullptr;
     auto* frame = dynamic_cast<PlotFrame*>(client->FindChildById(kPlotIdBase + number));
     return frame ? frame->Plot() : nullptr;
+}
+
+int32_t PlotNumberOf(int32_t windowId) {
+    return windowId - kPlotIdBase;
 }
 
 // Creation ----------------------------------------------------------------------------
@@ -326,7 +331,12 @@ PlotWindow* PlotCreation::CreatePlot(int32_t target[2], win::Window* messageWind
 }
 
 void Velquo::CmCreatePlot() {
-    // Until the plot-selection dialog exists, the active data set is plotted.
+    // The plot-selection dialog belongs to the document windows, which hand it in
+    // at start-up; the shell on its own plots the active data set.
+    if (ClientCommandHandler dialog = FindClientCommand(CM_CREATEPLOT)) {
+        dialog(*this, CM_CREATEPLOT);
+        return;
+    }
     const VelquoData* set = At(ActiveDataSet());
     if (!set || !set->HoldsArrays()) return;
     PlotCreation creation(this);

@@ -51,6 +51,8 @@ PlotWindow* NewPlotFrame(Velquo* client, Diagram* first, const char* caption, in
 
 // The plot window of the 1-based plot number, or null.
 PlotWindow* FindPlotWindow(Velquo* client, int32_t number);
+// The plot number of a plot frame's window id.
+int32_t PlotNumberOf(int32_t windowId);
 
 // Entry flags of a plot creation; the same bits as in the data-set selections
 // of the document windows, which fill a creation from their tables.

@@ -14,8 +14,10 @@
 #include "shell/docwin/dmdi_child.h"
 
 #include <QDir>
+#include <QListWidget>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -80,11 +82,40 @@ TEST_F(DataViewTest, MenuCommandOpensAnEmptyView) {
     ce.id = win::UINT(CM_NEWDATAVIEW);
     win::Window::RouteCommandEnable(client, ce);
     EXPECT_TRUE(ce.enabled);
+    // The empty view asks at once which sets it shall show; the user cancels.
+    win::TestDriver driver;
+    std::string caption;
+    driver.OnNextModal([&](win::Window& dialog) {
+        caption = dialog.GetWindowText();
+        win::TestDriver::Click(dialog, win::IDCANCEL);
+    });
     client->Send(win::WM_COMMAND, win::WPARAM(CM_NEWDATAVIEW), 0);
+    QTest::qWait(50);
+    EXPECT_EQ(caption, "Daten und Optionen für Datenansicht wählen");
     const std::vector<DataFrame*> views = DataViews(*client);
     ASSERT_EQ(views.size(), 1u);
     EXPECT_TRUE(ShownSets(views[0]->View()).empty());
     EXPECT_EQ(views[0]->View()->Diag().curveCount, 0);
+}
+
+TEST_F(DataViewTest, EmptyViewShowsTheSetChosenInItsDialog) {
+    MakeCurves(2);
+    win::TestDriver driver;
+    driver.OnNextModal([&](win::Window& dialog) {
+        QListWidget* list =
+            static_cast<win::ListBox*>(static_cast<win::Dialog&>(dialog).GetDlgItem(17026))->List();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(1)).center());
+        // Nothing flagged and the view shows nothing: the selected set is shown.
+        win::TestDriver::Click(dialog, win::IDOK);
+    });
+    client->Send(win::WM_COMMAND, win::WPARAM(CM_NEWDATAVIEW), 0);
+    QTest::qWait(50);
+    EXPECT_TRUE(driver.Boxes().empty());
+    const std::vector<DataFrame*> views = DataViews(*client);
+    ASSERT_EQ(views.size(), 1u);
+    EXPECT_EQ(ShownSets(views[0]->View()), std::vector<int32_t>{1});
+    EXPECT_EQ(views[0]->View()->Diag().curveCount, 1);
 }
 
 // A window that keeps a selection in step with the client's notices the way the

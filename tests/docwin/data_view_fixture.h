@@ -16,6 +16,7 @@
 #include "plot/model/diagram.h"
 #include "shell/client/velquo_data.h"
 #include "platform/testing/test_driver.h"
+#include "shell/plotframe/plot_frame.h"
 
 #include <QImage>
 #include <QTemporaryDir>
@@ -42,6 +43,8 @@ protected:
         SetDataViewRequestHandler(nullptr);
         SetProjectWindowMaker(kDataViewProjectKind, nullptr);
         SetClientCommand(CM_NEWDATAVIEW, CM_NEWDATAVIEW, nullptr);
+        SetClientCommand(CM_CREATEPLOT, CM_CREATEPLOT, nullptr);
+        SetDataSetChoiceHandler(nullptr);
         Diagram::SetCurvePainter(kDiagram2D, nullptr);
         Diagram::SetCurvePainter(kDiagram3D, nullptr);
         Diagram::SetCurvePainter(kDiagramContour, nullptr);

@@ -403,6 +403,23 @@ TEST_F(NumberEditTest, BlankFieldsShowNothingUntilAScrollStep) {
     EXPECT_EQ(f->Current(), 0); // unsigned minimum
 }
 
+TEST_F(NumberEditTest, InputTypedIntoABlankFieldStaysWhenLeaving) {
+    uint16_t v = 9;
+    auto* f = new U16Edit(&dlg, kField, &v);
+    Open();
+    f->SetBlank(true);
+    Type("7");
+    Leave();
+    EXPECT_EQ(Shown(), "7");
+    EXPECT_FALSE(f->Flags() & kEditBlank);
+    EXPECT_TRUE(f->Commit());
+    EXPECT_EQ(v, 7);
+    // Left untouched, the field shows the value again.
+    f->SetBlank(true);
+    Leave();
+    EXPECT_EQ(Shown(), "7");
+}
+
 TEST_F(NumberEditTest, BindingAndInternalStorage) {
     auto* f = new S32Edit(&dlg, kField);
     Open();

@@ -163,7 +163,12 @@ void HEdit::EndBlank() {
 
 void HEdit::FocusChanged(bool gained) {
     if (!gained) {
-        EndBlank();
+        // A blank field shows no text, so text in it is the user's input, which
+        // stays; only an empty one shows the current value again.
+        if ((flags_ & kEditBlank) && !FirstLine().empty())
+            flags_ &= static_cast<uint16_t>(~kEditBlank);
+        else
+            EndBlank();
         AcceptInput();
     }
     Edit::FocusChanged(gained);
