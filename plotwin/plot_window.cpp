@@ -105,7 +105,6 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommandRange<&PlotWindow::CmMetafile>(CM_METAFILE_FILE, CM_METAFILE_CLIP_HIGH),
     // The marked element and data handed over.
     win::OnCommand<&PlotWindow::CmEditMarked>(CM_EDIT_MARKED),
-    win::OnCommandRange<&PlotWindow::CmSettingsDialog>(6711, 6711),
     win::OnCommandRange<&PlotWindow::CmSettingsDialog>(6723, 6723),
     win::OnCommandRange<&PlotWindow::CmSettingsDialog>(6742, 6744),
     win::OnCommandRange<&PlotWindow::CmSettingsDialog>(6748, 6748),
@@ -114,7 +113,6 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommandRange<&PlotWindow::CmSettingsDialog>(6912, 6912),
     win::OnCommandRange<&PlotWindow::CmSettingsDialog>(6915, 6915),
     win::OnCommandRange<&PlotWindow::CmSettingsDialog>(6941, 6941),
-    win::OnCommandRange<&PlotWindow::CmSettingsDialog>(6944, 6944),
     win::OnCommandRange<&PlotWindow::CmSettingsDialog>(6946, 6946),
     win::OnCommandRange<&PlotWindow::CmMarkFromList>(CM_MARK_DIAGRAM, CM_MARK_AXIS),
     win::OnCommand<&PlotWindow::CmCopyPlot>(CM_COPY_PLOT),
