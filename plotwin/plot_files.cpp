@@ -399,16 +399,26 @@ void PlotWindow::CmLoadElements() {
     LoadPlotElements(name.c_str(), page.CurrentIndex());
 }
 
-int32_t PlotWindow::LoadPlotElements(const char* name, int32_t targetIndex) {
+namespace {
+
+// Opens the named file of plot elements; its handle, or 0 after the file's
+// error was shown.
+int32_t OpenElementsFile(PlotWindow& window, const char* name) {
     FileDialogData selector;
-    selector.SetParent(this);
+    selector.SetParent(&window);
     selector.SetOverrideName(name);
     ImportFileError openError;
     const int32_t handle = OpenImportFile(selector, "Plotelemente laden", openError);
-    if (handle <= 0) {
-        if (openError.text) FileErrorBox(this, name, openError.text, openError.caption, 0);
-        return 0;
-    }
+    if (handle <= 0 && openError.text)
+        FileErrorBox(&window, name, openError.text, openError.caption, 0);
+    return handle > 0 ? handle : 0;
+}
+
+} // namespace
+
+int32_t PlotWindow::LoadPlotElements(const char* name, int32_t targetIndex) {
+    const int32_t handle = OpenElementsFile(*this, name);
+    if (handle <= 0) return 0;
     UnknownFile probe;
     const int16_t kind = probe.Detect(handle, name).kind;
     PlotLoadChoices& choices = loadChoices;
@@ -632,15 +642,8 @@ win::LRESULT PlotWindow::LoadFileObject(win::WPARAM flag, win::LPARAM param) {
     const char* name = request->fileName.c_str();
     if (flag != kFileInfoObject || request->what != kInfoKindXdf) {
         // A whole file: its diagrams become new diagrams, without asking.
-        FileDialogData selector;
-        selector.SetParent(this);
-        selector.SetOverrideName(name);
-        ImportFileError openError;
-        const int32_t handle = OpenImportFile(selector, "Plotelemente laden", openError);
-        if (handle <= 0) {
-            if (openError.text) FileErrorBox(this, name, openError.text, openError.caption, 0);
-            return 0;
-        }
+        const int32_t handle = OpenElementsFile(*this, name);
+        if (handle <= 0) return 0;
         PlotLoadChoices fresh;
         fresh.Init(this, kLoadDiagrams, kPartCurves);
         LoadElementsFromFile(handle, name, fresh, kKindXdf);
