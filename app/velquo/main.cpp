@@ -3,6 +3,7 @@
 #include "datafiles/dialogs/datafiles_resources.h"
 #include "docwin/cmd_frame.h"
 #include "docwin/data_view.h"
+#include "docwin/dset_manager.h"
 #include "platform/qt/app.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/qtext.h"
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
     InstallSurfacePainter();
     RegisterDataViewWindows();
     RegisterCommandWindow();
+    RegisterDataSetManager();
     RegisterUikitResources();
     RegisterDatafilesResources();
     RegisterShellResources();

@@ -25,6 +25,7 @@
 #include "datafiles/sheet_range_options.h"
 #include "datafiles/text_format.h"
 #include "datafiles/unknown_file.h"
+#include "datafiles/xdf_clipboard.h"
 #include "datafiles/xdf_container.h"
 #include "platform/qt/win_types.h"
 #include "shell/client/dset_commands.h"
@@ -1486,4 +1487,117 @@ void Velquo::CmRecentDataDir(win::UINT id) {
     // The folder becomes where the next data-file dialogs start.
     Files().dataFileData.SetDirectory(dir.c_str());
     Files().importData.SetDirectory(dir.c_str());
+}
+
+// --- Data sets on the clipboard -------------------------------------------------------
+
+bool Velquo::CopyDataSetsToClipboard(int32_t n) {
+    if (!At(n)) return false;
+    XtdClipbdFile clip;
+    const char* error = WriteProjectDataSet(clip, n);
+    if (!error) error = clip.CopyToClipboard(GetHandle(), At(n)->Name(), kClipDataSetObject);
+    return error == nullptr;
+}
+
+namespace {
+
+// The pasted arrays into the set: taken over, or with `section` reduced to
+// private copies of what they view.
+void TakePastedArrays(VelquoData& set, Arry* arrays[3], bool section) {
+    Arry* members[3] = {&set.X, &set.Y, &set.Z};
+    for (int i = 0; i < 3; ++i) {
+        if (!arrays[i]) {
+            members[i]->Reset();
+        } else if (section) {
+            members[i]->Copy(*arrays[i], 0);
+        } else {
+            members[i]->Swap(*arrays[i]);
+        }
+    }
+    set.noZ = set.Z.NumDims() > 0 ? 0 : 1;
+}
+
+} // namespace
+
+bool Velquo::PasteIntoDataSet(int32_t n, int32_t flags) {
+    VelquoData* set = At(n);
+    if (!set) return false;
+    const bool dataOnly = flags & 1;
+    const bool section = flags & 4;
+    const char* error = nullptr;
+    std::string formatError;
+    bool read = false;
+    const int32_t format = FindClipboardFormat();
+    // Only the program's own formats are read: a bitmap would need the image
+    // windows' conversion, which this program does not have.
+    if (format < 0) {
+        error = "Kein geeignetes Datenformat!";
+    } else if (format == kClipDataSetObject) {
+        XtdClipbdFile clip(GetHandle(), format);
+        error = clip.OpenError();
+        if (!error) {
+            RefreshDataSetViews(n);
+            read = true;
+            DataChain pasted;
+            int32_t number = -1;
+            error = ReadProjectDataSet(clip, 0, pasted, dataOnly, &number);
+            clip.Release();
+            VelquoData* from = error ? nullptr : pasted.At(number);
+            if (from) {
+                Arry* arrays[3] = {&from->X, &from->Y, &from->Z};
+                for (Arry*& a : arrays)
+                    if (a->NumDims() == 0) a = nullptr;
+                TakePastedArrays(*set, arrays, section);
+                if (!dataOnly) {
+                    set->layout = from->layout;
+                    RenameDataSet(n, from->Name());
+                }
+            } else if (!error) {
+                error = kClipReadErrorText;
+            }
+        }
+    } else if (ClipFormatProvides(format, kClipDataSet) || ClipFormatProvides(format, kClipArray)) {
+        RefreshDataSetViews(n);
+        read = true;
+        Arry* arrays[3] = {};
+        char name[VelquoData::kNameSize] = {};
+        error = ReadClipboardArrays(GetHandle(), arrays, kArryDouble, name);
+        if (!error) {
+            if (!ClipFormatProvides(format, kClipDataSet)) {
+                // One array: the user says which field it replaces.
+                int32_t field = 0;
+                IntInputDialog ask(this, "Datenfeld in einen Datensatz einfügen:",
+                                   "Welches Feld des Datensatzes (0=X, 1=Y, 2=Z) soll ersetzt werden?",
+                                   &field, 0, 2, 0);
+                if (ask.RunModal() == win::IDOK) {
+                    Arry* members[3] = {&set->X, &set->Y, &set->Z};
+                    if (section) {
+                        members[field]->Copy(*arrays[0], 0);
+                    } else {
+                        members[field]->Swap(*arrays[0]);
+                    }
+                    if (field == 2) set->noZ = 0;
+                } else {
+                    error = "";
+                }
+            } else {
+                TakePastedArrays(*set, arrays, section);
+                RenameDataSet(n, name);
+                set->SetSource(nullptr);
+            }
+        }
+        for (Arry* a : arrays)
+            delete a;
+    } else {
+        formatError = std::string(ClipFormatPluralName(format)) +
+                      " können nicht in Datensätze eingefügt werden!";
+        error = formatError.c_str();
+    }
+    if (!error) {
+        DataSetChanged(n, true);
+        return true;
+    }
+    if (read) DataSetChangedKeepMark(n, true);
+    if (*error && !(flags & 2)) ErrorBoxTitled(this, error, "Fehler beim Einfügen");
+    return false;
 }
