@@ -852,15 +852,16 @@ DataSetManager& DataSetManager::Of(Velquo& client) {
     return manager;
 }
 
+void ToggleDataSetManager(Velquo& client) {
+    DataSetManager& manager = DataSetManager::Of(client);
+    if (manager.Dialog()) {
+        manager.Close();
+    } else {
+        manager.Open();
+    }
+}
+
 void RegisterDataSetManager() {
     RegisterDocwinResources();
-    // A second press of the menu command closes the open manager.
-    Velquo::SetDefaultManagerOpener([](Velquo& client) {
-        DataSetManager& manager = DataSetManager::Of(client);
-        if (manager.Dialog()) {
-            manager.Close();
-        } else {
-            manager.Open();
-        }
-    });
+    Velquo::SetDefaultManagerOpener(&ToggleDataSetManager);
 }

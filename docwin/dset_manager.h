@@ -182,5 +182,7 @@ private:
     std::unique_ptr<ZuwsDialog> dialog_;
 };
 
-// The main menu's command opens or closes the manager; installed at start-up.
+// The main menu's command: opens the manager, or closes it when it is open.
+void ToggleDataSetManager(Velquo& client);
+// Installs the command for every client made from now on.
 void RegisterDataSetManager();
