@@ -131,8 +131,9 @@ void SetElements(Arry& a, uint32_t n) {
 // Construction and set-up.
 
 ZuwsDialog::ZuwsDialog(Velquo* client, ZuwsState& state, int32_t start)
-    : HDialog(client, kManagerDef), client_(client), state_(state), startPage_(start & 7) {
-    state_.current = start >> 3;
+    : HDialog(client, kManagerDef), client_(client), state_(state),
+      startPage_(start < 0 ? -1 : start & 7) {
+    if (start >= 0) state_.current = start >> 3;
     palette_ = client->Palette();
     mainList_ = new DListBox(this, kMainList, client);
     editList_ = new DListBox(this, kEditList, client);
@@ -158,6 +159,9 @@ ZuwsDialog::~ZuwsDialog() = default;
 
 void ZuwsDialog::SetupWindow() {
     HDialog::SetupWindow();
+    // Collapsing makes the window smaller than its template; the controls keep
+    // their template places all the same.
+    SetMinimumTrackSize(0, 0);
     pendingRefresh_ = 0;
     growthX_ = growthY_ = 0;
     const RECT r = GetClientRect();
@@ -185,7 +189,8 @@ void ZuwsDialog::SetupWindow() {
     CheckDlgButton(11608 + std::clamp<int>(state_.transferMode, 0, 2), BST_CHECKED);
     ShowCurrentPage(false);
     SelectDataSet(state_.current, false);
-    if (startPage_ != page && startPage_ < kPageCollapseColumn) SwitchPage(startPage_);
+    if (startPage_ >= 0 && startPage_ != page && startPage_ < kPageCollapseColumn)
+        SwitchPage(startPage_);
     EnableWindow(true);
 }
 
@@ -676,6 +681,7 @@ void ZuwsDialog::Collapse(int32_t page) {
     const int32_t width = tabs->Widget()->x() - gx;
     const int32_t height = page == kPageCollapseTop ? list->Widget()->y() : Widget()->height();
     arranging_ = true;
+    SetMinimumTrackSize(0, 0);
     Widget()->resize(std::max(width, 1), std::max(height, 1));
     arranging_ = false;
     state_.savedWidth = gx;
@@ -818,7 +824,6 @@ ZuwsDialog* DataSetManager::Open(int32_t start) {
         open->BringWindowToTop();
         return open;
     }
-    if (start < 0) start = state_.lastPage + 8 * std::max(state_.current, 0);
     dialog_ = std::make_unique<ZuwsDialog>(&client_, state_, start);
     if (!dialog_->CreateWithIcon(kManagerTemplate)) {
         dialog_.reset();

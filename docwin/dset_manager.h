@@ -92,6 +92,8 @@ public:
     bool CanClose() override;
     void Destroy(int retValue = 0) override;
     bool PreProcessMsg(win::MSG& msg) override;
+    // The user may resize the manager; it arranges its controls itself.
+    bool IsResizable() const override { return true; }
 
 protected:
     void SetupWindow() override;

@@ -264,15 +264,12 @@ TEST_F(DataSetManagerTest, TheCommentRenamesTheSetWhenTheFieldIsLeft) {
 TEST_F(DataSetManagerTest, TransfersFollowTheModeAndTheSourcesFields) {
     ZuwsDialog& d = Open(kPageEdit, 0);
     ASSERT_EQ(d.ShownPage(), kPageEdit);
-    // Set 3 holds only X: "X < Y" and the Z sources are disabled.
-    client->At(3)->Y.Destroy();
-    client->NotifyDataSetsChanged(false);
-    Events();
+    // Set 3 is a curve: the transfers from Z are disabled, those from X and Y not.
     Choose(d, 11541, 3);
-    EXPECT_TRUE(Enabled(d, 11549));
-    EXPECT_FALSE(Enabled(d, 11603));
-    EXPECT_FALSE(Enabled(d, 11605));
-    EXPECT_TRUE(Enabled(d, 11548));
+    for (int id : {11549, 11601, 11602, 11603, 11551, 11604, 11548, 11547, 11545})
+        EXPECT_TRUE(Enabled(d, id)) << id;
+    for (int id : {11605, 11606, 11550})
+        EXPECT_FALSE(Enabled(d, id)) << id;
     // "Ref" shares the data block of set 2's Y with set 0's Y.
     Choose(d, 11541, 2);
     TestDriver::Click(d, 11610);
