@@ -8,6 +8,8 @@
 #include "platform/qt/menu.h"
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_commands.h"
+#include "shell/docwin/dmdi_child.h"
+#include "shell/plotframe/plot_frame.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -414,6 +416,53 @@ TEST_F(DataSetManagerTest, ClosedWhileCollapsedReopensCollapsedAndExpandsToItsPa
     Events();
     EXPECT_EQ(again.ShownPage(), kPageEdit);
     EXPECT_EQ(again.Widget()->width(), fullWidth);
+}
+
+} // namespace
+
+namespace {
+
+int32_t PlotFrames(Velquo& client) {
+    int32_t n = 0;
+    for (DMDIChild* w : client.DocumentWindows())
+        if (dynamic_cast<PlotFrame*>(w)) ++n;
+    return n;
+}
+
+TEST_F(DataSetManagerTest, TheGraphicsPageShowsAndSwitchesTheCurveStyle) {
+    VelquoData* s = client->At(1);
+    s->layout.ShowLineOfLayout(true);
+    s->layout.ShowSymbol(false);
+    ZuwsDialog& d = Open(kPageGraphics, 1);
+    ASSERT_EQ(d.ShownPage(), kPageGraphics);
+    EXPECT_EQ(d.IsDlgButtonChecked(11576), win::BST_CHECKED);
+    EXPECT_EQ(d.IsDlgButtonChecked(11575), win::BST_UNCHECKED);
+    EXPECT_EQ(d.IsDlgButtonChecked(11577), win::BST_UNCHECKED);
+    TestDriver::Click(d, 11576);
+    TestDriver::Click(d, 11575);
+    TestDriver::Click(d, 11577);
+    Events();
+    EXPECT_LT(s->layout.record.line.patternDensity, 0);
+    EXPECT_GT(s->layout.record.symbolType, 0);
+    EXPECT_TRUE(s->layout.HasDataLabels());
+    // The style report rebuilt the preview, whose boxes follow the layout.
+    EXPECT_EQ(d.IsDlgButtonChecked(11576), win::BST_UNCHECKED);
+    EXPECT_EQ(d.IsDlgButtonChecked(11575), win::BST_CHECKED);
+}
+
+TEST_F(DataSetManagerTest, PlottingMakesAPlotOfTheChosenSetAndEmptySetsAreRefused) {
+    ZuwsDialog& d = Open(kPageLayout, 2);
+    const int32_t before = PlotFrames(*client);
+    TestDriver::Click(d, 11538);
+    Events();
+    EXPECT_EQ(PlotFrames(*client), before + 1);
+    // An empty set gives a beep and no plot.
+    client->ClearDataSet(3);
+    Events();
+    Choose(d, 11542, 3);
+    TestDriver::Click(d, 11538);
+    Events();
+    EXPECT_EQ(PlotFrames(*client), before + 1);
 }
 
 } // namespace
