@@ -466,3 +466,27 @@ TEST_F(DataSetManagerTest, PlottingMakesAPlotOfTheChosenSetAndEmptySetsAreRefuse
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DataSetManagerTest, NewSetsAreProposedAsManyAsThereAreAppendedAtTheEnd) {
+    MakeNamedCurves(12);
+    ZuwsDialog& d = Open(kPageLayout, 0);
+    std::string howMany, before;
+    driver.OnNextModal([&](win::Window& w) {
+        auto& dlg = static_cast<win::Dialog&>(w);
+        howMany = dlg.GetDlgItemText(101);
+        before = dlg.GetDlgItemText(102);
+        TestDriver::Click(dlg, win::IDOK);
+    });
+    driver.ChooseNextMenuItem(11622);
+    TestDriver::Click(d, 11621);
+    Events();
+    EXPECT_EQ(howMany, "12");
+    EXPECT_EQ(before, "13");
+    EXPECT_EQ(client->Count(), 24);
+    // The main list follows the client's report.
+    EXPECT_EQ(d.DlgItem<DListBox>(11542)->GetCount(), 24);
+}
+
+} // namespace
