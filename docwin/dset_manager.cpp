@@ -74,11 +74,10 @@ const TabPageDef kPages[kPageCount] = {
 };
 
 // The manager's control-help table: each control its own topic.
-const int32_t kManagerCtrlHelp[] = {11573, 7611, 11546, 7612, 11510, 7612, 11537, 7613,
-                                    11538, 7613, 11539, 7613, 11542, 7614, 11621, 7615,
-                                    11627, 7615, 11628, 7615, 11568, 7616, 11560, 7617,
-                                    11552, 7617, 11566, 7618, 11541, 7619, 11548, 7620,
-                                    11569, 7621, 11570, 7622, 0,     0};
+const int32_t kManagerCtrlHelp[] = {11573, 7611, 11546, 7612, 11510, 7612, 11537, 7613, 11538, 7613,
+                                    11539, 7613, 11542, 7614, 11621, 7615, 11627, 7615, 11628, 7615,
+                                    11568, 7616, 11560, 7617, 11552, 7617, 11566, 7618, 11541, 7619,
+                                    11548, 7620, 11569, 7621, 11570, 7622, 0,     0};
 
 const HDialogDef kManagerDef = {kManagerHelpContext, kManagerTemplate, nullptr, kManagerCtrlHelp};
 
@@ -311,7 +310,7 @@ void ZuwsDialog::SelectDataSet(int32_t n, bool refill) {
     if (auto* menu = const_cast<Menu*>(setsMenu_->GetMenu()))
         menu->EnableItem(11623, set && set->HoldsArrays());
     const int32_t bits = set ? Classify(*set) : 0;
-    const int form = (bits & kXyzGrid)         ? kForm3DGrid
+    const int form = (bits & kXyzGrid)        ? kForm3DGrid
                      : (bits & kXyzPointList) ? kForm3DLine
                      : (bits & kXyzCurve)     ? kForm2D
                                               : kFormFree;
@@ -422,8 +421,8 @@ bool ZuwsDialog::DimensionFieldModified() const {
 void ZuwsDialog::FillLayoutButtons() {
     const VelquoData* set = CurrentSet();
     ShowDlgItem(this, kUnsavedSign, set && (set->flags & kSetUnsaved));
-    const bool reducible = set && set->Z.NumDims() == 2 &&
-                           (set->Z.DimSize(0) == 1 || set->Z.DimSize(1) == 1);
+    const bool reducible =
+        set && set->Z.NumDims() == 2 && (set->Z.DimSize(0) == 1 || set->Z.DimSize(1) == 1);
     EnableDlgItem(this, kReduceGrid, reducible);
     EnableDlgItem(this, kSortButton, set && set->X.NumDims() > 0);
 }
@@ -475,7 +474,8 @@ bool ZuwsDialog::Dimension() {
         }
         if (form == kForm3DGrid || setZ) {
             const uint32_t a = form == kForm3DGrid ? x : dims_[2]->ParseValue();
-            const uint32_t b = form == kForm3DGrid ? dims_[1]->ParseValue() : dims_[3]->ParseValue();
+            const uint32_t b =
+                form == kForm3DGrid ? dims_[1]->ParseValue() : dims_[3]->ParseValue();
             if (a == 0 || b == 0) {
                 SetElements(set->Z, a == 0 ? b : a);
             } else if (double(b) > double(kMaxArrayElements) / double(a)) {

@@ -437,8 +437,8 @@ void ZuwsDialog::PlotSelected(bool refer) {
     selection.SetAllFlags(0);
     if (!selection.GoTo(sel)) return;
     if (uint32_t* entry = selection.CurrentEntry())
-        *entry = 1u | (refer ? 4u : 0u) |
-                 uint32_t(uint16_t(set->layout.record.colors.colorIndex)) << 16;
+        *entry =
+            1u | (refer ? 4u : 0u) | uint32_t(uint16_t(set->layout.record.colors.colorIndex)) << 16;
     int32_t target[2] = {0, 0};
     PlotWindow* plot = selection.CreatePlot(target, this, &client_->Palette(), false);
     if (!plot) return;

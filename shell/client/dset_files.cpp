@@ -1566,9 +1566,10 @@ bool Velquo::PasteIntoDataSet(int32_t n, int32_t flags) {
             if (!ClipFormatProvides(format, kClipDataSet)) {
                 // One array: the user says which field it replaces.
                 int32_t field = 0;
-                IntInputDialog ask(this, "Datenfeld in einen Datensatz einfügen:",
-                                   "Welches Feld des Datensatzes (0=X, 1=Y, 2=Z) soll ersetzt werden?",
-                                   &field, 0, 2, 0);
+                IntInputDialog ask(
+                    this, "Datenfeld in einen Datensatz einfügen:",
+                    "Welches Feld des Datensatzes (0=X, 1=Y, 2=Z) soll ersetzt werden?", &field, 0,
+                    2, 0);
                 if (ask.RunModal() == win::IDOK) {
                     Arry* members[3] = {&set->X, &set->Y, &set->Z};
                     if (section) {
