@@ -290,23 +290,7 @@ void ZuwsDialog::SelectDataSet(int32_t n, bool refill) {
     comment_->SetText(set ? set->Name() : "");
     comment_->SetModified(false);
     SetDlgItemText(kSourceText, set ? set->Source() : std::string());
-    switch (ShownPage()) {
-    case kPageLayout:
-        FillLayoutButtons();
-        break;
-    case kPageEdit:
-        FillEditList();
-        UpdateTransferButtons();
-        break;
-    case kPageGraphics:
-        ShowPreview();
-        break;
-    case kPageInput:
-        AttachGrid();
-        break;
-    default:
-        break;
-    }
+    FillPage(ShownPage());
     if (auto* menu = const_cast<Menu*>(setsMenu_->GetMenu()))
         menu->EnableItem(11623, set && set->HoldsArrays());
     const int32_t bits = set ? Classify(*set) : 0;
@@ -650,7 +634,10 @@ void ZuwsDialog::ShowCurrentPage(bool refill) {
         Collapse(page);
         return;
     }
-    if (!refill) return;
+    if (refill) FillPage(page);
+}
+
+void ZuwsDialog::FillPage(int32_t page) {
     switch (page) {
     case kPageLayout:
         ApplyFormRules();

@@ -118,6 +118,7 @@ private:
     void Refresh();
     void TabChanged(int32_t k);
     void ShowCurrentPage(bool refill);
+    void FillPage(int32_t page);
     void Collapse(int32_t page);
     void RestoreSize();
     void Arrange();

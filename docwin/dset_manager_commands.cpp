@@ -11,6 +11,7 @@
 #include "plot/model/diagram.h"
 #include "plotwin/diagram_control.h"
 #include "plotwin/plot_window.h"
+#include "shell/client/client_commands.h"
 #include "shell/client/velquo_data.h"
 #include "shell/docwin/dmdi_child.h"
 #include "uikit/controls/color_controls.h"
@@ -295,45 +296,23 @@ void ZuwsDialog::FilterEnable(CommandEnabler& ce) const {
         const Arry& a = (b & kXyzPointList) ? set->Z : set->Y;
         return a.NumDims() == 1;
     };
-    const bool zList = set && set->Z.NumDims() == 1;
     switch (ce.id) {
     case 7131:
     case 7132:
         ce.Enable(smoothable(false));
-        break;
+        return;
     case 7133:
         ce.Enable(smoothable(true));
-        break;
-    case 7134:
-    case 7135:
-    case 7136:
-    case 7139:
-    case 7140:
-    case 7149:
-        ce.Enable((b & kXyzCurve) != 0);
-        break;
+        return;
     case 7141:
+        // Resampling in Z needs the curve and its Z list together.
         ce.Enable((b & kXyzCurve) && (b & kXyzPointList));
-        break;
-    case 7145:
-    case 7148:
-        ce.Enable(zList);
-        break;
-    case 7152:
-    case 7153:
-    case 7155:
-        ce.Enable((b & kXyzGrid) != 0);
-        break;
-    case 7154:
-    case 7156:
-        ce.Enable((b & kXyzPointList) != 0);
-        break;
-    case 7157:
-        ce.Enable(Displayable(b));
-        break;
-    default:
-        ce.Enable(true);
-        break;
+        return;
+    default: {
+        const uint32_t need = TransformShape(int(ce.id));
+        ce.Enable(need == 0 || (uint32_t(b) & need) != 0);
+        return;
+    }
     }
 }
 
