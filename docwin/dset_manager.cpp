@@ -786,6 +786,13 @@ LRESULT ZuwsDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_DROPDATASETS:
         return ListRequest(wParam, lParam);
+    case WM_DSETGRIDMENU:
+        if (lParam) grid_->ShowContextMenu(*reinterpret_cast<const POINT*>(lParam), this);
+        return 0;
+    case WM_DSETGRIDMODIFIED:
+        // The grid edits the set's own arrays: the other windows are told.
+        if (wParam && lParam && CurrentSet()) client_->DataSetChanged(state_.current, true);
+        return 0;
     default:
         break;
     }

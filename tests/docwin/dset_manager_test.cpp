@@ -10,6 +10,7 @@
 #include "shell/client/client_commands.h"
 #include "shell/docwin/dmdi_child.h"
 #include "shell/plotframe/plot_frame.h"
+#include "uikit/grid/dset_grid.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -487,6 +488,27 @@ TEST_F(DataSetManagerTest, NewSetsAreProposedAsManyAsThereAreAppendedAtTheEnd) {
     EXPECT_EQ(client->Count(), 24);
     // The main list follows the client's report.
     EXPECT_EQ(d.DlgItem<DListBox>(11542)->GetCount(), 24);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DataSetManagerTest, TheInputPageEditsTheChosenSetsOwnArrays) {
+    Grid(2, 3, 2);
+    ZuwsDialog& d = Open(kPageInput, 2);
+    ASSERT_EQ(d.ShownPage(), kPageInput);
+    auto* grid = d.DlgItem<DSetGrid>(11570);
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->Z, &client->At(2)->Z);
+    client->At(2)->SetFlag(false, kSetUnsaved);
+    d.Send(WM_DSETGRIDMODIFIED, 1, 1);
+    EXPECT_TRUE(client->At(2)->flags & kSetUnsaved);
+    // Leaving the page detaches the grid.
+    TestDriver::PressKey(d, Qt::Key_L, Qt::AltModifier);
+    Events();
+    EXPECT_EQ(d.ShownPage(), kPageLayout);
+    EXPECT_EQ(grid->Z, nullptr);
 }
 
 } // namespace
