@@ -9,6 +9,7 @@
 #include "docwin/docwin_resources.h"
 #include "docwin/dset_list.h"
 #include "platform/qt/menu.h"
+#include "plot/model/diagram.h"
 #include "plotwin/diagram_control.h"
 #include "shell/app/app_services.h"
 #include "shell/client/client_commands.h"
@@ -627,7 +628,12 @@ void ZuwsDialog::ShowCurrentPage(bool refill) {
     shownPage_ = page;
     if (refill) {
         if (page != kPageInput) grid_->SetDataSet(nullptr, false, true);
-        preview_->RemoveAllDiagrams();
+        Diagram* kept = preview_->CurrentDiagram();
+        if (IsDlgButtonChecked(11579) == BST_CHECKED && kept) {
+            kept->DeleteCurve(-1);
+        } else {
+            preview_->RemoveAllDiagrams();
+        }
     }
     SetDlgItemText(kCollapseButton, page >= kPageCollapseColumn ? ">>" : "&^");
     if (page >= kPageCollapseColumn) {

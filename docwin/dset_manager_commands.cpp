@@ -8,6 +8,7 @@
 #include "docwin/data_view.h"
 #include "docwin/dset_iter.h"
 #include "docwin/dset_list.h"
+#include "plot/model/curve.h"
 #include "plot/model/diagram.h"
 #include "plotwin/diagram_control.h"
 #include "plotwin/plot_window.h"
@@ -383,9 +384,22 @@ void ZuwsDialog::ColourChosen(int32_t index) {
 void ZuwsDialog::ShowPreview() {
     const int32_t sel = MainSelection();
     VelquoData* set = sel >= 0 ? client_->At(sel) : nullptr;
+    Diagram* kept = preview_->CurrentDiagram();
+    if (IsDlgButtonChecked(kFixDiagram) == BST_CHECKED && kept) {
+        // The diagram keeps its axes and settings; only its curve is the new set's.
+        kept->DeleteCurve(-1);
+        if (set)
+            if (Curve* curve = kept->AddCurveFromPointSet(*set, 1, false, false)) {
+                curve->ApplyLayout(set->layout);
+                curve->SetName(set->Name());
+            }
+        preview_->Redraw(true);
+        return;
+    }
     preview_->RemoveAllDiagrams();
     if (!set) return;
-    preview_->PreviewDataSet(*set, set->Name());
+    if (Diagram* d = preview_->PreviewDataSet(*set, set->Name()))
+        if (Curve* curve = d->CurveAt(0)) curve->ApplyLayout(set->layout);
     const CurveLayoutRecord& style = set->layout.record;
     CheckDlgButton(kShowLabels, set->layout.HasDataLabels() ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(kShowLine, style.line.patternDensity > 0 ? BST_CHECKED : BST_UNCHECKED);

@@ -11,6 +11,8 @@
 #include "shell/docwin/dmdi_child.h"
 #include "shell/plotframe/plot_frame.h"
 #include "uikit/grid/dset_grid.h"
+#include "plot/model/diagram.h"
+#include "plotwin/diagram_control.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -509,6 +511,28 @@ TEST_F(DataSetManagerTest, TheInputPageEditsTheChosenSetsOwnArrays) {
     Events();
     EXPECT_EQ(d.ShownPage(), kPageLayout);
     EXPECT_EQ(grid->Z, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DataSetManagerTest, AFixedPreviewKeepsItsDiagramAndTakesTheNextSet) {
+    ZuwsDialog& d = Open(kPageGraphics, 1);
+    auto* preview = d.DlgItem<DiagControl>(11569);
+    ASSERT_NE(preview, nullptr);
+    Diagram* first = preview->CurrentDiagram();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first->CurveAt(0), nullptr);
+    TestDriver::Click(d, 11579);
+    Choose(d, 11542, 2);
+    EXPECT_EQ(preview->CurrentDiagram(), first);
+    ASSERT_NE(first->CurveAt(0), nullptr);
+    EXPECT_EQ(first->CurveAt(1), nullptr);
+    // Without "Fix" a new diagram is made for the set.
+    TestDriver::Click(d, 11579);
+    Choose(d, 11542, 3);
+    EXPECT_NE(preview->CurrentDiagram(), nullptr);
 }
 
 } // namespace
