@@ -536,3 +536,38 @@ TEST_F(DataSetManagerTest, AFixedPreviewKeepsItsDiagramAndTakesTheNextSet) {
 }
 
 } // namespace
+
+namespace {
+
+int32_t DataViews(Velquo& client) {
+    int32_t n = 0;
+    for (DMDIChild* w : client.DocumentWindows())
+        if (dynamic_cast<DataFrame*>(w)) ++n;
+    return n;
+}
+
+TEST_F(DataSetManagerTest, CtrlCAndCtrlVInTheListsCopyAndPasteTheirSet) {
+    ZuwsDialog& d = Open(kPageLayout, 2);
+    TestDriver::Focus(d, 11542);
+    TestDriver::PressKey(d, Qt::Key_C, Qt::ControlModifier);
+    Choose(d, 11542, 0);
+    TestDriver::Focus(d, 11542);
+    TestDriver::PressKey(d, Qt::Key_V, Qt::ControlModifier);
+    Events();
+    EXPECT_EQ(Values(client->At(0)->Y), Values(client->At(2)->Y));
+    EXPECT_EQ(std::string(client->At(0)->Name()), "S0");
+}
+
+TEST_F(DataSetManagerTest, ShowingInTheDataViewAndEscapeClosing) {
+    ZuwsDialog& d = Open(kPageLayout, 1);
+    const int32_t before = DataViews(*client);
+    TestDriver::Click(d, 11537);
+    Events();
+    EXPECT_EQ(DataViews(*client), before + 1);
+    TestDriver::Focus(d, 11556);
+    TestDriver::PressKey(d, Qt::Key_Escape);
+    Events();
+    EXPECT_EQ(DataSetManager::Of(*client).Dialog(), nullptr);
+}
+
+} // namespace
