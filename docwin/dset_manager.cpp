@@ -130,6 +130,8 @@ void SetElements(Arry& a, uint32_t n) {
 // ---------------------------------------------------------------------------------
 // Construction and set-up.
 
+VQ_DEFINE_RESPONSE_TABLE(ZuwsDialog, HDialog, OnSize<&ZuwsDialog::EvSize>())
+
 ZuwsDialog::ZuwsDialog(Velquo* client, ZuwsState& state, int32_t start)
     : HDialog(client, kManagerDef), client_(client), state_(state),
       startPage_(start < 0 ? -1 : start & 7) {
@@ -726,6 +728,11 @@ void ZuwsDialog::Arrange() {
     growthY_ += dh;
 }
 
+void ZuwsDialog::EvSize(UINT sizeType, const SIZE& size) {
+    HDialog::EvSize(sizeType, size);
+    if (!arranging_ && !IsCollapsed()) Arrange();
+}
+
 void ZuwsDialog::FillEditList() {
     const int32_t keep = EditSelection();
     editList_->Fill(2, keep >= 0 ? keep : std::max(state_.current, 0), true, false, 50);
@@ -785,11 +792,6 @@ LRESULT ZuwsDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         break;
-    case WM_SIZE: {
-        const LRESULT r = HDialog::WindowProc(msg, wParam, lParam);
-        if (!arranging_ && !IsCollapsed()) Arrange();
-        return r;
-    }
     case WM_DROPDATASETS:
         return ListRequest(wParam, lParam);
     case WM_DSETGRIDMENU:

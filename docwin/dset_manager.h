@@ -62,6 +62,7 @@ public:
     // start = page + 8 x data-set number.
     ZuwsDialog(Velquo* client, ZuwsState& state, int32_t start);
     ~ZuwsDialog() override;
+    VQ_DECLARE_RESPONSE_TABLE(ZuwsDialog);
 
     // Switches to page start & 7 and selects data set start >> 3 (no refill).
     void OpenAt(int32_t start);
@@ -100,6 +101,7 @@ protected:
     win::LRESULT WindowProc(win::UINT msg, win::WPARAM wParam, win::LPARAM lParam) override;
     bool EvCommand(win::UINT id, win::HWND control, win::UINT notifyCode) override;
     bool EvCommandEnable(win::CommandEnabler& ce) override;
+    void EvSize(win::UINT sizeType, const win::SIZE& size);
 
 private:
     // Commands (dset_manager_commands.cpp).

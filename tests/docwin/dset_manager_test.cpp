@@ -571,3 +571,28 @@ TEST_F(DataSetManagerTest, ShowingInTheDataViewAndEscapeClosing) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DataSetManagerTest, AWiderTallerWindowMovesThePagesAndGrowsTheLists) {
+    ZuwsDialog& d = Open(kPageLayout, 0);
+    QWidget* tabs = d.GetDlgItem(11568)->Widget();
+    QWidget* list = d.GetDlgItem(11542)->Widget();
+    QWidget* dimension = d.GetDlgItem(11552)->Widget();
+    QWidget* setsMenu = d.GetDlgItem(11621)->Widget();
+    const QRect t = tabs->geometry(), l = list->geometry(), b = dimension->geometry(),
+                m = setsMenu->geometry();
+    d.Widget()->resize(d.Widget()->width() + 60, d.Widget()->height() + 40);
+    Events();
+    EXPECT_EQ(tabs->geometry(), t.adjusted(60, 0, 60, 40));
+    EXPECT_EQ(list->geometry(), l.adjusted(0, 0, 60, 40));
+    EXPECT_EQ(dimension->geometry(), b.translated(60, 0));
+    EXPECT_EQ(setsMenu->geometry(), m.translated(0, 40));
+    // Smaller than the template: the controls stay where the template put them.
+    d.Widget()->resize(d.Widget()->width() - 200, d.Widget()->height() - 100);
+    Events();
+    EXPECT_EQ(tabs->geometry(), t);
+    EXPECT_EQ(list->geometry(), l);
+}
+
+} // namespace
