@@ -48,6 +48,8 @@ constexpr int kFormButtons[4] = {11561, 11562, 11563, 11564}; // 2D, 3D line, 3D
 constexpr int kDimIds[4] = {11556, 11555, 11554, 11553};      // X, Y, Z first, Z second
 constexpr int kReduceGrid = 11580;
 constexpr int kSortButton = 11565;
+constexpr int kSectionButton = 11540;
+constexpr int kInputGridButton = 11539;
 constexpr int kTimerActivate = 1;
 
 enum Form : int32_t { kForm2D = 0, kForm3DLine = 1, kForm3DGrid = 2, kFormFree = 3 };
@@ -189,6 +191,8 @@ void ZuwsDialog::SetupWindow() {
     if (auto* bar = qobject_cast<QTabBar*>(tabs_->Widget()))
         QObject::connect(bar, &QTabBar::currentChanged, bar, [this](int k) { TabChanged(k); });
     CheckDlgButton(11608 + std::clamp<int>(state_.transferMode, 0, 2), BST_CHECKED);
+    // The data-entry grid windows are not part of this program yet.
+    EnableDlgItem(this, kInputGridButton, false);
     ShowCurrentPage(false);
     SelectDataSet(state_.current, false);
     if (startPage_ >= 0 && startPage_ != page && startPage_ < kPageCollapseColumn)
@@ -412,6 +416,8 @@ void ZuwsDialog::FillLayoutButtons() {
         set && set->Z.NumDims() == 2 && (set->Z.DimSize(0) == 1 || set->Z.DimSize(1) == 1);
     EnableDlgItem(this, kReduceGrid, reducible);
     EnableDlgItem(this, kSortButton, set && set->X.NumDims() > 0);
+    // The section dialog of a data set is not part of this program yet.
+    EnableDlgItem(this, kSectionButton, false);
 }
 
 // ---------------------------------------------------------------------------------

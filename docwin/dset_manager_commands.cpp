@@ -34,6 +34,7 @@ constexpr int kPasteSet = 11546;
 constexpr int kPasteWithSettings = 11512;
 constexpr int kPasteDataOnly = 11511;
 constexpr int kPasteSection = 11513;
+constexpr int kSectionKey = 15065;
 constexpr int kEscape = 11517;
 constexpr int kShowInView = 11537;
 constexpr int kPlot = 11538;
@@ -144,6 +145,10 @@ bool ZuwsDialog::ManagerCommand(UINT id, UINT notifyCode) {
         return true;
     case kPasteSection:
         client_->PasteIntoDataSet(cur, 5);
+        return true;
+    case kSectionKey:
+        // Ctrl+A belongs to the section dialog, which this program does not have
+        // yet; it must not reach the main window as a key.
         return true;
     case kEscape:
         if (Window* focus = GetFocusWindow())
