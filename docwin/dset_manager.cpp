@@ -110,6 +110,10 @@ void SelectInList(DListBox& list, int32_t n) {
     list.SetSelIndex(-1);
 }
 
+int32_t PackPosition(QPoint at) {
+    return int32_t((uint32_t(uint16_t(at.x())) << 16) | uint16_t(at.y()));
+}
+
 int32_t Classify(const VelquoData& set) {
     return ClassifyXYZ(&set.X, &set.Y, set.noZ ? nullptr : &set.Z);
 }
@@ -172,9 +176,7 @@ void ZuwsDialog::SetupWindow() {
     initialWidth_ = r.right - r.left;
     initialHeight_ = r.bottom - r.top;
     if (state_.position != kNoPosition) {
-        const int32_t x = int16_t(uint32_t(state_.position) >> 16);
-        const int32_t y = int16_t(uint32_t(state_.position) & 0xFFFF);
-        Widget()->move(std::max(x, 0), std::max(y, 0));
+        MoveToPosition();
         if (state_.savedWidth > 0 && state_.savedHeight > 0)
             Widget()->resize(state_.savedWidth, state_.savedHeight);
     }
@@ -198,6 +200,14 @@ void ZuwsDialog::SetupWindow() {
     if (startPage_ >= 0 && startPage_ != page && startPage_ < kPageCollapseColumn)
         SwitchPage(startPage_);
     EnableWindow(true);
+}
+
+void ZuwsDialog::MoveToPosition() {
+    if (state_.position == kNoPosition || !Widget()) return;
+    // Kept on the screen: a position left of or above it comes back to its edge.
+    const int32_t x = int16_t(uint32_t(state_.position) >> 16);
+    const int32_t y = int16_t(uint32_t(state_.position) & 0xFFFF);
+    Widget()->move(std::max(x, 0), std::max(y, 0));
 }
 
 int32_t ZuwsDialog::ShownPage() const {
@@ -772,8 +782,7 @@ void ZuwsDialog::Destroy(int retValue) {
             state_.savedHeight += initialHeight_;
             state_.reopenCollapsed = true;
         }
-        const QPoint at = Widget()->pos();
-        state_.position = int32_t((uint32_t(uint16_t(at.x())) << 16) | uint16_t(at.y()));
+        state_.position = PackPosition(Widget()->pos());
         client_->Post(WM_USER + 127, 2, 0);
     }
     HDialog::Destroy(retValue);
@@ -855,6 +864,27 @@ void DataSetManager::RefreshLists() {
 
 void DataSetManager::CurveStyleChanged(int32_t n) {
     if (ZuwsDialog* open = Dialog()) open->CurveStyleChanged(n);
+}
+
+int32_t DataSetManager::ProjectPosition() const {
+    ZuwsDialog* open = Dialog();
+    if (!open || !open->Widget()) return kNoPosition;
+    return PackPosition(open->Widget()->pos());
+}
+
+void DataSetManager::OpenAtPosition(int32_t position) {
+    state_.position = position;
+    if (ZuwsDialog* open = Dialog()) {
+        open->MoveToPosition();
+        return;
+    }
+    Open();
+}
+
+void DataSetManager::CloseForProject() {
+    if (ZuwsDialog* open = Dialog()) open->HDialog::Destroy(IDCANCEL);
+    dialog_.reset();
+    state_ = ZuwsState{};
 }
 
 DataSetManager& DataSetManager::Of(Velquo& client) {

@@ -67,6 +67,8 @@ public:
     // Switches to page start & 7 and selects data set start >> 3 (no refill).
     void OpenAt(int32_t start);
     void SetPosition(int32_t position) { state_.position = position; }
+    // Moves the window to the stored position (none: stays).
+    void MoveToPosition();
     void RefreshLists();
     void ClientChanged(uint32_t mask);
     void CurveStyleChanged(int32_t n);
@@ -177,6 +179,9 @@ public:
     void UpdateDataSetDialogs(uint32_t flagWord) override;
     void RefreshLists() override;
     void CurveStyleChanged(int32_t n) override;
+    int32_t ProjectPosition() const override;
+    void OpenAtPosition(int32_t position) override;
+    void CloseForProject() override;
 
     // The client's manager, made on first use.
     static DataSetManager& Of(Velquo& client);

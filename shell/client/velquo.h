@@ -84,6 +84,13 @@ public:
     virtual void RefreshLists() = 0;
     // The curve style of set n (negative: of all) changed.
     virtual void CurveStyleChanged(int32_t n) = 0;
+    // The position a project records: the open manager's (x << 16 | y), else
+    // 0x80008000.
+    virtual int32_t ProjectPosition() const = 0;
+    // Opens the manager at a position a project recorded.
+    virtual void OpenAtPosition(int32_t position) = 0;
+    // A project is cleared: the manager closes and forgets its state.
+    virtual void CloseForProject() = 0;
 };
 
 class Velquo : public win::Window {

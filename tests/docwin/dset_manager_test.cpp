@@ -19,6 +19,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -593,6 +594,32 @@ TEST_F(DataSetManagerTest, AWiderTallerWindowMovesThePagesAndGrowsTheLists) {
     Events();
     EXPECT_EQ(tabs->geometry(), t);
     EXPECT_EQ(list->geometry(), l);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DataSetManagerTest, AProjectRecordsTheOpenManagerAndOpensItAgain) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string withManager = dir.path().toStdString() + "/mit.dpr";
+    const std::string without = dir.path().toStdString() + "/ohne.dpr";
+    client->SetManagerOpener(&ToggleDataSetManager);
+    ASSERT_TRUE(client->SaveProject(without.c_str(), 0));
+    ZuwsDialog& d = Open(kPageEdit, 2);
+    d.Widget()->move(40, 30);
+    Events();
+    ASSERT_TRUE(client->SaveProject(withManager.c_str(), 0));
+    // Opening a project clears the present one: the manager closes.
+    ASSERT_TRUE(client->OpenProject(without.c_str(), false));
+    Events();
+    EXPECT_EQ(DataSetManager::Of(*client).Dialog(), nullptr);
+    ASSERT_TRUE(client->OpenProject(withManager.c_str(), false));
+    Events();
+    ZuwsDialog* again = DataSetManager::Of(*client).Dialog();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->Widget()->pos(), QPoint(40, 30));
 }
 
 } // namespace
