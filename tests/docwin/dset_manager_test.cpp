@@ -623,3 +623,41 @@ TEST_F(DataSetManagerTest, AProjectRecordsTheOpenManagerAndOpensItAgain) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DataSetManagerTest, TheSetsMenuAndTheButtonsReachTheClientsOperations) {
+    ZuwsDialog& d = Open(kPageLayout, 1);
+    // "Markierten Datensatz leeren" is offered while the set holds data.
+    driver.ChooseNextMenuItem(11623);
+    TestDriver::Click(d, 11621);
+    Events();
+    ASSERT_EQ(driver.Menus().size(), 1u);
+    EXPECT_FALSE(client->At(1)->HoldsArrays());
+    driver.ChooseNextMenuItem(0);
+    TestDriver::Click(d, 11621);
+    Events();
+    ASSERT_EQ(driver.Menus().size(), 2u);
+    for (const win::MenuItem& item : driver.Menus()[1].items)
+        if (item.id == 11623) {
+            EXPECT_FALSE(item.IsEnabled());
+        }
+    // "x " deletes the chosen set; a set with data is asked about first.
+    Choose(d, 11542, 2);
+    driver.AnswerNextBox(win::IDYES);
+    TestDriver::Click(d, 11628);
+    Events();
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_TRUE(BoxSays(driver, 0, "Datensatz 3 löschen?"));
+    EXPECT_EQ(Names(), "S0  S3"); // set 2 was emptied, its name too
+    // "<-->" exchanges the edit page's set with the chosen one.
+    TestDriver::PressKey(d, Qt::Key_B, Qt::AltModifier);
+    Events();
+    Choose(d, 11542, 0);
+    Choose(d, 11541, 2);
+    TestDriver::Click(d, 11547);
+    Events();
+    EXPECT_EQ(Names(), "S3  S0");
+}
+
+} // namespace
