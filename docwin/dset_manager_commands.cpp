@@ -12,6 +12,7 @@
 #include "plot/model/diagram.h"
 #include "plotwin/diagram_control.h"
 #include "plotwin/plot_window.h"
+#include "platform/qt/keys.h"
 #include "shell/client/client_commands.h"
 #include "shell/client/velquo_data.h"
 #include "shell/docwin/dmdi_child.h"
@@ -162,7 +163,7 @@ bool ZuwsDialog::ManagerCommand(UINT id, UINT notifyCode) {
         ShowInView();
         return true;
     case kPlot:
-        PlotSelected(QApplication::keyboardModifiers() & Qt::ControlModifier);
+        PlotSelected(GetKeyState(VK_CONTROL) < 0);
         return true;
     case kInsertSet:
         if (cur < 0) return true;

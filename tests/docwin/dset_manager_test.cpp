@@ -5,7 +5,9 @@
 
 #include "data_view_fixture.h"
 #include "docwin/dset_list.h"
+#include "platform/qt/keys.h"
 #include "platform/qt/menu.h"
+#include "plot/model/curve.h"
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_commands.h"
 #include "shell/docwin/dmdi_child.h"
@@ -13,6 +15,7 @@
 #include "uikit/grid/dset_grid.h"
 #include "plot/model/diagram.h"
 #include "plotwin/diagram_control.h"
+#include "plotwin/plot_window.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -20,6 +23,8 @@
 #include <QMouseEvent>
 #include <QPalette>
 #include <QTemporaryDir>
+
+#include <optional>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -658,6 +663,37 @@ TEST_F(DataSetManagerTest, TheSetsMenuAndTheButtonsReachTheClientsOperations) {
     TestDriver::Click(d, 11547);
     Events();
     EXPECT_EQ(Names(), "S3  S0");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DataSetManagerTest, PlottingWithCtrlHeldMakesCurvesThatReferToTheSet) {
+    struct Case {
+        std::optional<Qt::KeyboardModifiers> keys;
+        bool refers;
+    };
+    const Case cases[] = {{std::nullopt, false}, {Qt::ControlModifier, true}};
+    ZuwsDialog& d = Open(kPageLayout, 1);
+    for (const Case& c : cases) {
+        win::SetSimulatedModifiers(c.keys);
+        TestDriver::Click(d, 11538);
+        win::SetSimulatedModifiers(std::nullopt);
+        Events();
+        PlotFrame* newest = nullptr;
+        for (DMDIChild* w : client->DocumentWindows())
+            if (auto* f = dynamic_cast<PlotFrame*>(w)) newest = f;
+        ASSERT_NE(newest, nullptr);
+        Diagram* diagram = newest->Plot()->Current();
+        ASSERT_NE(diagram, nullptr);
+        ASSERT_NE(diagram->CurveAt(0), nullptr);
+        const Arry* x = diagram->CurveAt(0)->DataArray(0);
+        ASSERT_NE(x, nullptr);
+        EXPECT_EQ(x == &client->At(1)->X || x->SameData(client->At(1)->X), c.refers) << c.refers;
+        newest->CloseWindow(0);
+        Events();
+    }
 }
 
 } // namespace
