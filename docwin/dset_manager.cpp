@@ -8,6 +8,7 @@
 #include "core/errors/any_error.h"
 #include "docwin/docwin_resources.h"
 #include "docwin/dset_list.h"
+#include "docwin/dset_manager_p.h"
 #include "platform/qt/menu.h"
 #include "plot/model/diagram.h"
 #include "plotwin/diagram_control.h"
@@ -48,8 +49,9 @@ constexpr int kFormButtons[4] = {11561, 11562, 11563, 11564}; // 2D, 3D line, 3D
 constexpr int kDimIds[4] = {11556, 11555, 11554, 11553};      // X, Y, Z first, Z second
 constexpr int kReduceGrid = 11580;
 constexpr int kSortButton = 11565;
-constexpr int kSectionButton = 11540;
-constexpr int kInputGridButton = 11539;
+using manager::kFixDiagram;
+using manager::kInputGridButton;
+using manager::kSectionButton;
 constexpr int kTimerActivate = 1;
 
 enum Form : int32_t { kForm2D = 0, kForm3DLine = 1, kForm3DGrid = 2, kFormFree = 3 };
@@ -112,10 +114,6 @@ void SelectInList(DListBox& list, int32_t n) {
 
 int32_t PackPosition(QPoint at) {
     return int32_t((uint32_t(uint16_t(at.x())) << 16) | uint16_t(at.y()));
-}
-
-int32_t Classify(const VelquoData& set) {
-    return ClassifyXYZ(&set.X, &set.Y, set.noZ ? nullptr : &set.Z);
 }
 
 // Sets an array to n elements: a one-dimensional array of exactly n stays, any
@@ -310,7 +308,7 @@ void ZuwsDialog::SelectDataSet(int32_t n, bool refill) {
     FillPage(ShownPage());
     if (auto* menu = const_cast<Menu*>(setsMenu_->GetMenu()))
         menu->EnableItem(11623, set && set->HoldsArrays());
-    const int32_t bits = set ? Classify(*set) : 0;
+    const int32_t bits = manager::ClassifySet(set);
     const int form = (bits & kXyzGrid)        ? kForm3DGrid
                      : (bits & kXyzPointList) ? kForm3DLine
                      : (bits & kXyzCurve)     ? kForm2D
@@ -647,7 +645,7 @@ void ZuwsDialog::ShowCurrentPage(bool refill) {
     if (refill) {
         if (page != kPageInput) grid_->SetDataSet(nullptr, false, true);
         Diagram* kept = preview_->CurrentDiagram();
-        if (IsDlgButtonChecked(11579) == BST_CHECKED && kept) {
+        if (IsDlgButtonChecked(kFixDiagram) == BST_CHECKED && kept) {
             kept->DeleteCurve(-1);
         } else {
             preview_->RemoveAllDiagrams();
@@ -757,7 +755,7 @@ void ZuwsDialog::FillEditList() {
 void ZuwsDialog::AttachGrid() {
     const int32_t sel = MainSelection();
     VelquoData* set = sel >= 0 ? client_->At(sel) : nullptr;
-    if (set && DSetGrid::CanEdit(Classify(*set))) {
+    if (set && DSetGrid::CanEdit(manager::ClassifySet(set))) {
         grid_->SetDataSet(set, false, true);
     } else {
         grid_->SetDataSet(nullptr, false, true);

@@ -8,6 +8,7 @@
 #include "docwin/data_view.h"
 #include "docwin/dset_iter.h"
 #include "docwin/dset_list.h"
+#include "docwin/dset_manager_p.h"
 #include "plot/model/curve.h"
 #include "plot/model/diagram.h"
 #include "plotwin/diagram_control.h"
@@ -59,7 +60,7 @@ constexpr int kEditClear = 11545;
 constexpr int kShowLine = 11576;
 constexpr int kShowSymbols = 11575;
 constexpr int kShowLabels = 11577;
-constexpr int kFixDiagram = 11579;
+using manager::kFixDiagram;
 constexpr int kColour = 11578;
 
 // The field transfers: (button, source field, target field).
@@ -73,10 +74,7 @@ constexpr TransferButton kTransfers[] = {
     {11604, 1, 2}, {11605, 2, 0}, {11606, 2, 1}, {11550, 2, 2},
 };
 
-int32_t Classify(const VelquoData* set) {
-    if (!set) return 0;
-    return ClassifyXYZ(&set->X, &set->Y, set->noZ ? nullptr : &set->Z);
-}
+using manager::ClassifySet;
 
 bool Displayable(int32_t bits) {
     return (bits & (kXyzCurve | kXyzGrid | kXyzPointList)) != 0;
@@ -276,7 +274,7 @@ void ZuwsDialog::Transfer(int32_t sourceField, int32_t targetField) {
 
 void ZuwsDialog::UpdateTransferButtons() {
     if (ShownPage() != kPageEdit) return;
-    const int32_t b = Classify(client_->At(EditSelection()));
+    const int32_t b = ClassifySet(client_->At(EditSelection()));
     EnableDlgItem(this, 11545, b != 0);
     EnableDlgItem(this, 11547, b != 0);
     EnableDlgItem(this, 11548, b != 0);
@@ -296,7 +294,7 @@ void ZuwsDialog::SwapXY() {
 // The filter menu's enabling rules for the edit page's data set.
 void ZuwsDialog::FilterEnable(CommandEnabler& ce) const {
     const VelquoData* set = client_->At(EditSelection());
-    const int32_t b = Classify(set);
+    const int32_t b = ClassifySet(set);
     auto smoothable = [&](bool savitzky) {
         if (!set || !set->HoldsArrays()) return false;
         if (b & kXyzGrid) return !savitzky;
@@ -418,7 +416,7 @@ void ZuwsDialog::ShowPreview() {
 
 void ZuwsDialog::ShowInView() {
     const int32_t sel = MainSelection();
-    if (sel < 0 || !Displayable(Classify(client_->At(sel)))) {
+    if (sel < 0 || !Displayable(ClassifySet(client_->At(sel)))) {
         QApplication::beep();
         return;
     }
@@ -428,7 +426,7 @@ void ZuwsDialog::ShowInView() {
 void ZuwsDialog::PlotSelected(bool refer) {
     const int32_t sel = MainSelection();
     VelquoData* set = sel >= 0 ? client_->At(sel) : nullptr;
-    if (!set || !Displayable(Classify(set))) {
+    if (!set || !Displayable(ClassifySet(set))) {
         QApplication::beep();
         return;
     }
