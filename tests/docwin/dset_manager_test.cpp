@@ -697,3 +697,22 @@ TEST_F(DataSetManagerTest, PlottingWithCtrlHeldMakesCurvesThatReferToTheSet) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DataSetManagerTest, DeletingTheShownSetLeavesTheManagerOnAnExistingOne) {
+    ZuwsDialog& d = Open(kPageLayout, 3);
+    ASSERT_EQ(d.Current(), 3);
+    client->DeleteDataSets(2, 2);
+    Events();
+    EXPECT_GE(d.Current(), -1);
+    EXPECT_LT(d.Current(), client->Count());
+    EXPECT_EQ(d.DlgItem<DListBox>(11542)->GetCount(), 2);
+    // Commands on the shown set do nothing harmful.
+    TestDriver::Click(d, 11581);
+    TestDriver::Click(d, 11565);
+    Events();
+    EXPECT_EQ(client->Count(), 2);
+}
+
+} // namespace
