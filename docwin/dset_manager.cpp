@@ -129,7 +129,45 @@ void SetElements(Arry& a, uint32_t n) {
     a.Zero();
 }
 
+// The window's maximize and minimize: maximize expands a collapsed manager and
+// otherwise gives it its template size back; minimize collapses it to the top
+// row. The window itself never stays maximized or minimized.
+class WindowStateFilter : public QObject {
+public:
+    WindowStateFilter(ZuwsDialog* dialog, QObject* parent) : QObject(parent), dialog_(dialog) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::WindowStateChange) return false;
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!w || busy_) return false;
+        const Qt::WindowStates state = w->windowState();
+        if (!(state & (Qt::WindowMaximized | Qt::WindowMinimized))) return false;
+        busy_ = true;
+        w->setWindowState(Qt::WindowNoState);
+        dialog_->SystemSize(state & Qt::WindowMaximized);
+        busy_ = false;
+        return false;
+    }
+
+private:
+    ZuwsDialog* dialog_;
+    bool busy_ = false;
+};
+
 } // namespace
+
+void ZuwsDialog::SystemSize(bool maximize) {
+    if (!maximize) {
+        SwitchPage(kPageCollapseTop);
+        return;
+    }
+    if (IsCollapsed()) {
+        SwitchPage(state_.lastPage >= 0 && state_.lastPage < kPageCollapseColumn ? state_.lastPage
+                                                                                  : 0);
+        return;
+    }
+    state_.savedWidth = state_.savedHeight = 0;
+    RestoreSize();
+}
 
 // ---------------------------------------------------------------------------------
 // Construction and set-up.
@@ -191,6 +229,7 @@ void ZuwsDialog::SetupWindow() {
     if (auto* bar = qobject_cast<QTabBar*>(tabs_->Widget()))
         QObject::connect(bar, &QTabBar::currentChanged, bar, [this](int k) { TabChanged(k); });
     CheckDlgButton(11608 + std::clamp<int>(state_.transferMode, 0, 2), BST_CHECKED);
+    Widget()->installEventFilter(new WindowStateFilter(this, Widget()));
     // The data-entry grid windows are not part of this program yet.
     EnableDlgItem(this, kInputGridButton, false);
     ShowCurrentPage(false);
@@ -745,6 +784,11 @@ void ZuwsDialog::Arrange() {
 void ZuwsDialog::EvSize(UINT sizeType, const SIZE& size) {
     HDialog::EvSize(sizeType, size);
     if (!arranging_ && !IsCollapsed()) Arrange();
+}
+
+void ZuwsDialog::ClientGrown(int dy) {
+    HDialog::ClientGrown(dy);
+    initialHeight_ += dy;
 }
 
 void ZuwsDialog::FillEditList() {

@@ -91,6 +91,8 @@ public:
     void SwitchPage(int32_t k);
     void UpdateTransferButtons();
     void ShowPreview();
+    // The window's maximize (true) or minimize.
+    void SystemSize(bool maximize);
 
     bool CanClose() override;
     void Destroy(int retValue = 0) override;
@@ -104,6 +106,8 @@ protected:
     bool EvCommand(win::UINT id, win::HWND control, win::UINT notifyCode) override;
     bool EvCommandEnable(win::CommandEnabler& ce) override;
     void EvSize(win::UINT sizeType, const win::SIZE& size);
+    // A label that needed room made the window taller: that is its template size.
+    void ClientGrown(int dy) override;
 
 private:
     // Commands (dset_manager_commands.cpp).

@@ -716,3 +716,26 @@ TEST_F(DataSetManagerTest, DeletingTheShownSetLeavesTheManagerOnAnExistingOne) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DataSetManagerTest, MaximizeGivesTheTemplateSizeOrExpandsAndMinimizeCollapses) {
+    ZuwsDialog& d = Open(kPageEdit, 0);
+    const QSize full = d.Widget()->size();
+    d.Widget()->resize(full.width() + 80, full.height() + 50);
+    Events();
+    d.Widget()->setWindowState(Qt::WindowMaximized);
+    Events();
+    EXPECT_EQ(d.Widget()->size(), full);
+    EXPECT_FALSE(d.Widget()->windowState() & Qt::WindowMaximized);
+    d.Widget()->setWindowState(Qt::WindowMinimized);
+    Events();
+    EXPECT_EQ(d.ShownPage(), kPageCollapseTop);
+    EXPECT_LT(d.Widget()->height(), full.height());
+    d.Widget()->setWindowState(Qt::WindowMaximized);
+    Events();
+    EXPECT_EQ(d.ShownPage(), kPageEdit);
+    EXPECT_EQ(d.Widget()->size(), full);
+}
+
+} // namespace
