@@ -21,6 +21,7 @@
 #include "uikit/dialogs/menu_button.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/grid/dset_grid.h"
+#include "uikit/grid/grid_parts.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -226,8 +227,12 @@ void ZuwsDialog::SetupWindow() {
     state_.reopenCollapsed = false;
     tabs_->SetSel(page);
     tabs_->ShowPage(-1);
-    if (auto* bar = qobject_cast<QTabBar*>(tabs_->Widget()))
+    if (auto* bar = qobject_cast<QTabBar*>(tabs_->Widget())) {
+        bar->setUsesScrollButtons(false);
         QObject::connect(bar, &QTabBar::currentChanged, bar, [this](int k) { TabChanged(k); });
+    }
+    // The grid's cell editor shows only while a cell is edited.
+    if (Window* editor = GetDlgItem(11571)) editor->ShowWindow(SW_HIDE);
     CheckDlgButton(11608 + std::clamp<int>(state_.transferMode, 0, 2), BST_CHECKED);
     Widget()->installEventFilter(new WindowStateFilter(this, Widget()));
     // The data-entry grid windows are not part of this program yet.
@@ -681,6 +686,9 @@ void ZuwsDialog::TabChanged(int32_t k) {
 void ZuwsDialog::ShowCurrentPage(bool refill) {
     const int32_t page = tabs_->GetSel();
     shownPage_ = page;
+    // The grid's frame and bars are windows of the dialog: they follow the grid.
+    grid_->Relayout(false);
+    if (page != kPageInput && grid_->Frame()) grid_->Frame()->ShowWindow(SW_HIDE);
     if (refill) {
         if (page != kPageInput) grid_->SetDataSet(nullptr, false, true);
         Diagram* kept = preview_->CurrentDiagram();

@@ -739,3 +739,18 @@ TEST_F(DataSetManagerTest, MaximizeGivesTheTemplateSizeOrExpandsAndMinimizeColla
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DataSetManagerTest, EveryPageIsTidy) {
+    ZuwsDialog& d = Open(kPageLayout, 0);
+    const char* shots[] = {"dset_manager_layout", "dset_manager_edit", "dset_manager_graphics",
+                           "dset_manager_input"};
+    for (int32_t page = kPageLayout; page <= kPageInput; ++page) {
+        d.SwitchPage(page);
+        Events();
+        ExpectTidy(d, shots[page]);
+    }
+}
+
+} // namespace
