@@ -163,7 +163,7 @@ void ZuwsDialog::SystemSize(bool maximize) {
     }
     if (IsCollapsed()) {
         SwitchPage(state_.lastPage >= 0 && state_.lastPage < kPageCollapseColumn ? state_.lastPage
-                                                                                  : 0);
+                                                                                 : 0);
         return;
     }
     state_.savedWidth = state_.savedHeight = 0;
@@ -812,6 +812,7 @@ void ZuwsDialog::AttachGrid() {
     } else {
         grid_->SetDataSet(nullptr, false, true);
     }
+    grid_->Relayout(true);
 }
 
 // ---------------------------------------------------------------------------------

@@ -509,6 +509,9 @@ TEST_F(DataSetManagerTest, TheInputPageEditsTheChosenSetsOwnArrays) {
     auto* grid = d.DlgItem<DSetGrid>(11570);
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->Z, &client->At(2)->Z);
+    EXPECT_GT(grid->Rows(), 0);
+    EXPECT_GT(grid->Columns(), 0);
+    EXPECT_TRUE(grid->Widget()->isVisible());
     client->At(2)->SetFlag(false, kSetUnsaved);
     d.Send(WM_DSETGRIDMODIFIED, 1, 1);
     EXPECT_TRUE(client->At(2)->flags & kSetUnsaved);
