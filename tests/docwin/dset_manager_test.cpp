@@ -757,3 +757,35 @@ TEST_F(DataSetManagerTest, EveryPageIsTidy) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DataSetManagerTest, TheElementLabelNamesSectionsCutsAndReferences) {
+    struct Case {
+        bool section;
+        bool cut;
+        bool shared;
+        const char* label;
+    };
+    const Case cases[] = {
+        {false, false, false, "Elemente"},
+        {true, false, false, "Elemente (Ausschnitt)"},
+        {false, true, false, "Elemente (Schnitt)"},
+        {true, true, false, "Elemente (Ausschnitt + Schnitt)"},
+        {true, false, true, "Elemente (Ausschnitt, Referenz)"},
+        {false, false, true, "Elemente (Referenz)"},
+    };
+    ZuwsDialog& d = Open(kPageLayout, 0);
+    for (const Case& c : cases) {
+        Grid(2, 5, 4);
+        client->At(3)->Y.Destroy();
+        if (c.section) client->At(2)->X.SubRangeN(1, 3, 1, 0);
+        if (c.cut) client->At(2)->Z.FixDim(2, 1);
+        if (c.shared) client->At(3)->Y.ShareData(client->At(2)->Y);
+        Choose(d, 11542, 1);
+        Choose(d, 11542, 2);
+        EXPECT_EQ(Text(d, 11567), c.label);
+    }
+}
+
+} // namespace
