@@ -427,14 +427,11 @@ TEST_F(DataSetManagerTest, ClosedWhileCollapsedReopensCollapsedAndExpandsToItsPa
     EXPECT_EQ(again.Widget()->width(), fullWidth);
 }
 
-} // namespace
-
-namespace {
-
-int32_t PlotFrames(Velquo& client) {
+// The number of document windows of a kind.
+template <class Kind> int32_t WindowsOf(Velquo& client) {
     int32_t n = 0;
     for (DMDIChild* w : client.DocumentWindows())
-        if (dynamic_cast<PlotFrame*>(w)) ++n;
+        if (dynamic_cast<Kind*>(w)) ++n;
     return n;
 }
 
@@ -461,22 +458,18 @@ TEST_F(DataSetManagerTest, TheGraphicsPageShowsAndSwitchesTheCurveStyle) {
 
 TEST_F(DataSetManagerTest, PlottingMakesAPlotOfTheChosenSetAndEmptySetsAreRefused) {
     ZuwsDialog& d = Open(kPageLayout, 2);
-    const int32_t before = PlotFrames(*client);
+    const int32_t before = WindowsOf<PlotFrame>(*client);
     TestDriver::Click(d, 11538);
     Events();
-    EXPECT_EQ(PlotFrames(*client), before + 1);
+    EXPECT_EQ(WindowsOf<PlotFrame>(*client), before + 1);
     // An empty set gives a beep and no plot.
     client->ClearDataSet(3);
     Events();
     Choose(d, 11542, 3);
     TestDriver::Click(d, 11538);
     Events();
-    EXPECT_EQ(PlotFrames(*client), before + 1);
+    EXPECT_EQ(WindowsOf<PlotFrame>(*client), before + 1);
 }
-
-} // namespace
-
-namespace {
 
 TEST_F(DataSetManagerTest, NewSetsAreProposedAsManyAsThereAreAppendedAtTheEnd) {
     MakeNamedCurves(12);
@@ -498,10 +491,6 @@ TEST_F(DataSetManagerTest, NewSetsAreProposedAsManyAsThereAreAppendedAtTheEnd) {
     EXPECT_EQ(d.DlgItem<DListBox>(11542)->GetCount(), 24);
 }
 
-} // namespace
-
-namespace {
-
 TEST_F(DataSetManagerTest, TheInputPageEditsTheChosenSetsOwnArrays) {
     Grid(2, 3, 2);
     ZuwsDialog& d = Open(kPageInput, 2);
@@ -522,10 +511,6 @@ TEST_F(DataSetManagerTest, TheInputPageEditsTheChosenSetsOwnArrays) {
     EXPECT_EQ(grid->Z, nullptr);
 }
 
-} // namespace
-
-namespace {
-
 TEST_F(DataSetManagerTest, AFixedPreviewKeepsItsDiagramAndTakesTheNextSet) {
     ZuwsDialog& d = Open(kPageGraphics, 1);
     auto* preview = d.DlgItem<DiagControl>(11569);
@@ -544,17 +529,6 @@ TEST_F(DataSetManagerTest, AFixedPreviewKeepsItsDiagramAndTakesTheNextSet) {
     EXPECT_NE(preview->CurrentDiagram(), nullptr);
 }
 
-} // namespace
-
-namespace {
-
-int32_t DataViews(Velquo& client) {
-    int32_t n = 0;
-    for (DMDIChild* w : client.DocumentWindows())
-        if (dynamic_cast<DataFrame*>(w)) ++n;
-    return n;
-}
-
 TEST_F(DataSetManagerTest, CtrlCAndCtrlVInTheListsCopyAndPasteTheirSet) {
     ZuwsDialog& d = Open(kPageLayout, 2);
     TestDriver::Focus(d, 11542);
@@ -569,19 +543,15 @@ TEST_F(DataSetManagerTest, CtrlCAndCtrlVInTheListsCopyAndPasteTheirSet) {
 
 TEST_F(DataSetManagerTest, ShowingInTheDataViewAndEscapeClosing) {
     ZuwsDialog& d = Open(kPageLayout, 1);
-    const int32_t before = DataViews(*client);
+    const int32_t before = WindowsOf<DataFrame>(*client);
     TestDriver::Click(d, 11537);
     Events();
-    EXPECT_EQ(DataViews(*client), before + 1);
+    EXPECT_EQ(WindowsOf<DataFrame>(*client), before + 1);
     TestDriver::Focus(d, 11556);
     TestDriver::PressKey(d, Qt::Key_Escape);
     Events();
     EXPECT_EQ(DataSetManager::Of(*client).Dialog(), nullptr);
 }
-
-} // namespace
-
-namespace {
 
 TEST_F(DataSetManagerTest, AWiderTallerWindowMovesThePagesAndGrowsTheLists) {
     ZuwsDialog& d = Open(kPageLayout, 0);
@@ -604,10 +574,6 @@ TEST_F(DataSetManagerTest, AWiderTallerWindowMovesThePagesAndGrowsTheLists) {
     EXPECT_EQ(list->geometry(), l);
 }
 
-} // namespace
-
-namespace {
-
 TEST_F(DataSetManagerTest, AProjectRecordsTheOpenManagerAndOpensItAgain) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -629,10 +595,6 @@ TEST_F(DataSetManagerTest, AProjectRecordsTheOpenManagerAndOpensItAgain) {
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->Widget()->pos(), QPoint(40, 30));
 }
-
-} // namespace
-
-namespace {
 
 TEST_F(DataSetManagerTest, TheSetsMenuAndTheButtonsReachTheClientsOperations) {
     ZuwsDialog& d = Open(kPageLayout, 1);
@@ -668,10 +630,6 @@ TEST_F(DataSetManagerTest, TheSetsMenuAndTheButtonsReachTheClientsOperations) {
     EXPECT_EQ(Names(), "S3  S0");
 }
 
-} // namespace
-
-namespace {
-
 TEST_F(DataSetManagerTest, PlottingWithCtrlHeldMakesCurvesThatReferToTheSet) {
     struct Case {
         std::optional<Qt::KeyboardModifiers> keys;
@@ -699,10 +657,6 @@ TEST_F(DataSetManagerTest, PlottingWithCtrlHeldMakesCurvesThatReferToTheSet) {
     }
 }
 
-} // namespace
-
-namespace {
-
 TEST_F(DataSetManagerTest, DeletingTheShownSetLeavesTheManagerOnAnExistingOne) {
     ZuwsDialog& d = Open(kPageLayout, 3);
     ASSERT_EQ(d.Current(), 3);
@@ -717,10 +671,6 @@ TEST_F(DataSetManagerTest, DeletingTheShownSetLeavesTheManagerOnAnExistingOne) {
     Events();
     EXPECT_EQ(client->Count(), 2);
 }
-
-} // namespace
-
-namespace {
 
 TEST_F(DataSetManagerTest, MaximizeGivesTheTemplateSizeOrExpandsAndMinimizeCollapses) {
     ZuwsDialog& d = Open(kPageEdit, 0);
@@ -741,10 +691,6 @@ TEST_F(DataSetManagerTest, MaximizeGivesTheTemplateSizeOrExpandsAndMinimizeColla
     EXPECT_EQ(d.Widget()->size(), full);
 }
 
-} // namespace
-
-namespace {
-
 TEST_F(DataSetManagerTest, EveryPageIsTidy) {
     ZuwsDialog& d = Open(kPageLayout, 0);
     const char* shots[] = {"dset_manager_layout", "dset_manager_edit", "dset_manager_graphics",
@@ -755,10 +701,6 @@ TEST_F(DataSetManagerTest, EveryPageIsTidy) {
         ExpectTidy(d, shots[page]);
     }
 }
-
-} // namespace
-
-namespace {
 
 TEST_F(DataSetManagerTest, TheElementLabelNamesSectionsCutsAndReferences) {
     struct Case {
