@@ -4,6 +4,7 @@
 #include "docwin/cmd_frame.h"
 #include "docwin/data_view.h"
 #include "docwin/grid_frame.h"
+#include "docwin/dset_manager.h"
 #include "platform/qt/app.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/qtext.h"
@@ -80,6 +81,7 @@ int main(int argc, char** argv) {
     RegisterDataViewWindows();
     RegisterInputGridWindows();
     RegisterCommandWindow();
+    RegisterDataSetManager();
     RegisterUikitResources();
     RegisterDatafilesResources();
     RegisterShellResources();

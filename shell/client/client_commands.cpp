@@ -32,8 +32,15 @@ std::map<int, CommandRange>& Commands() {
     return commands;
 }
 
-// The shape the transform entries need of the active set, by command id: a bit
-// mask of which any must be set (0: none needed).
+// Project kinds whose windows take the active-set keys themselves.
+bool TakesQuickSelection(const DMDIChild* w) {
+    if (!w) return false;
+    const int32_t kind = ProjectWindowKind(w->WindowId());
+    return kind != 0 && kind != 2 && kind != 6;
+}
+
+} // namespace
+
 uint32_t TransformShape(int id) {
     switch (id) {
     case 7134:
@@ -59,15 +66,6 @@ uint32_t TransformShape(int id) {
         return 0;
     }
 }
-
-// Project kinds whose windows take the active-set keys themselves.
-bool TakesQuickSelection(const DMDIChild* w) {
-    if (!w) return false;
-    const int32_t kind = ProjectWindowKind(w->WindowId());
-    return kind != 0 && kind != 2 && kind != 6;
-}
-
-} // namespace
 
 DataSetOperations& DataSetCommandOperations() {
     // The client's own data-set commands and transforms, and the lists of the data

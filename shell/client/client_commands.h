@@ -80,6 +80,10 @@ struct DataSetOperations {
 };
 DataSetOperations& DataSetCommandOperations();
 
+// The shape the transform entries (7131 to 7157) need of their set, by command
+// id: a mask of classification bits of which any must be set (0: none needed).
+uint32_t TransformShape(int id);
+
 // The commands of the other subsystems (files, import and export, windows, user
 // tools): a handler for a range of ids, given the id.
 using ClientCommandHandler = void (*)(Velquo& client, int id);

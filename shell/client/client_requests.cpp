@@ -529,6 +529,7 @@ void Velquo::CurveStyleChanged(int32_t n) {
     q.code = 4;
     q.value = n;
     QueryWindows(q);
+    if (managerDialogs_) managerDialogs_->CurveStyleChanged(n);
 }
 
 // The data transfer of kinds 0 to 2.

@@ -25,6 +25,7 @@
 #include "datafiles/sheet_range_options.h"
 #include "datafiles/text_format.h"
 #include "datafiles/unknown_file.h"
+#include "datafiles/xdf_clipboard.h"
 #include "datafiles/xdf_container.h"
 #include "platform/qt/win_types.h"
 #include "shell/client/dset_commands.h"
@@ -1505,4 +1506,16 @@ void Velquo::CmRecentDataDir(win::UINT id) {
     // The folder becomes where the next data-file dialogs start.
     Files().dataFileData.SetDirectory(dir.c_str());
     Files().importData.SetDirectory(dir.c_str());
+}
+
+// --- Data sets on the clipboard -------------------------------------------------------
+
+bool Velquo::CopyDataSetsToClipboard(int32_t n) {
+    return Files().CopyDataSetsToClipboard(n);
+}
+
+bool Velquo::PasteIntoDataSet(int32_t n, int32_t flags) {
+    // Data only leaves the set its name as well as its curve style.
+    const uint32_t keepName = (flags & 1) ? 8u : 0u;
+    return Files().PasteIntoDataSet(n, uint32_t(flags) | keepName);
 }

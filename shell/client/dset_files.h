@@ -157,7 +157,8 @@ public:
     bool CopyDataSetsToClipboard(int32_t n);
     // The clipboard into data set n: a data-set object, a data set, an array (the
     // user names the field) or a bitmap (as Z). Flags: 1 the object's curve style
-    // is not taken, 2 no error box, 4 no array stays shared. True on success.
+    // is not taken, 2 no error box, 4 no array stays shared, 8 the set keeps its
+    // name. True on success.
     bool PasteIntoDataSet(int32_t n, uint32_t flags);
     // The file-information dialog's load request: form 0 the object at the
     // directory index of an XDF file (any other file is imported by its kind),

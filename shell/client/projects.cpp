@@ -566,7 +566,8 @@ const char* Velquo::WriteProjectFile(const std::string& name,
     }
     header.activeSet = active_;
     header.currentPlot = (currentPlot_ ? currentPlot_ : kPlotCounterBase) - kPlotCounterBase;
-    header.managerPosition = int32_t(0x80008000u);
+    header.managerPosition =
+        managerDialogs_ ? managerDialogs_->ProjectPosition() : int32_t(0x80008000u);
     std::memcpy(header.palette, palette_.entries, sizeof header.palette);
     header.readTarget = readTarget_;
     bool custom = false;
@@ -838,10 +839,15 @@ bool Velquo::OpenProject(const char* name, bool asTemplate) {
     userTools_ = std::move(loaded.lists.tools);
     if (loaded.lists.toolCount != 0) PostToolBarState();
     SetProjectName(asTemplate ? "" : file);
+    if (loaded.header.managerPosition != int32_t(0x80008000u)) {
+        if (!managerDialogs_ && openManager_) openManager_(*this);
+        if (managerDialogs_) managerDialogs_->OpenAtPosition(loaded.header.managerPosition);
+    }
     return true;
 }
 
 void Velquo::ClearProject() {
+    if (managerDialogs_) managerDialogs_->CloseForProject();
     WindowQuery q;
     q.code = -481;
     q.arg = int32_t(projectKinds_);

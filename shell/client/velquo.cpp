@@ -60,13 +60,24 @@ VQ_DEFINE_RESPONSE_TABLE(
     OnCommandEnableRange<&Velquo::CeLayerEntry>(CM_MOVELAYER0 + 1, CM_MOVELAYER0 + 9),
     OnCommandEnableRange<&Velquo::CeLayerEntry>(CM_EMPTYCURRENT + 1, CM_EMPTYCURRENT + 9))
 
+namespace {
+void (*g_defaultManagerOpener)(Velquo&) = nullptr;
+} // namespace
+
 Velquo::Velquo(Window* frame) : Window(frame, 0) {
     palette_.InitDefault();
+    openManager_ = g_defaultManagerOpener;
     g_client = this;
 }
 
 Velquo::~Velquo() {
+    // The manager's window is a child of the client's: it goes first.
+    managerDialogs_.reset();
     if (g_client == this) g_client = nullptr;
+}
+
+void Velquo::SetDefaultManagerOpener(void (*open)(Velquo&)) {
+    g_defaultManagerOpener = open;
 }
 
 Velquo* Velquo::Global() {
@@ -213,6 +224,7 @@ bool Velquo::SetActiveDataSet(int32_t n) {
     active_ = n;
     readTarget_ = -1;
     ShowActiveSet();
+    if (managerDialogs_) managerDialogs_->RefreshLists();
     return true;
 }
 
@@ -333,6 +345,7 @@ void Velquo::NotifyWindows(uint32_t flagWord, bool clear) {
         for (VelquoData* set = chain_.First(); set; set = set->Next())
             if ((set->flags & kSetModified) && set->gridWindow)
                 set->gridWindow->Send(WM_GRIDREQUEST, 0, reinterpret_cast<LPARAM>(set->gridWindow));
+    if ((flagWord & 0x30) && managerDialogs_) managerDialogs_->UpdateDataSetDialogs(flagWord);
     if (flagWord & 8)
         for (int32_t i = 0; i < Count(); ++i)
             if (At(i)->flags & kSetModified) {
@@ -393,6 +406,7 @@ void Velquo::SetPalette(const ColorTable* colours) {
     q.code = 7;
     q.ptr = &palette_;
     QueryWindows(q);
+    if (managerDialogs_) managerDialogs_->UpdateDataSetDialogs(0x40);
 }
 
 void Velquo::ResetPalette() {

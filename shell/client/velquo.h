@@ -70,6 +70,29 @@ struct DataSetFlagQuery {
     uint32_t bits;
 };
 
+// The non-modal data-set manager as the client sees it: the client keeps it
+// (also while its window is closed) and tells it of changes of the data sets,
+// of the active set and of curve styles. The data-set management makes it.
+class DataSetDialogs {
+public:
+    virtual ~DataSetDialogs() = default;
+    // The change report with the notification's flag word (0x10 sets added,
+    // removed, moved or changed; 0x20 sources or marks set; 0x40 palette and
+    // other notices).
+    virtual void UpdateDataSetDialogs(uint32_t flagWord) = 0;
+    // The active data set changed.
+    virtual void RefreshLists() = 0;
+    // The curve style of set n (negative: of all) changed.
+    virtual void CurveStyleChanged(int32_t n) = 0;
+    // The position a project records: the open manager's (x << 16 | y), else
+    // 0x80008000.
+    virtual int32_t ProjectPosition() const = 0;
+    // Opens the manager at a position a project recorded.
+    virtual void OpenAtPosition(int32_t position) = 0;
+    // A project is cleared: the manager closes and forgets its state.
+    virtual void CloseForProject() = 0;
+};
+
 class Velquo : public win::Window {
 public:
     static constexpr int kLayerCount = 9;
@@ -274,6 +297,13 @@ public:
     void AddRecentDataFile(const char* name);
     void CmRecentDataFile(win::UINT id);
     void CmRecentDataDir(win::UINT id);
+    // Data set n on the clipboard in the private data-set object format; false
+    // when there is no such set or the clipboard refused.
+    bool CopyDataSetsToClipboard(int32_t n);
+    // The clipboard's data into set n. Flags: bit 0 data only (the name and the
+    // curve style stay), bit 1 no error box, bit 2 each array reduced to a
+    // private copy of its section. False when nothing was pasted.
+    bool PasteIntoDataSet(int32_t n, int32_t flags);
 
 private:
     UserTools userTools_;
@@ -332,6 +362,13 @@ public:
     // The data-set manager dialog that the start-up opens (installed by the
     // data-set management).
     void SetManagerOpener(void (*open)(Velquo&)) { openManager_ = open; }
+    // The opener every client starts with, installed at start-up.
+    static void SetDefaultManagerOpener(void (*open)(Velquo&));
+    // The data-set manager the client keeps (null before it was first opened).
+    DataSetDialogs* ManagerDialogs() const { return managerDialogs_.get(); }
+    void SetManagerDialogs(std::unique_ptr<DataSetDialogs> dialogs) {
+        managerDialogs_ = std::move(dialogs);
+    }
 
 protected:
     QWidget* MakeWidget(QWidget* parentWidget) override;
@@ -448,4 +485,5 @@ private:
     std::string variablesMessage_;
     std::string projectMessages_;
     void (*openManager_)(Velquo&) = nullptr;
+    std::unique_ptr<DataSetDialogs> managerDialogs_;
 };
