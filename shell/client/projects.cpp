@@ -328,7 +328,8 @@ const char* WriteSetRecords(xdfile& file, const VelquoData& set, int32_t n) {
     if (set.Name()[0]) record.flags |= kSetHasName;
     if (!set.Source().empty()) record.flags |= kSetHasSource;
     if (set.layout.HasDataLabels()) record.flags |= kSetHasLabels;
-    if (set.flags & kSetGridEdited) record.flags |= kSetGridEdited;
+    // A set open in a data-entry grid is marked, as is one read so from a project.
+    if ((set.flags & kSetGridEdited) || set.gridWindow) record.flags |= kSetGridEdited;
     record.layout = set.layout.record;
     const uint16_t id = uint16_t(n);
     if (const char* error = file.WriteFixedRecord(kXdfDataSetObject, &record, sizeof record, id))

@@ -7,6 +7,7 @@
 #include "platform/qt/accel.h"
 #include "uikit/dialogs/help_services.h"
 #include "uikit/dialogs/message_boxes.h"
+#include "uikit/dialogs/uikit_resources.h"
 #include "uikit/grid/dset_grid.h"
 
 #include <QWidget>
@@ -20,6 +21,9 @@ namespace {
 const int32_t kGridDialogHelpIds[] = {15406, 5141, 15407, 5141, 15408, 5142, 15409, 5143, 0, 0};
 
 HDialogDef DefFor(const char* title) {
+    // The templates are the kit's own: a grid opened before any other dialog of
+    // the kit still finds them.
+    RegisterUikitResources();
     const bool titled = title && *title;
     return HDialogDef{7715, titled ? 15400 : 15401, nullptr, kGridDialogHelpIds};
 }

@@ -8,6 +8,7 @@
 #include "uikit/grid/dset_grid.h"
 #include "uikit/grid/grid_edit.h"
 #include "core/arrays/arry_element.h"
+#include "uikit/dialogs/uikit_resources.h"
 
 #include <algorithm>
 
@@ -15,11 +16,15 @@ using namespace win;
 
 namespace {
 
+// The templates are the kit's own: a grid opened before any other dialog of the
+// kit still finds them.
 HDialogDef DefForHint(const char* hint) {
+    RegisterUikitResources();
     return HDialogDef{0, hint && *hint ? 1291 : 1290, hint, nullptr};
 }
 
 HDialogDef DefForHelp(int32_t helpId) {
+    RegisterUikitResources();
     return HDialogDef{helpId, helpId != 0 ? 1291 : 1290, nullptr, nullptr};
 }
 
