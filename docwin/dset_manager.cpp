@@ -235,8 +235,6 @@ void ZuwsDialog::SetupWindow() {
     if (Window* editor = GetDlgItem(11571)) editor->ShowWindow(SW_HIDE);
     CheckDlgButton(11608 + std::clamp<int>(state_.transferMode, 0, 2), BST_CHECKED);
     Widget()->installEventFilter(new WindowStateFilter(this, Widget()));
-    // The data-entry grid windows are not part of this program yet.
-    EnableDlgItem(this, kInputGridButton, false);
     ShowCurrentPage(false);
     SelectDataSet(state_.current, false);
     if (startPage_ >= 0 && startPage_ != page && startPage_ < kPageCollapseColumn)

@@ -9,6 +9,7 @@
 #include "docwin/dset_iter.h"
 #include "docwin/dset_list.h"
 #include "docwin/dset_manager_p.h"
+#include "docwin/grid_frame.h"
 #include "plot/model/curve.h"
 #include "plot/model/diagram.h"
 #include "plotwin/diagram_control.h"
@@ -159,6 +160,9 @@ bool ZuwsDialog::ManagerCommand(UINT id, UINT notifyCode) {
         return true;
     case kShowInView:
         ShowInView();
+        return true;
+    case manager::kInputGridButton:
+        if (cur < 0 || !OpenInputGrid(*client_, cur)) QApplication::beep();
         return true;
     case kPlot:
         PlotSelected(GetKeyState(VK_CONTROL) < 0);

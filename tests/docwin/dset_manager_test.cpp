@@ -553,6 +553,15 @@ TEST_F(DataSetManagerTest, ShowingInTheDataViewAndEscapeClosing) {
     EXPECT_EQ(DataSetManager::Of(*client).Dialog(), nullptr);
 }
 
+// The grid button opens the current set in a data-entry grid window.
+TEST_F(DataSetManagerTest, TheGridButtonOpensTheSetInAGrid) {
+    ZuwsDialog& d = Open(kPageLayout, 1);
+    ASSERT_EQ(client->At(1)->gridWindow, nullptr);
+    TestDriver::Click(d, 11539);
+    Events();
+    EXPECT_NE(client->At(1)->gridWindow, nullptr);
+}
+
 TEST_F(DataSetManagerTest, AWiderTallerWindowMovesThePagesAndGrowsTheLists) {
     ZuwsDialog& d = Open(kPageLayout, 0);
     QWidget* tabs = d.GetDlgItem(11568)->Widget();
