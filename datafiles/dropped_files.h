@@ -4,6 +4,8 @@
 // entry may carry a fixed number of bytes in front of its name for derived lists.
 #pragma once
 
+#include "platform/base/drop_handle.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -12,9 +14,7 @@
 class xdfile;
 
 // The names of one drop, as the window layer received them (program text).
-struct DropHandle {
-    std::vector<std::string> names;
-};
+using DropHandle = win::DropHandle;
 
 // The 172-byte head of a file-name list record.
 #pragma pack(push, 1)

@@ -10,6 +10,7 @@
 #include "datafiles/dialogs/file_info_dialog.h"
 #include "datafiles/dialogs/import_files.h"
 #include "datafiles/dialogs/save_query_dialogs.h"
+#include "datafiles/dropped_files.h"
 #include "datafiles/unknown_file.h"
 #include "datafiles/xdf_container.h"
 #include "core/arrays/arry.h"
@@ -20,6 +21,7 @@
 #include "plotwin/plot_clipboard.h"
 #include "plot/model/plot_records.h"
 #include "plotwin/plot_window.h"
+#include "platform/qt/app.h"
 #include "uikit/controls/index_list.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/dialogs/selection_dialogs.h"
@@ -461,6 +463,17 @@ int32_t PlotWindow::DropFiles(const std::vector<std::string>& names, win::POINT 
     }
     EnableWindow(true);
     return loaded;
+}
+
+win::LRESULT PlotWindow::EvDropFiles(win::WPARAM dropParam, win::LPARAM) {
+    const win::DropHandle* drop = win::DropHandleFromWParam(dropParam);
+    if (!drop) return 0;
+    if (win::Window* main = win::App::Instance().GetMainWindow()) main->BringWindowToTop();
+    std::vector<std::string> names(drop->names.size());
+    for (uint32_t i = 0; i < names.size(); ++i)
+        GetDroppedFileName(*drop, i, names[i], true);
+    DropFiles(names, drop->point);
+    return 0;
 }
 
 int32_t PlotWindow::LoadElementsFromFile(int32_t handle, const char* name, PlotLoadChoices& choices,

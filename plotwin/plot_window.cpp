@@ -121,6 +121,7 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommand<&PlotWindow::CmEditMarkedText>(CM_EDIT_MARKED_TEXT),
     win::OnMouse<&PlotWindow::EvLButtonDblClk>(win::WM_LBUTTONDBLCLK),
     win::OnMessage<&PlotWindow::EvDropDataSets>(kDropDataSetsMessage),
+    win::OnMessage<&PlotWindow::EvDropFiles>(win::WM_DROPFILES),
     win::OnMessage<&PlotWindow::EvDataSetNotice>(kDataSetNoticeMessage),
     // Curve commands.
     win::OnCommandRange<&PlotWindow::CmCurveStyle>(CM_CURVES_LINEON, CM_CURVES_LINEON + 1),
@@ -488,6 +489,7 @@ void PlotWindow::SetViewState(int32_t word) {
 
 void PlotWindow::SetupWindow() {
     DiagWindow::SetupWindow();
+    DragAcceptFiles(true);
     if (std::unique_ptr<ProfileKey> key{SettingsSection("PlotWin", nullptr)}) {
         sizeMode = int16_t(key->ReadInt("AspectMode", 2));
         showIndexes = uint8_t(key->ReadInt("Indexing", 0) != 0);

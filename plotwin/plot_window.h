@@ -251,6 +251,9 @@ public:
     // there (a new one when there is none); cancelling the dialog stops the rest.
     // The number of files loaded.
     int32_t DropFiles(const std::vector<std::string>& names, win::POINT at);
+    // WM_DROPFILES: the main frame comes to the front and the dropped files, links
+    // resolved to their targets, go to DropFiles at the drop point.
+    win::LRESULT EvDropFiles(win::WPARAM drop, win::LPARAM);
     // The file-information dialog, whose chosen objects come back as
     // WM_FILEINFO_REQUEST: a diagram is added, a plot replaces the plot, a curve
     // goes into the current diagram (a new one on an empty page), a template

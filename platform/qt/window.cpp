@@ -2,6 +2,8 @@
 // translation of Qt events into the program's messages.
 #include "platform/qt/window.h"
 
+#include "platform/base/drop_handle.h"
+
 #include "platform/qt/app.h"
 #include "platform/qt/icon.h"
 #include "platform/qt/keys.h"
@@ -11,6 +13,8 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -190,6 +194,7 @@ bool Window::Create() {
     if (!attr_.text.empty() && GetWindowText().empty()) SetWindowText(attr_.text);
     ApplyAttrGeometry();
     if (attr_.style & WS_DISABLED) w->setEnabled(false);
+    if (acceptFiles_) w->setAcceptDrops(true);
     SetupWindow();
     if (IsCreated() && (attr_.style & WS_VISIBLE) && w->parentWidget() && !w->isWindow()) w->show();
     return IsCreated();
@@ -456,6 +461,24 @@ bool Window::RouteCommandEnable(Window* start, CommandEnabler& ce) {
 // ---------------------------------------------------------------------------
 // Qt events into messages.
 
+namespace {
+
+// The local files a drag carries, as program text; empty when it carries none.
+std::vector<std::string> DroppedFileNames(const QMimeData* data) {
+    std::vector<std::string> names;
+    if (!data || !data->hasUrls()) return names;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile()) names.push_back(FromQString(url.toLocalFile()));
+    return names;
+}
+
+} // namespace
+
+void Window::DragAcceptFiles(bool accept) {
+    acceptFiles_ = accept;
+    if (widget_) widget_->setAcceptDrops(accept);
+}
+
 bool Window::NativeEvent(QWidget* target, QEvent* event) {
     // Handlers read the key state that came with their event.
     std::optional<EventModifierScope> keyState;
@@ -564,6 +587,34 @@ bool Window::NativeEvent(QWidget* target, QEvent* event) {
         return dispatchNative(
             WM_CONTEXTMENU, static_cast<WPARAM>(GetHandle()),
             MAKELPARAM(static_cast<uint32_t>(g.x()), static_cast<uint32_t>(g.y())));
+    }
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        if (!acceptFiles_) return false;
+        auto* de = static_cast<QDragMoveEvent*>(event);
+        if (DroppedFileNames(de->mimeData()).empty()) return false;
+        de->acceptProposedAction();
+        return true;
+    }
+    case QEvent::Drop: {
+        if (!acceptFiles_) return false;
+        auto* de = static_cast<QDropEvent*>(event);
+        DropHandle drop{DroppedFileNames(de->mimeData()), {}};
+        if (drop.names.empty()) return false;
+        const QPoint p = de->position().toPoint();
+        drop.point = POINT{p.x(), p.y()};
+        de->acceptProposedAction();
+        // The drag ends first, so that its source is not held while the handler
+        // asks questions. A window deleted by then has left its bridge without
+        // an owner; one only destroyed answers Send with 0.
+        WindowBridge* bridge = bridge_.data();
+        QMetaObject::invokeMethod(
+            bridge,
+            [bridge, drop = std::move(drop)] {
+                if (bridge->owner_) bridge->owner_->Send(WM_DROPFILES, DropHandleToWParam(drop), 0);
+            },
+            Qt::QueuedConnection);
+        return true;
     }
     case QEvent::Show:
     case QEvent::Hide:

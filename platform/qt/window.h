@@ -125,6 +125,12 @@ public:
     }
     bool IsIconic() const;
 
+    // Whether files dropped on the window arrive as WM_DROPFILES; off by default.
+    // The message comes from the event loop after the drop has ended, with a
+    // DropHandle (platform/base/drop_handle.h) as wParam.
+    void DragAcceptFiles(bool accept);
+    bool AcceptsFiles() const { return acceptFiles_; }
+
     // Timers with the program's own ids, delivered as WM_TIMER (wParam = id).
     bool SetTimer(UINT id, UINT milliseconds);
     bool KillTimer(UINT id);
@@ -176,6 +182,7 @@ private:
     QPointer<WindowBridge> bridge_;
     HWND handle_ = HWND::Null;
     WindowAttr attr_;
+    bool acceptFiles_ = false;
     std::map<UINT, QPointer<QTimer>> timers_;
 
     // The message being handled, for DefaultProcessing.

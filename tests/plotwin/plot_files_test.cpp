@@ -12,6 +12,7 @@
 #include "datafiles/xdf_mem_file.h"
 #include "platform/base/clipboard.h"
 #include "platform/qt/app.h"
+#include "platform/qt/dialog.h"
 #include "platform/qt/file_dialog.h"
 #include "platform/testing/test_driver.h"
 #include "plot/model/axis.h"
@@ -24,9 +25,14 @@
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/selection_dialogs.h"
 #include "../plot/test_arrays.h"
+#include "mouse_setup.h"
 #include "notice_frame.h"
 
+#include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +45,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -709,6 +716,101 @@ TEST(PlotLoadDialog, DroppedFilesSkippedOrCancelled) {
     driver.OnNextModal([](win::Window& d) { win::TestDriver::Click(d, win::IDCANCEL); });
     EXPECT_EQ(plot.w->DropFiles(names, win::POINT{5, 5}), 0);
     EXPECT_EQ(driver.ModalRuns(), 4);
+    EXPECT_EQ(plot.w->page.Count(), 1);
+}
+
+// Drags the URLs onto the window's widget at a client point and drops them there,
+// as the desktop does; true when the window took both the drag and the drop.
+bool DragAndDrop(win::Window& w, const QList<QUrl>& urls, QPoint at) {
+    QMimeData data;
+    data.setUrls(urls);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.Widget(), &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.Widget(), &drop);
+    // The window hears of the drop from the event loop, after the drag has ended.
+    QCoreApplication::processEvents();
+    return drop.isAccepted();
+}
+
+QList<QUrl> FileUrls(const std::vector<std::string>& paths) {
+    QList<QUrl> urls;
+    for (const std::string& path : paths)
+        urls.push_back(QUrl::fromLocalFile(QString::fromStdString(path)));
+    return urls;
+}
+
+// A file dropped from the desktop on the plot window is offered in the
+// element-load dialog and loaded into the plot.
+TEST(PlotFileDrop, DroppedFileIsLoaded) {
+    win::TestDriver driver;
+    QTemporaryDir dir;
+    const std::vector<std::string> names = DiagramFiles(dir, 1);
+    Plot plot;
+    std::string source;
+    driver.OnNextModal([&source](win::Window& d) {
+        source = static_cast<win::Dialog&>(d).GetDlgItemText(IDC_LOAD_SOURCE);
+        win::TestDriver::Click(d, win::IDOK);
+    });
+    EXPECT_TRUE(DragAndDrop(*plot.w, FileUrls(names), QPoint(5, 5)));
+    EXPECT_EQ(driver.ModalRuns(), 1);
+    EXPECT_EQ(source, names[0]);
+    ASSERT_EQ(plot.w->page.Count(), 1);
+    EXPECT_STREQ(plot.w->page.DiagramAt(0)->title, "Datei 1");
+    EXPECT_TRUE(plot.w->IsWindowEnabled());
+}
+
+// The diagram under the drop point is the dialog's target, whichever is current;
+// a point beside every diagram targets a new one.
+TEST(PlotFileDrop, DropPointChoosesTheTargetDiagram) {
+    win::TestDriver driver;
+    QTemporaryDir dir;
+    const std::vector<std::string> names = DiagramFiles(dir, 1);
+    MouseSetup plot;
+    // A client point over each diagram and one over none, found as the window
+    // itself sees them.
+    std::map<int32_t, win::POINT> points;
+    const win::RECT client = plot.w->GetClientRect();
+    for (int32_t y = 2; y < client.bottom; y += 4)
+        for (int32_t x = 2; x < client.right; x += 4)
+            points.emplace(plot.w->DiagramAtPoint(win::POINT{x, y}, 0), win::POINT{x, y});
+    for (int32_t index : {1, -1, 0}) {
+        SCOPED_TRACE(index);
+        ASSERT_EQ(points.count(index), 1u);
+        int32_t target = -2;
+        driver.OnNextModal([&](win::Window& d) {
+            target = plot.w->loadChoices.targetDiagram;
+            win::TestDriver::Click(d, win::IDCANCEL);
+        });
+        const win::POINT p = points[index];
+        EXPECT_TRUE(DragAndDrop(*plot.w, FileUrls(names), QPoint(p.x, p.y)));
+        EXPECT_EQ(target, index + 1);
+    }
+    EXPECT_EQ(driver.ModalRuns(), 3);
+    EXPECT_EQ(plot.w->page.Count(), 2);
+}
+
+// A dropped link is loaded from its target; a drag of web addresses only is
+// refused and asks nothing.
+TEST(PlotFileDrop, LinksResolvedAndWebAddressesRefused) {
+    win::TestDriver driver;
+    QTemporaryDir dir;
+    const std::vector<std::string> names = DiagramFiles(dir, 1);
+    const std::string link = dir.filePath("verweis.dgm").toStdString();
+    fs::create_symlink(names[0], link);
+    Plot plot;
+    std::string source;
+    driver.OnNextModal([&source](win::Window& d) {
+        source = static_cast<win::Dialog&>(d).GetDlgItemText(IDC_LOAD_SOURCE);
+        win::TestDriver::Click(d, win::IDOK);
+    });
+    EXPECT_TRUE(DragAndDrop(*plot.w, FileUrls({link}), QPoint(5, 5)));
+    EXPECT_EQ(source, fs::canonical(names[0]).string());
+    EXPECT_EQ(plot.w->page.Count(), 1);
+
+    EXPECT_FALSE(DragAndDrop(*plot.w, {QUrl("https://example.org/plot.dgm")}, QPoint(5, 5)));
+    EXPECT_EQ(driver.ModalRuns(), 1);
     EXPECT_EQ(plot.w->page.Count(), 1);
 }
 
