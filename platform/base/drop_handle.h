@@ -6,11 +6,15 @@
 #include "platform/base/win_types.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace win {
 
 struct DropHandle {
+    DropHandle(std::vector<std::string> droppedNames = {}, POINT at = {})
+        : names(std::move(droppedNames)), point(at) {}
+
     std::vector<std::string> names;
     POINT point; // client coordinates of the window that received the drop
 };

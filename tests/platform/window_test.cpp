@@ -2,7 +2,13 @@
 #include "platform/qt/app.h"
 #include "platform/qt/window.h"
 
+#include "platform/base/drop_handle.h"
+
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
@@ -189,6 +195,77 @@ TEST(WindowGeometry, RectKeepsExclusiveEdgesAndMinimisedWindowsAreParked) {
     EXPECT_EQ(w.GetWindowRect().left, 50);
     w.ShowWindow(SW_MINIMIZE);
     EXPECT_EQ(w.GetWindowRect().left, kMinimizedParkPosition);
+}
+
+// A window that records the drops it hears of.
+class DropTarget : public Window {
+public:
+    using Window::Window;
+    VQ_DECLARE_RESPONSE_TABLE(DropTarget);
+    std::vector<DropHandle> drops;
+    LRESULT EvDropFiles(WPARAM drop, LPARAM) {
+        drops.push_back(*DropHandleFromWParam(drop));
+        return 0;
+    }
+};
+
+VQ_DEFINE_RESPONSE_TABLE(DropTarget, Window, OnMessage<&DropTarget::EvDropFiles>(WM_DROPFILES))
+
+// Drags the URLs onto the window's widget and drops them at a point; whether the
+// widget took the drag and whether it took the drop.
+std::pair<bool, bool> DragAndDrop(Window& w, const QList<QUrl>& urls, QPoint at) {
+    QMimeData data;
+    data.setUrls(urls);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.Widget(), &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    if (enter.isAccepted()) QApplication::sendEvent(w.Widget(), &drop);
+    return {enter.isAccepted(), drop.isAccepted()};
+}
+
+// Only a window that accepts files takes a drag, and only one that carries local
+// files; the drop arrives from the event loop with the local names and the point.
+TEST(WindowDrops, AcceptedFilesArriveAsDropFilesAfterTheDrag) {
+    DropTarget w;
+    ASSERT_TRUE(w.Create());
+    const QList<QUrl> urls{QUrl::fromLocalFile("/tmp/a b.dgm"), QUrl("https://example.org/x"),
+                           QUrl::fromLocalFile("/tmp/c.dgm")};
+    EXPECT_EQ(DragAndDrop(w, urls, QPoint(3, 4)), std::make_pair(false, false));
+    w.DragAcceptFiles(true);
+    EXPECT_EQ(DragAndDrop(w, {QUrl("https://example.org/x")}, QPoint(3, 4)),
+              std::make_pair(false, false));
+    EXPECT_EQ(DragAndDrop(w, urls, QPoint(17, 9)), std::make_pair(true, true));
+    EXPECT_TRUE(w.drops.empty());
+    Pump();
+    ASSERT_EQ(w.drops.size(), 1u);
+    EXPECT_EQ(w.drops[0].names, (std::vector<std::string>{"/tmp/a b.dgm", "/tmp/c.dgm"}));
+    EXPECT_EQ(w.drops[0].point.x, 17);
+    EXPECT_EQ(w.drops[0].point.y, 9);
+
+    // Set before the window is made, the wish holds for its widget.
+    DropTarget early;
+    early.DragAcceptFiles(true);
+    ASSERT_TRUE(early.Create());
+    EXPECT_EQ(DragAndDrop(early, urls, QPoint(1, 1)).second, true);
+    w.DragAcceptFiles(false);
+    EXPECT_EQ(DragAndDrop(w, urls, QPoint(1, 1)).first, false);
+}
+
+// A window destroyed or deleted between the drop and its delivery hears nothing.
+TEST(WindowDrops, WindowGoneBeforeDeliveryGetsNothing) {
+    DropTarget destroyed;
+    destroyed.DragAcceptFiles(true);
+    ASSERT_TRUE(destroyed.Create());
+    auto deleted = std::make_unique<DropTarget>();
+    deleted->DragAcceptFiles(true);
+    ASSERT_TRUE(deleted->Create());
+    const QList<QUrl> urls{QUrl::fromLocalFile("/tmp/a.dgm")};
+    EXPECT_TRUE(DragAndDrop(destroyed, urls, QPoint(1, 1)).second);
+    EXPECT_TRUE(DragAndDrop(*deleted, urls, QPoint(1, 1)).second);
+    destroyed.Destroy(0);
+    deleted.reset();
+    Pump();
+    EXPECT_TRUE(destroyed.drops.empty());
 }
 
 } // namespace
