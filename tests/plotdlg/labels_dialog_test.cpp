@@ -3,6 +3,7 @@
 // buttons clicked, and the diagram records and the undo list are compared
 // afterwards.
 #include "plotdlg/labels_dialog.h"
+#include "plotdlg/legend_dialog.h"
 
 #include "plotdlg/diagram_lists.h"
 #include "plotdlg/labels_install.h"
