@@ -341,4 +341,135 @@ TEST_F(LabelDialogTest, ACurveChosenFromTheContextMenuIsSelected) {
     EXPECT_EQ(entry, "K3");
 }
 
+// A legend line hit by a double click picks the field: the title line the
+// title, a polynomial's line that curve's polynomial entry.
+TEST_F(LabelDialogTest, TheLegendLineHitPicksTheFieldWithTheCursor) {
+    Diagram* d = Show(TwoDimensional(2, "T"));
+    d->CurveAt(1)->polyKind = 1;
+    d->CurveAt(1)->polyStyle[0] = 3;
+    struct Case {
+        int32_t line;
+        int32_t curve;
+        int field;
+    };
+    for (const Case& c : {Case{0, 0, 2421}, Case{1, 0, 2403}, Case{5, 1, 2413}}) {
+        int32_t selected = -1;
+        bool focused = false;
+        driver.OnNextModal([&](win::Window& dialog) {
+            auto& dlg = dynamic_cast<LegendeDialog&>(dialog);
+            selected = dlg.List()->GetCurValue();
+            focused = Focused(dlg, c.field);
+            TestDriver::Click(dlg, win::IDCANCEL);
+        });
+        EditLegend(*w, c.line);
+        EXPECT_EQ(selected, c.curve) << "line " << c.line;
+        EXPECT_TRUE(focused) << "line " << c.line;
+    }
+}
+
+// Miniature ------------------------------------------------------------------------------
+
+// A diagram whose layout metrics look as after a drawing.
+void LayOut(Diagram& d) {
+    d.lineHeight = 0.05;
+    d.lineSpacing = 1;
+    d.digitWidth = 0.02;
+    d.refHeight = 0.5;
+    d.relWidth = 0.8;
+}
+
+TEST(LegendMiniature, RectangleGrowsFromTheAnchorAsTheFlagsSay) {
+    Diagram d(kDiagram2D);
+    for (int i = 0; i < 3; ++i)
+        d.AddCurveFromArrays(Values({0, 1}), Values({0, 1}), nullptr, 1, true, false);
+    LegendMiniature m;
+    LegendFieldValues f;
+    f.x = 0.5;
+    f.y = 0.6;
+    EXPECT_FALSE(ComputeLegendMiniature(d, f, m)); // not laid out yet
+    LayOut(d);
+    // Without a measured legend: 4 lines, 15 characters of text; the symbol
+    // column of width 0 takes 0.75 characters and the margin 0.75 more.
+    const double g = (0.02 * 15 + 1.5 * 0.02) / 0.8;
+    const double t = 0.05 * 4.5 / 0.5;
+    struct Case {
+        uint32_t flags;
+        double x0, y0, x1, y1;
+    };
+    for (const Case& c : {Case{0, 0.5, 0.6 - t, 0.5 + g, 0.6},
+                          Case{kLegendLeft | kLegendUp, 0.5 - g, 0.6, 0.5, 0.6 + t}}) {
+        f.flags = c.flags;
+        ASSERT_TRUE(ComputeLegendMiniature(d, f, m));
+        EXPECT_NEAR(m.x0, c.x0, 1e-12);
+        EXPECT_NEAR(m.y0, c.y0, 1e-12);
+        EXPECT_NEAR(m.x1, c.x1, 1e-12);
+        EXPECT_NEAR(m.y1, c.y1, 1e-12);
+    }
+    // Free in the plot: page units, not divided by the diagram's size; a symbol
+    // column of 2 characters adds 1.25 for the sample.
+    f.flags = kLegendFree;
+    f.symbolWidth = 2;
+    f.fontSize = 200;
+    ASSERT_TRUE(ComputeLegendMiniature(d, f, m));
+    EXPECT_NEAR(m.x1 - m.x0, 0.02 * 2 * 15 + (3.25 + 0.75) * 0.02 * 2, 1e-12);
+    EXPECT_NEAR(m.y1 - m.y0, 0.05 * 4.5 * 2, 1e-12);
+}
+
+TEST_F(LabelDialogTest, MiniatureWaitsForTheLayoutAndPutsTheCrossAtTheAnchor) {
+    Diagram* d = Show(TwoDimensional(2, "T"));
+    d->lineHeight = 0; // never drawn
+    d->legendFlags = kLegendLeft | kLegendUp;
+    d->legendX = 0.9;
+    d->legendY = 0.1;
+    bool before = true, after = false;
+    win::RECT r{};
+    win::POINT cross{};
+    Open<LegendeDialog>(kLegendCommand, [&](LegendeDialog& dlg) {
+        before = dlg.Miniature().x1 != 0;
+        LayOut(*d);
+        QTest::qWait(350); // the retry timer runs every 200 ms
+        after = dlg.Miniature().x1 != 0;
+        r = dlg.Position()->LegendPixels();
+        cross = dlg.Position()->AnchorPixel();
+        TestDriver::Click(dlg, win::IDCANCEL);
+    });
+    EXPECT_FALSE(before);
+    EXPECT_TRUE(after);
+    EXPECT_EQ(cross.x, r.right); // lower right corner
+    EXPECT_EQ(cross.y, r.bottom);
+}
+
+TEST_F(LabelDialogTest, AClickInTheMiniatureMovesTheLegendThere) {
+    Diagram* d = Show(TwoDimensional(1, "T"));
+    LayOut(*d);
+    double x = 0, y = 0;
+    Open<LegendeDialog>(kLegendCommand, [&](LegendeDialog& dlg) {
+        QWidget* mini = dlg.Position()->Widget();
+        ASSERT_NE(mini, nullptr);
+        const win::RECT client = dlg.Position()->GetClientRect();
+        QTest::mouseClick(mini, Qt::LeftButton, {},
+                          QPoint(client.Width() / 4, client.Height() / 2));
+        x = std::stod(Text(dlg, 2404));
+        y = std::stod(Text(dlg, 2405));
+        TestDriver::Click(dlg, win::IDOK);
+    });
+    EXPECT_NEAR(x, 0.25, 0.05);
+    EXPECT_NEAR(y, 0.5, 0.05);
+    EXPECT_NEAR(d->legendX, x, 1e-9);
+    EXPECT_NEAR(d->legendY, y, 1e-9);
+}
+
+TEST_F(LabelDialogTest, TypingAPositionMovesTheMiniatureAtOnce) {
+    Diagram* d = Show(TwoDimensional(1, "T"));
+    LayOut(*d);
+    double x0 = -1;
+    Open<LegendeDialog>(kLegendCommand, [&](LegendeDialog& dlg) {
+        TestDriver::TypeText(dlg, 2404, "0.3");
+        x0 = dlg.Miniature().x0;
+        TestDriver::Click(dlg, win::IDCANCEL);
+    });
+    EXPECT_DOUBLE_EQ(x0, 0.3);
+    EXPECT_NE(d->legendX, 0.3);
+}
+
 } // namespace
