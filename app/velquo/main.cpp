@@ -13,6 +13,7 @@
 #include "plotdlg/diagram_styles.h"
 #include "plot/draw/curve_painter2d.h"
 #include "plot/draw/surface.h"
+#include "plotdlg/labels_install.h"
 #include "plotdlg/plotdlg_install.h"
 #include "shell/app/expression_hooks.h"
 #include "shell/app/velquo_app.h"
@@ -77,6 +78,7 @@ int main(int argc, char** argv) {
     InstallCurvePainter2D();
     InstallSurfacePainter();
     InstallCurveDialogs();
+    InstallLabelDialogs();
     InstallDiagramStyles();
     RegisterDataViewWindows();
     RegisterInputGridWindows();
