@@ -2,6 +2,7 @@
 // metafile, the caption, the settings and undo and redo of diagram changes.
 #include "plotwin/plot_window.h"
 
+#include "plotwin/fill_rect_p.h"
 #include "plotwin/plot_elements.h"
 #include "plotwin/plot_curves.h"
 #include "plotwin/plot_diagrams.h"
@@ -64,13 +65,6 @@ void DottedRect(DC& dc, int32_t left, int32_t top, int32_t right, int32_t bottom
         dc.MoveToEx(right, y);
         dc.LineTo(right, y + 1);
     }
-}
-
-void FillWith(DC& dc, const RECT& r, int32_t colour) {
-    if (r.right <= r.left || r.bottom <= r.top) return;
-    const win::HGDIOBJ brush = dc.CreateSolidBrush(win::COLORREF(colour));
-    dc.FillRect(r, brush);
-    dc.DeleteObject(brush);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // diagrams, axes and curves of an existing plot window for the command language
 // and the other windows. Copying a curve style asks the executor again for the
 // source curve, so the executor is re-entrant.
+#include "shell/client/projects.h"
 #include "shell/client/velquo.h"
 
 #include "cmdlang/plot_requests.h"
@@ -37,7 +38,8 @@ using shell::kRequestDone;
 namespace {
 
 // Plot windows take the ids from the one after the counter's start onwards.
-constexpr int32_t kPlotIdBase = 15302;
+// The first plot window id is the plot counter's base.
+constexpr int32_t kPlotIdBase = kPlotCounterBase;
 constexpr int32_t kPlotIdLast = 20301;
 // A geometry value at or below this keeps the diagram's own.
 constexpr double kKeepGeometry = -1000000.0;

@@ -13,6 +13,7 @@
 #include "plotwin/plot_diagrams.h"
 #include "plotwin/plot_window.h"
 #include "shell/client/client_commands.h"
+#include "shell/client/projects.h"
 #include "shell/client/velquo.h"
 #include "shell/shell_messages.h"
 #include "uikit/dialogs/message_boxes.h"
@@ -28,7 +29,8 @@
 namespace {
 
 // The first plot id of a program run is the counter's start plus one.
-constexpr int32_t kPlotIdBase = 15302;
+// The first plot window id is the plot counter's base.
+constexpr int32_t kPlotIdBase = kPlotCounterBase;
 constexpr int32_t kMaxAxisGroup = 14;
 constexpr size_t kTitleListLimit = 190;
 constexpr size_t kTitleNameLimit = 199;
