@@ -5,6 +5,7 @@
 #include "docwin/data_view.h"
 #include "docwin/docwin_resources.h"
 #include "docwin/dset_list.h"
+#include "docwin/dset_section.h"
 #include "plot/model/curve.h"
 #include "plot/model/diagram.h"
 #include "plotwin/diagram_control.h"
@@ -641,4 +642,5 @@ void RegisterDataSetDialogs() {
     SetClientCommand(CM_CREATEPLOT, CM_CREATEPLOT,
                      [](Velquo& client, int) { RunPAuswahlDialog(&client); });
     SetDataSetChoiceHandler(&ChooseDataSet);
+    RegisterSectionDialog();
 }

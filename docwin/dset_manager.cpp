@@ -466,8 +466,7 @@ void ZuwsDialog::FillLayoutButtons() {
         set && set->Z.NumDims() == 2 && (set->Z.DimSize(0) == 1 || set->Z.DimSize(1) == 1);
     EnableDlgItem(this, kReduceGrid, reducible);
     EnableDlgItem(this, kSortButton, set && set->X.NumDims() > 0);
-    // The section dialog of a data set is not part of this program yet.
-    EnableDlgItem(this, kSectionButton, false);
+    EnableDlgItem(this, kSectionButton, set && DimensionKind(*set) != 0);
 }
 
 // ---------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "docwin/dset_iter.h"
 #include "docwin/dset_list.h"
 #include "docwin/dset_manager_p.h"
+#include "docwin/dset_section.h"
 #include "docwin/grid_frame.h"
 #include "plot/model/curve.h"
 #include "plot/model/diagram.h"
@@ -62,6 +63,7 @@ constexpr int kShowLine = 11576;
 constexpr int kShowSymbols = 11575;
 constexpr int kShowLabels = 11577;
 using manager::kFixDiagram;
+using manager::kSectionButton;
 constexpr int kColour = 11578;
 
 // The field transfers: (button, source field, target field).
@@ -147,8 +149,8 @@ bool ZuwsDialog::ManagerCommand(UINT id, UINT notifyCode) {
         client_->PasteIntoDataSet(cur, 5);
         return true;
     case kSectionKey:
-        // Ctrl+A belongs to the section dialog, which this program does not have
-        // yet; it must not reach the main window as a key.
+    case kSectionButton:
+        if (sel >= 0) OpenSectionDialog(*client_, sel, 0, 1, nullptr, nullptr);
         return true;
     case kEscape:
         if (Window* focus = GetFocusWindow())

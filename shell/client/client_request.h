@@ -81,6 +81,14 @@ inline constexpr intptr_t kInputGridOpened = 1001;
 using InputGridHandler = bool (*)(Velquo& client, int32_t n);
 void SetInputGridHandler(InputGridHandler handler);
 
+// Kinds 10 and 11: the section dialog for set Number (its bitwise complement: a
+// fixed set) and field Value (0 X, 1 Y), captioned Text; kind 11 adds in ArgA the
+// address of two doubles, the lower and upper bound to preset. The data-set
+// management hands the handler in at start-up; without one both are refused.
+using SectionRequestHandler = bool (*)(Velquo& client, int32_t number, int32_t field,
+                                       const char* caption, const double* bounds);
+void SetSectionRequestHandler(SectionRequestHandler handler);
+
 // The most data sets the chain may hold.
 inline constexpr int64_t kMaxDataSets = 1000000;
 

@@ -68,6 +68,7 @@ DataViewRequestHandler g_dataViewRequests = nullptr;
 CommandTextHandler g_commandText = nullptr;
 InputGridHandler g_inputGrid = nullptr;
 DataSetChoiceHandler g_dataSetChoice = nullptr;
+SectionRequestHandler g_sectionRequest = nullptr;
 
 // The filter entry "Alle Dateien (*.*)" of the data-file selector.
 constexpr int32_t kAllFilesFilter = 7;
@@ -88,6 +89,10 @@ void SetInputGridHandler(InputGridHandler handler) {
 
 void SetDataSetChoiceHandler(DataSetChoiceHandler handler) {
     g_dataSetChoice = handler;
+}
+
+void SetSectionRequestHandler(SectionRequestHandler handler) {
+    g_sectionRequest = handler;
 }
 
 // ---------------------------------------------------------------------------
@@ -138,6 +143,13 @@ LRESULT Velquo::EvClientRequest(WPARAM kind, LPARAM record) {
         r->ArgB = plot ? id : 0;
         return kRequestDone;
     }
+    case kCrSectionDialog:
+    case kCrSectionDialogEx:
+        if (!g_sectionRequest || !r) return 0;
+        return g_sectionRequest(*this, r->Number, r->Value, r->Text,
+                                kind == kCrSectionDialogEx ? r->PtrA<const double>() : nullptr)
+                   ? kRequestDone
+                   : 0;
     case kCrCommandText:
         if (!r || !g_commandText) return 0;
         g_commandText(*this, *r);

@@ -849,6 +849,7 @@ bool Velquo::OpenProject(const char* name, bool asTemplate) {
 
 void Velquo::ClearProject() {
     if (managerDialogs_) managerDialogs_->CloseForProject();
+    if (sectionDialog_) sectionDialog_->CloseForProject();
     WindowQuery q;
     q.code = -481;
     q.arg = int32_t(projectKinds_);

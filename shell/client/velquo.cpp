@@ -71,8 +71,10 @@ Velquo::Velquo(Window* frame) : Window(frame, 0) {
 }
 
 Velquo::~Velquo() {
-    // The manager's window is a child of the client's: it goes first.
+    // The manager's and the section dialog's windows are children of the
+    // client's: they go first.
     managerDialogs_.reset();
+    sectionDialog_.reset();
     if (g_client == this) g_client = nullptr;
 }
 
@@ -346,6 +348,7 @@ void Velquo::NotifyWindows(uint32_t flagWord, bool clear) {
             if ((set->flags & kSetModified) && set->gridWindow)
                 set->gridWindow->Send(WM_GRIDREQUEST, 0, reinterpret_cast<LPARAM>(set->gridWindow));
     if ((flagWord & 0x30) && managerDialogs_) managerDialogs_->UpdateDataSetDialogs(flagWord);
+    if ((flagWord & 0x10) && sectionDialog_) sectionDialog_->UpdateDataSetDialogs(flagWord);
     if (flagWord & 8)
         for (int32_t i = 0; i < Count(); ++i)
             if (At(i)->flags & kSetModified) {

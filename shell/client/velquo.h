@@ -93,6 +93,18 @@ public:
     virtual void CloseForProject() = 0;
 };
 
+// The non-modal section dialog as the client sees it: kept while its window is
+// closed, told of changes of the data sets, closed when a project is cleared.
+// The data-set management makes it.
+class SectionDialogs {
+public:
+    virtual ~SectionDialogs() = default;
+    // The change report with the notification's flag word (0x10: sets added,
+    // removed, moved or changed).
+    virtual void UpdateDataSetDialogs(uint32_t flagWord) = 0;
+    virtual void CloseForProject() = 0;
+};
+
 class Velquo : public win::Window {
 public:
     static constexpr int kLayerCount = 9;
@@ -369,6 +381,11 @@ public:
     void SetManagerDialogs(std::unique_ptr<DataSetDialogs> dialogs) {
         managerDialogs_ = std::move(dialogs);
     }
+    // The section dialog the client keeps (null before it was first opened).
+    SectionDialogs* SectionDialog() const { return sectionDialog_.get(); }
+    void SetSectionDialog(std::unique_ptr<SectionDialogs> dialog) {
+        sectionDialog_ = std::move(dialog);
+    }
 
 protected:
     QWidget* MakeWidget(QWidget* parentWidget) override;
@@ -486,4 +503,5 @@ private:
     std::string projectMessages_;
     void (*openManager_)(Velquo&) = nullptr;
     std::unique_ptr<DataSetDialogs> managerDialogs_;
+    std::unique_ptr<SectionDialogs> sectionDialog_;
 };

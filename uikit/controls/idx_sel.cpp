@@ -52,6 +52,10 @@ int IdxSel::Fill(int32_t capacity, int32_t wanted) {
             values.growable = canGrow;
     }
     if (filled) Clear();
+    // Entries that add themselves take the first free slot: a refill starts with
+    // every slot free, or it would put its first entry behind the old ones.
+    for (int32_t k = 0; k < values.Size(); ++k)
+        values[k] = -1;
 
     int32_t i = 0, j = -1, selected = -1;
     while (values.EnsureSlot(i)) {

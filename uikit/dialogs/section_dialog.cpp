@@ -76,6 +76,12 @@ double AusschnittDialog::ValueAt(int32_t index) const {
     return NAN;
 }
 
+void AusschnittDialog::AnalyseArray(Arry* data, Arry* second) {
+    data_ = data;
+    second_ = second;
+    DetectDescending();
+}
+
 void AusschnittDialog::DetectDescending() {
     descending_ = false;
     const int32_t n = Extent();
@@ -94,6 +100,7 @@ void AusschnittDialog::ShowSection(const Arry* array) {
         upper_->SetValue(0);
         lower_->EnableWindow(false);
         upper_->EnableWindow(false);
+        RememberShown();
         return;
     }
     array->GetDimDesc(0, section_);
@@ -109,6 +116,43 @@ void AusschnittDialog::ShowSection(const Arry* array) {
     upper_->SetValue(b);
     lower_->EnableWindow(true);
     upper_->EnableWindow(true);
+    RememberShown();
+}
+
+namespace {
+constexpr int kSectionFields[5] = {IDC_SEC_LOWER, IDC_SEC_UPPER, IDC_SEC_FIRST, IDC_SEC_LAST,
+                                   IDC_SEC_STEP};
+}
+
+void AusschnittDialog::RememberShown() {
+    for (int i = 0; i < 5; ++i)
+        if (auto* e = dynamic_cast<HEdit*>(GetDlgItem(kSectionFields[i])))
+            shown_[i] = e->FirstLine();
+}
+
+bool AusschnittDialog::Changed(int id) const {
+    for (int i = 0; i < 5; ++i)
+        if (kSectionFields[i] == id) {
+            auto* e = dynamic_cast<HEdit*>(GetDlgItem(id));
+            return !e || e->FirstLine() != shown_[i];
+        }
+    return true;
+}
+
+bool AusschnittDialog::ResolveEnd(int bound, int index, const char* conflict, bool* useBound,
+                                  bool* useIndex) {
+    *useBound = Filled(bound);
+    *useIndex = Filled(index);
+    if (!*useBound || !*useIndex) return true;
+    // Showing a section fills both fields of each end; only a field the user
+    // changed since then says something, and two changed ones contradict.
+    const bool boundChanged = Changed(bound), indexChanged = Changed(index);
+    if (boundChanged && indexChanged) return InputConflictBox(conflict);
+    if (boundChanged)
+        *useIndex = false;
+    else
+        *useBound = false;
+    return true;
 }
 
 bool AusschnittDialog::Filled(int id) const {
@@ -154,18 +198,20 @@ bool AusschnittDialog::CanClose() {
     if (Extent() == 0) return false;
     for (ASTEdit* f : {first_, lastField_, step_})
         if (Filled(f->GetId()) && !f->IsValid(false)) return false;
-    const bool firstSet = Filled(IDC_SEC_FIRST), lastSet = Filled(IDC_SEC_LAST);
     // For descending data the upper bound plays the part of the first element.
     const int firstBound = descending_ ? IDC_SEC_UPPER : IDC_SEC_LOWER;
     const int lastBound = descending_ ? IDC_SEC_LOWER : IDC_SEC_UPPER;
-    if (Filled(firstBound) && firstSet)
-        return InputConflictBox(descending_
-                                    ? "Obergrenze und erstes Element nicht zugleich angeben!"
-                                    : "Untergrenze und erstes Element nicht zugleich angeben!");
-    if (Filled(lastBound) && lastSet)
-        return InputConflictBox(descending_
-                                    ? "Untergrenze und letztes Element nicht zugleich angeben!"
-                                    : "Obergrenze und letztes Element nicht zugleich angeben!");
+    bool firstByBound = false, firstSet = false, lastByBound = false, lastSet = false;
+    if (!ResolveEnd(firstBound, IDC_SEC_FIRST,
+                    descending_ ? "Obergrenze und erstes Element nicht zugleich angeben!"
+                                : "Untergrenze und erstes Element nicht zugleich angeben!",
+                    &firstByBound, &firstSet))
+        return false;
+    if (!ResolveEnd(lastBound, IDC_SEC_LAST,
+                    descending_ ? "Untergrenze und letztes Element nicht zugleich angeben!"
+                                : "Obergrenze und letztes Element nicht zugleich angeben!",
+                    &lastByBound, &lastSet))
+        return false;
     int32_t start = 0, last = Extent() - 1;
     uint32_t step = 1;
     if (firstSet) start = static_cast<int32_t>(first_->ParseValue());
@@ -173,11 +219,11 @@ bool AusschnittDialog::CanClose() {
     if (Filled(IDC_SEC_STEP)) step = std::max<uint32_t>(step_->ParseValue(), 1);
     DblEdit* fb = descending_ ? upper_ : lower_;
     DblEdit* lb = descending_ ? lower_ : upper_;
-    if (Filled(fb->GetId())) {
+    if (firstByBound) {
         if (!fb->IsValid(false)) return false;
         start = FirstFromValue(fb->Current());
     }
-    if (Filled(lb->GetId())) {
+    if (lastByBound) {
         if (!lb->IsValid(false)) return false;
         last = LastFromValue(lb->Current());
     }

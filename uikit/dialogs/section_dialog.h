@@ -7,6 +7,7 @@
 #include "uikit/dialogs/hdialog.h"
 
 #include <cstdint>
+#include <string>
 
 class Arry;
 
@@ -30,6 +31,10 @@ public:
     int32_t LastFromValue(double x) const;
     void Refresh();
     bool CanClose() override;
+    // Takes another array to edit (and its companion, or null) and prepares the
+    // value-to-index conversion for it.
+    void AnalyseArray(Arry* data, Arry* second);
+    Arry* Data() const { return data_; }
 
 protected:
     void SetupWindow() override;
@@ -43,10 +48,17 @@ private:
     double ValueAt(int32_t index) const;
     int32_t Extent() const;
     bool Filled(int id) const;
+    // Whether the user changed the field since the section was last shown.
+    bool Changed(int id) const;
+    // Which of two filled fields that name the same end of the section counts:
+    // the one the user changed; false (refused) when both were changed.
+    bool ResolveEnd(int bound, int index, const char* conflict, bool* useBound, bool* useIndex);
+    void RememberShown();
 
     Arry* data_;
     Arry* second_;
     uint32_t section_[4] = {}; // start, count, step, extent
+    std::string shown_[5];     // the texts of the five fields as last shown
     int32_t last_ = 0;
     bool descending_ = false;
     ASTEdit* first_;
