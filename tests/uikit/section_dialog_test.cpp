@@ -95,6 +95,40 @@ TEST(AusschnittDialog, BoundAndIndexTogetherAreRefused) {
     EXPECT_EQ(d[1], 10u);
 }
 
+// Showing a section fills the bound and the index field of each end: the one the
+// user changes counts, and OK on fields as shown keeps the section.
+TEST(AusschnittDialog, OnlyTheChangedFieldOfAnEndCounts) {
+    struct Case {
+        const char* name;
+        const char* lower; // typed into the lower bound, null: left as shown
+        const char* first; // typed into the first element, null: left as shown
+        uint32_t start, count;
+    };
+    const Case cases[] = {
+        {"as shown", nullptr, nullptr, 2, 5},
+        {"bound typed", "4.5", nullptr, 5, 2},
+        {"index typed", nullptr, "3", 3, 4},
+    };
+    for (const Case& c : cases) {
+        Arry x;
+        Ramp(x, false);
+        x.SetRangeN(2, 5, 1, 0); // 2 ... 6
+        AusschnittDialog dlg(nullptr, 0, &x, nullptr);
+        TestDriver driver;
+        driver.OnNextModal([&](Window& w) {
+            if (c.lower) TestDriver::TypeText(w, IDC_SEC_LOWER, c.lower);
+            if (c.first) TestDriver::TypeText(w, IDC_SEC_FIRST, c.first);
+            TestDriver::Click(w, IDOK);
+        });
+        EXPECT_EQ(dlg.RunModal(), IDOK) << c.name;
+        EXPECT_TRUE(driver.Boxes().empty()) << c.name;
+        uint32_t d[4];
+        x.GetDimDesc(0, d);
+        EXPECT_EQ(d[0], c.start) << c.name;
+        EXPECT_EQ(d[1], c.count) << c.name;
+    }
+}
+
 TEST(AusschnittDialog, ApplyAndAllElements) {
     Arry x;
     Ramp(x, false);
