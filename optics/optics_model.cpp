@@ -233,6 +233,20 @@ void WrapNegativeAngle(Arry& a) {
     WriteArray(a, v);
 }
 
+double IncidenceAngleForPairs(const OpticsEvaluation& eval) {
+    const double phi = eval.angle * kDegToRad;
+    return std::fabs(std::sin(phi)) < 1e-10 ? 1e-10 : phi;
+}
+
+std::complex<double> PseudoEpsilon(double psi, double delta, double phi, double n0) {
+    const std::complex<double> rho = std::tan(psi * kDegToRad) * std::polar(1.0, delta * kDegToRad);
+    const double w = n0 * std::sin(phi);
+    const double t = std::tan(phi);
+    const std::complex<double> q = (rho - 1.0) / (rho + 1.0);
+    const std::complex<double> eps = w * w * (1.0 + t * t * q * q);
+    return std::conj(eps);
+}
+
 // --- Combination of the polarisations.
 
 void CombineResult(const OpticsEvaluation& eval, Arry& out, int32_t quantity) {

@@ -8,6 +8,7 @@
 
 #include "optics/optics_values.h"
 
+#include <complex>
 #include <cstdint>
 
 class Arry;
@@ -73,6 +74,13 @@ Arry& ScatteringFactor(OpticsEvaluation& eval, Arry& a);
 // The index of the layer whose constants are modelled: the current one, 0 in a
 // single-layer evaluation.
 int32_t ModelLayerIndex(const OpticsEvaluation& eval);
+
+// The angle of incidence in radians, 1e-10 when its sine is smaller than that.
+double IncidenceAngleForPairs(const OpticsEvaluation& eval);
+// The pseudo dielectric function of ellipsometric angles (degrees) at angle phi
+// (radians) in an ambient of index n0, rho = tan(Psi) e^(i Delta):
+// (n0 sin phi)^2 (1 + tan^2 phi ((rho - 1) / (rho + 1))^2), imaginary part negated.
+std::complex<double> PseudoEpsilon(double psi, double delta, double phi, double n0);
 
 // --- Combination of the polarisations of the thin-film results.
 
