@@ -19,6 +19,16 @@ public:
     // Called before each step of an iteration: lets waiting messages through and
     // answers false when the iteration must stop (window closed, restart asked).
     virtual bool ContinueIteration() { return true; }
+
+    // The plot of the evaluation. Axis titles: bit 1 the X title from the abscissa
+    // unit, bit 2 the Y titles from the displayed quantity.
+    virtual void SetAxisTitles(int /*flags*/) {}
+    // The cached picture of the plot's data is stale.
+    virtual void PlotDataChanged() {}
+    virtual void Redraw() {}
+    // Shows the data curves, marks the plot stale and queues a recomputation of
+    // the model (the optics window's recompute command).
+    virtual void RequestRecompute() {}
 };
 
 // The host of computations that run without a window: answers every question
