@@ -268,3 +268,39 @@ TEST(DisplayQuantities, ChoosingTheActiveSeriesModeAgainShowsBoth) {
 }
 
 } // namespace
+
+namespace {
+
+// Psi and Delta of an absorbing substrate (eps = 4 + i, N = n - ik) at 70 deg,
+// from its Fresnel coefficients: Psi 10.8869 deg, Delta 23.0638 deg.
+TEST(DerivedData, EllipsometricAnglesAndPermittivityAreEachOthersInverse) {
+    const double phi = 70.0 * kDegToRad;
+    const std::complex<double> N = std::conj(std::sqrt(std::complex<double>(4.0, 1.0)));
+    const std::complex<double> ct = std::sqrt(1.0 - std::pow(std::sin(phi) / N, 2));
+    const std::complex<double> rp = (N * std::cos(phi) - ct) / (N * std::cos(phi) + ct);
+    const std::complex<double> rs = (std::cos(phi) - N * ct) / (std::cos(phi) + N * ct);
+    const double psi = std::atan(std::abs(rp / rs)) / kDegToRad;
+    const double delta = std::arg(rp / rs) / kDegToRad;
+
+    Derived e;
+    e.eval.angle = 70.0;
+    e.SetSeries(0, 9, {4.0, 4.0});
+    e.SetSeries(1, 10, {1.0, 1.0});
+    EXPECT_EQ(e.Compute(-10, 0, true), kQtyDelta);
+    EXPECT_NEAR(e.Y()[0], delta, 1e-9);
+    EXPECT_NEAR(e.Z()[0], psi, 1e-9);
+
+    Derived p;
+    p.eval.angle = 70.0;
+    p.SetSeries(0, 13, {psi, psi});
+    p.SetSeries(1, 14, {delta, delta});
+    EXPECT_EQ(p.Compute(-8, 0, true), kQtyEps1);
+    EXPECT_NEAR(p.Y()[1], 4.0, 1e-9);
+    EXPECT_NEAR(p.Z()[1], 1.0, 1e-9);
+    // Measured Psi/Delta shown as themselves: Delta in +-180 and cos Delta.
+    EXPECT_EQ(p.Compute(-9, 0, true), kQtyCosDelta);
+    EXPECT_NEAR(p.Y()[0], std::cos(delta * kDegToRad), 1e-12);
+    EXPECT_NEAR(p.Z()[0], std::tan(psi * kDegToRad), 1e-12);
+}
+
+} // namespace

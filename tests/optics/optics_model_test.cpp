@@ -27,14 +27,11 @@ TEST(OpticsModel, TransmissionAndExtinctionOfBareSubstrate) {
     s.eval.modelMask = 1;
     RecordingHost host;
     ASSERT_EQ(Model(s.eval, host, 0, true), 1);
-    for (double v : TestValues(s.eval.model[0]))
-        EXPECT_NEAR(v, kBareT, 1e-12);
-    for (double v : TestValues(s.eval.difference[0]))
-        EXPECT_NEAR(v, 0.9 - kBareT, 1e-12);
+    EXPECT_TRUE(AllNear(s.eval.model[0], kBareT, 1e-12));
+    EXPECT_TRUE(AllNear(s.eval.difference[0], 0.9 - kBareT, 1e-12));
 
     ASSERT_EQ(Model(s.eval, host, kQtyExt, false), 1);
-    for (double v : TestValues(s.eval.model[0]))
-        EXPECT_NEAR(v, -std::log10(kBareT), 1e-12);
+    EXPECT_TRUE(AllNear(s.eval.model[0], -std::log10(kBareT), 1e-12));
     EXPECT_EQ(s.eval.difference[0].NumDims(), 0);
     EXPECT_TRUE(host.errors.empty());
 }
@@ -47,10 +44,8 @@ TEST(OpticsModel, TransmissionAndReflectionOfOneSampleFromOneComputation) {
     ASSERT_EQ(s.eval.CombinationFlags(), 131);
     RecordingHost host;
     ASSERT_EQ(Model(s.eval, host, 0, false), 1);
-    for (double v : TestValues(s.eval.model[0]))
-        EXPECT_NEAR(v, kBareT, 1e-12);
-    for (double v : TestValues(s.eval.model[1]))
-        EXPECT_NEAR(v, 1 - kBareT, 1e-12);
+    EXPECT_TRUE(AllNear(s.eval.model[0], kBareT, 1e-12));
+    EXPECT_TRUE(AllNear(s.eval.model[1], 1 - kBareT, 1e-12));
     // R squared and ln((1 - R) / T) of the same sample.
     ASSERT_EQ(Model(s.eval, host, kQtyR2, false), 1);
     EXPECT_NEAR(TestValues(s.eval.model[0])[1], (1 - kBareT) * (1 - kBareT), 1e-12);
@@ -66,10 +61,8 @@ TEST(OpticsModel, MeasuredNKPairFillsBothModelsFromThePseudoConstants) {
     ASSERT_EQ(s.eval.CombinationFlags(), 128);
     RecordingHost host;
     ASSERT_EQ(Model(s.eval, host, 0, false), 1);
-    for (double v : TestValues(s.eval.model[0]))
-        EXPECT_NEAR(v, kNs, 1e-9);
-    for (double v : TestValues(s.eval.model[1]))
-        EXPECT_NEAR(v, 0.0, 1e-9);
+    EXPECT_TRUE(AllNear(s.eval.model[0], kNs, 1e-9));
+    EXPECT_TRUE(AllNear(s.eval.model[1], 0.0, 1e-9));
     // The same pair as epsilon: n^2 and 0.
     ASSERT_EQ(Model(s.eval, host, -8, false), 1);
     EXPECT_NEAR(TestValues(s.eval.model[0])[0], kNs * kNs, 1e-9);
@@ -84,8 +77,7 @@ TEST(OpticsModel, LayerQuantityWithTwoUnpairedSeriesFillsOnlyTheFirst) {
     s.eval.modelMask = 3;
     RecordingHost host;
     ASSERT_EQ(Model(s.eval, host, kQtyMeasuredIndex, false), 1);
-    for (double v : TestValues(s.eval.model[0]))
-        EXPECT_DOUBLE_EQ(v, 2.0);
+    EXPECT_TRUE(AllNear(s.eval.model[0], 2.0, 0.0));
     EXPECT_EQ(s.eval.model[1].NumDims(), 0);
 }
 
@@ -123,8 +115,7 @@ TEST(OpticsModel, ReflectancesAtNormalIncidenceAreEqual) {
     RecordingHost host;
     ASSERT_EQ(Model(s.eval, host, -6, false), 1);
     for (int32_t i = 0; i < 2; ++i)
-        for (double v : TestValues(s.eval.model[i]))
-            EXPECT_NEAR(v, 1 - kBareT, 1e-12);
+        EXPECT_TRUE(AllNear(s.eval.model[i], 1 - kBareT, 1e-12));
 }
 
 TEST(OpticsModel, UnsupportedQuantityIsReportedOnce) {

@@ -8,6 +8,9 @@
 #include "optics/optics_evaluation.h"
 #include "optics/optics_host.h"
 
+#include <gtest/gtest.h>
+
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,6 +29,18 @@ inline std::vector<double> TestValues(const Arry& a) {
     for (int32_t i = 0; i < a.Length(); ++i)
         v.push_back(a.Value1D(i));
     return v;
+}
+
+// Every value of a one-dimensional array lies within tolerance of expected; an
+// empty array fails.
+inline ::testing::AssertionResult AllNear(const Arry& a, double expected, double tolerance) {
+    const std::vector<double> v = TestValues(a);
+    if (v.empty()) return ::testing::AssertionFailure() << "no values";
+    for (size_t i = 0; i < v.size(); ++i)
+        if (!(std::fabs(v[i] - expected) <= tolerance))
+            return ::testing::AssertionFailure()
+                   << "value " << i << " is " << v[i] << ", not " << expected;
+    return ::testing::AssertionSuccess();
 }
 
 struct OpticsSample {
