@@ -112,6 +112,18 @@ double ConvertWavenumber(double nu, int32_t unit) {
     }
 }
 
+void RequestRecompute(OpticsDisplay& display, OpticsHost& host) {
+    if (!display.simulationShown) display.dataCurvesShown = true;
+    display.plotCurrent = false;
+    display.stateBits |= kModelStale;
+    host.RequestRecompute();
+}
+
+void UpdateDataCurveVisibility(OpticsDisplay& display) {
+    display.dataCurvesShown = display.computable && !display.simulationShown;
+    display.plotCurrent = false;
+}
+
 int32_t PairAnalysis(const OpticsEvaluation& eval) {
     return eval.CombinationFlags();
 }
@@ -250,8 +262,7 @@ bool SelectDisplay(OpticsEvaluation& eval, OpticsDisplay& display, OpticsHost& h
     }
     display.stateBits &= ~0xff;
     host.SetAxisTitles(2);
-    display.stateBits |= kModelStale;
-    host.RequestRecompute();
+    RequestRecompute(display, host);
     return true;
 }
 
@@ -271,8 +282,7 @@ void SetSeriesMode(OpticsEvaluation& eval, OpticsDisplay& display, OpticsHost& h
         display.shownMask = mask;
         if (ComputeShownSeries(eval, display, host) != 0) {
             display.seriesMode = previous;
-            display.stateBits |= kModelStale;
-            host.RequestRecompute();
+            RequestRecompute(display, host);
             return;
         }
     }
@@ -282,10 +292,8 @@ void SetSeriesMode(OpticsEvaluation& eval, OpticsDisplay& display, OpticsHost& h
     } else {
         host.SetAxisTitles(2);
     }
-    if (eval.modelMask != 0 && changed) {
-        display.stateBits |= kModelStale;
-        host.RequestRecompute();
-    }
+    display.dataCurvesShown = true;
+    if (eval.modelMask != 0 && changed) RequestRecompute(display, host);
     host.Redraw();
 }
 

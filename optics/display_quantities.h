@@ -64,7 +64,19 @@ struct OpticsDisplay {
     // are; 0x80 in either byte: everything.
     int32_t stateBits = 0;
     bool computable = true;
+    // The plot: the data curves are drawn, the plot shows the current state, the
+    // current layer's simulation is shown in place of the data.
+    bool dataCurvesShown = true;
+    bool plotCurrent = false;
+    bool simulationShown = false;
 };
+
+// Shows the data curves (unless the simulation is shown in their place), marks
+// the plot and the model stale and asks the host to recompute.
+void RequestRecompute(OpticsDisplay& display, OpticsHost& host);
+// The data curves are shown when the displayed quantity is computed from the
+// measurement and the simulation is not shown; the plot is stale.
+void UpdateDataCurveVisibility(OpticsDisplay& display);
 
 // The series combination flags of the measurement.
 int32_t PairAnalysis(const OpticsEvaluation& eval);

@@ -240,8 +240,12 @@ TEST(DisplayQuantities, SelectDisplayKeepsTheOldSelectorWhenNothingIsComputed) {
     d.display.shownMask = 1;
     EXPECT_FALSE(SelectDisplay(d.eval, d.display, d.host, kQtyAlpha));
     EXPECT_EQ(d.display.selector, 0);
+    d.display.stateBits = 0x00f1;
     EXPECT_TRUE(SelectDisplay(d.eval, d.display, d.host, kQtyIntensity));
     EXPECT_EQ(d.display.selector, kQtyIntensity);
+    EXPECT_EQ(d.display.stateBits, 0x8000); // data current, model stale
+    EXPECT_EQ(d.host.recomputes, 1);
+    EXPECT_FALSE(d.display.plotCurrent);
     EXPECT_EQ(d.Y(), (std::vector<double>{1.0, 2.0}));
     // Eps1 of an intensity cannot be inverted: the note is shown, the old
     // selector stays.

@@ -82,6 +82,8 @@ struct RecordingHost : OpticsHost {
     std::vector<std::string> notes;
     std::vector<std::string> questions;
     bool answer = false;
+    int recomputes = 0;
+    void RequestRecompute() override { ++recomputes; }
     void ErrorBox(const char* caption, const char* text) override {
         errors.push_back(std::string(caption) + "|" + text);
     }
