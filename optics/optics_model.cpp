@@ -56,25 +56,32 @@ size_t ResultPoints(const OpticsEvaluation& eval) {
     return p.NumDims() == 1 ? static_cast<size_t>(p.Length()) : PointCount(eval);
 }
 
-} // namespace
-
 // --- Per-point helpers.
+
+// The substrate table over the abscissa; for a non-spectral measurement (one
+// wavenumber) its first value stands for every point.
+Values SubstrateTable(const OpticsEvaluation& eval, const Arry& table, size_t points) {
+    if (eval.kind != kMeasureSpectral) {
+        const Values v = ReadValues(table);
+        if (!v.empty()) return Values(points, v[0]);
+    }
+    return ReadArray(table, points);
+}
+
+} // namespace
 
 Values SubstrateIndexValues(const OpticsEvaluation& eval, size_t points) {
     if (!eval.substrateFromData) return Values(points, eval.substrateIndex);
-    if (eval.kind != kMeasureSpectral) return Values(points, eval.substrateN.Value1D(0));
-    return ReadArray(eval.substrateN, points);
+    return SubstrateTable(eval, eval.substrateN, points);
 }
 
 Values SubstrateKValues(const OpticsEvaluation& eval, size_t points) {
     if (!eval.substrateFromData || Empty(eval.substrateK)) return Values(points, 0.0);
-    if (eval.kind != kMeasureSpectral) return Values(points, eval.substrateK.Value1D(0));
-    return ReadArray(eval.substrateK, points);
+    return SubstrateTable(eval, eval.substrateK, points);
 }
 
-Values ThicknessValues(const OpticsEvaluation& eval, size_t points, double offset) {
-    auto& layers = const_cast<LayerList&>(eval.layers);
-    const double d = layers.At(0)->p.thickness + offset;
+Values ThicknessValues(OpticsEvaluation& eval, size_t points, double offset) {
+    const double d = eval.layers.At(0)->p.thickness + offset;
     Values t(points, d);
     if (eval.kind != kMeasureKinetic) return t;
     for (size_t i = 0; i < points; ++i)

@@ -62,7 +62,7 @@ void WrapNegativeAngle(Arry& a);
 Values SubstrateIndexValues(const OpticsEvaluation& eval, size_t points);
 Values SubstrateKValues(const OpticsEvaluation& eval, size_t points);
 // d0 + offset per point (the kinetic factor applied to both).
-Values ThicknessValues(const OpticsEvaluation& eval, size_t points, double offset = 0.0);
+Values ThicknessValues(OpticsEvaluation& eval, size_t points, double offset = 0.0);
 // 1 - s E per point (E the photon energy in eV) for the scattering coefficient s
 // of the current layer (the first without a current one); all 1 when s <= 0.
 Values ScatteringFactorValues(OpticsEvaluation& eval, size_t points);

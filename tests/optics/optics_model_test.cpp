@@ -129,6 +129,18 @@ TEST(OpticsModel, UnsupportedQuantityIsReportedOnce) {
                               "noch nicht implementiert!");
 }
 
+TEST(OpticsModel, SingleValueModelCoversTheDerivedAbscissa) {
+    OpticsSample s({15000.0}, 2.0, 0.0, false);
+    s.eval.derived.X = TestArray({1.0, 2.0, 3.0});
+    s.eval.derived.Y = TestArray({0.9, 0.8, 0.7});
+    s.SetSeries(0, 0, {0.9});
+    s.eval.modelMask = 1;
+    ASSERT_EQ(Model(s.eval, SilentOpticsHost(), 0, true), 1);
+    EXPECT_EQ(s.eval.model[0].Length(), 3);
+    EXPECT_TRUE(AllNear(s.eval.model[0], kBareT, 1e-12));
+    EXPECT_NEAR(s.eval.difference[0].Value1D(2), 0.7 - kBareT, 1e-12);
+}
+
 TEST(OpticsModel, SeriesWithoutModelIsEmptied) {
     OpticsSample s = BareSubstrate();
     s.SetSeries(0, 0, {0.9, 0.9, 0.9});
