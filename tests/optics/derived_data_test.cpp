@@ -308,3 +308,35 @@ TEST(DerivedData, EllipsometricAnglesAndPermittivityAreEachOthersInverse) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(DisplayQuantities, SeriesThatCannotBeComputedIsDroppedWhenTheOtherWorks) {
+    Derived d;
+    d.SetSeries(0, 0, {0.6, 0.5});
+    d.SetSeries(1, 1, {0.3, 0.2});
+    d.eval.derived.Z = TestArray({9.0, 9.0});
+    d.display.selector = kQtyAbs;
+    d.display.shownMask = 3;
+    EXPECT_EQ(ComputeShownSeries(d.eval, d.display, d.host), 0);
+    EXPECT_EQ(d.display.shownMask, 1);
+    EXPECT_EQ(d.eval.derived.Z.NumDims(), 0);
+    EXPECT_NEAR(d.Y()[1], 0.3, 1e-15);
+}
+
+TEST(DisplayQuantities, LayerModelModeSwitchesTheCurrentLayer) {
+    Derived d;
+    d.SetSeries(0, 0, {0.6, 0.5});
+    d.display.computable = false;
+    d.display.selector = kQtyEps2;
+    SetLayerModelMode(d.eval, d.display, d.host, true, false);
+    EXPECT_EQ(d.eval.layers.Current(), 0);
+    EXPECT_TRUE(d.display.computable);
+    ASSERT_EQ(d.host.notes.size(), 1u);
+    EXPECT_NE(d.host.notes[0].find("Schichtbrechungsindex"), std::string::npos);
+    SetLayerModelMode(d.eval, d.display, d.host, false, false);
+    EXPECT_TRUE(d.eval.layers.IsSingleLayer());
+    EXPECT_EQ(d.host.notes.size(), 1u);
+}
+
+} // namespace
