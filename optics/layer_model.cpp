@@ -11,6 +11,7 @@
 #include "optics/optic_layer.h"
 #include "optics/optics_evaluation.h"
 #include "optics/optics_types.h"
+#include "optics/optics_values.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,7 +19,6 @@
 
 namespace {
 
-using Values = std::vector<double>;
 using cd = std::complex<double>;
 
 constexpr double kPi = 3.14159265358979323846;
@@ -40,41 +40,6 @@ constexpr double kUrbachExpLimit = 354.89;
 constexpr double kEvStep = 0.00123981;
 
 constexpr int16_t kPeakGaussLorentz = 1;
-
-// The wavenumber of every point: the abscissa, or the fixed wavenumber of a
-// kinetic or goniometric measurement (whose abscissa is time or angle).
-Values Wavenumbers(const OpticsEvaluation& eval) {
-    const Arry& x = eval.data.X;
-    const int32_t points = x.NumDims() == 1 ? x.Length() : 0;
-    Values nu(static_cast<size_t>(points));
-    const bool spectral = eval.kind == kMeasureSpectral;
-    for (int32_t i = 0; i < points; ++i)
-        nu[i] = spectral ? x.Value1D(i) : eval.fixedWavenumber;
-    return nu;
-}
-
-Values ReadArray(const Arry& a, size_t points) {
-    const int32_t length = a.NumDims() == 1 ? a.Length() : 0;
-    if (static_cast<size_t>(length) != points)
-        throw ArryError(ArryError::kUnequalSizes, &a, length);
-    Values v(points);
-    for (size_t i = 0; i < points; ++i)
-        v[i] = a.Value1D(static_cast<int32_t>(i));
-    return v;
-}
-
-void WriteArray(Arry& a, const Values& v) {
-    if (a.Type() != kArryDouble || a.NumDims() != 1 || a.Length() != static_cast<int32_t>(v.size()))
-        a.Construct1D(kArryDouble, static_cast<int32_t>(v.size()));
-    for (size_t i = 0; i < v.size(); ++i)
-        a.At1D<double>(static_cast<int32_t>(i)) = v[i];
-}
-
-Arry ToArry(const Values& v) {
-    Arry a;
-    WriteArray(a, v);
-    return a;
-}
 
 // Linear interpolation of a table column at the located positions (held at the
 // end values outside the table).

@@ -90,4 +90,16 @@ public:
     Arry extinction;
     // 11. What the layer fits put in place of the computed constants.
     LayerFitOverride fitOverride;
+    // 12. Single-layer model: the interface reflectances ambient/film (R1) and
+    // film/substrate (R2), the interference strength F, as last prepared, and the
+    // thickness step (nm) of the average over a thickness range.
+    Arry singleR1;
+    Arry singleR2;
+    Arry singleF;
+    double integrationStep = 12.0;
+    // 13. 1 - s E over the abscissa for the scattering coefficient s of layer 0;
+    // empty when there is no scattering or the measurement is not spectral.
+    Arry scatteringFactor;
+    // 14. The measured values an inversion runs against, while it runs.
+    Arry target[2];
 };
