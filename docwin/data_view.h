@@ -109,6 +109,9 @@ protected:
     // The selection dialog of the view, and the plot-selection dialog.
     void CmSelectData();
     void CmCreatePlot();
+    // A dragged rectangle zooms the axes to it; with Ctrl it opens the section
+    // dialog for the shown sets.
+    void FinishGesture(uint32_t keys) override;
 
 private:
     void FitAxes();
