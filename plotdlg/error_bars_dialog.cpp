@@ -118,6 +118,12 @@ int32_t FieldTabs::Count() const {
 
 // FehlerbDialog --------------------------------------------------------------------------
 
+// The field menu's commands come from a popup menu: they need entries of their own.
+VQ_DEFINE_RESPONSE_TABLE(FehlerbDialog, DiagramDialog,
+                         win::OnCommand<&FehlerbDialog::DeleteArray>(kDeleteArray),
+                         win::OnCommand<&FehlerbDialog::MoveArrayOut>(kMoveOut),
+                         win::OnCommand<&FehlerbDialog::CopyArray>(kCopyArray));
+
 FehlerbDialog::FehlerbDialog(win::Window* parent, Diagram* diagram, const char* title)
     : DiagramDialog(parent,
                     HDialogDef{kErrorBarsDialogHelp, kErrorBarsDialogTemplate, nullptr, nullptr},
@@ -318,15 +324,6 @@ bool FehlerbDialog::EvCommand(win::UINT id, win::HWND control, win::UINT notifyC
         return true;
     case kFetch:
         if (notifyCode == win::BN_CLICKED) FetchArray();
-        return true;
-    case kDeleteArray:
-        DeleteArray();
-        return true;
-    case kCopyArray:
-        CopyArray();
-        return true;
-    case kMoveOut:
-        MoveArrayOut();
         return true;
     default:
         break;

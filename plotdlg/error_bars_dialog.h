@@ -53,6 +53,7 @@ private:
 class FehlerbDialog : public DiagramDialog {
 public:
     FehlerbDialog(win::Window* parent, Diagram* diagram, const char* title);
+    VQ_DECLARE_RESPONSE_TABLE(FehlerbDialog);
 
     void LoadValues() override;
     bool StoreValues() override;

@@ -133,7 +133,7 @@ bool MoveExtraArrayOut(win::Window* window, Diagram& diagram, Curve& curve, int3
             stored && stored != array) {
             diagram.BackupIfNone();
             auto view = std::make_unique<Arry>();
-            view->ShareData(*stored);
+            view->Copy(*stored, kArryShare);
             curve.SetExtraArrayRaw(slot, view.release());
             ReportDiagramChange(diagram, 0);
         }
@@ -319,7 +319,7 @@ void ExtraDataDialog::Assign(int32_t how) {
     const int32_t slot = curve_->SwappedSlot(Field());
     auto array = std::make_unique<Arry>();
     if (how == 1)
-        array->ShareData(*candidates[chosen]);
+        array->Copy(*candidates[chosen], kArryShare);
     else
         array->CopyConstruct(*candidates[chosen], kArryDouble, 0);
     curve_->SetExtraArray(slot, array.release(), arrayMode);
