@@ -15,6 +15,7 @@
 #include "plotwin/plot_window.h"
 #include "../plot/test_arrays.h"
 #include "../plot/undo_fixtures.h"
+#include "plot_dialog_test.h"
 
 #include <QComboBox>
 #include <QListWidget>
@@ -31,11 +32,6 @@ namespace {
 using win::TestDriver;
 
 constexpr uint32_t kAxisLayoutCommand = 6941;
-
-class Frame : public win::Window {
-public:
-    using win::Window::Window;
-};
 
 // X and Y axes in group 0 (and more groups with `groups`), one curve from 1 to 9
 // in x and from 10 to 90 in y.
@@ -66,47 +62,29 @@ Diagram* Axes(int32_t type, int32_t groups = 1) {
     return d;
 }
 
-class AxisDialogTest : public ::testing::Test {
+class AxisDialogTest : public PlotDialogTest {
 protected:
     void SetUp() override {
         InstallAxisDialogs();
-        frame.Create();
-        w = new PlotWindow(&frame, "Plot");
-        w->Create();
-    }
-    void TearDown() override { TestDriver::ReleaseModifiers(); }
-
-    Diagram* Show(Diagram* d) {
-        w->AddDiagram(d, 1, nullptr, -1);
-        return w->Current();
+        PlotDialogTest::SetUp();
     }
     void Open(std::function<void(AchsenDialog&)> act,
               ElementDialogRequest request = {ElementDialog::AxisLayout, -1, 0}) {
+        if (request.dialog == ElementDialog::AxisLayout && request.a == -1) {
+            PlotDialogTest::Open<AchsenDialog>(kAxisLayoutCommand, act);
+            return;
+        }
         driver.OnNextModal([act](win::Window& dialog) {
             auto* dlg = dynamic_cast<AchsenDialog*>(&dialog);
             ASSERT_NE(dlg, nullptr);
             act(*dlg);
         });
-        if (request.dialog == ElementDialog::AxisLayout && request.a == -1)
-            w->Send(win::WM_COMMAND, kAxisLayoutCommand, 0);
-        else
-            w->OpenElementDialog(request);
+        w->OpenElementDialog(request);
     }
-    static win::Window* Item(win::Window& dlg, int id) {
-        return static_cast<win::Dialog&>(dlg).GetDlgItem(id);
-    }
-    static std::string Text(win::Window& dlg, int id) { return Item(dlg, id)->GetWindowText(); }
-    static bool Enabled(win::Window& dlg, int id) { return Item(dlg, id)->IsWindowEnabled(); }
-    static bool Visible(win::Window& dlg, int id) { return Item(dlg, id)->IsWindowVisible(); }
     static void ClickTab(AchsenDialog& dlg, int tab) {
         auto* bar = qobject_cast<QTabBar*>(Item(dlg, 1799)->Widget());
         ASSERT_NE(bar, nullptr);
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
-    }
-    static void ClickRow(win::ListBox& list, int row) {
-        QListWidget* widget = list.List();
-        QTest::mouseClick(widget->viewport(), Qt::LeftButton, {},
-                          widget->visualItemRect(widget->item(row)).center());
     }
     static void ChooseInCombo(AchsenDialog& dlg, int id, int row) {
         TestDriver::Focus(dlg, id);
@@ -117,11 +95,6 @@ protected:
         for (int i = combo->currentIndex(); i > row; --i)
             QTest::keyClick(combo, Qt::Key_Up);
     }
-
-    UndoDepth depth{10};
-    TestDriver driver;
-    Frame frame;
-    PlotWindow* w = nullptr;
 };
 
 TEST(AxisDialogHelpers, LogPatternCodesAndLimitDigits) {

@@ -13,6 +13,7 @@
 #include "plotwin/plot_window.h"
 #include "../plot/test_arrays.h"
 #include "../plot/undo_fixtures.h"
+#include "plot_dialog_test.h"
 
 #include <QListWidget>
 #include <QTest>
@@ -29,11 +30,6 @@ using win::TestDriver;
 
 constexpr uint32_t kManageAxesCommand = 6946;
 constexpr uint32_t kAssignCommand = 6748;
-
-class Frame : public win::Window {
-public:
-    using win::Window::Window;
-};
 
 // A diagram with axes of the given kinds per group (a string per group, "XY",
 // "X", ...) and curves with the given axis-group masks.
@@ -67,44 +63,12 @@ Diagram* WithGroups(int32_t type, std::initializer_list<const char*> groups,
     return d;
 }
 
-class AxisGroupDialogTest : public ::testing::Test {
+class AxisGroupDialogTest : public PlotDialogTest {
 protected:
     void SetUp() override {
         InstallAxisDialogs();
-        frame.Create();
-        w = new PlotWindow(&frame, "Plot");
-        w->Create();
+        PlotDialogTest::SetUp();
     }
-    void TearDown() override { TestDriver::ReleaseModifiers(); }
-
-    Diagram* Show(Diagram* d) {
-        w->AddDiagram(d, 1, nullptr, -1);
-        return w->Current();
-    }
-    template <class D> void Open(uint32_t command, std::function<void(D&)> act) {
-        driver.OnNextModal([act](win::Window& dialog) {
-            auto* dlg = dynamic_cast<D*>(&dialog);
-            ASSERT_NE(dlg, nullptr);
-            act(*dlg);
-        });
-        w->Send(win::WM_COMMAND, command, 0);
-    }
-    static bool Enabled(win::Window& dlg, int id) {
-        return static_cast<win::Dialog&>(dlg).GetDlgItem(id)->IsWindowEnabled();
-    }
-    // A click on a list row; with Ctrl the row joins the selection.
-    static void ClickRow(win::ListBox& list, int row, bool add = false) {
-        QListWidget* widget = list.List();
-        QTest::mouseClick(widget->viewport(), Qt::LeftButton,
-                          add ? Qt::ControlModifier : Qt::KeyboardModifiers{},
-                          widget->visualItemRect(widget->item(row)).center());
-        TestDriver::ReleaseModifiers();
-    }
-
-    UndoDepth depth{10};
-    TestDriver driver;
-    Frame frame;
-    PlotWindow* w = nullptr;
 };
 
 TEST(ColourPrefixedText, ReplacesAnOldEscapeAndSeparatesNumbers) {

@@ -20,6 +20,7 @@
 #include "uikit/dialogs/message_boxes.h"
 #include "../plot/test_arrays.h"
 #include "../plot/undo_fixtures.h"
+#include "plot_dialog_test.h"
 
 #include <QTabBar>
 #include <QTest>
@@ -37,11 +38,6 @@ using win::TestDriver;
 
 constexpr uint32_t kErrorBarsCommand = 6744;
 constexpr uint32_t kExtraDataCommand = 6723;
-
-class Frame : public win::Window {
-public:
-    using win::Window::Window;
-};
 
 struct DataSet {
     Arry X, Y, Z;
@@ -128,7 +124,7 @@ Diagram* TwoCurves() {
     return d;
 }
 
-class ErrorBarsTest : public ::testing::Test {
+class ErrorBarsTest : public PlotDialogTest {
 protected:
     void SetUp() override {
         InstallAxisDialogs();
@@ -136,31 +132,12 @@ protected:
         client.Create();
         main.client = &client;
         win::App::Instance().SetMainWindow(&main);
-        frame.Create();
-        w = new PlotWindow(&frame, "Plot");
-        w->Create();
+        PlotDialogTest::SetUp();
     }
     void TearDown() override {
         win::App::Instance().SetMainWindow(nullptr);
-        TestDriver::ReleaseModifiers();
+        PlotDialogTest::TearDown();
     }
-    Diagram* Show(Diagram* d) {
-        w->AddDiagram(d, 1, nullptr, -1);
-        return w->Current();
-    }
-    template <class D> void Open(uint32_t command, std::function<void(D&)> act) {
-        driver.OnNextModal([act](win::Window& dialog) {
-            auto* dlg = dynamic_cast<D*>(&dialog);
-            ASSERT_NE(dlg, nullptr);
-            act(*dlg);
-        });
-        w->Send(win::WM_COMMAND, command, 0);
-    }
-    static win::Window* Item(win::Window& dlg, int id) {
-        return static_cast<win::Dialog&>(dlg).GetDlgItem(id);
-    }
-    static std::string Text(win::Window& dlg, int id) { return Item(dlg, id)->GetWindowText(); }
-    static bool Enabled(win::Window& dlg, int id) { return Item(dlg, id)->IsWindowEnabled(); }
     static QTabBar* Bar(FehlerbDialog& dlg) { return qobject_cast<QTabBar*>(dlg.Tabs()->Widget()); }
     static void ClickTab(FehlerbDialog& dlg, int tab) {
         QTabBar* bar = Bar(dlg);
@@ -175,12 +152,8 @@ protected:
         return out;
     }
 
-    UndoDepth depth{10};
-    TestDriver driver;
     SetsMain main;
     SetsClient client;
-    Frame frame;
-    PlotWindow* w = nullptr;
 };
 
 TEST(ErrorBarTabs, TextsAndCarriedTabs) {
