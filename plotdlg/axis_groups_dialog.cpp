@@ -68,6 +68,17 @@ std::string ColourPrefixedText(int32_t colour, const char* old) {
     return out + rest;
 }
 
+Axis* AddStandardAxis(Diagram& diagram, int32_t kind, int32_t group) {
+    if (diagram.diagramType == kDiagram2D) {
+        AxisDesc desc;
+        desc.Init(kind, group);
+        return diagram.AddAxisFromDesc(desc);
+    }
+    AxisDescEx desc;
+    desc.Init(kind, group);
+    return diagram.AddAxisFromDescEx(desc);
+}
+
 // NewAxisDialog --------------------------------------------------------------------------
 
 NewAxisDialog::NewAxisDialog(win::Window* parent, Diagram* diagram, const char* title)
@@ -113,17 +124,7 @@ void NewAxisDialog::AxisButton(int32_t k) {
     if (k >= 3) {
         const int32_t kind = k - 3;
         const int32_t groupsBefore = d.axisGroups.Count();
-        Axis* axis = nullptr;
-        if (d.diagramType == kDiagram2D) {
-            AxisDesc desc;
-            desc.Init(kind, g);
-            axis = d.AddAxisFromDesc(desc);
-        } else {
-            AxisDescEx desc;
-            desc.Init(kind, g);
-            axis = d.AddAxisFromDescEx(desc);
-        }
-        if (!axis) {
+        if (!AddStandardAxis(d, kind, g)) {
             ErrorBox(this, "Achse kann nicht erzeugt werden!");
             return;
         }

@@ -8,6 +8,7 @@
 #include "plotdlg/extra_data_dialog.h"
 #include "plotdlg/plotdlg_install.h"
 
+#include "plot/model/curve.h"
 #include "plot/model/diagram.h"
 #include "plotwin/plot_elements.h"
 #include "uikit/dialogs/message_boxes.h"
@@ -56,7 +57,8 @@ int32_t RunForCurve(win::Window* owner, Curve& curve, Diagram* diagram, const ch
     }
     ExtraDataRequest request{-1, index, 0};
     const int32_t result = RunExtraDataDialog(owner, diagram, &request, title, modeWord);
-    if (chosen) *chosen = result == win::IDOK ? request.field : -1;
+    // The dialog speaks of displayed directions; the curve dialog of stored slots.
+    if (chosen) *chosen = result == win::IDOK ? curve.SwappedSlot(request.field) : -1;
     return result;
 }
 

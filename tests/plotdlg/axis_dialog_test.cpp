@@ -39,15 +39,7 @@ Diagram* Axes(int32_t type, int32_t groups = 1) {
     auto* d = new Diagram(type);
     for (int32_t g = 0; g < groups; ++g)
         for (int32_t kind = 0; kind < d->KindsInUse(); ++kind) {
-            if (type == kDiagram2D) {
-                AxisDesc desc;
-                desc.Init(kind, g);
-                d->AddAxisFromDesc(desc);
-            } else {
-                AxisDescEx desc;
-                desc.Init(kind, g);
-                d->AddAxisFromDescEx(desc);
-            }
+            AddStandardAxis(*d, kind, g);
         }
     for (int32_t g = 0; g < groups; ++g)
         for (int32_t kind = 0; kind < d->KindsInUse(); ++kind) {
@@ -373,6 +365,38 @@ TEST_F(AxisDialogTest, NewAxesRunsTheGroupDialogAndReloadsTheList) {
     });
     EXPECT_NE(d->AxisAt(kAxisY, 1), nullptr);
     EXPECT_EQ(w->undoList.Count(), 1);
+}
+
+TEST_F(AxisDialogTest, AltAndTheTabLetterSwitchesPagesAfterValidation) {
+    Show(Axes(kDiagram2D));
+    Open([&](AchsenDialog& dlg) {
+        TestDriver::Focus(dlg, 1614);
+        TestDriver::PressKey(dlg, Qt::Key_B, Qt::AltModifier);
+        EXPECT_EQ(dlg.CurrentPage(), kAxisPageLabels);
+        TestDriver::PressKey(dlg, Qt::Key_S, Qt::AltModifier);
+        EXPECT_EQ(dlg.CurrentPage(), kAxisPageScale);
+        TestDriver::TypeText(dlg, 1617, "0");
+        TestDriver::PressKey(dlg, Qt::Key_P, Qt::AltModifier);
+        EXPECT_EQ(dlg.CurrentPage(), kAxisPageScale);
+        TestDriver::TypeText(dlg, 1617, "10");
+        TestDriver::Click(dlg, win::IDCANCEL);
+    });
+    // The spacing 0 is below its range: its message was shown.
+    EXPECT_FALSE(driver.Boxes().empty());
+}
+
+TEST_F(AxisDialogTest, ContourDiagramsEnableTheColumnsTheAxisUses) {
+    Show(Axes(kDiagramContour));
+    Open([&](AchsenDialog& dlg) {
+        ClickTab(dlg, kAxisPageStyle);
+        EXPECT_TRUE(Enabled(dlg, 1747));
+        EXPECT_FALSE(Enabled(dlg, 1748));
+        ClickRow(*dlg.List(), 1); // the Y axis uses the second column
+        ASSERT_EQ(dlg.CurrentId(), 1);
+        EXPECT_FALSE(Enabled(dlg, 1747));
+        EXPECT_TRUE(Enabled(dlg, 1748));
+        TestDriver::Click(dlg, win::IDCANCEL);
+    });
 }
 
 } // namespace

@@ -40,15 +40,7 @@ Diagram* WithGroups(int32_t type, std::initializer_list<const char*> groups,
     for (const char* kinds : groups) {
         for (const char* k = kinds; *k; ++k) {
             const int32_t kind = *k - 'X';
-            if (type == kDiagram2D) {
-                AxisDesc desc;
-                desc.Init(kind, g);
-                d->AddAxisFromDesc(desc);
-            } else {
-                AxisDescEx desc;
-                desc.Init(kind, g);
-                d->AddAxisFromDescEx(desc);
-            }
+            AddStandardAxis(*d, kind, g);
         }
         ++g;
     }
