@@ -17,6 +17,7 @@
 #include "plot/model/diagram.h"
 #include "plotwin/plot_curves.h"
 #include "plotwin/plot_window.h"
+#include "uikit/dialogs/client_services.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "../plot/test_arrays.h"
 #include "../plot/undo_fixtures.h"
@@ -365,6 +366,45 @@ TEST_F(ErrorBarsTest, ARefusedMoveOutSaysSo) {
     });
     ASSERT_FALSE(driver.Boxes().empty());
     EXPECT_NE(driver.Boxes()[0].text.find("Datentransfer nicht möglich!"), std::string::npos);
+}
+
+// The clipboard holds a data set with a Y of three values.
+class ClipboardClient : public ClientServices {
+public:
+    int32_t AddWindows(IdxSel&, int32_t, int32_t) override { return 0; }
+    int32_t AddDiagrams(IdxSel&, int32_t) override { return 0; }
+    int32_t TransferData(DataTransferRequest&) override { return kClientRefused; }
+    bool ClipboardHasData() override { return true; }
+    int32_t ClipboardData(DataTransferRequest& request) override {
+        request.x = &x;
+        request.y = &y;
+        request.name = "Zwischenablage";
+        return kClientDone;
+    }
+    Arry x, y;
+};
+
+TEST_F(ErrorBarsTest, PastingTakesACopyOfTheClipboardField) {
+    Diagram* d = Show(TwoCurves());
+    ClipboardClient clip;
+    Fill(clip.x, {1, 2, 3, 4});
+    Fill(clip.y, {0.5, 0.5, 0.5});
+    SetClientServices(&clip);
+    Open<ExtraDataDialog>(kExtraDataCommand, [&](ExtraDataDialog& dlg) {
+        TestDriver::Click(dlg, 2576); // + Y
+        EXPECT_EQ(dlg.FitMask(2), 2u);
+        EXPECT_EQ(Text(dlg, 2599), "Zwischenablage");
+        TestDriver::Click(dlg, 2591);
+        TestDriver::Click(dlg, 2588);
+        EXPECT_EQ(Text(dlg, 2596), "1D Datenfeld [3]");
+        TestDriver::Click(dlg, win::IDOK);
+    });
+    SetClientServices(nullptr);
+    const ExtraSlot& slot = d->CurveAt(0)->extras[3];
+    ASSERT_NE(slot.array, nullptr);
+    EXPECT_FALSE(slot.array->SameData(clip.y));
+    EXPECT_DOUBLE_EQ(slot.array->Value1D(1), 0.5);
+    EXPECT_EQ(w->undoList.Count(), 1);
 }
 
 } // namespace
