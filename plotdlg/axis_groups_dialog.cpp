@@ -8,6 +8,7 @@
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
 #include "plot/model/diagram.h"
+#include "plotwin/diag_prn_win.h"
 #include "plotwin/plot_window.h"
 #include "uikit/controls/edit_variants.h"
 #include "uikit/controls/index_list.h"
@@ -68,17 +69,6 @@ std::string ColourPrefixedText(int32_t colour, const char* old) {
     return out + rest;
 }
 
-Axis* AddStandardAxis(Diagram& diagram, int32_t kind, int32_t group) {
-    if (diagram.diagramType == kDiagram2D) {
-        AxisDesc desc;
-        desc.Init(kind, group);
-        return diagram.AddAxisFromDesc(desc);
-    }
-    AxisDescEx desc;
-    desc.Init(kind, group);
-    return diagram.AddAxisFromDescEx(desc);
-}
-
 // NewAxisDialog --------------------------------------------------------------------------
 
 NewAxisDialog::NewAxisDialog(win::Window* parent, Diagram* diagram, const char* title)
@@ -124,7 +114,7 @@ void NewAxisDialog::AxisButton(int32_t k) {
     if (k >= 3) {
         const int32_t kind = k - 3;
         const int32_t groupsBefore = d.axisGroups.Count();
-        if (!AddStandardAxis(d, kind, g)) {
+        if (!AddDefaultAxis(d, kind, g)) {
             ErrorBox(this, "Achse kann nicht erzeugt werden!");
             return;
         }

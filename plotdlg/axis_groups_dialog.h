@@ -10,7 +10,6 @@
 #include <string>
 
 class AxGrpList;
-class Axis;
 class Check16;
 class CrvXList;
 
@@ -32,11 +31,6 @@ enum : int32_t {
 // (and the "\ " after it); "\ " separates a text that starts with "%" or a digit.
 // An empty old text gives the escape alone.
 std::string ColourPrefixedText(int32_t colour, const char* old);
-
-// Inserts a new axis of the kind into the group (a new group when the group is
-// the next one) from the standard description of the diagram's arrangement;
-// null when it cannot be inserted.
-Axis* AddStandardAxis(Diagram& diagram, int32_t kind, int32_t group);
 
 class NewAxisDialog : public DiagramDialog {
 public:

@@ -12,6 +12,7 @@
 #include "plot/model/curve.h"
 #include "plot/model/diagram.h"
 #include "plotwin/plot_elements.h"
+#include "plotwin/diag_prn_win.h"
 #include "plotwin/plot_window.h"
 #include "../plot/test_arrays.h"
 #include "../plot/undo_fixtures.h"
@@ -39,7 +40,7 @@ Diagram* Axes(int32_t type, int32_t groups = 1) {
     auto* d = new Diagram(type);
     for (int32_t g = 0; g < groups; ++g)
         for (int32_t kind = 0; kind < d->KindsInUse(); ++kind) {
-            AddStandardAxis(*d, kind, g);
+            AddDefaultAxis(*d, kind, g);
         }
     for (int32_t g = 0; g < groups; ++g)
         for (int32_t kind = 0; kind < d->KindsInUse(); ++kind) {

@@ -10,6 +10,7 @@
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
 #include "plot/model/diagram.h"
+#include "plotwin/diag_prn_win.h"
 #include "plotwin/plot_window.h"
 #include "../plot/test_arrays.h"
 #include "../plot/undo_fixtures.h"
@@ -40,7 +41,7 @@ Diagram* WithGroups(int32_t type, std::initializer_list<const char*> groups,
     for (const char* kinds : groups) {
         for (const char* k = kinds; *k; ++k) {
             const int32_t kind = *k - 'X';
-            AddStandardAxis(*d, kind, g);
+            AddDefaultAxis(*d, kind, g);
         }
         ++g;
     }
