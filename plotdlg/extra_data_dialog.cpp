@@ -16,6 +16,7 @@
 #include "plotwin/plot_curves.h"
 #include "plotwin/plot_window.h"
 #include "uikit/controls/edit_variants.h"
+#include "uikit/controls/hedit.h"
 #include "uikit/controls/number_edit.h"
 #include "uikit/controls/radio_group.h"
 #include "uikit/dialogs/message_boxes.h"
@@ -378,8 +379,10 @@ bool ExtraDataDialog::EvCommand(win::UINT id, win::HWND control, win::UINT notif
         LoadField();
         return true;
     case kSetNumber:
-        if (notifyCode != win::EN_CHANGE) break;
+        // Typed changes come as the kit's change code or the plain one.
+        if (notifyCode != win::EN_CHANGE && notifyCode != kEditChangeCode) break;
         ReadSource(1, true);
+        setNumber_->SetFocus();
         return true;
     case kOnlyFitting:
         if (!clicked) break;

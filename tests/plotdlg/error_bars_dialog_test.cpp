@@ -368,6 +368,22 @@ TEST_F(ErrorBarsTest, ARefusedMoveOutSaysSo) {
     EXPECT_NE(driver.Boxes()[0].text.find("Datentransfer nicht möglich!"), std::string::npos);
 }
 
+TEST_F(ErrorBarsTest, TypingAnotherDataSetNumberReadsThatSet) {
+    Show(TwoCurves());
+    Fill(client.Set(0).X, {1, 2});
+    Fill(client.Set(1).X, {1, 2, 3});
+    client.Set(1).name = "Zweiter";
+    Open<ExtraDataDialog>(kExtraDataCommand, [&](ExtraDataDialog& dlg) {
+        EXPECT_EQ(dlg.FitMask(1), 0u);
+        EXPECT_FALSE(Enabled(dlg, 2586));
+        TestDriver::TypeText(dlg, 2580, "2");
+        EXPECT_EQ(dlg.FitMask(1), 1u);
+        EXPECT_TRUE(Enabled(dlg, 2586));
+        EXPECT_EQ(Text(dlg, 2598), "Zweiter");
+        TestDriver::Click(dlg, win::IDOK);
+    });
+}
+
 // The clipboard holds a data set with a Y of three values.
 class ClipboardClient : public ClientServices {
 public:
