@@ -13,6 +13,7 @@
 #include "plotdlg/diagram_styles.h"
 #include "plot/draw/curve_painter2d.h"
 #include "plot/draw/surface.h"
+#include "plotdlg/axis_install.h"
 #include "plotdlg/labels_install.h"
 #include "plotdlg/plotdlg_install.h"
 #include "shell/app/expression_hooks.h"
@@ -79,6 +80,7 @@ int main(int argc, char** argv) {
     InstallSurfacePainter();
     InstallCurveDialogs();
     InstallLabelDialogs();
+    InstallAxisDialogs();
     InstallDiagramStyles();
     RegisterDataViewWindows();
     RegisterInputGridWindows();

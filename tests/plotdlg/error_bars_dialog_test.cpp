@@ -1,0 +1,426 @@
+// The error bars and extra data fields dialogs on a real plot window with a
+// client that holds data sets: opened by their menu commands, driven with
+// clicks, typed values, tab changes and the field menu, and the curves' extra
+// fields and the undo list checked afterwards.
+#include "plotdlg/error_bars_dialog.h"
+#include "plotdlg/extra_data_dialog.h"
+
+#include "plotdlg/axis_install.h"
+#include "plotdlg/diagram_lists.h"
+
+#include "core/arrays/arry.h"
+#include "core/datasets/dset_classify.h"
+#include "platform/qt/app.h"
+#include "platform/testing/test_driver.h"
+#include "plot/model/axis.h"
+#include "plot/model/curve.h"
+#include "plot/model/diagram.h"
+#include "plotwin/plot_curves.h"
+#include "plotwin/plot_window.h"
+#include "uikit/dialogs/client_services.h"
+#include "uikit/dialogs/message_boxes.h"
+#include "../plot/test_arrays.h"
+#include "../plot/undo_fixtures.h"
+#include "plot_dialog_test.h"
+
+#include <QTabBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using win::TestDriver;
+
+constexpr uint32_t kErrorBarsCommand = 6744;
+constexpr uint32_t kExtraDataCommand = 6723;
+
+struct DataSet {
+    Arry X, Y, Z;
+    std::string name;
+};
+
+// The client's data sets: kind 1 reads a set (-3 counts them), kind 0 stores
+// arrays into the set the user "picks".
+class SetsClient : public win::Window {
+public:
+    using win::Window::Window;
+    VQ_DECLARE_RESPONSE_TABLE(SetsClient);
+
+    std::vector<std::unique_ptr<DataSet>> sets;
+    int32_t pick = 0;
+
+    DataSet& Set(int32_t n) {
+        while (int32_t(sets.size()) <= n)
+            sets.push_back(std::make_unique<DataSet>());
+        return *sets[size_t(n)];
+    }
+    win::LRESULT EvRequest(win::WPARAM kind, win::LPARAM record) {
+        auto& r = *reinterpret_cast<ClientRequest*>(record);
+        if (r.Number == -3) {
+            r.Value = int32_t(sets.size());
+            return 1000;
+        }
+        if (r.Number == -2) r.Number = pick;
+        if (r.Number < 0) return 1000;
+        if (kind == 1 && r.Number >= int32_t(sets.size())) return 1001;
+        DataSet& s = Set(r.Number);
+        r.Value = r.Number;
+        if (kind == 0) {
+            Arry* members[3] = {&s.X, &s.Y, &s.Z};
+            intptr_t* args[3] = {&r.ArgA, &r.ArgB, &r.ArgC};
+            for (int i = 0; i < 3; ++i)
+                if (auto* given = reinterpret_cast<Arry*>(*args[i])) {
+                    members[i]->Copy(*given, 0);
+                    *args[i] = reinterpret_cast<intptr_t>(members[i]);
+                }
+            if (r.Text) s.name = r.Text;
+            return 1000;
+        }
+        r.Text = s.name.c_str();
+        r.Number = ClassifyXYZ(&s.X, &s.Y, &s.Z);
+        r.ArgA = reinterpret_cast<intptr_t>(&s.X);
+        r.ArgB = reinterpret_cast<intptr_t>(&s.Y);
+        r.ArgC = reinterpret_cast<intptr_t>(&s.Z);
+        return 1000;
+    }
+};
+VQ_DEFINE_RESPONSE_TABLE(SetsClient, win::Window,
+                         win::OnMessage<&SetsClient::EvRequest>(kCurveClientRequest))
+
+class SetsMain : public win::Window {
+public:
+    using win::Window::Window;
+    win::Window* client = nullptr;
+    win::Window* GetClientWindow() override { return client; }
+};
+
+void Fill(Arry& a, const std::vector<double>& values) {
+    std::unique_ptr<Arry> v(Values(values));
+    a.Copy(*v, 0);
+}
+
+// A curve of three points with error bars; the second curve has X and Y
+// exchanged.
+Diagram* TwoCurves() {
+    auto* d = new Diagram(kDiagram2D);
+    for (int32_t kind = 0; kind < 2; ++kind) {
+        AxisDesc desc;
+        desc.Init(kind, 0);
+        d->AddAxisFromDesc(desc);
+    }
+    for (int i = 0; i < 2; ++i) {
+        Curve* c =
+            d->AddCurveFromArrays(Values({1, 2, 3}), Values({4, 5, 6}), nullptr, 1, true, false);
+        c->SetName(i == 0 ? "Messung" : "Getauscht");
+        c->extraKind = 0;
+    }
+    d->CurveAt(1)->swapXY = 1;
+    d->symbolScale = 100;
+    return d;
+}
+
+class ErrorBarsTest : public PlotDialogTest {
+protected:
+    void SetUp() override {
+        InstallAxisDialogs();
+        main.Create();
+        client.Create();
+        main.client = &client;
+        win::App::Instance().SetMainWindow(&main);
+        PlotDialogTest::SetUp();
+    }
+    void TearDown() override {
+        win::App::Instance().SetMainWindow(nullptr);
+        PlotDialogTest::TearDown();
+    }
+    static QTabBar* Bar(FehlerbDialog& dlg) { return qobject_cast<QTabBar*>(dlg.Tabs()->Widget()); }
+    static void ClickTab(FehlerbDialog& dlg, int tab) {
+        QTabBar* bar = Bar(dlg);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
+        QApplication::processEvents();
+    }
+    static std::vector<std::string> TabTexts(FehlerbDialog& dlg) {
+        std::vector<std::string> out;
+        QTabBar* bar = Bar(dlg);
+        for (int i = 0; i < bar->count(); ++i)
+            out.push_back(bar->tabText(i).toStdString());
+        return out;
+    }
+
+    SetsMain main;
+    SetsClient client;
+};
+
+TEST(ErrorBarTabs, TextsAndCarriedTabs) {
+    EXPECT_EQ(ExtraFieldTabs(kShowErrorBars, 2),
+              (std::vector<std::string>{"- X", "+ X", "- Y", "+ Y"}));
+    EXPECT_EQ(ExtraFieldTabs(kShowVectors, 3),
+              (std::vector<std::string>{"X-Komponente", "Y-Komponente", "Z-Komponente"}));
+    EXPECT_EQ(CarriedTab(3, kShowErrorBars, kShowVectors), 1);
+    EXPECT_EQ(CarriedTab(1, kShowVectors, kShowErrorBars), 2);
+    EXPECT_EQ(CarriedTab(2, kShowNothing, kShowErrorBars), 2);
+    EXPECT_EQ(ExtraFieldButtonText(0, false), "&1. Datenfeld { - X}");
+    EXPECT_EQ(ExtraFieldButtonText(3, true), "&4. Datenfeld {+ Y} <...>");
+}
+
+TEST_F(ErrorBarsTest, SwitchingKindsCarriesTheTabAndVectorsNeverOfferTheOtherSide) {
+    Show(TwoCurves());
+    Open<FehlerbDialog>(kErrorBarsCommand, [&](FehlerbDialog& dlg) {
+        EXPECT_EQ(dlg.GetWindowText(), "Fehlerbalken - Plot");
+        EXPECT_EQ(TabTexts(dlg), (std::vector<std::string>{"- X", "+ X", "- Y", "+ Y"}));
+        ClickTab(dlg, 3);
+        EXPECT_EQ(dlg.FieldIndex(), 3);
+        EXPECT_TRUE(Enabled(dlg, 2494));
+        TestDriver::Click(dlg, 2487);
+        EXPECT_EQ(TabTexts(dlg), (std::vector<std::string>{"X-Komponente", "Y-Komponente"}));
+        EXPECT_EQ(dlg.Tabs()->Selected(), 1);
+        EXPECT_EQ(dlg.FieldIndex(), 3);
+        EXPECT_FALSE(Enabled(dlg, 2494));
+        TestDriver::Click(dlg, 2486);
+        EXPECT_EQ(dlg.Tabs()->Selected(), 2);
+        TestDriver::Click(dlg, 2488);
+        TestDriver::Click(dlg, win::IDOK);
+    });
+    EXPECT_EQ(w->Current()->CurveAt(0)->extraKind, -1);
+    EXPECT_EQ(w->undoList.Count(), 1);
+}
+
+TEST_F(ErrorBarsTest, ValuesAndModesGoToTheDisplayedFieldAsOneUndoStep) {
+    Diagram* d = Show(TwoCurves());
+    const int16_t initialMode = d->CurveAt(1)->extras[0].mode;
+    ASSERT_EQ(d->CurveAt(0)->extras[2].mode, initialMode);
+    Open<FehlerbDialog>(kErrorBarsCommand, [&](FehlerbDialog& dlg) {
+        ClickTab(dlg, 2);             // - Y
+        TestDriver::Click(dlg, 2491); // absolute
+        EXPECT_TRUE(Enabled(dlg, 2475));
+        EXPECT_EQ(Text(dlg, 2474), "&Wert:");
+        TestDriver::TypeText(dlg, 2475, "0.5");
+        ClickTab(dlg, 0); // stores the field
+        TestDriver::TypeText(dlg, 2478, "150");
+        // The second curve has X and Y exchanged: its "- X" is the stored Y.
+        dlg.Box()->SetFocus();
+        QTest::keyClick(dlg.Box()->Widget(), Qt::Key_Down);
+        EXPECT_EQ(dlg.EditedCurve(), d->CurveAt(1));
+        TestDriver::Click(dlg, 2492); // relative
+        TestDriver::TypeText(dlg, 2475, "0.1");
+        TestDriver::Click(dlg, win::IDOK);
+    });
+    const Curve* first = d->CurveAt(0);
+    EXPECT_EQ(first->extras[2].mode, kExtraAbsolute);
+    EXPECT_DOUBLE_EQ(first->extras[2].constant, 0.5);
+    EXPECT_EQ(d->symbolScale, 150);
+    const Curve* swapped = d->CurveAt(1);
+    EXPECT_EQ(swapped->extras[2].mode, kExtraRelative);
+    EXPECT_DOUBLE_EQ(swapped->extras[2].constant, 0.1);
+    EXPECT_EQ(swapped->extras[0].mode, initialMode);
+    ASSERT_EQ(w->undoList.Count(), 1);
+    w->CmUndo();
+    EXPECT_EQ(w->Current()->CurveAt(0)->extras[2].mode, initialMode);
+}
+
+TEST_F(ErrorBarsTest, AnInvalidValueKeepsTheTabAndTheMode) {
+    Diagram* d = Show(TwoCurves());
+    const int16_t initialMode = d->CurveAt(0)->extras[0].mode;
+    Open<FehlerbDialog>(kErrorBarsCommand, [&](FehlerbDialog& dlg) {
+        TestDriver::Click(dlg, 2491);
+        TestDriver::TypeText(dlg, 2475, "abc");
+        ClickTab(dlg, 1);
+        EXPECT_EQ(dlg.Tabs()->Selected(), 0);
+        TestDriver::Click(dlg, 2490);
+        EXPECT_TRUE(Item(dlg, 2491)->Widget()->property("checked").toBool());
+        EXPECT_EQ(dlg.EditedCurve()->extras[0].mode, initialMode);
+        TestDriver::TypeText(dlg, 2475, "2");
+        TestDriver::Click(dlg, win::IDCANCEL);
+    });
+    EXPECT_FALSE(driver.Boxes().empty());
+    EXPECT_EQ(d->CurveAt(0)->extras[0].mode, initialMode);
+    EXPECT_EQ(w->undoList.Count(), 0);
+}
+
+TEST_F(ErrorBarsTest, TheFieldMenuDeletesTheArray) {
+    Diagram* d = Show(TwoCurves());
+    d->CurveAt(0)->SetExtraArray(3, Values({1, 1, 1}), true);
+    Open<FehlerbDialog>(kErrorBarsCommand, [&](FehlerbDialog& dlg) {
+        ClickTab(dlg, 3);
+        EXPECT_TRUE(Enabled(dlg, 2493));
+        EXPECT_TRUE(Enabled(dlg, 2481));
+        EXPECT_EQ(Text(dlg, 2474), "&Skalierung");
+        driver.ChooseNextMenuItem(2482);
+        TestDriver::Click(dlg, 2481);
+        QApplication::processEvents();
+        ASSERT_EQ(driver.Menus().size(), 1u);
+        for (const auto& item : driver.Menus()[0].items)
+            EXPECT_TRUE(item.IsEnabled()) << item.id;
+        EXPECT_FALSE(Enabled(dlg, 2493));
+        EXPECT_FALSE(Enabled(dlg, 2481));
+        TestDriver::Click(dlg, win::IDOK);
+    });
+    ASSERT_EQ(driver.Menus().size(), 1u);
+    EXPECT_EQ(d->CurveAt(0)->extras[3].array, nullptr);
+    EXPECT_EQ(d->CurveAt(0)->extras[3].mode, kExtraNone);
+}
+
+TEST_F(ErrorBarsTest, FetchingAnArrayOpensTheFieldDialogOnThatFieldAndAsksWhenEmpty) {
+    Diagram* d = Show(TwoCurves());
+    Fill(client.Set(0).Y, {0.1, 0.2, 0.3});
+    Open<FehlerbDialog>(kErrorBarsCommand, [&](FehlerbDialog& dlg) {
+        ClickTab(dlg, 3);
+        driver.OnNextModal([&](win::Window& nested) {
+            auto* fields = dynamic_cast<ExtraDataDialog*>(&nested);
+            ASSERT_NE(fields, nullptr);
+            EXPECT_EQ(nested.GetWindowText(), "Vektor- und Fehler-Datenfelder verwalten");
+            for (int i = 0; i < 6; ++i)
+                EXPECT_EQ(Enabled(nested, 2573 + i), i == 3) << i;
+            EXPECT_EQ(Text(nested, 2596), "(leer)");
+            // Closing an empty field asks first; No keeps the dialog.
+            driver.AnswerNextBox(win::IDNO);
+            TestDriver::Click(nested, win::IDOK);
+            EXPECT_TRUE(nested.IsWindowVisible());
+            TestDriver::Click(nested, 2583); // Y of data set 1
+            TestDriver::Click(nested, 2586);
+            EXPECT_EQ(Text(nested, 2596), "1D Datenfeld [3]");
+            TestDriver::Click(nested, win::IDOK);
+        });
+        TestDriver::Click(dlg, 2480);
+        // The new array switches the field to its values.
+        EXPECT_TRUE(Enabled(dlg, 2493));
+        TestDriver::Click(dlg, win::IDOK);
+    });
+    ASSERT_FALSE(driver.Boxes().empty());
+    EXPECT_EQ(driver.Boxes()[0].text,
+              "Der gewählte Datenspeicher enthält (noch) keine Daten! Auswahl trotzdem "
+              "abschließen?");
+    const ExtraSlot& slot = d->CurveAt(0)->extras[3];
+    ASSERT_NE(slot.array, nullptr);
+    EXPECT_EQ(slot.mode, kExtraArray);
+    EXPECT_DOUBLE_EQ(slot.array->Value1D(2), 0.3);
+    EXPECT_EQ(w->undoList.Count(), 1);
+}
+
+TEST_F(ErrorBarsTest, OnlyFittingFieldsAreOfferedUnlessTheBoxIsCleared) {
+    Diagram* d = Show(TwoCurves());
+    const int16_t initialMode = d->CurveAt(0)->extras[0].mode;
+    Fill(client.Set(0).X, {1, 2});
+    Fill(client.Set(0).Y, {7, 8, 9});
+    Open<ExtraDataDialog>(kExtraDataCommand, [&](ExtraDataDialog& dlg) {
+        EXPECT_EQ(dlg.GetWindowText(), "Vektor-, Fehler- und Zusatzdatenfelder verwalten - Plot");
+        EXPECT_EQ(Text(dlg, 2580), "1");
+        EXPECT_EQ(dlg.FitMask(1), 2u);
+        EXPECT_FALSE(Enabled(dlg, 2582));
+        TestDriver::Click(dlg, 2597);
+        EXPECT_EQ(dlg.FitMask(1), 3u);
+        TestDriver::Click(dlg, 2582); // X of two values
+        TestDriver::Click(dlg, 2587); // referenced
+        EXPECT_EQ(Text(dlg, 2596), "Referenz auf 1D Datenfeld [2]");
+        EXPECT_EQ(Text(dlg, 2573), "&1. Datenfeld { - X} <...>");
+        TestDriver::Click(dlg, win::IDOK);
+    });
+    const ExtraSlot& slot = d->CurveAt(0)->extras[0];
+    ASSERT_NE(slot.array, nullptr);
+    EXPECT_TRUE(slot.array->SameData(client.sets[0]->X));
+    // Without a request the mode stays.
+    EXPECT_EQ(slot.mode, initialMode);
+}
+
+TEST_F(ErrorBarsTest, WithoutDataSetsTheNumberIsDisabledAndZero) {
+    Show(TwoCurves());
+    Open<ExtraDataDialog>(kExtraDataCommand, [&](ExtraDataDialog& dlg) {
+        EXPECT_FALSE(Enabled(dlg, 2580));
+        EXPECT_EQ(Text(dlg, 2580), "0");
+        EXPECT_FALSE(Enabled(dlg, 2586));
+        EXPECT_FALSE(Enabled(dlg, 2593));
+        TestDriver::Click(dlg, win::IDOK);
+    });
+}
+
+TEST_F(ErrorBarsTest, MovingOutHandsTheArrayToTheChosenDataSetAndCanRefer) {
+    Diagram* d = Show(TwoCurves());
+    d->CurveAt(0)->SetExtraArray(1, Values({3, 2, 1}), true);
+    client.pick = 4;
+    Open<ExtraDataDialog>(kExtraDataCommand, [&](ExtraDataDialog& dlg) {
+        TestDriver::Click(dlg, 2574);
+        EXPECT_TRUE(Enabled(dlg, 2595));
+        driver.OnNextModal([&](win::Window& choice) { TestDriver::Click(choice, win::IDOK); });
+        TestDriver::Click(dlg, 2595);
+        TestDriver::Click(dlg, win::IDOK);
+    });
+    ASSERT_GE(client.sets.size(), 5u);
+    EXPECT_EQ(client.sets[4]->name, "Extra-/Fehlerdaten Messung");
+    EXPECT_DOUBLE_EQ(client.sets[4]->X.Value1D(0), 3);
+}
+
+TEST_F(ErrorBarsTest, ARefusedMoveOutSaysSo) {
+    Diagram* d = Show(TwoCurves());
+    d->CurveAt(0)->SetExtraArray(0, Values({3, 2, 1}), true);
+    client.pick = -5;
+    Open<ExtraDataDialog>(kExtraDataCommand, [&](ExtraDataDialog& dlg) {
+        driver.OnNextModal([&](win::Window& choice) { TestDriver::Click(choice, win::IDOK); });
+        TestDriver::Click(dlg, 2595);
+        TestDriver::Click(dlg, win::IDOK);
+    });
+    ASSERT_FALSE(driver.Boxes().empty());
+    EXPECT_NE(driver.Boxes()[0].text.find("Datentransfer nicht möglich!"), std::string::npos);
+}
+
+TEST_F(ErrorBarsTest, TypingAnotherDataSetNumberReadsThatSet) {
+    Show(TwoCurves());
+    Fill(client.Set(0).X, {1, 2});
+    Fill(client.Set(1).X, {1, 2, 3});
+    client.Set(1).name = "Zweiter";
+    Open<ExtraDataDialog>(kExtraDataCommand, [&](ExtraDataDialog& dlg) {
+        EXPECT_EQ(dlg.FitMask(1), 0u);
+        EXPECT_FALSE(Enabled(dlg, 2586));
+        TestDriver::TypeText(dlg, 2580, "2");
+        EXPECT_EQ(dlg.FitMask(1), 1u);
+        EXPECT_TRUE(Enabled(dlg, 2586));
+        EXPECT_EQ(Text(dlg, 2598), "Zweiter");
+        TestDriver::Click(dlg, win::IDOK);
+    });
+}
+
+// The clipboard holds a data set with a Y of three values.
+class ClipboardClient : public ClientServices {
+public:
+    int32_t AddWindows(IdxSel&, int32_t, int32_t) override { return 0; }
+    int32_t AddDiagrams(IdxSel&, int32_t) override { return 0; }
+    int32_t TransferData(DataTransferRequest&) override { return kClientRefused; }
+    bool ClipboardHasData() override { return true; }
+    int32_t ClipboardData(DataTransferRequest& request) override {
+        request.x = &x;
+        request.y = &y;
+        request.name = "Zwischenablage";
+        return kClientDone;
+    }
+    Arry x, y;
+};
+
+TEST_F(ErrorBarsTest, PastingTakesACopyOfTheClipboardField) {
+    Diagram* d = Show(TwoCurves());
+    ClipboardClient clip;
+    Fill(clip.x, {1, 2, 3, 4});
+    Fill(clip.y, {0.5, 0.5, 0.5});
+    SetClientServices(&clip);
+    Open<ExtraDataDialog>(kExtraDataCommand, [&](ExtraDataDialog& dlg) {
+        TestDriver::Click(dlg, 2576); // + Y
+        EXPECT_EQ(dlg.FitMask(2), 2u);
+        EXPECT_EQ(Text(dlg, 2599), "Zwischenablage");
+        TestDriver::Click(dlg, 2591);
+        TestDriver::Click(dlg, 2588);
+        EXPECT_EQ(Text(dlg, 2596), "1D Datenfeld [3]");
+        TestDriver::Click(dlg, win::IDOK);
+    });
+    SetClientServices(nullptr);
+    const ExtraSlot& slot = d->CurveAt(0)->extras[3];
+    ASSERT_NE(slot.array, nullptr);
+    EXPECT_FALSE(slot.array->SameData(clip.y));
+    EXPECT_DOUBLE_EQ(slot.array->Value1D(1), 0.5);
+    EXPECT_EQ(w->undoList.Count(), 1);
+}
+
+} // namespace
