@@ -80,6 +80,12 @@ public:
     // for a channel too small for the border).
     int32_t DetectInChannel(const ChannelView& channel, int32_t flags);
 
+    // Measures every star again at its stored position (quick walk or profile fit
+    // by the peak-fit radius); x and y become the offsets of the measured centre
+    // from the stored position. Returns the number of stars measured; a rejected
+    // fit leaves the star with amplitude 0.
+    int32_t RefitProfiles(const ChannelView& channel, bool raw);
+
     // Restricts the stars taking part in matching to a window; null removes the
     // section. Returns the number of stars inside (all stars without a section).
     int32_t SetSection(const StarWindow* window);

@@ -170,3 +170,70 @@ bool StarProfileFit::Fit(StarRecord& star, const ChannelView& channel, int32_t c
     star.direction = theta;
     return true;
 }
+
+int32_t StarList::RefitProfiles(const ChannelView& ch, bool raw) {
+    axis[0] = {ch.originX, ch.stepX, ch.centreX};
+    axis[1] = {ch.originY, ch.stepY, ch.centreY};
+    if (ch.Empty()) return 0;
+    const double sx = double(std::max(ch.stepX, 1u)), sy = double(std::max(ch.stepY, 1u));
+    StarProfileFit fit;
+    int32_t measured = 0;
+    // A walk while the values fall: the stop and the value before it.
+    const auto walk = [&](int32_t x, int32_t y, int32_t dx, int32_t dy, int32_t& stop,
+                          int32_t& end) {
+        int32_t prev = ch.At(x, y);
+        x += dx;
+        y += dy;
+        while (x >= 0 && y >= 0 && x < ch.width && y < ch.height && ch.At(x, y) < prev) {
+            prev = ch.At(x, y);
+            x += dx;
+            y += dy;
+        }
+        stop = dx != 0 ? x : y;
+        end = prev;
+    };
+    for (StarRecord& s : stars) {
+        const double px = s.x + (raw ? 0.0 : ch.centreX);
+        const double py = s.y + (raw ? 0.0 : ch.centreY);
+        const int32_t u = std::clamp(int32_t(std::lround((px - ch.originX) / sx)), 0, ch.width - 1);
+        const int32_t v =
+            std::clamp(int32_t(std::lround((py - ch.originY) / sy)), 0, ch.height - 1);
+        int32_t cu = u, cv = v;
+        int32_t peak = -1;
+        for (int32_t y = std::max(v - 1, 0); y <= std::min(v + 1, ch.height - 1); ++y)
+            for (int32_t x = std::max(u - 1, 0); x <= std::min(u + 1, ch.width - 1); ++x)
+                if (ch.At(x, y) > peak) {
+                    peak = ch.At(x, y);
+                    cu = x;
+                    cv = y;
+                }
+        if (params.peakFitRadius <= 0) {
+            int32_t ls, le, rs, re, us, ue, ds, de;
+            walk(cu, cv, -1, 0, ls, le);
+            walk(cu, cv, 1, 0, rs, re);
+            walk(cu, cv, 0, -1, us, ue);
+            walk(cu, cv, 0, 1, ds, de);
+            const int32_t G = (rs - ls - 1) / 2, V = (ds - us - 1) / 2;
+            s.amplitude = peak - (std::min(le, re) + std::min(ue, de)) / 2;
+            s.fwhm = std::max(G, V) * 0.5 * kFwhmPerWidth;
+            s.eccentricity = std::sqrt(std::fabs(1.0 - double(V) * V / ((G + 1e-6) * (G + 1e-6))));
+            s.x = s.y = 0.0;
+            ++measured;
+            continue;
+        }
+        const int32_t c = int32_t(std::ceil(s.fwhm));
+        const int32_t background = ch.percentile40;
+        const double limit = peak - (peak - background) / 16;
+        StarRecord r = s;
+        if (!fit.Fit(r, ch, cu, cv, peak, background, c, limit)) {
+            s.amplitude = 0.0;
+            continue;
+        }
+        // The fit's offsets are in image pixels, the box centre in channel pixels.
+        r.x = sx * (r.x / sx - (u - cu));
+        r.y = sy * (r.y / sy - (v - cv));
+        s = r;
+        ++measured;
+    }
+    return measured;
+}
