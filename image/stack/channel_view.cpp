@@ -148,13 +148,53 @@ void ChannelView::ComputeStatistics() {
     deviation = int32_t(std::sqrt(variance > 0.0 ? variance : mean));
 }
 
+namespace {
+
+inline void Order(uint16_t& a, uint16_t& b) {
+    const uint16_t lo = std::min(a, b), hi = std::max(a, b);
+    a = lo;
+    b = hi;
+}
+
+// The median of nine values by a fixed exchange network (no branches).
+inline uint16_t Median9(uint16_t p[9]) {
+    Order(p[1], p[2]), Order(p[4], p[5]), Order(p[7], p[8]);
+    Order(p[0], p[1]), Order(p[3], p[4]), Order(p[6], p[7]);
+    Order(p[1], p[2]), Order(p[4], p[5]), Order(p[7], p[8]);
+    Order(p[0], p[3]), Order(p[5], p[8]), Order(p[4], p[7]);
+    Order(p[3], p[6]), Order(p[1], p[4]), Order(p[2], p[5]);
+    Order(p[4], p[7]), Order(p[4], p[2]), Order(p[6], p[4]);
+    Order(p[4], p[2]);
+    return p[4];
+}
+
+} // namespace
+
 std::vector<uint16_t> MedianFiltered(const ChannelView& view, int32_t radius) {
     std::vector<uint16_t> out(view.pixels.size());
+    if (radius == 1 && view.width >= 3 && view.height >= 3) {
+        // The common 3 × 3 filter of the inner pixels through the network; the
+        // edge pixels take the general path below.
+        for (int32_t y = 1; y < view.height - 1; ++y) {
+            const uint16_t* a = view.Row(y - 1);
+            const uint16_t* b = view.Row(y);
+            const uint16_t* c = view.Row(y + 1);
+            uint16_t* o = out.data() + size_t(y) * size_t(view.width);
+            for (int32_t x = 1; x < view.width - 1; ++x) {
+                uint16_t p[9] = {a[x - 1], a[x],     a[x + 1], b[x - 1], b[x],
+                                 b[x + 1], c[x - 1], c[x],     c[x + 1]};
+                o[x] = Median9(p);
+            }
+        }
+    }
+    const bool innerDone = radius == 1 && view.width >= 3 && view.height >= 3;
     std::vector<uint16_t> window;
     window.reserve(size_t(2 * radius + 1) * size_t(2 * radius + 1));
     for (int32_t y = 0; y < view.height; ++y) {
         const int32_t y0 = std::max(0, y - radius), y1 = std::min(view.height - 1, y + radius);
+        const bool innerRow = innerDone && y > 0 && y < view.height - 1;
         for (int32_t x = 0; x < view.width; ++x) {
+            if (innerRow && x > 0 && x < view.width - 1) continue;
             const int32_t x0 = std::max(0, x - radius), x1 = std::min(view.width - 1, x + radius);
             window.clear();
             for (int32_t yy = y0; yy <= y1; ++yy) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "core/arrays/arry.h"
@@ -327,6 +328,30 @@ TEST(StarListStatistics, LongAndShortForms) {
     text.clear();
     StarListStatistics(list, text, true);
     EXPECT_EQ(text, "");
+}
+
+} // namespace
+
+namespace {
+
+TEST(MedianFiltered, ThreeByThreeNetworkAgreesWithTheGeneralMedian) {
+    std::mt19937 rng(3);
+    std::uniform_int_distribution<int> v(0, 20); // many ties
+    std::vector<uint16_t> values(23 * 17);
+    for (uint16_t& x : values)
+        x = uint16_t(v(rng));
+    ChannelView view;
+    view.Assign(23, 17, values.data());
+    const std::vector<uint16_t> fast = MedianFiltered(view, 1);
+    for (int32_t y = 0; y < 17; ++y)
+        for (int32_t x = 0; x < 23; ++x) {
+            std::vector<uint16_t> w;
+            for (int32_t yy = std::max(0, y - 1); yy <= std::min(16, y + 1); ++yy)
+                for (int32_t xx = std::max(0, x - 1); xx <= std::min(22, x + 1); ++xx)
+                    w.push_back(view.At(xx, yy));
+            std::sort(w.begin(), w.end());
+            EXPECT_EQ(fast[size_t(y) * 23 + size_t(x)], w[w.size() / 2]) << x << "," << y;
+        }
 }
 
 } // namespace
