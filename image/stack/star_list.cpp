@@ -8,34 +8,12 @@
 #include "core/arrays/arry.h"
 #include "image/stack/align_settings.h"
 #include "image/stack/star_profile.h"
+#include "image/stack/star_walk_p.h"
 #include "image/window/geometry/trans.h"
 
 namespace {
 
-constexpr double kFwhmPerWidth = 1.66511;
 constexpr double kDegreesPerRadian = 57.29577951308232;
-
-// A walk from (x, y) along (dx, dy) while each pixel is strictly smaller than the
-// previous one. stop: the first pixel that is not (-1 or the size at the edge);
-// end: the value of the last pixel before the stop.
-struct Walk {
-    int32_t stop;
-    int32_t end;
-};
-
-Walk WalkDown(const uint16_t* pixels, int32_t width, int32_t height, int32_t x, int32_t y,
-              int32_t dx, int32_t dy) {
-    int32_t prev = pixels[size_t(y) * size_t(width) + size_t(x)];
-    int32_t cx = x + dx, cy = y + dy;
-    while (cx >= 0 && cy >= 0 && cx < width && cy < height) {
-        const int32_t v = pixels[size_t(cy) * size_t(width) + size_t(cx)];
-        if (v >= prev) break;
-        prev = v;
-        cx += dx;
-        cy += dy;
-    }
-    return {dx != 0 ? cx : cy, prev};
-}
 
 // A pixel is a candidate when no neighbour is brighter and no neighbour of equal
 // value comes before it in the scan.
@@ -131,13 +109,7 @@ int32_t StarList::DetectInChannel(const ChannelView& ch, int32_t flags) {
         if (G <= 0) return;
         StarRecord star;
         if (params.peakFitRadius < 0) {
-            const Walk up = WalkDown(search, W, H, x, y, 0, -1);
-            const Walk down = WalkDown(search, W, H, x, y, 0, 1);
-            const int32_t V = (down.stop - up.stop - 1) / 2;
-            star.amplitude = v - (bg + std::min(up.end, down.end)) / 2;
-            star.fwhm = std::max(G, V) * 0.5 * kFwhmPerWidth;
-            const double ratio = double(V) * V / ((G + 1e-6) * (G + 1e-6));
-            star.eccentricity = std::sqrt(std::fabs(1.0 - ratio));
+            QuickEstimate(search, W, H, x, y, v, G, bg, star);
         } else {
             const int32_t g = v - (v - bg) / 16;
             const uint16_t* row = search + size_t(y) * size_t(W);

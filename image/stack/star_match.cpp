@@ -109,12 +109,17 @@ bool FinalRound(MatchSetup& s, const std::vector<MatchStar>& a) {
                          s.required, s.fitFlags) == 0;
 }
 
+// The width of a list's coordinate range on an axis in whole pixels; 0 for a list
+// without stars, whose bounding box is inverted.
+int32_t Extent(const StarList& list, int32_t axis) {
+    const double e = list.ExtentHigh(axis) - list.ExtentLow(axis);
+    return e > 0.0 ? int32_t(std::min(e, 1e9)) : 0;
+}
+
 // The window search; true with the best window's TRANS in s.trans.
 bool WindowSearch(MatchSetup& s, const StarList& master, StarList& image, AlignSettings& settings) {
-    const int32_t extA[2] = {int32_t(master.ExtentHigh(0) - master.ExtentLow(0)),
-                             int32_t(master.ExtentHigh(1) - master.ExtentLow(1))};
-    const int32_t extB[2] = {int32_t(image.ExtentHigh(0) - image.ExtentLow(0)),
-                             int32_t(image.ExtentHigh(1) - image.ExtentLow(1))};
+    const int32_t extA[2] = {Extent(master, 0), Extent(master, 1)};
+    const int32_t extB[2] = {Extent(image, 0), Extent(image, 1)};
     int32_t k[2];
     for (int32_t a = 0; a < 2; ++a)
         k[a] = extA[a] > 0 ? int32_t(std::floor(double(extB[a]) / extA[a] - 0.5)) : 0;

@@ -10,10 +10,10 @@
 #include "fit/engines/lsq_linear_fit.h"
 #include "image/stack/channel_view.h"
 #include "image/stack/star_list.h"
+#include "image/stack/star_walk_p.h"
 
 namespace {
 
-constexpr double kFwhmPerWidth = 1.66511; // 2·sqrt(ln 2)
 constexpr double kPi = 3.14159265358979323846;
 
 enum { kB, kA, kX0, kY0, kW, kParamCount };
@@ -178,20 +178,6 @@ int32_t StarList::RefitProfiles(const ChannelView& ch, bool raw) {
     const double sx = double(std::max(ch.stepX, 1u)), sy = double(std::max(ch.stepY, 1u));
     StarProfileFit fit;
     int32_t measured = 0;
-    // A walk while the values fall: the stop and the value before it.
-    const auto walk = [&](int32_t x, int32_t y, int32_t dx, int32_t dy, int32_t& stop,
-                          int32_t& end) {
-        int32_t prev = ch.At(x, y);
-        x += dx;
-        y += dy;
-        while (x >= 0 && y >= 0 && x < ch.width && y < ch.height && ch.At(x, y) < prev) {
-            prev = ch.At(x, y);
-            x += dx;
-            y += dy;
-        }
-        stop = dx != 0 ? x : y;
-        end = prev;
-    };
     for (StarRecord& s : stars) {
         const double px = s.x + (raw ? 0.0 : ch.centreX);
         const double py = s.y + (raw ? 0.0 : ch.centreY);
@@ -208,15 +194,12 @@ int32_t StarList::RefitProfiles(const ChannelView& ch, bool raw) {
                     cv = y;
                 }
         if (params.peakFitRadius <= 0) {
-            int32_t ls, le, rs, re, us, ue, ds, de;
-            walk(cu, cv, -1, 0, ls, le);
-            walk(cu, cv, 1, 0, rs, re);
-            walk(cu, cv, 0, -1, us, ue);
-            walk(cu, cv, 0, 1, ds, de);
-            const int32_t G = (rs - ls - 1) / 2, V = (ds - us - 1) / 2;
-            s.amplitude = peak - (std::min(le, re) + std::min(ue, de)) / 2;
-            s.fwhm = std::max(G, V) * 0.5 * kFwhmPerWidth;
-            s.eccentricity = std::sqrt(std::fabs(1.0 - double(V) * V / ((G + 1e-6) * (G + 1e-6))));
+            // As in the search, but without a limit on the half width.
+            const uint16_t* p = ch.pixels.data();
+            const Walk left = WalkDown(p, ch.width, ch.height, cu, cv, -1, 0);
+            const Walk right = WalkDown(p, ch.width, ch.height, cu, cv, 1, 0);
+            QuickEstimate(p, ch.width, ch.height, cu, cv, peak, (right.stop - left.stop - 1) / 2,
+                          std::min(left.end, right.end), s);
             s.x = s.y = 0.0;
             ++measured;
             continue;

@@ -8,6 +8,8 @@
 #include <random>
 #include <vector>
 
+#include "image/stack/channel_view.h"
+
 struct TrueStar {
     double x = 0.0; // image pixels
     double y = 0.0;
@@ -74,3 +76,11 @@ public:
     std::vector<double> values;
     std::vector<TrueStar> stars;
 };
+
+// The field as a channel, with noise.
+inline ChannelView ChannelOf(const StarField& field, double noise) {
+    ChannelView view;
+    const std::vector<uint16_t> pixels = field.Pixels(noise);
+    view.Assign(field.width, field.height, pixels.data());
+    return view;
+}

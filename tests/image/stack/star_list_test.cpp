@@ -17,13 +17,6 @@ namespace {
 
 constexpr double kFwhmPerWidth = 1.66511;
 
-ChannelView ChannelOf(const StarField& field, double noise) {
-    ChannelView view;
-    const std::vector<uint16_t> pixels = field.Pixels(noise);
-    view.Assign(field.width, field.height, pixels.data());
-    return view;
-}
-
 // The index of the detected star nearest to (x, y) in the list's coordinates.
 int32_t Nearest(const StarList& list, double x, double y, double& distance) {
     int32_t best = -1;

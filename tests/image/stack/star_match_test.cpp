@@ -171,6 +171,9 @@ TEST(StarMatch, TooFewStarsGiveTheMessages) {
     StarList empty, b = ListOf(master, 1000, 800);
     AlignSettings settings;
     EXPECT_STREQ(b.MatchTo(empty, settings), "Keine Übereinstimmungen gefunden.");
+    // An image without stars: no window search over its empty field.
+    StarList none;
+    EXPECT_STREQ(none.MatchTo(b, settings), "Keine Übereinstimmungen gefunden.");
     t.order = 5;
     EXPECT_EQ(atRecalcTrans(5, list.data(), 5, list.data(), 3, 0.01, &t, 3, 0), 1);
     EXPECT_STREQ(LastMatchMessage(), "atRecalcTrans: invalid trans->order 5 ");

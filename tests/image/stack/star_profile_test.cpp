@@ -12,13 +12,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-ChannelView ViewOf(const StarField& field, double noise) {
-    ChannelView view;
-    const std::vector<uint16_t> pixels = field.Pixels(noise);
-    view.Assign(field.width, field.height, pixels.data());
-    return view;
-}
-
 TEST(StarProfileFit, RecoversCentreWidthAndAmplitude) {
     struct Case {
         double x, y, amp, w;
@@ -27,7 +20,7 @@ TEST(StarProfileFit, RecoversCentreWidthAndAmplitude) {
                          Case{29.6, 30.45, 40000, 2.0}}) {
         StarField field(60, 60, 500.0);
         field.Add({c.x, c.y, c.amp, c.w});
-        const ChannelView view = ViewOf(field, 10.0);
+        const ChannelView view = ChannelOf(field, 10.0);
         StarProfileFit fit;
         StarRecord star;
         ASSERT_TRUE(fit.Fit(star, view, 30, 30, view.At(30, 30), 500.0, 6, 65535.0));
@@ -46,7 +39,7 @@ TEST(StarProfileFit, RecoversCentreWidthAndAmplitude) {
 TEST(StarProfileFit, BoxBeyondTheEdgeUsesTheRest) {
     StarField field(40, 40, 500.0);
     field.Add({1.2, 20.0, 20000.0, 1.8});
-    const ChannelView view = ViewOf(field, 5.0);
+    const ChannelView view = ChannelOf(field, 5.0);
     StarProfileFit fit;
     StarRecord star;
     ASSERT_TRUE(fit.Fit(star, view, 1, 20, view.At(1, 20), 500.0, 4, 65535.0));
@@ -87,7 +80,7 @@ TEST(StarProfileFit, ElongatedStarGivesEccentricityAndDirection) {
                         30000.0 * std::exp(-(u * u / 9.0 + v * v / 4.0));
                 }
         }
-        const ChannelView view = ViewOf(field, 2.0);
+        const ChannelView view = ChannelOf(field, 2.0);
         StarProfileFit fit;
         StarRecord star;
         ASSERT_TRUE(fit.Fit(star, view, 30, 30, view.At(30, 30), 500.0, 6, 65535.0));
