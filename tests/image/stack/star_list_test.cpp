@@ -348,3 +348,59 @@ TEST(MedianFiltered, ThreeByThreeNetworkAgreesWithTheGeneralMedian) {
 }
 
 } // namespace
+
+namespace {
+
+// A 16-bit RGB image whose star shows in one colour only.
+Arry ColourImage(const StarField& field, int32_t colour) {
+    const std::vector<uint16_t> pixels = field.Pixels(3.0);
+    Arry image;
+    const int32_t sizes[2] = {field.width, field.height};
+    image.ConstructN(kArryDouble, 2, sizes);
+    for (int32_t y = 0; y < field.height; ++y)
+        for (int32_t x = 0; x < field.width; ++x) {
+            dRGB16 px = MakeRGB16(1000, 1000, 1000);
+            px.Word(colour) = pixels[size_t(y) * size_t(field.width) + size_t(x)];
+            std::memcpy(image.Array2DElementPtr(x, y), &px, sizeof px);
+        }
+    return image;
+}
+
+TEST(StarDetection, ColourChannelsSelectThePlane) {
+    StarField field(120, 100);
+    field.Add({60.0, 50.0, 20000.0});
+    const Arry greenStar = ColourImage(field, kChannelGreen);
+    struct Case {
+        int32_t planes, found;
+    };
+    // Green wins over red; luminance (0 or 7) sees the green star too.
+    for (const Case c : {Case{1, 0}, Case{2, 1}, Case{3, 1}, Case{4, 0}, Case{0, 1}, Case{7, 1}}) {
+        StarList list;
+        list.params.colourChannels = c.planes;
+        EXPECT_EQ(list.Detect(greenStar, 1, nullptr, 0), c.found) << c.planes;
+    }
+    // A crop moves the origin: positions stay image positions.
+    StarList cropped;
+    cropped.params.colourChannels = 2;
+    const int32_t crop[4] = {30, 20, 80, 70};
+    ASSERT_EQ(cropped.Detect(greenStar, 1, crop, kStarRawMode), 1);
+    EXPECT_NEAR(cropped[0].x, 60.0, 0.05);
+    EXPECT_NEAR(cropped[0].y, 50.0, 0.05);
+}
+
+TEST(StarList, DistortionTemplateArrayMovesStars) {
+    TRANS t;
+    t.order = 4;
+    t.cy[5] = 0.02; // + 0.02·y²
+    Arry distortion;
+    t.ToDistortionTemplate(distortion);
+    StarList list;
+    StarRecord* s = list.Allocate(1);
+    s->x = 3.0;
+    s->y = 10.0;
+    list.ApplyDistortionTemplate(distortion);
+    EXPECT_DOUBLE_EQ(list[0].x, 3.0);
+    EXPECT_DOUBLE_EQ(list[0].y, 12.0);
+}
+
+} // namespace
