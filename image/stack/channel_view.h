@@ -1,0 +1,62 @@
+// ChannelView: one 16-bit channel of an image, as the star search reads it, with
+// the statistics the search derives its threshold from. The channel is a copy, so
+// the image may change while the view lives.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class Arry;
+
+// The channels Build can take.
+enum : int32_t {
+    kChannelLuminance = -3, // mean of each 2 × 2 Bayer cell, or of the three colours
+    kChannelGreenMean = -1, // mean of the two green sites of each Bayer cell
+    kChannelRed = 0,        // a colour: a Bayer site, or a colour plane
+    kChannelGreen = 1,
+    kChannelBlue = 2,
+};
+
+class ChannelView {
+public:
+    // The channel of an image array (two dimensions x, y of 8-byte pixels in the
+    // data format of the format word) within the crop rectangle {x, y, width,
+    // height} (null = whole image). Bayer images (format bit 0x10) give one value
+    // per 2 × 2 cell and a step of 2. False (view empty) for an image that is not
+    // two-dimensional or a crop that leaves nothing.
+    bool Build(const Arry& image, uint32_t formatWord, int32_t channel, const int32_t* crop);
+
+    // A channel from plain 16-bit values, row by row; origin 0, step 1 and the
+    // centre offsets of a width × height image. Computes the statistics.
+    void Assign(int32_t width, int32_t height, const uint16_t* values);
+
+    // Fills median, 40th percentile, maximum and standard deviation.
+    void ComputeStatistics();
+
+    uint16_t At(int32_t x, int32_t y) const {
+        return pixels[size_t(y) * size_t(width) + size_t(x)];
+    }
+    const uint16_t* Row(int32_t y) const { return pixels.data() + size_t(y) * size_t(width); }
+    bool Empty() const { return width <= 0 || height <= 0; }
+
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint16_t> pixels; // row by row, no padding
+
+    uint16_t median = 0;       // 50th percentile
+    uint16_t percentile40 = 0; // 40th percentile
+    uint16_t maximum = 0;
+    int32_t deviation = 0; // standard deviation (integer)
+
+    uint32_t originX = 0; // image pixel of channel pixel (0, 0)
+    uint32_t originY = 0;
+    uint32_t stepX = 1; // image pixels per channel pixel
+    uint32_t stepY = 1;
+    float centreX = 0.0f; // half the image width and height, rounded down
+    float centreY = 0.0f;
+};
+
+// A (2r + 1) × (2r + 1) moving median of the channel's values (the window is cut
+// at the channel's edges; an even count takes the upper middle value).
+std::vector<uint16_t> MedianFiltered(const ChannelView& view, int32_t radius);
