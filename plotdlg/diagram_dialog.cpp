@@ -71,7 +71,7 @@ void AttachOwner(PlotWindow& window, Diagram& diagram) {
     if (!diagram.output) diagram.output = &window;
 }
 
-constexpr int32_t kElementDialogKinds = 8;
+constexpr int32_t kElementDialogKinds = static_cast<int32_t>(ElementDialog::PlotLayout) + 1;
 std::array<PlotElementDialog, kElementDialogKinds> g_dialogs{};
 
 bool OpenElementDialogOf(PlotWindow& window, const ElementDialogRequest& request) {

@@ -15,6 +15,7 @@
 #include "plot/draw/surface.h"
 #include "plotdlg/labels_install.h"
 #include "plotdlg/plotdlg_install.h"
+#include "plotdlg/settings_install.h"
 #include "shell/app/expression_hooks.h"
 #include "shell/app/velquo_app.h"
 #include "shell/frame/dec_mdi_frame.h"
@@ -79,6 +80,7 @@ int main(int argc, char** argv) {
     InstallSurfacePainter();
     InstallCurveDialogs();
     InstallLabelDialogs();
+    InstallSettingsDialogs();
     InstallDiagramStyles();
     RegisterDataViewWindows();
     RegisterInputGridWindows();

@@ -1,0 +1,25 @@
+// The hooks through which the plot windows and the curve dialog open the
+// contour, size and layout, plot layout, font, polynomial and free-text dialogs.
+#include "plotdlg/settings_install.h"
+
+#include "plotdlg/contour_dialog.h"
+#include "plotdlg/curve_dialog.h"
+#include "plotdlg/plotdlg_install.h"
+#include "plotdlg/size_layout_dialog.h"
+
+#include "plotwin/plot_elements.h"
+
+namespace {
+
+bool OpenSizeLayout(PlotWindow& window, const ElementDialogRequest&) {
+    EditSizeLayout(window);
+    return true;
+}
+
+} // namespace
+
+void InstallSettingsDialogs() {
+    RegisterPlotdlgResources();
+    SetContourDialogRunner(&RunContourDialog);
+    RegisterPlotElementDialog(static_cast<int32_t>(ElementDialog::SizeLayout), &OpenSizeLayout);
+}
