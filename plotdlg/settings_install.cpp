@@ -5,6 +5,7 @@
 #include "plotdlg/contour_dialog.h"
 #include "plotdlg/curve_dialog.h"
 #include "plotdlg/plotdlg_install.h"
+#include "plotdlg/polynomial_dialog.h"
 #include "plotdlg/size_layout_dialog.h"
 
 #include "plotwin/plot_elements.h"
@@ -16,10 +17,16 @@ bool OpenSizeLayout(PlotWindow& window, const ElementDialogRequest&) {
     return true;
 }
 
+bool OpenPolynomials(PlotWindow& window, const ElementDialogRequest& request) {
+    EditPolynomials(window, request.a);
+    return true;
+}
+
 } // namespace
 
 void InstallSettingsDialogs() {
     RegisterPlotdlgResources();
     SetContourDialogRunner(&RunContourDialog);
     RegisterPlotElementDialog(static_cast<int32_t>(ElementDialog::SizeLayout), &OpenSizeLayout);
+    RegisterPlotElementDialog(static_cast<int32_t>(ElementDialog::Polynomials), &OpenPolynomials);
 }
