@@ -4,6 +4,7 @@
 
 #include "plotdlg/contour_dialog.h"
 #include "plotdlg/curve_dialog.h"
+#include "plotdlg/free_texts_dialog.h"
 #include "plotdlg/plotdlg_install.h"
 #include "plotdlg/polynomial_dialog.h"
 #include "plotdlg/size_layout_dialog.h"
@@ -22,6 +23,11 @@ bool OpenPolynomials(PlotWindow& window, const ElementDialogRequest& request) {
     return true;
 }
 
+bool OpenTexts(PlotWindow& window, const ElementDialogRequest& request) {
+    EditTexts(window, request.a, request.b);
+    return true;
+}
+
 } // namespace
 
 void InstallSettingsDialogs() {
@@ -29,4 +35,5 @@ void InstallSettingsDialogs() {
     SetContourDialogRunner(&RunContourDialog);
     RegisterPlotElementDialog(static_cast<int32_t>(ElementDialog::SizeLayout), &OpenSizeLayout);
     RegisterPlotElementDialog(static_cast<int32_t>(ElementDialog::Polynomials), &OpenPolynomials);
+    RegisterPlotElementDialog(static_cast<int32_t>(ElementDialog::Texts), &OpenTexts);
 }
