@@ -5,6 +5,7 @@
 #include "plotdlg/contour_dialog.h"
 #include "plotdlg/curve_dialog.h"
 #include "plotdlg/free_texts_dialog.h"
+#include "plotdlg/plot_layout_dialog.h"
 #include "plotdlg/plotdlg_install.h"
 #include "plotdlg/polynomial_dialog.h"
 #include "plotdlg/size_layout_dialog.h"
@@ -28,6 +29,16 @@ bool OpenTexts(PlotWindow& window, const ElementDialogRequest& request) {
     return true;
 }
 
+bool OpenPlotLayout(PlotWindow& window, const ElementDialogRequest&) {
+    EditPlotLayout(window);
+    return true;
+}
+
+bool OpenFont(PlotWindow& window, const ElementDialogRequest&) {
+    ChoosePlotFont(window);
+    return true;
+}
+
 } // namespace
 
 void InstallSettingsDialogs() {
@@ -36,4 +47,6 @@ void InstallSettingsDialogs() {
     RegisterPlotElementDialog(static_cast<int32_t>(ElementDialog::SizeLayout), &OpenSizeLayout);
     RegisterPlotElementDialog(static_cast<int32_t>(ElementDialog::Polynomials), &OpenPolynomials);
     RegisterPlotElementDialog(static_cast<int32_t>(ElementDialog::Texts), &OpenTexts);
+    RegisterPlotElementDialog(static_cast<int32_t>(ElementDialog::PlotLayout), &OpenPlotLayout);
+    RegisterPlotElementDialog(static_cast<int32_t>(ElementDialog::Font), &OpenFont);
 }
