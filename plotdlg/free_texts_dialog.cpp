@@ -1,6 +1,7 @@
 // The free texts dialog and its launcher in the plot window.
 #include "plotdlg/free_texts_dialog.h"
 
+#include "plotdlg/curve_switch.h"
 #include "plotdlg/diagram_lists.h"
 
 #include "plot/model/curve.h"
@@ -116,12 +117,7 @@ bool TexteDialog::CanClose() {
 }
 
 void TexteDialog::CurveChosen() {
-    const int32_t chosen = list_->GetCurValue();
-    if (chosen == shown_) return;
-    list_->SelectValue(shown_);
-    if (!StoreValues()) return;
-    list_->SelectValue(chosen);
-    LoadCurve();
+    if (SwitchListedCurve(*list_, shown_, [this] { return StoreValues(); })) LoadCurve();
 }
 
 bool TexteDialog::EvCommand(win::UINT id, win::HWND control, win::UINT notifyCode) {

@@ -1,6 +1,7 @@
 // The polynomial dialog and its launcher in the plot window.
 #include "plotdlg/polynomial_dialog.h"
 
+#include "plotdlg/curve_switch.h"
 #include "plotdlg/diagram_lists.h"
 
 #include "plot/device/output_device.h"
@@ -264,12 +265,7 @@ bool PolynomDialog::StoreValues() {
 }
 
 void PolynomDialog::CurveChosen() {
-    const int32_t chosen = list_->GetCurValue();
-    if (chosen == shown_) return;
-    list_->SelectValue(shown_);
-    if (!StoreValues()) return;
-    list_->SelectValue(chosen);
-    LoadCurve();
+    if (SwitchListedCurve(*list_, shown_, [this] { return StoreValues(); })) LoadCurve();
 }
 
 bool PolynomDialog::EvCommand(win::UINT id, win::HWND control, win::UINT notifyCode) {

@@ -11,15 +11,13 @@
 #include "plotwin/plot_diagrams.h"
 #include "plotwin/plot_print.h"
 #include "plotwin/plot_window.h"
+#include "shell/frame/app_printer.h"
 #include "uikit/controls/bound_check.h"
 #include "uikit/controls/color_controls.h"
 #include "uikit/controls/number_edit.h"
 #include "uikit/controls/radio_group.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
-
-#include <QPageLayout>
-#include <QPrinter>
 
 #include <algorithm>
 #include <cmath>
@@ -60,24 +58,6 @@ DblEdit* NewDblEdit(win::Window* parent, int id, double min, double max) {
     auto* edit = new DblEdit(parent, id);
     edit->SetRange(min, max);
     return edit;
-}
-
-// The unprintable shares of the printer's page (left of the width, top of the
-// height) in the orientation that fits a page of the given ratio.
-void UnprintableShares(win::Printer& printer, double ratio, double& sx, double& sy) {
-    const QPageLayout layout = printer.Qt().pageLayout();
-    const QRectF full = layout.fullRect(QPageLayout::Millimeter);
-    const QMarginsF least = layout.minimumMargins();
-    const double toMm = layout.units() == QPageLayout::Millimeter ? 1.0
-                        : layout.units() == QPageLayout::Point    ? 25.4 / 72.0
-                        : layout.units() == QPageLayout::Inch     ? 25.4
-                                                                  : 0.0;
-    sx = sy = 0;
-    if (full.width() <= 0 || full.height() <= 0 || toMm <= 0) return;
-    sx = least.left() * toMm / full.width();
-    sy = least.top() * toMm / full.height();
-    const bool landscape = layout.orientation() == QPageLayout::Landscape;
-    if (landscape != (ratio > 1)) std::swap(sx, sy);
 }
 
 } // namespace
@@ -234,10 +214,14 @@ bool LageDialog::FitIntoPage(int32_t area) {
     double mx = 0, my = 0;
     if (area == 1)
         if (win::Printer* printer = FindSharedPrinter(window_)) {
-            double p1 = 0, p2 = 0;
-            UnprintableShares(*printer, w / h, p1, p2);
-            mx = p1 * w;
-            my = p2 * h;
+            // The shares of the printer's unprintable margins, in the order that fits
+            // the page's orientation.
+            if (auto* shared = dynamic_cast<AppPrinter*>(printer)) {
+                double p1 = shared->ShareX(), p2 = shared->ShareY();
+                if (!shared->OrientationFits(w / h)) std::swap(p1, p2);
+                mx = p1 * w;
+                my = p2 * h;
+            }
         }
     double& margin = CurrentArrangeValues().margin;
     const double lowest = 0;

@@ -4,8 +4,6 @@
 #include "plotdlg/contour_dialog.h"
 
 #include "plotdlg/curve_dialog.h"
-#include "plotdlg/plotdlg_install.h"
-#include "plotdlg/settings_install.h"
 
 #include "platform/qt/dc.h"
 #include "platform/testing/test_driver.h"
@@ -19,8 +17,10 @@
 #include "plotwin/plot_window.h"
 #include "uikit/grid/dbl_grid.h"
 #include "../plot/undo_fixtures.h"
+#include "plot_dialog_fixture.h"
 #include "../uikit/grid_test_util.h"
 
+#include <QApplication>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -39,11 +39,6 @@ using win::TestDriver;
 
 constexpr uint32_t kCurveCommand = 6711;
 constexpr int kContourButton = 2762;
-
-class Frame : public win::Window {
-public:
-    using win::Window::Window;
-};
 
 // A contour diagram of z = x over the unit square (11 x 11 points) with the
 // given discrete levels.
@@ -88,21 +83,11 @@ double Level(const ContourParams& p, int32_t i) {
     return p.DoubleAt(kContourValuesOffset + 8 * i);
 }
 
-class ContourDialogTest : public ::testing::Test {
+class ContourDialogTest : public PlotDialogTest {
 protected:
     void SetUp() override {
-        InstallCurveDialogs();
-        InstallSettingsDialogs();
+        PlotDialogTest::SetUp();
         InstallSurfacePainter();
-        frame.Create();
-        w = new PlotWindow(&frame, "Plot");
-        w->Create();
-    }
-    void TearDown() override { TestDriver::ReleaseModifiers(); }
-
-    Diagram* Show(Diagram* d) {
-        w->AddDiagram(d, 1, nullptr, -1);
-        return w->Current();
     }
     // Opens the curve dialog, clicks its contour button, acts in the contour
     // dialog and closes the curve dialog with `curveButton`.
@@ -129,11 +114,6 @@ protected:
     static double Cell(ContourDialog& dlg, int32_t row) {
         return *static_cast<const double*>(dlg.Grid()->GetCell(row, 1));
     }
-
-    UndoDepth depth{10};
-    TestDriver driver;
-    Frame frame;
-    PlotWindow* w = nullptr;
 };
 
 TEST(ContourLevels, SecondSlotTurnsBetweenLevelAndStep) {
@@ -315,6 +295,31 @@ TEST_F(ContourDialogTest, ALevelChangeMovesTheDrawnContour) {
     ASSERT_GT(nAfter, 20);
     // z = x: the level 0.8 lies far to the right of the level 0.2.
     EXPECT_GT(sumAfter / nAfter - sumBefore / nBefore, 150);
+}
+
+TEST_F(ContourDialogTest, ACountChangeResizesTheGridAndApplyKeepsItsChange) {
+    const double levels[2] = {0.3, 0.6};
+    Diagram* d = Show(ContourDiagram(levels, 2));
+    InContour(
+        [&](ContourDialog& dlg) {
+            // An active window, so that leaving the count field is a focus change.
+            QApplication::setActiveWindow(dlg.Widget());
+            QApplication::processEvents();
+            TestDriver::TypeText(dlg, 2320, "5");
+            TestDriver::Focus(dlg, 2374);
+            EXPECT_EQ(dlg.Grid()->TableRows(), 5);
+            EXPECT_STREQ(dlg.Grid()->RowTitle(4), "5");
+            TestDriver::Click(dlg, 1111);
+            EXPECT_EQ(Int16(*d->CurveAt(0)->Contour(), kContourLevelCountOffset), 5);
+            EXPECT_TRUE(dlg.IsWindowVisible());
+            TestDriver::Click(dlg, win::IDCANCEL);
+        },
+        win::IDCANCEL);
+    // Cancel after an apply keeps what was applied, as one undo step.
+    EXPECT_EQ(Int16(*d->CurveAt(0)->Contour(), kContourLevelCountOffset), 5);
+    ASSERT_EQ(w->undoList.Count(), 1);
+    w->CmUndo();
+    EXPECT_EQ(Int16(*w->Current()->CurveAt(0)->Contour(), kContourLevelCountOffset), 2);
 }
 
 } // namespace

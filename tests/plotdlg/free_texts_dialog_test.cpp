@@ -4,8 +4,6 @@
 #include "plotdlg/free_texts_dialog.h"
 
 #include "plotdlg/diagram_lists.h"
-#include "plotdlg/plotdlg_install.h"
-#include "plotdlg/settings_install.h"
 
 #include "platform/testing/test_driver.h"
 #include "plot/model/axis.h"
@@ -16,6 +14,7 @@
 #include "uikit/controls/color_picker.h"
 #include "../plot/test_arrays.h"
 #include "../plot/undo_fixtures.h"
+#include "plot_dialog_fixture.h"
 
 #include <QApplication>
 #include <QListWidget>
@@ -34,18 +33,8 @@ using win::TestDriver;
 
 constexpr uint32_t kTextsCommand = 6742;
 
-class Frame : public win::Window {
-public:
-    using win::Window::Window;
-};
-
 Diagram* TwoCurves() {
-    auto* d = new Diagram(kDiagram2D);
-    for (int32_t kind = 0; kind < 2; ++kind) {
-        AxisDesc desc;
-        desc.InitDefaultName(kind, 0);
-        d->AddAxisFromDesc(desc);
-    }
+    Diagram* d = NewFlatDiagram();
     for (int32_t i = 0; i < 2; ++i) {
         Curve* c =
             d->AddCurveFromArrays(Values({0, 1, 2}), Values({0, 1, 2}), nullptr, 1, true, false);
@@ -58,42 +47,16 @@ Diagram* TwoCurves() {
     return d;
 }
 
-bool Checked(win::Window& dlg, int id) {
-    auto* box = dynamic_cast<win::CheckBox*>(static_cast<win::Dialog&>(dlg).GetDlgItem(id));
-    return box && box->GetCheck() == win::BST_CHECKED;
-}
-
-class FreeTextsTest : public ::testing::Test {
+class FreeTextsTest : public PlotDialogTest {
 protected:
-    void SetUp() override {
-        InstallSettingsDialogs();
-        frame.Create();
-        w = new PlotWindow(&frame, "Plot");
-        w->Create();
-    }
-    void TearDown() override { TestDriver::ReleaseModifiers(); }
-
-    Diagram* Show(Diagram* d) {
-        w->AddDiagram(d, 1, nullptr, -1);
-        return w->Current();
-    }
     void Next(std::function<void(TexteDialog&)> act) {
-        driver.OnNextModal([act](win::Window& dialog) {
-            auto* dlg = dynamic_cast<TexteDialog*>(&dialog);
-            ASSERT_NE(dlg, nullptr);
-            act(*dlg);
-        });
+        PlotDialogTest::Next<TexteDialog>(std::move(act));
     }
     static void ChooseCurve(TexteDialog& dlg, int row) {
         QListWidget* list = dlg.List()->List();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                           list->visualItemRect(list->item(row)).center());
     }
-
-    UndoDepth depth{10};
-    TestDriver driver;
-    Frame frame;
-    PlotWindow* w = nullptr;
 };
 
 TEST_F(FreeTextsTest, OkStoresTextsPositionsAndFlagsAsOneUndoStep) {
@@ -103,7 +66,7 @@ TEST_F(FreeTextsTest, OkStoresTextsPositionsAndFlagsAsOneUndoStep) {
     Next([&](TexteDialog& dlg) {
         caption = dlg.GetWindowText();
         EXPECT_EQ(dlg.GetDlgItem(2462)->GetWindowText(), "alt");
-        EXPECT_TRUE(Checked(dlg, 2456));
+        EXPECT_TRUE(BoxChecked(dlg, 2456));
         TestDriver::TypeText(dlg, 2462, "Erster");
         TestDriver::TypeText(dlg, 2464, "Dritter");
         TestDriver::TypeText(dlg, 2982, "-10000");
@@ -156,7 +119,7 @@ TEST_F(FreeTextsTest, TheThirdTextOfAnElementGetsTheFocusOnce) {
 TEST_F(FreeTextsTest, PickingATextColourUnchecksTheCurveColour) {
     Diagram* d = Show(TwoCurves());
     Next([&](TexteDialog& dlg) {
-        EXPECT_TRUE(Checked(dlg, 2443));
+        EXPECT_TRUE(BoxChecked(dlg, 2443));
         auto* pick = dynamic_cast<ColorPickControl*>(dlg.GetDlgItem(2441));
         ASSERT_NE(pick, nullptr);
         TestDriver::Click(dlg, 2441);
@@ -171,7 +134,7 @@ TEST_F(FreeTextsTest, PickingATextColourUnchecksTheCurveColour) {
         QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), pw->mapToGlobal(QPointF(at)),
                             Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(pw, &release);
-        EXPECT_FALSE(Checked(dlg, 2443));
+        EXPECT_FALSE(BoxChecked(dlg, 2443));
         TestDriver::Click(dlg, win::IDOK);
     });
     w->Send(win::WM_COMMAND, kTextsCommand, 0);

@@ -3,14 +3,12 @@
 // are checked afterwards.
 #include "plotdlg/plot_layout_dialog.h"
 
-#include "plotdlg/plotdlg_install.h"
-#include "plotdlg/settings_install.h"
-
 #include "platform/testing/test_driver.h"
 #include "plot/model/axis.h"
 #include "plot/model/diagram.h"
 #include "plotwin/plot_window.h"
 #include "../plot/undo_fixtures.h"
+#include "plot_dialog_fixture.h"
 
 #include <QDialogButtonBox>
 #include <QFontDialog>
@@ -29,55 +27,20 @@ using win::TestDriver;
 constexpr uint32_t kFontCommand = 6912;
 constexpr uint32_t kLayoutCommand = 6915;
 
-class Frame : public win::Window {
-public:
-    using win::Window::Window;
-};
-
-double Number(win::Window& dlg, int id) {
-    return std::atof(static_cast<win::Dialog&>(dlg).GetDlgItem(id)->GetWindowText().c_str());
-}
-
-bool Checked(win::Window& dlg, int id) {
-    auto* box = dynamic_cast<win::CheckBox*>(static_cast<win::Dialog&>(dlg).GetDlgItem(id));
-    return box && box->GetCheck() == win::BST_CHECKED;
-}
-
-class PlotLayoutTest : public ::testing::Test {
+class PlotLayoutTest : public PlotDialogTest {
 protected:
     void SetUp() override {
-        InstallSettingsDialogs();
-        frame.Create();
-        w = new PlotWindow(&frame, "Plot");
-        w->Create();
-        auto* d = new Diagram(kDiagram2D);
-        for (int32_t kind = 0; kind < 2; ++kind) {
-            AxisDesc desc;
-            desc.InitDefaultName(kind, 0);
-            d->AddAxisFromDesc(desc);
-        }
-        w->AddDiagram(d, 1, nullptr, -1);
+        PlotDialogTest::SetUp();
+        Show(NewFlatDiagram());
         w->paperWidth = 210.01;
         w->paperHeight = 297;
         w->decimalChar = 0;
         w->multiplChar = 0;
         w->modified = 0;
     }
-    void TearDown() override { TestDriver::ReleaseModifiers(); }
-
     void Open(std::function<void(VorgabeDialog&)> act) {
-        driver.OnNextModal([act](win::Window& dialog) {
-            auto* dlg = dynamic_cast<VorgabeDialog*>(&dialog);
-            ASSERT_NE(dlg, nullptr);
-            act(*dlg);
-        });
-        w->Send(win::WM_COMMAND, kLayoutCommand, 0);
+        PlotDialogTest::Open<VorgabeDialog>(kLayoutCommand, std::move(act));
     }
-
-    UndoDepth depth{10};
-    TestDriver driver;
-    Frame frame;
-    PlotWindow* w = nullptr;
 };
 
 TEST(PlotPageSize, A4IsRecognisedWithinTheTolerance) {
@@ -94,12 +57,12 @@ TEST(PlotPageSize, A4IsRecognisedWithinTheTolerance) {
 
 TEST_F(PlotLayoutTest, LandscapeShowsItsSizeWithTheFieldsDisabled) {
     Open([&](VorgabeDialog& dlg) {
-        EXPECT_TRUE(Checked(dlg, 1430));
+        EXPECT_TRUE(BoxChecked(dlg, 1430));
         EXPECT_FALSE(dlg.GetDlgItem(1425)->IsWindowEnabled());
-        EXPECT_EQ(Number(dlg, 1425), 210);
+        EXPECT_EQ(FieldNumber(dlg, 1425), 210);
         TestDriver::Click(dlg, 1431);
-        EXPECT_EQ(Number(dlg, 1425), 297);
-        EXPECT_EQ(Number(dlg, 1426), 210);
+        EXPECT_EQ(FieldNumber(dlg, 1425), 297);
+        EXPECT_EQ(FieldNumber(dlg, 1426), 210);
         EXPECT_FALSE(dlg.GetDlgItem(1426)->IsWindowEnabled());
         TestDriver::Click(dlg, win::IDOK);
     });
@@ -112,7 +75,7 @@ TEST_F(PlotLayoutTest, LandscapeShowsItsSizeWithTheFieldsDisabled) {
 TEST_F(PlotLayoutTest, AFreeSizeAndTheCharactersAreStored) {
     w->paperWidth = 210.03;
     Open([&](VorgabeDialog& dlg) {
-        EXPECT_TRUE(Checked(dlg, 1432));
+        EXPECT_TRUE(BoxChecked(dlg, 1432));
         EXPECT_TRUE(dlg.GetDlgItem(1425)->IsWindowEnabled());
         TestDriver::TypeText(dlg, 1425, "150.5");
         TestDriver::TypeText(dlg, 1426, "80");
@@ -133,7 +96,7 @@ TEST_F(PlotLayoutTest, InvalidSizeRestoreAndCancel) {
         TestDriver::Click(dlg, win::IDOK);
         EXPECT_EQ(driver.Boxes().size(), 1u);
         TestDriver::Click(dlg, 1115);
-        EXPECT_EQ(Number(dlg, 1425), 150);
+        EXPECT_EQ(FieldNumber(dlg, 1425), 150);
         TestDriver::Click(dlg, 1436);
         TestDriver::Click(dlg, win::IDCANCEL);
     });

@@ -4,8 +4,6 @@
 #include "plotdlg/polynomial_dialog.h"
 
 #include "plotdlg/diagram_lists.h"
-#include "plotdlg/plotdlg_install.h"
-#include "plotdlg/settings_install.h"
 
 #include "platform/testing/test_driver.h"
 #include "plot/model/axis.h"
@@ -15,6 +13,7 @@
 #include "uikit/grid/dbl_grid.h"
 #include "../plot/test_arrays.h"
 #include "../plot/undo_fixtures.h"
+#include "plot_dialog_fixture.h"
 
 #include <QApplication>
 #include <QListWidget>
@@ -32,19 +31,9 @@ using win::TestDriver;
 
 constexpr uint32_t kPolynomialCommand = 6743;
 
-class Frame : public win::Window {
-public:
-    using win::Window::Window;
-};
-
 // Two curves y = x² and y = 2x + 1 over x = 0 .. 4.
 Diagram* Parabolas() {
-    auto* d = new Diagram(kDiagram2D);
-    for (int32_t kind = 0; kind < 2; ++kind) {
-        AxisDesc desc;
-        desc.InitDefaultName(kind, 0);
-        d->AddAxisFromDesc(desc);
-    }
+    Diagram* d = NewFlatDiagram();
     d->AddCurveFromArrays(Values({0, 1, 2, 3, 4}), Values({0, 1, 4, 9, 16}), nullptr, 1, true,
                           false);
     d->AddCurveFromArrays(Values({0, 1, 2, 3, 4}), Values({1, 3, 5, 7, 9}), nullptr, 1, true,
@@ -56,31 +45,10 @@ Diagram* Parabolas() {
     return d;
 }
 
-double Number(win::Window& dlg, int id) {
-    return std::atof(static_cast<win::Dialog&>(dlg).GetDlgItem(id)->GetWindowText().c_str());
-}
-
-class PolynomialTest : public ::testing::Test {
+class PolynomialTest : public PlotDialogTest {
 protected:
-    void SetUp() override {
-        InstallSettingsDialogs();
-        frame.Create();
-        w = new PlotWindow(&frame, "Plot");
-        w->Create();
-    }
-    void TearDown() override { TestDriver::ReleaseModifiers(); }
-
-    Diagram* Show(Diagram* d) {
-        w->AddDiagram(d, 1, nullptr, -1);
-        return w->Current();
-    }
     void Open(std::function<void(PolynomDialog&)> act) {
-        driver.OnNextModal([act](win::Window& dialog) {
-            auto* dlg = dynamic_cast<PolynomDialog*>(&dialog);
-            ASSERT_NE(dlg, nullptr);
-            act(*dlg);
-        });
-        w->Send(win::WM_COMMAND, kPolynomialCommand, 0);
+        PlotDialogTest::Open<PolynomDialog>(kPolynomialCommand, std::move(act));
     }
     // Types the order and leaves the field, as a user does before the next step.
     static void TypeOrder(PolynomDialog& dlg, const char* order) {
@@ -103,11 +71,6 @@ protected:
                 return i;
         return -1;
     }
-
-    UndoDepth depth{10};
-    TestDriver driver;
-    Frame frame;
-    PlotWindow* w = nullptr;
 };
 
 TEST(PolynomialCoefficients, ResizingKeepsTheCommonOnes) {
@@ -136,8 +99,8 @@ TEST_F(PolynomialTest, ACurveWithoutPolynomialOpensWithOrderTwoAndItsDataRange) 
         EXPECT_STREQ(dlg.Grid()->RowTitle(2), "a2");
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(dlg.Working().coefficients[i], 0);
-        EXPECT_EQ(Number(dlg, 2615), 0);
-        EXPECT_NEAR(Number(dlg, 2616), 4, 0.01);
+        EXPECT_EQ(FieldNumber(dlg, 2615), 0);
+        EXPECT_NEAR(FieldNumber(dlg, 2616), 4, 0.01);
         EXPECT_EQ(Mode(dlg), 0);
         TestDriver::Click(dlg, win::IDCANCEL);
     });

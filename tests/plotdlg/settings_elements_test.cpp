@@ -3,9 +3,7 @@
 // "not available" notice is left for them.
 #include "plotdlg/free_texts_dialog.h"
 #include "plotdlg/plot_layout_dialog.h"
-#include "plotdlg/plotdlg_install.h"
 #include "plotdlg/polynomial_dialog.h"
-#include "plotdlg/settings_install.h"
 #include "plotdlg/size_layout_dialog.h"
 
 #include "plotdlg/diagram_lists.h"
@@ -18,6 +16,7 @@
 #include "plotwin/plot_window.h"
 #include "../plot/test_arrays.h"
 #include "../plot/undo_fixtures.h"
+#include "plot_dialog_fixture.h"
 
 #include <QFontDialog>
 
@@ -30,29 +29,15 @@ namespace {
 
 using win::TestDriver;
 
-class Frame : public win::Window {
-public:
-    using win::Window::Window;
-};
-
-class SettingsElementsTest : public ::testing::Test {
+class SettingsElementsTest : public PlotDialogTest {
 protected:
     void SetUp() override {
-        InstallSettingsDialogs();
-        frame.Create();
-        w = new PlotWindow(&frame, "Plot");
-        w->Create();
-        auto* d = new Diagram(kDiagram2D);
-        for (int32_t kind = 0; kind < 2; ++kind) {
-            AxisDesc desc;
-            desc.InitDefaultName(kind, 0);
-            d->AddAxisFromDesc(desc);
-        }
+        PlotDialogTest::SetUp();
+        Diagram* d = NewFlatDiagram();
         for (int32_t i = 0; i < 3; ++i)
             d->AddCurveFromArrays(Values({0, 1, 2}), Values({0, 1, 2}), nullptr, 1, true, false);
-        w->AddDiagram(d, 1, nullptr, -1);
+        Show(d);
     }
-    void TearDown() override { TestDriver::ReleaseModifiers(); }
 
     // The dialog that opens for the element, checked by `check`, then cancelled.
     void Edit(int32_t type, int32_t index, int32_t sub, std::function<void(win::Window&)> check) {
@@ -68,11 +53,6 @@ protected:
         EXPECT_TRUE(opened);
         EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
     }
-
-    UndoDepth depth{10};
-    TestDriver driver;
-    Frame frame;
-    PlotWindow* w = nullptr;
 };
 
 TEST_F(SettingsElementsTest, TheDiagramOpensTheSizeAndLayoutDialog) {

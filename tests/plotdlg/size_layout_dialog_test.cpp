@@ -3,8 +3,7 @@
 // and the proposals of the fitting are checked.
 #include "plotdlg/size_layout_dialog.h"
 
-#include "plotdlg/plotdlg_install.h"
-#include "plotdlg/settings_install.h"
+#include "plotdlg/diagram_lists.h"
 
 #include "platform/testing/test_driver.h"
 #include "plot/model/axis.h"
@@ -16,6 +15,10 @@
 #include "uikit/dialogs/input_dialogs.h"
 #include "../plot/test_arrays.h"
 #include "../plot/undo_fixtures.h"
+#include "plot_dialog_fixture.h"
+
+#include <QComboBox>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -30,18 +33,8 @@ using win::TestDriver;
 
 constexpr uint32_t kSizeCommand = 6900;
 
-class Frame : public win::Window {
-public:
-    using win::Window::Window;
-};
-
 Diagram* Flat(double x, double y, double w, double h) {
-    auto* d = new Diagram(kDiagram2D);
-    for (int32_t kind = 0; kind < 2; ++kind) {
-        AxisDesc desc;
-        desc.InitDefaultName(kind, 0);
-        d->AddAxisFromDesc(desc);
-    }
+    Diagram* d = NewFlatDiagram();
     d->AddCurveFromArrays(Values({0, 1, 2}), Values({0, 1, 4}), nullptr, 1, true, false);
     d->originX = x;
     d->originY = y;
@@ -53,34 +46,16 @@ Diagram* Flat(double x, double y, double w, double h) {
     return d;
 }
 
-double Number(win::Window& dlg, int id) {
-    return std::atof(static_cast<win::Dialog&>(dlg).GetDlgItem(id)->GetWindowText().c_str());
-}
-
-class SizeLayoutTest : public ::testing::Test {
+class SizeLayoutTest : public PlotDialogTest {
 protected:
     void SetUp() override {
-        InstallSettingsDialogs();
-        frame.Create();
-        w = new PlotWindow(&frame, "Plot");
-        w->Create();
+        PlotDialogTest::SetUp();
         w->paperWidth = 300;
         w->paperHeight = 200;
         CurrentArrangeValues().margin = 0;
     }
-    void TearDown() override { TestDriver::ReleaseModifiers(); }
-
-    Diagram* Show(Diagram* d) {
-        w->AddDiagram(d, 1, nullptr, -1);
-        return w->Current();
-    }
     void Open(std::function<void(LageDialog&)> act) {
-        driver.OnNextModal([act](win::Window& dialog) {
-            auto* dlg = dynamic_cast<LageDialog*>(&dialog);
-            ASSERT_NE(dlg, nullptr);
-            act(*dlg);
-        });
-        w->Send(win::WM_COMMAND, kSizeCommand, 0);
+        PlotDialogTest::Open<LageDialog>(kSizeCommand, std::move(act));
     }
     // The next margin question is answered with `margin`.
     void AnswerMargin(const char* margin) {
@@ -91,11 +66,6 @@ protected:
             TestDriver::Click(*dlg, win::IDOK);
         });
     }
-
-    UndoDepth depth{10};
-    TestDriver driver;
-    Frame frame;
-    PlotWindow* w = nullptr;
 };
 
 TEST_F(SizeLayoutTest, OkStoresTheFieldsAsOneUndoStep) {
@@ -105,7 +75,7 @@ TEST_F(SizeLayoutTest, OkStoresTheFieldsAsOneUndoStep) {
     std::string caption;
     Open([&](LageDialog& dlg) {
         caption = dlg.GetWindowText();
-        EXPECT_EQ(Number(dlg, 1454), 0.1);
+        EXPECT_EQ(FieldNumber(dlg, 1454), 0.1);
         TestDriver::TypeText(dlg, 1454, "0.25");
         TestDriver::TypeText(dlg, 1453, "0.3");
         TestDriver::TypeText(dlg, 1452, "0");
@@ -231,10 +201,10 @@ TEST_F(SizeLayoutTest, FillingThePlotAreaProposesAndTheMarginIsShared) {
         TestDriver::Click(dlg, 1465);
         // The frame of the dirty layout is the plot rectangle: 15 mm of 300 and
         // of 200 on each side.
-        EXPECT_NEAR(Number(dlg, 1454), 0.05, 1e-6);
-        EXPECT_NEAR(Number(dlg, 1453), 0.075, 1e-6);
-        EXPECT_NEAR(Number(dlg, 1452), 0.9, 1e-6);
-        EXPECT_NEAR(Number(dlg, 1451), 0.85, 1e-6);
+        EXPECT_NEAR(FieldNumber(dlg, 1454), 0.05, 1e-6);
+        EXPECT_NEAR(FieldNumber(dlg, 1453), 0.075, 1e-6);
+        EXPECT_NEAR(FieldNumber(dlg, 1452), 0.9, 1e-6);
+        EXPECT_NEAR(FieldNumber(dlg, 1451), 0.85, 1e-6);
         // Nothing is stored before Ok.
         EXPECT_EQ(d->originX, 0);
         TestDriver::Click(dlg, win::IDCANCEL);
@@ -268,6 +238,32 @@ TEST_F(SizeLayoutTest, AChangedAngleAsksAndNoFitsTheStoredLayout) {
         TestDriver::Click(dlg, 1465);
         TestDriver::Click(dlg, win::IDCANCEL);
     });
+}
+
+TEST_F(SizeLayoutTest, RestoreAndTwoDiagramsGiveTwoUndoSteps) {
+    Diagram* first = Flat(0.1, 0.2, 0.5, 0.4);
+    Diagram* second = Flat(0.5, 0.5, 0.3, 0.3);
+    Show(first);
+    Show(second);
+    ASSERT_TRUE(w->SelectDiagram(1, -1));
+    Open([&](LageDialog& dlg) {
+        EXPECT_TRUE(dlg.Box()->IsWindowEnabled());
+        EXPECT_EQ(FieldNumber(dlg, 1454), 0.5); // the current diagram, the second
+        TestDriver::TypeText(dlg, 1454, "0.9");
+        TestDriver::Click(dlg, 1115);
+        EXPECT_EQ(FieldNumber(dlg, 1454), 0.5);
+        TestDriver::TypeText(dlg, 1454, "0.6");
+        TestDriver::Focus(dlg, 1466);
+        auto* combo = qobject_cast<QComboBox*>(dlg.Box()->Widget());
+        ASSERT_NE(combo, nullptr);
+        QTest::keyClick(combo, Qt::Key_Up);
+        EXPECT_EQ(FieldNumber(dlg, 1454), 0.1);
+        TestDriver::TypeText(dlg, 1454, "0.15");
+        TestDriver::Click(dlg, win::IDOK);
+    });
+    EXPECT_EQ(second->originX, 0.6);
+    EXPECT_EQ(first->originX, 0.15);
+    EXPECT_EQ(w->undoList.Count(), 2);
 }
 
 } // namespace
