@@ -9,6 +9,7 @@
 #include "plotwin/diag_prn_win.h"
 #include "plotwin/plot_window.h"
 #include "uikit/controls/color_controls.h"
+#include "uikit/controls/edit_variants.h"
 #include "uikit/controls/number_edit.h"
 #include "uikit/controls/radio_group.h"
 #include "uikit/dialogs/help_services.h"
@@ -27,6 +28,8 @@ enum : int {
     kBackground = 1421,
     kWidth = 1425,
     kHeight = 1426,
+    kWidthScroll = 1427,
+    kHeightScroll = 1428,
     kSize = 1429,
     kDecimal = 1434,
     kMultiply = 1437,
@@ -51,9 +54,10 @@ VorgabeDialog::VorgabeDialog(PlotWindow* window)
     : HDialog(window, HDialogDef{kPlotLayoutHelp, kPlotLayoutTemplate, nullptr, nullptr}),
       window_(window) {
     size_ = new RadioGroup(this, kSize, 3, 1);
-    width_ = new DblEdit(this, kWidth);
+    // The page sizes step with their scroll buttons.
+    width_ = new DblEditScrl(this, kWidth, kWidthScroll);
     width_->SetRange(1, 100000);
-    height_ = new DblEdit(this, kHeight);
+    height_ = new DblEditScrl(this, kHeight, kHeightScroll);
     height_->SetRange(1, 100000);
     background_ = new ColorPickControl(this, kBackground, 0, 0);
     decimal_ = new RadioGroup(this, kDecimal, 2, 1);

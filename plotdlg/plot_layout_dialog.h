@@ -9,7 +9,7 @@
 #include <cstdint>
 
 class ColorPickControl;
-class DblEdit;
+class DblEditScrl;
 class PlotWindow;
 class QFont;
 class RadioGroup;
@@ -43,8 +43,8 @@ private:
 
     PlotWindow* window_;
     RadioGroup* size_;
-    DblEdit* width_;
-    DblEdit* height_;
+    DblEditScrl* width_;
+    DblEditScrl* height_;
     ColorPickControl* background_;
     RadioGroup* decimal_;
     RadioGroup* multiply_;

@@ -7,12 +7,14 @@
 #include "plot/model/axis.h"
 #include "plot/model/diagram.h"
 #include "plotwin/plot_window.h"
+#include "uikit/controls/edit_variants.h"
 #include "../plot/undo_fixtures.h"
 #include "plot_dialog_fixture.h"
 
 #include <QDialogButtonBox>
 #include <QFontDialog>
 #include <QPushButton>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -77,6 +79,11 @@ TEST_F(PlotLayoutTest, AFreeSizeAndTheCharactersAreStored) {
     Open([&](VorgabeDialog& dlg) {
         EXPECT_TRUE(BoxChecked(dlg, 1432));
         EXPECT_TRUE(dlg.GetDlgItem(1425)->IsWindowEnabled());
+        // The scroll button steps the width by one millimetre.
+        auto* bar = dynamic_cast<edScrollBar*>(dlg.GetDlgItem(1427));
+        ASSERT_NE(bar, nullptr);
+        bar->Bar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        EXPECT_NEAR(FieldNumber(dlg, 1425), 211.03, 1e-9);
         TestDriver::TypeText(dlg, 1425, "150.5");
         TestDriver::TypeText(dlg, 1426, "80");
         TestDriver::Click(dlg, 1436);
