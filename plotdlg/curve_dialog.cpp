@@ -137,25 +137,6 @@ const TabPageDef kPages[kPageCount] = {
 // shows one box per element.
 constexpr uint16_t kCodeToBoxes[4] = {0, 2, 3, 1};
 
-const char* const kLabelFormats[] = {
-    "%!\\{ Standardformat",
-    "%.3^g\\{ 3 signifikante Stellen, ggf. 10^",
-    "%.2f\\{ 2 Nachkommastellen",
-    "%[tt.MM., hh:mm]\\{ Tag.Monat., Stunde:Minuten",
-    "%[hh:mm:ss]\\{ Uhrzeit",
-    "%[ss.000]\\{ Sekunden mit Tausendsteln",
-    "%[M/jj]\\{ Monat und Jahr",
-    "\\/-30\\ %[tt.MM.jj]\\{ Datum, unter 30° nach unten",
-    "\\/-30%[tttt,\\nt. MMMM jjjj]\\{ Wochentag, darunter Datum, 30°",
-    nullptr,
-};
-
-// The format part of a preset: the text before "\{".
-std::string FormatPart(const std::string& text) {
-    const size_t cut = text.find("\\{");
-    return cut == std::string::npos ? text : text.substr(0, cut);
-}
-
 // A number field read back: false (its message shown, focus kept) when invalid.
 template <class T> bool Read(NumberEdit<T>* edit, T& out) {
     if (!edit->Commit()) return false;
@@ -185,6 +166,24 @@ protected:
 };
 
 } // namespace
+
+const char* const kLabelFormats[] = {
+    "%!\\{ Standardformat",
+    "%.3^g\\{ 3 signifikante Stellen, ggf. 10^",
+    "%.2f\\{ 2 Nachkommastellen",
+    "%[tt.MM., hh:mm]\\{ Tag.Monat., Stunde:Minuten",
+    "%[hh:mm:ss]\\{ Uhrzeit",
+    "%[ss.000]\\{ Sekunden mit Tausendsteln",
+    "%[M/jj]\\{ Monat und Jahr",
+    "\\/-30\\ %[tt.MM.jj]\\{ Datum, unter 30° nach unten",
+    "\\/-30%[tttt,\\nt. MMMM jjjj]\\{ Wochentag, darunter Datum, 30°",
+    nullptr,
+};
+
+std::string FormatPart(const std::string& text) {
+    const size_t cut = text.find("\\{");
+    return cut == std::string::npos ? text : text.substr(0, cut);
+}
 
 int32_t CurveKindFlags(int32_t diagramType, int32_t dataKind, bool zMatrix) {
     const bool flat = diagramType == kDiagram2D;

@@ -55,6 +55,12 @@ int32_t CharacterSymbolCode(const std::string& text);
 // the extra data fields (titled by the caller; `chosen` receives the field the
 // user picked, -1 for none). The mode word is the one of HDialog::RunModalEx.
 // Each returns the dialog's result (1 for OK).
+// The preset formats of data labels and contour labels (null-terminated); a
+// preset's text after "\{" describes it.
+extern const char* const kLabelFormats[];
+// The format part of a preset: the text before "\{".
+std::string FormatPart(const std::string& text);
+
 using ContourDialogRunner = int32_t (*)(win::Window* owner, Curve& curve, Diagram* diagram,
                                         uint32_t modeWord);
 using ExtraDataDialogRunner = int32_t (*)(win::Window* owner, Curve& curve, Diagram* diagram,

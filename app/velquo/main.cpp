@@ -16,6 +16,7 @@
 #include "plotdlg/axis_install.h"
 #include "plotdlg/labels_install.h"
 #include "plotdlg/plotdlg_install.h"
+#include "plotdlg/settings_install.h"
 #include "shell/app/expression_hooks.h"
 #include "shell/app/velquo_app.h"
 #include "shell/frame/dec_mdi_frame.h"
@@ -81,6 +82,7 @@ int main(int argc, char** argv) {
     InstallCurveDialogs();
     InstallLabelDialogs();
     InstallAxisDialogs();
+    InstallSettingsDialogs();
     InstallDiagramStyles();
     RegisterDataViewWindows();
     RegisterInputGridWindows();
