@@ -17,7 +17,7 @@
 #include "plotwin/plot_window.h"
 #include "uikit/grid/dbl_grid.h"
 #include "../plot/undo_fixtures.h"
-#include "plot_dialog_fixture.h"
+#include "plot_dialog_test.h"
 #include "../uikit/grid_test_util.h"
 
 #include <QApplication>

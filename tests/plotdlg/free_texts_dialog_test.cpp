@@ -14,7 +14,7 @@
 #include "uikit/controls/color_picker.h"
 #include "../plot/test_arrays.h"
 #include "../plot/undo_fixtures.h"
-#include "plot_dialog_fixture.h"
+#include "plot_dialog_test.h"
 
 #include <QApplication>
 #include <QListWidget>

@@ -1,8 +1,16 @@
-// The fixture of the axis and curve-field dialog tests: a plot window in a
-// frame that the menu commands go to, and the acts of a user on a dialog.
+// The plot window the settings dialog tests drive: a frame with a plot window in
+// it that the menu commands go to, the test driver that acts in the dialogs, an
+// undo depth of 10, the dialogs installed as the program installs them, and the
+// acts of a user on a dialog.
 #pragma once
 
+#include "plotdlg/axis_install.h"
+#include "plotdlg/plotdlg_install.h"
+#include "plotdlg/settings_install.h"
+
+#include "platform/qt/dialog.h"
 #include "platform/testing/test_driver.h"
+#include "plot/model/axis.h"
 #include "plot/model/diagram.h"
 #include "plotwin/plot_window.h"
 #include "../plot/undo_fixtures.h"
@@ -12,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -20,9 +29,33 @@ public:
     using win::Window::Window;
 };
 
+// A 2-D diagram with an X and a Y axis and no curves.
+inline Diagram* NewFlatDiagram() {
+    auto* d = new Diagram(kDiagram2D);
+    for (int32_t kind = 0; kind < 2; ++kind) {
+        AxisDesc desc;
+        desc.InitDefaultName(kind, 0);
+        d->AddAxisFromDesc(desc);
+    }
+    return d;
+}
+
+// The number a dialog's field shows.
+inline double FieldNumber(win::Window& dlg, int id) {
+    return std::atof(static_cast<win::Dialog&>(dlg).GetDlgItem(id)->GetWindowText().c_str());
+}
+
+inline bool BoxChecked(win::Window& dlg, int id) {
+    auto* box = dynamic_cast<win::CheckBox*>(static_cast<win::Dialog&>(dlg).GetDlgItem(id));
+    return box && box->GetCheck() == win::BST_CHECKED;
+}
+
 class PlotDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        InstallCurveDialogs();
+        InstallSettingsDialogs();
+        InstallAxisDialogs();
         frame.Create();
         w = new PlotWindow(&frame, "Plot");
         w->Create();
@@ -33,13 +66,17 @@ protected:
         w->AddDiagram(d, 1, nullptr, -1);
         return w->Current();
     }
-    // The command opens a modal dialog of type D, on which `act` acts.
-    template <class D> void Open(uint32_t command, std::function<void(D&)> act) {
+    // The next modal dialog must be a D; `act` acts in it.
+    template <class D> void Next(std::function<void(D&)> act) {
         driver.OnNextModal([act](win::Window& dialog) {
             auto* dlg = dynamic_cast<D*>(&dialog);
             ASSERT_NE(dlg, nullptr);
             act(*dlg);
         });
+    }
+    // The menu command opens a D.
+    template <class D> void Open(uint32_t command, std::function<void(D&)> act) {
+        Next<D>(std::move(act));
         w->Send(win::WM_COMMAND, command, 0);
     }
     static win::Window* Item(win::Window& dlg, int id) {

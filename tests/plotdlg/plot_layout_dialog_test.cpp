@@ -9,7 +9,7 @@
 #include "plotwin/plot_window.h"
 #include "uikit/controls/edit_variants.h"
 #include "../plot/undo_fixtures.h"
-#include "plot_dialog_fixture.h"
+#include "plot_dialog_test.h"
 
 #include <QDialogButtonBox>
 #include <QFontDialog>

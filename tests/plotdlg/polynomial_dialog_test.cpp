@@ -13,7 +13,7 @@
 #include "uikit/grid/dbl_grid.h"
 #include "../plot/test_arrays.h"
 #include "../plot/undo_fixtures.h"
-#include "plot_dialog_fixture.h"
+#include "plot_dialog_test.h"
 
 #include <QApplication>
 #include <QListWidget>

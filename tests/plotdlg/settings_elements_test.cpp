@@ -16,7 +16,7 @@
 #include "plotwin/plot_window.h"
 #include "../plot/test_arrays.h"
 #include "../plot/undo_fixtures.h"
-#include "plot_dialog_fixture.h"
+#include "plot_dialog_test.h"
 
 #include <QFontDialog>
 

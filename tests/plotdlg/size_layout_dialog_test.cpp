@@ -15,7 +15,7 @@
 #include "uikit/dialogs/input_dialogs.h"
 #include "../plot/test_arrays.h"
 #include "../plot/undo_fixtures.h"
-#include "plot_dialog_fixture.h"
+#include "plot_dialog_test.h"
 
 #include <QComboBox>
 #include <QTest>
