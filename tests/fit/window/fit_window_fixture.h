@@ -14,6 +14,7 @@
 #include "plot/model/diagram.h"
 #include "shell/client/client_commands.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
 #include <QTest>
@@ -74,6 +75,30 @@ protected:
         auto model = FitModel::ConstructUser(text.c_str());
         EXPECT_TRUE(model && !*model->Formula().compiled.ErrorText());
         return model;
+    }
+    // The key as a person types it into the fit plot: the plot has the focus.
+    static void Type(FitFrame* f, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* plot = f->Plot()->Widget();
+        QApplication::setActiveWindow(plot->window());
+        plot->setFocus();
+        win::TestDriver::PressKey(*f->Plot(), key, modifiers);
+        win::TestDriver::ReleaseModifiers();
+        Settle();
+    }
+    // The pixel of the plot point (x, y) on the screen.
+    static QPoint PixelOf(FitFrame* f, double x, double y) {
+        Grab(f);
+        const Diagram& d = f->Plot()->Dgm();
+        const OutputDevice& device = *f->Plot();
+        const double fx = d.ValueToFraction(kAxisX, nullptr, x, -1);
+        const double fy = d.ValueToFraction(kAxisY, nullptr, y, -1);
+        const win::POINT p = device.Map(d.originX + fx * d.relWidth, d.originY + fy * d.relHeight);
+        return QPoint(p.x, p.y);
+    }
+    static void ClickAt(FitFrame* f, double x, double y,
+                        Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::mouseClick(f->Plot()->Widget(), Qt::LeftButton, modifiers, PixelOf(f, x, y));
+        Settle();
     }
     static QImage Grab(FitFrame* f) { return f->Plot()->Widget()->grab().toImage(); }
     // Whether a pixel within two of the point (x, y) of the plot has the colour

@@ -1,0 +1,173 @@
+// Plots made from a fit: the plot dialog reached with Ctrl+P, the new plot
+// windows and their numbering, the curves and the legend, and the fit plot's
+// own mouse and key handling (deleting the fit curve, zooming).
+#include "fit_window_fixture.h"
+
+#include "fit/window/fit_plot_dialog.h"
+#include "plotwin/plot_window.h"
+#include "shell/plotframe/plot_frame.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+int32_t CurveCount(const Diagram& d) {
+    int32_t n = 0;
+    for (const Curve* c = d.firstCurve; c; c = c->next)
+        ++n;
+    return n;
+}
+
+std::vector<std::string> CurveNames(const Diagram& d) {
+    std::vector<std::string> names;
+    for (const Curve* c = d.firstCurve; c; c = c->next)
+        names.push_back(c->name);
+    return names;
+}
+
+} // namespace
+
+class FitPlotTest : public FitWindowTest {
+protected:
+    std::vector<PlotFrame*> Plots() const {
+        std::vector<PlotFrame*> out;
+        for (DMDIChild* w : client->DocumentWindows())
+            if (auto* p = dynamic_cast<PlotFrame*>(w)) out.push_back(p);
+        return out;
+    }
+    FitFrame* WithModel() {
+        SetLine(0, 30, 2, 1, "Messung");
+        FitFrame* f = OpenThroughClient();
+        if (!f) return nullptr;
+        f->SetModel(Line(2, 0));
+        Settle();
+        return f;
+    }
+};
+
+TEST_F(FitPlotTest, CtrlPMakesANewPlotOfDataFitAndDifference) {
+    FitFrame* f = WithModel();
+    ASSERT_NE(f, nullptr);
+    std::string caption;
+    bool enabled[3] = {};
+    driver.OnNextModal([&](win::Window& w) {
+        caption = w.GetWindowText();
+        for (int i = 0; i < 3; ++i)
+            enabled[i] = w.ChildWithId(IDC_FITPLOT_FIT + i)->IsWindowEnabled();
+        win::TestDriver::Click(w, IDC_FITPLOT_DATA);
+        win::TestDriver::Click(w, IDC_FITPLOT_DIFF);
+        win::TestDriver::Click(w, win::IDOK);
+    });
+    Type(f, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(caption, "Fit plotten");
+    EXPECT_TRUE(enabled[0] && enabled[1] && enabled[2]);
+    const std::vector<PlotFrame*> plots = Plots();
+    ASSERT_EQ(plots.size(), 1u) << (driver.Boxes().empty() ? "" : driver.Boxes()[0].text);
+    EXPECT_EQ(plots[0]->GetWindowText(), "Fit-Plot (1): " + f->GetWindowText());
+    const Diagram* d = plots[0]->Plot()->page.DiagramAt(0);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(CurveNames(*d),
+              (std::vector<std::string>{"(D1, Messung)", "Simulation ", "Differenz"}));
+    EXPECT_EQ(d->legendShown, 1);
+    const FitPlotChoice& choice = TheFitPlotChoice();
+    EXPECT_EQ(choice.plotNumber, PlotNumberOf(plots[0]->WindowId()));
+    EXPECT_EQ(choice.diagramNumber, 1);
+    EXPECT_EQ(choice.curveBits, kPlotFitCurve | kPlotDataCurve | kPlotDiffCurve);
+    // The fit curve carries the parameter text.
+    const Curve* fit = d->firstCurve->next;
+    EXPECT_EQ(std::string(fit->texts[0].text), f->ModelLabel());
+
+    // A second new plot from the same window is numbered 2.
+    FitPlotChoice again;
+    again.curveBits = kPlotFitCurve;
+    EXPECT_EQ(f->CreateFitPlot(again), 1);
+    ASSERT_EQ(Plots().size(), 2u);
+    EXPECT_EQ(Plots()[1]->GetWindowText().rfind("Fit-Plot (2): ", 0), 0u);
+    // Into the first plot as a new diagram.
+    FitPlotChoice into{choice.plotNumber, 0, kPlotDataCurve, -1};
+    EXPECT_EQ(f->CreateFitPlot(into), 1);
+    EXPECT_EQ(plots[0]->Plot()->page.Count(), 2);
+    EXPECT_EQ(into.diagramNumber, 2);
+    // A data curve alone in its diagram has no legend.
+    EXPECT_EQ(plots[0]->Plot()->page.DiagramAt(1)->legendShown, 0);
+    EXPECT_TRUE(driver.Boxes().empty());
+}
+
+TEST_F(FitPlotTest, WithoutModelOnlyTheDataCurveCanBeChosen) {
+    SetLine(0, 30, 2, 1);
+    FitFrame* f = OpenThroughClient();
+    ASSERT_NE(f, nullptr);
+    bool enabled[3] = {};
+    bool checked[3] = {};
+    driver.OnNextModal([&](win::Window& w) {
+        for (int i = 0; i < 3; ++i) {
+            enabled[i] = w.ChildWithId(IDC_FITPLOT_FIT + i)->IsWindowEnabled();
+            checked[i] = static_cast<win::Dialog&>(w).IsDlgButtonChecked(IDC_FITPLOT_FIT + i) ==
+                         win::BST_CHECKED;
+        }
+        win::TestDriver::Click(w, win::IDOK);
+    });
+    f->Send(win::WM_COMMAND, CM_FIT_PLOT, 0);
+    Settle();
+    EXPECT_FALSE(enabled[0]);
+    EXPECT_TRUE(enabled[1]);
+    EXPECT_FALSE(enabled[2]);
+    EXPECT_FALSE(checked[0]);
+    EXPECT_TRUE(checked[1]);
+    ASSERT_EQ(Plots().size(), 1u);
+    const Diagram* d = Plots()[0]->Plot()->page.DiagramAt(0);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(CurveCount(*d), 1);
+    EXPECT_EQ(d->legendShown, 0);
+}
+
+TEST_F(FitPlotTest, AFitCurveWithoutModelIsRefused) {
+    SetLine(0, 30, 2, 1);
+    FitFrame* f = OpenThroughClient();
+    ASSERT_NE(f, nullptr);
+    FitPlotChoice choice;
+    choice.curveBits = kPlotFitCurve;
+    EXPECT_EQ(f->CreateFitPlot(choice), 0);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text, kFitNoParams);
+    EXPECT_TRUE(Plots().empty());
+    choice.curveBits = 0;
+    EXPECT_EQ(f->CreateFitPlot(choice), 0);
+}
+
+TEST_F(FitPlotTest, DeletingTheSelectedFitCurveSwitchesBothModelCurvesOff) {
+    SetLine(0, 30, 2, 1);
+    FitFrame* f = OpenThroughClient();
+    ASSERT_NE(f, nullptr);
+    // The model y = 60 - x crosses the data far from x = 5.
+    f->SetModel(Line(-1, 60));
+    f->Send(win::WM_COMMAND, CM_FIT_SHOWCURVE, 0);
+    f->Send(win::WM_COMMAND, CM_FIT_SHOWDIFF, 0);
+    Settle();
+    ASSERT_EQ(f->Plot()->SlotState(kFitSlotModel), kSlotShown);
+    // A click on the fit curve at x = 5 marks it; Delete removes it.
+    ClickAt(f, 5, 55);
+    const DiagElement* marked = f->Plot()->MarkedObject();
+    ASSERT_NE(marked, nullptr);
+    ASSERT_EQ(marked->type, kElemCurve);
+    EXPECT_EQ(marked->index, 1);
+    Type(f, Qt::Key_Delete);
+    EXPECT_FALSE(f->frameFlags & (kFitCurveShown | kFitDiffShown));
+    EXPECT_EQ(f->Plot()->SlotState(kFitSlotModel), kSlotHidden);
+    EXPECT_EQ(f->Plot()->SlotState(kFitSlotDiff), kSlotHidden);
+    EXPECT_EQ(f->Plot()->SlotState(kFitSlotData), kSlotShown);
+}
+
+TEST_F(FitPlotTest, DeletingTheDataCurveDoesNothing) {
+    SetLine(0, 30, 2, 1);
+    FitFrame* f = OpenThroughClient();
+    ASSERT_NE(f, nullptr);
+    ClickAt(f, 25, 51);
+    const DiagElement* marked = f->Plot()->MarkedObject();
+    ASSERT_NE(marked, nullptr);
+    ASSERT_EQ(marked->type, kElemCurve);
+    Type(f, Qt::Key_Delete);
+    EXPECT_EQ(f->Plot()->SlotState(kFitSlotData), kSlotShown);
+    EXPECT_TRUE(driver.Boxes().empty());
+}
