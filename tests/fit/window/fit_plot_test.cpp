@@ -171,3 +171,72 @@ TEST_F(FitPlotTest, DeletingTheDataCurveDoesNothing) {
     EXPECT_EQ(f->Plot()->SlotState(kFitSlotData), kSlotShown);
     EXPECT_TRUE(driver.Boxes().empty());
 }
+
+// Dragging a rectangle in the fit plot -------------------------------------------------
+
+class FitZoomTest : public FitWindowTest {
+protected:
+    FitFrame* Open() {
+        SetLine(0, 30, 2, 1);
+        FitFrame* f = OpenThroughClient();
+        if (!f) return nullptr;
+        QWidget* w = f->Plot()->Widget();
+        Grab(f);
+        // A window that just got the focus ignores its first press.
+        QTest::mouseMove(w, QPoint(1, 1));
+        return f;
+    }
+    // Drags from the plot point (x0, y0) to (x1, y1).
+    void Drag(FitFrame* f, double x0, double y0, double x1, double y1,
+              Qt::KeyboardModifiers keys = {}) {
+        QWidget* w = f->Plot()->Widget();
+        const QPoint from = PixelOf(f, x0, y0), to = PixelOf(f, x1, y1);
+        QTest::mouseMove(w, from);
+        QTest::mousePress(w, Qt::LeftButton, keys, from);
+        for (int i = 1; i <= 4; ++i)
+            QTest::mouseMove(w, from + (to - from) * i / 4);
+        QTest::mouseRelease(w, Qt::LeftButton, keys, to);
+        win::TestDriver::ReleaseModifiers();
+        Settle();
+    }
+    static void Range(FitFrame* f, int32_t kind, double& low, double& high) {
+        const Axis* a = f->Plot()->AxisAt(kind, 0);
+        low = a->rangeMin;
+        high = a->rangeMax;
+    }
+};
+
+TEST_F(FitZoomTest, ShiftZoomsExactlyAndPlainZoomWithMargins) {
+    FitFrame* f = Open();
+    ASSERT_NE(f, nullptr);
+    Drag(f, 5, 50, 15, 20, Qt::ShiftModifier);
+    double low = 0, high = 0;
+    Range(f, kAxisX, low, high);
+    EXPECT_NEAR(low, 5, 0.2);
+    EXPECT_NEAR(high, 15, 0.2);
+    Range(f, kAxisY, low, high);
+    EXPECT_NEAR(low, 20, 0.5);
+    EXPECT_NEAR(high, 50, 0.5);
+    EXPECT_TRUE(f->Plot()->LimitsFixed());
+
+    f->Plot()->FitLimits();
+    Drag(f, 6, 50, 14, 22);
+    Range(f, kAxisX, low, high);
+    EXPECT_LE(low, 6);
+    EXPECT_GE(high, 14);
+    EXPECT_LT(high - low, 20);
+}
+
+TEST_F(FitZoomTest, CtrlSelectsTheSectionOfTheFitData) {
+    FitFrame* f = Open();
+    ASSERT_NE(f, nullptr);
+    double low = 0, high = 0;
+    Range(f, kAxisX, low, high);
+    Drag(f, 5, 50, 15, 20, Qt::ControlModifier);
+    EXPECT_NEAR(f->sectionLow, 5, 0.2);
+    EXPECT_NEAR(f->sectionHigh, 15, 0.2);
+    double afterLow = 0, afterHigh = 0;
+    Range(f, kAxisX, afterLow, afterHigh);
+    EXPECT_DOUBLE_EQ(afterLow, low);
+    EXPECT_DOUBLE_EQ(afterHigh, high);
+}
