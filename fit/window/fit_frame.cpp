@@ -13,6 +13,7 @@
 #include "shell/client/velquo.h"
 #include "shell/shell_messages.h"
 #include "platform/qt/accel.h"
+#include "platform/qt/app.h"
 #include "uikit/controls/dset_drop.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/settings/profile_key.h"
@@ -44,7 +45,6 @@ constexpr const char* kPlotObjectText =
 constexpr int32_t kPlotObjectHelp = 4320;
 constexpr size_t kCaptionLimit = 169;
 constexpr size_t kTitleLimit = 163;
-constexpr int32_t kNonModalClosed = win::WM_USER + 162;
 
 // Defaults of the three curve templates (data, fit, difference).
 struct TemplateDefaults {
@@ -110,7 +110,7 @@ VQ_DEFINE_RESPONSE_TABLE(
     FitFrame, DMDIChild, win::OnMessage<&FitFrame::EvDropDataSets>(shell::WM_DROPDATASETS),
     win::OnMessage<&FitFrame::EvSaveSettings>(shell::WM_SAVESETTINGS),
     win::OnMessage<&FitFrame::EvDataSetNotice>(shell::WM_DATASETNOTICE),
-    win::OnMessage<&FitFrame::EvDialogClosed>(kNonModalClosed),
+    win::OnMessage<&FitFrame::EvDialogClosed>(WM_DIALOGCLOSED),
     win::OnCommand<&FitFrame::CmRecompute>(CM_FIT_RECOMPUTE),
     win::OnCommand<&FitFrame::CmCopySet>(CM_FIT_COPYSET),
     win::OnCommand<&FitFrame::CmReferSet>(CM_FIT_REFERSET),
@@ -129,7 +129,9 @@ VQ_DEFINE_RESPONSE_TABLE(
     // The dialogs and files of the fit that this window does not offer yet.
     win::OnCommandEnableRange<&FitFrame::CeGreyed>(CM_FIT_OPEN, CM_FIT_DATAFROMFILE),
     win::OnCommandEnable<&FitFrame::CeGreyed>(CM_FIT_PLOTOPTIONS),
-    win::OnCommandEnableRange<&FitFrame::CeGreyed>(CM_FIT_PARAMS, CM_FIT_DESCRIPTION),
+    win::OnCommandEnableRange<&FitFrame::CeGreyed>(CM_FIT_PARAMS, CM_FIT_WEIGHTS),
+    win::OnCommandEnable<&FitFrame::CeGreyed>(CM_FIT_DESCRIPTION),
+    win::OnCommand<&FitFrame::CmSection>(CM_FIT_SECTION),
     win::OnCommandEnable<&FitFrame::CeGreyed>(CM_FIT_DENSITY),
     win::OnCommandEnable<&FitFrame::CeGreyed>(CM_FIT_AXES),
     win::OnCommandEnable<&FitFrame::CeGreyed>(CM_FIT_CURVESTYLE),
@@ -361,10 +363,45 @@ void FitFrame::SetSection(const double* bounds) {
     if (bounds) {
         sectionLow = bounds[0];
         sectionHigh = bounds[1];
-    } else if (dataX.Count() > 0) {
+    } else if (dataX.NumDims() > 0 && dataX.Count() > 0) {
         sectionLow = dataX.Value1D(0);
         sectionHigh = dataX.Value1D(dataX.Count() - 1);
     }
+    if (sectionDialog && sectionDialog->IsCreated() && sectionLow != sectionHigh)
+        sectionDialog->SetBounds(sectionLow, sectionHigh);
+}
+
+void FitFrame::OpenSectionDialog(const double* bounds) {
+    SetSection(bounds);
+    if (!sectionDialog) {
+        sectionDialog = new FitSubDialog(this);
+        if (!sectionDialog->Create()) {
+            delete sectionDialog;
+            sectionDialog = nullptr;
+            return;
+        }
+    }
+    sectionDialog->ShowWindow(win::SW_SHOWNORMAL);
+}
+
+// The section dialog ----------------------------------------------------------------
+
+FitSubDialog::FitSubDialog(FitFrame* frame)
+    : AusschnittDialog(frame, 0, &frame->dataX, &frame->dataY), frame_(frame) {
+    Attr().text =
+        std::string("Ausschnitt (") + (frame->Plot() ? frame->Plot()->DiagWindow::title : "") + ")";
+}
+
+void FitSubDialog::SetupWindow() {
+    AusschnittDialog::SetupWindow();
+    if (frame_->sectionLow != frame_->sectionHigh)
+        SetBounds(frame_->sectionLow, frame_->sectionHigh);
+}
+
+bool FitSubDialog::CanClose() {
+    if (!AusschnittDialog::CanClose()) return false;
+    frame_->RefreshData();
+    return true;
 }
 
 void FitFrame::RefreshData() {
@@ -513,8 +550,12 @@ win::LRESULT FitFrame::EvDataSetNotice(win::WPARAM kind, win::LPARAM change) {
     return 1;
 }
 
-win::LRESULT FitFrame::EvDialogClosed(win::WPARAM, win::LPARAM) {
-    return 0;
+win::LRESULT FitFrame::EvDialogClosed(win::WPARAM, win::LPARAM dialog) {
+    // The closed section dialog goes once the event loop is back.
+    if (!sectionDialog || dialog != reinterpret_cast<win::LPARAM>(sectionDialog)) return 0;
+    win::App::Instance().Condemn(sectionDialog);
+    sectionDialog = nullptr;
+    return 1;
 }
 
 // Commands -----------------------------------------------------------------------------
@@ -539,6 +580,10 @@ void FitFrame::CmPlotObject() {
     if (HelpMessageBox(this, kPlotObjectHelp, kPlotObjectText, "Plot als Objekt exportieren",
                        win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES)
         CmPlot();
+}
+
+void FitFrame::CmSection() {
+    OpenSectionDialog(nullptr);
 }
 
 void FitFrame::CmFitLimits() {

@@ -6,6 +6,7 @@
 
 #include "core/arrays/arry.h"
 #include "shell/docwin/dmdi_child.h"
+#include "uikit/dialogs/section_dialog.h"
 
 #include <cstdint>
 #include <memory>
@@ -152,6 +153,12 @@ public:
     int32_t SetWeights(const Arry& array);
     int32_t SetWeightMode(int32_t mode);
     void SetSection(const double* bounds);
+    // The non-modal section dialog on the fit data, showing the bounds (null: the
+    // first and last x); created when it is not open.
+    void OpenSectionDialog(const double* bounds);
+    class FitSubDialog* SectionDialog() const {
+        return sectionDialog;
+    }
     void RefreshData();
     void SetComment(const char* text);
 
@@ -239,11 +246,26 @@ private:
     void ShowResult(const char* error);
     void ComputeGridValues(int32_t n);
 
+    class FitSubDialog* sectionDialog = nullptr;
     const char* fileToLoad_ = nullptr;
     std::string fileToLoadText_;
     FitWindow* plotWindow = nullptr;
     std::unique_ptr<FitModel> model;
     int menuId = kFitMenuNoModel;
+};
+
+// The section dialog of a fit window: the section of the fit data, applied to
+// the window's data and curves.
+class FitSubDialog : public AusschnittDialog {
+public:
+    explicit FitSubDialog(FitFrame* frame);
+    bool CanClose() override;
+
+protected:
+    void SetupWindow() override;
+
+private:
+    FitFrame* frame_;
 };
 
 // A new fit window on the current layer, shown; fileName may be null.

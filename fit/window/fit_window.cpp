@@ -101,7 +101,7 @@ void FitWindow::FinishGesture(uint32_t keys) {
             // The y values are the fitted quantity: only x restricts the data.
             if (kind != kAxisX || !frame_) continue;
             const double bounds[2] = {low, high};
-            frame_->SetSection(bounds);
+            frame_->OpenSectionDialog(bounds);
             continue;
         }
         if (keys & win::MK_SHIFT)

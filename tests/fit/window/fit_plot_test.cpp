@@ -232,11 +232,46 @@ TEST_F(FitZoomTest, CtrlSelectsTheSectionOfTheFitData) {
     ASSERT_NE(f, nullptr);
     double low = 0, high = 0;
     Range(f, kAxisX, low, high);
-    Drag(f, 5, 50, 15, 20, Qt::ControlModifier);
-    EXPECT_NEAR(f->sectionLow, 5, 0.2);
-    EXPECT_NEAR(f->sectionHigh, 15, 0.2);
+    Drag(f, 4.5, 50, 15.5, 20, Qt::ControlModifier);
+    EXPECT_NEAR(f->sectionLow, 4.5, 0.2);
+    EXPECT_NEAR(f->sectionHigh, 15.5, 0.2);
     double afterLow = 0, afterHigh = 0;
     Range(f, kAxisX, afterLow, afterHigh);
     EXPECT_DOUBLE_EQ(afterLow, low);
     EXPECT_DOUBLE_EQ(afterHigh, high);
+    // The section dialog shows the dragged range; its OK restricts the data.
+    FitSubDialog* dialog = f->SectionDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->IsWindowVisible());
+    EXPECT_NE(dialog->GetWindowText().find("Ausschnitt (Kurvenfit "), std::string::npos);
+    auto& d = static_cast<win::Dialog&>(*dialog);
+    EXPECT_EQ(d.GetDlgItemText(IDC_SEC_FIRST), "5");
+    EXPECT_EQ(d.GetDlgItemText(IDC_SEC_LAST), "15");
+    // The elements are taken: the value bounds are cleared, as the dialog asks.
+    win::TestDriver::TypeText(*dialog, IDC_SEC_LOWER, "");
+    win::TestDriver::TypeText(*dialog, IDC_SEC_UPPER, "");
+    win::TestDriver::Click(*dialog, win::IDOK);
+    Settle();
+    EXPECT_EQ(f->SectionDialog(), nullptr);
+    ASSERT_EQ(f->dataX.Count(), 11);
+    EXPECT_DOUBLE_EQ(f->dataX.Value1D(0), 5);
+    EXPECT_DOUBLE_EQ(f->dataY.Value1D(10), 31);
+    // The fit curve's grid follows the section.
+    EXPECT_DOUBLE_EQ(f->curveXMin, 5);
+    EXPECT_DOUBLE_EQ(f->curveXMax, 15);
+    EXPECT_TRUE(driver.Boxes().empty());
+}
+
+TEST_F(FitZoomTest, CtrlAOpensTheSectionDialogOnAllData) {
+    FitFrame* f = Open();
+    ASSERT_NE(f, nullptr);
+    Type(f, Qt::Key_A, Qt::ControlModifier);
+    FitSubDialog* dialog = f->SectionDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_DOUBLE_EQ(f->sectionLow, 0);
+    EXPECT_DOUBLE_EQ(f->sectionHigh, 29);
+    win::TestDriver::Click(*dialog, win::IDCANCEL);
+    Settle();
+    EXPECT_EQ(f->SectionDialog(), nullptr);
+    EXPECT_EQ(f->dataX.Count(), 30);
 }
