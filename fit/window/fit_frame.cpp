@@ -5,6 +5,7 @@
 #include "core/datasets/dset_classify.h"
 #include "core/errors/any_error.h"
 #include "fit/models/fit_model.h"
+#include "fit/window/fit_options_dialog.h"
 #include "fit/window/fit_window.h"
 #include "plot/model/curve.h"
 #include "plotwin/plot_elements.h"
@@ -128,7 +129,8 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommandEnable<&FitFrame::CeShowDiff>(CM_FIT_SHOWDIFF),
     // The dialogs and files of the fit that this window does not offer yet.
     win::OnCommandEnableRange<&FitFrame::CeGreyed>(CM_FIT_OPEN, CM_FIT_DATAFROMFILE),
-    win::OnCommandEnable<&FitFrame::CeGreyed>(CM_FIT_PLOTOPTIONS),
+    win::OnCommand<&FitFrame::CmPlotOptions>(CM_FIT_PLOTOPTIONS),
+    win::OnCommandEnable<&FitFrame::CeWithModel>(CM_FIT_PLOTOPTIONS),
     win::OnCommandEnableRange<&FitFrame::CeGreyed>(CM_FIT_PARAMS, CM_FIT_WEIGHTS),
     win::OnCommandEnable<&FitFrame::CeGreyed>(CM_FIT_DESCRIPTION),
     win::OnCommand<&FitFrame::CmSection>(CM_FIT_SECTION),
@@ -580,6 +582,12 @@ void FitFrame::CmPlotObject() {
     if (HelpMessageBox(this, kPlotObjectHelp, kPlotObjectText, "Plot als Objekt exportieren",
                        win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES)
         CmPlot();
+}
+
+void FitFrame::CmPlotOptions() {
+    if (!model) return;
+    FitPOptDialog dialog(this);
+    dialog.RunModal();
 }
 
 void FitFrame::CmSection() {

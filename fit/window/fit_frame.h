@@ -233,6 +233,7 @@ protected:
     void CmExport(win::UINT id);
     void CmPlotObject();
     void CmSection();
+    void CmPlotOptions();
     void CmFitLimits();
     void CmShowCurve() { ShowFitCurve(true); }
     void CmShowDiff() { ToggleDifference(); }

@@ -3,7 +3,9 @@
 // own mouse and key handling (deleting the fit curve, zooming).
 #include "fit_window_fixture.h"
 
+#include "fit/window/fit_options_dialog.h"
 #include "fit/window/fit_plot_dialog.h"
+#include "platform/qt/controls.h"
 #include "plotwin/plot_window.h"
 #include "shell/plotframe/plot_frame.h"
 
@@ -274,4 +276,39 @@ TEST_F(FitZoomTest, CtrlAOpensTheSectionDialogOnAllData) {
     Settle();
     EXPECT_EQ(f->SectionDialog(), nullptr);
     EXPECT_EQ(f->dataX.Count(), 30);
+}
+
+// The plot options -------------------------------------------------------------------
+
+TEST(FitLabelTemplate, LineBreaksBecomeBackslashN) {
+    EXPECT_EQ(LabelTemplateToEdit("a = %1\\nb = %2"), "a = %1\r\nb = %2");
+    EXPECT_EQ(LabelTemplateFromEdit("a = %1\r\nb = %2"), "a = %1\\nb = %2");
+    EXPECT_EQ(LabelTemplateFromEdit(LabelTemplateToEdit("x\\ty")), "x\\ty");
+}
+
+TEST_F(FitPlotTest, PlotOptionsStoreTheTemplateWithItsLineBreaks) {
+    FitFrame* f = WithModel();
+    ASSERT_NE(f, nullptr);
+    std::string name, shown;
+    driver.OnNextModal([&](win::Window& w) {
+        auto& d = static_cast<win::Dialog&>(w);
+        name = d.GetDlgItemText(IDC_FITOPT_NAME);
+        shown = d.GetDlgItemText(IDC_FITOPT_TEMPLATE);
+        // "Vorgabe: Zeile" puts the parameters on one line.
+        win::TestDriver::Click(w, IDC_FITOPT_LINE);
+        EXPECT_EQ(d.GetDlgItemText(IDC_FITOPT_TEMPLATE).find('\n'), std::string::npos);
+        win::TestDriver::TypeText(w, IDC_FITOPT_TEMPLATE, "Steigung %1");
+        // Enter (the default button) breaks the line at the caret.
+        win::TestDriver::Click(w, win::IDOK);
+        EXPECT_TRUE(w.IsWindowVisible());
+        EXPECT_EQ(d.GetDlgItemText(IDC_FITOPT_TEMPLATE), "Steigung %1\r\n");
+        static_cast<win::Edit*>(d.GetDlgItem(IDC_FITOPT_TEMPLATE))->Insert("Achse %2");
+        win::TestDriver::Click(w, IDC_FITOPT_SHOW);
+        win::TestDriver::Click(w, IDC_FITOPT_OK);
+    });
+    f->Send(win::WM_COMMAND, CM_FIT_PLOTOPTIONS, 0);
+    EXPECT_EQ(name, "Benutzerdefinierte Funktion");
+    EXPECT_EQ(shown, "$1 = %1\r\n$2 = %2");
+    EXPECT_STREQ(f->Model()->LabelFormat(), "Steigung %1\\nAchse %2");
+    EXPECT_EQ(f->plotLabelFlags & 1, 0);
 }
