@@ -5,6 +5,8 @@
 #include "fit_window_fixture.h"
 
 #include "uikit/dialogs/input_dialogs.h"
+#include "datafiles/clip_formats.h"
+#include "datafiles/xdf_clipboard.h"
 
 #include <cmath>
 #include <string>
@@ -226,4 +228,27 @@ TEST_F(FitWindowTest, TheFitCurveGoesIntoTheDataSetTheUserPicks) {
     driver.OnNextModal([](win::Window& w) { win::TestDriver::Click(w, win::IDCANCEL); });
     EXPECT_FALSE(f->ExportCurve(0, false));
     EXPECT_EQ(client->Count(), sets);
+}
+
+TEST_F(FitWindowTest, DifferencesGoToTheClipboardAsADataSet) {
+    SetLine(0, 30, 2, 1, "Messung");
+    FitFrame* f = OpenThroughClient();
+    ASSERT_NE(f, nullptr);
+    f->SetModel(Line(2, 0));
+    f->SetComment("Probe");
+    // "D&ifferenzwerte" of the copy menu.
+    f->Send(win::WM_COMMAND, CM_FIT_CLIPDIFF, 0);
+    EXPECT_EQ(FindClipboardFormat(), kClipDataSet);
+    Arry* arrays[3] = {};
+    char name[81] = {};
+    ASSERT_EQ(ReadClipboardArrays(client->GetHandle(), arrays, kArryDouble, name), nullptr);
+    ASSERT_NE(arrays[0], nullptr);
+    ASSERT_NE(arrays[1], nullptr);
+    EXPECT_EQ(Column(*arrays[0]), Column(f->dataX));
+    for (double d : Column(*arrays[1]))
+        EXPECT_NEAR(d, 1, 1e-9);
+    EXPECT_STREQ(name, "Probe");
+    for (Arry* a : arrays)
+        delete a;
+    EXPECT_TRUE(driver.Boxes().empty());
 }

@@ -188,3 +188,55 @@ TEST(FitCaption, IsCutToTheCaptionBuffer) {
         EXPECT_LE(ComposeFitCaption("Kurvenfit 1", c.source, c.description.c_str()).size(), 169u)
             << c.name;
 }
+
+TEST_F(FitWindowTest, ThePlotObjectQuestionMakesAPlotOnlyWithYes) {
+    SetLine(0, 30, 2, 1);
+    FitFrame* f = OpenThroughClient();
+    ASSERT_NE(f, nullptr);
+    driver.AnswerNextBox(win::IDNO);
+    f->Send(win::WM_COMMAND, CM_FIT_PLOTOBJECT, 0);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].caption, "Plot als Objekt exportieren");
+    EXPECT_NE(driver.Boxes()[0].text.find("Soll aus den aktuellen Daten jetzt ein Plot erzeugt"),
+              std::string::npos);
+    EXPECT_EQ(driver.ModalRuns(), 0);
+    driver.AnswerNextBox(win::IDYES);
+    driver.OnNextModal([](win::Window& w) { win::TestDriver::Click(w, win::IDCANCEL); });
+    f->Send(win::WM_COMMAND, CM_FIT_PLOTOBJECT, 0);
+    EXPECT_EQ(driver.ModalRuns(), 1);
+}
+
+TEST_F(FitWindowTest, ClosingWithAModelAsksAndCancelKeepsTheWindow) {
+    SetLine(0, 30, 2, 1);
+    FitFrame* f = OpenThroughClient();
+    ASSERT_NE(f, nullptr);
+    // Without a model there is nothing to save: no question.
+    EXPECT_TRUE(f->CanClose());
+    EXPECT_TRUE(driver.Boxes().empty());
+    f->SetModel(Line(1, 1));
+    driver.AnswerNextBox(win::IDCANCEL);
+    EXPECT_FALSE(f->CanClose());
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text,
+              "Funktions-Fit beenden: soll das Fit-Modell gespeichert werden?");
+    driver.AnswerNextBox(win::IDNO);
+    EXPECT_TRUE(f->CanClose());
+}
+
+TEST_F(FitWindowTest, TheDialogsAreTidy) {
+    SetLine(0, 30, 2, 1);
+    FitFrame* f = OpenThroughClient();
+    ASSERT_NE(f, nullptr);
+    f->SetModel(Line(1, 1));
+    driver.OnNextModal([](win::Window& w) {
+        ExpectTidy(w, "fit_plot_dialog");
+        win::TestDriver::Click(w, win::IDCANCEL);
+    });
+    f->Send(win::WM_COMMAND, CM_FIT_PLOT, 0);
+    driver.OnNextModal([](win::Window& w) {
+        ExpectTidy(w, "fit_options_dialog");
+        win::TestDriver::Click(w, win::IDCANCEL);
+    });
+    f->Send(win::WM_COMMAND, CM_FIT_PLOTOPTIONS, 0);
+    EXPECT_EQ(driver.ModalRuns(), 2);
+}
