@@ -6,6 +6,8 @@
 #include "fit/window/fit_window_register.h"
 #include "platform/qt/controls.h"
 #include "plot/model/curve.h"
+#include "core/strings/new_str.h"
+#include "core/strings/text_helpers.h"
 #include "plotdlg/curve_dialog.h"
 #include "uikit/controls/bound_check.h"
 
@@ -33,16 +35,9 @@ std::string LabelTemplateToEdit(const char* format) {
 }
 
 std::string LabelTemplateFromEdit(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-            out += "\\n";
-            ++i;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
+    NewStr out;
+    EscapeText(text.c_str(), out, kEscapeLineEnd);
+    return out.Text();
 }
 
 VQ_DEFINE_RESPONSE_TABLE(FitPOptDialog, HDialog,
