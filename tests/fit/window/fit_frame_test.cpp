@@ -240,3 +240,17 @@ TEST_F(FitWindowTest, TheDialogsAreTidy) {
     f->Send(win::WM_COMMAND, CM_FIT_PLOTOPTIONS, 0);
     EXPECT_EQ(driver.ModalRuns(), 2);
 }
+
+TEST_F(FitWindowTest, CtrlFInTheMainWindowOpensAFitWindow) {
+    SetLine(0, 30, 2, 1);
+    QApplication::setActiveWindow(frame->Widget()->window());
+    win::TestDriver::PressKey(*frame, Qt::Key_F, Qt::ControlModifier);
+    Settle();
+    int32_t fits = 0;
+    for (DMDIChild* w : client->DocumentWindows())
+        if (auto* f = dynamic_cast<FitFrame*>(w)) {
+            ++fits;
+            EXPECT_EQ(f->dataX.Count(), 30);
+        }
+    EXPECT_EQ(fits, 1);
+}
