@@ -147,7 +147,6 @@ win::LRESULT FitWindow::EvContextMenu(win::WPARAM, win::LPARAM at) {
 
 void FitWindow::CmLog(win::UINT id) {
     ToggleLogAxis(int32_t(id) - CM_FIT_LOGX);
-    if (frame_ && frame_->curvePoints > 0) frame_->SetCurveGrid(frame_->curvePoints);
     Redraw(true);
 }
 

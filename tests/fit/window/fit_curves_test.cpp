@@ -252,3 +252,27 @@ TEST_F(FitWindowTest, DifferencesGoToTheClipboardAsADataSet) {
         delete a;
     EXPECT_TRUE(driver.Boxes().empty());
 }
+
+TEST_F(FitWindowTest, TheContextMenuSwitchesTheXAxisToLogarithmic) {
+    ASSERT_TRUE(client->EnsureDataSet(0));
+    std::vector<double> x, y;
+    for (int k = 1; k <= 30; ++k) {
+        x.push_back(k);
+        y.push_back(2 * k);
+    }
+    Store(client->At(0)->X, x);
+    Store(client->At(0)->Y, y);
+    FitFrame* f = OpenThroughClient();
+    ASSERT_NE(f, nullptr);
+    f->SetModel(Line(2, 0));
+    Settle();
+    driver.ChooseNextMenuItem(9366);
+    QWidget* plot = f->Plot()->Widget();
+    QTest::mouseClick(plot, Qt::RightButton, Qt::NoModifier, plot->rect().center());
+    Settle();
+    ASSERT_EQ(driver.Menus().size(), 1u);
+    EXPECT_TRUE(f->Plot()->AxisAt(kAxisX, 0)->IsLogarithmic());
+    // A grid made now is geometric.
+    ASSERT_EQ(f->SetCurveGrid(3), 1);
+    EXPECT_NEAR(f->curveX.Value1D(1), std::sqrt(30.0), 1e-9);
+}
