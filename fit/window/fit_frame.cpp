@@ -154,7 +154,12 @@ FitFrame::FitFrame(Velquo* client, int32_t windowId) : DMDIChild(client, "", win
     Init();
 }
 
-FitFrame::~FitFrame() = default;
+FitFrame::~FitFrame() {
+    // The plot's curves and the section dialog refer to the arrays of this
+    // frame: they go before the arrays do.
+    delete sectionDialog;
+    delete plotWindow;
+}
 
 void FitFrame::Init() {
     char title[32];
@@ -341,6 +346,19 @@ void FitFrame::SetDataSource(int16_t source) {
 int32_t FitFrame::SetWeights(const Arry& array) {
     if (weightMode == 3 && weights.SameShape(array)) {
         weights.CopyElements(array);
+    } else if (dataY.NumDims() == 1 && dataY.IsSubRange(0) && array.NumDims() == 1 &&
+               array.Count() == dataY.Count()) {
+        // Weights of a section: the points outside it weigh 1, so that the
+        // weights still fit when the section changes.
+        Arry all;
+        all.CopyConstruct(dataY, kArryDouble, kArryFullView | kArryWholeBlock);
+        for (int32_t i = 0, n = all.Count(); i < n; ++i)
+            all.At1D<double>(i) = 1;
+        uint32_t start = 0, count = 0, step = 0;
+        dataY.GetDimRange(0, &start, &count, &step);
+        all.SetRangeN(start, count, step, 0);
+        all.CopyElements(array);
+        weights.Swap(all);
     } else {
         Arry copy;
         copy.CopyConstruct(array, kArryDouble, 0);

@@ -254,3 +254,27 @@ TEST_F(FitWindowTest, CtrlFInTheMainWindowOpensAFitWindow) {
         }
     EXPECT_EQ(fits, 1);
 }
+
+TEST_F(FitWindowTest, WeightsOfASectionWeighTheOtherPointsOne) {
+    SetLine(0, 10, 1, 0);
+    FitFrame* f = OpenThroughClient();
+    ASSERT_NE(f, nullptr);
+    f->dataX.SetRangeN(2, 3, 1, 0);
+    f->dataY.SetRangeN(2, 3, 1, 0);
+    Arry w;
+    Store(w, {5, 6, 7});
+    EXPECT_EQ(f->SetWeights(w), 1);
+    EXPECT_EQ(f->weightMode, 3);
+    EXPECT_EQ(f->dataCheck, -1);
+    EXPECT_EQ(Column(f->weights), (std::vector<double>{5, 6, 7}));
+    Arry all;
+    all.CopyConstruct(f->weights, kArryDouble, kArryFullView | kArryWholeBlock);
+    EXPECT_EQ(Column(all), (std::vector<double>{1, 1, 5, 6, 7, 1, 1, 1, 1, 1}));
+    // Same shape again: only the values change.
+    Store(w, {8, 8, 8});
+    f->SetWeights(w);
+    EXPECT_EQ(Column(f->weights), (std::vector<double>{8, 8, 8}));
+    EXPECT_EQ(f->SetWeightMode(0), 1);
+    EXPECT_EQ(f->weights.NumDims(), 0);
+    EXPECT_EQ(f->SetWeightMode(3), 0);
+}
