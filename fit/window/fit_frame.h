@@ -178,6 +178,9 @@ public:
     // Plots made from the fit.
     int32_t CreateFitPlot(FitPlotChoice& choice);
     Diagram* NewFitPlotWindow(Diagram* diagram, int32_t* number);
+    // "Drucken..." asked for a plot window: a new plot with a copy of the fit
+    // plot's diagram, titled with the fit's description.
+    bool PlotFromFitDiagram();
     void AddParamLabel(Curve* curve, Diagram* diagram);
     void CmPlot();
     void CmReplot();
@@ -246,6 +249,9 @@ private:
     void Init();
     void ShowResult(const char* error);
     void ComputeGridValues(int32_t n);
+    // A new plot window (holding the diagram when one is given) from the
+    // client; its number goes out. Null when the client made none.
+    class PlotWindow* NewFitPlot(Diagram* diagram, int32_t* number);
 
     class FitSubDialog* sectionDialog = nullptr;
     const char* fileToLoad_ = nullptr;

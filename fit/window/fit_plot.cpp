@@ -54,7 +54,7 @@ void FitFrame::AddParamLabel(Curve* curve, Diagram* diagram) {
     diagram->PlaceCurveText(-1, kLabelRect, kLabelRect[0]);
 }
 
-Diagram* FitFrame::NewFitPlotWindow(Diagram* diagram, int32_t* number) {
+PlotWindow* FitFrame::NewFitPlot(Diagram* diagram, int32_t* number) {
     ++plotCounter;
     char title[256];
     std::snprintf(title, sizeof title, "Fit-Plot (%d): %s", int(plotCounter),
@@ -69,9 +69,26 @@ Diagram* FitFrame::NewFitPlotWindow(Diagram* diagram, int32_t* number) {
     }
     // The client took the diagram: a window that could not be made deleted it.
     auto* plot = r.PtrA<PlotWindow>();
-    if (!plot) return nullptr;
-    if (number) *number = PlotNumberOf(int32_t(r.ArgB));
-    return plot->page.DiagramAt(0);
+    if (plot && number) *number = PlotNumberOf(int32_t(r.ArgB));
+    return plot;
+}
+
+Diagram* FitFrame::NewFitPlotWindow(Diagram* diagram, int32_t* number) {
+    PlotWindow* plot = NewFitPlot(diagram, number);
+    return plot ? plot->page.DiagramAt(0) : nullptr;
+}
+
+bool FitFrame::PlotFromFitDiagram() {
+    PlotWindow* plot = NewFitPlot(nullptr, nullptr);
+    if (!plot) {
+        ShowError(kNoPlotWindow);
+        return false;
+    }
+    Diagram* copy = plotWindow->CopyToPlotDiagram(plot, true);
+    if (!copy) return false;
+    std::snprintf(copy->title, sizeof copy->title, "%s", description);
+    plot->Redraw(true);
+    return true;
 }
 
 int32_t FitFrame::CreateFitPlot(FitPlotChoice& choice) {

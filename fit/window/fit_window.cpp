@@ -6,6 +6,7 @@
 #include "platform/qt/menu.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
+#include "plotwin/plot_print.h"
 
 #include <algorithm>
 #include <memory>
@@ -25,6 +26,7 @@ constexpr intptr_t kAxisRangeChanged = 265;
 VQ_DEFINE_RESPONSE_TABLE(FitWindow, DiagFitWin,
                          win::OnMouse<&FitWindow::EvRButtonDown>(win::WM_RBUTTONDOWN),
                          win::OnMessage<&FitWindow::EvContextMenu>(win::WM_CONTEXTMENU),
+                         win::OnCommand<&FitWindow::CmPrint>(CM_FIT_PRINT),
                          win::OnCommand<&FitWindow::CmLayout>(CM_FIT_AUTOLAYOUT),
                          win::OnCommand<&FitWindow::CmFixLimits>(CM_FIT_FIXLIMITS),
                          win::OnCommand<&FitWindow::CmExactLimits>(CM_FIT_EXACTLIMITS),
@@ -148,6 +150,19 @@ win::LRESULT FitWindow::EvContextMenu(win::WPARAM, win::LPARAM at) {
 void FitWindow::CmLog(win::UINT id) {
     ToggleLogAxis(int32_t(id) - CM_FIT_LOGX);
     Redraw(true);
+}
+
+void FitWindow::CmPrint() {
+    switch (AskPrintDataDiagram(this)) {
+    case 1:
+        PrintDiagramWindow(*this);
+        break;
+    case 2:
+        if (frame_) frame_->PlotFromFitDiagram();
+        break;
+    default:
+        break;
+    }
 }
 
 void FitWindow::CeLog(win::CommandEnabler& ce) {

@@ -37,6 +37,7 @@ protected:
     void CmFixLimits() { ToggleAxesFixed(); }
     void CmExactLimits() { ToggleExactLimits(); }
     void CmLog(win::UINT id);
+    void CmPrint();
     void CeLayout(win::CommandEnabler& ce) { CheckAutoLayout(ce); }
     void CeFixLimits(win::CommandEnabler& ce) { CheckAxesFixed(ce); }
     void CeExactLimits(win::CommandEnabler& ce) { CheckExactLimits(ce); }

@@ -5,6 +5,7 @@
 
 #include "fit/window/fit_options_dialog.h"
 #include "fit/window/fit_plot_dialog.h"
+#include "uikit/dialogs/input_dialogs.h"
 #include "platform/qt/controls.h"
 #include "plotwin/plot_window.h"
 #include "shell/plotframe/plot_frame.h"
@@ -311,4 +312,25 @@ TEST_F(FitPlotTest, PlotOptionsStoreTheTemplateWithItsLineBreaks) {
     EXPECT_EQ(shown, "$1 = %1\r\n$2 = %2");
     EXPECT_STREQ(f->Model()->LabelFormat(), "Steigung %1\\nAchse %2");
     EXPECT_EQ(f->plotLabelFlags & 1, 0);
+}
+
+TEST_F(FitPlotTest, PrintingCanOpenAPlotWindowOfTheFitPlot) {
+    FitFrame* f = WithModel();
+    ASSERT_NE(f, nullptr);
+    f->SetComment("Probe");
+    f->ShowFitCurve(true);
+    Settle();
+    std::string caption;
+    driver.OnNextModal([&](win::Window& w) {
+        caption = w.GetWindowText();
+        win::TestDriver::Click(w, IDC_CHOICE2);
+    });
+    f->Plot()->Send(win::WM_COMMAND, CM_FIT_PRINT, 0);
+    EXPECT_EQ(caption, "Datendiagramm drucken");
+    ASSERT_EQ(Plots().size(), 1u);
+    EXPECT_EQ(Plots()[0]->GetWindowText().rfind("Fit-Plot (1): ", 0), 0u);
+    const Diagram* d = Plots()[0]->Plot()->page.DiagramAt(0);
+    ASSERT_NE(d, nullptr);
+    EXPECT_STREQ(d->title, "Probe");
+    EXPECT_EQ(CurveCount(*d), 2);
 }
