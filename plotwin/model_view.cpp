@@ -37,7 +37,8 @@ VQ_DEFINE_RESPONSE_TABLE(DiagFitWin, DiagPrnWin,
                          win::OnCommandEnable<&DiagFitWin::CeCutOrDelete>(kCmModelDelete),
                          win::OnCommandEnable<&DiagFitWin::CePaste>(kCmModelPaste));
 
-DiagFitWin::DiagFitWin(const char* titleText) : DiagPrnWin(nullptr, titleText) {}
+DiagFitWin::DiagFitWin(const char* titleText, win::Window* parent)
+    : DiagPrnWin(parent, titleText) {}
 
 DiagFitWin::~DiagFitWin() {
     FreeBackBuffer();

@@ -41,7 +41,8 @@ inline constexpr int kCmModelPaste = 6675;
 
 class DiagFitWin : public DiagPrnWin {
 public:
-    explicit DiagFitWin(const char* title);
+    // parent: the frame whose client area the view fills (null: none yet).
+    explicit DiagFitWin(const char* title, win::Window* parent = nullptr);
     ~DiagFitWin() override;
 
     VQ_DECLARE_RESPONSE_TABLE(DiagFitWin);

@@ -5,6 +5,7 @@
 #include "docwin/data_view.h"
 #include "docwin/grid_frame.h"
 #include "docwin/dset_manager.h"
+#include "fit/window/fit_window_register.h"
 #include "platform/qt/app.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/qtext.h"
@@ -87,6 +88,7 @@ int main(int argc, char** argv) {
     RegisterDataViewWindows();
     RegisterInputGridWindows();
     RegisterCommandWindow();
+    RegisterFitWindows();
     RegisterDataSetManager();
     RegisterUikitResources();
     RegisterDatafilesResources();

@@ -1,0 +1,650 @@
+// The curve-fit window: creation, settings, the fit data taken from data sets,
+// the caption, the menu and the messages of the client.
+#include "fit/window/fit_frame.h"
+
+#include "core/datasets/dset_classify.h"
+#include "core/errors/any_error.h"
+#include "fit/models/fit_model.h"
+#include "fit/window/fit_options_dialog.h"
+#include "fit/window/fit_window.h"
+#include "plot/model/curve.h"
+#include "plotwin/plot_elements.h"
+#include "shell/app/app_services.h"
+#include "shell/client/client_request.h"
+#include "shell/client/velquo.h"
+#include "shell/shell_messages.h"
+#include "platform/qt/accel.h"
+#include "platform/qt/app.h"
+#include "uikit/controls/dset_drop.h"
+#include "uikit/dialogs/message_boxes.h"
+#include "uikit/settings/profile_key.h"
+
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+using shell::WM_CLIENTREQUEST;
+
+namespace {
+
+constexpr const char* kFitSection = "Fit";
+constexpr const char* kCloseQuestion =
+    "Funktions-Fit beenden: soll das Fit-Modell gespeichert werden?";
+constexpr const char* kKeepReferenceQuestion =
+    "Bezug zum ausgewählten Datensatz bewahren (anstatt eine Kopie zu erstellen)?";
+constexpr const char* kPlotObjectText =
+    "Plots können als Objekte in fremde Dokumente eingebunden werden.\nSpezielles Exportieren "
+    "ist dazu nicht notwendig, es genügt einen Plot zu erzeugen und\nin die Zwischenablage zu "
+    "kopieren oder als '.dgm' Datei zu speichern.\n\nDas Einbinden unter einer anderen "
+    "Applikation erfolgt dann durch eine Menü-Funktion der Art\n'Einfügen | Objekt | "
+    "Velquo-Diagramm'. (Weitere Informationen dazu können mit <Hilfe> abgerufen werden.)\n\nSoll "
+    "aus den aktuellen Daten jetzt ein Plot erzeugt werden?\n";
+constexpr int32_t kPlotObjectHelp = 4320;
+constexpr size_t kCaptionLimit = 169;
+constexpr size_t kTitleLimit = 163;
+
+// Defaults of the three curve templates (data, fit, difference).
+struct TemplateDefaults {
+    int32_t symbol;
+    int32_t style;
+    int32_t density;
+};
+constexpr TemplateDefaults kTemplateDefaults[3] = {{4, -4444, -33}, {0, -4444, 33}, {0, 4444, 33}};
+constexpr int32_t kTemplateSymbolSize = 70;
+
+std::string FileNamePart(const std::string& path) {
+    const size_t cut = path.find_last_of("/\\");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+} // namespace
+
+FitPlotChoice& TheFitPlotChoice() {
+    static FitPlotChoice choice;
+    return choice;
+}
+
+std::string ComposeFitCaption(const char* plotTitle, const std::string& sourceText,
+                              const char* descriptionText) {
+    std::string caption = plotTitle && *plotTitle ? plotTitle : "KurvenFit";
+    if (caption.size() > kTitleLimit) caption.resize(kTitleLimit);
+    caption += ": ";
+    const std::string text = descriptionText ? descriptionText : "";
+    std::string source = sourceText;
+    const auto lengths = [&](int64_t& s, int64_t& d) {
+        s = int64_t(source.size());
+        d = int64_t(text.size()) + (!source.empty() && !text.empty() ? 3 : 0);
+    };
+    const int64_t t = int64_t(caption.size());
+    int64_t s = 0, d = 0;
+    lengths(s, d);
+    if (t + s + d > int64_t(kCaptionLimit)) {
+        source = FileNamePart(source);
+        lengths(s, d);
+    }
+    const int64_t e = t + s + d - int64_t(kCaptionLimit);
+    if (e <= 0) {
+        caption += source;
+        if (!source.empty() && !text.empty()) caption += " - ";
+        caption += text;
+    } else if (d > e + 6) {
+        caption += source;
+        if (!source.empty()) caption += " - ";
+        caption += text.substr(0, size_t(std::max<int64_t>(0, 162 - t - s)));
+        caption += "...";
+    } else if (e <= d) {
+        caption += source;
+    } else if (s > e - d + 6) {
+        caption += source.substr(0, size_t(std::max<int64_t>(0, 165 - t)));
+        caption += "...";
+    }
+    return caption;
+}
+
+// Frame ---------------------------------------------------------------------------------
+
+VQ_DEFINE_RESPONSE_TABLE(
+    FitFrame, DMDIChild, win::OnMessage<&FitFrame::EvDropDataSets>(shell::WM_DROPDATASETS),
+    win::OnMessage<&FitFrame::EvSaveSettings>(shell::WM_SAVESETTINGS),
+    win::OnMessage<&FitFrame::EvDataSetNotice>(shell::WM_DATASETNOTICE),
+    win::OnMessage<&FitFrame::EvDialogClosed>(WM_DIALOGCLOSED),
+    win::OnCommand<&FitFrame::CmRecompute>(CM_FIT_RECOMPUTE),
+    win::OnCommand<&FitFrame::CmCopySet>(CM_FIT_COPYSET),
+    win::OnCommand<&FitFrame::CmReferSet>(CM_FIT_REFERSET),
+    win::OnCommandRange<&FitFrame::CmExport>(CM_FIT_EXPORTFIT, CM_FIT_EXPORTDATA),
+    win::OnCommandRange<&FitFrame::CmExport>(CM_FIT_CLIPFIT, CM_FIT_CLIPDATA),
+    win::OnCommand<&FitFrame::CmPlotObject>(CM_FIT_PLOTOBJECT),
+    win::OnCommand<&FitFrame::CmPlot>(CM_FIT_PLOT),
+    win::OnCommand<&FitFrame::CmReplot>(CM_FIT_REPLOT),
+    win::OnCommand<&FitFrame::CmFitLimits>(CM_FIT_FITLIMITS),
+    win::OnCommand<&FitFrame::CmShowCurve>(CM_FIT_SHOWCURVE),
+    win::OnCommand<&FitFrame::CmShowDiff>(CM_FIT_SHOWDIFF),
+    win::OnCommandEnableRange<&FitFrame::CeWithModel>(CM_FIT_EXPORTFIT, CM_FIT_EXPORTDIFF),
+    win::OnCommandEnableRange<&FitFrame::CeWithModel>(CM_FIT_CLIPFIT, CM_FIT_CLIPDIFF),
+    win::OnCommandEnable<&FitFrame::CeShowCurve>(CM_FIT_SHOWCURVE),
+    win::OnCommandEnable<&FitFrame::CeShowDiff>(CM_FIT_SHOWDIFF),
+    // The dialogs and files of the fit that this window does not offer yet.
+    win::OnCommandEnableRange<&FitFrame::CeGreyed>(CM_FIT_OPEN, CM_FIT_DATAFROMFILE),
+    win::OnCommand<&FitFrame::CmPlotOptions>(CM_FIT_PLOTOPTIONS),
+    win::OnCommandEnable<&FitFrame::CeWithModel>(CM_FIT_PLOTOPTIONS),
+    win::OnCommandEnableRange<&FitFrame::CeGreyed>(CM_FIT_PARAMS, CM_FIT_WEIGHTS),
+    win::OnCommandEnable<&FitFrame::CeGreyed>(CM_FIT_DESCRIPTION),
+    win::OnCommand<&FitFrame::CmSection>(CM_FIT_SECTION),
+    win::OnCommandEnable<&FitFrame::CeGreyed>(CM_FIT_DENSITY),
+    win::OnCommandEnable<&FitFrame::CeGreyed>(CM_FIT_AXES),
+    win::OnCommandEnable<&FitFrame::CeGreyed>(CM_FIT_CURVESTYLE),
+    win::OnCommandEnableRange<&FitFrame::CeGreyed>(CM_FIT_COPYALL, CM_FIT_SHOWMODEL));
+
+FitFrame::FitFrame(Velquo* client, const char* fileName)
+    : DMDIChild(client, "", client->Counter(kCntFit)) {
+    if (fileName) {
+        fileToLoadText_ = fileName;
+        fileToLoad_ = fileToLoadText_.c_str();
+    }
+    dataSetNumber = -1;
+    Init();
+}
+
+FitFrame::FitFrame(Velquo* client, int32_t windowId) : DMDIChild(client, "", windowId) {
+    dataSetNumber = -5;
+    Init();
+}
+
+FitFrame::~FitFrame() {
+    // The plot's curves and the section dialog refer to the arrays of this
+    // frame: they go before the arrays do.
+    delete sectionDialog;
+    delete plotWindow;
+}
+
+void FitFrame::Init() {
+    char title[32];
+    std::snprintf(title, sizeof title, "Kurvenfit %d", int(WindowId() - kFitIdBase));
+    plotWindow = new FitWindow(this, title);
+    for (auto& t : curveTemplates)
+        t.reset(Curve::ConstructEmpty(kDiagram2D));
+    menuId = kFitMenuNoModel;
+    dataSource = kFitSourceReference;
+    dataArrays = 2;
+    sectionLow = sectionHigh = 0;
+    weightMode = 0;
+    busy = 0;
+    plotCounter = 0;
+    frameFlags = kFitSaveDataSet;
+    plotLabelFlags = 1;
+    Attr().text = title;
+}
+
+void FitFrame::SetupWindow() {
+    DMDIChild::SetupWindow();
+    if (QWidget* area = ViewArea(); area && plotWindow && plotWindow->Create()) {
+        auto* layout = new QVBoxLayout(area);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(plotWindow->Widget());
+        plotWindow->Widget()->show();
+        SetView(plotWindow);
+    }
+    ReadCurveTemplates();
+    // Fit files are read by the fit-file code; without it a file name is taken
+    // as no data.
+    if (fileToLoad_) fitFileName = fileToLoad_;
+    ShowResult(TransferData(dataSetNumber, dataSource == kFitSourceReference));
+}
+
+void FitFrame::ReadCurveTemplates() {
+    const ProfileKey key(SettingsRoot(), kFitSection, true);
+    for (int i = 0; i < 3; ++i) {
+        Curve& c = *curveTemplates[i];
+        c.colorIndex = int16_t(key.ReadIntF("PC%dColor", i, i + 1));
+        c.SetSymbol(key.ReadIntF("PC%dSymbol", i, kTemplateDefaults[i].symbol),
+                    kTemplateSymbolSize);
+        c.patternCode = int16_t(key.ReadIntF("PC%dStyle", i, kTemplateDefaults[i].style));
+        c.patternDensity = int16_t(key.ReadIntF("PC%dDens", i, kTemplateDefaults[i].density));
+        c.interpolation = int16_t(key.ReadIntF("PC%dSpline", i, 0));
+        const int32_t interval = key.ReadIntF("PC%dLblIvl", i, 0);
+        if (interval <= 0) continue;
+        c.EnableDataLabels(true);
+        if (DataLabelParams* labels = c.DataLabels()) {
+            labels->interval = interval;
+            key.ReadStringF("PC%dLblFmt", i, labels->format, sizeof labels->format, " %!");
+            labels->angle = int16_t(key.ReadIntF("PC%dLblDir", i, 45));
+        }
+    }
+}
+
+bool FitFrame::WriteSettings() {
+    ProfileKey key(SettingsRoot(), kFitSection, true);
+    if (!fitFileName.empty()) {
+        const size_t cut = fitFileName.find_last_of("/\\");
+        if (cut != std::string::npos) key.WriteRecentDir(fitFileName.substr(0, cut).c_str());
+    }
+    bool ok = true;
+    for (int i = 0; i < 3; ++i) {
+        const Curve& c = *curveTemplates[i];
+        ok = key.WriteIntF("PC%dColor", i, c.colorIndex) && ok;
+        ok = key.WriteIntF("PC%dSymbol", i, c.symbolType) && ok;
+        ok = key.WriteIntF("PC%dStyle", i, c.patternCode) && ok;
+        ok = key.WriteIntF("PC%dDens", i, c.patternDensity) && ok;
+        ok = key.WriteIntF("PC%dSpline", i, c.interpolation) && ok;
+        if (const DataLabelParams* labels = c.DataLabels(); labels && labels->interval > 0) {
+            key.WriteIntF("PC%dLblIvl", i, labels->interval);
+            key.WriteStringF("PC%dLblFmt", i, labels->format);
+            key.WriteIntF("PC%dLblDir", i, labels->angle);
+        }
+    }
+    return ok;
+}
+
+bool FitFrame::CanClose() {
+    if (!(State() & kWinRecorded) && model) {
+        // Fit files cannot be written yet: the question only lets the user stop.
+        const int answer = TitledMessageBox(this, kCloseQuestion, ErrorCaption().c_str(),
+                                            win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+        if (answer == win::IDCANCEL) return false;
+    }
+    WriteSettings();
+    return DMDIChild::CanClose();
+}
+
+void FitFrame::SetModel(std::unique_ptr<FitModel> newModel) {
+    model = std::move(newModel);
+    UpdateMenu();
+    if (!model) {
+        HideCurves();
+        return;
+    }
+    dataCheck = -1;
+    RequestRecompute(true);
+}
+
+// Data ----------------------------------------------------------------------------------
+
+const char* FitFrame::TransferData(int32_t number, bool reference) {
+    dataCheck = -1;
+    int32_t grid = kGridDefault;
+    if (number == -5) {
+        const double points[2] = {0, 1};
+        dataX.Construct1D(kArryDouble, 2);
+        dataY.Construct1D(kArryDouble, 2);
+        for (int32_t i = 0; i < 2; ++i)
+            dataX.At1D<double>(i) = dataY.At1D<double>(i) = points[i];
+        dataArrays = 2;
+        SetDataSource(kFitSourceCommand);
+    } else {
+        ClientRequest r;
+        r.Number = number == -2 ? dataSetNumber : number <= -3 ? -2 : number;
+        r.Value = dataSetNumber;
+        if (!Client() || Client()->Send(WM_CLIENTREQUEST, kCrTransferOut,
+                                        reinterpret_cast<win::LPARAM>(&r)) != shell::kRequestDone)
+            return kFitNoTransfer;
+        if (r.Number < 0) {
+            SetCurveGrid(kGridDefault);
+            ResetPlot();
+            return nullptr;
+        }
+        const auto* x = r.PtrA<const Arry>();
+        const auto* y = r.PtrB<const Arry>();
+        if ((r.Number & kXyzCurve) && x && y) {
+            dataSetNumber = r.Value;
+            if (model) model->ValuesChanged();
+            Arry newX, newY;
+            newX.CopyConstruct(*x, kArryDouble, 0);
+            newY.CopyConstruct(*y, kArryDouble, 0);
+            dataX.Swap(newX);
+            dataY.Swap(newY);
+            dataArrays = 2;
+            if (number == -4)
+                reference = TitledMessageBox(this, kKeepReferenceQuestion, "Datensatzauswahl",
+                                             win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES;
+            SetDataSource(reference ? kFitSourceReference : kFitSourceCopy);
+            grid = number == -2 ? curvePoints : kGridAuto;
+            if (!reference)
+                SetComment(r.Text ? r.Text : "");
+            else if (number != -2)
+                SetComment("");
+        } else if (dataX.NumDims() > 0) {
+            if (number == -4 || !reference) return kFitUnsuitableSet;
+            if (number >= 0 && r.Value != dataSetNumber) return kFitUnsuitableSet;
+            SetDataSource(kFitSourceCommand);
+            grid = number == -2 ? curvePoints : kGridDefault;
+        }
+    }
+    UpdateCaption();
+    SetCurveGrid(grid);
+    ResetPlot();
+    curvesValid = 0;
+    plotWindow->InvalidateData();
+    return nullptr;
+}
+
+const char* FitFrame::SetFitData(Arry& x, Arry& y, int16_t source) {
+    if (x.NumDims() != 1 || y.NumDims() != 1 || x.Count() != y.Count()) return kFitUnsuitableFile;
+    dataX.Swap(x);
+    dataY.Swap(y);
+    if (model) model->ValuesChanged();
+    dataArrays = 2;
+    SetDataSource(source);
+    dataCheck = -1;
+    UpdateCaption();
+    SetCurveGrid(kGridAuto);
+    ResetPlot();
+    return nullptr;
+}
+
+void FitFrame::SetDataSource(int16_t source) {
+    dataSource = source;
+    if (source == kFitSourceCopy)
+        frameFlags = int16_t(frameFlags | kFitPrivateCopy);
+    else
+        frameFlags = int16_t(frameFlags & ~kFitPrivateCopy);
+}
+
+int32_t FitFrame::SetWeights(const Arry& array) {
+    if (weightMode == 3 && weights.SameShape(array)) {
+        weights.CopyElements(array);
+    } else if (dataY.NumDims() == 1 && dataY.IsSubRange(0) && array.NumDims() == 1 &&
+               array.Count() == dataY.Count()) {
+        // Weights of a section: the points outside it weigh 1, so that the
+        // weights still fit when the section changes.
+        Arry all;
+        all.CopyConstruct(dataY, kArryDouble, kArryFullView | kArryWholeBlock);
+        for (int32_t i = 0, n = all.Count(); i < n; ++i)
+            all.At1D<double>(i) = 1;
+        uint32_t start = 0, count = 0, step = 0;
+        dataY.GetDimRange(0, &start, &count, &step);
+        all.SetRangeN(start, count, step, 0);
+        all.CopyElements(array);
+        weights.Swap(all);
+    } else {
+        Arry copy;
+        copy.CopyConstruct(array, kArryDouble, 0);
+        weights.Swap(copy);
+    }
+    weightMode = 3;
+    if (model) model->ValuesChanged();
+    dataCheck = -1;
+    return 1;
+}
+
+int32_t FitFrame::SetWeightMode(int32_t mode) {
+    if (mode > 2) return 0;
+    weightMode = int16_t(std::max(0, mode));
+    if (mode == 0) weights.Destroy();
+    if (mode >= 0 && model) model->ValuesChanged();
+    dataCheck = -1;
+    return 1;
+}
+
+void FitFrame::SetSection(const double* bounds) {
+    if (bounds) {
+        sectionLow = bounds[0];
+        sectionHigh = bounds[1];
+    } else if (dataX.NumDims() > 0 && dataX.Count() > 0) {
+        sectionLow = dataX.Value1D(0);
+        sectionHigh = dataX.Value1D(dataX.Count() - 1);
+    }
+    if (sectionDialog && sectionDialog->IsCreated() && sectionLow != sectionHigh)
+        sectionDialog->SetBounds(sectionLow, sectionHigh);
+}
+
+void FitFrame::OpenSectionDialog(const double* bounds) {
+    SetSection(bounds);
+    if (!sectionDialog) {
+        sectionDialog = new FitSubDialog(this);
+        if (!sectionDialog->Create()) {
+            delete sectionDialog;
+            sectionDialog = nullptr;
+            return;
+        }
+    }
+    sectionDialog->ShowWindow(win::SW_SHOWNORMAL);
+}
+
+// The section dialog ----------------------------------------------------------------
+
+FitSubDialog::FitSubDialog(FitFrame* frame)
+    : AusschnittDialog(frame, 0, &frame->dataX, &frame->dataY), frame_(frame) {
+    Attr().text =
+        std::string("Ausschnitt (") + (frame->Plot() ? frame->Plot()->DiagWindow::title : "") + ")";
+}
+
+void FitSubDialog::SetupWindow() {
+    AusschnittDialog::SetupWindow();
+    if (frame_->sectionLow != frame_->sectionHigh)
+        SetBounds(frame_->sectionLow, frame_->sectionHigh);
+}
+
+bool FitSubDialog::CanClose() {
+    if (!AusschnittDialog::CanClose()) return false;
+    frame_->RefreshData();
+    return true;
+}
+
+void FitFrame::RefreshData() {
+    ModifiedState(1);
+    ResetPlot();
+    plotWindow->InvalidateData();
+    SetCurveGrid(curvePoints);
+}
+
+void FitFrame::SetComment(const char* text) {
+    std::snprintf(description, sizeof description, "%s", text ? text : "");
+}
+
+// Caption and menu ------------------------------------------------------------------------
+
+std::string FitFrame::SourceText() const {
+    if (hasFitFile) return fitFileName;
+    char buffer[64];
+    switch (dataSource) {
+    case kFitSourceCopy:
+        std::snprintf(buffer, sizeof buffer, "(Kopie D%d)", int(dataSetNumber + 1));
+        return buffer;
+    case kFitSourceReference: {
+        std::snprintf(buffer, sizeof buffer, "(D%d", int(dataSetNumber + 1));
+        std::string text = buffer;
+        if (const VelquoData* set = Client() ? Client()->At(dataSetNumber) : nullptr;
+            set && set->Name() && *set->Name())
+            text += std::string(", ") + set->Name();
+        return text + ")";
+    }
+    case kFitSourceDataFile:
+        return dataFileName;
+    default:
+        return std::string();
+    }
+}
+
+void FitFrame::UpdateCaption() {
+    SetWindowText(ComposeFitCaption(plotWindow->DiagWindow::title, SourceText(), description));
+}
+
+void FitFrame::UpdateMenu() {
+    SetMenu(model ? kFitMenuWithModel : kFitMenuNoModel);
+}
+
+void FitFrame::SetMenu(int id) {
+    // The main frame merges the menu of the active window when it takes window
+    // menus; until then the id decides the context menu and the enablers.
+    menuId = id;
+}
+
+int32_t FitFrame::ParamIndex(int32_t code) const {
+    if (!model) return -1;
+    const int32_t i = (code & 0xFFF) - 1;
+    return i < model->ParamCount() ? i : -1;
+}
+
+std::string FitFrame::ErrorCaption() const {
+    return std::string(plotWindow && plotWindow->DiagWindow::title[0]
+                           ? plotWindow->DiagWindow::title
+                           : "KurvenFit") +
+           ", Fehler:";
+}
+
+void FitFrame::ShowError(const char* text) {
+    if (text && *text) ErrorBoxTitled(this, text, ErrorCaption().c_str());
+}
+
+void FitFrame::ShowResult(const char* error) {
+    ShowError(error);
+}
+
+std::string FitFrame::ModelLabel() const {
+    std::string label;
+    if (model) model->FormatLabelStr(label, nullptr);
+    return label;
+}
+
+// Keys and messages -----------------------------------------------------------------------
+
+bool FitFrame::PreProcessMsg(win::MSG& msg) {
+    if (const win::AccelTable* keys =
+            win::FindAccelTable(model ? kFitAccelWithModel : kFitAccelNoModel)) {
+        if (const int command = keys->Lookup(msg)) {
+            win::Window* start = win::Window::GetFocusWindow();
+            // Commands start at the focused window inside the fit window, so that
+            // the plot's own commands are found before the frame's.
+            bool inside = false;
+            for (win::Window* w = start; w && !inside; w = w->Parent())
+                inside = w == this;
+            win::Window::RouteCommand(inside ? start : plotWindow, win::UINT(command));
+            return true;
+        }
+    }
+    return DMDIChild::PreProcessMsg(msg);
+}
+
+win::LRESULT FitFrame::EvDropDataSets(win::WPARAM code, win::LPARAM record) {
+    const auto* drop = reinterpret_cast<const DropRecord*>(record);
+    const bool referenced = drop && (drop->keys & kDropKeyCtrl);
+    switch (code) {
+    case kDropQuery:
+        return referenced ? 3 : 2;
+    case kDropTake: {
+        if (!drop || drop->sets.Count() < 1) return 1;
+        ShowResult(TransferData(drop->sets.At(0), referenced));
+        if (drop->sets.Count() > 1) ShowError(kFitOneSetOnly);
+        return 1;
+    }
+    default:
+        return kDropRefused;
+    }
+}
+
+win::LRESULT FitFrame::EvSaveSettings(win::WPARAM, win::LPARAM) {
+    return WriteSettings() ? 1 : 0;
+}
+
+win::LRESULT FitFrame::EvDataSetNotice(win::WPARAM kind, win::LPARAM change) {
+    if (dataSource != kFitSourceReference) return 0;
+    if (kind == 5) {
+        const auto* move = reinterpret_cast<const DataSetMove*>(change);
+        if (!move || dataSetNumber < 0) return 0;
+        const int32_t renumbered = RenumberedSet(*move, dataSetNumber);
+        if (renumbered != dataSetNumber) {
+            dataSetNumber = renumbered;
+            UpdateCaption();
+        }
+        return 1;
+    }
+    if (kind != 0 && kind != 3 && kind != 4 && kind != 6) return 0;
+    ClientRequest r;
+    r.Number = dataSetNumber;
+    r.ArgA = change;
+    if (!Client() ||
+        Client()->Send(WM_CLIENTREQUEST, kCrPlotSelection, reinterpret_cast<win::LPARAM>(&r)) !=
+            shell::kRequestDone ||
+        r.Value == 0)
+        return 0;
+    if (kind == 6) {
+        UpdateCaption();
+        return 1;
+    }
+    plotWindow->InvalidateData();
+    ShowResult(TransferData(-2, true));
+    return 1;
+}
+
+win::LRESULT FitFrame::EvDialogClosed(win::WPARAM, win::LPARAM dialog) {
+    // The closed section dialog goes once the event loop is back.
+    if (!sectionDialog || dialog != reinterpret_cast<win::LPARAM>(sectionDialog)) return 0;
+    win::App::Instance().Condemn(sectionDialog);
+    sectionDialog = nullptr;
+    return 1;
+}
+
+// Commands -----------------------------------------------------------------------------
+
+void FitFrame::CmCopySet() {
+    ShowResult(TransferData(-3, false));
+}
+
+void FitFrame::CmReferSet() {
+    ShowResult(TransferData(-3, true));
+}
+
+void FitFrame::CmExport(win::UINT id) {
+    const bool clipboard = id >= CM_FIT_CLIPFIT;
+    const int32_t offset = int32_t(id) - (clipboard ? CM_FIT_CLIPFIT : CM_FIT_EXPORTFIT);
+    // Fit curve, differences, data in the menus' order.
+    constexpr int32_t kKinds[3] = {1, 2, 0};
+    ExportCurve(kKinds[offset], clipboard);
+}
+
+void FitFrame::CmPlotObject() {
+    if (HelpMessageBox(this, kPlotObjectHelp, kPlotObjectText, "Plot als Objekt exportieren",
+                       win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES)
+        CmPlot();
+}
+
+void FitFrame::CmPlotOptions() {
+    if (!model) return;
+    FitPOptDialog dialog(this);
+    dialog.RunModal();
+}
+
+void FitFrame::CmSection() {
+    OpenSectionDialog(nullptr);
+}
+
+void FitFrame::CmFitLimits() {
+    plotWindow->FitLimits();
+    plotWindow->Redraw(true);
+}
+
+void FitFrame::CeWithModel(win::CommandEnabler& ce) {
+    ce.Enable(model != nullptr);
+}
+
+void FitFrame::CeShowCurve(win::CommandEnabler& ce) {
+    const bool shown = (frameFlags & kFitCurveShown) != 0;
+    ce.Enable(model != nullptr || shown);
+    ce.SetCheck(shown ? 1 : 0);
+}
+
+void FitFrame::CeShowDiff(win::CommandEnabler& ce) {
+    const bool shown = (frameFlags & kFitDiffShown) != 0;
+    ce.Enable(model != nullptr || shown);
+    ce.SetCheck(shown ? 1 : 0);
+}
+
+void FitFrame::CeGreyed(win::CommandEnabler& ce) {
+    ce.Enable(false);
+}
+
+// Creation -------------------------------------------------------------------------------
+
+FitFrame* NewFitFrame(Velquo& client, const char* fileName) {
+    auto* frame = new FitFrame(&client, fileName);
+    if (!frame->CreateWithSize(kFitWidth, kFitHeight, client.CurrentLayer() - 1)) {
+        delete frame;
+        return nullptr;
+    }
+    client.ActivateWindow(frame);
+    return frame;
+}

@@ -1,0 +1,279 @@
+// FitFrame, the document window of one curve fit: it owns the fit data taken
+// from a data set, the fit model, the x grid and values of the fit curve and the
+// differences between data and model, shows them in its fit plot and turns them
+// into data sets, clipboard objects and ordinary plots.
+#pragma once
+
+#include "core/arrays/arry.h"
+#include "shell/docwin/dmdi_child.h"
+#include "uikit/dialogs/section_dialog.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class Curve;
+class Diagram;
+class FitModel;
+class FitWindow;
+class Velquo;
+
+// Commands of the fit window's menus.
+enum : int {
+    CM_FIT_RECOMPUTE = 9309,
+    CM_FIT_OPEN = 9311,
+    CM_FIT_SAVE = 9312,
+    CM_FIT_SAVEAS = 9313,
+    CM_FIT_FILEINFO = 9314,
+    CM_FIT_CHOOSEMODEL = 9315,
+    CM_FIT_LOADMODEL = 9316,
+    CM_FIT_DATAFROMFILE = 9318,
+    CM_FIT_COPYSET = 9319,
+    CM_FIT_REFERSET = 9320,
+    CM_FIT_EXPORTFIT = 9322,
+    CM_FIT_EXPORTDIFF = 9323,
+    CM_FIT_EXPORTDATA = 9324,
+    CM_FIT_PLOTOBJECT = 9325,
+    CM_FIT_PLOTOPTIONS = 9330,
+    CM_FIT_PLOT = 9331,
+    CM_FIT_REPLOT = 9332,
+    CM_FIT_PRINT = 9350,
+    CM_FIT_PARAMS = 9358,
+    CM_FIT_FORMULA = 9359,
+    CM_FIT_WEIGHTS = 9360,
+    CM_FIT_SECTION = 9361,
+    CM_FIT_DESCRIPTION = 9362,
+    CM_FIT_DENSITY = 9364,
+    CM_FIT_FITLIMITS = 9370,
+    CM_FIT_AXES = 9373,
+    CM_FIT_CURVESTYLE = 9374,
+    CM_FIT_CLIPFIT = 9377,
+    CM_FIT_CLIPDIFF = 9378,
+    CM_FIT_CLIPDATA = 9379,
+    CM_FIT_COPYALL = 9380,
+    CM_FIT_PASTE = 9381,
+    CM_FIT_SHOWMODEL = 9382,
+    CM_FIT_SHOWCURVE = 9383,
+    CM_FIT_SHOWDIFF = 9384,
+};
+
+// Menus, icon and keys.
+inline constexpr int kFitMenuWithModel = 9300;
+inline constexpr int kFitMenuNoModel = 9301;
+inline constexpr int kFitContextNoModel = 9304;
+inline constexpr int kFitContextWithModel = 9305;
+inline constexpr int kFitIcon = 9399;
+// The key tables have the ids of the menus they go with.
+inline constexpr int kFitAccelWithModel = 9300;
+inline constexpr int kFitAccelNoModel = 9301;
+
+// Window ids and size.
+inline constexpr int32_t kFitIdBase = 10302;
+inline constexpr int32_t kFitWidth = 600;
+inline constexpr int32_t kFitHeight = 450;
+
+// Data sources.
+enum : int16_t {
+    kFitSourceCopy = 0,
+    kFitSourceReference = 1,
+    kFitSourceFitFile = 2,
+    kFitSourceDataFile = 3,
+    kFitSourceCommand = 4,
+};
+
+// frameFlags.
+enum : int16_t {
+    kFitCurveShown = 1,
+    kFitDiffShown = 2,
+    kFitSaveDataSet = 4,
+    kFitPrivateCopy = 8,
+};
+
+// pending.
+enum : uint32_t { kFitPendingCurves = 1, kFitPendingRescale = 2 };
+
+// Curve-grid settings.
+inline constexpr int32_t kGridAutoDataX = -2;
+inline constexpr int32_t kGridAuto = -1;
+inline constexpr int32_t kGridDataX = 0;
+inline constexpr int32_t kGridDefault = 10;
+
+// Slots of the fit plot.
+inline constexpr int32_t kFitSlotData = 0;
+inline constexpr int32_t kFitSlotModel = 1;
+inline constexpr int32_t kFitSlotDiff = 2;
+
+// Texts.
+inline constexpr const char* kFitNoTransfer = "Datentransfer nicht möglich!";
+inline constexpr const char* kFitUnsuitableSet = "Der Datensatz ist nicht für Fits geeignet!";
+inline constexpr const char* kFitUnsuitableFile =
+    "Die gelesenen Daten haben keine geeignete (2D-)Form!";
+inline constexpr const char* kFitOneSetOnly = "Fitfenster können nur einen Datensatz aufnehmen!";
+inline constexpr const char* kFitNoParams = "Die Simulationsparameter sind nicht initialisiert!";
+
+// The choice of the target of a plot made from a fit: one record for the
+// program, offered again by the next plot dialog of any fit window.
+struct FitPlotChoice {
+    int32_t plotNumber = 0;    // 0: a new plot
+    int32_t diagramNumber = 0; // 1-based; < 1 a new diagram
+    uint16_t curveBits = 1;    // 1 fit curve, 2 data curve, 4 difference curve
+    int16_t choiceMask = -1;   // the curve boxes the plot dialog enables
+};
+enum : uint16_t { kPlotFitCurve = 1, kPlotDataCurve = 2, kPlotDiffCurve = 4 };
+FitPlotChoice& TheFitPlotChoice();
+
+// The window's caption from its parts: the plot title ("KurvenFit" when empty),
+// the source text and the description, cut to 169 characters as the window's
+// caption buffer holds them.
+std::string ComposeFitCaption(const char* plotTitle, const std::string& source,
+                              const char* description);
+
+class FitFrame : public DMDIChild {
+public:
+    // A new fit window (id from the client's fit counter); fileToLoad may be null.
+    FitFrame(Velquo* client, const char* fileToLoad);
+    // A fit window of a project with its recorded id.
+    FitFrame(Velquo* client, int32_t windowId);
+    ~FitFrame() override;
+    VQ_DECLARE_RESPONSE_TABLE(FitFrame);
+
+    FitWindow* Plot() const { return plotWindow; }
+    FitModel* Model() const { return model.get(); }
+    // Takes a model (null: none); the menu follows, the curves are recomputed.
+    void SetModel(std::unique_ptr<FitModel> newModel);
+
+    bool CanClose() override;
+    bool WriteSettings();
+    void ReadCurveTemplates();
+
+    // Data.
+    const char* TransferData(int32_t number, bool reference);
+    const char* SetFitData(Arry& x, Arry& y, int16_t source);
+    void SetDataSource(int16_t source);
+    int32_t SetWeights(const Arry& array);
+    int32_t SetWeightMode(int32_t mode);
+    void SetSection(const double* bounds);
+    // The non-modal section dialog on the fit data, showing the bounds (null: the
+    // first and last x); created when it is not open.
+    void OpenSectionDialog(const double* bounds);
+    class FitSubDialog* SectionDialog() const {
+        return sectionDialog;
+    }
+    void RefreshData();
+    void SetComment(const char* text);
+
+    // Curves.
+    int32_t SetCurveGrid(int32_t setting);
+    void RequestRecompute(bool invalidate);
+    void Recompute();
+    void ShowFitCurve(bool hideAll);
+    void ShowFitCurveIfHidden();
+    void HideCurves();
+    void ToggleDifference();
+    void ResetPlot();
+    void Rescale();
+    bool ExportCurve(int32_t kind, bool toClipboard);
+    bool ComputeModelCurves(bool withDifference);
+
+    // Plots made from the fit.
+    int32_t CreateFitPlot(FitPlotChoice& choice);
+    Diagram* NewFitPlotWindow(Diagram* diagram, int32_t* number);
+    // "Drucken..." asked for a plot window: a new plot with a copy of the fit
+    // plot's diagram, titled with the fit's description.
+    bool PlotFromFitDiagram();
+    void AddParamLabel(Curve* curve, Diagram* diagram);
+    void CmPlot();
+    void CmReplot();
+
+    // Other.
+    void UpdateCaption();
+    std::string SourceText() const;
+    void UpdateMenu();
+    void SetMenu(int id);
+    int MenuId() const { return menuId; }
+    int32_t ParamIndex(int32_t code) const;
+    void ShowError(const char* text);
+    std::string ErrorCaption() const;
+    // The expanded label of the model (empty without a model).
+    std::string ModelLabel() const;
+
+    // The fit data and the curves.
+    Arry dataX, dataY, curveX, curveY, diffValues, weights;
+    int32_t dataCheck = -1;
+    uint32_t pending = 0;
+    uint8_t curvesValid = 0;
+    uint8_t hasFitFile = 0;
+    std::unique_ptr<Curve> curveTemplates[3];
+    uint32_t busy = 0;
+    int16_t dataSource = kFitSourceReference;
+    char description[80] = {};
+    double sectionLow = 0, sectionHigh = 0;
+    uint32_t plotCounter = 0;
+    int32_t dataSetNumber = -1;
+    int32_t curvePoints = kGridAuto;
+    double curveXMin = 0, curveXMax = 0;
+    int16_t weightMode = 0;
+    int16_t dataArrays = 2;
+    int16_t frameFlags = kFitSaveDataSet;
+    uint16_t plotLabelFlags = 1;
+    std::string fitFileName;
+    std::string dataFileName;
+    // Counts the model-curve computations (one per pass of Recompute).
+    int32_t computations = 0;
+
+protected:
+    void SetupWindow() override;
+    bool PreProcessMsg(win::MSG& msg) override;
+
+    win::LRESULT EvDropDataSets(win::WPARAM code, win::LPARAM record);
+    win::LRESULT EvSaveSettings(win::WPARAM, win::LPARAM);
+    win::LRESULT EvDataSetNotice(win::WPARAM kind, win::LPARAM change);
+    win::LRESULT EvDialogClosed(win::WPARAM flags, win::LPARAM dialog);
+
+    void CmRecompute() { Recompute(); }
+    void CmCopySet();
+    void CmReferSet();
+    void CmExport(win::UINT id);
+    void CmPlotObject();
+    void CmSection();
+    void CmPlotOptions();
+    void CmFitLimits();
+    void CmShowCurve() { ShowFitCurve(true); }
+    void CmShowDiff() { ToggleDifference(); }
+    void CeWithModel(win::CommandEnabler& ce);
+    void CeShowCurve(win::CommandEnabler& ce);
+    void CeShowDiff(win::CommandEnabler& ce);
+    void CeGreyed(win::CommandEnabler& ce);
+
+private:
+    void Init();
+    void ShowResult(const char* error);
+    void ComputeGridValues(int32_t n);
+    // A new plot window (holding the diagram when one is given) from the
+    // client; its number goes out. Null when the client made none.
+    class PlotWindow* NewFitPlot(Diagram* diagram, int32_t* number);
+
+    class FitSubDialog* sectionDialog = nullptr;
+    const char* fileToLoad_ = nullptr;
+    std::string fileToLoadText_;
+    FitWindow* plotWindow = nullptr;
+    std::unique_ptr<FitModel> model;
+    int menuId = kFitMenuNoModel;
+};
+
+// The section dialog of a fit window: the section of the fit data, applied to
+// the window's data and curves.
+class FitSubDialog : public AusschnittDialog {
+public:
+    explicit FitSubDialog(FitFrame* frame);
+    bool CanClose() override;
+
+protected:
+    void SetupWindow() override;
+
+private:
+    FitFrame* frame_;
+};
+
+// A new fit window on the current layer, shown; fileName may be null.
+FitFrame* NewFitFrame(Velquo& client, const char* fileName);
