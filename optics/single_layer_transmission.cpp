@@ -34,14 +34,17 @@ const OpticLayerParams& ModelLayer(OpticsEvaluation& eval) {
     return eval.layers.At(ModelLayerIndex(eval))->p;
 }
 
-// The per-point quantities every formula of the model needs.
+// The per-point quantities every formula of the model needs; thickness is the
+// nominal one (nm), nnu n times the wavenumber.
 struct Terms {
-    Values n, s2, scatter, b, d, c, a;
+    Values n, s2, scatter, b, d, c, a, nnu, thickness;
 };
 
 Terms ReadTerms(OpticsEvaluation& eval, size_t points) {
     Terms t;
     t.n = ReadSpread(eval.index, points);
+    t.nnu = ReadSpread(eval.indexWavenumber, points);
+    t.thickness = ThicknessValues(eval, points);
     t.s2 = SubstrateIndexValues(eval, points);
     for (double& s : t.s2)
         s *= s;
@@ -74,8 +77,8 @@ void Integrate(OpticsEvaluation& eval, const Values& alpha, const Values& f, boo
                Arry& out) {
     const size_t points = TermPoints(eval);
     const Terms t = ReadTerms(eval, points);
-    const Values nnu = ReadSpread(eval.indexWavenumber, points);
-    const Values d = ThicknessValues(eval, points);
+    const Values& nnu = t.nnu;
+    const Values& d = t.thickness;
     const OpticLayerParams& layer = ModelLayer(eval);
     const double g = layer.coherence;
     Values p(points);
@@ -175,8 +178,8 @@ bool AlphaFromTransmission(OpticsEvaluation& eval, Arry& out, int32_t series) {
             tm[i] *= xs[i];
     }
     const Terms t = ReadTerms(eval, points);
-    const Values nnu = ReadSpread(eval.indexWavenumber, points);
-    const Values d = ThicknessValues(eval, points);
+    const Values& nnu = t.nnu;
+    const Values& d = t.thickness;
     const OpticLayerParams& layer = ModelLayer(eval);
     const double g = layer.coherence;
     Values y(points);
