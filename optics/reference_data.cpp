@@ -4,9 +4,12 @@
 #include "core/arrays/arry.h"
 #include "datafiles/xdf_container.h"
 #include "datafiles/xdf_layout.h"
+#include "core/errors/any_error.h"
+#include "optics/display_quantities.h"
 #include "optics/inversion.h"
 #include "optics/layer_model.h"
 #include "optics/optics_evaluation.h"
+#include "optics/optics_host.h"
 #include "optics/optics_model.h"
 #include "optics/optics_records.h"
 #include "optics/optics_types.h"
@@ -14,6 +17,27 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+namespace {
+
+constexpr char kMultilayerCaption[] = "Referenzdaten berechnen:";
+constexpr char kMultilayerQuestion[] =
+    "Die Berechnung der Referenzdaten auf der Basis eines Multilayermodells ist nicht "
+    "möglich!\nSoll stattdessen - wenig sinnvoll - der Brechungsindex der aktuellen Schicht "
+    "verwendet werden?";
+constexpr char kAlphaCaption[] = "Fehler beim Berechnen des Absorptionskoeffizienten:";
+constexpr char kNoAlpha[] = "Aus den vorliegenden Daten kann Alpha nicht berechnet werden!";
+
+bool IsIntensityCategory(int32_t c) {
+    return c == 0 || c == 1 || c == 3;
+}
+
+Values ModelIndex(OpticsEvaluation& eval) {
+    ComputeLayerNK(eval, ModelLayerIndex(eval), false);
+    return ReadSpread(eval.index, PointCount(eval));
+}
+
+} // namespace
 
 std::vector<std::string> ListReferences(xdfile& file) {
     std::vector<std::string> list;
@@ -136,4 +160,59 @@ void ReferenceFromTransparentSpectrum(const Values& series, bool reflection, boo
         }
     }
     k.assign(series.size(), 0.0);
+}
+
+int32_t AlphaFromMeasuredData(OpticsEvaluation& eval, OpticsHost& host, Values& alpha) {
+    const int32_t flags = eval.CombinationFlags();
+    const int32_t c1 = OpticsDataTypeAt(eval.dataType).category;
+    const int32_t c2 = OpticsDataTypeAt(eval.data.dataType2).category;
+    if ((flags & kSeriesPaired) && c1 == 9) {
+        Values n, k;
+        ReferenceFromMeasurements(eval, n, k);
+        const Values nu = Wavenumbers(eval);
+        alpha = ReadSpread(ToArry(k), nu.size());
+        for (size_t i = 0; i < alpha.size(); ++i)
+            alpha[i] *= kFourPi * nu[i];
+        return kQtyAlpha;
+    }
+    Arry result;
+    int32_t found = -1;
+    if (flags & kSeriesPaired) {
+        found = InvertTR(eval, host, kQtyAlpha, result, nullptr);
+    } else if (eval.SeriesCount() >= 1 && IsIntensityCategory(c1)) {
+        found = InvertSeries(eval, host, kQtyAlpha, result, 0);
+    } else if (eval.SeriesCount() >= 2 && IsIntensityCategory(c2)) {
+        found = InvertSeries(eval, host, kQtyAlpha, result, 1);
+    }
+    if (found < 0) return -1;
+    alpha = ReadValues(result);
+    return kQtyAlpha;
+}
+
+bool ReferenceFromData(OpticsEvaluation& eval, OpticsHost& host, int32_t selector, Values& n,
+                       Values& k) {
+    if (eval.layers.Count() > 1 && !host.AskYesNo(kMultilayerCaption, kMultilayerQuestion))
+        return false;
+    n = ModelIndex(eval);
+    const int32_t count = std::min(eval.SeriesCount(), 2);
+    for (int32_t s = 0; s < count; ++s) {
+        const int32_t quantity = QuantityOf(eval, selector, s);
+        if (!IsReferenceQuantity(quantity)) continue;
+        const Values d = ReadValues(s == 0 ? eval.derived.Y : eval.derived.Z);
+        if (!d.empty() && ExtinctionFromDisplayed(eval, quantity, d, n, k)) return true;
+        break;
+    }
+    Values alpha;
+    try {
+        if (AlphaFromMeasuredData(eval, host, alpha) < 0) {
+            host.ErrorBox(kAlphaCaption, kNoAlpha);
+            return false;
+        }
+    } catch (const AnyError& e) {
+        host.ErrorBox(kAlphaCaption, e.What());
+        return false;
+    }
+    n = ModelIndex(eval);
+    k = ExtinctionFromAlpha(eval, alpha);
+    return true;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 class OpticsEvaluation;
+class OpticsHost;
 class xdfile;
 
 // The descriptions of the reference records of an open container, in file
@@ -46,3 +47,18 @@ double IndexFromSingleFaceReflection(double r);
 // T = 1 - R).
 void ReferenceFromTransparentSpectrum(const Values& series, bool reflection, bool singleFace,
                                       Values& n, Values& k);
+
+// Alpha of the model layer from the measured data: from a measured pair of
+// optical constants directly, from transmission, reflection or absorptance of
+// the same sample by inverting both series, else from the first series of one
+// of those kinds alone. The quantity Alpha on success, -1 without such data;
+// the inversions' errors are thrown.
+int32_t AlphaFromMeasuredData(OpticsEvaluation& eval, OpticsHost& host, Values& alpha);
+// n (the model layer's index) and k from the displayed data: k from the first
+// series whose display quantity for `selector` is a reference quantity, when its
+// displayed values exist, else from AlphaFromMeasuredData. With several layers
+// the host is asked first whether the current layer's index shall serve. False
+// when the user declined or alpha could not be computed (the reason went to
+// the host's error box).
+bool ReferenceFromData(OpticsEvaluation& eval, OpticsHost& host, int32_t selector, Values& n,
+                       Values& k);

@@ -116,4 +116,53 @@ TEST(ReferenceData, ListsTheDescriptionsOfTheReferenceRecords) {
     EXPECT_TRUE(list.empty());
 }
 
+TEST(ReferenceData, FromTheDisplayedData) {
+    OpticsSample s({8000.0, 16000.0}, 2.2, 100.0, true);
+    s.SetSeries(0, 0, {0.5, 0.6});
+    s.eval.derived.Y = TestArray({0.01, 0.02}); // shown as k
+    RecordingHost host;
+    Values n, k;
+    ASSERT_TRUE(ReferenceFromData(s.eval, host, kQtyK, n, k));
+    EXPECT_EQ(n, (Values{2.2, 2.2}));
+    EXPECT_EQ(k, (Values{0.01, 0.02}));
+    EXPECT_TRUE(host.questions.empty());
+}
+
+TEST(ReferenceData, FromDataFallsBackToAlphaOfTheMeasurement) {
+    // A transparent film's transmission: alpha comes out at its floor, k near 0.
+    OpticsSample s({8000.0, 16000.0}, 2.0, 100.0, true);
+    s.layer->p.coherence = 0.0;
+    Arry t;
+    ModelTransmission(s.eval, t, 0);
+    s.SetSeries(0, 0, TestValues(t));
+    RecordingHost host;
+    Values n, k;
+    ASSERT_TRUE(ReferenceFromData(s.eval, host, kQtyTrn, n, k));
+    EXPECT_EQ(n, (Values{2.0, 2.0}));
+    ASSERT_EQ(k.size(), 2u);
+    EXPECT_NEAR(k[0], 0.0, 1e-6);
+
+    // Intensities alone give no alpha.
+    s.SetSeries(0, 7, {0.5, 0.6});
+    ASSERT_FALSE(ReferenceFromData(s.eval, host, kQtyTrn, n, k));
+    EXPECT_EQ(host.errors, (std::vector<std::string>{
+                               "Fehler beim Berechnen des Absorptionskoeffizienten:|Aus den "
+                               "vorliegenden Daten kann Alpha nicht berechnet werden!"}));
+}
+
+TEST(ReferenceData, FromDataAsksWithSeveralLayers) {
+    OpticsSample s({8000.0}, 2.0, 100.0, false);
+    s.eval.layers.InsertNew(-1, 0);
+    s.SetSeries(0, 0, {0.5});
+    s.eval.derived.Y = TestArray({0.01});
+    RecordingHost host;
+    host.answer = false;
+    Values n, k;
+    EXPECT_FALSE(ReferenceFromData(s.eval, host, kQtyK, n, k));
+    ASSERT_EQ(host.questions.size(), 1u);
+    EXPECT_EQ(host.questions[0].rfind("Referenzdaten berechnen:|Die Berechnung", 0), 0u);
+    host.answer = true;
+    EXPECT_TRUE(ReferenceFromData(s.eval, host, kQtyK, n, k));
+}
+
 } // namespace
