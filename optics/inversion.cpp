@@ -548,7 +548,8 @@ int32_t InvertSeries(OpticsEvaluation& eval, OpticsHost& host, int32_t quantity,
                 fromDirect = true;
                 break;
             case 1:
-                // Not exact: the iteration starts from the model instead.
+                // Unless the direct value already reproduces the series, the
+                // iteration starts from the model's alpha.
                 exact = AlphaFromReflection(eval, result, inv.series, kIterAlpha.tolerance);
                 break;
             default:
@@ -557,7 +558,15 @@ int32_t InvertSeries(OpticsEvaluation& eval, OpticsHost& host, int32_t quantity,
                 break;
             }
             if (exact) return PostConvert(eval, quantity, result, nullptr);
-            if (fromDirect) start = ReadArray(result, inv.points);
+            if (fromDirect) {
+                // A point the direct formula cannot solve (a value above what a
+                // clear film transmits) would stay undefined in the iteration; it
+                // starts from the model instead.
+                start = ReadArray(result, inv.points);
+                const Values model = ModelLayerConstants(eval, nullptr);
+                for (size_t i = 0; i < start.size(); ++i)
+                    if (!std::isfinite(start[i])) start[i] = model[i];
+            }
         } else if (indexUnknown && category == 1) {
             PrepareReflectionInversion(eval, inv.series);
         }

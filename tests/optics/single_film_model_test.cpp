@@ -338,4 +338,27 @@ TEST(SingleFilm, ModelDriverUsesTheClosedForms) {
     }
 }
 
+TEST(SingleFilm, TransmissionWithoutADirectSolutionStillIterates) {
+    // Partial coherence: the direct formula is a start only. A zero (where the
+    // film is opaque) gives an infinite direct value; that point starts from
+    // the model and stays defined.
+    Film f(2.0, 700.0);
+    f.layer->p.coherence = 0.5;
+    const std::vector<double> alpha(5, 3000.0);
+    std::vector<double> t = f.Transmission(alpha);
+    t[2] = 0.0;
+    f.SetSeries(0, 0, t);
+    Arry direct;
+    ASSERT_FALSE(AlphaFromTransmission(f.eval, direct, 0));
+    ASSERT_FALSE(std::isfinite(direct.Value1D(2)));
+    Arry result;
+    ASSERT_EQ(InvertSeries(f.eval, SilentOpticsHost(), kQtyAlpha, result, 0), kQtyAlpha);
+    const std::vector<double> v = TestValues(result);
+    ASSERT_EQ(v.size(), 5u);
+    for (size_t i = 0; i < v.size(); ++i)
+        EXPECT_TRUE(std::isfinite(v[i])) << i;
+    // Within what the solver tolerance of 0.01 in T allows.
+    EXPECT_NEAR(v[0], 3000.0, 200.0);
+}
+
 } // namespace
