@@ -28,10 +28,6 @@ constexpr char kMultilayerQuestion[] =
 constexpr char kAlphaCaption[] = "Fehler beim Berechnen des Absorptionskoeffizienten:";
 constexpr char kNoAlpha[] = "Aus den vorliegenden Daten kann Alpha nicht berechnet werden!";
 
-bool IsIntensityCategory(int32_t c) {
-    return c == 0 || c == 1 || c == 3;
-}
-
 Values ModelIndex(OpticsEvaluation& eval) {
     ComputeLayerNK(eval, ModelLayerIndex(eval), false);
     return ReadSpread(eval.index, PointCount(eval));

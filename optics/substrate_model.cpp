@@ -131,8 +131,7 @@ Arry& SeriesData(OpticsEvaluation& eval, int32_t series) {
 
 bool Correctable(const OpticsEvaluation& eval, int32_t series) {
     if (series < 0 || series > 1 || series >= eval.SeriesCount()) return false;
-    const int32_t c = CategoryOf(eval, series);
-    return c == 0 || c == 1 || c == 3;
+    return IsIntensityCategory(CategoryOf(eval, series));
 }
 
 // series = series * f (or / f when `divide`); the series stays unchanged when
