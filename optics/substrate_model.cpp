@@ -3,6 +3,7 @@
 
 #include "core/arrays/arry.h"
 #include "core/errors/any_error.h"
+#include "optics/display_quantities.h"
 #include "optics/optics_evaluation.h"
 #include "optics/optics_host.h"
 #include "optics/optics_model.h"
@@ -247,8 +248,9 @@ void SubstrateConstants(const OpticsEvaluation& eval, Arry& out, int32_t quantit
     WriteArray(out, v);
 }
 
-bool SubstrateModelValues(OpticsEvaluation& eval, OpticsHost& host, int32_t quantity,
+bool SubstrateModelValues(OpticsEvaluation& eval, OpticsHost& host, int32_t selector,
                           int32_t series, Arry& out) {
+    const int32_t quantity = QuantityOf(eval, selector, series);
     try {
         const double na = eval.ambient[series != 0 ? 1 : 0];
         const size_t points = PointCount(eval);

@@ -48,9 +48,10 @@ void ReflectionFromTransmission(const OpticsEvaluation& eval, Arry& values, doub
 // eps1, eps2 and the alpha E family). Constant index: zeros, and AnyError
 // "log (0)!" for Log(Alpha). Other quantities throw AnyError.
 void SubstrateConstants(const OpticsEvaluation& eval, Arry& out, int32_t quantity);
-// What a bare substrate shows in `quantity` for series (its ambient index) into
-// out. False after an error, which went to the host's error box.
-bool SubstrateModelValues(OpticsEvaluation& eval, OpticsHost& host, int32_t quantity,
+// What a bare substrate shows for series (its ambient index) in the display
+// quantity of `selector` for that series (QuantityOf) into out. False after an
+// error, which went to the host's error box.
+bool SubstrateModelValues(OpticsEvaluation& eval, OpticsHost& host, int32_t selector,
                           int32_t series, Arry& out);
 
 // Sets or clears a flag bit of series; returns the previous flags.

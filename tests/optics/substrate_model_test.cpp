@@ -130,6 +130,10 @@ TEST(Substrate, ModelValuesAndTheirErrors) {
     EXPECT_TRUE(AllNear(out, std::log((1 - std::pow(0.52, 2) / (1.52 * 1.52 + 1)) / t), 1e-14));
     ASSERT_TRUE(SubstrateModelValues(s.eval, host, kQtyAbs, 0, out));
     EXPECT_TRUE(AllNear(out, 0.0, 0.0));
+    // Selector 0: the quantity the series is measured in (here reflection).
+    s.SetSeries(0, 1, {0.1, 0.1, 0.1});
+    ASSERT_TRUE(SubstrateModelValues(s.eval, host, 0, 0, out));
+    EXPECT_TRUE(AllNear(out, std::pow(0.52, 2) / (1.52 * 1.52 + 1), 1e-14));
 }
 
 TEST(Substrate, ReflectionCorrectionIsUndoneAndUsesAirWithAConstantIndex) {
