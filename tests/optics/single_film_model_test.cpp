@@ -111,9 +111,10 @@ TEST(SingleFilm, WeaklyAbsorbingFilmMatchesTheThinFilmComputation) {
     const std::vector<double> tf = TestValues(f.eval.result1[0]);
     const std::vector<double> rf = TestValues(f.eval.result2[0]);
     ASSERT_EQ(tf.size(), t.size());
+    // The closed forms neglect terms of the order k^2 (k up to 0.01 here).
     for (size_t i = 0; i < t.size(); ++i) {
-        EXPECT_NEAR(t[i], tf[i], 2e-3) << i;
-        EXPECT_NEAR(r[i], rf[i], 2e-3) << i;
+        EXPECT_NEAR(t[i], tf[i], 1e-4) << i;
+        EXPECT_NEAR(r[i], rf[i], 1e-4) << i;
     }
 }
 
