@@ -10,7 +10,9 @@
 #include "optics/optics_host.h"
 #include "optics/optics_model.h"
 #include "optics/optics_types.h"
+#include "optics/single_film_reflectance.h"
 #include "optics/single_layer.h"
+#include "optics/single_layer_transmission.h"
 #include "optics/thin_film.h"
 
 #include <algorithm>
@@ -416,7 +418,7 @@ public:
     // One-output residual of the trial (n or alpha by the unknowns mask).
     void Residual(const Values& trial, Values& r) {
         Arry out;
-        Forward(trial, trial);
+        Forward(trial, trial, false);
         if (singleAbsorptance) {
             out.Swap(singleOut);
         } else {
@@ -432,7 +434,7 @@ public:
 
     // Two-output residual; x1 is n and x2 alpha when both are unknown.
     void Residual2(const Values& x1, const Values& x2, Values& r1, Values& r2) {
-        Forward(x1, x2);
+        Forward(x1, x2, true);
         Arry a, b;
         CombineResultPair(eval, a, b, selector);
         const Values t1 = ReadArray(eval.target[0], points);
@@ -455,7 +457,9 @@ public:
     int32_t unknowns = 0;
 
 private:
-    void Forward(const Values& first, const Values& second) {
+    // The forward model with the trial constants; `pair`: both outputs of the
+    // selector are compared.
+    void Forward(const Values& first, const Values& second, bool pair) {
         LayerFitOverride& fit = eval.fitOverride;
         fit.layer = layer;
         fit.given = unknowns;
@@ -463,31 +467,35 @@ private:
         if (unknowns & kUnknownAlpha)
             WriteArray(fit.alpha, unknowns == kUnknownAlpha ? first : second);
         singleAbsorptance = mode == kForwardSingleLayer && selector == kQtyAbs;
-        if (singleAbsorptance) {
-            // The closed single-layer absorptance with the trial constants.
+        if (mode == kForwardSingleLayer) {
+            // The closed single-layer forms with the trial constants.
             Values n;
             Values alpha = ModelLayerConstants(eval, &n);
             if (unknowns & kUnknownIndex) n = first;
             if (unknowns & kUnknownAlpha) alpha = unknowns == kUnknownAlpha ? first : second;
             SetIndexArray(eval, ToArry(n));
             const Arry a = ToArry(alpha);
-            PrepareSingleLayer(eval, series, &a);
-            SingleLayerAbsorptance(eval, a, singleOut);
+            if (singleAbsorptance) {
+                PrepareSingleLayer(eval, series, &a);
+                SingleLayerAbsorptance(eval, a, singleOut);
+                return;
+            }
+            SingleLayerTR(a, pair || selector != kQtyRfl, pair || selector == kQtyRfl);
             return;
         }
-        const int32_t filmMode = mode == kForwardSingleLayer ? FilmModeOf(selector) : mode;
-        ComputeFilm(eval, series, filmMode, FitLayerIndexProvider(eval));
+        ComputeFilm(eval, series, mode, FitLayerIndexProvider(eval));
     }
 
-    static int32_t FilmModeOf(int32_t output) {
-        switch (output) {
-        case kQtyTrn:
-            return kFilmBoth;
-        case kQtyRfl:
-            return kFilmReflection;
-        default:
-            return kFilmBoth;
+    // The single-layer transmission and reflection into the first entries of the
+    // result pairs, where CombineResult and CombineResultPair read them.
+    void SingleLayerTR(const Arry& alpha, bool transmission, bool reflection) {
+        for (Arry* r : {&eval.result1[0], &eval.result1[1], &eval.result2[0], &eval.result2[1]})
+            r->Reset();
+        if (reflection) {
+            SelectSeries(eval, series);
+            AveragedFilmReflectance(eval, alpha, eval.result2[0]);
         }
+        if (transmission) SingleLayerTransmission(eval, alpha, eval.result1[0], true, series);
     }
 
     bool singleAbsorptance = false;
@@ -532,11 +540,35 @@ int32_t InvertSeries(OpticsEvaluation& eval, OpticsHost& host, int32_t quantity,
     bool fromDirect = false;
     if (eval.layers.IsSingleLayer()) {
         inv.mode = kForwardSingleLayer;
-        if (!indexUnknown && category == 3) {
-            if (TryDirectAbsorptanceInversion(eval, result, inv.series))
-                return PostConvert(eval, quantity, result, nullptr);
-            start = ReadArray(result, inv.points);
-            fromDirect = true;
+        if (!indexUnknown && category >= 0) {
+            bool exact = false;
+            switch (category) {
+            case 0:
+                exact = AlphaFromTransmission(eval, result, inv.series);
+                fromDirect = true;
+                break;
+            case 1:
+                // Unless the direct value already reproduces the series, the
+                // iteration starts from the model's alpha.
+                exact = AlphaFromReflection(eval, result, inv.series, kIterAlpha.tolerance);
+                break;
+            default:
+                exact = TryDirectAbsorptanceInversion(eval, result, inv.series);
+                fromDirect = true;
+                break;
+            }
+            if (exact) return PostConvert(eval, quantity, result, nullptr);
+            if (fromDirect) {
+                // A point the direct formula cannot solve (a value above what a
+                // clear film transmits) would stay undefined in the iteration; it
+                // starts from the model instead.
+                start = ReadArray(result, inv.points);
+                const Values model = ModelLayerConstants(eval, nullptr);
+                for (size_t i = 0; i < start.size(); ++i)
+                    if (!std::isfinite(start[i])) start[i] = model[i];
+            }
+        } else if (indexUnknown && category == 1) {
+            PrepareReflectionInversion(eval, inv.series);
         }
     }
     if (!fromDirect) {

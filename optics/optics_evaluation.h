@@ -71,6 +71,10 @@ public:
     Arry substrateN;
     Arry substrateN2;
     Arry substrateK;
+    // The substrate's internal transmittance exp(-4 pi k_s nu d) over the abscissa,
+    // with substrateFromData (empty or all 1 without absorption).
+    Arry substrateTransmittance;
+    // Per series: the substrate correction flags (SubstrateCorrectionFlag bits).
     uint8_t referenceState[2] = {0, 0};
     // 8. Layers; current index -1 is a single-layer evaluation.
     LayerList layers;
@@ -97,6 +101,16 @@ public:
     Arry singleR2;
     Arry singleF;
     double integrationStep = 12.0;
+    // The single-film reflectance coefficients P1..P4, Q1, Q2, S1, S2 of the alpha
+    // they were last computed for, and per series the inverse reflectance of the
+    // substrate's back surface (1/Rb, with its absorption) over the abscissa.
+    Arry filmCoefficients[8];
+    Arry inverseBackReflectance[2];
+    // The single-layer transmission terms B and D (with the scattering factor
+    // squared) and the sine-term coefficient F, as last prepared.
+    Arry transmissionB;
+    Arry transmissionD;
+    Arry transmissionF;
     // 13. 1 - s E over the abscissa for the scattering coefficient s of layer 0;
     // empty when there is no scattering or the measurement is not spectral.
     Arry scatteringFactor;

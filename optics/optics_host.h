@@ -12,6 +12,8 @@ public:
     virtual void ErrorBox(const char* /*caption*/, const char* /*text*/) {}
     // A note with an information icon.
     virtual void Note(const char* /*title*/, const char* /*text*/) {}
+    // A warning; hosts without a warning icon show it as a note.
+    virtual void Warning(const char* title, const char* text) { Note(title, text); }
     // A yes/no question with a question icon; true for Yes.
     virtual bool AskYesNo(const char* /*title*/, const char* /*text*/) { return false; }
     // The status line text; null clears it. The busy cursor goes with it.

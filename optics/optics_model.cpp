@@ -9,7 +9,9 @@
 #include "optics/optics_evaluation.h"
 #include "optics/optics_host.h"
 #include "optics/optics_types.h"
+#include "optics/single_film_reflectance.h"
 #include "optics/single_layer.h"
+#include "optics/single_layer_transmission.h"
 #include "optics/thin_film.h"
 
 #include <algorithm>
@@ -342,13 +344,13 @@ void CombineResultPair(const OpticsEvaluation& eval, Arry& a, Arry& b, int32_t s
 // --- Model curves.
 
 void ModelTransmission(OpticsEvaluation& eval, Arry& out, int32_t series) {
+    if (eval.layers.IsSingleLayer()) return SingleLayerSeries(eval, out, series);
     ComputeFilm(eval, series, kFilmTransmission, {});
     WriteArray(out, MeanOfPair(eval.result1, ResultPoints(eval)));
 }
 
 void ModelReflection(OpticsEvaluation& eval, Arry& out, int32_t series) {
-    ComputeFilm(eval, series, kFilmReflection, {});
-    WriteArray(out, MeanOfPair(eval.result2, ResultPoints(eval)));
+    ModelReflectance(eval, out, series, false);
 }
 
 namespace {

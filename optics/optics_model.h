@@ -96,7 +96,8 @@ void CombineResultPair(const OpticsEvaluation& eval, Arry& a, Arry& b, int32_t s
 // --- Model curves.
 
 // The model transmittance / reflectance of the evaluation at series' ambient
-// index: the thin-film computation with the mean of both polarisations.
+// index: in a single-layer evaluation the closed single-layer forms, else the
+// thin-film computation with the mean of both polarisations.
 void ModelTransmission(OpticsEvaluation& eval, Arry& out, int32_t series);
 void ModelReflection(OpticsEvaluation& eval, Arry& out, int32_t series);
 

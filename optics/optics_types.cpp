@@ -26,14 +26,9 @@ const char* OpticsQuantityName(int32_t q) {
     return OpticsQuantityNames[q - 1];
 }
 
-namespace {
-
-// Transmission-, reflection- and absorption-like data.
 bool IsIntensityCategory(int32_t category) {
     return category == 0 || category == 1 || category == 3;
 }
-
-} // namespace
 
 int32_t SeriesCombinationFlags(int32_t seriesCount, int32_t type1, int32_t type2, double ambient1,
                                double ambient2) {

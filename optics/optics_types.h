@@ -59,6 +59,9 @@ extern const char* const OpticsQuantityNames[kOpticsQuantityCount];
 // The short name of quantity q (1-based); "" outside 1..28.
 const char* OpticsQuantityName(int32_t q);
 
+// Transmission-, reflection- and absorption-like data (categories 0, 1, 3).
+bool IsIntensityCategory(int32_t category);
+
 // Series combination flags: bit 0 / bit 1 series 1 / 2 is transmission-,
 // reflection- or absorption-like; bit 7 the two series form a pair.
 inline constexpr int32_t kSeriesPaired = 0x80;

@@ -7,6 +7,7 @@
 #include "optics/optic_layer.h"
 #include "optics/optics_evaluation.h"
 #include "optics/optics_model.h"
+#include "optics/thickness_average.h"
 #include "optics/thin_film.h"
 
 #include <algorithm>
@@ -16,10 +17,6 @@ namespace {
 
 // nm to cm.
 constexpr double kNmToCm = 1e-7;
-constexpr double kSimpsonThird = 0.3333333333333;
-constexpr double kSimpsonRadial = 0.6666666666667;
-// Below this (nm) a thickness or thickness range counts as none.
-constexpr double kNoThickness = 0.001;
 // The film transmission factor and the absorption coefficient the direct
 // inversion never goes below.
 constexpr double kMinTransmissionFactor = 5e-5;
@@ -103,31 +100,14 @@ void FilmAbsorptionFactor(OpticsEvaluation& eval, double offset, const Arry& alp
 }
 
 void SingleLayerAbsorptance(OpticsEvaluation& eval, const Arry& alpha, Arry& out) {
-    const OpticLayerParams& p = Layer0(eval).p;
-    const double m = std::min(p.thicknessRange, p.thickness);
     const size_t points = TermPoints(eval);
     Values sum(points, 0.0);
     Arry term;
-    if (!(m >= kNoThickness)) {
-        FilmAbsorptionFactor(eval, 0.0, alpha, term);
-        sum = ReadArray(term, points);
-    } else {
-        // A step that is not positive would never end the sum.
-        const double step = eval.integrationStep > 0.0 ? eval.integrationStep : 12.0;
-        const int32_t halves = static_cast<int32_t>(std::ceil(m / step));
-        const int32_t intervals = 2 * halves;
-        const double h = m / halves;
-        const bool radial = p.radialInhomogeneity != 0;
-        const double w = (radial ? kSimpsonRadial : kSimpsonThird) / intervals;
-        const int32_t last = radial ? intervals - 1 : intervals;
-        for (int32_t i = 0; i <= last; ++i) {
-            double g = (i == 0 || i == intervals) ? w : (i % 2 ? 4.0 * w : 2.0 * w);
-            if (radial && i > 0) g *= static_cast<double>(intervals - i) / intervals;
-            FilmAbsorptionFactor(eval, i == intervals ? m : i * h - m, alpha, term);
-            const Values t = ReadArray(term, points);
-            for (size_t k = 0; k < points; ++k)
-                sum[k] += g * t[k];
-        }
+    for (const ThicknessNode& node : ThicknessAverageNodes(Layer0(eval).p, eval.integrationStep)) {
+        FilmAbsorptionFactor(eval, node.offset, alpha, term);
+        const Values t = ReadArray(term, points);
+        for (size_t k = 0; k < points; ++k)
+            sum[k] += node.weight * t[k];
     }
     const Values r1 = ReadArray(eval.singleR1, points);
     for (size_t k = 0; k < points; ++k)
