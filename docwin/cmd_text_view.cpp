@@ -260,7 +260,13 @@ void CmdTextView::Paste() {
 }
 
 int32_t CmdTextView::LineHeight() const {
-    if (lineHeight_ <= 0) lineHeight_ = std::max(QFontMetrics(font()).lineSpacing(), 1);
+    // Whole pixels at least as high as a laid-out line, so that the selection
+    // of one line never reaches into the next.
+    if (lineHeight_ <= 0) {
+        const QFontMetricsF metrics(font());
+        lineHeight_ =
+            std::max(int(std::ceil(std::max(metrics.lineSpacing(), metrics.height()))), 1);
+    }
     return lineHeight_;
 }
 
@@ -311,6 +317,13 @@ int32_t CmdTextView::PositionAt(QPoint point) {
     const int32_t row = int32_t(std::floor(double(point.y() - kMargin) / LineHeight()));
     const int32_t line = std::clamp(first + row, 0, LineCount() - 1);
     return PositionOnLine(line, point.x() - kMargin + horizontalScrollBar()->value());
+}
+
+QPoint CmdTextView::PointAt(int32_t position) {
+    const int32_t first = FirstVisibleLine();
+    position = Clamp(position);
+    const int x = int(std::floor(XOf(position))) + kMargin - horizontalScrollBar()->value();
+    return QPoint(x, kMargin + (LineOf(position) - first) * LineHeight());
 }
 
 void CmdTextView::ScheduleUpdate(bool showCaret) {

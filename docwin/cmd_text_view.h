@@ -72,6 +72,9 @@ public:
     int32_t VisibleLineCount() const;
     // The text position under a point of the viewport.
     int32_t PositionAt(QPoint point);
+    // The viewport point where a position's caret stands: left edge, top of
+    // its line.
+    QPoint PointAt(int32_t position);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
