@@ -123,9 +123,10 @@ void CmdTextView::Append(std::string_view text) {
     if (caret_ == old) caret_ = Length();
     if (anchor_ == old) anchor_ = Length();
     ScheduleUpdate(false);
-    // Output far below the lines in sight changes nothing on the screen.
-    const int32_t first = verticalScrollBar()->value();
-    if (lastLine <= first + VisibleLineCount() + 1) viewport()->update();
+    // Nothing is painted while a run hides the text, and output far below the
+    // lines in sight changes nothing on the screen.
+    if (!viewport()->updatesEnabled()) return;
+    if (lastLine <= verticalScrollBar()->value() + VisibleLineCount() + 1) viewport()->update();
 }
 
 void CmdTextView::InsertText(std::string_view text) {
@@ -173,39 +174,35 @@ void CmdTextView::Replace(int32_t from, int32_t to, std::string_view text) {
         normalized = WithCrLf(text);
         text = normalized;
     }
-    const int32_t delta = int32_t(text.size()) - (to - from);
-    const int32_t firstLine = LineOf(from);
     if (from == Length() && to == from) {
-        // Appending, the common case: new line starts go behind the others.
+        // Appending, the common case: new line starts go behind the others, and
+        // only the lines appended to can become the longest.
+        const int32_t firstLine = LineCount() - 1;
         text_.append(text);
+        const char* const end = text.data() + text.size();
         for (const char* p = text.data();
-             (p = static_cast<const char*>(std::memchr(p, '\n', text.data() + text.size() - p)));
-             ++p)
+             (p = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)))); ++p)
             lineStarts_.push_back(from + int32_t(p - text.data()) + 1);
-    } else {
-        text_.replace(size_t(from), size_t(to - from), text);
-        // Starts behind a removed line end go, the later ones move.
-        auto gone = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), from);
-        auto after = std::upper_bound(gone, lineStarts_.end(), to);
-        for (auto it = after; it != lineStarts_.end(); ++it)
-            *it += delta;
-        std::vector<int32_t> added;
-        for (size_t k = 0; k < text.size(); ++k)
-            if (text[k] == '\n') added.push_back(from + int32_t(k) + 1);
-        gone = lineStarts_.erase(gone, after);
-        lineStarts_.insert(gone, added.begin(), added.end());
-    }
-    // The longest line: only the changed lines can beat it after an append;
-    // any other change measures all lines again.
-    const int32_t lastChanged = LineOf(from + int32_t(text.size()));
-    if (from == Length() - int32_t(text.size()) && to == from && longestLine_ <= firstLine) {
-        for (int32_t line = firstLine; line <= lastChanged; ++line)
+        for (int32_t line = firstLine; line < LineCount(); ++line)
             if (LineText(line).size() >= LineText(longestLine_).size()) {
                 longestLine_ = line;
                 longestWidth_ = -1;
             }
         return;
     }
+    text_.replace(size_t(from), size_t(to - from), text);
+    // Starts behind a removed line end go, the later ones move.
+    const int32_t delta = int32_t(text.size()) - (to - from);
+    auto gone = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), from);
+    auto after = std::upper_bound(gone, lineStarts_.end(), to);
+    for (auto it = after; it != lineStarts_.end(); ++it)
+        *it += delta;
+    std::vector<int32_t> added;
+    for (size_t k = 0; k < text.size(); ++k)
+        if (text[k] == '\n') added.push_back(from + int32_t(k) + 1);
+    gone = lineStarts_.erase(gone, after);
+    lineStarts_.insert(gone, added.begin(), added.end());
+    // Any other change than an append measures all lines again.
     longestLine_ = 0;
     for (int32_t line = 0; line < LineCount(); ++line)
         if (LineText(line).size() > LineText(longestLine_).size()) longestLine_ = line;
