@@ -421,7 +421,7 @@ void CmdFrame::AppendOutput(const char* text) {
 }
 
 void CmdFrame::NewLine() {
-    AppendText("\n", 1, 2);
+    AppendText("\r\n", 2, 2);
 }
 
 void CmdFrame::ShowPrompt() {

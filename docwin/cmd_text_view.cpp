@@ -59,9 +59,17 @@ std::string WithCrLf(std::string_view text) {
     return out;
 }
 
-bool HasLineEndBytes(std::string_view text) {
-    return std::memchr(text.data(), '\n', text.size()) ||
-           std::memchr(text.data(), '\r', text.size());
+// Whether the text has a line end other than "\r\n".
+bool HasLoneLineEnd(std::string_view text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            if (i + 1 == text.size() || text[i + 1] != '\n') return true;
+            ++i;
+        } else if (text[i] == '\n') {
+            return true;
+        }
+    }
+    return false;
 }
 
 // The desktop's text with "\n" line ends.
@@ -105,8 +113,7 @@ int32_t CmdTextView::LineOf(int32_t position) const {
 void CmdTextView::SetText(std::string_view text) {
     text_.clear();
     lineStarts_.assign(1, 0);
-    longestLine_ = 0;
-    longestWidth_ = -1;
+    FindLongestLine();
     Replace(0, 0, text);
     caret_ = anchor_ = 0;
     desiredX_ = -1;
@@ -159,10 +166,7 @@ void CmdTextView::RemoveHead(int32_t count) {
     lineStarts_ = std::move(starts);
     caret_ = std::max(caret_ - count, 0);
     anchor_ = std::max(anchor_ - count, 0);
-    longestLine_ = 0;
-    for (int32_t line = 0; line < LineCount(); ++line)
-        if (LineText(line).size() > LineText(longestLine_).size()) longestLine_ = line;
-    longestWidth_ = -1;
+    FindLongestLine();
     UpdateScrollBars();
     verticalScrollBar()->setValue(std::max(first - goneLines, 0));
     viewport()->update();
@@ -170,7 +174,7 @@ void CmdTextView::RemoveHead(int32_t count) {
 
 void CmdTextView::Replace(int32_t from, int32_t to, std::string_view text) {
     std::string normalized;
-    if (HasLineEndBytes(text)) {
+    if (HasLoneLineEnd(text)) {
         normalized = WithCrLf(text);
         text = normalized;
     }
@@ -184,8 +188,9 @@ void CmdTextView::Replace(int32_t from, int32_t to, std::string_view text) {
              (p = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)))); ++p)
             lineStarts_.push_back(from + int32_t(p - text.data()) + 1);
         for (int32_t line = firstLine; line < LineCount(); ++line)
-            if (LineText(line).size() >= LineText(longestLine_).size()) {
+            if (const int32_t length = LineLength(line); length >= longestLength_) {
                 longestLine_ = line;
+                longestLength_ = length;
                 longestWidth_ = -1;
             }
         return;
@@ -203,9 +208,17 @@ void CmdTextView::Replace(int32_t from, int32_t to, std::string_view text) {
     gone = lineStarts_.erase(gone, after);
     lineStarts_.insert(gone, added.begin(), added.end());
     // Any other change than an append measures all lines again.
+    FindLongestLine();
+}
+
+void CmdTextView::FindLongestLine() {
     longestLine_ = 0;
+    longestLength_ = 0;
     for (int32_t line = 0; line < LineCount(); ++line)
-        if (LineText(line).size() > LineText(longestLine_).size()) longestLine_ = line;
+        if (const int32_t length = LineLength(line); length > longestLength_) {
+            longestLine_ = line;
+            longestLength_ = length;
+        }
     longestWidth_ = -1;
 }
 

@@ -28,6 +28,10 @@ public:
     // Where a line starts and the line's text without its line end.
     int32_t LineStart(int32_t line) const { return lineStarts_[size_t(line)]; }
     std::string_view LineText(int32_t line) const;
+    int32_t LineLength(int32_t line) const {
+        const size_t next = size_t(line) + 1;
+        return (next < lineStarts_.size() ? lineStarts_[next] - 2 : Length()) - LineStart(line);
+    }
     // The line holding a text position.
     int32_t LineOf(int32_t position) const;
 
@@ -97,6 +101,8 @@ protected:
     bool focusNextPrevChild(bool) override { return false; }
 
 private:
+    // Finds the longest line again after a change other than an append.
+    void FindLongestLine();
     // Replaces [from, to) with text whose line ends are made "\r\n"; keeps the
     // line index and the longest line up to date. The caret and anchor are the
     // caller's business.
@@ -131,6 +137,7 @@ private:
     // The longest line in characters; its width is measured when the scroll
     // bars need it (-1: not yet).
     int32_t longestLine_ = 0;
+    int32_t longestLength_ = 0;
     qreal longestWidth_ = -1;
     // The height of a line in pixels, of the present font (0: not yet known).
     mutable int32_t lineHeight_ = 0;
