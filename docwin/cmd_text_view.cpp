@@ -3,8 +3,8 @@
 
 #include "platform/qt/qtext.h"
 
+#include <QApplication>
 #include <QClipboard>
-#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMetaObject>
@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextLayout>
+#include <QTimerEvent>
 
 #include <array>
 #include <cmath>
@@ -167,8 +168,13 @@ void CmdTextView::RemoveHead(int32_t count) {
     caret_ = std::max(caret_ - count, 0);
     anchor_ = std::max(anchor_ - count, 0);
     FindLongestLine();
+    // A caret that was to come into sight still does, after the lines kept
+    // their place.
+    const bool showCaret = showCaretPending_;
+    showCaretPending_ = false;
     UpdateScrollBars();
     verticalScrollBar()->setValue(std::max(first - goneLines, 0));
+    if (showCaret) ScheduleUpdate(true);
     viewport()->update();
 }
 
@@ -255,7 +261,7 @@ void CmdTextView::MoveCaret(int32_t position, bool extend) {
 }
 
 void CmdTextView::Copy() const {
-    if (HasSelection()) QGuiApplication::clipboard()->setText(ClipboardText(SelectedText()));
+    if (HasSelection()) QApplication::clipboard()->setText(ClipboardText(SelectedText()));
 }
 
 void CmdTextView::Cut() {
@@ -265,7 +271,7 @@ void CmdTextView::Cut() {
 }
 
 void CmdTextView::Paste() {
-    const QString text = QGuiApplication::clipboard()->text();
+    const QString text = QApplication::clipboard()->text();
     if (!text.isEmpty()) InsertText(win::FromQString(text));
 }
 
@@ -337,6 +343,11 @@ QPoint CmdTextView::PointAt(int32_t position) {
 }
 
 void CmdTextView::ScheduleUpdate(bool showCaret) {
+    // A caret that moves is shown at once, the blinking starts again.
+    if (showCaret && !caretOn_) {
+        caretOn_ = true;
+        if (blink_.isActive()) StartBlinking();
+    }
     showCaretPending_ = showCaretPending_ || showCaret;
     if (updatePending_) return;
     updatePending_ = true;
@@ -394,7 +405,7 @@ void CmdTextView::paintEvent(QPaintEvent* event) {
     const int32_t from = first + std::max((area.top() - kMargin) / height, 0);
     const int32_t to = std::min(first + (area.bottom() - kMargin) / height, LineCount() - 1);
     const qreal left = kMargin - horizontalScrollBar()->value();
-    const bool caretShown = hasFocus();
+    const bool caretShown = hasFocus() && caretOn_;
     const QPalette& colours = palette();
     painter.setPen(colours.color(QPalette::Text));
     QTextCharFormat selected;
@@ -448,12 +459,31 @@ void CmdTextView::scrollContentsBy(int, int) {
 
 void CmdTextView::focusInEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusInEvent(event);
+    caretOn_ = true;
+    StartBlinking();
     viewport()->update();
 }
 
 void CmdTextView::focusOutEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusOutEvent(event);
+    blink_.stop();
     viewport()->update();
+}
+
+void CmdTextView::StartBlinking() {
+    // A flash time of 0 is a caret that does not blink.
+    const int period = QApplication::cursorFlashTime() / 2;
+    if (period > 0) blink_.start(period, this);
+}
+
+void CmdTextView::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != blink_.timerId()) {
+        QAbstractScrollArea::timerEvent(event);
+        return;
+    }
+    caretOn_ = !caretOn_;
+    const int32_t row = CaretLine() - verticalScrollBar()->value();
+    viewport()->update(0, kMargin + row * LineHeight(), viewport()->width(), LineHeight());
 }
 
 std::pair<int32_t, int32_t> CmdTextView::WordAt(int32_t position) const {
@@ -628,7 +658,7 @@ void CmdTextView::AutoScroll(QPoint point) {
 void CmdTextView::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::MiddleButton) {
         // The desktop's selection is pasted where the middle button clicks.
-        const QClipboard* clipboard = QGuiApplication::clipboard();
+        const QClipboard* clipboard = QApplication::clipboard();
         if (!clipboard->supportsSelection()) return;
         const QString text = clipboard->text(QClipboard::Selection);
         if (text.isEmpty()) return;
@@ -662,7 +692,7 @@ void CmdTextView::mouseMoveEvent(QMouseEvent* event) {
 void CmdTextView::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     selecting_ = false;
-    QClipboard* clipboard = QGuiApplication::clipboard();
+    QClipboard* clipboard = QApplication::clipboard();
     if (HasSelection() && clipboard->supportsSelection())
         clipboard->setText(ClipboardText(SelectedText()), QClipboard::Selection);
 }

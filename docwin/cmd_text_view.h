@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QBasicTimer>
 
 #include <algorithm>
 #include <cstdint>
@@ -97,6 +98,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void timerEvent(QTimerEvent* event) override;
     // Tab is typed into the text, never a move to the next control.
     bool focusNextPrevChild(bool) override { return false; }
 
@@ -129,6 +131,7 @@ private:
     // Moves the caret up or down by lines, keeping its x.
     void MoveByLines(int32_t lines, bool extend);
     void AutoScroll(QPoint point);
+    void StartBlinking();
 
     std::string text_;
     std::vector<int32_t> lineStarts_{0};
@@ -146,6 +149,9 @@ private:
     bool updatePending_ = false;
     bool showCaretPending_ = false;
     bool selecting_ = false;
+    // The blinking caret: shown or not, and the timer that turns it.
+    bool caretOn_ = true;
+    QBasicTimer blink_;
     // A double click selects by words while the mouse moves on.
     bool wordSelecting_ = false;
     std::pair<int32_t, int32_t> selectedWord_{0, 0};
