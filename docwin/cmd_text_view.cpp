@@ -706,7 +706,7 @@ void CmdTextView::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void CmdTextView::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasText()) event->acceptProposedAction();
+    dragMoveEvent(event);
 }
 
 void CmdTextView::dragMoveEvent(QDragMoveEvent* event) {
