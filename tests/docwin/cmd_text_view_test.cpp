@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <QTest>
 
 #include <string>
@@ -140,6 +141,28 @@ TEST_F(CmdTextViewTest, PageKeysMoveByTheLinesInSight) {
     Keys(Qt::Key_End, Qt::ControlModifier);
     EXPECT_EQ(view.CaretLine(), 100);
     EXPECT_EQ(view.FirstVisibleLine(), 100 - page + 1);
+}
+
+TEST_F(CmdTextViewTest, TheWheelScrollsWithoutMovingTheCaret) {
+    std::string text;
+    for (int i = 0; i < 100; ++i)
+        text += "line " + std::to_string(i) + "\n";
+    view.SetText(text);
+    QCoreApplication::processEvents();
+    const QPoint at(20, 20);
+    QWheelEvent down(QPointF(at), view.viewport()->mapToGlobal(QPointF(at)), QPoint(),
+                     QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view.viewport(), &down);
+    const int32_t first = view.FirstVisibleLine();
+    EXPECT_GT(first, 0);
+    EXPECT_EQ(view.Caret(), 0);
+    // What the wheel brought into sight is what a click there hits.
+    EXPECT_EQ(view.LineOf(view.PositionAt(view.PointAt(view.LineStart(first)) + QPoint(1, 2))),
+              first);
+    QWheelEvent up(QPointF(at), view.viewport()->mapToGlobal(QPointF(at)), QPoint(), QPoint(0, 120),
+                   Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view.viewport(), &up);
+    EXPECT_EQ(view.FirstVisibleLine(), 0);
 }
 
 TEST_F(CmdTextViewTest, MouseDragAndDoubleClickSelect) {
