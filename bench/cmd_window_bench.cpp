@@ -11,7 +11,6 @@
 #include "bench/reference_ratio.h"
 
 #include <QApplication>
-#include <QPlainTextEdit>
 
 #include <benchmark/benchmark.h>
 

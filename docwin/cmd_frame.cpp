@@ -13,6 +13,7 @@
 #include "platform/qt/qtext.h"
 #include "shell/client/client_request.h"
 #include "docwin/client_forward.h"
+#include "docwin/cmd_text_view.h"
 #include "docwin/docwin_resources.h"
 #include "platform/qt/accel.h"
 #include "platform/qt/keys.h"
@@ -39,8 +40,6 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMdiSubWindow>
-#include <QPlainTextEdit>
-#include <QTextBlock>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -59,13 +58,9 @@ constexpr const char* kLineCaption = "Befehlszeile:";
 
 // The edit control: Enter and Escape go to the frame, keys are swallowed while a
 // PAUSE or a message box waits, and dropped files go to the frame.
-class CmdEditWidget : public QPlainTextEdit {
+class CmdEditWidget : public CmdTextView {
 public:
-    explicit CmdEditWidget(CmdFrame* frame) : frame_(frame) {
-        setAcceptDrops(true);
-        setLineWrapMode(QPlainTextEdit::NoWrap);
-        setUndoRedoEnabled(false);
-    }
+    explicit CmdEditWidget(CmdFrame* frame) : frame_(frame) {}
 
 protected:
     void keyPressEvent(QKeyEvent* event) override {
@@ -85,7 +80,7 @@ protected:
             }
             return;
         }
-        QPlainTextEdit::keyPressEvent(event);
+        CmdTextView::keyPressEvent(event);
     }
     void contextMenuEvent(QContextMenuEvent* event) override {
         frame_->ContextMenu(event->globalPos().x(), event->globalPos().y());
@@ -95,18 +90,18 @@ protected:
             event->acceptProposedAction();
             return;
         }
-        QPlainTextEdit::dragEnterEvent(event);
+        CmdTextView::dragEnterEvent(event);
     }
     void dragMoveEvent(QDragMoveEvent* event) override {
         if (event->mimeData()->hasUrls()) {
             event->acceptProposedAction();
             return;
         }
-        QPlainTextEdit::dragMoveEvent(event);
+        CmdTextView::dragMoveEvent(event);
     }
     void dropEvent(QDropEvent* event) override {
         if (!event->mimeData()->hasUrls()) {
-            QPlainTextEdit::dropEvent(event);
+            CmdTextView::dropEvent(event);
             return;
         }
         std::vector<std::string> names;
@@ -120,15 +115,14 @@ private:
     CmdFrame* frame_;
 };
 
-// Program text with "\r\n" (or "\n") line ends as the edit's text.
-QString ToEditText(const std::string& text) {
-    std::string plain;
-    plain.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-        plain.push_back(text[i]);
-    }
-    return win::ToQString(plain);
+// Program text with "\r\n" line ends as the input of the statement runner,
+// which takes "\n".
+std::string RunnerInput(std::string_view text) {
+    std::string input;
+    input.reserve(text.size());
+    for (char c : text)
+        if (c != '\r') input.push_back(c);
+    return input;
 }
 
 // Milliseconds of the coarse monotonic clock. Pump reads it after every line of
@@ -281,9 +275,8 @@ void CmdFrame::CmHelp() {
     if (!edit_) return;
     // The help topic of the command window's statements.
     constexpr int32_t kHelpContext = 7684;
-    const QTextCursor cursor = edit_->textCursor();
-    std::string line = win::FromQString(cursor.block().text());
-    int32_t column = int32_t(cursor.positionInBlock());
+    std::string line(edit_->LineText(edit_->CaretLine()));
+    int32_t column = edit_->CaretColumn();
     if (line.size() > 1023) {
         ShowHelpOnId(this, kHelpContext);
         return;
@@ -297,11 +290,8 @@ void CmdFrame::CmHelp() {
 
 void CmdFrame::CmRunBlock() {
     if (!edit_) return;
-    QTextCursor cursor = edit_->textCursor();
-    if (!cursor.hasSelection()) return;
-    QString selected = cursor.selectedText();
-    selected.replace(QChar(0x2029), QLatin1Char('\n'));
-    ExecuteInput(win::FromQString(selected));
+    if (!edit_->HasSelection()) return;
+    ExecuteInput(RunnerInput(edit_->SelectedText()));
 }
 
 void CmdFrame::CmLineBreak() {
@@ -327,30 +317,25 @@ void CmdFrame::CmFont(win::UINT id) {
 }
 
 void CmdFrame::CmSelectAll() {
-    if (edit_) edit_->selectAll();
+    if (edit_) edit_->SelectAll();
 }
 
 void CmdFrame::CmEdit(win::UINT id) {
     if (!edit_) return;
-    Flush();
+    // The window keeps no undo history (a long run's output would fill it):
+    // undo and redo change nothing.
     switch (id) {
-    case CM_CMD_UNDO:
-        edit_->undo();
-        return;
-    case CM_CMD_REDO:
-        edit_->redo();
-        return;
     case CM_CMD_CUT:
-        edit_->cut();
+        edit_->Cut();
         return;
     case CM_CMD_COPY:
-        edit_->copy();
+        edit_->Copy();
         return;
     case CM_CMD_PASTE:
-        edit_->paste();
+        edit_->Paste();
         return;
     case CM_CMD_DELETE:
-        edit_->textCursor().removeSelectedText();
+        edit_->RemoveSelectedText();
         return;
     case CM_CMD_CLEARALL:
         ClearWindow();
@@ -383,126 +368,33 @@ void CmdFrame::WriteRecentDir() {
     key.WriteRecentDir(slash == std::string::npos ? nullptr : name.substr(0, slash).c_str());
 }
 
-void CmdFrame::Flush() const {
-    if (!edit_ || pending_.empty()) return;
-    QTextCursor cursor(edit_->document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.beginEditBlock();
-    cursor.insertText(ToEditText(pending_));
-    cursor.endEditBlock();
-    pending_.clear();
-    pendingLength_ = 0;
-    if (edit_->updatesEnabled()) edit_->setTextCursor(cursor);
-}
-
 std::string CmdFrame::Text() const {
-    if (!edit_) return {};
-    Flush();
-    const std::string plain = win::FromQString(edit_->toPlainText());
-    std::string text;
-    text.reserve(plain.size() + plain.size() / 16);
-    for (char c : plain) {
-        if (c == '\n') text.push_back('\r');
-        text.push_back(c);
-    }
-    return text;
+    return edit_ ? edit_->Text() : std::string();
 }
 
 int32_t CmdFrame::TextLength() const {
-    if (!edit_) return 0;
-    return DocumentLength() + pendingLength_;
-}
-
-int32_t CmdFrame::DocumentLength() const {
-    const QTextDocument* doc = edit_->document();
-    return doc->characterCount() - 1 + doc->blockCount() - 1;
+    return edit_ ? edit_->Length() : 0;
 }
 
 void CmdFrame::TrimHead() {
     // The first kTrimSize characters of the window text go, line ends counted
-    // as two: of the text box first, then of the output held back behind it.
-    // A line that reaches the limit is cut inside; a line end is never split.
-    QTextDocument* doc = edit_->document();
-    int32_t counted = 0;
-    int32_t position = 0;
-    bool inDocument = false;
-    QTextBlock block = doc->begin();
-    for (; block.isValid(); block = block.next()) {
-        const int32_t text = block.length() - 1;
-        if (!block.next().isValid()) break; // the last line goes on in the held-back output
-        if (counted + text >= kTrimSize) {
-            position += kTrimSize - counted;
-            inDocument = true;
-            break;
-        }
-        counted += text + 2;
-        position += text + 1;
-        if (counted >= kTrimSize) {
-            inDocument = true;
-            break;
-        }
-    }
-    size_t cut = 0; // bytes of the held-back output that go
-    bool tooShort = false;
-    if (!inDocument) {
-        // The last line of the text box and the first held-back one are one line.
-        const int32_t last = block.isValid() ? block.length() - 1 : 0;
-        for (size_t from = 0;;) {
-            const size_t lf = pending_.find('\n', from);
-            const int32_t tail = int32_t((lf == std::string::npos ? pending_.size() : lf) - from);
-            const int32_t text = (from == 0 ? last : 0) + tail;
-            if (counted + text >= kTrimSize) {
-                const int32_t going = kTrimSize - counted; // of this line
-                if (from == 0 && going <= last) {
-                    position += going;
-                    inDocument = true;
-                } else {
-                    cut = from + size_t(going - (from == 0 ? last : 0));
-                }
-                break;
-            }
-            // A text shorter than the trim (its user deleted some) is kept whole.
-            if (lf == std::string::npos) {
-                tooShort = true;
-                break;
-            }
-            counted += text + 2;
-            cut = lf + 1;
-            if (counted >= kTrimSize) break;
-            from = lf + 1;
-        }
-    }
-    if (!tooShort) {
-        QTextCursor head(doc);
-        if (inDocument) {
-            head.setPosition(position, QTextCursor::KeepAnchor);
-        } else {
-            head.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-            for (size_t k = 0; k < cut; ++k)
-                pendingLength_ -= pending_[k] == '\n' ? 2 : 1;
-            pending_.erase(0, cut);
-        }
-        head.removeSelectedText();
-    }
-    QTextCursor end(doc);
-    end.movePosition(QTextCursor::End);
-    edit_->setTextCursor(end);
+    // as two. A line that reaches the limit is cut inside; a line end is never
+    // split. A text shorter than the trim (its user deleted some) is kept whole.
+    if (edit_->Length() >= kTrimSize) edit_->RemoveHead(kTrimSize);
+    edit_->MoveCaretToEnd();
 }
 
 void CmdFrame::AppendText(const char* piece, size_t size, int32_t length) {
     if (!edit_) return;
-    // Output is held back while a run hides the text box and reaches it in one
-    // piece when shown: the text box stores each line at a cost comparable to
-    // running the statement that printed it. Trimming cuts the held-back output
-    // too, so lines that would go again never reach the text box.
-    pending_.append(piece, size);
-    pendingLength_ += length;
-    if (edit_->updatesEnabled()) Flush();
+    // While a run hides the text the caret stays; the run's end or the next
+    // repaint brings it to the end.
+    edit_->Append(std::string_view(piece, size));
+    if (edit_->updatesEnabled()) edit_->MoveCaretToEnd();
     budget_ -= length;
     if (budget_ >= checkPoint_) return;
     if (budget_ < kTrimSize) {
         TrimHead();
-        budget_ = kTextLimit - DocumentLength() - pendingLength_;
+        budget_ = kTextLimit - edit_->Length();
     }
     Pump();
     checkPoint_ = budget_ - 2000;
@@ -529,7 +421,7 @@ void CmdFrame::AppendOutput(const char* text) {
 }
 
 void CmdFrame::NewLine() {
-    AppendText("\n", 1, 2);
+    AppendText("\r\n", 2, 2);
 }
 
 void CmdFrame::ShowPrompt() {
@@ -538,15 +430,12 @@ void CmdFrame::ShowPrompt() {
 
 void CmdFrame::InsertLineBreak() {
     if (!edit_) return;
-    Flush();
-    edit_->textCursor().insertText(QStringLiteral("\n"));
+    edit_->InsertText("\r\n");
     budget_ -= 2;
 }
 
 void CmdFrame::ClearWindow() {
-    pending_.clear();
-    pendingLength_ = 0;
-    if (edit_) edit_->clear();
+    if (edit_) edit_->Clear();
     budget_ = kStartBudget;
     checkPoint_ = kStartCheckPoint;
 }
@@ -560,38 +449,30 @@ int32_t CmdFrame::PrintText(const char* text) {
 std::vector<uint8_t> CmdFrame::ProjectRecord() const {
     const std::string text = Text();
     if (!edit_) return TextRecord::FromWindowText(text, 0, 0);
-    // The edit counts a line end as one character, the record as two.
-    const QTextCursor cursor = edit_->textCursor();
-    auto programOffset = [&](int position) {
-        const QTextBlock block = edit_->document()->findBlock(position);
-        return int32_t(position + block.blockNumber());
-    };
-    return TextRecord::FromWindowText(text, programOffset(cursor.selectionStart()),
-                                      programOffset(cursor.selectionEnd()));
+    return TextRecord::FromWindowText(text, edit_->SelectionStart(), edit_->SelectionEnd());
 }
 
 void CmdFrame::RestoreProjectRecord(const uint8_t* blob, size_t size) {
     if (!edit_) return;
     const WindowText restored = TextRecord::ToWindowText(blob, size);
     ClearWindow();
-    edit_->setPlainText(ToEditText(restored.text));
+    edit_->SetText(restored.text);
     budget_ = kTextLimit - TextLength();
     checkPoint_ = budget_ - 2000;
-    auto editOffset = [&](int32_t offset) {
-        // Back from the record's two-character line ends to the edit's one.
+    // A lone "\r" or "\n" of the record became a line end of two characters.
+    auto viewOffset = [&](int32_t offset) {
         int32_t position = 0;
-        for (int32_t k = 0; k < offset && k < int32_t(restored.text.size()); ++k) {
-            if (restored.text[size_t(k)] == '\r' && k + 1 < int32_t(restored.text.size()) &&
-                restored.text[size_t(k) + 1] == '\n')
-                continue;
-            ++position;
+        const int32_t size = int32_t(restored.text.size());
+        for (int32_t k = 0; k < offset && k < size; ++k) {
+            const char c = restored.text[size_t(k)];
+            const bool lone =
+                (c == '\r' && (k + 1 == size || restored.text[size_t(k) + 1] != '\n')) ||
+                (c == '\n' && (k == 0 || restored.text[size_t(k) - 1] != '\r'));
+            position += lone ? 2 : 1;
         }
         return position;
     };
-    QTextCursor cursor(edit_->document());
-    cursor.setPosition(editOffset(restored.selStart));
-    cursor.setPosition(editOffset(restored.selEnd), QTextCursor::KeepAnchor);
-    edit_->setTextCursor(cursor);
+    edit_->SetSelection(viewOffset(restored.selStart), viewOffset(restored.selEnd));
 }
 
 void CmdFrame::ErrorBox(const char* text) {
@@ -610,10 +491,8 @@ bool CmdFrame::AskLongLine(const char* question, const char* caption) {
 }
 
 void CmdFrame::ShowOutput() {
-    if (!edit_) return;
-    Flush();
-    if (edit_->updatesEnabled()) return;
-    edit_->moveCursor(QTextCursor::End);
+    if (!edit_ || edit_->updatesEnabled()) return;
+    edit_->MoveCaretToEnd();
     edit_->setUpdatesEnabled(true);
 }
 
@@ -710,8 +589,7 @@ bool CmdFrame::CanClose() {
 }
 
 void CmdFrame::ExecuteInput(std::string text) {
-    Flush();
-    if (edit_) edit_->moveCursor(QTextCursor::End);
+    if (edit_) edit_->MoveCaretToEnd();
     NewLine();
     size_t start = 0;
     while (start < text.size() && text[start] == '>')
@@ -733,21 +611,17 @@ void CmdFrame::ExecuteInput(std::string text) {
 
 void CmdFrame::OnEnter() {
     if (!edit_) return;
-    Flush();
-    QTextCursor cursor = edit_->textCursor();
-    if (cursor.hasSelection()) {
-        QString selected = cursor.selectedText();
-        selected.replace(QChar(0x2029), QLatin1Char('\n'));
-        ExecuteInput(win::FromQString(selected));
+    if (edit_->HasSelection()) {
+        ExecuteInput(RunnerInput(edit_->SelectedText()));
         return;
     }
-    const QString line = cursor.block().text();
-    if (line.size() > kTextLimit) {
+    const std::string_view line = edit_->LineText(edit_->CaretLine());
+    if (line.size() > size_t(kTextLimit)) {
         ErrorBox("Zeile zu lang");
         NewLine();
         return;
     }
-    ExecuteInput(win::FromQString(line));
+    ExecuteInput(std::string(line));
 }
 
 void CmdFrame::OnEscape() {

@@ -18,7 +18,7 @@
 class DataSetAccess;
 class d2DSet;
 class NewStr;
-class QPlainTextEdit;
+class CmdTextView;
 class Velquo;
 
 // Commands of the command window and its edit.
@@ -79,7 +79,7 @@ public:
 
     CmdRunner& Runner() { return runner_; }
     DataSetAccess& Access() { return *access_; }
-    QPlainTextEdit* Edit() const { return edit_; }
+    CmdTextView* Edit() const { return edit_; }
     // The window text as program text with "\r\n" line ends.
     std::string Text() const;
     // The text length counting each line end as two characters.
@@ -193,16 +193,10 @@ private:
 
     // Appends `size` bytes counting `length` characters of the window text.
     void AppendText(const char* piece, size_t size, int32_t length);
-    // The text box's length, line ends counted as two; the held-back output
-    // not included.
-    int32_t DocumentLength() const;
-    // Takes the first kTrimSize characters off the text box and the output held
-    // back behind it.
+    // Takes the first kTrimSize characters off the window text.
     void TrimHead();
     // Shows the output hidden during a run and puts the caret at its end.
     void ShowOutput();
-    // Moves the output held back during a run into the edit.
-    void Flush() const;
     void MessageBoxRequest(CmdRequest& request);
     void InputNumbers(CmdRequest& request);
     // The input dialogs of strings, arrays and data sets.
@@ -232,7 +226,7 @@ private:
     // the interpreter's data-set chains are still two types.
     std::unique_ptr<DataSetAccess, void (*)(DataSetAccess*)> access_;
     CmdRunner runner_;
-    QPlainTextEdit* edit_ = nullptr;
+    CmdTextView* edit_ = nullptr;
     std::vector<std::string> selectedFiles_;
     FileDialogData commandFiles_;
     // The window's own file selection for scripts that ask for a private one.
@@ -247,9 +241,6 @@ private:
     // none yet), in milliseconds of the coarse monotonic clock.
     int64_t lastRepaint_ = 0;
     int64_t lastPump_ = -1;
-    mutable std::string pending_;
-    // pending_'s length with its line ends counted as two.
-    mutable int32_t pendingLength_ = 0;
     FontHolder font_;
     RecentMenu recentFiles_;
     RecentMenu recentFolders_;

@@ -32,15 +32,29 @@ void StripTrailing(std::string& s) {
 // Reads one physical line onto the end of `line`; returns the bytes consumed from
 // the stream, line end included.
 int32_t ReadPhysical(std::istream& in, std::string& line) {
+    // The characters come straight from the stream's buffer: the stream's own
+    // get() costs a guard object per character, a good part of a short line.
+    // The end of the text sets the stream's state as get() and peek() do.
+    using Traits = std::char_traits<char>;
+    if (!in.good()) {
+        in.setstate(std::ios::failbit);
+        return 0;
+    }
+    std::streambuf* buffer = in.rdbuf();
     int32_t consumed = 0;
     while (int32_t(line.size()) < CmdRunner::kLineBuffer) {
-        const int c = in.get();
-        if (c == std::char_traits<char>::eof()) break;
+        const int c = buffer->sbumpc();
+        if (c == Traits::eof()) {
+            in.setstate(std::ios::eofbit | std::ios::failbit);
+            break;
+        }
         ++consumed;
         if (c == '\n' || c == '\r') {
-            const int next = in.peek();
-            if ((next == '\n' || next == '\r') && next != c) {
-                in.get();
+            const int next = buffer->sgetc();
+            if (next == Traits::eof()) {
+                in.setstate(std::ios::eofbit);
+            } else if ((next == '\n' || next == '\r') && next != c) {
+                buffer->sbumpc();
                 ++consumed;
             }
             break;

@@ -68,7 +68,7 @@ protected:
     std::string Run(const std::string& script) {
         window->ClearWindow();
         Type(script);
-        window->Edit()->selectAll();
+        window->Edit()->SelectAll();
         Key(Qt::Key_Return);
         return Text();
     }

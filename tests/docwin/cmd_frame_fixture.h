@@ -11,7 +11,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMimeData>
-#include <QPlainTextEdit>
+#include "docwin/cmd_text_view.h"
 #include <QUrl>
 
 #include <string>

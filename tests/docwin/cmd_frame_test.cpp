@@ -12,7 +12,6 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMimeData>
-#include <QPlainTextEdit>
 #include <QTimer>
 #include <QUrl>
 
@@ -31,7 +30,7 @@ TEST_F(CmdFrameTest, TypedExpressionShowsItsValue) {
 
 TEST_F(CmdFrameTest, SelectedBlockWithLoopRuns) {
     Type("VAR I\nI=0\nWHILE(I<3) {\n?I\nI=I+1\n}");
-    window->Edit()->selectAll();
+    window->Edit()->SelectAll();
     Key(Qt::Key_Return);
     EXPECT_NE(Text().find("}\r\n012\r\n>"), std::string::npos) << Text();
 }
@@ -146,8 +145,8 @@ TEST_F(CmdFrameTest, TextTheUserShortenedIsNotTrimmedAway) {
         const std::string line = std::string(98, 'z') + "\n";
         for (int i = 0; i < 399; ++i)
             window->AppendOutput(line.c_str());
-        window->Edit()->selectAll();
-        window->Edit()->textCursor().removeSelectedText();
+        window->Edit()->SelectAll();
+        window->Edit()->RemoveSelectedText();
         if (hidden) window->BeginStatement();
         std::string expected;
         // Enough to pass the next point where the window checks its length.
@@ -234,7 +233,7 @@ TEST_F(CmdFrameTest, MessageBoxCancelStopsUnlessTheScriptHandlesIt) {
     for (const Case& c : cases) {
         window->ClearWindow();
         Type(c.script);
-        window->Edit()->selectAll();
+        window->Edit()->SelectAll();
         Key(Qt::Key_Return);
         EXPECT_EQ(Text().find("\r\n27") != std::string::npos, c.goesOn) << c.script << Text();
     }
@@ -249,14 +248,14 @@ TEST_F(CmdFrameTest, InputDialogFillsNumbersOrStopsOnCancel) {
         win::TestDriver::Click(w, win::IDOK);
     });
     Type("VAR VA, VB\nINPUT(VA, \"p:\", VB, \"q:\", \"Titel\", 0)\n?VA+VB");
-    window->Edit()->selectAll();
+    window->Edit()->SelectAll();
     Key(Qt::Key_Return);
     EXPECT_NE(Text().find("\r\n7\r\n>"), std::string::npos) << Text();
 
     window->ClearWindow();
     driver.OnNextModal([](win::Window& w) { win::TestDriver::Click(w, win::IDCANCEL); });
     Type("INPUT(VA, \"p:\", VB, \"q:\", \"Titel\", 0)\n?VA+VB+100");
-    window->Edit()->selectAll();
+    window->Edit()->SelectAll();
     Key(Qt::Key_Return);
     EXPECT_EQ(Text().find("107"), std::string::npos) << Text();
 }
@@ -268,7 +267,7 @@ TEST_F(CmdFrameTest, TextInputFillsTheStringOrStopsOnCancel) {
         win::TestDriver::Click(w, win::IDOK);
     });
     Type("VAR STR = \"alt\"\nINPUT(STR, \"Name:\")\n?STR");
-    window->Edit()->selectAll();
+    window->Edit()->SelectAll();
     Key(Qt::Key_Return);
     EXPECT_NE(Text().find("\r\nneu\r\n>"), std::string::npos) << Text();
 
@@ -282,7 +281,7 @@ TEST_F(CmdFrameTest, TextInputFillsTheStringOrStopsOnCancel) {
         window->ClearWindow();
         driver.OnNextModal([](win::Window& w) { win::TestDriver::Click(w, win::IDCANCEL); });
         Type(c.script);
-        window->Edit()->selectAll();
+        window->Edit()->SelectAll();
         Key(Qt::Key_Return);
         EXPECT_EQ(Text().find("\r\nneu\r\n>") != std::string::npos, c.goesOn) << Text();
     }
@@ -296,7 +295,7 @@ TEST_F(CmdFrameTest, ArrayInputRunsTheGridDialog) {
         win::TestDriver::Click(w, win::IDOK);
     });
     Type("VAR ARR = VECTOR(1, 2, 3)\n?INPUT(ARR, \"Werte\", \"Titel\")");
-    window->Edit()->selectAll();
+    window->Edit()->SelectAll();
     Key(Qt::Key_Return);
     EXPECT_EQ(shown, 1);
     EXPECT_NE(Text().find("\r\n1\r\n>"), std::string::npos) << Text();
@@ -304,17 +303,14 @@ TEST_F(CmdFrameTest, ArrayInputRunsTheGridDialog) {
 
 TEST_F(CmdFrameTest, PrintedArrayReachesTheWindow) {
     Type("VAR AA = VECTOR(1, 2, 3)\n?AA");
-    window->Edit()->selectAll();
+    window->Edit()->SelectAll();
     Key(Qt::Key_Return);
     EXPECT_NE(Text().find("1  2  3"), std::string::npos) << Text();
 }
 
 TEST_F(CmdFrameTest, ProjectRecordKeepsTextAndSelection) {
     window->AppendOutput("?1+1\n2\n");
-    QTextCursor cursor = window->Edit()->textCursor();
-    cursor.setPosition(1);
-    cursor.setPosition(6, QTextCursor::KeepAnchor); // "?1+1" and the line end
-    window->Edit()->setTextCursor(cursor);
+    window->Edit()->SetSelection(1, 7); // "?1+1" and the line end
     const std::vector<uint8_t> record = window->ProjectRecord();
     ASSERT_GT(record.size(), 36u);
     int32_t start = 0, end = 0;
@@ -326,7 +322,7 @@ TEST_F(CmdFrameTest, ProjectRecordKeepsTextAndSelection) {
     window->ClearWindow();
     window->RestoreProjectRecord(record.data(), record.size());
     EXPECT_EQ(Text(), ">?1+1\r\n2\r\n");
-    EXPECT_EQ(window->Edit()->textCursor().selectedText(), QString("?1+1") + QChar(0x2029));
+    EXPECT_EQ(window->Edit()->SelectedText(), "?1+1\r\n");
 }
 
 TEST_F(CmdFrameTest, PrintCallbackIsRefusedWhileStopping) {
@@ -352,7 +348,7 @@ TEST_F(CmdFrameTest, EscapeDuringPauseEndsThePauseOrTheRun) {
         // The key comes while the statement waits, as a person presses it.
         QTimer::singleShot(20, [this] { Key(Qt::Key_Escape); });
         Type("PAUSE(600000)\n?55");
-        window->Edit()->selectAll();
+        window->Edit()->SelectAll();
         Key(Qt::Key_Return);
         win::SetMessageBoxHook(nullptr);
         ASSERT_EQ(asked.size(), 1u);

@@ -279,3 +279,29 @@ TEST_F(CmdRunnerTest, ExitStopsTheRunAndIsReported) {
 }
 
 } // namespace
+
+// Every kind of line end separates lines, a last line without one runs too, and
+// a loop goes back to the right place whichever line ends the file has.
+TEST_F(CmdRunnerTest, AllLineEndsSeparateLinesAndLoopsFindTheirStart) {
+    struct Case {
+        const char* name;
+        const char* lineEnd;
+    };
+    const Case cases[] = {{"LF", "\n"}, {"CR LF", "\r\n"}, {"CR", "\r"}, {"LF CR", "\n\r"}};
+    runner.SetEcho(false);
+    std::string first;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string e = c.lineEnd;
+        EXPECT_EQ(Run("VAR LI = 0" + e + "WHILE(LI < 3) {" + e + "?LI" + e + "LI = LI + 1" + e +
+                      "}" + e + "?LI*10"),
+                  kRunEnded);
+        EXPECT_NE(Shown().find("012"), std::string::npos) << Shown();
+        EXPECT_EQ(Shown().substr(Shown().size() - 2), "30");
+        if (first.empty()) first = Shown();
+        EXPECT_EQ(Shown(), first);
+        // A file that ends in empty lines.
+        Run("?7" + e + e);
+        EXPECT_EQ(Shown(), "7");
+    }
+}
