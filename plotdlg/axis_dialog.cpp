@@ -4,6 +4,7 @@
 #include "plotdlg/axis_groups_dialog.h"
 #include "plotdlg/curve_dialog.h"
 #include "plotdlg/diagram_lists.h"
+#include "plotdlg/page_tabs_p.h"
 
 #include "core/strings/text_helpers.h"
 #include "plot/draw/label_format.h"
@@ -127,22 +128,6 @@ const char* const kFormatPresets[] = {"%!",          "%.3^g",     "%.2f", "%[tt.
 
 const uint16_t kColourIds[4] = {kAxisColour, kGridColour, kLabelColour, kTitleColour};
 
-// A change of tab asks the dialog first, so that the page left is validated.
-class AxisTabs : public HTabControl {
-public:
-    AxisTabs(HDialog* dialog, int id) : HTabControl(dialog, id, kPages, kPageCount) {}
-    std::function<void()> onChange;
-
-protected:
-    QWidget* MakeWidget(QWidget* parentWidget) override {
-        auto* bar = new QTabBar(parentWidget);
-        QObject::connect(bar, &QTabBar::currentChanged, bar, [this] {
-            if (onChange && IsCreated()) onChange();
-        });
-        return bar;
-    }
-};
-
 template <class T> bool Valid(NumberEdit<T>* edit) {
     return edit->Commit();
 }
@@ -222,7 +207,7 @@ AchsenDialog::AchsenDialog(win::Window* parent, Diagram* diagram, int32_t axisId
                     diagram),
       title_(title ? title : ""), id_(axisId), startPage_(page == 1 ? 1 : 0) {
     list_ = new AxisList(this, kAxisListId, diagram, axisId < 0 ? 0 : axisId);
-    auto* tabs = new AxisTabs(this, kTabs);
+    auto* tabs = new PageTabs(this, kTabs, kPages, kPageCount);
     tabs->onChange = [this] { SwitchPage(tabs_->GetSel()); };
     tabs_ = tabs;
     type_ = new RadioGroup(this, kTypeGroup, 4, 1);

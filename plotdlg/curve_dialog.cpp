@@ -3,6 +3,7 @@
 #include "plotdlg/curve_dialog.h"
 
 #include "plotdlg/diagram_lists.h"
+#include "plotdlg/page_tabs_p.h"
 
 #include "core/arrays/arry.h"
 #include "plot/device/output_device.h"
@@ -148,23 +149,6 @@ template <class T> bool Valid(NumberEdit<T>* edit) {
     return !edit->IsWindowEnabled() || edit->Commit();
 }
 
-// The tab control of the dialog: a change of tab asks the dialog first, so that
-// the page left behind is validated.
-class CurveTabs : public HTabControl {
-public:
-    CurveTabs(CurveDialog* dialog, int id) : HTabControl(dialog, id, kPages, kPageCount) {}
-    std::function<void()> onChange;
-
-protected:
-    QWidget* MakeWidget(QWidget* parentWidget) override {
-        auto* bar = new QTabBar(parentWidget);
-        QObject::connect(bar, &QTabBar::currentChanged, bar, [this] {
-            if (onChange && IsCreated()) onChange();
-        });
-        return bar;
-    }
-};
-
 } // namespace
 
 const char* const kLabelFormats[] = {
@@ -235,7 +219,7 @@ CurveDialog::CurveDialog(win::Window* parent, Curve* curve, const char* title, i
     palette_.InitDefault();
     if (diagram)
         if (const ColorTable* p = diagram->OutputPalette()) palette_ = *p;
-    auto* tabs = new CurveTabs(this, kTabs);
+    auto* tabs = new PageTabs(this, kTabs, kPages, kPageCount);
     tabs->onChange = [this] { SwitchPage(tabs_->GetSel()); };
     tabs_ = tabs;
     colour_ = new ColorEdit(this, kColour, &palette_, 0);
