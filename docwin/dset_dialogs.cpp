@@ -286,12 +286,7 @@ void PAuswahlDialog::FillPlots() {
     FillLists();
     if (GetClientServices() || !client_) return;
     // The client's plots by their numbers, which the plot making takes.
-    for (DMDIChild* w : client_->DocumentWindows())
-        if (auto* frame = dynamic_cast<PlotFrame*>(w))
-            Plots()->AddItem(frame->GetWindowText().c_str(), PlotNumberOf(frame->WindowId()));
-    Plots()->SelectValue(target_[0]);
-    FillDiagrams();
-    Diagrams()->SelectValue(target_[1]);
+    ListClientPlots(*client_, *this, target_);
 }
 
 void PAuswahlDialog::Refresh(bool preview) {

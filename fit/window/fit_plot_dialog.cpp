@@ -25,12 +25,7 @@ void FitPSelDialog::SetupWindow() {
     PlotSelDialog::SetupWindow();
     if (!GetClientServices() && client_) {
         // The client's plots by their numbers, which the plot making takes.
-        for (DMDIChild* w : client_->DocumentWindows())
-            if (auto* frame = dynamic_cast<PlotFrame*>(w))
-                Plots()->AddItem(frame->GetWindowText().c_str(), PlotNumberOf(frame->WindowId()));
-        Plots()->SelectValue(target_[0]);
-        FillDiagrams();
-        Diagrams()->SelectValue(target_[1]);
+        ListClientPlots(*client_, *this, target_);
     }
     boxes_->EnableBits(mask_);
 }

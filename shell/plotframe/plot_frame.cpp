@@ -17,6 +17,7 @@
 #include "shell/client/velquo.h"
 #include "shell/shell_messages.h"
 #include "uikit/dialogs/message_boxes.h"
+#include "uikit/dialogs/selection_dialogs.h"
 
 #include <QVBoxLayout>
 #include <QWidget>
@@ -120,6 +121,16 @@ PlotWindow* FindPlotWindow(Velquo* client, int32_t number) {
 
 int32_t PlotNumberOf(int32_t windowId) {
     return windowId - kPlotIdBase;
+}
+
+void ListClientPlots(Velquo& client, PlotSelDialog& dialog, const int32_t target[2]) {
+    for (DMDIChild* w : client.DocumentWindows())
+        if (auto* frame = dynamic_cast<PlotFrame*>(w))
+            dialog.Plots()->AddItem(frame->GetWindowText().c_str(),
+                                    PlotNumberOf(frame->WindowId()));
+    dialog.Plots()->SelectValue(target[0]);
+    dialog.FillDiagrams();
+    dialog.Diagrams()->SelectValue(target[1]);
 }
 
 // Creation ----------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 
 class ColorTable;
 class Diagram;
+class PlotSelDialog;
 class PlotWindow;
 class Velquo;
 
@@ -53,6 +54,9 @@ PlotWindow* NewPlotFrame(Velquo* client, Diagram* first, const char* caption, in
 PlotWindow* FindPlotWindow(Velquo* client, int32_t number);
 // The plot number of a plot frame's window id.
 int32_t PlotNumberOf(int32_t windowId);
+// Lists the client's plots by their numbers in the plot list of a plot-choice
+// dialog and selects the target plot {plot, diagram}.
+void ListClientPlots(Velquo& client, PlotSelDialog& dialog, const int32_t target[2]);
 
 // Entry flags of a plot creation; the same bits as in the data-set selections
 // of the document windows, which fill a creation from their tables.
