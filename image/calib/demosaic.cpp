@@ -3,8 +3,7 @@
 // the phase adjustment for turned images.
 #include "image/calib/demosaic.h"
 
-#include "core/arrays/arry.h"
-#include "core/arrays/arry_cursor.h"
+#include "image/calib/pixel_grid_p.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,35 +15,19 @@
 
 namespace {
 
-// The pixels of an image array as words: base pointer, byte steps per column and
-// per row, extents.
-struct Plane {
-    char* base = nullptr;
-    int64_t sx = 0;
-    int64_t sy = 0;
-    int32_t w = 0;
-    int32_t h = 0;
+// The pixels of an image array as words, with the colour of each phase position.
+struct Plane : PixelGrid {
     // colour[y & 1][x & 1]
     int32_t colour[2][2] = {};
 
     uint16_t* At(int32_t x, int32_t y) const {
-        return reinterpret_cast<uint16_t*>(base + x * sx + y * sy);
+        return reinterpret_cast<uint16_t*>(PixelGrid::At(x, y));
     }
     int32_t Colour(int32_t x, int32_t y) const { return colour[y & 1][x & 1]; }
-    // The sample of pixel (x, y): the word of its own colour.
-    int32_t Sample(int32_t x, int32_t y) const { return At(x, y)[Colour(x, y)]; }
 };
 
 bool MakePlane(Arry& image, BayerPhase phase, Plane& plane) {
-    if (image.NumDims() != 2 || image.ElemSize() != 8) return false;
-    Arr2DIter it;
-    it.Init(&image);
-    if (!it.ptr || it.axis[0].count <= 0 || it.axis[1].count <= 0) return false;
-    plane.base = it.ptr;
-    plane.sx = it.axis[0].step;
-    plane.sy = it.axis[1].step;
-    plane.w = it.axis[0].count;
-    plane.h = it.axis[1].count;
+    if (!plane.Attach(image)) return false;
     for (int32_t y = 0; y < 2; ++y) {
         for (int32_t x = 0; x < 2; ++x)
             plane.colour[y][x] = phase.ColourAt(x, y);
