@@ -503,38 +503,43 @@ void Ahd(const Plane& p) {
 
 } // namespace
 
+namespace {
+
+// The plane of the image with its border of width w filled; false for an image
+// these routines do not take.
+bool PrepareBorder(Arry& image, BayerPhase phase, int32_t w, Plane& p) {
+    if (!MakePlane(image, phase, p)) return false;
+    FillBorder(p, w);
+    return true;
+}
+
+} // namespace
+
 void DemosaicBorder(int32_t w, BayerPhase phase, Arry& image) {
     Plane p;
-    if (MakePlane(image, phase, p)) FillBorder(p, w);
+    PrepareBorder(image, phase, w, p);
 }
 
 void DemosaicBilinear(BayerPhase phase, Arry& image) {
     Plane p;
-    if (!MakePlane(image, phase, p)) return;
-    FillBorder(p, 1);
-    Bilinear(p);
+    if (PrepareBorder(image, phase, 1, p)) Bilinear(p);
 }
 
 void DemosaicVNG(BayerPhase phase, Arry& image) {
     Plane p;
-    if (!MakePlane(image, phase, p)) return;
-    FillBorder(p, 1);
+    if (!PrepareBorder(image, phase, 1, p)) return;
     Bilinear(p);
     Vng(p);
 }
 
 void DemosaicPPG(BayerPhase phase, Arry& image) {
     Plane p;
-    if (!MakePlane(image, phase, p)) return;
-    FillBorder(p, 3);
-    Ppg(p);
+    if (PrepareBorder(image, phase, 3, p)) Ppg(p);
 }
 
 void DemosaicAHD(BayerPhase phase, Arry& image) {
     Plane p;
-    if (!MakePlane(image, phase, p)) return;
-    FillBorder(p, 5);
-    Ahd(p);
+    if (PrepareBorder(image, phase, 5, p)) Ahd(p);
 }
 
 void DemosaicByCode(int32_t code, BayerPhase phase, Arry& image) {

@@ -124,6 +124,27 @@ public:
     void ProcessCanonMakerNote(uint32_t dirStart);
 
 private:
+    struct Entry;
+    // Hands every readable entry of the directory at dirStart to `f`; false (and
+    // nothing read) for a directory already read or one that does not fit.
+    // `linkAt` receives the offset of the link, 0 when there is none.
+    template <class F> bool WalkDirectory(uint32_t dirStart, F&& f, uint32_t* linkAt = nullptr) {
+        if (!FirstVisit(dirStart)) return false;
+        uint32_t count;
+        uint32_t end;
+        bool hasLink;
+        if (!Directory(dirStart, count, end, hasLink)) return false;
+        for (uint32_t i = 0; i < count; ++i) {
+            Entry e;
+            if (ReadEntry(dirStart, i, e)) f(e);
+        }
+        if (linkAt) *linkAt = hasLink ? end : 0;
+        return true;
+    }
+    void ExifTag(const Entry& e, int32_t level);
+    void CanonTag(const Entry& e);
+    void GpsTag(const Entry& e);
+
     struct Entry {
         uint32_t tag;
         uint32_t format;
@@ -212,171 +233,170 @@ void ExifReader::UserComment(const Entry& e) {
     info.commentLength = int32_t(std::strlen(info.comment));
 }
 
-void ExifReader::ProcessExifDir(uint32_t dirStart, int32_t level) {
-    if (level > 4 || !FirstVisit(dirStart)) return;
-    uint32_t count;
-    uint32_t end;
-    bool hasLink;
-    if (!Directory(dirStart, count, end, hasLink)) return;
-    for (uint32_t i = 0; i < count; ++i) {
-        Entry e;
-        if (!ReadEntry(dirStart, i, e)) continue;
-        const double value = ConvertFormat(e.value, e.format);
-        switch (e.tag) {
-        case 271:
-            CopyText(info.cameraMake, 32, base + e.value, e.bytes);
-            break;
-        case 272:
-            CopyText(info.cameraModel, 40, base + e.value, e.bytes);
-            break;
-        case 274:
-            if (info.orientationCount < 2) {
-                if (info.orientationCount == 0)
-                    info.orientation = (value < 0 || value > 8) ? 0 : int32_t(value);
-                ++info.orientationCount;
-            }
-            break;
-        case 282:
-            if (level == 0) info.xResolution = float(value);
-            break;
-        case 283:
-            if (level == 0) info.yResolution = float(value);
-            break;
-        case 296:
-            if (level == 0) info.resolutionUnit = int32_t(value);
-            break;
-        case 306:
-        case 36868:
-            Date(e, false);
-            break;
-        case 36867:
-            Date(e, true);
-            break;
-        case 513:
-            thumbnailOffset = int32_t(value);
-            thumbnailFound = true;
-            break;
-        case 514:
-            thumbnailLength = int32_t(value);
-            break;
-        case 33434:
-            info.exposureTime = float(value);
-            break;
-        case 33437:
-            info.aperture = float(value);
-            break;
-        case 34665:
-        case 40965: {
-            const uint32_t sub = Get32(e.value);
-            if (sub < length) ProcessExifDir(sub, level + 1);
-            break;
+void ExifReader::ExifTag(const Entry& e, int32_t level) {
+    const double value = ConvertFormat(e.value, e.format);
+    switch (e.tag) {
+    case 271:
+        CopyText(info.cameraMake, 32, base + e.value, e.bytes);
+        break;
+    case 272:
+        CopyText(info.cameraModel, 40, base + e.value, e.bytes);
+        break;
+    case 274:
+        if (info.orientationCount < 2) {
+            if (info.orientationCount == 0)
+                info.orientation = (value < 0 || value > 8) ? 0 : int32_t(value);
+            ++info.orientationCount;
         }
-        case 34850:
-            info.exposureProgram = int32_t(value);
-            break;
-        case 34853: {
-            const uint32_t sub = Get32(e.value);
-            if (sub < length) ProcessGpsInfo(sub);
-            break;
+        break;
+    case 282:
+        if (level == 0) info.xResolution = float(value);
+        break;
+    case 283:
+        if (level == 0) info.yResolution = float(value);
+        break;
+    case 296:
+        if (level == 0) info.resolutionUnit = int32_t(value);
+        break;
+    case 306:
+    case 36868:
+        Date(e, false);
+        break;
+    case 36867:
+        Date(e, true);
+        break;
+    case 513:
+        thumbnailOffset = int32_t(value);
+        thumbnailFound = true;
+        break;
+    case 514:
+        thumbnailLength = int32_t(value);
+        break;
+    case 33434:
+        info.exposureTime = float(value);
+        break;
+    case 33437:
+        info.aperture = float(value);
+        break;
+    case 34665:
+    case 40965: {
+        const uint32_t sub = Get32(e.value);
+        if (sub < length) ProcessExifDir(sub, level + 1);
+        break;
+    }
+    case 34850:
+        info.exposureProgram = int32_t(value);
+        break;
+    case 34853: {
+        const uint32_t sub = Get32(e.value);
+        if (sub < length) ProcessGpsInfo(sub);
+        break;
+    }
+    case 34855:
+        info.isoEquivalent = int32_t(value);
+        if (info.isoEquivalent < 50) info.isoEquivalent *= 200;
+        break;
+    case 37377:
+        if (info.exposureTime == 0) info.exposureTime = float(1.0 / std::exp2(value));
+        break;
+    case 37378:
+    case 37381:
+        if (info.aperture == 0) info.aperture = float(std::exp2(value / 2));
+        break;
+    case 37380:
+        info.exposureBias = float(value);
+        break;
+    case 37382:
+        info.distance = float(value);
+        break;
+    case 37383:
+        info.meteringMode = int32_t(value);
+        break;
+    case 37384:
+        info.lightSource = int32_t(value);
+        break;
+    case 37385:
+        info.flash = int32_t(value);
+        break;
+    case 37386:
+        info.focalLength = float(value);
+        break;
+    case 37500:
+        if (std::strstr(info.cameraMake, "Canon")) {
+            const bool order = motorola;
+            motorola = false;
+            ProcessCanonMakerNote(e.value);
+            motorola = order;
         }
-        case 34855:
-            info.isoEquivalent = int32_t(value);
-            if (info.isoEquivalent < 50) info.isoEquivalent *= 200;
+        break;
+    case 37510:
+        if (info.comment[0] == 0) UserComment(e);
+        break;
+    case 40092:
+        if (info.comment[0] == 0 && e.bytes >= 2) {
+            const uint32_t n = std::min<uint32_t>(e.bytes, 2000);
+            std::memcpy(info.comment, base + e.value, n);
+            info.commentLength = int32_t(n);
+            info.commentIsUnicode = 1;
+        }
+        break;
+    case 40962:
+    case 40963:
+        info.exifImageWidth = std::max(info.exifImageWidth, float(value));
+        break;
+    case 41486:
+        info.focalPlaneXResolution = float(value);
+        break;
+    case 41488:
+        switch (int32_t(value)) {
+        case 1:
+        case 2:
+            info.focalPlaneUnits = 25.4f;
             break;
-        case 37377:
-            if (info.exposureTime == 0) info.exposureTime = float(1.0 / std::exp2(value));
+        case 3:
+            info.focalPlaneUnits = 10.0f;
             break;
-        case 37378:
-        case 37381:
-            if (info.aperture == 0) info.aperture = float(std::exp2(value / 2));
+        case 4:
+            info.focalPlaneUnits = 1.0f;
             break;
-        case 37380:
-            info.exposureBias = float(value);
-            break;
-        case 37382:
-            info.distance = float(value);
-            break;
-        case 37383:
-            info.meteringMode = int32_t(value);
-            break;
-        case 37384:
-            info.lightSource = int32_t(value);
-            break;
-        case 37385:
-            info.flash = int32_t(value);
-            break;
-        case 37386:
-            info.focalLength = float(value);
-            break;
-        case 37500:
-            if (std::strstr(info.cameraMake, "Canon")) {
-                const bool order = motorola;
-                motorola = false;
-                ProcessCanonMakerNote(e.value);
-                motorola = order;
-            }
-            break;
-        case 37510:
-            if (info.comment[0] == 0) UserComment(e);
-            break;
-        case 40092:
-            if (info.comment[0] == 0 && e.bytes >= 2) {
-                const uint32_t n = std::min<uint32_t>(e.bytes, 2000);
-                std::memcpy(info.comment, base + e.value, n);
-                info.commentLength = int32_t(n);
-                info.commentIsUnicode = 1;
-            }
-            break;
-        case 40962:
-        case 40963:
-            info.exifImageWidth = std::max(info.exifImageWidth, float(value));
-            break;
-        case 41486:
-            info.focalPlaneXResolution = float(value);
-            break;
-        case 41488:
-            switch (int32_t(value)) {
-            case 1:
-            case 2:
-                info.focalPlaneUnits = 25.4f;
-                break;
-            case 3:
-                info.focalPlaneUnits = 10.0f;
-                break;
-            case 4:
-                info.focalPlaneUnits = 1.0f;
-                break;
-            case 5:
-                info.focalPlaneUnits = 0.001f;
-                break;
-            default:
-                break;
-            }
-            break;
-        case 41493:
-            if (info.isoEquivalent == 0) info.isoEquivalent = int32_t(value);
-            break;
-        case 41986:
-            info.exposureMode = int32_t(value);
-            break;
-        case 41987:
-            info.whiteBalance = int32_t(value);
-            break;
-        case 41988:
-            info.digitalZoomRatio = float(value);
-            break;
-        case 41989:
-            info.focalLength35mm = int32_t(value);
-            break;
-        case 41996:
-            info.distanceRange = int32_t(value);
+        case 5:
+            info.focalPlaneUnits = 0.001f;
             break;
         default:
             break;
         }
+        break;
+    case 41493:
+        if (info.isoEquivalent == 0) info.isoEquivalent = int32_t(value);
+        break;
+    case 41986:
+        info.exposureMode = int32_t(value);
+        break;
+    case 41987:
+        info.whiteBalance = int32_t(value);
+        break;
+    case 41988:
+        info.digitalZoomRatio = float(value);
+        break;
+    case 41989:
+        info.focalLength35mm = int32_t(value);
+        break;
+    case 41996:
+        info.distanceRange = int32_t(value);
+        break;
+    default:
+        break;
     }
-    if (hasLink) {
-        const uint32_t link = Get32(end);
+}
+
+void ExifReader::ProcessExifDir(uint32_t dirStart, int32_t level) {
+    if (level > 4) return;
+    uint32_t linkAt = 0;
+    if (!WalkDirectory(
+            dirStart, [&](const Entry& e) { ExifTag(e, level); }, &linkAt))
+        return;
+    if (linkAt != 0) {
+        const uint32_t link = Get32(linkAt);
         if (link != 0 && link < length) ProcessExifDir(link, level + 1);
     }
     if (thumbnailFound && thumbnailOffset >= 0 && uint32_t(thumbnailOffset) <= length) {
@@ -386,41 +406,36 @@ void ExifReader::ProcessExifDir(uint32_t dirStart, int32_t level) {
 }
 
 void ExifReader::ProcessCanonMakerNote(uint32_t dirStart) {
-    if (!FirstVisit(dirStart)) return;
-    uint32_t count;
-    uint32_t end;
-    bool hasLink;
-    if (!Directory(dirStart, count, end, hasLink)) return;
-    for (uint32_t i = 0; i < count; ++i) {
-        Entry e;
-        if (!ReadEntry(dirStart, i, e)) continue;
-        if (e.tag == 1 && e.components > 16 && e.bytes >= 2 * 17) {
-            const uint32_t c = Get16(e.value + 2 * 16);
-            if (c >= 16 && c <= 24 && info.isoEquivalent == 0) info.isoEquivalent = 50 << (c - 16);
-        } else if (e.tag == 4 && e.format == 3) {
-            if (e.components > 7) {
-                switch (Get16(e.value + 2 * 7)) {
-                case 1:
-                case 2:
-                    info.lightSource = 1;
-                    break;
-                case 3:
-                    info.lightSource = 3;
-                    break;
-                case 4:
-                    info.lightSource = 2;
-                    break;
-                case 5:
-                    info.lightSource = 4;
-                    break;
-                default:
-                    break;
-                }
+    WalkDirectory(dirStart, [&](const Entry& e) { CanonTag(e); });
+}
+
+void ExifReader::CanonTag(const Entry& e) {
+    if (e.tag == 1 && e.components > 16 && e.bytes >= 2 * 17) {
+        const uint32_t c = Get16(e.value + 2 * 16);
+        if (c >= 16 && c <= 24 && info.isoEquivalent == 0) info.isoEquivalent = 50 << (c - 16);
+    } else if (e.tag == 4 && e.format == 3) {
+        if (e.components > 7) {
+            switch (Get16(e.value + 2 * 7)) {
+            case 1:
+            case 2:
+                info.lightSource = 1;
+                break;
+            case 3:
+                info.lightSource = 3;
+                break;
+            case 4:
+                info.lightSource = 2;
+                break;
+            case 5:
+                info.lightSource = 4;
+                break;
+            default:
+                break;
             }
-            if (e.components >= 20 && info.distance == 0) {
-                const uint32_t d = Get16(e.value + 2 * 19);
-                info.distance = d == 65535 ? -1.0f : float(d) / 100.0f;
-            }
+        }
+        if (e.components >= 20 && info.distance == 0) {
+            const uint32_t d = Get16(e.value + 2 * 19);
+            info.distance = d == 65535 ? -1.0f : float(d) / 100.0f;
         }
     }
 }
@@ -441,48 +456,43 @@ void ExifReader::ProcessGpsInfo(uint32_t dirStart) {
     std::strcpy(info.gpsLatitude, "? ?");
     std::strcpy(info.gpsLongitude, "? ?");
     info.gpsAltitude[0] = 0;
-    if (!FirstVisit(dirStart)) return;
-    uint32_t count;
-    uint32_t end;
-    bool hasLink;
-    if (!Directory(dirStart, count, end, hasLink)) return;
-    for (uint32_t i = 0; i < count; ++i) {
-        Entry e;
-        if (!ReadEntry(dirStart, i, e)) continue;
-        switch (e.tag) {
-        case 1:
-        case 3:
-            (e.tag == 1 ? info.gpsLatitude : info.gpsLongitude)[0] = char(base[e.value]);
-            break;
-        case 2:
-        case 4: {
-            if (e.components < 3) break;
-            const uint32_t step = kFormatBytes[e.format];
-            double v[3];
-            int32_t p[3];
-            for (int32_t k = 0; k < 3; ++k) {
-                const uint32_t at = e.value + uint32_t(k) * step;
-                v[k] = ConvertFormat(at, e.format);
-                p[k] = (e.format == 5 || e.format == 10) ? RationalPrecision(int32_t(Get32(at + 4)))
-                                                         : 0;
-            }
-            char* text = e.tag == 2 ? info.gpsLatitude : info.gpsLongitude;
-            text[1] = ' ';
-            std::snprintf(text + 2, 29, "%*.*fd %*.*fm %*.*fs", p[0] ? p[0] + 3 : 2, p[0], v[0],
-                          p[1] ? p[1] + 3 : 2, p[1], v[1], p[2] ? p[2] + 3 : 2, p[2], v[2]);
-            break;
+    WalkDirectory(dirStart, [&](const Entry& e) { GpsTag(e); });
+}
+
+void ExifReader::GpsTag(const Entry& e) {
+    switch (e.tag) {
+    case 1:
+    case 3:
+        (e.tag == 1 ? info.gpsLatitude : info.gpsLongitude)[0] = char(base[e.value]);
+        break;
+    case 2:
+    case 4: {
+        if (e.components < 3) break;
+        const uint32_t step = kFormatBytes[e.format];
+        double v[3];
+        int32_t p[3];
+        for (int32_t k = 0; k < 3; ++k) {
+            const uint32_t at = e.value + uint32_t(k) * step;
+            v[k] = ConvertFormat(at, e.format);
+            p[k] =
+                (e.format == 5 || e.format == 10) ? RationalPrecision(int32_t(Get32(at + 4))) : 0;
         }
-        case 5:
-            info.gpsAltitude[0] = base[e.value] ? '-' : ' ';
-            break;
-        case 6:
-            if (info.gpsAltitude[0] == 0) info.gpsAltitude[0] = ' ';
-            std::snprintf(info.gpsAltitude + 1, sizeof info.gpsAltitude - 1, "%.2fm",
-                          ConvertFormat(e.value, e.format));
-            break;
-        default:
-            break;
-        }
+        char* text = e.tag == 2 ? info.gpsLatitude : info.gpsLongitude;
+        text[1] = ' ';
+        std::snprintf(text + 2, 29, "%*.*fd %*.*fm %*.*fs", p[0] ? p[0] + 3 : 2, p[0], v[0],
+                      p[1] ? p[1] + 3 : 2, p[1], v[1], p[2] ? p[2] + 3 : 2, p[2], v[2]);
+        break;
+    }
+    case 5:
+        info.gpsAltitude[0] = base[e.value] ? '-' : ' ';
+        break;
+    case 6:
+        if (info.gpsAltitude[0] == 0) info.gpsAltitude[0] = ' ';
+        std::snprintf(info.gpsAltitude + 1, sizeof info.gpsAltitude - 1, "%.2fm",
+                      ConvertFormat(e.value, e.format));
+        break;
+    default:
+        break;
     }
 }
 
