@@ -109,6 +109,31 @@ TEST(DemosaicTest, ASharpEdgeStaysWithinTheInputRangeAndFarPixelsStayExact) {
     }
 }
 
+TEST(DemosaicTest, SmoothColourRampsComeBackInsideTheBorders) {
+    // Planes of different levels with the same slopes: colour differences are
+    // constant, so every method reproduces the ramps away from the borders up to
+    // the rounding of its integer means.
+    const int32_t base[3] = {3000, 9000, 6000};
+    const Field ramp = [&](int32_t x, int32_t y, int32_t c) {
+        return uint16_t(base[c] + 300 * x + 170 * y);
+    };
+    for (const Method& m : kMethods) {
+        for (int32_t code = 0; code < 4; ++code) {
+            const BayerPhase phase = BayerPhase::FromCode(code);
+            Arry a = Mosaic(48, 40, phase, ramp);
+            m.run(phase, a);
+            for (int32_t y = 6; y < 34; ++y) {
+                for (int32_t x = 6; x < 42; ++x) {
+                    const dRGB16 px = Get(a, x, y);
+                    for (int32_t c = 0; c < 3; ++c)
+                        ASSERT_NEAR(px.Word(c), ramp(x, y, c), 2)
+                            << m.name << " code " << code << " at " << x << "," << y << " c " << c;
+                }
+            }
+        }
+    }
+}
+
 TEST(DemosaicTest, BilinearFillsATinyImageFromBorderAndNeighbours) {
     // 3 × 3, code 2 ("RG/GB" in the array's own rows): (1, 1) is blue.
     const BayerPhase phase = BayerPhase::FromCode(2);

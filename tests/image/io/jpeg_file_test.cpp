@@ -172,6 +172,15 @@ TEST_F(JpegFileTest, CjpegFileReadByUsWithItsDescription) {
             EXPECT_NEAR(px.Word(c) >> 8, kBands[band][c], 10) << band;
     }
     EXPECT_EQ(info, "Resolution   : 20 x 32\r\nJpeg process : Progressive\r\n");
+
+    // A grey file comes back with equal red, green and blue.
+    const std::string grey = Path("grey.jpg");
+    ASSERT_EQ(std::system(("cjpeg -grayscale -outfile '" + grey + "' '" + in + "'").c_str()), 0);
+    ASSERT_EQ(LoadJpegImage(grey, image, &info), nullptr);
+    const dRGB16 px = Get(image, 3, 3);
+    EXPECT_EQ(px.r, px.g);
+    EXPECT_EQ(px.g, px.b);
+    EXPECT_NE(info.find("Color/bw   : Black and white\r\n"), std::string::npos) << info;
 }
 
 TEST_F(JpegFileTest, TheQualityReachesTheQuantisationTables) {
