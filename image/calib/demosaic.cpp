@@ -162,8 +162,8 @@ void Vng(const Plane& p) {
     struct Phase {
         std::vector<Code> codes;
         int64_t neighbour[8];
-        int64_t twoStep[8]; // 0 = none
-        bool hasTwoStep[8];
+        int64_t twoStep[8];
+        bool hasTwoStep[8]; // the pixel 2 steps away has the centre's colour
         int32_t own;
     };
     Phase phases[2][2];

@@ -140,8 +140,8 @@ TEST(SurfaceFitTest, PixelsAboveTheLimitBelowTheWeightOrOutsideRegionsStayOut) {
     EvalSurface(set, eval, coeffs[0], 0.0, false);
     EXPECT_LT(MaxError(set, eval, kQuadratic, 0), 0.8);
 
-    // Leaving the region out instead uses only the garbage column's outside part
-    // and the rest: the fit no longer matches.
+    // Leaving the region's pixels out instead fits the garbage beside it: the
+    // surface no longer matches.
     regions.include = 0;
     ASSERT_EQ(FitPlanePolynomials(set, 2, coeffs, planes, 60000, 1000, &regions), nullptr);
     EvalSurface(set, eval, coeffs[0], 0.0, false);
