@@ -1,0 +1,596 @@
+// Whole-image demosaicing of dRGB16 Bayer arrays: the shared border filler and the
+// bilinear, VNG, PPG and AHD interpolations, the reduction to Bayer samples and
+// the phase adjustment for turned images.
+#include "image/calib/demosaic.h"
+
+#include "image/calib/pixel_grid_p.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace {
+
+// The pixels of an image array as words, with the colour of each phase position.
+struct Plane : PixelGrid {
+    // colour[y & 1][x & 1]
+    int32_t colour[2][2] = {};
+
+    uint16_t* At(int32_t x, int32_t y) const {
+        return reinterpret_cast<uint16_t*>(PixelGrid::At(x, y));
+    }
+    int32_t Colour(int32_t x, int32_t y) const { return colour[y & 1][x & 1]; }
+};
+
+bool MakePlane(Arry& image, BayerPhase phase, Plane& plane) {
+    if (!plane.Attach(image)) return false;
+    for (int32_t y = 0; y < 2; ++y) {
+        for (int32_t x = 0; x < 2; ++x)
+            plane.colour[y][x] = phase.ColourAt(x, y);
+    }
+    return true;
+}
+
+inline uint16_t Clamp16(int32_t v) {
+    return static_cast<uint16_t>(std::clamp(v, 0, 65535));
+}
+
+void FillBorder(const Plane& p, int32_t w) {
+    for (int32_t y = 0; y < p.h; ++y) {
+        const bool band = y < w || y >= p.h - w;
+        for (int32_t x = 0; x < p.w; ++x) {
+            if (!band && x == w && p.w - w > x) x = p.w - w;
+            uint32_t sum[3] = {0, 0, 0};
+            uint32_t count[3] = {0, 0, 0};
+            for (int32_t yy = std::max(y - 1, 0); yy <= std::min(y + 1, p.h - 1); ++yy) {
+                for (int32_t xx = std::max(x - 1, 0); xx <= std::min(x + 1, p.w - 1); ++xx) {
+                    const int32_t c = p.Colour(xx, yy);
+                    sum[c] += p.At(xx, yy)[c];
+                    ++count[c];
+                }
+            }
+            uint16_t* px = p.At(x, y);
+            const int32_t own = p.Colour(x, y);
+            for (int32_t c = 0; c < 3; ++c) {
+                if (c != own && count[c] != 0) px[c] = static_cast<uint16_t>(sum[c] / count[c]);
+            }
+        }
+    }
+}
+
+// The eight neighbours as (row, column) offsets, in the order of the gradient
+// directions: NW, N, NE, E, SE, S, SW, W.
+constexpr int32_t kDirRow[8] = {-1, -1, -1, 0, 1, 1, 1, 0};
+constexpr int32_t kDirCol[8] = {-1, 0, 1, 1, 1, 0, -1, -1};
+
+void Bilinear(const Plane& p) {
+    // Per phase position: each neighbour's byte offset, colour and weight shift
+    // (1 for the four direct neighbours, 0 for the diagonals), and per colour the
+    // factor 256 / sum of the weights.
+    struct Entry {
+        int64_t offset[8];
+        int32_t colour[8];
+        int32_t shift[8];
+        uint32_t factor[3];
+        int32_t own;
+    };
+    Entry table[2][2];
+    for (int32_t py = 0; py < 2; ++py) {
+        for (int32_t px = 0; px < 2; ++px) {
+            Entry& e = table[py][px];
+            uint32_t weight[3] = {0, 0, 0};
+            for (int32_t i = 0; i < 8; ++i) {
+                e.offset[i] = kDirCol[i] * p.sx + kDirRow[i] * p.sy;
+                e.colour[i] = p.colour[(py + kDirRow[i] + 2) & 1][(px + kDirCol[i] + 2) & 1];
+                e.shift[i] = (kDirRow[i] == 0 || kDirCol[i] == 0) ? 1 : 0;
+                weight[e.colour[i]] += 1u << e.shift[i];
+            }
+            for (int32_t c = 0; c < 3; ++c)
+                e.factor[c] = weight[c] ? 256 / weight[c] : 0;
+            e.own = p.colour[py][px];
+        }
+    }
+    for (int32_t y = 1; y + 1 < p.h; ++y) {
+        for (int32_t x = 1; x + 1 < p.w; ++x) {
+            const Entry& e = table[y & 1][x & 1];
+            char* centre = reinterpret_cast<char*>(p.At(x, y));
+            uint32_t sum[3] = {0, 0, 0};
+            for (int32_t i = 0; i < 8; ++i) {
+                const auto* n = reinterpret_cast<const uint16_t*>(centre + e.offset[i]);
+                sum[e.colour[i]] += uint32_t{n[e.colour[i]]} << e.shift[i];
+            }
+            auto* px = reinterpret_cast<uint16_t*>(centre);
+            for (int32_t c = 0; c < 3; ++c) {
+                if (c != e.own) px[c] = static_cast<uint16_t>((sum[c] * e.factor[c]) >> 8);
+            }
+        }
+    }
+}
+
+// --- VNG: gradient terms of our own over the 5 × 5 neighbourhood. Per direction
+// D: the pair through the centre (-D, +D) and the centre with the pixel 2D away,
+// both with weight shift 1, and pairs 2D apart beside the centre line with shift 0.
+struct VngTerm {
+    int8_t y1, x1, y2, x2;
+    uint8_t shift;
+    uint8_t dir;
+};
+
+std::vector<VngTerm> VngTerms() {
+    std::vector<VngTerm> terms;
+    for (int32_t d = 0; d < 8; ++d) {
+        const int32_t dy = kDirRow[d];
+        const int32_t dx = kDirCol[d];
+        auto add = [&](int32_t y1, int32_t x1, int32_t y2, int32_t x2, int32_t shift) {
+            terms.push_back(VngTerm{int8_t(y1), int8_t(x1), int8_t(y2), int8_t(x2), uint8_t(shift),
+                                    uint8_t(d)});
+        };
+        add(-dy, -dx, dy, dx, 1);
+        add(0, 0, 2 * dy, 2 * dx, 1);
+        if (dy == 0 || dx == 0) {
+            // Orthogonal: the lines one pixel to either side.
+            const int32_t py = dx;
+            const int32_t pxo = dy;
+            for (int32_t s = -1; s <= 1; s += 2) {
+                add(s * py - dy, s * pxo - dx, s * py + dy, s * pxo + dx, 0);
+                add(s * py, s * pxo, s * py + 2 * dy, s * pxo + 2 * dx, 0);
+            }
+        } else {
+            // Diagonal: the two pairs beside the diagonal through the centre.
+            add(-dy, 0, dy, 2 * dx, 0);
+            add(0, -dx, 2 * dy, dx, 0);
+        }
+    }
+    return terms;
+}
+
+void Vng(const Plane& p) {
+    if (p.w < 5 || p.h < 5) return;
+    const std::vector<VngTerm> terms = VngTerms();
+    // Per phase position (2 × 2 suffice for a Bayer pattern): the terms that apply
+    // as byte offsets, and per direction the neighbour and the two-step pixel.
+    struct Code {
+        int64_t a, b;
+        int32_t colour;
+        int32_t shift;
+        int32_t dir;
+    };
+    struct Phase {
+        std::vector<Code> codes;
+        int64_t neighbour[8];
+        int64_t twoStep[8];
+        bool hasTwoStep[8]; // the pixel 2 steps away has the centre's colour
+        int32_t own;
+    };
+    Phase phases[2][2];
+    for (int32_t row = 0; row < 2; ++row) {
+        for (int32_t col = 0; col < 2; ++col) {
+            Phase& ph = phases[row][col];
+            auto colourAt = [&](int32_t dy, int32_t dx) {
+                return p.colour[(row + dy + 4) & 1][(col + dx + 4) & 1];
+            };
+            ph.own = colourAt(0, 0);
+            for (const VngTerm& t : terms) {
+                const int32_t k = colourAt(t.y1, t.x1);
+                if (colourAt(t.y2, t.x2) != k) continue;
+                const int32_t d = (colourAt(0, 1) == k && colourAt(1, 0) == k) ? 2 : 1;
+                if (std::abs(t.y1 - t.y2) == d && std::abs(t.x1 - t.x2) == d) continue;
+                ph.codes.push_back(
+                    Code{t.x1 * p.sx + t.y1 * p.sy, t.x2 * p.sx + t.y2 * p.sy, k, t.shift, t.dir});
+            }
+            for (int32_t d = 0; d < 8; ++d) {
+                ph.neighbour[d] = kDirCol[d] * p.sx + kDirRow[d] * p.sy;
+                ph.hasTwoStep[d] = colourAt(kDirRow[d], kDirCol[d]) != ph.own &&
+                                   colourAt(2 * kDirRow[d], 2 * kDirCol[d]) == ph.own;
+                ph.twoStep[d] = 2 * ph.neighbour[d];
+            }
+        }
+    }
+    // Three rows of results, written back two rows late so that every pixel reads
+    // the bilinear values of its neighbourhood.
+    std::unique_ptr<uint16_t[]> rows(new (std::nothrow) uint16_t[size_t(3) * p.w * 3]);
+    if (!rows) return;
+    auto rowBuf = [&](int32_t y) { return rows.get() + size_t(y % 3) * p.w * 3; };
+    auto writeBack = [&](int32_t y) {
+        const uint16_t* buf = rowBuf(y);
+        for (int32_t x = 2; x < p.w - 2; ++x)
+            std::memcpy(p.At(x, y), buf + 3 * x, 6);
+    };
+    for (int32_t y = 2; y < p.h - 2; ++y) {
+        uint16_t* out = rowBuf(y);
+        for (int32_t x = 2; x < p.w - 2; ++x) {
+            const Phase& ph = phases[y & 1][x & 1];
+            const char* centre = reinterpret_cast<const char*>(p.At(x, y));
+            const auto* cpx = reinterpret_cast<const uint16_t*>(centre);
+            int32_t gradient[8] = {};
+            for (const Code& c : ph.codes) {
+                const int32_t a = reinterpret_cast<const uint16_t*>(centre + c.a)[c.colour];
+                const int32_t b = reinterpret_cast<const uint16_t*>(centre + c.b)[c.colour];
+                gradient[c.dir] += std::abs(a - b) << c.shift;
+            }
+            std::memcpy(out + 3 * x, cpx, 6);
+            const int32_t gmin = *std::min_element(gradient, gradient + 8);
+            const int32_t gmax = *std::max_element(gradient, gradient + 8);
+            if (gmax == 0) continue;
+            const int32_t threshold = gmin + (gmax >> 1);
+            int32_t sum[3] = {0, 0, 0};
+            int32_t num = 0;
+            const int32_t own = ph.own;
+            for (int32_t d = 0; d < 8; ++d) {
+                if (gradient[d] > threshold) continue;
+                const auto* n = reinterpret_cast<const uint16_t*>(centre + ph.neighbour[d]);
+                for (int32_t c = 0; c < 3; ++c) {
+                    if (c == own && ph.hasTwoStep[d]) {
+                        const auto* t = reinterpret_cast<const uint16_t*>(centre + ph.twoStep[d]);
+                        sum[c] += (cpx[own] + t[own]) >> 1;
+                    } else {
+                        sum[c] += n[c];
+                    }
+                }
+                ++num;
+            }
+            for (int32_t c = 0; c < 3; ++c) {
+                if (c != own) out[3 * x + c] = Clamp16(cpx[own] + (sum[c] - sum[own]) / num);
+            }
+        }
+        if (y >= 4) writeBack(y - 2);
+    }
+    for (int32_t y = std::max(2, p.h - 4); y < p.h - 2; ++y)
+        writeBack(y);
+}
+
+void Ppg(const Plane& p) {
+    // Green at red and blue pixels along the direction of the smaller gradient.
+    for (int32_t y = 3; y < p.h - 3; ++y) {
+        for (int32_t x = 3; x < p.w - 3; ++x) {
+            const int32_t own = p.Colour(x, y);
+            if (own == kBayerGreen) continue;
+            int32_t best = 0;
+            int32_t bestDiff = 0;
+            int32_t lo = 0;
+            int32_t hi = 0;
+            for (int32_t dir = 0; dir < 2; ++dir) {
+                const int32_t dx = dir == 0 ? 1 : 0;
+                const int32_t dy = dir == 0 ? 0 : 1;
+                auto c = [&](int32_t k) { return int32_t(p.At(x + k * dx, y + k * dy)[own]); };
+                auto g = [&](int32_t k) { return int32_t(p.At(x + k * dx, y + k * dy)[1]); };
+                const int32_t guess = (g(-1) + c(0) + g(1)) * 2 - c(-2) - c(2);
+                const int32_t diff =
+                    (std::abs(c(-2) - c(0)) + std::abs(c(2) - c(0)) + std::abs(g(-1) - g(1))) * 3 +
+                    (std::abs(g(3) - g(1)) + std::abs(g(-3) - g(-1))) * 2;
+                if (dir == 0 || diff < bestDiff) {
+                    best = guess;
+                    bestDiff = diff;
+                    lo = std::min(g(-1), g(1));
+                    hi = std::max(g(-1), g(1));
+                }
+            }
+            p.At(x, y)[1] = static_cast<uint16_t>(std::clamp(best >> 2, lo, hi));
+        }
+    }
+    // Red and blue at green pixels from the colour differences of the neighbours.
+    for (int32_t y = 1; y < p.h - 1; ++y) {
+        for (int32_t x = 1; x < p.w - 1; ++x) {
+            if (p.Colour(x, y) != kBayerGreen) continue;
+            uint16_t* px = p.At(x, y);
+            const int32_t g0 = px[1];
+            auto fill = [&](int32_t dx, int32_t dy) {
+                const uint16_t* a = p.At(x - dx, y - dy);
+                const uint16_t* b = p.At(x + dx, y + dy);
+                const int32_t c = p.Colour(x + dx, y + dy);
+                px[c] = Clamp16((a[c] + b[c] + 2 * g0 - a[1] - b[1]) >> 1);
+            };
+            fill(1, 0);
+            fill(0, 1);
+        }
+    }
+    // Blue at red and red at blue pixels over the diagonal of the smaller gradient.
+    for (int32_t y = 1; y < p.h - 1; ++y) {
+        for (int32_t x = 1; x < p.w - 1; ++x) {
+            const int32_t own = p.Colour(x, y);
+            if (own == kBayerGreen) continue;
+            const int32_t c = 2 - own;
+            uint16_t* px = p.At(x, y);
+            const int32_t g0 = px[1];
+            int32_t diff[2];
+            int32_t guess[2];
+            for (int32_t i = 0; i < 2; ++i) {
+                const int32_t dx = i == 0 ? 1 : -1;
+                const uint16_t* a = p.At(x - dx, y - 1);
+                const uint16_t* b = p.At(x + dx, y + 1);
+                diff[i] = std::abs(a[c] - b[c]) + std::abs(a[1] - g0) + std::abs(b[1] - g0);
+                guess[i] = a[c] + b[c] + 2 * g0 - a[1] - b[1];
+            }
+            if (diff[0] != diff[1]) {
+                px[c] = Clamp16(guess[diff[0] > diff[1] ? 1 : 0] >> 1);
+            } else {
+                px[c] = Clamp16((guess[0] + guess[1]) >> 2);
+            }
+        }
+    }
+}
+
+// --- AHD
+constexpr int32_t kAhdTile = 256;
+constexpr int32_t kAhdStep = 250;
+
+struct LabConverter {
+    std::vector<float> cbrtTable;
+    float xyz[3][3];
+
+    LabConverter() : cbrtTable(65536) {
+        for (int32_t i = 0; i < 65536; ++i) {
+            const double r = i / 65535.0;
+            cbrtTable[size_t(i)] =
+                float(r > 0.008856 ? std::pow(r, 1.0 / 3.0) : 7.787 * r + 16.0 / 116.0);
+        }
+        static const double kRgbToXyz[3][3] = {{0.412453, 0.357580, 0.180423},
+                                               {0.212671, 0.715160, 0.072169},
+                                               {0.019334, 0.119193, 0.950227}};
+        static const double kWhite[3] = {0.950456, 1.0, 1.088754};
+        for (int32_t i = 0; i < 3; ++i) {
+            for (int32_t j = 0; j < 3; ++j)
+                xyz[i][j] = float(kRgbToXyz[i][j] / kWhite[i]);
+        }
+    }
+
+    void Convert(const uint16_t* rgb, int16_t* lab) const {
+        float f[3];
+        for (int32_t i = 0; i < 3; ++i) {
+            const float v = 0.5f + xyz[i][0] * rgb[0] + xyz[i][1] * rgb[1] + xyz[i][2] * rgb[2];
+            const int32_t index = std::clamp(int32_t(v), 0, 65535);
+            f[i] = cbrtTable[size_t(index)];
+        }
+        lab[0] = int16_t(64 * (116 * f[1] - 16));
+        lab[1] = int16_t(64 * 500 * (f[0] - f[1]));
+        lab[2] = int16_t(64 * 200 * (f[1] - f[2]));
+    }
+};
+
+void Ahd(const Plane& p) {
+    constexpr size_t kPixels = size_t(kAhdTile) * kAhdTile;
+    // Two RGB tiles, two Lab tiles, two homogeneity maps in one block.
+    constexpr size_t kBlock =
+        2 * kPixels * 3 * sizeof(uint16_t) + 2 * kPixels * 3 * sizeof(int16_t) + 2 * kPixels;
+    static_assert(kBlock == 1703936);
+    std::unique_ptr<char[]> block(new (std::nothrow) char[kBlock]);
+    if (!block) return;
+    uint16_t(*rgb[2])[3];
+    int16_t(*lab[2])[3];
+    uint8_t* hom[2];
+    char* cursor = block.get();
+    for (auto& r : rgb) {
+        r = reinterpret_cast<uint16_t(*)[3]>(cursor);
+        cursor += kPixels * 3 * sizeof(uint16_t);
+    }
+    for (auto& l : lab) {
+        l = reinterpret_cast<int16_t(*)[3]>(cursor);
+        cursor += kPixels * 3 * sizeof(int16_t);
+    }
+    for (auto& m : hom) {
+        m = reinterpret_cast<uint8_t*>(cursor);
+        cursor += kPixels;
+    }
+    const LabConverter lc;
+    auto at = [](int32_t row, int32_t col) { return size_t(row) * kAhdTile + size_t(col); };
+
+    for (int32_t top = 2; top < p.h - 5; top += kAhdStep) {
+        for (int32_t left = 2; left < p.w - 5; left += kAhdStep) {
+            const int32_t rowEnd2 = std::min(top + kAhdTile, p.h - 2);
+            const int32_t colEnd2 = std::min(left + kAhdTile, p.w - 2);
+            // Green of both directions, limited by the two neighbouring greens.
+            for (int32_t y = top; y < rowEnd2; ++y) {
+                for (int32_t x = left; x < colEnd2; ++x) {
+                    const uint16_t* px = p.At(x, y);
+                    const size_t i = at(y - top, x - left);
+                    const int32_t own = p.Colour(x, y);
+                    for (int32_t d = 0; d < 2; ++d) {
+                        std::memcpy(rgb[d][i], px, 6);
+                        if (own == kBayerGreen) continue;
+                        const int32_t dx = d == 0 ? 1 : 0;
+                        const int32_t dy = d == 0 ? 0 : 1;
+                        const int32_t g1 = p.At(x - dx, y - dy)[1];
+                        const int32_t g2 = p.At(x + dx, y + dy)[1];
+                        const int32_t c0 = px[own];
+                        const int32_t cm = p.At(x - 2 * dx, y - 2 * dy)[own];
+                        const int32_t cp = p.At(x + 2 * dx, y + 2 * dy)[own];
+                        const int32_t v = ((g1 + c0 + g2) * 2 - cm - cp) >> 2;
+                        rgb[d][i][1] = uint16_t(std::clamp(v, std::min(g1, g2), std::max(g1, g2)));
+                    }
+                }
+            }
+            // Red and blue from the colour differences against the tile's green,
+            // then Lab.
+            const int32_t rowEnd3 = std::min(top + kAhdTile - 1, p.h - 3);
+            const int32_t colEnd3 = std::min(left + kAhdTile - 1, p.w - 3);
+            for (int32_t d = 0; d < 2; ++d) {
+                for (int32_t y = top + 1; y < rowEnd3; ++y) {
+                    for (int32_t x = left + 1; x < colEnd3; ++x) {
+                        const int32_t r = y - top;
+                        const int32_t cc = x - left;
+                        uint16_t* t = rgb[d][at(r, cc)];
+                        const int32_t own = p.Colour(x, y);
+                        const int32_t g = t[1];
+                        if (own == kBayerGreen) {
+                            const uint16_t* l = rgb[d][at(r, cc - 1)];
+                            const uint16_t* rt = rgb[d][at(r, cc + 1)];
+                            const uint16_t* u = rgb[d][at(r - 1, cc)];
+                            const uint16_t* dn = rgb[d][at(r + 1, cc)];
+                            const int32_t cRow = p.Colour(x + 1, y);
+                            const int32_t cCol = p.Colour(x, y + 1);
+                            t[cRow] = Clamp16(g + ((l[cRow] + rt[cRow] - l[1] - rt[1]) >> 1));
+                            t[cCol] = Clamp16(g + ((u[cCol] + dn[cCol] - u[1] - dn[1]) >> 1));
+                        } else {
+                            const int32_t c = 2 - own;
+                            int32_t sum = 0;
+                            for (int32_t dy = -1; dy <= 1; dy += 2) {
+                                for (int32_t dx = -1; dx <= 1; dx += 2) {
+                                    const uint16_t* n = rgb[d][at(r + dy, cc + dx)];
+                                    sum += n[c] - n[1];
+                                }
+                            }
+                            t[c] = Clamp16(g + ((sum + 1) >> 2));
+                        }
+                        lc.Convert(t, lab[d][at(r, cc)]);
+                    }
+                }
+            }
+            // Homogeneity maps.
+            const int32_t rowEnd4 = std::min(top + kAhdTile - 2, p.h - 4);
+            const int32_t colEnd4 = std::min(left + kAhdTile - 2, p.w - 4);
+            static constexpr int32_t kNbRow[4] = {0, 0, -1, 1};
+            static constexpr int32_t kNbCol[4] = {-1, 1, 0, 0};
+            std::memset(hom[0], 0, kPixels);
+            std::memset(hom[1], 0, kPixels);
+            for (int32_t y = top + 2; y < rowEnd4; ++y) {
+                for (int32_t x = left + 2; x < colEnd4; ++x) {
+                    const size_t i = at(y - top, x - left);
+                    int32_t dL[2][4];
+                    int64_t dab[2][4];
+                    for (int32_t d = 0; d < 2; ++d) {
+                        const int16_t* c = lab[d][i];
+                        for (int32_t n = 0; n < 4; ++n) {
+                            const int16_t* o =
+                                lab[d][at(y - top + kNbRow[n], x - left + kNbCol[n])];
+                            dL[d][n] = std::abs(c[0] - o[0]);
+                            const int64_t da = c[1] - o[1];
+                            const int64_t db = c[2] - o[2];
+                            dab[d][n] = da * da + db * db;
+                        }
+                    }
+                    const int32_t epsL =
+                        std::min(std::max(dL[0][0], dL[0][1]), std::max(dL[1][2], dL[1][3]));
+                    const int64_t epsAb =
+                        std::min(std::max(dab[0][0], dab[0][1]), std::max(dab[1][2], dab[1][3]));
+                    for (int32_t d = 0; d < 2; ++d) {
+                        uint8_t count = 0;
+                        for (int32_t n = 0; n < 4; ++n) {
+                            if (dL[d][n] <= epsL && dab[d][n] <= epsAb) ++count;
+                        }
+                        hom[d][i] = count;
+                    }
+                }
+            }
+            // The more homogeneous direction, or the mean of both.
+            const int32_t rowEnd5 = std::min(top + kAhdTile - 3, p.h - 5);
+            const int32_t colEnd5 = std::min(left + kAhdTile - 3, p.w - 5);
+            for (int32_t y = top + 3; y < rowEnd5; ++y) {
+                for (int32_t x = left + 3; x < colEnd5; ++x) {
+                    int32_t sum[2] = {0, 0};
+                    for (int32_t d = 0; d < 2; ++d) {
+                        for (int32_t dy = -1; dy <= 1; ++dy) {
+                            for (int32_t dx = -1; dx <= 1; ++dx)
+                                sum[d] += hom[d][at(y - top + dy, x - left + dx)];
+                        }
+                    }
+                    const size_t i = at(y - top, x - left);
+                    uint16_t* px = p.At(x, y);
+                    if (sum[0] != sum[1]) {
+                        std::memcpy(px, rgb[sum[0] > sum[1] ? 0 : 1][i], 6);
+                    } else {
+                        for (int32_t c = 0; c < 3; ++c)
+                            px[c] = uint16_t((rgb[0][i][c] + rgb[1][i][c]) >> 1);
+                    }
+                }
+            }
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The plane of the image with its border of width w filled; false for an image
+// these routines do not take.
+bool PrepareBorder(Arry& image, BayerPhase phase, int32_t w, Plane& p) {
+    if (!MakePlane(image, phase, p)) return false;
+    FillBorder(p, w);
+    return true;
+}
+
+} // namespace
+
+void DemosaicBorder(int32_t w, BayerPhase phase, Arry& image) {
+    Plane p;
+    PrepareBorder(image, phase, w, p);
+}
+
+void DemosaicBilinear(BayerPhase phase, Arry& image) {
+    Plane p;
+    if (PrepareBorder(image, phase, 1, p)) Bilinear(p);
+}
+
+void DemosaicVNG(BayerPhase phase, Arry& image) {
+    Plane p;
+    if (!PrepareBorder(image, phase, 1, p)) return;
+    Bilinear(p);
+    Vng(p);
+}
+
+void DemosaicPPG(BayerPhase phase, Arry& image) {
+    Plane p;
+    if (PrepareBorder(image, phase, 3, p)) Ppg(p);
+}
+
+void DemosaicAHD(BayerPhase phase, Arry& image) {
+    Plane p;
+    if (PrepareBorder(image, phase, 5, p)) Ahd(p);
+}
+
+void DemosaicByCode(int32_t code, BayerPhase phase, Arry& image) {
+    switch (code) {
+    case kDecodeBilinear:
+        DemosaicBilinear(phase, image);
+        break;
+    case kDecodeVNG:
+        DemosaicVNG(phase, image);
+        break;
+    case kDecodePPG:
+        DemosaicPPG(phase, image);
+        break;
+    case kDecodeAHD:
+        DemosaicAHD(phase, image);
+        break;
+    default:
+        break;
+    }
+}
+
+int32_t BayerSamplesToGrey(Arry& image, int32_t code) {
+    if (image.NumDims() != 2 || image.ElemSize() != 8) return code;
+    const int32_t h = image.DimSize(1);
+    if (code >= 0 && (h & 1) == 0) code ^= 2;
+    const bool mosaic = code >= 0;
+    BayerPhase phase;
+    if (mosaic) phase = BayerPhase::FromCode(code & 3);
+    Plane p;
+    MakePlane(image, mosaic ? phase : BayerPhase{1, 1}, p);
+    for (int32_t y = 0; y < p.h; ++y) {
+        for (int32_t x = 0; x < p.w; ++x) {
+            uint16_t* px = p.At(x, y);
+            const uint16_t v = px[mosaic ? p.Colour(x, y) : kBayerGreen];
+            px[0] = px[1] = px[2] = v;
+            px[3] = dRGB16::kTag;
+        }
+    }
+    return code;
+}
+
+void RotateBayerPhase(BayerPhase& phase, double angle, int32_t mirror, int32_t nx, int32_t ny) {
+    const int32_t q = int32_t(std::floor(angle / 90.0 + 0.5));
+    int32_t m = mirror & 3;
+    if (q & 2) m ^= 3;
+    if (nx & 1) m &= ~1;
+    if (ny & 1) m &= ~2;
+    if (q & 1) {
+        std::swap(phase.px, phase.py);
+        m ^= (nx & 1) ? 3 : 2;
+    }
+    if (m & 1) phase.px ^= 1;
+    if (m & 2) phase.py ^= 1;
+}

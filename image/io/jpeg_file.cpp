@@ -1,0 +1,217 @@
+// The libjpeg decompressor of the image loaders with its jumping error exit, a
+// loader into dRGB16 arrays, and the JPEG writer of exported images.
+#include "image/io/jpeg_file.h"
+
+#include "core/arrays/arry.h"
+#include "core/errors/any_error.h"
+#include "image/calib/image_iter.h"
+#include "image/calib/pixel_formats.h"
+#include "image/io/exif_info.h"
+#include "platform/files/native_path.h"
+
+#include <cstring>
+#include <new>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+const char* const kJpegReadError = "Kann JPEG-Datei nicht lesen!";
+const char* const kJpegWriteError = "Kann JPEG-Datei nicht schreiben!";
+const char* const kImageFileWriteError = "Fehler beim Schreiben der Bilddatei!";
+
+namespace {
+
+// Pixels of a decoded image at the most (a 2 GB array): larger headers are refused
+// before anything is allocated.
+constexpr int64_t kMaxJpegPixels = int64_t{1} << 28;
+
+// Warnings of damaged data are not printed; errors jump back to the caller.
+void SilentMessage(j_common_ptr) {}
+
+void InstallErrorExit(JpegErrorManager& error, j_common_ptr cinfo) {
+    cinfo->err = jpeg_std_error(&error.pub);
+    error.pub.error_exit = JpegErrorExit;
+    error.pub.output_message = SilentMessage;
+}
+
+} // namespace
+
+void JpegErrorExit(j_common_ptr cinfo) {
+    // The error manager is the first member of JpegErrorManager.
+    auto* error = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+    std::longjmp(error->jump, 1);
+}
+
+JpegReader::JpegReader() {
+    std::memset(&cinfo, 0, sizeof cinfo);
+    InstallErrorExit(error, reinterpret_cast<j_common_ptr>(&cinfo));
+}
+
+JpegReader::~JpegReader() {
+    if (created) jpeg_destroy_decompress(&cinfo);
+    if (file) std::fclose(file);
+}
+
+bool JpegReader::Open(std::string_view path) {
+    if (file) return false;
+    const int fd = win::OpenFile(path, O_RDONLY);
+    if (fd < 0) return false;
+    file = ::fdopen(fd, "rb");
+    if (!file) ::close(fd);
+    return file != nullptr;
+}
+
+void JpegReader::Setup() {
+    jpeg_create_decompress(&cinfo);
+    created = true;
+}
+
+void JpegReader::ReadScanline() {
+    const size_t size = size_t(cinfo.output_width) * size_t(cinfo.output_components);
+    if (scanline.size() < size) scanline.resize(size);
+    JSAMPROW row = scanline.data();
+    jpeg_read_scanlines(&cinfo, &row, 1);
+}
+
+bool JpegReader::ReadScanlineAt(int32_t line) {
+    if (line < 0 || uint32_t(line) < cinfo.output_scanline || uint32_t(line) >= cinfo.output_height)
+        return false;
+    while (cinfo.output_scanline < uint32_t(line))
+        ReadScanline();
+    ReadScanline();
+    return true;
+}
+
+bool JpegReader::ReadExifInfo(std::string& info) {
+    if (!file) return false;
+    // The decompressor may still be reading from the stream: its position is
+    // given back afterwards.
+    const long position = std::ftell(file);
+    std::rewind(file);
+    ExifInfo exif;
+    const bool found = ReadJpegSections(exif, file);
+    if (found) {
+        info.clear();
+        exif.Describe(info);
+    }
+    if (position >= 0) std::fseek(file, position, SEEK_SET);
+    return found;
+}
+
+namespace {
+
+// The scanlines into the rows of `image`, the first into its last row. A libjpeg
+// error jumps over this frame back to the loader, so it holds nothing to destroy.
+// Kept out of line: inlined into the loader its locals would share the frame of
+// the jump point.
+[[gnu::noinline]] void DecodeRows(JpegReader& reader, Arry& image, int32_t w, int32_t h) {
+    for (int32_t s = 0; s < h; ++s) {
+        reader.ReadScanline();
+        const JSAMPLE* row = reader.scanline.data();
+        for (int32_t x = 0; x < w; ++x) {
+            const dRGB16 px = MakeRGB16(uint16_t(row[3 * x] << 8), uint16_t(row[3 * x + 1] << 8),
+                                        uint16_t(row[3 * x + 2] << 8));
+            std::memcpy(image.Array2DElementPtr(x, h - 1 - s), &px, sizeof px);
+        }
+    }
+}
+
+} // namespace
+
+const char* LoadJpegImage(std::string_view path, Arry& image, std::string* info) {
+    JpegReader reader;
+    if (!reader.Open(path)) return kJpegReadError;
+    Arry result;
+    if (setjmp(reader.error.jump)) return kJpegReadError;
+    reader.Setup();
+    jpeg_stdio_src(&reader.cinfo, reader.file);
+    jpeg_read_header(&reader.cinfo, TRUE);
+    reader.cinfo.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&reader.cinfo);
+    const int32_t w = int32_t(reader.cinfo.output_width);
+    const int32_t h = int32_t(reader.cinfo.output_height);
+    if (w <= 0 || h <= 0 || int64_t{w} * h > kMaxJpegPixels || reader.cinfo.output_components != 3)
+        return kJpegReadError;
+    try {
+        DimSpec spec;
+        spec.Set2(w, h);
+        result.ConstructDims(kArryDouble, spec);
+    } catch (const AnyError&) {
+        return kJpegReadError;
+    } catch (const std::bad_alloc&) {
+        return kJpegReadError;
+    }
+    DecodeRows(reader, result, w, h);
+    jpeg_finish_decompress(&reader.cinfo);
+    if (info) reader.ReadExifInfo(*info);
+    image.Swap(result);
+    return nullptr;
+}
+
+namespace {
+
+// Compresses the iterator's image into an open file; false on a libjpeg error.
+bool CompressJpeg(std::FILE* file, ImageIter& it, int32_t quality) {
+    // libjpeg divides by the row size when it allocates the sample row: an image
+    // without pixels has to be refused before.
+    if (it.axis[0].count <= 0 || it.axis[1].count <= 0) return false;
+    jpeg_compress_struct cinfo;
+    std::memset(&cinfo, 0, sizeof cinfo);
+    JpegErrorManager error;
+    InstallErrorExit(error, reinterpret_cast<j_common_ptr>(&cinfo));
+    if (setjmp(error.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        return false;
+    }
+    jpeg_create_compress(&cinfo);
+    jpeg_stdio_dest(&cinfo, file);
+    cinfo.image_width = JDIMENSION(it.axis[0].count);
+    cinfo.image_height = JDIMENSION(it.axis[1].count);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    JSAMPARRAY rows = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo),
+                                                 JPOOL_IMAGE, cinfo.image_width * 3, 1);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        // Image rows run bottom-up: the top row is the first scanline.
+        it.Seek(0, int32_t(cinfo.image_height - cinfo.next_scanline - 1));
+        it.ReadRow8(rows[0]);
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    return true;
+}
+
+} // namespace
+
+const char* WriteJpegFile(std::string_view path, ImageIter& it, int32_t quality) {
+    const std::string target = win::PathToNative(path);
+    std::string temp = target + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) return kImageFileWriteError;
+    // A new file gets the usual permissions, not the private ones of mkstemp.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (!file) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return kImageFileWriteError;
+    }
+    const bool compressed = CompressJpeg(file, it, quality);
+    const bool closed = std::fclose(file) == 0;
+    if (!compressed || !closed) {
+        ::unlink(temp.c_str());
+        return compressed ? kImageFileWriteError : kJpegWriteError;
+    }
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return kImageFileWriteError;
+    }
+    return nullptr;
+}
