@@ -1,6 +1,8 @@
 // Sub-pixel rounding and tile partitions.
 #include "image/window/geometry/tile_partition.h"
 
+#include "image/calib/tile_walker.h"
+
 #include <algorithm>
 
 int32_t RoundToSubpixel(int32_t value, int32_t bits) {
@@ -29,28 +31,11 @@ uint32_t TileCount(const TilePartition& partition, int32_t width, int32_t height
 }
 
 int32_t PartitionFit(TileAxis& axis, int32_t n) {
-    const int32_t b = axis.tile;
-    if (b < 2) {
-        axis.tile = axis.step = 1;
-        axis.offset = 0;
-        return 1;
-    }
-    if (b >= n) {
-        axis.tile = axis.step = n;
-        axis.offset = 0;
-        return n;
-    }
-    // A step outside 1..tile would divide by zero or give a negative overlap;
-    // such a partition is taken as one without overlap.
-    const int32_t p = (axis.step < 1 || axis.step > b) ? b : axis.step;
-    const int32_t v = b - p;
-    const int32_t c = (n - v - 1) / p;
-    const int32_t p2 = (n - v - 1) / (c + 1) + 1;
-    const int32_t b2 = v + p2;
-    axis.offset = c >= 1 ? static_cast<int32_t>(static_cast<int64_t>(b2) * axis.offset / b) : 0;
-    axis.step = p2;
-    axis.tile = b2;
-    return b2;
+    // The same fitting as the tiles of the surface fits.
+    FitTileRecord record{axis.tile, axis.step, axis.offset};
+    const int32_t length = ::PartitionFit(record, n);
+    axis = TileAxis{record.length, record.step, record.margin};
+    return length;
 }
 
 namespace {
