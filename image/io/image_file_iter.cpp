@@ -381,6 +381,18 @@ bool ImageFileIter::ConvertInto(Arry& destination) {
     MakePixelArray(destination, w, h);
     Arr2DIter out;
     out.Init(&destination);
+    if (kind == kSourceDib && dib->BitCount() == 24) {
+        // Whole rows of bytes blue, green, red: no per-pixel dispatch.
+        for (int32_t y = 0; y < h; ++y) {
+            const auto* p = reinterpret_cast<const uint8_t*>(dib->Row(y));
+            char* o = out.Seek(0, y);
+            for (int32_t x = 0; x < w; ++x, p += 3, o += out.axis[0].step)
+                StorePixel(
+                    o, MakeRGB16(uint16_t(p[2] << 8), uint16_t(p[1] << 8), uint16_t(p[0] << 8)));
+        }
+        end = 1;
+        return true;
+    }
     int64_t done = 0;
     for (int32_t y = 0; y < h && !end; ++y) {
         for (int32_t x = 0; x < w && !end; ++x, ++done) {
