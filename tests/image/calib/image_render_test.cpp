@@ -159,4 +159,54 @@ TEST(ImageRenderTest, UndecodedNarrowMosaicShowsOneChannelPerPixel) {
     EXPECT_EQ(Rgb(colours, 0, 1), (std::vector<int>{0, 0x2000, 0}));
 }
 
+TEST(ImageRenderTest, NonLinearSaturation) {
+    Fixture f;
+    f.settings.saturation = -50;
+    f.settings.procFlags |= kProcNonLinearSaturation;
+    Arry source = Pixels(3, 1, 0, 0, 0);
+    *PixelAt(source, 0, 0) = MakeRGB16(10000, 0, 5000);
+    *PixelAt(source, 1, 0) = MakeRGB16(20000, 10000, 10000);
+    *PixelAt(source, 2, 0) = MakeRGB16(7000, 7000, 7000);
+    const Arry out = f.Render(source);
+    EXPECT_EQ(Rgb(out, 0, 0), (std::vector<int>{0, 0, 0})); // a zero channel: black
+    // k = 63 × (63 + 10000 × 128 / 20000) = 8001; R = 10000 + (10000 × 8001 >> 15).
+    EXPECT_EQ(Rgb(out, 1, 0), (std::vector<int>{12441, 10000, 10000}));
+    EXPECT_EQ(Rgb(out, 2, 0), (std::vector<int>{7000, 7000, 7000}));
+}
+
+TEST(ImageRenderTest, GradationPerChannelAndJoint) {
+    std::vector<uint16_t> inverted(65536);
+    for (int v = 0; v < 65536; ++v)
+        inverted[size_t(v)] = uint16_t(65535 - v);
+    Fixture f;
+    f.job.gradation = inverted.data();
+    const Arry source = Pixels(1, 1, 10000, 20000, 30000);
+    Arry out = f.Render(source);
+    EXPECT_EQ(Rgb(out, 0, 0), (std::vector<int>{55535, 45535, 35535}));
+
+    // Joint: one factor J = G[20000] / 20000 for all channels.
+    f.settings.histFlags |= kHistChannelsTogether;
+    out = f.Render(source);
+    EXPECT_EQ(Rgb(out, 0, 0), (std::vector<int>{22767, 45535, 65535}));
+
+    // Keeping the hue: J is lowered so that the largest channel just fits.
+    f.settings.histFlags |= kHistKeepHue;
+    out = f.Render(source);
+    EXPECT_NEAR(PixelAt(out, 0, 0)->r, 21845, 1);
+    EXPECT_NEAR(PixelAt(out, 0, 0)->g, 43690, 1);
+    EXPECT_NEAR(PixelAt(out, 0, 0)->b, 65535, 1);
+}
+
+TEST(ImageRenderTest, BitmapOutputWithColourFringeSuppression) {
+    Fixture f;
+    f.settings.fringeSuppression = 10000; // strength 1
+    f.settings.redBlueMin = 0.0;
+    const Arry source = Pixels(1, 1, 200 * 256, 100 * 256, 180 * 256);
+    auto dib = Dib::Create(1, 1, 24);
+    f.job.source.Init(&source);
+    f.job.output.AttachDib(dib->Bits(), 1, 1, 24);
+    RenderImagePixels(f.job);
+    EXPECT_EQ(dib->PixelColor(0, 0), 174u + 256u * 100 + 65536u * 100);
+}
+
 } // namespace
