@@ -4,6 +4,7 @@
 
 #include "image/calib/corr_iter.h"
 #include "image/calib/image_settings.h"
+#include "image/calib/sample_correction.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,29 +12,11 @@
 
 namespace {
 
-// A float truncated toward zero, held inside the int32 range (a conversion out
-// of range would be undefined).
-int32_t TruncToInt(float v) {
-    if (!(v > -2147483648.0f)) return v != v ? 0 : INT32_MIN;
-    if (v >= 2147483648.0f) return INT32_MAX;
-    return static_cast<int32_t>(v);
-}
-
 int32_t DoubleSample(const char* p) {
     double v;
     std::memcpy(&v, p, sizeof v);
     if (!(v > -2147483649.0 && v < 2147483648.0)) return 0;
     return (static_cast<int32_t>(v) & 0xFF) << 8;
-}
-
-uint16_t Word(const char* p, int32_t i) {
-    uint16_t w;
-    std::memcpy(&w, p + 2 * i, sizeof w);
-    return w;
-}
-
-void StepIfLive(Arr2DIter& c) {
-    if (!c.end) c.Next();
 }
 
 // Column 0 of the row after the cursor's; the end flag after the last row.
@@ -168,7 +151,7 @@ void BayerRowDecoder::FetchRow(int32_t index, Arr2DIter& source, CorrIter* corr)
                 v = DoubleSample(p);
                 break;
             case kDecodeSourceWord:
-                v = Word(p, 0);
+                v = WordOfElement(p, 0);
                 break;
             case kDecodeSourceByte2:
                 v = static_cast<uint8_t>(p[2]) << 8;
@@ -180,39 +163,7 @@ void BayerRowDecoder::FetchRow(int32_t index, Arr2DIter& source, CorrIter* corr)
             source.Next();
         }
         if (level != 256) v = static_cast<int32_t>((level * static_cast<uint32_t>(v)) >> 8);
-        if (corrMode) {
-            const int32_t d = (corrMode & 1) && !corr->dark.end && corr->darkLayout != kDarkUnbound
-                                  ? Word(corr->dark.ptr, 0)
-                                  : 0;
-            const uint16_t f = (corrMode & 2) && !corr->flat.end ? Word(corr->flat.ptr, 3) : 0;
-            const float t = corr->flatTable ? corr->flatTable[f] : 1.0f;
-            const int32_t o = corr->meanOffset;
-            const int64_t wide = v;
-            if (signedRow) {
-                if (corrMode == 1) {
-                    v = d == 65535 ? 0
-                                   : static_cast<int32_t>(std::max<int64_t>(wide - d, INT32_MIN));
-                } else if (corrMode == 2) {
-                    v = o + TruncToInt(static_cast<float>(wide - o) * t);
-                } else {
-                    v = d == 65535 ? 0 : o + TruncToInt(static_cast<float>(wide - d - o) * t);
-                }
-            } else {
-                // The whole sample, not only its low 16 bits: a level above 1
-                // may carry it past 65535, and the correction must not wrap.
-                int64_t r;
-                if (corrMode == 1) {
-                    r = wide - d;
-                } else if (corrMode == 2) {
-                    r = TruncToInt(static_cast<float>(wide - o) * t + static_cast<float>(o));
-                } else {
-                    r = o + int64_t{TruncToInt(static_cast<float>(wide - d - o) * t)};
-                }
-                v = static_cast<int32_t>(std::clamp<int64_t>(r, 0, INT32_MAX));
-            }
-            if (corrMode & 1) StepIfLive(corr->dark);
-            if (corrMode & 2) StepIfLive(corr->flat);
-        }
+        if (corrMode) v = CorrectSample(*corr, v);
         out[first + i] = v;
     }
     const int64_t last = first + n - 1;
@@ -380,46 +331,43 @@ void BayerRowDecoder::ClampToLevel() {
     blue = std::min(blue, 65535);
 }
 
-void BayerRowDecoder::DecodeRow16(Arr2DIter& out) {
+template <int32_t kForm> void BayerRowDecoder::DecodeRow16Form(Arr2DIter& out) {
     for (; column < endColumn && !out.end; ++column) {
         DecodePixel();
         ClampToLevel();
-        const dRGB16 px = MakeRGB16(uint16_t(red), uint16_t(green), uint16_t(blue));
+        dRGB16 px;
+        if (kForm == kRow16Clamped) {
+            px = MakeRGB16(uint16_t(std::max(red, 0)), uint16_t(std::max(green, 0)),
+                           uint16_t(std::max(blue, 0)));
+        } else {
+            px = MakeRGB16(uint16_t(red), uint16_t(green), uint16_t(blue));
+            if (kForm == kRow16Signed) {
+                if (red < 0) px.tag |= dRGB16::kNegativeRed;
+                if (green < 0) px.tag |= dRGB16::kNegativeGreen;
+                if (blue < 0) px.tag |= dRGB16::kNegativeBlue;
+            }
+        }
         std::memcpy(out.ptr, &px, sizeof px);
         out.Next();
     }
+}
+
+void BayerRowDecoder::DecodeRow16(Arr2DIter& out) {
+    DecodeRow16Form<kRow16Plain>(out);
 }
 
 void BayerRowDecoder::DecodeRow16Clamped(Arr2DIter& out) {
-    if (!signedRow) {
-        DecodeRow16(out);
-        return;
-    }
-    for (; column < endColumn && !out.end; ++column) {
-        DecodePixel();
-        ClampToLevel();
-        const dRGB16 px = MakeRGB16(uint16_t(std::max(red, 0)), uint16_t(std::max(green, 0)),
-                                    uint16_t(std::max(blue, 0)));
-        std::memcpy(out.ptr, &px, sizeof px);
-        out.Next();
-    }
+    if (signedRow)
+        DecodeRow16Form<kRow16Clamped>(out);
+    else
+        DecodeRow16Form<kRow16Plain>(out);
 }
 
 void BayerRowDecoder::DecodeRow16Signed(Arr2DIter& out) {
-    if (!signedRow) {
-        DecodeRow16(out);
-        return;
-    }
-    for (; column < endColumn && !out.end; ++column) {
-        DecodePixel();
-        ClampToLevel();
-        dRGB16 px = MakeRGB16(uint16_t(red), uint16_t(green), uint16_t(blue));
-        if (red < 0) px.tag |= dRGB16::kNegativeRed;
-        if (green < 0) px.tag |= dRGB16::kNegativeGreen;
-        if (blue < 0) px.tag |= dRGB16::kNegativeBlue;
-        std::memcpy(out.ptr, &px, sizeof px);
-        out.Next();
-    }
+    if (signedRow)
+        DecodeRow16Form<kRow16Signed>(out);
+    else
+        DecodeRow16Form<kRow16Plain>(out);
 }
 
 void BayerRowDecoder::DecodeRow32(Arr2DIter& out) {

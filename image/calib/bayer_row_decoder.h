@@ -137,6 +137,9 @@ private:
     void ZeroRow(int32_t index);
     bool IsGreenColumn(uint32_t x) const { return ((px + x) & 1) == rowParity; }
     void ResetStatistics();
+    // The row into dRGB16 pixels: low 16 bits, negatives as 0, or with sign bits.
+    enum : int32_t { kRow16Plain, kRow16Clamped, kRow16Signed };
+    template <int32_t kForm> void DecodeRow16Form(Arr2DIter& out);
 
     std::unique_ptr<int32_t[]> block;
     int32_t* rows[3] = {nullptr, nullptr, nullptr}; // previous, current, next

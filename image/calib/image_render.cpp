@@ -7,6 +7,7 @@
 #include "image/calib/colour_fringe.h"
 #include "image/calib/corr_iter.h"
 #include "image/calib/image_settings.h"
+#include "image/calib/sample_correction.h"
 #include "image/calib/wavelet_filter.h"
 
 #include <algorithm>
@@ -28,26 +29,10 @@ int64_t Trunc(double v) {
     return static_cast<int64_t>(v);
 }
 
-int32_t TruncFloat(float v) {
-    if (!(v > -2147483648.0f)) return v != v ? 0 : INT32_MIN;
-    if (v >= 2147483648.0f) return INT32_MAX;
-    return static_cast<int32_t>(v);
-}
-
 double LoadDouble(const char* p) {
     double v;
     std::memcpy(&v, p, sizeof v);
     return v;
-}
-
-uint16_t Word(const char* p, int32_t i) {
-    uint16_t w;
-    std::memcpy(&w, p + 2 * i, sizeof w);
-    return w;
-}
-
-void StepIfLive(Arr2DIter& c) {
-    if (!c.end) c.Next();
 }
 
 // entry k = min(65535, trunc(g (k + o))) when k + o ≥ 1, else 0; all 0 for g ≤ 0.
@@ -58,38 +43,6 @@ void FillLinearTable(uint16_t* table, int32_t offset, double gain) {
                        ? static_cast<uint16_t>(std::min<int64_t>(65535, Trunc(gain * double(x))))
                        : 0;
     }
-}
-
-// The correction of one grey sample (dark word 0, flat word 3, the grey offset);
-// the used cursors step.
-int32_t CorrectSample(CorrIter& corr, int32_t w) {
-    const int32_t mode = corr.mode;
-    if (mode == 0) return w;
-    const int32_t d = (mode & 1) && !corr.dark.end && corr.darkLayout != kDarkUnbound
-                          ? Word(corr.dark.ptr, 0)
-                          : 0;
-    const uint16_t f = (mode & 2) && !corr.flat.end ? Word(corr.flat.ptr, 3) : 0;
-    const float t = corr.flatTable ? corr.flatTable[f] : 1.0f;
-    const int32_t o = corr.meanOffset;
-    int64_t v;
-    if (corr.negativeSums) {
-        if (mode == 1)
-            v = d == 65535 ? 0 : int64_t{w} - d;
-        else if (mode == 2)
-            v = o + int64_t{TruncFloat(float(w - o) * t)};
-        else
-            v = d == 65535 ? 0 : o + int64_t{TruncFloat(float(w - d - o) * t)};
-    } else {
-        if (mode == 1)
-            v = w < d ? 0 : w - d;
-        else if (mode == 2)
-            v = std::max(0, TruncFloat(float(w - o) * t + float(o)));
-        else
-            v = std::max<int64_t>(0, o + int64_t{TruncFloat(float(w - d - o) * t)});
-    }
-    if (mode & 1) StepIfLive(corr.dark);
-    if (mode & 2) StepIfLive(corr.flat);
-    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
 } // namespace
@@ -182,12 +135,13 @@ void RenderImagePixels(ImageRenderJob& job) {
                 if (extra) v = (extra * v) >> 8;
                 if (corr) {
                     if ((corr->mode & 1) && !corr->dark.end && corr->darkLayout != kDarkUnbound) {
-                        const int32_t d = Word(corr->dark.ptr, 0);
+                        const int32_t d = WordOfElement(corr->dark.ptr, 0);
                         v = v < d ? 0 : v - d;
                     }
                     if ((corr->mode & 2) && !corr->flat.end && corr->flatTable) {
                         const int32_t o = corr->offset[0];
-                        v = o + TruncFloat(float(v - o) * corr->flatTable[Word(corr->flat.ptr, 0)]);
+                        v = o + TruncFloatToInt(float(v - o) *
+                                                corr->flatTable[WordOfElement(corr->flat.ptr, 0)]);
                     }
                     if (corr->mode & 1) StepIfLive(corr->dark);
                     if (corr->mode & 2) StepIfLive(corr->flat);
@@ -226,7 +180,7 @@ void RenderImagePixels(ImageRenderJob& job) {
             int64_t w = 0;
             if (!src.end) {
                 if (job.dataFormat == 1) {
-                    w = Word(src.ptr, 0);
+                    w = WordOfElement(src.ptr, 0);
                 } else {
                     const double value = LoadDouble(src.ptr);
                     w = job.dataFormat == 0
@@ -240,7 +194,7 @@ void RenderImagePixels(ImageRenderJob& job) {
                 src.Next();
             }
             if (extra) w = (extra * w) >> 8;
-            if (corr) w = CorrectSample(*corr, static_cast<int32_t>(w));
+            if (corr) w = CorrectSample(*corr, w);
             channel = job.phase.ColourAt(x, y);
             for (int32_t i = 0; i < 3; ++i)
                 c[i] = negative ? std::max(offset[i], 0) : 0;
