@@ -168,7 +168,9 @@ void BayerRowDecoder::FetchRow(int32_t index, Arr2DIter& source, CorrIter* corr)
     }
     const int64_t last = first + n - 1;
     if (beyond <= 1) {
-        if (last >= 0) out[last + 1] = out[last - 1];
+        // With the one column beyond read, the last sample is the guard itself
+        // and no cell follows it in the row.
+        if (last >= 0 && last < int64_t{capacity}) out[last + 1] = out[last - 1];
     } else {
         ToNextRowStart(source);
         if (corrMode & 1) ToNextRowStart(corr->dark);

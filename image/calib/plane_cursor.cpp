@@ -189,3 +189,14 @@ bool ExtractPlane(PlaneCursor& plane, const Arry& image, uint32_t formatWord, in
     GatherPlaneStatistics(plane, nullptr);
     return true;
 }
+
+void CopyPlane(PlaneCursor& dst, const PlaneCursor& src) {
+    if (&dst == &src) return;
+    const char* base =
+        src.samples.empty() ? nullptr : reinterpret_cast<const char*>(src.samples.data());
+    dst = src;
+    if (base && dst.cursor.ptr) {
+        // The same position in the new buffer.
+        dst.cursor.ptr = reinterpret_cast<char*>(dst.samples.data()) + (src.cursor.ptr - base);
+    }
+}

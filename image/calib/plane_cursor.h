@@ -38,6 +38,9 @@ struct PlaneCursor {
 // the plane unchanged, when no sample remains.
 bool ExtractPlane(PlaneCursor& plane, const Arry& image, uint32_t formatWord, int32_t a,
                   const ArrRect* crop);
+// Copies statistics, origins, steps and the samples (the cursor rebased onto the
+// copy; a view stays a view of the same image).
+void CopyPlane(PlaneCursor& dst, const PlaneCursor& src);
 // The statistics of the plane's samples; with a weight cursor (walked along)
 // each sample counts as (sample × weight) >> 16, the weight being the first
 // word of the weight's element.

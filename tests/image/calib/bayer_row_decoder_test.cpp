@@ -195,7 +195,8 @@ TEST(BayerRowDecoderTest, RectangleMatchesTheWholeDecode) {
     struct Case {
         int r, s, c;
     };
-    for (const Case& k : {Case{2, 1, 4}, Case{1, 2, 3}, Case{0, 0, 7}, Case{3, 3, 4}}) {
+    for (const Case& k : {Case{2, 1, 4}, Case{1, 2, 3}, Case{0, 0, 7}, Case{3, 3, 4}, Case{0, 0, 6},
+                          Case{4, 1, 6}}) {
         BayerRowDecoder d;
         Prepare(d, 1);
         Arr2DIter src;

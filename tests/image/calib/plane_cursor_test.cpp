@@ -111,6 +111,13 @@ TEST(PlaneCursorTest, MosaicPlanes) {
     ASSERT_TRUE(ExtractPlane(p, image, 0, -1, nullptr));
     EXPECT_EQ(p.samples[0], (0 + 1000 + 2000) / 3);
 
+    // A copy owns its samples.
+    PlaneCursor copy;
+    CopyPlane(copy, p);
+    p.samples[0] = 7;
+    EXPECT_EQ(*reinterpret_cast<const uint16_t*>(copy.cursor.ptr), (0 + 1000 + 2000) / 3);
+    EXPECT_EQ(copy.sum, p.sum);
+
     // A plane without columns.
     const Arry thin = Numbered(1, 4);
     EXPECT_FALSE(ExtractPlane(p, thin, word, 1, nullptr));
