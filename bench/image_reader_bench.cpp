@@ -1,0 +1,138 @@
+// Reading and demosaicing a 12-megapixel frame (4000 × 3000): the row demosaic
+// decoder over a 16-bit Bayer frame, the image reader's whole read of a 24-bit
+// bitmap and its pixel-by-pixel cursor read. Each against a plain loop that
+// moves the same pixels without the work ("ratio" = operation / reference).
+#include "core/arrays/arry.h"
+#include "core/arrays/arry_cursor.h"
+#include "image/calib/bayer_row_decoder.h"
+#include "image/calib/image_array_ops.h"
+#include "image/io/image_file_iter.h"
+
+#include "bench/reference_ratio.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kWidth = 4000;
+constexpr int32_t kHeight = 3000;
+constexpr int64_t kPixels = int64_t{kWidth} * kHeight;
+
+void FillMosaic(Arry& frame) {
+    MakePixelArray(frame, kWidth, kHeight);
+    auto* px = reinterpret_cast<dRGB16*>(frame.FirstPtr());
+    for (int64_t i = 0; i < kPixels; ++i) {
+        const auto v = static_cast<uint16_t>(1000 + (i * 7919) % 60000);
+        px[i] = MakeRGB16(v, 0, 0);
+    }
+}
+
+// Reference: every sample copied into all three channels.
+void CopySamples(const Arry& source, Arry& target) {
+    const auto* in = reinterpret_cast<const dRGB16*>(source.FirstPtr());
+    auto* out = reinterpret_cast<dRGB16*>(target.FirstPtr());
+    for (int64_t i = 0; i < kPixels; ++i)
+        out[i] = MakeRGB16(in[i].r, in[i].r, in[i].r);
+    benchmark::DoNotOptimize(out);
+}
+
+void BayerRowDecodeBilinear(benchmark::State& state) {
+    Arry mosaic;
+    Arry output;
+    Arry reference;
+    FillMosaic(mosaic);
+    MakePixelArray(output, kWidth, kHeight);
+    MakePixelArray(reference, kWidth, kHeight);
+    BayerRowDecoder decoder;
+    bench::RunAgainstReference(
+        state, kPixels,
+        [&] {
+            decoder.Init();
+            decoder.SetPhase(BayerPhase::FromCode(2));
+            decoder.SetSourceKind(kDecodeSourceWord);
+            Arr2DIter src;
+            src.Init(&mosaic);
+            Arr2DIter out;
+            out.Init(&output);
+            decoder.Begin(src, nullptr);
+            do {
+                decoder.DecodeRow16(out);
+            } while (decoder.NextRow(src, nullptr));
+            benchmark::DoNotOptimize(output.FirstPtr());
+        },
+        [&] { CopySamples(mosaic, reference); });
+}
+BENCHMARK(BayerRowDecodeBilinear)->Unit(benchmark::kMillisecond);
+
+std::unique_ptr<Dib> MakeBitmap() {
+    auto dib = Dib::Create(kWidth, kHeight, 24);
+    for (int32_t y = 0; y < kHeight; ++y) {
+        char* row = dib->Row(y);
+        for (int64_t i = 0; i < dib->Stride(); ++i)
+            row[i] = static_cast<char>(i * 31 + y);
+    }
+    return dib;
+}
+
+// Reference: the bitmap's bytes widened into pixels by a plain loop.
+void WidenBitmap(const Dib& dib, Arry& target) {
+    auto* out = reinterpret_cast<dRGB16*>(target.FirstPtr());
+    for (int32_t y = 0; y < kHeight; ++y) {
+        const auto* p = reinterpret_cast<const uint8_t*>(dib.Row(y));
+        for (int32_t x = 0; x < kWidth; ++x, p += 3)
+            *out++ = MakeRGB16(uint16_t(p[2] << 8), uint16_t(p[1] << 8), uint16_t(p[0] << 8));
+    }
+    benchmark::DoNotOptimize(target.FirstPtr());
+}
+
+void ReaderWholeBitmap(benchmark::State& state) {
+    const std::unique_ptr<Dib> bitmap = MakeBitmap();
+    Arry reference;
+    MakePixelArray(reference, kWidth, kHeight);
+    Arry result;
+    bench::RunAgainstReference(
+        state, kPixels,
+        [&] {
+            ImageFileIter reader(nullptr, nullptr);
+            reader.HoldDib(Dib::FromPacked(bitmap->Packed().data(), bitmap->Packed().size()));
+            reader.ReadArray(result);
+            benchmark::DoNotOptimize(result.FirstPtr());
+        },
+        [&] {
+            // The reader takes a bitmap of its own each time: the copy is in both.
+            auto copy = Dib::FromPacked(bitmap->Packed().data(), bitmap->Packed().size());
+            WidenBitmap(*copy, reference);
+        });
+}
+BENCHMARK(ReaderWholeBitmap)->Unit(benchmark::kMillisecond);
+
+void ReaderCursorOverFrame(benchmark::State& state) {
+    Arry frame;
+    FillMosaic(frame);
+    Arry reference;
+    MakePixelArray(reference, kWidth, kHeight);
+    ImageFileIter reader(frame);
+    bench::RunAgainstReference(
+        state, kPixels,
+        [&] {
+            reader.InitCursor();
+            uint64_t sum = 0;
+            do {
+                sum += reader.GetChannel(0);
+            } while (reader.NextRow());
+            benchmark::DoNotOptimize(sum);
+        },
+        [&] {
+            const auto* in = reinterpret_cast<const dRGB16*>(frame.FirstPtr());
+            uint64_t sum = 0;
+            for (int64_t i = 0; i < kPixels; ++i)
+                sum += in[i].r;
+            benchmark::DoNotOptimize(sum);
+        });
+}
+BENCHMARK(ReaderCursorOverFrame)->Unit(benchmark::kMillisecond);
+
+} // namespace

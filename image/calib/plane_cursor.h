@@ -1,0 +1,47 @@
+// PlaneCursor: one colour plane of an image as 16-bit samples with its
+// statistics (mean, standard deviation, deciles, maximum), for star detection
+// and the peak fits. A plane is taken from full-resolution pixels or from the
+// sites of one colour of a Bayer mosaic.
+#pragma once
+
+#include "core/arrays/arry_cursor.h"
+
+#include <cstdint>
+#include <vector>
+
+class Arry;
+
+struct PlaneCursor {
+    Arr2DIter cursor; // over the samples
+    int32_t channel = 0;
+    std::vector<uint16_t> samples; // row by row; empty for a view into an image
+    uint16_t deciles[8] = {};      // values at 10 %, 20 %, … 80 % of the samples
+    uint16_t maximum = 0;
+    uint64_t sumSquares = 0; // after the statistics: the standard deviation
+    uint64_t sum = 0;        // after the statistics: the mean
+    int32_t countAtMaximum = 0;
+    int32_t xOrigin = 0;
+    int32_t xStep = 1;
+    float xCentre = 0;
+    int32_t yOrigin = 0;
+    int32_t yStep = 1;
+    float yCentre = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+// The plane of channel a (0 … 2 a word of every pixel, negative the mean of the
+// three; of a mosaic: 0 … 3 one Bayer site, -1 the mean of a cell's greens, -2
+// both green lattices row by row, -3 the mean of a cell) of a dRGB16 image,
+// restricted to the crop when given; the format word's Bayer bit and matrix
+// (bits 5-6) decide whether it is a mosaic. Statistics are gathered. False,
+// the plane unchanged, when no sample remains.
+bool ExtractPlane(PlaneCursor& plane, const Arry& image, uint32_t formatWord, int32_t a,
+                  const ArrRect* crop);
+// Copies statistics, origins, steps and the samples (the cursor rebased onto the
+// copy; a view stays a view of the same image).
+void CopyPlane(PlaneCursor& dst, const PlaneCursor& src);
+// The statistics of the plane's samples; with a weight cursor (walked along)
+// each sample counts as (sample × weight) >> 16, the weight being the first
+// word of the weight's element.
+void GatherPlaneStatistics(PlaneCursor& plane, const Arr2DIter* weight);

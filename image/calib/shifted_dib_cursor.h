@@ -1,0 +1,45 @@
+// ShiftedDibCursor: reads a 24- or 32-bit bitmap shifted by a fraction of a
+// pixel (the overlay of manual alignment), mixing each pixel with its right and
+// upper neighbours by 8-bit fractions in integer arithmetic.
+#pragma once
+
+#include "core/arrays/arry_cursor.h"
+#include "image/calib/dib.h"
+#include "image/calib/pixel_formats.h"
+
+#include <cstdint>
+
+struct ShiftedDibCursor {
+    Arr2DIter cursor;
+    Dib24 result{};
+    uint8_t axisFlags = 0; // bit 0 x inside, bit 1 y inside; 255 the whole range inside
+    uint8_t validity = 0;  // bit 7: there is a pixel
+    uint8_t xFraction = 0; // 1/256 pixel
+    uint8_t yFraction = 0;
+    uint8_t shiftFlags = 0; // bit 0 x fraction not 0, bit 1 y fraction not 0
+
+    // Binds the cursor to the bitmap's pixels; the result is the first pixel.
+    void Attach(const Dib& dib);
+    void SetShift(uint8_t x, uint8_t y);
+    // Restricts each axis to a range (a start below 0 read as a signed value). A
+    // range partly outside moves to its first inside index and ends at the
+    // bitmap's edge; a range wholly outside leaves no pixel (black). Returns the
+    // value of the first pixel.
+    Dib24 SetRange(const ArryRange& x, const ArryRange& y);
+    // The mixed value of the current pixel; black without a pixel.
+    Dib24 Value();
+    // The next pixel of the range; false at its end.
+    bool Next();
+
+private:
+    int32_t Position(int32_t axis) const {
+        return start[axis] + cursor.axis[axis].index * step[axis];
+    }
+    const char* bits = nullptr;
+    int32_t size[2] = {0, 0};
+    int64_t stride = 0;
+    int32_t bytes = 3;
+    int32_t start[2] = {0, 0};
+    int32_t step[2] = {1, 1};
+    int32_t end[2] = {0, 0}; // one past the range's last index
+};

@@ -1,0 +1,128 @@
+// À trous wavelet noise filter with soft thresholding of five detail levels.
+#include "image/calib/wavelet_filter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <new>
+
+const char* const kWaveletMemoryText = "Nicht genug Speicher für Wavelet-Filter verfügbar!";
+
+namespace {
+
+constexpr int32_t kLevels = 5;
+constexpr float kNoiseWeight[kLevels] = {0.8002f, 0.2735f, 0.1202f, 0.0585f, 0.0291f};
+// Three layers of N floats must stay addressable with 32-bit indexes.
+constexpr int64_t kMaxPixels = 0x15550000;
+
+// An index outside 0 … n − 1 reflected at the ends (−i below, 2n − 2 − i above),
+// again until it lies inside: rows shorter than the kernel's spacing stay inside.
+int32_t Mirror(int64_t i, int32_t n) {
+    if (n <= 1) return 0;
+    const int64_t period = 2 * int64_t{n} - 2;
+    i %= period;
+    if (i < 0) i += period;
+    return static_cast<int32_t>(i >= n ? period - i : i);
+}
+
+// out[i] = (2 in[i] + in[i − d] + in[i + d]) / 4 along a run of n values `stride`
+// apart, read from `in` (contiguous) and written at `out` with the stride.
+void HatPass(const float* in, float* out, int64_t stride, int32_t n, int32_t d) {
+    const int32_t lo = std::min(d, n);
+    const int32_t hi = std::max(lo, n - d);
+    for (int32_t i = 0; i < lo; ++i)
+        out[i * stride] =
+            0.25f * (2 * in[i] + in[Mirror(i - int64_t{d}, n)] + in[Mirror(i + int64_t{d}, n)]);
+    for (int32_t i = lo; i < hi; ++i)
+        out[i * stride] = 0.25f * (2 * in[i] + in[i - d] + in[i + d]);
+    for (int32_t i = hi; i < n; ++i)
+        out[i * stride] =
+            0.25f * (2 * in[i] + in[Mirror(i - int64_t{d}, n)] + in[Mirror(i + int64_t{d}, n)]);
+}
+
+float Shrink(float w, float h) {
+    if (w < -h) return w + h;
+    if (w > h) return w - h;
+    return 0.0f;
+}
+
+} // namespace
+
+const char* WaveletFilter(const Arr2DIter& cursor, bool dibBytes, int32_t threshold) {
+    const int32_t w = cursor.axis[0].count;
+    const int32_t h = std::max(cursor.axis[1].count, 1);
+    if (!cursor.ptr || w <= 0) return nullptr;
+    const int64_t n = int64_t{w} * h;
+    if (n >= kMaxPixels) return kWaveletMemoryText;
+    const int64_t total = 3 * n + w + h;
+    std::unique_ptr<float[]> block(new (std::nothrow) float[static_cast<size_t>(total)]);
+    if (!block) return kWaveletMemoryText;
+    float* layer[3] = {block.get(), block.get() + n, block.get() + 2 * n};
+    float* scratch = block.get() + 3 * n;
+
+    // The image's rows start at the cursor's first element, whatever its index.
+    const char* first = cursor.ptr - cursor.axis[0].index * cursor.axis[0].step -
+                        int64_t{cursor.axis[1].index} * cursor.axis[1].step;
+    const int64_t step0 = cursor.axis[0].step;
+    const int64_t step1 = cursor.axis[1].step;
+    const auto at = [&](int32_t x, int32_t y) {
+        return const_cast<char*>(first) + x * step0 + y * step1;
+    };
+
+    for (int32_t c = 0; c < 3; ++c) {
+        float* l0 = layer[0];
+        for (int32_t y = 0; y < h; ++y) {
+            for (int32_t x = 0; x < w; ++x) {
+                const char* p = at(x, y);
+                uint32_t v;
+                if (dibBytes) {
+                    v = uint32_t(uint8_t(p[2 - c])) << 8;
+                } else {
+                    uint16_t word;
+                    std::memcpy(&word, p + 2 * c, sizeof word);
+                    v = word;
+                }
+                l0[int64_t{y} * w + x] = 256.0f * std::sqrt(static_cast<float>(v));
+            }
+        }
+        const float* source = l0;
+        float* target = nullptr;
+        for (int32_t level = 0; level < kLevels; ++level) {
+            target = layer[level % 2 == 0 ? 1 : 2];
+            const int32_t d = 1 << level;
+            for (int32_t y = 0; y < h; ++y)
+                HatPass(source + int64_t{y} * w, target + int64_t{y} * w, 1, w, d);
+            for (int32_t x = 0; x < w; ++x) {
+                for (int32_t y = 0; y < h; ++y)
+                    scratch[y] = target[int64_t{y} * w + x];
+                HatPass(scratch, target + x, w, h, d);
+            }
+            const float limit = static_cast<float>(threshold) * kNoiseWeight[level];
+            for (int64_t i = 0; i < n; ++i) {
+                const float detail = Shrink(source[i] - target[i], limit);
+                if (level == 0)
+                    l0[i] = detail;
+                else
+                    l0[i] += detail;
+            }
+            source = target;
+        }
+        const double scale = dibBytes ? 1.0 / 16777216.0 : 1.0 / 65536.0;
+        const double top = dibBytes ? 255.0 : 65535.0;
+        for (int32_t y = 0; y < h; ++y) {
+            for (int32_t x = 0; x < w; ++x) {
+                const double s = double(l0[int64_t{y} * w + x]) + target[int64_t{y} * w + x];
+                const double v = std::min(top, s * s * scale);
+                char* p = at(x, y);
+                if (dibBytes) {
+                    p[2 - c] = static_cast<char>(static_cast<uint8_t>(v));
+                } else {
+                    const uint16_t word = static_cast<uint16_t>(v);
+                    std::memcpy(p + 2 * c, &word, sizeof word);
+                }
+            }
+        }
+    }
+    return nullptr;
+}

@@ -1,0 +1,220 @@
+// ImageFileIter, the one reader through which the program gets at image pixels:
+// it holds one opened source (a bitmap, a row-wise decoder, a held or a borrowed
+// pixel array), describes it, and delivers its pixels row by row through its own
+// cursor or as a whole pixel array of dRGB16 pixels. Failures never raise: they
+// leave a text and state -1 in the reader's error slot.
+#pragma once
+
+#include "core/arrays/arry.h"
+#include "core/arrays/arry_cursor.h"
+#include "core/strings/new_str.h"
+#include "image/calib/bad_pixel_data.h"
+#include "image/calib/dib.h"
+#include "image/calib/image_settings.h"
+#include "image/calib/pixel_formats.h"
+
+#include <cstdint>
+#include <memory>
+
+class BayerRowDecoder;
+class CorrIter;
+class DarkFrameSet;
+
+// Format codes (low five bits of the format word) and the higher bits readers set.
+enum : int32_t {
+    kImagePng = 1,
+    kImageFits = 2,
+    kImageJpeg = 3,
+    kImageAvi = 4,
+    kImageBmp = 5,
+    kImageTiff = 6,
+    kImageXdfArray = 7,
+    kImageCameraRaw = 17,
+    kImageRawFrame = 18,
+    kImageText = 19,
+    kImageAndor = 20,
+    kImageMlv = 21,
+    kImageFormatCodeMask = 0x1F,
+    kImageRawConverted40 = 0x40,
+    kImageDarkSubtracted = 0x80,
+    kImageRawPhaseKnown = 0x100,
+    kImageRawConverted = 0x200,
+    kImageMonochrome = 0x400,
+};
+
+// Bit 0x100 of the Bayer result: already demosaiced or binned.
+constexpr int32_t kBayerResultDecoded = 0x100;
+constexpr double kUnknownTemperature = -274.0;
+
+// What an opened image is.
+struct ImageFileInfo {
+    NewStr text;
+    int32_t format = 0;
+    RawReadSettings raw;
+    int32_t width = 0; // whole image as stored, before the crop
+    int32_t height = 0;
+    CropMargins crop{};
+    uint8_t is16Bit = 0;
+    uint8_t hasAlpha = 0;
+    int32_t bitsPerSample = 8;
+    int32_t channels = 3;
+    int32_t bayerResult = -1;
+    double temperature = kUnknownTemperature;
+    float gains[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    float blackOffsets[4] = {0, 0, 0, 0};
+};
+
+// The options of the light-frame list that a reader takes.
+struct ImageListOptions {
+    bool fitsFlip = false;
+    bool oddCompatibility = true;
+};
+
+// A source delivered one row at a time (a decoder of a compressed file): rows of
+// `Channels()` samples per pixel, one byte or, with Is16Bit, one 16-bit word each.
+class ImageRowStream {
+public:
+    virtual ~ImageRowStream() = default;
+    virtual int32_t Width() const = 0;
+    virtual int32_t Height() const = 0;
+    virtual int32_t Channels() const = 0; // 3, or 4 with alpha
+    virtual bool Is16Bit() const = 0;
+    // The row `remaining` − 1 counted from the picture's top, that is the row
+    // Height() − remaining counted from the bottom; null on a decoding failure
+    // (the stream's text then tells why).
+    virtual const char* LoadRow(int32_t remaining) = 0;
+    virtual const char* ErrorText() const { return nullptr; }
+};
+
+// Source kinds.
+enum : int32_t {
+    kSourceNone = 0,
+    kSourceDib = 1,
+    kSourceRowStream = 2,
+    kSourceHeldArray = 3,
+    kSourceBorrowedArray = 4,
+    kSourceScanlines = 5,
+    kSourceAviFrame = 6,
+};
+
+class ImageFileIter : public ImageFileInfo, private Arr2DIter {
+public:
+    // Settings and list may be null.
+    ImageFileIter(const ImageSettings* settings, const ImageListOptions* list);
+    // A reader over a borrowed array.
+    explicit ImageFileIter(Arry& array);
+    virtual ~ImageFileIter();
+    ImageFileIter(const ImageFileIter&) = delete;
+    ImageFileIter& operator=(const ImageFileIter&) = delete;
+
+    // --- Sources.
+    // Releases the current source; kind 0.
+    void Close();
+    // AttachArray and format word 0.
+    bool SetArray(Arry& array);
+    // Borrows an array that has data (kind 4; whole-image operations may write
+    // into it); false, kind 0, for one without.
+    bool AttachArray(Arry& array);
+    // Takes an array (kind 3); false for null.
+    bool HoldArray(std::unique_ptr<Arry> array);
+    // Takes a bitmap (kind 1); false for null.
+    bool HoldDib(std::unique_ptr<Dib> dib);
+    // Takes a row-wise decoder (kind 2 or 5); false for null.
+    bool HoldRowStream(std::unique_ptr<ImageRowStream> stream, int32_t kind = kSourceRowStream);
+    // A new w × h pixel array, or null with the memory message.
+    std::unique_ptr<Arry> NewImageArray(int32_t width, int32_t height);
+    std::unique_ptr<Dib> NewDib(int32_t width, int32_t height);
+    // The reader's own destination image of w × h (a pixel array for 16 bits, a
+    // 24-bit bitmap otherwise), reused when it already has that kind and size;
+    // cleared to black with `clear`; `cursor` (may be null) set over it.
+    bool CreateTarget(int32_t width, int32_t height, bool sixteen, Arr2DIter* cursor, bool clear);
+    // The crop of the bad-pixel data on a frame of the reader's width and height
+    // (rows top first with `topDown`) into the crop rectangle and margins; returns
+    // the crop's Bayer parity.
+    int32_t SetCropFromBadPixelData(int32_t minSize, bool topDown);
+    // CreateTarget with the size of the crop rectangle.
+    bool CreateTargetForCrop(bool sixteen, Arr2DIter* cursor, bool clear);
+
+    // --- Errors.
+    void SetError(const char* text);
+    void SetErrorIfNone(int16_t state, const char* text);
+    void SetMessageIfNone(const char* text);
+    void SetOutOfMemory();
+    const char* ErrorText() const { return errorText.Text(); }
+    int16_t ErrorState() const { return errorState; }
+    bool HasError() const { return !errorText.IsEmpty(); }
+
+    // --- Row cursor.
+    void InitCursor();
+    // One pixel on, at a row's end into the next row; false at the end.
+    bool NextRow();
+    // The row cursor's pixel at (x, y); null at the end (row-wise sources deliver
+    // only the current or a later row).
+    const char* Seek(int32_t x, int32_t y);
+    // A row-wise source loads its current row again.
+    void ReloadRow();
+    bool IsRandomAccess() const { return kind != kSourceRowStream && kind != kSourceScanlines; }
+    bool AtEnd() const { return end != 0; }
+    int32_t CursorX() const { return axis[0].index; }
+    int32_t CursorY() const { return axis[1].index; }
+    int32_t CursorWidth() const { return axis[0].count; }
+    int32_t CursorHeight() const { return axis[1].count; }
+    Arr2DIter& Cursor() { return *this; }
+
+    // --- The pixel at the cursor.
+    uint16_t GetChannel(int32_t c) const;
+    void GetPixelRecord(dRGB16& pixel) const;
+    void GetPixelInts(int32_t values[3]) const;
+
+    // --- Whole images.
+    // The image into the destination (a held array moves there and the reader
+    // closes); false with the message on a failure.
+    bool ReadArray(Arry& destination);
+    // The source as a pixel array, held by the reader from then on (kinds 3 and 4
+    // return their array); null for kind 0 or a failure.
+    const Arry* GetArray();
+    bool GetArrayIter(Arr2DIter& cursor);
+    bool SetFourthWord(uint16_t value);
+    // Multiplies R, G and B by factor / 256, saturating at 0xFFFF.
+    bool ScalePixels(uint32_t factor);
+    // Every pixel through the correction, once; the result is held.
+    bool ProcessPixels(CorrIter& corr);
+    // Sets the decoder's source kind from this reader.
+    void BindDecoder(BayerRowDecoder& decoder) const;
+    // Demosaics the image in place with the decoder and the correction (may be
+    // null); false without an array.
+    bool DecodeBayer(BayerRowDecoder& decoder, CorrIter* corr);
+    // A 24-bit display bitmap with the brightness factor, less the reference
+    // pixel array's high bytes when one of the same size is given. A 24-bit
+    // bitmap source is scaled in place and handed over (the reader then has none).
+    std::unique_ptr<Dib> MakeDib(const Arry* reference, double factor);
+
+    int32_t Kind() const { return kind; }
+    const Dib* HeldDib() const { return dib.get(); }
+
+    NewStr* infoText = nullptr; // not owned
+    const DarkFrameSet* darkSource = nullptr;
+    const Arry* badPixelData = nullptr;
+    int32_t badPixelOption = 0;
+    int32_t bayerPhase = -1;
+    uint8_t fitsFlip = 0;
+    uint8_t oddCompatibility = 1;
+    NewStr path;
+    CropRect cropRect{};
+
+private:
+    // The current pixel of a bitmap as R + 256 G + 65536 B.
+    uint32_t DibColor() const;
+    bool LoadRow(int32_t remaining);
+    // Every pixel as a dRGB16 into the array of the cursor's size; false when
+    // the source ended early.
+    bool ConvertInto(Arry& destination);
+
+    NewStr errorText;
+    int16_t errorState = 0;
+    std::unique_ptr<Dib> dib;
+    std::unique_ptr<Arry> heldArray;
+    Arry* currentArray = nullptr;
+    std::unique_ptr<ImageRowStream> stream;
+    int32_t kind = kSourceNone;
+};
