@@ -29,15 +29,30 @@ void AddRegion(Arry& list, const RegionRect& rect) {
     list.Swap(grown);
 }
 
+int32_t RegionCount(const Arry& list) {
+    if (list.NumDims() != 2 || list.DimSize(0) < 4) return 0;
+    return list.DimSize(1);
+}
+
 bool RegionListContains(const Arry& list, int32_t x, int32_t y) {
-    if (list.NumDims() != 2 || list.DimSize(0) < 4) return false;
-    for (int32_t r = 0; r < list.DimSize(1); ++r) {
+    const int32_t n = RegionCount(list);
+    for (int32_t r = 0; r < n; ++r) {
         const double rx = Cell(list, 0, r);
         const double ry = Cell(list, 2, r);
         if (rx <= x && x < rx + Cell(list, 1, r) && ry <= y && y < ry + Cell(list, 3, r))
             return true;
     }
     return false;
+}
+
+void ShiftRegionList(Arry& list, double dx, double dy) {
+    const int32_t n = RegionCount(list);
+    if (n == 0) return;
+    list.MakeUnique();
+    for (int32_t r = 0; r < n; ++r) {
+        *static_cast<double*>(list.Array2DElementPtr(0, r)) -= dx;
+        *static_cast<double*>(list.Array2DElementPtr(2, r)) -= dy;
+    }
 }
 
 bool RegionCursor::SkipExcluded() {

@@ -18,8 +18,12 @@ struct RegionRect {
 
 // Appends the rectangle as a new row (an empty list becomes one of one row).
 void AddRegion(Arry& list, const RegionRect& rect);
+// The number of regions of a list (0 for anything that is not one).
+int32_t RegionCount(const Arry& list);
 // True when x0 ≤ x < x0 + width and y0 ≤ y < y0 + height for one row.
 bool RegionListContains(const Arry& list, int32_t x, int32_t y);
+// Subtracts dx from the x and dy from the y value of every region.
+void ShiftRegionList(Arry& list, double dx, double dy);
 
 struct RegionCursor {
     int32_t x0 = 0;

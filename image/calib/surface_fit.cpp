@@ -107,33 +107,6 @@ void MakeAxis(Arry& a, int32_t n, double from, double to) {
 
 } // namespace
 
-int32_t RegionCount(const Arry& regions) {
-    if (regions.NumDims() != 2 || regions.DimSize(0) < 4) return 0;
-    return regions.DimSize(1);
-}
-
-bool RegionListContains(const Arry& regions, int32_t x, int32_t y) {
-    const int32_t n = RegionCount(regions);
-    for (int32_t i = 0; i < n; ++i) {
-        const double x0 = regions.Array2DElement(0, i);
-        const double y0 = regions.Array2DElement(2, i);
-        if (x0 <= x && x < x0 + regions.Array2DElement(1, i) && y0 <= y &&
-            y < y0 + regions.Array2DElement(3, i))
-            return true;
-    }
-    return false;
-}
-
-void ShiftRegionList(Arry& regions, double dx, double dy) {
-    const int32_t n = RegionCount(regions);
-    if (n == 0) return;
-    regions.MakeUnique();
-    for (int32_t i = 0; i < n; ++i) {
-        *static_cast<double*>(regions.Array2DElementPtr(0, i)) -= dx;
-        *static_cast<double*>(regions.Array2DElementPtr(2, i)) -= dy;
-    }
-}
-
 int32_t PrepareFitValues(Arry& values, int32_t plane, const FlattenPlanes& planes, double limit,
                          double weightLimit, const RegionFilter* regions) {
     const bool combined = planes.combine != 0;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "core/arrays/arry.h"
+#include "image/calib/region_list.h"
 
 #include <cstdint>
 
@@ -48,13 +49,6 @@ struct TileSpec {
     // Set when a flat is built: the extremes include every stored value.
     uint8_t track = 0;
 };
-
-// The number of regions of a list and whether (x, y) lies in one of them
-// (x0 ≤ x < x0 + width and y0 ≤ y < y0 + height).
-int32_t RegionCount(const Arry& regions);
-bool RegionListContains(const Arry& regions, int32_t x, int32_t y);
-// Subtracts dx from the x and dy from the y value of every region.
-void ShiftRegionList(Arry& regions, double dx, double dy);
 
 // `values` holds a copy of the image's dRGB16 pixels on entry and the analysed
 // value of each pixel as a double (or the negative quiet NaN) on return. The
