@@ -8,6 +8,11 @@
 #include "shell/client/dset_commands.h"
 #include "uikit/dialogs/input_dialogs.h"
 
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+
 #include <cmath>
 #include <limits>
 
@@ -39,6 +44,48 @@ void ExpectNear(const Doubles& got, const Doubles& want, double tolerance = 1e-1
     ASSERT_EQ(got.size(), want.size());
     for (size_t i = 0; i < got.size(); ++i)
         EXPECT_NEAR(got[i], want[i], tolerance) << "at " << i;
+}
+
+// The action of the main menu reached through the popups with these texts, with
+// each popup's enablers run as when it opens; null when one is missing.
+QAction* MenuPath(QMainWindow* window, std::initializer_list<const char*> path) {
+    QList<QAction*> actions = window->menuBar()->actions();
+    QAction* found = nullptr;
+    for (const char* text : path) {
+        found = nullptr;
+        for (QAction* a : actions)
+            if (a->text() == QString::fromLatin1(text)) found = a;
+        if (!found) return nullptr;
+        if (QMenu* menu = found->menu()) {
+            emit menu->aboutToShow();
+            actions = menu->actions();
+        }
+    }
+    return found;
+}
+
+TEST_F(TransformTest, TheMainMenuReachesTheTransformsOfTheActiveSet) {
+    Curve(0, {1, 2, 3}, {10, 20, 30});
+    client->SetActiveDataSet(0);
+    QAction* swap = MenuPath(frame->MainWindow(),
+                             {"Daten&s\xe4tze", "&Transformationen", "&X und Y vertauschen"});
+    ASSERT_NE(swap, nullptr);
+    EXPECT_TRUE(swap->isEnabled());
+    swap->trigger();
+    QApplication::processEvents();
+    ExpectNear(Values(client->At(0)->X), {10, 20, 30});
+    ExpectNear(Values(client->At(0)->Y), {1, 2, 3});
+    // A curve has no Z to sort by.
+    QAction* byZ = MenuPath(frame->MainWindow(),
+                            {"Daten&s\xe4tze", "&Transformationen", "Aufsteigend nach &Z"});
+    ASSERT_NE(byZ, nullptr);
+    EXPECT_FALSE(byZ->isEnabled());
+    QAction* sqrtY =
+        MenuPath(frame->MainWindow(), {"Daten&s\xe4tze", "&Feldarithmetik", "&X", "sqrt (&X)"});
+    ASSERT_NE(sqrtY, nullptr);
+    sqrtY->trigger();
+    QApplication::processEvents();
+    ExpectNear(Values(client->At(0)->X), {std::sqrt(10.0), std::sqrt(20.0), std::sqrt(30.0)});
 }
 
 TEST_F(TransformTest, DerivativeAndItsInverse) {
