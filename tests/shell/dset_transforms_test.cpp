@@ -67,8 +67,8 @@ QAction* MenuPath(QMainWindow* window, std::initializer_list<const char*> path) 
 TEST_F(TransformTest, TheMainMenuReachesTheTransformsOfTheActiveSet) {
     Curve(0, {1, 2, 3}, {10, 20, 30});
     client->SetActiveDataSet(0);
-    QAction* swap = MenuPath(frame->MainWindow(),
-                             {"Daten&s\xe4tze", "&Transformationen", "&X und Y vertauschen"});
+    QAction* swap =
+        MenuPath(frame->MainWindow(), {"Daten&sätze", "&Transformationen", "&X und Y vertauschen"});
     ASSERT_NE(swap, nullptr);
     EXPECT_TRUE(swap->isEnabled());
     swap->trigger();
@@ -76,12 +76,12 @@ TEST_F(TransformTest, TheMainMenuReachesTheTransformsOfTheActiveSet) {
     ExpectNear(Values(client->At(0)->X), {10, 20, 30});
     ExpectNear(Values(client->At(0)->Y), {1, 2, 3});
     // A curve has no Z to sort by.
-    QAction* byZ = MenuPath(frame->MainWindow(),
-                            {"Daten&s\xe4tze", "&Transformationen", "Aufsteigend nach &Z"});
+    QAction* byZ =
+        MenuPath(frame->MainWindow(), {"Daten&sätze", "&Transformationen", "Aufsteigend nach &Z"});
     ASSERT_NE(byZ, nullptr);
     EXPECT_FALSE(byZ->isEnabled());
     QAction* sqrtY =
-        MenuPath(frame->MainWindow(), {"Daten&s\xe4tze", "&Feldarithmetik", "&X", "sqrt (&X)"});
+        MenuPath(frame->MainWindow(), {"Daten&sätze", "&Feldarithmetik", "&X", "sqrt (&X)"});
     ASSERT_NE(sqrtY, nullptr);
     sqrtY->trigger();
     QApplication::processEvents();
