@@ -1,0 +1,407 @@
+// The editor window as a person meets it: opened by the client's command, typed
+// into, saved and opened again, asked about its changes on close, converted
+// between plain and rich text, previewed in pages and kept in projects.
+#include "docwin/editor_frame.h"
+
+#include "../shell/shell_fixture.h"
+#include "docwin/rtf_stream.h"
+#include "platform/qt/file_dialog.h"
+#include "platform/qt/qtext.h"
+#include "platform/testing/test_driver.h"
+#include "plotwin/print_preview.h"
+#include "shell/client/velquo.h"
+#include "uikit/controls/small_helpers.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace {
+
+void SendKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+             const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QApplication::sendEvent(target, &release);
+    if (modifiers != Qt::NoModifier) win::TestDriver::ReleaseModifiers();
+}
+
+// Types program text key by key; "\n" is the Enter key.
+void Type(QWidget* target, const std::string& text) {
+    for (const QChar c : win::ToQString(text)) {
+        if (c == QLatin1Char('\n'))
+            SendKey(target, Qt::Key_Return);
+        else
+            SendKey(target, 0, Qt::NoModifier, QString(c));
+    }
+}
+
+std::string FileBytes(const std::string& path) {
+    QFile f(QString::fromStdString(path));
+    if (!f.open(QIODevice::ReadOnly)) return "<missing>";
+    const QByteArray b = f.readAll();
+    return std::string(b.constData(), size_t(b.size()));
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+    QFile f(QString::fromStdString(path));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes.data(), qint64(bytes.size()));
+}
+
+// The file dialogs answered with one name; the requests are kept.
+struct DialogAnswers {
+    std::vector<win::FileDialogRequest> requests;
+    std::string answer;
+    explicit DialogAnswers(std::string name) : answer(std::move(name)) {
+        win::SetFileDialogHook([this](const win::FileDialogRequest& r) {
+            requests.push_back(r);
+            win::FileDialogResult result;
+            result.accepted = !answer.empty();
+            if (result.accepted) result.names = {answer};
+            return std::optional<win::FileDialogResult>(result);
+        });
+    }
+    ~DialogAnswers() { win::SetFileDialogHook(nullptr); }
+};
+
+class EditorTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        RegisterEditorWindows();
+        ASSERT_TRUE(dir.isValid());
+    }
+    std::string Path(const char* name) const { return dir.path().toStdString() + "/" + name; }
+    // A new editor through the client's menu command.
+    EditFrame* OpenEditor() {
+        win::Window::RouteCommand(client, CM_EDITOR);
+        return dynamic_cast<EditFrame*>(client->ActiveChild());
+    }
+    std::vector<EditFrame*> Editors() const {
+        std::vector<EditFrame*> all;
+        for (DMDIChild* w : client->DocumentWindows())
+            if (auto* e = dynamic_cast<EditFrame*>(w)) all.push_back(e);
+        return all;
+    }
+    std::string Text(EditFrame* e) const { return win::FromQString(e->Edit()->toPlainText()); }
+
+    QTemporaryDir dir;
+    win::TestDriver driver;
+};
+
+TEST_F(EditorTest, MenuCommandOpensANumberedPlainTextEditor) {
+    EditFrame* first = OpenEditor();
+    ASSERT_NE(first, nullptr);
+    // The caption counts from the first id of the editors' range.
+    const int32_t id = first->WindowId();
+    ASSERT_GE(id, 5202);
+    ASSERT_LE(id, 5301);
+    EXPECT_EQ(first->GetWindowText(), "Editor " + std::to_string(id - 5202));
+    EXPECT_FALSE(first->Edit()->RichText());
+    EXPECT_EQ(first->Widget()->size(), QSize(500, 300));
+    EditFrame* second = OpenEditor();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->WindowId(), id + 1);
+    EXPECT_EQ(second->GetWindowText(), "Editor " + std::to_string(id + 1 - 5202));
+    EXPECT_EQ(client->ActiveChild(), second);
+}
+
+TEST_F(EditorTest, TypedTextIsSavedWithCrLfInWindows1252AndReadBack) {
+    EditFrame* e = OpenEditor();
+    ASSERT_NE(e, nullptr);
+    Type(e->Edit(), "Grüße\n€ 5");
+    const std::string file = Path("brief.txt");
+    {
+        DialogAnswers answers(file);
+        SendKey(e->Edit(), Qt::Key_S, Qt::ControlModifier);
+        ASSERT_EQ(answers.requests.size(), 1u);
+        EXPECT_EQ(answers.requests[0].title, "Datei speichern unter... (*.txt)");
+        EXPECT_EQ(answers.requests[0].filterIndex, 3);
+        EXPECT_TRUE(answers.requests[0].save);
+    }
+    EXPECT_EQ(FileBytes(file), "Gr\xFC\xDF"
+                               "e\r\n\x80 5");
+    EXPECT_EQ(e->Edit()->FileName(), file);
+    EXPECT_EQ(e->GetWindowText(), e->OwnCaption() + " - " + file);
+    EXPECT_FALSE(e->Edit()->IsModified());
+
+    // A second editor opens the file with Ctrl+O.
+    EditFrame* other = OpenEditor();
+    ASSERT_NE(other, nullptr);
+    {
+        DialogAnswers answers(file);
+        SendKey(other->Edit(), Qt::Key_O, Qt::ControlModifier);
+        ASSERT_EQ(answers.requests.size(), 1u);
+        EXPECT_EQ(answers.requests[0].title, "Text- oder RTF-Datei öffnen");
+    }
+    EXPECT_EQ(Text(other), "Grüße\n€ 5");
+    EXPECT_FALSE(other->Edit()->RichText());
+    EXPECT_TRUE(driver.Boxes().empty());
+}
+
+TEST_F(EditorTest, SavingOverAFileReplacesItWhole) {
+    const std::string file = Path("alt.txt");
+    WriteBytes(file, std::string(5000, 'x'));
+    EditFrame* e = OpenEditor();
+    ASSERT_NE(e, nullptr);
+    Type(e->Edit(), "kurz");
+    DialogAnswers answers(file);
+    ASSERT_TRUE(e->Edit()->SaveAsWithFormat(true));
+    EXPECT_EQ(FileBytes(file), "kurz");
+    // No temporary file is left beside it.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+}
+
+TEST_F(EditorTest, ClosingAModifiedEditorAsksAndFollowsTheAnswer) {
+    EditFrame* e = OpenEditor();
+    ASSERT_NE(e, nullptr);
+    Type(e->Edit(), "Notiz");
+    // Cancel keeps the window.
+    driver.AnswerNextBox(win::IDCANCEL);
+    EXPECT_FALSE(e->CanClose());
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text,
+              "Der Text in (unbenannt) wurde geändert.\n\nSollen die Änderungen gespeichert "
+              "werden?");
+    EXPECT_EQ(driver.Boxes()[0].buttons, (std::vector<std::string>{"Ja", "Nein", "Abbrechen"}));
+    // Yes saves through the save dialog before the window may close.
+    const std::string file = Path("notiz.txt");
+    driver.AnswerNextBox(win::IDYES);
+    {
+        DialogAnswers answers(file);
+        EXPECT_TRUE(e->CanClose());
+    }
+    EXPECT_EQ(FileBytes(file), "Notiz");
+    // An unchanged text closes without a question.
+    driver.ClearBoxes();
+    EXPECT_TRUE(e->CanClose());
+    EXPECT_TRUE(driver.Boxes().empty());
+}
+
+TEST_F(EditorTest, RichTextKeepsItsFormattingThroughAnRtfFile) {
+    EditFrame* e = OpenEditor();
+    ASSERT_NE(e, nullptr);
+    // Converting an empty text asks nothing.
+    win::Window::RouteCommand(e, CM_EDIT_RICHTEXT);
+    ASSERT_TRUE(e->Edit()->RichText());
+    EXPECT_TRUE(driver.Boxes().empty());
+    Type(e->Edit(), "normal ");
+    SendKey(e->Edit(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    Type(e->Edit(), "fett");
+    SendKey(e->Edit(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    Type(e->Edit(), " {ä}\nzwei");
+    win::Window::RouteCommand(e, CM_EDIT_CENTER);
+    const std::string file = Path("text.rtf");
+    {
+        DialogAnswers answers(file);
+        ASSERT_TRUE(e->Edit()->SaveAsWithFormat(false));
+        EXPECT_EQ(answers.requests[0].title, "RTF-Datei speichern unter... (*.rtf)");
+    }
+    const std::string bytes = FileBytes(file);
+    EXPECT_TRUE(rtf::LooksLikeRtf(bytes)) << bytes;
+    EXPECT_NE(bytes.find("\\'e4"), std::string::npos) << bytes;
+
+    EditFrame* other = OpenEditor();
+    ASSERT_NE(other, nullptr);
+    {
+        DialogAnswers answers(file);
+        ASSERT_TRUE(other->Edit()->Open());
+    }
+    ASSERT_TRUE(other->Edit()->RichText());
+    EXPECT_EQ(Text(other), "normal fett {ä}\nzwei");
+    QTextDocument* doc = other->Edit()->document();
+    QTextCursor probe(doc);
+    probe.setPosition(9); // inside "fett"
+    EXPECT_EQ(probe.charFormat().fontWeight(), QFont::Bold);
+    probe.setPosition(3);
+    EXPECT_NE(probe.charFormat().fontWeight(), QFont::Bold);
+    EXPECT_EQ(doc->lastBlock().blockFormat().alignment() & Qt::AlignHorizontal_Mask,
+              Qt::AlignHCenter);
+    // Selecting the mixed text shows bold as indeterminate.
+    other->Edit()->SetSelection(3, 10);
+    EXPECT_EQ(other->Edit()->CommandState(CM_EDIT_BOLD), 2);
+    other->Edit()->SetSelection(8, 10);
+    EXPECT_EQ(other->Edit()->CommandState(CM_EDIT_BOLD), 1);
+}
+
+TEST_F(EditorTest, ConvertingRichTextToPlainAsksFirst) {
+    EditFrame* e = OpenEditor();
+    ASSERT_NE(e, nullptr);
+    e->Edit()->ToRichText();
+    Type(e->Edit(), "abc");
+    driver.AnswerNextBox(win::IDNO);
+    win::Window::RouteCommand(e, CM_EDIT_RICHTEXT); // in rich mode: to plain text
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].caption, "Textformat wählen:");
+    EXPECT_TRUE(e->Edit()->RichText());
+    driver.AnswerNextBox(win::IDYES);
+    win::Window::RouteCommand(e, CM_EDIT_PLAINTEXT);
+    EXPECT_FALSE(e->Edit()->RichText());
+    EXPECT_EQ(Text(e), "abc");
+    // The formatting commands are off in plain text.
+    EXPECT_EQ(e->Edit()->CommandState(CM_EDIT_BOLD), -1);
+}
+
+TEST_F(EditorTest, ABinaryFileOpensOnlyAsTextWithAWarning) {
+    const std::string file = Path("daten.bin");
+    WriteBytes(file, std::string("\x01\x02"
+                                 "abc",
+                                 5));
+    EditFrame* e = OpenEditor();
+    ASSERT_NE(e, nullptr);
+    e->Edit()->ToRichText();
+    DialogAnswers answers(file);
+    win::Window::RouteCommand(e, CM_EDIT_OPENFORMAT);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_NE(driver.Boxes()[0].text.find("Die Datei konnte nur als Text geöffnet werden"),
+              std::string::npos)
+        << driver.Boxes()[0].text;
+    EXPECT_EQ(driver.Boxes()[0].caption, "Datei im RTF-Format öffnen:");
+    EXPECT_FALSE(e->Edit()->RichText());
+    EXPECT_EQ(Text(e), std::string("\x01\x02"
+                                   "abc",
+                                   5));
+}
+
+TEST_F(EditorTest, AFailedAutomaticOpenKeepsTextAndMode) {
+    EditFrame* e = OpenEditor();
+    ASSERT_NE(e, nullptr);
+    e->Edit()->ToRichText();
+    Type(e->Edit(), "bleibt");
+    e->Edit()->SetModified(false);
+    DialogAnswers answers(Path("fehlt.txt"));
+    EXPECT_FALSE(e->Edit()->Open());
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_NE(driver.Boxes()[0].text.find("Die Datei konnte nicht gelesen werden"),
+              std::string::npos);
+    EXPECT_TRUE(e->Edit()->RichText());
+    EXPECT_EQ(Text(e), "bleibt");
+}
+
+TEST_F(EditorTest, CtrlPlusGrowsANinePixelFontByOne) {
+    EditFrame* e = OpenEditor();
+    ASSERT_NE(e, nullptr);
+    SetFontDialogHook([](QFont& font) {
+        font = QFont(QStringLiteral("Courier New"));
+        font.setPixelSize(9);
+        return true;
+    });
+    win::Window::RouteCommand(e, CM_EDIT_FONT);
+    SetFontDialogHook(nullptr);
+    EXPECT_EQ(e->Edit()->font().pixelSize(), 9);
+    SendKey(e->Edit(), Qt::Key_Plus, Qt::ControlModifier, QStringLiteral("+"));
+    EXPECT_EQ(e->Edit()->font().pixelSize(), 10);
+    SendKey(e->Edit(), Qt::Key_Minus, Qt::ControlModifier, QStringLiteral("-"));
+    SendKey(e->Edit(), Qt::Key_Minus, Qt::ControlModifier, QStringLiteral("-"));
+    EXPECT_EQ(e->Edit()->font().pixelSize(), 8);
+}
+
+TEST_F(EditorTest, PreviewRendersEveryPageOfALongText) {
+    EditFrame* e = OpenEditor();
+    ASSERT_NE(e, nullptr);
+    std::string text;
+    for (int i = 0; i < 150; ++i)
+        text += "Zeile " + std::to_string(i) + "\n";
+    e->Edit()->setPlainText(win::ToQString(text));
+    PreviewFrame* preview = e->CmPreview();
+    ASSERT_NE(preview, nullptr);
+    // The text fills more than one page: a second page window shows page 2.
+    preview->SetPageCount(2);
+    preview->LayoutPages();
+    EXPECT_EQ(preview->ShownPages(), (std::vector<int32_t>{1, 2}));
+    const PreviewPage* page = preview->PageWindow(0);
+    ASSERT_NE(page, nullptr);
+    const QImage image = page->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(image.isNull());
+    // Ink lies inside the margins: none in the top fifth of the left margin area.
+    int inked = 0, inMargin = 0;
+    const int marginX = int(image.width() * 20.0 / 210.0); // 2 cm of an A4 sheet
+    for (int y = 2; y < image.height() - 2; ++y)
+        for (int x = 2; x < image.width() - 2; ++x)
+            if (qGray(image.pixel(x, y)) < 128) {
+                ++inked;
+                if (x < marginX - 2) ++inMargin;
+            }
+    EXPECT_GT(inked, 50);
+    EXPECT_EQ(inMargin, 0);
+    preview->CloseWindow();
+}
+
+TEST_F(EditorTest, TitleAndTextComeBackFromTheProject) {
+    EditFrame* e = OpenEditor();
+    ASSERT_NE(e, nullptr);
+    Type(e->Edit(), "Inhalt");
+    const std::string brief = Path("brief.txt");
+    {
+        DialogAnswers answers(brief);
+        ASSERT_TRUE(e->Edit()->SaveAsWithFormat(true));
+    }
+    e->Edit()->SetTitle("A:B ");
+    e->Edit()->SetDocTitle();
+    EXPECT_EQ(e->GetWindowText(), "A:B ");
+    e->Edit()->SetSelection(1, 3);
+    const int32_t id = e->WindowId();
+
+    const std::string project = Path("p.dpr");
+    ASSERT_TRUE(client->SaveProject(project.c_str(), 0));
+    // The project took the text over: unlinked, the caption names the file.
+    EXPECT_TRUE(e->Edit()->FileName().empty());
+    EXPECT_TRUE(e->Edit()->TakenOver());
+    EXPECT_EQ(e->GetWindowText(), "A:B (~ brief.txt)");
+
+    ASSERT_TRUE(client->OpenProject(project.c_str(), false));
+    const std::vector<EditFrame*> editors = Editors();
+    ASSERT_EQ(editors.size(), 1u);
+    EditFrame* back = editors[0];
+    EXPECT_EQ(back->WindowId(), id);
+    EXPECT_EQ(Text(back), "Inhalt");
+    EXPECT_EQ(back->Edit()->Title(), "A:B ");
+    EXPECT_EQ(back->Edit()->DialogFileName(), brief);
+    EXPECT_TRUE(back->Edit()->TakenOver());
+    EXPECT_FALSE(back->Edit()->RichText());
+    EXPECT_EQ(back->Edit()->SelStart(), 1);
+    EXPECT_EQ(back->Edit()->SelEnd(), 3);
+    EXPECT_EQ(back->GetWindowText(), "A:B (~ brief.txt)");
+    EXPECT_FALSE(back->Edit()->IsModified());
+    // The next save asks for a name again.
+    DialogAnswers answers(Path("neu.txt"));
+    ASSERT_TRUE(back->Edit()->Save());
+    EXPECT_EQ(answers.requests.size(), 1u);
+}
+
+TEST_F(EditorTest, TheFileNameEntryDoublesTheColonsOfTheTitle) {
+    EditFrame* e = OpenEditor();
+    ASSERT_NE(e, nullptr);
+    e->Edit()->SetTitle("A:B");
+    e->Edit()->SetDialogFileName("/tmp/x.txt");
+    const std::string project = Path("t.dpr");
+    ASSERT_TRUE(client->SaveProject(project.c_str(), 0));
+    const std::string bytes = FileBytes(project);
+    EXPECT_NE(bytes.find(":A::B:/tmp/x.txt"), std::string::npos);
+}
+
+TEST_F(EditorTest, AnEmptyEditorWritesNoHeaderAndComesBackAsRichText) {
+    EditFrame* e = OpenEditor();
+    ASSERT_NE(e, nullptr);
+    const std::vector<uint8_t> record = e->TextRecordBytes();
+    ASSERT_FALSE(record.empty());
+    EXPECT_EQ(record[0], '{');
+    ASSERT_TRUE(e->LoadTextRecord(record.data(), record.size()));
+    EXPECT_TRUE(e->Edit()->RichText());
+    EXPECT_TRUE(e->Edit()->document()->isEmpty());
+}
+
+} // namespace
