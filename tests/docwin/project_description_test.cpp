@@ -1,0 +1,152 @@
+// The project-description window as a person meets it: opened and toggled by the
+// client's command, written into, closed without a question, and kept with the
+// project through saving and opening it again.
+#include "docwin/project_description.h"
+
+#include "../shell/shell_fixture.h"
+#include "platform/qt/qtext.h"
+#include "platform/testing/test_driver.h"
+#include "shell/client/velquo.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+void Type(QWidget* target, const std::string& text) {
+    for (const QChar c : win::ToQString(text)) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(target, &release);
+    }
+}
+
+class DescriptionTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        RegisterEditorWindows();
+        ASSERT_TRUE(dir.isValid());
+    }
+    std::string Path(const char* name) const { return dir.path().toStdString() + "/" + name; }
+    PDocFrame* Command() {
+        win::Window::RouteCommand(client, CM_PROJECTDESCRIPTION_WINDOW);
+        return FindProjectDescription(client);
+    }
+    std::string Text(PDocFrame* f) const { return win::FromQString(f->Edit()->toPlainText()); }
+    // The check mark of the main-menu entry.
+    int Checked() {
+        win::CommandEnabler ce;
+        ce.id = CM_PROJECTDESCRIPTION_WINDOW;
+        win::Window::RouteCommandEnable(client, ce);
+        return ce.checked;
+    }
+
+    QTemporaryDir dir;
+    win::TestDriver driver;
+};
+
+TEST_F(DescriptionTest, CommandOpensTheRichTextWindowWithoutProjectName) {
+    EXPECT_EQ(Checked(), 0);
+    PDocFrame* f = Command();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->WindowId(), 5101);
+    EXPECT_EQ(f->GetWindowText(), "Projektbeschreibung");
+    EXPECT_TRUE(f->Edit()->RichText());
+    EXPECT_TRUE(f->Edit()->DescriptionMode());
+    EXPECT_EQ(f->Widget()->size(), QSize(600, 400));
+    EXPECT_EQ(Checked(), 1);
+}
+
+TEST_F(DescriptionTest, TheCommandTogglesTheActiveWindowOffTheLayer) {
+    client->SwitchLayer(1);
+    PDocFrame* f = Command();
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(client->ActiveChild(), f);
+    EXPECT_TRUE(f->IsWindowVisible());
+    // Second press while it is active: off the current layer.
+    EXPECT_EQ(Command(), f);
+    EXPECT_FALSE(f->IsWindowVisible());
+    // Third press shows it again.
+    EXPECT_EQ(Command(), f);
+    EXPECT_TRUE(f->IsWindowVisible());
+    EXPECT_EQ(client->ActiveChild(), f);
+}
+
+TEST_F(DescriptionTest, ClosingKeepsTheTextAndTheProjectCarriesIt) {
+    PDocFrame* f = Command();
+    ASSERT_NE(f, nullptr);
+    Type(f->Edit(), "Messreihe Mai, Küvette 3");
+    EXPECT_TRUE(client->ProjectModified());
+    // Closing asks nothing and hands the text to the storage.
+    EXPECT_TRUE(f->CanClose());
+    EXPECT_TRUE(driver.Boxes().empty());
+    f->Destroy(0);
+    win::App::Instance().DeleteCondemned();
+    ASSERT_EQ(FindProjectDescription(client), nullptr);
+    EXPECT_TRUE(ProjectDescriptionModified(client));
+    EXPECT_FALSE(client->ProjectDescription().empty());
+
+    const std::string project = Path("mai.dpr");
+    ASSERT_TRUE(client->SaveProject(project.c_str(), 0));
+    EXPECT_FALSE(client->ProjectModified());
+    client->ProjectDescription().clear();
+
+    ASSERT_TRUE(client->OpenProject(project.c_str(), false));
+    PDocFrame* back = Command();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(Text(back), "Messreihe Mai, Küvette 3");
+    EXPECT_FALSE(back->Edit()->IsModified());
+    EXPECT_EQ(back->GetWindowText(), "Projektbeschreibung [mai.dpr]");
+}
+
+TEST_F(DescriptionTest, AnOpenWindowIsSavedWithTheProjectAndReopened) {
+    PDocFrame* f = Command();
+    ASSERT_NE(f, nullptr);
+    Type(f->Edit(), "offen");
+    const std::string project = Path("offen.dpr");
+    ASSERT_TRUE(client->SaveProject(project.c_str(), 0));
+    EXPECT_EQ(f->GetWindowText(), "Projektbeschreibung [offen.dpr]");
+    EXPECT_FALSE(f->Edit()->IsModified());
+
+    ASSERT_TRUE(client->OpenProject(project.c_str(), false));
+    PDocFrame* back = FindProjectDescription(client);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(Text(back), "offen");
+    EXPECT_EQ(back->GetWindowText(), "Projektbeschreibung [offen.dpr]");
+}
+
+TEST_F(DescriptionTest, ADroppedFileIsNotOpened) {
+    const std::string file = Path("fremd.txt");
+    {
+        QFile out(QString::fromStdString(file));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("fremder Text");
+    }
+    PDocFrame* f = Command();
+    ASSERT_NE(f, nullptr);
+    Type(f->Edit(), "eigen");
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(file))});
+    QWidget* target = f->Edit()->viewport();
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    EXPECT_EQ(Text(f), "eigen");
+    EXPECT_TRUE(driver.Boxes().empty());
+}
+
+} // namespace
