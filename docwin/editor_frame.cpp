@@ -252,7 +252,7 @@ void FileEdit::SetAlignment(Qt::Alignment alignment) {
 void FileEdit::ToggleBullet() {
     if (!RichText()) return;
     QTextCursor cursor = textCursor();
-    if (QTextList* list = cursor.currentList()) {
+    if (cursor.currentList()) {
         // Every paragraph of the selection leaves the list.
         const int end = cursor.selectionEnd();
         QTextBlock block = document()->findBlock(cursor.selectionStart());
@@ -264,7 +264,6 @@ void FileEdit::ToggleBullet() {
             c.setBlockFormat(f);
             block = block.next();
         }
-        (void)list;
         return;
     }
     QTextListFormat format;
@@ -350,7 +349,7 @@ void FileEdit::TitleDialog() {
     const int result = dialog.Execute();
     if (result == win::IDOK) {
         title_ = line;
-    } else if (result == IDC_COMMENT_SKIP) {
+    } else if (result == kCommentSkipResult) {
         title_.clear();
     } else {
         return;

@@ -10,7 +10,10 @@
 #include <QTextDocument>
 #include <QTextList>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace rtf {
@@ -352,7 +355,6 @@ std::string Write(const QTextDocument& document) {
     std::vector<QString> fonts;
     std::vector<QRgb> colors;
     std::string body;
-    QTextList* lastList = nullptr;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         if (block != document.begin()) body += "\\par\n";
         body += "\\pard";
@@ -363,10 +365,9 @@ std::string Write(const QTextDocument& document) {
             body += "\\qr";
         else if (alignment & Qt::AlignJustify)
             body += "\\qj";
-        if (QTextList* list = block.textList()) {
+        if (block.textList()) {
             body += "{\\pntext\\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnindent250{\\pntxtb\\'b7}}"
                     "\\fi-250\\li250";
-            lastList = list;
         }
         body += ' ';
         for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
@@ -379,7 +380,6 @@ std::string Write(const QTextDocument& document) {
             body += '}';
         }
     }
-    (void)lastList;
     std::string out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1{\\fonttbl";
     char buffer[64];
     for (size_t i = 0; i < fonts.size(); ++i) {

@@ -8,7 +8,10 @@
 #include "platform/qt/file_dialog.h"
 #include "platform/qt/qtext.h"
 #include "platform/testing/test_driver.h"
+#include "plotwin/plot_print.h"
 #include "plotwin/print_preview.h"
+#include "datafiles/dialogs/datafiles_resources.h"
+#include "shell/frame/app_printer.h"
 #include "shell/client/velquo.h"
 #include "uikit/controls/small_helpers.h"
 
@@ -402,6 +405,56 @@ TEST_F(EditorTest, AnEmptyEditorWritesNoHeaderAndComesBackAsRichText) {
     ASSERT_TRUE(e->LoadTextRecord(record.data(), record.size()));
     EXPECT_TRUE(e->Edit()->RichText());
     EXPECT_TRUE(e->Edit()->document()->isEmpty());
+}
+
+TEST_F(EditorTest, CtrlTSetsAndTheSecondButtonRemovesTheTitle) {
+    RegisterDatafilesResources();
+    EditFrame* e = OpenEditor();
+    ASSERT_NE(e, nullptr);
+    driver.OnNextModal([](win::Window& d) {
+        win::TestDriver::TypeText(d, 15438, "Messung 1");
+        win::TestDriver::Click(d, win::IDOK);
+    });
+    SendKey(e->Edit(), Qt::Key_T, Qt::ControlModifier);
+    EXPECT_EQ(e->GetWindowText(), "Messung 1");
+    EXPECT_EQ(e->Edit()->CommandState(CM_EDIT_TITLE), 1);
+    driver.OnNextModal([](win::Window& d) { win::TestDriver::Click(d, 15436); });
+    SendKey(e->Edit(), Qt::Key_T, Qt::ControlModifier);
+    EXPECT_EQ(e->GetWindowText(), e->OwnCaption());
+    EXPECT_EQ(e->Edit()->CommandState(CM_EDIT_TITLE), 0);
+}
+
+TEST_F(EditorTest, AnAutomaticOpenOfATextFileLeavesRichText) {
+    const std::string file = Path("liste.txt");
+    WriteBytes(file, "eins\r\nzwei\r\n");
+    EditFrame* e = OpenEditor();
+    ASSERT_NE(e, nullptr);
+    e->Edit()->ToRichText();
+    DialogAnswers answers(file);
+    ASSERT_TRUE(e->Edit()->Open());
+    EXPECT_FALSE(e->Edit()->RichText());
+    EXPECT_EQ(Text(e), "eins\nzwei\n");
+    EXPECT_TRUE(driver.Boxes().empty());
+}
+
+TEST_F(EditorTest, PrintingWritesThePagesToThePrinter) {
+    EditFrame* e = OpenEditor();
+    ASSERT_NE(e, nullptr);
+    Type(e->Edit(), "Gedruckt");
+    AppPrinter* printer = GetAppPrinter(e);
+    ASSERT_NE(printer, nullptr);
+    const QString pdf = dir.filePath(QStringLiteral("druck.pdf"));
+    printer->SetPdfOutput(pdf, 210, 297, 150);
+    int dialogs = 0;
+    SetPrintDialogRunner([&](QPrinter&, QWidget*) {
+        ++dialogs;
+        return true;
+    });
+    SendKey(e->Edit(), Qt::Key_P, Qt::ControlModifier);
+    SetPrintDialogRunner(nullptr);
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_TRUE(driver.Boxes().empty());
+    EXPECT_EQ(FileBytes(pdf.toStdString()).substr(0, 5), "%PDF-");
 }
 
 } // namespace
