@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+class AppPrinter;
 class EditFrame;
 class PreviewFrame;
 class Velquo;
@@ -210,6 +211,8 @@ public:
     // Loads a text record into the control; false when the RTF cannot be read.
     bool LoadTextRecord(const uint8_t* data, size_t size);
 
+    // The application's printer; null, after the error box, when there is none.
+    AppPrinter* Printer();
     void CmPrint();
     // Opens the print preview over the client area; null when there is none.
     PreviewFrame* CmPreview();
@@ -235,6 +238,10 @@ private:
 // The printout of an editor: the text in pages of the paper less the margins.
 class EditPrintout;
 
+// The placement of a window from its project record; a record without a size
+// gets the default one.
+WindowPlacement PlacementFromRecord(const ProjectWindowRecord& record, int32_t width,
+                                    int32_t height);
 // Builds a new editor (id 0 takes the next id of the client's editor counter)
 // without creating it.
 EditFrame* NewEditor(Velquo* client, int32_t id);

@@ -37,6 +37,14 @@ bool EndsWith(const std::string& name, const char* extension) {
 // The editors' settings section with their recent lists.
 constexpr const char* kEditSection = "Edit";
 
+// The editors' recent files or folders, bound to their settings.
+std::unique_ptr<RecentProfile> EditRecentList(bool folders) {
+    auto list = std::make_unique<RecentProfile>();
+    list->Load(std::make_unique<ProfileKey>(SettingsRoot(), kEditSection, true),
+               folders ? "MRU%dDir" : "MRU%dFile", folders ? 20 : 10, 1024);
+    return list;
+}
+
 } // namespace
 
 bool FileEdit::StreamIn(const std::string& bytes, uint32_t format) {
@@ -252,14 +260,8 @@ void FileEdit::RecordFile(const std::string& name) const {
     const size_t slash = name.find_last_of("/\\");
     ProfileKey key(SettingsRoot(), kEditSection, true);
     key.WriteRecentDir(slash == std::string::npos ? nullptr : name.substr(0, slash).c_str());
-    RecentProfile files;
-    files.Load(std::make_unique<ProfileKey>(SettingsRoot(), kEditSection, true), "MRU%dFile", 10,
-               1024);
-    files.AddEntry(name.c_str());
-    RecentProfile dirs;
-    dirs.Load(std::make_unique<ProfileKey>(SettingsRoot(), kEditSection, true), "MRU%dDir", 20,
-              1024);
-    dirs.AddDirectoryOf(name.c_str(), true);
+    EditRecentList(false)->AddEntry(name.c_str());
+    EditRecentList(true)->AddDirectoryOf(name.c_str(), true);
 }
 
 void FileEdit::StartDialogsInWorkFolder() {
@@ -282,11 +284,9 @@ bool EditFrame::OpenRecent(win::UINT id) {
     if (!edit_ || id < win::UINT(shell::CM_WINRECENT_FIRST) ||
         id > win::UINT(shell::CM_WINRECENT_LAST))
         return DMDIChild::OpenRecent(id);
-    RecentProfile files;
-    files.Load(std::make_unique<ProfileKey>(SettingsRoot(), kEditSection, true), "MRU%dFile", 10,
-               1024);
     std::string name;
-    if (!files.GetEntry(int32_t(id) - shell::CM_WINRECENT_FIRST, name) || name.empty())
+    if (!EditRecentList(false)->GetEntry(int32_t(id) - shell::CM_WINRECENT_FIRST, name) ||
+        name.empty())
         return false;
     edit_->SetDialogFileName(name);
     return edit_->OpenWithFormat(false, true);
@@ -297,11 +297,9 @@ bool EditFrame::OpenRecentSecond(win::UINT id) {
         id > win::UINT(shell::CM_WINRECENT2_LAST))
         return DMDIChild::OpenRecentSecond(id);
     if (!edit_->CanClear()) return false;
-    RecentProfile dirs;
-    dirs.Load(std::make_unique<ProfileKey>(SettingsRoot(), kEditSection, true), "MRU%dDir", 20,
-              1024);
     std::string folder;
-    if (!dirs.GetEntry(int32_t(id) - shell::CM_WINRECENT2_FIRST, folder) || folder.empty())
+    if (!EditRecentList(true)->GetEntry(int32_t(id) - shell::CM_WINRECENT2_FIRST, folder) ||
+        folder.empty())
         return false;
     win::FileDialogRequest request;
     request.owner = this;

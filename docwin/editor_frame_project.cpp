@@ -247,13 +247,16 @@ private:
 
 } // namespace
 
+AppPrinter* EditFrame::Printer() {
+    AppPrinter* printer = GetAppPrinter(this);
+    if (!printer) ErrorBox(this, kNoPrinterText);
+    return printer;
+}
+
 void EditFrame::CmPrint() {
     if (!edit_) return;
-    AppPrinter* printer = GetAppPrinter(this);
-    if (!printer) {
-        ErrorBox(this, kNoPrinterText);
-        return;
-    }
+    AppPrinter* printer = Printer();
+    if (!printer) return;
     EditPrintout printout(*edit_, *printer, edit_->FileName().c_str());
     win::Window* owner = win::App::Instance().GetMainWindow();
     printer->Print(owner ? owner : this, [&](win::Printer& p) {
@@ -263,11 +266,8 @@ void EditFrame::CmPrint() {
 
 PreviewFrame* EditFrame::CmPreview() {
     if (!edit_) return nullptr;
-    AppPrinter* printer = GetAppPrinter(this);
-    if (!printer) {
-        ErrorBox(this, kNoPrinterText);
-        return nullptr;
-    }
+    AppPrinter* printer = Printer();
+    if (!printer) return nullptr;
     auto printout = std::make_unique<EditPrintout>(*edit_, *printer, edit_->FileName().c_str());
     auto* preview = new EditPreviewFrame(Client(), *printer, std::move(printout), this,
                                          edit_->FileName().c_str());
@@ -281,11 +281,8 @@ PreviewFrame* EditFrame::CmPreview() {
 
 void EditFrame::CmPageSetup() {
     if (!edit_) return;
-    AppPrinter* printer = GetAppPrinter(this);
-    if (!printer) {
-        ErrorBox(this, kNoPrinterText);
-        return;
-    }
+    AppPrinter* printer = Printer();
+    if (!printer) return;
     int32_t* page = edit_->PageSetup();
     MarginRecord margins{page[0], page[1], page[2], page[3], page[4]};
     if (!printer->PageSetup(this, margins)) return;
@@ -297,6 +294,18 @@ void EditFrame::CmPageSetup() {
 }
 
 // --- The client's side ------------------------------------------------------------------
+
+WindowPlacement PlacementFromRecord(const ProjectWindowRecord& record, int32_t width,
+                                    int32_t height) {
+    WindowPlacement placement;
+    placement.x = record.x;
+    placement.y = record.y;
+    const bool sized = record.w > 0 && record.h > 0;
+    placement.w = sized ? record.w : width;
+    placement.h = sized ? record.h : height;
+    placement.style = record.style;
+    return placement;
+}
 
 EditFrame* NewEditor(Velquo* client, int32_t id) {
     if (id == 0) return new EditFrame(client, nullptr, client->Counter(kCntEditor));
@@ -323,14 +332,7 @@ void EditorCommand(Velquo& client, int) {
 const char* EditorFromProject(Velquo& client, const ProjectWindowRecord& record, xdfile& file,
                               int32_t id) {
     EditFrame* frame = NewEditor(&client, id);
-    WindowPlacement placement;
-    placement.x = record.x;
-    placement.y = record.y;
-    const bool sized = record.w > 0 && record.h > 0;
-    placement.w = sized ? record.w : 500;
-    placement.h = sized ? record.h : 300;
-    placement.style = record.style;
-    if (!frame->CreateRestored(placement, record.layerWord)) {
+    if (!frame->CreateRestored(PlacementFromRecord(record, 500, 300), record.layerWord)) {
         delete frame;
         return "Fehler beim Erzeugen des Editorfensters";
     }

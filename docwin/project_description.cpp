@@ -99,14 +99,7 @@ PDocFrame* OpenProjectDescription(Velquo* client, const ProjectWindowRecord* rec
     auto* frame = new PDocFrame(client);
     bool created = false;
     if (record) {
-        WindowPlacement placement;
-        placement.x = record->x;
-        placement.y = record->y;
-        const bool sized = record->w > 0 && record->h > 0;
-        placement.w = sized ? record->w : 600;
-        placement.h = sized ? record->h : 400;
-        placement.style = record->style;
-        created = frame->CreateRestored(placement, record->layerWord);
+        created = frame->CreateRestored(PlacementFromRecord(*record, 600, 400), record->layerWord);
     } else {
         created = frame->CreateWithSize(600, 400, client->CurrentLayer() - 1);
     }

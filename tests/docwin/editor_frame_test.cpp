@@ -4,6 +4,7 @@
 #include "docwin/editor_frame.h"
 
 #include "../shell/shell_fixture.h"
+#include "editor_fixture.h"
 #include "docwin/rtf_stream.h"
 #include "platform/qt/file_dialog.h"
 #include "platform/qt/qtext.h"
@@ -31,25 +32,6 @@
 #include <string>
 
 namespace {
-
-void SendKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
-             const QString& text = {}) {
-    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
-    QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
-    QApplication::sendEvent(target, &release);
-    if (modifiers != Qt::NoModifier) win::TestDriver::ReleaseModifiers();
-}
-
-// Types program text key by key; "\n" is the Enter key.
-void Type(QWidget* target, const std::string& text) {
-    for (const QChar c : win::ToQString(text)) {
-        if (c == QLatin1Char('\n'))
-            SendKey(target, Qt::Key_Return);
-        else
-            SendKey(target, 0, Qt::NoModifier, QString(c));
-    }
-}
 
 std::string FileBytes(const std::string& path) {
     QFile f(QString::fromStdString(path));
@@ -125,11 +107,11 @@ TEST_F(EditorTest, MenuCommandOpensANumberedPlainTextEditor) {
 TEST_F(EditorTest, TypedTextIsSavedWithCrLfInWindows1252AndReadBack) {
     EditFrame* e = OpenEditor();
     ASSERT_NE(e, nullptr);
-    Type(e->Edit(), "Grüße\n€ 5");
+    EditorType(e->Edit(), "Grüße\n€ 5");
     const std::string file = Path("brief.txt");
     {
         DialogAnswers answers(file);
-        SendKey(e->Edit(), Qt::Key_S, Qt::ControlModifier);
+        EditorKey(e->Edit(), Qt::Key_S, Qt::ControlModifier);
         ASSERT_EQ(answers.requests.size(), 1u);
         EXPECT_EQ(answers.requests[0].title, "Datei speichern unter... (*.txt)");
         EXPECT_EQ(answers.requests[0].filterIndex, 3);
@@ -146,7 +128,7 @@ TEST_F(EditorTest, TypedTextIsSavedWithCrLfInWindows1252AndReadBack) {
     ASSERT_NE(other, nullptr);
     {
         DialogAnswers answers(file);
-        SendKey(other->Edit(), Qt::Key_O, Qt::ControlModifier);
+        EditorKey(other->Edit(), Qt::Key_O, Qt::ControlModifier);
         ASSERT_EQ(answers.requests.size(), 1u);
         EXPECT_EQ(answers.requests[0].title, "Text- oder RTF-Datei öffnen");
     }
@@ -160,7 +142,7 @@ TEST_F(EditorTest, SavingOverAFileReplacesItWhole) {
     WriteBytes(file, std::string(5000, 'x'));
     EditFrame* e = OpenEditor();
     ASSERT_NE(e, nullptr);
-    Type(e->Edit(), "kurz");
+    EditorType(e->Edit(), "kurz");
     DialogAnswers answers(file);
     ASSERT_TRUE(e->Edit()->SaveAsWithFormat(true));
     EXPECT_EQ(FileBytes(file), "kurz");
@@ -171,7 +153,7 @@ TEST_F(EditorTest, SavingOverAFileReplacesItWhole) {
 TEST_F(EditorTest, ClosingAModifiedEditorAsksAndFollowsTheAnswer) {
     EditFrame* e = OpenEditor();
     ASSERT_NE(e, nullptr);
-    Type(e->Edit(), "Notiz");
+    EditorType(e->Edit(), "Notiz");
     // Cancel keeps the window.
     driver.AnswerNextBox(win::IDCANCEL);
     EXPECT_FALSE(e->CanClose());
@@ -201,11 +183,11 @@ TEST_F(EditorTest, RichTextKeepsItsFormattingThroughAnRtfFile) {
     win::Window::RouteCommand(e, CM_EDIT_RICHTEXT);
     ASSERT_TRUE(e->Edit()->RichText());
     EXPECT_TRUE(driver.Boxes().empty());
-    Type(e->Edit(), "normal ");
-    SendKey(e->Edit(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
-    Type(e->Edit(), "fett");
-    SendKey(e->Edit(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
-    Type(e->Edit(), " {ä}\nzwei");
+    EditorType(e->Edit(), "normal ");
+    EditorKey(e->Edit(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    EditorType(e->Edit(), "fett");
+    EditorKey(e->Edit(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    EditorType(e->Edit(), " {ä}\nzwei");
     win::Window::RouteCommand(e, CM_EDIT_CENTER);
     const std::string file = Path("text.rtf");
     {
@@ -244,7 +226,7 @@ TEST_F(EditorTest, ConvertingRichTextToPlainAsksFirst) {
     EditFrame* e = OpenEditor();
     ASSERT_NE(e, nullptr);
     e->Edit()->ToRichText();
-    Type(e->Edit(), "abc");
+    EditorType(e->Edit(), "abc");
     driver.AnswerNextBox(win::IDNO);
     win::Window::RouteCommand(e, CM_EDIT_RICHTEXT); // in rich mode: to plain text
     ASSERT_EQ(driver.Boxes().size(), 1u);
@@ -283,7 +265,7 @@ TEST_F(EditorTest, AFailedAutomaticOpenKeepsTextAndMode) {
     EditFrame* e = OpenEditor();
     ASSERT_NE(e, nullptr);
     e->Edit()->ToRichText();
-    Type(e->Edit(), "bleibt");
+    EditorType(e->Edit(), "bleibt");
     e->Edit()->SetModified(false);
     DialogAnswers answers(Path("fehlt.txt"));
     EXPECT_FALSE(e->Edit()->Open());
@@ -305,10 +287,10 @@ TEST_F(EditorTest, CtrlPlusGrowsANinePixelFontByOne) {
     win::Window::RouteCommand(e, CM_EDIT_FONT);
     SetFontDialogHook(nullptr);
     EXPECT_EQ(e->Edit()->font().pixelSize(), 9);
-    SendKey(e->Edit(), Qt::Key_Plus, Qt::ControlModifier, QStringLiteral("+"));
+    EditorKey(e->Edit(), Qt::Key_Plus, Qt::ControlModifier, QStringLiteral("+"));
     EXPECT_EQ(e->Edit()->font().pixelSize(), 10);
-    SendKey(e->Edit(), Qt::Key_Minus, Qt::ControlModifier, QStringLiteral("-"));
-    SendKey(e->Edit(), Qt::Key_Minus, Qt::ControlModifier, QStringLiteral("-"));
+    EditorKey(e->Edit(), Qt::Key_Minus, Qt::ControlModifier, QStringLiteral("-"));
+    EditorKey(e->Edit(), Qt::Key_Minus, Qt::ControlModifier, QStringLiteral("-"));
     EXPECT_EQ(e->Edit()->font().pixelSize(), 8);
 }
 
@@ -346,7 +328,7 @@ TEST_F(EditorTest, PreviewRendersEveryPageOfALongText) {
 TEST_F(EditorTest, TitleAndTextComeBackFromTheProject) {
     EditFrame* e = OpenEditor();
     ASSERT_NE(e, nullptr);
-    Type(e->Edit(), "Inhalt");
+    EditorType(e->Edit(), "Inhalt");
     const std::string brief = Path("brief.txt");
     {
         DialogAnswers answers(brief);
@@ -415,11 +397,11 @@ TEST_F(EditorTest, CtrlTSetsAndTheSecondButtonRemovesTheTitle) {
         win::TestDriver::TypeText(d, 15438, "Messung 1");
         win::TestDriver::Click(d, win::IDOK);
     });
-    SendKey(e->Edit(), Qt::Key_T, Qt::ControlModifier);
+    EditorKey(e->Edit(), Qt::Key_T, Qt::ControlModifier);
     EXPECT_EQ(e->GetWindowText(), "Messung 1");
     EXPECT_EQ(e->Edit()->CommandState(CM_EDIT_TITLE), 1);
     driver.OnNextModal([](win::Window& d) { win::TestDriver::Click(d, 15436); });
-    SendKey(e->Edit(), Qt::Key_T, Qt::ControlModifier);
+    EditorKey(e->Edit(), Qt::Key_T, Qt::ControlModifier);
     EXPECT_EQ(e->GetWindowText(), e->OwnCaption());
     EXPECT_EQ(e->Edit()->CommandState(CM_EDIT_TITLE), 0);
 }
@@ -440,7 +422,7 @@ TEST_F(EditorTest, AnAutomaticOpenOfATextFileLeavesRichText) {
 TEST_F(EditorTest, PrintingWritesThePagesToThePrinter) {
     EditFrame* e = OpenEditor();
     ASSERT_NE(e, nullptr);
-    Type(e->Edit(), "Gedruckt");
+    EditorType(e->Edit(), "Gedruckt");
     AppPrinter* printer = GetAppPrinter(e);
     ASSERT_NE(printer, nullptr);
     const QString pdf = dir.filePath(QStringLiteral("druck.pdf"));
@@ -450,7 +432,7 @@ TEST_F(EditorTest, PrintingWritesThePagesToThePrinter) {
         ++dialogs;
         return true;
     });
-    SendKey(e->Edit(), Qt::Key_P, Qt::ControlModifier);
+    EditorKey(e->Edit(), Qt::Key_P, Qt::ControlModifier);
     SetPrintDialogRunner(nullptr);
     EXPECT_EQ(dialogs, 1);
     EXPECT_TRUE(driver.Boxes().empty());

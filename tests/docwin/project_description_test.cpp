@@ -4,6 +4,7 @@
 #include "docwin/project_description.h"
 
 #include "../shell/shell_fixture.h"
+#include "editor_fixture.h"
 #include "platform/qt/qtext.h"
 #include "platform/testing/test_driver.h"
 #include "shell/client/velquo.h"
@@ -23,15 +24,6 @@
 #include <string>
 
 namespace {
-
-void Type(QWidget* target, const std::string& text) {
-    for (const QChar c : win::ToQString(text)) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(target, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(target, &release);
-    }
-}
 
 class DescriptionTest : public ShellTest {
 protected:
@@ -88,7 +80,7 @@ TEST_F(DescriptionTest, TheCommandTogglesTheActiveWindowOffTheLayer) {
 TEST_F(DescriptionTest, ClosingKeepsTheTextAndTheProjectCarriesIt) {
     PDocFrame* f = Command();
     ASSERT_NE(f, nullptr);
-    Type(f->Edit(), "Messreihe Mai, Küvette 3");
+    EditorType(f->Edit(), "Messreihe Mai, Küvette 3");
     EXPECT_TRUE(client->ProjectModified());
     // Closing asks nothing and hands the text to the storage.
     EXPECT_TRUE(f->CanClose());
@@ -115,7 +107,7 @@ TEST_F(DescriptionTest, ClosingKeepsTheTextAndTheProjectCarriesIt) {
 TEST_F(DescriptionTest, AnOpenWindowIsSavedWithTheProjectAndReopened) {
     PDocFrame* f = Command();
     ASSERT_NE(f, nullptr);
-    Type(f->Edit(), "offen");
+    EditorType(f->Edit(), "offen");
     const std::string project = Path("offen.dpr");
     ASSERT_TRUE(client->SaveProject(project.c_str(), 0));
     EXPECT_EQ(f->GetWindowText(), "Projektbeschreibung [offen.dpr]");
@@ -137,7 +129,7 @@ TEST_F(DescriptionTest, ADroppedFileIsNotOpened) {
     }
     PDocFrame* f = Command();
     ASSERT_NE(f, nullptr);
-    Type(f->Edit(), "eigen");
+    EditorType(f->Edit(), "eigen");
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(QString::fromStdString(file))});
     QWidget* target = f->Edit()->viewport();
