@@ -5,6 +5,7 @@
 
 #include "../shell/shell_fixture.h"
 #include "editor_fixture.h"
+#include "platform/qt/file_dialog.h"
 #include "platform/qt/qtext.h"
 #include "platform/testing/test_driver.h"
 #include "shell/client/velquo.h"
@@ -20,6 +21,8 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <string>
 
@@ -139,6 +142,52 @@ TEST_F(DescriptionTest, ADroppedFileIsNotOpened) {
     QApplication::sendEvent(target, &drop);
     EXPECT_EQ(Text(f), "eigen");
     EXPECT_TRUE(driver.Boxes().empty());
+}
+
+TEST_F(DescriptionTest, AFileIsInsertedAtTheSelectionAsTextWhenItIsNoRtf) {
+    const std::string file = Path("einschub.txt");
+    {
+        QFile out(QString::fromStdString(file));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("123");
+    }
+    PDocFrame* f = Command();
+    ASSERT_NE(f, nullptr);
+    EditorType(f->Edit(), "AB");
+    f->Edit()->SetSelection(1, 1);
+    std::string title;
+    win::SetFileDialogHook([&](const win::FileDialogRequest& r) {
+        title = r.title;
+        win::FileDialogResult result;
+        result.accepted = true;
+        result.names = {file};
+        return std::optional<win::FileDialogResult>(result);
+    });
+    win::Window::RouteCommand(f, CM_EDIT_OPENFORMAT);
+    win::SetFileDialogHook(nullptr);
+    EXPECT_EQ(title, "Datei einfügen:");
+    EXPECT_EQ(Text(f), "A123B");
+    EXPECT_TRUE(f->Edit()->RichText());
+    EXPECT_TRUE(driver.Boxes().empty());
+}
+
+TEST_F(DescriptionTest, SavingTheTextAsAFileLeavesTheWindowUnlinkedAndModified) {
+    PDocFrame* f = Command();
+    ASSERT_NE(f, nullptr);
+    EditorType(f->Edit(), "Bericht");
+    const std::string file = Path("bericht.rtf");
+    win::SetFileDialogHook([&](const win::FileDialogRequest&) {
+        win::FileDialogResult result;
+        result.accepted = true;
+        result.names = {file};
+        return std::optional<win::FileDialogResult>(result);
+    });
+    win::Window::RouteCommand(f, CM_EDIT_SAVEAS);
+    win::SetFileDialogHook(nullptr);
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(file)));
+    EXPECT_TRUE(f->Edit()->FileName().empty());
+    EXPECT_TRUE(f->Edit()->IsModified());
+    EXPECT_EQ(f->GetWindowText(), "Projektbeschreibung");
 }
 
 } // namespace
