@@ -6,6 +6,8 @@
 #include "../shell/shell_fixture.h"
 #include "editor_fixture.h"
 #include "platform/qt/file_dialog.h"
+#include "platform/qt/help.h"
+#include "uikit/dialogs/help_services.h"
 #include "platform/qt/qtext.h"
 #include "platform/testing/test_driver.h"
 #include "shell/client/velquo.h"
@@ -23,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <vector>
 
 #include <string>
 
@@ -188,6 +191,32 @@ TEST_F(DescriptionTest, SavingTheTextAsAFileLeavesTheWindowUnlinkedAndModified) 
     EXPECT_TRUE(f->Edit()->FileName().empty());
     EXPECT_TRUE(f->Edit()->IsModified());
     EXPECT_EQ(f->GetWindowText(), "Projektbeschreibung");
+}
+
+class HelpRecorder : public win::HelpLauncher {
+public:
+    void ShowHelp(win::Window*, uint32_t command, uintptr_t data) override {
+        asked.push_back(command == kHelpKeyword ? std::string(reinterpret_cast<const char*>(data))
+                                                : std::to_string(data));
+    }
+    std::vector<std::string> asked;
+};
+
+TEST_F(DescriptionTest, CtrlF1GivesTheWindowsTopicWhereAnEditorAsksForTheWord) {
+    HelpRecorder help;
+    win::SetHelpLauncher(&help);
+    PDocFrame* f = Command();
+    ASSERT_NE(f, nullptr);
+    EditorType(f->Edit(), "y = sin(x)");
+    f->Edit()->SetSelection(5, 5);
+    EditorKey(f->Edit(), Qt::Key_F1, Qt::ControlModifier);
+    EditFrame* e = OpenNewEditor(client);
+    ASSERT_NE(e, nullptr);
+    EditorType(e->Edit(), "y = sin(x)");
+    e->Edit()->SetSelection(5, 5);
+    EditorKey(e->Edit(), Qt::Key_F1, Qt::ControlModifier);
+    win::SetHelpLauncher(nullptr);
+    EXPECT_EQ(help.asked, (std::vector<std::string>{"7690", "sin"}));
 }
 
 } // namespace
