@@ -21,6 +21,10 @@
 #include <QFile>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QPageLayout>
+#include <QPrinter>
+#include <QUrl>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -437,6 +441,50 @@ TEST_F(EditorTest, PrintingWritesThePagesToThePrinter) {
     EXPECT_EQ(dialogs, 1);
     EXPECT_TRUE(driver.Boxes().empty());
     EXPECT_EQ(FileBytes(pdf.toStdString()).substr(0, 5), "%PDF-");
+}
+
+TEST_F(EditorTest, ADroppedFileOpensAfterTheChangesQuestion) {
+    const std::string file = Path("gezogen.txt");
+    WriteBytes(file, "gezogen");
+    EditFrame* e = OpenEditor();
+    ASSERT_NE(e, nullptr);
+    EditorType(e->Edit(), "alt");
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(file))});
+    QWidget* target = e->Edit()->viewport();
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    driver.AnswerNextBox(win::IDNO);
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(Text(e), "gezogen");
+    EXPECT_EQ(e->Edit()->FileName(), file);
+}
+
+TEST_F(EditorTest, PageSetupKeepsTheChosenMarginsInTheWindow) {
+    EditFrame* e = OpenEditor();
+    ASSERT_NE(e, nullptr);
+    // The window's margins reach the dialog; the chosen ones come back.
+    QMarginsF shown;
+    AppPrinter::SetPageSetupRunner([&](QPrinter& printer, QWidget*) {
+        shown = printer.pageLayout().margins(QPageLayout::Millimeter);
+        QPageLayout layout = printer.pageLayout();
+        layout.setUnits(QPageLayout::Millimeter);
+        layout.setMargins(QMarginsF(10, 15, 12, 18));
+        printer.setPageLayout(layout);
+        return true;
+    });
+    win::Window::RouteCommand(e, CM_EDIT_PAGESETUP);
+    AppPrinter::SetPageSetupRunner(nullptr);
+    EXPECT_NEAR(shown.left(), 25.0, 0.01);
+    EXPECT_NEAR(shown.top(), 20.0, 0.01);
+    const int32_t* page = e->Edit()->PageSetup();
+    EXPECT_EQ(page[0], 1000);
+    EXPECT_EQ(page[1], 1500);
+    EXPECT_EQ(page[2], 1200);
+    EXPECT_EQ(page[3], 1800);
+    EXPECT_EQ(page[4], 8);
 }
 
 } // namespace
