@@ -425,6 +425,7 @@ void FileEdit::insertFromMimeData(const QMimeData* source) {
 VQ_DEFINE_RESPONSE_TABLE(
     EditFrame, DMDIChild, win::OnCommandRange<&EditFrame::CmEdit>(CM_EDIT_UNDO, CM_EDIT_REDO),
     win::OnCommandRange<&EditFrame::CmEdit>(CM_EDIT_NEW, CM_EDIT_SAVEAS),
+    win::OnCommandRange<&EditFrame::CmEdit>(CM_EDIT_FIND, CM_EDIT_FINDNEXT),
     win::OnCommandRange<&EditFrame::CmEdit>(CM_EDIT_OPENFORMAT, CM_EDIT_PLAINTEXT + 1),
     win::OnCommand<&EditFrame::CmPrint>(CM_EDIT_PRINTALT),
     win::OnCommand<&EditFrame::CmHelp>(shell::CM_HELPACTIVE),
@@ -524,6 +525,13 @@ void EditFrame::CmEdit(win::UINT id) {
         return;
     case CM_EDIT_NEW:
         edit_->NewFile();
+        return;
+    case CM_EDIT_FIND:
+    case CM_EDIT_REPLACE:
+        edit_->Search();
+        return;
+    case CM_EDIT_FINDNEXT:
+        edit_->FindNext();
         return;
     case CM_EDIT_OPEN:
         edit_->Open();

@@ -58,6 +58,16 @@ inline constexpr int CM_EDIT_PASTE = 24324;
 inline constexpr int CM_EDIT_DELETE = 24325;
 inline constexpr int CM_EDIT_CLEAR = 24326;
 inline constexpr int CM_EDIT_REDO = 24329;
+inline constexpr int CM_EDIT_FIND = 24351;
+inline constexpr int CM_EDIT_REPLACE = 24352;
+inline constexpr int CM_EDIT_FINDNEXT = 24353;
+// The search dialog and its controls.
+inline constexpr int kSearchDialog = 16250;
+inline constexpr int IDC_SEARCH_TEXT = 16251;
+inline constexpr int IDC_SEARCH_REPLACEMENT = 16252;
+inline constexpr int IDC_SEARCH_CASE = 16253;
+inline constexpr int IDC_SEARCH_REPLACE = 16254;
+inline constexpr int IDC_SEARCH_REPLACEALL = 16255;
 // The frame's commands.
 inline constexpr int CM_EDIT_PAGESETUP = 16214;
 inline constexpr int CM_EDIT_PREVIEW = 16215;
@@ -159,6 +169,14 @@ public:
     // indeterminate; -1 when the command is disabled.
     int32_t CommandState(int id) const;
     void TitleDialog();
+    // Search (editor_search.cpp): the dialog finds the next place of the text
+    // after the selection, going round once at the end, or replaces it.
+    void Search();
+    // The last search again; without one the dialog opens. False when the text
+    // was not found.
+    bool FindNext();
+    // Replaces every place of the search text; the number replaced.
+    int32_t ReplaceAll();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -182,6 +200,9 @@ private:
     FontHolder fontHolder_;
     std::string fileName_;
     std::string dialogFileName_;
+    std::string searchText_;
+    std::string replacement_;
+    bool matchCase_ = false;
 };
 
 class EditFrame : public DMDIChild {

@@ -487,4 +487,39 @@ TEST_F(EditorTest, PageSetupKeepsTheChosenMarginsInTheWindow) {
     EXPECT_EQ(page[4], 8);
 }
 
+TEST_F(EditorTest, SearchFindsGoesRoundAndReplaces) {
+    EditFrame* e = OpenEditor();
+    ASSERT_NE(e, nullptr);
+    EditorType(e->Edit(), "Wert a, Wert b, wert c");
+    e->Edit()->SetSelection(0, 0);
+    driver.OnNextModal([](win::Window& d) {
+        win::TestDriver::TypeText(d, IDC_SEARCH_TEXT, "wert");
+        win::TestDriver::Click(d, IDC_SEARCH_CASE);
+        win::TestDriver::Click(d, win::IDOK);
+    });
+    win::Window::RouteCommand(e, CM_EDIT_FIND);
+    EXPECT_EQ(e->Edit()->SelStart(), 16);
+    // F3 goes round to the same place: the only one of that case.
+    EditorKey(e->Edit(), Qt::Key_F3);
+    EXPECT_EQ(e->Edit()->SelStart(), 16);
+    EXPECT_TRUE(driver.Boxes().empty());
+    // Replace all, without the case switch.
+    driver.OnNextModal([](win::Window& d) {
+        win::TestDriver::TypeText(d, IDC_SEARCH_TEXT, "Wert");
+        win::TestDriver::TypeText(d, IDC_SEARCH_REPLACEMENT, "Werte");
+        win::TestDriver::Click(d, IDC_SEARCH_CASE);
+        win::TestDriver::Click(d, IDC_SEARCH_REPLACEALL);
+    });
+    win::Window::RouteCommand(e, CM_EDIT_REPLACE);
+    EXPECT_EQ(Text(e), "Werte a, Werte b, Werte c");
+    // A text that is not there says so.
+    driver.OnNextModal([](win::Window& d) {
+        win::TestDriver::TypeText(d, IDC_SEARCH_TEXT, "fehlt");
+        win::TestDriver::Click(d, win::IDOK);
+    });
+    win::Window::RouteCommand(e, CM_EDIT_FIND);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text, "\"fehlt\" wurde nicht gefunden.");
+}
+
 } // namespace
