@@ -15,6 +15,8 @@
 #include "shell/frame/app_printer.h"
 #include "shell/client/velquo.h"
 #include "uikit/controls/small_helpers.h"
+#include "uikit/dialogs/color_dialog.h"
+#include "uikit/dialogs/uikit_resources.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,6 +24,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPageLayout>
 #include <QPrinter>
 #include <QUrl>
@@ -520,6 +523,41 @@ TEST_F(EditorTest, SearchFindsGoesRoundAndReplaces) {
     win::Window::RouteCommand(e, CM_EDIT_FIND);
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_EQ(driver.Boxes()[0].text, "\"fehlt\" wurde nicht gefunden.");
+}
+
+// Clicks a custom colour cell of the colour dialog.
+void PickCustomColour(win::Window& dialog, int cell) {
+    auto* grid = dynamic_cast<ColorGrid*>(dialog.ChildWithId(IDC_COLOR_CUSTOM));
+    ASSERT_NE(grid, nullptr);
+    const win::RECT r = grid->CellRect(cell);
+    const QPoint at((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    QWidget* w = grid->Widget();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), QPointF(w->mapToGlobal(at)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), QPointF(w->mapToGlobal(at)),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+    win::TestDriver::Click(dialog, win::IDOK);
+}
+
+TEST_F(EditorTest, TextAndHighlightColoursGoOnTheSelection) {
+    RegisterUikitResources();
+    EditFrame* e = OpenEditor();
+    ASSERT_NE(e, nullptr);
+    // Plain text has no colours.
+    EXPECT_EQ(e->Edit()->CommandState(CM_EDIT_COLOR), -1);
+    e->Edit()->ToRichText();
+    EditorType(e->Edit(), "rot");
+    e->Edit()->SetSelection(0, 3);
+    driver.OnNextModal([](win::Window& d) { PickCustomColour(d, 1); });
+    win::Window::RouteCommand(e, CM_EDIT_COLOR);
+    driver.OnNextModal([](win::Window& d) { PickCustomColour(d, 4); });
+    win::Window::RouteCommand(e, CM_EDIT_HIGHLIGHT);
+    QTextCursor probe(e->Edit()->document());
+    probe.setPosition(2);
+    EXPECT_EQ(probe.charFormat().foreground().color(), QColor(255, 0, 0));
+    EXPECT_EQ(probe.charFormat().background().color(), QColor(255, 224, 0));
 }
 
 } // namespace
