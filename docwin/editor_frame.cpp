@@ -278,20 +278,10 @@ void FileEdit::ChooseColor(bool highlight) {
     if (index < 0) return;
     const uint32_t color = table.Get(index);
     QTextCharFormat format;
-    if (highlight) {
-        if (color == kColorReserved) {
-            // The reserved value stands for "no colour": the background goes back
-            // to automatic.
-            QTextCursor cursor = textCursor();
-            QTextCharFormat clear = cursor.charFormat();
-            clear.clearBackground();
-            cursor.setCharFormat(clear);
-            return;
-        }
+    if (highlight)
         format.setBackground(FromColorRef(color));
-    } else {
+    else
         format.setForeground(FromColorRef(color));
-    }
     mergeCurrentCharFormat(format);
 }
 

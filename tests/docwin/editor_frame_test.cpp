@@ -368,6 +368,7 @@ TEST_F(EditorTest, TitleAndTextComeBackFromTheProject) {
     EXPECT_EQ(back->Edit()->SelEnd(), 3);
     EXPECT_EQ(back->GetWindowText(), "A:B (~ brief.txt)");
     EXPECT_FALSE(back->Edit()->IsModified());
+    EXPECT_FALSE(client->ProjectModified());
     // The next save asks for a name again.
     DialogAnswers answers(Path("neu.txt"));
     ASSERT_TRUE(back->Edit()->Save());

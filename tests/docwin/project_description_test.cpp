@@ -124,6 +124,7 @@ TEST_F(DescriptionTest, AnOpenWindowIsSavedWithTheProjectAndReopened) {
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(Text(back), "offen");
     EXPECT_EQ(back->GetWindowText(), "Projektbeschreibung [offen.dpr]");
+    EXPECT_FALSE(client->ProjectModified());
 }
 
 TEST_F(DescriptionTest, ADroppedFileIsNotOpened) {
