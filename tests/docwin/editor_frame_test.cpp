@@ -19,6 +19,7 @@
 #include "uikit/dialogs/uikit_resources.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -559,6 +560,47 @@ TEST_F(EditorTest, TextAndHighlightColoursGoOnTheSelection) {
     probe.setPosition(2);
     EXPECT_EQ(probe.charFormat().foreground().color(), QColor(255, 0, 0));
     EXPECT_EQ(probe.charFormat().background().color(), QColor(255, 224, 0));
+}
+
+TEST_F(EditorTest, TheContextMenuFollowsTheTextMode) {
+    EditFrame* e = OpenEditor();
+    ASSERT_NE(e, nullptr);
+    auto texts = [&] {
+        std::vector<std::string> out;
+        for (const win::MenuItem& item : driver.Menus().back().items)
+            if (!item.text.empty()) out.push_back(item.text);
+        return out;
+    };
+    QContextMenuEvent plain(QContextMenuEvent::Mouse, QPoint(5, 5),
+                            e->Edit()->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(e->Edit()->viewport(), &plain);
+    ASSERT_EQ(driver.Menus().size(), 1u);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"&Ausschneiden", "&Kopieren", "&Einfügen",
+                                                 "Fenstert&itel vorgeben", "&Schriftart wählen"}));
+    e->Edit()->ToRichText();
+    // The menu's choice runs: the bullet command of the rich-text menu.
+    driver.ChooseNextMenuItem(CM_EDIT_BULLET);
+    QContextMenuEvent rich(QContextMenuEvent::Keyboard, QPoint(0, 0),
+                           e->Edit()->mapToGlobal(QPoint(0, 0)));
+    QApplication::sendEvent(e->Edit()->viewport(), &rich);
+    ASSERT_EQ(driver.Menus().size(), 2u);
+    EXPECT_EQ(texts().size(), 10u);
+    EXPECT_EQ(e->Edit()->CommandState(CM_EDIT_BULLET), 1);
+}
+
+TEST_F(EditorTest, CtrlPlusGrowsTheSelectionsFontInRichText) {
+    EditFrame* e = OpenEditor();
+    ASSERT_NE(e, nullptr);
+    e->Edit()->ToRichText();
+    EditorType(e->Edit(), "abc");
+    e->Edit()->SetSelection(0, 3);
+    QTextCharFormat nine;
+    nine.setFontPointSize(9 * 72.0 / 96.0); // 9 pixels
+    e->Edit()->mergeCurrentCharFormat(nine);
+    EditorKey(e->Edit(), Qt::Key_Plus, Qt::ControlModifier, QStringLiteral("+"));
+    QTextCursor probe(e->Edit()->document());
+    probe.setPosition(2);
+    EXPECT_NEAR(probe.charFormat().fontPointSize() * 96.0 / 72.0, 10.0, 1e-6);
 }
 
 } // namespace
