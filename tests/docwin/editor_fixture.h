@@ -1,14 +1,22 @@
-// Keys and typing as the keyboard sends them to the editor windows' control.
+// The editor windows in a main frame, with the keys, typing and file dialogs a
+// person uses.
 #pragma once
 
+#include "docwin/editor_frame.h"
+
+#include "../shell/shell_fixture.h"
+#include "platform/qt/file_dialog.h"
 #include "platform/qt/qtext.h"
 #include "platform/testing/test_driver.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QTemporaryDir>
 #include <QWidget>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 // A key pressed and released; held modifiers are let go afterwards.
 inline void EditorKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
@@ -29,3 +37,37 @@ inline void EditorType(QWidget* target, const std::string& text) {
             EditorKey(target, 0, Qt::NoModifier, QString(c));
     }
 }
+
+// The file dialogs answered with one name (an empty one cancels); the requests
+// are kept.
+struct DialogAnswers {
+    std::vector<win::FileDialogRequest> requests;
+    std::string answer;
+    explicit DialogAnswers(std::string name) : answer(std::move(name)) {
+        win::SetFileDialogHook([this](const win::FileDialogRequest& r) {
+            requests.push_back(r);
+            win::FileDialogResult result;
+            result.accepted = !answer.empty();
+            if (result.accepted) result.names = {answer};
+            return std::optional<win::FileDialogResult>(result);
+        });
+    }
+    ~DialogAnswers() { win::SetFileDialogHook(nullptr); }
+    DialogAnswers(const DialogAnswers&) = delete;
+    DialogAnswers& operator=(const DialogAnswers&) = delete;
+};
+
+// The editor windows installed in the client, a folder for files and the driver.
+class EditorWindowsTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        RegisterEditorWindows();
+        ASSERT_TRUE(dir.isValid());
+    }
+    std::string Path(const char* name) const { return dir.path().toStdString() + "/" + name; }
+    static std::string Text(const QTextEdit* edit) { return win::FromQString(edit->toPlainText()); }
+
+    QTemporaryDir dir;
+    win::TestDriver driver;
+};

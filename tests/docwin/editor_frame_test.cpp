@@ -54,30 +54,8 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
     f.write(bytes.data(), qint64(bytes.size()));
 }
 
-// The file dialogs answered with one name; the requests are kept.
-struct DialogAnswers {
-    std::vector<win::FileDialogRequest> requests;
-    std::string answer;
-    explicit DialogAnswers(std::string name) : answer(std::move(name)) {
-        win::SetFileDialogHook([this](const win::FileDialogRequest& r) {
-            requests.push_back(r);
-            win::FileDialogResult result;
-            result.accepted = !answer.empty();
-            if (result.accepted) result.names = {answer};
-            return std::optional<win::FileDialogResult>(result);
-        });
-    }
-    ~DialogAnswers() { win::SetFileDialogHook(nullptr); }
-};
-
-class EditorTest : public ShellTest {
+class EditorTest : public EditorWindowsTest {
 protected:
-    void SetUp() override {
-        ShellTest::SetUp();
-        RegisterEditorWindows();
-        ASSERT_TRUE(dir.isValid());
-    }
-    std::string Path(const char* name) const { return dir.path().toStdString() + "/" + name; }
     // A new editor through the client's menu command.
     EditFrame* OpenEditor() {
         win::Window::RouteCommand(client, CM_EDITOR);
@@ -89,10 +67,6 @@ protected:
             if (auto* e = dynamic_cast<EditFrame*>(w)) all.push_back(e);
         return all;
     }
-    std::string Text(EditFrame* e) const { return win::FromQString(e->Edit()->toPlainText()); }
-
-    QTemporaryDir dir;
-    win::TestDriver driver;
 };
 
 TEST_F(EditorTest, MenuCommandOpensANumberedPlainTextEditor) {
@@ -140,7 +114,7 @@ TEST_F(EditorTest, TypedTextIsSavedWithCrLfInWindows1252AndReadBack) {
         ASSERT_EQ(answers.requests.size(), 1u);
         EXPECT_EQ(answers.requests[0].title, "Text- oder RTF-Datei öffnen");
     }
-    EXPECT_EQ(Text(other), "Grüße\n€ 5");
+    EXPECT_EQ(Text(other->Edit()), "Grüße\n€ 5");
     EXPECT_FALSE(other->Edit()->RichText());
     EXPECT_TRUE(driver.Boxes().empty());
 }
@@ -214,7 +188,7 @@ TEST_F(EditorTest, RichTextKeepsItsFormattingThroughAnRtfFile) {
         ASSERT_TRUE(other->Edit()->Open());
     }
     ASSERT_TRUE(other->Edit()->RichText());
-    EXPECT_EQ(Text(other), "normal fett {ä}\nzwei");
+    EXPECT_EQ(Text(other->Edit()), "normal fett {ä}\nzwei");
     QTextDocument* doc = other->Edit()->document();
     QTextCursor probe(doc);
     probe.setPosition(9); // inside "fett"
@@ -243,7 +217,7 @@ TEST_F(EditorTest, ConvertingRichTextToPlainAsksFirst) {
     driver.AnswerNextBox(win::IDYES);
     win::Window::RouteCommand(e, CM_EDIT_PLAINTEXT);
     EXPECT_FALSE(e->Edit()->RichText());
-    EXPECT_EQ(Text(e), "abc");
+    EXPECT_EQ(Text(e->Edit()), "abc");
     // The formatting commands are off in plain text.
     EXPECT_EQ(e->Edit()->CommandState(CM_EDIT_BOLD), -1);
 }
@@ -264,9 +238,9 @@ TEST_F(EditorTest, ABinaryFileOpensOnlyAsTextWithAWarning) {
         << driver.Boxes()[0].text;
     EXPECT_EQ(driver.Boxes()[0].caption, "Datei im RTF-Format öffnen:");
     EXPECT_FALSE(e->Edit()->RichText());
-    EXPECT_EQ(Text(e), std::string("\x01\x02"
-                                   "abc",
-                                   5));
+    EXPECT_EQ(Text(e->Edit()), std::string("\x01\x02"
+                                           "abc",
+                                           5));
 }
 
 TEST_F(EditorTest, AFailedAutomaticOpenKeepsTextAndMode) {
@@ -281,7 +255,7 @@ TEST_F(EditorTest, AFailedAutomaticOpenKeepsTextAndMode) {
     EXPECT_NE(driver.Boxes()[0].text.find("Die Datei konnte nicht gelesen werden"),
               std::string::npos);
     EXPECT_TRUE(e->Edit()->RichText());
-    EXPECT_EQ(Text(e), "bleibt");
+    EXPECT_EQ(Text(e->Edit()), "bleibt");
 }
 
 TEST_F(EditorTest, CtrlPlusGrowsANinePixelFontByOne) {
@@ -360,7 +334,7 @@ TEST_F(EditorTest, TitleAndTextComeBackFromTheProject) {
     ASSERT_EQ(editors.size(), 1u);
     EditFrame* back = editors[0];
     EXPECT_EQ(back->WindowId(), id);
-    EXPECT_EQ(Text(back), "Inhalt");
+    EXPECT_EQ(Text(back->Edit()), "Inhalt");
     EXPECT_EQ(back->Edit()->Title(), "A:B ");
     EXPECT_EQ(back->Edit()->DialogFileName(), brief);
     EXPECT_TRUE(back->Edit()->TakenOver());
@@ -424,7 +398,7 @@ TEST_F(EditorTest, AnAutomaticOpenOfATextFileLeavesRichText) {
     DialogAnswers answers(file);
     ASSERT_TRUE(e->Edit()->Open());
     EXPECT_FALSE(e->Edit()->RichText());
-    EXPECT_EQ(Text(e), "eins\nzwei\n");
+    EXPECT_EQ(Text(e->Edit()), "eins\nzwei\n");
     EXPECT_TRUE(driver.Boxes().empty());
 }
 
@@ -463,7 +437,7 @@ TEST_F(EditorTest, ADroppedFileOpensAfterTheChangesQuestion) {
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &drop);
     ASSERT_EQ(driver.Boxes().size(), 1u);
-    EXPECT_EQ(Text(e), "gezogen");
+    EXPECT_EQ(Text(e->Edit()), "gezogen");
     EXPECT_EQ(e->Edit()->FileName(), file);
 }
 
@@ -516,7 +490,7 @@ TEST_F(EditorTest, SearchFindsGoesRoundAndReplaces) {
         win::TestDriver::Click(d, IDC_SEARCH_REPLACEALL);
     });
     win::Window::RouteCommand(e, CM_EDIT_REPLACE);
-    EXPECT_EQ(Text(e), "Werte a, Werte b, Werte c");
+    EXPECT_EQ(Text(e->Edit()), "Werte a, Werte b, Werte c");
     // A text that is not there says so.
     driver.OnNextModal([](win::Window& d) {
         win::TestDriver::TypeText(d, IDC_SEARCH_TEXT, "fehlt");

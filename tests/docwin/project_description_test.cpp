@@ -31,19 +31,12 @@
 
 namespace {
 
-class DescriptionTest : public ShellTest {
+class DescriptionTest : public EditorWindowsTest {
 protected:
-    void SetUp() override {
-        ShellTest::SetUp();
-        RegisterEditorWindows();
-        ASSERT_TRUE(dir.isValid());
-    }
-    std::string Path(const char* name) const { return dir.path().toStdString() + "/" + name; }
     PDocFrame* Command() {
         win::Window::RouteCommand(client, CM_PROJECTDESCRIPTION_WINDOW);
         return FindProjectDescription(client);
     }
-    std::string Text(PDocFrame* f) const { return win::FromQString(f->Edit()->toPlainText()); }
     // The check mark of the main-menu entry.
     int Checked() {
         win::CommandEnabler ce;
@@ -51,9 +44,6 @@ protected:
         win::Window::RouteCommandEnable(client, ce);
         return ce.checked;
     }
-
-    QTemporaryDir dir;
-    win::TestDriver driver;
 };
 
 TEST_F(DescriptionTest, CommandOpensTheRichTextWindowWithoutProjectName) {
@@ -105,7 +95,7 @@ TEST_F(DescriptionTest, ClosingKeepsTheTextAndTheProjectCarriesIt) {
     ASSERT_TRUE(client->OpenProject(project.c_str(), false));
     PDocFrame* back = Command();
     ASSERT_NE(back, nullptr);
-    EXPECT_EQ(Text(back), "Messreihe Mai, Küvette 3");
+    EXPECT_EQ(Text(back->Edit()), "Messreihe Mai, Küvette 3");
     EXPECT_FALSE(back->Edit()->IsModified());
     EXPECT_EQ(back->GetWindowText(), "Projektbeschreibung [mai.dpr]");
 }
@@ -122,7 +112,7 @@ TEST_F(DescriptionTest, AnOpenWindowIsSavedWithTheProjectAndReopened) {
     ASSERT_TRUE(client->OpenProject(project.c_str(), false));
     PDocFrame* back = FindProjectDescription(client);
     ASSERT_NE(back, nullptr);
-    EXPECT_EQ(Text(back), "offen");
+    EXPECT_EQ(Text(back->Edit()), "offen");
     EXPECT_EQ(back->GetWindowText(), "Projektbeschreibung [offen.dpr]");
     EXPECT_FALSE(client->ProjectModified());
 }
@@ -144,7 +134,7 @@ TEST_F(DescriptionTest, ADroppedFileIsNotOpened) {
     QApplication::sendEvent(target, &enter);
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &drop);
-    EXPECT_EQ(Text(f), "eigen");
+    EXPECT_EQ(Text(f->Edit()), "eigen");
     EXPECT_TRUE(driver.Boxes().empty());
 }
 
@@ -159,18 +149,13 @@ TEST_F(DescriptionTest, AFileIsInsertedAtTheSelectionAsTextWhenItIsNoRtf) {
     ASSERT_NE(f, nullptr);
     EditorType(f->Edit(), "AB");
     f->Edit()->SetSelection(1, 1);
-    std::string title;
-    win::SetFileDialogHook([&](const win::FileDialogRequest& r) {
-        title = r.title;
-        win::FileDialogResult result;
-        result.accepted = true;
-        result.names = {file};
-        return std::optional<win::FileDialogResult>(result);
-    });
-    win::Window::RouteCommand(f, CM_EDIT_OPENFORMAT);
-    win::SetFileDialogHook(nullptr);
-    EXPECT_EQ(title, "Datei einfügen:");
-    EXPECT_EQ(Text(f), "A123B");
+    {
+        DialogAnswers answers(file);
+        win::Window::RouteCommand(f, CM_EDIT_OPENFORMAT);
+        ASSERT_EQ(answers.requests.size(), 1u);
+        EXPECT_EQ(answers.requests[0].title, "Datei einfügen:");
+    }
+    EXPECT_EQ(Text(f->Edit()), "A123B");
     EXPECT_TRUE(f->Edit()->RichText());
     EXPECT_TRUE(driver.Boxes().empty());
 }
@@ -180,14 +165,10 @@ TEST_F(DescriptionTest, SavingTheTextAsAFileLeavesTheWindowUnlinkedAndModified) 
     ASSERT_NE(f, nullptr);
     EditorType(f->Edit(), "Bericht");
     const std::string file = Path("bericht.rtf");
-    win::SetFileDialogHook([&](const win::FileDialogRequest&) {
-        win::FileDialogResult result;
-        result.accepted = true;
-        result.names = {file};
-        return std::optional<win::FileDialogResult>(result);
-    });
-    win::Window::RouteCommand(f, CM_EDIT_SAVEAS);
-    win::SetFileDialogHook(nullptr);
+    {
+        DialogAnswers answers(file);
+        win::Window::RouteCommand(f, CM_EDIT_SAVEAS);
+    }
     EXPECT_TRUE(QFile::exists(QString::fromStdString(file)));
     EXPECT_TRUE(f->Edit()->FileName().empty());
     EXPECT_TRUE(f->Edit()->IsModified());
