@@ -14,6 +14,7 @@
 #include "datafiles/dialogs/datafiles_resources.h"
 #include "shell/frame/app_printer.h"
 #include "shell/client/velquo.h"
+#include "shell/shell_messages.h"
 #include "uikit/controls/small_helpers.h"
 #include "uikit/dialogs/color_dialog.h"
 #include "uikit/dialogs/uikit_resources.h"
@@ -575,6 +576,31 @@ TEST_F(EditorTest, CtrlPlusGrowsTheSelectionsFontInRichText) {
     QTextCursor probe(e->Edit()->document());
     probe.setPosition(2);
     EXPECT_NEAR(probe.charFormat().fontPointSize() * 96.0 / 72.0, 10.0, 1e-6);
+}
+
+TEST_F(EditorTest, TheRecentListsOfferTheFilesSavedAndOpened) {
+    EditFrame* e = OpenEditor();
+    ASSERT_NE(e, nullptr);
+    EditorType(e->Edit(), "zuletzt");
+    const std::string file = Path("zuletzt.txt");
+    {
+        DialogAnswers answers(file);
+        ASSERT_TRUE(e->Edit()->SaveAsWithFormat(true));
+    }
+    EditFrame* other = OpenEditor();
+    ASSERT_NE(other, nullptr);
+    // The first entry of the recent files opens without a dialog.
+    win::Window::RouteCommand(other, shell::CM_WINRECENT_FIRST);
+    EXPECT_EQ(Text(other->Edit()), "zuletzt");
+    EXPECT_EQ(other->Edit()->FileName(), file);
+    // The first recent folder asks for a file in it.
+    EditFrame* third = OpenEditor();
+    ASSERT_NE(third, nullptr);
+    DialogAnswers answers(file);
+    win::Window::RouteCommand(third, shell::CM_WINRECENT2_FIRST);
+    ASSERT_EQ(answers.requests.size(), 1u);
+    EXPECT_EQ(answers.requests[0].initialName, dir.path().toStdString() + "/");
+    EXPECT_EQ(Text(third->Edit()), "zuletzt");
 }
 
 } // namespace
