@@ -76,10 +76,6 @@ void FileEdit::SetModified(bool modified) {
     document()->setModified(modified);
 }
 
-std::string FileEdit::PlainText() const {
-    return StreamOut(kStreamText);
-}
-
 int32_t FileEdit::SelStart() const {
     return int32_t(textCursor().selectionStart());
 }

@@ -78,10 +78,8 @@ inline constexpr int kEditorMenu = 16201;
 inline constexpr int kEditorAccelerators = 16201;
 inline constexpr int kEditorPlainContext = 16203;
 inline constexpr int kEditorRichContext = 16204;
-// The editors' kind in project records and the blob of their text record.
+// The editors' kind in project records.
 inline constexpr int32_t kEditorProjectKind = 3;
-// The file-name entry behind an editor's text record: 33056 + taken-over flag.
-inline constexpr uint16_t kEditorNameEntry = 33056;
 
 // Stream formats of the control.
 inline constexpr uint32_t kStreamText = 1;
@@ -121,8 +119,6 @@ public:
     bool IsModified() const;
     void SetModified(bool modified);
 
-    // The whole text as plain program text with "\r\n" line ends.
-    std::string PlainText() const;
     // The characters before the selection and in it, counted as the control does.
     int32_t SelStart() const;
     int32_t SelEnd() const;
@@ -255,9 +251,6 @@ private:
     FileEdit* edit_ = nullptr;
     std::string ownCaption_;
 };
-
-// The printout of an editor: the text in pages of the paper less the margins.
-class EditPrintout;
 
 // The placement of a window from its project record; a record without a size
 // gets the default one.
