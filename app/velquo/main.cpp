@@ -5,6 +5,7 @@
 #include "docwin/data_view.h"
 #include "docwin/grid_frame.h"
 #include "docwin/dset_manager.h"
+#include "docwin/editor_frame.h"
 #include "fit/window/fit_window_register.h"
 #include "platform/qt/app.h"
 #include "platform/qt/message_box.h"
@@ -90,6 +91,7 @@ int main(int argc, char** argv) {
     RegisterCommandWindow();
     RegisterFitWindows();
     RegisterDataSetManager();
+    RegisterEditorWindows();
     RegisterUikitResources();
     RegisterDatafilesResources();
     RegisterShellResources();

@@ -46,6 +46,11 @@ using namespace shell;
 
 namespace {
 
+ProjectDescriptionHooks& DescriptionHooks() {
+    static ProjectDescriptionHooks hooks;
+    return hooks;
+}
+
 constexpr const char* kNotAProject = "Die Datei enthält kein Velquo-Projekt!";
 constexpr const char* kWriteCaption = "Fehler beim Schreiben der Projekt-Datei";
 constexpr const char* kLoadingText = "Projekt wird geladen ";
@@ -277,11 +282,16 @@ void ApplyProjectLists(win::Window* owner, const ProjectLists& lists) {
 
 } // namespace
 
+void SetProjectDescriptionHooks(const ProjectDescriptionHooks& hooks) {
+    DescriptionHooks() = hooks;
+}
+
 // ---------------------------------------------------------------------------
 // The state of the project.
 
 bool Velquo::ProjectModified() {
     if (dataChanged_ || descriptionChanged_) return true;
+    if (DescriptionHooks().modified && DescriptionHooks().modified(*this)) return true;
     if (WindowsQuery(1, int32_t(projectKinds_))) return true;
     for (VelquoData* s = chain_.First(); s; s = s->Next())
         if (s->flags & kSetUnsaved) return true;
@@ -306,6 +316,7 @@ void Velquo::SetProjectName(const std::string& name) {
         ProjectSelector().SetName(name.c_str(), 0);
     }
     UpdateCaption();
+    if (DescriptionHooks().retitle) DescriptionHooks().retitle(*this);
 }
 
 void Velquo::SetStatus(const char* text) {
@@ -508,6 +519,8 @@ bool Velquo::SaveProject(const char* name, int32_t mode) {
         if (answer == IDCANCEL) return false;
         withRecent = answer == IDYES;
     }
+    // The open description window's text goes into the storage the file gets.
+    if (DescriptionHooks().store) DescriptionHooks().store(*this);
     const char* error = WriteProjectFile(file, windows, withRecent);
     SetStatus("");
     if (error) {
@@ -660,10 +673,11 @@ const char* Velquo::ReadProjectFile(XtdDataFile& file, LoadedProject& p, bool& n
         return error;
     if ((p.header.magic | 1) != (kProjectMagic | 1)) return FileErrorText(kFileUnknownDataType);
     if (p.header.flags & 1) {
-        NewStr text;
-        if (const char* error = file.ReadBlobString(0, kXdfRtfDocument, text, nullptr))
-            return error;
-        p.description = text.Text() ? text.Text() : "";
+        // A text record: binary header, then the text; kept byte for byte.
+        BlockChain text;
+        if (const char* error = file.ReadBlob(0, kXdfRtfDocument, text, nullptr)) return error;
+        p.description.resize(text.TotalSize());
+        BlockChainReader(&text).Read(p.description.data(), p.description.size());
     }
     int32_t highest = -1;
     for (int32_t i = 0; i < p.header.setRecords; ++i) {

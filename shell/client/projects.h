@@ -93,6 +93,17 @@ using ProjectWindowMaker = const char* (*)(Velquo& client, const ProjectWindowRe
 void SetProjectWindowMaker(int32_t kind, ProjectWindowMaker maker);
 ProjectWindowMaker GetProjectWindowMaker(int32_t kind);
 
+// The project-description window, installed by the document windows: `store`
+// hands the open window's text to the client's description storage before a
+// save, `modified` tells whether the open window holds unsaved changes, and
+// `retitle` makes the window's caption anew after the project's name changed.
+struct ProjectDescriptionHooks {
+    void (*store)(Velquo& client) = nullptr;
+    bool (*modified)(Velquo& client) = nullptr;
+    void (*retitle)(Velquo& client) = nullptr;
+};
+void SetProjectDescriptionHooks(const ProjectDescriptionHooks& hooks);
+
 // A stored style brought to the present format: the older version tags are
 // upgraded; an unknown tag gives the default style.
 void UpgradeStoredLayout(CurveLayoutRecord& layout);

@@ -358,6 +358,7 @@ public:
     const std::string& ProjectName() const { return projectName_; }
     std::string& ProjectDescription() { return description_; }
     void SetDescriptionChanged() { descriptionChanged_ = true; }
+    bool DescriptionChanged() const { return descriptionChanged_; }
     TimedFileData& ProjectSelector();
     bool ProjectBusy() const { return projectBusy_; }
     int32_t CurrentPlot() const { return currentPlot_; }
