@@ -46,18 +46,9 @@ std::string TrimRight(std::string s) {
 
 // The file name without its path and without its extension.
 std::string BaseName(const char* name) {
-    std::string s = name ? name : "";
-    const size_t slash = s.find_last_of("/\\");
-    if (slash != std::string::npos) s.erase(0, slash + 1);
+    std::string s = FileNameWithoutPath(name);
     const size_t dot = s.rfind('.');
     if (dot != std::string::npos) s.erase(dot);
-    return s;
-}
-
-std::string FileNameOnly(const char* name) {
-    std::string s = name ? name : "";
-    const size_t slash = s.find_last_of("/\\");
-    if (slash != std::string::npos) s.erase(0, slash + 1);
     return s;
 }
 
@@ -143,7 +134,7 @@ int32_t ParseOtherSpectrum(DatLdr& loader, const Bytes& b) {
     const double last = b.At<float>(14);
     const double scale = b.At<float>(18);
     const std::string caption =
-        FileNameOnly(loader.fileName) + "  " + b.Text(109, 8) + " " + b.Text(100, 5);
+        FileNameWithoutPath(loader.fileName) + "  " + b.Text(109, 8) + " " + b.Text(100, 5);
     loader.caption[0].Assign(caption.c_str());
     const int64_t n = b.At<int16_t>(118);
     if (n <= 0 || !b.Has(120, 4 * n)) return kLoadReadError;

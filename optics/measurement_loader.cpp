@@ -35,21 +35,6 @@ double At(const Values& v, size_t i) {
     return i < v.size() ? v[i] : 0.0;
 }
 
-std::string FileNameOnly(const char* name) {
-    std::string s = name ? name : "";
-    const size_t slash = s.find_last_of("/\\");
-    if (slash != std::string::npos) s.erase(0, slash + 1);
-    return s;
-}
-
-// The first n values of a column the text reader filled (its arrays keep their
-// grown capacity).
-Values Leading(const Arry& a, int32_t n) {
-    Values v = ReadValues(a);
-    v.resize(std::min(v.size(), static_cast<size_t>(std::max(n, 0))));
-    return v;
-}
-
 int32_t TakeOver(DatLdr& loader, MeasurementLoadHost& host, int32_t kind) {
     return host.TakeMeasurement(loader) ? kind : kLoadReadError;
 }
@@ -60,6 +45,17 @@ struct AsystTexts {
     std::vector<std::string> lines;
     std::string At(size_t i) const { return i < lines.size() ? lines[i] : std::string(); }
 };
+
+// Psi and Delta of an ellipsometric record: the arrays read as X and Y become
+// the two series.
+void TakeEllipsometry(DatLdr& loader, double angle) {
+    loader.dataType[0] = 13;
+    loader.dataType[1] = 14;
+    loader.takeOverMode = 2;
+    loader.angle = angle;
+    loader.Z.Swap(loader.Y);
+    loader.Y.Swap(loader.X);
+}
 
 // The peaks of a parameter record 14794 from the table read before it.
 void TakePeaks(OpticLayer& layer, const Values& record, const Values& table, int32_t rowSize) {
@@ -203,12 +199,7 @@ int32_t ReadAsystEvaluation(DatLdr& loader, AsystDataFile& file, const AsystText
             break;
         case 15791: {
             dataSeen = true;
-            loader.dataType[0] = 13;
-            loader.dataType[1] = 14;
-            loader.takeOverMode = 2;
-            loader.angle = At(r, 6);
-            loader.Z.Swap(loader.Y);
-            loader.Y.Swap(loader.X);
+            TakeEllipsometry(loader, At(r, 6));
             Values index(ReadValues(loader.Y).size());
             for (size_t k = 0; k < index.size(); ++k)
                 index[k] = static_cast<double>(k);
@@ -219,12 +210,7 @@ int32_t ReadAsystEvaluation(DatLdr& loader, AsystDataFile& file, const AsystText
         }
         case 15792: {
             dataSeen = true;
-            loader.dataType[0] = 13;
-            loader.dataType[1] = 14;
-            loader.takeOverMode = 2;
-            loader.angle = At(r, 5);
-            loader.Z.Swap(loader.Y);
-            loader.Y.Swap(loader.X);
+            TakeEllipsometry(loader, At(r, 5));
             const int32_t before = i - (Round(At(r, 18)) == 15793 ? 3 : 1);
             Arry abscissa;
             if (before >= 0) {
@@ -284,6 +270,19 @@ bool ReadAsystSpectrum(DatLdr& loader, AsystDataFile& file, const AsystTexts& te
 }
 
 } // namespace
+
+std::string FileNameWithoutPath(const char* name) {
+    std::string s = name ? name : "";
+    const size_t slash = s.find_last_of("/\\");
+    if (slash != std::string::npos) s.erase(0, slash + 1);
+    return s;
+}
+
+Values LeadingValues(const Arry& a, int32_t n) {
+    Values v = ReadValues(a);
+    v.resize(std::min(v.size(), static_cast<size_t>(std::max(n, 0))));
+    return v;
+}
 
 int32_t LoadAsystOptics(DatLdr& loader, int32_t extensionKind, OpticsEvaluation& eval,
                         MeasurementLoadHost& host) {
@@ -391,7 +390,7 @@ int32_t LoadPdsFile(DatLdr& loader, PdsImportSettings& settings, MeasurementLoad
     static const char* const names[4] = {"Absorption", "Phase", "Messsignal", "Intensität"};
     NewStr caption;
     caption.AssignFmtV(300, "PDS-%s %s", names[std::clamp(settings.dataType, 0, 3)],
-                       FileNameOnly(loader.fileName).c_str());
+                       FileNameWithoutPath(loader.fileName).c_str());
     file.Seek(0);
     file.SetDecimalChar(settings.decimal == ',' ? ',' : '.');
     for (int32_t i = 0; i < settings.headerLines; ++i) {
@@ -488,20 +487,20 @@ int32_t LoadTextMeasurement(DatLdr& loader, SpectrumImportSettings& settings,
         loader.message.Assign(kNoDataText);
         return kLoadNotIdentified;
     }
-    Values x = computed ? Values(static_cast<size_t>(rows)) : Leading(arrays[0], rows);
+    Values x = computed ? Values(static_cast<size_t>(rows)) : LeadingValues(arrays[0], rows);
     if (computed)
         for (int32_t i = 0; i < rows; ++i)
             x[static_cast<size_t>(i)] = settings.start + settings.increment * i;
     int32_t next = first;
     if (series1) {
-        Values v = Leading(arrays[next++], rows);
+        Values v = LeadingValues(arrays[next++], rows);
         for (double& e : v)
             e *= settings.scale1;
         WriteArray(loader.Y, v);
         loader.dataType[0] = ImportDataType(settings.type1, 0);
     }
     if (series2) {
-        Values v = Leading(arrays[next++], rows);
+        Values v = LeadingValues(arrays[next++], rows);
         for (double& e : v)
             e *= settings.scale2;
         if (series1) {

@@ -6,9 +6,11 @@
 #pragma once
 
 #include "optics/dat_ldr.h"
+#include "optics/optics_values.h"
 #include "optics/spectrum_import.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class OpticsEvaluation;
@@ -54,6 +56,12 @@ public:
         return "Dateiformat nicht bekannt";
     }
 };
+
+// The file name without its folders.
+std::string FileNameWithoutPath(const char* name);
+// The first n values of a column that the text reader filled (its arrays keep
+// their grown capacity).
+Values LeadingValues(const Arry& a, int32_t n);
 
 // Whole-file readers for binary formats: the file's bytes, with its length
 // checked against `cap`. The error text, null on success.

@@ -5,6 +5,7 @@
 #include "datafiles/ascii_file.h"
 #include "datafiles/xdf_container.h"
 #include "optics/measurement_files.h"
+#include "optics/measurement_loader.h"
 #include "optics/optic_data.h"
 #include "optics/optics_evaluation.h"
 #include "optics/optics_records.h"
@@ -21,13 +22,6 @@
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-
-// The first n values of a column the text reader filled.
-Values Leading(const Arry& a, int32_t n) {
-    Values v = ReadValues(a);
-    v.resize(std::min(v.size(), static_cast<size_t>(std::max(n, 0))));
-    return v;
-}
 
 void StoreSubstrate(OpticsEvaluation& eval, const Arry& x, const Arry& n, const Arry* k) {
     CopyDataSet(eval.reference, x, n, k, true);
@@ -70,15 +64,15 @@ const char* ImportText(OpticsEvaluation& eval, OptikRef* target, const char* nam
         for (int32_t i = 0; i < rows; ++i)
             x[static_cast<size_t>(i)] = settings.start + settings.increment * i;
     } else {
-        x = Leading(arrays[next++], rows);
+        x = LeadingValues(arrays[next++], rows);
     }
     if (const char* e = ReferenceWavenumbers(settings.unit, x)) return e;
-    Values v = Leading(arrays[next++], rows);
+    Values v = LeadingValues(arrays[next++], rows);
     for (double& e : v)
         e *= settings.scale1;
     Values w;
     if (twoColumns) {
-        w = Leading(arrays[next++], rows);
+        w = LeadingValues(arrays[next++], rows);
         for (double& e : w)
             e *= settings.scale2;
     }

@@ -9,6 +9,8 @@
 #include "optics/optics_evaluation.h"
 #include "optics/optics_values.h"
 
+#include "optics_temp_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -22,18 +24,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = testing::TempDir() + "optloadXXXXXX";
-        path = mkdtemp(pattern.data());
-    }
-    ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
-    std::string File(const std::string& name) const { return path + "/" + name; }
-
-private:
-    std::string path;
-};
+using TempDir = OpticsTempDir;
 
 void WriteFile(const std::string& name, const Bytes& bytes) {
     std::ofstream out(name, std::ios::binary);

@@ -6,6 +6,8 @@
 #include "optics/optics_evaluation.h"
 #include "optics/optics_records.h"
 
+#include "optics_temp_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,18 +20,7 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = testing::TempDir() + "optrefXXXXXX";
-        path = mkdtemp(pattern.data());
-    }
-    ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
-    std::string File(const std::string& name) const { return path + "/" + name; }
-
-private:
-    std::string path;
-};
+using TempDir = OpticsTempDir;
 
 class ScriptedHost : public ReferenceLoadHost {
 public:
