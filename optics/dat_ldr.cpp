@@ -5,6 +5,18 @@
 
 #include <algorithm>
 
+namespace {
+
+// An empty result leaves an empty array (an array of no elements cannot be made).
+void Store(Arry& a, const Values& v) {
+    if (v.empty())
+        a = Arry();
+    else
+        WriteArray(a, v);
+}
+
+} // namespace
+
 void DatLdr::Reset() {
     Clear();
     noZ = 0;
@@ -37,7 +49,7 @@ void DatLdr::SetAbscissaRamp(double a, double b, bool wavelengths) {
             n > 1 ? a + (b - a) * static_cast<double>(i) / static_cast<double>(n - 1) : a;
         x[i] = wavelengths ? 1e7 / v : v;
     }
-    WriteArray(X, x);
+    Store(X, x);
 }
 
 void DatLdr::SetSiliconSubstrate() {
@@ -59,7 +71,7 @@ void DatLdr::SetRange(int32_t start, int32_t count, int32_t step) {
         for (int64_t i = first;
              i < size && (count <= 0 || static_cast<int64_t>(cut.size()) < count); i += stride)
             cut.push_back(v[static_cast<size_t>(i)]);
-        WriteArray(*a, cut);
+        Store(*a, cut);
     }
     copyOnRange = 0;
 }

@@ -621,3 +621,29 @@ const char* LoadMeasurement(OpticsEvaluation& eval, const char* name, int32_t wh
     if (result == kLoadNotIdentified) return kNotIdentifiedText;
     return nullptr;
 }
+
+// --- Data sets of the client.
+
+void PrepareDataSetLoader(DatLdr& loader, const d2DSet& set, const char* setName, bool addMode) {
+    if (addMode) loader.loadMode = 2;
+    const Arry* sources[3] = {&set.X, &set.Y, set.HasZ() ? &set.Z : nullptr};
+    Arry* targets[3] = {&loader.X, &loader.Y, &loader.Z};
+    for (int i = 0; i < 3; ++i)
+        if (sources[i] && sources[i]->NumDims() == 1) targets[i]->Copy(*sources[i], 0);
+    loader.caption[0].Assign(setName ? setName : "");
+    loader.takeOverMode = 2;
+}
+
+int32_t DropQueryEffect(bool hasFirstSeries, uint32_t dropFlags) {
+    if (!hasFirstSeries) return 1;
+    return (dropFlags & kDropAddFlag) ? 6 : 5;
+}
+
+const char* TakeDroppedDataSets(int32_t count, uint32_t dropFlags,
+                                const std::function<bool(int32_t, bool)>& take) {
+    if (count <= 0) return nullptr;
+    const bool addMode = (dropFlags & kDropAddFlag) != 0;
+    int32_t taken = take(0, addMode) ? 1 : 0;
+    if (count >= 2 && !addMode && take(1, true)) ++taken;
+    return taken < count ? kNotAllDroppedText : nullptr;
+}

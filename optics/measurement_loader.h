@@ -10,6 +10,7 @@
 #include "optics/spectrum_import.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,22 @@ const char* LoadMeasurement(OpticsEvaluation& eval, const char* name, int32_t wh
                             MeasurementLoadHost& host, SpectrumImportSettings& textSettings,
                             PdsImportSettings& pdsSettings, int32_t* result = nullptr,
                             int32_t* row = nullptr);
+
+// Data sets of the client as measurements: the record for a set (X, Y and Z
+// copied when one-dimensional, the set's name as caption, load mode 2 in add
+// mode).
+void PrepareDataSetLoader(DatLdr& loader, const d2DSet& set, const char* setName, bool addMode);
+// The client's drag protocol: the effect answered to a query (phase 0), 6 to add
+// a second series, 5 to replace the measurement, 1 without one.
+inline constexpr uint32_t kDropAddFlag = 8;
+int32_t DropQueryEffect(bool hasFirstSeries, uint32_t dropFlags);
+// Phase 1: takes the first of `count` dropped sets (in add mode with the add
+// flag) and, without the flag, a second one as second series. `take`(index,
+// add) takes one set. The text to show, null when every set was taken.
+const char* TakeDroppedDataSets(int32_t count, uint32_t dropFlags,
+                                const std::function<bool(int32_t, bool)>& take);
+inline constexpr const char* kNotAllDroppedText =
+    "Nicht alle Datensätze konnten in die Optikauswertung aufgenommen werden!";
 
 inline constexpr const char* kOpenErrorText = "Fehler beim Öffnen der Datei";
 inline constexpr const char* kReadErrorText = "Fehler beim Lesen der Datei";

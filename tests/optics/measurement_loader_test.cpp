@@ -5,6 +5,7 @@
 
 #include "datafiles/asyst_file.h"
 #include "datafiles/unknown_file.h"
+#include "datafiles/xdf_container.h"
 #include "optics/measurement_files.h"
 #include "optics/optics_evaluation.h"
 #include "optics/optics_values.h"
@@ -512,6 +513,130 @@ TEST(TextMeasurement, MissingAndUnknownFiles) {
     EXPECT_STREQ(LoadMeasurement(eval, name.c_str(), 0, host, text, pds, &result),
                  kCannotIdentifyText);
     EXPECT_EQ(host.taken, 0);
+}
+
+// Container readers answering as the window's would.
+class ContainerHost : public RecordingHost {
+public:
+    const char* LoadEvaluationFromContainer(DatLdr&) override {
+        ++evaluationReads;
+        return evaluationError;
+    }
+    const char* LoadDataSetFromContainer(DatLdr&) override {
+        ++dataSetReads;
+        return dataSetError;
+    }
+    const char* evaluationError = nullptr;
+    const char* dataSetError = nullptr;
+    int evaluationReads = 0, dataSetReads = 0;
+};
+
+TEST(MeasurementDispatch, XdfContainersAsEvaluationOrDataSet) {
+    TempDir dir;
+    const std::string name = dir.File("auswertung.trd");
+    {
+        xdfile file;
+        ASSERT_EQ(file.CreateFile(name.c_str(), 0, "Auswertung"), nullptr);
+        ASSERT_EQ(file.WriteText("Text", 0), nullptr);
+        ASSERT_EQ(file.Close(true), nullptr);
+    }
+    int32_t kind = OpticsFileTypes[KindFromExtension(name.c_str())].kind;
+    ASSERT_EQ(IdentifyFile(name.c_str(), kind), nullptr);
+    EXPECT_EQ(kind, kOptXdf);
+
+    OpticsEvaluation eval;
+    SpectrumImportSettings text = SpectrumImportSettings::Measurement();
+    PdsImportSettings pds;
+    int32_t result = 0;
+    {
+        ContainerHost host;
+        EXPECT_EQ(LoadMeasurement(eval, name.c_str(), 2, host, text, pds, &result), nullptr);
+        EXPECT_EQ(result, kOptXdf);
+        EXPECT_EQ(host.evaluationReads, 1);
+        EXPECT_EQ(host.dataSetReads, 0);
+    }
+    {
+        // Another evaluation error: a data set is tried; when that fails too the
+        // evaluation's error stays.
+        ContainerHost host;
+        host.evaluationError = "Objekt unbekannt";
+        host.dataSetError = "kein Datensatz";
+        EXPECT_STREQ(LoadMeasurement(eval, name.c_str(), 0, host, text, pds, &result),
+                     "Objekt unbekannt");
+        EXPECT_EQ(result, kLoadDataSetError);
+        EXPECT_EQ(host.dataSetReads, 1);
+    }
+    {
+        // Not an evaluation at all, and the extension's ASYST reader fails too.
+        ContainerHost host;
+        host.evaluationError = "Dateiformat nicht bekannt";
+        EXPECT_NE(LoadMeasurement(eval, name.c_str(), 0, host, text, pds, &result), nullptr);
+        EXPECT_LT(result, 0);
+        EXPECT_EQ(host.dataSetReads, 0);
+        EXPECT_EQ(host.taken, 0);
+    }
+    {
+        // A second series comes from a data set of the container.
+        ContainerHost host;
+        EXPECT_EQ(LoadMeasurement(eval, name.c_str(), 1, host, text, pds, &result), nullptr);
+        EXPECT_EQ(host.dataSetReads, 1);
+        EXPECT_EQ(host.evaluationReads, 0);
+    }
+}
+
+TEST(MeasurementDispatch, DroppedDataSets) {
+    EXPECT_EQ(DropQueryEffect(false, kDropAddFlag), 1);
+    EXPECT_EQ(DropQueryEffect(true, 0), 5);
+    EXPECT_EQ(DropQueryEffect(true, kDropAddFlag), 6);
+    std::vector<std::pair<int32_t, bool>> calls;
+    auto take = [&calls](int32_t index, bool add) {
+        calls.emplace_back(index, add);
+        return true;
+    };
+    EXPECT_STREQ(TakeDroppedDataSets(3, 0, take), kNotAllDroppedText);
+    EXPECT_EQ(calls, (std::vector<std::pair<int32_t, bool>>{{0, false}, {1, true}}));
+    calls.clear();
+    EXPECT_EQ(TakeDroppedDataSets(2, 0, take), nullptr);
+    calls.clear();
+    EXPECT_STREQ(TakeDroppedDataSets(2, kDropAddFlag, take), kNotAllDroppedText);
+    EXPECT_EQ(calls, (std::vector<std::pair<int32_t, bool>>{{0, true}}));
+    EXPECT_STREQ(TakeDroppedDataSets(1, 0, [](int32_t, bool) { return false; }),
+                 kNotAllDroppedText);
+
+    d3DSet set;
+    set.X = ToArry({1, 2});
+    set.Y = ToArry({3, 4});
+    DatLdr loader;
+    PrepareDataSetLoader(loader, set, "Kurve 1", true);
+    EXPECT_EQ(loader.loadMode, 2);
+    EXPECT_EQ(ReadValues(loader.Y), (Values{3, 4}));
+    EXPECT_EQ(loader.Z.NumDims(), 0);
+    EXPECT_STREQ(loader.caption[0].Text(), "Kurve 1");
+    EXPECT_EQ(loader.takeOverMode, 2);
+}
+
+TEST(DatLdrOperations, RangeRampAndReset) {
+    DatLdr loader("datei.trn");
+    loader.Y = ToArry({1, 2, 3, 4, 5});
+    loader.SetAbscissaRamp(400, 800, true);
+    EXPECT_EQ(ReadValues(loader.X),
+              (Values{1e7 / 400, 1e7 / 500, 1e7 / 600, 1e7 / 700, 1e7 / 800}));
+    loader.SetRange(1, 2, 2);
+    EXPECT_EQ(ReadValues(loader.Y), (Values{2, 4}));
+    EXPECT_EQ(loader.copyOnRange, 0);
+    loader.SetRange(5, 3, 1); // beyond the data: nothing left
+    EXPECT_TRUE(ReadValues(loader.Y).empty());
+    loader.loadMode = 2;
+    loader.caption[0].Assign("x");
+    loader.message.Assign("y");
+    loader.result = 3;
+    loader.Reset();
+    EXPECT_EQ(loader.loadMode, 2);
+    EXPECT_STREQ(loader.fileName, "datei.trn");
+    EXPECT_TRUE(loader.caption[0].IsEmpty());
+    EXPECT_TRUE(loader.message.IsEmpty());
+    EXPECT_EQ(loader.result, DatLdr::kResultPending);
+    EXPECT_EQ(loader.copyOnRange, 1);
 }
 
 } // namespace
