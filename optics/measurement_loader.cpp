@@ -124,6 +124,9 @@ int32_t ReadAsystEvaluation(DatLdr& loader, AsystDataFile& file, const AsystText
         }
         const Values r = ReadValues(a);
         if (r.empty()) continue;
+        // A table belongs to the record that follows it only.
+        const Values tableOfRecord = std::move(table);
+        table.clear();
         switch (Round(r[0])) {
         case 14791:
             if (layer) {
@@ -133,7 +136,7 @@ int32_t ReadAsystEvaluation(DatLdr& loader, AsystDataFile& file, const AsystText
             break;
         case 14794:
             if (dataSeen) loader.SetRange(Round(At(r, 1)) - 1, Round(At(r, 2)), Round(At(r, 3)));
-            if (layer) TakePeaks(*layer, r, table, rowSize);
+            if (layer) TakePeaks(*layer, r, tableOfRecord, rowSize);
             break;
         case 14795: {
             dataSeen = true;
@@ -145,8 +148,9 @@ int32_t ReadAsystEvaluation(DatLdr& loader, AsystDataFile& file, const AsystText
                 loader.ambient[0] = At(r, 13) + 1;
                 layer->p.resonanceDamping = At(r, 14);
                 layer->p.radialInhomogeneity = static_cast<int16_t>(Round(At(r, 15)));
-                if (table.size() >= 4) {
-                    const double t0 = table[0], t1 = table[1], t2 = table[2], t3 = table[3];
+                if (tableOfRecord.size() >= 4) {
+                    const Values& t = tableOfRecord;
+                    const double t0 = t[0], t1 = t[1], t2 = t[2], t3 = t[3];
                     if (t0 > 0.001 && t0 < 1e8 && t1 > 0 && t1 < 123 && t2 > 0.01 && t2 < 20 &&
                         t3 >= 0 && t3 < t0) {
                         layer->p.thickness = t0;

@@ -7,6 +7,7 @@
 #include "datafiles/unknown_file.h"
 #include "datafiles/xdf_container.h"
 #include "optics/measurement_files.h"
+#include "optics/optic_layer.h"
 #include "optics/optics_evaluation.h"
 #include "optics/optics_values.h"
 
@@ -369,6 +370,131 @@ TEST(AsystOptics, EvaluationWithMeasurementRecord) {
     ASSERT_EQ(LoadAsystOptics(full, kOptAsystEvaluation, eval, host), kOptAsystEvaluation);
     EXPECT_EQ(host.layers, 1);
     EXPECT_EQ(host.takeOverMode, 1);
+}
+
+TEST(AsystOptics, EvaluationModelParameters) {
+    TempDir dir;
+    const std::string name = dir.File("modell.trd");
+    std::vector<Arry> fields;
+    fields.push_back(Vector({10000.0, 20000.0}));
+    fields.push_back(Vector({0.5, 0.6}));
+    // A table of two peak rows R0..R6, each row running along dimension 0.
+    Arry table;
+    const int32_t sizes[2] = {7, 2};
+    table.ConstructN(kArryDouble, 2, sizes);
+    const double rows[14] = {2, 0.1, 1.5, 0.5, 2, 0.3, 0.2, 4, 0.2, 2.5, 0, 0, 0, 0.7};
+    std::memcpy(table.Data(), rows, sizeof rows);
+    fields.push_back(std::move(table));
+    fields.push_back(Vector({14794, 1, 2, 1, -1}));
+    // Thickness, resonance energy, n(E=0), thickness range.
+    Arry sample;
+    const int32_t sampleSizes[2] = {4, 1};
+    sample.ConstructN(kArryDouble, 2, sampleSizes);
+    const double values[4] = {500, 8, 2.1, 10};
+    std::memcpy(sample.Data(), values, sizeof values);
+    fields.push_back(std::move(sample));
+    Values rec(16, 0.0);
+    rec[0] = 14795;
+    rec[1] = 1;
+    rec[3] = 2;
+    rec[4] = 1;
+    rec[5] = 1.52;
+    rec[10] = -0.5;
+    rec[11] = 0.001;
+    rec[13] = 0.0;
+    rec[14] = 0.3;
+    rec[15] = 2;
+    fields.push_back(Vector(rec));
+    fields.push_back(Vector({14796, 1, 1, 1.7, 100, 0.05, 0.01, 0, 0, 2, 4, 30}));
+    fields.push_back(Vector({14791, 1.8, 0.06}));
+    WriteAsyst(name, {"t"}, std::move(fields));
+
+    OpticsEvaluation eval;
+    RecordingHost host;
+    DatLdr loader(name.c_str());
+    loader.fileKind = kOptAsystEvaluation;
+    ASSERT_EQ(LoadAsystOptics(loader, kOptAsystEvaluation, eval, host), kOptAsystEvaluation);
+    ASSERT_EQ(loader.layers.Count(), 1);
+    const OpticLayer& layer = *loader.layers.At(0);
+    ASSERT_EQ(layer.peaks.Count(), 3);
+    const GaussPeak* p = layer.peaks.Peaks();
+    // Row 0 and its second peak, state R6 = 0.2 (element 4 is negative).
+    EXPECT_DOUBLE_EQ(p[0].amplitude, 2);
+    EXPECT_DOUBLE_EQ(p[0].position, 1.5);
+    EXPECT_DOUBLE_EQ(p[0].fraction, 0.2);
+    EXPECT_EQ(p[0].kind, 1);
+    EXPECT_DOUBLE_EQ(p[1].amplitude, 1.0);
+    EXPECT_DOUBLE_EQ(p[1].width, 0.2);
+    EXPECT_DOUBLE_EQ(p[1].position, 1.8);
+    EXPECT_DOUBLE_EQ(p[2].amplitude, 4);
+    EXPECT_DOUBLE_EQ(p[2].fraction, 0.7);
+    EXPECT_DOUBLE_EQ(layer.p.thickness, 500);
+    EXPECT_DOUBLE_EQ(layer.p.resonanceEnergy, 8);
+    EXPECT_DOUBLE_EQ(layer.p.indexE0, 2.1);
+    EXPECT_DOUBLE_EQ(layer.p.thicknessRange, 10);
+    EXPECT_DOUBLE_EQ(layer.p.coherence, 0.5);
+    EXPECT_EQ(layer.p.radialInhomogeneity, 2);
+    EXPECT_DOUBLE_EQ(layer.p.bandEdgeExponent, 3);
+    EXPECT_EQ(layer.p.nAlphaEForm, 0);
+    EXPECT_DOUBLE_EQ(layer.p.defectExponent, 0.25);
+    EXPECT_NEAR(layer.p.absorptionStrength,
+                std::pow(100 / 89.81, 3) / 1.8 * std::pow(806.5, 2) * 0.1, 1e-9);
+    // The later band-gap record wins.
+    EXPECT_DOUBLE_EQ(layer.p.bandGap, 1.8);
+    EXPECT_DOUBLE_EQ(layer.p.urbachEnergy, 60);
+    EXPECT_DOUBLE_EQ(host.substrate, 1.52);
+    EXPECT_EQ(host.substrateFlag, 0);
+}
+
+TEST(AsystOptics, EllipsometryRecords) {
+    TempDir dir;
+    OpticsEvaluation eval;
+    RecordingHost host;
+    {
+        // Kinetic: the points are numbered, the photon energy from the wavelength.
+        const std::string name = dir.File("kinetik.trd");
+        std::vector<Arry> fields;
+        fields.push_back(Vector({10.0, 11.0, 12.0}));
+        fields.push_back(Vector({100.0, 110.0, 120.0}));
+        fields.push_back(Vector({15791, 0, 0, 0, 0, 620, 65}));
+        WriteAsyst(name, {"t"}, std::move(fields));
+        DatLdr loader(name.c_str());
+        loader.fileKind = kOptAsystEvaluation;
+        ASSERT_EQ(LoadAsystOptics(loader, kOptAsystEvaluation, eval, host), kOptAsystEvaluation);
+        EXPECT_EQ(host.x, (Values{0, 1, 2}));
+        EXPECT_EQ(host.y, (Values{10, 11, 12}));
+        EXPECT_EQ(host.z, (Values{100, 110, 120}));
+        EXPECT_EQ(host.type1, 13);
+        EXPECT_EQ(host.type2, 14);
+        EXPECT_EQ(host.unit, kUnitKinetic);
+        EXPECT_DOUBLE_EQ(loader.photonEnergy, 1239.81 / 620);
+        EXPECT_DOUBLE_EQ(loader.angle, 65);
+    }
+    {
+        // Spectral: the array before the record is the abscissa (nm), cut to a
+        // range.
+        const std::string name = dir.File("spektral.trd");
+        std::vector<Arry> fields;
+        fields.push_back(Vector({10.0, 11.0, 12.0}));
+        fields.push_back(Vector({100.0, 110.0, 120.0}));
+        fields.push_back(Vector({400.0, 500.0, 600.0}));
+        Values rec(19, 0.0);
+        rec[0] = 15792;
+        rec[2] = 2;
+        rec[3] = 2;
+        rec[4] = 1;
+        rec[5] = 70;
+        fields.push_back(Vector(rec));
+        WriteAsyst(name, {"t"}, std::move(fields));
+        DatLdr loader(name.c_str());
+        loader.fileKind = kOptAsystEvaluation;
+        ASSERT_EQ(LoadAsystOptics(loader, kOptAsystEvaluation, eval, host), kOptAsystEvaluation);
+        EXPECT_EQ(host.x, (Values{500, 600}));
+        EXPECT_EQ(host.y, (Values{11, 12}));
+        EXPECT_EQ(host.z, (Values{110, 120}));
+        EXPECT_EQ(host.unit, kUnitNm);
+        EXPECT_DOUBLE_EQ(loader.angle, 70);
+    }
 }
 
 TEST(AsystOptics, EvaluationWithoutDataRecord) {
