@@ -288,6 +288,17 @@ Values LeadingValues(const Arry& a, int32_t n) {
     return v;
 }
 
+int32_t ReadImportValues(AsciiFile& file, const SpectrumImportSettings& settings, int32_t k,
+                         const int32_t* columns, Arry* arrays, const char** error) {
+    file.Seek(0);
+    file.SetDecimalChar(settings.decimal[0] == ',' ? ',' : '.');
+    if (settings.layout == 0) {
+        file.SkipLines(settings.CommentLines());
+        return file.ReadRows(k, arrays, columns, error);
+    }
+    return file.ReadColumns(settings.CommentLines(), k, arrays, columns, error);
+}
+
 int32_t LoadAsystOptics(DatLdr& loader, int32_t extensionKind, OpticsEvaluation& eval,
                         MeasurementLoadHost& host) {
     AsystDataFile file;
@@ -481,11 +492,9 @@ int32_t LoadTextMeasurement(DatLdr& loader, SpectrumImportSettings& settings,
             loader.message.Assign("Es wurden keine Daten ausgewählt!");
             return kLoadNotIdentified;
         }
-    file.Seek(0);
-    file.SetDecimalChar(settings.decimal[0] == ',' ? ',' : '.');
     Arry arrays[3];
     const char* error = nullptr;
-    const int32_t rows = file.ReadColumns(settings.CommentLines(), k, arrays, columns, &error);
+    const int32_t rows = ReadImportValues(file, settings, k, columns, arrays, &error);
     if (error && rows <= 0) host.Message(loader.fileName, error);
     if (rows <= 0) {
         loader.message.Assign(kNoDataText);

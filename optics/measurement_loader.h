@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+class AsciiFile;
 class OpticsEvaluation;
 
 // The settings of a PDS import, as the PDS import dialog leaves them.
@@ -63,6 +64,12 @@ std::string FileNameWithoutPath(const char* name);
 // The first n values of a column that the text reader filled (its arrays keep
 // their grown capacity).
 Values LeadingValues(const Arry& a, int32_t n);
+
+// Reads the chosen columns (0-based; in the rows layout the rows after the
+// comment lines) of a text file by the import settings; the number of values
+// per array.
+int32_t ReadImportValues(AsciiFile& file, const SpectrumImportSettings& settings, int32_t k,
+                         const int32_t* columns, Arry* arrays, const char** error);
 
 // Whole-file readers for binary formats: the file's bytes, with its length
 // checked against `cap`. The error text, null on success.

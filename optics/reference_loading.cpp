@@ -51,11 +51,9 @@ const char* ImportText(OpticsEvaluation& eval, OptikRef* target, const char* nam
     if (twoColumns) columns[count++] = settings.column2 - 1;
     for (int32_t i = 0; i < count; ++i)
         if (columns[i] < 0) return kNoReferenceDataText;
-    file.Seek(0);
-    file.SetDecimalChar(settings.decimal[0] == ',' ? ',' : '.');
     Arry arrays[3];
     const char* error = nullptr;
-    const int32_t rows = file.ReadColumns(settings.CommentLines(), count, arrays, columns, &error);
+    const int32_t rows = ReadImportValues(file, settings, count, columns, arrays, &error);
     if (error) host.Message(name, error);
     if (rows <= 0) return kNoReferenceDataText;
     int32_t next = 0;

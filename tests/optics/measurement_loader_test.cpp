@@ -596,6 +596,32 @@ TEST(TextMeasurement, ColumnsWithPercentTransmission) {
     EXPECT_EQ(host.caption, "Probe 12");
 }
 
+TEST(TextMeasurement, DataInRows) {
+    TempDir dir;
+    const std::string name = dir.File("zeilen.txt");
+    WriteText(name, "Kopf\n400 500 600\n0.5 0.6 0.7\n0.1 0.2 0.3\n");
+    OpticsEvaluation eval;
+    RecordingHost host;
+    SpectrumImportSettings text = SpectrumImportSettings::Measurement();
+    text.layout = 0;
+    text.commentLines = 1 | SpectrumImportSettings::kConfirmed;
+    PdsImportSettings pds;
+    // The host keeps the probe's choice of columns; rows 1 and 3 are wanted.
+    struct RowsHost : RecordingHost {
+        bool RunTextImport(SpectrumImportSettings& s, const char* n) override {
+            RecordingHost::RunTextImport(s, n);
+            s.xColumn = 1;
+            s.column1 = 3;
+            s.column2 = -1;
+            s.form = 0;
+            return true;
+        }
+    } rows;
+    EXPECT_EQ(LoadMeasurement(eval, name.c_str(), 0, rows, text, pds), nullptr);
+    EXPECT_EQ(rows.x, (Values{400, 500, 600}));
+    EXPECT_EQ(rows.y, (Values{0.1, 0.2, 0.3}));
+}
+
 TEST(TextMeasurement, CancelledDialogShowsNothing) {
     TempDir dir;
     const std::string name = dir.File("messung.csv");
