@@ -647,6 +647,33 @@ void PrepareDataSetLoader(DatLdr& loader, const d2DSet& set, const char* setName
     loader.takeOverMode = 2;
 }
 
+void ApplyMeasurementDefinition(DatLdr& loader, const int32_t positions[2], const double scales[2],
+                                int32_t unitPosition) {
+    Arry* series[2] = {&loader.Y, &loader.Z};
+    for (int i = 0; i < 2; ++i) {
+        if (series[i]->NumDims() == 0) continue;
+        const int32_t type = ImportDataType(positions[i], i);
+        if (type < 0) {
+            *series[i] = Arry();
+            loader.dataType[i] = DatLdr::kNoDataType;
+            continue;
+        }
+        loader.dataType[i] = type;
+        Values v = ReadValues(*series[i]);
+        for (double& e : v)
+            e *= scales[i];
+        if (!v.empty()) WriteArray(*series[i], v);
+    }
+    // The second series alone stays: it moves into the first place.
+    if (loader.Y.NumDims() == 0 && loader.Z.NumDims() != 0) {
+        loader.Y.Swap(loader.Z);
+        loader.dataType[0] = loader.dataType[1];
+        loader.dataType[1] = DatLdr::kNoDataType;
+    }
+    const int32_t unit = ImportUnitCode(unitPosition);
+    if (loader.unitCode != 8 && unit >= 0) loader.unitCode = unit;
+}
+
 int32_t DropQueryEffect(bool hasFirstSeries, uint32_t dropFlags) {
     if (!hasFirstSeries) return 1;
     return (dropFlags & kDropAddFlag) ? 6 : 5;

@@ -116,6 +116,13 @@ const char* LoadMeasurement(OpticsEvaluation& eval, const char* name, int32_t wh
 // copied when one-dimensional, the set's name as caption, load mode 2 in add
 // mode).
 void PrepareDataSetLoader(DatLdr& loader, const d2DSet& set, const char* setName, bool addMode);
+// Redefines a measurement taken from data sets: per series the data-type
+// position (9, "nicht laden", drops the series) and a scale factor for its
+// values, and the abscissa position (its unit is kept when the loader's unit is
+// 8, which the dialog does not offer).
+void ApplyMeasurementDefinition(DatLdr& loader, const int32_t positions[2], const double scales[2],
+                                int32_t unitPosition);
+
 // The client's drag protocol: the effect answered to a query (phase 0), 6 to add
 // a second series, 5 to replace the measurement, 1 without one.
 inline constexpr uint32_t kDropAddFlag = 8;

@@ -472,6 +472,33 @@ int32_t ImportDataType(int32_t position, int32_t series) {
     return series == 0 ? types1[position] : types2[position];
 }
 
+int32_t UnitPositionOfCode(int32_t unitCode) {
+    for (int32_t position = 0; position < 7; ++position)
+        if (ImportUnitCode(position) == unitCode) return position;
+    return -1;
+}
+
+int32_t DataTypePosition(int32_t dataType, int32_t series) {
+    for (int32_t position = 0; position < 9; ++position)
+        if (ImportDataType(position, series) == dataType) return position;
+    return -1;
+}
+
+ImportDialogEnabling ImportEnabling(int32_t form, int32_t type1, int32_t unitPosition,
+                                    bool reference) {
+    ImportDialogEnabling e;
+    e.xColumn = form == 0;
+    e.startIncrement = form == 1;
+    e.secondColumn = !reference || type1 >= 4;
+    e.photonEnergy = !reference && (unitPosition == 5 || unitPosition == 6);
+    e.angle = reference || unitPosition != 6;
+    return e;
+}
+
+int16_t StoredTypePosition(int32_t position, int32_t typeCount) {
+    return static_cast<int16_t>(position < 0 || position >= typeCount ? -1 : position);
+}
+
 namespace {
 
 // The radio position for a quantity code, with the scale factor adjusted for

@@ -128,9 +128,28 @@ struct SpectrumImportSettings {
     void SetDataType(int32_t code);
 };
 
+// Which fields of the import dialog take input, by its current choices.
+struct ImportDialogEnabling {
+    bool xColumn = true;         // abscissa from its column
+    bool startIncrement = false; // abscissa computed
+    bool secondColumn = true;    // the reference import's second column and its scale
+    bool photonEnergy = false;   // time and angle series
+    bool angle = true;
+};
+// `reference`: the reference import's template (one data-type radio).
+ImportDialogEnabling ImportEnabling(int32_t form, int32_t type1, int32_t unitPosition,
+                                    bool reference);
+// The data-type positions the dialog stores: a position at or beyond the type
+// count stores -1 (not loaded).
+int16_t StoredTypePosition(int32_t position, int32_t typeCount);
+
 // Radio positions of the measurement import to the evaluation's data types.
 int32_t ImportDataType(int32_t position, int32_t series);
 // Abscissa radio position to the loader's unit code.
 int32_t ImportUnitCode(int32_t position);
+// The inverse mappings for the dialog that redefines a measurement: the
+// position of a loader unit code and of a data type; -1 for none.
+int32_t UnitPositionOfCode(int32_t unitCode);
+int32_t DataTypePosition(int32_t dataType, int32_t series);
 // The probe's unit to the abscissa radio position; -1 for none.
 int32_t UnitPosition(int32_t probeUnit);

@@ -767,6 +767,28 @@ TEST(MeasurementDispatch, DroppedDataSets) {
     EXPECT_EQ(loader.takeOverMode, 2);
 }
 
+TEST(MeasurementDispatch, RedefinedMeasurement) {
+    DatLdr loader;
+    loader.X = ToArry({1, 2});
+    loader.Y = ToArry({0.5, 0.25});
+    loader.Z = ToArry({10, 20});
+    const int32_t drop[2] = {9, 1};
+    const double scales[2] = {1.0, 0.01};
+    ApplyMeasurementDefinition(loader, drop, scales, 4);
+    // Series 1 dropped: the reflection series takes its place.
+    EXPECT_EQ(ReadValues(loader.Y), (Values{0.1, 0.2}));
+    EXPECT_EQ(loader.dataType[0], 1);
+    EXPECT_EQ(loader.Z.NumDims(), 0);
+    EXPECT_EQ(loader.unitCode, 0);
+    loader.unitCode = 8;
+    const int32_t keep[2] = {7, 9};
+    const double ones[2] = {2.0, 1.0};
+    ApplyMeasurementDefinition(loader, keep, ones, 0);
+    EXPECT_EQ(loader.dataType[0], 11);
+    EXPECT_EQ(ReadValues(loader.Y), (Values{0.2, 0.4}));
+    EXPECT_EQ(loader.unitCode, 8);
+}
+
 TEST(DatLdrOperations, RangeRampAndReset) {
     DatLdr loader("datei.trn");
     loader.Y = ToArry({1, 2, 3, 4, 5});

@@ -186,4 +186,24 @@ TEST(SpectrumImport, DataTypeTable) {
     EXPECT_EQ(UnitPosition(kProbeMilliseconds), 5);
 }
 
+TEST(SpectrumImport, DialogEnablingAndStoredPositions) {
+    ImportDialogEnabling e = ImportEnabling(1, 0, 5, false);
+    EXPECT_FALSE(e.xColumn);
+    EXPECT_TRUE(e.startIncrement);
+    EXPECT_TRUE(e.photonEnergy);
+    EXPECT_TRUE(e.angle);
+    e = ImportEnabling(0, 0, 6, false);
+    EXPECT_TRUE(e.xColumn);
+    EXPECT_TRUE(e.photonEnergy);
+    EXPECT_FALSE(e.angle);
+    EXPECT_FALSE(ImportEnabling(0, 3, 0, true).secondColumn);
+    EXPECT_TRUE(ImportEnabling(0, 4, 0, true).secondColumn);
+    EXPECT_EQ(StoredTypePosition(9, 10), 9);
+    EXPECT_EQ(StoredTypePosition(10, 10), -1);
+    EXPECT_EQ(UnitPositionOfCode(1), 3);
+    EXPECT_EQ(UnitPositionOfCode(8), -1);
+    EXPECT_EQ(DataTypePosition(12, 1), 7);
+    EXPECT_EQ(DataTypePosition(12, 0), -1);
+}
+
 } // namespace
