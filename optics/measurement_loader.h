@@ -105,7 +105,8 @@ int32_t LoadTextMeasurement(DatLdr& loader, SpectrumImportSettings& settings,
 // Loads a file as measurement (what 0), second series (1) or evaluation (2):
 // identification by extension and content, the loader of the kind, the
 // fallbacks to the extension's kind and to plain text. Returns the text to show
-// (null when there is nothing to show); `result` receives the result code and
+// (null when there is nothing to show, also after a cancelled dialog; valid
+// until the next call in the same thread); `result` receives the result code and
 // `row` the file-type row of the extension.
 const char* LoadMeasurement(OpticsEvaluation& eval, const char* name, int32_t what,
                             MeasurementLoadHost& host, SpectrumImportSettings& textSettings,
