@@ -91,6 +91,20 @@ public:
     std::vector<std::string> messages;
 };
 
+// Loads a file as measurement (what 0) into a new evaluation.
+struct Loaded {
+    const char* text;
+    int32_t result;
+};
+Loaded LoadWith(const std::string& name, MeasurementLoadHost& host, int32_t what = 0,
+                SpectrumImportSettings text = SpectrumImportSettings::Measurement()) {
+    OpticsEvaluation eval;
+    PdsImportSettings pds;
+    int32_t result = 0;
+    const char* shown = LoadMeasurement(eval, name.c_str(), what, host, text, pds, &result);
+    return {shown, result};
+}
+
 TEST(MeasurementFiles, RowsOfExtensions) {
     char other[4];
     EXPECT_EQ(KindFromExtension("a/b/probe.TRN", other), 0);
@@ -309,12 +323,10 @@ TEST(AsystOptics, SimpleSpectrum) {
     fields.push_back(Vector({0}));
     fields.push_back(Vector({50, 25, 10}));
     WriteAsyst(name, {"Kommentar", "Titel"}, std::move(fields));
-    OpticsEvaluation eval;
     RecordingHost host;
-    SpectrumImportSettings text = SpectrumImportSettings::Measurement();
-    PdsImportSettings pds;
-    int32_t result = 0;
-    EXPECT_EQ(LoadMeasurement(eval, name.c_str(), 0, host, text, pds, &result), nullptr);
+    const Loaded loaded = LoadWith(name, host);
+    EXPECT_EQ(loaded.text, nullptr);
+    const int32_t result = loaded.result;
     EXPECT_EQ(result, kOptLambda9Reflection);
     ASSERT_EQ(host.taken, 1);
     EXPECT_EQ(host.y, (Values{0.5, 0.25, 0.1}));
@@ -576,12 +588,10 @@ TEST(TextMeasurement, ColumnsWithPercentTransmission) {
     TempDir dir;
     const std::string name = dir.File("messung.txt");
     WriteText(name, "Probe 12\nnm %T\n400 50\n500 80\n600 90\n");
-    OpticsEvaluation eval;
     RecordingHost host;
-    SpectrumImportSettings text = SpectrumImportSettings::Measurement();
-    PdsImportSettings pds;
-    int32_t result = 0;
-    EXPECT_EQ(LoadMeasurement(eval, name.c_str(), 0, host, text, pds, &result), nullptr);
+    const Loaded loaded = LoadWith(name, host);
+    EXPECT_EQ(loaded.text, nullptr);
+    const int32_t result = loaded.result;
     EXPECT_EQ(result, kOptText);
     EXPECT_EQ(host.dialogs, 1);
     EXPECT_EQ(host.shownSettings.CommentLines(), 2);
@@ -600,12 +610,9 @@ TEST(TextMeasurement, DataInRows) {
     TempDir dir;
     const std::string name = dir.File("zeilen.txt");
     WriteText(name, "Kopf\n400 500 600\n0.5 0.6 0.7\n0.1 0.2 0.3\n");
-    OpticsEvaluation eval;
-    RecordingHost host;
     SpectrumImportSettings text = SpectrumImportSettings::Measurement();
     text.layout = 0;
     text.commentLines = 1 | SpectrumImportSettings::kConfirmed;
-    PdsImportSettings pds;
     // The host keeps the probe's choice of columns; rows 1 and 3 are wanted.
     struct RowsHost : RecordingHost {
         bool RunTextImport(SpectrumImportSettings& s, const char* n) override {
@@ -617,7 +624,7 @@ TEST(TextMeasurement, DataInRows) {
             return true;
         }
     } rows;
-    EXPECT_EQ(LoadMeasurement(eval, name.c_str(), 0, rows, text, pds), nullptr);
+    EXPECT_EQ(LoadWith(name, rows, 0, text).text, nullptr);
     EXPECT_EQ(rows.x, (Values{400, 500, 600}));
     EXPECT_EQ(rows.y, (Values{0.1, 0.2, 0.3}));
 }
@@ -626,12 +633,9 @@ TEST(TextMeasurement, CancelledDialogShowsNothing) {
     TempDir dir;
     const std::string name = dir.File("messung.csv");
     WriteText(name, "1 2\n3 4\n");
-    OpticsEvaluation eval;
     RecordingHost host;
     host.cancel = true;
-    SpectrumImportSettings text = SpectrumImportSettings::Measurement();
-    PdsImportSettings pds;
-    EXPECT_EQ(LoadMeasurement(eval, name.c_str(), 0, host, text, pds), nullptr);
+    EXPECT_EQ(LoadWith(name, host).text, nullptr);
     EXPECT_EQ(host.taken, 0);
 }
 
@@ -639,12 +643,10 @@ TEST(TextMeasurement, TextNamedLikeAsystIsReadAsText) {
     TempDir dir;
     const std::string name = dir.File("messung.trn");
     WriteText(name, "5000 0.5\n6000 0.6\n");
-    OpticsEvaluation eval;
     RecordingHost host;
-    SpectrumImportSettings text = SpectrumImportSettings::Measurement();
-    PdsImportSettings pds;
-    int32_t result = 0;
-    EXPECT_EQ(LoadMeasurement(eval, name.c_str(), 0, host, text, pds, &result), nullptr);
+    const Loaded loaded = LoadWith(name, host);
+    EXPECT_EQ(loaded.text, nullptr);
+    const int32_t result = loaded.result;
     EXPECT_EQ(result, kOptOtherText);
     EXPECT_EQ(host.x, (Values{5000, 6000}));
     EXPECT_EQ(host.unit, 0); // first value above 3000: 1/cm
