@@ -36,6 +36,19 @@ public:
     DatLdr(const DatLdr&) = delete;
     DatLdr& operator=(const DatLdr&) = delete;
 
+    // Every field back to its initial value except the load mode and the file
+    // name; texts, layers, settings block and arrays emptied.
+    void Reset();
+    // X of as many points as Y, a ramp from a to b; with `wavelengths` X becomes
+    // 1e7 / X (nm to 1/cm).
+    void SetAbscissaRamp(double a, double b, bool wavelengths);
+    // The silicon substrate of infrared files.
+    void SetSiliconSubstrate();
+    // Restricts X, Y and Z to {start, count, step}, each made a private copy first
+    // while the copy flag is set; the flag is cleared. Values outside the arrays
+    // are cut to them.
+    void SetRange(int32_t start, int32_t count, int32_t step);
+
     // -1 replace the measurement, 2 add it as second series.
     int32_t loadMode = -1;
     // Not owned; the title of messages.
