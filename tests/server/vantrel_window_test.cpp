@@ -451,3 +451,64 @@ TEST_F(ServerViewTest, DamagedObjectFilesGiveAClearErrorAndLeaveTheViewAsItWas) 
 }
 
 } // namespace
+
+namespace {
+
+// A plot file as Velquo's "Plot als Objekt exportieren" writes it.
+void WritePlotFile(const std::string& path, PlotWindow& plot) {
+    XtdDataFile file;
+    ASSERT_EQ(file.CreateFile(path.c_str(), 0, "", true), nullptr);
+    ASSERT_EQ(plot.WritePlot(file), nullptr);
+    ASSERT_EQ(file.Close(true), nullptr);
+}
+
+TEST_F(ServerViewTest, ExportedPlotFilesOpenInTheStandAloneViewAndFurtherFilesAddTheirDiagrams) {
+    PlotWindow first(nullptr, "Plot");
+    FillPlot(first);
+    PlotWindow second(nullptr, "Plot");
+    second.AddDiagram(LineDiagram(0.3, 5, "dritte"), 1, "Drittes", -1);
+    const std::string a = dir.filePath("a.dgm").toStdString();
+    const std::string b = dir.filePath("b.dgm").toStdString();
+    WritePlotFile(a, first);
+    WritePlotFile(b, second);
+
+    win::Window frame;
+    frame.Create();
+    driver.AnswerNextBox(win::IDYES);
+    auto* view = new VantrelWindow(&frame, false, {"-x", a, b});
+    view->Create();
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_NE(driver.Boxes()[0].text.find("Diagramme aus allen Dateien laden?"), std::string::npos);
+    ASSERT_EQ(view->page.Count(), 3);
+    EXPECT_EQ(view->plotFileName, b);
+    for (int32_t i = 0; i < 3; ++i) {
+        const Diagram& want = i < 2 ? *first.page.DiagramAt(i) : *second.page.DiagramAt(0);
+        XtdMemFile x, y;
+        x.CreateInMemory(0, "");
+        y.CreateInMemory(0, "");
+        ASSERT_EQ(WriteDiagram(x, want, kDiagramFullId, ""), nullptr);
+        ASSERT_EQ(WriteDiagram(y, *view->page.DiagramAt(i), kDiagramFullId, ""), nullptr);
+        ASSERT_EQ(x.Close(true), nullptr);
+        ASSERT_EQ(y.Close(true), nullptr);
+        EXPECT_EQ(std::vector<char>(x.Bytes(), x.Bytes() + x.Size()),
+                  std::vector<char>(y.Bytes(), y.Bytes() + y.Size()))
+            << "diagram " << i;
+    }
+}
+
+TEST_F(ServerViewTest, NoToTheQuestionLoadsOnlyTheFirstFile) {
+    PlotWindow first(nullptr, "Plot");
+    FillPlot(first);
+    const std::string a = dir.filePath("a.dgm").toStdString();
+    WritePlotFile(a, first);
+    win::Window frame;
+    frame.Create();
+    driver.AnswerNextBox(win::IDNO);
+    auto* view = new VantrelWindow(&frame, false, {a, a});
+    view->Create();
+    EXPECT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(view->page.Count(), 2);
+    EXPECT_EQ(view->plotFileName, a);
+}
+
+} // namespace
