@@ -38,6 +38,18 @@ std::vector<win::MenuItem> ObjectMenuItems() {
             item(CM_SERVER_CLOSE, "&Schließen\tAlt+F4")};
 }
 
+// The help menu of both views.
+std::vector<win::MenuItem> HelpMenuItems() {
+    auto item = [](int id, const char* text) {
+        win::MenuItem m;
+        m.id = id;
+        m.text = text;
+        return m;
+    };
+    return {item(CM_SERVER_HELP, "I&nhalt\tF1"), item(CM_SERVER_HELP_USE, "&Hilfe verwenden"),
+            item(CM_SERVER_ABOUT, "&Info über...")};
+}
+
 } // namespace
 
 VQ_DEFINE_RESPONSE_TABLE(VantrelFrame, win::Window,
@@ -103,6 +115,11 @@ void VantrelFrame::BuildMenuBar() {
         object.items = ObjectMenuItems();
         popups.insert(popups.begin() + std::min<size_t>(1, popups.size()), object);
     }
+    win::MenuItem help;
+    help.flags = win::MF_POPUP;
+    help.text = "&Hilfe";
+    help.items = HelpMenuItems();
+    popups.push_back(help);
     for (const win::MenuItem& item : popups) {
         if (!item.IsPopup()) continue;
         QMenu* popup = bar->addMenu(win::ToQString(item.text));

@@ -13,6 +13,8 @@
 #include "plotdlg/plotdlg_install.h"
 #include "server/server_layout_dialog.h"
 #include "server/xdf_stream_file.h"
+#include "uikit/dialogs/hdialog.h"
+#include "uikit/dialogs/help_services.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/uikit_resources.h"
 #include "uikit/dialogs/message_boxes.h"
@@ -85,7 +87,11 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommand<&VantrelWindow::CmClose>(CM_SERVER_EXIT),
     win::OnCommand<&VantrelWindow::CmLoadPlot>(CM_LOAD_PLOT),
     win::OnCommand<&VantrelWindow::CmLayout>(CM_SERVER_LAYOUT),
-    win::OnCommand<&VantrelWindow::CmAbsoluteScaleCommand>(CM_SERVER_ABSOLUTESCALE))
+    win::OnCommand<&VantrelWindow::CmAbsoluteScaleCommand>(CM_SERVER_ABSOLUTESCALE),
+    win::OnCommand<&VantrelWindow::CmHelp>(CM_SERVER_HELP),
+    win::OnCommand<&VantrelWindow::CmHelpUse>(CM_SERVER_HELP_USE),
+    win::OnCommand<&VantrelWindow::CmOldHelp>(CM_SERVER_OLD_HELP),
+    win::OnCommand<&VantrelWindow::CmAbout>(CM_SERVER_ABOUT))
 
 VantrelWindow::VantrelWindow(win::Window* parent, bool remote,
                              std::vector<std::string> fileArguments)
@@ -477,6 +483,22 @@ bool VantrelWindow::EvCommandEnable(win::CommandEnabler& ce) {
     case CM_SERVER_ABSOLUTESCALE:
         ce.Enable(remote_);
         return true;
+    case 6715:
+    case 6716:
+    case 6718:
+    case 6719:
+        // Curves and data sets of the application: the server has no data sets.
+        ce.Enable(false);
+        return true;
+    case CM_NEW_PLOT:
+    case CM_LOAD_PLOT:
+    case CM_SAVE_PLOT:
+        if (!PlotWindow::EvCommandEnable(ce)) ce.Enable(true);
+        if (remote_)
+            ce.SetText(ce.id == CM_NEW_PLOT    ? "&Neu"
+                       : ce.id == CM_LOAD_PLOT ? "&Plot laden...\tStrg+O"
+                                               : "Plot speichern &unter...\tStrg+S");
+        return true;
     default:
         return PlotWindow::EvCommandEnable(ce);
     }
@@ -521,4 +543,24 @@ bool VantrelWindow::CmAbsoluteScale() {
     SetResolution(fresh);
     OnDiagramChanged(nullptr);
     return true;
+}
+
+// Help and the about box ----------------------------------------------------------------------
+
+void VantrelWindow::CmHelp() {
+    ShowHelpTopic(this, 1, 4310);
+}
+
+void VantrelWindow::CmHelpUse() {
+    ShowHelpOnId(this, 7692);
+}
+
+void VantrelWindow::CmOldHelp() {
+    ShowHelpTopic(this, 34567, 1);
+}
+
+void VantrelWindow::CmAbout() {
+    RegisterServerResources();
+    HDialog about(this, HDialogDef{0, kServerAboutTemplate, nullptr, nullptr});
+    about.RunModal();
 }

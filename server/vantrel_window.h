@@ -31,6 +31,15 @@ inline constexpr uint32_t CM_SERVER_CLOSE = 14386;
 inline constexpr uint32_t CM_SERVER_EXIT = 24310;
 inline constexpr uint32_t CM_SERVER_ABSOLUTESCALE = 14387;
 inline constexpr uint32_t CM_SERVER_LAYOUT = 6915;
+inline constexpr uint32_t CM_SERVER_HELP = 11701;
+inline constexpr uint32_t CM_SERVER_HELP_USE = 11703;
+inline constexpr uint32_t CM_SERVER_OLD_HELP = 11704;
+inline constexpr uint32_t CM_SERVER_ABOUT = 11705;
+// The about box's template.
+inline constexpr int kServerAboutTemplate = 14388;
+
+// The server's dialog templates (the about box), registered once.
+void RegisterServerResources();
 
 // A settings section under the server's root (wParam 3: the machine-wide key);
 // the caller deletes it.
@@ -84,6 +93,11 @@ public:
     void CmLayout();
     bool CmAbsoluteScale();
     void CmAbsoluteScaleCommand() { CmAbsoluteScale(); }
+    void CmHelp();
+    void CmHelpUse();
+    void CmOldHelp();
+    // The about box, run modally over the view.
+    void CmAbout();
     void EvTimer(win::UINT id);
     win::LRESULT EvGetProfileKey(win::WPARAM which, win::LPARAM section);
 

@@ -6,6 +6,7 @@
 #include "datafiles/file_errors.h"
 #include "datafiles/xdf_layout.h"
 #include "server/xdf_stream_file.h"
+#include "file_bytes.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -13,22 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 namespace {
-
-std::vector<char> FileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<char>(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const std::string& path, const std::vector<char>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-}
 
 TEST(ObjectStorage, StreamsAreWrittenInTheirLayoutAndReadBack) {
     QTemporaryDir dir;

@@ -15,6 +15,7 @@
 #include "plotdlg/plotdlg_install.h"
 #include "server/server_layout_dialog.h"
 #include "server/xdf_stream_file.h"
+#include "file_bytes.h"
 #include "uikit/controls/edit_variants.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "../plot/test_arrays.h"
@@ -25,8 +26,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -115,16 +114,6 @@ void WriteObjectFile(const std::string& path, PlotWindow& plot, const OlePlotInf
     ASSERT_EQ(plot.WritePlot(file), nullptr);
     ASSERT_EQ(file.Close(true), nullptr);
     ASSERT_EQ(storage.Save(path.c_str()), nullptr);
-}
-
-std::vector<char> FileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<char>(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const std::string& path, const std::vector<char>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
 }
 
 class ServerViewTest : public ::testing::Test {
@@ -509,6 +498,59 @@ TEST_F(ServerViewTest, NoToTheQuestionLoadsOnlyTheFirstFile) {
     EXPECT_EQ(driver.Boxes().size(), 1u);
     EXPECT_EQ(view->page.Count(), 2);
     EXPECT_EQ(view->plotFileName, a);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ServerViewTest, TheAboutBoxOpensOverTheView) {
+    win::Window frame;
+    frame.Create();
+    auto* view = new VantrelWindow(&frame, true);
+    view->Create();
+    std::string caption;
+    driver.OnNextModal([&](win::Window& dlg) {
+        caption = dlg.GetWindowText();
+        TestDriver::PressKey(dlg, Qt::Key_Return);
+    });
+    view->Send(win::WM_COMMAND, CM_SERVER_ABOUT, 0);
+    EXPECT_EQ(driver.ModalRuns(), 1);
+    EXPECT_EQ(caption, "Info über OLE Plot-Server");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ServerViewTest, TheObjectViewNamesItsFileCommandsAndHasNoDataSets) {
+    VantrelWindow view(nullptr, true);
+    struct Case {
+        win::UINT id;
+        bool enabled;
+        const char* text;
+    };
+    const Case cases[] = {
+        {CM_NEW_PLOT, true, "&Neu"},
+        {CM_SAVE_PLOT, true, "Plot speichern &unter...\tStrg+S"},
+        {6715, false, nullptr},
+        {6719, false, nullptr},
+        {CM_SERVER_ABSOLUTESCALE, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        win::CommandEnabler ce;
+        ce.id = c.id;
+        ASSERT_TRUE(view.EvCommandEnable(ce)) << c.id;
+        EXPECT_EQ(ce.enabled, c.enabled) << c.id;
+        if (c.text) {
+            EXPECT_EQ(ce.text, c.text) << c.id;
+        }
+    }
+    VantrelWindow standAlone(nullptr, false);
+    win::CommandEnabler ce;
+    ce.id = CM_SERVER_ABSOLUTESCALE;
+    standAlone.EvCommandEnable(ce);
+    EXPECT_FALSE(ce.enabled);
 }
 
 } // namespace
