@@ -19,14 +19,15 @@
 
 namespace {
 
+win::MenuItem item(int id, const char* text) {
+    win::MenuItem m;
+    m.id = id;
+    m.text = text;
+    return m;
+}
+
 // The object view's own menu, beside the plot menu.
 std::vector<win::MenuItem> ObjectMenuItems() {
-    auto item = [](int id, const char* text) {
-        win::MenuItem m;
-        m.id = id;
-        m.text = text;
-        return m;
-    };
     win::MenuItem separator;
     separator.flags = win::MF_SEPARATOR;
     return {item(CM_SERVER_UPDATE, "&Aktualisieren\tStrg+U"),
@@ -40,12 +41,6 @@ std::vector<win::MenuItem> ObjectMenuItems() {
 
 // The help menu of both views.
 std::vector<win::MenuItem> HelpMenuItems() {
-    auto item = [](int id, const char* text) {
-        win::MenuItem m;
-        m.id = id;
-        m.text = text;
-        return m;
-    };
     return {item(CM_SERVER_HELP, "I&nhalt\tF1"), item(CM_SERVER_HELP_USE, "&Hilfe verwenden"),
             item(CM_SERVER_ABOUT, "&Info über...")};
 }
