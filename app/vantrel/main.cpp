@@ -1,0 +1,94 @@
+// The plot server's entry: the Qt application, the resources and plot hooks the
+// view needs, the main window with one view, and the event loop. A file argument
+// that is a diagram object file opens the object; plot files open in the
+// stand-alone view. SIGTERM and SIGINT end the program through the view's close
+// query, as closing its window does.
+#include "datafiles/dialogs/datafiles_resources.h"
+#include "platform/qt/app.h"
+#include "platform/qt/message_box.h"
+#include "platform/qt/qtext.h"
+#include "platform/qt/ui_setup.h"
+#include "plot/draw/curve_painter2d.h"
+#include "plot/draw/surface.h"
+#include "plotdlg/axis_install.h"
+#include "plotdlg/labels_install.h"
+#include "plotdlg/plotdlg_install.h"
+#include "plotdlg/settings_install.h"
+#include "plotwin/plotwin_resources.h"
+#include "server/object_storage.h"
+#include "server/vantrel_frame.h"
+#include "server/vantrel_window.h"
+#include "uikit/dialogs/uikit_resources.h"
+
+#include <QApplication>
+#include <QSocketNotifier>
+
+#include <clocale>
+#include <csignal>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void OnSignal(int) {
+    const char byte = 1;
+    // Only the pipe is touched here; the event loop does the closing.
+    [[maybe_unused]] const ssize_t n = write(signalPipe[1], &byte, 1);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vantrel"));
+    QApplication::setDesktopFileName(QStringLiteral("vantrel"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    std::setlocale(LC_NUMERIC, "C");
+    win::App::Instance();
+    win::SetupUserInterface();
+    InstallCurvePainter2D();
+    InstallSurfacePainter();
+    InstallCurveDialogs();
+    InstallLabelDialogs();
+    InstallAxisDialogs();
+    InstallSettingsDialogs();
+    RegisterUikitResources();
+    RegisterDatafilesResources();
+    RegisterPlotwinResources();
+    RegisterPlotdlgResources();
+
+    // File names arrive as the file system's bytes and become program paths.
+    std::vector<std::string> files;
+    for (const QString& a : QApplication::arguments().mid(1))
+        files.push_back(win::FromQString(a));
+    bool remote = false;
+    for (const std::string& f : files)
+        if (!f.empty() && f[0] != '-') {
+            remote = ObjectStorage::IsStorageFile(f.c_str());
+            break;
+        }
+
+    VantrelFrame frame;
+    win::App::Instance().SetMainWindow(&frame);
+    auto* view = new VantrelWindow(&frame, remote, files);
+    frame.SetClient(view);
+    frame.Widget()->show();
+
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) == 0) {
+        auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
+        QObject::connect(notifier, &QSocketNotifier::activated, &app, [&frame] {
+            char byte = 0;
+            [[maybe_unused]] const ssize_t n = read(signalPipe[0], &byte, 1);
+            frame.Post(win::WM_CLOSE);
+        });
+        std::signal(SIGTERM, OnSignal);
+        std::signal(SIGINT, OnSignal);
+    }
+    const int result = app.exec();
+    win::App::Instance().SetMainWindow(nullptr);
+    return result;
+}

@@ -1,0 +1,159 @@
+// The plot server's main window and its menus.
+#include "server/vantrel_frame.h"
+
+#include "platform/qt/menu.h"
+#include "platform/qt/qtext.h"
+#include "plotwin/plotwin_resources.h"
+#include "server/vantrel_window.h"
+#include "uikit/settings/profile_key.h"
+
+#include <QCoreApplication>
+#include <QKeySequence>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <algorithm>
+
+#include <vector>
+
+namespace {
+
+win::MenuItem item(int id, const char* text) {
+    win::MenuItem m;
+    m.id = id;
+    m.text = text;
+    return m;
+}
+
+// The object view's own menu, beside the plot menu.
+std::vector<win::MenuItem> ObjectMenuItems() {
+    win::MenuItem separator;
+    separator.flags = win::MF_SEPARATOR;
+    return {item(CM_SERVER_UPDATE, "&Aktualisieren\tStrg+U"),
+            item(CM_SERVER_ASINDOCUMENT, "&wie im Dokument"),
+            separator,
+            item(CM_SERVER_LAYOUT, "&Layout..."),
+            item(CM_SERVER_ABSOLUTESCALE, "&Absolut-Skalierung..."),
+            separator,
+            item(CM_SERVER_CLOSE, "&Schließen\tAlt+F4")};
+}
+
+// The help menu of both views.
+std::vector<win::MenuItem> HelpMenuItems() {
+    return {item(CM_SERVER_HELP, "I&nhalt\tF1"), item(CM_SERVER_HELP_USE, "&Hilfe verwenden"),
+            item(CM_SERVER_ABOUT, "&Info über...")};
+}
+
+} // namespace
+
+VQ_DEFINE_RESPONSE_TABLE(VantrelFrame, win::Window,
+                         win::OnMessage<&VantrelFrame::EvGetProfileKey>(WM_GETPROFILEKEY))
+
+VantrelFrame::VantrelFrame() : win::Window(nullptr) {
+    Attr().style = win::WS_THICKFRAME; // a top-level window, shown by the program
+    Attr().w = 800;
+    Attr().h = 600;
+    Attr().text = "Vantrel";
+}
+
+QWidget* VantrelFrame::MakeWidget(QWidget* parentWidget) {
+    auto* main = new QMainWindow(parentWidget);
+    return main;
+}
+
+win::LRESULT VantrelFrame::EvGetProfileKey(win::WPARAM which, win::LPARAM section) {
+    return reinterpret_cast<win::LRESULT>(
+        OpenServerKey(which, reinterpret_cast<const char*>(section)));
+}
+
+void VantrelFrame::SetClient(VantrelWindow* view) {
+    client_ = view;
+    if (!IsCreated()) Create();
+    if (!view->IsCreated()) view->Create();
+    if (auto* main = qobject_cast<QMainWindow*>(Widget())) {
+        main->setCentralWidget(view->Widget());
+        BuildMenuBar();
+    }
+    view->UpdateCaption(nullptr);
+}
+
+bool VantrelFrame::EvCommand(win::UINT id, win::HWND control, win::UINT notifyCode) {
+    if (control == win::HWND::Null && client_ && client_->IsCreated() &&
+        client_->EvCommand(id, control, notifyCode))
+        return true;
+    return win::Window::EvCommand(id, control, notifyCode);
+}
+
+bool VantrelFrame::EvCommandEnable(win::CommandEnabler& ce) {
+    if (client_ && client_->EvCommandEnable(ce)) return true;
+    return win::Window::EvCommandEnable(ce);
+}
+
+void VantrelFrame::Destroy(int retValue) {
+    win::Window::Destroy(retValue);
+    QCoreApplication::quit();
+}
+
+void VantrelFrame::BuildMenuBar() {
+    auto* main = qobject_cast<QMainWindow*>(Widget());
+    if (!main) return;
+    RegisterPlotwinResources();
+    QMenuBar* bar = main->menuBar();
+    bar->clear();
+    std::vector<win::MenuItem> popups;
+    if (std::unique_ptr<win::Menu> menu = win::Menu::Load(kStandAloneMenu)) popups = menu->Items();
+    if (client_ && client_->IsRemote()) {
+        win::MenuItem object;
+        object.flags = win::MF_POPUP;
+        object.text = "&Objekt";
+        object.items = ObjectMenuItems();
+        popups.insert(popups.begin() + std::min<size_t>(1, popups.size()), object);
+    }
+    win::MenuItem help;
+    help.flags = win::MF_POPUP;
+    help.text = "&Hilfe";
+    help.items = HelpMenuItems();
+    popups.push_back(help);
+    for (const win::MenuItem& item : popups) {
+        if (!item.IsPopup()) continue;
+        QMenu* popup = bar->addMenu(win::ToQString(item.text));
+        FillMenu(popup, item.items);
+    }
+}
+
+void VantrelFrame::FillMenu(QMenu* target, const std::vector<win::MenuItem>& items) {
+    QObject::connect(target, &QMenu::aboutToShow, target, [this, target] { RunEnablers(target); });
+    for (const win::MenuItem& item : items) {
+        if (item.IsSeparator()) {
+            target->addSeparator();
+        } else if (item.IsPopup()) {
+            FillMenu(target->addMenu(win::ToQString(item.text)), item.items);
+        } else {
+            QString text = win::ToQString(item.text);
+            const int tab = text.indexOf('\t');
+            QAction* action = target->addAction(tab < 0 ? text : text.left(tab));
+            if (tab >= 0)
+                action->setShortcut(QKeySequence(text.mid(tab + 1).replace("Strg", "Ctrl")));
+            action->setData(item.id);
+            const int id = item.id;
+            QObject::connect(action, &QAction::triggered, target,
+                             [this, id] { Post(win::WM_COMMAND, win::WPARAM(id), 0); });
+        }
+    }
+}
+
+void VantrelFrame::RunEnablers(QMenu* menu) {
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator() || action->menu()) continue;
+        win::CommandEnabler ce;
+        ce.id = win::UINT(action->data().toInt());
+        if (!win::Window::RouteCommandEnable(client_ ? static_cast<win::Window*>(client_) : this,
+                                             ce))
+            continue;
+        action->setEnabled(ce.enabled);
+        action->setCheckable(ce.checked >= 0);
+        if (ce.checked >= 0) action->setChecked(ce.checked == 1);
+        if (ce.textSet) action->setText(win::ToQString(ce.text).section('\t', 0, 0));
+    }
+}

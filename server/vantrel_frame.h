@@ -1,0 +1,44 @@
+// VantrelFrame, the plot server's main window: a top-level window with the plot
+// menu and the server's object menu over exactly one view, which it hands every
+// menu command; closing it asks the view and ends the program.
+#pragma once
+
+#include "platform/qt/window.h"
+
+class QMenu;
+class VantrelWindow;
+
+namespace win {
+class Menu;
+struct MenuItem;
+} // namespace win
+
+// The stand-alone plot menu; the object view gets the server's commands beside it.
+inline constexpr int kStandAloneMenu = 6800;
+
+class VantrelFrame : public win::Window {
+public:
+    VantrelFrame();
+    VQ_DECLARE_RESPONSE_TABLE(VantrelFrame);
+
+    // The view becomes the frame's client (made and shown in the frame).
+    void SetClient(VantrelWindow* view);
+    VantrelWindow* Client() const { return client_; }
+
+    bool EvCommand(win::UINT id, win::HWND control, win::UINT notifyCode) override;
+    bool EvCommandEnable(win::CommandEnabler& ce) override;
+    win::LRESULT EvGetProfileKey(win::WPARAM which, win::LPARAM section);
+    // The window goes and the program's event loop ends.
+    void Destroy(int retValue = 0) override;
+    bool IsFrameWindow() const override { return true; }
+
+protected:
+    QWidget* MakeWidget(QWidget* parentWidget) override;
+
+private:
+    void BuildMenuBar();
+    void FillMenu(QMenu* target, const std::vector<win::MenuItem>& items);
+    void RunEnablers(QMenu* menu);
+
+    VantrelWindow* client_ = nullptr;
+};
