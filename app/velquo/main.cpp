@@ -6,6 +6,7 @@
 #include "docwin/grid_frame.h"
 #include "docwin/dset_manager.h"
 #include "fit/window/fit_window_register.h"
+#include "optics/window/optics_window_register.h"
 #include "platform/qt/app.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/qtext.h"
@@ -89,6 +90,7 @@ int main(int argc, char** argv) {
     RegisterInputGridWindows();
     RegisterCommandWindow();
     RegisterFitWindows();
+    RegisterOpticsWindows();
     RegisterDataSetManager();
     RegisterUikitResources();
     RegisterDatafilesResources();
