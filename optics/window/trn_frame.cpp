@@ -14,6 +14,7 @@
 #include "plot/model/curve.h"
 #include "plot/model/diagram.h"
 #include "shell/app/app_services.h"
+#include "shell/client/client_request.h"
 #include "shell/client/velquo.h"
 #include "shell/shell_messages.h"
 #include "platform/qt/app.h"
@@ -56,7 +57,8 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommandRange<&TrnFrame::CmLanguage>(CM_TRN_LANGUAGE_GERMAN, CM_TRN_LANGUAGE_ENGLISH),
     win::OnCommandEnableRange<&TrnFrame::CeLanguage>(CM_TRN_LANGUAGE_GERMAN,
                                                      CM_TRN_LANGUAGE_ENGLISH),
-    win::OnCommand<&TrnFrame::CmFitLimits>(CM_TRN_FITLIMITS));
+    win::OnCommand<&TrnFrame::CmFitLimits>(CM_TRN_FITLIMITS),
+    win::OnCommand<&TrnFrame::CmCommandLine>(CM_TRN_COMMANDLINE));
 
 TrnFrame::TrnFrame(Velquo* client, const char* fileToLoad)
     : DMDIChild(client, "", client->Counter(kCntOptics)) {
@@ -95,6 +97,26 @@ void TrnFrame::Init() {
     runState = kRunIdle;
     Attr().text = title;
     BindSlots();
+    static const char* const kBindingNames[6] = {"DX", "DY", "DY2", "MX", "MY", "MY2"};
+    bindingSets[0] = &eval.derived;
+    bindingSets[1] = &eval.data;
+    binding.window = this;
+    binding.sets = bindingSets;
+    binding.count = 2;
+    binding.columns = 3;
+    binding.names = kBindingNames;
+}
+
+bool TrnFrame::BindCommandLine(bool bind) {
+    std::string caption;
+    if (bind) caption = "Messung (MX,MY,MY2), Daten (DX,DY,DY2) - " + GetWindowText();
+    ClientRequest request;
+    request.Text = bind ? caption.c_str() : nullptr;
+    request.ArgA = reinterpret_cast<intptr_t>(&binding);
+    if (!Client()) return false;
+    return Client()->Send(shell::WM_CLIENTREQUEST, kCrCommandText,
+                          reinterpret_cast<win::LPARAM>(&request)) == shell::kRequestDone &&
+           request.Value == 1;
 }
 
 void TrnFrame::BindSlots() {
@@ -191,6 +213,7 @@ bool TrnFrame::CanClose() {
         if (answer == win::IDCANCEL || answer == win::IDYES) return false;
     }
     SaveSettings();
+    BindCommandLine(false);
     closing = true;
     if (runState != kRunIdle) runState = kRunRestart;
     return DMDIChild::CanClose();
@@ -291,7 +314,9 @@ void TrnFrame::ParametersChanged() {
 
 win::LRESULT TrnFrame::EvNotification(win::WPARAM kind, win::LPARAM value) {
     if (int32_t(kind) != kNotifyPlot) return 0;
-    if (value == 0) {
+    // 1: the measurement changed (the second bound set); otherwise only the
+    // shown data did.
+    if (value != 1) {
         plotWindow->Redraw(false);
         return 1;
     }
@@ -336,7 +361,11 @@ void TrnFrame::Recompute() {
             }
             QCoreApplication::processEvents();
             if (closing) break;
-            if (runState == kRunRestart) continue;
+            if (runState == kRunRestart) {
+                // The next pass starts from the derived data again.
+                display->stateBits |= 0x80;
+                continue;
+            }
             if (!ModelCurrent(eval, *display)) {
                 display->stateBits &= ~0xff00;
                 ++computations;
@@ -360,8 +389,32 @@ void TrnFrame::Recompute() {
     } else {
         ShowModelSlots();
         display->plotCurrent = true;
+        SendStatusRecord();
     }
     plotWindow->Redraw(false);
+}
+
+void TrnFrame::SendStatusRecord() {
+    FillSettings();
+    const double record[16] = {5.0,
+                               double(WindowId()),
+                               129.0,
+                               0.0,
+                               11.0,
+                               0.0,
+                               double(settings.selector),
+                               double(settings.category),
+                               double(settings.dataType1),
+                               double(settings.dataType2),
+                               double(settings.unit),
+                               double(settings.resampling),
+                               double(settings.angle),
+                               double(settings.fixedWavenumber),
+                               settings.ambient1,
+                               double(settings.ambient2)};
+    if (Client())
+        Client()->Send(shell::WM_CLIENTREQUEST, kCrToolEvent,
+                       reinterpret_cast<win::LPARAM>(record));
 }
 
 void TrnFrame::ShowDataSlots(bool show) {

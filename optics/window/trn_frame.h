@@ -8,6 +8,7 @@
 #include "optics/optics_evaluation.h"
 #include "optics/optics_host.h"
 #include "optics/trn_settings.h"
+#include "docwin/cmd_frame.h"
 #include "shell/docwin/dmdi_child.h"
 
 #include <cstdint>
@@ -40,6 +41,7 @@ enum : int {
     CM_TRN_FITLIMITS = 8419,
     CM_TRN_REDEFINE = 8439,
     CM_TRN_RENORMALISE = 8440,
+    CM_TRN_COMMANDLINE = 8446,
 };
 
 // Menus, icon, size and ids.
@@ -115,6 +117,9 @@ public:
     // The caption text of series 0 or 1; the window caption follows.
     void SetCaption(int32_t series, const char* text);
     void SetLanguage(int32_t value);
+    // Binds the measurement (MX, MY, MY2) and the derived data (DX, DY, DY2) to
+    // the command-line window; unbinding gives the window its own title back.
+    bool BindCommandLine(bool bind);
 
     // Settings section "Trn".
     void ReadSettings();
@@ -155,6 +160,7 @@ protected:
     void CmUnit(win::UINT id);
     void CmLanguage(win::UINT id) { SetLanguage(int32_t(id) - CM_TRN_LANGUAGE_GERMAN); }
     void CmFitLimits() { FitPlotLimits(true); }
+    void CmCommandLine() { BindCommandLine(true); }
     void CeFullMenu(win::CommandEnabler& ce);
     void CeTwoSeries(win::CommandEnabler& ce);
     void CeSpectral(win::CommandEnabler& ce);
@@ -168,6 +174,8 @@ private:
     void ShowDataSlots(bool show);
     void ShowModelSlots();
     void UpdateWindowCaption();
+    // Tells the client's user tools that a recomputation succeeded.
+    void SendStatusRecord();
     // The settings block from the evaluation, as it is stored.
     void FillSettings();
     // After a measurement was taken (replaced: not only a second series):
@@ -188,6 +196,9 @@ private:
     int32_t runState = kRunIdle;
     int32_t computations = 0;
     bool closing = false;
+    // The record that binds the arrays to the command-line window.
+    d2DSet* bindingSets[2] = {};
+    CommandLineCaller binding;
 };
 
 // A new optics window on the client's current layer; fileName may be null.

@@ -2,6 +2,7 @@
 // command, a transmission spectrum dragged onto it from the data sets, its data
 // and model curves on the screen, the model recomputed after a layer change,
 // its settings kept and the window re-made from a saved project.
+#include "../../docwin/cmd_frame_fixture.h"
 #include "../../shell/dset_test_support.h"
 
 #include "optics/optic_layer.h"
@@ -16,9 +17,11 @@
 #include "platform/qt/app.h"
 #include "shell/app/app_services.h"
 #include "shell/client/client_commands.h"
+#include "shell/client/client_request.h"
 #include "shell/client/projects.h"
 #include "shell/shell_messages.h"
 #include "uikit/controls/dset_drop.h"
+#include "uikit/dialogs/input_dialogs.h"
 #include "uikit/settings/profile_key.h"
 
 #include <QApplication>
@@ -252,6 +255,36 @@ TEST_F(OpticsWindowTest, UnitCommandsConvertTheDisplayedAbscissa) {
     EXPECT_EQ(f->Evaluation().model[0].Count(), 81);
 }
 
+TEST_F(OpticsWindowTest, RenormalisingAsksForTheNewMaximumAndScales) {
+    TrnFrame* f = OpenOnSpectrum();
+    ASSERT_NE(f, nullptr);
+    const double y0 = f->Evaluation().data.Y.Value1D(0);
+    double largest = 0;
+    for (int32_t i = 0; i < f->Evaluation().data.Y.Count(); ++i)
+        largest = std::max(largest, f->Evaluation().data.Y.Value1D(i));
+    std::string prompt;
+    driver.OnNextModal([&](win::Window& w) {
+        prompt = w.ChildWithId(IDC_INPUT_PROMPT) ? w.ChildWithId(IDC_INPUT_PROMPT)->GetWindowText()
+                                                 : std::string();
+        EXPECT_EQ(w.GetWindowText(), "Messung renormieren");
+        win::TestDriver::TypeText(w, IDC_INPUT_EDIT, "1");
+        win::TestDriver::Click(w, win::IDOK);
+    });
+    const int32_t runs = f->Computations();
+    f->Send(win::WM_COMMAND, CM_TRN_RENORMALISE, 0);
+    Settle();
+    EXPECT_EQ(driver.ModalRuns(), 1);
+    EXPECT_EQ(prompt, "Transmission skalieren auf den Maximalwert:");
+    EXPECT_NEAR(f->Evaluation().data.Y.Value1D(0), y0 / largest, 1e-12);
+    EXPECT_NEAR(f->Evaluation().derived.Y.Value1D(0), y0 / largest, 1e-12);
+    EXPECT_EQ(f->Computations(), runs + 1);
+    // Cancelled: nothing changes.
+    driver.OnNextModal([](win::Window& w) { win::TestDriver::Click(w, win::IDCANCEL); });
+    f->Send(win::WM_COMMAND, CM_TRN_RENORMALISE, 0);
+    Settle();
+    EXPECT_NEAR(f->Evaluation().data.Y.Value1D(0), y0 / largest, 1e-12);
+}
+
 TEST_F(OpticsWindowTest, ClosingAModifiedEvaluationAsks) {
     TrnFrame* f = OpenOnSpectrum();
     ASSERT_NE(f, nullptr);
@@ -335,6 +368,37 @@ TEST_F(OpticsWindowTest, TheWindowComesBackFromASavedProject) {
         EXPECT_NEAR(again[i], model[i], 1e-12) << i;
     const QImage img = Grab(g);
     EXPECT_GE(PointsShown(g, img, g->Evaluation().derived.X, g->Evaluation().model[0], 2), 9);
+}
+
+TEST_F(OpticsWindowTest, TheCommandLineWorksOnTheBoundMeasurement) {
+    RegisterCommandWindow();
+    TrnFrame* f = OpenOnSpectrum();
+    ASSERT_NE(f, nullptr);
+    CmdFrame* cmd = FreshCommandWindow(client);
+    ASSERT_NE(cmd, nullptr);
+    f->Send(win::WM_COMMAND, CM_TRN_COMMANDLINE, 0);
+    EXPECT_EQ(cmd->GetWindowText(), "Messung (MX,MY,MY2), Daten (DX,DY,DY2) - D1");
+    const double y0 = f->Evaluation().data.Y.Value1D(0);
+    const int32_t runs = f->Computations();
+    TypeInto(cmd->Edit(), "MY *= 0.5");
+    SendKey(cmd->Edit(), Qt::Key_Return);
+    Settle();
+    EXPECT_DOUBLE_EQ(f->Evaluation().data.Y.Value1D(0), y0 / 2) << cmd->Text();
+    // The shown data follow the measurement.
+    EXPECT_DOUBLE_EQ(f->Evaluation().derived.Y.Value1D(0), y0 / 2);
+    EXPECT_TRUE(f->State() & kWinModified);
+    EXPECT_GE(f->Computations(), runs);
+    // Closing gives the command window its own title back.
+    driver.AnswerNextBox(win::IDNO);
+    EXPECT_TRUE(f->CanClose());
+    EXPECT_EQ(cmd->GetWindowText(), "Befehlszeile");
+    SetCommandTextHandler(nullptr);
+    SetProjectWindowMaker(kCmdProjectKind, nullptr);
+    SetClientCommand(CM_CMD_RUNFILE, CM_CMD_RUNFILE, nullptr);
+    SetClientCommand(CM_COMMANDLINE, CM_COMMANDLINE, nullptr);
+    SetClientCommandCheck(CM_COMMANDLINE, nullptr);
+    SetToolRunner(nullptr);
+    ResetCommandVariables();
 }
 
 } // namespace
