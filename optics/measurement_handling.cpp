@@ -107,8 +107,11 @@ void ReplaceNonPositive(Arry& y, int32_t type, OpticsHost& host) {
     y = ArrayOf(v);
 }
 
-void SetSeriesCaption(MeasurementState& state, int32_t series, const DatLdr& record, int32_t type) {
-    const char* text = record.caption[series == 0 ? 0 : 1].Text();
+// The caption of a series from the record's text `textIndex`, or from its type
+// and file name.
+void SetSeriesCaption(MeasurementState& state, int32_t series, const DatLdr& record,
+                      int32_t textIndex, int32_t type) {
+    const char* text = record.caption[textIndex & 1].Text();
     if (text && *text) {
         state.caption[series] = text;
         return;
@@ -161,7 +164,7 @@ bool TakeSecondSeries(OpticsEvaluation& eval, MeasurementState& state, DatLdr& r
     eval.ambient[1] = record.ambient[0];
     eval.referenceState[1] = 0;
     ReplaceNonPositive(eval.data.Z, type, host);
-    SetSeriesCaption(state, 1, record, type);
+    SetSeriesCaption(state, 1, record, 0, type);
     ApplySection(eval, state, state.section.count ? state.section : FullSection(eval));
     return true;
 }
@@ -358,7 +361,7 @@ bool TakeMeasurement(OpticsEvaluation& eval, MeasurementState& state, DatLdr& re
         ApplySection(eval, state, full);
         state.caption[1].clear();
         for (int32_t i = 0; i < count; ++i)
-            SetSeriesCaption(state, i, record, types[i]);
+            SetSeriesCaption(state, i, record, i, types[i]);
         return true;
     } catch (const AnyError& error) {
         record.message.Assign(error.What());

@@ -13,6 +13,7 @@
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
 #include "plot/model/diagram.h"
+#include "plotwin/curve_style_settings.h"
 #include "shell/app/app_services.h"
 #include "shell/client/client_request.h"
 #include "shell/client/velquo.h"
@@ -43,6 +44,7 @@ VQ_DEFINE_RESPONSE_TABLE(
     TrnFrame, DMDIChild, win::OnMessage<&TrnFrame::EvSaveSettings>(shell::WM_SAVESETTINGS),
     win::OnMessage<&TrnFrame::EvDropDataSets>(shell::WM_DROPDATASETS),
     win::OnMessage<&TrnFrame::EvNotification>(shell::WM_CLIENTREQUEST),
+    win::OnMessage<&TrnFrame::EvDropFiles>(win::WM_DROPFILES),
     win::OnCommand<&TrnFrame::CmRecompute>(CM_TRN_RECOMPUTE),
     win::OnCommand<&TrnFrame::CmLoadMeasurement>(CM_TRN_LOADMEASUREMENT),
     win::OnCommand<&TrnFrame::CmSwapSeries>(CM_TRN_SWAPSERIES),
@@ -137,6 +139,7 @@ void TrnFrame::SetupWindow() {
         SetView(plotWindow);
     }
     ReadSettings();
+    DragAcceptFiles(true);
     UpdateAxisTitles(3);
     if (!pendingFile.empty()) {
         const std::string file = pendingFile;
@@ -153,22 +156,9 @@ void TrnFrame::ReadSettings() {
     display->language = int16_t(language);
     layersTopDown = key.ReadInt("LayersTopDown", 1) != 0;
     eval.layers.SetNumberingFromSubstrate(!layersTopDown);
-    for (int i = 0; i < 2; ++i) {
-        Curve& c = *seriesCurves[i];
-        c.colorIndex = int16_t(key.ReadIntF("PC%dColor", i, i + 1));
-        c.SetSymbol(key.ReadIntF("PC%dSymbol", i, 0), kSeriesCurveSymbolSize);
-        c.patternCode = int16_t(key.ReadIntF("PC%dStyle", i, i == 0 ? -4444 : 4444));
-        c.patternDensity = int16_t(key.ReadIntF("PC%dDens", i, 33));
-        c.interpolation = int16_t(key.ReadIntF("PC%dSpline", i, 0));
-        const int32_t interval = key.ReadIntF("PC%dLblIvl", i, 0);
-        if (interval <= 0) continue;
-        c.EnableDataLabels(true);
-        if (DataLabelParams* labels = c.DataLabels()) {
-            labels->interval = interval;
-            key.ReadStringF("PC%dLblFmt", i, labels->format, sizeof labels->format, " %!");
-            labels->angle = int16_t(key.ReadIntF("PC%dLblDir", i, 45));
-        }
-    }
+    for (int i = 0; i < 2; ++i)
+        ReadCurveStyle(key, i, *seriesCurves[i], {i + 1, 0, i == 0 ? -4444 : 4444, 33},
+                       kSeriesCurveSymbolSize);
     // The data slots draw in the series' styles.
     for (int32_t slot : {kTrnSlotData1, kTrnSlotData2})
         if (Curve* c = plotWindow->CurveOfSlot(slot)) {
@@ -184,19 +174,8 @@ bool TrnFrame::SaveSettings() {
     ProfileKey key(SettingsRoot(), kTrnSection, true);
     bool ok = key.WriteInt("Language", language);
     ok = key.WriteInt("LayersTopDown", layersTopDown ? 1 : 0) && ok;
-    for (int i = 0; i < 2; ++i) {
-        const Curve& c = *seriesCurves[i];
-        ok = key.WriteIntF("PC%dColor", i, c.colorIndex) && ok;
-        ok = key.WriteIntF("PC%dSymbol", i, c.symbolType) && ok;
-        ok = key.WriteIntF("PC%dStyle", i, c.patternCode) && ok;
-        ok = key.WriteIntF("PC%dDens", i, c.patternDensity) && ok;
-        ok = key.WriteIntF("PC%dSpline", i, c.interpolation) && ok;
-        if (const DataLabelParams* labels = c.DataLabels(); labels && labels->interval > 0) {
-            key.WriteIntF("PC%dLblIvl", i, labels->interval);
-            key.WriteStringF("PC%dLblFmt", i, labels->format);
-            key.WriteIntF("PC%dLblDir", i, labels->angle);
-        }
-    }
+    for (int i = 0; i < 2; ++i)
+        ok = WriteCurveStyle(key, i, *seriesCurves[i]) && ok;
     return ok;
 }
 
@@ -275,20 +254,32 @@ void TrnFrame::UpdateAxisTitles(int32_t flags) {
 
 // Measurements --------------------------------------------------------------------------
 
-bool TrnFrame::ShowTakenMeasurement(bool replaced) {
-    if (replaced) display->seriesMode = kSeriesBoth;
+bool TrnFrame::ShowTakenMeasurement(bool replaced, bool stored) {
+    if (replaced)
+        display->seriesMode =
+            stored && settings.seriesMode != 0 ? int16_t(settings.seriesMode & 0xFF) : kSeriesBoth;
     display->simulationShown = false;
     ShowFullMenu(true);
     UpdateWindowCaption();
     plotWindow->SetDrawingStopped(false);
-    SetAbscissaUnit(eval, *display, *this, display->unit);
-    const bool shown = SelectDisplay(eval, *display, *this, 0) ||
+    SetAbscissaUnit(eval, *display, *this, stored ? settings.unit : display->unit);
+    const int32_t selector = stored ? settings.selector : 0;
+    const bool shown = SelectDisplay(eval, *display, *this, selector) ||
                        SelectDisplay(eval, *display, *this, display->selector);
     ShowDataSlots(display->dataCurvesShown);
     FitPlotLimits(false);
     UpdateAxisTitles(3);
     plotWindow->Redraw(true);
     return shown;
+}
+
+void TrnFrame::SectionChanged(const MeasurementSection& section) {
+    if (eval.SeriesCount() == 0 || section.count == 0 || section.step == 0) return;
+    ApplySection(eval, measurement, section);
+    display->stateBits |= 0x8000;
+    if (ReapplyUnit(eval, *display, *this)) ComputeShownSeries(eval, *display, *this);
+    ModifiedState(1);
+    RequestModel(true);
 }
 
 void TrnFrame::SwapSeries() {

@@ -55,6 +55,10 @@ inline constexpr int32_t kTrnProjectKind = 4;
 inline constexpr const char* kTrnSection = "Trn";
 inline constexpr const char* kTrnCloseQuestion =
     "Optik-Auswertung beenden: sollen die Daten gesichert werden?";
+inline constexpr const char* kTrnTooManyFiles =
+    "In einer Optik-Auswertung können nur eine oder zwei Messreihen geöffnet werden!\nSollen die "
+    "Dateien stattdessen in neue Fenster oder Datensätze geladen werden?";
+inline constexpr const char* kTrnOpenFilesTitle = "Dateien öffnen";
 
 // The loader of measurement files: reads the file into the record for a load
 // mode (0 measurement, 1 second series, 2 evaluation); false with the record's
@@ -94,12 +98,17 @@ public:
     // Takes the loader record into the evaluation and shows it; false with the
     // record's message set when it could not be taken.
     bool TakeMeasurement(DatLdr& record);
-    // Takes the arrays of a data set as a raw measurement (abscissa unit
-    // guessed from its range); an error text or null.
-    const char* TakeDataSet(const Arry& x, const Arry& y, const Arry* z, const char* name);
+    // Takes the arrays of a data set as a raw measurement, or as its second
+    // series (abscissa unit guessed from the range); the error text, empty on
+    // success.
+    std::string TakeDataSet(const Arry& x, const Arry& y, const Arry* z, const char* name,
+                            bool second);
     // Loads a measurement file through the installed loader (mode 0 measurement,
     // 1 second series); false with an error shown when it could not.
     bool LoadFile(const char* fileName, int32_t mode);
+    // A new section of the measurement (from the section dialog): applied, the
+    // shown data and the model recomputed.
+    void SectionChanged(const MeasurementSection& section);
     void SwapSeries();
     void Renormalise();
     // The model depends on changed layer or substrate parameters.
@@ -152,6 +161,7 @@ protected:
     win::LRESULT EvSaveSettings(win::WPARAM, win::LPARAM);
     win::LRESULT EvDropDataSets(win::WPARAM code, win::LPARAM record);
     win::LRESULT EvNotification(win::WPARAM kind, win::LPARAM value);
+    win::LRESULT EvDropFiles(win::WPARAM drop, win::LPARAM);
     void CmRecompute() { Recompute(); }
     void CmLoadMeasurement();
     void CmSwapSeries() { SwapSeries(); }
@@ -178,9 +188,10 @@ private:
     void SendStatusRecord();
     // The settings block from the evaluation, as it is stored.
     void FillSettings();
-    // After a measurement was taken (replaced: not only a second series):
-    // display, menu, captions, recomputation.
-    bool ShowTakenMeasurement(bool replaced);
+    // After a measurement was taken (replaced: not only a second series;
+    // stored: with the settings of an evaluation file): display, menu,
+    // captions, recomputation.
+    bool ShowTakenMeasurement(bool replaced, bool stored);
 
     TrnWindow* plotWindow = nullptr;
     OpticsEvaluation eval;

@@ -11,6 +11,7 @@
 #include "optics/window/trn_window.h"
 #include "shell/client/projects.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -124,7 +125,7 @@ void TrnFrame::FillSettings() {
     settings.substrateFromData = eval.substrateFromData;
     settings.dataType1 = eval.dataType;
     settings.dataType2 = int8_t(eval.SeriesCount() >= 2 ? eval.data.dataType2 : 0);
-    settings.seriesMode = int8_t(std::max<int32_t>(1, display->seriesMode & 0x7F));
+    settings.seriesMode = int8_t(std::max<int32_t>(1, display->seriesMode));
     settings.kind = int8_t(eval.kind);
     settings.reference1 = int8_t(eval.referenceState[0]);
     settings.reference2 = int8_t(eval.referenceState[1]);

@@ -5,6 +5,7 @@
 #include "optics/window/trn_frame.h"
 #include "plot/model/axis.h"
 #include "plot/model/diagram.h"
+#include "plotwin/diagram_mouse.h"
 
 #include <string>
 
@@ -31,6 +32,8 @@ void ApplyScaleFlag(Axis& axis, char flag) {
 } // namespace
 
 VQ_DEFINE_RESPONSE_TABLE(TrnWindow, DiagFitWin,
+                         win::OnMouse<&TrnWindow::EvRButtonDown>(win::WM_RBUTTONDOWN),
+                         win::OnMessage<&TrnWindow::EvContextMenu>(win::WM_CONTEXTMENU),
                          win::OnCommand<&TrnWindow::CmLayout>(CM_TRN_AUTOLAYOUT),
                          win::OnCommand<&TrnWindow::CmFixLimits>(CM_TRN_FIXLIMITS),
                          win::OnCommand<&TrnWindow::CmExactLimits>(CM_TRN_EXACTLIMITS),
@@ -93,4 +96,42 @@ void TrnWindow::CmLog(win::UINT id) {
 
 void TrnWindow::CeLog(win::CommandEnabler& ce) {
     UpdateLogAxisCmd(ce, int32_t(ce.id) - CM_TRN_LOGX);
+}
+
+void TrnWindow::FinishGesture(uint32_t keys) {
+    if (selection.Classify(2, 2) != kGestureRange) {
+        DiagFitWin::FinishGesture(keys);
+        return;
+    }
+    double ax = 0, ay = 0, bx = 0, by = 0;
+    SelectionFractions(ax, ay, bx, by);
+    Diagram& d = Dgm();
+    // The second series' axis first (only in a diagram of three axes), then Y
+    // and X. With Ctrl only X matters: its range chooses the measurement's
+    // section, which the section dialog of the evaluation takes over.
+    Axis* axes[3] = {d.CountAxes(true) >= 3 ? d.FindAxis(kAxisY, 1, 0) : nullptr,
+                     d.AxisAt(kAxisY, 0), d.AxisAt(kAxisX, 0)};
+    bool changed = false;
+    for (int i = 0; i < 3 && !(keys & win::MK_CONTROL); ++i) {
+        if (!axes[i]) continue;
+        double low = 0, high = 0;
+        FractionRange(*axes[i], i == 2 ? ax : ay, i == 2 ? bx : by, low, high);
+        ZoomAxis(*axes[i], low, high, keys);
+        changed = true;
+    }
+    statusFlag = 2;
+    if (changed) AxesZoomed();
+}
+
+void TrnWindow::ContextMenu(win::POINT at) {
+    TrackContextMenu(frame_ && frame_->HasFullMenu() ? kTrnContextFull : kTrnContextShort, at);
+}
+
+void TrnWindow::EvRButtonDown(win::UINT, const win::POINT& at) {
+    ContextMenu(at);
+}
+
+win::LRESULT TrnWindow::EvContextMenu(win::WPARAM, win::LPARAM at) {
+    ContextMenu(ContextMenuPoint(at));
+    return 0;
 }

@@ -20,6 +20,9 @@ enum : int32_t {
 };
 
 inline constexpr const char* kSecondSeriesAxisName = "2. Messreihe";
+// The context menus of the plot: with a measurement and before one.
+inline constexpr int kTrnContextFull = 8398;
+inline constexpr int kTrnContextShort = 8399;
 
 class TrnWindow : public DiagFitWin {
 public:
@@ -33,10 +36,19 @@ public:
     // The title of the Y axis (0) or of the second series' Y axis (1); an empty
     // text hides the axis. The first character of a text is its scale flag.
     void SetYAxisTitle(int32_t index, const char* text);
+    // The context menu at a client point: the evaluation's commands once it has a
+    // measurement, else loading and pasting.
+    void ContextMenu(win::POINT at);
 
 protected:
     void Paint(win::DC& dc, bool erase) override;
     bool AllowSlotChange(int32_t kind, int32_t slot) override;
+    // A dragged rectangle zooms the axes: rounded ranges, with Shift exactly the
+    // rectangle's.
+    void FinishGesture(uint32_t keys) override;
+
+    void EvRButtonDown(win::UINT keys, const win::POINT& at);
+    win::LRESULT EvContextMenu(win::WPARAM, win::LPARAM at);
 
     void CmLayout() { ToggleFixedLayout(); }
     void CmFixLimits() { ToggleAxesFixed(); }

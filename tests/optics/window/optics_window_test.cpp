@@ -3,8 +3,11 @@
 // and model curves on the screen, the model recomputed after a layer change,
 // its settings kept and the window re-made from a saved project.
 #include "../../docwin/cmd_frame_fixture.h"
+#include "../../plotwin/model_view_probe.h"
 #include "../../shell/dset_test_support.h"
 
+#include "fake_measurement_loader.h"
+#include "platform/base/drop_handle.h"
 #include "optics/optic_layer.h"
 #include "optics/window/optics_window_register.h"
 #include "optics/window/trn_frame.h"
@@ -28,6 +31,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWidget>
 
 #include <cmath>
@@ -48,6 +52,8 @@ protected:
         DataSetTest::TearDown();
         SetClientCommand(shell::CM_OPTICSWINDOW, shell::CM_OPTICSWINDOW, nullptr);
         SetProjectWindowMaker(kTrnProjectKind, nullptr);
+        SetMeasurementFileLoader(nullptr);
+        LoadedFiles().clear();
         Diagram::SetCurvePainter(kDiagram2D, nullptr);
     }
 
@@ -95,30 +101,22 @@ protected:
         Settle();
     }
     static QImage Grab(TrnFrame* f) { return f->Plot()->Widget()->grab().toImage(); }
-    // Whether a pixel within two of the plot point (x, y) has the palette colour.
-    static bool Shows(TrnFrame* f, const QImage& img, double x, double y, int32_t palette) {
-        const TrnWindow& w = *f->Plot();
-        const Diagram& d = w.Dgm();
-        const OutputDevice& device = w;
-        const double fx = d.ValueToFraction(kAxisX, nullptr, x, -1);
-        const double fy = d.ValueToFraction(kAxisY, nullptr, y, -1);
-        const win::POINT p = device.Map(d.originX + fx * d.relWidth, d.originY + fy * d.relHeight);
-        const win::COLORREF c = win::COLORREF(device.PaletteColor(palette));
-        const QRgb want = qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-        const qreal ratio = img.devicePixelRatio();
-        for (int dy = -2; dy <= 2; ++dy)
-            for (int dx = -2; dx <= 2; ++dx) {
-                const QPoint at(int(p.x * ratio) + dx, int(p.y * ratio) + dy);
-                if (img.valid(at) && img.pixel(at) == want) return true;
-            }
-        return false;
+    // Drags from the plot point (x0, y0) to (x1, y1).
+    static void Drag(TrnFrame* f, double x0, double y0, double x1, double y1,
+                     Qt::KeyboardModifiers keys = {}) {
+        Grab(f);
+        // A window that just got the focus ignores its first press.
+        QTest::mouseMove(f->Plot()->Widget(), QPoint(1, 1));
+        DragRectangle(*f->Plot(), PlotPixel(*f->Plot(), x0, y0), PlotPixel(*f->Plot(), x1, y1),
+                      keys);
+        Settle();
     }
     // How many points of the slot's arrays show in the slot's colour.
     static int32_t PointsShown(TrnFrame* f, const QImage& img, const Arry& x, const Arry& y,
                                int32_t palette) {
         int32_t shown = 0;
         for (int32_t i = 0; i < x.Count() && i < y.Count(); i += 8)
-            if (Shows(f, img, x.Value1D(i), y.Value1D(i), palette)) ++shown;
+            if (ShowsColour(*f->Plot(), img, x.Value1D(i), y.Value1D(i), palette)) ++shown;
         return shown;
     }
     static std::vector<double> Column(const Arry& a) {
@@ -186,6 +184,40 @@ TEST_F(OpticsWindowTest, ADroppedTransmissionSpectrumShowsDataAndModel) {
     EXPECT_GE(PointsShown(f, img, e.derived.X, e.model[0], 2), 9);
 }
 
+TEST_F(OpticsWindowTest, TwoDroppedSetsBecomeBothSeriesAndAThirdIsRefused) {
+    SetSpectrum(0, "T");
+    SetSpectrum(1, "R");
+    SetSpectrum(2, "X");
+    TrnFrame* f = OpenThroughClient();
+    ASSERT_NE(f, nullptr);
+    DropRecord drop;
+    for (int32_t n : {0, 1, 2})
+        drop.sets.Append(n);
+    f->Send(shell::WM_DROPDATASETS, kDropTake, reinterpret_cast<win::LPARAM>(&drop));
+    Settle();
+    EXPECT_EQ(f->Evaluation().SeriesCount(), 2);
+    EXPECT_EQ(f->GetWindowText(), "D1 + D2");
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_NE(driver.Boxes()[0].text.find(
+                  "Nicht alle Datensätze konnten in die Optikauswertung aufgenommen werden!"),
+              std::string::npos);
+    // With a measurement present a Ctrl drag is offered as second series.
+    DropRecord ctrl;
+    ctrl.sets.Append(2);
+    ctrl.keys = kDropKeyCtrl;
+    EXPECT_EQ(f->Send(shell::WM_DROPDATASETS, kDropQuery, reinterpret_cast<win::LPARAM>(&ctrl)), 6);
+    // A set that is no curve is refused with its reason.
+    ASSERT_TRUE(client->EnsureDataSet(3));
+    Store(client->At(3)->Y, {1, 2, 3});
+    DropRecord bad;
+    bad.sets.Append(3);
+    f->Send(shell::WM_DROPDATASETS, kDropTake, reinterpret_cast<win::LPARAM>(&bad));
+    ASSERT_EQ(driver.Boxes().size(), 2u);
+    EXPECT_NE(driver.Boxes()[1].text.find("Die Daten haben keine geeignete 2D-Form!"),
+              std::string::npos);
+    EXPECT_EQ(f->Evaluation().SeriesCount(), 2);
+}
+
 TEST_F(OpticsWindowTest, AThickerLayerRecomputesTheModel) {
     TrnFrame* f = OpenOnSpectrum();
     ASSERT_NE(f, nullptr);
@@ -212,6 +244,23 @@ TEST_F(OpticsWindowTest, AThickerLayerRecomputesTheModel) {
     // The screen shows the new model, not the old one.
     const QImage img = Grab(f);
     EXPECT_GE(PointsShown(f, img, e.derived.X, e.model[0], 2), 9);
+}
+
+TEST_F(OpticsWindowTest, ASectionLimitsDataAndModel) {
+    TrnFrame* f = OpenOnSpectrum();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Measurement().filterWidth, 3);
+    f->SectionChanged(MeasurementSection{20, 40, 1});
+    Settle();
+    const OpticsEvaluation& e = f->Evaluation();
+    EXPECT_EQ(e.data.Y.Count(), 40);
+    EXPECT_EQ(e.derived.Y.Count(), 40);
+    EXPECT_EQ(e.model[0].Count(), 40);
+    EXPECT_NEAR(e.derived.X.Value1D(0), 1e7 / 500 / 8065.752010388688, 1e-9);
+    // The whole measurement is kept behind the section.
+    f->SectionChanged(FullSection(e));
+    Settle();
+    EXPECT_EQ(e.model[0].Count(), 81);
 }
 
 TEST_F(OpticsWindowTest, RequestsDuringARunRestartItInsteadOfNesting) {
@@ -283,6 +332,76 @@ TEST_F(OpticsWindowTest, RenormalisingAsksForTheNewMaximumAndScales) {
     f->Send(win::WM_COMMAND, CM_TRN_RENORMALISE, 0);
     Settle();
     EXPECT_NEAR(f->Evaluation().data.Y.Value1D(0), y0 / largest, 1e-12);
+}
+
+TEST_F(OpticsWindowTest, ThreeDroppedFilesAskAndNoLoadsTwoSeries) {
+    SetMeasurementFileLoader(&FakeLoader);
+    TrnFrame* f = OpenThroughClient();
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->AcceptsFiles());
+    const win::DropHandle drop({"/mess/t.dat", "/mess/r.dat", "/mess/x.dat"});
+    driver.AnswerNextBox(win::IDNO);
+    f->Send(win::WM_DROPFILES, win::DropHandleToWParam(drop), 0);
+    Settle();
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].caption, kTrnOpenFilesTitle);
+    EXPECT_EQ(driver.Boxes()[0].text, kTrnTooManyFiles);
+    EXPECT_EQ(LoadedFiles(), (std::vector<std::string>{"/mess/t.dat:0", "/mess/r.dat:1"}));
+    const OpticsEvaluation& e = f->Evaluation();
+    ASSERT_EQ(e.SeriesCount(), 2);
+    EXPECT_EQ(e.dataType, 0);
+    EXPECT_EQ(e.data.dataType2, 1);
+    EXPECT_DOUBLE_EQ(e.data.Z.Value1D(0), 0.1);
+    EXPECT_EQ(f->GetWindowText(), "Transmission t.dat + Reflexion r.dat");
+    EXPECT_TRUE(f->AcceptsFiles());
+    // Both series and their models are drawn, the second over its own axis.
+    EXPECT_EQ(f->Plot()->SlotState(kTrnSlotData2), kSlotShown);
+    EXPECT_EQ(f->Plot()->SlotState(kTrnSlotModel2), kSlotShown);
+    EXPECT_EQ(f->Plot()->CurveOfSlot(kTrnSlotModel2)->axisGroupMask, 2);
+
+    // Cancel leaves everything as it was; a file that cannot be read says so.
+    driver.AnswerNextBox(win::IDCANCEL);
+    f->Send(win::WM_DROPFILES, win::DropHandleToWParam(drop), 0);
+    EXPECT_EQ(LoadedFiles().size(), 2u);
+    const win::DropHandle bad({"/mess/x.dat"});
+    f->Send(win::WM_DROPFILES, win::DropHandleToWParam(bad), 0);
+    ASSERT_EQ(driver.Boxes().size(), 3u);
+    EXPECT_NE(driver.Boxes()[2].text.find("Datei nicht lesbar"), std::string::npos);
+    EXPECT_EQ(f->Evaluation().SeriesCount(), 2);
+}
+
+TEST_F(OpticsWindowTest, ADraggedRectangleWithShiftZoomsExactly) {
+    TrnFrame* f = OpenOnSpectrum();
+    ASSERT_NE(f, nullptr);
+    Drag(f, 2.0, 0.88, 2.6, 0.82, Qt::ShiftModifier);
+    const Axis* x = f->Plot()->Dgm().AxisAt(kAxisX, 0);
+    const Axis* y = f->Plot()->Dgm().AxisAt(kAxisY, 0);
+    ASSERT_TRUE(x && y);
+    EXPECT_NEAR(x->rangeMin, 2.0, 0.02);
+    EXPECT_NEAR(x->rangeMax, 2.6, 0.02);
+    EXPECT_NEAR(y->rangeMin, 0.82, 0.005);
+    EXPECT_NEAR(y->rangeMax, 0.88, 0.005);
+    EXPECT_TRUE(f->Plot()->LimitsFixed());
+    // Fixed limits stay when the model is recomputed.
+    f->ParametersChanged();
+    Settle();
+    EXPECT_NEAR(x->rangeMin, 2.0, 0.02);
+    // "Grenzen anpassen" fits them to the curves again.
+    f->Send(win::WM_COMMAND, CM_TRN_FITLIMITS, 0);
+    EXPECT_LT(x->rangeMin, 1.6);
+}
+
+TEST_F(OpticsWindowTest, AnEvaluationFileBringsItsSettings) {
+    SetMeasurementFileLoader(&FakeLoader);
+    TrnFrame* f = NewTrnFrame(*client, "/mess/probe.trd");
+    ASSERT_NE(f, nullptr);
+    Settle();
+    EXPECT_EQ(LoadedFiles(), (std::vector<std::string>{"/mess/probe.trd:0"}));
+    EXPECT_EQ(f->Display().unit, kUnitNm);
+    EXPECT_EQ(f->Display().seriesMode, 1);
+    EXPECT_NEAR(f->Evaluation().derived.X.Value1D(0), 400, 1e-9);
+    EXPECT_FALSE(f->State() & kWinModified);
+    EXPECT_EQ(f->Evaluation().model[0].Count(), 41);
 }
 
 TEST_F(OpticsWindowTest, ClosingAModifiedEvaluationAsks) {
