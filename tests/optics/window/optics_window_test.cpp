@@ -358,6 +358,22 @@ TEST_F(OpticsWindowTest, ThreeDroppedFilesAskAndNoLoadsTwoSeries) {
     EXPECT_EQ(f->Plot()->SlotState(kTrnSlotData2), kSlotShown);
     EXPECT_EQ(f->Plot()->SlotState(kTrnSlotModel2), kSlotShown);
     EXPECT_EQ(f->Plot()->CurveOfSlot(kTrnSlotModel2)->axisGroupMask, 2);
+    // Each Y axis is titled with its series' quantity, the second in its colour.
+    const Axis* y1 = f->Plot()->Dgm().AxisAt(kAxisY, 0);
+    const Axis* y2 = f->Plot()->Dgm().FindAxis(kAxisY, 1, 0);
+    ASSERT_TRUE(y1 && y2);
+    EXPECT_STREQ(y1->title, "Transmission");
+    EXPECT_STREQ(y2->title, "\\c(4)Reflexion");
+
+    // Swapping exchanges the series with their captions and titles.
+    f->Send(win::WM_COMMAND, CM_TRN_SWAPSERIES, 0);
+    Settle();
+    EXPECT_EQ(f->Evaluation().dataType, 1);
+    EXPECT_DOUBLE_EQ(f->Evaluation().data.Y.Value1D(0), 0.1);
+    EXPECT_EQ(f->GetWindowText(), "Reflexion r.dat + Transmission t.dat");
+    EXPECT_STREQ(y1->title, "Reflexion");
+    EXPECT_STREQ(y2->title, "\\c(4)Transmission");
+    EXPECT_EQ(f->Evaluation().model[1].Count(), 41);
 
     // Cancel leaves everything as it was; a file that cannot be read says so.
     driver.AnswerNextBox(win::IDCANCEL);
