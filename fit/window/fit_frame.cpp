@@ -20,7 +20,6 @@
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/settings/profile_key.h"
 
-#include <QVBoxLayout>
 #include <QWidget>
 
 #include <algorithm>
@@ -182,13 +181,7 @@ void FitFrame::Init() {
 
 void FitFrame::SetupWindow() {
     DMDIChild::SetupWindow();
-    if (QWidget* area = ViewArea(); area && plotWindow && plotWindow->Create()) {
-        auto* layout = new QVBoxLayout(area);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(plotWindow->Widget());
-        plotWindow->Widget()->show();
-        SetView(plotWindow);
-    }
+    if (plotWindow && FillViewArea(*plotWindow)) SetView(plotWindow);
     ReadCurveTemplates();
     // Fit files are read by the fit-file code; without it a file name is taken
     // as no data.

@@ -24,7 +24,6 @@
 #include "uikit/settings/profile_key.h"
 
 #include <QCoreApplication>
-#include <QVBoxLayout>
 #include <QWidget>
 
 #include <algorithm>
@@ -131,13 +130,7 @@ void TrnFrame::BindSlots() {
 
 void TrnFrame::SetupWindow() {
     DMDIChild::SetupWindow();
-    if (QWidget* area = ViewArea(); area && plotWindow && plotWindow->Create()) {
-        auto* layout = new QVBoxLayout(area);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(plotWindow->Widget());
-        plotWindow->Widget()->show();
-        SetView(plotWindow);
-    }
+    if (plotWindow && FillViewArea(*plotWindow)) SetView(plotWindow);
     ReadSettings();
     DragAcceptFiles(true);
     UpdateAxisTitles(3);
