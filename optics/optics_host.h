@@ -16,6 +16,11 @@ public:
     virtual void Warning(const char* title, const char* text) { Note(title, text); }
     // A yes/no question with a question icon; true for Yes.
     virtual bool AskYesNo(const char* /*title*/, const char* /*text*/) { return false; }
+    // A number between low and high, preset with `value`; false when cancelled.
+    virtual bool AskNumber(const char* /*title*/, const char* /*prompt*/, double& /*value*/,
+                           double /*low*/, double /*high*/) {
+        return false;
+    }
     // The status line text; null clears it. The busy cursor goes with it.
     virtual void StatusText(const char* /*text*/) {}
     // Called before each step of an iteration: lets waiting messages through and

@@ -8,11 +8,15 @@
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
 #include "plot/model/curve_styles.h"
+#include "plot/model/diagram.h"
+#include "platform/qt/menu.h"
 #include "plotwin/plot_clipboard.h"
 #include "uikit/dialogs/message_boxes.h"
 
 #include <QPainter>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 
 using win::DC;
@@ -353,4 +357,54 @@ void DiagFitWin::CeCutOrDelete(win::CommandEnabler& ce) {
 void DiagFitWin::CePaste(win::CommandEnabler& ce) {
     ce.Enable(FindClipboardFormat() != kClipPolynomial &&
               CanPasteIntoDiagram(&Dgm(), MarkedObject()));
+}
+
+// Mouse zoom and context menus ------------------------------------------------------------
+
+namespace {
+
+// The change code of an axis range set with the mouse.
+constexpr intptr_t kAxisRangeChanged = 0x109;
+
+} // namespace
+
+void DiagFitWin::SelectionFractions(double& ax, double& ay, double& bx, double& by) {
+    PixelToDiagram(selection.x0, selection.y0, ax, ay);
+    PixelToDiagram(selection.x1, selection.y1, bx, by);
+    Dgm().PageToNorm(ax, ay);
+    Dgm().PageToNorm(bx, by);
+}
+
+void DiagFitWin::FractionRange(const Axis& axis, double a, double b, double& low, double& high) {
+    low = std::min(axis.FractionToValue(a), axis.FractionToValue(b));
+    high = std::max(axis.FractionToValue(a), axis.FractionToValue(b));
+}
+
+void DiagFitWin::ZoomAxis(Axis& axis, double low, double high, uint32_t keys) {
+    if (keys & win::MK_SHIFT)
+        axis.SetRange(low, high, 10);
+    else
+        axis.FitRange(low, high, true);
+}
+
+void DiagFitWin::AxesZoomed() {
+    Dgm().ResolveAxisLinks();
+    SetFlag(kPrnAxesFixed, true);
+    OnDiagramChanged(reinterpret_cast<const void*>(kAxisRangeChanged));
+}
+
+void DiagFitWin::TrackContextMenu(int menuId, win::POINT at) {
+    const std::unique_ptr<win::Menu> menu = win::Menu::Load(menuId);
+    if (!menu || menu->Items().empty()) return;
+    const win::Menu popup(menu->Items().front().items);
+    const win::POINT screen = ClientToScreen(at);
+    const int command = win::TrackPopupMenu(popup, win::TPM_RIGHTBUTTON | win::TPM_RETURNCMD,
+                                            screen.x, screen.y, this);
+    if (command > 0) win::Window::RouteCommand(this, win::UINT(command));
+}
+
+win::POINT DiagFitWin::ContextMenuPoint(win::LPARAM at) {
+    const auto x = int16_t(at & 0xFFFF), y = int16_t((at >> 16) & 0xFFFF);
+    if (x < 0 && y < 0) return {0, 0};
+    return ScreenToClient({x, y});
 }

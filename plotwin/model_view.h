@@ -14,6 +14,7 @@
 #include <memory>
 
 class Arry;
+class Axis;
 class Curve;
 
 inline constexpr int32_t kModelSlotCount = 6;
@@ -87,6 +88,21 @@ protected:
     void EvLButtonDown(win::UINT keys, const win::POINT& at);
     // The owner's consent to a change of a slot (kind 1: hiding it).
     virtual bool AllowSlotChange(int32_t kind, int32_t slot);
+
+    // Mouse zoom of the model views: the dragged rectangle's corners in the
+    // diagram's axis fractions; the value range (low <= high) two fractions span
+    // on an axis; an axis set to such a range (exactly with Shift, else rounded);
+    // and after zooming: links resolved, limits kept fixed, the change announced.
+    void SelectionFractions(double& ax, double& ay, double& bx, double& by);
+    static void FractionRange(const Axis& axis, double a, double b, double& low, double& high);
+    static void ZoomAxis(Axis& axis, double low, double high, uint32_t keys);
+    void AxesZoomed();
+    // The first popup of menu `menuId` at a client point; its command goes where
+    // the menu bar's would (the view, then its frame).
+    void TrackContextMenu(int menuId, win::POINT at);
+    // The client point of a WM_CONTEXTMENU position; a keyboard request (no
+    // position) gives the top-left corner.
+    win::POINT ContextMenuPoint(win::LPARAM at);
 
     void CmCut();
     void CmDelete();

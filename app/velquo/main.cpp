@@ -7,6 +7,7 @@
 #include "docwin/dset_manager.h"
 #include "docwin/editor_frame.h"
 #include "fit/window/fit_window_register.h"
+#include "optics/window/optics_window_register.h"
 #include "platform/qt/app.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/qtext.h"
@@ -90,6 +91,7 @@ int main(int argc, char** argv) {
     RegisterInputGridWindows();
     RegisterCommandWindow();
     RegisterFitWindows();
+    RegisterOpticsWindows();
     RegisterDataSetManager();
     RegisterEditorWindows();
     RegisterUikitResources();

@@ -8,6 +8,7 @@
 #include "fit/window/fit_options_dialog.h"
 #include "fit/window/fit_window.h"
 #include "plot/model/curve.h"
+#include "plotwin/curve_style_settings.h"
 #include "plotwin/plot_elements.h"
 #include "shell/app/app_services.h"
 #include "shell/client/client_request.h"
@@ -19,7 +20,6 @@
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/settings/profile_key.h"
 
-#include <QVBoxLayout>
 #include <QWidget>
 
 #include <algorithm>
@@ -181,13 +181,7 @@ void FitFrame::Init() {
 
 void FitFrame::SetupWindow() {
     DMDIChild::SetupWindow();
-    if (QWidget* area = ViewArea(); area && plotWindow && plotWindow->Create()) {
-        auto* layout = new QVBoxLayout(area);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(plotWindow->Widget());
-        plotWindow->Widget()->show();
-        SetView(plotWindow);
-    }
+    if (plotWindow && FillViewArea(*plotWindow)) SetView(plotWindow);
     ReadCurveTemplates();
     // Fit files are read by the fit-file code; without it a file name is taken
     // as no data.
@@ -198,21 +192,9 @@ void FitFrame::SetupWindow() {
 void FitFrame::ReadCurveTemplates() {
     const ProfileKey key(SettingsRoot(), kFitSection, true);
     for (int i = 0; i < 3; ++i) {
-        Curve& c = *curveTemplates[i];
-        c.colorIndex = int16_t(key.ReadIntF("PC%dColor", i, i + 1));
-        c.SetSymbol(key.ReadIntF("PC%dSymbol", i, kTemplateDefaults[i].symbol),
-                    kTemplateSymbolSize);
-        c.patternCode = int16_t(key.ReadIntF("PC%dStyle", i, kTemplateDefaults[i].style));
-        c.patternDensity = int16_t(key.ReadIntF("PC%dDens", i, kTemplateDefaults[i].density));
-        c.interpolation = int16_t(key.ReadIntF("PC%dSpline", i, 0));
-        const int32_t interval = key.ReadIntF("PC%dLblIvl", i, 0);
-        if (interval <= 0) continue;
-        c.EnableDataLabels(true);
-        if (DataLabelParams* labels = c.DataLabels()) {
-            labels->interval = interval;
-            key.ReadStringF("PC%dLblFmt", i, labels->format, sizeof labels->format, " %!");
-            labels->angle = int16_t(key.ReadIntF("PC%dLblDir", i, 45));
-        }
+        const TemplateDefaults& d = kTemplateDefaults[i];
+        ReadCurveStyle(key, i, *curveTemplates[i], {i + 1, d.symbol, d.style, d.density},
+                       kTemplateSymbolSize);
     }
 }
 
@@ -223,19 +205,8 @@ bool FitFrame::WriteSettings() {
         if (cut != std::string::npos) key.WriteRecentDir(fitFileName.substr(0, cut).c_str());
     }
     bool ok = true;
-    for (int i = 0; i < 3; ++i) {
-        const Curve& c = *curveTemplates[i];
-        ok = key.WriteIntF("PC%dColor", i, c.colorIndex) && ok;
-        ok = key.WriteIntF("PC%dSymbol", i, c.symbolType) && ok;
-        ok = key.WriteIntF("PC%dStyle", i, c.patternCode) && ok;
-        ok = key.WriteIntF("PC%dDens", i, c.patternDensity) && ok;
-        ok = key.WriteIntF("PC%dSpline", i, c.interpolation) && ok;
-        if (const DataLabelParams* labels = c.DataLabels(); labels && labels->interval > 0) {
-            key.WriteIntF("PC%dLblIvl", i, labels->interval);
-            key.WriteStringF("PC%dLblFmt", i, labels->format);
-            key.WriteIntF("PC%dLblDir", i, labels->angle);
-        }
-    }
+    for (int i = 0; i < 3; ++i)
+        ok = WriteCurveStyle(key, i, *curveTemplates[i]) && ok;
     return ok;
 }
 

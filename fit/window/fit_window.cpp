@@ -3,13 +3,9 @@
 #include "fit/window/fit_window.h"
 
 #include "fit/window/fit_frame.h"
-#include "platform/qt/menu.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
 #include "plotwin/plot_print.h"
-
-#include <algorithm>
-#include <memory>
 
 namespace {
 
@@ -18,8 +14,6 @@ constexpr int CM_FIT_LOGLAST = 9369;
 constexpr int CM_FIT_FIXLIMITS = 9371;
 constexpr int CM_FIT_AUTOLAYOUT = 9372;
 constexpr int CM_FIT_EXACTLIMITS = 9385;
-// The change code of an axis range set with the mouse.
-constexpr intptr_t kAxisRangeChanged = 265;
 
 } // namespace
 
@@ -87,18 +81,14 @@ void FitWindow::FinishGesture(uint32_t keys) {
         return;
     }
     double ax = 0, ay = 0, bx = 0, by = 0;
-    PixelToDiagram(selection.x0, selection.y0, ax, ay);
-    PixelToDiagram(selection.x1, selection.y1, bx, by);
+    SelectionFractions(ax, ay, bx, by);
     Diagram& d = Dgm();
-    d.PageToNorm(ax, ay);
-    d.PageToNorm(bx, by);
     bool changed = false;
     for (const int32_t kind : {int32_t(kAxisY), int32_t(kAxisX)}) {
         Axis* axis = d.AxisAt(kind, 0);
         if (!axis) continue;
-        const double a = kind == kAxisX ? ax : ay, b = kind == kAxisX ? bx : by;
-        const double low = std::min(axis->FractionToValue(a), axis->FractionToValue(b));
-        const double high = std::max(axis->FractionToValue(a), axis->FractionToValue(b));
+        double low = 0, high = 0;
+        FractionRange(*axis, kind == kAxisX ? ax : ay, kind == kAxisX ? bx : by, low, high);
         if (keys & win::MK_CONTROL) {
             // The y values are the fitted quantity: only x restricts the data.
             if (kind != kAxisX || !frame_) continue;
@@ -106,30 +96,16 @@ void FitWindow::FinishGesture(uint32_t keys) {
             frame_->OpenSectionDialog(bounds);
             continue;
         }
-        if (keys & win::MK_SHIFT)
-            axis->SetRange(low, high, 10);
-        else
-            axis->FitRange(low, high, true);
+        ZoomAxis(*axis, low, high, keys);
         changed = true;
     }
     statusFlag = 2;
-    if (!changed) return;
-    d.ResolveAxisLinks();
-    SetFlag(kPrnAxesFixed, true);
-    OnDiagramChanged(reinterpret_cast<const void*>(kAxisRangeChanged));
+    if (changed) AxesZoomed();
 }
 
 void FitWindow::ContextMenu(win::POINT at) {
     const bool full = frame_ && frame_->Model();
-    const std::unique_ptr<win::Menu> menu =
-        win::Menu::Load(full ? kFitContextWithModel : kFitContextNoModel);
-    if (!menu || menu->Items().empty()) return;
-    const win::Menu popup(menu->Items().front().items);
-    const win::POINT screen = ClientToScreen(at);
-    // The commands go where the menu bar's would: the plot, then its frame.
-    const int command = win::TrackPopupMenu(popup, win::TPM_RIGHTBUTTON | win::TPM_RETURNCMD,
-                                            screen.x, screen.y, this);
-    if (command > 0) win::Window::RouteCommand(this, win::UINT(command));
+    TrackContextMenu(full ? kFitContextWithModel : kFitContextNoModel, at);
 }
 
 void FitWindow::EvRButtonDown(win::UINT, const win::POINT& at) {
@@ -137,13 +113,7 @@ void FitWindow::EvRButtonDown(win::UINT, const win::POINT& at) {
 }
 
 win::LRESULT FitWindow::EvContextMenu(win::WPARAM, win::LPARAM at) {
-    const auto x = int16_t(at & 0xFFFF), y = int16_t((at >> 16) & 0xFFFF);
-    // A keyboard request (no position) opens the menu at the top-left corner.
-    if (x < 0 && y < 0) {
-        ContextMenu({0, 0});
-        return 0;
-    }
-    ContextMenu(ScreenToClient({x, y}));
+    ContextMenu(ContextMenuPoint(at));
     return 0;
 }
 

@@ -629,8 +629,11 @@ bool Window::NativeEvent(QWidget* target, QEvent* event) {
 // Text, state and geometry.
 
 void Window::SetWindowText(std::string_view text) {
-    attr_.text = std::string(text);
-    if (widget_) widget_->setWindowTitle(ToQString(text));
+    // The text may be a view of attr_.text itself (Create passes it): the title
+    // is taken before the old text is replaced.
+    std::string copy(text);
+    if (widget_) widget_->setWindowTitle(ToQString(copy));
+    attr_.text = std::move(copy);
 }
 
 std::string Window::GetWindowText() const {

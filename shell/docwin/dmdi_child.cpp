@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QVBoxLayout>
 
 using namespace win;
 using namespace shell;
@@ -124,6 +125,16 @@ QWidget* DMDIChild::MakeWidget(QWidget* parentWidget) {
 QWidget* DMDIChild::ViewArea() const {
     auto* sub = qobject_cast<QMdiSubWindow*>(Widget());
     return sub ? sub->widget() : nullptr;
+}
+
+bool DMDIChild::FillViewArea(win::Window& view) {
+    QWidget* area = ViewArea();
+    if (!area || !view.Create()) return false;
+    auto* layout = new QVBoxLayout(area);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view.Widget());
+    view.Widget()->show();
+    return true;
 }
 
 void DMDIChild::SetupWindow() {

@@ -60,6 +60,9 @@ public:
     Velquo* Client() const { return client_; }
     // The widget inside the frame that views put their content in.
     QWidget* ViewArea() const;
+    // Creates the view and lets it fill the view area; false when there is no
+    // area or the view could not be made.
+    bool FillViewArea(win::Window& view);
 
     // Creation with a default size; the layer as bit number (negative: none).
     bool CreateWithSize(int32_t width, int32_t height, int32_t layer,

@@ -19,7 +19,6 @@
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/dialogs/selection_dialogs.h"
 
-#include <QVBoxLayout>
 #include <QWidget>
 
 #include <algorithm>
@@ -49,13 +48,7 @@ PlotFrame::PlotFrame(Velquo* client, const char* caption)
 
 void PlotFrame::SetupWindow() {
     DMDIChild::SetupWindow();
-    QWidget* area = ViewArea();
-    if (!plot_ || !area) return;
-    if (!plot_->Create()) return;
-    auto* layout = new QVBoxLayout(area);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(plot_->Widget());
-    plot_->Widget()->show();
+    if (plot_) FillViewArea(*plot_);
 }
 
 bool PlotFrame::ModifiedState(int32_t code) {

@@ -86,6 +86,16 @@ TEST(WindowMessages, PostedArriveInOrderAfterTheSentOnes) {
     EXPECT_EQ(w.got, expected);
 }
 
+TEST(WindowText, ALongTextGivenBeforeCreationBecomesTheTitle) {
+    // Longer than a short string's inline buffer: the text lives on the heap.
+    Recorder w;
+    w.Attr().text = "Ein Fenstertitel über zwanzig Zeichen";
+    ASSERT_TRUE(w.Create());
+    EXPECT_EQ(w.GetWindowText(), "Ein Fenstertitel über zwanzig Zeichen");
+    w.SetWindowText(w.GetWindowText() + " 2");
+    EXPECT_EQ(w.GetWindowText(), "Ein Fenstertitel über zwanzig Zeichen 2");
+}
+
 TEST(WindowMessages, DestroyedWindowAnswersZeroAndDropsPosts) {
     auto w = std::make_unique<Recorder>();
     ASSERT_TRUE(w->Create());

@@ -192,14 +192,7 @@ protected:
     // Drags from the plot point (x0, y0) to (x1, y1).
     void Drag(FitFrame* f, double x0, double y0, double x1, double y1,
               Qt::KeyboardModifiers keys = {}) {
-        QWidget* w = f->Plot()->Widget();
-        const QPoint from = PixelOf(f, x0, y0), to = PixelOf(f, x1, y1);
-        QTest::mouseMove(w, from);
-        QTest::mousePress(w, Qt::LeftButton, keys, from);
-        for (int i = 1; i <= 4; ++i)
-            QTest::mouseMove(w, from + (to - from) * i / 4);
-        QTest::mouseRelease(w, Qt::LeftButton, keys, to);
-        win::TestDriver::ReleaseModifiers();
+        DragRectangle(*f->Plot(), PixelOf(f, x0, y0), PixelOf(f, x1, y1), keys);
         Settle();
     }
     static void Range(FitFrame* f, int32_t kind, double& low, double& high) {

@@ -3,6 +3,7 @@
 // client's command, keys, the mouse and the picture on the screen.
 #pragma once
 
+#include "../../plotwin/model_view_probe.h"
 #include "../../shell/dset_test_support.h"
 
 #include "fit/models/fit_model.h"
@@ -88,12 +89,7 @@ protected:
     // The pixel of the plot point (x, y) on the screen.
     static QPoint PixelOf(FitFrame* f, double x, double y) {
         Grab(f);
-        const Diagram& d = f->Plot()->Dgm();
-        const OutputDevice& device = *f->Plot();
-        const double fx = d.ValueToFraction(kAxisX, nullptr, x, -1);
-        const double fy = d.ValueToFraction(kAxisY, nullptr, y, -1);
-        const win::POINT p = device.Map(d.originX + fx * d.relWidth, d.originY + fy * d.relHeight);
-        return QPoint(p.x, p.y);
+        return PlotPixel(*f->Plot(), x, y);
     }
     static void ClickAt(FitFrame* f, double x, double y,
                         Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -104,21 +100,7 @@ protected:
     // Whether a pixel within two of the point (x, y) of the plot has the colour
     // of palette entry `palette`.
     static bool Shows(FitFrame* f, const QImage& img, double x, double y, int32_t palette) {
-        const FitWindow& w = *f->Plot();
-        const Diagram& d = w.Dgm();
-        const OutputDevice& device = w;
-        const double fx = d.ValueToFraction(kAxisX, nullptr, x, -1);
-        const double fy = d.ValueToFraction(kAxisY, nullptr, y, -1);
-        const win::POINT p = device.Map(d.originX + fx * d.relWidth, d.originY + fy * d.relHeight);
-        const win::COLORREF c = win::COLORREF(device.PaletteColor(palette));
-        const QRgb want = qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-        const qreal ratio = img.devicePixelRatio();
-        for (int dy = -2; dy <= 2; ++dy)
-            for (int dx = -2; dx <= 2; ++dx) {
-                const QPoint at(int(p.x * ratio) + dx, int(p.y * ratio) + dy);
-                if (img.valid(at) && img.pixel(at) == want) return true;
-            }
-        return false;
+        return ShowsColour(*f->Plot(), img, x, y, palette);
     }
     static std::vector<double> Column(const Arry& a) {
         std::vector<double> out;

@@ -1,0 +1,21 @@
+// Installs the optics windows into the client and into projects.
+#include "optics/window/optics_window_register.h"
+
+#include "optics/window/trn_frame.h"
+#include "shell/client/client_commands.h"
+#include "shell/client/projects.h"
+#include "shell/client/velquo.h"
+
+namespace {
+
+void OpenOpticsWindow(Velquo& client, int) {
+    if (TrnFrame* frame = NewTrnFrame(client, nullptr)) frame->ShowWindow(win::SW_SHOWNORMAL);
+}
+
+} // namespace
+
+void RegisterOpticsWindows() {
+    RegisterOpticswinResources();
+    SetClientCommand(shell::CM_OPTICSWINDOW, shell::CM_OPTICSWINDOW, &OpenOpticsWindow);
+    SetProjectWindowMaker(kTrnProjectKind, &TrnFrameFromProject);
+}

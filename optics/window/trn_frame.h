@@ -1,0 +1,219 @@
+// TrnFrame, the document window of one optics evaluation: it owns the
+// measurement, the layer model and what is displayed, shows them in its plot
+// (TrnWindow), recomputes the model whenever the evaluation changes, keeps its
+// settings in the section "Trn" and writes itself into projects.
+#pragma once
+
+#include "optics/measurement_handling.h"
+#include "optics/optics_evaluation.h"
+#include "optics/optics_host.h"
+#include "optics/trn_settings.h"
+#include "docwin/cmd_frame.h"
+#include "shell/docwin/dmdi_child.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class Curve;
+class DatLdr;
+class TrnWindow;
+class Velquo;
+struct OpticsDisplay;
+
+// Commands of the optics window.
+enum : int {
+    CM_TRN_RECOMPUTE = 8303,
+    CM_TRN_LOADMEASUREMENT = 8305,
+    CM_TRN_LOADSECOND = 8307,
+    CM_TRN_SWAPSERIES = 8310,
+    CM_TRN_SELECT_FUNDAMENTAL = 8360,
+    CM_TRN_SELECT_MEASURED = 8361,
+    CM_TRN_SELECT_ALPHA = 8382,
+    CM_TRN_UNIT_EV = 8400,
+    CM_TRN_UNIT_WAVENUMBER = 8401,
+    CM_TRN_UNIT_NM = 8402,
+    CM_TRN_UNIT_MICRON = 8403,
+    CM_TRN_UNIT_ANGSTROM = 8404,
+    CM_TRN_UNIT_EV2 = 8405,
+    CM_TRN_LANGUAGE_GERMAN = 8410,
+    CM_TRN_LANGUAGE_ENGLISH = 8411,
+    CM_TRN_FITLIMITS = 8419,
+    CM_TRN_REDEFINE = 8439,
+    CM_TRN_RENORMALISE = 8440,
+    CM_TRN_COMMANDLINE = 8446,
+};
+
+// Menus, icon, size and ids.
+inline constexpr int kTrnMenuFull = 8300;
+inline constexpr int kTrnMenuShort = 8301;
+inline constexpr int kTrnIcon = 8302;
+inline constexpr int32_t kTrnIdBase = 5302;
+inline constexpr int32_t kTrnWidth = 600;
+inline constexpr int32_t kTrnHeight = 450;
+inline constexpr int32_t kTrnProjectKind = 4;
+inline constexpr const char* kTrnSection = "Trn";
+inline constexpr const char* kTrnCloseQuestion =
+    "Optik-Auswertung beenden: sollen die Daten gesichert werden?";
+inline constexpr const char* kTrnTooManyFiles =
+    "In einer Optik-Auswertung können nur eine oder zwei Messreihen geöffnet werden!\nSollen die "
+    "Dateien stattdessen in neue Fenster oder Datensätze geladen werden?";
+inline constexpr const char* kTrnOpenFilesTitle = "Dateien öffnen";
+
+// The loader of measurement files: reads the file into the record for a load
+// mode (0 measurement, 1 second series, 2 evaluation); false with the record's
+// message set when it cannot. Installed by the code that knows the formats.
+using MeasurementFileLoader = bool (*)(const char* fileName, int32_t mode, DatLdr& record);
+void SetMeasurementFileLoader(MeasurementFileLoader loader);
+
+// The run states of the recomputation.
+enum : int32_t { kRunIdle = 0, kRunRunning = 1, kRunRestart = 2 };
+
+class TrnFrame : public DMDIChild, public OpticsHost {
+public:
+    // A new window (id from the client's optics counter); fileToLoad may be null.
+    TrnFrame(Velquo* client, const char* fileToLoad);
+    // A window of a project with its recorded id.
+    TrnFrame(Velquo* client, int32_t windowId);
+    ~TrnFrame() override;
+    VQ_DECLARE_RESPONSE_TABLE(TrnFrame);
+
+    TrnWindow* Plot() const { return plotWindow; }
+    OpticsEvaluation& Evaluation() { return eval; }
+    OpticsDisplay& Display() { return *display; }
+    MeasurementState& Measurement() { return measurement; }
+    const TrnSettings& Settings() const { return settings; }
+    Curve* SeriesCurve(int32_t series) const { return seriesCurves[series & 1].get(); }
+    int32_t Language() const { return language; }
+    int32_t RunState() const { return runState; }
+    // How many model computations the recomputation ran.
+    int32_t Computations() const { return computations; }
+
+    // Menus: 8300 with a measurement, 8301 before.
+    int MenuId() const { return menuId; }
+    bool HasFullMenu() const { return menuId == kTrnMenuFull; }
+    void ShowFullMenu(bool full);
+
+    // Measurements.
+    // Takes the loader record into the evaluation and shows it; false with the
+    // record's message set when it could not be taken.
+    bool TakeMeasurement(DatLdr& record);
+    // Takes the arrays of a data set as a raw measurement, or as its second
+    // series (abscissa unit guessed from the range); the error text, empty on
+    // success.
+    std::string TakeDataSet(const Arry& x, const Arry& y, const Arry* z, const char* name,
+                            bool second);
+    // Loads a measurement file through the installed loader (mode 0 measurement,
+    // 1 second series); false with an error shown when it could not.
+    bool LoadFile(const char* fileName, int32_t mode);
+    // A new section of the measurement (from the section dialog): applied, the
+    // shown data and the model recomputed.
+    void SectionChanged(const MeasurementSection& section);
+    void SwapSeries();
+    void Renormalise();
+    // The model depends on changed layer or substrate parameters.
+    void ParametersChanged();
+
+    // Recomputation and the plot.
+    void RequestModel(bool invalidate);
+    void Recompute();
+    bool DifferenceShown() const { return differenceShown; }
+    void ToggleDifferenceCurves();
+    // Painting the model failed: only the data curves stay.
+    void ModelFailed();
+    void FitPlotLimits(bool force);
+    void UpdateAxisTitles(int32_t flags);
+    // The caption text of series 0 or 1; the window caption follows.
+    void SetCaption(int32_t series, const char* text);
+    void SetLanguage(int32_t value);
+    // Binds the measurement (MX, MY, MY2) and the derived data (DX, DY, DY2) to
+    // the command-line window; unbinding gives the window its own title back.
+    bool BindCommandLine(bool bind);
+
+    // Settings section "Trn".
+    void ReadSettings();
+    bool SaveSettings();
+    bool CanClose() override;
+
+    // Projects.
+    void ProjectInfo(ProjectWindowRecord& record) override;
+    const char* WriteProjectRecord(xdfile& file) override;
+    // Reads the record written by WriteProjectRecord; an error text or null.
+    const char* ReadProjectRecord(xdfile& file);
+
+    // OpticsHost.
+    void ErrorBox(const char* caption, const char* text) override;
+    void Note(const char* title, const char* text) override;
+    void Warning(const char* title, const char* text) override;
+    bool AskYesNo(const char* title, const char* text) override;
+    bool AskNumber(const char* title, const char* prompt, double& value, double low,
+                   double high) override;
+    void StatusText(const char* text) override;
+    bool ContinueIteration() override;
+    void SetAxisTitles(int32_t flags) override { UpdateAxisTitles(flags); }
+    void PlotDataChanged() override;
+    void Redraw() override;
+    void RequestRecompute() override { RequestModel(true); }
+
+protected:
+    void SetupWindow() override;
+
+    win::LRESULT EvSaveSettings(win::WPARAM, win::LPARAM);
+    win::LRESULT EvDropDataSets(win::WPARAM code, win::LPARAM record);
+    win::LRESULT EvNotification(win::WPARAM kind, win::LPARAM value);
+    win::LRESULT EvDropFiles(win::WPARAM drop, win::LPARAM);
+    void CmRecompute() { Recompute(); }
+    void CmLoadMeasurement();
+    void CmSwapSeries() { SwapSeries(); }
+    void CmRenormalise() { Renormalise(); }
+    void CmSelect(win::UINT id);
+    void CmUnit(win::UINT id);
+    void CmLanguage(win::UINT id) { SetLanguage(int32_t(id) - CM_TRN_LANGUAGE_GERMAN); }
+    void CmFitLimits() { FitPlotLimits(true); }
+    void CmCommandLine() { BindCommandLine(true); }
+    void CeFullMenu(win::CommandEnabler& ce);
+    void CeTwoSeries(win::CommandEnabler& ce);
+    void CeSpectral(win::CommandEnabler& ce);
+    void CeLanguage(win::CommandEnabler& ce);
+
+private:
+    void Init();
+    // The six plot slots over the display arrays.
+    void BindSlots();
+    // Data slots shown when the displayed quantity comes from the measurement.
+    void ShowDataSlots(bool show);
+    void ShowModelSlots();
+    void UpdateWindowCaption();
+    // Tells the client's user tools that a recomputation succeeded.
+    void SendStatusRecord();
+    // The settings block from the evaluation, as it is stored.
+    void FillSettings();
+    // After a measurement was taken (replaced: not only a second series;
+    // stored: with the settings of an evaluation file): display, menu,
+    // captions, recomputation.
+    bool ShowTakenMeasurement(bool replaced, bool stored);
+
+    TrnWindow* plotWindow = nullptr;
+    OpticsEvaluation eval;
+    std::unique_ptr<OpticsDisplay> display;
+    MeasurementState measurement;
+    TrnSettings settings;
+    std::unique_ptr<Curve> seriesCurves[2];
+    std::string pendingFile;
+    int menuId = kTrnMenuShort;
+    int32_t language = 0;
+    bool layersTopDown = true;
+    bool differenceShown = false;
+    int32_t runState = kRunIdle;
+    int32_t computations = 0;
+    bool closing = false;
+    // The record that binds the arrays to the command-line window.
+    d2DSet* bindingSets[2] = {};
+    CommandLineCaller binding;
+};
+
+// A new optics window on the client's current layer; fileName may be null.
+TrnFrame* NewTrnFrame(Velquo& client, const char* fileName);
+// Re-makes an optics window of a project; an error text or null.
+const char* TrnFrameFromProject(Velquo& client, const ProjectWindowRecord& record, xdfile& file,
+                                int32_t id);

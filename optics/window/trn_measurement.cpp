@@ -1,0 +1,171 @@
+// The optics window's measurements: loader records and data sets taken into the
+// evaluation, and the hook through which measurement files are read.
+#include "optics/window/trn_frame.h"
+
+#include "core/arrays/arry.h"
+#include "optics/dat_ldr.h"
+#include "optics/optics_types.h"
+#include "optics/window/trn_window.h"
+#include "shell/client/velquo.h"
+#include "shell/client/velquo_data.h"
+#include "platform/base/drop_handle.h"
+#include "platform/qt/keys.h"
+#include "shell/shell_messages.h"
+#include "uikit/controls/dset_drop.h"
+#include "uikit/dialogs/message_boxes.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+MeasurementFileLoader theLoader = nullptr;
+
+constexpr const char* kDataSetUnsuitable = "Die Daten haben keine geeignete 2D-Form!";
+constexpr const char* kNotAllSetsTaken =
+    "Nicht alle Datensätze konnten in die Optikauswertung aufgenommen werden!";
+constexpr const char* kNoLoaderText = "Messdateien können hier noch nicht gelesen werden.";
+
+} // namespace
+
+void SetMeasurementFileLoader(MeasurementFileLoader loader) {
+    theLoader = loader;
+}
+
+bool TrnFrame::TakeMeasurement(DatLdr& record) {
+    plotWindow->SetDrawingStopped(true);
+    const bool second = record.loadMode == 2 && eval.SeriesCount() > 0;
+    if (!::TakeMeasurement(eval, measurement, record, *this)) {
+        plotWindow->SetDrawingStopped(false);
+        plotWindow->Redraw(true);
+        return false;
+    }
+    // An evaluation file brings its settings block: what was displayed, the
+    // series mode and the values the record does not carry.
+    const bool stored = !second && record.takeOverMode == 1 && record.settings;
+    if (stored) {
+        std::memcpy(&settings, record.settings.get(), sizeof settings);
+        eval.substrateMode = settings.substrateMode;
+        if (settings.seriesMode != 0) eval.kind = settings.kind;
+    } else if (!second) {
+        settings.resampling = int16_t(measurement.abscissaKind);
+    }
+    eval.modelMask = eval.SeriesCount() >= 2 ? 3 : 1;
+    if (stored)
+        ModifiedState(0);
+    else
+        ModifiedState(1);
+    return ShowTakenMeasurement(!second, stored);
+}
+
+std::string TrnFrame::TakeDataSet(const Arry& x, const Arry& y, const Arry* z, const char* name,
+                                  bool second) {
+    if (x.NumDims() != 1 || y.NumDims() != 1 || x.Count() < 2 || x.Count() != y.Count())
+        return kDataSetUnsuitable;
+    DatLdr record(name);
+    record.loadMode = second ? 2 : -1;
+    record.X.CopyConstruct(x, kArryDouble, 0);
+    record.Y.CopyConstruct(y, kArryDouble, 0);
+    // A series 2 of another length than X is dropped.
+    const bool two = z && z->NumDims() == 1 && z->Count() == x.Count();
+    if (two) record.Z.CopyConstruct(*z, kArryDouble, 0);
+    double low = x.Value1D(0), high = low;
+    for (int32_t i = 1; i < x.Count(); ++i) {
+        low = std::min(low, x.Value1D(i));
+        high = std::max(high, x.Value1D(i));
+    }
+    record.unitCode = low < 50      ? int32_t(kUnitEv)
+                      : high > 3400 ? int32_t(kUnitWavenumber)
+                                    : int32_t(kUnitNm);
+    record.dataType[0] = two ? int32_t(kTypeN) : int32_t(eval.dataType);
+    record.dataType[1] = two ? int32_t(kTypeK) : DatLdr::kNoDataType;
+    record.angle = eval.angle;
+    if (eval.kind != kMeasureSpectral) record.photonEnergy = eval.fixedWavenumber / kEvToWavenumber;
+    record.takeOverMode = 2;
+    record.caption[0].Assign(name);
+    if (TakeMeasurement(record)) return {};
+    return record.message.IsEmpty() ? kDataSetUnsuitable : record.message.Text();
+}
+
+bool TrnFrame::LoadFile(const char* fileName, int32_t mode) {
+    if (!fileName || !*fileName) return false;
+    DatLdr record(fileName);
+    record.loadMode = mode == 1 ? 2 : -1;
+    if (!theLoader) {
+        ErrorBox("", kNoLoaderText);
+        return false;
+    }
+    if (!theLoader(fileName, mode, record) || !TakeMeasurement(record)) {
+        if (!record.message.IsEmpty()) ErrorBox("", record.message.Text());
+        return false;
+    }
+    return true;
+}
+
+void TrnFrame::CmLoadMeasurement() {
+    // The open dialog with the measurement formats belongs to the loaders; the
+    // pending file of a window made for a file is loaded in its set-up.
+    if (!pendingFile.empty()) LoadFile(pendingFile.c_str(), 0);
+}
+
+win::LRESULT TrnFrame::EvDropDataSets(win::WPARAM code, win::LPARAM record) {
+    const auto* drop = reinterpret_cast<const DropRecord*>(record);
+    switch (code) {
+    case kDropQuery: {
+        const bool present = eval.SeriesCount() > 0;
+        if (present && drop && (drop->keys & kDropKeyCtrl)) return 6;
+        return present ? 5 : 1;
+    }
+    case kDropTake: {
+        if (!drop || drop->sets.Count() < 1 || !Client()) return 1;
+        // One set replaces the measurement, or with Ctrl becomes its second
+        // series; of two sets the second becomes the second series.
+        const bool ctrl = (drop->keys & kDropKeyCtrl) && eval.SeriesCount() > 0;
+        const int32_t offered = drop->sets.Count();
+        int32_t taken = 0;
+        for (int32_t i = 0; i < std::min<int32_t>(offered, ctrl ? 1 : 2); ++i) {
+            const int32_t n = drop->sets.At(i);
+            VelquoData* set = Client()->At(n);
+            if (!set) continue;
+            char name[32];
+            std::snprintf(name, sizeof name, "D%d", int(n + 1));
+            const std::string error =
+                TakeDataSet(set->X, set->Y, set->noZ ? nullptr : &set->Z, name, ctrl || i == 1);
+            if (!error.empty()) {
+                ErrorBox("", error.c_str());
+                break;
+            }
+            ++taken;
+        }
+        if (taken < offered && taken > 0) ErrorBox("", kNotAllSetsTaken);
+        return 1;
+    }
+    default:
+        return kDropRefused;
+    }
+}
+
+win::LRESULT TrnFrame::EvDropFiles(win::WPARAM wParam, win::LPARAM) {
+    const win::DropHandle* drop = win::DropHandleFromWParam(wParam);
+    if (!drop || drop->names.empty()) return 0;
+    // With Ctrl the first file is the second series: only one file fits then.
+    const bool ctrl = win::GetKeyState(win::VK_CONTROL) < 0;
+    const size_t allowed = ctrl ? 1 : 2;
+    DragAcceptFiles(false);
+    if (drop->names.size() > allowed) {
+        const int answer = TitledMessageBox(this, kTrnTooManyFiles, kTrnOpenFilesTitle,
+                                            win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+        if (answer != win::IDNO) {
+            if (answer == win::IDYES && Client()) Client()->Send(shell::WM_FILESDROPPED, wParam, 0);
+            DragAcceptFiles(true);
+            return 1;
+        }
+    }
+    if (Client() && Client()->Parent()) Client()->Parent()->BringWindowToTop();
+    const std::vector<std::string> names = drop->names;
+    LoadFile(names[0].c_str(), ctrl ? 1 : 0);
+    if (names.size() >= 2) LoadFile(names[1].c_str(), ctrl ? 0 : 1);
+    DragAcceptFiles(true);
+    return 1;
+}
