@@ -14,6 +14,7 @@
 
 class Curve;
 class Diagram;
+class FitDialog;
 class FitModel;
 class FitWindow;
 class Velquo;
@@ -142,6 +143,38 @@ public:
     // Takes a model (null: none); the menu follows, the curves are recomputed.
     void SetModel(std::unique_ptr<FitModel> newModel);
 
+    // Running a fit and its parameter dialog.
+    // iterations -1: the model's own count. Returns the model's result (steps,
+    // -1 for a linear fit) or 0.
+    int32_t RunFit(int32_t iterations, bool showErrors, double tolerance);
+    // Computes or checks the weights before a fit; an error text or null.
+    const char* PrepareWeights();
+    void OpenFitDialog(bool show, bool restore);
+    void CloseFitDialog();
+    bool IsFitDialogOpen() const;
+    FitDialog* ParamDialog() const { return fitDialog; }
+    // After a model change: the dialog and the curves follow.
+    void RefreshModel();
+    // The parameters were changed from outside: the next fit starts afresh.
+    void NoteModelChange();
+    void SetDataStyle(int32_t style);
+    int32_t DataStyle() const { return dataStyle; }
+
+    // Model choice and set-up.
+    bool ChooseModel(bool editAfter);
+    // Installs a model; with refresh the description follows it when it was the
+    // old model's name, weighting ends and the display is renewed.
+    void SetModel(std::unique_ptr<FitModel> newModel, bool refresh);
+    // The user formula dialog on the model's formula; true when a changed formula
+    // was accepted.
+    bool EditFormula();
+    void CmChooseModel();
+    void CmEditFunction();
+    void CmShowModel();
+    void CmPointDensity();
+    void CmWeights();
+    void CmParams() { OpenFitDialog(true, false); }
+
     bool CanClose() override;
     bool WriteSettings();
     void ReadCurveTemplates();
@@ -254,6 +287,8 @@ private:
     class PlotWindow* NewFitPlot(Diagram* diagram, int32_t* number);
 
     class FitSubDialog* sectionDialog = nullptr;
+    FitDialog* fitDialog = nullptr;
+    int32_t dataStyle = 0;
     const char* fileToLoad_ = nullptr;
     std::string fileToLoadText_;
     FitWindow* plotWindow = nullptr;

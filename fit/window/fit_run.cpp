@@ -1,0 +1,216 @@
+// Running a fit in the fit window: the weights prepared, the data checked for
+// non-finite values, the model run on the engines with a progress dialog, and the
+// parameter dialog opened, closed and kept with its window.
+#include "fit/window/fit_frame.h"
+
+#include "core/errors/any_error.h"
+#include "fit/models/fit_model.h"
+#include "fit/window/fit_param_dialog.h"
+#include "fit/window/fit_window.h"
+#include "uikit/dialogs/message_boxes.h"
+#include "uikit/dialogs/progress_dialog.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+constexpr const char* kWeightsMismatch =
+    "Die Fit-Gewichte passen nicht zu den Daten! Die Gewichtung wurde abgeschaltet!";
+constexpr const char* kInvalidDataQuestion = "Achtung: Die Daten (oder Gewichte) enthalten "
+                                             "ungültige oder unendliche Werte, die ausgeblendet "
+                                             "werden!";
+constexpr const char* kFitErrorCaption = "Fehler bei der Kurvenanpassung!";
+constexpr const char* kNoDialog = "Kann Fit-Dialog nicht erzeugen!";
+constexpr size_t kLabelLimit = 766;
+
+enum : int32_t { kBadX = 1, kBadY = 2, kBadWeights = 8 };
+
+bool AllFinite(const Arry& a) {
+    for (int32_t i = 0, n = a.NumDims() > 0 ? a.Count() : 0; i < n; ++i)
+        if (!std::isfinite(a.Value1D(i))) return false;
+    return true;
+}
+
+// The points of x, y (and w, when given) whose x and y are finite, as new arrays;
+// non-finite weights become 0.
+void FilterFinite(const Arry& x, const Arry& y, const Arry* w, Arry& fx, Arry& fy, Arry& fw) {
+    const int32_t n = std::min(x.Count(), y.Count());
+    int32_t kept = 0;
+    for (int32_t i = 0; i < n; ++i)
+        if (std::isfinite(x.Value1D(i)) && std::isfinite(y.Value1D(i))) ++kept;
+    fx.Construct1D(kArryDouble, kept);
+    fy.Construct1D(kArryDouble, kept);
+    if (w) fw.Construct1D(kArryDouble, kept);
+    for (int32_t i = 0, k = 0; i < n; ++i) {
+        const double xi = x.Value1D(i), yi = y.Value1D(i);
+        if (!std::isfinite(xi) || !std::isfinite(yi)) continue;
+        fx.At1D<double>(k) = xi;
+        fy.At1D<double>(k) = yi;
+        if (w) {
+            const double wi = i < w->Count() ? w->Value1D(i) : 0.0;
+            fw.At1D<double>(k) = std::isfinite(wi) ? wi : 0.0;
+        }
+        ++k;
+    }
+}
+
+} // namespace
+
+const char* FitFrame::PrepareWeights() {
+    try {
+        if (weightMode <= 0) return nullptr;
+        if (weightMode == 1 || weightMode == 2) {
+            const int32_t n = dataY.NumDims() > 0 ? dataY.Count() : 0;
+            Arry w;
+            w.Construct1D(kArryDouble, n);
+            for (int32_t i = 0; i < n; ++i) {
+                const double a = std::fabs(dataY.Value1D(i));
+                w.At1D<double>(i) = weightMode == 1 ? (a == 0 ? 100.0 : 1.0 / a) : std::exp(-a);
+            }
+            weights.Swap(w);
+            weightMode = int16_t(-weightMode);
+            return nullptr;
+        }
+        if (weightMode == 3) {
+            if (weights.NumDims() > 0 && weights.SameShape(dataY)) {
+                weightMode = -3;
+                return nullptr;
+            }
+            weightMode = 0;
+            weights.Destroy();
+            return kWeightsMismatch;
+        }
+        weightMode = 0;
+    } catch (const AnyError& e) {
+        static std::string text;
+        text = e.Message();
+        return text.c_str();
+    }
+    return nullptr;
+}
+
+int32_t FitFrame::RunFit(int32_t iterations, bool showErrors, double tolerance) {
+    if (!model) return 0;
+    const int16_t m0 = weightMode;
+    std::string error;
+    if (const char* text = PrepareWeights()) error = text;
+    if (dataCheck == -1) {
+        dataCheck = 0;
+        if (!AllFinite(dataX)) dataCheck |= kBadX;
+        if (!AllFinite(dataY)) dataCheck |= kBadY;
+        if (error.empty() && m0 > 0 && !AllFinite(weights)) dataCheck |= kBadWeights;
+        if (dataCheck != 0 &&
+            TitledMessageBox(this, kInvalidDataQuestion, "Fit durchführen:",
+                             win::MB_OKCANCEL | win::MB_ICONEXCLAMATION) != win::IDOK) {
+            // Asked again at the next run: nothing was filtered.
+            dataCheck = -1;
+            return 0;
+        }
+    }
+    const bool weighted = weightMode != 0;
+    Arry fx, fy, fw;
+    const Arry *x = &dataX, *y = &dataY, *w = weighted ? &weights : nullptr;
+    if (dataCheck == kBadWeights) {
+        if (error.empty() && m0 > 0)
+            for (int32_t i = 0; i < weights.Count(); ++i)
+                if (!std::isfinite(weights.Value1D(i))) weights.At1D<double>(i) = 0.0;
+        dataCheck = 0;
+    } else if (dataCheck > 0) {
+        FilterFinite(dataX, dataY, w, fx, fy, fw);
+        x = &fx;
+        y = &fy;
+        if (w) w = &fw;
+    }
+    int32_t result = 0;
+    if (error.empty()) {
+        try {
+            const bool nonLinear = model->NonLinearEngine() != nullptr;
+            std::unique_ptr<SimpleProgressDialog> progress;
+            if (nonLinear) progress = std::make_unique<SimpleProgressDialog>(this, 0, "Fit läuft");
+            result = model->Run(iterations, x, y, w, tolerance, progress.get());
+            if (progress && progress->IsCreated()) progress->Destroy(win::IDOK);
+            ModifiedState(1);
+        } catch (const AnyError& e) {
+            error = e.Message();
+        } catch (...) {
+            error = "Ursache unklar";
+        }
+    }
+    if (!error.empty() && showErrors) ErrorBoxTitled(this, error.c_str(), kFitErrorCaption);
+    curvesValid = 0;
+    pending |= kFitPendingCurves;
+    if (IsFitDialogOpen()) {
+        fitDialog->ShowParameters(-2);
+    } else if (plotWindow) {
+        std::string label = ModelLabel();
+        if (label.size() > kLabelLimit) label.resize(kLabelLimit);
+        plotWindow->SetCurveLabel(kFitSlotModel, label.c_str());
+    }
+    RequestRecompute(false);
+    return result;
+}
+
+bool FitFrame::IsFitDialogOpen() const {
+    return fitDialog && fitDialog->IsCreated();
+}
+
+void FitFrame::OpenFitDialog(bool show, bool restore) {
+    if (IsFitDialogOpen()) {
+        CloseFitDialog();
+        return;
+    }
+    if (!model) ChooseModel(false);
+    if (!model) return;
+    if (!fitDialog) fitDialog = new FitDialog(this, GetWindowText().c_str());
+    if (restore && IsIconic()) return;
+    if (show) {
+        plotWindow->SetCurveLabel(kFitSlotModel, "");
+        ShowFitCurveIfHidden();
+    }
+    if (!fitDialog->IsCreated()) {
+        if (!fitDialog->CreateWithIcon(kFitIcon)) {
+            ShowError(kNoDialog);
+            return;
+        }
+        fitDialog->ShowWindow(win::SW_SHOW);
+    }
+    if (restore) return;
+    FitDialog& d = *fitDialog;
+    if (d.dockFlags & kFitDockReopen) {
+        d.dockFlags &= ~kFitDockReopen;
+        d.DockToParent(true);
+        return;
+    }
+    if (!(d.dockFlags & kFitDockOffsetKept)) {
+        d.Dock().prevOffset = d.Dock().offset;
+        d.Dock().offset = win::POINT{0, 0};
+    }
+    d.dockFlags |= kFitDockFixed;
+    d.DockToParent(true);
+}
+
+void FitFrame::CloseFitDialog() {
+    if (!IsFitDialogOpen()) return;
+    if (fitDialog->TakeEdits() < 0) return;
+    fitDialog->CloseWindow(win::IDOK);
+    plotWindow->SetCurveLabel(kFitSlotModel, ModelLabel().c_str());
+}
+
+void FitFrame::RefreshModel() {
+    if (IsFitDialogOpen()) fitDialog->ShowParameters(-1);
+    curvesValid = 0;
+    pending |= kFitPendingCurves;
+    RequestRecompute(true);
+}
+
+void FitFrame::NoteModelChange() {
+    if (model) model->ValuesChanged();
+}
+
+void FitFrame::SetDataStyle(int32_t style) {
+    dataStyle = style;
+    plotWindow->SetSlotStyle(style, kFitSlotData);
+    plotWindow->Redraw(true);
+}

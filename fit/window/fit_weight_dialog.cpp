@@ -1,0 +1,110 @@
+// The weights dialog of the fit window.
+#include "fit/window/fit_weight_dialog.h"
+
+#include "fit/window/fit_frame.h"
+#include "fit/window/fit_window_register.h"
+#include "uikit/controls/radio_group.h"
+#include "uikit/dialogs/message_boxes.h"
+#include "uikit/grid/dbl_grid.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr const char* kQuestionCaption = "Fitgewichte übernehmen:";
+constexpr const char* kShapeChanged =
+    "Die Form der Fitdaten wurde geändert und passt nicht mehr zu den Gewichten!\n"
+    "                    Trotzdem beenden? (Die Gewichte gehen dabei verloren!)";
+constexpr const char* kDataChanged = "Die Fitdaten oder -einstellungen wurden geändert: Die "
+                                     "(neuen) Gewichte trotzdem übernehmen?)";
+constexpr const char* kSectionChanged = "Der Ausschnitt der Fitdaten wurde geändert!\nSollen die "
+                                        "Gewichte auf den neuen Ausschnitt übertragen werden?)";
+
+bool SameRange(const Arry& a, const Arry& b) {
+    if (a.NumDims() != b.NumDims()) return false;
+    for (int32_t d = 0; d < a.NumDims(); ++d) {
+        uint32_t s1 = 0, c1 = 0, t1 = 0, s2 = 0, c2 = 0, t2 = 0;
+        a.GetDimRange(d, &s1, &c1, &t1);
+        b.GetDimRange(d, &s2, &c2, &t2);
+        if (s1 != s2 || c1 != c2 || t1 != t2) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+VQ_DEFINE_RESPONSE_TABLE(FitWeightDialog, HDialog,
+                         win::OnCommand<&FitWeightDialog::CmFill>(IDC_FITWEIGHT_FILL));
+
+FitWeightDialog::FitWeightDialog(FitFrame* frame)
+    : HDialog(frame, FitwinDialog({kFitWeightHelp, kFitWeightTemplate, nullptr, nullptr})),
+      frame_(frame) {
+    const Arry& y = frame->dataY;
+    const int32_t n = y.NumDims() > 0 ? y.Count() : 0;
+    working_.Construct1D(kArryDouble, n);
+    const bool fits = frame->weights.NumDims() > 0 && frame->weights.SameShape(y);
+    for (int32_t i = 0; i < n; ++i)
+        working_.At1D<double>(i) = fits ? frame->weights.Value1D(i) : 1.0;
+    if (fits && std::abs(frame->weightMode) == 3) saved_.Copy(frame->weights, kArryShare);
+    scheme_ = int16_t(std::min(std::abs(int32_t(frame->weightMode)), 3));
+    group_ = new RadioGroup(this, IDC_FITWEIGHT_GROUP, 4, 1, &scheme_);
+    group_->AddDependentId(IDC_FITWEIGHT_FILL, 3, kDepById | kDepInverted);
+    if (n > 0)
+        grid_ = new DblGrid(this, IDC_FITWEIGHT_GRID, &working_.At1D<double>(0), 1, n, false,
+                            nullptr, " Gw. %1d ");
+}
+
+void FitWeightDialog::SetupWindow() {
+    HDialog::SetupWindow();
+    if (grid_) grid_->SetDigits(6);
+    group_->Select(scheme_, false);
+}
+
+void FitWeightDialog::CmFill() {
+    const int scheme = group_->GetSelection();
+    if (scheme < 0 || scheme > 2) return;
+    const Arry& y = frame_->dataY;
+    for (int32_t i = 0, n = working_.Count(); i < n && i < y.Count(); ++i) {
+        const double a = std::fabs(y.Value1D(i));
+        working_.At1D<double>(i) = scheme == 0   ? 1.0
+                                   : scheme == 1 ? (a == 0 ? 100.0 : 1.0 / a)
+                                                 : std::exp(-a);
+    }
+    if (grid_) grid_->Invalidate(true);
+}
+
+bool FitWeightDialog::Ask(const char* question) {
+    return TitledMessageBox(this, question, kQuestionCaption,
+                            win::MB_OKCANCEL | win::MB_ICONEXCLAMATION) == win::IDOK;
+}
+
+bool FitWeightDialog::Store() {
+    const int scheme = group_->GetSelection();
+    if (scheme >= 0 && scheme <= 2) {
+        frame_->SetWeightMode(scheme);
+    } else {
+        if (grid_ && !grid_->CanCloseTable()) return false;
+        const Arry& y = frame_->dataY;
+        if (y.NumDims() != 1 || working_.Count() != y.Count()) {
+            if (!Ask(kShapeChanged)) return false;
+        } else if (saved_.NumDims() > 0) {
+            if (!saved_.IsShared()) {
+                if (!Ask(kDataChanged)) return false;
+            } else if (!SameRange(saved_, y)) {
+                if (!Ask(kSectionChanged)) return false;
+            }
+        }
+        if (y.NumDims() == 1 && working_.Count() == y.Count()) frame_->SetWeights(working_);
+    }
+    frame_->NoteModelChange();
+    return true;
+}
+
+bool FitWeightDialog::CanClose() {
+    return Store();
+}
+
+void FitWeightDialog::Apply() {
+    Store();
+}

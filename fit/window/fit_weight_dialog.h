@@ -1,0 +1,48 @@
+// FitWeightDialog "Gewichtung der Fitdaten": the weighting scheme of a fit
+// window's data, and individual weights edited in a grid.
+#pragma once
+
+#include "core/arrays/arry.h"
+#include "uikit/dialogs/hdialog.h"
+
+#include <cstdint>
+
+class DblGrid;
+class FitFrame;
+class RadioGroup;
+
+inline constexpr int kFitWeightTemplate = 9760;
+inline constexpr int32_t kFitWeightHelp = 8240;
+inline constexpr int IDC_FITWEIGHT_FILL = 9765;
+inline constexpr int IDC_FITWEIGHT_GRID = 9770;
+inline constexpr int IDC_FITWEIGHT_GROUP = 9772;
+inline constexpr int IDC_FITWEIGHT_EQUAL = 9773;
+inline constexpr int IDC_FITWEIGHT_INVERSE = 9774;
+inline constexpr int IDC_FITWEIGHT_EXP = 9775;
+inline constexpr int IDC_FITWEIGHT_SINGLE = 9776;
+
+class FitWeightDialog : public HDialog {
+public:
+    explicit FitWeightDialog(FitFrame* frame);
+    VQ_DECLARE_RESPONSE_TABLE(FitWeightDialog);
+
+    const Arry& Working() const { return working_; }
+
+protected:
+    void SetupWindow() override;
+    bool CanClose() override;
+    void Apply() override;
+    void CmFill();
+
+private:
+    // Takes the weights over; false keeps the dialog open.
+    bool Store();
+    bool Ask(const char* question);
+
+    FitFrame* frame_;
+    Arry working_;
+    Arry saved_;
+    int16_t scheme_ = 0;
+    RadioGroup* group_;
+    DblGrid* grid_ = nullptr;
+};
