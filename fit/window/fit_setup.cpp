@@ -67,7 +67,7 @@ bool FitFrame::ChooseModel(bool editAfter) {
         }
         SetModel(std::move(chosen), true);
         if (model->Key() == kFitUser || editAfter) {
-            if (EditFormula() && !IsFitDialogOpen()) OpenFitDialog(false, false);
+            if (EditFormula() && !IsFitDialogOpen()) OpenFitDialog(true, false);
         }
     } catch (const AnyError& e) {
         ErrorBoxTitled(this, e.Message(), kChoiceErrorCaption);
@@ -93,7 +93,8 @@ bool FitFrame::EditFormula() {
 }
 
 void FitFrame::CmChooseModel() {
-    if (ChooseModel(false) && !IsFitDialogOpen()) OpenFitDialog(false, false);
+    // The new model's curve shows with its parameter dialog.
+    if (ChooseModel(false) && !IsFitDialogOpen()) OpenFitDialog(true, false);
 }
 
 void FitFrame::CmEditFunction() {
@@ -101,7 +102,7 @@ void FitFrame::CmEditFunction() {
         ChooseModel(true);
         return;
     }
-    if (EditFormula() && !IsFitDialogOpen()) OpenFitDialog(false, false);
+    if (EditFormula() && !IsFitDialogOpen()) OpenFitDialog(true, false);
 }
 
 void FitFrame::CmShowModel() {

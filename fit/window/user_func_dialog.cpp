@@ -191,6 +191,9 @@ std::string UserFuncDialog::InsertTerm(const FuncInsertTable& table, int32_t k, 
             coefficient /= 10;
         }
         term += nested + closing;
+        // Ended like every other declaration: without the ";" the formula would
+        // read the next line as part of the declaration and fail to compile.
+        declaration += ";";
     } else {
         term += Fill(expression, number);
         declaration = Fill(table.declarations[k], number);

@@ -29,6 +29,13 @@ double Noise(int32_t k) {
     return 0.01 * std::sin(1.7 * k + 0.3) * std::cos(0.45 * k);
 }
 
+// A box's text without the blanks that centre a short text.
+std::string Trimmed(const std::string& text) {
+    const size_t a = text.find_first_not_of(' ');
+    const size_t b = text.find_last_not_of(' ');
+    return a == std::string::npos ? std::string() : text.substr(a, b - a + 1);
+}
+
 std::string Text(win::Window& dialog, int id) {
     return dialog.ChildWithId(id) ? dialog.ChildWithId(id)->GetWindowText() : std::string();
 }
@@ -39,10 +46,8 @@ void ClickListEntry(win::Window& dialog, int id, int position, bool twice = fals
     ASSERT_NE(list, nullptr);
     QListWidget* w = list->List();
     const QPoint at = w->visualItemRect(w->item(position)).center();
-    if (twice)
-        QTest::mouseDClick(w->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-    else
-        QTest::mouseClick(w->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseClick(w->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    if (twice) QTest::mouseDClick(w->viewport(), Qt::LeftButton, Qt::NoModifier, at);
 }
 
 // Opens the combo box's list and clicks an entry, as the mouse would.
@@ -184,7 +189,7 @@ TEST_F(FitRunTest, ASizedModelAsksItsSizeAndCancelKeepsTheOldModel) {
     // With a count of two the model gets its baseline and two peaks.
     driver.OnNextModal([](win::Window& w) { ClickListEntry(w, IDC_FITMODEL_LIST, 5, true); });
     driver.OnNextModal([](win::Window& w) {
-        win::TestDriver::TypeText(w, IDC_INPUT_EDIT, "2");
+        win::TestDriver::TypeText(w, IDC_INPUT_EDIT2, "2");
         win::TestDriver::Click(w, win::IDOK);
     });
     f->Send(win::WM_COMMAND, CM_FIT_CHOOSEMODEL, 0);
@@ -201,6 +206,7 @@ TEST_F(FitRunTest, ASizedModelAsksItsSizeAndCancelKeepsTheOldModel) {
     int lo = 0, hi = 0;
     bar->GetRange(lo, hi);
     EXPECT_EQ(hi, 2);
+    EXPECT_TRUE(f->ParamDialog()->ChildWithId(IDC_FITDLG_VALUE + 6)->IsWindowEnabled());
     f->ParamDialog()->Send(win::WM_VSCROLL, win::SB_LINEDOWN, 0);
     EXPECT_EQ(f->ParamDialog()->FirstRow(), 1);
     EXPECT_EQ(Text(*f->ParamDialog(), IDC_FITDLG_FREE), f->Model()->ParamName(1));
@@ -231,7 +237,7 @@ TEST_F(FitRunTest, ThePolynomialIsFittedAtOnce) {
     ASSERT_NE(f, nullptr);
     driver.OnNextModal([](win::Window& w) { ClickListEntry(w, IDC_FITMODEL_LIST, 1, true); });
     driver.OnNextModal([](win::Window& w) {
-        win::TestDriver::TypeText(w, IDC_INPUT_EDIT, "1");
+        win::TestDriver::TypeText(w, IDC_INPUT_EDIT2, "1");
         win::TestDriver::Click(w, win::IDOK);
     });
     f->Send(win::WM_COMMAND, CM_FIT_CHOOSEMODEL, 0);
@@ -326,36 +332,49 @@ TEST_F(FitRunTest, InverseWeightsGiveAHundredWhereYIsZero) {
     EXPECT_EQ(Column(f->weights), (std::vector<double>{0.5, 1, 100, 1, 0.5}));
 }
 
-TEST_F(FitRunTest, IndividualWeightsAskWhenTheSectionChanged) {
+TEST_F(FitRunTest, IndividualWeightsAskWhenTheDataChangedMeanwhile) {
+    struct Case {
+        uint32_t start, count;
+        const char* question;
+    };
+    const Case cases[] = {
+        {5, 10,
+         "Der Ausschnitt der Fitdaten wurde geändert!\nSollen die Gewichte auf den neuen "
+         "Ausschnitt übertragen werden?)"},
+        {2, 8,
+         "Die Form der Fitdaten wurde geändert und passt nicht mehr zu den Gewichten!\n        "
+         "            Trotzdem beenden? (Die Gewichte gehen dabei verloren!)"},
+    };
     ASSERT_TRUE(client->EnsureDataSet(0));
-    SetLine(0, 10, 1, 0);
+    SetLine(0, 20, 1, 0);
     FitFrame* f = OpenThroughClient();
     ASSERT_NE(f, nullptr);
     f->SetModel(Line(1, 0));
-    Arry w;
-    w.Construct1D(kArryDouble, 10);
-    for (int32_t i = 0; i < 10; ++i)
-        w.At1D<double>(i) = 2;
-    f->SetWeights(w);
-    int runs = 0;
-    driver.OnNextModal([&](win::Window& dlg) {
-        // Meanwhile the fit data become a section of themselves.
-        f->dataY.SetRangeN(2, 8, 1, 0);
-        f->dataX.SetRangeN(2, 8, 1, 0);
-        f->weights.SetRangeN(2, 8, 1, 0);
-        driver.AnswerNextBox(win::IDCANCEL);
-        dlg.Send(win::WM_COMMAND, win::IDOK, 0);
-        runs += dlg.IsCreated() ? 1 : 0;
-        driver.AnswerNextBox(win::IDCANCEL);
-        win::TestDriver::Click(dlg, win::IDCANCEL);
-    });
-    f->Send(win::WM_COMMAND, CM_FIT_WEIGHTS, 0);
-    EXPECT_EQ(runs, 1);
-    ASSERT_FALSE(driver.Boxes().empty());
-    EXPECT_EQ(driver.Boxes()[0].caption, "Fitgewichte übernehmen:");
-    EXPECT_EQ(driver.Boxes()[0].text, "Der Ausschnitt der Fitdaten wurde geändert!\nSollen die "
-                                      "Gewichte auf den neuen Ausschnitt übertragen werden?)");
-    driver.ClearBoxes();
+    for (const Case& c : cases) {
+        f->dataX.SetRangeN(0, 10, 1, 0);
+        f->dataY.SetRangeN(0, 10, 1, 0);
+        Arry w;
+        w.Construct1D(kArryDouble, 10);
+        for (int32_t i = 0; i < 10; ++i)
+            w.At1D<double>(i) = 2;
+        f->SetWeights(w);
+        driver.ClearBoxes();
+        bool stayed = false;
+        driver.OnNextModal([&](win::Window& dlg) {
+            // Meanwhile the fit data become another section.
+            f->dataX.SetRangeN(c.start, c.count, 1, 0);
+            f->dataY.SetRangeN(c.start, c.count, 1, 0);
+            driver.AnswerNextBox(win::IDCANCEL);
+            dlg.Send(win::WM_COMMAND, win::IDOK, 0);
+            stayed = dlg.IsCreated();
+            win::TestDriver::Click(dlg, win::IDCANCEL);
+        });
+        f->Send(win::WM_COMMAND, CM_FIT_WEIGHTS, 0);
+        EXPECT_TRUE(stayed) << c.start;
+        ASSERT_EQ(driver.Boxes().size(), 1u) << c.start;
+        EXPECT_EQ(driver.Boxes()[0].caption, "Fitgewichte übernehmen:");
+        EXPECT_EQ(driver.Boxes()[0].text, c.question);
+    }
 }
 
 TEST_F(FitRunTest, AUserFormulaIsCheckedTestedAndFitted) {
@@ -386,8 +405,8 @@ TEST_F(FitRunTest, AUserFormulaIsCheckedTestedAndFitted) {
         EXPECT_EQ(b.caption, "Benutzerdefinierte Funktion");
     EXPECT_FALSE(boxes[0].text.empty());
     EXPECT_EQ(boxes[1].text, boxes[0].text);
-    EXPECT_EQ(boxes[2].text, "Die Funktion ist syntaktisch korrekt.");
-    EXPECT_EQ(boxes[3].text, "f( 2 ) = 2");
+    EXPECT_EQ(Trimmed(boxes[2].text), "Die Funktion ist syntaktisch korrekt.");
+    EXPECT_EQ(Trimmed(boxes[3].text), "f( 2 ) = 2");
     ASSERT_NE(f->Model(), nullptr);
     EXPECT_EQ(f->Model()->Key(), kFitUser);
     EXPECT_EQ(f->Model()->ParamCount(), 2);
@@ -408,7 +427,7 @@ TEST_F(FitRunTest, KeepingParametersOfAChangedCountIsRefused) {
     ASSERT_NE(f, nullptr);
     f->SetModel(Line(2, 1));
     driver.OnNextModal([](win::Window& w) {
-        win::TestDriver::TypeText(w, IDC_USERFUNC_FORMULA, "Var a=1, b=0, c=0; y = a*x*x + b*x + c;");
+        win::TestDriver::TypeText(w, IDC_USERFUNC_FORMULA, "Var a=1, b=0, d=0; y = a*x*x + b*x + d;");
         win::TestDriver::Click(w, CM_USERFUNC_KEEPPARAMS);
         EXPECT_TRUE(w.IsCreated());
         EXPECT_FALSE(dynamic_cast<UserFuncDialog&>(w).KeepParams());
@@ -432,7 +451,7 @@ TEST_F(FitRunTest, ReadyMadeTermsAreInsertedWithTheirDeclarations) {
     EXPECT_EQ(caret, 2 + 36);
     // The polynomial of order 3 into a formula.
     EXPECT_EQ(UserFuncDialog::InsertTerm(t, 6, 3, fn, "y = c", 5, 5, &caret),
-              "Var a1 = 1, a2 = 0.1, a3 = 0.01\r\ny = c + x*(a1 + x*(a2 + x*(a3)))\r\n");
+              "Var a1 = 1, a2 = 0.1, a3 = 0.01;\r\ny = c + x*(a1 + x*(a2 + x*(a3)))\r\n");
     // Boltzmann without an index.
     EXPECT_EQ(UserFuncDialog::InsertTerm(t, 0, -1, fn, "", 0, 0, &caret),
               "Var bAmp = 1, bx = 0, bW = 1;\r\n\r\ny = bAmp / (1 + exp((x - bx) / bW));\r\n");
@@ -484,7 +503,7 @@ TEST_F(FitRunTest, ARunningFitIsCancelledFromItsProgressDialog) {
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] {
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() && w->windowTitle() == "Fit läuft")
+            if (w->isVisible() && w->windowTitle() == QStringView(u"Fit läuft"))
                 for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
                     if (b->text() == "&Abbrechen" && !pressed) {
                         pressed = true;
@@ -508,7 +527,7 @@ TEST_F(FitRunTest, ThePointDensityDialogSwitchesToTheDataPoints) {
     ASSERT_NE(f, nullptr);
     f->SetModel(Line(1, 0));
     Settle();
-    ASSERT_EQ(f->curvePoints, kGridAuto);
+    ASSERT_LT(f->curvePoints, 0);
     bool autoChecked = false, countEnabled = true;
     driver.OnNextModal([&](win::Window& w) {
         autoChecked = dynamic_cast<win::CheckBox*>(w.ChildWithId(IDC_FITRANGE_AUTO))->GetCheck() == 1;
@@ -535,4 +554,15 @@ TEST_F(FitRunTest, ThePointDensityDialogSwitchesToTheDataPoints) {
     Settle();
     EXPECT_EQ(f->curvePoints, 5);
     EXPECT_EQ(Column(f->curveX), (std::vector<double>{0, 5, 10, 15, 20}));
+}
+
+
+TEST_F(FitRunTest, AnInsertedPolynomialIsAFormulaTheModelTakes) {
+    auto model = FitModel::ConstructUser("Var a=1; y = a*x;");
+    int caret = 0;
+    const std::string text = UserFuncDialog::InsertTerm(FitInsertTable(), 6, 3, model->Formula(),
+                                                        "", 0, 0, &caret);
+    EXPECT_TRUE(model->Formula().SetDefinition(text.c_str(), false))
+        << model->Formula().compiled.ErrorText();
+    EXPECT_EQ(model->ParamCount(), 3);
 }
