@@ -159,6 +159,19 @@ public:
     void NoteModelChange();
     void SetDataStyle(int32_t style);
     int32_t DataStyle() const { return dataStyle; }
+    // Chi-square on or off in the open dialog; without one the fit curve's label.
+    void ShowChiSquare(bool show);
+    // The fit curve's label becomes the model's parameter text.
+    void ShowParamLabel();
+    // Closes the parameter dialog and deletes the model.
+    void DropModel();
+    // The model's iteration count as the dialog shows it; returns the old one.
+    int32_t SetIterations(int32_t n);
+    // The parameter dialog's state in the fit record: word 0 the docking flags,
+    // bit 31 when it is open or to be reopened, bits 16-17 the data-curve style;
+    // word 1 the docking offset (x in the upper, y in the lower 16 bits).
+    void GetDialogState(int32_t state[2]) const;
+    void RestoreDialogState(const int32_t state[2]);
 
     // Model choice and set-up.
     bool ChooseModel(bool editAfter);

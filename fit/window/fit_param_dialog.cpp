@@ -7,7 +7,10 @@
 #include "fit/window/fit_window_register.h"
 #include "platform/qt/controls.h"
 #include "uikit/controls/edit_variants.h"
+#include "platform/qt/accel.h"
+#include "platform/qt/keys.h"
 #include "uikit/controls/number_edit.h"
+#include "uikit/dialogs/menu_button.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -61,6 +64,28 @@ FitDialog::FitDialog(FitFrame* frame, const char* caption)
     iterations_ = new IntEdit(this, IDC_FITDLG_ITERATIONS);
     digits_ = new IntEdit(this, IDC_FITDLG_DIGITS);
     digits_->SetFlags(uint16_t(digits_->Flags() | kValueEditFlags));
+    new MenuButton(this, IDC_FITDLG_MENU);
+}
+
+bool FitDialog::PreProcessMsg(win::MSG& msg) {
+    if (msg.message == win::WM_KEYDOWN || msg.message == win::WM_SYSKEYDOWN) {
+        if (const win::AccelTable* own = win::FindAccelTable(kFitDialogAccel);
+            own && own->Translate(*this, msg))
+            return true;
+        // The fit window's own keys (Ctrl+M, Ctrl+O, Ctrl+S, ...) act on the window.
+        const int command = win::GetKeyState(win::VK_CONTROL) < 0 ? win::UINT(msg.wParam) : 0;
+        if ((command >= '0' && command <= '9') || command == 'M' || command == 'O' ||
+            command == 'S') {
+            if (const win::AccelTable* keys = win::FindAccelTable(
+                    frame_->Model() ? kFitAccelWithModel : kFitAccelNoModel)) {
+                if (const int id = keys->Lookup(msg)) {
+                    frame_->Post(win::WM_COMMAND, win::UINT(id), 0);
+                    return true;
+                }
+            }
+        }
+    }
+    return HDialog::PreProcessMsg(msg);
 }
 
 void FitDialog::SetupWindow() {

@@ -33,6 +33,9 @@ inline constexpr int IDC_FITDLG_DIGITS = 9633;
 inline constexpr int IDC_FITDLG_VALUE = 9640; // 9640 .. 9646
 inline constexpr int IDC_FITDLG_FREE = 9660;  // 9660 .. 9666
 inline constexpr int kFitDialogRows = 7;
+// The button that opens the settings menu (the menu resource of the same id).
+inline constexpr int IDC_FITDLG_MENU = 9600;
+inline constexpr int kFitDialogAccel = 9600;
 
 // The commands of the dialog's settings menu and keys.
 enum : int {
@@ -69,6 +72,7 @@ public:
     int32_t FirstRow() const { return firstRow_; }
     const std::string& ChiText() const { return chiText_; }
     int32_t dockFlags = 0;
+    bool PreProcessMsg(win::MSG& msg) override;
 
 protected:
     void SetupWindow() override;

@@ -10,6 +10,7 @@
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/dialogs/progress_dialog.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -213,4 +214,56 @@ void FitFrame::SetDataStyle(int32_t style) {
     dataStyle = style;
     plotWindow->SetSlotStyle(style, kFitSlotData);
     plotWindow->Redraw(true);
+}
+
+void FitFrame::ShowParamLabel() {
+    if (!plotWindow) return;
+    std::string label = ModelLabel();
+    if (label.size() > kLabelLimit) label.resize(kLabelLimit);
+    plotWindow->SetCurveLabel(kFitSlotModel, label.c_str());
+}
+
+void FitFrame::ShowChiSquare(bool show) {
+    if (IsFitDialogOpen())
+        fitDialog->ShowParameters(show ? -2 : -3);
+    else
+        ShowParamLabel();
+}
+
+void FitFrame::DropModel() {
+    if (IsFitDialogOpen()) fitDialog->Destroy(win::IDCANCEL);
+    SetModel(nullptr);
+}
+
+int32_t FitFrame::SetIterations(int32_t n) {
+    if (!model) return 0;
+    const int32_t old = model->iterations;
+    model->iterations = std::clamp(n, 1, 9999);
+    if (IsFitDialogOpen()) fitDialog->ShowParameters(-1);
+    return old;
+}
+
+void FitFrame::GetDialogState(int32_t state[2]) const {
+    const int32_t style = (dataStyle & 3) << 16;
+    state[0] = style;
+    state[1] = 0;
+    if (!fitDialog) return;
+    uint32_t word = uint32_t(fitDialog->dockFlags & 0xFFFF) | uint32_t(style);
+    if (IsFitDialogOpen() || (fitDialog->dockFlags & kFitDockReopen)) word |= 0x80000000u;
+    state[0] = int32_t(word);
+    const win::POINT& offset = fitDialog->Dock().offset;
+    state[1] = int32_t((uint32_t(offset.x) << 16) | (uint32_t(offset.y) & 0xFFFF));
+}
+
+void FitFrame::RestoreDialogState(const int32_t state[2]) {
+    if (uint32_t(state[0]) & 0x80000000u) {
+        if (!IsFitDialogOpen()) OpenFitDialog(false, true);
+        if (fitDialog) {
+            fitDialog->dockFlags = state[0] & 0xFFFF;
+            fitDialog->Dock().offset =
+                win::POINT{int16_t(uint32_t(state[1]) >> 16), int16_t(state[1] & 0xFFFF)};
+            if (!IsIconic() && IsFitDialogOpen()) fitDialog->DockToParent(true);
+        }
+    }
+    SetDataStyle((state[0] >> 16) & 3);
 }

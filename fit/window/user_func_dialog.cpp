@@ -6,7 +6,9 @@
 #include "uikit/controls/edit_variants.h"
 #include "uikit/controls/number_edit.h"
 #include "uikit/controls/str_combo_box.h"
+#include "plotwin/diagram_control.h"
 #include "uikit/dialogs/input_dialogs.h"
+#include "uikit/dialogs/menu_button.h"
 #include "uikit/dialogs/message_boxes.h"
 
 #include <cstdio>
@@ -87,7 +89,9 @@ VQ_DEFINE_RESPONSE_TABLE(UserFuncDialog, HDialog,
                          win::OnCommand<&UserFuncDialog::CmKeep>(CM_USERFUNC_KEEPPARAMS),
                          win::OnCommand<&UserFuncDialog::CmEnter>(win::IDOK),
                          win::OnNotify<&UserFuncDialog::CmInsert>(IDC_USERFUNC_INSERT,
-                                                                  win::CBN_SELENDOK));
+                                                                  win::CBN_SELENDOK),
+                         win::OnNotify<&UserFuncDialog::CmInsertFocus>(IDC_USERFUNC_INSERT,
+                                                                       win::CBN_SETFOCUS));
 
 UserFuncDialog::UserFuncDialog(win::Window* parent, UserFunction* function,
                                const FuncInsertTable* table)
@@ -97,6 +101,10 @@ UserFuncDialog::UserFuncDialog(win::Window* parent, UserFunction* function,
     formula_ = new TxtEdit(this, IDC_USERFUNC_FORMULA, &text_);
     testEdit_ = new DblEdit(this, IDC_USERFUNC_X, &TestX());
     insertBox_ = new StrComboBox(this, IDC_USERFUNC_INSERT, table ? table->names : nullptr);
+    (new MenuButton(this, IDC_USERFUNC_ACCEPTMENU))->SetMenu(win::Menu::Load(kUserFuncMenu));
+    // The preview stays empty here; dialogs derived from this one draw into it.
+    preview_ = new DiagControl(this, IDC_USERFUNC_PREVIEW);
+    preview_->SetSizeMode(1);
 }
 
 void UserFuncDialog::SetupWindow() {
@@ -145,6 +153,10 @@ bool UserFuncDialog::CanClose() {
     ShowError(nullptr);
     keepParams_ = 0;
     return false;
+}
+
+void UserFuncDialog::CmInsertFocus() {
+    insertBox_->ShowDropDown(true);
 }
 
 void UserFuncDialog::CmOk() {
@@ -236,4 +248,5 @@ void UserFuncDialog::CmInsert() {
     if (indexUsed) ++InsertIndex();
     formula_->SetFocus();
     formula_->SetSelection(caret, caret);
+    insertBox_->ShowDropDown(false);
 }

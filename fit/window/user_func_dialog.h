@@ -11,6 +11,7 @@
 #include <string>
 
 class DblEdit;
+class DiagControl;
 class StrComboBox;
 class TxtEdit;
 class UserFunction;
@@ -22,6 +23,9 @@ inline constexpr int IDC_USERFUNC_CHECK = 1342;
 inline constexpr int IDC_USERFUNC_TEST = 1343;
 inline constexpr int IDC_USERFUNC_X = 1344;
 inline constexpr int IDC_USERFUNC_OK = 1345;
+inline constexpr int IDC_USERFUNC_ACCEPTMENU = 1346;
+inline constexpr int IDC_USERFUNC_PREVIEW = 1353;
+inline constexpr int kUserFuncMenu = 1350;
 inline constexpr int IDC_USERFUNC_INSERT = 1347;
 inline constexpr int CM_USERFUNC_NEWPARAMS = 1351;
 inline constexpr int CM_USERFUNC_KEEPPARAMS = 1352;
@@ -67,6 +71,7 @@ protected:
     void CmOk();
     void CmKeep();
     void CmInsert();
+    void CmInsertFocus();
 
 private:
     UserFunction* function_;
@@ -75,5 +80,6 @@ private:
     TxtEdit* formula_;
     DblEdit* testEdit_;
     StrComboBox* insertBox_;
+    DiagControl* preview_;
     uint8_t keepParams_ = 0;
 };

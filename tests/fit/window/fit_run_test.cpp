@@ -426,9 +426,12 @@ TEST_F(FitRunTest, KeepingParametersOfAChangedCountIsRefused) {
     FitFrame* f = OpenOnPeak();
     ASSERT_NE(f, nullptr);
     f->SetModel(Line(2, 1));
-    driver.OnNextModal([](win::Window& w) {
+    driver.OnNextModal([this](win::Window& w) {
         win::TestDriver::TypeText(w, IDC_USERFUNC_FORMULA, "Var a=1, b=0, d=0; y = a*x*x + b*x + d;");
-        win::TestDriver::Click(w, CM_USERFUNC_KEEPPARAMS);
+        // "&Parameter beibehalten" from the menu of the button beside "&Ok".
+        driver.ChooseNextMenuItem(CM_USERFUNC_KEEPPARAMS);
+        win::TestDriver::Click(w, IDC_USERFUNC_ACCEPTMENU);
+        QCoreApplication::processEvents();
         EXPECT_TRUE(w.IsCreated());
         EXPECT_FALSE(dynamic_cast<UserFuncDialog&>(w).KeepParams());
         win::TestDriver::Click(w, win::IDCANCEL);
@@ -565,4 +568,83 @@ TEST_F(FitRunTest, AnInsertedPolynomialIsAFormulaTheModelTakes) {
     EXPECT_TRUE(model->Formula().SetDefinition(text.c_str(), false))
         << model->Formula().compiled.ErrorText();
     EXPECT_EQ(model->ParamCount(), 3);
+}
+
+TEST_F(FitRunTest, EnterInTheFormulaMakesANewLine) {
+    FitFrame* f = OpenOnPeak();
+    ASSERT_NE(f, nullptr);
+    f->SetModel(Line(2, 1));
+    std::string text;
+    bool open = false;
+    driver.OnNextModal([&](win::Window& w) {
+        win::TestDriver::TypeText(w, IDC_USERFUNC_FORMULA, "Var a=1;");
+        QWidget* edit = w.ChildWithId(IDC_USERFUNC_FORMULA)->Widget();
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::keyClick(edit, Qt::Key_Y);
+        open = w.IsCreated();
+        text = Text(w, IDC_USERFUNC_FORMULA);
+        win::TestDriver::Click(w, win::IDCANCEL);
+    });
+    f->Send(win::WM_COMMAND, CM_FIT_FORMULA, 0);
+    EXPECT_TRUE(open);
+    EXPECT_EQ(text, "Var a=1;\r\ny");
+}
+
+TEST_F(FitRunTest, TheParameterDialogsKeysAndMenuReachTheFitWindow) {
+    FitFrame* f = OpenOnPeak();
+    ASSERT_NE(f, nullptr);
+    f->SetModel(Line(1, 0));
+    f->Send(win::WM_COMMAND, CM_FIT_PARAMS, 0);
+    FitDialog* d = Params(f);
+    ASSERT_NE(d, nullptr);
+    // Ctrl+D in the dialog shows the difference curve.
+    QApplication::setActiveWindow(d->Widget());
+    win::TestDriver::Focus(*d, IDC_FITDLG_VALUE);
+    win::TestDriver::PressKey(*d, Qt::Key_D, Qt::ControlModifier);
+    win::TestDriver::ReleaseModifiers();
+    Settle();
+    EXPECT_TRUE(f->frameFlags & kFitDiffShown);
+    // Ctrl+M goes on to the window, whose Ctrl+M closes the dialog.
+    win::TestDriver::Focus(*d, IDC_FITDLG_VALUE);
+    win::TestDriver::PressKey(*d, Qt::Key_M, Qt::ControlModifier);
+    win::TestDriver::ReleaseModifiers();
+    Settle();
+    EXPECT_FALSE(f->IsFitDialogOpen());
+    // The settings menu: automatic hiding on.
+    f->Send(win::WM_COMMAND, CM_FIT_PARAMS, 0);
+    ASSERT_TRUE(f->IsFitDialogOpen());
+    driver.ChooseNextMenuItem(CM_FITDLG_AUTOHIDE);
+    win::TestDriver::Click(*d, IDC_FITDLG_MENU);
+    Settle();
+    ASSERT_EQ(driver.Menus().size(), 1u);
+    EXPECT_EQ(driver.Menus()[0].items.size(), 11u);
+    EXPECT_TRUE(d->dockFlags & kFitDockAutoHide);
+}
+
+TEST_F(FitRunTest, TheDialogStateGoesIntoTheRecordAndBack) {
+    FitFrame* f = OpenOnPeak();
+    ASSERT_NE(f, nullptr);
+    f->SetModel(Line(1, 0));
+    int32_t state[2] = {-1, -1};
+    f->GetDialogState(state);
+    EXPECT_EQ(state[0], 0);
+    EXPECT_EQ(state[1], 0);
+    f->SetDataStyle(2);
+    f->Send(win::WM_COMMAND, CM_FIT_PARAMS, 0);
+    ASSERT_TRUE(f->IsFitDialogOpen());
+    f->ParamDialog()->Dock().offset = win::POINT{-7, 12};
+    f->GetDialogState(state);
+    EXPECT_EQ(uint32_t(state[0]), 0x80000000u | (2u << 16) | uint32_t(kFitDockFixed));
+    EXPECT_EQ(uint32_t(state[1]), (uint32_t(-7) << 16) | 12u);
+    // Another window restores it.
+    FitFrame* g = OpenThroughClient();
+    ASSERT_NE(g, nullptr);
+    ASSERT_NE(g, f);
+    g->SetModel(Line(1, 0));
+    g->RestoreDialogState(state);
+    ASSERT_TRUE(g->IsFitDialogOpen());
+    EXPECT_EQ(g->ParamDialog()->dockFlags, kFitDockFixed);
+    EXPECT_EQ(g->ParamDialog()->Dock().offset.x, -7);
+    EXPECT_EQ(g->ParamDialog()->Dock().offset.y, 12);
+    EXPECT_EQ(g->DataStyle(), 2);
 }
