@@ -172,6 +172,10 @@ public:
     // word 1 the docking offset (x in the upper, y in the lower 16 bits).
     void GetDialogState(int32_t state[2]) const;
     void RestoreDialogState(const int32_t state[2]);
+    // The parameter dialog follows the window: activation of this or another
+    // document window, size changes, moves and showing or hiding.
+    void FollowActivation(bool thisWindow);
+    bool Show(int cmd) override;
 
     // Model choice and set-up.
     bool ChooseModel(bool editAfter);
@@ -275,6 +279,9 @@ protected:
     win::LRESULT EvSaveSettings(win::WPARAM, win::LPARAM);
     win::LRESULT EvDataSetNotice(win::WPARAM kind, win::LPARAM change);
     win::LRESULT EvDialogClosed(win::WPARAM flags, win::LPARAM dialog);
+    win::LRESULT EvFrameSize(win::WPARAM type, win::LPARAM size);
+    win::LRESULT EvFrameMove(win::WPARAM, win::LPARAM);
+    win::LRESULT EvRedock(win::WPARAM, win::LPARAM);
 
     void CmRecompute() { Recompute(); }
     void CmCopySet();
@@ -301,6 +308,7 @@ private:
 
     class FitSubDialog* sectionDialog = nullptr;
     FitDialog* fitDialog = nullptr;
+    bool followsActivation_ = false;
     int32_t dataStyle = 0;
     const char* fileToLoad_ = nullptr;
     std::string fileToLoadText_;

@@ -51,6 +51,9 @@ enum : int {
     CM_FITDLG_DOCK = 9619,
 };
 
+// Asks the fit window to dock its open parameter dialog again.
+inline constexpr win::UINT kFitRedockMessage = 0x400 + 126;
+
 // The docking flags of the dialog.
 enum : int32_t {
     kFitDockFixed = 1,

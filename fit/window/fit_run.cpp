@@ -7,8 +7,12 @@
 #include "fit/models/fit_model.h"
 #include "fit/window/fit_param_dialog.h"
 #include "fit/window/fit_window.h"
+#include "shell/client/velquo.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/dialogs/progress_dialog.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -165,6 +169,13 @@ void FitFrame::OpenFitDialog(bool show, bool restore) {
     if (!model) ChooseModel(false);
     if (!model) return;
     if (!fitDialog) fitDialog = new FitDialog(this, GetWindowText().c_str());
+    if (!followsActivation_ && Client() && Client()->Area() && Widget()) {
+        followsActivation_ = true;
+        QObject::connect(Client()->Area(), &QMdiArea::subWindowActivated, Widget(),
+                         [this](QMdiSubWindow* sub) {
+                             if (sub) FollowActivation(sub == Widget());
+                         });
+    }
     if (restore && IsIconic()) return;
     if (show) {
         plotWindow->SetCurveLabel(kFitSlotModel, "");
@@ -266,4 +277,66 @@ void FitFrame::RestoreDialogState(const int32_t state[2]) {
         }
     }
     SetDataStyle((state[0] >> 16) & 3);
+}
+
+// Following the fit window ------------------------------------------------------------------
+
+namespace {
+
+// The dialog closes while it is to be reopened later; its offset falls back to
+// the one before the last docking unless the position is fixed.
+void MarkForReopen(FitDialog& d) {
+    d.dockFlags |= kFitDockReopen;
+    if (!(d.dockFlags & kFitDockFixed)) d.Dock().offset = d.Dock().prevOffset;
+}
+
+} // namespace
+
+void FitFrame::FollowActivation(bool thisWindow) {
+    if (!fitDialog) return;
+    FitDialog& d = *fitDialog;
+    if (thisWindow) {
+        if ((d.dockFlags & kFitDockAutoHide) && (d.dockFlags & kFitDockReopen)) {
+            if (!IsFitDialogOpen()) OpenFitDialog(false, false);
+        } else if (IsFitDialogOpen() && d.Widget()) {
+            d.Widget()->raise();
+        }
+        return;
+    }
+    if (!(d.dockFlags & kFitDockAutoHide) || !IsFitDialogOpen()) return;
+    MarkForReopen(d);
+    CloseFitDialog();
+}
+
+win::LRESULT FitFrame::EvFrameSize(win::WPARAM type, win::LPARAM size) {
+    DMDIChild::EvSizeOrMove(type, size);
+    if (!fitDialog) return 0;
+    FitDialog& d = *fitDialog;
+    if (type == win::SIZE_MINIMIZED) {
+        MarkForReopen(d);
+        if (IsFitDialogOpen()) CloseFitDialog();
+        return 0;
+    }
+    if (IsFitDialogOpen()) {
+        d.DockToParent(true);
+    } else if ((d.dockFlags & kFitDockReopen) &&
+               (type == win::SIZE_MAXIMIZED || (type == win::SIZE_RESTORED && HasFocus()))) {
+        OpenFitDialog(false, false);
+    }
+    return 0;
+}
+
+win::LRESULT FitFrame::EvFrameMove(win::WPARAM w, win::LPARAM l) {
+    DMDIChild::EvSizeOrMove(w, l);
+    return EvRedock(w, l);
+}
+
+win::LRESULT FitFrame::EvRedock(win::WPARAM, win::LPARAM) {
+    if (IsFitDialogOpen()) fitDialog->DockToParent(true);
+    return 0;
+}
+
+bool FitFrame::Show(int cmd) {
+    if (IsFitDialogOpen()) fitDialog->ShowWindow(cmd);
+    return DMDIChild::Show(cmd);
 }

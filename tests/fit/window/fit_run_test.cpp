@@ -648,3 +648,30 @@ TEST_F(FitRunTest, TheDialogStateGoesIntoTheRecordAndBack) {
     EXPECT_EQ(g->ParamDialog()->Dock().offset.y, 12);
     EXPECT_EQ(g->DataStyle(), 2);
 }
+
+TEST_F(FitRunTest, AnAutoHidingDialogLeavesAndReturnsWithItsWindow) {
+    FitFrame* f = OpenOnPeak();
+    ASSERT_NE(f, nullptr);
+    f->SetModel(Line(1, 0));
+    f->Send(win::WM_COMMAND, CM_FIT_PARAMS, 0);
+    FitDialog* d = Params(f);
+    ASSERT_NE(d, nullptr);
+    d->Send(win::WM_COMMAND, CM_FITDLG_AUTOHIDE, 0);
+    ASSERT_TRUE(d->dockFlags & kFitDockAutoHide);
+    // Another document window becomes active: the dialog goes.
+    FitFrame* g = OpenThroughClient();
+    ASSERT_NE(g, f);
+    Settle();
+    EXPECT_FALSE(f->IsFitDialogOpen());
+    EXPECT_TRUE(d->dockFlags & kFitDockReopen);
+    // The fit window active again: the dialog is back.
+    client->ActivateWindow(f);
+    Settle();
+    EXPECT_TRUE(f->IsFitDialogOpen());
+    EXPECT_FALSE(d->dockFlags & kFitDockReopen);
+    // Without automatic hiding it stays.
+    d->Send(win::WM_COMMAND, CM_FITDLG_AUTOHIDE, 0);
+    client->ActivateWindow(g);
+    Settle();
+    EXPECT_TRUE(f->IsFitDialogOpen());
+}
