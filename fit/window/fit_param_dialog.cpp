@@ -68,6 +68,10 @@ FitDialog::FitDialog(FitFrame* frame, const char* caption)
 }
 
 bool FitDialog::PreProcessMsg(win::MSG& msg) {
+    if (msg.message == win::WM_KEYDOWN && msg.wParam == win::VK_TAB &&
+        win::GetKeyState(win::VK_CONTROL) >= 0 &&
+        MoveFocus(win::GetKeyState(win::VK_SHIFT) < 0))
+        return true;
     if (msg.message == win::WM_KEYDOWN || msg.message == win::WM_SYSKEYDOWN) {
         if (const win::AccelTable* own = win::FindAccelTable(kFitDialogAccel);
             own && own->Translate(*this, msg))
@@ -350,4 +354,43 @@ win::LRESULT FitDialog::EvRowScroll(win::WPARAM code, win::LPARAM) {
     top = std::clamp(top, 0, last);
     if (top != firstRow_) ShowParameters(top);
     return 0;
+}
+
+bool FitDialog::MoveFocus(bool backwards) {
+    FitModel* model = frame_->Model();
+    win::Window* focus = win::Window::GetFocusWindow();
+    if (!model || !focus || focus->Parent() != this) return false;
+    const int id = focus->GetId();
+    const int32_t n = model->ParamCount();
+    const int32_t k = std::min(n, int32_t(kFitDialogRows));
+    if (k <= 0) return false;
+    const bool valueColumn = id >= IDC_FITDLG_VALUE && id < IDC_FITDLG_VALUE + k;
+    const bool boxColumn = id >= IDC_FITDLG_FREE && id < IDC_FITDLG_FREE + k;
+    if (!valueColumn && !boxColumn) return false;
+    const int base = valueColumn ? IDC_FITDLG_VALUE : IDC_FITDLG_FREE;
+    const int row = id - base;
+    const bool rowsAbove = firstRow_ > 0;
+    const bool rowsBelow = firstRow_ + k < n;
+    win::Window* next = nullptr;
+    if (backwards && row == 0) {
+        // Before the first row: scroll up, else leave the column.
+        if (rowsAbove) {
+            ShowParameters(firstRow_ - 1);
+            next = GetDlgItem(base);
+        } else {
+            next = valueColumn ? GetDlgItem(IDC_FITDLG_FREE + k - 1) : GetDlgItem(IDC_FITDLG_FORMULA);
+        }
+    } else if (!backwards && row == k - 1) {
+        // After the last row: scroll down, else on to the next group.
+        if (rowsBelow) {
+            ShowParameters(firstRow_ + 1);
+            next = GetDlgItem(base + k - 1);
+        } else {
+            next = valueColumn ? static_cast<win::Window*>(factor_) : GetDlgItem(IDC_FITDLG_VALUE);
+        }
+    } else {
+        return false;
+    }
+    if (next) next->SetFocus();
+    return next != nullptr;
 }

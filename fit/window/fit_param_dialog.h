@@ -72,6 +72,10 @@ public:
     // -1 invalid input (the edit showed its message), 0 nothing changed, 1 values
     // were stored.
     int32_t TakeEdits();
+    // Tab past the last row or Shift+Tab past the first one of the value or
+    // check-box column: the rows scroll by one while there are more, else the
+    // focus leaves the column. False when the focus is elsewhere.
+    bool MoveFocus(bool backwards);
     int32_t FirstRow() const { return firstRow_; }
     const std::string& ChiText() const { return chiText_; }
     int32_t dockFlags = 0;

@@ -50,6 +50,18 @@ void ClickListEntry(win::Window& dialog, int id, int position, bool twice = fals
     if (twice) QTest::mouseDClick(w->viewport(), Qt::LeftButton, Qt::NoModifier, at);
 }
 
+// Types over the whole text of an edit of the parameter dialog, whose Ctrl+A
+// opens the section dialog: the text is selected as by a drag of the mouse.
+void TypeOver(win::Window& dialog, int id, const std::string& text) {
+    win::TestDriver::Focus(dialog, id);
+    auto* edit = dynamic_cast<win::Edit*>(dialog.ChildWithId(id));
+    ASSERT_NE(edit, nullptr);
+    edit->SetSelection(0, -1);
+    QWidget* target = edit->Widget()->focusProxy() ? edit->Widget()->focusProxy() : edit->Widget();
+    for (char c : text)
+        QTest::keyClick(target, c);
+}
+
 // Opens the combo box's list and clicks an entry, as the mouse would.
 void PickFromPopup(QComboBox* combo, int row) {
     combo->showPopup();
@@ -116,10 +128,10 @@ TEST_F(FitRunTest, AGaussPeakIsFoundFromTypedStartValues) {
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(Text(*d, IDC_FITDLG_FIT), "x  &Iterieren");
     EXPECT_EQ(Text(*d, IDC_FITDLG_FREE), "Amplitude");
-    win::TestDriver::TypeText(*d, IDC_FITDLG_VALUE, "2");
-    win::TestDriver::TypeText(*d, IDC_FITDLG_VALUE + 1, "4.2");
-    win::TestDriver::TypeText(*d, IDC_FITDLG_VALUE + 2, "1");
-    win::TestDriver::TypeText(*d, IDC_FITDLG_ITERATIONS, "60");
+    TypeOver(*d, IDC_FITDLG_VALUE, "2");
+    TypeOver(*d, IDC_FITDLG_VALUE + 1, "4.2");
+    TypeOver(*d, IDC_FITDLG_VALUE + 2, "1");
+    TypeOver(*d, IDC_FITDLG_ITERATIONS, "60");
     win::TestDriver::Click(*d, IDC_FITDLG_FIT);
     Settle();
     EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
@@ -412,7 +424,7 @@ TEST_F(FitRunTest, AUserFormulaIsCheckedTestedAndFitted) {
     EXPECT_EQ(f->Model()->ParamCount(), 2);
     FitDialog* d = Params(f);
     ASSERT_NE(d, nullptr);
-    win::TestDriver::TypeText(*d, IDC_FITDLG_ITERATIONS, "30");
+    TypeOver(*d, IDC_FITDLG_ITERATIONS, "30");
     win::TestDriver::Click(*d, IDC_FITDLG_FIT);
     EXPECT_EQ(boxes.size(), 4u);
     EXPECT_NEAR(f->Model()->Values()[0], 0.25, 1e-6);
@@ -674,4 +686,51 @@ TEST_F(FitRunTest, AnAutoHidingDialogLeavesAndReturnsWithItsWindow) {
     client->ActivateWindow(g);
     Settle();
     EXPECT_TRUE(f->IsFitDialogOpen());
+}
+
+TEST_F(FitRunTest, TabScrollsTheRowsOfALongParameterList) {
+    FitFrame* f = OpenOnPeak();
+    ASSERT_NE(f, nullptr);
+    std::string text = "Var ";
+    for (int i = 1; i <= 12; ++i)
+        text += "p" + std::to_string(i) + "=" + std::to_string(i) + (i < 12 ? ", " : "; y = p1");
+    for (int i = 2; i <= 12; ++i)
+        text += " + p" + std::to_string(i);
+    text += ";";
+    auto model = FitModel::ConstructUser(text.c_str());
+    ASSERT_EQ(model->ParamCount(), 12);
+    f->SetModel(std::move(model));
+    f->Send(win::WM_COMMAND, CM_FIT_PARAMS, 0);
+    FitDialog* d = Params(f);
+    ASSERT_NE(d, nullptr);
+    QApplication::setActiveWindow(d->Widget());
+    auto tab = [&](bool back) {
+        win::TestDriver::PressKey(*d, Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+        win::TestDriver::ReleaseModifiers();
+    };
+    auto focused = [] {
+        win::Window* w = win::Window::GetFocusWindow();
+        return w ? w->GetId() : -1;
+    };
+    win::TestDriver::Focus(*d, IDC_FITDLG_VALUE + 6);
+    for (int step = 1; step <= 5; ++step) {
+        tab(false);
+        EXPECT_EQ(d->FirstRow(), step);
+        EXPECT_EQ(focused(), IDC_FITDLG_VALUE + 6);
+        EXPECT_EQ(Text(*d, IDC_FITDLG_FREE + 6), "p" + std::to_string(7 + step));
+    }
+    // At the end of the list Tab leaves the column for the factor.
+    tab(false);
+    EXPECT_EQ(d->FirstRow(), 5);
+    EXPECT_EQ(focused(), IDC_FITDLG_FACTOR);
+    // Shift+Tab before the first row scrolls back up one row at a time.
+    win::TestDriver::Focus(*d, IDC_FITDLG_FREE);
+    tab(true);
+    EXPECT_EQ(d->FirstRow(), 4);
+    EXPECT_EQ(focused(), IDC_FITDLG_FREE);
+    // A value typed in a row that scrolls away is kept.
+    TypeOver(*d, IDC_FITDLG_VALUE, "42");
+    tab(true);
+    EXPECT_EQ(d->FirstRow(), 3);
+    EXPECT_EQ(f->Model()->Values()[4], 42);
 }
