@@ -3,7 +3,9 @@
 
 #include "fit/window/fit_frame.h"
 #include "fit/window/fit_window_register.h"
+#include "core/datasets/dptr_set.h"
 #include "uikit/controls/radio_group.h"
+#include "uikit/dialogs/selection_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/grid/dbl_grid.h"
 
@@ -12,6 +14,7 @@
 
 namespace {
 
+constexpr const char* kShapeMismatch = "Die Form der Daten passt nicht zu den Fit-Daten!";
 constexpr const char* kQuestionCaption = "Fitgewichte übernehmen:";
 constexpr const char* kShapeChanged =
     "Die Form der Fitdaten wurde geändert und passt nicht mehr zu den Gewichten!\n"
@@ -35,7 +38,9 @@ bool SameRange(const Arry& a, const Arry& b) {
 } // namespace
 
 VQ_DEFINE_RESPONSE_TABLE(FitWeightDialog, HDialog,
-                         win::OnCommand<&FitWeightDialog::CmFill>(IDC_FITWEIGHT_FILL));
+                         win::OnCommand<&FitWeightDialog::CmFill>(IDC_FITWEIGHT_FILL),
+                         win::OnCommand<&FitWeightDialog::CmFromDataSet>(IDC_FITWEIGHT_DATASET),
+                         win::OnCommand<&FitWeightDialog::CmFromClipboard>(IDC_FITWEIGHT_CLIPBOARD));
 
 FitWeightDialog::FitWeightDialog(FitFrame* frame)
     : HDialog(frame, FitwinDialog({kFitWeightHelp, kFitWeightTemplate, nullptr, nullptr})),
@@ -50,6 +55,8 @@ FitWeightDialog::FitWeightDialog(FitFrame* frame)
     scheme_ = int16_t(std::min(std::abs(int32_t(frame->weightMode)), 3));
     group_ = new RadioGroup(this, IDC_FITWEIGHT_GROUP, 4, 1, &scheme_);
     group_->AddDependentId(IDC_FITWEIGHT_FILL, 3, kDepById | kDepInverted);
+    for (int id : {IDC_FITWEIGHT_DATASET, IDC_FITWEIGHT_CLIPBOARD})
+        group_->AddDependentId(id, 3, kDepById);
     if (n > 0)
         grid_ = new DblGrid(this, IDC_FITWEIGHT_GRID, &working_.At1D<double>(0), 1, n, false,
                             nullptr, " Gw. %1d ");
@@ -107,4 +114,30 @@ bool FitWeightDialog::CanClose() {
 
 void FitWeightDialog::Apply() {
     Store();
+}
+
+void FitWeightDialog::TakeFrom(int32_t kind) {
+    d3DPtrSet data;
+    int32_t k = kind;
+    const char* error = ChooseDataSource(this, &data, nullptr, &k, nullptr);
+    if (error) {
+        if (*error) ErrorBox(this, error);
+        return;
+    }
+    // The fields of the weights' length are the candidates.
+    uint32_t mask = 0;
+    for (int32_t i = 0; i < 3; ++i) {
+        const Arry* a = data.Slot(i);
+        if (a && a->NumDims() == 1 && a->Count() == working_.Count()) mask |= 1u << i;
+    }
+    if (mask == 0) {
+        ErrorBox(this, kShapeMismatch);
+        return;
+    }
+    const int32_t field = ChooseDataField(this, mask, 1);
+    if (field < 0) return;
+    const Arry& source = *data.Slot(field & 0xFF);
+    for (int32_t i = 0, n = working_.Count(); i < n; ++i)
+        working_.At1D<double>(i) = source.Value1D(i);
+    if (grid_) grid_->Invalidate(true);
 }

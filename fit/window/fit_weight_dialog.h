@@ -13,6 +13,8 @@ class RadioGroup;
 
 inline constexpr int kFitWeightTemplate = 9760;
 inline constexpr int32_t kFitWeightHelp = 8240;
+inline constexpr int IDC_FITWEIGHT_DATASET = 9761;
+inline constexpr int IDC_FITWEIGHT_CLIPBOARD = 9762;
 inline constexpr int IDC_FITWEIGHT_FILL = 9765;
 inline constexpr int IDC_FITWEIGHT_GRID = 9770;
 inline constexpr int IDC_FITWEIGHT_GROUP = 9772;
@@ -33,11 +35,15 @@ protected:
     bool CanClose() override;
     void Apply() override;
     void CmFill();
+    void CmFromDataSet() { TakeFrom(2); }
+    void CmFromClipboard() { TakeFrom(1); }
 
 private:
     // Takes the weights over; false keeps the dialog open.
     bool Store();
     bool Ask(const char* question);
+    // Fills the weights from a field of a data set (kind 2) or the clipboard (1).
+    void TakeFrom(int32_t kind);
 
     FitFrame* frame_;
     Arry working_;

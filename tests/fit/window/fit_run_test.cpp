@@ -10,7 +10,9 @@
 #include "fit/window/user_func_dialog.h"
 #include "platform/qt/controls.h"
 #include "platform/qt/dialog.h"
+#include "uikit/dialogs/client_services.h"
 #include "uikit/dialogs/input_dialogs.h"
+#include "uikit/dialogs/selection_dialogs.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -733,4 +735,81 @@ TEST_F(FitRunTest, TabScrollsTheRowsOfALongParameterList) {
     tab(true);
     EXPECT_EQ(d->FirstRow(), 3);
     EXPECT_EQ(f->Model()->Values()[4], 42);
+}
+
+namespace {
+
+// The client's data transfer as the dialogs see it: set 4 holds x, y and z.
+class OneSetClient : public ClientServices {
+public:
+    explicit OneSetClient(int32_t n) {
+        for (Arry* a : {&x, &y, &z})
+            a->Construct1D(kArryDouble, n);
+        for (int32_t i = 0; i < n; ++i) {
+            x.At1D<double>(i) = i;
+            y.At1D<double>(i) = 10 + i;
+            z.At1D<double>(i) = 20 + i;
+        }
+        SetClientServices(this);
+    }
+    ~OneSetClient() override { SetClientServices(nullptr); }
+    int32_t AddWindows(IdxSel&, int32_t, int32_t) override { return kClientRefused; }
+    int32_t AddDiagrams(IdxSel&, int32_t) override { return kClientRefused; }
+    int32_t TransferData(DataTransferRequest& r) override {
+        r.source = 4;
+        r.second = 4;
+        r.x = &x;
+        r.y = &y;
+        r.z = &z;
+        r.name = "Gewichte";
+        return kClientDone;
+    }
+    Arry x, y, z;
+};
+
+} // namespace
+
+TEST_F(FitRunTest, WeightsComeFromAFieldOfADataSet) {
+    ASSERT_TRUE(client->EnsureDataSet(0));
+    SetLine(0, 4, 1, 0);
+    FitFrame* f = OpenThroughClient();
+    ASSERT_NE(f, nullptr);
+    f->SetModel(Line(1, 0));
+    ClientServices* before = GetClientServices();
+    {
+        // A set of another length: the message, nothing changes.
+        OneSetClient other(6);
+        std::vector<double> shown;
+        driver.OnNextModal([&](win::Window& w) {
+            win::TestDriver::Click(w, IDC_FITWEIGHT_SINGLE);
+            win::TestDriver::Click(w, IDC_FITWEIGHT_DATASET);
+            shown = Column(dynamic_cast<FitWeightDialog&>(w).Working());
+            win::TestDriver::Click(w, win::IDCANCEL);
+        });
+        f->Send(win::WM_COMMAND, CM_FIT_WEIGHTS, 0);
+        ASSERT_EQ(driver.Boxes().size(), 1u);
+        EXPECT_NE(driver.Boxes()[0].text.find("Die Form der Daten passt nicht zu den Fit-Daten!"),
+                  std::string::npos)
+            << driver.Boxes()[0].text;
+        EXPECT_EQ(shown, (std::vector<double>{1, 1, 1, 1}));
+    }
+    {
+        // The right length: the user picks Z of the three fields.
+        OneSetClient same(4);
+        driver.ClearBoxes();
+        driver.OnNextModal([&](win::Window& w) {
+            win::TestDriver::Click(w, IDC_FITWEIGHT_SINGLE);
+            driver.OnNextModal([](win::Window& ask) {
+                win::TestDriver::Click(ask, IDC_FIELD_GROUP + 3);
+                win::TestDriver::Click(ask, win::IDOK);
+            });
+            win::TestDriver::Click(w, IDC_FITWEIGHT_DATASET);
+            win::TestDriver::Click(w, win::IDOK);
+        });
+        f->Send(win::WM_COMMAND, CM_FIT_WEIGHTS, 0);
+        EXPECT_TRUE(driver.Boxes().empty());
+        EXPECT_EQ(f->weightMode, 3);
+        EXPECT_EQ(Column(f->weights), (std::vector<double>{20, 21, 22, 23}));
+    }
+    SetClientServices(before);
 }
