@@ -3,13 +3,19 @@
 
 #include "fit/window/fit_frame.h"
 #include "fit/window/fit_window_register.h"
+#include "cmdlang/cmd_eval.h"
+#include "cmdlang/data_set_access.h"
 #include "core/datasets/dptr_set.h"
+#include "core/datasets/dset.h"
+#include "core/errors/any_error.h"
+#include "uikit/controls/edit_variants.h"
 #include "uikit/controls/radio_group.h"
 #include "uikit/dialogs/selection_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/grid/dbl_grid.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 
 namespace {
@@ -40,7 +46,8 @@ bool SameRange(const Arry& a, const Arry& b) {
 VQ_DEFINE_RESPONSE_TABLE(FitWeightDialog, HDialog,
                          win::OnCommand<&FitWeightDialog::CmFill>(IDC_FITWEIGHT_FILL),
                          win::OnCommand<&FitWeightDialog::CmFromDataSet>(IDC_FITWEIGHT_DATASET),
-                         win::OnCommand<&FitWeightDialog::CmFromClipboard>(IDC_FITWEIGHT_CLIPBOARD));
+                         win::OnCommand<&FitWeightDialog::CmFromClipboard>(IDC_FITWEIGHT_CLIPBOARD),
+                         win::OnCommand<&FitWeightDialog::CmCompute>(IDC_FITWEIGHT_COMPUTE));
 
 FitWeightDialog::FitWeightDialog(FitFrame* frame)
     : HDialog(frame, FitwinDialog({kFitWeightHelp, kFitWeightTemplate, nullptr, nullptr})),
@@ -55,7 +62,9 @@ FitWeightDialog::FitWeightDialog(FitFrame* frame)
     scheme_ = int16_t(std::min(std::abs(int32_t(frame->weightMode)), 3));
     group_ = new RadioGroup(this, IDC_FITWEIGHT_GROUP, 4, 1, &scheme_);
     group_->AddDependentId(IDC_FITWEIGHT_FILL, 3, kDepById | kDepInverted);
-    for (int id : {IDC_FITWEIGHT_DATASET, IDC_FITWEIGHT_CLIPBOARD})
+    formula_ = new TxtEdit(this, IDC_FITWEIGHT_FORMULA, &Formula());
+    for (int id : {IDC_FITWEIGHT_DATASET, IDC_FITWEIGHT_CLIPBOARD, IDC_FITWEIGHT_COMPUTE,
+                   IDC_FITWEIGHT_FORMULA})
         group_->AddDependentId(id, 3, kDepById);
     if (n > 0)
         grid_ = new DblGrid(this, IDC_FITWEIGHT_GRID, &working_.At1D<double>(0), 1, n, false,
@@ -104,6 +113,7 @@ bool FitWeightDialog::Store() {
         }
         if (y.NumDims() == 1 && working_.Count() == y.Count()) frame_->SetWeights(working_);
     }
+    formula_->Store();
     frame_->NoteModelChange();
     return true;
 }
@@ -139,5 +149,54 @@ void FitWeightDialog::TakeFrom(int32_t kind) {
     const Arry& source = *data.Slot(field & 0xFF);
     for (int32_t i = 0, n = working_.Count(); i < n; ++i)
         working_.At1D<double>(i) = source.Value1D(i);
+    if (grid_) grid_->Invalidate(true);
+}
+
+NewStr& FitWeightDialog::Formula() {
+    static NewStr text;
+    return text;
+}
+
+void FitWeightDialog::CmCompute() {
+    formula_->Store();
+    const char* text = Formula().Text();
+    if (!*text) return;
+    // Copies of the fit data and the weights, so that the formula changes nothing
+    // of the window's.
+    d2DSet set;
+    set.X.CopyConstruct(frame_->dataX, kArryDouble, 0);
+    set.Y.CopyConstruct(frame_->dataY, kArryDouble, 0);
+    set.Z.CopyConstruct(working_, kArryDouble, 0);
+    set.noZ = 0;
+    d2DSet* const sets[1] = {&set};
+    static const char* const kNames[3] = {"FX", "FY", "FW"};
+    DataSetAccess access;
+    access.Init();
+    access.SetArrays(1, sets, 3, kNames);
+    try {
+        Arry result;
+        if (const char* error =
+                EvalScalarExpression(text, &access, &result, int32_t(std::strlen(text)))) {
+            ErrorBox(this, error);
+            return;
+        }
+        const int32_t n = working_.Count();
+        if (result.NumDims() == 0 || result.Count() == 1) {
+            const double v = result.NumDims() == 0 ? 0.0 : result.Value1D(0);
+            for (int32_t i = 0; i < n; ++i)
+                set.Z.At1D<double>(i) = v;
+        } else if (result.Count() == n) {
+            for (int32_t i = 0; i < n; ++i)
+                set.Z.At1D<double>(i) = result.Value1D(i);
+        } else {
+            ErrorBox(this, kShapeMismatch);
+            return;
+        }
+        for (int32_t i = 0; i < n; ++i)
+            working_.At1D<double>(i) = set.Z.Value1D(i);
+    } catch (const AnyError& e) {
+        ErrorBox(this, e.Message());
+        return;
+    }
     if (grid_) grid_->Invalidate(true);
 }

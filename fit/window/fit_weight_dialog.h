@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/arrays/arry.h"
+#include "core/strings/new_str.h"
 #include "uikit/dialogs/hdialog.h"
 
 #include <cstdint>
@@ -10,11 +11,14 @@
 class DblGrid;
 class FitFrame;
 class RadioGroup;
+class TxtEdit;
 
 inline constexpr int kFitWeightTemplate = 9760;
 inline constexpr int32_t kFitWeightHelp = 8240;
 inline constexpr int IDC_FITWEIGHT_DATASET = 9761;
 inline constexpr int IDC_FITWEIGHT_CLIPBOARD = 9762;
+inline constexpr int IDC_FITWEIGHT_COMPUTE = 9763;
+inline constexpr int IDC_FITWEIGHT_FORMULA = 9764;
 inline constexpr int IDC_FITWEIGHT_FILL = 9765;
 inline constexpr int IDC_FITWEIGHT_GRID = 9770;
 inline constexpr int IDC_FITWEIGHT_GROUP = 9772;
@@ -29,6 +33,8 @@ public:
     VQ_DECLARE_RESPONSE_TABLE(FitWeightDialog);
 
     const Arry& Working() const { return working_; }
+    // The formula, shared by every weights dialog while the program runs.
+    static NewStr& Formula();
 
 protected:
     void SetupWindow() override;
@@ -37,6 +43,10 @@ protected:
     void CmFill();
     void CmFromDataSet() { TakeFrom(2); }
     void CmFromClipboard() { TakeFrom(1); }
+    // Evaluates the formula over FX, FY and FW (copies of the fit data and the
+    // weights) into the weights.
+    void CmCompute();
+
 
 private:
     // Takes the weights over; false keeps the dialog open.
@@ -51,4 +61,5 @@ private:
     int16_t scheme_ = 0;
     RadioGroup* group_;
     DblGrid* grid_ = nullptr;
+    TxtEdit* formula_;
 };

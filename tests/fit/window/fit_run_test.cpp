@@ -813,3 +813,33 @@ TEST_F(FitRunTest, WeightsComeFromAFieldOfADataSet) {
     }
     SetClientServices(before);
 }
+
+TEST_F(FitRunTest, WeightsAreComputedFromTheFitDataByAFormula) {
+    ASSERT_TRUE(client->EnsureDataSet(0));
+    SetLine(0, 4, 2, 1); // x = 0..3, y = 1, 3, 5, 7
+    FitFrame* f = OpenThroughClient();
+    ASSERT_NE(f, nullptr);
+    f->SetModel(Line(1, 0));
+    std::vector<double> afterBad, afterGood;
+    driver.OnNextModal([&](win::Window& w) {
+        win::TestDriver::Click(w, IDC_FITWEIGHT_SINGLE);
+        EXPECT_TRUE(w.ChildWithId(IDC_FITWEIGHT_COMPUTE)->IsWindowEnabled());
+        EXPECT_FALSE(w.ChildWithId(IDC_FITWEIGHT_FILL)->IsWindowEnabled());
+        // An expression that fails leaves the weights alone.
+        win::TestDriver::TypeText(w, IDC_FITWEIGHT_FORMULA, "FY +* 2");
+        win::TestDriver::Click(w, IDC_FITWEIGHT_COMPUTE);
+        afterBad = Column(dynamic_cast<FitWeightDialog&>(w).Working());
+        win::TestDriver::TypeText(w, IDC_FITWEIGHT_FORMULA, "FX + FY * FW");
+        win::TestDriver::Click(w, IDC_FITWEIGHT_COMPUTE);
+        afterGood = Column(dynamic_cast<FitWeightDialog&>(w).Working());
+        win::TestDriver::Click(w, win::IDOK);
+    });
+    f->Send(win::WM_COMMAND, CM_FIT_WEIGHTS, 0);
+    EXPECT_EQ(afterBad, (std::vector<double>{1, 1, 1, 1}));
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(afterGood, (std::vector<double>{1, 4, 7, 10}));
+    EXPECT_EQ(Column(f->weights), (std::vector<double>{1, 4, 7, 10}));
+    EXPECT_STREQ(FitWeightDialog::Formula().Text(), "FX + FY * FW");
+    // The fit data themselves are untouched.
+    EXPECT_EQ(Column(f->dataY), (std::vector<double>{1, 3, 5, 7}));
+}
