@@ -41,6 +41,7 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommandEnable<&FitDialog::CeFixPosition>(CM_FITDLG_FIXPOS),
     win::OnCommand<&FitDialog::CmDock>(CM_FITDLG_DOCK),
     win::OnMessage<&FitDialog::EvRowScroll>(win::WM_VSCROLL),
+    win::OnMessage<&FitDialog::EvMoved>(win::WM_MOVE),
     win::OnNotify<&FitDialog::CmDigits>(IDC_FITDLG_DIGITS, kEditChangeCode),
     win::OnNotify<&FitDialog::CmValueChanged>(IDC_FITDLG_VALUE, kEditChangeCode),
     win::OnNotify<&FitDialog::CmValueChanged>(IDC_FITDLG_VALUE + 1, kEditChangeCode),
@@ -262,6 +263,8 @@ void FitDialog::Finish(int result) {
         CloseWindow(result);
     else
         Destroy(result);
+    // A fit window of another layer came forward only for its dialog.
+    if (!frame_->IsOnCurrentLayer()) frame_->ShowWindowForLayer(win::SW_HIDE);
     if (frame_->Plot()) frame_->Plot()->SetCurveLabel(kFitSlotModel, frame_->ModelLabel().c_str());
 }
 
@@ -393,4 +396,9 @@ bool FitDialog::MoveFocus(bool backwards) {
     }
     if (next) next->SetFocus();
     return next != nullptr;
+}
+
+win::LRESULT FitDialog::EvMoved(win::WPARAM, win::LPARAM) {
+    RecordDockOffset();
+    return 0;
 }

@@ -102,6 +102,8 @@ protected:
     void CeAutoHide(win::CommandEnabler& ce) { ce.SetCheck((dockFlags & kFitDockAutoHide) ? 1 : 0); }
     void CeFixPosition(win::CommandEnabler& ce) { ce.SetCheck((dockFlags & kFitDockFixed) ? 1 : 0); }
     win::LRESULT EvRowScroll(win::WPARAM code, win::LPARAM bar);
+    // A move by the user is recorded as the docking offset.
+    win::LRESULT EvMoved(win::WPARAM, win::LPARAM);
 
 private:
     // Closes with the result, hides the fit window when it is not on the

@@ -843,3 +843,35 @@ TEST_F(FitRunTest, WeightsAreComputedFromTheFitDataByAFormula) {
     // The fit data themselves are untouched.
     EXPECT_EQ(Column(f->dataY), (std::vector<double>{1, 3, 5, 7}));
 }
+
+TEST_F(FitRunTest, TypedValuesRedrawTheFitCurveOnRequest) {
+    ASSERT_TRUE(client->EnsureDataSet(0));
+    SetLine(0, 30, 2, 1);
+    FitFrame* f = OpenThroughClient();
+    ASSERT_NE(f, nullptr);
+    f->SetModel(Line(1, 0));
+    f->Send(win::WM_COMMAND, CM_FIT_PARAMS, 0);
+    FitDialog* d = Params(f);
+    ASSERT_NE(d, nullptr);
+    Settle();
+    // The fit curve y = x lies off the data; typed values 2 and 1 put it on them.
+    EXPECT_TRUE(Shows(f, Grab(f), 20, 20, 2));
+    TypeOver(*d, IDC_FITDLG_VALUE, "2");
+    TypeOver(*d, IDC_FITDLG_VALUE + 1, "1");
+    win::TestDriver::Click(*d, IDC_FITDLG_RECOMPUTE);
+    Settle();
+    EXPECT_EQ(f->Model()->Values()[0], 2);
+    EXPECT_EQ(f->Model()->Values()[1], 1);
+    const QImage img = Grab(f);
+    EXPECT_TRUE(Shows(f, img, 20, 41, 2));
+    EXPECT_FALSE(Shows(f, img, 20, 20, 2));
+    // The data-curve style buttons.
+    win::TestDriver::Click(*d, IDC_FITDLG_STYLECROSS);
+    EXPECT_EQ(f->DataStyle(), 2);
+    // OK closes and gives the fit curve its parameter text.
+    win::TestDriver::Click(*d, win::IDOK);
+    EXPECT_FALSE(f->IsFitDialogOpen());
+    const Curve* curve = f->Plot()->CurveOfSlot(kFitSlotModel);
+    ASSERT_NE(curve, nullptr);
+    EXPECT_EQ(std::string(curve->texts[0].text), f->ModelLabel());
+}
