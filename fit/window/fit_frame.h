@@ -123,6 +123,9 @@ struct FitPlotChoice {
 enum : uint16_t { kPlotFitCurve = 1, kPlotDataCurve = 2, kPlotDiffCurve = 4 };
 FitPlotChoice& TheFitPlotChoice();
 
+// The formula text of a model: the user's formula, else the catalogue's text.
+const char* ModelFormulaText(FitModel& model);
+
 // The window's caption from its parts: the plot title ("KurvenFit" when empty),
 // the source text and the description, cut to 169 characters as the window's
 // caption buffer holds them.

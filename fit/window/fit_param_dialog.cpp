@@ -70,8 +70,7 @@ FitDialog::FitDialog(FitFrame* frame, const char* caption)
 
 bool FitDialog::PreProcessMsg(win::MSG& msg) {
     if (msg.message == win::WM_KEYDOWN && msg.wParam == win::VK_TAB &&
-        win::GetKeyState(win::VK_CONTROL) >= 0 &&
-        MoveFocus(win::GetKeyState(win::VK_SHIFT) < 0))
+        win::GetKeyState(win::VK_CONTROL) >= 0 && MoveFocus(win::GetKeyState(win::VK_SHIFT) < 0))
         return true;
     if (msg.message == win::WM_KEYDOWN || msg.message == win::WM_SYSKEYDOWN) {
         if (const win::AccelTable* own = win::FindAccelTable(kFitDialogAccel);
@@ -81,8 +80,8 @@ bool FitDialog::PreProcessMsg(win::MSG& msg) {
         const int command = win::GetKeyState(win::VK_CONTROL) < 0 ? win::UINT(msg.wParam) : 0;
         if ((command >= '0' && command <= '9') || command == 'M' || command == 'O' ||
             command == 'S') {
-            if (const win::AccelTable* keys = win::FindAccelTable(
-                    frame_->Model() ? kFitAccelWithModel : kFitAccelNoModel)) {
+            if (const win::AccelTable* keys =
+                    win::FindAccelTable(frame_->Model() ? kFitAccelWithModel : kFitAccelNoModel)) {
                 if (const int id = keys->Lookup(msg)) {
                     frame_->Post(win::WM_COMMAND, win::UINT(id), 0);
                     return true;
@@ -151,10 +150,7 @@ void FitDialog::ShowParameters(int32_t code) {
     if (auto* box = dynamic_cast<win::ComboBox*>(GetDlgItem(IDC_FITDLG_FORMULA))) {
         box->ClearList();
         box->AddString(std::string(model->Title()) + ":");
-        const FitFunctionDesc* desc = model->Desc();
-        const std::string formula = model->Key() == kFitUser ? model->Formula().Definition()
-                                    : desc && desc->formulaText ? desc->formulaText
-                                                                : "";
+        const std::string formula = ModelFormulaText(*model);
         size_t start = 0;
         while (start <= formula.size()) {
             size_t end = formula.find_first_of("\r\n", start);
@@ -195,7 +191,8 @@ int32_t FitDialog::TakeEdits() {
             stored = stored || model->Values()[i] != before;
         }
         if (auto* box = dynamic_cast<win::CheckBox*>(GetDlgItem(IDC_FITDLG_FREE + r)))
-            if (model->IsFittable(i)) flagChanged = model->SetFree(i, box->GetCheck() == 1) || flagChanged;
+            if (model->IsFittable(i))
+                flagChanged = model->SetFree(i, box->GetCheck() == 1) || flagChanged;
     }
     if (!digits_->Commit() || !factor_->Commit()) return -1;
     if (iterations_->IsWindowVisible() && !iterations_->Commit()) return -1;
@@ -265,7 +262,7 @@ void FitDialog::Finish(int result) {
         Destroy(result);
     // A fit window of another layer came forward only for its dialog.
     if (!frame_->IsOnCurrentLayer()) frame_->ShowWindowForLayer(win::SW_HIDE);
-    if (frame_->Plot()) frame_->Plot()->SetCurveLabel(kFitSlotModel, frame_->ModelLabel().c_str());
+    frame_->ShowParamLabel();
 }
 
 void FitDialog::CmOk() {
@@ -381,7 +378,8 @@ bool FitDialog::MoveFocus(bool backwards) {
             ShowParameters(firstRow_ - 1);
             next = GetDlgItem(base);
         } else {
-            next = valueColumn ? GetDlgItem(IDC_FITDLG_FREE + k - 1) : GetDlgItem(IDC_FITDLG_FORMULA);
+            next =
+                valueColumn ? GetDlgItem(IDC_FITDLG_FREE + k - 1) : GetDlgItem(IDC_FITDLG_FORMULA);
         }
     } else if (!backwards && row == k - 1) {
         // After the last row: scroll down, else on to the next group.

@@ -99,8 +99,12 @@ protected:
     void CmFixPosition();
     void CmDock();
     void CeDiff(win::CommandEnabler& ce);
-    void CeAutoHide(win::CommandEnabler& ce) { ce.SetCheck((dockFlags & kFitDockAutoHide) ? 1 : 0); }
-    void CeFixPosition(win::CommandEnabler& ce) { ce.SetCheck((dockFlags & kFitDockFixed) ? 1 : 0); }
+    void CeAutoHide(win::CommandEnabler& ce) {
+        ce.SetCheck((dockFlags & kFitDockAutoHide) ? 1 : 0);
+    }
+    void CeFixPosition(win::CommandEnabler& ce) {
+        ce.SetCheck((dockFlags & kFitDockFixed) ? 1 : 0);
+    }
     win::LRESULT EvRowScroll(win::WPARAM code, win::LPARAM bar);
     // A move by the user is recorded as the docking offset.
     win::LRESULT EvMoved(win::WPARAM, win::LPARAM);

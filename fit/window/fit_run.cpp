@@ -148,10 +148,8 @@ int32_t FitFrame::RunFit(int32_t iterations, bool showErrors, double tolerance) 
     pending |= kFitPendingCurves;
     if (IsFitDialogOpen()) {
         fitDialog->ShowParameters(-2);
-    } else if (plotWindow) {
-        std::string label = ModelLabel();
-        if (label.size() > kLabelLimit) label.resize(kLabelLimit);
-        plotWindow->SetCurveLabel(kFitSlotModel, label.c_str());
+    } else {
+        ShowParamLabel();
     }
     RequestRecompute(false);
     return result;
@@ -207,7 +205,7 @@ void FitFrame::CloseFitDialog() {
     if (!IsFitDialogOpen()) return;
     if (fitDialog->TakeEdits() < 0) return;
     fitDialog->CloseWindow(win::IDOK);
-    plotWindow->SetCurveLabel(kFitSlotModel, ModelLabel().c_str());
+    ShowParamLabel();
 }
 
 void FitFrame::RefreshModel() {

@@ -22,8 +22,15 @@ constexpr const char* kChoiceErrorCaption = "Fehler bei der Fitmodellauswahl!";
 
 } // namespace
 
+const char* ModelFormulaText(FitModel& model) {
+    const FitFunctionDesc* desc = model.Desc();
+    if (model.Key() == kFitUser) return model.Formula().Definition();
+    return desc && desc->formulaText ? desc->formulaText : "";
+}
+
 void FitFrame::SetModel(std::unique_ptr<FitModel> newModel, bool refresh) {
-    const bool follows = !description[0] || (model && std::strcmp(description, model->Title()) == 0);
+    const bool follows =
+        !description[0] || (model && std::strcmp(description, model->Title()) == 0);
     if (!refresh) {
         SetModel(std::move(newModel));
         return;
@@ -107,11 +114,7 @@ void FitFrame::CmEditFunction() {
 
 void FitFrame::CmShowModel() {
     if (!model) return;
-    const FitFunctionDesc* desc = model->Desc();
-    const char* text = model->Key() == kFitUser    ? model->Formula().Definition()
-                       : desc && desc->formulaText ? desc->formulaText
-                                                   : "";
-    TitledMessageBox(this, text, model->Title(), win::MB_OK);
+    TitledMessageBox(this, ModelFormulaText(*model), model->Title(), win::MB_OK);
 }
 
 void FitFrame::CmPointDensity() {

@@ -47,7 +47,6 @@ protected:
     // weights) into the weights.
     void CmCompute();
 
-
 private:
     // Takes the weights over; false keeps the dialog open.
     bool Store();

@@ -81,17 +81,15 @@ int32_t& UserFuncDialog::InsertIndex() {
     return index;
 }
 
-VQ_DEFINE_RESPONSE_TABLE(UserFuncDialog, HDialog,
-                         win::OnCommand<&UserFuncDialog::CmCheck>(IDC_USERFUNC_CHECK),
-                         win::OnCommand<&UserFuncDialog::CmTest>(IDC_USERFUNC_TEST),
-                         win::OnCommand<&UserFuncDialog::CmOk>(IDC_USERFUNC_OK),
-                         win::OnCommand<&UserFuncDialog::CmOk>(CM_USERFUNC_NEWPARAMS),
-                         win::OnCommand<&UserFuncDialog::CmKeep>(CM_USERFUNC_KEEPPARAMS),
-                         win::OnCommand<&UserFuncDialog::CmEnter>(win::IDOK),
-                         win::OnNotify<&UserFuncDialog::CmInsert>(IDC_USERFUNC_INSERT,
-                                                                  win::CBN_SELENDOK),
-                         win::OnNotify<&UserFuncDialog::CmInsertFocus>(IDC_USERFUNC_INSERT,
-                                                                       win::CBN_SETFOCUS));
+VQ_DEFINE_RESPONSE_TABLE(
+    UserFuncDialog, HDialog, win::OnCommand<&UserFuncDialog::CmCheck>(IDC_USERFUNC_CHECK),
+    win::OnCommand<&UserFuncDialog::CmTest>(IDC_USERFUNC_TEST),
+    win::OnCommand<&UserFuncDialog::CmOk>(IDC_USERFUNC_OK),
+    win::OnCommand<&UserFuncDialog::CmOk>(CM_USERFUNC_NEWPARAMS),
+    win::OnCommand<&UserFuncDialog::CmKeep>(CM_USERFUNC_KEEPPARAMS),
+    win::OnCommand<&UserFuncDialog::CmEnter>(win::IDOK),
+    win::OnNotify<&UserFuncDialog::CmInsert>(IDC_USERFUNC_INSERT, win::CBN_SELENDOK),
+    win::OnNotify<&UserFuncDialog::CmInsertFocus>(IDC_USERFUNC_INSERT, win::CBN_SETFOCUS));
 
 UserFuncDialog::UserFuncDialog(win::Window* parent, UserFunction* function,
                                const FuncInsertTable* table)

@@ -55,8 +55,8 @@ public:
     // polynomial's order) into the formula text with the selection [start, end);
     // returns the new text and the caret position.
     static std::string InsertTerm(const FuncInsertTable& table, int32_t k, int32_t number,
-                                  const UserFunction& function, const std::string& text,
-                                  int start, int end, int* caret);
+                                  const UserFunction& function, const std::string& text, int start,
+                                  int end, int* caret);
 
 protected:
     void SetupWindow() override;

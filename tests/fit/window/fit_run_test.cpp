@@ -113,6 +113,19 @@ protected:
         SetPeak();
         return OpenThroughClient();
     }
+    // The weights dialog with the buttons clicked in order, closed by the last
+    // one; the working weights it showed before closing.
+    std::vector<double> WeightsAfterClicks(FitFrame* f, std::vector<int> clicks) {
+        std::vector<double> shown;
+        driver.OnNextModal([&](win::Window& w) {
+            for (size_t i = 0; i + 1 < clicks.size(); ++i)
+                win::TestDriver::Click(w, clicks[i]);
+            shown = Column(dynamic_cast<FitWeightDialog&>(w).Working());
+            win::TestDriver::Click(w, clicks.back());
+        });
+        f->Send(win::WM_COMMAND, CM_FIT_WEIGHTS, 0);
+        return shown;
+    }
     static FitDialog* Params(FitFrame* f) {
         return f->IsFitDialogOpen() ? f->ParamDialog() : nullptr;
     }
@@ -331,14 +344,8 @@ TEST_F(FitRunTest, InverseWeightsGiveAHundredWhereYIsZero) {
     ASSERT_NE(f, nullptr);
     f->SetModel(Line(1, 0));
     // The weights dialog: the second scheme, "==>" and OK.
-    std::vector<double> shown;
-    driver.OnNextModal([&](win::Window& w) {
-        win::TestDriver::Click(w, IDC_FITWEIGHT_INVERSE);
-        win::TestDriver::Click(w, IDC_FITWEIGHT_FILL);
-        shown = Column(dynamic_cast<FitWeightDialog&>(w).Working());
-        win::TestDriver::Click(w, win::IDOK);
-    });
-    f->Send(win::WM_COMMAND, CM_FIT_WEIGHTS, 0);
+    const std::vector<double> shown =
+        WeightsAfterClicks(f, {IDC_FITWEIGHT_INVERSE, IDC_FITWEIGHT_FILL, win::IDOK});
     EXPECT_EQ(shown, (std::vector<double>{0.5, 1, 100, 1, 0.5}));
     EXPECT_EQ(f->weightMode, 1);
     EXPECT_EQ(f->PrepareWeights(), nullptr);
@@ -441,7 +448,8 @@ TEST_F(FitRunTest, KeepingParametersOfAChangedCountIsRefused) {
     ASSERT_NE(f, nullptr);
     f->SetModel(Line(2, 1));
     driver.OnNextModal([this](win::Window& w) {
-        win::TestDriver::TypeText(w, IDC_USERFUNC_FORMULA, "Var a=1, b=0, d=0; y = a*x*x + b*x + d;");
+        win::TestDriver::TypeText(w, IDC_USERFUNC_FORMULA,
+                                  "Var a=1, b=0, d=0; y = a*x*x + b*x + d;");
         // "&Parameter beibehalten" from the menu of the button beside "&Ok".
         driver.ChooseNextMenuItem(CM_USERFUNC_KEEPPARAMS);
         win::TestDriver::Click(w, IDC_USERFUNC_ACCEPTMENU);
@@ -463,8 +471,9 @@ TEST_F(FitRunTest, ReadyMadeTermsAreInsertedWithTheirDeclarations) {
     UserFunction fn("x", "y");
     int caret = -1;
     // The Gauss peak with index 2 into an empty formula.
-    EXPECT_EQ(UserFuncDialog::InsertTerm(t, 3, 2, fn, "", 0, 0, &caret),
-              "Var gAmp2 = 1, gx2 = 2, gW2 = 0.1;\r\n\r\ny = gAmp2 * exp(-sqr((x - gx2) / gW2));\r\n");
+    EXPECT_EQ(
+        UserFuncDialog::InsertTerm(t, 3, 2, fn, "", 0, 0, &caret),
+        "Var gAmp2 = 1, gx2 = 2, gW2 = 0.1;\r\n\r\ny = gAmp2 * exp(-sqr((x - gx2) / gW2));\r\n");
     EXPECT_EQ(caret, 2 + 36);
     // The polynomial of order 3 into a formula.
     EXPECT_EQ(UserFuncDialog::InsertTerm(t, 6, 3, fn, "y = c", 5, 5, &caret),
@@ -497,9 +506,11 @@ TEST_F(FitRunTest, ChoosingATermAsksItsIndexAndRaisesTheNextOne) {
         win::TestDriver::Click(w, win::IDCANCEL);
     });
     f->Send(win::WM_COMMAND, CM_FIT_FORMULA, 0);
-    EXPECT_EQ(prompt, "Parameter-Index für die eingefügte Funktion:\n(-1 um ohne Index einzufügen)");
-    EXPECT_EQ(text,
-              "Var gAmp2 = 1, gx2 = 2, gW2 = 0.1;\r\n\r\ny = gAmp2 * exp(-sqr((x - gx2) / gW2));\r\n");
+    EXPECT_EQ(prompt,
+              "Parameter-Index für die eingefügte Funktion:\n(-1 um ohne Index einzufügen)");
+    EXPECT_EQ(
+        text,
+        "Var gAmp2 = 1, gx2 = 2, gW2 = 0.1;\r\n\r\ny = gAmp2 * exp(-sqr((x - gx2) / gW2));\r\n");
     EXPECT_EQ(UserFuncDialog::InsertIndex(), 3);
     EXPECT_EQ(driver.ModalRuns(), 2);
     // Cancel left the model's formula alone.
@@ -547,7 +558,8 @@ TEST_F(FitRunTest, ThePointDensityDialogSwitchesToTheDataPoints) {
     ASSERT_LT(f->curvePoints, 0);
     bool autoChecked = false, countEnabled = true;
     driver.OnNextModal([&](win::Window& w) {
-        autoChecked = dynamic_cast<win::CheckBox*>(w.ChildWithId(IDC_FITRANGE_AUTO))->GetCheck() == 1;
+        autoChecked =
+            dynamic_cast<win::CheckBox*>(w.ChildWithId(IDC_FITRANGE_AUTO))->GetCheck() == 1;
         countEnabled = w.ChildWithId(IDC_FITRANGE_COUNT)->IsWindowEnabled();
         win::TestDriver::Click(w, IDC_FITRANGE_EXACT);
         win::TestDriver::Click(w, win::IDOK);
@@ -573,12 +585,11 @@ TEST_F(FitRunTest, ThePointDensityDialogSwitchesToTheDataPoints) {
     EXPECT_EQ(Column(f->curveX), (std::vector<double>{0, 5, 10, 15, 20}));
 }
 
-
 TEST_F(FitRunTest, AnInsertedPolynomialIsAFormulaTheModelTakes) {
     auto model = FitModel::ConstructUser("Var a=1; y = a*x;");
     int caret = 0;
-    const std::string text = UserFuncDialog::InsertTerm(FitInsertTable(), 6, 3, model->Formula(),
-                                                        "", 0, 0, &caret);
+    const std::string text =
+        UserFuncDialog::InsertTerm(FitInsertTable(), 6, 3, model->Formula(), "", 0, 0, &caret);
     EXPECT_TRUE(model->Formula().SetDefinition(text.c_str(), false))
         << model->Formula().compiled.ErrorText();
     EXPECT_EQ(model->ParamCount(), 3);
@@ -779,14 +790,8 @@ TEST_F(FitRunTest, WeightsComeFromAFieldOfADataSet) {
     {
         // A set of another length: the message, nothing changes.
         OneSetClient other(6);
-        std::vector<double> shown;
-        driver.OnNextModal([&](win::Window& w) {
-            win::TestDriver::Click(w, IDC_FITWEIGHT_SINGLE);
-            win::TestDriver::Click(w, IDC_FITWEIGHT_DATASET);
-            shown = Column(dynamic_cast<FitWeightDialog&>(w).Working());
-            win::TestDriver::Click(w, win::IDCANCEL);
-        });
-        f->Send(win::WM_COMMAND, CM_FIT_WEIGHTS, 0);
+        const std::vector<double> shown =
+            WeightsAfterClicks(f, {IDC_FITWEIGHT_SINGLE, IDC_FITWEIGHT_DATASET, win::IDCANCEL});
         ASSERT_EQ(driver.Boxes().size(), 1u);
         EXPECT_NE(driver.Boxes()[0].text.find("Die Form der Daten passt nicht zu den Fit-Daten!"),
                   std::string::npos)
