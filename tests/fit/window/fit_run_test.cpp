@@ -126,6 +126,17 @@ protected:
         f->Send(win::WM_COMMAND, CM_FIT_WEIGHTS, 0);
         return shown;
     }
+    // "Fit&modell wählen": the entry at the list position by a double click, then
+    // its size typed into the size question.
+    void ChooseSizedModel(FitFrame* f, int position, const char* size) {
+        driver.OnNextModal(
+            [position](win::Window& w) { ClickListEntry(w, IDC_FITMODEL_LIST, position, true); });
+        driver.OnNextModal([size](win::Window& w) {
+            win::TestDriver::TypeText(w, IDC_INPUT_EDIT2, size);
+            win::TestDriver::Click(w, win::IDOK);
+        });
+        f->Send(win::WM_COMMAND, CM_FIT_CHOOSEMODEL, 0);
+    }
     static FitDialog* Params(FitFrame* f) {
         return f->IsFitDialogOpen() ? f->ParamDialog() : nullptr;
     }
@@ -214,12 +225,7 @@ TEST_F(FitRunTest, ASizedModelAsksItsSizeAndCancelKeepsTheOldModel) {
     EXPECT_EQ(f->Model(), old);
 
     // With a count of two the model gets its baseline and two peaks.
-    driver.OnNextModal([](win::Window& w) { ClickListEntry(w, IDC_FITMODEL_LIST, 5, true); });
-    driver.OnNextModal([](win::Window& w) {
-        win::TestDriver::TypeText(w, IDC_INPUT_EDIT2, "2");
-        win::TestDriver::Click(w, win::IDOK);
-    });
-    f->Send(win::WM_COMMAND, CM_FIT_CHOOSEMODEL, 0);
+    ChooseSizedModel(f, 5, "2");
     ASSERT_NE(f->Model(), nullptr);
     EXPECT_EQ(f->Model()->Key(), kFitLorentzBase);
     EXPECT_EQ(f->Model()->ParamCount(), 9);
@@ -262,12 +268,7 @@ TEST_F(FitRunTest, ThePolynomialIsFittedAtOnce) {
     SetLine(0, 20, 0.5, 2);
     FitFrame* f = OpenThroughClient();
     ASSERT_NE(f, nullptr);
-    driver.OnNextModal([](win::Window& w) { ClickListEntry(w, IDC_FITMODEL_LIST, 1, true); });
-    driver.OnNextModal([](win::Window& w) {
-        win::TestDriver::TypeText(w, IDC_INPUT_EDIT2, "1");
-        win::TestDriver::Click(w, win::IDOK);
-    });
-    f->Send(win::WM_COMMAND, CM_FIT_CHOOSEMODEL, 0);
+    ChooseSizedModel(f, 1, "1");
     ASSERT_NE(f->Model(), nullptr);
     FitDialog* d = Params(f);
     ASSERT_NE(d, nullptr);
