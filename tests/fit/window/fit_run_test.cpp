@@ -137,6 +137,12 @@ protected:
         });
         f->Send(win::WM_COMMAND, CM_FIT_CHOOSEMODEL, 0);
     }
+    // The model y = x and its parameter dialog opened from the menu.
+    static FitDialog* LineWithParams(FitFrame* f) {
+        f->SetModel(Line(1, 0));
+        f->Send(win::WM_COMMAND, CM_FIT_PARAMS, 0);
+        return Params(f);
+    }
     static FitDialog* Params(FitFrame* f) {
         return f->IsFitDialogOpen() ? f->ParamDialog() : nullptr;
     }
@@ -248,9 +254,7 @@ TEST_F(FitRunTest, ASizedModelAsksItsSizeAndCancelKeepsTheOldModel) {
 TEST_F(FitRunTest, AShortModelShowsOnlyItsRows) {
     FitFrame* f = OpenOnPeak();
     ASSERT_NE(f, nullptr);
-    f->SetModel(Line(1, 0));
-    f->Send(win::WM_COMMAND, CM_FIT_PARAMS, 0);
-    FitDialog* d = Params(f);
+    FitDialog* d = LineWithParams(f);
     ASSERT_NE(d, nullptr);
     EXPECT_FALSE(d->ChildWithId(IDC_FITDLG_ROWBAR)->IsWindowVisible());
     EXPECT_TRUE(d->ChildWithId(IDC_FITDLG_VALUE + 1)->IsWindowEnabled());
@@ -619,9 +623,7 @@ TEST_F(FitRunTest, EnterInTheFormulaMakesANewLine) {
 TEST_F(FitRunTest, TheParameterDialogsKeysAndMenuReachTheFitWindow) {
     FitFrame* f = OpenOnPeak();
     ASSERT_NE(f, nullptr);
-    f->SetModel(Line(1, 0));
-    f->Send(win::WM_COMMAND, CM_FIT_PARAMS, 0);
-    FitDialog* d = Params(f);
+    FitDialog* d = LineWithParams(f);
     ASSERT_NE(d, nullptr);
     // Ctrl+D in the dialog shows the difference curve.
     QApplication::setActiveWindow(d->Widget());
@@ -678,9 +680,7 @@ TEST_F(FitRunTest, TheDialogStateGoesIntoTheRecordAndBack) {
 TEST_F(FitRunTest, AnAutoHidingDialogLeavesAndReturnsWithItsWindow) {
     FitFrame* f = OpenOnPeak();
     ASSERT_NE(f, nullptr);
-    f->SetModel(Line(1, 0));
-    f->Send(win::WM_COMMAND, CM_FIT_PARAMS, 0);
-    FitDialog* d = Params(f);
+    FitDialog* d = LineWithParams(f);
     ASSERT_NE(d, nullptr);
     d->Send(win::WM_COMMAND, CM_FITDLG_AUTOHIDE, 0);
     ASSERT_TRUE(d->dockFlags & kFitDockAutoHide);
@@ -855,9 +855,7 @@ TEST_F(FitRunTest, TypedValuesRedrawTheFitCurveOnRequest) {
     SetLine(0, 30, 2, 1);
     FitFrame* f = OpenThroughClient();
     ASSERT_NE(f, nullptr);
-    f->SetModel(Line(1, 0));
-    f->Send(win::WM_COMMAND, CM_FIT_PARAMS, 0);
-    FitDialog* d = Params(f);
+    FitDialog* d = LineWithParams(f);
     ASSERT_NE(d, nullptr);
     Settle();
     // The fit curve y = x lies off the data; typed values 2 and 1 put it on them.
