@@ -252,6 +252,8 @@ bool FitFrame::WriteSettings() {
 }
 
 bool FitFrame::CanClose() {
+    // The running fit works on this window's model.
+    if (fitting_) return false;
     if (!(State() & kWinRecorded) && model) {
         // Fit files cannot be written yet: the question only lets the user stop.
         const int answer = TitledMessageBox(this, kCloseQuestion, ErrorCaption().c_str(),

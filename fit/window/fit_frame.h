@@ -152,6 +152,8 @@ public:
     int32_t RunFit(int32_t iterations, bool showErrors, double tolerance);
     // Computes or checks the weights before a fit; an error text or null.
     const char* PrepareWeights();
+    // True while a fit runs (its progress dialog lets messages through).
+    bool IsFitting() const { return fitting_; }
     void OpenFitDialog(bool show, bool restore);
     void CloseFitDialog();
     bool IsFitDialogOpen() const;
@@ -312,6 +314,7 @@ private:
     class FitSubDialog* sectionDialog = nullptr;
     FitDialog* fitDialog = nullptr;
     bool followsActivation_ = false;
+    bool fitting_ = false;
     int32_t dataStyle = 0;
     const char* fileToLoad_ = nullptr;
     std::string fileToLoadText_;

@@ -97,7 +97,7 @@ const char* FitFrame::PrepareWeights() {
 }
 
 int32_t FitFrame::RunFit(int32_t iterations, bool showErrors, double tolerance) {
-    if (!model) return 0;
+    if (!model || fitting_) return 0;
     const int16_t m0 = weightMode;
     std::string error;
     if (const char* text = PrepareWeights()) error = text;
@@ -122,18 +122,30 @@ int32_t FitFrame::RunFit(int32_t iterations, bool showErrors, double tolerance) 
             for (int32_t i = 0; i < weights.Count(); ++i)
                 if (!std::isfinite(weights.Value1D(i))) weights.At1D<double>(i) = 0.0;
         dataCheck = 0;
-    } else if (dataCheck > 0) {
-        FilterFinite(dataX, dataY, w, fx, fy, fw);
-        x = &fx;
-        y = &fy;
-        if (w) w = &fw;
     }
+    // The fit runs on copies: the progress dialog lets messages through, and the
+    // window's data may change meanwhile.
+    if (dataCheck > 0) {
+        FilterFinite(dataX, dataY, w, fx, fy, fw);
+    } else {
+        fx.CopyConstruct(dataX, kArryDouble, 0);
+        fy.CopyConstruct(dataY, kArryDouble, 0);
+        if (w) fw.CopyConstruct(*w, kArryDouble, 0);
+    }
+    x = &fx;
+    y = &fy;
+    if (w) w = &fw;
     int32_t result = 0;
     if (error.empty()) {
         try {
             const bool nonLinear = model->NonLinearEngine() != nullptr;
             std::unique_ptr<SimpleProgressDialog> progress;
             if (nonLinear) progress = std::make_unique<SimpleProgressDialog>(this, 0, "Fit läuft");
+            fitting_ = true;
+            struct Done {
+                bool& flag;
+                ~Done() { flag = false; }
+            } done{fitting_};
             result = model->Run(iterations, x, y, w, tolerance, progress.get());
             if (progress && progress->IsCreated()) progress->Destroy(win::IDOK);
             ModifiedState(1);

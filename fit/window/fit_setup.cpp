@@ -52,6 +52,7 @@ void FitFrame::SetModel(std::unique_ptr<FitModel> newModel, bool refresh) {
 }
 
 bool FitFrame::ChooseModel(bool editAfter) {
+    if (fitting_) return false;
     try {
         int32_t selection = model ? model->Key() : 0;
         {
@@ -84,7 +85,7 @@ bool FitFrame::ChooseModel(bool editAfter) {
 }
 
 bool FitFrame::EditFormula() {
-    if (!model) return false;
+    if (!model || fitting_) return false;
     const std::string before = model->Formula().Definition();
     UserFuncDialog dialog(this, &model->Formula(), &FitInsertTable());
     if (dialog.RunModal() != win::IDOK) return false;

@@ -532,9 +532,14 @@ TEST_F(FitRunTest, ARunningFitIsCancelledFromItsProgressDialog) {
     model->Values()[2] = 3;
     f->SetModel(std::move(model));
     // The user presses "Abbrechen" in the progress dialog as soon as it shows.
-    bool pressed = false;
+    bool pressed = false, closable = true, chosen = true;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] {
+        // Meanwhile the window neither closes nor changes its model.
+        if (!pressed) {
+            closable = f->CanClose();
+            chosen = f->ChooseModel(false);
+        }
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->isVisible() && w->windowTitle() == QStringView(u"Fit läuft"))
                 for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
@@ -547,6 +552,9 @@ TEST_F(FitRunTest, ARunningFitIsCancelledFromItsProgressDialog) {
     const int32_t result = f->RunFit(500, true, 0);
     timer.stop();
     EXPECT_TRUE(pressed);
+    EXPECT_FALSE(closable);
+    EXPECT_FALSE(chosen);
+    EXPECT_FALSE(f->IsFitting());
     EXPECT_EQ(result, 0);
     EXPECT_TRUE(driver.Boxes().empty());
     // The values are the best ones so far, finite, and short of the answer.
