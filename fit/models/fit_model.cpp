@@ -289,7 +289,7 @@ int32_t FitModel::Undo() {
 // --- Fitting ---------------------------------------------------------------------------
 
 int32_t FitModel::Run(int32_t maxIterations, const Arry* x, const Arry* y, const Arry* w,
-                      double tolerance) {
+                      double tolerance, ProgressInfo* progress) {
     UserFunctionParams& list = formula.params;
     auto pushAndClean = [&]() {
         formula.history.Push(list);
@@ -309,7 +309,7 @@ int32_t FitModel::Run(int32_t maxIterations, const Arry* x, const Arry* y, const
         }
         pushAndClean();
         if (maxIterations <= 0) maxIterations = iterations;
-        const int32_t steps = nonLinearEngine->Iterate(maxIterations, tolerance, nullptr);
+        const int32_t steps = nonLinearEngine->Iterate(maxIterations, tolerance, progress);
         return steps < 0 ? 0 : steps;
     }
     if (!linearEngine) throw MathError(kUnknownModel);

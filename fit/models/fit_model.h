@@ -17,6 +17,7 @@ class FitModel;
 class xdfile;
 class LevenMarqFit;
 class LSqLinearFit;
+class ProgressInfo;
 
 // The undo ring of parameter values: up to 20 earlier value sets.
 struct ParamHistory {
@@ -105,9 +106,10 @@ public:
     // steps performed (0 when the engine reported an abort), -1 for a linear fit.
     // Raises MathError "Es ist kein Parameter zur Anpassung freigegeben!" when a
     // non-linear model has no free parameter after a flag change; engine errors
-    // pass through.
+    // pass through. A progress object shows the steps of a non-linear fit and may
+    // cancel it (the result is then 0, the parameters the best ones so far).
     int32_t Run(int32_t maxIterations, const Arry* x, const Arry* y, const Arry* w,
-                double tolerance);
+                double tolerance, ProgressInfo* progress = nullptr);
     double ChiSquare();
     // The model over the one-dimensional X into result.
     void EvalArray(const Arry& x, Arry& result);

@@ -6,6 +6,7 @@
 #include "core/errors/any_error.h"
 #include "fit/models/fit_model.h"
 #include "fit/window/fit_options_dialog.h"
+#include "fit/window/fit_param_dialog.h"
 #include "fit/window/fit_window.h"
 #include "plot/model/curve.h"
 #include "plotwin/curve_style_settings.h"
@@ -112,6 +113,9 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnMessage<&FitFrame::EvSaveSettings>(shell::WM_SAVESETTINGS),
     win::OnMessage<&FitFrame::EvDataSetNotice>(shell::WM_DATASETNOTICE),
     win::OnMessage<&FitFrame::EvDialogClosed>(WM_DIALOGCLOSED),
+    win::OnMessage<&FitFrame::EvFrameSize>(win::WM_SIZE),
+    win::OnMessage<&FitFrame::EvFrameMove>(win::WM_MOVE),
+    win::OnMessage<&FitFrame::EvRedock>(kFitRedockMessage),
     win::OnCommand<&FitFrame::CmRecompute>(CM_FIT_RECOMPUTE),
     win::OnCommand<&FitFrame::CmCopySet>(CM_FIT_COPYSET),
     win::OnCommand<&FitFrame::CmReferSet>(CM_FIT_REFERSET),
@@ -128,16 +132,23 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommandEnable<&FitFrame::CeShowCurve>(CM_FIT_SHOWCURVE),
     win::OnCommandEnable<&FitFrame::CeShowDiff>(CM_FIT_SHOWDIFF),
     // The dialogs and files of the fit that this window does not offer yet.
-    win::OnCommandEnableRange<&FitFrame::CeGreyed>(CM_FIT_OPEN, CM_FIT_DATAFROMFILE),
+    win::OnCommandEnableRange<&FitFrame::CeGreyed>(CM_FIT_OPEN, CM_FIT_FILEINFO),
+    win::OnCommandEnableRange<&FitFrame::CeGreyed>(CM_FIT_LOADMODEL, CM_FIT_DATAFROMFILE),
+    win::OnCommand<&FitFrame::CmChooseModel>(CM_FIT_CHOOSEMODEL),
     win::OnCommand<&FitFrame::CmPlotOptions>(CM_FIT_PLOTOPTIONS),
     win::OnCommandEnable<&FitFrame::CeWithModel>(CM_FIT_PLOTOPTIONS),
-    win::OnCommandEnableRange<&FitFrame::CeGreyed>(CM_FIT_PARAMS, CM_FIT_WEIGHTS),
+    win::OnCommand<&FitFrame::CmParams>(CM_FIT_PARAMS),
+    win::OnCommand<&FitFrame::CmEditFunction>(CM_FIT_FORMULA),
+    win::OnCommand<&FitFrame::CmWeights>(CM_FIT_WEIGHTS),
+    win::OnCommandEnable<&FitFrame::CeWithModel>(CM_FIT_WEIGHTS),
     win::OnCommandEnable<&FitFrame::CeGreyed>(CM_FIT_DESCRIPTION),
     win::OnCommand<&FitFrame::CmSection>(CM_FIT_SECTION),
-    win::OnCommandEnable<&FitFrame::CeGreyed>(CM_FIT_DENSITY),
+    win::OnCommand<&FitFrame::CmPointDensity>(CM_FIT_DENSITY),
     win::OnCommandEnable<&FitFrame::CeGreyed>(CM_FIT_AXES),
     win::OnCommandEnable<&FitFrame::CeGreyed>(CM_FIT_CURVESTYLE),
-    win::OnCommandEnableRange<&FitFrame::CeGreyed>(CM_FIT_COPYALL, CM_FIT_SHOWMODEL));
+    win::OnCommandEnableRange<&FitFrame::CeGreyed>(CM_FIT_COPYALL, CM_FIT_PASTE),
+    win::OnCommand<&FitFrame::CmShowModel>(CM_FIT_SHOWMODEL),
+    win::OnCommandEnable<&FitFrame::CeWithModel>(CM_FIT_SHOWMODEL));
 
 FitFrame::FitFrame(Velquo* client, const char* fileName)
     : DMDIChild(client, "", client->Counter(kCntFit)) {
@@ -158,6 +169,7 @@ FitFrame::~FitFrame() {
     // The plot's curves and the section dialog refer to the arrays of this
     // frame: they go before the arrays do.
     delete sectionDialog;
+    delete fitDialog;
     delete plotWindow;
 }
 
@@ -211,6 +223,8 @@ bool FitFrame::WriteSettings() {
 }
 
 bool FitFrame::CanClose() {
+    // The running fit works on this window's model.
+    if (fitting_) return false;
     if (!(State() & kWinRecorded) && model) {
         // Fit files cannot be written yet: the question only lets the user stop.
         const int answer = TitledMessageBox(this, kCloseQuestion, ErrorCaption().c_str(),
@@ -224,6 +238,13 @@ bool FitFrame::CanClose() {
 void FitFrame::SetModel(std::unique_ptr<FitModel> newModel) {
     model = std::move(newModel);
     UpdateMenu();
+    // The open parameter dialog shows the new model, or goes with the old one.
+    if (IsFitDialogOpen()) {
+        if (model)
+            fitDialog->ShowParameters(-1);
+        else
+            fitDialog->Destroy(win::IDCANCEL);
+    }
     if (!model) {
         HideCurves();
         return;

@@ -14,6 +14,7 @@
 
 class Curve;
 class Diagram;
+class FitDialog;
 class FitModel;
 class FitWindow;
 class Velquo;
@@ -122,6 +123,9 @@ struct FitPlotChoice {
 enum : uint16_t { kPlotFitCurve = 1, kPlotDataCurve = 2, kPlotDiffCurve = 4 };
 FitPlotChoice& TheFitPlotChoice();
 
+// The formula text of a model: the user's formula, else the catalogue's text.
+const char* ModelFormulaText(FitModel& model);
+
 // The window's caption from its parts: the plot title ("KurvenFit" when empty),
 // the source text and the description, cut to 169 characters as the window's
 // caption buffer holds them.
@@ -141,6 +145,57 @@ public:
     FitModel* Model() const { return model.get(); }
     // Takes a model (null: none); the menu follows, the curves are recomputed.
     void SetModel(std::unique_ptr<FitModel> newModel);
+
+    // Running a fit and its parameter dialog.
+    // iterations -1: the model's own count. Returns the model's result (steps,
+    // -1 for a linear fit) or 0.
+    int32_t RunFit(int32_t iterations, bool showErrors, double tolerance);
+    // Computes or checks the weights before a fit; an error text or null.
+    const char* PrepareWeights();
+    // True while a fit runs (its progress dialog lets messages through).
+    bool IsFitting() const { return fitting_; }
+    void OpenFitDialog(bool show, bool restore);
+    void CloseFitDialog();
+    bool IsFitDialogOpen() const;
+    FitDialog* ParamDialog() const { return fitDialog; }
+    // After a model change: the dialog and the curves follow.
+    void RefreshModel();
+    // The parameters were changed from outside: the next fit starts afresh.
+    void NoteModelChange();
+    void SetDataStyle(int32_t style);
+    int32_t DataStyle() const { return dataStyle; }
+    // Chi-square on or off in the open dialog; without one the fit curve's label.
+    void ShowChiSquare(bool show);
+    // The fit curve's label becomes the model's parameter text.
+    void ShowParamLabel();
+    // Closes the parameter dialog and deletes the model.
+    void DropModel();
+    // The model's iteration count as the dialog shows it; returns the old one.
+    int32_t SetIterations(int32_t n);
+    // The parameter dialog's state in the fit record: word 0 the docking flags,
+    // bit 31 when it is open or to be reopened, bits 16-17 the data-curve style;
+    // word 1 the docking offset (x in the upper, y in the lower 16 bits).
+    void GetDialogState(int32_t state[2]) const;
+    void RestoreDialogState(const int32_t state[2]);
+    // The parameter dialog follows the window: activation of this or another
+    // document window, size changes, moves and showing or hiding.
+    void FollowActivation(bool thisWindow);
+    bool Show(int cmd) override;
+
+    // Model choice and set-up.
+    bool ChooseModel(bool editAfter);
+    // Installs a model; with refresh the description follows it when it was the
+    // old model's name, weighting ends and the display is renewed.
+    void SetModel(std::unique_ptr<FitModel> newModel, bool refresh);
+    // The user formula dialog on the model's formula; true when a changed formula
+    // was accepted.
+    bool EditFormula();
+    void CmChooseModel();
+    void CmEditFunction();
+    void CmShowModel();
+    void CmPointDensity();
+    void CmWeights();
+    void CmParams() { OpenFitDialog(true, false); }
 
     bool CanClose() override;
     bool WriteSettings();
@@ -229,6 +284,9 @@ protected:
     win::LRESULT EvSaveSettings(win::WPARAM, win::LPARAM);
     win::LRESULT EvDataSetNotice(win::WPARAM kind, win::LPARAM change);
     win::LRESULT EvDialogClosed(win::WPARAM flags, win::LPARAM dialog);
+    win::LRESULT EvFrameSize(win::WPARAM type, win::LPARAM size);
+    win::LRESULT EvFrameMove(win::WPARAM, win::LPARAM);
+    win::LRESULT EvRedock(win::WPARAM, win::LPARAM);
 
     void CmRecompute() { Recompute(); }
     void CmCopySet();
@@ -254,6 +312,10 @@ private:
     class PlotWindow* NewFitPlot(Diagram* diagram, int32_t* number);
 
     class FitSubDialog* sectionDialog = nullptr;
+    FitDialog* fitDialog = nullptr;
+    bool followsActivation_ = false;
+    bool fitting_ = false;
+    int32_t dataStyle = 0;
     const char* fileToLoad_ = nullptr;
     std::string fileToLoadText_;
     FitWindow* plotWindow = nullptr;

@@ -58,11 +58,7 @@ void FitPOptDialog::SetupWindow() {
     FitModel* model = frame_->Model();
     if (!model) return;
     SetDlgItemText(IDC_FITOPT_NAME, model->Title());
-    const FitFunctionDesc* desc = model->Desc();
-    const char* formula = model->Key() == kFitUser    ? model->Formula().Definition()
-                          : desc && desc->formulaText ? desc->formulaText
-                                                      : "";
-    SetDlgItemText(IDC_FITOPT_FORMULA, LabelTemplateToEdit(formula));
+    SetDlgItemText(IDC_FITOPT_FORMULA, LabelTemplateToEdit(ModelFormulaText(*model)));
     if (auto* edit = dynamic_cast<win::Edit*>(GetDlgItem(IDC_FITOPT_TEMPLATE))) {
         edit->LimitText(kLabelTemplateLimit);
         edit->SetText(LabelTemplateToEdit(model->LabelFormat()));
