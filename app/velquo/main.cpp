@@ -5,6 +5,7 @@
 #include "docwin/data_view.h"
 #include "docwin/grid_frame.h"
 #include "docwin/dset_manager.h"
+#include "image/window/bitmap_frame.h"
 #include "platform/qt/app.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/qtext.h"
@@ -86,6 +87,7 @@ int main(int argc, char** argv) {
     RegisterInputGridWindows();
     RegisterCommandWindow();
     RegisterDataSetManager();
+    RegisterImageWindows();
     RegisterUikitResources();
     RegisterDatafilesResources();
     RegisterShellResources();
