@@ -52,6 +52,17 @@ double AngleFromRaw(double a) {
     return std::fabs(a) < 1e-12 ? 0.0 : a;
 }
 
+// The run that every older layout shares: int16 flags, uint16 deviation, int32
+// position, uint32 frame, uint16 width and height.
+void ReadEntryTail(ImageListEntry& e, const char* q) {
+    e.flags = Get<int16_t>(q);
+    e.deviation = Get<uint16_t>(q + 2);
+    e.position = Get<int32_t>(q + 4);
+    e.frame = Get<uint32_t>(q + 8);
+    e.width = Get<uint16_t>(q + 12);
+    e.height = Get<uint16_t>(q + 14);
+}
+
 // The 32- and 28-byte layouts: int32 x, y, angle in 1/256 degree, [scaling in
 // 2^-24], then flags, deviation, position, frame, width, height.
 void FromFixedPoint(ImageListEntry& e, const char* p, bool withScaling) {
@@ -63,12 +74,7 @@ void FromFixedPoint(ImageListEntry& e, const char* p, bool withScaling) {
         e.SetScaling(Get<int32_t>(q) / 16777216.0);
         q += 4;
     }
-    e.flags = Get<int16_t>(q);
-    e.deviation = Get<uint16_t>(q + 2);
-    e.position = Get<int32_t>(q + 4);
-    e.frame = Get<uint32_t>(q + 8);
-    e.width = Get<uint16_t>(q + 12);
-    e.height = Get<uint16_t>(q + 14);
+    ReadEntryTail(e, q);
 }
 
 // The 18- and 14-byte layouts: int16 x, y in 1/8 pixel, angle in 1/128 degree,
@@ -320,12 +326,7 @@ bool ImageList::FillNewPrefix(char* bytes, uint32_t added) {
         break;
     case 260: {
         std::memcpy(static_cast<void*>(&e), p, 196);
-        e.flags = Get<int16_t>(p + 196);
-        e.deviation = Get<uint16_t>(p + 198);
-        e.position = Get<int32_t>(p + 200);
-        e.frame = Get<uint32_t>(p + 204);
-        e.width = Get<uint16_t>(p + 208);
-        e.height = Get<uint16_t>(p + 210);
+        ReadEntryTail(e, p + 196);
         std::memcpy(&e.starsInSection, p + 212, 48);
         // That layout kept the six linear coefficients one after the other.
         if (e.trans.order == 0 || e.trans.order == 1)
@@ -349,12 +350,7 @@ bool ImageList::FillNewPrefix(char* bytes, uint32_t added) {
             e.format = Get<uint32_t>(q + 4);
             q += 8;
         }
-        e.flags = Get<int16_t>(q);
-        e.deviation = Get<uint16_t>(q + 2);
-        e.position = Get<int32_t>(q + 4);
-        e.frame = Get<uint32_t>(q + 8);
-        e.width = Get<uint16_t>(q + 12);
-        e.height = Get<uint16_t>(q + 14);
+        ReadEntryTail(e, q);
         e.DeriveLinearTrans();
         break;
     }

@@ -189,7 +189,7 @@ bool BitmapView::InitSourceIter(Arr2DIter& iter, bool inSection) const {
 bool BitmapView::GetImageCopy(Arry& target, bool cutToSection, bool want16Bit) {
     const Arry* image = GetSourceArray();
     if (!image) return false;
-    const uint32_t effective = GetImageFormatFlags(*settings_, uint32_t(formatOverride_));
+    const uint32_t effective = FormatWord();
     const int32_t code = int32_t(effective & kFormatDataMask);
     try {
         Arry view;
@@ -393,8 +393,8 @@ void BitmapView::SetFormatCode(int32_t code) {
 }
 
 void BitmapView::SetImageSource(int32_t s) {
-    // The list's per-source state: a source other than the list ends a preview.
-    if (s != kSourceList && s != kSourceMasterChange) previewEntry_ = -1;
+    // The list's own state for the new source is reset by the list handling of
+    // the image selection, which calls this with the list sources 1 and 2.
     if (s == kSourceLocal) {
         loadedImage_.Copy(localImage_, 4);
         formatWord_ = 0;
