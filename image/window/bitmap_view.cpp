@@ -4,6 +4,7 @@
 #include "core/errors/any_error.h"
 #include "image/calib/pixel_formats.h"
 #include "image/window/bitmap_frame.h"
+#include "image/window/geometry/region_list.h"
 #include "platform/qt/app.h"
 #include "platform/qt/message_box.h"
 #include "shell/client/velquo.h"
@@ -627,6 +628,146 @@ void BitmapView::UpdateTitle() {
         title += text;
     }
     frame_->SetWindowText(title);
+}
+
+// ---------------------------------------------------------------------------
+// Sections and regions
+
+bool BitmapView::SourceSize(uint32_t& w, uint32_t& h) const {
+    const Arry* image = GetSourceArray();
+    if (!image) return false;
+    w = uint32_t(image->DimSize(0));
+    h = uint32_t(image->DimSize(1));
+    return true;
+}
+
+bool BitmapView::SectionRestricts(const ImageRect* rect) const {
+    if (!rect) return false;
+    uint32_t w = 0, h = 0;
+    // Without an image on display only the starts decide.
+    if (!SourceSize(w, h)) return RectStartsRestrict(*rect);
+    return RectRestrictsImage(w, h, rect);
+}
+
+ImageRect* BitmapView::UserSection(int32_t i) {
+    if (i == 0 || i == 1) return &list_.sections[i];
+    return i == 2 ? &thirdSection_ : nullptr;
+}
+
+ImageRect* BitmapView::GetSection(int32_t i) {
+    if (i >= 0) return UserSection(i);
+    if (i != -2) return nullptr;
+    if (ImageRect* active = GetActiveSection()) return active;
+    ImageRect* found = nullptr;
+    for (int32_t k = 0; k < 3; ++k)
+        if (SectionRestricts(UserSection(k))) {
+            if (found) return nullptr;
+            found = UserSection(k);
+        }
+    return found;
+}
+
+ImageRect* BitmapView::GetActiveSection() const {
+    return SectionRestricts(activeSection_) ? activeSection_ : nullptr;
+}
+
+int32_t BitmapView::ActiveSectionIndex() const {
+    if (!activeSection_) return -1;
+    if (activeSection_ == &list_.sections[0]) return 0;
+    if (activeSection_ == &list_.sections[1]) return 1;
+    return activeSection_ == &thirdSection_ ? 2 : -1;
+}
+
+bool BitmapView::SectionIsSet(int32_t i) {
+    return SectionRestricts(GetSection(i));
+}
+
+int32_t BitmapView::SectionEdgeDistance(const ImageRect* rect, bool top) const {
+    if (!rect) return 0;
+    if (!top) return int32_t(rect->x.start) < 0 ? 0 : int32_t(rect->x.start);
+    uint32_t w = 0, h = 0;
+    if (!SourceSize(w, h)) return 0;
+    const int64_t d = int64_t(h) - int64_t(rect->y.count) - int64_t(rect->y.start);
+    return d < 0 ? 0 : int32_t(d);
+}
+
+bool BitmapView::CopyActiveSection(Arry& out, const Arry& src, bool always) const {
+    const ImageRect* active = GetActiveSection();
+    if (!active) {
+        if (!always) return false;
+        out.Copy(src, 0);
+        return true;
+    }
+    Arry view;
+    view.Copy(src, 4);
+    view.SubRangeN(active->x.start, active->x.count, uint32_t(active->x.step), 0);
+    view.SubRangeN(active->y.start, active->y.count, uint32_t(active->y.step), 1);
+    out.Copy(view, 0);
+    return true;
+}
+
+bool BitmapView::CutToActiveSection(Arry& array) const {
+    if (!GetActiveSection()) return false;
+    Arry cut;
+    CopyActiveSection(cut, array, false);
+    array.Swap(cut);
+    return true;
+}
+
+void BitmapView::ClearSection(int32_t i) {
+    ImageRect* section = UserSection(i);
+    if (!section) return;
+    // The section outlines are drawn by the display; a cleared active section
+    // ends the section view.
+    if (section == activeSection_) {
+        activeSection_ = nullptr;
+        Redraw(false);
+    }
+    section->Clear();
+}
+
+void BitmapView::ShiftSections(int32_t dx, int32_t dy) {
+    for (int32_t k = 0; k < 3; ++k)
+        ShiftImageRect(*UserSection(k), dx, dy);
+    RegionList::Shift(regions_, dx, dy);
+}
+
+void BitmapView::ShiftSectionsByRect(const ImageRect* rect) {
+    if (rect) ShiftSections(int32_t(rect->x.start), int32_t(rect->y.start));
+}
+
+void BitmapView::ScaleSections(double s) {
+    if (s == 1.0) return;
+    for (int32_t k = 0; k < 3; ++k)
+        ScaleImageRect(*UserSection(k), s);
+    if (previewEntry_ >= 0) ScaleImageRect(savedMasterSection_, s);
+    RegionList::Scale(regions_, s);
+}
+
+bool BitmapView::SetRegionList(const Arry* array, bool append) {
+    if (!array) return false;
+    const int32_t first = append ? RegionList::Count(regions_) : 0;
+    RegionList::Merge(regions_, *array, append);
+    uint32_t w = 0, h = 0;
+    if (SourceSize(w, h)) RegionList::FromScriptForm(regions_, first, int32_t(w), int32_t(h));
+    return true;
+}
+
+bool BitmapView::SetRegionsFromTable(const Arry& table, bool append) {
+    uint32_t w = 0, h = 0;
+    if (!SourceSize(w, h)) return false;
+    return RegionList::FromTable(regions_, table, w, h, append) >= 0;
+}
+
+void BitmapView::RegionEditTable(Arry& table) const {
+    uint32_t w = 0, h = 0;
+    SourceSize(w, h);
+    RegionList::EditTable(regions_, w, h, table);
+}
+
+void BitmapView::DescribeRegions(std::string& text, const char* separator) const {
+    uint32_t w = 0, h = 0;
+    if (SourceSize(w, h)) RegionList::Describe(regions_, w, h, separator, text);
 }
 
 // ---------------------------------------------------------------------------

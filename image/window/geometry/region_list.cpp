@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -72,8 +73,13 @@ int32_t RectCentreOffset(const AxisRange& range, int32_t size) {
 }
 
 void ShiftImageRect(ImageRect& rect, int32_t dx, int32_t dy) {
-    if (rect.x.count > 0) rect.x.start = uint32_t(int64_t(rect.x.start) - dx);
-    if (rect.y.count > 0) rect.y.start = uint32_t(int64_t(rect.y.start) - dy);
+    // An axis that covers the whole image stays whole, and a start never wraps
+    // below the image's first pixel.
+    for (auto [a, d] : {std::pair{&rect.x, dx}, std::pair{&rect.y, dy}}) {
+        if (a->count == 0 || (a->count == kToEnd && a->start == 0)) continue;
+        const int64_t start = int64_t(a->start) - d;
+        a->start = uint32_t(start < 0 ? 0 : start);
+    }
 }
 
 void ScaleImageRect(ImageRect& rect, double s) {

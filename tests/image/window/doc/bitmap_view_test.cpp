@@ -7,6 +7,7 @@
 #include "core/arrays/arry.h"
 #include "image/calib/pixel_formats.h"
 #include "image/window/bitmap_frame.h"
+#include "image/window/geometry/region_list.h"
 #include "platform/qt/message_box.h"
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_commands.h"
@@ -497,6 +498,73 @@ TEST_F(ImageDocTest, DataSetNoticesReachTheLinkedWindow) {
     EXPECT_EQ(view->LinkedDataSet(), 3);
     frame->ModifiedState(0);
     EXPECT_TRUE(frame->CanClose());
+}
+
+TEST_F(ImageDocTest, SectionsOfTheDocument) {
+    BitmapView view;
+    MakeImage(view.LoadedImage(), 100, 50);
+    // Sections 1 and 3 set, none active: no single section.
+    *view.UserSection(0) = ImageRect{AxisRange{10, 20, 1}, AxisRange{5, 30, 1}};
+    *view.UserSection(2) = ImageRect{AxisRange{0, 100, 1}, AxisRange{0, 40, 1}};
+    EXPECT_EQ(view.GetSection(-2), nullptr);
+    EXPECT_TRUE(view.SectionIsSet(0));
+    EXPECT_FALSE(view.SectionIsSet(1));
+    view.ClearSection(0);
+    EXPECT_EQ(view.GetSection(-2), view.UserSection(2));
+
+    // The active section cuts copies and moves with crops and scaling.
+    view.SetActiveSection(view.UserSection(2));
+    EXPECT_EQ(view.ActiveSectionIndex(), 2);
+    EXPECT_EQ(view.SectionEdgeDistance(view.GetActiveSection(), true), 10);
+    Arry cut;
+    ASSERT_TRUE(view.CopyActiveSection(cut, view.LoadedImage(), false));
+    EXPECT_EQ(cut.DimSize(0), 100);
+    EXPECT_EQ(cut.DimSize(1), 40);
+    Arry image;
+    MakeImage(image, 100, 50);
+    ASSERT_TRUE(view.CutToActiveSection(image));
+    EXPECT_EQ(image.DimSize(1), 40);
+
+    *view.UserSection(1) = ImageRect{AxisRange{6, 10, 1}, AxisRange{8, 4, 1}};
+    view.ShiftSections(2, 3);
+    EXPECT_EQ(view.UserSection(1)->x.start, 4u);
+    EXPECT_EQ(view.UserSection(1)->y.start, 5u);
+    view.ScaleSections(0.5);
+    EXPECT_EQ(view.UserSection(1)->x, (AxisRange{2, 5, 1}));
+    EXPECT_TRUE(view.UserSection(0)->IsWhole());
+
+    // Clearing the active section ends the section view.
+    view.ClearSection(2);
+    EXPECT_EQ(view.ActiveSectionIndex(), -1);
+    Arry whole;
+    EXPECT_FALSE(view.CopyActiveSection(whole, view.LoadedImage(), false));
+    EXPECT_TRUE(view.CopyActiveSection(whole, view.LoadedImage(), true));
+    EXPECT_EQ(whole.DimSize(1), 50);
+}
+
+TEST_F(ImageDocTest, RegionListOfTheDocument) {
+    BitmapView view;
+    Arry add;
+    const int32_t sizes[2] = {4, 1};
+    add.ConstructN(kArryDouble, 2, sizes);
+    const double values[4] = {-1, 10, 5, 10};
+    std::memcpy(add.Data(), values, sizeof values);
+    MakeImage(view.LoadedImage(), 100, 50);
+    ASSERT_TRUE(view.SetRegionList(&add, false));
+    ImageRect r;
+    ASSERT_TRUE(RegionList::GetRect(view.Regions(), 0, r));
+    EXPECT_EQ(r.x.start, 89u);
+    EXPECT_EQ(r.y.start, 35u);
+    std::string text;
+    view.DescribeRegions(text, "");
+    EXPECT_EQ(text, "89,5  10x10");
+
+    Arry table;
+    view.RegionEditTable(table);
+    ASSERT_TRUE(view.SetRegionsFromTable(table, true));
+    EXPECT_EQ(RegionList::Count(view.Regions()), 1);
+    BitmapView empty;
+    EXPECT_FALSE(empty.SetRegionsFromTable(table, false));
 }
 
 TEST_F(ImageDocTest, MenuTypeCommandOfTheFrame) {

@@ -61,6 +61,12 @@ TEST(SectionGeometry, CentreOffsetShiftAndScale) {
     ShiftImageRect(r, 3, 4);
     EXPECT_EQ(r.x.start, 7u);
     EXPECT_EQ(r.y.start, 5u); // an empty axis does not move
+    // A whole axis stays whole; a start does not wrap below 0.
+    ImageRect whole;
+    whole.x.start = 2;
+    ShiftImageRect(whole, 5, 5);
+    EXPECT_EQ(whole.x.start, 0u);
+    EXPECT_TRUE(whole.y.IsWhole());
 
     ImageRect s = Rect(3, 5, 3, 5);
     s.y = AxisRange{};
