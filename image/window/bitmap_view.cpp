@@ -51,7 +51,17 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommand<&BitmapView::CmLinkDataSet>(CM_BV_LINKDATASET),
     win::OnCommandRange<&BitmapView::CmQuickFormat>(CM_BV_FORMAT_GREY, CM_BV_MATRIX_3),
     win::OnCommandEnableRange<&BitmapView::CeQuickFormat>(CM_BV_FORMAT_GREY, CM_BV_FORMAT_RGB16),
-    win::OnCommandEnableRange<&BitmapView::CeQuickMatrix>(CM_BV_MATRIX_0, CM_BV_MATRIX_3))
+    win::OnCommandEnableRange<&BitmapView::CeQuickMatrix>(CM_BV_MATRIX_0, CM_BV_MATRIX_3),
+    win::OnCommandRange<&BitmapView::CmSectionOnly>(CM_BV_SECTIONONLY_1, CM_BV_SECTIONONLY_3),
+    win::OnCommandRange<&BitmapView::CmClearSection>(CM_BV_CLEARSECTION_1, CM_BV_CLEARSECTION_3),
+    win::OnCommand<&BitmapView::CmSectionOutlines>(CM_BV_SECTIONOUTLINES),
+    win::OnCommand<&BitmapView::CmRegionOutlines>(CM_BV_REGIONOUTLINES),
+    win::OnCommand<&BitmapView::CmDeleteRegionList>(CM_BV_DELETEREGIONS),
+    win::OnCommandEnable<&BitmapView::CeSectionOutlines>(CM_BV_SECTIONOUTLINES),
+    win::OnCommandEnableRange<&BitmapView::CeSectionOnly>(CM_BV_SECTIONONLY_1, CM_BV_SECTIONONLY_3),
+    win::OnCommandEnableRange<&BitmapView::CeClearSection>(CM_BV_CLEARSECTION_1,
+                                                           CM_BV_CLEARSECTION_3),
+    win::OnCommandEnableRange<&BitmapView::CeRegionsPresent>(CM_BV_EDITREGIONS, CM_BV_COPYREGIONS))
 
 BitmapView::BitmapView(win::Window* parent, Velquo* client, int32_t dataSet, const char* imagePath)
     : win::Window(parent), client_(client), list_(this) {
@@ -726,6 +736,25 @@ void BitmapView::ClearSection(int32_t i) {
     section->Clear();
 }
 
+void BitmapView::ShowSectionOnly(int32_t i) {
+    ImageRect* section = UserSection(i);
+    if (!section) return;
+    if (section != activeSection_ && SectionRestricts(section)) {
+        if (!activeSection_ && zoomMode_ != 0) zoomMode_ = -1;
+        activeSection_ = section;
+        Redraw(false);
+        MarkModified();
+        return;
+    }
+    if (!activeSection_) return;
+    // Leaving the section view. The zoom that fits the window after it belongs to
+    // the display; the mode it leaves is the fitted one.
+    activeSection_ = nullptr;
+    Redraw(true);
+    MarkModified();
+    if (zoomMode_ == -1) zoomMode_ = 1;
+}
+
 void BitmapView::ShiftSections(int32_t dx, int32_t dy) {
     for (int32_t k = 0; k < 3; ++k)
         ShiftImageRect(*UserSection(k), dx, dy);
@@ -839,6 +868,49 @@ void BitmapView::CeQuickMatrix(win::CommandEnabler& ce) {
     const int32_t i = int32_t(ce.id - CM_BV_MATRIX_0);
     ce.Enable(FormatCode() != 2);
     ce.SetCheck((settings_->format & kFormatBayer) && BayerMatrixIndex(settings_->format) == i);
+}
+
+void BitmapView::CmSectionOnly(win::UINT id) {
+    ShowSectionOnly(int32_t(id - CM_BV_SECTIONONLY_1));
+}
+
+void BitmapView::CmClearSection(win::UINT id) {
+    ClearSection(int32_t(id - CM_BV_CLEARSECTION_1));
+}
+
+// The outlines themselves are drawn by the display with every paint.
+void BitmapView::CmSectionOutlines() {
+    viewFlags_ ^= kViewSectionOutlinesHidden;
+    if (IsCreated()) Invalidate();
+}
+
+void BitmapView::CmRegionOutlines() {
+    viewFlags_ ^= kViewRegionOutlinesHidden;
+    if (IsCreated()) Invalidate();
+}
+
+void BitmapView::CmDeleteRegionList() {
+    regions_.Reset();
+    if (IsCreated()) Invalidate();
+}
+
+void BitmapView::CeSectionOutlines(win::CommandEnabler& ce) {
+    ce.Enable(SectionRestricts(UserSection(0)) || SectionRestricts(UserSection(1)));
+    ce.SetCheck((viewFlags_ & kViewSectionOutlinesHidden) ? 0 : 1);
+}
+
+void BitmapView::CeSectionOnly(win::CommandEnabler& ce) {
+    ImageRect* section = UserSection(int32_t(ce.id - CM_BV_SECTIONONLY_1));
+    ce.Enable(SectionRestricts(section));
+    ce.SetCheck(section == activeSection_ ? 1 : 0);
+}
+
+void BitmapView::CeClearSection(win::CommandEnabler& ce) {
+    ce.Enable(SectionRestricts(UserSection(int32_t(ce.id - CM_BV_CLEARSECTION_1))));
+}
+
+void BitmapView::CeRegionsPresent(win::CommandEnabler& ce) {
+    ce.Enable(RegionList::Count(regions_) > 0);
 }
 
 win::LRESULT BitmapView::EvListChanged(win::WPARAM code, win::LPARAM) {

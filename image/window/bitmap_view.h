@@ -34,7 +34,20 @@ enum : int {
     CM_BV_FORMAT_GREY = 18421,  // format code 2, Bayer off
     CM_BV_MATRIX_0 = 18424,     // Bayer matrix 0 .. 3: 18424 .. 18427
     CM_BV_MATRIX_3 = 18427,
+    CM_BV_SECTIONOUTLINES = 17885,
+    CM_BV_SECTIONONLY_1 = 17886, // .. 17888
+    CM_BV_SECTIONONLY_3 = 17888,
+    CM_BV_REGIONOUTLINES = 17891,
+    CM_BV_EDITREGIONS = 17892,
+    CM_BV_DELETEREGIONS = 17893,
+    CM_BV_COPYREGIONS = 17894,
+    CM_BV_CLEARSECTION_1 = 18261, // .. 18263
+    CM_BV_CLEARSECTION_3 = 18263,
 };
+
+// View flags.
+inline constexpr uint16_t kViewSectionOutlinesHidden = 0x04;
+inline constexpr uint16_t kViewRegionOutlinesHidden = 0x40;
 
 // Messages of the image window.
 inline constexpr uint32_t WM_BV_LISTCHANGED = 0x400 + 121; // the client's data-set notice
@@ -221,6 +234,10 @@ public:
     bool CopyActiveSection(Arry& out, const Arry& src, bool always) const;
     bool CutToActiveSection(Arry& array) const;
     void ClearSection(int32_t i);
+    // Shows only user section i, or leaves the section view.
+    void ShowSectionOnly(int32_t i);
+    int32_t ZoomMode() const { return zoomMode_; }
+    void SetZoomMode(int32_t mode) { zoomMode_ = mode; }
     void ShiftSections(int32_t dx, int32_t dy);
     void ShiftSectionsByRect(const ImageRect* rect);
     void ScaleSections(double s);
@@ -241,6 +258,15 @@ public:
     void CmQuickFormat(win::UINT id);
     void CeQuickFormat(win::CommandEnabler& ce);
     void CeQuickMatrix(win::CommandEnabler& ce);
+    void CmSectionOnly(win::UINT id);
+    void CmClearSection(win::UINT id);
+    void CmSectionOutlines();
+    void CmRegionOutlines();
+    void CmDeleteRegionList();
+    void CeSectionOutlines(win::CommandEnabler& ce);
+    void CeSectionOnly(win::CommandEnabler& ce);
+    void CeClearSection(win::CommandEnabler& ce);
+    void CeRegionsPresent(win::CommandEnabler& ce);
 
     // StarImageHost
     bool CopyImage(Arry& image) override;

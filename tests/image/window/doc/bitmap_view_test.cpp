@@ -542,6 +542,51 @@ TEST_F(ImageDocTest, SectionsOfTheDocument) {
     EXPECT_EQ(whole.DimSize(1), 50);
 }
 
+TEST_F(ImageDocTest, SectionCommandsThroughTheWindow) {
+    BitmapFrame* frame = Open();
+    ASSERT_NE(frame, nullptr);
+    BitmapView* view = frame->View();
+    Arry image;
+    MakeImage(image, 60, 40);
+    view->SetLocalImage(image);
+    *view->UserSection(1) = ImageRect{AxisRange{5, 10, 1}, AxisRange{5, 10, 1}};
+    auto enabler = [&](int id) {
+        win::CommandEnabler ce;
+        ce.id = win::UINT(id);
+        view->EvCommandEnable(ce);
+        return ce;
+    };
+    EXPECT_FALSE(enabler(CM_BV_SECTIONONLY_1).enabled);
+    EXPECT_TRUE(enabler(CM_BV_SECTIONONLY_1 + 1).enabled);
+    EXPECT_EQ(enabler(CM_BV_SECTIONOUTLINES).checked, 1);
+    EXPECT_FALSE(enabler(CM_BV_DELETEREGIONS).enabled);
+
+    view->SetZoomMode(1);
+    view->Send(win::WM_COMMAND, CM_BV_SECTIONONLY_1 + 1, 0);
+    EXPECT_EQ(view->ActiveSectionIndex(), 1);
+    EXPECT_EQ(view->ZoomMode(), -1);
+    EXPECT_EQ(enabler(CM_BV_SECTIONONLY_1 + 1).checked, 1);
+    // An unset section leaves the section view; so does the active one again.
+    view->Send(win::WM_COMMAND, CM_BV_SECTIONONLY_1, 0);
+    EXPECT_EQ(view->ActiveSectionIndex(), -1);
+    EXPECT_EQ(view->ZoomMode(), 1);
+    view->Send(win::WM_COMMAND, CM_BV_SECTIONONLY_1 + 1, 0);
+    view->Send(win::WM_COMMAND, CM_BV_SECTIONONLY_1 + 1, 0);
+    EXPECT_EQ(view->ActiveSectionIndex(), -1);
+
+    view->Send(win::WM_COMMAND, CM_BV_CLEARSECTION_1 + 1, 0);
+    EXPECT_TRUE(view->UserSection(1)->IsWhole());
+    EXPECT_FALSE(enabler(CM_BV_CLEARSECTION_1 + 1).enabled);
+    view->Send(win::WM_COMMAND, CM_BV_SECTIONOUTLINES, 0);
+    EXPECT_TRUE(view->ViewFlags() & kViewSectionOutlinesHidden);
+
+    RegionList::Append(view->Regions(), ImageRect{AxisRange{1, 2, 1}, AxisRange{3, 4, 1}});
+    EXPECT_TRUE(enabler(CM_BV_COPYREGIONS).enabled);
+    view->Send(win::WM_COMMAND, CM_BV_DELETEREGIONS, 0);
+    EXPECT_EQ(RegionList::Count(view->Regions()), 0);
+    frame->ModifiedState(0);
+}
+
 TEST_F(ImageDocTest, RegionListOfTheDocument) {
     BitmapView view;
     Arry add;
