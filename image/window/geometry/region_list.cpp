@@ -160,19 +160,30 @@ void Shift(Arry& list, int32_t dx, int32_t dy) {
     }
 }
 
+// Region i as the user sees it on a w x h image: left edge, distance of its top
+// from the image's top, and the width and height inside the image (the minima
+// taken unsigned).
+struct VisibleRegion {
+    uint32_t x, top, width, height;
+};
+static VisibleRegion Visible(const Arry& list, int32_t i, uint32_t w, uint32_t h) {
+    const auto x = uint32_t(Whole(Value(list, 0, i)));
+    const auto rw = uint32_t(Whole(Value(list, 1, i)));
+    const auto y = uint32_t(Whole(Value(list, 2, i)));
+    const auto rh = uint32_t(Whole(Value(list, 3, i)));
+    const uint32_t hh = std::min(rh, h - y);
+    return VisibleRegion{x, h - y - hh, std::min(rw, w - x), hh};
+}
+
 void EditTable(const Arry& list, uint32_t w, uint32_t h, Arry& table) {
     table.Copy(list, 0);
     if (h == 0) return;
     for (int32_t i = 0; i < Count(list); ++i) {
-        const auto x = uint32_t(Whole(Value(list, 0, i)));
-        const auto rw = uint32_t(Whole(Value(list, 1, i)));
-        const auto y = uint32_t(Whole(Value(list, 2, i)));
-        const auto rh = uint32_t(Whole(Value(list, 3, i)));
-        const uint32_t hh = std::min(rh, h - y);
-        Set(table, 0, i, x);
-        Set(table, 1, i, double(h - y - hh));
-        Set(table, 2, i, std::min(rw, w - x));
-        Set(table, 3, i, hh);
+        const VisibleRegion v = Visible(list, i, w, h);
+        Set(table, 0, i, v.x);
+        Set(table, 1, i, v.top);
+        Set(table, 2, i, v.width);
+        Set(table, 3, i, v.height);
     }
 }
 
@@ -212,14 +223,10 @@ void FromScriptForm(Arry& list, int32_t first, int32_t w, int32_t h) {
 
 void Describe(const Arry& list, uint32_t w, uint32_t h, const char* separator, std::string& text) {
     for (int32_t i = 0; i < Count(list); ++i) {
-        const auto x = uint32_t(Whole(Value(list, 0, i)));
-        const auto rw = uint32_t(Whole(Value(list, 1, i)));
-        const auto y = uint32_t(Whole(Value(list, 2, i)));
-        const auto rh = uint32_t(Whole(Value(list, 3, i)));
-        const uint32_t hh = std::min(rh, h - y);
+        const VisibleRegion v = Visible(list, i, w, h);
         char line[80];
-        std::snprintf(line, sizeof line, "%d,%d  %dx%d", int32_t(x), int32_t(h - hh - y),
-                      int32_t(std::min(rw, w - x)), int32_t(hh));
+        std::snprintf(line, sizeof line, "%d,%d  %dx%d", int32_t(v.x), int32_t(v.top),
+                      int32_t(v.width), int32_t(v.height));
         text += line;
         if (separator && *separator) text += separator;
     }
