@@ -7,6 +7,7 @@
 #include "docwin/dset_manager.h"
 #include "docwin/editor_frame.h"
 #include "fit/window/fit_window_register.h"
+#include "image/window/bitmap_frame.h"
 #include "optics/window/optics_window_register.h"
 #include "platform/qt/app.h"
 #include "platform/qt/message_box.h"
@@ -94,6 +95,7 @@ int main(int argc, char** argv) {
     RegisterOpticsWindows();
     RegisterDataSetManager();
     RegisterEditorWindows();
+    RegisterImageWindows();
     RegisterUikitResources();
     RegisterDatafilesResources();
     RegisterShellResources();

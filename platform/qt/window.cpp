@@ -864,6 +864,10 @@ int GetSystemMetrics(int index) {
     case SM_CXSMICON:
     case SM_CYSMICON:
         return 16;
+    case SM_CXFRAME:
+    case SM_CYFRAME:
+        // The sizing border of a framed window as the desktop styles draw it.
+        return 4;
     default:
         return 0;
     }

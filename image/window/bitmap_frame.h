@@ -1,0 +1,56 @@
+// BitmapFrame, the document window of an image window: the MDI child that holds
+// the BitmapView, its menu type and its close query; and the client's operations
+// that make image windows.
+#pragma once
+
+#include "shell/docwin/dmdi_child.h"
+
+#include <cstdint>
+
+class BitmapView;
+class Velquo;
+
+inline constexpr int CM_BF_MENUTYPE = 17921;
+inline constexpr int CM_IMAGEWINDOW = 7493;
+inline constexpr int32_t kImageWindowFirstId = 20302;
+inline constexpr int32_t kImageWindowLastId = 25301;
+inline constexpr uint32_t WM_BF_SAVESETTINGS = 0x400 + 182;
+inline constexpr uint32_t WM_BF_PATHSCHANGED = 0x400 + 219;
+
+class BitmapFrame : public DMDIChild {
+public:
+    // The window with its view for the linked data set (-1 none) and the image
+    // file (null none), with the next id of the client's counter of image
+    // windows; a window re-made from a project keeps its stored id.
+    BitmapFrame(Velquo* client, int32_t dataSet, const char* imagePath);
+    BitmapFrame(Velquo* client, int32_t windowId, int32_t dataSet, const char* imagePath);
+    ~BitmapFrame() override;
+    VQ_DECLARE_RESPONSE_TABLE(BitmapFrame);
+
+    BitmapView* View() const { return view_; }
+    int32_t MenuType() const { return menuType_; }
+    void SetMenuType(int32_t type) { menuType_ = type; }
+    bool ModifiedState(int32_t code) override;
+
+protected:
+    void SetupWindow() override;
+    void CmMenuType();
+    void CeMenuType(win::CommandEnabler& ce);
+    win::LRESULT EvSaveSettings(win::WPARAM, win::LPARAM);
+    win::LRESULT EvPathsChanged(win::WPARAM, win::LPARAM);
+
+private:
+    BitmapView* view_;
+    int32_t menuType_ = 0;
+};
+
+// A new image window showing data set n (-1 none) or the image file (null none),
+// hidden when asked, at the place of `placement` when given; null when the
+// window could not be made.
+BitmapFrame* NewBitmapFrame(Velquo& client, int32_t dataSet, const char* imagePath, bool hidden,
+                            win::Window* placement);
+// The client's command "B&ildbearbeitungsfenster": a new empty image window on
+// the current layer, active.
+void CmImageWindow(Velquo& client);
+// Installs the image windows in the client (its command) at start-up.
+void RegisterImageWindows();

@@ -1,0 +1,962 @@
+#include "image/window/bitmap_view.h"
+
+#include "core/arrays/arry_cursor.h"
+#include "core/errors/any_error.h"
+#include "image/calib/pixel_formats.h"
+#include "image/window/bitmap_frame.h"
+#include "image/window/geometry/region_list.h"
+#include "platform/qt/app.h"
+#include "platform/qt/message_box.h"
+#include "shell/client/velquo.h"
+#include "shell/client/velquo_data.h"
+#include "uikit/dialogs/message_boxes.h"
+
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace {
+
+const char* const kImageErrorCaption = "Fehler bei der Bilderzeugung:";
+const char* const kOutOfMemoryText = "Nicht ausreichend Speicher verfügbar!";
+const char* const kDimFilter =
+    "Bildbearbeitungsdateien (*.dim)|*.dim|Datensätze (*.xdf)|*.xdf|Alle Dateien (*.*)|*.*|";
+
+// The manual alignment defaults, 22 words.
+constexpr uint16_t kManualAlignDefaults[22] = {44, 0xFFFF, 1, 1, 0, 0, 0, 3, 1, 2, 0,
+                                               0,  0x817C, 3, 0, 0, 0, 1, 0, 0, 0, 0};
+
+// The fourth word of the first pixel of a two-dimensional image.
+bool FirstPixelHasWeight(const Arry* image) {
+    if (!image || image->NumDims() != 2 || image->ElemSize() != 8 || image->Count() == 0)
+        return false;
+    uint16_t words[4];
+    std::memcpy(words, image->FirstPtr(), sizeof words);
+    return words[3] != kNoWeightTag;
+}
+
+} // namespace
+
+ImageWindowHooks& ImageWindowHookTable() {
+    static ImageWindowHooks hooks;
+    return hooks;
+}
+
+VQ_DEFINE_RESPONSE_TABLE(
+    BitmapView, win::Window, win::OnMessage<&BitmapView::EvListChanged>(WM_BV_LISTCHANGED),
+    win::OnMessage<&BitmapView::EvSetNotify>(WM_BV_SETNOTIFY),
+    win::OnCommand<&BitmapView::CmLinkDataSet>(CM_BV_LINKDATASET),
+    win::OnCommandRange<&BitmapView::CmQuickFormat>(CM_BV_FORMAT_GREY, CM_BV_MATRIX_3),
+    win::OnCommandEnableRange<&BitmapView::CeQuickFormat>(CM_BV_FORMAT_GREY, CM_BV_FORMAT_RGB16),
+    win::OnCommandEnableRange<&BitmapView::CeQuickMatrix>(CM_BV_MATRIX_0, CM_BV_MATRIX_3),
+    win::OnCommandRange<&BitmapView::CmSectionOnly>(CM_BV_SECTIONONLY_1, CM_BV_SECTIONONLY_3),
+    win::OnCommandRange<&BitmapView::CmClearSection>(CM_BV_CLEARSECTION_1, CM_BV_CLEARSECTION_3),
+    win::OnCommand<&BitmapView::CmSectionOutlines>(CM_BV_SECTIONOUTLINES),
+    win::OnCommand<&BitmapView::CmRegionOutlines>(CM_BV_REGIONOUTLINES),
+    win::OnCommand<&BitmapView::CmDeleteRegionList>(CM_BV_DELETEREGIONS),
+    win::OnCommandEnable<&BitmapView::CeSectionOutlines>(CM_BV_SECTIONOUTLINES),
+    win::OnCommandEnableRange<&BitmapView::CeSectionOnly>(CM_BV_SECTIONONLY_1, CM_BV_SECTIONONLY_3),
+    win::OnCommandEnableRange<&BitmapView::CeClearSection>(CM_BV_CLEARSECTION_1,
+                                                           CM_BV_CLEARSECTION_3),
+    win::OnCommandEnableRange<&BitmapView::CeRegionsPresent>(CM_BV_EDITREGIONS, CM_BV_COPYREGIONS))
+
+BitmapView::BitmapView(win::Window* parent, Velquo* client, int32_t dataSet, const char* imagePath)
+    : win::Window(parent), client_(client), list_(this) {
+    InitState();
+    if (imagePath && *imagePath) {
+        imagePath_ = imagePath;
+        imageFiles_.SetName(imagePath, 0);
+        imageFiles_.SetOverrideName(imagePath_.c_str());
+    }
+    linkedDataSet_ = dataSet;
+    int32_t w = 640, h = 480;
+    if (dataSet >= 0 && client_)
+        if (const Arry* image = FindImageArray(client_->At(dataSet))) {
+            w = image->DimSize(0);
+            h = image->DimSize(1);
+        }
+    InitialSize(w, h, Attr().w, Attr().h);
+    Attr().style |= win::WS_HSCROLL | win::WS_VSCROLL | win::WS_BORDER;
+}
+
+BitmapView::BitmapView() : win::Window(nullptr), list_(nullptr) {
+    InitState();
+}
+
+BitmapView::~BitmapView() = default;
+
+void BitmapView::InitState() {
+    settings_ = &ownSettings_;
+    InitImageSettings(ownSettings_);
+    std::memcpy(manualAlign_, kManualAlignDefaults, sizeof manualAlign_);
+    redrawLevel_ = 0;
+    notifyWindow_ = win::HWND::Null;
+    mouseTool_ = -1;
+    zoomWord_ = 256;
+    viewFlags_ = 10;
+    previewEntry_ = -1;
+    resizeFactor_ = 0.5;
+    alignSettings_ = DefaultAlignSettings();
+    thirdSection_.Clear();
+    markedRect_.Clear();
+    activeSection_ = nullptr;
+    ResetStarList(0);
+    corrections_.darkTemperature = kNoTemperature;
+    corrections_.biasTemperature = kNoTemperature;
+    corrections_.doubling = 4.5;
+    dimFiles_.SetFilter(kDimFilter);
+    dimFiles_.SetDefaultExtension("dim");
+    dimFiles_.SetFileType(0);
+    for (FileDialogData* f : {&imageFiles_, &corrFiles_, &flatFiles_})
+        f->SetDefaultExtension("png");
+    for (FileDialogData* f : {&dimFiles_, &imageFiles_, &corrFiles_, &flatFiles_})
+        f->SetParent(this);
+}
+
+void BitmapView::InitialSize(int32_t width, int32_t height, int32_t& w, int32_t& h) {
+    if (width > 1024) width = 1024;
+    if (height > 768) height = 768;
+    w = width + 2 * win::GetSystemMetrics(win::SM_CXFRAME) + 20;
+    h = height + 2 * win::GetSystemMetrics(win::SM_CYFRAME) + 2;
+}
+
+QWidget* BitmapView::MakeWidget(QWidget* parentWidget) {
+    // The display (painting, scrolling) is drawn into this widget by the display
+    // code; until then it is a plain area inside the frame's view area.
+    auto* frame = dynamic_cast<DMDIChild*>(Parent());
+    QWidget* host = frame && frame->ViewArea() ? frame->ViewArea() : parentWidget;
+    auto* w = new QWidget(host);
+    if (frame && host == frame->ViewArea()) {
+        auto* layout = host->layout() ? host->layout() : new QVBoxLayout(host);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(w);
+    }
+    return w;
+}
+
+void BitmapView::SetupWindow() {
+    win::Window::SetupWindow();
+    DragAcceptFiles(true);
+    DetectImageFormat();
+    ClearViewOffsets();
+    if (!imagePath_.empty()) {
+        imageFiles_.SetOverrideName(nullptr);
+        const std::string path = imagePath_;
+        imagePath_.clear();
+        if (ImageWindowHookTable().openImageFile &&
+            ImageWindowHookTable().openImageFile(*this, path.c_str()))
+            redrawLevel_ = 3;
+        else
+            UpdateTitle();
+    } else if (linkedDataSet_ < 0) {
+        UpdateTitle();
+    } else {
+        LinkDataSet(linkedDataSet_, -1, -1);
+        redrawLevel_ = 3;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+const VelquoData* BitmapView::LinkedSet() const {
+    return client_ && linkedDataSet_ >= 0 ? client_->At(linkedDataSet_) : nullptr;
+}
+
+const Arry* BitmapView::FindImageArray(const VelquoData* set) {
+    if (!set) return nullptr;
+    for (const Arry* a : {&set->Z, &set->Y, &set->X})
+        if (a->NumDims() == 2) return a;
+    return nullptr;
+}
+
+const Arry* BitmapView::GetSourceArray() const {
+    const bool loaded = loadedImage_.NumDims() > 0;
+    if (previewEntry_ < 0 || !loaded) {
+        if (const Arry* linked = FindImageArray(LinkedSet())) return linked;
+        return loaded ? &loadedImage_ : nullptr;
+    }
+    return &loadedImage_;
+}
+
+bool BitmapView::LoadedOnDisplay() const {
+    if (loadedImage_.NumDims() == 0) return false;
+    return previewEntry_ >= 0 || (linkedDataSet_ < 0 && localImage_.NumDims() == 0);
+}
+
+bool BitmapView::InitSourceIter(Arr2DIter& iter, bool inSection) const {
+    const Arry* image = GetSourceArray();
+    if (!image) return false;
+    if (inSection && activeSection_)
+        iter.InitRect(image, activeSection_->ToArrRect());
+    else
+        iter.Init(image);
+    return true;
+}
+
+bool BitmapView::GetImageCopy(Arry& target, bool cutToSection, bool want16Bit) {
+    const Arry* image = GetSourceArray();
+    if (!image) return false;
+    const uint32_t effective = FormatWord();
+    const int32_t code = int32_t(effective & kFormatDataMask);
+    try {
+        Arry view;
+        view.Copy(*image, 4);
+        if (cutToSection && activeSection_) {
+            const ImageRect& r = *activeSection_;
+            view.SubRangeN(r.x.start, r.x.count, uint32_t(r.x.step), 0);
+            view.SubRangeN(r.y.start, r.y.count, uint32_t(r.y.step), 1);
+        }
+        target.Copy(view, want16Bit && code == 1 ? 4 : 0);
+        if (code == 1) return true;
+        target.MakeUnique();
+        // Every element becomes four 16-bit words.
+        const int32_t n = target.Count();
+        if (target.ElemSize() != 8) {
+            Arry d;
+            d.CopyConstruct(target, kArryDouble, 0);
+            target.Swap(d);
+        }
+        auto* p = reinterpret_cast<unsigned char*>(target.Data());
+        for (int32_t i = 0; i < n; ++i, p += 8) {
+            double v;
+            std::memcpy(&v, p, 8);
+            uint16_t w[4];
+            if (code == 2) {
+                const double g = v * 256.0;
+                const uint16_t u = g >= 65535.0 ? 65535 : g > 0.0 ? uint16_t(g) : 0;
+                w[0] = w[1] = w[2] = u;
+            } else {
+                const auto packed = uint32_t(int64_t(v));
+                w[0] = uint16_t((packed & 0xFF) << 8);
+                w[1] = uint16_t(((packed >> 8) & 0xFF) << 8);
+                w[2] = uint16_t(((packed >> 16) & 0xFF) << 8);
+            }
+            w[3] = kNoWeightTag;
+            std::memcpy(p, w, 8);
+        }
+        return true;
+    } catch (const std::bad_alloc&) {
+    } catch (const ArryError& e) {
+        if (e.Code() != ArryError::kOutOfMemory) throw;
+    }
+    target.Reset();
+    ShowImageError(nullptr);
+    return false;
+}
+
+bool BitmapView::HasLoadedImage() const {
+    return LoadedOnDisplay();
+}
+bool BitmapView::IsRawData() const {
+    return LoadedOnDisplay() && (formatWord_ & 0x50);
+}
+bool BitmapView::IsRawMarked() const {
+    return LoadedOnDisplay() && (formatWord_ & 0x80);
+}
+bool BitmapView::IsCameraRaw() const {
+    return LoadedOnDisplay() && (formatWord_ & 0x1F) == 17;
+}
+bool BitmapView::IsCameraRawOrKind21() const {
+    return LoadedOnDisplay() && ((formatWord_ & 0x1F) == 17 || (formatWord_ & 0x1F) == 21);
+}
+bool BitmapView::IsRawNotCamera() const {
+    const uint32_t kind = formatWord_ & 0x1F;
+    return LoadedOnDisplay() && (formatWord_ & 0x50) && kind != 17 && kind != 21;
+}
+bool BitmapView::IsRawOrDeep() const {
+    return IsRawData() || (LoadedOnDisplay() && (bitsPerSample_ > 16 || bitsPerSample_ < -16));
+}
+bool BitmapView::IsRawOrKind2() const {
+    return IsRawData() || (LoadedOnDisplay() && (formatWord_ & 0x1F) == 2);
+}
+bool BitmapView::ReaderDebayers() const {
+    return LoadedOnDisplay() && (formatWord_ & 0x200);
+}
+bool BitmapView::MaskSelectable() const {
+    return LoadedOnDisplay() && (formatWord_ & 0x100);
+}
+bool BitmapView::IsRawBit10() const {
+    return LoadedOnDisplay() && (formatWord_ & 0x10);
+}
+bool BitmapView::IsMonochrome() const {
+    return (channelCount_ == 1 && !(settings_->format & kFormatBayer)) ||
+           (LoadedOnDisplay() && (formatWord_ & 0x400));
+}
+
+bool BitmapView::CanChangeFormatCode() const {
+    if (list_.active && list_.HasMaster()) return LoadedOnDisplay() && (formatWord_ & 0x7F) == 7;
+    return !(localImage_.NumDims() > 0 && (settings_->procFlags & kProcComputedResult));
+}
+
+double BitmapView::GetLevelCorrection() const {
+    return LoadedOnDisplay() ? levelCorrection_ : 1.0;
+}
+
+int32_t BitmapView::ImageHeight() const {
+    const Arry* image = GetSourceArray();
+    return image ? image->DimSize(1) : 0;
+}
+
+bool BitmapView::ImageSize(int32_t& width, int32_t& height) const {
+    const Arry* image = localImage_.NumDims() == 2 ? &localImage_ : FindImageArray(LinkedSet());
+    if (image) {
+        width = image->DimSize(0);
+        height = image->DimSize(1);
+        return true;
+    }
+    const ImageListEntry* master = list_.MasterEntry();
+    if (master && master->width != 0 && master->height != 0) {
+        width = master->width;
+        height = master->height;
+        return true;
+    }
+    return false;
+}
+
+bool BitmapView::IsEmpty() const {
+    return list_.Count() == 0 && formatOverride_ == 0 && !GetSourceArray();
+}
+
+const ImageListEntry& BitmapView::GetMasterEntry() const {
+    const ImageListEntry* master = list_.MasterEntry();
+    if (localImage_.NumDims() > 0 || !master) return GetNeutralImageListEntry();
+    return *master;
+}
+
+MasterFrame* BitmapView::GetMaster(int32_t kind) {
+    switch (kind) {
+    case kMasterDark:
+        return &corrections_.dark;
+    case kMasterFlat:
+        return &flatMaster_;
+    case kMasterBias:
+        return &corrections_.bias;
+    case kMasterBadPixel:
+        return &badPixelMaster_;
+    default:
+        return nullptr;
+    }
+}
+
+int32_t BitmapView::BayerPhaseForHeight(int32_t phase) const {
+    return (ImageHeight() & 1) ? phase : phase ^ 2;
+}
+
+int32_t BitmapView::BayerMatrixIndex(uint32_t formatWord) const {
+    return int32_t(((formatWord >> kFormatMatrixShift) + ((ImageHeight() & 1) ? 0 : 2)) & 3);
+}
+
+int32_t BitmapView::BayerColorAt(int32_t x, int32_t y, bool inSection) const {
+    if (!(settings_->format & kFormatBayer)) return -1;
+    int32_t phase = (settings_->format & kFormatMatrixMask) >> kFormatMatrixShift;
+    if (inSection && activeSection_) {
+        const ArrRect r = activeSection_->ToArrRect();
+        phase = ShiftBayerPhase(phase, &r);
+    }
+    const int32_t sx = x + (phase & 1);
+    const int32_t sy = y + ((phase >> 1) & 1);
+    if ((sx & 1) == (sy & 1)) return 1;
+    return (sy & 1) ? 0 : 2;
+}
+
+bool BitmapView::ShiftToBayerPhase(int32_t& decoderPhase, int32_t rowOffset) const {
+    const int32_t r = (settings_->format & kFormatOddHeight) ? rowOffset - 1 : rowOffset;
+    if (!(r & 1)) return false;
+    decoderPhase ^= 2;
+    return true;
+}
+
+bool BitmapView::ShiftToBayerPhaseFlag(uint32_t& flags, int32_t rowOffset) const {
+    const int32_t r = (settings_->format & kFormatOddHeight) ? rowOffset - 1 : rowOffset;
+    if (!(r & 1)) return false;
+    flags ^= 0x40;
+    return true;
+}
+
+void BitmapView::ShowImageError(const char* text) {
+    ErrorBoxTitled(IsCreated() ? this : nullptr, text && *text ? text : kOutOfMemoryText,
+                   kImageErrorCaption);
+}
+
+// ---------------------------------------------------------------------------
+// Changing
+
+void BitmapView::MarkModified() {
+    if (frame_) frame_->ModifiedState(1);
+}
+
+bool BitmapView::IsModified() const {
+    return frame_ && frame_->ModifiedState(-1);
+}
+
+void BitmapView::SetLoadedImageInfo(uint32_t formatWord, int32_t channels, int32_t bits) {
+    formatWord_ = formatWord;
+    channelCount_ = channels;
+    bitsPerSample_ = bits;
+}
+
+void BitmapView::SetFormatCode(int32_t code) {
+    settings_->format = uint16_t((settings_->format & ~kFormatDataMask) | (code & kFormatDataMask));
+}
+
+void BitmapView::SetImageSource(int32_t s) {
+    // The list's own state for the new source is reset by the list handling of
+    // the image selection, which calls this with the list sources 1 and 2.
+    if (s == kSourceLocal) {
+        loadedImage_.Copy(localImage_, 4);
+        formatWord_ = 0;
+        channelCount_ = 0;
+        bitsPerSample_ = 0;
+        settings_->format = uint16_t((settings_->format & ~kFormatOddHeight) |
+                                     ((sourceHeight_ & 1) ? kFormatOddHeight : 0));
+    } else {
+        localImage_.Reset();
+    }
+    if (s != kSourceDataSet && linkedDataSet_ >= 0) linkedDataSet_ = -linkedDataSet_ - 2;
+    if (const Arry* image = GetSourceArray()) {
+        if (s == kSourceLocal || s == kSourceDataSet) {
+            sourceWidth_ = image->DimSize(0);
+            sourceHeight_ = image->DimSize(1);
+        }
+        settings_->format = uint16_t((settings_->format & ~kFormatOddHeight) |
+                                     ((image->DimSize(1) & 1) ? kFormatOddHeight : 0));
+    }
+    corrections_.dark.flags &= ~kMasterSourceBits;
+    flatMaster_.flags &= ~kMasterSourceBits;
+    if (s != kSourceMasterChange) ResetStarList(0);
+    // A master change checks the master's position against the masters; that
+    // check belongs to the master handling and asks for a repaint at most.
+    MarkModified();
+}
+
+bool BitmapView::LinkDataSet(int32_t n, int32_t c, int32_t b) {
+    bool changed = false;
+    if (n >= -1) {
+        int32_t chosen = n;
+        if (n == -1) {
+            auto choose = ImageWindowHookTable().chooseDataSet;
+            const int32_t preset = linkedDataSet_ >= 0   ? linkedDataSet_
+                                   : linkedDataSet_ < -1 ? -linkedDataSet_ - 2
+                                                         : -1;
+            chosen = choose ? choose(*this, preset) : -1;
+            if (chosen < 0) return false;
+        }
+        if (!FindImageArray(client_ ? client_->At(chosen) : nullptr)) {
+            ShowImageError("Der ausgewählte Datensatz kann nicht als Bitmap angezeigt werden!");
+            return false;
+        }
+        linkedDataSet_ = chosen;
+        localImage_.Reset();
+        loadedImage_.Reset();
+        DeactivateList(false);
+        SetImageSource(kSourceDataSet);
+        if (c < 0) {
+            const Arry* image = GetSourceArray();
+            auto detect = ImageWindowHookTable().detectArrayFormat;
+            const int32_t code = image && detect ? detect(*image) : -1;
+            if (code >= 0) SetFormatCode(code);
+            if (code == 1)
+                CheckWeights();
+            else
+                weightFlag_ = false;
+        }
+        description_.Assign(nullptr);
+        ClearViewOffsets();
+        changed = true;
+    }
+    if (c >= 0 && c <= 2) {
+        SetFormatCode(c);
+        changed = true;
+    }
+    if (b >= 0) {
+        if (b & 7) {
+            settings_->format = uint16_t((settings_->format & ~kFormatMatrixMask) | kFormatBayer |
+                                         (((b * 32) - 1) & kFormatMatrixMask));
+            settings_->procFlags = uint16_t((settings_->procFlags & ~0x60) | ((b & 8) ? 0x20 : 0) |
+                                            ((b & 0x10) ? 0x40 : 0));
+        } else {
+            settings_->format &= uint16_t(~kFormatBayer);
+        }
+        changed = true;
+    }
+    if (changed) {
+        activeSection_ = nullptr;
+        redrawLevel_ = 2;
+        UpdateTitle();
+        if (IsCreated()) Invalidate();
+        MarkModified();
+    }
+    return true;
+}
+
+void BitmapView::ImageChanged() {
+    activeSection_ = nullptr;
+    redrawLevel_ = 2;
+    UpdateTitle();
+    if (IsCreated()) Invalidate();
+    MarkModified();
+}
+
+void BitmapView::Redraw(bool recompute) {
+    if (recompute) {
+        redrawLevel_ = 2;
+        UpdateTitle();
+    } else if (redrawLevel_ < 1) {
+        redrawLevel_ = 1;
+    }
+    if (IsCreated()) Invalidate();
+}
+
+void BitmapView::UseLocalImage(bool keepMasters, bool silent) {
+    DeactivateList(silent);
+    SetImageSource(kSourceLocal);
+    settings_->format = uint16_t((settings_->format & ~kFormatDataMask) | 1);
+    if (!keepMasters) {
+        EnableMaster(kMasterDark, false);
+        EnableMaster(kMasterFlat, false);
+        ClearViewOffsets();
+    }
+    CheckWeights();
+    ImageChanged();
+}
+
+void BitmapView::SetLocalImage(const Arry& image) {
+    localImage_.Copy(image, 0);
+    UseLocalImage(false, false);
+}
+
+void BitmapView::TakeLocalImage(Arry& image) {
+    localImage_.Swap(image);
+    UseLocalImage(false, false);
+}
+
+void BitmapView::TakeLocalImageNamed(Arry& image, NewStr& text) {
+    description_.MoveFrom(text);
+    TakeLocalImage(image);
+}
+
+bool BitmapView::TakeResultImage(Arry& image) {
+    TakeLocalImage(image);
+    settings_->procFlags |= kProcComputedResult;
+    return true;
+}
+
+bool BitmapView::RequestSetImage(const Arry& image) {
+    SetLocalImage(image);
+    settings_->procFlags |= kProcComputedResult;
+    return true;
+}
+
+void BitmapView::SetAutoApplyList(uint16_t value) {
+    if (value == autoApplyList_) return;
+    autoApplyList_ = value;
+    // Stored at once with the window's settings; the settings section belongs to
+    // the window's settings handling.
+}
+
+void BitmapView::RestoreLoadedImage() {
+    loadedImage_.Copy(localImage_, 4);
+}
+
+void BitmapView::ReleaseSharedLoadedImage() {
+    if (loadedImage_.NumDims() > 0 && loadedImage_.IsShared()) loadedImage_.Reset();
+}
+
+void BitmapView::DetectImageFormat() {
+    const Arry* image = GetSourceArray();
+    auto detect = ImageWindowHookTable().detectArrayFormat;
+    const int32_t code = image && detect ? detect(*image) : -1;
+    if (code < 0) return;
+    SetFormatCode(code);
+    if (code == 1)
+        CheckWeights();
+    else
+        weightFlag_ = false;
+}
+
+void BitmapView::CheckWeights() {
+    weightFlag_ = FirstPixelHasWeight(GetSourceArray());
+}
+
+void BitmapView::ResetStarList(int32_t a) {
+    starListState_ = uint8_t(2 * a + 1);
+    starText_.Assign(nullptr);
+    masterStars_.Clear();
+}
+
+void BitmapView::DeactivateList(bool silent) {
+    (void)silent;
+    list_.active = false;
+}
+
+void BitmapView::ClearViewOffsets() {
+    for (int32_t& v : readerCrop_)
+        v = 0;
+}
+
+void BitmapView::EnableMaster(int32_t kind, bool on) {
+    const uint16_t bit = kind == kMasterDark ? kProcDarkSubtraction : kProcFlatField;
+    settings_->procFlags = uint16_t(on ? settings_->procFlags | bit : settings_->procFlags & ~bit);
+}
+
+void BitmapView::UpdateTitle() {
+    if (!frame_) return;
+    char text[64];
+    std::snprintf(text, sizeof text, "Bild %d", frame_->WindowId() - 20302);
+    std::string title = text;
+    const char* separator = ": ";
+    if (ownFile_) {
+        const char* name = dimFiles_.GetFileNamePart();
+        title += std::string(": ") + (name ? name : "");
+        separator = " - ";
+    }
+    if (!description_.IsEmpty()) {
+        std::string d = description_.Text();
+        // Control characters become blanks, a run of them one blank.
+        std::string clean;
+        for (char c : d) {
+            const bool control = static_cast<unsigned char>(c) < 32;
+            if (!control)
+                clean += c;
+            else if (clean.empty() || clean.back() != ' ')
+                clean += ' ';
+        }
+        title += separator + clean;
+    }
+    if (zoomWord_ != 256) {
+        std::snprintf(text, sizeof text, " (%d%%)", (zoomWord_ * 100 + 128) / 256);
+        title += text;
+    }
+    if (list_.active && list_.Count() > 1) {
+        const int32_t master = list_.HasMaster() ? list_.MasterPosition() + 1 : 0;
+        std::snprintf(text, sizeof text, " %d/%d (%d ausgewählt)", master, int32_t(list_.Count()),
+                      list_.CountMarked(false));
+        title += text;
+    }
+    frame_->SetWindowText(title);
+}
+
+// ---------------------------------------------------------------------------
+// Sections and regions
+
+bool BitmapView::SourceSize(uint32_t& w, uint32_t& h) const {
+    const Arry* image = GetSourceArray();
+    if (!image) return false;
+    w = uint32_t(image->DimSize(0));
+    h = uint32_t(image->DimSize(1));
+    return true;
+}
+
+bool BitmapView::SectionRestricts(const ImageRect* rect) const {
+    if (!rect) return false;
+    uint32_t w = 0, h = 0;
+    // Without an image on display only the starts decide.
+    if (!SourceSize(w, h)) return RectStartsRestrict(*rect);
+    return RectRestrictsImage(w, h, rect);
+}
+
+ImageRect* BitmapView::UserSection(int32_t i) {
+    if (i == 0 || i == 1) return &list_.sections[i];
+    return i == 2 ? &thirdSection_ : nullptr;
+}
+
+ImageRect* BitmapView::GetSection(int32_t i) {
+    if (i >= 0) return UserSection(i);
+    if (i != -2) return nullptr;
+    if (ImageRect* active = GetActiveSection()) return active;
+    ImageRect* found = nullptr;
+    for (int32_t k = 0; k < 3; ++k)
+        if (SectionRestricts(UserSection(k))) {
+            if (found) return nullptr;
+            found = UserSection(k);
+        }
+    return found;
+}
+
+ImageRect* BitmapView::GetActiveSection() const {
+    return SectionRestricts(activeSection_) ? activeSection_ : nullptr;
+}
+
+int32_t BitmapView::ActiveSectionIndex() const {
+    if (!activeSection_) return -1;
+    if (activeSection_ == &list_.sections[0]) return 0;
+    if (activeSection_ == &list_.sections[1]) return 1;
+    return activeSection_ == &thirdSection_ ? 2 : -1;
+}
+
+bool BitmapView::SectionIsSet(int32_t i) {
+    return SectionRestricts(GetSection(i));
+}
+
+int32_t BitmapView::SectionEdgeDistance(const ImageRect* rect, bool top) const {
+    if (!rect) return 0;
+    if (!top) return int32_t(rect->x.start) < 0 ? 0 : int32_t(rect->x.start);
+    uint32_t w = 0, h = 0;
+    if (!SourceSize(w, h)) return 0;
+    const int64_t d = int64_t(h) - int64_t(rect->y.count) - int64_t(rect->y.start);
+    return d < 0 ? 0 : int32_t(d);
+}
+
+bool BitmapView::CopyActiveSection(Arry& out, const Arry& src, bool always) const {
+    const ImageRect* active = GetActiveSection();
+    if (!active) {
+        if (!always) return false;
+        out.Copy(src, 0);
+        return true;
+    }
+    Arry view;
+    view.Copy(src, 4);
+    view.SubRangeN(active->x.start, active->x.count, uint32_t(active->x.step), 0);
+    view.SubRangeN(active->y.start, active->y.count, uint32_t(active->y.step), 1);
+    out.Copy(view, 0);
+    return true;
+}
+
+bool BitmapView::CutToActiveSection(Arry& array) const {
+    if (!GetActiveSection()) return false;
+    Arry cut;
+    CopyActiveSection(cut, array, false);
+    array.Swap(cut);
+    return true;
+}
+
+void BitmapView::ClearSection(int32_t i) {
+    ImageRect* section = UserSection(i);
+    if (!section) return;
+    // The section outlines are drawn by the display; a cleared active section
+    // ends the section view.
+    if (section == activeSection_) {
+        activeSection_ = nullptr;
+        Redraw(false);
+    }
+    section->Clear();
+}
+
+void BitmapView::ShowSectionOnly(int32_t i) {
+    ImageRect* section = UserSection(i);
+    if (!section) return;
+    if (section != activeSection_ && SectionRestricts(section)) {
+        if (!activeSection_ && zoomMode_ != 0) zoomMode_ = -1;
+        activeSection_ = section;
+        Redraw(false);
+        MarkModified();
+        return;
+    }
+    if (!activeSection_) return;
+    // Leaving the section view. The zoom that fits the window after it belongs to
+    // the display; the mode it leaves is the fitted one.
+    activeSection_ = nullptr;
+    Redraw(true);
+    MarkModified();
+    if (zoomMode_ == -1) zoomMode_ = 1;
+}
+
+void BitmapView::ShiftSections(int32_t dx, int32_t dy) {
+    for (int32_t k = 0; k < 3; ++k)
+        ShiftImageRect(*UserSection(k), dx, dy);
+    RegionList::Shift(regions_, dx, dy);
+}
+
+void BitmapView::ShiftSectionsByRect(const ImageRect* rect) {
+    if (rect) ShiftSections(int32_t(rect->x.start), int32_t(rect->y.start));
+}
+
+void BitmapView::ScaleSections(double s) {
+    if (s == 1.0) return;
+    for (int32_t k = 0; k < 3; ++k)
+        ScaleImageRect(*UserSection(k), s);
+    if (previewEntry_ >= 0) ScaleImageRect(savedMasterSection_, s);
+    RegionList::Scale(regions_, s);
+}
+
+bool BitmapView::SetRegionList(const Arry* array, bool append) {
+    if (!array) return false;
+    const int32_t first = append ? RegionList::Count(regions_) : 0;
+    RegionList::Merge(regions_, *array, append);
+    uint32_t w = 0, h = 0;
+    if (SourceSize(w, h)) RegionList::FromScriptForm(regions_, first, int32_t(w), int32_t(h));
+    return true;
+}
+
+bool BitmapView::SetRegionsFromTable(const Arry& table, bool append) {
+    uint32_t w = 0, h = 0;
+    if (!SourceSize(w, h)) return false;
+    return RegionList::FromTable(regions_, table, w, h, append) >= 0;
+}
+
+void BitmapView::RegionEditTable(Arry& table) const {
+    uint32_t w = 0, h = 0;
+    SourceSize(w, h);
+    RegionList::EditTable(regions_, w, h, table);
+}
+
+void BitmapView::DescribeRegions(std::string& text, const char* separator) const {
+    uint32_t w = 0, h = 0;
+    if (SourceSize(w, h)) RegionList::Describe(regions_, w, h, separator, text);
+}
+
+// ---------------------------------------------------------------------------
+// Questions
+
+bool BitmapView::CanClose() {
+    return QuerySave("Bildbearbeitung speichern?");
+}
+
+bool BitmapView::QuerySave(const char* text) {
+    if (!IsModified()) return true;
+    win::Window* main = win::App::Instance().GetMainWindow();
+    const std::string caption = main ? main->GetWindowText() : std::string();
+    switch (win::ShowMessageBox(this, text, caption, win::MB_YESNOCANCEL | win::MB_ICONQUESTION)) {
+    case win::IDYES: {
+        // Saving as *.dim belongs to the document's files; without it nothing is
+        // saved and the question answers that saving failed.
+        auto save = ImageWindowHookTable().saveDocument;
+        return save && save(*this);
+    }
+    case win::IDNO:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Commands and messages
+
+void BitmapView::CmLinkDataSet() {
+    LinkDataSet(-1, -1, -1);
+}
+
+void BitmapView::CmQuickFormat(win::UINT id) {
+    if (id >= CM_BV_MATRIX_0 && id <= CM_BV_MATRIX_3) {
+        const int32_t i = int32_t(id - CM_BV_MATRIX_0);
+        if ((settings_->format & kFormatBayer) && BayerMatrixIndex(settings_->format) == i) {
+            settings_->format &= uint16_t(~kFormatBayer);
+        } else {
+            const int32_t m = i ^ ((ImageHeight() & 1) ? 0 : 2);
+            settings_->format = uint16_t((settings_->format & ~kFormatMatrixMask) | kFormatBayer |
+                                         (m << kFormatMatrixShift));
+            settings_->procFlags |= 0x20;
+        }
+    } else if (id == CM_BV_FORMAT_RGB8) {
+        SetFormatCode(0);
+    } else if (id == CM_BV_FORMAT_RGB16) {
+        SetFormatCode(1);
+    } else if (id == CM_BV_FORMAT_GREY) {
+        SetFormatCode(2);
+        settings_->format &= uint16_t(~kFormatBayer);
+    } else {
+        return;
+    }
+    MarkModified();
+    redrawLevel_ = 2;
+    UpdateTitle();
+    if (IsCreated()) Invalidate();
+}
+
+void BitmapView::CeQuickFormat(win::CommandEnabler& ce) {
+    const int32_t code = ce.id == CM_BV_FORMAT_RGB8 ? 0 : ce.id == CM_BV_FORMAT_RGB16 ? 1 : 2;
+    ce.Enable(CanChangeFormatCode());
+    ce.SetCheck(FormatCode() == code ? 1 : 0);
+}
+
+void BitmapView::CeQuickMatrix(win::CommandEnabler& ce) {
+    const int32_t i = int32_t(ce.id - CM_BV_MATRIX_0);
+    ce.Enable(FormatCode() != 2);
+    ce.SetCheck((settings_->format & kFormatBayer) && BayerMatrixIndex(settings_->format) == i);
+}
+
+void BitmapView::CmSectionOnly(win::UINT id) {
+    ShowSectionOnly(int32_t(id - CM_BV_SECTIONONLY_1));
+}
+
+void BitmapView::CmClearSection(win::UINT id) {
+    ClearSection(int32_t(id - CM_BV_CLEARSECTION_1));
+}
+
+// The outlines themselves are drawn by the display with every paint.
+void BitmapView::CmSectionOutlines() {
+    viewFlags_ ^= kViewSectionOutlinesHidden;
+    if (IsCreated()) Invalidate();
+}
+
+void BitmapView::CmRegionOutlines() {
+    viewFlags_ ^= kViewRegionOutlinesHidden;
+    if (IsCreated()) Invalidate();
+}
+
+void BitmapView::CmDeleteRegionList() {
+    regions_.Reset();
+    if (IsCreated()) Invalidate();
+}
+
+void BitmapView::CeSectionOutlines(win::CommandEnabler& ce) {
+    ce.Enable(SectionRestricts(UserSection(0)) || SectionRestricts(UserSection(1)));
+    ce.SetCheck((viewFlags_ & kViewSectionOutlinesHidden) ? 0 : 1);
+}
+
+void BitmapView::CeSectionOnly(win::CommandEnabler& ce) {
+    ImageRect* section = UserSection(int32_t(ce.id - CM_BV_SECTIONONLY_1));
+    ce.Enable(SectionRestricts(section));
+    ce.SetCheck(section == activeSection_ ? 1 : 0);
+}
+
+void BitmapView::CeClearSection(win::CommandEnabler& ce) {
+    ce.Enable(SectionRestricts(UserSection(int32_t(ce.id - CM_BV_CLEARSECTION_1))));
+}
+
+void BitmapView::CeRegionsPresent(win::CommandEnabler& ce) {
+    ce.Enable(RegionList::Count(regions_) > 0);
+}
+
+win::LRESULT BitmapView::EvListChanged(win::WPARAM code, win::LPARAM) {
+    if (linkedDataSet_ < 0 || !client_) return 0;
+    if (int32_t(code) == kSetsRenumbered) {
+        auto map = ImageWindowHookTable().renumbered;
+        const int32_t n = map ? map(*client_, linkedDataSet_) : linkedDataSet_;
+        if (n != linkedDataSet_) {
+            linkedDataSet_ = n;
+            UpdateTitle();
+        }
+    } else if (int32_t(code) == kSetsChanged) {
+        auto concerns = ImageWindowHookTable().changeConcerns;
+        if (!concerns || concerns(*client_, linkedDataSet_)) ImageChanged();
+    }
+    return 0;
+}
+
+win::LRESULT BitmapView::EvSetNotify(win::WPARAM, win::LPARAM window) {
+    notifyWindow_ = static_cast<win::HWND>(uintptr_t(window));
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Star host and list owner
+
+bool BitmapView::CopyImage(Arry& image) {
+    return GetImageCopy(image, false, true);
+}
+
+uint32_t BitmapView::FormatWord() const {
+    return GetImageFormatFlags(*settings_, uint32_t(LoadedOnDisplay() ? formatOverride_ : 0));
+}
+
+const TRANS* BitmapView::MasterEntryTrans() {
+    const ImageListEntry* master = list_.MasterEntry();
+    return master ? &master->trans : nullptr;
+}
+
+const Arry* BitmapView::DistortionTemplate() {
+    return alignArray_.NumDims() == 2 ? &alignArray_ : nullptr;
+}
+
+int32_t BitmapView::ChooseVideoFrames(int32_t keyFrames) {
+    // The video-frame question belongs to the image reader's dialogs; until it is
+    // there all frames are taken, as a cancelled question takes them.
+    (void)keyFrames;
+    return 0;
+}

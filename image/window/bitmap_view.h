@@ -1,0 +1,350 @@
+// BitmapView, the view of an image window and at the same time its document: the
+// image on display and everything needed to compute it again (loaded image, local
+// image, link to a client data set, master frames, image list, settings, sections,
+// regions, description, alignment settings), with the rules that decide which
+// image is on display and the operations through which the window's commands,
+// the command language and the alignment and stacking jobs read and change it.
+#pragma once
+
+#include "core/arrays/arry.h"
+#include "core/strings/new_str.h"
+#include "datafiles/dialogs/file_dialog_data.h"
+#include "image/calib/image_settings.h"
+#include "image/stack/align_settings.h"
+#include "image/stack/image_list.h"
+#include "image/stack/master_stars.h"
+#include "image/stack/star_list.h"
+#include "image/window/geometry/image_rect.h"
+#include "image/window/master_frame.h"
+#include "platform/qt/window.h"
+
+#include <cstdint>
+#include <string>
+
+class Arr2DIter;
+class BitmapFrame;
+class Velquo;
+class VelquoData;
+
+// Commands the view answers itself.
+enum : int {
+    CM_BV_LINKDATASET = 18272,
+    CM_BV_FORMAT_RGB8 = 18422,  // format code 0
+    CM_BV_FORMAT_RGB16 = 18423, // format code 1
+    CM_BV_FORMAT_GREY = 18421,  // format code 2, Bayer off
+    CM_BV_MATRIX_0 = 18424,     // Bayer matrix 0 .. 3: 18424 .. 18427
+    CM_BV_MATRIX_3 = 18427,
+    CM_BV_SECTIONOUTLINES = 17885,
+    CM_BV_SECTIONONLY_1 = 17886, // .. 17888
+    CM_BV_SECTIONONLY_3 = 17888,
+    CM_BV_REGIONOUTLINES = 17891,
+    CM_BV_EDITREGIONS = 17892,
+    CM_BV_DELETEREGIONS = 17893,
+    CM_BV_COPYREGIONS = 17894,
+    CM_BV_CLEARSECTION_1 = 18261, // .. 18263
+    CM_BV_CLEARSECTION_3 = 18263,
+};
+
+// View flags.
+inline constexpr uint16_t kViewSectionOutlinesHidden = 0x04;
+inline constexpr uint16_t kViewRegionOutlinesHidden = 0x40;
+
+// Messages of the image window.
+inline constexpr uint32_t WM_BV_LISTCHANGED = 0x400 + 121; // the client's data-set notice
+inline constexpr uint32_t WM_BV_SETNOTIFY = 0x400 + 213;   // lParam: the window told after paints
+// Codes of the client's data-set notice.
+inline constexpr int32_t kSetsRenumbered = 17;
+inline constexpr int32_t kSetsChanged = 22;
+
+// Processing flag (second flag word of the settings): the local image is a
+// computed result.
+inline constexpr uint16_t kProcComputedResult = 0x2000;
+// Format word of the settings: the image height is odd.
+inline constexpr uint16_t kFormatOddHeight = 0x0100;
+// The fourth pixel word of an image without weights.
+inline constexpr uint16_t kNoWeightTag = 0xBF8D;
+
+// Image sources.
+enum ImageSource : int32_t {
+    kSourceLocal = 0,
+    kSourceList = 1,
+    kSourceMasterChange = 2,
+    kSourceDataSet = 3,
+};
+
+// What later parts of the image window install: opening an image file, saving
+// the document as *.dim, asking for a data set, detecting the format of an array,
+// the client's answer to "does this change concern set n", the renumbering map.
+struct ImageWindowHooks {
+    // Opens the file into the view (true on success).
+    bool (*openImageFile)(class BitmapView& view, const char* path) = nullptr;
+    // Saves the document as *.dim (true on success).
+    bool (*saveDocument)(BitmapView& view) = nullptr;
+    // n = -1: asks for a data set to show; returns the chosen number or -1.
+    int32_t (*chooseDataSet)(BitmapView& view, int32_t preset) = nullptr;
+    // Format code 0-2 of an image array, -1 unknown.
+    int32_t (*detectArrayFormat)(const Arry& image) = nullptr;
+    // Whether the latest data-set change concerns set n.
+    bool (*changeConcerns)(Velquo& client, int32_t n) = nullptr;
+    // The new number of set n after a renumbering (-1 gone).
+    int32_t (*renumbered)(Velquo& client, int32_t n) = nullptr;
+};
+ImageWindowHooks& ImageWindowHookTable();
+
+class BitmapView : public win::Window, public StarImageHost, public ImageListOwner {
+public:
+    // The window object of an image window for the client: the linked data set
+    // (-1 none) and the image file to open (null none).
+    BitmapView(win::Window* parent, Velquo* client, int32_t dataSet, const char* imagePath);
+    // A document without a window (records are converted through it).
+    BitmapView();
+    ~BitmapView() override;
+    VQ_DECLARE_RESPONSE_TABLE(BitmapView);
+
+    // --- The document's parts.
+    Velquo* Client() const { return client_; }
+    BitmapFrame* Frame() const { return frame_; }
+    void SetFrame(BitmapFrame* frame) { frame_ = frame; }
+    ImageSettings& Settings() { return *settings_; }
+    const ImageSettings& Settings() const { return *settings_; }
+    ImageList& List() { return list_; }
+    const ImageList& List() const { return list_; }
+    Arry& LocalImage() { return localImage_; }
+    Arry& LoadedImage() { return loadedImage_; }
+    NewStr& Description() { return description_; }
+    CorrectionData& Corrections() { return corrections_; }
+    FileDialogData& DimFiles() { return dimFiles_; }
+    FileDialogData& ImageFiles() { return imageFiles_; }
+    FileDialogData& CorrFiles() { return corrFiles_; }
+    FileDialogData& FlatFiles() { return flatFiles_; }
+    AlignSettings& Alignment() { return alignSettings_; }
+    Arry& Regions() { return regions_; }
+    Arry& AlignArray() { return alignArray_; }
+    const uint16_t* ManualAlignSettings() const { return manualAlign_; }
+    ImageRect& ThirdSection() { return thirdSection_; }
+    ImageRect& MarkedRect() { return markedRect_; }
+    // The user sections 0 to 2 (the first two live in the image list).
+    ImageRect* UserSection(int32_t i);
+    ImageRect* ActiveSection() const { return activeSection_; }
+    void SetActiveSection(ImageRect* section) { activeSection_ = section; }
+
+    int32_t LinkedDataSet() const { return linkedDataSet_; }
+    void SetLinkedDataSet(int32_t n) { linkedDataSet_ = n; }
+    int32_t PreviewEntry() const { return previewEntry_; }
+    void SetPreviewEntry(int32_t slot) { previewEntry_ = slot; }
+    int32_t RedrawLevel() const { return redrawLevel_; }
+    void SetRedrawLevel(int32_t level) { redrawLevel_ = level; }
+    int32_t FormatOverride() const { return formatOverride_; }
+    void SetFormatOverride(int32_t code) { formatOverride_ = code; }
+    uint32_t LoadedFormatWord() const { return formatWord_; }
+    // What an image reader tells of the image it loaded.
+    void SetLoadedImageInfo(uint32_t formatWord, int32_t channels, int32_t bitsPerSample);
+    void SetLevelCorrection(double f) { levelCorrection_ = f; }
+    int32_t SourceWidth() const { return sourceWidth_; }
+    int32_t SourceHeight() const { return sourceHeight_; }
+    uint16_t ZoomWord() const { return zoomWord_; }
+    uint16_t ViewFlags() const { return viewFlags_; }
+    int32_t MouseTool() const { return mouseTool_; }
+    double ResizeFactor() const { return resizeFactor_; }
+    uint16_t JpegQuality() const { return jpegQuality_; }
+    uint16_t AutoApplyList() const { return autoApplyList_; }
+    uint8_t StarListState() const { return starListState_; }
+    const NewStr& StarText() const { return starText_; }
+    bool OwnFile() const { return ownFile_; }
+    void SetOwnFile(bool on) { ownFile_ = on; }
+    win::HWND NotifyWindow() const { return notifyWindow_; }
+
+    // --- Reading the document.
+    const Arry* GetSourceArray() const;
+    bool InitSourceIter(Arr2DIter& iter, bool inSection) const;
+    bool GetImageCopy(Arry& target, bool cutToSection, bool want16Bit);
+    bool HasLoadedImage() const;
+    bool IsRawData() const;
+    bool IsRawMarked() const;
+    bool IsCameraRaw() const;
+    bool IsCameraRawOrKind21() const;
+    bool IsRawNotCamera() const;
+    bool IsRawOrDeep() const;
+    bool IsRawOrKind2() const;
+    bool ReaderDebayers() const;
+    bool MaskSelectable() const;
+    bool IsRawBit10() const;
+    bool IsMonochrome() const;
+    bool CanChangeFormatCode() const;
+    bool HasWeights() const { return weightFlag_; }
+    double GetLevelCorrection() const;
+    int32_t ImageHeight() const;
+    bool ImageSize(int32_t& width, int32_t& height) const;
+    bool IsImageListActive() const { return list_.active && list_.Count() > 0; }
+    bool HasListEntries() const { return list_.Count() > 0; }
+    bool IsEmpty() const;
+    const ImageListEntry& GetMasterEntry() const;
+    MasterFrame* GetMaster(int32_t kind);
+    // The two-dimensional array of a data set: Z, then Y, then X.
+    static const Arry* FindImageArray(const VelquoData* set);
+    int32_t BayerPhaseForHeight(int32_t phase) const;
+    int32_t BayerMatrixIndex(uint32_t formatWord) const;
+    int32_t BayerColorAt(int32_t x, int32_t y, bool inSection) const;
+    // Toggles the decoder's row-phase bit (bit 1) for an odd row offset.
+    bool ShiftToBayerPhase(int32_t& decoderPhase, int32_t rowOffset) const;
+    // The same on bit 0x40 of a caller's flag word.
+    bool ShiftToBayerPhaseFlag(uint32_t& flags, int32_t rowOffset) const;
+    void ShowImageError(const char* text);
+
+    // --- Changing the document (each marks it content-modified unless said).
+    void SetImageSource(int32_t source);
+    bool LinkDataSet(int32_t n, int32_t formatCode, int32_t bayerFlags);
+    void ImageChanged();
+    void Redraw(bool recompute);
+    void UseLocalImage(bool keepMasters, bool silent);
+    void SetLocalImage(const Arry& image);
+    void TakeLocalImage(Arry& image);
+    void TakeLocalImageNamed(Arry& image, NewStr& text);
+    bool TakeResultImage(Arry& image);
+    bool RequestSetImage(const Arry& image);
+    void SetAutoApplyList(uint16_t value);
+    void RestoreLoadedImage();
+    void ReleaseSharedLoadedImage();
+    void DetectImageFormat();
+    void CheckWeights();
+    void ResetStarList(int32_t a);
+    // The list is switched off; warns unless silent. (The warning text belongs to
+    // the image selection.)
+    void DeactivateList(bool silent);
+    // The dark, flat and bias offsets into the image (reader crop) cleared.
+    void ClearViewOffsets();
+    // Switches the use of a master on or off in the settings.
+    void EnableMaster(int32_t kind, bool on);
+    // Marks the document content-modified through the frame.
+    void MarkModified();
+    bool IsModified() const;
+    void UpdateTitle();
+
+    // --- Sections and regions.
+    // i = 0..2 a user section; -2 the active section when it restricts, else the
+    // one user section that restricts when exactly one does; else none.
+    ImageRect* GetSection(int32_t i);
+    ImageRect* GetActiveSection() const;
+    bool HasActiveSection() const { return GetActiveSection() != nullptr; }
+    int32_t ActiveSectionIndex() const;
+    bool SectionIsSet(int32_t i);
+    bool SectionRestricts(const ImageRect* rect) const;
+    // Left edge (top false) or distance from the image's top (top true).
+    int32_t SectionEdgeDistance(const ImageRect* rect, bool top) const;
+    bool CopyActiveSection(Arry& out, const Arry& src, bool always) const;
+    bool CutToActiveSection(Arry& array) const;
+    void ClearSection(int32_t i);
+    // Shows only user section i, or leaves the section view.
+    void ShowSectionOnly(int32_t i);
+    int32_t ZoomMode() const { return zoomMode_; }
+    void SetZoomMode(int32_t mode) { zoomMode_ = mode; }
+    void ShiftSections(int32_t dx, int32_t dy);
+    void ShiftSectionsByRect(const ImageRect* rect);
+    void ScaleSections(double s);
+    // The command language's region list (script form); true.
+    bool SetRegionList(const Arry* array, bool append);
+    // Regions from an edge-distance table; false without image or with an empty
+    // table.
+    bool SetRegionsFromTable(const Arry& table, bool append);
+    void RegionEditTable(Arry& table) const;
+    void DescribeRegions(std::string& text, const char* separator) const;
+
+    // --- Save questions.
+    bool CanClose() override;
+    bool QuerySave(const char* text);
+
+    // --- Commands.
+    void CmLinkDataSet();
+    void CmQuickFormat(win::UINT id);
+    void CeQuickFormat(win::CommandEnabler& ce);
+    void CeQuickMatrix(win::CommandEnabler& ce);
+    void CmSectionOnly(win::UINT id);
+    void CmClearSection(win::UINT id);
+    void CmSectionOutlines();
+    void CmRegionOutlines();
+    void CmDeleteRegionList();
+    void CeSectionOutlines(win::CommandEnabler& ce);
+    void CeSectionOnly(win::CommandEnabler& ce);
+    void CeClearSection(win::CommandEnabler& ce);
+    void CeRegionsPresent(win::CommandEnabler& ce);
+
+    // StarImageHost
+    bool CopyImage(Arry& image) override;
+    uint32_t FormatWord() const override;
+    StarList& MasterStars() override { return masterStars_; }
+    const TRANS* MasterEntryTrans() override;
+    const Arry* DistortionTemplate() override;
+    // ImageListOwner
+    int32_t ChooseVideoFrames(int32_t keyFrames) override;
+
+    // The initial window size from an image size (limited to 1024 x 768).
+    static void InitialSize(int32_t width, int32_t height, int32_t& w, int32_t& h);
+
+protected:
+    QWidget* MakeWidget(QWidget* parentWidget) override;
+    void SetupWindow() override;
+    win::LRESULT EvListChanged(win::WPARAM code, win::LPARAM record);
+    win::LRESULT EvSetNotify(win::WPARAM, win::LPARAM window);
+
+private:
+    void InitState();
+    // The loaded image is the image on display.
+    bool LoadedOnDisplay() const;
+    const VelquoData* LinkedSet() const;
+    int32_t FormatCode() const { return settings_->format & kFormatDataMask; }
+    // The size of the image on display; false without one.
+    bool SourceSize(uint32_t& w, uint32_t& h) const;
+    void SetFormatCode(int32_t code);
+
+    Velquo* client_ = nullptr;
+    BitmapFrame* frame_ = nullptr;
+    int32_t mouseTool_ = -1;
+    ImageRect markedRect_;
+    Arry regions_;
+    double levelCorrection_ = 1.0;
+    int32_t formatOverride_ = 0;
+    uint32_t formatWord_ = 0;
+    int32_t channelCount_ = 0;
+    int32_t bitsPerSample_ = 0;
+    float whiteBalance_[3] = {1.0f, 1.0f, 1.0f};
+    int32_t sourceWidth_ = 0;
+    int32_t sourceHeight_ = 0;
+    int32_t readerCrop_[6] = {};
+    int32_t redrawLevel_ = 0;
+    ImageSettings* settings_ = nullptr;
+    win::HWND notifyWindow_ = win::HWND::Null;
+    StarList masterStars_;
+    AlignSettings alignSettings_;
+    FileDialogData dimFiles_;
+    bool ownFile_ = false;
+    FileDialogData imageFiles_;
+    FileDialogData corrFiles_;
+    FileDialogData flatFiles_;
+    uint16_t jpegQuality_ = 85;
+    uint16_t autoApplyList_ = 0;
+    ImageList list_;
+    NewStr starText_;
+    uint8_t starListState_ = 0;
+    ImageSettings ownSettings_;
+    int32_t linkedDataSet_ = -1;
+    ImageRect* activeSection_ = nullptr;
+    uint16_t zoomWord_ = 256;
+    uint16_t viewFlags_ = 10;
+    int32_t zoomMode_ = 0;
+    uint16_t manualAlign_[22] = {};
+    ImageRect thirdSection_;
+    int32_t previewEntry_ = -1;
+    ImageRect savedMasterSection_;
+    uint16_t savedFormatWord_ = 0;
+    int32_t flatTableKey_ = 0;
+    double resizeFactor_ = 0.5;
+    Arry alignArray_;
+    CorrectionData corrections_;
+    MasterFrame flatMaster_;
+    MasterFrame badPixelMaster_;
+    NewStr description_;
+    Arry localImage_;
+    Arry loadedImage_;
+    bool weightFlag_ = false;
+    std::string imagePath_; // the file given at creation (the override name)
+};
