@@ -412,8 +412,12 @@ void ImageAccumulator::SetUpSampler(FrameSampler& sampler, const ImageListEntry&
         sampler.SetRotation(SnapUnitValue(std::sin(double(entry.angle))),
                             SnapUnitValue(std::cos(double(entry.angle))), s, bayer);
     }
-    const bool limitedOff = interpolation != 1 || scale > (bayer ? 2.0 : 1.0);
-    sampler.limited = limitedOff ? interpolation : 0;
+    sampler.limited = SamplerLimit(bayer);
+}
+
+int32_t ImageAccumulator::SamplerLimit(bool bayer) const {
+    // Limited interpolation only pays when the sums are finer than the frames.
+    return interpolation != 1 || scale > (bayer ? 2.0 : 1.0) ? interpolation : 0;
 }
 
 template <typename Visit>
@@ -487,8 +491,7 @@ bool ImageAccumulator::AddMapped(ImageFileIter& reader, const ImageListEntry& en
         reader.SetError(kNoMemoryText);
         return false;
     }
-    const bool scaledSampling = scale > (rawBayer ? 2.0 : 1.0);
-    sampler.limited = interpolation != 1 || scaledSampling ? interpolation : 0;
+    sampler.limited = SamplerLimit(rawBayer);
     sampler.signedValues = signedSums ? 1 : 0;
     sampler.SetSource(&image, entry.xShift / 256.0, entry.yShift / 256.0);
     sampler.SetTarget(centreX, centreY, true);
@@ -737,18 +740,24 @@ void ImageAccumulator::Normalise(double a, double x) {
             cell.count = uint32_t((uint64_t{g} + 128) >> 8);
             return g / 256.0;
         };
+        // Every counted pixel's channels through its factors and its divisor.
+        const auto scaleCounted = [&](auto store) {
+            for (int32_t py = 0; py < height; ++py)
+                for (int32_t px = 0; px < width; ++px) {
+                    HiRes& cell = sums[size_t(py) * width + px];
+                    if (cell.count == 0) continue;
+                    const double* factors = factorsAt(px, py);
+                    const double h = divisor(cell);
+                    uint32_t* word[3] = {&cell.r, &cell.g, &cell.b};
+                    for (int32_t k = 0; k < 3; ++k)
+                        *word[k] = store(*word[k], factors[k], h);
+                }
+        };
         if (!signedSums) {
             if (r != 0) {
-                for (int32_t py = 0; py < height; ++py)
-                    for (int32_t px = 0; px < width; ++px) {
-                        HiRes& cell = sums[size_t(py) * width + px];
-                        if (cell.count == 0) continue;
-                        const double* factors = factorsAt(px, py);
-                        const double h = divisor(cell);
-                        uint32_t* word[3] = {&cell.r, &cell.g, &cell.b};
-                        for (int32_t k = 0; k < 3; ++k)
-                            *word[k] = TruncToWord(std::trunc(*word[k] * factors[k] / h));
-                    }
+                scaleCounted([](uint32_t w, double f, double h) {
+                    return TruncToWord(std::trunc(w * f / h));
+                });
             } else if (frames != 0) {
                 for (HiRes& cell : sums) {
                     uint32_t* word[3] = {&cell.r, &cell.g, &cell.b};
@@ -764,19 +773,11 @@ void ImageAccumulator::Normalise(double a, double x) {
                 }
             }
         } else {
-            for (int32_t py = 0; py < height; ++py)
-                for (int32_t px = 0; px < width; ++px) {
-                    HiRes& cell = sums[size_t(py) * width + px];
-                    if (cell.count == 0) continue;
-                    const double* factors = factorsAt(px, py);
-                    const double h = divisor(cell);
-                    uint32_t* word[3] = {&cell.r, &cell.g, &cell.b};
-                    for (int32_t k = 0; k < 3; ++k) {
-                        const double value = double(int32_t(*word[k])) * factors[k] / h;
-                        *word[k] = a != 0 ? TruncToWord(std::max(0.0, std::trunc(value + a)))
-                                          : (value > 0 ? TruncToWord(value) : 0);
-                    }
-                }
+            scaleCounted([a](uint32_t w, double f, double h) {
+                const double value = double(int32_t(w)) * f / h;
+                if (a != 0) return TruncToWord(std::max(0.0, std::trunc(value + a)));
+                return value > 0 ? TruncToWord(value) : 0u;
+            });
             signedSums = false;
         }
     }

@@ -118,8 +118,10 @@ private:
     bool AddMapped(ImageFileIter& reader, const ImageListEntry& entry, CorrIter& corr,
                    int32_t limit, AccumulatorSink* sink);
     bool AddWeighted(ImageFileIter& reader, const ImageListEntry& entry);
-    // Sets up the sampler for a frame; false when the reader has no pixel cursor.
+    // Sets up the sampler's mapping and sampling mode for a frame.
     void SetUpSampler(FrameSampler& sampler, const ImageListEntry& entry, bool bayer) const;
+    // The sampler's interpolation limit for the accumulator's mode and scale.
+    int32_t SamplerLimit(bool bayer) const;
     // Calls visit(x, y) for every covered sum pixel (rows and spans without
     // rotation, every pixel otherwise).
     template <typename Visit> void ForCovered(FrameSampler& sampler, bool rotated, Visit visit);

@@ -404,6 +404,39 @@ TEST(ImageAccumulator, DarkIsSubtractedOnTheWholePixelRoad) {
     EXPECT_EQ(acc.At(3, 3).count, 0u);
 }
 
+TEST(ImageAccumulator, NegativeSumsNormaliseWithTheOffset) {
+    struct Case {
+        double offset;
+        uint32_t below;
+        uint32_t above;
+    };
+    // Pixel 0 lies 50 below the dark, pixel 1 30 above it.
+    const Case cases[] = {{0.0, 0, 30}, {200.0, 150, 230}};
+    for (const Case& c : cases) {
+        ImageAccumulator acc;
+        ASSERT_TRUE(acc.SetSizeUnscaled(2, 1));
+        Arry dark = Constant(2, 1, 150, 150, 150);
+        CorrIter corr;
+        ASSERT_TRUE(corr.SetDark(&dark, nullptr));
+        corr.darkOn = true;
+        corr.negativeSums = true;
+        corr.UpdateMode();
+        for (int32_t k = 0; k < 2; ++k) {
+            Arry frame = MakeFrame(2, 1, [](int32_t x, int32_t) {
+                return x == 0 ? MakeRGB16(100, 100, 100) : MakeRGB16(180, 180, 180);
+            });
+            ImageFileIter reader(frame);
+            ASSERT_TRUE(acc.AddTransformedFrame(reader, ImageListEntry{}, corr, 0, nullptr));
+        }
+        EXPECT_TRUE(acc.signedSums);
+        EXPECT_EQ(int32_t(acc.At(0, 0).r), -100);
+        acc.Normalise(c.offset, 1);
+        EXPECT_FALSE(acc.signedSums);
+        EXPECT_EQ(acc.At(0, 0).r, c.below) << c.offset;
+        EXPECT_EQ(acc.At(1, 0).g, c.above) << c.offset;
+    }
+}
+
 TEST(ImageAccumulator, SizesAndCentres) {
     ImageAccumulator acc;
     ASSERT_TRUE(acc.SetSize(101, 51, 1.5));
