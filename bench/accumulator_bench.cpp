@@ -71,7 +71,7 @@ void AddFrames(benchmark::State& state, float shiftX, float shiftY) {
     FillFrame(frame);
     ImageAccumulator acc;
     acc.SetSizeUnscaled(kWidth, kHeight);
-    std::vector<HiRes> reference(size_t(kPixels));
+    std::vector<HiRes> reference(static_cast<size_t>(kPixels));
     ImageListEntry entry;
     entry.xShift = shiftX;
     entry.yShift = shiftY;
