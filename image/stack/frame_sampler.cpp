@@ -324,6 +324,19 @@ int32_t FrameSampler::Value(int32_t x, int32_t y, int32_t c) const {
     return signedValues ? px.Signed(c) : px.Word(c);
 }
 
+void FrameSampler::Values(int32_t x, int32_t y, int32_t out[3]) const {
+    dRGB16 px;
+    std::memcpy(&px, base + x * step0 + y * step1, sizeof px);
+    if (signedValues) {
+        for (int32_t c = 0; c < 3; ++c)
+            out[c] = px.Signed(c);
+        return;
+    }
+    out[0] = px.r;
+    out[1] = px.g;
+    out[2] = px.b;
+}
+
 uint16_t FrameSampler::Weight(int32_t x, int32_t y) const {
     dRGB16 px;
     std::memcpy(&px, base + x * step0 + y * step1, sizeof px);
@@ -363,13 +376,19 @@ void FrameSampler::SampleRgb(int32_t out[3]) const {
             out[c] = Value(nx, ny, c);
         return;
     }
+    // Each of the four pixels is read once for all three channels.
+    int32_t p00[3], p10[3], p01[3], p11[3];
+    Values(x, y, p00);
+    if (fx) Values(x + 1, y, p10);
+    if (fy) Values(x, y + 1, p01);
+    if (fx && fy) Values(x + 1, y + 1, p11);
     for (int32_t c = 0; c < 3; ++c) {
-        const int64_t p00 = Value(x, y, c);
-        const int64_t p10 = fx ? Value(x + 1, y, c) : p00;
-        const int64_t p01 = fy ? Value(x, y + 1, c) : p00;
-        const int64_t p11 = fx && fy ? Value(x + 1, y + 1, c) : p00;
-        const int64_t v = p00 * 65536 + (p10 - p00) * fx * 256 +
-                          fy * ((p01 - p00) * 256 + fx * (p11 + p00 - p10 - p01));
+        const int64_t a = p00[c];
+        const int64_t b = fx ? p10[c] : a;
+        const int64_t d = fy ? p01[c] : a;
+        const int64_t e = fx && fy ? p11[c] : a;
+        const int64_t v =
+            a * 65536 + (b - a) * fx * 256 + fy * ((d - a) * 256 + fx * (e + a - b - d));
         out[c] = static_cast<int32_t>(v >> 16);
     }
 }

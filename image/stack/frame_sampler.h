@@ -100,6 +100,7 @@ private:
     int32_t ClipAxis(FrameSamplerAxis& axis) const;
     // Channel c of source pixel (x, y), with its sign when signed.
     int32_t Value(int32_t x, int32_t y, int32_t c) const;
+    void Values(int32_t x, int32_t y, int32_t out[3]) const;
     uint16_t Weight(int32_t x, int32_t y) const;
     // The part of pixel first + i of a reducing axis, in 1/256.
     static int32_t Part(const FrameSamplerAxis& a, int32_t i);

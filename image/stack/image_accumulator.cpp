@@ -429,6 +429,13 @@ void ImageAccumulator::ForCovered(FrameSampler& sampler, bool rotated, Visit vis
                 if (sampler.MapPixel(x, y) >= threshold) visit(x, y);
         return;
     }
+    // Columns map alike in every row of the separable modes: mapped once.
+    std::vector<FrameSamplerAxis> columns(static_cast<size_t>(width));
+    std::vector<int32_t> columnCodes(static_cast<size_t>(width));
+    for (int32_t x = 0; x < width; ++x) {
+        columnCodes[x] = sampler.MapColumn(x);
+        columns[x] = sampler.axisX;
+    }
     int32_t first = -1;
     for (int32_t y = 0; y < height; ++y) {
         const int32_t rowCode = sampler.MapRow(y);
@@ -437,14 +444,15 @@ void ImageAccumulator::ForCovered(FrameSampler& sampler, bool rotated, Visit vis
             int32_t x = 0;
             while (x < width && sampler.LeftOfSource(x))
                 ++x;
-            while (x < width && sampler.CombineCodes(sampler.MapColumn(x), rowCode) < threshold)
+            while (x < width && sampler.CombineCodes(columnCodes[x], rowCode) < threshold)
                 ++x;
             if (x >= width) return;
             first = x;
         }
         for (int32_t x = first; x < width; ++x) {
-            const int32_t code = sampler.CombineCodes(sampler.MapColumn(x), rowCode);
+            const int32_t code = sampler.CombineCodes(columnCodes[x], rowCode);
             if (code >= threshold) {
+                sampler.axisX = columns[x];
                 visit(x, y);
             } else if (x > first && !(code & kSampleStillInside)) {
                 break;
