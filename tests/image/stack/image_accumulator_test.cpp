@@ -288,6 +288,54 @@ TEST(ImageAccumulator, FourBayerPhasesNormaliseWithFactorsFourAndTwo) {
     EXPECT_EQ(acc.PhaseEvenness(), -1);
 }
 
+TEST(ImageAccumulator, LimitedUndecodedBayerGoesIntoItsColourOfTheDrizzleBuffer) {
+    ImageAccumulator acc;
+    ASSERT_TRUE(acc.SetSizeUnscaled(4, 4));
+    MakeUndecodedBayer(acc);
+    Arry frame = MakeFrame(4, 4, [](int32_t x, int32_t y) {
+        return MakeRGB16(x == 2 && y == 2 ? 61000 : uint16_t(100 + 10 * x + y), 0, 0);
+    });
+    ImageFileIter reader(frame);
+    CorrIter corr;
+    ASSERT_TRUE(acc.AddTransformedFrame(reader, ImageListEntry{}, corr, 60000, nullptr));
+    ASSERT_NE(acc.DrizzleBuffer(), nullptr);
+    EXPECT_EQ(acc.drizzleFrames, 1u);
+    const BayerPhase phase = BayerPhase::FromCode(0);
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 4; ++x) {
+            const HiResWeighted& cell = acc.DrizzleBuffer()[y * 4 + x];
+            const int32_t colour = phase.ColourAt(x, y);
+            const bool cut = x == 2 && y == 2;
+            EXPECT_EQ(cell.weight[colour], cut ? 0u : 256u) << x << "," << y;
+            EXPECT_EQ(cell.sum[colour], cut ? 0u : uint32_t(100 + 10 * x + y)) << x << "," << y;
+            EXPECT_EQ(cell.weight[0] + cell.weight[1] + cell.weight[2], cut ? 0u : 256u);
+        }
+    acc.Normalise(0, 1);
+    const HiRes& normalised = acc.At(1, 0);
+    const uint32_t words[3] = {normalised.r, normalised.g, normalised.b};
+    EXPECT_EQ(words[phase.ColourAt(1, 0)], 110u);
+}
+
+TEST(ImageAccumulator, LoadFrameOfAnUndecodedMosaicKeepsEachSampleInItsColour) {
+    ImageAccumulator acc;
+    MakeUndecodedBayer(acc);
+    Arry frame = MakeFrame(
+        4, 2, [](int32_t x, int32_t y) { return MakeRGB16(uint16_t(10 + x + 100 * y), 0, 0); });
+    ImageFileIter reader(frame);
+    ASSERT_TRUE(acc.LoadFrame(reader, nullptr));
+    ASSERT_EQ(acc.Width(), 4);
+    const BayerPhase phase = BayerPhase::FromCode(0);
+    for (int32_t y = 0; y < 2; ++y)
+        for (int32_t x = 0; x < 4; ++x) {
+            const HiRes& cell = acc.At(x, y);
+            const uint32_t words[3] = {cell.r, cell.g, cell.b};
+            for (int32_t c = 0; c < 3; ++c)
+                EXPECT_EQ(words[c], c == phase.ColourAt(x, y) ? uint32_t(10 + x + 100 * y) : 0u)
+                    << x << "," << y << " channel " << c;
+            EXPECT_EQ(cell.count, 1u);
+        }
+}
+
 TEST(ImageAccumulator, WeightsFromTheFourthWord) {
     ImageAccumulator acc;
     ASSERT_TRUE(acc.SetSizeUnscaled(4, 4));
