@@ -221,7 +221,6 @@ bool ImageAccumulator::SignedSumsFor(const CorrIter* corr) const {
 // --- Loading one frame -----------------------------------------------------------
 
 bool ImageAccumulator::LoadFrame(ImageFileIter& source, CorrIter* corr) {
-    signedSums = SignedSumsFor(corr);
     source.InitCursor();
     const int32_t w = source.CursorWidth();
     const int32_t h = std::max(source.CursorHeight(), 1);
@@ -549,7 +548,8 @@ bool ImageAccumulator::AddMapped(ImageFileIter& reader, const ImageListEntry& en
 bool ImageAccumulator::AddTransformedFrame(ImageFileIter& reader, const ImageListEntry& entry,
                                            CorrIter& corr, int32_t limit, AccumulatorSink* sink) {
     if (sums.empty()) return false;
-    signedSums = SignedSumsFor(&corr);
+    // Once negative sums are in, they stay signed until normalised.
+    if (SignedSumsFor(&corr)) signedSums = true;
     normalised = false;
     const double p = entry.preamp;
     const uint32_t v = PreampFactor(p);
