@@ -38,6 +38,14 @@ ImageListEntry Shifted(float x, float y) {
     return e;
 }
 
+// The dark switched on in the correction, with or without negative sums.
+bool BindDark(CorrIter& corr, const Arry& dark, bool negativeSums) {
+    if (!corr.SetDark(&dark, nullptr)) return false;
+    corr.darkOn = true;
+    corr.negativeSums = negativeSums;
+    return corr.UpdateMode();
+}
+
 bool Add(ImageAccumulator& acc, Arry& frame, const ImageListEntry& entry) {
     ImageFileIter reader(frame);
     return acc.AddFrame(reader, entry);
@@ -417,9 +425,7 @@ TEST(ImageAccumulator, DarkOfAnotherSizeIsRefused) {
     Arry frame = Constant(4, 4, 500, 500, 500);
     Arry dark = Constant(3, 4, 10, 10, 10);
     CorrIter corr;
-    ASSERT_TRUE(corr.SetDark(&dark, nullptr));
-    corr.darkOn = true;
-    corr.UpdateMode();
+    ASSERT_TRUE(BindDark(corr, dark, false));
     ImageFileIter reader(frame);
     EXPECT_FALSE(acc.AddTransformedFrame(reader, ImageListEntry{}, corr, 0, nullptr));
     EXPECT_STREQ(reader.ErrorText(), "Die Bildgröße passt nicht zum Korrekturbild!");
@@ -437,9 +443,7 @@ TEST(ImageAccumulator, DarkIsSubtractedOnTheWholePixelRoad) {
         return MakeRGB16(uint16_t(10 * x), uint16_t(10 * y), 800);
     });
     CorrIter corr;
-    ASSERT_TRUE(corr.SetDark(&dark, nullptr));
-    corr.darkOn = true;
-    corr.UpdateMode();
+    ASSERT_TRUE(BindDark(corr, dark, false));
     ImageFileIter reader(frame);
     // Shifted by one pixel: sum (x, y) gets frame (x + 1, y + 1).
     ASSERT_TRUE(acc.AddTransformedFrame(reader, Shifted(256, 256), corr, 0, nullptr));
@@ -465,10 +469,7 @@ TEST(ImageAccumulator, NegativeSumsNormaliseWithTheOffset) {
         ASSERT_TRUE(acc.SetSizeUnscaled(2, 1));
         Arry dark = Constant(2, 1, 150, 150, 150);
         CorrIter corr;
-        ASSERT_TRUE(corr.SetDark(&dark, nullptr));
-        corr.darkOn = true;
-        corr.negativeSums = true;
-        corr.UpdateMode();
+        ASSERT_TRUE(BindDark(corr, dark, true));
         for (int32_t k = 0; k < 2; ++k) {
             Arry frame = MakeFrame(2, 1, [](int32_t x, int32_t) {
                 return x == 0 ? MakeRGB16(100, 100, 100) : MakeRGB16(180, 180, 180);
