@@ -94,6 +94,9 @@ public:
     // word is left alone.
     void DecodeRow32(Arr2DIter& out);
 
+    // The current row's sample at column x (after the level and the correction).
+    int32_t CurrentSample(uint32_t x) const { return rows[1][x]; }
+
     // The shift of one frame added undecoded.
     void AddShiftToPhaseStatistics(double dx, double dy);
     // Factors that turn undecoded sums into full colour; a vector is red, green,

@@ -17,6 +17,8 @@ namespace {
 
 const char* const kScaleFailedText = "Fehler bei der Skalierung des Bildes";
 
+FractionalImageScaler fractionalScaler = nullptr;
+
 dRGB16 Load(const char* p) {
     dRGB16 px;
     std::memcpy(&px, p, sizeof px);
@@ -66,6 +68,10 @@ void ClearImagePixels(Arry& array) {
     } while (it.Next());
 }
 
+void SetFractionalImageScaler(FractionalImageScaler scaler) {
+    fractionalScaler = scaler;
+}
+
 const char* ScaleImageArray(const Arry& source, Arry& target, double s) {
     Arr2DIter src;
     src.Init(&source);
@@ -75,9 +81,10 @@ const char* ScaleImageArray(const Arry& source, Arry& target, double s) {
     const double inverse = 1.0 / s;
     const double k = std::floor(inverse + 1e-8);
     if (!(k >= 1 && std::fabs(inverse - k) < 1e-8)) {
-        // Other factors need the resampling of the sum image, which this library
-        // does not have yet.
-        return kScaleFailedText;
+        Arry result;
+        if (!fractionalScaler || !fractionalScaler(source, result, s)) return kScaleFailedText;
+        target.Swap(result);
+        return nullptr;
     }
     const int32_t c = static_cast<int32_t>(std::min<double>({double(w), double(h), k}));
     const int32_t tw = w / c;

@@ -19,8 +19,15 @@ dRGB16* PixelAt(const Arry& array, int32_t x, int32_t y);
 void ClearImagePixels(Arry& array);
 
 // Scales by the factor s into the target. Reductions by a whole number average
-// the blocks; the error text or null.
+// the blocks; other factors resample through the scaler the stacking library
+// installs (without one they fail). The error text or null; the target is
+// unchanged on a failure.
 const char* ScaleImageArray(const Arry& source, Arry& target, double s);
+// The resampling of ScaleImageArray for factors that are not whole reductions:
+// true with the scaled image in the target. The sum image it needs lives above
+// this library, which calls it through this hook; null removes it.
+using FractionalImageScaler = bool (*)(const Arry& source, Arry& target, double s);
+void SetFractionalImageScaler(FractionalImageScaler scaler);
 
 enum : int32_t {
     kMirrorRows = 0x01,    // reverse every row (left and right exchange)
