@@ -6,7 +6,7 @@
 #include "image/calib/image_array_ops.h"
 #include "image/io/image_file_iter.h"
 #include "image/stack/image_accumulator.h"
-#include "image/stack/image_list_entry.h"
+#include "image/stack/image_list.h"
 
 #include "bench/reference_ratio.h"
 
@@ -72,9 +72,9 @@ void AddFrames(benchmark::State& state, float shiftX, float shiftY) {
     ImageAccumulator acc;
     acc.SetSizeUnscaled(kWidth, kHeight);
     std::vector<HiRes> reference(static_cast<size_t>(kPixels));
-    ImageListEntry entry;
-    entry.xShift = shiftX;
-    entry.yShift = shiftY;
+    ImageListEntry entry = GetNeutralImageListEntry();
+    entry.shiftX = shiftX;
+    entry.shiftY = shiftY;
     const bool whole = entry.IsWholePixelShift();
     bench::RunAgainstReference(
         state, kPixels * kFrames,

@@ -7,6 +7,7 @@
 #include "docwin/dset_manager.h"
 #include "docwin/editor_frame.h"
 #include "fit/window/fit_window_register.h"
+#include "image/stack/image_scale.h"
 #include "image/window/bitmap_frame.h"
 #include "optics/window/optics_window_register.h"
 #include "platform/qt/app.h"
@@ -96,6 +97,7 @@ int main(int argc, char** argv) {
     RegisterDataSetManager();
     RegisterEditorWindows();
     RegisterImageWindows();
+    InstallImageScaler();
     RegisterUikitResources();
     RegisterDatafilesResources();
     RegisterShellResources();

@@ -7,7 +7,7 @@
 #include "image/calib/image_settings.h"
 #include "image/io/image_file_iter.h"
 #include "image/stack/frame_sampler.h"
-#include "image/stack/image_list_entry.h"
+#include "image/stack/image_list.h"
 #include "image/window/geometry/trans.h"
 
 #include <algorithm>
@@ -282,8 +282,8 @@ bool ImageAccumulator::WholePixelOverlap(int32_t w, int32_t h, const ImageListEn
             count = sumSize + d < 0 ? 0 : int32_t(std::min<int64_t>(sumSize + d, frameSize));
         }
     };
-    axis(w, width, WholePixels(entry.xShift), centreX, o.frameX, o.sumX, o.columns);
-    axis(h, height, WholePixels(entry.yShift), centreY, o.frameY, o.sumY, o.rows);
+    axis(w, width, WholePixels(entry.shiftX), centreX, o.frameX, o.sumX, o.columns);
+    axis(h, height, WholePixels(entry.shiftY), centreY, o.frameY, o.sumY, o.rows);
     return o.columns > 0 && o.rows > 0;
 }
 
@@ -365,7 +365,7 @@ bool ImageAccumulator::AddWholePixelMosaic(ImageFileIter& reader, const Overlap&
             }
             ++drizzleFrames;
         } else {
-            decoder.AddShiftToPhaseStatistics(entry.xShift / 256.0, entry.yShift / 256.0);
+            decoder.AddShiftToPhaseStatistics(entry.shiftX / 256.0, entry.shiftY / 256.0);
         }
     }
     reader.InitCursor();
@@ -500,13 +500,13 @@ bool ImageAccumulator::AddMapped(ImageFileIter& reader, const ImageListEntry& en
     }
     sampler.limited = SamplerLimit(rawBayer);
     sampler.signedValues = signedSums ? 1 : 0;
-    sampler.SetSource(&image, entry.xShift / 256.0, entry.yShift / 256.0);
+    sampler.SetSource(&image, entry.shiftX / 256.0, entry.shiftY / 256.0);
     sampler.SetTarget(centreX, centreY, true);
 
     const bool rotated = entry.angle != 0.0f || entry.trans.order >= 2;
     bool toBuffer = rawBayer || drizzle;
     if (!rotated && rawBayer && !drizzle && unitScale && entry.scaling == 1.0f) {
-        decoder.AddShiftToPhaseStatistics(entry.xShift / 256.0, entry.yShift / 256.0);
+        decoder.AddShiftToPhaseStatistics(entry.shiftX / 256.0, entry.shiftY / 256.0);
         toBuffer = false;
     }
     HiResWeighted* buffer = nullptr;
@@ -613,7 +613,7 @@ bool ImageAccumulator::AddWeighted(ImageFileIter& reader, const ImageListEntry& 
         reader.SetError(kNoMemoryText);
         return false;
     }
-    sampler.SetSource(&image, entry.xShift / 256.0, entry.yShift / 256.0);
+    sampler.SetSource(&image, entry.shiftX / 256.0, entry.shiftY / 256.0);
     sampler.SetTarget(centreX, centreY, true);
     const double factor = b != 0 ? b / 256.0 : 1.0;
     const bool rotated = entry.angle != 0.0f || entry.trans.order >= 2;

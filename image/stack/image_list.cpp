@@ -115,6 +115,22 @@ bool ImageListEntry::IsUntransformed() const {
     return shiftX == 0.0f && shiftY == 0.0f && angle == 0.0f && scaling == 1.0f;
 }
 
+namespace {
+
+// The low 8 bits of a shift in 1/256 truncated to an integer; out-of-range and
+// NaN shifts count as fractional.
+bool IsWholeShift(float v) {
+    if (!(std::fabs(v) < 2147483520.0f)) return false;
+    return (static_cast<int32_t>(v) & 0xFF) == 0;
+}
+
+} // namespace
+
+bool ImageListEntry::IsWholePixelShift() const {
+    return IsWholeShift(shiftX) && IsWholeShift(shiftY) && angle == 0.0f && scaling == 1.0f &&
+           trans.order < 2;
+}
+
 void ImageListEntry::SetAngle(double a) {
     angle = std::fabs(a) < 1e-12 ? 0.0f : float(a);
 }

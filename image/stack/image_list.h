@@ -66,6 +66,10 @@ struct ImageListEntry {
     void Reset();
     // Shift, angle and scaling are exactly the neutral values.
     bool IsUntransformed() const;
+    // Both shifts whole pixels (the truncated value has 0 in its low 8 bits),
+    // angle 0, scaling 1 and a transformation of order below 2: the frame can be
+    // added pixel for pixel.
+    bool IsWholePixelShift() const;
     // Deviation evaluated or geometry not neutral.
     bool IsAligned() const { return deviation != 0 || !IsUntransformed(); }
     bool IsMarked() const { return (flags & kEntryMarked) != 0; }

@@ -7,7 +7,7 @@
 #include "image/calib/image_array_ops.h"
 #include "image/io/image_file_iter.h"
 #include "image/stack/image_accumulator.h"
-#include "image/stack/image_list_entry.h"
+#include "image/stack/image_list.h"
 
 #include <algorithm>
 #include <new>
@@ -22,8 +22,7 @@ bool ScaleImageByAccumulator(const Arry& source, Arry& target, double s) {
         if (!acc.SetSize(it.axis[0].count, std::max(it.axis[1].count, 1), s + 1e-10)) return false;
         acc.anyCoverage = true;
         acc.Clear(false);
-        ImageListEntry neutral;
-        neutral.Reset();
+        const ImageListEntry& neutral = GetNeutralImageListEntry();
         // Without gain, correction or mosaic the reader only reads the borrowed
         // array: the source is not written to.
         ImageFileIter reader(const_cast<Arry&>(source));

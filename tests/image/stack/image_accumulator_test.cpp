@@ -6,7 +6,7 @@
 #include "image/calib/corr_iter.h"
 #include "image/calib/image_array_ops.h"
 #include "image/io/image_file_iter.h"
-#include "image/stack/image_list_entry.h"
+#include "image/stack/image_list.h"
 
 #include <gtest/gtest.h>
 
@@ -32,9 +32,9 @@ Arry Constant(int32_t w, int32_t h, uint16_t r, uint16_t g, uint16_t b) {
 }
 
 ImageListEntry Shifted(float x, float y) {
-    ImageListEntry e;
-    e.xShift = x;
-    e.yShift = y;
+    ImageListEntry e = GetNeutralImageListEntry();
+    e.shiftX = x;
+    e.shiftY = y;
     return e;
 }
 
@@ -54,7 +54,7 @@ bool Add(ImageAccumulator& acc, Arry& frame, const ImageListEntry& entry) {
 TEST(ImageAccumulator, PlainAdditionNormalisesToTheMean) {
     ImageAccumulator acc;
     ASSERT_TRUE(acc.SetSizeUnscaled(5, 4));
-    ImageListEntry neutral;
+    ImageListEntry neutral = GetNeutralImageListEntry();
     for (uint16_t k = 1; k <= 3; ++k) {
         Arry frame = MakeFrame(5, 4, [k](int32_t x, int32_t y) {
             return MakeRGB16(uint16_t(1000 * k + x), uint16_t(100 * k + y), uint16_t(7 * k));
@@ -148,7 +148,7 @@ TEST(ImageAccumulator, ScaleTwoRepeatsEachPixel) {
     Arry frame = MakeFrame(4, 4, [](int32_t x, int32_t y) {
         return MakeRGB16(uint16_t(100 * x), uint16_t(100 * y), 1);
     });
-    ASSERT_TRUE(Add(acc, frame, ImageListEntry{}));
+    ASSERT_TRUE(Add(acc, frame, GetNeutralImageListEntry()));
     for (int32_t y = 0; y < 8; ++y)
         for (int32_t x = 0; x < 8; ++x) {
             EXPECT_EQ(acc.At(x, y).count, 1u) << x << "," << y;
@@ -164,7 +164,7 @@ TEST(ImageAccumulator, ReductionAveragesAreas) {
     Arry frame = MakeFrame(8, 8, [](int32_t x, int32_t y) {
         return MakeRGB16(uint16_t(100 * x), uint16_t(10 * y), 5);
     });
-    ASSERT_TRUE(Add(acc, frame, ImageListEntry{}));
+    ASSERT_TRUE(Add(acc, frame, GetNeutralImageListEntry()));
     // Sum pixel (i, j) averages source pixels 2i, 2i + 1 and 2j, 2j + 1.
     for (int32_t j = 0; j < 3; ++j)
         for (int32_t i = 0; i < 3; ++i) {
@@ -195,7 +195,7 @@ TEST(ImageAccumulator, QuarterTurnByAngle) {
     ASSERT_TRUE(acc.SetSizeUnscaled(6, 6));
     acc.anyCoverage = true;
     Arry frame = Ramp(6);
-    ImageListEntry entry;
+    ImageListEntry entry = GetNeutralImageListEntry();
     entry.angle = float(std::numbers::pi / 2);
     ASSERT_TRUE(Add(acc, frame, entry));
     ExpectQuarterTurn(acc, 6);
@@ -206,11 +206,11 @@ TEST(ImageAccumulator, QuarterTurnByTransformationRecord) {
     ASSERT_TRUE(acc.SetSizeUnscaled(6, 6));
     acc.anyCoverage = true;
     Arry frame = Ramp(6);
-    ImageListEntry entry;
+    ImageListEntry entry = GetNeutralImageListEntry();
     entry.trans.order = 2; // a polynomial whose higher terms are 0
     entry.trans.cx[2] = -1.0;
     entry.trans.cy[1] = 1.0;
-    entry.xShift = -256; // the record's constants do not count: the shift does
+    entry.shiftX = -256; // the record's constants do not count: the shift does
     ASSERT_TRUE(Add(acc, frame, entry));
     ExpectQuarterTurn(acc, 6);
 }
@@ -305,7 +305,7 @@ TEST(ImageAccumulator, LimitedUndecodedBayerGoesIntoItsColourOfTheDrizzleBuffer)
     });
     ImageFileIter reader(frame);
     CorrIter corr;
-    ASSERT_TRUE(acc.AddTransformedFrame(reader, ImageListEntry{}, corr, 60000, nullptr));
+    ASSERT_TRUE(acc.AddTransformedFrame(reader, GetNeutralImageListEntry(), corr, 60000, nullptr));
     ASSERT_NE(acc.DrizzleBuffer(), nullptr);
     EXPECT_EQ(acc.drizzleFrames, 1u);
     const BayerPhase phase = BayerPhase::FromCode(0);
@@ -350,8 +350,8 @@ TEST(ImageAccumulator, WeightsFromTheFourthWord) {
     acc.weightShift = 8;
     Arry light = MakeFrame(4, 4, [](int32_t, int32_t) { return dRGB16{1000, 100, 10, 1}; });
     Arry heavy = MakeFrame(4, 4, [](int32_t, int32_t) { return dRGB16{4000, 500, 50, 3}; });
-    ASSERT_TRUE(Add(acc, light, ImageListEntry{}));
-    ASSERT_TRUE(Add(acc, heavy, ImageListEntry{}));
+    ASSERT_TRUE(Add(acc, light, GetNeutralImageListEntry()));
+    ASSERT_TRUE(Add(acc, heavy, GetNeutralImageListEntry()));
     EXPECT_EQ(acc.At(1, 1).count, 4u * 256);
     acc.Normalise(0, 1);
     EXPECT_EQ(acc.At(1, 1).r, 3250u); // (1000 + 3 × 4000) / 4
@@ -384,7 +384,7 @@ TEST(ImageAccumulator, LimitLeavesOutBrightPixels) {
     });
     ImageFileIter reader(frame);
     CorrIter corr;
-    ASSERT_TRUE(acc.AddTransformedFrame(reader, ImageListEntry{}, corr, 60000, nullptr));
+    ASSERT_TRUE(acc.AddTransformedFrame(reader, GetNeutralImageListEntry(), corr, 60000, nullptr));
     EXPECT_EQ(acc.At(0, 0).count, 1u);
     EXPECT_EQ(acc.At(1, 0).count, 0u);
     EXPECT_EQ(acc.At(1, 0).r, 0u);
@@ -411,7 +411,7 @@ TEST(ImageAccumulator, GainMultipliesValues) {
         Arry frame = Constant(2, 2, c.value, c.value, c.value);
         ImageFileIter reader(frame);
         CorrIter corr;
-        ImageListEntry entry;
+        ImageListEntry entry = GetNeutralImageListEntry();
         entry.preamp = c.preamp;
         ASSERT_TRUE(acc.AddTransformedFrame(reader, entry, corr, c.limit, nullptr)) << c.name;
         EXPECT_EQ(acc.At(1, 1).r, c.expectedSum) << c.name;
@@ -427,7 +427,7 @@ TEST(ImageAccumulator, DarkOfAnotherSizeIsRefused) {
     CorrIter corr;
     ASSERT_TRUE(BindDark(corr, dark, false));
     ImageFileIter reader(frame);
-    EXPECT_FALSE(acc.AddTransformedFrame(reader, ImageListEntry{}, corr, 0, nullptr));
+    EXPECT_FALSE(acc.AddTransformedFrame(reader, GetNeutralImageListEntry(), corr, 0, nullptr));
     EXPECT_STREQ(reader.ErrorText(), "Die Bildgröße passt nicht zum Korrekturbild!");
     EXPECT_EQ(acc.frames, 0u);
     EXPECT_EQ(acc.At(0, 0).count, 0u);
@@ -475,7 +475,8 @@ TEST(ImageAccumulator, NegativeSumsNormaliseWithTheOffset) {
                 return x == 0 ? MakeRGB16(100, 100, 100) : MakeRGB16(180, 180, 180);
             });
             ImageFileIter reader(frame);
-            ASSERT_TRUE(acc.AddTransformedFrame(reader, ImageListEntry{}, corr, 0, nullptr));
+            ASSERT_TRUE(
+                acc.AddTransformedFrame(reader, GetNeutralImageListEntry(), corr, 0, nullptr));
         }
         EXPECT_TRUE(acc.signedSums);
         EXPECT_EQ(int32_t(acc.At(0, 0).r), -100);
@@ -503,14 +504,14 @@ TEST(ImageAccumulator, SizesAndCentres) {
     EXPECT_EQ(acc.Width(), 0);
     EXPECT_FALSE(acc.SetSizeUnscaled(100000, 100000));
     Arry frame = Constant(2, 2, 1, 1, 1);
-    EXPECT_FALSE(Add(acc, frame, ImageListEntry{}));
+    EXPECT_FALSE(Add(acc, frame, GetNeutralImageListEntry()));
 }
 
 TEST(ImageAccumulator, LoadFrameReplacesTheSums) {
     ImageAccumulator acc;
     ASSERT_TRUE(acc.SetSizeUnscaled(3, 2));
     Arry first = Constant(3, 2, 5, 5, 5);
-    ASSERT_TRUE(Add(acc, first, ImageListEntry{}));
+    ASSERT_TRUE(Add(acc, first, GetNeutralImageListEntry()));
     Arry frame = MakeFrame(
         3, 2, [](int32_t x, int32_t y) { return MakeRGB16(uint16_t(x), uint16_t(y), 77); });
     ImageFileIter reader(frame);
