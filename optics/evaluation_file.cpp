@@ -158,8 +158,10 @@ const char* ReadOptikRef(xdfile& file, int32_t n, OptikRef& ref) {
     char description[kXdfDescriptionSize] = {};
     if (const char* error = ReadOpticsReference(file, n, slots.a, description)) return error;
     if (!slots.a[0] || !slots.a[1]) return FileErrorText(kFileUnknownReference);
+    // A reference without k stores an array without dimensions in its place.
+    const Arry* k = slots.a[2] && slots.a[2]->NumDims() == 1 ? slots.a[2] : nullptr;
     OptikRef read;
-    CopyDataSet(read, *slots.a[0], *slots.a[1], slots.a[2], true);
+    CopyDataSet(read, *slots.a[0], *slots.a[1], k, true);
     ref.X = std::move(read.X);
     ref.Y = std::move(read.Y);
     ref.Z = std::move(read.Z);
@@ -168,19 +170,95 @@ const char* ReadOptikRef(xdfile& file, int32_t n, OptikRef& ref) {
     return nullptr;
 }
 
-const char* WriteEvaluation(xdfile& file, OpticsEvaluation& eval, EvaluationParts& parts) {
-    uint32_t entry = 0;
-    if (const char* error = file.NewEntry(&entry, 0)) return error;
-
+OpticsEvaluationHeader EvaluationHeaderTemplate() {
     OpticsEvaluationHeader header;
     std::memset(&header, 0xFF, sizeof header);
     header.tag = kEvaluationTag;
     header.layers = 1;
     header.arrays = kTwoArrays;
+    std::memset(header.name, 0, sizeof header.name);
+    return header;
+}
+
+void RefreshEvaluationSettings(const OpticsEvaluation& eval, EvaluationParts& parts) {
+    OpticsEvaluationSettings& s = parts.settings;
+    s.seriesUse = static_cast<uint8_t>(parts.seriesUse == 0 ? 1 : parts.seriesUse);
+    s.abscissaKind = static_cast<uint8_t>(eval.kind);
+    s.correction1 = eval.referenceState[0];
+    s.correction2 = eval.referenceState[1];
+    s.substrateModel = static_cast<uint8_t>(eval.substrateMode);
+    s.ambient2 = static_cast<float>(eval.ambient[1]);
+    s.fixedWavenumber = static_cast<float>(eval.fixedWavenumber);
+    s.angle = static_cast<float>(eval.angle);
+    s.writtenOne = 1;
+}
+
+namespace {
+
+// The evaluation's header: its entry (type 19) and the header bytes, then the
+// settings block.
+const char* WriteHeadAndSettings(xdfile& file, uint32_t entry, const OpticsEvaluationHeader& header,
+                                 const OpticsEvaluationSettings& settings) {
+    if (const int32_t code = file.WriteChecked(&header, sizeof header)) {
+        file.AbortWrite();
+        return FileErrorText(code);
+    }
+    if (const char* error = file.CompleteEntry(entry, kXdfOptics, sizeof header)) {
+        file.AbortWrite();
+        return error;
+    }
+    return WriteRawBlock(file, &settings, sizeof settings);
+}
+
+// A layer record, then the reference (with its text) and the function it
+// announces.
+const char* WriteLayer(xdfile& file, const OpticLayer& layer) {
+    OpticLayerRecord record;
+    layer.ToRecord(record);
+    if (const char* error = WriteRawBlock(file, &record, sizeof record)) return error;
+    if (record.flags & kLayerRecReference) {
+        if (const char* error = layer.reference.Write(file)) return error;
+    }
+    if (record.flags & kLayerRecVolumeFraction) {
+        if (const char* error = layer.volumeFraction.Save(file)) return error;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+const char* WriteLayerDefinition(xdfile& file, const OpticsEvaluation& eval,
+                                 const OpticLayer& layer, EvaluationParts& parts) {
+    uint32_t entry = 0;
+    if (const char* error = file.NewEntry(&entry, 0)) return error;
+    OpticsEvaluationHeader header = EvaluationHeaderTemplate();
+    header.flags = kEvalNoTrailer;
+    header.currentLayer = -1;
+    if (layer.peaks.Count() > 0)
+        header.peakSets = static_cast<int16_t>(file.CountEntries(kXdfGaussSet));
+    OpticLayerRecord record;
+    layer.ToRecord(record);
+    if (record.flags & kLayerRecReference) {
+        header.ownReferences = 1;
+        if (record.flags & kLayerRecReferenceSource) header.referenceTexts = 1;
+    }
+    if (record.flags & kLayerRecVolumeFraction) header.volumeFractions = 1;
+    CopyField(header.name, parts.name);
+    RefreshEvaluationSettings(eval, parts);
+    if (const char* error = WriteHeadAndSettings(file, entry, header, parts.settings)) return error;
+    if (const char* error = WriteLayer(file, layer)) return error;
+    if (header.peakSets != -1) return WriteGaussSet(file, layer.peaks, "");
+    return nullptr;
+}
+
+const char* WriteEvaluation(xdfile& file, OpticsEvaluation& eval, EvaluationParts& parts) {
+    uint32_t entry = 0;
+    if (const char* error = file.NewEntry(&entry, 0)) return error;
+
+    OpticsEvaluationHeader header = EvaluationHeaderTemplate();
     header.ownReferences = 0;
     header.referenceTexts = 0;
     header.volumeFractions = 0;
-    std::memset(header.name, 0, sizeof header.name);
 
     OpticsEvaluationSettings& s = parts.settings;
     if (s.substrateSource != 0)
@@ -190,18 +268,10 @@ const char* WriteEvaluation(xdfile& file, OpticsEvaluation& eval, EvaluationPart
         s.dataType2 = static_cast<uint8_t>(eval.data.dataType2);
         header.secondSeries = static_cast<int16_t>(file.CountDataSets(kOneArray));
     }
-    s.seriesUse = static_cast<uint8_t>(parts.seriesUse == 0 ? 1 : parts.seriesUse);
-    s.abscissaKind = static_cast<uint8_t>(eval.kind);
-    s.correction1 = eval.referenceState[0];
-    s.correction2 = eval.referenceState[1];
-    s.substrateModel = static_cast<uint8_t>(eval.substrateMode);
-    s.ambient2 = static_cast<float>(eval.ambient[1]);
-    s.fixedWavenumber = static_cast<float>(eval.fixedWavenumber);
-    s.angle = static_cast<float>(eval.angle);
+    RefreshEvaluationSettings(eval, parts);
     header.currentLayer = static_cast<int16_t>(eval.layers.Current());
     header.measurement = static_cast<int16_t>(file.CountDataSets(kTwoArrays));
     header.layers = static_cast<uint16_t>(eval.layers.Current() < 0 ? 1 : eval.layers.Count());
-    s.writtenOne = 1;
 
     // Peak sets are written for every layer once one of them uses peaks (always
     // with a constant substrate index).
@@ -226,27 +296,9 @@ const char* WriteEvaluation(xdfile& file, OpticsEvaluation& eval, EvaluationPart
     if (!parts.substrateFile.IsEmpty()) header.flags |= kEvalHasReferenceFile;
     CopyField(header.name, parts.name);
 
-    if (const int32_t code = file.WriteChecked(&header, sizeof header)) {
-        file.AbortWrite();
-        return FileErrorText(code);
-    }
-    if (const char* error = file.CompleteEntry(entry, kXdfOptics, sizeof header)) {
-        file.AbortWrite();
-        return error;
-    }
-    if (const char* error = WriteRawBlock(file, &s, sizeof s)) return error;
-
+    if (const char* error = WriteHeadAndSettings(file, entry, header, s)) return error;
     for (int32_t i = 0; i < header.layers; ++i) {
-        const OpticLayer& layer = *eval.layers.At(i);
-        OpticLayerRecord record;
-        layer.ToRecord(record);
-        if (const char* error = WriteRawBlock(file, &record, sizeof record)) return error;
-        if (record.flags & kLayerRecReference) {
-            if (const char* error = layer.reference.Write(file)) return error;
-        }
-        if (record.flags & kLayerRecVolumeFraction) {
-            if (const char* error = layer.volumeFraction.Save(file)) return error;
-        }
+        if (const char* error = WriteLayer(file, *eval.layers.At(i))) return error;
     }
 
     if (second) {

@@ -15,6 +15,7 @@
 class Curve;
 class DatLdr;
 class Diagram;
+class OpticLayer;
 class OpticsEvaluation;
 class xdfile;
 
@@ -209,6 +210,20 @@ inline constexpr int32_t kOlderEllipsometryHelp = 7580;
 // the container's error text (the container is then closed without its finish
 // step, the old file untouched). The caller closes the container.
 const char* WriteEvaluation(xdfile& file, OpticsEvaluation& eval, EvaluationParts& parts);
+
+// One evaluation record that holds only a layer (for taking it over as a layer
+// definition): no measurement, no trailing records, the layer's peak set when it
+// has peaks. Errors as WriteEvaluation.
+const char* WriteLayerDefinition(xdfile& file, const OpticsEvaluation& eval,
+                                 const OpticLayer& layer, EvaluationParts& parts);
+
+// The header every write starts from: tag, one layer, two measurement arrays,
+// every other 16-bit field -1, an empty name.
+OpticsEvaluationHeader EvaluationHeaderTemplate();
+// The settings fields a write refreshes from the evaluation (series use, abscissa
+// kind, correction flags, substrate modelling, series-2 ambient, fixed
+// wavenumber, angle; the word written as 1).
+void RefreshEvaluationSettings(const OpticsEvaluation& eval, EvaluationParts& parts);
 
 // Reads evaluation record `index` (ordinal among the type-19 records; -1 the
 // current entry) into the loader and the parts, as `mode` asks. Returns the bits

@@ -1,0 +1,96 @@
+// Evaluations and references through files and the clipboard.
+#include "optics/evaluation_transfer.h"
+
+#include "datafiles/file_errors.h"
+#include "datafiles/xdf_clipboard.h"
+#include "datafiles/xdf_container.h"
+#include "optics/dat_ldr.h"
+#include "optics/evaluation_file.h"
+#include "optics/optics_records.h"
+
+namespace {
+
+// Writes a new container through `write`; the file at `path` is replaced only
+// when everything was written and the container was finished.
+template <class Write>
+const char* WriteNewFile(const char* path, const char* description, Write write) {
+    XtdDataFile file;
+    if (const char* error = file.CreateFile(path, 0, description, true)) return error;
+    if (const char* error = write(file)) {
+        // Writers close on their own errors; the others leave the file open.
+        file.AbortWrite();
+        return error;
+    }
+    return file.Close(true);
+}
+
+int32_t Fail(DatLdr& loader, const char* error) {
+    loader.message = NewStr::NewStrCopy(error);
+    return 0;
+}
+
+} // namespace
+
+const char* SaveEvaluationFile(const char* path, OpticsEvaluation& eval, EvaluationParts& parts) {
+    return WriteNewFile(path, parts.name,
+                        [&](xdfile& file) { return WriteEvaluation(file, eval, parts); });
+}
+
+const char* ExportReferenceFile(const char* path, const Arry* const arrays[3],
+                                const char* description) {
+    return WriteNewFile(path, description, [&](xdfile& file) {
+        return WriteOpticsReference(file, arrays, description);
+    });
+}
+
+int32_t CountEvaluationRecords(const char* path, const char** error) {
+    XtdDataFile file;
+    if (const char* e = file.OpenFile(path, false)) {
+        if (error) *error = e;
+        return -1;
+    }
+    const int32_t count = file.CountEntries(kXdfOptics);
+    file.Close(false);
+    return count;
+}
+
+int32_t LoadEvaluationFile(const char* path, DatLdr& loader, int32_t mode, int32_t index,
+                           EvaluationParts& parts) {
+    XtdDataFile file;
+    if (const char* error = file.OpenFile(path, false)) return Fail(loader, error);
+    if (file.CountEntries(kXdfOptics) == 0) {
+        file.Close(false);
+        return Fail(loader, FileErrorText(kFileUnknownObject));
+    }
+    const int32_t result = ReadEvaluation(file, loader, index < 0 ? 0 : index, mode, parts);
+    file.Close(false);
+    return result;
+}
+
+const char* CopyEvaluationToClipboard(win::HWND window, OpticsEvaluation& eval,
+                                      EvaluationParts& parts) {
+    XtdClipbdFile clip;
+    if (const char* error = WriteEvaluation(clip, eval, parts)) return error;
+    return clip.CopyToClipboard(window, nullptr, kClipOptics);
+}
+
+const char* CopyLayerToClipboard(win::HWND window, const OpticsEvaluation& eval,
+                                 const OpticLayer& layer, EvaluationParts& parts) {
+    XtdClipbdFile clip;
+    if (const char* error = WriteLayerDefinition(clip, eval, layer, parts)) return error;
+    return clip.CopyToClipboard(window, nullptr, kClipOptics);
+}
+
+int32_t CountClipboardEvaluations(win::HWND window) {
+    XtdClipbdFile clip(window, kClipOptics);
+    if (!clip.IsOpen()) return 0;
+    return clip.CountEntries(kXdfOptics);
+}
+
+int32_t PasteEvaluation(win::HWND window, DatLdr& loader, int32_t mode, int32_t index,
+                        EvaluationParts& parts) {
+    XtdClipbdFile clip(window, kClipOptics);
+    if (!clip.IsOpen() || clip.CountEntries(kXdfOptics) == 0)
+        return Fail(loader, kNoSuitableFormatText);
+    return ReadEvaluation(clip, loader, index < 0 ? 0 : index, mode, parts);
+}
