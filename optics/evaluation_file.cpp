@@ -364,7 +364,8 @@ bool ReadMeasurementDataSet(xdfile& file, DatLdr& loader, int32_t index, bool pl
     char name[kXdfDescriptionSize] = {};
     const char* error = nullptr;
     if (index < 0) {
-        error = file.FindDataSetObject(index & 0x7FFFFFFF, slots.a);
+        int32_t number = 0;
+        error = file.ReadDataSetObject(index & 0x7FFFFFFF, slots.a, name, &number);
     } else if (plain) {
         error = file.ReadDataSetArrays(index, slots.a, -3, kArryDouble, name, nullptr);
     } else {

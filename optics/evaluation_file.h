@@ -238,8 +238,9 @@ int32_t ReadEvaluation(xdfile& file, DatLdr& loader, int32_t index, int32_t mode
 
 // Data set `index` into the loader's X and Y (and Z): plain false the index-th
 // two-array data set, plain true any data-set record (up to three arrays); an
-// index with the sign bit set the data-set object (type 29) of that number
-// without the bit. The data set's name goes to loader.caption[0]. False after an
+// index with the sign bit set the data-set object (type 29) whose ordinal is the
+// index without the bit. The data set's name (an object's comment) goes to
+// loader.caption[0]. False after an
 // error, whose text is then in loader.message.
 bool ReadMeasurementDataSet(xdfile& file, DatLdr& loader, int32_t index, bool plain);
 

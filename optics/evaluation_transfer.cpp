@@ -8,6 +8,8 @@
 #include "optics/evaluation_file.h"
 #include "optics/optics_records.h"
 
+#include <climits>
+
 namespace {
 
 // Writes a new container through `write`; the file at `path` is replaced only
@@ -67,6 +69,35 @@ int32_t LoadEvaluationFile(const char* path, DatLdr& loader, int32_t mode, int32
     return result;
 }
 
+int32_t CountDataSetRecords(const char* path, const char** error) {
+    XtdDataFile file;
+    if (const char* e = file.OpenFile(path, false)) {
+        if (error) *error = e;
+        return -1;
+    }
+    const int32_t count = file.CountEntries(kXdfDataSet);
+    file.Close(false);
+    return count;
+}
+
+bool LoadDataSetFile(const char* path, DatLdr& loader, int32_t index) {
+    XtdDataFile file;
+    if (const char* error = file.OpenFile(path, false)) return Fail(loader, error) != 0;
+    const bool read = ReadMeasurementDataSet(file, loader, index < 0 ? 0 : index, true);
+    file.Close(false);
+    return read;
+}
+
+const char* IdentifyDroppedObject(const char* path, int32_t entry, uint16_t* type,
+                                  int32_t* ordinal) {
+    XtdDataFile file;
+    if (const char* error = file.OpenFile(path, false)) return error;
+    *type = file.GetEntryType(entry);
+    *ordinal = entry < 0 ? -1 : file.GetTypeOrdinal(entry, *type);
+    file.Close(false);
+    return *ordinal < 0 || *type == kXdfEmpty ? kBadObjectIndexText : nullptr;
+}
+
 const char* CopyEvaluationToClipboard(win::HWND window, OpticsEvaluation& eval,
                                       EvaluationParts& parts) {
     XtdClipbdFile clip;
@@ -93,4 +124,14 @@ int32_t PasteEvaluation(win::HWND window, DatLdr& loader, int32_t mode, int32_t 
     if (!clip.IsOpen() || clip.CountEntries(kXdfOptics) == 0)
         return Fail(loader, kNoSuitableFormatText);
     return ReadEvaluation(clip, loader, index < 0 ? 0 : index, mode, parts);
+}
+
+bool PasteMeasurementDataSet(win::HWND window, DatLdr& loader) {
+    const int32_t format = FindClipboardFormat();
+    const bool object = format == kClipDataSetObject;
+    if (format < 0 || !(object || ClipFormatProvides(format, kClipDataSet)))
+        return Fail(loader, kNoSuitableFormatText) != 0;
+    XtdClipbdFile clip(window, format);
+    if (!clip.IsOpen()) return Fail(loader, kNoSuitableFormatText) != 0;
+    return ReadMeasurementDataSet(clip, loader, object ? INT32_MIN : 0, true);
 }

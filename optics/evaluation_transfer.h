@@ -43,6 +43,24 @@ int32_t CountEvaluationRecords(const char* path, const char** error);
 int32_t LoadEvaluationFile(const char* path, DatLdr& loader, int32_t mode, int32_t index,
                            EvaluationParts& parts);
 
+// The number of data-set records of a file; -1 and *error when it cannot be
+// opened.
+int32_t CountDataSetRecords(const char* path, const char** error);
+// Opens the XDF file read-only and reads data-set record `index` (any, up to
+// three arrays) into the loader's X, Y and Z for the window to install as
+// measurement. False with the error in loader.message.
+bool LoadDataSetFile(const char* path, DatLdr& loader, int32_t index);
+
+// The answers about an object of an XDF file dropped on the optics window.
+inline constexpr const char* kBadObjectIndexText = "Ungültiger Objektindex!";
+inline constexpr const char* kObjectTypeNotUsableText =
+    "Objekte dieses Typs können nicht in Optik-Auswertungen verwendet werden!";
+// The record type of directory entry `entry` of the file and its ordinal among
+// the entries of that type. Null on success, else the open error or
+// kBadObjectIndexText.
+const char* IdentifyDroppedObject(const char* path, int32_t entry, uint16_t* type,
+                                  int32_t* ordinal);
+
 // The evaluation as the clipboard's evaluation format. Null on success.
 const char* CopyEvaluationToClipboard(win::HWND window, OpticsEvaluation& eval,
                                       EvaluationParts& parts);
@@ -57,3 +75,8 @@ int32_t CountClipboardEvaluations(win::HWND window);
 // evaluation. The bits read, 0 after an error.
 int32_t PasteEvaluation(win::HWND window, DatLdr& loader, int32_t mode, int32_t index,
                         EvaluationParts& parts);
+// A data set from the first private format on the clipboard (a data-set object
+// for that format, else the format's data set) into the loader's X, Y and Z, for
+// the window to install as measurement. False with the error in loader.message
+// (kNoSuitableFormatText when no format provides a data set).
+bool PasteMeasurementDataSet(win::HWND window, DatLdr& loader);

@@ -497,3 +497,16 @@ TEST(EvaluationFileTest, FlippedBytesNeverCrash) {
 }
 
 } // namespace
+namespace {
+// The container's record catalogue counts the group's records from the header.
+// It has no count for a second series, so the case here has none.
+TEST(EvaluationFileTest, SkippingTheGroupLandsBehindIt) {
+    evaluation_test::Sample s;
+    s.eval.data.Z = Arry();
+    const std::string image = Write(s);
+    XtdMemFile file;
+    ASSERT_EQ(file.OpenImage(image.data(), image.size()), nullptr);
+    ASSERT_EQ(file.SkipObject(0, kXdfOptics, false), nullptr);
+    EXPECT_EQ(file.GetEntryType(file.Current()), kXdfEmpty) << file.Current();
+}
+} // namespace

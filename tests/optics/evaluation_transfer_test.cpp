@@ -187,4 +187,60 @@ TEST(EvaluationTransferTest, ACopiedLayerIsTakenAsLayerDefinition) {
     EmptyClipboard();
 }
 
+TEST(EvaluationTransferTest, DataSetFilesAndDroppedObjects) {
+    TempFolder folder;
+    const std::string name = folder.File("daten.xdf");
+    {
+        XtdDataFile file;
+        ASSERT_EQ(file.CreateFile(name.c_str(), 0, "d"), nullptr);
+        const Arry x = TestArray({1, 2}), y = TestArray({3, 4}), z = TestArray({5, 6});
+        const Arry* const first[3] = {&x, &y, nullptr};
+        const Arry* const second[3] = {&x, &y, &z};
+        ASSERT_EQ(file.WriteDataSetArrays(first, 2, 0, "erste", 0), nullptr);
+        ASSERT_EQ(file.WriteDataSetArrays(second, 3, 0, "zweite", 0), nullptr);
+        ASSERT_EQ(file.Close(true), nullptr);
+    }
+    const char* error = nullptr;
+    EXPECT_EQ(CountDataSetRecords(name.c_str(), &error), 2);
+    DatLdr loader;
+    ASSERT_TRUE(LoadDataSetFile(name.c_str(), loader, 1)) << loader.message.Text();
+    EXPECT_EQ(TestValues(loader.X), (std::vector<double>{1, 2}));
+    EXPECT_EQ(TestValues(loader.Z), (std::vector<double>{5, 6}));
+    EXPECT_STREQ(loader.caption[0].Text(), "zweite");
+    DatLdr missing;
+    EXPECT_FALSE(LoadDataSetFile(folder.File("fehlt.xdf").c_str(), missing, 0));
+    EXPECT_FALSE(missing.message.IsEmpty());
+
+    // Entries: set, X, Y, set, X, Y, Z.
+    uint16_t type = 0;
+    int32_t ordinal = -2;
+    EXPECT_EQ(IdentifyDroppedObject(name.c_str(), 3, &type, &ordinal), nullptr);
+    EXPECT_EQ(type, kXdfDataSet);
+    EXPECT_EQ(ordinal, 1);
+    EXPECT_EQ(IdentifyDroppedObject(name.c_str(), 6, &type, &ordinal), nullptr);
+    EXPECT_EQ(type, kXdfArray);
+    EXPECT_EQ(ordinal, 4);
+    EXPECT_STREQ(IdentifyDroppedObject(name.c_str(), 40, &type, &ordinal), kBadObjectIndexText);
+    EXPECT_STREQ(IdentifyDroppedObject(name.c_str(), -1, &type, &ordinal), kBadObjectIndexText);
+}
+
+TEST(EvaluationTransferTest, PasteMeasurementTakesADataSet) {
+    EmptyClipboard();
+    DatLdr none;
+    EXPECT_FALSE(PasteMeasurementDataSet(kWindow, none));
+    EXPECT_STREQ(none.message.Text(), kNoSuitableFormatText);
+
+    XtdClipbdFile clip;
+    const Arry x = TestArray({1, 2, 3}), y = TestArray({4, 5, 6});
+    const Arry* const arrays[3] = {&x, &y, nullptr};
+    ASSERT_EQ(clip.WriteDataSetArrays(arrays, 2, 0, "Kopie", 0), nullptr);
+    ASSERT_EQ(clip.CopyToClipboard(kWindow, nullptr, kClipDataSet), nullptr);
+    DatLdr loader;
+    ASSERT_TRUE(PasteMeasurementDataSet(kWindow, loader)) << loader.message.Text();
+    EXPECT_EQ(TestValues(loader.Y), (std::vector<double>{4, 5, 6}));
+    EXPECT_STREQ(loader.caption[0].Text(), "Kopie");
+
+    EmptyClipboard();
+}
+
 } // namespace
