@@ -243,7 +243,6 @@ const char* WriteLayerDefinition(xdfile& file, const OpticsEvaluation& eval,
         if (record.flags & kLayerRecReferenceSource) header.referenceTexts = 1;
     }
     if (record.flags & kLayerRecVolumeFraction) header.volumeFractions = 1;
-    CopyField(header.name, parts.name);
     RefreshEvaluationSettings(eval, parts);
     if (const char* error = WriteHeadAndSettings(file, entry, header, parts.settings)) return error;
     if (const char* error = WriteLayer(file, layer)) return error;

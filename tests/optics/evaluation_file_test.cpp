@@ -284,6 +284,33 @@ TEST(EvaluationFileTest, SecondEvaluationInOneContainer) {
     EXPECT_EQ(Reader(Image(mem)).Read(kLoadAll, 2), 0);
 }
 
+TEST(EvaluationFileTest, CurrentLayerBeyondTheCountIsClamped) {
+    Sample s;
+    std::string image = Write(s);
+    const int16_t current = 9;
+    std::memcpy(&image[EntryAt(image.data(), FindEntry(image, kXdfOptics)).offset + 16], &current,
+                2);
+    Reader r(image);
+    ASSERT_NE(r.Read(kLoadAll), 0) << r.Message();
+    EXPECT_EQ(r.loader.layers.Current(), 1);
+}
+
+TEST(EvaluationFileTest, ASinglePointReferenceIsNotWritten) {
+    Sample s;
+    OptikRef& ref = s.eval.layers.At(0)->reference;
+    ref.X = TestArray({1000});
+    ref.Y = TestArray({1.5});
+    ref.Z = TestArray({0.0});
+    const std::string image = Write(s);
+    const char* h = image.data() + EntryAt(image.data(), FindEntry(image, kXdfOptics)).offset;
+    EXPECT_EQ(At<uint16_t>(h, 18), 1); // layer 1's only
+    EXPECT_EQ(At<uint16_t>(h, 106 + 74 + 170) & kLayerRecReference, 0);
+    Reader r(image);
+    ASSERT_NE(r.Read(kLoadAll), 0) << r.Message();
+    EXPECT_EQ(r.loader.layers.At(0)->reference.X.Count(), 0);
+    EXPECT_EQ(r.loader.layers.At(1)->reference.X.Count(), 3);
+}
+
 // An evaluation of an older version: no trailing records, a layer record without
 // the magic and with a pending single peak, the data type still at offset 2.
 TEST(EvaluationFileTest, OlderRecordBuiltByteByByte) {
