@@ -26,6 +26,19 @@ const char* WriteNewFile(const char* path, const char* description, Write write)
     return file.Close(true);
 }
 
+// The number of records of a type in a file; -1 and *error when it cannot be
+// opened.
+int32_t CountRecords(const char* path, uint16_t type, const char** error) {
+    XtdDataFile file;
+    if (const char* e = file.OpenFile(path, false)) {
+        if (error) *error = e;
+        return -1;
+    }
+    const int32_t count = file.CountEntries(type);
+    file.Close(false);
+    return count;
+}
+
 int32_t Fail(DatLdr& loader, const char* error) {
     loader.message = NewStr::NewStrCopy(error);
     return 0;
@@ -46,14 +59,7 @@ const char* ExportReferenceFile(const char* path, const Arry* const arrays[3],
 }
 
 int32_t CountEvaluationRecords(const char* path, const char** error) {
-    XtdDataFile file;
-    if (const char* e = file.OpenFile(path, false)) {
-        if (error) *error = e;
-        return -1;
-    }
-    const int32_t count = file.CountEntries(kXdfOptics);
-    file.Close(false);
-    return count;
+    return CountRecords(path, kXdfOptics, error);
 }
 
 int32_t LoadEvaluationFile(const char* path, DatLdr& loader, int32_t mode, int32_t index,
@@ -70,14 +76,7 @@ int32_t LoadEvaluationFile(const char* path, DatLdr& loader, int32_t mode, int32
 }
 
 int32_t CountDataSetRecords(const char* path, const char** error) {
-    XtdDataFile file;
-    if (const char* e = file.OpenFile(path, false)) {
-        if (error) *error = e;
-        return -1;
-    }
-    const int32_t count = file.CountEntries(kXdfDataSet);
-    file.Close(false);
-    return count;
+    return CountRecords(path, kXdfDataSet, error);
 }
 
 bool LoadDataSetFile(const char* path, DatLdr& loader, int32_t index) {

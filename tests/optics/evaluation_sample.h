@@ -8,6 +8,7 @@
 #include "optics_sample.h"
 #include "plot/model/curve.h"
 #include "plot/model/diagram.h"
+#include "xdf_image_bytes.h"
 
 #include <cstring>
 #include <memory>
@@ -15,21 +16,6 @@
 
 namespace evaluation_test {
 
-template <class T> T At(const char* bytes, size_t at) {
-    T v{};
-    std::memcpy(&v, bytes + at, sizeof v);
-    return v;
-}
-
-struct Entry {
-    uint16_t type;
-    uint16_t id;
-    uint32_t offset;
-};
-inline Entry EntryAt(const char* bytes, int index) {
-    return Entry{At<uint16_t>(bytes, 120 + 8 * index), At<uint16_t>(bytes, 122 + 8 * index),
-                 At<uint32_t>(bytes, 124 + 8 * index)};
-}
 inline int FindEntry(const std::string& image, uint16_t type) {
     for (int i = 0; i < 113; ++i)
         if (EntryAt(image.data(), i).type == type) return i;
