@@ -7,6 +7,7 @@
 #include "optics/dat_ldr.h"
 #include "optics/evaluation_file.h"
 #include "optics/optics_records.h"
+#include "optics/optics_types.h"
 
 #include <climits>
 
@@ -72,7 +73,34 @@ int32_t LoadEvaluationFile(const char* path, DatLdr& loader, int32_t mode, int32
     }
     const int32_t result = ReadEvaluation(file, loader, index < 0 ? 0 : index, mode, parts);
     file.Close(false);
+    if ((result & kLoadedSubstrate) && parts.substrateFile.IsEmpty())
+        parts.substrateFile = NewStr::NewStrCopy(path);
     return result;
+}
+
+std::string DisplayedDataName(const int32_t* quantities, int32_t count, bool model,
+                              const char* caption) {
+    std::string name;
+    for (int32_t i = 0; i < count; ++i) {
+        if (i > 0) name += ", ";
+        name += OpticsQuantityName(quantities[i]);
+    }
+    name += model ? " Modell zu " : " ";
+    name += caption ? caption : "";
+    if (name.size() > kXdfDescriptionSize - 1) name.resize(kXdfDescriptionSize - 1);
+    return name;
+}
+
+const char* CopyDisplayedDataToClipboard(win::HWND window, const Arry& x, const Arry* const* series,
+                                         const int32_t* quantities, int32_t count, bool model,
+                                         const char* caption) {
+    if (count < 1 || count > 2) return kClipNoDataText;
+    const Arry* const arrays[3] = {&x, series[0], count > 1 ? series[1] : nullptr};
+    const std::string name = DisplayedDataName(quantities, count, model, caption);
+    XtdClipbdFile clip;
+    if (const char* error = clip.WriteDataSetArrays(arrays, count + 1, 0, name.c_str(), 0))
+        return error;
+    return clip.CopyToClipboard(window, nullptr, kClipDataSet);
 }
 
 int32_t CountDataSetRecords(const char* path, const char** error) {

@@ -8,6 +8,7 @@
 #include "platform/base/win_types.h"
 
 #include <cstdint>
+#include <string>
 
 class Arry;
 class DatLdr;
@@ -38,10 +39,23 @@ int32_t CountEvaluationRecords(const char* path, const char** error);
 
 // Opens the file read-only and reads evaluation `index` (0-based; the window asks
 // first when there are several) in `mode` (ReadEvaluation). A file without an
-// evaluation gives file error 17228 in loader.message. The bits read, 0 after an
-// error.
+// evaluation gives file error 17228 in loader.message. When the substrate
+// reference was read and no file name came with it, the evaluation file becomes
+// its file name. The bits read, 0 after an error.
 int32_t LoadEvaluationFile(const char* path, DatLdr& loader, int32_t mode, int32_t index,
                            EvaluationParts& parts);
+
+// The name of copied displayed data: the short names of the series' display
+// quantities joined by ", ", then " Modell zu " (model curves) or " ", then the
+// caption; cut to 79 characters.
+std::string DisplayedDataName(const int32_t* quantities, int32_t count, bool model,
+                              const char* caption);
+// The displayed abscissa and one array per shown series (the model arrays for
+// the simulation) as a data set on the clipboard in the data-set format, named by
+// DisplayedDataName. Null on success.
+const char* CopyDisplayedDataToClipboard(win::HWND window, const Arry& x, const Arry* const* series,
+                                         const int32_t* quantities, int32_t count, bool model,
+                                         const char* caption);
 
 // The number of data-set records of a file; -1 and *error when it cannot be
 // opened.

@@ -243,4 +243,36 @@ TEST(EvaluationTransferTest, PasteMeasurementTakesADataSet) {
     EmptyClipboard();
 }
 
+TEST(EvaluationTransferTest, DisplayedDataGoOnTheClipboardAsDataSet) {
+    const int32_t quantities[2] = {7, 6};
+    EXPECT_EQ(DisplayedDataName(quantities, 2, false, "Probe"), "Trn, Rfl Probe");
+    EXPECT_EQ(DisplayedDataName(quantities, 1, true, "Probe"), "Trn Modell zu Probe");
+    const std::string longCaption(100, 'c');
+    EXPECT_EQ(DisplayedDataName(quantities, 1, true, longCaption.c_str()).size(), 79u);
+
+    EmptyClipboard();
+    const Arry x = TestArray({1, 2}), t = TestArray({0.5, 0.6}), r = TestArray({0.1, 0.2});
+    const Arry* const series[2] = {&t, &r};
+    ASSERT_EQ(CopyDisplayedDataToClipboard(kWindow, x, series, quantities, 2, false, "Probe"),
+              nullptr);
+    DatLdr loader;
+    ASSERT_TRUE(PasteMeasurementDataSet(kWindow, loader)) << loader.message.Text();
+    EXPECT_EQ(TestValues(loader.Y), (std::vector<double>{0.5, 0.6}));
+    EXPECT_EQ(TestValues(loader.Z), (std::vector<double>{0.1, 0.2}));
+    EXPECT_STREQ(loader.caption[0].Text(), "Trn, Rfl Probe");
+    EmptyClipboard();
+}
+
+TEST(EvaluationTransferTest, TheEvaluationFileNamesItsSubstrateReference) {
+    TempFolder folder;
+    const std::string name = folder.File("probe.trd");
+    Sample s;
+    s.parts.substrateFile = NewStr();
+    ASSERT_EQ(SaveEvaluationFile(name.c_str(), s.eval, s.parts), nullptr);
+    DatLdr loader;
+    EvaluationParts parts;
+    ASSERT_NE(LoadEvaluationFile(name.c_str(), loader, kLoadAll, 0, parts), 0);
+    EXPECT_EQ(std::string(parts.substrateFile.Text()), name);
+}
+
 } // namespace
