@@ -284,6 +284,29 @@ TEST(EvaluationFileTest, SecondEvaluationInOneContainer) {
     EXPECT_EQ(Reader(Image(mem)).Read(kLoadAll, 2), 0);
 }
 
+// A copied layer shares its reference's data with the original; the container
+// stores the shared data once and refers to them.
+TEST(EvaluationFileTest, LayersSharingReferenceData) {
+    Sample s;
+    s.eval.layers.InsertCopy(-1, *s.eval.layers.At(1));
+    s.eval.layers.InsertCopy(-1, *s.eval.layers.At(0));
+    const std::string image = Write(s);
+    Reader r(image);
+    ASSERT_NE(r.Read(kLoadAll), 0) << r.Message();
+    ASSERT_EQ(r.loader.layers.Count(), 4);
+    for (int i = 0; i < 4; ++i) {
+        OpticLayerRecord written, read;
+        s.eval.layers.At(i)->ToRecord(written);
+        r.loader.layers.At(i)->ToRecord(read);
+        EXPECT_EQ(std::memcmp(&written, &read, sizeof read), 0) << "layer " << i;
+        const std::vector<double> own = {1.3, 1.4, 1.5};
+        const bool hasOwn = i == 1 || i == 2;
+        EXPECT_EQ(TestValues(r.loader.layers.At(i)->reference.Y),
+                  hasOwn ? own : std::vector<double>())
+            << "layer " << i;
+    }
+}
+
 TEST(EvaluationFileTest, CurrentLayerBeyondTheCountIsClamped) {
     Sample s;
     std::string image = Write(s);
