@@ -44,6 +44,8 @@ std::string Write(Sample& s, int extraReferences = 0) {
 
 // A reader over a container image, with targets for the curves and diagram.
 struct Reader {
+    // The container reads the image in place: the reader keeps its own copy.
+    std::string image;
     XtdMemFile file;
     DatLdr loader;
     EvaluationParts parts;
@@ -51,7 +53,7 @@ struct Reader {
     std::unique_ptr<Diagram> diagram{new Diagram(2)};
     int32_t result = -1;
 
-    explicit Reader(const std::string& image) {
+    explicit Reader(const std::string& bytes) : image(bytes) {
         for (int i = 0; i < 2; ++i) {
             styles[i].reset(Curve::ConstructEmpty(2));
             parts.styles[i] = styles[i].get();
