@@ -195,18 +195,11 @@ void RefreshEvaluationSettings(const OpticsEvaluation& eval, EvaluationParts& pa
 
 namespace {
 
-// The evaluation's header: its entry (type 19) and the header bytes, then the
-// settings block.
-const char* WriteHeadAndSettings(xdfile& file, uint32_t entry, const OpticsEvaluationHeader& header,
+// The evaluation's header as its record (type 19, id 0), then the settings block.
+const char* WriteHeadAndSettings(xdfile& file, const OpticsEvaluationHeader& header,
                                  const OpticsEvaluationSettings& settings) {
-    if (const int32_t code = file.WriteChecked(&header, sizeof header)) {
-        file.AbortWrite();
-        return FileErrorText(code);
-    }
-    if (const char* error = file.CompleteEntry(entry, kXdfOptics, sizeof header)) {
-        file.AbortWrite();
+    if (const char* error = file.WriteFixedRecord(kXdfOptics, &header, sizeof header, 0))
         return error;
-    }
     return WriteRawBlock(file, &settings, sizeof settings);
 }
 
@@ -229,8 +222,6 @@ const char* WriteLayer(xdfile& file, const OpticLayer& layer) {
 
 const char* WriteLayerDefinition(xdfile& file, const OpticsEvaluation& eval,
                                  const OpticLayer& layer, EvaluationParts& parts) {
-    uint32_t entry = 0;
-    if (const char* error = file.NewEntry(&entry, 0)) return error;
     OpticsEvaluationHeader header = EvaluationHeaderTemplate();
     header.flags = kEvalNoTrailer;
     header.currentLayer = -1;
@@ -244,16 +235,13 @@ const char* WriteLayerDefinition(xdfile& file, const OpticsEvaluation& eval,
     }
     if (record.flags & kLayerRecVolumeFraction) header.volumeFractions = 1;
     RefreshEvaluationSettings(eval, parts);
-    if (const char* error = WriteHeadAndSettings(file, entry, header, parts.settings)) return error;
+    if (const char* error = WriteHeadAndSettings(file, header, parts.settings)) return error;
     if (const char* error = WriteLayer(file, layer)) return error;
     if (header.peakSets != -1) return WriteGaussSet(file, layer.peaks, "");
     return nullptr;
 }
 
 const char* WriteEvaluation(xdfile& file, OpticsEvaluation& eval, EvaluationParts& parts) {
-    uint32_t entry = 0;
-    if (const char* error = file.NewEntry(&entry, 0)) return error;
-
     OpticsEvaluationHeader header = EvaluationHeaderTemplate();
     header.ownReferences = 0;
     header.referenceTexts = 0;
@@ -295,7 +283,7 @@ const char* WriteEvaluation(xdfile& file, OpticsEvaluation& eval, EvaluationPart
     if (!parts.substrateFile.IsEmpty()) header.flags |= kEvalHasReferenceFile;
     CopyField(header.name, parts.name);
 
-    if (const char* error = WriteHeadAndSettings(file, entry, header, s)) return error;
+    if (const char* error = WriteHeadAndSettings(file, header, s)) return error;
     for (int32_t i = 0; i < header.layers; ++i) {
         if (const char* error = WriteLayer(file, *eval.layers.At(i))) return error;
     }
