@@ -5,6 +5,7 @@
 #include "core/arrays/arry.h"
 #include "datafiles/file_errors.h"
 #include "datafiles/xdf_mem_file.h"
+#include "xdf_image_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -13,23 +14,6 @@
 #include <vector>
 
 namespace {
-
-template <class T> T At(const char* bytes, size_t at) {
-    T v{};
-    std::memcpy(&v, bytes + at, sizeof v);
-    return v;
-}
-
-struct Entry {
-    uint16_t type;
-    uint16_t id;
-    uint32_t offset;
-};
-Entry EntryAt(const XtdMemFile& mem, int index) {
-    return Entry{At<uint16_t>(mem.Bytes(), 120 + 8 * index),
-                 At<uint16_t>(mem.Bytes(), 122 + 8 * index),
-                 At<uint32_t>(mem.Bytes(), 124 + 8 * index)};
-}
 
 GaussSet ThreePeaks() {
     GaussSet set;
