@@ -101,9 +101,9 @@ double ConvertWavenumber(double nu, int32_t unit) {
         return kEnergyPerWavenumber * nu;
     case kUnitNm:
         return 1e7 / nu;
-    case kUnitMicron:
+    case kUnitMicrometre:
         return 1e4 / nu;
-    case kUnitEvSquared:
+    case kUnitEv2:
         return (kEnergyPerWavenumber * nu) * (kEnergyPerWavenumber * nu);
     case kUnitAngstrom:
         return 1e8 / nu;
@@ -305,9 +305,9 @@ bool SetAbscissaUnit(OpticsEvaluation& eval, OpticsDisplay& display, OpticsHost&
     }
     Values x = ReadValues(eval.data.X);
     if (eval.kind == kMeasureKinetic) {
-        unit = kUnitTime;
+        unit = kUnitKinetic;
     } else if (eval.kind == kMeasureGoniometric) {
-        unit = kUnitAngle;
+        unit = kUnitGoniometric;
     } else {
         if (unit < kUnitWavenumber || unit > kUnitAngstrom) unit = kUnitWavenumber;
         for (double& v : x)

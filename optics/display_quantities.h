@@ -4,6 +4,8 @@
 // shown, and the rules that decide which series are drawn in which quantity.
 #pragma once
 
+#include "optics/dat_ldr.h"
+
 #include <cstdint>
 
 class OpticsEvaluation;
@@ -28,17 +30,7 @@ const OpticsAxisLabel& AxisLabelOf(int32_t q);
 // The label text in a language (0 German, 1 English) without its scale flag.
 const char* AxisLabelText(int32_t q, int32_t language);
 
-// Abscissa units.
-enum AbscissaUnit : int16_t {
-    kUnitWavenumber = 0,
-    kUnitEv = 1,
-    kUnitNm = 2,
-    kUnitMicron = 3,
-    kUnitEvSquared = 4,
-    kUnitAngstrom = 5,
-    kUnitTime = 6,
-    kUnitAngle = 7,
-};
+// Abscissa units: `AbscissaUnit` of the loader record (dat_ldr.h).
 // The X title of a unit (with its blank scale flag); unknown units as 0.
 const char* AbscissaTitle(int32_t unit, int32_t language);
 // The abscissa value of wavenumber nu (1/cm) in a spectral unit (0..5; others

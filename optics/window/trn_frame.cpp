@@ -465,7 +465,7 @@ void TrnFrame::CmSelect(win::UINT id) {
 
 void TrnFrame::CmUnit(win::UINT id) {
     static constexpr int16_t kUnits[] = {kUnitEv,     kUnitWavenumber, kUnitNm,
-                                         kUnitMicron, kUnitAngstrom,   kUnitEvSquared};
+                                         kUnitMicrometre, kUnitAngstrom,   kUnitEv2};
     if (SetAbscissaUnit(eval, *display, *this, kUnits[id - CM_TRN_UNIT_EV])) {
         UpdateAxisTitles(1);
         RequestModel(true);

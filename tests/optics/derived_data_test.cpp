@@ -24,8 +24,8 @@ TEST(DisplayQuantities, AbscissaUnitsConvertTheWavenumber) {
         {kUnitWavenumber, 20000.0},
         {kUnitEv, 2.47962},
         {kUnitNm, 500.0},
-        {kUnitMicron, 0.5},
-        {kUnitEvSquared, 2.47962 * 2.47962},
+        {kUnitMicrometre, 0.5},
+        {kUnitEv2, 2.47962 * 2.47962},
         {kUnitAngstrom, 5000.0},
         {42, 20000.0},
     };
@@ -42,9 +42,9 @@ TEST(DisplayQuantities, AbscissaUnitsConvertTheWavenumber) {
     kinetic.eval.kind = kMeasureKinetic;
     OpticsDisplay d;
     SetAbscissaUnit(kinetic.eval, d, SilentOpticsHost(), kUnitNm);
-    EXPECT_EQ(d.unit, kUnitTime);
+    EXPECT_EQ(d.unit, kUnitKinetic);
     EXPECT_EQ(kinetic.eval.derived.X.Value1D(1), 10.0);
-    EXPECT_STREQ(AbscissaTitle(kUnitMicron, 1), " Wavelength (µm)");
+    EXPECT_STREQ(AbscissaTitle(kUnitMicrometre, 1), " Wavelength (µm)");
     EXPECT_STREQ(AxisLabelText(99, 0), "\\gD (Grad)");
 }
 
