@@ -164,8 +164,10 @@ void ImageListEntry::ScaleShift(double f) {
 }
 
 void ImageListEntry::GeometryFromTrans() {
-    const double* cx = trans.cx;
-    const double* cy = trans.cy;
+    // The record is packed: its coefficients are read from an aligned copy.
+    const TRANS t = trans;
+    const double* cx = t.cx;
+    const double* cy = t.cy;
     shiftX = float(cx[0] * 256.0);
     shiftY = float(cy[0] * 256.0);
     SetScaling(1.0 / std::sqrt(std::sqrt(cy[1] * cy[1] + cy[2] * cy[2]) *
