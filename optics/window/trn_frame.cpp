@@ -464,7 +464,7 @@ void TrnFrame::CmSelect(win::UINT id) {
 }
 
 void TrnFrame::CmUnit(win::UINT id) {
-    static constexpr int16_t kUnits[] = {kUnitEv,     kUnitWavenumber, kUnitNm,
+    static constexpr int16_t kUnits[] = {kUnitEv,         kUnitWavenumber, kUnitNm,
                                          kUnitMicrometre, kUnitAngstrom,   kUnitEv2};
     if (SetAbscissaUnit(eval, *display, *this, kUnits[id - CM_TRN_UNIT_EV])) {
         UpdateAxisTitles(1);
