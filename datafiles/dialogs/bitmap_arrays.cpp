@@ -126,18 +126,13 @@ bool HasTiffExtension(const std::string& name) {
 bool WriteTiffFile(const QImage& source, const std::string& name) {
     const QImage image = source.convertToFormat(QImage::Format_RGB888);
     if (image.isNull()) return false;
-    std::string temp = win::PathToNative(name) + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
+    std::string temp;
+    const int fd = win::CreateTempBeside(name, temp);
     if (fd < 0) return false;
-    // A new file gets the usual permissions, not the private ones of mkstemp.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
     TIFF* tif = TIFFFdOpen(fd, temp.c_str(), "w");
     if (!tif) {
         ::close(fd);
-        ::unlink(temp.c_str());
-        return false;
+        return win::FinishTempBeside(temp, name, false);
     }
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(image.width()));
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(image.height()));
@@ -155,9 +150,7 @@ bool WriteTiffFile(const QImage& source, const std::string& name) {
     }
     ok = TIFFFlush(tif) == 1 && ok;
     TIFFClose(tif); // closes the descriptor as well
-    if (ok) ok = ::rename(temp.c_str(), win::PathToNative(name).c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
+    return win::FinishTempBeside(temp, name, ok);
 }
 
 } // namespace

@@ -189,29 +189,21 @@ bool CompressJpeg(std::FILE* file, ImageIter& it, int32_t quality) {
 } // namespace
 
 const char* WriteJpegFile(std::string_view path, ImageIter& it, int32_t quality) {
-    const std::string target = win::PathToNative(path);
-    std::string temp = target + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
+    std::string temp;
+    const int fd = win::CreateTempBeside(path, temp);
     if (fd < 0) return kImageFileWriteError;
-    // A new file gets the usual permissions, not the private ones of mkstemp.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
     std::FILE* file = ::fdopen(fd, "wb");
     if (!file) {
         ::close(fd);
-        ::unlink(temp.c_str());
+        win::FinishTempBeside(temp, path, false);
         return kImageFileWriteError;
     }
     const bool compressed = CompressJpeg(file, it, quality);
     const bool closed = std::fclose(file) == 0;
     if (!compressed || !closed) {
-        ::unlink(temp.c_str());
+        win::FinishTempBeside(temp, path, false);
         return compressed ? kImageFileWriteError : kJpegWriteError;
     }
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return kImageFileWriteError;
-    }
+    if (!win::FinishTempBeside(temp, path, true)) return kImageFileWriteError;
     return nullptr;
 }

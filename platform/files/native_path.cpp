@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace win {
 
@@ -48,6 +49,22 @@ int RenameFile(std::string_view fromPath, std::string_view toPath) {
 
 int RemoveFile(std::string_view programPath) {
     return ::unlink(PathToNative(programPath).c_str());
+}
+
+int CreateTempBeside(std::string_view programPath, std::string& tempNative) {
+    tempNative = PathToNative(programPath) + ".XXXXXX";
+    const int fd = ::mkstemp(tempNative.data());
+    if (fd < 0) return -1;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    return fd;
+}
+
+bool FinishTempBeside(const std::string& tempNative, std::string_view programPath, bool ok) {
+    if (ok) ok = std::rename(tempNative.c_str(), PathToNative(programPath).c_str()) == 0;
+    if (!ok) ::unlink(tempNative.c_str());
+    return ok;
 }
 
 std::vector<std::string> ListDirectory(std::string_view programPath) {

@@ -36,6 +36,14 @@ FileStat StatFile(std::string_view programPath);
 int RenameFile(std::string_view fromPath, std::string_view toPath);
 int RemoveFile(std::string_view programPath);
 
+// Saves that never lose the old file: a temporary file in the target's folder,
+// with the permissions a new file gets (not the private ones of mkstemp). Returns
+// its descriptor, or -1; `tempNative` receives its file-system path.
+int CreateTempBeside(std::string_view programPath, std::string& tempNative);
+// Renames the finished temporary file over the target when `ok`; otherwise, or
+// when the rename fails, removes it. The descriptor must be closed already.
+bool FinishTempBeside(const std::string& tempNative, std::string_view programPath, bool ok);
+
 // The names (not paths) of the entries of a folder, "." and ".." left out, in
 // program text; empty when the folder cannot be read.
 std::vector<std::string> ListDirectory(std::string_view programPath);
