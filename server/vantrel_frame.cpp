@@ -2,7 +2,9 @@
 #include "server/vantrel_frame.h"
 
 #include "platform/qt/menu.h"
+#include "platform/qt/printer.h"
 #include "platform/qt/qtext.h"
+#include "plotwin/plot_print.h"
 #include "plotwin/plotwin_resources.h"
 #include "server/vantrel_window.h"
 #include "uikit/settings/profile_key.h"
@@ -12,6 +14,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 
 #include <algorithm>
 
@@ -74,6 +77,13 @@ void VantrelFrame::SetClient(VantrelWindow* view) {
     if (auto* main = qobject_cast<QMainWindow*>(Widget())) {
         main->setCentralWidget(view->Widget());
         BuildMenuBar();
+        // The first window lies wholly on the screen, in its middle.
+        if (const QScreen* screen = main->screen()) {
+            const QRect area = screen->availableGeometry();
+            const QSize size = main->size().boundedTo(area.size() * 9 / 10);
+            main->resize(size);
+            main->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+        }
     }
     view->UpdateCaption(nullptr);
 }
@@ -110,10 +120,14 @@ void VantrelFrame::BuildMenuBar() {
         object.items = ObjectMenuItems();
         popups.insert(popups.begin() + std::min<size_t>(1, popups.size()), object);
     }
+    // The server's help menu takes the place of the plot window's one.
     win::MenuItem help;
     help.flags = win::MF_POPUP;
     help.text = "&Hilfe";
     help.items = HelpMenuItems();
+    popups.erase(std::remove_if(popups.begin(), popups.end(),
+                                [&](const win::MenuItem& p) { return p.text == help.text; }),
+                 popups.end());
     popups.push_back(help);
     for (const win::MenuItem& item : popups) {
         if (!item.IsPopup()) continue;
@@ -124,6 +138,13 @@ void VantrelFrame::BuildMenuBar() {
 
 void VantrelFrame::FillMenu(QMenu* target, const std::vector<win::MenuItem>& items) {
     QObject::connect(target, &QMenu::aboutToShow, target, [this, target] { RunEnablers(target); });
+    // A greyed entry stays greyed only while its menu shows: its key asks the
+    // command's enabler when pressed, so Strg+Z works once there is something
+    // to undo even if the menu was last opened before.
+    QObject::connect(target, &QMenu::aboutToHide, target, [target] {
+        for (QAction* action : target->actions())
+            if (!action->shortcut().isEmpty()) action->setEnabled(true);
+    });
     for (const win::MenuItem& item : items) {
         if (item.IsSeparator()) {
             target->addSeparator();
@@ -137,10 +158,18 @@ void VantrelFrame::FillMenu(QMenu* target, const std::vector<win::MenuItem>& ite
                 action->setShortcut(QKeySequence(text.mid(tab + 1).replace("Strg", "Ctrl")));
             action->setData(item.id);
             const int id = item.id;
-            QObject::connect(action, &QAction::triggered, target,
-                             [this, id] { Post(win::WM_COMMAND, win::WPARAM(id), 0); });
+            QObject::connect(action, &QAction::triggered, target, [this, id] { RunCommand(id); });
         }
     }
+}
+
+void VantrelFrame::RunCommand(int id) {
+    win::CommandEnabler ce;
+    ce.id = win::UINT(id);
+    if (win::Window::RouteCommandEnable(client_ ? static_cast<win::Window*>(client_) : this, ce) &&
+        !ce.enabled)
+        return;
+    Post(win::WM_COMMAND, win::WPARAM(id), 0);
 }
 
 void VantrelFrame::RunEnablers(QMenu* menu) {
@@ -156,4 +185,10 @@ void VantrelFrame::RunEnablers(QMenu* menu) {
         if (ce.checked >= 0) action->setChecked(ce.checked == 1);
         if (ce.textSet) action->setText(win::ToQString(ce.text).section('\t', 0, 0));
     }
+}
+
+win::Printer* InstallServerPrinter() {
+    static win::Printer* printer = new win::Printer;
+    SetPrinterLookup([](win::Window*) -> win::Printer* { return printer; });
+    return printer;
 }

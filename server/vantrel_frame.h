@@ -10,6 +10,7 @@ class VantrelWindow;
 
 namespace win {
 class Menu;
+class Printer;
 struct MenuItem;
 } // namespace win
 
@@ -39,6 +40,13 @@ private:
     void BuildMenuBar();
     void FillMenu(QMenu* target, const std::vector<win::MenuItem>& items);
     void RunEnablers(QMenu* menu);
+    // A menu entry or its key: the command goes to the view unless its enabler
+    // greys it now.
+    void RunCommand(int id);
 
     VantrelWindow* client_ = nullptr;
 };
+
+// The server's one printer, on which its views print: the plot windows find it
+// through the plot code's printer lookup, as Velquo's windows find the frame's.
+win::Printer* InstallServerPrinter();

@@ -12,7 +12,7 @@
 #include "plotdlg/plot_layout_dialog.h"
 #include "plotdlg/plotdlg_install.h"
 #include "server/server_layout_dialog.h"
-#include "server/xdf_stream_file.h"
+#include "server/storage/xdf_stream_file.h"
 #include "uikit/dialogs/hdialog.h"
 #include "uikit/dialogs/help_services.h"
 #include "uikit/dialogs/input_dialogs.h"

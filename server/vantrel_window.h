@@ -6,7 +6,7 @@
 #pragma once
 
 #include "plotwin/plot_window.h"
-#include "server/object_storage.h"
+#include "server/storage/object_storage.h"
 #include "server/ole_plot_info.h"
 
 #include <cstdint>

@@ -15,7 +15,7 @@
 #include "plotdlg/plotdlg_install.h"
 #include "plotdlg/settings_install.h"
 #include "plotwin/plotwin_resources.h"
-#include "server/object_storage.h"
+#include "server/storage/object_storage.h"
 #include "server/vantrel_frame.h"
 #include "server/vantrel_window.h"
 #include "uikit/dialogs/uikit_resources.h"
@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
     RegisterDatafilesResources();
     RegisterPlotwinResources();
     RegisterPlotdlgResources();
+    InstallServerPrinter();
 
     // File names arrive as the file system's bytes and become program paths.
     std::vector<std::string> files;

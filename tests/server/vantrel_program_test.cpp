@@ -2,10 +2,10 @@
 // offscreen platform it opens the object, stays up, and ends cleanly when told
 // to, writing its settings under its own root on the way out.
 #include "plotwin/plot_window.h"
-#include "server/object_storage.h"
+#include "server/storage/object_storage.h"
 #include "server/ole_plot_info.h"
 #include "server/vantrel_window.h"
-#include "server/xdf_stream_file.h"
+#include "server/storage/xdf_stream_file.h"
 
 #include "datafiles/xdf_layout.h"
 #include "plot/model/diagram.h"

@@ -14,7 +14,7 @@
 #include "plot/model/plot_records.h"
 #include "plotdlg/plotdlg_install.h"
 #include "server/server_layout_dialog.h"
-#include "server/xdf_stream_file.h"
+#include "server/storage/xdf_stream_file.h"
 #include "file_bytes.h"
 #include "uikit/controls/edit_variants.h"
 #include "uikit/dialogs/input_dialogs.h"

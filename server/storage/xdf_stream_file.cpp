@@ -1,9 +1,9 @@
 // The XDF container on a storage stream: the byte transport of the container's
 // file operations.
-#include "server/xdf_stream_file.h"
+#include "server/storage/xdf_stream_file.h"
 
 #include "datafiles/file_errors.h"
-#include "server/object_storage.h"
+#include "server/storage/object_storage.h"
 
 XtdEmbFile::~XtdEmbFile() {
     Close(written != 0);
