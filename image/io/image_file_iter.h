@@ -19,6 +19,7 @@
 class BayerRowDecoder;
 class CorrIter;
 class DarkFrameSet;
+class FitsReader;
 
 // Format codes (low five bits of the format word) and the higher bits readers set.
 enum : int32_t {
@@ -106,6 +107,15 @@ public:
     virtual ~ImageFileIter();
     ImageFileIter(const ImageFileIter&) = delete;
     ImageFileIter& operator=(const ImageFileIter&) = delete;
+
+    // --- Opening files by type code (1: identify the file first; the codes of
+    // the file-kind probe otherwise, camera RAW for every code no other reader
+    // takes). Both keep an open FITS file for the next frame of the same path.
+    // The description only; true when no error text is left.
+    bool OpenInfo(const char* path, int32_t frame, int32_t type);
+    // One image (frame) of the file into the reader; true when it holds a source
+    // afterwards (a message may be left in the error slot).
+    bool Load(const char* path, int32_t frame, bool sixteen, int32_t type);
 
     // --- Sources.
     // Releases the current source; kind 0.
@@ -216,5 +226,17 @@ private:
     std::unique_ptr<Arry> heldArray;
     Arry* currentArray = nullptr;
     std::unique_ptr<ImageRowStream> stream;
+    std::unique_ptr<FitsReader> fits;
     int32_t kind = kSourceNone;
+
+    // The branches of OpenInfo and Load.
+    bool OpenByType(const char* path, int32_t frame, int32_t type, bool headerOnly);
 };
+
+// The file-kind code of an image file (0 when it cannot be opened).
+int32_t IdentifyImageFile(const char* path);
+
+// Number of images in the file: positive for one or a few, negative (minus the
+// count) for files of frames (FITS, camera RAW with several raw images), 0 when
+// unknown.
+int32_t CountImageFileFrames(const char* path, int32_t type);
