@@ -15,10 +15,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class BayerRowDecoder;
 class CorrIter;
 class DarkFrameSet;
+class AviReader;
 class FitsReader;
 
 // Format codes (low five bits of the format word) and the higher bits readers set.
@@ -227,6 +229,8 @@ private:
     Arry* currentArray = nullptr;
     std::unique_ptr<ImageRowStream> stream;
     std::unique_ptr<FitsReader> fits;
+    std::unique_ptr<AviReader> avi; // kept open for the next frame of the same file
+    std::string aviPath;
     int32_t kind = kSourceNone;
 
     // The branches of OpenInfo and Load.

@@ -2,6 +2,7 @@
 // the frame count.
 #include "core/arrays/arry.h"
 #include "datafiles/unknown_file.h"
+#include "image/io/avi_file.h"
 #include "image/io/fits_file.h"
 #include "image/io/image_file_iter.h"
 #include "image/io/jpeg_file.h"
@@ -107,7 +108,22 @@ bool ImageFileIter::OpenByType(const char* path, int32_t frame, int32_t type, bo
             format = kImageFits;
             return headerOnly ? fits->ReadHeader(frame, *this) : fits->ReadFrame(frame, *this);
         }
-        case kKindAvi:
+        case kKindAvi: {
+            SetError(nullptr);
+            if (!avi || !avi->IsOpen() || aviPath != path) {
+                if (!avi) avi = std::make_unique<AviReader>();
+                aviPath.clear();
+                if (!avi->Open(path, *this)) return false;
+                aviPath = path;
+            } else {
+                width = avi->width;
+                height = avi->height;
+                format = kImageAvi;
+            }
+            if (headerOnly) return true;
+            if (HasError()) return false; // no frames
+            return avi->ReadFrame(frame, *this);
+        }
         case kKindMlv:
         case kKindBmp:
         case kKindAndor:
@@ -134,6 +150,7 @@ int32_t CountImageFileFrames(const char* path, int32_t type) {
     if (type == 1) type = IdentifyImageFile(path);
     if (type == 0) return 0;
     if (type == kKindFits) return -CountFitsFrames(path);
+    if (type == kKindAvi) return CountAviFrames(path, nullptr);
     if (type == 1 && !HasAnyExtension(path, {"bmp", "png", "tif", "tiff", "jpg", "jpeg", "avi",
                                              "fits", "fts", "fit"}))
         return -CountRawImages(path);
