@@ -9,6 +9,7 @@
 #include "image/calib/image_array_ops.h"
 #include "image/io/avi_file.h"
 #include "image/io/fits_file.h"
+#include "image/io/mlv_file.h"
 
 #include <algorithm>
 #include <cmath>

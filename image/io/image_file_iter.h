@@ -22,6 +22,7 @@ class CorrIter;
 class DarkFrameSet;
 class AviReader;
 class FitsReader;
+class MlvReader;
 
 // Format codes (low five bits of the format word) and the higher bits readers set.
 enum : int32_t {
@@ -231,6 +232,8 @@ private:
     std::unique_ptr<FitsReader> fits;
     std::unique_ptr<AviReader> avi; // kept open for the next frame of the same file
     std::string aviPath;
+    std::unique_ptr<MlvReader> mlv;
+    std::string mlvPath;
     int32_t kind = kSourceNone;
 
     // The branches of OpenInfo and Load.

@@ -6,6 +6,7 @@
 #include "image/io/fits_file.h"
 #include "image/io/image_file_iter.h"
 #include "image/io/jpeg_file.h"
+#include "image/io/mlv_file.h"
 #include "image/io/png_file.h"
 #include "image/io/raw_file.h"
 #include "image/io/tiff_file.h"
@@ -124,7 +125,28 @@ bool ImageFileIter::OpenByType(const char* path, int32_t frame, int32_t type, bo
             if (HasError()) return false; // no frames
             return avi->ReadFrame(frame, *this);
         }
-        case kKindMlv:
+        case kKindMlv: {
+            SetError(nullptr);
+            if (!mlv || !mlv->IsOpen() || mlvPath != path) {
+                if (!mlv) mlv = std::make_unique<MlvReader>();
+                mlvPath.clear();
+                if (const char* error = mlv->Open(path, frame)) {
+                    SetError(error);
+                    return false;
+                }
+                mlvPath = path;
+            } else if (frame < 0 || frame >= mlv->FrameCount()) {
+                SetError(kMlvNoFrameError);
+                return false;
+            }
+            width = mlv->width;
+            height = mlv->height;
+            channels = 1;
+            bitsPerSample = mlv->bitsPerPixel;
+            format = kImageMlv;
+            if (headerOnly) return true;
+            return mlv->ReadFrame(frame, *this);
+        }
         case kKindBmp:
         case kKindAndor:
         case kKindLockIn:
@@ -151,6 +173,7 @@ int32_t CountImageFileFrames(const char* path, int32_t type) {
     if (type == 0) return 0;
     if (type == kKindFits) return -CountFitsFrames(path);
     if (type == kKindAvi) return CountAviFrames(path, nullptr);
+    if (type == kKindMlv) return -CountMlvFrames(path);
     if (type == 1 && !HasAnyExtension(path, {"bmp", "png", "tif", "tiff", "jpg", "jpeg", "avi",
                                              "fits", "fts", "fit"}))
         return -CountRawImages(path);
