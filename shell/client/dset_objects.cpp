@@ -351,16 +351,21 @@ const char* DsetFiles::ImportImageFile(ImportTarget& target, int32_t flags) {
     int32_t kind = 0;
     bool oneChannel = false;
     bool grey = false;
-    const bool ownReader = ReadByImageReaders(name, kind);
+    bool ownReader = ReadByImageReaders(name, kind);
     if (ownReader) {
         ImageFileIter reader(nullptr, nullptr);
         if (!reader.Load(name, 0, true, kind) || !reader.ReadArray(pixels)) {
             readerError = reader.HasError() ? reader.ErrorText() : kImageMemoryText;
-            return readerError.c_str();
+            // PNG and TIFF files the readers refuse get the bitmap import's own
+            // try and message.
+            if (kind != kKindPng && kind != kKindTiff) return readerError.c_str();
+            ownReader = false;
+        } else {
+            oneChannel = reader.channels == 1;
+            grey = oneChannel;
         }
-        oneChannel = reader.channels == 1;
-        grey = oneChannel;
-    } else {
+    }
+    if (!ownReader) {
         if (const char* error = ReadImageFile(name, image)) return error;
         // A one-channel image has no colours to weigh: that choice is left out.
         oneChannel = image.format() == QImage::Format_Grayscale8 ||
