@@ -277,6 +277,40 @@ bool FitsReader::ReadFrame(int32_t n, ImageFileIter& r) {
     const FitsFrame& f = frames[size_t(n)];
     const bool isFloat = f.bitpix < 0;
     const int32_t planes = std::min(f.planes, 4);
+    // One plane of 8- or 16-bit integers, the common camera frame, is read
+    // straight into 16-bit samples with cfitsio's scaling and clipping.
+    if (planes == 1 && (f.bitpix == 8 || f.bitpix == 16)) {
+        std::vector<uint16_t> words;
+        try {
+            words.resize(size_t(int64_t{f.width} * f.height));
+        } catch (const std::bad_alloc&) {
+            r.SetOutOfMemory();
+            return false;
+        }
+        int s = 0, anynul = 0;
+        uint16_t nul = 0;
+        const LONGLONG pixels = LONGLONG(f.width) * f.height;
+        fits_read_img(Fits(file), TUSHORT, pixels * f.indexInHdu + 1, pixels, &nul, words.data(),
+                      &anynul, &s);
+        const bool clipped = s == NUM_OVERFLOW;
+        if (s != 0 && !clipped) {
+            status = s;
+            r.SetError(kFitsReadError);
+            return false;
+        }
+        const bool flip = r.fitsFlip && !topDown;
+        int32_t code = r.bayerResult;
+        if (flip && code >= 0 && f.height % 2 == 0) code ^= 2;
+        if (!RawFrameToImage(r, words.data(), f.width, f.height, topDown || flip, code))
+            return false;
+        r.format = (r.format & ~kImageFormatCodeMask) | kImageFits | 0x240;
+        r.width = f.width;
+        r.height = f.height;
+        r.bitsPerSample = f.bitpix;
+        if (clipped) r.SetErrorIfNone(1, kNegativeClippedText);
+        if (r.infoText && flip) r.infoText->Append("Vertical Flip\r\n");
+        return true;
+    }
     std::vector<std::vector<float>> values(static_cast<size_t>(planes));
     try {
         for (int32_t i = 0; i < planes; ++i)

@@ -96,7 +96,7 @@ int32_t Lj92Decoder::NextDiff() {
     const uint16_t entry = table[index];
     const int32_t length = entry & 0xFF;
     const int32_t category = entry >> 8;
-    if (length == 0) { // not a code of the table
+    if (length == 0 || category > 16) { // not a code of the table, or a damaged one
         exhausted = true;
         return 0;
     }

@@ -7,6 +7,7 @@
 #include "image/calib/pixel_formats.h"
 #include "image/io/image_file_iter.h"
 
+#include <algorithm>
 #include <memory>
 
 bool ImageSizeAllowed(int64_t w, int64_t h, int64_t planes, int64_t bytesPerSample,
@@ -31,12 +32,19 @@ bool RawFrameToImage(ImageFileIter& r, const uint16_t* samples, int32_t w, int32
                      int32_t bayerCode) {
     std::unique_ptr<Arry> image = r.NewImageArray(w, h);
     if (!image) return false;
+    // The pixel arrays keep a column together while the frame keeps a row:
+    // the copy runs in tiles so that both sides stay in the cache.
+    constexpr int32_t kTile = 64;
     const PixelGrid at(*image);
-    for (int32_t y = 0; y < h; ++y) {
-        const uint16_t* src = samples + int64_t{topFirst ? h - 1 - y : y} * w;
-        for (int32_t x = 0; x < w; ++x)
-            at(x, y) = MakeRGB16(src[x], src[x], src[x]);
-    }
+    for (int32_t y0 = 0; y0 < h; y0 += kTile)
+        for (int32_t x0 = 0; x0 < w; x0 += kTile) {
+            const int32_t y1 = std::min(h, y0 + kTile), x1 = std::min(w, x0 + kTile);
+            for (int32_t x = x0; x < x1; ++x)
+                for (int32_t y = y0; y < y1; ++y) {
+                    const uint16_t v = samples[int64_t{topFirst ? h - 1 - y : y} * w + x];
+                    at(x, y) = MakeRGB16(v, v, v);
+                }
+        }
     r.width = w;
     r.height = h;
     r.channels = 1;

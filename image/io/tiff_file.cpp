@@ -189,6 +189,24 @@ int32_t ReadTiffFile(std::string_view path, ImageFileIter& r, bool headerOnly) {
                 r.SetError(kTiffReadError);
                 return -1;
             }
+            // A 16-bit grey frame, the common camera and scanner case, is read
+            // straight into its samples.
+            if (grey && spp == 1 && bits == 16 && format != 3) {
+                std::vector<uint16_t> frame(static_cast<size_t>(int64_t{W} * H) + 4);
+                std::vector<uint8_t> buffer(size_t(lineSize) + 8);
+                for (int32_t y = 0; y < H; ++y) {
+                    if (TIFFReadScanline(t, buffer.data(), uint32_t(y), 0) < 0) {
+                        r.SetError(kTiffReadError);
+                        return -1;
+                    }
+                    std::memcpy(frame.data() + int64_t{y} * W, buffer.data(), size_t(W) * 2);
+                }
+                const int32_t code = BayerFromDescription(t, H);
+                if (!RawFrameToImage(r, frame.data(), W, H, true, code)) return -1;
+                r.format = (r.format & ~kImageFormatCodeMask) | kImageTiff;
+                r.bitsPerSample = bits;
+                return 1;
+            }
             std::vector<uint8_t> line(size_t(lineSize) + 8);
             const int32_t used = std::min<int32_t>(spp, 4);
             // All samples as doubles, row by row, top row first.
