@@ -23,14 +23,12 @@ bool OpenImageFileIntoView(BitmapView& view, const char* path) {
     // The title names the file without its folder.
     const std::string full = path;
     const size_t slash = full.find_last_of("/\\");
-    view.Description().Assign(slash == std::string::npos ? full.c_str()
-                                                         : full.c_str() + slash + 1);
+    view.Description().Assign(slash == std::string::npos ? full.c_str() : full.c_str() + slash + 1);
     view.ImageFiles().SetName(path, 0);
     view.UpdateTitle();
     // A message of the reader (clipped values, 8-bit reading) is shown, the
     // image stays.
-    if (reader.HasError())
-        FileWarningBox(view.Frame(), path, reader.ErrorText(), "Warnung", 0);
+    if (reader.HasError()) FileWarningBox(view.Frame(), path, reader.ErrorText(), "Warnung", 0);
     return true;
 }
 
