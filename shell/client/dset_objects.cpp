@@ -294,10 +294,13 @@ int32_t DsetFiles::ImportXdfObject(int32_t form, const char* name, int32_t index
 namespace {
 
 // Whether the file is read by the program's own image readers (astronomical and
-// camera formats, 16-bit TIFF and PNG keep their full precision there).
+// camera formats and videos, whose first frame is taken; 16-bit TIFF and PNG keep
+// their full precision there).
 bool ReadByImageReaders(const char* name, int32_t& kind) {
     kind = IdentifyImageFile(name);
-    if (kind == kKindFits || kind == kKindPng || kind == kKindTiff) return true;
+    if (kind == kKindFits || kind == kKindPng || kind == kKindTiff || kind == kKindAvi ||
+        kind == kKindMlv)
+        return true;
     // Camera RAW files have no signature of their own: LibRaw decides.
     return kind == kKindUnknown && CountRawImages(name) > 0;
 }

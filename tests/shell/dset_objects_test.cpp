@@ -32,6 +32,7 @@
 #include <QMenuBar>
 #include <QTest>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -376,6 +377,24 @@ TEST_F(DsetObjectsTest, FitsFilesOpenIntoASetAtFullPrecision) {
     driver.OnNextModal([](win::Window& w) { ChooseRow(w, 2); });
     EXPECT_EQ(client->ImportFileInto(kImportModeAuto, file.c_str(), 0), 1) << BoxTexts();
     EXPECT_NEAR(client->At(0)->Z.Array2DElement(1, 0), 1001 * 3 * 0.001302083333, 1e-9);
+
+    // A video opens with its first frame.
+    if (std::system("command -v ffmpeg >/dev/null 2>&1") == 0) {
+        const std::string avi = folder.File("film.avi");
+        ASSERT_EQ(std::system(("ffmpeg -loglevel quiet -y -f lavfi -i color=c=red:s=6x4:d=0.2 "
+                               "-c:v rawvideo -pix_fmt bgr24 " +
+                               avi)
+                                  .c_str()),
+                  0);
+        driver.OnNextModal([](win::Window& w) { ChooseRow(w, 1); });
+        EXPECT_EQ(client->ImportFileInto(kImportModeAuto, avi.c_str(), 0), 1) << BoxTexts();
+        const Arry& frame = client->At(0)->Z;
+        ASSERT_EQ(frame.NumDims(), 2);
+        EXPECT_EQ(frame.DimSize(0), 6);
+        std::memcpy(&px, frame.Array2DElementPtr(0, 0), sizeof px);
+        EXPECT_GT(px.r, 0xF000);
+        EXPECT_LT(px.g, 0x1000);
+    }
 
     // A damaged FITS file gives the reader's message.
     const std::string bad = folder.File("kaputt.fits");
