@@ -204,6 +204,14 @@ void FileInfoDialog::ComboSelected() {
 
 // --- Showing a file -------------------------------------------------------------
 
+namespace {
+ImageFileDescriber imageDescriber = nullptr;
+} // namespace
+
+void SetImageFileDescriber(ImageFileDescriber describer) {
+    imageDescriber = describer;
+}
+
 bool FileInfoDialog::ShowFile(bool detect) {
     auto* list = DlgItem<ListBox>(IDC_INFO_LIST);
     DataFile file;
@@ -223,6 +231,7 @@ bool FileInfoDialog::ShowFile(bool detect) {
         UnknownFile probe;
         const FileKindInfo info = probe.Detect(handle, fileName_.c_str());
         int32_t kind = FileKindGroup(info.kind);
+        imageFile_ = kind == 64; // the image group of the probe's codes
         if (kind != kInfoKindXdf && kind != kInfoKindAsyst && kind != kInfoKindText)
             kind = kInfoKindBinary;
         if ((kind == kInfoKindXdf || kind != detected_) && display != kAuto) {
@@ -284,6 +293,18 @@ bool FileInfoDialog::ShowFile(bool detect) {
                 error = e.What();
             }
             values.Detach();
+        }
+    } else if (std::string text; imageFile_ && shown_ == kInfoKindBinary && imageDescriber &&
+                                 imageDescriber(fileName_.c_str(), text)) {
+        // An image file lists its description, line by line.
+        size_t at = 0;
+        while (at < text.size()) {
+            size_t end = text.find_first_of("\r\n", at);
+            if (end == std::string::npos) end = text.size();
+            listing.lines.push_back(text.substr(at, end - at));
+            at = end;
+            if (at < text.size() && text[at] == '\r') ++at;
+            if (at < text.size() && text[at] == '\n') ++at;
         }
     } else {
         error = ListHexDump(handle, listing);

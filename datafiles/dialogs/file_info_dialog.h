@@ -63,6 +63,12 @@ inline constexpr int32_t kInfoKindXdf = 2;
 inline constexpr int32_t kInfoKindAsyst = 3;
 inline constexpr int32_t kInfoKindText = 128;
 
+// The description of an image file (size, format, the file's metadata such as
+// EXIF or a FITS header) for the dialog's listing; installed by the program, whose
+// image readers lie above this kit. False when the file gives none.
+using ImageFileDescriber = bool (*)(const char* fileName, std::string& text);
+void SetImageFileDescriber(ImageFileDescriber describer);
+
 inline constexpr const char* kInfoNoGraphText =
     "Objekte dieses Typs können nicht grafisch dargestellt werden!";
 inline constexpr const char* kInfoNoCopyText =
@@ -127,6 +133,7 @@ private:
     FileDialogData ownData_;
     int32_t nameState_ = 1; // 0 given, 1 ask, 2 shown
     int32_t detected_ = kInfoKindNone;
+    bool imageFile_ = false;
     int32_t shown_ = kInfoKindNone;
     int32_t headerLines_ = 0;
     std::vector<int32_t> loadable_;

@@ -7,6 +7,9 @@
 #include "image/calib/bitmap_import.h"
 #include "image/calib/corr_iter.h"
 #include "image/calib/image_array_ops.h"
+#include "image/io/avi_file.h"
+#include "image/io/fits_file.h"
+#include "image/io/mlv_file.h"
 
 #include <algorithm>
 #include <cmath>

@@ -15,10 +15,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class BayerRowDecoder;
 class CorrIter;
 class DarkFrameSet;
+class AviReader;
+class FitsReader;
+class MlvReader;
 
 // Format codes (low five bits of the format word) and the higher bits readers set.
 enum : int32_t {
@@ -106,6 +110,15 @@ public:
     virtual ~ImageFileIter();
     ImageFileIter(const ImageFileIter&) = delete;
     ImageFileIter& operator=(const ImageFileIter&) = delete;
+
+    // --- Opening files by type code (1: identify the file first; the codes of
+    // the file-kind probe otherwise, camera RAW for every code no other reader
+    // takes). Both keep an open FITS file for the next frame of the same path.
+    // The description only; true when no error text is left.
+    bool OpenInfo(const char* path, int32_t frame, int32_t type);
+    // One image (frame) of the file into the reader; true when it holds a source
+    // afterwards (a message may be left in the error slot).
+    bool Load(const char* path, int32_t frame, bool sixteen, int32_t type);
 
     // --- Sources.
     // Releases the current source; kind 0.
@@ -216,5 +229,21 @@ private:
     std::unique_ptr<Arry> heldArray;
     Arry* currentArray = nullptr;
     std::unique_ptr<ImageRowStream> stream;
+    std::unique_ptr<FitsReader> fits;
+    std::unique_ptr<AviReader> avi; // kept open for the next frame of the same file
+    std::string aviPath;
+    std::unique_ptr<MlvReader> mlv;
+    std::string mlvPath;
     int32_t kind = kSourceNone;
+
+    // The branches of OpenInfo and Load.
+    bool OpenByType(const char* path, int32_t frame, int32_t type, bool headerOnly);
 };
+
+// The file-kind code of an image file (0 when it cannot be opened).
+int32_t IdentifyImageFile(const char* path);
+
+// Number of images in the file: positive for one or a few, negative (minus the
+// count) for files of frames (FITS, camera RAW with several raw images), 0 when
+// unknown.
+int32_t CountImageFileFrames(const char* path, int32_t type);

@@ -1,6 +1,7 @@
 #include "image/window/bitmap_frame.h"
 
 #include "image/window/bitmap_view.h"
+#include "image/window/image_file_open.h"
 #include "shell/client/client_commands.h"
 #include "shell/client/velquo.h"
 
@@ -85,6 +86,7 @@ void CmImageWindow(Velquo& client) {
 }
 
 void RegisterImageWindows() {
+    InstallImageFileOpen();
     SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW,
                      [](Velquo& client, int) { CmImageWindow(client); });
 }

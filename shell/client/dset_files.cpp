@@ -25,6 +25,8 @@
 #include "datafiles/sheet_range_options.h"
 #include "datafiles/text_format.h"
 #include "datafiles/unknown_file.h"
+#include "image/io/image_file_iter.h"
+#include "image/io/raw_file.h"
 #include "datafiles/xdf_clipboard.h"
 #include "datafiles/xdf_container.h"
 #include "platform/qt/win_types.h"
@@ -374,8 +376,18 @@ int32_t DsetFiles::ImportFile(int32_t mode, ImportTarget& target) {
             file.Attach(handle);
             const char* instrument = ImportInstrumentFile(file, target, *this);
             file.Detach();
-            // Not an instrument file: the binary-format dialog shows what it holds.
-            if (instrument && *instrument) error = ImportBinaryData(handle, target);
+            // Not an instrument file: a camera RAW file (which carries no signature
+            // the probe knows) is read as an image, anything else shows in the
+            // binary-format dialog.
+            if (instrument && *instrument) {
+                if (info.kind == kKindUnknown && CountRawImages(fileName.c_str()) > 0) {
+                    error = ImportImageFile(target, 8);
+                    if (error) errorCopy = error;
+                    error = error ? errorCopy.c_str() : nullptr;
+                } else {
+                    error = ImportBinaryData(handle, target);
+                }
+            }
             break;
         }
         case kKindXdf:
@@ -1417,7 +1429,28 @@ void Velquo::CmImportExcel() {
     data.SetOverrideName(nullptr);
 }
 
+namespace {
+
+// An image file's description for the file-information dialog: its size and
+// the metadata the image reader collects (EXIF of JPEG files, a FITS header, a
+// camera RAW's data).
+bool DescribeImageFile(const char* name, std::string& text) {
+    ImageFileIter reader(nullptr, nullptr);
+    NewStr info;
+    reader.infoText = &info;
+    if (!reader.OpenInfo(name, 0, 1)) return false;
+    char line[96];
+    std::snprintf(line, sizeof line, "Image size:  %d x %d\r\n", int(reader.width),
+                  int(reader.height));
+    text = line;
+    if (!info.IsEmpty()) text += info.Text();
+    return true;
+}
+
+} // namespace
+
 void Velquo::CmFileInfo() {
+    SetImageFileDescriber(DescribeImageFile);
     // The records the client can load one by one; other objects the dialog shows.
     static const int32_t kLoadable[] = {kXdfArray,   kXdfDataSet,    kXdfDataSetObject,
                                         kXdfProject, kXdfLayerNames, 0};

@@ -14,6 +14,9 @@
 #include "datafiles/xdf_clipboard.h"
 #include "datafiles/xdf_container.h"
 #include "datafiles/xdf_layout.h"
+#include "image/calib/pixel_formats.h"
+#include "image/io/image_file_iter.h"
+#include "image/io/raw_file.h"
 #include "platform/qt/message_box.h"
 #include "shell/client/dset_commands.h"
 #include "shell/client/velquo.h"
@@ -288,21 +291,98 @@ int32_t DsetFiles::ImportXdfObject(int32_t form, const char* name, int32_t index
 
 // --- Image files -------------------------------------------------------------------
 
+namespace {
+
+// Whether the file is read by the program's own image readers (astronomical and
+// camera formats and videos, whose first frame is taken; 16-bit TIFF and PNG keep
+// their full precision there).
+bool ReadByImageReaders(const char* name, int32_t& kind) {
+    kind = IdentifyImageFile(name);
+    if (kind == kKindFits || kind == kKindPng || kind == kKindTiff || kind == kKindAvi ||
+        kind == kKindMlv)
+        return true;
+    // Camera RAW files have no signature of their own: LibRaw decides.
+    return kind == kKindUnknown && CountRawImages(name) > 0;
+}
+
+// The data set's array from the reader's 16-bit pixels in the chosen format.
+const char* PixelsToArray(const Arry& pixels, int32_t mode, Arry& target) {
+    const int32_t width = pixels.DimSize(0);
+    const int32_t height = pixels.DimSize(1);
+    const int32_t sizes[2] = {width, height};
+    try {
+        target.ConstructN(kArryDouble, 2, sizes);
+    } catch (const std::bad_alloc&) {
+        return kImageMemoryText;
+    } catch (const AnyError&) {
+        return kImageMemoryText;
+    }
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            dRGB16 px;
+            std::memcpy(&px, pixels.Array2DElementPtr(x, y), sizeof px);
+            void* element = target.Array2DElementPtr(x, y);
+            const double r = px.r, g = px.g, b = px.b;
+            double v = 0;
+            switch (mode) {
+            case kImageColour16:
+                px.tag = dRGB16::kTag;
+                std::memcpy(element, &px, sizeof px);
+                continue;
+            case kImageGreyWeighted:
+                v = 0.00116796875 * r + 0.002292879184406859 * g + 0.0004453125 * b;
+                break;
+            case kImageGreyMean:
+                v = (r + g + b) * 0.001302083333;
+                break;
+            default:
+                v = double((px.r >> 8) + 256 * (px.g >> 8) + 65536 * (px.b >> 8));
+                break;
+            }
+            std::memcpy(element, &v, sizeof v);
+        }
+    return nullptr;
+}
+
+} // namespace
+
 const char* DsetFiles::ImportImageFile(ImportTarget& target, int32_t flags) {
+    const char* name = target.fileName.Text();
+    static std::string readerError;
     QImage image;
-    if (const char* error = ReadImageFile(target.fileName.Text(), image)) return error;
+    Arry pixels;
+    int32_t kind = 0;
+    bool oneChannel = false;
+    bool grey = false;
+    bool ownReader = ReadByImageReaders(name, kind);
+    if (ownReader) {
+        ImageFileIter reader(nullptr, nullptr);
+        if (!reader.Load(name, 0, true, kind) || !reader.ReadArray(pixels)) {
+            readerError = reader.HasError() ? reader.ErrorText() : kImageMemoryText;
+            // PNG and TIFF files the readers refuse get the bitmap import's own
+            // try and message.
+            if (kind != kKindPng && kind != kKindTiff) return readerError.c_str();
+            ownReader = false;
+        } else {
+            oneChannel = reader.channels == 1;
+            grey = oneChannel;
+        }
+    }
+    if (!ownReader) {
+        if (const char* error = ReadImageFile(name, image)) return error;
+        // A one-channel image has no colours to weigh: that choice is left out.
+        oneChannel = image.format() == QImage::Format_Grayscale8 ||
+                     image.format() == QImage::Format_Grayscale16 ||
+                     (image.format() == QImage::Format_Indexed8 && image.isGrayscale());
+        grey = IsGreyImage(image);
+    }
     int32_t mode = flags & 3;
     if (flags & 8) {
-        // A one-channel image has no colours to weigh: that choice is left out.
-        const bool oneChannel = image.format() == QImage::Format_Grayscale8 ||
-                                image.format() == QImage::Format_Grayscale16 ||
-                                (image.format() == QImage::Format_Indexed8 && image.isGrayscale());
         const int32_t modes[4] = {kImageColour8, kImageColour16,
                                   oneChannel ? kImageGreyMean : kImageGreyWeighted, kImageGreyMean};
         const std::string items = oneChannel ? kImageFormatsOneChannel : kImageFormats;
         IndexList chosen;
-        StringListGenerator generator(items.c_str(), '|',
-                                      IsGreyImage(image) ? (oneChannel ? 2 : 3) : 0);
+        StringListGenerator generator(items.c_str(), '|', grey ? (oneChannel ? 2 : 3) : 0);
         ListSelDialog dialog(&client_, &chosen, &generator, "Zielformat für Bild-Import:",
                              "Format, in das die Pixelwerte umgerechnet werden sollen:", 7641,
                              kSelSingle);
@@ -314,7 +394,9 @@ const char* DsetFiles::ImportImageFile(ImportTarget& target, int32_t flags) {
     }
     Arry x, y, z;
     try {
-        if (const char* error = ImageToArray(image, mode, z)) return error;
+        if (const char* error =
+                ownReader ? PixelsToArray(pixels, mode, z) : ImageToArray(image, mode, z))
+            return error;
         Ramp(x, z.DimSize(0));
         Ramp(y, z.DimSize(1));
     } catch (const std::bad_alloc&) {

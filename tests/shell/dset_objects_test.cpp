@@ -10,6 +10,8 @@
 #include "datafiles/xdf_clipboard.h"
 #include "datafiles/xdf_container.h"
 #include "datafiles/xdf_layout.h"
+#include "image/calib/pixel_formats.h"
+#include "image/io/fits_file.h"
 #include "platform/qt/file_dialog.h"
 #include "shell/client/client_request.h"
 #include "shell/client/dset_files.h"
@@ -30,6 +32,7 @@
 #include <QMenuBar>
 #include <QTest>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -335,6 +338,70 @@ TEST_F(DsetObjectsTest, ImageFilesImportAsZWithTheChosenConversion) {
     EXPECT_EQ(Code(1017, 1, reinterpret_cast<intptr_t>(grey.c_str()), 0), 1) << BoxTexts();
     EXPECT_EQ(rows, 3);
     EXPECT_NEAR(client->At(1)->Z.Array2DElement(1, 0), 60, 1e-6);
+}
+
+// Astronomical images open through the image readers at their full 16 bits: a
+// FITS file chosen for OPEN becomes a grid of 16-bit pixels, or its mean grey.
+TEST_F(DsetObjectsTest, FitsFilesOpenIntoASetAtFullPrecision) {
+    Arry image;
+    DimSpec spec;
+    spec.Set2(3, 2);
+    image.ConstructDims(kArryDouble, spec);
+    for (int32_t y = 0; y < 2; ++y)
+        for (int32_t x = 0; x < 3; ++x) {
+            const dRGB16 px = MakeRGB16(uint16_t(1000 * x + 7 * y + 1), 0, 0);
+            std::memcpy(image.Array2DElementPtr(x, y), &px, sizeof px);
+        }
+    const std::string file = folder.File("stern.fits");
+    ASSERT_EQ(WriteFitsImage(file, image, false, 1, "Stern", FitsWriteOptions{}), nullptr);
+
+    std::string caption;
+    int rows = 0;
+    driver.OnNextModal([&](win::Window& w) {
+        caption = w.GetWindowText();
+        rows = static_cast<win::Dialog&>(w).DlgItem<IdxListBox>(IDC_SEL_LIST)->List()->count();
+        ChooseRow(w, 1);
+    });
+    EXPECT_EQ(client->ImportFileInto(kImportModeAuto, file.c_str(), 0), 1) << BoxTexts();
+    EXPECT_EQ(caption, "Zielformat für Bild-Import:");
+    EXPECT_EQ(rows, 3) << "a grey frame offers no weighted grey";
+    const Arry& z = client->At(0)->Z;
+    ASSERT_EQ(z.NumDims(), 2);
+    ASSERT_EQ(z.DimSize(0), 3);
+    dRGB16 px;
+    std::memcpy(&px, z.Array2DElementPtr(2, 1), sizeof px);
+    EXPECT_EQ(px.r, 2008);
+    EXPECT_EQ(px.g, 2008);
+
+    // The mean grey keeps the fraction of 8-bit units.
+    driver.OnNextModal([](win::Window& w) { ChooseRow(w, 2); });
+    EXPECT_EQ(client->ImportFileInto(kImportModeAuto, file.c_str(), 0), 1) << BoxTexts();
+    EXPECT_NEAR(client->At(0)->Z.Array2DElement(1, 0), 1001 * 3 * 0.001302083333, 1e-9);
+
+    // A video opens with its first frame.
+    if (std::system("command -v ffmpeg >/dev/null 2>&1") == 0) {
+        const std::string avi = folder.File("film.avi");
+        ASSERT_EQ(std::system(("ffmpeg -loglevel quiet -y -f lavfi -i color=c=red:s=6x4:d=0.2 "
+                               "-c:v rawvideo -pix_fmt bgr24 " +
+                               avi)
+                                  .c_str()),
+                  0);
+        driver.OnNextModal([](win::Window& w) { ChooseRow(w, 1); });
+        EXPECT_EQ(client->ImportFileInto(kImportModeAuto, avi.c_str(), 0), 1) << BoxTexts();
+        const Arry& frame = client->At(0)->Z;
+        ASSERT_EQ(frame.NumDims(), 2);
+        EXPECT_EQ(frame.DimSize(0), 6);
+        std::memcpy(&px, frame.Array2DElementPtr(0, 0), sizeof px);
+        EXPECT_GT(px.r, 0xF000);
+        EXPECT_LT(px.g, 0x1000);
+    }
+
+    // A damaged FITS file gives the reader's message.
+    const std::string bad = folder.File("kaputt.fits");
+    std::ofstream(bad) << "SIMPLE  =                    T";
+    EXPECT_EQ(client->ImportFileInto(kImportModeAuto, bad.c_str(), 0), 0);
+    EXPECT_NE(BoxTexts().find("Die FITS-Datei konnte nicht geöffnet werden!"), std::string::npos)
+        << BoxTexts();
 }
 
 // The file-information dialog's load request: an array record goes into a new

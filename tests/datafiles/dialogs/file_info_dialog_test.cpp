@@ -32,6 +32,7 @@
 #include <unistd.h>
 
 #include <optional>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -622,3 +623,30 @@ TEST_F(FileInfoDialogTest, BinaryFormatAndTextImportOpenTheInformation) {
 }
 
 } // namespace
+
+namespace {
+
+bool DescribeForTest(const char* fileName, std::string& text) {
+    text = std::string("Image size:  2 x 1\r\nCamera make  : Velquo\r\nFile: ") +
+           (std::strstr(fileName, "foto") ? "foto" : "?");
+    return true;
+}
+
+} // namespace
+
+// An image file lists the description the program's image readers give (its
+// size and metadata such as EXIF), line by line, instead of a hex dump.
+TEST_F(FileInfoDialogTest, AnImageFileListsItsDescription) {
+    const std::string name = Write("foto.jpg", "\xff\xd8\xff\xe0 no real jpeg");
+    SetImageFileDescriber(DescribeForTest);
+    driver.OnNextModal([&](Window& w) {
+        auto& d = dynamic_cast<Dialog&>(w);
+        App::Instance().PumpWaitingMessages();
+        EXPECT_EQ(Lines(d), (std::vector<std::string>{"Image size:  2 x 1", "Camera make  : Velquo",
+                                                      "File: foto"}));
+        TestDriver::Click(d, IDCANCEL);
+    });
+    ShowFileInfoDialogFor(&owner, name.c_str(), nullptr, 1, nullptr);
+    SetImageFileDescriber(nullptr);
+    EXPECT_TRUE(driver.Boxes().empty());
+}

@@ -1,0 +1,126 @@
+// Reading a 24-megapixel (6000 × 4000) 16-bit frame from FITS and TIFF and
+// decoding a camera RAW (a DNG mosaic) of the same size, each against the
+// independent tool on the same file: astropy's getdata, tifffile's imread and
+// LibRaw's own dcraw_emu. "ratio" = our best time / the tool's best time; the
+// files and the tools' timings are made once per run with the Debian Python.
+#include "core/arrays/arry.h"
+#include "image/io/fits_file.h"
+#include "image/io/image_file_iter.h"
+#include "image/io/tiff_file.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t kWidth = 6000;
+constexpr int32_t kHeight = 4000;
+
+const fs::path& Folder() {
+    static const fs::path folder = [] {
+        fs::path f =
+            fs::temp_directory_path() / ("velquo_image_bench_" + std::to_string(::getpid()));
+        fs::create_directories(f);
+        return f;
+    }();
+    return folder;
+}
+
+// Makes the three files and times the tools on them once; the tools' best
+// times in milliseconds, negative when a tool is missing.
+struct Reference {
+    double fits = -1, tiff = -1, raw = -1;
+    bool made = false;
+};
+
+const Reference& Files() {
+    static Reference ref = [] {
+        Reference r;
+        const std::string script = (Folder() / "make.py").string();
+        std::ofstream(script) << R"(
+import os, sys, time, subprocess
+import numpy as np
+os.chdir(sys.argv[1])
+rng = np.random.default_rng(1)
+a = rng.integers(0, 65535, size=(4000, 6000), dtype=np.uint16)
+from astropy.io import fits
+import tifffile
+fits.PrimaryHDU(a).writeto('frame.fits', overwrite=True)
+tifffile.imwrite('frame.tif', a, photometric='minisblack')
+tags = [(50706, 'B', 4, (1, 4, 0, 0), True), (50708, 's', 0, 'Velquo Bench', True),
+        (33421, 'H', 2, (2, 2), True), (33422, 'B', 4, (0, 1, 1, 2), True),
+        (50717, 'I', 1, 65535, True), (271, 's', 0, 'Velquo', True), (272, 's', 0, 'Bench', True)]
+tifffile.imwrite('frame.dng', a, photometric=32803, extratags=tags, subfiletype=0)
+def best(fn, n=5):
+    t = []
+    for _ in range(n):
+        t0 = time.perf_counter(); fn(); t.append(time.perf_counter() - t0)
+    return min(t) * 1e3
+print(best(lambda: fits.getdata('frame.fits')))
+print(best(lambda: tifffile.imread('frame.tif')))
+print(best(lambda: subprocess.run(['dcraw_emu', '-4', '-T', 'frame.dng'], check=True), 3))
+)";
+        const std::string out = (Folder() / "times.txt").string();
+        const std::string cmd =
+            "/usr/bin/python3 " + script + " " + Folder().string() + " > " + out + " 2>/dev/null";
+        if (std::system(cmd.c_str()) == 0) {
+            std::ifstream in(out);
+            in >> r.fits >> r.tiff >> r.raw;
+            r.made = true;
+        }
+        return r;
+    }();
+    return ref;
+}
+
+void ReadFile(benchmark::State& state, const char* name, double referenceMs) {
+    if (!Files().made) {
+        state.SkipWithError("python3-astropy, python3-tifffile or dcraw_emu missing");
+        return;
+    }
+    const std::string path = (Folder() / name).string();
+    double best = std::numeric_limits<double>::infinity();
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        ImageFileIter reader(nullptr, nullptr);
+        if (!reader.Load(path.c_str(), 0, true, 1)) {
+            state.SkipWithError(reader.ErrorText());
+            return;
+        }
+        benchmark::DoNotOptimize(reader.GetArray());
+        const auto t1 = std::chrono::steady_clock::now();
+        best = std::min(best, std::chrono::duration<double, std::milli>(t1 - t0).count());
+    }
+    state.counters["ms_best"] = best;
+    state.counters["ms_reference"] = referenceMs;
+    state.counters["ratio"] = best / referenceMs;
+}
+
+void BM_ReadFits24MP(benchmark::State& state) {
+    ReadFile(state, "frame.fits", Files().fits);
+}
+void BM_ReadTiff24MP(benchmark::State& state) {
+    ReadFile(state, "frame.tif", Files().tiff);
+}
+void BM_DecodeRaw24MP(benchmark::State& state) {
+    ReadFile(state, "frame.dng", Files().raw);
+}
+
+BENCHMARK(BM_ReadFits24MP)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadTiff24MP)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DecodeRaw24MP)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace

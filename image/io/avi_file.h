@@ -1,0 +1,63 @@
+// AVI video files through the program's own RIFF reader: the first video stream's
+// frames (uncompressed RGB and palette frames, YUY2/UYVY, grey, Motion-JPEG
+// through libjpeg) decoded one at a time into an ImageFileIter.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class ImageFileIter;
+
+extern const char* const kAviNoStreamError;
+extern const char* const kAviNoFramesError;
+extern const char* const kAviDecodeError;
+extern const char* const kAviFrameError;
+
+class AviReader {
+public:
+    // Reads the file's headers and frame list: the first video stream's format,
+    // its frames (from the index, else from the movie list) and key frames.
+    // False with "Die AVI-Datei enthält keinen Video-Stream!" in the reader; a
+    // stream without frames opens with "Die AVI-Datei enthält keine Video-Frames!".
+    bool Open(std::string_view path, ImageFileIter& r);
+    void Close();
+    bool IsOpen() const { return file >= 0; }
+    int32_t FrameCount() const { return int32_t(frames.size()); }
+    const std::vector<int32_t>& KeyFrames() const { return keyFrames; }
+    // Frame n into the reader as a held pixel array (grey streams through the
+    // raw frame conversion); false with the reader's message.
+    bool ReadFrame(int32_t n, ImageFileIter& r);
+
+    ~AviReader() { Close(); }
+
+    int32_t width = 0;
+    int32_t height = 0; // positive; rows stored top first when topDown
+    bool topDown = false;
+    int32_t bitCount = 0;
+    uint32_t compression = 0;
+    std::vector<uint8_t> palette; // BGRX entries of palette frames
+
+private:
+    struct Chunk {
+        int64_t offset; // of the data
+        uint32_t size;
+    };
+    bool ParseList(int64_t start, int64_t end, int32_t depth);
+    bool ReadAt(int64_t offset, void* buffer, size_t size) const;
+
+    int file = -1;
+    int64_t fileSize = 0;
+    int64_t movi = -1;   // start of the movie list's data
+    int32_t stream = -1; // number of the first video stream
+    int32_t streamsSeen = 0;
+    std::vector<Chunk> frames;
+    std::vector<int32_t> keyFrames;
+    std::vector<std::pair<uint32_t, uint32_t>> index; // (offset, size | key bit) of idx1
+    std::vector<bool> indexKey;
+};
+
+// Number of frames of the first video stream (0 when the file has none) and its
+// key frames when asked.
+int32_t CountAviFrames(std::string_view path, std::vector<int32_t>* keyFrames);

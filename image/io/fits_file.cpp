@@ -1,0 +1,529 @@
+// FITS reading and writing through cfitsio.
+#include "image/io/fits_file.h"
+
+#include "core/arrays/arry.h"
+#include "image/calib/pixel_formats.h"
+#include "image/io/image_file_iter.h"
+#include "image/io/raw_frame.h"
+#include "platform/files/native_path.h"
+
+#include <fitsio.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+const char* const kFitsReadError = "Fehler beim Lesen der FITS-Datei";
+const char* const kFitsOpenError = "Die FITS-Datei konnte nicht geöffnet werden!";
+const char* const kFitsNoImageError = "Die FITS-Datei enthält kein geeignetes Bild!";
+const char* const kFitsCreateError = "Die FITS-Datei konnte nicht erzeugt werden!";
+const char* const kFitsWriteError = "Fehler beim Schreiben der FITS-Datei!";
+
+namespace {
+
+const char* const kFloatOverflowText =
+    "Überlauf beim Lesen von Float-Daten aus der FITS-Datei!\n\nBitte RAW Gain ggf. manuell "
+    "einstellen!";
+const char* const kNegativeClippedText =
+    "Negative Werte wurden abgeschnitten beim Lesen der FITS-Datei!\n\nBitte RAW Gain und "
+    "Zero ggf. manuell einstellen!";
+
+const char* const kPatterns[4] = {"GBRG", "BGGR", "RGGB", "GRBG"};
+
+// Frames and planes of an HDU's third axis.
+void SplitCube(int64_t n, int32_t& frames, int32_t& planes) {
+    if (n <= 4) {
+        frames = 1;
+        planes = int32_t(std::max<int64_t>(n, 1));
+    } else if (n % 3 == 0) {
+        frames = int32_t(n / 3), planes = 3;
+    } else if (n % 4 == 0) {
+        frames = int32_t(n / 4), planes = 4;
+    } else if (n % 2 == 0) {
+        frames = int32_t(n / 2), planes = 2;
+    } else {
+        frames = int32_t(n / 3), planes = 3;
+    }
+}
+
+fitsfile* Fits(void* p) {
+    return static_cast<fitsfile*>(p);
+}
+
+// The value of a card: from its first letter or digit after column 9 up to a '/'.
+std::string_view CardValue(std::string_view card) {
+    if (card.size() <= 9) return {};
+    std::string_view v = card.substr(9);
+    const size_t slash = v.find('/');
+    if (slash != std::string_view::npos) v = v.substr(0, slash);
+    size_t i = 0;
+    while (i < v.size() && !std::isalnum(static_cast<unsigned char>(v[i])))
+        ++i;
+    return v.substr(i);
+}
+
+// Leading zeros skipped, a value of zeros keeping its last one.
+std::string_view ValueStart(std::string_view v) {
+    size_t i = 0;
+    while (i + 1 < v.size() && v[i] == '0' && std::isdigit(static_cast<unsigned char>(v[i + 1])))
+        ++i;
+    return v.substr(i);
+}
+
+bool KeyIs(std::string_view card, const char* key) {
+    const size_t n = std::strlen(key);
+    if (card.size() < n || card.compare(0, n, key) != 0) return false;
+    for (size_t i = n; i < 8 && i < card.size(); ++i)
+        if (card[i] != ' ') return false;
+    return true;
+}
+
+int32_t Digit(std::string_view v) {
+    return v.empty() ? 0 : v[0] - '0';
+}
+
+} // namespace
+
+void ParseFitsKeyword(FitsKeywordState& s, std::string_view card) {
+    const std::string_view value = CardValue(card);
+    if (KeyIs(card, "ROWORDER")) {
+        if (value.size() >= 5 && value.compare(0, 5, "TOP-D") == 0) s.topDown = 1;
+    } else if (KeyIs(card, "IMG_FLIP")) {
+        const std::string_view v = ValueStart(value);
+        s.topDown = !v.empty() && v[0] != '0';
+    } else if (KeyIs(card, "COLORTYP") || KeyIs(card, "BAYERPAT") || KeyIs(card, "FILT-PAT")) {
+        s.pattern = -1;
+        for (int32_t i = 0; i < 4; ++i)
+            if (value.size() >= 2 && value.compare(0, 2, kPatterns[i], 2) == 0) {
+                s.pattern = i;
+                break;
+            }
+    } else if (KeyIs(card, "BAYOFFX") || KeyIs(card, "XBAYROFF")) {
+        s.offsetX = Digit(ValueStart(value));
+    } else if (KeyIs(card, "BAYOFFY") || KeyIs(card, "YBAYROFF")) {
+        s.offsetY = Digit(ValueStart(value));
+    }
+}
+
+void FitsKeywordState::Finish() {
+    if (pattern >= 0 && pattern <= 3) pattern ^= (offsetX & 1) ^ ((offsetY & 1) * 2);
+    if (topDown) topDown ^= (offsetY & 1) * 2;
+}
+
+int32_t FitsKeywordState::BayerCode(int32_t height) const {
+    if (pattern < 0 || pattern > 3) return -1;
+    if (topDown) return pattern;
+    return height % 2 == 0 ? pattern ^ 2 : pattern;
+}
+
+// --- Reader -------------------------------------------------------------------------
+
+FitsReader::~FitsReader() {
+    Close();
+}
+
+bool FitsReader::Close() {
+    frames.clear();
+    if (!file) return true;
+    int st = 0;
+    fits_close_file(Fits(file), &st);
+    file = nullptr;
+    return st == 0;
+}
+
+const FitsFrame* FitsReader::Frame(int32_t n) const {
+    return n >= 0 && n < FrameCount() ? &frames[size_t(n)] : nullptr;
+}
+
+int32_t FitsReader::Open(std::string_view path) {
+    Close();
+    const win::FileStat st = win::StatFile(path);
+    int s = 0;
+    fitsfile* f = nullptr;
+    // The disk-file form: a name is never read as cfitsio's filter syntax.
+    const std::string native = win::PathToNative(path);
+    if (fits_open_diskfile(&f, native.c_str(), READONLY, &s) != 0 || !f) {
+        status = s;
+        return -1;
+    }
+    file = f;
+    if (!ListFrames(int64_t(st.size)) || frames.empty()) {
+        Close();
+        return 0;
+    }
+    return FrameCount();
+}
+
+bool FitsReader::ListFrames(int64_t fileSize) {
+    frames.clear();
+    int hdus = 0;
+    int s = 0;
+    if (fits_get_num_hdus(Fits(file), &hdus, &s) != 0) return false;
+    for (int h = 1; h <= hdus; ++h) {
+        s = 0;
+        int type = 0;
+        if (fits_movabs_hdu(Fits(file), h, &type, &s) != 0) break;
+        if (type != IMAGE_HDU && !fits_is_compressed_image(Fits(file), &s)) continue;
+        s = 0;
+        int bitpix = 0, naxis = 0;
+        long naxes[3] = {0, 0, 0};
+        if (fits_get_img_param(Fits(file), 3, &bitpix, &naxis, naxes, &s) != 0) continue;
+        if (naxis < 2 || naxes[0] <= 0 || naxes[1] <= 0) continue;
+        const int64_t depth = naxis >= 3 ? naxes[2] : 1;
+        if (depth <= 0) continue;
+        const bool compressed = fits_is_compressed_image(Fits(file), &s) != 0;
+        // Sizes from the header are checked against the file before any frame is
+        // listed: a damaged header cannot ask for more than the file holds.
+        if (!ImageSizeAllowed(naxes[0], naxes[1], 1, std::abs(bitpix) / 8, 0, 1) || depth > 65536 ||
+            (!compressed && naxes[0] * naxes[1] * depth * (std::abs(bitpix) / 8) > fileSize))
+            continue;
+        int32_t n = 1, planes = 1;
+        SplitCube(depth, n, planes);
+        for (int32_t k = 0; k < n; ++k)
+            frames.push_back({h, bitpix, int32_t(naxes[0]), int32_t(naxes[1]), planes, k});
+    }
+    return true;
+}
+
+bool FitsReader::ReadHeader(int32_t n, ImageFileIter& r) {
+    r.SetError(nullptr);
+    const FitsFrame* f = Frame(n);
+    int s = 0;
+    if (!f || fits_movabs_hdu(Fits(file), f->hdu, nullptr, &s) != 0) {
+        status = s ? s : -1;
+        r.SetError(kFitsReadError);
+        return false;
+    }
+    int keys = 0, more = 0;
+    fits_get_hdrspace(Fits(file), &keys, &more, &s);
+    FitsKeywordState state;
+    char card[FLEN_CARD];
+    for (int i = 1; i <= keys && s == 0; ++i) {
+        if (fits_read_record(Fits(file), i, card, &s) != 0) break;
+        if (r.infoText) {
+            r.infoText->Append(card);
+            r.infoText->Append("\r\n");
+        }
+        // The row order and the Bayer pattern are taken whether or not a
+        // description is collected: the image must not depend on it.
+        ParseFitsKeyword(state, card);
+    }
+    s = 0;
+    state.Finish();
+    topDown = state.topDown;
+    r.bayerResult = state.BayerCode(f->height);
+    double temperature = 0;
+    if (fits_read_key(Fits(file), TDOUBLE, "CCD-TEMP", &temperature, nullptr, &s) == 0)
+        r.temperature = temperature;
+    r.width = f->width;
+    r.height = f->height;
+    r.bitsPerSample = f->bitpix;
+    r.channels = f->planes;
+    return true;
+}
+
+bool FitsReader::ReadPlane(const FitsFrame& f, int32_t plane, std::vector<float>& out) {
+    const int64_t pixels = int64_t{f.width} * f.height;
+    out.resize(size_t(pixels));
+    int s = 0;
+    int anynul = 0;
+    float nul = 0;
+    const LONGLONG first = LONGLONG(pixels) * (f.indexInHdu * f.planes + plane) + 1;
+    fits_read_img(Fits(file), TFLOAT, first, LONGLONG(pixels), &nul, out.data(), &anynul, &s);
+    if (s == NUM_OVERFLOW) s = 0;
+    status = s;
+    return s == 0;
+}
+
+namespace {
+
+// Scales a plane to 0 … 65535: floating-point data whose values all lie in 0 … 1
+// are normalised and spread over the whole range; everything else is taken as
+// it is. Returns whether values had to be clipped.
+bool ToWords(const std::vector<float>& in, bool normalisedFloat, std::vector<uint16_t>& out) {
+    out.resize(in.size());
+    const float factor = normalisedFloat ? 65535.0f : 1.0f;
+    bool clipped = false;
+    for (size_t i = 0; i < in.size(); ++i) {
+        float v = in[i] * factor;
+        if (!(v >= 0.0f)) { // negative or NaN
+            clipped = clipped || v < 0.0f;
+            v = 0.0f;
+        } else if (v > 65535.0f) {
+            clipped = true;
+            v = 65535.0f;
+        }
+        out[i] = uint16_t(std::lround(v));
+    }
+    return clipped;
+}
+
+bool InUnitRange(const std::vector<float>& v) {
+    for (float x : v)
+        if (!(x >= 0.0f && x <= 1.0f)) return false;
+    return true;
+}
+
+} // namespace
+
+bool FitsReader::ReadFrame(int32_t n, ImageFileIter& r) {
+    if (!ReadHeader(n, r)) return false;
+    const FitsFrame& f = frames[size_t(n)];
+    const bool isFloat = f.bitpix < 0;
+    const int32_t planes = std::min(f.planes, 4);
+    // One plane of 8- or 16-bit integers, the common camera frame, is read
+    // straight into 16-bit samples with cfitsio's scaling and clipping.
+    if (planes == 1 && (f.bitpix == 8 || f.bitpix == 16)) {
+        std::vector<uint16_t> words;
+        try {
+            words.resize(size_t(int64_t{f.width} * f.height));
+        } catch (const std::bad_alloc&) {
+            r.SetOutOfMemory();
+            return false;
+        }
+        int s = 0, anynul = 0;
+        uint16_t nul = 0;
+        const LONGLONG pixels = LONGLONG(f.width) * f.height;
+        fits_read_img(Fits(file), TUSHORT, pixels * f.indexInHdu + 1, pixels, &nul, words.data(),
+                      &anynul, &s);
+        const bool clipped = s == NUM_OVERFLOW;
+        if (s != 0 && !clipped) {
+            status = s;
+            r.SetError(kFitsReadError);
+            return false;
+        }
+        const bool flip = r.fitsFlip && !topDown;
+        int32_t code = r.bayerResult;
+        if (flip && code >= 0 && f.height % 2 == 0) code ^= 2;
+        if (!RawFrameToImage(r, words.data(), f.width, f.height, topDown || flip, code))
+            return false;
+        r.format = (r.format & ~kImageFormatCodeMask) | kImageFits | 0x240;
+        r.width = f.width;
+        r.height = f.height;
+        r.bitsPerSample = f.bitpix;
+        if (clipped) r.SetErrorIfNone(1, kNegativeClippedText);
+        if (r.infoText && flip) r.infoText->Append("Vertical Flip\r\n");
+        return true;
+    }
+    std::vector<std::vector<float>> values(static_cast<size_t>(planes));
+    try {
+        for (int32_t i = 0; i < planes; ++i)
+            if (!ReadPlane(f, i, values[size_t(i)])) {
+                r.SetError(kFitsReadError);
+                return false;
+            }
+    } catch (const std::bad_alloc&) {
+        r.SetOutOfMemory();
+        return false;
+    }
+    bool normalised = isFloat;
+    for (int32_t i = 0; i < planes && normalised; ++i)
+        normalised = InUnitRange(values[size_t(i)]);
+    bool clipped = false;
+    std::vector<std::vector<uint16_t>> words(static_cast<size_t>(planes));
+    for (int32_t i = 0; i < planes; ++i) {
+        clipped = ToWords(values[size_t(i)], normalised, words[size_t(i)]) || clipped;
+        std::vector<float>().swap(values[size_t(i)]);
+    }
+    // Bottom row first unless the header says otherwise; the list's flip asks to
+    // take unmarked files as written top row first.
+    const bool flip = r.fitsFlip && !topDown;
+    const bool topFirst = topDown || flip;
+    int32_t code = r.bayerResult;
+    if (flip && code >= 0 && f.height % 2 == 0) code ^= 2;
+    r.format = (r.format & ~kImageFormatCodeMask) | kImageFits;
+    if (planes == 1) {
+        if (!RawFrameToImage(r, words[0].data(), f.width, f.height, topFirst, code)) return false;
+    } else {
+        std::unique_ptr<Arry> image = r.NewImageArray(f.width, f.height);
+        if (!image) return false;
+        const PixelGrid at(*image);
+        for (int32_t y = 0; y < f.height; ++y) {
+            const int64_t src = int64_t{topFirst ? f.height - 1 - y : y} * f.width;
+            for (int32_t x = 0; x < f.width; ++x) {
+                const int64_t i = src + x;
+                if (planes == 2) {
+                    const uint16_t v = words[0][size_t(i)];
+                    at(x, y) = dRGB16{v, v, v, words[1][size_t(i)]};
+                } else {
+                    at(x, y) = dRGB16{words[0][size_t(i)], words[1][size_t(i)], words[2][size_t(i)],
+                                      planes > 3 ? words[3][size_t(i)] : dRGB16::kTag};
+                }
+            }
+        }
+        r.HoldArray(std::move(image));
+        r.hasAlpha = planes == 2 || planes > 3;
+        r.channels = f.planes;
+        r.bayerResult = code;
+    }
+    r.width = f.width;
+    r.height = f.height;
+    r.bitsPerSample = f.bitpix;
+    if (clipped) {
+        if (isFloat)
+            r.SetErrorIfNone(2, kFloatOverflowText);
+        else
+            r.SetErrorIfNone(1, kNegativeClippedText);
+    }
+    if (r.infoText) {
+        if (normalised) r.infoText->Append("\r\nApplied: BSCALE=65535, BZERO=0\r\n");
+        if (flip) r.infoText->Append("Vertical Flip\r\n");
+    }
+    return true;
+}
+
+int32_t CountFitsFrames(std::string_view path) {
+    FitsReader reader;
+    const int32_t n = reader.Open(path);
+    return n > 0 ? n : 0;
+}
+
+// --- Writer -------------------------------------------------------------------------
+
+namespace {
+
+// Comment lines in 7-bit text: German letters spelt out, others '?', control
+// characters blanks.
+void WriteComments(fitsfile* f, const char* text, int* s) {
+    if (!text) return;
+    std::string line;
+    auto flush = [&]() {
+        if (!line.empty()) {
+            int ignored = 0;
+            fits_write_comment(f, line.c_str(), &ignored);
+        }
+        line.clear();
+    };
+    for (const char* p = text; *p; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c == '\r' || c == '\n') {
+            flush();
+            continue;
+        }
+        switch (c) {
+        case 0xE4:
+            line += "ae";
+            break;
+        case 0xF6:
+            line += "oe";
+            break;
+        case 0xFC:
+            line += "ue";
+            break;
+        case 0xC4:
+            line += "Ae";
+            break;
+        case 0xD6:
+            line += "Oe";
+            break;
+        case 0xDC:
+            line += "Ue";
+            break;
+        case 0xDF:
+            line += "ss";
+            break;
+        default:
+            line += c > 127 ? '?' : (c < 32 || c == 127 ? ' ' : char(c));
+        }
+    }
+    flush();
+    (void)s;
+}
+
+} // namespace
+
+const char* WriteFitsImage(std::string_view path, const Arry& image, bool alpha,
+                           uint16_t colourWord, const char* text, const FitsWriteOptions& options) {
+    if (image.NumDims() != 2 || image.ElemSize() != sizeof(dRGB16) || !image.Data() ||
+        image.DimSize(0) <= 0 || image.DimSize(1) <= 0)
+        return kFitsWriteError;
+    const int32_t w = image.DimSize(0);
+    const int32_t h = image.DimSize(1);
+    const bool colour = (colourWord & 3) == 0;
+    const int32_t planes = (colour ? 3 : 1) + (alpha ? 1 : 0);
+    // The file is made in memory and written beside the old one, which is
+    // replaced only when the new file is complete.
+    size_t size = 2880 * 10;
+    void* memory = std::malloc(size);
+    if (!memory) return kFitsCreateError;
+    fitsfile* f = nullptr;
+    int s = 0;
+    if (fits_create_memfile(&f, &memory, &size, 2880 * 64, std::realloc, &s) != 0) {
+        std::free(memory);
+        return kFitsCreateError;
+    }
+    static const int kTypes[5] = {0, GZIP_1, GZIP_2, RICE_1, HCOMPRESS_1};
+    if (options.compression >= 1 && options.compression <= 4)
+        fits_set_compression_type(f, kTypes[options.compression], &s);
+    long naxes[3] = {w, h, planes};
+    const char* error = nullptr;
+    if (fits_create_img(f, USHORT_IMG, planes == 1 ? 2 : 3, naxes, &s) != 0) {
+        error = kFitsWriteError;
+    } else {
+        int ignored = 0;
+        if (options.flip)
+            fits_write_key_str(f, "ROWORDER", "TOP-DOWN", "Order of the rows in image array",
+                               &ignored);
+        if (colour) {
+            if (alpha)
+                fits_write_key_str(f, "CTYPE4", "RGBA", "Color modell", &ignored);
+            else
+                fits_write_key_str(f, "CTYPE3", "RGB", "Color modell", &ignored);
+        } else if (colourWord & 2) {
+            int32_t code = (colourWord >> 8) & 3;
+            if (options.flip && h % 2 == 0) code ^= 2;
+            fits_write_key_str(f, "BAYERPAT", kPatterns[code], "Bayer color pattern", &ignored);
+            if (options.flip && h % 2 == 0)
+                fits_write_key_lng(f, "BAYOFFY", 1, "Y offset of Bayer array", &ignored);
+        }
+        WriteComments(f, text, &ignored);
+        std::vector<uint16_t> plane;
+        try {
+            plane.resize(size_t(int64_t{w} * h));
+        } catch (const std::bad_alloc&) {
+            error = kFitsWriteError;
+        }
+        const PixelGrid at(image);
+        for (int32_t i = 0; i < planes && !error; ++i) {
+            const int32_t word = alpha && i == planes - 1 ? 3 : (colour ? i : 0);
+            for (int32_t y = 0; y < h; ++y) {
+                // FITS rows run bottom-up like the array's, unless flipped.
+                const int32_t src = options.flip ? h - 1 - y : y;
+                uint16_t* out = plane.data() + int64_t{y} * w;
+                for (int32_t x = 0; x < w; ++x)
+                    out[x] = at(x, src).Word(word);
+            }
+            if (fits_write_img(f, TUSHORT, LONGLONG(1) + LONGLONG(i) * w * h, LONGLONG(w) * h,
+                               plane.data(), &s) != 0)
+                error = kFitsWriteError;
+        }
+    }
+    s = 0;
+    if (fits_close_file(f, &s) != 0 && !error) error = kFitsWriteError;
+    if (!error) {
+        std::string temp;
+        const int fd = win::CreateTempBeside(path, temp);
+        if (fd < 0) {
+            error = kFitsCreateError;
+        } else {
+            const char* p = static_cast<const char*>(memory);
+            size_t left = size;
+            bool ok = true;
+            while (left > 0 && ok) {
+                const ssize_t n = ::write(fd, p, left);
+                ok = n > 0;
+                if (ok) p += n, left -= size_t(n);
+            }
+            ok = ::close(fd) == 0 && ok;
+            if (!win::FinishTempBeside(temp, path, ok)) error = kFitsWriteError;
+        }
+    }
+    std::free(memory);
+    return error;
+}

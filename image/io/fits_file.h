@@ -1,0 +1,97 @@
+// FITS images through cfitsio: the frame model over a file's image HDUs (2-D
+// frames, colour cubes, frame stacks), the Bayer and row-order keywords, reading
+// one frame into an ImageFileIter and writing pixel arrays.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class Arry;
+class ImageFileIter;
+
+extern const char* const kFitsReadError;
+extern const char* const kFitsOpenError;
+extern const char* const kFitsNoImageError;
+extern const char* const kFitsCreateError;
+extern const char* const kFitsWriteError;
+
+// What the Bayer and row-order keywords of a header say.
+struct FitsKeywordState {
+    int32_t pattern = -1; // 0 "GBRG", 1 "BGGR", 2 "RGGB", 3 "GRBG"
+    int32_t offsetX = 0;
+    int32_t offsetY = 0;
+    int32_t topDown = 0;
+
+    // Offsets folded into the pattern and the row-order flag.
+    void Finish();
+    // The reader's Bayer code for an image of `height` rows delivered bottom row
+    // first (-1 without a pattern).
+    int32_t BayerCode(int32_t height) const;
+};
+
+// Evaluates one header card (80 characters, or shorter).
+void ParseFitsKeyword(FitsKeywordState& state, std::string_view card);
+
+// One frame: an HDU's planes [first, first + planes).
+struct FitsFrame {
+    int32_t hdu = 0;
+    int32_t bitpix = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t planes = 1;
+    int32_t indexInHdu = 0;
+};
+
+class FitsReader {
+public:
+    FitsReader() = default;
+    ~FitsReader();
+    FitsReader(const FitsReader&) = delete;
+    FitsReader& operator=(const FitsReader&) = delete;
+
+    // Opens a program path read-only and lists its frames; the frame count, -1
+    // when the file cannot be opened (it is closed again when it holds no frame).
+    int32_t Open(std::string_view path);
+    bool Close();
+    bool IsOpen() const { return file != nullptr; }
+    int32_t FrameCount() const { return int32_t(frames.size()); }
+    const FitsFrame* Frame(int32_t n) const;
+
+    // Moves to frame n's HDU, reads its keywords (every card into the reader's
+    // info text when it has one) and the sensor temperature, and sets the
+    // reader's size and Bayer result.
+    bool ReadHeader(int32_t n, ImageFileIter& r);
+    // Reads frame n into the reader (a held pixel array). False with the reader's
+    // error "Fehler beim Lesen der FITS-Datei" on a failure.
+    bool ReadFrame(int32_t n, ImageFileIter& r);
+
+    int32_t status = 0;
+    int32_t topDown = 0;
+
+private:
+    bool ListFrames(int64_t fileSize);
+    // Reads `count` samples of plane `plane` of frame f as floats, scaled to
+    // 0 … 65535 (`unitRange`: all values of float data lie in 0 … 1).
+    bool ReadPlane(const FitsFrame& f, int32_t plane, std::vector<float>& out);
+
+    void* file = nullptr; // fitsfile*
+    std::vector<FitsFrame> frames;
+};
+
+// Number of frames in a FITS file, 0 when it cannot be opened or holds none.
+int32_t CountFitsFrames(std::string_view path);
+
+// How images are written.
+struct FitsWriteOptions {
+    int32_t compression = 0; // 0 none, 1 GZIP_1, 2 GZIP_2, 3 RICE_1, 4 HCOMPRESS_1
+    bool flip = false;       // top row first, marked ROWORDER = 'TOP-DOWN'
+};
+
+// Writes a 16-bit pixel array: colour word 0 three planes R, G, B; bit 0x0002 one
+// Bayer plane with the code in bits 8-9; 0x0001 one grey plane; alpha adds the
+// fourth words as a plane. The file is made beside `path` and renamed over it
+// when complete. Null or the error text.
+const char* WriteFitsImage(std::string_view path, const Arry& image, bool alpha,
+                           uint16_t colourWord, const char* text, const FitsWriteOptions& options);

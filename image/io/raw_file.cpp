@@ -1,0 +1,184 @@
+// Camera RAW decoding through LibRaw.
+#include "image/io/raw_file.h"
+
+#include "core/arrays/arry.h"
+#include "image/calib/pixel_formats.h"
+#include "image/io/image_file_iter.h"
+#include "image/io/raw_frame.h"
+#include "platform/files/native_path.h"
+
+#include <libraw/libraw.h>
+
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <new>
+#include <vector>
+
+const char* const kRawReadError = "Kann RAW-Datei nicht lesen!";
+
+namespace {
+
+// Compressed raw data hold at least one bit per pixel.
+constexpr int64_t kRawExpansion = 16;
+
+// LibRaw's complaints about damaged data are not printed: the reader's message
+// tells the user.
+void QuietDataError(void*, const char*, const int) {}
+
+std::unique_ptr<LibRaw> NewDecoder() {
+    auto raw = std::make_unique<LibRaw>(0);
+    raw->set_dataerror_handler(QuietDataError, nullptr);
+    return raw;
+}
+
+// The Bayer code of LibRaw's filter word (-1 none).
+int32_t BayerCodeOf(uint32_t filters, int32_t colors) {
+    if (filters <= 1000 || colors != 3) return -1;
+    const uint32_t folded = filters & ~((filters & 0xD5555555u) << 1);
+    switch (folded) {
+    case 0x49494949u:
+        return 0;
+    case 0x16161616u:
+        return 1;
+    case 0x94949494u:
+        return 2;
+    case 0x61616161u:
+        return 3;
+    default:
+        return -1;
+    }
+}
+
+void AppendInfo(LibRaw& raw, ImageFileIter& r) {
+    if (!r.infoText) return;
+    const libraw_data_t& d = raw.imgdata;
+    char line[256];
+    std::snprintf(line, sizeof line, "Camera: %s %s\r\n", d.idata.make, d.idata.model);
+    r.infoText->Append(line);
+    if (d.other.artist[0]) {
+        std::snprintf(line, sizeof line, "Owner: %s\r\n", d.other.artist);
+        r.infoText->Append(line);
+    }
+    if (d.other.iso_speed != 0) {
+        std::snprintf(line, sizeof line, "ISO speed: %d\r\n", int(d.other.iso_speed));
+        r.infoText->Append(line);
+    }
+    if (d.other.shutter > 0 && d.other.shutter < 1)
+        std::snprintf(line, sizeof line, "Shutter: 1/%0.1f sec\r\n", 1.0 / d.other.shutter);
+    else
+        std::snprintf(line, sizeof line, "Shutter: %0.1f sec\r\n", double(d.other.shutter));
+    if (d.other.shutter != 0) r.infoText->Append(line);
+    if (d.other.aperture != 0) {
+        std::snprintf(line, sizeof line, "Aperture: f/%0.1f\r\n", double(d.other.aperture));
+        r.infoText->Append(line);
+    }
+    if (d.other.focal_len > 0) {
+        std::snprintf(line, sizeof line, "Focal length: %0.1f mm\r\n", double(d.other.focal_len));
+        r.infoText->Append(line);
+    }
+    std::snprintf(line, sizeof line, "Number of raw images: %d\r\n", int(d.idata.raw_count));
+    r.infoText->Append(line);
+    std::snprintf(line, sizeof line, "Image size:  %d x %d\r\n", int(d.sizes.width),
+                  int(d.sizes.height));
+    r.infoText->Append(line);
+    std::snprintf(line, sizeof line, "Raw colors: %d\r\nRaw Black level: %d, Raw White level: %d",
+                  int(d.idata.colors), int(d.color.black), int(d.color.maximum));
+    r.infoText->Append(line);
+}
+
+} // namespace
+
+int32_t CountRawImages(std::string_view path) {
+    auto raw = NewDecoder();
+    if (raw->open_file(win::PathToNative(path).c_str()) != LIBRAW_SUCCESS) return 0;
+    return int32_t(raw->imgdata.idata.raw_count);
+}
+
+bool LoadRaw(std::string_view path, int32_t frame, ImageFileIter& r, bool headerOnly) {
+    r.SetError(nullptr);
+    try {
+        auto raw = NewDecoder();
+        libraw_data_t& d = raw->imgdata;
+        d.params.shot_select = unsigned(frame < 0 ? 0 : frame);
+        d.params.use_camera_wb = 0;
+        d.params.use_camera_matrix = 0;
+        d.params.highlight = 1;
+        if (raw->open_file(win::PathToNative(path).c_str()) != LIBRAW_SUCCESS) {
+            r.SetError(kRawReadError);
+            return false;
+        }
+        const int64_t fileSize = win::StatFile(path).size;
+        const int32_t W = d.sizes.width, H = d.sizes.height;
+        if (!ImageSizeAllowed(d.sizes.raw_width, d.sizes.raw_height, 1, 2, fileSize,
+                              kRawExpansion) ||
+            !ImageSizeAllowed(W, H, 1, 2, 0, 1) || d.sizes.top_margin + H > d.sizes.raw_height ||
+            d.sizes.left_margin + W > d.sizes.raw_width) {
+            r.SetError(kRawReadError);
+            return false;
+        }
+        const int32_t code = BayerCodeOf(d.idata.filters, d.idata.colors);
+        r.width = W;
+        r.height = H;
+        r.format = (r.format & ~kImageFormatCodeMask) | kImageCameraRaw;
+        r.channels = code >= 0 ? 1 : d.idata.colors;
+        r.bitsPerSample = 16;
+        if (d.makernotes.common.CameraTemperature > -273.0f)
+            r.temperature = int32_t(d.makernotes.common.CameraTemperature);
+        if (d.makernotes.common.SensorTemperature > -273.0f)
+            r.temperature = int32_t(d.makernotes.common.SensorTemperature);
+        if (headerOnly) {
+            r.bayerResult = code;
+            AppendInfo(*raw, r);
+            return true;
+        }
+        if (raw->unpack() != LIBRAW_SUCCESS) {
+            r.SetError(kRawReadError);
+            return false;
+        }
+        const libraw_rawdata_t& rd = d.rawdata;
+        const int32_t pitch = int32_t(rd.sizes.raw_pitch / 2);
+        if (rd.raw_image && code >= 0) {
+            // The visible mosaic as it is stored: no black level, no scaling.
+            std::vector<uint16_t> samples(size_t(int64_t{W} * H));
+            for (int32_t y = 0; y < H; ++y) {
+                const uint16_t* src =
+                    rd.raw_image + int64_t{y + d.sizes.top_margin} * pitch + d.sizes.left_margin;
+                std::copy(src, src + W, samples.begin() + int64_t{y} * W);
+            }
+            if (!RawFrameToImage(r, samples.data(), W, H, true, code)) return false;
+        } else if (rd.raw_image || rd.color3_image || rd.color4_image) {
+            // A grey raw or a linear colour file: its values as they are.
+            std::unique_ptr<Arry> image = r.NewImageArray(W, H);
+            if (!image) return false;
+            const int32_t step = rd.color3_image ? 3 : rd.color4_image ? 4 : 1;
+            const uint16_t* base = rd.color3_image   ? &rd.color3_image[0][0]
+                                   : rd.color4_image ? &rd.color4_image[0][0]
+                                                     : rd.raw_image;
+            const int32_t rowWords = int32_t(rd.sizes.raw_pitch / 2);
+            const PixelGrid at(*image);
+            for (int32_t y = 0; y < H; ++y) {
+                const uint16_t* src = base + int64_t{y + d.sizes.top_margin} * rowWords +
+                                      int64_t{d.sizes.left_margin} * step;
+                for (int32_t x = 0; x < W; ++x, src += step)
+                    at(x, H - 1 - y) = step == 1 ? MakeRGB16(src[0], src[0], src[0])
+                                                 : MakeRGB16(src[0], src[1], src[2]);
+            }
+            r.HoldArray(std::move(image));
+            r.bayerResult = -1;
+        } else {
+            r.SetError(kRawReadError);
+            return false;
+        }
+        r.format = (r.format & ~kImageFormatCodeMask) | kImageCameraRaw | 0x200;
+        r.width = W;
+        r.height = H;
+        AppendInfo(*raw, r);
+        return true;
+    } catch (const std::bad_alloc&) {
+        r.SetError(kRawReadError);
+    } catch (...) {
+        r.SetError(kRawReadError);
+    }
+    return false;
+}

@@ -1,0 +1,400 @@
+// TIFF reading and writing through libtiff.
+#include "image/io/tiff_file.h"
+
+#include "core/arrays/arry.h"
+#include "image/calib/pixel_formats.h"
+#include "image/io/fits_file.h"
+#include "image/io/image_file_iter.h"
+#include "image/io/raw_frame.h"
+#include "platform/files/native_path.h"
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+const char* const kTiffReadError = "Fehler beim Lesen eines TIFF-Bildes!";
+const char* const kTiffCreateError = "Kann TIF-Datei nicht anlegen!";
+const char* const kTiffWriteError = "Fehler beim Schreiben der TIFF Datei!";
+
+namespace {
+
+const char* const kTiff8BitText = "Das TIFF-Bild konnte nur mit 8 Bit Auflösung gelesen werden!";
+const char* const kTiffCmykText = "Nicht unterstütztes TIFF Format: CMYK als RGB eingelesen!";
+
+// Compressed strips cannot expand beyond this ratio of the file.
+constexpr int64_t kCompressedExpansion = 1100;
+
+// libtiff's messages are not printed while a file is read; the handlers are
+// given back afterwards.
+class QuietTiff {
+public:
+    QuietTiff() : error(TIFFSetErrorHandler(nullptr)), warning(TIFFSetWarningHandler(nullptr)) {}
+    ~QuietTiff() {
+        TIFFSetErrorHandler(error);
+        TIFFSetWarningHandler(warning);
+    }
+
+private:
+    TIFFErrorHandler error;
+    TIFFErrorHandler warning;
+};
+
+TIFF* OpenTiff(std::string_view path) {
+    const int fd = win::OpenFile(path, O_RDONLY);
+    if (fd < 0) return nullptr;
+    TIFF* tif = TIFFFdOpen(fd, "image", "r");
+    if (!tif) ::close(fd);
+    return tif;
+}
+
+struct TiffCloser {
+    void operator()(TIFF* t) const { TIFFClose(t); }
+};
+
+// The Bayer code of a FITS-style header in the description (-1 none).
+int32_t BayerFromDescription(TIFF* tif, int32_t height) {
+    char* text = nullptr;
+    if (!TIFFGetField(tif, TIFFTAG_IMAGEDESCRIPTION, &text) || !text) return -1;
+    std::string_view all(text);
+    FitsKeywordState state;
+    bool header = false;
+    size_t i = 0;
+    while (i < all.size()) {
+        size_t end = all.find_first_of("\r\n", i);
+        if (end == std::string_view::npos) end = all.size();
+        const std::string_view line = all.substr(i, end - i);
+        if (!header && line.substr(0, 6) == "SIMPLE")
+            header = true;
+        else if (header)
+            ParseFitsKeyword(state, line);
+        i = all.find_first_not_of("\r\n", end);
+        if (i == std::string_view::npos) break;
+    }
+    if (!header) return -1;
+    state.Finish();
+    return state.BayerCode(height);
+}
+
+uint16_t Clamp16(double v) {
+    if (!(v > 0)) return 0;
+    return v >= 65535.0 ? 65535 : uint16_t(v);
+}
+
+} // namespace
+
+bool IsTiffFile(std::string_view path) {
+    QuietTiff quiet;
+    TIFF* tif = OpenTiff(path);
+    if (tif) TIFFClose(tif);
+    return tif != nullptr;
+}
+
+int32_t TiffSampleCode(int32_t b, int32_t s, int32_t format) {
+    int32_t code = 0;
+    if (format == 3) {
+        const int32_t p = b * s;
+        code = p == 32 ? 67 : p == 64 ? (s == 1 ? 71 : 67) : p == 96 ? 75 : p == 192 ? 79 : 0;
+        return b == 32 || b == 64 ? code : 0;
+    }
+    if (format != 1 && format != 2) return 0;
+    if (b >= 9 && b <= 15) {
+        code = s == 1 ? 257 : s == 3 ? 265 : s == 2 ? 273 : s == 4 ? 281 : 0;
+    } else {
+        switch (b * s) {
+        case 16:
+            code = s == 1 ? 1 : 0;
+            break;
+        case 24:
+            code = s == 1 ? 2 : 0;
+            break;
+        case 32:
+            code = s == 1 ? 3 : 0;
+            break;
+        case 48:
+            code = s == 3 ? 9 : s == 2 ? 18 : 0;
+            break;
+        case 64:
+            code = s == 4 ? 25 : s == 2 ? 19 : 0;
+            break;
+        case 72:
+            code = s == 3 ? 10 : 0;
+            break;
+        case 96:
+            code = s == 4 ? 26 : s == 3 ? 11 : 0;
+            break;
+        case 128:
+            code = s == 4 ? 27 : 0;
+            break;
+        default:
+            code = 0;
+        }
+    }
+    if (code && format == 2) code |= 0x20;
+    return code;
+}
+
+int32_t ReadTiffFile(std::string_view path, ImageFileIter& r, bool headerOnly) {
+    QuietTiff quiet;
+    r.SetError(nullptr);
+    std::unique_ptr<TIFF, TiffCloser> tif(OpenTiff(path));
+    if (!tif) {
+        if (!headerOnly) r.SetError(kTiffReadError);
+        return -1;
+    }
+    TIFF* t = tif.get();
+    uint32_t w = 0, h = 0;
+    uint16_t spp = 1, bits = 1, format = 1, photometric = 0, planar = 1, compression = 1;
+    TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
+    TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &spp);
+    TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLEFORMAT, &format);
+    TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &compression);
+    TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric);
+    r.width = int32_t(std::min<uint32_t>(w, INT32_MAX));
+    r.height = int32_t(std::min<uint32_t>(h, INT32_MAX));
+    r.channels = photometric == PHOTOMETRIC_PALETTE ? -int32_t(spp) : int32_t(spp);
+    r.bitsPerSample = format == 3 ? -int32_t(bits) : int32_t(bits);
+    r.format = (r.format & ~kImageFormatCodeMask) | kImageTiff;
+    if (headerOnly) return 0;
+    const int64_t fileSize = win::StatFile(path).size;
+    const int64_t expansion = compression == COMPRESSION_NONE ? 1 : kCompressedExpansion;
+    if (!ImageSizeAllowed(w, h, std::max<uint16_t>(spp, 1), std::max(bits / 8, 1), fileSize,
+                          expansion)) {
+        r.SetError(kTiffReadError);
+        return -1;
+    }
+    const int32_t W = int32_t(w), H = int32_t(h);
+    const bool direct =
+        !TIFFIsTiled(t) && spp >= 1 && spp <= 4 &&
+        (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_RGB) &&
+        (((format == 1 || format == 2) && (bits == 8 || bits == 16 || bits == 32)) ||
+         (format == 3 && (bits == 32 || bits == 64)));
+    const bool grey = photometric != PHOTOMETRIC_RGB && spp <= 2;
+    try {
+        if (direct) {
+            const int32_t bytes = bits / 8;
+            const int32_t stored = planar == PLANARCONFIG_SEPARATE ? 1 : spp;
+            const tmsize_t lineSize = TIFFScanlineSize(t);
+            if (lineSize < tmsize_t(int64_t{W} * stored * bytes)) {
+                r.SetError(kTiffReadError);
+                return -1;
+            }
+            // A 16-bit grey frame, the common camera and scanner case, is read
+            // straight into its samples.
+            if (grey && spp == 1 && bits == 16 && format != 3) {
+                std::vector<uint16_t> frame(static_cast<size_t>(int64_t{W} * H) + 4);
+                std::vector<uint8_t> buffer(size_t(lineSize) + 8);
+                for (int32_t y = 0; y < H; ++y) {
+                    if (TIFFReadScanline(t, buffer.data(), uint32_t(y), 0) < 0) {
+                        r.SetError(kTiffReadError);
+                        return -1;
+                    }
+                    std::memcpy(frame.data() + int64_t{y} * W, buffer.data(), size_t(W) * 2);
+                }
+                const int32_t code = BayerFromDescription(t, H);
+                if (!RawFrameToImage(r, frame.data(), W, H, true, code)) return -1;
+                r.format = (r.format & ~kImageFormatCodeMask) | kImageTiff;
+                r.bitsPerSample = bits;
+                return 1;
+            }
+            std::vector<uint8_t> line(size_t(lineSize) + 8);
+            const int32_t used = std::min<int32_t>(spp, 4);
+            // All samples as doubles, row by row, top row first.
+            std::vector<std::vector<float>> planes(size_t(used),
+                                                   std::vector<float>(size_t(int64_t{W} * H)));
+            for (int32_t p = 0; p < (planar == PLANARCONFIG_SEPARATE ? used : 1); ++p)
+                for (int32_t y = 0; y < H; ++y) {
+                    if (TIFFReadScanline(t, line.data(), uint32_t(y), uint16_t(p)) < 0) {
+                        r.SetError(kTiffReadError);
+                        return -1;
+                    }
+                    for (int32_t c = 0; c < (planar == PLANARCONFIG_SEPARATE ? 1 : used); ++c)
+                        for (int32_t x = 0; x < W; ++x) {
+                            const uint8_t* q = line.data() + (int64_t{x} * stored + c) * bytes;
+                            float v = 0;
+                            if (format == 3) {
+                                if (bits == 32) {
+                                    float f;
+                                    std::memcpy(&f, q, 4);
+                                    v = f;
+                                } else {
+                                    double d;
+                                    std::memcpy(&d, q, 8);
+                                    v = float(d);
+                                }
+                            } else if (bits == 8) {
+                                v = float(q[0] << 8);
+                            } else if (bits == 16) {
+                                uint16_t u;
+                                std::memcpy(&u, q, 2);
+                                v = u;
+                            } else {
+                                uint32_t u;
+                                std::memcpy(&u, q, 4);
+                                v = float(u >> 16);
+                            }
+                            planes[size_t(planar == PLANARCONFIG_SEPARATE ? p : c)]
+                                  [size_t(int64_t{y} * W + x)] = v;
+                        }
+                }
+            // Floating-point data in 0 … 1 are spread over the 16-bit range;
+            // as soon as one value is 1 or more the data are taken as they are.
+            double factor = 1.0;
+            if (format == 3) {
+                factor = 65536.0;
+                for (const auto& plane : planes)
+                    for (float v : plane)
+                        if (v >= 1.0f) factor = 1.0;
+            }
+            if (grey) {
+                std::vector<uint16_t> frame(size_t(int64_t{W} * H));
+                for (size_t i = 0; i < frame.size(); ++i)
+                    frame[i] = Clamp16(planes[0][i] * factor);
+                const int32_t code = BayerFromDescription(t, H);
+                if (!RawFrameToImage(r, frame.data(), W, H, true, code)) return -1;
+                r.format = (r.format & ~kImageFormatCodeMask) | kImageTiff;
+                r.bitsPerSample = format == 3 ? -int32_t(bits) : int32_t(bits);
+                if (used == 2) {
+                    const PixelGrid at(*r.GetArray());
+                    for (int32_t y = 0; y < H; ++y)
+                        for (int32_t x = 0; x < W; ++x)
+                            at(x, H - 1 - y).tag = Clamp16(planes[1][size_t(int64_t{y} * W + x)]);
+                    r.hasAlpha = 1;
+                }
+                return 1;
+            }
+            std::unique_ptr<Arry> image = r.NewImageArray(W, H);
+            if (!image) return -1;
+            const PixelGrid at(*image);
+            for (int32_t y = 0; y < H; ++y) {
+                for (int32_t x = 0; x < W; ++x) {
+                    const size_t i = size_t(int64_t{y} * W + x);
+                    at(x, H - 1 - y) =
+                        dRGB16{Clamp16(planes[0][i] * factor), Clamp16(planes[1][i] * factor),
+                               Clamp16(planes[2][i] * factor),
+                               used > 3 ? Clamp16(planes[3][i]) : dRGB16::kTag};
+                }
+            }
+            r.HoldArray(std::move(image));
+            r.hasAlpha = used > 3;
+            r.width = W;
+            r.height = H;
+            return 0;
+        }
+        // Everything else through the RGBA interface, 8 bits per channel.
+        std::vector<uint32_t> raster(size_t(int64_t{W} * H));
+        if (!TIFFReadRGBAImageOriented(t, w, h, raster.data(), ORIENTATION_BOTLEFT, 0)) {
+            r.SetError(kTiffReadError);
+            return -1;
+        }
+        std::unique_ptr<Arry> image = r.NewImageArray(W, H);
+        if (!image) return -1;
+        const bool withAlpha = spp == 2 || spp == 4;
+        const PixelGrid at(*image);
+        for (int32_t y = 0; y < H; ++y) {
+            const uint32_t* in = raster.data() + int64_t{y} * W;
+            for (int32_t x = 0; x < W; ++x) {
+                const uint32_t p = in[x];
+                at(x, y) = dRGB16{uint16_t(TIFFGetR(p) << 8), uint16_t(TIFFGetG(p) << 8),
+                                  uint16_t(TIFFGetB(p) << 8),
+                                  withAlpha ? uint16_t(TIFFGetA(p) << 8) : dRGB16::kTag};
+            }
+        }
+        r.HoldArray(std::move(image));
+        r.hasAlpha = withAlpha;
+        r.width = W;
+        r.height = H;
+        if (bits > 8) r.SetErrorIfNone(0, kTiff8BitText);
+        if (photometric == PHOTOMETRIC_SEPARATED) r.SetErrorIfNone(0, kTiffCmykText);
+        return 0;
+    } catch (const std::bad_alloc&) {
+        r.SetOutOfMemory();
+        return -1;
+    }
+}
+
+std::string MakeTiffDescription(const char* text) {
+    if (!text) return {};
+    const std::string_view all(text);
+    const size_t end = all.find_first_of("\r\n");
+    if (end == std::string_view::npos) return std::string(all);
+    const size_t second = all.find_first_not_of("\r\n", end);
+    if (second == std::string_view::npos || all.substr(second, 6) != "SIMPLE")
+        return std::string(all);
+    std::string out(all.substr(second));
+    out += "\r\n";
+    out += all.substr(0, end);
+    out += "\r\n";
+    return out;
+}
+
+const char* WriteTiffImage(std::string_view path, const Arry& image, bool sixteen, bool alpha,
+                           bool grey, const char* text) {
+    if (image.NumDims() != 2 || image.ElemSize() != sizeof(dRGB16) || !image.Data() ||
+        image.DimSize(0) <= 0 || image.DimSize(1) <= 0)
+        return kTiffCreateError;
+    QuietTiff quiet;
+    const int32_t w = image.DimSize(0);
+    const int32_t h = image.DimSize(1);
+    std::string temp;
+    const int fd = win::CreateTempBeside(path, temp);
+    if (fd < 0) return kTiffCreateError;
+    TIFF* t = TIFFFdOpen(fd, "image", "wb");
+    if (!t) {
+        ::close(fd);
+        win::FinishTempBeside(temp, path, false);
+        return kTiffCreateError;
+    }
+    const int32_t samples = (grey ? 1 : 3) + (alpha ? 1 : 0);
+    const int32_t bytes = sixteen ? 2 : 1;
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(w));
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(h));
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, uint16_t(samples));
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, uint16_t(8 * bytes));
+    TIFFSetField(t, TIFFTAG_ORIENTATION, uint16_t(ORIENTATION_TOPLEFT));
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
+    TIFFSetField(t, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_NONE));
+    // A grey image is stored as one grey sample, not as an RGB image of one
+    // sample that readers cannot interpret.
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, uint16_t(grey ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB));
+    if (alpha) {
+        const uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+        TIFFSetField(t, TIFFTAG_EXTRASAMPLES, uint16_t(1), &extra);
+    }
+    if (text && *text) {
+        const std::string description = MakeTiffDescription(text);
+        TIFFSetField(t, TIFFTAG_IMAGEDESCRIPTION, description.c_str());
+    }
+    TIFFSetField(t, TIFFTAG_SOFTWARE, "Velquo Version 0.9.7 (64-Bit)");
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, uint32_t(1));
+    const char* error = nullptr;
+    std::vector<uint8_t> row(size_t(w) * size_t(samples) * size_t(bytes));
+    const PixelGrid at(image);
+    for (int32_t y = 0; y < h && !error; ++y) {
+        uint8_t* out = row.data();
+        for (int32_t x = 0; x < w; ++x)
+            for (int32_t c = 0; c < samples; ++c) {
+                const uint16_t v = at(x, h - 1 - y).Word(alpha && c == samples - 1 ? 3 : c);
+                if (sixteen) {
+                    std::memcpy(out, &v, 2); // libtiff swaps to the file's order
+                    out += 2;
+                } else {
+                    *out++ = uint8_t(v >> 8);
+                }
+            }
+        if (TIFFWriteScanline(t, row.data(), uint32_t(y), 0) < 0) error = kTiffWriteError;
+    }
+    TIFFClose(t); // closes the descriptor
+    if (!win::FinishTempBeside(temp, path, !error) && !error) error = kTiffWriteError;
+    return error;
+}

@@ -1,0 +1,37 @@
+// The image window's file open through the generic image reader.
+#include "image/window/image_file_open.h"
+
+#include "core/strings/new_str.h"
+#include "image/io/image_file_iter.h"
+#include "image/window/bitmap_frame.h"
+#include "image/window/bitmap_view.h"
+#include "uikit/dialogs/message_boxes.h"
+
+#include <string>
+
+bool OpenImageFileIntoView(BitmapView& view, const char* path) {
+    ImageFileIter reader(&view.Settings(), nullptr);
+    NewStr info;
+    reader.infoText = &info;
+    Arry image;
+    if (!reader.Load(path, 0, true, 1) || !reader.ReadArray(image)) {
+        FileErrorBox(view.Frame(), path, reader.HasError() ? reader.ErrorText() : "", "Fehler", 0);
+        return false;
+    }
+    view.LoadedImage().Swap(image);
+    view.SetLoadedImageInfo(uint32_t(reader.format), reader.channels, reader.bitsPerSample);
+    // The title names the file without its folder.
+    const std::string full = path;
+    const size_t slash = full.find_last_of("/\\");
+    view.Description().Assign(slash == std::string::npos ? full.c_str() : full.c_str() + slash + 1);
+    view.ImageFiles().SetName(path, 0);
+    view.UpdateTitle();
+    // A message of the reader (clipped values, 8-bit reading) is shown, the
+    // image stays.
+    if (reader.HasError()) FileWarningBox(view.Frame(), path, reader.ErrorText(), "Warnung", 0);
+    return true;
+}
+
+void InstallImageFileOpen() {
+    ImageWindowHookTable().openImageFile = OpenImageFileIntoView;
+}

@@ -1,0 +1,13 @@
+// Opening an image file into an image window's document: the file goes through
+// the generic image reader into the document's loaded image.
+#pragma once
+
+class BitmapView;
+
+// Reads the image (first frame) of the file into the view's loaded image with
+// the view's image settings and names it; a failure shows the reader's message
+// in a file error box. True when an image was read.
+bool OpenImageFileIntoView(BitmapView& view, const char* path);
+
+// Installs the open in the image windows' hook table.
+void InstallImageFileOpen();

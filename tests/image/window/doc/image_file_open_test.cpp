@@ -1,0 +1,112 @@
+// An image window opened on an image file: the file goes through the generic
+// image reader into the document's loaded image, which is then on display; a
+// damaged file shows the reader's message in a box and leaves no image.
+#include "image/window/image_file_open.h"
+
+#include "../../../shell/shell_fixture.h"
+#include "core/arrays/arry.h"
+#include "image/calib/pixel_formats.h"
+#include "image/io/fits_file.h"
+#include "image/io/png_file.h"
+#include "image/window/bitmap_frame.h"
+#include "image/window/bitmap_view.h"
+#include "platform/testing/test_driver.h"
+#include "shell/client/client_commands.h"
+#include "uikit/dialogs/uikit_resources.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ImageFileOpenTest : public ShellTest {
+protected:
+    void SetUp() override {
+        RegisterUikitResources();
+        ShellTest::SetUp();
+        RegisterImageWindows();
+        folder = fs::temp_directory_path() / ("velquo_imgopen_" + std::to_string(::getpid()));
+        fs::create_directories(folder);
+    }
+    void TearDown() override {
+        SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
+        ImageWindowHookTable() = ImageWindowHooks{};
+        ShellTest::TearDown();
+        fs::remove_all(folder);
+    }
+
+    fs::path folder;
+    win::TestDriver driver;
+};
+
+Arry Picture() {
+    Arry a;
+    DimSpec spec;
+    spec.Set2(5, 4);
+    a.ConstructDims(kArryDouble, spec);
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 5; ++x) {
+            const dRGB16 px = MakeRGB16(uint16_t(x * 3000 + y), uint16_t(y * 5000 + 3),
+                                        uint16_t(x * y * 100 + 9));
+            std::memcpy(a.Array2DElementPtr(x, y), &px, sizeof px);
+        }
+    return a;
+}
+
+TEST_F(ImageFileOpenTest, AnImageWindowOnAFileShowsItsPixels) {
+    const Arry picture = Picture();
+    for (const char* name : {"bild.fits", "bild.png"}) {
+        SCOPED_TRACE(name);
+        const std::string path = (folder / name).string();
+        if (std::string(name).find("fits") != std::string::npos)
+            ASSERT_EQ(WriteFitsImage(path, picture, false, 0, nullptr, FitsWriteOptions{}),
+                      nullptr);
+        else
+            ASSERT_EQ(WritePngFile(path, picture, true, false, false), nullptr);
+        BitmapFrame* frame = NewBitmapFrame(*client, -1, path.c_str(), false, nullptr);
+        ASSERT_NE(frame, nullptr);
+        QApplication::processEvents();
+        BitmapView& view = *frame->View();
+        EXPECT_TRUE(view.HasLoadedImage());
+        const Arry& loaded = view.LoadedImage();
+        ASSERT_EQ(loaded.NumDims(), 2);
+        ASSERT_EQ(loaded.DimSize(0), 5);
+        ASSERT_EQ(loaded.DimSize(1), 4);
+        for (int32_t y = 0; y < 4; ++y)
+            for (int32_t x = 0; x < 5; ++x) {
+                dRGB16 a, b;
+                std::memcpy(&a, picture.Array2DElementPtr(x, y), 8);
+                std::memcpy(&b, loaded.Array2DElementPtr(x, y), 8);
+                EXPECT_EQ(a.r, b.r);
+                EXPECT_EQ(a.g, b.g);
+                EXPECT_EQ(a.b, b.b);
+            }
+        EXPECT_NE(frame->GetWindowText().find(name), std::string::npos) << frame->GetWindowText();
+        EXPECT_NE(view.LoadedFormatWord() & 0x1F, 0u) << "the format of the file";
+        EXPECT_TRUE(driver.Boxes().empty());
+    }
+}
+
+TEST_F(ImageFileOpenTest, ADamagedFileShowsTheReadersMessage) {
+    const std::string path = (folder / "kaputt.png").string();
+    std::ofstream(path, std::ios::binary) << "\x89PNG\r\n\x1a\n\0\0\0\rIHDR";
+    BitmapFrame* frame = NewBitmapFrame(*client, -1, path.c_str(), false, nullptr);
+    ASSERT_NE(frame, nullptr);
+    QApplication::processEvents();
+    EXPECT_FALSE(frame->View()->HasLoadedImage());
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_NE(driver.Boxes()[0].text.find("Kann PNG-Datei nicht lesen!"), std::string::npos)
+        << driver.Boxes()[0].text;
+}
+
+} // namespace
