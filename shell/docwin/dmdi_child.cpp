@@ -262,8 +262,11 @@ void DMDIChild::SetMenuDescr(const win::MenuDescr& descr, bool withProjectMenu) 
 }
 
 win::Window* DMDIChild::CommandStart() {
-    for (Window* w = Window::GetFocusWindow(); w; w = w->Parent())
-        if (w == this) return Window::GetFocusWindow();
+    // The focused window inside this one (the frame itself passes it on).
+    Window* focus = Window::GetFocusWindow();
+    if (focus != this)
+        for (Window* w = focus; w; w = w->Parent())
+            if (w == this) return focus;
     if (view_ && view_->IsCreated()) return view_;
     // The window that fills the view area (the plot of a plot frame).
     if (QWidget* area = ViewArea())
