@@ -3,13 +3,13 @@
 // handler or an enabler that greys it: no command falls through unanswered.
 #include "fit_window_fixture.h"
 
+#include "../../shell/window_menus_check.h"
+
 #include "docwin/cmd_frame.h"
 #include "docwin/data_view.h"
 #include "docwin/docwin_resources.h"
 #include "docwin/editor_frame.h"
 #include "docwin/project_description.h"
-#include "optics/window/optics_window_register.h"
-#include "optics/window/trn_frame.h"
 #include "platform/qt/accel.h"
 #include "platform/qt/menu.h"
 #include "platform/qt/menu_descr.h"
@@ -32,15 +32,6 @@
 
 namespace {
 
-void CollectIds(const std::vector<win::MenuItem>& items, std::set<int>& ids) {
-    for (const win::MenuItem& item : items) {
-        if (item.IsPopup())
-            CollectIds(item.items, ids);
-        else if (!item.IsSeparator() && item.id > 0)
-            ids.insert(item.id);
-    }
-}
-
 class WindowMenusTest : public FitWindowTest {
 protected:
     void SetUp() override {
@@ -50,7 +41,13 @@ protected:
         RegisterDataViewWindows();
         RegisterCommandWindow();
         RegisterEditorWindows();
-        RegisterOpticsWindows();
+        // The optics window's library is not linked here: its main-menu command
+        // stands in.
+        SetClientCommand(shell::CM_OPTICSWINDOW, shell::CM_OPTICSWINDOW, [](Velquo&, int) {});
+    }
+    void TearDown() override {
+        SetClientCommand(shell::CM_OPTICSWINDOW, shell::CM_OPTICSWINDOW, nullptr);
+        FitWindowTest::TearDown();
     }
 
     std::vector<std::string> BarTitles() const {
@@ -58,44 +55,6 @@ protected:
         for (QAction* a : frame->MainWindow()->menuBar()->actions())
             titles.push_back(win::FromQString(a->text()));
         return titles;
-    }
-
-    // The commands nobody answers: neither an enabler greys them nor a handler
-    // waits on their way (the focused window inside the active one, its parents,
-    // the client, the frame, the application).
-    std::string Unanswered(win::Window* start, const std::set<int>& ids) {
-        std::string missing;
-        for (int id : ids) {
-            win::CommandEnabler ce;
-            ce.id = win::UINT(id);
-            if (win::Window::RouteCommandEnable(start, ce) && ce.handled && !ce.enabled) continue;
-            // The project menu's anchor of its recent-file list is only a place
-            // that its enabler fills with the list.
-            if (id == shell::CM_RECENTPROJECTS) continue;
-            if (!frame->CommandAnswered(start, id)) missing += " " + std::to_string(id);
-        }
-        return missing;
-    }
-
-    // Every item of the menu bar, opened as a person opens it, that stays
-    // enabled reaches a handler; the rest are greyed.
-    std::string EnabledButUnanswered(win::Window* start) {
-        std::string missing;
-        std::function<void(QMenu*)> walk = [&](QMenu* menu) {
-            Q_EMIT menu->aboutToShow();
-            for (QAction* a : menu->actions()) {
-                if (a->menu()) {
-                    walk(a->menu());
-                    continue;
-                }
-                const int id = a->data().toInt();
-                if (id <= 0 || !a->isEnabled() || id == shell::CM_RECENTPROJECTS) continue;
-                if (!frame->CommandAnswered(start, id)) missing += " " + std::to_string(id);
-            }
-        };
-        for (QAction* top : frame->MainWindow()->menuBar()->actions())
-            if (top->menu()) walk(top->menu());
-        return missing;
     }
 
     // The merged menu's commands are answered or greyed, and the window's keys'
@@ -108,14 +67,11 @@ protected:
         Settle();
         ASSERT_EQ(client->ActiveChild(), window) << kind;
         ASSERT_FALSE(window->GetMenuDescr().IsEmpty()) << kind << " has no menu";
-        win::Window* start = frame->CommandStart();
-        EXPECT_EQ(EnabledButUnanswered(start), "") << kind;
-        std::set<int> ids;
-        if (const win::AccelTable* table =
-                win::FindAccelTable(keys ? keys : window->AccelTableId()))
-            for (const win::ACCEL& a : table->Entries())
-                if (!((a.fVirt & win::FVIRTKEY) && a.key == win::VK_F1)) ids.insert(a.cmd);
-        if (checkKeys) EXPECT_EQ(Unanswered(start, ids), "") << kind << " keys";
+        EXPECT_EQ(menucheck::EnabledButUnanswered(*frame), "") << kind;
+        const int table = keys ? keys : window->AccelTableId();
+        if (checkKeys && table) {
+            EXPECT_EQ(menucheck::UnansweredKeys(*frame, table), "") << kind;
+        }
     }
 };
 
@@ -158,22 +114,6 @@ TEST_F(WindowMenusTest, EveryKindShowsItsPopupsAndAnswersEveryCommand) {
                                                     "     &Ebene", "&Hilfe"};
     EXPECT_EQ(BarTitles(), commandTitles);
     ExpectAllAnswered(command, "command window", kCmdAccelerators);
-
-    // The optics window with its short menu (8301), then its full one (8300).
-    client->Send(win::WM_COMMAND, 7498, 0);
-    Settle();
-    TrnFrame* optics = nullptr;
-    for (DMDIChild* w : client->DocumentWindows())
-        if (auto* t = dynamic_cast<TrnFrame*>(w)) optics = t;
-    ASSERT_NE(optics, nullptr);
-    ExpectAllAnswered(optics, "optics window, short menu");
-    optics->ShowFullMenu(true);
-    Settle();
-    const std::vector<std::string> fullOptics = {"&Datei  ",  "&Bearbeiten  ", "&Anzeige  ",
-                                                 "Diagram&m", "&Fenster",      "     &Ebene",
-                                                 "&Hilfe"};
-    EXPECT_EQ(BarTitles(), fullOptics);
-    ExpectAllAnswered(optics, "optics window, full menu");
 
     // The fit window without a model (menu 9301), then with one (9300).
     SetLine(1, 5, 2, 1);
