@@ -16,6 +16,7 @@
 #include "shell/app/app_services.h"
 #include "shell/frame/tool_bars.h"
 #include "shell_fixture.h"
+#include "window_menus_check.h"
 #include "temp_folder.h"
 
 #include <QAction>
@@ -42,12 +43,7 @@ protected:
         ShellTest::SetUp();
     }
 
-    std::vector<std::string> BarTitles() const {
-        std::vector<std::string> titles;
-        for (QAction* a : frame->MainWindow()->menuBar()->actions())
-            titles.push_back(win::FromQString(a->text()));
-        return titles;
-    }
+    std::vector<std::string> BarTitles() const { return menucheck::BarTitles(*frame); }
     QMenu* Popup(const std::string& title) const {
         for (QAction* a : frame->MainWindow()->menuBar()->actions())
             if (win::FromQString(a->text()) == title) return a->menu();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/qt/accel.h"
+#include "platform/qt/qtext.h"
 #include "platform/qt/window.h"
 #include "shell/client/client_commands.h"
 #include "shell/frame/dec_mdi_frame.h"
@@ -16,8 +17,17 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace menucheck {
+
+// The titles of the menu bar's pop-ups, as the person sees them.
+inline std::vector<std::string> BarTitles(const DecMDIFrame& frame) {
+    std::vector<std::string> titles;
+    for (QAction* a : frame.MainWindow()->menuBar()->actions())
+        titles.push_back(win::FromQString(a->text()));
+    return titles;
+}
 
 // The ids of the enabled items of the menu bar that nothing answers, each after
 // a blank; the project menu's recent-file anchor is only a place its enabler

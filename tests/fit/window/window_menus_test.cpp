@@ -50,12 +50,7 @@ protected:
         FitWindowTest::TearDown();
     }
 
-    std::vector<std::string> BarTitles() const {
-        std::vector<std::string> titles;
-        for (QAction* a : frame->MainWindow()->menuBar()->actions())
-            titles.push_back(win::FromQString(a->text()));
-        return titles;
-    }
+    std::vector<std::string> BarTitles() const { return menucheck::BarTitles(*frame); }
 
     // The merged menu's commands are answered or greyed, and the window's keys'
     // commands answered (F1 and Ctrl+F1 stand in the tables, but the

@@ -43,12 +43,7 @@ protected:
         for (int i = 0; i < 8; ++i)
             QCoreApplication::processEvents();
     }
-    std::vector<std::string> BarTitles() const {
-        std::vector<std::string> titles;
-        for (QAction* a : frame->MainWindow()->menuBar()->actions())
-            titles.push_back(win::FromQString(a->text()));
-        return titles;
-    }
+    std::vector<std::string> BarTitles() const { return menucheck::BarTitles(*frame); }
 };
 
 TEST_F(OpticsMenusTest, ShortAndFullMenusAreMergedAndAnswered) {
