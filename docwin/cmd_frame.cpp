@@ -204,6 +204,9 @@ CmdFrame::CmdFrame(Velquo* client, const char* caption)
     commandFiles_.SetDialogFlags(kOfnHideReadOnly | kOfnFileMustExist);
     ownFiles_.SetFilter("Alle Dateien (*.*)|*.*|");
     RegisterDocwinResources();
+    // The window's edit pop-up takes the main menu's edit group; the main menu's
+    // file pop-up, with the project menu, stays.
+    SetMenuDescr(win::MenuDescr::Load(kCmdEditMenu, {0, 1, 0, 0, 0, 0}), false);
     target_ = client;
     // Deleting a file with undo moves it into the desktop's trash.
     SetCmdTrashFunction(&MoveToTrash);

@@ -675,6 +675,10 @@ DataFrame::DataFrame(Velquo* client, uint32_t mask)
 
 void DataFrame::SetupWindow() {
     DMDIChild::SetupWindow();
+    // The view's display pop-up joins the main menu, whose file pop-up (with
+    // the project menu) stays.
+    SetMenuDescr(win::MenuDescr::Load(kDataViewMenu, {0, 0, 1, 0, 0, 0}), false);
+    SetAccelTable(kDataViewMenu);
     if (view_ && !view_->Create()) view_ = nullptr;
 }
 

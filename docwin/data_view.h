@@ -28,6 +28,8 @@ enum : int32_t {
     CM_DISPLAYAUTO = 7209,
     CM_SELECTDATA = 7203,
 };
+// The view's menu, merged into the main menu while it is active, and its keys.
+inline constexpr int kDataViewMenu = 7200;
 // The main menu's "&Datenansichtsfenster...".
 inline constexpr int CM_NEWDATAVIEW = 7492;
 // Data views in project window records.

@@ -440,6 +440,7 @@ void EditFrame::MakeEdit() {
 
 void EditFrame::SetupWindow() {
     DMDIChild::SetupWindow();
+    SetMenuDescr(win::MenuDescr::Load(kEditorMenu, {1, 3, -1, -1, 0, 0}));
     // A caption from the counter ("Editor %d") is made once the id is known.
     if (ownCaption_.empty()) {
         char caption[32];

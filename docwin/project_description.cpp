@@ -9,6 +9,8 @@
 
 #include <QMdiSubWindow>
 
+#include <memory>
+
 namespace {
 
 constexpr const char* kDescriptionCaption = "Projektbeschreibung";
@@ -30,6 +32,12 @@ PDocFrame::PDocFrame(Velquo* client)
 
 void PDocFrame::SetupWindow() {
     EditFrame::SetupWindow();
+    // The editor's menu with the description's own file pop-up.
+    win::MenuDescr descr = win::MenuDescr::Load(kEditorMenu, {1, 3, -1, -1, 0, 0});
+    const std::unique_ptr<win::Menu> file = win::Menu::Load(kDescriptionFileMenu);
+    if (!descr.IsEmpty() && file && !file->Items().empty())
+        descr.menu.Items().front() = file->Items().front();
+    SetMenuDescr(descr);
     FileEdit* edit = Edit();
     if (!edit) return;
     edit->SetDescriptionMode(true);

@@ -179,7 +179,7 @@ void FitFrame::Init() {
     plotWindow = new FitWindow(this, title);
     for (auto& t : curveTemplates)
         t.reset(Curve::ConstructEmpty(kDiagram2D));
-    menuId = kFitMenuNoModel;
+    SetMenu(kFitMenuNoModel);
     dataSource = kFitSourceReference;
     dataArrays = 2;
     sectionLow = sectionHigh = 0;
@@ -460,9 +460,12 @@ void FitFrame::UpdateMenu() {
 }
 
 void FitFrame::SetMenu(int id) {
-    // The main frame merges the menu of the active window when it takes window
-    // menus; until then the id decides the context menu and the enablers.
     menuId = id;
+    // Without a model the window has no display pop-up, and the main menu's
+    // container group goes too.
+    SetMenuDescr(win::MenuDescr::Load(id, id == kFitMenuWithModel
+                                              ? std::array<int, 6>{1, 1, 1, 0, 0, 0}
+                                              : std::array<int, 6>{1, 1, -1, 0, 0, 0}));
 }
 
 int32_t FitFrame::ParamIndex(int32_t code) const {

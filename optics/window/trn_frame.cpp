@@ -84,7 +84,7 @@ void TrnFrame::Init() {
     for (auto& c : seriesCurves)
         c.reset(Curve::ConstructEmpty(kDiagram2D));
     settings = TrnSettings{};
-    menuId = kTrnMenuShort;
+    ShowFullMenu(false);
     language = 0;
     eval.layers.Clear();
     eval.layers.SetCurrent(-1);
@@ -195,6 +195,10 @@ bool TrnFrame::CanClose() {
 
 void TrnFrame::ShowFullMenu(bool full) {
     menuId = full ? kTrnMenuFull : kTrnMenuShort;
+    // The full menu's display and diagram pop-ups take the container group.
+    SetMenuDescr(win::MenuDescr::Load(menuId, full ? std::array<int, 6>{1, 1, 2, 0, 0, 0}
+                                                   : std::array<int, 6>{1, 1, 0, 0, 0, 0}));
+    SetAccelTable(menuId);
 }
 
 void TrnFrame::SetCaption(int32_t series, const char* text) {

@@ -8,7 +8,10 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QAbstractSpinBox>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QTimer>
 
@@ -16,6 +19,47 @@
 
 namespace win {
 namespace {
+
+// Whether a key is one of the standard editing keys that a text field keeps for
+// itself while it has the focus: select all, copy, paste, cut, undo and redo, and
+// the keys that move the caret or delete. Accelerators of the windows around it
+// must not take them (Ctrl+A in a number field selects its text, it does not run
+// the command that Ctrl+A means elsewhere).
+bool IsEditingKey(const QKeyEvent* ke) {
+    const Qt::KeyboardModifiers mods = ke->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    if (mods & (Qt::AltModifier | Qt::MetaModifier)) return false;
+    switch (ke->key()) {
+    case Qt::Key_A:
+    case Qt::Key_C:
+    case Qt::Key_V:
+    case Qt::Key_X:
+    case Qt::Key_Z:
+    case Qt::Key_Y:
+    case Qt::Key_Insert:
+        return mods == Qt::KeyboardModifiers(Qt::ControlModifier);
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A field the person types text into: a line edit, a number field, or the
+// multi-line text box of a dialog. Read-only fields keep no keys.
+bool IsTextField(const QWidget* widget) {
+    if (const auto* line = qobject_cast<const QLineEdit*>(widget)) return !line->isReadOnly();
+    if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(widget))
+        return !spin->isReadOnly();
+    if (const auto* text = qobject_cast<const QPlainTextEdit*>(widget)) return !text->isReadOnly();
+    return false;
+}
 
 // Runs the pre-filter of the window that owns the key's top-level widget and its
 // parents, as the message loop of the class library does before dispatching.
@@ -37,6 +81,8 @@ public:
         if (t == QEvent::ShortcutOverride &&
             !(ke->modifiers() & (Qt::AltModifier | Qt::ControlModifier)) && ke->key() != Qt::Key_F1)
             return false;
+        // Editing keys in a text field are the field's own.
+        if (IsTextField(widget) && IsEditingKey(ke)) return false;
         Window* target = Window::FromWidget(widget);
         // Keys of a window that Qt made (a message box, a file dialog, a combo
         // box's list) are not the program's, even when it is owned by one of ours.

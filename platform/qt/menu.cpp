@@ -1,6 +1,8 @@
 // Menu resources, their text format and popup menus on QMenu.
 #include "platform/qt/menu.h"
 
+#include "platform/qt/menu_descr.h"
+
 #include "platform/qt/qtext.h"
 #include "platform/qt/resource_text_p.h"
 #include "platform/qt/response_table.h"
@@ -9,6 +11,7 @@
 #include <QAction>
 #include <QMenu>
 
+#include <algorithm>
 #include <map>
 
 namespace win {
@@ -85,6 +88,32 @@ bool HasCommands(const std::vector<MenuItem>& items) {
 }
 
 } // namespace
+
+bool SameMenuItems(const std::vector<MenuItem>& a, const std::vector<MenuItem>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].id != b[i].id || a[i].text != b[i].text || a[i].flags != b[i].flags ||
+            !SameMenuItems(a[i].items, b[i].items))
+            return false;
+    return true;
+}
+
+std::string CommandMenuText(int id, const std::vector<MenuItem>* preferred) {
+    const MenuItem* item = preferred ? FindIn(*preferred, id) : nullptr;
+    for (auto it = Registry().begin(); !item && it != Registry().end(); ++it)
+        item = FindIn(it->second.items, id);
+    if (!item) return {};
+    std::string text;
+    for (std::size_t i = 0; i < item->text.size() && item->text[i] != '\t'; ++i) {
+        if (item->text[i] == '&' && i + 1 < item->text.size() && item->text[i + 1] != '&') continue;
+        text += item->text[i];
+    }
+    while (!text.empty() && text.front() == ' ')
+        text.erase(0, 1);
+    while (text.size() > 3 && text.compare(text.size() - 3, 3, "...") == 0)
+        text.resize(text.size() - 3);
+    return text;
+}
 
 void RegisterMenuTemplate(MenuTemplate menuTemplate) {
     const int id = menuTemplate.id;
@@ -177,6 +206,43 @@ bool Menu::EnableItem(int id, bool enabled) {
     else
         item->flags |= MF_GRAYED;
     return true;
+}
+
+MenuDescr MenuDescr::Load(int id, std::array<int, kGroupCount> counts) {
+    std::unique_ptr<Menu> menu = Menu::Load(id);
+    if (!menu) return MenuDescr{};
+    return MenuDescr(id, std::move(*menu), counts);
+}
+
+std::pair<std::size_t, std::size_t> MenuDescr::GroupRange(int group) const {
+    const std::size_t size = menu.Items().size();
+    std::size_t first = 0;
+    for (int g = 0; g < group && g < kGroupCount; ++g)
+        first += std::size_t(std::max(groupCounts[std::size_t(g)], 0));
+    first = std::min(first, size);
+    const auto count = std::size_t(std::max(groupCounts[std::size_t(group)], 0));
+    return {first, std::min(count, size - first)};
+}
+
+Menu MergeMenuDescr(const MenuDescr& frame, const MenuDescr& child) {
+    std::vector<MenuItem> merged;
+    auto append = [&merged](const MenuDescr& d, std::pair<std::size_t, std::size_t> range) {
+        const auto& items = d.menu.Items();
+        merged.insert(merged.end(), items.begin() + std::ptrdiff_t(range.first),
+                      items.begin() + std::ptrdiff_t(range.first + range.second));
+    };
+    for (int g = 0; g < MenuDescr::kGroupCount; ++g) {
+        const int childCount = child.groupCounts[std::size_t(g)];
+        if (childCount > 0)
+            append(child, child.GroupRange(g));
+        else if (childCount == 0)
+            append(frame, frame.GroupRange(g));
+    }
+    // What follows the frame's groups (entries appended to the bar) stays last.
+    const auto [helpFirst, helpCount] = frame.GroupRange(MenuDescr::kHelpGroup);
+    const auto& items = frame.menu.Items();
+    merged.insert(merged.end(), items.begin() + std::ptrdiff_t(helpFirst + helpCount), items.end());
+    return Menu(std::move(merged));
 }
 
 void SetPopupMenuHook(PopupMenuHook hook) {

@@ -463,6 +463,9 @@ bool Window::RouteCommandEnable(Window* start, CommandEnabler& ce) {
 
 namespace {
 
+// The widget property that remembers a right click answered by a handler.
+constexpr const char* kRightButtonTaken = "velquo_rbutton_taken";
+
 // The local files a drag carries, as program text; empty when it carries none.
 std::vector<std::string> DroppedFileNames(const QMimeData* data) {
     std::vector<std::string> names;
@@ -533,9 +536,14 @@ bool Window::NativeEvent(QWidget* target, QEvent* event) {
         else if (event->type() == QEvent::MouseButtonDblClick)
             msg = left ? WM_LBUTTONDBLCLK : right ? WM_RBUTTONDBLCLK : WM_MBUTTONDOWN;
         const QPoint p = me->position().toPoint();
-        return dispatchNative(
-            msg, MouseKeyState(me->modifiers(), me->buttons()),
-            MAKELPARAM(static_cast<uint32_t>(p.x()), static_cast<uint32_t>(p.y())));
+        const bool rightDown = msg == WM_RBUTTONDOWN || msg == WM_RBUTTONDBLCLK;
+        const bool handled =
+            dispatchNative(msg, MouseKeyState(me->modifiers(), me->buttons()),
+                           MAKELPARAM(static_cast<uint32_t>(p.x()), static_cast<uint32_t>(p.y())));
+        // A window that answered the right button itself (with its context menu)
+        // gets no context-menu message for the same click.
+        if (rightDown) target->setProperty(kRightButtonTaken, handled);
+        return handled;
     }
     case QEvent::Wheel: {
         auto* we = static_cast<QWheelEvent*>(event);
@@ -583,6 +591,11 @@ bool Window::NativeEvent(QWidget* target, QEvent* event) {
         return false;
     case QEvent::ContextMenu: {
         auto* ce = static_cast<QContextMenuEvent*>(event);
+        if (ce->reason() == QContextMenuEvent::Mouse &&
+            target->property(kRightButtonTaken).toBool()) {
+            target->setProperty(kRightButtonTaken, false);
+            return true;
+        }
         const QPoint g = ce->globalPos();
         return dispatchNative(
             WM_CONTEXTMENU, static_cast<WPARAM>(GetHandle()),

@@ -261,6 +261,11 @@ void VelquoApp::RequestClose() {
     QCoreApplication::quit();
 }
 
+bool VelquoApp::HasCommand(int id) {
+    return id == CM_HELPMODE || id == CM_HELPCONTENTS || id == CM_HELPUSING || id == CM_ABOUT ||
+           id == CM_EXIT;
+}
+
 bool VelquoApp::Command(int id) {
     switch (id) {
     case CM_HELPMODE:

@@ -29,6 +29,8 @@ public:
     static void RequestClose();
     // The application's commands (help menu); true when handled.
     static bool Command(int id);
+    // Whether Command answers the id.
+    static bool HasCommand(int id);
     static bool HelpMode();
     // The help keys over the whole program for this frame (null removes them).
     static void InstallHelpKeys(DecMDIFrame* frame);

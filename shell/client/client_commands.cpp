@@ -286,6 +286,31 @@ bool Velquo::RunInstalledCommand(int id) {
     return false;
 }
 
+bool ClientAnswersCommand(const Velquo& client, int id) {
+    if (id == CM_PLOTTARGET || client.HandlesCommand(UINT(id)) || FindClientCommand(id))
+        return true;
+    const DataSetOperations& ops = DataSetCommandOperations();
+    if (id >= CM_TRANSFORM_FIRST && id <= CM_TRANSFORM_LAST) return ops.gridTransform != nullptr;
+    if (id >= CM_ARITHMETIC_FIRST && id <= CM_ARITHMETIC_LAST) return ops.axisArithmetic != nullptr;
+    if (id >= CM_INTERPOLATE_FIRST && id <= CM_DECONVOLVE) return ops.combineDataSets != nullptr;
+    if (id >= CM_FFT_FIRST && id <= CM_FFT_LAST) return ops.fourierTransform != nullptr;
+    if (id >= CM_RECENT_FIRST && id <= CM_RECENT_LAST) return ops.openRecent != nullptr;
+    switch (id) {
+    case CM_NEWSETS:
+        return ops.newDataSets != nullptr;
+    case CM_DELETESETS:
+        return ops.deleteDataSets != nullptr;
+    case CM_MOVESETS:
+        return ops.moveDataSets != nullptr;
+    case CM_ACTIVESET:
+        return ops.chooseActiveDataSet != nullptr;
+    case CM_SETMANAGER:
+        return true; // the manager's opener, or nothing while it is not installed
+    default:
+        return false;
+    }
+}
+
 bool Velquo::EvCommandEnable(CommandEnabler& ce) {
     if (Window::EvCommandEnable(ce)) return true;
     const int id = int(ce.id);

@@ -89,6 +89,9 @@ uint32_t TransformShape(int id);
 using ClientCommandHandler = void (*)(Velquo& client, int id);
 void SetClientCommand(int first, int last, ClientCommandHandler handler);
 ClientCommandHandler FindClientCommand(int id);
+// Whether the client runs a command when it arrives: its own table, the
+// installed data-set operations and the registered client commands.
+bool ClientAnswersCommand(const Velquo& client, int id);
 // The tick of such a command's menu entry (0 or 1); without one the entry is
 // not ticked.
 using ClientCommandCheck = int (*)(Velquo& client, int id);

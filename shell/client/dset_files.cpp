@@ -2,6 +2,7 @@
 // commands, saving into XDF containers, the text, ASYST and workbook exports, and
 // the lists of the data files and folders used last.
 #include "shell/client/dset_files.h"
+#include "platform/qt/menu_descr.h"
 
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_dispatch.h"
@@ -1304,25 +1305,13 @@ void DsetFiles::UpdateMenus(win::Menu& menu) {
     recentDirs.UpdateMenu(menu);
 }
 
-namespace {
-
-bool SameItems(const std::vector<win::MenuItem>& a, const std::vector<win::MenuItem>& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (a[i].id != b[i].id || a[i].text != b[i].text || a[i].flags != b[i].flags ||
-            !SameItems(a[i].items, b[i].items))
-            return false;
-    return true;
-}
-
-} // namespace
-
 void DsetFiles::RefreshFrameMenu() {
     auto* frame = dynamic_cast<DecMDIFrame*>(client_.Parent());
     if (!frame) return;
     win::Menu menu = frame->CurrentMenu();
     UpdateMenus(menu);
-    if (!SameItems(menu.Items(), frame->CurrentMenu().Items())) frame->ReplaceMenuItems(menu);
+    if (!win::SameMenuItems(menu.Items(), frame->CurrentMenu().Items()))
+        frame->ReplaceMenuItems(menu);
 }
 
 // --- The client's commands --------------------------------------------------------

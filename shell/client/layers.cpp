@@ -15,6 +15,7 @@
 #include <QMdiSubWindow>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <memory>
 #include <cstdio>
@@ -279,7 +280,14 @@ bool Velquo::CloseChildren() {
     return true;
 }
 
-void Velquo::UpdateLayerMenu(DMDIChild*, bool notify) {
+namespace {
+// The main menu's groups: "&Datei" (file), "Daten&sätze" (edit), "&Fenster" and
+// "     &Ebene" (window), "&Hilfe" (help); a document window's menu replaces them
+// group by group while it is active.
+constexpr std::array<int, 6> kMainMenuGroups = {1, 1, 0, 0, 2, 1};
+} // namespace
+
+void Velquo::UpdateLayerMenu(DMDIChild* active, bool notify) {
     WindowQuery q;
     q.code = -489;
     QueryWindows(q);
@@ -301,8 +309,19 @@ void Velquo::UpdateLayerMenu(DMDIChild*, bool notify) {
                                                        : "l   &0: Alle   l";
         layerMenu_.emplace_back(CM_LAYER0, all);
     }
-    if (auto* frame = dynamic_cast<DecMDIFrame*>(Parent())) frame->SetLayerEntries(layerMenu_);
-    if (notify) MainFrameMessage(this, WM_SWITCHTOOLBAR, 0, -1, 0);
+    auto* frame = dynamic_cast<DecMDIFrame*>(Parent());
+    if (!frame) return;
+    // The main menu with the project menu in its first pop-up; the menu of the
+    // active window merged in for as long as it is active.
+    win::MenuDescr mainDescr = win::MenuDescr::Load(kMainMenu, kMainMenuGroups);
+    if (!mainDescr.IsEmpty()) Send(WM_PROJECTMENU, 0, LPARAM(&mainDescr.menu));
+    DMDIChild* child = active ? active : ActiveChild();
+    if (child && (!child->IsCreated() || !child->IsWindowVisible())) child = nullptr;
+    if (child && !child->GetMenuDescr().IsEmpty())
+        frame->SetMenuAndLayers(win::MergeMenuDescr(mainDescr, child->GetMenuDescr()), layerMenu_);
+    else
+        frame->SetMenuAndLayers(mainDescr.menu, layerMenu_);
+    if (notify && !child) MainFrameMessage(this, WM_SWITCHTOOLBAR, 0, -1, 0);
 }
 
 std::vector<DMDIChild*> Velquo::RecordZOrder() {
@@ -351,6 +370,11 @@ void Velquo::UpdateCaption() {
     const std::size_t cut =
         caption.find(" [") != std::string::npos ? caption.find(" [") : caption.find(" /");
     std::string text = caption.substr(0, cut);
+    // The project's file name without its folder.
+    if (!projectName_.empty()) {
+        const std::size_t slash = projectName_.find_last_of("/\\");
+        text += " [" + projectName_.substr(slash == std::string::npos ? 0 : slash + 1) + "]";
+    }
     if (currentLayer_ != 0) {
         char layer[16];
         std::snprintf(layer, sizeof layer, " /%d/", currentLayer_);

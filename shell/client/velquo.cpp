@@ -20,6 +20,7 @@
 #include <QScrollBar>
 
 #include <cstdio>
+#include <map>
 #include <cstring>
 #include <memory>
 
@@ -62,6 +63,13 @@ VQ_DEFINE_RESPONSE_TABLE(
 
 namespace {
 void (*g_defaultManagerOpener)(Velquo&) = nullptr;
+
+// The activation signal of each client's MDI area: the area's widget may outlive
+// the client by a turn of the event loop, and must then tell it nothing.
+std::map<const Velquo*, QMetaObject::Connection>& ActivationConnections() {
+    static std::map<const Velquo*, QMetaObject::Connection> connections;
+    return connections;
+}
 } // namespace
 
 Velquo::Velquo(Window* frame) : Window(frame, 0) {
@@ -71,6 +79,10 @@ Velquo::Velquo(Window* frame) : Window(frame, 0) {
 }
 
 Velquo::~Velquo() {
+    if (auto it = ActivationConnections().find(this); it != ActivationConnections().end()) {
+        QObject::disconnect(it->second);
+        ActivationConnections().erase(it);
+    }
     // The manager's and the section dialog's windows are children of the
     // client's: they go first.
     managerDialogs_.reset();
@@ -101,10 +113,15 @@ QWidget* Velquo::MakeWidget(QWidget* parentWidget) {
 void Velquo::SetupWindow() {
     Window::SetupWindow();
     ReadSettings();
-    QObject::connect(Area(), &QMdiArea::subWindowActivated, Area(), [this](QMdiSubWindow* sub) {
-        if (auto* child = dynamic_cast<DMDIChild*>(Window::FromExactWidget(sub)))
-            child->Activated();
-    });
+    ActivationConnections()[this] =
+        QObject::connect(Area(), &QMdiArea::subWindowActivated, Area(), [this](QMdiSubWindow* sub) {
+            auto* child = dynamic_cast<DMDIChild*>(Window::FromExactWidget(sub));
+            if (child) child->Activated();
+            // The menu of the window that is active now is merged into the main
+            // menu; with none left, the main menu comes back.
+            UpdateLayerMenu(child, false);
+        });
+    UpdateLayerMenu(nullptr, false);
     InstallAreaHandling();
     if (!InitialDataSets(*this)) return;
     Post(WM_COMMAND, CM_STARTUP, 0);

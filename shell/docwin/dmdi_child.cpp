@@ -2,6 +2,7 @@
 // activation and destruction notices, Ctrl+wheel zoom.
 #include "shell/docwin/dmdi_child.h"
 
+#include "platform/qt/accel.h"
 #include "platform/qt/app.h"
 #include "platform/qt/keys.h"
 #include "platform/qt/qtext.h"
@@ -150,11 +151,20 @@ bool DMDIChild::CreateWithSize(int32_t width, int32_t height, int32_t layer,
         Attr().y = position->y;
     }
     if (layer >= 0 && layer < 16) layerWord_ |= 1u << layer;
+    // While the active window is maximized, a new window fills the area too.
+    QMdiSubWindow* before = nullptr;
+    if (client_)
+        if (auto* area = qobject_cast<QMdiArea*>(client_->Widget()))
+            before = area->activeSubWindow();
+    const bool maximized = before && before->isMaximized();
     if (!Create()) return false;
     if (auto* sub = qobject_cast<QMdiSubWindow*>(Widget())) {
         sub->resize(width, height);
         if (position && position->x >= 0 && position->y >= 0) sub->move(position->x, position->y);
-        sub->show();
+        if (maximized)
+            sub->showMaximized();
+        else
+            sub->show();
     }
     return true;
 }
@@ -243,6 +253,38 @@ void DMDIChild::Activated() {
     MainFrameMessage(this, WM_STATUSTEXT, 1, LPARAM(tip_.c_str()), kMfmPost);
 }
 
+void DMDIChild::SetMenuDescr(const win::MenuDescr& descr, bool withProjectMenu) {
+    menuDescr_ = descr;
+    // The project menu goes in as a pop-up of the first pop-up.
+    if (withProjectMenu && client_ && !menuDescr_.IsEmpty())
+        client_->Send(WM_PROJECTMENU, 0, LPARAM(&menuDescr_.menu));
+    if (client_ && client_->ActiveChild() == this) client_->UpdateLayerMenu(this, false);
+}
+
+win::Window* DMDIChild::CommandStart() {
+    // The focused window inside this one (the frame itself passes it on).
+    Window* focus = Window::GetFocusWindow();
+    if (focus != this)
+        for (Window* w = focus; w; w = w->Parent())
+            if (w == this) return focus;
+    if (view_ && view_->IsCreated()) return view_;
+    // The window that fills the view area (the plot of a plot frame).
+    if (QWidget* area = ViewArea())
+        for (Window* child : Children())
+            if (child->IsCreated() && area->isAncestorOf(child->Widget())) return child;
+    return this;
+}
+
+bool DMDIChild::PreProcessMsg(win::MSG& msg) {
+    if (accelTable_ != 0)
+        if (const win::AccelTable* keys = win::FindAccelTable(accelTable_))
+            if (const int command = keys->Lookup(msg)) {
+                win::Window::RouteCommand(CommandStart(), win::UINT(command));
+                return true;
+            }
+    return Window::PreProcessMsg(msg);
+}
+
 void DMDIChild::SetStatusText(const char* text) {
     if (text) tip_ = text;
     MainFrameMessage(this, WM_STATUSTEXT, 1, LPARAM(tip_.c_str()), kMfmPost);
@@ -264,6 +306,9 @@ void DMDIChild::Destroy(int retValue) {
     if (client_) client_->Send(WM_WINDOWACTIVE, WPARAM(windowId_), 0);
     if ((state_ & kWinEverRecorded) && client_) client_->Send(WM_CHANGESTATE, 1, 1);
     Window::Destroy(retValue);
+    // The window's menu leaves the main menu with it; the next active window's
+    // comes in when it is activated. A client that is going itself is left alone.
+    if (client_ && Velquo::Global() == client_) client_->UpdateLayerMenu(nullptr, false);
     // The client owns its children; the object goes once the event loop runs.
     App::Instance().Condemn(this);
 }

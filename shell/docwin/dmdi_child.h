@@ -3,6 +3,7 @@
 // zoom and the private messages through which the client steers it.
 #pragma once
 
+#include "platform/qt/menu_descr.h"
 #include "platform/qt/window.h"
 
 #include <cstdint>
@@ -103,6 +104,23 @@ public:
     void Destroy(int retValue = 0) override;
     // Activation by the MDI area.
     void Activated();
+    // The window's menu descriptor, merged into the main menu while the window is
+    // active. The client first adds its project menu to the descriptor's first
+    // pop-up (unless the window keeps the main menu's file pop-up); when the
+    // window is active the main menu follows at once.
+    void SetMenuDescr(const win::MenuDescr& descr, bool withProjectMenu = true);
+    const win::MenuDescr& GetMenuDescr() const { return menuDescr_; }
+    // The window's accelerator table (0: none), tried before the main window's.
+    void SetAccelTable(int id) { accelTable_ = id; }
+    int AccelTableId() const { return accelTable_; }
+    // The keys of the window's accelerator table: the command goes to the focused
+    // window when it lies inside this one, else to the view, else to the window
+    // itself, and on through the parents. True when the key was a command.
+    bool PreProcessMsg(win::MSG& msg) override;
+    // Where a command of the window's menu or keys starts: the focused window
+    // inside this one, else the view (or the window filling the view area), else
+    // the window itself.
+    win::Window* CommandStart();
     // The id that picks the window-specific tool bar when the window is active.
     virtual int32_t ToolBarId() const { return windowId_; }
     bool ShowWindowForLayer(int cmd);
@@ -136,4 +154,6 @@ private:
     bool destroying_ = false;
     win::Window* view_ = nullptr;
     int64_t forcedTipAt_ = -1;
+    win::MenuDescr menuDescr_;
+    int accelTable_ = 0;
 };

@@ -2,12 +2,15 @@
 // with its field, placement and first-run copy, private messages and the window
 // list of the menus.
 #include "shell/frame/dec_mdi_frame.h"
+#include "platform/qt/menu_descr.h"
 
 #include "platform/qt/accel.h"
 #include "platform/qt/app.h"
 #include "platform/qt/qtext.h"
+#include "platform/qt/resources.h"
 #include "shell/app/app_services.h"
 #include "shell/app/velquo_app.h"
+#include "shell/client/client_commands.h"
 #include "shell/client/velquo.h"
 #include "shell/docwin/dmdi_child.h"
 #include "shell/app/about_box.h"
@@ -278,6 +281,31 @@ void DecMDIFrame::SetLayerEntries(const std::vector<std::pair<int, std::string>>
     RebuildMenuBar();
 }
 
+void DecMDIFrame::SetMenuAndLayers(const Menu& menu,
+                                   const std::vector<std::pair<int, std::string>>& entries) {
+    if (entries == layerEntries_ && SameMenuItems(menu.Items(), menu_.Items())) return;
+    menu_ = menu;
+    layerEntries_ = entries;
+    ++menuGeneration_;
+    RebuildMenuBar();
+}
+
+bool DecMDIFrame::CommandAnswered(Window* start, int id) {
+    if (id >= CM_WINDOWLIST_FIRST && id <= CM_WINDOWLIST_LAST) return true;
+    if (harbor_ && harbor_->HasCommand(id)) return true;
+    if (HandlesCommand(UINT(id)) || VelquoApp::HasCommand(id)) return true;
+    if (client_ && ClientAnswersCommand(*client_, id)) return true;
+    for (Window* w = start; w && w != this && w != client_; w = w->Parent())
+        if (w->HandlesCommand(UINT(id))) return true;
+    return false;
+}
+
+Window* DecMDIFrame::CommandStart() {
+    if (!client_) return this;
+    if (DMDIChild* active = client_->ActiveChild()) return active->CommandStart();
+    return client_;
+}
+
 void DecMDIFrame::ReplaceMenuItems(const Menu& menu) {
     menu_ = menu;
     ++menuGeneration_;
@@ -303,13 +331,15 @@ void DecMDIFrame::FillMenu(QMenu* target, const std::vector<MenuItem>& items) {
             FillMenu(sub, item.items);
             QObject::connect(sub, &QMenu::aboutToShow, sub, [this, sub] { RunEnablers(sub); });
         } else {
-            QString text = ToQString(item.text);
-            const int tab = text.indexOf('\t');
-            QAction* action = target->addAction(tab < 0 ? text : text.left(tab));
-            if (tab >= 0)
-                action->setShortcut(QKeySequence(text.mid(tab + 1).replace("Strg", "Ctrl")));
-            action->setShortcutContext(Qt::ApplicationShortcut);
+            // The key name after the tab is only shown: the keys are the
+            // accelerator tables' (the active window's before the main window's),
+            // never shortcuts of Qt that would fire whichever window is active.
+            QAction* action = target->addAction(ToQString(item.text));
             action->setData(item.id);
+            // The hint in the status bar while the item is highlighted.
+            const char* hint = FindResourceString(item.id);
+            action->setStatusTip(
+                ToQString(hint ? std::string(hint) : CommandMenuText(item.id, &menu_.Items())));
             action->setCheckable(item.IsChecked());
             action->setChecked(item.IsChecked());
             action->setEnabled(item.IsEnabled());
@@ -370,25 +400,23 @@ void DecMDIFrame::RunEnablers(QMenu* menu) {
                              [this, id] { Post(WM_COMMAND, WPARAM(id), 0); });
         }
     }
-    Window* start = client_ ? static_cast<Window*>(client_) : this;
-    if (client_)
-        if (DMDIChild* active = client_->ActiveChild()) start = active;
+    Window* start = CommandStart();
     for (QAction* a : menu->actions()) {
         const int id = a->data().toInt();
         if (id <= 0 || a->menu()) continue;
         CommandEnabler ce;
         ce.id = UINT(id);
-        if (!Window::RouteCommandEnable(start, ce)) continue;
+        if (!Window::RouteCommandEnable(start, ce) || !ce.handled) {
+            // No enabler: a command that nobody would answer is greyed.
+            a->setEnabled(CommandAnswered(start, id));
+            continue;
+        }
         a->setEnabled(ce.enabled);
         if (ce.checked >= 0) {
             a->setCheckable(true);
             a->setChecked(ce.checked == 1);
         }
-        if (ce.textSet) {
-            // The key name after a tab is the action's shortcut, shown by Qt.
-            const QString text = ToQString(ce.text);
-            a->setText(text.left(text.indexOf('\t')));
-        }
+        if (ce.textSet) a->setText(ToQString(ce.text));
     }
 }
 
@@ -470,9 +498,7 @@ bool DecMDIFrame::EvCommand(UINT id, HWND control, UINT notifyCode) {
     if (harbor_ && harbor_->Command(int(id))) return true;
     if (Window::EvCommand(id, control, notifyCode)) return true;
     // Commands from the menu bar go first to the active window and the client.
-    Window* start = client_;
-    if (client_)
-        if (DMDIChild* active = client_->ActiveChild()) start = active;
+    Window* start = CommandStart();
     bool handled = false;
     // A handler's failure is shown or ends the program here, never in Qt's loop.
     VelquoApp::Guarded([&] {
@@ -489,6 +515,12 @@ bool DecMDIFrame::EvCommandEnable(CommandEnabler& ce) {
 }
 
 bool DecMDIFrame::PreProcessMsg(MSG& msg) {
+    // The active document window's keys come before the main window's, also
+    // while the focus is outside it (on a tool bar or the frame).
+    if (client_)
+        if (DMDIChild* active = client_->ActiveChild();
+            active && active->IsWindowVisible() && active->PreProcessMsg(msg))
+            return true;
     if (const AccelTable* keys = FindAccelTable(kMainAccel); keys && keys->Translate(*this, msg))
         return true;
     return Window::PreProcessMsg(msg);

@@ -41,6 +41,18 @@ public:
     // pop-up refills itself from them the next time it opens.
     void ReplaceMenuItems(const win::Menu& menu);
     void SetLayerEntries(const std::vector<std::pair<int, std::string>>& entries);
+    // The menu and the layer entries behind it at once (one rebuild of the bar);
+    // nothing happens when both are as they were.
+    void SetMenuAndLayers(const win::Menu& menu,
+                          const std::vector<std::pair<int, std::string>>& entries);
+    // Where a command of the menu bar, the tool bars or the main window's keys
+    // starts: inside the active document window (its focused window, else its
+    // view), else at the client.
+    win::Window* CommandStart();
+    // Whether a command starting at `start` reaches a handler on its way (the
+    // window and its parents, the client, the frame, the application). Menu
+    // items of commands that nobody answers and that have no enabler are greyed.
+    bool CommandAnswered(win::Window* start, int id);
     // The start-up show command the placement chose.
     int ShowCommand() const { return showCmd_; }
     std::string StatusText() const;

@@ -4,6 +4,7 @@
 #include "shell/frame/tool_bars.h"
 
 #include "platform/qt/menu.h"
+#include "platform/qt/menu_descr.h"
 #include "platform/qt/qtext.h"
 #include "platform/qt/reg_key.h"
 #include "platform/qt/resources.h"
@@ -78,31 +79,13 @@ constexpr int kEnablerMilliseconds = 250;
 constexpr int kLayoutVersion = 1;
 constexpr const char* kLayoutSection = "ToolBars";
 
-// A command's menu text in the main menu, without mnemonic and key name.
-std::string MenuText(const std::vector<MenuItem>& items, int id) {
-    for (const MenuItem& item : items) {
-        if (item.IsPopup()) {
-            std::string inner = MenuText(item.items, id);
-            if (!inner.empty()) return inner;
-        } else if (item.id == id) {
-            std::string text;
-            for (std::size_t i = 0; i < item.text.size() && item.text[i] != '\t'; ++i)
-                if (item.text[i] != '&') text += item.text[i];
-            while (text.size() > 3 && text.compare(text.size() - 3, 3, "...") == 0)
-                text.resize(text.size() - 3);
-            return text;
-        }
-    }
-    return {};
-}
-
-// The tooltip of a command: its main-menu text, else its status hint, else its id.
+// The tooltip of a command: its text in the main menu, else in the menu of any
+// window, else its status hint.
 std::string ToolTipText(int id) {
     static const std::unique_ptr<Menu> menu = Menu::Load(kMainMenu);
-    std::string text = menu ? MenuText(menu->Items(), id) : std::string();
+    std::string text = CommandMenuText(id, menu ? &menu->Items() : nullptr);
     if (text.empty())
         if (const char* hint = FindResourceString(id)) text = hint;
-    if (text.empty()) text = "Befehl " + std::to_string(id);
     return text;
 }
 
@@ -312,10 +295,8 @@ GroupHarbor::~GroupHarbor() {
 
 void GroupHarbor::UpdateButtons() {
     if (!bars_[0] || !bars_[1]) return;
-    Window* start = frame_.Client();
-    if (Velquo* client = frame_.Client())
-        if (DMDIChild* active = client->ActiveChild()) start = active;
-    if (!start) start = &frame_;
+    // The buttons' commands go where the menu bar's go: into the active window.
+    Window* start = frame_.CommandStart();
     for (QToolBar* bar : bars_)
         for (QAction* a : bar->actions()) {
             const int id = a->data().toInt();

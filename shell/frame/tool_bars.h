@@ -91,6 +91,8 @@ public:
 
     // The style commands of the bars; false for other ids.
     bool Command(int id);
+    // Whether Command answers the id (the bar switches of the "Symbolleisten" menu).
+    static bool HasCommand(int id) { return id >= CM_GENERALBAR && id <= CM_FIXBARS; }
     bool CommandEnable(win::CommandEnabler& ce);
     bool Flat() const { return flat_; }
     int32_t HintMode() const { return hintMode_; }

@@ -12,6 +12,7 @@
 #include "plotwin/diag_prn_win.h"
 #include "plotwin/plot_diagrams.h"
 #include "plotwin/plot_window.h"
+#include "plotwin/plotwin_resources.h"
 #include "shell/client/client_commands.h"
 #include "shell/client/projects.h"
 #include "shell/client/velquo.h"
@@ -44,7 +45,10 @@ VQ_DEFINE_RESPONSE_TABLE(PlotFrame, DMDIChild,
                          win::OnMessage<&PlotFrame::EvDataSetNotice>(shell::WM_DATASETNOTICE));
 
 PlotFrame::PlotFrame(Velquo* client, const char* caption)
-    : DMDIChild(client, caption, client->Counter(kCntPlot)), plot_(new PlotWindow(this, caption)) {}
+    : DMDIChild(client, caption, client->Counter(kCntPlot)), plot_(new PlotWindow(this, caption)) {
+    SetMenuDescr(win::MenuDescr::Load(kPlotMenu, {1, 5, 1, -1, 0, 0}));
+    SetAccelTable(kPlotAccelerators);
+}
 
 void PlotFrame::SetupWindow() {
     DMDIChild::SetupWindow();

@@ -22,6 +22,7 @@
 #include "uikit/grid/grid_dialog.h"
 
 #include <QApplication>
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -535,6 +536,27 @@ TEST_F(GridFrameTest, TheCurveDataEditorOfAPlotOpensTheGridOfItsSet) {
     ASSERT_EQ(Grids().size(), 1u);
     EXPECT_EQ(Grids()[0]->DataSet(), client->At(1));
     EXPECT_EQ(c->editor, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// Ctrl+A in a cell being edited selects the cell's text; the main window's
+// Ctrl+A (running a command file, whose dialog the driver would refuse) stays
+// out of it.
+TEST_F(GridFrameTest, CtrlAInACellSelectsItsTextAndRunsNoCommand) {
+    MakeMeasured(2);
+    GridFrame* g = Open(1);
+    ASSERT_NE(g, nullptr);
+    Type(*g->Dialog()->Grid(), "7.5");
+    auto* cell = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(cell, nullptr);
+    cell->deselect();
+    Key(*g->Dialog()->Grid(), Qt::Key_A, Qt::ControlModifier, QString(QChar(1)));
+    EXPECT_EQ(cell->selectedText(), QStringLiteral("7.5"));
+    EXPECT_EQ(driver.ModalRuns(), 0);
+    EXPECT_TRUE(driver.Boxes().empty());
 }
 
 } // namespace

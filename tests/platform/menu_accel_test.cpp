@@ -4,6 +4,7 @@
 #include "platform/qt/icon.h"
 #include "platform/qt/keys.h"
 #include "platform/qt/menu.h"
+#include "platform/qt/menu_descr.h"
 #include "platform/qt/window.h"
 #include "platform/testing/test_driver.h"
 
@@ -207,3 +208,74 @@ TEST(IconResource, LoadsAtTheAskedSizeAndSetsTheWindowIcon) {
 }
 
 } // namespace
+
+namespace {
+
+std::vector<MenuItem> Popups(const std::vector<std::string>& titles) {
+    std::vector<MenuItem> items;
+    for (const std::string& t : titles)
+        items.push_back(MenuItem{0, t, MF_POPUP, {MenuItem{1, t + " item", MF_STRING, {}}}});
+    return items;
+}
+
+std::vector<std::string> Titles(const Menu& menu) {
+    std::vector<std::string> titles;
+    for (const MenuItem& item : menu.Items())
+        titles.push_back(item.text);
+    return titles;
+}
+
+} // namespace
+
+TEST(MenuDescr, MergeTakesTheChildsGroupsKeepsZeroAndDropsMinusOne) {
+    // A frame with file, edit, window (2) and help groups and an entry appended
+    // after its groups.
+    std::vector<MenuItem> frameItems = Popups({"F", "E", "W1", "W2", "H"});
+    frameItems.push_back(MenuItem{77, "L", MF_STRING, {}});
+    const MenuDescr frame(1, Menu(frameItems), {1, 1, 0, 0, 2, 1});
+    struct Case {
+        const char* name;
+        std::vector<std::string> childPopups;
+        std::array<int, 6> counts;
+        std::vector<std::string> merged;
+    };
+    const Case cases[] = {
+        {"plot-like: file, five edit, container, object removed",
+         {"cF", "c1", "c2", "c3", "c4", "c5", "cV", "cH"},
+         {1, 5, 1, -1, 0, 0},
+         {"cF", "c1", "c2", "c3", "c4", "c5", "cV", "W1", "W2", "H", "L"}},
+        {"edit group only: the frame's file stays",
+         {"cE"},
+         {0, 1, 0, 0, 0, 0},
+         {"F", "cE", "W1", "W2", "H", "L"}},
+        {"edit group removed", {"cF"}, {1, -1, 0, 0, 0, 0}, {"cF", "W1", "W2", "H", "L"}},
+        {"fewer pop-ups than the counts say",
+         {"cF"},
+         {1, 1, 0, 0, 0, 0},
+         {"cF", "W1", "W2", "H", "L"}},
+        {"child's own help replaces the frame's",
+         {"cF", "cH"},
+         {1, 0, 0, 0, 0, 1},
+         {"cF", "E", "W1", "W2", "cH", "L"}},
+    };
+    for (const Case& c : cases) {
+        const MenuDescr child(2, Menu(Popups(c.childPopups)), c.counts);
+        EXPECT_EQ(Titles(MergeMenuDescr(frame, child)), c.merged) << c.name;
+    }
+    // A child without any group gives the frame's menu unchanged.
+    const MenuDescr none(3, Menu(Popups({"X"})), {0, 0, 0, 0, 0, 0});
+    EXPECT_TRUE(SameMenuItems(MergeMenuDescr(frame, none).Items(), frame.menu.Items()));
+}
+
+TEST(MenuDescr, CommandTextComesFromTheMenusWithoutMarksAndKeys) {
+    ASSERT_EQ(RegisterMenuTemplates("MENU 9701\n POPUP \"&P\"\n  ITEM 9702 \"  Sk&alierung, "
+                                    "Layout...\\tStrg+A\"\n  ITEM 9703 \"A && B\"\n END\nEND\n"),
+              1);
+    EXPECT_EQ(CommandMenuText(9702), "Skalierung, Layout");
+    EXPECT_EQ(CommandMenuText(9703), "A & B");
+    EXPECT_EQ(CommandMenuText(9799), "");
+    const std::vector<MenuItem> preferred = {MenuItem{9702, "&Eigener Text", MF_STRING, {}}};
+    EXPECT_EQ(CommandMenuText(9702, &preferred), "Eigener Text");
+    EXPECT_TRUE(MenuDescr::Load(9798, {1, 0, 0, 0, 0, 0}).IsEmpty());
+    EXPECT_EQ(MenuDescr::Load(9701, {1, 0, 0, 0, 0, 0}).menu.Items().size(), 1u);
+}

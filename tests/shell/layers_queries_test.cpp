@@ -271,13 +271,13 @@ TEST_F(ShellTest, TheLayerMenusShowTheNamesAndTickTheCurrentLayer) {
     }
     ASSERT_NE(two, nullptr);
     EXPECT_TRUE(two->isChecked());
-    EXPECT_EQ(two->text(), QStringLiteral("&2 Messung"));
+    EXPECT_EQ(two->text(), QStringLiteral("&2 Messung\tStrg+2"));
     ASSERT_NE(move, nullptr);
     emit move->aboutToShow();
     for (QAction* a : move->actions()) {
         if (a->data().toInt() == CM_MOVELAYER0 + 2) {
-            EXPECT_EQ(a->text(), QStringLiteral("&2 Messung"));
-            EXPECT_EQ(a->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+2")));
+            // The key name is shown after the tab; the key is the accelerator's.
+            EXPECT_EQ(a->text(), QStringLiteral("&2 Messung\tStrg+Shift+2"));
         }
     }
 }

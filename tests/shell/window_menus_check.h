@@ -1,0 +1,73 @@
+// Checks that a window kind's merged menu and keys answer every command: each
+// item of the menu bar that stays enabled when its pop-up opens reaches a
+// handler, and each key of an accelerator table reaches a handler or an enabler
+// that greys it.
+#pragma once
+
+#include "platform/qt/accel.h"
+#include "platform/qt/qtext.h"
+#include "platform/qt/window.h"
+#include "shell/client/client_commands.h"
+#include "shell/frame/dec_mdi_frame.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace menucheck {
+
+// The titles of the menu bar's pop-ups, as the person sees them.
+inline std::vector<std::string> BarTitles(const DecMDIFrame& frame) {
+    std::vector<std::string> titles;
+    for (QAction* a : frame.MainWindow()->menuBar()->actions())
+        titles.push_back(win::FromQString(a->text()));
+    return titles;
+}
+
+// The ids of the enabled items of the menu bar that nothing answers, each after
+// a blank; the project menu's recent-file anchor is only a place its enabler
+// fills with the list.
+inline std::string EnabledButUnanswered(DecMDIFrame& frame) {
+    win::Window* start = frame.CommandStart();
+    std::string missing;
+    std::function<void(QMenu*)> walk = [&](QMenu* menu) {
+        QMetaObject::invokeMethod(menu, "aboutToShow", Qt::DirectConnection);
+        for (QAction* a : menu->actions()) {
+            if (a->menu()) {
+                walk(a->menu());
+                continue;
+            }
+            const int id = a->data().toInt();
+            if (id <= 0 || !a->isEnabled() || id == shell::CM_RECENTPROJECTS) continue;
+            if (!frame.CommandAnswered(start, id)) missing += " " + std::to_string(id);
+        }
+    };
+    for (QAction* top : frame.MainWindow()->menuBar()->actions())
+        if (top->menu()) walk(top->menu());
+    return missing;
+}
+
+// The commands of an accelerator table that neither an enabler greys nor a
+// handler answers. F1 and Ctrl+F1 stand in the tables, but the application's
+// help keys take them first.
+inline std::string UnansweredKeys(DecMDIFrame& frame, int table) {
+    win::Window* start = frame.CommandStart();
+    std::string missing;
+    const win::AccelTable* keys = win::FindAccelTable(table);
+    if (!keys) return " (no table " + std::to_string(table) + ")";
+    for (const win::ACCEL& a : keys->Entries()) {
+        if ((a.fVirt & win::FVIRTKEY) && a.key == win::VK_F1) continue;
+        win::CommandEnabler ce;
+        ce.id = a.cmd;
+        if (win::Window::RouteCommandEnable(start, ce) && ce.handled && !ce.enabled) continue;
+        if (!frame.CommandAnswered(start, a.cmd)) missing += " " + std::to_string(a.cmd);
+    }
+    return missing;
+}
+
+} // namespace menucheck
