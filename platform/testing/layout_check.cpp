@@ -216,7 +216,10 @@ void CheckTabReach(const Dialog& dialog, std::vector<std::string>& problems) {
     std::vector<std::vector<const QWidget*>> stops;
     bool lastWasRadio = false;
     for (Window* c : dialog.Children()) {
-        if (!IsShown(*c) || !c->Widget()->isEnabled()) {
+        // A control without room (a grid's cell editor while no cell is edited)
+        // is nothing a person can see or reach.
+        if (!IsShown(*c) || !c->Widget()->isEnabled() || c->Widget()->width() <= 2 ||
+            c->Widget()->height() <= 2) {
             lastWasRadio = false;
             continue;
         }
