@@ -81,7 +81,8 @@ void ShowPreview(DiagControl& preview, Velquo* client, const IndexList& sets) {
 }
 
 void SetupPreview(DiagControl& preview, const ColorTable& palette, int32_t limit) {
-    preview.SetSizeMode(0);
+    // The diagram fits the control's area; the control keeps its template place.
+    preview.SetSizeMode(1);
     preview.SetPalette(&palette);
     preview.backgroundColor = kNoColor;
     preview.SetPointLimit(limit);

@@ -270,6 +270,24 @@ void ContourDialog::Apply() {
 int32_t RunContourDialog(win::Window* owner, Curve& curve, Diagram* diagram, uint32_t modeWord) {
     ContourParams* params = curve.Contour();
     if (!params) return win::IDCANCEL;
+    // Escape and "Abbrechen" give back the parameters the dialog was opened
+    // with, also after "&Übernehmen".
+    const ContourParams opened = *params;
+    const int16_t density = diagram ? diagram->areaColorDensity : 0;
+    const uint16_t maxContours = diagram ? diagram->maxContoursPerLevel : 0;
     ContourDialog dialog(owner, params, diagram);
-    return dialog.RunModalEx(int(modeWord));
+    const int32_t result = dialog.RunModalEx(int(modeWord));
+    if (result != win::IDCANCEL) return result;
+    const bool changed = std::memcmp(&opened, params, sizeof opened) != 0 ||
+                         (diagram && (diagram->areaColorDensity != density ||
+                                      diagram->maxContoursPerLevel != maxContours));
+    if (!changed) return result;
+    *params = opened;
+    if (diagram) {
+        diagram->areaColorDensity = density;
+        diagram->maxContoursPerLevel = maxContours;
+        diagram->layoutDirty = 1;
+        ReportDiagramChange(*diagram, kChangeCurveStyle);
+    }
+    return result;
 }

@@ -14,7 +14,9 @@
 #include "uikit/dialogs/message_boxes.h"
 
 #include <array>
+#include <memory>
 #include <string>
+#include <vector>
 
 void FinishDiagramEdit(Diagram& diagram) {
     diagram.DropBackup();
@@ -88,6 +90,35 @@ bool OpenCurveDialog(PlotWindow& window, const ElementDialogRequest& request) {
     return true;
 }
 
+// Lets the dialog back the diagram up before its first change even where no
+// undo steps are kept, so that a cancel can put it back.
+void ArmBackup(Diagram& diagram) {
+    if (diagram.BackupSentinel()) diagram.backup = 0;
+}
+
+// Puts the diagram back as the dialog found it: the backup taken before the
+// first change gives back its settings, axes, curves and curve template. False
+// when nothing had changed.
+bool RestoreBackup(Diagram& diagram) {
+    std::unique_ptr<Diagram> copy(diagram.TakeBackup());
+    if (!copy) return false;
+    copy->MoveContents(diagram, kMoveAxes | kMoveCurves | kMoveTemplate | kMoveSettings);
+    diagram.layoutDirty = 1;
+    return true;
+}
+
+// Escape and "Abbrechen" leave the window as the dialog found it, whatever the
+// dialog changed live or through "&Übernehmen", and add no undo step.
+void CancelEdits(PlotWindow& window, const std::vector<Diagram*>& diagrams) {
+    bool restored = false;
+    for (Diagram* d : diagrams)
+        restored = RestoreBackup(*d) || restored;
+    if (!restored) return;
+    window.OnDiagramChanged(nullptr);
+    window.SetDiagram(window.Current());
+    window.Redraw(true);
+}
+
 } // namespace
 
 int32_t RunDiagramDialog(PlotWindow& window, const char* prefix,
@@ -98,7 +129,9 @@ int32_t RunDiagramDialog(PlotWindow& window, const char* prefix,
     AttachOwner(window, *diagram);
     // The caption buffer is the window's: the dialog gets its own copy.
     const std::string caption = window.MakeCaption(prefix, true);
+    ArmBackup(*diagram);
     const int32_t result = run(*diagram, caption.c_str());
+    if (result == win::IDCANCEL) CancelEdits(window, {diagram});
     window.undoList.PushBackup(window.page, diagram);
     FinishDiagramEdit(*diagram);
     if (window.redrawPending) window.Redraw(true);
@@ -109,10 +142,16 @@ int32_t RunPageDialog(PlotWindow& window, const char* prefix,
                       const std::function<int32_t(PlotPage&, int32_t, const char*)>& run) {
     if (!window.Current()) return 0;
     window.page.EndEditAll();
+    std::vector<Diagram*> diagrams;
     for (int32_t i = 0; i < window.page.Count(); ++i)
-        if (Diagram* d = window.page.DiagramAt(i)) AttachOwner(window, *d);
+        if (Diagram* d = window.page.DiagramAt(i)) {
+            AttachOwner(window, *d);
+            ArmBackup(*d);
+            diagrams.push_back(d);
+        }
     const std::string caption = window.MakeCaption(prefix, false);
     const int32_t result = run(window.page, window.page.CurrentIndex(), caption.c_str());
+    if (result == win::IDCANCEL) CancelEdits(window, diagrams);
     window.undoList.PushAllBackups(window.page);
     window.page.EndEditAll();
     if (window.redrawPending) window.Redraw(true);

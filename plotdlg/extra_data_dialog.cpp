@@ -349,6 +349,13 @@ void ExtraDataDialog::CopyField() {
 }
 
 bool ExtraDataDialog::StoreValues() {
+    // A typed set number that is no number is named and keeps the dialog open
+    // rather than being passed over.
+    if (setNumber_->IsCreated() && setNumber_->IsWindowEnabled() && setNumber_->IsModified() &&
+        !setNumber_->IsValid(false)) {
+        setNumber_->SetFocus();
+        return false;
+    }
     if (request_) {
         const Arry* array = curve_ ? curve_->ExtraField(Field()).array : nullptr;
         const char* question = nullptr;

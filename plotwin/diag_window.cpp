@@ -3,6 +3,7 @@
 #include "plotwin/diag_window.h"
 
 #include "platform/qt/dc.h"
+#include "platform/qt/dialog.h"
 #include "plot/model/diagram.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
@@ -286,6 +287,9 @@ int32_t DiagWindow::DeviceQuery(int32_t code) {
 void DiagWindow::KeepFrameAspect(int32_t w, int32_t h) {
     win::Window* parent = Parent();
     if (sizeMode != 0 || !parent || parent->IsIconic() || w < 6 || h < 6) return;
+    // A diagram shown as a control keeps its place in the dialog: it never
+    // resizes the dialog to the paper's shape.
+    if (dynamic_cast<win::Dialog*>(parent)) return;
     if (parent->Widget() && parent->Widget()->isMaximized()) return;
     const double a = paperWidth / paperHeight;
     if (std::fabs(a / (double(w) / h) - 1) <= 0.05) return;

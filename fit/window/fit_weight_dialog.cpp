@@ -20,6 +20,18 @@
 
 namespace {
 
+// The column of weights: Tab stores the cell and goes on to the dialog's next
+// control (the arrow keys and Enter move between the weights).
+class WeightGrid : public DblGrid {
+public:
+    using DblGrid::DblGrid;
+
+protected:
+    bool KeyTab(bool, bool shift, int32_t count) override {
+        return DblGrid::KeyTab(true, shift, count);
+    }
+};
+
 constexpr const char* kShapeMismatch = "Die Form der Daten passt nicht zu den Fit-Daten!";
 constexpr const char* kQuestionCaption = "Fitgewichte übernehmen:";
 constexpr const char* kShapeChanged =
@@ -67,8 +79,8 @@ FitWeightDialog::FitWeightDialog(FitFrame* frame)
                    IDC_FITWEIGHT_FORMULA})
         group_->AddDependentId(id, 3, kDepById);
     if (n > 0)
-        grid_ = new DblGrid(this, IDC_FITWEIGHT_GRID, &working_.At1D<double>(0), 1, n, false,
-                            nullptr, " Gw. %1d ");
+        grid_ = new WeightGrid(this, IDC_FITWEIGHT_GRID, &working_.At1D<double>(0), 1, n, false,
+                               nullptr, " Gw. %1d ");
 }
 
 void FitWeightDialog::SetupWindow() {

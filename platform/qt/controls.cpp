@@ -5,8 +5,11 @@
 #include "platform/qt/mnemonic_p.h"
 #include "platform/qt/qtext.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -24,6 +27,29 @@
 
 namespace win {
 namespace {
+
+// Tab in an open drop-down list closes it and goes on to the next control, as
+// in a closed box: a box that opens its list when it gets the focus must not
+// keep the keyboard.
+class TabLeavesList : public QObject {
+public:
+    explicit TabLeavesList(QComboBox* combo) : QObject(combo), combo_(combo) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab)
+            return QObject::eventFilter(watched, event);
+        combo_->hidePopup();
+        QApplication::postEvent(
+            combo_, new QKeyEvent(QEvent::KeyPress, key->key(), key->modifiers(), key->text()));
+        return true;
+    }
+
+private:
+    QComboBox* combo_;
+};
 
 std::map<std::string, Control::Factory>& Factories() {
     static std::map<std::string, Control::Factory> factories;
@@ -856,6 +882,7 @@ QWidget* ComboBox::MakeWidget(QWidget* parentWidget) {
     combo->setEditable(!IsDropDownList());
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->setMaxVisibleItems(20);
+    combo->view()->installEventFilter(new TabLeavesList(combo));
     if (combo->isEditable()) {
         combo->setEditText(ToQString(Attr().text));
         QObject::connect(combo->lineEdit(), &QLineEdit::textEdited, combo, [combo] {

@@ -20,6 +20,16 @@
 namespace win {
 namespace {
 
+// What Escape does: IDCANCEL with the cancel button's handle, also while that
+// button is disabled. The dialog decides what a cancel means in its state (a
+// running job takes it as a request to pause).
+void PressEscape(Dialog& dialog) {
+    Window* button = dialog.GetDlgItem(IDCANCEL);
+    const HWND handle = button ? button->GetHandle() : HWND::Null;
+    dialog.Send(WM_COMMAND, MAKEWPARAM(static_cast<uint32_t>(IDCANCEL), BN_CLICKED),
+                HandleToLParam(handle));
+}
+
 // The dialog's widget: Enter, Escape and the close box become the dialog's
 // commands instead of QDialog's own accept and reject.
 class DialogWidget : public QDialog {
@@ -36,7 +46,7 @@ protected:
                 return;
             }
             if (e->key() == Qt::Key_Escape) {
-                owner->PressDialogButton(IDCANCEL);
+                PressEscape(*owner);
                 return;
             }
         }
@@ -265,7 +275,10 @@ bool Dialog::PreProcessMsg(MSG& msg) {
         if (focus && focus != this &&
             (focus->Send(WM_GETDLGCODE, msg.wParam, 0) & DLGC_WANTALLKEYS))
             return false;
-        PressDialogButton(msg.wParam == VK_RETURN ? DefaultCommandId() : IDCANCEL);
+        if (msg.wParam == VK_RETURN)
+            PressDialogButton(DefaultCommandId());
+        else
+            PressEscape(*this);
         return true;
     }
     if (msg.message != WM_SYSKEYDOWN && msg.message != WM_SYSCHAR) return false;

@@ -1,9 +1,14 @@
 // Layout checks and screenshots of offscreen windows.
 #include "platform/testing/layout_check.h"
 
+#include "platform/qt/controls.h"
+#include "platform/qt/dialog.h"
 #include "platform/qt/mnemonic_p.h"
+#include "platform/qt/qtext.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,7 +25,10 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <set>
 
 namespace win {
 namespace {
@@ -54,18 +62,23 @@ QSize TextNeed(const QWidget& w) {
     if (qobject_cast<const QToolButton*>(&w)) return {};
     if (auto* b = qobject_cast<const QAbstractButton*>(&w)) {
         if (b->text().isEmpty()) return {};
-        const int text = fm.horizontalAdvance(ShownText(b->text()));
+        // A text of several lines needs its widest line and a line for each.
+        const QStringList lines = ShownText(b->text()).split(QLatin1Char('\n'));
+        int text = 0;
+        for (const QString& line : lines)
+            text = std::max(text, fm.horizontalAdvance(line));
+        const int height = fm.height() * int(lines.size());
         if (qobject_cast<const QCheckBox*>(&w) || qobject_cast<const QRadioButton*>(&w)) {
             const bool check = qobject_cast<const QCheckBox*>(&w) != nullptr;
             const int indicator = w.style()->pixelMetric(
                 check ? QStyle::PM_IndicatorWidth : QStyle::PM_ExclusiveIndicatorWidth);
             const int spacing = w.style()->pixelMetric(check ? QStyle::PM_CheckBoxLabelSpacing
                                                              : QStyle::PM_RadioButtonLabelSpacing);
-            return {indicator + spacing + text, fm.height()};
+            return {indicator + spacing + text, height};
         }
         // A push button's text with a little air at each end.
         const int icon = b->icon().isNull() ? 0 : b->iconSize().width() + 4;
-        return {text + icon + 4, fm.height()};
+        return {text + icon + 4, height};
     }
     if (auto* g = qobject_cast<const QGroupBox*>(&w)) {
         if (g->title().isEmpty()) return {};
@@ -125,7 +138,148 @@ void Check(const QWidget& parent, std::vector<std::string>& problems) {
         }
 }
 
+// The kind of a dialog's child: its own for the platform's controls, else the
+// kind of its template item (a program's control class over a template item).
+ControlKind KindOf(const Dialog& dialog, const Window& child) {
+    if (auto* c = dynamic_cast<const Control*>(&child)) return c->Kind();
+    if (const DialogTemplate* t = dialog.Template())
+        for (const ControlTemplate& item : t->controls)
+            if (item.id == child.GetId()) return EffectiveKind(item);
+    return ControlKind::Custom;
+}
+
+bool IsShown(const Window& w) {
+    return w.IsCreated() && w.Widget() && w.Widget()->isVisible();
+}
+
+// The direct child of the dialog's widget that holds a widget (the focus may sit
+// in a part of a composite control).
+QWidget* ChildOfDialog(QWidget* w, const QWidget* dialog) {
+    while (w && w->parentWidget() && w->parentWidget() != dialog)
+        w = w->parentWidget();
+    return w && w->parentWidget() == dialog ? w : nullptr;
+}
+
+void CheckGroupFrames(const Dialog& dialog, std::vector<std::string>& problems) {
+    std::vector<const QGroupBox*> groups;
+    std::vector<const QWidget*> others;
+    for (Window* c : dialog.Children()) {
+        if (!IsShown(*c)) continue;
+        if (auto* g = qobject_cast<const QGroupBox*>(c->Widget()))
+            groups.push_back(g);
+        else if (IsControl(*c->Widget()) && !IsDecoration(*c->Widget()))
+            others.push_back(c->Widget());
+    }
+    for (const QGroupBox* g : groups) {
+        const QFontMetrics fm(g->font());
+        const int title = g->title().isEmpty() ? 2 : fm.height() - 1;
+        const QRect inner = g->geometry().adjusted(2, title, -2, -2);
+        for (const QWidget* w : others)
+            if (w->geometry().intersects(g->geometry()) && !inner.contains(w->geometry()))
+                problems.push_back("on the frame of the group \"" +
+                                   ShownText(g->title()).toStdString() + "\": " + Describe(*w));
+    }
+}
+
+void CheckMnemonics(const Dialog& dialog, std::vector<std::string>& problems) {
+    std::map<char, std::vector<std::string>> users;
+    for (Window* c : dialog.Children()) {
+        if (!IsShown(*c)) continue;
+        const ControlKind kind = KindOf(dialog, *c);
+        if (kind != ControlKind::Static && kind != ControlKind::Button &&
+            kind != ControlKind::CheckBox && kind != ControlKind::RadioButton &&
+            kind != ControlKind::GroupBox)
+            continue;
+        if (kind == ControlKind::Static && (c->GetStyle() & SS_NOPREFIX)) continue;
+        const std::string text = c->GetWindowText();
+        if (const char key = MnemonicOf(text)) users[key].push_back(text);
+    }
+    for (const auto& [key, texts] : users) {
+        if (texts.size() < 2) continue;
+        std::string line = "mnemonic used twice:";
+        for (const std::string& t : texts)
+            line += " \"" + ToQString(t).toStdString() + "\"";
+        problems.push_back(line);
+    }
+}
+
+void PressTab(QWidget* target) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+    QApplication::sendEvent(target, &release);
+}
+
+void CheckTabReach(const Dialog& dialog, std::vector<std::string>& problems) {
+    QWidget* self = dialog.Widget();
+    // The controls a person must reach; the buttons of a radio group count as one.
+    std::vector<std::vector<const QWidget*>> stops;
+    bool lastWasRadio = false;
+    for (Window* c : dialog.Children()) {
+        // A control without room (a grid's cell editor while no cell is edited)
+        // is nothing a person can see or reach.
+        if (!IsShown(*c) || !c->Widget()->isEnabled() || c->Widget()->width() <= 2 ||
+            c->Widget()->height() <= 2) {
+            lastWasRadio = false;
+            continue;
+        }
+        const ControlKind kind = KindOf(dialog, *c);
+        switch (kind) {
+        case ControlKind::RadioButton:
+            if (!lastWasRadio || (c->GetStyle() & WS_GROUP)) stops.emplace_back();
+            stops.back().push_back(c->Widget());
+            lastWasRadio = true;
+            continue;
+        case ControlKind::Edit:
+        case ControlKind::Button:
+        case ControlKind::CheckBox:
+        case ControlKind::ListBox:
+        case ControlKind::ComboBox:
+            stops.push_back({c->Widget()});
+            break;
+        case ControlKind::Custom:
+            if (c->Widget()->focusPolicy() & Qt::TabFocus) stops.push_back({c->Widget()});
+            break;
+        default:
+            break;
+        }
+        lastWasRadio = false;
+    }
+    if (stops.empty()) return;
+    std::set<const QWidget*> reached;
+    const std::size_t presses = 2 * dialog.Children().size() + 4;
+    for (std::size_t i = 0; i < presses; ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        // The list a drop-down box opened is a window of its own owned by the box.
+        QWidget* inDialog = focus;
+        while (inDialog && inDialog->window() != self && inDialog->window()->parentWidget())
+            inDialog = inDialog->window()->parentWidget();
+        if (!focus || !inDialog || inDialog->window() != self) {
+            problems.push_back("Tab leaves the dialog or no control has the focus");
+            return;
+        }
+        reached.insert(ChildOfDialog(inDialog, self));
+        PressTab(focus);
+        QApplication::processEvents();
+    }
+    for (const auto& stop : stops) {
+        bool hit = false;
+        for (const QWidget* w : stop)
+            hit = hit || reached.count(w) > 0;
+        if (!hit) problems.push_back("not reached by Tab: " + Describe(*stop.front()));
+    }
+}
+
 } // namespace
+
+std::vector<std::string> DialogProblems(Dialog& dialog) {
+    std::vector<std::string> problems;
+    if (!dialog.Widget()) return problems;
+    CheckGroupFrames(dialog, problems);
+    CheckMnemonics(dialog, problems);
+    CheckTabReach(dialog, problems);
+    return problems;
+}
 
 QString ShownText(const QString& text) {
     return WithoutMnemonics(text);

@@ -12,12 +12,23 @@ class QWidget;
 
 namespace win {
 
+class Dialog;
+
 // The problems of a window's visible controls (all descendants): a label,
 // button, check box or group-box title whose text needs more room than its
 // rectangle gives (measured with the control's own font), a control that
 // reaches outside its parent, and sibling controls that overlap (a group box
 // may hold others). Empty when the window is fine.
 std::vector<std::string> LayoutProblems(const QWidget& window);
+
+// The problems of a dialog made from its template, besides those of
+// LayoutProblems: a control that crosses the frame of a group box it overlaps
+// (or lies on its title), a mnemonic that two controls use, and a control that
+// Tab does not reach from the first one (a radio group counts as reached when
+// one of its buttons is). Tab is pressed as a person would, on the focused
+// widget, so a control that keeps Tab for itself shows up too. The dialog must be
+// shown and active.
+std::vector<std::string> DialogProblems(Dialog& dialog);
 
 // The text a control shows for a text with mnemonics: "&x" is x, "&&" is "&".
 QString ShownText(const QString& text);

@@ -4,6 +4,7 @@
 #include "docwin/dset_dialogs.h"
 
 #include "data_view_fixture.h"
+#include "platform/testing/layout_check.h"
 #include "platform/testing/test_driver.h"
 #include "plot/model/curve.h"
 #include "plot/model/curve_data.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QImage>
+#include <QScreen>
 #include <QListWidget>
 #include <QTest>
 
@@ -201,6 +203,118 @@ TEST_F(DsetDialogsTest, MenuCommandPlotsTheSetsFlaggedInTheDialog) {
     // The curves keep the colours of the sets' own curves.
     EXPECT_EQ(d->CurveAt(0)->colorIndex, 3);
     EXPECT_EQ(d->CurveAt(1)->colorIndex, 5);
+}
+
+// The dialog as a person sees it: every control at its template place inside
+// the window, the preview beside the list and not over it, the whole window on
+// the screen, and nothing cut or covered.
+void ExpectLaidOutAsTheTemplate(Window& window, int previewId) {
+    auto& dialog = static_cast<Dialog&>(window);
+    QWidget* w = dialog.Widget();
+    const QRect screen = w->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(w->frameGeometry())) << "off the screen";
+    const DialogTemplate* t = dialog.Template();
+    ASSERT_NE(t, nullptr);
+    EXPECT_GE(w->width(), dialog.DialogUnitsX(t->cx));
+    for (const ControlTemplate& item : t->controls) {
+        if (item.id == -1) continue;
+        Window* control = dialog.GetDlgItem(item.id);
+        ASSERT_NE(control, nullptr) << item.id;
+        const QRect g = control->Widget()->geometry();
+        EXPECT_TRUE(w->rect().contains(g)) << item.id << " lies outside the dialog";
+        if (item.id == previewId) {
+            EXPECT_EQ(g.topLeft(),
+                      QPoint(dialog.DialogUnitsX(item.x), dialog.DialogUnitsY(item.y)));
+            EXPECT_EQ(g.width(), dialog.DialogUnitsX(item.cx));
+            EXPECT_EQ(g.height(), dialog.DialogUnitsY(item.cy));
+        }
+    }
+    for (const std::string& p : LayoutProblems(*w))
+        ADD_FAILURE() << p;
+}
+
+TEST_F(DsetDialogsTest, PlotSelectionIsLaidOutAsItsTemplateAndWorksByKeys) {
+    MakeColouredCurves(3);
+    TestDriver driver;
+    driver.OnNextModal([&](Window& dialog) {
+        ExpectLaidOutAsTheTemplate(dialog, IDC_PSEL_PREVIEW);
+        QApplication::setActiveWindow(dialog.Widget());
+        QApplication::processEvents();
+        // The list has the focus first: the second set is chosen with the arrow
+        // keys, flagged with the check box's mnemonic and plotted with Return.
+        TestDriver::Focus(dialog, IDC_PSEL_LIST);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        EXPECT_EQ(SelectedRows(dialog, IDC_PSEL_LIST), std::vector<int>{1});
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
+        TestDriver::ReleaseModifiers();
+        // A mnemonic presses the box for a moment before it clicks.
+        (void)QTest::qWaitFor([&] { return Check(dialog, IDC_PSEL_FLAG) == BST_CHECKED; }, 1000);
+        EXPECT_EQ(Check(dialog, IDC_PSEL_FLAG), BST_CHECKED);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_FALSE(dialog.IsWindowVisible());
+    });
+    client->Send(WM_COMMAND, CM_CREATEPLOT, 0);
+    EXPECT_EQ(driver.ModalRuns(), 1);
+    PlotWindow* plot = FindPlotWindow(client, 1);
+    ASSERT_TRUE(plot);
+    ASSERT_EQ(plot->Current()->curveCount, 1);
+    EXPECT_STREQ(plot->Current()->CurveAt(0)->name, "S1");
+}
+
+TEST_F(DsetDialogsTest, AWrongColourIsRefusedWithItsMessageAndTheDialogStays) {
+    MakeColouredCurves(2);
+    DataWindow* v = View({0});
+    ASSERT_TRUE(v);
+    struct Case {
+        int list;
+        int colourField;
+        uint32_t command;
+        Window* target;
+    };
+    for (const Case& c : {Case{IDC_PSEL_LIST, IDC_PSEL_COLOUR, CM_CREATEPLOT, client},
+                          Case{IDC_VSEL_LIST, IDC_VSEL_COLOUR, CM_SELECTDATA, v}}) {
+        TestDriver driver;
+        bool stayed = false;
+        driver.OnNextModal([&](Window& dialog) {
+            QApplication::setActiveWindow(dialog.Widget());
+            ClickEntry(dialog, c.list, 0);
+            TestDriver::TypeText(dialog, c.colourField, "abc");
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            stayed = dialog.IsWindowVisible();
+            TestDriver::Click(dialog, IDCANCEL);
+        });
+        c.target->Send(WM_COMMAND, c.command, 0);
+        EXPECT_TRUE(stayed) << c.colourField;
+        ASSERT_FALSE(driver.Boxes().empty()) << c.colourField;
+        EXPECT_FALSE(FindPlotWindow(client, 1)) << c.colourField;
+    }
+}
+
+TEST_F(DsetDialogsTest, DataViewSelectionIsLaidOutAsItsTemplateAndWorksByKeys) {
+    MakeColouredCurves(3);
+    DataWindow* v = View({0});
+    ASSERT_TRUE(v);
+    TestDriver driver;
+    driver.OnNextModal([&](Window& dialog) {
+        ExpectLaidOutAsTheTemplate(dialog, IDC_VSEL_PREVIEW);
+        QApplication::setActiveWindow(dialog.Widget());
+        QApplication::processEvents();
+        TestDriver::Focus(dialog, IDC_VSEL_LIST);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+        EXPECT_EQ(SelectedRows(dialog, IDC_VSEL_LIST), std::vector<int>{2});
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
+        TestDriver::ReleaseModifiers();
+        // A mnemonic presses the box for a moment before it clicks.
+        (void)QTest::qWaitFor([&] { return Check(dialog, IDC_VSEL_FLAG) == BST_CHECKED; }, 1000);
+        EXPECT_EQ(Check(dialog, IDC_VSEL_FLAG), BST_CHECKED);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_FALSE(dialog.IsWindowVisible());
+    });
+    v->Send(WM_COMMAND, CM_SELECTDATA, 0);
+    EXPECT_EQ(driver.ModalRuns(), 1);
+    EXPECT_TRUE(v->IsShown(0));
+    EXPECT_TRUE(v->IsShown(2));
 }
 
 TEST_F(DsetDialogsTest, TypedColourGoesToEveryEntryOfAMixedSelection) {

@@ -313,18 +313,20 @@ TEST_F(AxisDialogTest, AxisTitleElementOpensTheLabelsPageOnThatAxis) {
         {ElementDialog::Axis, 1, 0});
 }
 
-TEST_F(AxisDialogTest, SwitchingAxesStoresTheOneEdited) {
+TEST_F(AxisDialogTest, SwitchingAxesStoresTheOneEditedAndCancelTakesItBack) {
     Diagram* d = Show(Axes(kDiagram2D));
-    Open([&](AchsenDialog& dlg) {
-        TestDriver::TypeText(dlg, 1618, "500");
-        ClickRow(*dlg.List(), 1);
-        EXPECT_EQ(dlg.CurrentId(), 1);
-        EXPECT_EQ(d->AxisAt(kAxisX, 0)->rangeMax, 500);
-        TestDriver::Click(dlg, win::IDCANCEL);
-    });
-    // The cancel resets only what was not stored.
-    EXPECT_EQ(d->AxisAt(kAxisX, 0)->rangeMax, 500);
-    EXPECT_EQ(w->undoList.Count(), 1);
+    for (int button : {win::IDCANCEL, win::IDOK}) {
+        Open([&](AchsenDialog& dlg) {
+            TestDriver::TypeText(dlg, 1618, "500");
+            ClickRow(*dlg.List(), 1);
+            EXPECT_EQ(dlg.CurrentId(), 1);
+            EXPECT_EQ(d->AxisAt(kAxisX, 0)->rangeMax, 500);
+            TestDriver::Click(dlg, button);
+        });
+        // The cancel gives back the axis the dialog found, with no undo step.
+        EXPECT_EQ(d->AxisAt(kAxisX, 0)->rangeMax, button == win::IDOK ? 500 : 100);
+        EXPECT_EQ(w->undoList.Count(), button == win::IDOK ? 1 : 0);
+    }
 }
 
 TEST_F(AxisDialogTest, TheLastAxisOfAKindCannotBeDeletedAnotherCan) {

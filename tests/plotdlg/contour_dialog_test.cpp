@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -312,14 +313,30 @@ TEST_F(ContourDialogTest, ACountChangeResizesTheGridAndApplyKeepsItsChange) {
             TestDriver::Click(dlg, 1111);
             EXPECT_EQ(Int16(*d->CurveAt(0)->Contour(), kContourLevelCountOffset), 5);
             EXPECT_TRUE(dlg.IsWindowVisible());
-            TestDriver::Click(dlg, win::IDCANCEL);
+            TestDriver::Click(dlg, win::IDOK);
         },
-        win::IDCANCEL);
-    // Cancel after an apply keeps what was applied, as one undo step.
+        win::IDOK);
     EXPECT_EQ(Int16(*d->CurveAt(0)->Contour(), kContourLevelCountOffset), 5);
     ASSERT_EQ(w->undoList.Count(), 1);
     w->CmUndo();
     EXPECT_EQ(Int16(*w->Current()->CurveAt(0)->Contour(), kContourLevelCountOffset), 2);
+}
+
+TEST_F(ContourDialogTest, EscapeAfterAnApplyGivesBackTheLevelsTheDialogFound) {
+    const double levels[2] = {0.3, 0.6};
+    Diagram* d = Show(ContourDiagram(levels, 2));
+    const ContourParams before = *d->CurveAt(0)->Contour();
+    InContour([&](ContourDialog& dlg) {
+        QApplication::setActiveWindow(dlg.Widget());
+        QApplication::processEvents();
+        TestDriver::TypeText(dlg, 2320, "5");
+        TestDriver::Focus(dlg, 2374);
+        TestDriver::Click(dlg, 1111);
+        EXPECT_EQ(Int16(*d->CurveAt(0)->Contour(), kContourLevelCountOffset), 5);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_FALSE(dlg.IsWindowVisible());
+    });
+    EXPECT_EQ(std::memcmp(&before, d->CurveAt(0)->Contour(), sizeof before), 0);
 }
 
 } // namespace

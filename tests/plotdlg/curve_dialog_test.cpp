@@ -112,7 +112,22 @@ protected:
 
 // Protocol ---------------------------------------------------------------------------
 
-TEST_F(CurveDialogTest, TwoAppliesThenCancelLeaveTheChangeAndOneUndoStep) {
+TEST_F(CurveDialogTest, TwoAppliesThenCancelTakeTheChangesBack) {
+    Diagram* d = Show(TwoDimensional(2));
+    Open(CM_CURVE_STYLEDIALOG, [&](KurvenDialog& dlg) {
+        TestDriver::TypeText(dlg, 2912, "250");
+        TestDriver::Click(dlg, CM_APPLY);
+        TestDriver::TypeText(dlg, 2912, "300");
+        TestDriver::Click(dlg, CM_APPLY);
+        EXPECT_EQ(w->Current()->CurveAt(0)->lineWidth, 300);
+        TestDriver::Click(dlg, win::IDCANCEL);
+    });
+    EXPECT_EQ(d->CurveAt(0)->lineWidth, 100);
+    EXPECT_EQ(w->undoList.Count(), 0);
+    EXPECT_FALSE(d->HasBackupCopy());
+}
+
+TEST_F(CurveDialogTest, TwoAppliesThenOkLeaveTheChangeAsOneUndoStep) {
     Diagram* d = Show(TwoDimensional(2));
     std::string caption;
     Open(CM_CURVE_STYLEDIALOG, [&](KurvenDialog& dlg) {
@@ -122,8 +137,7 @@ TEST_F(CurveDialogTest, TwoAppliesThenCancelLeaveTheChangeAndOneUndoStep) {
         EXPECT_EQ(w->Current()->CurveAt(0)->lineWidth, 250); // live at once
         TestDriver::TypeText(dlg, 2912, "300");
         TestDriver::Click(dlg, CM_APPLY);
-        TestDriver::TypeText(dlg, 2912, "400");
-        TestDriver::Click(dlg, win::IDCANCEL);
+        TestDriver::Click(dlg, win::IDOK);
     });
     EXPECT_EQ(caption, "Kurvendarstellung - Plot - 1. Kurve: K1");
     EXPECT_EQ(d->CurveAt(0)->lineWidth, 300);
@@ -146,15 +160,22 @@ TEST_F(CurveDialogTest, CancelWithoutApplyChangesNothing) {
     EXPECT_FALSE(w->modified);
 }
 
-TEST_F(CurveDialogTest, WithoutUndoNoCopyIsMadeAndNothingRecorded) {
+TEST_F(CurveDialogTest, WithoutUndoNothingIsRecordedAndCancelStillTakesBack) {
     UndoDepth off(0);
     Diagram* d = Show(TwoDimensional(1));
     Open(CM_CURVE_STYLEDIALOG, [&](KurvenDialog& dlg) {
         TestDriver::TypeText(dlg, 2912, "250");
         TestDriver::Click(dlg, CM_APPLY);
-        EXPECT_FALSE(d->HasBackupCopy());
+        TestDriver::Click(dlg, win::IDCANCEL);
+    });
+    EXPECT_EQ(d->CurveAt(0)->lineWidth, 100);
+    EXPECT_EQ(w->undoList.Count(), 0);
+    Open(CM_CURVE_STYLEDIALOG, [&](KurvenDialog& dlg) {
+        TestDriver::TypeText(dlg, 2912, "250");
+        TestDriver::Click(dlg, CM_APPLY);
         TestDriver::Click(dlg, win::IDOK);
     });
+    EXPECT_FALSE(d->HasBackupCopy());
     EXPECT_EQ(d->CurveAt(0)->lineWidth, 250);
     EXPECT_EQ(w->undoList.Count(), 0);
     EXPECT_TRUE(d->BackupSentinel());
@@ -434,7 +455,7 @@ TEST_F(CurveDialogTest, FlatCurvesSpreadEvenlyInAThreeDimensionalDiagram) {
         button = Text(dlg, 2956);
         TestDriver::Click(dlg, 2956);
         position = Text(dlg, 2955);
-        TestDriver::Click(dlg, win::IDCANCEL);
+        TestDriver::Click(dlg, win::IDOK);
     });
     EXPECT_EQ(button, "2D-Kurven gleichmäßig verteilen");
     EXPECT_EQ(a->sectionMode, -2);
@@ -597,8 +618,9 @@ TEST_F(CurveDialogTest, ContourButtonGivesTheCurveParametersBeforeTheDialog) {
     EXPECT_TRUE(live);
     EXPECT_EQ(g_calls.calls, 1);
     EXPECT_TRUE(g_calls.hadContour);
-    // The new parameters are one undo step.
-    EXPECT_EQ(w->undoList.Count(), 1);
+    // Cancel takes the new parameters back and leaves no undo step.
+    EXPECT_EQ(w->Current()->CurveAt(0)->Contour(), nullptr);
+    EXPECT_EQ(w->undoList.Count(), 0);
 }
 
 TEST_F(CurveDialogTest, WithoutTheSubDialogsTheButtonsSaySo) {

@@ -167,9 +167,9 @@ TEST_F(DiagramDialogTest, RestoreThrowsAwayWhatWasTypedSinceTheLastStore) {
         dlg.Send(win::WM_COMMAND, CM_RESTORE, 0);
         EXPECT_EQ(dlg.GetDlgItem(kWidth)->GetWindowText(), "40");
         EXPECT_EQ(At(0)->legendSymbolWidth, 40);
-        TestDriver::Click(dlg, win::IDCANCEL);
+        TestDriver::Click(dlg, win::IDOK);
     });
-    // The apply stays after the cancel, as one step.
+    // The applied value is stored, as one step.
     EXPECT_EQ(At(0)->legendSymbolWidth, 40);
     ASSERT_EQ(w->undoList.Count(), 1);
     EXPECT_STREQ(w->undoList.EntryAt(0)->name, "Erstes");

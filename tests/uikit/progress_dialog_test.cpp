@@ -7,7 +7,9 @@
 #include "platform/qt/progress_bar.h"
 #include "platform/testing/test_driver.h"
 
+#include <QApplication>
 #include <QProgressBar>
+#include <QTest>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -161,6 +163,27 @@ TEST(ProgressDialog, CancelWhileRunningPausesAndASecondCancelEnds) {
     App::Instance().PumpWaitingMessages(); // a paused job gets no ticks
     EXPECT_EQ(job.steps, stepsWhenPaused);
     job.Send(WM_COMMAND, IDCANCEL, 0);
+    EXPECT_FALSE(job.IsCreated());
+    EXPECT_EQ(job.State(), IDCANCEL);
+}
+
+TEST(ProgressDialog, EscapeWhileRunningPausesAndOffersToContinue) {
+    ScriptedJob job({}, 0);
+    ASSERT_TRUE(job.Create());
+    job.ShowWindow(SW_SHOW);
+    QApplication::setActiveWindow(job.Widget());
+    ASSERT_TRUE(PumpUntil([&] { return job.steps >= 1; }));
+    // "Abbrechen" is disabled while the job runs; Escape still reaches the
+    // dialog, which takes it as the request to pause.
+    ASSERT_FALSE(job.GetDlgItem(IDCANCEL)->IsWindowEnabled());
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : job.Widget(), Qt::Key_Escape);
+    ASSERT_TRUE(PumpUntil([&] { return job.RunState() == 0; }));
+    EXPECT_TRUE(job.IsCreated());
+    EXPECT_EQ(job.GetDlgItemText(IDOK), "&Fortsetzen");
+    // Escape while paused ends the dialog as cancelled.
+    focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : job.Widget(), Qt::Key_Escape);
     EXPECT_FALSE(job.IsCreated());
     EXPECT_EQ(job.State(), IDCANCEL);
 }

@@ -233,16 +233,14 @@ bool TGrid::KeyTab(bool ctrl, bool shift, int32_t count) {
     for (int32_t i = 0; i < count; ++i) {
         if (shift) {
             if (!FocusPrevColumn()) {
-                if (MoveBy(-1, false))
-                    FocusLastColumn();
-                else
-                    ReactivateColumn();
+                if (!MoveBy(-1, false)) return KeyTab(true, shift, 1);
+                FocusLastColumn();
             }
         } else if (!FocusNextColumn()) {
-            if (MoveBy(1, false))
-                FocusFirstColumn();
-            else
-                ReactivateColumn();
+            // Past the last cell Tab goes on to the dialog's next control, so
+            // that the grid never keeps the keyboard for itself.
+            if (!MoveBy(1, false)) return KeyTab(true, shift, 1);
+            FocusFirstColumn();
         }
     }
     return true;

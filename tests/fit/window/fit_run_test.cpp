@@ -10,12 +10,14 @@
 #include "fit/window/user_func_dialog.h"
 #include "platform/qt/controls.h"
 #include "platform/qt/dialog.h"
+#include "platform/testing/layout_check.h"
 #include "uikit/dialogs/client_services.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/selection_dialogs.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QListWidget>
 #include <QTimer>
@@ -886,4 +888,30 @@ TEST_F(FitRunTest, TypedValuesRedrawTheFitCurveOnRequest) {
     const Curve* curve = f->Plot()->CurveOfSlot(kFitSlotModel);
     ASSERT_NE(curve, nullptr);
     EXPECT_EQ(std::string(curve->texts[0].text), f->ModelLabel());
+}
+
+// The weights and the formula dialogs as a person uses them by keys: Tab leaves
+// the grid of weights and the list of terms, so it reaches every control and
+// the buttons; nothing is cut or covered.
+TEST_F(FitRunTest, TabReachesEveryControlOfTheWeightsAndFormulaDialogs) {
+    ASSERT_TRUE(client->EnsureDataSet(0));
+    SetLine(0, 4, 2, 1);
+    FitFrame* f = OpenThroughClient();
+    ASSERT_NE(f, nullptr);
+    f->SetModel(Line(1, 0));
+    for (uint32_t command : {uint32_t(CM_FIT_WEIGHTS), uint32_t(CM_FIT_FORMULA)}) {
+        std::vector<std::string> problems;
+        driver.OnNextModal([&](win::Window& w) {
+            if (command == CM_FIT_WEIGHTS) win::TestDriver::Click(w, IDC_FITWEIGHT_SINGLE);
+            QApplication::setActiveWindow(w.Widget());
+            QApplication::processEvents();
+            problems = win::LayoutProblems(*w.Widget());
+            for (std::string& p : win::DialogProblems(static_cast<win::Dialog&>(w)))
+                problems.push_back(std::move(p));
+            win::TestDriver::Click(w, win::IDCANCEL);
+        });
+        f->Send(win::WM_COMMAND, command, 0);
+        for (const std::string& p : problems)
+            ADD_FAILURE() << command << ": " << p;
+    }
 }
