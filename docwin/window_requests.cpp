@@ -3,6 +3,7 @@
 #include "docwin/window_requests.h"
 
 #include "cmdlang/plot_requests.h"
+#include "cmdlang/window_request_codes.h"
 #include "docwin/cmd_frame.h"
 #include "docwin/data_view.h"
 #include "platform/qt/qtext.h"
@@ -23,23 +24,23 @@
 namespace {
 
 enum : int32_t {
-    kFind = 18,
-    kIsValid = 1000,
-    kClose = 1001,
-    kGetTitle = 1002,
-    kSetTitle = 1003,
-    kToolTip = 1004,
-    kShow = 1005,
-    kSetPos = 1006,
-    kSetSize = 1007,
-    kSetColour = 1008,
-    kPaste = 1029,
-    kAxis = 1045,
-    kAxisTitle = 1046,
+    kFind = kWinReqFind,
+    kIsValid = kWinReqIsValid,
+    kClose = kWinReqClose,
+    kGetTitle = kWinReqGetTitle,
+    kSetTitle = kWinReqSetTitle,
+    kToolTip = kWinReqToolTip,
+    kShow = kWinReqShow,
+    kSetPos = kWinReqSetPos,
+    kSetSize = kWinReqSetSize,
+    kSetColour = kWinReqSetColour,
+    kPaste = kWinReqPaste,
+    kAxis = kWinReqAxis,
+    kAxisTitle = kWinReqAxisTitle,
 };
 
 // FIND's flags beside the handle-type index in the low byte.
-enum : int32_t { kFindByCaption = 0x100, kFindDiagramKinds = 0x200 };
+enum : int32_t { kFindByCaption = kWinFindByCaption, kFindDiagramKinds = kWinFindDiagramKinds };
 
 // The project kind (the bit of WindowKindBit) of each handle-type index.
 constexpr std::array<int32_t, 10> kProjectKindOfHandle = {0, 1, 2, 4, 5, 8, 3, 6, 7, 9};
