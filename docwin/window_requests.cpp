@@ -23,30 +23,11 @@
 
 namespace {
 
-enum : int32_t {
-    kFind = kWinReqFind,
-    kIsValid = kWinReqIsValid,
-    kClose = kWinReqClose,
-    kGetTitle = kWinReqGetTitle,
-    kSetTitle = kWinReqSetTitle,
-    kToolTip = kWinReqToolTip,
-    kShow = kWinReqShow,
-    kSetPos = kWinReqSetPos,
-    kSetSize = kWinReqSetSize,
-    kSetColour = kWinReqSetColour,
-    kPaste = kWinReqPaste,
-    kAxis = kWinReqAxis,
-    kAxisTitle = kWinReqAxisTitle,
-};
-
-// FIND's flags beside the handle-type index in the low byte.
-enum : int32_t { kFindByCaption = kWinFindByCaption, kFindDiagramKinds = kWinFindDiagramKinds };
-
 // The project kind (the bit of WindowKindBit) of each handle-type index.
 constexpr std::array<int32_t, 10> kProjectKindOfHandle = {0, 1, 2, 4, 5, 8, 3, 6, 7, 9};
 
 uint32_t KindMask(int32_t flags) {
-    if (flags & kFindDiagramKinds) {
+    if (flags & kWinFindDiagramKinds) {
         uint32_t mask = 0;
         for (int32_t h : {kHandleDataView, kHandlePlot, kHandleOptics, kHandleFit, kHandleImage})
             mask |= 1u << kProjectKindOfHandle[size_t(h)];
@@ -65,7 +46,7 @@ int32_t Find(Velquo& client, const ClientRequest& r) {
     const uint32_t mask = KindMask(flags);
     if (mask == 0) return 0;
     DMDIChild* found = nullptr;
-    if (flags & kFindByCaption) {
+    if (flags & kWinFindByCaption) {
         found = client.FindWindowByTitle(mask, r.PtrB<const char>(), r.IntC());
     } else {
         const int32_t n = r.IntB();
@@ -144,7 +125,7 @@ int32_t AxisOfView(DataWindow& view, int32_t code, const ClientRequest& r) {
     const auto* list = r.PtrB<const int32_t>();
     if (!list) return 0;
     int32_t answer = 0;
-    if (code == kAxis) {
+    if (code == kWinReqAxis) {
         if (!AxisRequest(view.Diag(), list, r.PtrC<CmdAxisValues>(), answer)) return answer;
         // Ranges set by a script hold until the user fits the limits again.
         view.SetStateFlag(kViewLimitsFixed, true);
@@ -161,51 +142,51 @@ int32_t AxisOfView(DataWindow& view, int32_t code, const ClientRequest& r) {
 }
 
 int32_t Answer(Velquo& client, int32_t code, ClientRequest& r) {
-    if (code == kFind) return Find(client, r);
+    if (code == kWinReqFind) return Find(client, r);
     DMDIChild* w = client.FindChildById(r.IntA());
     if (!w || !w->IsCreated()) return 0;
     const int32_t id = w->WindowId();
     switch (code) {
-    case kIsValid:
+    case kWinReqIsValid:
         return id;
-    case kClose:
+    case kWinReqClose:
         w->SetFocus();
         w->Send(win::WM_CLOSE, 0, 0);
         return client.FindChildById(id) && w->IsCreated() ? 0 : 1;
-    case kGetTitle: {
+    case kWinReqGetTitle: {
         // The script copies the caption at once; it lives until the next request.
         static std::string caption;
         caption = w->GetWindowText();
         r.ArgA = reinterpret_cast<intptr_t>(caption.c_str());
         return id;
     }
-    case kSetTitle:
+    case kWinReqSetTitle:
         w->SetWindowText(r.PtrB<const char>() ? r.PtrB<const char>() : "");
         return id;
-    case kToolTip:
+    case kWinReqToolTip:
         w->ShowTip(r.PtrB<const char>() ? r.PtrB<const char>() : "", r.IntC(), true);
         return id;
-    case kShow:
+    case kWinReqShow:
         return Show(*w, r.IntB());
-    case kSetPos:
+    case kWinReqSetPos:
         w->SetWindowPos(r.IntB(), r.IntC(), 0, 0,
                         win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
         return id;
-    case kSetSize:
+    case kWinReqSetSize:
         w->SetWindowPos(0, 0, r.IntB(), r.IntC(),
                         win::SWP_NOMOVE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
         return id;
-    case kSetColour:
+    case kWinReqSetColour:
         SetColour(*w, r.IntB());
         return id;
-    case kPaste:
+    case kWinReqPaste:
         if (auto* command = dynamic_cast<CmdFrame*>(w)) {
             command->Send(win::WM_COMMAND, CM_CMD_PASTE, 0);
             return 1;
         }
         return 0;
-    case kAxis:
-    case kAxisTitle: {
+    case kWinReqAxis:
+    case kWinReqAxisTitle: {
         auto* frame = dynamic_cast<DataFrame*>(w);
         return frame && frame->View() ? AxisOfView(*frame->View(), code, r) : 0;
     }
@@ -226,8 +207,9 @@ int32_t HandleTypeOfWindowId(int32_t id) {
 
 bool AnswerWindowRequest(Velquo& client, ClientRequest& r) {
     const int32_t code = r.Value;
-    const bool known = code == kFind || (code >= kIsValid && code <= kSetColour) ||
-                       code == kPaste || code == kAxis || code == kAxisTitle;
+    const bool known = code == kWinReqFind ||
+                       (code >= kWinReqIsValid && code <= kWinReqSetColour) ||
+                       code == kWinReqPaste || code == kWinReqAxis || code == kWinReqAxisTitle;
     if (!known) return false;
     r.Value = Answer(client, code, r);
     return true;

@@ -4,6 +4,7 @@
 #include "docwin/dset_manager.h"
 
 #include "data_view_fixture.h"
+#include "list_drag.h"
 #include "docwin/dset_list.h"
 #include "platform/qt/keys.h"
 #include "platform/qt/menu.h"
@@ -750,19 +751,7 @@ void DragFromManager(ZuwsDialog& d, int32_t n, QPoint global) {
     for (int p = 0; p < list->GetCount(); ++p)
         if (list->SetAt(p) == n) row = p;
     ASSERT_GE(row, 0);
-    QWidget* port = list->List()->viewport();
-    const QPoint start = list->List()->visualItemRect(list->List()->item(row)).center();
-    auto send = [port](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
-        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-        QMouseEvent e(type, QPointF(at), QPointF(port->mapToGlobal(at)), button, buttons,
-                      Qt::NoModifier);
-        QApplication::sendEvent(port, &e);
-    };
-    send(QEvent::MouseButtonPress, start, Qt::LeftButton);
-    send(QEvent::MouseMove, start + QPoint(6, 0), Qt::LeftButton);
-    send(QEvent::MouseMove, port->mapFromGlobal(global), Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, port->mapFromGlobal(global), Qt::NoButton);
-    QApplication::processEvents();
+    DragListEntry(*list, row, global);
 }
 
 TEST_F(DataSetManagerTest, SetsDraggedFromTheManagerBecomeCurvesOfAPlotAndJoinADataView) {

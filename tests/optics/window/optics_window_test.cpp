@@ -6,7 +6,7 @@
 #include "../../plotwin/model_view_probe.h"
 #include "../../shell/dset_test_support.h"
 
-#include "docwin/dset_list.h"
+#include "../../docwin/list_drag.h"
 #include "docwin/dset_manager.h"
 
 #include "fake_measurement_loader.h"
@@ -560,21 +560,10 @@ TEST_F(OpticsWindowTest, ASetDraggedFromTheManagerIsEvaluatedAndTheModelComputed
 
     auto* list = manager->DlgItem<DListBox>(11542);
     ASSERT_NE(list, nullptr);
-    QWidget* port = list->List()->viewport();
-    const QPoint start = list->List()->visualItemRect(list->List()->item(2)).center();
     QWidget* target = f->Plot()->Widget();
     const QPoint onPlot = target->mapToGlobal(target->rect().center());
     ASSERT_EQ(QApplication::widgetAt(onPlot), target);
-    auto send = [port](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
-        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-        QMouseEvent e(type, QPointF(at), QPointF(port->mapToGlobal(at)), button, buttons,
-                      Qt::NoModifier);
-        QApplication::sendEvent(port, &e);
-    };
-    send(QEvent::MouseButtonPress, start, Qt::LeftButton);
-    send(QEvent::MouseMove, start + QPoint(6, 0), Qt::LeftButton);
-    send(QEvent::MouseMove, port->mapFromGlobal(onPlot), Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, port->mapFromGlobal(onPlot), Qt::NoButton);
+    DragListEntry(*list, 2, onPlot);
     Settle();
 
     const OpticsEvaluation& e = f->Evaluation();
