@@ -3,6 +3,8 @@
 // drop of data sets.
 #include "docwin/data_view.h"
 
+#include "docwin/window_requests.h"
+
 #include "core/containers/block_chain.h"
 #include "datafiles/xdf_container.h"
 #include "docwin/dset_dialogs.h"
@@ -63,8 +65,41 @@ void DataWindow::SetDrawHook(void (*hook)(DrawStatus&)) {
 
 VQ_DEFINE_RESPONSE_TABLE(DataWindow, DiagWindow,
                          win::OnMessage<&DataWindow::EvDropDataSets>(WM_DROPDATASETS),
+                         win::OnMessage<&DataWindow::EvDropFiles>(win::WM_DROPFILES),
+                         win::OnMessage<&DataWindow::EvContextMenu>(win::WM_CONTEXTMENU),
                          win::OnCommand<&DataWindow::CmSelectData>(CM_SELECTDATA),
-                         win::OnCommand<&DataWindow::CmCreatePlot>(CM_CREATEPLOT))
+                         win::OnCommand<&DataWindow::CmCreatePlot>(CM_CREATEPLOT),
+                         win::OnCommand<&DataWindow::CmConvert>(CM_CONVERTTOPLOT),
+                         win::OnCommandRange<&DataWindow::CmDisplay>(CM_DISPLAY2D, CM_DISPLAYAUTO),
+                         win::OnCommandEnableRange<&DataWindow::CeDisplay>(CM_DISPLAY2D,
+                                                                           CM_DISPLAYAUTO),
+                         win::OnCommandRange<&DataWindow::CmLogAxis>(CM_LOGX, CM_LOGVALUE),
+                         win::OnCommandEnableRange<&DataWindow::CeLogAxis>(CM_LOGX, CM_LOGVALUE),
+                         win::OnCommand<&DataWindow::CmFitLimits>(CM_FITLIMITS),
+                         win::OnCommand<&DataWindow::CmExactLimits>(CM_EXACTLIMITS),
+                         win::OnCommand<&DataWindow::CmFixLimits>(CM_FIXLIMITS),
+                         win::OnCommand<&DataWindow::CmAutoLayout>(CM_AUTOLAYOUT),
+                         win::OnCommand<&DataWindow::CmLegend>(CM_VIEWLEGEND),
+                         win::OnCommand<&DataWindow::CmTitle>(CM_VIEWTITLE),
+                         win::OnCommandEnable<&DataWindow::CeFlag>(CM_EXACTLIMITS),
+                         win::OnCommandEnable<&DataWindow::CeFlag>(CM_FIXLIMITS),
+                         win::OnCommandEnable<&DataWindow::CeFlag>(CM_AUTOLAYOUT),
+                         win::OnCommandEnable<&DataWindow::CeFlag>(CM_VIEWLEGEND),
+                         win::OnCommandEnable<&DataWindow::CeFlag>(CM_VIEWTITLE),
+                         win::OnCommand<&DataWindow::CmCopy>(CM_VIEWCOPY),
+                         win::OnCommand<&DataWindow::CmCut>(CM_VIEWCUT),
+                         win::OnCommand<&DataWindow::CmDelete>(CM_VIEWDELETE),
+                         win::OnCommand<&DataWindow::CmPaste>(CM_VIEWPASTE),
+                         win::OnCommandEnable<&DataWindow::CeMarked>(CM_VIEWCUT),
+                         win::OnCommandEnable<&DataWindow::CeMarked>(CM_VIEWDELETE),
+                         win::OnCommandEnable<&DataWindow::CePaste>(CM_VIEWPASTE))
+
+win::LRESULT DataWindow::EvContextMenu(win::WPARAM, win::LPARAM at) {
+    // From the keyboard (no point) the menu opens at the top left corner.
+    const auto x = int16_t(win::LOWORD(uintptr_t(at))), y = int16_t(win::HIWORD(uintptr_t(at)));
+    ContextMenu(x == -1 && y == -1 ? win::POINT{0, 0} : ScreenToClient(win::POINT{x, y}));
+    return 0;
+}
 
 DataWindow::DataWindow(win::Window* parent, const char* title, Velquo* client, uint32_t mask)
     : DiagWindow(parent, title), client_(client), sel_(client),
@@ -101,6 +136,7 @@ QWidget* DataWindow::MakeWidget(QWidget* parentWidget) {
 
 void DataWindow::SetupWindow() {
     DiagWindow::SetupWindow();
+    DragAcceptFiles(true);
     SetDiagramKind(!(stateFlags_ & kViewLaidOut));
     const bool wasStopped = stopped_;
     Rebuild();
@@ -182,7 +218,7 @@ void DataWindow::Rebuild() {
 }
 
 void DataWindow::FitAxes() {
-    diagram_->AutoScaleAll(true);
+    diagram_->AutoScaleAll(!(stateFlags_ & kViewExactLimits));
 }
 
 int32_t DataWindow::CurveDataSet(int32_t k) {
@@ -641,13 +677,20 @@ void DataWindow::Paint(win::DC& dc, bool) {
 
 win::LRESULT DataWindow::EvDropDataSets(win::WPARAM code, win::LPARAM lParam) {
     if (code == kDropQuery) return 2;
-    if (code != kDropTake || !lParam) return 0;
+    if (code != kDropTake) return kDropRefused;
+    if (!lParam) return 1;
     auto* record = reinterpret_cast<DropRecord*>(lParam);
     std::vector<int32_t> sets;
     for (int32_t i = 0; i < record->sets.Count(); ++i)
         sets.push_back(record->sets.At(i));
-    ShowSets(sets.data(), int32_t(sets.size()), kShowAdd);
+    const int32_t shown = ShowSets(sets.data(), int32_t(sets.size()), kShowAdd);
+    if (Parent()) Parent()->Send(WM_DOCUMENTCHANGED, 0, 1);
     SyncDisplayCommand();
+    if (shown == 0)
+        ErrorBox(this,
+                 "Der oder die übergebenen Datensätze sind nicht in Datenansichten darstellbar!");
+    else if (shown < int32_t(sets.size()))
+        ErrorBox(this, "Nicht alle übergebenen Datensätze sind in Datenansichten darstellbar!");
     return 1;
 }
 
@@ -846,6 +889,7 @@ intptr_t DataViewRequest(Velquo& client, int32_t kind, ClientRequest& r) {
         r.Value = view ? view->WindowId() : 0;
         return shell::kRequestDone;
     }
+    if (AnswerWindowRequest(client, r)) return shell::kRequestDone;
     if (code < 1010 || code > 1015 || code == 1013) return 0;
     auto* frame = dynamic_cast<DataFrame*>(client.FindChildById(r.IntA()));
     DataWindow* view = frame ? frame->View() : nullptr;

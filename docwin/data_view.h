@@ -17,6 +17,7 @@ struct ClientRequest;
 class xdfile;
 class DrawStatus;
 struct DropRecord;
+class PlotWindow;
 struct ProjectWindowRecord;
 struct WindowQuery;
 
@@ -28,8 +29,24 @@ enum : int32_t {
     CM_DISPLAYAUTO = 7209,
     CM_SELECTDATA = 7203,
 };
-// The view's menu, merged into the main menu while it is active, and its keys.
+// The data view's other commands (frame menu 7200, context menu 7202).
+enum : int32_t {
+    CM_CONVERTTOPLOT = 7204,
+    CM_LOGX = 7211, // 7212 Y, 7213 Z, 7214 the value axis
+    CM_LOGVALUE = 7214,
+    CM_FITLIMITS = 7215,
+    CM_EXACTLIMITS = 7216,
+    CM_FIXLIMITS = 7217,
+    CM_VIEWTITLE = 7218,
+    CM_VIEWLEGEND = 7236,
+    CM_AUTOLAYOUT = 7237,
+    CM_VIEWCOPY = 6672,
+    CM_VIEWCUT = 6673,
+    CM_VIEWDELETE = 6674,
+    CM_VIEWPASTE = 6675,
+};
 inline constexpr int kDataViewMenu = 7200;
+inline constexpr int kDataViewContextMenu = 7202;
 // The main menu's "&Datenansichtsfenster...".
 inline constexpr int CM_NEWDATAVIEW = 7492;
 // Data views in project window records.
@@ -100,6 +117,21 @@ public:
     int32_t OnDiagramChanged(const void* change) override;
     void Paint(win::DC& dc, bool erase) override;
 
+    // A plot window titled "Plot von " and the caption, holding a copy of the
+    // diagram whose curves are named after their sets; null when it failed.
+    PlotWindow* ConvertToPlot();
+    // Removes the marked diagram's sets (all), the marked curve's set, or deletes
+    // any other marked element; nothing without a mark.
+    void Delete();
+    // The clipboard into the view: a data-set object adds its set; diagrams,
+    // curves and plain data sets are refused with a message; anything else goes
+    // into the diagram. An unreadable clipboard's error text, else null.
+    const char* Paste();
+    // The context menu at a point of the view.
+    void ContextMenu(win::POINT at);
+    // The view's keys (accelerator table 7200) before the diagram's own.
+    bool PreProcessMsg(win::MSG& msg) override;
+
     // Test seam: called with the draw status after every drawing of a view, so a
     // test can make the drawing fail.
     static void SetDrawHook(void (*hook)(DrawStatus& status));
@@ -114,12 +146,38 @@ protected:
     // A dragged rectangle zooms the axes to it; with Ctrl it opens the section
     // dialog for the shown sets.
     void FinishGesture(uint32_t keys) override;
+    // The Delete key removes what is marked.
+    bool EditKey(uint32_t key) override;
+
+    void CmDisplay(win::UINT id);
+    void CeDisplay(win::CommandEnabler& ce);
+    void CmLogAxis(win::UINT id);
+    void CeLogAxis(win::CommandEnabler& ce);
+    void CmFitLimits();
+    void CmExactLimits();
+    void CmFixLimits();
+    void CmAutoLayout();
+    void CmLegend();
+    void CeFlag(win::CommandEnabler& ce);
+    void CmTitle();
+    void CmConvert();
+    void CmCopy();
+    void CmCut();
+    void CmDelete() { Delete(); }
+    void CmPaste();
+    void CePaste(win::CommandEnabler& ce);
+    void CeMarked(win::CommandEnabler& ce);
+    // The right button (Qt's context-menu event) and the menu key.
+    win::LRESULT EvContextMenu(win::WPARAM, win::LPARAM at);
+    win::LRESULT EvDropFiles(win::WPARAM drop, win::LPARAM);
 
 private:
     void FitAxes();
     void NameCurves(bool onlyRenamed);
     void SetStyleChanged(int32_t n);
     void Repaint() { Redraw(true); }
+    // The document changed: the frame is told and the view repainted.
+    void Changed();
 
     Velquo* client_;
     PlotSelection sel_;

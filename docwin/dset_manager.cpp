@@ -15,6 +15,7 @@
 #include "shell/app/app_services.h"
 #include "shell/client/client_commands.h"
 #include "shell/client/velquo_data.h"
+#include "shell/shell_messages.h"
 #include "uikit/controls/color_controls.h"
 #include "uikit/controls/number_edit.h"
 #include "uikit/controls/tab_control.h"
@@ -221,6 +222,10 @@ void ZuwsDialog::SetupWindow() {
     preview_->SetPointLimit(client_->PreviewLimit());
     mainList_->Fill(1, std::max(state_.current, 0), true, true, 95);
     state_.current = mainList_->CurrentSet();
+    // The manager's two lists are where data sets are dragged onto other windows.
+    mainList_->EnableDrag(true);
+    editList_->EnableDrag(true);
+    DragAcceptFiles(true);
     SetQuickSelectLabel(this, IDC_QUICKSELECT_LABEL);
     ClearModified();
     const int32_t page = state_.reopenCollapsed ? kPageCollapseColumn : state_.lastPage;
@@ -288,6 +293,9 @@ void ZuwsDialog::ClientChanged(uint32_t mask) {
     int32_t bits = kRefreshEditList | kRefreshMainList;
     const VelquoData* set = CurrentSet();
     if ((mask & 0x10) && (!set || (set->flags & kSetModified))) bits |= kRefreshCurrent;
+    // Deleting or moving sets can put another set under the current number: its
+    // details are shown instead of the ones of the set that went.
+    if ((mask & 0x10) && set != shownSet_) bits |= kRefreshCurrent;
     if ((mask & 0x20) && set && (set->flags & (8 | kSetRenamed))) bits |= kRefreshCurrent;
     ScheduleRefresh(bits);
 }
@@ -337,10 +345,17 @@ void ZuwsDialog::SelectDataSet(int32_t n, bool refill) {
     }
     mainList_->SetTopIndex(top);
     if (hadFocus && !Widget()->isAncestorOf(QApplication::focusWidget())) mainList_->SetFocus();
-    const int32_t e = MainSelection();
+    int32_t e = MainSelection();
+    // A list left without a selection (a drag that ended elsewhere) keeps the
+    // data set shown.
+    if (e < 0 && client_->At(state_.current)) {
+        SelectInList(*mainList_, state_.current);
+        e = MainSelection();
+    }
     if (refused && e == state_.current) return;
     state_.current = e;
     const VelquoData* set = CurrentSet();
+    shownSet_ = set;
     char caption[128];
     std::snprintf(caption, sizeof caption, "Datensatz %d: %s", e + 1, set ? set->Name() : "");
     SetWindowText(caption);
@@ -857,6 +872,12 @@ LRESULT ZuwsDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         break;
     case WM_DROPDATASETS:
         return ListRequest(wParam, lParam);
+    case WM_DROPFILES:
+        // Files dropped from the desktop are imported by the client.
+        EnableWindow(false);
+        client_->Send(shell::WM_FILESDROPPED, wParam, 1);
+        EnableWindow(true);
+        return 0;
     case WM_DSETGRIDMENU:
         if (lParam) grid_->ShowContextMenu(*reinterpret_cast<const POINT*>(lParam), this);
         return 0;

@@ -148,6 +148,8 @@ private:
     int32_t initialWidth_ = 0, initialHeight_ = 0;
     int32_t growthX_ = 0, growthY_ = 0;
     int32_t pendingRefresh_ = 0;
+    // The set whose details are shown (compared, never used to reach the set).
+    const VelquoData* shownSet_ = nullptr;
     int32_t refreshes_ = 0;
     int32_t shownPage_ = -1;
     bool arranging_ = false;

@@ -61,6 +61,9 @@ GridDialog* MakeDialog(GridFrame* frame, d2DSet* shown) {
     GridDialog* dialog = new FrameGridDialog(frame, shown);
     shown->noZ = noZ;
     dialog->SetEditorFlag(true);
+    // The window is a sheet: typing replaces a cell, Enter goes down, Escape
+    // only ends an edit.
+    if (dialog->Grid()) dialog->Grid()->SetSheetKeys(true);
     return dialog;
 }
 
@@ -91,6 +94,7 @@ VQ_DEFINE_RESPONSE_TABLE(
     GridFrame, DMDIChild, OnMessage<&GridFrame::EvGridRequest>(WM_GRIDFRAMEREQUEST),
     OnMessage<&GridFrame::EvClientNotice>(WM_GRIDFRAMENOTICE),
     OnMessage<&GridFrame::EvDropDataSets>(WM_DATASETDRAG),
+    OnMessage<&GridFrame::EvDropFiles>(WM_DROPFILES),
     OnCommandRange<&GridFrame::CmGridCommand>(CM_GF_INSERTROW, CM_GF_LOWERLIMIT),
     OnCommandEnable<&GridFrame::CeRowCommand>(CM_GF_INSERTROW),
     OnCommandEnable<&GridFrame::CeRowCommand>(CM_GF_DELETEROW),
@@ -137,6 +141,15 @@ void GridFrame::SetupWindow() {
     DMDIChild::SetupWindow();
     if (dialog_ && !dialog_->Create()) dialog_ = nullptr;
     UpdateCaption();
+    DragAcceptFiles(true);
+}
+
+LRESULT GridFrame::EvDropFiles(WPARAM drop, LPARAM) {
+    // The files are imported as new sets; the window keeps its own set.
+    DragAcceptFiles(false);
+    if (client_) client_->Send(WM_FILESDROPPED, drop, 1);
+    DragAcceptFiles(true);
+    return 0;
 }
 
 void GridFrame::UpdateCaption() {

@@ -103,6 +103,8 @@ private:
     // Transfer of the grid's arrays into the set (request code 0).
     void TransferIn(GridDialogRequest& r);
     win::LRESULT EvDropDataSets(win::WPARAM code, win::LPARAM record);
+    // Files dropped from the desktop are imported by the client.
+    win::LRESULT EvDropFiles(win::WPARAM drop, win::LPARAM);
     void CmGridCommand(win::UINT id);
     void CeRowCommand(win::CommandEnabler& ce);
     void CeColumnCommand(win::CommandEnabler& ce);

@@ -8,18 +8,22 @@
 #include "platform/qt/emf_dc.h"
 #include "platform/qt/printer.h"
 #include "platform/qt/qtext.h"
+#include "platform/qt/system_clipboard.h"
 #include "plot/model/diagram.h"
 #include "plotwin/diag_prn_win.h"
 #include "plotwin/plot_window.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScreen>
+#include <QSvgGenerator>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -291,6 +295,38 @@ double ScreenPixelsPerMm(bool vertical) {
     return dpi / 25.4;
 }
 
+namespace {
+
+// A vector page: drawn like a metafile, measured by the SVG generator.
+class SvgDC final : public win::PainterDC {
+public:
+    explicit SvgDC(QSvgGenerator* generator) : PainterDC(generator) {}
+
+protected:
+    int32_t Technology() const override { return win::DT_METAFILE; }
+};
+
+// The page drawn as an SVG document of width x height device units.
+QByteArray PageAsSvg(PlotWindow& window, int32_t width, int32_t height) {
+    QByteArray svg;
+    QBuffer buffer(&svg);
+    buffer.open(QIODevice::WriteOnly);
+    QSvgGenerator generator;
+    generator.setOutputDevice(&buffer);
+    generator.setSize(QSize(width, height));
+    generator.setViewBox(QRect(0, 0, width, height));
+    generator.setTitle(QStringLiteral("Velquo"));
+    {
+        SvgDC dc(&generator);
+        const win::RECT rect{0, 0, width, height};
+        window.DrawPage(dc, false, rect, rect, nullptr);
+    }
+    window.SetOutputRect(window.GetClientRect());
+    return svg;
+}
+
+} // namespace
+
 void ExportPlotMetafile(PlotWindow& window, uint32_t flags) {
     const bool toFile = (flags & kMetafileToFile) != 0;
     FileDialogData& selector = window.metafileFile;
@@ -321,11 +357,15 @@ void ExportPlotMetafile(PlotWindow& window, uint32_t flags) {
         return;
     }
     const std::vector<uint8_t>& bytes = metafile.Finish();
+    // Programs on the desktop that take no metafile get the same page as SVG.
+    const QByteArray svg = PageAsSvg(window, e.width, e.height);
     const char* message = ClipboardOpenError(win::Clipboard::Open(window.GetHandle()));
     if (!message) {
         if (!win::Clipboard::Empty() ||
             !win::Clipboard::SetData(win::CF_ENHMETAFILE, bytes.data(), bytes.size()))
             message = kClipCannotCopyText;
+        if (!message && !svg.isEmpty())
+            win::SystemClipboard::SetMimeData(QStringLiteral("image/svg+xml"), svg);
         win::Clipboard::Close();
     }
     if (message) ErrorBoxHelp(&window, message, 0);

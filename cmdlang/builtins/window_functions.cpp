@@ -4,6 +4,7 @@
 #include "cmdlang/builtins/arg_checks.h"
 #include "cmdlang/builtins/builtin_handlers.h"
 #include "cmdlang/builtins/colour_functions.h"
+#include "cmdlang/window_request_codes.h"
 #include "core/arrays/arry.h"
 #include "core/errors/any_error.h"
 #include "core/strings/new_str.h"
@@ -18,19 +19,19 @@ constexpr const char* kBadKind = "Ungültiger Handle-Typ!";
 constexpr const char* kBadChannel = "Ungültiger Farbindex!";
 
 enum : int32_t {
-    kOpClose = 1001,
-    kOpGetTitle = 1002,
-    kOpSetTitle = 1003,
-    kOpToolTip = 1004,
-    kOpShow = 1005,
-    kOpSetPos = 1006,
-    kOpSetSize = 1007,
-    kOpSetColour = 1008,
-    kOpFind = 18,
+    kOpClose = kWinReqClose,
+    kOpGetTitle = kWinReqGetTitle,
+    kOpSetTitle = kWinReqSetTitle,
+    kOpToolTip = kWinReqToolTip,
+    kOpShow = kWinReqShow,
+    kOpSetPos = kWinReqSetPos,
+    kOpSetSize = kWinReqSetSize,
+    kOpSetColour = kWinReqSetColour,
+    kOpFind = kWinReqFind,
 };
 
 // FIND's flags on the kind: searched by name, kind not given.
-enum : int32_t { kFindByName = 0x100, kFindNoKind = 0x200 };
+enum : int32_t { kFindByName = kWinFindByCaption, kFindNoKind = kWinFindDiagramKinds };
 
 // A window request to the handle's window (an undefined handle addresses id 0,
 // which no window has). Returns the request for its answer and param1.

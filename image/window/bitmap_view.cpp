@@ -9,6 +9,8 @@
 #include "platform/qt/message_box.h"
 #include "shell/client/velquo.h"
 #include "shell/client/velquo_data.h"
+#include "shell/shell_messages.h"
+#include "uikit/controls/dset_drop.h"
 #include "uikit/dialogs/message_boxes.h"
 
 #include <QVBoxLayout>
@@ -47,6 +49,7 @@ ImageWindowHooks& ImageWindowHookTable() {
 
 VQ_DEFINE_RESPONSE_TABLE(
     BitmapView, win::Window, win::OnMessage<&BitmapView::EvListChanged>(WM_BV_LISTCHANGED),
+    win::OnMessage<&BitmapView::EvDataSetDrop>(shell::WM_DROPDATASETS),
     win::OnMessage<&BitmapView::EvSetNotify>(WM_BV_SETNOTIFY),
     win::OnCommand<&BitmapView::CmLinkDataSet>(CM_BV_LINKDATASET),
     win::OnCommandRange<&BitmapView::CmQuickFormat>(CM_BV_FORMAT_GREY, CM_BV_MATRIX_3),
@@ -826,6 +829,22 @@ bool BitmapView::QuerySave(const char* text) {
 
 // ---------------------------------------------------------------------------
 // Commands and messages
+
+win::LRESULT BitmapView::EvDataSetDrop(win::WPARAM code, win::LPARAM lParam) {
+    if (code == win::WPARAM(kDropQuery)) return 1;
+    if (code != win::WPARAM(kDropTake)) return kDropRefused;
+    const auto* record = reinterpret_cast<const DropRecord*>(lParam);
+    if (!record || record->sets.Count() == 0) return 1;
+    if (record->keys & kDropKeyCtrl) {
+        ErrorBox(this, "Datensätze können nicht mit anderen Bildern verrechnet werden!");
+        return kDropRefused;
+    }
+    if (!LinkDataSet(record->sets.At(0), -1, -1)) return kDropRefused;
+    if (record->sets.Count() > 1)
+        ErrorBox(this, "Nur der erste Datensatz wurde verwendet: Bildbearbeitungen können nur "
+                       "einen Datensatz aufnehmen!");
+    return 1;
+}
 
 void BitmapView::CmLinkDataSet() {
     LinkDataSet(-1, -1, -1);

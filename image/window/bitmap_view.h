@@ -255,6 +255,9 @@ public:
 
     // --- Commands.
     void CmLinkDataSet();
+    // Data sets dragged from a list: the window shows the first one (Ctrl, which
+    // would combine it with other images, is refused).
+    win::LRESULT EvDataSetDrop(win::WPARAM code, win::LPARAM record);
     void CmQuickFormat(win::UINT id);
     void CeQuickFormat(win::CommandEnabler& ce);
     void CeQuickMatrix(win::CommandEnabler& ce);

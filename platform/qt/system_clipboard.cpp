@@ -89,6 +89,10 @@ public:
         Pending().setImageData(image);
         return true;
     }
+    bool SetMime(const QString& type, const QByteArray& data) {
+        Pending().setData(type, data);
+        return true;
+    }
 
 private:
     // The data the program sees: pending changes, else the system clipboard.
@@ -149,6 +153,12 @@ bool SystemClipboard::SetImage(const QImage& image) {
     if (!Clipboard::IsOpen() || image.isNull() || &Clipboard::Backend() != &Instance())
         return false;
     return Instance().SetImage(image);
+}
+
+bool SystemClipboard::SetMimeData(const QString& type, const QByteArray& data) {
+    if (!Clipboard::IsOpen() || type.isEmpty() || &Clipboard::Backend() != &Instance())
+        return false;
+    return Instance().SetMime(type, data);
 }
 
 } // namespace win

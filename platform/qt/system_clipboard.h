@@ -5,6 +5,7 @@
 
 #include "platform/base/clipboard.h"
 
+class QByteArray;
 class QImage;
 class QString;
 
@@ -25,6 +26,10 @@ public:
     static QString MimeType(UINT format);
     // Puts an image in the pending change set; only while open and installed.
     static bool SetImage(const QImage& image);
+    // Puts data of a MIME type the program has no format number for (a vector
+    // graphic as "image/svg+xml" for programs that take no metafile) in the
+    // pending change set; only while open and installed.
+    static bool SetMimeData(const QString& type, const QByteArray& data);
 };
 
 } // namespace win

@@ -2,6 +2,7 @@
 #include "platform/qt/ui_setup.h"
 
 #include "platform/qt/dialog.h"
+#include "platform/qt/system_clipboard.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -14,6 +15,9 @@ bool SetupUserInterface() {
     static bool loaded = false;
     if (!qApp) return false;
     QApplication::setFont(DefaultDialogFont());
+    // Both programs share the desktop's clipboard with each other and with other
+    // programs, so copies of data sets, diagrams and plots travel between them.
+    SystemClipboard::Install();
     if (translator) return loaded;
     translator = new QTranslator(qApp);
     // The program speaks German whatever the desktop's language is.

@@ -3,6 +3,7 @@
 // and the other windows. Copying a curve style asks the executor again for the
 // source curve, so the executor is re-entrant.
 #include "shell/client/projects.h"
+#include "shell/client/axis_request.h"
 #include "shell/client/velquo.h"
 
 #include "cmdlang/plot_requests.h"
@@ -195,74 +196,6 @@ bool AddCurveRequest(Velquo& client, Diagram& diagram, const CmdCurveSource* sou
     if (!curve) return false;
     if (const VelquoData* set = TieToDataSet(client, *curve, source->index, borrow))
         StyleFromDataSet(*curve, *set, client.Palette(), diagram.diagramType);
-    return true;
-}
-
-bool AxisRequest(Diagram& diagram, const int32_t* list, CmdAxisValues* values, int32_t& answer) {
-    const int32_t id = list[1];
-    const int32_t flags = list[2];
-    const int32_t operation = list[3];
-    if (id < 0) {
-        const uint32_t mask = uint32_t(-int64_t(id));
-        answer = 1;
-        for (int32_t g = 0; g < 31; ++g)
-            if (((mask >> g) & 1) && diagram.AutoScaleGroup(g, true)) answer = 0;
-        return true;
-    }
-    Axis* axis = diagram.AxisById(id);
-    if ((flags & kAxisScaleType) && operation < -2) {
-        answer = 0;
-        if (!axis) return false;
-        if (operation == -3) {
-            diagram.DeleteAxisKeepLinks(id);
-        } else if (operation == -9) {
-            axis->link = 0;
-        } else if (operation < -9) {
-            const int32_t target = -operation - 10;
-            if (!diagram.AxisById(target)) return false;
-            axis->link = int16_t(target + 1);
-        } else {
-            return false;
-        }
-        answer = 1;
-        return true;
-    }
-    if (!axis) axis = AddDefaultAxis(diagram, id % 3, id / 3);
-    if (!axis) {
-        answer = 0;
-        return false;
-    }
-    if (flags & (kAxisScaleType | kAxisMinimum | kAxisMaximum | kAxisStep)) axis->link = 0;
-    if (flags & kAxisScaleType) axis->SetScaleType(operation, -1);
-    CmdAxisValues none;
-    CmdAxisValues& v = values ? *values : none;
-    const bool both = (flags & kAxisMinimum) && (flags & kAxisMaximum);
-    if (both && v.lo == v.hi) {
-        diagram.AutoScaleAxis(id, v.lo >= 0, true);
-        if ((flags & kAxisStep) && v.n != 0)
-            axis->SetRange(0, 0, int32_t(std::fabs((axis->rangeMax - axis->rangeMin) / v.n)));
-    } else if (flags & (kAxisMinimum | kAxisMaximum | kAxisStep)) {
-        if (!(flags & kAxisMinimum)) v.lo = axis->rangeMin;
-        if (!(flags & kAxisMaximum)) v.hi = axis->rangeMax;
-        const int32_t intervals =
-            (flags & kAxisStep) && v.n != 0 ? int32_t(std::fabs((v.hi - v.lo) / v.n)) : 0;
-        axis->SetRange(v.lo, v.hi, intervals);
-        axis->reversed = v.lo > v.hi ? 1 : 0;
-    }
-    answer = 1;
-    if (flags & kAxisFormat) {
-        if (!v.formatText || !*v.formatText) {
-            axis->SetLabelFormat(nullptr);
-        } else {
-            int32_t formatFlags = 0;
-            char message[128] = {};
-            if (ParseLabelFormat(&formatFlags, message, sizeof message, v.formatText, nullptr) >= 0)
-                axis->SetLabelFormat(v.formatText);
-            else
-                answer = 0;
-        }
-    }
-    diagram.layoutDirty = 1;
     return true;
 }
 
@@ -593,6 +526,74 @@ win::LRESULT ExecutePlotRequest(Velquo& client, ClientRequest& r) {
 }
 
 } // namespace
+
+bool AxisRequest(Diagram& diagram, const int32_t* list, CmdAxisValues* values, int32_t& answer) {
+    const int32_t id = list[1];
+    const int32_t flags = list[2];
+    const int32_t operation = list[3];
+    if (id < 0) {
+        const uint32_t mask = uint32_t(-int64_t(id));
+        answer = 1;
+        for (int32_t g = 0; g < 31; ++g)
+            if (((mask >> g) & 1) && diagram.AutoScaleGroup(g, true)) answer = 0;
+        return true;
+    }
+    Axis* axis = diagram.AxisById(id);
+    if ((flags & kAxisScaleType) && operation < -2) {
+        answer = 0;
+        if (!axis) return false;
+        if (operation == -3) {
+            diagram.DeleteAxisKeepLinks(id);
+        } else if (operation == -9) {
+            axis->link = 0;
+        } else if (operation < -9) {
+            const int32_t target = -operation - 10;
+            if (!diagram.AxisById(target)) return false;
+            axis->link = int16_t(target + 1);
+        } else {
+            return false;
+        }
+        answer = 1;
+        return true;
+    }
+    if (!axis) axis = AddDefaultAxis(diagram, id % 3, id / 3);
+    if (!axis) {
+        answer = 0;
+        return false;
+    }
+    if (flags & (kAxisScaleType | kAxisMinimum | kAxisMaximum | kAxisStep)) axis->link = 0;
+    if (flags & kAxisScaleType) axis->SetScaleType(operation, -1);
+    CmdAxisValues none;
+    CmdAxisValues& v = values ? *values : none;
+    const bool both = (flags & kAxisMinimum) && (flags & kAxisMaximum);
+    if (both && v.lo == v.hi) {
+        diagram.AutoScaleAxis(id, v.lo >= 0, true);
+        if ((flags & kAxisStep) && v.n != 0)
+            axis->SetRange(0, 0, int32_t(std::fabs((axis->rangeMax - axis->rangeMin) / v.n)));
+    } else if (flags & (kAxisMinimum | kAxisMaximum | kAxisStep)) {
+        if (!(flags & kAxisMinimum)) v.lo = axis->rangeMin;
+        if (!(flags & kAxisMaximum)) v.hi = axis->rangeMax;
+        const int32_t intervals =
+            (flags & kAxisStep) && v.n != 0 ? int32_t(std::fabs((v.hi - v.lo) / v.n)) : 0;
+        axis->SetRange(v.lo, v.hi, intervals);
+        axis->reversed = v.lo > v.hi ? 1 : 0;
+    }
+    answer = 1;
+    if (flags & kAxisFormat) {
+        if (!v.formatText || !*v.formatText) {
+            axis->SetLabelFormat(nullptr);
+        } else {
+            int32_t formatFlags = 0;
+            char message[128] = {};
+            if (ParseLabelFormat(&formatFlags, message, sizeof message, v.formatText, nullptr) >= 0)
+                axis->SetLabelFormat(v.formatText);
+            else
+                answer = 0;
+        }
+    }
+    diagram.layoutDirty = 1;
+    return true;
+}
 
 win::LRESULT Velquo::PlotRequest(ClientRequest& r) {
     try {

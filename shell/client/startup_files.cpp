@@ -94,6 +94,26 @@ bool ImportXdfFile(Velquo& client, const char* path, int32_t, ImportTarget& targ
     return true;
 }
 
+namespace {
+
+// Reads one file into the target: through the installed import, XDF data and
+// project files directly, any other file (text, instrument, image) by the import
+// by file kind. False when the reading of further files should stop.
+bool ImportByKind(Velquo& client, const char* path, int32_t mode, ImportTarget& target) {
+    StartupFileHandlers& handlers = FileLinkHandlers();
+    if (handlers.import) return handlers.import(client, path, mode, target);
+    const std::string extension = ExtensionOf(path);
+    if (strcasecmp(extension.c_str(), "xdf") == 0 || strcasecmp(extension.c_str(), "dpr") == 0)
+        return ImportXdfFile(client, path, mode, target);
+    const int32_t index = target.index;
+    client.Files().ImportFile(mode, target);
+    if (target.index == -2) return false; // the user cancelled
+    target.index = index;
+    return true;
+}
+
+} // namespace
+
 // WM_USER+124: wParam -2 start-up, -1 new sets, n >= 0 from set n on; lParam a
 // drop position or null.
 LRESULT Velquo::EvOpenArguments(WPARAM index, LPARAM dropParam) {
@@ -149,10 +169,7 @@ LRESULT Velquo::EvOpenArguments(WPARAM index, LPARAM dropParam) {
             }
             target.fileName.Assign(path.c_str());
             target.error.Free();
-            if (handlers.import)
-                handlers.import(*this, path.c_str(), code, target);
-            else
-                ImportXdfFile(*this, path.c_str(), code, target);
+            ImportByKind(*this, path.c_str(), code, target);
             // An error text that is there but empty is the user's cancel.
             cancelled = target.error.Data() && !*target.error.Data();
             break;
@@ -181,13 +198,10 @@ LRESULT Velquo::EvFilesDropped(WPARAM dropParam, LPARAM) {
     chain_.SetAllFlags(kSetNew, false);
     ImportTarget target;
     target.index = -1;
-    StartupFileHandlers& handlers = FileLinkHandlers();
     for (const std::string& name : drop->names) {
         const std::string path = FullPath(name.c_str());
         target.fileName.Assign(path.c_str());
-        const bool goOn = handlers.import ? handlers.import(*this, path.c_str(), 10, target)
-                                          : ImportXdfFile(*this, path.c_str(), 10, target);
-        if (!goOn) break;
+        if (!ImportByKind(*this, path.c_str(), kImportModeLoad, target)) break;
     }
     if (target.count > 0) NotifyDataSetsChanged(false);
     return target.count;

@@ -4,6 +4,7 @@
 #include "docwin/dset_manager.h"
 
 #include "data_view_fixture.h"
+#include "list_drag.h"
 #include "docwin/dset_list.h"
 #include "platform/qt/keys.h"
 #include "platform/qt/menu.h"
@@ -14,6 +15,7 @@
 #include "shell/plotframe/plot_frame.h"
 #include "uikit/grid/dset_grid.h"
 #include "plot/model/diagram.h"
+#include "plotwin/diag_prn_win.h"
 #include "plotwin/diagram_control.h"
 #include "plotwin/plot_window.h"
 
@@ -740,3 +742,75 @@ TEST_F(DataSetManagerTest, TheElementLabelNamesSectionsCutsAndReferences) {
 }
 
 } // namespace
+
+// Press on set n's entry of the manager's main list, move past the drag threshold,
+// move to the global point and release there, as the mouse does.
+void DragFromManager(ZuwsDialog& d, int32_t n, QPoint global) {
+    auto* list = d.DlgItem<DListBox>(11542);
+    int row = -1;
+    for (int p = 0; p < list->GetCount(); ++p)
+        if (list->SetAt(p) == n) row = p;
+    ASSERT_GE(row, 0);
+    DragListEntry(*list, row, global);
+}
+
+TEST_F(DataSetManagerTest, SetsDraggedFromTheManagerBecomeCurvesOfAPlotAndJoinADataView) {
+    PlotWindow* plot =
+        NewPlotFrame(client, NewDefaultDiagram(kDiagram2D), nullptr, nullptr, nullptr);
+    ASSERT_NE(plot, nullptr);
+    Events();
+    ZuwsDialog& d = Open(kPageLayout, 0);
+    d.Widget()->move(1000, 0); // beside the main frame
+    Events();
+    Diagram* diagram = plot->Current();
+    ASSERT_NE(diagram, nullptr);
+    const int32_t curves = diagram->curveCount;
+    QWidget* area = plot->Widget();
+    const QPoint onPlot = area->mapToGlobal(area->rect().center());
+    ASSERT_EQ(QApplication::widgetAt(onPlot), area);
+    DragFromManager(d, 2, onPlot);
+    ASSERT_EQ(diagram->curveCount, curves + 1);
+    EXPECT_STREQ(diagram->CurveAt(curves)->name, "S2");
+    EXPECT_EQ(d.DlgItem<DListBox>(11542)->DragState(), 0);
+    // The details still show the set the drag began on.
+    EXPECT_EQ(d.Current(), 2);
+    EXPECT_EQ(d.GetWindowText(), "Datensatz 3: S2");
+    EXPECT_EQ(Text(d, 11566), "S2");
+
+    // Onto a data view: the set joins the sets it shows.
+    client->Chain().SetAllFlags(kSetInView, false);
+    client->At(0)->SetFlag(true, kSetInView);
+    DataFrame* view = NewDataView(*client, kSetInView);
+    ASSERT_NE(view, nullptr);
+    Events();
+    QWidget* viewArea = view->View()->Widget();
+    const QPoint onView = viewArea->mapToGlobal(viewArea->rect().center());
+    ASSERT_EQ(QApplication::widgetAt(onView), viewArea);
+    DragFromManager(d, 2, onView);
+    EXPECT_TRUE(view->View()->IsShown(2));
+    EXPECT_EQ(view->View()->Diag().curveCount, 2);
+    EXPECT_TRUE(driver.Boxes().empty());
+}
+
+TEST_F(DataSetManagerTest, AfterADeleteTheDetailsShowTheSetNowSelected) {
+    ZuwsDialog& d = Open(kPageLayout, 1);
+    ASSERT_EQ(d.Current(), 1);
+    client->At(2)->X.Destroy();
+    Store(client->At(2)->X, {1, 2, 3, 4, 5});
+    Store(client->At(2)->Y, {1, 2, 3, 4, 5});
+    // The shown set goes; the set after it moves up under its number.
+    client->DeleteDataSets(1, 1);
+    Events();
+    ASSERT_EQ(d.DlgItem<DListBox>(11542)->CurrentSet(), 1);
+    EXPECT_EQ(d.Current(), 1);
+    EXPECT_EQ(d.GetWindowText(), "Datensatz 2: S2");
+    EXPECT_EQ(Text(d, 11566), "S2");
+    EXPECT_EQ(Text(d, 11556), "5");
+    // The last set goes while it is shown: the new last one is.
+    ZuwsDialog& again = Open(kPageLayout, 2);
+    ASSERT_EQ(again.Current(), 2);
+    client->DeleteDataSets(2, 1);
+    Events();
+    EXPECT_EQ(again.Current(), 1);
+    EXPECT_EQ(again.GetWindowText(), "Datensatz 2: S2");
+}

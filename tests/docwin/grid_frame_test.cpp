@@ -559,4 +559,80 @@ TEST_F(GridFrameTest, CtrlAInACellSelectsItsTextAndRunsNoCommand) {
     EXPECT_TRUE(driver.Boxes().empty());
 }
 
+using gridtest::ClickCell;
+
+// A double click on a cell, as the mouse sends it.
+void DoubleClickCell(TGrid& grid, int32_t row, int32_t column) {
+    ClickCell(grid, row, column);
+    const QPoint at((column - 1) * grid.GetColumnWidth() - grid.HorizontalOffset() +
+                        grid.GetColumnWidth() / 2,
+                    (row - grid.TopRow()) * grid.RowHeight() + grid.RowHeight() / 2);
+    QWidget* w = grid.GetEditor()->Widget();
+    const QPoint local = at - w->pos();
+    gridtest::Mouse(w, QEvent::MouseButtonDblClick, local, Qt::LeftButton, Qt::LeftButton);
+    gridtest::Mouse(w, QEvent::MouseButtonRelease, local, Qt::LeftButton, Qt::NoButton);
+    QApplication::processEvents();
+}
+
+TEST_F(GridFrameTest, ACellClickedAndTypedIntoTakesTheTypedValueAndEnterGoesDown) {
+    MakeMeasured(1);
+    GridFrame* g = Open(0);
+    ASSERT_NE(g, nullptr);
+    DSetGrid& grid = *g->Dialog()->Grid();
+    ClickCell(grid, 1, 2);
+    ASSERT_EQ(grid.CurrentRow(), 1);
+    ASSERT_EQ(grid.CurrentColumn(), 2);
+    Type(grid, "123.456");
+    Key(grid, Qt::Key_Return);
+    // Enter stored the cell and went down in the same column.
+    EXPECT_EQ(grid.CurrentRow(), 2);
+    EXPECT_EQ(grid.CurrentColumn(), 2);
+    Apply(*g);
+    EXPECT_TRUE(driver.Boxes().empty()) << LastBoxText();
+    EXPECT_EQ(Values(client->At(0)->Y), (std::vector<double>{11, 123.456, 13}));
+    // A click on the cell the editor stands in keeps its value offered whole.
+    ClickCell(grid, 2, 2);
+    Type(grid, "7");
+    Key(grid, Qt::Key_Return);
+    Apply(*g);
+    EXPECT_EQ(Values(client->At(0)->Y), (std::vector<double>{11, 123.456, 7}));
+}
+
+TEST_F(GridFrameTest, EscapeRestoresTheCellAndTheGridStays) {
+    MakeMeasured(1);
+    GridFrame* g = Open(0);
+    ASSERT_NE(g, nullptr);
+    DSetGrid& grid = *g->Dialog()->Grid();
+    ClickCell(grid, 0, 1);
+    Type(grid, "99");
+    Key(grid, Qt::Key_Escape);
+    EXPECT_EQ(grid.GetEditor()->GetWindowText(), grid.GetEditor()->SavedText());
+    EXPECT_NE(grid.GetEditor()->GetWindowText(), "99");
+    // A second Escape with nothing edited leaves the window as it is.
+    Key(grid, Qt::Key_Escape);
+    QApplication::processEvents();
+    ASSERT_EQ(Grids().size(), 1u);
+    EXPECT_TRUE(g->Dialog()->IsCreated());
+    EXPECT_FALSE(grid.HasChanges());
+    EXPECT_TRUE(driver.Boxes().empty()) << LastBoxText();
+    EXPECT_EQ(Values(client->At(0)->X), (std::vector<double>{1, 2, 3}));
+}
+
+TEST_F(GridFrameTest, F2AndADoubleClickEditInPlace) {
+    MakeMeasured(1);
+    GridFrame* g = Open(0);
+    ASSERT_NE(g, nullptr);
+    DSetGrid& grid = *g->Dialog()->Grid();
+    ClickCell(grid, 0, 1);
+    Key(grid, Qt::Key_F2);
+    Type(grid, "5");
+    Key(grid, Qt::Key_Return);
+    DoubleClickCell(grid, 2, 1);
+    Key(grid, Qt::Key_End);
+    Type(grid, "0");
+    Key(grid, Qt::Key_Return);
+    Apply(*g);
+    EXPECT_EQ(Values(client->At(0)->X), (std::vector<double>{15, 2, 30}));
+}
+
 } // namespace

@@ -21,7 +21,10 @@
 #include "../plot/test_arrays.h"
 
 #include <QDir>
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QImage>
 #include <QPrinter>
 #include <QProcess>
@@ -482,6 +485,15 @@ TEST(PlotMetafile, ClipboardGetsTheMetafile) {
     const std::vector<uint8_t> b(data.begin(), data.end());
     EXPECT_EQ(I32At(b, 72), 29700);
     EXPECT_EQ(I32At(b, 76), 21000);
+    // Beside it the same page as SVG for the desktop's programs that take no
+    // metafile: the line of the diagram is in it.
+    const QMimeData* desk = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(desk, nullptr);
+    EXPECT_TRUE(desk->hasFormat(QStringLiteral("image/emf")));
+    ASSERT_TRUE(desk->hasFormat(QStringLiteral("image/svg+xml")));
+    const QByteArray svg = desk->data(QStringLiteral("image/svg+xml"));
+    EXPECT_TRUE(svg.contains("<svg")) << svg.left(200).toStdString();
+    EXPECT_TRUE(svg.contains("<path") || svg.contains("<polyline")) << svg.size();
 
     // A clipboard held open elsewhere is blocked.
     ASSERT_TRUE(win::Clipboard::Open(win::HWND::Null));

@@ -8,14 +8,23 @@
 #include "shell/app/app_services.h"
 #include "shell/client/client_commands.h"
 #include "shell/client/startup_files.h"
+#include "shell/client/velquo_data.h"
 #include "shell/shell_messages.h"
 #include "uikit/settings/profile_key.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+#include <QWidget>
+
+#include <cstdio>
 #include <QTemporaryDir>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -201,6 +210,51 @@ TEST_F(StartupTest, FilesDroppedOnAWindowAreReadIntoNewSets) {
     EXPECT_TRUE(client->At(3)->flags & kSetNew);
     EXPECT_FALSE(client->At(0)->flags & kSetNew);
     EXPECT_EQ(client->At(3)->Source(), Path("zwei.xdf"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StartupTest, ATextFileDroppedOnTheMainWindowIsImportedIntoANewSet) {
+    Pump();
+    const std::string path = Path("messung.txt");
+    {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("1 2\r\n2 4\r\n3 6\r\n", f);
+        std::fclose(f);
+    }
+    const int32_t before = client->Count();
+    // The text-format dialog of the import is confirmed as it stands.
+    // The text-format dialog and the choice of the target sets are confirmed as
+    // they stand.
+    std::vector<std::string> dialogs;
+    for (int i = 0; i < 2; ++i)
+        driver.OnNextModal([&](win::Window& w) {
+            dialogs.push_back(w.GetWindowText());
+            win::TestDriver::Click(w, win::IDOK);
+        });
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+    ASSERT_TRUE(mime.hasFormat(QStringLiteral("text/uri-list")));
+    QWidget* main = frame->Widget();
+    const QPoint at = main->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(main, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(main, &drop);
+    Pump();
+    ASSERT_EQ(dialogs.size(), 2u);
+    ASSERT_EQ(client->Count(), before + 1) << dialogs[0] << " / " << dialogs[1];
+    // The new set holds the file's columns.
+    int32_t found = -1;
+    for (int32_t n = 0; n < client->Count(); ++n)
+        if (client->At(n)->Y.Count() == 3 && client->At(n)->Y.Value1D(2) == 6 &&
+            client->At(n)->X.Value1D(0) == 1)
+            found = n;
+    EXPECT_GE(found, 0);
 }
 
 } // namespace

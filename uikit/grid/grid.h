@@ -75,6 +75,11 @@ public:
     ~TGrid() override;
     VQ_DECLARE_RESPONSE_TABLE(TGrid);
 
+    // Keys as spreadsheets have them: Enter stores the cell and goes down in the
+    // same column, Escape only ends an edit (the grid's window stays).
+    void SetSheetKeys(bool on) { sheetKeys_ = on; }
+    bool SheetKeys() const { return sheetKeys_; }
+
     // --- Virtual operations.
     virtual void SetEditor(TGEdit* editor, int32_t columns, int32_t alignment);
     virtual void WidenColumns(int32_t delta);
@@ -328,6 +333,7 @@ protected:
     uint32_t selBackground_ = 0;
     uint32_t selText_ = 0;
     int32_t enterMode_ = 0;
+    bool sheetKeys_ = false;
     int32_t tabMode_ = 0;
     int32_t indicatorMode_ = 0;
     int32_t cellState_ = 0;

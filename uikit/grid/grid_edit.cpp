@@ -32,6 +32,9 @@ uint32_t FromQColor(const QColor& c) {
            (static_cast<uint32_t>(c.blue()) << 16);
 }
 
+// F2 starts editing a cell in place.
+constexpr UINT kKeyF2 = VK_F1 + 1;
+
 bool IsGridKey(UINT key) {
     switch (key) {
     case VK_TAB:
@@ -132,6 +135,7 @@ void TGEdit::SetText(const char* text) {
         t.pop_back();
     saved_ = t;
     hasSaved_ = true;
+    inPlace_ = false;
     SetWindowText(t);
     // A loaded value is offered whole: typing replaces it.
     SetSelection(0, -1);
@@ -263,12 +267,21 @@ void TGEdit::EvKeyDown(UINT key, UINT repeat, UINT flags) {
         DefaultProcessing();
         return;
     }
+    if (key == kKeyF2 && grid_->SheetKeys()) {
+        // Editing in place: the caret goes behind the text.
+        inPlace_ = true;
+        const int end = int(GetWindowText().size());
+        SetSelection(end, end);
+        swallowUp_ = key;
+        return;
+    }
     if (key == VK_ESCAPE) {
-        if (IsModified()) {
+        if (IsModified() || inPlace_) {
             // Leaving without storing: the text shown when the cell was loaded.
             if (hasSaved_) SetWindowText(saved_);
             SetModified(false);
             SelectAll();
+            inPlace_ = false;
             swallowUp_ = key;
             return;
         }
@@ -290,6 +303,11 @@ void TGEdit::EvKeyUp(UINT key, UINT, UINT) {
 
 void TGEdit::EvChar(UINT key, UINT, UINT) {
     if (grid_ && (key == '\t' || key == '\r')) return;
+    // Typing into a cell that is not edited in place replaces its value.
+    if (grid_ && grid_->SheetKeys() && !inPlace_ && !IsModified() && key >= 0x20) {
+        SetSelection(0, -1);
+        inPlace_ = true;
+    }
     if (grid_ && key == 0x1B && IsModified()) {
         if (hasSaved_) SetWindowText(saved_);
         SetModified(false);
@@ -302,6 +320,21 @@ void TGEdit::EvMouse(UINT msg, UINT keys, const POINT& point) {
     if (grid_ && Widget() && (msg != WM_MOUSEMOVE || (keys & MK_LBUTTON))) {
         const QPoint at = Widget()->mapTo(Widget()->parentWidget(), QPoint(point.x, point.y));
         grid_->OnMouse(keys, POINT{at.x(), at.y()}, msg, false);
+    }
+    if (grid_ && grid_->SheetKeys() && Widget()) {
+        if (msg == WM_LBUTTONDBLCLK) {
+            // A double click edits the cell in place, the caret where it was.
+            inPlace_ = true;
+            if (QLineEdit* le = LineEdit())
+                le->setCursorPosition(le->cursorPositionAt(QPoint(point.x, point.y)));
+            return;
+        }
+        // A click on a cell that is not edited keeps its value offered whole.
+        if (!inPlace_ && !IsModified() &&
+            (msg == WM_LBUTTONDOWN || msg == WM_LBUTTONUP || msg == WM_MOUSEMOVE)) {
+            SetFocus();
+            return;
+        }
     }
     DefaultProcessing();
 }

@@ -88,6 +88,9 @@ protected:
     uint32_t background_ = 0;
     std::string saved_;
     bool hasSaved_ = false;
+    // Spreadsheet keys: the cell is edited in place (F2, double click) rather
+    // than offered whole for typing over.
+    bool inPlace_ = false;
     win::UINT swallowUp_ = 0; // the key whose WM_KEYUP goes no further
 };
 

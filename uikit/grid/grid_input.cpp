@@ -81,6 +81,7 @@ bool TGrid::OnKey(UINT key, int32_t count) {
 
 bool TGrid::KeyEscape(bool ctrl, bool shift, int32_t) {
     if (ctrl || shift) return false;
+    if (sheetKeys_) return true;
     if (Parent())
         Parent()->Post(WM_COMMAND, MAKEWPARAM(static_cast<uint32_t>(IDCANCEL), BN_CLICKED), 0);
     return true;
@@ -186,6 +187,13 @@ bool TGrid::KeyReturn(bool ctrl, bool shift, int32_t count) {
     if (ctrl) return false;
     if (shift && selectionMode_ != 0) {
         SelectRow(CurrentRow());
+        return true;
+    }
+    if (sheetKeys_) {
+        if (ValidateEditor()) {
+            ClearBlock();
+            MoveBy(count, true);
+        }
         return true;
     }
     switch (enterMode_) {
@@ -374,7 +382,7 @@ void TGrid::OnMouse(UINT keys, POINT point, UINT msg, bool fromGrid) {
             } else if (Editor()) {
                 Editor()->SetFocus();
             }
-            if (fromGrid && Editor()) {
+            if (fromGrid && Editor() && !(sheetKeys_ && changed)) {
                 POINT at = point;
                 if (point.x < 0 || point.x > maxX) at.x = ColumnLeft(currentColumn_) + 1;
                 if (!insideY) at.y = static_cast<int32_t>(currentOffset_) * rowHeight_;

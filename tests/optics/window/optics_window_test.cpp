@@ -6,6 +6,9 @@
 #include "../../plotwin/model_view_probe.h"
 #include "../../shell/dset_test_support.h"
 
+#include "../../docwin/list_drag.h"
+#include "docwin/dset_manager.h"
+
 #include "fake_measurement_loader.h"
 #include "platform/base/drop_handle.h"
 #include "optics/optic_layer.h"
@@ -30,6 +33,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
+#include <QListWidget>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -534,6 +539,41 @@ TEST_F(OpticsWindowTest, TheCommandLineWorksOnTheBoundMeasurement) {
     SetClientCommandCheck(CM_COMMANDLINE, nullptr);
     SetToolRunner(nullptr);
     ResetCommandVariables();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(OpticsWindowTest, ASetDraggedFromTheManagerIsEvaluatedAndTheModelComputed) {
+    SetSpectrum(0, "Leer");
+    SetSpectrum(1, "Leer");
+    SetSpectrum(2, "Glasprobe");
+    TrnFrame* f = OpenThroughClient();
+    ASSERT_NE(f, nullptr);
+    RegisterDataSetManager();
+    ZuwsDialog* manager = DataSetManager::Of(*client).Open(8 * 0);
+    ASSERT_NE(manager, nullptr);
+    manager->Widget()->move(1100, 0); // beside the main frame
+    Settle();
+    Grab(f);
+
+    auto* list = manager->DlgItem<DListBox>(11542);
+    ASSERT_NE(list, nullptr);
+    QWidget* target = f->Plot()->Widget();
+    const QPoint onPlot = target->mapToGlobal(target->rect().center());
+    ASSERT_EQ(QApplication::widgetAt(onPlot), target);
+    DragListEntry(*list, 2, onPlot);
+    Settle();
+
+    const OpticsEvaluation& e = f->Evaluation();
+    ASSERT_EQ(e.SeriesCount(), 1);
+    EXPECT_EQ(f->GetWindowText(), "D3");
+    EXPECT_GE(f->Computations(), 1);
+    ASSERT_EQ(e.model[0].Count(), 81);
+    EXPECT_TRUE(std::isfinite(e.model[0].Value1D(40)));
+    EXPECT_TRUE(driver.Boxes().empty());
+    client->SetManagerDialogs(nullptr);
 }
 
 } // namespace

@@ -1,0 +1,321 @@
+// The data view's commands as a person reaches them through the frame menu, the
+// context menu and the keys: the diagram kind, logarithmic axes, the limits, the
+// layout, the legend, the title, conversion into a plot window, the clipboard,
+// deleting, and files dropped from the desktop.
+#include "docwin/data_view.h"
+
+#include "datafiles/clip_formats.h"
+#include "datafiles/dialogs/save_query_dialogs.h"
+#include "datafiles/xdf_clipboard.h"
+#include "datafiles/xdf_layout.h"
+#include "platform/base/drop_handle.h"
+#include "platform/qt/accel.h"
+#include "platform/qt/menu.h"
+#include "plot/model/axis.h"
+#include "plot/model/curve.h"
+#include "plot/model/diagram.h"
+#include "plot/model/element_address.h"
+#include "plotwin/plot_clipboard.h"
+#include "plotwin/plot_window.h"
+#include "shell/client/velquo.h"
+#include "shell/client/velquo_data.h"
+#include "shell/plotframe/plot_frame.h"
+#include "shell/shell_messages.h"
+#include "uikit/dialogs/message_boxes.h"
+
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kViewRefusesDiagramsText =
+    "Diagramme und Kurven können nicht in Datenansichten eingefügt werden!";
+constexpr const char* kOnlyObjectsText = "Datenansichten können nur Datensatz-Objekte darstellen!";
+constexpr const char* kNotDisplayableText =
+    "Der Datensatz in der Zwischenablage ist nicht in Datenansichten darstellbar!";
+constexpr const char* kCopySetFailedText = "Fehler beim Kopieren des Datensatzes!";
+constexpr const char* kTitlePrompt =
+    "Titel für Datenansicht vorgeben (leer für automatische Titelerzeugung)";
+
+// The axis of a log command: 0 X, 1 Y, 2 Z, 3 the value axis (Y in 2-D diagrams,
+// Z otherwise); null when the diagram has none.
+Axis* LogAxis(Diagram& d, int32_t kind) {
+    if (kind == 3) kind = d.diagramType == kDiagram2D ? kAxisY : kAxisZ;
+    if (kind == kAxisZ && d.diagramType == kDiagram2D) return d.AxisAt(kAxisY, 1);
+    return d.AxisAt(kind, 0);
+}
+
+} // namespace
+
+// Commands ---------------------------------------------------------------------------
+
+void DataWindow::CmDisplay(win::UINT id) {
+    displayCommand_ = int32_t(id);
+    if (!SetDiagramKind(false)) return;
+    Rebuild();
+    if (stateFlags_ & kViewLimitsFixed) FitAxes();
+    Repaint();
+}
+
+void DataWindow::CeDisplay(win::CommandEnabler& ce) {
+    ce.SetCheck(int32_t(ce.id) == displayCommand_ ? 1 : 0);
+}
+
+void DataWindow::CmLogAxis(win::UINT id) {
+    Axis* axis = LogAxis(*diagram_, int32_t(id) - CM_LOGX);
+    if (!axis) return;
+    axis->SetScaleTypeByIndex(axis->scaleType < 3 ? 3 : 0);
+    FitAxes();
+    Changed();
+}
+
+void DataWindow::CeLogAxis(win::CommandEnabler& ce) {
+    const Axis* axis = stopped_ ? nullptr : LogAxis(*diagram_, int32_t(ce.id) - CM_LOGX);
+    ce.Enable(axis != nullptr);
+    if (axis) ce.SetCheck(axis->scaleType > 2 ? 1 : 0);
+}
+
+void DataWindow::CmFitLimits() {
+    FitAxes();
+    Changed();
+}
+
+void DataWindow::CmExactLimits() {
+    stateFlags_ ^= kViewExactLimits;
+    CmFitLimits();
+}
+
+void DataWindow::CmFixLimits() {
+    stateFlags_ ^= kViewLimitsFixed;
+}
+
+void DataWindow::CmAutoLayout() {
+    stateFlags_ ^= kViewLayoutFixed;
+    // Back to the automatic layout: the diagram is laid out anew.
+    if (!(stateFlags_ & kViewLayoutFixed)) Changed();
+}
+
+void DataWindow::CmLegend() {
+    if ((stateFlags_ & kViewLegendAuto) && !diagram_->legendShown)
+        diagram_->SetLegendPosition(0.995, 0.995, 0x50);
+    stateFlags_ &= ~kViewLegendAuto;
+    diagram_->ShowLegend(2);
+    Changed();
+}
+
+void DataWindow::CeFlag(win::CommandEnabler& ce) {
+    switch (ce.id) {
+    case CM_AUTOLAYOUT:
+        ce.SetCheck(stateFlags_ & kViewLayoutFixed ? 0 : 1);
+        break;
+    case CM_FIXLIMITS:
+        ce.SetCheck(stateFlags_ & kViewLimitsFixed ? 1 : 0);
+        break;
+    case CM_EXACTLIMITS:
+        ce.SetCheck(stateFlags_ & kViewExactLimits ? 1 : 0);
+        break;
+    case CM_VIEWLEGEND:
+        ce.SetCheck(diagram_->legendShown ? 1 : 0);
+        break;
+    case CM_VIEWTITLE:
+        ce.SetCheck(stateFlags_ & kViewUserTitle ? 1 : 0);
+        break;
+    default:
+        break;
+    }
+}
+
+void DataWindow::CmTitle() {
+    char line[81] = {};
+    std::snprintf(line, sizeof line, "%s", title);
+    CmntDialog dialog(this, line, int32_t(sizeof line), nullptr, kTitlePrompt);
+    dialog.SetSkipButton(true, "&Automatischer Titel");
+    const int result = dialog.Execute();
+    if (result == win::IDOK)
+        SetTitle(line);
+    else if (result == kCommentSkipResult)
+        SetTitle(nullptr);
+}
+
+void DataWindow::CmConvert() {
+    ConvertToPlot();
+    SetFocus();
+    if (Parent()) Parent()->Post(win::WM_CLOSE, 0, 0);
+}
+
+PlotWindow* DataWindow::ConvertToPlot() {
+    const std::string caption =
+        ("Plot von " + (Parent() ? Parent()->GetWindowText() : std::string())).substr(0, 199);
+    Diagram* copy = Diagram::ConstructCopy(*diagram_, true);
+    if (!copy) return nullptr;
+    PlotWindow* plot = NewPlotFrame(client_, copy, caption.c_str(), nullptr, nullptr);
+    if (!plot) return nullptr;
+    plot->SetPalette(&palette);
+    int32_t k = 0;
+    for (int32_t n = 0; n < sel_.Count(); ++n) {
+        if (!IsShown(n)) continue;
+        Curve* c = copy->CurveAt(k++);
+        const VelquoData* set = client_->At(n);
+        if (!c || !set) break;
+        const std::string name = set->Name();
+        c->SetName(name.c_str(), 3);
+        c->SetAllTexts(name.c_str());
+    }
+    copy->SetAutoColor(-5);
+    if (!copy->legendShown) {
+        copy->SetLegendPosition(0.1, 0.9, 0);
+        copy->ShowLegend(1);
+    }
+    plot->Redraw(true);
+    return plot;
+}
+
+// The clipboard ---------------------------------------------------------------------
+
+void DataWindow::CmCopy() {
+    const DiagElement* marked = MarkedObject();
+    if (marked && marked->type == kElemCurve) {
+        const int32_t n = CurveDataSet(marked->index);
+        if (n < 0 || !client_->CopyDataSetsToClipboard(n)) ErrorBox(this, kCopySetFailedText);
+        return;
+    }
+    if (const char* error = CopyDiagramElement(GetHandle(), diagram_.get(), marked))
+        ErrorBox(this, error);
+}
+
+void DataWindow::CmCut() {
+    if (const char* error = CopyDiagramElement(GetHandle(), diagram_.get(), MarkedObject())) {
+        ErrorBox(this, error);
+        return;
+    }
+    Delete();
+}
+
+void DataWindow::Delete() {
+    const DiagElement* marked = MarkedObject();
+    if (!marked) return;
+    const DiagElement e = *marked;
+    if (e.type == kElemDiagram || e.type == kElemDataArea) {
+        sel_.ChangeAllFlags(kSelShown, false);
+    } else if (e.type == kElemCurve) {
+        const int32_t n = CurveDataSet(e.index);
+        if (n < 0 || !sel_.GoTo(n)) return;
+        *sel_.CurrentEntry() &= ~uint32_t(kSelShown);
+    } else {
+        DeleteMarked();
+        if (Parent()) Parent()->Send(WM_DOCUMENTCHANGED, 0, 1);
+        return;
+    }
+    if (Parent()) Parent()->Send(WM_DOCUMENTCHANGED, 0, 1);
+    selection.CloseContext();
+    Rebuild();
+}
+
+bool DataWindow::EditKey(uint32_t key) {
+    if (key != win::VK_DELETE) return false;
+    Delete();
+    return true;
+}
+
+const char* DataWindow::Paste() {
+    const int32_t format = FindClipboardFormat();
+    switch (format) {
+    case kClipCurve:
+    case kClipDiagram:
+    case kClipPlot:
+    case kClipPolynomial:
+    case kClipArray:
+        ErrorBox(this, kViewRefusesDiagramsText);
+        return nullptr;
+    case kClipDataSet:
+        ErrorBox(this, kOnlyObjectsText);
+        return nullptr;
+    case kClipDataSetObject: {
+        XtdClipbdFile file(GetHandle(), kClipDataSetObject);
+        if (const char* error = file.OpenError()) return error;
+        XdfDataSetObjectHeader header{};
+        if (const char* error = file.ReadDataSetObjectHeader(0, header)) return error;
+        file.Release();
+        const int32_t n = header.number;
+        const VelquoData* set = client_->At(n);
+        const bool shown = set && DimensionKind(*set) != 0;
+        if (shown) ShowSets(&n, 1, kShowAdd);
+        if (Parent()) Parent()->Send(WM_DOCUMENTCHANGED, 0, 1);
+        if (!shown) {
+            Rebuild();
+            ErrorBox(this, kNotDisplayableText);
+        }
+        return nullptr;
+    }
+    default: {
+        DiagElement marked = MarkedObject() ? *MarkedObject() : DiagElement{};
+        if (const char* error = PasteIntoDiagram(GetHandle(), diagram_.get(), &marked))
+            ErrorBoxTitled(this, error, "Fehler beim Einfügen");
+        else
+            Changed();
+        return nullptr;
+    }
+    }
+}
+
+void DataWindow::CmPaste() {
+    if (const char* error = Paste()) ErrorBox(this, error);
+}
+
+void DataWindow::CePaste(win::CommandEnabler& ce) {
+    const int32_t format = FindClipboardFormat();
+    if (format == kClipPlot || format == kClipPolynomial) {
+        ce.Enable(false);
+        return;
+    }
+    ce.Enable(format == kClipDataSetObject || CanPasteIntoDiagram(diagram_.get(), MarkedObject()));
+}
+
+void DataWindow::CeMarked(win::CommandEnabler& ce) {
+    ce.Enable(MarkedObject() != nullptr);
+}
+
+// Menus and drops ---------------------------------------------------------------------
+
+void DataWindow::ContextMenu(win::POINT at) {
+    const std::unique_ptr<win::Menu> menu = win::Menu::Load(kDataViewContextMenu);
+    if (!menu || menu->Items().empty()) return;
+    SyncDisplayCommand();
+    const win::Menu popup(menu->Items().front().items);
+    const win::POINT screen = ClientToScreen(at);
+    TrackPopupMenu(popup, win::TPM_RIGHTBUTTON, screen.x, screen.y, this);
+}
+
+win::LRESULT DataWindow::EvDropFiles(win::WPARAM drop, win::LPARAM) {
+    if (!client_) return 0;
+    DragAcceptFiles(false);
+    SyncDisplayCommand();
+    client_->Send(shell::WM_FILESDROPPED, drop, 1);
+    DragAcceptFiles(true);
+    std::vector<int32_t> added;
+    for (int32_t n = 0; n < client_->Count(); ++n) {
+        const VelquoData* set = client_->At(n);
+        if (set && (set->flags & kSetNew) && DimensionKind(*set) >= 2) added.push_back(n);
+    }
+    if (added.empty()) return 0;
+    if (Parent()) Parent()->Send(WM_DOCUMENTCHANGED, 0, 1);
+    ShowSets(added.data(), int32_t(added.size()), kShowAdd);
+    return 0;
+}
+
+bool DataWindow::PreProcessMsg(win::MSG& msg) {
+    if (const win::AccelTable* keys = win::FindAccelTable(kDataViewMenu);
+        keys && keys->Translate(*this, msg))
+        return true;
+    return DiagWindow::PreProcessMsg(msg);
+}
+
+void DataWindow::Changed() {
+    if (Parent()) Parent()->Send(WM_DOCUMENTCHANGED, 0, 1);
+    Repaint();
+}

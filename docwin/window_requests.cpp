@@ -1,0 +1,216 @@
+// The window requests of the command language that act on document windows of
+// every kind, answered by the client with the windows it holds.
+#include "docwin/window_requests.h"
+
+#include "cmdlang/plot_requests.h"
+#include "cmdlang/window_request_codes.h"
+#include "docwin/cmd_frame.h"
+#include "docwin/data_view.h"
+#include "platform/qt/qtext.h"
+#include "plot/model/axis.h"
+#include "plot/model/diagram.h"
+#include "plotwin/diag_window.h"
+#include "shell/client/axis_request.h"
+#include "shell/client/client_request.h"
+#include "shell/client/velquo.h"
+#include "shell/docwin/dmdi_child.h"
+
+#include <QPalette>
+#include <QWidget>
+
+#include <array>
+#include <string>
+
+namespace {
+
+// The project kind (the bit of WindowKindBit) of each handle-type index.
+constexpr std::array<int32_t, 10> kProjectKindOfHandle = {0, 1, 2, 4, 5, 8, 3, 6, 7, 9};
+
+uint32_t KindMask(int32_t flags) {
+    if (flags & kWinFindDiagramKinds) {
+        uint32_t mask = 0;
+        for (int32_t h : {kHandleDataView, kHandlePlot, kHandleOptics, kHandleFit, kHandleImage})
+            mask |= 1u << kProjectKindOfHandle[size_t(h)];
+        return mask;
+    }
+    const int32_t index = flags & 0xFF;
+    return index < 10 ? 1u << kProjectKindOfHandle[size_t(index)] : 0;
+}
+
+int32_t Find(Velquo& client, const ClientRequest& r) {
+    const int32_t flags = r.IntA();
+    if (flags == -1) {
+        const int32_t id = r.IntB();
+        return client.FindChildById(id) ? HandleTypeOfWindowId(id) : kHandleOther;
+    }
+    const uint32_t mask = KindMask(flags);
+    if (mask == 0) return 0;
+    DMDIChild* found = nullptr;
+    if (flags & kWinFindByCaption) {
+        found = client.FindWindowByTitle(mask, r.PtrB<const char>(), r.IntC());
+    } else {
+        const int32_t n = r.IntB();
+        // Other negative numbers would let the user choose; the script gets none.
+        if (n >= 0 || n == -1000 || n == -999) found = client.FindWindowOfKinds(mask, n);
+    }
+    const int32_t id = found ? found->WindowId() : 0;
+    return int32_t(uint32_t(id) | (uint32_t(HandleTypeOfWindowId(id)) << 24));
+}
+
+// SHOW: the mode in param2; a mode above 10 counts only on the current layer.
+int32_t Show(DMDIChild& w, int32_t mode) {
+    const int32_t id = w.WindowId();
+    if (mode > 10) {
+        if (!w.IsOnCurrentLayer()) return 0;
+        mode -= 10;
+    }
+    switch (mode) {
+    case 0:
+        w.ShowWindowForLayer(win::SW_HIDE);
+        return id;
+    case 1:
+        w.ShowWindowForLayer(win::SW_SHOWNORMAL);
+        w.ShowWindow(win::SW_RESTORE);
+        return id;
+    case 2:
+        w.ShowWindowForLayer(win::SW_SHOWNORMAL);
+        w.ShowWindow(win::SW_MINIMIZE);
+        return id;
+    case 3:
+        w.ShowWindowForLayer(win::SW_SHOWMAXIMIZED);
+        return id;
+    case 8:
+        w.SetFocus();
+        return id;
+    case 9:
+        w.BringWindowToTop();
+        return id;
+    case 10:
+        if (w.IsOnCurrentLayer()) return 0;
+        w.ShowWindowForLayer(win::SW_HIDE);
+        return id;
+    default:
+        return 0;
+    }
+}
+
+// SETCOLOR: diagram windows take it as their background; other windows colour
+// their frame.
+DiagWindow* DiagramOf(DMDIChild& w) {
+    if (auto* diagram = dynamic_cast<DiagWindow*>(w.View())) return diagram;
+    for (win::Window* child : w.Children())
+        if (auto* diagram = dynamic_cast<DiagWindow*>(child)) return diagram;
+    return nullptr;
+}
+
+void SetColour(DMDIChild& w, int32_t colour) {
+    if (DiagWindow* diagram = DiagramOf(w)) {
+        diagram->backgroundColor = colour;
+        diagram->Redraw(true);
+        return;
+    }
+    QWidget* widget = w.Widget();
+    if (!widget) return;
+    const QColor c(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+    QPalette palette = widget->palette();
+    if (palette.color(QPalette::Window) == c) return;
+    palette.setColor(QPalette::Window, c);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+    widget->update();
+}
+
+// The codes 1045 and 1046 on a data view's diagram.
+int32_t AxisOfView(DataWindow& view, int32_t code, const ClientRequest& r) {
+    const auto* list = r.PtrB<const int32_t>();
+    if (!list) return 0;
+    int32_t answer = 0;
+    if (code == kWinReqAxis) {
+        if (!AxisRequest(view.Diag(), list, r.PtrC<CmdAxisValues>(), answer)) return answer;
+        // Ranges set by a script hold until the user fits the limits again.
+        view.SetStateFlag(kViewLimitsFixed, true);
+    } else {
+        Axis* axis = view.Diag().AxisById(list[1]);
+        if (!axis) return 0;
+        axis->SetTitle(r.PtrC<const char>() ? r.PtrC<const char>() : "");
+        view.Diag().layoutDirty = 1;
+        answer = 1;
+    }
+    view.Redraw(true);
+    view.NotifyChanged();
+    return answer;
+}
+
+int32_t Answer(Velquo& client, int32_t code, ClientRequest& r) {
+    if (code == kWinReqFind) return Find(client, r);
+    DMDIChild* w = client.FindChildById(r.IntA());
+    if (!w || !w->IsCreated()) return 0;
+    const int32_t id = w->WindowId();
+    switch (code) {
+    case kWinReqIsValid:
+        return id;
+    case kWinReqClose:
+        w->SetFocus();
+        w->Send(win::WM_CLOSE, 0, 0);
+        return client.FindChildById(id) && w->IsCreated() ? 0 : 1;
+    case kWinReqGetTitle: {
+        // The script copies the caption at once; it lives until the next request.
+        static std::string caption;
+        caption = w->GetWindowText();
+        r.ArgA = reinterpret_cast<intptr_t>(caption.c_str());
+        return id;
+    }
+    case kWinReqSetTitle:
+        w->SetWindowText(r.PtrB<const char>() ? r.PtrB<const char>() : "");
+        return id;
+    case kWinReqToolTip:
+        w->ShowTip(r.PtrB<const char>() ? r.PtrB<const char>() : "", r.IntC(), true);
+        return id;
+    case kWinReqShow:
+        return Show(*w, r.IntB());
+    case kWinReqSetPos:
+        w->SetWindowPos(r.IntB(), r.IntC(), 0, 0,
+                        win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+        return id;
+    case kWinReqSetSize:
+        w->SetWindowPos(0, 0, r.IntB(), r.IntC(),
+                        win::SWP_NOMOVE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+        return id;
+    case kWinReqSetColour:
+        SetColour(*w, r.IntB());
+        return id;
+    case kWinReqPaste:
+        if (auto* command = dynamic_cast<CmdFrame*>(w)) {
+            command->Send(win::WM_COMMAND, CM_CMD_PASTE, 0);
+            return 1;
+        }
+        return 0;
+    case kWinReqAxis:
+    case kWinReqAxisTitle: {
+        auto* frame = dynamic_cast<DataFrame*>(w);
+        return frame && frame->View() ? AxisOfView(*frame->View(), code, r) : 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+int32_t HandleTypeOfWindowId(int32_t id) {
+    if (id <= 0) return kHandleOther;
+    const int32_t kind = ProjectWindowKind(id);
+    for (size_t h = 0; h < kProjectKindOfHandle.size(); ++h)
+        if (kProjectKindOfHandle[h] == kind) return int32_t(h);
+    return kHandleOther;
+}
+
+bool AnswerWindowRequest(Velquo& client, ClientRequest& r) {
+    const int32_t code = r.Value;
+    const bool known = code == kWinReqFind ||
+                       (code >= kWinReqIsValid && code <= kWinReqSetColour) ||
+                       code == kWinReqPaste || code == kWinReqAxis || code == kWinReqAxisTitle;
+    if (!known) return false;
+    r.Value = Answer(client, code, r);
+    return true;
+}

@@ -1,0 +1,212 @@
+// The data view's commands as a person reaches them: the keys of its accelerator
+// table, its context menu, the menu commands of the limits, logarithmic axes,
+// legend and title, the conversion into a plot window, the Delete key on a
+// marked curve, the clipboard, and files dropped from the desktop.
+#include "docwin/data_view.h"
+
+#include "data_view_fixture.h"
+#include "datafiles/clip_formats.h"
+#include "datafiles/xdf_container.h"
+#include "plot/model/axis.h"
+#include "plot/model/curve.h"
+#include "plot/model/element_address.h"
+#include "platform/base/drop_handle.h"
+#include "platform/qt/menu.h"
+#include "plotwin/plot_clipboard.h"
+#include "plotwin/plot_window.h"
+#include "shell/plotframe/plot_frame.h"
+#include "uikit/controls/dset_drop.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+using win::TestDriver;
+
+class DataViewCommandsTest : public DataViewTest {
+protected:
+    void Command(DataWindow* v, int id) {
+        v->Send(win::WM_COMMAND, win::WPARAM(id), 0);
+        QApplication::processEvents();
+    }
+    static bool Checked(DataWindow* v, int id) {
+        win::CommandEnabler ce;
+        ce.id = win::UINT(id);
+        v->EvCommandEnable(ce);
+        return ce.checked == 1;
+    }
+    static void Key(DataWindow* v, int key, Qt::KeyboardModifiers mods = Qt::NoModifier,
+                    const QString& text = {}) {
+        v->Widget()->setFocus();
+        QKeyEvent press(QEvent::KeyPress, key, mods, text);
+        QApplication::sendEvent(v->Widget(), &press);
+        QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+        QApplication::sendEvent(v->Widget(), &release);
+        TestDriver::ReleaseModifiers();
+        QApplication::processEvents();
+    }
+    TestDriver driver;
+};
+
+TEST_F(DataViewCommandsTest, LogAxesLimitsLegendAndLayoutToggleAndShowTheirTicks) {
+    MakeCurves(2);
+    DataWindow* v = View({0, 1});
+    ASSERT_NE(v, nullptr);
+    EXPECT_FALSE(Checked(v, CM_LOGX + 1));
+    Command(v, CM_LOGX + 1);
+    EXPECT_TRUE(Checked(v, CM_LOGX + 1));
+    EXPECT_GT(v->Diag().AxisAt(kAxisY, 0)->scaleType, 2);
+    Command(v, CM_LOGX + 1);
+    EXPECT_FALSE(Checked(v, CM_LOGX + 1));
+
+    EXPECT_FALSE(Checked(v, CM_FIXLIMITS));
+    Command(v, CM_FIXLIMITS);
+    EXPECT_TRUE(Checked(v, CM_FIXLIMITS));
+    Command(v, CM_EXACTLIMITS);
+    EXPECT_TRUE(Checked(v, CM_EXACTLIMITS));
+    // Exact limits end at the data: y runs from 0 to 10.
+    EXPECT_DOUBLE_EQ(v->Diag().AxisAt(kAxisY, 0)->rangeMax, 10);
+
+    EXPECT_TRUE(Checked(v, CM_AUTOLAYOUT));
+    Command(v, CM_AUTOLAYOUT);
+    EXPECT_FALSE(Checked(v, CM_AUTOLAYOUT));
+
+    const bool legend = Checked(v, CM_VIEWLEGEND);
+    Key(v, Qt::Key_N, Qt::ControlModifier); // Ctrl+N
+    EXPECT_NE(Checked(v, CM_VIEWLEGEND), legend);
+    // The key 3 makes the diagram three-dimensional.
+    Key(v, Qt::Key_3, Qt::NoModifier, QStringLiteral("3"));
+    EXPECT_EQ(v->DisplayCommand(), CM_DISPLAY3D);
+    EXPECT_TRUE(Checked(v, CM_DISPLAY3D));
+    EXPECT_TRUE(driver.Boxes().empty());
+}
+
+TEST_F(DataViewCommandsTest, TheTitleDialogSetsAndClearsTheTitle) {
+    MakeNamedCurves(1);
+    DataWindow* v = View({0});
+    ASSERT_NE(v, nullptr);
+    driver.OnNextModal([](win::Window& w) {
+        auto& d = static_cast<win::Dialog&>(w);
+        EXPECT_EQ(d.GetWindowText(),
+                  "Titel für Datenansicht vorgeben (leer für automatische Titelerzeugung)");
+        TestDriver::TypeText(d, 15438, "Spektren");
+        TestDriver::Click(d, win::IDOK);
+    });
+    Command(v, CM_VIEWTITLE);
+    EXPECT_EQ(Caption(v), "Spektren");
+    EXPECT_TRUE(Checked(v, CM_VIEWTITLE));
+    driver.OnNextModal([](win::Window& w) { TestDriver::Click(w, 15436); });
+    Command(v, CM_VIEWTITLE);
+    EXPECT_FALSE(Checked(v, CM_VIEWTITLE));
+    EXPECT_NE(Caption(v), "Spektren");
+}
+
+TEST_F(DataViewCommandsTest, ConversionMakesAPlotOfNamedCurvesAndClosesTheView) {
+    MakeNamedCurves(2);
+    DataWindow* v = View({0, 1});
+    ASSERT_NE(v, nullptr);
+    const std::string caption = Caption(v);
+    const auto* frame = v->Parent();
+    Command(v, CM_CONVERTTOPLOT);
+    QApplication::processEvents();
+    PlotWindow* plot = FindPlotWindow(client, 1);
+    ASSERT_NE(plot, nullptr);
+    EXPECT_EQ(plot->Parent()->GetWindowText(), "Plot von " + caption);
+    Diagram* d = plot->Current();
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d->curveCount, 2);
+    EXPECT_STREQ(d->CurveAt(0)->name, "S0");
+    EXPECT_STREQ(d->CurveAt(1)->name, "S1");
+    EXPECT_TRUE(d->legendShown);
+    // The view's frame was closed.
+    bool open = false;
+    for (DMDIChild* w : client->DocumentWindows())
+        if (w == frame && w->IsCreated()) open = true;
+    EXPECT_FALSE(open);
+}
+
+TEST_F(DataViewCommandsTest, TheDeleteKeyRemovesTheMarkedCurvesSet) {
+    MakeNamedCurves(2);
+    DataWindow* v = View({0, 1});
+    ASSERT_NE(v, nullptr);
+    v->Widget()->resize(400, 300);
+    Grab(v);
+    DiagElement curve;
+    curve.type = kElemCurve;
+    curve.index = 1;
+    ASSERT_TRUE(v->EnsureSelectionContext());
+    v->MarkElement(curve, false);
+    Key(v, Qt::Key_Delete);
+    EXPECT_FALSE(v->IsShown(1));
+    EXPECT_TRUE(v->IsShown(0));
+    EXPECT_EQ(v->Diag().curveCount, 1);
+}
+
+TEST_F(DataViewCommandsTest, ADataSetObjectIsPastedAndDiagramsAreRefused) {
+    MakeNamedCurves(3);
+    DataWindow* v = View({0});
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(client->CopyDataSetsToClipboard(2));
+    ASSERT_EQ(FindClipboardFormat(), kClipDataSetObject);
+    Command(v, CM_VIEWPASTE);
+    EXPECT_TRUE(v->IsShown(2));
+    EXPECT_EQ(v->Diag().curveCount, 2);
+    EXPECT_TRUE(driver.Boxes().empty());
+    // A diagram on the clipboard is refused with the view's text.
+    std::unique_ptr<Diagram> d(new Diagram(kDiagram2D));
+    DiagElement all;
+    all.type = kElemDiagram;
+    ASSERT_EQ(CopyDiagramElement(win::HWND::Null, d.get(), &all), nullptr);
+    Command(v, CM_VIEWPASTE);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text,
+              "Diagramme und Kurven können nicht in Datenansichten eingefügt werden!");
+}
+
+TEST_F(DataViewCommandsTest, TheContextMenuOffersTheViewsCommands) {
+    MakeCurves(1);
+    DataWindow* v = View({0});
+    ASSERT_NE(v, nullptr);
+    driver.ChooseNextMenuItem(CM_FIXLIMITS);
+    QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(20, 20),
+                        v->Widget()->mapToGlobal(QPoint(20, 20)));
+    QApplication::sendEvent(v->Widget(), &e);
+    QApplication::processEvents();
+    ASSERT_EQ(driver.Menus().size(), 1u);
+    bool hasConvert = false;
+    for (const win::MenuItem& item : driver.Menus()[0].items)
+        if (item.id == CM_CONVERTTOPLOT) hasConvert = true;
+    EXPECT_TRUE(hasConvert);
+    EXPECT_TRUE(Checked(v, CM_FIXLIMITS));
+}
+
+TEST_F(DataViewCommandsTest, DroppedDataSetsThatCannotBeShownAreNamed) {
+    MakeCurves(2);
+    DataWindow* v = View({0});
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(client->EnsureDataSet(2));
+    Store(client->At(2)->Y, {1, 2, 3}); // one array: not displayable
+    DropRecord r;
+    r.sets.Append(2);
+    EXPECT_EQ(v->Send(WM_DROPDATASETS, kDropQuery, reinterpret_cast<win::LPARAM>(&r)), 2);
+    EXPECT_EQ(v->Send(WM_DROPDATASETS, kDropTake, reinterpret_cast<win::LPARAM>(&r)), 1);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text,
+              "Der oder die übergebenen Datensätze sind nicht in Datenansichten darstellbar!");
+    r.sets.Append(1);
+    v->Send(WM_DROPDATASETS, kDropTake, reinterpret_cast<win::LPARAM>(&r));
+    ASSERT_EQ(driver.Boxes().size(), 2u);
+    EXPECT_EQ(driver.Boxes()[1].text,
+              "Nicht alle übergebenen Datensätze sind in Datenansichten darstellbar!");
+    EXPECT_TRUE(v->IsShown(1));
+    EXPECT_EQ(v->Send(WM_DROPDATASETS, 5, 0), kDropRefused);
+}
+
+} // namespace

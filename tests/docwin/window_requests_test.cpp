@@ -1,0 +1,181 @@
+// The command language's window requests answered by the client, run from a
+// command file in the command window: windows found by kind, number and caption,
+// checked, titled, shown, moved, sized, coloured, given axis ranges and titles,
+// and closed.
+#include "docwin/window_requests.h"
+
+#include "cmd_frame_fixture.h"
+#include "data_view_fixture.h"
+#include "plot/model/axis.h"
+#include "plotwin/diag_prn_win.h"
+#include "plotwin/plot_window.h"
+#include "shell/client/client_request.h"
+#include "shell/docwin/dmdi_child.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+class WindowRequestsTest : public DataViewTest {
+protected:
+    void SetUp() override {
+        DataViewTest::SetUp();
+        RegisterCommandWindow();
+        MakeNamedCurves(3);
+        window = FreshCommandWindow(client);
+        ASSERT_NE(window, nullptr);
+    }
+    void TearDown() override {
+        ResetCommandVariables();
+        DataViewTest::TearDown();
+    }
+    // Runs the lines as a command file; what each line beginning with "?" printed
+    // (the window echoes the line and prints its value behind it).
+    std::vector<std::string> RunFile(const std::vector<std::string>& lines) {
+        const std::string path = dir.filePath("fenster.dcm").toStdString();
+        {
+            std::ofstream out(path, std::ios::binary);
+            for (const std::string& l : lines)
+                out << l << "\r\n";
+        }
+        const size_t before = window->Text().size();
+        RunCommandFile(client, true, path.c_str());
+        const std::string text = window->Text().substr(before);
+        std::vector<std::string> printed;
+        size_t at = 0;
+        for (const std::string& l : lines) {
+            const size_t found = text.find(l, at);
+            if (found == std::string::npos) break;
+            at = found + l.size();
+            const size_t end = text.find_first_of("\r\n", at);
+            const std::string value = text.substr(at, end == std::string::npos ? end : end - at);
+            if (l[0] == '?') printed.push_back(value);
+            at = end == std::string::npos ? text.size() : end;
+        }
+        return printed;
+    }
+
+    QTemporaryDir dir;
+    CmdFrame* window = nullptr;
+    win::TestDriver driver;
+};
+
+TEST_F(WindowRequestsTest, AScriptFindsShowsMovesTitlesAndClosesADataView) {
+    for (int32_t n : {0, 1})
+        client->At(n)->SetFlag(true, kSetInView);
+    DataFrame* view = NewDataView(*client, kSetInView);
+    ASSERT_NE(view, nullptr);
+    const int32_t id = view->WindowId();
+    PlotWindow* plot =
+        NewPlotFrame(client, NewDefaultDiagram(kDiagram2D), nullptr, nullptr, nullptr);
+    ASSERT_NE(plot, nullptr);
+    const int32_t plotId = dynamic_cast<DMDIChild*>(plot->Parent())->WindowId();
+
+    const std::vector<std::string> out = RunFile({
+        "HANDLE W = FIND(1, 1)",
+        "?W.HANDLE()",
+        "?W.ISVALID()",
+        "?W.SETTITLE(\"Messung A\") > 0",
+        "?W.GETTITLE()",
+        "?FIND(1, \"Messung A\", 0).HANDLE()",
+        "?FIND(2, 1).HANDLE()",
+        "?FIND(1, 2).HANDLE()",
+        "?W.SETPOS(30, 40) > 0",
+        "?W.SETSIZE(320, 210) > 0",
+        "?W.SHOW(3) > 0",
+        "?W.SHOW(5)",
+        "?W.SETCOLOR(0x0000FF) > 0",
+        "?W.SETAXIS(0, , 2, 8)",
+        "?W.SETAXISTEXT(0, \"Zeit [s]\")",
+        "?W.CLOSE()",
+        "?W.ISVALID()",
+    });
+    ASSERT_EQ(out.size(), 16u) << window->Text();
+    EXPECT_EQ(out[0], std::to_string(id));
+    EXPECT_EQ(out[1], "1");
+    EXPECT_EQ(out[2], "1");
+    EXPECT_EQ(out[3], "Messung A");
+    EXPECT_EQ(out[4], std::to_string(id));
+    EXPECT_EQ(out[5], std::to_string(plotId));
+    EXPECT_EQ(out[6], "0"); // no second data view
+    EXPECT_EQ(out[7], "1");
+    EXPECT_EQ(out[8], "1");
+    EXPECT_EQ(out[9], "1");
+    EXPECT_EQ(out[10], "0"); // modes 4 to 7 do nothing
+    EXPECT_EQ(out[11], "1");
+    EXPECT_EQ(out[12], "1");
+    EXPECT_EQ(out[13], "1");
+    EXPECT_EQ(out[14], "1");
+    EXPECT_EQ(out[15], "0");
+    EXPECT_EQ(client->FindChildById(id), nullptr);
+    EXPECT_TRUE(driver.Boxes().empty());
+}
+
+TEST_F(WindowRequestsTest, TheWindowChangesAsTheScriptAsked) {
+    client->At(0)->SetFlag(true, kSetInView);
+    DataFrame* view = NewDataView(*client, kSetInView);
+    ASSERT_NE(view, nullptr);
+    const std::vector<std::string> out = RunFile({
+        "HANDLE W = FIND(1, 1)",
+        "?W.SETPOS(30, 40) > 0",
+        "?W.SETSIZE(320, 210) > 0",
+        "?W.SETCOLOR(0x0000FF) > 0",
+        "?W.SETAXIS(0, , 2, 8)",
+        "?W.SETAXISTEXT(0, \"Zeit [s]\")",
+    });
+    ASSERT_EQ(out.size(), 5u) << window->Text();
+    const win::RECT r = view->GetWindowRect();
+    EXPECT_EQ(r.right - r.left, 320);
+    EXPECT_EQ(r.bottom - r.top, 210);
+    const win::POINT at = client->ScreenToClient(win::POINT{r.left, r.top});
+    EXPECT_EQ(at.x, 30);
+    EXPECT_EQ(at.y, 40);
+    EXPECT_EQ(view->View()->backgroundColor, 0x0000FF);
+    const Axis* x = view->View()->Diag().AxisById(0);
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(x->rangeMin, 2);
+    EXPECT_EQ(x->rangeMax, 8);
+    EXPECT_STREQ(x->title, "Zeit [s]");
+    EXPECT_TRUE(view->View()->StateFlags() & kViewLimitsFixed);
+}
+
+TEST_F(WindowRequestsTest, RequestCodesAnswerAsTheClientHoldsTheWindows) {
+    client->At(0)->SetFlag(true, kSetInView);
+    DataFrame* view = NewDataView(*client, kSetInView);
+    ASSERT_NE(view, nullptr);
+    auto request = [&](int32_t code, intptr_t a, intptr_t b = 0, intptr_t c = 0) {
+        ClientRequest r;
+        r.Number = kCoDataView;
+        r.Value = code;
+        r.ArgA = a;
+        r.ArgB = b;
+        r.ArgC = c;
+        EXPECT_EQ(
+            client->Send(shell::WM_CLIENTREQUEST, kCrObject, reinterpret_cast<win::LPARAM>(&r)),
+            shell::kRequestDone);
+        return r.Value;
+    };
+    const int32_t id = view->WindowId();
+    // The kind of an id, and of no window.
+    EXPECT_EQ(request(18, -1, id), kHandleDataView);
+    EXPECT_EQ(request(18, -1, 4711), kHandleOther);
+    // Every diagram kind (0x200); the top of the z order (-999).
+    EXPECT_EQ(request(18, 0x200, 0), int32_t(uint32_t(id) | (uint32_t(kHandleDataView) << 24)));
+    EXPECT_EQ(request(18, 0x200, -999) & 0xFFFFFF, id);
+    // A kind index of 10 or more finds nothing.
+    EXPECT_EQ(request(18, 10, 0), 0);
+    // Codes on a window that is not there answer 0.
+    for (int32_t code = 1000; code <= 1008; ++code)
+        EXPECT_EQ(request(code, 4711), 0) << code;
+    // The command window pastes the clipboard into its input.
+    EXPECT_EQ(request(1029, window->WindowId()), 1);
+    EXPECT_EQ(request(1029, id), 0);
+}
+
+} // namespace
