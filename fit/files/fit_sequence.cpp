@@ -99,8 +99,8 @@ const char* WriteFitSequence(xdfile& file, const FitModelRecord& record,
 
 const char* ReadFitSequence(xdfile& file, int32_t index, bool withData, FitSequence& out) {
     uint16_t id = 0;
-    if (const char* error = file.ReadFixedBlob(index, kXdfCurveFit, &out.record,
-                                               sizeof out.record, &id))
+    if (const char* error =
+            file.ReadFixedBlob(index, kXdfCurveFit, &out.record, sizeof out.record, &id))
         return error;
     const uint32_t fitEntry = file.Current();
     FitModelRecord& r = out.record;
@@ -170,9 +170,8 @@ const char* ReadFitSequence(xdfile& file, int32_t index, bool withData, FitSeque
         if (const char* error = step(kXdfDiagram)) return error;
         if (withData) {
             auto diagram = std::make_unique<Diagram>(kDiagram2D);
-            if (const char* error =
-                    ReadDiagram(file, Ordinal(file, kXdfDiagram), *diagram, kReadAxes, nullptr,
-                                true))
+            if (const char* error = ReadDiagram(file, Ordinal(file, kXdfDiagram), *diagram,
+                                                kReadAxes, nullptr, true))
                 return error;
             if (diagram->diagramType != kDiagram2D) return FileErrorText(kFileUnknownDataType);
             out.diagram = std::move(diagram);

@@ -157,7 +157,8 @@ const char* FitFrame::WriteFitRecords(xdfile& file, int32_t mode) {
     std::memset(&r, 0, sizeof r);
     FillWindowPart(r, mode);
     if (model) {
-        const int16_t ordinal = r.hasDataSet ? int16_t(file.CountEntries(kXdfDataSet)) : int16_t(-1);
+        const int16_t ordinal =
+            r.hasDataSet ? int16_t(file.CountEntries(kXdfDataSet)) : int16_t(-1);
         if (const char* error = model->ExportRecord(&r.model, kFitModelPartSize, ordinal))
             return error;
     } else {
@@ -384,7 +385,8 @@ bool FitFrame::SaveFit(bool saveAs, int32_t mode, bool withComment) {
         return false;
     }
     SetComment(line);
-    frameFlags = int16_t(check.state ? (frameFlags | kFitSaveDataSet) : (frameFlags & ~kFitSaveDataSet));
+    frameFlags =
+        int16_t(check.state ? (frameFlags | kFitSaveDataSet) : (frameFlags & ~kFitSaveDataSet));
     const char* error =
         WriteFitRecords(*container, check.state ? kFitWriteFile : kFitWriteModelOnly);
     if (error) {
@@ -408,8 +410,8 @@ bool FitFrame::SaveFit(bool saveAs, int32_t mode, bool withComment) {
 bool FitFrame::AskSaveModel(const char* question) {
     if (!model || !(State() & kWinModified)) return true;
     const std::string caption = GetWindowText();
-    const int answer =
-        TitledMessageBox(this, question, caption.c_str(), win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+    const int answer = TitledMessageBox(this, question, caption.c_str(),
+                                        win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
     if (answer == win::IDCANCEL) return false;
     if (answer == win::IDYES) return SaveFit(false, 0, true);
     return true;
@@ -444,8 +446,9 @@ int32_t FitFrame::LoadModelFile(const char* name, int32_t index, int32_t dataMod
             }
         }
         const bool ownData = dataX.NumDims() > 0 && dataSource != kFitSourceReference;
-        const int32_t mode = dataMode < 0 ? 0 : (dataMode != 0 && ownData) ? kFitReadAskData
-                                                                           : kFitReadTakeData;
+        const int32_t mode = dataMode < 0                 ? 0
+                             : (dataMode != 0 && ownData) ? kFitReadAskData
+                                                          : kFitReadTakeData;
         error = ReadFitRecords(file, index, mode, &result);
         if (!error) {
             fitFileName = chosen;
@@ -593,8 +596,8 @@ const char* FitFrame::ReadFromProject(xdfile& file, const ProjectWindowRecord& r
     return error;
 }
 
-const char* LoadFitFrameFromProject(Velquo& client, const ProjectWindowRecord& record,
-                                    xdfile& file, int32_t id) {
+const char* LoadFitFrameFromProject(Velquo& client, const ProjectWindowRecord& record, xdfile& file,
+                                    int32_t id) {
     auto* frame = new FitFrame(&client, id);
     WindowPlacement placement;
     placement.x = record.x;

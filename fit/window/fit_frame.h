@@ -349,8 +349,7 @@ private:
     // The name of the data-set record of the sequence.
     std::string DataSetRecordName() const;
     // Takes a read sequence into the window (reader mode, result bits out).
-    const char* ApplySequence(FitSequence& sequence, xdfile& file, int32_t mode,
-                              int32_t* result);
+    const char* ApplySequence(FitSequence& sequence, xdfile& file, int32_t mode, int32_t* result);
     // Detaches the window from its fit file: menu, file flag, title, weighting.
     void DetachFromFile(bool refresh);
     void ComputeGridValues(int32_t n);
@@ -387,8 +386,8 @@ private:
 // A new fit window on the current layer, shown; fileName may be null.
 FitFrame* NewFitFrame(Velquo& client, const char* fileName);
 // The client's maker of fit windows from projects.
-const char* LoadFitFrameFromProject(Velquo& client, const ProjectWindowRecord& record,
-                                    xdfile& file, int32_t id);
+const char* LoadFitFrameFromProject(Velquo& client, const ProjectWindowRecord& record, xdfile& file,
+                                    int32_t id);
 // The client's fit requests (sub-kind 5): creation (code 17) or the request of
 // the addressed fit window. Answers the message's result.
 intptr_t RouteFitRequest(Velquo& client, ClientRequest& record);

@@ -163,8 +163,8 @@ TEST(FitSequenceTest, TheFitRecordIsStoredAsItsBytesWithALengthWord) {
     EXPECT_EQ(length, uint32_t(kFitRecordSize));
     EXPECT_EQ(std::memcmp(image.data() + offset + 4, &f.record, sizeof f.record), 0);
     // The following records in the sequence's order.
-    const uint16_t order[] = {kXdfDataSet, kXdfArray, kXdfArray, kXdfArray, kXdfCurveTemplate,
-                              kXdfCurveTemplate, kXdfCurveTemplate, kXdfDiagram};
+    const uint16_t order[] = {kXdfDataSet,       kXdfArray,         kXdfArray,         kXdfArray,
+                              kXdfCurveTemplate, kXdfCurveTemplate, kXdfCurveTemplate, kXdfDiagram};
     int32_t at = index + 1;
     for (const uint16_t type : order) {
         EXPECT_EQ(file.GetEntryType(at), type) << at;

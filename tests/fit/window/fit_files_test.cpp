@@ -19,6 +19,9 @@
 #include "shell/client/projects.h"
 #include "shell/shell_messages.h"
 
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -47,8 +50,8 @@ std::vector<char> ReadBytes(const std::string& path) {
 }
 
 void WriteBytes(const std::string& path, const std::vector<char>& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(),
-                                                                   std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), std::streamsize(bytes.size()));
 }
 
 class FitFilesTest : public FitWindowTest {
@@ -130,6 +133,22 @@ protected:
         driver.OnNextModal([](win::Window& d) { win::TestDriver::Click(d, win::IDOK); });
         Type(f, Qt::Key_S, Qt::ControlModifier);
     }
+    // Opens a popup of the main menu as the menu bar does and chooses an entry;
+    // false when the entry is missing or disabled.
+    bool ChooseFromMainMenu(const QString& title, int id) {
+        for (QAction* top : frame->MainWindow()->menuBar()->actions()) {
+            if (top->text() != title || !top->menu()) continue;
+            Q_EMIT top->menu()->aboutToShow();
+            for (QAction* a : top->menu()->actions())
+                if (a->data().toInt() == id) {
+                    if (!a->isEnabled()) return false;
+                    a->trigger();
+                    QApplication::processEvents();
+                    return true;
+                }
+        }
+        return false;
+    }
     std::string Path(const char* name) const { return dir.filePath(name).toStdString(); }
     std::vector<FitFrame*> FitWindows() const {
         std::vector<FitFrame*> out;
@@ -161,8 +180,7 @@ TEST_F(FitFilesTest, ASavedFitLoadsIntoANewWindowAsItWas) {
     ASSERT_NE(b, a);
     {
         FileDialogAnswer answer(path);
-        b->Send(win::WM_COMMAND, CM_FIT_OPEN, 0);
-        Settle();
+        Type(b, Qt::Key_O, Qt::ControlModifier);
     }
     EXPECT_TRUE(driver.Boxes().empty());
     ExpectSameModel(a, b);
@@ -245,15 +263,19 @@ TEST_F(FitFilesTest, ADamagedFitFileLeavesTheWindowAsItWas) {
 TEST_F(FitFilesTest, CopyInOneWindowAndPasteInAnother) {
     FitFrame* a = GaussWindow();
     ASSERT_NE(a, nullptr);
-    a->Send(win::WM_COMMAND, CM_FIT_COPYALL, 0);
+    Type(a, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(FindClipboardFormat(), int32_t(kClipCurveFit));
 
     SetLine(2, 4, 1, 0, "Linie");
     client->SetActiveDataSet(2);
     FitFrame* b = OpenThroughClient();
     ASSERT_NE(b, nullptr);
-    b->Send(win::WM_COMMAND, CM_FIT_PASTE, 0);
+    // "Einfügen" from the plot's context menu.
+    driver.ChooseNextMenuItem(CM_FIT_PASTE);
+    QWidget* plot = b->Plot()->Widget();
+    QTest::mouseClick(plot, Qt::RightButton, Qt::NoModifier, plot->rect().center());
     Settle();
+    ASSERT_FALSE(driver.Menus().empty());
     EXPECT_TRUE(driver.Boxes().empty());
     ExpectSameModel(a, b);
     EXPECT_EQ(Column(b->dataX), Column(a->dataX));
@@ -320,8 +342,9 @@ TEST_F(FitFilesTest, ACommandFileFitsInAFitWindow) {
            "F.ITERATE(50, 1e-12)\r\n?FORMAT(\"P=%.10g;%.10g;%.10g;%i;%i\", F.GETPARAM(1), "
            "F.GETPARAM(2), F.GETPARAM(3), F.GETPARCOUNT(), F.GETMODEL())\r\n";
     {
+        // "Datei | Befehlsdatei ausführen" of the main menu.
         FileDialogAnswer answer(script);
-        client->Send(win::WM_COMMAND, CM_CMD_RUNFILE, 0);
+        ASSERT_TRUE(ChooseFromMainMenu(QStringLiteral("&Datei"), CM_CMD_RUNFILE));
         Settle();
     }
     const std::vector<FitFrame*> fits = FitWindows();
@@ -339,9 +362,8 @@ TEST_F(FitFilesTest, ACommandFileFitsInAFitWindow) {
     ASSERT_NE(at, std::string::npos) << text;
     double p[3] = {};
     int count = 0, key = 0;
-    ASSERT_EQ(std::sscanf(text.c_str() + at, "P=%lf;%lf;%lf;%d;%d", &p[0], &p[1], &p[2], &count,
-                          &key),
-              5)
+    ASSERT_EQ(
+        std::sscanf(text.c_str() + at, "P=%lf;%lf;%lf;%d;%d", &p[0], &p[1], &p[2], &count, &key), 5)
         << text;
     for (int32_t i = 0; i < 3; ++i)
         EXPECT_NEAR(p[i], f->Model()->Values()[i], 1e-5 * (1 + std::abs(p[i]))) << i;
@@ -360,8 +382,9 @@ TEST_F(FitFilesTest, RequestsAnswerZeroWhereTheyCannotServe) {
         r.ArgA = window;
         r.ArgB = first;
         r.ArgC = second;
-        EXPECT_EQ(client->Send(shell::WM_CLIENTREQUEST, kCrObject, reinterpret_cast<win::LPARAM>(&r)),
-                  shell::kRequestDone);
+        EXPECT_EQ(
+            client->Send(shell::WM_CLIENTREQUEST, kCrObject, reinterpret_cast<win::LPARAM>(&r)),
+            shell::kRequestDone);
         return r;
     };
     const size_t windows = client->DocumentWindows().size();
@@ -375,8 +398,8 @@ TEST_F(FitFilesTest, RequestsAnswerZeroWhereTheyCannotServe) {
     EXPECT_EQ(send(id, 2010, 2, reinterpret_cast<intptr_t>(&value)).Value, 1);
     EXPECT_EQ(value, 1.75);
     // Bits 13 and 14: nothing changes.
-    EXPECT_EQ(send(id, 2011, 2 | 0x2000 | 0x4000 | 0x8000, reinterpret_cast<intptr_t>(&value)).Value,
-              1);
+    EXPECT_EQ(
+        send(id, 2011, 2 | 0x2000 | 0x4000 | 0x8000, reinterpret_cast<intptr_t>(&value)).Value, 1);
     EXPECT_EQ(f->Model()->Flags()[1], 0);
     EXPECT_EQ(send(id, 2019, 1, 30).Value, 0);
     EXPECT_EQ(f->Model()->Key(), kFitGauss);
