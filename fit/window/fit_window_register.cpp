@@ -8,6 +8,7 @@
 #include "shell/client/client_request.h"
 #include "shell/client/fit_request_handler.h"
 #include "shell/client/projects.h"
+#include "shell/client/startup_files.h"
 #include "shell/client/velquo.h"
 
 namespace {
@@ -28,4 +29,8 @@ void RegisterFitWindows() {
     SetClientCommand(CM_FITWINDOW, CM_FITWINDOW, &OpenFitWindow);
     SetProjectWindowMaker(kFitProjectKind, &LoadFitFrameFromProject);
     SetFitRequestHandler(&RouteFitRequest);
+    // Fit files named on the command line or opened from the desktop.
+    FileLinkHandlers().fit = [](Velquo& client, const char* path) {
+        if (FitFrame* frame = NewFitFrame(client, path)) frame->ShowWindow(win::SW_SHOWNORMAL);
+    };
 }

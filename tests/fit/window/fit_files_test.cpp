@@ -16,8 +16,11 @@
 #include "platform/qt/file_dialog.h"
 #include "shell/client/client_request.h"
 #include "shell/client/fit_request_handler.h"
+#include "shell/app/app_services.h"
 #include "shell/client/projects.h"
+#include "shell/client/startup_files.h"
 #include "shell/shell_messages.h"
+#include "uikit/settings/profile_key.h"
 
 #include <QMainWindow>
 #include <QMenu>
@@ -78,6 +81,7 @@ protected:
     void TearDown() override {
         SetProjectWindowMaker(kFitProjectKind, nullptr);
         SetFitRequestHandler(nullptr);
+        FileLinkHandlers().fit = nullptr;
         FitWindowTest::TearDown();
     }
 
@@ -201,6 +205,20 @@ TEST_F(FitFilesTest, ASavedFitLoadsIntoANewWindowAsItWas) {
     }
     const FitModelRecord ra = Record(a), rb = Record(b);
     EXPECT_EQ(std::memcmp(&ra, &rb, kFitModelPartSize), 0);
+
+    // A fit file named on the command line opens in a fit window of its own.
+    ProfileKey(SettingsRoot(), "Links", true).WriteInt("fmo", '2');
+    frame->SetArguments({path});
+    client->Send(shell::WM_OPENARGUMENTS, win::WPARAM(-1), 0);
+    Settle();
+    const std::vector<FitFrame*> all = FitWindows();
+    ASSERT_EQ(all.size(), 3u);
+    FitFrame* c = all.back() == a || all.back() == b ? all.front() : all.back();
+    ASSERT_NE(c, a);
+    ASSERT_NE(c, b);
+    ExpectSameModel(a, c);
+    EXPECT_EQ(Column(c->dataY), Column(a->dataY));
+    EXPECT_EQ(c->fitFileName, path);
 }
 
 TEST_F(FitFilesTest, ADamagedFitFileLeavesTheWindowAsItWas) {
