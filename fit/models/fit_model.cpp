@@ -236,6 +236,7 @@ int32_t FitModel::RebuildEngine(bool resetHistory) {
     }
     maskChanged = 0;
     restartNeeded = 0;
+    NoteEngineMask();
     const int32_t r = resetHistory ? 0 : list.count;
     if (r != formula.history.rememberedCount) {
         formula.history.Clear();
@@ -272,6 +273,19 @@ bool FitModel::SetFree(int32_t i, bool free) {
     return true;
 }
 
+bool FitModel::MaskDiffersFromEngine() const {
+    const int32_t n = std::min<int32_t>(EngineParamCount(), UserFunction::kFitCapacity);
+    for (int32_t i = 0; i < n; ++i)
+        if ((formula.params.flags[i] != 0) != (engineMask[i] != 0)) return true;
+    return false;
+}
+
+void FitModel::NoteEngineMask() {
+    const int32_t n = std::min<int32_t>(EngineParamCount(), UserFunction::kFitCapacity);
+    for (int32_t i = 0; i < n; ++i)
+        engineMask[i] = formula.params.flags[i];
+}
+
 void FitModel::SetName(const char* text) {
     StrCopyN(part.title, text ? text : "", kFitRecordTitleSize);
 }
@@ -299,9 +313,10 @@ int32_t FitModel::Run(int32_t maxIterations, const Arry* x, const Arry* y, const
     };
     if (nonLinearEngine) {
         nonLinearEngine->SetData(x, y, w);
-        if (maskChanged) {
-            if (nonLinearEngine->SetFreeMask(list.flags.data()) == 0) throw MathError(kNoFreeParam);
+        if (MaskChanged()) {
+            NoteEngineMask();
             maskChanged = 0;
+            if (nonLinearEngine->SetFreeMask(list.flags.data()) == 0) throw MathError(kNoFreeParam);
         }
         if (restartNeeded) {
             nonLinearEngine->Restart();
@@ -314,8 +329,9 @@ int32_t FitModel::Run(int32_t maxIterations, const Arry* x, const Arry* y, const
     }
     if (!linearEngine) throw MathError(kUnknownModel);
     linearEngine->SetData(x, y, w);
-    if (maskChanged) {
+    if (MaskChanged()) {
         linearEngine->SetFreeMask(list.flags.data());
+        NoteEngineMask();
         maskChanged = 0;
     }
     pushAndClean();

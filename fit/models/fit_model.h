@@ -88,7 +88,9 @@ public:
     // --- Parameters.
     int32_t ParamCount() const { return formula.params.count; }
     double* Values() { return formula.params.values.data(); }
-    int16_t* Flags() { return formula.params.flags.data(); }
+    // The free flags, read only: a flag is changed through SetFree, so that the
+    // engine learns of it.
+    const int16_t* Flags() const { return formula.params.flags.data(); }
     // The display name of parameter i; "(unbekannt)" out of range.
     const char* ParamName(int32_t i) const;
     // False for the auxiliary constants that can never be freed.
@@ -148,7 +150,9 @@ public:
     LSqLinearFit* LinearEngine() const { return linearEngine.get(); }
     ParamHistory& History() { return formula.history; }
 
-    bool MaskChanged() const { return maskChanged != 0; }
+    // A flag was changed since the engine last took them (through SetFree, or
+    // written into the formula's parameter list directly).
+    bool MaskChanged() const { return maskChanged != 0 || MaskDiffersFromEngine(); }
     bool RestartNeeded() const { return restartNeeded != 0; }
 
     double variationFactor = kDefaultVariation;
@@ -161,11 +165,16 @@ private:
     // The number of parameters the engine fits (the user formula's names ending in
     // "_" are not fitted).
     int32_t EngineParamCount() const;
+    // The flags differ from those the engine counted its free parameters by.
+    bool MaskDiffersFromEngine() const;
+    void NoteEngineMask();
 
     FitModelPart part{};
     const FitFunctionDesc* desc = nullptr;
     uint8_t maskChanged = 0;
     uint8_t restartNeeded = 0;
+    // The flags as the engine last counted them.
+    int16_t engineMask[UserFunction::kFitCapacity] = {};
     std::unique_ptr<LevenMarqFit> nonLinearEngine;
     std::unique_ptr<LSqLinearFit> linearEngine;
     UserFitFunction formula;

@@ -4,6 +4,7 @@
 
 #include "core/datasets/dset_classify.h"
 #include "core/errors/any_error.h"
+#include "fit/models/fit_function_desc.h"
 #include "fit/models/fit_model.h"
 #include "fit/window/fit_options_dialog.h"
 #include "fit/window/fit_param_dialog.h"
@@ -131,9 +132,15 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommandEnableRange<&FitFrame::CeWithModel>(CM_FIT_CLIPFIT, CM_FIT_CLIPDIFF),
     win::OnCommandEnable<&FitFrame::CeShowCurve>(CM_FIT_SHOWCURVE),
     win::OnCommandEnable<&FitFrame::CeShowDiff>(CM_FIT_SHOWDIFF),
-    // The dialogs and files of the fit that this window does not offer yet.
-    win::OnCommandEnableRange<&FitFrame::CeGreyed>(CM_FIT_OPEN, CM_FIT_FILEINFO),
-    win::OnCommandEnableRange<&FitFrame::CeGreyed>(CM_FIT_LOADMODEL, CM_FIT_DATAFROMFILE),
+    win::OnCommand<&FitFrame::CmOpenFit>(CM_FIT_OPEN),
+    win::OnCommand<&FitFrame::CmSaveFit>(CM_FIT_SAVE),
+    win::OnCommand<&FitFrame::CmSaveFitAs>(CM_FIT_SAVEAS),
+    win::OnCommandEnableRange<&FitFrame::CeWithModel>(CM_FIT_SAVE, CM_FIT_SAVEAS),
+    win::OnCommand<&FitFrame::CmLoadModel>(CM_FIT_LOADMODEL),
+    // The file information and data files of the fit that this window does not
+    // offer yet.
+    win::OnCommandEnable<&FitFrame::CeGreyed>(CM_FIT_FILEINFO),
+    win::OnCommandEnable<&FitFrame::CeGreyed>(CM_FIT_DATAFROMFILE),
     win::OnCommand<&FitFrame::CmChooseModel>(CM_FIT_CHOOSEMODEL),
     win::OnCommand<&FitFrame::CmPlotOptions>(CM_FIT_PLOTOPTIONS),
     win::OnCommandEnable<&FitFrame::CeWithModel>(CM_FIT_PLOTOPTIONS),
@@ -141,12 +148,13 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommand<&FitFrame::CmEditFunction>(CM_FIT_FORMULA),
     win::OnCommand<&FitFrame::CmWeights>(CM_FIT_WEIGHTS),
     win::OnCommandEnable<&FitFrame::CeWithModel>(CM_FIT_WEIGHTS),
-    win::OnCommandEnable<&FitFrame::CeGreyed>(CM_FIT_DESCRIPTION),
+    win::OnCommand<&FitFrame::CmDescription>(CM_FIT_DESCRIPTION),
     win::OnCommand<&FitFrame::CmSection>(CM_FIT_SECTION),
     win::OnCommand<&FitFrame::CmPointDensity>(CM_FIT_DENSITY),
-    win::OnCommandEnable<&FitFrame::CeGreyed>(CM_FIT_AXES),
-    win::OnCommandEnable<&FitFrame::CeGreyed>(CM_FIT_CURVESTYLE),
-    win::OnCommandEnableRange<&FitFrame::CeGreyed>(CM_FIT_COPYALL, CM_FIT_PASTE),
+    win::OnCommand<&FitFrame::CmAxes>(CM_FIT_AXES),
+    win::OnCommand<&FitFrame::CmCurveStyle>(CM_FIT_CURVESTYLE),
+    win::OnCommand<&FitFrame::CmCopyAll>(CM_FIT_COPYALL),
+    win::OnCommand<&FitFrame::CmPaste>(CM_FIT_PASTE),
     win::OnCommand<&FitFrame::CmShowModel>(CM_FIT_SHOWMODEL),
     win::OnCommandEnable<&FitFrame::CeWithModel>(CM_FIT_SHOWMODEL));
 
@@ -195,9 +203,18 @@ void FitFrame::SetupWindow() {
     DMDIChild::SetupWindow();
     if (plotWindow && FillViewArea(*plotWindow)) SetView(plotWindow);
     ReadCurveTemplates();
-    // Fit files are read by the fit-file code; without it a file name is taken
-    // as no data.
-    if (fileToLoad_) fitFileName = fileToLoad_;
+    if (fileToLoad_) {
+        // A window opened with a fit file starts from the two-point default
+        // until the file's data are read.
+        TransferData(-5, false);
+        LoadModelFile(fileToLoad_, -2, 0);
+        return;
+    }
+    // A window of a project gets its data from the project's reader.
+    if (dataSetNumber == -5) {
+        TransferData(-5, false);
+        return;
+    }
     ShowResult(TransferData(dataSetNumber, dataSource == kFitSourceReference));
 }
 
@@ -225,12 +242,7 @@ bool FitFrame::WriteSettings() {
 bool FitFrame::CanClose() {
     // The running fit works on this window's model.
     if (fitting_) return false;
-    if (!(State() & kWinRecorded) && model) {
-        // Fit files cannot be written yet: the question only lets the user stop.
-        const int answer = TitledMessageBox(this, kCloseQuestion, ErrorCaption().c_str(),
-                                            win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
-        if (answer == win::IDCANCEL) return false;
-    }
+    if (!(State() & kWinRecorded) && !AskSaveModel(kCloseQuestion)) return false;
     WriteSettings();
     return DMDIChild::CanClose();
 }
@@ -249,6 +261,8 @@ void FitFrame::SetModel(std::unique_ptr<FitModel> newModel) {
         HideCurves();
         return;
     }
+    // A new model is unsaved work until a fit file or a project holds it.
+    ModifiedState(1);
     dataCheck = -1;
     RequestRecompute(true);
 }
@@ -424,7 +438,13 @@ void FitFrame::RefreshData() {
 }
 
 void FitFrame::SetComment(const char* text) {
-    std::snprintf(description, sizeof description, "%s", text ? text : "");
+    if (text) std::snprintf(description, sizeof description, "%s", text);
+    if (model) {
+        if (!description[0])
+            std::snprintf(description, sizeof description, "%s",
+                          model->Desc() ? model->Desc()->name : model->Title());
+        model->SetName(description);
+    }
 }
 
 // Caption and menu ------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/arrays/arry.h"
+#include "fit/files/fit_sequence.h"
 #include "shell/docwin/dmdi_child.h"
 #include "uikit/dialogs/section_dialog.h"
 
@@ -18,6 +19,9 @@ class FitDialog;
 class FitModel;
 class FitWindow;
 class Velquo;
+class xdfile;
+struct ClientRequest;
+struct ProjectWindowRecord;
 
 // Commands of the fit window's menus.
 enum : int {
@@ -107,8 +111,6 @@ inline constexpr int32_t kFitSlotDiff = 2;
 // Texts.
 inline constexpr const char* kFitNoTransfer = "Datentransfer nicht möglich!";
 inline constexpr const char* kFitUnsuitableSet = "Der Datensatz ist nicht für Fits geeignet!";
-inline constexpr const char* kFitUnsuitableFile =
-    "Die gelesenen Daten haben keine geeignete (2D-)Form!";
 inline constexpr const char* kFitOneSetOnly = "Fitfenster können nur einen Datensatz aufnehmen!";
 inline constexpr const char* kFitNoParams = "Die Simulationsparameter sind nicht initialisiert!";
 
@@ -240,6 +242,40 @@ public:
     void CmPlot();
     void CmReplot();
 
+    // Fit files, the clipboard and projects (fit_files.cpp).
+    // Appends the fit sequence in a writer mode; an error text or null.
+    const char* WriteFitRecords(xdfile& file, int32_t mode);
+    // Reads the sequence of fit record `index` (-1 the current entry) in a reader
+    // mode; the result bits go to *result. Everything is read before the window
+    // changes: on an error the window is as it was.
+    const char* ReadFitRecords(xdfile& file, int32_t index, int32_t mode, int32_t* result);
+    // Saves to the fit file (saveAs: ask for a name); true when written.
+    bool SaveFit(bool saveAs, int32_t mode, bool withComment);
+    // The save question before the model goes; false when the user stops.
+    bool AskSaveModel(const char* question);
+    // Loads a fit file (null: ask) at record `index` (-1 ask when several, -2
+    // the last); dataMode < 0 only the model. The reader's result bits.
+    int32_t LoadModelFile(const char* name, int32_t index, int32_t dataMode);
+    bool CopyAll();
+    bool Paste(bool showErrors);
+    void CmOpenFit();
+    void CmSaveFit() { SaveFit(false, 0, true); }
+    void CmSaveFitAs() { SaveFit(true, 0, true); }
+    void CmLoadModel();
+    void CmDescription();
+    void CmCopyAll() { CopyAll(); }
+    void CmPaste() { Paste(true); }
+    void CmAxes();
+    void CmCurveStyle();
+    void ProjectInfo(ProjectWindowRecord& record) override;
+    const char* WriteProjectRecord(xdfile& file) override;
+    const char* ReadFromProject(xdfile& file, const ProjectWindowRecord& record);
+    bool ModifiedState(int32_t code) override;
+
+    // The command language's requests (fit_requests.cpp): the record of a
+    // client request of sub-kind 5; Value is the code in and the result out.
+    void ExecuteRequest(ClientRequest& record);
+
     // Other.
     void UpdateCaption();
     std::string SourceText() const;
@@ -273,6 +309,8 @@ public:
     uint16_t plotLabelFlags = 1;
     std::string fitFileName;
     std::string dataFileName;
+    // The description as the string object requests hand it out.
+    std::string requestText;
     // Counts the model-curve computations (one per pass of Recompute).
     int32_t computations = 0;
 
@@ -306,6 +344,14 @@ protected:
 private:
     void Init();
     void ShowResult(const char* error);
+    // The window part of the fit record for a writer mode.
+    void FillWindowPart(FitModelRecord& record, int32_t mode) const;
+    // The name of the data-set record of the sequence.
+    std::string DataSetRecordName() const;
+    // Takes a read sequence into the window (reader mode, result bits out).
+    const char* ApplySequence(FitSequence& sequence, xdfile& file, int32_t mode, int32_t* result);
+    // Detaches the window from its fit file: menu, file flag, title, weighting.
+    void DetachFromFile(bool refresh);
     void ComputeGridValues(int32_t n);
     // A new plot window (holding the diagram when one is given) from the
     // client; its number goes out. Null when the client made none.
@@ -339,3 +385,9 @@ private:
 
 // A new fit window on the current layer, shown; fileName may be null.
 FitFrame* NewFitFrame(Velquo& client, const char* fileName);
+// The client's maker of fit windows from projects.
+const char* LoadFitFrameFromProject(Velquo& client, const ProjectWindowRecord& record, xdfile& file,
+                                    int32_t id);
+// The client's fit requests (sub-kind 5): creation (code 17) or the request of
+// the addressed fit window. Answers the message's result.
+intptr_t RouteFitRequest(Velquo& client, ClientRequest& record);

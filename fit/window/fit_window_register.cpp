@@ -1,9 +1,14 @@
 // Installs the fit windows into the client: the command that opens a fit
-// window on the current data set.
+// window on the current data set, the re-maker of fit windows from projects
+// and the command language's fit requests.
 #include "fit/window/fit_window_register.h"
 
 #include "fit/window/fit_frame.h"
 #include "shell/client/client_commands.h"
+#include "shell/client/client_request.h"
+#include "shell/client/fit_request_handler.h"
+#include "shell/client/projects.h"
+#include "shell/client/startup_files.h"
 #include "shell/client/velquo.h"
 
 namespace {
@@ -21,7 +26,11 @@ HDialogDef FitwinDialog(HDialogDef def) {
 
 void RegisterFitWindows() {
     RegisterFitwinResources();
-    // Fit windows of projects are re-made by the fit-file code, which reads their
-    // records; until it is there the client passes them over.
     SetClientCommand(CM_FITWINDOW, CM_FITWINDOW, &OpenFitWindow);
+    SetProjectWindowMaker(kFitProjectKind, &LoadFitFrameFromProject);
+    SetFitRequestHandler(&RouteFitRequest);
+    // Fit files named on the command line or opened from the desktop.
+    FileLinkHandlers().fit = [](Velquo& client, const char* path) {
+        if (FitFrame* frame = NewFitFrame(client, path)) frame->ShowWindow(win::SW_SHOWNORMAL);
+    };
 }

@@ -3,6 +3,7 @@
 // the data-set offers of WM_USER+122, the tool bar's active-set control, and the
 // bridge from the interpreter's host requests.
 #include "shell/client/client_request.h"
+#include "shell/client/fit_request_handler.h"
 #include "shell/client/window_queries_p.h"
 
 #include "cmdlang/clipboard_request.h"
@@ -65,6 +66,7 @@ bool NameMatches(const char* name, const char* pattern, int32_t mode) {
 }
 
 DataViewRequestHandler g_dataViewRequests = nullptr;
+FitRequestHandler g_fitRequests = nullptr;
 CommandTextHandler g_commandText = nullptr;
 InputGridHandler g_inputGrid = nullptr;
 DataSetChoiceHandler g_dataSetChoice = nullptr;
@@ -77,6 +79,10 @@ constexpr int32_t kAllFilesFilter = 7;
 
 void SetDataViewRequestHandler(DataViewRequestHandler handler) {
     g_dataViewRequests = handler;
+}
+
+void SetFitRequestHandler(FitRequestHandler handler) {
+    g_fitRequests = handler;
 }
 
 void SetCommandTextHandler(CommandTextHandler handler) {
@@ -214,6 +220,8 @@ LRESULT Velquo::ObjectRequest(ClientRequest& r) {
         return kRequestDone;
     case kCoPlot:
         return PlotRequest(r);
+    case kCoFit:
+        return g_fitRequests ? g_fitRequests(*this, r) : 0;
     default:
         return 0;
     }

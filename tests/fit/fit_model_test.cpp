@@ -226,6 +226,34 @@ TEST(FitModelTest, NoFreeParameterAfterFlagChange) {
                     "LinFit: Keine Parameter anzupassen!");
 }
 
+// A flag written into the parameter list directly (as the formula's own setter
+// does) reaches the engine as SetFree's does: the next run fits the same free
+// parameters, and a frozen one keeps its value.
+TEST(FitModelTest, AFlagWrittenIntoTheListReachesTheEngine) {
+    Arry x, y;
+    MakeData(x, y, [](double v) {
+        const double c = (v - 2.0) / 0.8;
+        return 1.5 * std::exp(-c * c);
+    });
+    auto direct = MakeModel(kFitGauss);
+    auto through = MakeModel(kFitGauss);
+    for (auto* m : {direct.get(), through.get()}) {
+        m->Values()[1] = 1.5;
+        m->Run(1, &x, &y, nullptr, 1e-12);
+    }
+    EXPECT_TRUE(direct->Formula().SetParamFlag(2, false));
+    EXPECT_TRUE(direct->MaskChanged());
+    EXPECT_TRUE(through->SetFree(2, false));
+    const double frozen = direct->Values()[2];
+    direct->Run(20, &x, &y, nullptr, 1e-12);
+    through->Run(20, &x, &y, nullptr, 1e-12);
+    EXPECT_FALSE(direct->MaskChanged());
+    EXPECT_EQ(direct->Values()[2], frozen);
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(direct->Values()[i], through->Values()[i]) << i;
+    EXPECT_EQ(direct->ChiSquare(), through->ChiSquare());
+}
+
 TEST(FitModelTest, FittableAndNames) {
     auto d = MakeModel(kFitDiode);
     ASSERT_EQ(d->ParamCount(), 9);

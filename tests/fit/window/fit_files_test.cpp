@@ -1,0 +1,451 @@
+// The fit window's fit files, its copy and paste, its project record and the
+// command language's fit requests, driven as a person and a script reach them:
+// the menu commands and keys of the fit window, the clipboard between two fit
+// windows, a project saved and reopened, and a command file run in the command
+// window of the program.
+#include "fit_window_fixture.h"
+
+#include "../../docwin/cmd_frame_fixture.h"
+#include "datafiles/clip_formats.h"
+#include "datafiles/xdf_clipboard.h"
+#include "datafiles/xdf_container.h"
+#include "datafiles/xdf_mem_file.h"
+#include "docwin/cmd_frame.h"
+#include "fit/files/fit_sequence.h"
+#include "platform/qt/app.h"
+#include "platform/qt/file_dialog.h"
+#include "shell/client/client_request.h"
+#include "shell/client/fit_request_handler.h"
+#include "shell/app/app_services.h"
+#include "shell/client/projects.h"
+#include "shell/client/startup_files.h"
+#include "shell/shell_messages.h"
+#include "uikit/settings/profile_key.h"
+
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+
+namespace {
+
+struct FileDialogAnswer {
+    explicit FileDialogAnswer(const std::string& name) {
+        win::SetFileDialogHook([name](const win::FileDialogRequest&) {
+            win::FileDialogResult result;
+            result.accepted = true;
+            result.names = {name};
+            return std::optional<win::FileDialogResult>(result);
+        });
+    }
+    ~FileDialogAnswer() { win::SetFileDialogHook({}); }
+};
+
+std::vector<char> ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBytes(const std::string& path, const std::vector<char>& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+class FitFilesTest : public FitWindowTest {
+protected:
+    void SetUp() override {
+        FitWindowTest::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        // Set 2 holds a Gaussian peak: 1.5 e^-((x - 2) / 0.8)^2 over x = 0 .. 5.
+        ASSERT_TRUE(client->EnsureDataSet(1));
+        std::vector<double> x, y;
+        for (int32_t k = 0; k <= 20; ++k) {
+            const double v = 0.25 * k, c = (v - 2.0) / 0.8;
+            x.push_back(v);
+            y.push_back(1.5 * std::exp(-c * c));
+        }
+        VelquoData* s = client->At(1);
+        Store(s->X, x);
+        Store(s->Y, y);
+        s->Z.Destroy();
+        s->noZ = 1;
+        s->SetName("Peak");
+        client->SetActiveDataSet(1);
+    }
+    void TearDown() override {
+        SetProjectWindowMaker(kFitProjectKind, nullptr);
+        SetFitRequestHandler(nullptr);
+        FileLinkHandlers().fit = nullptr;
+        FitWindowTest::TearDown();
+    }
+
+    // A fit window on set 2 with a Gauss peak whose second parameter is frozen.
+    FitFrame* GaussWindow() {
+        FitFrame* f = OpenThroughClient();
+        EXPECT_NE(f, nullptr);
+        if (!f) return nullptr;
+        auto model = FitModel::ConstructFromDesc(FitFunctionDesc::Find(kFitGauss));
+        while (model->InitDefaults())
+            model->SetSize(1);
+        model->Values()[0] = 1.25;
+        model->Values()[1] = 1.75;
+        model->Values()[2] = 0.5;
+        model->SetFree(1, false);
+        f->SetModel(std::move(model), true);
+        f->SetComment("Erste Messung");
+        f->ModifiedState(1);
+        Settle();
+        return f;
+    }
+    // The window's fit in the clipboard's writer mode: the record and the data.
+    static std::vector<char> Sequence(FitFrame* f, int32_t mode = kFitWriteClipboard) {
+        XtdMemFile file;
+        file.CreateInMemory(0, "Fit");
+        EXPECT_EQ(f->WriteFitRecords(file, mode), nullptr);
+        EXPECT_EQ(file.Close(true), nullptr);
+        return std::vector<char>(file.Bytes(), file.Bytes() + file.Size());
+    }
+    static FitModelRecord Record(FitFrame* f) {
+        const std::vector<char> bytes = Sequence(f, kFitWriteModelOnly);
+        XtdMemFile file;
+        EXPECT_EQ(file.OpenImage(bytes.data(), bytes.size()), nullptr);
+        FitModelRecord r{};
+        EXPECT_EQ(file.ReadFixedBlob(0, kXdfCurveFit, &r, sizeof r, nullptr), nullptr);
+        return r;
+    }
+    // Model, parameters and flags as the fit record holds them.
+    static void ExpectSameModel(FitFrame* a, FitFrame* b) {
+        ASSERT_NE(a->Model(), nullptr);
+        ASSERT_NE(b->Model(), nullptr);
+        const FitModelRecord ra = Record(a), rb = Record(b);
+        EXPECT_EQ(std::memcmp(&ra.model, &rb.model, sizeof ra.model), 0);
+        EXPECT_EQ(b->Model()->Key(), a->Model()->Key());
+        for (int32_t i = 0; i < a->Model()->ParamCount(); ++i) {
+            EXPECT_EQ(b->Model()->Values()[i], a->Model()->Values()[i]) << i;
+            EXPECT_EQ(b->Model()->Flags()[i], a->Model()->Flags()[i]) << i;
+        }
+    }
+    // Saves through "Fit speichern..." (Ctrl+S) with the comment dialog's OK.
+    void SaveWithKeys(FitFrame* f, const std::string& path) {
+        FileDialogAnswer answer(path);
+        driver.OnNextModal([](win::Window& d) { win::TestDriver::Click(d, win::IDOK); });
+        Type(f, Qt::Key_S, Qt::ControlModifier);
+    }
+    // Opens a popup of the main menu as the menu bar does and chooses an entry;
+    // false when the entry is missing or disabled.
+    bool ChooseFromMainMenu(const QString& title, int id) {
+        for (QAction* top : frame->MainWindow()->menuBar()->actions()) {
+            if (top->text() != title || !top->menu()) continue;
+            Q_EMIT top->menu()->aboutToShow();
+            for (QAction* a : top->menu()->actions())
+                if (a->data().toInt() == id) {
+                    if (!a->isEnabled()) return false;
+                    a->trigger();
+                    QApplication::processEvents();
+                    return true;
+                }
+        }
+        return false;
+    }
+    std::string Path(const char* name) const { return dir.filePath(name).toStdString(); }
+    std::vector<FitFrame*> FitWindows() const {
+        std::vector<FitFrame*> out;
+        for (DMDIChild* w : client->DocumentWindows())
+            if (auto* f = dynamic_cast<FitFrame*>(w)) out.push_back(f);
+        return out;
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(FitFilesTest, ASavedFitLoadsIntoANewWindowAsItWas) {
+    FitFrame* a = GaussWindow();
+    ASSERT_NE(a, nullptr);
+    const std::string path = Path("peak.fmo");
+    SaveWithKeys(a, path);
+    ASSERT_TRUE(driver.Boxes().empty()) << driver.Boxes().front().text;
+    EXPECT_EQ(a->hasFitFile, 1);
+    EXPECT_EQ(a->fitFileName, path);
+    EXPECT_FALSE(a->State() & kWinModified);
+    const std::vector<char> bytes = ReadBytes(path);
+    ASSERT_GT(bytes.size(), size_t(kFitRecordSize));
+
+    // "Fit öffnen..." in a second window on another set.
+    SetLine(2, 4, 1, 0, "Linie");
+    client->SetActiveDataSet(2);
+    FitFrame* b = OpenThroughClient();
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(b, a);
+    {
+        FileDialogAnswer answer(path);
+        Type(b, Qt::Key_O, Qt::ControlModifier);
+    }
+    EXPECT_TRUE(driver.Boxes().empty());
+    ExpectSameModel(a, b);
+    EXPECT_EQ(b->MenuId(), kFitMenuWithModel);
+    EXPECT_STREQ(b->description, "Erste Messung");
+    EXPECT_EQ(Column(b->dataX), Column(a->dataX));
+    EXPECT_EQ(Column(b->dataY), Column(a->dataY));
+    EXPECT_EQ(b->dataSource, kFitSourceFitFile);
+    EXPECT_EQ(b->dataSetNumber, a->dataSetNumber);
+    EXPECT_EQ(b->hasFitFile, 1);
+    EXPECT_EQ(b->fitFileName, path);
+    // Saved again, the file holds the same records.
+    const std::string again = Path("wieder.fmo");
+    {
+        FileDialogAnswer answer(again);
+        driver.OnNextModal([](win::Window& d) { win::TestDriver::Click(d, win::IDOK); });
+        b->Send(win::WM_COMMAND, CM_FIT_SAVEAS, 0);
+    }
+    const FitModelRecord ra = Record(a), rb = Record(b);
+    EXPECT_EQ(std::memcmp(&ra, &rb, kFitModelPartSize), 0);
+
+    // A fit file named on the command line opens in a fit window of its own.
+    ProfileKey(SettingsRoot(), "Links", true).WriteInt("fmo", '2');
+    frame->SetArguments({path});
+    client->Send(shell::WM_OPENARGUMENTS, win::WPARAM(-1), 0);
+    Settle();
+    const std::vector<FitFrame*> all = FitWindows();
+    ASSERT_EQ(all.size(), 3u);
+    FitFrame* c = all.back() == a || all.back() == b ? all.front() : all.back();
+    ASSERT_NE(c, a);
+    ASSERT_NE(c, b);
+    ExpectSameModel(a, c);
+    EXPECT_EQ(Column(c->dataY), Column(a->dataY));
+    EXPECT_EQ(c->fitFileName, path);
+}
+
+TEST_F(FitFilesTest, ADamagedFitFileLeavesTheWindowAsItWas) {
+    FitFrame* a = GaussWindow();
+    ASSERT_NE(a, nullptr);
+    const std::string path = Path("ganz.fmo");
+    SaveWithKeys(a, path);
+    const std::vector<char> bytes = ReadBytes(path);
+    ASSERT_FALSE(bytes.empty());
+
+    SetLine(2, 4, 1, 0, "Linie");
+    client->SetActiveDataSet(2);
+    FitFrame* b = OpenThroughClient();
+    ASSERT_NE(b, nullptr);
+    std::vector<char> before = Sequence(b);
+    const std::string damaged = Path("kaputt.fmo");
+    int32_t refused = 0;
+    for (int32_t k = 0; k < 20; ++k) {
+        const size_t cut = 1 + (bytes.size() - 2) * size_t(k) / 19;
+        SCOPED_TRACE(cut);
+        WriteBytes(damaged, std::vector<char>(bytes.begin(), bytes.begin() + std::ptrdiff_t(cut)));
+        driver.ClearBoxes();
+        EXPECT_EQ(b->LoadModelFile(damaged.c_str(), -1, 0), 0);
+        ASSERT_FALSE(driver.Boxes().empty());
+        ++refused;
+        EXPECT_EQ(b->Model(), nullptr);
+        EXPECT_EQ(Sequence(b), before);
+    }
+    EXPECT_EQ(refused, 20);
+    // Flipped bytes in the fit record's follow flags and in the data-set record.
+    for (size_t at : {bytes.size() / 2, bytes.size() - 40, size_t(1024 + 4 + 1696)}) {
+        std::vector<char> flipped = bytes;
+        flipped[at] = char(~flipped[at]);
+        WriteBytes(damaged, flipped);
+        driver.ClearBoxes();
+        const int32_t result = b->LoadModelFile(damaged.c_str(), -1, 0);
+        if (result == 0) {
+            EXPECT_FALSE(driver.Boxes().empty()) << at;
+            EXPECT_EQ(Sequence(b), before) << at;
+        } else {
+            before = Sequence(b);
+        }
+    }
+
+    // A data file without fit records, asked for by record, is refused by name.
+    XtdDataFile data;
+    const std::string plain = Path("daten.xdf");
+    ASSERT_EQ(data.CreateFile(plain.c_str(), 0, "Daten", false), nullptr);
+    const Arry* arrays[2] = {&a->dataX, &a->dataY};
+    ASSERT_EQ(data.WriteDataSetArrays(arrays, 2, 0, "D", 0), nullptr);
+    ASSERT_EQ(data.Close(true), nullptr);
+    driver.ClearBoxes();
+    FitFrame* c = b;
+    EXPECT_EQ(c->LoadModelFile(plain.c_str(), 0, 0), 0);
+    ASSERT_FALSE(driver.Boxes().empty());
+    EXPECT_NE(driver.Boxes().back().text.find("Die Datei enthält keine Fitmodelldaten!"),
+              std::string::npos);
+}
+
+TEST_F(FitFilesTest, CopyInOneWindowAndPasteInAnother) {
+    FitFrame* a = GaussWindow();
+    ASSERT_NE(a, nullptr);
+    Type(a, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(FindClipboardFormat(), int32_t(kClipCurveFit));
+
+    SetLine(2, 4, 1, 0, "Linie");
+    client->SetActiveDataSet(2);
+    FitFrame* b = OpenThroughClient();
+    ASSERT_NE(b, nullptr);
+    // "Einfügen" from the plot's context menu.
+    driver.ChooseNextMenuItem(CM_FIT_PASTE);
+    QWidget* plot = b->Plot()->Widget();
+    QTest::mouseClick(plot, Qt::RightButton, Qt::NoModifier, plot->rect().center());
+    Settle();
+    ASSERT_FALSE(driver.Menus().empty());
+    EXPECT_TRUE(driver.Boxes().empty());
+    ExpectSameModel(a, b);
+    EXPECT_EQ(Column(b->dataX), Column(a->dataX));
+    EXPECT_EQ(Column(b->dataY), Column(a->dataY));
+    EXPECT_TRUE(b->State() & kWinModified);
+    EXPECT_EQ(b->hasFitFile, 0);
+    // Copied again from the second window, the fit's records are the first's.
+    const FitModelRecord ra = Record(a), rb = Record(b);
+    EXPECT_EQ(std::memcmp(&ra, &rb, kFitModelPartSize), 0);
+    EXPECT_EQ(std::memcmp(&ra.curvePoints, &rb.curvePoints, 1676 - 1648), 0);
+
+    // An empty clipboard is refused with the paste's heading.
+    CopyTextToClipboard(b->GetHandle(), "Text", true);
+    driver.ClearBoxes();
+    b->Send(win::WM_COMMAND, CM_FIT_PASTE, 0);
+    ASSERT_FALSE(driver.Boxes().empty());
+    EXPECT_NE(driver.Boxes().back().text.find("Kein geeignetes Datenformat!"), std::string::npos);
+}
+
+TEST_F(FitFilesTest, AFitWindowSurvivesItsProject) {
+    FitFrame* a = GaussWindow();
+    ASSERT_NE(a, nullptr);
+    a->RunFit(20, false, 1e-12);
+    Settle();
+    const int32_t id = a->WindowId();
+    const FitModelRecord before = Record(a);
+    const std::vector<double> x = Column(a->dataX);
+    const int32_t number = a->dataSetNumber;
+    const std::string file = Path("fit.dpr");
+    ASSERT_TRUE(client->SaveProject(file.c_str(), 0));
+
+    ASSERT_TRUE(client->OpenProject("", false));
+    QApplication::processEvents();
+    win::App::Instance().DeleteCondemned();
+    ASSERT_TRUE(FitWindows().empty());
+    ASSERT_TRUE(client->OpenProject(file.c_str(), false));
+    Settle();
+    const std::vector<FitFrame*> back = FitWindows();
+    ASSERT_EQ(back.size(), 1u);
+    FitFrame* b = back[0];
+    EXPECT_EQ(b->WindowId(), id);
+    ASSERT_NE(b->Model(), nullptr);
+    const FitModelRecord after = Record(b);
+    EXPECT_EQ(std::memcmp(&before.model, &after.model, sizeof before.model), 0);
+    // The data are the referenced set again.
+    EXPECT_EQ(b->dataSource, kFitSourceReference);
+    EXPECT_EQ(b->dataSetNumber, number);
+    EXPECT_EQ(Column(b->dataX), x);
+    EXPECT_STREQ(b->description, "Erste Messung");
+    EXPECT_EQ(std::memcmp(&before.dataSetNumber, &after.dataSetNumber, 1676 - 1644), 0);
+    EXPECT_FALSE(b->State() & kWinModified);
+}
+
+// The command file of a person: a fit window for set 2, the Gauss model, a fit
+// and the parameters printed; the printed values are the window's.
+TEST_F(FitFilesTest, ACommandFileFitsInAFitWindow) {
+    RegisterCommandWindow();
+    CmdFrame* window = FreshCommandWindow(client);
+    ASSERT_NE(window, nullptr);
+    const std::string script = Path("fit.dcm");
+    std::ofstream(script, std::ios::binary)
+        << "HANDLE F = FIT()\r\nF.SETDATA(DS(2))\r\nF.SETMODEL(3, 1)\r\n"
+           "F.SETPARAM(1, 1)\r\nF.SETPARAM(2, 1.5)\r\nF.SETPARAM(3, 1)\r\n"
+           "F.ITERATE(50, 1e-12)\r\n?FORMAT(\"P=%.10g;%.10g;%.10g;%i;%i\", F.GETPARAM(1), "
+           "F.GETPARAM(2), F.GETPARAM(3), F.GETPARCOUNT(), F.GETMODEL())\r\n";
+    {
+        // "Datei | Befehlsdatei ausführen" of the main menu.
+        FileDialogAnswer answer(script);
+        ASSERT_TRUE(ChooseFromMainMenu(QStringLiteral("&Datei"), CM_CMD_RUNFILE));
+        Settle();
+    }
+    const std::vector<FitFrame*> fits = FitWindows();
+    ASSERT_EQ(fits.size(), 1u);
+    FitFrame* f = fits[0];
+    ASSERT_NE(f->Model(), nullptr);
+    EXPECT_EQ(f->Model()->Key(), kFitGauss);
+    EXPECT_EQ(f->dataSetNumber, 1);
+    EXPECT_EQ(f->dataSource, kFitSourceReference);
+    EXPECT_NEAR(f->Model()->Values()[0], 1.5, 1e-6);
+    EXPECT_NEAR(f->Model()->Values()[1], 2.0, 1e-6);
+    EXPECT_NEAR(f->Model()->Values()[2], 0.8, 1e-6);
+    const std::string text = window->Text();
+    const size_t at = text.rfind("P=");
+    ASSERT_NE(at, std::string::npos) << text;
+    double p[3] = {};
+    int count = 0, key = 0;
+    ASSERT_EQ(
+        std::sscanf(text.c_str() + at, "P=%lf;%lf;%lf;%d;%d", &p[0], &p[1], &p[2], &count, &key), 5)
+        << text;
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_NEAR(p[i], f->Model()->Values()[i], 1e-5 * (1 + std::abs(p[i]))) << i;
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(key, kFitGauss);
+    ResetCommandVariables();
+}
+
+TEST_F(FitFilesTest, RequestsAnswerZeroWhereTheyCannotServe) {
+    FitFrame* f = GaussWindow();
+    ASSERT_NE(f, nullptr);
+    const auto send = [&](int32_t window, int32_t code, intptr_t first, intptr_t second) {
+        ClientRequest r;
+        r.Number = kCoFit;
+        r.Value = code;
+        r.ArgA = window;
+        r.ArgB = first;
+        r.ArgC = second;
+        EXPECT_EQ(
+            client->Send(shell::WM_CLIENTREQUEST, kCrObject, reinterpret_cast<win::LPARAM>(&r)),
+            shell::kRequestDone);
+        return r;
+    };
+    const size_t windows = client->DocumentWindows().size();
+    EXPECT_EQ(send(0, 17, 3, 1).Value, 10305);
+    EXPECT_EQ(client->DocumentWindows().size(), windows);
+    const int32_t id = f->WindowId();
+    double value = 42;
+    EXPECT_EQ(send(id, 2010, 0, reinterpret_cast<intptr_t>(&value)).Value, 0);
+    EXPECT_EQ(send(id, 2010, 4, reinterpret_cast<intptr_t>(&value)).Value, 0);
+    EXPECT_EQ(value, 42);
+    EXPECT_EQ(send(id, 2010, 2, reinterpret_cast<intptr_t>(&value)).Value, 1);
+    EXPECT_EQ(value, 1.75);
+    // Bits 13 and 14: nothing changes.
+    EXPECT_EQ(
+        send(id, 2011, 2 | 0x2000 | 0x4000 | 0x8000, reinterpret_cast<intptr_t>(&value)).Value, 1);
+    EXPECT_EQ(f->Model()->Flags()[1], 0);
+    EXPECT_EQ(send(id, 2019, 1, 30).Value, 0);
+    EXPECT_EQ(f->Model()->Key(), kFitGauss);
+    EXPECT_EQ(send(id, 2019, 1, 29).Value, 1);
+    EXPECT_EQ(f->Model()->ParamCount(), 30);
+    EXPECT_EQ(send(id, 2001, 3, 0).Value, 0);
+    EXPECT_EQ(send(id, 2024, 1, 1).Value, 0);
+    // Another kind of window.
+    const ClientRequest other = send(client->DocumentWindows().front() == f ? 1 : 100, 2009, 0, 0);
+    EXPECT_EQ(other.Value, 0);
+    EXPECT_EQ(other.ArgA, 0);
+}
+
+TEST_F(FitFilesTest, TheDiagramDialogsOpenFromTheMenu) {
+    FitFrame* f = GaussWindow();
+    ASSERT_NE(f, nullptr);
+    int32_t seen = 0;
+    driver.OnNextModal([&](win::Window& d) {
+        seen += d.GetWindowText().find("Achsenlayout") != std::string::npos ? 1 : 0;
+        d.Destroy(win::IDCANCEL);
+    });
+    f->Send(win::WM_COMMAND, CM_FIT_AXES, 0);
+    driver.OnNextModal([&](win::Window& d) {
+        seen += d.GetWindowText().find("Kurvendarstellung") != std::string::npos ? 1 : 0;
+        d.Destroy(win::IDCANCEL);
+    });
+    f->Send(win::WM_COMMAND, CM_FIT_CURVESTYLE, 0);
+    EXPECT_EQ(seen, 2);
+}
+
+} // namespace
