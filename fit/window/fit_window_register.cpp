@@ -4,6 +4,7 @@
 
 #include "fit/window/fit_frame.h"
 #include "shell/client/client_commands.h"
+#include "shell/client/startup_files.h"
 #include "shell/client/velquo.h"
 
 namespace {
@@ -24,4 +25,8 @@ void RegisterFitWindows() {
     // Fit windows of projects are re-made by the fit-file code, which reads their
     // records; until it is there the client passes them over.
     SetClientCommand(CM_FITWINDOW, CM_FITWINDOW, &OpenFitWindow);
+    // Fit files given on the command line or dropped on the frame open a window.
+    FileLinkHandlers().fit = [](Velquo& client, const char* path) {
+        if (FitFrame* frame = NewFitFrame(client, path)) frame->ShowWindow(win::SW_SHOWNORMAL);
+    };
 }
