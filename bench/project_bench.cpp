@@ -1,9 +1,16 @@
-// Saving and opening a project of 1,000 data sets of 10,000 points each (X and Y,
-// about 160 MB, records uncompressed) against writing and reading the same number
-// of bytes with plain file I/O; the counter "ratio" is project time / plain time
-// (goal: at most 1.5). Both sides keep what they read. The save replaces its file through a
-// temporary file that is flushed to the disk first; the second run gives the reference the same
-// flush.
+// Saving and opening projects against plain file I/O of the same bytes; the
+// counter "ratio" is project time / reference time.
+// - ProjectSaveAndOpen: 1,000 data sets of 10,000 points each (X and Y, about
+//   160 MB, records uncompressed) against writing and reading the same number of
+//   bytes (goal: at most 1.5). Both sides keep what they read. The save replaces
+//   its file through a temporary file that is flushed to the disk first; the
+//   second run gives the reference the same flush.
+// - LargeProjectPlain: 200 data sets of 100,000 points (320 MB) uncompressed
+//   against write + fsync + read of the same bytes (goal: at most 1.5).
+// - LargeProjectDeflated: the same project with the program's default compression
+//   (level 1, every array its own stream, deflated on all cores) against a single
+//   thread that deflates the same bytes at level 1 (as "gzip -1"), writes, flushes
+//   and reads them back and inflates them (goal: at most 1.0).
 #include "datafiles/compression_settings.h"
 #include "platform/qt/app.h"
 #include "shell/client/velquo.h"
@@ -15,10 +22,13 @@
 
 #include <QTemporaryDir>
 
+#include <zlib.h>
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,7 +41,7 @@ constexpr int32_t kSets = 1000;
 constexpr int32_t kPoints = 10000;
 
 struct Workspace {
-    Workspace() {
+    explicit Workspace(int32_t sets = kSets, int32_t points = kPoints) {
         bench::Application();
         RegisterShellResources();
         static const char* const argv[] = {"velquo_bench"};
@@ -39,14 +49,14 @@ struct Workspace {
         client = new Velquo(frame.get());
         frame->SetClient(client);
         frame->Create();
-        client->EnsureDataSet(kSets - 1);
-        for (int32_t s = 0; s < kSets; ++s) {
+        client->EnsureDataSet(sets - 1);
+        for (int32_t s = 0; s < sets; ++s) {
             VelquoData* set = client->At(s);
             set->X.Reset();
-            set->X.Construct1D(kArryDouble, kPoints);
+            set->X.Construct1D(kArryDouble, points);
             set->Y.Reset();
-            set->Y.Construct1D(kArryDouble, kPoints);
-            for (int32_t i = 0; i < kPoints; ++i) {
+            set->Y.Construct1D(kArryDouble, points);
+            for (int32_t i = 0; i < points; ++i) {
                 set->X.At1D<double>(i) = i * 0.001;
                 set->Y.At1D<double>(i) = (s + 1) * 1e-3 * i + (i % 7) * 0.37;
             }
@@ -106,7 +116,99 @@ void ProjectSaveAndOpen(benchmark::State& state) {
     SetCompressionLevel(level);
 }
 
+constexpr int32_t kLargeSets = 200;
+constexpr int32_t kLargePoints = 100000;
+
+// The bytes of the sets' X and Y arrays, one piece per array, as the project
+// holds them.
+std::vector<std::vector<char>> SetBytes(Velquo& client) {
+    std::vector<std::vector<char>> pieces;
+    for (int32_t s = 0; s < kLargeSets; ++s) {
+        const VelquoData* set = client.At(s);
+        for (const Arry* a : {&set->X, &set->Y}) {
+            const auto* p = static_cast<const char*>(a->Data());
+            pieces.emplace_back(p, p + size_t(a->Count()) * size_t(a->ElemSize()));
+        }
+    }
+    return pieces;
+}
+
+// Writes the pieces (deflated at level 1 in one thread first when asked), flushes
+// them to the disk, reads them back into memory that keeps them and inflates them.
+void PlainRoundTrip(const std::string& name, const std::vector<std::vector<char>>& pieces,
+                    bool deflated) {
+    std::vector<std::vector<unsigned char>> stored;
+    stored.reserve(pieces.size());
+    for (const std::vector<char>& piece : pieces) {
+        if (!deflated) {
+            stored.emplace_back(piece.begin(), piece.end());
+            continue;
+        }
+        uLongf size = compressBound(uLong(piece.size()));
+        std::vector<unsigned char> out(size);
+        compress2(out.data(), &size, reinterpret_cast<const Bytef*>(piece.data()),
+                  uLong(piece.size()), 1);
+        out.resize(size);
+        stored.push_back(std::move(out));
+    }
+    FILE* out = std::fopen(name.c_str(), "wb");
+    for (const auto& piece : stored)
+        std::fwrite(piece.data(), 1, piece.size(), out);
+    std::fflush(out);
+    ::fsync(fileno(out));
+    std::fclose(out);
+    FILE* back = std::fopen(name.c_str(), "rb");
+    std::vector<std::unique_ptr<char[]>> kept;
+    for (size_t i = 0; i < stored.size(); ++i) {
+        std::unique_ptr<unsigned char[]> read(new unsigned char[stored[i].size()]);
+        benchmark::DoNotOptimize(std::fread(read.get(), 1, stored[i].size(), back));
+        kept.emplace_back(new char[pieces[i].size()]);
+        if (deflated) {
+            uLongf size = uLongf(pieces[i].size());
+            uncompress(reinterpret_cast<Bytef*>(kept.back().get()), &size, read.get(),
+                       uLong(stored[i].size()));
+        } else {
+            std::memcpy(kept.back().get(), read.get(), pieces[i].size());
+        }
+    }
+    std::fclose(back);
+}
+
+void LargeProject(benchmark::State& state, bool deflated) {
+    const int32_t level = SetCompressionLevel(deflated ? kDefaultCompressionLevel : 0);
+    const uint32_t limit = SetCompressionLimit(kDefaultCompressionLimit);
+    Workspace ws(kLargeSets, kLargePoints);
+    QTemporaryDir dir;
+    const std::string project = dir.path().toStdString() + "/gross.dpr";
+    const std::string plain = dir.path().toStdString() + "/gross.bin";
+    const std::vector<std::vector<char>> pieces = SetBytes(*ws.client);
+    bench::RunAgainstReference(
+        state, int64_t(kLargeSets) * kLargePoints,
+        [&] {
+            ws.client->SetDataChanged(false);
+            const auto t0 = std::chrono::steady_clock::now();
+            if (!ws.client->SaveProject(project.c_str(), 0)) state.SkipWithError("save failed");
+            const auto t1 = std::chrono::steady_clock::now();
+            if (!ws.client->OpenProject(project.c_str(), false)) state.SkipWithError("open failed");
+            const auto t2 = std::chrono::steady_clock::now();
+            state.counters["ms_save"] = bench::Seconds(t0, t1) * 1e3;
+            state.counters["ms_open"] = bench::Seconds(t1, t2) * 1e3;
+        },
+        [&] { PlainRoundTrip(plain, pieces, deflated); });
+    SetCompressionLevel(level);
+    SetCompressionLimit(limit);
+}
+
+void LargeProjectPlain(benchmark::State& state) {
+    LargeProject(state, false);
+}
+void LargeProjectDeflated(benchmark::State& state) {
+    LargeProject(state, true);
+}
+
 } // namespace
 
 // Argument 1: the reference flushes its file to the disk like the project's save.
 BENCHMARK(ProjectSaveAndOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(LargeProjectPlain)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(LargeProjectDeflated)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -120,14 +120,15 @@ const char* DataFile::OpenRead(const char* name, bool readWrite) {
 
 namespace {
 
-// A name for the replacement file beside `target`, unique within this process run.
+// A name for the replacement file beside `target`, unique within this process run;
+// the process id in it lets a later save remove the file of a killed one.
 std::string TemporaryNameFor(const std::string& target, int attempt) {
     // Atomic: saves running on several threads still get names of their own.
     static std::atomic<unsigned> counter{0};
     char suffix[48];
-    std::snprintf(suffix, sizeof(suffix), ".~%d-%u-%d.tmp", static_cast<int>(::getpid()),
+    std::snprintf(suffix, sizeof(suffix), "%d-%u-%d.tmp", static_cast<int>(::getpid()),
                   counter.fetch_add(1, std::memory_order_relaxed) + 1, attempt);
-    return target + suffix;
+    return win::TempPrefixFor(target) + suffix;
 }
 
 } // namespace
@@ -184,7 +185,9 @@ const char* DataFile::OpenCreated(const char* name, int flags) {
 const char* DataFile::OpenReplacement(const char* name, const struct stat* old) {
     // The new contents go to a temporary file beside the target, so that the
     // rename at the close stays within one file system and the old file keeps
-    // its contents until the new one is complete.
+    // its contents until the new one is complete. What a killed save of the same
+    // file left behind goes first.
+    win::RemoveStaleTemps(name);
     for (int attempt = 0; attempt < 16; ++attempt) {
         std::string temp = TemporaryNameFor(name, attempt);
         int32_t code = kFileOk;

@@ -92,6 +92,7 @@ void xdfile::ResetState() {
     uncheckedError = 0;
     readOnlyLength = -1;
     objects.Reset(XdfObjectList::kIdle);
+    precompressed.clear();
     SetupHeader(0, nullptr);
 }
 

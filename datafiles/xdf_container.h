@@ -8,6 +8,7 @@
 #include "datafiles/xdf_object_list.h"
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 class Arry;
@@ -228,6 +229,13 @@ public:
     // success *stored is the compressed size. 17246 (the position back at the
     // start) when zlib fails or the stream does not end.
     int32_t WriteDeflated(const void* data, uint64_t length, uint64_t* stored);
+    // Deflates the full data blocks of arrays that WriteArray will deflate, on all
+    // cores, ahead of their records: each block is one stream of its own, so the
+    // streams can be made in any order. WriteDeflated then writes a block's made
+    // stream, byte for byte the one it would make itself. Blocks not taken by the
+    // next writes stay until DropPrecompressed or the close.
+    void PrecompressArrays(const std::vector<const Arry*>& arrays);
+    void DropPrecompressed() { precompressed.clear(); }
     // Inflates the data at the current position of the current entry's record
     // into `size` bytes. The stream is read to its end and its checksum checked;
     // it must fill the block exactly and end where the record ends (at the next
@@ -274,6 +282,13 @@ protected:
     XdfObjectList objects;
     // The first failure of an unchecked write since the container was opened.
     int32_t uncheckedError = 0;
+    // Streams made by PrecompressArrays: block address, its length and level.
+    struct Precompressed {
+        uint64_t length = 0;
+        int32_t level = 0;
+        std::vector<unsigned char> stream;
+    };
+    std::unordered_map<const void*, Precompressed> precompressed;
     // The length of a container opened read-only, taken once at the open: the
     // record readers check it before every allocation. -1 otherwise.
     int64_t readOnlyLength = -1;

@@ -9,6 +9,7 @@
 #include "shell/client/client_commands.h"
 #include "shell/client/client_request.h"
 #include "shell/client/projects.h"
+#include "shell/client/startup_files.h"
 #include "shell/client/user_tools.h"
 #include "shell/client/velquo.h"
 
@@ -34,15 +35,7 @@ const char* CmdFrame::FromProject(Velquo& client, const ProjectWindowRecord& rec
     CmdFrame* frame = FindCommandWindow(&client);
     if (!frame) {
         auto* made = new CmdFrame(&client, "Befehlseingabe");
-        WindowPlacement placement;
-        placement.x = record.x;
-        placement.y = record.y;
-        // A record without a size (never shown) gets the default one.
-        const bool sized = record.w > 0 && record.h > 0;
-        placement.w = sized ? record.w : 500;
-        placement.h = sized ? record.h : 200;
-        placement.style = record.style;
-        if (!made->CreateRestored(placement, record.layerWord)) {
+        if (!made->CreateRestored(PlacementFromRecord(record, 500, 200), record.layerWord)) {
             delete made;
             return "Fehler beim Erzeugen der Befehlseingabe";
         }
@@ -99,6 +92,11 @@ void RegisterCommandWindow() {
                           [](Velquo& client, const ProjectWindowRecord& record, xdfile& file,
                              int32_t) { return CmdFrame::FromProject(client, record, file); });
     SetClientCommand(CM_CMD_RUNFILE, CM_CMD_RUNFILE, &RunCommandFileCommand);
+    // Command files given on the command line or dropped on the frame run in the
+    // command window.
+    FileLinkHandlers().commandFile = [](Velquo& client, const char* path) {
+        RunCommandFile(&client, true, path);
+    };
     SetClientCommand(CM_COMMANDLINE, CM_COMMANDLINE, &OpenCommandLine);
     SetClientCommandCheck(CM_COMMANDLINE, &CommandLineExists);
     SetClientCommand(kUserToolBase, kUserToolBase + kUserButtonCount - 1, &RunUserToolButton);

@@ -252,10 +252,6 @@ private:
     std::string ownCaption_;
 };
 
-// The placement of a window from its project record; a record without a size
-// gets the default one.
-WindowPlacement PlacementFromRecord(const ProjectWindowRecord& record, int32_t width,
-                                    int32_t height);
 // Builds a new editor (id 0 takes the next id of the client's editor counter)
 // without creating it.
 EditFrame* NewEditor(Velquo* client, int32_t id);

@@ -295,18 +295,6 @@ void EditFrame::CmPageSetup() {
 
 // --- The client's side ------------------------------------------------------------------
 
-WindowPlacement PlacementFromRecord(const ProjectWindowRecord& record, int32_t width,
-                                    int32_t height) {
-    WindowPlacement placement;
-    placement.x = record.x;
-    placement.y = record.y;
-    const bool sized = record.w > 0 && record.h > 0;
-    placement.w = sized ? record.w : width;
-    placement.h = sized ? record.h : height;
-    placement.style = record.style;
-    return placement;
-}
-
 EditFrame* NewEditor(Velquo* client, int32_t id) {
     if (id == 0) return new EditFrame(client, nullptr, client->Counter(kCntEditor));
     return new EditFrame(client, nullptr, id);

@@ -4,6 +4,8 @@
 // file (plot settings, diagrams) into the current plot.
 #include "plotwin/plot_files.h"
 
+#include "datafiles/dialogs/recent_files.h"
+
 #include "core/strings/text_helpers.h"
 #include "datafiles/dialogs/datafiles_resources.h"
 #include "datafiles/dialogs/file_dialog_data.h"
@@ -260,6 +262,7 @@ bool PlotWindow::SavePlot() {
     } else {
         plotFileName = selector.GetName();
         boundToFile = 1;
+        AddKindRecentFile(kPlotRecentKind, plotFileName.c_str());
         SetModified(false);
         if (plotFileName != before && fNamePrnPos != 0) Redraw(true);
     }
@@ -305,8 +308,33 @@ bool PlotWindow::LoadPlotFile(const char* name, int32_t plotNumber) {
     file.Close(false);
     if (!loaded) return false;
     BindToFile(selector.GetName());
+    AddKindRecentFile(kPlotRecentKind, selector.GetName());
     zoom = 0;
     return true;
+}
+
+win::LRESULT PlotWindow::LoadRecent(win::WPARAM code, win::LPARAM) {
+    const auto id = int32_t(15900 + (code & 0xFF));
+    std::string name;
+    if (id < 15920) {
+        if (PickRecentFile(this, KindFileMenu(kPlotRecentKind), id, name))
+            LoadPlotFile(name.c_str(), -1);
+        return 1;
+    }
+    if (!PickRecentDirectory(this, KindDirMenu(kPlotRecentKind), id, name)) return 1;
+    // The folder's load dialog; the plot is asked about first, as when loading.
+    const std::string before = plotFileName;
+    if (!QuerySave(kLoadQuestion)) return 1;
+    FileDialogData selector;
+    PreparePlotSelector(selector, *this);
+    selector.SetDirectory(name.c_str());
+    if (!selector.Select(kSelectOpenDialog, "Plot-Datei laden (*.dgm)")) {
+        plotFileName = before;
+        return 1;
+    }
+    SetModified(false);
+    LoadPlotFile(selector.GetName(), -1);
+    return 1;
 }
 
 bool PlotWindow::ReadPlotFile(xdfile& file, FileDialogData& selector, bool settingsOnly,

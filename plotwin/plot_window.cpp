@@ -2,6 +2,8 @@
 // metafile, the caption, the settings and undo and redo of diagram changes.
 #include "plotwin/plot_window.h"
 
+#include "datafiles/dialogs/recent_files.h"
+
 #include "plotwin/fill_rect_p.h"
 #include "plotwin/plot_elements.h"
 #include "plotwin/plot_curves.h"
@@ -157,7 +159,8 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommand<&PlotWindow::CmSwapXY>(CM_SWAP_XY),
     win::OnCommandRange<&PlotWindow::CmAxisStyle>(CM_AXIS_STYLE_FIRST, CM_AXIS_STYLE_LAST),
     win::OnCommand<&PlotWindow::CmSelectedToParent>(CM_SELECTED_TO_PARENT),
-    win::OnMessage<&PlotWindow::QuickSelect>(WM_QUICKSELECT));
+    win::OnMessage<&PlotWindow::QuickSelect>(WM_QUICKSELECT),
+    win::OnMessage<&PlotWindow::LoadRecent>(WM_PLOT_OPENRECENT));
 
 PlotWindow::PlotWindow(win::Window* parent, const char* titleText, int32_t count,
                        Diagram* const* diagrams)
@@ -484,6 +487,7 @@ void PlotWindow::SetViewState(int32_t word) {
 void PlotWindow::SetupWindow() {
     DiagWindow::SetupWindow();
     DragAcceptFiles(true);
+    BindKindRecentLists(this, kPlotRecentKind);
     if (std::unique_ptr<ProfileKey> key{SettingsSection("PlotWin", nullptr)}) {
         sizeMode = int16_t(key->ReadInt("AspectMode", 2));
         showIndexes = uint8_t(key->ReadInt("Indexing", 0) != 0);

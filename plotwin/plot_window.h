@@ -57,6 +57,11 @@ inline constexpr uint32_t CM_PLOT_DESCRIPTION = 6921;
 inline constexpr uint32_t CM_PLOT_FILE_INFO = 6845;
 // The message that asks every window to write its settings.
 inline constexpr uint32_t WM_SAVESETTINGS = 0x400 + 182;
+// A recent-list command of the window's menu: wParam the kind times 256 plus the
+// item number.
+inline constexpr uint32_t WM_PLOT_OPENRECENT = 0x400 + 187;
+// The index of the plot windows' recent lists.
+inline constexpr int32_t kPlotRecentKind = 5;
 
 class PlotWindow : public DiagWindow {
 public:
@@ -239,6 +244,10 @@ public:
     bool SavePlot();
     void CmNewPlot();
     void CmLoadPlot() { LoadPlotFile(nullptr, -1); }
+    // A recent-list command: a file entry is loaded, a folder entry opens the
+    // load dialog there; a loaded file goes to the front of the lists. Always 1,
+    // so the command does not go on to the client.
+    win::LRESULT LoadRecent(win::WPARAM code, win::LPARAM lists);
     void CmSavePlot() { SavePlot(); }
     void CmExportObject();
     void EditDescription();

@@ -11,6 +11,9 @@
 #include "image/window/bitmap_frame.h"
 #include "optics/window/optics_window_register.h"
 #include "platform/qt/app.h"
+#include "plot/model/diagram.h"
+#include "plotwin/plot_window.h"
+#include "shell/client/velquo.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/qtext.h"
 #include "platform/qt/system_clipboard.h"
@@ -25,10 +28,13 @@
 #include "shell/app/expression_hooks.h"
 #include "shell/app/velquo_app.h"
 #include "shell/frame/dec_mdi_frame.h"
+#include "shell/plotframe/plot_frame.h"
 #include "shell/shell_resources.h"
 #include "uikit/dialogs/uikit_resources.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QPushButton>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QTimer>
@@ -49,8 +55,30 @@ void ArmSelfCheck() {
         std::printf("box: %s | %s\n", win::ToQString(box.caption).toUtf8().constData(),
                     win::ToQString(box.text).toUtf8().constData());
         std::fflush(stdout);
-        return 1;
+        // A question is answered No (the close query then ends the program
+        // without saving), any other box with its first button.
+        const uint32_t buttons = box.type & 0x0F;
+        return buttons == win::MB_YESNO || buttons == win::MB_YESNOCANCEL ? win::IDNO : 1;
     });
+    // Dialogs are answered like the boxes: "&Nein" where there is one, else
+    // cancelled.
+    auto* dialogs = new QTimer(qApp);
+    QObject::connect(dialogs, &QTimer::timeout, [] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QDialog*>(top);
+            if (!dialog || !dialog->isVisible()) continue;
+            std::printf("dialog: %s\n", dialog->windowTitle().toUtf8().constData());
+            std::fflush(stdout);
+            for (QPushButton* b : dialog->findChildren<QPushButton*>())
+                if (b->text() == QStringLiteral("&Nein")) {
+                    b->click();
+                    return;
+                }
+            dialog->reject();
+            return;
+        }
+    });
+    dialogs->start(200);
     const QString file = QString::fromLocal8Bit(target);
     QTimer::singleShot(3500, qApp, [file] {
         auto* frame = dynamic_cast<DecMDIFrame*>(win::App::Instance().GetMainWindow());
@@ -64,6 +92,31 @@ void ArmSelfCheck() {
         for (QAction* a : main->menuBar()->actions())
             std::printf("menu: %s\n", a->text().toUtf8().constData());
         std::printf("splash: %d\n", VelquoApp::SplashShown() ? 1 : 0);
+        // The document windows the start-up files opened, with what they show.
+        if (Velquo* client = frame->Client()) {
+            for (DMDIChild* w : client->DocumentWindows()) {
+                const QString caption = win::ToQString(w->GetWindowText());
+                if (auto* plot = dynamic_cast<PlotFrame*>(w)) {
+                    int32_t curves = 0;
+                    for (int32_t i = 0; i < plot->Plot()->page.Count(); ++i)
+                        curves += plot->Plot()->page.DiagramAt(i)->curveCount;
+                    const QRect g = plot->Plot()->Widget()
+                                        ? QRect(plot->Plot()->Widget()->mapTo(main, QPoint(0, 0)),
+                                                plot->Plot()->Widget()->size())
+                                        : QRect();
+                    std::printf("plot: %s | diagrams %d curves %d at %d %d %d %d\n",
+                                caption.toUtf8().constData(), int(plot->Plot()->page.Count()),
+                                int(curves), g.x(), g.y(), g.width(), g.height());
+                } else if (auto* cmd = dynamic_cast<CmdFrame*>(w)) {
+                    QString text = win::ToQString(cmd->Text());
+                    text.replace('\r', ' ').replace('\n', ' ');
+                    std::printf("command: %s | %s\n", caption.toUtf8().constData(),
+                                text.toUtf8().constData());
+                } else {
+                    std::printf("child: %s\n", caption.toUtf8().constData());
+                }
+            }
+        }
         main->grab().save(file, "PNG");
         std::fflush(stdout);
         main->close();
@@ -89,6 +142,7 @@ int main(int argc, char** argv) {
     InstallAxisDialogs();
     InstallSettingsDialogs();
     InstallDiagramStyles();
+    RegisterPlotFrames();
     RegisterDataViewWindows();
     RegisterInputGridWindows();
     RegisterCommandWindow();

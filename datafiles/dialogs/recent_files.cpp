@@ -434,3 +434,58 @@ bool PickRecentDirectory(win::Window* window, RecentMenu& list, int32_t id, std:
     out.clear();
     return false;
 }
+
+namespace {
+
+struct KindLists {
+    RecentMenu files{24310, 15900};
+    RecentMenu dirs{0, 15920};
+    KindLists() {
+        files.AddExtraItem("Bereinigen");
+        dirs.SetPopup("Ver&zeichnisse", "&Suchen", 0);
+        dirs.AddExtraItem("S&ortieren");
+        dirs.AddExtraItem("Be&reinigen");
+    }
+};
+
+KindLists& ListsOfKind(int32_t kind) {
+    static KindLists lists[kRecentKindCount];
+    return lists[std::clamp(kind, int32_t(0), kRecentKindCount - 1)];
+}
+
+} // namespace
+
+RecentMenu& KindFileMenu(int32_t kind) {
+    return ListsOfKind(kind).files;
+}
+
+RecentMenu& KindDirMenu(int32_t kind) {
+    return ListsOfKind(kind).dirs;
+}
+
+void BindKindRecentLists(win::Window* owner, int32_t kind) {
+    static constexpr const char* kSections[kRecentKindCount] = {
+        "Client", "Cmd", "Edit", "Trn", "Fit", "PlotWin", "BmpView"};
+    // The directory pop-up goes behind "Befehlsdatei ausführen" of the client and
+    // the command window, behind the printer set-up of the evaluation windows and
+    // behind "Datei-Info" of image windows.
+    static constexpr int32_t kDirAnchors[kRecentKindCount] = {-7181,  -7181,  -11714, -11714,
+                                                              -11714, -11714, -17846};
+    if (kind < 0 || kind >= kRecentKindCount) return;
+    KindLists& lists = ListsOfKind(kind);
+    if (!lists.dirs.IsLoaded())
+        if (std::unique_ptr<ProfileKey> key(GetProfileKey(owner, kSections[kind], nullptr)); key) {
+            lists.dirs.Load(std::move(key), "MRU%dDir", 20, 1024);
+            lists.dirs.SetAnchor(kDirAnchors[kind], kind == 1 ? -1 : 0);
+        }
+    if (!lists.files.IsLoaded())
+        if (std::unique_ptr<ProfileKey> key(GetProfileKey(owner, kSections[kind], nullptr)); key)
+            lists.files.Load(std::move(key), "MRU%dFile", 10, 1024);
+}
+
+void AddKindRecentFile(int32_t kind, const char* name) {
+    if (!name || !*name) return;
+    KindLists& lists = ListsOfKind(kind);
+    lists.files.AddEntry(name);
+    lists.dirs.AddDirectoryOf(name, true);
+}

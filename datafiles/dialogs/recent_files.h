@@ -127,3 +127,17 @@ bool PickRecentFile(win::Window* window, RecentMenu& list, int32_t id, std::stri
 // Choosing an entry of a directory list: true with a directory to use in `out`.
 // The extra items search for a folder, sort the list and clean it.
 bool PickRecentDirectory(win::Window* window, RecentMenu& list, int32_t id, std::string& out);
+
+// The program's recent lists of the window kinds (0 the client, 1 the command
+// window, 2 editors, 3 optics, 4 fits, 5 plots, 6 images): a file menu (from
+// 15900, in front of "Beenden", with "Bereinigen") and a directory menu (the
+// pop-up "Ver&zeichnisse" from 15920) each, one pair for all windows of a kind.
+inline constexpr int32_t kRecentKindCount = 7;
+RecentMenu& KindFileMenu(int32_t kind);
+RecentMenu& KindDirMenu(int32_t kind);
+// Binds a kind's lists to "MRU%dFile" (10 entries) and "MRU%dDir" (20) of its
+// settings section, when not bound yet, with the directory menu's place of the
+// kind; the first window of a kind that is set up does it.
+void BindKindRecentLists(win::Window* owner, int32_t kind);
+// A file used by a window of the kind: its name and its folder go to the front.
+void AddKindRecentFile(int32_t kind, const char* name);

@@ -3,6 +3,8 @@
 #include "image/window/bitmap_view.h"
 #include "image/window/image_file_open.h"
 #include "shell/client/client_commands.h"
+#include "shell/client/projects.h"
+#include "shell/client/startup_files.h"
 #include "shell/client/velquo.h"
 
 VQ_DEFINE_RESPONSE_TABLE(BitmapFrame, DMDIChild,
@@ -45,6 +47,13 @@ bool BitmapFrame::ModifiedState(int32_t code) {
     return DMDIChild::ModifiedState(code);
 }
 
+void BitmapFrame::ProjectInfo(ProjectWindowRecord& record) {
+    record.recordType = 0;
+    record.values[0] = view_ ? view_->LinkedDataSet() + 1 : 0;
+    record.values[1] = menuType_;
+    record.values[2] = view_ ? view_->ZoomMode() : 0;
+}
+
 void BitmapFrame::CmMenuType() {
     menuType_ = menuType_ == 1 ? 0 : 1;
 }
@@ -85,8 +94,52 @@ void CmImageWindow(Velquo& client) {
         client.ActivateWindow(frame);
 }
 
+namespace {
+
+constexpr int32_t kImageProjectKind = 8;
+
+// The place of a new window at a drop point of the client.
+BitmapFrame* NewBitmapFrameAt(Velquo& client, const char* path, const win::POINT* drop) {
+    auto* frame = new BitmapFrame(&client, -1, path);
+    if (!frame->CreateWithSize(640, 480, client.CurrentLayer() - 1, drop)) {
+        delete frame;
+        return nullptr;
+    }
+    client.ActivateWindow(frame);
+    return frame;
+}
+
+} // namespace
+
+const char* BitmapFrameFromProject(Velquo& client, const ProjectWindowRecord& record, xdfile&,
+                                   int32_t id) {
+    const int32_t linked = record.values[0] > 0 ? record.values[0] - 1 : -1;
+    auto* frame = new BitmapFrame(&client, id, linked, nullptr);
+    if (!frame->CreateRestored(PlacementFromRecord(record, 640, 480), record.layerWord)) {
+        delete frame;
+        return "Fehler beim Erzeugen des Bildbearbeitungsfensters";
+    }
+    frame->SetMenuType(record.values[1] == 1 ? 1 : 0);
+    if (frame->View()) frame->View()->SetZoomMode(record.values[2]);
+    return nullptr;
+}
+
 void RegisterImageWindows() {
     InstallImageFileOpen();
     SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW,
                      [](Velquo& client, int) { CmImageWindow(client); });
+    SetProjectWindowMaker(kImageProjectKind, &BitmapFrameFromProject);
+    StartupFileHandlers& links = FileLinkHandlers();
+    links.image = [](Velquo& client, const char* path, const win::POINT* drop) {
+        NewBitmapFrameAt(client, path, drop);
+    };
+    // The first file of one call makes the window; the others join its image list.
+    links.imageList = [](Velquo& client, const char* path, void*& window, const win::POINT* drop) {
+        if (!window) {
+            window = NewBitmapFrameAt(client, path, drop);
+            return;
+        }
+        auto* frame = static_cast<BitmapFrame*>(window);
+        if (frame->View()) frame->View()->List().AddFromBuffer(path, 1);
+    };
 }

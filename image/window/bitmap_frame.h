@@ -31,6 +31,10 @@ public:
     int32_t MenuType() const { return menuType_; }
     void SetMenuType(int32_t type) { menuType_ = type; }
     bool ModifiedState(int32_t code) override;
+    // Projects: the window's values carry the linked data set (plus one, 0 for
+    // none), the menu type and the zoom mode; the document's own record is not
+    // written yet, so the record announces none.
+    void ProjectInfo(ProjectWindowRecord& record) override;
 
 protected:
     void SetupWindow() override;
@@ -52,5 +56,9 @@ BitmapFrame* NewBitmapFrame(Velquo& client, int32_t dataSet, const char* imagePa
 // The client's command "B&ildbearbeitungsfenster": a new empty image window on
 // the current layer, active.
 void CmImageWindow(Velquo& client);
-// Installs the image windows in the client (its command) at start-up.
+// The image window re-made from its project record; an error text or null.
+const char* BitmapFrameFromProject(Velquo& client, const ProjectWindowRecord& record, xdfile& file,
+                                   int32_t id);
+// Installs the image windows in the client (its command, the project maker and
+// the openers of image files) at start-up.
 void RegisterImageWindows();

@@ -4,6 +4,7 @@
 #include "optics/window/trn_frame.h"
 #include "shell/client/client_commands.h"
 #include "shell/client/projects.h"
+#include "shell/client/startup_files.h"
 #include "shell/client/velquo.h"
 
 namespace {
@@ -18,4 +19,9 @@ void RegisterOpticsWindows() {
     RegisterOpticswinResources();
     SetClientCommand(shell::CM_OPTICSWINDOW, shell::CM_OPTICSWINDOW, &OpenOpticsWindow);
     SetProjectWindowMaker(kTrnProjectKind, &TrnFrameFromProject);
+    // Measurement and evaluation files given on the command line or dropped on
+    // the frame open an optics window.
+    FileLinkHandlers().optics = [](Velquo& client, const char* path, int32_t) {
+        if (TrnFrame* frame = NewTrnFrame(client, path)) frame->ShowWindow(win::SW_SHOWNORMAL);
+    };
 }

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -51,9 +53,16 @@ int RemoveFile(std::string_view programPath) {
     return ::unlink(PathToNative(programPath).c_str());
 }
 
+std::string TempPrefixFor(std::string_view programPath) {
+    return std::string(programPath) + ".~";
+}
+
 int CreateTempBeside(std::string_view programPath, std::string& tempNative) {
-    tempNative = PathToNative(programPath) + ".XXXXXX";
-    const int fd = ::mkstemp(tempNative.data());
+    RemoveStaleTemps(programPath);
+    // The process id in the name tells a later run whether the save still runs.
+    tempNative =
+        PathToNative(TempPrefixFor(programPath)) + std::to_string(::getpid()) + "-XXXXXX.tmp";
+    const int fd = ::mkstemps(tempNative.data(), 4);
     if (fd < 0) return -1;
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -65,6 +74,42 @@ bool FinishTempBeside(const std::string& tempNative, std::string_view programPat
     if (ok) ok = std::rename(tempNative.c_str(), PathToNative(programPath).c_str()) == 0;
     if (!ok) ::unlink(tempNative.c_str());
     return ok;
+}
+
+int RemoveStaleTemps(std::string_view programPath) {
+    const std::string native = PathToNative(programPath);
+    const size_t slash = native.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : native.substr(0, slash + 1);
+    const std::string prefix =
+        (slash == std::string::npos ? native : native.substr(slash + 1)) + ".~";
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return 0;
+    std::vector<std::string> stale;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name.size() <= prefix.size() + 6 || name.substr(0, prefix.size()) != prefix ||
+            name.substr(name.size() - 4) != ".tmp")
+            continue;
+        // The process id: digits up to the "-".
+        size_t i = prefix.size();
+        long pid = 0;
+        while (i < name.size() && name[i] >= '0' && name[i] <= '9' && pid < 100000000)
+            pid = pid * 10 + (name[i++] - '0');
+        if (i == prefix.size() || i >= name.size() || name[i] != '-' || pid <= 0) continue;
+        if (pid == long(::getpid())) continue;
+        // A process that runs (or that we may not signal) keeps its file.
+        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+        stale.emplace_back(name);
+    }
+    ::closedir(dir);
+    int removed = 0;
+    for (const std::string& name : stale) {
+        const std::string path = slash == std::string::npos ? name : folder + name;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (::unlink(path.c_str()) == 0) ++removed;
+    }
+    return removed;
 }
 
 std::vector<std::string> ListDirectory(std::string_view programPath) {

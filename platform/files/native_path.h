@@ -38,8 +38,16 @@ int RemoveFile(std::string_view programPath);
 
 // Saves that never lose the old file: a temporary file in the target's folder,
 // with the permissions a new file gets (not the private ones of mkstemp). Returns
-// its descriptor, or -1; `tempNative` receives its file-system path.
+// its descriptor, or -1; `tempNative` receives its file-system path. Its name is
+// TempPrefixFor(target) with the process id, "-", a unique part and ".tmp".
 int CreateTempBeside(std::string_view programPath, std::string& tempNative);
+// The start of the names of a target's temporary files: the target's path and ".~".
+std::string TempPrefixFor(std::string_view programPath);
+// Removes the temporary files that saves of the target left behind when their
+// process was killed: files named by TempPrefixFor(target), a process id, "-" and
+// anything ending in ".tmp", whose process no longer runs. Files of this process
+// and of running processes stay. The number of files removed.
+int RemoveStaleTemps(std::string_view programPath);
 // Renames the finished temporary file over the target when `ok`; otherwise, or
 // when the rename fails, removes it. The descriptor must be closed already.
 bool FinishTempBeside(const std::string& tempNative, std::string_view programPath, bool ok);

@@ -101,8 +101,11 @@ DataSetOperations& DataSetCommandOperations() {
                 c.CmRecentDataFile(win::UINT(id));
             } else if (id < DsetFiles::kRecentDirBase + 30) {
                 c.CmRecentDataDir(win::UINT(id));
+            } else if (id >= DsetFiles::kRecentProjectBase &&
+                       id <= DsetFiles::kRecentProjectBase + 12) {
+                c.OpenRecentProject(win::UINT(id));
             } else {
-                return 0; // the project lists are the frame's
+                return 0;
             }
             return 1;
         };
@@ -484,6 +487,7 @@ void Velquo::CmProjectPopup() {
     std::unique_ptr<Menu> project = Menu::Load(CM_PROJECTMENU);
     if (!project || project->Items().empty()) return;
     Menu popup(project->Items().front().items);
+    Files().recentProjects.UpdateMenu(popup);
     const POINT at = ClientToScreen(POINT{100, 100});
     TrackPopupMenu(popup, TPM_RIGHTBUTTON, at.x, at.y, Parent());
 }

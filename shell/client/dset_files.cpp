@@ -4,6 +4,9 @@
 #include "shell/client/dset_files.h"
 #include "platform/qt/menu_descr.h"
 
+#include "platform/files/native_path.h"
+#include "shell/docwin/dmdi_child.h"
+
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_dispatch.h"
 #include "core/datasets/dset_classify.h"
@@ -188,7 +191,8 @@ void SetFileDialogFilter(FileDialogData& data, int32_t kind) {
 }
 
 DsetFiles::DsetFiles(Velquo& client)
-    : recentFiles(24310, kRecentFileBase), recentDirs(0, kRecentDirBase), client_(client) {
+    : recentFiles(24310, kRecentFileBase), recentDirs(0, kRecentDirBase),
+      recentProjects(-7120, kRecentProjectBase), client_(client) {
     importData.SetParent(&client);
     SetFileDialogFilter(importData, 2);
     dataFileData.SetParent(&client);
@@ -205,6 +209,10 @@ DsetFiles::DsetFiles(Velquo& client)
     recentDirs.Load(std::unique_ptr<ProfileKey>(GetProfileKey(&client, "Client", nullptr)),
                     "MRU%dDir", 20, 1024);
     recentDirs.SetAnchor(-7181, 0);
+    recentProjects.AddExtraItem("Be&reinigen");
+    recentProjects.SetAnchor(-7120, -1);
+    recentProjects.Load(std::unique_ptr<ProfileKey>(GetProfileKey(&client, "Client", nullptr)),
+                        "MRU%dPrj", 10, 1024);
 }
 
 // --- ImportHost --------------------------------------------------------------------
@@ -1301,8 +1309,26 @@ void DsetFiles::AddRecentFile(const char* name) {
 }
 
 void DsetFiles::UpdateMenus(win::Menu& menu) {
-    recentFiles.UpdateMenu(menu);
-    recentDirs.UpdateMenu(menu);
+    // The menu shows the lists of the active document window's kind, or the
+    // client's own when none or a data view is active (the same command ids);
+    // the projects always.
+    const DMDIChild* active = client_.ActiveChild();
+    const int32_t kind = active ? active->KindIndex() : 0;
+    for (int32_t k = 1; k < kRecentKindCount; ++k)
+        if (k != kind) {
+            KindDirMenu(k).RemoveItems(menu);
+            KindFileMenu(k).RemoveItems(menu);
+        }
+    if (kind > 0 && kind < kRecentKindCount) {
+        recentFiles.RemoveItems(menu);
+        recentDirs.RemoveItems(menu);
+        KindDirMenu(kind).UpdateMenu(menu);
+        KindFileMenu(kind).UpdateMenu(menu);
+    } else {
+        recentFiles.UpdateMenu(menu);
+        recentDirs.UpdateMenu(menu);
+    }
+    recentProjects.UpdateMenu(menu);
 }
 
 void DsetFiles::RefreshFrameMenu() {
@@ -1514,6 +1540,27 @@ void Velquo::CmExportAsyst() {
 
 void Velquo::AddRecentDataFile(const char* name) {
     Files().AddRecentFile(name);
+}
+
+void Velquo::AddRecentProject(const std::string& name) {
+    if (name.empty()) return;
+    std::string full;
+    Files().importData.MakeFullPath(full, name.c_str(), 0);
+    Files().recentProjects.AddEntry(full.c_str());
+}
+
+void Velquo::OpenRecentProject(win::UINT id) {
+    std::string name;
+    if (PickRecentFile(this, Files().recentProjects, int32_t(id), name))
+        OpenProject(name.c_str(), false);
+}
+
+void Velquo::RemoveStaleProjectTemps() {
+    RecentMenu& list = Files().recentProjects;
+    std::string entry;
+    for (int32_t i = 0; i < list.Count(); ++i)
+        if (list.GetEntry(i, entry)) win::RemoveStaleTemps(entry);
+    if (!projectFile_.empty()) win::RemoveStaleTemps(projectFile_);
 }
 
 void Velquo::CmRecentDataFile(win::UINT id) {

@@ -80,6 +80,7 @@ public:
     // The recent lists' command ids.
     static constexpr int32_t kRecentFileBase = 15900;
     static constexpr int32_t kRecentDirBase = 15920;
+    static constexpr int32_t kRecentProjectBase = 15950;
 
     explicit DsetFiles(Velquo& client);
 
@@ -211,6 +212,8 @@ public:
     FileDialogData dataFileData; // loading and saving data sets
     RecentMenu recentFiles;
     RecentMenu recentDirs;
+    // The projects used last, behind the project menu's anchor 7120.
+    RecentMenu recentProjects;
     // The overwrite box of the target dialog, remembered between imports.
     bool overwriteTarget = false;
     // The last confirmed state of "&Nur den aktuellen Ausschnitt speichern".

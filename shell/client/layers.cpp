@@ -343,9 +343,15 @@ void Velquo::ShowLayer(std::vector<DMDIChild*>* order) {
     std::stable_sort(list.begin(), list.end(), [](DMDIChild* a, DMDIChild* b) {
         return (a->LayerWord() >> 16) > (b->LayerWord() >> 16);
     });
+    // Shown from the bottom up, each brought above the ones before: the stored
+    // ranks become the stacking order again.
     DMDIChild* top = nullptr;
     for (DMDIChild* d : list)
-        if (d->IsCreated() && d->Send(WM_LAYER, 9, LPARAM(currentLayer_ - 1)) == 2) top = d;
+        if (d->IsCreated() && d->Send(WM_LAYER, 9, LPARAM(currentLayer_ - 1)) == 2) {
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(d->Widget()); sub && Area())
+                Area()->setActiveSubWindow(sub);
+            top = d;
+        }
     if (top) ActivateWindow(top);
     if (DMDIChild* active = ActiveChild(); active && !active->IsWindowVisible())
         ShowPlaceholder();

@@ -29,6 +29,8 @@
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/settings/profile_key.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QMdiSubWindow>
 
 #include <algorithm>
@@ -323,6 +325,18 @@ void Velquo::SetStatus(const char* text) {
     if (Parent()) Parent()->Send(WM_STATUSTEXT, 2, reinterpret_cast<LPARAM>(text));
 }
 
+void Velquo::ProjectProgress(const char* text, bool force) {
+    // The status bar's row grows and the windows' pending paints are done at most
+    // ten times a second. Only paints: commands posted meanwhile and the user's
+    // input wait until the project is read or written.
+    const int64_t now = QDateTime::currentMSecsSinceEpoch();
+    if (!force && now - lastProgress_ < 100) return;
+    lastProgress_ = now;
+    SetStatus(text);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+}
+
 // ---------------------------------------------------------------------------
 // Data-set records.
 
@@ -527,6 +541,7 @@ bool Velquo::SaveProject(const char* name, int32_t mode) {
         ShowFileError(this, file, error, kWriteCaption);
         return false;
     }
+    AddRecentProject(file);
     if (mode == 2) {
         ShowMessageBox(
             nullptr, file.c_str(),
@@ -597,13 +612,32 @@ const char* Velquo::WriteProjectFile(const std::string& name,
         if (const char* error =
                 file.WriteBlob(kXdfRtfDocument, description_.data(), description_.size(), 0))
             return error;
-    for (const auto& [set, n] : sets)
-        if (const char* error = WriteSetRecords(file, *set, n)) {
-            file.AbortWrite();
-            return error;
+    // The arrays of the sets are deflated on all cores in batches of about
+    // 256 MB ahead of their records, which are then written in order.
+    constexpr uint64_t kBatchBytes = uint64_t(256) << 20;
+    for (size_t first = 0; first < sets.size();) {
+        std::vector<const Arry*> batch;
+        uint64_t bytes = 0;
+        size_t end = first;
+        for (; end < sets.size() && (end == first || bytes < kBatchBytes); ++end) {
+            const VelquoData& s = *sets[end].first;
+            for (const Arry* a : {&s.X, &s.Y, &s.Z}) {
+                batch.push_back(a);
+                bytes += uint64_t(a->Count()) * uint64_t(std::max<int32_t>(a->ElemSize(), 0));
+            }
         }
+        file.PrecompressArrays(batch);
+        for (; first < end; ++first) {
+            ProjectProgress(kSavingText, false);
+            if (const char* error = WriteSetRecords(file, *sets[first].first, sets[first].second)) {
+                file.AbortWrite();
+                return error;
+            }
+        }
+        file.DropPrecompressed();
+    }
     for (DMDIChild* w : ordered) {
-        SetStatus(kSavingText);
+        ProjectProgress(kSavingText, true);
         ProjectWindowRecord record{};
         record.magic = kProjectWindowMagic;
         const int32_t kind = ProjectWindowKind(w->WindowId());
@@ -681,6 +715,7 @@ const char* Velquo::ReadProjectFile(XtdDataFile& file, LoadedProject& p, bool& n
     }
     int32_t highest = -1;
     for (int32_t i = 0; i < p.header.setRecords; ++i) {
+        ProjectProgress(kLoadingText, false);
         int32_t number = -1;
         if (const char* error = ReadProjectDataSet(file, i, p.chain, false, &number)) return error;
         highest = std::max(highest, number);
@@ -741,6 +776,7 @@ bool Velquo::OpenProject(const char* name, bool asTemplate) {
             ClearProject();
             NewProjectState();
             SetProjectName(file);
+            AddRecentProject(file);
             return true;
         }
     }
@@ -774,6 +810,7 @@ bool Velquo::OpenProject(const char* name, bool asTemplate) {
     const char* error = ReadProjectFile(container, loaded, notAProject);
     if (error) {
         projectBusy_ = false;
+        if (!notAProject) AddRecentProject(file);
         ShowFileError(this, file, error, nullptr);
         return false;
     }
@@ -823,7 +860,7 @@ bool Velquo::OpenProject(const char* name, bool asTemplate) {
                                ? ProjectKindFirstId(w.record.kind)
                                : w.record.index + ProjectKindFirstId(w.record.kind);
         windowError = maker(*this, w.record, container, id);
-        SetStatus(kLoadingText);
+        ProjectProgress(kLoadingText, true);
         if (windowError) break;
     }
     UpdateLayerMenu(nullptr, false);
@@ -841,6 +878,7 @@ bool Velquo::OpenProject(const char* name, bool asTemplate) {
             if (kind >= 0 && (projectKinds_ & (1u << kind))) w->Send(WM_CHANGESTATE, 1, 0);
         }
         SetProjectName("");
+        AddRecentProject(file);
         ShowFileError(this, file, windowError, nullptr);
         return false;
     }
@@ -854,6 +892,7 @@ bool Velquo::OpenProject(const char* name, bool asTemplate) {
     userTools_ = std::move(loaded.lists.tools);
     if (loaded.lists.toolCount != 0) PostToolBarState();
     SetProjectName(asTemplate ? "" : file);
+    if (!asTemplate) AddRecentProject(file);
     if (loaded.header.managerPosition != int32_t(0x80008000u)) {
         if (!managerDialogs_ && openManager_) openManager_(*this);
         if (managerDialogs_) managerDialogs_->OpenAtPosition(loaded.header.managerPosition);

@@ -226,6 +226,8 @@ void Velquo::CmStartup() {
     switch (before) {
     case 0:
     case 8: {
+        // Temporary files of saves that were killed go before anything is opened.
+        RemoveStaleProjectTemps();
         if (Parent()) Parent()->SetFocus();
         const LRESULT opened = Send(WM_OPENARGUMENTS, WPARAM(-2), 0);
         if (startupStage_ != 9) return;

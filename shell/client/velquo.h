@@ -307,6 +307,11 @@ public:
     void CmExportPlotObject();
     void CeExportDataSets(win::CommandEnabler& ce);
     void AddRecentDataFile(const char* name);
+    // The projects used last (command ids 15950 to 15962 and their clean-up).
+    void AddRecentProject(const std::string& name);
+    void OpenRecentProject(win::UINT id);
+    // Removes what killed saves left beside the projects used last.
+    void RemoveStaleProjectTemps();
     void CmRecentDataFile(win::UINT id);
     void CmRecentDataDir(win::UINT id);
     // Data set n on the clipboard in the private data-set object format; false
@@ -452,6 +457,9 @@ private:
     void NewProjectState();
     void SetProjectName(const std::string& name);
     void SetStatus(const char* text);
+    // The status-bar progress of a long project save or load, the windows kept
+    // painted; unforced steps come at most every 100 ms.
+    void ProjectProgress(const char* text, bool force);
 
     win::LRESULT ObjectRequest(ClientRequest& r);
     void ChainRequest(ClientRequest& r);
@@ -490,6 +498,7 @@ private:
     std::vector<std::pair<int, std::string>> layerMenu_;
     std::string workDir_;
     std::string projectFile_;
+    int64_t lastProgress_ = 0;
     // Requests.
     DSetChain scriptChain_;
     win::WPARAM activeSetControl_ = 0;

@@ -6,6 +6,7 @@
 #include "platform/qt/app.h"
 #include "platform/qt/keys.h"
 #include "platform/qt/qtext.h"
+#include "shell/client/projects.h"
 #include "shell/client/velquo.h"
 #include "shell/shell_messages.h"
 #include "uikit/dialogs/message_boxes.h"
@@ -167,6 +168,18 @@ bool DMDIChild::CreateWithSize(int32_t width, int32_t height, int32_t layer,
             sub->show();
     }
     return true;
+}
+
+WindowPlacement PlacementFromRecord(const ProjectWindowRecord& record, int32_t width,
+                                    int32_t height) {
+    WindowPlacement placement;
+    placement.x = record.x;
+    placement.y = record.y;
+    const bool sized = record.w > 0 && record.h > 0;
+    placement.w = sized ? record.w : width;
+    placement.h = sized ? record.h : height;
+    placement.style = record.style;
+    return placement;
 }
 
 bool DMDIChild::CreateRestored(const WindowPlacement& placement, uint32_t layerWord) {

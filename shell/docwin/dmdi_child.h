@@ -27,6 +27,11 @@ struct WindowPlacement {
     uint32_t style = 0;
 };
 
+// The placement of a window from its project record; a record without a size
+// (a window never shown) gets the default one.
+WindowPlacement PlacementFromRecord(const ProjectWindowRecord& record, int32_t width,
+                                    int32_t height);
+
 // Window-id ranges and what they tell.
 struct WindowKindInfo {
     int32_t first;       // first id of the range

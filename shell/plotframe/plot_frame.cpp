@@ -5,6 +5,10 @@
 #include "core/datasets/dset_classify.h"
 #include "core/errors/any_error.h"
 #include "core/strings/text_helpers.h"
+#include "datafiles/xdf_container.h"
+#include "datafiles/file_errors.h"
+#include "datafiles/xdf_layout.h"
+#include "core/strings/new_str.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
 #include "plot/model/curve_data.h"
@@ -15,6 +19,7 @@
 #include "plotwin/plotwin_resources.h"
 #include "shell/client/client_commands.h"
 #include "shell/client/projects.h"
+#include "shell/client/startup_files.h"
 #include "shell/client/velquo.h"
 #include "shell/shell_messages.h"
 #include "uikit/dialogs/message_boxes.h"
@@ -35,6 +40,10 @@ constexpr int32_t kPlotIdBase = kPlotCounterBase;
 constexpr int32_t kMaxAxisGroup = 14;
 constexpr size_t kTitleListLimit = 190;
 constexpr size_t kTitleNameLimit = 199;
+constexpr int32_t kPlotProjectKind = 1;
+// The plot frame's own record in projects: record type 1 with the second field 1.
+constexpr uint16_t kPlotRecordType = 1;
+constexpr const char* kPlotCreateFailed = "Erzeugen eines Plots fehlgeschlagen!";
 
 } // namespace
 
@@ -50,6 +59,9 @@ PlotFrame::PlotFrame(Velquo* client, const char* caption)
     SetAccelTable(kPlotAccelerators);
 }
 
+PlotFrame::PlotFrame(Velquo* client, const char* caption, int32_t windowId)
+    : DMDIChild(client, caption, windowId), plot_(new PlotWindow(this, caption)) {}
+
 void PlotFrame::SetupWindow() {
     DMDIChild::SetupWindow();
     if (plot_) FillViewArea(*plot_);
@@ -58,6 +70,93 @@ void PlotFrame::SetupWindow() {
 bool PlotFrame::ModifiedState(int32_t code) {
     if (code == -4 && plot_) plot_->boundToFile = 0;
     return DMDIChild::ModifiedState(code);
+}
+
+bool PlotFrame::OpenRecent(win::UINT id) {
+    if (!plot_ || int32_t(id) >= shell::CM_RECENTCLIENT_FIRST) return DMDIChild::OpenRecent(id);
+    plot_->Send(WM_PLOT_OPENRECENT, win::WPARAM(KindIndex() * 256 + (int32_t(id) - 15900)), 0);
+    return true;
+}
+
+void PlotFrame::ProjectInfo(ProjectWindowRecord& record) {
+    if (!plot_) return;
+    record.recordType = kPlotRecordType;
+    record.second = 1;
+    record.values[0] = 1; // a view-state word follows
+    record.values[1] = plot_->ViewState();
+}
+
+const char* PlotFrame::WriteProjectRecord(xdfile& file) {
+    if (!plot_) return kPlotCreateFailed;
+    if (const char* error = plot_->WritePlot(file)) return error;
+    return file.WriteFileName(plot_->plotFileName.c_str(), plot_->boundToFile != 0);
+}
+
+const char* PlotFrame::ReadProjectRecord(const ProjectWindowRecord& record, xdfile& file) {
+    if (!plot_) return kPlotCreateFailed;
+    const int32_t plotEntry = int32_t(file.Current());
+    const int32_t ordinal = file.GetTypeOrdinal(plotEntry, kXdfPlot);
+    if (ordinal < 0) return FileErrorText(kFileUnknownObject);
+    if (const char* error = plot_->RestorePlot(ordinal, file, false)) return error;
+    if (record.values[0] != 0) plot_->SetViewState(record.values[1]);
+    // Curves that refer to data sets show those sets of the project again.
+    if (Velquo* client = Client()) {
+        for (int32_t i = 0; i < plot_->page.Count(); ++i) {
+            Diagram* d = plot_->page.DiagramAt(i);
+            for (int32_t k = 0; d && k < d->curveCount; ++k) {
+                Curve* c = d->CurveAt(k);
+                const int32_t number = c && c->data ? c->data->dataSetNumber : -1;
+                VelquoData* set = number >= 0 ? client->At(number) : nullptr;
+                if (!set || !set->HoldsArrays()) continue;
+                const bool withZ = c->dataKind == 3 && set->HasZ();
+                c->SetArraysEx(&set->X, &set->Y, withZ ? &set->Z : nullptr, true, true);
+                if (c->data) c->data->dataSetNumber = number;
+            }
+        }
+    }
+    // The plot file's name follows the plot's diagrams: the first file-name entry
+    // behind the plot record. A plot re-made from a project is never bound to it.
+    for (uint32_t i = uint32_t(plotEntry) + 1; i <= file.LastIndex(); ++i) {
+        if (file.GetEntryType(i) == kXdfView) break;
+        if (file.GetEntryType(i) != kXdfText) continue;
+        file.SetCurrent(i);
+        NewStr name;
+        bool flag = false;
+        if (const char* error = file.ReadFileName(-1, name, &flag)) return error;
+        plot_->plotFileName = name.Text() ? name.Text() : "";
+        break;
+    }
+    plot_->boundToFile = 0;
+    plot_->UpdateCaption(nullptr);
+    return nullptr;
+}
+
+const char* PlotFrameFromProject(Velquo& client, const ProjectWindowRecord& record, xdfile& file,
+                                 int32_t id) {
+    auto* frame = new PlotFrame(&client, "", id);
+    if (!frame->Plot()) {
+        delete frame;
+        return kPlotCreateFailed;
+    }
+    if (!frame->CreateRestored(PlacementFromRecord(record, 609, 452), record.layerWord)) {
+        delete frame;
+        return kPlotCreateFailed;
+    }
+    if (record.recordType == 0) return nullptr;
+    return frame->ReadProjectRecord(record, file);
+}
+
+PlotWindow* OpenPlotFileWindow(Velquo& client, const char* path, const win::POINT* drop) {
+    PlotWindow* plot = NewPlotFrame(&client, nullptr, nullptr, nullptr, drop);
+    if (plot) plot->LoadPlotFile(path, -1);
+    return plot;
+}
+
+void RegisterPlotFrames() {
+    SetProjectWindowMaker(kPlotProjectKind, &PlotFrameFromProject);
+    FileLinkHandlers().plot = [](Velquo& client, const char* path, const win::POINT* drop) {
+        OpenPlotFileWindow(client, path, drop);
+    };
 }
 
 win::LRESULT PlotFrame::EvSaveSettings(win::WPARAM wParam, win::LPARAM lParam) {

@@ -23,12 +23,23 @@ public:
     // The frame makes its plot window (titled with the caption) as its child; the
     // window id comes from the client's plot counter.
     PlotFrame(Velquo* client, const char* caption);
+    // A frame re-made from a project keeps its stored window id.
+    PlotFrame(Velquo* client, const char* caption, int32_t windowId);
     VQ_DECLARE_RESPONSE_TABLE(PlotFrame);
 
     PlotWindow* Plot() const { return plot_; }
     // Code -4 (the project was saved with this window) unbinds the plot from its
     // file first.
     bool ModifiedState(int32_t code) override;
+    // Recent-list commands go to the plot window, which loads the file.
+    bool OpenRecent(win::UINT id) override;
+    // Projects: the record announces the frame's own record (the plot with its
+    // diagrams and the plot file's name) and carries the view-state word.
+    void ProjectInfo(ProjectWindowRecord& record) override;
+    const char* WriteProjectRecord(xdfile& file) override;
+    // Reads what WriteProjectRecord wrote, the file standing on the plot record,
+    // and links the curves that refer to data sets to the client's sets.
+    const char* ReadProjectRecord(const ProjectWindowRecord& record, xdfile& file);
 
 protected:
     void SetupWindow() override;
@@ -49,6 +60,18 @@ void PlotFrameSize(double paperWidth, double paperHeight, int32_t& width, int32_
 // not be made (the diagram is then deleted).
 PlotWindow* NewPlotFrame(Velquo* client, Diagram* first, const char* caption, int32_t* outId,
                          const win::POINT* placement);
+
+// The plot frame re-made from a project record (the project opener's maker of
+// the plot kind); an error text or null.
+const char* PlotFrameFromProject(Velquo& client, const ProjectWindowRecord& record, xdfile& file,
+                                 int32_t id);
+// A new plot window that shows the plot file (the file link of plot files):
+// placed at the drop point when given; the window stays when the file cannot be
+// read, which the loader reports.
+PlotWindow* OpenPlotFileWindow(Velquo& client, const char* path, const win::POINT* drop);
+// Installs the plot frames in the client at start-up: their project maker and the
+// opener of plot files given on the command line or dropped on the frame.
+void RegisterPlotFrames();
 
 // The plot window of the 1-based plot number, or null.
 PlotWindow* FindPlotWindow(Velquo* client, int32_t number);

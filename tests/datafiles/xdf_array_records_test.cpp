@@ -7,6 +7,7 @@
 #include "datafiles/compression_settings.h"
 #include "core/strings/new_str.h"
 #include "datafiles/file_errors.h"
+#include "datafiles/xdf_mem_file.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -517,6 +518,51 @@ TEST_F(XdfArrayRecordsTest, ATruncatedStreamIsAnError) {
     Arry* back = nullptr;
     EXPECT_NE(xdf.ReadArray(0, &back, 0, -1), nullptr);
     EXPECT_EQ(back, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// Arrays deflated on all cores ahead of their records give the same container,
+// byte for byte, as the writer deflating each one itself; an array that is not
+// written leaves nothing behind.
+TEST(XdfPrecompression, GivesTheBytesOfTheSerialWriter) {
+    const int32_t level = SetCompressionLevel(1);
+    const uint32_t limit = SetCompressionLimit(1024);
+    std::vector<std::unique_ptr<Arry>> arrays;
+    for (int32_t k = 0; k < 9; ++k) {
+        auto a = std::make_unique<Arry>();
+        a->Construct1D(kArryDouble, 3000 + 977 * k);
+        for (int32_t i = 0; i < a->Count(); ++i)
+            a->At1D<double>(i) = (i % (7 + k)) * 0.25 + k;
+        arrays.push_back(std::move(a));
+    }
+    auto small = std::make_unique<Arry>();
+    small->Construct1D(kArryDouble, 10); // below the limit: stored raw
+    const auto write = [&](bool ahead) {
+        XtdMemFile file;
+        file.CreateInMemory(0, nullptr);
+        if (ahead) {
+            std::vector<const Arry*> all;
+            for (const auto& a : arrays)
+                all.push_back(a.get());
+            all.push_back(small.get());
+            file.PrecompressArrays(all);
+        }
+        for (size_t k = 0; k + 1 < arrays.size(); ++k) // the last one is left out
+            EXPECT_EQ(file.WriteArray(*arrays[k], 0, uint16_t(k)), nullptr);
+        EXPECT_EQ(file.WriteArray(*small, 0, 99), nullptr);
+        file.DropPrecompressed();
+        file.Close(true);
+        return std::string(file.Bytes(), file.Size());
+    };
+    const std::string serial = write(false);
+    const std::string ahead = write(true);
+    EXPECT_GT(serial.size(), 1024u);
+    EXPECT_TRUE(serial == ahead);
+    SetCompressionLevel(level);
+    SetCompressionLimit(limit);
 }
 
 } // namespace

@@ -4,6 +4,12 @@
 // after a diagram was deleted.
 #include "shell/plotframe/plot_frame.h"
 
+#include "datafiles/dialogs/recent_files.h"
+#include "datafiles/xdf_container.h"
+#include "shell/client/projects.h"
+#include "shell/client/startup_files.h"
+#include "shell/shell_messages.h"
+
 #include "platform/qt/file_dialog.h"
 #include "platform/testing/test_driver.h"
 #include "plot/draw/curve_painter2d.h"
@@ -19,6 +25,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QMdiSubWindow>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <cmath>
@@ -202,6 +209,49 @@ TEST_F(PlotFrameTest, NumberedPlotsForwardSettingsAndUnbindOnProjectSave) {
     b->boundToFile = 1;
     static_cast<PlotFrame*>(b->Parent())->ModifiedState(-4);
     EXPECT_EQ(b->boundToFile, 0);
+}
+
+} // namespace
+
+namespace {
+
+// Plot files dropped on the frame open in new plot windows, and a plot window's
+// file goes into the plot windows' recent lists, whose command loads it into
+// another plot window.
+TEST_F(PlotFrameTest, PlotFilesOpenThroughTheirLinkAndComeBackFromTheRecentList) {
+    QTemporaryDir dir;
+    const std::string file = dir.filePath("kurve.dgm").toStdString();
+    {
+        PlotWindow* source =
+            NewPlotFrame(client, new Diagram(kDiagram2D), nullptr, nullptr, nullptr);
+        ASSERT_NE(source, nullptr);
+        XtdDataFile out;
+        ASSERT_EQ(out.CreateFile(file.c_str(), 0, "", true), nullptr);
+        ASSERT_EQ(source->WritePlot(out), nullptr);
+        ASSERT_EQ(out.Close(true), nullptr);
+    }
+    RegisterPlotFrames();
+    KindFileMenu(kPlotRecentKind).Clean([](const std::string&) { return true; });
+    const int before = int(client->DocumentWindows().size());
+    frame->SetArguments({file});
+    client->Send(shell::WM_OPENARGUMENTS, win::WPARAM(-1), 0);
+    ASSERT_EQ(int(client->DocumentWindows().size()), before + 1);
+    auto* opened = dynamic_cast<PlotFrame*>(client->DocumentWindows().back());
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->Plot()->page.Count(), 1);
+    EXPECT_EQ(opened->Plot()->plotFileName, file);
+    std::string entry;
+    ASSERT_TRUE(KindFileMenu(kPlotRecentKind).GetEntry(0, entry));
+    EXPECT_EQ(entry, file);
+
+    PlotWindow* empty = NewPlotFrame(client, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(empty, nullptr);
+    ASSERT_EQ(empty->page.Count(), 0);
+    win::Window::RouteCommand(empty->Parent(), 15900);
+    EXPECT_EQ(empty->page.Count(), 1);
+    EXPECT_EQ(empty->plotFileName, file);
+    FileLinkHandlers() = StartupFileHandlers{};
+    SetProjectWindowMaker(1, nullptr);
 }
 
 } // namespace

@@ -19,10 +19,13 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
@@ -93,6 +96,10 @@ protected:
         for (const char* section : {"Client", "Cmd", "Edit", "Trn", "Fit", "PlotWin", "BmpView"})
             for (bool dirs : {false, true})
                 RecentList(section, dirs)->Clean([](const std::string&) { return true; });
+        RecentProfile projects;
+        projects.Load(std::unique_ptr<ProfileKey>(GetProfileKey(client, "Client", nullptr)),
+                      "MRU%dPrj", 10, 1024);
+        projects.Clean([](const std::string&) { return true; });
     }
     static std::vector<std::string> Entries(const RecentProfile& list) {
         std::vector<std::string> entries;
@@ -351,6 +358,43 @@ TEST_F(ProjectTest, AFailedSaveKeepsThePreviousFile) {
     EXPECT_TRUE(client->ProjectModified());
 }
 
+TEST_F(ProjectTest, AKilledSaveLeavesTheOldFileAndItsTemporaryGoesAtTheNextSave) {
+    const std::string file = Path("sicher.dpr");
+    ASSERT_TRUE(Save(file));
+    const std::vector<char> before = ReadBytes(file);
+    FillLine(client->At(1)->X, 100000, 0, 1);
+    FillLine(client->At(1)->Y, 100000, 0, 2);
+    client->DataSetChanged(1, false);
+    // A process saving the project is killed halfway: the system ends it when
+    // its file grows beyond the limit.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit small{rlim_t(before.size() + 65536), rlim_t(before.size() + 65536)};
+        setrlimit(RLIMIT_FSIZE, &small);
+        std::signal(SIGXFSZ, SIG_DFL);
+        client->SaveProject(file.c_str(), 0);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(ReadBytes(file), before);
+    const QStringList left = QDir(dir.path()).entryList(QDir::Files);
+    ASSERT_EQ(left.size(), 2) << left.join(' ').toStdString();
+    // A temporary file of a process that still runs is never taken away.
+    const std::string running = file + ".~" + std::to_string(getppid()) + "-1-0.tmp";
+    WriteBytes(running, before, before.size());
+
+    ASSERT_TRUE(Save(file)) << LastBoxText();
+    QStringList after = QDir(dir.path()).entryList(QDir::Files);
+    after.sort();
+    EXPECT_EQ(after, (QStringList{"sicher.dpr",
+                                  QString::fromStdString(running.substr(dir.path().size() + 1))}));
+    ASSERT_TRUE(Open(file)) << LastBoxText();
+    EXPECT_EQ(client->At(1)->X.DimSize(0), 100000);
+}
+
 TEST_F(ProjectTest, TheLayerNamesRecordOnlyForCustomNames) {
     struct Case {
         int layer;
@@ -405,6 +449,47 @@ protected:
         QApplication::processEvents();
     }
 };
+
+TEST_F(ProjectListsTest, TheProjectMenuListsTheProjectsUsedLastAndOpensThem) {
+    MakeSets();
+    const std::string first = Path("erstes.dpr");
+    const std::string second = Path("zweites.dpr");
+    MenuCommand(shell::CM_SAVEPROJECTAS, first);
+    MenuCommand(shell::CM_NEWPROJECT, "");
+    FillLine(client->At(0)->X, 9, 1, 1);
+    FillLine(client->At(0)->Y, 9, 1, 1);
+    client->DataSetChanged(0, false);
+    MenuCommand(shell::CM_SAVEPROJECTAS, second);
+    ASSERT_EQ(client->ProjectName(), second) << LastBoxText();
+
+    // The project menu (Alt+P) lists them behind its anchor, the last project
+    // first, with the list's clean-up entry; choosing one opens it.
+    const auto popup = [&](int choose) {
+        driver.ChooseNextMenuItem(choose);
+        client->Send(win::WM_COMMAND, shell::CM_PROJECTPOPUP, 0);
+        QApplication::processEvents();
+        return win::Menu(driver.Menus().back().items);
+    };
+    win::Menu menu = popup(15951);
+    ASSERT_NE(menu.FindItem(15950), nullptr);
+    ASSERT_NE(menu.FindItem(15951), nullptr);
+    EXPECT_EQ(menu.FindItem(15950)->text, "&1  " + second);
+    EXPECT_EQ(menu.FindItem(15951)->text, "&2  " + first);
+    ASSERT_NE(menu.FindItem(15960), nullptr);
+    EXPECT_EQ(menu.FindItem(15960)->text, "Be&reinigen");
+    ASSERT_EQ(client->ProjectName(), first) << LastBoxText();
+    EXPECT_EQ(client->At(0)->X.DimSize(0), 4);
+
+    // A vanished project is offered for a search; No takes it off the list.
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(second)));
+    driver.AnswerNextBox(win::IDNO);
+    menu = popup(15951);
+    EXPECT_EQ(menu.FindItem(15950)->text, "&1  " + first);
+    EXPECT_NE(LastBoxText().find("konnte nicht gefunden werden"), std::string::npos);
+    EXPECT_EQ(client->ProjectName(), first);
+    menu = popup(0);
+    EXPECT_EQ(menu.FindItem(15951), nullptr);
+}
 
 TEST_F(ProjectListsTest, RecentListsAndUserToolsComeBackWithTheProject) {
     MakeSets();

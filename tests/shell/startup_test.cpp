@@ -1,12 +1,24 @@
 // The program started as a person starts it: the built binary, its main window,
 // its menus and its close query, in a fresh settings folder.
+#include "core/arrays/arry.h"
+#include "datafiles/xdf_container.h"
+#include "plot/model/curve.h"
+#include "plot/model/diagram.h"
+#include "plotwin/plot_window.h"
+#include "platform/qt/window.h"
+
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
 
 namespace {
 
@@ -31,6 +43,7 @@ ProgramRun StartProgram(const QString& configDir, const QStringList& args) {
     if (!process.waitForFinished(30000)) {
         process.kill();
         process.waitForFinished();
+        run.output = QString::fromUtf8(process.readAllStandardOutput());
         return run;
     }
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
@@ -39,7 +52,72 @@ ProgramRun StartProgram(const QString& configDir, const QStringList& args) {
     return run;
 }
 
+// A plot file holding one 2-D diagram with a period of a sine.
+void WriteSinusPlot(const std::string& name) {
+    win::Window owner(nullptr);
+    PlotWindow plot(&owner, "Sinus");
+    auto* d = new Diagram(kDiagram2D);
+    auto* x = new Arry;
+    auto* y = new Arry;
+    x->Construct1D(kArryDouble, 200);
+    y->Construct1D(kArryDouble, 200);
+    for (int32_t i = 0; i < 200; ++i) {
+        x->At1D<double>(i) = i * 0.0314;
+        y->At1D<double>(i) = std::sin(i * 0.0314);
+    }
+    ASSERT_NE(d->AddCurveFromArrays(x, y, nullptr, 1, true, false), nullptr);
+    d->AutoScaleAll(true);
+    plot.AddDiagram(d, 1, "Sinus", -1);
+    XtdDataFile out;
+    ASSERT_EQ(out.CreateFile(name.c_str(), 0, "Sinus", true), nullptr);
+    ASSERT_EQ(plot.WritePlot(out), nullptr);
+    ASSERT_EQ(out.Close(true), nullptr);
+}
+
 } // namespace
+
+TEST(Startup, APlotFileOfTheCommandLineOpensInAPlotWindow) {
+    QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    const std::string file = config.filePath("sinus.dgm").toStdString();
+    WriteSinusPlot(file);
+    const ProgramRun run = StartProgram(config.path(), {QString::fromStdString(file)});
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_FALSE(run.output.contains("box:")) << run.output.toStdString();
+    const QRegularExpression line(
+        QStringLiteral("plot: (.*) \\| diagrams 1 curves 1 at (\\d+) (\\d+) (\\d+) (\\d+)"));
+    const QRegularExpressionMatch m = line.match(run.output);
+    ASSERT_TRUE(m.hasMatch()) << run.output.toStdString();
+    EXPECT_TRUE(m.captured(1).contains("sinus.dgm")) << m.captured(1).toStdString();
+    // The diagram is drawn: the plot's page holds dark pixels of its frame and
+    // curve, and light ones of the paper.
+    ASSERT_FALSE(run.shot.isNull());
+    const QRect page(m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt(),
+                     m.captured(5).toInt());
+    ASSERT_GT(page.width(), 50);
+    int dark = 0, light = 0;
+    for (int y = page.top(); y <= page.bottom() && y < run.shot.height(); ++y)
+        for (int x = page.left(); x <= page.right() && x < run.shot.width(); ++x) {
+            const int g = qGray(run.shot.pixel(x, y));
+            dark += g < 80;
+            light += g > 230;
+        }
+    EXPECT_GT(dark, 100);
+    EXPECT_GT(light, page.width() * page.height() / 4);
+}
+
+TEST(Startup, ACommandFileOfTheCommandLineRunsInTheCommandWindow) {
+    QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    const std::string file = config.filePath("run.dcm").toStdString();
+    std::ofstream(file, std::ios::binary) << "VAR FAKTOR\r\nFAKTOR=6\r\n?FAKTOR*7\r\n";
+    const ProgramRun run = StartProgram(config.path(), {QString::fromStdString(file)});
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+    const QRegularExpression line(QStringLiteral("command: Befehlseingabe \\| (.*)"));
+    const QRegularExpressionMatch m = line.match(run.output);
+    ASSERT_TRUE(m.hasMatch()) << run.output.toStdString();
+    EXPECT_TRUE(m.captured(1).contains("42")) << m.captured(1).toStdString();
+}
 
 TEST(Startup, MainWindowWithMenusOpensAndClosesThroughItsCloseQuery) {
     QTemporaryDir config;

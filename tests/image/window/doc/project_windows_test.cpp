@@ -1,0 +1,235 @@
+// Every kind of document window in a project: two plots (one 3-D), a data view
+// and an image window saved through the project menu, the project cleared and
+// opened again; the windows come back and a second save gives the same bytes.
+#include "../../../shell/shell_fixture.h"
+#include "core/arrays/arry.h"
+#include "datafiles/xdf_container.h"
+#include "docwin/data_view.h"
+#include "docwin/editor_frame.h"
+#include "image/window/bitmap_frame.h"
+#include "image/window/bitmap_view.h"
+#include "platform/qt/file_dialog.h"
+#include "platform/testing/test_driver.h"
+#include "plot/model/curve.h"
+#include "plot/model/curve_data.h"
+#include "plot/model/diagram.h"
+#include "plotwin/plot_window.h"
+#include "shell/client/client_commands.h"
+#include "shell/client/projects.h"
+#include "shell/client/startup_files.h"
+#include "shell/plotframe/plot_frame.h"
+#include "uikit/dialogs/uikit_resources.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<char> ReadBytes(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void Ramp(Arry& a, int32_t n, double start, double step) {
+    a.Reset();
+    a.Construct1D(kArryDouble, n);
+    for (int32_t i = 0; i < n; ++i)
+        a.At1D<double>(i) = start + step * i;
+}
+
+Arry* CopyOf(const Arry& a) {
+    auto* out = new Arry;
+    out->CopyConstruct(a, kArryDouble, 0);
+    return out;
+}
+
+// The number of document windows of each project kind.
+std::map<int32_t, int> KindCounts(Velquo& client) {
+    std::map<int32_t, int> counts;
+    for (DMDIChild* w : client.DocumentWindows())
+        ++counts[ProjectWindowKind(w->WindowId())];
+    return counts;
+}
+
+template <class T> std::vector<T*> WindowsOf(Velquo& client) {
+    std::vector<T*> found;
+    for (DMDIChild* w : client.DocumentWindows())
+        if (auto* t = dynamic_cast<T*>(w)) found.push_back(t);
+    return found;
+}
+
+class ProjectWindowsTest : public ShellTest {
+protected:
+    void SetUp() override {
+        RegisterUikitResources();
+        ShellTest::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        RegisterPlotFrames();
+        RegisterDataViewWindows();
+        RegisterImageWindows();
+    }
+    void TearDown() override {
+        for (int32_t kind = 0; kind < kProjectKindCount; ++kind)
+            SetProjectWindowMaker(kind, nullptr);
+        SetClientCommand(CM_NEWDATAVIEW, CM_NEWDATAVIEW, nullptr);
+        SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
+        FileLinkHandlers() = StartupFileHandlers{};
+        win::SetFileDialogHook(nullptr);
+        ShellTest::TearDown();
+    }
+    std::string Path(const char* name) const { return dir.path().toStdString() + "/" + name; }
+    // A project menu command whose file dialog is answered with the name.
+    void MenuCommand(int id, const std::string& name) {
+        win::SetFileDialogHook([name](const win::FileDialogRequest&) {
+            win::FileDialogResult result;
+            result.accepted = true;
+            result.names = {name};
+            return std::optional<win::FileDialogResult>(result);
+        });
+        client->Send(win::WM_COMMAND, win::WPARAM(id), 0);
+        win::SetFileDialogHook(nullptr);
+        QApplication::processEvents();
+    }
+    std::string LastBoxText() const {
+        return driver.Boxes().empty() ? std::string() : driver.Boxes().back().text;
+    }
+
+    // Set 0 a line, set 1 a 5 x 4 grid.
+    void MakeSets() {
+        ASSERT_TRUE(client->EnsureDataSet(1));
+        VelquoData* line = client->At(0);
+        Ramp(line->X, 50, 0, 0.1);
+        Ramp(line->Y, 50, 3, -0.25);
+        VelquoData* grid = client->At(1);
+        Ramp(grid->X, 5, 1, 1);
+        Ramp(grid->Y, 4, 10, 2);
+        const int32_t sizes[2] = {5, 4};
+        grid->Z.Reset();
+        grid->Z.ConstructN(kArryDouble, 2, sizes);
+        for (int32_t i = 0; i < 20; ++i)
+            reinterpret_cast<double*>(grid->Z.Data())[i] = i * 0.75 - 3;
+        grid->noZ = 0;
+    }
+
+    // A 2-D plot whose curve refers to set 0, and a 3-D plot of a copy of set 1.
+    void MakePlots() {
+        auto* flat = new Diagram(kDiagram2D);
+        VelquoData* line = client->At(0);
+        Curve* c = flat->AddCurveFromArrays(&line->X, &line->Y, nullptr, 1, false, false);
+        ASSERT_NE(c, nullptr);
+        c->data->dataSetNumber = 0;
+        flat->AutoScaleAll(true);
+        PlotWindow* first = NewPlotFrame(client, flat, nullptr, nullptr, nullptr);
+        ASSERT_NE(first, nullptr);
+        first->SetViewState(first->ViewState() | 4); // point indexes shown
+
+        auto* space = new Diagram(kDiagram3D);
+        VelquoData* grid = client->At(1);
+        ASSERT_NE(space->AddCurveFromArrays(CopyOf(grid->X), CopyOf(grid->Y), CopyOf(grid->Z), 1,
+                                            true, false),
+                  nullptr);
+        space->AutoScaleAll(true);
+        ASSERT_NE(NewPlotFrame(client, space, nullptr, nullptr, nullptr), nullptr);
+    }
+
+    QTemporaryDir dir;
+    win::TestDriver driver;
+};
+
+TEST_F(ProjectWindowsTest, EveryWindowComesBackAndASecondSaveGivesTheSameBytes) {
+    MakeSets();
+    MakePlots();
+    // The data view asks which sets it shows: both.
+    driver.OnNextModal([](win::Window& dialog) { win::TestDriver::Click(dialog, win::IDOK); });
+    client->Send(win::WM_COMMAND, win::WPARAM(CM_NEWDATAVIEW), 0);
+    client->Send(win::WM_COMMAND, win::WPARAM(CM_IMAGEWINDOW), 0);
+    auto images = WindowsOf<BitmapFrame>(*client);
+    ASSERT_EQ(images.size(), 1u);
+    images[0]->SetMenuType(1);
+    // The windows are shown as a person sees them (a data view lays itself out
+    // when it is drawn).
+    for (DMDIChild* w : client->DocumentWindows())
+        if (w->Widget()) w->Widget()->grab();
+    QApplication::processEvents();
+    const std::map<int32_t, int> before = KindCounts(*client);
+    ASSERT_EQ(before.at(1), 2);
+    ASSERT_EQ(before.at(0), 1);
+    ASSERT_EQ(before.at(8), 1);
+
+    const std::string first = Path("fenster.dpr");
+    MenuCommand(shell::CM_SAVEPROJECTAS, first);
+    ASSERT_EQ(client->ProjectName(), first) << LastBoxText();
+    {
+        // Each plot writes its own record: the plot with its diagrams.
+        XtdDataFile f;
+        ASSERT_EQ(f.OpenFile(first.c_str(), false), nullptr);
+        EXPECT_EQ(f.CountEntries(kXdfPlot), 2);
+    }
+
+    MenuCommand(shell::CM_NEWPROJECT, "");
+    EXPECT_TRUE(WindowsOf<PlotFrame>(*client).empty());
+    EXPECT_TRUE(WindowsOf<BitmapFrame>(*client).empty());
+
+    MenuCommand(shell::CM_OPENPROJECT, first);
+    ASSERT_EQ(client->ProjectName(), first) << LastBoxText();
+    EXPECT_EQ(KindCounts(*client), before);
+
+    const auto plots = WindowsOf<PlotFrame>(*client);
+    ASSERT_EQ(plots.size(), 2u);
+    const PlotWindow* flat = nullptr;
+    const PlotWindow* space = nullptr;
+    for (PlotFrame* p : plots) {
+        ASSERT_EQ(p->Plot()->page.Count(), 1);
+        (p->Plot()->page.DiagramAt(0)->diagramType == kDiagram2D ? flat : space) = p->Plot();
+    }
+    ASSERT_TRUE(flat && space);
+    EXPECT_EQ(space->page.DiagramAt(0)->diagramType, kDiagram3D);
+    EXPECT_TRUE(flat->ViewState() & 4);
+    EXPECT_EQ(flat->boundToFile, 0);
+    // The curve refers to set 0 of the reopened project again.
+    const Curve* c = flat->page.DiagramAt(0)->CurveAt(0);
+    ASSERT_NE(c, nullptr);
+    ASSERT_NE(c->data, nullptr);
+    EXPECT_EQ(c->data->dataSetNumber, 0);
+    EXPECT_EQ(c->DataArray(0)->Data(), client->At(0)->X.Data());
+    images = WindowsOf<BitmapFrame>(*client);
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0]->MenuType(), 1);
+
+    const std::string second = Path("wieder.dpr");
+    MenuCommand(shell::CM_SAVEPROJECTAS, second);
+    ASSERT_EQ(client->ProjectName(), second) << LastBoxText();
+    const std::vector<char> a = ReadBytes(first);
+    const std::vector<char> b = ReadBytes(second);
+    ASSERT_FALSE(a.empty());
+    EXPECT_EQ(a.size(), b.size());
+    size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at])
+        ++at;
+    std::string where;
+    {
+        XtdDataFile f;
+        if (f.OpenFile(first.c_str(), false) == nullptr)
+            for (uint32_t i = 0; i <= f.LastIndex(); ++i)
+                if (const XdfEntry* e = f.Entry(i); e && e->type != 0 && e->offset <= at)
+                    where = "entry " + std::to_string(i) + " type " + std::to_string(e->type) +
+                            " id " + std::to_string(e->id) + " at " + std::to_string(e->offset);
+    }
+    char bytes[64] = {};
+    if (at + 4 <= a.size() && at + 4 <= b.size())
+        std::snprintf(bytes, sizeof bytes, "%02x%02x%02x%02x / %02x%02x%02x%02x", uint8_t(a[at]),
+                      uint8_t(a[at + 1]), uint8_t(a[at + 2]), uint8_t(a[at + 3]), uint8_t(b[at]),
+                      uint8_t(b[at + 1]), uint8_t(b[at + 2]), uint8_t(b[at + 3]));
+    EXPECT_TRUE(a == b) << "the project saved again differs at " << at << " in " << where << ": "
+                        << bytes;
+}
+
+} // namespace
