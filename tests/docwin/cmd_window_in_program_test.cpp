@@ -54,7 +54,7 @@ protected:
     bool ChooseFromMenu(const QString& title, int id) {
         for (QAction* top : frame->MainWindow()->menuBar()->actions()) {
             if (top->text() != title || !top->menu()) continue;
-            emit top->menu()->aboutToShow();
+            Q_EMIT top->menu()->aboutToShow();
             for (QAction* a : top->menu()->actions())
                 if (a->data().toInt() == id) {
                     if (!a->isEnabled()) return false;
@@ -289,7 +289,7 @@ protected:
     bool CommandLineTicked() {
         for (QAction* top : frame->MainWindow()->menuBar()->actions()) {
             if (top->text() != QStringLiteral("&Fenster") || !top->menu()) continue;
-            emit top->menu()->aboutToShow();
+            Q_EMIT top->menu()->aboutToShow();
             for (QAction* a : top->menu()->actions())
                 if (a->data().toInt() == CM_COMMANDLINE) return a->isChecked();
         }

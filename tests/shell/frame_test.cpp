@@ -108,7 +108,7 @@ protected:
     bool ChooseFromWindowMenu(int id) {
         QMenu* menu = WindowMenu();
         if (!menu) return false;
-        emit menu->aboutToShow();
+        Q_EMIT menu->aboutToShow();
         for (QAction* a : menu->actions())
             if (a->data().toInt() == id) {
                 a->trigger();
@@ -640,7 +640,7 @@ TEST_F(FrameTest, OpeningAMainMenuTellsTheClient) {
     QMenu* menu = WindowMenu();
     ASSERT_NE(menu, nullptr);
     recorder->commands.clear();
-    emit menu->aboutToShow();
+    Q_EMIT menu->aboutToShow();
     EXPECT_EQ(std::count_if(recorder->commands.begin(), recorder->commands.end(),
                             [](const auto& c) { return (c.first & 0xFFFF) == CM_INITMENU; }),
               1);
