@@ -435,6 +435,7 @@ int32_t AsciiFile::ReadLineValues(int32_t max, double* values, int32_t* countOut
     bool ended = false;
     bool pending = false;
     int32_t terminator = 0;
+    unreadableAt = -1;
     auto finish = [&](int32_t result) {
         if (countOut) *countOut = count;
         return result;
@@ -503,7 +504,10 @@ int32_t AsciiFile::ReadLineValues(int32_t max, double* values, int32_t* countOut
                 continue;
             }
         }
-        if (missingText[0] == 0) continue;
+        if (missingText[0] == 0) {
+            if (unreadableAt < 0) unreadableAt = count;
+            continue;
+        }
         if (MatchesMissing()) {
             values[count++] = missingValue;
             continue;

@@ -89,6 +89,10 @@ public:
     // were read and more stands on the line, 2 / 3 a token that is neither a
     // number nor the missing-value text stopped (2 at the line's end), 4 read error.
     int32_t ReadLineValues(int32_t max, double* values, int32_t* count);
+    // The number of values read in the last ReadLineValues before a token that
+    // is neither a number nor the missing-value text was passed over; -1 when
+    // every token of it could be read.
+    int32_t UnreadableAt() const { return unreadableAt; }
     uint32_t ReadValueRow(Arry& array, int32_t n, uint32_t flags, const char** error);
     int32_t ReadColumns(int32_t skip, int32_t k, Arry* arrays, const int32_t* columns,
                         const char** error);
@@ -139,6 +143,7 @@ private:
     uint32_t readPosition = 0;
     uint32_t byteCount = 0;
     int64_t tokenStart = 0;
+    int32_t unreadableAt = -1;
 };
 
 // A keyword table ends with an entry whose text is null.

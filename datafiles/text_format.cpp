@@ -6,6 +6,7 @@
 #include "core/errors/any_error.h"
 #include "core/progress/progress_info.h"
 #include "core/strings/new_str.h"
+#include "core/strings/non_finite.h"
 #include "datafiles/ascii_file.h"
 #include "datafiles/file_errors.h"
 
@@ -49,6 +50,39 @@ void WarnRows(TextImportNotices* notices, const char* format, int32_t rows) {
     const NewStr text = NewStr::NewStrPlural(format, static_cast<uint32_t>(std::max(rows, 0)));
     notices->Warn(text.Data());
 }
+
+// The lines of a table that could not be read whole: counted with the number
+// of the first, and told to the user once the table is read.
+struct UnreadableLines {
+    int32_t count = 0;
+    int32_t first = 0;
+
+    // How many values of the line just read stand in their columns (the rest
+    // are missing); a line short of `needed` values or with a token passed over
+    // is counted.
+    int32_t Readable(const AsciiFile& file, int32_t got, int32_t needed, int32_t line) {
+        int32_t readable = got;
+        if (file.UnreadableAt() >= 0) readable = std::min(readable, file.UnreadableAt());
+        if (readable < needed) {
+            if (count++ == 0) first = line;
+        }
+        return readable;
+    }
+    void Report(TextImportNotices* notices) const {
+        if (!notices || count == 0) return;
+        char text[160];
+        if (count == 1) {
+            std::snprintf(text, sizeof text,
+                          "Zeile %d konnte nicht ganz gelesen werden; ihre Werte fehlen.", first);
+        } else {
+            std::snprintf(text, sizeof text,
+                          "%d Zeilen konnten nicht ganz gelesen werden (die erste ist Zeile %d); "
+                          "ihre Werte fehlen.",
+                          count, first);
+        }
+        notices->Warn(text);
+    }
+};
 
 double* Block(Arry& array) {
     return reinterpret_cast<double*>(array.Data());
@@ -225,7 +259,7 @@ const char* TextFormat::ReadRowTriple(AsciiFile& file, int32_t xLine, int32_t yL
 
 const char* TextFormat::ReadColumnTable(AsciiFile& file, int32_t x, int32_t y, int32_t k,
                                         Arry* arrays, TextImportNotices* notices,
-                                        ProgressInfo* progress) {
+                                        ProgressInfo* progress, int32_t firstLine) {
     if (y < 1 || k < 1) k = 0;
     if (x < 1 && k == 0) return kBadColumns;
     // 0-based positions of the ordinate columns, x skipped inside their run.
@@ -238,7 +272,6 @@ const char* TextFormat::ReadColumnTable(AsciiFile& file, int32_t x, int32_t y, i
     int32_t needed = std::max(x, k > 0 ? columns.back() + 1 : 0);
     const int32_t least = x >= 1 ? x : y; // values that make a row
     std::vector<double> values(static_cast<size_t>(needed));
-    const double missing = file.MissingValue();
     Arry* ordinates = arrays + 1;
     int32_t rows = 0;
     int32_t capacity = 0;
@@ -249,8 +282,12 @@ const char* TextFormat::ReadColumnTable(AsciiFile& file, int32_t x, int32_t y, i
     if (x >= 1) grow.push_back(arrays);
     for (int32_t i = 0; i < k; ++i)
         grow.push_back(ordinates + i);
+    UnreadableLines unreadable;
+    // A value the line does not hold is missing (the missing-value text's
+    // replacement stands only for that text).
+    const double missing = NaNValue;
 
-    for (;;) {
+    for (int32_t line = firstLine;; ++line) {
         int32_t got = 0;
         const int32_t code = ReadLine(file, needed, values.data(), &got);
         lastGot = got;
@@ -283,11 +320,14 @@ const char* TextFormat::ReadColumnTable(AsciiFile& file, int32_t x, int32_t y, i
             Warn(notices, TooManyPointsText());
             break;
         }
-        if (x >= 1) Block(arrays[0])[rows] = values[static_cast<size_t>(x - 1)];
+        // A value that could not be read is missing, never a number in its place;
+        // behind a token passed over, the values stand in the wrong columns.
+        const int32_t readable = unreadable.Readable(file, got, needed, line);
+        if (x >= 1) Block(arrays[0])[rows] = x - 1 < readable ? values[size_t(x - 1)] : missing;
         for (int32_t i = 0; i < k; ++i) {
             const int32_t column = columns[static_cast<size_t>(i)];
             Block(ordinates[i])[rows] =
-                column < got ? values[static_cast<size_t>(column)] : missing;
+                column < readable ? values[static_cast<size_t>(column)] : missing;
         }
         ++rows;
         if (Cancelled(progress, file, rows)) {
@@ -297,6 +337,7 @@ const char* TextFormat::ReadColumnTable(AsciiFile& file, int32_t x, int32_t y, i
         if (file.AtEnd()) break;
     }
 
+    if (rows > 0) unreadable.Report(notices);
     const int32_t total = 1 + k;
     if (cancelled) rows = 0;
     for (int32_t i = 0; i < total; ++i) {
@@ -485,7 +526,8 @@ const char* TextFormat::ReadIntoDataSet(AsciiFile& file, d2DSet& set, TextImport
             break;
         case kTextColumns: {
             Arry arrays[2];
-            error = ReadColumnTable(file, xIndex, yIndex, 1, arrays, notices, progress);
+            error = ReadColumnTable(file, xIndex, yIndex, 1, arrays, notices, progress,
+                                    (commentLines & 0x7FFFFFFF) + 1);
             read.X = std::move(arrays[0]);
             read.Y = std::move(arrays[1]);
             break;

@@ -90,9 +90,12 @@ public:
     // Arrays: X, then k ordinates. Column x (1-based, below 1 for none), ordinates
     // from column y on, skipping x when it lies inside their run. A cancelled
     // progress ends the reading with "Import abgebrochen!" and empties the arrays.
+    // A value that cannot be read is missing (NaN); the lines that could not be
+    // read whole are told to `notices` with the number of the first, counted
+    // from firstLine (the 1-based number of the file's line read first).
     static const char* ReadColumnTable(AsciiFile& file, int32_t x, int32_t y, int32_t k,
                                        Arry* arrays, TextImportNotices* notices,
-                                       ProgressInfo* progress = nullptr);
+                                       ProgressInfo* progress = nullptr, int32_t firstLine = 1);
     // A matrix from column c on into the set's Z (rows along X); with X and Y, the
     // first line holds Y and each row starts with its X value.
     static const char* ReadMatrix(AsciiFile& file, int32_t c, d2DSet& set, bool withXY,

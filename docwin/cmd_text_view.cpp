@@ -189,9 +189,11 @@ void CmdTextView::Replace(int32_t from, int32_t to, std::string_view text) {
         // only the lines appended to can become the longest.
         const int32_t firstLine = LineCount() - 1;
         text_.append(text);
+        // An empty text may have no characters at all to search (a null pointer).
         const char* const end = text.data() + text.size();
         for (const char* p = text.data();
-             (p = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)))); ++p)
+             !text.empty() && (p = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p))));
+             ++p)
             lineStarts_.push_back(from + int32_t(p - text.data()) + 1);
         for (int32_t line = firstLine; line < LineCount(); ++line)
             if (const int32_t length = LineLength(line); length >= longestLength_) {

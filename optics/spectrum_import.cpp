@@ -9,6 +9,16 @@
 
 namespace {
 
+// A point count read from a header: a whole number that arrays read from text
+// can hold, else none (0), so that no count out of range reaches an integer.
+int32_t PointCountFrom(double v) {
+    return v >= 0 && v <= double(kMaxTextValues) ? static_cast<int32_t>(v) : 0;
+}
+
+} // namespace
+
+namespace {
+
 const KeywordEntry kUnits[] = {
     {0, "EV"},
     {1, "NM"},
@@ -313,7 +323,7 @@ bool SpectrumTextProbe::ReadHashKeywords(TextLineReader& reader) {
                         found |= kFoundIncrement;
                         break;
                     case 3:
-                        points = static_cast<int32_t>(v);
+                        points = PointCountFrom(v);
                         break;
                     case 5:
                         angle = v;
@@ -382,7 +392,7 @@ bool SpectrumTextProbe::ReadJcamp(TextLineReader& reader) {
             }
             break;
         case 14:
-            if (NumberAt(reader, v)) points = static_cast<int32_t>(v);
+            if (NumberAt(reader, v)) points = PointCountFrom(v);
             break;
         case 16:
             // Explicit pairs of abscissa and ordinate follow: the raster found

@@ -1,6 +1,7 @@
 // The program's entry: the Qt application, the resources of every folder, the
 // desktop's clipboard, then the application object's loop.
 #include "datafiles/dialogs/datafiles_resources.h"
+#include "datafiles/excelio/office_process.h"
 #include "docwin/cmd_frame.h"
 #include "docwin/data_view.h"
 #include "docwin/grid_frame.h"
@@ -37,13 +38,41 @@
 #include <QPushButton>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
+
+int g_termPipe[2] = {-1, -1};
+
+// SIGTERM ends the program as its own end does (the loop returns, what must be
+// ended at exit is ended, the office with its private folder among it): the
+// handler only writes a byte that the loop reads.
+void EndOnSigterm() {
+    if (::pipe2(g_termPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    struct sigaction action {};
+    action.sa_handler = [](int) {
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t written = ::write(g_termPipe[1], &byte, 1);
+    };
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    auto* notifier = new QSocketNotifier(g_termPipe[0], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
+        char byte;
+        while (::read(g_termPipe[0], &byte, 1) > 0) {
+        }
+        QCoreApplication::exit(0);
+    });
+}
 
 // A self-check for scripts and tests: with VELQUO_SELFCHECK=<png file> the
 // program grabs its main window once it runs, lists its menu titles and boxes
@@ -157,5 +186,8 @@ int main(int argc, char** argv) {
     RegisterShellResources();
     win::SystemClipboard::Install();
     ArmSelfCheck();
+    // Private folders of offices of earlier runs that ended without removing them.
+    OfficeProcess::RemoveStaleProfiles();
+    EndOnSigterm();
     return VelquoApp::Run(argc, argv);
 }

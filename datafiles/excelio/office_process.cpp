@@ -9,7 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -20,12 +20,15 @@ extern char** environ;
 
 namespace {
 
-// The private folder for the office's profile: in the user's runtime folder when
-// there is one, else in the temporary folder.
+constexpr const char* kProfilePrefix = "velquo-office-";
+// How long the keeper lets the office end by itself before it kills the group.
+constexpr int kKeeperGraceMs = 3000;
+
+// The private folder for the office's profile, named with the program's process
+// id so that a later start can tell a stale one.
 std::string MakeProfileDir() {
-    const char* base = std::getenv("XDG_RUNTIME_DIR");
-    std::string root = base && *base ? base : "/tmp";
-    std::string pattern = root + "/velquo-office-XXXXXX";
+    std::string pattern = OfficeProcess::ProfileRoot() + "/" + kProfilePrefix +
+                          std::to_string(::getpid()) + "-XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     if (!mkdtemp(buffer.data())) return {};
@@ -48,7 +51,82 @@ std::string FileUrl(const std::string& path) {
     return url;
 }
 
+// The keeper, in the child after fork (only calls that are safe there): its
+// own process group, a signal when the program dies, the office started as its
+// child. On SIGTERM (the program's death or Stop) it passes the signal to the
+// group, waits a while and kills the group, itself included; when the office
+// ends first, it sweeps what is left of the group.
+[[noreturn]] void RunKeeper(pid_t program, const char* path, char* const* argv) {
+    ::setpgid(0, 0);
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGCHLD);
+    sigprocmask(SIG_BLOCK, &signals, nullptr);
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != program) ::_exit(1);
+    const pid_t office = ::fork();
+    if (office < 0) ::_exit(1);
+    if (office == 0) {
+        sigprocmask(SIG_UNBLOCK, &signals, nullptr);
+        const int null = ::open("/dev/null", O_RDWR);
+        if (null >= 0) {
+            ::dup2(null, 0);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+        }
+        ::execve(path, argv, environ);
+        ::_exit(127);
+    }
+    for (;;) {
+        const int signal = sigwaitinfo(&signals, nullptr);
+        if (signal == SIGCHLD) {
+            if (::waitpid(office, nullptr, WNOHANG) != office) continue;
+            break;
+        }
+        if (signal != SIGTERM) continue;
+        ::kill(-::getpid(), SIGTERM);
+        const timespec step{0, 50 * 1000 * 1000};
+        for (int waited = 0; waited < kKeeperGraceMs; waited += 50) {
+            if (::waitpid(office, nullptr, WNOHANG) == office) break;
+            sigtimedwait(&signals, nullptr, &step);
+        }
+        break;
+    }
+    ::kill(-::getpid(), SIGKILL);
+    ::_exit(0);
+}
+
 } // namespace
+
+std::string OfficeProcess::ProfileRoot() {
+    const char* base = std::getenv("XDG_RUNTIME_DIR");
+    return base && *base ? base : "/tmp";
+}
+
+void OfficeProcess::RemoveStaleProfiles(const std::string& root) {
+    std::error_code error;
+    const std::filesystem::path folder = root.empty() ? ProfileRoot() : root;
+    const std::string prefix = kProfilePrefix;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        // velquo-office-<pid>-XXXXXX; folders of another form are left alone.
+        const size_t dash = name.find('-', prefix.size());
+        if (dash == std::string::npos) continue;
+        const std::string digits = name.substr(prefix.size(), dash - prefix.size());
+        if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        const long pid = std::strtol(digits.c_str(), nullptr, 10);
+        if (pid <= 0 || pid == ::getpid()) continue;
+        if (::kill(pid_t(pid), 0) == 0 || errno == EPERM) continue; // still running
+        struct stat info;
+        if (::lstat(entry.path().c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+            info.st_uid != ::getuid())
+            continue;
+        std::error_code ignored;
+        std::filesystem::remove_all(entry.path(), ignored);
+    }
+}
 
 OfficeProcess::~OfficeProcess() {
     Stop();
@@ -77,6 +155,7 @@ std::string OfficeProcess::FindOnPath(const char* program) {
 
 bool OfficeProcess::Start(std::string* error) {
     Stop();
+    RemoveStaleProfiles();
     const std::string program = FindOnPath("soffice");
     if (program.empty()) {
         *error = "soffice wurde im Suchpfad nicht gefunden";
@@ -108,21 +187,12 @@ bool OfficeProcess::Start(std::string* error) {
         argv.push_back(a.data());
     argv.push_back(nullptr);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    // A group of its own, so that ending it also ends the office's own children.
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    if (rc != 0) {
+    const pid_t programPid = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) RunKeeper(programPid, program.c_str(), argv.data());
+    if (pid > 0) ::setpgid(pid, pid); // the keeper's group, whichever runs first
+    if (pid < 0) {
+        const int rc = errno;
         *error = std::string("soffice konnte nicht gestartet werden: ") + std::strerror(rc);
         std::error_code ignored;
         std::filesystem::remove_all(profileDir_, ignored);

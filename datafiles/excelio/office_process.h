@@ -1,6 +1,8 @@
 // The headless office process that the spreadsheet exchange drives: found on the
 // search path, started with a private profile and a private pipe name, and ended
-// (with its whole process group) when this object goes.
+// (with its whole process group) when this object goes. A keeper process
+// stands between the program and the office: it gets a signal when the program
+// dies, however it dies, and then ends the office's whole group.
 #pragma once
 
 #include <string>
@@ -36,6 +38,14 @@ public:
     std::string ConnectString() const;
 
     pid_t Pid() const { return pid_; }
+
+    // Removes the private profile folders of offices whose program has ended
+    // without removing them (killed, or ended by a signal); the program calls
+    // this when it starts. The folder of `root` (empty: the runtime folder, else
+    // the temporary folder).
+    static void RemoveStaleProfiles(const std::string& root = {});
+    // The folder the private profiles are made in.
+    static std::string ProfileRoot();
 
 private:
     pid_t pid_ = -1;

@@ -19,7 +19,13 @@ constexpr double kTenthDegToRad = 0.0017453292519943296;
 constexpr double kMmPerTenthPoint = 0.03527778;
 constexpr double kHalfPi = 1.5707963267948966;
 
+// Device coordinates: far outside any output, yet still drawable; what a page
+// position beyond them (or not a number) would become is left out of range.
+constexpr double kDeviceLimit = 1 << 30;
+
 int32_t Floor(double v) {
+    if (!(v > -kDeviceLimit)) return v != v ? 0 : -int32_t(kDeviceLimit);
+    if (v > kDeviceLimit) return int32_t(kDeviceLimit);
     return int32_t(std::floor(v));
 }
 

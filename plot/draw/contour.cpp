@@ -255,12 +255,22 @@ void FillColourMap(Diagram& d, const ContourGrid& grid, double sheet, const Tick
     GridCellCursor cell(grid);
     for (bool ok = cell.Start(); ok; ok = cell.Next()) {
         const double w = std::fabs(cell.x1 - cell.x0), h = std::fabs(cell.y1 - cell.y0);
+        // Quads across and along the cell; a cell far beyond the plot (or not a
+        // number) is cut to the limit before any count is made of it.
+        auto quads = [](double v) {
+            v = std::fabs(v);
+            return v < kMaxMapQuads ? int32_t(v) + 1 : int32_t(kMaxMapQuads) + 1;
+        };
         double dens = density;
-        int32_t a = std::abs(int32_t(dens * w)) + 1, b = std::abs(int32_t(dens * h * s)) + 1;
+        int32_t a = quads(dens * w), b = quads(dens * h * s);
         if (double(a) * b > kMaxMapQuads) {
             dens = std::trunc(dens / std::sqrt(double(a) * b / kMaxMapQuads));
-            a = std::abs(int32_t(dens * w)) + 1;
-            b = std::abs(int32_t(dens * h * s)) + 1;
+            a = quads(dens * w);
+            b = quads(dens * h * s);
+            if (double(a) * b > kMaxMapQuads) {
+                a = std::min(a, kMaxMapQuads);
+                b = std::max(1, kMaxMapQuads / a);
+            }
         }
         for (int32_t u = 0; u < a; ++u) {
             for (int32_t v = 0; v < b; ++v) {

@@ -2,6 +2,8 @@
 // label point.
 #include "plot/draw/contour_mesh.h"
 
+#include "plot/draw/curve_lines.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -351,7 +353,7 @@ std::vector<DblPoint> CubicSplinePath(const std::vector<DblPoint>& in, bool clos
     for (size_t i = 0; i < pieces; ++i) {
         const size_t j = (i + 1) % n;
         const double h = s[i + 1] - s[i];
-        const int32_t steps = std::max<int32_t>(1, int32_t(std::lround(h * density)));
+        const int32_t steps = int32_t(std::lround(SplineSteps(density, h)));
         for (int32_t k = 1; k <= steps; ++k) {
             const double t = h * k / steps;
             out.push_back(
@@ -411,7 +413,7 @@ std::vector<DblPoint> BSplinePath(const std::vector<DblPoint>& in, bool closed, 
         // Control points span .. span + p shape this span; its step follows
         // the distance between the first two of them.
         const int32_t k = span;
-        const double step = 1 / std::max(1.0, density * Distance(c[size_t(k)], c[size_t(k) + 1]));
+        const double step = 1 / SplineSteps(density, Distance(c[size_t(k)], c[size_t(k) + 1]));
         const double t0 = start + span, t1 = std::min(start + span + 1, end);
         for (double t = t0; t < t1; t += step)
             out.push_back(DeBoor(c, knots, p, k + p, t));

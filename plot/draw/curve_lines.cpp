@@ -152,6 +152,11 @@ void DrawClippedPolyline(Diagram& diagram, const Arry& x, const Arry& y, Project
                         pen);
 }
 
+double SplineSteps(double density, double distance) {
+    if (!std::isfinite(distance)) distance = 1;
+    return std::clamp(density * distance, 1.0, 10 * std::max(1.0, density));
+}
+
 void DrawCubicSplineLine(Diagram& diagram, const Arry& x, const Arry& y, Projection3D& pen) {
     const std::vector<double> xs = DoubleValues(x);
     const std::vector<double> ys = DoubleValues(y);
@@ -188,8 +193,7 @@ void DrawCubicSplineLine(Diagram& diagram, const Arry& x, const Arry& y, Project
         }
         // An interval reaching far beyond the plot would ask for samples without
         // end: ten plot widths' worth is the most one interval gets.
-        const double wanted = std::fabs(std::floor(density * (b - a) + 0.5));
-        const int32_t samples = int32_t(std::clamp(wanted, 1.0, 10 * std::max(1.0, density)));
+        const int32_t samples = int32_t(std::floor(SplineSteps(density, std::fabs(b - a)) + 0.5));
         const double h = (b - a) / samples;
         spline.SetSegment(i);
         for (int32_t k = 1; k <= samples; ++k) {
@@ -217,11 +221,8 @@ void DrawBSplineLine(Diagram& diagram, const Arry& x, const Arry& y, Projection3
         return m - p;
     };
     auto stepAt = [&](int32_t k) {
-        double d = std::hypot(xs[size_t(k + 1)] - xs[size_t(k)], ys[size_t(k + 1)] - ys[size_t(k)]);
-        if (!std::isfinite(d)) d = 1;
-        // As with the cubic spline, a span far beyond the plot gets at most ten
-        // plot widths' worth of steps.
-        return 1 / std::clamp(density * d, 1.0, 10 * std::max(1.0, density));
+        return 1 / SplineSteps(density, std::hypot(xs[size_t(k + 1)] - xs[size_t(k)],
+                                                   ys[size_t(k + 1)] - ys[size_t(k)]));
     };
     std::vector<double> wx(size_t(p + 1)), wy(size_t(p + 1));
     // de Boor's recursion over the p + 1 control points of span j.

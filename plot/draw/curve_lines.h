@@ -26,6 +26,10 @@ double GuardedSlope(double dy, double dx);
 // x = 1) of the segment from the state's previous point to (a, b), stored in the
 // state; returns their count.
 int32_t BorderCrossings(ClipState& state, double a, double b);
+// The steps a spline takes over a span of that length (in plot widths) at the
+// density (steps per plot width): at least one, and a span far beyond the plot
+// (or not a number) gets at most ten plot widths' worth.
+double SplineSteps(double density, double distance);
 // Moves the state to (a, b) and draws the visible part of the segment.
 void ClipSegment(ClipState& state, double a, double b, Projection3D& pen);
 

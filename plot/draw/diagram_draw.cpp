@@ -4,6 +4,7 @@
 
 #include "core/arrays/arry.h"
 #include "core/errors/any_error.h"
+#include "datafiles/file_errors.h"
 #include "plot/device/output_device.h"
 #include "plot/draw/curve_data_access.h"
 #include "plot/draw/error_bars.h"
@@ -75,6 +76,12 @@ void Diagram::SetCurvePainter(int32_t type, CurvePainter painter) {
 const DrawStatus& Diagram::DrawCurve(int32_t index, int32_t option) {
     Curve* curve = ValidCurveAt(index);
     if (!curve) return drawStatus;
+    // Arrays that do not fit together (X and Y of a curve of unequal length, a
+    // grid's Z not shaped by X and Y) would be read past their ends.
+    if (curve->HasValidData() && !curve->HasUsableData()) {
+        drawStatus.SetAt(610, 3, 1, index, FileErrorText(kFileUnknownCurve), 0);
+        return drawStatus;
+    }
     try {
         // Old records keep palette indexes; they become the colours of this output.
         if (output) curve->ResolvePaletteColors(output->Palette(), oldSymbolScale);

@@ -19,7 +19,9 @@ int32_t Axis::FormatTickLabel(std::string& out, double value, const TickLabelPar
     const bool raw = (flags & 1) != 0;
     if (scaleType <= 2 || raw) {
         const double v = value, m = std::fabs(v);
-        if ((flags & 2) || m >= 1e8 || m <= 1e-8) {
+        if (!std::isfinite(v)) {
+            out = "0";
+        } else if ((flags & 2) || m >= 1e8 || m <= 1e-8) {
             const double range = raw ? std::fabs(rangeMax - rangeMin)
                                      : std::fabs(DisplayValue(rangeMax) - DisplayValue(rangeMin));
             if (m < 1e-7 * range || m == 0) {
@@ -40,7 +42,7 @@ int32_t Axis::FormatTickLabel(std::string& out, double value, const TickLabelPar
             out = buf;
         }
     } else {
-        const double x = value;
+        const double x = std::isfinite(value) ? value : 0;
         const int32_t lead = d ? d->leadingZeros : 0;
         if (scaleType == 4 && x < params.plainLimit && params.plainLimit > lead - x) {
             const double v = std::pow(10.0, x);
@@ -88,7 +90,9 @@ int32_t Axis::ChooseLabelDecimals(const TickList& ticks, TickLabelParams& params
     const double s =
         second >= 0 ? DisplayValue(ticks.ValueAt(second)) - b : tickStep * displayFactor;
     const int32_t lead = owner ? owner->leadingZeros : 0;
-    const double big = std::max(std::fabs(b), std::fabs(c));
+    double big = std::max(std::fabs(b), std::fabs(c));
+    // Ticks of an axis whose scale overflowed give no digits of their own.
+    if (!std::isfinite(big)) big = 0;
     const int32_t g = int32_t(std::ceil(std::log10(big + 1e-30)));
     int32_t h;
     if ((g > 0 && scaleType != 4) || lead) {

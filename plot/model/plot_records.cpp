@@ -4,6 +4,7 @@
 
 #include "core/arrays/arry.h"
 #include "core/containers/record_fields.h"
+#include "core/datasets/dset_classify.h"
 #include "core/strings/text_helpers.h"
 #include "datafiles/clip_formats.h"
 #include "datafiles/file_errors.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 
 namespace {
@@ -73,6 +75,52 @@ void TerminateTexts(AxisRecord& a) {
 
 bool IsKnownDiagramType(int32_t type) {
     return type == kDiagram2D || type == kDiagram3D || type == kDiagramContour;
+}
+
+// The checks of values read from records that the drawing turns into pixel
+// coordinates, sizes, counts and integers: each must be finite and inside what
+// the program itself writes, so that no damaged file reaches a conversion out of
+// range. Positions and sizes are fractions of the page (or of the plot), gaps
+// and font sizes small multiples of the font; a thousand pages either way is
+// far beyond anything drawn.
+constexpr double kPageLimit = 1000;
+// Ranges, tick steps and display factors: finite, and small enough that their
+// products with each other stay finite.
+constexpr double kScaleLimit = 1e150;
+// The old plot record's font size becomes tenths of a point in 16 bits.
+constexpr int16_t kOldFontSizeMin = -3276;
+constexpr int16_t kOldFontSizeMax = 4369;
+// Digits of tick labels (the axis dialog offers 2 to 12).
+constexpr int16_t kMaxLabelDigits = 20;
+
+bool WithinAll(std::initializer_list<double> values, double limit) {
+    for (double v : values)
+        if (!(std::isfinite(v) && std::fabs(v) <= limit)) return false;
+    return true;
+}
+
+bool SaneDiagramValues(const DiagramSettings& d) {
+    return WithinAll({d.originX, d.originY, d.relWidth, d.relHeight, d.relDepth, d.viewAngle,
+                      d.relFontSize, d.tickSize, d.captionGap, d.titleGap, d.lineSpacing,
+                      d.subSupSize, d.subSupShift, d.legendX, d.legendY},
+                     kPageLimit);
+}
+
+bool SaneAxisValues(const AxisRecord& a) {
+    return WithinAll({a.endGap, a.startGap, a.tickOutside, a.tickLabelGap, a.labelTitleGap,
+                      a.gridSegment, a.position, a.gridSegment2, a.position2, a.oldAngle},
+                     kPageLimit) &&
+           WithinAll({a.rangeMin, a.rangeMax, a.tickStep, a.displayFactor, a.displayOffset},
+                     kScaleLimit) &&
+           a.minDigits >= 0 && a.minDigits <= kMaxLabelDigits;
+}
+
+bool SanePlotRecordValues(const PlotRecord& record) {
+    if (!WithinAll({record.paperHeight, record.paperWidth}, 1e6)) return false;
+    if (record.version != 0) return true;
+    int16_t oldFontSize;
+    std::memcpy(&oldFontSize, reinterpret_cast<const char*>(&record) + 8, sizeof oldFontSize);
+    return oldFontSize >= kOldFontSizeMin && oldFontSize <= kOldFontSizeMax;
 }
 
 // Writes a fixed record as a new entry of the type; the container is closed on
@@ -286,6 +334,7 @@ const char* ReadAxis(xdfile& file, int32_t n, Axis& axis, int32_t* axisId, int32
     uint16_t entryId = 0;
     if (const char* error = file.ReadFixedBlob(n, kXdfAxis, &record, kAxisBlobSize, &entryId))
         return error;
+    if (!SaneAxisValues(record)) return Text(kFileUnknownDiagram);
     TerminateTexts(record);
     std::memcpy(static_cast<AxisRecord*>(&axis), &record, sizeof record);
     const bool callerKnows = axisId && diagramType && *axisId >= 0 && *diagramType >= 0;
@@ -346,7 +395,10 @@ const char* ReadCurveData(xdfile& file, Curve& curve, const CurveRecordHeader& h
             delete arrays[2];
             arrays[2] = nullptr;
         }
-        if (!DataFitKind(arrays[0], arrays[1], arrays[2], kind)) {
+        // The same shape check as for curves made in the program: X and Y of a
+        // curve of equal length, a 3-D grid's Z shaped by X and Y.
+        if (!DataFitKind(arrays[0], arrays[1], arrays[2], kind) ||
+            SetKindFromFlags(ClassifyXYZ(arrays[0], arrays[1], arrays[2])) != kind) {
             DeleteArrays(arrays);
             return Text(kFileUnknownCurve);
         }
@@ -378,7 +430,7 @@ const char* ReadCurveData(xdfile& file, Curve& curve, const CurveRecordHeader& h
 template <typename Params, typename Take>
 const char* ReadParams(xdfile& file, uint16_t reference, uint16_t type, Take take) {
     if (reference == 0) return nullptr;
-    Params params;
+    Params params{};
     if (const char* error =
             file.ReadFixedBlob(reference - 1, type, &params, sizeof params, nullptr))
         return error;
@@ -414,8 +466,10 @@ const char* ReadCurve(xdfile& file, int32_t n, Curve& curve, char* description, 
     }
     if (storedVersion == 0) return nullptr;
     if (const char* error = ReadParams<DataLabelParams>(
-            file, header.labelRecord, kXdfDataLabelParams,
-            [&](const DataLabelParams& labels) { curve.SetDataLabels(labels); }))
+            file, header.labelRecord, kXdfDataLabelParams, [&](DataLabelParams& labels) {
+                Terminate(labels.format);
+                curve.SetDataLabels(labels);
+            }))
         return error;
     return ReadParams<ContourParams>(
         file, header.contourRecord, kXdfContourParams,
@@ -491,7 +545,8 @@ const char* ReadDiagram(xdfile& file, int32_t n, Diagram& diagram, uint32_t flag
     if (const char* error =
             file.ReadRaw(static_cast<DiagramSettings*>(fresh.get()), sizeof(DiagramSettings)))
         return error;
-    if (!IsKnownDiagramType(fresh->diagramType)) return Text(kFileUnknownDiagram);
+    if (!IsKnownDiagramType(fresh->diagramType) || !SaneDiagramValues(*fresh))
+        return Text(kFileUnknownDiagram);
     TerminateTexts(*fresh);
     CopyDescription(description, header.description);
     fresh->ResetRuntime();
@@ -569,7 +624,8 @@ const char* ReadPlotRecord(xdfile& file, int32_t n, PlotRecord& record, int32_t*
     if (const char* error = file.SeekEntry(n, kXdfPlot)) return error;
     PlotRecord stored;
     if (const char* error = file.ReadRaw(&stored, sizeof stored)) return error;
-    if (stored.tag != kPlotRecordTag) return Text(kFileUnknownPlot);
+    if (stored.tag != kPlotRecordTag || !SanePlotRecordValues(stored))
+        return Text(kFileUnknownPlot);
     Terminate(stored.faceName);
     Terminate(stored.title);
     record = stored;

@@ -26,7 +26,7 @@ constexpr double kVersionNumber = 0.97;
 std::function<bool(const QString&)> g_linkOpener;
 
 // Joins lines with CR LF, as the program's multi-line texts have them.
-std::string Lines(std::initializer_list<const char*> lines) {
+template <typename Texts> std::string Lines(const Texts& lines) {
     std::string text;
     for (const char* line : lines) {
         if (!text.empty()) text += "\r\n";
@@ -60,8 +60,19 @@ void SetLinkOpener(std::function<bool(const QString&)> opener) {
     g_linkOpener = std::move(opener);
 }
 
+#ifdef VELQUO_LINKS_LIBRAW
+const bool kCreditsLibRaw = true;
+#else
+const bool kCreditsLibRaw = false;
+#endif
+#ifdef VELQUO_LINKS_CFITSIO
+const bool kCreditsCfitsio = true;
+#else
+const bool kCreditsCfitsio = false;
+#endif
+
 std::string LibraryCredits() {
-    return Lines({
+    std::vector<const char*> lines = {
         "Benutzeroberfläche: Qt 6 (The Qt Company und die Qt-Gemeinschaft), verwendet unter der "
         "GNU Lesser General Public License Version 3 (LGPL-3.0).",
         "",
@@ -75,18 +86,24 @@ std::string LibraryCredits() {
         "TIFF-Dekodierung: LibTIFF, Copyright Sam Leffler und Silicon Graphics, Inc., "
         "libtiff-Lizenz (BSD-artig).",
         "",
-        "RAW-Dekodierung: LibRaw (LibRaw LLC), beruhend auf dcraw von Dave Coffin; verwendet "
-        "unter der GNU Lesser General Public License Version 2.1 (LGPL-2.1, alternativ CDDL-1.0).",
-        "",
-        "FITS-Kodierung: CFITSIO von HEASARC (NASA Goddard Space Flight Center), CFITSIO-Lizenz "
-        "(frei verwendbar mit Urhebervermerk).",
-        "",
-        "Tabellenaustausch: die UNO-Laufzeitumgebung von LibreOffice (The Document Foundation), "
-        "Mozilla Public License Version 2.0 (MPL-2.0).",
-        "",
-        "Die Lizenztexte liegen den Paketen der Bibliotheken bei "
-        "(/usr/share/doc/<Paket>/copyright).",
-    });
+    };
+    if (kCreditsLibRaw) {
+        lines.push_back("RAW-Dekodierung: LibRaw (LibRaw LLC), beruhend auf dcraw von Dave Coffin; "
+                        "verwendet unter der GNU Lesser General Public License Version 2.1 "
+                        "(LGPL-2.1, alternativ CDDL-1.0).");
+        lines.push_back("");
+    }
+    if (kCreditsCfitsio) {
+        lines.push_back("FITS-Kodierung: CFITSIO von HEASARC (NASA Goddard Space Flight Center), "
+                        "CFITSIO-Lizenz (frei verwendbar mit Urhebervermerk).");
+        lines.push_back("");
+    }
+    lines.push_back("Tabellenaustausch: die UNO-Laufzeitumgebung von LibreOffice (The Document "
+                    "Foundation), Mozilla Public License Version 2.0 (MPL-2.0).");
+    lines.push_back("");
+    lines.push_back("Die Lizenztexte liegen den Paketen der Bibliotheken bei "
+                    "(/usr/share/doc/<Paket>/copyright).");
+    return Lines(lines);
 }
 
 // ---------------------------------------------------------------------------
@@ -180,7 +197,7 @@ VelquoAboutDialog::VelquoAboutDialog(Window* parent)
     : AboutDialog(parent, MakerWebAddress(), MakerWebAddress(), SupportMailTarget().c_str()) {}
 
 std::string VelquoAboutDialog::InformationText() {
-    std::string text = Lines({
+    std::string text = Lines(std::initializer_list<const char*>{
         "Version 0.9.7",
         "- Symbolleisten folgen dem aktiven Fenster und behalten ihre Anordnung.",
         "- Benutzer-Schaltflächen und Skripte der Befehlssprache.",
@@ -204,7 +221,7 @@ std::string VelquoAboutDialog::InformationText() {
     text += SupportAddress();
     text += ".\r\n\r\nAktuelle Informationen und neue Versionen: ";
     text += MakerWebAddress();
-    text += Lines({
+    text += Lines(std::initializer_list<const char*>{
         "",
         "",
         "Velquo ist Eigentum der Halvorn Messtechnik, Beispielweg 1, 00000 Musterstadt.",

@@ -34,6 +34,10 @@ void SetLinkOpener(std::function<bool(const QString&)> opener);
 // The credits of the libraries the program uses, one paragraph each with its
 // licence, separated by empty lines, CR LF line ends.
 std::string LibraryCredits();
+// Whether the program links LibRaw and CFITSIO (the build says so where they
+// are linked); only linked libraries are credited.
+extern const bool kCreditsLibRaw;
+extern const bool kCreditsCfitsio;
 
 class AboutDialog : public HDialog {
 public:

@@ -89,14 +89,14 @@ std::vector<MenuItem> Velquo::AreaMenuItems() {
     } entries[] = {
         {7492, "&Datenansichtsfenster...\tStrg+Shift+D "},
         {7493, "B&ildbearbeitung\tStrg+Shift+I  "},
-        {7187, "Datenein&gabefenster...\tStrg+Shift+G"},
+        {7187, "Datenein&gabefenster...\tStrg+G"},
         {7496, "&Plotfenster...\tStrg+Shift+P "},
-        {7495, "Kurven&fit\tStrg+Shift+F "},
+        {7495, "Kurven&fit\tStrg+F "},
         {7497, "&Editorfenster\tStrg+Shift+E "},
         {7498, "Op&tik-Fenster\tStrg+Shift+T "},
         {7494, "&Befehlszeile\tStrg+Shift+B "},
         {7119, "Pro&jektbeschreibung\tStrg+Shift+J "},
-        {7192, "Datensatzver&waltung\tStrg+Shift+W"},
+        {7192, "Datensatzver&waltung\tStrg+W"},
     };
     std::vector<MenuItem> items;
     for (const auto& e : entries) {

@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
 
 using namespace win;
 using namespace shell;
@@ -190,6 +191,27 @@ LRESULT Velquo::EvClientRequest(WPARAM kind, LPARAM record) {
     }
 }
 
+namespace {
+
+// The name of a window of the program by its id, for the printing of a window
+// handle.
+void WindowNameRequest(Velquo& client, ClientRequest& r) {
+    // The text stays until the next name is asked for; the printing of a window
+    // handle copies it at once.
+    static std::string name;
+    DMDIChild* window = client.FindChildById(r.IntA());
+    if (!window) {
+        r.Value = 0;
+        r.ArgA = 0;
+        return;
+    }
+    name = window->GetWindowText();
+    r.Value = window->WindowId();
+    r.ArgA = reinterpret_cast<intptr_t>(name.c_str());
+}
+
+} // namespace
+
 LRESULT Velquo::ObjectRequest(ClientRequest& r) {
     switch (r.Number) {
     case kCoChain:
@@ -202,6 +224,10 @@ LRESULT Velquo::ObjectRequest(ClientRequest& r) {
     case kCoDataSet:
         return DataSetCodeRequest(r) ? kRequestDone : 0;
     case kCoDataView:
+        if (r.Value == kOpWindowName) {
+            WindowNameRequest(*this, r);
+            return kRequestDone;
+        }
         return g_dataViewRequests ? g_dataViewRequests(*this, kCrObject, r) : 0;
     case kCoSelectors:
         SelectorRequest(r);

@@ -585,6 +585,26 @@ const char* DsetFiles::ImportBinaryData(int32_t handle, ImportTarget& target,
     return nullptr;
 }
 
+namespace {
+
+// The warnings of a text import (lines that could not be read whole, columns
+// missing), shown to the user once the data are in their set.
+class ImportNotices : public TextImportNotices {
+public:
+    void Warn(const char* text) override {
+        if (!texts_.empty()) texts_ += "\n";
+        texts_ += text;
+    }
+    void Show(win::Window* window, bool silent) const {
+        if (!silent && !texts_.empty()) WarningBox(window, texts_.c_str());
+    }
+
+private:
+    std::string texts_;
+};
+
+} // namespace
+
 const char* DsetFiles::ImportTextData(int32_t handle, ImportTarget& target, TextFormat* given) {
     TextFormat& remembered = TextFormat::Default();
     TextFormat format = given ? *given : remembered;
@@ -646,8 +666,10 @@ const char* DsetFiles::ImportTextData(int32_t handle, ImportTarget& target, Text
         file.SkipLines(comments);
         const int32_t k = std::max(std::abs(format.ordinateSets), 1);
         std::vector<Arry> arrays(size_t(k) + 1);
+        ImportNotices notices;
         error = TextFormat::ReadColumnTable(file, format.xIndex, format.yIndex, k, arrays.data(),
-                                            nullptr);
+                                            &notices, nullptr, comments + 1);
+        if (!error) notices.Show(&client_, (format.flags & kTextSilent) != 0);
         int32_t column = format.yIndex;
         Arry* firstX = nullptr;
         for (int32_t m = 0; !error && m < k; ++m, ++column) {
@@ -683,7 +705,9 @@ const char* DsetFiles::ImportTextData(int32_t handle, ImportTarget& target, Text
         }
     } else {
         d2DSet read;
-        error = format.ReadIntoDataSet(file, read);
+        ImportNotices notices;
+        error = format.ReadIntoDataSet(file, read, &notices);
+        if (!error) notices.Show(&client_, (format.flags & kTextSilent) != 0);
         if (!error) {
             const Arry* z = read.HasZ() ? &read.Z : nullptr;
             if (AssignImportedDataSet(*this, target, read.X.NumDims() ? &read.X : nullptr,

@@ -133,6 +133,23 @@ int32_t ShapeBits(const VelquoData& set) {
 
 } // namespace
 
+namespace {
+
+// A window record of a project: of the kind its place in the file gives, with
+// an id inside that kind's range (else the window would be of no kind, and
+// nothing would close it), and a place and size that the screen's coordinates
+// can hold.
+bool SaneWindowRecord(const ProjectWindowRecord& record, int32_t kind) {
+    constexpr int32_t kMaxPlace = 1 << 20;
+    if (record.kind != kind) return false;
+    if (ProjectWindowKind(ProjectKindFirstId(kind) + record.index) != kind) return false;
+    auto within = [](int32_t v, int32_t lo) { return v >= lo && v <= kMaxPlace; };
+    return within(record.x, -kMaxPlace) && within(record.y, -kMaxPlace) && within(record.w, 0) &&
+           within(record.h, 0);
+}
+
+} // namespace
+
 int32_t ProjectKindFirstId(int32_t kind) {
     return kind >= 0 && kind < kProjectKindCount ? kKindFirstId[kind] : 0;
 }
@@ -730,6 +747,8 @@ const char* Velquo::ReadProjectFile(XtdDataFile& file, LoadedProject& p, bool& n
                     ReadRecordAt(file, ordinal++, kXdfView, &w.record, sizeof w.record))
                 return error;
             if (w.record.magic != kProjectWindowMagic) return FileErrorText(kFileUnknownDataType);
+            if (!SaneWindowRecord(w.record, kProjectWriteOrder[g]))
+                return FileErrorText(kFileUnknownObject);
             w.ownRecord = file.Current() + 1;
             w.record.style &= ~WS_VISIBLE;
             p.windows.push_back(w);

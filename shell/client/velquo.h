@@ -342,7 +342,7 @@ public:
     win::LRESULT EvDataSetOffer(win::WPARAM operation, win::LPARAM arg);
     win::LRESULT EvActiveSetControl(win::WPARAM control, win::LPARAM value);
     void CurveStyleChanged(int32_t n);
-    // Plot requests (plot_requests.cpp): kind 13, sub-kind 4; the code in Value.
+    // Plot requests (plot_request_service.cpp): kind 13, sub-kind 4; the code in Value.
     win::LRESULT PlotRequest(ClientRequest& r);
     // The curve-style codes 1051 to 1053 and 1057 on data set n.
     bool DataSetStyleRequest(int32_t n, int32_t code, ClientRequest& r);

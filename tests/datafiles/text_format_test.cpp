@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -116,15 +117,20 @@ TEST(TextFormatColumns, OrdinatesSkipTheXColumnInsideTheirRun) {
     EXPECT_EQ(Values(arrays[2]), (std::vector<double>{3, 6}));
 }
 
-TEST(TextFormatColumns, HeaderLinesPassedAndShortLinesFilled) {
+// A short line's values are missing (NaN); the missing-value text's
+// replacement stands only for that text.
+TEST(TextFormatColumns, HeaderLinesPassedAndShortLinesMissing) {
     AsciiFile file;
-    OpenOn(file, "x y z\n\n1 2 3\n4 5\n7 8 9\n");
+    OpenOn(file, "x y z\n\n1 2 3\n4 5\n7 8 9\n#NV 10 #NV\n");
     file.SetMissingValue("#NV", -1);
     Arry arrays[3];
     EXPECT_EQ(TextFormat::ReadColumnTable(file, 1, 2, 2, arrays, nullptr), nullptr);
-    EXPECT_EQ(Values(arrays[0]), (std::vector<double>{1, 4, 7}));
-    EXPECT_EQ(Values(arrays[1]), (std::vector<double>{2, 5, 8}));
-    EXPECT_EQ(Values(arrays[2]), (std::vector<double>{3, -1, 9}));
+    EXPECT_EQ(Values(arrays[0]), (std::vector<double>{1, 4, 7, -1}));
+    EXPECT_EQ(Values(arrays[1]), (std::vector<double>{2, 5, 8, 10}));
+    ASSERT_EQ(arrays[2].Length(), 4);
+    EXPECT_EQ(arrays[2].Value1D(0), 3);
+    EXPECT_TRUE(std::isnan(arrays[2].Value1D(1)));
+    EXPECT_EQ(arrays[2].Value1D(3), -1);
 }
 
 TEST(TextFormatColumns, ShortFirstLineWarnsAndDropsTheSurplus) {
@@ -138,6 +144,53 @@ TEST(TextFormatColumns, ShortFirstLineWarnsAndDropsTheSurplus) {
               (std::vector<std::string>{"Nicht genügend Daten gefunden: 1 Spalte fehlt!"}));
     EXPECT_EQ(Values(arrays[1]), (std::vector<double>{2, 4}));
     EXPECT_EQ(arrays[2].NumDims(), 0);
+}
+
+// Values that cannot be read are missing, never a number in their place, and
+// the user is told how many lines could not be read and which came first.
+TEST(TextFormatColumns, UnreadableValuesAreMissingAndTold) {
+    std::string text;
+    for (int32_t i = 1; i <= 70; ++i) {
+        if (i == 51) {
+            text += "51.0 KAPUTT\n";
+        } else if (i == 61) {
+            text += "61.0\n";
+        } else if (i == 65) {
+            text += "65.0 X 7\n"; // the 7 would stand in the wrong column
+        } else {
+            text += std::to_string(i) + ".0 " + std::to_string(2 * i) + "\n";
+        }
+    }
+    TextFormat format;
+    format.commentLines = 0;
+    format.layout = kTextColumns;
+    format.xIndex = 1;
+    format.yIndex = 2;
+    format.replacement = 0;
+    AsciiFile file;
+    OpenOn(file, text);
+    d2DSet set;
+    RecordedNotices notices;
+    ASSERT_EQ(format.ReadIntoDataSet(file, set, &notices), nullptr);
+    ASSERT_EQ(set.Y.Length(), 70);
+    EXPECT_TRUE(std::isnan(set.Y.Value1D(50))); // line 51 of the file
+    EXPECT_TRUE(std::isnan(set.Y.Value1D(60)));
+    EXPECT_TRUE(std::isnan(set.Y.Value1D(64)));
+    EXPECT_EQ(set.X.Value1D(50), 51.0);
+    EXPECT_EQ(set.Y.Value1D(49), 100.0);
+    EXPECT_EQ(notices.texts,
+              (std::vector<std::string>{"3 Zeilen konnten nicht ganz gelesen werden (die erste "
+                                        "ist Zeile 51); ihre Werte fehlen."}));
+
+    // One line: its number.
+    AsciiFile one;
+    OpenOn(one, "1 2\n3\n5 6\n");
+    Arry arrays[2];
+    RecordedNotices told;
+    EXPECT_EQ(TextFormat::ReadColumnTable(one, 1, 2, 1, arrays, &told, nullptr, 1), nullptr);
+    EXPECT_EQ(told.texts, (std::vector<std::string>{
+                              "Zeile 2 konnte nicht ganz gelesen werden; ihre Werte fehlen."}));
+    EXPECT_TRUE(std::isnan(arrays[1].Value1D(1)));
 }
 
 TEST(TextFormatColumns, ErrorTexts) {

@@ -12,6 +12,7 @@
 #include "shell/client/client_request.h"
 #include "shell/client/projects.h"
 #include "shell/client/user_tools.h"
+#include "shell/plotframe/plot_frame.h"
 #include "shell/frame/tool_bars.h"
 #include "shell/shell_messages.h"
 
@@ -54,7 +55,7 @@ protected:
     bool ChooseFromMenu(const QString& title, int id) {
         for (QAction* top : frame->MainWindow()->menuBar()->actions()) {
             if (top->text() != title || !top->menu()) continue;
-            emit top->menu()->aboutToShow();
+            Q_EMIT top->menu()->aboutToShow();
             for (QAction* a : top->menu()->actions())
                 if (a->data().toInt() == id) {
                     if (!a->isEnabled()) return false;
@@ -122,6 +123,34 @@ TEST_F(CmdWindowInProgramTest, TheMenuOpensTheWindowAndTypedLinesRun) {
     for (DMDIChild* w : client->DocumentWindows())
         if (dynamic_cast<CmdFrame*>(w)) ++windows;
     EXPECT_EQ(windows, 1);
+}
+
+// A line that prints a plot's handle leaves the window ready for the next line:
+// typed where the keyboard focus is, as a person types, every line runs.
+TEST_F(CmdWindowInProgramTest, ALinePrintingAPlotHandleKeepsTheNextLine) {
+    ASSERT_NE(NewPlotFrame(client, nullptr, nullptr, nullptr, nullptr), nullptr);
+    CmdFrame* window = OpenFromMenu();
+    ASSERT_NE(window, nullptr);
+    window->Edit()->setFocus();
+    QApplication::processEvents();
+    auto typeLine = [&](const std::string& line) {
+        QWidget* target = QApplication::focusWidget();
+        if (!target) target = window->Edit();
+        Type(target, line);
+        Key(target, Qt::Key_Return);
+        QApplication::processEvents();
+    };
+    typeLine("HANDLE P");
+    typeLine("P=PLOT(1)");
+    typeLine("?P");
+    typeLine("?123");
+    typeLine("?456");
+    const std::string text = window->Text();
+    EXPECT_NE(text.find("Plot 1 (\""), std::string::npos) << text;
+    // No box stood in the way of the next line.
+    EXPECT_TRUE(driver.Boxes().empty());
+    EXPECT_NE(text.find("?123\r\n123\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("?456\r\n456\r\n"), std::string::npos) << text;
 }
 
 TEST_F(CmdWindowInProgramTest, TheFileMenuRunsACommandFileItAsksFor) {
@@ -289,7 +318,7 @@ protected:
     bool CommandLineTicked() {
         for (QAction* top : frame->MainWindow()->menuBar()->actions()) {
             if (top->text() != QStringLiteral("&Fenster") || !top->menu()) continue;
-            emit top->menu()->aboutToShow();
+            Q_EMIT top->menu()->aboutToShow();
             for (QAction* a : top->menu()->actions())
                 if (a->data().toInt() == CM_COMMANDLINE) return a->isChecked();
         }

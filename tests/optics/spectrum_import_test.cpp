@@ -17,6 +17,20 @@ SpectrumTextProbe Probe(const std::string& text) {
     return probe;
 }
 
+// A damaged file whose point count is far out of range: no count is taken.
+TEST(SpectrumProbe, PointCountOutOfRangeIsNotTaken) {
+    AsciiFile file;
+    ASSERT_EQ(file.OpenFile(VELQUO_TEST_DATA_DIR "/damaged/optics_jcamp_npoints_cast.csv", false),
+              nullptr);
+    TextLineReader reader(&file);
+    SpectrumTextProbe probe;
+    probe.Identify(reader);
+    EXPECT_GE(probe.points, 0);
+    EXPECT_EQ(Probe("##NPOINTS=1e300\n").points, 0);
+    EXPECT_EQ(Probe("##NPOINTS=-5\n").points, 0);
+    EXPECT_EQ(Probe("##NPOINTS=1024\n").points, 1024);
+}
+
 TEST(SpectrumProbe, PlainColumnsGuessUnitFromFirstValue) {
     struct Case {
         const char* text;

@@ -86,10 +86,14 @@ TEST_F(AboutBoxTest, EveryTextSitsInsideTheDialog) {
 
 TEST_F(AboutBoxTest, TheCreditsNameEveryLibraryWithItsLicence) {
     const std::string credits = LibraryCredits();
-    for (const char* part : {"Qt 6", "LGPL-3.0", "zlib", "libpng", "libpng-2.0", "libjpeg-turbo",
-                             "Independent JPEG Group", "BSD-3-Clause", "LibTIFF", "LibRaw",
-                             "LGPL-2.1", "CFITSIO", "LibreOffice", "MPL-2.0"})
+    for (const char* part :
+         {"Qt 6", "LGPL-3.0", "zlib", "libpng", "libpng-2.0", "libjpeg-turbo",
+          "Independent JPEG Group", "BSD-3-Clause", "LibTIFF", "LibreOffice", "MPL-2.0"})
         EXPECT_NE(credits.find(part), std::string::npos) << part;
+    // LibRaw and CFITSIO only when the program links them.
+    EXPECT_EQ(credits.find("LibRaw") != std::string::npos, kCreditsLibRaw);
+    EXPECT_EQ(credits.find("LGPL-2.1") != std::string::npos, kCreditsLibRaw);
+    EXPECT_EQ(credits.find("CFITSIO") != std::string::npos, kCreditsCfitsio);
     // One paragraph per library, empty lines between, CR LF line ends.
     EXPECT_NE(credits.find("\r\n\r\n"), std::string::npos);
     EXPECT_EQ(credits.find("\n\n"), std::string::npos);

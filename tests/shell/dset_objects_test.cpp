@@ -581,7 +581,7 @@ TEST_F(DsetObjectsTest, TheOpeningFileMenuShowsTheFilesUsedLast) {
         return nullptr;
     };
     for (int opening = 0; opening < 2; ++opening) {
-        emit fileMenu->aboutToShow();
+        Q_EMIT fileMenu->aboutToShow();
         QAction* first = entry();
         ASSERT_NE(first, nullptr) << opening;
         EXPECT_EQ(first->text().toStdString(), "&1  " + file);

@@ -57,7 +57,7 @@ QAction* MenuPath(QMainWindow* window, std::initializer_list<const char*> path) 
             if (a->text() == QString::fromLatin1(text)) found = a;
         if (!found) return nullptr;
         if (QMenu* menu = found->menu()) {
-            emit menu->aboutToShow();
+            Q_EMIT menu->aboutToShow();
             actions = menu->actions();
         }
     }

@@ -6,6 +6,7 @@
 
 #include "platform/qt/controls.h"
 #include "platform/qt/help.h"
+#include "platform/qt/qtext.h"
 #include "platform/testing/test_driver.h"
 #include "shell/app/velquo_app.h"
 #include "shell/frame/app_printer.h"
@@ -108,7 +109,7 @@ protected:
     bool ChooseFromWindowMenu(int id) {
         QMenu* menu = WindowMenu();
         if (!menu) return false;
-        emit menu->aboutToShow();
+        Q_EMIT menu->aboutToShow();
         for (QAction* a : menu->actions())
             if (a->data().toInt() == id) {
                 a->trigger();
@@ -534,6 +535,11 @@ TEST_F(FrameTest, TheEmptyAreasMenuOpensWindows) {
     ASSERT_EQ(items.size(), 10u);
     EXPECT_EQ(items[0].text, "&Datenansichtsfenster...\tStrg+Shift+D ");
     EXPECT_EQ(items[9].id, 7192);
+    // The keys shown are those of the main menu's accelerators (Strg+G, Strg+F,
+    // Strg+W for the input window, the fits and the data-set manager).
+    EXPECT_EQ(items[2].text, "Datenein&gabefenster...\tStrg+G");
+    EXPECT_EQ(items[4].text, "Kurven&fit\tStrg+F ");
+    EXPECT_EQ(items[9].text, "Datensatzver&waltung\tStrg+W");
     recorder->commands.clear();
     QApplication::processEvents();
     EXPECT_EQ(std::count_if(recorder->commands.begin(), recorder->commands.end(),
@@ -640,7 +646,7 @@ TEST_F(FrameTest, OpeningAMainMenuTellsTheClient) {
     QMenu* menu = WindowMenu();
     ASSERT_NE(menu, nullptr);
     recorder->commands.clear();
-    emit menu->aboutToShow();
+    Q_EMIT menu->aboutToShow();
     EXPECT_EQ(std::count_if(recorder->commands.begin(), recorder->commands.end(),
                             [](const auto& c) { return (c.first & 0xFFFF) == CM_INITMENU; }),
               1);

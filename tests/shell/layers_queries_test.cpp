@@ -261,7 +261,7 @@ TEST_F(ShellTest, TheLayerMenusShowTheNamesAndTickTheCurrentLayer) {
     for (QAction* a : frame->MainWindow()->menuBar()->actions())
         if (a->text() == QStringLiteral("     &Ebene")) layers = a->menu();
     ASSERT_NE(layers, nullptr);
-    emit layers->aboutToShow();
+    Q_EMIT layers->aboutToShow();
     QAction* two = nullptr;
     QMenu* move = nullptr;
     for (QAction* a : layers->actions()) {
@@ -273,7 +273,7 @@ TEST_F(ShellTest, TheLayerMenusShowTheNamesAndTickTheCurrentLayer) {
     EXPECT_TRUE(two->isChecked());
     EXPECT_EQ(two->text(), QStringLiteral("&2 Messung\tStrg+2"));
     ASSERT_NE(move, nullptr);
-    emit move->aboutToShow();
+    Q_EMIT move->aboutToShow();
     for (QAction* a : move->actions()) {
         if (a->data().toInt() == CM_MOVELAYER0 + 2) {
             // The key name is shown after the tab; the key is the accelerator's.

@@ -18,6 +18,8 @@
 #include "uikit/dialogs/input_dialogs.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QWidget>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -604,4 +606,25 @@ TEST_F(ProjectTest, TheClientsCloseQueryIsTheProjects) {
     answer(IDC_CHOICE2, false);
     EXPECT_TRUE(client->CanClose());
     EXPECT_EQ(offered, 2);
+
+    // The question shows all its lines, the check box its whole text, and the
+    // box can be made larger.
+    client->MarkDataSet(0, true);
+    plot->SetModified(true);
+    driver.OnNextModal([&](win::Window& w) {
+        EXPECT_EQ(w.GetWindowText(), "Velquo Projektverwaltung");
+        QWidget* prompt = w.ChildWithId(IDC_INPUT_PROMPT)->Widget();
+        const QFontMetrics metrics(prompt->font());
+        EXPECT_GE(prompt->height(), 3 * metrics.height()) << prompt->height();
+        EXPECT_TRUE(prompt->isVisible());
+        EXPECT_NE(w.ChildWithId(IDC_INPUT_PROMPT)->GetWindowText().find("ungesicherten Daten"),
+                  std::string::npos);
+        QWidget* check = w.ChildWithId(IDC_INPUT_OPTION)->Widget();
+        EXPECT_GE(check->width(), check->sizeHint().width());
+        EXPECT_LE(check->geometry().right(), w.Widget()->width());
+        EXPECT_GE(check->y(), prompt->geometry().bottom());
+        EXPECT_LT(w.Widget()->minimumWidth(), w.Widget()->maximumWidth());
+        win::TestDriver::Click(w, IDC_CHOICE3);
+    });
+    EXPECT_FALSE(client->CanClose());
 }

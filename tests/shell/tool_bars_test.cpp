@@ -301,7 +301,7 @@ TEST_F(ToolBarsTest, TheWindowMenuReachesTheBarCommands) {
     for (QAction* a : window->actions())
         if (a->menu() && a->text() == QStringLiteral("S&ymbolleisten")) bars = a->menu();
     ASSERT_NE(bars, nullptr);
-    emit bars->aboutToShow();
+    Q_EMIT bars->aboutToShow();
     QAction* flat = nullptr;
     for (QAction* a : bars->actions())
         if (a->data().toInt() == CM_FLATBARS) flat = a;

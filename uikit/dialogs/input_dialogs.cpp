@@ -3,6 +3,11 @@
 
 #include "uikit/dialogs/uikit_resources.h"
 
+#include "platform/qt/qtext.h"
+
+#include <QFontMetrics>
+#include <QWidget>
+
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -259,7 +264,8 @@ bool TxtInputDialog::CanClose() {
 // ButtonDialog
 
 VQ_DEFINE_RESPONSE_TABLE(ButtonDialog, HDialog,
-                         OnCommandRange<&ButtonDialog::CmChoice>(IDC_CHOICE1, IDC_CHOICE3))
+                         OnCommandRange<&ButtonDialog::CmChoice>(IDC_CHOICE1, IDC_CHOICE3),
+                         OnSize<&ButtonDialog::EvSize>())
 
 ButtonDialog::ButtonDialog(Window* parent, ButtonDlgSpec* spec)
     : HDialog(parent,
@@ -291,6 +297,52 @@ void ButtonDialog::SetupWindow() {
         ShowItem(*this, IDC_INPUT_OPTION, false);
     }
     spec_->result = 0;
+    FitToTexts();
+}
+
+void ButtonDialog::FitToTexts() {
+    QWidget* dialog = Widget();
+    Window* promptWindow = GetDlgItem(IDC_INPUT_PROMPT);
+    QWidget* prompt = promptWindow ? promptWindow->Widget() : nullptr;
+    if (!dialog || !prompt) return;
+    rightMargin_ = std::max(0, dialog->width() - prompt->geometry().right());
+    const QFontMetrics metrics(prompt->font());
+    const QRect lines = metrics.boundingRect(QRect(0, 0, 4000, 4000), Qt::AlignLeft | Qt::AlignTop,
+                                             win::ToQString(spec_->prompt ? spec_->prompt : ""));
+    int width = std::max(prompt->width(), lines.width() + 4);
+    const int grow = std::max(0, lines.height() - prompt->height());
+    QWidget* check = nullptr;
+    if (spec_->checkText) {
+        if (Window* c = GetDlgItem(IDC_INPUT_OPTION)) check = c->Widget();
+    }
+    if (check) width = std::max(width, check->x() - prompt->x() + check->sizeHint().width());
+    prompt->resize(width, prompt->height() + grow);
+    // Everything below the question moves down by its growth.
+    for (QWidget* child : dialog->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (child != prompt && child->y() >= prompt->y() + 1)
+            child->move(child->x(), child->y() + grow);
+    }
+    if (check) check->resize(std::max(check->width(), check->sizeHint().width()), check->height());
+    const int neededWidth = prompt->x() + width + rightMargin_;
+    dialog->resize(std::max(dialog->width(), neededWidth), dialog->height() + grow);
+    SetMinimumTrackSize(dialog->width(), dialog->height());
+}
+
+void ButtonDialog::EvSize(win::UINT sizeType, const win::SIZE& size) {
+    HDialog::EvSize(sizeType, size);
+    Arrange();
+}
+
+void ButtonDialog::Arrange() {
+    QWidget* dialog = Widget();
+    if (!dialog) return;
+    for (const int id : {IDC_INPUT_PROMPT, IDC_INPUT_OPTION}) {
+        Window* control = GetDlgItem(id);
+        QWidget* w = control ? control->Widget() : nullptr;
+        if (!w) continue;
+        const int wanted = dialog->width() - w->x() - rightMargin_;
+        if (wanted > w->width()) w->resize(wanted, w->height());
+    }
 }
 
 void ButtonDialog::CmChoice(UINT id) {

@@ -152,8 +152,17 @@ public:
 
 protected:
     void SetupWindow() override;
+    bool IsResizable() const override { return true; }
     void CmChoice(win::UINT id);
+    void EvSize(win::UINT sizeType, const win::SIZE& size);
 
 private:
+    // The question's lines and the check box's text shown whole: the controls
+    // below the question move down, the dialog grows to hold them.
+    void FitToTexts();
+    // The question and the check box follow the dialog's width.
+    void Arrange();
+
     ButtonDlgSpec* spec_;
+    int rightMargin_ = 0;
 };
