@@ -66,7 +66,7 @@ protected:
     void Choose(const std::string& popup, int id) {
         QMenu* menu = Popup(popup);
         ASSERT_NE(menu, nullptr) << popup;
-        emit menu->aboutToShow();
+        Q_EMIT menu->aboutToShow();
         QAction* item = Item(menu, id);
         ASSERT_NE(item, nullptr) << "command " << id;
         ASSERT_TRUE(item->isEnabled()) << "command " << id;
