@@ -3,6 +3,7 @@
 
 #include "optics/window/trn_frame.h"
 #include "shell/client/client_commands.h"
+#include "shell/client/client_request.h"
 #include "shell/client/projects.h"
 #include "shell/client/velquo.h"
 
@@ -18,4 +19,5 @@ void RegisterOpticsWindows() {
     RegisterOpticswinResources();
     SetClientCommand(shell::CM_OPTICSWINDOW, shell::CM_OPTICSWINDOW, &OpenOpticsWindow);
     SetProjectWindowMaker(kTrnProjectKind, &TrnFrameFromProject);
+    SetObjectKindHandler(kCoOptics, &RouteOpticsRequest);
 }

@@ -69,6 +69,7 @@ CommandTextHandler g_commandText = nullptr;
 InputGridHandler g_inputGrid = nullptr;
 DataSetChoiceHandler g_dataSetChoice = nullptr;
 SectionRequestHandler g_sectionRequest = nullptr;
+ObjectKindHandler g_kindHandlers[3] = {};
 
 // The filter entry "Alle Dateien (*.*)" of the data-file selector.
 constexpr int32_t kAllFilesFilter = 7;
@@ -93,6 +94,10 @@ void SetDataSetChoiceHandler(DataSetChoiceHandler handler) {
 
 void SetSectionRequestHandler(SectionRequestHandler handler) {
     g_sectionRequest = handler;
+}
+
+void SetObjectKindHandler(int32_t subKind, ObjectKindHandler handler) {
+    if (subKind >= kCoFit && subKind <= kCoImage) g_kindHandlers[subKind - kCoFit] = handler;
 }
 
 // ---------------------------------------------------------------------------
@@ -214,6 +219,12 @@ LRESULT Velquo::ObjectRequest(ClientRequest& r) {
         return kRequestDone;
     case kCoPlot:
         return PlotRequest(r);
+    case kCoFit:
+    case kCoOptics:
+    case kCoImage: {
+        const ObjectKindHandler handler = g_kindHandlers[r.Number - kCoFit];
+        return handler ? handler(*this, r) : 0;
+    }
     default:
         return 0;
     }
