@@ -11,6 +11,7 @@
 #include "platform/qt/file_dialog.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <complex>
 #include <cstring>
@@ -315,6 +316,28 @@ TEST_F(OpticsFilesTest, AFailedSaveKeepsTheOldFileAndTheWindowModified) {
     EXPECT_EQ(driver.Boxes()[0].text.rfind(kSaveEvaluationErrorText, 0), 0u);
     EXPECT_TRUE(f->State() & kWinModified);
     EXPECT_TRUE(f->EvaluationPath().empty());
+}
+
+TEST_F(OpticsFilesTest, YesOnClosingSavesTheEvaluation) {
+    WriteBytes(Path("probe.cry"), CaryFile());
+    TrnFrame* f = OpenThroughClient();
+    ASSERT_NE(f, nullptr);
+    LoadThroughKey(f, Path("probe.cry"));
+    const std::string target = Path("beim_schliessen.trd");
+    // A cancelled save dialog keeps the window open.
+    win::SetFileDialogHook([](const win::FileDialogRequest&) {
+        return std::optional<win::FileDialogResult>(win::FileDialogResult{});
+    });
+    driver.AnswerNextBox(win::IDYES);
+    EXPECT_FALSE(f->CanClose());
+    win::SetFileDialogHook({});
+    FileDialogAnswer answer(target);
+    driver.AnswerNextBox(win::IDYES);
+    EXPECT_TRUE(f->CanClose());
+    ASSERT_EQ(driver.Boxes().size(), 2u);
+    EXPECT_EQ(driver.Boxes()[1].text, kTrnCloseQuestion);
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(target)));
+    EXPECT_EQ(CountEvaluationRecords(target.c_str(), nullptr), 1);
 }
 
 TEST_F(OpticsFilesTest, CopyAllAndPasteCarryTheEvaluation) {
