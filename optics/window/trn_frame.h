@@ -152,6 +152,10 @@ public:
     // The command language's requests (code in Value, window id in ArgA, data
     // in ArgB, parameter in ArgC); the result goes to Value.
     void ExecuteRequest(ClientRequest& request);
+    // The display request {series mode, difference curves, dialog} (negative:
+    // left as it is); 1 when the requested mode is in force and data are
+    // shown, else 0. The model-parameter dialog's wish is not served here.
+    int32_t DisplayRequest(const int32_t* values);
     // The model values are current, computed now when needed; false when they
     // cannot be computed.
     bool EnsureModelValues();

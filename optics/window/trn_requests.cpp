@@ -23,6 +23,7 @@ enum : int32_t {
     kReqLoad = 1017,
     kReqCopy = 1028,
     kReqPaste = 1029,
+    kReqDisplay = 1030,
     kReqGetSimulation = 2007,
     kReqGetParam = 2010,
     kReqSetParam = 2011,
@@ -50,6 +51,28 @@ bool TrnFrame::EnsureModelValues() {
     return false;
 }
 
+int32_t TrnFrame::DisplayRequest(const int32_t* values) {
+    if (!values) return 0;
+    int32_t result = 1;
+    const int32_t mode = values[0];
+    // 1, 2, 3: that series display mode; with the bit of 4 the second series
+    // as abscissa.
+    const int32_t wanted = mode <= 0 ? -1 : (mode & 4) ? int32_t(kSeriesAsAbscissa) : (mode & 3);
+    const bool inForce = wanted < 0 || display->seriesMode == wanted;
+    if (wanted > 0 && !inForce) {
+        SetSeriesMode(eval, *display, *this, wanted);
+        result = display->seriesMode == wanted ? 1 : 0;
+        RequestModel(true);
+    }
+    if (mode >= 0 && display->simulationShown) {
+        display->simulationShown = false;
+        if (inForce) result = display->computable ? 1 : 0;
+        RequestModel(true);
+    }
+    if (values[1] >= 0 && (values[1] != 0) != differenceShown) ToggleDifferenceCurves();
+    return result;
+}
+
 void TrnFrame::ExecuteRequest(ClientRequest& r) {
     const int32_t code = r.Value;
     r.Value = r.IntA();
@@ -70,6 +93,9 @@ void TrnFrame::ExecuteRequest(ClientRequest& r) {
         return;
     case kReqPaste:
         r.Value = Paste(false) ? 1 : 0;
+        return;
+    case kReqDisplay:
+        r.Value = DisplayRequest(r.PtrB<const int32_t>());
         return;
     case kReqGetSimulation: {
         Arry* target = r.PtrB<Arry>();

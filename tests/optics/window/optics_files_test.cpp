@@ -511,6 +511,24 @@ TEST_F(OpticsFilesTest, RequestsToOtherWindowsAreRefused) {
     EXPECT_EQ(client->Send(shell::WM_CLIENTREQUEST, kCrObject, reinterpret_cast<win::LPARAM>(&r)),
               shell::kRequestDone);
     EXPECT_EQ(r.Value, 0);
+    // The display request: mode 3 is in force; mode 128 needs two series;
+    // difference curves on.
+    WriteBytes(Path("probe.cry"), CaryFile());
+    LoadThroughKey(f, Path("probe.cry"));
+    int32_t display[3] = {3, -1, -1};
+    r.Value = 1030;
+    r.ArgA = f->WindowId();
+    r.ArgB = reinterpret_cast<intptr_t>(display);
+    client->Send(shell::WM_CLIENTREQUEST, kCrObject, reinterpret_cast<win::LPARAM>(&r));
+    EXPECT_EQ(r.Value, 1);
+    display[0] = 4;
+    display[1] = 1;
+    r.Value = 1030;
+    r.ArgA = f->WindowId();
+    client->Send(shell::WM_CLIENTREQUEST, kCrObject, reinterpret_cast<win::LPARAM>(&r));
+    EXPECT_EQ(r.Value, 0);
+    Settle();
+    EXPECT_TRUE(f->DifferenceShown());
     // GETSIM of a second series that is not there.
     Arry out;
     r.Value = 2007;
