@@ -80,6 +80,14 @@ int32_t Fit(const CmdValue& f, int32_t code, intptr_t p2 = 0, intptr_t p3 = 0) {
     return FitRequest(request, f, code, p2, p3);
 }
 
+// The fit's parameters, or an optics window's layer thicknesses (parameter n
+// is the thickness of layer n in nm).
+int32_t Param(const CmdValue& h, int32_t code, intptr_t p2, intptr_t p3) {
+    CmdRequest request;
+    if (h.type == kCmdOptics) return OpticsRequest(request, h, code, p2, p3);
+    return FitRequest(request, h, code, p2, p3);
+}
+
 int32_t Image(const CmdValue& img, int32_t code, intptr_t p2 = 0, intptr_t p3 = 0) {
     CmdRequest request;
     return ImageRequest(request, img, code, p2, p3);
@@ -326,7 +334,7 @@ CMD_HANDLER(BuiltinGETPARAM) {
     (void)symbol;
     (void)count;
     double value = 0.0;
-    Fit(args[0], kOpGetParam, int32_t(args[1].Number()), reinterpret_cast<intptr_t>(&value));
+    Param(args[0], kOpGetParam, int32_t(args[1].Number()), reinterpret_cast<intptr_t>(&value));
     result.SetNumber(value);
 }
 
@@ -345,7 +353,7 @@ CMD_HANDLER(BuiltinSETPARAM) {
     } else if (args[3].Number() != 0.0) {
         word |= kParFree;
     }
-    result.SetNumber(Fit(args[0], kOpSetParam, word, reinterpret_cast<intptr_t>(&value)));
+    result.SetNumber(Param(args[0], kOpSetParam, word, reinterpret_cast<intptr_t>(&value)));
 }
 
 CMD_HANDLER(BuiltinGETPARSTR) {

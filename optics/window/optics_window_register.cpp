@@ -3,6 +3,7 @@
 
 #include "optics/window/trn_frame.h"
 #include "shell/client/client_commands.h"
+#include "shell/client/client_request.h"
 #include "shell/client/projects.h"
 #include "shell/client/startup_files.h"
 #include "shell/client/velquo.h"
@@ -24,4 +25,6 @@ void RegisterOpticsWindows() {
     FileLinkHandlers().optics = [](Velquo& client, const char* path, int32_t) {
         if (TrnFrame* frame = NewTrnFrame(client, path)) frame->ShowWindow(win::SW_SHOWNORMAL);
     };
+
+    SetObjectKindHandler(kCoOptics, &RouteOpticsRequest);
 }

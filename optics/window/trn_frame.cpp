@@ -6,6 +6,7 @@
 #include "core/arrays/arry.h"
 #include "core/errors/any_error.h"
 #include "optics/display_quantities.h"
+#include "optics/measurement_loader.h"
 #include "optics/optic_layer.h"
 #include "optics/optics_model.h"
 #include "optics/optics_types.h"
@@ -18,6 +19,7 @@
 #include "shell/client/client_request.h"
 #include "shell/client/velquo.h"
 #include "shell/shell_messages.h"
+#include "platform/qt/accel.h"
 #include "platform/qt/app.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
@@ -46,6 +48,15 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnMessage<&TrnFrame::EvDropFiles>(win::WM_DROPFILES),
     win::OnCommand<&TrnFrame::CmRecompute>(CM_TRN_RECOMPUTE),
     win::OnCommand<&TrnFrame::CmLoadMeasurement>(CM_TRN_LOADMEASUREMENT),
+    win::OnCommand<&TrnFrame::CmLoadSecond>(CM_TRN_LOADSECOND),
+    win::OnCommand<&TrnFrame::CmLoadEvaluation>(CM_TRN_LOADEVALUATION),
+    win::OnCommand<&TrnFrame::CmSaveEvaluation>(CM_TRN_SAVEEVALUATION),
+    win::OnCommandEnable<&TrnFrame::CeFullMenu>(CM_TRN_SAVEEVALUATION),
+    win::OnCommand<&TrnFrame::CmSaveEvaluationAs>(CM_TRN_SAVEEVALUATIONAS),
+    win::OnCommand<&TrnFrame::CmCopyEvaluation>(CM_TRN_COPYEVALUATION),
+    win::OnCommand<&TrnFrame::CmCopyData>(CM_TRN_COPYDATA),
+    win::OnCommand<&TrnFrame::CmCopySimulation>(CM_TRN_COPYSIMULATION),
+    win::OnCommand<&TrnFrame::CmPasteEvaluation>(CM_TRN_PASTEEVALUATION),
     win::OnCommand<&TrnFrame::CmSwapSeries>(CM_TRN_SWAPSERIES),
     win::OnCommandEnable<&TrnFrame::CeTwoSeries>(CM_TRN_SWAPSERIES),
     win::OnCommand<&TrnFrame::CmRenormalise>(CM_TRN_RENORMALISE),
@@ -92,6 +103,8 @@ void TrnFrame::Init() {
     eval.fixedWavenumber = 2.5;
     eval.angle = 0.0;
     eval.integrationStep = 12.0;
+    textImport = std::make_unique<SpectrumImportSettings>(SpectrumImportSettings::Measurement());
+    pdsImport = std::make_unique<PdsImportSettings>();
     display->seriesMode = kSeriesBoth;
     display->unit = settings.unit;
     differenceShown = false;
@@ -141,6 +154,16 @@ void TrnFrame::SetupWindow() {
     }
 }
 
+bool TrnFrame::PreProcessMsg(win::MSG& msg) {
+    if (msg.message == win::WM_KEYDOWN || msg.message == win::WM_SYSKEYDOWN)
+        if (const win::AccelTable* keys = win::FindAccelTable(menuId))
+            if (const int command = keys->Lookup(msg)) {
+                win::Window::RouteCommand(this, win::UINT(command));
+                return true;
+            }
+    return DMDIChild::PreProcessMsg(msg);
+}
+
 // Settings ------------------------------------------------------------------------------
 
 void TrnFrame::ReadSettings() {
@@ -180,9 +203,9 @@ bool TrnFrame::CanClose() {
     if (!(State() & kWinRecorded) && (State() & kWinModified)) {
         const int answer = TitledMessageBox(this, kTrnCloseQuestion, GetWindowText().c_str(),
                                             win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
-        // Evaluation files are written by the evaluation-file code; until it is
-        // there Yes cannot save, and the window stays open rather than lose data.
-        if (answer == win::IDCANCEL || answer == win::IDYES) return false;
+        if (answer == win::IDCANCEL) return false;
+        // A save that fails or is cancelled keeps the window open.
+        if (answer == win::IDYES && !SaveEvaluationQuery(false)) return false;
     }
     SaveSettings();
     BindCommandLine(false);

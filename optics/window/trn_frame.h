@@ -4,6 +4,7 @@
 // settings in the section "Trn" and writes itself into projects.
 #pragma once
 
+#include "datafiles/dialogs/file_dialog_data.h"
 #include "optics/measurement_handling.h"
 #include "optics/optics_evaluation.h"
 #include "optics/optics_host.h"
@@ -17,6 +18,10 @@
 
 class Curve;
 class DatLdr;
+struct ClientRequest;
+struct EvaluationParts;
+struct PdsImportSettings;
+struct SpectrumImportSettings;
 class TrnWindow;
 class Velquo;
 struct OpticsDisplay;
@@ -27,6 +32,9 @@ enum : int {
     CM_TRN_LOADMEASUREMENT = 8305,
     CM_TRN_LOADSECOND = 8307,
     CM_TRN_SWAPSERIES = 8310,
+    CM_TRN_LOADEVALUATION = 8317,
+    CM_TRN_SAVEEVALUATION = 8319,
+    CM_TRN_SAVEEVALUATIONAS = 8320,
     CM_TRN_SELECT_FUNDAMENTAL = 8360,
     CM_TRN_SELECT_MEASURED = 8361,
     CM_TRN_SELECT_ALPHA = 8382,
@@ -41,6 +49,10 @@ enum : int {
     CM_TRN_FITLIMITS = 8419,
     CM_TRN_REDEFINE = 8439,
     CM_TRN_RENORMALISE = 8440,
+    CM_TRN_COPYDATA = 8442,
+    CM_TRN_COPYSIMULATION = 8443,
+    CM_TRN_COPYEVALUATION = 8444,
+    CM_TRN_PASTEEVALUATION = 8445,
     CM_TRN_COMMANDLINE = 8446,
 };
 
@@ -59,12 +71,17 @@ inline constexpr const char* kTrnTooManyFiles =
     "In einer Optik-Auswertung können nur eine oder zwei Messreihen geöffnet werden!\nSollen die "
     "Dateien stattdessen in neue Fenster oder Datensätze geladen werden?";
 inline constexpr const char* kTrnOpenFilesTitle = "Dateien öffnen";
+inline constexpr const char* kTrnLoadMeasurementTitle = "Messung laden";
+inline constexpr const char* kTrnLoadSecondTitle = "Zweite Messreihe laden";
+inline constexpr const char* kTrnLoadEvaluationTitle = "Auswertung laden";
 
-// The loader of measurement files: reads the file into the record for a load
-// mode (0 measurement, 1 second series, 2 evaluation); false with the record's
-// message set when it cannot. Installed by the code that knows the formats.
+// A stand-in for the measurement loaders (tests): reads the file into the
+// record for a load mode (0 measurement, 1 second series, 2 evaluation); false
+// with the record's message set when it cannot. Without one the window reads
+// files through the loaders of their kinds.
 using MeasurementFileLoader = bool (*)(const char* fileName, int32_t mode, DatLdr& record);
 void SetMeasurementFileLoader(MeasurementFileLoader loader);
+MeasurementFileLoader InstalledMeasurementFileLoader();
 
 // The run states of the recomputation.
 enum : int32_t { kRunIdle = 0, kRunRunning = 1, kRunRestart = 2 };
@@ -103,9 +120,45 @@ public:
     // success.
     std::string TakeDataSet(const Arry& x, const Arry& y, const Arry* z, const char* name,
                             bool second);
-    // Loads a measurement file through the installed loader (mode 0 measurement,
-    // 1 second series); false with an error shown when it could not.
+    // Loads a file as measurement (mode 0), second series (1) or evaluation
+    // (2): identified by extension and content and read by the loader of its
+    // kind (an installed test loader takes precedence); false with an error
+    // shown when it could not.
     bool LoadFile(const char* fileName, int32_t mode);
+    // Reads evaluation record 0 of an XDF container into the window; the
+    // error text, null on success.
+    const char* LoadEvaluationContainer(DatLdr& loader);
+    // Writes the evaluation into `path` (replacing a file only once the new one
+    // is complete); false with the error shown.
+    bool SaveEvaluation(const char* path);
+    // The file the evaluation was last loaded from or saved to; empty for none.
+    const std::string& EvaluationPath() const { return evaluationPath; }
+    // Saves to the known file, else asks for a name; false when not saved.
+    bool SaveEvaluationQuery(bool askName);
+    // The window's part of an evaluation record: name, settings, series names,
+    // view.
+    void FillEvaluationParts(EvaluationParts& parts);
+    // Takes an evaluation read into the loader (the bits of ReadEvaluation)
+    // into the window; the error text, null on success.
+    const char* TakeEvaluation(DatLdr& loader, EvaluationParts& parts, int32_t bits);
+    // The whole evaluation onto the clipboard ("Alles kopieren"); an evaluation
+    // from the clipboard, else a data set as measurement ("Einfügen").
+    bool CopyAll();
+    bool Paste(bool interactive);
+    // The displayed data or the model curves of the shown series as a data set
+    // on the clipboard.
+    bool CopyDisplayedData(bool simulation);
+
+    // The command language's requests (code in Value, window id in ArgA, data
+    // in ArgB, parameter in ArgC); the result goes to Value.
+    void ExecuteRequest(ClientRequest& request);
+    // The display request {series mode, difference curves, dialog} (negative:
+    // left as it is); 1 when the requested mode is in force and data are
+    // shown, else 0. The model-parameter dialog's wish is not served here.
+    int32_t DisplayRequest(const int32_t* values);
+    // The model values are current, computed now when needed; false when they
+    // cannot be computed.
+    bool EnsureModelValues();
     // A new section of the measurement (from the section dialog): applied, the
     // shown data and the model recomputed.
     void SectionChanged(const MeasurementSection& section);
@@ -157,6 +210,9 @@ public:
 
 protected:
     void SetupWindow() override;
+    // The keys of the current menu's accelerator table come before the main
+    // window's.
+    bool PreProcessMsg(win::MSG& msg) override;
 
     win::LRESULT EvSaveSettings(win::WPARAM, win::LPARAM);
     win::LRESULT EvDropDataSets(win::WPARAM code, win::LPARAM record);
@@ -164,6 +220,14 @@ protected:
     win::LRESULT EvDropFiles(win::WPARAM drop, win::LPARAM);
     void CmRecompute() { Recompute(); }
     void CmLoadMeasurement();
+    void CmLoadSecond();
+    void CmLoadEvaluation();
+    void CmSaveEvaluation() { SaveEvaluationQuery(false); }
+    void CmSaveEvaluationAs() { SaveEvaluationQuery(true); }
+    void CmCopyEvaluation() { CopyAll(); }
+    void CmCopyData() { CopyDisplayedData(false); }
+    void CmCopySimulation() { CopyDisplayedData(true); }
+    void CmPasteEvaluation() { Paste(true); }
     void CmSwapSeries() { SwapSeries(); }
     void CmRenormalise() { Renormalise(); }
     void CmSelect(win::UINT id);
@@ -200,6 +264,12 @@ private:
     TrnSettings settings;
     std::unique_ptr<Curve> seriesCurves[2];
     std::string pendingFile;
+    std::string evaluationPath;
+    std::string loadError;
+    FileDialogData measurementFiles;
+    FileDialogData evaluationFiles;
+    std::unique_ptr<SpectrumImportSettings> textImport;
+    std::unique_ptr<PdsImportSettings> pdsImport;
     int menuId = kTrnMenuShort;
     int32_t language = 0;
     bool layersTopDown = true;
@@ -214,6 +284,9 @@ private:
 
 // A new optics window on the client's current layer; fileName may be null.
 TrnFrame* NewTrnFrame(Velquo& client, const char* fileName);
+// The client's router of the command language's optics requests (sub-kind 6):
+// request 17 makes windows, other codes go to the addressed optics window.
+intptr_t RouteOpticsRequest(Velquo& client, ClientRequest& request);
 // Re-makes an optics window of a project; an error text or null.
 const char* TrnFrameFromProject(Velquo& client, const ProjectWindowRecord& record, xdfile& file,
                                 int32_t id);

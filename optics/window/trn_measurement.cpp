@@ -25,12 +25,15 @@ MeasurementFileLoader theLoader = nullptr;
 constexpr const char* kDataSetUnsuitable = "Die Daten haben keine geeignete 2D-Form!";
 constexpr const char* kNotAllSetsTaken =
     "Nicht alle Datensätze konnten in die Optikauswertung aufgenommen werden!";
-constexpr const char* kNoLoaderText = "Messdateien können hier noch nicht gelesen werden.";
 
 } // namespace
 
 void SetMeasurementFileLoader(MeasurementFileLoader loader) {
     theLoader = loader;
+}
+
+MeasurementFileLoader InstalledMeasurementFileLoader() {
+    return theLoader;
 }
 
 bool TrnFrame::TakeMeasurement(DatLdr& record) {
@@ -86,27 +89,6 @@ std::string TrnFrame::TakeDataSet(const Arry& x, const Arry& y, const Arry* z, c
     record.caption[0].Assign(name);
     if (TakeMeasurement(record)) return {};
     return record.message.IsEmpty() ? kDataSetUnsuitable : record.message.Text();
-}
-
-bool TrnFrame::LoadFile(const char* fileName, int32_t mode) {
-    if (!fileName || !*fileName) return false;
-    DatLdr record(fileName);
-    record.loadMode = mode == 1 ? 2 : -1;
-    if (!theLoader) {
-        ErrorBox("", kNoLoaderText);
-        return false;
-    }
-    if (!theLoader(fileName, mode, record) || !TakeMeasurement(record)) {
-        if (!record.message.IsEmpty()) ErrorBox("", record.message.Text());
-        return false;
-    }
-    return true;
-}
-
-void TrnFrame::CmLoadMeasurement() {
-    // The open dialog with the measurement formats belongs to the loaders; the
-    // pending file of a window made for a file is loaded in its set-up.
-    if (!pendingFile.empty()) LoadFile(pendingFile.c_str(), 0);
 }
 
 win::LRESULT TrnFrame::EvDropDataSets(win::WPARAM code, win::LPARAM record) {

@@ -89,6 +89,12 @@ using SectionRequestHandler = bool (*)(Velquo& client, int32_t number, int32_t f
                                        const char* caption, const double* bounds);
 void SetSectionRequestHandler(SectionRequestHandler handler);
 
+// The command language's requests to fit, optics and image windows (sub-kinds
+// 5 to 7): each window library installs the router of its kind at start-up. A
+// router answers kRequestDone with the result in Value, or 0 when it refuses.
+using ObjectKindHandler = intptr_t (*)(Velquo& client, ClientRequest& record);
+void SetObjectKindHandler(int32_t subKind, ObjectKindHandler handler);
+
 // The most data sets the chain may hold.
 inline constexpr int64_t kMaxDataSets = 1000000;
 

@@ -72,6 +72,7 @@ CommandTextHandler g_commandText = nullptr;
 InputGridHandler g_inputGrid = nullptr;
 DataSetChoiceHandler g_dataSetChoice = nullptr;
 SectionRequestHandler g_sectionRequest = nullptr;
+ObjectKindHandler g_kindHandlers[3] = {};
 
 // The filter entry "Alle Dateien (*.*)" of the data-file selector.
 constexpr int32_t kAllFilesFilter = 7;
@@ -100,6 +101,10 @@ void SetDataSetChoiceHandler(DataSetChoiceHandler handler) {
 
 void SetSectionRequestHandler(SectionRequestHandler handler) {
     g_sectionRequest = handler;
+}
+
+void SetObjectKindHandler(int32_t subKind, ObjectKindHandler handler) {
+    if (subKind >= kCoFit && subKind <= kCoImage) g_kindHandlers[subKind - kCoFit] = handler;
 }
 
 // ---------------------------------------------------------------------------
@@ -248,6 +253,11 @@ LRESULT Velquo::ObjectRequest(ClientRequest& r) {
         return PlotRequest(r);
     case kCoFit:
         return g_fitRequests ? g_fitRequests(*this, r) : 0;
+    case kCoOptics:
+    case kCoImage: {
+        const ObjectKindHandler handler = g_kindHandlers[r.Number - kCoFit];
+        return handler ? handler(*this, r) : 0;
+    }
     default:
         return 0;
     }

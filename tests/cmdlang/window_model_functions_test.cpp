@@ -30,6 +30,8 @@ protected:
         log.Layout(kReqFit, 2008, {LogParam::Pointer, 0, LogParam::Pointer, 0});
         log.Layout(kReqFit, 1034, {LogParam::Pointer, 0, LogParam::Pointer, 0});
         log.Layout(kReqOptics, 2007, {LogParam::Pointer, 0, LogParam::Plain, 0});
+        log.Layout(kReqOptics, 2010, {LogParam::Plain, 0, LogParam::Pointer, 0});
+        log.Layout(kReqOptics, 2011, {LogParam::Plain, 0, LogParam::Doubles, 1});
         log.Layout(kReqImage, 1035, {LogParam::Pointer, 0, LogParam::Ints, 2});
         log.Layout(kReqImage, 1033, {LogParam::Pointer, 0, LogParam::Plain, 0});
         log.Layout(kReqImage, 1039, {LogParam::Pointer, 0, LogParam::Plain, 0});
@@ -80,6 +82,10 @@ TEST_F(WindowModelFunctionsTest, FitRequests) {
         {"?FW.SETPARAM(2, , 0)", "13/3/8194/[0]/2011", "1"},
         {"?FW.SETPARAM(2, 1.5)", "13/3/16386/[1.5]/2011", "1"},
         {"?FW.SETPARAM(2, 1.5, 1)", "13/3/32770/[1.5]/2011", "1"},
+        // An optics window's parameter n is the thickness of layer n.
+        {"?OW.GETPARAM(0)", "14/4/0/p/2010", "0"},
+        {"?OW.SETPARAM(1, 250)", "14/4/16385/[250]/2011", "1"},
+        {"?PW.SETPARAM(1, 250)", "", kWrongKind},
         {"?FW.GETPARSTR()", "13/3/0/p/2013", ""},
         {"?FW.SETPARFMT(\"%.3g\")", "13/3/'%.3g'/0/2014", "1"},
         {"?FW.SETPARFMT(3)", "", "!String erwartet!"},

@@ -221,6 +221,43 @@ TEST(InstrumentFiles, DamagedCary5Files) {
     EXPECT_EQ(host.taken, 0);
 }
 
+// Negative counts, chains that come back and bytes flipped anywhere give the
+// read error or a reading, never a hang or a crash.
+TEST(InstrumentFiles, NegativeCountsAndFlippedBytes) {
+    RecordingHost host;
+    Bytes negative = CaryFile();
+    Put<int32_t>(negative, 232, -1);
+    DatLdr a("n.cry");
+    EXPECT_EQ(ParseInstrumentFile(a, kOptCary5, negative, host), kLoadReadError);
+    // The second block points back to the first.
+    Bytes twoLoop = CaryFile();
+    Put<int32_t>(twoLoop, 256, 220);
+    DatLdr b("l.cry");
+    EXPECT_EQ(ParseInstrumentFile(b, kOptCary5, twoLoop, host), kLoadReadError);
+    Bytes spc(120, 0);
+    Put<int16_t>(spc, 118, -3);
+    DatLdr c("n.spc");
+    EXPECT_EQ(ParseInstrumentFile(c, kOptOtherSpectra, spc, host), kLoadReadError);
+    Bytes bruker(506, 0);
+    Put<int16_t>(bruker, 16, -7);
+    DatLdr d("n.irs");
+    EXPECT_EQ(ParseInstrumentFile(d, kOptBrukerIfs25, bruker, host), kLoadReadError);
+
+    const struct {
+        int32_t kind;
+        Bytes bytes;
+    } files[] = {{kOptCary5, CaryFile()}, {kOptOtherSpectra, spc}, {kOptBrukerIfs25, bruker}};
+    for (const auto& file : files) {
+        for (size_t at = 0; at < file.bytes.size(); ++at) {
+            Bytes flipped = file.bytes;
+            flipped[at] ^= 0xA5;
+            DatLdr loader("f.dat");
+            const int32_t result = ParseInstrumentFile(loader, file.kind, flipped, host);
+            ASSERT_TRUE(result == file.kind || result == kLoadReadError) << at;
+        }
+    }
+}
+
 TEST(InstrumentFiles, OtherSpectraBothLayouts) {
     RecordingHost host;
     // The layout with 64 at offsets 15 and 23: X and Y stored explicitly.

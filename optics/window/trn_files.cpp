@@ -1,0 +1,265 @@
+// The optics window's files and clipboard: measurement files read by the
+// loader of their kind, evaluation files (*.trd) loaded and saved, and the
+// whole evaluation copied to and pasted from the clipboard.
+#include "optics/window/trn_frame.h"
+
+#include "core/arrays/arry.h"
+#include "optics/dat_ldr.h"
+#include "optics/display_quantities.h"
+#include "optics/evaluation_file.h"
+#include "optics/evaluation_transfer.h"
+#include "optics/measurement_files.h"
+#include "optics/measurement_loader.h"
+#include "optics/window/trn_window.h"
+#include "uikit/dialogs/message_boxes.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr const char* kPasteErrorCaption = "Fehler beim Einfügen";
+
+// The window's side of the measurement loaders: what they read is taken into
+// the window, their notes are shown in its boxes.
+class TrnLoadHost : public MeasurementLoadHost {
+public:
+    explicit TrnLoadHost(TrnFrame& frame) : frame_(frame) {}
+
+    bool TakeMeasurement(DatLdr& loader) override { return frame_.TakeMeasurement(loader); }
+    void Message(const char* title, const char* text) override {
+        frame_.Note(title ? title : "", text ? text : "");
+    }
+    const char* LoadEvaluationFromContainer(DatLdr& loader) override {
+        return frame_.LoadEvaluationContainer(loader);
+    }
+    const char* LoadDataSetFromContainer(DatLdr& loader) override {
+        if (!LoadDataSetFile(loader.fileName, loader, 0)) return Keep(loader.message.Text());
+        const std::string caption = loader.caption[0].IsEmpty()
+                                        ? FileNameWithoutPath(loader.fileName)
+                                        : std::string(loader.caption[0].Text());
+        const std::string error =
+            frame_.TakeDataSet(loader.X, loader.Y, loader.Z.NumDims() == 1 ? &loader.Z : nullptr,
+                               caption.c_str(), loader.loadMode == 2);
+        return error.empty() ? nullptr : Keep(error.c_str());
+    }
+
+private:
+    // The loaders copy an error text at once; it must outlive this call only.
+    const char* Keep(const char* text) {
+        kept_ = text && *text ? text : kReadErrorText;
+        return kept_.c_str();
+    }
+
+    TrnFrame& frame_;
+    std::string kept_;
+};
+
+bool HasExtension(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    const size_t dot = path.rfind('.');
+    return dot != std::string::npos && (slash == std::string::npos || dot > slash);
+}
+
+} // namespace
+
+bool TrnFrame::LoadFile(const char* fileName, int32_t mode) {
+    if (!fileName || !*fileName) return false;
+    if (MeasurementFileLoader loader = InstalledMeasurementFileLoader()) {
+        DatLdr record(fileName);
+        record.loadMode = mode == 1 ? 2 : -1;
+        if (!loader(fileName, mode, record) || !TakeMeasurement(record)) {
+            if (!record.message.IsEmpty()) ErrorBox("", record.message.Text());
+            return false;
+        }
+        return true;
+    }
+    TrnLoadHost host(*this);
+    int32_t result = kLoadNotIdentified;
+    plotWindow->SetDrawingStopped(true);
+    const char* text =
+        LoadMeasurement(eval, fileName, mode, host, *textImport, *pdsImport, &result, nullptr);
+    plotWindow->SetDrawingStopped(false);
+    // The loader's text names the file it could not read.
+    if (text && *text) {
+        const std::string shown = text;
+        ErrorBoxTitled(this, shown.c_str(), FileNameWithoutPath(fileName).c_str());
+    }
+    plotWindow->Redraw(true);
+    if (result < 0 || (text && *text)) return false;
+    // An evaluation container is the file the evaluation is saved to; any
+    // other file (an older evaluation format too) is never written over.
+    if (result != kOptXdf) evaluationPath.clear();
+    return true;
+}
+
+const char* TrnFrame::LoadEvaluationContainer(DatLdr& loader) {
+    EvaluationParts parts;
+    const int32_t bits = LoadEvaluationFile(loader.fileName, loader, kLoadAll, 0, parts);
+    const char* error = TakeEvaluation(loader, parts, bits);
+    if (!error) evaluationPath = loader.fileName;
+    return error;
+}
+
+const char* TrnFrame::TakeEvaluation(DatLdr& loader, EvaluationParts& parts, int32_t bits) {
+    if (bits == 0) {
+        loadError = loader.message.IsEmpty() ? kReadErrorText : loader.message.Text();
+        return loadError.c_str();
+    }
+    if (!(bits & kLoadMeasurement)) {
+        loadError = kNoDataText;
+        return loadError.c_str();
+    }
+    // Series names are the captions; the evaluation's own name is no caption.
+    if (loader.Z.NumDims() == 0) loader.caption[1] = NewStr();
+    if (!TakeMeasurement(loader)) {
+        loadError = loader.message.IsEmpty() ? kUnsuitableDataText : loader.message.Text();
+        return loadError.c_str();
+    }
+    if (parts.extensionVersion >= 0) {
+        SetLanguage(parts.view.language != 0 ? 1 : 0);
+        if ((parts.view.differenceShown != 0) != differenceShown) ToggleDifferenceCurves();
+    }
+    if (parts.notice) Note(parts.noticeCaption ? parts.noticeCaption : "", parts.notice);
+    ModifiedState(0);
+    return nullptr;
+}
+
+void TrnFrame::FillEvaluationParts(EvaluationParts& parts) {
+    static_assert(sizeof(TrnSettings) == sizeof(OpticsEvaluationSettings));
+    FillSettings();
+    std::memcpy(static_cast<void*>(&parts.settings), &settings, sizeof settings);
+    const std::string caption = GetWindowText();
+    std::snprintf(parts.name, sizeof parts.name, "%s", caption.c_str());
+    for (int i = 0; i < 2; ++i)
+        std::snprintf(parts.seriesName[i], sizeof parts.seriesName[i], "%s",
+                      measurement.caption[i].c_str());
+    parts.seriesUse = display->seriesMode;
+    parts.view.differenceShown = differenceShown ? 1 : 0;
+    parts.view.dataSuppressed = display->dataCurvesShown ? 0 : 1;
+    parts.view.language = uint8_t(language);
+}
+
+bool TrnFrame::SaveEvaluation(const char* path) {
+    if (!path || !*path) return false;
+    EvaluationParts parts;
+    FillEvaluationParts(parts);
+    if (const char* error = SaveEvaluationFile(path, eval, parts)) {
+        const std::string text = std::string(kSaveEvaluationErrorText) + "\n" + error;
+        ErrorBox("", text.c_str());
+        return false;
+    }
+    // The window keeps the block as it was written.
+    std::memcpy(static_cast<void*>(&settings), &parts.settings, sizeof settings);
+    evaluationPath = path;
+    ModifiedState(0);
+    return true;
+}
+
+bool TrnFrame::SaveEvaluationQuery(bool askName) {
+    std::string path = evaluationPath;
+    if (askName || path.empty()) {
+        evaluationFiles.SetParent(this);
+        evaluationFiles.SetFilter(kEvaluationSaveFilter);
+        evaluationFiles.SetDefaultExtension("trd");
+        evaluationFiles.SetDialogFlags(kOfnOverwritePrompt | kOfnHideReadOnly);
+        if (!path.empty()) evaluationFiles.SetName(path.c_str(), kSetNameEmptyToo);
+        if (!evaluationFiles.RunSaveDialog("Auswertung speichern (*.trd)")) return false;
+        path = evaluationFiles.GetName();
+        if (!HasExtension(path)) path += ".trd";
+    }
+    return SaveEvaluation(path.c_str());
+}
+
+void TrnFrame::CmLoadMeasurement() {
+    measurementFiles.SetParent(this);
+    measurementFiles.SetFilter(kMeasurementFilter);
+    measurementFiles.SetDialogFlags(kOfnFileMustExist | kOfnHideReadOnly);
+    if (!measurementFiles.RunOpenDialog(kTrnLoadMeasurementTitle)) return;
+    const std::string name = measurementFiles.GetName();
+    LoadFile(name.c_str(), 0);
+}
+
+void TrnFrame::CmLoadSecond() {
+    measurementFiles.SetParent(this);
+    measurementFiles.SetFilter(kMeasurementFilter);
+    measurementFiles.SetDialogFlags(kOfnFileMustExist | kOfnHideReadOnly);
+    if (!measurementFiles.RunOpenDialog(kTrnLoadSecondTitle)) return;
+    const std::string name = measurementFiles.GetName();
+    LoadFile(name.c_str(), 1);
+}
+
+void TrnFrame::CmLoadEvaluation() {
+    evaluationFiles.SetParent(this);
+    evaluationFiles.SetFilter(kEvaluationFilter);
+    evaluationFiles.SetDialogFlags(kOfnFileMustExist | kOfnHideReadOnly);
+    if (!evaluationFiles.RunOpenDialog(kTrnLoadEvaluationTitle)) return;
+    const std::string name = evaluationFiles.GetName();
+    LoadFile(name.c_str(), 2);
+}
+
+bool TrnFrame::CopyAll() {
+    EvaluationParts parts;
+    FillEvaluationParts(parts);
+    if (const char* error = CopyEvaluationToClipboard(GetHandle(), eval, parts)) {
+        ErrorBox("", error);
+        return false;
+    }
+    return true;
+}
+
+bool TrnFrame::Paste(bool interactive) {
+    DatLdr loader("");
+    if (CountClipboardEvaluations(GetHandle()) > 0) {
+        EvaluationParts parts;
+        const int32_t bits = PasteEvaluation(GetHandle(), loader, kLoadAll, 0, parts);
+        const char* error = TakeEvaluation(loader, parts, bits);
+        if (error) {
+            if (interactive) ErrorBox(kPasteErrorCaption, error);
+            return false;
+        }
+        // A pasted evaluation belongs to no file.
+        evaluationPath.clear();
+        ModifiedState(1);
+        return true;
+    }
+    if (!PasteMeasurementDataSet(GetHandle(), loader)) {
+        if (interactive) ErrorBox(kPasteErrorCaption, loader.message.Text());
+        return false;
+    }
+    const std::string error = TakeDataSet(
+        loader.X, loader.Y, loader.Z.NumDims() == 1 ? &loader.Z : nullptr,
+        loader.caption[0].IsEmpty() ? "Zwischenablage" : loader.caption[0].Text(), false);
+    if (!error.empty()) {
+        if (interactive) ErrorBox(kPasteErrorCaption, error.c_str());
+        return false;
+    }
+    evaluationPath.clear();
+    return true;
+}
+
+bool TrnFrame::CopyDisplayedData(bool simulation) {
+    if (eval.SeriesCount() == 0) return false;
+    if (simulation ? !EnsureModelValues() : eval.derived.Y.NumDims() == 0) return false;
+    const bool two = eval.SeriesCount() >= 2 && display->seriesMode == kSeriesBoth;
+    const bool secondOnly = eval.SeriesCount() >= 2 && display->seriesMode == kSeriesSecond;
+    const Arry* series[2] = {};
+    int32_t quantities[2] = {};
+    int32_t count = 0;
+    for (int32_t i = secondOnly ? 1 : 0; i < (two || secondOnly ? 2 : 1); ++i) {
+        const Arry& a = simulation ? eval.model[i] : (i == 0 ? eval.derived.Y : eval.derived.Z);
+        if (a.NumDims() == 0) continue;
+        series[count] = &a;
+        quantities[count] = QuantityOf(eval, display->selector, i);
+        ++count;
+    }
+    if (count == 0) return false;
+    if (const char* error =
+            CopyDisplayedDataToClipboard(GetHandle(), eval.derived.X, series, quantities, count,
+                                         simulation, GetWindowText().c_str())) {
+        ErrorBox("", error);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,159 @@
+// The optics window's answers to the command language: the client's router of
+// optics requests (new windows, the addressed window) and the window's
+// executor of each request code.
+#include "optics/window/trn_frame.h"
+
+#include "core/arrays/arry.h"
+#include "core/errors/any_error.h"
+#include "core/strings/new_str.h"
+#include "optics/display_quantities.h"
+#include "optics/optic_layer.h"
+#include "optics/optics_model.h"
+#include "shell/client/velquo.h"
+#include "shell/shell_messages.h"
+#include "uikit/dialogs/message_boxes.h"
+
+namespace {
+
+// Request codes of the command language's object requests.
+enum : int32_t {
+    kReqCreate = 17,
+    kReqGetName = 1014,
+    kReqRename = 1015,
+    kReqLoad = 1017,
+    kReqCopy = 1028,
+    kReqPaste = 1029,
+    kReqDisplay = 1030,
+    kReqGetSimulation = 2007,
+    kReqGetParam = 2010,
+    kReqSetParam = 2011,
+};
+
+// The parameter word of GETPARAM and SETPARAM: the layer number in the low
+// bits, and SETPARAM's flag that leaves the value as it is.
+constexpr int32_t kParNumberMask = 0x1FFF;
+constexpr int32_t kParKeepValue = 0x2000;
+constexpr int32_t kTrnIdLast = 10301;
+
+} // namespace
+
+bool TrnFrame::EnsureModelValues() {
+    if (eval.modelMask == 0 || eval.SeriesCount() == 0) return false;
+    if (ModelCurrent(eval, *display)) return true;
+    display->stateBits &= ~0xff00;
+    ++computations;
+    try {
+        if (Model(eval, *this, display->selector, false) != 0) return true;
+    } catch (const AnyError& error) {
+        ErrorBox("", error.What());
+    }
+    display->stateBits |= 0x8000;
+    return false;
+}
+
+int32_t TrnFrame::DisplayRequest(const int32_t* values) {
+    if (!values) return 0;
+    int32_t result = 1;
+    const int32_t mode = values[0];
+    // 1, 2, 3: that series display mode; with the bit of 4 the second series
+    // as abscissa.
+    const int32_t wanted = mode <= 0 ? -1 : (mode & 4) ? int32_t(kSeriesAsAbscissa) : (mode & 3);
+    const bool inForce = wanted < 0 || display->seriesMode == wanted;
+    if (wanted > 0 && !inForce) {
+        SetSeriesMode(eval, *display, *this, wanted);
+        result = display->seriesMode == wanted ? 1 : 0;
+        RequestModel(true);
+    }
+    if (mode >= 0 && display->simulationShown) {
+        display->simulationShown = false;
+        if (inForce) result = display->computable ? 1 : 0;
+        RequestModel(true);
+    }
+    if (values[1] >= 0 && (values[1] != 0) != differenceShown) ToggleDifferenceCurves();
+    return result;
+}
+
+void TrnFrame::ExecuteRequest(ClientRequest& r) {
+    const int32_t code = r.Value;
+    r.Value = r.IntA();
+    r.ArgA = 0;
+    switch (code) {
+    case kReqGetName:
+        if (auto* text = r.PtrB<NewStr>()) text->Assign(GetWindowText().c_str());
+        return;
+    case kReqRename:
+        SetCaption(0, r.PtrB<const char>());
+        SetCaption(1, "");
+        return;
+    case kReqLoad:
+        LoadFile(r.PtrB<const char>(), r.ArgC != 0 ? 2 : 0);
+        return;
+    case kReqCopy:
+        r.Value = CopyAll() ? 1 : 0;
+        return;
+    case kReqPaste:
+        r.Value = Paste(false) ? 1 : 0;
+        return;
+    case kReqDisplay:
+        r.Value = DisplayRequest(r.PtrB<const int32_t>());
+        return;
+    case kReqGetSimulation: {
+        Arry* target = r.PtrB<Arry>();
+        const int32_t which = r.IntC();
+        r.Value = 0;
+        if (!target || which < 0 || which > 2 || (which == 2 && eval.SeriesCount() < 2)) return;
+        if (!EnsureModelValues()) return;
+        const Arry& source = which == 0 ? eval.derived.X : eval.model[which - 1];
+        if (source.NumDims() == 0) return;
+        target->CopyConstruct(source, kArryDouble, 0);
+        r.Value = 1;
+        return;
+    }
+    case kReqGetParam:
+    case kReqSetParam: {
+        // Parameter n is the thickness (nm) of layer n.
+        auto* value = r.PtrC<double>();
+        OpticLayer* layer = eval.layers.At(r.IntB() & kParNumberMask);
+        r.Value = 0;
+        if (!layer || !value) return;
+        if (code == kReqGetParam) {
+            *value = layer->p.thickness;
+        } else if (!(r.IntB() & kParKeepValue)) {
+            if (!(*value >= 0.0)) return;
+            layer->p.thickness = *value;
+            ParametersChanged();
+        }
+        r.Value = 1;
+        return;
+    }
+    default:
+        r.Value = 0;
+        return;
+    }
+}
+
+// Routes the command language's optics requests (sub-kind 6 of the client's
+// object requests): request 17 makes windows, every other code goes to the
+// addressed optics window.
+intptr_t RouteOpticsRequest(Velquo& client, ClientRequest& r) {
+    if (r.Value == kReqCreate) {
+        const int32_t subKind = r.IntC();
+        if (subKind == 1) {
+            r.Value = kTrnIdBase + r.IntB();
+        } else if (subKind == 0 || subKind == 2) {
+            TrnFrame* frame = NewTrnFrame(client, subKind == 0 ? r.PtrB<const char>() : nullptr);
+            if (frame) frame->ShowWindow(win::SW_SHOWNORMAL);
+            r.Value = frame ? frame->WindowId() : 0;
+        }
+        return shell::kRequestDone;
+    }
+    DMDIChild* child = client.FindChildById(r.IntA());
+    auto* frame = dynamic_cast<TrnFrame*>(child);
+    if (!frame || frame->WindowId() < kTrnIdBase || frame->WindowId() > kTrnIdLast) {
+        r.Value = 0;
+        if (child) r.ArgA = 0;
+        return shell::kRequestDone;
+    }
+    frame->ExecuteRequest(r);
+    return shell::kRequestDone;
+}
