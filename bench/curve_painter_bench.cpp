@@ -1,6 +1,8 @@
-// A 2-D diagram with one line curve of a million points drawn by the curve
-// painter into a bitmap, against the output device's bare polyline of the same
-// page points; the counter "ratio" is diagram time / polyline time (goal 2).
+// A 2-D diagram with one line curve of 10^6 or 10^7 points drawn by the curve
+// painter into a bitmap, against a bare QPainter polyline of the same points as
+// QPointF pixels on an image of the same size; the counter "ratio" is diagram time
+// / polyline time (goal 1.2), "pixels_differ" the pixels where the curve's colour
+// is inked in one image and not in the other, outside the frame of the plot.
 #include "core/arrays/arry.h"
 #include "platform/qt/dc.h"
 #include "plot/draw/curve_painter2d.h"
@@ -13,6 +15,8 @@
 #include "bench/reference_ratio.h"
 
 #include <QImage>
+#include <QPainter>
+#include <QPointF>
 
 #include <benchmark/benchmark.h>
 
@@ -21,11 +25,11 @@
 
 namespace {
 
-constexpr int32_t kPoints = 1000000;
 constexpr int kWidth = 1169;
 constexpr int kHeight = 827;
 
 void CurvePainterBench(benchmark::State& state) {
+    const auto kPoints = int32_t(state.range(0));
     // Another benchmark of this program may have made the application already.
     if (!QCoreApplication::instance()) bench::Application();
     InstallCurvePainter2D();
@@ -65,11 +69,17 @@ void CurvePainterBench(benchmark::State& state) {
         d.Draw(&window, 0, 0);
         window.DetachOutput();
     }
-    std::vector<DblPoint> page(kPoints);
+    // The reference draws the pixels the device maps the page points to, with the
+    // pen the curve gets (solid, one pixel, the curve's colour).
+    std::vector<QPointF> pixels(static_cast<size_t>(kPoints));
     for (int32_t i = 0; i < kPoints; ++i) {
-        page[size_t(i)] = DblPoint{d.originX + x->At1D<double>(i) * d.relWidth,
-                                   d.originY + y->At1D<double>(i) * d.relHeight};
+        const win::POINT p = window.Map(d.originX + x->At1D<double>(i) * d.relWidth,
+                                        d.originY + y->At1D<double>(i) * d.relHeight);
+        pixels[size_t(i)] = QPointF(p.x, p.y);
     }
+    // The palette holds Windows colour values: red in the low byte.
+    const auto cref = uint32_t(window.PaletteColor(c->colorIndex));
+    const QRgb ink = qRgb(int(cref & 0xFF), int((cref >> 8) & 0xFF), int((cref >> 16) & 0xFF));
     bench::RunAgainstReference(
         state, kPoints,
         [&] {
@@ -82,14 +92,29 @@ void CurvePainterBench(benchmark::State& state) {
         },
         [&] {
             reference.fill(Qt::white);
-            win::BitmapDC dc(reference);
-            window.AttachOutput(&dc);
-            window.SetOutputRect(win::RECT{0, 0, kWidth, kHeight});
-            window.Polyline(page.data(), kPoints);
-            window.DetachOutput();
+            QPainter painter(&reference);
+            painter.setRenderHint(QPainter::Antialiasing, false);
+            QPen pen{QColor(ink)};
+            pen.setWidth(1);
+            pen.setCapStyle(Qt::FlatCap);
+            pen.setJoinStyle(Qt::MiterJoin);
+            painter.setPen(pen);
+            painter.drawPolyline(pixels.data(), kPoints);
         });
+    // The plot's frame and axes lie over the curve's first and last columns.
+    const win::POINT lo = window.Map(d.originX, d.originY);
+    const win::POINT hi = window.Map(d.originX + d.relWidth, d.originY + d.relHeight);
+    int64_t differ = 0;
+    for (int py = hi.y + 1; py < lo.y; ++py) {
+        for (int px = lo.x + 1; px < hi.x; ++px) {
+            const bool a = (image.pixel(px, py) & 0xFFFFFF) == (ink & 0xFFFFFF);
+            const bool b = (reference.pixel(px, py) & 0xFFFFFF) == (ink & 0xFFFFFF);
+            differ += a != b;
+        }
+    }
+    state.counters["pixels_differ"] = double(differ);
     Diagram::SetCurvePainter(kDiagram2D, nullptr);
 }
-BENCHMARK(CurvePainterBench)->Unit(benchmark::kMillisecond);
+BENCHMARK(CurvePainterBench)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
 
 } // namespace

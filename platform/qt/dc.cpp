@@ -389,10 +389,12 @@ void PainterDC::OnLineTo(POINT from, POINT to) {
 
 void PainterDC::OnPolyline(const POINT* points, int32_t n) {
     ApplyPen(false);
-    QPolygon poly(n);
+    // Qt's polyline of QPointF is several times faster than its integer one and
+    // inks the same pixels for whole-pixel points.
+    std::vector<QPointF> poly(static_cast<size_t>(std::max(0, n)));
     for (int32_t i = 0; i < n; ++i)
-        poly.setPoint(i, points[i].x, points[i].y);
-    painter_->drawPolyline(poly);
+        poly[size_t(i)] = QPointF(points[i].x, points[i].y);
+    painter_->drawPolyline(poly.data(), n);
 }
 
 void PainterDC::OnPolygon(const POINT* points, int32_t n) {

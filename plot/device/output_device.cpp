@@ -190,6 +190,87 @@ void OutputDevice::Polyline(const DblPoint* points, int32_t n) {
     DevPolyline(px.data(), n);
 }
 
+void OutputDevice::CurveLine(const DblPoint* points, int32_t n) {
+    if (n < 2) return;
+    CurveRunStart(points[0].x, points[0].y);
+    for (int32_t i = 1; i < n; ++i)
+        CurveRunTo(points[i].x, points[i].y);
+    CurveRunEnd();
+}
+
+void OutputDevice::CurveRunStart(double x, double y) {
+    CurveRunEnd();
+    curX = x;
+    curY = y;
+    runOpen = true;
+    runThinned =
+        thinDenseLines && penWidth <= 1 && HasContext() && DeviceTechnology() == win::DT_RASDISPLAY;
+    runPixels.clear();
+    column.count = 0;
+    CurveRunTo(x, y);
+}
+
+void OutputDevice::CurveRunTo(double x, double y) {
+    if (!runOpen) {
+        CurveRunStart(curX, curY);
+    }
+    curX = x;
+    curY = y;
+    const POINT p = Map(x, y);
+    if (!runThinned) {
+        runPixels.push_back(p);
+        return;
+    }
+    RunColumn& c = column;
+    if (c.count > 0 && p.x == c.first.x) {
+        // Of equal extremes the first is kept: a pixel that only an inner point
+        // reaches stays inked when the line ends on this column.
+        if (p.y < c.lo.y) {
+            c.lo = p;
+            c.loAt = c.count;
+        }
+        if (p.y > c.hi.y) {
+            c.hi = p;
+            c.hiAt = c.count;
+        }
+        c.last = p;
+        ++c.count;
+        return;
+    }
+    EmitColumn();
+    c = RunColumn{p, p, p, p, 0, 0, 1};
+}
+
+void OutputDevice::EmitColumn() {
+    const RunColumn& c = column;
+    if (c.count == 0) return;
+    const int32_t end = c.count - 1;
+    runPixels.push_back(c.first);
+    const bool loFirst = c.loAt < c.hiAt;
+    const int32_t a = loFirst ? c.loAt : c.hiAt, b = loFirst ? c.hiAt : c.loAt;
+    if (a != 0 && a != end) runPixels.push_back(loFirst ? c.lo : c.hi);
+    if (b != 0 && b != end && b != a) runPixels.push_back(loFirst ? c.hi : c.lo);
+    if (end != 0) runPixels.push_back(c.last);
+    column.count = 0;
+}
+
+void OutputDevice::CurveRunEnd() {
+    if (!runOpen) return;
+    runOpen = false;
+    EmitColumn();
+    if (!HasContext()) return;
+    if (outputEnabled && runPixels.size() >= 2)
+        DevCurveRun(runPixels.data(), int32_t(runPixels.size()));
+    else
+        DevMoveTo(Map(curX, curY));
+}
+
+void OutputDevice::DevCurveRun(const POINT* points, int32_t n) {
+    DevPolyline(points, n);
+    // The device stands where a line to every point would leave it.
+    DevMoveTo(points[n - 1]);
+}
+
 void OutputDevice::FillRect(const DblRect& r) {
     if (!HasContext() || !brushMade) return;
     const POINT a = Map(r.x0, r.y0), b = Map(r.x1, r.y1);

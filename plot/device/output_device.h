@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 // A colour value meaning "none" (pens) or "the background" (fills).
 inline constexpr int32_t kNoColor = -5;
@@ -79,6 +80,19 @@ public:
     // An open line through the points with the current pen; nothing while output
     // is disabled.
     void Polyline(const DblPoint* points, int32_t n);
+    // A curve's connected line as one polyline. On a raster device with a pen of one
+    // pixel, points that share a pixel column are thinned to the first, the lowest,
+    // the highest and the last of them, in their order: the segments between them
+    // are vertical within that column, so the inked pixels stay the same while a
+    // curve far denser than the pixels costs little more than its width.
+    void CurveLine(const DblPoint* points, int32_t n);
+    // The same point by point: a run starts (ending the one before), grows, ends;
+    // the current point is then its last point.
+    void CurveRunStart(double x, double y);
+    void CurveRunTo(double x, double y);
+    void CurveRunEnd();
+    // Off: curve runs keep every point (for comparison).
+    bool thinDenseLines = true;
     void DrawBox3D(const Box3D& box, int32_t colour, bool filled);
     void DrawSymbol(const SymbolShape& shape, double rx, double ry, double cx, double cy,
                     bool filled);
@@ -174,6 +188,8 @@ protected:
     // False where the device cannot report its position (metafiles).
     virtual bool DevPosition(win::POINT& p) = 0;
     virtual void DevPolyline(const win::POINT* points, int32_t n) = 0;
+    // A curve run of at least two points: the polyline, then the position at its end.
+    virtual void DevCurveRun(const win::POINT* points, int32_t n);
     virtual void DevPolygon(const win::POINT* points, int32_t n, int32_t fillMode) = 0;
     // Filled: pen outline, brush inside; else a full arc from the rightmost point.
     virtual void DevEllipse(const win::RECT& box, bool filled) = 0;
@@ -205,6 +221,19 @@ protected:
     bool fontMade = false;
 
 private:
+    // The points of the pixel column a curve run is in: the first, the first lowest
+    // and highest (with their places in the column) and the last.
+    struct RunColumn {
+        win::POINT first, lo, hi, last;
+        int32_t loAt = 0, hiAt = 0, count = 0;
+    };
+    void EmitColumn();
+
+    bool runOpen = false;
+    bool runThinned = false;
+    RunColumn column;
+    std::vector<win::POINT> runPixels;
+
     void PolygonPixels(const win::POINT* points, int32_t n, bool filled, int32_t fillMode);
     int32_t ScreenPixels(int32_t code) const;
 };

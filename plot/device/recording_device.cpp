@@ -67,6 +67,16 @@ void RecordingDevice::DevPolyline(const win::POINT* points, int32_t n) {
     Add("Polyline " + std::to_string(n) + ": " + Points(points, n));
 }
 
+void RecordingDevice::DevCurveRun(const win::POINT* points, int32_t n) {
+    if (!curveRunsAsSegments) {
+        OutputDevice::DevCurveRun(points, n);
+        return;
+    }
+    DevMoveTo(points[0]);
+    for (int32_t i = 1; i < n; ++i)
+        DevLineTo(points[i]);
+}
+
 void RecordingDevice::DevPolygon(const win::POINT* points, int32_t n, int32_t fillMode) {
     Add("Polygon " + std::to_string(fillMode) + " " + std::to_string(n) + ": " + Points(points, n));
 }

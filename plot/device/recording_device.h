@@ -18,6 +18,9 @@ public:
     std::vector<std::string> calls;
     // The lines that start with `prefix`.
     std::vector<std::string> CallsStartingWith(const std::string& prefix) const;
+    // On: a curve run is recorded as the move to its first point and a line to
+    // each further one, as the segment by segment drawing records it.
+    bool curveRunsAsSegments = false;
     int32_t technology = win::DT_RASDISPLAY;
     bool attached = true;
     win::POINT position;
@@ -34,6 +37,7 @@ protected:
     void DevLineTo(win::POINT p) override;
     bool DevPosition(win::POINT& p) override;
     void DevPolyline(const win::POINT* points, int32_t n) override;
+    void DevCurveRun(const win::POINT* points, int32_t n) override;
     void DevPolygon(const win::POINT* points, int32_t n, int32_t fillMode) override;
     void DevEllipse(const win::RECT& box, bool filled) override;
     void DevFillRect(const win::RECT& rect) override;

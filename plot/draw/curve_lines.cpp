@@ -129,6 +129,7 @@ bool RunCursor::NextStart() {
 void DrawClippedPolyline(Diagram&, const double* x, const double* y, int32_t n, Projection3D& pen) {
     RunCursor run;
     if (!run.Start(x, y, n)) return;
+    pen.BeginRuns();
     do {
         ClipState s;
         s.px = x[run.i];
@@ -143,6 +144,7 @@ void DrawClippedPolyline(Diagram&, const double* x, const double* y, int32_t n, 
         }
         run.i = k;
     } while (run.NextStart());
+    pen.EndRuns();
 }
 
 void DrawClippedPolyline(Diagram& diagram, const Arry& x, const Arry& y, Projection3D& pen) {

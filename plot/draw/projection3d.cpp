@@ -202,6 +202,14 @@ void Projection3D::MoveTo(double x, double y) {
 void Projection3D::StartAt(double x, double y) {
     cx = x;
     cy = y;
+    if (collecting) {
+        double px, py;
+        Transform(x, y, px, py);
+        window->CurveRunStart(px, py);
+        dashIndex = 0;
+        dashLeft = dash[0];
+        return;
+    }
     MoveTo(x, y);
     dashIndex = 0;
     dashLeft = dash[0];
@@ -215,6 +223,14 @@ void Projection3D::LineTo(double x, double y, bool draw) {
     double px, py;
     Transform(x, y, px, py);
     if (!window) return;
+    if (collecting) {
+        // A run without a start begins where the device stands.
+        if (draw)
+            window->CurveRunTo(px, py);
+        else
+            window->CurveRunStart(px, py);
+        return;
+    }
     if (draw) {
         if (buffer)
             buffer->DrawSegment(px, py, *window);
@@ -249,6 +265,15 @@ void Projection3D::DashedLineTo(double x, double y) {
     cy = y;
     dashLeft = u - m;
     LineTo(x, y, dashIndex % 2 == 0);
+}
+
+void Projection3D::BeginRuns() {
+    collecting = window && !buffer && dash[0] >= kSolid;
+}
+
+void Projection3D::EndRuns() {
+    if (collecting) window->CurveRunEnd();
+    collecting = false;
 }
 
 void Projection3D::LineToSlope(double x, double y, double slope, int32_t ends) {

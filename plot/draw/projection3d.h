@@ -64,6 +64,12 @@ public:
     void LineToSlope(double x, double y, double slope, int32_t ends);
     void LineTo3D(double x, double y, double z, double slope, int32_t ends);
 
+    // A plain solid pen without hidden lines collects its connected segments into
+    // runs, each drawn as one polyline when the next run starts or at EndRuns;
+    // dashed pens and hidden lines keep drawing segment by segment.
+    void BeginRuns();
+    void EndRuns();
+
     OutputDevice* window = nullptr;
     double sx = 1;
     double k = 0;
@@ -82,6 +88,8 @@ public:
     std::unique_ptr<HiddenLineBuffer> buffer;
 
 private:
+    bool collecting = false;
+
     void Transform(double x, double y, double& px, double& py) const {
         px = x * sx + x0;
         py = y * sy + y0 + x * k;

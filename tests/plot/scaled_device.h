@@ -1,5 +1,6 @@
 // A recording device of 1000 x 1000 pixels, scaled (one page unit is 1000 pixels)
-// and with the calls of its set-up forgotten.
+// and with the calls of its set-up forgotten. Curve runs are recorded as their
+// segments, so that the tests read the lines' geometry call by call.
 #pragma once
 
 #include "plot/device/recording_device.h"
@@ -7,6 +8,7 @@
 struct ScaledDevice : RecordingDevice {
     ScaledDevice() {
         SetOutputRect(win::RECT{0, 0, 1000, 1000});
+        curveRunsAsSegments = true;
         calls.clear();
     }
 };

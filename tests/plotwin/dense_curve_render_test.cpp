@@ -1,0 +1,213 @@
+// Dense curves on the real painter: a line curve far denser than the pixels is
+// drawn as runs of one polyline each, thinned to the points that change the
+// picture in every pixel column, and inks exactly the pixels the segment by
+// segment drawing inks. Dashed lines and curves with symbols keep the exact path.
+#include "plotwin/diag_window.h"
+
+#include "core/arrays/arry.h"
+#include "platform/qt/dc.h"
+#include "plot/device/recording_device.h"
+#include "plot/draw/curve_painter2d.h"
+#include "plot/model/axis.h"
+#include "plot/model/curve.h"
+#include "plot/model/diagram.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPointF>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kPoints = 200000;
+constexpr int kWidth = 1169;
+constexpr int kHeight = 827;
+
+// A noisy sine over 0 .. 1 that stays inside the plot, with one gap.
+void NoisySine(std::vector<double>& x, std::vector<double>& y) {
+    std::mt19937 random(54);
+    std::normal_distribution<double> noise(0, 0.03);
+    x.resize(size_t(kPoints));
+    y.resize(size_t(kPoints));
+    for (int32_t i = 0; i < kPoints; ++i) {
+        const double t = double(i) / (kPoints - 1);
+        x[size_t(i)] = t;
+        y[size_t(i)] = 0.5 + 0.3 * std::sin(25 * t) + noise(random);
+    }
+    y[size_t(kPoints / 3)] = std::nan("");
+}
+
+Arry* Values(const std::vector<double>& v) {
+    auto* a = new Arry;
+    a->Construct1D(kArryDouble, int32_t(v.size()));
+    for (size_t i = 0; i < v.size(); ++i)
+        a->At1D<double>(int32_t(i)) = v[i];
+    return a;
+}
+
+struct DenseScene {
+    Diagram d{kDiagram2D};
+    Curve* c = nullptr;
+
+    DenseScene() {
+        InstallCurvePainter2D();
+        for (int32_t kind = 0; kind < 2; ++kind) {
+            AxisDescEx desc;
+            desc.Init(kind, 0);
+            desc.SetDescPositions(0, 0);
+            d.AddAxisFromDescEx(desc);
+            d.AxisAt(kind, 0)->SetRange(0, 1, 0);
+        }
+        std::vector<double> x, y;
+        NoisySine(x, y);
+        c = d.AddCurveFromArrays(Values(x), Values(y), nullptr, 1, true, false);
+        c->colorIndex = 2;
+        c->patternCode = 0;
+        c->patternDensity = 1;
+        c->symbolType = 0;
+        c->lineWidth = 0;
+    }
+    ~DenseScene() { Diagram::SetCurvePainter(kDiagram2D, nullptr); }
+
+    QImage Render(bool thin) {
+        QImage img(kWidth, kHeight, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        DiagWindow w(nullptr, "");
+        w.thinDenseLines = thin;
+        win::BitmapDC dc(img);
+        w.AttachOutput(&dc);
+        w.SetOutputRect(win::RECT{0, 0, kWidth, kHeight});
+        d.Draw(&w, 0, 0);
+        w.DetachOutput();
+        return img;
+    }
+};
+
+int64_t Differences(const QImage& a, const QImage& b) {
+    int64_t n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+}
+
+int64_t Ink(const QImage& img) {
+    int64_t n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            n += (img.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+    return n;
+}
+
+// Every style of line the curve painter draws inks the same pixels with and
+// without thinning the columns: plain thin and wide lines, a dashed line, symbols.
+TEST(DenseCurveRender, ThinningKeepsEveryPixel) {
+    struct Case {
+        const char* name;
+        int16_t pattern;
+        int16_t lineWidth;
+        int16_t symbol;
+    };
+    const Case cases[] = {
+        {"solid", 0, 0, 0},
+        {"wide", 0, 300, 0},
+        {"dashed", 2121, 0, 0},
+        {"symbols", 0, 0, 1},
+    };
+    DenseScene s;
+    for (const Case& k : cases) {
+        s.c->patternCode = k.pattern;
+        s.c->lineWidth = k.lineWidth;
+        s.c->symbolType = k.symbol;
+        s.c->symbolSize = k.symbol ? 100 : 0;
+        const QImage thinned = s.Render(true);
+        const QImage full = s.Render(false);
+        EXPECT_GT(Ink(full), 20000) << k.name;
+        EXPECT_EQ(Differences(thinned, full), 0) << k.name;
+    }
+}
+
+// The run, thinned, inks what a bare QPainter polyline through every point (as
+// QPointF pixels, with the device's one-pixel pen) inks.
+TEST(DenseCurveRender, ThinnedRunMatchesTheBarePolyline) {
+    std::vector<double> x, y;
+    NoisySine(x, y);
+    std::vector<DblPoint> page;
+    for (size_t i = 0; i < x.size(); ++i)
+        if (!std::isnan(y[i])) page.push_back(DblPoint{0.1 + 0.8 * x[i], 0.1 + 0.8 * y[i]});
+    QImage run(kWidth, kHeight, QImage::Format_RGB32);
+    run.fill(Qt::white);
+    std::vector<QPointF> pixels;
+    {
+        DiagWindow w(nullptr, "");
+        win::BitmapDC dc(run);
+        w.AttachOutput(&dc);
+        w.SetOutputRect(win::RECT{0, 0, kWidth, kHeight});
+        w.SetPenColor(0x0000FF);
+        w.CurveLine(page.data(), int32_t(page.size()));
+        for (const DblPoint& p : page) {
+            const win::POINT q = w.Map(p.x, p.y);
+            pixels.emplace_back(q.x, q.y);
+        }
+        w.DetachOutput();
+    }
+    QImage bare(kWidth, kHeight, QImage::Format_RGB32);
+    bare.fill(Qt::white);
+    {
+        QPainter painter(&bare);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        QPen pen{QColor(255, 0, 0)};
+        pen.setWidth(1);
+        pen.setCapStyle(Qt::FlatCap);
+        pen.setJoinStyle(Qt::MiterJoin);
+        painter.setPen(pen);
+        painter.drawPolyline(pixels.data(), int(pixels.size()));
+    }
+    EXPECT_GT(Ink(bare), 20000);
+    EXPECT_EQ(Differences(run, bare), 0);
+}
+
+// A plain line reaches the device as thinned polylines; a dashed line and a wide
+// pen are not thinned.
+TEST(DenseCurveRender, OnlyPlainThinLinesAreThinned) {
+    DenseScene s;
+    RecordingDevice dev(1000, 1000);
+    dev.SetOutputRect(win::RECT{0, 0, 1000, 1000});
+    auto paint = [&] {
+        s.d.PrepareOutput(&dev);
+        dev.calls.clear();
+        s.d.DrawCurve2D(*s.c, false);
+        size_t points = 0, polylines = 0, lines = 0;
+        for (const std::string& call : dev.calls) {
+            if (call.rfind("Polyline", 0) == 0) {
+                ++polylines;
+                points += size_t(std::stoul(call.substr(9)));
+            }
+            lines += call.rfind("LineTo", 0) == 0;
+        }
+        return std::vector<size_t>{polylines, points, lines};
+    };
+    const auto plain = paint();
+    // Two runs (the gap), at most four points in each of the plot's columns.
+    EXPECT_EQ(plain[0], 2u);
+    EXPECT_LE(plain[1], 4u * 1000u);
+    EXPECT_EQ(plain[2], 0u);
+    s.c->patternCode = 2121;
+    const auto dashed = paint();
+    EXPECT_EQ(dashed[0], 0u);
+    EXPECT_GT(dashed[2], 1000u);
+    s.c->patternCode = 0;
+    s.c->lineWidth = 300;
+    const auto wide = paint();
+    EXPECT_EQ(wide[0], 2u);
+    EXPECT_EQ(wide[1], size_t(kPoints - 1));
+}
+
+} // namespace
