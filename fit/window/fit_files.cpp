@@ -599,14 +599,8 @@ const char* FitFrame::ReadFromProject(xdfile& file, const ProjectWindowRecord& r
 const char* LoadFitFrameFromProject(Velquo& client, const ProjectWindowRecord& record, xdfile& file,
                                     int32_t id) {
     auto* frame = new FitFrame(&client, id);
-    WindowPlacement placement;
-    placement.x = record.x;
-    placement.y = record.y;
-    const bool sized = record.w > 0 && record.h > 0;
-    placement.w = sized ? record.w : kFitWidth;
-    placement.h = sized ? record.h : kFitHeight;
-    placement.style = record.style;
-    if (!frame->CreateRestored(placement, record.layerWord)) {
+    if (!frame->CreateRestored(PlacementFromRecord(record, kFitWidth, kFitHeight),
+                               record.layerWord)) {
         delete frame;
         return FileErrorText(kFileUnknownObject);
     }

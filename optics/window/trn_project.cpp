@@ -263,14 +263,8 @@ const char* TrnFrame::ReadProjectRecord(xdfile& file) {
 const char* TrnFrameFromProject(Velquo& client, const ProjectWindowRecord& record, xdfile& file,
                                 int32_t id) {
     auto* frame = new TrnFrame(&client, id);
-    WindowPlacement placement;
-    placement.x = record.x;
-    placement.y = record.y;
-    const bool sized = record.w > 0 && record.h > 0;
-    placement.w = sized ? record.w : kTrnWidth;
-    placement.h = sized ? record.h : kTrnHeight;
-    placement.style = record.style;
-    if (!frame->CreateRestored(placement, record.layerWord)) {
+    if (!frame->CreateRestored(PlacementFromRecord(record, kTrnWidth, kTrnHeight),
+                               record.layerWord)) {
         delete frame;
         return kCreateFailedText;
     }

@@ -60,15 +60,14 @@ Diagram* LineDiagram(double x0, const char* title) {
 // root's class id and each stream's name, size and digest.
 QString OleListing(const QString& file) {
     QProcess p;
-    p.start("/usr/bin/python3",
-            {"-c",
-             "import olefile, sys, hashlib\n"
-             "o = olefile.OleFileIO(sys.argv[1])\n"
-             "print('root', o.root.clsid)\n"
-             "for e in sorted(o.listdir()):\n"
-             "    d = o.openstream(e).read()\n"
-             "    print('/'.join(e), len(d), hashlib.sha1(d).hexdigest())\n",
-             file});
+    p.start("/usr/bin/python3", {"-c",
+                                 "import olefile, sys, hashlib\n"
+                                 "o = olefile.OleFileIO(sys.argv[1])\n"
+                                 "print('root', o.root.clsid)\n"
+                                 "for e in sorted(o.listdir()):\n"
+                                 "    d = o.openstream(e).read()\n"
+                                 "    print('/'.join(e), len(d), hashlib.sha1(d).hexdigest())\n",
+                                 file});
     if (!p.waitForFinished(60000)) return "timeout";
     return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
 }

@@ -55,7 +55,8 @@ TEST_F(OpticsMenusTest, ShortAndFullMenusAreMergedAndAnswered) {
         if (auto* t = dynamic_cast<TrnFrame*>(w)) optics = t;
     ASSERT_NE(optics, nullptr);
     ASSERT_EQ(client->ActiveChild(), optics);
-    const std::vector<std::string> shortMenu = {"&Datei  ", "&Fenster", "     &Ebene", "&Hilfe"};
+    const std::vector<std::string> shortMenu = {"&Datei  ", "&Bearbeiten", "&Fenster",
+                                                "     &Ebene", "&Hilfe"};
     EXPECT_EQ(BarTitles(), shortMenu);
     EXPECT_EQ(menucheck::EnabledButUnanswered(*frame), "");
     EXPECT_EQ(menucheck::UnansweredKeys(*frame, kTrnMenuShort), "");
