@@ -59,6 +59,13 @@ void CopyText(char* target, size_t size, const uint8_t* source, size_t available
     target[n] = 0;
 }
 
+// A value read from the file as an integer: 0 where it is not finite or lies
+// outside the int32 range, so no damaged value reaches a conversion.
+int32_t ToInt32(double value) {
+    return std::isfinite(value) && value > -2147483649.0 && value < 2147483648.0 ? int32_t(value)
+                                                                                 : 0;
+}
+
 // Reads one EXIF block (the TIFF header at `base`, `length` bytes from there) in
 // its byte order; every access is checked by the callers against `length`.
 class ExifReader {
@@ -235,6 +242,7 @@ void ExifReader::UserComment(const Entry& e) {
 
 void ExifReader::ExifTag(const Entry& e, int32_t level) {
     const double value = ConvertFormat(e.value, e.format);
+    const int32_t number = ToInt32(value);
     switch (e.tag) {
     case 271:
         CopyText(info.cameraMake, 32, base + e.value, e.bytes);
@@ -245,7 +253,7 @@ void ExifReader::ExifTag(const Entry& e, int32_t level) {
     case 274:
         if (info.orientationCount < 2) {
             if (info.orientationCount == 0)
-                info.orientation = (value < 0 || value > 8) ? 0 : int32_t(value);
+                info.orientation = (value < 0 || value > 8) ? 0 : number;
             ++info.orientationCount;
         }
         break;
@@ -256,7 +264,7 @@ void ExifReader::ExifTag(const Entry& e, int32_t level) {
         if (level == 0) info.yResolution = float(value);
         break;
     case 296:
-        if (level == 0) info.resolutionUnit = int32_t(value);
+        if (level == 0) info.resolutionUnit = number;
         break;
     case 306:
     case 36868:
@@ -266,11 +274,11 @@ void ExifReader::ExifTag(const Entry& e, int32_t level) {
         Date(e, true);
         break;
     case 513:
-        thumbnailOffset = int32_t(value);
+        thumbnailOffset = number;
         thumbnailFound = true;
         break;
     case 514:
-        thumbnailLength = int32_t(value);
+        thumbnailLength = number;
         break;
     case 33434:
         info.exposureTime = float(value);
@@ -285,7 +293,7 @@ void ExifReader::ExifTag(const Entry& e, int32_t level) {
         break;
     }
     case 34850:
-        info.exposureProgram = int32_t(value);
+        info.exposureProgram = number;
         break;
     case 34853: {
         const uint32_t sub = Get32(e.value);
@@ -293,8 +301,8 @@ void ExifReader::ExifTag(const Entry& e, int32_t level) {
         break;
     }
     case 34855:
-        info.isoEquivalent = int32_t(value);
-        if (info.isoEquivalent < 50) info.isoEquivalent *= 200;
+        // Small values are in units of 200 (older cameras).
+        info.isoEquivalent = number >= 0 && number < 50 ? number * 200 : number;
         break;
     case 37377:
         if (info.exposureTime == 0) info.exposureTime = float(1.0 / std::exp2(value));
@@ -310,13 +318,13 @@ void ExifReader::ExifTag(const Entry& e, int32_t level) {
         info.distance = float(value);
         break;
     case 37383:
-        info.meteringMode = int32_t(value);
+        info.meteringMode = number;
         break;
     case 37384:
-        info.lightSource = int32_t(value);
+        info.lightSource = number;
         break;
     case 37385:
-        info.flash = int32_t(value);
+        info.flash = number;
         break;
     case 37386:
         info.focalLength = float(value);
@@ -348,7 +356,7 @@ void ExifReader::ExifTag(const Entry& e, int32_t level) {
         info.focalPlaneXResolution = float(value);
         break;
     case 41488:
-        switch (int32_t(value)) {
+        switch (number) {
         case 1:
         case 2:
             info.focalPlaneUnits = 25.4f;
@@ -367,22 +375,22 @@ void ExifReader::ExifTag(const Entry& e, int32_t level) {
         }
         break;
     case 41493:
-        if (info.isoEquivalent == 0) info.isoEquivalent = int32_t(value);
+        if (info.isoEquivalent == 0) info.isoEquivalent = number;
         break;
     case 41986:
-        info.exposureMode = int32_t(value);
+        info.exposureMode = number;
         break;
     case 41987:
-        info.whiteBalance = int32_t(value);
+        info.whiteBalance = number;
         break;
     case 41988:
         info.digitalZoomRatio = float(value);
         break;
     case 41989:
-        info.focalLength35mm = int32_t(value);
+        info.focalLength35mm = number;
         break;
     case 41996:
-        info.distanceRange = int32_t(value);
+        info.distanceRange = number;
         break;
     default:
         break;
@@ -401,7 +409,8 @@ void ExifReader::ProcessExifDir(uint32_t dirStart, int32_t level) {
     }
     if (thumbnailFound && thumbnailOffset >= 0 && uint32_t(thumbnailOffset) <= length) {
         info.thumbnailOffset = thumbnailOffset;
-        info.thumbnailSize = std::min<int32_t>(thumbnailLength, int32_t(length) - thumbnailOffset);
+        info.thumbnailSize =
+            std::clamp<int32_t>(thumbnailLength, 0, int32_t(length) - thumbnailOffset);
     }
 }
 
@@ -572,7 +581,7 @@ void ProcessExifSection(ExifInfo& info, const uint8_t* data, uint32_t length) {
     if (info.focalPlaneXResolution != 0) {
         info.ccdWidth = info.exifImageWidth * info.focalPlaneUnits / info.focalPlaneXResolution;
         if (info.focalLength != 0 && info.focalLength35mm == 0 && info.ccdWidth != 0)
-            info.focalLength35mm = int32_t(info.focalLength / info.ccdWidth * 36 + 0.5);
+            info.focalLength35mm = ToInt32(info.focalLength / info.ccdWidth * 36 + 0.5);
     }
 }
 

@@ -25,6 +25,18 @@ namespace {
 // Pixels of a decoded image at the most (a 2 GB array): larger headers are refused
 // before anything is allocated.
 constexpr int64_t kMaxJpegPixels = int64_t{1} << 28;
+// Pixels per byte of the file at the most. Huffman coding needs at least a bit
+// for each 8 x 8 block, so no real file comes near; a damaged header asking for
+// gigabytes in a file of a few hundred bytes is refused before libjpeg allocates
+// its buffers.
+constexpr int64_t kMaxJpegPixelsPerByte = int64_t{1} << 16;
+
+// The header's size is one the loader can take from a file of `fileBytes`.
+bool JpegSizeFits(int64_t width, int64_t height, int64_t fileBytes) {
+    if (width <= 0 || height <= 0) return false;
+    const int64_t pixels = width * height; // both below 2^32: no overflow
+    return pixels <= kMaxJpegPixels && pixels / kMaxJpegPixelsPerByte <= fileBytes;
+}
 
 // Warnings of damaged data are not printed; errors jump back to the caller.
 void SilentMessage(j_common_ptr) {}
@@ -127,11 +139,15 @@ const char* LoadJpegImage(std::string_view path, Arry& image, std::string* info)
     reader.Setup();
     jpeg_stdio_src(&reader.cinfo, reader.file);
     jpeg_read_header(&reader.cinfo, TRUE);
+    struct stat st;
+    if (::fstat(::fileno(reader.file), &st) != 0 ||
+        !JpegSizeFits(reader.cinfo.image_width, reader.cinfo.image_height, st.st_size))
+        return kJpegReadError;
     reader.cinfo.out_color_space = JCS_RGB;
     jpeg_start_decompress(&reader.cinfo);
     const int32_t w = int32_t(reader.cinfo.output_width);
     const int32_t h = int32_t(reader.cinfo.output_height);
-    if (w <= 0 || h <= 0 || int64_t{w} * h > kMaxJpegPixels || reader.cinfo.output_components != 3)
+    if (!JpegSizeFits(w, h, st.st_size) || reader.cinfo.output_components != 3)
         return kJpegReadError;
     try {
         DimSpec spec;

@@ -2,8 +2,10 @@
 
 #include "core/arrays/arry.h"
 #include "core/errors/any_error.h"
+#include "datafiles/file_errors.h"
 #include "datafiles/xdf_container.h"
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -711,6 +713,16 @@ const char* ImageList::Read(xdfile& xdf, int32_t n, bool append) {
     DroppedFilesHeader header;
     const char* error = ReadXdf(xdf, header, n, kImageListRecordType, nullptr);
     if (before > 0 && append) {
+        // The appended positions move behind the old ones; a damaged record whose
+        // position would leave the integer range is taken back whole.
+        for (uint32_t s = before; s < Count(); ++s) {
+            const int64_t moved = int64_t{Entry(s)->position} + before;
+            if (moved > INT32_MAX) {
+                while (Count() > before)
+                    RemoveAt(Count() - 1);
+                return FileErrorText(kFileBadObjectSize);
+            }
+        }
         for (uint32_t s = before; s < Count(); ++s)
             Entry(s)->position += int32_t(before);
         return error;

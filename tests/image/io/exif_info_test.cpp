@@ -442,3 +442,31 @@ TEST(ExifInfoTest, IptcAndXmpSectionsAreDescribed) {
 }
 
 } // namespace
+
+TEST(ExifInfoTest, OutOfRangeValuesOfDamagedFilesBecomeZero) {
+    // Each file holds one value far outside the integer range (or not finite):
+    // the 35 mm focal length, the thumbnail length, the thumbnail offset.
+    struct Case {
+        const char* file;
+        int32_t ExifInfo::*field;
+    };
+    const Case cases[] = {
+        {"exif_focal35_cast.jpg", &ExifInfo::focalLength35mm},
+        {"exif_thumbnail_length_cast.jpg", &ExifInfo::thumbnailSize},
+        {"exif_thumbnail_offset_cast.jpg", &ExifInfo::thumbnailOffset},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = std::string(VELQUO_TEST_DATA_DIR "/damaged/") + c.file;
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        ExifInfo info;
+        ReadJpegSections(info, f); // the files end before the scan
+        std::fclose(f);
+        EXPECT_EQ(info.*c.field, 0);
+        EXPECT_GE(info.thumbnailSize, 0);
+        std::string text;
+        info.Describe(text);
+        EXPECT_NE(text.find("Resolution   :"), std::string::npos);
+    }
+}

@@ -222,6 +222,28 @@ TEST_F(JpegFileTest, TruncatedAndForeignFilesReturnTheReadError) {
     EXPECT_STREQ(LoadJpegImage(Path("missing.jpg"), target, nullptr), kJpegReadError);
 }
 
+TEST_F(JpegFileTest, DamagedFilesGiveTheReadErrorOrLoadWithTheirDescription) {
+    const std::string damaged = VELQUO_TEST_DATA_DIR "/damaged/";
+    Arry target = Image(3, 3);
+    // A header of 36368 x 7159 pixels (2 GiB of image) in a file of 1475 bytes:
+    // refused before anything is allocated.
+    EXPECT_STREQ(LoadJpegImage(damaged + "jpeg_huge_dimensions_2gib.jpg", target, nullptr),
+                 kJpegReadError);
+    EXPECT_EQ(target.DimSize(0), 3) << "the target stays as it was";
+    // EXIF values out of the integer range are dropped; the image loads.
+    for (const char* name : {"exif_focal35_cast.jpg", "exif_thumbnail_length_cast.jpg",
+                             "exif_thumbnail_offset_cast.jpg"}) {
+        Arry image;
+        std::string info;
+        const char* error = LoadJpegImage(damaged + name, image, &info);
+        if (error) {
+            EXPECT_STREQ(error, kJpegReadError) << name;
+        } else {
+            EXPECT_NE(info.find("Resolution   :"), std::string::npos) << name;
+        }
+    }
+}
+
 TEST_F(JpegFileTest, FailedWritesLeaveTheOldFile) {
     const std::string jpg = Path("keep.jpg");
     WriteAll(jpg, {'o', 'l', 'd'});

@@ -2,12 +2,15 @@
 
 #include "core/arrays/arry.h"
 #include "core/errors/any_error.h"
+#include "datafiles/file_errors.h"
 #include "datafiles/xdf_mem_file.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -442,6 +445,30 @@ TEST_F(ImageListTest, RecordRoundTripAndHeaderBytes) {
     EXPECT_EQ(Positions(target), (std::vector<int32_t>{0, 1, 2}));
     EXPECT_FALSE(target.active);
     EXPECT_EQ(target.master, -1);
+}
+
+TEST_F(ImageListTest, AppendedRecordWhosePositionOverflowsIsRefusedWhole) {
+    std::ifstream in(VELQUO_TEST_DATA_DIR "/damaged/imagelist_append_position_overflow.xdf",
+                     std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    // Read alone, the record is taken as it is stored.
+    {
+        XtdMemFile reader;
+        ASSERT_EQ(reader.OpenImage(bytes.data(), bytes.size()), nullptr);
+        ImageList alone;
+        ASSERT_EQ(alone.ReadRecord(reader, 0), nullptr);
+        ASSERT_GT(alone.Count(), 0u);
+    }
+    // Appended behind two frames, a position would pass the integer range: the
+    // reader's error, and the list keeps its two frames.
+    XtdMemFile reader;
+    ASSERT_EQ(reader.OpenImage(bytes.data(), bytes.size()), nullptr);
+    ImageList target;
+    Add(target, {"x.png", "y.png"});
+    EXPECT_STREQ(target.AppendRecord(reader, 0), FileErrorText(kFileBadObjectSize));
+    EXPECT_EQ(Names(target), (std::vector<std::string>{"x.png", "y.png"}));
+    EXPECT_EQ(Positions(target), (std::vector<int32_t>{0, 1}));
 }
 
 // Writes a record with a hand-made head and entries of a stored prefix size.
