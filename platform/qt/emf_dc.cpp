@@ -128,18 +128,6 @@ void EmfDC::Simple(uint32_t type, std::initializer_list<int32_t> values) {
     End(start);
 }
 
-void EmfDC::Grow(int32_t x, int32_t y) {
-    if (!drawn_) {
-        bounds_ = RECT{x, y, x, y};
-        drawn_ = true;
-        return;
-    }
-    bounds_.left = std::min(bounds_.left, x);
-    bounds_.top = std::min(bounds_.top, y);
-    bounds_.right = std::max(bounds_.right, x);
-    bounds_.bottom = std::max(bounds_.bottom, y);
-}
-
 uint32_t EmfDC::IndexOf(HGDIOBJ h) const {
     if (h & kStockObject) return h;
     const auto it = indices_.find(h);
@@ -217,9 +205,7 @@ void EmfDC::OnMoveTo(POINT to) {
     Simple(EMR_MOVETOEX, {to.x, to.y});
 }
 
-void EmfDC::OnLineTo(POINT from, POINT to) {
-    Grow(from.x, from.y);
-    Grow(to.x, to.y);
+void EmfDC::OnLineTo(POINT /*from*/, POINT to) {
     Simple(EMR_LINETO, {to.x, to.y});
 }
 
@@ -232,8 +218,6 @@ void EmfDC::Points(uint32_t type16, uint32_t type32, const POINT* p, int32_t n) 
         box.right = std::max(box.right, p[i].x);
         box.bottom = std::max(box.bottom, p[i].y);
     }
-    Grow(box.left, box.top);
-    Grow(box.right, box.bottom);
     const bool small = Fits16(p, n);
     const size_t start = Begin(small ? type16 : type32);
     Rect(box);
@@ -258,20 +242,14 @@ void EmfDC::OnPolygon(const POINT* p, int32_t n) {
 }
 
 void EmfDC::OnEllipse(const RECT& b) {
-    Grow(b.left, b.top);
-    Grow(b.right - 1, b.bottom - 1);
     Simple(EMR_ELLIPSE, {b.left, b.top, b.right, b.bottom});
 }
 
 void EmfDC::OnArc(const RECT& b, POINT s, POINT e) {
-    Grow(b.left, b.top);
-    Grow(b.right - 1, b.bottom - 1);
     Simple(EMR_ARC, {b.left, b.top, b.right, b.bottom, s.x, s.y, e.x, e.y});
 }
 
 void EmfDC::OnRectangle(const RECT& b) {
-    Grow(b.left, b.top);
-    Grow(b.right - 1, b.bottom - 1);
     Simple(EMR_RECTANGLE, {b.left, b.top, b.right, b.bottom});
 }
 
@@ -299,8 +277,6 @@ void EmfDC::OnText(POINT at, std::string_view programText, const QString& text,
     const int32_t h = std::abs(f.lfHeight);
     const RECT box{std::min(at.x, ex) - h, std::min(at.y, ey) - h, std::max(at.x, ex) + h,
                    std::max(at.y, ey) + h};
-    Grow(box.left, box.top);
-    Grow(box.right, box.bottom);
     const uint32_t n = uint32_t(text.size());
     const uint32_t offString = 76;
     const uint32_t offDx = offString + ((n * 2 + 3) / 4) * 4;
@@ -377,11 +353,13 @@ const std::vector<uint8_t>& EmfDC::Finish() {
     Simple(EMR_EOF, {0, 16, 20});
     finished_ = true;
     auto put = [this](size_t offset, uint32_t v) { std::memcpy(&bytes_[offset], &v, 4); };
-    const RECT b = drawn_ ? bounds_ : RECT{0, 0, -1, -1};
-    put(8, uint32_t(b.left));
-    put(12, uint32_t(b.top));
-    put(16, uint32_t(b.right));
-    put(20, uint32_t(b.bottom));
+    // Bounds and frame are the whole page, in device pixels (inclusive) and in
+    // 0.01 mm: readers that place the picture by either show the same page as the
+    // screen, its margins included.
+    put(8, 0);
+    put(12, 0);
+    put(16, uint32_t(widthPx_ - 1));
+    put(20, uint32_t(heightPx_ - 1));
     put(24, 0);
     put(28, 0);
     put(32, uint32_t(std::lround(widthMm_ * 100)));

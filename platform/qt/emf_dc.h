@@ -104,7 +104,6 @@ private:
     void Rect(const RECT& r);
     void Simple(uint32_t type, std::initializer_list<int32_t> values);
     void Points(uint32_t type16, uint32_t type32, const POINT* points, int32_t n);
-    void Grow(int32_t x, int32_t y);
     uint32_t IndexOf(HGDIOBJ h) const;
 
     std::vector<uint8_t> bytes_;
@@ -115,8 +114,6 @@ private:
     int32_t dpi_ = 96;
     int32_t widthPx_ = 0;
     int32_t heightPx_ = 0;
-    RECT bounds_{0, 0, -1, -1};
-    bool drawn_ = false;
     std::map<HGDIOBJ, uint32_t> indices_;
     std::vector<bool> used_; // handle table slots; 0 is reserved
     mutable QImage reference_;

@@ -373,9 +373,12 @@ TEST(EnhancedMetafile, RecordsOfTheScene) {
     EXPECT_EQ(desc, u"Velquo");
     EXPECT_EQ(U16At(b, offDesc + 12), 0);
     EXPECT_EQ(U16At(b, offDesc + 14), 0);
-    // Bounds: everything drawn, inclusive.
-    EXPECT_LE(I32At(b, 8), 50);
-    EXPECT_GE(I32At(b, 16), 1049);
+    // Bounds: the whole page in device pixels, inclusive, the same rectangle as
+    // the frame, so every reader places the drawing alike.
+    EXPECT_EQ(I32At(b, 8), 0);
+    EXPECT_EQ(I32At(b, 12), 0);
+    EXPECT_EQ(I32At(b, 16), 1168);
+    EXPECT_EQ(I32At(b, 20), 826);
 
     // End.
     const EmfRecord& last = records.back();

@@ -383,7 +383,15 @@ TEST(PlotMetafile, FileExportHasTheFrameAndSizeAndLibreOfficeShowsIt) {
     EXPECT_EQ(I32At(b, 36), 21000);    // frame bottom
     EXPECT_EQ(I32At(b, 72), 1122);     // logical width
     EXPECT_EQ(I32At(b, 76), 793);      // logical height
-    EXPECT_GT(I32At(b, 16), 1122 / 2); // the drawing reaches across the page
+    // Bounds (device pixels, inclusive) and frame (0.01 mm at the reference
+    // device's pixels per millimetre) describe the same rectangle: LibreOffice
+    // and Inkscape place the picture alike, margins included.
+    const double perPixelX = I32At(b, 80) * 100.0 / I32At(b, 72);
+    const double perPixelY = I32At(b, 84) * 100.0 / I32At(b, 76);
+    EXPECT_NEAR(I32At(b, 8) * perPixelX, I32At(b, 24), perPixelX);
+    EXPECT_NEAR(I32At(b, 12) * perPixelY, I32At(b, 28), perPixelY);
+    EXPECT_NEAR((I32At(b, 16) + 1) * perPixelX, I32At(b, 32), perPixelX);
+    EXPECT_NEAR((I32At(b, 20) + 1) * perPixelY, I32At(b, 36), perPixelY);
 
     const QString soffice = QStandardPaths::findExecutable("soffice");
     if (soffice.isEmpty()) GTEST_SKIP() << "soffice is not installed; metafile not opened";
