@@ -378,11 +378,11 @@ TEST(PlotMetafile, FileExportHasTheFrameAndSizeAndLibreOfficeShowsIt) {
     EXPECT_TRUE(driver.Boxes().empty());
     const std::vector<uint8_t> b = ReadAll(QString::fromStdString(name));
     ASSERT_GE(b.size(), 108u);
-    EXPECT_EQ(I32At(b, 0), 1);         // the header record
-    EXPECT_EQ(I32At(b, 32), 29700);    // frame right, 0.01 mm
-    EXPECT_EQ(I32At(b, 36), 21000);    // frame bottom
-    EXPECT_EQ(I32At(b, 72), 1122);     // logical width
-    EXPECT_EQ(I32At(b, 76), 793);      // logical height
+    EXPECT_EQ(I32At(b, 0), 1);      // the header record
+    EXPECT_EQ(I32At(b, 32), 29700); // frame right, 0.01 mm
+    EXPECT_EQ(I32At(b, 36), 21000); // frame bottom
+    EXPECT_EQ(I32At(b, 72), 1122);  // logical width
+    EXPECT_EQ(I32At(b, 76), 793);   // logical height
     // Bounds (device pixels, inclusive) and frame (0.01 mm at the reference
     // device's pixels per millimetre) describe the same rectangle: LibreOffice
     // and Inkscape place the picture alike, margins included.
