@@ -25,9 +25,14 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
+#include <QProcess>
 #include <QScreen>
+#include <QStandardPaths>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QUrl>
 
@@ -340,6 +345,54 @@ QString TopicPage(const QString& folder, const QString& name) {
     return QFileInfo::exists(page) ? page : QString();
 }
 
+// The program's own help viewer, for a desktop without a launcher for HTML
+// pages: one window over the frame, its links followed inside it.
+void ShowHelpViewer(const QString& page) {
+    static QPointer<QTextBrowser> viewer;
+    if (!viewer) {
+        QWidget* owner = g_frame ? g_frame->MainWindow() : nullptr;
+        viewer = new QTextBrowser(owner);
+        viewer->setWindowFlags(Qt::Window);
+        viewer->setAttribute(Qt::WA_DeleteOnClose);
+        viewer->setAttribute(Qt::WA_QuitOnClose, false);
+        viewer->setObjectName(QStringLiteral("HelpViewer"));
+        viewer->resize(720, 560);
+        QObject::connect(viewer, &QTextBrowser::sourceChanged, viewer, [] {
+            const QString title = viewer->documentTitle();
+            viewer->setWindowTitle(title.isEmpty() ? QStringLiteral("Hilfe") : title);
+        });
+    }
+    viewer->setSource(QUrl::fromLocalFile(page));
+    viewer->show();
+    viewer->raise();
+    viewer->activateWindow();
+}
+
+// Hands the page to the desktop's launcher; the program's viewer shows it when
+// there is no launcher or the launcher cannot open it (it ends with an error).
+void OpenWithDesktop(const QString& page) {
+    const QString launcher = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (launcher.isEmpty()) {
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(page))) ShowHelpViewer(page);
+        return;
+    }
+    auto* process = new QProcess(qApp);
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, page](int code, QProcess::ExitStatus status) {
+                         if (status != QProcess::NormalExit || code != 0) ShowHelpViewer(page);
+                         process->deleteLater();
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [process, page](QProcess::ProcessError error) {
+                         if (error != QProcess::FailedToStart) return;
+                         ShowHelpViewer(page);
+                         process->deleteLater();
+                     });
+    process->start(launcher, {QUrl::fromLocalFile(page).toString()});
+}
+
 } // namespace
 
 bool ShowAppHelp(Window* window, uint32_t command, uintptr_t data) {
@@ -378,8 +431,12 @@ bool ShowAppHelp(Window* window, uint32_t command, uintptr_t data) {
         ShowMessageBox(window, text, "Fehler beim Starten der Hilfe:", MB_OK | MB_ICONERROR);
         return false;
     }
-    if (g_opener) return g_opener(page);
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(page));
+    if (g_opener) {
+        if (!g_opener(page)) ShowHelpViewer(page);
+    } else {
+        OpenWithDesktop(page);
+    }
+    return true;
 }
 
 int VelquoApp::Run(int argc, char** argv) {

@@ -57,4 +57,5 @@ QString HelpFolder();
 // Puts another folder in place of the program's (empty restores it).
 void SetHelpFolder(const QString& folder);
 // Opens a page; tests put their own opener in place (null restores the desktop's).
+// A page the opener cannot open is shown in the program's own help viewer.
 void SetHelpOpener(std::function<bool(const QString& file)> opener);

@@ -30,6 +30,7 @@
 #include <QMdiArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QTest>
 #include <QUrl>
 
@@ -622,6 +623,53 @@ TEST_F(FrameTest, F1InAnOpenMenuShowsTheHelpOfTheHighlightedCommand) {
     EXPECT_EQ(help.pages, QStringList{"11714.html"});
     EXPECT_FALSE(VelquoApp::HelpMode());
     AppPrinter::SetSetupRunner(nullptr);
+    SetHelpFolder(QString());
+}
+
+TEST_F(FrameTest, F1WithoutADesktopLauncherShowsThePageInTheProgramsViewer) {
+    QTemporaryDir folder;
+    {
+        QFile f(folder.path() + "/index.html");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<html><head><title>Velquo Inhalt</title></head><body><p>Erste Schritte</p>"
+                "</body></html>");
+    }
+    SetHelpFolder(folder.path());
+    HelpKeys help(frame.get());
+    auto viewer = [this] {
+        return frame->MainWindow()->findChild<QTextBrowser*>(QStringLiteral("HelpViewer"));
+    };
+    // The launcher cannot open the page: the program's viewer shows it.
+    SetHelpOpener([](const QString&) { return false; });
+    QTest::keyClick(frame->MainWindow(), Qt::Key_F1);
+    QApplication::processEvents();
+    ASSERT_NE(viewer(), nullptr);
+    EXPECT_TRUE(viewer()->isVisible());
+    EXPECT_TRUE(viewer()->isWindow());
+    EXPECT_EQ(viewer()->source(), QUrl::fromLocalFile(folder.path() + "/index.html"));
+    EXPECT_TRUE(viewer()->toPlainText().contains("Erste Schritte"));
+    EXPECT_EQ(viewer()->windowTitle(), "Velquo Inhalt");
+    viewer()->close();
+    QApplication::processEvents();
+    EXPECT_EQ(viewer(), nullptr);
+
+    // The desktop's launcher ends with an error (no browser for HTML): the same.
+    QTemporaryDir bin;
+    {
+        QFile launcher(bin.path() + "/xdg-open");
+        ASSERT_TRUE(launcher.open(QIODevice::WriteOnly));
+        launcher.write("#!/bin/sh\necho 'xdg-open: no method available' >&2\nexit 3\n");
+        launcher.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toLocal8Bit() + ":" + path);
+    SetHelpOpener(nullptr);
+    QTest::keyClick(frame->MainWindow(), Qt::Key_F1);
+    QTRY_VERIFY_WITH_TIMEOUT(viewer() != nullptr && viewer()->isVisible(), 10000);
+    EXPECT_TRUE(viewer()->toPlainText().contains("Erste Schritte"));
+    qputenv("PATH", path);
+    viewer()->close();
+    QApplication::processEvents();
     SetHelpFolder(QString());
 }
 
