@@ -28,6 +28,10 @@ namespace {
 // The project kind (the bit of WindowKindBit) of each handle-type index.
 constexpr std::array<int32_t, 10> kProjectKindOfHandle = {0, 1, 2, 4, 5, 8, 3, 6, 7, 9};
 
+bool IsOfKinds(uint32_t mask, int32_t windowId) {
+    return (mask & (1u << kProjectKindOfHandle[size_t(HandleTypeOfWindowId(windowId))])) != 0;
+}
+
 uint32_t KindMask(int32_t flags) {
     if (flags & kWinFindDiagramKinds) {
         uint32_t mask = 0;
@@ -53,11 +57,9 @@ protected:
     void SetupWindow() override {
         ChildSelDialog::SetupWindow();
         if (GetClientServices()) return;
-        for (DMDIChild* w : client_.DocumentWindows()) {
-            const int32_t handle = HandleTypeOfWindowId(w->WindowId());
-            if (mask_ & (1u << kProjectKindOfHandle[size_t(handle)]))
+        for (DMDIChild* w : client_.DocumentWindows())
+            if (IsOfKinds(mask_, w->WindowId()))
                 List()->AddItem(w->GetWindowText().c_str(), w->WindowId());
-        }
         List()->SelectValue(*result_);
     }
 
@@ -70,8 +72,7 @@ private:
 DMDIChild* ChooseWindow(Velquo& client, uint32_t mask, const char* prompt) {
     // The active window is offered when it is of the kinds, else the topmost one.
     DMDIChild* offered = client.ActiveChild();
-    if (!offered ||
-        !(mask & (1u << kProjectKindOfHandle[size_t(HandleTypeOfWindowId(offered->WindowId()))])))
+    if (!offered || !IsOfKinds(mask, offered->WindowId()))
         offered = client.FindWindowOfKinds(mask, -999);
     int32_t chosen = offered ? offered->WindowId() : -1;
     WindowChooser dialog(&client, client, mask, &chosen, prompt);
