@@ -40,6 +40,9 @@ enum : int32_t {
     CM_VIEWTITLE = 7218,
     CM_VIEWLEGEND = 7236,
     CM_AUTOLAYOUT = 7237,
+    CM_CURVELINE = 7238, // 7239 symbols, 7240 data labels of the marked curve
+    CM_CURVELABELS = 7240,
+    CM_OWNSETTINGS = 7241,
     CM_VIEWCOPY = 6672,
     CM_VIEWCUT = 6673,
     CM_VIEWDELETE = 6674,
@@ -167,11 +170,19 @@ protected:
     void CmPaste();
     void CePaste(win::CommandEnabler& ce);
     void CeMarked(win::CommandEnabler& ce);
+    // The marked curve's line, symbols and data labels, and the view's own
+    // curve settings.
+    void CmCurveStyle(win::UINT id);
+    void CeCurveStyle(win::CommandEnabler& ce);
+    void CmOwnSettings();
+    void CeOwnSettings(win::CommandEnabler& ce);
     // The right button (Qt's context-menu event) and the menu key.
     win::LRESULT EvContextMenu(win::WPARAM, win::LPARAM at);
     win::LRESULT EvDropFiles(win::WPARAM drop, win::LPARAM);
 
 private:
+    // The data set of the marked curve, -1 when no curve with a set is marked.
+    int32_t MarkedCurveSet();
     void FitAxes();
     void NameCurves(bool onlyRenamed);
     void SetStyleChanged(int32_t n);

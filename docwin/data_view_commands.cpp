@@ -38,6 +38,8 @@ constexpr const char* kViewRefusesDiagramsText =
 constexpr const char* kOnlyObjectsText = "Datenansichten können nur Datensatz-Objekte darstellen!";
 constexpr const char* kNotDisplayableText =
     "Der Datensatz in der Zwischenablage ist nicht in Datenansichten darstellbar!";
+constexpr const char* kOverwriteOwnStylesText =
+    "Alle lokalen Einstellungen zur Kurvendarstellung überschreiben?";
 constexpr const char* kCopySetFailedText = "Fehler beim Kopieren des Datensatzes!";
 constexpr const char* kTitlePrompt =
     "Titel für Datenansicht vorgeben (leer für automatische Titelerzeugung)";
@@ -280,13 +282,87 @@ void DataWindow::CeMarked(win::CommandEnabler& ce) {
     ce.Enable(MarkedObject() != nullptr);
 }
 
+// Curve styles ----------------------------------------------------------------------
+
+int32_t DataWindow::MarkedCurveSet() {
+    const DiagElement* marked = MarkedObject();
+    return marked && marked->type == kElemCurve ? CurveDataSet(marked->index) : -1;
+}
+
+void DataWindow::CmCurveStyle(win::UINT id) {
+    const int32_t n = MarkedCurveSet();
+    if (n < 0 || !sel_.GoTo(n)) return;
+    const uint32_t bit = uint32_t(kSelLine) << (int32_t(id) - CM_CURVELINE);
+    uint32_t& entry = *sel_.CurrentEntry();
+    if (stateFlags_ & kViewOwnSettings) {
+        // Only this view's curve changes.
+        entry ^= bit;
+        if (stopped_)
+            Rebuild();
+        else
+            UpdateCurveStyles();
+    } else if (VelquoData* set = client_->At(n)) {
+        // The set's own style: every window showing it follows.
+        const bool on = !(entry & bit);
+        if (bit == kSelLine)
+            set->layout.ShowLineOfLayout(on);
+        else if (bit == kSelSymbols)
+            set->layout.ShowSymbol(on);
+        else
+            set->layout.EnableDataLabels(on);
+        client_->CurveStyleChanged(n);
+    }
+    Changed();
+}
+
+void DataWindow::CeCurveStyle(win::CommandEnabler& ce) {
+    const int32_t n = MarkedCurveSet();
+    const bool marked = n >= 0 && sel_.GoTo(n);
+    ce.Enable(marked);
+    const uint32_t bit = uint32_t(kSelLine) << (int32_t(ce.id) - CM_CURVELINE);
+    ce.SetCheck(marked && (*sel_.CurrentEntry() & bit) ? 1 : 0);
+}
+
+void DataWindow::CmOwnSettings() {
+    if (!(stateFlags_ & kViewOwnSettings)) {
+        // The entries keep their values; from now on they are the view's own.
+        stateFlags_ |= kViewOwnSettings;
+    } else {
+        const std::string caption = Parent() ? Parent()->GetWindowText() : std::string();
+        if (TitledMessageBox(this, kOverwriteOwnStylesText, caption.c_str(),
+                             win::MB_YESNO | win::MB_ICONQUESTION) != win::IDYES)
+            return;
+        stateFlags_ &= ~kViewOwnSettings;
+        const bool differed = sel_.RefreshAll(true);
+        if (stopped_)
+            Rebuild();
+        else if (differed)
+            UpdateCurveStyles();
+    }
+    Changed();
+}
+
+void DataWindow::CeOwnSettings(win::CommandEnabler& ce) {
+    ce.SetCheck(stateFlags_ & kViewOwnSettings ? 1 : 0);
+}
+
 // Menus and drops ---------------------------------------------------------------------
 
 void DataWindow::ContextMenu(win::POINT at) {
     const std::unique_ptr<win::Menu> menu = win::Menu::Load(kDataViewContextMenu);
     if (!menu || menu->Items().empty()) return;
     SyncDisplayCommand();
-    const win::Menu popup(menu->Items().front().items);
+    std::vector<win::MenuItem> items = menu->Items().front().items;
+    if (MarkedCurveSet() >= 0) {
+        // A marked curve: its style toggles at the top, under its own title.
+        win::MenuItem curve{0, "Kurve", win::MF_POPUP, {}};
+        curve.items = {{CM_CURVELINE, "K&urvenlinie", win::MF_STRING, {}},
+                       {CM_CURVELINE + 1, "&Symbole", win::MF_STRING, {}},
+                       {CM_CURVELABELS, "&Datenpunktbeschriftung", win::MF_STRING, {}},
+                       {CM_OWNSETTINGS, "&Eigene Einstellungen", win::MF_STRING, {}}};
+        items.insert(items.begin(), {curve, win::MenuItem{0, "", win::MF_SEPARATOR, {}}});
+    }
+    const win::Menu popup(std::move(items));
     const win::POINT screen = ClientToScreen(at);
     TrackPopupMenu(popup, win::TPM_RIGHTBUTTON, screen.x, screen.y, this);
 }

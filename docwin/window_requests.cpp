@@ -14,6 +14,8 @@
 #include "shell/client/client_request.h"
 #include "shell/client/velquo.h"
 #include "shell/docwin/dmdi_child.h"
+#include "uikit/dialogs/client_services.h"
+#include "uikit/dialogs/selection_dialogs.h"
 
 #include <QPalette>
 #include <QWidget>
@@ -26,6 +28,10 @@ namespace {
 // The project kind (the bit of WindowKindBit) of each handle-type index.
 constexpr std::array<int32_t, 10> kProjectKindOfHandle = {0, 1, 2, 4, 5, 8, 3, 6, 7, 9};
 
+bool IsOfKinds(uint32_t mask, int32_t windowId) {
+    return (mask & (1u << kProjectKindOfHandle[size_t(HandleTypeOfWindowId(windowId))])) != 0;
+}
+
 uint32_t KindMask(int32_t flags) {
     if (flags & kWinFindDiagramKinds) {
         uint32_t mask = 0;
@@ -35,6 +41,43 @@ uint32_t KindMask(int32_t flags) {
     }
     const int32_t index = flags & 0xFF;
     return index < 10 ? 1u << kProjectKindOfHandle[size_t(index)] : 0;
+}
+
+// The window chooser of FIND: the client's document windows of the kinds, by
+// caption, valued by their window ids.
+class WindowChooser : public ChildSelDialog {
+public:
+    WindowChooser(win::Window* parent, Velquo& client, uint32_t mask, int32_t* result,
+                  const char* prompt)
+        : ChildSelDialog(parent, HDialogDef{0, kChildSelTemplate, nullptr, nullptr}, result,
+                         int32_t(mask), 0, prompt && *prompt ? prompt : nullptr),
+          client_(client), mask_(mask), result_(result) {}
+
+protected:
+    void SetupWindow() override {
+        ChildSelDialog::SetupWindow();
+        if (GetClientServices()) return;
+        for (DMDIChild* w : client_.DocumentWindows())
+            if (IsOfKinds(mask_, w->WindowId()))
+                List()->AddItem(w->GetWindowText().c_str(), w->WindowId());
+        List()->SelectValue(*result_);
+    }
+
+private:
+    Velquo& client_;
+    uint32_t mask_;
+    int32_t* result_;
+};
+
+DMDIChild* ChooseWindow(Velquo& client, uint32_t mask, const char* prompt) {
+    // The active window is offered when it is of the kinds, else the topmost one.
+    DMDIChild* offered = client.ActiveChild();
+    if (!offered || !IsOfKinds(mask, offered->WindowId()))
+        offered = client.FindWindowOfKinds(mask, -999);
+    int32_t chosen = offered ? offered->WindowId() : -1;
+    WindowChooser dialog(&client, client, mask, &chosen, prompt);
+    if (dialog.RunModal() != win::IDOK || chosen <= 0) return nullptr;
+    return client.FindChildById(chosen);
 }
 
 int32_t Find(Velquo& client, const ClientRequest& r) {
@@ -50,8 +93,11 @@ int32_t Find(Velquo& client, const ClientRequest& r) {
         found = client.FindWindowByTitle(mask, r.PtrB<const char>(), r.IntC());
     } else {
         const int32_t n = r.IntB();
-        // Other negative numbers would let the user choose; the script gets none.
-        if (n >= 0 || n == -1000 || n == -999) found = client.FindWindowOfKinds(mask, n);
+        // Other negative numbers let the user choose, with the text as the prompt.
+        if (n >= 0 || n == -1000 || n == -999)
+            found = client.FindWindowOfKinds(mask, n);
+        else
+            found = ChooseWindow(client, mask, r.PtrC<const char>());
     }
     const int32_t id = found ? found->WindowId() : 0;
     return int32_t(uint32_t(id) | (uint32_t(HandleTypeOfWindowId(id)) << 24));

@@ -581,8 +581,10 @@ void Velquo::StyleRequest(int32_t n, int32_t code, const int32_t* values) {
 }
 
 void Velquo::CurveStyleChanged(int32_t n) {
+    // The style notice (8); the refresh notice (4) would take n for its mode and
+    // stop the views of set 0.
     WindowQuery q;
-    q.code = 4;
+    q.code = 8;
     q.value = n;
     QueryWindows(q);
     if (managerDialogs_) managerDialogs_->CurveStyleChanged(n);

@@ -17,6 +17,7 @@
 #include "image/calib/pixel_formats.h"
 #include "image/io/image_file_iter.h"
 #include "image/io/raw_file.h"
+#include "platform/base/clipboard.h"
 #include "platform/qt/message_box.h"
 #include "shell/client/dset_commands.h"
 #include "shell/client/velquo.h"
@@ -119,6 +120,23 @@ const char* DsetFiles::PasteBitmap(int32_t n) {
     return nullptr;
 }
 
+// A table of numbers copied as text from another program (a spreadsheet, an
+// editor): read like a text file whose layout is detected, into fresh arrays, so a
+// text without numbers leaves the set as it was.
+const char* DsetFiles::PasteText(int32_t n) {
+    d2DSet table;
+    if (const char* error = PasteTextTable(&client_, table)) return error;
+    VelquoData* set = client_.At(n);
+    if (!set) return kNoSuitableFormat;
+    set->X.Swap(table.X);
+    set->Y.Swap(table.Y);
+    set->Z.Swap(table.Z);
+    set->noZ = table.noZ;
+    set->SetSource(nullptr);
+    client_.DataSetChanged(n, false);
+    return nullptr;
+}
+
 const char* DsetFiles::PasteObject(int32_t n, int32_t format, uint32_t flags) {
     XtdClipbdFile clip(client_.GetHandle(), format);
     if (const char* error = clip.OpenError()) return error;
@@ -177,7 +195,12 @@ bool DsetFiles::PasteIntoDataSet(int32_t n, uint32_t flags) {
     try {
         const char* e = nullptr;
         if (format < 0) {
-            e = ClipboardHasBitmap(client_.GetHandle()) ? PasteBitmap(n) : kNoSuitableFormat;
+            if (ClipboardHasBitmap(client_.GetHandle()))
+                e = PasteBitmap(n);
+            else if (win::Clipboard::IsFormatAvailable(win::CF_TEXT))
+                e = PasteText(n);
+            else
+                e = kNoSuitableFormat;
         } else {
             read = true;
             // Bit 8: the set keeps its name too (the data-set manager's

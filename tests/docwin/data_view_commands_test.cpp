@@ -52,6 +52,17 @@ protected:
         TestDriver::ReleaseModifiers();
         QApplication::processEvents();
     }
+    // Marks curve k of the drawn view as a click on it does.
+    static bool MarkCurve(DataWindow* v, int32_t k) {
+        v->Widget()->resize(400, 300);
+        Grab(v);
+        DiagElement curve;
+        curve.type = kElemCurve;
+        curve.index = k;
+        if (!v->EnsureSelectionContext()) return false;
+        v->MarkElement(curve, false);
+        return true;
+    }
     TestDriver driver;
 };
 
@@ -136,13 +147,7 @@ TEST_F(DataViewCommandsTest, TheDeleteKeyRemovesTheMarkedCurvesSet) {
     MakeNamedCurves(2);
     DataWindow* v = View({0, 1});
     ASSERT_NE(v, nullptr);
-    v->Widget()->resize(400, 300);
-    Grab(v);
-    DiagElement curve;
-    curve.type = kElemCurve;
-    curve.index = 1;
-    ASSERT_TRUE(v->EnsureSelectionContext());
-    v->MarkElement(curve, false);
+    ASSERT_TRUE(MarkCurve(v, 1));
     Key(v, Qt::Key_Delete);
     EXPECT_FALSE(v->IsShown(1));
     EXPECT_TRUE(v->IsShown(0));
@@ -185,6 +190,63 @@ TEST_F(DataViewCommandsTest, TheContextMenuOffersTheViewsCommands) {
         if (item.id == CM_CONVERTTOPLOT) hasConvert = true;
     EXPECT_TRUE(hasConvert);
     EXPECT_TRUE(Checked(v, CM_FIXLIMITS));
+}
+
+// The curve toggles of the context menu: without own settings they change the
+// set's style (and so every window showing it); with own settings only this
+// view's curve, until switching them off again takes the sets' styles back.
+TEST_F(DataViewCommandsTest, TheCurveMenuTogglesTheSetsStyleOrTheViewsOwn) {
+    MakeNamedCurves(2);
+    client->At(1)->layout.ShowLineOfLayout(true);
+    client->At(1)->layout.ShowSymbol(false);
+    DataWindow* v = View({0, 1});
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(MarkCurve(v, 1));
+    auto menu = [&](int id) {
+        driver.ChooseNextMenuItem(id);
+        QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(20, 20),
+                            v->Widget()->mapToGlobal(QPoint(20, 20)));
+        QApplication::sendEvent(v->Widget(), &e);
+        QApplication::processEvents();
+    };
+    const auto line = [&] { return client->At(1)->layout.record.line.patternDensity > 0; };
+    const auto symbols = [&] { return client->At(1)->layout.record.symbolType > 0; };
+
+    EXPECT_TRUE(Checked(v, CM_CURVELINE));
+    menu(CM_CURVELINE);
+    ASSERT_EQ(driver.Menus().size(), 1u);
+    const win::MenuItem& top = driver.Menus()[0].items.front();
+    ASSERT_TRUE(top.IsPopup());
+    EXPECT_EQ(top.text, "Kurve");
+    std::vector<int> ids;
+    for (const win::MenuItem& item : top.items)
+        ids.push_back(item.id);
+    EXPECT_EQ(ids, (std::vector<int>{7238, 7239, 7240, 7241}));
+    EXPECT_FALSE(line()); // the set's own line is off now
+    EXPECT_FALSE(Checked(v, CM_CURVELINE));
+
+    menu(CM_OWNSETTINGS);
+    EXPECT_TRUE(Checked(v, CM_OWNSETTINGS));
+    menu(CM_CURVELINE + 1);
+    EXPECT_TRUE(Checked(v, CM_CURVELINE + 1)); // the view's curve has symbols
+    EXPECT_FALSE(symbols());                   // the set has none
+
+    // Own settings off: asked, then the view follows the set again.
+    driver.AnswerNextBox(win::IDYES);
+    menu(CM_OWNSETTINGS);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text.find("Alle lokalen Einstellungen zur Kurvendarstellung "
+                                          "überschreiben?") != std::string::npos,
+              true);
+    EXPECT_FALSE(Checked(v, CM_OWNSETTINGS));
+    EXPECT_FALSE(Checked(v, CM_CURVELINE + 1));
+
+    // Without a marked curve the toggles are off and change nothing.
+    v->selection.CloseContext();
+    win::CommandEnabler ce;
+    ce.id = CM_CURVELINE;
+    v->EvCommandEnable(ce);
+    EXPECT_FALSE(ce.enabled);
 }
 
 TEST_F(DataViewCommandsTest, DroppedDataSetsThatCannotBeShownAreNamed) {

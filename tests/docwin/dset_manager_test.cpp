@@ -6,6 +6,7 @@
 #include "data_view_fixture.h"
 #include "list_drag.h"
 #include "docwin/dset_list.h"
+#include "datafiles/xdf_clipboard.h"
 #include "platform/qt/keys.h"
 #include "platform/qt/menu.h"
 #include "plot/model/curve.h"
@@ -541,6 +542,40 @@ TEST_F(DataSetManagerTest, CtrlCAndCtrlVInTheListsCopyAndPasteTheirSet) {
     Events();
     EXPECT_EQ(Values(client->At(0)->Y), Values(client->At(2)->Y));
     EXPECT_EQ(std::string(client->At(0)->Name()), "S0");
+}
+
+// A table copied as text from another program (a spreadsheet, an editor) goes
+// into the set by Ctrl+V in the list: tab or semicolon columns, a decimal point
+// or comma, header lines above the numbers skipped.
+TEST_F(DataSetManagerTest, CtrlVPastesATextTableFromTheClipboardIntoTheSet) {
+    struct Case {
+        const char* text;
+        std::vector<double> x, y;
+    };
+    const Case cases[] = {
+        {"Zeit\tSpannung\n0.5\t1.25\n1.5\t-2e3\n2.5\t7\n", {0.5, 1.5, 2.5}, {1.25, -2000, 7}},
+        {"Messung 4\r\nt;U\r\n1,5;2,5\r\n2,5;-3,5\r\n", {1.5, 2.5}, {2.5, -3.5}},
+    };
+    ZuwsDialog& d = Open(kPageLayout, 1);
+    for (const Case& c : cases) {
+        ASSERT_EQ(CopyTextToClipboard(client->GetHandle(), c.text, true), nullptr);
+        TestDriver::Focus(d, 11542);
+        TestDriver::PressKey(d, Qt::Key_V, Qt::ControlModifier);
+        Events();
+        EXPECT_EQ(Values(client->At(1)->X), c.x) << c.text;
+        EXPECT_EQ(Values(client->At(1)->Y), c.y) << c.text;
+    }
+    EXPECT_TRUE(driver.Boxes().empty());
+
+    // Text without numbers: the reader's error in a box, the set kept.
+    ASSERT_EQ(CopyTextToClipboard(client->GetHandle(), "Hallo Welt\n", true), nullptr);
+    TestDriver::Focus(d, 11542);
+    TestDriver::PressKey(d, Qt::Key_V, Qt::ControlModifier);
+    Events();
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_NE(driver.Boxes()[0].text.find("Kann keine Daten finden!"), std::string::npos);
+    EXPECT_EQ(driver.Boxes()[0].caption, "Fehler beim Einfügen");
+    EXPECT_EQ(Values(client->At(1)->Y), (std::vector<double>{2.5, -3.5}));
 }
 
 TEST_F(DataSetManagerTest, ShowingInTheDataViewAndEscapeClosing) {

@@ -11,8 +11,12 @@
 #include "plotwin/plot_window.h"
 #include "shell/client/client_request.h"
 #include "shell/docwin/dmdi_child.h"
+#include "platform/qt/controls.h"
+#include "uikit/dialogs/selection_dialogs.h"
 
 #include <QApplication>
+#include <QListWidget>
+#include <QTest>
 #include <QTemporaryDir>
 
 #include <fstream>
@@ -21,6 +25,8 @@
 #include <vector>
 
 namespace {
+
+using win::TestDriver;
 
 class WindowRequestsTest : public DataViewTest {
 protected:
@@ -143,6 +149,48 @@ TEST_F(WindowRequestsTest, TheWindowChangesAsTheScriptAsked) {
     EXPECT_EQ(x->rangeMax, 8);
     EXPECT_STREQ(x->title, "Zeit [s]");
     EXPECT_TRUE(view->View()->StateFlags() & kViewLimitsFixed);
+}
+
+// FIND with a number below 1 lets the user choose among the windows of the
+// kind: the script's text is the chooser's caption, the active window (the view
+// made last) is offered, Up and Enter take the one above; Escape gives none.
+TEST_F(WindowRequestsTest, FindWithoutANumberLetsTheUserChooseByKeys) {
+    std::vector<DataFrame*> views;
+    for (int32_t n : {0, 1}) {
+        client->Chain().SetAllFlags(kSetInView, false);
+        client->At(n)->SetFlag(true, kSetInView);
+        views.push_back(NewDataView(*client, kSetInView));
+        ASSERT_NE(views.back(), nullptr);
+        views.back()->SetWindowText(n == 0 ? "Messung A" : "Messung B");
+    }
+    std::vector<std::string> listed;
+    int offered = -1;
+    std::string caption;
+    driver.OnNextModal([&](win::Window& d) {
+        caption = d.GetWindowText();
+        auto* list = dynamic_cast<win::ListBox*>(d.ChildWithId(IDC_CHILD_LIST));
+        ASSERT_NE(list, nullptr);
+        for (int i = 0; i < list->GetCount(); ++i)
+            listed.push_back(list->GetString(i));
+        offered = list->GetSelIndex();
+        // Keys to the list as they reach it when it holds the focus.
+        QWidget* keys = list->Widget();
+        if (auto* inner = keys->findChild<QListWidget*>()) keys = inner;
+        QTest::keyClick(keys, Qt::Key_Up);
+        QTest::keyClick(keys, Qt::Key_Return);
+    });
+    driver.OnNextModal([](win::Window& d) { TestDriver::PressKey(d, Qt::Key_Escape); });
+    const std::vector<std::string> out = RunFile({
+        "?FIND(1, 0, \"Datenfenster wählen:\").HANDLE()",
+        "?FIND(1, 0, \"Datenfenster wählen:\").HANDLE()",
+    });
+    ASSERT_EQ(out.size(), 2u) << window->Text();
+    EXPECT_EQ(caption, "Datenfenster wählen:");
+    EXPECT_EQ(listed, (std::vector<std::string>{"Messung A", "Messung B"}));
+    EXPECT_EQ(offered, 1);
+    EXPECT_EQ(out[0], std::to_string(views[0]->WindowId()));
+    EXPECT_EQ(out[1], "0");
+    EXPECT_TRUE(driver.Boxes().empty());
 }
 
 TEST_F(WindowRequestsTest, RequestCodesAnswerAsTheClientHoldsTheWindows) {

@@ -126,15 +126,28 @@ TEST_F(DsetObjectsTest, ASetCopiedByTheScriptPastesIntoAnotherSet) {
 }
 
 TEST_F(DsetObjectsTest, NothingPastableGivesItsMessageUnlessTheCallerSilencesIt) {
-    QGuiApplication::clipboard()->setText("nur Text");
-    Store(client->At(1)->Y, {5});
-    EXPECT_EQ(Code(1029, 1), 0);
-    EXPECT_TRUE(driver.Boxes().empty()) << "the script's paste shows no box: " << BoxTexts();
-    EXPECT_FALSE(client->Files().PasteIntoDataSet(1, 0));
-    ASSERT_EQ(driver.Boxes().size(), 1u);
-    EXPECT_EQ(driver.Boxes()[0].caption, "Fehler beim Einfügen");
-    EXPECT_TRUE(BoxSays(driver, 0, "Kein geeignetes Datenformat!")) << BoxTexts();
-    EXPECT_EQ(Values(client->At(1)->Y), (std::vector<double>{5}));
+    // An empty clipboard, and a text without a table of numbers.
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {{nullptr, "Kein geeignetes Datenformat!"},
+                          {"nur Text", "Kann keine Daten finden!"}};
+    for (const Case& c : cases) {
+        if (c.text)
+            QGuiApplication::clipboard()->setText(c.text);
+        else
+            QGuiApplication::clipboard()->clear();
+        driver.ClearBoxes();
+        Store(client->At(1)->Y, {5});
+        EXPECT_EQ(Code(1029, 1), 0);
+        EXPECT_TRUE(driver.Boxes().empty()) << "the script's paste shows no box: " << BoxTexts();
+        EXPECT_FALSE(client->Files().PasteIntoDataSet(1, 0));
+        ASSERT_EQ(driver.Boxes().size(), 1u);
+        EXPECT_EQ(driver.Boxes()[0].caption, "Fehler beim Einfügen");
+        EXPECT_TRUE(BoxSays(driver, 0, c.message)) << BoxTexts();
+        EXPECT_EQ(Values(client->At(1)->Y), (std::vector<double>{5}));
+    }
 }
 
 // A bitmap becomes Z with the image's bottom row as row 0 and colour numbers

@@ -34,6 +34,7 @@ inline constexpr int kSelSingleTemplate = 1302;
 inline constexpr int kSelSingleLargeTemplate = 1303;
 inline constexpr int kSelMultiLargeTemplate = 1304;
 inline constexpr int kDataFieldTemplate = 1322;
+inline constexpr int kChildSelTemplate = 15378;
 inline constexpr int IDC_FIELD_OPTION = 1323;
 inline constexpr int IDC_FIELD_GROUP = 1324;
 inline constexpr int32_t kListSelHelpId = 7725;
