@@ -9,6 +9,7 @@
 #include "platform/qt/keys.h"
 #include "platform/qt/menu.h"
 #include "plot/model/curve.h"
+#include "platform/testing/layout_check.h"
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_commands.h"
 #include "shell/docwin/dmdi_child.h"
@@ -25,6 +26,7 @@
 #include <QMouseEvent>
 #include <QPalette>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <optional>
 #include <QWidget>
@@ -813,4 +815,34 @@ TEST_F(DataSetManagerTest, AfterADeleteTheDetailsShowTheSetNowSelected) {
     Events();
     EXPECT_EQ(again.Current(), 1);
     EXPECT_EQ(again.GetWindowText(), "Datensatz 2: S2");
+}
+
+namespace {
+
+// The manager as its menu command opens it, shown and active.
+ZuwsDialog* OpenByCommand(Velquo& client) {
+    client.SetManagerOpener(&ToggleDataSetManager);
+    client.Send(win::WM_COMMAND, kSetManagerCommand, 0);
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+    auto* manager = dynamic_cast<DataSetManager*>(client.ManagerDialogs());
+    ZuwsDialog* dlg = manager ? manager->Dialog() : nullptr;
+    if (!dlg) return nullptr;
+    QApplication::setActiveWindow(dlg->Widget());
+    if (!QTest::qWaitForWindowActive(dlg->Widget())) return nullptr;
+    return dlg;
+}
+
+} // namespace
+
+// The pages as a person sees them after a click on their tabs ("<<" and "^" fold
+// the window, they show no page): no cut text, no control on another or on a
+// group's frame, no mnemonic twice, every control reached by Tab.
+TEST_F(DataSetManagerTest, EveryPageShownByItsTabPassesTheDialogCheck) {
+    ZuwsDialog* dlg = OpenByCommand(*client);
+    ASSERT_NE(dlg, nullptr);
+    std::string report;
+    for (const std::string& p : win::PageProblems(*dlg, 11568, kPageCollapseColumn))
+        report += p + "\n";
+    EXPECT_TRUE(report.empty()) << report;
 }
