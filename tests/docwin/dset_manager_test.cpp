@@ -25,6 +25,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -845,4 +846,31 @@ TEST_F(DataSetManagerTest, EveryPageShownByItsTabPassesTheDialogCheck) {
     for (const std::string& p : win::PageProblems(*dlg, 11568, kPageCollapseColumn))
         report += p + "\n";
     EXPECT_TRUE(report.empty()) << report;
+}
+
+// Opened by its command, the manager has the focus on its list of data sets, and
+// every tab, the "^" at the right end too, lies whole within the tab bar and the
+// window.
+TEST_F(DataSetManagerTest, OpensWithTheFocusOnTheListAndEveryTabWhole) {
+    ZuwsDialog* dlg = OpenByCommand(*client);
+    ASSERT_NE(dlg, nullptr);
+    QWidget* list = dlg->GetDlgItem(11542)->Widget();
+    // The control that takes the focus whenever the window is activated.
+    QWidget* focus = dlg->Widget()->focusWidget();
+    EXPECT_TRUE(focus && (focus == list || list->isAncestorOf(focus)))
+        << (focus ? focus->metaObject()->className() : "no focus");
+    auto* bar = qobject_cast<QTabBar*>(dlg->GetDlgItem(11568)->Widget());
+    ASSERT_NE(bar, nullptr);
+    const QRect inWindow(bar->mapTo(dlg->Widget(), QPoint(0, 0)), bar->size());
+    EXPECT_TRUE(dlg->Widget()->rect().contains(inWindow));
+    EXPECT_GE(bar->height(), bar->fontMetrics().height());
+    for (int tab = 0; tab < bar->count(); ++tab) {
+        const QRect r = bar->tabRect(tab);
+        EXPECT_TRUE(r.left() >= 0 && r.right() < bar->width())
+            << bar->tabText(tab).toStdString() << " at " << r.x() << "+" << r.width()
+            << " in a bar " << bar->width() << " wide";
+        EXPECT_GE(r.width(),
+                  bar->fontMetrics().horizontalAdvance(win::ShownText(bar->tabText(tab)).trimmed()))
+            << bar->tabText(tab).toStdString();
+    }
 }
