@@ -76,7 +76,7 @@ const TabPageDef kPages[kPageCount] = {
     {kEditIds, Count(std::begin(kEditIds), std::end(kEditIds)), " &Bearbeiten"},
     {kGraphicsIds, Count(std::begin(kGraphicsIds), std::end(kGraphicsIds)), " &Grafik"},
     {kInputIds, 1, " &Eingabe"},
-    {nullptr, 0, "       &<<"},
+    {nullptr, 0, " &<<"},
     {nullptr, 0, " &^"},
 };
 
@@ -245,6 +245,9 @@ void ZuwsDialog::SetupWindow() {
     if (startPage_ >= 0 && startPage_ != page && startPage_ < kPageCollapseColumn)
         SwitchPage(startPage_);
     EnableWindow(true);
+    // The list of data sets is what a person works in first, not the copy
+    // button that leads the tab order.
+    mainList_->SetFocus();
 }
 
 void ZuwsDialog::MoveToPosition() {

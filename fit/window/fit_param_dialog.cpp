@@ -378,8 +378,9 @@ bool FitDialog::MoveFocus(bool backwards) {
             ShowParameters(firstRow_ - 1);
             next = GetDlgItem(base);
         } else {
+            // The value column follows the formula, the free column the values.
             next =
-                valueColumn ? GetDlgItem(IDC_FITDLG_FREE + k - 1) : GetDlgItem(IDC_FITDLG_FORMULA);
+                valueColumn ? GetDlgItem(IDC_FITDLG_FORMULA) : GetDlgItem(IDC_FITDLG_VALUE + k - 1);
         }
     } else if (!backwards && row == k - 1) {
         // After the last row: scroll down, else on to the next group.
@@ -387,7 +388,7 @@ bool FitDialog::MoveFocus(bool backwards) {
             ShowParameters(firstRow_ + 1);
             next = GetDlgItem(base + k - 1);
         } else {
-            next = valueColumn ? static_cast<win::Window*>(factor_) : GetDlgItem(IDC_FITDLG_VALUE);
+            next = valueColumn ? GetDlgItem(IDC_FITDLG_FREE) : static_cast<win::Window*>(factor_);
         }
     } else {
         return false;

@@ -17,11 +17,13 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -176,8 +178,8 @@ void CheckGroupFrames(const Dialog& dialog, std::vector<std::string>& problems) 
         const QRect inner = g->geometry().adjusted(2, title, -2, -2);
         for (const QWidget* w : others)
             if (w->geometry().intersects(g->geometry()) && !inner.contains(w->geometry()))
-                problems.push_back("on the frame of the group \"" +
-                                   ShownText(g->title()).toStdString() + "\": " + Describe(*w));
+                problems.push_back("on the frame of the group " + Describe(*g) + ": " +
+                                   Describe(*w));
     }
 }
 
@@ -278,6 +280,37 @@ std::vector<std::string> DialogProblems(Dialog& dialog) {
     CheckGroupFrames(dialog, problems);
     CheckMnemonics(dialog, problems);
     CheckTabReach(dialog, problems);
+    return problems;
+}
+
+std::vector<std::string> PageProblems(Dialog& dialog, int tabsId, int pages) {
+    std::vector<std::string> problems;
+    Window* item = dialog.GetDlgItem(tabsId);
+    auto* bar = item ? qobject_cast<QTabBar*>(item->Widget()) : nullptr;
+    if (!bar) return {"no tab bar " + std::to_string(tabsId)};
+    const int count = pages < 0 ? bar->count() : std::min(pages, bar->count());
+    for (int page = 0; page < count; ++page) {
+        const std::string name = "page \"" + ShownText(bar->tabText(page)).toStdString() + "\": ";
+        if (!bar->isTabEnabled(page) || !bar->isTabVisible(page)) continue;
+        const QPointF at(bar->tabRect(page).center());
+        const QPointF global(bar->mapToGlobal(at.toPoint()));
+        QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(bar, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(bar, &release);
+        QApplication::processEvents();
+        if (bar->currentIndex() != page) {
+            problems.push_back(name + "not shown by a click on its tab");
+            continue;
+        }
+        std::vector<std::string> found = LayoutProblems(*dialog.Widget());
+        for (std::string& p : DialogProblems(dialog))
+            found.push_back(std::move(p));
+        for (const std::string& p : found)
+            problems.push_back(name + p);
+    }
     return problems;
 }
 

@@ -30,6 +30,14 @@ std::vector<std::string> LayoutProblems(const QWidget& window);
 // shown and active.
 std::vector<std::string> DialogProblems(Dialog& dialog);
 
+// The problems of a tabbed dialog, page by page: each tab of the tab bar with
+// the id `tabsId` is clicked as the mouse would, and the page then shown is
+// looked at by LayoutProblems and DialogProblems. Each problem starts with the
+// tab's text. Only the first `pages` tabs are looked at when it is not negative
+// (tabs after them may act rather than show a page). The dialog must be shown
+// and active.
+std::vector<std::string> PageProblems(Dialog& dialog, int tabsId, int pages = -1);
+
 // The text a control shows for a text with mnemonics: "&x" is x, "&&" is "&".
 QString ShownText(const QString& text);
 

@@ -10,6 +10,7 @@
 #include "platform/qt/keys.h"
 #include "platform/qt/menu.h"
 #include "plot/model/curve.h"
+#include "platform/testing/layout_check.h"
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_commands.h"
 #include "shell/docwin/dmdi_child.h"
@@ -25,7 +26,9 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QTabBar>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <optional>
 #include <QWidget>
@@ -848,4 +851,61 @@ TEST_F(DataSetManagerTest, AfterADeleteTheDetailsShowTheSetNowSelected) {
     Events();
     EXPECT_EQ(again.Current(), 1);
     EXPECT_EQ(again.GetWindowText(), "Datensatz 2: S2");
+}
+
+namespace {
+
+// The manager as its menu command opens it, shown and active.
+ZuwsDialog* OpenByCommand(Velquo& client) {
+    client.SetManagerOpener(&ToggleDataSetManager);
+    client.Send(win::WM_COMMAND, kSetManagerCommand, 0);
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+    auto* manager = dynamic_cast<DataSetManager*>(client.ManagerDialogs());
+    ZuwsDialog* dlg = manager ? manager->Dialog() : nullptr;
+    if (!dlg) return nullptr;
+    QApplication::setActiveWindow(dlg->Widget());
+    if (!QTest::qWaitForWindowActive(dlg->Widget())) return nullptr;
+    return dlg;
+}
+
+} // namespace
+
+// The pages as a person sees them after a click on their tabs ("<<" and "^" fold
+// the window, they show no page): no cut text, no control on another or on a
+// group's frame, no mnemonic twice, every control reached by Tab.
+TEST_F(DataSetManagerTest, EveryPageShownByItsTabPassesTheDialogCheck) {
+    ZuwsDialog* dlg = OpenByCommand(*client);
+    ASSERT_NE(dlg, nullptr);
+    std::string report;
+    for (const std::string& p : win::PageProblems(*dlg, 11568, kPageCollapseColumn))
+        report += p + "\n";
+    EXPECT_TRUE(report.empty()) << report;
+}
+
+// Opened by its command, the manager has the focus on its list of data sets, and
+// every tab, the "^" at the right end too, lies whole within the tab bar and the
+// window.
+TEST_F(DataSetManagerTest, OpensWithTheFocusOnTheListAndEveryTabWhole) {
+    ZuwsDialog* dlg = OpenByCommand(*client);
+    ASSERT_NE(dlg, nullptr);
+    QWidget* list = dlg->GetDlgItem(11542)->Widget();
+    // The control that takes the focus whenever the window is activated.
+    QWidget* focus = dlg->Widget()->focusWidget();
+    EXPECT_TRUE(focus && (focus == list || list->isAncestorOf(focus)))
+        << (focus ? focus->metaObject()->className() : "no focus");
+    auto* bar = qobject_cast<QTabBar*>(dlg->GetDlgItem(11568)->Widget());
+    ASSERT_NE(bar, nullptr);
+    const QRect inWindow(bar->mapTo(dlg->Widget(), QPoint(0, 0)), bar->size());
+    EXPECT_TRUE(dlg->Widget()->rect().contains(inWindow));
+    EXPECT_GE(bar->height(), bar->fontMetrics().height());
+    for (int tab = 0; tab < bar->count(); ++tab) {
+        const QRect r = bar->tabRect(tab);
+        EXPECT_TRUE(r.left() >= 0 && r.right() < bar->width())
+            << bar->tabText(tab).toStdString() << " at " << r.x() << "+" << r.width()
+            << " in a bar " << bar->width() << " wide";
+        EXPECT_GE(r.width(),
+                  bar->fontMetrics().horizontalAdvance(win::ShownText(bar->tabText(tab)).trimmed()))
+            << bar->tabText(tab).toStdString();
+    }
 }

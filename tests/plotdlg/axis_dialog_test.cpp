@@ -7,6 +7,7 @@
 #include "plotdlg/axis_install.h"
 #include "plotdlg/diagram_lists.h"
 
+#include "platform/testing/layout_check.h"
 #include "platform/testing/test_driver.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
@@ -18,6 +19,7 @@
 #include "../plot/undo_fixtures.h"
 #include "plot_dialog_test.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QListWidget>
 #include <QTabBar>
@@ -403,3 +405,25 @@ TEST_F(AxisDialogTest, ContourDiagramsEnableTheColumnsTheAxisUses) {
 }
 
 } // namespace
+
+// Every page of a flat and of a spatial diagram (with both columns) as a person sees it after a
+// click on its tab: no cut text, no control on another or on a group's frame, no mnemonic twice,
+// every control reached by Tab.
+TEST_F(AxisDialogTest, EveryPageShownByItsTabIsTidy) {
+    for (const int32_t type : {kDiagram2D, kDiagram3D}) {
+        Show(Axes(type));
+        std::vector<std::string> problems;
+        Open([&](AchsenDialog& dlg) {
+            QApplication::setActiveWindow(dlg.Widget());
+            ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.Widget()));
+            // The Y axis of a spatial diagram shows the second column too.
+            if (type == kDiagram3D) ClickRow(*dlg.List(), 1);
+            problems = win::PageProblems(dlg, 1799);
+            TestDriver::Click(dlg, win::IDCANCEL);
+        });
+        std::string report;
+        for (const std::string& p : problems)
+            report += p + "\n";
+        EXPECT_TRUE(problems.empty()) << "diagram type " << type << ":\n" << report;
+    }
+}

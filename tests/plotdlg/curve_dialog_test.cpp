@@ -7,6 +7,7 @@
 #include "plotdlg/plotdlg_install.h"
 
 #include "platform/qt/app.h"
+#include "platform/testing/layout_check.h"
 #include "platform/testing/test_driver.h"
 #include "plot/draw/curve_painter2d.h"
 #include "plot/model/axis.h"
@@ -21,6 +22,7 @@
 #include "../plot/test_arrays.h"
 #include "../plot/undo_fixtures.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QListWidget>
 #include <QTest>
@@ -792,3 +794,23 @@ TEST_F(CurveDialogTest, ContourPageCodeOpensTheContourDialogAtOnce) {
 }
 
 } // namespace
+
+// Every page as a person sees it after a click on its tab: no cut text, no control
+// on another or on a group's frame, no mnemonic twice, every control reached by Tab.
+TEST_F(CurveDialogTest, EveryPageShownByItsTabIsTidy) {
+    auto* d3 = new Diagram(kDiagram3D);
+    AddSurface(*d3);
+    AddFlat(*d3, 1);
+    Show(d3);
+    std::vector<std::string> problems;
+    Open(CM_CURVE_STYLEDIALOG, [&](KurvenDialog& dlg) {
+        QApplication::setActiveWindow(dlg.Widget());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.Widget()));
+        problems = win::PageProblems(dlg, 3001);
+        TestDriver::Click(dlg, win::IDCANCEL);
+    });
+    std::string report;
+    for (const std::string& p : problems)
+        report += p + "\n";
+    EXPECT_TRUE(problems.empty()) << report;
+}

@@ -23,6 +23,7 @@
 #include "../plot/undo_fixtures.h"
 #include "plot_dialog_test.h"
 
+#include <QApplication>
 #include <QTabBar>
 #include <QTest>
 
@@ -424,3 +425,33 @@ TEST_F(ErrorBarsTest, PastingTakesACopyOfTheClipboardField) {
 }
 
 } // namespace
+
+// Alt and a field's number puts the focus on that field's button and chooses it;
+// Alt+N puts it on "Nur passende Felder anbieten" and turns that over.
+TEST_F(ErrorBarsTest, AltAndTheMnemonicsOfTheExtraDataDialogFocusTheirControls) {
+    Show(TwoCurves());
+    Open<ExtraDataDialog>(kExtraDataCommand, [&](ExtraDataDialog& dlg) {
+        QApplication::setActiveWindow(dlg.Widget());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.Widget()));
+        const auto focusIsOn = [&](int id) {
+            QWidget* focus = QApplication::focusWidget();
+            return focus && focus == Item(dlg, id)->Widget();
+        };
+        for (int field = 5; field >= 0; --field) {
+            TestDriver::PressKey(dlg, Qt::Key_1 + field, Qt::AltModifier);
+            QTest::qWait(250); // a button's mnemonic clicks it with a short delay
+            EXPECT_TRUE(focusIsOn(2573 + field))
+                << "Alt+" << field + 1 << ": "
+                << (QApplication::focusWidget()
+                        ? QApplication::focusWidget()->metaObject()->className()
+                        : "nothing");
+            EXPECT_EQ(dlg.Field(), field) << "Alt+" << field + 1;
+        }
+        const bool only = BoxChecked(dlg, 2597);
+        TestDriver::PressKey(dlg, Qt::Key_N, Qt::AltModifier);
+        QTest::qWait(250);
+        EXPECT_TRUE(focusIsOn(2597));
+        EXPECT_NE(BoxChecked(dlg, 2597), only);
+        TestDriver::Click(dlg, win::IDOK);
+    });
+}

@@ -341,6 +341,17 @@ int32_t ChooseDataField(Window* parent, uint32_t mask, int32_t preferred) {
 const char* ChooseDataSource(Window* window, d3DPtrSet* data, NewStr* name, int32_t* kind,
                              const char* prompt) {
     ClientServices* client = GetClientServices();
+    // The question and the transfer may take the focus away; it goes back to the
+    // control of the window that had it (a dialog's field or button), else to the
+    // window itself.
+    Window* const focused = Window::GetFocusWindow();
+    const auto giveFocusBack = [window, focused] {
+        if (!window) return;
+        if (focused && focused != window && focused->Parent() == window && focused->IsCreated())
+            focused->SetFocus();
+        else
+            window->SetFocus();
+    };
     const char* result = nullptr;
     int32_t k = kind ? *kind : 2;
     if (k == 3) {
@@ -354,7 +365,7 @@ const char* ChooseDataSource(Window* window, d3DPtrSet* data, NewStr* name, int3
         k = spec.result == 1 ? 2 : spec.result == 2 ? 1 : 0;
         if (kind) *kind = k;
         if (k == 0) {
-            if (window) window->SetFocus();
+            giveFocusBack();
             return "";
         }
     }
@@ -371,7 +382,7 @@ const char* ChooseDataSource(Window* window, d3DPtrSet* data, NewStr* name, int3
         if (data) data->SetArrays(request.x, request.y, request.z, kPtrSetBorrow);
         if (name) name->Assign(request.name.c_str());
     }
-    if (window) window->SetFocus();
+    giveFocusBack();
     return result;
 }
 

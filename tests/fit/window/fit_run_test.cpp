@@ -743,7 +743,12 @@ TEST_F(FitRunTest, TabScrollsTheRowsOfALongParameterList) {
         EXPECT_EQ(focused(), IDC_FITDLG_VALUE + 6);
         EXPECT_EQ(Text(*d, IDC_FITDLG_FREE + 6), "p" + std::to_string(7 + step));
     }
-    // At the end of the list Tab leaves the column for the factor.
+    // At the end of the list Tab leaves the values for the free column, and at
+    // its end for the factor.
+    tab(false);
+    EXPECT_EQ(d->FirstRow(), 5);
+    EXPECT_EQ(focused(), IDC_FITDLG_FREE);
+    win::TestDriver::Focus(*d, IDC_FITDLG_FREE + 6);
     tab(false);
     EXPECT_EQ(d->FirstRow(), 5);
     EXPECT_EQ(focused(), IDC_FITDLG_FACTOR);
@@ -914,4 +919,26 @@ TEST_F(FitRunTest, TabReachesEveryControlOfTheWeightsAndFormulaDialogs) {
         for (const std::string& p : problems)
             ADD_FAILURE() << command << ": " << p;
     }
+}
+
+// The parameter dialog by keys: Tab from the first control reaches every shown
+// control, the free check boxes of a and b too; nothing is cut or covered.
+TEST_F(FitRunTest, TabReachesEveryControlOfTheParameterDialog) {
+    ASSERT_TRUE(client->EnsureDataSet(0));
+    SetLine(0, 4, 2, 1);
+    FitFrame* f = OpenThroughClient();
+    ASSERT_NE(f, nullptr);
+    f->SetModel(Line(1, 0));
+    f->Send(win::WM_COMMAND, CM_FIT_PARAMS, 0);
+    ASSERT_TRUE(f->IsFitDialogOpen());
+    auto* d = static_cast<win::Dialog*>(f->ParamDialog());
+    QApplication::setActiveWindow(d->Widget());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d->Widget()));
+    for (const int box : {9660, 9661})
+        EXPECT_TRUE(d->GetDlgItem(box)->IsWindowVisible()) << box;
+    std::vector<std::string> problems = win::LayoutProblems(*d->Widget());
+    for (std::string& p : win::DialogProblems(*d))
+        problems.push_back(std::move(p));
+    for (const std::string& p : problems)
+        ADD_FAILURE() << p;
 }
