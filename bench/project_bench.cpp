@@ -92,6 +92,18 @@ void PlainFileRoundTrip(const std::string& name, const std::vector<char>& chunk,
     std::fclose(back);
 }
 
+// One save of the workspace's project and one open of it, each timed as a counter.
+void TimedSaveAndOpen(benchmark::State& state, Workspace& ws, const std::string& project) {
+    ws.client->SetDataChanged(false);
+    const auto t0 = std::chrono::steady_clock::now();
+    if (!ws.client->SaveProject(project.c_str(), 0)) state.SkipWithError("save failed");
+    const auto t1 = std::chrono::steady_clock::now();
+    if (!ws.client->OpenProject(project.c_str(), false)) state.SkipWithError("open failed");
+    const auto t2 = std::chrono::steady_clock::now();
+    state.counters["ms_save"] = bench::Seconds(t0, t1) * 1e3;
+    state.counters["ms_open"] = bench::Seconds(t1, t2) * 1e3;
+}
+
 void ProjectSaveAndOpen(benchmark::State& state) {
     const bool durable = state.range(0) != 0;
     const int32_t level = SetCompressionLevel(0);
@@ -101,17 +113,7 @@ void ProjectSaveAndOpen(benchmark::State& state) {
     const std::string plain = dir.path().toStdString() + "/gross.bin";
     const std::vector<char> chunk(size_t(2) * kPoints * sizeof(double), 'x');
     bench::RunAgainstReference(
-        state, int64_t(kSets) * kPoints,
-        [&] {
-            ws.client->SetDataChanged(false);
-            const auto t0 = std::chrono::steady_clock::now();
-            if (!ws.client->SaveProject(project.c_str(), 0)) state.SkipWithError("save failed");
-            const auto t1 = std::chrono::steady_clock::now();
-            if (!ws.client->OpenProject(project.c_str(), false)) state.SkipWithError("open failed");
-            const auto t2 = std::chrono::steady_clock::now();
-            state.counters["ms_save"] = bench::Seconds(t0, t1) * 1e3;
-            state.counters["ms_open"] = bench::Seconds(t1, t2) * 1e3;
-        },
+        state, int64_t(kSets) * kPoints, [&] { TimedSaveAndOpen(state, ws, project); },
         [&] { PlainFileRoundTrip(plain, chunk, kSets, durable); });
     SetCompressionLevel(level);
 }
@@ -183,17 +185,7 @@ void LargeProject(benchmark::State& state, bool deflated) {
     const std::string plain = dir.path().toStdString() + "/gross.bin";
     const std::vector<std::vector<char>> pieces = SetBytes(*ws.client);
     bench::RunAgainstReference(
-        state, int64_t(kLargeSets) * kLargePoints,
-        [&] {
-            ws.client->SetDataChanged(false);
-            const auto t0 = std::chrono::steady_clock::now();
-            if (!ws.client->SaveProject(project.c_str(), 0)) state.SkipWithError("save failed");
-            const auto t1 = std::chrono::steady_clock::now();
-            if (!ws.client->OpenProject(project.c_str(), false)) state.SkipWithError("open failed");
-            const auto t2 = std::chrono::steady_clock::now();
-            state.counters["ms_save"] = bench::Seconds(t0, t1) * 1e3;
-            state.counters["ms_open"] = bench::Seconds(t1, t2) * 1e3;
-        },
+        state, int64_t(kLargeSets) * kLargePoints, [&] { TimedSaveAndOpen(state, ws, project); },
         [&] { PlainRoundTrip(plain, pieces, deflated); });
     SetCompressionLevel(level);
     SetCompressionLimit(limit);
