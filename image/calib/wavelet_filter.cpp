@@ -1,11 +1,14 @@
 // À trous wavelet noise filter with soft thresholding of five detail levels.
 #include "image/calib/wavelet_filter.h"
 
+#include "core/arrays/arry_parallel.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 const char* const kWaveletMemoryText = "Nicht genug Speicher für Wavelet-Filter verfügbar!";
 
@@ -15,6 +18,8 @@ constexpr int32_t kLevels = 5;
 constexpr float kNoiseWeight[kLevels] = {0.8002f, 0.2735f, 0.1202f, 0.0585f, 0.0291f};
 // Three layers of N floats must stay addressable with 32-bit indexes.
 constexpr int64_t kMaxPixels = 0x15550000;
+// Rows or columns of at least this many go to one thread.
+constexpr int64_t kMinLines = 32;
 
 // An index outside 0 … n − 1 reflected at the ends (−i below, 2n − 2 − i above),
 // again until it lies inside: rows shorter than the kernel's spacing stay inside.
@@ -72,57 +77,76 @@ const char* WaveletFilter(const Arr2DIter& cursor, bool dibBytes, int32_t thresh
 
     for (int32_t c = 0; c < 3; ++c) {
         float* l0 = layer[0];
-        for (int32_t y = 0; y < h; ++y) {
-            for (int32_t x = 0; x < w; ++x) {
-                const char* p = at(x, y);
-                uint32_t v;
-                if (dibBytes) {
-                    v = uint32_t(uint8_t(p[2 - c])) << 8;
-                } else {
-                    uint16_t word;
-                    std::memcpy(&word, p + 2 * c, sizeof word);
-                    v = word;
+        // Every pass below computes each value from the pass before only, so the
+        // rows (or columns) of a pass split over the threads.
+        ParallelLines(h, kMinLines, [&](int64_t y0, int64_t y1) {
+            for (int32_t y = int32_t(y0); y < int32_t(y1); ++y) {
+                for (int32_t x = 0; x < w; ++x) {
+                    const char* p = at(x, y);
+                    uint32_t v;
+                    if (dibBytes) {
+                        v = uint32_t(uint8_t(p[2 - c])) << 8;
+                    } else {
+                        uint16_t word;
+                        std::memcpy(&word, p + 2 * c, sizeof word);
+                        v = word;
+                    }
+                    l0[int64_t{y} * w + x] = 256.0f * std::sqrt(static_cast<float>(v));
                 }
-                l0[int64_t{y} * w + x] = 256.0f * std::sqrt(static_cast<float>(v));
             }
-        }
+        });
         const float* source = l0;
         float* target = nullptr;
         for (int32_t level = 0; level < kLevels; ++level) {
             target = layer[level % 2 == 0 ? 1 : 2];
             const int32_t d = 1 << level;
-            for (int32_t y = 0; y < h; ++y)
-                HatPass(source + int64_t{y} * w, target + int64_t{y} * w, 1, w, d);
-            for (int32_t x = 0; x < w; ++x) {
-                for (int32_t y = 0; y < h; ++y)
-                    scratch[y] = target[int64_t{y} * w + x];
-                HatPass(scratch, target + x, w, h, d);
-            }
+            ParallelLines(h, kMinLines, [&](int64_t y0, int64_t y1) {
+                for (int32_t y = int32_t(y0); y < int32_t(y1); ++y)
+                    HatPass(source + int64_t{y} * w, target + int64_t{y} * w, 1, w, d);
+            });
+            ParallelLines(w, kMinLines, [&](int64_t x0, int64_t x1) {
+                // The first band uses the block's scratch column, others their own.
+                std::vector<float> own;
+                float* column = scratch;
+                if (x0 != 0) {
+                    own.resize(size_t(h));
+                    column = own.data();
+                }
+                for (int32_t x = int32_t(x0); x < int32_t(x1); ++x) {
+                    for (int32_t y = 0; y < h; ++y)
+                        column[y] = target[int64_t{y} * w + x];
+                    HatPass(column, target + x, w, h, d);
+                }
+            });
             const float limit = static_cast<float>(threshold) * kNoiseWeight[level];
-            for (int64_t i = 0; i < n; ++i) {
-                const float detail = Shrink(source[i] - target[i], limit);
-                if (level == 0)
-                    l0[i] = detail;
-                else
-                    l0[i] += detail;
-            }
+            ParallelLines(h, kMinLines, [&](int64_t y0, int64_t y1) {
+                for (int64_t i = y0 * w; i < y1 * w; ++i) {
+                    const float detail = Shrink(source[i] - target[i], limit);
+                    if (level == 0)
+                        l0[i] = detail;
+                    else
+                        l0[i] += detail;
+                }
+            });
             source = target;
         }
         const double scale = dibBytes ? 1.0 / 16777216.0 : 1.0 / 65536.0;
         const double top = dibBytes ? 255.0 : 65535.0;
-        for (int32_t y = 0; y < h; ++y) {
-            for (int32_t x = 0; x < w; ++x) {
-                const double s = double(l0[int64_t{y} * w + x]) + target[int64_t{y} * w + x];
-                const double v = std::min(top, s * s * scale);
-                char* p = at(x, y);
-                if (dibBytes) {
-                    p[2 - c] = static_cast<char>(static_cast<uint8_t>(v));
-                } else {
-                    const uint16_t word = static_cast<uint16_t>(v);
-                    std::memcpy(p + 2 * c, &word, sizeof word);
+        ParallelLines(h, kMinLines, [&](int64_t y0, int64_t y1) {
+            for (int32_t y = int32_t(y0); y < int32_t(y1); ++y) {
+                for (int32_t x = 0; x < w; ++x) {
+                    const double s = double(l0[int64_t{y} * w + x]) + target[int64_t{y} * w + x];
+                    const double v = std::min(top, s * s * scale);
+                    char* p = at(x, y);
+                    if (dibBytes) {
+                        p[2 - c] = static_cast<char>(static_cast<uint8_t>(v));
+                    } else {
+                        const uint16_t word = static_cast<uint16_t>(v);
+                        std::memcpy(p + 2 * c, &word, sizeof word);
+                    }
                 }
             }
-        }
+        });
     }
     return nullptr;
 }
