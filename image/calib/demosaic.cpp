@@ -111,41 +111,56 @@ constexpr int32_t kDirCol[8] = {-1, 0, 1, 1, 1, 0, -1, -1};
 bool BilinearColumns(const Plane& p) {
     if (!LinesAlongY(p) || p.sy % 2 != 0 || p.w < 3 || p.h < 3) return false;
     const auto c = p.colour;
-    if (c[0][0] != c[1][1] || c[0][1] != c[1][0]) return false;
-    if ((c[0][0] == kBayerGreen) == (c[0][1] == kBayerGreen)) return false;
+    const bool greensFalling = c[0][0] == kBayerGreen && c[1][1] == kBayerGreen &&
+                               c[0][1] != kBayerGreen && c[1][0] != kBayerGreen &&
+                               c[0][1] != c[1][0];
+    const bool greensRising = c[0][1] == kBayerGreen && c[1][0] == kBayerGreen &&
+                              c[0][0] != kBayerGreen && c[1][1] != kBayerGreen &&
+                              c[0][0] != c[1][1];
+    if (!greensFalling && !greensRising) return false;
     const int64_t ws = p.sy / 2; // words from one pixel to the next along y
     const int32_t h = p.h;
     ParallelLines(p.w - 2, kMinLinesPerBand, [&](int64_t begin, int64_t end) {
         for (int32_t x = 1 + int32_t(begin); x < 1 + int32_t(end); ++x) {
-            const auto* left = reinterpret_cast<const uint16_t*>(p.At(x - 1, 0));
-            auto* centre = reinterpret_cast<uint16_t*>(p.At(x, 0));
-            const auto* right = reinterpret_cast<const uint16_t*>(p.At(x + 1, 0));
-            // The two pixel kinds of this column by the parity of y.
-            for (int32_t parity = 0; parity < 2; ++parity) {
-                const int32_t own = c[parity][x & 1];
-                int32_t y = 1 + ((parity + 1) & 1);
-                if (own == kBayerGreen) {
-                    const int32_t across = c[parity][(x + 1) & 1];
-                    const int32_t along = c[(parity + 1) & 1][x & 1];
-                    for (; y < h - 1; y += 2) {
-                        const int64_t i = y * ws;
-                        centre[i + across] =
-                            uint16_t((uint32_t{left[i + across]} + right[i + across]) >> 1);
-                        centre[i + along] = uint16_t(
-                            (uint32_t{centre[i - ws + along]} + centre[i + ws + along]) >> 1);
-                    }
+            const uint16_t* __restrict left = reinterpret_cast<const uint16_t*>(p.At(x - 1, 0));
+            uint16_t* __restrict centre = reinterpret_cast<uint16_t*>(p.At(x, 0));
+            const uint16_t* __restrict right = reinterpret_cast<const uint16_t*>(p.At(x + 1, 0));
+            // The column's red or blue colour n; its greens lie in the rows of the
+            // other colour 2 - n, which they take from across the column.
+            const int32_t n = c[0][x & 1] == kBayerGreen ? c[1][x & 1] : c[0][x & 1];
+            const int32_t across = 2 - n;
+            auto green = [&](int64_t i) {
+                centre[i + across] =
+                    uint16_t((uint32_t{left[i + across]} + right[i + across]) >> 1);
+                centre[i + n] = uint16_t((uint32_t{centre[i - ws + n]} + centre[i + ws + n]) >> 1);
+            };
+            auto colour = [&](int64_t i) {
+                centre[i + 1] = uint16_t((uint32_t{left[i + 1]} + right[i + 1] +
+                                          centre[i - ws + 1] + centre[i + ws + 1]) >>
+                                         2);
+                centre[i + across] =
+                    uint16_t((uint32_t{left[i - ws + across]} + left[i + ws + across] +
+                              right[i - ws + across] + right[i + ws + across]) >>
+                             2);
+            };
+            // Pixel pairs: the first of each pair has the parity of row 1.
+            const bool firstGreen = c[1][x & 1] == kBayerGreen;
+            int32_t y = 1;
+            for (; y + 1 < h - 1; y += 2) {
+                const int64_t i = y * ws;
+                if (firstGreen) {
+                    green(i);
+                    colour(i + ws);
                 } else {
-                    const int32_t other = 2 - own;
-                    for (; y < h - 1; y += 2) {
-                        const int64_t i = y * ws;
-                        centre[i + 1] = uint16_t((uint32_t{left[i + 1]} + right[i + 1] +
-                                                  centre[i - ws + 1] + centre[i + ws + 1]) >>
-                                                 2);
-                        centre[i + other] =
-                            uint16_t((uint32_t{left[i - ws + other]} + left[i + ws + other] +
-                                      right[i - ws + other] + right[i + ws + other]) >>
-                                     2);
-                    }
+                    colour(i);
+                    green(i + ws);
+                }
+            }
+            if (y < h - 1) {
+                if (firstGreen) {
+                    green(y * ws);
+                } else {
+                    colour(y * ws);
                 }
             }
         }
