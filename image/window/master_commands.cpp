@@ -206,8 +206,11 @@ bool BitmapView::ComputeMaster(int32_t kind, const std::vector<std::string>& pat
         slot.weight = int32_t(std::floor(count + 0.49999971));
         std::string name;
         if (W != 0) {
+            // The old name up to its stack count, so that the new count replaces
+            // it rather than following a bare ", Stack".
             name = slot.name.Text();
-            const size_t bracket = name.find('(');
+            const size_t stack = name.find(", Stack(");
+            const size_t bracket = stack != std::string::npos ? stack : name.find('(');
             if (bracket != std::string::npos) name.resize(bracket);
         } else {
             name = firstName;

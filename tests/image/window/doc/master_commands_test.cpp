@@ -313,3 +313,36 @@ TEST_F(MasterCommandsTest, AFrameOfAnotherSizeStopsWithTheFileError) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MasterCommandsTest, FramesAddedToTheMasterDarkWeighAgainstItsCount) {
+    BitmapView* view = OpenWindowWithLight();
+    ASSERT_NE(view, nullptr);
+    ChooseFiles(darks);
+    view->Send(win::WM_COMMAND, CM_BV_DARKSELECT, 0);
+    const MasterFrame& dark = *view->GetMaster(kMasterDark);
+    ASSERT_EQ(dark.weight, kFrames);
+    Arry old;
+    old.Copy(dark.image, 0);
+    const std::vector<std::string> five(darks.begin(), darks.begin() + 5);
+    ChooseFiles(five);
+    view->Send(win::WM_COMMAND, CM_BV_DARKSELECTADD, 0);
+    EXPECT_EQ(dark.weight, 15);
+    EXPECT_EQ(std::string(dark.name.Text()), "dark0.fits, Stack(15)");
+    // Each pixel: (sum of the five new values + 10 × the old master) / 15.
+    std::vector<Arry> frames(5);
+    for (size_t k = 0; k < 5; ++k)
+        ASSERT_TRUE(ReadFrame(five[k], frames[k]));
+    int32_t wrong = 0;
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            double sum = 10.0 * PixelAt(old, x, y)->r;
+            for (const Arry& f : frames)
+                sum += PixelAt(f, x, y)->r;
+            if (PixelAt(dark.image, x, y)->r != uint16_t(std::trunc(sum / 15.0))) ++wrong;
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
+} // namespace
