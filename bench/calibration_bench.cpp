@@ -80,6 +80,12 @@ Series& TheSeries() {
         r.height = EnvInt("VELQUO_CAL_HEIGHT", 4000);
         r.folder = fs::temp_directory_path() / ("velquo_cal_bench_" + std::to_string(::getpid()));
         fs::create_directories(r.folder / "masters");
+        // The frames are removed when the benchmark program ends.
+        static const fs::path made = r.folder;
+        std::atexit([] {
+            std::error_code ignored;
+            fs::remove_all(made, ignored);
+        });
         const FitsWriteOptions options;
         r.dark = (r.folder / "masters" / "master_dark.fit").string();
         r.flat = (r.folder / "masters" / "master_flat.fit").string();
