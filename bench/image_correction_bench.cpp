@@ -1,12 +1,15 @@
 // Dark subtraction and flat division of a 24-megapixel frame (6000 × 4000 dRGB16
 // pixels) through the correcting pixel iterator's row correction, against a plain loop over the
 // same contiguous pixels with the same formula. Counters: "ns_per_element" of the
-// iterator and "ratio" = iterator time / reference time.
+// iterator and "ratio" = iterator time / reference time. Argument: threads (1, or
+// 0 for all cores).
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_cursor.h"
 #include "image/calib/corr_iter.h"
 
 #include "bench/reference_ratio.h"
+
+#include "core/arrays/arry_parallel.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,6 +34,7 @@ void FillFrame(Arry& frame, uint16_t base, uint16_t spread) {
 }
 
 void CorrIterDarkAndFlat(benchmark::State& state) {
+    SetParallelThreads(int32_t(state.range(0))); // 1, or 0 for all cores
     Arry image;
     Arry dark;
     Arry flat;
@@ -71,7 +75,13 @@ void CorrIterDarkAndFlat(benchmark::State& state) {
             }
             benchmark::DoNotOptimize(plain.data());
         });
+    SetParallelThreads(0);
 }
-BENCHMARK(CorrIterDarkAndFlat)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(CorrIterDarkAndFlat)
+    ->Arg(1)
+    ->Arg(0)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace

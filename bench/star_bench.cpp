@@ -1,10 +1,13 @@
 // Star detection on a 12-megapixel frame (4000 × 3000) holding about 2000 stars,
 // and the triangle matching of 500 stars against 500 (a turned, shifted copy with
-// stars missing and added). Counters: "stars" found or paired.
+// stars missing and added). Counters: "stars" found or paired. The detection's
+// argument: threads (1, or 0 for all cores).
 #include "image/stack/align_settings.h"
 #include "image/stack/channel_view.h"
 #include "image/stack/star_list.h"
 #include "image/stack/star_match.h"
+
+#include "core/arrays/arry_parallel.h"
 
 #include <benchmark/benchmark.h>
 
@@ -40,6 +43,7 @@ std::vector<uint16_t> StarFrame(int32_t stars) {
 }
 
 void StarDetect4000x3000(benchmark::State& state) {
+    SetParallelThreads(int32_t(state.range(0))); // 1, or 0 for all cores
     const std::vector<uint16_t> frame = StarFrame(2000);
     ChannelView view;
     view.Assign(kWidth, kHeight, frame.data());
@@ -49,8 +53,9 @@ void StarDetect4000x3000(benchmark::State& state) {
         benchmark::DoNotOptimize(list.DetectInChannel(view, 0));
     }
     state.counters["stars"] = list.Count();
+    SetParallelThreads(0);
 }
-BENCHMARK(StarDetect4000x3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(StarDetect4000x3000)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 StarList PointList(const std::vector<double>& xy, const std::vector<double>& amp) {
     StarList list;

@@ -2,6 +2,8 @@
 // table, the Bayer samples of a flat, and the per-pixel corrections.
 #include "image/calib/corr_iter.h"
 
+#include "core/arrays/arry_parallel.h"
+
 #if defined(__SSE__)
 #include <xmmintrin.h>
 #endif
@@ -533,12 +535,27 @@ void CorrIter::CorrectImage(Arry& image, const ArrRect* rect) {
         return;
     }
     const RunFn run = RunFor(mode, darkLayout == kDarkCompactPlane, tame);
-    for (int32_t i = 0; i < it.axis[0].count; ++i) {
-        run(it.ptr + i * it.axis[0].step, it.axis[1].step,
-            useDark ? dark.ptr + i * dark.axis[0].step : nullptr, useDark ? dark.axis[1].step : 0,
-            useFlat ? flat.ptr + i * flat.axis[0].step : nullptr, useFlat ? flat.axis[1].step : 0,
-            flatTable, offset, it.axis[1].count);
-    }
+    // Each line reads its own pixels and master pixels only: the lines split over
+    // the threads, with the cursors' raw positions taken before.
+    const char* darkFirst = useDark ? dark.ptr : nullptr;
+    const char* flatFirst = useFlat ? flat.ptr : nullptr;
+    const int64_t darkLine = useDark ? dark.axis[0].step : 0;
+    const int64_t flatLine = useFlat ? flat.axis[0].step : 0;
+    const int64_t darkStep = useDark ? dark.axis[1].step : 0;
+    const int64_t flatStep = useFlat ? flat.axis[1].step : 0;
+    char* first = it.ptr;
+    const int64_t imageLine = it.axis[0].step;
+    const int64_t imageStep = it.axis[1].step;
+    const int32_t count = it.axis[1].count;
+    const float* table = flatTable;
+    const int32_t* offsets = offset;
+    ParallelLines(it.axis[0].count, 8, [&](int64_t begin, int64_t end) {
+        for (int64_t i = begin; i < end; ++i) {
+            run(first + i * imageLine, imageStep, darkFirst ? darkFirst + i * darkLine : nullptr,
+                darkStep, flatFirst ? flatFirst + i * flatLine : nullptr, flatStep, table, offsets,
+                count);
+        }
+    });
     // The cursors end where the axis-0 walk leaves them.
     for (int32_t r = 0; r < rows; ++r) {
         if (useDark) AdvanceBy(dark, dark.axis[0].count);

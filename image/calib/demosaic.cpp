@@ -3,9 +3,11 @@
 // the phase adjustment for turned images.
 #include "image/calib/demosaic.h"
 
+#include "core/arrays/arry_parallel.h"
 #include "image/calib/pixel_grid_p.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +41,38 @@ inline uint16_t Clamp16(int32_t v) {
     return static_cast<uint16_t>(std::clamp(v, 0, 65535));
 }
 
+// Lines of at least this many pixels' worth go to one thread.
+constexpr int64_t kMinLinesPerBand = 16;
+
+// True when the image's lines run along y (x is the axis of the larger step): the
+// kernels then walk y inside and split x over the threads.
+bool LinesAlongY(const Plane& p) {
+    return std::abs(p.sy) <= std::abs(p.sx);
+}
+
+// Calls f(x, y) for every pixel of [x0, x1) × [y0, y1), walking the axis of the
+// smaller step inside and splitting the other over the threads. Only for passes
+// in which no pixel reads what another pixel of the same pass writes.
+template <typename F>
+void ForPixels(const Plane& p, int32_t x0, int32_t x1, int32_t y0, int32_t y1, const F& f) {
+    if (x1 <= x0 || y1 <= y0) return;
+    if (LinesAlongY(p)) {
+        ParallelLines(x1 - x0, kMinLinesPerBand, [&](int64_t begin, int64_t end) {
+            for (int32_t x = x0 + int32_t(begin); x < x0 + int32_t(end); ++x) {
+                for (int32_t y = y0; y < y1; ++y)
+                    f(x, y);
+            }
+        });
+        return;
+    }
+    ParallelLines(y1 - y0, kMinLinesPerBand, [&](int64_t begin, int64_t end) {
+        for (int32_t y = y0 + int32_t(begin); y < y0 + int32_t(end); ++y) {
+            for (int32_t x = x0; x < x1; ++x)
+                f(x, y);
+        }
+    });
+}
+
 void FillBorder(const Plane& p, int32_t w) {
     for (int32_t y = 0; y < p.h; ++y) {
         const bool band = y < w || y >= p.h - w;
@@ -67,7 +101,75 @@ void FillBorder(const Plane& p, int32_t w) {
 constexpr int32_t kDirRow[8] = {-1, -1, -1, 0, 1, 1, 1, 0};
 constexpr int32_t kDirCol[8] = {-1, 0, 1, 1, 1, 0, -1, -1};
 
+// The bilinear means of a standard Bayer pattern (greens on one diagonal, red and
+// blue apart) with the lines along y: per column, the means of the two direct
+// neighbours across and along the column at greens, and of the four direct and
+// the four diagonal neighbours at reds and blues, as unsigned floor divisions.
+// These are exactly the weighted sums of the general table below (weights 2 for
+// direct, 1 for diagonal neighbours, factor 256 / total). False when the image
+// or the pattern does not fit this path.
+bool BilinearColumns(const Plane& p) {
+    if (!LinesAlongY(p) || p.sy % 2 != 0 || p.w < 3 || p.h < 3) return false;
+    const auto c = p.colour;
+    const bool greensFalling = c[0][0] == kBayerGreen && c[1][1] == kBayerGreen &&
+                               c[0][1] != kBayerGreen && c[1][0] != kBayerGreen &&
+                               c[0][1] != c[1][0];
+    const bool greensRising = c[0][1] == kBayerGreen && c[1][0] == kBayerGreen &&
+                              c[0][0] != kBayerGreen && c[1][1] != kBayerGreen &&
+                              c[0][0] != c[1][1];
+    if (!greensFalling && !greensRising) return false;
+    const int64_t ws = p.sy / 2; // words from one pixel to the next along y
+    const int32_t h = p.h;
+    ParallelLines(p.w - 2, kMinLinesPerBand, [&](int64_t begin, int64_t end) {
+        for (int32_t x = 1 + int32_t(begin); x < 1 + int32_t(end); ++x) {
+            const uint16_t* __restrict left = reinterpret_cast<const uint16_t*>(p.At(x - 1, 0));
+            uint16_t* __restrict centre = reinterpret_cast<uint16_t*>(p.At(x, 0));
+            const uint16_t* __restrict right = reinterpret_cast<const uint16_t*>(p.At(x + 1, 0));
+            // The column's red or blue colour n; its greens lie in the rows of the
+            // other colour 2 - n, which they take from across the column.
+            const int32_t n = c[0][x & 1] == kBayerGreen ? c[1][x & 1] : c[0][x & 1];
+            const int32_t across = 2 - n;
+            auto green = [&](int64_t i) {
+                centre[i + across] =
+                    uint16_t((uint32_t{left[i + across]} + right[i + across]) >> 1);
+                centre[i + n] = uint16_t((uint32_t{centre[i - ws + n]} + centre[i + ws + n]) >> 1);
+            };
+            auto colour = [&](int64_t i) {
+                centre[i + 1] = uint16_t((uint32_t{left[i + 1]} + right[i + 1] +
+                                          centre[i - ws + 1] + centre[i + ws + 1]) >>
+                                         2);
+                centre[i + across] =
+                    uint16_t((uint32_t{left[i - ws + across]} + left[i + ws + across] +
+                              right[i - ws + across] + right[i + ws + across]) >>
+                             2);
+            };
+            // Pixel pairs: the first of each pair has the parity of row 1.
+            const bool firstGreen = c[1][x & 1] == kBayerGreen;
+            int32_t y = 1;
+            for (; y + 1 < h - 1; y += 2) {
+                const int64_t i = y * ws;
+                if (firstGreen) {
+                    green(i);
+                    colour(i + ws);
+                } else {
+                    colour(i);
+                    green(i + ws);
+                }
+            }
+            if (y < h - 1) {
+                if (firstGreen) {
+                    green(y * ws);
+                } else {
+                    colour(y * ws);
+                }
+            }
+        }
+    });
+    return true;
+}
+
 void Bilinear(const Plane& p) {
+    if (BilinearColumns(p)) return;
     // Per phase position: each neighbour's byte offset, colour and weight shift
     // (1 for the four direct neighbours, 0 for the diagonals), and per colour the
     // factor 256 / sum of the weights.
@@ -94,21 +196,21 @@ void Bilinear(const Plane& p) {
             e.own = p.colour[py][px];
         }
     }
-    for (int32_t y = 1; y + 1 < p.h; ++y) {
-        for (int32_t x = 1; x + 1 < p.w; ++x) {
-            const Entry& e = table[y & 1][x & 1];
-            char* centre = reinterpret_cast<char*>(p.At(x, y));
-            uint32_t sum[3] = {0, 0, 0};
-            for (int32_t i = 0; i < 8; ++i) {
-                const auto* n = reinterpret_cast<const uint16_t*>(centre + e.offset[i]);
-                sum[e.colour[i]] += uint32_t{n[e.colour[i]]} << e.shift[i];
-            }
-            auto* px = reinterpret_cast<uint16_t*>(centre);
-            for (int32_t c = 0; c < 3; ++c) {
-                if (c != e.own) px[c] = static_cast<uint16_t>((sum[c] * e.factor[c]) >> 8);
-            }
+    // Every pixel reads only its neighbours' own samples and writes only its
+    // missing colours, so the pixels are independent of each other.
+    ForPixels(p, 1, p.w - 1, 1, p.h - 1, [&](int32_t x, int32_t y) {
+        const Entry& e = table[y & 1][x & 1];
+        char* centre = reinterpret_cast<char*>(p.At(x, y));
+        uint32_t sum[3] = {0, 0, 0};
+        for (int32_t i = 0; i < 8; ++i) {
+            const auto* n = reinterpret_cast<const uint16_t*>(centre + e.offset[i]);
+            sum[e.colour[i]] += uint32_t{n[e.colour[i]]} << e.shift[i];
         }
-    }
+        auto* px = reinterpret_cast<uint16_t*>(centre);
+        for (int32_t c = 0; c < 3; ++c) {
+            if (c != e.own) px[c] = static_cast<uint16_t>((sum[c] * e.factor[c]) >> 8);
+        }
+    });
 }
 
 // --- VNG: gradient terms of our own over the 5 × 5 neighbourhood. Per direction
@@ -190,128 +292,175 @@ void Vng(const Plane& p) {
             }
         }
     }
-    // Three rows of results, written back two rows late so that every pixel reads
-    // the bilinear values of its neighbourhood.
-    std::unique_ptr<uint16_t[]> rows(new (std::nothrow) uint16_t[size_t(3) * p.w * 3]);
-    if (!rows) return;
-    auto rowBuf = [&](int32_t y) { return rows.get() + size_t(y % 3) * p.w * 3; };
-    auto writeBack = [&](int32_t y) {
-        const uint16_t* buf = rowBuf(y);
-        for (int32_t x = 2; x < p.w - 2; ++x)
-            std::memcpy(p.At(x, y), buf + 3 * x, 6);
-    };
-    for (int32_t y = 2; y < p.h - 2; ++y) {
-        uint16_t* out = rowBuf(y);
-        for (int32_t x = 2; x < p.w - 2; ++x) {
-            const Phase& ph = phases[y & 1][x & 1];
-            const char* centre = reinterpret_cast<const char*>(p.At(x, y));
-            const auto* cpx = reinterpret_cast<const uint16_t*>(centre);
-            int32_t gradient[8] = {};
-            for (const Code& c : ph.codes) {
-                const int32_t a = reinterpret_cast<const uint16_t*>(centre + c.a)[c.colour];
-                const int32_t b = reinterpret_cast<const uint16_t*>(centre + c.b)[c.colour];
-                gradient[c.dir] += std::abs(a - b) << c.shift;
-            }
-            std::memcpy(out + 3 * x, cpx, 6);
-            const int32_t gmin = *std::min_element(gradient, gradient + 8);
-            const int32_t gmax = *std::max_element(gradient, gradient + 8);
-            if (gmax == 0) continue;
-            const int32_t threshold = gmin + (gmax >> 1);
-            int32_t sum[3] = {0, 0, 0};
-            int32_t num = 0;
-            const int32_t own = ph.own;
-            for (int32_t d = 0; d < 8; ++d) {
-                if (gradient[d] > threshold) continue;
-                const auto* n = reinterpret_cast<const uint16_t*>(centre + ph.neighbour[d]);
-                for (int32_t c = 0; c < 3; ++c) {
-                    if (c == own && ph.hasTwoStep[d]) {
-                        const auto* t = reinterpret_cast<const uint16_t*>(centre + ph.twoStep[d]);
-                        sum[c] += (cpx[own] + t[own]) >> 1;
-                    } else {
-                        sum[c] += n[c];
-                    }
-                }
-                ++num;
-            }
+    // The result of one pixel from the bilinear values of its 5 × 5 neighbourhood.
+    auto pixel = [&](int32_t x, int32_t y, uint16_t* out) {
+        const Phase& ph = phases[y & 1][x & 1];
+        const char* centre = reinterpret_cast<const char*>(p.At(x, y));
+        const auto* cpx = reinterpret_cast<const uint16_t*>(centre);
+        int32_t gradient[8] = {};
+        for (const Code& c : ph.codes) {
+            const int32_t a = reinterpret_cast<const uint16_t*>(centre + c.a)[c.colour];
+            const int32_t b = reinterpret_cast<const uint16_t*>(centre + c.b)[c.colour];
+            gradient[c.dir] += std::abs(a - b) << c.shift;
+        }
+        std::memcpy(out, cpx, 6);
+        const int32_t gmin = *std::min_element(gradient, gradient + 8);
+        const int32_t gmax = *std::max_element(gradient, gradient + 8);
+        if (gmax == 0) return;
+        const int32_t threshold = gmin + (gmax >> 1);
+        int32_t sum[3] = {0, 0, 0};
+        int32_t num = 0;
+        const int32_t own = ph.own;
+        for (int32_t d = 0; d < 8; ++d) {
+            if (gradient[d] > threshold) continue;
+            const auto* n = reinterpret_cast<const uint16_t*>(centre + ph.neighbour[d]);
             for (int32_t c = 0; c < 3; ++c) {
-                if (c != own) out[3 * x + c] = Clamp16(cpx[own] + (sum[c] - sum[own]) / num);
+                if (c == own && ph.hasTwoStep[d]) {
+                    const auto* t = reinterpret_cast<const uint16_t*>(centre + ph.twoStep[d]);
+                    sum[c] += (cpx[own] + t[own]) >> 1;
+                } else {
+                    sum[c] += n[c];
+                }
+            }
+            ++num;
+        }
+        for (int32_t c = 0; c < 3; ++c) {
+            if (c != own) out[c] = Clamp16(cpx[own] + (sum[c] - sum[own]) / num);
+        }
+    };
+    // Lines along the axis of the smaller step, in bands split over the threads.
+    // Inside a band each line is written back two lines late from a ring of three,
+    // so that its neighbours still read bilinear values; the first two and the
+    // last two lines of a band (which the neighbouring bands read) are held until
+    // every band is done. The result does not depend on the number of bands.
+    const bool alongY = LinesAlongY(p);
+    const int32_t outerEnd = (alongY ? p.w : p.h) - 2;
+    const int32_t innerEnd = (alongY ? p.h : p.w) - 2;
+    const int32_t lines = outerEnd - 2;
+    const size_t lineWords = size_t(innerEnd - 2) * 3;
+    const int32_t bands = std::max(1, std::min(lines / 16, ParallelThreads() * 2));
+    auto bandStart = [&](int32_t band) { return 2 + int32_t(int64_t{lines} * band / bands); };
+    std::unique_ptr<uint16_t[]> held(new (std::nothrow) uint16_t[size_t(bands) * 4 * lineWords]);
+    if (!held) return;
+    // The held slot of a line of a band, or -1 for a line written from the ring.
+    auto heldSlot = [](int32_t line, int32_t first, int32_t last) {
+        if (line - first < 2) return line - first;
+        if (last - line <= 2) return 4 - (last - line);
+        return -1;
+    };
+    auto computeLine = [&](int32_t line, uint16_t* out) {
+        for (int32_t i = 2; i < innerEnd; ++i, out += 3) {
+            if (alongY) {
+                pixel(line, i, out);
+            } else {
+                pixel(i, line, out);
             }
         }
-        if (y >= 4) writeBack(y - 2);
-    }
-    for (int32_t y = std::max(2, p.h - 4); y < p.h - 2; ++y)
-        writeBack(y);
+    };
+    auto writeLine = [&](int32_t line, const uint16_t* in) {
+        for (int32_t i = 2; i < innerEnd; ++i, in += 3)
+            std::memcpy(alongY ? p.At(line, i) : p.At(i, line), in, 6);
+    };
+    std::atomic<bool> failed{false};
+    ParallelLines(bands, 1, [&](int64_t b0, int64_t b1) {
+        std::unique_ptr<uint16_t[]> ring(new (std::nothrow) uint16_t[3 * lineWords]);
+        if (!ring) {
+            failed = true;
+            return;
+        }
+        for (int32_t band = int32_t(b0); band < int32_t(b1); ++band) {
+            const int32_t first = bandStart(band);
+            const int32_t last = bandStart(band + 1);
+            uint16_t* own = held.get() + size_t(band) * 4 * lineWords;
+            for (int32_t line = first; line < last; ++line) {
+                const int32_t slot = heldSlot(line, first, last);
+                computeLine(line, slot >= 0 ? own + size_t(slot) * lineWords
+                                            : ring.get() + size_t(line % 3) * lineWords);
+                const int32_t back = line - 2;
+                if (back >= first && heldSlot(back, first, last) < 0)
+                    writeLine(back, ring.get() + size_t(back % 3) * lineWords);
+            }
+        }
+    });
+    if (failed) return;
+    ParallelLines(bands, 1, [&](int64_t b0, int64_t b1) {
+        for (int32_t band = int32_t(b0); band < int32_t(b1); ++band) {
+            const int32_t first = bandStart(band);
+            const int32_t last = bandStart(band + 1);
+            const uint16_t* own = held.get() + size_t(band) * 4 * lineWords;
+            for (int32_t line = first; line < last; ++line) {
+                const int32_t slot = heldSlot(line, first, last);
+                if (slot >= 0) writeLine(line, own + size_t(slot) * lineWords);
+            }
+        }
+    });
 }
 
 void Ppg(const Plane& p) {
+    // Three passes; within each, pixels read only own samples and the greens of the
+    // passes before, so each pass splits over the threads.
     // Green at red and blue pixels along the direction of the smaller gradient.
-    for (int32_t y = 3; y < p.h - 3; ++y) {
-        for (int32_t x = 3; x < p.w - 3; ++x) {
-            const int32_t own = p.Colour(x, y);
-            if (own == kBayerGreen) continue;
-            int32_t best = 0;
-            int32_t bestDiff = 0;
-            int32_t lo = 0;
-            int32_t hi = 0;
-            for (int32_t dir = 0; dir < 2; ++dir) {
-                const int32_t dx = dir == 0 ? 1 : 0;
-                const int32_t dy = dir == 0 ? 0 : 1;
-                auto c = [&](int32_t k) { return int32_t(p.At(x + k * dx, y + k * dy)[own]); };
-                auto g = [&](int32_t k) { return int32_t(p.At(x + k * dx, y + k * dy)[1]); };
-                const int32_t guess = (g(-1) + c(0) + g(1)) * 2 - c(-2) - c(2);
-                const int32_t diff =
-                    (std::abs(c(-2) - c(0)) + std::abs(c(2) - c(0)) + std::abs(g(-1) - g(1))) * 3 +
-                    (std::abs(g(3) - g(1)) + std::abs(g(-3) - g(-1))) * 2;
-                if (dir == 0 || diff < bestDiff) {
-                    best = guess;
-                    bestDiff = diff;
-                    lo = std::min(g(-1), g(1));
-                    hi = std::max(g(-1), g(1));
-                }
+    ForPixels(p, 3, p.w - 3, 3, p.h - 3, [&](int32_t x, int32_t y) {
+        const int32_t own = p.Colour(x, y);
+        if (own == kBayerGreen) return;
+        int32_t best = 0;
+        int32_t bestDiff = 0;
+        int32_t lo = 0;
+        int32_t hi = 0;
+        for (int32_t dir = 0; dir < 2; ++dir) {
+            const int32_t dx = dir == 0 ? 1 : 0;
+            const int32_t dy = dir == 0 ? 0 : 1;
+            auto c = [&](int32_t k) { return int32_t(p.At(x + k * dx, y + k * dy)[own]); };
+            auto g = [&](int32_t k) { return int32_t(p.At(x + k * dx, y + k * dy)[1]); };
+            const int32_t guess = (g(-1) + c(0) + g(1)) * 2 - c(-2) - c(2);
+            const int32_t diff =
+                (std::abs(c(-2) - c(0)) + std::abs(c(2) - c(0)) + std::abs(g(-1) - g(1))) * 3 +
+                (std::abs(g(3) - g(1)) + std::abs(g(-3) - g(-1))) * 2;
+            if (dir == 0 || diff < bestDiff) {
+                best = guess;
+                bestDiff = diff;
+                lo = std::min(g(-1), g(1));
+                hi = std::max(g(-1), g(1));
             }
-            p.At(x, y)[1] = static_cast<uint16_t>(std::clamp(best >> 2, lo, hi));
         }
-    }
+        p.At(x, y)[1] = static_cast<uint16_t>(std::clamp(best >> 2, lo, hi));
+    });
     // Red and blue at green pixels from the colour differences of the neighbours.
-    for (int32_t y = 1; y < p.h - 1; ++y) {
-        for (int32_t x = 1; x < p.w - 1; ++x) {
-            if (p.Colour(x, y) != kBayerGreen) continue;
-            uint16_t* px = p.At(x, y);
-            const int32_t g0 = px[1];
-            auto fill = [&](int32_t dx, int32_t dy) {
-                const uint16_t* a = p.At(x - dx, y - dy);
-                const uint16_t* b = p.At(x + dx, y + dy);
-                const int32_t c = p.Colour(x + dx, y + dy);
-                px[c] = Clamp16((a[c] + b[c] + 2 * g0 - a[1] - b[1]) >> 1);
-            };
-            fill(1, 0);
-            fill(0, 1);
-        }
-    }
+    ForPixels(p, 1, p.w - 1, 1, p.h - 1, [&](int32_t x, int32_t y) {
+        if (p.Colour(x, y) != kBayerGreen) return;
+        uint16_t* px = p.At(x, y);
+        const int32_t g0 = px[1];
+        auto fill = [&](int32_t dx, int32_t dy) {
+            const uint16_t* a = p.At(x - dx, y - dy);
+            const uint16_t* b = p.At(x + dx, y + dy);
+            const int32_t c = p.Colour(x + dx, y + dy);
+            px[c] = Clamp16((a[c] + b[c] + 2 * g0 - a[1] - b[1]) >> 1);
+        };
+        fill(1, 0);
+        fill(0, 1);
+    });
     // Blue at red and red at blue pixels over the diagonal of the smaller gradient.
-    for (int32_t y = 1; y < p.h - 1; ++y) {
-        for (int32_t x = 1; x < p.w - 1; ++x) {
-            const int32_t own = p.Colour(x, y);
-            if (own == kBayerGreen) continue;
-            const int32_t c = 2 - own;
-            uint16_t* px = p.At(x, y);
-            const int32_t g0 = px[1];
-            int32_t diff[2];
-            int32_t guess[2];
-            for (int32_t i = 0; i < 2; ++i) {
-                const int32_t dx = i == 0 ? 1 : -1;
-                const uint16_t* a = p.At(x - dx, y - 1);
-                const uint16_t* b = p.At(x + dx, y + 1);
-                diff[i] = std::abs(a[c] - b[c]) + std::abs(a[1] - g0) + std::abs(b[1] - g0);
-                guess[i] = a[c] + b[c] + 2 * g0 - a[1] - b[1];
-            }
-            if (diff[0] != diff[1]) {
-                px[c] = Clamp16(guess[diff[0] > diff[1] ? 1 : 0] >> 1);
-            } else {
-                px[c] = Clamp16((guess[0] + guess[1]) >> 2);
-            }
+    ForPixels(p, 1, p.w - 1, 1, p.h - 1, [&](int32_t x, int32_t y) {
+        const int32_t own = p.Colour(x, y);
+        if (own == kBayerGreen) return;
+        const int32_t c = 2 - own;
+        uint16_t* px = p.At(x, y);
+        const int32_t g0 = px[1];
+        int32_t diff[2];
+        int32_t guess[2];
+        for (int32_t i = 0; i < 2; ++i) {
+            const int32_t dx = i == 0 ? 1 : -1;
+            const uint16_t* a = p.At(x - dx, y - 1);
+            const uint16_t* b = p.At(x + dx, y + 1);
+            diff[i] = std::abs(a[c] - b[c]) + std::abs(a[1] - g0) + std::abs(b[1] - g0);
+            guess[i] = a[c] + b[c] + 2 * g0 - a[1] - b[1];
         }
-    }
+        if (diff[0] != diff[1]) {
+            px[c] = Clamp16(guess[diff[0] > diff[1] ? 1 : 0] >> 1);
+        } else {
+            px[c] = Clamp16((guess[0] + guess[1]) >> 2);
+        }
+    });
 }
 
 // --- AHD
@@ -351,7 +500,10 @@ struct LabConverter {
     }
 };
 
-void Ahd(const Plane& p) {
+// The tiles firstTile … endTile - 1 in row order, with a working block of their
+// own. Tiles read only the mosaic's own samples and write disjoint pixels, so any
+// set of tiles can run beside any other.
+void AhdTiles(const Plane& p, const LabConverter& lc, int64_t firstTile, int64_t endTile) {
     constexpr size_t kPixels = size_t(kAhdTile) * kAhdTile;
     // Two RGB tiles, two Lab tiles, two homogeneity maps in one block.
     constexpr size_t kBlock =
@@ -375,11 +527,12 @@ void Ahd(const Plane& p) {
         m = reinterpret_cast<uint8_t*>(cursor);
         cursor += kPixels;
     }
-    const LabConverter lc;
     auto at = [](int32_t row, int32_t col) { return size_t(row) * kAhdTile + size_t(col); };
-
-    for (int32_t top = 2; top < p.h - 5; top += kAhdStep) {
-        for (int32_t left = 2; left < p.w - 5; left += kAhdStep) {
+    const int64_t across = (p.w - 7 + kAhdStep - 1) / kAhdStep;
+    for (int64_t tile = firstTile; tile < endTile; ++tile) {
+        const int32_t top = 2 + int32_t(tile / across) * kAhdStep;
+        const int32_t left = 2 + int32_t(tile % across) * kAhdStep;
+        {
             const int32_t rowEnd2 = std::min(top + kAhdTile, p.h - 2);
             const int32_t colEnd2 = std::min(left + kAhdTile, p.w - 2);
             // Green of both directions, limited by the two neighbouring greens.
@@ -499,6 +652,15 @@ void Ahd(const Plane& p) {
             }
         }
     }
+}
+
+void Ahd(const Plane& p) {
+    if (p.w <= 7 || p.h <= 7) return;
+    const LabConverter lc;
+    const int64_t across = (p.w - 7 + kAhdStep - 1) / kAhdStep;
+    const int64_t down = (p.h - 7 + kAhdStep - 1) / kAhdStep;
+    ParallelLines(across * down, 1,
+                  [&](int64_t begin, int64_t end) { AhdTiles(p, lc, begin, end); });
 }
 
 } // namespace

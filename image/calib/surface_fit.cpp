@@ -2,6 +2,8 @@
 // values that feed them, and their evaluation.
 #include "image/calib/surface_fit.h"
 
+#include "core/arrays/arry_parallel.h"
+
 #include "core/arrays/arry_poly.h"
 #include "core/datasets/dset.h"
 #include "core/errors/any_error.h"
@@ -178,23 +180,31 @@ void EvalRadialPolynomial(const Arry& x, const Arry& y, Arry& out, const double*
     std::vector<double> dx2(xs.size());
     for (size_t i = 0; i < xs.size(); ++i)
         dx2[i] = (xs[i] - params[0]) * (xs[i] - params[0]);
-    for (int32_t row = h - 1; row >= 0; --row) {
-        const double dy = ys[size_t(row)] - params[1];
-        for (int32_t col = 0; col < w; ++col) {
-            const double s = dx2[size_t(col)] + dy * dy;
-            double v;
-            if (n < 4) {
-                v = n == 3 ? params[2] : 0.0;
-            } else {
-                const double r = std::sqrt(s);
-                v = params[n - 1];
-                for (int32_t i = n - 2; i >= 3; --i)
-                    v = v * r + params[i];
-                v = v * s + params[2];
+    // The grid's raw layout, taken before its rows split over the threads.
+    Arr2DIter it;
+    it.Init(&out);
+    char* const base = it.ptr;
+    const int64_t stepCol = it.axis[0].step;
+    const int64_t stepRow = it.axis[1].step;
+    ParallelLines(h, 16, [&](int64_t row0, int64_t row1) {
+        for (int32_t row = int32_t(row0); row < int32_t(row1); ++row) {
+            const double dy = ys[size_t(row)] - params[1];
+            for (int32_t col = 0; col < w; ++col) {
+                const double s = dx2[size_t(col)] + dy * dy;
+                double v;
+                if (n < 4) {
+                    v = n == 3 ? params[2] : 0.0;
+                } else {
+                    const double r = std::sqrt(s);
+                    v = params[n - 1];
+                    for (int32_t i = n - 2; i >= 3; --i)
+                        v = v * r + params[i];
+                    v = v * s + params[2];
+                }
+                std::memcpy(base + col * stepCol + row * stepRow, &v, sizeof v);
             }
-            *static_cast<double*>(out.Array2DElementPtr(col, row)) = v;
         }
-    }
+    });
 }
 
 void EvalRadialPolynomialArr(const Arry& x, const Arry& y, Arry& out, const Arry& coeffs) {

@@ -1,11 +1,15 @@
 // À trous wavelet noise filter with soft thresholding of five detail levels.
 #include "image/calib/wavelet_filter.h"
 
+#include "core/arrays/arry_parallel.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 const char* const kWaveletMemoryText = "Nicht genug Speicher für Wavelet-Filter verfügbar!";
 
@@ -15,6 +19,10 @@ constexpr int32_t kLevels = 5;
 constexpr float kNoiseWeight[kLevels] = {0.8002f, 0.2735f, 0.1202f, 0.0585f, 0.0291f};
 // Three layers of N floats must stay addressable with 32-bit indexes.
 constexpr int64_t kMaxPixels = 0x15550000;
+// Rows or columns of at least this many go to one thread.
+constexpr int64_t kMinLines = 32;
+// Columns filtered together in the vertical pass.
+constexpr int32_t kBlock = 16;
 
 // An index outside 0 … n − 1 reflected at the ends (−i below, 2n − 2 − i above),
 // again until it lies inside: rows shorter than the kernel's spacing stay inside.
@@ -41,6 +49,32 @@ void HatPass(const float* in, float* out, int64_t stride, int32_t n, int32_t d) 
             0.25f * (2 * in[i] + in[Mirror(i - int64_t{d}, n)] + in[Mirror(i + int64_t{d}, n)]);
 }
 
+// Calls f(x, y) for every pixel, in tiles of kTile × kTile split over the threads
+// by rows of tiles; inside a tile along the image's axis of the smaller step, so
+// that both the image and the row-ordered layers stay in the cache.
+template <typename F>
+void ForTiles(int32_t w, int32_t h, int64_t step0, int64_t step1, const F& f) {
+    constexpr int32_t kTile = 64;
+    const bool columns = std::abs(step1) < std::abs(step0);
+    ParallelLines((h + kTile - 1) / kTile, 1, [&](int64_t t0, int64_t t1) {
+        for (int32_t y0 = int32_t(t0) * kTile; y0 < std::min<int64_t>(h, t1 * kTile); y0 += kTile) {
+            const int32_t y1 = std::min(h, y0 + kTile);
+            for (int32_t x0 = 0; x0 < w; x0 += kTile) {
+                const int32_t x1 = std::min(w, x0 + kTile);
+                if (columns) {
+                    for (int32_t x = x0; x < x1; ++x)
+                        for (int32_t y = y0; y < y1; ++y)
+                            f(x, y);
+                } else {
+                    for (int32_t y = y0; y < y1; ++y)
+                        for (int32_t x = x0; x < x1; ++x)
+                            f(x, y);
+                }
+            }
+        }
+    });
+}
+
 float Shrink(float w, float h) {
     if (w < -h) return w + h;
     if (w > h) return w - h;
@@ -55,11 +89,13 @@ const char* WaveletFilter(const Arr2DIter& cursor, bool dibBytes, int32_t thresh
     if (!cursor.ptr || w <= 0) return nullptr;
     const int64_t n = int64_t{w} * h;
     if (n >= kMaxPixels) return kWaveletMemoryText;
-    const int64_t total = 3 * n + w + h;
+    const int64_t total = 3 * n;
     std::unique_ptr<float[]> block(new (std::nothrow) float[static_cast<size_t>(total)]);
     if (!block) return kWaveletMemoryText;
+    // The layers' pages are touched here, once: faulting them in from all threads
+    // at once would have the threads queue for the process's page tables.
+    std::memset(block.get(), 0, sizeof(float) * size_t(total));
     float* layer[3] = {block.get(), block.get() + n, block.get() + 2 * n};
-    float* scratch = block.get() + 3 * n;
 
     // The image's rows start at the cursor's first element, whatever its index.
     const char* first = cursor.ptr - cursor.axis[0].index * cursor.axis[0].step -
@@ -72,57 +108,78 @@ const char* WaveletFilter(const Arr2DIter& cursor, bool dibBytes, int32_t thresh
 
     for (int32_t c = 0; c < 3; ++c) {
         float* l0 = layer[0];
-        for (int32_t y = 0; y < h; ++y) {
-            for (int32_t x = 0; x < w; ++x) {
-                const char* p = at(x, y);
-                uint32_t v;
-                if (dibBytes) {
-                    v = uint32_t(uint8_t(p[2 - c])) << 8;
-                } else {
-                    uint16_t word;
-                    std::memcpy(&word, p + 2 * c, sizeof word);
-                    v = word;
-                }
-                l0[int64_t{y} * w + x] = 256.0f * std::sqrt(static_cast<float>(v));
+        // Every pass below computes each value from the pass before only, so the
+        // rows (or columns) of a pass split over the threads.
+        ForTiles(w, h, step0, step1, [&](int32_t x, int32_t y) {
+            const char* p = at(x, y);
+            uint32_t v;
+            if (dibBytes) {
+                v = uint32_t(uint8_t(p[2 - c])) << 8;
+            } else {
+                uint16_t word;
+                std::memcpy(&word, p + 2 * c, sizeof word);
+                v = word;
             }
-        }
+            l0[int64_t{y} * w + x] = 256.0f * std::sqrt(static_cast<float>(v));
+        });
         const float* source = l0;
         float* target = nullptr;
         for (int32_t level = 0; level < kLevels; ++level) {
             target = layer[level % 2 == 0 ? 1 : 2];
             const int32_t d = 1 << level;
-            for (int32_t y = 0; y < h; ++y)
-                HatPass(source + int64_t{y} * w, target + int64_t{y} * w, 1, w, d);
-            for (int32_t x = 0; x < w; ++x) {
-                for (int32_t y = 0; y < h; ++y)
-                    scratch[y] = target[int64_t{y} * w + x];
-                HatPass(scratch, target + x, w, h, d);
-            }
+            ParallelLines(h, kMinLines, [&](int64_t y0, int64_t y1) {
+                for (int32_t y = int32_t(y0); y < int32_t(y1); ++y)
+                    HatPass(source + int64_t{y} * w, target + int64_t{y} * w, 1, w, d);
+            });
+            // The columns in blocks of kBlock, copied row by row into a strip
+            // and filtered together (the arithmetic of HatPass per column).
+            const int64_t blocks = (w + kBlock - 1) / kBlock;
+            ParallelLines(blocks, 2, [&](int64_t b0, int64_t b1) {
+                std::vector<float> strip(size_t(h) * kBlock);
+                for (int64_t b = b0; b < b1; ++b) {
+                    const int32_t x0 = int32_t(b) * kBlock;
+                    const int32_t n = std::min<int32_t>(kBlock, w - x0);
+                    for (int32_t y = 0; y < h; ++y)
+                        std::memcpy(&strip[size_t(y) * kBlock], target + int64_t{y} * w + x0,
+                                    sizeof(float) * size_t(n));
+                    for (int32_t y = 0; y < h; ++y) {
+                        const bool inside = y >= d && y < h - d;
+                        const float* mid = &strip[size_t(y) * kBlock];
+                        const float* up =
+                            &strip[size_t(inside ? y - d : Mirror(y - int64_t{d}, h)) * kBlock];
+                        const float* down =
+                            &strip[size_t(inside ? y + d : Mirror(y + int64_t{d}, h)) * kBlock];
+                        float* out = target + int64_t{y} * w + x0;
+                        for (int32_t j = 0; j < n; ++j)
+                            out[j] = 0.25f * (2 * mid[j] + up[j] + down[j]);
+                    }
+                }
+            });
             const float limit = static_cast<float>(threshold) * kNoiseWeight[level];
-            for (int64_t i = 0; i < n; ++i) {
-                const float detail = Shrink(source[i] - target[i], limit);
-                if (level == 0)
-                    l0[i] = detail;
-                else
-                    l0[i] += detail;
-            }
+            ParallelLines(h, kMinLines, [&](int64_t y0, int64_t y1) {
+                for (int64_t i = y0 * w; i < y1 * w; ++i) {
+                    const float detail = Shrink(source[i] - target[i], limit);
+                    if (level == 0)
+                        l0[i] = detail;
+                    else
+                        l0[i] += detail;
+                }
+            });
             source = target;
         }
         const double scale = dibBytes ? 1.0 / 16777216.0 : 1.0 / 65536.0;
         const double top = dibBytes ? 255.0 : 65535.0;
-        for (int32_t y = 0; y < h; ++y) {
-            for (int32_t x = 0; x < w; ++x) {
-                const double s = double(l0[int64_t{y} * w + x]) + target[int64_t{y} * w + x];
-                const double v = std::min(top, s * s * scale);
-                char* p = at(x, y);
-                if (dibBytes) {
-                    p[2 - c] = static_cast<char>(static_cast<uint8_t>(v));
-                } else {
-                    const uint16_t word = static_cast<uint16_t>(v);
-                    std::memcpy(p + 2 * c, &word, sizeof word);
-                }
+        ForTiles(w, h, step0, step1, [&](int32_t x, int32_t y) {
+            const double s = double(l0[int64_t{y} * w + x]) + target[int64_t{y} * w + x];
+            const double v = std::min(top, s * s * scale);
+            char* p = at(x, y);
+            if (dibBytes) {
+                p[2 - c] = static_cast<char>(static_cast<uint8_t>(v));
+            } else {
+                const uint16_t word = static_cast<uint16_t>(v);
+                std::memcpy(p + 2 * c, &word, sizeof word);
             }
-        }
+        });
     }
     return nullptr;
 }

@@ -1,6 +1,8 @@
 // One 16-bit channel of an image and its statistics.
 #include "image/stack/channel_view.h"
 
+#include "core/arrays/arry_parallel.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -172,39 +174,44 @@ inline uint16_t Median9(uint16_t p[9]) {
 
 std::vector<uint16_t> MedianFiltered(const ChannelView& view, int32_t radius) {
     std::vector<uint16_t> out(view.pixels.size());
-    if (radius == 1 && view.width >= 3 && view.height >= 3) {
-        // The common 3 × 3 filter of the inner pixels through the network; the
-        // edge pixels take the general path below.
-        for (int32_t y = 1; y < view.height - 1; ++y) {
-            const uint16_t* a = view.Row(y - 1);
-            const uint16_t* b = view.Row(y);
-            const uint16_t* c = view.Row(y + 1);
-            uint16_t* o = out.data() + size_t(y) * size_t(view.width);
-            for (int32_t x = 1; x < view.width - 1; ++x) {
-                uint16_t p[9] = {a[x - 1], a[x],     a[x + 1], b[x - 1], b[x],
-                                 b[x + 1], c[x - 1], c[x],     c[x + 1]};
-                o[x] = Median9(p);
-            }
-        }
-    }
     const bool innerDone = radius == 1 && view.width >= 3 && view.height >= 3;
-    std::vector<uint16_t> window;
-    window.reserve(size_t(2 * radius + 1) * size_t(2 * radius + 1));
-    for (int32_t y = 0; y < view.height; ++y) {
-        const int32_t y0 = std::max(0, y - radius), y1 = std::min(view.height - 1, y + radius);
-        const bool innerRow = innerDone && y > 0 && y < view.height - 1;
-        for (int32_t x = 0; x < view.width; ++x) {
-            if (innerRow && x > 0 && x < view.width - 1) continue;
-            const int32_t x0 = std::max(0, x - radius), x1 = std::min(view.width - 1, x + radius);
-            window.clear();
-            for (int32_t yy = y0; yy <= y1; ++yy) {
-                const uint16_t* row = view.Row(yy);
-                window.insert(window.end(), row + x0, row + x1 + 1);
+    // Each output pixel reads only the view: the rows split over the threads.
+    ParallelLines(view.height, 32, [&](int64_t row0, int64_t row1) {
+        if (innerDone) {
+            // The common 3 × 3 filter of the inner pixels through the network; the
+            // edge pixels take the general path below.
+            for (int32_t y = std::max<int32_t>(1, int32_t(row0));
+                 y < std::min<int32_t>(view.height - 1, int32_t(row1)); ++y) {
+                const uint16_t* a = view.Row(y - 1);
+                const uint16_t* b = view.Row(y);
+                const uint16_t* c = view.Row(y + 1);
+                uint16_t* o = out.data() + size_t(y) * size_t(view.width);
+                for (int32_t x = 1; x < view.width - 1; ++x) {
+                    uint16_t p[9] = {a[x - 1], a[x],     a[x + 1], b[x - 1], b[x],
+                                     b[x + 1], c[x - 1], c[x],     c[x + 1]};
+                    o[x] = Median9(p);
+                }
             }
-            auto middle = window.begin() + std::ptrdiff_t(window.size() / 2);
-            std::nth_element(window.begin(), middle, window.end());
-            out[size_t(y) * size_t(view.width) + size_t(x)] = *middle;
         }
-    }
+        std::vector<uint16_t> window;
+        window.reserve(size_t(2 * radius + 1) * size_t(2 * radius + 1));
+        for (int32_t y = int32_t(row0); y < int32_t(row1); ++y) {
+            const int32_t y0 = std::max(0, y - radius), y1 = std::min(view.height - 1, y + radius);
+            const bool innerRow = innerDone && y > 0 && y < view.height - 1;
+            for (int32_t x = 0; x < view.width; ++x) {
+                if (innerRow && x > 0 && x < view.width - 1) continue;
+                const int32_t x0 = std::max(0, x - radius),
+                              x1 = std::min(view.width - 1, x + radius);
+                window.clear();
+                for (int32_t yy = y0; yy <= y1; ++yy) {
+                    const uint16_t* row = view.Row(yy);
+                    window.insert(window.end(), row + x0, row + x1 + 1);
+                }
+                auto middle = window.begin() + std::ptrdiff_t(window.size() / 2);
+                std::nth_element(window.begin(), middle, window.end());
+                out[size_t(y) * size_t(view.width) + size_t(x)] = *middle;
+            }
+        }
+    });
     return out;
 }

@@ -2,6 +2,8 @@
 // Bayer phase factors, normalisation and export.
 #include "image/stack/image_accumulator.h"
 
+#include "core/arrays/arry_cursor.h"
+#include "core/arrays/arry_parallel.h"
 #include "image/calib/corr_iter.h"
 #include "image/calib/image_array_ops.h"
 #include "image/calib/image_settings.h"
@@ -14,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <span>
 
 namespace {
 
@@ -23,6 +26,9 @@ const char* const kNoMemoryText = "Zu wenig Speicher!";
 // The sums of more pixels than this are refused (16 bytes each, 24 more with a
 // drizzle buffer).
 constexpr int64_t kMaxSumPixels = int64_t{1} << 27;
+// Rows and pixels of at least this many go to one thread in the per-pixel passes.
+constexpr int64_t kMinRowsPerBand = 16;
+constexpr int64_t kMinPixelsPerBand = 65536;
 
 int32_t TruncToInt32(double v) {
     if (!(v > -2147483648.0)) return v != v ? 0 : INT32_MIN;
@@ -693,49 +699,54 @@ void ImageAccumulator::Normalise(double a, double x) {
         const double offset = signedSums ? a : 0.0;
         HiResWeighted* cells = drizzleBuffer.get();
         if (drizzleFrames == frames) {
-            for (size_t i = 0; i < n; ++i) {
-                HiRes& out = sums[i];
-                const HiResWeighted& d = cells[i];
-                uint32_t* word[3] = {&out.r, &out.g, &out.b};
-                for (int32_t k = 0; k < 3; ++k) {
-                    if (d.weight[k] == 0) continue;
-                    *word[k] = TruncToWord(std::max(
-                        0.0, std::trunc(balance[k] * sumValue(d.sum[k]) / (d.weight[k] / 256.0) +
-                                        offset)));
+            ParallelLines(int64_t(n), kMinPixelsPerBand, [&](int64_t begin, int64_t end) {
+                for (size_t i = size_t(begin); i < size_t(end); ++i) {
+                    HiRes& out = sums[i];
+                    const HiResWeighted& d = cells[i];
+                    uint32_t* word[3] = {&out.r, &out.g, &out.b};
+                    for (int32_t k = 0; k < 3; ++k) {
+                        if (d.weight[k] == 0) continue;
+                        *word[k] =
+                            TruncToWord(std::max(0.0, std::trunc(balance[k] * sumValue(d.sum[k]) /
+                                                                     (d.weight[k] / 256.0) +
+                                                                 offset)));
+                    }
+                    out.count =
+                        uint32_t((uint64_t{d.weight[0]} + d.weight[1] + d.weight[2] + 384) / 768);
                 }
-                out.count =
-                    uint32_t((uint64_t{d.weight[0]} + d.weight[1] + d.weight[2] + 384) / 768);
-            }
+            });
         } else {
             if (r != 0 && drizzle) {
                 v[0][0] = v[0][1] = v[0][2] = x;
                 r = -1;
             }
-            for (int32_t py = 0; py < height; ++py) {
-                for (int32_t px = 0; px < width; ++px) {
-                    const size_t i = size_t(py) * width + px;
-                    HiRes& out = sums[i];
-                    const HiResWeighted& d = cells[i];
-                    // The counts in 1/256, as the drizzle weights are.
-                    const double g = weightShift == 8 ? double(out.count) : out.count * 256.0;
-                    const double* factors = factorsAt(px, py);
-                    uint32_t* word[3] = {&out.r, &out.g, &out.b};
-                    for (int32_t k = 0; k < 3; ++k) {
-                        const double h = d.weight[k];
-                        double value = 0.0;
-                        if (h != 0) {
-                            value = balance[k] * sumValue(d.sum[k]);
-                            if (g != 0) value += sumValue(*word[k]) * factors[k];
-                            value /= (g + h) / 256.0;
-                        } else if (g != 0) {
-                            value = sumValue(*word[k]) * factors[k] / (g / 256.0);
+            ParallelLines(height, kMinRowsPerBand, [&](int64_t row0, int64_t row1) {
+                for (int32_t py = int32_t(row0); py < int32_t(row1); ++py) {
+                    for (int32_t px = 0; px < width; ++px) {
+                        const size_t i = size_t(py) * width + px;
+                        HiRes& out = sums[i];
+                        const HiResWeighted& d = cells[i];
+                        // The counts in 1/256, as the drizzle weights are.
+                        const double g = weightShift == 8 ? double(out.count) : out.count * 256.0;
+                        const double* factors = factorsAt(px, py);
+                        uint32_t* word[3] = {&out.r, &out.g, &out.b};
+                        for (int32_t k = 0; k < 3; ++k) {
+                            const double h = d.weight[k];
+                            double value = 0.0;
+                            if (h != 0) {
+                                value = balance[k] * sumValue(d.sum[k]);
+                                if (g != 0) value += sumValue(*word[k]) * factors[k];
+                                value /= (g + h) / 256.0;
+                            } else if (g != 0) {
+                                value = sumValue(*word[k]) * factors[k] / (g / 256.0);
+                            }
+                            *word[k] = TruncToWord(std::max(0.0, std::trunc(value + offset)));
                         }
-                        *word[k] = TruncToWord(std::max(0.0, std::trunc(value + offset)));
+                        out.count = TruncToWord(
+                            (double(d.weight[0]) + d.weight[1] + d.weight[2] + 3 * g + 384) / 768);
                     }
-                    out.count = TruncToWord(
-                        (double(d.weight[0]) + d.weight[1] + d.weight[2] + 3 * g + 384) / 768);
                 }
-            }
+            });
         }
         drizzleBuffer.reset();
         drizzleFrames = 0;
@@ -750,16 +761,18 @@ void ImageAccumulator::Normalise(double a, double x) {
         };
         // Every counted pixel's channels through its factors and its divisor.
         const auto scaleCounted = [&](auto store) {
-            for (int32_t py = 0; py < height; ++py)
-                for (int32_t px = 0; px < width; ++px) {
-                    HiRes& cell = sums[size_t(py) * width + px];
-                    if (cell.count == 0) continue;
-                    const double* factors = factorsAt(px, py);
-                    const double h = divisor(cell);
-                    uint32_t* word[3] = {&cell.r, &cell.g, &cell.b};
-                    for (int32_t k = 0; k < 3; ++k)
-                        *word[k] = store(*word[k], factors[k], h);
-                }
+            ParallelLines(height, kMinRowsPerBand, [&](int64_t row0, int64_t row1) {
+                for (int32_t py = int32_t(row0); py < int32_t(row1); ++py)
+                    for (int32_t px = 0; px < width; ++px) {
+                        HiRes& cell = sums[size_t(py) * width + px];
+                        if (cell.count == 0) continue;
+                        const double* factors = factorsAt(px, py);
+                        const double h = divisor(cell);
+                        uint32_t* word[3] = {&cell.r, &cell.g, &cell.b};
+                        for (int32_t k = 0; k < 3; ++k)
+                            *word[k] = store(*word[k], factors[k], h);
+                    }
+            });
         };
         if (!signedSums) {
             if (r != 0) {
@@ -767,18 +780,20 @@ void ImageAccumulator::Normalise(double a, double x) {
                     return TruncToWord(std::trunc(w * f / h));
                 });
             } else if (frames != 0) {
-                for (HiRes& cell : sums) {
-                    uint32_t* word[3] = {&cell.r, &cell.g, &cell.b};
-                    if (weightShift == 8) {
-                        if (cell.count == 0) continue;
-                        const double h = divisor(cell);
-                        for (int32_t k = 0; k <= lastChannel; ++k)
-                            *word[k] = TruncToWord(std::trunc(*word[k] / h));
-                    } else if (cell.count > 1) {
-                        for (int32_t k = 0; k <= lastChannel; ++k)
-                            *word[k] /= cell.count;
+                ParallelLines(int64_t(n), kMinPixelsPerBand, [&](int64_t begin, int64_t end) {
+                    for (HiRes& cell : std::span(sums.data() + begin, size_t(end - begin))) {
+                        uint32_t* word[3] = {&cell.r, &cell.g, &cell.b};
+                        if (weightShift == 8) {
+                            if (cell.count == 0) continue;
+                            const double h = divisor(cell);
+                            for (int32_t k = 0; k <= lastChannel; ++k)
+                                *word[k] = TruncToWord(std::trunc(*word[k] / h));
+                        } else if (cell.count > 1) {
+                            for (int32_t k = 0; k <= lastChannel; ++k)
+                                *word[k] /= cell.count;
+                        }
                     }
-                }
+                });
             }
         } else {
             scaleCounted([a](uint32_t w, double f, double h) {
@@ -797,16 +812,24 @@ uint32_t ImageAccumulator::Export(Arry& target) const {
     if (sums.empty()) return frames;
     MakePixelArray(target, width, height);
     const auto clamp = [](uint32_t v) { return uint16_t(std::min<uint32_t>(v, 0xFFFF)); };
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x) {
-            const HiRes& cell = sums[size_t(y) * width + x];
-            dRGB16 px;
-            px.r = clamp(cell.r);
-            px.g = lastChannel == 0 ? px.r : clamp(cell.g);
-            px.b = lastChannel == 0 ? px.r : clamp(cell.b);
-            px.tag = clamp(cell.count);
-            *PixelAt(target, x, y) = px;
-        }
+    // The target's raw layout, taken before the rows split over the threads.
+    Arr2DIter it;
+    it.Init(&target);
+    char* const base = it.ptr;
+    const int64_t stepX = it.axis[0].step;
+    const int64_t stepY = it.axis[1].step;
+    ParallelLines(height, kMinRowsPerBand, [&](int64_t row0, int64_t row1) {
+        for (int32_t y = int32_t(row0); y < int32_t(row1); ++y)
+            for (int32_t x = 0; x < width; ++x) {
+                const HiRes& cell = sums[size_t(y) * width + x];
+                dRGB16 px;
+                px.r = clamp(cell.r);
+                px.g = lastChannel == 0 ? px.r : clamp(cell.g);
+                px.b = lastChannel == 0 ? px.r : clamp(cell.b);
+                px.tag = clamp(cell.count);
+                std::memcpy(base + x * stepX + y * stepY, &px, sizeof px);
+            }
+    });
     return frames;
 }
 

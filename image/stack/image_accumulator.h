@@ -82,6 +82,33 @@ public:
     // frames' Bayer phases in percent (0 when it cannot be judged).
     int32_t PhaseEvenness() const;
 
+    // --- Master frames (master_sums.cpp). Texts are the error messages, null
+    // for none. A frame of dRGB16 pixels: the first sets the size (every count 1),
+    // later ones must match ("Bildgröße passt nicht!"); one channel (word 0) when
+    // lastChannel is 0.
+    const char* AddMasterFrame(const Arry& frame);
+    // AddMasterFrame for an image in memory (a non-two-dimensional array adds nothing).
+    const char* AddArray(const Arry& image);
+    // Every channel word of a pixel counted more than once divided by its count
+    // (integer division), once.
+    void DivideByCounts();
+    // Subtracts k times the dark (dRGB16, the sums' size) from the channel words;
+    // a word that would not stay above 0 becomes 0 and the pixel's count 0.
+    const char* SubtractDark(const Arry& dark, int32_t k);
+    // Finds pixels that stand more than T (16-bit units) above their background and
+    // writes their excess into the target (a dRGB16 image, made the sums' size when
+    // it is not): options 0x2 add into the target instead of replacing it, 0x4
+    // median background, 0x8 mean background (both: the mean of the values near
+    // the window mean), 0x10 subtract the target before detection; r the window
+    // radius, S the level from which a hot value counts whole, p the Bayer phase
+    // (-1 none). Returns the number of hot words.
+    int32_t DetectHotPixels(Arry& target, int32_t T, int32_t options, int32_t r, int32_t S,
+                            int32_t p);
+    // Writes the mean of the frames into the target, combined with the target's
+    // own pixels of weight W when W is not 0 and the sizes agree; returns the total
+    // weight (0: nothing written).
+    double StoreMaster(Arry& target, double W);
+
     int32_t Width() const { return width; }
     int32_t Height() const { return height; }
     HiRes* Sums() { return sums.data(); }

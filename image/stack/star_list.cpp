@@ -1,6 +1,8 @@
 // Star lists and the star search.
 #include "image/stack/star_list.h"
 
+#include "core/arrays/arry_parallel.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -168,23 +170,47 @@ int32_t StarList::DetectInChannel(const ChannelView& ch, int32_t flags) {
         findMinimum();
     };
 
-    const auto scanRow = [&](int32_t y, int32_t x0, int32_t x1) {
+    // The peaks are found on all cores, chunk by chunk of rows, and measured in
+    // the order of a row-by-row scan, so the kept stars do not depend on the
+    // number of threads.
+    const auto scanRow = [&](int32_t y, int32_t x0, int32_t x1, std::vector<int32_t>& found) {
         const uint16_t* row = search + size_t(y) * size_t(W);
         for (int32_t x = x0; x < x1; ++x)
-            if (row[x] > threshold && IsPeak(search, W, x, y)) measure(x, y);
+            if (row[x] > threshold && IsPeak(search, W, x, y)) found.push_back(x);
     };
-    if (bandX > 0 || bandY > 0) {
-        for (int32_t y = 1; y < H - 1; ++y) {
-            if (y < bandY || y >= H - bandY) {
-                scanRow(y, 1, W - 1);
-                continue;
+    const int32_t firstRow = bandX > 0 || bandY > 0 ? 1 : m;
+    const int32_t endRow = bandX > 0 || bandY > 0 ? H - 1 : H - m;
+    constexpr int32_t kChunkRows = 64;
+    const int32_t chunks = std::max(0, (endRow - firstRow + kChunkRows - 1) / kChunkRows);
+    // Per chunk: the columns of its peaks and, per row, where its peaks end.
+    std::vector<std::vector<int32_t>> columns(static_cast<size_t>(chunks));
+    std::vector<std::vector<int32_t>> rowEnds(static_cast<size_t>(chunks));
+    ParallelLines(chunks, 1, [&](int64_t c0, int64_t c1) {
+        for (int64_t c = c0; c < c1; ++c) {
+            std::vector<int32_t>& found = columns[size_t(c)];
+            const int32_t y0 = firstRow + int32_t(c) * kChunkRows;
+            for (int32_t y = y0; y < std::min(endRow, y0 + kChunkRows); ++y) {
+                if (bandX > 0 || bandY > 0) {
+                    if (y < bandY || y >= H - bandY) {
+                        scanRow(y, 1, W - 1, found);
+                    } else {
+                        scanRow(y, 1, bandX, found);
+                        scanRow(y, std::max(W - bandX, bandX), W - 1, found);
+                    }
+                } else {
+                    scanRow(y, m, W - m, found);
+                }
+                rowEnds[size_t(c)].push_back(int32_t(found.size()));
             }
-            scanRow(y, 1, bandX);
-            scanRow(y, std::max(W - bandX, bandX), W - 1);
         }
-    } else {
-        for (int32_t y = m; y < H - m; ++y)
-            scanRow(y, m, W - m);
+    });
+    for (int32_t c = 0; c < chunks; ++c) {
+        size_t i = 0;
+        for (size_t r = 0; r < rowEnds[size_t(c)].size(); ++r) {
+            const int32_t y = firstRow + c * kChunkRows + int32_t(r);
+            for (; i < size_t(rowEnds[size_t(c)][r]); ++i)
+                measure(columns[size_t(c)][i], y);
+        }
     }
 
     if (!raw) ::SortStars(kept.data(), int32_t(kept.size()));

@@ -1,5 +1,6 @@
 #include "image/window/bitmap_view.h"
 
+#include "image/window/master_commands.h"
 #include "core/arrays/arry_cursor.h"
 #include "core/errors/any_error.h"
 #include "image/calib/pixel_formats.h"
@@ -52,6 +53,10 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnMessage<&BitmapView::EvDataSetDrop>(shell::WM_DROPDATASETS),
     win::OnMessage<&BitmapView::EvSetNotify>(WM_BV_SETNOTIFY),
     win::OnCommand<&BitmapView::CmLinkDataSet>(CM_BV_LINKDATASET),
+    win::OnCommandRange<&BitmapView::CmMasterCommand>(CM_BV_DARKSELECT, CM_BV_HOTFROMLIST),
+    win::OnCommandRange<&BitmapView::CmMasterCommand>(CM_BV_FLATSELECT, CM_BV_FLATFROMLIST),
+    win::OnCommandRange<&BitmapView::CmMasterCommand>(CM_BV_FLATSELECTADD, CM_BV_FLATFROMLISTADD),
+    win::OnCommand<&BitmapView::CmResultImage>(CM_BV_RESULTIMAGE),
     win::OnCommandRange<&BitmapView::CmQuickFormat>(CM_BV_FORMAT_GREY, CM_BV_MATRIX_3),
     win::OnCommandEnableRange<&BitmapView::CeQuickFormat>(CM_BV_FORMAT_GREY, CM_BV_FORMAT_RGB16),
     win::OnCommandEnableRange<&BitmapView::CeQuickMatrix>(CM_BV_MATRIX_0, CM_BV_MATRIX_3),

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class Arr2DIter;
 class BitmapFrame;
@@ -253,6 +254,15 @@ public:
     bool CanClose() override;
     bool QuerySave(const char* text);
 
+    // --- Master frames and the result image (master_commands.cpp).
+    // The commands of master_commands.h; false when nothing was stored.
+    void CmMasterCommand(win::UINT id);
+    bool CmCreateMaster(int32_t kind, bool selectFiles, bool addToExisting);
+    // Sums the files (none: the image on display) into the master of the kind.
+    bool ComputeMaster(int32_t kind, const std::vector<std::string>& paths, bool addToExisting);
+    // The image on display (its active section) corrected with the masters in use.
+    bool ComputeResultImage(Arry& image);
+    void CmResultImage();
     // --- Commands.
     void CmLinkDataSet();
     // Data sets dragged from a list: the window shows the first one (Ctrl, which

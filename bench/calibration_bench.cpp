@@ -1,0 +1,210 @@
+// Calibration of a series of light frames: each FITS frame is read, its master
+// dark subtracted, divided by the master flat, its bad pixels interpolated and
+// written as FITS, on one thread and on all cores; against siril-cli's
+// preprocessing of the same files with the same number of threads (Debian's
+// siril, a measuring aid that the program never uses; installed by hand, not by
+// the CI). The siril run is
+//   siril-cli -d <folder> -s cal.ssf
+// with cal.ssf:
+//   requires 1.0.0
+//   setcpu <threads>
+//   link light -out=seq
+//   cd seq
+//   preprocess light -dark=../masters/master_dark.fit -flat=../masters/master_flat.fit -cc=dark
+// (siril 1.0 calls the command preprocess, later versions calibrate). Frames,
+// width and height default to 50 × 6000 × 4000 and can be reduced with the
+// environment variables VELQUO_CAL_FRAMES, VELQUO_CAL_WIDTH, VELQUO_CAL_HEIGHT.
+// Counters: "ms_total" for the series, "ms_siril" and "ratio_siril" = ours / siril
+// (missing without siril-cli).
+#include "core/arrays/arry.h"
+#include "core/arrays/arry_cursor.h"
+#include "core/arrays/arry_parallel.h"
+#include "image/calib/bad_pixel_data.h"
+#include "image/calib/corr_iter.h"
+#include "image/calib/image_array_ops.h"
+#include "image/calib/pixel_formats.h"
+#include "image/io/fits_file.h"
+#include "image/io/image_file_iter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int32_t EnvInt(const char* name, int32_t fallback) {
+    const char* v = std::getenv(name);
+    return v && std::atoi(v) > 0 ? std::atoi(v) : fallback;
+}
+
+struct Series {
+    fs::path folder;
+    int32_t frames = 0, width = 0, height = 0;
+    std::vector<std::string> lights;
+    std::string dark, flat;
+    Arry badPixels;
+    bool made = false;
+};
+
+Arry GreyFrame(int32_t w, int32_t h, uint32_t seed, int32_t base, int32_t spread) {
+    Arry a;
+    MakePixelArray(a, w, h);
+    std::mt19937 rng(seed);
+    Arr2DIter it;
+    it.Init(&a);
+    do {
+        const auto v = uint16_t(base + int32_t(rng() % uint32_t(spread)));
+        const dRGB16 p = MakeRGB16(v, v, v);
+        std::memcpy(it.ptr, &p, sizeof p);
+    } while (it.Next());
+    return a;
+}
+
+// The files, written once (not timed).
+Series& TheSeries() {
+    static Series s = [] {
+        Series r;
+        r.frames = EnvInt("VELQUO_CAL_FRAMES", 50);
+        r.width = EnvInt("VELQUO_CAL_WIDTH", 6000);
+        r.height = EnvInt("VELQUO_CAL_HEIGHT", 4000);
+        r.folder = fs::temp_directory_path() / ("velquo_cal_bench_" + std::to_string(::getpid()));
+        fs::create_directories(r.folder / "masters");
+        // The frames are removed when the benchmark program ends.
+        static const fs::path made = r.folder;
+        std::atexit([] {
+            std::error_code ignored;
+            fs::remove_all(made, ignored);
+        });
+        const FitsWriteOptions options;
+        r.dark = (r.folder / "masters" / "master_dark.fit").string();
+        r.flat = (r.folder / "masters" / "master_flat.fit").string();
+        if (WriteFitsImage(r.dark, GreyFrame(r.width, r.height, 1, 300, 40), false, 1, nullptr,
+                           options) ||
+            WriteFitsImage(r.flat, GreyFrame(r.width, r.height, 2, 20000, 3000), false, 1, nullptr,
+                           options))
+            return r;
+        const Arry light = GreyFrame(r.width, r.height, 3, 1000, 20000);
+        for (int32_t k = 1; k <= r.frames; ++k) {
+            char name[32];
+            std::snprintf(name, sizeof name, "light_%05d.fit", k);
+            r.lights.push_back((r.folder / name).string());
+            if (WriteFitsImage(r.lights.back(), light, false, 1, nullptr, options)) return r;
+        }
+        // A thousand hot pixels spread over the frame.
+        std::vector<BadPixelEntry> list;
+        std::mt19937 rng(4);
+        for (int32_t i = 0; i < 1000; ++i)
+            list.push_back(BadPixelEntry{int16_t(rng() % uint32_t(r.width)),
+                                         int16_t(rng() % uint32_t(r.height)),
+                                         7,
+                                         {0, 0, 0}});
+        BadPixelData::Build(list.data(), int32_t(list.size()), nullptr, r.height, r.badPixels);
+        r.made = true;
+        return r;
+    }();
+    return s;
+}
+
+// siril-cli's best time in milliseconds for the series with the threads, or -1.
+double SirilMs(const Series& s, int32_t threads) {
+    if (std::system("command -v siril-cli >/dev/null 2>&1") != 0) return -1.0;
+    double best = -1.0;
+    for (int32_t run = 0; run < 2; ++run) {
+        fs::remove_all(s.folder / "seq");
+        std::ofstream(s.folder / "cal.ssf")
+            << "requires 1.0.0\nsetcpu " << threads
+            << "\nlink light -out=seq\ncd seq\npreprocess light "
+               "-dark=../masters/master_dark.fit -flat=../masters/master_flat.fit -cc=dark\n";
+        const std::string cmd = "siril-cli -d " + s.folder.string() + " -s " +
+                                (s.folder / "cal.ssf").string() + " >/dev/null 2>&1";
+        const auto t0 = std::chrono::steady_clock::now();
+        if (std::system(cmd.c_str()) != 0) return -1.0;
+        const double ms =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() * 1e3;
+        if (best < 0 || ms < best) best = ms;
+    }
+    fs::remove_all(s.folder / "seq");
+    return best;
+}
+
+void CalibrateSeries(benchmark::State& state) {
+    Series& s = TheSeries();
+    if (!s.made) {
+        state.SkipWithError("the frames could not be written");
+        return;
+    }
+    const int32_t threads = state.range(0) == 0 ? ParallelThreads() : int32_t(state.range(0));
+    SetParallelThreads(threads);
+    Arry dark, flat;
+    {
+        ImageFileIter d(nullptr, nullptr), f(nullptr, nullptr);
+        if (!d.Load(s.dark.c_str(), 0, true, 1) || !f.Load(s.flat.c_str(), 0, true, 1)) {
+            state.SkipWithError("masters unreadable");
+            return;
+        }
+        dark.Copy(*d.GetArray(), 0);
+        flat.Copy(*f.GetArray(), 0);
+    }
+    std::vector<float> table(kFlatTableSize);
+    BuildFlatTable(flat, 0, table.data());
+    double best = 1e300;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        for (const std::string& path : s.lights) {
+            ImageFileIter reader(nullptr, nullptr);
+            if (!reader.Load(path.c_str(), 0, true, 1)) {
+                state.SkipWithError(reader.ErrorText());
+                return;
+            }
+            Arry image;
+            image.Copy(*reader.GetArray(), 4);
+            CorrIter corr;
+            corr.SetDark(&dark, nullptr);
+            corr.SetFlat(&flat, nullptr);
+            corr.SetFlatTable(table.data());
+            corr.SetMode(3);
+            corr.CorrectImage(image, nullptr);
+            BadPixelReader bad;
+            bad.Open(&s.badPixels);
+            bad.InterpolateArray(image, -1);
+            const std::string out = path.substr(0, path.size() - 4) + "_cal.fit";
+            if (WriteFitsImage(out, image, false, 1, nullptr, FitsWriteOptions{})) {
+                state.SkipWithError("write failed");
+                return;
+            }
+            fs::remove(out);
+        }
+        best = std::min(
+            best,
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() * 1e3);
+    }
+    SetParallelThreads(0);
+    state.counters["threads"] = threads;
+    state.counters["frames"] = s.frames;
+    state.counters["ms_total"] = best;
+    const double siril = SirilMs(s, threads);
+    if (siril > 0) {
+        state.counters["ms_siril"] = siril;
+        state.counters["ratio_siril"] = best / siril;
+    }
+}
+
+} // namespace
+
+BENCHMARK(CalibrateSeries)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseRealTime();

@@ -1,0 +1,77 @@
+// The image kernels that split their lines over the cores, on one thread and on
+// all: the wavelet noise filter of a 12-megapixel dRGB16 frame (4000 × 3000) and
+// the radial surface over the same grid. Argument: threads (1, or 0 for all
+// cores); counter "ms_best".
+#include "core/arrays/arry.h"
+#include "core/arrays/arry_cursor.h"
+#include "core/arrays/arry_parallel.h"
+#include "image/calib/pixel_formats.h"
+#include "image/calib/surface_fit.h"
+#include "image/calib/wavelet_filter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+constexpr int32_t kWidth = 4000;
+constexpr int32_t kHeight = 3000;
+
+void FillFrame(Arry& frame) {
+    DimSpec spec;
+    spec.Set2(kWidth, kHeight);
+    frame.ConstructDims(kArryDouble, spec);
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x) {
+            const auto v = uint16_t(8000 + 3 * x + 2 * y + ((x * 7919 + y * 104729) % 997));
+            const dRGB16 p = MakeRGB16(v, uint16_t(v / 2), uint16_t(v / 3));
+            std::memcpy(frame.Array2DElementPtr(x, y), &p, sizeof p);
+        }
+}
+
+template <typename Fn> void TimeBest(benchmark::State& state, Fn&& fn) {
+    SetParallelThreads(int32_t(state.range(0)));
+    double best = std::numeric_limits<double>::infinity();
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        fn();
+        best = std::min(
+            best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    SetParallelThreads(0);
+    state.counters["ms_best"] = best * 1e3;
+}
+
+void WaveletFilter12MP(benchmark::State& state) {
+    Arry frame;
+    FillFrame(frame);
+    TimeBest(state, [&] {
+        Arr2DIter it;
+        it.Init(&frame);
+        benchmark::DoNotOptimize(WaveletFilter(it, false, 20 * 256));
+    });
+}
+
+void RadialSurface12MP(benchmark::State& state) {
+    Arry x, y, out;
+    x.Construct1D(kArryDouble, kWidth);
+    y.Construct1D(kArryDouble, kHeight);
+    for (int32_t i = 0; i < kWidth; ++i)
+        x.At1D<double>(i) = -1.0 + 2.0 * i / (kWidth - 1);
+    for (int32_t i = 0; i < kHeight; ++i)
+        y.At1D<double>(i) = -0.75 + 1.5 * i / (kHeight - 1);
+    const double params[7] = {0.02, -0.01, 30000.0, 5.0, -900.0, 40.0, -3.0};
+    TimeBest(state, [&] {
+        EvalRadialPolynomial(x, y, out, params, 7);
+        benchmark::DoNotOptimize(out.FirstPtr());
+    });
+}
+
+} // namespace
+
+BENCHMARK(WaveletFilter12MP)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(RadialSurface12MP)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,0 +1,34 @@
+// Splitting the lines of an image or array kernel over the processor's cores. Each
+// line must be computed from data that no other line of the same call writes, so
+// that the result is the same for every number of threads (see the thread rule at
+// the top of arry.h: the callable works on raw rows, never on shared Arry objects).
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+#include <utility>
+
+// The number of threads the kernels use: the processor's cores unless set.
+int32_t ParallelThreads();
+// Sets the number of threads (1 = everything on the calling thread); 0 or less
+// returns to the processor's cores. For tests and benchmarks that compare thread
+// counts; takes effect at the next call of ParallelLines.
+void SetParallelThreads(int32_t threads);
+
+namespace parallel_detail {
+using BandFn = void (*)(void* context, int64_t begin, int64_t end);
+void RunBands(int64_t count, int64_t minLines, BandFn fn, void* context);
+} // namespace parallel_detail
+
+// Calls fn(begin, end) for consecutive bands [begin, end) that together cover
+// [0, count) exactly once, on up to ParallelThreads() threads, and returns when
+// all bands are done. Bands hold at least `minLines` lines (fewer only for the
+// last); a count that gives a single band runs on the calling thread. The first
+// exception thrown by a band is rethrown here after every thread has finished.
+template <typename Fn> void ParallelLines(int64_t count, int64_t minLines, Fn&& fn) {
+    using F = std::remove_reference_t<Fn>;
+    parallel_detail::RunBands(
+        count, minLines,
+        [](void* context, int64_t begin, int64_t end) { (*static_cast<F*>(context))(begin, end); },
+        const_cast<void*>(static_cast<const void*>(&fn)));
+}

@@ -1,0 +1,275 @@
+// The image window's master frames computed from many frames (dark, flat and
+// hot-pixel image) and the result image, the image on display corrected with the
+// masters in use.
+#include "image/window/master_commands.h"
+
+#include "core/arrays/arry.h"
+#include "core/strings/new_str.h"
+#include "datafiles/dialogs/file_dialog_data.h"
+#include "image/calib/corr_iter.h"
+#include "image/calib/image_settings.h"
+#include "image/io/image_file_iter.h"
+#include "image/stack/image_accumulator.h"
+#include "image/window/bitmap_frame.h"
+#include "image/window/bitmap_view.h"
+#include "platform/qt/message_box.h"
+#include "shell/client/velquo.h"
+#include "uikit/dialogs/message_boxes.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The kind's name inside the texts of the commands: "Dark", "Flat" or "Hotpixel".
+std::string MasterKindText(int32_t kind, const char* format) {
+    const char* name = kind == kComputeFlat ? "Flat" : kind == kComputeDark ? "Dark" : "Hotpixel";
+    char text[512];
+    std::snprintf(text, sizeof text, format, name);
+    return text;
+}
+
+// The file-name part of a path.
+std::string FileNamePart(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Defaults of the option dialogs for a computation without them: the hot-pixel
+// threshold in 8-bit units, the median filter of radius 1, subtraction of the
+// dark in use, no saturation level.
+constexpr double kHotThreshold = 1.0;
+constexpr int32_t kHotRadius = 1;
+constexpr int32_t kHotOptions = 0x4 | 0x10;
+constexpr int32_t kHotSaturation = 65536;
+
+} // namespace
+
+void BitmapView::CmMasterCommand(win::UINT id) {
+    switch (id) {
+    case CM_BV_DARKSELECT:
+        CmCreateMaster(kComputeDark, true, false);
+        break;
+    case CM_BV_DARKFROMLIST:
+        CmCreateMaster(kComputeDark, false, false);
+        break;
+    case CM_BV_DARKSELECTADD:
+        CmCreateMaster(kComputeDark, true, true);
+        break;
+    case CM_BV_DARKFROMLISTADD:
+        CmCreateMaster(kComputeDark, false, true);
+        break;
+    case CM_BV_HOTSELECT:
+        CmCreateMaster(kComputeHotPixels, true, false);
+        break;
+    case CM_BV_HOTFROMLIST:
+        CmCreateMaster(kComputeHotPixels, false, false);
+        break;
+    case CM_BV_FLATSELECT:
+        CmCreateMaster(kComputeFlat, true, false);
+        break;
+    case CM_BV_FLATFROMLIST:
+        CmCreateMaster(kComputeFlat, false, false);
+        break;
+    case CM_BV_FLATSELECTADD:
+        CmCreateMaster(kComputeFlat, true, true);
+        break;
+    case CM_BV_FLATFROMLISTADD:
+        CmCreateMaster(kComputeFlat, false, true);
+        break;
+    default:
+        break;
+    }
+}
+
+bool BitmapView::CmCreateMaster(int32_t kind, bool selectFiles, bool addToExisting) {
+    std::vector<std::string> paths;
+    if (selectFiles) {
+        FileDialogData& files = kind == kComputeFlat ? FlatFiles() : CorrFiles();
+        files.SetParent(this);
+        files.SetDialogFlags(kOfnHideReadOnly | kOfnFileMustExist | kOfnAllowMultiSelect);
+        if (!files.RunOpenDialog(MasterKindText(kind, "%ss auswählen").c_str())) return false;
+        paths.push_back(files.NameBuffer());
+        for (const std::string& further : files.FurtherNames())
+            paths.push_back(further);
+        return ComputeMaster(kind, paths, addToExisting);
+    }
+    if (!GetSourceArray()) {
+        ShowImageError("Es sind keine Bilder zur Verarbeitung in der Bilderliste eingetragen!");
+        return false;
+    }
+    if (kind != kComputeHotPixels) {
+        const int answer = win::ShowMessageBox(
+            this,
+            MasterKindText(kind, "Lokales Bild oder Datensatz ohne weitere Prozessierung "
+                                 "direkt als Master-%s übernehmen?"),
+            MasterKindText(kind, "Master-%s erzeugen"), win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+        if (answer == win::IDCANCEL) return false;
+        if (answer == win::IDYES) {
+            MasterFrame& slot = *GetMaster(kind);
+            Arry copy;
+            if (!GetImageCopy(copy, false, true)) {
+                ShowImageError("Fehler bei der Übernahme des Bildes!");
+                return false;
+            }
+            slot.image.Swap(copy);
+            slot.name.Assign(Description().Text());
+            slot.path.Assign(nullptr);
+            slot.weight = 0;
+            slot.flags &= ~uint32_t(3 | kMasterRaw);
+            EnableMaster(kind, true);
+            Redraw(true);
+            MarkModified();
+            return true;
+        }
+    }
+    return ComputeMaster(kind, paths, addToExisting);
+}
+
+bool BitmapView::ComputeMaster(int32_t kind, const std::vector<std::string>& paths,
+                               bool addToExisting) {
+    MasterFrame& slot = *GetMaster(kind & 7);
+    try {
+        ImageAccumulator sums;
+        // Mosaics are summed as one channel, colour images as three.
+        sums.lastChannel = (Settings().format & 0x10) ? 0 : 2;
+        std::string firstName;
+        if (paths.empty()) {
+            Arry image;
+            if (!GetImageCopy(image, false, true)) {
+                ShowImageError("Fehler bei der Übernahme des Bildes!");
+                return false;
+            }
+            if (const char* error = sums.AddArray(image)) {
+                ShowImageError(error);
+                return false;
+            }
+            firstName = Description().Text();
+        } else {
+            firstName = FileNamePart(paths.front());
+            for (const std::string& path : paths) {
+                ImageFileIter reader(&Settings(), nullptr);
+                const Arry* frame = nullptr;
+                if (reader.Load(path.c_str(), 0, true, 1)) frame = reader.GetArray();
+                const char* error = frame ? sums.AddMasterFrame(*frame) : reader.ErrorText();
+                if (error || !frame) {
+                    FileErrorBox(this, path.c_str(), error && *error ? error : "Lesefehler!",
+                                 nullptr, 0);
+                    return false;
+                }
+            }
+        }
+        if (sums.frames == 0) return false;
+        std::string suffix;
+        if (kind == kComputeHotPixels) {
+            const MasterFrame& dark = *GetMaster(kMasterDark);
+            Arry target;
+            if (!dark.IsEmpty()) target.Copy(dark.image, 0);
+            int32_t options = kHotOptions;
+            if (dark.IsEmpty() || !(Settings().procFlags & kProcDarkSubtraction)) options &= ~0x10;
+            sums.DetectHotPixels(target, int32_t(kHotThreshold * 256), options, kHotRadius,
+                                 kHotSaturation, -1);
+            char text[160];
+            std::snprintf(text, sizeof text, "HotPixel: Schwelle=%g, Median, R=%d, ", kHotThreshold,
+                          kHotRadius);
+            std::string name = text + firstName;
+            if (sums.frames > 1) name += " S(" + std::to_string(sums.frames) + ")";
+            if ((options & 0x10) && !dark.name.IsEmpty())
+                name += std::string(" - ") + dark.name.Text();
+            MasterFrame& slotDark = *GetMaster(kMasterDark);
+            slotDark.image.Swap(target);
+            slotDark.name.Assign(name.c_str());
+            slotDark.path.Assign(paths.empty() ? nullptr : paths.front().c_str());
+            slotDark.weight = int32_t(sums.frames);
+            slotDark.flags &= ~uint32_t(3 | kMasterRaw);
+            EnableMaster(kMasterDark, true);
+            Redraw(true);
+            MarkModified();
+            return true;
+        }
+        const bool hadPixels = !slot.IsEmpty();
+        double W = addToExisting && hadPixels ? slot.weight : 0.0;
+        if (kind == kComputeFlat) {
+            const MasterFrame& dark = *GetMaster(kMasterDark);
+            if (!dark.IsEmpty() && (Settings().procFlags & kProcDarkSubtraction)) {
+                suffix += " -D";
+                if (const char* error = sums.SubtractDark(dark.image, int32_t(sums.frames)))
+                    ShowImageError(error);
+            }
+        }
+        const double total = sums.StoreMaster(slot.image, W);
+        if (total == 0) return false;
+        double count = total;
+        if (hadPixels && slot.weight != 0 && W > 0) count *= slot.weight / W;
+        slot.weight = int32_t(std::floor(count + 0.49999971));
+        std::string name;
+        if (W != 0) {
+            // The old name up to its stack count, so that the new count replaces
+            // it rather than following a bare ", Stack".
+            name = slot.name.Text();
+            const size_t stack = name.find(", Stack(");
+            const size_t bracket = stack != std::string::npos ? stack : name.find('(');
+            if (bracket != std::string::npos) name.resize(bracket);
+        } else {
+            name = firstName;
+        }
+        if (slot.weight > 1) name += ", Stack(" + std::to_string(slot.weight) + ")";
+        name += suffix;
+        slot.name.Assign(name.c_str());
+        slot.path.Assign(paths.empty() ? nullptr : paths.front().c_str());
+        slot.flags &= ~uint32_t(3 | kMasterRaw);
+        EnableMaster(kind & 7, true);
+        Redraw(true);
+        MarkModified();
+        return true;
+    } catch (...) {
+        ShowImageError(nullptr);
+        return false;
+    }
+}
+
+bool BitmapView::ComputeResultImage(Arry& image) {
+    if (!GetImageCopy(image, true, true)) return false;
+    const MasterFrame& dark = *GetMaster(kMasterDark);
+    const MasterFrame& flat = *GetMaster(kMasterFlat);
+    const bool useDark = !dark.IsEmpty() && (Settings().procFlags & kProcDarkSubtraction);
+    const bool useFlat = !flat.IsEmpty() && (Settings().procFlags & kProcFlatField);
+    if (!useDark && !useFlat) return true;
+    CorrIterCopy corr;
+    std::vector<float> table;
+    if (useDark && !corr.SetDark(&dark.image, nullptr)) return false;
+    if (useFlat) {
+        if (!corr.SetFlat(&flat.image, nullptr)) return false;
+        table.resize(kFlatTableSize);
+        BuildFlatTable(flat.image, uint32_t(Settings().flatCutoff) * 256, table.data());
+        corr.SetFlatTable(table.data());
+    }
+    corr.SetMode((useDark ? 1 : 0) | (useFlat ? 2 : 0));
+    corr.CorrectImage(image, nullptr);
+    return true;
+}
+
+void BitmapView::CmResultImage() {
+    try {
+        Arry image;
+        if (!ComputeResultImage(image)) return;
+        const int answer = win::ShowMessageBox(this, "Ergebnis in einem neuen Fenster anzeigen?",
+                                               "Bild nach den aktuellen Einstellungen berechnen:",
+                                               win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+        if (answer == win::IDCANCEL) return;
+        NewStr text;
+        text.Assign(Description().Text());
+        if (answer == win::IDYES) {
+            if (!client_) return;
+            BitmapFrame* frame = NewBitmapFrame(*client_, -1, nullptr, false, nullptr);
+            if (!frame || !frame->View()) return;
+            frame->View()->TakeLocalImageNamed(image, text);
+            return;
+        }
+        TakeLocalImageNamed(image, text);
+    } catch (...) {
+        ShowImageError(nullptr);
+    }
+}

@@ -1,0 +1,348 @@
+// Master frames computed in the image window from files chosen in its file
+// dialog, and the result image corrected with them: ten synthetic darks and ten
+// flats (fixed seed, known dark current and vignetting) give the masters that
+// numpy computes with the same formulas, the corrected light frame equals numpy's
+// to the last unit and astropy/ccdproc's dark subtraction and flat correction to
+// the truncation of the 16-bit result, and hot pixels planted in the darks are
+// found.
+#include "image/window/master_commands.h"
+
+#include "../../../shell/shell_fixture.h"
+#include "core/arrays/arry.h"
+#include "image/calib/image_array_ops.h"
+#include "image/calib/pixel_formats.h"
+#include "image/io/fits_file.h"
+#include "image/io/image_file_iter.h"
+#include "image/window/bitmap_frame.h"
+#include "image/window/bitmap_view.h"
+#include "platform/qt/file_dialog.h"
+#include "platform/testing/test_driver.h"
+#include "shell/client/client_commands.h"
+#include "uikit/dialogs/uikit_resources.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t kW = 96;
+constexpr int32_t kH = 64;
+constexpr int32_t kFrames = 10;
+// Hot pixels planted in every dark frame.
+const int32_t kHot[][2] = {{10, 10}, {50, 20}, {80, 40}, {33, 55}, {70, 5}};
+
+double Vignetting(int32_t x, int32_t y) {
+    const double dx = x - kW / 2.0, dy = y - kH / 2.0;
+    return 1.0 - 0.35 * (dx * dx + dy * dy) / (kW * kW / 4.0 + kH * kH / 4.0);
+}
+
+// The dark level of a pixel: bias 300 and a dark current rising across the frame.
+double DarkLevel(int32_t x, int32_t) {
+    return 300.0 + 40.0 * (1.0 + double(x) / kW);
+}
+
+Arry Grey(const std::vector<uint16_t>& v) {
+    Arry a;
+    MakePixelArray(a, kW, kH);
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            const uint16_t g = v[size_t(y) * kW + x];
+            *PixelAt(a, x, y) = MakeRGB16(g, g, g);
+        }
+    return a;
+}
+
+bool ReadFrame(const std::string& path, Arry& out) {
+    ImageFileIter reader(nullptr, nullptr);
+    if (!reader.Load(path.c_str(), 0, true, 1)) return false;
+    const Arry* a = reader.GetArray();
+    if (!a) return false;
+    out.Copy(*a, 0);
+    return true;
+}
+
+class MasterCommandsTest : public ShellTest {
+protected:
+    void SetUp() override {
+        RegisterUikitResources();
+        ShellTest::SetUp();
+        RegisterImageWindows();
+        folder = fs::temp_directory_path() / ("velquo_masters_" + std::to_string(::getpid()));
+        fs::create_directories(folder);
+        std::mt19937 rng(2024);
+        std::uniform_int_distribution<int32_t> darkNoise(0, 30), flatNoise(0, 200);
+        for (int32_t k = 0; k < kFrames; ++k) {
+            std::vector<uint16_t> dark(size_t(kW) * kH), flat(size_t(kW) * kH);
+            for (int32_t y = 0; y < kH; ++y)
+                for (int32_t x = 0; x < kW; ++x) {
+                    dark[size_t(y) * kW + x] = uint16_t(DarkLevel(x, y) + darkNoise(rng));
+                    flat[size_t(y) * kW + x] =
+                        uint16_t(DarkLevel(x, y) + 20000.0 * Vignetting(x, y) + flatNoise(rng));
+                }
+            for (const auto& h : kHot)
+                dark[size_t(h[1]) * kW + h[0]] += 3000;
+            darks.push_back(Write("dark" + std::to_string(k) + ".fits", dark));
+            flats.push_back(Write("flat" + std::to_string(k) + ".fits", flat));
+        }
+        std::vector<uint16_t> light(size_t(kW) * kH);
+        for (int32_t y = 0; y < kH; ++y)
+            for (int32_t x = 0; x < kW; ++x) {
+                const double dx = x - 40.0, dy = y - 30.0;
+                light[size_t(y) * kW + x] = uint16_t(
+                    DarkLevel(x, y) + darkNoise(rng) +
+                    (3000.0 + 20000.0 * std::exp(-(dx * dx + dy * dy) / 4.0)) * Vignetting(x, y));
+            }
+        lightPath = Write("light.fits", light);
+    }
+    void TearDown() override {
+        win::SetFileDialogHook(nullptr);
+        SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
+        ImageWindowHookTable() = ImageWindowHooks{};
+        ShellTest::TearDown();
+        fs::remove_all(folder);
+    }
+    std::string Write(const std::string& name, const std::vector<uint16_t>& v) {
+        const std::string path = (folder / name).string();
+        EXPECT_EQ(WriteFitsImage(path, Grey(v), false, 0x0001, nullptr, FitsWriteOptions{}),
+                  nullptr);
+        return path;
+    }
+    // The next file dialog answers with these files.
+    void ChooseFiles(const std::vector<std::string>& names) {
+        win::SetFileDialogHook([names](const win::FileDialogRequest& request) {
+            EXPECT_TRUE(request.multiSelect);
+            win::FileDialogResult result;
+            result.accepted = true;
+            result.names = names;
+            return std::optional<win::FileDialogResult>(result);
+        });
+    }
+    BitmapView* OpenWindowWithLight() {
+        BitmapFrame* f = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
+        QApplication::processEvents();
+        if (!f || !f->View()) return nullptr;
+        Arry light;
+        if (!ReadFrame(lightPath, light)) return nullptr;
+        f->View()->SetLocalImage(light);
+        return f->View();
+    }
+    // Runs the reference script: numpy's masters and corrected light, and
+    // ccdproc's; false when a package is missing.
+    bool RunReferences() {
+        const fs::path script = folder / "reference.py";
+        std::ofstream(script) << R"(import sys
+import numpy as np
+from astropy.io import fits
+import astropy.units as u
+from astropy.nddata import CCDData
+import ccdproc
+d = sys.argv[1]
+def read(name):
+    return fits.getdata(d + '/' + name).astype(np.int64)
+darks = [read('dark%d.fits' % k) for k in range(10)]
+flats = [read('flat%d.fits' % k) for k in range(10)]
+light = read('light.fits')
+# Master dark: the sum over the frames divided by their number (integer).
+dark = np.minimum(sum(darks) // 10, 65535)
+# Master flat: the sums less ten times the dark; a sum not above 0 gives 0.
+s = sum(flats) - 10 * dark
+flat = np.where(s > 0, np.minimum(s // 10, 65535), 0)
+# Flat factors: the smallest flat value above the cutoff 0 over the flat's value.
+m = flat[flat > 0].min()
+t = np.where(flat <= m, np.float32(1.0), np.float32(m) / flat.astype(np.float32))
+v = (light - dark).astype(np.float32) * t.astype(np.float32)
+out = np.where(v < 0, 0, np.trunc(v)).astype(np.int64)
+def write(name, a, dtype):
+    fits.PrimaryHDU(np.ascontiguousarray(a, dtype=dtype)).writeto(d + '/' + name, overwrite=True)
+write('numpy_dark.fits', dark, np.uint16)
+write('numpy_flat.fits', flat, np.uint16)
+write('numpy_light.fits', out, np.uint16)
+np.ascontiguousarray(out, dtype=np.uint16).tofile(d + '/numpy_light.raw')
+ccd = CCDData(light.astype(np.float64), unit='adu')
+sub = ccdproc.subtract_dark(ccd, CCDData(dark.astype(np.float64), unit='adu'),
+                            dark_exposure=1 * u.s, data_exposure=1 * u.s)
+cor = ccdproc.flat_correct(sub, CCDData(flat.astype(np.float64), unit='adu'), norm_value=m)
+np.asarray(cor.data, dtype=np.float64).tofile(d + '/ccdproc_light.raw')
+)";
+        const std::string cmd = "/usr/bin/python3 " + script.string() + " " + folder.string() +
+                                " 2>" + (folder / "reference.err").string();
+        return std::system(cmd.c_str()) == 0;
+    }
+    bool PythonHas(const char* modules) {
+        const std::string cmd =
+            std::string("/usr/bin/python3 -c 'import ") + modules + "' 2>/dev/null";
+        return std::system(cmd.c_str()) == 0;
+    }
+
+    fs::path folder;
+    std::vector<std::string> darks, flats;
+    std::string lightPath;
+    win::TestDriver driver;
+};
+
+// Differences of the red words of two pixel arrays of the frame's size.
+int32_t DifferingPixels(const Arry& a, const Arry& b) {
+    int32_t n = 0;
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x)
+            if (PixelAt(a, x, y)->r != PixelAt(b, x, y)->r) ++n;
+    return n;
+}
+
+TEST_F(MasterCommandsTest, DarkAndFlatFromTenFramesCorrectTheLightLikeNumpyAndCcdproc) {
+    if (!PythonHas("numpy, astropy, ccdproc"))
+        GTEST_SKIP() << "python3-astropy or -ccdproc missing";
+    ASSERT_TRUE(RunReferences()) << "reference script failed";
+    BitmapView* view = OpenWindowWithLight();
+    ASSERT_NE(view, nullptr);
+
+    ChooseFiles(darks);
+    view->Send(win::WM_COMMAND, CM_BV_DARKSELECT, 0);
+    const MasterFrame& dark = *view->GetMaster(kMasterDark);
+    ASSERT_FALSE(dark.IsEmpty());
+    EXPECT_EQ(dark.weight, kFrames);
+    EXPECT_EQ(std::string(dark.name.Text()), "dark0.fits, Stack(10)");
+    Arry expected;
+    ASSERT_TRUE(ReadFrame((folder / "numpy_dark.fits").string(), expected));
+    EXPECT_EQ(DifferingPixels(dark.image, expected), 0);
+
+    ChooseFiles(flats);
+    view->Send(win::WM_COMMAND, CM_BV_FLATSELECT, 0);
+    const MasterFrame& flat = *view->GetMaster(kMasterFlat);
+    ASSERT_FALSE(flat.IsEmpty());
+    EXPECT_EQ(std::string(flat.name.Text()), "flat0.fits, Stack(10) -D");
+    ASSERT_TRUE(ReadFrame((folder / "numpy_flat.fits").string(), expected));
+    EXPECT_EQ(DifferingPixels(flat.image, expected), 0);
+
+    // The result image in this window ("No" to the new-window question).
+    driver.AnswerNextBox(win::IDNO);
+    view->Send(win::WM_COMMAND, CM_BV_RESULTIMAGE, 0);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text, "Ergebnis in einem neuen Fenster anzeigen?");
+    const Arry& result = view->LocalImage();
+    ASSERT_TRUE(ReadFrame((folder / "numpy_light.fits").string(), expected));
+    EXPECT_EQ(DifferingPixels(result, expected), 0);
+
+    // ccdproc in double precision: our 16-bit result is its truncation, apart
+    // from values within float rounding of a whole number.
+    std::vector<double> ccd(size_t(kW) * kH);
+    std::ifstream((folder / "ccdproc_light.raw").string(), std::ios::binary)
+        .read(reinterpret_cast<char*>(ccd.data()), std::streamsize(ccd.size() * sizeof(double)));
+    // The reader's row order: the numpy result as read against its raw rows.
+    std::vector<uint16_t> raw(size_t(kW) * kH);
+    std::ifstream((folder / "numpy_light.raw").string(), std::ios::binary)
+        .read(reinterpret_cast<char*>(raw.data()), std::streamsize(raw.size() * 2));
+    bool flipped = false;
+    for (int32_t y = 0; y < kH && !flipped; ++y)
+        for (int32_t x = 0; x < kW; ++x)
+            if (PixelAt(expected, x, y)->r != raw[size_t(y) * kW + x]) flipped = true;
+    double worst = 0.0;
+    int32_t atBoundary = 0;
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            const uint16_t ours = PixelAt(result, x, y)->r;
+            const double v = ccd[size_t(flipped ? kH - 1 - y : y) * kW + x];
+            if (v <= 0) continue;
+            const double diff = std::abs(double(ours) - std::trunc(v));
+            if (diff != 0) {
+                EXPECT_LT(std::abs(v - std::round(v)), 1e-3) << x << ", " << y;
+                ++atBoundary;
+            }
+            worst = std::max(worst, std::abs(double(ours) - v) / v);
+        }
+    std::printf("largest relative difference to ccdproc: %.3g; %d pixels at a rounding "
+                "boundary\n",
+                worst, atBoundary);
+    EXPECT_LT(worst, 1e-3);
+}
+
+TEST_F(MasterCommandsTest, HotPixelsPlantedInTheDarksAreFound) {
+    BitmapView* view = OpenWindowWithLight();
+    ASSERT_NE(view, nullptr);
+    ChooseFiles(darks);
+    view->Send(win::WM_COMMAND, CM_BV_HOTSELECT, 0);
+    const MasterFrame& dark = *view->GetMaster(kMasterDark);
+    ASSERT_FALSE(dark.IsEmpty());
+    EXPECT_EQ(std::string(dark.name.Text())
+                  .rfind("HotPixel: Schwelle=1, Median, R=1, dark0.fits S(10)", 0),
+              0u)
+        << dark.name.Text();
+    // Exactly the planted pixels, found in the reader's row order (either way up).
+    std::vector<std::pair<int32_t, int32_t>> found;
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x)
+            if (PixelAt(dark.image, x, y)->r != 0) {
+                found.emplace_back(x, y);
+                EXPECT_GT(PixelAt(dark.image, x, y)->r, 2500) << x << ", " << y;
+            }
+    ASSERT_EQ(found.size(), std::size(kHot));
+    for (const auto& h : kHot) {
+        const bool there =
+            std::find(found.begin(), found.end(), std::pair{h[0], h[1]}) != found.end() ||
+            std::find(found.begin(), found.end(), std::pair{h[0], kH - 1 - h[1]}) != found.end();
+        EXPECT_TRUE(there) << h[0] << ", " << h[1];
+    }
+}
+
+TEST_F(MasterCommandsTest, AFrameOfAnotherSizeStopsWithTheFileError) {
+    BitmapView* view = OpenWindowWithLight();
+    ASSERT_NE(view, nullptr);
+    std::vector<uint16_t> small(size_t(10) * 10, 500);
+    Arry a;
+    MakePixelArray(a, 10, 10);
+    const std::string odd = (folder / "odd.fits").string();
+    ASSERT_EQ(WriteFitsImage(odd, a, false, 0x0001, nullptr, FitsWriteOptions{}), nullptr);
+    ChooseFiles({darks[0], odd});
+    view->Send(win::WM_COMMAND, CM_BV_DARKSELECT, 0);
+    EXPECT_TRUE(view->GetMaster(kMasterDark)->IsEmpty());
+    ASSERT_FALSE(driver.Boxes().empty());
+    EXPECT_NE(driver.Boxes().back().text.find("Bildgröße passt nicht!"), std::string::npos)
+        << driver.Boxes().back().text;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MasterCommandsTest, FramesAddedToTheMasterDarkWeighAgainstItsCount) {
+    BitmapView* view = OpenWindowWithLight();
+    ASSERT_NE(view, nullptr);
+    ChooseFiles(darks);
+    view->Send(win::WM_COMMAND, CM_BV_DARKSELECT, 0);
+    const MasterFrame& dark = *view->GetMaster(kMasterDark);
+    ASSERT_EQ(dark.weight, kFrames);
+    Arry old;
+    old.Copy(dark.image, 0);
+    const std::vector<std::string> five(darks.begin(), darks.begin() + 5);
+    ChooseFiles(five);
+    view->Send(win::WM_COMMAND, CM_BV_DARKSELECTADD, 0);
+    EXPECT_EQ(dark.weight, 15);
+    EXPECT_EQ(std::string(dark.name.Text()), "dark0.fits, Stack(15)");
+    // Each pixel: (sum of the five new values + 10 × the old master) / 15.
+    std::vector<Arry> frames(5);
+    for (size_t k = 0; k < 5; ++k)
+        ASSERT_TRUE(ReadFrame(five[k], frames[k]));
+    int32_t wrong = 0;
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            double sum = 10.0 * PixelAt(old, x, y)->r;
+            for (const Arry& f : frames)
+                sum += PixelAt(f, x, y)->r;
+            if (PixelAt(dark.image, x, y)->r != uint16_t(std::trunc(sum / 15.0))) ++wrong;
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
+} // namespace
