@@ -292,12 +292,12 @@ bool AviReader::ReadFrame(int32_t n, ImageFileIter& r) {
             r.SetError(kAviFrameError);
             return false;
         }
-        std::vector<uint16_t> frame(static_cast<size_t>(pixels));
+        SampleBuffer frame(static_cast<size_t>(pixels));
         for (int64_t i = 0; i < pixels; ++i)
             frame[size_t(i)] = uint16_t(data[size_t(i)] << 8);
         // Grey streams are stored top row first unless they are bitmaps.
         const bool topFirst = IsGreyCode(compression) || topDown;
-        if (!RawFrameToImage(r, frame.data(), w, h, topFirst, -1)) return false;
+        if (!RawFrameToImage(r, frame, w, h, topFirst, -1)) return false;
     } else {
         std::unique_ptr<Arry> image = r.NewImageArray(w, h);
         if (!image) return false;

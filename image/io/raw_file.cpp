@@ -140,13 +140,13 @@ bool LoadRaw(std::string_view path, int32_t frame, ImageFileIter& r, bool header
         const int32_t pitch = int32_t(rd.sizes.raw_pitch / 2);
         if (rd.raw_image && code >= 0) {
             // The visible mosaic as it is stored: no black level, no scaling.
-            std::vector<uint16_t> samples(size_t(int64_t{W} * H));
+            SampleBuffer samples(size_t(int64_t{W} * H));
             for (int32_t y = 0; y < H; ++y) {
                 const uint16_t* src =
                     rd.raw_image + int64_t{y + d.sizes.top_margin} * pitch + d.sizes.left_margin;
                 std::copy(src, src + W, samples.begin() + int64_t{y} * W);
             }
-            if (!RawFrameToImage(r, samples.data(), W, H, true, code)) return false;
+            if (!RawFrameToImage(r, samples, W, H, true, code)) return false;
         } else if (rd.raw_image || rd.color3_image || rd.color4_image) {
             // A grey raw or a linear colour file: its values as they are.
             std::unique_ptr<Arry> image = r.NewImageArray(W, H);
