@@ -231,8 +231,9 @@ int32_t ReadAndorFile(const char* path, int32_t frame, ImageFileIter* r, bool in
                     collected += text;
                 }
                 if (hbin > 1 || vbin > 1) {
-                    std::snprintf(text, sizeof text, "Binning       \t: Hor.: %lld   Vert.: %lld\r\n",
-                                  (long long)hbin, (long long)vbin);
+                    std::snprintf(text, sizeof text,
+                                  "Binning       \t: Hor.: %lld   Vert.: %lld\r\n", (long long)hbin,
+                                  (long long)vbin);
                     collected += text;
                 }
                 r->infoText->Append(collected.c_str());

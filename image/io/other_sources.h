@@ -35,6 +35,5 @@ bool ReadTextImage(const char* path, int32_t frame, ImageFileIter& r, bool infoO
 // line keeps the trailing values of the line before; a line with `skip` or
 // fewer numbers ends the table with kFormatChangeText in `message`. Values row
 // by row into `values`. False with kTooFewColumnsText when c ≤ skip.
-bool ReadNumberTable(std::istream& in, int32_t skip, char decimal,
-                     std::vector<double>& values, int32_t& columns, int32_t& rows,
-                     std::string& message);
+bool ReadNumberTable(std::istream& in, int32_t skip, char decimal, std::vector<double>& values,
+                     int32_t& columns, int32_t& rows, std::string& message);

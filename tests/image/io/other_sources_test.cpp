@@ -129,7 +129,8 @@ TEST_F(OtherSourcesTest, AndorFramesAreFoundAcrossBlocks) {
 TEST_F(OtherSourcesTest, AndorSizesAreCheckedAgainstTheFile) {
     const std::string path = File("kaputt.sif");
     // A frame stated smaller than the image, and a huge stated image.
-    for (const std::string& bytes : {AndorFile(1, 2, 4, 3, 5), AndorFile(1, 1, 100000, 100000, 1)}) {
+    for (const std::string& bytes :
+         {AndorFile(1, 2, 4, 3, 5), AndorFile(1, 1, 100000, 100000, 1)}) {
         std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
         ImageFileIter reader(nullptr, nullptr);
         EXPECT_FALSE(reader.Load(path.c_str(), 0, true, 1));
@@ -186,12 +187,13 @@ TEST_F(OtherSourcesTest, CameraFramesUnrotateAndScale) {
 
 TEST_F(OtherSourcesTest, TextImagesKeepShortLinesAndStopAtAFormatChange) {
     const std::string path = File("lockin.txt");
-    std::ofstream(path, std::ios::binary) << "#TSG Lock-In data consisting of 4 lines with 3 values\n"
-                                          << "1,5 2 3\n"
-                                          << "4 5\n"
-                                          << "7;8;9\n"
-                                          << "\n"
-                                          << "10 11 12\n";
+    std::ofstream(path, std::ios::binary)
+        << "#TSG Lock-In data consisting of 4 lines with 3 values\n"
+        << "1,5 2 3\n"
+        << "4 5\n"
+        << "7;8;9\n"
+        << "\n"
+        << "10 11 12\n";
     EXPECT_EQ(IdentifyImageFile(path.c_str()), kKindLockIn);
     NewStr info;
     ImageFileIter header(nullptr, nullptr);
