@@ -112,8 +112,8 @@ public:
             buf.memory = V4L2_MEMORY_MMAP;
             buf.index = i;
             if (Ioctl(fd, VIDIOC_QUERYBUF, &buf) != 0) return Fail();
-            void* p = ::mmap(nullptr, buf.length, PROT_READ | PROT_WRITE, MAP_SHARED, fd,
-                             buf.m.offset);
+            void* p =
+                ::mmap(nullptr, buf.length, PROT_READ | PROT_WRITE, MAP_SHARED, fd, buf.m.offset);
             if (p == MAP_FAILED) return Fail();
             buffers.push_back({p, buf.length});
             if (Ioctl(fd, VIDIOC_QBUF, &buf) != 0) return Fail();
