@@ -220,8 +220,8 @@ public:
     bool keepSamples = false;
     const Dib* HeldDib() const { return dib.get(); }
 
-    NewStr* infoText = nullptr; // not owned
-    const DarkFrameSet* darkSource = nullptr;
+    NewStr* infoText = nullptr;         // not owned
+    DarkFrameSet* darkSource = nullptr; // its derived dark is computed for the frame
     const Arry* badPixelData = nullptr;
     int32_t badPixelOption = 0;
     int32_t bayerPhase = -1;

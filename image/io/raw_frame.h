@@ -76,13 +76,16 @@ private:
 void SamplesToPixels(const Arry& image, const uint16_t* samples, int32_t w, int32_t h,
                      bool topFirst);
 
-// Turns a frame of w × h samples into the reader's held pixel array: row 0 of the
-// buffer is the picture's top with `topFirst`, else its bottom. A frame that stays
-// one sample per pixel is taken over as it is when the reader keeps samples. Without a Bayer
-// code (< 0) and without a phase in the reader's settings every pixel becomes
-// R = G = B = sample; with one the samples stay a mosaic (R = G = B) whose Bayer
-// result the reader records, demosaiced when the settings' decoding quality asks
-// for an interpolation. Channels 1 (grey or mosaic), format bits 0x240 (+0x100
-// with a code). False with the reader's message when the array cannot be made.
+// Turns a sensor frame of w × h samples into the reader's image: row 0 of the
+// buffer is the picture's top with `topFirst`, else its bottom; `bayerCode` is
+// the mosaic's code for the picture's top row (< 0: grey unless the settings
+// force a matrix). A grey frame is copied sample for sample (kept as samples
+// when the reader keeps them). A mosaic has the matching dark of the reader's
+// dark source subtracted (flag 0x08 of the raw settings; the black level then
+// goes with it), its bad pixels filled, black offsets and gains set (gain ×
+// 65535 / white level with a white level) and is then binned, demosaiced or
+// scaled by the settings' decoding quality, with a line of information. The
+// buffer may be changed. False with the reader's message when the image cannot
+// be made.
 bool RawFrameToImage(ImageFileIter& r, SampleBuffer& samples, int32_t w, int32_t h, bool topFirst,
-                     int32_t bayerCode);
+                     int32_t bayerCode, int32_t whiteLevel = 0);

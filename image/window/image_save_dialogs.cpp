@@ -175,10 +175,9 @@ int32_t ExportWithWeights(BitmapView& view, FileDialogData& data, int32_t mode, 
                           const char* text) {
     try {
         data.SetFilter(kWeightsExportFilter);
-        const int32_t type =
-            ChooseImageFileType(Owner(view), data, mode,
-                                "Bild mit Pixel-Gewichten als Alpha-Layer exportieren:",
-                                kWeightsExportExtensions, 4);
+        const int32_t type = ChooseImageFileType(
+            Owner(view), data, mode,
+            "Bild mit Pixel-Gewichten als Alpha-Layer exportieren:", kWeightsExportExtensions, 4);
         const char* description = text ? text : "";
         switch (type) {
         case 1:
