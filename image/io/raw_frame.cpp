@@ -247,7 +247,7 @@ void AppendRawInfo(ImageFileIter& r, int32_t q, int32_t code) {
 } // namespace
 
 bool RawFrameToImage(ImageFileIter& r, SampleBuffer& samples, int32_t w, int32_t h, bool topFirst,
-                     int32_t bayerCode, int32_t whiteLevel) {
+                     int32_t bayerCode, int32_t whiteLevel, const RawLevels* levels) {
     // A matrix forced by the settings wins over the file's.
     if (r.bayerPhase >= 16 || (bayerCode < 0 && r.bayerPhase >= 0)) bayerCode = r.bayerPhase & 3;
     r.width = w;
@@ -278,12 +278,20 @@ bool RawFrameToImage(ImageFileIter& r, SampleBuffer& samples, int32_t w, int32_t
     for (int32_t c = 0; c < 4; ++c) {
         r.blackOffsets[c] = float(black);
         r.gains[c] = float(whiteLevel < 1 ? r.raw.gain : r.raw.gain * 65535.0 / whiteLevel);
+        if (levels) {
+            const int32_t ch = c == 3 ? 1 : c;
+            r.blackOffsets[c] =
+                black == 0 && (r.format & kImageDarkSubtracted) ? 0.0f : levels->black[ch];
+            r.gains[c] = levels->gain[ch];
+        }
     }
     InterpolateBadPixels(r, samples, w, h, topFirst, code);
     r.bayerResult = code;
     const FrameAt at{samples.data(), w, h, topFirst};
     const MosaicColours colours = ColoursFor(code, h);
-    const bool identity = black == 0 && r.gains[0] == 1.0f;
+    bool identity = true;
+    for (int32_t c = 0; c < 4; ++c)
+        identity = identity && r.blackOffsets[c] == 0.0f && r.gains[c] == 1.0f;
     if (q <= -2) {
         if (!BinFrame(r, at, colours, -q)) return false;
         r.bayerResult |= kBayerResultDecoded;

@@ -87,5 +87,12 @@ void SamplesToPixels(const Arry& image, const uint16_t* samples, int32_t w, int3
 // scaled by the settings' decoding quality, with a line of information. The
 // buffer may be changed. False with the reader's message when the image cannot
 // be made.
+// A camera's own levels of a mosaic, per channel R, G, B: the black level and the
+// factor that spreads the range above it over 16 bits. Dark subtraction takes
+// the black level with it.
+struct RawLevels {
+    float black[3];
+    float gain[3];
+};
 bool RawFrameToImage(ImageFileIter& r, SampleBuffer& samples, int32_t w, int32_t h, bool topFirst,
-                     int32_t bayerCode, int32_t whiteLevel = 0);
+                     int32_t bayerCode, int32_t whiteLevel = 0, const RawLevels* levels = nullptr);

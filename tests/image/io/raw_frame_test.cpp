@@ -32,9 +32,9 @@ dRGB16 Pixel(const Arry& a, int32_t x, int32_t y) {
 class RawFrameTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        path = (fs::temp_directory_path() / ("velquo_rawframe_" + std::to_string(::getpid()) +
-                                             ".png"))
-                   .string();
+        path =
+            (fs::temp_directory_path() / ("velquo_rawframe_" + std::to_string(::getpid()) + ".png"))
+                .string();
         // A 4 × 4 mosaic "RG/GB" from the top: R 1000, G 2000 and 2200, B 3000
         // (the bottom-right cell 10 more each).
         Arry grey;
@@ -53,8 +53,8 @@ protected:
         ASSERT_EQ(WritePngFile(path, grey, true, false, true), nullptr);
         InitImageSettings(settings);
         // The window's matrix "RG/GB", given by the user.
-        settings.format = uint16_t((settings.format & ~kFormatMatrixMask) |
-                                   (2 << kFormatMatrixShift));
+        settings.format =
+            uint16_t((settings.format & ~kFormatMatrixMask) | (2 << kFormatMatrixShift));
         settings.procFlags |= kProcMaskGiven;
     }
     void TearDown() override { fs::remove(path); }
@@ -91,8 +91,9 @@ TEST_F(RawFrameTest, SuperpixelsTakeEachColourAndTheMeanGreen) {
     EXPECT_EQ(Pixel(*image, 1, 0).r, 1010) << "the bottom-right cell";
     EXPECT_EQ(reader.channels, 3);
     EXPECT_EQ(reader.bayerResult, 2 | kBayerResultDecoded);
-    EXPECT_NE(std::string(info.Text()).find("Raw colors: 3, Matrix RG/GB  -  Decoding: x2 "
-                                            "Superpixel\r\n"),
+    EXPECT_NE(std::string(info.Text())
+                  .find("Raw colors: 3, Matrix RG/GB  -  Decoding: x2 "
+                        "Superpixel\r\n"),
               std::string::npos)
         << info.Text();
 }
