@@ -12,6 +12,7 @@
 #include "image/io/tiff_file.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "shell/client/dset_commands.h"
 #include "uikit/dialogs/message_boxes.h"
 
 #include <algorithm>
@@ -71,7 +72,13 @@ int32_t Export(BitmapView& view, FileDialogData& data, const Arry* given, bool r
         data.ShowError(kCannotReplace);
         return 0;
     }
-    if (const char* error = write(path, *image)) {
+    // Large images take a moment: the hourglass shows that the program works.
+    const char* error = nullptr;
+    {
+        dsets::BusyCursor busy;
+        error = write(path, *image);
+    }
+    if (error) {
         data.ShowError(error);
         return 0;
     }
