@@ -3,6 +3,9 @@
 // independent tool on the same file: astropy's getdata, tifffile's imread and
 // LibRaw's own dcraw_emu. "ratio" = our best time / the tool's best time; the
 // files and the tools' timings are made once per run with the Debian Python.
+// The plain cases read the frame the way the data-set import does (a grey
+// frame kept as its 16-bit samples, like the tools' arrays); the "Pixels" cases
+// also build the image window's pixel records (8 bytes per pixel).
 #include "core/arrays/arry.h"
 #include "image/io/fits_file.h"
 #include "image/io/image_file_iter.h"
@@ -34,6 +37,12 @@ const fs::path& Folder() {
         fs::path f =
             fs::temp_directory_path() / ("velquo_image_bench_" + std::to_string(::getpid()));
         fs::create_directories(f);
+        // The files take a few hundred megabytes: gone when the run ends.
+        static const std::string* const made = new std::string(f.string());
+        std::atexit([] {
+            std::error_code ignored;
+            fs::remove_all(*made, ignored);
+        });
         return f;
     }();
     return folder;
@@ -86,7 +95,7 @@ print(best(lambda: subprocess.run(['dcraw_emu', '-4', '-T', 'frame.dng'], check=
     return ref;
 }
 
-void ReadFile(benchmark::State& state, const char* name, double referenceMs) {
+void ReadFile(benchmark::State& state, const char* name, double referenceMs, bool pixels) {
     if (!Files().made) {
         state.SkipWithError("python3-astropy, python3-tifffile or dcraw_emu missing");
         return;
@@ -96,11 +105,15 @@ void ReadFile(benchmark::State& state, const char* name, double referenceMs) {
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         ImageFileIter reader(nullptr, nullptr);
+        reader.keepSamples = !pixels;
         if (!reader.Load(path.c_str(), 0, true, 1)) {
             state.SkipWithError(reader.ErrorText());
             return;
         }
-        benchmark::DoNotOptimize(reader.GetArray());
+        if (pixels)
+            benchmark::DoNotOptimize(reader.GetArray());
+        else
+            benchmark::DoNotOptimize(reader.SampleRow(0));
         const auto t1 = std::chrono::steady_clock::now();
         best = std::min(best, std::chrono::duration<double, std::milli>(t1 - t0).count());
     }
@@ -110,17 +123,25 @@ void ReadFile(benchmark::State& state, const char* name, double referenceMs) {
 }
 
 void BM_ReadFits24MP(benchmark::State& state) {
-    ReadFile(state, "frame.fits", Files().fits);
+    ReadFile(state, "frame.fits", Files().fits, false);
 }
 void BM_ReadTiff24MP(benchmark::State& state) {
-    ReadFile(state, "frame.tif", Files().tiff);
+    ReadFile(state, "frame.tif", Files().tiff, false);
 }
 void BM_DecodeRaw24MP(benchmark::State& state) {
-    ReadFile(state, "frame.dng", Files().raw);
+    ReadFile(state, "frame.dng", Files().raw, false);
+}
+void BM_ReadFits24MPPixels(benchmark::State& state) {
+    ReadFile(state, "frame.fits", Files().fits, true);
+}
+void BM_ReadTiff24MPPixels(benchmark::State& state) {
+    ReadFile(state, "frame.tif", Files().tiff, true);
 }
 
 BENCHMARK(BM_ReadFits24MP)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadTiff24MP)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DecodeRaw24MP)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadFits24MPPixels)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadTiff24MPPixels)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

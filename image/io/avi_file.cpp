@@ -77,7 +77,9 @@ dRGB16 FromYuv(int32_t y, int32_t u, int32_t v) {
     }
 }
 
-bool DecodeMjpeg(const std::vector<uint8_t>& data, const PixelGrid& at, int32_t w, int32_t h) {
+} // namespace
+
+bool DecodeMjpegFrame(const uint8_t* data, size_t size, const PixelGrid& at, int32_t w, int32_t h) {
     jpeg_decompress_struct cinfo;
     std::memset(&cinfo, 0, sizeof cinfo);
     JpegErrorManager error;
@@ -90,7 +92,7 @@ bool DecodeMjpeg(const std::vector<uint8_t>& data, const PixelGrid& at, int32_t 
         return false;
     }
     jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
+    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(&cinfo, TRUE);
     cinfo.out_color_space = JCS_RGB;
     jpeg_start_decompress(&cinfo);
@@ -107,7 +109,19 @@ bool DecodeMjpeg(const std::vector<uint8_t>& data, const PixelGrid& at, int32_t 
     return true;
 }
 
-} // namespace
+void DecodeYuv422Rows(const uint8_t* data, int64_t stride, bool yuyv, const PixelGrid& at,
+                      int32_t w, int32_t h) {
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* p = data + stride * y;
+        for (int32_t x = 0; x < w; ++x) {
+            const uint8_t* q = p + (x / 2) * 4;
+            const int32_t Y = yuyv ? q[(x & 1) * 2] : q[1 + (x & 1) * 2];
+            const int32_t U = yuyv ? q[1] : q[0];
+            const int32_t V = yuyv ? q[3] : q[2];
+            at(x, h - 1 - y) = FromYuv(Y, U, V);
+        }
+    }
+}
 
 void AviReader::Close() {
     if (file >= 0) ::close(file);
@@ -292,33 +306,23 @@ bool AviReader::ReadFrame(int32_t n, ImageFileIter& r) {
             r.SetError(kAviFrameError);
             return false;
         }
-        std::vector<uint16_t> frame(static_cast<size_t>(pixels));
+        SampleBuffer frame(static_cast<size_t>(pixels));
         for (int64_t i = 0; i < pixels; ++i)
             frame[size_t(i)] = uint16_t(data[size_t(i)] << 8);
         // Grey streams are stored top row first unless they are bitmaps.
         const bool topFirst = IsGreyCode(compression) || topDown;
-        if (!RawFrameToImage(r, frame.data(), w, h, topFirst, -1)) return false;
+        if (!RawFrameToImage(r, frame, w, h, topFirst, -1)) return false;
     } else {
         std::unique_ptr<Arry> image = r.NewImageArray(w, h);
         if (!image) return false;
         const PixelGrid at(*image);
         bool ok = true;
         if (IsMjpegCode(compression)) {
-            ok = DecodeMjpeg(data, at, w, h);
+            ok = DecodeMjpegFrame(data.data(), data.size(), at, w, h);
         } else if (IsYuyvCode(compression) || IsUyvyCode(compression)) {
             const int64_t stride = int64_t{(w + 1) / 2} * 4;
             ok = need(stride * h);
-            const bool yuyv = IsYuyvCode(compression);
-            for (int32_t y = 0; ok && y < h; ++y) {
-                const uint8_t* p = data.data() + stride * y;
-                for (int32_t x = 0; x < w; ++x) {
-                    const uint8_t* q = p + (x / 2) * 4;
-                    const int32_t Y = yuyv ? q[(x & 1) * 2] : q[1 + (x & 1) * 2];
-                    const int32_t U = yuyv ? q[1] : q[0];
-                    const int32_t V = yuyv ? q[3] : q[2];
-                    at(x, h - 1 - y) = FromYuv(Y, U, V);
-                }
-            }
+            if (ok) DecodeYuv422Rows(data.data(), stride, IsYuyvCode(compression), at, w, h);
         } else if (compression == 0 &&
                    (bitCount == 24 || bitCount == 32 || bitCount == 16 || bitCount == 8)) {
             const int32_t bytes = bitCount / 8;

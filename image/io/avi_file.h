@@ -61,3 +61,12 @@ private:
 // Number of frames of the first video stream (0 when the file has none) and its
 // key frames when asked.
 int32_t CountAviFrames(std::string_view path, std::vector<int32_t>* keyFrames);
+
+class PixelGrid;
+
+// The frame decoders shared with the video capture, rows top first into the
+// pixel array: a Motion-JPEG frame (false on a decoding error or another size)
+// and packed 4:2:2 rows (Y U Y V with `yuyv`, else U Y V Y), `stride` bytes apart.
+bool DecodeMjpegFrame(const uint8_t* data, size_t size, const PixelGrid& at, int32_t w, int32_t h);
+void DecodeYuv422Rows(const uint8_t* data, int64_t stride, bool yuyv, const PixelGrid& at,
+                      int32_t w, int32_t h);

@@ -246,7 +246,7 @@ namespace {
 // Scales a plane to 0 … 65535: floating-point data whose values all lie in 0 … 1
 // are normalised and spread over the whole range; everything else is taken as
 // it is. Returns whether values had to be clipped.
-bool ToWords(const std::vector<float>& in, bool normalisedFloat, std::vector<uint16_t>& out) {
+bool ToWords(const std::vector<float>& in, bool normalisedFloat, SampleBuffer& out) {
     out.resize(in.size());
     const float factor = normalisedFloat ? 65535.0f : 1.0f;
     bool clipped = false;
@@ -280,7 +280,7 @@ bool FitsReader::ReadFrame(int32_t n, ImageFileIter& r) {
     // One plane of 8- or 16-bit integers, the common camera frame, is read
     // straight into 16-bit samples with cfitsio's scaling and clipping.
     if (planes == 1 && (f.bitpix == 8 || f.bitpix == 16)) {
-        std::vector<uint16_t> words;
+        SampleBuffer words;
         try {
             words.resize(size_t(int64_t{f.width} * f.height));
         } catch (const std::bad_alloc&) {
@@ -301,8 +301,7 @@ bool FitsReader::ReadFrame(int32_t n, ImageFileIter& r) {
         const bool flip = r.fitsFlip && !topDown;
         int32_t code = r.bayerResult;
         if (flip && code >= 0 && f.height % 2 == 0) code ^= 2;
-        if (!RawFrameToImage(r, words.data(), f.width, f.height, topDown || flip, code))
-            return false;
+        if (!RawFrameToImage(r, words, f.width, f.height, topDown || flip, code)) return false;
         r.format = (r.format & ~kImageFormatCodeMask) | kImageFits | 0x240;
         r.width = f.width;
         r.height = f.height;
@@ -326,7 +325,7 @@ bool FitsReader::ReadFrame(int32_t n, ImageFileIter& r) {
     for (int32_t i = 0; i < planes && normalised; ++i)
         normalised = InUnitRange(values[size_t(i)]);
     bool clipped = false;
-    std::vector<std::vector<uint16_t>> words(static_cast<size_t>(planes));
+    std::vector<SampleBuffer> words(static_cast<size_t>(planes));
     for (int32_t i = 0; i < planes; ++i) {
         clipped = ToWords(values[size_t(i)], normalised, words[size_t(i)]) || clipped;
         std::vector<float>().swap(values[size_t(i)]);
@@ -339,7 +338,7 @@ bool FitsReader::ReadFrame(int32_t n, ImageFileIter& r) {
     if (flip && code >= 0 && f.height % 2 == 0) code ^= 2;
     r.format = (r.format & ~kImageFormatCodeMask) | kImageFits;
     if (planes == 1) {
-        if (!RawFrameToImage(r, words[0].data(), f.width, f.height, topFirst, code)) return false;
+        if (!RawFrameToImage(r, words[0], f.width, f.height, topFirst, code)) return false;
     } else {
         std::unique_ptr<Arry> image = r.NewImageArray(f.width, f.height);
         if (!image) return false;

@@ -10,6 +10,7 @@
 #include "image/io/avi_file.h"
 #include "image/io/fits_file.h"
 #include "image/io/mlv_file.h"
+#include "image/io/raw_frame.h"
 
 #include <algorithm>
 #include <cmath>
@@ -76,6 +77,10 @@ void ImageFileIter::Close() {
     case kSourceHeldArray:
         heldArray.reset();
         break;
+    case kSourceSamples:
+        SampleBuffer().swap(samples);
+        sampleWidth = sampleHeight = 0;
+        break;
     default:
         break;
     }
@@ -108,6 +113,29 @@ bool ImageFileIter::HoldArray(std::unique_ptr<Arry> array) {
     kind = kSourceHeldArray;
     is16Bit = 1;
     InitCursor();
+    return true;
+}
+
+void ImageFileIter::HoldSamples(SampleBuffer&& frame, int32_t w, int32_t h, bool topFirst) {
+    Close();
+    samples = std::move(frame);
+    sampleWidth = w;
+    sampleHeight = h;
+    samplesTopFirst = topFirst;
+    kind = kSourceSamples;
+    is16Bit = 1;
+}
+
+const uint16_t* ImageFileIter::SampleRow(int32_t y) const {
+    if (kind != kSourceSamples || y < 0 || y >= sampleHeight) return nullptr;
+    return samples.data() + int64_t{samplesTopFirst ? sampleHeight - 1 - y : y} * sampleWidth;
+}
+
+bool ImageFileIter::ExpandSamples() {
+    std::unique_ptr<Arry> image = NewImageArray(sampleWidth, sampleHeight);
+    if (!image) return false;
+    SamplesToPixels(*image, samples.data(), sampleWidth, sampleHeight, samplesTopFirst);
+    HoldArray(std::move(image));
     return true;
 }
 
@@ -253,6 +281,9 @@ void ImageFileIter::InitCursor() {
     case kSourceBorrowedArray:
         Init(currentArray);
         break;
+    case kSourceSamples:
+        if (!ExpandSamples()) Arr2DIter::Clear();
+        break;
     default:
         Arr2DIter::Clear();
         break;
@@ -272,6 +303,7 @@ bool ImageFileIter::LoadRow(int32_t remaining) {
 }
 
 bool ImageFileIter::NextRow() {
+    if (kind == kSourceSamples) InitCursor();
     if (end) return false;
     if (IsRandomAccess()) return Next();
     if (axis[0].index + 1 < axis[0].count) {
@@ -298,6 +330,7 @@ void ImageFileIter::ReloadRow() {
 
 const char* ImageFileIter::Seek(int32_t x, int32_t y) {
     if (kind == kSourceNone) return nullptr;
+    if (kind == kSourceSamples) InitCursor();
     if (IsRandomAccess()) return Arr2DIter::Seek(x, y);
     if (x < 0 || x >= axis[0].count || y < 0 || y >= axis[1].count) {
         end = 1;
@@ -410,6 +443,7 @@ bool ImageFileIter::ConvertInto(Arry& destination) {
 }
 
 bool ImageFileIter::ReadArray(Arry& destination) {
+    if (kind == kSourceSamples && !ExpandSamples()) return false;
     switch (kind) {
     case kSourceNone:
         return false;
@@ -449,6 +483,7 @@ bool ImageFileIter::ReadArray(Arry& destination) {
 }
 
 const Arry* ImageFileIter::GetArray() {
+    if (kind == kSourceSamples && !ExpandSamples()) return nullptr;
     if (kind == kSourceHeldArray || kind == kSourceBorrowedArray) return currentArray;
     if (kind == kSourceNone) return nullptr;
     auto array = std::make_unique<Arry>();

@@ -12,10 +12,12 @@
 #include "image/calib/dib.h"
 #include "image/calib/image_settings.h"
 #include "image/calib/pixel_formats.h"
+#include "image/io/raw_frame.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class BayerRowDecoder;
 class CorrIter;
@@ -99,6 +101,7 @@ enum : int32_t {
     kSourceBorrowedArray = 4,
     kSourceScanlines = 5,
     kSourceAviFrame = 6,
+    kSourceSamples = 7, // a grey frame or mosaic kept as its 16-bit samples
 };
 
 class ImageFileIter : public ImageFileInfo, private Arr2DIter {
@@ -132,6 +135,11 @@ public:
     bool HoldArray(std::unique_ptr<Arry> array);
     // Takes a bitmap (kind 1); false for null.
     bool HoldDib(std::unique_ptr<Dib> dib);
+    // Takes a frame of w × h 16-bit samples (kind 7; row 0 the picture's top with
+    // `topFirst`): its pixels are R = G = B = sample, made into a pixel array only
+    // when a pixel is first asked for.
+    void HoldSamples(std::vector<uint16_t, LargePageAllocator<uint16_t>>&& frame, int32_t w,
+                     int32_t h, bool topFirst);
     // Takes a row-wise decoder (kind 2 or 5); false for null.
     bool HoldRowStream(std::unique_ptr<ImageRowStream> stream, int32_t kind = kSourceRowStream);
     // A new w × h pixel array, or null with the memory message.
@@ -203,10 +211,17 @@ public:
     std::unique_ptr<Dib> MakeDib(const Arry* reference, double factor);
 
     int32_t Kind() const { return kind; }
+    // The frame of a kind-7 source (null for other kinds), row `y` counted from
+    // the picture's bottom like the pixel arrays' rows.
+    const uint16_t* SampleRow(int32_t y) const;
+    // Set before Load: a frame that stays one sample per pixel (grey or an
+    // undecoded mosaic) is kept as its samples (kind 7) instead of a pixel array,
+    // for callers that take the samples themselves.
+    bool keepSamples = false;
     const Dib* HeldDib() const { return dib.get(); }
 
-    NewStr* infoText = nullptr; // not owned
-    const DarkFrameSet* darkSource = nullptr;
+    NewStr* infoText = nullptr;         // not owned
+    DarkFrameSet* darkSource = nullptr; // its derived dark is computed for the frame
     const Arry* badPixelData = nullptr;
     int32_t badPixelOption = 0;
     int32_t bayerPhase = -1;
@@ -222,11 +237,17 @@ private:
     // Every pixel as a dRGB16 into the array of the cursor's size; false when
     // the source ended early.
     bool ConvertInto(Arry& destination);
+    // A kind-7 source becomes a held pixel array; false when it cannot be made.
+    bool ExpandSamples();
 
     NewStr errorText;
     int16_t errorState = 0;
     std::unique_ptr<Dib> dib;
     std::unique_ptr<Arry> heldArray;
+    std::vector<uint16_t, LargePageAllocator<uint16_t>> samples;
+    int32_t sampleWidth = 0;
+    int32_t sampleHeight = 0;
+    bool samplesTopFirst = false;
     Arry* currentArray = nullptr;
     std::unique_ptr<ImageRowStream> stream;
     std::unique_ptr<FitsReader> fits;

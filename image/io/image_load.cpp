@@ -7,6 +7,7 @@
 #include "image/io/image_file_iter.h"
 #include "image/io/jpeg_file.h"
 #include "image/io/mlv_file.h"
+#include "image/io/other_sources.h"
 #include "image/io/png_file.h"
 #include "image/io/raw_file.h"
 #include "image/io/tiff_file.h"
@@ -147,10 +148,32 @@ bool ImageFileIter::OpenByType(const char* path, int32_t frame, int32_t type, bo
             if (headerOnly) return true;
             return mlv->ReadFrame(frame, *this);
         }
-        case kKindBmp:
-        case kKindAndor:
+        case kKindAndor: {
+            SetError(nullptr);
+            const int32_t count = ReadAndorFile(path, frame, this, headerOnly);
+            if (count <= 0) {
+                SetErrorIfNone(-1, kImageOpenError);
+                return false;
+            }
+            if (frame < 0 || frame >= count) {
+                SetError(kImageOpenError);
+                return false;
+            }
+            format = (format & ~kImageFormatCodeMask) | kImageAndor;
+            channels = 1;
+            return headerOnly || Kind() != kSourceNone;
+        }
         case kKindLockIn:
+            SetError(nullptr);
+            return ReadTextImage(path, frame, *this, headerOnly);
         case kKindRawFrame:
+            SetError(nullptr);
+            if (!ReadCameraFrame(path, frame, *this, headerOnly)) {
+                SetErrorIfNone(-1, frame != 0 ? kTextImageOneImage : kImageOpenError);
+                return false;
+            }
+            return true;
+        case kKindBmp:
         case kKindXdf:
             // Formats read by other parts of the program.
             return false;
@@ -174,6 +197,8 @@ int32_t CountImageFileFrames(const char* path, int32_t type) {
     if (type == kKindFits) return -CountFitsFrames(path);
     if (type == kKindAvi) return CountAviFrames(path, nullptr);
     if (type == kKindMlv) return -CountMlvFrames(path);
+    if (type == kKindAndor) return -ReadAndorFile(path, -1, nullptr, true);
+    if (type == kKindLockIn || type == kKindRawFrame) return 1;
     if (type == 1 && !HasAnyExtension(path, {"bmp", "png", "tif", "tiff", "jpg", "jpeg", "avi",
                                              "fits", "fts", "fit"}))
         return -CountRawImages(path);

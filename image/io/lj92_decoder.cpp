@@ -113,6 +113,10 @@ int32_t Lj92Decoder::NextDiff() {
 }
 
 int32_t Lj92Decoder::Decode(std::vector<uint16_t>& out) {
+    return Decode(out.data(), out.size());
+}
+
+int32_t Lj92Decoder::Decode(uint16_t* out, size_t room) {
     if (!scan || table.empty() || width <= 0 || height <= 0) return -1;
     const int32_t ns = scan[2];
     if (3 + 2 * ns + 1 > Be16(scan)) return -1;
@@ -120,14 +124,14 @@ int32_t Lj92Decoder::Decode(std::vector<uint16_t>& out) {
     if (predictor < 1 || predictor > 7) return -1;
     const int32_t rowLength = width * components;
     const size_t total = size_t(rowLength) * size_t(height);
-    if (out.size() < total) return -1;
+    if (room < total) return -1;
     bits = 0;
     bitCount = 0;
     padded = 0;
     exhausted = false;
     uint16_t* prev = nullptr;
     for (int32_t y = 0; y < height; ++y) {
-        uint16_t* row = out.data() + size_t(y) * size_t(rowLength);
+        uint16_t* row = out + size_t(y) * size_t(rowLength);
         for (int32_t x = 0; x < width; ++x)
             for (int32_t c = 0; c < components; ++c) {
                 const int32_t i = x * components + c;

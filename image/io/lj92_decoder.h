@@ -19,6 +19,7 @@ public:
     // one after the other): 0, or -1 for an unsupported predictor or when the
     // data end before every sample was decoded.
     int32_t Decode(std::vector<uint16_t>& out);
+    int32_t Decode(uint16_t* out, size_t room);
 
     int32_t width = 0;
     int32_t height = 0;

@@ -179,7 +179,7 @@ bool MlvReader::ReadFrame(int32_t n, ImageFileIter& r) {
     }
     const Frame& f = frames[size_t(n)];
     std::vector<uint8_t> block;
-    std::vector<uint16_t> samples;
+    SampleBuffer samples;
     try {
         block.resize(f.size);
         samples.assign(size_t(int64_t{width} * height), 0);
@@ -209,7 +209,7 @@ bool MlvReader::ReadFrame(int32_t n, ImageFileIter& r) {
             ok = decoder.ParseHeaders() == 0 &&
                  int64_t{decoder.width} * decoder.components * decoder.height ==
                      int64_t{width} * height &&
-                 decoder.Decode(samples) == 0;
+                 decoder.Decode(samples.data(), samples.size()) == 0;
         }
         // A frame that does not decode is reported, not shown half decoded.
         if (!ok) {
@@ -229,7 +229,7 @@ bool MlvReader::ReadFrame(int32_t n, ImageFileIter& r) {
     }
     const int32_t code = height % 2 == 0 ? pattern ^ 2 : pattern;
     r.SetError(nullptr);
-    if (!RawFrameToImage(r, samples.data(), width, height, true, code)) return false;
+    if (!RawFrameToImage(r, samples, width, height, true, code)) return false;
     r.format = 0x315;
     r.bitsPerSample = bitsPerPixel;
     r.blackOffsets[0] = r.blackOffsets[1] = r.blackOffsets[2] = r.blackOffsets[3] =

@@ -132,11 +132,11 @@ bool ReadPngFile(std::string_view path, ImageFileIter& r, bool headerOnly) {
     };
     if (samples <= 2) {
         // Grey: a sensor frame, and grey with alpha keeps its alpha.
-        std::vector<uint16_t> frame(size_t(int64_t{w} * h));
+        SampleBuffer frame(size_t(int64_t{w} * h));
         for (int32_t y = 0; y < h; ++y)
             for (int32_t x = 0; x < w; ++x)
                 frame[size_t(int64_t{y} * w + x)] = sample(s.rows[size_t(y)], int64_t{x} * samples);
-        if (!RawFrameToImage(r, frame.data(), w, h, true, -1)) return false;
+        if (!RawFrameToImage(r, frame, w, h, true, -1)) return false;
         r.format = (r.format & ~kImageFormatCodeMask) | kImagePng;
         r.bitsPerSample = depth;
         if (samples == 2) {

@@ -2,6 +2,7 @@
 #include "image/io/raw_file.h"
 
 #include "core/arrays/arry.h"
+#include "image/calib/image_settings.h"
 #include "image/calib/pixel_formats.h"
 #include "image/io/image_file_iter.h"
 #include "image/io/raw_frame.h"
@@ -9,6 +10,8 @@
 
 #include <libraw/libraw.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -87,6 +90,61 @@ void AppendInfo(LibRaw& raw, ImageFileIter& r) {
     r.infoText->Append(line);
 }
 
+// The camera's black and white levels and colour multipliers as the reading
+// settings take them: the per-colour black (its pattern folded in) unless the
+// black level is not to be applied (black mode 1); the white level, or the whole
+// 16-bit range above black when it is not to be applied (0x10); the zero offset
+// and gain; the multipliers (largest 1) unless monochrome (0x80) or switched off
+// (0x04).
+RawLevels CameraLevels(LibRaw& raw, const RawReadSettings& settings) {
+    const libraw_colordata_t& c = raw.imgdata.color;
+    double black[4];
+    for (int32_t i = 0; i < 4; ++i)
+        black[i] = double(c.black) + double(c.cblack[i]);
+    const uint32_t rows = c.cblack[4], cols = c.cblack[5];
+    if (rows >= 1 && rows <= 2 && cols >= 1 && cols <= 2)
+        for (uint32_t y = 0; y < 2; ++y)
+            for (uint32_t x = 0; x < 2; ++x) {
+                const int32_t colour = raw.COLOR(int(y), int(x));
+                if (colour >= 0 && colour < 4)
+                    black[colour] += double(c.cblack[6 + (y % rows) * cols + (x % cols)]);
+            }
+    const bool mono = settings.rawFlags & kRawMonochrome;
+    const int32_t blackMode = (settings.rawFlags & kRawBlackLevelMask) >> kRawBlackLevelShift;
+    double base = *std::min_element(black, black + 4);
+    if (mono)
+        for (double& b : black)
+            b = base;
+    if (blackMode == 1) {
+        for (double& b : black)
+            b = 0;
+        base = 0;
+    }
+    double maximum = double(c.maximum);
+    if (settings.rawFlags & kRawAutoSaturationOff) maximum = base + 0xFFFF;
+    const double zero = std::trunc(settings.offset);
+    double shift = 0;
+    if (zero != 0 || settings.gain != 1.0) {
+        shift = zero;
+        maximum = std::max(base + zero + 1, (maximum - base) / settings.gain + base + zero);
+    }
+    double mul[4] = {1, 1, 1, 1};
+    if (!mono && !(settings.rawFlags & kRawCameraWhiteBalanceOff)) {
+        for (int32_t i = 0; i < 4; ++i)
+            mul[i] = c.pre_mul[i] > 0 ? c.pre_mul[i] : (i == 3 ? mul[1] : 1.0);
+        const double largest = *std::max_element(mul, mul + 4);
+        for (double& m : mul)
+            m /= largest;
+    }
+    RawLevels levels{};
+    const double range = std::max(1.0, maximum - base - shift);
+    for (int32_t ch = 0; ch < 3; ++ch) {
+        levels.black[ch] = float(std::clamp(black[ch] + shift, -65534.0, 65534.0));
+        levels.gain[ch] = float(mul[ch] * 65535.0 / range);
+    }
+    return levels;
+}
+
 } // namespace
 
 int32_t CountRawImages(std::string_view path) {
@@ -139,14 +197,15 @@ bool LoadRaw(std::string_view path, int32_t frame, ImageFileIter& r, bool header
         const libraw_rawdata_t& rd = d.rawdata;
         const int32_t pitch = int32_t(rd.sizes.raw_pitch / 2);
         if (rd.raw_image && code >= 0) {
-            // The visible mosaic as it is stored: no black level, no scaling.
-            std::vector<uint16_t> samples(size_t(int64_t{W} * H));
+            // The visible mosaic, scaled by the camera's levels below.
+            SampleBuffer samples(size_t(int64_t{W} * H));
             for (int32_t y = 0; y < H; ++y) {
                 const uint16_t* src =
                     rd.raw_image + int64_t{y + d.sizes.top_margin} * pitch + d.sizes.left_margin;
                 std::copy(src, src + W, samples.begin() + int64_t{y} * W);
             }
-            if (!RawFrameToImage(r, samples.data(), W, H, true, code)) return false;
+            const RawLevels levels = CameraLevels(*raw, r.raw);
+            if (!RawFrameToImage(r, samples, W, H, true, code, 0, &levels)) return false;
         } else if (rd.raw_image || rd.color3_image || rd.color4_image) {
             // A grey raw or a linear colour file: its values as they are.
             std::unique_ptr<Arry> image = r.NewImageArray(W, H);

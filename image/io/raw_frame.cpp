@@ -2,13 +2,21 @@
 #include "image/io/raw_frame.h"
 
 #include "core/arrays/arry.h"
+#include "image/calib/bad_pixel_data.h"
+#include "image/calib/dark_frame_set.h"
 #include "image/calib/demosaic.h"
+#include "image/calib/image_array_ops.h"
 #include "image/calib/image_settings.h"
 #include "image/calib/pixel_formats.h"
 #include "image/io/image_file_iter.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
 
 bool ImageSizeAllowed(int64_t w, int64_t h, int64_t planes, int64_t bytesPerSample,
                       int64_t fileSize, int64_t expansion) {
@@ -28,14 +36,12 @@ PixelGrid::PixelGrid(const Arry& image)
     if (image.DimSize(1) > 1) stepY = static_cast<char*>(image.Array2DElementPtr(0, 1)) - base;
 }
 
-bool RawFrameToImage(ImageFileIter& r, const uint16_t* samples, int32_t w, int32_t h, bool topFirst,
-                     int32_t bayerCode) {
-    std::unique_ptr<Arry> image = r.NewImageArray(w, h);
-    if (!image) return false;
+void SamplesToPixels(const Arry& image, const uint16_t* samples, int32_t w, int32_t h,
+                     bool topFirst) {
     // The pixel arrays keep a column together while the frame keeps a row:
     // the copy runs in tiles so that both sides stay in the cache.
     constexpr int32_t kTile = 64;
-    const PixelGrid at(*image);
+    const PixelGrid at(image);
     for (int32_t y0 = 0; y0 < h; y0 += kTile)
         for (int32_t x0 = 0; x0 < w; x0 += kTile) {
             const int32_t y1 = std::min(h, y0 + kTile), x1 = std::min(w, x0 + kTile);
@@ -45,26 +51,265 @@ bool RawFrameToImage(ImageFileIter& r, const uint16_t* samples, int32_t w, int32
                     at(x, y) = MakeRGB16(v, v, v);
                 }
         }
-    r.width = w;
-    r.height = h;
-    r.channels = 1;
-    r.format |= 0x240;
+}
+
+namespace {
+
+// Colour index (0 R, 1 G of the first mosaic row, 2 B, 3 G of the second) of
+// pixel (x, y) of the pixel array (row 0 the bottom) for the Bayer code of the
+// picture's top row.
+struct MosaicColours {
+    int32_t bottomCode;
+    int32_t At(int32_t x, int32_t y) const {
+        const BayerRowCodes codes = ComputeBayerRowCodes(uint32_t(bottomCode), y & 1);
+        return codes.first[x & 1];
+    }
+};
+
+MosaicColours ColoursFor(int32_t code, int32_t h) {
+    return MosaicColours{(h & 1) == 0 ? (code ^ 2) : code};
+}
+
+int32_t Channel(int32_t colour) {
+    return colour == 3 ? 1 : colour;
+}
+
+uint16_t Clamp16(double v) {
+    if (!(v > 0)) return 0;
+    return v >= 65535.0 ? 65535 : uint16_t(v);
+}
+
+// The sample of the frame at pixel-array position (x, y).
+struct FrameAt {
+    const uint16_t* samples;
+    int32_t w, h;
+    bool topFirst;
+    uint16_t operator()(int32_t x, int32_t y) const {
+        return samples[int64_t{topFirst ? h - 1 - y : y} * w + x];
+    }
+};
+
+// Subtracts the matching dark from the frame (in place); true when one was used.
+bool SubtractDark(ImageFileIter& r, SampleBuffer& samples, int32_t w, int32_t h, bool topFirst,
+                  int32_t black) {
+    if (!(r.raw.rawFlags & kRawDarkIsRaw) || !r.darkSource) return false;
+    DarkFrameSet& set = *r.darkSource;
+    set.ComputeScaledDark(true, black, r.temperature, nullptr);
+    // The first dark there is: compact derived, derived, compact master, master.
+    Arr2DIter dark;
+    for (const Arry* candidate :
+         {&set.compactDerived, &set.derivedDark, &set.compactMaster, &set.masterDark})
+        if (set.BindCursor(dark, *candidate, nullptr) != 0) break;
+    if (!dark.ptr || dark.axis[0].count != w || std::max(dark.axis[1].count, 1) != h) return false;
+    const int32_t zero = int32_t(std::trunc(r.raw.offset));
+    // The dark's rows run from the picture's bottom like the pixel arrays'.
+    for (int32_t y = 0; y < h; ++y) {
+        uint16_t* row = samples.data() + int64_t{topFirst ? h - 1 - y : y} * w;
+        for (int32_t x = 0; x < w; ++x) {
+            uint16_t d;
+            std::memcpy(&d, dark.Seek(x, y), sizeof d);
+            row[x] = uint16_t(std::max(0, int32_t(row[x]) - int32_t(d) - zero));
+        }
+    }
+    r.format |= kImageDarkSubtracted;
+    return true;
+}
+
+// Bad pixels of the reader's data filled on the mosaic's lattice.
+void InterpolateBadPixels(ImageFileIter& r, SampleBuffer& samples, int32_t w, int32_t h,
+                          bool topFirst, int32_t code) {
+    if (!r.badPixelData || r.badPixelData->NumDims() != 1 || r.badPixelData->Count() < 1 ||
+        !(r.badPixelData->Value1D(0) > 0))
+        return;
+    struct Rows {
+        uint16_t* data;
+        int32_t w;
+    } rows{samples.data(), w};
+    RawRowSource source;
+    source.width = w;
+    source.height = h;
+    source.topDown = topFirst;
+    source.phase = code & 3;
+    source.context = &rows;
+    source.row = [](void* context, int32_t stored) -> uint16_t* {
+        auto* c = static_cast<Rows*>(context);
+        return c->data + int64_t{stored} * c->w;
+    };
+    BadPixelReader reader;
+    reader.Open(r.badPixelData);
+    reader.InterpolateRaw(source, (r.raw.rawFlags & kRawMonochrome) != 0);
+}
+
+// The scaled value of a sample of colour c.
+uint16_t Scaled(const ImageFileIter& r, uint16_t v, int32_t c) {
+    return Clamp16((double(v) - r.blackOffsets[c]) * r.gains[c]);
+}
+
+bool BinFrame(ImageFileIter& r, const FrameAt& at, const MosaicColours& colours, int32_t a) {
+    const int32_t n = int32_t(r.raw.decoding >> 7);
+    const int32_t ow = at.w / a, oh = at.h / a;
+    std::unique_ptr<Arry> image = r.NewImageArray(std::max(ow, 1), std::max(oh, 1));
+    if (!image) return false;
+    const PixelGrid out(*image);
+    const bool mono = r.raw.rawFlags & kRawMonochrome;
+    for (int32_t oy = 0; oy < oh; ++oy)
+        for (int32_t ox = 0; ox < ow; ++ox) {
+            const int32_t x0 = ox * a, y0 = oy * a;
+            auto value = [&](const BrightSum& s, int32_t c) {
+                const double mean = s.count > 0 ? double(s.sum / s.count) : 0.0;
+                return Clamp16((mean - r.blackOffsets[c]) * r.gains[c]);
+            };
+            if (mono) {
+                BrightSum s;
+                s.n = std::min(BayerBlockPixelCount(a, n), int32_t(BrightSum::kMaxKept));
+                for (int32_t y = y0; y < y0 + a; ++y)
+                    for (int32_t x = x0; x < x0 + a; ++x)
+                        BrightSumAdd(s, at(x, y));
+                BrightSumDrop(s, BayerBlockPixelCount(a, n));
+                const uint16_t v = value(s, 0);
+                out(ox, oy) = MakeRGB16(v, v, v);
+            } else if (a == 2 && n == 0) {
+                // Superpixel: each sample scaled by its own colour.
+                double v[4] = {0, 0, 0, 0};
+                for (int32_t y = y0; y < y0 + 2; ++y)
+                    for (int32_t x = x0; x < x0 + 2; ++x) {
+                        const int32_t c = colours.At(x, y);
+                        v[c] = std::trunc((double(at(x, y)) - r.blackOffsets[Channel(c)]) *
+                                          r.gains[Channel(c)]);
+                    }
+                const double g = std::trunc((v[1] + v[3]) / 2);
+                out(ox, oy) =
+                    MakeRGB16(Clamp16(v[0]), g >= 0x20000 ? 0xFFFF : Clamp16(g), Clamp16(v[2]));
+            } else {
+                BrightSum sums[3];
+                sums[0].n = sums[2].n =
+                    std::min(BayerBlockRedCount(a, n), int32_t(BrightSum::kMaxKept));
+                sums[1].n = std::min(BayerBlockGreenCount(a, n), int32_t(BrightSum::kMaxKept));
+                for (int32_t y = y0; y < y0 + a; ++y)
+                    for (int32_t x = x0; x < x0 + a; ++x)
+                        BrightSumAdd(sums[Channel(colours.At(x, y))], at(x, y));
+                BrightSumDrop(sums[0], BayerBlockRedCount(a, n));
+                BrightSumDrop(sums[1], BayerBlockGreenCount(a, n));
+                BrightSumDrop(sums[2], BayerBlockRedCount(a, n));
+                out(ox, oy) = MakeRGB16(value(sums[0], 0), value(sums[1], 1), value(sums[2], 2));
+            }
+        }
+    r.HoldArray(std::move(image));
+    return true;
+}
+
+// Scales every sample by its colour's black offset and gain into R = G = B.
+bool ScaleFrame(ImageFileIter& r, const FrameAt& at, const MosaicColours& colours,
+                std::unique_ptr<Arry>& image) {
+    image = r.NewImageArray(at.w, at.h);
+    if (!image) return false;
+    const PixelGrid out(*image);
+    for (int32_t y = 0; y < at.h; ++y)
+        for (int32_t x = 0; x < at.w; ++x) {
+            const uint16_t v = Scaled(r, at(x, y), Channel(colours.At(x, y)));
+            out(x, y) = MakeRGB16(v, v, v);
+        }
+    return true;
+}
+
+void AppendRawInfo(ImageFileIter& r, int32_t q, int32_t code) {
+    if (!r.infoText) return;
+    static const char* const kMatrices[4] = {"GB/RG", "BG/GR", "RG/GB", "GR/BG"};
+    char text[160];
+    std::snprintf(text, sizeof text, "Raw colors: %d", r.channels);
+    std::string line = text;
+    if (code >= 0 && code < 4) line += std::string(", Matrix ") + kMatrices[code];
+    if (q != -1) {
+        line += "  -  Decoding: ";
+        if (q < 0) {
+            const int32_t n = int32_t(r.raw.decoding >> 7);
+            std::snprintf(text, sizeof text,
+                          (r.raw.rawFlags & kRawMonochrome) ? "x%d Binning" : "x%d Superpixel", -q);
+            line += text;
+            if (n >= 1) line += ", Max-Filter 1";
+            if (n > 1) {
+                std::snprintf(text, sizeof text, " aus %d", n);
+                line += text;
+            }
+        } else {
+            static const char* const kKinds[4] = {"Bilinear ", "VNG-", "PPG-", "AHD-"};
+            line += q < 4 ? kKinds[q]
+                          : "?"
+                            "?"
+                            "?-";
+            line += "Interpolation";
+        }
+    }
+    line += "\r\n";
+    r.infoText->Append(line.c_str());
+}
+
+} // namespace
+
+bool RawFrameToImage(ImageFileIter& r, SampleBuffer& samples, int32_t w, int32_t h, bool topFirst,
+                     int32_t bayerCode, int32_t whiteLevel, const RawLevels* levels) {
     // A matrix forced by the settings wins over the file's.
     if (r.bayerPhase >= 16 || (bayerCode < 0 && r.bayerPhase >= 0)) bayerCode = r.bayerPhase & 3;
-    if (bayerCode >= 0) {
-        r.format |= 0x100;
-        r.bayerResult = bayerCode & 3;
-        const int32_t q = GetReaderDecodingQuality(r.raw);
+    r.width = w;
+    r.height = h;
+    r.format |= 0x240;
+    const int32_t q = bayerCode >= 0 ? GetReaderDecodingQuality(r.raw) : -1;
+    if (bayerCode < 0) {
+        // A grey frame: copied sample for sample, no black, gain or bad pixels.
+        if (r.keepSamples && int64_t(samples.size()) >= int64_t{w} * h) {
+            r.HoldSamples(std::move(samples), w, h, topFirst);
+        } else {
+            std::unique_ptr<Arry> image = r.NewImageArray(w, h);
+            if (!image) return false;
+            SamplesToPixels(*image, samples.data(), w, h, topFirst);
+            r.HoldArray(std::move(image));
+        }
+        r.channels = 1;
+        r.bayerResult = -1;
+        return true;
+    }
+    const int32_t code = bayerCode & 3;
+    r.format |= 0x100;
+    r.channels = (q >= 0 || q <= -2) && !(r.raw.rawFlags & kRawMonochrome) ? 3 : 1;
+    // Dark and black: a matching dark takes the black level with it.
+    int32_t black = r.raw.bias + int32_t(std::trunc(r.raw.offset));
+    if (SubtractDark(r, samples, w, h, topFirst, r.raw.bias)) black = 0;
+    black = std::clamp(black, -0xFFFE, 0xFFFE);
+    for (int32_t c = 0; c < 4; ++c) {
+        r.blackOffsets[c] = float(black);
+        r.gains[c] = float(whiteLevel < 1 ? r.raw.gain : r.raw.gain * 65535.0 / whiteLevel);
+        if (levels) {
+            const int32_t ch = c == 3 ? 1 : c;
+            r.blackOffsets[c] =
+                black == 0 && (r.format & kImageDarkSubtracted) ? 0.0f : levels->black[ch];
+            r.gains[c] = levels->gain[ch];
+        }
+    }
+    InterpolateBadPixels(r, samples, w, h, topFirst, code);
+    r.bayerResult = code;
+    const FrameAt at{samples.data(), w, h, topFirst};
+    const MosaicColours colours = ColoursFor(code, h);
+    bool identity = true;
+    for (int32_t c = 0; c < 4; ++c)
+        identity = identity && r.blackOffsets[c] == 0.0f && r.gains[c] == 1.0f;
+    if (q <= -2) {
+        if (!BinFrame(r, at, colours, -q)) return false;
+        r.bayerResult |= kBayerResultDecoded;
+    } else if (q == -1 && identity && r.keepSamples && int64_t(samples.size()) >= int64_t{w} * h) {
+        r.HoldSamples(std::move(samples), w, h, topFirst);
+    } else {
+        std::unique_ptr<Arry> image;
+        if (!ScaleFrame(r, at, colours, image)) return false;
         if (q >= 0) {
             // The mosaic's samples go into the words of their own colours first.
-            const int32_t code = BayerSamplesToGrey(*image, bayerCode & 3);
-            DemosaicByCode(kDecodeBilinear + q, BayerPhase::FromCode(code), *image);
-            r.bayerResult |= 0x100;
-            r.channels = 3;
+            const int32_t phase = BayerSamplesToGrey(*image, code);
+            DemosaicByCode(kDecodeBilinear + q, BayerPhase::FromCode(phase), *image);
+            r.bayerResult |= kBayerResultDecoded;
+        } else if (r.raw.rawFlags & kRawMonochrome) {
+            r.bayerResult |= kBayerResultDecoded;
         }
-    } else {
-        r.bayerResult = -1;
+        r.HoldArray(std::move(image));
     }
-    r.HoldArray(std::move(image));
+    AppendRawInfo(r, q, code);
     return true;
 }

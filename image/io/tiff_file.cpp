@@ -192,17 +192,35 @@ int32_t ReadTiffFile(std::string_view path, ImageFileIter& r, bool headerOnly) {
             // A 16-bit grey frame, the common camera and scanner case, is read
             // straight into its samples.
             if (grey && spp == 1 && bits == 16 && format != 3) {
-                std::vector<uint16_t> frame(static_cast<size_t>(int64_t{W} * H) + 4);
-                std::vector<uint8_t> buffer(size_t(lineSize) + 8);
-                for (int32_t y = 0; y < H; ++y) {
-                    if (TIFFReadScanline(t, buffer.data(), uint32_t(y), 0) < 0) {
+                SampleBuffer frame(static_cast<size_t>(int64_t{W} * H) + 4);
+                // Rows without padding are decoded in place.
+                const bool inPlace = lineSize == tmsize_t(int64_t{W} * 2);
+                std::vector<uint8_t> buffer(inPlace ? 0 : size_t(lineSize) + 8);
+                uint32_t rowsPerStrip = 0;
+                TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+                // Whole strips straight into the frame: one read per strip.
+                const bool strips = inPlace && !TIFFIsTiled(t) && rowsPerStrip > 0;
+                for (int32_t y = 0; strips && y < H;
+                     y += int32_t(std::min<uint32_t>(rowsPerStrip, uint32_t(H - y)))) {
+                    const int64_t rows = std::min<int64_t>(rowsPerStrip, H - y);
+                    if (TIFFReadEncodedStrip(
+                            t, TIFFComputeStrip(t, uint32_t(y), 0), frame.data() + int64_t{y} * W,
+                            tmsize_t(rows * lineSize)) != tmsize_t(rows * lineSize)) {
                         r.SetError(kTiffReadError);
                         return -1;
                     }
-                    std::memcpy(frame.data() + int64_t{y} * W, buffer.data(), size_t(W) * 2);
+                }
+                for (int32_t y = 0; !strips && y < H; ++y) {
+                    uint16_t* row = frame.data() + int64_t{y} * W;
+                    void* into = inPlace ? static_cast<void*>(row) : buffer.data();
+                    if (TIFFReadScanline(t, into, uint32_t(y), 0) < 0) {
+                        r.SetError(kTiffReadError);
+                        return -1;
+                    }
+                    if (!inPlace) std::memcpy(row, buffer.data(), size_t(W) * 2);
                 }
                 const int32_t code = BayerFromDescription(t, H);
-                if (!RawFrameToImage(r, frame.data(), W, H, true, code)) return -1;
+                if (!RawFrameToImage(r, frame, W, H, true, code)) return -1;
                 r.format = (r.format & ~kImageFormatCodeMask) | kImageTiff;
                 r.bitsPerSample = bits;
                 return 1;
@@ -257,11 +275,11 @@ int32_t ReadTiffFile(std::string_view path, ImageFileIter& r, bool headerOnly) {
                         if (v >= 1.0f) factor = 1.0;
             }
             if (grey) {
-                std::vector<uint16_t> frame(size_t(int64_t{W} * H));
+                SampleBuffer frame(size_t(int64_t{W} * H));
                 for (size_t i = 0; i < frame.size(); ++i)
                     frame[i] = Clamp16(planes[0][i] * factor);
                 const int32_t code = BayerFromDescription(t, H);
-                if (!RawFrameToImage(r, frame.data(), W, H, true, code)) return -1;
+                if (!RawFrameToImage(r, frame, W, H, true, code)) return -1;
                 r.format = (r.format & ~kImageFormatCodeMask) | kImageTiff;
                 r.bitsPerSample = format == 3 ? -int32_t(bits) : int32_t(bits);
                 if (used == 2) {

@@ -2,16 +2,19 @@
 
 #include "image/window/bitmap_view.h"
 #include "image/window/image_file_open.h"
+#include "image/window/live_capture.h"
 #include "shell/client/client_commands.h"
 #include "shell/client/projects.h"
 #include "shell/client/startup_files.h"
 #include "shell/client/velquo.h"
 
-VQ_DEFINE_RESPONSE_TABLE(BitmapFrame, DMDIChild,
-                         win::OnMessage<&BitmapFrame::EvSaveSettings>(WM_BF_SAVESETTINGS),
-                         win::OnMessage<&BitmapFrame::EvPathsChanged>(WM_BF_PATHSCHANGED),
-                         win::OnCommand<&BitmapFrame::CmMenuType>(CM_BF_MENUTYPE),
-                         win::OnCommandEnable<&BitmapFrame::CeMenuType>(CM_BF_MENUTYPE))
+VQ_DEFINE_RESPONSE_TABLE(
+    BitmapFrame, DMDIChild, win::OnMessage<&BitmapFrame::EvSaveSettings>(WM_BF_SAVESETTINGS),
+    win::OnMessage<&BitmapFrame::EvPathsChanged>(WM_BF_PATHSCHANGED),
+    win::OnCommand<&BitmapFrame::CmMenuType>(CM_BF_MENUTYPE),
+    win::OnCommandEnable<&BitmapFrame::CeMenuType>(CM_BF_MENUTYPE),
+    win::OnCommandRange<&BitmapFrame::CmCapture>(CM_BV_LIVEVIDEO, CM_BV_GRABCONTINUOUS),
+    win::OnCommandEnableRange<&BitmapFrame::CeCapture>(CM_BV_LIVEVIDEO, CM_BV_GRABCONTINUOUS))
 
 // The view is the frame's child window, made with the frame (the frame deletes
 // it); it records the frame as its own.
@@ -29,9 +32,24 @@ BitmapFrame::BitmapFrame(Velquo* client, int32_t windowId, int32_t dataSet, cons
 }
 
 BitmapFrame::~BitmapFrame() {
+    // The capture works on the view: it ends first (preview, port, device).
+    capture_.reset();
     // The view is a child window and goes with the frame; it must not reach the
     // frame any more while it is taken down.
     if (view_) view_->SetFrame(nullptr);
+}
+
+LiveCapture& BitmapFrame::Capture() {
+    if (!capture_) capture_ = std::make_unique<LiveCapture>(*view_);
+    return *capture_;
+}
+
+void BitmapFrame::CmCapture(win::UINT id) {
+    Capture().Command(int(id));
+}
+
+void BitmapFrame::CeCapture(win::CommandEnabler& ce) {
+    Capture().Enable(ce);
 }
 
 void BitmapFrame::SetupWindow() {

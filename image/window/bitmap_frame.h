@@ -6,8 +6,10 @@
 #include "shell/docwin/dmdi_child.h"
 
 #include <cstdint>
+#include <memory>
 
 class BitmapView;
+class LiveCapture;
 class Velquo;
 
 inline constexpr int CM_BF_MENUTYPE = 17921;
@@ -35,6 +37,8 @@ public:
     // none), the menu type and the zoom mode; the document's own record is not
     // written yet, so the record announces none.
     void ProjectInfo(ProjectWindowRecord& record) override;
+    // The window's video capture and long exposure, made on first use.
+    LiveCapture& Capture();
 
 protected:
     void SetupWindow() override;
@@ -42,9 +46,12 @@ protected:
     void CeMenuType(win::CommandEnabler& ce);
     win::LRESULT EvSaveSettings(win::WPARAM, win::LPARAM);
     win::LRESULT EvPathsChanged(win::WPARAM, win::LPARAM);
+    void CmCapture(win::UINT id);
+    void CeCapture(win::CommandEnabler& ce);
 
 private:
     BitmapView* view_;
+    std::unique_ptr<LiveCapture> capture_;
     int32_t menuType_ = 0;
 };
 

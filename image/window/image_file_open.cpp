@@ -11,6 +11,10 @@
 
 bool OpenImageFileIntoView(BitmapView& view, const char* path) {
     ImageFileIter reader(&view.Settings(), nullptr);
+    // Sensor frames are read with the window's darks and bad-pixel data.
+    reader.darkSource = &view.Corrections().darks;
+    if (const MasterFrame* bad = view.GetMaster(kMasterBadPixel); bad && !bad->IsEmpty())
+        reader.badPixelData = &bad->image;
     NewStr info;
     reader.infoText = &info;
     Arry image;

@@ -322,7 +322,7 @@ namespace {
 bool ReadByImageReaders(const char* name, int32_t& kind) {
     kind = IdentifyImageFile(name);
     if (kind == kKindFits || kind == kKindPng || kind == kKindTiff || kind == kKindAvi ||
-        kind == kKindMlv)
+        kind == kKindMlv || kind == kKindAndor || kind == kKindLockIn || kind == kKindRawFrame)
         return true;
     // Camera RAW files have no signature of their own: LibRaw decides.
     return kind == kKindUnknown && CountRawImages(name) > 0;
@@ -367,6 +367,52 @@ const char* PixelsToArray(const Arry& pixels, int32_t mode, Arry& target) {
     return nullptr;
 }
 
+// The same from a reader that kept its frame as samples (R = G = B = sample):
+// the values equal PixelsToArray's for such pixels, without the pixel array.
+const char* SamplesToArray(const ImageFileIter& reader, int32_t mode, Arry& target) {
+    const int32_t width = reader.width;
+    const int32_t height = reader.height;
+    const int32_t sizes[2] = {width, height};
+    try {
+        target.ConstructN(kArryDouble, 2, sizes);
+    } catch (const std::bad_alloc&) {
+        return kImageMemoryText;
+    } catch (const AnyError&) {
+        return kImageMemoryText;
+    }
+    auto* base = static_cast<char*>(target.Array2DElementPtr(0, 0));
+    const int64_t stepX = width > 1 ? static_cast<char*>(target.Array2DElementPtr(1, 0)) - base : 0;
+    const int64_t stepY =
+        height > 1 ? static_cast<char*>(target.Array2DElementPtr(0, 1)) - base : 0;
+    for (int32_t y = 0; y < height; ++y) {
+        const uint16_t* row = reader.SampleRow(y);
+        char* element = base + y * stepY;
+        for (int32_t x = 0; x < width; ++x, element += stepX) {
+            const uint16_t s = row[x];
+            const double r = s, g = s, b = s;
+            double v = 0;
+            switch (mode) {
+            case kImageColour16: {
+                const dRGB16 px = MakeRGB16(s, s, s);
+                std::memcpy(element, &px, sizeof px);
+                continue;
+            }
+            case kImageGreyWeighted:
+                v = 0.00116796875 * r + 0.002292879184406859 * g + 0.0004453125 * b;
+                break;
+            case kImageGreyMean:
+                v = (r + g + b) * 0.001302083333;
+                break;
+            default:
+                v = double((s >> 8) + 256 * (s >> 8) + 65536 * (s >> 8));
+                break;
+            }
+            std::memcpy(element, &v, sizeof v);
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 const char* DsetFiles::ImportImageFile(ImportTarget& target, int32_t flags) {
@@ -378,9 +424,12 @@ const char* DsetFiles::ImportImageFile(ImportTarget& target, int32_t flags) {
     bool oneChannel = false;
     bool grey = false;
     bool ownReader = ReadByImageReaders(name, kind);
+    // A grey frame or mosaic stays as its samples until the chosen format is known.
+    ImageFileIter reader(nullptr, nullptr);
+    reader.keepSamples = true;
     if (ownReader) {
-        ImageFileIter reader(nullptr, nullptr);
-        if (!reader.Load(name, 0, true, kind) || !reader.ReadArray(pixels)) {
+        if (!reader.Load(name, 0, true, kind) ||
+            (reader.Kind() != kSourceSamples && !reader.ReadArray(pixels))) {
             readerError = reader.HasError() ? reader.ErrorText() : kImageMemoryText;
             // PNG and TIFF files the readers refuse get the bitmap import's own
             // try and message.
@@ -417,9 +466,11 @@ const char* DsetFiles::ImportImageFile(ImportTarget& target, int32_t flags) {
     }
     Arry x, y, z;
     try {
-        if (const char* error =
-                ownReader ? PixelsToArray(pixels, mode, z) : ImageToArray(image, mode, z))
-            return error;
+        const char* error = !ownReader                        ? ImageToArray(image, mode, z)
+                            : reader.Kind() == kSourceSamples ? SamplesToArray(reader, mode, z)
+                                                              : PixelsToArray(pixels, mode, z);
+        reader.Close();
+        if (error) return error;
         Ramp(x, z.DimSize(0));
         Ramp(y, z.DimSize(1));
     } catch (const std::bad_alloc&) {

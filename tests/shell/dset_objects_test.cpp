@@ -419,6 +419,39 @@ TEST_F(DsetObjectsTest, FitsFilesOpenIntoASetAtFullPrecision) {
 
 // The file-information dialog's load request: an array record goes into a new
 // set (a grid to Z), a text record is refused, a bad index named.
+// Text images and the headerless camera frames open through the image readers
+// too: a text table's first row is the picture's top, a camera word is unrotated.
+TEST_F(DsetObjectsTest, TextImagesAndCameraFramesOpenIntoASet) {
+    const std::string table = folder.File("lockin.txt");
+    std::ofstream(table, std::ios::binary) << "#TSG Lock-In data consisting of 2 lines with 3 "
+                                              "values\n1 2 3\n400,5 5 6\n";
+    driver.OnNextModal([](win::Window& w) { ChooseRow(w, 1); });
+    EXPECT_EQ(client->ImportFileInto(kImportModeAuto, table.c_str(), 0), 1) << BoxTexts();
+    const Arry& z = client->At(0)->Z;
+    ASSERT_EQ(z.NumDims(), 2);
+    ASSERT_EQ(z.DimSize(0), 3);
+    ASSERT_EQ(z.DimSize(1), 2);
+    dRGB16 px;
+    std::memcpy(&px, z.Array2DElementPtr(0, 1), sizeof px);
+    EXPECT_EQ(px.r, 1);
+    std::memcpy(&px, z.Array2DElementPtr(0, 0), sizeof px);
+    EXPECT_EQ(px.b, 400) << "the decimal comma, the fraction cut";
+
+    const std::string frame = folder.File("kamera.raw");
+    {
+        std::vector<char> bytes(712320, 0);
+        bytes[0] = char(0x30);
+        bytes[1] = char(0x12);
+        std::ofstream(frame, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    }
+    driver.OnNextModal([](win::Window& w) { ChooseRow(w, 2); });
+    EXPECT_EQ(client->ImportFileInto(kImportModeAuto, frame.c_str(), 0), 1) << BoxTexts();
+    const Arry& grid = client->At(0)->Z;
+    ASSERT_EQ(grid.DimSize(0), 688);
+    ASSERT_EQ(grid.DimSize(1), 516);
+    EXPECT_NEAR(grid.Array2DElement(0, 515), 0x0123 * 3 * 0.001302083333, 1e-9);
+}
+
 TEST_F(DsetObjectsTest, SingleRecordsOfAnXdfFileLoadByTheirType) {
     const std::string file = folder.File("objekte.xdf");
     {

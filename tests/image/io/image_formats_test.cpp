@@ -5,6 +5,7 @@
 // the format's message without a crash, a hang or a huge allocation.
 #include "core/arrays/arry.h"
 #include "core/strings/new_str.h"
+#include "image/calib/image_settings.h"
 #include "image/calib/pixel_formats.h"
 #include "image/io/fits_file.h"
 #include "image/io/image_file_iter.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -404,7 +406,13 @@ tifffile.imwrite('t.dng', data, photometric=32803, extratags=tags, subfiletype=0
     for (size_t i = pos; i + 1 < pgm.size(); i += 2)
         expected.push_back(uint16_t(pgm[i] << 8 | pgm[i + 1]));
     NewStr info;
-    ImageFileIter r(nullptr, nullptr);
+    // Read as stored: no black level (black mode 1), no white level (0x10), no
+    // multipliers (0x04).
+    ImageSettings unscaled;
+    InitImageSettings(unscaled);
+    unscaled.rawFlags =
+        uint16_t(kRawCameraWhiteBalanceOff | kRawAutoSaturationOff | (1 << kRawBlackLevelShift));
+    ImageFileIter r(&unscaled, nullptr);
     r.infoText = &info;
     // A DNG is a TIFF that the camera RAW reader takes.
     ASSERT_TRUE(r.Load(Path("t.dng").c_str(), 0, true, 1)) << r.ErrorText();
@@ -417,6 +425,19 @@ tifffile.imwrite('t.dng', data, photometric=32803, extratags=tags, subfiletype=0
     for (int32_t word = 0; word < 3; ++word)
         ExpectPlane(*image, expected, word, false);
     EXPECT_EQ(CountImageFileFrames(Path("t.dng").c_str(), 1), -1); // one raw image
+
+    // By default the range up to the white level (4095) is spread over 16 bits.
+    ImageSettings levels;
+    InitImageSettings(levels);
+    levels.rawFlags = kRawCameraWhiteBalanceOff;
+    ImageFileIter scaled(&levels, nullptr);
+    ASSERT_TRUE(scaled.Load(Path("t.dng").c_str(), 0, true, 1)) << scaled.ErrorText();
+    const float gain = float(65535.0 / 4095.0);
+    EXPECT_EQ(scaled.gains[0], gain);
+    std::vector<uint16_t> spread(expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        spread[i] = uint16_t(std::min(65535.0, double(expected[i]) * double(gain)));
+    ExpectPlane(*scaled.GetArray(), spread, 0, false);
 }
 
 // --- Damaged files ----------------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include "../../../shell/shell_fixture.h"
 #include "core/arrays/arry.h"
+#include "image/calib/image_settings.h"
 #include "image/calib/pixel_formats.h"
 #include "image/io/fits_file.h"
 #include "image/io/png_file.h"
@@ -95,6 +96,46 @@ TEST_F(ImageFileOpenTest, AnImageWindowOnAFileShowsItsPixels) {
         EXPECT_NE(view.LoadedFormatWord() & 0x1F, 0u) << "the format of the file";
         EXPECT_TRUE(driver.Boxes().empty());
     }
+}
+
+// A sensor frame opened in a window whose settings give a Bayer matrix and ask
+// for the dark: the window's dark is subtracted and the mosaic binned.
+TEST_F(ImageFileOpenTest, SensorFramesAreReadWithTheWindowsDarkAndDecoding) {
+    Arry grey;
+    DimSpec spec;
+    spec.Set2(2, 2);
+    grey.ConstructDims(kArryDouble, spec);
+    for (int32_t y = 0; y < 2; ++y)
+        for (int32_t x = 0; x < 2; ++x) {
+            const uint16_t v = uint16_t(1000 * (1 + x + 2 * y));
+            const dRGB16 px = MakeRGB16(v, v, v);
+            std::memcpy(grey.Array2DElementPtr(x, y), &px, sizeof px);
+        }
+    const std::string path = (folder / "sensor.png").string();
+    ASSERT_EQ(WritePngFile(path, grey, true, false, true), nullptr);
+    BitmapFrame* frame = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
+    ASSERT_NE(frame, nullptr);
+    BitmapView& view = *frame->View();
+    ImageSettings& s = view.Settings();
+    s.format = uint16_t((s.format & ~kFormatMatrixMask) | (2 << kFormatMatrixShift));
+    s.procFlags |= kProcMaskGiven;
+    s.rawFlags |= kRawDarkIsRaw;
+    s.decoding = BinningToDecoding(2);
+    Arry& dark = view.Corrections().darks.masterDark;
+    dark.Copy(grey, 0);
+    for (int32_t y = 0; y < 2; ++y)
+        for (int32_t x = 0; x < 2; ++x)
+            *reinterpret_cast<dRGB16*>(dark.Array2DElementPtr(x, y)) = MakeRGB16(100, 0, 0);
+    ASSERT_TRUE(OpenImageFileIntoView(view, path.c_str()));
+    const Arry& loaded = view.LoadedImage();
+    ASSERT_EQ(loaded.DimSize(0), 1);
+    dRGB16 px;
+    std::memcpy(&px, loaded.Array2DElementPtr(0, 0), sizeof px);
+    // "RG/GB" from the top: the top row is the array's row 1.
+    EXPECT_EQ(px.r, 3000 - 100);
+    EXPECT_EQ(px.b, 2000 - 100);
+    EXPECT_EQ(px.g, (4000 + 1000) / 2 - 100);
+    EXPECT_NE(view.LoadedFormatWord() & 0x80, 0u) << "the dark was subtracted";
 }
 
 TEST_F(ImageFileOpenTest, ADamagedFileShowsTheReadersMessage) {

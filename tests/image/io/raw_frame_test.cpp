@@ -1,0 +1,158 @@
+// Sensor frames through the image reader with an image window's settings: a
+// grey frame copied as it is, a mosaic binned as superpixels or grey blocks,
+// scaled by the black level and gain, with the matching dark subtracted, and
+// the decoding named in the information text.
+#include "core/arrays/arry.h"
+#include "core/strings/new_str.h"
+#include "image/calib/dark_frame_set.h"
+#include "image/calib/image_array_ops.h"
+#include "image/calib/image_settings.h"
+#include "image/calib/pixel_formats.h"
+#include "image/io/image_file_iter.h"
+#include "image/io/png_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+dRGB16 Pixel(const Arry& a, int32_t x, int32_t y) {
+    dRGB16 px;
+    std::memcpy(&px, a.Array2DElementPtr(x, y), sizeof px);
+    return px;
+}
+
+class RawFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path =
+            (fs::temp_directory_path() / ("velquo_rawframe_" + std::to_string(::getpid()) + ".png"))
+                .string();
+        // A 4 × 4 mosaic "RG/GB" from the top: R 1000, G 2000 and 2200, B 3000
+        // (the bottom-right cell 10 more each).
+        Arry grey;
+        DimSpec spec;
+        spec.Set2(4, 4);
+        grey.ConstructDims(kArryDouble, spec);
+        for (int32_t y = 0; y < 4; ++y)
+            for (int32_t x = 0; x < 4; ++x) {
+                const int32_t top = 3 - y; // row counted from the top
+                const int32_t c = (top & 1) * 2 + (x & 1);
+                static const uint16_t kValue[4] = {1000, 2000, 2200, 3000};
+                const uint16_t v = uint16_t(kValue[c] + (x >= 2 && top >= 2 ? 10 : 0));
+                const dRGB16 px = MakeRGB16(v, v, v);
+                std::memcpy(grey.Array2DElementPtr(x, y), &px, sizeof px);
+            }
+        ASSERT_EQ(WritePngFile(path, grey, true, false, true), nullptr);
+        InitImageSettings(settings);
+        // The window's matrix "RG/GB", given by the user.
+        settings.format =
+            uint16_t((settings.format & ~kFormatMatrixMask) | (2 << kFormatMatrixShift));
+        settings.procFlags |= kProcMaskGiven;
+    }
+    void TearDown() override { fs::remove(path); }
+
+    std::string path;
+    ImageSettings settings;
+};
+
+TEST_F(RawFrameTest, WithoutAMatrixAGreyFrameIsCopiedAsItIs) {
+    ImageFileIter reader(nullptr, nullptr);
+    reader.raw.offset = 500; // no black or gain for a grey frame
+    ASSERT_TRUE(reader.Load(path.c_str(), 0, true, 1));
+    const Arry* image = reader.GetArray();
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(Pixel(*image, 0, 3).r, 1000);
+    EXPECT_EQ(Pixel(*image, 0, 3).tag, 0xBF8D);
+    EXPECT_EQ(reader.channels, 1);
+}
+
+TEST_F(RawFrameTest, SuperpixelsTakeEachColourAndTheMeanGreen) {
+    settings.decoding = BinningToDecoding(2);
+    NewStr info;
+    ImageFileIter reader(&settings, nullptr);
+    reader.infoText = &info;
+    ASSERT_TRUE(reader.Load(path.c_str(), 0, true, 1)) << reader.ErrorText();
+    const Arry* image = reader.GetArray();
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->DimSize(0), 2);
+    ASSERT_EQ(image->DimSize(1), 2);
+    // The top-left cell is the array's row 1.
+    EXPECT_EQ(Pixel(*image, 0, 1).r, 1000);
+    EXPECT_EQ(Pixel(*image, 0, 1).g, 2100);
+    EXPECT_EQ(Pixel(*image, 0, 1).b, 3000);
+    EXPECT_EQ(Pixel(*image, 1, 0).r, 1010) << "the bottom-right cell";
+    EXPECT_EQ(reader.channels, 3);
+    EXPECT_EQ(reader.bayerResult, 2 | kBayerResultDecoded);
+    EXPECT_NE(std::string(info.Text())
+                  .find("Raw colors: 3, Matrix RG/GB  -  Decoding: x2 "
+                        "Superpixel\r\n"),
+              std::string::npos)
+        << info.Text();
+}
+
+TEST_F(RawFrameTest, BlackLevelAndGainScaleTheMosaic) {
+    settings.rawOffset = 100;
+    settings.rawGain = 2.0;
+    ImageFileIter reader(&settings, nullptr);
+    ASSERT_TRUE(reader.Load(path.c_str(), 0, true, 1));
+    const Arry* image = reader.GetArray();
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(Pixel(*image, 0, 3).r, (1000 - 100) * 2);
+    EXPECT_EQ(Pixel(*image, 1, 3).g, (2000 - 100) * 2);
+    // A white level of 0 leaves the gains at the settings' gain.
+    EXPECT_EQ(reader.gains[0], 2.0f);
+    EXPECT_EQ(reader.blackOffsets[2], 100.0f);
+
+    // Monochrome binning by 2: the block's mean.
+    ImageSettings mono;
+    CopyImageSettings(mono, settings);
+    mono.rawOffset = 0;
+    mono.rawGain = 1.0;
+    mono.rawFlags |= kRawMonochrome;
+    mono.decoding = BinningToDecoding(2);
+    ImageFileIter grey(&mono, nullptr);
+    ASSERT_TRUE(grey.Load(path.c_str(), 0, true, 1));
+    const Arry* binned = grey.GetArray();
+    ASSERT_NE(binned, nullptr);
+    EXPECT_EQ(Pixel(*binned, 0, 1).r, (1000 + 2000 + 2200 + 3000) / 4);
+    EXPECT_EQ(grey.channels, 1);
+}
+
+TEST_F(RawFrameTest, AMatchingDarkIsSubtractedWithTheZeroOffset) {
+    DarkFrameSet darks;
+    MakePixelArray(darks.masterDark, 4, 4);
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 4; ++x)
+            *PixelAt(darks.masterDark, x, y) = MakeRGB16(uint16_t(10 * x + y), 0, 0);
+    settings.rawFlags |= kRawDarkIsRaw;
+    settings.biasLevel = 50;
+    settings.rawOffset = 5;
+    ImageFileIter reader(&settings, nullptr);
+    reader.darkSource = &darks;
+    ASSERT_TRUE(reader.Load(path.c_str(), 0, true, 1));
+    EXPECT_TRUE(reader.format & kImageDarkSubtracted);
+    EXPECT_EQ(reader.blackOffsets[0], 0.0f) << "the dark took the black level with it";
+    const Arry* image = reader.GetArray();
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(Pixel(*image, 3, 0).b, 3010 - 30 - 5);
+    EXPECT_EQ(Pixel(*image, 0, 3).r, 1000 - 3 - 5);
+
+    // A dark of another size is not used: the black level applies.
+    DarkFrameSet small;
+    MakePixelArray(small.masterDark, 2, 2);
+    ImageFileIter other(&settings, nullptr);
+    other.darkSource = &small;
+    ASSERT_TRUE(other.Load(path.c_str(), 0, true, 1));
+    EXPECT_FALSE(other.format & kImageDarkSubtracted);
+    EXPECT_EQ(other.blackOffsets[0], 55.0f);
+}
+
+} // namespace

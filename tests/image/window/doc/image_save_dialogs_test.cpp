@@ -1,0 +1,284 @@
+// The image window's save dialog, answered in the real file dialog with keys:
+// the type from the typed extension or the chosen filter, the messages that
+// reopen the dialog, each format written and read back, the requests' 8-bit
+// and Bayer words, and files that may not be replaced.
+#include "image/window/image_save_dialogs.h"
+
+#include "../../../shell/shell_fixture.h"
+#include "core/arrays/arry.h"
+#include "datafiles/dialogs/file_dialog_data.h"
+#include "datafiles/dialogs/save_query_dialogs.h"
+#include "datafiles/xdf_container.h"
+#include "image/calib/pixel_formats.h"
+#include "image/io/fits_file.h"
+#include "image/io/image_export.h"
+#include "image/io/image_file_iter.h"
+#include "image/window/bitmap_frame.h"
+#include "image/window/bitmap_view.h"
+#include "platform/testing/test_driver.h"
+#include "shell/client/client_commands.h"
+#include "uikit/dialogs/uikit_resources.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QImage>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+Arry Picture() {
+    Arry a;
+    DimSpec spec;
+    spec.Set2(4, 3);
+    a.ConstructDims(kArryDouble, spec);
+    for (int32_t y = 0; y < 3; ++y)
+        for (int32_t x = 0; x < 4; ++x) {
+            const dRGB16 px = MakeRGB16(uint16_t(x * 9000 + y * 7 + 0x100),
+                                        uint16_t(y * 11000 + 0x200), uint16_t(x * y * 300 + 9));
+            std::memcpy(a.Array2DElementPtr(x, y), &px, sizeof px);
+        }
+    return a;
+}
+
+dRGB16 Pixel(const Arry& a, int32_t x, int32_t y) {
+    dRGB16 px;
+    std::memcpy(&px, a.Array2DElementPtr(x, y), sizeof px);
+    return px;
+}
+
+class ImageSaveDialogsTest : public ShellTest {
+protected:
+    void SetUp() override {
+        RegisterUikitResources();
+        ShellTest::SetUp();
+        RegisterImageWindows();
+        folder = fs::temp_directory_path() / ("velquo_imgsave_" + std::to_string(::getpid()));
+        fs::create_directories(folder);
+        image = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
+        ASSERT_NE(image, nullptr);
+        picture = Picture();
+        image->View()->SetLocalImage(picture);
+        QApplication::processEvents();
+        data.SetName((folder / "start").string().c_str(), 0);
+    }
+    void TearDown() override {
+        SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
+        ImageWindowHookTable() = ImageWindowHooks{};
+        ShellTest::TearDown();
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
+        fs::remove_all(folder);
+    }
+    // Answers the next file dialog: the filter chosen with the arrow keys in its
+    // type box, the name as pasted into the name field, then Enter.
+    void Answer(const std::string& name, int filter) {
+        win::TestDriver::OnQtModal([this, name, filter](QWidget& w) {
+            auto* dialog = qobject_cast<QFileDialog*>(&w);
+            ASSERT_NE(dialog, nullptr);
+            captions.push_back(dialog->windowTitle().toStdString());
+            auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            ASSERT_NE(types, nullptr);
+            types->setFocus();
+            QTest::keyClick(types, Qt::Key_Home);
+            for (int i = 1; i < filter; ++i)
+                QTest::keyClick(types, Qt::Key_Down);
+            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(edit, nullptr);
+            edit->setFocus();
+            edit->setText(QString::fromStdString((folder / name).string()));
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+    }
+    std::string Path(const char* name) const { return (folder / name).string(); }
+    std::string BoxTexts() const {
+        std::string all;
+        for (const auto& b : driver.Boxes())
+            all += b.text + " | ";
+        return all;
+    }
+    // The file read back through the image reader.
+    Arry ReadBack(const std::string& path) {
+        ImageFileIter reader(nullptr, nullptr);
+        Arry out;
+        EXPECT_TRUE(reader.Load(path.c_str(), 0, true, 1) && reader.ReadArray(out))
+            << path << ": " << (reader.ErrorText() ? reader.ErrorText() : "");
+        return out;
+    }
+
+    fs::path folder;
+    BitmapFrame* image = nullptr;
+    Arry picture;
+    FileDialogData data;
+    win::TestDriver driver;
+    std::vector<std::string> captions;
+};
+
+TEST_F(ImageSaveDialogsTest, TheTypedExtensionOrTheFilterChoosesTheFormat) {
+    BitmapView& view = *image->View();
+    // TIFF in capitals is the 16-bit TIFF; the image reads back equal.
+    Answer("bild.TIFF", 1);
+    EXPECT_EQ(SaveImageAs(view, data, nullptr, nullptr, "Beschreibung"), 2) << BoxTexts();
+    EXPECT_EQ(captions.back(), "Bild speichern als ...");
+    Arry back = ReadBack(Path("bild.TIFF"));
+    ASSERT_EQ(back.DimSize(0), 4);
+    EXPECT_EQ(Pixel(back, 3, 2).r, Pixel(picture, 3, 2).r);
+    EXPECT_EQ(Pixel(back, 1, 2).g, Pixel(picture, 1, 2).g);
+
+    // With the 8-bit TIFF filter the same extension writes 8 bits.
+    Answer("acht.tif", 5);
+    EXPECT_EQ(SaveImageAs(view, data, nullptr, nullptr, ""), 1) << BoxTexts();
+    back = ReadBack(Path("acht.tif"));
+    EXPECT_EQ(Pixel(back, 3, 2).r, Pixel(picture, 3, 2).r & 0xFF00);
+
+    // No extension with "Bilddateien": the message, the dialog again; there the
+    // FITS filter appends its extension.
+    Answer("ohne", 9);
+    Answer("ohne", 6);
+    EXPECT_EQ(SaveImageAs(view, data, nullptr, nullptr, ""), 2) << BoxTexts();
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text, "Bitte einen Dateityp (PNG, TIF, JPG, ...) angeben oder "
+                                      "auswählen!");
+    EXPECT_EQ(driver.Boxes()[0].caption, "Bild speichern als ...");
+    ASSERT_TRUE(fs::exists(Path("ohne.fits")));
+    back = ReadBack(Path("ohne.fits"));
+    EXPECT_EQ(Pixel(back, 2, 1).b, Pixel(picture, 2, 1).b);
+
+    // An unknown extension: its message, then cancelled.
+    Answer("bild.gif", 1);
+    win::TestDriver::OnQtModal([](QWidget& w) { QTest::keyClick(&w, Qt::Key_Escape); });
+    EXPECT_EQ(SaveImageAs(view, data, nullptr, nullptr, ""), 0);
+    ASSERT_EQ(driver.Boxes().size(), 2u);
+    EXPECT_EQ(driver.Boxes()[1].text, "Der angegebene Dateityp passt zu keinem der unterstützten "
+                                      "Formate (PNG, XDF, ...)!\nBitte neu auswählen.");
+    EXPECT_FALSE(fs::exists(Path("bild.gif")));
+}
+
+TEST_F(ImageSaveDialogsTest, EveryFormatIsWrittenAndReadBack) {
+    BitmapView& view = *image->View();
+    struct Case {
+        const char* name;
+        int filter;
+        int32_t result;
+        uint16_t mask; // the bits that survive
+    };
+    for (const Case& c : {Case{"a.png", 1, 2, 0xFFFF}, Case{"b.png", 2, 1, 0xFF00},
+                          Case{"c.jpg", 3, 1, 0}, Case{"d.bmp", 7, 1, 0xFF00}}) {
+        SCOPED_TRACE(c.name);
+        Answer(c.name, c.filter);
+        EXPECT_EQ(SaveImageAs(view, data, nullptr, nullptr, ""), c.result) << BoxTexts();
+        ASSERT_TRUE(fs::exists(Path(c.name)));
+        if (c.mask == 0) continue; // JPEG is lossy; it is read back, not compared
+        if (c.filter == 7) {
+            // Bitmaps are read by the desktop's image reader.
+            const QImage bitmap(QString::fromStdString(Path(c.name)), "BMP");
+            ASSERT_EQ(bitmap.height(), 3);
+            EXPECT_EQ(qRed(bitmap.pixel(3, 0)), Pixel(picture, 3, 2).r >> 8);
+            EXPECT_EQ(qGreen(bitmap.pixel(1, 0)), Pixel(picture, 1, 2).g >> 8);
+            EXPECT_EQ(qBlue(bitmap.pixel(2, 2)), Pixel(picture, 2, 0).b >> 8);
+            continue;
+        }
+        Arry back = ReadBack(Path(c.name));
+        ASSERT_EQ(back.DimSize(1), 3);
+        for (int32_t y = 0; y < 3; ++y)
+            for (int32_t x = 0; x < 4; ++x) {
+                EXPECT_EQ(Pixel(back, x, y).r, Pixel(picture, x, y).r & c.mask) << x << ',' << y;
+                EXPECT_EQ(Pixel(back, x, y).g, Pixel(picture, x, y).g & c.mask) << x << ',' << y;
+            }
+    }
+    // The XDF array file holds the array as a data set, marked as an image.
+    Answer("e.xdf", 8);
+    EXPECT_EQ(SaveImageAs(view, data, nullptr, nullptr, ""), 2) << BoxTexts();
+    xdfile file;
+    ASSERT_EQ(file.OpenFile(Path("e.xdf").c_str(), false), nullptr);
+    Arry* arrays[3] = {};
+    uint16_t id = 0;
+    ASSERT_EQ(file.ReadDataSetArrays(0, arrays, 0, -1, nullptr, &id), nullptr);
+    ASSERT_NE(arrays[0], nullptr);
+    EXPECT_EQ(arrays[0]->DimSize(0), 4);
+    EXPECT_EQ(Pixel(*arrays[0], 3, 2).b, Pixel(picture, 3, 2).b);
+    for (Arry* a : arrays)
+        delete a;
+    file.Close(false);
+    // Saved again over the same name and answered "Überschreiben", the XDF file
+    // is replaced.
+    Answer("e.xdf", 8);
+    driver.OnNextModal([](win::Window& w) { win::TestDriver::Click(w, IDC_SAVE_OVERWRITE); });
+    EXPECT_EQ(SaveImageAs(view, data, nullptr, nullptr, ""), 2) << BoxTexts();
+    EXPECT_TRUE(driver.Boxes().empty()) << BoxTexts();
+}
+
+TEST_F(ImageSaveDialogsTest, RequestsAskForEightBitsOrABayerMosaic) {
+    BitmapView& view = *image->View();
+    // Format code 1 writes 8-bit PNG even with the 16-bit filter.
+    ImageExportRequest eight{0, 0, 1};
+    Answer("acht.png", 1);
+    EXPECT_EQ(SaveImageAs(view, data, &eight, nullptr, ""), 1) << BoxTexts();
+    EXPECT_EQ(Pixel(ReadBack(Path("acht.png")), 3, 2).r, Pixel(picture, 3, 2).r & 0xFF00);
+
+    // A raw Bayer image with code 2 as FITS: one plane with the Bayer pattern.
+    ImageExportRequest bayer{0, 0x0201, 0};
+    Answer("mosaik.fits", 6);
+    EXPECT_EQ(SaveImageAs(view, data, &bayer, nullptr, ""), 2) << BoxTexts();
+    NewStr info;
+    ImageFileIter reader(nullptr, nullptr);
+    reader.infoText = &info;
+    ASSERT_TRUE(reader.OpenInfo(Path("mosaik.fits").c_str(), 0, 1));
+    EXPECT_NE(std::string(info.Text()).find("BAYERPAT= 'RGGB"), std::string::npos) << info.Text();
+}
+
+TEST_F(ImageSaveDialogsTest, AFileThatMayNotBeReplacedIsKept) {
+    BitmapView& view = *image->View();
+    const std::string path = Path("fest.fits");
+    std::ofstream(path) << "alt";
+    fs::permissions(path, fs::perms::owner_read);
+    if (::access(path.c_str(), W_OK) == 0) GTEST_SKIP() << "running with rights over every file";
+    Answer("fest.fits", 6);
+    EXPECT_EQ(SaveImageAs(view, data, nullptr, nullptr, ""), 0);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_NE(driver.Boxes()[0].text.find("Die Datei konnte nicht gelöscht werden!"),
+              std::string::npos);
+    std::ifstream in(path);
+    std::string kept;
+    in >> kept;
+    EXPECT_EQ(kept, "alt");
+}
+
+TEST_F(ImageSaveDialogsTest, TheWeightsExportWritesTheFourthWordsAsAlpha) {
+    BitmapView& view = *image->View();
+    Arry weighted = Picture();
+    for (int32_t y = 0; y < 3; ++y)
+        for (int32_t x = 0; x < 4; ++x) {
+            auto* px = reinterpret_cast<dRGB16*>(weighted.Array2DElementPtr(x, y));
+            px->tag = uint16_t(1000 * x + y);
+        }
+    Answer("gewicht.png", 1);
+    EXPECT_EQ(ExportWithWeights(view, data, 0, &weighted, ""), 2) << BoxTexts();
+    EXPECT_EQ(captions.back(), "Bild mit Pixel-Gewichten als Alpha-Layer exportieren:");
+    const Arry back = ReadBack(Path("gewicht.png"));
+    EXPECT_EQ(Pixel(back, 3, 2).tag, 3002);
+    EXPECT_EQ(Pixel(back, 3, 2).r, Pixel(weighted, 3, 2).r);
+
+    // Without image data the save dialog says so and writes nothing.
+    BitmapFrame* empty = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(SaveImageAs(*empty->View(), data, nullptr, nullptr, ""), 0);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text.find("Keine geeigneten Bilddaten vorhanden!") !=
+                  std::string::npos,
+              true);
+}
+
+} // namespace
