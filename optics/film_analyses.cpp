@@ -201,7 +201,10 @@ std::string RunInterference(OpticsEvaluation& eval, int32_t w, InterferenceFindi
     if (count < 4) {
         thickness = kQuarterWave / std::abs(x1[0] - x2[0]) / index;
     } else {
-        const int32_t order = int32_t(std::floor(1.0 / std::abs(x1[0] / x2[0] - 1.0))) / 2;
+        // The ratio of neighbouring extrema gives the order; it is rounded, as
+        // the fitted positions may come out a hair low and the floor would lose a
+        // whole order then.
+        const int32_t order = int32_t(std::floor(1.0 / std::abs(x1[0] / x2[0] - 1.0) + 0.5)) / 2;
         Values sorted = position;
         std::sort(sorted.begin(), sorted.end());
         Values nd(sorted.size()), q(sorted.size()), r(sorted.size());

@@ -24,7 +24,8 @@ std::vector<double> Grid(double from, double to, double step) {
 // A non-absorbing film of index 2.0 and 1000 nm on glass, measured in
 // transmission over 10100 .. 25000 1/cm.
 struct TransparentFilm : OpticsSample {
-    TransparentFilm() : OpticsSample(Grid(10100, 25000, 10), 2.0, 1000.0, true) {
+    explicit TransparentFilm(const std::vector<double>& grid)
+        : OpticsSample(grid, 2.0, 1000.0, true) {
         Arry t;
         ModelTransmission(eval, t, 0);
         SetSeries(0, kTypeTransmission, TestValues(t));
@@ -36,24 +37,33 @@ struct TransparentFilm : OpticsSample {
     }
 };
 
+// Over an equidistant wavenumber grid and over a wavelength grid (400 .. 999 nm,
+// resampled by the analysis).
 TEST(FilmAnalysesTest, InterferenceOfATransparentFilmFindsItsExtremaAndThickness) {
-    TransparentFilm film;
-    InterferenceFindings found;
-    ASSERT_EQ(InterferenceAnalysis(film.eval, 3, &found), "");
-    // 2 n d nu = N / 2: extrema every 1250 1/cm, the first at N = 9.
-    ASSERT_GE(found.positions.size(), 10u);
-    for (size_t i = 0; i < found.positions.size(); ++i) {
-        const double expected = 1250.0 * double(9 + i);
-        EXPECT_NEAR(found.positions[i], expected, 10.0) << i;
+    std::vector<double> wavelengths;
+    for (int k = 0; k < 600; ++k)
+        wavelengths.push_back(1e7 / (400 + k));
+    for (const std::vector<double>& grid : {Grid(10100, 25000, 10), wavelengths}) {
+        TransparentFilm film(grid);
+        InterferenceFindings found;
+        ASSERT_EQ(InterferenceAnalysis(film.eval, 3, &found), "");
+        // 2 n d nu = N / 2: extrema every 1250 1/cm, the first at N = 9; within
+        // the grid's step.
+        const double step = std::abs(grid[1] - grid[0]) * 2;
+        ASSERT_GE(found.positions.size(), 10u);
+        for (size_t i = 0; i < found.positions.size(); ++i) {
+            const double expected = 1250.0 * double(9 + i);
+            EXPECT_NEAR(found.positions[i], expected, step) << i;
+        }
+        EXPECT_FALSE(found.risingAtStart); // a minimum comes first (n above the substrate's)
+        EXPECT_NEAR(found.envelopeIndex, 2.0, 0.01);
+        const OpticLayerParams& p = film.layer->p;
+        EXPECT_NEAR(p.thickness, 1000.0, 10.0);
+        EXPECT_NEAR(p.indexE0, 2.0, 0.02);
+        EXPECT_EQ(p.thicknessRange, 0.0);
+        EXPECT_EQ(p.coherence, 1.0);
+        EXPECT_EQ(p.resonanceDamping, 0.01);
     }
-    EXPECT_FALSE(found.risingAtStart); // a minimum comes first (n above the substrate's)
-    EXPECT_NEAR(found.envelopeIndex, 2.0, 0.01);
-    const OpticLayerParams& p = film.layer->p;
-    EXPECT_NEAR(p.thickness, 1000.0, 10.0);
-    EXPECT_NEAR(p.indexE0, 2.0, 0.02);
-    EXPECT_EQ(p.thicknessRange, 0.0);
-    EXPECT_EQ(p.coherence, 1.0);
-    EXPECT_EQ(p.resonanceDamping, 0.01);
 }
 
 TEST(FilmAnalysesTest, ReflectionIsAnalysedAsOneMinusR) {

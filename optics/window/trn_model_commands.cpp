@@ -1,0 +1,79 @@
+// The optics window's commands on its layer model: the automatic analyses,
+// the section dialog and layer models read from the clipboard or a file.
+#include "core/arrays/arry.h"
+#include "core/errors/any_error.h"
+#include "optics/dat_ldr.h"
+#include "optics/display_quantities.h"
+#include "optics/evaluation_file.h"
+#include "optics/evaluation_transfer.h"
+#include "optics/measurement_files.h"
+#include "optics/optic_layer.h"
+#include "optics/window/analysis_dialog.h"
+#include "optics/window/trn_frame.h"
+#include "optics/window/trn_section_dialog.h"
+
+namespace {
+
+constexpr const char* kLayerModelTitle = "Schichtmodell laden";
+
+} // namespace
+
+void TrnFrame::CeAnalyses(win::CommandEnabler& ce) {
+    ce.Enable(eval.kind == kMeasureSpectral && eval.layers.Current() < 0);
+}
+
+void TrnFrame::ModelChanged() {
+    ParametersChanged();
+}
+
+void TrnFrame::AnalysisDialog() {
+    AnalyseDialog dialog(this);
+    if (dialog.RunModal() == win::IDOK) Post(win::WM_COMMAND, CM_TRN_MODELDIALOG, 0);
+}
+
+bool TrnFrame::SectionDialog(double bound1, double bound2) {
+    if (eval.SeriesCount() == 0) return false;
+    try {
+        // The whole measured abscissa in the unit shown, seen through the section.
+        Arry all;
+        all.CopyConstruct(eval.data.X, kArryDouble, kArryFullView);
+        const int32_t unit = display->unit;
+        for (int32_t i = 0; i < all.Count(); ++i)
+            all.At1D<double>(i) = ConvertWavenumber(all.Value1D(i), unit);
+        const MeasurementSection& s = measurement.section;
+        if (s.count > 0) all.SetRangeN(s.start, s.count, s.step, 0);
+        TrnSubDialog dialog(this, &all, bound1, bound2);
+        return dialog.RunModal() == win::IDOK;
+    } catch (const AnyError& e) {
+        ErrorBox(kSectionUnitError, e.What());
+        return false;
+    }
+}
+
+bool TrnFrame::LoadLayerModel(OpticLayer* target, bool fromClipboard, int32_t position) {
+    DatLdr loader("");
+    EvaluationParts parts;
+    int32_t bits = 0;
+    if (fromClipboard) {
+        bits = PasteEvaluation(GetHandle(), loader, kLoadLayers, 0, parts);
+    } else {
+        evaluationFiles.SetParent(this);
+        evaluationFiles.SetFilter(kEvaluationFilter);
+        evaluationFiles.SetDialogFlags(kOfnFileMustExist | kOfnHideReadOnly);
+        if (!evaluationFiles.RunOpenDialog(kLayerModelTitle)) return false;
+        const std::string name = evaluationFiles.GetName();
+        bits = LoadEvaluationFile(name.c_str(), loader, kLoadLayers, 0, parts);
+    }
+    if (!(bits & kLoadLayers) || loader.layers.Count() == 0) {
+        ErrorBox(kLayerModelTitle, loader.message.Text() ? loader.message.Text() : "");
+        return false;
+    }
+    if (target) {
+        target->Assign(*loader.layers.At(loader.layers.Current()));
+        return true;
+    }
+    for (int32_t i = 0; i < loader.layers.Count(); ++i)
+        eval.layers.InsertCopy(position + i, *loader.layers.At(i));
+    ModelChanged();
+    return true;
+}
