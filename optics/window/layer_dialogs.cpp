@@ -63,8 +63,15 @@ int32_t LayerBox::SelectedLayer() const {
 // ---------------------------------------------------------------------------
 // FilmInitDialog.
 
-VQ_DEFINE_RESPONSE_TABLE(FilmInitDialog, HDialog,
-                         win::OnCommand<&FilmInitDialog::CmOptionChanged>(IDC_FILMINIT_GROUP));
+VQ_DEFINE_RESPONSE_TABLE(
+    FilmInitDialog, HDialog,
+    win::OnNotify<&FilmInitDialog::CmOptionChanged>(IDC_FILMINIT_GROUP, IDC_FILMINIT_COPY + 0),
+    win::OnNotify<&FilmInitDialog::CmOptionChanged>(IDC_FILMINIT_GROUP, IDC_FILMINIT_COPY + 1),
+    win::OnNotify<&FilmInitDialog::CmOptionChanged>(IDC_FILMINIT_GROUP, IDC_FILMINIT_COPY + 2),
+    win::OnNotify<&FilmInitDialog::CmOptionChanged>(IDC_FILMINIT_GROUP, IDC_FILMINIT_COPY + 3),
+    win::OnNotify<&FilmInitDialog::CmOptionChanged>(IDC_FILMINIT_GROUP, IDC_FILMINIT_COPY + 4),
+    win::OnNotify<&FilmInitDialog::CmOptionChanged>(IDC_FILMINIT_GROUP, IDC_FILMINIT_COPY + 5),
+    win::OnNotify<&FilmInitDialog::CmOptionChanged>(IDC_FILMINIT_GROUP, IDC_FILMINIT_COPY + 6));
 
 FilmInitDialog::FilmInitDialog(TrnFrame* frame, LayerInit& target, bool insert, const char* caption)
     : HDialog(frame, HDialogDef{kFilmInitHelp, kFilmInitTemplate, nullptr, nullptr}), frame_(frame),

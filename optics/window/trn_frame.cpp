@@ -64,6 +64,8 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommandEnable<&TrnFrame::CeAnalyses>(CM_TRN_ANALYSES),
     win::OnCommand<&TrnFrame::CmSection>(CM_TRN_SECTION),
     win::OnCommandEnable<&TrnFrame::CeFullMenu>(CM_TRN_SECTION),
+    win::OnCommand<&TrnFrame::CmModelDialog>(CM_TRN_MODELDIALOG),
+    win::OnCommandEnable<&TrnFrame::CeModelDialog>(CM_TRN_MODELDIALOG),
     win::OnCommandRange<&TrnFrame::CmSelect>(CM_TRN_SELECT_FUNDAMENTAL, CM_TRN_SELECT_MEASURED),
     win::OnCommandEnable<&TrnFrame::CeFullMenu>(CM_TRN_SELECT_MEASURED),
     win::OnCommandRange<&TrnFrame::CmSelect>(CM_TRN_SELECT_ALPHA, CM_TRN_SELECT_ALPHA),

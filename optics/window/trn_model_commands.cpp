@@ -9,6 +9,7 @@
 #include "optics/measurement_files.h"
 #include "optics/optic_layer.h"
 #include "optics/window/analysis_dialog.h"
+#include "optics/window/model_dialog.h"
 #include "optics/window/trn_frame.h"
 #include "optics/window/trn_section_dialog.h"
 
@@ -23,12 +24,13 @@ void TrnFrame::CeAnalyses(win::CommandEnabler& ce) {
 }
 
 void TrnFrame::ModelChanged() {
+    if (MLSimDialog* d = ModelDialog()) d->LoadLayer();
     ParametersChanged();
 }
 
 void TrnFrame::AnalysisDialog() {
     AnalyseDialog dialog(this);
-    if (dialog.RunModal() == win::IDOK) Post(win::WM_COMMAND, CM_TRN_MODELDIALOG, 0);
+    if (dialog.RunModal() == win::IDOK) ShowModelDialog();
 }
 
 bool TrnFrame::SectionDialog(double bound1, double bound2) {
@@ -76,4 +78,58 @@ bool TrnFrame::LoadLayerModel(OpticLayer* target, bool fromClipboard, int32_t po
         eval.layers.InsertCopy(position + i, *loader.layers.At(i));
     ModelChanged();
     return true;
+}
+
+// ---------------------------------------------------------------------------
+// The model-parameter dialog.
+
+MLSimDialog* TrnFrame::ModelDialog() const {
+    return modelDialog && modelDialog->IsCreated() ? modelDialog : nullptr;
+}
+
+bool TrnFrame::ShowModelDialog() {
+    if (ModelDialog()) {
+        modelDialog->SetFocus();
+        return true;
+    }
+    const bool first = !modelDialog;
+    if (!modelDialog) modelDialog = new MLSimDialog(this);
+    if (!modelDialog->CreateWithIcon(kTrnIcon)) {
+        ErrorBox("", kNoModelDialog);
+        return false;
+    }
+    modelDialog->ShowWindow(win::SW_SHOW);
+    modelDialog->DockToParent(true);
+    if (first) RequestModel(true);
+    return true;
+}
+
+void TrnFrame::CloseModelDialog() {
+    if (ModelDialog()) modelDialog->Destroy(win::IDCANCEL);
+}
+
+void TrnFrame::ToggleModelDialog() {
+    if (ModelDialog())
+        CloseModelDialog();
+    else
+        ShowModelDialog();
+}
+
+void TrnFrame::CeModelDialog(win::CommandEnabler& ce) {
+    ce.Enable(HasFullMenu());
+    ce.SetCheck(ModelDialog() ? 1 : 0);
+}
+
+void TrnFrame::LayersChanged(bool refreshOnly) {
+    if (MLSimDialog* d = ModelDialog()) d->RefreshLayers();
+    if (!refreshOnly) ParametersChanged();
+}
+
+void TrnFrame::PeaksChanged(int32_t kind, int32_t layer, int32_t value) {
+    if (value == 0) return;
+    if (MLSimDialog* d = ModelDialog()) d->PeaksChanged(kind, layer, value);
+    if ((kind == 0 || kind == 1) && value > 0)
+        ParametersChanged();
+    else
+        ModifiedState(1);
 }
