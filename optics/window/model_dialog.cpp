@@ -9,12 +9,14 @@
 #include "optics/window/analysis_dialog.h"
 #include "optics/window/gauss_dialog.h"
 #include "optics/window/layer_dialogs.h"
+#include "optics/window/layer_grid.h"
 #include "optics/window/trn_frame.h"
 #include "uikit/controls/bound_check.h"
 #include "uikit/controls/edit_variants.h"
 #include "uikit/controls/number_edit.h"
 #include "uikit/controls/radio_group.h"
 #include "uikit/controls/tab_control.h"
+#include "uikit/grid/grid_parts.h"
 
 #include <QTabBar>
 
@@ -66,7 +68,7 @@ const uint16_t kBandEdgeControls[] = {8577, 8579, 8581, 8582, 8590, 8587,
 
 const uint16_t kPage0[] = {8600, 8601, 8602, 8603, 8604, 8605, 8641, 8574, 8642,
                            8575, 8643, 8576, 8580, 8644, 8583, 8645, 8578};
-const uint16_t kPage1[] = {8595};
+const uint16_t kPage1[] = {8595, 8593};
 const uint16_t kPage2[] = {8586, 8591, 8646, 8581, 8647, 8582, 8648, 8590, 8649, 8577, 8650, 8579,
                            8651, 8587, 8652, 8588, 8653, 8589, 8654, 8599, 8655, 8597, 8656, 8598};
 const uint16_t kPage3[] = {8585, 8592, 8610, 8611, 8612, 8613, 8614, 8615, 8659,
@@ -138,6 +140,8 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnNotify<&MLSimDialog::CmMixing>(IDC_MODEL_MIXING, IDC_MODEL_MIXING + 4),
     win::OnNotify<&MLSimDialog::CmMixing>(IDC_MODEL_MIXING, IDC_MODEL_MIXING + 5),
     win::OnCommand<&MLSimDialog::CmDifference>(IDC_MODEL_DIFFERENCE),
+    win::OnMessage<&MLSimDialog::EvGridModified>(WM_DSETGRIDMODIFIED),
+    win::OnMessage<&MLSimDialog::EvGridMenu>(WM_DSETGRIDMENU),
     win::OnCommand<&MLSimDialog::CmFixPosition>(IDC_MODEL_FIXPOSITION),
     win::OnCommand<&MLSimDialog::CmAutoHide>(IDC_MODEL_AUTOHIDE),
     win::OnCommand<&MLSimDialog::CmDock>(IDC_MODEL_DOCK),
@@ -150,6 +154,7 @@ MLSimDialog::MLSimDialog(TrnFrame* frame)
       frame_(frame) {
     layers_ = new LayerBox(this, IDC_MODEL_LAYERS, frame->Evaluation().layers);
     tabs_ = new HTabControl(this, IDC_MODEL_TABS, kPages, kModelPageCount);
+    grid_ = new LayerGrid(this, IDC_MODEL_NKGRID);
     name_ = new TxtEdit(this, IDC_MODEL_NAME, kLayerNameSize - 1);
     for (int i = 0; i < 15; ++i)
         edits_[i] = new DblEdit(this, kEdits[i].id, nullptr, &kEdits[i].min, &kEdits[i].max);
@@ -180,6 +185,7 @@ void MLSimDialog::SetupWindow() {
     HDialog::SetupWindow();
     tabs_->SetSel(shownPage_);
     tabs_->ShowPage(-1);
+    FollowGrid();
     if (auto* bar = qobject_cast<QTabBar*>(tabs_->Widget()))
         QObject::connect(bar, &QTabBar::currentChanged, bar, [this](int k) { TabChanged(k); });
     RefreshLayers();
@@ -210,6 +216,8 @@ void MLSimDialog::LoadLayer() {
     fixPosition_->SetCheck(dockFlags_ & 1);
     autoHide_->SetCheck((dockFlags_ & 8) ? 1 : 0);
     ShowPeak(peakNumber_);
+    // The grid takes the layer when its page shows.
+    grid_->SetLayer(nullptr, true);
     UpdatePage();
 }
 
@@ -236,6 +244,9 @@ void MLSimDialog::UpdatePage() {
         EnableDlgItem(this, 8580, range);
         break;
     }
+    case 1:
+        grid_->SetLayer(&Layer(), p.ownBasisOn != 0);
+        break;
     case 2:
         for (uint16_t id : kBandEdgeControls)
             EnableDlgItem(this, id, p.bandEdgeOn != 0);
@@ -266,11 +277,24 @@ void MLSimDialog::TabChanged(int tab) {
     const bool valid = ApplyAll();
     tabs_->SetSel(valid ? wanted : shownPage_);
     tabs_->ShowPage(-1);
+    FollowGrid();
     if (valid) {
         shownPage_ = wanted;
         UpdatePage();
         Changed();
     }
+}
+
+void MLSimDialog::FollowGrid() {
+    // The grid's frame, bars and cell editor are windows of the dialog: they
+    // show with the grid's page only.
+    grid_->Relayout(false);
+    if (Page() == 1) return;
+    if (grid_->Frame()) grid_->Frame()->ShowWindow(win::SW_HIDE);
+    for (win::Window* bar : {static_cast<win::Window*>(grid_->VerticalBar()),
+                             static_cast<win::Window*>(grid_->HorizontalBar())})
+        if (bar) bar->ShowWindow(win::SW_HIDE);
+    if (win::Window* editor = GetDlgItem(IDC_MODEL_NKGRID + 1)) editor->ShowWindow(win::SW_HIDE);
 }
 
 void MLSimDialog::CmPageMnemonic(win::UINT id) {
@@ -295,7 +319,8 @@ bool MLSimDialog::ApplyAll() {
         }
     }
     if (ok && page == 4 && !subLayers_->IsValid(false)) ok = false;
-    if (ok && Page() == 3 && !ApplyPeak()) ok = false;
+    if (ok && page == 1 && grid_->IsEditorModified() && !grid_->StoreEditor(true)) ok = false;
+    if (ok && page == 3 && !ApplyPeak()) ok = false;
     if (ok) {
         for (DblEdit* e : edits_)
             e->Commit();
@@ -346,6 +371,7 @@ void MLSimDialog::CmLayerSelected() {
 void MLSimDialog::CmSwitch() {
     for (V16Check* s : switches_)
         s->Store();
+    if (Page() == 1) grid_->SetEditable(Layer().p.ownBasisOn != 0);
     UpdatePage();
     frame_->ModifiedState(1);
     Changed();
@@ -443,6 +469,21 @@ void MLSimDialog::CmPeakList() {
     GaussDialog dialog(frame_);
     dialog.RunModal();
     ShowPeak(peakNumber_);
+}
+
+win::LRESULT MLSimDialog::EvGridModified(win::WPARAM code, win::LPARAM state) {
+    if (state == 0) return 0;
+    // A changed n(E=0) is the layer's already; anything else is the table.
+    if (int(code) != kLayerGridIndexChanged) grid_->WriteBack();
+    frame_->ModifiedState(1);
+    Changed();
+    return 0;
+}
+
+win::LRESULT MLSimDialog::EvGridMenu(win::WPARAM, win::LPARAM point) {
+    const auto* at = reinterpret_cast<const win::POINT*>(point);
+    grid_->ShowLayerMenu(at ? *at : win::POINT{0, 0});
+    return 1;
 }
 
 void MLSimDialog::CmDifference() {

@@ -13,6 +13,7 @@
 class DblEdit;
 class HTabControl;
 class LayerBox;
+class LayerGrid;
 class OpticLayer;
 class RadioGroup;
 class S32Edit;
@@ -68,6 +69,7 @@ public:
     void PeaksChanged(int32_t kind, int32_t layer, int32_t index);
     int32_t Page() const;
     int32_t PeakNumber() const { return peakNumber_; }
+    LayerGrid* Grid() const { return grid_; }
     // Dock flags: bit 0 position fixed, bit 3 hidden automatically.
     uint32_t DockFlags() const { return dockFlags_; }
 
@@ -94,10 +96,13 @@ protected:
     void CmDock();
     void CmFromSubstrate();
     void CmPageMnemonic(win::UINT id);
+    win::LRESULT EvGridModified(win::WPARAM code, win::LPARAM state);
+    win::LRESULT EvGridMenu(win::WPARAM, win::LPARAM point);
 
 private:
     OpticLayer& Layer();
     void UpdatePage();
+    void FollowGrid();
     void TabChanged(int tab);
     // Applies the changed values: the change flagged in the window, a new
     // model computation, the evaluation modified.
@@ -110,6 +115,7 @@ private:
     TrnFrame* frame_;
     LayerBox* layers_;
     HTabControl* tabs_;
+    LayerGrid* grid_;
     TxtEdit* name_;
     DblEdit* edits_[15];
     V16Check* switches_[5];

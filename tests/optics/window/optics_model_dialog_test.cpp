@@ -5,10 +5,13 @@
 // matrix computation of this test.
 #include "optics_window_fixture.h"
 
+#include "../../uikit/grid_test_util.h"
+
 #include "platform/testing/layout_check.h"
 #include "optics/layer_model.h"
 #include "optics/window/gauss_dialog.h"
 #include "optics/window/layer_dialogs.h"
+#include "optics/window/layer_grid.h"
 #include "optics/window/model_dialog.h"
 
 #include <QComboBox>
@@ -347,6 +350,69 @@ TEST_F(OpticsModelDialogTest, TheOverviewChoosesTheCurrentLayer) {
         ADD_FAILURE() << p;
     EXPECT_EQ(okText, "Auswählen");
     EXPECT_EQ(e.layers.Current(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// The page "n, k": a layer without a table shows its n(E=0) row; with the
+// basis switched on, the row's n edits n(E=0) without making a table; Down on
+// the last row appends a row, whose abscissa typed in nm is stored in 1/cm and
+// shown again in eV; a read-only grid appends nothing.
+TEST_F(OpticsModelDialogTest, TheNkGridEditsTheLayersTableInTheChosenUnit) {
+    TrnFrame* f = OpenWithDialog();
+    ASSERT_NE(f, nullptr);
+    MLSimDialog* d = f->ModelDialog();
+    ASSERT_NE(d, nullptr);
+    OpticLayer& layer = *f->Evaluation().layers.At(0);
+    layer.p.ownBasisOn = 0;
+    d->LoadLayer();
+    Page(*d, Qt::Key_N);
+    ASSERT_EQ(d->Page(), 1);
+    LayerGrid& grid = *d->Grid();
+    gridtest::ShowAndPaint(*d, grid);
+    ASSERT_EQ(grid.RowCount(), 1);
+    auto cell = [&](int32_t row, int32_t column) {
+        return *static_cast<const double*>(grid.GetCell(row, column));
+    };
+    EXPECT_EQ(cell(0, 1), 0.0);
+    EXPECT_EQ(cell(0, 2), layer.p.indexE0);
+    EXPECT_EQ(cell(0, 3), 0.0);
+    EXPECT_FALSE(grid.Editable());
+    // Read-only: Down on the last row adds nothing.
+    // (The grid's current cell is counted from the abscissa as column 0.)
+    grid.SetCurrentCell(0, 1);
+    gridtest::Key(grid, Qt::Key_Down);
+    EXPECT_EQ(grid.RowCount(), 1);
+
+    win::TestDriver::Click(*d, IDC_MODEL_NKBASIS);
+    EXPECT_EQ(layer.p.ownBasisOn, 1);
+    EXPECT_TRUE(grid.Editable());
+    // n(E=0) typed into row 0, taken when the unit changes to wavelengths by
+    // the grid's menu.
+    grid.SetCurrentCell(0, 1);
+    gridtest::Type(grid, "2.5");
+    win::POINT corner{0, 0};
+    driver.ChooseNextMenuItem(CM_LAYERGRID_WAVELENGTH);
+    d->Send(WM_DSETGRIDMENU, 0, reinterpret_cast<win::LPARAM>(&corner));
+    EXPECT_EQ(layer.p.indexE0, 2.5);
+    EXPECT_FALSE(layer.reference.HasData());
+    EXPECT_EQ(grid.RowCount(), 1);
+    EXPECT_EQ(grid.Unit(), kGridWavelength);
+    EXPECT_EQ(grid.ColumnTitle(1), "WL (nm)");
+    // A new row by Down, 500 nm typed.
+    grid.SetCurrentCell(0, 1);
+    gridtest::Key(grid, Qt::Key_Down);
+    ASSERT_EQ(grid.RowCount(), 2);
+    grid.SetCurrentCell(1, 0);
+    gridtest::Type(grid, "500");
+    gridtest::Key(grid, Qt::Key_Return);
+    ASSERT_TRUE(layer.reference.HasData());
+    EXPECT_NEAR(layer.reference.X.Value1D(1), 20000.0, 1e-9);
+    driver.ChooseNextMenuItem(CM_LAYERGRID_ENERGY);
+    d->Send(WM_DSETGRIDMENU, 0, reinterpret_cast<win::LPARAM>(&corner));
+    EXPECT_NEAR(cell(1, 1), 2.47962, 1e-5);
 }
 
 } // namespace
