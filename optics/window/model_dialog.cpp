@@ -11,6 +11,7 @@
 #include "optics/window/layer_dialogs.h"
 #include "optics/window/layer_grid.h"
 #include "optics/window/trn_frame.h"
+#include "optics/window/volume_fraction_dialog.h"
 #include "uikit/controls/bound_check.h"
 #include "uikit/controls/edit_variants.h"
 #include "uikit/controls/number_edit.h"
@@ -73,7 +74,7 @@ const uint16_t kPage2[] = {8586, 8591, 8646, 8581, 8647, 8582, 8648, 8590, 8649,
                            8651, 8587, 8652, 8588, 8653, 8589, 8654, 8599, 8655, 8597, 8656, 8598};
 const uint16_t kPage3[] = {8585, 8592, 8610, 8611, 8612, 8613, 8614, 8615, 8659,
                            8616, 8660, 8606, 8661, 8607, 8662, 8608, 8663, 8609};
-const uint16_t kPage4[] = {8618, 8619, 8620, 8621, 8622, 8623, 8664, 8617};
+const uint16_t kPage4[] = {8618, 8619, 8620, 8621, 8622, 8623, 8664, 8617, 8625};
 const uint16_t kPage5[] = {8630, 8632, 8633, 8634, 8638, 1113};
 const TabPageDef kPages[kModelPageCount] = {
     {kPage0, int32_t(std::size(kPage0)), "&Basis"}, {kPage1, int32_t(std::size(kPage1)), "&n, k"},
@@ -126,6 +127,7 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommand<&MLSimDialog::CmCopy>(IDC_MODEL_COPY),
     win::OnCommand<&MLSimDialog::CmOverview>(IDC_MODEL_OVERVIEW),
     win::OnCommand<&MLSimDialog::CmPeakList>(IDC_MODEL_PEAKLIST),
+    win::OnCommand<&MLSimDialog::CmVolumeFraction>(IDC_MODEL_VOLUMEFRACTION),
     win::OnCommand<&MLSimDialog::CmSwitch>(8580), win::OnCommand<&MLSimDialog::CmSwitch>(8585),
     win::OnCommand<&MLSimDialog::CmSwitch>(8586), win::OnCommand<&MLSimDialog::CmSwitch>(8591),
     win::OnCommand<&MLSimDialog::CmSwitch>(8595),
@@ -261,6 +263,7 @@ void MLSimDialog::UpdatePage() {
     }
     case 4: {
         const bool mixed = p.mixingModel != kMixNone;
+        EnableDlgItem(this, IDC_MODEL_VOLUMEFRACTION, mixed);
         EnableDlgItem(this, IDC_MODEL_SUBLAYERS, mixed);
         break;
     }
@@ -484,6 +487,16 @@ win::LRESULT MLSimDialog::EvGridMenu(win::WPARAM, win::LPARAM point) {
     const auto* at = reinterpret_cast<const win::POINT*>(point);
     grid_->ShowLayerMenu(at ? *at : win::POINT{0, 0});
     return 1;
+}
+
+void MLSimDialog::CmVolumeFraction() {
+    if (!ApplyAll()) return;
+    OpticLayer& layer = Layer();
+    const std::string before = layer.VolumeFractionText();
+    VolFracDialog dialog(this, layer.volumeFraction, layer.p.subLayers);
+    if (dialog.RunModal() != win::IDOK || before == layer.VolumeFractionText()) return;
+    UpdatePage();
+    Changed();
 }
 
 void MLSimDialog::CmDifference() {

@@ -44,6 +44,7 @@ inline constexpr int IDC_MODEL_PEAKTYPE = 8610;  // buttons 8611 .. 8615
 inline constexpr int IDC_MODEL_PEAKNUMBER = 8616;
 inline constexpr int IDC_MODEL_SUBLAYERS = 8617;
 inline constexpr int IDC_MODEL_MIXING = 8618; // buttons 8619 .. 8623
+inline constexpr int IDC_MODEL_VOLUMEFRACTION = 8625;
 inline constexpr int IDC_MODEL_DIFFERENCE = 8630;
 inline constexpr int IDC_MODEL_FIXPOSITION = 8632;
 inline constexpr int IDC_MODEL_AUTOHIDE = 8633;
@@ -87,6 +88,7 @@ protected:
     void CmCopy();
     void CmOverview();
     void CmPeakList();
+    void CmVolumeFraction();
     void CmSwitch();
     void CmPeakType();
     void CmMixing();

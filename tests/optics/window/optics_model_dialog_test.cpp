@@ -13,6 +13,7 @@
 #include "optics/window/layer_dialogs.h"
 #include "optics/window/layer_grid.h"
 #include "optics/window/model_dialog.h"
+#include "optics/window/volume_fraction_dialog.h"
 
 #include <QComboBox>
 
@@ -413,6 +414,81 @@ TEST_F(OpticsModelDialogTest, TheNkGridEditsTheLayersTableInTheChosenUnit) {
     driver.ChooseNextMenuItem(CM_LAYERGRID_ENERGY);
     d->Send(WM_DSETGRIDMENU, 0, reinterpret_cast<win::LPARAM>(&corner));
     EXPECT_NEAR(cell(1, 1), 2.47962, 1e-5);
+}
+
+} // namespace
+
+namespace {
+
+TEST(VolumeFractionAbscissaTest, RampAndSubLayerCentres) {
+    const std::vector<double> one = VolumeFractionAbscissa(1);
+    ASSERT_EQ(one.size(), 101u);
+    EXPECT_EQ(one[99], 1.0);
+    EXPECT_EQ(one[100], 0.5);
+    const std::vector<double> many = VolumeFractionAbscissa(500);
+    ASSERT_EQ(many.size(), 1500u);
+    EXPECT_EQ(many[999], 1.0);
+    EXPECT_DOUBLE_EQ(many[1000], 1.0 / 1000);
+    EXPECT_DOUBLE_EQ(many[1499], 1.0 - 1.0 / 1000);
+}
+
+// Page "Mix": with a mixing model the volume-fraction function is edited in
+// "Funktion Volumenanteil vf(z)"; a wrong formula shows the function's error
+// and leaves the preview, a test shows vf at Z, OK takes the formula.
+TEST_F(OpticsModelDialogTest, TheVolumeFractionFunctionIsEditedAndTested) {
+    TrnFrame* f = OpenWithDialog();
+    ASSERT_NE(f, nullptr);
+    MLSimDialog* d = f->ModelDialog();
+    ASSERT_NE(d, nullptr);
+    win::TestDriver::Click(*d, IDC_MODEL_DELETE); // multi-layer mode
+    Settle();
+    Page(*d, Qt::Key_M);
+    ASSERT_EQ(d->Page(), 4);
+    win::TestDriver::Click(*d, IDC_MODEL_MIXING + 2); // Bruggeman
+    OpticLayer& layer = *f->Evaluation().layers.At(0);
+    EXPECT_EQ(layer.p.mixingModel, kMixBruggeman);
+    Type(*d, IDC_MODEL_SUBLAYERS, "4");
+    EXPECT_EQ(layer.p.subLayers, 4);
+    std::vector<std::string> problems;
+    std::string title, label;
+    std::vector<double> values;
+    size_t boxesAfterError = 0;
+    driver.OnNextModal([&](win::Window& w) {
+        QApplication::setActiveWindow(w.Widget());
+        QApplication::processEvents();
+        problems = win::LayoutProblems(*w.Widget());
+        for (std::string& p : win::DialogProblems(static_cast<win::Dialog&>(w)))
+            problems.push_back(std::move(p));
+        title = w.GetWindowText();
+        label = w.ChildWithId(IDC_USERFUNC_ARGUMENT)->GetWindowText();
+        win::TestDriver::TypeText(w, IDC_USERFUNC_FORMULA, "vf = z*;");
+        win::TestDriver::Click(w, IDC_USERFUNC_TEST);
+        boxesAfterError = driver.Boxes().size();
+        EXPECT_TRUE(static_cast<VolFracDialog&>(w).PreviewValues().empty());
+        win::TestDriver::TypeText(w, IDC_USERFUNC_FORMULA, "vf = z*z;");
+        win::TestDriver::TypeText(w, IDC_USERFUNC_X, "0.5");
+        win::TestDriver::Click(w, IDC_USERFUNC_TEST);
+        values = static_cast<VolFracDialog&>(w).PreviewValues();
+        EXPECT_TRUE(w.ChildWithId(IDC_USERFUNC_FORMULA)->IsWindowVisible());
+        win::TestDriver::Click(w, IDC_USERFUNC_OK);
+    });
+    const int32_t runs = f->Computations();
+    win::TestDriver::Click(*d, IDC_MODEL_VOLUMEFRACTION);
+    Settle();
+    for (const std::string& p : problems)
+        ADD_FAILURE() << p;
+    EXPECT_EQ(title, kVolFracTitle);
+    EXPECT_EQ(label, "&Z =");
+    ASSERT_GE(boxesAfterError, 1u);
+    EXPECT_EQ(driver.Boxes()[0].caption, "Benutzerdefinierte Funktion");
+    ASSERT_EQ(driver.Boxes().size(), 2u);
+    EXPECT_NE(driver.Boxes()[1].text.find("f( 0.5 ) = 0.25"), std::string::npos);
+    // 100 ramp points, then the centres of the 4 sub-layers.
+    ASSERT_EQ(values.size(), 104u);
+    EXPECT_DOUBLE_EQ(values[100], 0.125 * 0.125);
+    EXPECT_DOUBLE_EQ(values[103], 0.875 * 0.875);
+    EXPECT_EQ(std::string(layer.VolumeFractionText()), "vf = z*z;");
+    EXPECT_GT(f->Computations(), runs);
 }
 
 } // namespace
