@@ -508,6 +508,12 @@ void MLSimDialog::CmFixPosition() {
     dockFlags_ = (dockFlags_ & ~1u) | (fixPosition_->GetCheck() == win::BST_CHECKED ? 1u : 0u);
 }
 
+void MLSimDialog::SetDockFlags(uint32_t flags) {
+    dockFlags_ = flags & 0xF;
+    if (fixPosition_->IsCreated()) fixPosition_->SetCheck(dockFlags_ & 1);
+    if (autoHide_->IsCreated()) autoHide_->SetCheck((dockFlags_ & 8) ? 1 : 0);
+}
+
 void MLSimDialog::CmAutoHide() {
     dockFlags_ = (dockFlags_ & ~8u) | (autoHide_->GetCheck() == win::BST_CHECKED ? 8u : 0u);
 }

@@ -73,6 +73,7 @@ public:
     LayerGrid* Grid() const { return grid_; }
     // Dock flags: bit 0 position fixed, bit 3 hidden automatically.
     uint32_t DockFlags() const { return dockFlags_; }
+    void SetDockFlags(uint32_t flags);
 
 protected:
     void SetupWindow() override;

@@ -191,6 +191,11 @@ public:
     void CloseModelDialog();
     void ToggleModelDialog();
     MLSimDialog* ModelDialog() const;
+    // The model dialog's state as evaluations keep it: its dock flags (bit 31:
+    // open, or hidden automatically) and its offset (x high, y low 16 bits);
+    // restoring a state with bit 31 opens the dialog again.
+    void SaveModelDialogState(int32_t& flags, int32_t& offset) const;
+    void RestoreModelDialogState(int32_t flags, int32_t offset);
     // The layer model changed from outside the model dialog.
     void LayersChanged(bool refreshOnly);
     // The peak dialog changed a layer's peaks: kind 0 insert, 1 delete, 2 sort;
@@ -317,6 +322,10 @@ private:
     CommandLineCaller binding;
     // The model-parameter dialog, created on demand; its window may be closed.
     MLSimDialog* modelDialog = nullptr;
+    bool followsActivation = false;
+    // Another window became active: a dialog that hides automatically goes;
+    // this one: it comes back.
+    void ModelDialogFollows(bool thisWindow);
 };
 
 // A new optics window on the client's current layer; fileName may be null.

@@ -12,6 +12,10 @@
 #include "optics/window/model_dialog.h"
 #include "optics/window/trn_frame.h"
 #include "optics/window/trn_section_dialog.h"
+#include "shell/client/velquo.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
 
 namespace {
 
@@ -94,6 +98,14 @@ bool TrnFrame::ShowModelDialog() {
     }
     const bool first = !modelDialog;
     if (!modelDialog) modelDialog = new MLSimDialog(this);
+    if (!followsActivation && Client() && Client()->Area() && Widget()) {
+        followsActivation = true;
+        QObject::connect(Client()->Area(), &QMdiArea::subWindowActivated, Widget(),
+                         [this](QMdiSubWindow* sub) {
+                             if (sub) ModelDialogFollows(sub == Widget());
+                         });
+    }
+    modelDialog->SetDockFlags(modelDialog->DockFlags() & ~2u);
     if (!modelDialog->CreateWithIcon(kTrnIcon)) {
         ErrorBox("", kNoModelDialog);
         return false;
@@ -102,6 +114,45 @@ bool TrnFrame::ShowModelDialog() {
     modelDialog->DockToParent(true);
     if (first) RequestModel(true);
     return true;
+}
+
+void TrnFrame::ModelDialogFollows(bool thisWindow) {
+    if (!modelDialog) return;
+    const uint32_t flags = modelDialog->DockFlags();
+    if (!(flags & 8)) return;
+    if (thisWindow) {
+        if (flags & 2) ShowModelDialog();
+        return;
+    }
+    if (!ModelDialog()) return;
+    if (!(flags & 1)) modelDialog->Dock().offset.x = modelDialog->Dock().prevOffset.x;
+    modelDialog->SetDockFlags(flags | 2);
+    modelDialog->Destroy(win::IDCANCEL);
+}
+
+void TrnFrame::SaveModelDialogState(int32_t& flags, int32_t& offset) const {
+    flags = offset = 0;
+    if (!modelDialog) return;
+    uint32_t f = modelDialog->DockFlags();
+    if (ModelDialog() || (f & 2)) f |= 0x80000000u;
+    flags = int32_t(f);
+    const win::POINT& at = modelDialog->Dock().offset;
+    offset = int32_t((uint32_t(at.x) << 16) | (uint32_t(at.y) & 0xFFFF));
+}
+
+void TrnFrame::RestoreModelDialogState(int32_t flags, int32_t offset) {
+    if (!(uint32_t(flags) & 0x80000000u)) return;
+    if (!modelDialog) modelDialog = new MLSimDialog(this);
+    modelDialog->SetDockFlags(uint32_t(flags));
+    modelDialog->Dock().offset =
+        win::POINT{int16_t(uint32_t(offset) >> 16), int16_t(uint32_t(offset) & 0xFFFF)};
+    // Hidden automatically, or the window is an icon: the dialog comes with
+    // the window's next activation.
+    if ((uint32_t(flags) & 8) || IsIconic()) {
+        modelDialog->SetDockFlags(uint32_t(flags) | 2);
+        return;
+    }
+    ShowModelDialog();
 }
 
 void TrnFrame::CloseModelDialog() {

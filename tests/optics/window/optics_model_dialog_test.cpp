@@ -16,6 +16,9 @@
 #include "optics/window/volume_fraction_dialog.h"
 
 #include <QComboBox>
+#include <QTabBar>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 
 #include <array>
 #include <complex>
@@ -489,6 +492,53 @@ TEST_F(OpticsModelDialogTest, TheVolumeFractionFunctionIsEditedAndTested) {
     EXPECT_DOUBLE_EQ(values[103], 0.875 * 0.875);
     EXPECT_EQ(std::string(layer.VolumeFractionText()), "vf = z*z;");
     EXPECT_GT(f->Computations(), runs);
+}
+
+} // namespace
+
+namespace {
+
+// The dialog's state goes with the evaluation: saved open (auto-hide off), it
+// opens again when the evaluation is loaded.
+TEST_F(OpticsModelDialogTest, AnEvaluationSavedWithTheDialogOpenOpensItAgain) {
+    TrnFrame* f = OpenWithDialog();
+    ASSERT_NE(f, nullptr);
+    MLSimDialog* d = f->ModelDialog();
+    ASSERT_NE(d, nullptr);
+    // "Einst." has no mnemonic: its tab is clicked.
+    auto* bar = qobject_cast<QTabBar*>(d->GetDlgItem(IDC_MODEL_TABS)->Widget());
+    ASSERT_NE(bar, nullptr);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(5).center());
+    Settle();
+    ASSERT_EQ(d->Page(), 5);
+    win::TestDriver::Click(*d, IDC_MODEL_AUTOHIDE);
+    EXPECT_EQ(d->DockFlags() & 8u, 0u);
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("film.trd").toStdString();
+    ASSERT_TRUE(f->SaveEvaluation(path.c_str()));
+    win::TestDriver::PressKey(*d, Qt::Key_Escape);
+    Settle();
+    ASSERT_EQ(f->ModelDialog(), nullptr);
+    ASSERT_TRUE(f->LoadFile(path.c_str(), 2));
+    Settle();
+    ASSERT_NE(f->ModelDialog(), nullptr);
+    EXPECT_EQ(f->ModelDialog()->DockFlags() & 8u, 0u);
+}
+
+// Auto-hide: another window active takes the dialog away, this one active
+// brings it back.
+TEST_F(OpticsModelDialogTest, AutoHideFollowsTheActiveWindow) {
+    TrnFrame* f = OpenWithDialog();
+    ASSERT_NE(f, nullptr);
+    ASSERT_NE(f->ModelDialog(), nullptr);
+    ASSERT_NE(f->ModelDialog()->DockFlags() & 8u, 0u);
+    TrnFrame* other = OpenThroughClient();
+    ASSERT_NE(other, nullptr);
+    Settle();
+    EXPECT_EQ(f->ModelDialog(), nullptr);
+    client->Area()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(f->Widget()));
+    Settle();
+    EXPECT_NE(f->ModelDialog(), nullptr);
 }
 
 } // namespace
