@@ -223,6 +223,17 @@ void MLSimDialog::LoadLayer() {
     UpdatePage();
 }
 
+void MLSimDialog::Detach() {
+    name_->Bind(nullptr, 0);
+    for (DblEdit* e : edits_)
+        e->BindVar(nullptr);
+    for (V16Check* c : switches_)
+        c->Bind(nullptr);
+    subLayers_->BindVar(nullptr);
+    mixing_->Bind(nullptr);
+    grid_->SetLayer(nullptr, true);
+}
+
 void MLSimDialog::UpdatePage() {
     if (!IsCreated()) return;
     OpticsEvaluation& eval = frame_->Evaluation();

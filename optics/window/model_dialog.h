@@ -64,6 +64,9 @@ public:
     bool ApplyAll();
     // Binds the controls to the current layer and shows it.
     void LoadLayer();
+    // Lets go of the layer's fields (its layer list is about to be replaced);
+    // the next LoadLayer binds the controls again.
+    void Detach();
     // The layer list and the page again (the layers changed outside).
     void RefreshLayers();
     // The peaks of the layer changed in the peak dialog.

@@ -157,6 +157,8 @@ void TrnFrame::RestoreModelDialogState(int32_t flags, int32_t offset) {
 
 void TrnFrame::CloseModelDialog() {
     if (ModelDialog()) modelDialog->Destroy(win::IDCANCEL);
+    // The layers it showed may go away with the measurement.
+    if (modelDialog) modelDialog->Detach();
 }
 
 void TrnFrame::ToggleModelDialog() {

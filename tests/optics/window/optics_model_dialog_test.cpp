@@ -523,6 +523,21 @@ TEST_F(OpticsModelDialogTest, AnEvaluationSavedWithTheDialogOpenOpensItAgain) {
     Settle();
     ASSERT_NE(f->ModelDialog(), nullptr);
     EXPECT_EQ(f->ModelDialog()->DockFlags() & 8u, 0u);
+    // Loaded again while the dialog is open: it shows the new layers and edits
+    // them.
+    ASSERT_TRUE(f->LoadFile(path.c_str(), 2));
+    Settle();
+    d = f->ModelDialog();
+    ASSERT_NE(d, nullptr);
+    QApplication::setActiveWindow(d->Widget());
+    Settle();
+    // The dialog's window was made anew: so was its tab bar.
+    bar = qobject_cast<QTabBar*>(d->GetDlgItem(IDC_MODEL_TABS)->Widget());
+    ASSERT_NE(bar, nullptr);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+    Settle();
+    Type(*d, IDC_MODEL_THICKNESS, "777");
+    EXPECT_EQ(f->Evaluation().layers.At(0)->p.thickness, 777.0);
 }
 
 // Auto-hide: another window active takes the dialog away, this one active
