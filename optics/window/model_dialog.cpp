@@ -17,6 +17,7 @@
 #include "uikit/controls/number_edit.h"
 #include "uikit/controls/radio_group.h"
 #include "uikit/controls/tab_control.h"
+#include "uikit/grid/dbl_grid.h"
 #include "uikit/grid/grid_parts.h"
 
 #include <QTabBar>
@@ -74,7 +75,7 @@ const uint16_t kPage2[] = {8586, 8591, 8646, 8581, 8647, 8582, 8648, 8590, 8649,
                            8651, 8587, 8652, 8588, 8653, 8589, 8654, 8599, 8655, 8597, 8656, 8598};
 const uint16_t kPage3[] = {8585, 8592, 8610, 8611, 8612, 8613, 8614, 8615, 8659,
                            8616, 8660, 8606, 8661, 8607, 8662, 8608, 8663, 8609};
-const uint16_t kPage4[] = {8618, 8619, 8620, 8621, 8622, 8623, 8664, 8617, 8625};
+const uint16_t kPage4[] = {8618, 8619, 8620, 8621, 8622, 8623, 8664, 8617, 8625, 8624, 8626};
 const uint16_t kPage5[] = {8630, 8632, 8633, 8634, 8638, 1113};
 const TabPageDef kPages[kModelPageCount] = {
     {kPage0, int32_t(std::size(kPage0)), "&Basis"}, {kPage1, int32_t(std::size(kPage1)), "&n, k"},
@@ -144,6 +145,7 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommand<&MLSimDialog::CmDifference>(IDC_MODEL_DIFFERENCE),
     win::OnMessage<&MLSimDialog::EvGridModified>(WM_DSETGRIDMODIFIED),
     win::OnMessage<&MLSimDialog::EvGridMenu>(WM_DSETGRIDMENU),
+    win::OnMessage<&MLSimDialog::EvParameterChanged>(WM_DBLGRIDCHANGED),
     win::OnCommand<&MLSimDialog::CmFixPosition>(IDC_MODEL_FIXPOSITION),
     win::OnCommand<&MLSimDialog::CmAutoHide>(IDC_MODEL_AUTOHIDE),
     win::OnCommand<&MLSimDialog::CmDock>(IDC_MODEL_DOCK),
@@ -157,6 +159,7 @@ MLSimDialog::MLSimDialog(TrnFrame* frame)
     layers_ = new LayerBox(this, IDC_MODEL_LAYERS, frame->Evaluation().layers);
     tabs_ = new HTabControl(this, IDC_MODEL_TABS, kPages, kModelPageCount);
     grid_ = new LayerGrid(this, IDC_MODEL_NKGRID);
+    params_ = new DblGrid(this, IDC_MODEL_FUNCTIONPARAMS, nullptr, 1, 0, false, nullptr, "%d");
     name_ = new TxtEdit(this, IDC_MODEL_NAME, kLayerNameSize - 1);
     for (int i = 0; i < 15; ++i)
         edits_[i] = new DblEdit(this, kEdits[i].id, nullptr, &kEdits[i].min, &kEdits[i].max);
@@ -275,6 +278,14 @@ void MLSimDialog::UpdatePage() {
     case 4: {
         const bool mixed = p.mixingModel != kMixNone;
         EnableDlgItem(this, IDC_MODEL_VOLUMEFRACTION, mixed);
+        // The parameters of the volume-fraction function, one row each.
+        UserFunctionParams& values = Layer().volumeFraction.params;
+        if (values.count > 0) {
+            params_->SetData(values.values.data(), 1, values.count, false, nullptr, "%d");
+            params_->EnableWindow(mixed);
+        } else {
+            params_->SetData(nullptr, 1, 0, false, nullptr, "%d");
+        }
         EnableDlgItem(this, IDC_MODEL_SUBLAYERS, mixed);
         break;
     }
@@ -300,15 +311,21 @@ void MLSimDialog::TabChanged(int tab) {
 }
 
 void MLSimDialog::FollowGrid() {
-    // The grid's frame, bars and cell editor are windows of the dialog: they
-    // show with the grid's page only.
-    grid_->Relayout(false);
-    if (Page() == 1) return;
-    if (grid_->Frame()) grid_->Frame()->ShowWindow(win::SW_HIDE);
-    for (win::Window* bar : {static_cast<win::Window*>(grid_->VerticalBar()),
-                             static_cast<win::Window*>(grid_->HorizontalBar())})
-        if (bar) bar->ShowWindow(win::SW_HIDE);
-    if (win::Window* editor = GetDlgItem(IDC_MODEL_NKGRID + 1)) editor->ShowWindow(win::SW_HIDE);
+    // The grids' frames, bars and cell editors are windows of the dialog: they
+    // show with their grid's page only.
+    const struct {
+        TGrid* grid;
+        int32_t page;
+    } grids[2] = {{grid_, 1}, {params_, 4}};
+    for (const auto& g : grids) {
+        g.grid->Relayout();
+        if (Page() == g.page) continue;
+        if (g.grid->Frame()) g.grid->Frame()->ShowWindow(win::SW_HIDE);
+        for (win::Window* bar : {static_cast<win::Window*>(g.grid->VerticalBar()),
+                                 static_cast<win::Window*>(g.grid->HorizontalBar())})
+            if (bar) bar->ShowWindow(win::SW_HIDE);
+        if (win::Window* editor = GetDlgItem(g.grid->GetId() + 1)) editor->ShowWindow(win::SW_HIDE);
+    }
 }
 
 void MLSimDialog::CmPageMnemonic(win::UINT id) {
@@ -333,7 +350,9 @@ bool MLSimDialog::ApplyAll() {
         }
     }
     if (ok && page == 4 && !subLayers_->IsValid(false)) ok = false;
+    // A value typed into a grid's cell goes with the others.
     if (ok && page == 1 && grid_->IsEditorModified() && !grid_->StoreEditor(true)) ok = false;
+    if (ok && page == 4 && params_->IsEditorModified() && !params_->StoreEditor(true)) ok = false;
     if (ok && page == 3 && !ApplyPeak()) ok = false;
     if (ok) {
         for (DblEdit* e : edits_)
@@ -489,6 +508,12 @@ win::LRESULT MLSimDialog::EvGridModified(win::WPARAM code, win::LPARAM state) {
     if (state == 0) return 0;
     // A changed n(E=0) is the layer's already; anything else is the table.
     if (int(code) != kLayerGridIndexChanged) grid_->WriteBack();
+    frame_->ModifiedState(1);
+    Changed();
+    return 0;
+}
+
+win::LRESULT MLSimDialog::EvParameterChanged(win::WPARAM, win::LPARAM) {
     frame_->ModifiedState(1);
     Changed();
     return 0;

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 class DblEdit;
+class DblGrid;
 class HTabControl;
 class LayerBox;
 class LayerGrid;
@@ -45,6 +46,7 @@ inline constexpr int IDC_MODEL_PEAKNUMBER = 8616;
 inline constexpr int IDC_MODEL_SUBLAYERS = 8617;
 inline constexpr int IDC_MODEL_MIXING = 8618; // buttons 8619 .. 8623
 inline constexpr int IDC_MODEL_VOLUMEFRACTION = 8625;
+inline constexpr int IDC_MODEL_FUNCTIONPARAMS = 8626;
 inline constexpr int IDC_MODEL_DIFFERENCE = 8630;
 inline constexpr int IDC_MODEL_FIXPOSITION = 8632;
 inline constexpr int IDC_MODEL_AUTOHIDE = 8633;
@@ -74,6 +76,7 @@ public:
     int32_t Page() const;
     int32_t PeakNumber() const { return peakNumber_; }
     LayerGrid* Grid() const { return grid_; }
+    DblGrid* ParameterGrid() const { return params_; }
     // Dock flags: bit 0 position fixed, bit 3 hidden automatically.
     uint32_t DockFlags() const { return dockFlags_; }
     void SetDockFlags(uint32_t flags);
@@ -104,6 +107,7 @@ protected:
     void CmPageMnemonic(win::UINT id);
     win::LRESULT EvGridModified(win::WPARAM code, win::LPARAM state);
     win::LRESULT EvGridMenu(win::WPARAM, win::LPARAM point);
+    win::LRESULT EvParameterChanged(win::WPARAM, win::LPARAM);
 
 private:
     OpticLayer& Layer();
@@ -122,6 +126,7 @@ private:
     LayerBox* layers_;
     HTabControl* tabs_;
     LayerGrid* grid_;
+    DblGrid* params_;
     TxtEdit* name_;
     DblEdit* edits_[15];
     V16Check* switches_[5];

@@ -14,6 +14,7 @@
 #include "optics/window/layer_grid.h"
 #include "optics/window/model_dialog.h"
 #include "optics/window/volume_fraction_dialog.h"
+#include "uikit/grid/dbl_grid.h"
 
 #include <QComboBox>
 #include <QTabBar>
@@ -468,7 +469,7 @@ TEST_F(OpticsModelDialogTest, TheVolumeFractionFunctionIsEditedAndTested) {
         win::TestDriver::Click(w, IDC_USERFUNC_TEST);
         boxesAfterError = driver.Boxes().size();
         EXPECT_TRUE(static_cast<VolFracDialog&>(w).PreviewValues().empty());
-        win::TestDriver::TypeText(w, IDC_USERFUNC_FORMULA, "vf = z*z;");
+        win::TestDriver::TypeText(w, IDC_USERFUNC_FORMULA, "Var a=1; vf = a*z*z;");
         win::TestDriver::TypeText(w, IDC_USERFUNC_X, "0.5");
         win::TestDriver::Click(w, IDC_USERFUNC_TEST);
         values = static_cast<VolFracDialog&>(w).PreviewValues();
@@ -490,8 +491,16 @@ TEST_F(OpticsModelDialogTest, TheVolumeFractionFunctionIsEditedAndTested) {
     ASSERT_EQ(values.size(), 104u);
     EXPECT_DOUBLE_EQ(values[100], 0.125 * 0.125);
     EXPECT_DOUBLE_EQ(values[103], 0.875 * 0.875);
-    EXPECT_EQ(std::string(layer.VolumeFractionText()), "vf = z*z;");
+    EXPECT_EQ(std::string(layer.VolumeFractionText()), "Var a=1; vf = a*z*z;");
     EXPECT_GT(f->Computations(), runs);
+    // The function's parameter a in the page's grid: 3 typed into its row.
+    ASSERT_EQ(layer.volumeFraction.params.count, 1);
+    DblGrid& params = *d->ParameterGrid();
+    gridtest::ShowAndPaint(*d, params);
+    params.SetCurrentCell(0, 0);
+    gridtest::Type(params, "3");
+    gridtest::Key(params, Qt::Key_Tab);
+    EXPECT_EQ(layer.volumeFraction.params.values[0], 3.0);
 }
 
 } // namespace
