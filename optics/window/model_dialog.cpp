@@ -76,7 +76,7 @@ const uint16_t kPage2[] = {8586, 8591, 8646, 8581, 8647, 8582, 8648, 8590, 8649,
 const uint16_t kPage3[] = {8585, 8592, 8610, 8611, 8612, 8613, 8614, 8615, 8659,
                            8616, 8660, 8606, 8661, 8607, 8662, 8608, 8663, 8609};
 const uint16_t kPage4[] = {8618, 8619, 8620, 8621, 8622, 8623, 8664, 8617, 8625, 8624, 8626};
-const uint16_t kPage5[] = {8630, 8632, 8633, 8634, 8638, 1113};
+const uint16_t kPage5[] = {8630, 8631, 8632, 8633, 8634, 8638, 1113};
 const TabPageDef kPages[kModelPageCount] = {
     {kPage0, int32_t(std::size(kPage0)), "&Basis"}, {kPage1, int32_t(std::size(kPage1)), "&n, k"},
     {kPage2, int32_t(std::size(kPage2)), "B&and"},  {kPage3, int32_t(std::size(kPage3)), "&Peaks"},
@@ -143,6 +143,7 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnNotify<&MLSimDialog::CmMixing>(IDC_MODEL_MIXING, IDC_MODEL_MIXING + 4),
     win::OnNotify<&MLSimDialog::CmMixing>(IDC_MODEL_MIXING, IDC_MODEL_MIXING + 5),
     win::OnCommand<&MLSimDialog::CmDifference>(IDC_MODEL_DIFFERENCE),
+    win::OnCommand<&MLSimDialog::CmSuppressData>(IDC_MODEL_SUPPRESSDATA),
     win::OnMessage<&MLSimDialog::EvGridModified>(WM_DSETGRIDMODIFIED),
     win::OnMessage<&MLSimDialog::EvGridMenu>(WM_DSETGRIDMENU),
     win::OnMessage<&MLSimDialog::EvParameterChanged>(WM_DBLGRIDCHANGED),
@@ -172,6 +173,7 @@ MLSimDialog::MLSimDialog(TrnFrame* frame)
     subLayers_ = new S32Edit(this, IDC_MODEL_SUBLAYERS, nullptr, 1, kMaxSubLayers);
     mixing_ = new RadioGroup(this, IDC_MODEL_MIXING, 5, 1, nullptr);
     difference_ = new V16Check(this, IDC_MODEL_DIFFERENCE, &differenceValue_);
+    suppressData_ = new V16Check(this, IDC_MODEL_SUPPRESSDATA, &suppressValue_);
     fixPosition_ = new V16Check(this, IDC_MODEL_FIXPOSITION, &fixValue_);
     autoHide_ = new V16Check(this, IDC_MODEL_AUTOHIDE, &autoHideValue_);
     fromSubstrate_ = new V16Check(this, IDC_MODEL_FROMSUBSTRATE, &fromSubstrateValue_);
@@ -216,6 +218,8 @@ void MLSimDialog::LoadLayer() {
     mixing_->Bind(&p.mixingModel);
     differenceValue_ = frame_->DifferenceShown() ? 1 : 0;
     difference_->SetCheck(differenceValue_);
+    suppressValue_ = frame_->Display().simulationShown ? 1 : 0;
+    suppressData_->SetCheck(suppressValue_);
     fromSubstrateValue_ = frame_->Evaluation().layers.NumberingFromSubstrate() ? 1 : 0;
     fromSubstrate_->SetCheck(fromSubstrateValue_);
     fixPosition_->SetCheck(dockFlags_ & 1);
@@ -537,6 +541,12 @@ void MLSimDialog::CmVolumeFraction() {
 
 void MLSimDialog::CmDifference() {
     frame_->ToggleDifferenceCurves();
+}
+
+void MLSimDialog::CmSuppressData() {
+    // The model alone in the plot: the data curves step back.
+    frame_->Display().simulationShown = suppressData_->GetCheck() == win::BST_CHECKED;
+    frame_->RequestModel(true);
 }
 
 void MLSimDialog::CmFixPosition() {

@@ -48,6 +48,7 @@ inline constexpr int IDC_MODEL_MIXING = 8618; // buttons 8619 .. 8623
 inline constexpr int IDC_MODEL_VOLUMEFRACTION = 8625;
 inline constexpr int IDC_MODEL_FUNCTIONPARAMS = 8626;
 inline constexpr int IDC_MODEL_DIFFERENCE = 8630;
+inline constexpr int IDC_MODEL_SUPPRESSDATA = 8631;
 inline constexpr int IDC_MODEL_FIXPOSITION = 8632;
 inline constexpr int IDC_MODEL_AUTOHIDE = 8633;
 inline constexpr int IDC_MODEL_DOCK = 8634;
@@ -100,6 +101,7 @@ protected:
     void CmPeakType();
     void CmMixing();
     void CmDifference();
+    void CmSuppressData();
     void CmFixPosition();
     void CmAutoHide();
     void CmDock();
@@ -136,10 +138,12 @@ private:
     S32Edit* subLayers_;
     RadioGroup* mixing_;
     V16Check* difference_;
+    V16Check* suppressData_;
     V16Check* fixPosition_;
     V16Check* autoHide_;
     V16Check* fromSubstrate_;
     int16_t differenceValue_ = 0;
+    int16_t suppressValue_ = 0;
     int16_t fixValue_ = 0;
     int16_t autoHideValue_ = 1;
     int16_t fromSubstrateValue_ = 0;

@@ -566,3 +566,27 @@ TEST_F(OpticsModelDialogTest, AutoHideFollowsTheActiveWindow) {
 }
 
 } // namespace
+
+namespace {
+
+// "Datenkurve unterdrücken" on the page "Einst.": the data curves step back
+// and come again.
+TEST_F(OpticsModelDialogTest, SuppressingTheDataCurvesLeavesTheModel) {
+    TrnFrame* f = OpenWithDialog();
+    ASSERT_NE(f, nullptr);
+    MLSimDialog* d = f->ModelDialog();
+    ASSERT_NE(d, nullptr);
+    auto* bar = qobject_cast<QTabBar*>(d->GetDlgItem(IDC_MODEL_TABS)->Widget());
+    ASSERT_NE(bar, nullptr);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(5).center());
+    Settle();
+    ASSERT_TRUE(f->Display().dataCurvesShown);
+    win::TestDriver::Click(*d, IDC_MODEL_SUPPRESSDATA);
+    Settle();
+    EXPECT_FALSE(f->Display().dataCurvesShown);
+    win::TestDriver::Click(*d, IDC_MODEL_SUPPRESSDATA);
+    Settle();
+    EXPECT_TRUE(f->Display().dataCurvesShown);
+}
+
+} // namespace
