@@ -8,7 +8,7 @@
 #include "fit/window/fit_param_dialog.h"
 #include "fit/window/fit_setup_dialogs.h"
 #include "fit/window/fit_weight_dialog.h"
-#include "fit/window/user_func_dialog.h"
+#include "docwin/user_func_dialog.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
 

@@ -122,6 +122,7 @@ const char* TrnFrame::TakeEvaluation(DatLdr& loader, EvaluationParts& parts, int
         if ((parts.view.differenceShown != 0) != differenceShown) ToggleDifferenceCurves();
     }
     if (parts.notice) Note(parts.noticeCaption ? parts.noticeCaption : "", parts.notice);
+    RestoreModelDialogState(parts.dialogFlags, parts.dialogOffset);
     ModifiedState(0);
     return nullptr;
 }
@@ -139,6 +140,7 @@ void TrnFrame::FillEvaluationParts(EvaluationParts& parts) {
     parts.view.differenceShown = differenceShown ? 1 : 0;
     parts.view.dataSuppressed = display->dataCurvesShown ? 0 : 1;
     parts.view.language = uint8_t(language);
+    SaveModelDialogState(parts.dialogFlags, parts.dialogOffset);
 }
 
 bool TrnFrame::SaveEvaluation(const char* path) {

@@ -22,6 +22,8 @@ struct ClientRequest;
 struct EvaluationParts;
 struct PdsImportSettings;
 struct SpectrumImportSettings;
+class MLSimDialog;
+class OpticLayer;
 class TrnWindow;
 class Velquo;
 struct OpticsDisplay;
@@ -47,6 +49,8 @@ enum : int {
     CM_TRN_LANGUAGE_GERMAN = 8410,
     CM_TRN_LANGUAGE_ENGLISH = 8411,
     CM_TRN_FITLIMITS = 8419,
+    CM_TRN_ANALYSES = 8437,
+    CM_TRN_MODELDIALOG = 8438,
     CM_TRN_REDEFINE = 8439,
     CM_TRN_RENORMALISE = 8440,
     CM_TRN_COPYDATA = 8442,
@@ -54,6 +58,7 @@ enum : int {
     CM_TRN_COPYEVALUATION = 8444,
     CM_TRN_PASTEEVALUATION = 8445,
     CM_TRN_COMMANDLINE = 8446,
+    CM_TRN_SECTION = 8447,
 };
 
 // Menus, icon, size and ids.
@@ -167,6 +172,36 @@ public:
     // The model depends on changed layer or substrate parameters.
     void ParametersChanged();
 
+    // The layer model and its dialogs (trn_model_commands.cpp).
+    // The layer model changed: the model dialog shows it, the model is
+    // recomputed.
+    void ModelChanged();
+    // "Automatische Analysen"; OK goes on to the model-parameter dialog.
+    void AnalysisDialog();
+    // The section dialog over the abscissa in the shown unit; two different
+    // bounds preset the section. True when a new section was taken.
+    bool SectionDialog(double bound1, double bound2);
+    // A layer model from the clipboard or a file the user chooses: the current
+    // layer of the evaluation read into `target`, or, without a target, all its
+    // layers inserted at `position`. False when nothing was loaded.
+    bool LoadLayerModel(OpticLayer* target, bool fromClipboard, int32_t position);
+    // The non-modal model-parameter dialog: opened (or brought to the front),
+    // closed, toggled; null while it is not open.
+    bool ShowModelDialog();
+    void CloseModelDialog();
+    void ToggleModelDialog();
+    MLSimDialog* ModelDialog() const;
+    // The model dialog's state as evaluations keep it: its dock flags (bit 31:
+    // open, or hidden automatically) and its offset (x high, y low 16 bits);
+    // restoring a state with bit 31 opens the dialog again.
+    void SaveModelDialogState(int32_t& flags, int32_t& offset) const;
+    void RestoreModelDialogState(int32_t flags, int32_t offset);
+    // The layer model changed from outside the model dialog.
+    void LayersChanged(bool refreshOnly);
+    // The peak dialog changed a layer's peaks: kind 0 insert, 1 delete, 2 sort;
+    // value 0 means nothing changed, a positive value an active peak.
+    void PeaksChanged(int32_t kind, int32_t layer, int32_t value);
+
     // Recomputation and the plot.
     void RequestModel(bool invalidate);
     void Recompute();
@@ -235,6 +270,11 @@ protected:
     void CmLanguage(win::UINT id) { SetLanguage(int32_t(id) - CM_TRN_LANGUAGE_GERMAN); }
     void CmFitLimits() { FitPlotLimits(true); }
     void CmCommandLine() { BindCommandLine(true); }
+    void CmAnalyses() { AnalysisDialog(); }
+    void CeAnalyses(win::CommandEnabler& ce);
+    void CmSection() { SectionDialog(0.0, 0.0); }
+    void CmModelDialog() { ToggleModelDialog(); }
+    void CeModelDialog(win::CommandEnabler& ce);
     void CeFullMenu(win::CommandEnabler& ce);
     void CeTwoSeries(win::CommandEnabler& ce);
     void CeSpectral(win::CommandEnabler& ce);
@@ -280,6 +320,12 @@ private:
     // The record that binds the arrays to the command-line window.
     d2DSet* bindingSets[2] = {};
     CommandLineCaller binding;
+    // The model-parameter dialog, created on demand; its window may be closed.
+    MLSimDialog* modelDialog = nullptr;
+    bool followsActivation = false;
+    // Another window became active: a dialog that hides automatically goes;
+    // this one: it comes back.
+    void ModelDialogFollows(bool thisWindow);
 };
 
 // A new optics window on the client's current layer; fileName may be null.

@@ -39,6 +39,8 @@ MeasurementFileLoader InstalledMeasurementFileLoader() {
 bool TrnFrame::TakeMeasurement(DatLdr& record) {
     plotWindow->SetDrawingStopped(true);
     const bool second = record.loadMode == 2 && eval.SeriesCount() > 0;
+    // A new measurement may bring its own layers: the model dialog lets go of them.
+    if (!second) CloseModelDialog();
     if (!::TakeMeasurement(eval, measurement, record, *this)) {
         plotWindow->SetDrawingStopped(false);
         plotWindow->Redraw(true);

@@ -60,7 +60,7 @@ std::map<int, std::string> RegisterAllTemplates() {
 // the pages as they are shown.
 bool ShowsControlsByTurns(int id) {
     return (id >= 1201 && id <= 1210) || id == 1270 || id == 1271 || id == 1280 || id == 1600 ||
-           id == 3000 || id == 11501;
+           id == 3000 || id == 8570 || id == 11501;
 }
 
 bool IsAboutText(const std::string& problem) {

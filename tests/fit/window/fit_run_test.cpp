@@ -7,7 +7,7 @@
 #include "fit/window/fit_param_dialog.h"
 #include "fit/window/fit_setup_dialogs.h"
 #include "fit/window/fit_weight_dialog.h"
-#include "fit/window/user_func_dialog.h"
+#include "docwin/user_func_dialog.h"
 #include "platform/qt/controls.h"
 #include "platform/qt/dialog.h"
 #include "platform/testing/layout_check.h"

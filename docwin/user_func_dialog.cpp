@@ -1,8 +1,8 @@
 // The user formula dialog.
-#include "fit/window/user_func_dialog.h"
+#include "docwin/user_func_dialog.h"
 
 #include "cmdlang/user_function.h"
-#include "fit/window/fit_window_register.h"
+#include "docwin/docwin_resources.h"
 #include "uikit/controls/edit_variants.h"
 #include "uikit/controls/number_edit.h"
 #include "uikit/controls/str_combo_box.h"
@@ -18,6 +18,11 @@
 namespace {
 
 constexpr const char* kCaption = "Benutzerdefinierte Funktion";
+
+HDialogDef UserFuncDef(int32_t helpId) {
+    RegisterDocwinResources();
+    return {helpId, kUserFuncTemplate, nullptr, nullptr};
+}
 constexpr const char* kPolynomial = "Polynom(x)";
 
 constexpr const char* kInsertNames[] = {"Boltzmann-Verteilung",
@@ -92,9 +97,8 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnNotify<&UserFuncDialog::CmInsertFocus>(IDC_USERFUNC_INSERT, win::CBN_SETFOCUS));
 
 UserFuncDialog::UserFuncDialog(win::Window* parent, UserFunction* function,
-                               const FuncInsertTable* table)
-    : HDialog(parent, FitwinDialog({kUserFuncHelp, kUserFuncTemplate, nullptr, nullptr})),
-      function_(function), table_(table) {
+                               const FuncInsertTable* table, int32_t helpId)
+    : HDialog(parent, UserFuncDef(helpId)), function_(function), table_(table) {
     text_.Assign(function->Definition());
     formula_ = new TxtEdit(this, IDC_USERFUNC_FORMULA, &text_);
     testEdit_ = new DblEdit(this, IDC_USERFUNC_X, &TestX());
@@ -128,6 +132,10 @@ void UserFuncDialog::CmCheck() {
     }
     TitledMessageBox(this, "Die Funktion ist syntaktisch korrekt.", kCaption,
                      win::MB_OK | win::MB_ICONINFORMATION);
+}
+
+bool UserFuncDialog::CommitTestValue() {
+    return testEdit_->Commit();
 }
 
 void UserFuncDialog::Test() {

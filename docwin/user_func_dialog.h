@@ -24,6 +24,7 @@ inline constexpr int IDC_USERFUNC_TEST = 1343;
 inline constexpr int IDC_USERFUNC_X = 1344;
 inline constexpr int IDC_USERFUNC_OK = 1345;
 inline constexpr int IDC_USERFUNC_ACCEPTMENU = 1346;
+inline constexpr int IDC_USERFUNC_ARGUMENT = 1349;
 inline constexpr int IDC_USERFUNC_PREVIEW = 1353;
 inline constexpr int kUserFuncMenu = 1350;
 inline constexpr int IDC_USERFUNC_INSERT = 1347;
@@ -43,7 +44,8 @@ const FuncInsertTable& FitInsertTable();
 
 class UserFuncDialog : public HDialog {
 public:
-    UserFuncDialog(win::Window* parent, UserFunction* function, const FuncInsertTable* table);
+    UserFuncDialog(win::Window* parent, UserFunction* function, const FuncInsertTable* table,
+                   int32_t helpId = kUserFuncHelp);
     VQ_DECLARE_RESPONSE_TABLE(UserFuncDialog);
 
     bool KeepParams() const { return keepParams_ != 0; }
@@ -63,7 +65,14 @@ protected:
     bool CanClose() override;
     void Restore() override;
     virtual void Test();
+    // The message box of the function's errors (null: its compile error).
     void ShowError(const char* text);
+    // For derived dialogs: the function, the formula edit, the preview, and the
+    // test value taken from its edit (false when that is not valid).
+    UserFunction* Function() const { return function_; }
+    TxtEdit* FormulaEdit() const { return formula_; }
+    DiagControl* Preview() const { return preview_; }
+    bool CommitTestValue();
 
     void CmCheck();
     void CmTest() { Test(); }

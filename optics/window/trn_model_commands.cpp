@@ -1,0 +1,188 @@
+// The optics window's commands on its layer model: the automatic analyses,
+// the section dialog and layer models read from the clipboard or a file.
+#include "core/arrays/arry.h"
+#include "core/errors/any_error.h"
+#include "optics/dat_ldr.h"
+#include "optics/display_quantities.h"
+#include "optics/evaluation_file.h"
+#include "optics/evaluation_transfer.h"
+#include "optics/measurement_files.h"
+#include "optics/optic_layer.h"
+#include "optics/window/analysis_dialog.h"
+#include "optics/window/model_dialog.h"
+#include "optics/window/trn_frame.h"
+#include "optics/window/trn_section_dialog.h"
+#include "shell/client/velquo.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+namespace {
+
+constexpr const char* kLayerModelTitle = "Schichtmodell laden";
+
+} // namespace
+
+void TrnFrame::CeAnalyses(win::CommandEnabler& ce) {
+    ce.Enable(eval.kind == kMeasureSpectral && eval.layers.Current() < 0);
+}
+
+void TrnFrame::ModelChanged() {
+    if (MLSimDialog* d = ModelDialog()) d->LoadLayer();
+    ParametersChanged();
+}
+
+void TrnFrame::AnalysisDialog() {
+    AnalyseDialog dialog(this);
+    if (dialog.RunModal() == win::IDOK) ShowModelDialog();
+}
+
+bool TrnFrame::SectionDialog(double bound1, double bound2) {
+    if (eval.SeriesCount() == 0) return false;
+    try {
+        // The whole measured abscissa in the unit shown, seen through the section.
+        Arry all;
+        all.CopyConstruct(eval.data.X, kArryDouble, kArryFullView);
+        const int32_t unit = display->unit;
+        for (int32_t i = 0; i < all.Count(); ++i)
+            all.At1D<double>(i) = ConvertWavenumber(all.Value1D(i), unit);
+        const MeasurementSection& s = measurement.section;
+        if (s.count > 0) all.SetRangeN(s.start, s.count, s.step, 0);
+        TrnSubDialog dialog(this, &all, bound1, bound2);
+        return dialog.RunModal() == win::IDOK;
+    } catch (const AnyError& e) {
+        ErrorBox(kSectionUnitError, e.What());
+        return false;
+    }
+}
+
+bool TrnFrame::LoadLayerModel(OpticLayer* target, bool fromClipboard, int32_t position) {
+    DatLdr loader("");
+    EvaluationParts parts;
+    int32_t bits = 0;
+    if (fromClipboard) {
+        bits = PasteEvaluation(GetHandle(), loader, kLoadLayers, 0, parts);
+    } else {
+        evaluationFiles.SetParent(this);
+        evaluationFiles.SetFilter(kEvaluationFilter);
+        evaluationFiles.SetDialogFlags(kOfnFileMustExist | kOfnHideReadOnly);
+        if (!evaluationFiles.RunOpenDialog(kLayerModelTitle)) return false;
+        const std::string name = evaluationFiles.GetName();
+        bits = LoadEvaluationFile(name.c_str(), loader, kLoadLayers, 0, parts);
+    }
+    if (!(bits & kLoadLayers) || loader.layers.Count() == 0) {
+        ErrorBox(kLayerModelTitle, loader.message.Text() ? loader.message.Text() : "");
+        return false;
+    }
+    if (target) {
+        target->Assign(*loader.layers.At(loader.layers.Current()));
+        return true;
+    }
+    for (int32_t i = 0; i < loader.layers.Count(); ++i)
+        eval.layers.InsertCopy(position + i, *loader.layers.At(i));
+    ModelChanged();
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// The model-parameter dialog.
+
+MLSimDialog* TrnFrame::ModelDialog() const {
+    return modelDialog && modelDialog->IsCreated() ? modelDialog : nullptr;
+}
+
+bool TrnFrame::ShowModelDialog() {
+    if (ModelDialog()) {
+        modelDialog->SetFocus();
+        return true;
+    }
+    const bool first = !modelDialog;
+    if (!modelDialog) modelDialog = new MLSimDialog(this);
+    if (!followsActivation && Client() && Client()->Area() && Widget()) {
+        followsActivation = true;
+        QObject::connect(Client()->Area(), &QMdiArea::subWindowActivated, Widget(),
+                         [this](QMdiSubWindow* sub) {
+                             if (sub) ModelDialogFollows(sub == Widget());
+                         });
+    }
+    modelDialog->SetDockFlags(modelDialog->DockFlags() & ~2u);
+    if (!modelDialog->CreateWithIcon(kTrnIcon)) {
+        ErrorBox("", kNoModelDialog);
+        return false;
+    }
+    modelDialog->ShowWindow(win::SW_SHOW);
+    modelDialog->DockToParent(true);
+    if (first) RequestModel(true);
+    return true;
+}
+
+void TrnFrame::ModelDialogFollows(bool thisWindow) {
+    if (!modelDialog) return;
+    const uint32_t flags = modelDialog->DockFlags();
+    if (!(flags & 8)) return;
+    if (thisWindow) {
+        if (flags & 2) ShowModelDialog();
+        return;
+    }
+    if (!ModelDialog()) return;
+    if (!(flags & 1)) modelDialog->Dock().offset.x = modelDialog->Dock().prevOffset.x;
+    modelDialog->SetDockFlags(flags | 2);
+    modelDialog->Destroy(win::IDCANCEL);
+}
+
+void TrnFrame::SaveModelDialogState(int32_t& flags, int32_t& offset) const {
+    flags = offset = 0;
+    if (!modelDialog) return;
+    uint32_t f = modelDialog->DockFlags();
+    if (ModelDialog() || (f & 2)) f |= 0x80000000u;
+    flags = int32_t(f);
+    const win::POINT& at = modelDialog->Dock().offset;
+    offset = int32_t((uint32_t(at.x) << 16) | (uint32_t(at.y) & 0xFFFF));
+}
+
+void TrnFrame::RestoreModelDialogState(int32_t flags, int32_t offset) {
+    if (!(uint32_t(flags) & 0x80000000u)) return;
+    if (!modelDialog) modelDialog = new MLSimDialog(this);
+    modelDialog->SetDockFlags(uint32_t(flags));
+    modelDialog->Dock().offset =
+        win::POINT{int16_t(uint32_t(offset) >> 16), int16_t(uint32_t(offset) & 0xFFFF)};
+    // Hidden automatically, or the window is an icon: the dialog comes with
+    // the window's next activation.
+    if ((uint32_t(flags) & 8) || IsIconic()) {
+        modelDialog->SetDockFlags(uint32_t(flags) | 2);
+        return;
+    }
+    ShowModelDialog();
+}
+
+void TrnFrame::CloseModelDialog() {
+    if (ModelDialog()) modelDialog->Destroy(win::IDCANCEL);
+    // The layers it showed may go away with the measurement.
+    if (modelDialog) modelDialog->Detach();
+}
+
+void TrnFrame::ToggleModelDialog() {
+    if (ModelDialog())
+        CloseModelDialog();
+    else
+        ShowModelDialog();
+}
+
+void TrnFrame::CeModelDialog(win::CommandEnabler& ce) {
+    ce.Enable(HasFullMenu());
+    ce.SetCheck(ModelDialog() ? 1 : 0);
+}
+
+void TrnFrame::LayersChanged(bool refreshOnly) {
+    if (MLSimDialog* d = ModelDialog()) d->RefreshLayers();
+    if (!refreshOnly) ParametersChanged();
+}
+
+void TrnFrame::PeaksChanged(int32_t kind, int32_t layer, int32_t value) {
+    if (value == 0) return;
+    if (MLSimDialog* d = ModelDialog()) d->PeaksChanged(kind, layer, value);
+    if ((kind == 0 || kind == 1) && value > 0)
+        ParametersChanged();
+    else
+        ModifiedState(1);
+}
