@@ -96,6 +96,8 @@ bool TrnFrame::LoadFile(const char* fileName, int32_t mode) {
 
 const char* TrnFrame::LoadEvaluationContainer(DatLdr& loader) {
     EvaluationParts parts;
+    for (int i = 0; i < 2; ++i)
+        parts.styles[i] = seriesCurves[i].get();
     const int32_t bits = LoadEvaluationFile(loader.fileName, loader, kLoadAll, 0, parts);
     const char* error = TakeEvaluation(loader, parts, bits);
     if (!error) evaluationPath = loader.fileName;
@@ -119,6 +121,7 @@ const char* TrnFrame::TakeEvaluation(DatLdr& loader, EvaluationParts& parts, int
     }
     if (parts.extensionVersion >= 0) {
         SetLanguage(parts.view.language != 0 ? 1 : 0);
+        plotOptions = parts.view.plotOptions;
         if ((parts.view.differenceShown != 0) != differenceShown) ToggleDifferenceCurves();
     }
     if (parts.notice) Note(parts.noticeCaption ? parts.noticeCaption : "", parts.notice);
@@ -139,6 +142,9 @@ void TrnFrame::FillEvaluationParts(EvaluationParts& parts) {
     parts.view.differenceShown = differenceShown ? 1 : 0;
     parts.view.dataSuppressed = display->dataCurvesShown ? 0 : 1;
     parts.view.language = uint8_t(language);
+    parts.view.plotOptions = plotOptions;
+    for (int i = 0; i < 2; ++i)
+        parts.styles[i] = seriesCurves[i].get();
 }
 
 bool TrnFrame::SaveEvaluation(const char* path) {

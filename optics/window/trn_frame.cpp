@@ -70,7 +70,12 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommandEnableRange<&TrnFrame::CeLanguage>(CM_TRN_LANGUAGE_GERMAN,
                                                      CM_TRN_LANGUAGE_ENGLISH),
     win::OnCommand<&TrnFrame::CmFitLimits>(CM_TRN_FITLIMITS),
-    win::OnCommand<&TrnFrame::CmCommandLine>(CM_TRN_COMMANDLINE));
+    win::OnCommand<&TrnFrame::CmCommandLine>(CM_TRN_COMMANDLINE),
+    win::OnCommand<&TrnFrame::CmPlotOptions>(CM_TRN_PLOTOPTIONS),
+    win::OnCommand<&TrnFrame::CmCreatePlot>(CM_TRN_CREATEPLOT),
+    win::OnCommandEnable<&TrnFrame::CeFullMenu>(CM_TRN_CREATEPLOT),
+    win::OnCommand<&TrnFrame::CmExtendPlot>(CM_TRN_EXTENDPLOT),
+    win::OnCommandEnable<&TrnFrame::CeFullMenu>(CM_TRN_EXTENDPLOT));
 
 TrnFrame::TrnFrame(Velquo* client, const char* fileToLoad)
     : DMDIChild(client, "", client->Counter(kCntOptics)) {

@@ -9,6 +9,7 @@
 #include "optics/optics_evaluation.h"
 #include "optics/optics_host.h"
 #include "optics/trn_settings.h"
+#include "optics/window/trn_plot_dialogs.h"
 #include "docwin/cmd_frame.h"
 #include "shell/docwin/dmdi_child.h"
 
@@ -17,6 +18,7 @@
 #include <string>
 
 class Curve;
+class Diagram;
 class DatLdr;
 struct ClientRequest;
 struct EvaluationParts;
@@ -35,6 +37,9 @@ enum : int {
     CM_TRN_LOADEVALUATION = 8317,
     CM_TRN_SAVEEVALUATION = 8319,
     CM_TRN_SAVEEVALUATIONAS = 8320,
+    CM_TRN_PLOTOPTIONS = 8333,
+    CM_TRN_CREATEPLOT = 8334,
+    CM_TRN_EXTENDPLOT = 8335,
     CM_TRN_SELECT_FUNDAMENTAL = 8360,
     CM_TRN_SELECT_MEASURED = 8361,
     CM_TRN_SELECT_ALPHA = 8382,
@@ -74,6 +79,8 @@ inline constexpr const char* kTrnOpenFilesTitle = "Dateien öffnen";
 inline constexpr const char* kTrnLoadMeasurementTitle = "Messung laden";
 inline constexpr const char* kTrnLoadSecondTitle = "Zweite Messreihe laden";
 inline constexpr const char* kTrnLoadEvaluationTitle = "Auswertung laden";
+inline constexpr const char* kTrnNoPlotData = "Es sind keine Daten zum Plotten vorhanden!";
+inline constexpr const char* kTrnNoPlotWindow = "Kann Plotfenster nicht erzeugen!";
 
 // A stand-in for the measurement loaders (tests): reads the file into the
 // record for a load mode (0 measurement, 1 second series, 2 evaluation); false
@@ -167,6 +174,35 @@ public:
     // The model depends on changed layer or substrate parameters.
     void ParametersChanged();
 
+    // Plots of the evaluation in plot windows ("Plot erstellen", "Plot
+    // erweitern", the command language's plot request).
+    TrnPlotRequest& PlotRequest() { return plotRequest; }
+    uint32_t PlotOptions() const { return plotOptions; }
+    void SetPlotOptions(uint32_t options) { plotOptions = options; }
+    // The default styles of data (0) and model (1) curves in plots.
+    Curve* PlotStyle(int32_t kind) const { return seriesCurves[kind & 1].get(); }
+    // Asks with the plot-selection dialog (when there are data), then builds.
+    bool CreatePlot();
+    // Builds into the remembered target without asking.
+    bool ExtendPlot();
+    // The plot of the request; the target plot window's id, 0 after a failure.
+    int32_t BuildPlot(TrnPlotRequest& request);
+    // The plot request of the command language: target window id in ArgB,
+    // content bits (low byte, 255 keep) and diagram (next 16 bits, 0xFFFF keep)
+    // in ArgC; the plot window's id, 0 after a failure or cancel.
+    int32_t PlotByRequest(const ClientRequest& request);
+    // A new plot window holding the diagram; the diagram (now the window's),
+    // null when the window could not be made (the diagram is then deleted).
+    Diagram* NewPlotWindow(Diagram* diagram, int32_t quantity, TrnPlotRequest& request);
+    // Short name and axis label (current language, without the scale flag) of
+    // the quantity the display choice gives for a series; the abscissa label.
+    const char* QuantityName(int32_t choice, int32_t series) const;
+    const char* AxisLabel(int32_t choice, int32_t series) const;
+    const char* AbscissaLabel() const;
+    // The parameter texts of the current layer at the curve (options word).
+    void AddModelParameterTexts(Curve& curve, Diagram& diagram);
+    int32_t PlotCounter() const { return plotCounter; }
+
     // Recomputation and the plot.
     void RequestModel(bool invalidate);
     void Recompute();
@@ -235,6 +271,9 @@ protected:
     void CmLanguage(win::UINT id) { SetLanguage(int32_t(id) - CM_TRN_LANGUAGE_GERMAN); }
     void CmFitLimits() { FitPlotLimits(true); }
     void CmCommandLine() { BindCommandLine(true); }
+    void CmPlotOptions();
+    void CmCreatePlot() { CreatePlot(); }
+    void CmExtendPlot() { ExtendPlot(); }
     void CeFullMenu(win::CommandEnabler& ce);
     void CeTwoSeries(win::CommandEnabler& ce);
     void CeSpectral(win::CommandEnabler& ce);
@@ -280,6 +319,9 @@ private:
     // The record that binds the arrays to the command-line window.
     d2DSet* bindingSets[2] = {};
     CommandLineCaller binding;
+    uint32_t plotOptions = 0;
+    TrnPlotRequest plotRequest;
+    int32_t plotCounter = 0;
 };
 
 // A new optics window on the client's current layer; fileName may be null.

@@ -20,16 +20,14 @@ constexpr int CM_TRN_EXACTLIMITS = 8422;
 constexpr double kNarrowed = 0.95;
 constexpr double kWidened = 1.0526315789473684;
 
-// The scale type a label's flag character asks for: 2 linear for a blank, else 3
-// logarithmic (with the sub-option unless the flag is "l").
+} // namespace
+
 void ApplyScaleFlag(Axis& axis, char flag) {
     if (flag == ' ')
         axis.SetScaleType(2, -1);
     else
         axis.SetScaleType(3, flag == 'l' ? -1 : 0);
 }
-
-} // namespace
 
 VQ_DEFINE_RESPONSE_TABLE(TrnWindow, DiagFitWin,
                          win::OnMouse<&TrnWindow::EvRButtonDown>(win::WM_RBUTTONDOWN),
