@@ -75,7 +75,12 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommand<&TrnFrame::CmCreatePlot>(CM_TRN_CREATEPLOT),
     win::OnCommandEnable<&TrnFrame::CeFullMenu>(CM_TRN_CREATEPLOT),
     win::OnCommand<&TrnFrame::CmExtendPlot>(CM_TRN_EXTENDPLOT),
-    win::OnCommandEnable<&TrnFrame::CeFullMenu>(CM_TRN_EXTENDPLOT));
+    win::OnCommandEnable<&TrnFrame::CeFullMenu>(CM_TRN_EXTENDPLOT),
+    win::OnCommand<&TrnFrame::CmFileInfo>(CM_TRN_FILEINFO),
+    win::OnCommandRange<&TrnFrame::CmSeriesMode>(CM_TRN_SERIES_ABSCISSA, CM_TRN_SERIES_SECOND),
+    win::OnCommandEnable<&TrnFrame::CeSeriesAbscissa>(CM_TRN_SERIES_ABSCISSA),
+    win::OnCommandEnable<&TrnFrame::CeSeriesFirst>(CM_TRN_SERIES_FIRST),
+    win::OnCommandEnable<&TrnFrame::CeSeriesSecond>(CM_TRN_SERIES_SECOND));
 
 TrnFrame::TrnFrame(Velquo* client, const char* fileToLoad)
     : DMDIChild(client, "", client->Counter(kCntOptics)) {

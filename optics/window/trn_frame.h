@@ -35,6 +35,7 @@ enum : int {
     CM_TRN_LOADSECOND = 8307,
     CM_TRN_SWAPSERIES = 8310,
     CM_TRN_LOADEVALUATION = 8317,
+    CM_TRN_FILEINFO = 8318,
     CM_TRN_SAVEEVALUATION = 8319,
     CM_TRN_SAVEEVALUATIONAS = 8320,
     CM_TRN_PLOTOPTIONS = 8333,
@@ -49,6 +50,9 @@ enum : int {
     CM_TRN_UNIT_MICRON = 8403,
     CM_TRN_UNIT_ANGSTROM = 8404,
     CM_TRN_UNIT_EV2 = 8405,
+    CM_TRN_SERIES_ABSCISSA = 8406,
+    CM_TRN_SERIES_FIRST = 8407,
+    CM_TRN_SERIES_SECOND = 8408,
     CM_TRN_LANGUAGE_GERMAN = 8410,
     CM_TRN_LANGUAGE_ENGLISH = 8411,
     CM_TRN_FITLIMITS = 8419,
@@ -272,6 +276,12 @@ protected:
     void CmFitLimits() { FitPlotLimits(true); }
     void CmCommandLine() { BindCommandLine(true); }
     void CmPlotOptions();
+    void CmFileInfo();
+    void CmSeriesMode(win::UINT id);
+    void CeSeriesMode(win::UINT id, win::CommandEnabler& ce);
+    void CeSeriesAbscissa(win::CommandEnabler& ce) { CeSeriesMode(CM_TRN_SERIES_ABSCISSA, ce); }
+    void CeSeriesFirst(win::CommandEnabler& ce) { CeSeriesMode(CM_TRN_SERIES_FIRST, ce); }
+    void CeSeriesSecond(win::CommandEnabler& ce) { CeSeriesMode(CM_TRN_SERIES_SECOND, ce); }
     void CmCreatePlot() { CreatePlot(); }
     void CmExtendPlot() { ExtendPlot(); }
     void CeFullMenu(win::CommandEnabler& ce);

@@ -62,6 +62,7 @@ int32_t TrnFrame::DisplayRequest(const int32_t* values) {
     const bool inForce = wanted < 0 || display->seriesMode == wanted;
     if (wanted > 0 && !inForce) {
         SetSeriesMode(eval, *display, *this, wanted);
+        ShowDataSlots(display->dataCurvesShown);
         result = display->seriesMode == wanted ? 1 : 0;
         RequestModel(true);
     }

@@ -93,7 +93,15 @@ void TrnWindow::CmLog(win::UINT id) {
 }
 
 void TrnWindow::CeLog(win::CommandEnabler& ce) {
-    UpdateLogAxisCmd(ce, int32_t(ce.id) - CM_TRN_LOGX);
+    if (int32_t(ce.id) != CM_TRN_LOGY2) {
+        UpdateLogAxisCmd(ce, int32_t(ce.id) - CM_TRN_LOGX);
+        return;
+    }
+    // The second series' Y axis is the Y axis of axis group 1, which the
+    // general enabler does not look at.
+    const Axis* axis = frame_ && frame_->HasFullMenu() ? Dgm().FindAxis(kAxisY, 1, 0) : nullptr;
+    ce.Enable(axis != nullptr);
+    if (axis) ce.SetCheck(axis->scaleType > 2 ? 1 : 0);
 }
 
 void TrnWindow::FinishGesture(uint32_t keys) {

@@ -1,0 +1,45 @@
+// The optics window's series-display commands and its file information.
+#include "optics/window/trn_frame.h"
+
+#include "datafiles/dialogs/file_info_dialog.h"
+#include "optics/display_quantities.h"
+#include "shell/app/app_services.h"
+#include "uikit/settings/profile_key.h"
+
+void TrnFrame::CmFileInfo() {
+    ProfileKey key(SettingsRoot(), kTrnSection, true);
+    key.SetNameFormat("InfoFName%d");
+    ShowFileInfoDialog(this, &key, 0, nullptr);
+}
+
+namespace {
+
+int32_t SeriesModeOf(win::UINT id) {
+    return id == CM_TRN_SERIES_FIRST    ? kSeriesFirst
+           : id == CM_TRN_SERIES_SECOND ? kSeriesSecond
+                                        : kSeriesAsAbscissa;
+}
+
+} // namespace
+
+void TrnFrame::CmSeriesMode(win::UINT id) {
+    if (eval.SeriesCount() < 2) return;
+    // Choosing the mode in force again shows both series.
+    SetSeriesMode(eval, *display, *this, SeriesModeOf(id));
+    // The slots follow at once: a series no longer computed leaves its arrays
+    // empty, and the plot may paint before the recomputation comes.
+    ShowDataSlots(display->dataCurvesShown);
+    UpdateAxisTitles(3);
+    RequestModel(true);
+}
+
+void TrnFrame::CeSeriesMode(win::UINT id, win::CommandEnabler& ce) {
+    const int32_t mode = SeriesModeOf(id);
+    const bool two = eval.SeriesCount() >= 2;
+    bool enable = two;
+    if (two && mode == kSeriesAsAbscissa)
+        enable = display->seriesMode == kSeriesAsAbscissa ||
+                 ShownSeries(eval, display->selector, kSeriesAsAbscissa) == 3;
+    ce.Enable(enable);
+    ce.SetCheck(display->seriesMode == mode ? 1 : 0);
+}
