@@ -33,11 +33,15 @@ enum : int {
     CM_TRN_RECOMPUTE = 8303,
     CM_TRN_LOADMEASUREMENT = 8305,
     CM_TRN_LOADSECOND = 8307,
+    CM_TRN_IMPORTSECOND = 8308,
     CM_TRN_SWAPSERIES = 8310,
     CM_TRN_LOADEVALUATION = 8317,
     CM_TRN_FILEINFO = 8318,
     CM_TRN_SAVEEVALUATION = 8319,
     CM_TRN_SAVEEVALUATIONAS = 8320,
+    CM_TRN_EXPORTDATA = 8328,
+    CM_TRN_EXPORTSIMULATION = 8329,
+    CM_TRN_IMPORTDATASET = 8332,
     CM_TRN_PLOTOPTIONS = 8333,
     CM_TRN_CREATEPLOT = 8334,
     CM_TRN_EXTENDPLOT = 8335,
@@ -207,6 +211,12 @@ public:
     void AddModelParameterTexts(Curve& curve, Diagram& diagram);
     int32_t PlotCounter() const { return plotCounter; }
 
+    // The derived data or the simulation of the shown series into a data set
+    // the user chooses (the last one proposed again); a data set of the client
+    // as the measurement or (addMode) its second series.
+    bool ExportToDataSet(bool simulation);
+    bool ImportDataSet(bool addMode);
+
     // Recomputation and the plot.
     void RequestModel(bool invalidate);
     void Recompute();
@@ -277,6 +287,10 @@ protected:
     void CmCommandLine() { BindCommandLine(true); }
     void CmPlotOptions();
     void CmFileInfo();
+    void CmExportData() { ExportToDataSet(false); }
+    void CmExportSimulation() { ExportToDataSet(true); }
+    void CmImportDataSet() { ImportDataSet(false); }
+    void CmImportSecond() { ImportDataSet(true); }
     void CmSeriesMode(win::UINT id);
     void CeSeriesMode(win::UINT id, win::CommandEnabler& ce);
     void CeSeriesAbscissa(win::CommandEnabler& ce) { CeSeriesMode(CM_TRN_SERIES_ABSCISSA, ce); }
@@ -332,6 +346,8 @@ private:
     uint32_t plotOptions = 0;
     TrnPlotRequest plotRequest;
     int32_t plotCounter = 0;
+    int32_t exportTarget = -1;
+    int32_t importSource = -1;
 };
 
 // A new optics window on the client's current layer; fileName may be null.

@@ -242,3 +242,60 @@ TEST(ModelParameterTexts, PeakTextsSpreadOverTheSlotsAndTheThirdIsCut) {
 }
 
 } // namespace
+
+namespace {
+
+class OpticsDataSetTest : public OpticsWindowTest {
+protected:
+    // Answers the client's data-set choice with the 1-based number.
+    void Pick(const char* number) {
+        driver.OnNextModal([=](win::Window& w) {
+            win::TestDriver::TypeText(w, IDC_INPUT_EDIT, number);
+            win::TestDriver::PressKey(w, Qt::Key_Return);
+        });
+    }
+};
+
+TEST_F(OpticsDataSetTest, DataAndSimulationGoIntoTheChosenSetAndTheChoiceIsProposedAgain) {
+    TrnFrame* f = OpenOnSpectrum();
+    ASSERT_NE(f, nullptr);
+    const int32_t before = client->Count();
+    Pick("2");
+    f->Send(win::WM_COMMAND, CM_TRN_EXPORTSIMULATION, 0);
+    Settle();
+    ASSERT_EQ(client->Count(), before + 1);
+    const VelquoData* set = client->At(1);
+    EXPECT_EQ(std::string(set->Name()), "Trn Modell zu " + f->GetWindowText());
+    EXPECT_EQ(Column(set->X), Column(f->Evaluation().derived.X));
+    EXPECT_EQ(Column(set->Y), Column(f->Evaluation().model[0]));
+
+    std::string proposed;
+    driver.OnNextModal([&](win::Window& w) {
+        proposed = w.ChildWithId(IDC_INPUT_EDIT)->GetWindowText();
+        win::TestDriver::PressKey(w, Qt::Key_Escape);
+    });
+    f->Send(win::WM_COMMAND, CM_TRN_EXPORTDATA, 0);
+    Settle();
+    EXPECT_EQ(proposed, "2");
+    EXPECT_EQ(client->Count(), before + 1);
+}
+
+TEST_F(OpticsDataSetTest, ADataSetBecomesTheMeasurementOrItsSecondSeries) {
+    SetSpectrum(0, "Erste");
+    SetSpectrum(1, "Zweite");
+    TrnFrame* f = OpenThroughClient();
+    ASSERT_NE(f, nullptr);
+    Pick("1");
+    f->Send(win::WM_COMMAND, CM_TRN_IMPORTDATASET, 0);
+    Settle();
+    ASSERT_EQ(f->Evaluation().SeriesCount(), 1);
+    EXPECT_TRUE(f->HasFullMenu());
+    Pick("2");
+    f->Send(win::WM_COMMAND, CM_TRN_IMPORTSECOND, 0);
+    Settle();
+    EXPECT_EQ(f->Evaluation().SeriesCount(), 2);
+    EXPECT_EQ(f->Measurement().caption[1], "Zweite");
+    EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
+}
+
+} // namespace
