@@ -3,6 +3,7 @@
 
 #include "datafiles/dialogs/file_info_dialog.h"
 #include "optics/display_quantities.h"
+#include "optics/window/substrate_dialog.h"
 #include "shell/app/app_services.h"
 #include "uikit/settings/profile_key.h"
 
@@ -42,4 +43,20 @@ void TrnFrame::CeSeriesMode(win::UINT id, win::CommandEnabler& ce) {
                  ShownSeries(eval, display->selector, kSeriesAsAbscissa) == 3;
     ce.Enable(enable);
     ce.SetCheck(display->seriesMode == mode ? 1 : 0);
+}
+
+bool TrnFrame::EditSubstrate() {
+    SubstratDialog dialog(this);
+    return dialog.Execute() == win::IDOK;
+}
+
+void TrnFrame::SubstrateChanged(bool resample) {
+    if (resample && eval.SeriesCount() > 0) ResampleEquidistant(eval, measurement, false);
+    if (eval.SeriesCount() > 0) {
+        ReapplyUnit(eval, *display, *this);
+        ComputeShownSeries(eval, *display, *this);
+    }
+    display->stateBits |= 0x8000;
+    ModifiedState(1);
+    RequestModel(true);
 }

@@ -62,6 +62,7 @@ enum : int {
     CM_TRN_FITLIMITS = 8419,
     CM_TRN_REDEFINE = 8439,
     CM_TRN_RENORMALISE = 8440,
+    CM_TRN_SUBSTRATE = 8435,
     CM_TRN_COPYDATA = 8442,
     CM_TRN_COPYSIMULATION = 8443,
     CM_TRN_COPYEVALUATION = 8444,
@@ -216,6 +217,10 @@ public:
     // as the measurement or (addMode) its second series.
     bool ExportToDataSet(bool simulation);
     bool ImportDataSet(bool addMode);
+    // "Substrat, Basisdaten...": the substrate dialog; after its OK the
+    // derived data and the model follow (resampling the measurement when asked).
+    bool EditSubstrate();
+    void SubstrateChanged(bool resample);
 
     // Recomputation and the plot.
     void RequestModel(bool invalidate);
@@ -287,6 +292,7 @@ protected:
     void CmCommandLine() { BindCommandLine(true); }
     void CmPlotOptions();
     void CmFileInfo();
+    void CmSubstrate() { EditSubstrate(); }
     void CmExportData() { ExportToDataSet(false); }
     void CmExportSimulation() { ExportToDataSet(true); }
     void CmImportDataSet() { ImportDataSet(false); }
