@@ -3,6 +3,7 @@
 
 #include "datafiles/dialogs/file_info_dialog.h"
 #include "optics/display_quantities.h"
+#include "optics/substrate_model.h"
 #include "optics/window/substrate_dialog.h"
 #include "shell/app/app_services.h"
 #include "uikit/settings/profile_key.h"
@@ -52,6 +53,7 @@ bool TrnFrame::EditSubstrate() {
 
 void TrnFrame::SubstrateChanged(bool resample) {
     if (resample && eval.SeriesCount() > 0) ResampleEquidistant(eval, measurement, false);
+    UpdateSubstrateData(eval);
     if (eval.SeriesCount() > 0) {
         ReapplyUnit(eval, *display, *this);
         ComputeShownSeries(eval, *display, *this);

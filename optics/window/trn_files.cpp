@@ -3,6 +3,8 @@
 // whole evaluation copied to and pasted from the clipboard.
 #include "optics/window/trn_frame.h"
 
+#include "optics/substrate_model.h"
+
 #include "core/arrays/arry.h"
 #include "optics/dat_ldr.h"
 #include "optics/display_quantities.h"
@@ -119,6 +121,16 @@ const char* TrnFrame::TakeEvaluation(DatLdr& loader, EvaluationParts& parts, int
         loadError = loader.message.IsEmpty() ? kUnsuitableDataText : loader.message.Text();
         return loadError.c_str();
     }
+    if ((bits & kLoadedSubstrate) && parts.substrateSource != 0 && parts.substrate.HasData()) {
+        // The substrate reference stored with the evaluation.
+        eval.reference.Assign(parts.substrate);
+        std::snprintf(eval.reference.description, sizeof eval.reference.description, "%s",
+                      parts.view.substrateDescription);
+        SetSubstrateSource(eval, parts.substrateSource);
+        eval.substrateFromData = parts.substrateSource;
+        SubstrateChanged(false);
+        ModifiedState(0);
+    }
     if (parts.extensionVersion >= 0) {
         SetLanguage(parts.view.language != 0 ? 1 : 0);
         plotOptions = parts.view.plotOptions;
@@ -143,6 +155,16 @@ void TrnFrame::FillEvaluationParts(EvaluationParts& parts) {
     parts.view.dataSuppressed = display->dataCurvesShown ? 0 : 1;
     parts.view.language = uint8_t(language);
     parts.view.plotOptions = plotOptions;
+    if (eval.substrateFromData != 0 && eval.reference.HasData()) {
+        parts.substrate.Assign(eval.reference);
+        std::snprintf(parts.view.substrateDescription, sizeof parts.view.substrateDescription, "%s",
+                      eval.reference.description);
+        if (const char* file = eval.reference.Source())
+            parts.substrateFile = NewStr::NewStrCopy(file);
+    } else {
+        // Without reference data the substrate is the constant index.
+        parts.settings.substrateSource = 0;
+    }
     for (int i = 0; i < 2; ++i)
         parts.styles[i] = seriesCurves[i].get();
 }

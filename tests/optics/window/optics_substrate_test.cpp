@@ -110,3 +110,53 @@ TEST_F(OpticsSubstrateTest, AMissingStandardFileDisablesItsChoice) {
 }
 
 } // namespace
+
+#include "datafiles/xdf_container.h"
+#include "optics/optics_records.h"
+
+namespace {
+
+TEST_F(OpticsSubstrateTest, AReferenceFromAFileIsUsedAndSavedWithTheEvaluation) {
+    QTemporaryDir dir;
+    const std::string ord = dir.filePath("glas.ord").toStdString();
+    {
+        xdfile file;
+        ASSERT_EQ(file.CreateFile(ord.c_str(), 0, "Referenzen"), nullptr);
+        Arry x, n, k;
+        Store(x, {30000.0, 10000.0});
+        Store(n, {1.6, 1.5});
+        Store(k, {0.0, 0.0});
+        const Arry* xyz[3] = {&x, &n, &k};
+        ASSERT_EQ(WriteOpticsReference(file, xyz, "Kalknatronglas"), nullptr);
+        ASSERT_EQ(file.Close(true), nullptr);
+    }
+    TrnFrame* f = OpenOnSpectrum();
+    ASSERT_NE(f, nullptr);
+    const std::vector<double> before = Column(f->Evaluation().model[0]);
+    driver.OnNextModal([&](win::Window& w) {
+        win::TestDriver::Click(w, IDC_SUB_SOURCE + 4);
+        win::TestDriver::TypeText(w, IDC_SUB_FILE, ord);
+        win::TestDriver::Click(w, win::IDOK);
+    });
+    f->Send(win::WM_COMMAND, CM_TRN_SUBSTRATE, 0);
+    Settle();
+    EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
+    ASSERT_EQ(f->Evaluation().substrateFromData, 1);
+    ASSERT_TRUE(f->Evaluation().reference.HasData());
+    EXPECT_EQ(f->Evaluation().substrateN.Count(), f->Evaluation().data.X.Count());
+    EXPECT_NE(Column(f->Evaluation().model[0]), before);
+
+    const std::string trd = dir.filePath("mit_referenz.trd").toStdString();
+    ASSERT_TRUE(f->SaveEvaluation(trd.c_str()));
+    TrnFrame* g = OpenThroughClient();
+    ASSERT_NE(g, nullptr);
+    ASSERT_TRUE(g->LoadFile(trd.c_str(), 2));
+    Settle();
+    EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
+    EXPECT_EQ(g->Evaluation().substrateFromData, 1);
+    EXPECT_EQ(Column(g->Evaluation().reference.Y), Column(f->Evaluation().reference.Y));
+    EXPECT_STREQ(g->Evaluation().reference.description, "Kalknatronglas");
+    EXPECT_EQ(Column(g->Evaluation().model[0]), Column(f->Evaluation().model[0]));
+}
+
+} // namespace
