@@ -3,10 +3,16 @@
 
 #include "datafiles/dialogs/file_info_dialog.h"
 #include "optics/display_quantities.h"
+#include "datafiles/dialogs/recent_files.h"
 #include "optics/substrate_model.h"
+#include "shell/shell_messages.h"
 #include "optics/window/substrate_dialog.h"
 #include "shell/app/app_services.h"
 #include "uikit/settings/profile_key.h"
+
+#include <strings.h>
+
+#include <string>
 
 void TrnFrame::CmFileInfo() {
     ProfileKey key(SettingsRoot(), kTrnSection, true);
@@ -61,4 +67,27 @@ void TrnFrame::SubstrateChanged(bool resample) {
     display->stateBits |= 0x8000;
     ModifiedState(1);
     RequestModel(true);
+}
+
+bool TrnFrame::OpenRecent(win::UINT id) {
+    const int32_t command = int32_t(id);
+    if (command < shell::CM_WINRECENT_FIRST || command > shell::CM_WINRECENT2_LAST)
+        return DMDIChild::OpenRecent(id);
+    std::string name;
+    const int32_t kind = KindIndex();
+    if (PickRecentFile(this, KindFileMenu(kind), command, name)) {
+        // Evaluation files by their extension, everything else as measurement.
+        const size_t dot = name.find_last_of('.');
+        const std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+        const bool evaluation = strcasecmp(ext.c_str(), "trd") == 0 ||
+                                strcasecmp(ext.c_str(), "ird") == 0 ||
+                                strcasecmp(ext.c_str(), "pdd") == 0;
+        LoadFile(name.c_str(), evaluation ? 2 : 0);
+        return true;
+    }
+    if (PickRecentDirectory(this, KindDirMenu(kind), command, name)) {
+        measurementFiles.SetName((name + "/").c_str(), 0);
+        CmLoadMeasurement();
+    }
+    return true;
 }

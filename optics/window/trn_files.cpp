@@ -3,6 +3,7 @@
 // whole evaluation copied to and pasted from the clipboard.
 #include "optics/window/trn_frame.h"
 
+#include "datafiles/dialogs/recent_files.h"
 #include "optics/substrate_model.h"
 
 #include "core/arrays/arry.h"
@@ -93,6 +94,7 @@ bool TrnFrame::LoadFile(const char* fileName, int32_t mode) {
     // An evaluation container is the file the evaluation is saved to; any
     // other file (an older evaluation format too) is never written over.
     if (result != kOptXdf) evaluationPath.clear();
+    AddKindRecentFile(KindIndex(), fileName);
     return true;
 }
 
@@ -181,6 +183,7 @@ bool TrnFrame::SaveEvaluation(const char* path) {
     // The window keeps the block as it was written.
     std::memcpy(static_cast<void*>(&settings), &parts.settings, sizeof settings);
     evaluationPath = path;
+    AddKindRecentFile(KindIndex(), path);
     ModifiedState(0);
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include "core/arrays/arry.h"
 #include "core/errors/any_error.h"
+#include "datafiles/dialogs/recent_files.h"
 #include "optics/display_quantities.h"
 #include "optics/measurement_loader.h"
 #include "optics/optic_layer.h"
@@ -161,6 +162,7 @@ void TrnFrame::SetupWindow() {
     if (plotWindow && FillViewArea(*plotWindow)) SetView(plotWindow);
     ReadSettings();
     DragAcceptFiles(true);
+    BindKindRecentLists(this, KindIndex());
     UpdateAxisTitles(3);
     if (!pendingFile.empty()) {
         const std::string file = pendingFile;

@@ -242,6 +242,9 @@ public:
     void ReadSettings();
     bool SaveSettings();
     bool CanClose() override;
+    // The optics windows' recent files (opened as measurement or evaluation by
+    // their kind) and folders (the measurement dialog starts there).
+    bool OpenRecent(win::UINT id) override;
 
     // Projects.
     void ProjectInfo(ProjectWindowRecord& record) override;

@@ -160,3 +160,24 @@ TEST_F(OpticsSubstrateTest, AReferenceFromAFileIsUsedAndSavedWithTheEvaluation) 
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(OpticsSubstrateTest, TheRecentFileListReopensASavedEvaluation) {
+    TrnFrame* f = OpenOnSpectrum();
+    ASSERT_NE(f, nullptr);
+    QTemporaryDir dir;
+    const std::string trd = dir.filePath("zuletzt.trd").toStdString();
+    ASSERT_TRUE(f->SaveEvaluation(trd.c_str()));
+    TrnFrame* g = OpenThroughClient();
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(g->Evaluation().SeriesCount(), 0);
+    // The first entry of the optics windows' recent files.
+    g->Send(win::WM_COMMAND, shell::CM_WINRECENT_FIRST, 0);
+    Settle();
+    EXPECT_EQ(g->Evaluation().SeriesCount(), 1);
+    EXPECT_EQ(g->EvaluationPath(), trd);
+    EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
+}
+
+} // namespace
