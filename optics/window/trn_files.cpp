@@ -13,6 +13,7 @@
 #include "optics/evaluation_transfer.h"
 #include "optics/measurement_files.h"
 #include "optics/measurement_loader.h"
+#include "optics/window/import_dialog.h"
 #include "optics/window/trn_window.h"
 #include "uikit/dialogs/message_boxes.h"
 
@@ -31,6 +32,10 @@ public:
     explicit TrnLoadHost(TrnFrame& frame) : frame_(frame) {}
 
     bool TakeMeasurement(DatLdr& loader) override { return frame_.TakeMeasurement(loader); }
+    bool RunTextImport(SpectrumImportSettings& settings, const char* name) override {
+        ImportDialog dialog(&frame_, settings, name);
+        return dialog.Execute() == win::IDOK;
+    }
     void Message(const char* title, const char* text) override {
         frame_.Note(title ? title : "", text ? text : "");
     }
