@@ -2,6 +2,9 @@
 #include "optics/window/import_dialog.h"
 
 #include "datafiles/dialogs/file_info_dialog.h"
+#include "core/arrays/arry.h"
+#include "optics/dat_ldr.h"
+#include "optics/optics_values.h"
 #include "optics/spectrum_import.h"
 #include "optics/window/trn_frame.h"
 #include "shell/app/app_services.h"
@@ -10,6 +13,7 @@
 #include "uikit/settings/profile_key.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -124,5 +128,90 @@ bool ImportDialog::CanClose() {
     if (settings_.HasSeries2Radio())
         settings_.type2 =
             !second || type_[1] < 0 || type_[1] >= settings_.typeCount - 1 ? int16_t(-1) : type_[1];
+    return true;
+}
+
+// DefineDialog --------------------------------------------------------------------------
+
+namespace {
+
+// The data types behind the radio positions of series 1 and 2; the tenth
+// position is "nicht laden".
+constexpr int32_t kTypeCodes[2][9] = {{0, 1, 2, 3, 4, 5, 9, 11, 13},
+                                      {0, 1, 2, 3, 4, 5, 10, 12, 14}};
+constexpr int16_t kDropPosition = 9;
+
+int16_t PositionOf(int32_t series, int32_t type) {
+    for (int16_t i = 0; i < 9; ++i)
+        if (kTypeCodes[series][i] == type) return i;
+    return -1;
+}
+
+// Multiplies every value of a one-dimensional array.
+void Scale(Arry& a, double factor) {
+    if (factor == 1.0) return;
+    Values v = ReadValues(a);
+    for (double& x : v)
+        x *= factor;
+    WriteArray(a, v);
+}
+
+} // namespace
+
+VQ_DEFINE_RESPONSE_TABLE(DefineDialog, HDialog);
+
+DefineDialog::DefineDialog(win::Window* parent, DatLdr& record)
+    : HDialog(parent, {kImportHelp, kDefineTemplate, nullptr, nullptr}), record_(record),
+      series_(record.Z.NumDims() == 1 ? 2 : 1),
+      energy_(record.photonEnergy > 0 ? record.photonEnergy : 2.0), angle_(record.angle) {
+    for (int s = 0; s < 2; ++s) {
+        type_[s] = PositionOf(s, record.dataType[s]);
+        scaleEdit_[s] = new DblEdit(this, s == 0 ? IDC_IMP_SCALE1 : IDC_IMP_SCALE2, &scale_[s]);
+        types_[s] = new RadioGroup(this, s == 0 ? IDC_IMP_TYPE1 : IDC_IMP_TYPE2, 10, 0, &type_[s]);
+    }
+    energyEdit_ = new DblEdit(this, IDC_IMP_ENERGY, &energy_, &kEnergyLimits[0], &kEnergyLimits[1]);
+    angleEdit_ = new DblEdit(this, IDC_IMP_ANGLE, &angle_, &kAngleLimits[0], &kAngleLimits[1]);
+    units_ = new RadioGroup(this, IDC_IMP_UNIT, 7, 0);
+}
+
+void DefineDialog::SetupWindow() {
+    HDialog::SetupWindow();
+    // The abscissa stays as measured.
+    units_->EnableWindow(false);
+    const bool second = series_ >= 2;
+    scaleEdit_[1]->EnableWindow(second);
+    types_[1]->EnableWindow(second);
+    energyEdit_->EnableWindow(record_.unitCode == kUnitKinetic ||
+                              record_.unitCode == kUnitGoniometric);
+}
+
+bool DefineDialog::CanClose() {
+    if (!scaleEdit_[0]->Commit()) return false;
+    if (series_ >= 2 && !scaleEdit_[1]->Commit()) return false;
+    if (energyEdit_->IsWindowEnabled() && !energyEdit_->Commit()) return false;
+    if (!angleEdit_->Commit()) return false;
+    for (RadioGroup* g : types_)
+        g->StoreValue();
+    Arry* values[2] = {&record_.Y, &record_.Z};
+    bool keep[2] = {type_[0] != kDropPosition, series_ >= 2 && type_[1] != kDropPosition};
+    for (int s = 0; s < series_; ++s) {
+        if (!keep[s]) continue;
+        if (type_[s] >= 0 && type_[s] < kDropPosition)
+            record_.dataType[s] = kTypeCodes[s][type_[s]];
+        Scale(*values[s], scale_[s]);
+    }
+    if (series_ >= 2 && !keep[1]) {
+        record_.Z.Destroy();
+        record_.dataType[1] = DatLdr::kNoDataType;
+    }
+    if (!keep[0]) {
+        if (!keep[1]) return true; // nothing left: the caller keeps its measurement
+        record_.Y = std::move(record_.Z);
+        record_.dataType[0] = record_.dataType[1];
+        record_.dataType[1] = DatLdr::kNoDataType;
+        record_.caption[0] = record_.caption[1];
+    }
+    if (energyEdit_->IsWindowEnabled()) record_.photonEnergy = energy_;
+    record_.angle = angle_;
     return true;
 }

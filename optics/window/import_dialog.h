@@ -72,3 +72,32 @@ private:
     RadioGroup* units_;
     RadioGroup* types_[2];
 };
+
+class DatLdr;
+
+inline constexpr int kDefineTemplate = 7839;
+
+// ImportDialog's variant "Messung importieren / definieren" over a measurement
+// record: per present series its data type (the last position drops it) and a
+// factor, the angle of incidence and the photon energy.
+class DefineDialog : public HDialog {
+public:
+    DefineDialog(win::Window* parent, DatLdr& record);
+    VQ_DECLARE_RESPONSE_TABLE(DefineDialog);
+
+protected:
+    void SetupWindow() override;
+    bool CanClose() override;
+
+private:
+    DatLdr& record_;
+    int32_t series_;
+    double scale_[2] = {1.0, 1.0};
+    double energy_, angle_;
+    int16_t type_[2];
+    DblEdit* scaleEdit_[2];
+    DblEdit* energyEdit_;
+    DblEdit* angleEdit_;
+    RadioGroup* types_[2];
+    RadioGroup* units_;
+};

@@ -1,11 +1,16 @@
 // The optics window's series-display commands and its file information.
 #include "optics/window/trn_frame.h"
 
+#include "core/arrays/arry.h"
 #include "datafiles/dialogs/file_info_dialog.h"
+#include "optics/dat_ldr.h"
+#include "optics/optics_evaluation.h"
+#include "optics/optics_types.h"
 #include "optics/display_quantities.h"
 #include "datafiles/dialogs/recent_files.h"
 #include "optics/substrate_model.h"
 #include "shell/shell_messages.h"
+#include "optics/window/import_dialog.h"
 #include "optics/window/substrate_dialog.h"
 #include "shell/app/app_services.h"
 #include "uikit/settings/profile_key.h"
@@ -90,4 +95,35 @@ bool TrnFrame::OpenRecent(win::UINT id) {
         CmLoadMeasurement();
     }
     return true;
+}
+
+bool TrnFrame::Redefine() {
+    if (eval.SeriesCount() == 0) {
+        ErrorBox("", "Keine Daten verfügbar!");
+        return false;
+    }
+    DatLdr record(GetWindowText().c_str());
+    record.loadMode = -1;
+    record.X.CopyConstruct(eval.data.X, kArryDouble, 0);
+    record.Y.CopyConstruct(eval.data.Y, kArryDouble, 0);
+    if (eval.SeriesCount() >= 2) record.Z.CopyConstruct(eval.data.Z, kArryDouble, 0);
+    record.dataType[0] = eval.dataType;
+    record.dataType[1] = eval.SeriesCount() >= 2 ? eval.data.dataType2 : DatLdr::kNoDataType;
+    record.ambient[0] = eval.ambient[0];
+    record.ambient[1] = eval.ambient[1];
+    // The measured abscissa is held in wavenumbers, or as time or angle.
+    record.unitCode = eval.kind == kMeasureSpectral  ? int32_t(kUnitWavenumber)
+                      : eval.kind == kMeasureKinetic ? int32_t(kUnitKinetic)
+                                                     : int32_t(kUnitGoniometric);
+    record.photonEnergy =
+        eval.kind != kMeasureSpectral ? eval.fixedWavenumber / kEvToWavenumber : 2.0;
+    record.angle = eval.angle;
+    record.takeOverMode = 2;
+    for (int s = 0; s < 2; ++s)
+        record.caption[s].Assign(measurement.caption[s].c_str());
+    DefineDialog dialog(this, record);
+    if (dialog.Execute() != win::IDOK || record.Y.NumDims() == 0) return false;
+    if (TakeMeasurement(record)) return true;
+    if (!record.message.IsEmpty()) ErrorBox("", record.message.Text());
+    return false;
 }

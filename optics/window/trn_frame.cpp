@@ -79,6 +79,7 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommandEnable<&TrnFrame::CeFullMenu>(CM_TRN_EXTENDPLOT),
     win::OnCommand<&TrnFrame::CmFileInfo>(CM_TRN_FILEINFO),
     win::OnCommand<&TrnFrame::CmSubstrate>(CM_TRN_SUBSTRATE),
+    win::OnCommand<&TrnFrame::CmRedefine>(CM_TRN_REDEFINE),
     win::OnCommand<&TrnFrame::CmExportData>(CM_TRN_EXPORTDATA),
     win::OnCommand<&TrnFrame::CmExportSimulation>(CM_TRN_EXPORTSIMULATION),
     win::OnCommand<&TrnFrame::CmImportDataSet>(CM_TRN_IMPORTDATASET),

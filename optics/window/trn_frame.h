@@ -220,6 +220,9 @@ public:
     // "Substrat, Basisdaten...": the substrate dialog; after its OK the
     // derived data and the model follow (resampling the measurement when asked).
     bool EditSubstrate();
+    // "Neudefinition der aktuellen Daten...": the series' data types and factors
+    // in "Messung importieren / definieren", then the measurement taken anew.
+    bool Redefine();
     void SubstrateChanged(bool resample);
 
     // Recomputation and the plot.
@@ -296,6 +299,7 @@ protected:
     void CmPlotOptions();
     void CmFileInfo();
     void CmSubstrate() { EditSubstrate(); }
+    void CmRedefine() { Redefine(); }
     void CmExportData() { ExportToDataSet(false); }
     void CmExportSimulation() { ExportToDataSet(true); }
     void CmImportDataSet() { ImportDataSet(false); }

@@ -103,3 +103,48 @@ TEST_F(OpticsImportTest, EnterTakesTheProbedLayoutAndTheChoiceOfTheSeries) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(OpticsImportTest, RedefiningTheDataChangesTheirTypeAndScale) {
+    TrnFrame* f = OpenOnSpectrum();
+    ASSERT_NE(f, nullptr);
+    const std::vector<double> measured = Column(f->Evaluation().data.Y);
+    // A factor that is no number keeps the dialog; Escape changes nothing.
+    bool open = false;
+    std::string caption;
+    bool transmission = false;
+    driver.OnNextModal([&](win::Window& w) {
+        caption = w.GetWindowText();
+        transmission =
+            static_cast<win::Dialog&>(w).IsDlgButtonChecked(IDC_IMP_TYPE1 + 1) == win::BST_CHECKED;
+        win::TestDriver::TypeText(w, IDC_IMP_SCALE1, "x");
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+        open = w.Widget() && w.Widget()->isVisible();
+        win::TestDriver::PressKey(w, Qt::Key_Escape);
+    });
+    f->Send(win::WM_COMMAND, CM_TRN_REDEFINE, 0);
+    Settle();
+    EXPECT_EQ(caption, "Messung importieren / definieren");
+    EXPECT_TRUE(transmission);
+    EXPECT_TRUE(open);
+    EXPECT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(Column(f->Evaluation().data.Y), measured);
+    driver.ClearBoxes();
+
+    driver.OnNextModal([](win::Window& w) {
+        win::TestDriver::Click(w, IDC_IMP_TYPE1 + 2);
+        win::TestDriver::TypeText(w, IDC_IMP_SCALE1, "0.5");
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    f->Send(win::WM_COMMAND, CM_TRN_REDEFINE, 0);
+    Settle();
+    EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
+    EXPECT_EQ(f->Evaluation().dataType, 1);
+    const std::vector<double> now = Column(f->Evaluation().data.Y);
+    ASSERT_EQ(now.size(), measured.size());
+    for (size_t i = 0; i < now.size(); ++i)
+        EXPECT_NEAR(now[i], measured[i] * 0.5, 1e-12);
+}
+
+} // namespace
