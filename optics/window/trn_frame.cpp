@@ -76,6 +76,7 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommand<&TrnFrame::CmCreatePlot>(CM_TRN_CREATEPLOT),
     win::OnCommandEnable<&TrnFrame::CeFullMenu>(CM_TRN_CREATEPLOT),
     win::OnCommand<&TrnFrame::CmExtendPlot>(CM_TRN_EXTENDPLOT),
+    win::OnCommand<&TrnFrame::CmPlotObject>(CM_TRN_PLOTOBJECT),
     win::OnCommandEnable<&TrnFrame::CeFullMenu>(CM_TRN_EXTENDPLOT),
     win::OnCommand<&TrnFrame::CmFileInfo>(CM_TRN_FILEINFO),
     win::OnCommand<&TrnFrame::CmSubstrate>(CM_TRN_SUBSTRATE),

@@ -41,6 +41,7 @@ enum : int {
     CM_TRN_SAVEEVALUATIONAS = 8320,
     CM_TRN_EXPORTDATA = 8328,
     CM_TRN_EXPORTSIMULATION = 8329,
+    CM_TRN_PLOTOBJECT = 8331,
     CM_TRN_IMPORTDATASET = 8332,
     CM_TRN_PLOTOPTIONS = 8333,
     CM_TRN_CREATEPLOT = 8334,
@@ -211,6 +212,9 @@ public:
     // The parameter texts of the current layer at the curve (options word).
     void AddModelParameterTexts(Curve& curve, Diagram& diagram);
     int32_t PlotCounter() const { return plotCounter; }
+    // "Plot-Objekt...": how plots become objects of other documents; Yes makes a
+    // new plot of the current data and the simulation.
+    bool ExportPlotObjectInfo();
 
     // The derived data or the simulation of the shown series into a data set
     // the user chooses (the last one proposed again); a data set of the client
@@ -311,6 +315,7 @@ protected:
     void CeSeriesSecond(win::CommandEnabler& ce) { CeSeriesMode(CM_TRN_SERIES_SECOND, ce); }
     void CmCreatePlot() { CreatePlot(); }
     void CmExtendPlot() { ExtendPlot(); }
+    void CmPlotObject() { ExportPlotObjectInfo(); }
     void CeFullMenu(win::CommandEnabler& ce);
     void CeTwoSeries(win::CommandEnabler& ce);
     void CeSpectral(win::CommandEnabler& ce);

@@ -22,6 +22,7 @@
 #include "shell/client/velquo.h"
 #include "shell/plotframe/plot_frame.h"
 #include "shell/shell_messages.h"
+#include "uikit/dialogs/message_boxes.h"
 
 #include <cstdio>
 #include <memory>
@@ -118,6 +119,23 @@ int32_t TrnFrame::PlotByRequest(const ClientRequest& r) {
         plotRequest.windowId = 0;
     }
     return BuildPlot(plotRequest);
+}
+
+bool TrnFrame::ExportPlotObjectInfo() {
+    static constexpr const char* kText =
+        "Plots können als Objekte in fremde Dokumente eingebunden werden.\nSpezielles "
+        "Exportieren ist dazu nicht notwendig, es genügt einen Plot zu erzeugen und\nin die "
+        "Zwischenablage zu kopieren oder als '.dgm' Datei zu speichern.\n\nDas Einbinden unter "
+        "einer anderen Applikation erfolgt dann durch eine Menü-Funktion der Art\n'Einfügen | "
+        "Objekt | Velquo-Diagramm'. (Weitere Informationen dazu können mit <Hilfe> abgerufen "
+        "werden.)\n\nSoll aus den aktuellen Daten jetzt ein Plot erzeugt werden?\n";
+    if (TitledMessageBox(this, kText, "Plot als Objekt exportieren",
+                         win::MB_YESNO | win::MB_ICONQUESTION) != win::IDYES)
+        return false;
+    // A new plot of what the window shows.
+    TrnPlotRequest request;
+    request.content = int16_t(kPlotCurrentData | kPlotSimulation);
+    return BuildPlot(request) != 0;
 }
 
 // Building --------------------------------------------------------------------------------

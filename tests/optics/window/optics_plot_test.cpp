@@ -124,6 +124,24 @@ TEST_F(OpticsPlotTest, EscapeMakesNoPlotAndTheConflictQuestionKeepsTheDialog) {
     EXPECT_EQ(CurveNames(*Plots()[0]->Plot()->page.DiagramAt(0)).size(), 2u);
 }
 
+TEST_F(OpticsPlotTest, PlotObjectExplainsAndYesMakesAPlotOfTheShownData) {
+    TrnFrame* f = OpenOnSpectrum();
+    ASSERT_NE(f, nullptr);
+    driver.AnswerNextBox(win::IDNO);
+    f->Send(win::WM_COMMAND, CM_TRN_PLOTOBJECT, 0);
+    Settle();
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].caption, "Plot als Objekt exportieren");
+    EXPECT_TRUE(Plots().empty());
+    driver.AnswerNextBox(win::IDYES);
+    f->Send(win::WM_COMMAND, CM_TRN_PLOTOBJECT, 0);
+    Settle();
+    ASSERT_EQ(Plots().size(), 1u);
+    EXPECT_EQ(CurveNames(*Plots()[0]->Plot()->page.DiagramAt(0)).size(), 2u);
+    // The remembered plot request is not changed by it.
+    EXPECT_EQ(f->PlotRequest().windowId, 0);
+}
+
 TEST_F(OpticsPlotTest, PlotWithoutMeasurementSaysSo) {
     TrnFrame* f = OpenThroughClient();
     ASSERT_NE(f, nullptr);
