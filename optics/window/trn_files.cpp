@@ -275,6 +275,22 @@ bool TrnFrame::Paste(bool interactive) {
     return true;
 }
 
+bool TrnFrame::PasteSecondSeries() {
+    DatLdr loader("");
+    if (!PasteMeasurementDataSet(GetHandle(), loader)) {
+        ErrorBox(kPasteErrorCaption, loader.message.Text());
+        return false;
+    }
+    const std::string error = TakeDataSet(
+        loader.X, loader.Y, nullptr,
+        loader.caption[0].IsEmpty() ? "Zwischenablage" : loader.caption[0].Text(), true);
+    if (!error.empty()) {
+        ErrorBox(kPasteErrorCaption, error.c_str());
+        return false;
+    }
+    return true;
+}
+
 bool TrnFrame::CopyDisplayedData(bool simulation) {
     if (eval.SeriesCount() == 0) return false;
     if (simulation ? !EnsureModelValues() : eval.derived.Y.NumDims() == 0) return false;

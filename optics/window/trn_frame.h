@@ -34,6 +34,7 @@ enum : int {
     CM_TRN_LOADMEASUREMENT = 8305,
     CM_TRN_LOADSECOND = 8307,
     CM_TRN_IMPORTSECOND = 8308,
+    CM_TRN_PASTESECOND = 8309,
     CM_TRN_SWAPSERIES = 8310,
     CM_TRN_LOADEVALUATION = 8317,
     CM_TRN_FILEINFO = 8318,
@@ -162,6 +163,9 @@ public:
     // from the clipboard, else a data set as measurement ("Einfügen").
     bool CopyAll();
     bool Paste(bool interactive);
+    // A data set from the clipboard as the second series ("Zweite Messreihe >
+    // Einfügen...").
+    bool PasteSecondSeries();
     // The displayed data or the model curves of the shown series as a data set
     // on the clipboard.
     bool CopyDisplayedData(bool simulation);
@@ -308,6 +312,7 @@ protected:
     void CmExportSimulation() { ExportToDataSet(true); }
     void CmImportDataSet() { ImportDataSet(false); }
     void CmImportSecond() { ImportDataSet(true); }
+    void CmPasteSecond() { PasteSecondSeries(); }
     void CmSeriesMode(win::UINT id);
     void CeSeriesMode(win::UINT id, win::CommandEnabler& ce);
     void CeSeriesAbscissa(win::CommandEnabler& ce) { CeSeriesMode(CM_TRN_SERIES_ABSCISSA, ce); }

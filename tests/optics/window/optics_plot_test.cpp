@@ -298,6 +298,16 @@ TEST_F(OpticsDataSetTest, DataAndSimulationGoIntoTheChosenSetAndTheChoiceIsPropo
     EXPECT_EQ(client->Count(), before + 1);
 }
 
+TEST_F(OpticsDataSetTest, CopiedDataArePastedAsTheSecondSeries) {
+    TrnFrame* f = OpenOnSpectrum();
+    ASSERT_NE(f, nullptr);
+    f->Send(win::WM_COMMAND, CM_TRN_COPYDATA, 0);
+    f->Send(win::WM_COMMAND, CM_TRN_PASTESECOND, 0);
+    Settle();
+    EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
+    EXPECT_EQ(f->Evaluation().SeriesCount(), 2);
+}
+
 TEST_F(OpticsDataSetTest, ADataSetBecomesTheMeasurementOrItsSecondSeries) {
     SetSpectrum(0, "Erste");
     SetSpectrum(1, "Zweite");
