@@ -609,6 +609,11 @@ const char* LoadMeasurement(OpticsEvaluation& eval, const char* name, int32_t wh
             loader.message.Assign(e);
         }
     } else {
+        // The header of an instrument file may look like text; its own
+        // extension then comes first, so that no text import is offered for it.
+        const bool instrument = extensionKind == kOptCary5 || extensionKind == kOptOtherSpectra ||
+                                extensionKind == kOptBrukerIfs25;
+        if (instrument && IsTextKind(kind)) kind = extensionKind;
         result = LoadKind(loader, kind, extensionKind, eval, host, textSettings, pdsSettings);
         int32_t tried = kind;
         if (result == kLoadNotIdentified && kind != extensionKind) {

@@ -3,6 +3,9 @@
 // whole evaluation copied to and pasted from the clipboard.
 #include "optics/window/trn_frame.h"
 
+#include "datafiles/dialogs/recent_files.h"
+#include "optics/substrate_model.h"
+
 #include "core/arrays/arry.h"
 #include "optics/dat_ldr.h"
 #include "optics/display_quantities.h"
@@ -10,6 +13,7 @@
 #include "optics/evaluation_transfer.h"
 #include "optics/measurement_files.h"
 #include "optics/measurement_loader.h"
+#include "optics/window/import_dialog.h"
 #include "optics/window/trn_window.h"
 #include "uikit/dialogs/message_boxes.h"
 
@@ -28,6 +32,10 @@ public:
     explicit TrnLoadHost(TrnFrame& frame) : frame_(frame) {}
 
     bool TakeMeasurement(DatLdr& loader) override { return frame_.TakeMeasurement(loader); }
+    bool RunTextImport(SpectrumImportSettings& settings, const char* name) override {
+        ImportDialog dialog(&frame_, settings, name);
+        return dialog.Execute() == win::IDOK;
+    }
     void Message(const char* title, const char* text) override {
         frame_.Note(title ? title : "", text ? text : "");
     }
@@ -91,11 +99,14 @@ bool TrnFrame::LoadFile(const char* fileName, int32_t mode) {
     // An evaluation container is the file the evaluation is saved to; any
     // other file (an older evaluation format too) is never written over.
     if (result != kOptXdf) evaluationPath.clear();
+    AddKindRecentFile(KindIndex(), fileName);
     return true;
 }
 
 const char* TrnFrame::LoadEvaluationContainer(DatLdr& loader) {
     EvaluationParts parts;
+    for (int i = 0; i < 2; ++i)
+        parts.styles[i] = seriesCurves[i].get();
     const int32_t bits = LoadEvaluationFile(loader.fileName, loader, kLoadAll, 0, parts);
     const char* error = TakeEvaluation(loader, parts, bits);
     if (!error) evaluationPath = loader.fileName;
@@ -117,8 +128,19 @@ const char* TrnFrame::TakeEvaluation(DatLdr& loader, EvaluationParts& parts, int
         loadError = loader.message.IsEmpty() ? kUnsuitableDataText : loader.message.Text();
         return loadError.c_str();
     }
+    if ((bits & kLoadedSubstrate) && parts.substrateSource != 0 && parts.substrate.HasData()) {
+        // The substrate reference stored with the evaluation.
+        eval.reference.Assign(parts.substrate);
+        std::snprintf(eval.reference.description, sizeof eval.reference.description, "%s",
+                      parts.view.substrateDescription);
+        SetSubstrateSource(eval, parts.substrateSource);
+        eval.substrateFromData = parts.substrateSource;
+        SubstrateChanged(false);
+        ModifiedState(0);
+    }
     if (parts.extensionVersion >= 0) {
         SetLanguage(parts.view.language != 0 ? 1 : 0);
+        plotOptions = parts.view.plotOptions;
         if ((parts.view.differenceShown != 0) != differenceShown) ToggleDifferenceCurves();
     }
     if (parts.notice) Note(parts.noticeCaption ? parts.noticeCaption : "", parts.notice);
@@ -141,6 +163,19 @@ void TrnFrame::FillEvaluationParts(EvaluationParts& parts) {
     parts.view.dataSuppressed = display->dataCurvesShown ? 0 : 1;
     parts.view.language = uint8_t(language);
     SaveModelDialogState(parts.dialogFlags, parts.dialogOffset);
+    parts.view.plotOptions = plotOptions;
+    if (eval.substrateFromData != 0 && eval.reference.HasData()) {
+        parts.substrate.Assign(eval.reference);
+        std::snprintf(parts.view.substrateDescription, sizeof parts.view.substrateDescription, "%s",
+                      eval.reference.description);
+        if (const char* file = eval.reference.Source())
+            parts.substrateFile = NewStr::NewStrCopy(file);
+    } else {
+        // Without reference data the substrate is the constant index.
+        parts.settings.substrateSource = 0;
+    }
+    for (int i = 0; i < 2; ++i)
+        parts.styles[i] = seriesCurves[i].get();
 }
 
 bool TrnFrame::SaveEvaluation(const char* path) {
@@ -155,6 +190,7 @@ bool TrnFrame::SaveEvaluation(const char* path) {
     // The window keeps the block as it was written.
     std::memcpy(static_cast<void*>(&settings), &parts.settings, sizeof settings);
     evaluationPath = path;
+    AddKindRecentFile(KindIndex(), path);
     ModifiedState(0);
     return true;
 }
@@ -238,6 +274,22 @@ bool TrnFrame::Paste(bool interactive) {
         return false;
     }
     evaluationPath.clear();
+    return true;
+}
+
+bool TrnFrame::PasteSecondSeries() {
+    DatLdr loader("");
+    if (!PasteMeasurementDataSet(GetHandle(), loader)) {
+        ErrorBox(kPasteErrorCaption, loader.message.Text());
+        return false;
+    }
+    const std::string error = TakeDataSet(
+        loader.X, loader.Y, nullptr,
+        loader.caption[0].IsEmpty() ? "Zwischenablage" : loader.caption[0].Text(), true);
+    if (!error.empty()) {
+        ErrorBox(kPasteErrorCaption, error.c_str());
+        return false;
+    }
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/arrays/arry.h"
 #include "core/errors/any_error.h"
+#include "datafiles/dialogs/recent_files.h"
 #include "optics/display_quantities.h"
 #include "optics/measurement_loader.h"
 #include "optics/optic_layer.h"
@@ -76,7 +77,25 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommandEnableRange<&TrnFrame::CeLanguage>(CM_TRN_LANGUAGE_GERMAN,
                                                      CM_TRN_LANGUAGE_ENGLISH),
     win::OnCommand<&TrnFrame::CmFitLimits>(CM_TRN_FITLIMITS),
-    win::OnCommand<&TrnFrame::CmCommandLine>(CM_TRN_COMMANDLINE));
+    win::OnCommand<&TrnFrame::CmCommandLine>(CM_TRN_COMMANDLINE),
+    win::OnCommand<&TrnFrame::CmPlotOptions>(CM_TRN_PLOTOPTIONS),
+    win::OnCommand<&TrnFrame::CmCreatePlot>(CM_TRN_CREATEPLOT),
+    win::OnCommandEnable<&TrnFrame::CeFullMenu>(CM_TRN_CREATEPLOT),
+    win::OnCommand<&TrnFrame::CmExtendPlot>(CM_TRN_EXTENDPLOT),
+    win::OnCommand<&TrnFrame::CmPlotObject>(CM_TRN_PLOTOBJECT),
+    win::OnCommandEnable<&TrnFrame::CeFullMenu>(CM_TRN_EXTENDPLOT),
+    win::OnCommand<&TrnFrame::CmFileInfo>(CM_TRN_FILEINFO),
+    win::OnCommand<&TrnFrame::CmSubstrate>(CM_TRN_SUBSTRATE),
+    win::OnCommand<&TrnFrame::CmRedefine>(CM_TRN_REDEFINE),
+    win::OnCommand<&TrnFrame::CmExportData>(CM_TRN_EXPORTDATA),
+    win::OnCommand<&TrnFrame::CmExportSimulation>(CM_TRN_EXPORTSIMULATION),
+    win::OnCommand<&TrnFrame::CmImportDataSet>(CM_TRN_IMPORTDATASET),
+    win::OnCommand<&TrnFrame::CmImportSecond>(CM_TRN_IMPORTSECOND),
+    win::OnCommand<&TrnFrame::CmPasteSecond>(CM_TRN_PASTESECOND),
+    win::OnCommandRange<&TrnFrame::CmSeriesMode>(CM_TRN_SERIES_ABSCISSA, CM_TRN_SERIES_SECOND),
+    win::OnCommandEnable<&TrnFrame::CeSeriesAbscissa>(CM_TRN_SERIES_ABSCISSA),
+    win::OnCommandEnable<&TrnFrame::CeSeriesFirst>(CM_TRN_SERIES_FIRST),
+    win::OnCommandEnable<&TrnFrame::CeSeriesSecond>(CM_TRN_SERIES_SECOND));
 
 TrnFrame::TrnFrame(Velquo* client, const char* fileToLoad)
     : DMDIChild(client, "", client->Counter(kCntOptics)) {
@@ -152,6 +171,7 @@ void TrnFrame::SetupWindow() {
     if (plotWindow && FillViewArea(*plotWindow)) SetView(plotWindow);
     ReadSettings();
     DragAcceptFiles(true);
+    BindKindRecentLists(this, KindIndex());
     UpdateAxisTitles(3);
     if (!pendingFile.empty()) {
         const std::string file = pendingFile;

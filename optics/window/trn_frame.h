@@ -9,6 +9,7 @@
 #include "optics/optics_evaluation.h"
 #include "optics/optics_host.h"
 #include "optics/trn_settings.h"
+#include "optics/window/trn_plot_dialogs.h"
 #include "docwin/cmd_frame.h"
 #include "shell/docwin/dmdi_child.h"
 
@@ -17,6 +18,7 @@
 #include <string>
 
 class Curve;
+class Diagram;
 class DatLdr;
 struct ClientRequest;
 struct EvaluationParts;
@@ -33,10 +35,20 @@ enum : int {
     CM_TRN_RECOMPUTE = 8303,
     CM_TRN_LOADMEASUREMENT = 8305,
     CM_TRN_LOADSECOND = 8307,
+    CM_TRN_IMPORTSECOND = 8308,
+    CM_TRN_PASTESECOND = 8309,
     CM_TRN_SWAPSERIES = 8310,
     CM_TRN_LOADEVALUATION = 8317,
+    CM_TRN_FILEINFO = 8318,
     CM_TRN_SAVEEVALUATION = 8319,
     CM_TRN_SAVEEVALUATIONAS = 8320,
+    CM_TRN_EXPORTDATA = 8328,
+    CM_TRN_EXPORTSIMULATION = 8329,
+    CM_TRN_PLOTOBJECT = 8331,
+    CM_TRN_IMPORTDATASET = 8332,
+    CM_TRN_PLOTOPTIONS = 8333,
+    CM_TRN_CREATEPLOT = 8334,
+    CM_TRN_EXTENDPLOT = 8335,
     CM_TRN_SELECT_FUNDAMENTAL = 8360,
     CM_TRN_SELECT_MEASURED = 8361,
     CM_TRN_SELECT_ALPHA = 8382,
@@ -46,6 +58,9 @@ enum : int {
     CM_TRN_UNIT_MICRON = 8403,
     CM_TRN_UNIT_ANGSTROM = 8404,
     CM_TRN_UNIT_EV2 = 8405,
+    CM_TRN_SERIES_ABSCISSA = 8406,
+    CM_TRN_SERIES_FIRST = 8407,
+    CM_TRN_SERIES_SECOND = 8408,
     CM_TRN_LANGUAGE_GERMAN = 8410,
     CM_TRN_LANGUAGE_ENGLISH = 8411,
     CM_TRN_FITLIMITS = 8419,
@@ -53,6 +68,7 @@ enum : int {
     CM_TRN_MODELDIALOG = 8438,
     CM_TRN_REDEFINE = 8439,
     CM_TRN_RENORMALISE = 8440,
+    CM_TRN_SUBSTRATE = 8435,
     CM_TRN_COPYDATA = 8442,
     CM_TRN_COPYSIMULATION = 8443,
     CM_TRN_COPYEVALUATION = 8444,
@@ -79,6 +95,8 @@ inline constexpr const char* kTrnOpenFilesTitle = "Dateien öffnen";
 inline constexpr const char* kTrnLoadMeasurementTitle = "Messung laden";
 inline constexpr const char* kTrnLoadSecondTitle = "Zweite Messreihe laden";
 inline constexpr const char* kTrnLoadEvaluationTitle = "Auswertung laden";
+inline constexpr const char* kTrnNoPlotData = "Es sind keine Daten zum Plotten vorhanden!";
+inline constexpr const char* kTrnNoPlotWindow = "Kann Plotfenster nicht erzeugen!";
 
 // A stand-in for the measurement loaders (tests): reads the file into the
 // record for a load mode (0 measurement, 1 second series, 2 evaluation); false
@@ -150,6 +168,9 @@ public:
     // from the clipboard, else a data set as measurement ("Einfügen").
     bool CopyAll();
     bool Paste(bool interactive);
+    // A data set from the clipboard as the second series ("Zweite Messreihe >
+    // Einfügen...").
+    bool PasteSecondSeries();
     // The displayed data or the model curves of the shown series as a data set
     // on the clipboard.
     bool CopyDisplayedData(bool simulation);
@@ -201,6 +222,50 @@ public:
     // The peak dialog changed a layer's peaks: kind 0 insert, 1 delete, 2 sort;
     // value 0 means nothing changed, a positive value an active peak.
     void PeaksChanged(int32_t kind, int32_t layer, int32_t value);
+    // Plots of the evaluation in plot windows ("Plot erstellen", "Plot
+    // erweitern", the command language's plot request).
+    TrnPlotRequest& PlotRequest() { return plotRequest; }
+    uint32_t PlotOptions() const { return plotOptions; }
+    void SetPlotOptions(uint32_t options) { plotOptions = options; }
+    // The default styles of data (0) and model (1) curves in plots.
+    Curve* PlotStyle(int32_t kind) const { return seriesCurves[kind & 1].get(); }
+    // Asks with the plot-selection dialog (when there are data), then builds.
+    bool CreatePlot();
+    // Builds into the remembered target without asking.
+    bool ExtendPlot();
+    // The plot of the request; the target plot window's id, 0 after a failure.
+    int32_t BuildPlot(TrnPlotRequest& request);
+    // The plot request of the command language: target window id in ArgB,
+    // content bits (low byte, 255 keep) and diagram (next 16 bits, 0xFFFF keep)
+    // in ArgC; the plot window's id, 0 after a failure or cancel.
+    int32_t PlotByRequest(const ClientRequest& request);
+    // A new plot window holding the diagram; the diagram (now the window's),
+    // null when the window could not be made (the diagram is then deleted).
+    Diagram* NewPlotWindow(Diagram* diagram, int32_t quantity, TrnPlotRequest& request);
+    // Short name and axis label (current language, without the scale flag) of
+    // the quantity the display choice gives for a series; the abscissa label.
+    const char* QuantityName(int32_t choice, int32_t series) const;
+    const char* AxisLabel(int32_t choice, int32_t series) const;
+    const char* AbscissaLabel() const;
+    // The parameter texts of the current layer at the curve (options word).
+    void AddModelParameterTexts(Curve& curve, Diagram& diagram);
+    int32_t PlotCounter() const { return plotCounter; }
+    // "Plot-Objekt...": how plots become objects of other documents; Yes makes a
+    // new plot of the current data and the simulation.
+    bool ExportPlotObjectInfo();
+
+    // The derived data or the simulation of the shown series into a data set
+    // the user chooses (the last one proposed again); a data set of the client
+    // as the measurement or (addMode) its second series.
+    bool ExportToDataSet(bool simulation);
+    bool ImportDataSet(bool addMode);
+    // "Substrat, Basisdaten...": the substrate dialog; after its OK the
+    // derived data and the model follow (resampling the measurement when asked).
+    bool EditSubstrate();
+    // "Neudefinition der aktuellen Daten...": the series' data types and factors
+    // in "Messung importieren / definieren", then the measurement taken anew.
+    bool Redefine();
+    void SubstrateChanged(bool resample);
 
     // Recomputation and the plot.
     void RequestModel(bool invalidate);
@@ -222,6 +287,9 @@ public:
     void ReadSettings();
     bool SaveSettings();
     bool CanClose() override;
+    // The optics windows' recent files (opened as measurement or evaluation by
+    // their kind) and folders (the measurement dialog starts there).
+    bool OpenRecent(win::UINT id) override;
 
     // Projects.
     void ProjectInfo(ProjectWindowRecord& record) override;
@@ -275,6 +343,23 @@ protected:
     void CmSection() { SectionDialog(0.0, 0.0); }
     void CmModelDialog() { ToggleModelDialog(); }
     void CeModelDialog(win::CommandEnabler& ce);
+    void CmPlotOptions();
+    void CmFileInfo();
+    void CmSubstrate() { EditSubstrate(); }
+    void CmRedefine() { Redefine(); }
+    void CmExportData() { ExportToDataSet(false); }
+    void CmExportSimulation() { ExportToDataSet(true); }
+    void CmImportDataSet() { ImportDataSet(false); }
+    void CmImportSecond() { ImportDataSet(true); }
+    void CmPasteSecond() { PasteSecondSeries(); }
+    void CmSeriesMode(win::UINT id);
+    void CeSeriesMode(win::UINT id, win::CommandEnabler& ce);
+    void CeSeriesAbscissa(win::CommandEnabler& ce) { CeSeriesMode(CM_TRN_SERIES_ABSCISSA, ce); }
+    void CeSeriesFirst(win::CommandEnabler& ce) { CeSeriesMode(CM_TRN_SERIES_FIRST, ce); }
+    void CeSeriesSecond(win::CommandEnabler& ce) { CeSeriesMode(CM_TRN_SERIES_SECOND, ce); }
+    void CmCreatePlot() { CreatePlot(); }
+    void CmExtendPlot() { ExtendPlot(); }
+    void CmPlotObject() { ExportPlotObjectInfo(); }
     void CeFullMenu(win::CommandEnabler& ce);
     void CeTwoSeries(win::CommandEnabler& ce);
     void CeSpectral(win::CommandEnabler& ce);
@@ -326,6 +411,11 @@ private:
     // Another window became active: a dialog that hides automatically goes;
     // this one: it comes back.
     void ModelDialogFollows(bool thisWindow);
+    uint32_t plotOptions = 0;
+    TrnPlotRequest plotRequest;
+    int32_t plotCounter = 0;
+    int32_t exportTarget = -1;
+    int32_t importSource = -1;
 };
 
 // A new optics window on the client's current layer; fileName may be null.

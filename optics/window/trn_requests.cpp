@@ -24,6 +24,7 @@ enum : int32_t {
     kReqCopy = 1028,
     kReqPaste = 1029,
     kReqDisplay = 1030,
+    kReqPlotOfEvaluation = 1036,
     kReqGetSimulation = 2007,
     kReqGetParam = 2010,
     kReqSetParam = 2011,
@@ -61,6 +62,7 @@ int32_t TrnFrame::DisplayRequest(const int32_t* values) {
     const bool inForce = wanted < 0 || display->seriesMode == wanted;
     if (wanted > 0 && !inForce) {
         SetSeriesMode(eval, *display, *this, wanted);
+        ShowDataSlots(display->dataCurvesShown);
         result = display->seriesMode == wanted ? 1 : 0;
         RequestModel(true);
     }
@@ -96,6 +98,9 @@ void TrnFrame::ExecuteRequest(ClientRequest& r) {
         return;
     case kReqDisplay:
         r.Value = DisplayRequest(r.PtrB<const int32_t>());
+        return;
+    case kReqPlotOfEvaluation:
+        r.Value = PlotByRequest(r);
         return;
     case kReqGetSimulation: {
         Arry* target = r.PtrB<Arry>();

@@ -20,16 +20,14 @@ constexpr int CM_TRN_EXACTLIMITS = 8422;
 constexpr double kNarrowed = 0.95;
 constexpr double kWidened = 1.0526315789473684;
 
-// The scale type a label's flag character asks for: 2 linear for a blank, else 3
-// logarithmic (with the sub-option unless the flag is "l").
+} // namespace
+
 void ApplyScaleFlag(Axis& axis, char flag) {
     if (flag == ' ')
         axis.SetScaleType(2, -1);
     else
         axis.SetScaleType(3, flag == 'l' ? -1 : 0);
 }
-
-} // namespace
 
 VQ_DEFINE_RESPONSE_TABLE(TrnWindow, DiagFitWin,
                          win::OnMouse<&TrnWindow::EvRButtonDown>(win::WM_RBUTTONDOWN),
@@ -95,7 +93,15 @@ void TrnWindow::CmLog(win::UINT id) {
 }
 
 void TrnWindow::CeLog(win::CommandEnabler& ce) {
-    UpdateLogAxisCmd(ce, int32_t(ce.id) - CM_TRN_LOGX);
+    if (int32_t(ce.id) != CM_TRN_LOGY2) {
+        UpdateLogAxisCmd(ce, int32_t(ce.id) - CM_TRN_LOGX);
+        return;
+    }
+    // The second series' Y axis is the Y axis of axis group 1, which the
+    // general enabler does not look at.
+    const Axis* axis = frame_ && frame_->HasFullMenu() ? Dgm().FindAxis(kAxisY, 1, 0) : nullptr;
+    ce.Enable(axis != nullptr);
+    if (axis) ce.SetCheck(axis->scaleType > 2 ? 1 : 0);
 }
 
 void TrnWindow::FinishGesture(uint32_t keys) {

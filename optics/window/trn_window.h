@@ -7,7 +7,12 @@
 
 #include <cstdint>
 
+class Axis;
 class TrnFrame;
+
+// The scale type a label's flag character asks for: 2 linear for a blank, else 3
+// logarithmic (with the sub-option unless the flag is "l").
+void ApplyScaleFlag(Axis& axis, char flag);
 
 // The slots: data, model and difference of series 1, then of series 2.
 enum : int32_t {

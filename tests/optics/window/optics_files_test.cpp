@@ -177,7 +177,15 @@ TEST_F(OpticsFilesTest, EachInstrumentFormatLoadsThroughMessungLaden) {
         SCOPED_TRACE(c.file);
         TrnFrame* f = OpenThroughClient();
         ASSERT_NE(f, nullptr);
+        // A text file shows its layout for confirmation first.
+        std::string importCaption;
+        if (c.kind == kOptText)
+            driver.OnNextModal([&](win::Window& w) {
+                importCaption = w.GetWindowText();
+                win::TestDriver::PressKey(w, Qt::Key_Return);
+            });
         LoadThroughKey(f, Path(c.file));
+        if (c.kind == kOptText) EXPECT_EQ(importCaption, "Messung im Textformat laden");
         EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
         driver.ClearBoxes();
         const OpticsEvaluation& e = f->Evaluation();

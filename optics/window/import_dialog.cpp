@@ -1,0 +1,217 @@
+// The text import dialog of the optics window.
+#include "optics/window/import_dialog.h"
+
+#include "datafiles/dialogs/file_info_dialog.h"
+#include "core/arrays/arry.h"
+#include "optics/dat_ldr.h"
+#include "optics/optics_values.h"
+#include "optics/spectrum_import.h"
+#include "optics/window/trn_frame.h"
+#include "shell/app/app_services.h"
+#include "uikit/controls/number_edit.h"
+#include "uikit/controls/radio_group.h"
+#include "uikit/settings/profile_key.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+constexpr int32_t kImportHelp = 7505;
+constexpr int32_t kColumnLimit = 10000;
+constexpr double kEnergyLimits[2] = {1e-6, 1000000.0};
+constexpr double kAngleLimits[2] = {0.0, 90.0};
+// Radio positions of the abscissa units that are time and angle series.
+constexpr int16_t kUnitSeconds = 5;
+constexpr int16_t kUnitDegrees = 6;
+
+} // namespace
+
+VQ_DEFINE_RESPONSE_TABLE(ImportDialog, HDialog,
+                         win::OnNotify<&ImportDialog::CmChoice>(IDC_IMP_FORM, IDC_IMP_FORM + 1),
+                         win::OnNotify<&ImportDialog::CmChoice>(IDC_IMP_FORM, IDC_IMP_FORM + 2),
+                         win::OnCommandRange<&ImportDialog::CmUnit>(IDC_IMP_UNIT + 1,
+                                                                    IDC_IMP_UNIT + 7),
+                         win::OnCommand<&ImportDialog::CmFileInfo>(IDC_IMP_FILEINFO));
+
+ImportDialog::ImportDialog(win::Window* parent, SpectrumImportSettings& settings,
+                           const char* fileName)
+    : HDialog(parent, {kImportHelp, kTextImportTemplate, nullptr, nullptr}), settings_(settings),
+      fileName_(fileName ? fileName : ""),
+      comments_(settings.CommentLines()), columns_{settings.xColumn, settings.column1,
+                                                   std::max(settings.column2, 1)},
+      scale_{settings.scale1, settings.scale2}, start_(settings.start),
+      increment_(settings.increment),
+      energy_(settings.photonEnergy > 0 ? settings.photonEnergy : 1.0),
+      angle_(settings.angle >= 0 ? settings.angle : 0.0), layout_(settings.layout),
+      decimal_(settings.decimal[0] == ',' ? 1 : 0), form_(std::max<int16_t>(settings.form, 0)),
+      unit_(settings.unit) {
+    // "nicht laden" is the last position; a series-2 column without a type
+    // shows it.
+    type_[0] = settings.type1 < 0 ? int16_t(settings.typeCount - 1) : settings.type1;
+    type_[1] = settings.type2 < 0 ? int16_t(settings.typeCount - 1) : settings.type2;
+    commentEdit_ = new S32Edit(this, IDC_IMP_COMMENTS, &comments_, 0, INT32_MAX);
+    const int columnIds[3] = {IDC_IMP_XCOLUMN, IDC_IMP_COLUMN1, IDC_IMP_COLUMN2};
+    for (int i = 0; i < 3; ++i)
+        columnEdit_[i] = new S32Edit(this, columnIds[i], &columns_[i], 1, kColumnLimit);
+    scaleEdit_[0] = new DblEdit(this, IDC_IMP_SCALE1, &scale_[0]);
+    scaleEdit_[1] = new DblEdit(this, IDC_IMP_SCALE2, &scale_[1]);
+    startEdit_ = new DblEdit(this, IDC_IMP_START, &start_);
+    incrementEdit_ = new DblEdit(this, IDC_IMP_INCREMENT, &increment_);
+    energyEdit_ = new DblEdit(this, IDC_IMP_ENERGY, &energy_, &kEnergyLimits[0], &kEnergyLimits[1]);
+    angleEdit_ = new DblEdit(this, IDC_IMP_ANGLE, &angle_, &kAngleLimits[0], &kAngleLimits[1]);
+    layouts_ = new RadioGroup(this, IDC_IMP_LAYOUT, 2, 0, &layout_);
+    decimals_ = new RadioGroup(this, IDC_IMP_DECIMAL, 2, 0, &decimal_);
+    forms_ = new RadioGroup(this, IDC_IMP_FORM, 2, 1, &form_);
+    units_ = new RadioGroup(this, IDC_IMP_UNIT, 7, 0, &unit_);
+    types_[0] = new RadioGroup(this, IDC_IMP_TYPE1, 10, 0, &type_[0]);
+    types_[1] = new RadioGroup(this, IDC_IMP_TYPE2, 10, 0, &type_[1]);
+}
+
+void ImportDialog::SetupWindow() {
+    HDialog::SetupWindow();
+    CheckDlgButton(IDC_IMP_IGNORE, (settings_.flags & 1) ? 1 : 0);
+    const bool second = settings_.column2 >= 1 && settings_.HasSeries2Radio();
+    columnEdit_[2]->EnableWindow(second);
+    scaleEdit_[1]->EnableWindow(second);
+    types_[1]->EnableWindow(second);
+    if (settings_.form < 0) forms_->EnableWindow(false);
+    UpdateEnabling();
+}
+
+void ImportDialog::UpdateEnabling() {
+    const bool computed = forms_->GetSelection() == 1;
+    columnEdit_[0]->EnableWindow(!computed);
+    startEdit_->EnableWindow(computed);
+    incrementEdit_->EnableWindow(computed);
+    const int unit = units_->GetSelection();
+    energyEdit_->EnableWindow(unit == kUnitSeconds || unit == kUnitDegrees);
+    angleEdit_->EnableWindow(unit != kUnitDegrees);
+}
+
+void ImportDialog::CmFileInfo() {
+    ProfileKey key(SettingsRoot(), kTrnSection, true);
+    key.SetNameFormat("InfoFName%d");
+    ShowFileInfoDialogFor(this, fileName_.c_str(), &key, 0, nullptr);
+}
+
+bool ImportDialog::CanClose() {
+    const bool computed = forms_->GetSelection() == 1;
+    const bool second = columnEdit_[2]->IsWindowEnabled();
+    if (!commentEdit_->Commit()) return false;
+    if (computed ? !startEdit_->Commit() || !incrementEdit_->Commit() : !columnEdit_[0]->Commit())
+        return false;
+    if (!columnEdit_[1]->Commit() || !scaleEdit_[0]->Commit()) return false;
+    if (second && (!columnEdit_[2]->Commit() || !scaleEdit_[1]->Commit())) return false;
+    if (energyEdit_->IsWindowEnabled() && !energyEdit_->Commit()) return false;
+    if (angleEdit_->IsWindowEnabled() && !angleEdit_->Commit()) return false;
+
+    for (RadioGroup* g : {layouts_, decimals_, forms_, units_, types_[0], types_[1]})
+        g->StoreValue();
+    settings_.commentLines = comments_ | SpectrumImportSettings::kConfirmed;
+    settings_.xColumn = columns_[0];
+    settings_.column1 = columns_[1];
+    if (second) settings_.column2 = columns_[2];
+    settings_.scale1 = scale_[0];
+    settings_.scale2 = scale_[1];
+    settings_.layout = layout_;
+    settings_.decimal[0] = decimal_ == 1 ? ',' : '.';
+    if (settings_.form >= 0) settings_.form = form_;
+    settings_.start = start_;
+    settings_.increment = increment_;
+    settings_.unit = unit_;
+    if (energyEdit_->IsWindowEnabled()) settings_.photonEnergy = energy_;
+    if (angleEdit_->IsWindowEnabled()) settings_.angle = angle_;
+    settings_.flags = (settings_.flags & ~1) | (IsDlgButtonChecked(IDC_IMP_IGNORE) ? 1 : 0);
+    // A position at or beyond the type count is "nicht laden".
+    settings_.type1 = type_[0] < 0 || type_[0] >= settings_.typeCount - 1 ? int16_t(-1) : type_[0];
+    if (settings_.HasSeries2Radio())
+        settings_.type2 =
+            !second || type_[1] < 0 || type_[1] >= settings_.typeCount - 1 ? int16_t(-1) : type_[1];
+    return true;
+}
+
+// DefineDialog --------------------------------------------------------------------------
+
+namespace {
+
+// The data types behind the radio positions of series 1 and 2; the tenth
+// position is "nicht laden".
+constexpr int32_t kTypeCodes[2][9] = {{0, 1, 2, 3, 4, 5, 9, 11, 13},
+                                      {0, 1, 2, 3, 4, 5, 10, 12, 14}};
+constexpr int16_t kDropPosition = 9;
+
+int16_t PositionOf(int32_t series, int32_t type) {
+    for (int16_t i = 0; i < 9; ++i)
+        if (kTypeCodes[series][i] == type) return i;
+    return -1;
+}
+
+// Multiplies every value of a one-dimensional array.
+void Scale(Arry& a, double factor) {
+    if (factor == 1.0) return;
+    Values v = ReadValues(a);
+    for (double& x : v)
+        x *= factor;
+    WriteArray(a, v);
+}
+
+} // namespace
+
+VQ_DEFINE_RESPONSE_TABLE(DefineDialog, HDialog);
+
+DefineDialog::DefineDialog(win::Window* parent, DatLdr& record)
+    : HDialog(parent, {kImportHelp, kDefineTemplate, nullptr, nullptr}), record_(record),
+      series_(record.Z.NumDims() == 1 ? 2 : 1),
+      energy_(record.photonEnergy > 0 ? record.photonEnergy : 2.0), angle_(record.angle) {
+    for (int s = 0; s < 2; ++s) {
+        type_[s] = PositionOf(s, record.dataType[s]);
+        scaleEdit_[s] = new DblEdit(this, s == 0 ? IDC_IMP_SCALE1 : IDC_IMP_SCALE2, &scale_[s]);
+        types_[s] = new RadioGroup(this, s == 0 ? IDC_IMP_TYPE1 : IDC_IMP_TYPE2, 10, 0, &type_[s]);
+    }
+    energyEdit_ = new DblEdit(this, IDC_IMP_ENERGY, &energy_, &kEnergyLimits[0], &kEnergyLimits[1]);
+    angleEdit_ = new DblEdit(this, IDC_IMP_ANGLE, &angle_, &kAngleLimits[0], &kAngleLimits[1]);
+    units_ = new RadioGroup(this, IDC_IMP_UNIT, 7, 0);
+}
+
+void DefineDialog::SetupWindow() {
+    HDialog::SetupWindow();
+    // The abscissa stays as measured.
+    units_->EnableWindow(false);
+    const bool second = series_ >= 2;
+    scaleEdit_[1]->EnableWindow(second);
+    types_[1]->EnableWindow(second);
+    energyEdit_->EnableWindow(record_.unitCode == kUnitKinetic ||
+                              record_.unitCode == kUnitGoniometric);
+}
+
+bool DefineDialog::CanClose() {
+    if (!scaleEdit_[0]->Commit()) return false;
+    if (series_ >= 2 && !scaleEdit_[1]->Commit()) return false;
+    if (energyEdit_->IsWindowEnabled() && !energyEdit_->Commit()) return false;
+    if (!angleEdit_->Commit()) return false;
+    for (RadioGroup* g : types_)
+        g->StoreValue();
+    Arry* values[2] = {&record_.Y, &record_.Z};
+    bool keep[2] = {type_[0] != kDropPosition, series_ >= 2 && type_[1] != kDropPosition};
+    for (int s = 0; s < series_; ++s) {
+        if (!keep[s]) continue;
+        if (type_[s] >= 0 && type_[s] < kDropPosition)
+            record_.dataType[s] = kTypeCodes[s][type_[s]];
+        Scale(*values[s], scale_[s]);
+    }
+    if (series_ >= 2 && !keep[1]) {
+        record_.Z.Destroy();
+        record_.dataType[1] = DatLdr::kNoDataType;
+    }
+    if (!keep[0]) {
+        if (!keep[1]) return true; // nothing left: the caller keeps its measurement
+        record_.Y = std::move(record_.Z);
+        record_.dataType[0] = record_.dataType[1];
+        record_.dataType[1] = DatLdr::kNoDataType;
+        record_.caption[0] = record_.caption[1];
+    }
+    if (energyEdit_->IsWindowEnabled()) record_.photonEnergy = energy_;
+    record_.angle = angle_;
+    return true;
+}

@@ -1,0 +1,129 @@
+// The optics window's series-display commands and its file information.
+#include "optics/window/trn_frame.h"
+
+#include "core/arrays/arry.h"
+#include "datafiles/dialogs/file_info_dialog.h"
+#include "optics/dat_ldr.h"
+#include "optics/optics_evaluation.h"
+#include "optics/optics_types.h"
+#include "optics/display_quantities.h"
+#include "datafiles/dialogs/recent_files.h"
+#include "optics/substrate_model.h"
+#include "shell/shell_messages.h"
+#include "optics/window/import_dialog.h"
+#include "optics/window/substrate_dialog.h"
+#include "shell/app/app_services.h"
+#include "uikit/settings/profile_key.h"
+
+#include <strings.h>
+
+#include <string>
+
+void TrnFrame::CmFileInfo() {
+    ProfileKey key(SettingsRoot(), kTrnSection, true);
+    key.SetNameFormat("InfoFName%d");
+    ShowFileInfoDialog(this, &key, 0, nullptr);
+}
+
+namespace {
+
+int32_t SeriesModeOf(win::UINT id) {
+    return id == CM_TRN_SERIES_FIRST    ? kSeriesFirst
+           : id == CM_TRN_SERIES_SECOND ? kSeriesSecond
+                                        : kSeriesAsAbscissa;
+}
+
+} // namespace
+
+void TrnFrame::CmSeriesMode(win::UINT id) {
+    if (eval.SeriesCount() < 2) return;
+    // Choosing the mode in force again shows both series.
+    SetSeriesMode(eval, *display, *this, SeriesModeOf(id));
+    // The slots follow at once: a series no longer computed leaves its arrays
+    // empty, and the plot may paint before the recomputation comes.
+    ShowDataSlots(display->dataCurvesShown);
+    UpdateAxisTitles(3);
+    RequestModel(true);
+}
+
+void TrnFrame::CeSeriesMode(win::UINT id, win::CommandEnabler& ce) {
+    const int32_t mode = SeriesModeOf(id);
+    const bool two = eval.SeriesCount() >= 2;
+    bool enable = two;
+    if (two && mode == kSeriesAsAbscissa)
+        enable = display->seriesMode == kSeriesAsAbscissa ||
+                 ShownSeries(eval, display->selector, kSeriesAsAbscissa) == 3;
+    ce.Enable(enable);
+    ce.SetCheck(display->seriesMode == mode ? 1 : 0);
+}
+
+bool TrnFrame::EditSubstrate() {
+    SubstratDialog dialog(this);
+    return dialog.Execute() == win::IDOK;
+}
+
+void TrnFrame::SubstrateChanged(bool resample) {
+    if (resample && eval.SeriesCount() > 0) ResampleEquidistant(eval, measurement, false);
+    UpdateSubstrateData(eval);
+    if (eval.SeriesCount() > 0) {
+        ReapplyUnit(eval, *display, *this);
+        ComputeShownSeries(eval, *display, *this);
+    }
+    display->stateBits |= 0x8000;
+    ModifiedState(1);
+    RequestModel(true);
+}
+
+bool TrnFrame::OpenRecent(win::UINT id) {
+    const int32_t command = int32_t(id);
+    if (command < shell::CM_WINRECENT_FIRST || command > shell::CM_WINRECENT2_LAST)
+        return DMDIChild::OpenRecent(id);
+    std::string name;
+    const int32_t kind = KindIndex();
+    if (PickRecentFile(this, KindFileMenu(kind), command, name)) {
+        // Evaluation files by their extension, everything else as measurement.
+        const size_t dot = name.find_last_of('.');
+        const std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+        const bool evaluation = strcasecmp(ext.c_str(), "trd") == 0 ||
+                                strcasecmp(ext.c_str(), "ird") == 0 ||
+                                strcasecmp(ext.c_str(), "pdd") == 0;
+        LoadFile(name.c_str(), evaluation ? 2 : 0);
+        return true;
+    }
+    if (PickRecentDirectory(this, KindDirMenu(kind), command, name)) {
+        measurementFiles.SetName((name + "/").c_str(), 0);
+        CmLoadMeasurement();
+    }
+    return true;
+}
+
+bool TrnFrame::Redefine() {
+    if (eval.SeriesCount() == 0) {
+        ErrorBox("", "Keine Daten verfügbar!");
+        return false;
+    }
+    DatLdr record(GetWindowText().c_str());
+    record.loadMode = -1;
+    record.X.CopyConstruct(eval.data.X, kArryDouble, 0);
+    record.Y.CopyConstruct(eval.data.Y, kArryDouble, 0);
+    if (eval.SeriesCount() >= 2) record.Z.CopyConstruct(eval.data.Z, kArryDouble, 0);
+    record.dataType[0] = eval.dataType;
+    record.dataType[1] = eval.SeriesCount() >= 2 ? eval.data.dataType2 : DatLdr::kNoDataType;
+    record.ambient[0] = eval.ambient[0];
+    record.ambient[1] = eval.ambient[1];
+    // The measured abscissa is held in wavenumbers, or as time or angle.
+    record.unitCode = eval.kind == kMeasureSpectral  ? int32_t(kUnitWavenumber)
+                      : eval.kind == kMeasureKinetic ? int32_t(kUnitKinetic)
+                                                     : int32_t(kUnitGoniometric);
+    record.photonEnergy =
+        eval.kind != kMeasureSpectral ? eval.fixedWavenumber / kEvToWavenumber : 2.0;
+    record.angle = eval.angle;
+    record.takeOverMode = 2;
+    for (int s = 0; s < 2; ++s)
+        record.caption[s].Assign(measurement.caption[s].c_str());
+    DefineDialog dialog(this, record);
+    if (dialog.Execute() != win::IDOK || record.Y.NumDims() == 0) return false;
+    if (TakeMeasurement(record)) return true;
+    if (!record.message.IsEmpty()) ErrorBox("", record.message.Text());
+    return false;
+}
