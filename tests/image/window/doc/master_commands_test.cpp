@@ -15,12 +15,18 @@
 #include "image/io/image_file_iter.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/master_options.h"
+#include "platform/qt/dialog.h"
 #include "platform/qt/file_dialog.h"
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/uikit_resources.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QKeyEvent>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +85,7 @@ protected:
         RegisterUikitResources();
         ShellTest::SetUp();
         RegisterImageWindows();
+        ResetMasterOptions();
         folder = fs::temp_directory_path() / ("velquo_masters_" + std::to_string(::getpid()));
         fs::create_directories(folder);
         std::mt19937 rng(2024);
@@ -128,6 +135,15 @@ protected:
             result.names = names;
             return std::optional<win::FileDialogResult>(result);
         });
+    }
+    // The next option dialog is confirmed with Enter as it opens.
+    void AcceptOptions() {
+        driver.OnNextModal([](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Return); });
+    }
+    // Runs a master command whose option dialog gets Enter.
+    void RunWithDefaults(BitmapView* view, int id) {
+        AcceptOptions();
+        view->Send(win::WM_COMMAND, id, 0);
     }
     BitmapView* OpenWindowWithLight() {
         BitmapFrame* f = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
@@ -209,7 +225,7 @@ TEST_F(MasterCommandsTest, DarkAndFlatFromTenFramesCorrectTheLightLikeNumpyAndCc
     ASSERT_NE(view, nullptr);
 
     ChooseFiles(darks);
-    view->Send(win::WM_COMMAND, CM_BV_DARKSELECT, 0);
+    RunWithDefaults(view, CM_BV_DARKSELECT);
     const MasterFrame& dark = *view->GetMaster(kMasterDark);
     ASSERT_FALSE(dark.IsEmpty());
     EXPECT_EQ(dark.weight, kFrames);
@@ -219,7 +235,7 @@ TEST_F(MasterCommandsTest, DarkAndFlatFromTenFramesCorrectTheLightLikeNumpyAndCc
     EXPECT_EQ(DifferingPixels(dark.image, expected), 0);
 
     ChooseFiles(flats);
-    view->Send(win::WM_COMMAND, CM_BV_FLATSELECT, 0);
+    RunWithDefaults(view, CM_BV_FLATSELECT);
     const MasterFrame& flat = *view->GetMaster(kMasterFlat);
     ASSERT_FALSE(flat.IsEmpty());
     EXPECT_EQ(std::string(flat.name.Text()), "flat0.fits, Stack(10) -D");
@@ -272,7 +288,7 @@ TEST_F(MasterCommandsTest, HotPixelsPlantedInTheDarksAreFound) {
     BitmapView* view = OpenWindowWithLight();
     ASSERT_NE(view, nullptr);
     ChooseFiles(darks);
-    view->Send(win::WM_COMMAND, CM_BV_HOTSELECT, 0);
+    RunWithDefaults(view, CM_BV_HOTSELECT);
     const MasterFrame& dark = *view->GetMaster(kMasterDark);
     ASSERT_FALSE(dark.IsEmpty());
     EXPECT_EQ(std::string(dark.name.Text())
@@ -305,7 +321,7 @@ TEST_F(MasterCommandsTest, AFrameOfAnotherSizeStopsWithTheFileError) {
     const std::string odd = (folder / "odd.fits").string();
     ASSERT_EQ(WriteFitsImage(odd, a, false, 0x0001, nullptr, FitsWriteOptions{}), nullptr);
     ChooseFiles({darks[0], odd});
-    view->Send(win::WM_COMMAND, CM_BV_DARKSELECT, 0);
+    RunWithDefaults(view, CM_BV_DARKSELECT);
     EXPECT_TRUE(view->GetMaster(kMasterDark)->IsEmpty());
     ASSERT_FALSE(driver.Boxes().empty());
     EXPECT_NE(driver.Boxes().back().text.find("Bildgröße passt nicht!"), std::string::npos)
@@ -320,14 +336,14 @@ TEST_F(MasterCommandsTest, FramesAddedToTheMasterDarkWeighAgainstItsCount) {
     BitmapView* view = OpenWindowWithLight();
     ASSERT_NE(view, nullptr);
     ChooseFiles(darks);
-    view->Send(win::WM_COMMAND, CM_BV_DARKSELECT, 0);
+    RunWithDefaults(view, CM_BV_DARKSELECT);
     const MasterFrame& dark = *view->GetMaster(kMasterDark);
     ASSERT_EQ(dark.weight, kFrames);
     Arry old;
     old.Copy(dark.image, 0);
     const std::vector<std::string> five(darks.begin(), darks.begin() + 5);
     ChooseFiles(five);
-    view->Send(win::WM_COMMAND, CM_BV_DARKSELECTADD, 0);
+    RunWithDefaults(view, CM_BV_DARKSELECTADD);
     EXPECT_EQ(dark.weight, 15);
     EXPECT_EQ(std::string(dark.name.Text()), "dark0.fits, Stack(15)");
     // Each pixel: (sum of the five new values + 10 × the old master) / 15.
@@ -343,6 +359,218 @@ TEST_F(MasterCommandsTest, FramesAddedToTheMasterDarkWeighAgainstItsCount) {
             if (PixelAt(dark.image, x, y)->r != uint16_t(std::trunc(sum / 15.0))) ++wrong;
         }
     EXPECT_EQ(wrong, 0);
+}
+
+} // namespace
+
+// The option dialogs, driven by keys: Escape computes nothing, a number out of
+// range gives its message and keeps the dialog, and the entered values reach the
+// computation.
+namespace {
+
+using win::TestDriver;
+
+bool Checked(win::Window& w, int id) {
+    return static_cast<win::Dialog&>(w).IsDlgButtonChecked(id) == win::BST_CHECKED;
+}
+bool Enabled(win::Window& w, int id) {
+    win::Window* c = w.ChildWithId(id);
+    return c && c->IsWindowEnabled();
+}
+
+TEST_F(MasterCommandsTest, EscapeInTheDarkDialogComputesNothing) {
+    BitmapView* view = OpenWindowWithLight();
+    ASSERT_NE(view, nullptr);
+    ChooseFiles(darks);
+    std::string caption;
+    driver.OnNextModal([&](win::Window& w) {
+        caption = w.GetWindowText();
+        TestDriver::PressKey(w, Qt::Key_Escape);
+    });
+    view->Send(win::WM_COMMAND, CM_BV_DARKSELECT, 0);
+    EXPECT_EQ(caption, "Master-Dark erzeugen");
+    EXPECT_TRUE(view->GetMaster(kMasterDark)->IsEmpty());
+}
+
+TEST_F(MasterCommandsTest, HotPixelThresholdOutOfRangeKeepsTheDialogAndTheEnteredOneIsUsed) {
+    BitmapView* view = OpenWindowWithLight();
+    ASSERT_NE(view, nullptr);
+    ChooseFiles(darks);
+    bool stayedOpen = false;
+    size_t boxesAtError = 0;
+    driver.OnNextModal([&](win::Window& w) {
+        EXPECT_EQ(w.GetWindowText(), "Hotpixel-Bild berechnen");
+        EXPECT_TRUE(Checked(w, 18960));  // median
+        EXPECT_FALSE(Enabled(w, 18959)); // no dark to add into
+        EXPECT_FALSE(Enabled(w, 18951)); // no RAW reading options
+        TestDriver::TypeText(w, 18953, "300");
+        TestDriver::PressKey(w, Qt::Key_Return);
+        stayedOpen = w.IsCreated();
+        boxesAtError = driver.Boxes().size();
+        // The planted pixels stand 3000 above their neighbours: 10 (2560) finds
+        // them, with the mean filter instead of the median and radius 2.
+        TestDriver::TypeText(w, 18953, "10");
+        TestDriver::Click(w, 18960);
+        TestDriver::Click(w, 18961);
+        TestDriver::TypeText(w, 18954, "2");
+        TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    view->Send(win::WM_COMMAND, CM_BV_HOTSELECT, 0);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(boxesAtError, 1u);
+    const MasterFrame& dark = *view->GetMaster(kMasterDark);
+    ASSERT_FALSE(dark.IsEmpty());
+    EXPECT_EQ(
+        std::string(dark.name.Text()).rfind("HotPixel: Schwelle=10, Mean, R=2, dark0.fits", 0), 0u)
+        << dark.name.Text();
+    int32_t hot = 0;
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x)
+            if (PixelAt(dark.image, x, y)->r != 0) ++hot;
+    EXPECT_EQ(hot, int32_t(std::size(kHot)));
+    EXPECT_EQ(MasterOptions().hotThreshold, 10.0);
+
+    // A threshold above the planted excess finds none; the dialog keeps the last
+    // entries (mean filter, radius 2).
+    ChooseFiles(darks);
+    driver.OnNextModal([&](win::Window& w) {
+        EXPECT_EQ(static_cast<win::Dialog&>(w).GetDlgItemText(18954), "2");
+        EXPECT_TRUE(Checked(w, 18961));
+        EXPECT_TRUE(Enabled(w, 18959)); // now there is a dark
+        TestDriver::TypeText(w, 18953, "20");
+        TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    view->Send(win::WM_COMMAND, CM_BV_HOTSELECT, 0);
+    hot = 0;
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x)
+            if (PixelAt(dark.image, x, y)->r != 0) ++hot;
+    EXPECT_EQ(hot, 0);
+}
+
+TEST_F(MasterCommandsTest, DarkDialogRefusesACutNoPixelCanExceed) {
+    BitmapView* view = OpenWindowWithLight();
+    ASSERT_NE(view, nullptr);
+    ChooseFiles(darks);
+    bool stayedOpen = false;
+    driver.OnNextModal([&](win::Window& w) {
+        TestDriver::Click(w, 18933); // cut bright pixels, every limit at its maximum
+        TestDriver::PressKey(w, Qt::Key_Return);
+        stayedOpen = w.IsCreated();
+        TestDriver::PressKey(w, Qt::Key_Escape);
+    });
+    view->Send(win::WM_COMMAND, CM_BV_DARKSELECT, 0);
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text,
+              "Weder das Pixel-Limit der Einzelfarben noch des Mittelwerts kann überschritten "
+              "werden!");
+    EXPECT_TRUE(view->GetMaster(kMasterDark)->IsEmpty());
+}
+
+TEST_F(MasterCommandsTest, FlatDialogLeavesTheDarkInWhenItsBoxIsCleared) {
+    BitmapView* view = OpenWindowWithLight();
+    ASSERT_NE(view, nullptr);
+    ChooseFiles(darks);
+    RunWithDefaults(view, CM_BV_DARKSELECT);
+    ASSERT_FALSE(view->GetMaster(kMasterDark)->IsEmpty());
+    ChooseFiles(flats);
+    driver.OnNextModal([&](win::Window& w) {
+        EXPECT_EQ(w.GetWindowText(), "Master-Flat erzeugen");
+        // Not a Bayer image: no demosaicing, no matrix.
+        EXPECT_FALSE(Enabled(w, 18897));
+        for (int id = 18914; id <= 18917; ++id)
+            EXPECT_FALSE(Enabled(w, id)) << id;
+        EXPECT_FALSE(Enabled(w, 18883)); // no flat to weigh yet
+        EXPECT_TRUE(Checked(w, 18896));  // the dark is subtracted as set
+        // Monochrome from no channel is refused.
+        TestDriver::Click(w, 18898);
+        TestDriver::Click(w, 18893);
+        TestDriver::Click(w, 18894);
+        TestDriver::PressKey(w, Qt::Key_Return);
+        EXPECT_TRUE(w.IsCreated());
+        TestDriver::Click(w, 18898);
+        TestDriver::Click(w, 18896);
+        TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    view->Send(win::WM_COMMAND, CM_BV_FLATSELECT, 0);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text,
+              "Mindestens ein Farbkanal muss für monochrome Flats ausgewählt werden!");
+    const MasterFrame& flat = *view->GetMaster(kMasterFlat);
+    ASSERT_FALSE(flat.IsEmpty());
+    EXPECT_EQ(std::string(flat.name.Text()), "flat0.fits, Stack(10)");
+    // Each pixel the plain mean of the ten flats.
+    std::vector<Arry> frames(flats.size());
+    for (size_t k = 0; k < flats.size(); ++k)
+        ASSERT_TRUE(ReadFrame(flats[k], frames[k]));
+    int32_t wrong = 0;
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            int64_t sum = 0;
+            for (const Arry& f : frames)
+                sum += PixelAt(f, x, y)->r;
+            if (PixelAt(flat.image, x, y)->r != sum / int64_t(frames.size())) ++wrong;
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(MasterCommandsTest, AWeightOfZeroReplacesTheMasterDark) {
+    BitmapView* view = OpenWindowWithLight();
+    ASSERT_NE(view, nullptr);
+    ChooseFiles(darks);
+    RunWithDefaults(view, CM_BV_DARKSELECT);
+    const std::vector<std::string> five(darks.begin(), darks.begin() + 5);
+    ChooseFiles(five);
+    driver.OnNextModal([&](win::Window& w) {
+        EXPECT_EQ(static_cast<win::Dialog&>(w).GetDlgItemText(18925), "10");
+        TestDriver::TypeText(w, 18925, "0");
+        TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    view->Send(win::WM_COMMAND, CM_BV_DARKSELECTADD, 0);
+    const MasterFrame& dark = *view->GetMaster(kMasterDark);
+    EXPECT_EQ(dark.weight, 5);
+    EXPECT_EQ(std::string(dark.name.Text()), "dark0.fits, Stack(5)");
+}
+
+} // namespace
+
+// The frames are read under a progress window; Escape in it stops the master.
+namespace {
+
+TEST_F(MasterCommandsTest, EscapeInTheProgressWindowStopsTheMaster) {
+    BitmapView* view = OpenWindowWithLight();
+    ASSERT_NE(view, nullptr);
+    ChooseFiles(darks);
+    AcceptOptions();
+    std::string caption, text;
+    bool escaped = false;
+    // Looks for the progress window whenever events are let through (the option
+    // dialog's loop comes first).
+    QTimer timer;
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (escaped) return;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QDialog*>(w);
+            if (!dialog || !dialog->isVisible() ||
+                dialog->windowTitle() != QString("Korrekturbild wird berechnet:"))
+                continue;
+            caption = dialog->windowTitle().toStdString();
+            if (auto* label = dialog->findChild<QLabel*>()) text = label->text().toStdString();
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(dialog, &press);
+            escaped = true;
+            return;
+        }
+    });
+    timer.start();
+    view->Send(win::WM_COMMAND, CM_BV_DARKSELECT, 0);
+    timer.stop();
+    EXPECT_TRUE(escaped);
+    EXPECT_EQ(caption, "Korrekturbild wird berechnet:");
+    EXPECT_EQ(text, "0 von 10 Bildern addiert");
+    EXPECT_TRUE(view->GetMaster(kMasterDark)->IsEmpty());
 }
 
 } // namespace
