@@ -74,6 +74,7 @@ void BitmapView::CmMasterCommand(win::UINT id) {
         CmCreateMaster(kComputeFlat, false, true);
         break;
     default:
+        BadPixelCommand(*this, int32_t(id));
         break;
     }
 }

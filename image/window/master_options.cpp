@@ -44,8 +44,7 @@ constexpr double kNoLimit = 255.99;
 
 class MasterOptionsDialog : public AutoInputDialog {
 public:
-    MasterOptionsDialog(BitmapView& view, int32_t kind, AutoDlgSpec* spec,
-                        AutoItem* const* items)
+    MasterOptionsDialog(BitmapView& view, int32_t kind, AutoDlgSpec* spec, AutoItem* const* items)
         : AutoInputDialog(&view,
                           HDialogDef{0,
                                      kind == kComputeFlat   ? kFlatOptionsDialog
@@ -190,8 +189,8 @@ bool RunMasterOptions(BitmapView& view, int32_t kind, bool singleImage, double s
     MasterOptionValues& v = g_values;
     const ImageSettings& settings = view.Settings();
     const bool mosaic = (settings.format & kFormatBayer) != 0;
-    const bool slotHasPixels = !view.GetMaster(kind == kComputeFlat ? kMasterFlat : kMasterDark)
-                                    ->IsEmpty();
+    const bool slotHasPixels =
+        !view.GetMaster(kind == kComputeFlat ? kMasterFlat : kMasterDark)->IsEmpty();
     const bool validDark = !view.GetMaster(kMasterDark)->IsEmpty();
     const bool darkOn = (settings.procFlags & kProcDarkSubtraction) != 0;
     double weight = slotHasPixels ? startWeight : 0.0;
@@ -217,8 +216,8 @@ bool RunMasterOptions(BitmapView& view, int32_t kind, bool singleImage, double s
         else
             v.flatFlags &= ~kFlatDebayer;
         if (validDark) {
-            v.flatFlags = darkOn ? v.flatFlags | kFlatDarkSubtraction
-                                 : v.flatFlags & ~kFlatDarkSubtraction;
+            v.flatFlags =
+                darkOn ? v.flatFlags | kFlatDarkSubtraction : v.flatFlags & ~kFlatDarkSubtraction;
         } else {
             enabled &= ~kFlatDarkSubtraction;
             v.flatFlags &= ~kFlatDarkSubtraction;

@@ -574,3 +574,61 @@ TEST_F(MasterCommandsTest, EscapeInTheProgressWindowStopsTheMaster) {
 }
 
 } // namespace
+
+// Hot pixels planted in the darks, listed in a bad-pixel file loaded into the
+// window, are filled in the master dark from their neighbours.
+namespace {
+
+TEST_F(MasterCommandsTest, PlantedHotPixelsListedInABadPixelFileAreInterpolatedInTheDark) {
+    BitmapView* view = OpenWindowWithLight();
+    ASSERT_NE(view, nullptr);
+    ChooseFiles(darks);
+    RunWithDefaults(view, CM_BV_DARKSELECT);
+    const MasterFrame& dark = *view->GetMaster(kMasterDark);
+    ASSERT_FALSE(dark.IsEmpty());
+    // The planted pixels as the master holds them (rows of the array from the
+    // bottom), and the file's rows counted from the top.
+    std::vector<std::pair<int32_t, int32_t>> hot;
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x)
+            if (PixelAt(dark.image, x, y)->r > 2000) hot.emplace_back(x, y);
+    ASSERT_EQ(hot.size(), std::size(kHot));
+    const std::string listPath = (folder / "bad.txt").string();
+    {
+        std::ofstream list(listPath);
+        list << "# planted hot pixels\nheight " << kH << "\n";
+        for (const auto& [x, y] : hot)
+            list << x << ", " << (kH - 1 - y) << "\n";
+    }
+    Arry before;
+    before.Copy(dark.image, 0);
+
+    win::SetFileDialogHook([listPath](const win::FileDialogRequest&) {
+        win::FileDialogResult result;
+        result.accepted = true;
+        result.names = {listPath};
+        return std::optional<win::FileDialogResult>(result);
+    });
+    view->Send(win::WM_COMMAND, CM_BV_LOADBADPIXELS, 0);
+    const MasterFrame& data = *view->GetMaster(kMasterBadPixel);
+    ASSERT_FALSE(data.IsEmpty());
+    EXPECT_EQ(std::string(data.name.Text()), "bad.txt");
+
+    view->Send(win::WM_COMMAND, CM_BV_BADPIXELDARK, 0);
+    EXPECT_EQ(std::string(dark.name.Text()), "BadPix(5)dark0.fits, Stack(10)");
+    for (const auto& [x, y] : hot) {
+        // Filled from the ring of neighbours: the dark level of its column and
+        // the noise, far below the planted excess.
+        const double level = DarkLevel(x, y);
+        EXPECT_GT(PixelAt(dark.image, x, y)->r, level - 5) << x << ", " << y;
+        EXPECT_LT(PixelAt(dark.image, x, y)->r, level + 40) << x << ", " << y;
+    }
+    // Every other pixel is kept.
+    int32_t changed = 0;
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x)
+            if (PixelAt(dark.image, x, y)->r != PixelAt(before, x, y)->r) ++changed;
+    EXPECT_EQ(changed, int32_t(hot.size()));
+}
+
+} // namespace
