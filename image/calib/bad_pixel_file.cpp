@@ -17,8 +17,8 @@ bool StartsWithWord(const std::string& line, const char* word, size_t& after) {
         ++i;
     size_t k = 0;
     for (; word[k]; ++k, ++i)
-        if (i >= line.size() ||
-            std::tolower(static_cast<unsigned char>(line[i])) != static_cast<unsigned char>(word[k]))
+        if (i >= line.size() || std::tolower(static_cast<unsigned char>(line[i])) !=
+                                    static_cast<unsigned char>(word[k]))
             return false;
     after = i;
     return true;

@@ -46,8 +46,9 @@ bool ReadBadPixelFile(BitmapView& view, const std::string& path) {
     MasterFrame& data = *view.GetMaster(kMasterBadPixel);
     if (file.IsEmpty()) {
         if (data.IsEmpty() && data.path.IsEmpty()) {
-            win::ShowMessageBox(&view, "Die ausgewählte Datei enthält keine Badpixel- oder "
-                                       "Crop-Angaben!",
+            win::ShowMessageBox(&view,
+                                "Die ausgewählte Datei enthält keine Badpixel- oder "
+                                "Crop-Angaben!",
                                 "Achtung:", win::MB_OK | win::MB_ICONEXCLAMATION);
             return true;
         }
@@ -112,11 +113,12 @@ int32_t InterpolateMasterBadPixels(BitmapView& view, int32_t kind) {
     if (count == 0 || master.IsEmpty()) return 0;
     const char* caption = "Badpixel-Interpolation von Korrekturbildern:";
     if (!view.GetSourceArray() &&
-        win::ShowMessageBox(&view,
-                            "Erst nach Auswahl der Lights und Einstellen des Bildformats können die "
-                            "Korrektur-Frames nach den Badpixeldaten korrekt interpoliert "
-                            "werden.\n\nTrotzdem fortfahren?",
-                            caption, win::MB_YESNO | win::MB_ICONQUESTION) != win::IDYES)
+        win::ShowMessageBox(
+            &view,
+            "Erst nach Auswahl der Lights und Einstellen des Bildformats können die "
+            "Korrektur-Frames nach den Badpixeldaten korrekt interpoliert "
+            "werden.\n\nTrotzdem fortfahren?",
+            caption, win::MB_YESNO | win::MB_ICONQUESTION) != win::IDYES)
         return 0;
     // Colour masters per channel; Bayer masters on the lattice of each pixel's
     // colour (the flat as kept: spread over the colour words).

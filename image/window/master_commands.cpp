@@ -12,6 +12,7 @@
 #include "image/stack/image_accumulator.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/master_files.h"
 #include "image/window/master_options.h"
 #include "platform/qt/message_box.h"
 #include "shell/client/velquo.h"
@@ -74,7 +75,7 @@ void BitmapView::CmMasterCommand(win::UINT id) {
         CmCreateMaster(kComputeFlat, false, true);
         break;
     default:
-        BadPixelCommand(*this, int32_t(id));
+        if (!MasterFileCommand(*this, int32_t(id))) BadPixelCommand(*this, int32_t(id));
         break;
     }
 }

@@ -15,7 +15,9 @@
 #include "image/io/image_file_iter.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/master_files.h"
 #include "image/window/master_options.h"
+#include "uikit/dialogs/input_dialogs.h"
 #include "platform/qt/dialog.h"
 #include "platform/qt/file_dialog.h"
 #include "platform/testing/test_driver.h"
@@ -629,6 +631,66 @@ TEST_F(MasterCommandsTest, PlantedHotPixelsListedInABadPixelFileAreInterpolatedI
         for (int32_t x = 0; x < kW; ++x)
             if (PixelAt(dark.image, x, y)->r != PixelAt(before, x, y)->r) ++changed;
     EXPECT_EQ(changed, int32_t(hot.size()));
+}
+
+} // namespace
+
+// Saving a master into its own file: the proposed name, the written frame, the
+// path kept; the weight dialog.
+namespace {
+
+TEST(MasterFiles, ProposedNames) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"dark_S5.png", "dark_S12"},
+        {"dark-3.png", "dark_S12"},
+        {"dark.png", "dark_S12"},
+        {"123.png", "1_S12"},
+        {"/a/b.c/flat7.fits", "/a/b.c/flat_S12"},
+        {"/d/x", "/d/x_S12"},
+    };
+    for (const auto& [last, proposed] : cases)
+        EXPECT_EQ(ProposeMasterName(last, 12), proposed) << last;
+}
+
+TEST_F(MasterCommandsTest, SaveMasterWritesItsFileAndKeepsThePath) {
+    BitmapView* view = OpenWindowWithLight();
+    ASSERT_NE(view, nullptr);
+    ChooseFiles(darks);
+    RunWithDefaults(view, CM_BV_DARKSELECT);
+    const MasterFrame& dark = *view->GetMaster(kMasterDark);
+    ASSERT_FALSE(dark.IsEmpty());
+    // An old file of that name is replaced only by the complete new one.
+    const std::string target = (folder / "dark_S10.fits").string();
+    std::ofstream(target) << "old";
+    std::string proposed;
+    win::SetFileDialogHook([&](const win::FileDialogRequest& request) {
+        proposed = request.initialName;
+        win::FileDialogResult result;
+        result.accepted = true;
+        result.names = {target};
+        return std::optional<win::FileDialogResult>(result);
+    });
+    view->Send(win::WM_COMMAND, CM_BV_SAVEDARK, 0);
+    EXPECT_EQ(fs::path(proposed).filename().string(), "dark_S10");
+    EXPECT_EQ(std::string(dark.path.Text()), target);
+    EXPECT_TRUE(dark.KeptByPath());
+    Arry saved;
+    ASSERT_TRUE(ReadFrame(target, saved));
+    EXPECT_EQ(DifferingPixels(saved, dark.image), 0);
+    for (const auto& entry : fs::directory_iterator(folder))
+        EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+
+    // The weight dialog: a wrong number keeps it open, Enter stores the value.
+    driver.OnNextModal([](win::Window& w) {
+        EXPECT_EQ(w.GetWindowText(), "Gewicht des Master-Dark definieren");
+        win::TestDriver::TypeText(w, IDC_INPUT_EDIT, "-3");
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+        EXPECT_TRUE(w.IsCreated());
+        win::TestDriver::TypeText(w, IDC_INPUT_EDIT, "25");
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    view->Send(win::WM_COMMAND, CM_BV_DARKWEIGHT, 0);
+    EXPECT_EQ(dark.weight, 25);
 }
 
 } // namespace
