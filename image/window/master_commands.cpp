@@ -92,6 +92,18 @@ bool BitmapView::CmCreateMaster(int32_t kind, bool selectFiles, bool addToExisti
             paths.push_back(further);
         return ComputeMaster(kind, paths, addToExisting);
     }
+    if (IsImageListActive()) {
+        // The frames of the window's image list, each file with its frame.
+        std::vector<int32_t> frames;
+        for (uint32_t i = 0; i < List().Count(); ++i) {
+            const ImageListEntry* entry = List().Entry(i);
+            const char* name = List().Name(i);
+            if (!entry || !name || !*name) continue;
+            paths.push_back(name);
+            frames.push_back(int32_t(entry->frame));
+        }
+        if (!paths.empty()) return ComputeMaster(kind, paths, addToExisting, &frames);
+    }
     if (!GetSourceArray()) {
         ShowImageError("Es sind keine Bilder zur Verarbeitung in der Bilderliste eingetragen!");
         return false;
@@ -125,7 +137,7 @@ bool BitmapView::CmCreateMaster(int32_t kind, bool selectFiles, bool addToExisti
 }
 
 bool BitmapView::ComputeMaster(int32_t kind, const std::vector<std::string>& paths,
-                               bool addToExisting) {
+                               bool addToExisting, const std::vector<int32_t>* frames) {
     MasterFrame& slot = *GetMaster(kind & 7);
     MasterRunOptions options;
     const double startWeight = addToExisting && !slot.IsEmpty() ? slot.weight : 0.0;
@@ -155,11 +167,13 @@ bool BitmapView::ComputeMaster(int32_t kind, const std::vector<std::string>& pat
             progress.SetTotalFormat("%%d von %d Bildern addiert", count);
             progress.SetRange(0, count);
             progress.SetPos(0);
-            for (const std::string& path : paths) {
+            for (size_t k = 0; k < paths.size(); ++k) {
+                const std::string& path = paths[k];
                 if (!progress.Advance(0)) return false;
                 ImageFileIter reader(&Settings(), nullptr);
                 const Arry* frame = nullptr;
-                if (reader.Load(path.c_str(), 0, true, 1)) frame = reader.GetArray();
+                const int32_t index = frames && k < frames->size() ? (*frames)[k] : 0;
+                if (reader.Load(path.c_str(), index, true, 1)) frame = reader.GetArray();
                 const char* error = frame ? sums.AddMasterFrame(*frame) : reader.ErrorText();
                 if (error || !frame) {
                     progress.Destroy(win::IDCANCEL);

@@ -124,7 +124,8 @@ bool MasterFileCommand(BitmapView& view, int32_t id) {
         return true;
     case CM_BV_DARKSTOREALSO:
     case CM_BV_FLATSTOREALSO: {
-        MasterFrame& master = *view.GetMaster(id == CM_BV_FLATSTOREALSO ? kMasterFlat : kMasterDark);
+        MasterFrame& master =
+            *view.GetMaster(id == CM_BV_FLATSTOREALSO ? kMasterFlat : kMasterDark);
         master.flags ^= kMasterStoreAnyway;
         view.MarkModified();
         return true;

@@ -694,3 +694,31 @@ TEST_F(MasterCommandsTest, SaveMasterWritesItsFileAndKeepsThePath) {
 }
 
 } // namespace
+
+// The commands for the current images take the frames of the window's image list
+// when it is switched on.
+namespace {
+
+TEST_F(MasterCommandsTest, MasterDarkFromTheImageListEqualsTheOneFromChosenFiles) {
+    BitmapView* view = OpenWindowWithLight();
+    ASSERT_NE(view, nullptr);
+    ChooseFiles(darks);
+    RunWithDefaults(view, CM_BV_DARKSELECT);
+    Arry fromFiles;
+    fromFiles.Copy(view->GetMaster(kMasterDark)->image, 0);
+    view->GetMaster(kMasterDark)->Clear();
+
+    for (const std::string& path : darks)
+        view->List().AddFromBuffer(path.c_str(), 1);
+    view->List().active = true;
+    ASSERT_EQ(view->List().Count(), uint32_t(kFrames));
+    RunWithDefaults(view, CM_BV_DARKFROMLIST);
+    const MasterFrame& dark = *view->GetMaster(kMasterDark);
+    ASSERT_FALSE(dark.IsEmpty());
+    EXPECT_EQ(dark.weight, kFrames);
+    EXPECT_EQ(std::string(dark.name.Text()), "dark0.fits, Stack(10)");
+    EXPECT_EQ(DifferingPixels(dark.image, fromFiles), 0);
+    EXPECT_TRUE(driver.Boxes().empty()); // no question about the image on display
+}
+
+} // namespace
