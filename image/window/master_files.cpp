@@ -7,6 +7,7 @@
 #include "core/arrays/arry.h"
 #include "image/calib/image_array_ops.h"
 #include "image/calib/pixel_formats.h"
+#include "datafiles/dialogs/save_query_dialogs.h"
 #include "image/io/fits_file.h"
 #include "image/window/bitmap_view.h"
 #include "uikit/dialogs/input_dialogs.h"
@@ -59,6 +60,13 @@ void SetMasterWeight(BitmapView& view, int32_t kind) {
     if (dialog.RunModal() != win::IDOK) return;
     master.weight = weight;
     view.MarkModified();
+}
+
+void EditMasterDescription(BitmapView& view, int32_t kind) {
+    MasterFrame& master = *view.GetMaster(kind);
+    const std::string caption = KindText(kind, "Beschreibung des Master-%s:");
+    CmntDialog dialog(&view, &master.name, nullptr, caption.c_str());
+    if (dialog.RunModal() == win::IDOK) view.MarkModified();
 }
 
 } // namespace
@@ -121,6 +129,10 @@ bool MasterFileCommand(BitmapView& view, int32_t id) {
     case CM_BV_DARKWEIGHT:
     case CM_BV_FLATWEIGHT:
         SetMasterWeight(view, id == CM_BV_FLATWEIGHT ? kMasterFlat : kMasterDark);
+        return true;
+    case CM_BV_DARKTEXT:
+    case CM_BV_FLATTEXT:
+        EditMasterDescription(view, id == CM_BV_FLATTEXT ? kMasterFlat : kMasterDark);
         return true;
     case CM_BV_DARKSTOREALSO:
     case CM_BV_FLATSTOREALSO: {

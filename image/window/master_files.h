@@ -1,5 +1,5 @@
-// Saving a master dark or flat into its own file, its weight, and whether it is
-// also stored in the image-processing file.
+// Saving a master dark or flat into its own file, its weight and description,
+// and whether it is also stored in the image-processing file.
 #pragma once
 
 #include <cstdint>
@@ -10,9 +10,11 @@ class BitmapView;
 enum : int {
     CM_BV_SAVEDARK = 18325,      // "Master-Dark auslagern (&speichern)..."
     CM_BV_DARKWEIGHT = 18326,    // "&Gewicht des Master-Dark definieren"
+    CM_BV_DARKTEXT = 18327,      // "Bes&chreibung des Master-Dark bearbeiten"
     CM_BV_DARKSTOREALSO = 18328, // "Master-Dark zusätzlich auch mit Auswertungen speichern"
     CM_BV_SAVEFLAT = 18416,
     CM_BV_FLATWEIGHT = 18417,
+    CM_BV_FLATTEXT = 18418,
     CM_BV_FLATSTOREALSO = 18419,
 };
 

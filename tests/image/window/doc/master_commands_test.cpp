@@ -17,6 +17,7 @@
 #include "image/window/bitmap_view.h"
 #include "image/window/master_files.h"
 #include "image/window/master_options.h"
+#include "datafiles/dialogs/save_query_dialogs.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "platform/qt/dialog.h"
 #include "platform/qt/file_dialog.h"
@@ -691,6 +692,15 @@ TEST_F(MasterCommandsTest, SaveMasterWritesItsFileAndKeepsThePath) {
     });
     view->Send(win::WM_COMMAND, CM_BV_DARKWEIGHT, 0);
     EXPECT_EQ(dark.weight, 25);
+
+    // The description edited in its dialog.
+    driver.OnNextModal([](win::Window& w) {
+        EXPECT_EQ(w.GetWindowText(), "Beschreibung des Master-Dark:");
+        win::TestDriver::TypeText(w, IDC_COMMENT_LINE1, "Dark -10 °C");
+        win::TestDriver::Click(w, win::IDOK);
+    });
+    view->Send(win::WM_COMMAND, CM_BV_DARKTEXT, 0);
+    EXPECT_EQ(std::string(dark.name.Text()), "Dark -10 °C");
 }
 
 } // namespace
