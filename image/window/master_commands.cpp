@@ -16,6 +16,7 @@
 #include "image/window/master_options.h"
 #include "platform/qt/message_box.h"
 #include "shell/client/velquo.h"
+#include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/dialogs/progress_dialog.h"
 
@@ -234,6 +235,17 @@ bool BitmapView::ComputeMaster(int32_t kind, const std::vector<std::string>& pat
                 if (const char* error = sums.SubtractDark(dark.image, int32_t(sums.frames)))
                     ShowImageError(error);
             }
+        }
+        // A negative weight of the old master as large as the new frames would
+        // leave no weight at all.
+        while (W != 0 && W == -double(sums.frames)) {
+            const double least = -1e33, most = 1e33;
+            DblInputDialog ask(this, "Master-Dark berechnen",
+                               "Achtung: Wenn das Gewicht des bereits vorhandenen Darks negativ "
+                               "gewählt wird, darf der Betrag nicht gleich der Zahl der neuen "
+                               "Frames sein:",
+                               &W, &least, &most, 0);
+            if (ask.RunModal() != win::IDOK) return false;
         }
         const double total = sums.StoreMaster(slot.image, W);
         if (total == 0) return false;

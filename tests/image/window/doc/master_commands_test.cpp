@@ -534,6 +534,27 @@ TEST_F(MasterCommandsTest, AWeightOfZeroReplacesTheMasterDark) {
     const MasterFrame& dark = *view->GetMaster(kMasterDark);
     EXPECT_EQ(dark.weight, 5);
     EXPECT_EQ(std::string(dark.name.Text()), "dark0.fits, Stack(5)");
+
+    // A weight of minus the new frames' number would leave no weight: it is asked
+    // again; Escape there stores nothing.
+    Arry before;
+    before.Copy(dark.image, 0);
+    ChooseFiles(five);
+    std::string question;
+    driver.OnNextModal([&](win::Window& w) {
+        TestDriver::TypeText(w, 18925, "-5");
+        TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    driver.OnNextModal([&](win::Window& w) {
+        question = static_cast<win::Dialog&>(w).GetDlgItemText(IDC_INPUT_PROMPT);
+        TestDriver::PressKey(w, Qt::Key_Escape);
+    });
+    view->Send(win::WM_COMMAND, CM_BV_DARKSELECTADD, 0);
+    EXPECT_EQ(question.rfind("Achtung: Wenn das Gewicht des bereits vorhandenen Darks negativ", 0),
+              0u)
+        << question;
+    EXPECT_EQ(dark.weight, 5);
+    EXPECT_EQ(DifferingPixels(dark.image, before), 0);
 }
 
 } // namespace
