@@ -56,6 +56,9 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommandRange<&BitmapView::CmMasterCommand>(CM_BV_DARKSELECT, CM_BV_HOTFROMLIST),
     win::OnCommandRange<&BitmapView::CmMasterCommand>(CM_BV_FLATSELECT, CM_BV_FLATFROMLIST),
     win::OnCommandRange<&BitmapView::CmMasterCommand>(CM_BV_FLATSELECTADD, CM_BV_FLATFROMLISTADD),
+    win::OnCommandRange<&BitmapView::CmMasterCommand>(CM_BV_LOADBADPIXELS, CM_BV_BADPIXELFLAT),
+    win::OnCommandRange<&BitmapView::CmMasterCommand>(18325, 18328), // master_files.h
+    win::OnCommandRange<&BitmapView::CmMasterCommand>(18416, 18419),
     win::OnCommand<&BitmapView::CmResultImage>(CM_BV_RESULTIMAGE),
     win::OnCommandRange<&BitmapView::CmQuickFormat>(CM_BV_FORMAT_GREY, CM_BV_MATRIX_3),
     win::OnCommandEnableRange<&BitmapView::CeQuickFormat>(CM_BV_FORMAT_GREY, CM_BV_FORMAT_RGB16),

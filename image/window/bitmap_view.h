@@ -259,7 +259,9 @@ public:
     void CmMasterCommand(win::UINT id);
     bool CmCreateMaster(int32_t kind, bool selectFiles, bool addToExisting);
     // Sums the files (none: the image on display) into the master of the kind.
-    bool ComputeMaster(int32_t kind, const std::vector<std::string>& paths, bool addToExisting);
+    // `frames`: the frame of each file (null: the first of each).
+    bool ComputeMaster(int32_t kind, const std::vector<std::string>& paths, bool addToExisting,
+                       const std::vector<int32_t>* frames = nullptr);
     // The image on display (its active section) corrected with the masters in use.
     bool ComputeResultImage(Arry& image);
     void CmResultImage();

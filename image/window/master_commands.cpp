@@ -12,9 +12,13 @@
 #include "image/stack/image_accumulator.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/master_files.h"
+#include "image/window/master_options.h"
 #include "platform/qt/message_box.h"
 #include "shell/client/velquo.h"
+#include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
+#include "uikit/dialogs/progress_dialog.h"
 
 #include <cmath>
 #include <cstdio>
@@ -36,14 +40,6 @@ std::string FileNamePart(const std::string& path) {
     const size_t slash = path.find_last_of("/\\");
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
-
-// Defaults of the option dialogs for a computation without them: the hot-pixel
-// threshold in 8-bit units, the median filter of radius 1, subtraction of the
-// dark in use, no saturation level.
-constexpr double kHotThreshold = 1.0;
-constexpr int32_t kHotRadius = 1;
-constexpr int32_t kHotOptions = 0x4 | 0x10;
-constexpr int32_t kHotSaturation = 65536;
 
 } // namespace
 
@@ -80,6 +76,7 @@ void BitmapView::CmMasterCommand(win::UINT id) {
         CmCreateMaster(kComputeFlat, false, true);
         break;
     default:
+        if (!MasterFileCommand(*this, int32_t(id))) BadPixelCommand(*this, int32_t(id));
         break;
     }
 }
@@ -95,6 +92,18 @@ bool BitmapView::CmCreateMaster(int32_t kind, bool selectFiles, bool addToExisti
         for (const std::string& further : files.FurtherNames())
             paths.push_back(further);
         return ComputeMaster(kind, paths, addToExisting);
+    }
+    if (IsImageListActive()) {
+        // The frames of the window's image list, each file with its frame.
+        std::vector<int32_t> frames;
+        for (uint32_t i = 0; i < List().Count(); ++i) {
+            const ImageListEntry* entry = List().Entry(i);
+            const char* name = List().Name(i);
+            if (!entry || !name || !*name) continue;
+            paths.push_back(name);
+            frames.push_back(int32_t(entry->frame));
+        }
+        if (!paths.empty()) return ComputeMaster(kind, paths, addToExisting, &frames);
     }
     if (!GetSourceArray()) {
         ShowImageError("Es sind keine Bilder zur Verarbeitung in der Bilderliste eingetragen!");
@@ -129,8 +138,11 @@ bool BitmapView::CmCreateMaster(int32_t kind, bool selectFiles, bool addToExisti
 }
 
 bool BitmapView::ComputeMaster(int32_t kind, const std::vector<std::string>& paths,
-                               bool addToExisting) {
+                               bool addToExisting, const std::vector<int32_t>* frames) {
     MasterFrame& slot = *GetMaster(kind & 7);
+    MasterRunOptions options;
+    const double startWeight = addToExisting && !slot.IsEmpty() ? slot.weight : 0.0;
+    if (!RunMasterOptions(*this, kind, paths.empty(), startWeight, options)) return false;
     try {
         ImageAccumulator sums;
         // Mosaics are summed as one channel, colour images as three.
@@ -149,17 +161,31 @@ bool BitmapView::ComputeMaster(int32_t kind, const std::vector<std::string>& pat
             firstName = Description().Text();
         } else {
             firstName = FileNamePart(paths.front());
-            for (const std::string& path : paths) {
+            // The frames are read under a progress window that keeps the program
+            // painted; its Abbrechen (or Escape) stops the computation.
+            SimpleProgressDialog progress(this, 0, "Korrekturbild wird berechnet:");
+            const int32_t count = int32_t(paths.size());
+            progress.SetTotalFormat("%%d von %d Bildern addiert", count);
+            progress.SetRange(0, count);
+            progress.SetPos(0);
+            for (size_t k = 0; k < paths.size(); ++k) {
+                const std::string& path = paths[k];
+                if (!progress.Advance(0)) return false;
                 ImageFileIter reader(&Settings(), nullptr);
                 const Arry* frame = nullptr;
-                if (reader.Load(path.c_str(), 0, true, 1)) frame = reader.GetArray();
+                const int32_t index = frames && k < frames->size() ? (*frames)[k] : 0;
+                if (reader.Load(path.c_str(), index, true, 1)) frame = reader.GetArray();
                 const char* error = frame ? sums.AddMasterFrame(*frame) : reader.ErrorText();
                 if (error || !frame) {
+                    progress.Destroy(win::IDCANCEL);
                     FileErrorBox(this, path.c_str(), error && *error ? error : "Lesefehler!",
                                  nullptr, 0);
                     return false;
                 }
+                progress.SetPos(int32_t(sums.frames));
             }
+            if (!progress.Advance(0)) return false;
+            progress.Destroy(win::IDOK);
         }
         if (sums.frames == 0) return false;
         std::string suffix;
@@ -167,22 +193,33 @@ bool BitmapView::ComputeMaster(int32_t kind, const std::vector<std::string>& pat
             const MasterFrame& dark = *GetMaster(kMasterDark);
             Arry target;
             if (!dark.IsEmpty()) target.Copy(dark.image, 0);
-            int32_t options = kHotOptions;
-            if (dark.IsEmpty() || !(Settings().procFlags & kProcDarkSubtraction)) options &= ~0x10;
-            sums.DetectHotPixels(target, int32_t(kHotThreshold * 256), options, kHotRadius,
-                                 kHotSaturation, -1);
+            const int32_t hotOptions = options.hotOptions;
+            sums.DetectHotPixels(target, options.hotThreshold, hotOptions, options.hotRadius,
+                                 options.hotSaturation, -1);
             char text[160];
-            std::snprintf(text, sizeof text, "HotPixel: Schwelle=%g, Median, R=%d, ", kHotThreshold,
-                          kHotRadius);
-            std::string name = text + firstName;
+            std::snprintf(text, sizeof text, "HotPixel: Schwelle=%g, ",
+                          options.hotThreshold / 256.0);
+            std::string name = text;
+            if (hotOptions & 0xC) {
+                name += (hotOptions & 0xC) == 0xC ? "Median+Mean"
+                        : (hotOptions & 0x4)      ? "Median"
+                                                  : "Mean";
+                name += ", R=" + std::to_string(options.hotRadius) + ", ";
+            }
+            name += firstName;
             if (sums.frames > 1) name += " S(" + std::to_string(sums.frames) + ")";
-            if ((options & 0x10) && !dark.name.IsEmpty())
+            const bool intoDark = (hotOptions & 0x2) && !dark.IsEmpty();
+            if (intoDark)
+                name = std::string(dark.name.Text()) + ((hotOptions & 0x10) ? " x " : " - ") + name;
+            else if ((hotOptions & 0x10) && !dark.name.IsEmpty())
                 name += std::string(" - ") + dark.name.Text();
             MasterFrame& slotDark = *GetMaster(kMasterDark);
             slotDark.image.Swap(target);
             slotDark.name.Assign(name.c_str());
-            slotDark.path.Assign(paths.empty() ? nullptr : paths.front().c_str());
-            slotDark.weight = int32_t(sums.frames);
+            if (!intoDark) {
+                slotDark.path.Assign(paths.empty() ? nullptr : paths.front().c_str());
+                slotDark.weight = int32_t(sums.frames);
+            }
             slotDark.flags &= ~uint32_t(3 | kMasterRaw);
             EnableMaster(kMasterDark, true);
             Redraw(true);
@@ -190,14 +227,25 @@ bool BitmapView::ComputeMaster(int32_t kind, const std::vector<std::string>& pat
             return true;
         }
         const bool hadPixels = !slot.IsEmpty();
-        double W = addToExisting && hadPixels ? slot.weight : 0.0;
+        double W = hadPixels ? options.weight : 0.0;
         if (kind == kComputeFlat) {
             const MasterFrame& dark = *GetMaster(kMasterDark);
-            if (!dark.IsEmpty() && (Settings().procFlags & kProcDarkSubtraction)) {
+            if (!dark.IsEmpty() && options.subtractDark) {
                 suffix += " -D";
                 if (const char* error = sums.SubtractDark(dark.image, int32_t(sums.frames)))
                     ShowImageError(error);
             }
+        }
+        // A negative weight of the old master as large as the new frames would
+        // leave no weight at all.
+        while (W != 0 && W == -double(sums.frames)) {
+            const double least = -1e33, most = 1e33;
+            DblInputDialog ask(this, "Master-Dark berechnen",
+                               "Achtung: Wenn das Gewicht des bereits vorhandenen Darks negativ "
+                               "gewählt wird, darf der Betrag nicht gleich der Zahl der neuen "
+                               "Frames sein:",
+                               &W, &least, &most, 0);
+            if (ask.RunModal() != win::IDOK) return false;
         }
         const double total = sums.StoreMaster(slot.image, W);
         if (total == 0) return false;

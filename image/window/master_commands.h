@@ -2,6 +2,8 @@
 // image (the handlers are BitmapView members, in master_commands.cpp).
 #pragma once
 
+#include "image/window/bad_pixel_commands.h" // the bad-pixel commands share the dispatch
+
 #include <cstdint>
 
 enum : int {

@@ -15,12 +15,21 @@
 #include "image/io/image_file_iter.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/master_files.h"
+#include "image/window/master_options.h"
+#include "datafiles/dialogs/save_query_dialogs.h"
+#include "uikit/dialogs/input_dialogs.h"
+#include "platform/qt/dialog.h"
 #include "platform/qt/file_dialog.h"
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/uikit_resources.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QKeyEvent>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +88,7 @@ protected:
         RegisterUikitResources();
         ShellTest::SetUp();
         RegisterImageWindows();
+        ResetMasterOptions();
         folder = fs::temp_directory_path() / ("velquo_masters_" + std::to_string(::getpid()));
         fs::create_directories(folder);
         std::mt19937 rng(2024);
@@ -128,6 +138,15 @@ protected:
             result.names = names;
             return std::optional<win::FileDialogResult>(result);
         });
+    }
+    // The next option dialog is confirmed with Enter as it opens.
+    void AcceptOptions() {
+        driver.OnNextModal([](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Return); });
+    }
+    // Runs a master command whose option dialog gets Enter.
+    void RunWithDefaults(BitmapView* view, int id) {
+        AcceptOptions();
+        view->Send(win::WM_COMMAND, id, 0);
     }
     BitmapView* OpenWindowWithLight() {
         BitmapFrame* f = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
@@ -209,7 +228,7 @@ TEST_F(MasterCommandsTest, DarkAndFlatFromTenFramesCorrectTheLightLikeNumpyAndCc
     ASSERT_NE(view, nullptr);
 
     ChooseFiles(darks);
-    view->Send(win::WM_COMMAND, CM_BV_DARKSELECT, 0);
+    RunWithDefaults(view, CM_BV_DARKSELECT);
     const MasterFrame& dark = *view->GetMaster(kMasterDark);
     ASSERT_FALSE(dark.IsEmpty());
     EXPECT_EQ(dark.weight, kFrames);
@@ -219,7 +238,7 @@ TEST_F(MasterCommandsTest, DarkAndFlatFromTenFramesCorrectTheLightLikeNumpyAndCc
     EXPECT_EQ(DifferingPixels(dark.image, expected), 0);
 
     ChooseFiles(flats);
-    view->Send(win::WM_COMMAND, CM_BV_FLATSELECT, 0);
+    RunWithDefaults(view, CM_BV_FLATSELECT);
     const MasterFrame& flat = *view->GetMaster(kMasterFlat);
     ASSERT_FALSE(flat.IsEmpty());
     EXPECT_EQ(std::string(flat.name.Text()), "flat0.fits, Stack(10) -D");
@@ -272,7 +291,7 @@ TEST_F(MasterCommandsTest, HotPixelsPlantedInTheDarksAreFound) {
     BitmapView* view = OpenWindowWithLight();
     ASSERT_NE(view, nullptr);
     ChooseFiles(darks);
-    view->Send(win::WM_COMMAND, CM_BV_HOTSELECT, 0);
+    RunWithDefaults(view, CM_BV_HOTSELECT);
     const MasterFrame& dark = *view->GetMaster(kMasterDark);
     ASSERT_FALSE(dark.IsEmpty());
     EXPECT_EQ(std::string(dark.name.Text())
@@ -305,7 +324,7 @@ TEST_F(MasterCommandsTest, AFrameOfAnotherSizeStopsWithTheFileError) {
     const std::string odd = (folder / "odd.fits").string();
     ASSERT_EQ(WriteFitsImage(odd, a, false, 0x0001, nullptr, FitsWriteOptions{}), nullptr);
     ChooseFiles({darks[0], odd});
-    view->Send(win::WM_COMMAND, CM_BV_DARKSELECT, 0);
+    RunWithDefaults(view, CM_BV_DARKSELECT);
     EXPECT_TRUE(view->GetMaster(kMasterDark)->IsEmpty());
     ASSERT_FALSE(driver.Boxes().empty());
     EXPECT_NE(driver.Boxes().back().text.find("Bildgröße passt nicht!"), std::string::npos)
@@ -320,14 +339,14 @@ TEST_F(MasterCommandsTest, FramesAddedToTheMasterDarkWeighAgainstItsCount) {
     BitmapView* view = OpenWindowWithLight();
     ASSERT_NE(view, nullptr);
     ChooseFiles(darks);
-    view->Send(win::WM_COMMAND, CM_BV_DARKSELECT, 0);
+    RunWithDefaults(view, CM_BV_DARKSELECT);
     const MasterFrame& dark = *view->GetMaster(kMasterDark);
     ASSERT_EQ(dark.weight, kFrames);
     Arry old;
     old.Copy(dark.image, 0);
     const std::vector<std::string> five(darks.begin(), darks.begin() + 5);
     ChooseFiles(five);
-    view->Send(win::WM_COMMAND, CM_BV_DARKSELECTADD, 0);
+    RunWithDefaults(view, CM_BV_DARKSELECTADD);
     EXPECT_EQ(dark.weight, 15);
     EXPECT_EQ(std::string(dark.name.Text()), "dark0.fits, Stack(15)");
     // Each pixel: (sum of the five new values + 10 × the old master) / 15.
@@ -343,6 +362,394 @@ TEST_F(MasterCommandsTest, FramesAddedToTheMasterDarkWeighAgainstItsCount) {
             if (PixelAt(dark.image, x, y)->r != uint16_t(std::trunc(sum / 15.0))) ++wrong;
         }
     EXPECT_EQ(wrong, 0);
+}
+
+} // namespace
+
+// The option dialogs, driven by keys: Escape computes nothing, a number out of
+// range gives its message and keeps the dialog, and the entered values reach the
+// computation.
+namespace {
+
+using win::TestDriver;
+
+bool Checked(win::Window& w, int id) {
+    return static_cast<win::Dialog&>(w).IsDlgButtonChecked(id) == win::BST_CHECKED;
+}
+bool Enabled(win::Window& w, int id) {
+    win::Window* c = w.ChildWithId(id);
+    return c && c->IsWindowEnabled();
+}
+
+TEST_F(MasterCommandsTest, EscapeInTheDarkDialogComputesNothing) {
+    BitmapView* view = OpenWindowWithLight();
+    ASSERT_NE(view, nullptr);
+    ChooseFiles(darks);
+    std::string caption;
+    driver.OnNextModal([&](win::Window& w) {
+        caption = w.GetWindowText();
+        TestDriver::PressKey(w, Qt::Key_Escape);
+    });
+    view->Send(win::WM_COMMAND, CM_BV_DARKSELECT, 0);
+    EXPECT_EQ(caption, "Master-Dark erzeugen");
+    EXPECT_TRUE(view->GetMaster(kMasterDark)->IsEmpty());
+}
+
+TEST_F(MasterCommandsTest, HotPixelThresholdOutOfRangeKeepsTheDialogAndTheEnteredOneIsUsed) {
+    BitmapView* view = OpenWindowWithLight();
+    ASSERT_NE(view, nullptr);
+    ChooseFiles(darks);
+    bool stayedOpen = false;
+    size_t boxesAtError = 0;
+    driver.OnNextModal([&](win::Window& w) {
+        EXPECT_EQ(w.GetWindowText(), "Hotpixel-Bild berechnen");
+        EXPECT_TRUE(Checked(w, 18960));  // median
+        EXPECT_FALSE(Enabled(w, 18959)); // no dark to add into
+        EXPECT_FALSE(Enabled(w, 18951)); // no RAW reading options
+        TestDriver::TypeText(w, 18953, "300");
+        TestDriver::PressKey(w, Qt::Key_Return);
+        stayedOpen = w.IsCreated();
+        boxesAtError = driver.Boxes().size();
+        // The planted pixels stand 3000 above their neighbours: 10 (2560) finds
+        // them, with the mean filter instead of the median and radius 2.
+        TestDriver::TypeText(w, 18953, "10");
+        TestDriver::Click(w, 18960);
+        TestDriver::Click(w, 18961);
+        TestDriver::TypeText(w, 18954, "2");
+        TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    view->Send(win::WM_COMMAND, CM_BV_HOTSELECT, 0);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(boxesAtError, 1u);
+    const MasterFrame& dark = *view->GetMaster(kMasterDark);
+    ASSERT_FALSE(dark.IsEmpty());
+    EXPECT_EQ(
+        std::string(dark.name.Text()).rfind("HotPixel: Schwelle=10, Mean, R=2, dark0.fits", 0), 0u)
+        << dark.name.Text();
+    int32_t hot = 0;
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x)
+            if (PixelAt(dark.image, x, y)->r != 0) ++hot;
+    EXPECT_EQ(hot, int32_t(std::size(kHot)));
+    EXPECT_EQ(MasterOptions().hotThreshold, 10.0);
+
+    // A threshold above the planted excess finds none; the dialog keeps the last
+    // entries (mean filter, radius 2).
+    ChooseFiles(darks);
+    driver.OnNextModal([&](win::Window& w) {
+        EXPECT_EQ(static_cast<win::Dialog&>(w).GetDlgItemText(18954), "2");
+        EXPECT_TRUE(Checked(w, 18961));
+        EXPECT_TRUE(Enabled(w, 18959)); // now there is a dark
+        TestDriver::TypeText(w, 18953, "20");
+        TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    view->Send(win::WM_COMMAND, CM_BV_HOTSELECT, 0);
+    hot = 0;
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x)
+            if (PixelAt(dark.image, x, y)->r != 0) ++hot;
+    EXPECT_EQ(hot, 0);
+}
+
+TEST_F(MasterCommandsTest, DarkDialogRefusesACutNoPixelCanExceed) {
+    BitmapView* view = OpenWindowWithLight();
+    ASSERT_NE(view, nullptr);
+    ChooseFiles(darks);
+    bool stayedOpen = false;
+    driver.OnNextModal([&](win::Window& w) {
+        TestDriver::Click(w, 18933); // cut bright pixels, every limit at its maximum
+        TestDriver::PressKey(w, Qt::Key_Return);
+        stayedOpen = w.IsCreated();
+        TestDriver::PressKey(w, Qt::Key_Escape);
+    });
+    view->Send(win::WM_COMMAND, CM_BV_DARKSELECT, 0);
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text,
+              "Weder das Pixel-Limit der Einzelfarben noch des Mittelwerts kann überschritten "
+              "werden!");
+    EXPECT_TRUE(view->GetMaster(kMasterDark)->IsEmpty());
+}
+
+TEST_F(MasterCommandsTest, FlatDialogLeavesTheDarkInWhenItsBoxIsCleared) {
+    BitmapView* view = OpenWindowWithLight();
+    ASSERT_NE(view, nullptr);
+    ChooseFiles(darks);
+    RunWithDefaults(view, CM_BV_DARKSELECT);
+    ASSERT_FALSE(view->GetMaster(kMasterDark)->IsEmpty());
+    ChooseFiles(flats);
+    driver.OnNextModal([&](win::Window& w) {
+        EXPECT_EQ(w.GetWindowText(), "Master-Flat erzeugen");
+        // Not a Bayer image: no demosaicing, no matrix.
+        EXPECT_FALSE(Enabled(w, 18897));
+        for (int id = 18914; id <= 18917; ++id)
+            EXPECT_FALSE(Enabled(w, id)) << id;
+        EXPECT_FALSE(Enabled(w, 18883)); // no flat to weigh yet
+        EXPECT_TRUE(Checked(w, 18896));  // the dark is subtracted as set
+        // Monochrome from no channel is refused.
+        TestDriver::Click(w, 18898);
+        TestDriver::Click(w, 18893);
+        TestDriver::Click(w, 18894);
+        TestDriver::PressKey(w, Qt::Key_Return);
+        EXPECT_TRUE(w.IsCreated());
+        TestDriver::Click(w, 18898);
+        TestDriver::Click(w, 18896);
+        TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    view->Send(win::WM_COMMAND, CM_BV_FLATSELECT, 0);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text,
+              "Mindestens ein Farbkanal muss für monochrome Flats ausgewählt werden!");
+    const MasterFrame& flat = *view->GetMaster(kMasterFlat);
+    ASSERT_FALSE(flat.IsEmpty());
+    EXPECT_EQ(std::string(flat.name.Text()), "flat0.fits, Stack(10)");
+    // Each pixel the plain mean of the ten flats.
+    std::vector<Arry> frames(flats.size());
+    for (size_t k = 0; k < flats.size(); ++k)
+        ASSERT_TRUE(ReadFrame(flats[k], frames[k]));
+    int32_t wrong = 0;
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            int64_t sum = 0;
+            for (const Arry& f : frames)
+                sum += PixelAt(f, x, y)->r;
+            if (PixelAt(flat.image, x, y)->r != sum / int64_t(frames.size())) ++wrong;
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(MasterCommandsTest, AWeightOfZeroReplacesTheMasterDark) {
+    BitmapView* view = OpenWindowWithLight();
+    ASSERT_NE(view, nullptr);
+    ChooseFiles(darks);
+    RunWithDefaults(view, CM_BV_DARKSELECT);
+    const std::vector<std::string> five(darks.begin(), darks.begin() + 5);
+    ChooseFiles(five);
+    driver.OnNextModal([&](win::Window& w) {
+        EXPECT_EQ(static_cast<win::Dialog&>(w).GetDlgItemText(18925), "10");
+        TestDriver::TypeText(w, 18925, "0");
+        TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    view->Send(win::WM_COMMAND, CM_BV_DARKSELECTADD, 0);
+    const MasterFrame& dark = *view->GetMaster(kMasterDark);
+    EXPECT_EQ(dark.weight, 5);
+    EXPECT_EQ(std::string(dark.name.Text()), "dark0.fits, Stack(5)");
+
+    // A weight of minus the new frames' number would leave no weight: it is asked
+    // again; Escape there stores nothing.
+    Arry before;
+    before.Copy(dark.image, 0);
+    ChooseFiles(five);
+    std::string question;
+    driver.OnNextModal([&](win::Window& w) {
+        TestDriver::TypeText(w, 18925, "-5");
+        TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    driver.OnNextModal([&](win::Window& w) {
+        question = static_cast<win::Dialog&>(w).GetDlgItemText(IDC_INPUT_PROMPT);
+        TestDriver::PressKey(w, Qt::Key_Escape);
+    });
+    view->Send(win::WM_COMMAND, CM_BV_DARKSELECTADD, 0);
+    EXPECT_EQ(question.rfind("Achtung: Wenn das Gewicht des bereits vorhandenen Darks negativ", 0),
+              0u)
+        << question;
+    EXPECT_EQ(dark.weight, 5);
+    EXPECT_EQ(DifferingPixels(dark.image, before), 0);
+}
+
+} // namespace
+
+// The frames are read under a progress window; Escape in it stops the master.
+namespace {
+
+TEST_F(MasterCommandsTest, EscapeInTheProgressWindowStopsTheMaster) {
+    BitmapView* view = OpenWindowWithLight();
+    ASSERT_NE(view, nullptr);
+    ChooseFiles(darks);
+    AcceptOptions();
+    std::string caption, text;
+    bool escaped = false;
+    // Looks for the progress window whenever events are let through (the option
+    // dialog's loop comes first).
+    QTimer timer;
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (escaped) return;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QDialog*>(w);
+            if (!dialog || !dialog->isVisible() ||
+                dialog->windowTitle() != QString("Korrekturbild wird berechnet:"))
+                continue;
+            caption = dialog->windowTitle().toStdString();
+            if (auto* label = dialog->findChild<QLabel*>()) text = label->text().toStdString();
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(dialog, &press);
+            escaped = true;
+            return;
+        }
+    });
+    timer.start();
+    view->Send(win::WM_COMMAND, CM_BV_DARKSELECT, 0);
+    timer.stop();
+    EXPECT_TRUE(escaped);
+    EXPECT_EQ(caption, "Korrekturbild wird berechnet:");
+    EXPECT_EQ(text, "0 von 10 Bildern addiert");
+    EXPECT_TRUE(view->GetMaster(kMasterDark)->IsEmpty());
+}
+
+} // namespace
+
+// Hot pixels planted in the darks, listed in a bad-pixel file loaded into the
+// window, are filled in the master dark from their neighbours.
+namespace {
+
+TEST_F(MasterCommandsTest, PlantedHotPixelsListedInABadPixelFileAreInterpolatedInTheDark) {
+    BitmapView* view = OpenWindowWithLight();
+    ASSERT_NE(view, nullptr);
+    ChooseFiles(darks);
+    RunWithDefaults(view, CM_BV_DARKSELECT);
+    const MasterFrame& dark = *view->GetMaster(kMasterDark);
+    ASSERT_FALSE(dark.IsEmpty());
+    // The planted pixels as the master holds them (rows of the array from the
+    // bottom), and the file's rows counted from the top.
+    std::vector<std::pair<int32_t, int32_t>> hot;
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x)
+            if (PixelAt(dark.image, x, y)->r > 2000) hot.emplace_back(x, y);
+    ASSERT_EQ(hot.size(), std::size(kHot));
+    const std::string listPath = (folder / "bad.txt").string();
+    {
+        std::ofstream list(listPath);
+        list << "# planted hot pixels\nheight " << kH << "\n";
+        for (const auto& [x, y] : hot)
+            list << x << ", " << (kH - 1 - y) << "\n";
+    }
+    Arry before;
+    before.Copy(dark.image, 0);
+
+    win::SetFileDialogHook([listPath](const win::FileDialogRequest&) {
+        win::FileDialogResult result;
+        result.accepted = true;
+        result.names = {listPath};
+        return std::optional<win::FileDialogResult>(result);
+    });
+    view->Send(win::WM_COMMAND, CM_BV_LOADBADPIXELS, 0);
+    const MasterFrame& data = *view->GetMaster(kMasterBadPixel);
+    ASSERT_FALSE(data.IsEmpty());
+    EXPECT_EQ(std::string(data.name.Text()), "bad.txt");
+
+    view->Send(win::WM_COMMAND, CM_BV_BADPIXELDARK, 0);
+    EXPECT_EQ(std::string(dark.name.Text()), "BadPix(5)dark0.fits, Stack(10)");
+    for (const auto& [x, y] : hot) {
+        // Filled from the ring of neighbours: the dark level of its column and
+        // the noise, far below the planted excess.
+        const double level = DarkLevel(x, y);
+        EXPECT_GT(PixelAt(dark.image, x, y)->r, level - 5) << x << ", " << y;
+        EXPECT_LT(PixelAt(dark.image, x, y)->r, level + 40) << x << ", " << y;
+    }
+    // Every other pixel is kept.
+    int32_t changed = 0;
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x)
+            if (PixelAt(dark.image, x, y)->r != PixelAt(before, x, y)->r) ++changed;
+    EXPECT_EQ(changed, int32_t(hot.size()));
+}
+
+} // namespace
+
+// Saving a master into its own file: the proposed name, the written frame, the
+// path kept; the weight dialog.
+namespace {
+
+TEST(MasterFiles, ProposedNames) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"dark_S5.png", "dark_S12"},
+        {"dark-3.png", "dark_S12"},
+        {"dark.png", "dark_S12"},
+        {"123.png", "1_S12"},
+        {"/a/b.c/flat7.fits", "/a/b.c/flat_S12"},
+        {"/d/x", "/d/x_S12"},
+    };
+    for (const auto& [last, proposed] : cases)
+        EXPECT_EQ(ProposeMasterName(last, 12), proposed) << last;
+}
+
+TEST_F(MasterCommandsTest, SaveMasterWritesItsFileAndKeepsThePath) {
+    BitmapView* view = OpenWindowWithLight();
+    ASSERT_NE(view, nullptr);
+    ChooseFiles(darks);
+    RunWithDefaults(view, CM_BV_DARKSELECT);
+    const MasterFrame& dark = *view->GetMaster(kMasterDark);
+    ASSERT_FALSE(dark.IsEmpty());
+    // An old file of that name is replaced only by the complete new one.
+    const std::string target = (folder / "dark_S10.fits").string();
+    std::ofstream(target) << "old";
+    std::string proposed;
+    win::SetFileDialogHook([&](const win::FileDialogRequest& request) {
+        proposed = request.initialName;
+        win::FileDialogResult result;
+        result.accepted = true;
+        result.names = {target};
+        return std::optional<win::FileDialogResult>(result);
+    });
+    view->Send(win::WM_COMMAND, CM_BV_SAVEDARK, 0);
+    EXPECT_EQ(fs::path(proposed).filename().string(), "dark_S10");
+    EXPECT_EQ(std::string(dark.path.Text()), target);
+    EXPECT_TRUE(dark.KeptByPath());
+    Arry saved;
+    ASSERT_TRUE(ReadFrame(target, saved));
+    EXPECT_EQ(DifferingPixels(saved, dark.image), 0);
+    for (const auto& entry : fs::directory_iterator(folder))
+        EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+
+    // The weight dialog: a wrong number keeps it open, Enter stores the value.
+    driver.OnNextModal([](win::Window& w) {
+        EXPECT_EQ(w.GetWindowText(), "Gewicht des Master-Dark definieren");
+        win::TestDriver::TypeText(w, IDC_INPUT_EDIT, "-3");
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+        EXPECT_TRUE(w.IsCreated());
+        win::TestDriver::TypeText(w, IDC_INPUT_EDIT, "25");
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    view->Send(win::WM_COMMAND, CM_BV_DARKWEIGHT, 0);
+    EXPECT_EQ(dark.weight, 25);
+
+    // The description edited in its dialog.
+    driver.OnNextModal([](win::Window& w) {
+        EXPECT_EQ(w.GetWindowText(), "Beschreibung des Master-Dark:");
+        win::TestDriver::TypeText(w, IDC_COMMENT_LINE1, "Dark -10 °C");
+        win::TestDriver::Click(w, win::IDOK);
+    });
+    view->Send(win::WM_COMMAND, CM_BV_DARKTEXT, 0);
+    EXPECT_EQ(std::string(dark.name.Text()), "Dark -10 °C");
+}
+
+} // namespace
+
+// The commands for the current images take the frames of the window's image list
+// when it is switched on.
+namespace {
+
+TEST_F(MasterCommandsTest, MasterDarkFromTheImageListEqualsTheOneFromChosenFiles) {
+    BitmapView* view = OpenWindowWithLight();
+    ASSERT_NE(view, nullptr);
+    ChooseFiles(darks);
+    RunWithDefaults(view, CM_BV_DARKSELECT);
+    Arry fromFiles;
+    fromFiles.Copy(view->GetMaster(kMasterDark)->image, 0);
+    view->GetMaster(kMasterDark)->Clear();
+
+    for (const std::string& path : darks)
+        view->List().AddFromBuffer(path.c_str(), 1);
+    view->List().active = true;
+    ASSERT_EQ(view->List().Count(), uint32_t(kFrames));
+    RunWithDefaults(view, CM_BV_DARKFROMLIST);
+    const MasterFrame& dark = *view->GetMaster(kMasterDark);
+    ASSERT_FALSE(dark.IsEmpty());
+    EXPECT_EQ(dark.weight, kFrames);
+    EXPECT_EQ(std::string(dark.name.Text()), "dark0.fits, Stack(10)");
+    EXPECT_EQ(DifferingPixels(dark.image, fromFiles), 0);
+    EXPECT_TRUE(driver.Boxes().empty()); // no question about the image on display
 }
 
 } // namespace

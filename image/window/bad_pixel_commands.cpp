@@ -1,0 +1,159 @@
+// Loading the bad-pixel and crop data of an image window from their text file and
+// filling the listed pixels of its masters from their neighbours.
+#include "image/window/bad_pixel_commands.h"
+
+#include "core/arrays/arry.h"
+#include "image/calib/bad_pixel_data.h"
+#include "image/calib/bad_pixel_file.h"
+#include "image/calib/image_settings.h"
+#include "image/window/bitmap_view.h"
+#include "platform/qt/message_box.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kLoadCaption = "Badpixel- und Crop-Daten laden";
+
+std::string FileNamePart(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The number of listed pixel entries of the window's data.
+int32_t BadPixelCount(BitmapView& view) {
+    const MasterFrame& data = *view.GetMaster(kMasterBadPixel);
+    if (data.IsEmpty()) return 0;
+    BadPixelReader reader;
+    reader.Open(&data.image);
+    return reader.Count();
+}
+
+void CmLoadBadPixelFile(BitmapView& view) {
+    FileDialogData& files = view.CorrFiles();
+    files.SetParent(&view);
+    files.SetDialogFlags(kOfnHideReadOnly | kOfnFileMustExist);
+    if (!files.RunOpenDialog("Badpixel- und Crop-Daten laden")) return;
+    ReadBadPixelFile(view, files.NameBuffer());
+}
+
+} // namespace
+
+bool ReadBadPixelFile(BitmapView& view, const std::string& path) {
+    BadPixelFileContents file = ReadBadPixelTextFile(path);
+    MasterFrame& data = *view.GetMaster(kMasterBadPixel);
+    if (file.IsEmpty()) {
+        if (data.IsEmpty() && data.path.IsEmpty()) {
+            win::ShowMessageBox(&view,
+                                "Die ausgewählte Datei enthält keine Badpixel- oder "
+                                "Crop-Angaben!",
+                                "Achtung:", win::MB_OK | win::MB_ICONEXCLAMATION);
+            return true;
+        }
+        const int answer = win::ShowMessageBox(
+            &view,
+            "Die ausgewählte Datei enthält keine Badpixel- oder Crop-Angaben!\r\nSollen die "
+            "aktuellen Badpixel- und Crop-Daten gelöscht werden",
+            kLoadCaption, win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+        if (answer == win::IDYES) {
+            data.Clear();
+            view.Redraw(true);
+            view.MarkModified();
+        }
+        return true;
+    }
+    BadPixelCrop current{};
+    const bool hasCurrentCrop = !data.IsEmpty() && BadPixelData::GetCrop(data.image, current) &&
+                                (current.left || current.right || current.top || current.bottom);
+    bool keepCrop = false;
+    if (!file.HasCrop() && hasCurrentCrop) {
+        const int answer = win::ShowMessageBox(
+            &view,
+            "Soll die aktuelle Crop-Einstellung erhalten bleiben?\r\n(Die geladene "
+            "Badpixel-Datei enthält keine Crop-Angaben.)",
+            kLoadCaption, win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+        if (answer == win::IDCANCEL) return false;
+        keepCrop = answer == win::IDYES;
+    }
+    bool keepList = false;
+    if (file.entries.empty() && BadPixelCount(view) >= 1) {
+        const int answer = win::ShowMessageBox(
+            &view,
+            "Soll die aktuelle Badpixel-Liste erhalten bleiben?\r\n(Die geladene "
+            "Badpixel-Datei enthält nur Crop-Angaben.)",
+            kLoadCaption, win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+        if (answer == win::IDCANCEL) return false;
+        keepList = answer == win::IDYES;
+    }
+    if (keepList) {
+        BadPixelData::SetCrop(file.crop, data.image);
+    } else {
+        const int32_t kept[4] = {current.left, current.right, current.top, current.bottom};
+        Arry built;
+        BadPixelData::Build(file.entries.data(), int32_t(file.entries.size()),
+                            keepCrop ? kept : file.crop, file.referenceHeight, built);
+        data.image.Swap(built);
+    }
+    data.path.Assign(path.c_str());
+    data.weight = 0;
+    data.name.Assign(FileNamePart(path).c_str());
+    data.flags = (data.flags & ~uint32_t(0x1 | kMasterBiasPresent)) | kMasterRaw;
+    view.EnableMaster(kMasterBadPixel, !data.IsEmpty());
+    view.Redraw(true);
+    view.MarkModified();
+    return true;
+}
+
+int32_t InterpolateMasterBadPixels(BitmapView& view, int32_t kind) {
+    const MasterFrame& data = *view.GetMaster(kMasterBadPixel);
+    const int32_t count = BadPixelCount(view);
+    MasterFrame& master = *view.GetMaster(kind);
+    if (count == 0 || master.IsEmpty()) return 0;
+    const char* caption = "Badpixel-Interpolation von Korrekturbildern:";
+    if (!view.GetSourceArray() &&
+        win::ShowMessageBox(
+            &view,
+            "Erst nach Auswahl der Lights und Einstellen des Bildformats können die "
+            "Korrektur-Frames nach den Badpixeldaten korrekt interpoliert "
+            "werden.\n\nTrotzdem fortfahren?",
+            caption, win::MB_YESNO | win::MB_ICONQUESTION) != win::IDYES)
+        return 0;
+    // Colour masters per channel; Bayer masters on the lattice of each pixel's
+    // colour (the flat as kept: spread over the colour words).
+    const ImageSettings& settings = view.Settings();
+    int32_t mode = -1;
+    if (settings.format & kFormatBayer) {
+        mode = (settings.format & kFormatMatrixMask) >> kFormatMatrixShift;
+        if (kind == kMasterFlat) mode += 4;
+    }
+    BadPixelReader reader;
+    reader.Open(&data.image);
+    if (!reader.InterpolateArray(master.image, mode)) return 0;
+    const std::string name = "BadPix(" + std::to_string(count) + ")" + master.name.Text();
+    master.name.Assign(name.c_str());
+    master.flags &= ~uint32_t(0x1);
+    view.Redraw(true);
+    view.MarkModified();
+    return count;
+}
+
+void BadPixelCommand(BitmapView& view, int32_t id) {
+    switch (id) {
+    case CM_BV_LOADBADPIXELS:
+        CmLoadBadPixelFile(view);
+        break;
+    case CM_BV_BADPIXELDARK:
+        InterpolateMasterBadPixels(view, kMasterDark);
+        break;
+    case CM_BV_BADPIXELBIAS:
+        InterpolateMasterBadPixels(view, kMasterBias);
+        break;
+    case CM_BV_BADPIXELFLAT:
+        InterpolateMasterBadPixels(view, kMasterFlat);
+        break;
+    default:
+        break;
+    }
+}

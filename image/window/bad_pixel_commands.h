@@ -1,0 +1,24 @@
+// The image window's bad-pixel and crop commands: loading the data from their
+// text file and applying their interpolation to the master dark, bias and flat.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class BitmapView;
+
+enum : int {
+    CM_BV_LOADBADPIXELS = 18334, // "Badpi&xel- und Crop-Daten aus Datei laden..."
+    CM_BV_BADPIXELDARK = 18338,  // "Badpixel-Interpolation auf Master-&Dark anwenden"
+    CM_BV_BADPIXELBIAS = 18339,  // "Badpixel-Interpolation auf Master-&Bias anwenden"
+    CM_BV_BADPIXELFLAT = 18340,  // "Badpixel-Interpolation auf Master-&Flat anwenden"
+};
+
+// Runs one of the commands above.
+void BadPixelCommand(BitmapView& view, int32_t id);
+// Reads the bad-pixel and crop text file into the window's data, asking how it
+// combines with the data the window has; false when the user cancelled.
+bool ReadBadPixelFile(BitmapView& view, const std::string& path);
+// Fills the listed bad pixels of the master of the kind (0 dark, 1 flat, 2 bias)
+// from their neighbours; the number of listed entries, 0 when nothing was done.
+int32_t InterpolateMasterBadPixels(BitmapView& view, int32_t kind);

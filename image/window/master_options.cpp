@@ -1,0 +1,291 @@
+// The option dialogs of the master computation: each binds its input rows and
+// check boxes to the program-wide values, enables and presets them from the
+// window's state before it runs, checks the entries after OK (an error keeps the
+// dialog open with what was entered) and hands the computation what it needs.
+#include "image/window/master_options.h"
+
+#include "image/calib/image_settings.h"
+#include "image/window/bitmap_view.h"
+#include "image/window/master_commands.h"
+#include "platform/qt/message_box.h"
+#include "uikit/dialogs/auto_dialogs.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+MasterOptionValues g_values;
+
+// Check boxes of the dialogs (the first box is bit 0 of the flag word).
+constexpr int kFlatFirstBox = 18893, kDarkFirstBox = 18933, kHotFirstBox = 18958;
+constexpr uint32_t kFlatBoxMask = 0x3FDFF; // bit 9 has no box
+constexpr uint32_t kDarkBoxMask = 0x1FF;
+constexpr uint32_t kHotBoxMask = 0x3FF;
+constexpr int kFlatMatrixGroup = 18913;
+
+// Flat flag bits.
+constexpr uint32_t kFlatRed = 0x1, kFlatGreen = 0x2, kFlatBlue = 0x4;
+constexpr uint32_t kFlatDebayer = 0x10, kFlatMonochrome = 0x20, kFlatMedian = 0x40,
+                   kFlatMean = 0x80, kFlatRemovePixels = 0x100, kFlatOnlySelected = 0x400,
+                   kFlatRadial = 0x2000, kFlatBadPixels = 0x20000;
+// Boxes for RAW reading options (enabled only for camera RAW sources, which the
+// computation does not read with their own options yet).
+constexpr uint32_t kFlatRawBits = 0x800 | 0x1000 | 0x4000;
+constexpr uint32_t kDarkOnlySelected = 0x2, kDarkRawBits = 0x10 | 0x20 | 0x40 | 0x80,
+                   kDarkBadPixels = 0x100;
+constexpr uint32_t kHotOnlySelected = 0x1, kHotRawBits = 0x20 | 0x40 | 0x80 | 0x100,
+                   kHotBadPixels = 0x200;
+
+constexpr double kLimitMax = 255.9961;
+constexpr double kNoLimit = 255.99;
+
+class MasterOptionsDialog : public AutoInputDialog {
+public:
+    MasterOptionsDialog(BitmapView& view, int32_t kind, AutoDlgSpec* spec, AutoItem* const* items)
+        : AutoInputDialog(&view,
+                          HDialogDef{0,
+                                     kind == kComputeFlat   ? kFlatOptionsDialog
+                                     : kind == kComputeDark ? kDarkOptionsDialog
+                                                            : kHotOptionsDialog,
+                                     nullptr, nullptr},
+                          spec, items, nullptr),
+          view_(view), kind_(kind) {}
+
+    // A question of the flat dialog ended the whole command.
+    bool Abandoned() const { return abandoned_; }
+
+protected:
+    bool CanClose() override {
+        if (!AutoInputDialog::CanClose()) return false;
+        switch (kind_) {
+        case kComputeFlat:
+            return CheckFlat();
+        case kComputeDark:
+            return CheckDark();
+        default:
+            return CheckHot();
+        }
+    }
+
+private:
+    bool Checked(int id) { return IsDlgButtonChecked(id) == win::BST_CHECKED; }
+    bool Refuse(const char* text, const char* caption) {
+        win::ShowMessageBox(this, text, caption, win::MB_OK | win::MB_ICONEXCLAMATION);
+        return false;
+    }
+
+    bool CheckFlat() {
+        const auto box = [&](uint32_t bit) {
+            return Checked(kFlatFirstBox + int(std::countr_zero(bit)));
+        };
+        const bool mono = box(kFlatMonochrome);
+        if (mono && !box(kFlatRed) && !box(kFlatGreen) && !box(kFlatBlue))
+            return Refuse("Mindestens ein Farbkanal muss für monochrome Flats ausgewählt werden!",
+                          "Flat-Berechnung:");
+        if ((view_.Settings().format & kFormatBayer) && !box(kFlatDebayer)) {
+            if (mono)
+                return Refuse("Monochrome Flats können nicht als Bayerbilder erzeugt werden!",
+                              "Flat-Berechnung:");
+            if (box(kFlatMedian) || box(kFlatMean) || g_values.flatPolyOrder != 0) {
+                const int answer = win::ShowMessageBox(
+                    this,
+                    "Bayer-Flat erzeugen und inkompatible Einstellungen ignorieren?\n\n(Flats als "
+                    "Bayerbild zu erzeugen ist nur sinnvoll, wenn mit Pixel-Auflösung korrigiert "
+                    "werden soll.\nDas Ergebnis ist dann polychrom und wird nicht "
+                    "Median/Mittelwert/Polynom-gefiltert!",
+                    "Flat-Berechnung:", win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+                if (answer == win::IDNO) return false;
+                if (answer == win::IDCANCEL) abandoned_ = true;
+            }
+        }
+        if (g_values.flatPolyOrder > 0 && g_values.flatTileWidth > 0 && box(kFlatRadial))
+            return Refuse("Radialsymmetrische Polynome können nicht abschittsweise angepasst "
+                          "werden!",
+                          "Flat-Berechnung:");
+        return true;
+    }
+
+    bool CheckDark() {
+        if (!Checked(kDarkFirstBox)) return true;
+        // The cut needs a limit that a pixel can exceed: the colour limits (one
+        // for a mosaic) or the mean.
+        const bool mosaic = (view_.Settings().format & kFormatBayer) != 0;
+        const int channels = mosaic ? 1 : 3;
+        bool colourExceedable = false;
+        for (int c = 0; c < channels; ++c)
+            if (g_values.darkLimit[c] < kNoLimit) colourExceedable = true;
+        const bool meanExceedable = !mosaic && g_values.darkMeanLimit < kNoLimit;
+        if (!colourExceedable && !meanExceedable)
+            return Refuse("Weder das Pixel-Limit der Einzelfarben noch des Mittelwerts kann "
+                          "überschritten werden!",
+                          "Dark-Berechnung:");
+        return true;
+    }
+
+    bool CheckHot() {
+        const bool add = Checked(kHotFirstBox + 1) && IsEnabled(kHotFirstBox + 1);
+        const bool subtract = Checked(kHotFirstBox + 4) && IsEnabled(kHotFirstBox + 4);
+        if (!add && !subtract) return true;
+        const MasterFrame& dark = *view_.GetMaster(kMasterDark);
+        const Arry* source = view_.GetSourceArray();
+        if (dark.IsEmpty() || !source) return true;
+        if (dark.image.NumDims() < 2 || source->NumDims() < 2 ||
+            dark.image.DimSize(0) != source->DimSize(0) ||
+            dark.image.DimSize(1) != source->DimSize(1))
+            return Refuse("Das zu berechnende Dark hat nicht die gleiche Größe wie das "
+                          "vorhandene.\nEs kann deshalb nicht auf dieses bezogen bzw. in dieses "
+                          "eingerechnet werden!",
+                          "Hotpixel-Berechnung:");
+        return true;
+    }
+    bool IsEnabled(int id) {
+        win::Window* w = GetDlgItem(id);
+        return w && w->IsWindowEnabled();
+    }
+
+    BitmapView& view_;
+    int32_t kind_;
+    bool abandoned_ = false;
+};
+
+AutoItem IntItem(int32_t* v, int32_t min, int32_t max, int id, bool enabled = true) {
+    AutoItem item;
+    AutoItem::InitInt(item, v, min, max, enabled ? id : -id);
+    return item;
+}
+AutoItem DblItem(double* v, double min, double max, int id, bool enabled = true) {
+    AutoItem item;
+    AutoItem::InitDouble(item, v, min, max, enabled ? id : -id);
+    return item;
+}
+
+// Runs the dialog over the rows; false on Cancel or an abandoned command.
+bool Run(BitmapView& view, int32_t kind, AutoDlgSpec& spec, std::vector<AutoItem>& rows) {
+    std::vector<AutoItem*> items;
+    for (AutoItem& row : rows)
+        items.push_back(&row);
+    items.push_back(nullptr);
+    MasterOptionsDialog dialog(view, kind, &spec, items.data());
+    dialog.RunModal();
+    return spec.result == 1 && !dialog.Abandoned();
+}
+
+} // namespace
+
+MasterOptionValues& MasterOptions() {
+    return g_values;
+}
+
+void ResetMasterOptions() {
+    g_values = MasterOptionValues{};
+}
+
+bool RunMasterOptions(BitmapView& view, int32_t kind, bool singleImage, double startWeight,
+                      MasterRunOptions& out) {
+    RegisterImagecalibResources();
+    MasterOptionValues& v = g_values;
+    const ImageSettings& settings = view.Settings();
+    const bool mosaic = (settings.format & kFormatBayer) != 0;
+    const bool slotHasPixels =
+        !view.GetMaster(kind == kComputeFlat ? kMasterFlat : kMasterDark)->IsEmpty();
+    const bool validDark = !view.GetMaster(kMasterDark)->IsEmpty();
+    const bool darkOn = (settings.procFlags & kProcDarkSubtraction) != 0;
+    double weight = slotHasPixels ? startWeight : 0.0;
+    AutoDlgSpec spec{};
+    std::vector<AutoItem> rows;
+    (void)singleImage;
+
+    if (kind == kComputeFlat) {
+        rows.push_back(IntItem(&v.flatMedianRadius, 1, 100, 18881));
+        rows.push_back(DblItem(&v.flatDarkLimit, 0, kLimitMax, 18882));
+        rows.push_back(DblItem(&weight, 0, 1e33, 18883, slotHasPixels));
+        rows.push_back(DblItem(&v.gain, 1e-99, 1e99, 18884, false));
+        rows.push_back(DblItem(&v.offset, -1e99, 1e99, 18885, false));
+        rows.push_back(IntItem(&v.flatMedianCount, 0, 5000, 18886));
+        rows.push_back(IntItem(&v.flatMeanRadius, 1, 200, 18887));
+        rows.push_back(IntItem(&v.flatPolyOrder, 0, 16, 18888));
+        rows.push_back(IntItem(&v.flatTileWidth, 0, 100000, 18889));
+        rows.push_back(DblItem(&v.flatBrightLimit, 0, kLimitMax, 18890));
+        uint32_t enabled = 0x1FBFF & ~(kFlatRawBits | kFlatOnlySelected | kFlatBadPixels);
+        if (!mosaic) enabled &= ~kFlatDebayer;
+        if (mosaic && (settings.procFlags & kProcDebayer))
+            v.flatFlags |= kFlatDebayer;
+        else
+            v.flatFlags &= ~kFlatDebayer;
+        if (validDark) {
+            v.flatFlags =
+                darkOn ? v.flatFlags | kFlatDarkSubtraction : v.flatFlags & ~kFlatDarkSubtraction;
+        } else {
+            enabled &= ~kFlatDarkSubtraction;
+            v.flatFlags &= ~kFlatDarkSubtraction;
+        }
+        v.flatMatrix = int16_t(view.BayerMatrixIndex(settings.format));
+        spec.checkId = kFlatFirstBox;
+        spec.checkMask = kFlatBoxMask;
+        spec.flagWord = v.flatFlags;
+        spec.checkEnableMask = enabled;
+        spec.groupId = kFlatMatrixGroup;
+        spec.radioCount = 4;
+        spec.radioValue = v.flatMatrix;
+        spec.radioEnableMask = mosaic ? 0xF : 0;
+        if (!Run(view, kind, spec, rows)) return false;
+        v.flatFlags = spec.flagWord;
+        v.flatMatrix = spec.radioValue;
+        out.weight = weight;
+        out.subtractDark = validDark && (spec.flagWord & enabled & kFlatDarkSubtraction);
+        return true;
+    }
+
+    if (kind == kComputeDark) {
+        rows.push_back(DblItem(&v.darkLimit[0], 0, kLimitMax, 18921));
+        rows.push_back(DblItem(&v.darkLimit[1], 0, kLimitMax, 18922, !mosaic));
+        rows.push_back(DblItem(&v.darkLimit[2], 0, kLimitMax, 18923, !mosaic));
+        rows.push_back(DblItem(&v.darkMeanLimit, 0.003907, kLimitMax, 18924, !mosaic));
+        if (singleImage && v.darkRestorePercent != 0) v.darkRestorePercent = 100;
+        rows.push_back(DblItem(&v.darkRestorePercent, 0, 100, 18926, mosaic));
+        rows.push_back(DblItem(&v.darkFixedLevel, 0, 255.99609375, 18929, mosaic));
+        rows.push_back(DblItem(&weight, -1e33, 1e33, 18925, slotHasPixels));
+        rows.push_back(DblItem(&v.gain, 1e-99, 1e99, 18927, false));
+        rows.push_back(DblItem(&v.offset, -1e99, 1e99, 18928, false));
+        v.darkDoubling = settings.tempCoeff / 256.0;
+        rows.push_back(DblItem(&v.darkDoubling, 0.1, 255.99609375, 18930));
+        uint32_t enabled = 0xFFFF & ~(kDarkRawBits | kDarkOnlySelected | kDarkBadPixels);
+        if (!validDark) enabled &= ~kDarkLevelRelative;
+        spec.checkId = kDarkFirstBox;
+        spec.checkMask = kDarkBoxMask;
+        spec.flagWord = v.darkFlags;
+        spec.checkEnableMask = enabled;
+        if (!Run(view, kind, spec, rows)) return false;
+        v.darkFlags = spec.flagWord;
+        view.Settings().tempCoeff = int16_t(std::lround(std::floor(v.darkDoubling * 256)));
+        out.weight = weight;
+        return true;
+    }
+
+    rows.push_back(DblItem(&v.gain, 1e-99, 1e99, 18951, false));
+    rows.push_back(DblItem(&v.offset, -1e99, 1e99, 18952, false));
+    rows.push_back(DblItem(&v.hotThreshold, 1.0 / 256, 255, 18953));
+    rows.push_back(DblItem(&v.hotSaturation, 0, 256, 18955));
+    rows.push_back(IntItem(&v.hotRadius, 1, 50, 18954));
+    uint32_t enabled = 0xFFFF & ~(kHotRawBits | kHotOnlySelected | kHotBadPixels);
+    if (!validDark) enabled &= ~kHotAddIntoDark;
+    if (!darkOn) enabled &= ~kHotSubtractDark;
+    spec.checkId = kHotFirstBox;
+    spec.checkMask = kHotBoxMask;
+    spec.flagWord = v.hotFlags;
+    spec.checkEnableMask = enabled;
+    if (!Run(view, kind, spec, rows)) return false;
+    v.hotFlags = spec.flagWord;
+    const uint32_t effective = spec.flagWord & enabled;
+    out.hotThreshold = int32_t(std::lround(v.hotThreshold * 256));
+    out.hotSaturation = int32_t(std::lround(v.hotSaturation * 256));
+    out.hotRadius = v.hotRadius;
+    // The box bits line up with the detection's options.
+    out.hotOptions =
+        int32_t(effective & (kHotAddIntoDark | kHotMedian | kHotMean | kHotSubtractDark));
+    if (!validDark) out.hotOptions &= ~int32_t(kHotSubtractDark | kHotAddIntoDark);
+    return true;
+}

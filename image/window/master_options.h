@@ -1,0 +1,78 @@
+// The option dialogs of the master computation (flat, dark or bias, hot-pixel
+// image). Their values live for the program run: they start with the defaults and
+// keep the user's last entries.
+#pragma once
+
+#include <cstdint>
+
+class BitmapView;
+
+// Templates and buttons of the three dialogs.
+enum : int {
+    kFlatOptionsDialog = 18880,
+    kDarkOptionsDialog = 18920,
+    kHotOptionsDialog = 18950,
+};
+
+// The stored values of the three dialogs (flag words: bit k is the check box of
+// the dialog's first box id + k).
+struct MasterOptionValues {
+    // Flat.
+    int32_t flatMedianRadius = 5;
+    double flatDarkLimit = 10.0;
+    double flatBrightLimit = 255.9961;
+    int32_t flatMedianCount = 0;
+    int32_t flatMeanRadius = 5;
+    int32_t flatPolyOrder = 0;
+    int32_t flatTileWidth = 0;
+    uint32_t flatFlags = 0x18003;
+    int16_t flatMatrix = 2;
+    // Dark.
+    double darkLimit[3] = {255.996, 255.996, 255.996};
+    double darkMeanLimit = 255.996;
+    double darkRestorePercent = 90.0;
+    double darkFixedLevel = 0.0;
+    double darkDoubling = 5.0;
+    uint32_t darkFlags = 0x8;
+    // Hot-pixel image.
+    double hotThreshold = 1.0;
+    double hotSaturation = 256.0;
+    int32_t hotRadius = 1;
+    uint32_t hotFlags = 0x14;
+    // Common RAW reading values.
+    double gain = 1.0;
+    double offset = 0.0;
+};
+
+// Flag bits of the dialogs that the computation reads.
+inline constexpr uint32_t kFlatDarkSubtraction = 0x8;
+inline constexpr uint32_t kDarkCutBright = 0x1;
+inline constexpr uint32_t kDarkLevelRelative = 0x4;
+inline constexpr uint32_t kDarkCloseGaps = 0x8;
+inline constexpr uint32_t kHotAddIntoDark = 0x2;
+inline constexpr uint32_t kHotMedian = 0x4;
+inline constexpr uint32_t kHotMean = 0x8;
+inline constexpr uint32_t kHotSubtractDark = 0x10;
+
+// What one run of a dialog hands to the computation.
+struct MasterRunOptions {
+    double weight = 0;          // weight of the master's own pixels (0: replaced)
+    bool subtractDark = false;  // flat: the master dark subtracted from the sums
+    int32_t hotThreshold = 256; // hot-pixel image: 16-bit units
+    int32_t hotRadius = 1;
+    int32_t hotSaturation = 65536;
+    int32_t hotOptions = 0x14; // ImageAccumulator::DetectHotPixels options
+};
+
+// The program-wide values (tests set them back with ResetMasterOptions).
+MasterOptionValues& MasterOptions();
+void ResetMasterOptions();
+
+// Runs the option dialog of the kind (kComputeDark, kComputeFlat or
+// kComputeHotPixels) for the view's master computation: `singleImage` when the
+// frame is the image on display, `startWeight` the weight of the slot's pixels.
+// False on Cancel (and when a question ends the command).
+bool RunMasterOptions(BitmapView& view, int32_t kind, bool singleImage, double startWeight,
+                      MasterRunOptions& out);
+
+void RegisterImagecalibResources();
