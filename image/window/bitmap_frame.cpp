@@ -1,6 +1,7 @@
 #include "image/window/bitmap_frame.h"
 
 #include "image/window/bitmap_view.h"
+#include "image/window/image_commands.h"
 #include "image/window/image_file_open.h"
 #include "shell/client/client_commands.h"
 #include "shell/client/projects.h"
@@ -38,6 +39,7 @@ void BitmapFrame::SetupWindow() {
     // The base creates and sets up the view, which opens its image or links its
     // data set.
     DMDIChild::SetupWindow();
+    ApplyMenuType();
     // The "BmpView" settings and the menus are read by the window's settings
     // handling; the menu type starts as the full menu.
 }
@@ -56,6 +58,14 @@ void BitmapFrame::ProjectInfo(ProjectWindowRecord& record) {
 
 void BitmapFrame::CmMenuType() {
     menuType_ = menuType_ == 1 ? 0 : 1;
+    ApplyMenuType();
+}
+
+void BitmapFrame::ApplyMenuType() {
+    // The file, edit and view pop-ups take the file, edit and container groups.
+    SetMenuDescr(win::MenuDescr::Load(menuType_ == 1 ? kImageMenuReduced : kImageMenuFull,
+                                      std::array<int, 6>{1, 1, 1, 0, 0, 0}));
+    SetAccelTable(kImageAccelerators);
 }
 
 void BitmapFrame::CeMenuType(win::CommandEnabler& ce) {
@@ -120,11 +130,13 @@ const char* BitmapFrameFromProject(Velquo& client, const ProjectWindowRecord& re
         return "Fehler beim Erzeugen des Bildbearbeitungsfensters";
     }
     frame->SetMenuType(record.values[1] == 1 ? 1 : 0);
+    frame->ApplyMenuType();
     if (frame->View()) frame->View()->SetZoomMode(record.values[2]);
     return nullptr;
 }
 
 void RegisterImageWindows() {
+    RegisterImagewinResources();
     InstallImageFileOpen();
     SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW,
                      [](Velquo& client, int) { CmImageWindow(client); });

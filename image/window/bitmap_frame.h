@@ -30,6 +30,8 @@ public:
     BitmapView* View() const { return view_; }
     int32_t MenuType() const { return menuType_; }
     void SetMenuType(int32_t type) { menuType_ = type; }
+    // The full or the reduced menu and the window's keys.
+    void ApplyMenuType();
     bool ModifiedState(int32_t code) override;
     // Projects: the window's values carry the linked data set (plus one, 0 for
     // none), the menu type and the zoom mode; the document's own record is not
@@ -62,3 +64,5 @@ const char* BitmapFrameFromProject(Velquo& client, const ProjectWindowRecord& re
 // Installs the image windows in the client (its command, the project maker and
 // the openers of image files) at start-up.
 void RegisterImageWindows();
+// The image window's menus and keys (made at build time from resources/imagewin).
+void RegisterImagewinResources();

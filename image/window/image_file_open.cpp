@@ -20,11 +20,16 @@ bool OpenImageFileIntoView(BitmapView& view, const char* path) {
     }
     view.LoadedImage().Swap(image);
     view.SetLoadedImageInfo(uint32_t(reader.format), reader.channels, reader.bitsPerSample);
+    // The reader's pixels are 16-bit words; an undecoded sensor mosaic brings its
+    // Bayer phase (code bits: 1 16 bits, 2 mosaic, 4-8 phase, 0x10 calibrate).
+    const bool mosaic = reader.bayerResult >= 0 && !(reader.bayerResult & kBayerResultDecoded);
+    view.SetFormatOverride(0x11 | (mosaic ? 2 | ((reader.bayerResult & 3) << 2) : 0));
     // The title names the file without its folder.
     const std::string full = path;
     const size_t slash = full.find_last_of("/\\");
     view.Description().Assign(slash == std::string::npos ? full.c_str() : full.c_str() + slash + 1);
     view.ImageFiles().SetName(path, 0);
+    view.SetImagePath(path);
     view.UpdateTitle();
     // A message of the reader (clipped values, 8-bit reading) is shown, the
     // image stays.
