@@ -3,6 +3,8 @@
 #include "image/window/bitmap_view.h"
 #include "image/window/image_commands.h"
 #include "image/window/image_file_open.h"
+#include "image/window/image_requests.h"
+#include "shell/client/client_request.h"
 #include "shell/client/client_commands.h"
 #include "shell/client/projects.h"
 #include "shell/client/startup_files.h"
@@ -138,6 +140,7 @@ const char* BitmapFrameFromProject(Velquo& client, const ProjectWindowRecord& re
 void RegisterImageWindows() {
     RegisterImagewinResources();
     InstallImageFileOpen();
+    SetObjectKindHandler(kCoImage, &RouteImageRequest);
     SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW,
                      [](Velquo& client, int) { CmImageWindow(client); });
     SetProjectWindowMaker(kImageProjectKind, &BitmapFrameFromProject);

@@ -332,6 +332,15 @@ public:
     const std::string& ImagePath() const { return loadedPath_; }
     void SetImagePath(const char* path) { loadedPath_ = path ? path : ""; }
 
+    // --- Requests of the command language (sub-kind 7); the outcome is in the
+    // record.
+    void ExecuteRequest(struct ClientRequest& r);
+    bool GetDataRequest(Arry& target, int32_t flags);
+    void GetInfoRequest(ClientRequest& r);
+    bool OpenImageFileRequest(const char* path, int32_t frame);
+    bool SetDataRequest(void* source, const void* block);
+    void SetRangeRequest(const int32_t* block, const double* values);
+
     // --- Mouse tools and pixel information.
     void SetMouseTool(int32_t tool);
     bool ResetMouseTool();

@@ -9,12 +9,12 @@
 
 #include <string>
 
-bool OpenImageFileIntoView(BitmapView& view, const char* path) {
+bool OpenImageFileIntoView(BitmapView& view, const char* path, int32_t frame) {
     ImageFileIter reader(&view.Settings(), nullptr);
     NewStr info;
     reader.infoText = &info;
     Arry image;
-    if (!reader.Load(path, 0, true, 1) || !reader.ReadArray(image)) {
+    if (!reader.Load(path, frame, true, 1) || !reader.ReadArray(image)) {
         FileErrorBox(view.Frame(), path, reader.HasError() ? reader.ErrorText() : "", "Fehler", 0);
         return false;
     }
@@ -38,5 +38,7 @@ bool OpenImageFileIntoView(BitmapView& view, const char* path) {
 }
 
 void InstallImageFileOpen() {
-    ImageWindowHookTable().openImageFile = OpenImageFileIntoView;
+    ImageWindowHookTable().openImageFile = [](BitmapView& view, const char* path) {
+        return OpenImageFileIntoView(view, path, 0);
+    };
 }
