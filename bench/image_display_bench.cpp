@@ -15,6 +15,7 @@
 #include "image/io/fits_file.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/compute_image.h"
 #include "platform/qt/app.h"
 #include "shell/client/velquo.h"
 #include "shell/frame/dec_mdi_frame.h"
@@ -65,7 +66,8 @@ struct ImageWorkspace {
     }
     BitmapFrame* Open() {
         BitmapFrame* f = NewBitmapFrame(*client, -1, path.c_str(), false, nullptr);
-        if (f && f->View()) f->View()->Widget()->repaint();
+        // The window paints (grab renders it as the screen would).
+        if (f && f->View()) f->View()->Widget()->grab();
         return f;
     }
 
@@ -90,7 +92,7 @@ void ImageOpenToFirstPaint(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(ImageOpenToFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ImageOpenToFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void GradationChangeToRepaint(benchmark::State& state) {
     ImageWorkspace& w = Workspace();
@@ -112,7 +114,7 @@ void GradationChangeToRepaint(benchmark::State& state) {
         [&] {
             view.Settings().gradParam = 1.5 + 0.1 * (++step % 5);
             view.Redraw(true);
-            view.Widget()->repaint();
+            view.Widget()->grab();
         },
         [&] {
             BuildGradationLut(table.data(), 65536, 1.0 / 65535.0, view.Settings());
@@ -126,6 +128,28 @@ void GradationChangeToRepaint(benchmark::State& state) {
     f->Destroy(0);
     win::App::Instance().DeleteCondemned();
 }
-BENCHMARK(GradationChangeToRepaint)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The display bitmap alone (no painting), against the same reference.
+void GradationChangeCompute(benchmark::State& state) {
+    ImageWorkspace& w = Workspace();
+    BitmapFrame* f = w.Open();
+    if (!f) {
+        state.SkipWithError("no window");
+        return;
+    }
+    BitmapView& view = *f->View();
+    view.Settings().gradType = 0;
+    int32_t step = 0;
+    for (auto _ : state) {
+        view.Settings().gradParam = 1.5 + 0.1 * (++step % 5);
+        ComputeImage(view, nullptr, 0, nullptr);
+    }
+    state.counters["widget_w"] = view.Widget()->width();
+    state.counters["widget_h"] = view.Widget()->height();
+    f->Destroy(0);
+    win::App::Instance().DeleteCondemned();
+}
+BENCHMARK(GradationChangeCompute)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+BENCHMARK(GradationChangeToRepaint)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 } // namespace
