@@ -141,6 +141,7 @@ void RegisterImageWindows() {
     RegisterImagewinResources();
     InstallImageFileOpen();
     SetObjectKindHandler(kCoImage, &RouteImageRequest);
+    ImageWindowHookTable().saveDocument = [](BitmapView& view) { return view.SaveDim(false); };
     SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW,
                      [](Velquo& client, int) { CmImageWindow(client); });
     SetProjectWindowMaker(kImageProjectKind, &BitmapFrameFromProject);

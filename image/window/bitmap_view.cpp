@@ -30,8 +30,8 @@ const char* const kDimFilter =
     "Bildbearbeitungsdateien (*.dim)|*.dim|Datensätze (*.xdf)|*.xdf|Alle Dateien (*.*)|*.*|";
 
 // The manual alignment defaults, 22 words.
-constexpr uint16_t kManualAlignDefaults[22] = {44, 0xFFFF, 1, 1, 0, 0, 0, 3, 1, 2, 0,
-                                               0,  0x817C, 3, 0, 0, 0, 1, 0, 0, 0, 0};
+constexpr uint16_t kManualAlignDefaults[22] = {44,     0xFFFF, 1, 1, 0, 0, 0, 3, 1, 2, 0,
+                                               0x817C, 3,      0, 0, 0, 0, 1, 0, 0, 0, 0};
 
 // The fourth word of the first pixel of a two-dimensional image.
 bool FirstPixelHasWeight(const Arry* image) {
@@ -90,6 +90,8 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommandRange<&BitmapView::CmSectionTool>(CM_BV_SECTIONTOOL_1, CM_BV_SECTIONTOOL_3),
     win::OnCommand<&BitmapView::CmOpenImageFile>(CM_BV_OPENIMAGE),
     win::OnCommand<&BitmapView::CmReloadImage>(CM_BV_RELOAD),
+    win::OnCommand<&BitmapView::CmSave>(CM_BV_SAVE),
+    win::OnCommand<&BitmapView::CmOpenDim>(CM_BV_OPENDIM),
     win::OnCommand<&BitmapView::CmCopyBitmap>(CM_BV_COPYBITMAP),
     win::OnCommandEnable<&BitmapView::CeDisplayPresent>(CM_BV_COPYBITMAP),
     win::OnCommandRange<&BitmapView::CmExportImage>(CM_BV_EXPORT_FIRST, CM_BV_EXPORT_LAST),

@@ -332,6 +332,22 @@ public:
     const std::string& ImagePath() const { return loadedPath_; }
     void SetImagePath(const char* path) { loadedPath_ = path ? path : ""; }
 
+    // --- The image-processing record (*.dim files, projects, the clipboard).
+    // Appends the record; an error text or null. In a project the image of a
+    // linked data set is not stored (the project holds the set).
+    const char* WriteDim(class xdfile& file, bool projectMode);
+    // Reads record `entry` of type 40 (-1 the current one); mode 0 a file, 1 a
+    // project, 2 a temporary document. An error text or null.
+    const char* ReadDim(xdfile& file, int32_t entry, int32_t mode);
+    // Saves the document as *.dim (asking for the name when it has none or with
+    // newName); true when saved.
+    bool SaveDim(bool newName);
+    // Opens a *.dim file (null: asks to save the present document first, then
+    // for the file); true when read.
+    bool OpenDimFile(const char* name);
+    void CmSave();
+    void CmOpenDim();
+
     // --- Requests of the command language (sub-kind 7); the outcome is in the
     // record.
     void ExecuteRequest(struct ClientRequest& r);

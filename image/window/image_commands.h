@@ -23,6 +23,8 @@ enum : int {
     CM_BV_PLANE_BLUE = 18433,
     CM_BV_COPYBITMAP = 18191,
     // Files.
+    CM_BV_OPENDIM = 17843,
+    CM_BV_SAVE = 17844,
     CM_BV_OPENIMAGE = 18125,
     CM_BV_RELOAD = 18435,
     // Data sets.

@@ -368,7 +368,7 @@ TEST_F(ImageDocTest, NewDocumentDefaults) {
     EXPECT_EQ(view.JpegQuality(), 85);
     EXPECT_EQ(view.ManualAlignSettings()[0], 44);
     EXPECT_EQ(view.ManualAlignSettings()[1], 0xFFFF);
-    EXPECT_EQ(view.ManualAlignSettings()[12], 0x817C);
+    EXPECT_EQ(view.ManualAlignSettings()[11], 0x817C);
     EXPECT_EQ(view.StarListState(), 1);
     EXPECT_TRUE(view.IsEmpty());
     EXPECT_EQ(view.DimFiles().DefaultExtension(), "dim");
@@ -452,6 +452,7 @@ TEST_F(ImageDocTest, WindowFromTheClientShowsItsSetAndClosesAfterTheQuestion) {
     EXPECT_EQ(driver.Boxes()[0].caption, frame->Parent()->Parent()->GetWindowText());
 
     // Yes saves: without a way to save, the window stays open.
+    ImageWindowHookTable().saveDocument = nullptr;
     driver.AnswerNextBox(win::IDYES);
     EXPECT_FALSE(frame->CanClose());
     bool saved = false;
