@@ -52,10 +52,15 @@ bool BitmapFrame::ModifiedState(int32_t code) {
 }
 
 void BitmapFrame::ProjectInfo(ProjectWindowRecord& record) {
-    record.recordType = 0;
+    // The document's image-processing record follows the window's record.
+    record.recordType = view_ ? 1 : 0;
     record.values[0] = view_ ? view_->LinkedDataSet() + 1 : 0;
     record.values[1] = menuType_;
     record.values[2] = view_ ? view_->ZoomMode() : 0;
+}
+
+const char* BitmapFrame::WriteProjectRecord(xdfile& file) {
+    return view_ ? view_->WriteDim(file, true) : nullptr;
 }
 
 void BitmapFrame::CmMenuType() {
@@ -123,7 +128,7 @@ BitmapFrame* NewBitmapFrameAt(Velquo& client, const char* path, const win::POINT
 
 } // namespace
 
-const char* BitmapFrameFromProject(Velquo& client, const ProjectWindowRecord& record, xdfile&,
+const char* BitmapFrameFromProject(Velquo& client, const ProjectWindowRecord& record, xdfile& file,
                                    int32_t id) {
     const int32_t linked = record.values[0] > 0 ? record.values[0] - 1 : -1;
     auto* frame = new BitmapFrame(&client, id, linked, nullptr);
@@ -133,8 +138,14 @@ const char* BitmapFrameFromProject(Velquo& client, const ProjectWindowRecord& re
     }
     frame->SetMenuType(record.values[1] == 1 ? 1 : 0);
     frame->ApplyMenuType();
-    if (frame->View()) frame->View()->SetZoomMode(record.values[2]);
-    return nullptr;
+    BitmapView* view = frame->View();
+    if (!view) return nullptr;
+    view->SetZoomMode(record.values[2]);
+    if (record.recordType == 0) return nullptr;
+    const char* error = view->ReadDim(file, -1, 1);
+    // A window of the project is recorded as it was saved.
+    if (!error) frame->ModifiedState(-4);
+    return error;
 }
 
 void RegisterImageWindows() {

@@ -34,9 +34,10 @@ public:
     void ApplyMenuType();
     bool ModifiedState(int32_t code) override;
     // Projects: the window's values carry the linked data set (plus one, 0 for
-    // none), the menu type and the zoom mode; the document's own record is not
-    // written yet, so the record announces none.
+    // none), the menu type and the zoom mode; the document's image-processing
+    // record follows (the image of a linked data set stays with the set).
     void ProjectInfo(ProjectWindowRecord& record) override;
+    const char* WriteProjectRecord(xdfile& file) override;
 
 protected:
     void SetupWindow() override;

@@ -27,6 +27,7 @@ constexpr uint16_t kImageArrayId = 11201;
 constexpr uint16_t kRegionArrayId = 11202;
 constexpr uint16_t kAlignArrayId = 11203;
 constexpr int16_t kHeaderSize = 336;
+constexpr uint16_t kViewFitPending = 0x08;
 const char* const kNoMemory = "Nicht ausreichend Speicher verfügbar!";
 
 #pragma pack(push, 1)
@@ -123,7 +124,8 @@ const char* BitmapView::WriteDim(xdfile& file, bool projectMode) {
     h.image = h.dark = h.list = h.settings = h.flat = h.texts = h.strings = h.badPixel = h.regions =
         -1;
     h.zoom = zoomWord_;
-    h.viewFlags = viewFlags_;
+    // The pending first fit is the window's own business, not the document's.
+    h.viewFlags = uint16_t(viewFlags_ & ~kViewFitPending);
     h.linkedDataSet = linkedDataSet_;
     h.thirdSection = thirdSection_;
     std::memcpy(h.manualAlign, manualAlign_, sizeof h.manualAlign);
@@ -224,7 +226,9 @@ const char* BitmapView::ReadDim(xdfile& file, int32_t entry, int32_t mode) {
         }
         linkedDataSet_ = h.linkedDataSet;
         zoomWord_ = h.zoom ? h.zoom : 256;
-        viewFlags_ = h.viewFlags;
+        // The window's placement comes first: the next size change (the window
+        // shown or restored) fits instead of ending the frame-follows-image mode.
+        viewFlags_ = uint16_t(h.viewFlags | kViewFitPending);
         for (MasterFrame* m :
              {&corrections_.dark, &flatMaster_, &corrections_.bias, &badPixelMaster_})
             m->Clear();
@@ -306,6 +310,8 @@ const char* BitmapView::ReadDim(xdfile& file, int32_t entry, int32_t mode) {
             CheckWeights();
         }
         activeSection_ = active >= 0 ? UserSection(active) : nullptr;
+        // The entry after the last record read is the next one's (projects read on).
+        file.NextEntry();
         redrawLevel_ = 2;
         UpdateTitle();
         if (IsCreated()) Invalidate();
