@@ -29,6 +29,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -143,6 +144,15 @@ void GradationChangeCompute(benchmark::State& state) {
         view.Settings().gradParam = 1.5 + 0.1 * (++step % 5);
         ComputeImage(view, nullptr, 0, nullptr);
     }
+    // A plain repaint (nothing to compute) for comparison.
+    view.Widget()->grab();
+    const auto t0 = std::chrono::steady_clock::now();
+    view.Widget()->grab();
+    state.counters["ms_plain_paint"] = bench::Seconds(t0, std::chrono::steady_clock::now()) * 1000;
+    view.Redraw(true);
+    const auto t1 = std::chrono::steady_clock::now();
+    view.UpdateDisplay();
+    state.counters["ms_update"] = bench::Seconds(t1, std::chrono::steady_clock::now()) * 1000;
     state.counters["widget_w"] = view.Widget()->width();
     state.counters["widget_h"] = view.Widget()->height();
     f->Destroy(0);

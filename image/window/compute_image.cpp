@@ -8,12 +8,14 @@
 #include "image/calib/colour_fringe.h"
 #include "image/calib/corr_iter.h"
 #include "image/calib/dib.h"
+#include "image/calib/gradation_lut.h"
 #include "image/calib/image_settings.h"
 #include "image/calib/wavelet_filter.h"
 #include "image/window/bitmap_view.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <thread>
 #include <vector>
@@ -33,6 +35,89 @@ Arr2DIter BandOf(const Arr2DIter& whole, int32_t first, int32_t rows) {
     return band;
 }
 
+// The common display: 16-bit pixels without mosaic, correction, saturation or
+// joint gradation become bitmap bytes through one byte table per channel, the
+// same values the general pass computes. False when the job is not of that kind.
+bool RenderPlainPixels(ImageRenderJob& job, int32_t threads) {
+    const ImageSettings& settings = *job.settings;
+    if (job.mosaic || (job.corr && job.corr->mode != 0) || job.dataFormat != 1 || job.outputIsArray)
+        return false;
+    int32_t u = -1;
+    if (SaturationParams(settings, &u) != 0) return false;
+    bool enabled[3];
+    bool gradFlag[3];
+    int32_t n = 0, flagged = 0;
+    for (int32_t i = 0; i < 3; ++i) {
+        enabled[i] =
+            (settings.procFlags & (kProcBackgroundRed << i)) || (job.flags & kRenderAllChannels);
+        n += enabled[i];
+        gradFlag[i] = enabled[i] && job.gradation && (settings.histFlags & (kHistApplyRed << i));
+        flagged += gradFlag[i];
+    }
+    bool joint = (settings.histFlags & kHistChannelsTogether) || n == 1;
+    const int32_t own = ((settings.procFlags & kProcBackgroundRed) ? 1 : 0) +
+                        ((settings.procFlags & kProcBackgroundGreen) ? 1 : 0) +
+                        ((settings.procFlags & kProcBackgroundBlue) ? 1 : 0);
+    if (n == 3 && own == 1) joint = false;
+    if (flagged > 0 && joint) return false;
+    const double q = job.level;
+    // Byte tables: the high byte of offset, gain and gradation.
+    std::vector<uint8_t> bytes(3 * size_t{65536});
+    std::vector<uint16_t> ramp(65536);
+    for (int32_t i = 0; i < 3; ++i) {
+        uint8_t* b = bytes.data() + size_t(i) * 65536;
+        if (!enabled[i]) continue;
+        const double offset = q != 0 ? GetChannelOffset(settings, i) / q : 0.0;
+        const int32_t o = offset > -2147483648.0 && offset < 2147483648.0 ? int32_t(offset) : 0;
+        FillLinearLut(ramp.data(), 16, o, GetChannelGainScaled(settings, i, q));
+        if (gradFlag[i]) ComposeLut(job.gradation, 16, ramp.data(), 16);
+        for (int32_t k = 0; k < 65536; ++k)
+            b[k] = uint8_t(ramp[size_t(k)] >> 8);
+    }
+    const uint8_t* red = bytes.data();
+    const uint8_t* green = red + 65536;
+    const uint8_t* blue = green + 65536;
+    const int32_t rows = job.output.axis[1].count;
+    const int32_t width = job.output.axis[0].count;
+    auto band = [&](int32_t first, int32_t last) {
+        for (int32_t y = first; y < last; ++y) {
+            const char* src = job.source.ptr + int64_t{y} * job.source.axis[1].step;
+            char* out = job.output.ptr + int64_t{y} * job.output.axis[1].step;
+            const int64_t srcStep = job.source.axis[0].step;
+            const int64_t outStep = job.output.axis[0].step;
+            const int32_t count = std::min(width, job.source.axis[0].count);
+            for (int32_t x = 0; x < count; ++x, src += srcStep, out += outStep) {
+                uint16_t w[3];
+                std::memcpy(w, src, sizeof w);
+                out[0] = char(blue[w[2]]);
+                out[1] = char(green[w[1]]);
+                out[2] = char(red[w[0]]);
+            }
+            // Columns the source does not have are black, as the general pass
+            // makes them.
+            for (int32_t x = count; x < width; ++x, out += outStep) {
+                out[0] = char(blue[0]);
+                out[1] = char(green[0]);
+                out[2] = char(red[0]);
+            }
+        }
+    };
+    threads = std::max(1, std::min(threads, rows / kMinRowsPerBand));
+    std::vector<std::thread> pool;
+    for (int32_t t = 1; t < threads; ++t)
+        pool.emplace_back(band, int32_t(int64_t{rows} * t / threads),
+                          int32_t(int64_t{rows} * (t + 1) / threads));
+    band(0, int32_t(int64_t{rows} / threads));
+    for (std::thread& th : pool)
+        th.join();
+    job.output.Rewind();
+    SuppressColourFringe(job.output, true, settings.fringeSuppression / 10000.0,
+                         settings.redBlueMin);
+    if (settings.noiseThreshold != 0)
+        WaveletFilter(job.output, true, int32_t{settings.noiseThreshold} * 256);
+    return true;
+}
+
 } // namespace
 
 void RenderImageInBands(ImageRenderJob& job, int32_t threads) {
@@ -46,6 +131,7 @@ void RenderImageInBands(ImageRenderJob& job, int32_t threads) {
     // The source and the output walk the same rows in step unless one of them is
     // a single row (a one-dimensional array).
     const bool sameRows = job.source.axis[1].count == rows && rows > 0;
+    if (sameRows && RenderPlainPixels(job, threads)) return;
     if (threads <= 1 || decoded || corrected || !sameRows) {
         RenderImagePixels(job);
         return;

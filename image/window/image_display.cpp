@@ -438,13 +438,50 @@ void BitmapView::Paint(QWidget* target, const QRect& update) {
     const int32_t t0 = std::max(0, int32_t(std::floor((area.top() + scrollY_) / sy)) - 1);
     const int32_t t1 = std::min(h, int32_t(std::ceil((area.bottom() + 1 + scrollY_) / sy)) + 1);
     painter.setClipRect(area);
-    if (x1 > x0 && t1 > t0) {
-        const QImage whole(reinterpret_cast<const uchar*>(dib_->Bits()), w, h,
-                           qsizetype(dib_->Stride()), QImage::Format_BGR888);
-        // The bitmap's rows run from the bottom.
-        const QImage part = whole.copy(x0, h - t1, x1 - x0, t1 - t0).mirrored(false, true);
+    if ((sx < 1 || sy < 1) && x1 > x0 && t1 > t0) {
+        // Zoomed out: each screen pixel is the mean of up to 4 x 4 image pixels
+        // spread over the pixels it covers, computed for the visible screen area
+        // only (halftone stretching without touching every image pixel).
+        const int32_t left = std::max(area.left(), -scrollX_);
+        const int32_t top = std::max(area.top(), -scrollY_);
+        const int32_t right = std::min(area.right() + 1, dw - scrollX_);
+        const int32_t bottom = std::min(area.bottom() + 1, dh - scrollY_);
+        if (right > left && bottom > top) {
+            QImage part(right - left, bottom - top, QImage::Format_RGB32);
+            for (int32_t py = top; py < bottom; ++py) {
+                const int32_t r0 = std::min(h - 1, int32_t((py + scrollY_) / sy));
+                const int32_t r1 = std::clamp(int32_t((py + 1 + scrollY_) / sy), r0 + 1, h);
+                const int32_t rs = std::max(1, (r1 - r0) / 4);
+                auto* out = reinterpret_cast<QRgb*>(part.scanLine(py - top));
+                for (int32_t px = left; px < right; ++px) {
+                    const int32_t c0 = std::min(w - 1, int32_t((px + scrollX_) / sx));
+                    const int32_t c1 = std::clamp(int32_t((px + 1 + scrollX_) / sx), c0 + 1, w);
+                    const int32_t cs = std::max(1, (c1 - c0) / 4);
+                    uint32_t sum[3] = {0, 0, 0};
+                    uint32_t n = 0;
+                    for (int32_t r = r0; r < r1; r += rs) {
+                        const auto* row = reinterpret_cast<const uint8_t*>(dib_->Row(h - 1 - r));
+                        for (int32_t c = c0; c < c1; c += cs, ++n) {
+                            sum[0] += row[3 * c + 2];
+                            sum[1] += row[3 * c + 1];
+                            sum[2] += row[3 * c];
+                        }
+                    }
+                    *out++ = qRgb(int(sum[0] / n), int(sum[1] / n), int(sum[2] / n));
+                }
+            }
+            painter.drawImage(QPoint(left, top), part);
+        }
+    } else if (x1 > x0 && t1 > t0) {
+        // Only the visible part is converted; the bitmap's rows run from the bottom.
+        QImage part(x1 - x0, t1 - t0, QImage::Format_RGB32);
+        for (int32_t t = t0; t < t1; ++t) {
+            const auto* in = reinterpret_cast<const uint8_t*>(dib_->Row(h - 1 - t)) + 3 * x0;
+            auto* out = reinterpret_cast<QRgb*>(part.scanLine(t - t0));
+            for (int32_t x = x0; x < x1; ++x, in += 3)
+                *out++ = qRgb(in[2], in[1], in[0]);
+        }
         const QRectF place(x0 * sx - scrollX_, t0 * sy - scrollY_, (x1 - x0) * sx, (t1 - t0) * sy);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, sx < 1 || sy < 1);
         painter.drawImage(place, part);
     }
     // The margins beyond the display size.

@@ -400,6 +400,17 @@ TEST(ImageBandsTest, AllCoresGiveTheResultOfOneThread) {
     const std::vector<char> one = render(0);
     EXPECT_EQ(render(8), one);
     EXPECT_EQ(render(3), one);
+    // Without saturation the bytes come from per-channel tables: the same result,
+    // with each channel's gradation flag, a gain, an offset and a plane switched off.
+    settings.saturation = 0;
+    settings.offset = -300;
+    settings.histFlags = uint16_t(settings.histFlags & ~kHistApplyGreen);
+    settings.procFlags = uint16_t(settings.procFlags & ~kProcBackgroundBlue);
+    for (int32_t threads : {1, 8}) {
+        SCOPED_TRACE(threads);
+        const std::vector<char> plain = render(0);
+        EXPECT_EQ(render(threads), plain);
+    }
 }
 
 // The transfer functions at the values the table builder must hit.
