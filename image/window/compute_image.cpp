@@ -261,10 +261,13 @@ bool ComputeImage(BitmapView& view, Arry* array, uint32_t flags, const ImageRect
         bool mosaic = false;
         int32_t matrix = -1;
         bool undecoded = false;
+        // The loaded image's code names the phase of its first row already.
+        bool loadedMosaic = false;
         if (view.HasLoadedImage() && (loadedBits & 1)) {
             job.dataFormat = 1;
             if (loadedBits & 2) {
                 mosaic = true;
+                loadedMosaic = true;
                 matrix = int32_t((loadedBits >> 2) & 3);
             }
         } else if (settings.format & kFormatBayer) {
@@ -283,7 +286,7 @@ bool ComputeImage(BitmapView& view, Arry* array, uint32_t flags, const ImageRect
             if (phaseRect) origin = phaseRect->ToArrRect();
             const int32_t code = ShiftBayerPhase(matrix, phaseRect ? &origin : nullptr);
             int32_t decoderCode = code < 0 ? 255 : code;
-            if (rows != 0 && code >= 0) view.ShiftToBayerPhase(decoderCode, rows);
+            if (rows != 0 && code >= 0 && !loadedMosaic) view.ShiftToBayerPhase(decoderCode, rows);
             job.phase = BayerPhase::FromCode(decoderCode);
             decoder.SetPhase(job.phase);
             decoder.SetColourBalance(settings);

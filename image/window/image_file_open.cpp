@@ -22,8 +22,12 @@ bool OpenImageFileIntoView(BitmapView& view, const char* path, int32_t frame) {
     view.SetLoadedImageInfo(uint32_t(reader.format), reader.channels, reader.bitsPerSample);
     // The reader's pixels are 16-bit words; an undecoded sensor mosaic brings its
     // Bayer phase (code bits: 1 16 bits, 2 mosaic, 4-8 phase, 0x10 calibrate).
+    // The reader names the phase of the top row; the code here is that of the
+    // array's first row, the bottom one (the other row parity for an even height).
     const bool mosaic = reader.bayerResult >= 0 && !(reader.bayerResult & kBayerResultDecoded);
-    view.SetFormatOverride(0x11 | (mosaic ? 2 | ((reader.bayerResult & 3) << 2) : 0));
+    const int32_t rows = view.LoadedImage().NumDims() == 2 ? view.LoadedImage().DimSize(1) : 0;
+    const int32_t phase = (reader.bayerResult & 3) ^ ((rows & 1) ? 0 : 2);
+    view.SetFormatOverride(0x11 | (mosaic ? 2 | (phase << 2) : 0));
     // The title names the file without its folder.
     const std::string full = path;
     const size_t slash = full.find_last_of("/\\");

@@ -33,6 +33,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -231,6 +232,38 @@ TEST_F(ImageDisplayTest, ZoomKeysStepThroughTheTableAndScaleThePicture) {
     const QImage big = Grab(view);
     const dRGB16 p = *PixelAt(picture, 40, 99 - 20); // screen (50, 25) / 1.25
     EXPECT_EQ(big.pixel(50, 25), qRgb(p.r >> 8, p.g >> 8, p.b >> 8));
+}
+
+// A camera RAW (a DNG mosaic, RGGB) is demosaiced for the display: red sites
+// of 40000, green of 20000 and blue of 8000 give a uniform colour whose channels
+// keep that order, whatever the phase bookkeeping between file and display.
+TEST_F(ImageDisplayTest, ACameraRawMosaicIsShownInItsColours) {
+    const std::string script = (folder / "dng.py").string();
+    const std::string dng = (folder / "mosaik.dng").string();
+    std::ofstream(script) << "import numpy as np, tifffile\n"
+                             "d = np.empty((48, 64), dtype=np.uint16)\n"
+                             "d[0::2, 0::2] = 40000\nd[0::2, 1::2] = 20000\n"
+                             "d[1::2, 0::2] = 20000\nd[1::2, 1::2] = 8000\n"
+                             "tags = [(50706, 'B', 4, (1, 4, 0, 0), True), "
+                             "(50707, 'B', 4, (1, 1, 0, 0), True), "
+                             "(50708, 's', 0, 'Velquo Test', True), (33421, 'H', 2, (2, 2), True), "
+                             "(33422, 'B', 4, (0, 1, 1, 2), True), (50717, 'I', 1, 65535, True), "
+                             "(271, 's', 0, 'Velquo', True), (272, 's', 0, 'Test', True)]\n"
+                             "tifffile.imwrite('"
+                          << dng << "', d, photometric=32803, extratags=tags, subfiletype=0)\n";
+    if (std::system(("/usr/bin/python3 -c 'import numpy, tifffile' 2>/dev/null")) != 0)
+        GTEST_SKIP() << "python3-numpy or python3-tifffile missing";
+    ASSERT_EQ(std::system(("/usr/bin/python3 '" + script + "'").c_str()), 0);
+    BitmapView& view = NewWindow();
+    OpenThroughKey(view, dng);
+    ASSERT_TRUE(view.HasLoadedImage()) << (driver.Boxes().empty() ? "" : driver.Boxes()[0].text);
+    const QImage shown = Grab(view);
+    const QRgb c = shown.pixel(30, 20);
+    EXPECT_GT(qRed(c), qGreen(c) + 20) << qRed(c) << "," << qGreen(c) << "," << qBlue(c);
+    EXPECT_GT(qGreen(c), qBlue(c) + 10) << qRed(c) << "," << qGreen(c) << "," << qBlue(c);
+    // Neighbouring pixels show the same colour: the mosaic is decoded.
+    EXPECT_EQ(shown.pixel(31, 20), c);
+    EXPECT_EQ(shown.pixel(30, 21), c);
 }
 
 TEST(ImageZoomTest, StepsAndLimits) {
