@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -264,6 +265,29 @@ TEST_F(ImageDisplayTest, ACameraRawMosaicIsShownInItsColours) {
     // Neighbouring pixels show the same colour: the mosaic is decoded.
     EXPECT_EQ(shown.pixel(31, 20), c);
     EXPECT_EQ(shown.pixel(30, 21), c);
+}
+
+// The right button opens the image's context menu; the keys it names are the
+// window's own, so Ctrl+O there selects images instead of the main window's open.
+TEST_F(ImageDisplayTest, TheContextMenuNamesTheWindowsOwnKeys) {
+    const Arry picture = Picture(60, 40);
+    const std::string path = (folder / "kontext.fits").string();
+    ASSERT_EQ(WriteFitsImage(path, picture, false, 0, nullptr, FitsWriteOptions{}), nullptr);
+    BitmapView& view = NewWindow();
+    OpenThroughKey(view, path);
+    Grab(view);
+    driver.ChooseNextMenuItem(CM_BV_ZOOMIN);
+    QTest::mouseClick(view.Widget(), Qt::RightButton, Qt::NoModifier, QPoint(10, 10));
+    Settle();
+    ASSERT_EQ(driver.Menus().size(), 1u);
+    EXPECT_EQ(view.ZoomWord(), 320);
+    std::vector<std::string> texts;
+    for (const win::MenuItem& item : driver.Menus()[0].items)
+        texts.push_back(item.text);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "&Bilder auswählen, erstes öffnen...\tStrg+O"),
+              texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "B&ild als Bitmap kopieren\tStrg+C"),
+              texts.end());
 }
 
 TEST(ImageZoomTest, StepsAndLimits) {
