@@ -151,6 +151,7 @@ const char* BitmapFrameFromProject(Velquo& client, const ProjectWindowRecord& re
 void RegisterImageWindows() {
     RegisterImagewinResources();
     InstallImageFileOpen();
+    InstallImageDisplayHooks();
     SetObjectKindHandler(kCoImage, &RouteImageRequest);
     ImageWindowHookTable().saveDocument = [](BitmapView& view) { return view.SaveDim(false); };
     SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW,

@@ -23,6 +23,8 @@
 #include <QScrollBar>
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -35,7 +37,56 @@ const char* const kImageFilter =
     "*.jpeg;*.bmp;*.avi;*.mlv;*.cr2;*.cr3;*.nef;*.arw;*.dng;*.orf;*.raf;*.rw2;*.pef|"
     "Alle Dateien (*.*)|*.*|";
 
+// The pixel format of an image array by counting its elements: a = tagged
+// 16-bit pixels (word 3 is 0xBF8D), non-finite values and values in (0, 1];
+// c = values in (0, 255]; b = values above 255. 1 (16-bit pixels) when 16 a > n,
+// else 2 (grey) when 2 c > n, else 0 (8-bit colour numbers) when 2 b > n, else -1.
+int32_t DetectArrayFormat(const Arry& image) {
+    if (image.NumDims() != 2 || image.ElemSize() != 8) return -1;
+    Arry doubles;
+    doubles.Copy(image, 0);
+    const int32_t n = doubles.Count();
+    const auto* p = reinterpret_cast<const unsigned char*>(doubles.Data());
+    if (n <= 0 || !p) return -1;
+    int64_t a = 0, b = 0, c = 0;
+    for (int32_t i = 0; i < n; ++i, p += 8) {
+        uint16_t words[4];
+        std::memcpy(words, p, 8);
+        double v;
+        std::memcpy(&v, p, 8);
+        if (words[3] == kNoWeightTag || !std::isfinite(v) || (v > 0 && v <= 1))
+            ++a;
+        else if (v > 0 && v <= 255)
+            ++c;
+        else if (v > 255)
+            ++b;
+    }
+    if (16 * a > n) return 1;
+    if (2 * c > n) return 2;
+    if (2 * b > n) return 0;
+    return -1;
+}
+
+// "Welcher Datensatz soll als Bitmap angezeigt werden?": the client's choice of
+// a data set, -1 when cancelled.
+int32_t ChooseDataSetToShow(BitmapView& view, int32_t preset) {
+    if (!view.Client()) return -1;
+    ClientRequest choose;
+    choose.Number = kCoDataSet;
+    choose.Value = 18;
+    choose.ArgB = std::max(preset, 0);
+    choose.ArgC = reinterpret_cast<intptr_t>("Welcher Datensatz soll als Bitmap angezeigt werden?");
+    const win::LRESULT answer = view.Client()->Send(shell::WM_CLIENTREQUEST, kCrObject,
+                                                    reinterpret_cast<win::LPARAM>(&choose));
+    return answer == shell::kRequestDone ? choose.Value : -1;
+}
+
 } // namespace
+
+void InstallImageDisplayHooks() {
+    ImageWindowHookTable().detectArrayFormat = &DetectArrayFormat;
+    ImageWindowHookTable().chooseDataSet = &ChooseDataSetToShow;
+}
 
 QWidget* BitmapView::MakeImageCanvas(QWidget* host) {
     auto* canvas = new QWidget(host);

@@ -132,6 +132,20 @@ TEST_F(ImageScriptTest, ACommandFileOpensAnImageReadsAPixelAndWritesTheImageToAD
     ASSERT_TRUE(view->GetDataRequest(copy, 4));
     EXPECT_EQ(copy.DimSize(0), 20);
     EXPECT_EQ(copy.DimSize(1), 8);
+
+    // VIEW with a data set shows it, its pixel format found from its elements.
+    const std::vector<std::string> linked = RunFile({"HANDLE img = IMAGE()", "?img.VIEW(2)"});
+    ASSERT_EQ(linked.size(), 1u) << window->Text();
+    EXPECT_EQ(linked[0], "1");
+    BitmapView* shown = nullptr;
+    for (DMDIChild* child : client->DocumentWindows())
+        if (auto* f = dynamic_cast<BitmapFrame*>(child); f && f->View()->LinkedDataSet() == 1)
+            shown = f->View();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->Settings().format & kFormatDataMask, 1);
+    Arry processed;
+    ASSERT_TRUE(shown->GetDataRequest(processed, 0x10));
+    EXPECT_EQ(PixelAt(processed, 12, 7)->r, 12007);
 }
 
 } // namespace
