@@ -289,8 +289,11 @@ CMD_HANDLER(BuiltinVIEW) {
             values[i - 1] = i == 5 ? ZoomFixed(args[i].Number()) : args[i].OptInt(0);
         }
         CmdRequest request;
+        // An image window takes its view block through the image requests.
         result.SetNumber(
-            WindowRequest(request, kOpSetView, first, reinterpret_cast<intptr_t>(values), 0));
+            image
+                ? ImageRequest(request, first, kOpSetView, reinterpret_cast<intptr_t>(values), 0)
+                : WindowRequest(request, kOpSetView, first, reinterpret_cast<intptr_t>(values), 0));
         return;
     }
     result.SetHandle(kCmdDataView, ObjListRequest(kOpNewView, nullptr, args, count));

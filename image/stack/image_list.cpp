@@ -102,6 +102,11 @@ bool SamePathNoCase(const char* a, const char* b) {
     }
 }
 
+bool SamePath(const char* a, const char* b) {
+    if (!a || !b) return a == b;
+    return std::strcmp(a, b) == 0;
+}
+
 // ---------------------------------------------------------------------------
 // Entries
 
@@ -427,7 +432,8 @@ int32_t ImageList::FindEntry(uint32_t probeSlot, int32_t from, int32_t flags) co
     const char* path = Name(probeSlot);
     for (uint32_t s = uint32_t(from < 0 ? 0 : from); s < Count(); ++s) {
         const ImageListEntry* e = Entry(s);
-        if (!SamePathNoCase(Name(s), path)) continue;
+        // Paths name files exactly (case matters on Linux); only extensions fold.
+        if (!SamePath(Name(s), path)) continue;
         if ((flags & 4) && e->frame != probe->frame) continue;
         if ((flags & 8) && e->position != probe->position) continue;
         return int32_t(s);
@@ -437,7 +443,7 @@ int32_t ImageList::FindEntry(uint32_t probeSlot, int32_t from, int32_t flags) co
 
 int32_t ImageList::FindByNameAndFrame(const char* path, int32_t frame, int32_t from) const {
     for (uint32_t s = uint32_t(from < 0 ? 0 : from); s < Count(); ++s)
-        if (SamePathNoCase(Name(s), path) && (frame < 0 || Entry(s)->frame == uint32_t(frame)))
+        if (SamePath(Name(s), path) && (frame < 0 || Entry(s)->frame == uint32_t(frame)))
             return int32_t(s);
     return -1;
 }

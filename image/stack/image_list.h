@@ -212,5 +212,7 @@ private:
     ImageListOwner* owner_;
 };
 
-// Case-insensitive comparison of program-text paths.
+// Case-insensitive comparison of program-text names (file extensions).
 bool SamePathNoCase(const char* a, const char* b);
+// Exact comparison of program-text paths.
+bool SamePath(const char* a, const char* b);

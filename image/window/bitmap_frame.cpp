@@ -1,8 +1,11 @@
 #include "image/window/bitmap_frame.h"
 
 #include "image/window/bitmap_view.h"
+#include "image/window/image_commands.h"
 #include "image/window/image_file_open.h"
 #include "image/window/live_capture.h"
+#include "image/window/image_requests.h"
+#include "shell/client/client_request.h"
 #include "shell/client/client_commands.h"
 #include "shell/client/projects.h"
 #include "shell/client/startup_files.h"
@@ -56,6 +59,7 @@ void BitmapFrame::SetupWindow() {
     // The base creates and sets up the view, which opens its image or links its
     // data set.
     DMDIChild::SetupWindow();
+    ApplyMenuType();
     // The "BmpView" settings and the menus are read by the window's settings
     // handling; the menu type starts as the full menu.
 }
@@ -66,14 +70,27 @@ bool BitmapFrame::ModifiedState(int32_t code) {
 }
 
 void BitmapFrame::ProjectInfo(ProjectWindowRecord& record) {
-    record.recordType = 0;
+    // The document's image-processing record follows the window's record.
+    record.recordType = view_ ? 1 : 0;
     record.values[0] = view_ ? view_->LinkedDataSet() + 1 : 0;
     record.values[1] = menuType_;
     record.values[2] = view_ ? view_->ZoomMode() : 0;
 }
 
+const char* BitmapFrame::WriteProjectRecord(xdfile& file) {
+    return view_ ? view_->WriteDim(file, true) : nullptr;
+}
+
 void BitmapFrame::CmMenuType() {
     menuType_ = menuType_ == 1 ? 0 : 1;
+    ApplyMenuType();
+}
+
+void BitmapFrame::ApplyMenuType() {
+    // The file, edit and view pop-ups take the file, edit and container groups.
+    SetMenuDescr(win::MenuDescr::Load(menuType_ == 1 ? kImageMenuReduced : kImageMenuFull,
+                                      std::array<int, 6>{1, 1, 1, 0, 0, 0}));
+    SetAccelTable(kImageAccelerators);
 }
 
 void BitmapFrame::CeMenuType(win::CommandEnabler& ce) {
@@ -129,7 +146,7 @@ BitmapFrame* NewBitmapFrameAt(Velquo& client, const char* path, const win::POINT
 
 } // namespace
 
-const char* BitmapFrameFromProject(Velquo& client, const ProjectWindowRecord& record, xdfile&,
+const char* BitmapFrameFromProject(Velquo& client, const ProjectWindowRecord& record, xdfile& file,
                                    int32_t id) {
     const int32_t linked = record.values[0] > 0 ? record.values[0] - 1 : -1;
     auto* frame = new BitmapFrame(&client, id, linked, nullptr);
@@ -138,12 +155,23 @@ const char* BitmapFrameFromProject(Velquo& client, const ProjectWindowRecord& re
         return "Fehler beim Erzeugen des Bildbearbeitungsfensters";
     }
     frame->SetMenuType(record.values[1] == 1 ? 1 : 0);
-    if (frame->View()) frame->View()->SetZoomMode(record.values[2]);
-    return nullptr;
+    frame->ApplyMenuType();
+    BitmapView* view = frame->View();
+    if (!view) return nullptr;
+    view->SetZoomMode(record.values[2]);
+    if (record.recordType == 0) return nullptr;
+    const char* error = view->ReadDim(file, -1, 1);
+    // A window of the project is recorded as it was saved.
+    if (!error) frame->ModifiedState(-4);
+    return error;
 }
 
 void RegisterImageWindows() {
+    RegisterImagewinResources();
     InstallImageFileOpen();
+    InstallImageDisplayHooks();
+    SetObjectKindHandler(kCoImage, &RouteImageRequest);
+    ImageWindowHookTable().saveDocument = [](BitmapView& view) { return view.SaveDim(false); };
     SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW,
                      [](Velquo& client, int) { CmImageWindow(client); });
     SetProjectWindowMaker(kImageProjectKind, &BitmapFrameFromProject);

@@ -32,13 +32,16 @@ public:
     BitmapView* View() const { return view_; }
     int32_t MenuType() const { return menuType_; }
     void SetMenuType(int32_t type) { menuType_ = type; }
+    // The full or the reduced menu and the window's keys.
+    void ApplyMenuType();
     bool ModifiedState(int32_t code) override;
     // Projects: the window's values carry the linked data set (plus one, 0 for
-    // none), the menu type and the zoom mode; the document's own record is not
-    // written yet, so the record announces none.
+    // none), the menu type and the zoom mode; the document's image-processing
+    // record follows (the image of a linked data set stays with the set).
     void ProjectInfo(ProjectWindowRecord& record) override;
     // The window's video capture and long exposure, made on first use.
     LiveCapture& Capture();
+    const char* WriteProjectRecord(xdfile& file) override;
 
 protected:
     void SetupWindow() override;
@@ -69,3 +72,8 @@ const char* BitmapFrameFromProject(Velquo& client, const ProjectWindowRecord& re
 // Installs the image windows in the client (its command, the project maker and
 // the openers of image files) at start-up.
 void RegisterImageWindows();
+// The display's hooks of the document: the pixel format of a data set's array
+// and the choice of the data set to show.
+void InstallImageDisplayHooks();
+// The image window's menus and keys (made at build time from resources/imagewin).
+void RegisterImagewinResources();

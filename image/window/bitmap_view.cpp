@@ -3,8 +3,10 @@
 #include "image/window/master_commands.h"
 #include "core/arrays/arry_cursor.h"
 #include "core/errors/any_error.h"
+#include "image/calib/dib.h"
 #include "image/calib/pixel_formats.h"
 #include "image/window/bitmap_frame.h"
+#include "image/window/image_commands.h"
 #include "image/window/geometry/region_list.h"
 #include "platform/qt/app.h"
 #include "platform/qt/message_box.h"
@@ -29,8 +31,8 @@ const char* const kDimFilter =
     "Bildbearbeitungsdateien (*.dim)|*.dim|Datensätze (*.xdf)|*.xdf|Alle Dateien (*.*)|*.*|";
 
 // The manual alignment defaults, 22 words.
-constexpr uint16_t kManualAlignDefaults[22] = {44, 0xFFFF, 1, 1, 0, 0, 0, 3, 1, 2, 0,
-                                               0,  0x817C, 3, 0, 0, 0, 1, 0, 0, 0, 0};
+constexpr uint16_t kManualAlignDefaults[22] = {44,     0xFFFF, 1, 1, 0, 0, 0, 3, 1, 2, 0,
+                                               0x817C, 3,      0, 0, 0, 0, 1, 0, 0, 0, 0};
 
 // The fourth word of the first pixel of a two-dimensional image.
 bool FirstPixelHasWeight(const Arry* image) {
@@ -72,7 +74,36 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommandEnableRange<&BitmapView::CeSectionOnly>(CM_BV_SECTIONONLY_1, CM_BV_SECTIONONLY_3),
     win::OnCommandEnableRange<&BitmapView::CeClearSection>(CM_BV_CLEARSECTION_1,
                                                            CM_BV_CLEARSECTION_3),
-    win::OnCommandEnableRange<&BitmapView::CeRegionsPresent>(CM_BV_EDITREGIONS, CM_BV_COPYREGIONS))
+    win::OnCommandEnableRange<&BitmapView::CeRegionsPresent>(CM_BV_EDITREGIONS, CM_BV_COPYREGIONS),
+    win::OnMessage<&BitmapView::EvSize>(win::WM_SIZE),
+    win::OnMessage<&BitmapView::EvMouseWheel>(win::WM_MOUSEWHEEL),
+    win::OnMessage<&BitmapView::EvLButtonDown>(win::WM_LBUTTONDOWN),
+    win::OnMessage<&BitmapView::EvLButtonUp>(win::WM_LBUTTONUP),
+    win::OnMessage<&BitmapView::EvLButtonDblClk>(win::WM_LBUTTONDBLCLK),
+    win::OnMessage<&BitmapView::EvMouseMove>(win::WM_MOUSEMOVE),
+    win::OnMessage<&BitmapView::EvRButtonDown>(win::WM_RBUTTONDOWN),
+    win::OnMessage<&BitmapView::EvChar>(win::WM_CHAR),
+    win::OnCommandRange<&BitmapView::CmScroll>(CM_BV_SCROLL_FIRST, CM_BV_SCROLL_LAST),
+    win::OnCommand<&BitmapView::CmEscape>(CM_BV_ESCAPE),
+    win::OnCommand<&BitmapView::CmZoomIn>(CM_BV_ZOOMIN),
+    win::OnCommand<&BitmapView::CmZoomOut>(CM_BV_ZOOMOUT),
+    win::OnCommand<&BitmapView::CmZoomToFit>(CM_BV_ZOOMTOFIT),
+    win::OnCommandRange<&BitmapView::CmFitMode>(CM_BV_ZOOMTOWINDOW, CM_BV_FITFRAME),
+    win::OnCommandEnableRange<&BitmapView::CeFitMode>(CM_BV_ZOOMTOWINDOW, CM_BV_FITFRAME),
+    win::OnCommandRange<&BitmapView::CmColorPlane>(CM_BV_PLANE_ALL, CM_BV_PLANE_BLUE),
+    win::OnCommandEnableRange<&BitmapView::CePlane>(CM_BV_PLANE_ALL, CM_BV_PLANE_BLUE),
+    win::OnCommand<&BitmapView::CmPixelInfoShift>(CM_BV_PIXELINFOSHIFT),
+    win::OnCommandEnable<&BitmapView::CePixelInfoShift>(CM_BV_PIXELINFOSHIFT),
+    win::OnCommand<&BitmapView::CmPixelInfoTool>(CM_BV_PIXELINFOCOPY),
+    win::OnCommandRange<&BitmapView::CmSectionTool>(CM_BV_SECTIONTOOL_1, CM_BV_SECTIONTOOL_3),
+    win::OnCommand<&BitmapView::CmOpenImageFile>(CM_BV_OPENIMAGE),
+    win::OnCommand<&BitmapView::CmReloadImage>(CM_BV_RELOAD),
+    win::OnCommand<&BitmapView::CmSave>(CM_BV_SAVE),
+    win::OnCommand<&BitmapView::CmOpenDim>(CM_BV_OPENDIM),
+    win::OnCommand<&BitmapView::CmCopyBitmap>(CM_BV_COPYBITMAP),
+    win::OnCommandEnable<&BitmapView::CeDisplayPresent>(CM_BV_COPYBITMAP),
+    win::OnCommandRange<&BitmapView::CmExportImage>(CM_BV_EXPORT_FIRST, CM_BV_EXPORT_LAST),
+    win::OnCommandEnableRange<&BitmapView::CeDisplayPresent>(CM_BV_EXPORT_FIRST, CM_BV_EXPORT_LAST))
 
 BitmapView::BitmapView(win::Window* parent, Velquo* client, int32_t dataSet, const char* imagePath)
     : win::Window(parent), client_(client), list_(this) {
@@ -135,11 +166,11 @@ void BitmapView::InitialSize(int32_t width, int32_t height, int32_t& w, int32_t&
 }
 
 QWidget* BitmapView::MakeWidget(QWidget* parentWidget) {
-    // The display (painting, scrolling) is drawn into this widget by the display
-    // code; until then it is a plain area inside the frame's view area.
+    // The display is painted into this widget; its two scroll bars are children
+    // at its right and bottom edges, shown when the image does not fit.
     auto* frame = dynamic_cast<DMDIChild*>(Parent());
     QWidget* host = frame && frame->ViewArea() ? frame->ViewArea() : parentWidget;
-    auto* w = new QWidget(host);
+    QWidget* w = MakeImageCanvas(host);
     if (frame && host == frame->ViewArea()) {
         auto* layout = host->layout() ? host->layout() : new QVBoxLayout(host);
         layout->setContentsMargins(0, 0, 0, 0);

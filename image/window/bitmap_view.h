@@ -9,6 +9,7 @@
 #include "core/arrays/arry.h"
 #include "core/strings/new_str.h"
 #include "datafiles/dialogs/file_dialog_data.h"
+#include "image/calib/gradation_lut.h"
 #include "image/calib/image_settings.h"
 #include "image/stack/align_settings.h"
 #include "image/stack/image_list.h"
@@ -19,10 +20,15 @@
 #include "platform/qt/window.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 class Arr2DIter;
+class Dib;
+class QPainter;
+class QRect;
+class QScrollBar;
 class BitmapFrame;
 class Velquo;
 class VelquoData;
@@ -283,6 +289,102 @@ public:
     void CeClearSection(win::CommandEnabler& ce);
     void CeRegionsPresent(win::CommandEnabler& ce);
 
+    // --- Display (the display bitmap, zoom, scrolling, colour planes).
+    Dib* GetDib() const { return dib_.get(); }
+    // Takes the view's bitmap away (the view has none afterwards).
+    std::unique_ptr<Dib> TakeDib();
+    // No-op for null; else replaces the view's bitmap.
+    void SetDib(std::unique_ptr<Dib> dib);
+    void FreeDib();
+    GradationLut& Gradation() { return gradLut_; }
+    // The pending recomputation of the display without painting.
+    void UpdateDisplay();
+    void SetDisplaySize();
+    void FitWindow(int32_t tries);
+    void SetZoom(uint16_t zoom);
+    // The zoom after one step (+1 in, -1 out, 0 100 %, other s: times s / 256);
+    // false when it does not change.
+    bool StepZoom(int32_t step, uint16_t& zoom) const;
+    void ZoomBy(int32_t step);
+    void ZoomToFit(double factor);
+    void SetViewFlags(uint16_t value, bool toggle);
+    void CmFitMode(win::UINT id);
+    void CmColorPlane(win::UINT id);
+    void CmScroll(win::UINT id);
+    void CmZoomIn() { ZoomBy(1); }
+    void CmZoomOut() { ZoomBy(-1); }
+    void CmZoomToFit() { ZoomToFit(0); }
+    void CmEscape();
+    void CePlane(win::CommandEnabler& ce);
+    void CeFitMode(win::CommandEnabler& ce);
+    void CeDisplayPresent(win::CommandEnabler& ce);
+    void CmPixelInfoShift();
+    void CePixelInfoShift(win::CommandEnabler& ce);
+    void CmSectionTool(win::UINT id);
+    void CmPixelInfoTool() { SetMouseTool(34); }
+    void CmOpenImageFile();
+    void CmUseDataSet() { CmLinkDataSet(); }
+    void CmExportImage(win::UINT id);
+    void CmReloadImage();
+    void CmCopyBitmap();
+    // The image into data set n (made when missing). Flags: 1 8 bits per colour
+    // (else 16), 2 the processed image as displayed (else the raw image).
+    bool ExportImageToDataSet(int32_t n, int32_t flags);
+    // The scroll position and the display size in screen pixels; the zoom scales.
+    int32_t ScrollX() const { return scrollX_; }
+    int32_t ScrollY() const { return scrollY_; }
+    int32_t DisplayWidth() const { return displayW_; }
+    int32_t DisplayHeight() const { return displayH_; }
+    double ScaleX() const { return scaleX_; }
+    double ScaleY() const { return scaleY_; }
+    // The client area less the scroll bars shown.
+    void ClientSize(int32_t& w, int32_t& h) const;
+    void ScrollTo(int32_t x, int32_t y);
+    // The file the view reads when it is reloaded (the image file opened last).
+    const std::string& ImagePath() const { return loadedPath_; }
+    void SetImagePath(const char* path) { loadedPath_ = path ? path : ""; }
+
+    // --- The image-processing record (*.dim files, projects, the clipboard).
+    // Appends the record; an error text or null. In a project the image of a
+    // linked data set is not stored (the project holds the set).
+    const char* WriteDim(class xdfile& file, bool projectMode);
+    // Reads record `entry` of type 40 (-1 the current one); mode 0 a file, 1 a
+    // project, 2 a temporary document. An error text or null.
+    const char* ReadDim(xdfile& file, int32_t entry, int32_t mode);
+    // Saves the document as *.dim (asking for the name when it has none or with
+    // newName); true when saved.
+    bool SaveDim(bool newName);
+    // Opens a *.dim file (null: asks to save the present document first, then
+    // for the file); true when read.
+    bool OpenDimFile(const char* name);
+    void CmSave();
+    void CmOpenDim();
+
+    // --- Requests of the command language (sub-kind 7); the outcome is in the
+    // record.
+    void ExecuteRequest(struct ClientRequest& r);
+    bool GetDataRequest(Arry& target, int32_t flags);
+    void GetInfoRequest(ClientRequest& r);
+    bool OpenImageFileRequest(const char* path, int32_t frame);
+    bool SetDataRequest(void* source, const void* block);
+    void SetRangeRequest(const int32_t* block, const double* values);
+
+    // --- Mouse tools and pixel information.
+    void SetMouseTool(int32_t tool);
+    bool ResetMouseTool();
+    bool EndDrag();
+    void ShowDefaultStatus(const char* text);
+    // The image position (x, y from the top) of a point of the client area.
+    void ClientToImage(int32_t px, int32_t py, int32_t& x, int32_t& y) const;
+    // The image rectangle of the last drag; false when it had to be clamped.
+    bool DragToImageRect(ImageRect& out) const;
+    const std::string& PixelInfoText() const { return pixelInfo_; }
+    const double* MouseReport() const { return lastReport_; }
+    // The program-wide pixel-info mode (bit 0: only with Shift).
+    static int32_t& PixelInfoMode();
+    // The client rectangle of an image rectangle (rows from the bottom).
+    QRect ImageRectToScreen(const ImageRect& rect) const;
+
     // StarImageHost
     bool CopyImage(Arry& image) override;
     uint32_t FormatWord() const override;
@@ -300,9 +402,30 @@ protected:
     void SetupWindow() override;
     win::LRESULT EvListChanged(win::WPARAM code, win::LPARAM record);
     win::LRESULT EvSetNotify(win::WPARAM, win::LPARAM window);
+    bool NativeEvent(QWidget* target, QEvent* event) override;
+    win::LRESULT EvSize(win::WPARAM type, win::LPARAM size);
+    win::LRESULT EvMouseWheel(win::WPARAM wParam, win::LPARAM lParam);
+    win::LRESULT EvLButtonDown(win::WPARAM keys, win::LPARAM point);
+    win::LRESULT EvLButtonUp(win::WPARAM keys, win::LPARAM point);
+    win::LRESULT EvLButtonDblClk(win::WPARAM keys, win::LPARAM point);
+    win::LRESULT EvMouseMove(win::WPARAM keys, win::LPARAM point);
+    win::LRESULT EvRButtonDown(win::WPARAM keys, win::LPARAM point);
+    win::LRESULT EvChar(win::WPARAM ch, win::LPARAM);
 
 private:
     void InitState();
+    QWidget* MakeImageCanvas(QWidget* host);
+    void Paint(QWidget* target, const QRect& update);
+    void PaintOutlines(QPainter& painter);
+    // Reads the four words of the image pixel (x, y from the bottom) on display.
+    bool PixelWords(int32_t x, int32_t y, uint16_t words[4]) const;
+    // The size of the image on display (the loaded image too).
+    bool ShownSize(int32_t& width, int32_t& height) const;
+    void LayoutScrollBars();
+    void ReportMouse(int32_t event, int32_t px, int32_t py, uint32_t keys);
+    void SendReport(const double* report);
+    void DrawRubberBand();
+    void BuildPixelInfo(int32_t x, int32_t y, bool dragging);
     // The loaded image is the image on display.
     bool LoadedOnDisplay() const;
     const VelquoData* LinkedSet() const;
@@ -362,4 +485,27 @@ private:
     Arry loadedImage_;
     bool weightFlag_ = false;
     std::string imagePath_; // the file given at creation (the override name)
+    std::string loadedPath_;
+    // Display.
+    std::unique_ptr<Dib> dib_;
+    GradationLut gradLut_;
+    double scaleX_ = 1.0;
+    double scaleY_ = 1.0;
+    int32_t scrollX_ = 0;
+    int32_t scrollY_ = 0;
+    int32_t displayW_ = 1;
+    int32_t displayH_ = 1;
+    int32_t lineX_ = 1;
+    int32_t lineY_ = 1;
+    QScrollBar* hBar_ = nullptr;
+    QScrollBar* vBar_ = nullptr;
+    bool fitting_ = false;
+    // Mouse.
+    bool dragging_ = false;
+    bool toolCursor_ = false;
+    int32_t startX_ = 0, startY_ = 0, endX_ = 0, endY_ = 0;
+    uint32_t follow_ = 3;
+    bool bandShown_ = false;
+    std::string pixelInfo_;
+    double lastReport_[12] = {};
 };

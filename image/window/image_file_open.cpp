@@ -9,7 +9,7 @@
 
 #include <string>
 
-bool OpenImageFileIntoView(BitmapView& view, const char* path) {
+bool OpenImageFileIntoView(BitmapView& view, const char* path, int32_t frame) {
     ImageFileIter reader(&view.Settings(), nullptr);
     // Sensor frames are read with the window's darks and bad-pixel data.
     reader.darkSource = &view.Corrections().darks;
@@ -18,17 +18,26 @@ bool OpenImageFileIntoView(BitmapView& view, const char* path) {
     NewStr info;
     reader.infoText = &info;
     Arry image;
-    if (!reader.Load(path, 0, true, 1) || !reader.ReadArray(image)) {
+    if (!reader.Load(path, frame, true, 1) || !reader.ReadArray(image)) {
         FileErrorBox(view.Frame(), path, reader.HasError() ? reader.ErrorText() : "", "Fehler", 0);
         return false;
     }
     view.LoadedImage().Swap(image);
     view.SetLoadedImageInfo(uint32_t(reader.format), reader.channels, reader.bitsPerSample);
+    // The reader's pixels are 16-bit words; an undecoded sensor mosaic brings its
+    // Bayer phase (code bits: 1 16 bits, 2 mosaic, 4-8 phase, 0x10 calibrate).
+    // The reader names the phase of the top row; the code here is that of the
+    // array's first row, the bottom one (the other row parity for an even height).
+    const bool mosaic = reader.bayerResult >= 0 && !(reader.bayerResult & kBayerResultDecoded);
+    const int32_t rows = view.LoadedImage().NumDims() == 2 ? view.LoadedImage().DimSize(1) : 0;
+    const int32_t phase = (reader.bayerResult & 3) ^ ((rows & 1) ? 0 : 2);
+    view.SetFormatOverride(0x11 | (mosaic ? 2 | (phase << 2) : 0));
     // The title names the file without its folder.
     const std::string full = path;
     const size_t slash = full.find_last_of("/\\");
     view.Description().Assign(slash == std::string::npos ? full.c_str() : full.c_str() + slash + 1);
     view.ImageFiles().SetName(path, 0);
+    view.SetImagePath(path);
     view.UpdateTitle();
     // A message of the reader (clipped values, 8-bit reading) is shown, the
     // image stays.
@@ -37,5 +46,7 @@ bool OpenImageFileIntoView(BitmapView& view, const char* path) {
 }
 
 void InstallImageFileOpen() {
-    ImageWindowHookTable().openImageFile = OpenImageFileIntoView;
+    ImageWindowHookTable().openImageFile = [](BitmapView& view, const char* path) {
+        return OpenImageFileIntoView(view, path, 0);
+    };
 }

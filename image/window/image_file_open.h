@@ -2,12 +2,14 @@
 // the generic image reader into the document's loaded image.
 #pragma once
 
+#include <cstdint>
+
 class BitmapView;
 
 // Reads the image (first frame) of the file into the view's loaded image with
 // the view's image settings and names it; a failure shows the reader's message
 // in a file error box. True when an image was read.
-bool OpenImageFileIntoView(BitmapView& view, const char* path);
+bool OpenImageFileIntoView(BitmapView& view, const char* path, int32_t frame = 0);
 
 // Installs the open in the image windows' hook table.
 void InstallImageFileOpen();

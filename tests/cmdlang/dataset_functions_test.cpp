@@ -20,6 +20,7 @@ protected:
         for (int32_t code : {17, 1010, 1011, 1012})
             log.Layout(kReqWindow, code, {LogParam::Plain, 0, LogParam::Ints, 0});
         log.Layout(kReqWindow, 1030, {LogParam::Ints, 5, LogParam::Plain, 0});
+        log.Layout(kReqImage, 1030, {LogParam::Ints, 5, LogParam::Plain, 0});
         log.Layout(kReqPlot, 1047, {LogParam::Ints, 2, LogParam::Plain, 0});
     }
 
@@ -123,9 +124,9 @@ TEST_F(DataSetFunctionsTest, ViewOfFitOpticsAndImageWindowsAndPlotRemoval) {
         {"?FW.VIEW()", "11/3/[-1,-1,-1,0,0]/0/1030", "1"},
         {"?FW.VIEW(1.9, , 3)", "11/3/[1,-1,3,0,0]/0/1030", "1"},
         {"?OW.VIEW(1, 2, 3, 4)", "", "!Zu viele Parameter!"},
-        {"?IW.VIEW(-1, -1, -1, -1, 0.5)", "11/5/[-1,-1,-1,-1,32768]/0/1030", "1"},
-        {"?IW.VIEW(, , , , 1e-9)", "11/5/[-1,-1,-1,-1,1]/0/1030", "1"},
-        {"?IW.VIEW(, , , , 1e6)", "11/5/[-1,-1,-1,-1,-1]/0/1030", "1"},
+        {"?IW.VIEW(-1, -1, -1, -1, 0.5)", "15/5/[-1,-1,-1,-1,32768]/0/1030", "1"},
+        {"?IW.VIEW(, , , , 1e-9)", "15/5/[-1,-1,-1,-1,1]/0/1030", "1"},
+        {"?IW.VIEW(, , , , 1e6)", "15/5/[-1,-1,-1,-1,-1]/0/1030", "1"},
         {"?IW.VIEW(1, 2, 3, 4, 5, 6)", "", "!Zu viele Parameter!"},
         {"?PW.REMOVE()", "12/6/[0,0]/0/1047", "1"},
         {"?PW.REMOVE(2, 3)", "12/6/[2,3]/0/1047", "1"},

@@ -275,8 +275,10 @@ TEST_F(ImageListTest, VideoFrameIndexWordsAndSingleFrameFiles) {
     EXPECT_EQ(list.Entry(2)->frameCache, 9);
     EXPECT_STREQ(list.Name(3), "/v/single.ser");
     EXPECT_EQ(list.skippedProbes, 1);
-    EXPECT_EQ(list.FindByNameAndFrame("/V/CLIP3.AVI", 1, 0), 1);
+    EXPECT_EQ(list.FindByNameAndFrame("/v/clip3.avi", 1, 0), 1);
     EXPECT_EQ(list.FindByNameAndFrame("/v/clip3.avi", 5, 0), -1);
+    // Paths are compared exactly: on Linux another case names another file.
+    EXPECT_EQ(list.FindByNameAndFrame("/V/CLIP3.AVI", 1, 0), -1);
 }
 
 TEST_F(ImageListTest, ReorderedPositionsAreFoundInBothDirections) {

@@ -1,0 +1,165 @@
+// The display of an image window with a 24-megapixel 16-bit picture (6000 x 4000,
+// a FITS file):
+// - ImageOpenToFirstPaint: a new image window on the file until its first paint
+//   is done (read, display bitmap through the pipeline, painted).
+// - GradationChangeToRepaint: a changed gradation parameter until the window is
+//   painted again (goal: under 50 ms on this machine's cores); the counter
+//   "ratio" is that time against the pixel pass of the same picture on one thread.
+#include "core/arrays/arry.h"
+#include "image/calib/dib.h"
+#include "image/calib/gradation_lut.h"
+#include "image/calib/image_array_ops.h"
+#include "image/calib/image_render.h"
+#include "image/calib/image_settings.h"
+#include "image/calib/pixel_formats.h"
+#include "image/io/fits_file.h"
+#include "image/window/bitmap_frame.h"
+#include "image/window/bitmap_view.h"
+#include "image/window/compute_image.h"
+#include "platform/qt/app.h"
+#include "shell/client/velquo.h"
+#include "shell/frame/dec_mdi_frame.h"
+#include "shell/shell_resources.h"
+
+#include "bench/bench_application.h"
+#include "bench/reference_ratio.h"
+
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kWidth = 6000;
+constexpr int32_t kHeight = 4000;
+
+struct ImageWorkspace {
+    ImageWorkspace() {
+        bench::Application();
+        RegisterShellResources();
+        static const char* const argv[] = {"velquo_bench"};
+        frame = std::make_unique<DecMDIFrame>("Velquo", "VelquoApp", 1, argv);
+        client = new Velquo(frame.get());
+        frame->SetClient(client);
+        frame->Create();
+        win::App::Instance().SetMainWindow(frame.get());
+        frame->ShowWindow(win::SW_SHOWNORMAL);
+        RegisterImageWindows();
+        Arry picture;
+        MakePixelArray(picture, kWidth, kHeight);
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = 0; x < kWidth; ++x)
+                *PixelAt(picture, x, y) =
+                    MakeRGB16(uint16_t(x * 11 + y), uint16_t(y * 16), uint16_t((x ^ y) * 7));
+        path = dir.path().toStdString() + "/gross.fits";
+        WriteFitsImage(path, picture, false, 0, nullptr, FitsWriteOptions{});
+    }
+    ~ImageWorkspace() {
+        win::App::Instance().SetMainWindow(nullptr);
+        frame->Destroy(0);
+        win::App::Instance().DeleteCondemned();
+    }
+    BitmapFrame* Open() {
+        BitmapFrame* f = NewBitmapFrame(*client, -1, path.c_str(), false, nullptr);
+        // The window paints (grab renders it as the screen would).
+        if (f && f->View()) f->View()->Widget()->grab();
+        return f;
+    }
+
+    QTemporaryDir dir;
+    std::string path;
+    std::unique_ptr<DecMDIFrame> frame;
+    Velquo* client = nullptr;
+};
+
+ImageWorkspace& Workspace() {
+    static ImageWorkspace* w = new ImageWorkspace;
+    return *w;
+}
+
+void ImageOpenToFirstPaint(benchmark::State& state) {
+    ImageWorkspace& w = Workspace();
+    for (auto _ : state) {
+        BitmapFrame* f = w.Open();
+        state.PauseTiming();
+        if (f) f->Destroy(0);
+        win::App::Instance().DeleteCondemned();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(ImageOpenToFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void GradationChangeToRepaint(benchmark::State& state) {
+    ImageWorkspace& w = Workspace();
+    BitmapFrame* f = w.Open();
+    if (!f) {
+        state.SkipWithError("no window");
+        return;
+    }
+    BitmapView& view = *f->View();
+    view.Settings().gradType = 0;
+    int32_t step = 0;
+    // The reference: the pixel pass of the same picture on one thread.
+    Arry picture;
+    picture.Copy(view.LoadedImage(), 4);
+    const auto dib = Dib::Create(kWidth, kHeight, 24);
+    std::vector<uint16_t> table(65536);
+    bench::RunAgainstReference(
+        state, int64_t{kWidth} * kHeight,
+        [&] {
+            view.Settings().gradParam = 1.5 + 0.1 * (++step % 5);
+            view.Redraw(true);
+            view.Widget()->grab();
+        },
+        [&] {
+            BuildGradationLut(table.data(), 65536, 1.0 / 65535.0, view.Settings());
+            ImageRenderJob job;
+            job.settings = &view.Settings();
+            job.source.Init(&picture);
+            job.gradation = table.data();
+            job.output.AttachDib(dib->Bits(), kWidth, kHeight, 24);
+            RenderImagePixels(job);
+        });
+    f->Destroy(0);
+    win::App::Instance().DeleteCondemned();
+}
+// The display bitmap alone (no painting), against the same reference.
+void GradationChangeCompute(benchmark::State& state) {
+    ImageWorkspace& w = Workspace();
+    BitmapFrame* f = w.Open();
+    if (!f) {
+        state.SkipWithError("no window");
+        return;
+    }
+    BitmapView& view = *f->View();
+    view.Settings().gradType = 0;
+    int32_t step = 0;
+    for (auto _ : state) {
+        view.Settings().gradParam = 1.5 + 0.1 * (++step % 5);
+        ComputeImage(view, nullptr, 0, nullptr);
+    }
+    // A plain repaint (nothing to compute) for comparison.
+    view.Widget()->grab();
+    const auto t0 = std::chrono::steady_clock::now();
+    view.Widget()->grab();
+    state.counters["ms_plain_paint"] = bench::Seconds(t0, std::chrono::steady_clock::now()) * 1000;
+    view.Redraw(true);
+    const auto t1 = std::chrono::steady_clock::now();
+    view.UpdateDisplay();
+    state.counters["ms_update"] = bench::Seconds(t1, std::chrono::steady_clock::now()) * 1000;
+    state.counters["widget_w"] = view.Widget()->width();
+    state.counters["widget_h"] = view.Widget()->height();
+    f->Destroy(0);
+    win::App::Instance().DeleteCondemned();
+}
+BENCHMARK(GradationChangeCompute)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+BENCHMARK(GradationChangeToRepaint)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+} // namespace

@@ -1,0 +1,55 @@
+// The window half of the image pipeline: ComputeImage turns the image of an image
+// window (or an array handed in) into the display bitmap or a 16-bit RGB array,
+// through the window's gradation table and the pixel pass, which runs on all
+// cores in bands of rows where the pass allows it; ScopedViewImage renders with
+// special flags and gives the view its normal bitmap back afterwards.
+#pragma once
+
+#include "image/calib/image_render.h"
+
+#include <cstdint>
+#include <memory>
+
+class Arry;
+class BitmapView;
+class Dib;
+struct ImageRect;
+
+// Flags of ComputeImage.
+enum : uint32_t {
+    kCiTransposed = 0x02,   // the output array is (height, width), written transposed
+    kCiUndecoded = 0x04,    // a mosaic shown undecoded, one channel per pixel
+    kCiWholeImage = 0x08,   // ignore the crop and the active section
+    kCiNoCorrection = 0x10, // no dark or flat
+    kCiAllChannels = 0x20,  // all three channels enabled
+    kCiGivenSource = 0x40,  // the array is the source
+    kCiDecode = 0x80,       // decode the mosaic
+    kCiNoDecode = 0x100,    // do not decode the mosaic
+};
+
+// array: the output (null: the view's display bitmap), or the source with
+// kCiGivenSource. rect: restricts source and output (the bitmap must then exist
+// with the source's size). False when there is no image or memory ran out (the
+// view then shows its image error).
+bool ComputeImage(BitmapView& view, Arry* array, uint32_t flags, const ImageRect* rect);
+
+// Runs the pixel pass of `job` in bands of rows on up to `threads` threads (0:
+// every core) when the pass has no state that runs from row to row (no decoded
+// mosaic, no correction); otherwise on this thread. The result is the same as
+// RenderImagePixels on one thread.
+void RenderImageInBands(ImageRenderJob& job, int32_t threads);
+
+class ScopedViewImage {
+public:
+    explicit ScopedViewImage(BitmapView& view) : view_(view) {}
+    ~ScopedViewImage();
+    ScopedViewImage(const ScopedViewImage&) = delete;
+    ScopedViewImage& operator=(const ScopedViewImage&) = delete;
+    // The view's bitmap rendered with the flags (0: the view's own one).
+    Dib* Compute(uint32_t flags);
+
+private:
+    BitmapView& view_;
+    std::unique_ptr<Dib> previous_;
+    bool computed_ = false;
+};

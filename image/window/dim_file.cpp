@@ -1,0 +1,385 @@
+// The image-processing record (type 40, "Bildbearbeitung"): the 336-byte header
+// and the records that follow it, written for *.dim files and projects and read
+// back into a view; the file commands that save and open *.dim files.
+#include "core/arrays/arry.h"
+#include "core/strings/new_str.h"
+#include "datafiles/xdf_container.h"
+#include "datafiles/xdf_layout.h"
+#include "image/window/bitmap_frame.h"
+#include "image/window/bitmap_view.h"
+#include "image/window/image_commands.h"
+#include "platform/files/native_path.h"
+#include "shell/client/velquo_data.h"
+#include "uikit/dialogs/message_boxes.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr uint16_t kImageArrayId = 11201;
+constexpr uint16_t kRegionArrayId = 11202;
+constexpr uint16_t kAlignArrayId = 11203;
+constexpr int16_t kHeaderSize = 336;
+constexpr uint16_t kViewFitPending = 0x08;
+const char* const kNoMemory = "Nicht ausreichend Speicher verfügbar!";
+
+#pragma pack(push, 1)
+struct ImageProcessingRecord {
+    int16_t size;
+    int16_t image;
+    int16_t dark;
+    int16_t list;
+    int16_t settings;
+    int16_t flat;
+    int16_t texts;
+    int16_t strings;
+    int16_t badPixel;
+    int16_t regions;
+    uint16_t zoom;
+    uint16_t viewFlags;
+    int32_t linkedDataSet;
+    ImageRect thirdSection;
+    char flatName[80];
+    char darkName[80];
+    uint16_t manualAlign[22];
+    int32_t darkWeight;
+    int32_t flatWeight;
+    int16_t packedFlags;
+    uint8_t activeSection;
+    uint8_t one;
+    int32_t biasWeight;
+    uint32_t darkFlags;
+    uint32_t flatFlags;
+    uint32_t biasFlags;
+    int16_t alignArray;
+    uint8_t zero[50];
+};
+#pragma pack(pop)
+static_assert(sizeof(ImageProcessingRecord) == 336);
+static_assert(offsetof(ImageProcessingRecord, zoom) == 20);
+static_assert(offsetof(ImageProcessingRecord, linkedDataSet) == 24);
+static_assert(offsetof(ImageProcessingRecord, thirdSection) == 28);
+static_assert(offsetof(ImageProcessingRecord, flatName) == 52);
+static_assert(offsetof(ImageProcessingRecord, darkName) == 132);
+static_assert(offsetof(ImageProcessingRecord, manualAlign) == 212);
+static_assert(offsetof(ImageProcessingRecord, darkWeight) == 256);
+static_assert(offsetof(ImageProcessingRecord, packedFlags) == 264);
+static_assert(offsetof(ImageProcessingRecord, activeSection) == 266);
+static_assert(offsetof(ImageProcessingRecord, biasWeight) == 268);
+static_assert(offsetof(ImageProcessingRecord, darkFlags) == 272);
+static_assert(offsetof(ImageProcessingRecord, biasFlags) == 280);
+static_assert(offsetof(ImageProcessingRecord, alignArray) == 284);
+
+void BoundedCopy(char* out, const char* text) {
+    std::memset(out, 0, 80);
+    if (text) std::strncpy(out, text, 79);
+}
+
+bool FileExists(const char* path) {
+    if (!path || !*path) return false;
+    const int fd = win::OpenFile(path, O_RDONLY);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+// Array record n with its stored element type.
+const char* ReadArrayKeepingType(xdfile& file, int32_t n, Arry& target) {
+    Arry* read = nullptr;
+    if (const char* e = file.ReadArray(n, &read, 0, -1)) return e;
+    if (read) {
+        target.Swap(*read);
+        delete read;
+    }
+    return nullptr;
+}
+
+bool HasImage(const MasterFrame& m) {
+    return m.image.NumDims() > 0;
+}
+
+} // namespace
+
+int16_t PackMasterFlags(uint32_t dark, uint32_t flat) {
+    return int16_t(((dark & 3) << 2) | ((flat & 3) << 4) | (((dark & 0x3C) >> 2) << 6) |
+                   (((flat & 0x3C) >> 2) << 10));
+}
+
+void UnpackMasterFlags(int16_t packed, uint32_t& dark, uint32_t& flat) {
+    const auto p = uint32_t(uint16_t(packed));
+    dark = ((p >> 2) & 3) | (((p >> 6) & 0xF) << 2);
+    flat = ((p >> 4) & 3) | (((p >> 10) & 0xF) << 2);
+}
+
+const char* BitmapView::WriteDim(xdfile& file, bool projectMode) {
+    ImageProcessingRecord h{};
+    h.size = kHeaderSize;
+    h.image = h.dark = h.list = h.settings = h.flat = h.texts = h.strings = h.badPixel = h.regions =
+        -1;
+    h.zoom = zoomWord_;
+    // The pending first fit is the window's own business, not the document's.
+    h.viewFlags = uint16_t(viewFlags_ & ~kViewFitPending);
+    h.linkedDataSet = linkedDataSet_;
+    h.thirdSection = thirdSection_;
+    std::memcpy(h.manualAlign, manualAlign_, sizeof h.manualAlign);
+    MasterFrame& dark = corrections_.dark;
+    MasterFrame& bias = corrections_.bias;
+    h.darkWeight = dark.weight;
+    h.flatWeight = flatMaster_.weight;
+    h.activeSection = uint8_t(ActiveSectionIndex() + 2);
+    h.one = 1;
+
+    // The image: the local one, else (in a file) the linked data set's or the
+    // image read from a file, so that the file stands for itself.
+    const Arry* image = nullptr;
+    if (localImage_.NumDims() == 2)
+        image = &localImage_;
+    else if (!projectMode)
+        image = FindImageArray(LinkedSet());
+    if (!image && loadedImage_.NumDims() == 2 && LoadedOnDisplay()) image = &loadedImage_;
+    // A master kept by a path whose file is gone is stored with its pixels.
+    for (MasterFrame* m : {&dark, &flatMaster_})
+        if (HasImage(*m) && m->KeptByPath() && !FileExists(m->path.Text())) m->flags &= ~1u;
+    int16_t arrays = int16_t(file.CountEntries(kXdfArray));
+    if (image) h.image = arrays++;
+    if (HasImage(dark) && !dark.KeptByPath()) h.dark = arrays++;
+    if (HasImage(flatMaster_) && !flatMaster_.KeptByPath()) h.flat = arrays++;
+    if (HasImage(badPixelMaster_)) h.badPixel = arrays++;
+    const bool regions = regions_.NumDims() > 0 && regions_.Count() > 0;
+    if (regions) h.regions = arrays++;
+    const bool align = alignArray_.NumDims() == 2;
+    h.alignArray = align ? int16_t(arrays + 1) : 0;
+    if (HasImage(dark)) BoundedCopy(h.darkName, dark.name.Text());
+    if (HasImage(flatMaster_)) BoundedCopy(h.flatName, flatMaster_.name.Text());
+    h.packedFlags = PackMasterFlags(dark.flags, flatMaster_.flags);
+    h.biasWeight = bias.weight;
+    h.darkFlags = dark.flags;
+    h.flatFlags = flatMaster_.flags;
+    h.biasFlags =
+        bias.flags + (HasImage(bias) || !bias.path.IsEmpty() ? uint32_t{kMasterBiasPresent} : 0u);
+    h.texts = int16_t(file.CountEntries(kXdfText));
+    h.strings = int16_t(file.CountEntries(kXdfStringList));
+    if (list_.Count() > 0) h.list = int16_t(file.CountEntries(kXdfImageFileList));
+    h.settings = int16_t(file.CountEntries(kXdfColorSettings));
+
+    if (const char* e = file.WriteFixedRecord(kXdfImageProcessing, &h, sizeof h, 0)) return e;
+    if (image)
+        if (const char* e = file.WriteArray(*image, 1, kImageArrayId)) return e;
+    if (h.dark >= 0)
+        if (const char* e = file.WriteArray(dark.image, 1, kImageArrayId)) return e;
+    if (h.flat >= 0)
+        if (const char* e = file.WriteArray(flatMaster_.image, 1, kImageArrayId)) return e;
+    if (h.badPixel >= 0)
+        if (const char* e = file.WriteArray(badPixelMaster_.image, 1, kImageArrayId)) return e;
+    // An empty description is written as a generated one (id 1), which reads
+    // back as empty.
+    const bool generated = description_.IsEmpty();
+    if (const char* e = file.WriteText(description_.Text(), generated ? 1 : 0)) return e;
+    if (const char* e = file.WriteText(dark.path.Text(), 0)) return e;
+    if (const char* e = file.WriteText(flatMaster_.path.Text(), 0)) return e;
+    if (h.list >= 0)
+        if (const char* e = list_.Write(file)) return e;
+    // The image read from a file is stored as 16-bit pixels: the stored settings
+    // say so, as they do for a local image.
+    const uint16_t format = settings_->format;
+    if (image == &loadedImage_ && (formatOverride_ & 1))
+        settings_->format = uint16_t((format & ~kFormatDataMask) | 1);
+    const char* settingsError = WriteImageSettings(*settings_, file);
+    settings_->format = format;
+    if (settingsError) return settingsError;
+    NewStr strings;
+    for (const NewStr* t : {&bias.path, &dark.name, &flatMaster_.name, &bias.name,
+                            &badPixelMaster_.path, &badPixelMaster_.name})
+        strings.AppendItem(t->Text() ? t->Text() : "");
+    if (const char* e = file.WriteStringList(strings, 0)) return e;
+    if (regions)
+        if (const char* e = file.WriteArray(regions_, 1, kRegionArrayId)) return e;
+    if (align)
+        if (const char* e = file.WriteArray(alignArray_, 1, kAlignArrayId)) return e;
+    return nullptr;
+}
+
+const char* BitmapView::ReadDim(xdfile& file, int32_t entry, int32_t mode) {
+    try {
+        ImageProcessingRecord h{};
+        std::memcpy(h.manualAlign, manualAlign_, sizeof h.manualAlign);
+        const int32_t n = entry < 0 ? -1 : entry;
+        if (const char* e = file.ReadSizedBlock(n, kXdfImageProcessing, &h, sizeof h, 1)) return e;
+        if (h.size >= kHeaderSize) {
+            std::memcpy(manualAlign_, h.manualAlign, sizeof manualAlign_);
+            // The older layouts of the manual alignment settings. The bit that
+            // asked for word 18 is kept: clearing it would lose it at the next save.
+            uint16_t& flags = manualAlign_[11]; // the option bits
+            if (flags & 0x100) manualAlign_[17] = 1;
+            if (!(flags & 0x8000)) {
+                flags = uint16_t((flags | 0x8000) ^ 0x44);
+                if (!(flags & 1)) manualAlign_[18] = 999;
+                flags &= uint16_t(~1u);
+            }
+        }
+        linkedDataSet_ = h.linkedDataSet;
+        zoomWord_ = h.zoom ? h.zoom : 256;
+        // The window's placement comes first: the next size change (the window
+        // shown or restored) fits instead of ending the frame-follows-image mode.
+        viewFlags_ = uint16_t(h.viewFlags | kViewFitPending);
+        for (MasterFrame* m :
+             {&corrections_.dark, &flatMaster_, &corrections_.bias, &badPixelMaster_})
+            m->Clear();
+        corrections_.darkTemperature = kNoTemperature;
+        corrections_.dark.weight = h.darkWeight;
+        flatMaster_.weight = h.flatWeight;
+        UnpackMasterFlags(h.packedFlags, corrections_.dark.flags, flatMaster_.flags);
+        localImage_.Reset();
+        loadedImage_.Reset();
+        formatOverride_ = 0;
+        if (h.image >= 0) {
+            if (const char* e = ReadArrayKeepingType(file, h.image, localImage_)) return e;
+            settings_->procFlags &= uint16_t(~kProcComputedResult);
+        } else if (mode != 1 && h.linkedDataSet >= 0) {
+            // The data set of that number in the same container.
+            localImage_.Reset();
+        }
+        if (h.dark >= 0) {
+            if (const char* e = ReadArrayKeepingType(file, h.dark, corrections_.dark.image))
+                return e;
+            corrections_.dark.name.Assign(std::string(h.darkName, strnlen(h.darkName, 80)).c_str());
+        }
+        if (h.flat >= 0) {
+            if (const char* e = ReadArrayKeepingType(file, h.flat, flatMaster_.image)) return e;
+            flatMaster_.name.Assign(std::string(h.flatName, strnlen(h.flatName, 80)).c_str());
+        }
+        if (h.badPixel >= 0)
+            if (const char* e = ReadArrayKeepingType(file, h.badPixel, badPixelMaster_.image))
+                return e;
+        if (h.texts < 0) {
+            description_.Assign(std::string(h.flatName, strnlen(h.flatName, 80)).c_str());
+        } else {
+            NewStr text;
+            if (const char* e = file.ReadString(h.texts, text)) return e;
+            const int32_t index = file.FindEntryIndex(h.texts, kXdfText);
+            const bool generated = index >= 0 && file.Entry(index)->id == 1;
+            description_.Assign(generated ? nullptr : text.Text());
+            if (const char* e = file.ReadString(h.texts + 1, corrections_.dark.path)) return e;
+            if (const char* e = file.ReadString(h.texts + 2, flatMaster_.path)) return e;
+        }
+        {
+            const ImageList empty;
+            list_.Assign(empty);
+            list_.active = false;
+        }
+        if (h.list >= 0)
+            if (const char* e = list_.ReadRecord(file, h.list)) return e;
+        if (h.settings >= 0)
+            if (const char* e = ReadImageSettings(*settings_, file, h.settings)) return e;
+        if (h.strings >= 0) {
+            NewStr strings;
+            if (const char* e = file.ReadStringList(h.strings, strings)) return e;
+            NewStr* targets[6] = {&corrections_.bias.path, &corrections_.dark.name,
+                                  &flatMaster_.name,       &corrections_.bias.name,
+                                  &badPixelMaster_.path,   &badPixelMaster_.name};
+            for (int32_t i = 0; i < 6; ++i)
+                if (const char* item = strings.ItemAt(i))
+                    targets[i]->Assign(*item ? item : nullptr);
+            corrections_.dark.flags = h.darkFlags;
+            flatMaster_.flags = h.flatFlags;
+            corrections_.bias.flags = h.biasFlags & ~kMasterBiasPresent;
+            badPixelMaster_.weight = 0;
+        }
+        regions_.Reset();
+        if (h.regions >= 0)
+            if (const char* e = ReadArrayKeepingType(file, h.regions, regions_)) return e;
+        alignArray_.Reset();
+        if (h.alignArray > 0)
+            if (const char* e = ReadArrayKeepingType(file, h.alignArray - 1, alignArray_)) return e;
+        thirdSection_ = h.thirdSection;
+        int32_t active = int32_t(h.activeSection) - 2;
+        if (h.list < 0 && (active == 0 || active == 1)) active = -1;
+        if (localImage_.NumDims() == 2) {
+            loadedImage_.Copy(localImage_, 4);
+            list_.active = false;
+            sourceWidth_ = localImage_.DimSize(0);
+            sourceHeight_ = localImage_.DimSize(1);
+            settings_->format = uint16_t((settings_->format & ~kFormatDataMask) | 1);
+            CheckWeights();
+        }
+        activeSection_ = active >= 0 ? UserSection(active) : nullptr;
+        // The entry after the last record read is the next one's (projects read on).
+        file.NextEntry();
+        redrawLevel_ = 2;
+        UpdateTitle();
+        if (IsCreated()) Invalidate();
+        return nullptr;
+    } catch (const std::bad_alloc&) {
+        return kNoMemory;
+    } catch (const ArryError& e) {
+        if (e.Code() != ArryError::kOutOfMemory) throw;
+        return kNoMemory;
+    }
+}
+
+bool BitmapView::SaveDim(bool newName) {
+    dimFiles_.SetFilter("Bildbearbeitungsdateien (*.dim)|*.dim|Alle Dateien (*.*)|*.*|");
+    dimFiles_.SetOverrideName(nullptr);
+    if (newName || !ownFile_ || !dimFiles_.GetName() || !*dimFiles_.GetName()) {
+        if (!dimFiles_.RunSaveDialog("Bildbearbeitung speichern")) return false;
+    }
+    const std::string path = dimFiles_.GetName();
+    xdfile file;
+    // The old file is replaced only when the new one is complete.
+    const char* error = file.CreateFile(path.c_str(), 0, "Bildbearbeitung", true);
+    if (!error) error = WriteDim(file, false);
+    if (!error) {
+        error = file.Close(true);
+    } else {
+        file.AbortWrite();
+        file.Close(false);
+    }
+    if (error) {
+        dimFiles_.ShowError(error);
+        return false;
+    }
+    ownFile_ = true;
+    if (frame_) frame_->ModifiedState(0);
+    UpdateTitle();
+    return true;
+}
+
+bool BitmapView::OpenDimFile(const char* name) {
+    dimFiles_.SetFilter(
+        "Bildbearbeitungsdateien (*.dim)|*.dim|Datensätze (*.xdf)|*.xdf|Alle Dateien (*.*)|*.*|");
+    dimFiles_.SetOverrideName(nullptr);
+    if (name && *name) {
+        dimFiles_.SetName(name, 0);
+    } else {
+        if (!QuerySave("Bildbearbeitung speichern?")) return false;
+        if (!dimFiles_.RunOpenDialog("Bildbearbeitungsdatei öffnen")) return false;
+    }
+    const std::string path = dimFiles_.GetName();
+    xdfile file;
+    const char* error = file.OpenFile(path.c_str(), false);
+    if (!error) error = ReadDim(file, 0, 0);
+    file.Close(false);
+    if (error) {
+        dimFiles_.ShowError(error);
+        return false;
+    }
+    ownFile_ = true;
+    if (frame_) frame_->ModifiedState(0);
+    UpdateTitle();
+    return true;
+}
+
+void BitmapView::CmSave() {
+    SaveDim(false);
+}
+
+void BitmapView::CmOpenDim() {
+    OpenDimFile(nullptr);
+}

@@ -1,0 +1,478 @@
+// The mouse in an image window: coordinates and pixel values in the status bar,
+// the pixel information, drags that define sections with their rubber band, and
+// the tools that serve the next click or drag.
+#include "image/calib/dib.h"
+#include "image/window/bitmap_frame.h"
+#include "image/window/bitmap_view.h"
+#include "image/window/image_commands.h"
+#include "platform/base/clipboard.h"
+#include "platform/qt/qtext.h"
+#include "plotwin/pointer_report.h"
+#include "uikit/dialogs/message_boxes.h"
+
+#include <QCursor>
+#include <QPoint>
+#include <QToolTip>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kStatusText = 0x400 + 100;
+
+const char* const kPixelHintShift = "X : Y (R,G,B, W)  |  Rohdaten mit Cntl  |  Shift: Pixelinfo";
+const char* const kPixelHintOff = "X : Y (R,G,B, W)  |  Rohdaten mit Cntl  |  Shift: Pixelinfo aus";
+const char* const kDragHint =
+    "Bearbeitungs- und Ansichtsbereich markieren (Cntl: Ausschnitt 2, Shift: Ausschnitt 3)";
+
+const char* ToolHint(int32_t tool, char* buffer, size_t size) {
+    if (tool >= 0 && tool <= 2) {
+        std::snprintf(buffer, size, "Ausschnitt %d definieren (löschen mit Strg-Klick)", tool + 1);
+        return buffer;
+    }
+    switch (tool) {
+    case 34:
+        return "Klicken, um Pixel-Info zu kopieren";
+    case 200:
+        return "Einen Bereich markieren";
+    default:
+        return nullptr;
+    }
+}
+
+int32_t PointX(win::LPARAM p) {
+    return win::GET_X_LPARAM(p);
+}
+int32_t PointY(win::LPARAM p) {
+    return win::GET_Y_LPARAM(p);
+}
+
+int32_t IntSqrt(int64_t v) {
+    return v > 0 ? int32_t(std::sqrt(double(v))) : 0;
+}
+
+} // namespace
+
+bool BitmapView::ShownSize(int32_t& width, int32_t& height) const {
+    uint32_t w = 0, h = 0;
+    if (!SourceSize(w, h)) return false;
+    width = int32_t(w);
+    height = int32_t(h);
+    return true;
+}
+
+int32_t& BitmapView::PixelInfoMode() {
+    static int32_t mode = 0;
+    return mode;
+}
+
+void BitmapView::ShowDefaultStatus(const char* text) {
+    if (!text) text = (PixelInfoMode() & 1) ? kPixelHintShift : kPixelHintOff;
+    if (frame_) frame_->SetStatusText(text);
+}
+
+void BitmapView::SetMouseTool(int32_t tool) {
+    if (tool < 0) return;
+    char buffer[96];
+    ShowDefaultStatus(ToolHint(tool, buffer, sizeof buffer));
+    if (!toolCursor_ && Widget()) {
+        Widget()->setCursor(Qt::CrossCursor);
+        toolCursor_ = true;
+    }
+    mouseTool_ = tool;
+}
+
+bool BitmapView::ResetMouseTool() {
+    ShowDefaultStatus(nullptr);
+    if (mouseTool_ == kToolNone) return false;
+    if (toolCursor_ && Widget()) Widget()->unsetCursor();
+    toolCursor_ = false;
+    mouseTool_ = kToolNone;
+    return true;
+}
+
+bool BitmapView::EndDrag() {
+    if (!dragging_) return false;
+    dragging_ = false;
+    if (!toolCursor_ && Widget()) Widget()->unsetCursor();
+    return true;
+}
+
+void BitmapView::DrawRubberBand() {
+    if (IsCreated()) Invalidate(false);
+}
+
+void BitmapView::CmEscape() {
+    const bool band = bandShown_;
+    bandShown_ = false;
+    if (band) DrawRubberBand();
+    if (EndDrag()) {
+        ResetMouseTool();
+        return;
+    }
+    if (ResetMouseTool()) return;
+    ZoomBy(0);
+}
+
+void BitmapView::CmSectionTool(win::UINT id) {
+    SetMouseTool(int32_t(id) - CM_BV_SECTIONTOOL_1);
+}
+
+void BitmapView::CmPixelInfoShift() {
+    PixelInfoMode() ^= 1;
+}
+
+void BitmapView::CePixelInfoShift(win::CommandEnabler& ce) {
+    ce.SetCheck((PixelInfoMode() & 1) ? 1 : 0);
+}
+
+void BitmapView::ClientToImage(int32_t px, int32_t py, int32_t& x, int32_t& y) const {
+    const int32_t dw = dib_ && (viewFlags_ & 1) ? int32_t(dib_->Width() * scaleX_) : displayW_;
+    const int32_t dh = dib_ && (viewFlags_ & 1) ? int32_t(dib_->Height() * scaleY_) : displayH_;
+    const int64_t sx = std::clamp<int64_t>(int64_t{px} + scrollX_, 0, std::max(dw - 1, 0));
+    const int64_t sy = std::clamp<int64_t>(int64_t{py} + scrollY_, 0, std::max(dh - 1, 0));
+    x = scaleX_ != 1.0 ? int32_t(std::floor(sx / scaleX_)) : int32_t(sx);
+    y = scaleY_ != 1.0 ? int32_t(std::floor(sy / scaleY_)) : int32_t(sy);
+}
+
+bool BitmapView::PixelWords(int32_t x, int32_t y, uint16_t words[4]) const {
+    const Arry* image = GetSourceArray();
+    if (!image || image->NumDims() != 2 || x < 0 || y < 0 || x >= image->DimSize(0) ||
+        y >= image->DimSize(1))
+        return false;
+    const auto* p = static_cast<const char*>(image->Array2DElementPtr(x, y));
+    if (!p) return false;
+    double v = 0;
+    const int32_t code = settings_->format & kFormatDataMask;
+    const bool sixteen = HasLoadedImage() ? (formatOverride_ & 1) || code == 1 : code == 1;
+    if (image->ElemSize() == 8 && sixteen) {
+        std::memcpy(words, p, 8);
+        return true;
+    }
+    if (image->ElemSize() == 8)
+        std::memcpy(&v, p, 8);
+    else
+        return false;
+    if (code == 2) {
+        const double g = v * 256.0;
+        words[0] = words[1] = words[2] = g >= 65535.0 ? 65535 : g > 0 ? uint16_t(g) : 0;
+    } else {
+        const auto packed = uint32_t(int64_t(v));
+        words[0] = uint16_t((packed & 0xFF) << 8);
+        words[1] = uint16_t(((packed >> 8) & 0xFF) << 8);
+        words[2] = uint16_t(((packed >> 16) & 0xFF) << 8);
+    }
+    words[3] = kNoWeightTag;
+    return true;
+}
+
+bool BitmapView::DragToImageRect(ImageRect& out) const {
+    const int32_t dh = dib_ && (viewFlags_ & 1) ? int32_t(dib_->Height() * scaleY_) : displayH_;
+    double a = (scrollX_ + startX_) / scaleX_, b = (scrollX_ + endX_) / scaleX_;
+    if (a > b) std::swap(a, b);
+    double c = (dh - scrollY_ - startY_ - 1) / scaleY_, d = (dh - scrollY_ - endY_ - 1) / scaleY_;
+    if (c > d) std::swap(c, d);
+    int64_t x = int64_t(std::floor(a)), w = int64_t(std::floor(b)) - x;
+    int64_t y = int64_t(std::floor(c)), h = int64_t(std::floor(d)) - y;
+    if (activeSection_ && SectionRestricts(activeSection_)) {
+        x += activeSection_->x.start;
+        y += activeSection_->y.start;
+    }
+    int32_t iw = 0, ih = 0;
+    bool clamped = false;
+    if (ShownSize(iw, ih)) {
+        const auto clampAxis = [&clamped](int64_t& s, int64_t& n, int64_t extent) {
+            if (s < 0) {
+                n += s;
+                s = 0;
+                clamped = true;
+            }
+            if (s >= extent) {
+                s = extent - 1;
+                clamped = true;
+            }
+            if (s + n > extent) {
+                n = extent - s;
+                clamped = true;
+            }
+            n = std::max<int64_t>(n, 1);
+        };
+        clampAxis(x, w, iw);
+        clampAxis(y, h, ih);
+    }
+    out.x = AxisRange{uint32_t(x), uint32_t(w), 1};
+    out.y = AxisRange{uint32_t(y), uint32_t(h), 1};
+    return !clamped;
+}
+
+void BitmapView::BuildPixelInfo(int32_t x, int32_t y, bool dragging) {
+    char piece[128];
+    std::string text;
+    std::snprintf(piece, sizeof piece, "Pixel %d, %d", x, y);
+    text = piece;
+    if (activeSection_ && SectionRestricts(activeSection_)) {
+        int32_t iw = 0, ih = 0;
+        ShownSize(iw, ih);
+        std::snprintf(piece, sizeof piece, " [%d, %d]", x + int32_t(activeSection_->x.start),
+                      y + int32_t(ih - activeSection_->y.start - activeSection_->y.count));
+        text += piece;
+    }
+    text += ":";
+    int32_t iw = 0, ih = 0;
+    uint16_t words[4] = {};
+    const bool raw =
+        ShownSize(iw, ih) &&
+        PixelWords(x + (activeSection_ && SectionRestricts(activeSection_)
+                            ? int32_t(activeSection_->x.start)
+                            : 0),
+                   ih - 1 - y -
+                       (activeSection_ && SectionRestricts(activeSection_)
+                            ? int32_t(ih - activeSection_->y.start - activeSection_->y.count)
+                            : 0),
+                   words);
+    uint32_t shown[3] = {};
+    const bool display = dib_ && redrawLevel_ == 0 && x < dib_->Width() && y < dib_->Height();
+    if (display) {
+        const uint32_t c = dib_->PixelColor(x, dib_->Height() - 1 - y);
+        shown[0] = c & 0xFF;
+        shown[1] = (c >> 8) & 0xFF;
+        shown[2] = (c >> 16) & 0xFF;
+        text += weightFlag_ ? "\r\n R, G, B, W" : "\r\n R, G, B";
+        std::snprintf(piece, sizeof piece, " = %u, %u, %u", shown[0], shown[1], shown[2]);
+        text += piece;
+        if (weightFlag_ && raw) {
+            std::snprintf(piece, sizeof piece, ", %d", words[3]);
+            text += piece;
+        }
+    }
+    if (raw && !(display && shown[0] == uint32_t(words[0] >> 8) &&
+                 shown[1] == uint32_t(words[1] >> 8) && shown[2] == uint32_t(words[2] >> 8))) {
+        std::snprintf(piece, sizeof piece, "\r\n RawRGB: 0x%x, 0x%x, 0x%x", words[0], words[1],
+                      words[2]);
+        text += piece;
+    }
+    if (dragging) {
+        const int32_t w = std::abs(endX_ - startX_), h = std::abs(endY_ - startY_);
+        std::snprintf(piece, sizeof piece, "\r\n Bereich: %d x %d, / %d", w, h,
+                      IntSqrt(int64_t{w} * w + int64_t{h} * h));
+        text += piece;
+    }
+    pixelInfo_ = text;
+}
+
+win::LRESULT BitmapView::EvLButtonDown(win::WPARAM keys, win::LPARAM point) {
+    startX_ = endX_ = PointX(point);
+    startY_ = endY_ = PointY(point);
+    follow_ = 3;
+    dragging_ = true;
+    if (!toolCursor_ && Widget()) Widget()->setCursor(Qt::CrossCursor);
+    ReportMouse(66, startX_, startY_, uint32_t(keys));
+    return 0;
+}
+
+win::LRESULT BitmapView::EvMouseMove(win::WPARAM keys, win::LPARAM point) {
+    const int32_t px = PointX(point), py = PointY(point);
+    const bool left = keys & win::MK_LBUTTON;
+    if (dragging_ && left) {
+        if (follow_ & 2) endX_ = px;
+        if (follow_ & 1) endY_ = py;
+        bandShown_ = true;
+        DrawRubberBand();
+    } else if (!dragging_) {
+        startX_ = endX_ = px;
+        startY_ = endY_ = py;
+    }
+    int32_t x = 0, y = 0;
+    ClientToImage(px, py, x, y);
+    const bool ctrl = keys & win::MK_CONTROL;
+    const bool shift = keys & win::MK_SHIFT;
+    char text[256];
+    int32_t sx = x, sy = y;
+    if (ctrl && activeSection_ && SectionRestricts(activeSection_)) {
+        int32_t iw = 0, ih = 0;
+        ShownSize(iw, ih);
+        sx += int32_t(activeSection_->x.start);
+        sy += int32_t(ih - activeSection_->y.start - activeSection_->y.count);
+    }
+    int n = std::snprintf(text, sizeof text, "%d : %d", sx, sy);
+    if (dragging_ && left) {
+        const int32_t w = std::abs(int32_t(std::lround((endX_ - startX_) / scaleX_)));
+        const int32_t h = std::abs(int32_t(std::lround((endY_ - startY_) / scaleY_)));
+        n += std::snprintf(text + n, sizeof text - size_t(n), " [%d x %d, / %d]", w, h,
+                           IntSqrt(int64_t{w} * w + int64_t{h} * h));
+        if (mouseTool_ == kToolNone) ShowDefaultStatus(kDragHint);
+    }
+    if (dib_ && redrawLevel_ == 0 && !left) {
+        int32_t iw = 0, ih = 0;
+        uint16_t words[4] = {};
+        const bool inSection = activeSection_ && SectionRestricts(activeSection_);
+        const int32_t rx = x + (inSection ? int32_t(activeSection_->x.start) : 0);
+        const int32_t ry =
+            ShownSize(iw, ih)
+                ? (inSection ? int32_t(activeSection_->y.start) + int32_t(dib_->Height()) - 1 - y
+                             : ih - 1 - y)
+                : -1;
+        if (ctrl) {
+            if (PixelWords(rx, ry, words)) {
+                if (words[0] == words[1] && words[1] == words[2])
+                    n += std::snprintf(text + n, sizeof text - size_t(n), " (0x%x", words[0]);
+                else
+                    n += std::snprintf(text + n, sizeof text - size_t(n), " (0x%x,%x,%x", words[0],
+                                       words[1], words[2]);
+                if (weightFlag_)
+                    n += std::snprintf(text + n, sizeof text - size_t(n), ", %d", words[3]);
+                n += std::snprintf(text + n, sizeof text - size_t(n), ")");
+            }
+        } else if (x < dib_->Width() && y < dib_->Height()) {
+            const uint32_t c = dib_->PixelColor(x, dib_->Height() - 1 - y);
+            n += std::snprintf(text + n, sizeof text - size_t(n), " (%u,%u,%u", c & 0xFF,
+                               (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+            if (weightFlag_ && PixelWords(rx, ry, words))
+                n += std::snprintf(text + n, sizeof text - size_t(n), ", %d", words[3]);
+            n += std::snprintf(text + n, sizeof text - size_t(n), ")");
+        }
+    }
+    MainFrameMessage(this, kStatusText, 4, reinterpret_cast<win::LPARAM>(text), 0);
+    ReportMouse(65, px, py, uint32_t(keys));
+    // The pixel information: with Shift, or without it, as the mode says.
+    const bool wanted =
+        ((PixelInfoMode() & 1) != 0) == (shift && !ctrl) || mouseTool_ == kToolPixelInfo;
+    if (!wanted) {
+        if (!pixelInfo_.empty()) {
+            pixelInfo_.clear();
+            QToolTip::hideText();
+        }
+        return 0;
+    }
+    BuildPixelInfo(x, y, dragging_ && left);
+    if (QWidget* w = Widget())
+        QToolTip::showText(w->mapToGlobal(QPoint(px + 16, py + 16)), win::ToQString(pixelInfo_), w);
+    return 0;
+}
+
+win::LRESULT BitmapView::EvLButtonUp(win::WPARAM keys, win::LPARAM point) {
+    if (!dragging_) return 0;
+    endX_ = (follow_ & 2) ? PointX(point) : endX_;
+    endY_ = (follow_ & 1) ? PointY(point) : endY_;
+    const bool drag = endX_ != startX_ && endY_ != startY_;
+    const bool ctrl = keys & win::MK_CONTROL;
+    const bool shift = keys & win::MK_SHIFT;
+    const bool ctrlClick = !drag && ctrl;
+    const int32_t tool = mouseTool_;
+    bandShown_ = false;
+    EndDrag();
+    ReportMouse(67, endX_, endY_, uint32_t(keys));
+    ImageRect rect;
+    DragToImageRect(rect);
+    if (tool != kToolNone) ResetMouseTool();
+    if (tool == kToolPixelInfo) {
+        if (!pixelInfo_.empty() && win::Clipboard::Open(GetHandle())) {
+            win::Clipboard::Empty();
+            win::Clipboard::SetData(win::CF_TEXT, pixelInfo_.c_str(), pixelInfo_.size() + 1);
+            win::Clipboard::Close();
+        }
+        DrawRubberBand();
+        return 0;
+    }
+    if (tool == kToolRectangle) {
+        if (drag) markedRect_ = rect;
+        DrawRubberBand();
+        return 0;
+    }
+    if (tool > 2) {
+        DrawRubberBand();
+        return 0;
+    }
+    if (ctrlClick) {
+        if (tool >= 0) ClearSection(tool);
+        DrawRubberBand();
+        return 0;
+    }
+    if (!drag) {
+        DrawRubberBand();
+        return 0;
+    }
+    // The section the drag defines.
+    int32_t index = tool;
+    const int32_t active = ActiveSectionIndex();
+    if (index < 0) {
+        if (shift)
+            index = 2;
+        else if (ctrl)
+            index = 1;
+        else if (active == 0 || active == 1)
+            index = active;
+        else
+            index = 2;
+    }
+    ImageRect* section = UserSection(index);
+    if (!section) return 0;
+    const bool wasActive = activeSection_ == section;
+    *section = rect;
+    markedRect_ = rect;
+    if (wasActive || index == 2) {
+        activeSection_ = section;
+        Redraw(true);
+    } else {
+        DrawRubberBand();
+    }
+    MarkModified();
+    return 0;
+}
+
+win::LRESULT BitmapView::EvLButtonDblClk(win::WPARAM, win::LPARAM) {
+    if (activeSection_) {
+        ImageChanged();
+        FitWindow(1);
+    }
+    return 0;
+}
+
+void BitmapView::ReportMouse(int32_t event, int32_t px, int32_t py, uint32_t keys) {
+    double report[12] = {};
+    report[0] = 5;
+    report[1] = frame_ ? frame_->WindowId() : 0;
+    report[2] = event;
+    report[4] = 7;
+    uint32_t state = 2;
+    if ((keys & win::MK_LBUTTON) || event == 67) state |= 4;
+    if (keys & win::MK_CONTROL) state |= 8;
+    if (keys & win::MK_SHIFT) state |= 16;
+    if (dragging_) state |= 128;
+    report[5] = state;
+    int32_t x = 0, y = 0;
+    ClientToImage(px, py, x, y);
+    int32_t iw = 0, ih = 0;
+    ShownSize(iw, ih);
+    const int32_t h = dib_ ? dib_->Height() : ih;
+    report[6] = x;
+    report[7] = h - 1 - y;
+    report[8] = y;
+    int32_t ox = 0, oy = 0;
+    if (activeSection_ && SectionRestricts(activeSection_)) {
+        ox = int32_t(activeSection_->x.start);
+        oy = int32_t(activeSection_->y.start);
+    }
+    report[9] = x + ox;
+    report[10] = h - 1 - y + oy;
+    report[11] = y + (ih - oy - h);
+    SendReport(report);
+}
+
+void BitmapView::SendReport(const double* report) {
+    // Reports that differ only in the rebuild bits are not sent again.
+    double a[12], b[12];
+    std::memcpy(a, report, sizeof a);
+    std::memcpy(b, lastReport_, sizeof b);
+    a[5] = double(uint32_t(a[5]) & ~0x300u);
+    b[5] = double(uint32_t(b[5]) & ~0x300u);
+    const bool same = std::memcmp(a, b, sizeof a) == 0;
+    std::memcpy(lastReport_, report, sizeof lastReport_);
+    if (same) return;
+    ValueBlockCopy copy;
+    ForwardValueBlock(this, report, copy, true);
+}

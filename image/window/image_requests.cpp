@@ -1,0 +1,505 @@
+// The command language's requests to image windows (sub-kind 7 of the client's
+// object requests): the router that makes windows and finds the addressed one,
+// and the window's executor of each request code.
+#include "core/arrays/arry.h"
+#include "core/errors/any_error.h"
+#include "core/strings/new_str.h"
+#include "image/calib/dib.h"
+#include "image/calib/image_array_ops.h"
+#include "image/calib/pixel_formats.h"
+#include "image/window/bitmap_frame.h"
+#include "image/window/bitmap_view.h"
+#include "image/window/compute_image.h"
+#include "image/window/image_file_open.h"
+#include "image/window/image_requests.h"
+#include "shell/client/client_request.h"
+#include "shell/client/velquo.h"
+#include "shell/client/velquo_data.h"
+#include "shell/shell_messages.h"
+#include "uikit/dialogs/message_boxes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <string>
+
+namespace {
+
+enum : int32_t {
+    kReqCreate = 17,
+    kReqSetDirty = 1013,
+    kReqGetComment = 1014,
+    kReqSetComment = 1015,
+    kReqGetInfo = 1016,
+    kReqOpenImage = 1021,
+    kReqIsDirty = 1027,
+    kReqView = 1030,
+    kReqGetFileName = 1031,
+    kReqSetFileName = 1032,
+    kReqSetDataLink = 1033,
+    kReqSetData = 1034,
+    kReqGetData = 1035,
+    kReqDim = 1038,
+    kReqGradation = 1039,
+    kReqSetRange = 1045,
+};
+
+// The two arrays of SETGRADATION.
+struct GradationArrays {
+    Arry* x;
+    Arry* y;
+};
+
+// The block of SETDATA.
+struct SetDataBlock {
+    int32_t flags;
+    const char* text;
+};
+
+// One colour word of every pixel as numbers (plane 0 red … 3 the fourth word),
+// or the grey value for plane 4.
+void TakePlane(Arry& image, int32_t plane) {
+    Arry out;
+    const int32_t w = image.DimSize(0), h = image.DimSize(1);
+    const int32_t sizes[2] = {w, h};
+    out.ConstructN(kArryDouble, 2, sizes);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            uint16_t words[4];
+            std::memcpy(words, image.Array2DElementPtr(x, y), 8);
+            const double v = plane < 4 ? double(words[plane])
+                                       : 0.299 * words[0] + 0.58699 * words[1] + 0.114 * words[2];
+            *static_cast<double*>(out.Array2DElementPtr(x, y)) = v;
+        }
+    image.Swap(out);
+}
+
+// GETINFO quadruple of a section: {x, w, y from the top, h}.
+void SectionQuad(const ImageRect* r, int32_t height, double* q) {
+    if (!r) {
+        q[0] = 0;
+        q[1] = -1;
+        q[2] = 0;
+        q[3] = -1;
+        return;
+    }
+    q[0] = double(std::max<int64_t>(r->x.start, 0));
+    q[1] = double(int32_t(r->x.count));
+    q[2] = height > 0 ? double(std::max<int64_t>(
+                            int64_t{height} - int32_t(r->y.count) - int64_t{r->y.start}, 0))
+                      : 0;
+    q[3] = double(int32_t(r->y.count));
+}
+
+} // namespace
+
+bool BitmapView::GetDataRequest(Arry& target, int32_t flags) {
+    const bool cut = !(flags & 0x10);
+    const uint32_t mode =
+        (cut ? 0u : uint32_t{kCiWholeImage}) | ((flags & 8) ? uint32_t{kCiUndecoded} : 0u);
+    if ((flags & 3) != 0) return false; // masters and list entries belong to the calibration
+    if (flags & 4) {
+        if (!GetImageCopy(target, cut, true)) return false;
+    } else {
+        UpdateDisplay();
+        if (!ComputeImage(*this, &target, mode, nullptr)) return false;
+    }
+    const int32_t plane = (flags >> 6) & 7;
+    if (plane != 0) {
+        TakePlane(target, plane <= 4 ? plane - 1 : 4);
+        if (flags & 0x200) {
+            const int32_t n = target.Count();
+            auto* p = reinterpret_cast<double*>(target.Data());
+            for (int32_t i = 0; i < n; ++i)
+                p[i] /= 256.0;
+        }
+    }
+    return true;
+}
+
+void BitmapView::GetInfoRequest(ClientRequest& r) {
+    auto* triple = r.PtrC<double>();
+    auto* text = r.PtrB<NewStr>();
+    r.Value = 1;
+    if (!triple) return;
+    const int32_t s = int32_t(triple[0]);
+    const int32_t i = int32_t(triple[1]);
+    int32_t w = 0, h = 0;
+    const bool image = ShownSize(w, h);
+    switch (s) {
+    case 1:
+    case 2:
+        if (text) text->Assign(description_.IsEmpty() && s == 1 ? "Bild" : description_.Text());
+        return;
+    case 10: {
+        auto* out = r.PtrB<Arry>();
+        if (!out) return;
+        const int32_t regions = regions_.NumDims() > 0 ? regions_.DimSize(0) : 0;
+        out->Construct1D(kArryDouble, 24);
+        double* v = reinterpret_cast<double*>(out->Data());
+        std::fill(v, v + 24, 0.0);
+        v[0] = 0;
+        (void)regions;
+        v[1] = ActiveSectionIndex() + 1;
+        v[2] = image ? w : 0;
+        v[3] = image ? h : 0;
+        if (const ImageRect* a = GetActiveSection())
+            SectionQuad(a, h, v + 4);
+        else if (image) {
+            v[4] = 0;
+            v[5] = w;
+            v[6] = 0;
+            v[7] = h;
+        }
+        for (int32_t k = 0; k < 3; ++k) {
+            ImageRect* sec = UserSection(k);
+            SectionQuad(sec && !sec->IsWhole() ? sec : nullptr, h, v + 8 + 4 * k);
+        }
+        SectionQuad(markedRect_.IsWhole() ? nullptr : &markedRect_, h, v + 20);
+        return;
+    }
+    case 13:
+        triple[2] =
+            ((((settings_->format & kFormatMatrixMask) >> kFormatMatrixShift) + ((h & 1) ? 0 : 2)) %
+             4);
+        return;
+    case 15:
+        triple[2] = (settings_->format & kFormatMatrixMask) >> kFormatMatrixShift;
+        return;
+    case 32:
+        triple[2] = IsImageListActive() ? 1 : 0;
+        return;
+    case 34:
+        triple[2] = list_.Count();
+        return;
+    default:
+        break;
+    }
+    if (s == 0 || (s >= 40 && s <= 60)) {
+        triple[2] = -1;
+        if (i != 0) return; // list entries and masters belong to the calibration
+        switch (s) {
+        case 0:
+            if (text) {
+                const VelquoData* set = LinkedSet();
+                text->Assign(set ? set->Name()
+                                 : (description_.IsEmpty() ? "Bild" : description_.Text()));
+            }
+            return;
+        case 41:
+        case 43:
+        case 44:
+        case 45:
+        case 46:
+            triple[2] = 0;
+            return;
+        case 42:
+        case 47:
+        case 48:
+        case 49:
+        case 53:
+            triple[2] = 1;
+            return;
+        case 50:
+            triple[2] = FormatWord();
+            return;
+        case 51:
+            triple[2] = image ? w : 0;
+            return;
+        case 52:
+            triple[2] = image ? h : 0;
+            return;
+        case 54:
+            triple[2] = 0;
+            return;
+        default:
+            return;
+        }
+    }
+    triple[2] = 0;
+}
+
+void BitmapView::ExecuteRequest(ClientRequest& r) {
+    const int32_t code = r.Value;
+    r.Value = 0;
+    r.ArgA = 0;
+    try {
+        switch (code) {
+        case kReqSetDirty:
+            r.Value = IsModified() ? 1 : 0;
+            if (frame_) frame_->ModifiedState(r.ArgB != 0 ? 1 : 0);
+            return;
+        case kReqGetComment:
+            if (auto* text = r.PtrB<NewStr>()) text->Assign(description_.Text());
+            return;
+        case kReqSetComment:
+            description_.Assign(r.PtrB<const char>());
+            MarkModified();
+            UpdateTitle();
+            return;
+        case kReqGetInfo:
+            GetInfoRequest(r);
+            return;
+        case kReqOpenImage: {
+            const auto* pair = r.PtrC<const int32_t>();
+            const int32_t frame = pair ? pair[0] - 1 : 0;
+            r.Value = OpenImageFileRequest(r.PtrB<const char>(), frame) ? 1 : 0;
+            return;
+        }
+        case kReqIsDirty:
+            r.Value = IsModified() ? 1 : 0;
+            return;
+        case kReqView: {
+            const auto* v = r.PtrB<const int32_t>();
+            if (!v) return;
+            if (!LinkDataSet(v[0] - 1, v[1], v[2])) return;
+            r.Value = 1;
+            if (v[3] >= 0 && v[3] <= 2) {
+                SetViewFlags(v[3] == 0 ? 2 : v[3] == 1 ? 1 : 0, false);
+                FitWindow(1);
+                MarkModified();
+                UpdateTitle();
+            }
+            // The zoom travels as an unsigned fixed-point factor (1/65536).
+            const uint32_t z = uint32_t(v[4]);
+            if (z != 0) SetZoom(uint16_t(std::clamp<uint32_t>(z >> 8, 2, 32768)));
+            return;
+        }
+        case kReqGetFileName:
+            r.Value = ownFile_ ? 1 : 0;
+            r.ArgA = reinterpret_cast<intptr_t>(dimFiles_.GetName());
+            return;
+        case kReqSetFileName:
+            dimFiles_.SetName(r.PtrB<const char>() ? r.PtrB<const char>() : "", 0);
+            r.Value = 1;
+            return;
+        case kReqSetDataLink: {
+            const int32_t value = r.IntC();
+            if (value < 0) {
+                r.Value = LinkDataSet(~value, -1, -1) ? 1 : 0;
+                return;
+            }
+            const auto* set = r.PtrB<const VelquoData>();
+            if (!set || set->Z.NumDims() != 2) return;
+            Arry copy;
+            copy.Copy(set->Z, 0);
+            TakeLocalImage(copy);
+            return;
+        }
+        case kReqSetData:
+            r.Value = SetDataRequest(r.PtrB<void>(), r.PtrC<const SetDataBlock>()) ? 1 : 0;
+            return;
+        case kReqGetData: {
+            auto* target = r.PtrB<Arry>();
+            const auto* pair = r.PtrC<const int32_t>();
+            r.Value = target && GetDataRequest(*target, pair ? pair[0] : 0) ? 1 : 0;
+            return;
+        }
+        case kReqDim: {
+            const auto* d = r.PtrB<const double>();
+            if (!d) return;
+            list_.active = false;
+            loadedImage_.Reset();
+            MakePixelArray(localImage_, int32_t(d[0]), int32_t(d[1]));
+            if (!(int32_t(d[3]) & 1)) {
+                const int32_t n = localImage_.Count();
+                auto* p = reinterpret_cast<double*>(localImage_.Data());
+                std::fill(p, p + n, d[2]);
+            }
+            UseLocalImage(false, true);
+            if (int32_t(d[3]) & 2) redrawLevel_ = 0;
+            return;
+        }
+        case kReqGradation: {
+            const auto* g = r.PtrB<const GradationArrays>();
+            if (!g || !g->x || !g->y) return;
+            if (SetGradationCurve(*settings_, *g->x, *g->y, r.IntC() != 0)) {
+                r.Value = 1;
+                return;
+            }
+            MarkModified();
+            Redraw(false);
+            return;
+        }
+        case kReqSetRange:
+            SetRangeRequest(r.PtrB<const int32_t>(), r.PtrC<const double>());
+            return;
+        default:
+            return;
+        }
+    } catch (const std::bad_alloc&) {
+    } catch (const ArryError& e) {
+        if (e.Code() != ArryError::kOutOfMemory) throw;
+    }
+    ShowImageError(nullptr);
+}
+
+bool BitmapView::OpenImageFileRequest(const char* path, int32_t frame) {
+    if (!path || !*path) return false;
+    Arry kept;
+    kept.Swap(localImage_);
+    const int32_t linked = linkedDataSet_;
+    if (linkedDataSet_ >= 0) linkedDataSet_ = -linkedDataSet_ - 2;
+    if (!OpenImageFileIntoView(*this, path, frame)) {
+        kept.Swap(localImage_);
+        linkedDataSet_ = linked;
+        return false;
+    }
+    DeactivateList(true);
+    ImageChanged();
+    return true;
+}
+
+bool BitmapView::SetDataRequest(void* source, const void* blockPtr) {
+    const auto* block = static_cast<const SetDataBlock*>(blockPtr);
+    const int32_t f = block ? block->flags : 0;
+    if (f & 0x80) {
+        Redraw(false);
+        return false;
+    }
+    if ((f & 7) != 0) return false; // masters belong to the calibration
+    if (block && block->text) {
+        description_.Assign(block->text);
+        UpdateTitle();
+    }
+    if (f & 0x10000) {
+        // One number fills the local image (made from the loaded one when needed).
+        if (localImage_.NumDims() == 0) {
+            if (loadedImage_.NumDims() == 0) return false;
+            localImage_.Copy(loadedImage_, 0);
+            UseLocalImage(true, true);
+        }
+        const double value = source ? *static_cast<const double*>(source) : 0.0;
+        const int32_t n = localImage_.Count();
+        localImage_.MakeUnique();
+        auto* p = reinterpret_cast<double*>(localImage_.Data());
+        std::fill(p, p + n, value);
+        Redraw(true);
+        MarkModified();
+        return true;
+    }
+    if (!source) {
+        if (!(f & 0x800)) {
+            list_.active = false;
+            localImage_.Reset();
+            loadedImage_.Reset();
+            ImageChanged();
+        }
+    } else {
+        Arry copy;
+        copy.Copy(*static_cast<const Arry*>(source), 0);
+        if (copy.NumDims() != 2) return false;
+        localImage_.Swap(copy);
+        UseLocalImage((f & 0x200) != 0, false);
+    }
+    if ((f & 0x18) == 8) settings_->format &= uint16_t(~kFormatBayer);
+    if ((f & 0x18) == 16)
+        settings_->format = uint16_t((settings_->format & ~kFormatMatrixMask) | kFormatBayer |
+                                     (f & kFormatMatrixMask));
+    if (f & 0x100) redrawLevel_ = 0;
+    return true;
+}
+
+void BitmapView::SetRangeRequest(const int32_t* block, const double* values) {
+    if (!block) return;
+    const int32_t k = block[1], given = block[2], mode = block[3];
+    if (k == -2) {
+        if (mode == 2) {
+            CmDeleteRegionList();
+        } else if (!SetRegionList(reinterpret_cast<const Arry*>(values), mode == 1) && mode == 0) {
+            CmDeleteRegionList();
+        }
+        MarkModified();
+        return;
+    }
+    if (k < 0) {
+        if (activeSection_) {
+            activeSection_ = nullptr;
+            Redraw(true);
+            MarkModified();
+        }
+        return;
+    }
+    if (mode == 2) {
+        SetMouseTool(k == 0 ? 200 : k >= 1 && k <= 3 ? k - 1 : -1);
+        return;
+    }
+    ImageRect* record = k == 0 ? &markedRect_ : (k <= 3 ? UserSection(k - 1) : nullptr);
+    if (mode == -1) {
+        if (k >= 1 && k <= 3) ClearSection(k - 1);
+        MarkModified();
+        return;
+    }
+    bool changed = false;
+    int32_t w = 0, h = 0;
+    if (record && values && ShownSize(w, h)) {
+        const auto axis = [&](AxisRange& range, double start, double count, bool startGiven,
+                              bool countGiven, int32_t extent, bool fromTop) {
+            int64_t s = int64_t(range.start);
+            if (startGiven) {
+                s = fromTop ? -int64_t(start) : int64_t(start);
+                if (s < 0 || (fromTop && s == 0)) s += extent - int64_t(count);
+                if (s >= 0 && s < extent) {
+                    range.start = uint32_t(s);
+                    changed = true;
+                }
+            }
+            if (countGiven && count > 0) {
+                range.count = uint32_t(std::min<int64_t>(int64_t(count), extent - range.start));
+                changed = true;
+            }
+        };
+        axis(record->x, values[0], values[1], given & 2, given & 4, w, false);
+        axis(record->y, values[2], values[3], given & 8, given & 16, h, true);
+    }
+    if (k >= 1 && mode == 0) {
+        if (record == activeSection_) Redraw(true);
+        MarkModified();
+    } else if (k >= 1 && mode == 1 && record) {
+        if (activeSection_ != record) {
+            activeSection_ = record;
+            changed = true;
+        }
+    }
+    if (changed) {
+        Redraw(true);
+        MarkModified();
+    }
+}
+
+intptr_t RouteImageRequest(Velquo& client, ClientRequest& r) {
+    try {
+        if (r.Value == kReqCreate) {
+            const int32_t kind = r.IntC();
+            r.Value = 0;
+            if (kind == 1) {
+                r.Value = kImageWindowFirstId + r.IntB();
+            } else if (kind == 2 || kind == 3 || kind == 4) {
+                BitmapFrame* frame =
+                    NewBitmapFrame(client, kind == 3 ? r.IntB() : -1, nullptr, false, nullptr);
+                if (frame) {
+                    r.Value = frame->WindowId();
+                    if (kind == 4 && r.PtrB<const Arry>() && frame->View())
+                        frame->View()->RequestSetImage(*r.PtrB<const Arry>());
+                }
+            }
+            return shell::kRequestDone;
+        }
+        DMDIChild* child = client.FindChildById(r.IntA());
+        auto* frame = dynamic_cast<BitmapFrame*>(child);
+        if (!frame || !frame->View() || frame->WindowId() < kImageWindowFirstId ||
+            frame->WindowId() > kImageWindowLastId) {
+            r.Value = 0;
+            r.ArgA = 0;
+            return shell::kRequestDone;
+        }
+        frame->View()->ExecuteRequest(r);
+    } catch (const std::bad_alloc&) {
+        ErrorBoxTitled(&client, "Nicht ausreichend Speicher verfügbar!",
+                       "Fehler bei der Erzeugung eines Datensatzes:");
+        r.Value = 0;
+        r.ArgA = 0;
+    }
+    return shell::kRequestDone;
+}

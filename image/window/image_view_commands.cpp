@@ -1,0 +1,261 @@
+// The image window's widget and the commands of its display: opening and
+// reloading image files, the context menu, the bitmap to the clipboard and the
+// image into a data set.
+#include "core/arrays/arry.h"
+#include "image/calib/dib.h"
+#include "image/window/bitmap_frame.h"
+#include "image/window/bitmap_view.h"
+#include "image/window/compute_image.h"
+#include "image/window/image_commands.h"
+#include "image/window/image_file_open.h"
+#include "platform/base/clipboard.h"
+#include "platform/qt/menu.h"
+#include "platform/qt/system_clipboard.h"
+#include "shell/client/client_request.h"
+#include "shell/client/velquo.h"
+#include "shell/client/velquo_data.h"
+#include "shell/shell_messages.h"
+#include "uikit/dialogs/message_boxes.h"
+
+#include <QEvent>
+#include <QImage>
+#include <QPaintEvent>
+#include <QScrollBar>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace {
+
+const char* const kImageFilter =
+    "Bilddateien (*.fit;*.fits;*.fts;*.tif;*.tiff;*.png;*.jpg;*.jpeg;*.bmp;*.avi;*.mlv;*.cr2;"
+    "*.cr3;*.nef;*.arw;*.dng;*.orf;*.raf;*.rw2;*.pef)|*.fit;*.fits;*.fts;*.tif;*.tiff;*.png;*.jpg;"
+    "*.jpeg;*.bmp;*.avi;*.mlv;*.cr2;*.cr3;*.nef;*.arw;*.dng;*.orf;*.raf;*.rw2;*.pef|"
+    "Alle Dateien (*.*)|*.*|";
+
+// The pixel format of an image array by counting its elements: a = tagged
+// 16-bit pixels (word 3 is 0xBF8D), non-finite values and values in (0, 1];
+// c = values in (0, 255]; b = values above 255. 1 (16-bit pixels) when 16 a > n,
+// else 2 (grey) when 2 c > n, else 0 (8-bit colour numbers) when 2 b > n, else -1.
+int32_t DetectArrayFormat(const Arry& image) {
+    if (image.NumDims() != 2 || image.ElemSize() != 8) return -1;
+    Arry doubles;
+    doubles.Copy(image, 0);
+    const int32_t n = doubles.Count();
+    const auto* p = reinterpret_cast<const unsigned char*>(doubles.Data());
+    if (n <= 0 || !p) return -1;
+    int64_t a = 0, b = 0, c = 0;
+    for (int32_t i = 0; i < n; ++i, p += 8) {
+        uint16_t words[4];
+        std::memcpy(words, p, 8);
+        double v;
+        std::memcpy(&v, p, 8);
+        if (words[3] == kNoWeightTag || !std::isfinite(v) || (v > 0 && v <= 1))
+            ++a;
+        else if (v > 0 && v <= 255)
+            ++c;
+        else if (v > 255)
+            ++b;
+    }
+    if (16 * a > n) return 1;
+    if (2 * c > n) return 2;
+    if (2 * b > n) return 0;
+    return -1;
+}
+
+// "Welcher Datensatz soll als Bitmap angezeigt werden?": the client's choice of
+// a data set, -1 when cancelled.
+int32_t ChooseDataSetToShow(BitmapView& view, int32_t preset) {
+    if (!view.Client()) return -1;
+    ClientRequest choose;
+    choose.Number = kCoDataSet;
+    choose.Value = 18;
+    choose.ArgB = std::max(preset, 0);
+    choose.ArgC = reinterpret_cast<intptr_t>("Welcher Datensatz soll als Bitmap angezeigt werden?");
+    const win::LRESULT answer = view.Client()->Send(shell::WM_CLIENTREQUEST, kCrObject,
+                                                    reinterpret_cast<win::LPARAM>(&choose));
+    return answer == shell::kRequestDone ? choose.Value : -1;
+}
+
+} // namespace
+
+void InstallImageDisplayHooks() {
+    ImageWindowHookTable().detectArrayFormat = &DetectArrayFormat;
+    ImageWindowHookTable().chooseDataSet = &ChooseDataSetToShow;
+}
+
+QWidget* BitmapView::MakeImageCanvas(QWidget* host) {
+    auto* canvas = new QWidget(host);
+    canvas->setMouseTracking(true);
+    canvas->setFocusPolicy(Qt::StrongFocus);
+    canvas->setAttribute(Qt::WA_OpaquePaintEvent);
+    hBar_ = new QScrollBar(Qt::Horizontal, canvas);
+    vBar_ = new QScrollBar(Qt::Vertical, canvas);
+    hBar_->hide();
+    vBar_->hide();
+    QObject::connect(hBar_, &QScrollBar::valueChanged, canvas, [this](int v) {
+        scrollX_ = v;
+        if (IsCreated()) Invalidate(false);
+    });
+    QObject::connect(vBar_, &QScrollBar::valueChanged, canvas, [this](int v) {
+        scrollY_ = v;
+        if (IsCreated()) Invalidate(false);
+    });
+    return canvas;
+}
+
+bool BitmapView::NativeEvent(QWidget* target, QEvent* event) {
+    if (event->type() == QEvent::Paint && target && target == Widget()) {
+        Paint(target, static_cast<QPaintEvent*>(event)->rect());
+        return true;
+    }
+    return win::Window::NativeEvent(target, event);
+}
+
+// The character keys of the window's table ("+", "-", "#"), which the keyboard
+// gives as characters.
+win::LRESULT BitmapView::EvChar(win::WPARAM ch, win::LPARAM) {
+    const int command = ch == '+'   ? CM_BV_ZOOMIN
+                        : ch == '-' ? CM_BV_ZOOMOUT
+                        : ch == '#' ? CM_BV_ZOOMTOFIT
+                                    : 0;
+    if (command) win::Window::RouteCommand(this, win::UINT(command));
+    return 0;
+}
+
+win::LRESULT BitmapView::EvRButtonDown(win::WPARAM, win::LPARAM point) {
+    const std::unique_ptr<win::Menu> menu = win::Menu::Load(kImageContextMenu);
+    if (!menu || menu->Items().empty()) return 0;
+    const win::Menu popup(menu->Items().front().items);
+    const win::POINT screen =
+        ClientToScreen(win::POINT{win::GET_X_LPARAM(point), win::GET_Y_LPARAM(point)});
+    const int command = win::TrackPopupMenu(popup, win::TPM_RIGHTBUTTON | win::TPM_RETURNCMD,
+                                            screen.x, screen.y, this);
+    if (command > 0) win::Window::RouteCommand(this, win::UINT(command));
+    return 0;
+}
+
+void BitmapView::CmOpenImageFile() {
+    imageFiles_.SetFilter(kImageFilter);
+    imageFiles_.SetOverrideName(nullptr);
+    if (!imageFiles_.RunOpenDialog("Bilder auswählen")) return;
+    const std::string path = imageFiles_.GetName();
+    // The file's image replaces what was on display: the local image goes and a
+    // linked data set is parked.
+    Arry kept;
+    kept.Swap(localImage_);
+    const int32_t linked = linkedDataSet_;
+    if (linkedDataSet_ >= 0) linkedDataSet_ = -linkedDataSet_ - 2;
+    if (!OpenImageFileIntoView(*this, path.c_str())) {
+        kept.Swap(localImage_);
+        linkedDataSet_ = linked;
+        return;
+    }
+    {
+        DeactivateList(true);
+        ImageChanged();
+    }
+}
+
+void BitmapView::CmReloadImage() {
+    if (loadedPath_.empty()) return;
+    const std::string path = loadedPath_;
+    if (OpenImageFileIntoView(*this, path.c_str())) ImageChanged();
+}
+
+void BitmapView::CmCopyBitmap() {
+    UpdateDisplay();
+    if (!dib_) return;
+    if (!win::Clipboard::Open(GetHandle())) return;
+    win::Clipboard::Empty();
+    // The bitmap's rows run from the bottom; the desktop's image from the top.
+    const QImage rows(reinterpret_cast<const uchar*>(dib_->Bits()), dib_->Width(), dib_->Height(),
+                      qsizetype(dib_->Stride()), QImage::Format_BGR888);
+    win::SystemClipboard::SetImage(rows.mirrored(false, true));
+    win::Clipboard::Close();
+}
+
+// The image into a data set: 18265 the displayed image in 16 bits, 18266 in 8
+// bits, 18269 the raw image in 16 bits, 18270 in 8 bits.
+void BitmapView::CmExportImage(win::UINT id) {
+    if (!client_) return;
+    ClientRequest choose;
+    choose.Number = kCoDataSet;
+    choose.Value = 18;
+    choose.ArgB = linkedDataSet_ >= 0 ? linkedDataSet_ : 0;
+    choose.ArgC =
+        reinterpret_cast<intptr_t>("In welchen Datensatz soll das Bild exportiert werden?");
+    client_->Send(shell::WM_CLIENTREQUEST, kCrObject, reinterpret_cast<win::LPARAM>(&choose));
+    const int32_t n = choose.Value;
+    if (n < 0) return;
+    ExportImageToDataSet(n, id == CM_BV_EXPORT_FIRST       ? 2
+                            : id == CM_BV_EXPORT_FIRST + 1 ? 3
+                            : id == CM_BV_EXPORT_LAST      ? 1
+                                                           : 0);
+}
+
+bool BitmapView::ExportImageToDataSet(int32_t n, int32_t flags) {
+    if (!client_ || n < 0) return false;
+    try {
+        Arry image;
+        if (flags & 2) {
+            UpdateDisplay();
+            if (!dib_) return false;
+            if (!ComputeImage(*this, &image, 0, nullptr)) return false;
+        } else {
+            if (!GetSourceArray()) return false;
+            if (n == linkedDataSet_ && localImage_.NumDims() == 0 && !HasLoadedImage()) return true;
+            if (!GetImageCopy(image, true, true)) return false;
+        }
+        if (flags & 1) {
+            // Three 8-bit channels: red + 256 green + 65536 blue of the high bytes.
+            Arry packed;
+            packed.CopyConstruct(image, kArryDouble, 0);
+            const int32_t count = packed.Count();
+            auto* p = reinterpret_cast<unsigned char*>(packed.Data());
+            const auto* q = reinterpret_cast<const unsigned char*>(image.Data());
+            for (int32_t i = 0; i < count; ++i) {
+                uint16_t w[4];
+                std::memcpy(w, q + 8 * size_t(i), 8);
+                const double v = double((w[0] >> 8) + 256 * (w[1] >> 8) + 65536 * (w[2] >> 8));
+                std::memcpy(p + 8 * size_t(i), &v, 8);
+            }
+            image.Swap(packed);
+        }
+        if (n >= client_->Count() && !client_->EnsureDataSet(n)) return false;
+        VelquoData* set = client_->At(n);
+        if (!set) return false;
+        client_->RefreshDataSetViews(n);
+        set->Z.Swap(image);
+        set->noZ = 0;
+        if (n != linkedDataSet_) {
+            const int32_t w = set->Z.DimSize(0), h = set->Z.DimSize(1);
+            set->X.Construct1D(kArryDouble, w);
+            for (int32_t i = 0; i < w; ++i)
+                set->X.At1D<double>(i) = i;
+            set->Y.Construct1D(kArryDouble, h);
+            for (int32_t i = 0; i < h; ++i)
+                set->Y.At1D<double>(i) = i;
+            set->flags = 0;
+            char name[64] = {};
+            if (const ImageRect* r = GetActiveSection())
+                std::snprintf(name, sizeof name, "Sub(%u,%u  %ux%u) ", r->x.start, r->y.start,
+                              r->x.count, r->y.count);
+            std::string text = name;
+            text += description_.IsEmpty() ? "Bild" : description_.Text();
+            client_->RenameDataSet(n, text.c_str());
+        }
+        client_->PropagateDataSet(1, n);
+        client_->DataSetChanged(n, true);
+        return true;
+    } catch (const std::bad_alloc&) {
+    } catch (const ArryError& e) {
+        if (e.Code() != ArryError::kOutOfMemory) throw;
+    }
+    ShowImageError(nullptr);
+    return false;
+}

@@ -1,0 +1,208 @@
+// The image-processing record: closing a changed image window asks
+// "Bildbearbeitung speichern?", Ja writes a *.dim file; the file reopens into
+// another window with the same image, section, gradation and view, and writing
+// that window again gives the same records; the packed master flags.
+#include "../../../shell/shell_fixture.h"
+#include "core/arrays/arry.h"
+#include "datafiles/xdf_container.h"
+#include "image/calib/dib.h"
+#include "image/calib/image_array_ops.h"
+#include "image/calib/pixel_formats.h"
+#include "image/io/fits_file.h"
+#include "image/window/bitmap_frame.h"
+#include "image/window/bitmap_view.h"
+#include "image/window/image_commands.h"
+#include "platform/qt/file_dialog.h"
+#include "platform/testing/test_driver.h"
+#include "shell/client/client_commands.h"
+#include "uikit/dialogs/uikit_resources.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+int16_t PackMasterFlags(uint32_t dark, uint32_t flat);
+void UnpackMasterFlags(int16_t packed, uint32_t& dark, uint32_t& flat);
+
+namespace {
+
+class DimFileTest : public ShellTest {
+protected:
+    void SetUp() override {
+        RegisterUikitResources();
+        ShellTest::SetUp();
+        RegisterImageWindows();
+    }
+    void TearDown() override {
+        win::SetFileDialogHook({});
+        SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
+        ImageWindowHookTable() = ImageWindowHooks{};
+        ShellTest::TearDown();
+    }
+    static void Settle() {
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+    }
+    BitmapFrame* NewWindow() {
+        CmImageWindow(*client);
+        Settle();
+        return dynamic_cast<BitmapFrame*>(client->ActiveChild());
+    }
+    // The next file dialog chooses `path`; its title is kept.
+    void ChooseFile(const std::string& path) {
+        win::SetFileDialogHook([this, path](const win::FileDialogRequest& request) {
+            titles.push_back(request.title);
+            win::FileDialogResult result;
+            result.accepted = true;
+            result.names = {path};
+            win::SetFileDialogHook({});
+            return std::optional<win::FileDialogResult>(result);
+        });
+    }
+    static void Press(BitmapView& view, int key, Qt::KeyboardModifiers keys) {
+        view.Widget()->setFocus();
+        QTest::keyClick(view.Widget(), Qt::Key(key), keys);
+        win::TestDriver::ReleaseModifiers();
+        Settle();
+    }
+
+    QTemporaryDir dir;
+    win::TestDriver driver;
+    std::vector<std::string> titles;
+};
+
+std::vector<char> Bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The records of a container: type, id and bytes of each directory entry.
+struct Record {
+    uint16_t type;
+    uint16_t id;
+    std::vector<char> bytes;
+    bool operator==(const Record&) const = default;
+};
+
+std::vector<Record> Records(const std::string& path) {
+    std::vector<Record> records;
+    const std::vector<char> all = Bytes(path);
+    xdfile file;
+    if (file.OpenFile(path.c_str(), false)) return records;
+    std::vector<uint32_t> starts;
+    for (uint32_t i = 0; i <= file.LastIndex(); ++i)
+        if (const XdfEntry* e = file.Entry(i); e && e->type != 0) starts.push_back(e->offset);
+    starts.push_back(file.DataEnd());
+    std::sort(starts.begin(), starts.end());
+    for (uint32_t i = 0; i <= file.LastIndex(); ++i) {
+        const XdfEntry* e = file.Entry(i);
+        if (!e || e->type == 0 || e->type == 26) continue;
+        const uint32_t end = *std::upper_bound(starts.begin(), starts.end(), e->offset);
+        records.push_back({e->type, e->id,
+                           std::vector<char>(all.begin() + e->offset,
+                                             all.begin() + std::min<size_t>(end, all.size()))});
+    }
+    file.Close(false);
+    return records;
+}
+
+TEST_F(DimFileTest, SaveQuestionWritesADimThatReopensEqualRecordForRecord) {
+    Arry picture;
+    MakePixelArray(picture, 64, 48);
+    for (int32_t y = 0; y < 48; ++y)
+        for (int32_t x = 0; x < 64; ++x)
+            *PixelAt(picture, x, y) = MakeRGB16(uint16_t(x * 900), uint16_t(y * 1300), 4000);
+    const std::string fits = dir.filePath("bild.fits").toStdString();
+    ASSERT_EQ(WriteFitsImage(fits, picture, false, 0, nullptr, FitsWriteOptions{}), nullptr);
+    BitmapFrame* first = NewWindow();
+    ASSERT_NE(first, nullptr);
+    BitmapView& view = *first->View();
+    ChooseFile(fits);
+    Press(view, Qt::Key_O, Qt::ControlModifier);
+    view.Widget()->grab();
+    // A section by Shift-drag, a gradation, the red plane and 125 %.
+    QWidget* w = view.Widget();
+    QTest::mousePress(w, Qt::LeftButton, Qt::ShiftModifier, QPoint(4, 6));
+    QMouseEvent drag(QEvent::MouseMove, QPointF(30, 20), w->mapToGlobal(QPointF(30, 20)),
+                     Qt::NoButton, Qt::LeftButton, Qt::ShiftModifier);
+    QApplication::sendEvent(w, &drag);
+    QTest::mouseRelease(w, Qt::LeftButton, Qt::ShiftModifier, QPoint(30, 20));
+    win::TestDriver::ReleaseModifiers();
+    view.Settings().gradType = 0;
+    view.Settings().gradParam = 1.7;
+    view.Description().Assign("Mond");
+    Press(view, Qt::Key_Plus, Qt::NoModifier);
+    ASSERT_EQ(view.ActiveSectionIndex(), 2);
+    ASSERT_TRUE(view.IsModified());
+
+    // Closing asks; Ja saves through the file dialog.
+    const std::string dim = dir.filePath("mond.dim").toStdString();
+    ChooseFile(dim);
+    driver.AnswerNextBox(win::IDYES);
+    first->CloseWindow();
+    Settle();
+    win::App::Instance().DeleteCondemned();
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text, "Bildbearbeitung speichern?");
+    ASSERT_EQ(titles.size(), 2u);
+    EXPECT_EQ(titles[1], "Bildbearbeitung speichern");
+    const std::vector<Record> saved = Records(dim);
+    ASSERT_GE(saved.size(), 5u);
+    EXPECT_EQ(saved[0].type, 40);
+    EXPECT_EQ(saved[0].bytes.size(), 336u);
+    EXPECT_EQ(client->ActiveChild() == first, false);
+
+    // "Bildbearbeitungsdatei öffnen..." in a new window.
+    BitmapFrame* second = NewWindow();
+    ASSERT_NE(second, nullptr);
+    BitmapView& again = *second->View();
+    ChooseFile(dim);
+    win::Window::RouteCommand(&again, CM_BV_OPENDIM);
+    Settle();
+    EXPECT_TRUE(driver.Boxes().size() == 1u) << driver.Boxes().back().text;
+    EXPECT_EQ(again.ZoomWord(), 320);
+    EXPECT_EQ(again.ActiveSectionIndex(), 2);
+    EXPECT_EQ(std::string(again.Description().Text()), "Mond");
+    EXPECT_DOUBLE_EQ(again.Settings().gradParam, 1.7);
+    EXPECT_NE(again.GetSourceArray(), nullptr);
+    EXPECT_NE(second->GetWindowText().find("mond.dim"), std::string::npos)
+        << second->GetWindowText();
+    again.Widget()->grab();
+    ASSERT_NE(again.GetDib(), nullptr);
+    EXPECT_EQ(again.GetDib()->Width(), 26);
+    // Ctrl+S writes it again under its own name: the same records.
+    again.MarkModified();
+    Press(again, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(again.IsModified());
+    const std::vector<Record> rewritten = Records(dim);
+    ASSERT_EQ(rewritten.size(), saved.size());
+    for (size_t i = 0; i < saved.size(); ++i)
+        if (!(rewritten[i] == saved[i])) {
+            size_t at = 0;
+            while (at < saved[i].bytes.size() && at < rewritten[i].bytes.size() &&
+                   saved[i].bytes[at] == rewritten[i].bytes[at])
+                ++at;
+            ADD_FAILURE() << "record " << i << " of type " << saved[i].type << " differs at byte "
+                          << at << " of " << saved[i].bytes.size() << "/"
+                          << rewritten[i].bytes.size();
+        }
+}
+
+TEST(DimRecordTest, MasterFlagsPackIntoOneWord) {
+    EXPECT_EQ(PackMasterFlags(0x2D, 0x13), 0x12F4);
+    uint32_t dark = 0, flat = 0;
+    UnpackMasterFlags(0x12F4, dark, flat);
+    EXPECT_EQ(dark, 0x2Du);
+    EXPECT_EQ(flat, 0x13u);
+}
+
+} // namespace

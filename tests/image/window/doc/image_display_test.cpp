@@ -1,0 +1,518 @@
+// The image window as a person uses it: an image file opened with Ctrl+O is
+// painted through the gradation (pixels of the grabbed window against the
+// file's data), the zoom keys step as the zoom table says, the status bar shows
+// the pixel under the mouse, a Shift-drag defines section 3 which the display
+// and the copies are cut to, and the keys scroll.
+#include "../../../shell/shell_fixture.h"
+#include "core/arrays/arry.h"
+#include "image/calib/dib.h"
+#include "image/calib/gradation_lut.h"
+#include "image/calib/image_array_ops.h"
+#include "image/calib/pixel_formats.h"
+#include "image/io/fits_file.h"
+#include "image/window/bitmap_frame.h"
+#include "image/window/bitmap_view.h"
+#include "image/window/compute_image.h"
+#include "image/window/image_commands.h"
+#include "platform/base/clipboard.h"
+#include "platform/qt/file_dialog.h"
+#include "platform/testing/test_driver.h"
+#include "shell/client/client_commands.h"
+#include "shell/client/velquo_data.h"
+#include "uikit/dialogs/uikit_resources.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ImageDisplayTest : public ShellTest {
+protected:
+    void SetUp() override {
+        RegisterUikitResources();
+        ShellTest::SetUp();
+        RegisterImageWindows();
+        folder = fs::temp_directory_path() / ("velquo_imgdisp_" + std::to_string(::getpid()));
+        fs::create_directories(folder);
+    }
+    void TearDown() override {
+        win::SetFileDialogHook({});
+        SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
+        ImageWindowHookTable() = ImageWindowHooks{};
+        BitmapView::PixelInfoMode() = 0;
+        ShellTest::TearDown();
+        fs::remove_all(folder);
+    }
+    static void Settle() {
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+    }
+    // A new empty image window through the client's command, active.
+    BitmapView& NewWindow() {
+        CmImageWindow(*client);
+        Settle();
+        auto* frame = dynamic_cast<BitmapFrame*>(client->ActiveChild());
+        EXPECT_NE(frame, nullptr);
+        return *frame->View();
+    }
+    // A key as a person presses it on the image.
+    static void Press(BitmapView& view, int key, Qt::KeyboardModifiers keys = Qt::NoModifier) {
+        view.Widget()->setFocus();
+        QTest::keyClick(view.Widget(), Qt::Key(key), keys);
+        win::TestDriver::ReleaseModifiers();
+        Settle();
+    }
+    // "Bilder auswählen, erstes öffnen..." through Ctrl+O, the file chosen.
+    void OpenThroughKey(BitmapView& view, const std::string& path) {
+        std::vector<std::string> titles;
+        win::SetFileDialogHook([&](const win::FileDialogRequest& request) {
+            titles.push_back(request.title);
+            win::FileDialogResult result;
+            result.accepted = true;
+            result.names = {path};
+            return std::optional<win::FileDialogResult>(result);
+        });
+        Press(view, Qt::Key_O, Qt::ControlModifier);
+        win::SetFileDialogHook({});
+        ASSERT_EQ(titles.size(), 1u);
+        EXPECT_EQ(titles[0], "Bilder auswählen");
+    }
+    static QImage Grab(BitmapView& view) {
+        Settle();
+        return view.Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+
+    fs::path folder;
+    win::TestDriver driver;
+};
+
+// A 16-bit colour picture whose words differ at every pixel.
+Arry Picture(int32_t w, int32_t h) {
+    Arry a;
+    MakePixelArray(a, w, h);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            *PixelAt(a, x, y) = MakeRGB16(uint16_t(x * 997 + y * 13), uint16_t(y * 1201 + 7),
+                                          uint16_t((x * y * 37) & 0xFFFF));
+    return a;
+}
+
+// The colour the window shows for a 16-bit word through a table (null: none).
+int Shown(uint16_t word, const uint16_t* table) {
+    return (table ? table[word] : word) >> 8;
+}
+
+// Compares the grabbed window with the picture at 100 %: image row 0 of the
+// array is the bottom row on the screen.
+void ExpectShows(const QImage& grab, const Arry& picture, const uint16_t* table) {
+    const int32_t w = picture.DimSize(0), h = picture.DimSize(1);
+    int32_t wrong = 0;
+    for (int32_t y = 0; y < h && y < grab.height(); ++y)
+        for (int32_t x = 0; x < w && x < grab.width(); ++x) {
+            const dRGB16 p = *PixelAt(picture, x, h - 1 - y);
+            const QRgb c = grab.pixel(x, y);
+            if (qRed(c) != Shown(p.r, table) || qGreen(c) != Shown(p.g, table) ||
+                qBlue(c) != Shown(p.b, table)) {
+                if (++wrong < 4)
+                    ADD_FAILURE() << "pixel " << x << ", " << y << ": " << qRed(c) << ","
+                                  << qGreen(c) << "," << qBlue(c);
+            }
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(ImageDisplayTest, A16BitFitsOpenedWithCtrlOIsShownThroughTheGradation) {
+    const Arry picture = Picture(120, 90);
+    const std::string path = (folder / "bild.fits").string();
+    ASSERT_EQ(WriteFitsImage(path, picture, false, 0, nullptr, FitsWriteOptions{}), nullptr);
+    BitmapView& view = NewWindow();
+    // The empty window paints its dark grey background.
+    const QImage empty = Grab(view);
+    EXPECT_EQ(empty.pixel(5, 5), qRgb(64, 64, 64));
+    OpenThroughKey(view, path);
+    EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
+    ASSERT_TRUE(view.HasLoadedImage());
+    ExpectShows(Grab(view), picture, nullptr);
+    ASSERT_NE(view.GetDib(), nullptr);
+    EXPECT_EQ(view.GetDib()->Width(), 120);
+
+    // A gamma of 2 maps every word through the gradation table; an unchanged
+    // gradation is not built again at the next repaint.
+    view.Settings().gradType = 0;
+    view.Settings().gradParam = 2.0;
+    view.Redraw(true);
+    std::vector<uint16_t> table(65536);
+    BuildGradationLut(table.data(), 65536, 1.0 / 65535.0, view.Settings());
+    ExpectShows(Grab(view), picture, table.data());
+    const int64_t builds = view.Gradation().Builds();
+    view.Redraw(true);
+    Grab(view);
+    EXPECT_EQ(view.Gradation().Builds(), builds);
+    // A black and a white point stretch the values between them.
+    view.Settings().blackPoint = 10000;
+    view.Settings().whitePoint = 40000;
+    view.Settings().edgeCompression = 4;
+    view.Redraw(true);
+    BuildGradationLut(table.data(), 65536, 1.0 / 65535.0, view.Settings());
+    ExpectShows(Grab(view), picture, table.data());
+    EXPECT_EQ(view.Gradation().Builds(), builds + 1);
+
+    // R shows the red plane alone, a second R all planes again.
+    view.Settings().gradParam = 1.0;
+    view.Settings().blackPoint = 0;
+    view.Settings().whitePoint = 65535;
+    view.Settings().edgeCompression = 1;
+    Press(view, Qt::Key_R);
+    QImage red = Grab(view);
+    const dRGB16 p = *PixelAt(picture, 7, 89 - 3);
+    EXPECT_EQ(red.pixel(7, 3), qRgb(p.r >> 8, 0, 0));
+    Press(view, Qt::Key_R);
+    EXPECT_EQ(Grab(view).pixel(7, 3), qRgb(p.r >> 8, p.g >> 8, p.b >> 8));
+}
+
+TEST_F(ImageDisplayTest, ZoomKeysStepThroughTheTableAndScaleThePicture) {
+    const Arry picture = Picture(200, 100);
+    const std::string path = (folder / "zoom.fits").string();
+    ASSERT_EQ(WriteFitsImage(path, picture, false, 0, nullptr, FitsWriteOptions{}), nullptr);
+    BitmapView& view = NewWindow();
+    OpenThroughKey(view, path);
+    Grab(view);
+    std::vector<int> in;
+    for (int i = 0; i < 6; ++i) {
+        Press(view, Qt::Key_Plus);
+        in.push_back(view.ZoomWord());
+    }
+    EXPECT_EQ(in, (std::vector<int>{320, 384, 512, 640, 768, 1024}));
+    Press(view, Qt::Key_Escape);
+    EXPECT_EQ(view.ZoomWord(), 256);
+    std::vector<int> out;
+    for (int i = 0; i < 6; ++i) {
+        Press(view, Qt::Key_Minus);
+        out.push_back(view.ZoomWord());
+    }
+    EXPECT_EQ(out, (std::vector<int>{192, 160, 128, 96, 80, 64}));
+    // At 25 % the picture covers a quarter of its size; the frame follows it
+    // as far as it can shrink, the rest is background.
+    EXPECT_EQ(view.DisplayWidth(), 50);
+    EXPECT_EQ(view.DisplayHeight(), 25);
+    const QImage small = Grab(view);
+    const dRGB16 q = *PixelAt(picture, 80, 99 - 40); // screen (20, 10) × 4
+    EXPECT_NE(small.pixel(20, 10), qRgb(64, 64, 64));
+    EXPECT_NEAR(qRed(small.pixel(20, 10)), q.r >> 8, 40);
+    if (small.width() > 52) {
+        EXPECT_EQ(small.pixel(52, 10), qRgb(64, 64, 64));
+    }
+    if (small.height() > 27) {
+        EXPECT_EQ(small.pixel(20, 27), qRgb(64, 64, 64));
+    }
+    const std::string title = view.Frame()->GetWindowText();
+    EXPECT_NE(title.find("(25%)"), std::string::npos) << title;
+    // Back to 100 % and up to 125 %: a screen pixel shows the image pixel under it.
+    Press(view, Qt::Key_Escape);
+    Press(view, Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_EQ(view.ZoomWord(), 320);
+    const QImage big = Grab(view);
+    const dRGB16 p = *PixelAt(picture, 40, 99 - 20); // screen (50, 25) / 1.25
+    EXPECT_EQ(big.pixel(50, 25), qRgb(p.r >> 8, p.g >> 8, p.b >> 8));
+}
+
+// A camera RAW (a DNG mosaic, RGGB) is demosaiced for the display: red sites
+// of 40000, green of 20000 and blue of 8000 give a uniform colour whose channels
+// keep that order, whatever the phase bookkeeping between file and display.
+TEST_F(ImageDisplayTest, ACameraRawMosaicIsShownInItsColours) {
+    const std::string script = (folder / "dng.py").string();
+    const std::string dng = (folder / "mosaik.dng").string();
+    std::ofstream(script) << "import numpy as np, tifffile\n"
+                             "d = np.empty((48, 64), dtype=np.uint16)\n"
+                             "d[0::2, 0::2] = 40000\nd[0::2, 1::2] = 20000\n"
+                             "d[1::2, 0::2] = 20000\nd[1::2, 1::2] = 8000\n"
+                             "tags = [(50706, 'B', 4, (1, 4, 0, 0), True), "
+                             "(50707, 'B', 4, (1, 1, 0, 0), True), "
+                             "(50708, 's', 0, 'Velquo Test', True), (33421, 'H', 2, (2, 2), True), "
+                             "(33422, 'B', 4, (0, 1, 1, 2), True), (50717, 'I', 1, 65535, True), "
+                             "(271, 's', 0, 'Velquo', True), (272, 's', 0, 'Test', True)]\n"
+                             "tifffile.imwrite('"
+                          << dng << "', d, photometric=32803, extratags=tags, subfiletype=0)\n";
+    if (std::system(("/usr/bin/python3 -c 'import numpy, tifffile' 2>/dev/null")) != 0)
+        GTEST_SKIP() << "python3-numpy or python3-tifffile missing";
+    ASSERT_EQ(std::system(("/usr/bin/python3 '" + script + "'").c_str()), 0);
+    BitmapView& view = NewWindow();
+    OpenThroughKey(view, dng);
+    ASSERT_TRUE(view.HasLoadedImage()) << (driver.Boxes().empty() ? "" : driver.Boxes()[0].text);
+    const QImage shown = Grab(view);
+    const QRgb c = shown.pixel(30, 20);
+    EXPECT_GT(qRed(c), qGreen(c) + 20) << qRed(c) << "," << qGreen(c) << "," << qBlue(c);
+    EXPECT_GT(qGreen(c), qBlue(c) + 10) << qRed(c) << "," << qGreen(c) << "," << qBlue(c);
+    // Neighbouring pixels show the same colour: the mosaic is decoded.
+    EXPECT_EQ(shown.pixel(31, 20), c);
+    EXPECT_EQ(shown.pixel(30, 21), c);
+}
+
+// The right button opens the image's context menu; the keys it names are the
+// window's own, so Ctrl+O there selects images instead of the main window's open.
+TEST_F(ImageDisplayTest, TheContextMenuNamesTheWindowsOwnKeys) {
+    const Arry picture = Picture(60, 40);
+    const std::string path = (folder / "kontext.fits").string();
+    ASSERT_EQ(WriteFitsImage(path, picture, false, 0, nullptr, FitsWriteOptions{}), nullptr);
+    BitmapView& view = NewWindow();
+    OpenThroughKey(view, path);
+    Grab(view);
+    driver.ChooseNextMenuItem(CM_BV_ZOOMIN);
+    QTest::mouseClick(view.Widget(), Qt::RightButton, Qt::NoModifier, QPoint(10, 10));
+    Settle();
+    ASSERT_EQ(driver.Menus().size(), 1u);
+    EXPECT_EQ(view.ZoomWord(), 320);
+    std::vector<std::string> texts;
+    for (const win::MenuItem& item : driver.Menus()[0].items)
+        texts.push_back(item.text);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "&Bilder auswählen, erstes öffnen...\tStrg+O"),
+              texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "B&ild als Bitmap kopieren\tStrg+C"),
+              texts.end());
+}
+
+TEST(ImageZoomTest, StepsAndLimits) {
+    BitmapView view;
+    struct Case {
+        uint16_t from;
+        int32_t step;
+        bool changes;
+        uint16_t to;
+    };
+    const Case cases[] = {
+        {256, 1, true, 320},     {576, 1, true, 768},  {32768, 1, false, 32768},
+        {3, -1, false, 3},       {256, -1, true, 192}, {1000, 3, true, 16},
+        {2000, 600, true, 4096}, {500, 0, true, 256},  {256, 0, false, 256},
+    };
+    for (const Case& c : cases) {
+        uint16_t z = c.from;
+        EXPECT_EQ(view.StepZoom(c.step, z), c.changes) << c.from << " " << c.step;
+        EXPECT_EQ(z, c.to) << c.from << " " << c.step;
+    }
+}
+
+TEST_F(ImageDisplayTest, StatusBarShowsThePixelUnderTheMouse) {
+    const Arry picture = Picture(120, 90);
+    const std::string path = (folder / "maus.fits").string();
+    ASSERT_EQ(WriteFitsImage(path, picture, false, 0, nullptr, FitsWriteOptions{}), nullptr);
+    BitmapView& view = NewWindow();
+    OpenThroughKey(view, path);
+    Grab(view);
+    QTest::mouseMove(view.Widget(), QPoint(31, 21));
+    Settle();
+    const dRGB16 p = *PixelAt(picture, 31, 89 - 21);
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "31 : 21 (%d,%d,%d)", p.r >> 8, p.g >> 8, p.b >> 8);
+    EXPECT_EQ(frame->StatusField(), expected);
+    // With Ctrl the raw words.
+    QTest::mouseMove(view.Widget(), QPoint(32, 21));
+    QMouseEvent move(QEvent::MouseMove, QPointF(31, 21),
+                     view.Widget()->mapToGlobal(QPointF(31, 21)), Qt::NoButton, Qt::NoButton,
+                     Qt::ControlModifier);
+    QApplication::sendEvent(view.Widget(), &move);
+    std::snprintf(expected, sizeof expected, "31 : 21 (0x%x,%x,%x)", p.r, p.g, p.b);
+    EXPECT_EQ(frame->StatusField(), expected);
+    // The pixel information (shown without Shift in mode 0) names the raw words.
+    EXPECT_NE(view.PixelInfoText().find("Pixel 31, 21:"), std::string::npos)
+        << view.PixelInfoText();
+    // At 200 % and scrolled, the point maps back to the image position.
+    const Arry large = Picture(600, 400);
+    const std::string bigPath = (folder / "gross.fits").string();
+    ASSERT_EQ(WriteFitsImage(bigPath, large, false, 0, nullptr, FitsWriteOptions{}), nullptr);
+    OpenThroughKey(view, bigPath);
+    Grab(view);
+    view.SetZoom(512);
+    view.ScrollTo(100, 50);
+    Grab(view);
+    ASSERT_EQ(view.ScrollX(), 100);
+    ASSERT_EQ(view.ScrollY(), 50);
+    QTest::mouseMove(view.Widget(), QPoint(31, 21));
+    Settle();
+    EXPECT_EQ(frame->StatusField().rfind("65 : 35 (", 0), 0u) << frame->StatusField();
+    win::TestDriver::ReleaseModifiers();
+}
+
+TEST_F(ImageDisplayTest, AShiftDragDefinesSection3WhichTheCopiesAreCutTo) {
+    const Arry picture = Picture(120, 90);
+    const std::string path = (folder / "teil.fits").string();
+    ASSERT_EQ(WriteFitsImage(path, picture, false, 0, nullptr, FitsWriteOptions{}), nullptr);
+    BitmapView& view = NewWindow();
+    OpenThroughKey(view, path);
+    Grab(view);
+    QWidget* w = view.Widget();
+    QTest::mousePress(w, Qt::LeftButton, Qt::ShiftModifier, QPoint(10, 20));
+    QMouseEvent drag(QEvent::MouseMove, QPointF(50, 40), w->mapToGlobal(QPointF(50, 40)),
+                     Qt::NoButton, Qt::LeftButton, Qt::ShiftModifier);
+    QApplication::sendEvent(w, &drag);
+    QTest::mouseRelease(w, Qt::LeftButton, Qt::ShiftModifier, QPoint(50, 40));
+    win::TestDriver::ReleaseModifiers();
+    Settle();
+    ASSERT_EQ(view.ActiveSectionIndex(), 2);
+    const ImageRect* s = view.GetActiveSection();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->x.start, 10u);
+    EXPECT_EQ(s->x.count, 40u);
+    // Rows from the bottom: screen rows 20 .. 40 of 90 are rows 49 .. 69.
+    EXPECT_EQ(s->y.start, 49u);
+    EXPECT_EQ(s->y.count, 20u);
+    // The display shows the section alone, from its top-left pixel on.
+    const QImage shown = Grab(view);
+    const dRGB16 corner = *PixelAt(picture, 10, 49 + 19);
+    EXPECT_EQ(shown.pixel(0, 0), qRgb(corner.r >> 8, corner.g >> 8, corner.b >> 8));
+    EXPECT_EQ(view.GetDib()->Width(), 40);
+    // Ctrl+C copies the displayed bitmap: the section.
+    Press(view, Qt::Key_C, Qt::ControlModifier);
+    const QImage copy = QGuiApplication::clipboard()->image();
+    EXPECT_EQ(copy.size(), QSize(40, 20));
+    EXPECT_EQ(copy.pixel(0, 0), qRgb(corner.r >> 8, corner.g >> 8, corner.b >> 8));
+    // The raw image into a data set: a 16-bit copy of the section.
+    ASSERT_TRUE(view.ExportImageToDataSet(3, 0));
+    const VelquoData* set = client->At(3);
+    ASSERT_NE(set, nullptr);
+    ASSERT_EQ(set->Z.DimSize(0), 40);
+    ASSERT_EQ(set->Z.DimSize(1), 20);
+    EXPECT_EQ(PixelAt(set->Z, 0, 0)->r, PixelAt(picture, 10, 49)->r);
+    EXPECT_EQ(PixelAt(set->Z, 39, 19)->g, PixelAt(picture, 49, 68)->g);
+    // Esc with no drag and no tool returns to 100 %; a double click leaves the section.
+    QTest::mouseDClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    Settle();
+    EXPECT_EQ(view.GetActiveSection(), nullptr);
+}
+
+TEST_F(ImageDisplayTest, ArrowKeysScrollAndCtrlEndGoesToTheEnd) {
+    const Arry picture = Picture(900, 700);
+    const std::string path = (folder / "gross.fits").string();
+    ASSERT_EQ(WriteFitsImage(path, picture, false, 0, nullptr, FitsWriteOptions{}), nullptr);
+    BitmapView& view = NewWindow();
+    OpenThroughKey(view, path);
+    Grab(view);
+    // The frame may not fit the picture: scroll bars then take over.
+    int32_t cw = 0, ch = 0;
+    view.ClientSize(cw, ch);
+    if (cw >= 900) GTEST_SKIP() << "the window shows the whole picture";
+    // A line at 100 % is two pixels (odd zoom steps are rounded up).
+    Press(view, Qt::Key_Right);
+    EXPECT_EQ(view.ScrollX(), 2);
+    Press(view, Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(view.ScrollX(), 22);
+    Press(view, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(view.ScrollX(), 900 - cw);
+    const QImage shown = Grab(view);
+    const dRGB16 p = *PixelAt(picture, 899, 699);
+    EXPECT_EQ(shown.pixel(cw - 1, 0), qRgb(p.r >> 8, p.g >> 8, p.b >> 8));
+}
+
+// The pass split into bands of rows on several threads gives the same bytes
+// as one thread, with a gradation, channel gains and saturation.
+TEST(ImageBandsTest, AllCoresGiveTheResultOfOneThread) {
+    ImageSettings settings;
+    InitImageSettings(settings);
+    ResetImageAdjustments(settings);
+    settings.gradType = 5;
+    settings.gradParam = 0.2;
+    settings.saturation = 40;
+    settings.channelLevel[0] = 1.3;
+    settings.fringeSuppression = 3000;
+    Arry source;
+    MakePixelArray(source, 333, 257);
+    std::mt19937 random(7);
+    for (int32_t y = 0; y < 257; ++y)
+        for (int32_t x = 0; x < 333; ++x)
+            *PixelAt(source, x, y) =
+                MakeRGB16(uint16_t(random()), uint16_t(random()), uint16_t(random()));
+    std::vector<uint16_t> table(65536);
+    BuildGradationLut(table.data(), 65536, 1.0 / 65535.0, settings);
+    auto render = [&](int32_t threads) {
+        const auto dib = Dib::Create(333, 257, 24);
+        ImageRenderJob job;
+        job.settings = &settings;
+        job.source.Init(&source);
+        job.gradation = table.data();
+        job.output.AttachDib(const_cast<char*>(dib->Bits()), 333, 257, 24);
+        if (threads == 0)
+            RenderImagePixels(job);
+        else
+            RenderImageInBands(job, threads);
+        return dib->Packed();
+    };
+    const std::vector<char> one = render(0);
+    EXPECT_EQ(render(8), one);
+    EXPECT_EQ(render(3), one);
+    // Without saturation the bytes come from per-channel tables: the same result,
+    // with each channel's gradation flag, a gain, an offset and a plane switched off.
+    settings.saturation = 0;
+    settings.offset = -300;
+    settings.histFlags = uint16_t(settings.histFlags & ~kHistApplyGreen);
+    settings.procFlags = uint16_t(settings.procFlags & ~kProcBackgroundBlue);
+    for (int32_t threads : {1, 8}) {
+        SCOPED_TRACE(threads);
+        const std::vector<char> plain = render(0);
+        EXPECT_EQ(render(threads), plain);
+    }
+}
+
+// The transfer functions at the values the table builder must hit.
+TEST(GradationLutTest, TransferFunctionsAndRamps) {
+    ImageSettings settings;
+    InitImageSettings(settings);
+    ResetImageAdjustments(settings);
+    std::vector<uint16_t> t(65536);
+    settings.gradType = 0;
+    settings.gradParam = 2;
+    BuildGradationLut(t.data(), 65536, 1.0 / 65535.0, settings);
+    EXPECT_EQ(t[16384], 32767);
+    settings.gradType = 5;
+    settings.gradParam = 0.5;
+    GradationFunction f;
+    f.Init(settings);
+    EXPECT_EQ(f.type, 1); // neutral: linear
+    settings.gradType = 2;
+    settings.gradParam = 1.5;
+    f.Init(settings);
+    EXPECT_DOUBLE_EQ(f.strength, 10.0);
+    EXPECT_NEAR(f.Evaluate(0.3), 65535 * std::asinh(3.0) / std::asinh(10.0), 1e-6);
+    FillLinearLut(t.data(), 16, -100, 2);
+    EXPECT_EQ(t[100], 0);
+    EXPECT_EQ(t[101], 2);
+    EXPECT_EQ(t[32867], 65534);
+    EXPECT_EQ(t[32868], 65535);
+    Arry x, y;
+    x.Construct1D(kArryDouble, 1);
+    y.Construct1D(kArryDouble, 1);
+    x.At1D<double>(0) = 0.5;
+    y.At1D<double>(0) = 0.5;
+    CurveGradationLut(t.data(), 16, x, y, 3);
+    EXPECT_EQ(t[0], 32767);
+    EXPECT_EQ(t[65535], 32767);
+    GradationLut lut;
+    settings.gradType = 1;
+    settings.gradParam = 1;
+    EXPECT_FALSE(lut.Update(&settings));
+    EXPECT_EQ(lut.Table(), nullptr);
+    settings.gradType = 0;
+    settings.gradParam = 2;
+    EXPECT_TRUE(lut.Update(&settings));
+    EXPECT_TRUE(lut.Update(&settings));
+    EXPECT_EQ(lut.Builds(), 1);
+}
+
+} // namespace

@@ -1,0 +1,151 @@
+// A command file drives an image window: IMAGE makes it, OPENIMG opens an image
+// file in it, GETDATA reads its pixels (a pixel's red word through plane 1) and
+// the image goes into a data set; VIEW zooms, SETRANGE sets a section, DIM makes
+// a local image and SETGRADATION a free gradation curve.
+#include "../../../shell/shell_fixture.h"
+#include "cmdlang/cmd_symbols.h"
+#include "core/arrays/arry.h"
+#include "docwin/cmd_frame.h"
+#include "image/calib/image_array_ops.h"
+#include "image/calib/pixel_formats.h"
+#include "image/io/fits_file.h"
+#include "image/window/bitmap_frame.h"
+#include "image/window/bitmap_view.h"
+#include "platform/testing/test_driver.h"
+#include "shell/client/client_commands.h"
+#include "shell/client/client_request.h"
+#include "shell/client/velquo_data.h"
+#include "uikit/dialogs/uikit_resources.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+class ImageScriptTest : public ShellTest {
+protected:
+    void SetUp() override {
+        RegisterUikitResources();
+        ShellTest::SetUp();
+        RegisterCommandWindow();
+        RegisterImageWindows();
+        ClearCommandVariables(3);
+        window = EnsureCommandWindow(client);
+        ASSERT_NE(window, nullptr);
+    }
+    void TearDown() override {
+        ClearCommandVariables(3);
+        SetObjectKindHandler(kCoImage, nullptr);
+        SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
+        ImageWindowHookTable() = ImageWindowHooks{};
+        ShellTest::TearDown();
+    }
+    // Runs the lines as a command file; what each line beginning with "?" printed.
+    std::vector<std::string> RunFile(const std::vector<std::string>& lines) {
+        const std::string path = dir.filePath("bild.dcm").toStdString();
+        {
+            std::ofstream out(path, std::ios::binary);
+            for (const std::string& l : lines)
+                out << l << "\r\n";
+        }
+        const size_t before = window->Text().size();
+        RunCommandFile(client, true, path.c_str());
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        const std::string text = window->Text().substr(before);
+        std::vector<std::string> printed;
+        size_t at = 0;
+        for (const std::string& l : lines) {
+            const size_t found = text.find(l, at);
+            if (found == std::string::npos) break;
+            at = found + l.size();
+            const size_t end = text.find_first_of("\r\n", at);
+            const std::string value = text.substr(at, end == std::string::npos ? end : end - at);
+            if (l[0] == '?') printed.push_back(value);
+            at = end == std::string::npos ? text.size() : end;
+        }
+        return printed;
+    }
+    BitmapView* LastImageWindow() {
+        for (DMDIChild* child : client->DocumentWindows())
+            if (auto* f = dynamic_cast<BitmapFrame*>(child)) return f->View();
+        return nullptr;
+    }
+
+    QTemporaryDir dir;
+    CmdFrame* window = nullptr;
+    win::TestDriver driver;
+};
+
+TEST_F(ImageScriptTest, ACommandFileOpensAnImageReadsAPixelAndWritesTheImageToADataSet) {
+    Arry picture;
+    MakePixelArray(picture, 40, 30);
+    for (int32_t y = 0; y < 30; ++y)
+        for (int32_t x = 0; x < 40; ++x)
+            *PixelAt(picture, x, y) = MakeRGB16(uint16_t(x * 1000 + y), uint16_t(y * 2000), 77);
+    const std::string file = dir.filePath("stern.fits").toStdString();
+    ASSERT_EQ(WriteFitsImage(file, picture, false, 0, nullptr, FitsWriteOptions{}), nullptr);
+    client->EnsureDataSet(2);
+    const std::vector<std::string> printed = RunFile({
+        "HANDLE img = IMAGE()",
+        "VAR rot",
+        "?img.OPENIMG(\"" + file + "\")",
+        "rot = img.GETDATA(4 + 64)",
+        "?rot[12, 7]",
+        "?img.GETINFO(51)",
+        "DS(2).Z() = img.GETDATA(4)",
+        "?DIMS(DS(2).Z())",
+        "?img.VIEW(-1, -1, -1, -1, 2)",
+        "?img.SETRANGE(3, 1, 10, 20, 5, 8)",
+        "?DIMS(img.GETDATA(4))",
+    });
+    ASSERT_EQ(printed.size(), 7u) << window->Text();
+    EXPECT_EQ(printed[0], "1");
+    EXPECT_EQ(printed[1], "12007");
+    EXPECT_EQ(printed[2], "40");
+    // DS(2) is the second data set.
+    const VelquoData* set = client->At(1);
+    ASSERT_EQ(set->Z.NumDims(), 2) << window->Text();
+    EXPECT_EQ(set->Z.DimSize(0), 40);
+    EXPECT_EQ(PixelAt(set->Z, 12, 7)->r, 12007);
+    EXPECT_EQ(printed[4], "1");
+    BitmapView* view = LastImageWindow();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->ZoomWord(), 512);
+    // Section 3 from x 10, 20 wide, 5 rows from the top, 8 high.
+    const ImageRect* s = view->GetActiveSection();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->x.start, 10u);
+    EXPECT_EQ(s->x.count, 20u);
+    EXPECT_EQ(s->y.start, 30u - 5u - 8u);
+    EXPECT_EQ(s->y.count, 8u);
+    EXPECT_EQ(printed[5], "0");
+    EXPECT_EQ(printed[6], "2");
+    // The pixels of the section: a 20 x 8 copy.
+    Arry copy;
+    ASSERT_TRUE(view->GetDataRequest(copy, 4));
+    EXPECT_EQ(copy.DimSize(0), 20);
+    EXPECT_EQ(copy.DimSize(1), 8);
+
+    // VIEW with a data set shows it, its pixel format found from its elements.
+    const std::vector<std::string> linked = RunFile({"HANDLE img = IMAGE()", "?img.VIEW(2)"});
+    ASSERT_EQ(linked.size(), 1u) << window->Text();
+    EXPECT_EQ(linked[0], "1");
+    BitmapView* shown = nullptr;
+    for (DMDIChild* child : client->DocumentWindows())
+        if (auto* f = dynamic_cast<BitmapFrame*>(child); f && f->View()->LinkedDataSet() == 1)
+            shown = f->View();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->Settings().format & kFormatDataMask, 1);
+    Arry processed;
+    ASSERT_TRUE(shown->GetDataRequest(processed, 0x10));
+    EXPECT_EQ(PixelAt(processed, 12, 7)->r, 12007);
+}
+
+} // namespace
