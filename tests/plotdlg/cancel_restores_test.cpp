@@ -167,16 +167,22 @@ TEST_P(CancelRestoresTest, AWrongNumberIsRefusedWithAMessageAndTheDialogStays) {
     EXPECT_FALSE(driver.Boxes().empty()) << c.name << " field " << field;
 }
 
-// The dialog as it opens, with the entries its code put into its combo boxes:
-// every entry fits its closed box, and no text is cut.
+// The dialog as it opens, with the entries its code put into its combo boxes
+// and the controls it shows: every entry fits its closed box, no text is cut, no
+// control lies on a group's frame, no mnemonic is used twice and Tab reaches
+// every control.
 TEST_P(CancelRestoresTest, EveryComboEntryAndTextFitsAsTheDialogOpens) {
     const DialogCase& c = GetParam();
     Show(DiagramWithCurves());
     bool opened = false;
     driver.OnNextModal([&](win::Window& dlg) {
         opened = true;
-        QApplication::processEvents();
-        for (const std::string& p : win::LayoutProblems(*dlg.Widget()))
+        QApplication::setActiveWindow(dlg.Widget());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.Widget())) << c.name;
+        std::vector<std::string> problems = win::LayoutProblems(*dlg.Widget());
+        for (std::string& p : win::DialogProblems(static_cast<win::Dialog&>(dlg)))
+            problems.push_back(std::move(p));
+        for (const std::string& p : problems)
             ADD_FAILURE() << c.name << ": " << p;
         QApplication::setActiveWindow(dlg.Widget());
         QWidget* focus = QApplication::focusWidget();
