@@ -46,6 +46,7 @@
 #include <osl/file.hxx>
 #include <rtl/bootstrap.hxx>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -113,7 +114,9 @@ public:
         static CalcOffice* office = [] {
             auto* made = new CalcOffice();
             std::atexit([] {
+                Get().cancel_ = true;
                 Get().process_.Kill();
+                Get().FinishStart();
                 Get().process_.Stop(0);
             });
             return made;
@@ -121,52 +124,60 @@ public:
         return *office;
     }
 
-    // The desktop of a running, connected office; starts one when needed.
+    // The desktop of a running, connected office; starts one when needed. A
+    // start begun in the background is waited for, and its failure is the answer.
     Reference<css::frame::XDesktop2> Desktop(std::string* why) {
+        FinishStart();
         if (desktop_.is() && process_.Running()) return desktop_;
-        Forget();
-        process_.Stop(0);
-        if (!process_.Start(why)) return {};
-        try {
-            Reference<css::uno::XComponentContext> local = LocalContext();
-            Reference<css::bridge::XUnoUrlResolver> resolver =
-                css::bridge::UnoUrlResolver::create(local);
-            const std::string connect = process_.ConnectString();
-            const OUString url = OUString::createFromAscii(connect.c_str());
-            const auto deadline =
-                std::chrono::steady_clock::now() + std::chrono::milliseconds(g_connectTimeoutMs);
-            Reference<css::uno::XInterface> remote;
-            while (!remote.is()) {
-                try {
-                    remote = resolver->resolve(url);
-                } catch (const css::connection::NoConnectException&) {
-                    if (!process_.Running()) {
-                        *why = "soffice hat sich beim Start beendet";
-                        process_.Stop(0);
-                        return {};
-                    }
-                    if (std::chrono::steady_clock::now() > deadline) {
-                        *why = "soffice antwortet nicht";
-                        process_.Stop(0);
-                        return {};
-                    }
-                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                }
-            }
-            Reference<css::uno::XComponentContext> context(remote, UNO_QUERY_THROW);
-            Guard guard(*this);
-            desktop_ = css::frame::Desktop::create(context);
-            context_ = context;
-            return desktop_;
-        } catch (const css::uno::Exception& e) {
-            *why = FromOU(e.Message);
-            Forget();
-            process_.Stop(0);
+        if (!startError_.empty()) {
+            *why = startError_;
+            startError_.clear();
             return {};
         }
+        if (!Launch(why) || !Connect(why)) return {};
+        return desktop_;
+    }
+
+    // Starts the office and connects to it on a thread of its own, so that the
+    // caller goes on at once; false when an office runs or starts already, or
+    // when none can be started (the next Desktop tries again and says why).
+    bool BeginStart() {
+        if (starting_) return false;
+        FinishStart();
+        if (desktop_.is() && process_.Running()) return false;
+        // An earlier start that failed is tried again.
+        startError_.clear();
+        std::string why;
+        // The process is made here: the keeper follows the thread that made it,
+        // and the starting thread ends when it is connected.
+        if (!Launch(&why)) return false;
+        cancel_ = false;
+        starting_ = true;
+        starter_ = std::thread([this] {
+            std::string error;
+            if (!Connect(&error)) startError_ = error;
+            starting_ = false;
+        });
+        return true;
+    }
+
+    bool Starting() const { return starting_; }
+
+    // Ends a background start that is still under way, with its office.
+    void AbandonStart() {
+        if (!starter_.joinable()) return;
+        cancel_ = true;
+        FinishStart();
+        cancel_ = false;
+        startError_.clear();
+        Lost();
     }
 
     void Shutdown() {
+        cancel_ = true;
+        FinishStart();
+        cancel_ = false;
+        startError_.clear();
         if (desktop_.is() && process_.Running()) {
             try {
                 Guard guard(*this, 5000);
@@ -184,7 +195,10 @@ public:
         process_.Stop(0);
     }
 
-    pid_t Pid() { return process_.Running() ? process_.Pid() : -1; }
+    pid_t Pid() {
+        if (starting_) return process_.Pid();
+        return process_.Running() ? process_.Pid() : -1;
+    }
     Reference<css::uno::XComponentContext> Context() const { return context_; }
 
     // Arms the watchdog for the duration of one call.
@@ -222,6 +236,64 @@ private:
         context_.clear();
     }
 
+    void FinishStart() {
+        if (starter_.joinable()) starter_.join();
+    }
+
+    bool Launch(std::string* why) {
+        Forget();
+        process_.Stop(0);
+        return process_.Start(why);
+    }
+
+    // Waits for the started office to take the connection; false with `why` set
+    // (and the office ended) when it ends first, does not answer in time, or the
+    // start is abandoned.
+    bool Connect(std::string* why) {
+        try {
+            Reference<css::uno::XComponentContext> local = LocalContext();
+            Reference<css::bridge::XUnoUrlResolver> resolver =
+                css::bridge::UnoUrlResolver::create(local);
+            const std::string connect = process_.ConnectString();
+            const OUString url = OUString::createFromAscii(connect.c_str());
+            const auto deadline =
+                std::chrono::steady_clock::now() + std::chrono::milliseconds(g_connectTimeoutMs);
+            Reference<css::uno::XInterface> remote;
+            while (!remote.is()) {
+                try {
+                    remote = resolver->resolve(url);
+                } catch (const css::connection::NoConnectException&) {
+                    if (cancel_) {
+                        *why = "Start abgebrochen";
+                        process_.Stop(0);
+                        return false;
+                    }
+                    if (!process_.Running()) {
+                        *why = "soffice hat sich beim Start beendet";
+                        process_.Stop(0);
+                        return false;
+                    }
+                    if (std::chrono::steady_clock::now() > deadline) {
+                        *why = "soffice antwortet nicht";
+                        process_.Stop(0);
+                        return false;
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                }
+            }
+            Reference<css::uno::XComponentContext> context(remote, UNO_QUERY_THROW);
+            Guard guard(*this);
+            desktop_ = css::frame::Desktop::create(context);
+            context_ = context;
+            return true;
+        } catch (const css::uno::Exception& e) {
+            *why = FromOU(e.Message);
+            Forget();
+            process_.Stop(0);
+            return false;
+        }
+    }
+
     void Arm(int32_t ms) {
         std::lock_guard<std::mutex> lock(mutex_);
         ++depth_;
@@ -252,6 +324,13 @@ private:
     }
 
     OfficeProcess process_;
+    // The background start: the thread, whether it still runs, a request to give
+    // up, and its failure for the next Desktop. The other members belong to the
+    // starting thread while it runs; every other caller finishes it first.
+    std::thread starter_;
+    std::atomic<bool> starting_{false};
+    std::atomic<bool> cancel_{false};
+    std::string startError_;
     Reference<css::frame::XDesktop2> desktop_;
     Reference<css::uno::XComponentContext> context_;
     std::mutex mutex_;
@@ -703,6 +782,18 @@ int32_t OpenOfficeCalc::WriteMatrix(const Arry& array, int32_t column, int32_t r
 
 void ShutdownCalcOffice() {
     CalcOffice::Get().Shutdown();
+}
+
+bool StartCalcOfficeEarly() {
+    return CalcOffice::Get().BeginStart();
+}
+
+bool CalcOfficeStarting() {
+    return CalcOffice::Get().Starting();
+}
+
+void AbandonCalcOfficeStart() {
+    CalcOffice::Get().AbandonStart();
 }
 
 pid_t CalcOfficePid() {

@@ -64,6 +64,14 @@ private:
 
 // Ends the headless office if one runs (the document windows are discarded).
 void ShutdownCalcOffice();
+// Starts the headless office in the background when none runs or starts, so that
+// a later import finds it ready (the office takes many seconds to start); true
+// when this call began a start. A failure shows at the next use.
+bool StartCalcOfficeEarly();
+// Whether a start that StartCalcOfficeEarly began is still under way.
+bool CalcOfficeStarting();
+// Ends a start still under way together with its office; a running office stays.
+void AbandonCalcOfficeStart();
 // The process id of the running office, or -1.
 pid_t CalcOfficePid();
 // How long one call into the office may take before the office is taken as hung

@@ -23,6 +23,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -43,6 +44,13 @@ std::string Describe(const QWidget& w) {
         text = b->text();
     else if (auto* g = qobject_cast<const QGroupBox*>(&w))
         text = g->title();
+    else if (auto* c = qobject_cast<const QComboBox*>(&w)) {
+        // Its widest entry, the one that must fit.
+        const QFontMetrics fm(c->font());
+        for (int i = 0; i < c->count(); ++i)
+            if (fm.horizontalAdvance(c->itemText(i)) > fm.horizontalAdvance(text))
+                text = c->itemText(i);
+    }
     return std::string(w.metaObject()->className()) + " \"" + text.toStdString() + "\" " +
            QString("(%1,%2 %3x%4)")
                .arg(w.x())
@@ -53,7 +61,8 @@ std::string Describe(const QWidget& w) {
 }
 
 // The room a control's text needs (width, height); an invalid size when the
-// control shows no text of its own.
+// control shows no text of its own. For a combo box it is the room its widest
+// entry needs in the closed box.
 QSize TextNeed(const QWidget& w) {
     const QFontMetrics fm(w.font());
     if (auto* l = qobject_cast<const QLabel*>(&w)) {
@@ -85,6 +94,21 @@ QSize TextNeed(const QWidget& w) {
     if (auto* g = qobject_cast<const QGroupBox*>(&w)) {
         if (g->title().isEmpty()) return {};
         return {fm.horizontalAdvance(ShownText(g->title())), fm.height()};
+    }
+    if (auto* c = qobject_cast<const QComboBox*>(&w)) {
+        // The closed box shows the chosen entry; any entry may be chosen, so the
+        // widest must fit beside the arrow.
+        int widest = 0;
+        for (int i = 0; i < c->count(); ++i)
+            widest = std::max(widest, fm.horizontalAdvance(c->itemText(i)));
+        if (widest == 0) return {};
+        QStyleOptionComboBox opt;
+        opt.initFrom(c);
+        opt.editable = c->isEditable();
+        const QSize need =
+            c->style()->sizeFromContents(QStyle::CT_ComboBox, &opt, QSize(widest, fm.height()), c);
+        // Only the width: the template gives the box its own height.
+        return {need.width(), 0};
     }
     return {};
 }

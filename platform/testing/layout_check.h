@@ -16,7 +16,8 @@ class Dialog;
 
 // The problems of a window's visible controls (all descendants): a label,
 // button, check box or group-box title whose text needs more room than its
-// rectangle gives (measured with the control's own font), a control that
+// rectangle gives (measured with the control's own font), a combo box whose
+// widest entry does not fit the closed box beside its arrow, a control that
 // reaches outside its parent, and sibling controls that overlap (a group box
 // may hold others). Empty when the window is fine.
 std::vector<std::string> LayoutProblems(const QWidget& window);

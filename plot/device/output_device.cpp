@@ -26,7 +26,10 @@ constexpr double kDeviceLimit = 1 << 30;
 int32_t Floor(double v) {
     if (!(v > -kDeviceLimit)) return v != v ? 0 : -int32_t(kDeviceLimit);
     if (v > kDeviceLimit) return int32_t(kDeviceLimit);
-    return int32_t(std::floor(v));
+    // floor without the library call (every point of a curve comes here): the
+    // truncation, one less where it rounded a negative fraction up.
+    const auto t = int32_t(v);
+    return t - (double(t) > v ? 1 : 0);
 }
 
 } // namespace

@@ -125,6 +125,10 @@ bool DropMissing(Arry* a, int32_t count, Arry& colour, IndexMap& map, bool needI
     const int32_t n = Length(a[0]);
     const double* y = Doubles(a[1]);
     const double* c = Length(colour) == n ? Doubles(colour) : nullptr;
+    bool missing = false;
+    for (int32_t i = 0; i < n && !missing; ++i)
+        missing = std::isnan(y[i]) || (c && std::isnan(c[i]));
+    if (!missing) return n > 0;
     std::vector<int32_t> keep;
     keep.reserve(size_t(n));
     for (int32_t i = 0; i < n; ++i)
@@ -201,11 +205,15 @@ struct Pass {
     double PageX(double x) const { return x * W() + d.originX; }
     double PageY(double y) const { return y * H() + d.originY; }
 
+    // The points as fractions of the plot, in arrays of their own (the points
+    // may be views on the curve's data).
     void Normalise(Arry* a) const {
-        d.ArrayValueToFraction(0, &c, a[0], -1);
-        d.ArrayValueToFraction(1, &c, a[1], -1);
-        MakeCompact(a[0]);
-        MakeCompact(a[1]);
+        for (int32_t k = 0; k < 2; ++k) {
+            Arry fractions;
+            d.ValuesToFractions(k, &c, a[k], fractions);
+            a[k] = std::move(fractions);
+            MakeCompact(a[k]);
+        }
     }
     static void MakeCompact(Arry& a) {
         if (a.NumDims() == 1 && !a.IsSubRange(0)) return;
@@ -225,12 +233,16 @@ void Pass::Run() {
     d.SetPenWidth(c.lineWidth);
     Arry a[2];
     IndexMap map;
-    if (!c.GetArrays(a, 2, needIndex ? &map.index[0] : nullptr)) return;
+    // Views: nothing below writes into them before they are normalised into
+    // arrays of their own.
+    if (!c.GetArrayViews(a, 2, needIndex ? &map.index[0] : nullptr)) return;
     if (Length(map.index[0]) > 0) map.flags |= kIndexArrayX;
     bool lineToDraw = d.lineVisible != 0;
     if (lineToDraw && c.interpolation == 0 && HasNaN(a[1])) {
         // Drawn at once with its gaps, before the missing points are dropped.
-        Arry t[2] = {CopyOf(a[0]), CopyOf(a[1])};
+        Arry t[2];
+        for (int32_t k = 0; k < 2; ++k)
+            t[k].AssignFrom(a[k], kArryShare);
         ThinToLimit(t, 2, nullptr, int32_t(d.pointLimit));
         Normalise(t);
         DrawClippedPolyline(d, Doubles(t[0]), Doubles(t[1]), Length(t[0]), pen);

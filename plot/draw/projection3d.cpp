@@ -243,6 +243,14 @@ void Projection3D::LineTo(double x, double y, bool draw) {
 }
 
 void Projection3D::DashedLineTo(double x, double y) {
+    if (dash[0] >= kSolid && dashIndex == 0) {
+        // A solid line never ends its dash: no length to measure (the dash's
+        // rest, 1e30, would not change by any segment's length).
+        cx = x;
+        cy = y;
+        LineTo(x, y, true);
+        return;
+    }
     const double scale = sy + sx;
     auto measure = [&] {
         const double dy = (y - cy) * sy, dx = (x - cx) * sx;

@@ -386,9 +386,18 @@ public:
     // (int32), else it is left empty. With a polyKind above 1 (or a negative
     // count) the last array is combined with the display polynomial.
     bool GetArrays(Arry* out, int32_t count, Arry* index) const;
+    // The same, but an array that needs no conversion is a view on the curve's
+    // own data (shared, not copied): the caller only reads it, or makes it
+    // unique before writing.
+    bool GetArrayViews(Arry* out, int32_t count, Arry* index) const;
     // The array of GetArrays (for `dims` arrays) that the polynomial combines:
     // the last, or the first for x/y data shown with the axes exchanged.
     int32_t PolyCombinedAxis(int32_t dims) const;
+
+private:
+    bool PrepareArrays(Arry* out, int32_t count, Arry* index, bool views) const;
+
+public:
     // The section position in data units, on the array the sections are located
     // in (Y, X while swapped).
     double SectionValue() const;

@@ -3,6 +3,7 @@
 // display polynomial combined, and the extra arrays shaped alike.
 #include "plot/model/curve.h"
 
+#include "core/arrays/arry_dim.h"
 #include "core/arrays/arry_lookup.h"
 #include "plot/model/curve_data.h"
 #include "plot/model/curve_polynomial.h"
@@ -338,14 +339,52 @@ int32_t Curve::PolyCombinedAxis(int32_t dims) const {
 }
 
 bool Curve::GetArrays(Arry* out, int32_t count, Arry* index) const {
+    return PrepareArrays(out, count, index, false);
+}
+
+bool Curve::GetArrayViews(Arry* out, int32_t count, Arry* index) const {
+    return PrepareArrays(out, count, index, true);
+}
+
+namespace {
+
+// Whether the array's elements are doubles lying one after the other in element
+// order from its first, as a compact copy would hold them.
+bool IsCompactDouble(const Arry& a) {
+    if (a.Type() != kArryDouble || a.NumDims() < 1 || a.CollapsedCount() != 0) return false;
+    int64_t stride = int64_t(sizeof(double));
+    for (int32_t i = a.NumDims() - 1; i >= 0; --i) {
+        const ArryDim& dim = a.DimAt(i);
+        if (dim.count != dim.extent || dim.start != 0 || dim.ByteStep() != stride) return false;
+        stride *= dim.extent;
+    }
+    return true;
+}
+
+// Whether a coordinate (every array but the last) misses a value at some point.
+bool AnyCoordinateMissing(const Arry* out, int32_t n, int32_t len) {
+    for (int32_t i = 0; i + 1 < n; ++i) {
+        const double* v = reinterpret_cast<const double*>(out[i].FirstPtr());
+        for (int32_t k = 0; k < len; ++k)
+            if (std::isnan(v[k])) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool Curve::PrepareArrays(Arry* out, int32_t count, Arry* index, bool views) const {
     const bool forcePoly = count < 0;
     const int32_t n = std::abs(count);
     if (n < 1 || n > 3) return false;
     const int32_t dims = n == 3 ? 3 : 2;
     if (index) *index = Arry();
     for (int32_t i = 0; i < n; ++i) {
-        if (!AxisData(out[i], i, dims)) return false;
-        MakeCompactDouble(out[i]);
+        if (!(views ? AxisDataView(out[i], i, dims, false) : AxisData(out[i], i, dims)))
+            return false;
+        // A copy of the axis data is compact double already; a view needs a copy
+        // only where its elements are not doubles in element order.
+        if (!IsCompactDouble(out[i]) || (!views && out[i].IsShared())) MakeCompactDouble(out[i]);
     }
     // Points are dropped only where every array is a list of the same length;
     // the rows and columns of a matrix stay.
@@ -353,7 +392,7 @@ bool Curve::GetArrays(Arry* out, int32_t count, Arry* index) const {
     bool lists = len >= 0;
     for (int32_t i = 1; i < n && lists; ++i)
         lists = out[i].NumDims() == 1 && out[i].Length() == len;
-    if (lists && n > 1) {
+    if (lists && n > 1 && AnyCoordinateMissing(out, n, len)) {
         std::vector<int32_t> keep;
         keep.reserve(size_t(len));
         for (int32_t k = 0; k < len; ++k) {
@@ -362,7 +401,7 @@ bool Curve::GetArrays(Arry* out, int32_t count, Arry* index) const {
                 missing = std::isnan(Doubles(out[i])[k]);
             if (!missing) keep.push_back(k);
         }
-        if (int32_t(keep.size()) != len) {
+        {
             const int32_t m = int32_t(keep.size());
             for (int32_t i = 0; i < n; ++i) {
                 Arry packed;
@@ -405,6 +444,8 @@ bool Curve::GetArrays(Arry* out, int32_t count, Arry* index) const {
         }
         Arry& last = out[target];
         if (p.NumDims() > 0 && p.Count() == last.Count()) {
+            // The combination is written into the array: never into the curve's data.
+            if (last.IsShared()) MakeCompactDouble(last);
             MakeCompactDouble(p);
             const double* pv = Doubles(p);
             double* y = Doubles(last);

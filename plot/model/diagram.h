@@ -346,6 +346,10 @@ public:
     void ArrayFractionToValue(int32_t kind, const Curve* curve, Arry& array, int32_t mask) const;
     double ValueToFraction(int32_t kind, const Curve* curve, double x, int32_t mask) const;
     void ArrayValueToFraction(int32_t kind, const Curve* curve, Arry& array, int32_t mask) const;
+    // ArrayValueToFraction with the axis's own log bit into a new compact double
+    // array, leaving `values` (a view that may be shared) as it is; the same
+    // numbers, in one pass where no logarithm is taken.
+    void ValuesToFractions(int32_t kind, const Curve* curve, const Arry& values, Arry& out) const;
     // x / span of the axis; 0 without an axis.
     double ScaleBySpan(int32_t kind, const Curve* curve, double x) const;
     void ArrayScaleBySpan(int32_t kind, const Curve* curve, Arry& array) const;

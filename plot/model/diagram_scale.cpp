@@ -195,6 +195,37 @@ void Diagram::ArrayValueToFraction(int32_t kind, const Curve* curve, Arry& array
     if (axis) axis->ArrayValueToFraction(array);
 }
 
+void Diagram::ValuesToFractions(int32_t kind, const Curve* curve, const Arry& values,
+                                Arry& out) const {
+    const Axis* axis = CurveAxis(kind, curve);
+    if (ResolveMask(-1, curve ? axis : nullptr, kind) != 0 || values.NumDims() != 1 ||
+        values.Type() != kArryDouble) {
+        Arry copy;
+        copy.CopyConstruct(values, kArryDouble, 0);
+        ArrayValueToFraction(kind, curve, copy, -1);
+        out = std::move(copy);
+        return;
+    }
+    const int32_t n = values.Length();
+    Arry made;
+    made.Construct1D(kArryDouble, n);
+    int64_t step = 0;
+    const char* from = values.FirstPtr(&step);
+    auto* to = reinterpret_cast<double*>(made.FirstPtr());
+    if (axis) {
+        // As the array operations do it: the start subtracted, then divided by
+        // the span (one rounding each).
+        const double lo = axis->reversed ? axis->rangeMax : axis->rangeMin;
+        const double span = axis->Span();
+        for (int32_t i = 0; i < n; ++i, from += step)
+            to[i] = (*reinterpret_cast<const double*>(from) - lo) / span;
+    } else {
+        for (int32_t i = 0; i < n; ++i, from += step)
+            to[i] = *reinterpret_cast<const double*>(from);
+    }
+    out = std::move(made);
+}
+
 double Diagram::ScaleBySpan(int32_t kind, const Curve* curve, double x) const {
     const Axis* axis = CurveAxis(kind, curve);
     return axis ? x / axis->Span() : 0;

@@ -18,7 +18,9 @@
 #include "datafiles/dialogs/import_files.h"
 #include "datafiles/dialogs/save_query_dialogs.h"
 #include "datafiles/dialogs/text_import_dialog.h"
+#include "datafiles/excelio/calc_app.h"
 #include "datafiles/excelio/cell_questions_dialogs.h"
+#include "datafiles/excelio/office_start_dialog.h"
 #include "datafiles/excelio/sheet_exchange.h"
 #include "datafiles/excelio/sheet_import.h"
 #include "datafiles/file_errors.h"
@@ -737,6 +739,10 @@ const char* DsetFiles::ImportSpreadsheet(ImportTarget& target) {
     options.sheetNumber = 1;
     options.flags = kSheetReadZ;
     DialogCellQuestions questions(&client_);
+    // The office starts in the background (if its file dialog did not start it
+    // already) while the windows stay painted.
+    StartCalcOfficeEarly();
+    if (!WaitForCalcOfficeStart(&client_)) return "";
     if (ImportSpreadsheetFile(&questions, target.fileName.Text(), record, &error, options) != 0)
         return error.empty() ? "Kein geeignetes Datenformat!" : error.c_str();
     AddRecentFile(target.fileName.Text());
@@ -1457,7 +1463,12 @@ void Velquo::CmImportExcel() {
     data.SetDefaultExtension("xls");
     data.SetFilterIndex(4);
     data.StripForeignExtension();
-    if (!AskImportFileName(data, "Excel Arbeitsmappe importieren (*.xls)")) return;
+    // The office takes seconds to start: it starts while the person chooses.
+    const bool officeStarted = StartCalcOfficeEarly();
+    if (!AskImportFileName(data, "Excel Arbeitsmappe importieren (*.xls)")) {
+        if (officeStarted) AbandonCalcOfficeStart();
+        return;
+    }
     ImportTarget target;
     target.Init(data.GetName());
     target.index = -1;

@@ -1,13 +1,15 @@
 // Every diagram settings dialog, opened by its menu command on a real plot
 // window: a value changed (and applied where the dialog can apply), then Escape
 // pressed as a person would. The diagram's stored records must be as before,
-// byte for byte, and the undo list must not have grown.
+// byte for byte, and the undo list must not have grown. A wrong number is refused,
+// and the texts and combo entries the dialog shows fit their controls.
 #include "plotdlg/labels_install.h"
 
 #include "plot/model/curve.h"
 #include "plot/model/curve_styles.h"
 #include "../plot/test_arrays.h"
 #include "plot_dialog_test.h"
+#include "platform/testing/layout_check.h"
 #include "uikit/controls/number_edit.h"
 
 #include <QApplication>
@@ -163,6 +165,31 @@ TEST_P(CancelRestoresTest, AWrongNumberIsRefusedWithAMessageAndTheDialogStays) {
     if (field.empty()) return; // a dialog without number fields
     EXPECT_TRUE(stayed) << c.name << " field " << field;
     EXPECT_FALSE(driver.Boxes().empty()) << c.name << " field " << field;
+}
+
+// The dialog as it opens, with the entries its code put into its combo boxes
+// and the controls it shows: every entry fits its closed box, no text is cut, no
+// control lies on a group's frame, no mnemonic is used twice and Tab reaches
+// every control.
+TEST_P(CancelRestoresTest, EveryComboEntryAndTextFitsAsTheDialogOpens) {
+    const DialogCase& c = GetParam();
+    Show(DiagramWithCurves());
+    bool opened = false;
+    driver.OnNextModal([&](win::Window& dlg) {
+        opened = true;
+        QApplication::setActiveWindow(dlg.Widget());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.Widget())) << c.name;
+        std::vector<std::string> problems = win::LayoutProblems(*dlg.Widget());
+        for (std::string& p : win::DialogProblems(static_cast<win::Dialog&>(dlg)))
+            problems.push_back(std::move(p));
+        for (const std::string& p : problems)
+            ADD_FAILURE() << c.name << ": " << p;
+        QApplication::setActiveWindow(dlg.Widget());
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : dlg.Widget(), Qt::Key_Escape);
+    });
+    w->Send(win::WM_COMMAND, c.command, 0);
+    ASSERT_TRUE(opened) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(

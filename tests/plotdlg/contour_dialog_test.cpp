@@ -6,6 +6,7 @@
 #include "plotdlg/curve_dialog.h"
 
 #include "platform/qt/dc.h"
+#include "platform/testing/layout_check.h"
 #include "platform/testing/test_driver.h"
 #include "plot/draw/contour.h"
 #include "plot/draw/surface.h"
@@ -123,6 +124,27 @@ TEST(ContourLevels, SecondSlotTurnsBetweenLevelAndStep) {
     EXPECT_EQ(ConvertSecondLevel(10, 15, 3, 0), 25);
     EXPECT_EQ(ConvertSecondLevel(10, 25, 0, 2), 25);
     EXPECT_EQ(ConvertSecondLevel(10, 15, 3, 3), 15);
+}
+
+// The contour dialog as the curve dialog's button opens it: its texts and the
+// entries of its format box fit, no control lies on a group's frame, no mnemonic
+// is used twice and Tab reaches every control.
+TEST_F(ContourDialogTest, ItsTextsAndFormatEntriesFitAndTabReachesEveryControl) {
+    const double levels[] = {0.2, 0.5};
+    Show(ContourDiagram(levels, 2));
+    bool looked = false;
+    InContour([&](ContourDialog& dlg) {
+        looked = true;
+        QApplication::setActiveWindow(dlg.Widget());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.Widget()));
+        std::vector<std::string> problems = win::LayoutProblems(*dlg.Widget());
+        for (std::string& p : win::DialogProblems(dlg))
+            problems.push_back(std::move(p));
+        for (const std::string& p : problems)
+            ADD_FAILURE() << p;
+        TestDriver::Click(dlg, win::IDCANCEL);
+    });
+    EXPECT_TRUE(looked);
 }
 
 TEST_F(ContourDialogTest, DiscreteLevelsBecomeStartAndStepAndBack) {

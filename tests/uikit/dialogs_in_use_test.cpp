@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -47,6 +48,18 @@ void ExpectWholeTexts(Window& dialog, const std::string& shot) {
     for (const std::string& p : problems)
         ADD_FAILURE() << shot << ": " << p;
     EXPECT_FALSE(SaveScreenshot(*dialog.Widget(), ScreenshotFolder(), shot).empty());
+}
+
+// The whole look of a dialog as it is shown, with the controls its code chose
+// among those its template holds in one place: the texts, and no control on a
+// group's frame, no mnemonic twice, every control reached by Tab.
+void ExpectSoundDialog(Window& window, const std::string& shot) {
+    ExpectWholeTexts(window, shot);
+    auto& dialog = static_cast<Dialog&>(window);
+    QApplication::setActiveWindow(dialog.Widget());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.Widget())) << shot;
+    for (const std::string& p : DialogProblems(dialog))
+        ADD_FAILURE() << shot << ": " << p;
 }
 
 // ---------------------------------------------------------------------------
@@ -165,7 +178,7 @@ TEST(DialogsInUse, ReadyMadeDialogsShowTheirWholeTextsAndNoControlCoversAnother)
     const char* const longPrompt = "Anzahl der Stützpunkte für die Interpolation (2 bis 100):";
     const auto check = [&](const std::string& shot) {
         driver.OnNextModal([shot](Window& w) {
-            ExpectWholeTexts(w, shot);
+            ExpectSoundDialog(w, shot);
             TestDriver::Click(w, w.ChildWithId(IDCANCEL) ? IDCANCEL : IDC_CHOICE3);
         });
     };
@@ -198,6 +211,21 @@ TEST(DialogsInUse, ReadyMadeDialogsShowTheirWholeTextsAndNoControlCoversAnother)
         double v = 5, lo = 1, hi = 99;
         DblInputDialog dlg(nullptr, &spec, &v, &lo, &hi);
         check("input_1270_scroll");
+        dlg.RunModal();
+    }
+    for (const bool extra : {false, true}) {
+        // The field with its spin bar, the check box and Help or the extra button.
+        InputDlgSpec spec{};
+        if (extra)
+            spec.InitText("Interpolation", longPrompt, "&Automatisch",
+                          "Auch die Randpunkte interpolieren", 0);
+        else
+            spec.Init("Interpolation", longPrompt, 5, "Auch die Randpunkte interpolieren", false);
+        spec.SetOption(kInputScrollBar, true);
+        int32_t v = 50;
+        IntInputDialog dlg(nullptr, &spec, &v, 2, 100);
+        EXPECT_EQ(dlg.TemplateId(), extra ? 1280 : 1271);
+        check(extra ? "input_1280_scroll" : "input_1271_scroll");
         dlg.RunModal();
     }
     {
@@ -271,6 +299,44 @@ TEST(DialogsInUse, ReadyMadeDialogsShowTheirWholeTextsAndNoControlCoversAnother)
         AutoNEditDialog dlg(nullptr, HDialogDef{0, 0, nullptr, nullptr}, items, texts);
         check("nedit_2");
         dlg.RunModal();
+    }
+}
+
+// The N-edit dialog shows each of its rows as a labelled field or as a check
+// box in the same place, on the template of its row count (1201 to 1210), with
+// or without "Hilfe": every mix is looked at as it is shown.
+TEST(DialogsInUse, NEditDialogsOfEveryRowCountAndMixAreSound) {
+    TestDriver driver;
+    const char* const labels[] = {"Untere Grenze der Integration:", "Obere Grenze (in Einheiten):",
+                                  "Anzahl der Stützpunkte:", "Schrittweite des Gitters:"};
+    const char* const checks[] = {"Auch die Randpunkte interpolieren",
+                                  "Ergebnis als neuen Datensatz", "Werte unter null verwerfen"};
+    for (int rows = 1; rows <= AutoNEditDialog::kMaxRows; ++rows) {
+        // Check boxes in the odd rows, in the even rows, or none.
+        for (int mix = 0; mix < 3; ++mix) {
+            std::vector<double> values(size_t(rows), 1.0);
+            std::vector<AutoItem> items;
+            items.resize(size_t(rows));
+            std::vector<AutoItem*> list;
+            std::vector<AutoText> texts;
+            for (int k = 0; k < rows; ++k) {
+                AutoItem::InitDouble(items[size_t(k)], &values[size_t(k)], -1e6, 1e6, 1);
+                list.push_back(&items[size_t(k)]);
+                const bool check = mix < 2 && k % 2 == mix;
+                texts.push_back(check ? AutoText{checks[k % 3], 1} : AutoText{labels[k % 4], 0});
+            }
+            list.push_back(nullptr);
+            const std::string shot = "nedit_" + std::to_string(rows) + "_" + std::to_string(mix);
+            driver.OnNextModal([&](Window& w) {
+                EXPECT_EQ(static_cast<Dialog&>(w).TemplateId(), 1200 + rows);
+                ExpectSoundDialog(w, shot);
+                TestDriver::Click(w, IDCANCEL);
+            });
+            // With help in the mixes with check boxes.
+            AutoNEditDialog dlg(nullptr, HDialogDef{mix < 2 ? 5 : 0, 0, nullptr, nullptr},
+                                list.data(), texts.data());
+            dlg.RunModal();
+        }
     }
 }
 

@@ -2,8 +2,13 @@
 // the number dialog for invalid cells, answered by clicks and typing.
 #include "datafiles/excelio/cell_questions_dialogs.h"
 
+#include "platform/qt/dialog.h"
+#include "platform/testing/layout_check.h"
 #include "platform/testing/test_driver.h"
 #include "uikit/dialogs/input_dialogs.h"
+
+#include <QApplication>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -46,6 +51,29 @@ TEST_F(DialogQuestionsTest, DateQuestionBaseYear1904ForTheWholeImport) {
     ASSERT_TRUE(CellToNumber(CellValue::Date(10), &x));
     EXPECT_EQ(x, 9);
     EXPECT_EQ(driver.ModalRuns(), 1);
+}
+
+// Both questions show their whole texts ("Für alle Datumswerte in diesem
+// Importvorgang so verfahren", "Nicht umrechnen"), nothing covers anything, no
+// mnemonic is used twice and Tab reaches every control.
+TEST_F(DialogQuestionsTest, BothQuestionsShowTheirWholeTextsAndAreReachedByTab) {
+    const auto look = [](Window& w) {
+        auto& dialog = static_cast<win::Dialog&>(w);
+        QApplication::setActiveWindow(dialog.Widget());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.Widget()));
+        std::vector<std::string> problems = win::LayoutProblems(*dialog.Widget());
+        for (std::string& p : win::DialogProblems(dialog))
+            problems.push_back(std::move(p));
+        for (const std::string& p : problems)
+            ADD_FAILURE() << w.GetWindowText() << ": " << p;
+        TestDriver::Click(w, w.ChildWithId(win::IDCANCEL) ? win::IDCANCEL : IDC_CHOICE3);
+    };
+    driver.OnNextModal(look);
+    double x = 0;
+    CellToNumber(CellValue::Date(100), &x);
+    driver.OnNextModal(look);
+    CellToNumber(CellValue::Text("n.a."), &x);
+    EXPECT_EQ(driver.ModalRuns(), 2);
 }
 
 TEST_F(DialogQuestionsTest, ClearedCheckBoxAsksAgain) {

@@ -11,6 +11,8 @@
 #include "platform/qt/controls.h"
 #include "platform/qt/dialog.h"
 #include "platform/testing/layout_check.h"
+#include "shell/app/expression_hooks.h"
+#include "uikit/controls/hedit.h"
 #include "uikit/dialogs/client_services.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/selection_dialogs.h"
@@ -448,6 +450,36 @@ TEST_F(FitRunTest, AUserFormulaIsCheckedTestedAndFitted) {
     // Undo brings the values before the fit back.
     win::TestDriver::Click(*d, IDC_FITDLG_UNDO);
     EXPECT_EQ(f->Model()->Values()[0], 1);
+}
+
+// The x of "&Testen mit:" is read as any number field reads: a number or an
+// expression of the command language; a text that is neither gives the field's
+// message, keeps the dialog and tests nothing.
+TEST_F(FitRunTest, TheTestXTakesAFormulaAndRefusesAWrongOne) {
+    // The program's own evaluator of the command language, as it runs.
+    InstallExpressionHooks();
+    FitFrame* f = OpenOnPeak();
+    ASSERT_NE(f, nullptr);
+    f->SetModel(Line(2, 1));
+    bool stayed = false;
+    driver.OnNextModal([&](win::Window& w) {
+        win::TestDriver::TypeText(w, IDC_USERFUNC_FORMULA, "Var a=2, b=1; y = a*x + b;");
+        win::TestDriver::TypeText(w, IDC_USERFUNC_X, "3*2+1");
+        win::TestDriver::Click(w, IDC_USERFUNC_TEST);
+        win::TestDriver::TypeText(w, IDC_USERFUNC_X, "abc");
+        win::TestDriver::Click(w, IDC_USERFUNC_TEST);
+        stayed = w.IsCreated();
+        win::TestDriver::Click(w, win::IDCANCEL);
+    });
+    f->Send(win::WM_COMMAND, CM_FIT_FORMULA, 0);
+    EXPECT_TRUE(stayed);
+    const auto& boxes = driver.Boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].caption, "Benutzerdefinierte Funktion");
+    EXPECT_EQ(Trimmed(boxes[0].text), "f( 7 ) = 15");
+    EXPECT_EQ(boxes[1].caption, "Eingabefehler");
+    UserFuncDialog::TestX() = 0;
+    SetScalarEvaluator(nullptr);
 }
 
 TEST_F(FitRunTest, KeepingParametersOfAChangedCountIsRefused) {

@@ -1,0 +1,14 @@
+// The wait for the office as a person sees it: the headless office takes many
+// seconds to start, so an import starts it as soon as its file dialog opens and,
+// when the office is still starting once the file is chosen, shows the progress
+// of the start while the windows stay painted.
+#pragma once
+
+namespace win {
+class Window;
+}
+
+// Waits for a start that StartCalcOfficeEarly began (returns at once when none is
+// under way), showing a progress dialog over `owner` while the events go on.
+// False when the person closed the progress dialog: the start is then abandoned.
+bool WaitForCalcOfficeStart(win::Window* owner);

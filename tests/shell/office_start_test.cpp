@@ -1,0 +1,128 @@
+// The first spreadsheet import as a person meets it: the office starts in the
+// background as soon as the import's file dialog opens, and when the file is
+// chosen while it still starts, a progress dialog shows and the windows stay
+// painted. A fake office on the search path takes its time and ends without
+// answering, so the import ends with the office's message.
+#include "dset_test_support.h"
+#include "temp_folder.h"
+
+#include "datafiles/excelio/calc_app.h"
+#include "platform/qt/app.h"
+#include "platform/qt/file_dialog.h"
+#include "shell/client/dset_files.h"
+#include "uikit/dialogs/progress_dialog.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTimer>
+
+#include <cstdlib>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace {
+
+using win::TestDriver;
+
+// Puts a folder with a fake "soffice" (it waits `seconds`, then ends) in front of
+// the search path while it lives.
+class SlowFakeOffice {
+public:
+    SlowFakeOffice(const TempFolder& folder, int seconds) {
+        // An office that an earlier test left running would serve at once.
+        ShutdownCalcOffice();
+        const std::string script = folder.File("soffice");
+        std::ofstream(script) << "#!/bin/sh\nsleep " << seconds << "\nexit 1\n";
+        ::chmod(script.c_str(), 0755);
+        const char* path = std::getenv("PATH");
+        saved_ = path ? path : "";
+        ::setenv("PATH", (folder.Path() + ":" + saved_).c_str(), 1);
+    }
+    ~SlowFakeOffice() {
+        ShutdownCalcOffice();
+        ::setenv("PATH", saved_.c_str(), 1);
+    }
+
+private:
+    std::string saved_;
+};
+
+// The shown progress dialog's text, empty when none shows.
+std::string ShownProgressText() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible()) continue;
+        for (QLabel* label : w->findChildren<QLabel*>())
+            if (label->isVisibleTo(w) &&
+                label->text().startsWith(QStringLiteral("LibreOffice/Calc wird gestartet")))
+                return label->text().toStdString();
+    }
+    return {};
+}
+
+class OfficeStartTest : public DataSetTest {
+protected:
+    TempFolder folder;
+    TestDriver driver;
+};
+
+TEST_F(OfficeStartTest, TheImportDialogOpensAtOnceAndTheStartShowsItsProgress) {
+    SlowFakeOffice office(folder, 3);
+    const std::string book = folder.File("mappe.xls");
+    std::ofstream(book) << "keine Tabelle";
+    bool startingWhileChoosing = false;
+    std::string progressText;
+    bool paintedMeanwhile = false;
+    win::SetFileDialogHook([&](const win::FileDialogRequest& request) {
+        EXPECT_EQ(request.title, "Excel Arbeitsmappe importieren (*.xls)");
+        // The dialog is open and the office is starting: the dialog did not wait.
+        startingWhileChoosing = CalcOfficeStarting() && CalcOfficePid() > 0;
+        win::FileDialogResult result;
+        result.accepted = true;
+        result.names = {book};
+        return result;
+    });
+    // Looked at from the event loop, as often as it runs, while the office starts:
+    // the progress dialog shows and the main window paints.
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (!CalcOfficeStarting()) return;
+        const std::string shown = ShownProgressText();
+        if (shown.empty()) return;
+        progressText = shown;
+        paintedMeanwhile = paintedMeanwhile || !frame->Widget()->grab().isNull();
+    });
+    look.start(20);
+    client->Send(win::WM_COMMAND, CM_IMPORTEXCEL, 0);
+    look.stop();
+    win::SetFileDialogHook(nullptr);
+    EXPECT_TRUE(startingWhileChoosing);
+    EXPECT_EQ(progressText, "LibreOffice/Calc wird gestartet...");
+    EXPECT_TRUE(paintedMeanwhile);
+    EXPECT_FALSE(CalcOfficeStarting());
+    win::App::Instance().DeleteCondemned();
+    QApplication::processEvents();
+    EXPECT_TRUE(ShownProgressText().empty()) << "the progress dialog closes";
+
+    // The fake ended without answering: the import says so.
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_TRUE(BoxSays(driver, 0, "Kann Excel oder OpenOffice/Calc nicht aktivieren!"))
+        << driver.Boxes()[0].text;
+}
+
+// A person who cancels the file dialog needs no office: the start ends with it.
+TEST_F(OfficeStartTest, CancellingTheImportDialogEndsTheStart) {
+    SlowFakeOffice office(folder, 30);
+    pid_t started = -1;
+    win::SetFileDialogHook([&](const win::FileDialogRequest&) {
+        started = CalcOfficePid();
+        return win::FileDialogResult{};
+    });
+    client->Send(win::WM_COMMAND, CM_IMPORTEXCEL, 0);
+    win::SetFileDialogHook(nullptr);
+    EXPECT_GT(started, 0);
+    EXPECT_FALSE(CalcOfficeStarting());
+    EXPECT_EQ(CalcOfficePid(), -1);
+    EXPECT_TRUE(driver.Boxes().empty());
+}
+
+} // namespace
