@@ -105,6 +105,12 @@ bool SamePathNoCase(const char* a, const char* b) {
 // ---------------------------------------------------------------------------
 // Entries
 
+int32_t WholePixelShift(float shift) {
+    const double t = std::trunc(double(shift));
+    const int32_t v = t >= 2147483647.0 ? INT32_MAX : t <= -2147483648.0 ? INT32_MIN : int32_t(t);
+    return v >> 8;
+}
+
 const ImageListEntry& GetNeutralImageListEntry() {
     return g_neutral;
 }

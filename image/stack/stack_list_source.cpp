@@ -5,20 +5,7 @@
 #include "image/io/image_file_iter.h"
 #include "image/stack/image_list.h"
 
-#include <cmath>
 #include <limits>
-
-namespace {
-
-// A shift in 1/256 pixel as whole pixels, as the accumulator places whole-pixel
-// frames (arithmetic shift of the truncated value).
-int32_t WholePixels(float shift) {
-    const double t = std::trunc(double(shift));
-    const int32_t v = t >= 2147483647.0 ? INT32_MAX : t <= -2147483648.0 ? INT32_MIN : int32_t(t);
-    return v >> 8;
-}
-
-} // namespace
 
 ImageListFrameSource::ImageListFrameSource(const ImageList& list, const ImageSettings* settings,
                                            int32_t width, int32_t height, bool skipMaster)
@@ -28,8 +15,8 @@ ImageListFrameSource::ImageListFrameSource(const ImageList& list, const ImageSet
         const int32_t slot = list.StackCandidate(p, limit, skipMaster);
         if (slot < 0) continue;
         const ImageListEntry* e = list.Entry(uint32_t(slot));
-        frames_.push_back({list.Name(uint32_t(slot)), int32_t(e->frame), WholePixels(e->shiftX),
-                           WholePixels(e->shiftY)});
+        frames_.push_back({list.Name(uint32_t(slot)), int32_t(e->frame), WholePixelShift(e->shiftX),
+                           WholePixelShift(e->shiftY)});
     }
 }
 
