@@ -1,8 +1,10 @@
 #include "image/stack/stack_combine.h"
 
 #include "core/arrays/arry_parallel.h"
+#include "core/progress/progress_info.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -15,6 +17,23 @@ const char* const kNoMemory = "Bildaddition abgebrochen: Nicht genug Speicher ve
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr float kMissing = std::numeric_limits<float>::quiet_NaN();
+
+// Reads a frame's band and reports it; false on a read failure or a stop (then
+// `stopped` is set).
+struct BandReader {
+    StackFrameSource& source;
+    ProgressInfo* progress;
+    bool stopped = false;
+
+    bool Read(int32_t frame, int32_t y0, int32_t rows, float* out) {
+        if (!source.ReadRows(frame, y0, rows, out)) return false;
+        if (progress && !progress->Advance(1)) {
+            stopped = true;
+            return false;
+        }
+        return true;
+    }
+};
 
 uint16_t Used(uint32_t n) {
     return uint16_t(std::min<uint32_t>(n, 65535));
@@ -35,13 +54,13 @@ template <typename Fn> void ForValues(const Band& band, Fn&& fn) {
     });
 }
 
-bool CombineMean(StackFrameSource& source, const Band& band, std::vector<float>& frame,
+bool CombineMean(BandReader& reader, const Band& band, std::vector<float>& frame,
                  StackCombineResult& result) {
     const size_t n = band.Size();
     std::vector<double> sum(n, 0.0);
     std::vector<uint32_t> count(n, 0);
-    for (int32_t f = 0; f < source.Frames(); ++f) {
-        if (!source.ReadRows(f, band.y0, band.rows, frame.data())) return false;
+    for (int32_t f = 0; f < reader.source.Frames(); ++f) {
+        if (!reader.Read(f, band.y0, band.rows, frame.data())) return false;
         ForValues(band, [&](size_t b, size_t e) {
             for (size_t i = b; i < e; ++i)
                 if (std::isfinite(frame[i])) {
@@ -60,12 +79,12 @@ bool CombineMean(StackFrameSource& source, const Band& band, std::vector<float>&
 
 // The median of the finite values, the mean of the two middle ones for an even
 // number.
-bool CombineMedian(StackFrameSource& source, const Band& band, StackCombineResult& result) {
+bool CombineMedian(BandReader& reader, const Band& band, StackCombineResult& result) {
     const size_t n = band.Size();
-    const int32_t frames = source.Frames();
+    const int32_t frames = reader.source.Frames();
     std::vector<float> all(n * size_t(frames));
     for (int32_t f = 0; f < frames; ++f)
-        if (!source.ReadRows(f, band.y0, band.rows, all.data() + size_t(f) * n)) return false;
+        if (!reader.Read(f, band.y0, band.rows, all.data() + size_t(f) * n)) return false;
     const size_t at = size_t(band.y0) * band.row;
     ForValues(band, [&](size_t b, size_t e) {
         std::vector<float> v(static_cast<size_t>(frames));
@@ -95,7 +114,7 @@ bool CombineMedian(StackFrameSource& source, const Band& band, StackCombineResul
 // gathers the moments of the values inside it. A value once rejected stays
 // rejected, and the passes end early when one keeps as many values as the one
 // before (the moments, and so every later pass, would not change).
-bool CombineClipped(StackFrameSource& source, const Band& band, std::vector<float>& frame,
+bool CombineClipped(BandReader& reader, const Band& band, std::vector<float>& frame,
                     const StackCombineOptions& options, StackCombineResult& result) {
     const size_t n = band.Size();
     std::vector<ClipMoments> moments(n);
@@ -120,8 +139,8 @@ bool CombineClipped(StackFrameSource& source, const Band& band, std::vector<floa
             result.passesRun = std::max(result.passesRun, pass);
         }
         int64_t kept = 0;
-        for (int32_t f = 0; f < source.Frames(); ++f) {
-            if (!source.ReadRows(f, band.y0, band.rows, frame.data())) return false;
+        for (int32_t f = 0; f < reader.source.Frames(); ++f) {
+            if (!reader.Read(f, band.y0, band.rows, frame.data())) return false;
             ForValues(band, [&](size_t b, size_t e) {
                 for (size_t i = b; i < e; ++i) {
                     const double x = frame[i];
@@ -168,22 +187,35 @@ StackCombineResult CombineStack(StackFrameSource& source, const StackCombineOpti
         result.values.assign(row * size_t(h), kMissing);
         result.used.assign(row * size_t(h), 0);
         std::vector<float> frame(row * size_t(std::min(bandRows, h)));
+        BandReader reader{source, options.progress};
+        if (options.progress) {
+            const int64_t bands = (h + bandRows - 1) / bandRows;
+            const int64_t passes =
+                options.mode == StackCombineMode::SigmaClip ? std::max(0, options.passes) + 1 : 1;
+            options.progress->SetRange(
+                0, int32_t(std::min<int64_t>(INT32_MAX, bands * source.Frames() * passes)));
+        }
         for (int32_t y0 = 0; y0 < h; y0 += bandRows) {
             const Band band{y0, std::min(bandRows, h - y0), row};
             bool ok = false;
             switch (options.mode) {
             case StackCombineMode::Mean:
-                ok = CombineMean(source, band, frame, result);
+                ok = CombineMean(reader, band, frame, result);
                 break;
             case StackCombineMode::Median:
-                ok = CombineMedian(source, band, result);
+                ok = CombineMedian(reader, band, result);
                 break;
             case StackCombineMode::SigmaClip:
-                ok = CombineClipped(source, band, frame, options, result);
+                ok = CombineClipped(reader, band, frame, options, result);
                 break;
             }
             if (!ok) {
-                result.error = kNoData;
+                result.values.clear();
+                result.used.clear();
+                if (reader.stopped)
+                    result.cancelled = true;
+                else
+                    result.error = kNoData;
                 return result;
             }
         }

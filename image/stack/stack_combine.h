@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <vector>
 
+class ProgressInfo;
+
 // The aligned frames of a stack. Values are channel-interleaved floats; a value
 // that is not a number marks a place the frame does not cover (it is left out).
 class StackFrameSource {
@@ -42,6 +44,9 @@ struct StackCombineOptions {
     int32_t passes = 1;
     // Rows read at a time; 0 chooses about 4 million values per band and frame.
     int32_t bandRows = 0;
+    // Advanced by one for every frame band read; a stop ends the combination
+    // with `cancelled`. May be null.
+    ProgressInfo* progress = nullptr;
 };
 
 struct StackCombineResult {
@@ -52,6 +57,7 @@ struct StackCombineResult {
     std::vector<uint16_t> used; // the number of frames that went into each value
     int64_t rejected = 0;       // values left out by clipping
     int32_t passesRun = 0;      // clipping passes that ran (sigma clipping)
+    bool cancelled = false;     // the progress asked to stop; no values
     const char* error = nullptr;
 };
 

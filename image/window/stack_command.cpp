@@ -12,6 +12,7 @@
 #include "image/window/bitmap_view.h"
 #include "platform/qt/message_box.h"
 #include "uikit/dialogs/message_boxes.h"
+#include "uikit/dialogs/progress_dialog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,7 +76,20 @@ void BitmapView::CmStack() {
             ShowImageError("Es sind keine Bilder zur Verarbeitung in der Bilderliste eingetragen!");
             return;
         }
-        const StackCombineResult result = CombineStack(source, combine);
+        // The progress dialog lets messages through while frames are read: the
+        // window's frame stays disabled meanwhile, so that it cannot be closed
+        // (or start another stack) under the running combination.
+        StackCombineResult result;
+        {
+            SimpleProgressDialog progress(this, 0, "Bildaddition wird ausgeführt:");
+            combine.progress = &progress;
+            win::Window* frame = Frame();
+            const bool wasDisabled = frame ? frame->EnableWindow(false) : true;
+            result = CombineStack(source, combine);
+            if (frame && !wasDisabled) frame->EnableWindow(true);
+            if (progress.IsCreated()) progress.Destroy(win::IDOK);
+        }
+        if (result.cancelled) return;
         if (result.error) {
             if (source.FailedFrame() >= 0) {
                 FileErrorBox(this, source.Path(source.FailedFrame()).c_str(),

@@ -4,6 +4,8 @@
 // values, limits far outside the integer range, and the number of passes.
 #include "image/stack/stack_combine.h"
 
+#include "core/progress/progress_info.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -280,6 +282,51 @@ TEST(StackCombineTest, BandsBoundTheRowsReadAndMissingValuesAreLeftOut) {
 
     MemorySource empty(2, 2, 1);
     EXPECT_STREQ(CombineStack(empty, StackCombineOptions{}).error, "Das Bild enthält keine Daten!");
+}
+
+// Stops after a number of bands.
+class StopAfter : public ProgressInfo {
+public:
+    explicit StopAfter(int32_t n) : left_(n) {}
+    int32_t CheckAlive() override { return 1; }
+    bool IsCancelled() override { return left_ <= 0; }
+    void SetRangeText(const char*, int32_t, int32_t max) override { range = max; }
+    void SetRange(int32_t, int32_t max) override { range = max; }
+    void SetPos(int32_t) override {}
+    bool Advance(int32_t) override {
+        ++advanced;
+        return --left_ > 0;
+    }
+    int32_t range = 0;
+    int32_t advanced = 0;
+
+private:
+    int32_t left_;
+};
+
+TEST(StackCombineTest, ProgressCountsTheBandsReadAndAStopCancels) {
+    MemorySource source(2, 6, 1);
+    for (int f = 0; f < 5; ++f)
+        source.Add(std::vector<float>(12, float(f)));
+    StackCombineOptions o;
+    o.mode = StackCombineMode::SigmaClip;
+    o.passes = 2;
+    o.bandRows = 2;
+    StopAfter plenty(1000);
+    o.progress = &plenty;
+    const StackCombineResult done = CombineStack(source, o);
+    EXPECT_FALSE(done.cancelled);
+    EXPECT_EQ(plenty.range, 3 * 5 * 3); // bands × frames × (passes + 1)
+    EXPECT_GT(plenty.advanced, 0);
+    EXPECT_LE(plenty.advanced, plenty.range);
+
+    StopAfter soon(4);
+    o.progress = &soon;
+    const StackCombineResult stopped = CombineStack(source, o);
+    EXPECT_TRUE(stopped.cancelled);
+    EXPECT_EQ(stopped.error, nullptr);
+    EXPECT_TRUE(stopped.values.empty());
+    EXPECT_EQ(soon.advanced, 4);
 }
 
 } // namespace

@@ -238,6 +238,21 @@ TEST_F(StackCommandTest, SigmaClippedStackEqualsAstropyAndRejectsHitsAndTheTrail
     EXPECT_EQ(text.rfind("light0.fits : Stack(20)", 0), 0u) << text;
     EXPECT_NE(text.find("Sigma-Clipping < 3 Sigma"), std::string::npos) << text;
     EXPECT_EQ(result->List().Count(), uint32_t(kFrames));
+    // Disabled while the frames were read, enabled again afterwards.
+    EXPECT_TRUE(view->Frame()->IsWindowEnabled());
+}
+
+TEST_F(StackCommandTest, AFrameThatCannotBeReadStopsWithItsFileError) {
+    BitmapView* view = OpenWindow(kStackLimitInterpolation);
+    ASSERT_NE(view, nullptr);
+    fs::remove(paths[5]);
+    view->Send(win::WM_COMMAND, CM_BV_STACK, 0);
+    QApplication::processEvents();
+    EXPECT_EQ(ResultWindow(view), nullptr);
+    ASSERT_FALSE(driver.Boxes().empty());
+    EXPECT_NE(driver.Boxes().back().text.find("light5.fits"), std::string::npos)
+        << driver.Boxes().back().text;
+    EXPECT_TRUE(view->Frame()->IsWindowEnabled());
 }
 
 TEST_F(StackCommandTest, PlainStackKeepsTheTrailThatClippingRemoves) {
