@@ -51,13 +51,6 @@ uint32_t PreampFactor(double p) {
     return v >= 65536.0 * 256.0 ? 65536u * 256u : static_cast<uint32_t>(v);
 }
 
-// A shift in 1/256 pixel as whole pixels (arithmetic shift of the truncated value).
-int32_t WholePixels(float shift) {
-    const double t = std::trunc(double(shift));
-    const int32_t v = t >= 2147483647.0 ? INT32_MAX : t <= -2147483648.0 ? INT32_MIN : int32_t(t);
-    return v >> 8;
-}
-
 void AddTo(HiRes& cell, const int32_t v[3]) {
     cell.r += uint32_t(v[0]);
     cell.g += uint32_t(v[1]);
@@ -288,8 +281,8 @@ bool ImageAccumulator::WholePixelOverlap(int32_t w, int32_t h, const ImageListEn
             count = sumSize + d < 0 ? 0 : int32_t(std::min<int64_t>(sumSize + d, frameSize));
         }
     };
-    axis(w, width, WholePixels(entry.shiftX), centreX, o.frameX, o.sumX, o.columns);
-    axis(h, height, WholePixels(entry.shiftY), centreY, o.frameY, o.sumY, o.rows);
+    axis(w, width, WholePixelShift(entry.shiftX), centreX, o.frameX, o.sumX, o.columns);
+    axis(h, height, WholePixelShift(entry.shiftY), centreY, o.frameY, o.sumY, o.rows);
     return o.columns > 0 && o.rows > 0;
 }
 

@@ -110,6 +110,12 @@ bool SamePath(const char* a, const char* b) {
 // ---------------------------------------------------------------------------
 // Entries
 
+int32_t WholePixelShift(float shift) {
+    const double t = std::trunc(double(shift));
+    const int32_t v = t >= 2147483647.0 ? INT32_MAX : t <= -2147483648.0 ? INT32_MIN : int32_t(t);
+    return v >> 8;
+}
+
 const ImageListEntry& GetNeutralImageListEntry() {
     return g_neutral;
 }
@@ -655,6 +661,9 @@ enum : int32_t {
     kHeadAllGroups = 0x3FC,
     kHeadMasterOption = 0x400,
     kHeadNoRawCompat = 0x800,
+    // The mixing weight follows the groups in full precision as well; the float in
+    // the stacking group stays for readers that do not know this bit.
+    kHeadMixDouble = 0x1000,
 };
 
 template <class T> void Put(uint8_t*& p, T v) {
@@ -680,7 +689,7 @@ const char* ImageList::Write(xdfile& xdf) {
     ListHead head{};
     head.section0 = sections[0];
     head.master = master;
-    head.flags = kHeadAllGroups | (active ? kHeadActive : 0) |
+    head.flags = kHeadAllGroups | kHeadMixDouble | (active ? kHeadActive : 0) |
                  (masterFrameOption ? kHeadMasterOption : 0) |
                  (rawSizeCompat ? 0 : kHeadNoRawCompat);
     head.darkIntensityLimit = darkIntensityLimit;
@@ -701,6 +710,7 @@ const char* ImageList::Write(xdfile& xdf) {
     Put(p, rangeLast);
     Put(p, deviationLimitHigh);
     Put(p, varianceClipLow);
+    Put(p, mixWeight);
     std::memcpy(header.free, &head, sizeof head);
     return WriteXdf(xdf, header, 0, kImageListRecordType);
 }
@@ -780,6 +790,12 @@ const char* ImageList::Read(xdfile& xdf, int32_t n, bool append) {
         deviationLimitHigh = Take<uint16_t>(p);
         varianceClipLow = Take<uint16_t>(p);
         if (!(f & kHeadKappa)) kappa = deviationLimitHigh;
+        // The full weight only when every group was written before it and it
+        // agrees with the float (a writer that changed only the float wins).
+        if ((f & kHeadMixDouble) && (f & kHeadAllGroups) == kHeadAllGroups) {
+            const double full = Take<double>(p);
+            if (float(full) == float(mixWeight)) mixWeight = full;
+        }
     } else {
         // Older records kept these in whole units.
         zeroOffset = TimesUnits(zeroOffset);

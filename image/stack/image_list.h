@@ -105,6 +105,9 @@ static_assert(offsetof(ImageListEntry, frameFilePos) == 272);
 
 // The neutral entry: no shift or angle, scaling, aspect and preamp 1, all else 0.
 const ImageListEntry& GetNeutralImageListEntry();
+// A shift in 1/256 pixel as whole pixels (arithmetic shift of the truncated value,
+// saturated at the integer range): where a whole-pixel frame is placed.
+int32_t WholePixelShift(float shift);
 
 // TRANS operations the list and its editors use.
 // Writes the 23 values [order, cx[8], cy[8], N_match, N_ok, N, sig, N_Master, sy]

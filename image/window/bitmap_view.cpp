@@ -1,6 +1,7 @@
 #include "image/window/bitmap_view.h"
 
 #include "image/window/master_commands.h"
+#include "image/window/stack_command.h"
 #include "core/arrays/arry_cursor.h"
 #include "core/errors/any_error.h"
 #include "image/calib/dib.h"
@@ -62,6 +63,8 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommandRange<&BitmapView::CmMasterCommand>(18325, 18328), // master_files.h
     win::OnCommandRange<&BitmapView::CmMasterCommand>(18416, 18419),
     win::OnCommand<&BitmapView::CmResultImage>(CM_BV_RESULTIMAGE),
+    win::OnCommand<&BitmapView::CmStack>(CM_BV_STACK),
+    win::OnCommandEnable<&BitmapView::CeStack>(CM_BV_STACK),
     win::OnCommandRange<&BitmapView::CmQuickFormat>(CM_BV_FORMAT_GREY, CM_BV_MATRIX_3),
     win::OnCommandEnableRange<&BitmapView::CeQuickFormat>(CM_BV_FORMAT_GREY, CM_BV_FORMAT_RGB16),
     win::OnCommandEnableRange<&BitmapView::CeQuickMatrix>(CM_BV_MATRIX_0, CM_BV_MATRIX_3),

@@ -271,6 +271,9 @@ public:
     // The image on display (its active section) corrected with the masters in use.
     bool ComputeResultImage(Arry& image);
     void CmResultImage();
+    // --- Stacking (stack_command.cpp): the list's frames combined into a new window.
+    void CmStack();
+    void CeStack(win::CommandEnabler& ce);
     // --- Commands.
     void CmLinkDataSet();
     // Data sets dragged from a list: the window shows the first one (Ctrl, which

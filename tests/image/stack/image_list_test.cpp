@@ -449,6 +449,22 @@ TEST_F(ImageListTest, RecordRoundTripAndHeaderBytes) {
     EXPECT_EQ(target.master, -1);
 }
 
+TEST_F(ImageListTest, MixWeightKeepsItsFullPrecisionThroughTheRecord) {
+    // A ratio of a third came back as the float 0.3333333432674408.
+    ImageList list;
+    Add(list, {"a.png"});
+    list.mixWeight = 1.0 / 3.0;
+    XtdMemFile mem;
+    mem.CreateInMemory(0, "");
+    ASSERT_EQ(list.Write(mem), nullptr);
+    ASSERT_EQ(mem.Close(true), nullptr);
+    XtdMemFile reader;
+    ASSERT_EQ(reader.OpenImage(mem.Bytes(), mem.Size()), nullptr);
+    ImageList back;
+    ASSERT_EQ(back.ReadRecord(reader, 0), nullptr);
+    EXPECT_EQ(back.mixWeight, 1.0 / 3.0);
+}
+
 TEST_F(ImageListTest, AppendedRecordWhosePositionOverflowsIsRefusedWhole) {
     std::ifstream in(VELQUO_TEST_DATA_DIR "/damaged/imagelist_append_position_overflow.xdf",
                      std::ios::binary);

@@ -1,0 +1,228 @@
+#include "image/stack/stack_combine.h"
+
+#include "core/arrays/arry_parallel.h"
+#include "core/progress/progress_info.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <new>
+
+namespace {
+
+const char* const kNoData = "Das Bild enthält keine Daten!";
+const char* const kNoMemory = "Bildaddition abgebrochen: Nicht genug Speicher verfügbar!";
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr float kMissing = std::numeric_limits<float>::quiet_NaN();
+
+// Reads a frame's band and reports it; false on a read failure or a stop (then
+// `stopped` is set).
+struct BandReader {
+    StackFrameSource& source;
+    ProgressInfo* progress;
+    bool stopped = false;
+
+    bool Read(int32_t frame, int32_t y0, int32_t rows, float* out) {
+        if (!source.ReadRows(frame, y0, rows, out)) return false;
+        if (progress && !progress->Advance(1)) {
+            stopped = true;
+            return false;
+        }
+        return true;
+    }
+};
+
+uint16_t Used(uint32_t n) {
+    return uint16_t(std::min<uint32_t>(n, 65535));
+}
+
+// The per-band work of one combination mode; `row` is the width × channels.
+struct Band {
+    int32_t y0 = 0;
+    int32_t rows = 0;
+    size_t row = 0;
+    size_t Size() const { return size_t(rows) * row; }
+};
+
+// Calls fn(begin, end) over the values of the band, split by rows over the cores.
+template <typename Fn> void ForValues(const Band& band, Fn&& fn) {
+    ParallelLines(band.rows, 16, [&](int64_t r0, int64_t r1) {
+        fn(size_t(r0) * band.row, size_t(r1) * band.row);
+    });
+}
+
+bool CombineMean(BandReader& reader, const Band& band, std::vector<float>& frame,
+                 StackCombineResult& result) {
+    const size_t n = band.Size();
+    std::vector<double> sum(n, 0.0);
+    std::vector<uint32_t> count(n, 0);
+    for (int32_t f = 0; f < reader.source.Frames(); ++f) {
+        if (!reader.Read(f, band.y0, band.rows, frame.data())) return false;
+        ForValues(band, [&](size_t b, size_t e) {
+            for (size_t i = b; i < e; ++i)
+                if (std::isfinite(frame[i])) {
+                    sum[i] += frame[i];
+                    ++count[i];
+                }
+        });
+    }
+    const size_t at = size_t(band.y0) * band.row;
+    for (size_t i = 0; i < n; ++i) {
+        result.values[at + i] = count[i] ? float(sum[i] / count[i]) : kMissing;
+        result.used[at + i] = Used(count[i]);
+    }
+    return true;
+}
+
+// The median of the finite values, the mean of the two middle ones for an even
+// number.
+bool CombineMedian(BandReader& reader, const Band& band, StackCombineResult& result) {
+    const size_t n = band.Size();
+    const int32_t frames = reader.source.Frames();
+    std::vector<float> all(n * size_t(frames));
+    for (int32_t f = 0; f < frames; ++f)
+        if (!reader.Read(f, band.y0, band.rows, all.data() + size_t(f) * n)) return false;
+    const size_t at = size_t(band.y0) * band.row;
+    ForValues(band, [&](size_t b, size_t e) {
+        std::vector<float> v(static_cast<size_t>(frames));
+        for (size_t i = b; i < e; ++i) {
+            size_t k = 0;
+            for (int32_t f = 0; f < frames; ++f) {
+                const float x = all[size_t(f) * n + i];
+                if (std::isfinite(x)) v[k++] = x;
+            }
+            result.used[at + i] = Used(uint32_t(k));
+            if (k == 0) {
+                result.values[at + i] = kMissing;
+                continue;
+            }
+            const auto mid = v.begin() + std::ptrdiff_t(k / 2);
+            std::nth_element(v.begin(), mid, v.begin() + std::ptrdiff_t(k));
+            double m = *mid;
+            if (k % 2 == 0) m = (m + *std::max_element(v.begin(), mid)) / 2.0;
+            result.values[at + i] = float(m);
+        }
+    });
+    return true;
+}
+
+// Pass 0 gathers the moments of every value; each clipping pass narrows the
+// accepted interval of a value by the limits of the previous pass's moments and
+// gathers the moments of the values inside it. A value once rejected stays
+// rejected, and the passes end early when one keeps as many values as the one
+// before (the moments, and so every later pass, would not change).
+bool CombineClipped(BandReader& reader, const Band& band, std::vector<float>& frame,
+                    const StackCombineOptions& options, StackCombineResult& result) {
+    const size_t n = band.Size();
+    std::vector<ClipMoments> moments(n);
+    std::vector<double> low(n, -kInf), high(n, kInf);
+    int64_t total = 0;
+    int64_t keptBefore = -1;
+    const int32_t passes = std::max(0, options.passes);
+    for (int32_t pass = 0;; ++pass) {
+        if (pass > 0) {
+            ForValues(band, [&](size_t b, size_t e) {
+                for (size_t i = b; i < e; ++i) {
+                    const ClipMoments& m = moments[i];
+                    if (m.n == 0) continue;
+                    const double mean = m.Mean();
+                    const double sigma = std::sqrt(m.Variance());
+                    high[i] = std::min(high[i], mean + options.kappaHigh * sigma);
+                    if (options.kappaLow > 0.0)
+                        low[i] = std::max(low[i], mean - options.kappaLow * sigma);
+                }
+            });
+            std::fill(moments.begin(), moments.end(), ClipMoments{});
+            result.passesRun = std::max(result.passesRun, pass);
+        }
+        int64_t kept = 0;
+        for (int32_t f = 0; f < reader.source.Frames(); ++f) {
+            if (!reader.Read(f, band.y0, band.rows, frame.data())) return false;
+            ForValues(band, [&](size_t b, size_t e) {
+                for (size_t i = b; i < e; ++i) {
+                    const double x = frame[i];
+                    if (std::isfinite(x) && x >= low[i] && x <= high[i]) moments[i].Add(x);
+                }
+            });
+        }
+        for (size_t i = 0; i < n; ++i)
+            kept += moments[i].n;
+        if (pass == 0) total = kept;
+        if (pass >= passes || kept == keptBefore) {
+            result.rejected += total - kept;
+            break;
+        }
+        keptBefore = kept;
+    }
+    const size_t at = size_t(band.y0) * band.row;
+    for (size_t i = 0; i < n; ++i) {
+        result.values[at + i] = moments[i].n ? float(moments[i].Mean()) : kMissing;
+        result.used[at + i] = Used(moments[i].n);
+    }
+    return true;
+}
+
+} // namespace
+
+StackCombineResult CombineStack(StackFrameSource& source, const StackCombineOptions& options) {
+    StackCombineResult result;
+    const int32_t w = source.Width();
+    const int32_t h = source.Height();
+    const int32_t c = source.Channels();
+    if (source.Frames() <= 0 || w <= 0 || h <= 0 || c <= 0) {
+        result.error = kNoData;
+        return result;
+    }
+    result.width = w;
+    result.height = h;
+    result.channels = c;
+    const size_t row = size_t(w) * size_t(c);
+    int32_t bandRows = options.bandRows;
+    if (bandRows <= 0)
+        bandRows = int32_t(std::clamp<size_t>((size_t(4) << 20) / row, 1, size_t(h)));
+    try {
+        result.values.assign(row * size_t(h), kMissing);
+        result.used.assign(row * size_t(h), 0);
+        std::vector<float> frame(row * size_t(std::min(bandRows, h)));
+        BandReader reader{source, options.progress};
+        if (options.progress) {
+            const int64_t bands = (h + bandRows - 1) / bandRows;
+            const int64_t passes =
+                options.mode == StackCombineMode::SigmaClip ? std::max(0, options.passes) + 1 : 1;
+            options.progress->SetRange(
+                0, int32_t(std::min<int64_t>(INT32_MAX, bands * source.Frames() * passes)));
+        }
+        for (int32_t y0 = 0; y0 < h; y0 += bandRows) {
+            const Band band{y0, std::min(bandRows, h - y0), row};
+            bool ok = false;
+            switch (options.mode) {
+            case StackCombineMode::Mean:
+                ok = CombineMean(reader, band, frame, result);
+                break;
+            case StackCombineMode::Median:
+                ok = CombineMedian(reader, band, result);
+                break;
+            case StackCombineMode::SigmaClip:
+                ok = CombineClipped(reader, band, frame, options, result);
+                break;
+            }
+            if (!ok) {
+                result.values.clear();
+                result.used.clear();
+                if (reader.stopped)
+                    result.cancelled = true;
+                else
+                    result.error = kNoData;
+                return result;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        result.values.clear();
+        result.used.clear();
+        result.error = kNoMemory;
+    }
+    return result;
+}

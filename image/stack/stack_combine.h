@@ -1,0 +1,91 @@
+// Combining a stack of aligned frames pixel by pixel: the mean, the median, or the
+// sigma-clipped mean after as many clipping passes as asked. The frames are read a
+// band of rows at a time from a source, so that memory grows with the band, not
+// with the number of frames: the mean and the clipped mean hold running sums for
+// one band, the median holds the band of every frame.
+//
+// The variance of the clipping passes is computed from sums of differences to the
+// pixel's first value in double precision and limited to 0, so constant or nearly
+// constant values give a standard deviation of 0, never a negative variance or a
+// missing number; the limits stay floating-point values, never converted to
+// integers.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class ProgressInfo;
+
+// The aligned frames of a stack. Values are channel-interleaved floats; a value
+// that is not a number marks a place the frame does not cover (it is left out).
+class StackFrameSource {
+public:
+    virtual ~StackFrameSource() = default;
+    virtual int32_t Frames() const = 0;
+    virtual int32_t Width() const = 0;
+    virtual int32_t Height() const = 0;
+    virtual int32_t Channels() const = 0;
+    // Rows [y0, y0 + rows) of one frame into out (rows × width × channels values).
+    // False when the frame cannot be read.
+    virtual bool ReadRows(int32_t frame, int32_t y0, int32_t rows, float* out) = 0;
+};
+
+enum class StackCombineMode : int32_t { Mean = 0, Median = 1, SigmaClip = 2 };
+
+struct StackCombineOptions {
+    StackCombineMode mode = StackCombineMode::Mean;
+    // Sigma clipping: values above mean + kappaHigh × sigma are rejected, and
+    // below mean − kappaLow × sigma when kappaLow is above 0 (0: the upper side
+    // only, for hot pixels, cosmic-ray hits and trails).
+    double kappaHigh = 3.0;
+    double kappaLow = 0.0;
+    // Clipping passes at most (each computes new limits from the values the
+    // earlier ones kept); fewer when a pass rejects nothing new.
+    int32_t passes = 1;
+    // Rows read at a time; 0 chooses about 4 million values per band and frame.
+    int32_t bandRows = 0;
+    // Advanced by one for every frame band read; a stop ends the combination
+    // with `cancelled`. May be null.
+    ProgressInfo* progress = nullptr;
+};
+
+struct StackCombineResult {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t channels = 0;
+    std::vector<float> values;  // the combined value; not a number where no frame covered
+    std::vector<uint16_t> used; // the number of frames that went into each value
+    int64_t rejected = 0;       // values left out by clipping
+    int32_t passesRun = 0;      // clipping passes that ran (sigma clipping)
+    bool cancelled = false;     // the progress asked to stop; no values
+    const char* error = nullptr;
+};
+
+// Combines the frames of the source. Errors: "Das Bild enthält keine Daten!" for a
+// source without frames or a frame that cannot be read, "Bildaddition
+// abgebrochen: Nicht genug Speicher verfügbar!" when the band does not fit.
+StackCombineResult CombineStack(StackFrameSource& source, const StackCombineOptions& options);
+
+// The clipping statistics of one value stream (one pixel channel): sums of the
+// differences to the first value, so the variance stays exact for constant values.
+struct ClipMoments {
+    double shift = 0.0;
+    double s1 = 0.0;
+    double s2 = 0.0;
+    uint32_t n = 0;
+
+    void Add(double x) {
+        if (n == 0) shift = x;
+        const double d = x - shift;
+        s1 += d;
+        s2 += d * d;
+        ++n;
+    }
+    double Mean() const { return n ? shift + s1 / n : 0.0; }
+    // The population variance, never below 0.
+    double Variance() const {
+        if (n == 0) return 0.0;
+        const double v = (s2 - s1 * s1 / n) / n;
+        return v > 0.0 ? v : 0.0;
+    }
+};

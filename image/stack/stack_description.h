@@ -1,0 +1,23 @@
+// The description of a stack's result: the first file, the number of frames, the
+// block, the scale and the clipping limits, as the result window records them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct StackDescriptionInput {
+    std::string firstPath;      // the master's path, or the first frame's
+    int32_t added = 0;          // frames added
+    int32_t backgroundOnly = 0; // frames that gave only their background
+    int32_t rangeFirst = 1;
+    int32_t rangeLast = 0; // 0: no block
+    double scale = 1.0;
+    uint32_t options = 0;
+    bool bayer = false;
+};
+
+// "name : Stack(n[+b]) aus [f-l], scale", the name being the part behind the last
+// backslash or slash.
+std::string StackDescription(const StackDescriptionInput& in);
+// The limits line of sigma clipping: "Sigma-Clipping < kappa Sigma".
+std::string DescribeSigmaLimits(double kappa);

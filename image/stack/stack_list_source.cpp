@@ -1,0 +1,63 @@
+#include "image/stack/stack_list_source.h"
+
+#include "image/calib/image_array_ops.h"
+#include "image/calib/pixel_formats.h"
+#include "image/io/image_file_iter.h"
+#include "image/stack/image_list.h"
+
+#include <limits>
+
+ImageListFrameSource::ImageListFrameSource(const ImageList& list, const ImageSettings* settings,
+                                           int32_t width, int32_t height, bool skipMaster)
+    : settings_(settings), width_(width), height_(height) {
+    for (int32_t p = 0; p < int32_t(list.Count()); ++p) {
+        int32_t limit = 0;
+        const int32_t slot = list.StackCandidate(p, limit, skipMaster);
+        if (slot < 0) continue;
+        const ImageListEntry* e = list.Entry(uint32_t(slot));
+        frames_.push_back({list.Name(uint32_t(slot)), int32_t(e->frame), WholePixelShift(e->shiftX),
+                           WholePixelShift(e->shiftY)});
+    }
+}
+
+bool ImageListFrameSource::Load(int32_t frame) {
+    if (loaded_ == frame) return true;
+    loaded_ = -1;
+    const Frame& f = frames_[size_t(frame)];
+    ImageFileIter reader(settings_, nullptr);
+    const Arry* a = reader.Load(f.path.c_str(), f.index, true, 1) ? reader.GetArray() : nullptr;
+    if (!a) {
+        const char* text = reader.ErrorText();
+        error_ = text && *text ? text : "Lesefehler!";
+        failed_ = frame;
+        return false;
+    }
+    image_.Copy(*a, 0);
+    loaded_ = frame;
+    return true;
+}
+
+bool ImageListFrameSource::ReadRows(int32_t frame, int32_t y0, int32_t rows, float* out) {
+    if (frame < 0 || frame >= Frames() || !Load(frame)) return false;
+    const Frame& f = frames_[size_t(frame)];
+    const int32_t fw = image_.DimSize(0);
+    const int32_t fh = image_.DimSize(1);
+    const float missing = std::numeric_limits<float>::quiet_NaN();
+    for (int32_t y = y0; y < y0 + rows; ++y) {
+        float* row = out + size_t(y - y0) * size_t(width_) * 3;
+        const int64_t sy = int64_t{y} + f.dy;
+        for (int32_t x = 0; x < width_; ++x) {
+            const int64_t sx = int64_t{x} + f.dx;
+            float* v = row + size_t(x) * 3;
+            if (sx < 0 || sy < 0 || sx >= fw || sy >= fh) {
+                v[0] = v[1] = v[2] = missing;
+                continue;
+            }
+            const dRGB16* p = PixelAt(image_, int32_t(sx), int32_t(sy));
+            v[0] = p->r;
+            v[1] = p->g;
+            v[2] = p->b;
+        }
+    }
+    return true;
+}

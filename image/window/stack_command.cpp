@@ -1,0 +1,134 @@
+#include "image/window/stack_command.h"
+
+#include "core/arrays/arry.h"
+#include "image/calib/image_array_ops.h"
+#include "image/calib/pixel_formats.h"
+#include "image/stack/image_list.h"
+#include "image/stack/stack_combine.h"
+#include "image/stack/stack_description.h"
+#include "image/stack/stack_list_source.h"
+#include "image/stack/stack_options.h"
+#include "image/window/bitmap_frame.h"
+#include "image/window/bitmap_view.h"
+#include "platform/qt/message_box.h"
+#include "uikit/dialogs/message_boxes.h"
+#include "uikit/dialogs/progress_dialog.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+int32_t& StackClipPasses() {
+    static int32_t passes = 1;
+    return passes;
+}
+
+namespace {
+
+uint16_t ToWord(float v) {
+    if (!(v > 0.0f)) return 0;
+    return v >= 65535.0f ? 65535 : uint16_t(v + 0.5f);
+}
+
+} // namespace
+
+void BitmapView::CeStack(win::CommandEnabler& ce) {
+    ce.Enable(List().CountFrames() > 0);
+}
+
+void BitmapView::CmStack() {
+    try {
+        ImageList& list = List();
+        if (list.CountFrames() <= 0) {
+            ShowImageError("Es sind keine Bilder zur Verarbeitung in der Bilderliste eingetragen!");
+            return;
+        }
+        uint32_t options = list.DefaultStackOptions(false);
+        StackOptionContext context;
+        context.hasSection = HasActiveSection();
+        context.hasWeights = HasWeights();
+        context.autoAlignEnabled = list.CountUnaligned() > 0;
+        context.scalingIndex = list.stackScaling;
+        const std::string broken = StackOptionErrors(options, context);
+        if (!broken.empty()) {
+            win::ShowMessageBox(this, broken.c_str(), kStackOptionCaption,
+                                win::MB_OK | win::MB_ICONERROR);
+            return;
+        }
+        Arry image;
+        if (!GetImageCopy(image, false, true) || image.NumDims() != 2) {
+            ShowImageError("Das Bild enthält keine Daten!");
+            return;
+        }
+        const int32_t w = image.DimSize(0);
+        const int32_t h = image.DimSize(1);
+
+        StackCombineOptions combine;
+        std::string limits;
+        if (options & kStackSigmaClip) {
+            combine.mode = StackCombineMode::SigmaClip;
+            combine.kappaHigh = list.kappa / 100.0;
+            combine.passes = std::max(1, StackClipPasses());
+            limits = DescribeSigmaLimits(combine.kappaHigh);
+        }
+        ImageListFrameSource source(list, &Settings(), w, h, (options & kStackMasterTemplate) != 0);
+        if (source.Frames() == 0) {
+            ShowImageError("Es sind keine Bilder zur Verarbeitung in der Bilderliste eingetragen!");
+            return;
+        }
+        // The progress dialog lets messages through while frames are read: the
+        // window's frame stays disabled meanwhile, so that it cannot be closed
+        // (or start another stack) under the running combination.
+        StackCombineResult result;
+        {
+            SimpleProgressDialog progress(this, 0, "Bildaddition wird ausgeführt:");
+            combine.progress = &progress;
+            win::Window* frame = Frame();
+            const bool wasDisabled = frame ? frame->EnableWindow(false) : true;
+            result = CombineStack(source, combine);
+            if (frame && !wasDisabled) frame->EnableWindow(true);
+            if (progress.IsCreated()) progress.Destroy(win::IDOK);
+        }
+        if (result.cancelled) return;
+        if (result.error) {
+            if (source.FailedFrame() >= 0) {
+                FileErrorBox(this, source.Path(source.FailedFrame()).c_str(),
+                             source.Error().c_str(), nullptr, 0);
+                return;
+            }
+            ShowImageError(result.error);
+            return;
+        }
+        Arry sum;
+        MakePixelArray(sum, w, h);
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                const size_t i = (size_t(y) * w + x) * 3;
+                dRGB16* p = PixelAt(sum, x, y);
+                *p = MakeRGB16(ToWord(result.values[i]), ToWord(result.values[i + 1]),
+                               ToWord(result.values[i + 2]));
+                p->tag = std::max({result.used[i], result.used[i + 1], result.used[i + 2]});
+            }
+
+        StackDescriptionInput in;
+        in.firstPath = !(options & kStackMasterTemplate) && list.HasMaster()
+                           ? std::string(list.MasterFileName())
+                           : source.Path(0);
+        in.added = source.Frames();
+        if (list.IsBlockRangeActive()) {
+            in.rangeFirst = list.rangeFirst;
+            in.rangeLast = list.rangeLast;
+        }
+        in.options = options;
+        in.bayer = (Settings().format & 0x10) != 0;
+        NewStr text;
+        text.Assign((StackDescription(in) + "\r\n" + limits).c_str());
+        if (!client_) return;
+        BitmapFrame* frame = NewBitmapFrame(*client_, -1, nullptr, false, nullptr);
+        if (!frame || !frame->View()) return;
+        frame->View()->List().Assign(list);
+        frame->View()->TakeLocalImageNamed(sum, text);
+    } catch (...) {
+        ShowImageError("Bildaddition abgebrochen: Nicht genug Speicher verfügbar!");
+    }
+}

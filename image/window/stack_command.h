@@ -1,0 +1,13 @@
+// The image window's stacking command: the frames of its image list combined into
+// a new image window (the handlers are BitmapView members, in stack_command.cpp).
+#pragma once
+
+#include <cstdint>
+
+enum : int {
+    CM_BV_STACK = 18252, // "Bilder add&ieren (stacken)...\tStrg+I"
+};
+
+// Clipping passes of sigma clipping while the program runs (at least 1): each
+// pass computes new limits from the values the earlier ones kept.
+int32_t& StackClipPasses();

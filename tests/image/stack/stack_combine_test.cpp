@@ -1,0 +1,332 @@
+// Combining aligned frames: mean, median and sigma clipping against numpy and
+// astropy on a synthetic stack with cosmic-ray hits and a satellite trail, the
+// frames read from a file a band at a time; the clipping statistics for constant
+// values, limits far outside the integer range, and the number of passes.
+#include "image/stack/stack_combine.h"
+
+#include "core/progress/progress_info.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Frames in memory; records the largest band asked for.
+class MemorySource : public StackFrameSource {
+public:
+    MemorySource(int32_t w, int32_t h, int32_t c) : w_(w), h_(h), c_(c) {}
+    void Add(std::vector<float> frame) { frames_.push_back(std::move(frame)); }
+    int32_t Frames() const override { return int32_t(frames_.size()); }
+    int32_t Width() const override { return w_; }
+    int32_t Height() const override { return h_; }
+    int32_t Channels() const override { return c_; }
+    bool ReadRows(int32_t f, int32_t y0, int32_t rows, float* out) override {
+        largestBand = std::max(largestBand, rows);
+        const size_t row = size_t(w_) * c_;
+        std::copy_n(frames_[size_t(f)].begin() + std::ptrdiff_t(y0 * row), rows * row, out);
+        return true;
+    }
+    int32_t largestBand = 0;
+
+private:
+    int32_t w_, h_, c_;
+    std::vector<std::vector<float>> frames_;
+};
+
+// Frames of float32 values in one file, frame after frame; every band is read
+// from the file when asked for.
+class FileSource : public StackFrameSource {
+public:
+    FileSource(const std::string& path, int32_t n, int32_t w, int32_t h, int32_t c)
+        : file_(std::fopen(path.c_str(), "rb")), n_(n), w_(w), h_(h), c_(c) {}
+    ~FileSource() override {
+        if (file_) std::fclose(file_);
+    }
+    int32_t Frames() const override { return n_; }
+    int32_t Width() const override { return w_; }
+    int32_t Height() const override { return h_; }
+    int32_t Channels() const override { return c_; }
+    bool ReadRows(int32_t f, int32_t y0, int32_t rows, float* out) override {
+        const size_t row = size_t(w_) * c_;
+        const long at = long((size_t(f) * h_ + y0) * row * sizeof(float));
+        return file_ && std::fseek(file_, at, SEEK_SET) == 0 &&
+               std::fread(out, sizeof(float), rows * row, file_) == rows * row;
+    }
+
+private:
+    std::FILE* file_;
+    int32_t n_, w_, h_, c_;
+};
+
+std::vector<double> ReadDoubles(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<double> v;
+    double d;
+    while (in.read(reinterpret_cast<char*>(&d), sizeof d))
+        v.push_back(d);
+    return v;
+}
+
+bool HaveAstropy() {
+    return std::system("/usr/bin/python3 -c 'import numpy, astropy' >/dev/null 2>&1") == 0;
+}
+
+// 20 frames of 48 × 40 pixels, three channels: a sloped background with Gaussian
+// noise, 40 cosmic-ray hits per frame and a satellite trail across frame 7.
+// Writes the frames, the truth, the references of numpy (mean, median) and
+// astropy's sigma_clip (upper side, kappa 3, cenfunc mean, stdfunc std) for one
+// and five iterations, and prints whether astropy rejected every hit.
+const char* const kReference = R"(
+import sys, numpy as np
+from astropy.stats import sigma_clip
+d = sys.argv[1]
+n, h, w, c = 20, 40, 48, 3
+rng = np.random.default_rng(52)
+y, x = np.mgrid[0:h, 0:w]
+truth = np.stack([1000.0 + 20 * x + 10 * y + 50 * k for k in range(c)], axis=-1)
+cube = np.round(truth[None] + rng.normal(0, 15, (n, h, w, c)))
+hits = np.zeros(cube.shape, bool)
+for f in range(n):
+    for _ in range(40):
+        yy, xx, k = rng.integers(0, h), rng.integers(0, w), rng.integers(0, c)
+        cube[f, yy, xx, k] += rng.uniform(3000, 30000)
+        hits[f, yy, xx, k] = True
+for xx in range(w):
+    yy = 5 + (30 * xx) // (w - 1)
+    cube[7, yy, xx, :] += 8000
+    hits[7, yy, xx, :] = True
+cube = np.clip(cube, 0, 65535)
+cube.astype(np.float32).tofile(d + '/frames.f32')
+truth.astype(np.float64).tofile(d + '/truth.f64')
+cube.mean(axis=0).tofile(d + '/mean.f64')
+np.median(cube, axis=0).tofile(d + '/median.f64')
+for it in (1, 5):
+    m = sigma_clip(cube, sigma_upper=3, sigma_lower=np.inf, maxiters=it, cenfunc='mean',
+                   stdfunc='std', axis=0)
+    m.mean(axis=0).filled(np.nan).astype(np.float64).tofile(d + '/clip%d.f64' % it)
+    if it == 5:
+        print('hits-rejected' if np.all(m.mask[hits]) else 'hits-kept')
+        hits.any(axis=0).astype(np.float64).tofile(d + '/hit.f64')
+)";
+
+class StackReferenceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!HaveAstropy()) GTEST_SKIP() << "python3-numpy or python3-astropy is not installed";
+        dir_ = (std::filesystem::temp_directory_path() /
+                ("velquo_stack_" + std::to_string(::getpid())))
+                   .string();
+        std::filesystem::create_directories(dir_);
+        std::ofstream(dir_ + "/reference.py") << kReference;
+        const std::string command = "/usr/bin/python3 '" + dir_ + "/reference.py' '" + dir_ + "'";
+        std::string out;
+        if (FILE* pipe = popen(command.c_str(), "r")) {
+            char buffer[256];
+            while (std::fgets(buffer, sizeof buffer, pipe))
+                out += buffer;
+            pclose(pipe);
+        }
+        ASSERT_EQ(out, "hits-rejected\n");
+    }
+    void TearDown() override {
+        if (!dir_.empty()) std::filesystem::remove_all(dir_);
+    }
+    StackCombineResult Combine(StackCombineOptions o) {
+        FileSource source(dir_ + "/frames.f32", 20, 48, 40, 3);
+        return CombineStack(source, o);
+    }
+    void ExpectClose(const StackCombineResult& r, const char* name) {
+        const std::vector<double> ref = ReadDoubles(dir_ + "/" + name);
+        ASSERT_EQ(ref.size(), r.values.size()) << name;
+        for (size_t i = 0; i < ref.size(); ++i)
+            ASSERT_NEAR(r.values[i], ref[i], 1e-5 * std::fabs(ref[i])) << name << " at " << i;
+    }
+    std::string dir_;
+};
+
+TEST_F(StackReferenceTest, MeanMedianAndClippingEqualNumpyAndAstropy) {
+    StackCombineOptions o;
+    o.bandRows = 7; // bands that do not divide the height
+    ExpectClose(Combine(o), "mean.f64");
+    o.mode = StackCombineMode::Median;
+    ExpectClose(Combine(o), "median.f64");
+    o.mode = StackCombineMode::SigmaClip;
+    o.kappaHigh = 3.0;
+    o.passes = 1;
+    const StackCombineResult one = Combine(o);
+    ExpectClose(one, "clip1.f64");
+    o.passes = 5;
+    const StackCombineResult five = Combine(o);
+    ExpectClose(five, "clip5.f64");
+    // More passes reject more: the options' number of passes is run, not two.
+    EXPECT_GT(five.passesRun, 2);
+    EXPECT_GT(five.rejected, one.rejected);
+}
+
+TEST_F(StackReferenceTest, HitsAndTheTrailAreRejected) {
+    StackCombineOptions o;
+    o.mode = StackCombineMode::SigmaClip;
+    o.passes = 5;
+    const StackCombineResult clip = Combine(o);
+    o.mode = StackCombineMode::Mean;
+    const StackCombineResult mean = Combine(o);
+    const std::vector<double> truth = ReadDoubles(dir_ + "/truth.f64");
+    const std::vector<double> hit = ReadDoubles(dir_ + "/hit.f64");
+    ASSERT_EQ(truth.size(), clip.values.size());
+    int32_t hitValues = 0;
+    for (size_t i = 0; i < truth.size(); ++i) {
+        if (hit[i] == 0.0) continue;
+        ++hitValues;
+        // Noise of 15 over about 19 frames; a hit adds at least 3000 / 20.
+        EXPECT_LT(std::fabs(clip.values[i] - truth[i]), 15.0) << i;
+        EXPECT_GT(mean.values[i] - truth[i], 100.0) << i;
+    }
+    EXPECT_GT(hitValues, 800);
+}
+
+TEST(StackCombineTest, ConstantValuesKeepAZeroSigmaWhereSinglePrecisionGoesNegative) {
+    // The single-precision E[x²] − mean² of twenty equal values is negative here,
+    // and its square root no number.
+    const float v = 1063.4f;
+    float sum = 0, squares = 0;
+    for (int i = 0; i < 20; ++i) {
+        sum += v;
+        squares += v * v;
+    }
+    const float mean = sum / 20.0f;
+    const volatile float naive = squares / 20.0f - mean * mean;
+    ASSERT_LT(naive, 0.0f);
+    ASSERT_TRUE(std::isnan(std::sqrt(float(naive))));
+
+    MemorySource source(3, 2, 1);
+    for (int i = 0; i < 20; ++i)
+        source.Add(std::vector<float>(6, v));
+    std::vector<float> hot(6, v);
+    hot[4] = 60000.0f;
+    source.Add(hot);
+    StackCombineOptions o;
+    o.mode = StackCombineMode::SigmaClip;
+    o.kappaHigh = 2.0;
+    o.passes = 3;
+    const StackCombineResult r = CombineStack(source, o);
+    ASSERT_EQ(r.error, nullptr);
+    for (size_t i = 0; i < 6; ++i) {
+        EXPECT_FLOAT_EQ(r.values[i], v) << i;
+        EXPECT_EQ(r.used[i], i == 4 ? 20 : 21) << i;
+    }
+    EXPECT_EQ(r.rejected, 1);
+}
+
+TEST(StackCombineTest, LimitsOutsideTheIntegerRangeAndKappaZero) {
+    MemorySource source(2, 1, 1);
+    for (float x : {100.0f, 200.0f, 300.0f, 65535.0f})
+        source.Add({x, x * 1000.0f});
+    StackCombineOptions o;
+    o.mode = StackCombineMode::SigmaClip;
+    struct Case {
+        double kappa;
+        float first, second;
+        uint16_t used;
+    } cases[] = {
+        // A limit far above 2³¹ keeps everything.
+        {1e30, float((100 + 200 + 300 + 65535) / 4.0), float((100 + 200 + 300 + 65535) * 250.0), 4},
+        // Kappa 0: only values up to the mean stay.
+        {0.0, 200.0f, 200000.0f, 3},
+    };
+    for (const Case& c : cases) {
+        o.kappaHigh = c.kappa;
+        o.passes = 1;
+        const StackCombineResult r = CombineStack(source, o);
+        EXPECT_FLOAT_EQ(r.values[0], c.first) << c.kappa;
+        EXPECT_FLOAT_EQ(r.values[1], c.second) << c.kappa;
+        EXPECT_EQ(r.used[0], c.used) << c.kappa;
+    }
+}
+
+TEST(StackCombineTest, BandsBoundTheRowsReadAndMissingValuesAreLeftOut) {
+    const float nan = std::nanf("");
+    auto make = [&](int32_t band) {
+        auto s = std::make_unique<MemorySource>(2, 9, 1);
+        for (int f = 0; f < 5; ++f) {
+            std::vector<float> frame(18);
+            for (int i = 0; i < 18; ++i)
+                frame[size_t(i)] = float(i * 10 + f);
+            if (f == 2) frame[3] = nan;
+            s->Add(frame);
+        }
+        StackCombineOptions o;
+        o.mode = StackCombineMode::Median;
+        o.bandRows = band;
+        return std::make_pair(std::move(s), o);
+    };
+    auto [small, o4] = make(4);
+    const StackCombineResult banded = CombineStack(*small, o4);
+    EXPECT_EQ(small->largestBand, 4);
+    auto [whole, o0] = make(9);
+    const StackCombineResult all = CombineStack(*whole, o0);
+    EXPECT_EQ(banded.values, all.values);
+    // Values 30, 31, 33, 34 (frame 2 does not cover): the median is 32.
+    EXPECT_FLOAT_EQ(banded.values[3], 32.0f);
+    EXPECT_EQ(banded.used[3], 4);
+    EXPECT_FLOAT_EQ(banded.values[5], 52.0f);
+
+    MemorySource empty(2, 2, 1);
+    EXPECT_STREQ(CombineStack(empty, StackCombineOptions{}).error, "Das Bild enthält keine Daten!");
+}
+
+// Stops after a number of bands.
+class StopAfter : public ProgressInfo {
+public:
+    explicit StopAfter(int32_t n) : left_(n) {}
+    int32_t CheckAlive() override { return 1; }
+    bool IsCancelled() override { return left_ <= 0; }
+    void SetRangeText(const char*, int32_t, int32_t max) override { range = max; }
+    void SetRange(int32_t, int32_t max) override { range = max; }
+    void SetPos(int32_t) override {}
+    bool Advance(int32_t) override {
+        ++advanced;
+        return --left_ > 0;
+    }
+    int32_t range = 0;
+    int32_t advanced = 0;
+
+private:
+    int32_t left_;
+};
+
+TEST(StackCombineTest, ProgressCountsTheBandsReadAndAStopCancels) {
+    MemorySource source(2, 6, 1);
+    for (int f = 0; f < 5; ++f)
+        source.Add(std::vector<float>(12, float(f)));
+    StackCombineOptions o;
+    o.mode = StackCombineMode::SigmaClip;
+    o.passes = 2;
+    o.bandRows = 2;
+    StopAfter plenty(1000);
+    o.progress = &plenty;
+    const StackCombineResult done = CombineStack(source, o);
+    EXPECT_FALSE(done.cancelled);
+    EXPECT_EQ(plenty.range, 3 * 5 * 3); // bands × frames × (passes + 1)
+    EXPECT_GT(plenty.advanced, 0);
+    EXPECT_LE(plenty.advanced, plenty.range);
+
+    StopAfter soon(4);
+    o.progress = &soon;
+    const StackCombineResult stopped = CombineStack(source, o);
+    EXPECT_TRUE(stopped.cancelled);
+    EXPECT_EQ(stopped.error, nullptr);
+    EXPECT_TRUE(stopped.values.empty());
+    EXPECT_EQ(soon.advanced, 4);
+}
+
+} // namespace

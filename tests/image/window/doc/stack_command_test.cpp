@@ -1,0 +1,299 @@
+// Stacking from the image window's command: twenty frames on disk with whole-pixel
+// alignment shifts, cosmic-ray hits and a satellite trail (fixed seed) are
+// combined into a new image window; sigma clipping there equals astropy's
+// sigma_clip of the same aligned stack (to the rounding of the 16-bit result),
+// the hits and the trail are gone, and broken option rules stop the command with
+// their texts.
+#include "image/window/stack_command.h"
+
+#include "../../../shell/shell_fixture.h"
+#include "core/arrays/arry.h"
+#include "image/calib/image_array_ops.h"
+#include "image/calib/pixel_formats.h"
+#include "image/io/fits_file.h"
+#include "image/io/image_file_iter.h"
+#include "image/stack/image_list.h"
+#include "image/stack/stack_options.h"
+#include "image/window/bitmap_frame.h"
+#include "image/window/bitmap_view.h"
+#include "platform/testing/test_driver.h"
+#include "shell/client/client_commands.h"
+#include "uikit/dialogs/uikit_resources.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t kW = 48;
+constexpr int32_t kH = 40;
+constexpr int32_t kFrames = 20;
+
+// The sky without noise: it depends on x only, so the reader's row order does
+// not matter.
+double Truth(int32_t x, int32_t c) {
+    return 1000.0 + 20.0 * x + 50.0 * c;
+}
+
+class StackCommandTest : public ShellTest {
+protected:
+    void SetUp() override {
+        RegisterUikitResources();
+        ShellTest::SetUp();
+        RegisterImageWindows();
+        folder = fs::temp_directory_path() / ("velquo_stack_" + std::to_string(::getpid()));
+        fs::create_directories(folder);
+        hits.assign(size_t(kW) * kH * 3, 0);
+        std::mt19937 rng(52);
+        std::normal_distribution<double> noise(0.0, 15.0);
+        std::uniform_int_distribution<int32_t> shift(-3, 3), px(0, kW - 1), py(0, kH - 1);
+        std::uniform_real_distribution<double> hit(3000.0, 30000.0);
+        for (int32_t k = 0; k < kFrames; ++k) {
+            const int32_t dx = k == 0 ? 0 : shift(rng), dy = k == 0 ? 0 : shift(rng);
+            Arry a;
+            MakePixelArray(a, kW, kH);
+            for (int32_t y = 0; y < kH; ++y)
+                for (int32_t x = 0; x < kW; ++x) {
+                    // The frame's pixel x shows the sky at x − dx.
+                    uint16_t v[3];
+                    for (int32_t c = 0; c < 3; ++c)
+                        v[c] = uint16_t(std::lround(Truth(x - dx, c) + noise(rng)));
+                    *PixelAt(a, x, y) = MakeRGB16(v[0], v[1], v[2]);
+                }
+            // Hits counted where they land on the master's grid.
+            const auto count = [&](int32_t fx, int32_t fy, int32_t c) {
+                const int32_t x = fx - dx, y = fy - dy;
+                if (x >= 0 && y >= 0 && x < kW && y < kH) ++hits[(size_t(y) * kW + x) * 3 + c];
+            };
+            for (int32_t i = 0; i < 30; ++i) {
+                const int32_t fx = px(rng), fy = py(rng);
+                dRGB16* p = PixelAt(a, fx, fy);
+                p->g = uint16_t(std::min(65535.0, p->g + hit(rng)));
+                count(fx, fy, 1);
+            }
+            if (k == 7)
+                for (int32_t x = 0; x < kW; ++x) {
+                    const int32_t y = 5 + 30 * x / (kW - 1);
+                    dRGB16* p = PixelAt(a, x, y);
+                    *p = MakeRGB16(p->r + 8000, p->g + 8000, p->b + 8000);
+                    for (int32_t c = 0; c < 3; ++c)
+                        count(x, y, c);
+                }
+            const std::string path = (folder / ("light" + std::to_string(k) + ".fits")).string();
+            EXPECT_EQ(WriteFitsImage(path, a, false, 0, nullptr, FitsWriteOptions{}), nullptr);
+            paths.push_back(path);
+            shifts.push_back({dx, dy});
+        }
+    }
+    void TearDown() override {
+        StackClipPasses() = 1;
+        SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
+        ImageWindowHookTable() = ImageWindowHooks{};
+        ShellTest::TearDown();
+        fs::remove_all(folder);
+    }
+    // A window showing the first frame, with every frame in its list, marked and
+    // aligned by its shift; the first is the master.
+    BitmapView* OpenWindow(uint16_t options) {
+        BitmapFrame* f = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
+        QApplication::processEvents();
+        if (!f || !f->View()) return nullptr;
+        BitmapView* view = f->View();
+        ImageFileIter reader(nullptr, nullptr);
+        if (!reader.Load(paths[0].c_str(), 0, true, 1) || !reader.GetArray()) return nullptr;
+        Arry first;
+        first.Copy(*reader.GetArray(), 0);
+        view->SetLocalImage(first);
+        std::string names;
+        for (const std::string& p : paths)
+            names += p + '\0';
+        names += '\0';
+        ImageList& list = view->List();
+        list.AddFromBuffer(names.data(), uint32_t(paths.size()));
+        for (uint32_t s = 0; s < list.Count(); ++s) {
+            ImageListEntry* e = list.Entry(s);
+            e->SetMarked(true);
+            e->shiftX = float(shifts[s].first * 256);
+            e->shiftY = float(shifts[s].second * 256);
+            e->deviation = 256;
+        }
+        list.master = 0;
+        list.stackOptions = options;
+        return view;
+    }
+    // The newest image window other than `source`.
+    BitmapView* ResultWindow(BitmapView* source) {
+        BitmapView* found = nullptr;
+        for (DMDIChild* w : client->DocumentWindows())
+            if (auto* f = dynamic_cast<BitmapFrame*>(w))
+                if (f->View() && f->View() != source) found = f->View();
+        return found;
+    }
+    // The frames as the program reads them, placed on the master's grid (not a
+    // number where a frame does not cover), for the reference.
+    void WriteAlignedCube() {
+        std::vector<float> cube;
+        for (int32_t k = 0; k < kFrames; ++k) {
+            ImageFileIter reader(nullptr, nullptr);
+            ASSERT_TRUE(reader.Load(paths[size_t(k)].c_str(), 0, true, 1));
+            const Arry* a = reader.GetArray();
+            for (int32_t y = 0; y < kH; ++y)
+                for (int32_t x = 0; x < kW; ++x) {
+                    const int32_t sx = x + shifts[size_t(k)].first;
+                    const int32_t sy = y + shifts[size_t(k)].second;
+                    for (int32_t c = 0; c < 3; ++c)
+                        cube.push_back(sx < 0 || sy < 0 || sx >= kW || sy >= kH
+                                           ? std::numeric_limits<float>::quiet_NaN()
+                                           : float(PixelAt(*a, sx, sy)->Word(c)));
+                }
+        }
+        std::ofstream((folder / "cube.f32").string(), std::ios::binary)
+            .write(reinterpret_cast<const char*>(cube.data()),
+                   std::streamsize(cube.size() * sizeof(float)));
+    }
+    bool RunReference(int32_t passes) {
+        std::ofstream(folder / "reference.py") << R"(import sys
+import numpy as np
+from astropy.stats import sigma_clip
+d, it = sys.argv[1], int(sys.argv[2])
+cube = np.fromfile(d + '/cube.f32', dtype=np.float32).astype(np.float64).reshape(20, 40, 48, 3)
+m = sigma_clip(np.ma.masked_invalid(cube), sigma_upper=3, sigma_lower=np.inf, maxiters=it,
+               cenfunc='mean', stdfunc='std', axis=0)
+m.mean(axis=0).filled(np.nan).astype(np.float64).tofile(d + '/clip.f64')
+)";
+        const std::string cmd = "/usr/bin/python3 " + (folder / "reference.py").string() + " " +
+                                folder.string() + " " + std::to_string(passes);
+        return std::system(cmd.c_str()) == 0;
+    }
+
+    fs::path folder;
+    std::vector<std::string> paths;
+    std::vector<std::pair<int32_t, int32_t>> shifts;
+    std::vector<int32_t> hits; // hits per value of the grid
+    win::TestDriver driver;
+};
+
+TEST_F(StackCommandTest, SigmaClippedStackEqualsAstropyAndRejectsHitsAndTheTrail) {
+    if (std::system("/usr/bin/python3 -c 'import numpy, astropy' 2>/dev/null") != 0)
+        GTEST_SKIP() << "python3-astropy missing";
+    BitmapView* view = OpenWindow(kStackSigmaClip | kStackLimitInterpolation);
+    ASSERT_NE(view, nullptr);
+    WriteAlignedCube();
+    ASSERT_TRUE(RunReference(5));
+    std::vector<double> ref(size_t(kW) * kH * 3);
+    std::ifstream((folder / "clip.f64").string(), std::ios::binary)
+        .read(reinterpret_cast<char*>(ref.data()), std::streamsize(ref.size() * sizeof(double)));
+
+    StackClipPasses() = 5;
+    view->Send(win::WM_COMMAND, CM_BV_STACK, 0);
+    QApplication::processEvents();
+    BitmapView* result = ResultWindow(view);
+    ASSERT_NE(result, nullptr);
+    const Arry& sum = result->LocalImage();
+    ASSERT_EQ(sum.DimSize(0), kW);
+    ASSERT_EQ(sum.DimSize(1), kH);
+    int32_t compared = 0;
+    int32_t cleaned = 0;
+    int32_t hitsGone = 0;
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            // Near the edges few frames cover a pixel, and among ten values or
+            // fewer not even a lone outlier lies three sigma above their mean;
+            // two hits on one value raise the sigma so much that neither of them
+            // does either (astropy keeps them as well).
+            int32_t cover = 0;
+            for (const auto& [dx, dy] : shifts)
+                if (x + dx >= 0 && x + dx < kW && y + dy >= 0 && y + dy < kH) ++cover;
+            for (int32_t c = 0; c < 3; ++c) {
+                const double r = ref[(size_t(y) * kW + x) * 3 + size_t(c)];
+                const double ours = PixelAt(sum, x, y)->Word(c);
+                // The 16-bit result is astropy's value rounded.
+                ASSERT_LE(std::fabs(ours - r), 0.5 + 1e-5 * r) << x << ", " << y << ", " << c;
+                ++compared;
+                const int32_t n = hits[(size_t(y) * kW + x) * 3 + size_t(c)];
+                if (cover < 14 || n > 1) continue;
+                if (n == 1) ++hitsGone;
+                // No hit or trail is left: the sky within the noise of the stack.
+                ASSERT_LT(std::fabs(ours - Truth(x, c)), 20.0) << x << ", " << y << ", " << c;
+                ++cleaned;
+            }
+        }
+    EXPECT_EQ(compared, kW * kH * 3);
+    EXPECT_GT(cleaned, kW * kH * 3 / 2);
+    EXPECT_GT(hitsGone, 400);
+    const std::string text = result->Description().Text();
+    EXPECT_EQ(text.rfind("light0.fits : Stack(20)", 0), 0u) << text;
+    EXPECT_NE(text.find("Sigma-Clipping < 3 Sigma"), std::string::npos) << text;
+    EXPECT_EQ(result->List().Count(), uint32_t(kFrames));
+    // Disabled while the frames were read, enabled again afterwards.
+    EXPECT_TRUE(view->Frame()->IsWindowEnabled());
+}
+
+TEST_F(StackCommandTest, AFrameThatCannotBeReadStopsWithItsFileError) {
+    BitmapView* view = OpenWindow(kStackLimitInterpolation);
+    ASSERT_NE(view, nullptr);
+    fs::remove(paths[5]);
+    view->Send(win::WM_COMMAND, CM_BV_STACK, 0);
+    QApplication::processEvents();
+    EXPECT_EQ(ResultWindow(view), nullptr);
+    ASSERT_FALSE(driver.Boxes().empty());
+    EXPECT_NE(driver.Boxes().back().text.find("light5.fits"), std::string::npos)
+        << driver.Boxes().back().text;
+    EXPECT_TRUE(view->Frame()->IsWindowEnabled());
+}
+
+TEST_F(StackCommandTest, PlainStackKeepsTheTrailThatClippingRemoves) {
+    BitmapView* view = OpenWindow(kStackLimitInterpolation);
+    ASSERT_NE(view, nullptr);
+    view->Send(win::WM_COMMAND, CM_BV_STACK, 0);
+    QApplication::processEvents();
+    BitmapView* result = ResultWindow(view);
+    ASSERT_NE(result, nullptr);
+    // The trail of frame 7 crosses the grid near row 5 + 30 x / 47 shifted by
+    // the frame's alignment: somewhere on it the mean rises by 8000 / 20.
+    int32_t raised = 0;
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x)
+            if (PixelAt(result->LocalImage(), x, y)->r > Truth(x, 0) + 300) ++raised;
+    EXPECT_GT(raised, 30);
+}
+
+TEST_F(StackCommandTest, BrokenOptionRulesStopTheCommandWithTheirTexts) {
+    BitmapView* view = OpenWindow(kStackSigmaClip | kStackMeanDeviation | kStackCombineMaster);
+    ASSERT_NE(view, nullptr);
+    view->Send(win::WM_COMMAND, CM_BV_STACK, 0);
+    QApplication::processEvents();
+    EXPECT_EQ(ResultWindow(view), nullptr);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].caption, kStackOptionCaption);
+    EXPECT_EQ(driver.Boxes()[0].text,
+              "Sigma-Clipping und 'Abweichung vom Mittel begrenzen' sind für die gewichtete "
+              "Addition und die Bildkombination nicht verfügbar!\n\n'Sigma-Clipping' und "
+              "'Abweichung vom Mittel begrenzen' sind nicht kombinierbar!\n\n");
+}
+
+TEST_F(StackCommandTest, BayerDrizzleWithReductionIsRefused) {
+    BitmapView* view = OpenWindow(kStackBayerDrizzle);
+    ASSERT_NE(view, nullptr);
+    view->List().stackScaling = 4; // 1/2
+    view->Send(win::WM_COMMAND, CM_BV_STACK, 0);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text,
+              "'Bayer-Drizzle' und Verkleinerung sind nicht kombinierbar!\n\n");
+    EXPECT_EQ(ResultWindow(view), nullptr);
+}
+
+} // namespace
