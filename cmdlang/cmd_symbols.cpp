@@ -345,12 +345,12 @@ void CmdSymbolTable::RestoreVariables() {
 
 void CmdSymbolTable::BindArgumentArrays(const DataSetAccess* access) {
     SymbolTable& t = Table();
-    // Every statement's context binds; without an access the entries stay empty
-    // once they are (nothing can name an entry without a name).
-    if (!access && t.argumentsUnbound) return;
-    t.argumentsUnbound = !access;
+    // Every statement's context binds; without argument sets the entries stay
+    // empty once they are (nothing can name an entry without a name).
     const int32_t n = access ? access->ArgumentCount() : 0;
     const int32_t c = access ? access->Columns() : 1;
+    if (n * c <= 0 && t.argumentsUnbound) return;
+    t.argumentsUnbound = n * c <= 0;
     for (int32_t k = 0; k < kArgumentArrays; ++k) {
         const int32_t position = t.argumentEntry[k];
         CmdSymbol& e = t.entries[position];
