@@ -363,6 +363,7 @@ int32_t CmdRunner::RunSources(bool closeAfterExit, bool quiet) {
         CmdRunner& runner;
         CmdSource* source = nullptr;
         void Take(CmdSource* s) {
+            if (s == source) return;
             ++s->inUse;
             runner.Release(std::exchange(source, s));
         }

@@ -876,6 +876,8 @@ bool Velquo::OpenProject(const char* name, bool asTemplate) {
                       asTemplate ? "Fehler beim Öffnen der Projektvorlage!" : nullptr);
         return false;
     }
+    // A project is many small records: they are read through a buffer.
+    container.EnableReadAhead();
     if ((container.GetFileKind() & 0xFFFFFF00u) == (kProjectFileKind & 0xFFFFFF00u) &&
         (container.GetFileKind() & 0xFF) >= 2 &&
         ShowMessageBox(this,
