@@ -5,6 +5,8 @@
 //   bytes (goal: at most 1.5). Both sides keep what they read. The save replaces
 //   its file through a temporary file that is flushed to the disk first; the
 //   second run gives the reference the same flush.
+// - ProjectOpen: opening that project (saved once) over the open one against
+//   reading the file's bytes into 1,000 new blocks (goal: at most 1.5).
 // - LargeProjectPlain: 200 data sets of 100,000 points (320 MB) uncompressed
 //   against write + fsync + read of the same bytes (goal: at most 1.5).
 // - LargeProjectDeflated: the same project with the program's default compression
@@ -118,6 +120,39 @@ void ProjectSaveAndOpen(benchmark::State& state) {
     SetCompressionLevel(level);
 }
 
+// Reads the file into `blocks` new blocks that are kept, as opening a project
+// keeps its data sets.
+void ReadIntoNewBlocks(const std::string& name, int64_t blocks) {
+    FILE* in = std::fopen(name.c_str(), "rb");
+    std::fseek(in, 0, SEEK_END);
+    const int64_t size = std::ftell(in);
+    std::fseek(in, 0, SEEK_SET);
+    std::vector<std::unique_ptr<char[]>> kept;
+    kept.reserve(size_t(blocks));
+    for (int64_t i = 0; i < blocks; ++i) {
+        const int64_t part = size / blocks + (i == blocks - 1 ? size % blocks : 0);
+        kept.emplace_back(new char[size_t(part)]);
+        benchmark::DoNotOptimize(std::fread(kept.back().get(), 1, size_t(part), in));
+    }
+    std::fclose(in);
+}
+
+void ProjectOpen(benchmark::State& state) {
+    const int32_t level = SetCompressionLevel(0);
+    Workspace ws;
+    QTemporaryDir dir;
+    const std::string project = dir.path().toStdString() + "/gross.dpr";
+    ws.client->SetDataChanged(false);
+    if (!ws.client->SaveProject(project.c_str(), 0)) state.SkipWithError("save failed");
+    bench::RunAgainstReference(
+        state, int64_t(kSets) * kPoints,
+        [&] {
+            if (!ws.client->OpenProject(project.c_str(), false)) state.SkipWithError("open failed");
+        },
+        [&] { ReadIntoNewBlocks(project, kSets); });
+    SetCompressionLevel(level);
+}
+
 constexpr int32_t kLargeSets = 200;
 constexpr int32_t kLargePoints = 100000;
 
@@ -202,5 +237,6 @@ void LargeProjectDeflated(benchmark::State& state) {
 
 // Argument 1: the reference flushes its file to the disk like the project's save.
 BENCHMARK(ProjectSaveAndOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ProjectOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(LargeProjectPlain)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(LargeProjectDeflated)->Unit(benchmark::kMillisecond)->Iterations(3);

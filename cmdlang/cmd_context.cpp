@@ -142,6 +142,10 @@ void SendHostRequest(CmdRequest& request) {
     // The host may run nested executions that make other contexts current.
     context->Callback()(context->Host(), request);
     CmdContext::MakeCurrent(context);
+    CheckHostAnswer(request, type);
+}
+
+void CheckHostAnswer(const CmdRequest& request, int32_t type) {
     if (request.type == -1 && request.result == -1 && type != kReqError)
         throw AnyError(kNotAvailable);
 }

@@ -161,6 +161,9 @@ DataSetAccess* CurrentAccess();
 // does not serve throws "Dieser Befehl ist im aktuellen Kontext nicht verfügbar!"
 // except for the error output (type 2).
 void SendHostRequest(CmdRequest& request);
+// The checks SendHostRequest makes of the host's answer to a request of `type`:
+// throws "not available here" when the host refused it.
+void CheckHostAnswer(const CmdRequest& request, int32_t type);
 // Throws "Diese Funktion ist hier nicht erlaubt!" without a host.
 void RequireHost();
 // Sends the type with all parameters 0 and returns the answer.

@@ -238,6 +238,28 @@ int32_t ExecuteCommandText(const char* text, DataSetAccess* access, CmdHostCallb
     return code;
 }
 
+namespace {
+
+CmdRequest ConditionRequest(double x, int32_t requestType) {
+    CmdRequest request;
+    request.type = requestType;
+    // NaN counts as true: only an exact 0 is false.
+    request.param1 = x != 0 ? 1 : 0;
+    return request;
+}
+
+// Throws the error of a condition the host did not take.
+void CheckConditionAnswer(const CmdRequest& request, int32_t requestType) {
+    CheckHostAnswer(request, requestType);
+    if (request.result == 0) throw AnyError("Bedingte Ausführung in diesem Kontext nicht möglich!");
+}
+
+bool ConditionTaken(const CmdRequest& request) {
+    return request.result != 0 && !(request.type == -1 && request.result == -1);
+}
+
+} // namespace
+
 // --- Kept statement trees ------------------------------------------------------------
 
 struct CmdStatementCache::Entry {
@@ -310,12 +332,28 @@ int32_t CmdStatementCache::Execute(int64_t offset, const char* text, DataSetAcce
     double condition = 0;
     int32_t conditionRequest = 0;
     bool ranAsProgram = false;
+    // A condition of IF, WHILE and the like that the host takes needs no context
+    // either; one it refuses is sent no second time: its answer gives the error.
+    bool answered = false;
+    CmdRequest answer;
     if (entry && !entry->program.Empty()) {
         ranAsProgram = entry->program.Run(condition, conditionRequest);
         // An assignment of numbers needs no context: nothing it does can fail.
         if (ranAsProgram && conditionRequest == 0) {
             if (messageOut) messageOut->Assign(NewStr().Text());
             return kCmdOk;
+        }
+        if (ranAsProgram && callback) {
+            CmdContext* outer = CmdContext::Current();
+            answer = ConditionRequest(condition, conditionRequest);
+            callback(host, answer);
+            // The host may run nested executions that make other contexts current.
+            CmdContext::MakeCurrent(outer);
+            if (ConditionTaken(answer)) {
+                if (messageOut) messageOut->Assign(NewStr().Text());
+                return kCmdOk;
+            }
+            answered = true;
         }
     }
     CmdContext* previous = CmdContext::Current();
@@ -358,6 +396,10 @@ int32_t CmdStatementCache::Execute(int64_t offset, const char* text, DataSetAcce
                 CmdValue value;
                 value.SetNumber(condition);
                 code = RunGuarded(message, [&] {
+                    if (answered) {
+                        CheckConditionAnswer(answer, conditionRequest);
+                        return;
+                    }
                     CmdValue result;
                     EvalCondition(result, value, conditionRequest);
                 });
@@ -444,12 +486,9 @@ const char* EvalScalarExpression(const char* text, DataSetAccess* access, void* 
 
 void EvalCondition(CmdValue& result, const CmdValue& value, int32_t requestType) {
     const double x = value.Number();
-    CmdRequest request;
-    request.type = requestType;
-    // NaN counts as true: only an exact 0 is false.
-    request.param1 = x != 0 ? 1 : 0;
+    CmdRequest request = ConditionRequest(x, requestType);
     SendHostRequest(request);
-    if (request.result == 0) throw AnyError("Bedingte Ausführung in diesem Kontext nicht möglich!");
+    CheckConditionAnswer(request, requestType);
     result.SetNumber(x);
 }
 

@@ -85,6 +85,10 @@ private:
     int32_t removed = 0;
 };
 
+// Counts every change of a name (see NameGeneration); read before every kept
+// statement runs, so it is a plain variable rather than a member of the table.
+uint64_t gNameGeneration = 0;
+
 struct SymbolTable {
     CmdSymbol entries[CmdSymbolTable::kEntryCount] = {};
     CmdSections sections;
@@ -93,7 +97,6 @@ struct SymbolTable {
     CmdSymbol saved[CmdSymbolTable::kVariableSlots] = {};
     int32_t savedCount = 0;
     NameIndex index;
-    uint64_t generation = 0;
     // The argument entries are empty from a binding without access.
     bool argumentsUnbound = false;
     // The last entry made from a constant row (a fixed value).
@@ -166,7 +169,7 @@ struct SymbolTable {
         if (e.name[0] == name[0] &&
             (!name[0] || std::strncmp(e.name, name, CmdSymbol::kNameSize - 1) == 0))
             return;
-        ++generation;
+        ++gNameGeneration;
         bool keep = true;
         if (e.name[0]) keep = index.Remove(e.name, i);
         StrCopyN(e.name, name, CmdSymbol::kNameSize);
@@ -179,7 +182,7 @@ struct SymbolTable {
 
     // After names were changed in bulk.
     void Reindex() {
-        ++generation;
+        ++gNameGeneration;
         index.Rebuild(entries, CmdSymbolTable::kEntryCount);
     }
 
@@ -240,7 +243,7 @@ int32_t CmdSymbolTable::Find(const char* name, int32_t from, int32_t to) {
 }
 
 uint64_t CmdSymbolTable::NameGeneration() {
-    return Table().generation;
+    return gNameGeneration;
 }
 
 bool CmdSymbolTable::IsFixedConstant(int32_t p) {
@@ -345,12 +348,12 @@ void CmdSymbolTable::RestoreVariables() {
 
 void CmdSymbolTable::BindArgumentArrays(const DataSetAccess* access) {
     SymbolTable& t = Table();
-    // Every statement's context binds; without an access the entries stay empty
-    // once they are (nothing can name an entry without a name).
-    if (!access && t.argumentsUnbound) return;
-    t.argumentsUnbound = !access;
+    // Every statement's context binds; without argument sets the entries stay
+    // empty once they are (nothing can name an entry without a name).
     const int32_t n = access ? access->ArgumentCount() : 0;
     const int32_t c = access ? access->Columns() : 1;
+    if (n * c <= 0 && t.argumentsUnbound) return;
+    t.argumentsUnbound = n * c <= 0;
     for (int32_t k = 0; k < kArgumentArrays; ++k) {
         const int32_t position = t.argumentEntry[k];
         CmdSymbol& e = t.entries[position];

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cerrno>
@@ -20,8 +21,80 @@
 
 static_assert(std::endian::native == std::endian::little, "files hold little-endian values");
 
+// The read-ahead of a read-only file: the bytes from `start` and the position of
+// the next read.
+struct DataFile::ReadAhead {
+    // Small: what follows a record header is often a large array that goes to
+    // its place directly, and whatever the buffer took of it is copied twice.
+    static constexpr uint32_t kSize = 8 * 1024;
+    std::unique_ptr<char[]> bytes{new char[kSize]};
+    int64_t start = 0;
+    uint32_t fill = 0;
+    int64_t position = 0;
+
+    // pread until `count` bytes came or the file ended; the bytes read, -1 with
+    // errno on failure.
+    static int64_t ReadAt(int fd, char* to, uint32_t count, int64_t at) {
+        int64_t done = 0;
+        while (done < count) {
+            const ssize_t got = ::pread(fd, to + done, count - uint32_t(done), off_t(at + done));
+            if (got < 0) {
+                if (errno == EINTR) continue;
+                return -1;
+            }
+            if (got == 0) break;
+            done += got;
+        }
+        return done;
+    }
+
+    int32_t Read(int fd, void* buffer, uint32_t count) {
+        auto* out = static_cast<char*>(buffer);
+        uint32_t left = count;
+        const auto take = [&] {
+            if (position < start || position >= start + fill) return;
+            const uint32_t n = std::min<uint32_t>(left, uint32_t(start + fill - position));
+            std::memcpy(out, bytes.get() + (position - start), n);
+            position += n;
+            out += n;
+            left -= n;
+        };
+        take();
+        if (left == 0) return kFileOk;
+        if (left >= kSize / 2) {
+            // Large reads (array data) go straight to their place.
+            const int64_t got = ReadAt(fd, out, left, position);
+            if (got < 0) return FileErrorFromErrno(errno, kFileUnexpectedEnd);
+            position += got;
+            return uint32_t(got) == left ? kFileOk : kFileUnexpectedEnd;
+        }
+        const int64_t got = ReadAt(fd, bytes.get(), kSize, position);
+        if (got < 0) return FileErrorFromErrno(errno, kFileUnexpectedEnd);
+        start = position;
+        fill = uint32_t(got);
+        take();
+        return left == 0 ? kFileOk : kFileUnexpectedEnd;
+    }
+};
+
+DataFile::DataFile() = default;
+
 DataFile::~DataFile() {
     CloseHandle();
+}
+
+void DataFile::EnableReadAhead() {
+    if (!IsOpen() || ahead) return;
+    const off_t at = ::lseek(handle, 0, SEEK_CUR);
+    if (at < 0) return;
+    ahead = std::make_unique<ReadAhead>();
+    ahead->position = at;
+}
+
+void DataFile::EndReadAhead() {
+    if (!ahead) return;
+    if (handle > 0) ::lseek(handle, off_t(ahead->position), SEEK_SET);
+    ahead.reset();
 }
 
 bool DataFile::IsOpen() const {
@@ -30,11 +103,16 @@ bool DataFile::IsOpen() const {
 
 int64_t DataFile::Seek(int64_t position) {
     if (!IsOpen() || position < 0) return -1;
+    if (ahead) return ahead->position = position;
     return static_cast<int64_t>(::lseek(handle, static_cast<off_t>(position), SEEK_SET));
 }
 
 int64_t DataFile::SeekRel(int64_t distance) {
     if (!IsOpen()) return -1;
+    if (ahead) {
+        if (ahead->position + distance < 0) return -1;
+        return ahead->position += distance;
+    }
     return static_cast<int64_t>(::lseek(handle, static_cast<off_t>(distance), SEEK_CUR));
 }
 
@@ -46,6 +124,7 @@ int64_t DataFile::Length() {
 }
 
 int32_t DataFile::WriteRawCode(const void* buffer, uint32_t count) {
+    EndReadAhead();
     const int32_t code = WriteHandleCode(handle, buffer, count);
     NoteWriteResult(code);
     return code;
@@ -56,6 +135,7 @@ const char* DataFile::WriteRaw(const void* buffer, uint32_t count) {
 }
 
 int32_t DataFile::ReadRawCode(void* buffer, uint32_t count) {
+    if (ahead && handle > 0) return ahead->Read(handle, buffer, count);
     return ReadHandleCode(handle, buffer, count);
 }
 
@@ -83,6 +163,7 @@ const char* DataFile::Close(bool finish) {
 }
 
 int32_t DataFile::CloseHandle() {
+    ahead.reset();
     const bool replacing = !replaceTemp.empty();
     // A replacement that lost a write is discarded, and its close says why: the
     // file was not saved.
@@ -217,6 +298,7 @@ const char* DataFile::Attach(int32_t newHandle) {
 }
 
 const char* DataFile::Detach() {
+    EndReadAhead();
     int32_t code = 0;
     if (IsOpen() && written) {
         code = Finish();
@@ -238,6 +320,7 @@ const char* DataFile::Detach() {
 
 void DataFile::HandOver(DataFile& target) {
     if (&target == this) return;
+    EndReadAhead();
     target.Close(target.written != 0);
     target.handle = handle;
     target.written = written;

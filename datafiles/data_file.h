@@ -4,13 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 struct stat;
 
 class DataFile {
 public:
-    DataFile() = default;
+    DataFile();
     // Closes the descriptor when it is open, without the finish step.
     virtual ~DataFile();
     DataFile(const DataFile&) = delete;
@@ -73,6 +74,12 @@ public:
     bool MatchBytesAt(const void* bytes, int32_t length, int64_t position,
                       const char** error = nullptr);
 
+    // From here until the file is closed, reads go through a read-ahead buffer
+    // and the position is kept here, not in the descriptor: a reader of many small
+    // records (a project's) pays no system call for each. Only for a file opened
+    // read-only whose descriptor nobody else reads; a write ends it.
+    void EnableReadAhead();
+
     int32_t Handle() const { return handle; }
     bool Written() const { return written != 0; }
     // A writer that gives up half-way: a pending replacement is discarded at the
@@ -102,6 +109,11 @@ private:
 
     // A replaced file: the descriptor writes `replaceTemp`, which is renamed over
     // `replaceTarget` when the file is closed without a failed write.
+    struct ReadAhead;
+    std::unique_ptr<ReadAhead> ahead;
+    // Ends the read-ahead, the descriptor placed where the reads had come.
+    void EndReadAhead();
+
     std::string replaceTarget;
     std::string replaceTemp;
     // The first failure of a write (or kAbandoned), 0 when none.

@@ -192,7 +192,7 @@ VQ_DEFINE_RESPONSE_TABLE(CmdFrame, DMDIChild,
 CmdFrame::CmdFrame(Velquo* client, const char* caption)
     : DMDIChild(client, caption, kWindowId), access_(NewCmdAccess(), &DeleteCmdAccess),
       runner_(this, access_.get()), recentFiles_(-CM_CMD_RUNFILE, shell::CM_WINRECENT_FIRST),
-      recentFolders_(-CM_CMD_RUNFILE, shell::CM_WINRECENT2_FIRST) {
+      recentFolders_(-CM_CMD_RUNFILE, shell::CM_WINRECENT2_FIRST), client_(client) {
     recentFiles_.AddExtraItem("Bereinigen");
     recentFolders_.SetPopup("Ver&zeichnisse", "&Suchen", 0);
     recentFolders_.AddExtraItem("S&ortieren");
@@ -534,7 +534,7 @@ void CmdFrame::Activate() {
 
 void CmdFrame::BeginStatement() {
     // Commands outside the script may have changed the chain since the last line.
-    if (auto* client = dynamic_cast<Velquo*>(Parent())) client->ScriptChain();
+    if (client_) client_->ScriptChain();
     // While statements run the edit is not repainted; Pump shows the output now
     // and then, and the end of the run shows it all.
     if (edit_ && edit_->updatesEnabled()) {

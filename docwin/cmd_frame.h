@@ -244,6 +244,8 @@ private:
     FontHolder font_;
     RecentMenu recentFiles_;
     RecentMenu recentFolders_;
+    // The client the window was made in (its parent), asked before every statement.
+    Velquo* client_ = nullptr;
 };
 
 // Main-menu command "Befehlszeile": while the command window has the focus (and

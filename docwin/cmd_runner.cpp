@@ -9,8 +9,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <sstream>
+#include <utility>
 
 namespace {
 
@@ -29,39 +30,46 @@ void StripTrailing(std::string& s) {
         s.pop_back();
 }
 
-// Reads one physical line onto the end of `line`; returns the bytes consumed from
-// the stream, line end included.
-int32_t ReadPhysical(std::istream& in, std::string& line) {
-    // The characters come straight from the stream's buffer: the stream's own
-    // get() costs a guard object per character, a good part of a short line.
-    // The end of the text sets the stream's state as get() and peek() do.
-    using Traits = std::char_traits<char>;
-    if (!in.good()) {
-        in.setstate(std::ios::failbit);
+// Reads one physical line of the source onto the end of `line`; returns the
+// bytes consumed, line end included. The source's end sets its state as a
+// stream's get() and peek() would.
+int32_t ReadPhysical(CmdSource& source, std::string& line) {
+    if (!source.Good()) {
+        source.fail = true;
         return 0;
     }
-    std::streambuf* buffer = in.rdbuf();
-    int32_t consumed = 0;
-    while (int32_t(line.size()) < CmdRunner::kLineBuffer) {
-        const int c = buffer->sbumpc();
-        if (c == Traits::eof()) {
-            in.setstate(std::ios::eofbit | std::ios::failbit);
-            break;
-        }
-        ++consumed;
-        if (c == '\n' || c == '\r') {
-            const int next = buffer->sgetc();
-            if (next == Traits::eof()) {
-                in.setstate(std::ios::eofbit);
-            } else if ((next == '\n' || next == '\r') && next != c) {
-                buffer->sbumpc();
-                ++consumed;
-            }
-            break;
-        }
-        if (c == 0 || c == 26) break;
-        line.push_back(char(c));
+    const char* text = source.text.data();
+    const int32_t n = int32_t(source.text.size());
+    int32_t at = source.pos;
+    // The ordinary characters up to the line's end or the buffer's size at once.
+    const int32_t room = CmdRunner::kLineBuffer - int32_t(line.size());
+    const int32_t limit = room > 0 && n - at > room ? at + room : n;
+    int32_t k = at;
+    while (k < limit) {
+        const char c = text[k];
+        if (c == '\n' || c == '\r' || c == 0 || c == 26) break;
+        ++k;
     }
+    line.append(text + at, size_t(k - at));
+    int32_t consumed = k - at;
+    at = k;
+    if (int32_t(line.size()) < CmdRunner::kLineBuffer) {
+        if (at >= n) {
+            source.eof = source.fail = true;
+        } else {
+            const char c = text[at++];
+            ++consumed;
+            if (c == '\n' || c == '\r') {
+                if (at >= n) {
+                    source.eof = true;
+                } else if ((text[at] == '\n' || text[at] == '\r') && text[at] != c) {
+                    ++at;
+                    ++consumed;
+                }
+            }
+        }
+    }
+    source.pos = at;
     return consumed;
 }
 
@@ -155,8 +163,32 @@ FileRead ReadWholeFile(const std::string& name, std::string& content) {
 }
 
 void CmdSource::SeekLine(int32_t position) {
-    stream->clear();
-    stream->seekg(position);
+    eof = false;
+    fail = position < 0 || position > int32_t(text.size());
+    if (!fail) pos = position;
+}
+
+void CmdLine::Cut() {
+    pieces.clear();
+    const size_t n = text.size();
+    size_t pos = 0;
+    for (;;) {
+        Piece piece;
+        piece.start = int32_t(pos);
+        while (pos < n && (IsBlank(text[pos]) || text[pos] == '@')) {
+            if (text[pos] == '@') piece.hidden = true;
+            ++pos;
+        }
+        if (pos >= n) break;
+        const size_t end = StatementEnd(text, pos, piece.terminator);
+        piece.pos = int32_t(pos);
+        piece.end = int32_t(end);
+        piece.statement = text.substr(pos, end - pos);
+        StripTrailing(piece.statement);
+        pieces.push_back(std::move(piece));
+        const char terminator = pieces.back().terminator;
+        pos = terminator == '/' ? n : (terminator ? end + 1 : end);
+    }
 }
 
 CmdRunner::CmdRunner(CmdRunnerHost* host, DataSetAccess* access) : host_(host), access_(access) {}
@@ -166,14 +198,22 @@ CmdRunner::~CmdRunner() {
     UnwindAll();
 }
 
-void CmdRunner::PushSource(std::unique_ptr<std::istream> stream) {
+void CmdRunner::PushSource(std::string content) {
     if (current_) sources_.push_back(std::move(current_));
-    current_ = std::make_unique<CmdSource>();
-    current_->stream = std::move(stream);
+    current_ = std::make_unique<CmdSource>(std::move(content));
+}
+
+void CmdRunner::Retire(std::unique_ptr<CmdSource> source) {
+    if (source && source->inUse > 0) retired_.push_back(std::move(source));
+}
+
+void CmdRunner::Release(CmdSource* source) {
+    if (!source || --source->inUse > 0 || retired_.empty()) return;
+    std::erase_if(retired_, [](const std::unique_ptr<CmdSource>& s) { return s->inUse <= 0; });
 }
 
 bool CmdRunner::PopSource() {
-    current_.reset();
+    Retire(std::move(current_));
     if (sources_.empty()) return false;
     current_ = std::move(sources_.back());
     sources_.pop_back();
@@ -181,13 +221,15 @@ bool CmdRunner::PopSource() {
 }
 
 void CmdRunner::CloseAllSources() {
-    current_.reset();
+    Retire(std::move(current_));
+    for (std::unique_ptr<CmdSource>& source : sources_)
+        Retire(std::move(source));
     sources_.clear();
 }
 
 bool CmdRunner::RunText(const char* text, bool quiet) {
     if (!text || !host_->MayStart()) return false;
-    PushSource(std::make_unique<std::istringstream>(std::string(text)));
+    PushSource(std::string(text));
     RunSources(true, quiet);
     return true;
 }
@@ -201,32 +243,76 @@ bool CmdRunner::OpenSource(const char* name) {
         host_->FileErrorBox(name, kCannotOpen);
         return false;
     }
-    PushSource(std::make_unique<std::istringstream>(std::move(content)));
+    PushSource(std::move(content));
     return true;
 }
 
-void CmdRunner::ReadLogicalLine(CmdSource& source, std::string& line) {
+void CmdRunner::ReadLogicalLine(CmdSource& source, CmdLine& logical) {
+    std::string& line = logical.text;
     line.clear();
-    std::istream& in = *source.stream;
-    const std::streampos start = in.tellg();
-    source.linePos = start < 0 ? source.linePos : int32_t(start);
-    int32_t consumed = ReadPhysical(in, line);
+    // A source at its end has no position to start from (as a stream's tellg()).
+    if (source.Good()) {
+        source.linePos = source.pos;
+    } else {
+        source.fail = true;
+    }
+    int32_t consumed = ReadPhysical(source, line);
     for (;;) {
         StripTrailing(line);
-        if (line.empty() || consumed >= kLineBuffer) return;
+        if (line.empty() || consumed >= kLineBuffer) break;
         const size_t cut = ContinuationCut(line);
-        if (cut == std::string::npos) return;
+        if (cut == std::string::npos) break;
         line.resize(cut);
-        // Padding keeps every character at its offset in the stream, so that the
+        // Padding keeps every character at its offset in the source, so that the
         // restart offsets of loops stay valid.
         line.resize(size_t(consumed), ' ');
-        const int32_t more = ReadPhysical(in, line);
+        const int32_t more = ReadPhysical(source, line);
         if (more == 0) {
             StripTrailing(line);
-            return;
+            break;
         }
         consumed += more;
     }
+    logical.Cut();
+    logical.next = source.pos;
+    logical.eof = source.eof;
+    logical.fail = source.fail;
+    logical.following = nullptr;
+}
+
+const CmdLine& CmdRunner::NextLine(CmdSource& source) {
+    CmdLine* before = source.last;
+    source.last = nullptr;
+    if (source.Good() && source.pos <= source.reached) {
+        // Read here before: the kept line, found from the one before it when the
+        // source goes on in order.
+        CmdLine* line =
+            before && before->following && before->next == source.pos ? before->following : nullptr;
+        // A loop's restart is found again through a few slots by position.
+        CmdSource::Restart& restart = source.restarts[uint32_t(source.pos) % CmdSource::kRestarts];
+        if (!line && restart.pos == source.pos) line = restart.line;
+        if (!line) {
+            std::unique_ptr<CmdLine>& slot = source.lines[source.pos];
+            if (!slot) {
+                slot = std::make_unique<CmdLine>();
+                const int32_t start = source.pos;
+                ReadLogicalLine(source, *slot);
+                source.pos = start;
+            }
+            line = slot.get();
+            if (before && before->next == source.pos) before->following = line;
+            restart = {source.pos, line};
+        }
+        source.linePos = source.pos;
+        source.pos = line->next;
+        source.eof = line->eof;
+        source.fail = line->fail;
+        source.last = line;
+        return *line;
+    }
+    if (source.Good()) source.reached = std::max(source.reached, source.pos);
+    ReadLogicalLine(source, source.scratch);
+    return source.scratch;
 }
 
 void CmdRunner::OutputDotLine(const std::string& line) {
@@ -271,11 +357,26 @@ int32_t CmdRunner::RunSources(bool closeAfterExit, bool quiet) {
     const bool savedEcho = echo_;
     if (quiet) echo_ = false;
     int32_t result = 0;
-    std::string line;
+    // The line being run belongs to its source, which a nested run may close:
+    // the source is held until the next line or the end of the run.
+    struct Held {
+        CmdRunner& runner;
+        CmdSource* source = nullptr;
+        void Take(CmdSource* s) {
+            if (s == source) return;
+            ++s->inUse;
+            runner.Release(std::exchange(source, s));
+        }
+        ~Held() { runner.Release(source); }
+    } held{*this};
+    static const CmdLine kNoLine;
+    const CmdLine* current = &kNoLine;
     while (current_ && result >= 0) {
-        ReadLogicalLine(*current_, line);
-        std::istream& in = *current_->stream;
-        if (line.empty() && in.eof()) {
+        held.Take(current_.get());
+        current = &NextLine(*current_);
+        const CmdLine& line = *current;
+        const CmdSource& in = *current_;
+        if (line.empty() && in.eof) {
             if (PopSource()) {
                 if (quiet) echo_ = savedEcho;
                 lastResult_ = result;
@@ -285,24 +386,24 @@ int32_t CmdRunner::RunSources(bool closeAfterExit, bool quiet) {
             result = kRunEnded;
             break;
         }
-        if (line.empty() && in.fail()) {
+        if (line.empty() && in.fail) {
             result = kRunEnded;
             break;
         }
-        if (int32_t(line.size()) >= kLineBuffer) {
+        if (int32_t(line.text.size()) >= kLineBuffer) {
             char question[256];
             std::snprintf(question, sizeof question,
                           "Die Zeile:\n '%.50s...'\nenthält mehr als %d Zeichen und kann deshalb "
                           "nicht korrekt ausgeführt werden!\nSoll die Ausführung trotzdem "
                           "fortgesetzt werden?",
-                          line.c_str(), kLineBuffer - 1);
+                          line.text.c_str(), kLineBuffer - 1);
             if (!host_->AskLongLine(question, "Zeile in Befehlsdatei zu lang:")) {
                 result = kRunEnded;
                 break;
             }
         }
-        if (line[0] == '.') {
-            if (block_.Executing()) OutputDotLine(line);
+        if (line.text[0] == '.') {
+            if (block_.Executing()) OutputDotLine(line.text);
         } else {
             result = ExecuteLine(line, echo_);
             if (exitRequested_) break;
@@ -337,9 +438,9 @@ int32_t CmdRunner::RunSources(bool closeAfterExit, bool quiet) {
             result = kRunUnpaired;
         }
     }
-    if (!echo_ && result != kRunEnded && !line.empty()) {
+    if (!echo_ && result != kRunEnded && !current->empty()) {
         host_->AppendOutput("\r\n in Zeile: ");
-        host_->AppendOutput(line.c_str());
+        host_->AppendOutput(current->text.c_str());
         host_->Activate();
     }
     if (!quiet || echo_ || (result < 0 && result != kRunEnded)) {
@@ -353,15 +454,14 @@ int32_t CmdRunner::RunSources(bool closeAfterExit, bool quiet) {
     return result;
 }
 
-int32_t CmdRunner::ExecuteLine(const std::string& line, bool echo) {
+int32_t CmdRunner::ExecuteLine(const CmdLine& cut, bool echo) {
     stop_ = false;
     busy_ = true;
+    const std::string& line = cut.text;
     const bool lineEcho = echo && !(line.size() > 0 && line[0] == '@');
     bool echoed = false;
     int32_t result = 0;
     bool failed = false;
-    const size_t n = line.size();
-    size_t pos = 0;
     const int32_t linePos = current_ ? current_->linePos : 0;
 
     auto fail = [&](int32_t code) {
@@ -372,18 +472,14 @@ int32_t CmdRunner::ExecuteLine(const std::string& line, bool echo) {
         if (current_) current_->SeekLine(position);
     };
 
-    while (!failed) {
-        const size_t start = pos;
-        bool statementEcho = lineEcho;
-        while (pos < n && (IsBlank(line[pos]) || line[pos] == '@')) {
-            if (line[pos] == '@') statementEcho = false;
-            ++pos;
-        }
-        if (pos >= n) break;
-        char terminator = 0;
-        const size_t end = StatementEnd(line, pos, terminator);
-        std::string statement = line.substr(pos, end - pos);
-        StripTrailing(statement);
+    for (const CmdLine::Piece& piece : cut.pieces) {
+        if (failed) break;
+        const size_t start = size_t(piece.start);
+        const size_t pos = size_t(piece.pos);
+        const size_t end = size_t(piece.end);
+        const char terminator = piece.terminator;
+        const std::string& statement = piece.statement;
+        const bool statementEcho = lineEcho && !piece.hidden;
         const bool executing = block_.Executing();
 
         if (!statement.empty()) {
@@ -405,10 +501,12 @@ int32_t CmdRunner::ExecuteLine(const std::string& line, bool echo) {
                 }
                 host_->BeginStatement();
                 int32_t code;
-                if (current_) {
-                    const std::shared_ptr<CmdStatementCache> statements = current_->statements;
-                    code = statements->Execute(linePos + int64_t(pos), statement.c_str(), access_,
-                                               &CmdRunner::HostCallback, this);
+                if (CmdSource* source = current_.get()) {
+                    // Held while it runs: a nested run's error closes every source.
+                    ++source->inUse;
+                    code = source->statements.Execute(linePos + int64_t(pos), statement.c_str(),
+                                                      access_, &CmdRunner::HostCallback, this);
+                    Release(source);
                 } else {
                     code = ExecuteCommandText(statement.c_str(), access_, &CmdRunner::HostCallback,
                                               this, false);
@@ -443,7 +541,6 @@ int32_t CmdRunner::ExecuteLine(const std::string& line, bool echo) {
         // A comment after statements of the line is echoed with them.
         if (statement.empty() && terminator == '/' && echoed && statementEcho && executing)
             host_->AppendOutput(line.c_str() + start);
-        pos = terminator == '/' ? n : (terminator ? end + 1 : end);
 
         while (host_->WaitState() > 0) {
             host_->Pump();

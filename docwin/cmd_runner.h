@@ -10,9 +10,9 @@
 #include "cmdlang/cmd_eval.h"
 
 #include <cstdint>
-#include <istream>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class DataSetAccess;
@@ -66,17 +66,61 @@ public:
     virtual void RunFinished() {}
 };
 
-// One source being read: a file's content or a private copy of a typed text.
+// One logical line of a source, cut once into its statements: a loop that comes
+// back to it runs the pieces again without reading or cutting the text anew.
+struct CmdLine {
+    struct Piece {
+        int32_t start = 0;     // where the piece begins, leading blanks and '@' included
+        int32_t pos = 0;       // where its statement begins
+        int32_t end = 0;       // where its statement ends, at the terminator
+        char terminator = 0;   // ';', '{', '}', '/' (a comment) or 0 (the line's end)
+        bool hidden = false;   // an '@' before the statement hides its echo
+        std::string statement; // without trailing blanks
+    };
+    std::string text;
+    std::vector<Piece> pieces;
+    // Where the source stands after the line.
+    int32_t next = 0;
+    bool eof = false;
+    bool fail = false;
+    // The kept line that starts at `next`, once it is known.
+    CmdLine* following = nullptr;
+
+    bool empty() const { return text.empty(); }
+    // Cuts `text` into `pieces`.
+    void Cut();
+};
+
+// One source being read: a file's content or a private copy of a typed text,
+// read from a position as a stream would be (end of text and read failure
+// included).
 struct CmdSource {
-    std::unique_ptr<std::istream> stream;
+    std::string text;
+    int32_t pos = 0;
+    bool eof = false;
+    bool fail = false;
     int32_t linePos = 0;
     // The parsed statements by their offset in this source: a loop read again
-    // from its restart offset runs them without parsing them again. Shared, so
-    // that a statement still running keeps it when a nested run's error closes
-    // every source.
-    std::shared_ptr<CmdStatementCache> statements = std::make_shared<CmdStatementCache>();
+    // from its restart offset runs them without parsing them again.
+    CmdStatementCache statements;
+    // Lines met again after a jump back, by their offset, and how far the source
+    // was read so far; the line just read when it was not kept.
+    std::unordered_map<int32_t, std::unique_ptr<CmdLine>> lines;
+    int32_t reached = -1;
+    CmdLine scratch;
+    CmdLine* last = nullptr;
+    static constexpr uint32_t kRestarts = 8;
+    struct Restart {
+        int32_t pos = -1;
+        CmdLine* line = nullptr;
+    } restarts[kRestarts];
+    // Runs and statements that still use the source; a source closed meanwhile
+    // lives on until they are done.
+    int32_t inUse = 0;
 
+    explicit CmdSource(std::string content) : text(std::move(content)) {}
     void SeekLine(int32_t position);
+    bool Good() const { return !eof && !fail; }
 };
 
 // The block record of the statement structure.
@@ -120,9 +164,12 @@ public:
     int32_t RunSources(bool closeAfterExit, bool quiet);
     // The result of the last run that ended (RunText gives only whether it ran).
     int32_t LastResult() const { return lastResult_; }
-    int32_t ExecuteLine(const std::string& line, bool echo);
-    // Reads one logical line of the current source into `line`.
-    static void ReadLogicalLine(CmdSource& source, std::string& line);
+    int32_t ExecuteLine(const CmdLine& line, bool echo);
+    // Reads one logical line of the source into `line` and cuts it.
+    static void ReadLogicalLine(CmdSource& source, CmdLine& line);
+    // The next logical line of the source: a kept one when the source was read
+    // there before, else one read into the source's scratch line.
+    static const CmdLine& NextLine(CmdSource& source);
 
     // Ends every source, the interrupted ones too.
     void CloseAllSources();
@@ -144,8 +191,11 @@ public:
     void HandleRequest(CmdRequest& request);
 
 private:
-    void PushSource(std::unique_ptr<std::istream> stream);
+    void PushSource(std::string content);
     bool PopSource();
+    // Ends a source, or keeps it aside while a run or statement still uses it.
+    void Retire(std::unique_ptr<CmdSource> source);
+    void Release(CmdSource* source);
     void ClearRecord(CmdBlock& record);
     // -1 when a DO body is not followed by its WHILE.
     int32_t Advance();
@@ -161,6 +211,7 @@ private:
     DataSetAccess* access_;
     std::unique_ptr<CmdSource> current_;
     std::vector<std::unique_ptr<CmdSource>> sources_;
+    std::vector<std::unique_ptr<CmdSource>> retired_;
     CmdBlock block_;
     std::vector<CmdBlock> stack_;
     bool echo_ = true;

@@ -22,22 +22,6 @@ const char* const kImageFileWriteError = "Fehler beim Schreiben der Bilddatei!";
 
 namespace {
 
-// Pixels of a decoded image at the most (a 2 GB array): larger headers are refused
-// before anything is allocated.
-constexpr int64_t kMaxJpegPixels = int64_t{1} << 28;
-// Pixels per byte of the file at the most. Huffman coding needs at least a bit
-// for each 8 x 8 block, so no real file comes near; a damaged header asking for
-// gigabytes in a file of a few hundred bytes is refused before libjpeg allocates
-// its buffers.
-constexpr int64_t kMaxJpegPixelsPerByte = int64_t{1} << 16;
-
-// The header's size is one the loader can take from a file of `fileBytes`.
-bool JpegSizeFits(int64_t width, int64_t height, int64_t fileBytes) {
-    if (width <= 0 || height <= 0) return false;
-    const int64_t pixels = width * height; // both below 2^32: no overflow
-    return pixels <= kMaxJpegPixels && pixels / kMaxJpegPixelsPerByte <= fileBytes;
-}
-
 // Warnings of damaged data are not printed; errors jump back to the caller.
 void SilentMessage(j_common_ptr) {}
 
@@ -47,7 +31,22 @@ void InstallErrorExit(JpegErrorManager& error, j_common_ptr cinfo) {
     error.pub.output_message = SilentMessage;
 }
 
+// Pixels of a decoded image at the most (a 2 GB array): larger headers are refused
+// before anything is allocated.
+constexpr int64_t kMaxJpegPixels = int64_t{1} << 28;
+// Pixels per byte of the file at the most. Huffman coding needs at least a bit
+// for each 8 x 8 block, so no real file comes near; a damaged header asking for
+// gigabytes in a file of a few hundred bytes is refused before libjpeg allocates
+// its buffers.
+constexpr int64_t kMaxJpegPixelsPerByte = int64_t{1} << 16;
+
 } // namespace
+
+bool JpegSizeFits(int64_t width, int64_t height, int64_t fileBytes) {
+    if (width <= 0 || height <= 0) return false;
+    const int64_t pixels = width * height; // both below 2^32: no overflow
+    return pixels <= kMaxJpegPixels && pixels / kMaxJpegPixelsPerByte <= fileBytes;
+}
 
 void JpegErrorExit(j_common_ptr cinfo) {
     // The error manager is the first member of JpegErrorManager.

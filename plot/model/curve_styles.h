@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 inline constexpr int32_t kDefaultColor = -5;
 
@@ -82,6 +83,10 @@ struct DataLabelParams {
     int16_t colorAsCurve;
     char format[64];
     uint8_t reserved[32];
+
+    // Whether the format ends inside its field; a stored record whose format
+    // runs past it is damaged.
+    bool FormatTerminated() const { return std::memchr(format, 0, sizeof format) != nullptr; }
 };
 static_assert(sizeof(DataLabelParams) == 108);
 static_assert(offsetof(DataLabelParams, format) == 12);

@@ -434,8 +434,7 @@ const char* ReadParams(xdfile& file, uint16_t reference, uint16_t type, Take tak
     if (const char* error =
             file.ReadFixedBlob(reference - 1, type, &params, sizeof params, nullptr))
         return error;
-    take(params);
-    return nullptr;
+    return take(params);
 }
 
 } // namespace
@@ -465,15 +464,20 @@ const char* ReadCurve(xdfile& file, int32_t n, Curve& curve, char* description, 
             return error;
     }
     if (storedVersion == 0) return nullptr;
-    if (const char* error = ReadParams<DataLabelParams>(
-            file, header.labelRecord, kXdfDataLabelParams, [&](DataLabelParams& labels) {
-                Terminate(labels.format);
-                curve.SetDataLabels(labels);
-            }))
+    if (const char* error =
+            ReadParams<DataLabelParams>(file, header.labelRecord, kXdfDataLabelParams,
+                                        [&](const DataLabelParams& labels) -> const char* {
+                                            if (!labels.FormatTerminated())
+                                                return Text(kFileStringTooLong);
+                                            curve.SetDataLabels(labels);
+                                            return nullptr;
+                                        }))
         return error;
-    return ReadParams<ContourParams>(
-        file, header.contourRecord, kXdfContourParams,
-        [&](const ContourParams& contour) { curve.SetContourParams(contour); });
+    return ReadParams<ContourParams>(file, header.contourRecord, kXdfContourParams,
+                                     [&](const ContourParams& contour) -> const char* {
+                                         curve.SetContourParams(contour);
+                                         return nullptr;
+                                     });
 }
 
 namespace {

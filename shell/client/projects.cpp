@@ -31,6 +31,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 
 #include <algorithm>
@@ -451,6 +452,7 @@ const char* Velquo::ReadProjectDataSet(xdfile& file, int32_t ordinal, DataChain&
         if (file.GetEntryType(file.Current()) != kXdfDataLabelParams)
             return FileErrorText(kFileUnknownDataType);
         if (const char* error = ReadCurrentRecord(file, &labels, sizeof labels)) return error;
+        if (!labels.FormatTerminated()) return FileErrorText(kFileStringTooLong);
         if (!noStyle) {
             set->layout.EnableDataLabels(true);
             *set->layout.dataLabels = labels;
@@ -763,16 +765,78 @@ const char* Velquo::ReadProjectFile(XtdDataFile& file, LoadedProject& p, bool& n
         p.layerNamesRead = true;
     }
     if (const char* error = ReadProjectLists(file, p.header, p.lists)) return error;
-    // The variables last: they change only when their records were read whole.
-    if (p.header.flags & 2) {
-        DSetChain cursor(p.chain.First());
-        DataSetAccess access;
-        access.SetDataSets(&cursor);
-        const char* message = nullptr;
-        if (const char* error = RestoreCommandVariables(0, file, &message, &access)) return error;
-        variablesMessage_ = message ? message : "";
-    }
     return nullptr;
+}
+
+struct Velquo::KeptWorkspace {
+    DataChain chain;
+    int32_t counters[kCntCount] = {};
+    std::string description;
+    bool descriptionChanged = false;
+    int32_t active = 0;
+    int32_t readTarget = -1;
+    int32_t currentPlot = 0;
+    int32_t currentLayer = 0;
+    ColorTable palette;
+    char layerNames[kLayerCount][kLayerNameSize] = {};
+    bool dataChanged = false;
+    // The parked windows and where they were, in stacking order from the
+    // bottom, with the one that was active.
+    struct Place {
+        win::Window* window;
+        QPoint position;
+    };
+    std::vector<Place> windows;
+    win::Window* activeWindow = nullptr;
+};
+
+void Velquo::ExchangeWorkspace(KeptWorkspace& kept) {
+    chain_.Swap(kept.chain);
+    std::swap(counters_, kept.counters);
+    std::swap(description_, kept.description);
+    std::swap(descriptionChanged_, kept.descriptionChanged);
+    std::swap(active_, kept.active);
+    std::swap(readTarget_, kept.readTarget);
+    std::swap(currentPlot_, kept.currentPlot);
+    std::swap(currentLayer_, kept.currentLayer);
+    std::swap(palette_, kept.palette);
+    std::swap(layerNames_, kept.layerNames);
+    std::swap(dataChanged_, kept.dataChanged);
+    ScriptChain();
+
+    // The shown project windows, bottom first, go aside: out of sight and out of
+    // every walk over the document windows.
+    std::vector<KeptWorkspace::Place> shown;
+    win::Window* active = ActiveChild();
+    if (QMdiArea* area = Area())
+        for (QMdiSubWindow* sub : area->subWindowList(QMdiArea::StackingOrder))
+            if (auto* d = dynamic_cast<DMDIChild*>(Window::FromExactWidget(sub))) {
+                const int32_t kind = ProjectWindowKind(d->WindowId());
+                if (!d->IsCreated() || kind < 0 || !(projectKinds_ & (1u << kind))) continue;
+                if (std::find(parked_.begin(), parked_.end(), d) != parked_.end()) continue;
+                shown.push_back({d, sub->pos()});
+            }
+    std::vector<win::Window*> nowParked;
+    for (const KeptWorkspace::Place& p : shown) {
+        nowParked.push_back(p.window);
+        p.window->Widget()->move(22222, 22222);
+    }
+    // The parked ones come back where they were, in their order; a window that
+    // went meanwhile is left out.
+    parked_ = nowParked;
+    const std::vector<Window*>& living = Children();
+    for (const KeptWorkspace::Place& p : kept.windows) {
+        if (std::find(living.begin(), living.end(), p.window) == living.end()) continue;
+        if (QWidget* widget = p.window->Widget()) {
+            widget->move(p.position);
+            widget->raise();
+        }
+    }
+    if (kept.activeWindow &&
+        std::find(living.begin(), living.end(), kept.activeWindow) != living.end())
+        ActivateWindow(dynamic_cast<DMDIChild*>(kept.activeWindow));
+    kept.windows = std::move(shown);
+    kept.activeWindow = active;
 }
 
 bool Velquo::OpenProject(const char* name, bool asTemplate) {
@@ -812,6 +876,8 @@ bool Velquo::OpenProject(const char* name, bool asTemplate) {
                       asTemplate ? "Fehler beim Öffnen der Projektvorlage!" : nullptr);
         return false;
     }
+    // A project is many small records: they are read through a buffer.
+    container.EnableReadAhead();
     if ((container.GetFileKind() & 0xFFFFFF00u) == (kProjectFileKind & 0xFFFFFF00u) &&
         (container.GetFileKind() & 0xFF) >= 2 &&
         ShowMessageBox(this,
@@ -841,34 +907,41 @@ bool Velquo::OpenProject(const char* name, bool asTemplate) {
         return false;
     }
 
-    ClearProject();
-    projectLoading_ = true;
+    // The new project is made beside the open work, which is set aside whole
+    // (its data sets, windows and state) and comes back unchanged when a window
+    // or the variables of the new project fail.
+    KeptWorkspace kept;
+    kept.chain.Swap(loaded.chain);
+    std::copy(std::begin(kInitialCounters), std::end(kInitialCounters), kept.counters);
     for (int i = 0; i < kCntCount; ++i)
         if (loaded.header.kinds & (1u << kCounterKind[i]))
-            counters_[i] = loaded.header.counters[i] + kInitialCounters[i];
-    if (counters_[kCntPlot] < kPlotCounterBase || counters_[kCntPlot] > kPlotCounterBase + 4998)
-        counters_[kCntPlot] = 15312;
-    description_ = loaded.description;
-    descriptionChanged_ = false;
-    chain_.Swap(loaded.chain);
+            kept.counters[i] = loaded.header.counters[i] + kInitialCounters[i];
+    if (kept.counters[kCntPlot] < kPlotCounterBase ||
+        kept.counters[kCntPlot] > kPlotCounterBase + 4998)
+        kept.counters[kCntPlot] = 15312;
+    kept.description = loaded.description;
+    kept.readTarget = loaded.header.readTarget;
+    kept.currentPlot = loaded.header.currentPlot + kPlotCounterBase;
+    kept.currentLayer = std::clamp(loaded.header.currentLayer, 0, int32_t(kLayerCount));
+    kept.palette = palette_;
+    if (loaded.header.version >= 1)
+        std::memcpy(kept.palette.entries, loaded.header.palette, sizeof kept.palette.entries);
+    if (loaded.layerNamesRead)
+        std::memcpy(kept.layerNames, loaded.layerNames, sizeof kept.layerNames);
+    projectLoading_ = true;
+    ExchangeWorkspace(kept);
     for (VelquoData* s = chain_.First(); s; s = s->Next())
         s->SetFlag(true, kSetModified);
     const int32_t active = loaded.header.activeSet;
     active_ = active >= 0 && active < Count() ? active : 0;
     ShowActiveSet();
-    readTarget_ = loaded.header.readTarget;
-    currentPlot_ = loaded.header.currentPlot + kPlotCounterBase;
-    currentLayer_ = std::clamp(loaded.header.currentLayer, 0, int32_t(kLayerCount));
     if (loaded.header.version >= 1) {
-        std::memcpy(palette_.entries, loaded.header.palette, sizeof palette_.entries);
         WindowQuery q;
         q.code = 7;
         q.ptr = &palette_;
         QueryWindows(q);
     }
-    if (loaded.layerNamesRead) std::memcpy(layerNames_, loaded.layerNames, sizeof layerNames_);
     NotifyWindows(kNotifyContents | kNotifyNames, true);
-    ScriptChain();
 
     const char* windowError = nullptr;
     for (const LoadedProject::Window& w : loaded.windows) {
@@ -882,6 +955,38 @@ bool Velquo::OpenProject(const char* name, bool asTemplate) {
         ProjectProgress(kLoadingText, true);
         if (windowError) break;
     }
+    // The variables last: they change only when their records were read whole.
+    if (!windowError && (loaded.header.flags & 2)) {
+        DSetChain cursor(chain_.First());
+        DataSetAccess access;
+        access.SetDataSets(&cursor);
+        const char* message = nullptr;
+        windowError = RestoreCommandVariables(0, container, &message, &access);
+        if (!windowError) variablesMessage_ = message ? message : "";
+    }
+    if (windowError) {
+        // The new windows go with the new data; the open work comes back.
+        WindowQuery q;
+        q.code = -481;
+        q.arg = int32_t(projectKinds_);
+        QueryWindows(q);
+        ExchangeWorkspace(kept);
+        ShowActiveSet();
+        NotifyWindows(kNotifyContents | kNotifyNames, true);
+        UpdateLayerMenu(nullptr, false);
+        projectLoading_ = false;
+        projectBusy_ = false;
+        SetStatus("");
+        AddRecentProject(file);
+        ShowFileError(this, file, windowError, nullptr);
+        return false;
+    }
+    // The open work is closed as a new project closes it, with its own data in
+    // place, while the new windows wait aside.
+    ExchangeWorkspace(kept);
+    ClearProject();
+    ExchangeWorkspace(kept);
+    ShowActiveSet();
     UpdateLayerMenu(nullptr, false);
     ShowLayer(nullptr);
     projectLoading_ = false;
@@ -891,16 +996,6 @@ bool Velquo::OpenProject(const char* name, bool asTemplate) {
     dataChanged_ = false;
     projectBusy_ = false;
     SetStatus("");
-    if (windowError) {
-        for (DMDIChild* w : DocumentWindows()) {
-            const int32_t kind = ProjectWindowKind(w->WindowId());
-            if (kind >= 0 && (projectKinds_ & (1u << kind))) w->Send(WM_CHANGESTATE, 1, 0);
-        }
-        SetProjectName("");
-        AddRecentProject(file);
-        ShowFileError(this, file, windowError, nullptr);
-        return false;
-    }
     for (DMDIChild* w : DocumentWindows()) {
         const int32_t kind = ProjectWindowKind(w->WindowId());
         if (kind < 0 || !(projectKinds_ & (1u << kind))) continue;

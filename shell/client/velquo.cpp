@@ -19,6 +19,7 @@
 #include <QMdiSubWindow>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <cstring>
@@ -521,7 +522,8 @@ void Velquo::ForEachChild(const std::function<void(Window&)>& fn) {
 std::vector<DMDIChild*> Velquo::DocumentWindows() const {
     std::vector<DMDIChild*> out;
     for (Window* w : Children())
-        if (auto* d = dynamic_cast<DMDIChild*>(w); d && d->IsCreated()) out.push_back(d);
+        if (auto* d = dynamic_cast<DMDIChild*>(w); d && d->IsCreated())
+            if (std::find(parked_.begin(), parked_.end(), w) == parked_.end()) out.push_back(d);
     return out;
 }
 

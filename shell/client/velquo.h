@@ -451,6 +451,11 @@ protected:
 private:
     struct LoadedProject;
     const char* ReadProjectFile(XtdDataFile& file, LoadedProject& p, bool& notAProject);
+    // The workspace that is not shown while a project opens: its state, and its
+    // windows parked outside every walk over the document windows. Exchanging
+    // swaps it with the shown one.
+    struct KeptWorkspace;
+    void ExchangeWorkspace(KeptWorkspace& kept);
     const char* WriteProjectFile(const std::string& name, const std::vector<DMDIChild*>& windows,
                                  bool withRecent);
     void ClearProject();
@@ -514,4 +519,5 @@ private:
     void (*openManager_)(Velquo&) = nullptr;
     std::unique_ptr<DataSetDialogs> managerDialogs_;
     std::unique_ptr<SectionDialogs> sectionDialog_;
+    std::vector<win::Window*> parked_;
 };

@@ -14,8 +14,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -320,6 +322,50 @@ TEST_F(DataFileTest, CompressionDecisionFollowsTheSettings) {
     EXPECT_TRUE(file.ShouldCompress(0));
     SetCompressionLimit(oldLimit);
     SetCompressionLevel(oldLevel);
+}
+
+// Reads through the read-ahead give the same bytes, positions and errors as
+// reads from the descriptor: small and large reads, absolute and relative
+// seeks, across the buffer's end, and a short read at the end of the file.
+TEST_F(DataFileTest, ReadAheadReadsWhatTheDescriptorReads) {
+    const std::string name = Name("gross.dat");
+    std::vector<uint8_t> bytes(300000);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t(i * 7 + i / 251);
+    WriteWholeFile(name, bytes);
+    struct Step {
+        int64_t seek;     // absolute position, or -1
+        int64_t relative; // then moved by this
+        uint32_t count;   // then read
+    };
+    const Step steps[] = {{0, 0, 16},       {-1, 100, 8},    {65530, 0, 12},
+                          {-1, -40, 70000}, {-1, 0, 3},      {1000, 0, 200000},
+                          {-1, -200000, 5}, {299990, 0, 10}, {299995, 0, 10}};
+    for (bool ahead : {false, true}) {
+        SCOPED_TRACE(ahead ? "read-ahead" : "descriptor");
+        DataFile file;
+        ASSERT_EQ(file.OpenRead(name.c_str(), false), nullptr);
+        if (ahead) file.EnableReadAhead();
+        for (const Step& step : steps) {
+            if (step.seek >= 0) {
+                EXPECT_EQ(file.Seek(step.seek), step.seek);
+            }
+            const int64_t at = file.SeekRel(step.relative);
+            ASSERT_GE(at, 0);
+            std::vector<uint8_t> got(step.count);
+            const int64_t left = int64_t(bytes.size()) - at;
+            const int32_t code = file.ReadRawCode(got.data(), step.count);
+            if (left < int64_t(step.count)) {
+                EXPECT_EQ(code, kFileUnexpectedEnd);
+                continue;
+            }
+            EXPECT_EQ(code, 0);
+            EXPECT_TRUE(std::equal(got.begin(), got.end(), bytes.begin() + at)) << at;
+            EXPECT_EQ(file.SeekRel(0), at + step.count);
+        }
+        EXPECT_EQ(file.Length(), int64_t(bytes.size()));
+        EXPECT_EQ(file.Close(false), nullptr);
+    }
 }
 
 } // namespace

@@ -360,4 +360,30 @@ TEST_F(CmdFrameTest, EscapeDuringPauseEndsThePauseOrTheRun) {
     }
 }
 
+// Escape pressed while a loop runs (the key event arrives as the loop goes on)
+// asks, and Ja ends the run there: the lines after the loop do not run.
+TEST_F(CmdFrameTest, EscapeStopsARunningLoop) {
+    std::vector<std::string> asked;
+    win::SetMessageBoxHook([&](const win::MessageBoxRequest& box) {
+        asked.push_back(box.caption + "|" + box.text);
+        return win::IDYES;
+    });
+    QTimer::singleShot(50, [this] { Key(Qt::Key_Escape); });
+    Type("VAR N\nN=0\nWHILE(N >= 0) {\nN = N + 1\n}\n?70+7");
+    window->Edit()->SelectAll();
+    Key(Qt::Key_Return);
+    win::SetMessageBoxHook(nullptr);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], "Befehlszeile:|Programmausführung beenden?");
+    EXPECT_FALSE(window->Runner().Running());
+    EXPECT_EQ(Text().find("77"), std::string::npos);
+    EXPECT_EQ(Text().substr(Text().size() - 1), ">");
+    const CmdSections& s = CmdSymbolTable::Sections();
+    EXPECT_GT(CmdSymbolTable::At(CmdSymbolTable::Find("N", s.uis, s.uie)).value.number, 0);
+    // The window takes the next line.
+    Type("?N > 0");
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Text().substr(Text().size() - 4), "1\r\n>") << Text();
+}
+
 } // namespace

@@ -107,6 +107,16 @@ const BlockCase kBlockCases[] = {
     {"SemicolonInStringDoesNotEndStatement", "?\"a;b\"", "a;b"},
     {"DoubledQuoteStaysInString", "?\"a\"\";b\"", "a\";b"},
     {"CommentAfterStatement", "?1; // ?2", "1"},
+    // Passes beyond the second run lines kept from the ones before: the same
+    // statements, offsets and blocks as read from the text.
+    {"ManyPassesOnOneLine", "VAR I; I=0; WHILE(I<6) { ?I; I=I+1; } ?9", "0123459"},
+    {"ManyPassesOverContinuedLines", "VAR I\nI=0\nWHILE(I<6) \\\n{ ?I; \\\n I=I+1 }\n?9",
+     "0123459"},
+    {"ManyNestedPasses",
+     "VAR I, J\nI=0\nWHILE(I<3) {\n J=0\n WHILE(J<3) {\n  IF(J==1) {\n   J=J+1\n   "
+     "CONTINUE\n  }\n  ?I*10+J\n  J=J+1\n }\n I=I+1\n}\n?9",
+     "02101220229"},
+    {"ManyDoPasses", "VAR N\nN=0\nDO {\nN=N+1; ?N\n} WHILE(N<5)\n?9", "123459"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Runner, BlockScripts, ::testing::ValuesIn(kBlockCases),

@@ -1,28 +1,33 @@
 // Damaged projects (tests/data/damaged, made by mutating projects the program
 // wrote) opened as the program opens them, with the command window and data
-// views registered: each one is refused with an error box and the open work
-// stays as it was.
+// views registered, through "Projekt öffnen": each one is refused with an
+// error box and the open work (data, windows, name, changed state) stays as it
+// was.
 #include "cmd_frame_fixture.h"
 
 #include "../shell/shell_fixture.h"
 #include "core/arrays/arry.h"
 #include "docwin/cmd_frame.h"
 #include "docwin/data_view.h"
+#include "platform/qt/file_dialog.h"
 #include "platform/testing/test_driver.h"
+#include "shell/client/client_commands.h"
 #include "shell/client/projects.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
 enum Outcome {
-    kRefused,       // refused before anything changes
-    kWindowRefused, // a window refused once the data were in: the project keeps no name
-    kOpens,         // the damage is made harmless and the project opens
+    kRefused, // refused, and the open work stays as it was
+    kOpens,   // the damage is made harmless and the project opens
 };
 
 struct DamagedProject {
@@ -39,56 +44,102 @@ protected:
     }
     void TearDown() override {
         SetProjectWindowMaker(kCmdProjectKind, nullptr);
+        ResetCommandVariables();
         ShellTest::TearDown();
     }
+    // "Projekt öffnen" from the menu, its file dialog answered with the name.
+    void OpenFromMenu(const std::string& name) {
+        win::SetFileDialogHook([name](const win::FileDialogRequest&) {
+            win::FileDialogResult result;
+            result.accepted = true;
+            result.names = {name};
+            return std::optional<win::FileDialogResult>(result);
+        });
+        client->Send(win::WM_COMMAND, win::WPARAM(shell::CM_OPENPROJECT), 0);
+        win::SetFileDialogHook(nullptr);
+        QApplication::processEvents();
+    }
     win::TestDriver driver;
+    QTemporaryDir dir;
 };
 
 TEST_P(DamagedProjectTest, IsRefusedAndTheOpenWorkStays) {
-    // The work that is open: one data set.
+    // The work that is open: a saved project with a data set and the command
+    // window, changed since it was saved.
     const int32_t sizes[1] = {4};
     client->EnsureDataSet(0);
     client->RenameDataSet(0, "Offen");
-    const int32_t setsBefore = client->Count();
     client->At(0)->X.ConstructN(kArryDouble, 1, sizes);
     client->At(0)->Y.ConstructN(kArryDouble, 1, sizes);
-    client->SetDataChanged(false);
-    const size_t windowsBefore = client->DocumentWindows().size();
+    CmdFrame* command = FreshCommandWindow(client);
+    ASSERT_NE(command, nullptr);
+    const std::string saved = dir.path().toStdString() + "/offen.dpr";
+    ASSERT_TRUE(client->SaveProject(saved.c_str(), 0));
+    ASSERT_EQ(client->ProjectName(), saved);
+    TypeInto(command->Edit(), "VAR OFFEN = 7");
+    SendKey(command->Edit(), Qt::Key_Return);
+    client->SetDataChanged(true);
+    QApplication::processEvents();
+
+    struct Shown {
+        DMDIChild* window;
+        int32_t id;
+        QRect geometry;
+        bool visible;
+        std::string text;
+    };
+    const auto shown = [&] {
+        std::vector<Shown> all;
+        for (DMDIChild* w : client->DocumentWindows())
+            all.push_back({w, w->WindowId(), w->Widget()->geometry(), w->Widget()->isVisible(),
+                           w == command ? command->Edit()->Text() : std::string()});
+        return all;
+    };
+    const std::vector<Shown> before = shown();
+    ASSERT_FALSE(before.empty());
+    const DMDIChild* activeBefore = client->ActiveChild();
+    const int32_t setsBefore = client->Count();
 
     driver.ClearBoxes();
+    // The question whether the changed work is to be saved first: No.
+    driver.AnswerNextBox(win::IDNO);
     const std::string path = std::string(VELQUO_TEST_DATA_DIR) + "/damaged/" + GetParam().file;
-    if (GetParam().outcome == kWindowRefused) {
-        EXPECT_FALSE(client->OpenProject(path.c_str(), false));
-        QApplication::processEvents();
-        EXPECT_FALSE(driver.Boxes().empty());
-        EXPECT_EQ(client->ProjectName(), "");
-        for (DMDIChild* w : client->DocumentWindows())
-            if (w->Widget()) w->Widget()->grab();
-        ASSERT_TRUE(client->OpenProject("", false));
-        QApplication::processEvents();
-        EXPECT_TRUE(client->DocumentWindows().empty());
-        return;
-    }
+    OpenFromMenu(path);
     if (GetParam().outcome == kOpens) {
-        // Opened, every window painted, then cleared by a new project.
-        ASSERT_TRUE(client->OpenProject(path.c_str(), false));
+        ASSERT_EQ(client->ProjectName(), path);
         for (DMDIChild* w : client->DocumentWindows())
             if (w->Widget()) w->Widget()->grab();
         QApplication::processEvents();
-        ASSERT_TRUE(client->OpenProject("", false));
-        QApplication::processEvents();
-        EXPECT_TRUE(client->DocumentWindows().empty());
-        return;
+    } else {
+        // The error is shown with the file's name; the work, its windows, name
+        // and changed state are those of before.
+        ASSERT_GE(driver.Boxes().size(), 2u);
+        EXPECT_NE(driver.Boxes().back().text.find(path), std::string::npos)
+            << driver.Boxes().back().text;
+        EXPECT_EQ(client->ProjectName(), saved);
+        EXPECT_TRUE(client->DataChanged());
+        EXPECT_TRUE(client->ProjectModified());
+        ASSERT_EQ(client->Count(), setsBefore);
+        EXPECT_STREQ(client->At(0)->Name(), "Offen");
+        EXPECT_EQ(client->At(0)->X.DimSize(0), 4);
+        const std::vector<Shown> after = shown();
+        ASSERT_EQ(after.size(), before.size());
+        for (size_t i = 0; i < after.size(); ++i) {
+            EXPECT_EQ(after[i].window, before[i].window);
+            EXPECT_EQ(after[i].id, before[i].id);
+            EXPECT_EQ(after[i].geometry, before[i].geometry);
+            EXPECT_EQ(after[i].visible, before[i].visible);
+            EXPECT_EQ(after[i].text, before[i].text);
+        }
+        EXPECT_EQ(client->ActiveChild(), activeBefore);
+        // The command window still runs lines with the variables of before.
+        TypeInto(command->Edit(), "?OFFEN*6");
+        SendKey(command->Edit(), Qt::Key_Return);
+        EXPECT_NE(command->Edit()->Text().find("42"), std::string::npos);
     }
-    EXPECT_FALSE(client->OpenProject(path.c_str(), false));
-    QApplication::processEvents();
-    EXPECT_FALSE(driver.Boxes().empty());
-    ASSERT_EQ(client->Count(), setsBefore);
-    EXPECT_STREQ(client->At(0)->Name(), "Offen");
-    EXPECT_EQ(client->At(0)->X.DimSize(0), 4);
-    EXPECT_EQ(client->DocumentWindows().size(), windowsBefore);
 
     // A new project after it finds nothing left over of the damaged one.
+    if (client->ProjectModified()) driver.AnswerNextBox(win::IDNO);
     ASSERT_TRUE(client->OpenProject("", false));
     QApplication::processEvents();
     EXPECT_TRUE(client->DocumentWindows().empty());
@@ -98,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
     Projects, DamagedProjectTest,
     ::testing::Values(DamagedProject{"project_dataview_index_out_of_range_uaf.dpr", kRefused},
                       DamagedProject{"cmdwindow_clear_memchr_null.dpr", kOpens},
-                      DamagedProject{"project_plot_coordinate_overflow_dc.dpr", kWindowRefused}),
+                      DamagedProject{"project_plot_coordinate_overflow_dc.dpr", kRefused}),
     [](const ::testing::TestParamInfo<DamagedProject>& info) {
         std::string name = info.param.file;
         return name.substr(0, name.find('.'));

@@ -174,8 +174,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DamagedPlot{"plot_curve_y_shorter_than_x_3d.dgm", kFileUnknownCurve},
                       DamagedPlot{"vantrel_curve_y_shorter_than_x.dgo", kFileUnknownCurve},
                       DamagedPlot{"vantrel_curve_y_shorter_than_x_long.dgo", kFileUnknownCurve},
-                      // A text field is cut inside its field, as all texts of records.
-                      DamagedPlot{"plot_data_label_format_unterminated.dgm", 0},
+                      // A format that runs past its field is a damaged record.
+                      DamagedPlot{"plot_data_label_format_unterminated.dgm", kFileStringTooLong},
                       DamagedPlot{"plot_record_v0_font_size_cast.dgm", kFileUnknownPlot},
                       // A data value far out is data: the spline stays bounded.
                       DamagedPlot{"plot_contour_bspline_far_point.dgm", 0},

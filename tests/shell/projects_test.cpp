@@ -5,6 +5,7 @@
 #include "core/arrays/arry.h"
 #include "datafiles/dialogs/file_dialog_data.h"
 #include "datafiles/dialogs/recent_files.h"
+#include "datafiles/file_errors.h"
 #include "datafiles/xdf_container.h"
 #include "platform/qt/file_dialog.h"
 #include "platform/testing/test_driver.h"
@@ -292,6 +293,25 @@ TEST_F(ProjectTest, ACutFileOpensNothingAndLeavesTheWorkspaceAlone) {
         EXPECT_EQ(client->ProjectName(), file);
         EXPECT_EQ(client->Tools().Tools().size(), 3u) << "cut at " << length;
     }
+}
+
+// A set's data-label format that runs past its field (a damaged record) is
+// refused as too long a text; the open work stays.
+TEST_F(ProjectTest, AnUnterminatedDataLabelFormatIsRefused) {
+    MakeSets();
+    VelquoData* set = client->At(0);
+    set->layout.EnableDataLabels(true);
+    std::memset(set->layout.dataLabels->format, 'x', sizeof set->layout.dataLabels->format);
+    const std::string file = Path("etiketten.dpr");
+    ASSERT_TRUE(Save(file));
+    client->DeleteDataSets(1, 2);
+    client->RenameDataSet(0, "Offen");
+    driver.ClearBoxes();
+    EXPECT_FALSE(Open(file));
+    EXPECT_NE(LastBoxText().find(FileErrorText(kFileStringTooLong)), std::string::npos)
+        << LastBoxText();
+    ASSERT_EQ(client->Count(), 1);
+    EXPECT_STREQ(client->At(0)->Name(), "Offen");
 }
 
 TEST_F(ProjectTest, CrashSavesBesideTheProjectOrAsCrashSave) {

@@ -6,6 +6,7 @@
 #include "image/calib/pixel_formats.h"
 #include "image/io/avi_file.h"
 #include "image/io/image_file_iter.h"
+#include "image/io/jpeg_file.h"
 
 #include <gtest/gtest.h>
 
@@ -132,6 +133,35 @@ TEST_F(AviFileTest, DamagedFilesGiveTheReadersMessages) {
         bytes[at] ^= 0xFF;
         tryLoad(bytes, "flip", at);
     }
+}
+
+// A Motion-JPEG frame whose header asks for 65535 x 65535 pixels in a few
+// hundred bytes is refused by the JPEG reader's size check before libjpeg
+// allocates anything; the other frames still load.
+TEST_F(AviFileTest, AFrameHeaderAskingForGigapixelsIsRefused) {
+    if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg missing";
+    MakeInput();
+    ASSERT_EQ(Run("ffmpeg -y -f rawvideo -pix_fmt rgb24 -s 32x24 -i in.rgb -c:v mjpeg good.avi"),
+              0);
+    std::vector<uint8_t> bytes = ReadAll(Path("good.avi"));
+    // The first frame's start-of-frame marker: height and width behind its length
+    // and precision.
+    size_t sof = 0;
+    for (size_t i = 0; i + 9 < bytes.size() && !sof; ++i)
+        if (bytes[i] == 0xFF && (bytes[i + 1] == 0xC0 || bytes[i + 1] == 0xC2)) sof = i;
+    ASSERT_NE(sof, 0u);
+    for (size_t k = sof + 5; k < sof + 9; ++k)
+        bytes[k] = 0xFF;
+    std::ofstream(Path("huge.avi"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    EXPECT_FALSE(JpegSizeFits(65535, 65535, 1000));
+    EXPECT_TRUE(JpegSizeFits(kW, kH, 300));
+
+    ImageFileIter first(nullptr, nullptr);
+    EXPECT_FALSE(first.Load(Path("huge.avi").c_str(), 0, true, 1));
+    EXPECT_STREQ(first.ErrorText(), kAviFrameError);
+    ImageFileIter second(nullptr, nullptr);
+    EXPECT_TRUE(second.Load(Path("huge.avi").c_str(), 1, true, 1)) << second.ErrorText();
 }
 
 } // namespace

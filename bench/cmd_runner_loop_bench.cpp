@@ -1,0 +1,167 @@
+// A WHILE loop of a million passes with three statements, run as a person runs
+// it: typed into the command window (or read from a command file) and run by the
+// window's statement runner. The counter "ratio_python" sets the best time
+// against the same loop as a Python function (Debian's python3, timed in the same
+// run); "ratio_cache" against the statement cache alone (the interpreter's part
+// of the work). EscapeStopsTheLoop measures how long a running loop goes on after
+// an Escape key event reaches the window's queue (goal: well under 100 ms).
+#include "cmdlang/cmd_eval.h"
+#include "cmdlang/cmd_symbols.h"
+#include "docwin/cmd_frame.h"
+#include "docwin/cmd_text_view.h"
+#include "platform/qt/message_box.h"
+
+#include "bench/bench_application.h"
+#include "bench/reference_ratio.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <thread>
+
+namespace {
+
+constexpr int32_t kPasses = 1'000'000;
+const char kLoop[] = "WHILE(I < 1000000) {\n    S = S + I; I = I + 1\n}\n";
+
+// The best of seven runs of the loop as a Python function, in milliseconds; NaN
+// without Debian's python3.
+double PythonLoopMs() {
+    static const double ms = [] {
+        FILE* pipe = ::popen("/usr/bin/python3 -c '\n"
+                             "import time\n"
+                             "def loop():\n"
+                             "    i = 0\n"
+                             "    s = 0\n"
+                             "    while i < 1000000:\n"
+                             "        s = s + i\n"
+                             "        i = i + 1\n"
+                             "    return s\n"
+                             "best = 1e9\n"
+                             "for _ in range(7):\n"
+                             "    t = time.perf_counter(); loop()\n"
+                             "    best = min(best, time.perf_counter() - t)\n"
+                             "print(best * 1e3)' 2>/dev/null",
+                             "r");
+        if (!pipe) return std::numeric_limits<double>::quiet_NaN();
+        double value = std::numeric_limits<double>::quiet_NaN();
+        if (std::fscanf(pipe, "%lf", &value) != 1) value = std::numeric_limits<double>::quiet_NaN();
+        ::pclose(pipe);
+        return value;
+    }();
+    return ms;
+}
+
+double Variable(const char* name) {
+    const CmdSections& s = CmdSymbolTable::Sections();
+    return CmdSymbolTable::At(CmdSymbolTable::Find(name, s.uis, s.uie)).value.number;
+}
+
+// The loop's statements straight through the statement cache, as the runner
+// hands them over, without reading or cutting the source.
+double CacheLoopSeconds() {
+    struct Host {
+        bool condition = false;
+        static void Callback(void* host, CmdRequest& request) {
+            if (request.type == kReqWhile) {
+                static_cast<Host*>(host)->condition = request.param1 != 0;
+                request.result = 1;
+                return;
+            }
+            request.type = -1;
+            request.result = -1;
+        }
+    } host;
+    ExecuteCommandText("VAR I = 0, S = 0", nullptr, nullptr, nullptr, false);
+    CmdStatementCache cache;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (;;) {
+        cache.Execute(0, "WHILE(I < 1000000)", nullptr, &Host::Callback, &host);
+        if (!host.condition) break;
+        cache.Execute(25, "S = S + I", nullptr, &Host::Callback, &host);
+        cache.Execute(36, "I = I + 1", nullptr, &Host::Callback, &host);
+    }
+    return bench::Seconds(t0, std::chrono::steady_clock::now());
+}
+
+void WhileLoopThroughRunner(benchmark::State& state) {
+    bench::Application();
+    ClearCommandVariables(3);
+    CmdFrame window(nullptr, "Befehlseingabe");
+    window.Create();
+    window.Widget()->show();
+    double best = std::numeric_limits<double>::infinity();
+    double bestCache = std::numeric_limits<double>::infinity();
+    for (auto _ : state) {
+        state.PauseTiming();
+        bestCache = std::min(bestCache, CacheLoopSeconds());
+        ExecuteCommandText("VAR I = 0, S = 0", nullptr, nullptr, nullptr, false);
+        window.ClearWindow();
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        window.Runner().RunText(kLoop, true);
+        best = std::min(best, bench::Seconds(t0, std::chrono::steady_clock::now()));
+        if (Variable("S") != double(kPasses) * (kPasses - 1) / 2) {
+            state.SkipWithError("wrong sum");
+            break;
+        }
+    }
+    const double python = PythonLoopMs();
+    state.counters["ms_best"] = best * 1e3;
+    state.counters["ms_cache"] = bestCache * 1e3;
+    state.counters["ms_python"] = python;
+    state.counters["ratio_python"] = best * 1e3 / python;
+    state.counters["ratio_cache"] = best / bestCache;
+    window.Destroy();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ClearCommandVariables(3);
+}
+BENCHMARK(WhileLoopThroughRunner)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// An endless loop; after 200 ms another thread puts an Escape key event into the
+// window's queue, as the window system would, and the question "Programmausführung
+// beenden?" is answered with Ja. Counter "ms_after_escape": from the key event to
+// the end of the run.
+void EscapeStopsTheLoop(benchmark::State& state) {
+    bench::Application();
+    ClearCommandVariables(3);
+    CmdFrame window(nullptr, "Befehlseingabe");
+    window.Create();
+    window.Widget()->show();
+    win::SetMessageBoxHook([](const win::MessageBoxRequest&) { return win::IDYES; });
+    double worst = 0;
+    for (auto _ : state) {
+        ExecuteCommandText("VAR I = 0", nullptr, nullptr, nullptr, false);
+        std::atomic<int64_t> pressed{0};
+        std::thread presser([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            pressed = std::chrono::steady_clock::now().time_since_epoch().count();
+            QCoreApplication::postEvent(
+                window.Edit(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        });
+        window.Runner().RunText("WHILE(1) {\n    I = I + 1\n}\n", true);
+        const int64_t ended = std::chrono::steady_clock::now().time_since_epoch().count();
+        presser.join();
+        const double after =
+            std::chrono::duration<double>(std::chrono::steady_clock::duration(ended - pressed))
+                .count();
+        worst = std::max(worst, after);
+        QCoreApplication::processEvents();
+    }
+    win::SetMessageBoxHook(nullptr);
+    state.counters["ms_after_escape"] = worst * 1e3;
+    window.Destroy();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ClearCommandVariables(3);
+}
+BENCHMARK(EscapeStopsTheLoop)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
