@@ -3,6 +3,8 @@
 #include "image/window/bitmap_view.h"
 #include "image/window/image_file_open.h"
 #include "image/window/live_capture.h"
+#include "image/window/star_requests.h"
+#include "shell/client/client_request.h"
 #include "shell/client/client_commands.h"
 #include "shell/client/projects.h"
 #include "shell/client/startup_files.h"
@@ -147,6 +149,7 @@ void RegisterImageWindows() {
     SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW,
                      [](Velquo& client, int) { CmImageWindow(client); });
     SetProjectWindowMaker(kImageProjectKind, &BitmapFrameFromProject);
+    SetObjectKindHandler(kCoImage, &RouteStarRequest);
     StartupFileHandlers& links = FileLinkHandlers();
     links.image = [](Velquo& client, const char* path, const win::POINT* drop) {
         NewBitmapFrameAt(client, path, drop);

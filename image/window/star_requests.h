@@ -1,0 +1,17 @@
+// The star requests of the command language to image windows: FINDSTARS
+// measures the stars of a window's image into a table, MATCHSTARS matches a
+// table against the window's master stars or, without a window, two tables.
+#pragma once
+
+#include <cstdint>
+
+class Velquo;
+struct ClientRequest;
+
+// Answers requests 1040 and 1042 (1042 also without a window, on window id 0)
+// with the result in Value; false for any other request or another window.
+bool AnswerStarRequest(Velquo& client, ClientRequest& request);
+
+// The image windows' request router while the star requests are all it serves:
+// besides them IMAGE(n) names window n (kind 1 of request 17).
+intptr_t RouteStarRequest(Velquo& client, ClientRequest& request);
