@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -17,8 +18,8 @@ namespace {
 // The field as an image of 16-bit RGB pixels (format word 1), the colours in
 // the given proportions.
 Arry ImageOf(const StarField& field, double noise, double red = 1, double green = 1,
-             double blue = 1) {
-    const std::vector<uint16_t> pixels = field.Pixels(noise);
+             double blue = 1, uint32_t seed = 7) {
+    const std::vector<uint16_t> pixels = field.Pixels(noise, seed);
     Arry image;
     const int32_t sizes[2] = {field.width, field.height};
     image.ConstructN(kArryDouble, 2, sizes);
@@ -160,6 +161,67 @@ TEST(StarTables, ShiftedAndTurnedTablesGiveTheirTransformation) {
         EXPECT_NEAR(result.At1D<double>(9 + k), truth.cy[k], 1e-6) << k;
     }
     EXPECT_GE(result.At1D<double>(17), 30) << "pairs used";
+}
+
+} // namespace
+
+namespace {
+
+// Twenty frames of one star field, each turned by up to 5 degrees, scaled by
+// 1.01, shifted and with its own noise: stars found and matched through the
+// tables give transformations within 0.05 px of the truth at every corner.
+TEST(StarTables, TwentyTurnedAndScaledFramesAlignWithinFiveHundredthsOfAPixel) {
+    constexpr int32_t kW = 320, kH = 240;
+    StarField master(kW, kH);
+    master.AddRandom(45, 2026, 4000.0, 30000.0, 18.0, 40);
+    ASSERT_EQ(master.stars.size(), 45u);
+    StarTableRequest request;
+    request.values[0] = 2;
+    request.values[2] = 200;
+    request.values[5] = 10; // sigma
+    request.values[9] = 2;  // stars two FWHM apart are both kept
+    Arry masterTable;
+    ASSERT_GE(FitStarProfiles(masterTable, ImageOf(master, 6.0), request, StarDetectParams(), 1),
+              12);
+    std::mt19937 random(51);
+    std::uniform_real_distribution<double> angle(-5.0, 5.0), shift(-6.0, 6.0);
+    double worst = 0.0;
+    for (int32_t frame = 0; frame < 20; ++frame) {
+        SCOPED_TRACE(frame);
+        const double u = angle(random) * M_PI / 180.0, s = 1.01;
+        // About the image centre, then shifted.
+        const double cxc = kW / 2.0, cyc = kH / 2.0, dx = shift(random), dy = shift(random);
+        const auto map = [&](double& x, double& y) {
+            const double px = x - cxc, py = y - cyc;
+            x = cxc + dx + (std::cos(u) * px - std::sin(u) * py) / s;
+            y = cyc + dy + (std::sin(u) * px + std::cos(u) * py) / s;
+        };
+        StarField image(kW, kH);
+        for (TrueStar star : master.stars) {
+            map(star.x, star.y);
+            if (star.x > 10 && star.y > 10 && star.x < kW - 10 && star.y < kH - 10) image.Add(star);
+        }
+        Arry imageTable, result;
+        ASSERT_GT(FitStarProfiles(imageTable, ImageOf(image, 6.0, 1, 1, 1, uint32_t(100 + frame)),
+                                  request, StarDetectParams(), 1),
+                  10);
+        ASSERT_EQ(MatchStarTables(result, masterTable, imageTable, 0, 1, 5), 0);
+        TRANS t;
+        t.order = int32_t(result.At1D<double>(0));
+        for (int32_t k = 0; k < 8; ++k) {
+            t.cx[k] = result.At1D<double>(1 + k);
+            t.cy[k] = result.At1D<double>(9 + k);
+        }
+        const double corners[4][2] = {{0, 0}, {kW - 1, 0}, {0, kH - 1}, {kW - 1, kH - 1}};
+        for (const auto& c : corners) {
+            double x = c[0], y = c[1], tx = c[0], ty = c[1];
+            t.Apply(x, y, t.order);
+            map(tx, ty);
+            worst = std::max(worst, std::hypot(x - tx, y - ty));
+        }
+    }
+    EXPECT_LT(worst, 0.05);
+    RecordProperty("worst_corner_px", std::to_string(worst));
 }
 
 } // namespace
