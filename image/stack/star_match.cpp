@@ -614,6 +614,16 @@ const char* reset_A_coords(const StarList& master, StarList& image, AlignSetting
     s.trans.order = order;
     bool ok = FinalRound(s, a);
     if (!ok && settings.matchedCount > 0) ok = FinalRound(s, s.referenceA);
+    if (!ok && accepted && !pre && !image.HasSection()) {
+        // A few bright pairs of the whole fields agreed by chance and the stars do
+        // not pair by position: the fields may still match window by window.
+        if (WindowSearch(s, master, image, settings)) {
+            s.trans.order = order;
+            a = s.listA;
+            TransformMatchStars(a, s.trans);
+            ok = FinalRound(s, a);
+        }
+    }
     if (!ok) return LastMatchMessage();
     settings.match.SetTrans(s.trans);
     return nullptr;

@@ -161,63 +161,50 @@ void MakeSimilarity(double* cx, double* cy, bool round) {
 
 namespace {
 
-// Similarity from the vectors between consecutive pairs; false when no pair
-// gives a usable vector.
+// The similarity X = tx + a·x - b·y, Y = ty + b·x + a·y that fits all pairs by
+// least squares. About the centroids the normal equations separate: a and b are
+// the projections of B's centred points on A's and on A's turned by a right
+// angle, so every pair counts by its lever arm and none by its neighbour. False
+// when the first points do not spread (the scale is undetermined).
 bool SimilarityFromPairs(int32_t n, const MatchStar* a, const MatchStar* b, const int32_t* ia,
                          const int32_t* ib, TRANS* trans, int32_t flags) {
-    int32_t count = 0;
-    // Angles are averaged as unit vectors: a plain mean of angles near +pi and
-    // -pi would point the opposite way.
-    double sumCos = 0.0, sumSin = 0.0, sumS = 0.0, sumX = 0.0, sumY = 0.0;
+    if (n < 2) return false;
+    double mx = 0.0, my = 0.0, mX = 0.0, mY = 0.0;
     for (int32_t i = 0; i < n; ++i) {
-        const int32_t j = (i + 1) % n;
-        const MatchStar& ai = a[ia[i]];
-        const MatchStar& aj = a[ia[j]];
-        const MatchStar& bi = b[ib[i]];
-        const MatchStar& bj = b[ib[j]];
-        const double dx = ai.x - aj.x, dy = ai.y - aj.y;
-        const double DX = bi.x - bj.x, DY = bi.y - bj.y;
-        if ((dx == 0.0 && dy == 0.0) || (DX == 0.0 && DY == 0.0)) continue;
-        const double u = std::atan2(DY * dx - DX * dy, DY * dy + DX * dx);
-        const double cu = std::cos(u), su = std::sin(u);
-        double s;
-        if (std::fabs(DX) > std::fabs(DY))
-            s = (cu * dx - su * dy) / DX;
-        else if (DY != 0.0)
-            s = (cu * dy + su * dx) / DY;
-        else
-            continue;
-        // A degenerate scale would make the shift infinite.
-        if (s == 0.0 || !std::isfinite(s)) continue;
-        ++count;
-        sumCos += cu;
-        sumSin += su;
-        sumS += s;
-        sumX += bi.x - (cu * ai.x - su * ai.y) / s;
-        sumY += bi.y - (su * ai.x + cu * ai.y) / s;
+        mx += a[ia[i]].x;
+        my += a[ia[i]].y;
+        mX += b[ib[i]].x;
+        mY += b[ib[i]].y;
     }
-    if (count == 0) return false;
-    const double mean = sumS / count;
-    const double s = (flags & kTransRoundScale) ? RoundScale(mean) : mean;
-    const double u = std::atan2(sumSin, sumCos);
-    trans->cx[1] = trans->cy[2] = std::cos(u) / s;
-    trans->cx[2] = -std::sin(u) / s;
-    trans->cy[1] = std::sin(u) / s;
-    trans->cx[0] = sumX / count;
-    trans->cy[0] = sumY / count;
-    if (s != mean) {
-        // The shifts above belong to the unrounded scales: fit them to the rounded
-        // one, as the general fit does after making its linear part a similarity.
-        double sx = 0.0, sy = 0.0, sX = 0.0, sY = 0.0;
-        for (int32_t i = 0; i < n; ++i) {
-            sx += a[ia[i]].x;
-            sy += a[ia[i]].y;
-            sX += b[ib[i]].x;
-            sY += b[ib[i]].y;
-        }
-        trans->cx[0] = (sX - trans->cx[1] * sx - trans->cx[2] * sy) / n;
-        trans->cy[0] = (sY - trans->cy[1] * sx - trans->cy[2] * sy) / n;
+    mx /= n;
+    my /= n;
+    mX /= n;
+    mY /= n;
+    double spread = 0.0, along = 0.0, across = 0.0;
+    for (int32_t i = 0; i < n; ++i) {
+        const double x = a[ia[i]].x - mx, y = a[ia[i]].y - my;
+        const double X = b[ib[i]].x - mX, Y = b[ib[i]].y - mY;
+        spread += x * x + y * y;
+        along += x * X + y * Y;
+        across += x * Y - y * X;
     }
+    if (!(spread > 0.0) || !std::isfinite(spread)) return false;
+    double ca = along / spread, cb = across / spread;
+    const double magnitude = std::hypot(ca, cb);
+    if (!(magnitude > 0.0) || !std::isfinite(magnitude)) return false;
+    if (flags & kTransRoundScale) {
+        // The scale is that of A against B (the inverse of the magnitude).
+        const double s = RoundScale(1.0 / magnitude);
+        ca = ca / magnitude / s;
+        cb = cb / magnitude / s;
+    }
+    trans->cx[1] = trans->cy[2] = ca;
+    trans->cx[2] = -cb;
+    trans->cy[1] = cb;
+    // With the centroids the shift is least squares for the fixed linear part,
+    // rounded or not.
+    trans->cx[0] = mX - ca * mx + cb * my;
+    trans->cy[0] = mY - cb * mx - ca * my;
     return true;
 }
 

@@ -73,6 +73,8 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommand<&BitmapView::CmSectionOutlines>(CM_BV_SECTIONOUTLINES),
     win::OnCommand<&BitmapView::CmRegionOutlines>(CM_BV_REGIONOUTLINES),
     win::OnCommand<&BitmapView::CmDeleteRegionList>(CM_BV_DELETEREGIONS),
+    win::OnCommand<&BitmapView::CmExportImageList>(CM_BV_EXPORTLIST),
+    win::OnCommand<&BitmapView::CmImportImageList>(CM_BV_IMPORTLIST),
     win::OnCommandEnable<&BitmapView::CeSectionOutlines>(CM_BV_SECTIONOUTLINES),
     win::OnCommandEnableRange<&BitmapView::CeSectionOnly>(CM_BV_SECTIONONLY_1, CM_BV_SECTIONONLY_3),
     win::OnCommandEnableRange<&BitmapView::CeClearSection>(CM_BV_CLEARSECTION_1,

@@ -32,6 +32,7 @@ class QScrollBar;
 class BitmapFrame;
 class Velquo;
 class VelquoData;
+struct ImageListTextWindow;
 
 // Commands the view answers itself.
 enum : int {
@@ -50,6 +51,8 @@ enum : int {
     CM_BV_COPYREGIONS = 17894,
     CM_BV_CLEARSECTION_1 = 18261, // .. 18263
     CM_BV_CLEARSECTION_3 = 18263,
+    CM_BV_EXPORTLIST = 18160, // "Bilder-Li&ste"
+    CM_BV_IMPORTLIST = 18161, // "Liste &importieren"
 };
 
 // View flags.
@@ -287,6 +290,12 @@ public:
     void CmSectionOutlines();
     void CmRegionOutlines();
     void CmDeleteRegionList();
+    // The list as a text file, and a text file read into the list: -1 cancelled,
+    // else the rows read. Null asks for the file.
+    void CmExportImageList();
+    void CmImportImageList();
+    int32_t ImportImageList(const char* name);
+    ImageListTextWindow ListTextWindow();
     void CeSectionOutlines(win::CommandEnabler& ce);
     void CeSectionOnly(win::CommandEnabler& ce);
     void CeClearSection(win::CommandEnabler& ce);

@@ -12,6 +12,7 @@
 #include "image/window/compute_image.h"
 #include "image/window/image_file_open.h"
 #include "image/window/image_requests.h"
+#include "image/window/star_requests.h"
 #include "shell/client/client_request.h"
 #include "shell/client/velquo.h"
 #include "shell/client/velquo_data.h"
@@ -470,6 +471,8 @@ void BitmapView::SetRangeRequest(const int32_t* block, const double* values) {
 
 intptr_t RouteImageRequest(Velquo& client, ClientRequest& r) {
     try {
+        // Star requests come first: MATCHSTARS on two tables names no window.
+        if (AnswerStarRequest(client, r)) return shell::kRequestDone;
         if (r.Value == kReqCreate) {
             const int32_t kind = r.IntC();
             r.Value = 0;

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -163,6 +165,63 @@ TEST(TransFit, OnePairWithSimilarityFallsBackAndFails) {
                                 kTransSimilarity),
               1);
     EXPECT_STREQ(LastMatchMessage(), "calc_trans_linear: can't solve for coeffs A,B,C ");
+}
+
+// Noisy star positions: the similarity must be the least-squares one over all
+// pairs. Averaging scale and angle over pair vectors lets short vectors weigh as
+// much as long ones and was several times less accurate at the field's corners.
+TEST(TransFit, SimilarityOfNoisyPairsIsLeastSquares) {
+    std::mt19937 random(51);
+    std::uniform_real_distribution<double> position(-500.0, 500.0);
+    std::uniform_real_distribution<double> angle(-5.0, 5.0);
+    std::uniform_real_distribution<double> shift(-30.0, 30.0);
+    std::normal_distribution<double> noise(0.0, 0.1);
+    const double corners[4][2] = {{-500, -500}, {500, -500}, {-500, 500}, {500, 500}};
+    double sumSimilarity = 0.0, sumAffine = 0.0, worst = 0.0;
+    const int trials = 300;
+    for (int trial = 0; trial < trials; ++trial) {
+        const double u = angle(random) * M_PI / 180.0, s = 1.01;
+        TRANS truth;
+        truth.order = 1;
+        truth.SetLinear(shift(random), shift(random), 1.0, 0.0);
+        truth.cx[1] = truth.cy[2] = std::cos(u) / s;
+        truth.cx[2] = -std::sin(u) / s;
+        truth.cy[1] = std::sin(u) / s;
+        Pairs p;
+        for (int i = 0; i < 40; ++i) {
+            const double x = position(random), y = position(random);
+            double X = x, Y = y;
+            truth.Apply(X, Y, 1);
+            p.Add(x + noise(random), y + noise(random), X + noise(random), Y + noise(random));
+        }
+        TRANS similarity, affine;
+        similarity.order = affine.order = 1;
+        ASSERT_EQ(p.Fit(similarity, kTransSimilarity), 0);
+        ASSERT_EQ(p.Fit(affine, 0), 0);
+        for (const auto& corner : corners) {
+            double tx = corner[0], ty = corner[1];
+            truth.Apply(tx, ty, 1);
+            const auto error = [&](const TRANS& t) {
+                double x = corner[0], y = corner[1];
+                t.Apply(x, y, 1);
+                return std::hypot(x - tx, y - ty);
+            };
+            const double e = error(similarity);
+            sumSimilarity += e * e;
+            sumAffine += error(affine) * error(affine);
+            worst = std::max(worst, e);
+        }
+    }
+    const double rmsSimilarity = std::sqrt(sumSimilarity / (4 * trials));
+    const double rmsAffine = std::sqrt(sumAffine / (4 * trials));
+    // Four unknowns against six: the similarity is the better estimate.
+    EXPECT_LT(rmsSimilarity, rmsAffine);
+    // Noise of 0.1 px on both positions of 40 pairs gives about 0.065 px at
+    // the corners; the pair-vector average gave 0.22 px, single trials over 3 px.
+    EXPECT_LT(rmsSimilarity, 0.08);
+    EXPECT_LT(worst, 0.3);
+    RecordProperty("rms_similarity", std::to_string(rmsSimilarity));
+    RecordProperty("rms_affine", std::to_string(rmsAffine));
 }
 
 TEST(TransFit, QuadraticAndCubicReproduceExactPairs) {

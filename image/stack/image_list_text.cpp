@@ -1,0 +1,403 @@
+#include "image/stack/image_list_text.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <numeric>
+#include <sstream>
+#include <strings.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr const char* kMagic11 = "##Zorbin_Image_List_Version_1_1";
+constexpr const char* kMagic10 = "##Zorbin_Image_List_Version_1_0";
+constexpr const char* kColumns = "#Rows=11: Imagefile, Frameindex, X, Y, Angle, Scaling, Aspect, "
+                                 "Preamp, Format, Select, Mismatch";
+constexpr double kDegree = 180.0 / M_PI;
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...) {
+    char buffer[128];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    return buffer;
+}
+
+std::string Range(const AxisRange& r) {
+    return Format("%d, %d, %d", int32_t(r.start), int32_t(r.count), r.step);
+}
+
+// The header keys that carry an integer, with the list field they fill.
+enum Key : int32_t {
+    kKeyNumImages,
+    kKeyIsActive,
+    kKeyMasterIndex,
+    kKeyPixelResolution,
+    kKeyDarkIntensity,
+    kKeyDarkDifference,
+    kKeyImageFormat,
+    kKeyStackOptions,
+    kKeyStackScaling,
+    kKeyZeroOffset,
+    kKeyRangeFirst,
+    kKeyRangeLast,
+    kKeyVarianceHigh,
+    kKeyVarianceLow,
+    kKeyMixLow,
+    kKeyMixHigh,
+    kKeyMixWeight,
+    kKeyNormalGain,
+    kKeySelectLimit,
+    kKeyCount
+};
+constexpr const char* kKeyNames[kKeyCount] = {"#Num_Images=",
+                                              "#Is_Active=",
+                                              "#Master_Index=",
+                                              "#PixelResolution=",
+                                              "#Dark_Intensity_Limit=",
+                                              "#Dark_Difference_Limit=",
+                                              "#Image_Format=",
+                                              "#StackOptions=",
+                                              "#StackScaling=",
+                                              "#ZeroOffset=",
+                                              "#RangeFirst=",
+                                              "#RangeLast=",
+                                              "#VarianceClipHigh=",
+                                              "#VarianceClipLow=",
+                                              "#MixLimitLow=",
+                                              "#MixLimitHigh=",
+                                              "#MixWeight=",
+                                              "#NormalGain=",
+                                              "#SelectLimit="};
+
+bool StartsWithNoCase(const std::string& line, const char* key) {
+    return strncasecmp(line.c_str(), key, std::strlen(key)) == 0;
+}
+
+// The numbers of a row after its path, separated by commas (blanks and ";"
+// around them allowed); reading stops at the first text that is not a number.
+std::vector<double> RowNumbers(const char* p) {
+    std::vector<double> v;
+    while (*p == ' ' || *p == '\t' || *p == ',' || *p == ';')
+        ++p;
+    while (*p) {
+        char* end = nullptr;
+        const double x = std::strtod(p, &end);
+        if (end == p) break;
+        v.push_back(x);
+        p = end;
+        while (*p == ' ' || *p == '\t')
+            ++p;
+        if (*p != ',') break;
+        ++p;
+    }
+    return v;
+}
+
+} // namespace
+
+std::string ImageListToText(const ImageList& list, const ImageListTextWindow& window) {
+    std::string t;
+    const auto line = [&](const std::string& s) { t += s + "\r\n"; };
+    line(kMagic11);
+    {
+        // One header line per line of the description.
+        size_t start = 0;
+        const std::string& d = window.description;
+        do {
+            size_t end = d.find('\n', start);
+            std::string part = d.substr(start, end == std::string::npos ? end : end - start);
+            if (!part.empty() && part.back() == '\r') part.pop_back();
+            line("#Comment=" + part);
+            start = end == std::string::npos ? end : end + 1;
+        } while (start != std::string::npos && start < d.size());
+    }
+    const bool sigma = (list.stackOptions & kStackSigmaClip) != 0;
+    line(Format("#Num_Images=%d", int32_t(list.Count())));
+    line(Format("#Is_Active=%d", list.active ? 1 : 0));
+    line(Format("#Master_Index=%d", list.MasterPosition()));
+    line(Format("#PixelResolution=%d", window.pixelResolution));
+    line(Format("#Dark_Intensity_Limit=%d", list.darkIntensityLimit));
+    line(Format("#Dark_Difference_Limit=%d", list.darkDifferenceLimit));
+    line(Format("#Image_Format=%d", window.imageFormat & 0xFF));
+    line(Format("#StackOptions=%d", int16_t(list.stackOptions)));
+    line(Format("#StackScaling=%d", list.stackScaling));
+    line(Format("#ZeroOffset=%d", list.zeroOffset));
+    line(Format("#RangeFirst=%d", list.rangeFirst));
+    line(Format("#RangeLast=%d", list.rangeLast));
+    line(Format("#VarianceClipHigh=%d", sigma ? list.kappa : list.deviationLimitHigh));
+    line(Format("#VarianceClipLow=%d", list.varianceClipLow));
+    line(Format("#MixLimitLow=%d", list.mixLimitLow));
+    line(Format("#MixLimitHigh=%d", list.mixLimitHigh));
+    line(Format("#MixWeight=%.8g", list.mixWeight));
+    line(Format("#NormalGain=%.8g", double(list.normalGain)));
+    line(Format("#SelectLimit=%.8g", double(list.selectLimit)));
+    for (int32_t k = 0; k < 3; ++k) {
+        line(Format("#Sub_Field_%d_X=", k) + Range(window.sections[k].x));
+        line(Format("#Sub_Field_%d_Y=", k) + Range(window.sections[k].y));
+    }
+    line(kColumns);
+
+    // Rows in position order.
+    std::vector<uint32_t> slots(list.Count());
+    std::iota(slots.begin(), slots.end(), 0u);
+    std::stable_sort(slots.begin(), slots.end(), [&](uint32_t a, uint32_t b) {
+        return list.Entry(a)->position < list.Entry(b)->position;
+    });
+    for (uint32_t slot : slots) {
+        const ImageListEntry& e = *list.Entry(slot);
+        std::string row = "\"" + std::string(list.Name(slot)) + "\"";
+        const double values[10] = {double(e.frame),           -double(e.shiftX) / 256.0,
+                                   -double(e.shiftY) / 256.0, -double(e.angle) * kDegree,
+                                   double(e.scaling),         double(e.aspect),
+                                   double(e.preamp),          double(e.format),
+                                   double(uint16_t(e.flags)), double(e.deviation) / 256.0};
+        for (double v : values)
+            row += Format(", %lG", v);
+        const TRANS& tr = e.trans;
+        if (tr.order >= 1 && tr.N_match > 2) {
+            row += Format(", %lG", double(tr.order));
+            for (double c : tr.cx)
+                row += Format(", %lG", c);
+            for (double c : tr.cy)
+                row += Format(", %lG", c);
+            const double tail[13] = {double(tr.N_match),
+                                     double(tr.N_ok),
+                                     double(tr.N),
+                                     tr.sig,
+                                     tr.N_Master,
+                                     tr.sy,
+                                     double(e.stars),
+                                     double(e.starsInSection),
+                                     e.fwhm,
+                                     e.eccentricity,
+                                     e.ellipticityAngle,
+                                     e.chi2,
+                                     e.drift};
+            for (double v : tail)
+                row += Format(", %lG", v);
+        }
+        line(row);
+    }
+    return t;
+}
+
+bool WriteImageListText(const char* path, const ImageList& list, const ImageListTextWindow& window,
+                        std::string& error) {
+    const std::string text = ImageListToText(list, window);
+    // The old file stays until the new one is complete.
+    const std::string temporary = std::string(path) + ".tmp~";
+    FILE* f = std::fopen(temporary.c_str(), "wb");
+    if (!f) {
+        error = std::strerror(errno);
+        return false;
+    }
+    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    const int savedErrno = errno;
+    const bool closed = std::fclose(f) == 0;
+    if (!written || !closed) {
+        error = std::strerror(written ? errno : savedErrno);
+        std::remove(temporary.c_str());
+        return false;
+    }
+    if (std::rename(temporary.c_str(), path) != 0) {
+        error = std::strerror(errno);
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool ReadTextFile(const char* path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    text = s.str();
+    return !in.bad();
+}
+
+int32_t ImageListFromText(const std::string& text, ImageList& list, ImageListTextWindow& window,
+                          ImageListTextHeader& header, bool replace) {
+    if (replace) {
+        list.Clear();
+        window.description.clear();
+    }
+    bool given[kKeyCount] = {};
+    double value[kKeyCount] = {};
+    AxisRange ranges[3][2];
+    bool inHeader = true;
+    bool firstComment = true;
+    int32_t rows = 0;
+    std::istringstream lines(text);
+    std::string raw;
+    while (std::getline(lines, raw)) {
+        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        const size_t first = raw.find_first_not_of(" \t");
+        if (first == std::string::npos) continue;
+        const std::string line = raw.substr(first);
+        if (inHeader && line[0] == '#') {
+            if (StartsWithNoCase(line, kMagic11)) {
+                header.version = 11;
+            } else if (StartsWithNoCase(line, kMagic10)) {
+                header.version = 10;
+            } else if (StartsWithNoCase(line, "#Comment=")) {
+                if (!firstComment || !window.description.empty()) window.description += "\r\n";
+                window.description += line.substr(9);
+                firstComment = false;
+            } else if (StartsWithNoCase(line, "#Sub_Field_") && line.size() > 14 &&
+                       line[11] >= '0' && line[11] <= '2' && line[12] == '_' &&
+                       (line[13] == 'X' || line[13] == 'x' || line[13] == 'Y' || line[13] == 'y') &&
+                       line[14] == '=') {
+                const int32_t k = line[11] - '0';
+                const int32_t axis = (line[13] == 'Y' || line[13] == 'y') ? 1 : 0;
+                int32_t a = 0, b = 0, c = 1;
+                const int32_t n = std::sscanf(line.c_str() + 15, "%d, %d, %d", &a, &b, &c);
+                if (n >= 2) {
+                    if (n == 2) c = 1;
+                    ranges[k][axis] = AxisRange{uint32_t(a), uint32_t(b), c};
+                    header.sectionGiven[k][axis] = c > 0;
+                }
+            } else {
+                for (int32_t k = 0; k < kKeyCount; ++k) {
+                    if (!StartsWithNoCase(line, kKeyNames[k])) continue;
+                    const char* rest = line.c_str() + std::strlen(kKeyNames[k]);
+                    if (k >= kKeyMixWeight) {
+                        given[k] = std::sscanf(rest, "%lf", &value[k]) == 1;
+                    } else {
+                        int32_t i = 0;
+                        given[k] = std::sscanf(rest, "%d", &i) == 1;
+                        value[k] = i;
+                    }
+                    break;
+                }
+            }
+            continue;
+        }
+        inHeader = false;
+
+        // The path: inside double quotes up to the closing quote (a comma belongs
+        // to the path there), else up to the first comma.
+        std::string path;
+        const char* p = line.c_str();
+        if (*p == '"') {
+            const char* close = std::strchr(p + 1, '"');
+            const char* end = close ? close : p + std::strlen(p);
+            path.assign(p + 1, end);
+            p = close ? close + 1 : end;
+        } else {
+            const char* end = std::strpbrk(p, ",");
+            if (!end) end = p + std::strlen(p);
+            path.assign(p, end);
+            p = end;
+        }
+        while (!path.empty() && (path.back() == ' ' || path.back() == '\t'))
+            path.pop_back();
+        if (path.empty()) continue;
+
+        const std::vector<double> v = RowNumbers(p);
+        const uint32_t slot = list.Count();
+        list.SetEntry(slot, path.c_str());
+        ImageListEntry& e = *list.Entry(slot);
+        e.Reset();
+        e.position = int32_t(slot);
+        const size_t f = std::min<size_t>(v.size(), 11);
+        if (f >= 1) e.frame = uint32_t(std::max(0.0, v[0]));
+        if (f >= 3) {
+            e.shiftX = float(-v[1] * 256.0);
+            e.shiftY = float(-v[2] * 256.0);
+        }
+        if (f >= 4) e.SetAngle(-v[3] / kDegree);
+        if (f >= 5) e.SetScaling(v[4]);
+        if (f >= 6) e.aspect = float(v[5]);
+        if (f >= 7) e.preamp = float(v[6]);
+        if (f >= 8) e.format = uint32_t(int64_t(v[7]));
+        if (f >= 9) e.flags = int16_t(int32_t(v[8]));
+        if (f >= 10) e.deviation = uint16_t(std::clamp(v[9] * 256.0, 0.0, 65535.0));
+        const size_t extra = v.size() > 11 ? v.size() - 11 : 0;
+        if (f == 11 && v[10] > 0 && extra >= 8 + 3) {
+            TRANS& t = e.trans;
+            t.order = int32_t(v[10]);
+            for (size_t k = 0; k < 8; ++k)
+                t.cx[k] = v[11 + k];
+            for (size_t k = 0; k < 8 && 19 + k < v.size(); ++k)
+                t.cy[k] = v[19 + k];
+            if (v.size() >= 33) {
+                t.N_match = int32_t(v[27]);
+                t.N_ok = int32_t(v[28]);
+                t.N = int32_t(v[29]);
+                t.sig = v[30];
+                t.N_Master = v[31];
+                t.sy = v[32];
+            }
+            if (v.size() >= 40) {
+                e.stars = int32_t(v[33]);
+                e.starsInSection = int32_t(v[34]);
+                e.fwhm = v[35];
+                e.eccentricity = v[36];
+                e.ellipticityAngle = v[37];
+                e.chi2 = v[38];
+                e.drift = v[39];
+            }
+        } else {
+            e.DeriveLinearTrans();
+        }
+        ++rows;
+    }
+    if (rows == 0) return 0;
+    list.active = true;
+    if (!replace) return rows;
+
+    for (int32_t k = 0; k < 3; ++k) {
+        if (header.sectionGiven[k][0]) window.sections[k].x = ranges[k][0];
+        if (header.sectionGiven[k][1]) window.sections[k].y = ranges[k][1];
+    }
+    for (int32_t k = 0; k < 2; ++k)
+        list.sections[k] = window.sections[k];
+    header.hasMaster = given[kKeyMasterIndex];
+    header.masterIndex = given[kKeyMasterIndex] ? int32_t(value[kKeyMasterIndex]) : -1;
+    int32_t master = header.masterIndex;
+    header.masterProblem = master < 0 ? 1 : master >= rows ? 2 : 0;
+    if (header.masterProblem != 0) master = 0;
+    list.SetMaster(list.FindByNumber(master));
+
+    const auto take = [&](Key k) { return given[k] && value[k] >= 0; };
+    const double darkFactor = header.version == 10 ? 256.0 : 1.0;
+    if (take(kKeyPixelResolution)) {
+        window.pixelResolution = int16_t(value[kKeyPixelResolution]);
+        header.hasPixelResolution = true;
+    }
+    if (take(kKeyImageFormat)) {
+        window.imageFormat = uint16_t(int32_t(value[kKeyImageFormat]) & 0xFF);
+        header.hasImageFormat = true;
+    }
+    if (take(kKeyDarkIntensity))
+        list.darkIntensityLimit =
+            uint16_t(std::min(65535.0, value[kKeyDarkIntensity] * darkFactor));
+    if (take(kKeyDarkDifference))
+        list.darkDifferenceLimit =
+            uint16_t(std::min(65535.0, value[kKeyDarkDifference] * darkFactor));
+    if (take(kKeyStackOptions)) list.stackOptions = uint16_t(value[kKeyStackOptions]);
+    if (take(kKeyStackScaling)) list.stackScaling = int16_t(value[kKeyStackScaling]);
+    if (take(kKeyZeroOffset)) list.zeroOffset = uint16_t(value[kKeyZeroOffset]);
+    if (take(kKeyRangeFirst)) list.rangeFirst = int32_t(value[kKeyRangeFirst]);
+    if (take(kKeyRangeLast)) list.rangeLast = int32_t(value[kKeyRangeLast]);
+    if (take(kKeyVarianceHigh))
+        list.kappa = list.deviationLimitHigh = uint16_t(value[kKeyVarianceHigh]);
+    if (take(kKeyVarianceLow)) list.varianceClipLow = uint16_t(value[kKeyVarianceLow]);
+    if (take(kKeyMixLow)) list.mixLimitLow = uint16_t(value[kKeyMixLow]);
+    if (take(kKeyMixHigh)) list.mixLimitHigh = uint16_t(value[kKeyMixHigh]);
+    if (take(kKeyMixWeight)) list.mixWeight = value[kKeyMixWeight];
+    if (take(kKeyNormalGain)) list.normalGain = float(value[kKeyNormalGain]);
+    if (take(kKeySelectLimit)) list.selectLimit = float(value[kKeySelectLimit]);
+    return rows;
+}

@@ -1,0 +1,132 @@
+// The image window's list text-file commands as the menu sends them: the list
+// of one window written with its file dialog, read into another window, with
+// the questions and messages a person answers.
+#include "../../../shell/shell_fixture.h"
+#include "image/stack/image_list.h"
+#include "image/window/bitmap_frame.h"
+#include "image/window/bitmap_view.h"
+#include "platform/qt/file_dialog.h"
+#include "platform/qt/message_box.h"
+#include "uikit/dialogs/uikit_resources.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+class ImageListFileTest : public ShellTest {
+protected:
+    void SetUp() override {
+        RegisterUikitResources();
+        ShellTest::SetUp();
+        char name[] = "/tmp/velquo_imagelist_XXXXXX.txt";
+        const int fd = mkstemps(name, 4);
+        ASSERT_GE(fd, 0);
+        close(fd);
+        path = name;
+        win::SetFileDialogHook([this](const win::FileDialogRequest& request) {
+            titles.push_back(request.title);
+            win::FileDialogResult result;
+            result.accepted = true;
+            result.names = {path};
+            return std::optional<win::FileDialogResult>(result);
+        });
+        win::SetMessageBoxHook([this](const win::MessageBoxRequest& box) {
+            boxes.push_back(box.text);
+            return answer;
+        });
+    }
+    void TearDown() override {
+        win::SetFileDialogHook(nullptr);
+        win::SetMessageBoxHook(nullptr);
+        std::remove(path.c_str());
+        ShellTest::TearDown();
+    }
+    BitmapView* Window() {
+        BitmapFrame* f = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
+        QApplication::processEvents();
+        return f ? f->View() : nullptr;
+    }
+    std::string path;
+    std::vector<std::string> titles;
+    std::vector<std::string> boxes;
+    int answer = win::IDNO;
+};
+
+TEST_F(ImageListFileTest, ExportedListImportsIntoAnotherWindow) {
+    BitmapView* source = Window();
+    ASSERT_NE(source, nullptr);
+    ImageList& list = source->List();
+    const char* names[3] = {"/data/run/a.fits", "/data/run, second/b.fits", "/data/run/c.fits"};
+    for (uint32_t i = 0; i < 3; ++i) {
+        list.SetEntry(i, names[i]);
+        list.Entry(i)->Reset();
+        list.Entry(i)->position = int32_t(i);
+    }
+    ImageListEntry& e = *list.Entry(2);
+    e.shiftX = 512.0f;
+    e.SetAngle(0.01);
+    e.trans.order = 1;
+    e.trans.SetLinear(-2.0, 0.0, 1.0, -0.01);
+    e.trans.N_match = 25;
+    e.stars = 31;
+    list.SetMaster(1);
+    list.active = true;
+    list.kappa = 280;
+    source->Description().Assign("Nacht 2");
+
+    source->Send(win::WM_COMMAND, CM_BV_EXPORTLIST, 0);
+    ASSERT_EQ(titles.size(), 1u);
+    EXPECT_EQ(titles[0], "Bilder-Liste exportieren (*.txt)");
+
+    BitmapView* target = Window();
+    ASSERT_NE(target, nullptr);
+    target->Send(win::WM_COMMAND, CM_BV_IMPORTLIST, 0);
+    EXPECT_TRUE(boxes.empty()) << boxes[0];
+    ASSERT_EQ(titles.size(), 2u);
+    EXPECT_EQ(titles[1], "Bilder-Liste importieren (*.txt)");
+    const ImageList& got = target->List();
+    ASSERT_EQ(got.Count(), 3u);
+    EXPECT_STREQ(got.Name(1), names[1]);
+    EXPECT_EQ(got.master, 1);
+    EXPECT_TRUE(got.active);
+    EXPECT_EQ(got.kappa, 280);
+    EXPECT_FLOAT_EQ(got.Entry(2)->shiftX, 512.0f);
+    EXPECT_EQ(got.Entry(2)->trans.N_match, 25);
+    EXPECT_EQ(got.Entry(2)->stars, 31);
+    EXPECT_STREQ(target->Description().Text(), "Nacht 2");
+    EXPECT_TRUE(target->IsModified());
+
+    // Into a window that has entries: kept on Yes, so the rows are appended.
+    answer = win::IDYES;
+    EXPECT_EQ(target->ImportImageList(path.c_str()), 3);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "Sollen die bisher ausgewählten Bilder erhalten bleiben?");
+    EXPECT_EQ(got.Count(), 6u);
+    EXPECT_EQ(got.master, 1);
+    answer = win::IDCANCEL;
+    EXPECT_EQ(target->ImportImageList(path.c_str()), -1);
+    EXPECT_EQ(got.Count(), 6u);
+}
+
+TEST_F(ImageListFileTest, PlainFileNamesMakeTheFirstTheMaster) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("/data/x1.fits\r\n/data/x2.fits\r\n", f);
+    std::fclose(f);
+    BitmapView* target = Window();
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->ImportImageList(path.c_str()), 2);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "In der importierten Liste ist kein Master spezifiziert! Das erste Bild "
+                        "wurde als Master ausgewählt.");
+    EXPECT_EQ(target->List().master, 0);
+}
+
+} // namespace

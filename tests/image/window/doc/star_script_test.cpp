@@ -1,0 +1,158 @@
+// The star operations of the command language run from a command file in the
+// command window: FINDSTARS measures the stars of an image window into a table,
+// MATCHSTARS matches two tables, or a table against the window's master stars,
+// and the transformation comes back as the 23 values of a TRANS.
+#include "../../../docwin/cmd_frame_fixture.h"
+#include "../../stack/star_field.h"
+
+#include "core/arrays/arry.h"
+#include "image/calib/image_array_ops.h"
+#include "image/calib/pixel_formats.h"
+#include "image/stack/master_stars.h"
+#include "image/window/bitmap_frame.h"
+#include "image/window/bitmap_view.h"
+#include "platform/qt/message_box.h"
+#include "shell/client/client_commands.h"
+#include "shell/client/client_request.h"
+#include "uikit/dialogs/uikit_resources.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The field as a grey image of 16-bit RGB pixels.
+Arry GreyImage(const StarField& field, double noise, uint32_t seed) {
+    const std::vector<uint16_t> v = field.Pixels(noise, seed);
+    Arry a;
+    MakePixelArray(a, field.width, field.height);
+    for (int32_t y = 0; y < field.height; ++y)
+        for (int32_t x = 0; x < field.width; ++x) {
+            const uint16_t g = v[size_t(y) * size_t(field.width) + size_t(x)];
+            *PixelAt(a, x, y) = MakeRGB16(g, g, g);
+        }
+    return a;
+}
+
+class StarScriptTest : public CmdFrameTest {
+protected:
+    void SetUp() override {
+        RegisterUikitResources();
+        CmdFrameTest::SetUp();
+        RegisterImageWindows();
+        win::SetMessageBoxHook([this](const win::MessageBoxRequest& box) {
+            boxes.push_back(box.text);
+            return win::IDOK;
+        });
+    }
+    void TearDown() override {
+        win::SetMessageBoxHook(nullptr);
+        SetObjectKindHandler(kCoImage, nullptr);
+        for (const std::string& f : files)
+            unlink(f.c_str());
+        CmdFrameTest::TearDown();
+    }
+    std::string Script(const std::string& content) {
+        char name[] = "/tmp/velquo_stars_XXXXXX.dcm";
+        const int fd = mkstemps(name, 4);
+        EXPECT_GE(fd, 0);
+        EXPECT_EQ(write(fd, content.data(), content.size()), ssize_t(content.size()));
+        close(fd);
+        files.push_back(name);
+        return name;
+    }
+    BitmapView* ImageWindow(const Arry& image) {
+        BitmapFrame* f = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
+        if (!f || !f->View()) return nullptr;
+        f->View()->SetLocalImage(image);
+        return f->View();
+    }
+    // The text the window printed behind the statement (NaN when none).
+    double Value(const std::string& statement) const {
+        std::istringstream lines(Text());
+        std::string line;
+        while (std::getline(lines, line)) {
+            if (line.rfind(statement, 0) != 0) continue;
+            return std::atof(line.substr(statement.size()).c_str());
+        }
+        return NAN;
+    }
+    std::string Shown(const std::string& statement) const {
+        std::istringstream lines(Text());
+        std::string line;
+        while (std::getline(lines, line))
+            if (line.rfind(statement, 0) == 0) return line.substr(statement.size());
+        return {};
+    }
+    std::vector<std::string> files;
+    std::vector<std::string> boxes;
+};
+
+TEST_F(StarScriptTest, FindAndMatchStarsFromACommandFile) {
+    // Master and frame: the same 40 stars, the frame shifted by (6.5, -4.25).
+    StarField master(400, 300), frame(400, 300);
+    master.AddRandom(40, 5, 6000.0, 30000.0, 25.0, 30);
+    for (TrueStar s : master.stars) {
+        s.x += 6.5;
+        s.y -= 4.25;
+        frame.Add(s);
+    }
+    BitmapView* first = ImageWindow(GreyImage(master, 8.0, 1));
+    BitmapView* second = ImageWindow(GreyImage(frame, 8.0, 2));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    const int32_t firstId = static_cast<BitmapFrame*>(first->Parent())->WindowId();
+    const int32_t secondId = static_cast<BitmapFrame*>(second->Parent())->WindowId();
+
+    ASSERT_EQ(firstId, kImageWindowFirstId + 1);
+    ASSERT_EQ(secondId, kImageWindowFirstId + 2);
+    // A third window shows sky without stars.
+    ASSERT_NE(ImageWindow(GreyImage(StarField(200, 150), 8.0, 3)), nullptr);
+
+    // The first window's master stars, as its alignment finds them (centred).
+    StarImageHost& host = *first;
+    ASSERT_GE(AnalyseMaster(host, nullptr, nullptr, nullptr, true, 0), 20);
+
+    const std::string script = Script(
+        "HANDLE A = IMAGE(1), B = IMAGE(2)\r\n"
+        "VAR TA = A.FINDSTARS(2, 0, 100), EA = GETERROR()\r\n"
+        "VAR TB = B.FINDSTARS(2, 0, 100)\r\n"
+        "VAR TC = B.FINDSTARS(2, 1, 100)\r\n"
+        "VAR M = MATCHSTARS(TA, TB), W = A.MATCHSTARS(TC)\r\n"
+        "HANDLE S = IMAGE(3)\r\n"
+        "S.FINDSTARS(2, 0, 100, 1, 5, 10)\r\n"
+        "?GETERROR()\r\n"
+        "?EA\r\n?DIMS(TA)\r\n?M[0]\r\n?M[1]\r\n?M[2]\r\n?M[3]\r\n?M[9]\r\n?M[10]\r\n?M[11]\r\n"
+        "?M[17]\r\n?M[21]\r\n?W[1]\r\n?W[9]\r\n");
+    EXPECT_EQ(window->Send(WM_CMDRUNFILE, 17, reinterpret_cast<win::LPARAM>(script.c_str())),
+              kRunEnded)
+        << Text();
+    EXPECT_EQ(Value("?EA"), 0) << Text();
+    EXPECT_EQ(Value("?DIMS(TA)"), 2);
+    // Table to table: the frame's stars are the master's moved by (6.5, -4.25).
+    EXPECT_EQ(Value("?M[0]"), 1) << "order";
+    EXPECT_NEAR(Value("?M[1]"), 6.5, 0.02);
+    EXPECT_NEAR(Value("?M[9]"), -4.25, 0.02);
+    EXPECT_NEAR(Value("?M[2]"), 1.0, 1e-3);
+    EXPECT_NEAR(Value("?M[3]"), 0.0, 1e-3);
+    EXPECT_NEAR(Value("?M[10]"), 0.0, 1e-3);
+    EXPECT_NEAR(Value("?M[11]"), 1.0, 1e-3);
+    EXPECT_GE(Value("?M[17]"), 30) << "pairs used";
+    EXPECT_EQ(Value("?M[21]"), 40) << "the master's stars";
+    // The window's own master stars against the frame's centred table.
+    EXPECT_NEAR(Value("?W[1]"), 6.5, 0.02) << Text();
+    EXPECT_NEAR(Value("?W[9]"), -4.25, 0.02);
+    // No stars above ten sigma: GETERROR gives 3.
+    EXPECT_EQ(Value("?GETERROR()"), 3) << Text();
+    for (const std::string& b : boxes)
+        ADD_FAILURE() << b;
+}
+
+} // namespace
