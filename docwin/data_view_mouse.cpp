@@ -31,7 +31,7 @@ void DataWindow::FinishGesture(uint32_t keys) {
         DiagWindow::FinishGesture(keys);
         return;
     }
-    Diagram& d = *diagram_;
+    Diagram& d = Dgm();
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     PixelToDiagram(selection.x0, selection.y0, x0, y0);
     PixelToDiagram(selection.x1, selection.y1, x1, y1);
@@ -70,9 +70,9 @@ void DataWindow::FinishGesture(uint32_t keys) {
             axis->SetRange(span[0], span[1], 0);
         else
             axis->FitRange(span[0], span[1], true);
-        if (horizontal && (stateFlags_ & kViewDateFormat)) axis->AutoDateFormat();
+        if (horizontal && (flags_ & kViewDateFormat)) axis->AutoDateFormat();
     }
-    stateFlags_ |= kViewLimitsFixed;
+    flags_ |= kViewLimitsFixed;
     d.ResolveAxisLinks();
     OnDiagramChanged(nullptr);
     Redraw(true);
