@@ -32,9 +32,8 @@ constexpr const char* kCaptionFormats[kPrnDialogCount] = {
 
 // The order of positions in projects: curve, layout, legend, axis division,
 // polynomial; and the element each is re-opened with.
-constexpr int32_t kPositionOrder[kPrnDialogCount] = {kPrnCurveDialog, kPrnLayoutDialog,
-                                                     kPrnLegendDialog, kPrnAxisDialog,
-                                                     kPrnPolynomialDialog};
+constexpr int32_t kPositionOrder[kPrnDialogCount] = {
+    kPrnCurveDialog, kPrnLayoutDialog, kPrnLegendDialog, kPrnAxisDialog, kPrnPolynomialDialog};
 constexpr int32_t kRestoreElement[kPrnDialogCount] = {0, 0, -2, 0, 0};
 
 } // namespace
@@ -66,7 +65,8 @@ HDialog* DiagPrnWin::OpenDialog(int32_t kind, bool show, int32_t element, int32_
     if (!show) {
         if (!dialog) return nullptr;
         dialog->SetWindowText(caption.c_str());
-        if (dialog->IsCreated() && g_hooks.refresh) g_hooks.refresh(*dialog, kind, element, caption.c_str());
+        if (dialog->IsCreated() && g_hooks.refresh)
+            g_hooks.refresh(*dialog, kind, element, caption.c_str());
         return dialog;
     }
     if (dialog) {
@@ -169,8 +169,8 @@ bool DiagPrnWin::OpenElementDialog(const DiagElement& e) {
 }
 
 void DiagPrnWin::ShowDialogs(int32_t command) {
-    const bool hide = command == win::SW_HIDE || command == 2 || command == win::SW_MINIMIZE ||
-                      command == 7;
+    const bool hide =
+        command == win::SW_HIDE || command == 2 || command == win::SW_MINIMIZE || command == 7;
     for (HDialog* dialog : dialogs_) {
         if (!dialog || !dialog->IsCreated()) continue;
         if (!hide && dialog->Widget())
@@ -238,7 +238,8 @@ void DiagPrnWin::EndMouseEdit(win::UINT keys, const win::POINT& at) {
 
 void DiagPrnWin::KeyDown(win::UINT key, win::UINT repeat, win::UINT flags) {
     if (key == win::VK_RETURN)
-        if (const DiagElement* marked = MarkedObject(); marked && OpenElementDialog(*marked)) return;
+        if (const DiagElement* marked = MarkedObject(); marked && OpenElementDialog(*marked))
+            return;
     EvKeyDown(key, repeat, flags);
 }
 
@@ -246,7 +247,8 @@ void DiagPrnWin::CmEditMarked() {
     const DiagElement* marked = MarkedObject();
     if (!marked) return;
     if (!OpenElementDialog(*marked))
-        ErrorBox(this, "Das ausgewählte Element kann in diesem Ansichtstyp nicht bearbeitet werden!");
+        ErrorBox(this,
+                 "Das ausgewählte Element kann in diesem Ansichtstyp nicht bearbeitet werden!");
 }
 
 void DiagPrnWin::CmCopyDiagram() {

@@ -169,7 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
     Commands, DataViewMenuDialogsTest,
     ::testing::Values(MenuDialogCase{CM_VIEWLAYOUTDLG, kPrnLayoutDialog, "Diagrammlayout ("},
                       MenuDialogCase{CM_VIEWAXISDLG, kPrnAxisDialog, "Achsenteilung ("},
-                      MenuDialogCase{CM_VIEWCURVEDLG, kPrnCurveDialog, "Symbole und Kurven-Stile ("},
+                      MenuDialogCase{CM_VIEWCURVEDLG, kPrnCurveDialog,
+                                     "Symbole und Kurven-Stile ("},
                       MenuDialogCase{CM_VIEWLEGENDDLG, kPrnLegendDialog, "Legende ("},
                       MenuDialogCase{CM_VIEWPOLYDLG, kPrnPolynomialDialog, "Polynom ("}));
 
