@@ -62,9 +62,8 @@ std::unique_ptr<InfoPicture> ReadPicture(xdfile& file, int32_t type, const char*
         int32_t id = -1, diagramType = -1;
         error = ReadAxis(file, -1, *axis, &id, &diagramType);
         if (error) break;
-        Diagram* d = NewDefaultDiagram(diagramType == kDiagram3D || diagramType == kDiagramContour
-                                           ? diagramType
-                                           : kDiagram2D);
+        Diagram* d = NewDefaultDiagram(
+            diagramType == kDiagram3D || diagramType == kDiagramContour ? diagramType : kDiagram2D);
         if (id >= 0) {
             // The read axis takes the place of the default one of its kind.
             d->DeleteAxisKeepLinks(id);
