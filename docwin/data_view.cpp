@@ -737,6 +737,13 @@ DataFrame::DataFrame(Velquo* client, uint32_t mask)
     : DMDIChild(client, "Datenansicht ", client->Counter(kCntDataView)),
       view_(new DataWindow(this, "", client, mask)) {}
 
+VQ_DEFINE_RESPONSE_TABLE(DataFrame, DMDIChild,
+                         win::OnCommand<&DataFrame::CmHelpActive>(CM_VIEWHELP))
+
+void DataFrame::CmHelpActive() {
+    if (view_) view_->Send(win::WM_COMMAND, win::WPARAM(CM_VIEWHELP), 0);
+}
+
 void DataFrame::SetupWindow() {
     DMDIChild::SetupWindow();
     // The view's display pop-up joins the main menu, whose file pop-up (with

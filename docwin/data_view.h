@@ -225,6 +225,7 @@ private:
 
 class DataFrame : public DMDIChild {
 public:
+    VQ_DECLARE_RESPONSE_TABLE(DataFrame);
     static constexpr int32_t kWidth = 500;
     static constexpr int32_t kHeight = 400;
 
@@ -241,6 +242,8 @@ public:
 
 protected:
     void SetupWindow() override;
+    // Ctrl+F1 reaches the active frame: the view shows its topic.
+    void CmHelpActive();
 
 private:
     DataWindow* view_;

@@ -12,8 +12,14 @@
 #include "platform/qt/app.h"
 #include "plotdlg/plotdlg_install.h"
 #include "plotdlg/settings_install.h"
+#include "docwin/dset_manager.h"
 #include "shell/docwin/dmdi_child.h"
+#include "platform/qt/help.h"
+#include "platform/qt/menu.h"
+#include "plotwin/plot_window.h"
+#include "shell/shell_messages.h"
 #include "uikit/dialogs/hdialog.h"
+#include "uikit/dialogs/input_dialogs.h"
 
 #include <QApplication>
 #include <QTest>
@@ -234,6 +240,69 @@ TEST_F(DataViewDialogsTest, ViewCaptionChangeRetitlesTheOpenDialogs) {
     EXPECT_EQ(dialog->GetWindowText().rfind("Symbole und Kurven-Stile (Datenansicht D1, D2) - ", 0),
               0u)
         << dialog->GetWindowText();
+}
+
+class TopicRecorder : public win::HelpLauncher {
+public:
+    void ShowHelp(win::Window*, uint32_t, uintptr_t data) override { topics.push_back(data); }
+    std::vector<uintptr_t> topics;
+};
+
+TEST_F(DataViewDialogsTest, CtrlF1OnTheFrameShowsTheViewsTopic) {
+    TopicRecorder help;
+    win::SetHelpLauncher(&help);
+    // The program's key filter sends the command to the active frame.
+    view->Parent()->Send(win::WM_COMMAND, win::WPARAM(shell::CM_HELPACTIVE), 0);
+    win::SetHelpLauncher(nullptr);
+    EXPECT_EQ(help.topics, (std::vector<uintptr_t>{7685}));
+}
+
+TEST_F(DataViewDialogsTest, PrintOffersAPlotWindowInstead) {
+    // Enabled only with something to print.
+    win::CommandEnabler ce;
+    ce.id = CM_VIEWPRINT;
+    view->EvCommandEnable(ce);
+    EXPECT_TRUE(ce.enabled);
+    driver.OnNextModal([](win::Window& w) {
+        EXPECT_EQ(w.GetWindowText(), "Datendiagramm drucken");
+        TestDriver::Click(w, IDC_CHOICE2);
+    });
+    const size_t before = client->DocumentWindows().size();
+    view->Send(win::WM_COMMAND, win::WPARAM(CM_VIEWPRINT), 0);
+    QApplication::processEvents();
+    EXPECT_EQ(driver.ModalRuns(), 1);
+    // A plot window beside the view, which stays.
+    EXPECT_EQ(client->DocumentWindows().size(), before + 1);
+    EXPECT_NE(view->Parent(), nullptr);
+    const std::unique_ptr<win::Menu> menu = win::Menu::Load(kDataViewMenu);
+    ASSERT_TRUE(menu && !menu->Items().empty());
+    bool listed = false;
+    for (const win::MenuItem& item : menu->Items().front().items)
+        listed = listed || item.id == CM_VIEWPRINT;
+    EXPECT_TRUE(listed);
+}
+
+TEST_F(DataViewDialogsTest, CurveSubmenuOpensTheManagerAtTheSetAndCopiesTheCurve) {
+    DiagElement e;
+    e.type = kElemCurve;
+    e.index = 0;
+    ASSERT_TRUE(view->EnsureSelectionContext());
+    view->MarkElement(e, false);
+    // "... bearbeiten" of the curve's submenu: the manager at set 1's first page.
+    driver.ChooseNextMenuItem(CM_EDITCURVESET);
+    view->ContextMenu({5, 5});
+    QApplication::processEvents();
+    ASSERT_EQ(driver.Menus().size(), 1u);
+    const win::MenuItem& sub = driver.Menus()[0].items.front();
+    EXPECT_EQ(sub.text, "Kurve 1");
+    DataSetManager& manager = DataSetManager::Of(*client);
+    EXPECT_NE(manager.Dialog(), nullptr);
+    EXPECT_EQ(manager.State().current, 0);
+    EXPECT_EQ(manager.State().lastPage, 0);
+    manager.Close();
+    // "Kopieren als Kurve": the curve on the clipboard in the curve format.
+    view->Send(win::WM_COMMAND, win::WPARAM(CM_COPYASCURVE), 0);
+    EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
 }
 
 } // namespace
