@@ -278,6 +278,7 @@ CmdFrame* CommandLineText(Velquo* client, const char* caption, const CommandLine
 CmdFrame* FindCommandWindow(Velquo* client);
 // Finds or creates the command window ("Befehlseingabe") with its prompt.
 CmdFrame* EnsureCommandWindow(Velquo* client);
+
 // Finds or creates the command window, activates it and appends the text; -1
 // when the window refused it (a run is being stopped) or there is none.
 int32_t OpenCommandWindow(Velquo* client, const char* text);

@@ -97,6 +97,9 @@ void RegisterCommandWindow() {
     FileLinkHandlers().commandFile = [](Velquo& client, const char* path) {
         RunCommandFile(&client, true, path);
     };
+    FileLinkHandlers().commandText = [](Velquo& client, const char* path) {
+        return RunCommandText(&client, path) != 0;
+    };
     SetClientCommand(CM_COMMANDLINE, CM_COMMANDLINE, &OpenCommandLine);
     SetClientCommandCheck(CM_COMMANDLINE, &CommandLineExists);
     SetClientCommand(kUserToolBase, kUserToolBase + kUserButtonCount - 1, &RunUserToolButton);

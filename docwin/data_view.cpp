@@ -9,6 +9,7 @@
 #include "datafiles/xdf_container.h"
 #include "docwin/dset_dialogs.h"
 #include "docwin/dset_list.h"
+#include "plotwin/plot_clipboard.h"
 #include "platform/qt/dc.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
@@ -38,18 +39,6 @@ void (*g_drawHook)(DrawStatus&) = nullptr;
 
 constexpr int32_t kCaptionLimit = 200;
 
-// A fresh diagram of the kind with its default axes in group 0.
-std::unique_ptr<Diagram> DefaultDiagram(int32_t kind) {
-    auto d = std::make_unique<Diagram>(kind);
-    for (int32_t k = 0; k < d->KindsInUse(); ++k) {
-        AxisDescEx desc;
-        desc.Init(k, 0);
-        desc.SetDescPositions(0, 0);
-        d->AddAxisFromDescEx(desc);
-    }
-    return d;
-}
-
 std::string CurveName(const VelquoData& set, int32_t n) {
     if (set.Name()[0]) return set.Name();
     char text[16];
@@ -64,7 +53,7 @@ void DataWindow::SetDrawHook(void (*hook)(DrawStatus&)) {
 }
 
 VQ_DEFINE_RESPONSE_TABLE(
-    DataWindow, DiagWindow, win::OnMessage<&DataWindow::EvDropDataSets>(WM_DROPDATASETS),
+    DataWindow, DiagPrnWin, win::OnMessage<&DataWindow::EvDropDataSets>(WM_DROPDATASETS),
     win::OnMessage<&DataWindow::EvDropFiles>(win::WM_DROPFILES),
     win::OnMessage<&DataWindow::EvContextMenu>(win::WM_CONTEXTMENU),
     win::OnCommand<&DataWindow::CmSelectData>(CM_SELECTDATA),
@@ -95,7 +84,15 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommandRange<&DataWindow::CmCurveStyle>(CM_CURVELINE, CM_CURVELABELS),
     win::OnCommandEnableRange<&DataWindow::CeCurveStyle>(CM_CURVELINE, CM_CURVELABELS),
     win::OnCommand<&DataWindow::CmOwnSettings>(CM_OWNSETTINGS),
-    win::OnCommandEnable<&DataWindow::CeOwnSettings>(CM_OWNSETTINGS))
+    win::OnCommandEnable<&DataWindow::CeOwnSettings>(CM_OWNSETTINGS),
+    win::OnCommandRange<&DataWindow::CmSettingsDialog>(CM_VIEWLAYOUTDLG, CM_VIEWPOLYDLG),
+    win::OnCommand<&DataWindow::CmCopyAsCurve>(CM_COPYASCURVE),
+    win::OnCommand<&DataWindow::CmEditCurveSet>(CM_EDITCURVESET),
+    win::OnCommand<&DataWindow::CmPointCoordinates>(kCmPointCoordinates),
+    win::OnCommand<&DataWindow::CmCopyCoordinates>(kCmCopyCoordinates),
+    win::OnCommand<&DataWindow::CmPrint>(CM_VIEWPRINT),
+    win::OnCommandEnable<&DataWindow::CePrint>(CM_VIEWPRINT),
+    win::OnCommand<&DataWindow::CmHelp>(CM_VIEWHELP))
 
 win::LRESULT DataWindow::EvContextMenu(win::WPARAM, win::LPARAM at) {
     // From the keyboard (no point) the menu opens at the top left corner.
@@ -105,19 +102,21 @@ win::LRESULT DataWindow::EvContextMenu(win::WPARAM, win::LPARAM at) {
 }
 
 DataWindow::DataWindow(win::Window* parent, const char* title, Velquo* client, uint32_t mask)
-    : DiagWindow(parent, title), client_(client), sel_(client),
-      diagram_(DefaultDiagram(kDiagram2D)) {
+    : DiagPrnWin(parent, title), client_(client), sel_(client) {
     InitSettings();
-    currentDiagram = diagram_.get();
+    // The view's diagram fills the window whatever its aspect.
+    SetFixedAspect(false);
+    flags_ = 0;
+    ResetDiagramTo(kDiagram2D);
     if (client_) SetPalette(&client_->Palette());
     sel_.RefreshAll(false);
     stopped_ = mask == 0;
     if (mask != 0 && mask != 0xFFFFFFFF)
         for (VelquoData* set = sel_.GoTo(0); set; set = sel_.Next())
             if ((set->flags & mask) && DimensionKind(*set) != 0) *sel_.CurrentEntry() |= kSelShown;
-    diagram_->SetLegendLayout(3, false, false, true, -5);
+    Dgm().SetLegendLayout(3, false, false, true, -5);
     displayCommand_ = CM_DISPLAYAUTO;
-    stateFlags_ |= kViewDateFormat;
+    flags_ |= kViewDateFormat;
 }
 
 DataWindow::~DataWindow() {
@@ -140,7 +139,7 @@ QWidget* DataWindow::MakeWidget(QWidget* parentWidget) {
 void DataWindow::SetupWindow() {
     DiagWindow::SetupWindow();
     DragAcceptFiles(true);
-    SetDiagramKind(!(stateFlags_ & kViewLaidOut));
+    SetDiagramKind(!(flags_ & kViewLaidOut));
     const bool wasStopped = stopped_;
     Rebuild();
     stopped_ = false;
@@ -164,8 +163,8 @@ bool DataWindow::IsShown(int32_t n) {
 
 void DataWindow::Rebuild() {
     stopped_ = true;
-    diagram_->DeleteCurve(-1);
-    const bool automatic = displayCommand_ == CM_DISPLAYAUTO && !(stateFlags_ & kViewLimitsFixed);
+    Dgm().DeleteCurve(-1);
+    const bool automatic = displayCommand_ == CM_DISPLAYAUTO && !(flags_ & kViewLimitsFixed);
     bool switchKind = automatic;
     int32_t count = 0;
     for (int32_t round = 0; round < 2; ++round) {
@@ -180,22 +179,22 @@ void DataWindow::Rebuild() {
                 continue;
             }
             ++count;
-            const int32_t f = diagram_->diagramType == kDiagram2D ? 2 : 3;
+            const int32_t f = Dgm().diagramType == kDiagram2D ? 2 : 3;
             if (d > f && automatic) {
                 switchKind = true;
                 leave = true;
                 break;
             }
             const bool nextSwitch = d == f ? false : switchKind;
-            Curve* c = diagram_->AddCurveFromArrays(&set->X, &set->Y, d == 3 ? &set->Z : nullptr, 1,
-                                                    false, false);
+            Curve* c = Dgm().AddCurveFromArrays(&set->X, &set->Y, d == 3 ? &set->Z : nullptr, 1,
+                                                false, false);
             if (!c) {
                 entry &= ~uint32_t(kSelShown);
                 --count;
             } else {
                 c->ApplyLayout(set->layout);
                 c->SetName(CurveName(*set, sel_.Index()).c_str(), 2);
-                if (diagram_->diagramType == kDiagramContour && d == 3) {
+                if (Dgm().diagramType == kDiagramContour && d == 3) {
                     c->InitContourParams(0);
                     c->SetDrawMode(0, false);
                 }
@@ -204,15 +203,15 @@ void DataWindow::Rebuild() {
         }
         if (!(count > 0 && switchKind) || round == 1) break;
         // The shown sets call for the other kind: switch and build again.
-        diagram_->DeleteCurve(-1);
+        Dgm().DeleteCurve(-1);
         displayCommand_ = CM_DISPLAYAUTO;
         SetDiagramKind(true);
-        stateFlags_ &= ~kViewLaidOut;
+        flags_ &= ~kViewLaidOut;
         switchKind = automatic;
     }
     if (count > 0) {
-        if (!(stateFlags_ & kViewLimitsFixed)) FitAxes();
-        if (stateFlags_ & kViewLegendAuto) diagram_->ShowLegend(count > 1 ? 1 : 0);
+        if (!(flags_ & kViewLimitsFixed)) FitAxes();
+        if (flags_ & kViewLegendAuto) Dgm().ShowLegend(count > 1 ? 1 : 0);
     }
     UpdateCurveStyles();
     UpdateCaption(false);
@@ -220,8 +219,22 @@ void DataWindow::Rebuild() {
     Repaint();
 }
 
+void DataWindow::ResetDiagramTo(int32_t kind) {
+    Diagram& d = Dgm();
+    d.Clear();
+    d.InitDefaults(kind);
+    // The view's diagram keeps no undo copies.
+    d.CommitBackup(false);
+    for (int32_t k = 0; k < d.KindsInUse(); ++k) {
+        AxisDescEx desc;
+        desc.Init(k, 0);
+        desc.SetDescPositions(0, 0);
+        d.AddAxisFromDescEx(desc);
+    }
+}
+
 void DataWindow::FitAxes() {
-    diagram_->AutoScaleAll(!(stateFlags_ & kViewExactLimits));
+    Dgm().AutoScaleAll(!(flags_ & kViewExactLimits));
 }
 
 int32_t DataWindow::CurveDataSet(int32_t k) {
@@ -233,10 +246,10 @@ int32_t DataWindow::CurveDataSet(int32_t k) {
 
 void DataWindow::UpdateCurveStyles() {
     int32_t k = 0;
-    const bool own = stateFlags_ & kViewOwnSettings;
+    const bool own = flags_ & kViewOwnSettings;
     for (int32_t n = 0; n < sel_.Count(); ++n) {
         if (!IsShown(n)) continue;
-        Curve* c = diagram_->CurveAt(k++);
+        Curve* c = Dgm().CurveAt(k++);
         const VelquoData* set = client_->At(n);
         if (!c || !set) break;
         const uint32_t e = sel_.Entry(n);
@@ -249,7 +262,7 @@ void DataWindow::UpdateCurveStyles() {
             c->EnableDataLabels(false);
         }
         c->ShowLine((e & kSelLine) != 0);
-        c->SetDrawMode((e & kSelLine) && diagram_->diagramType != kDiagramContour ? 3 : 0, false);
+        c->SetDrawMode((e & kSelLine) && Dgm().diagramType != kDiagramContour ? 3 : 0, false);
         const int32_t symbol = std::abs(int32_t(set->layout.record.symbolType));
         c->SetSymbol((e & kSelSymbols) ? symbol : -symbol, 0);
         c->SetColors(set->layout.record.colors);
@@ -267,7 +280,7 @@ int32_t DataWindow::KindFromCommand(int32_t command) {
 }
 
 void DataWindow::SyncDisplayCommand() {
-    const int32_t kind = diagram_->diagramType;
+    const int32_t kind = Dgm().diagramType;
     if (kind == KindFromCommand(displayCommand_)) return;
     displayCommand_ = kind == kDiagram3D        ? CM_DISPLAY3D
                       : kind == kDiagramContour ? CM_DISPLAYCONTOUR
@@ -276,24 +289,23 @@ void DataWindow::SyncDisplayCommand() {
 
 bool DataWindow::SetDiagramKind(bool force) {
     const int32_t kind = KindFromCommand(displayCommand_);
-    if (!force && diagram_->diagramType == kind) return false;
+    if (!force && Dgm().diagramType == kind) return false;
     // The value axis is Y in 2-D and Z otherwise: its scale kind moves with it.
-    const bool was2D = diagram_->diagramType == kDiagram2D;
+    const bool was2D = Dgm().diagramType == kDiagram2D;
     int32_t scale[3] = {0, 0, 0};
-    for (int32_t k = 0; k < diagram_->KindsInUse(); ++k)
-        if (const Axis* a = diagram_->AxisAt(k, 0)) scale[k] = a->scaleType;
+    for (int32_t k = 0; k < Dgm().KindsInUse(); ++k)
+        if (const Axis* a = Dgm().AxisAt(k, 0)) scale[k] = a->scaleType;
     if (was2D != (kind == kDiagram2D)) std::swap(scale[1], scale[2]);
     LegendRecord legend;
-    diagram_->GetLegend(legend);
-    diagram_->DeleteCurve(-1);
-    diagram_ = DefaultDiagram(kind);
-    diagram_->SetLegend(legend);
-    currentDiagram = diagram_.get();
-    for (int32_t k = 0; k < diagram_->KindsInUse(); ++k)
-        if (Axis* a = diagram_->AxisAt(k, 0); a && scale[k] > 2) a->scaleType = int16_t(scale[k]);
+    Dgm().GetLegend(legend);
+    Dgm().DeleteCurve(-1);
+    ResetDiagramTo(kind);
+    Dgm().SetLegend(legend);
+    for (int32_t k = 0; k < Dgm().KindsInUse(); ++k)
+        if (Axis* a = Dgm().AxisAt(k, 0); a && scale[k] > 2) a->scaleType = int16_t(scale[k]);
     if (kind == kDiagram2D)
         for (int32_t k = 0; k < 2; ++k)
-            if (Axis* a = diagram_->AxisAt(k, 0)) a->gridSegment = -0.01;
+            if (Axis* a = Dgm().AxisAt(k, 0)) a->gridSegment = -0.01;
     if (Parent()) Parent()->Send(WM_DOCUMENTCHANGED, 0, 1);
     return true;
 }
@@ -305,10 +317,10 @@ void DataWindow::ChooseDisplay(int32_t command) {
 
 bool DataWindow::UpdateCaption(bool set) {
     std::string prefix = "Datenansicht ", suffix;
-    if (stateFlags_ & kViewUserTitle) {
+    if (flags_ & kViewUserTitle) {
         std::string before, after;
         bool found = false;
-        for (const char* p = title; *p; ++p) {
+        for (const char* p = DiagWindow::title; *p; ++p) {
             std::string& part = found ? after : before;
             if (p[0] == '%' && p[1] == '%') {
                 part.push_back('%');
@@ -359,20 +371,24 @@ bool DataWindow::UpdateCaption(bool set) {
             if (*p != '\n' && *p != '\r') text += *p;
     }
     text += suffix;
-    if (Parent()) Parent()->SetWindowText(text);
+    if (Parent() && Parent()->GetWindowText() != text) {
+        Parent()->SetWindowText(text);
+        // The open settings dialogs carry the caption in their titles.
+        UpdateSettingsDialogs();
+    }
     return false;
 }
 
 void DataWindow::SetTitle(const char* text) {
     if (text && *text) {
-        stateFlags_ |= kViewUserTitle;
-        std::strncpy(title, text, sizeof title - 1);
-        title[sizeof title - 1] = 0;
+        flags_ |= kViewUserTitle;
+        std::strncpy(DiagWindow::title, text, sizeof DiagWindow::title - 1);
+        DiagWindow::title[sizeof DiagWindow::title - 1] = 0;
         UpdateCaption(true);
         return;
     }
-    if (!(stateFlags_ & kViewUserTitle)) return;
-    stateFlags_ &= ~kViewUserTitle;
+    if (!(flags_ & kViewUserTitle)) return;
+    flags_ &= ~kViewUserTitle;
     UpdateCaption(false);
 }
 
@@ -385,7 +401,7 @@ int32_t DataWindow::ShowSets(const int32_t* list, int32_t count, int32_t code) {
         if (DimensionKind(*set) >= 2) ++displayable;
         uint32_t& e = *sel_.CurrentEntry();
         e = code == kShowRemove ? e & ~uint32_t(kSelShown) : e | kSelShown;
-        if (!(stateFlags_ & kViewOwnSettings)) sel_.RefreshStyle();
+        if (!(flags_ & kViewOwnSettings)) sel_.RefreshStyle();
     }
     SetDiagramKind(false);
     Rebuild();
@@ -402,11 +418,11 @@ std::vector<int32_t> DataWindow::ProjectWords() {
     }
     w[2] = int32_t(w.size());
     int32_t display = displayCommand_ & 0xFFFF;
-    if (stateFlags_ & kViewLimitsFixed) display |= 0x10000;
-    if (!(stateFlags_ & kViewLaidOut)) display |= 0x20000;
-    if (stateFlags_ & kViewLegendAuto) display |= 0x40000;
+    if (flags_ & kViewLimitsFixed) display |= 0x10000;
+    if (!(flags_ & kViewLaidOut)) display |= 0x20000;
+    if (flags_ & kViewLegendAuto) display |= 0x40000;
     w.push_back(display);
-    if (stateFlags_ & kViewOwnSettings) {
+    if (flags_ & kViewOwnSettings) {
         w.push_back(ColorTable::kCount);
         for (int i = 0; i < ColorTable::kCount; ++i)
             w.push_back(int32_t(palette.entries[i]));
@@ -436,7 +452,7 @@ void DataWindow::ApplyProjectWords(const std::vector<int32_t>& w) {
     const uint32_t display = uint32_t(w[size_t(n)]);
     displayCommand_ = int32_t(display & 0xFFFF);
     SetStateFlag(kViewLegendAuto, (display & 0x40000) != 0);
-    if ((stateFlags_ & kViewOwnSettings) && n + 1 < size) {
+    if ((flags_ & kViewOwnSettings) && n + 1 < size) {
         const int32_t count =
             std::min({w[size_t(n) + 1], int32_t(ColorTable::kCount), size - n - 2});
         for (int32_t i = 0; i < count; ++i)
@@ -451,9 +467,9 @@ const char* DataWindow::WriteToProject(xdfile& file) {
             file.WriteBlob(4, words.data(), words.size() * sizeof(int32_t), uint16_t(listed)))
         return error;
     // The user title travels in the diagram's caption field for this write only.
-    std::strncpy(diagram_->caption, title, sizeof diagram_->caption - 1);
-    const char* error = WriteDiagram(file, *diagram_, kDiagramBareId, nullptr);
-    diagram_->caption[0] = 0;
+    std::strncpy(Dgm().caption, DiagWindow::title, sizeof Dgm().caption - 1);
+    const char* error = WriteDiagram(file, Dgm(), kDiagramBareId, nullptr);
+    Dgm().caption[0] = 0;
     return error;
 }
 
@@ -526,21 +542,21 @@ void DataWindow::NameCurves(bool onlyRenamed) {
     bool changed = false;
     for (int32_t n = 0; n < sel_.Count(); ++n) {
         if (!IsShown(n)) continue;
-        Curve* c = diagram_->CurveAt(k++);
+        Curve* c = Dgm().CurveAt(k++);
         const VelquoData* set = client_->At(n);
         if (!c || !set || (onlyRenamed && !(set->flags & kSetRenamed))) continue;
         c->SetName(CurveName(*set, n).c_str(), 2);
         changed = true;
     }
     if (!changed) return;
-    if (diagram_->curveCount == 1) UpdateCaption(false);
+    if (Dgm().curveCount == 1) UpdateCaption(false);
     Repaint();
 }
 
 void DataWindow::SetStyleChanged(int32_t n) {
     if (n >= 0 && !IsShown(n)) return;
     bool differed = false;
-    if (!(stateFlags_ & kViewOwnSettings)) {
+    if (!(flags_ & kViewOwnSettings)) {
         if (n < 0) {
             differed = sel_.RefreshAll(true);
         } else if (sel_.GoTo(n)) {
@@ -565,7 +581,7 @@ void DataWindow::Notify(WindowQuery& q) {
         Repaint();
         break;
     case 1: {
-        if (stateFlags_ & kViewLimitsFixed) break;
+        if (flags_ & kViewLimitsFixed) break;
         for (int32_t n = 0; n < sel_.Count(); ++n)
             if (IsShown(n) && (client_->At(n)->flags & kSetInView)) {
                 FitAxes();
@@ -599,11 +615,10 @@ void DataWindow::Notify(WindowQuery& q) {
         if (ShowsAll(uint32_t(q.value), q.arg) && (!q.result || (q.arg & 1))) q.result = this;
         break;
     case 7:
-        if (!(stateFlags_ & kViewOwnSettings) && SetPalette(static_cast<ColorTable*>(q.ptr)))
-            Repaint();
+        if (!(flags_ & kViewOwnSettings) && SetPalette(static_cast<ColorTable*>(q.ptr))) Repaint();
         break;
     case 8:
-        if (!(stateFlags_ & kViewOwnSettings)) SetStyleChanged(q.value);
+        if (!(flags_ & kViewOwnSettings)) SetStyleChanged(q.value);
         break;
     case 9: {
         sel_.FollowRearrange(ChainMove{q.value, q.arg, q.extra});
@@ -620,17 +635,18 @@ void DataWindow::Notify(WindowQuery& q) {
 }
 
 int32_t DataWindow::OnDiagramChanged(const void* change) {
-    const int32_t code = change ? *static_cast<const int32_t*>(change) : 0;
-    if (code == 14) stateFlags_ |= kViewLayoutFixed;
-    if (code == 12) stateFlags_ &= ~kViewLegendAuto;
+    // The edit code travels in the record's pointer value (low byte the code).
+    const int32_t code = int32_t(reinterpret_cast<intptr_t>(change)) & 0xFF;
+    if (code == 14) flags_ |= kViewLayoutFixed;
+    if (code == 12) flags_ &= ~kViewLegendAuto;
     // The shown sets with their curves, taken first: renaming a set notifies the
     // views, this one too.
     std::vector<std::pair<int32_t, const Curve*>> shown;
     int32_t k = 0;
     for (int32_t n = 0; n < sel_.Count(); ++n)
         if (IsShown(n))
-            if (const Curve* c = diagram_->CurveAt(k++)) shown.emplace_back(n, c);
-    if (code == 6 && !(stateFlags_ & kViewOwnSettings) && client_) {
+            if (const Curve* c = Dgm().CurveAt(k++)) shown.emplace_back(n, c);
+    if (code == 6 && !(flags_ & kViewOwnSettings) && client_) {
         for (auto [n, c] : shown) {
             CurveLayout& layout = client_->At(n)->layout;
             layout.FillFromCurve(*c);
@@ -649,8 +665,8 @@ int32_t DataWindow::OnDiagramChanged(const void* change) {
         for (const auto& [n, name] : names)
             if (client_->RenameDataSet(n, name.c_str())) client_->MarkDataSet(n, true);
     }
-    if (!(stateFlags_ & kViewOwnSettings) && client_) client_->SetPalette(&palette);
-    return DiagWindow::OnDiagramChanged(change);
+    if (!(flags_ & kViewOwnSettings) && client_) client_->SetPalette(&palette);
+    return DiagPrnWin::OnDiagramChanged(change);
 }
 
 void DataWindow::Paint(win::DC& dc, bool) {
@@ -660,20 +676,20 @@ void DataWindow::Paint(win::DC& dc, bool) {
     if (stopped_) return;
     AttachOutput(&dc);
     SetOutputRect(area);
-    if (!(stateFlags_ & kViewLayoutFixed)) {
-        ScaleForOutput(*diagram_, 0, 0);
-        stateFlags_ |= kViewLaidOut;
-        if (stateFlags_ & kViewLegendAuto) diagram_->SetLegendPosition(0.995, 0.995, 0x50);
+    if (!(flags_ & kViewLayoutFixed)) {
+        ScaleForOutput(Dgm(), 0, 0);
+        flags_ |= kViewLaidOut;
+        if (flags_ & kViewLegendAuto) Dgm().SetLegendPosition(0.995, 0.995, 0x50);
     }
-    diagram_->Draw(this, 0, 0);
+    Dgm().Draw(this, 0, 0);
     DetachOutput();
-    if (g_drawHook) g_drawHook(diagram_->drawStatus);
-    const int32_t severity = diagram_->drawStatus.Severity();
+    if (g_drawHook) g_drawHook(Dgm().drawStatus);
+    const int32_t severity = Dgm().drawStatus.Severity();
     if (severity >= 3) {
         stopped_ = true;
-        ErrorBoxTitled(this, diagram_->drawStatus.Text(), "Fehler: Datenanzeige gestoppt!");
+        ErrorBoxTitled(this, Dgm().drawStatus.Text(), "Fehler: Datenanzeige gestoppt!");
     } else if (severity > 0) {
-        TitledMessageBox(this, diagram_->drawStatus.Text(),
+        TitledMessageBox(this, Dgm().drawStatus.Text(),
                          "Fehler bei der Datenanzeige:", win::MB_ICONEXCLAMATION);
     }
 }
@@ -707,8 +723,10 @@ void DataFrame::ProjectInfo(ProjectWindowRecord& record) {
     if (!view_) return;
     record.recordType = 2;
     record.values[0] = view_->DisplayCommand();
-    // No settings dialogs are kept open beside the view: no positions follow.
-    record.values[1] = int32_t(view_->StateFlags() & 0x00FFFFFF);
+    // The settings dialogs beside the view: their count in the top byte of the
+    // state word, their positions after it.
+    const int32_t count = view_->GetDialogPositions(record.values + 2, kProjectDialogPositions);
+    record.values[1] = int32_t((view_->StateFlags() & 0x00FFFFFF) | uint32_t(count) << 24);
 }
 
 const char* DataFrame::WriteProjectRecord(xdfile& file) {
@@ -719,6 +737,13 @@ DataFrame::DataFrame(Velquo* client, uint32_t mask)
     : DMDIChild(client, "Datenansicht ", client->Counter(kCntDataView)),
       view_(new DataWindow(this, "", client, mask)) {}
 
+VQ_DEFINE_RESPONSE_TABLE(DataFrame, DMDIChild,
+                         win::OnCommand<&DataFrame::CmHelpActive>(CM_VIEWHELP))
+
+void DataFrame::CmHelpActive() {
+    if (view_) view_->Send(win::WM_COMMAND, win::WPARAM(CM_VIEWHELP), 0);
+}
+
 void DataFrame::SetupWindow() {
     DMDIChild::SetupWindow();
     // The view's display pop-up joins the main menu, whose file pop-up (with
@@ -726,6 +751,8 @@ void DataFrame::SetupWindow() {
     SetMenuDescr(win::MenuDescr::Load(kDataViewMenu, {0, 0, 1, 0, 0, 0}), false);
     SetAccelTable(kDataViewMenu);
     if (view_ && !view_->Create()) view_ = nullptr;
+    // The view hears of the frame being shown and hidden (its dialogs follow).
+    if (view_) SetView(view_);
 }
 
 void DataFrame::Query(WindowQuery& query) {
@@ -794,8 +821,8 @@ const char* DataViewFromProject(Velquo& client, const ProjectWindowRecord& recor
     char description[81] = {};
     if (const char* error = ReadDiagram(file, -1, view->Diag(), kReadAxes, description, false))
         return error;
-    std::memcpy(view->title, view->Diag().caption, sizeof view->title - 1);
-    view->title[sizeof view->title - 1] = 0;
+    std::memcpy(view->DiagWindow::title, view->Diag().caption, sizeof view->DiagWindow::title - 1);
+    view->DiagWindow::title[sizeof view->DiagWindow::title - 1] = 0;
     view->Diag().caption[0] = 0;
     const int32_t display = record.values[0];
     const uint32_t state = uint32_t(record.values[1]);
@@ -817,6 +844,8 @@ const char* DataViewFromProject(Velquo& client, const ProjectWindowRecord& recor
         return "Fehler beim Erzeugen der Datenansicht";
     view->SetStateFlag(kViewLimitsFixed, limitsFixed);
     if (view->StateFlags() & kViewUserTitle) view->UpdateCaption(true);
+    view->RestoreDialogs(record.values + 2,
+                         std::min<int32_t>(int32_t(state >> 24), kProjectDialogPositions));
     frame.release();
     *out = static_cast<DataFrame*>(view->Parent());
     return nullptr;
@@ -902,7 +931,7 @@ intptr_t DataViewRequest(Velquo& client, int32_t kind, ClientRequest& r) {
     }
     switch (code) {
     case 1014:
-        if (auto* text = r.PtrB<NewStr>()) text->Assign(view->title);
+        if (auto* text = r.PtrB<NewStr>()) text->Assign(view->DiagWindow::title);
         r.Value = r.IntA();
         break;
     case 1015:

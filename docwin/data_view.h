@@ -5,11 +5,12 @@
 #pragma once
 
 #include "docwin/dset_iter.h"
-#include "plotwin/diag_window.h"
+#include "plotwin/diag_prn_win.h"
 #include "shell/docwin/dmdi_child.h"
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class Diagram;
@@ -47,6 +48,16 @@ enum : int32_t {
     CM_VIEWCUT = 6673,
     CM_VIEWDELETE = 6674,
     CM_VIEWPASTE = 6675,
+    // The settings dialogs kept open beside the view.
+    CM_VIEWLAYOUTDLG = 7229,
+    CM_VIEWAXISDLG = 7230,
+    CM_VIEWCURVEDLG = 7231,
+    CM_VIEWLEGENDDLG = 7232,
+    CM_VIEWPOLYDLG = 7233,
+    CM_COPYASCURVE = 7234,
+    CM_EDITCURVESET = 6676,
+    CM_VIEWPRINT = 7180,
+    CM_VIEWHELP = 11702,
 };
 inline constexpr int kDataViewMenu = 7200;
 inline constexpr int kDataViewContextMenu = 7202;
@@ -54,6 +65,8 @@ inline constexpr int kDataViewContextMenu = 7202;
 inline constexpr int CM_NEWDATAVIEW = 7492;
 // Data views in project window records.
 inline constexpr int32_t kDataViewProjectKind = 0;
+// The most settings-dialog positions a view's project record holds.
+inline constexpr int32_t kProjectDialogPositions = 9;
 
 // State flag bits of the view.
 enum : uint32_t {
@@ -70,20 +83,18 @@ enum : uint32_t {
 // Codes of ShowSets.
 enum : int32_t { kShowAdd = 1010, kShowRemove = 1011, kShowOnly = 1012 };
 
-class DataWindow : public DiagWindow {
+class DataWindow : public DiagPrnWin {
 public:
     DataWindow(win::Window* parent, const char* title, Velquo* client, uint32_t mask);
     ~DataWindow() override;
     VQ_DECLARE_RESPONSE_TABLE(DataWindow);
 
-    Diagram& Diag() { return *diagram_; }
+    Diagram& Diag() { return Dgm(); }
     PlotSelection& Selection() { return sel_; }
     bool Stopped() const { return stopped_; }
     int32_t DisplayCommand() const { return displayCommand_; }
-    uint32_t StateFlags() const { return stateFlags_; }
-    void SetStateFlag(uint32_t bits, bool on) {
-        stateFlags_ = on ? stateFlags_ | bits : stateFlags_ & ~bits;
-    }
+    uint32_t StateFlags() const { return Flags(); }
+    void SetStateFlag(uint32_t bits, bool on) { SetFlag(bits, on); }
 
     void Rebuild();
     void UpdateCurveStyles();
@@ -176,6 +187,18 @@ protected:
     void CeCurveStyle(win::CommandEnabler& ce);
     void CmOwnSettings();
     void CeOwnSettings(win::CommandEnabler& ce);
+    // The diagram's settings dialogs (7229 .. 7233), non-modal.
+    void CmSettingsDialog(win::UINT id);
+    // The marked curve copied as a curve; its set in the manager (first page, or
+    // with the point coordinates the third).
+    void CmCopyAsCurve();
+    void CmEditCurveSet();
+    void CmPointCoordinates();
+    void CmCopyCoordinates();
+    // Print the view, or turn it into a plot window, as the user chooses.
+    void CmPrint();
+    void CePrint(win::CommandEnabler& ce);
+    void CmHelp();
     // The right button (Qt's context-menu event) and the menu key.
     win::LRESULT EvContextMenu(win::WPARAM, win::LPARAM at);
     win::LRESULT EvDropFiles(win::WPARAM drop, win::LPARAM);
@@ -184,6 +207,8 @@ private:
     // The data set of the marked curve, -1 when no curve with a set is marked.
     int32_t MarkedCurveSet();
     void FitAxes();
+    // The diagram of the kind afresh, with its default axes in group 0.
+    void ResetDiagramTo(int32_t kind);
     void NameCurves(bool onlyRenamed);
     void SetStyleChanged(int32_t n);
     void Repaint() { Redraw(true); }
@@ -192,14 +217,15 @@ private:
 
     Velquo* client_;
     PlotSelection sel_;
-    std::unique_ptr<Diagram> diagram_;
+    // The values of the point coordinates offered by the last context menu.
+    std::string coordinates_;
     int32_t displayCommand_ = CM_DISPLAYAUTO;
-    uint32_t stateFlags_ = 0;
     bool stopped_ = false;
 };
 
 class DataFrame : public DMDIChild {
 public:
+    VQ_DECLARE_RESPONSE_TABLE(DataFrame);
     static constexpr int32_t kWidth = 500;
     static constexpr int32_t kHeight = 400;
 
@@ -216,6 +242,8 @@ public:
 
 protected:
     void SetupWindow() override;
+    // Ctrl+F1 reaches the active frame: the view shows its topic.
+    void CmHelpActive();
 
 private:
     DataWindow* view_;

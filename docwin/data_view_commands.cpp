@@ -60,7 +60,7 @@ void DataWindow::CmDisplay(win::UINT id) {
     displayCommand_ = int32_t(id);
     if (!SetDiagramKind(false)) return;
     Rebuild();
-    if (stateFlags_ & kViewLimitsFixed) FitAxes();
+    if (flags_ & kViewLimitsFixed) FitAxes();
     Repaint();
 }
 
@@ -69,7 +69,7 @@ void DataWindow::CeDisplay(win::CommandEnabler& ce) {
 }
 
 void DataWindow::CmLogAxis(win::UINT id) {
-    Axis* axis = LogAxis(*diagram_, int32_t(id) - CM_LOGX);
+    Axis* axis = LogAxis(Dgm(), int32_t(id) - CM_LOGX);
     if (!axis) return;
     axis->SetScaleTypeByIndex(axis->scaleType < 3 ? 3 : 0);
     FitAxes();
@@ -77,7 +77,7 @@ void DataWindow::CmLogAxis(win::UINT id) {
 }
 
 void DataWindow::CeLogAxis(win::CommandEnabler& ce) {
-    const Axis* axis = stopped_ ? nullptr : LogAxis(*diagram_, int32_t(ce.id) - CM_LOGX);
+    const Axis* axis = stopped_ ? nullptr : LogAxis(Dgm(), int32_t(ce.id) - CM_LOGX);
     ce.Enable(axis != nullptr);
     if (axis) ce.SetCheck(axis->scaleType > 2 ? 1 : 0);
 }
@@ -88,44 +88,44 @@ void DataWindow::CmFitLimits() {
 }
 
 void DataWindow::CmExactLimits() {
-    stateFlags_ ^= kViewExactLimits;
+    flags_ ^= kViewExactLimits;
     CmFitLimits();
 }
 
 void DataWindow::CmFixLimits() {
-    stateFlags_ ^= kViewLimitsFixed;
+    flags_ ^= kViewLimitsFixed;
 }
 
 void DataWindow::CmAutoLayout() {
-    stateFlags_ ^= kViewLayoutFixed;
+    flags_ ^= kViewLayoutFixed;
     // Back to the automatic layout: the diagram is laid out anew.
-    if (!(stateFlags_ & kViewLayoutFixed)) Changed();
+    if (!(flags_ & kViewLayoutFixed)) Changed();
 }
 
 void DataWindow::CmLegend() {
-    if ((stateFlags_ & kViewLegendAuto) && !diagram_->legendShown)
-        diagram_->SetLegendPosition(0.995, 0.995, 0x50);
-    stateFlags_ &= ~kViewLegendAuto;
-    diagram_->ShowLegend(2);
+    if ((flags_ & kViewLegendAuto) && !Dgm().legendShown)
+        Dgm().SetLegendPosition(0.995, 0.995, 0x50);
+    flags_ &= ~kViewLegendAuto;
+    Dgm().ShowLegend(2);
     Changed();
 }
 
 void DataWindow::CeFlag(win::CommandEnabler& ce) {
     switch (ce.id) {
     case CM_AUTOLAYOUT:
-        ce.SetCheck(stateFlags_ & kViewLayoutFixed ? 0 : 1);
+        ce.SetCheck(flags_ & kViewLayoutFixed ? 0 : 1);
         break;
     case CM_FIXLIMITS:
-        ce.SetCheck(stateFlags_ & kViewLimitsFixed ? 1 : 0);
+        ce.SetCheck(flags_ & kViewLimitsFixed ? 1 : 0);
         break;
     case CM_EXACTLIMITS:
-        ce.SetCheck(stateFlags_ & kViewExactLimits ? 1 : 0);
+        ce.SetCheck(flags_ & kViewExactLimits ? 1 : 0);
         break;
     case CM_VIEWLEGEND:
-        ce.SetCheck(diagram_->legendShown ? 1 : 0);
+        ce.SetCheck(Dgm().legendShown ? 1 : 0);
         break;
     case CM_VIEWTITLE:
-        ce.SetCheck(stateFlags_ & kViewUserTitle ? 1 : 0);
+        ce.SetCheck(flags_ & kViewUserTitle ? 1 : 0);
         break;
     default:
         break;
@@ -134,7 +134,7 @@ void DataWindow::CeFlag(win::CommandEnabler& ce) {
 
 void DataWindow::CmTitle() {
     char line[81] = {};
-    std::snprintf(line, sizeof line, "%s", title);
+    std::snprintf(line, sizeof line, "%s", DiagWindow::title);
     CmntDialog dialog(this, line, int32_t(sizeof line), nullptr, kTitlePrompt);
     dialog.SetSkipButton(true, "&Automatischer Titel");
     const int result = dialog.Execute();
@@ -153,7 +153,7 @@ void DataWindow::CmConvert() {
 PlotWindow* DataWindow::ConvertToPlot() {
     const std::string caption =
         ("Plot von " + (Parent() ? Parent()->GetWindowText() : std::string())).substr(0, 199);
-    Diagram* copy = Diagram::ConstructCopy(*diagram_, true);
+    Diagram* copy = Diagram::ConstructCopy(Dgm(), true);
     if (!copy) return nullptr;
     PlotWindow* plot = NewPlotFrame(client_, copy, caption.c_str(), nullptr, nullptr);
     if (!plot) return nullptr;
@@ -186,12 +186,11 @@ void DataWindow::CmCopy() {
         if (n < 0 || !client_->CopyDataSetsToClipboard(n)) ErrorBox(this, kCopySetFailedText);
         return;
     }
-    if (const char* error = CopyDiagramElement(GetHandle(), diagram_.get(), marked))
-        ErrorBox(this, error);
+    CmCopyDiagram();
 }
 
 void DataWindow::CmCut() {
-    if (const char* error = CopyDiagramElement(GetHandle(), diagram_.get(), MarkedObject())) {
+    if (const char* error = CopyDiagramElement(GetHandle(), &Dgm(), MarkedObject())) {
         ErrorBox(this, error);
         return;
     }
@@ -256,7 +255,7 @@ const char* DataWindow::Paste() {
     }
     default: {
         DiagElement marked = MarkedObject() ? *MarkedObject() : DiagElement{};
-        if (const char* error = PasteIntoDiagram(GetHandle(), diagram_.get(), &marked))
+        if (const char* error = PasteIntoDiagram(GetHandle(), &Dgm(), &marked))
             ErrorBoxTitled(this, error, "Fehler beim Einfügen");
         else
             Changed();
@@ -275,7 +274,7 @@ void DataWindow::CePaste(win::CommandEnabler& ce) {
         ce.Enable(false);
         return;
     }
-    ce.Enable(format == kClipDataSetObject || CanPasteIntoDiagram(diagram_.get(), MarkedObject()));
+    ce.Enable(format == kClipDataSetObject || CanPasteIntoDiagram(&Dgm(), MarkedObject()));
 }
 
 void DataWindow::CeMarked(win::CommandEnabler& ce) {
@@ -294,7 +293,7 @@ void DataWindow::CmCurveStyle(win::UINT id) {
     if (n < 0 || !sel_.GoTo(n)) return;
     const uint32_t bit = uint32_t(kSelLine) << (int32_t(id) - CM_CURVELINE);
     uint32_t& entry = *sel_.CurrentEntry();
-    if (stateFlags_ & kViewOwnSettings) {
+    if (flags_ & kViewOwnSettings) {
         // Only this view's curve changes.
         entry ^= bit;
         if (stopped_)
@@ -324,15 +323,15 @@ void DataWindow::CeCurveStyle(win::CommandEnabler& ce) {
 }
 
 void DataWindow::CmOwnSettings() {
-    if (!(stateFlags_ & kViewOwnSettings)) {
+    if (!(flags_ & kViewOwnSettings)) {
         // The entries keep their values; from now on they are the view's own.
-        stateFlags_ |= kViewOwnSettings;
+        flags_ |= kViewOwnSettings;
     } else {
         const std::string caption = Parent() ? Parent()->GetWindowText() : std::string();
         if (TitledMessageBox(this, kOverwriteOwnStylesText, caption.c_str(),
                              win::MB_YESNO | win::MB_ICONQUESTION) != win::IDYES)
             return;
-        stateFlags_ &= ~kViewOwnSettings;
+        flags_ &= ~kViewOwnSettings;
         const bool differed = sel_.RefreshAll(true);
         if (stopped_)
             Rebuild();
@@ -343,24 +342,66 @@ void DataWindow::CmOwnSettings() {
 }
 
 void DataWindow::CeOwnSettings(win::CommandEnabler& ce) {
-    ce.SetCheck(stateFlags_ & kViewOwnSettings ? 1 : 0);
+    ce.SetCheck(flags_ & kViewOwnSettings ? 1 : 0);
 }
 
 // Menus and drops ---------------------------------------------------------------------
+
+namespace {
+
+// A data set's name as menu lines of at most 40 characters (at most 10 lines),
+// then "... bearbeiten", all with the command of the set's manager page.
+void AppendSetNameLines(std::vector<win::MenuItem>& items, const std::string& name) {
+    constexpr size_t kLine = 40;
+    constexpr int32_t kMaxLines = 10;
+    for (size_t at = 0, lines = 0; at < name.size() && lines < kMaxLines; at += kLine, ++lines)
+        items.push_back({CM_EDITCURVESET, name.substr(at, kLine), win::MF_STRING, {}});
+    items.push_back({CM_EDITCURVESET, "... bearbeiten", win::MF_STRING, {}});
+}
+
+} // namespace
 
 void DataWindow::ContextMenu(win::POINT at) {
     const std::unique_ptr<win::Menu> menu = win::Menu::Load(kDataViewContextMenu);
     if (!menu || menu->Items().empty()) return;
     SyncDisplayCommand();
     std::vector<win::MenuItem> items = menu->Items().front().items;
-    if (MarkedCurveSet() >= 0) {
-        // A marked curve: its style toggles at the top, under its own title.
-        win::MenuItem curve{0, "Kurve", win::MF_POPUP, {}};
-        curve.items = {{CM_CURVELINE, "K&urvenlinie", win::MF_STRING, {}},
-                       {CM_CURVELINE + 1, "&Symbole", win::MF_STRING, {}},
-                       {CM_CURVELABELS, "&Datenpunktbeschriftung", win::MF_STRING, {}},
-                       {CM_OWNSETTINGS, "&Eigene Einstellungen", win::MF_STRING, {}}};
-        items.insert(items.begin(), {curve, win::MenuItem{0, "", win::MF_SEPARATOR, {}}});
+    std::string name;
+    std::vector<win::MenuItem> sub = ContextSubmenu(name);
+    // The element's name without a diagram number.
+    if (name.rfind("Diagramm", 0) == 0) name = "Diagramm";
+    const int32_t set = MarkedCurveSet();
+    coordinates_.clear();
+    if (!sub.empty() && name.rfind("Kurve", 0) == 0) {
+        // A marked curve: its style toggles, its data set and the point clicked.
+        sub.push_back({0, "", win::MF_SEPARATOR, {}});
+        sub.push_back({CM_CURVELINE, "K&urvenlinie", win::MF_STRING, {}});
+        sub.push_back({CM_CURVELINE + 1, "&Symbole", win::MF_STRING, {}});
+        sub.push_back({CM_CURVELABELS, "&Datenpunktbeschriftung", win::MF_STRING, {}});
+        sub.push_back({CM_OWNSETTINGS, "&Eigene Einstellungen", win::MF_STRING, {}});
+        if (set >= 0 && client_ && client_->At(set)) {
+            sub.push_back({0, "", win::MF_SEPARATOR, {}});
+            const char* setName = client_->At(set)->Name();
+            AppendSetNameLines(sub, setName[0] ? setName : "D" + std::to_string(set + 1));
+        }
+        const auto copy = std::find_if(sub.begin(), sub.end(),
+                                       [](const win::MenuItem& i) { return i.id == CM_VIEWCOPY; });
+        sub.insert(copy, {CM_COPYASCURVE, "K&opieren als Kurve", win::MF_STRING, {}});
+        if (set >= 0) {
+            double x = 0, y = 0;
+            PixelToDiagram(at.x, at.y, x, y);
+            std::vector<win::MenuItem> point;
+            if (AppendPointCoordinates(point, Dgm(), MarkedObject()->index, x, y, coordinates_) >
+                0) {
+                sub.push_back({0, "", win::MF_SEPARATOR, {}});
+                sub.insert(sub.end(), point.begin(), point.end());
+            }
+        }
+    }
+    if (!sub.empty()) {
+        win::MenuItem popup{0, name, win::MF_POPUP, {}};
+        popup.items = std::move(sub);
+        items.insert(items.begin(), {popup, win::MenuItem{0, "", win::MF_SEPARATOR, {}}});
     }
     const win::Menu popup(std::move(items));
     const win::POINT screen = ClientToScreen(at);

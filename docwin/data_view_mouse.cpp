@@ -11,32 +11,12 @@
 #include <algorithm>
 #include <string>
 
-namespace {
-
-// The values of axis `kind` (group 0) between two fractions of the plot area,
-// ascending; false without such an axis.
-bool AxisSpan(const Diagram& d, int32_t kind, double a, double b, double out[2]) {
-    const Axis* axis = d.AxisAt(kind, 0);
-    if (!axis) return false;
-    const double va = axis->FractionToValue(a), vb = axis->FractionToValue(b);
-    out[0] = std::min(va, vb);
-    out[1] = std::max(va, vb);
-    return out[0] < out[1];
-}
-
-} // namespace
-
 void DataWindow::FinishGesture(uint32_t keys) {
     if (selection.Classify(2, 2) != kGestureRange) {
         DiagWindow::FinishGesture(keys);
         return;
     }
-    Diagram& d = *diagram_;
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    PixelToDiagram(selection.x0, selection.y0, x0, y0);
-    PixelToDiagram(selection.x1, selection.y1, x1, y1);
-    d.PageToNorm(x0, y0);
-    d.PageToNorm(x1, y1);
+    Diagram& d = Dgm();
     if (auto* frame = dynamic_cast<DMDIChild*>(Parent())) frame->ModifiedState(1);
     const bool threeD = d.diagramType == kDiagram3D;
     if (keys & win::MK_CONTROL) {
@@ -44,14 +24,14 @@ void DataWindow::FinishGesture(uint32_t keys) {
         // height where the screen's vertical is Y (contour maps); a 3-D view's
         // vertical is Z, which gives no Y range.
         double bounds[4] = {0, 0, 0, 0};
-        if (!AxisSpan(d, kAxisX, x0, x1, bounds)) return;
+        if (!SelectionToAxisRange(kAxisX, bounds)) return;
         int32_t curves = 0;
         for (const Curve* c = d.firstCurve; c; c = c->next)
             ++curves;
         int32_t kind = 3;
         if (d.diagramType == kDiagram2D)
             kind = curves < 2 ? 1 : 2;
-        else if (threeD || !AxisSpan(d, kAxisY, y0, y1, bounds + 2))
+        else if (threeD || !SelectionToAxisRange(kAxisY, bounds + 2))
             return;
         std::string caption = "Ausschnitt in ";
         caption += CaptionText() ? CaptionText() : "";
@@ -65,14 +45,14 @@ void DataWindow::FinishGesture(uint32_t keys) {
         Axis* axis = d.AxisAt(kind, 0);
         double span[2];
         const bool horizontal = kind == kAxisX;
-        if (!axis || !AxisSpan(d, kind, horizontal ? x0 : y0, horizontal ? x1 : y1, span)) continue;
+        if (!axis || !SelectionToAxisRange(kind, span)) continue;
         if (exact)
             axis->SetRange(span[0], span[1], 0);
         else
             axis->FitRange(span[0], span[1], true);
-        if (horizontal && (stateFlags_ & kViewDateFormat)) axis->AutoDateFormat();
+        if (horizontal && (flags_ & kViewDateFormat)) axis->AutoDateFormat();
     }
-    stateFlags_ |= kViewLimitsFixed;
+    flags_ |= kViewLimitsFixed;
     d.ResolveAxisLinks();
     OnDiagramChanged(nullptr);
     Redraw(true);

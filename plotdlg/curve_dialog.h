@@ -193,6 +193,8 @@ public:
                  const char* title);
     void LoadValues() override;
     void ShowCurve(int32_t index) override;
+    // The title before the curve's name (the owner window's caption changed).
+    void SetBaseTitle(const char* title) { title_ = title ? title : ""; }
     CrvXList* List() const { return list_; }
 
 protected:

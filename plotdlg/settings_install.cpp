@@ -49,4 +49,5 @@ void InstallSettingsDialogs() {
     RegisterPlotElementDialog(static_cast<int32_t>(ElementDialog::Texts), &OpenTexts);
     RegisterPlotElementDialog(static_cast<int32_t>(ElementDialog::PlotLayout), &OpenPlotLayout);
     RegisterPlotElementDialog(static_cast<int32_t>(ElementDialog::Font), &OpenFont);
+    InstallPrnDialogs();
 }

@@ -5,6 +5,8 @@
 #include "plot/draw/label_format.h"
 #include "plot/model/axis.h"
 #include "plotwin/plot_window.h"
+#include "plotwin/plotwin_resources.h"
+#include "uikit/dialogs/hdialog.h"
 #include "uikit/dialogs/message_boxes.h"
 
 #include <QGuiApplication>
@@ -16,14 +18,23 @@
 
 DiagPrnWin::DiagPrnWin(win::Window* parent, const char* titleText)
     : DiagWindow(parent, titleText), Diagram(kDiagram2D) {
+    // The element's context submenu is a menu resource of the plot windows.
+    RegisterPlotwinResources();
     currentDiagram = &Dgm();
     // The window's own diagram is never part of an undo list.
     CommitBackup(false);
     SetLegendPosition(0.7, 0.95, legendFlags & kLegendPositionBits);
     SetFixedAspect(true);
+    // The settings dialogs report their changes to the window that shows the diagram.
+    output = this;
 }
 
 DiagPrnWin::~DiagPrnWin() {
+    // The dialogs edit this diagram: they go before it.
+    for (HDialog*& dialog : dialogs_) {
+        delete dialog;
+        dialog = nullptr;
+    }
     Clear();
 }
 
@@ -45,6 +56,11 @@ bool DiagPrnWin::CanClose() {
 int32_t DiagPrnWin::OnDiagramChanged(const void* change) {
     const auto code = static_cast<int32_t>(reinterpret_cast<intptr_t>(change));
     if (code & 0x200) flags_ |= kPrnAxesFixed;
+    if (code & 0x100) {
+        win::Window* focused = win::Window::GetFocusWindow();
+        if (RefreshDialogFor(code) && focused && focused != win::Window::GetFocusWindow())
+            focused->SetFocus();
+    }
     return DiagWindow::OnDiagramChanged(change);
 }
 

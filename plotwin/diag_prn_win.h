@@ -7,8 +7,14 @@
 #include "plotwin/diag_window.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
+class HDialog;
 class PlotWindow;
+namespace win {
+struct MenuItem;
+}
 
 // Flag bits of DiagPrnWin.
 enum : uint32_t {
@@ -81,10 +87,88 @@ void AddDefaultAxes(Diagram& diagram);
 // A diagram of the type with its default axes and layout.
 Diagram* NewDefaultDiagram(int32_t type);
 
+// The settings dialogs a printable diagram window keeps open beside itself, in
+// the order of their fields.
+enum : int32_t {
+    kPrnLayoutDialog = 0,
+    kPrnLegendDialog = 1,
+    kPrnAxisDialog = 2,
+    kPrnCurveDialog = 3,
+    kPrnPolynomialDialog = 4,
+    kPrnDialogCount = 5,
+};
+
+// The commands of the diagram's context submenu (menu 6600).
+enum : int32_t {
+    CM_PRNEDIT = 6671,
+    CM_PRNCOPY = 6672,
+    CM_PRNCUT = 6673,
+    CM_PRNDELETE = 6674,
+};
+inline constexpr int kPrnContextMenu = 6600;
+// Sent by the document frame when it is shown, hidden or minimised: wParam the
+// show command.
+inline constexpr uint32_t WM_SHOWDIALOGS = 0x400 + 197;
+
+class DiagPrnWin;
+
+// The settings dialogs live in a higher layer; it installs their making at
+// start-up. `make` builds the dialog object (not its window) on the window's
+// diagram: element and extra as the openers pass them (axis id and title flag,
+// curve and sub-index, legend entry, polynomial curve). `select` makes an open
+// dialog show another element; `refresh` gives it the caption and reloads it
+// from the diagram (element -2 or -1: keep its selection).
+struct PrnDialogHooks {
+    HDialog* (*make)(DiagPrnWin& window, int32_t kind, int32_t element, int32_t extra,
+                     const char* caption) = nullptr;
+    void (*select)(HDialog& dialog, int32_t kind, int32_t element, int32_t extra) = nullptr;
+    void (*refresh)(HDialog& dialog, int32_t kind, int32_t element, const char* caption) = nullptr;
+};
+void SetPrnDialogHooks(const PrnDialogHooks& hooks);
+
 class DiagPrnWin : public DiagWindow, public Diagram {
 public:
     DiagPrnWin(win::Window* parent, const char* title);
     ~DiagPrnWin() override;
+    VQ_DECLARE_RESPONSE_TABLE(DiagPrnWin);
+
+    // Settings dialogs, non-modal beside the window. With show the dialog is
+    // made when needed, shown and given the element; without, only an open
+    // dialog is re-titled and refreshed. The dialog, or null.
+    HDialog* LayoutDialog(bool show);
+    HDialog* LegendDialog(bool show, int32_t entry);
+    HDialog* AxisDivisionDialog(bool show, int32_t axisId, int32_t titleFlag);
+    HDialog* CurveStyleDialog(bool show, int32_t curve, int32_t subIndex);
+    HDialog* PolynomialDialog(bool show, int32_t curve);
+    // An open window gets the focus, else it is created (CreateSettingsDialog).
+    void ShowSettingsDialog(HDialog& dialog);
+    // Creates the dialog's window non-modal; false when that failed.
+    virtual bool CreateSettingsDialog(HDialog& dialog);
+    void UpdateSettingsDialogs();
+    // Refreshes the dialog that belongs to the edit code; true when one was.
+    bool RefreshDialogFor(int32_t code);
+    // Opens the dialog of an element (the type order of a double click); false
+    // when the element has none.
+    bool OpenElementDialog(const DiagElement& element);
+    HDialog* SettingsDialog(int32_t kind) const { return dialogs_[kind]; }
+    // Hides the dialogs for the show commands 0, 2, 6 and 7, else shows them
+    // without activating them.
+    void ShowDialogs(int32_t showCommand);
+    // The positions of the curve, layout, legend, axis and polynomial dialogs
+    // relative to the main window's client area (kClosedPosition for a closed
+    // one); at most min(5, count); the number written.
+    int32_t GetDialogPositions(int32_t* values, int32_t count) const;
+    // Re-opens the dialogs of such positions and moves them there.
+    void RestoreDialogs(const int32_t* values, int32_t count);
+
+    // The mouse and keys: a double click opens the element's dialog or, on an
+    // empty place, fits the axes again; Enter opens the marked element's dialog.
+    void DoubleClick(win::UINT keys, const win::POINT& at);
+    void EndMouseEdit(win::UINT keys, const win::POINT& at);
+    void KeyDown(win::UINT key, win::UINT repeat, win::UINT flags);
+    // The context submenu of the marked element (menu 6600) and its title (the
+    // element's name); empty without a marked element.
+    std::vector<win::MenuItem> ContextSubmenu(std::string& name) const;
 
     Diagram& Dgm() { return *this; }
     const Diagram& Dgm() const { return *this; }
@@ -138,6 +222,19 @@ private:
     // 0 refused; `changed` tells whether anything changed.
     int32_t AxisCodeCommand(Axis* axis, int32_t code, bool& changed);
 
+    // The opener shared by the five dialogs.
+    HDialog* OpenDialog(int32_t kind, bool show, int32_t element, int32_t extra);
+    std::string DialogCaption(int32_t kind) const;
+    void CmEditMarked();
+    win::LRESULT EvShowDialogs(win::WPARAM showCommand, win::LPARAM);
+    win::LRESULT EvDialogClosed(win::WPARAM flags, win::LPARAM dialog);
+
+    HDialog* dialogs_[kPrnDialogCount] = {};
     uint8_t drawingStopped_ = 0;
+
+protected:
+    // The copy of the marked element; its error text in an error box.
+    void CmCopyDiagram();
+    // Owning windows keep their own bits beside these.
     uint32_t flags_ = kPrnAutoLegend;
 };

@@ -112,6 +112,10 @@ public:
     bool EnsureSelectionContext();
     // The page point of a client pixel and the pixel of a page point.
     win::POINT PagePixel(double x, double y) const;
+    // The values a dragged rectangle spans on axis `kind` of group 0 of the
+    // current diagram (horizontal for X, vertical otherwise), ascending; false
+    // without such an axis or when the span is empty.
+    bool SelectionToAxisRange(int32_t kind, double out[2]) const;
 
     DiagSelection selection;
 

@@ -67,6 +67,23 @@ win::POINT DiagWindow::PagePixel(double x, double y) const {
             originY - int32_t(std::floor(scaleY * y + 0.49999971))};
 }
 
+bool DiagWindow::SelectionToAxisRange(int32_t kind, double out[2]) const {
+    const Diagram* d = currentDiagram;
+    const Axis* axis = d ? d->AxisAt(kind, 0) : nullptr;
+    if (!axis) return false;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    PixelToDiagram(selection.x0, selection.y0, x0, y0);
+    PixelToDiagram(selection.x1, selection.y1, x1, y1);
+    d->PageToNorm(x0, y0);
+    d->PageToNorm(x1, y1);
+    const bool horizontal = kind == kAxisX;
+    const double va = axis->FractionToValue(horizontal ? x0 : y0);
+    const double vb = axis->FractionToValue(horizontal ? x1 : y1);
+    out[0] = std::min(va, vb);
+    out[1] = std::max(va, vb);
+    return out[0] < out[1];
+}
+
 bool DiagWindow::EnsureSelectionContext() {
     if (scaled) selection.OpenContext(Widget());
     return selection.HasContext();

@@ -523,14 +523,45 @@ int32_t PlotWindow::LoadElementsFromFile(int32_t handle, const char* name, PlotL
     case kLoadDiagrams:
         result = LoadDiagramsFrom(container, selector, choices.targetDiagram);
         break;
-    case kLoadParts:
+    case kLoadParts: {
+        const int32_t before = page.Count();
         result = LoadDiagramParts(container, selector, choices);
-        break;
+        container.Detach();
+        // "nur Daten": the file's data become curves of the target diagram, or of
+        // the diagram the parts just made.
+        if (choices.parts & kPartDataOnly) {
+            const int32_t target =
+                page.Count() > before ? page.Count() - 1 : choices.targetDiagram - 1;
+            if (LoadDataOnly(name, target, choices.targetCurve)) result = 1;
+        }
+        return result;
+    }
     default:
         break;
     }
     container.Detach();
     return result;
+}
+
+bool PlotWindow::LoadDataOnly(const char* name, int32_t target, int32_t targetCurve) {
+    Diagram* into = page.DiagramAt(target);
+    const bool made = into == nullptr;
+    if (made) {
+        target = AddDiagram(NewDefaultDiagram(kDiagram2D), 1, nullptr, -1);
+        into = page.DiagramAt(target);
+        if (!into) return false;
+    } else {
+        undoList.PushSnapshot(page.EntryAt(target));
+    }
+    // A target curve is replaced; without one a new curve is made.
+    if (!LoadCurveData(name, into, targetCurve > 0 ? targetCurve - 1 : -1)) {
+        if (made) RemoveDiagram(target, false);
+        return false;
+    }
+    if (made) into->AutoScaleAll(true);
+    SelectDiagram(target, -1);
+    OnDiagramChanged(nullptr);
+    return true;
 }
 
 int32_t PlotWindow::LoadDiagramParts(xdfile& file, FileDialogData& selector,

@@ -21,11 +21,10 @@ namespace {
 constexpr int32_t kLoadDialogHelp = 2500;
 constexpr int kPartCount = 6;
 
-// The parts the dialog offers: plain data of a file go into curves through the
-// data loading of the curve commands, which plot files do not reach, so "&nur
-// Daten" is never offered, and diagram parts only when the file has others.
+// The parts the dialog offers: those the file has; "&nur Daten" reads a file's
+// data into curves as the curve commands' data loading does.
 uint16_t OfferedParts(const PlotLoadChoices& choices) {
-    return uint16_t(choices.AvailableParts() & ~kPartDataOnly);
+    return choices.AvailableParts();
 }
 
 bool Offered(const PlotLoadChoices& choices, int16_t content) {

@@ -225,6 +225,10 @@ public:
     // to -target new curves; false when nothing was taken.
     void CmCurveDataFromFile();
     bool LoadCurveData(const char* fileName, Diagram* diagram, int32_t target);
+    // The data of a file as curves of diagram `target` (none: a new 2-D diagram):
+    // into curve targetCurve (1-based), or a new curve for 0; false when nothing
+    // was taken.
+    bool LoadDataOnly(const char* name, int32_t target, int32_t targetCurve);
     win::LRESULT EvCurveEditor(win::WPARAM code, win::LPARAM record);
     ColorPicker* borderColorPicker = nullptr;
 

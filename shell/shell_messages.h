@@ -25,6 +25,9 @@ inline constexpr uint32_t WM_DATASETOFFER = WM_USER + 122;
 inline constexpr uint32_t WM_OPENARGUMENTS = WM_USER + 124;
 inline constexpr uint32_t WM_FILESDROPPED = WM_USER + 125;
 inline constexpr uint32_t WM_FRAMEMOVED = WM_USER + 126;
+// To the client: run a command file (lParam its name, or null: the user
+// chooses) in the command-line window.
+inline constexpr uint32_t WM_RUNCOMMANDTEXT = WM_USER + 128;
 inline constexpr uint32_t WM_NEXTARGUMENT = WM_USER + 180;
 inline constexpr uint32_t WM_PROFILEKEY = WM_USER + 181;
 inline constexpr uint32_t WM_SAVESETTINGS = WM_USER + 182;

@@ -4,6 +4,7 @@
 // stand-alone view. SIGTERM and SIGINT end the program through the view's close
 // query, as closing its window does.
 #include "datafiles/dialogs/datafiles_resources.h"
+#include "core/errors/any_error.h"
 #include "platform/qt/app.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/qtext.h"
@@ -14,6 +15,8 @@
 #include "plotdlg/labels_install.h"
 #include "plotdlg/plotdlg_install.h"
 #include "plotdlg/settings_install.h"
+#include "plotdlg/diagram_styles.h"
+#include "plotwin/info_pictures.h"
 #include "plotwin/plotwin_resources.h"
 #include "server/storage/object_storage.h"
 #include "server/vantrel_frame.h"
@@ -43,6 +46,8 @@ void OnSignal(int) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Overflows and invalid operations give infinities and NaN, never a trap.
+    SetupFloatingPoint();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vantrel"));
     QApplication::setDesktopFileName(QStringLiteral("vantrel"));
@@ -56,6 +61,9 @@ int main(int argc, char** argv) {
     InstallLabelDialogs();
     InstallAxisDialogs();
     InstallSettingsDialogs();
+    // The diagram-style dialog of the plot windows, as in Velquo.
+    InstallDiagramStyles();
+    InstallInfoPictures();
     RegisterUikitResources();
     RegisterDatafilesResources();
     RegisterPlotwinResources();

@@ -11,8 +11,10 @@
 #include "image/stack/image_scale.h"
 #include "image/window/bitmap_frame.h"
 #include "optics/window/optics_window_register.h"
+#include "core/errors/any_error.h"
 #include "platform/qt/app.h"
 #include "plot/model/diagram.h"
+#include "plotwin/info_pictures.h"
 #include "plotwin/plot_window.h"
 #include "shell/client/velquo.h"
 #include "platform/qt/message_box.h"
@@ -155,6 +157,8 @@ void ArmSelfCheck() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Overflows and invalid operations give infinities and NaN, never a trap.
+    SetupFloatingPoint();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velquo"));
     QApplication::setDesktopFileName(QStringLiteral("velquo"));
@@ -171,6 +175,7 @@ int main(int argc, char** argv) {
     InstallAxisDialogs();
     InstallSettingsDialogs();
     InstallDiagramStyles();
+    InstallInfoPictures();
     RegisterPlotFrames();
     RegisterDataViewWindows();
     RegisterInputGridWindows();

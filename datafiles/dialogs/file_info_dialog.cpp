@@ -361,6 +361,7 @@ bool FileInfoDialog::DrawSelection(bool quiet) {
     const char* error = file.OpenRead(fileName_.c_str(), false);
     if (!error) error = container.OpenHandle(file.Handle(), false);
     std::vector<InfoCurve> curves;
+    std::unique_ptr<InfoPicture> picture;
     bool drawable = false;
     if (!error) {
         const XdfEntry* record = container.Entry(static_cast<uint32_t>(entry));
@@ -380,6 +381,10 @@ bool FileInfoDialog::DrawSelection(bool quiet) {
                 drawable = true;
                 error = container.ReadDataSetObject(-1, arrays, nullptr, nullptr);
                 if (!error) curves = CurvesOfDataSet(arrays[0], arrays[1], arrays[2]);
+            } else if (const InfoPictureReader read = GetInfoPictureReader()) {
+                // Diagrams, axes, curves and plots: the plot model reads and draws them.
+                picture = read(container, type, error);
+                drawable = picture != nullptr || error != nullptr;
             }
         } catch (const AnyError& e) {
             // Too little memory for the values: the message, not an end of the dialog.
@@ -391,8 +396,6 @@ bool FileInfoDialog::DrawSelection(bool quiet) {
     }
     file.Close(false);
     if (!error && !drawable) {
-        // Diagrams, axes, curves and plots need the plot model, which this layer
-        // does not reach.
         if (!quiet) ErrorBox(this, kInfoNoGraphText);
         SetDisplay(kAuto);
         ShowGraph(false);
@@ -404,7 +407,10 @@ bool FileInfoDialog::DrawSelection(bool quiet) {
         ShowGraph(false);
         return false;
     }
-    graph_->SetCurves(std::move(curves));
+    if (picture)
+        graph_->SetPicture(std::move(picture));
+    else
+        graph_->SetCurves(std::move(curves));
     ShowGraph(true);
     return true;
 }

@@ -140,10 +140,31 @@ void DrawInfoGraph(DC& dc, const RECT& area, const std::vector<InfoCurve>& curve
     dc.DeleteObject(framePen);
 }
 
+namespace {
+InfoPictureReader g_pictureReader = nullptr;
+} // namespace
+
+void SetInfoPictureReader(InfoPictureReader reader) {
+    g_pictureReader = reader;
+}
+
+InfoPictureReader GetInfoPictureReader() {
+    return g_pictureReader;
+}
+
 InfoGraph::InfoGraph(Window* parent, int id) : Control(parent, id, ControlKind::Custom) {}
+
+InfoGraph::~InfoGraph() = default;
 
 void InfoGraph::SetCurves(std::vector<InfoCurve> curves) {
     curves_ = std::move(curves);
+    picture_.reset();
+    Invalidate();
+}
+
+void InfoGraph::SetPicture(std::unique_ptr<InfoPicture> picture) {
+    curves_.clear();
+    picture_ = std::move(picture);
     Invalidate();
 }
 
@@ -154,7 +175,13 @@ QWidget* InfoGraph::MakeWidget(QWidget* parentWidget) {
 bool InfoGraph::NativeEvent(QWidget* target, QEvent* event) {
     if (event->type() == QEvent::Paint && target == Widget()) {
         WidgetDC dc(Widget());
-        DrawInfoGraph(dc, GetClientRect(), curves_);
+        if (picture_) {
+            const win::RECT area = GetClientRect();
+            dc.FillRect(area, dc.CreateSolidBrush(kInfoGraphBackground));
+            picture_->Paint(dc, area);
+        } else {
+            DrawInfoGraph(dc, GetClientRect(), curves_);
+        }
         return true;
     }
     return Control::NativeEvent(target, event);

@@ -5,9 +5,11 @@
 #include "platform/qt/controls.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class Arry;
+class xdfile;
 
 namespace win {
 class DC;
@@ -37,11 +39,31 @@ std::vector<InfoCurve> CurvesOfDataSet(const Arry* x, const Arry* y, const Arry*
 // Draws the frame and the curves into the area; non-finite points are left out.
 void DrawInfoGraph(win::DC& dc, const win::RECT& area, const std::vector<InfoCurve>& curves);
 
+// A record that only a higher layer can read and draw (diagrams, axes, curves,
+// plots), read once and painted into the preview's area at every paint.
+class InfoPicture {
+public:
+    virtual ~InfoPicture() = default;
+    virtual void Paint(win::DC& dc, const win::RECT& area) = 0;
+};
+// Reads the container's current entry of the record type into a picture; null
+// for a type it does not draw, or with `error` set when reading failed.
+using InfoPictureReader = std::unique_ptr<InfoPicture> (*)(xdfile& container, int32_t type,
+                                                           const char*& error);
+// Installed by the plot windows at start-up; without one only arrays and data
+// sets are drawn.
+void SetInfoPictureReader(InfoPictureReader reader);
+InfoPictureReader GetInfoPictureReader();
+
 class InfoGraph : public win::Control {
 public:
     InfoGraph(win::Window* parent, int id);
+    ~InfoGraph() override;
+    // Curves, or a picture in their place (null: none).
     void SetCurves(std::vector<InfoCurve> curves);
+    void SetPicture(std::unique_ptr<InfoPicture> picture);
     const std::vector<InfoCurve>& Curves() const { return curves_; }
+    bool HasPicture() const { return picture_ != nullptr; }
 
 protected:
     QWidget* MakeWidget(QWidget* parentWidget) override;
@@ -49,4 +71,5 @@ protected:
 
 private:
     std::vector<InfoCurve> curves_;
+    std::unique_ptr<InfoPicture> picture_;
 };

@@ -25,6 +25,9 @@ struct StartupFileHandlers {
     void (*plot)(Velquo& client, const char* path, const win::POINT* drop) = nullptr;
     void (*fit)(Velquo& client, const char* path) = nullptr;
     void (*commandFile)(Velquo& client, const char* path) = nullptr;
+    // A command file another window asks the client to run (null: the user
+    // chooses one); false without a command window.
+    bool (*commandText)(Velquo& client, const char* path) = nullptr;
     void (*image)(Velquo& client, const char* path, const win::POINT* drop) = nullptr;
     void (*imageList)(Velquo& client, const char* path, void*& window,
                       const win::POINT* drop) = nullptr;

@@ -2,6 +2,8 @@
 // the settings of the section "Client" and its own wheel and Alt-key timer.
 #include "shell/client/velquo.h"
 
+#include "shell/client/startup_files.h"
+
 #include "platform/qt/app.h"
 #include "platform/qt/keys.h"
 #include "datafiles/dialogs/file_dialog_data.h"
@@ -44,8 +46,8 @@ VQ_DEFINE_RESPONSE_TABLE(
     OnMessage<&Velquo::EvDataSetOffer>(WM_DATASETOFFER),
     OnMessage<&Velquo::EvActiveSetControl>(WM_ACTIVESETCONTROL),
     OnMessage<&Velquo::EvDropDataSets>(WM_DROPDATASETS), OnMouseWheel<&Velquo::EvMouseWheel>(),
-    OnTimer<&Velquo::EvTimer>(), OnCommand<&Velquo::CmStartup>(CM_STARTUP),
-    OnCommand<&Velquo::CmResetPalette>(CM_RESETPALETTE),
+    OnMessage<&Velquo::EvRunCommandText>(WM_RUNCOMMANDTEXT), OnTimer<&Velquo::EvTimer>(),
+    OnCommand<&Velquo::CmStartup>(CM_STARTUP), OnCommand<&Velquo::CmResetPalette>(CM_RESETPALETTE),
     OnCommand<&Velquo::CmCreatePlot>(CM_CREATEPLOT),
     OnCommandRange<&Velquo::CmLayer>(CM_LAYER0, CM_LAYER0 + 9),
     OnCommandRange<&Velquo::CmMoveLayer>(CM_MOVELAYER0, CM_MOVELAYER0 + 9),
@@ -72,6 +74,11 @@ std::map<const Velquo*, QMetaObject::Connection>& ActivationConnections() {
     return connections;
 }
 } // namespace
+
+win::LRESULT Velquo::EvRunCommandText(win::WPARAM, win::LPARAM name) {
+    const auto run = FileLinkHandlers().commandText;
+    return run && run(*this, reinterpret_cast<const char*>(name)) ? 1 : 0;
+}
 
 Velquo::Velquo(Window* frame) : Window(frame, 0) {
     palette_.InitDefault();

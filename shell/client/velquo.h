@@ -447,6 +447,8 @@ protected:
     win::LRESULT EvProjectMenu(win::WPARAM spread, win::LPARAM menu);
     void CmProjectPopup();
     win::LRESULT EvDropDataSets(win::WPARAM code, win::LPARAM record);
+    // WM_RUNCOMMANDTEXT: 1 when the command window took the file, else 0.
+    win::LRESULT EvRunCommandText(win::WPARAM, win::LPARAM name);
 
 private:
     struct LoadedProject;

@@ -11,6 +11,7 @@
 #include "shell/client/client_commands.h"
 #include "shell/client/client_request.h"
 #include "shell/client/projects.h"
+#include "shell/client/startup_files.h"
 #include "shell/client/user_tools.h"
 #include "shell/plotframe/plot_frame.h"
 #include "shell/frame/tool_bars.h"
@@ -46,6 +47,7 @@ protected:
         SetClientCommandCheck(CM_COMMANDLINE, nullptr);
         SetClientCommand(kUserToolBase, kUserToolBase + kUserButtonCount - 1, nullptr);
         SetToolRunner(nullptr);
+        FileLinkHandlers().commandText = nullptr;
         ResetCommandVariables();
         ShellTest::TearDown();
     }
@@ -168,6 +170,33 @@ TEST_F(CmdWindowInProgramTest, TheFileMenuRunsACommandFileItAsksFor) {
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(asked, 1);
     EXPECT_NE(window->Text().find("42"), std::string::npos) << window->Text();
+}
+
+TEST_F(CmdWindowInProgramTest, AnotherWindowsCommandFileRunsInTheCommandWindow) {
+    const std::string script = Write("lupe.dcm", "VAR BREITE\r\nBREITE=8\r\n?BREITE*4\r\n");
+    ASSERT_EQ(FindCommandWindow(client), nullptr);
+    // As an image window's script menu asks the client, with a name that lives on.
+    static std::string name;
+    name = script;
+    client->Post(shell::WM_RUNCOMMANDTEXT, 0, reinterpret_cast<win::LPARAM>(name.c_str()));
+    QApplication::processEvents();
+    CmdFrame* window = FindCommandWindow(client);
+    ASSERT_NE(window, nullptr);
+    EXPECT_NE(window->Text().find("32"), std::string::npos) << window->Text();
+    // Without a name the user chooses the file; the same window runs it.
+    const std::string other = Write("zweit.dcm", "?5*9\r\n");
+    int asked = 0;
+    win::SetFileDialogHook([&](const win::FileDialogRequest&) {
+        ++asked;
+        win::FileDialogResult result;
+        result.accepted = true;
+        result.names = {other};
+        return std::optional<win::FileDialogResult>(result);
+    });
+    EXPECT_EQ(client->Send(shell::WM_RUNCOMMANDTEXT, 0, 0), 1);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(FindCommandWindow(client), window);
+    EXPECT_NE(window->Text().find("45"), std::string::npos) << window->Text();
 }
 
 TEST_F(CmdWindowInProgramTest, AUserButtonRunsItsStatementsOrItsFile) {

@@ -216,12 +216,17 @@ TEST_F(DataViewCommandsTest, TheCurveMenuTogglesTheSetsStyleOrTheViewsOwn) {
     menu(CM_CURVELINE);
     ASSERT_EQ(driver.Menus().size(), 1u);
     const win::MenuItem& top = driver.Menus()[0].items.front();
-    ASSERT_TRUE(top.IsPopup());
-    EXPECT_EQ(top.text, "Kurve");
+    ASSERT_TRUE(top.IsPopup()) << top.text;
+    EXPECT_EQ(top.text, "Kurve 2");
+    // The diagram window's entries with "Kopieren als Kurve" before its copy, the
+    // style toggles, then the set's name and its manager entry.
     std::vector<int> ids;
     for (const win::MenuItem& item : top.items)
         ids.push_back(item.id);
-    EXPECT_EQ(ids, (std::vector<int>{7238, 7239, 7240, 7241}));
+    EXPECT_EQ(ids, (std::vector<int>{6671, 7234, 6672, 6673, 6674, 0, 7238, 7239, 7240, 7241, 0,
+                                     6676, 6676}));
+    EXPECT_EQ(top.items[11].text, "S1");
+    EXPECT_EQ(top.items[12].text, "... bearbeiten");
     EXPECT_FALSE(line()); // the set's own line is off now
     EXPECT_FALSE(Checked(v, CM_CURVELINE));
 

@@ -387,15 +387,13 @@ TEST_F(DataViewTest, CurveAndLegendEditsReachTheDataSets) {
     Curve* c = v->Diag().CurveAt(1);
     c->SetSymbol(9, 0);
     c->colorIndex = 6;
-    const int32_t curves = 6;
-    v->OnDiagramChanged(&curves);
+    v->OnDiagramChanged(DiagramChangeRecord(6));
     EXPECT_EQ(client->At(1)->layout.record.symbolType, 9);
     EXPECT_EQ(client->At(1)->layout.record.colors.colorIndex, 6);
     EXPECT_EQ(other->Diag().CurveAt(0)->colorIndex, 6); // the other view follows
     v->SetStateFlag(kViewLegendAuto, true);
     v->Diag().CurveAt(0)->SetName("Referenz");
-    const int32_t legend = 12;
-    v->OnDiagramChanged(&legend);
+    v->OnDiagramChanged(DiagramChangeRecord(12));
     EXPECT_STREQ(client->At(0)->Name(), "Referenz");
     EXPECT_TRUE(client->At(0)->flags & kSetUnsaved);
     EXPECT_FALSE(v->StateFlags() & kViewLegendAuto);

@@ -142,7 +142,7 @@ TEST_F(WindowRequestsTest, TheWindowChangesAsTheScriptAsked) {
     const win::POINT at = client->ScreenToClient(win::POINT{r.left, r.top});
     EXPECT_EQ(at.x, 30);
     EXPECT_EQ(at.y, 40);
-    EXPECT_EQ(view->View()->backgroundColor, 0x0000FF);
+    EXPECT_EQ(view->View()->DiagWindow::backgroundColor, 0x0000FF);
     const Axis* x = view->View()->Diag().AxisById(0);
     ASSERT_NE(x, nullptr);
     EXPECT_EQ(x->rangeMin, 2);

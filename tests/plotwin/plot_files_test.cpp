@@ -574,7 +574,7 @@ TEST(PlotLoadDialog, CurvesLoadedIntoATargetCurve) {
             d.CheckDlgButton(IDC_LOAD_PART_FIRST + 2, win::BST_UNCHECKED);
             if (d.IsDlgButtonChecked(IDC_LOAD_PART_FIRST + 3) != win::BST_CHECKED)
                 win::TestDriver::Click(d, IDC_LOAD_PART_FIRST + 3);
-            EXPECT_FALSE(d.ChildWithId(IDC_LOAD_PART_FIRST + 4)->IsWindowEnabled());
+            EXPECT_TRUE(d.ChildWithId(IDC_LOAD_PART_FIRST + 4)->IsWindowEnabled());
             EXPECT_TRUE(d.Curves()->IsWindowEnabled());
             EXPECT_EQ(d.Curves()->GetCurValue(), 1);
             win::TestDriver::Click(d, win::IDOK);
@@ -640,6 +640,50 @@ TEST(PlotLoadDialog, PartsIntoANewDiagram) {
     EXPECT_NE(made->curveTemplate, nullptr);
     EXPECT_STREQ(made->title, "");
     EXPECT_TRUE(driver.Boxes().empty());
+}
+
+// "&nur Daten" from a file of data sets: the set becomes a new curve of the
+// chosen diagram; the other diagram stays as it was.
+TEST(PlotLoadDialog, DataOnlyBecomesANewCurveOfTheTargetDiagram) {
+    win::TestDriver driver;
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("messung.xdf").toStdString();
+    {
+        XtdDataFile xdf;
+        ASSERT_EQ(xdf.CreateFile(path.c_str(), 0, ""), nullptr);
+        std::unique_ptr<Arry> x(Values({0, 1, 2})), y(Values({7, 8, 9}));
+        const Arry* xy[3] = {x.get(), y.get(), nullptr};
+        ASSERT_EQ(xdf.WriteDataSetArrays(xy, 2, 0, "Messung", 0), nullptr);
+        ASSERT_EQ(xdf.Close(true), nullptr);
+    }
+    Plot plot;
+    Diagram* target = NumberedDiagram(1, "Ziel");
+    target->AddCurveFromArrays(Values({0, 1}), Values({2, 3}), nullptr, 1, true, false);
+    plot.w->AddDiagram(target, 1, nullptr, -1);
+    plot.w->AddDiagram(NumberedDiagram(9, "andere"), 1, nullptr, -1);
+    plot.w->SelectDiagram(1, -1);
+    driver.OnNextModal([](win::Window& w) {
+        auto& d = dynamic_cast<PlotLoadDialog&>(w);
+        win::TestDriver::Click(d, 2505);
+        if (d.IsDlgButtonChecked(IDC_LOAD_PART_FIRST + 4) != win::BST_CHECKED)
+            win::TestDriver::Click(d, IDC_LOAD_PART_FIRST + 4);
+        // The first diagram, a new curve.
+        ASSERT_GE(d.Diagrams()->SelectValue(1), 0);
+        EXPECT_TRUE(d.Curves()->IsWindowEnabled());
+        ASSERT_GE(d.Curves()->SelectValue(0), 0);
+        win::TestDriver::Click(d, win::IDOK);
+    });
+    // The data set to read, as the curve commands ask for it.
+    driver.OnNextModal([](win::Window& w) { win::TestDriver::Click(w, win::IDOK); });
+    EXPECT_EQ(plot.w->LoadPlotElements(path.c_str(), 0), 1);
+    ASSERT_EQ(plot.w->page.Count(), 2);
+    const Diagram* d = plot.w->page.DiagramAt(0);
+    // Its own curve, the added one, and the set's data as the last.
+    ASSERT_EQ(d->curveCount, 3);
+    EXPECT_EQ(d->CurveAt(2)->DataArray(1)->Value1D(2), 9.0);
+    EXPECT_EQ(plot.w->page.DiagramAt(1)->curveCount, 1);
+    EXPECT_EQ(plot.w->page.CurrentIndex(), 0);
+    EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
 }
 
 // Several files: "&Übergehen" skips one file and lets the next follow, Cancel

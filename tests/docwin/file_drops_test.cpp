@@ -1,0 +1,108 @@
+// Files dragged from the desktop (text/uri-list) and dropped on the data view, the
+// input grid window and the data-set manager: the client reads them into new
+// sets; the data view shows the new sets, the grid keeps its own set.
+#include "data_view_fixture.h"
+#include "core/arrays/arry.h"
+#include "datafiles/xdf_container.h"
+#include "docwin/dset_manager.h"
+#include "docwin/grid_frame.h"
+#include "platform/qt/qtext.h"
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTest>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+class FileDropsTest : public DataViewProjectTest {
+protected:
+    void SetUp() override {
+        DataViewProjectTest::SetUp();
+        MakeCurves(2);
+        frame->Widget()->show();
+    }
+    // An XDF file of one X-Y set: y = 3 x over x = 0 .. 4.
+    std::string WriteSetFile(const char* name) {
+        const std::string path = Path(name);
+        XtdDataFile xdf;
+        EXPECT_EQ(xdf.CreateFile(path.c_str(), 0, ""), nullptr);
+        Arry x, y;
+        x.Construct1D(kArryDouble, 5);
+        y.Construct1D(kArryDouble, 5);
+        for (int32_t i = 0; i < 5; ++i) {
+            x.At1D<double>(i) = i;
+            y.At1D<double>(i) = 3 * i;
+        }
+        const Arry* xy[3] = {&x, &y, nullptr};
+        EXPECT_EQ(xdf.WriteDataSetArrays(xy, 2, 0, "Abgelegt", 0), nullptr);
+        EXPECT_EQ(xdf.Close(true), nullptr);
+        return path;
+    }
+    // Drags the file over the widget and drops it as the desktop does; whether the
+    // widget took the drag.
+    static bool Drop(QWidget* target, const std::string& path) {
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(win::ToQString(path))});
+        EXPECT_TRUE(mime.hasFormat(QStringLiteral("text/uri-list")));
+        const QPoint at = target->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        if (!enter.isAccepted()) return false;
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+        QApplication::processEvents();
+        return true;
+    }
+    // The number of the set that holds the dropped file's values, -1 when none.
+    int32_t DroppedSet() const {
+        for (int32_t n = 0; n < client->Count(); ++n) {
+            const VelquoData* s = client->At(n);
+            if (s && s->Y.Count() == 5 && s->Y.Value1D(4) == 12) return n;
+        }
+        return -1;
+    }
+};
+
+TEST_F(FileDropsTest, FileDroppedOnTheDataViewIsImportedAndShownThere) {
+    DataWindow* v = View({0});
+    ASSERT_NE(v, nullptr);
+    const int32_t before = client->Count();
+    ASSERT_TRUE(Drop(v->Widget(), WriteSetFile("ansicht.xdf")));
+    ASSERT_EQ(client->Count(), before + 1);
+    const int32_t n = DroppedSet();
+    ASSERT_GE(n, 0);
+    EXPECT_TRUE(v->IsShown(n));
+    EXPECT_TRUE(v->IsShown(0));
+    EXPECT_EQ(v->Diag().curveCount, 2);
+}
+
+TEST_F(FileDropsTest, FileDroppedOnTheInputGridIsImportedAndTheGridKeepsItsSet) {
+    GridFrame* grid = OpenInputGrid(*client, 1);
+    ASSERT_NE(grid, nullptr);
+    const std::string caption = grid->GetWindowText();
+    const int32_t before = client->Count();
+    ASSERT_TRUE(Drop(grid->Widget(), WriteSetFile("gitter.xdf")));
+    EXPECT_EQ(client->Count(), before + 1);
+    EXPECT_GE(DroppedSet(), 0);
+    EXPECT_EQ(grid->GetWindowText(), caption);
+}
+
+TEST_F(FileDropsTest, FileDroppedOnTheManagerIsImported) {
+    ZuwsDialog* manager = DataSetManager::Of(*client).Open(0);
+    ASSERT_NE(manager, nullptr);
+    const int32_t before = client->Count();
+    ASSERT_TRUE(Drop(manager->Widget(), WriteSetFile("verwaltung.xdf")));
+    EXPECT_EQ(client->Count(), before + 1);
+    EXPECT_GE(DroppedSet(), 0);
+    DataSetManager::Of(*client).Close();
+}
+
+} // namespace
