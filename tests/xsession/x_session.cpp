@@ -84,8 +84,25 @@ QString XSession::StartProgram(const QStringList& args) {
     program_->setWorkingDirectory(home_.path());
     program_->start(QStringLiteral(VELQUO_PROGRAM), args);
     if (!program_->waitForStarted(10000)) return "velquo does not start";
-    main_ = WaitForWindow("^Velquo", 20000);
+    // The program's visible windows: the main window is the one named
+    // "Velquo…" (names match case-blind, so the name is compared again), and
+    // keys are sent once the start-up picture has gone.
+    const QString pid = QString::number(program_->processId());
+    const auto shown = [&] {
+        QString list;
+        Xdo({"search", "--onlyvisible", "--pid", pid}, &list);
+        return list.split('\n', Qt::SkipEmptyParts);
+    };
+    const QDeadlineTimer deadline(20000);
+    while (main_.isEmpty() && !deadline.hasExpired() && ProgramRunning()) {
+        for (const QString& w : shown())
+            if (WindowName(w).startsWith(QStringLiteral("Velquo"))) main_ = w;
+        if (main_.isEmpty()) QThread::msleep(50);
+    }
     if (main_.isEmpty()) return "no main window; output: " + ProgramOutput();
+    const QDeadlineTimer alone(10000);
+    while (!alone.hasExpired() && shown() != QStringList{main_})
+        QThread::msleep(50);
     // The pointer over the main window and the keyboard focus in it, as after
     // a click into it.
     Xdo({"mousemove", "--window", main_, "300", "300"});
