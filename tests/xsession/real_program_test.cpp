@@ -76,6 +76,9 @@ TEST_F(RealProgramTest, TheLineAfterAPlotHandleRuns) {
     OpenCommandWindow();
     RunLine("HANDLE P");
     RunLine("P=PLOT(1)");
+    // Back to the command window should the plot have come to the front.
+    OpenCommandWindow();
+    ASSERT_TRUE(Lines(CommandText(">P=PLOT(1)")).contains(">P=PLOT(1)"));
     RunLine("?P");
     RunLine("?123");
     RunLine("?456");
@@ -87,7 +90,7 @@ TEST_F(RealProgramTest, TheLineAfterAPlotHandleRuns) {
 }
 
 // A damaged project opened through "Projekt öffnen" and its file dialog is
-// refused with a message naming the file; the open work stays as it was.
+// refused with an error message; the open work stays as it was.
 TEST_F(RealProgramTest, ADamagedProjectLeavesTheOpenWorkAsItWas) {
     const QString damaged = session.Home() + "/kaputt.dpr";
     ASSERT_TRUE(QFile::copy(QStringLiteral(VELQUO_TEST_DATA_DIR) +
