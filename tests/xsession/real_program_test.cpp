@@ -106,7 +106,12 @@ TEST_F(RealProgramTest, ADamagedProjectLeavesTheOpenWorkAsItWas) {
     QString window = session.WaitForWindow("Projektverwaltung|Projekt .*ffnen");
     ASSERT_FALSE(window.isEmpty()) << session.ProgramOutput().toStdString();
     if (session.WindowName(window).contains("Projektverwaltung")) {
+        // "&Nein" by its mnemonic; a message box's "Nein" has none: Tab from
+        // the default "Ja" and Space.
         ASSERT_TRUE(session.Keys({"alt+n"}));
+        if (!session.WaitUntilGone("Projektverwaltung", 2000)) {
+            ASSERT_TRUE(session.Keys({"Tab", "space"}));
+        }
         window = session.WaitForWindow("Projekt .*ffnen");
         ASSERT_FALSE(window.isEmpty());
     }
