@@ -101,6 +101,10 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommand<&BitmapView::CmSave>(CM_BV_SAVE),
     win::OnCommand<&BitmapView::CmOpenDim>(CM_BV_OPENDIM),
     win::OnCommand<&BitmapView::CmCopyBitmap>(CM_BV_COPYBITMAP),
+    win::OnCommand<&BitmapView::CmCopyAll>(CM_BV_COPYALL),
+    win::OnCommandRange<&BitmapView::CmPaste>(CM_BV_PASTEALL, CM_BV_PASTEALL),
+    win::OnCommandRange<&BitmapView::CmPaste>(CM_BV_PASTEIMAGE, CM_BV_PASTEIMAGE),
+    win::OnMessage<&BitmapView::EvDropFiles>(win::WM_DROPFILES),
     win::OnCommandEnable<&BitmapView::CeDisplayPresent>(CM_BV_COPYBITMAP),
     win::OnCommandRange<&BitmapView::CmExportImage>(CM_BV_EXPORT_FIRST, CM_BV_EXPORT_LAST),
     win::OnCommandEnableRange<&BitmapView::CeDisplayPresent>(CM_BV_EXPORT_FIRST, CM_BV_EXPORT_LAST))
