@@ -105,6 +105,10 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommandRange<&BitmapView::CmPaste>(CM_BV_PASTEALL, CM_BV_PASTEALL),
     win::OnCommandRange<&BitmapView::CmPaste>(CM_BV_PASTEIMAGE, CM_BV_PASTEIMAGE),
     win::OnMessage<&BitmapView::EvDropFiles>(win::WM_DROPFILES),
+    win::OnCommand<&BitmapView::CmAddImages>(CM_BV_ADDIMAGES),
+    win::OnCommandEnable<&BitmapView::CeDisplayPresent>(CM_BV_ADDIMAGES),
+    win::OnCommand<&BitmapView::CmUseList>(CM_BV_USELIST),
+    win::OnCommandEnable<&BitmapView::CeUseList>(CM_BV_USELIST),
     win::OnCommandEnable<&BitmapView::CeDisplayPresent>(CM_BV_COPYBITMAP),
     win::OnCommandRange<&BitmapView::CmExportImage>(CM_BV_EXPORT_FIRST, CM_BV_EXPORT_LAST),
     win::OnCommandEnableRange<&BitmapView::CeDisplayPresent>(CM_BV_EXPORT_FIRST, CM_BV_EXPORT_LAST))

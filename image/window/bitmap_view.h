@@ -341,6 +341,10 @@ public:
     // The list of the chosen files with entry 0 shown; false when it could not be.
     bool ListFromSelection();
     void AddDroppedToList(const std::vector<std::string>& files);
+    // "Weitere Bilder auswählen..." (18127) and "Liste verwenden" (18162).
+    void CmAddImages();
+    void CmUseList();
+    void CeUseList(win::CommandEnabler& ce);
     // The image into data set n (made when missing). Flags: 1 8 bits per colour
     // (else 16), 2 the processed image as displayed (else the raw image).
     bool ExportImageToDataSet(int32_t n, int32_t flags);

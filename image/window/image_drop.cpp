@@ -96,6 +96,31 @@ void BitmapView::AddDroppedToList(const std::vector<std::string>& files) {
     MarkModified();
 }
 
+void BitmapView::CmAddImages() {
+    imageFiles_.SetFilter(kImageFileFilter);
+    imageFiles_.SetOverrideName(nullptr);
+    const uint32_t flags = imageFiles_.DialogFlags();
+    imageFiles_.SetDialogFlags(flags | kOfnAllowMultiSelect);
+    const bool chosen = imageFiles_.RunOpenDialog("Weitere Bilder auswählen (*.bmp)") != 0;
+    imageFiles_.SetDialogFlags(flags);
+    if (!chosen) return;
+    std::vector<std::string> files{imageFiles_.NameBuffer()};
+    for (const std::string& f : imageFiles_.FurtherNames())
+        files.push_back(f);
+    AddDroppedToList(files);
+}
+
+void BitmapView::CmUseList() {
+    if (!list_.active && list_.Count() == 0) return;
+    list_.active = !list_.active;
+    UpdateTitle();
+}
+
+void BitmapView::CeUseList(win::CommandEnabler& ce) {
+    ce.Enable(list_.Count() > 0);
+    ce.SetCheck(list_.active ? 1 : 0);
+}
+
 win::LRESULT BitmapView::EvDropFiles(win::WPARAM wParam, win::LPARAM) {
     const win::DropHandle* drop = win::DropHandleFromWParam(wParam);
     if (!drop) return 0;

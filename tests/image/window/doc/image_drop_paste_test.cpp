@@ -9,6 +9,7 @@
 #include "image/io/fits_file.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "platform/qt/file_dialog.h"
 #include "platform/qt/keys.h"
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_commands.h"
@@ -159,6 +160,34 @@ TEST_F(ImageDropPasteTest, DroppedFilesAreShownOrBecomeTheImageList) {
     Drop(view, {c}, Qt::NoModifier, kAddLightFrames);
     ASSERT_EQ(view.List().Count(), 4u);
     EXPECT_STREQ(view.List().Name(3), c.c_str());
+}
+
+TEST_F(ImageDropPasteTest, FurtherImagesAreAddedAndTheListSwitchedOffAndOn) {
+    const std::string a = WritePicture("a.fits", 20, 10, 0);
+    const std::string b = WritePicture("b.fits", 20, 10, 70);
+    const std::string c = WritePicture("c.fits", 20, 10, 90);
+    BitmapView& view = NewWindow();
+    Drop(view, {a}, Qt::NoModifier, kLightFrames);
+    std::string title;
+    win::SetFileDialogHook([&](const win::FileDialogRequest& request) {
+        title = request.title;
+        win::FileDialogResult result;
+        result.accepted = true;
+        result.names = {b, c};
+        return std::optional<win::FileDialogResult>(result);
+    });
+    view.Send(win::WM_COMMAND, 18127, 0);
+    win::SetFileDialogHook({});
+    EXPECT_EQ(title, "Weitere Bilder auswählen (*.bmp)");
+    ASSERT_EQ(view.List().Count(), 2u);
+    EXPECT_STREQ(view.List().Name(0), b.c_str());
+    EXPECT_STREQ(view.List().Name(1), c.c_str());
+    EXPECT_TRUE(view.List().active);
+    // "Liste verwenden" switches the list off and on again.
+    view.Send(win::WM_COMMAND, 18162, 0);
+    EXPECT_FALSE(view.List().active);
+    view.Send(win::WM_COMMAND, 18162, 0);
+    EXPECT_TRUE(view.List().active);
 }
 
 TEST_F(ImageDropPasteTest, DarksDroppedWithShiftOrChosenBecomeTheMasterDark) {
