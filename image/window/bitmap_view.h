@@ -339,6 +339,24 @@ public:
     void CmExportImage(win::UINT id);
     void CmReloadImage();
     void CmCopyBitmap();
+    // The clipboard (image_clipboard.cpp): the whole document in the private
+    // format of image-processing records; the paste of everything (18219) or
+    // of the image only (18237).
+    void CmCopyAll();
+    void CmPaste(win::UINT id);
+    bool PasteImage();
+    // The clipboard's image: 0 failure (shown), 1 from a private format, 3 from
+    // a bitmap; the title of a private item into `title`.
+    int32_t ReadClipboardImage(Arry& target, NewStr& title);
+    // Files dropped on the window (image_drop.cpp).
+    win::LRESULT EvDropFiles(win::WPARAM drop, win::LPARAM);
+    // The list of the chosen files with entry 0 shown; false when it could not be.
+    bool ListFromSelection();
+    void AddDroppedToList(const std::vector<std::string>& files);
+    // "Weitere Bilder auswählen..." (18127) and "Liste verwenden" (18162).
+    void CmAddImages();
+    void CmUseList();
+    void CeUseList(win::CommandEnabler& ce);
     // The image into data set n (made when missing). Flags: 1 8 bits per colour
     // (else 16), 2 the processed image as displayed (else the raw image).
     bool ExportImageToDataSet(int32_t n, int32_t flags);

@@ -22,10 +22,15 @@ enum : int {
     CM_BV_PLANE_ALL = 18430,
     CM_BV_PLANE_BLUE = 18433,
     CM_BV_COPYBITMAP = 18191,
+    CM_BV_COPYALL = 18190,
+    CM_BV_PASTEALL = 18219,
+    CM_BV_PASTEIMAGE = 18237,
     // Files.
     CM_BV_OPENDIM = 17843,
     CM_BV_SAVE = 17844,
     CM_BV_OPENIMAGE = 18125,
+    CM_BV_ADDIMAGES = 18127,
+    CM_BV_USELIST = 18162,
     CM_BV_RELOAD = 18435,
     // Data sets.
     // Export into a data set: 18265 image 16 bits, 18266 image 8 bits, 18269 raw

@@ -6,6 +6,9 @@
 
 class BitmapView;
 
+// The filter of the image file selections.
+extern const char* const kImageFileFilter;
+
 // Reads the image (first frame) of the file into the view's loaded image with
 // the view's image settings and names it; a failure shows the reader's message
 // in a file error box. True when an image was read.

@@ -259,3 +259,5 @@ bool BitmapView::ExportImageToDataSet(int32_t n, int32_t flags) {
     ShowImageError(nullptr);
     return false;
 }
+
+const char* const kImageFileFilter = kImageFilter;

@@ -1,0 +1,129 @@
+// The image window's exchange with the clipboard: the whole document in the
+// private format of image-processing records, and the paste of an image from
+// that format, from the program's array and data-set formats or from a bitmap.
+#include "core/arrays/arry.h"
+#include "core/strings/new_str.h"
+#include "datafiles/dialogs/bitmap_arrays.h"
+#include "datafiles/xdf_clipboard.h"
+#include "image/window/bitmap_frame.h"
+#include "image/window/bitmap_view.h"
+#include "image/window/image_commands.h"
+#include "platform/qt/message_box.h"
+#include "uikit/dialogs/message_boxes.h"
+
+#include <QImage>
+
+#include <memory>
+
+namespace {
+
+constexpr const char* kPasteCaption = "Fehler beim Einfügen";
+
+void PasteError(win::Window* owner, const char* text) {
+    win::ShowMessageBox(owner, text, kPasteCaption, win::MB_OK | win::MB_ICONEXCLAMATION);
+}
+
+} // namespace
+
+void BitmapView::CmCopyAll() {
+    XtdClipbdFile clip;
+    const char* error = WriteDim(clip, false);
+    if (!error) error = clip.CopyToClipboard(GetHandle(), description_.Text(), kClipBitmapView);
+    if (error)
+        win::ShowMessageBox(frame_, error, "Fehler beim Kopieren",
+                            win::MB_OK | win::MB_ICONEXCLAMATION);
+}
+
+int32_t BitmapView::ReadClipboardImage(Arry& target, NewStr& title) {
+    const int32_t format = FindClipboardFormat();
+    if (format < 0) {
+        QImage bitmap;
+        bool blocked = false;
+        if (!ReadClipboardBitmap(GetHandle(), bitmap, blocked)) {
+            PasteError(frame_, blocked ? kClipBlockedText : "Kein geeignetes Datenformat!");
+            return 0;
+        }
+        if (const char* error = ImportBitmapToArray(this, bitmap, target, kBitmapToPixels)) {
+            PasteError(frame_, error);
+            return 0;
+        }
+        return 3;
+    }
+    if (format == kClipBitmapView) {
+        // The record is read into a document of its own; only its image is taken.
+        XtdClipbdFile clip(GetHandle(), kClipBitmapView);
+        const char* error = clip.OpenError();
+        BitmapView record;
+        if (!error) error = record.ReadDim(clip, 0, 2);
+        if (!error && !record.GetImageCopy(target, false, true)) error = "Kein 2D-Feld gefunden!";
+        if (error) {
+            PasteError(frame_, error);
+            return 0;
+        }
+        title.Assign(record.Description().Text());
+        return 1;
+    }
+    Arry* arrays[3] = {};
+    char name[81] = {};
+    const char* error = ReadClipboardArrays(GetHandle(), arrays, -1, name);
+    std::unique_ptr<Arry> owned[3] = {std::unique_ptr<Arry>(arrays[0]),
+                                      std::unique_ptr<Arry>(arrays[1]),
+                                      std::unique_ptr<Arry>(arrays[2])};
+    if (!error) {
+        error = "Kein 2D-Feld gefunden!";
+        for (auto& a : owned)
+            if (a && a->NumDims() == 2) {
+                target.Swap(*a);
+                title.Assign(name);
+                error = nullptr;
+                break;
+            }
+    }
+    if (error) {
+        PasteError(frame_, error);
+        return 0;
+    }
+    return 1;
+}
+
+bool BitmapView::PasteImage() {
+    Arry image;
+    NewStr title;
+    const int32_t code = ReadClipboardImage(image, title);
+    if (code == 0) return false;
+    if (!title.IsEmpty())
+        description_.Assign(title.Text());
+    else if (description_.IsEmpty())
+        description_.Assign("(Zwischenablage)");
+    localImage_.Swap(image);
+    UseLocalImage(false, false);
+    DetectImageFormat();
+    // A bitmap has 8 bits per colour: the image counts as a computed one.
+    if (code == 3)
+        settings_->procFlags |= kProcComputedResult;
+    else
+        settings_->procFlags &= uint16_t(~kProcComputedResult);
+    MarkModified();
+    Redraw(true);
+    return true;
+}
+
+void BitmapView::CmPaste(win::UINT id) {
+    const bool imageOnly = id == CM_BV_PASTEIMAGE;
+    if (FindClipboardFormat() != kClipBitmapView || imageOnly) {
+        PasteImage();
+        return;
+    }
+    // The whole document of another window (or of this one) replaces this one's.
+    XtdClipbdFile clip(GetHandle(), kClipBitmapView);
+    const char* error = clip.OpenError();
+    if (!error) error = ReadDim(clip, 0, 2);
+    clip.Release();
+    if (error) {
+        PasteError(frame_, error);
+        return;
+    }
+    ownFile_ = false;
+    MarkModified();
+    Redraw(true);
+}

@@ -1,0 +1,201 @@
+// Files dropped on an image window: one file is opened, several become the
+// image list (its first entry shown), Ctrl adds them to the list and Shift
+// computes the master dark from them.
+#include "datafiles/dropped_files.h"
+#include "image/window/bitmap_frame.h"
+#include "image/window/bitmap_view.h"
+#include "image/window/image_file_open.h"
+#include "platform/base/drop_handle.h"
+#include "platform/qt/keys.h"
+#include "platform/qt/message_box.h"
+
+#include "uikit/dialogs/hdialog.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kDropSeveralDialog = 19260, kDropOneDialog = 19261;
+constexpr int kFirstChoice = 19262, kLastChoice = 19265;
+constexpr int kOverwriteBox = 19270, kSettingsBox = 19271;
+enum DropChoice : int { kLightFrames = 1, kAddLightFrames, kDarks, kFlats };
+
+// The options of the drop dialog, kept while the program runs: bit 0 open the
+// format settings after the first image, bit 1 replace the list without saving.
+uint32_t g_dropOptions = 0;
+int16_t g_dropChoice = kLightFrames;
+
+// A click on a choice ends the dialog with it; an option box is enabled only
+// when `available` has its bit.
+class DropDialog : public HDialog {
+public:
+    DropDialog(win::Window* parent, int templateId, std::string title, uint32_t available)
+        : HDialog(parent, HDialogDef{7670, templateId, nullptr, nullptr}), title_(std::move(title)),
+          available_(available) {}
+    VQ_DECLARE_RESPONSE_TABLE(DropDialog);
+
+protected:
+    void SetupWindow() override {
+        HDialog::SetupWindow();
+        if (!title_.empty()) SetWindowText(title_);
+        CheckDlgButton(kFirstChoice + g_dropChoice - 1, 1);
+        for (int bit = 0; bit < 2; ++bit) {
+            const int box = bit == 0 ? kSettingsBox : kOverwriteBox;
+            CheckDlgButton(box, (g_dropOptions >> bit) & 1);
+            if (win::Window* w = GetDlgItem(box)) w->EnableWindow((available_ >> bit) & 1);
+        }
+    }
+
+private:
+    void CmChoice(win::UINT id) {
+        g_dropChoice = int16_t(id - kFirstChoice + 1);
+        g_dropOptions = (IsDlgButtonChecked(kSettingsBox) ? 1u : 0u) |
+                        (IsDlgButtonChecked(kOverwriteBox) ? 2u : 0u);
+        Destroy(g_dropChoice);
+    }
+
+    std::string title_;
+    uint32_t available_;
+};
+
+VQ_DEFINE_RESPONSE_TABLE(DropDialog, HDialog,
+                         win::OnCommandRange<&DropDialog::CmChoice>(kFirstChoice, kLastChoice))
+
+} // namespace
+
+bool BitmapView::ListFromSelection() {
+    list_.master = 0;
+    list_.active = true;
+    description_.Assign("");
+    const std::string path = list_.Name(0);
+    // The first entry's image becomes the one on display.
+    Arry kept;
+    kept.Swap(localImage_);
+    if (path.empty() || !OpenImageFileIntoView(*this, path.c_str())) {
+        kept.Swap(localImage_);
+        return false;
+    }
+    SetImageSource(kSourceList);
+    list_.active = true;
+    ImageChanged();
+    return true;
+}
+
+void BitmapView::AddDroppedToList(const std::vector<std::string>& files) {
+    for (const std::string& f : files)
+        list_.SetEntry(list_.Count(), f.c_str());
+    if (HasLoadedImage()) {
+        list_.active = true;
+        UpdateTitle();
+    } else {
+        ListFromSelection();
+    }
+    MarkModified();
+}
+
+void BitmapView::CmAddImages() {
+    imageFiles_.SetFilter(kImageFileFilter);
+    imageFiles_.SetOverrideName(nullptr);
+    const uint32_t flags = imageFiles_.DialogFlags();
+    imageFiles_.SetDialogFlags(flags | kOfnAllowMultiSelect);
+    const bool chosen = imageFiles_.RunOpenDialog("Weitere Bilder auswählen (*.bmp)") != 0;
+    imageFiles_.SetDialogFlags(flags);
+    if (!chosen) return;
+    std::vector<std::string> files{imageFiles_.NameBuffer()};
+    for (const std::string& f : imageFiles_.FurtherNames())
+        files.push_back(f);
+    AddDroppedToList(files);
+}
+
+void BitmapView::CmUseList() {
+    if (!list_.active && list_.Count() == 0) return;
+    list_.active = !list_.active;
+    UpdateTitle();
+}
+
+void BitmapView::CeUseList(win::CommandEnabler& ce) {
+    ce.Enable(list_.Count() > 0);
+    ce.SetCheck(list_.active ? 1 : 0);
+}
+
+win::LRESULT BitmapView::EvDropFiles(win::WPARAM wParam, win::LPARAM) {
+    const win::DropHandle* drop = win::DropHandleFromWParam(wParam);
+    if (!drop) return 0;
+    // Further drops wait until this one is handled.
+    DragAcceptFiles(false);
+    // The handler runs just after the drop ended: the keys are those of the drop.
+    const bool shift = win::GetKeyState(win::VK_SHIFT) < 0;
+    const bool ctrl = win::GetKeyState(win::VK_CONTROL) < 0;
+    std::vector<std::string> files;
+    for (uint32_t i = 0; i < drop->names.size(); ++i) {
+        std::string name;
+        // The result tells whether a shortcut was resolved; the name is there
+        // either way.
+        GetDroppedFileName(*drop, i, name, true);
+        if (!name.empty()) files.push_back(name);
+    }
+    if (files.empty()) {
+        win::ShowMessageBox(frame_, "Unbekannte Objekte, nicht verwertbar!", "Velquo",
+                            win::MB_OK | win::MB_ICONEXCLAMATION);
+    } else if (shift) {
+        ComputeMaster(kMasterDark, files, ctrl);
+    } else if (ctrl) {
+        AddDroppedToList(files);
+    } else {
+        // Neither key: the user chooses what the files become.
+        const bool empty = list_.Count() == 0 && formatOverride_ == 0 && !GetSourceArray();
+        const uint32_t available =
+            (empty ? 1u : 0u) | (list_.Count() >= 2 && IsModified() ? 2u : 0u);
+        g_dropOptions &= ~2u;
+        std::string title;
+        bool folder = false;
+        if (drop->names.size() == 1) {
+            std::error_code ec;
+            folder = std::filesystem::is_directory(drop->names[0], ec);
+        }
+        if (folder) {
+            title = "Bild-Verzeichnis laden:";
+        } else if (files.size() > 1) {
+            char text[40];
+            std::snprintf(text, sizeof text, "%i Bilder laden:", int(files.size()));
+            title = text;
+        }
+        DropDialog dialog(frame_ ? static_cast<win::Window*>(frame_) : this,
+                          files.size() == 1 && !folder ? kDropOneDialog : kDropSeveralDialog, title,
+                          available);
+        const int choice = dialog.Execute();
+        if (folder) {
+            // The folder's files (not those of its subfolders) are the dropped ones.
+            DroppedFiles inFolder;
+            inFolder.SetFromDrop(*drop, 0);
+            files.clear();
+            for (uint32_t i = 0; i < inFolder.Count(); ++i)
+                files.push_back(inFolder.Name(i));
+        }
+        if (choice == kDarks || choice == kFlats) {
+            ComputeMaster(choice == kDarks ? kMasterDark : kMasterFlat, files, false);
+        } else if (choice == kAddLightFrames) {
+            AddDroppedToList(files);
+        } else if (choice == kLightFrames) {
+            // The present document is given up without a question when asked to.
+            if ((available & 2) && (g_dropOptions & 2) && frame_) frame_->ModifiedState(0);
+            if (files.size() == 1) {
+                if (OpenImageFileIntoView(*this, files[0].c_str())) {
+                    DeactivateList(true);
+                    ImageChanged();
+                }
+            } else if (QuerySave("Bildbearbeitung speichern?")) {
+                list_.Clear();
+                for (uint32_t i = 0; i < files.size(); ++i)
+                    list_.SetEntry(i, files[i].c_str());
+                ListFromSelection();
+                MarkModified();
+            }
+        }
+    }
+    DragAcceptFiles(true);
+    return 0;
+}

@@ -1,0 +1,285 @@
+// Images reaching an image window by a drop of files and through the clipboard:
+// one dropped file is shown, several become the image list with the first one
+// shown, Ctrl adds to the list; Ctrl+Shift+C in one window and Ctrl+V in another
+// carry the whole document, a bitmap on the clipboard becomes the local image.
+#include "../../../shell/shell_fixture.h"
+#include "core/arrays/arry.h"
+#include "image/calib/image_array_ops.h"
+#include "image/calib/pixel_formats.h"
+#include "image/io/fits_file.h"
+#include "image/window/bitmap_frame.h"
+#include "image/window/bitmap_view.h"
+#include "platform/qt/file_dialog.h"
+#include "platform/qt/keys.h"
+#include "platform/testing/test_driver.h"
+#include "shell/client/client_commands.h"
+#include "uikit/dialogs/uikit_resources.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+#include <QTest>
+#include <QUrl>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ImageDropPasteTest : public ShellTest {
+protected:
+    void SetUp() override {
+        RegisterUikitResources();
+        ShellTest::SetUp();
+        RegisterImageWindows();
+        folder = fs::temp_directory_path() / ("velquo_imgdrop_" + std::to_string(::getpid()));
+        fs::create_directories(folder);
+    }
+    void TearDown() override {
+        win::SetSimulatedModifiers(std::nullopt);
+        SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
+        ImageWindowHookTable() = ImageWindowHooks{};
+        ShellTest::TearDown();
+        fs::remove_all(folder);
+    }
+    static void Settle() {
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+    }
+    BitmapView& NewWindow() {
+        CmImageWindow(*client);
+        Settle();
+        auto* frame = dynamic_cast<BitmapFrame*>(client->ActiveChild());
+        EXPECT_NE(frame, nullptr);
+        return *frame->View();
+    }
+    static void Press(BitmapView& view, int key, Qt::KeyboardModifiers keys = Qt::NoModifier) {
+        view.Widget()->setFocus();
+        QTest::keyClick(view.Widget(), Qt::Key(key), keys);
+        win::TestDriver::ReleaseModifiers();
+        Settle();
+    }
+    // The files dragged from the desktop and dropped on the image with the keys
+    // held; without keys the drop dialog asks and `choice` is clicked (its title
+    // into `dialogTitle`).
+    void Drop(BitmapView& view, const std::vector<std::string>& paths,
+              Qt::KeyboardModifiers keys = Qt::NoModifier, int choice = 0) {
+        if (choice)
+            driver.OnNextModal([this, choice](win::Window& dialog) {
+                dialogTitle = dialog.GetWindowText();
+                win::TestDriver::Click(dialog, choice);
+            });
+        QMimeData mime;
+        QList<QUrl> urls;
+        for (const std::string& p : paths)
+            urls.push_back(QUrl::fromLocalFile(QString::fromStdString(p)));
+        mime.setUrls(urls);
+        ASSERT_TRUE(mime.hasFormat(QStringLiteral("text/uri-list")));
+        QWidget* w = view.Widget();
+        const QPoint at = w->rect().center();
+        win::SetSimulatedModifiers(keys);
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, keys);
+        QApplication::sendEvent(w, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, keys);
+        QApplication::sendEvent(w, &drop);
+        Settle();
+        win::SetSimulatedModifiers(std::nullopt);
+    }
+    std::string WritePicture(const char* name, int32_t w, int32_t h, uint16_t seed) {
+        Arry a;
+        MakePixelArray(a, w, h);
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                *PixelAt(a, x, y) = MakeRGB16(uint16_t(x * 997 + y * 13 + seed),
+                                              uint16_t(y * 1201 + seed), uint16_t(x * y * 37));
+        const std::string path = (folder / name).string();
+        EXPECT_EQ(WriteFitsImage(path, a, false, 0, nullptr, FitsWriteOptions{}), nullptr);
+        return path;
+    }
+    static QImage Grab(BitmapView& view) {
+        Settle();
+        return view.Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+    // The red word of an image pixel on display.
+    static uint16_t RedAt(BitmapView& view, int32_t x, int32_t y) {
+        const Arry* a = view.GetSourceArray();
+        return a ? PixelAt(*a, x, y)->r : 0;
+    }
+
+    fs::path folder;
+    win::TestDriver driver;
+    std::string dialogTitle;
+};
+
+// The choices of the drop dialog.
+constexpr int kLightFrames = 19262, kAddLightFrames = 19263, kDarkFrames = 19264;
+
+TEST_F(ImageDropPasteTest, DroppedFilesAreShownOrBecomeTheImageList) {
+    const std::string a = WritePicture("a.fits", 40, 30, 0);
+    const std::string b = WritePicture("b.fits", 40, 30, 5000);
+    const std::string c = WritePicture("c.fits", 40, 30, 9000);
+    BitmapView& view = NewWindow();
+    // One file, taken as light frame: its image on display, no list.
+    Drop(view, {b}, Qt::NoModifier, kLightFrames);
+    EXPECT_EQ(dialogTitle, "Bild laden:");
+    EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
+    ASSERT_TRUE(view.HasLoadedImage());
+    EXPECT_EQ(RedAt(view, 1, 0), uint16_t(997 + 5000));
+    EXPECT_EQ(view.List().Count(), 0u);
+    EXPECT_EQ(view.ImagePath(), b);
+    // Two files: the list in their order, the first one its master and shown.
+    view.Frame()->ModifiedState(0);
+    Drop(view, {a, c}, Qt::NoModifier, kLightFrames);
+    EXPECT_EQ(dialogTitle, "2 Bilder laden:");
+    ASSERT_EQ(view.List().Count(), 2u);
+    EXPECT_STREQ(view.List().Name(0), a.c_str());
+    EXPECT_STREQ(view.List().Name(1), c.c_str());
+    EXPECT_EQ(view.List().master, 0);
+    EXPECT_TRUE(view.IsImageListActive());
+    EXPECT_EQ(RedAt(view, 1, 0), uint16_t(997));
+    EXPECT_EQ(view.ImagePath(), a);
+    // Ctrl adds to the list; the image on display stays.
+    Drop(view, {b}, Qt::ControlModifier);
+    ASSERT_EQ(view.List().Count(), 3u);
+    EXPECT_STREQ(view.List().Name(2), b.c_str());
+    EXPECT_EQ(RedAt(view, 1, 0), uint16_t(997));
+    EXPECT_TRUE(view.IsModified());
+    // The dialog's second choice adds as well.
+    Drop(view, {c}, Qt::NoModifier, kAddLightFrames);
+    ASSERT_EQ(view.List().Count(), 4u);
+    EXPECT_STREQ(view.List().Name(3), c.c_str());
+}
+
+TEST_F(ImageDropPasteTest, FurtherImagesAreAddedAndTheListSwitchedOffAndOn) {
+    const std::string a = WritePicture("a.fits", 20, 10, 0);
+    const std::string b = WritePicture("b.fits", 20, 10, 70);
+    const std::string c = WritePicture("c.fits", 20, 10, 90);
+    BitmapView& view = NewWindow();
+    Drop(view, {a}, Qt::NoModifier, kLightFrames);
+    std::string title;
+    win::SetFileDialogHook([&](const win::FileDialogRequest& request) {
+        title = request.title;
+        win::FileDialogResult result;
+        result.accepted = true;
+        result.names = {b, c};
+        return std::optional<win::FileDialogResult>(result);
+    });
+    view.Send(win::WM_COMMAND, 18127, 0);
+    win::SetFileDialogHook({});
+    EXPECT_EQ(title, "Weitere Bilder auswählen (*.bmp)");
+    ASSERT_EQ(view.List().Count(), 2u);
+    EXPECT_STREQ(view.List().Name(0), b.c_str());
+    EXPECT_STREQ(view.List().Name(1), c.c_str());
+    EXPECT_TRUE(view.List().active);
+    // "Liste verwenden" switches the list off and on again.
+    view.Send(win::WM_COMMAND, 18162, 0);
+    EXPECT_FALSE(view.List().active);
+    view.Send(win::WM_COMMAND, 18162, 0);
+    EXPECT_TRUE(view.List().active);
+}
+
+TEST_F(ImageDropPasteTest, DarksDroppedWithShiftOrChosenBecomeTheMasterDark) {
+    const std::string d1 = WritePicture("d1.fits", 32, 24, 100);
+    const std::string d2 = WritePicture("d2.fits", 32, 24, 300);
+    BitmapView& view = NewWindow();
+    // Shift: no drop dialog, only the options of the master dark, confirmed.
+    std::vector<std::string> shown;
+    const auto confirm = [&shown](win::Window& w) {
+        shown.push_back(w.GetWindowText());
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+    };
+    driver.OnNextModal(confirm);
+    Drop(view, {d1, d2}, Qt::ShiftModifier);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].find("laden"), std::string::npos) << shown[0];
+    const MasterFrame* dark = view.GetMaster(kMasterDark);
+    ASSERT_NE(dark, nullptr);
+    EXPECT_FALSE(dark->IsEmpty());
+    // A dropped folder: the dialog for several files titled for the folder.
+    const fs::path darks = folder / "darks";
+    fs::create_directories(darks);
+    fs::copy_file(d1, darks / "x.fits");
+    view.GetMaster(kMasterDark)->image.Reset();
+    driver.OnNextModal([&](win::Window& dialog) {
+        dialogTitle = dialog.GetWindowText();
+        driver.OnNextModal(confirm);
+        win::TestDriver::Click(dialog, kDarkFrames);
+    });
+    Drop(view, {darks.string()});
+    EXPECT_EQ(shown.size(), 2u);
+    EXPECT_EQ(dialogTitle, "Bild-Verzeichnis laden:");
+    EXPECT_FALSE(view.GetMaster(kMasterDark)->IsEmpty());
+}
+
+TEST_F(ImageDropPasteTest, CopyAllInOneWindowPastesTheDocumentIntoAnother) {
+    const std::string a = WritePicture("a.fits", 48, 20, 300);
+    BitmapView& first = NewWindow();
+    Drop(first, {a}, Qt::NoModifier, kLightFrames);
+    ASSERT_TRUE(first.HasLoadedImage());
+    // The document as a local image, so that the record carries the pixels.
+    Arry image;
+    ASSERT_TRUE(first.GetImageCopy(image, false, true));
+    first.TakeLocalImage(image);
+    first.Description().Assign("Erstes Bild");
+    const QImage before = Grab(first);
+    Press(first, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
+
+    BitmapView& second = NewWindow();
+    ASSERT_NE(&second, &first);
+    Press(second, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
+    ASSERT_NE(second.GetSourceArray(), nullptr);
+    EXPECT_STREQ(second.Description().Text(), "Erstes Bild");
+    const Arry* pasted = second.GetSourceArray();
+    ASSERT_EQ(pasted->DimSize(0), 48);
+    ASSERT_EQ(pasted->DimSize(1), 20);
+    for (int32_t y = 0; y < 20; ++y)
+        for (int32_t x = 0; x < 48; ++x)
+            ASSERT_EQ(PixelAt(*pasted, x, y)->g, PixelAt(*first.GetSourceArray(), x, y)->g);
+    // The grabbed pictures agree pixel for pixel.
+    const QImage after = Grab(second);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 48; ++x)
+            ASSERT_EQ(after.pixel(x, y), before.pixel(x, y)) << x << ", " << y;
+}
+
+TEST_F(ImageDropPasteTest, ABitmapOnTheClipboardBecomesTheLocalImage) {
+    BitmapView& view = NewWindow();
+    QImage bitmap(16, 8, QImage::Format_RGB32);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x)
+            bitmap.setPixel(x, y, qRgb(x * 16, y * 32, 200));
+    QGuiApplication::clipboard()->setImage(bitmap);
+    Settle();
+    Press(view, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
+    ASSERT_NE(view.GetSourceArray(), nullptr);
+    EXPECT_EQ(view.LocalImage().DimSize(0), 16);
+    EXPECT_STREQ(view.Description().Text(), "(Zwischenablage)");
+    // Rows of the image run from the bottom.
+    const QImage shown = Grab(view);
+    EXPECT_EQ(shown.pixel(3, 2), qRgb(48, 64, 200));
+    EXPECT_EQ(shown.pixel(15, 7), qRgb(240, 224, 200));
+    // Nothing usable on the clipboard: the error and the window unchanged.
+    QGuiApplication::clipboard()->clear();
+    Settle();
+    Press(view, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text, "Kein geeignetes Datenformat!");
+    EXPECT_EQ(view.LocalImage().DimSize(0), 16);
+}
+
+} // namespace
