@@ -87,9 +87,10 @@ void BitmapFrame::CmMenuType() {
 }
 
 void BitmapFrame::ApplyMenuType() {
-    // The file, edit and view pop-ups take the file, edit and container groups.
+    // The file and edit pop-ups take the file and edit groups; the processing,
+    // capture (full menu only) and view pop-ups the container group.
     SetMenuDescr(win::MenuDescr::Load(menuType_ == 1 ? kImageMenuReduced : kImageMenuFull,
-                                      std::array<int, 6>{1, 1, 1, 0, 0, 0}));
+                                      std::array<int, 6>{1, 1, menuType_ == 1 ? 2 : 3, 0, 0, 0}));
     SetAccelTable(kImageAccelerators);
 }
 

@@ -2,6 +2,8 @@
 
 #include "image/window/master_commands.h"
 #include "image/window/stack_command.h"
+#include "image/window/master_files.h"
+#include "image/window/histo_dialog.h"
 #include "core/arrays/arry_cursor.h"
 #include "core/errors/any_error.h"
 #include "image/calib/dib.h"
@@ -65,6 +67,15 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommand<&BitmapView::CmResultImage>(CM_BV_RESULTIMAGE),
     win::OnCommand<&BitmapView::CmStack>(CM_BV_STACK),
     win::OnCommandEnable<&BitmapView::CeStack>(CM_BV_STACK),
+    win::OnCommand<&BitmapView::CmFormatSettings>(CM_BV_FORMATSETTINGS),
+    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(CM_BV_DARKSELECT, CM_BV_HOTFROMLIST),
+    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(CM_BV_FLATSELECT, CM_BV_FLATFROMLIST),
+    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(CM_BV_FLATSELECTADD,
+                                                            CM_BV_FLATSTOREALSO),
+    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(CM_BV_LOADBADPIXELS,
+                                                            CM_BV_BADPIXELFLAT),
+    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(CM_BV_SAVEDARK, CM_BV_DARKSTOREALSO),
+    win::OnCommandEnable<&BitmapView::CeMasterCommand>(CM_BV_RESULTIMAGE),
     win::OnCommandRange<&BitmapView::CmQuickFormat>(CM_BV_FORMAT_GREY, CM_BV_MATRIX_3),
     win::OnCommandEnableRange<&BitmapView::CeQuickFormat>(CM_BV_FORMAT_GREY, CM_BV_FORMAT_RGB16),
     win::OnCommandEnableRange<&BitmapView::CeQuickMatrix>(CM_BV_MATRIX_0, CM_BV_MATRIX_3),

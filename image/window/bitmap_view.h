@@ -116,6 +116,10 @@ public:
     BitmapFrame* Frame() const { return frame_; }
     void SetFrame(BitmapFrame* frame) { frame_ = frame; }
     ImageSettings& Settings() { return *settings_; }
+    // The settings the window draws with: the given ones (a dialog's working copy
+    // while it previews), null for its own again.
+    void UseSettings(ImageSettings* settings) { settings_ = settings ? settings : &ownSettings_; }
+    ImageSettings& OwnSettings() { return ownSettings_; }
     const ImageSettings& Settings() const { return *settings_; }
     ImageList& List() { return list_; }
     const ImageList& List() const { return list_; }
@@ -266,6 +270,10 @@ public:
     // --- Master frames and the result image (master_commands.cpp).
     // The commands of master_commands.h; false when nothing was stored.
     void CmMasterCommand(win::UINT id);
+    // Greys and checks them by the masters present (master_enablers.cpp).
+    void CeMasterCommand(win::CommandEnabler& ce);
+    // "Einstellungen: Format + Vorschau" (histo_dialog.cpp).
+    void CmFormatSettings();
     bool CmCreateMaster(int32_t kind, bool selectFiles, bool addToExisting);
     // Sums the files (none: the image on display) into the master of the kind.
     // `frames`: the frame of each file (null: the first of each).

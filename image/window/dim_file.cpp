@@ -5,6 +5,7 @@
 #include "core/strings/new_str.h"
 #include "datafiles/xdf_container.h"
 #include "datafiles/xdf_layout.h"
+#include "image/window/save_choice.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/image_commands.h"
@@ -377,7 +378,7 @@ bool BitmapView::OpenDimFile(const char* name) {
 }
 
 void BitmapView::CmSave() {
-    SaveDim(false);
+    SaveWithChoice(*this);
 }
 
 void BitmapView::CmOpenDim() {

@@ -7,6 +7,7 @@
 #include "image/calib/dib.h"
 #include "image/calib/image_array_ops.h"
 #include "image/calib/pixel_formats.h"
+#include "image/window/save_choice.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/compute_image.h"
@@ -34,6 +35,7 @@ enum : int32_t {
     kReqSetComment = 1015,
     kReqGetInfo = 1016,
     kReqOpenImage = 1021,
+    kReqSaveImage = 1025,
     kReqIsDirty = 1027,
     kReqView = 1030,
     kReqGetFileName = 1031,
@@ -248,6 +250,9 @@ void BitmapView::ExecuteRequest(ClientRequest& r) {
             r.Value = OpenImageFileRequest(r.PtrB<const char>(), frame) ? 1 : 0;
             return;
         }
+        case kReqSaveImage:
+            r.Value = SaveImageOnRequest(*this, r.PtrB<const char>(), r.PtrC<const int32_t>());
+            return;
         case kReqIsDirty:
             r.Value = IsModified() ? 1 : 0;
             return;

@@ -179,8 +179,13 @@ TEST_F(DimFileTest, SaveQuestionWritesADimThatReopensEqualRecordForRecord) {
     again.Widget()->grab();
     ASSERT_NE(again.GetDib(), nullptr);
     EXPECT_EQ(again.GetDib()->Width(), 26);
-    // Ctrl+S writes it again under its own name: the same records.
+    // Ctrl+S with "Bildbearbeitung" chosen in its dialog writes it again under
+    // its own name: the same records.
     again.MarkModified();
+    driver.OnNextModal([](win::Window& dialog) {
+        win::TestDriver::Click(dialog, 18972);
+        win::TestDriver::Click(dialog, win::IDOK);
+    });
     Press(again, Qt::Key_S, Qt::ControlModifier);
     EXPECT_FALSE(again.IsModified());
     const std::vector<Record> rewritten = Records(dim);

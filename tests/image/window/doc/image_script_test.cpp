@@ -9,6 +9,7 @@
 #include "image/calib/image_array_ops.h"
 #include "image/calib/pixel_formats.h"
 #include "image/io/fits_file.h"
+#include "image/io/image_file_iter.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "platform/testing/test_driver.h"
@@ -18,6 +19,7 @@
 #include "uikit/dialogs/uikit_resources.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -146,6 +148,47 @@ TEST_F(ImageScriptTest, ACommandFileOpensAnImageReadsAPixelAndWritesTheImageToAD
     Arry processed;
     ASSERT_TRUE(shown->GetDataRequest(processed, 0x10));
     EXPECT_EQ(PixelAt(processed, 12, 7)->r, 12007);
+}
+
+} // namespace
+
+namespace {
+
+// SAVEIMG writes the image on display under the given name, the type from its
+// extension, with no file dialog; the raw source array with bit 6 of the
+// second word; nothing for "what" 3 and for a master the window lacks.
+TEST_F(ImageScriptTest, SaveImgWritesTheImageUnderTheGivenName) {
+    Arry picture;
+    MakePixelArray(picture, 16, 12);
+    for (int32_t y = 0; y < 12; ++y)
+        for (int32_t x = 0; x < 16; ++x)
+            *PixelAt(picture, x, y) = MakeRGB16(uint16_t(x * 4000), uint16_t(y * 5000), 300);
+    const std::string file = dir.filePath("quelle.fits").toStdString();
+    ASSERT_EQ(WriteFitsImage(file, picture, false, 0, nullptr, FitsWriteOptions{}), nullptr);
+    const std::string png = dir.filePath("aus.png").toStdString();
+    const std::string fits = dir.filePath("roh.fits").toStdString();
+    const std::string none = dir.filePath("nichts.png").toStdString();
+    const std::vector<std::string> printed = RunFile({
+        "HANDLE img = IMAGE()",
+        "?img.OPENIMG(\"" + file + "\")",
+        "?img.SAVEIMG(\"" + png + "\")",
+        "?img.SAVEIMG(\"" + fits + "\", 0, 64)",
+        "?img.SAVEIMG(\"" + none + "\", 0, 3)",
+        "?img.SAVEIMG(\"" + none + "\", 0, 1)",
+    });
+    ASSERT_EQ(printed.size(), 5u) << window->Text();
+    EXPECT_EQ(printed[1], "1");
+    EXPECT_EQ(printed[2], "1");
+    EXPECT_EQ(printed[3], "0");
+    EXPECT_EQ(printed[4], "0");
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(png)));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(none)));
+    ImageFileIter reader(nullptr, nullptr);
+    Arry back;
+    ASSERT_TRUE(reader.Load(fits.c_str(), 0, true, 1) && reader.ReadArray(back));
+    ASSERT_EQ(back.DimSize(0), 16);
+    EXPECT_EQ(PixelAt(back, 5, 3)->r, 20000);
+    EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
 }
 
 } // namespace

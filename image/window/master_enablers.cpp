@@ -1,0 +1,72 @@
+// Which master and bad-pixel commands of the image window's menu are possible:
+// computing from the current images needs an image on display, adding to a
+// master and its file commands need that master, adding the current images also
+// needs the image list, and the bad-pixel interpolation needs bad-pixel data and
+// its target master.
+#include "image/window/bitmap_view.h"
+#include "image/window/master_commands.h"
+#include "image/window/master_files.h"
+#include "image/window/master_frame.h"
+
+namespace {
+
+bool Present(BitmapView& view, int32_t kind) {
+    const MasterFrame* master = view.GetMaster(kind);
+    return master && !master->IsEmpty();
+}
+
+} // namespace
+
+void BitmapView::CeMasterCommand(win::CommandEnabler& ce) {
+    const bool displayed = dib_ != nullptr;
+    const bool dark = Present(*this, kMasterDark);
+    const bool flat = Present(*this, kMasterFlat);
+    const bool badPixels = Present(*this, kMasterBadPixel);
+    switch (int(ce.id)) {
+    case CM_BV_DARKFROMLIST:
+    case CM_BV_HOTFROMLIST:
+    case CM_BV_FLATFROMLIST:
+    case CM_BV_RESULTIMAGE:
+        ce.Enable(displayed);
+        break;
+    case CM_BV_DARKSELECTADD:
+    case CM_BV_SAVEDARK:
+    case CM_BV_DARKWEIGHT:
+    case CM_BV_DARKTEXT:
+        ce.Enable(dark);
+        break;
+    case CM_BV_FLATSELECTADD:
+    case CM_BV_SAVEFLAT:
+    case CM_BV_FLATWEIGHT:
+    case CM_BV_FLATTEXT:
+        ce.Enable(flat);
+        break;
+    case CM_BV_DARKFROMLISTADD:
+        ce.Enable(dark && IsImageListActive());
+        break;
+    case CM_BV_FLATFROMLISTADD:
+        ce.Enable(flat && IsImageListActive());
+        break;
+    case CM_BV_DARKSTOREALSO:
+    case CM_BV_FLATSTOREALSO: {
+        const bool isDark = int(ce.id) == CM_BV_DARKSTOREALSO;
+        const MasterFrame* master = GetMaster(isDark ? kMasterDark : kMasterFlat);
+        const uint32_t flags = master ? master->flags : 0;
+        ce.Enable((isDark ? dark : flat) && (flags & 1) != 0);
+        ce.SetCheck((flags & 2) != 0 ? 1 : 0);
+        break;
+    }
+    case CM_BV_BADPIXELDARK:
+        ce.Enable(badPixels && dark);
+        break;
+    case CM_BV_BADPIXELBIAS:
+        ce.Enable(badPixels && Present(*this, kMasterBias));
+        break;
+    case CM_BV_BADPIXELFLAT:
+        ce.Enable(badPixels && flat);
+        break;
+    default: // selecting files and loading bad pixels are always possible
+        ce.Enable(true);
+        break;
+    }
+}

@@ -1,0 +1,33 @@
+// What the image window's "Speichern" (Ctrl+S) writes, chosen in the dialog
+// "Bild(er) speichern als:", and the image file a script's SAVEIMG asks for.
+#pragma once
+
+#include <cstdint>
+
+class BitmapView;
+
+inline constexpr int kSaveChoiceDialog = 18970;
+
+// The choices of the dialog, in the order of its radio buttons.
+enum class SaveObject : int32_t { Project = 0, Processing = 1, Picture = 2, Dark = 3, Flat = 4 };
+
+// The dialog's check boxes as bits of the remembered option word.
+inline constexpr uint32_t kSaveWholeRaw = 0x01;
+inline constexpr uint32_t kSaveWeights = 0x02;
+inline constexpr uint32_t kSaveRawData = 0x04;
+inline constexpr uint32_t kSaveBayer = 0x08;
+inline constexpr uint32_t kSaveSwapOut = 0x10;
+
+// The choice and boxes kept from one use of the dialog to the next.
+struct SaveChoice {
+    SaveObject object = SaveObject::Picture;
+    uint32_t options = 0;
+};
+SaveChoice& RememberedSaveChoice();
+
+// Runs the dialog and what its button asks; false when nothing was written.
+bool SaveWithChoice(BitmapView& view);
+
+// SAVEIMG: the name (empty: the file dialog asks) and the triple {export option
+// word, what and how, output word}; the export's result, 0 when nothing was written.
+int32_t SaveImageOnRequest(BitmapView& view, const char* name, const int32_t* triple);

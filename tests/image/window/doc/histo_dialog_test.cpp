@@ -1,0 +1,198 @@
+// "Einstellungen für Dateiformat und Vorschau" opened with Ctrl+E on the image
+// window: the gradation chosen with keys and the black and white point dragged
+// in the histogram change the window's pixels at once (each pixel through the
+// display's gradation table); Cancel gives the window its own display back, OK
+// keeps the settings.
+#include "image/window/histo_dialog.h"
+
+#include "../../../shell/shell_fixture.h"
+#include "core/arrays/arry.h"
+#include "image/calib/gradation_lut.h"
+#include "image/calib/image_array_ops.h"
+#include "image/calib/image_settings.h"
+#include "image/calib/pixel_formats.h"
+#include "image/window/bitmap_frame.h"
+#include "image/window/bitmap_view.h"
+#include "platform/qt/controls.h"
+#include "platform/qt/dialog.h"
+#include "platform/testing/test_driver.h"
+#include "shell/client/client_commands.h"
+#include "uikit/dialogs/uikit_resources.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+Arry Picture(int32_t w, int32_t h) {
+    Arry a;
+    MakePixelArray(a, w, h);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            *PixelAt(a, x, y) = MakeRGB16(uint16_t(x * 997 + y * 13), uint16_t(y * 1201 + 7),
+                                          uint16_t((x * y * 37) & 0xFFFF));
+    return a;
+}
+
+// Pixels of the grab that differ from the picture through the table (null: none);
+// image row 0 is the bottom row on the screen.
+int32_t Wrong(const QImage& grab, const Arry& picture, const uint16_t* table) {
+    const int32_t w = picture.DimSize(0), h = picture.DimSize(1);
+    int32_t wrong = 0;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const dRGB16 p = *PixelAt(picture, x, h - 1 - y);
+            const QRgb c = grab.pixel(x, y);
+            const auto shown = [&](uint16_t v) { return (table ? table[v] : v) >> 8; };
+            if (qRed(c) != shown(p.r) || qGreen(c) != shown(p.g) || qBlue(c) != shown(p.b)) ++wrong;
+        }
+    return wrong;
+}
+
+class HistoDialogTest : public ShellTest {
+protected:
+    void SetUp() override {
+        RegisterUikitResources();
+        ShellTest::SetUp();
+        RegisterImageWindows();
+        CmImageWindow(*client);
+        Settle();
+        auto* frame = dynamic_cast<BitmapFrame*>(client->ActiveChild());
+        ASSERT_NE(frame, nullptr);
+        view = frame->View();
+        picture = Picture(80, 60);
+        view->SetLocalImage(picture);
+        view->Settings().gradType = kGradLinear;
+        view->Settings().gradParam = 1.0;
+        Settle();
+    }
+    void TearDown() override {
+        SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
+        ImageWindowHookTable() = ImageWindowHooks{};
+        ShellTest::TearDown();
+    }
+    static void Settle() {
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+    }
+    QImage Grab() {
+        Settle();
+        return view->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+    // The pixels the window shows against the gradation of the settings it uses.
+    int32_t WrongForSettings() {
+        std::vector<uint16_t> table(65536);
+        BuildGradationLut(table.data(), 65536, 1.0 / 65535.0, view->Settings());
+        return Wrong(Grab(), picture, table.data());
+    }
+    // Ctrl+E on the image, as a person presses it.
+    void PressCtrlE() {
+        view->Widget()->setFocus();
+        QTest::keyClick(view->Widget(), Qt::Key_E, Qt::ControlModifier);
+        win::TestDriver::ReleaseModifiers();
+        Settle();
+    }
+    // Gamma from the gradation box (one step down from "Linear"), then the
+    // parameter typed and taken with Enter, which keeps the dialog open.
+    static void ChooseGamma(win::Window& dialog, const char* value) {
+        win::TestDriver::Focus(dialog, 18542);
+        QWidget* combo = dialog.ChildWithId(18542)->Widget();
+        QTest::keyClick(combo, Qt::Key_Down);
+        Settle();
+        win::TestDriver::TypeText(dialog, 18544, value);
+        win::TestDriver::PressKey(dialog, Qt::Key_Return);
+        Settle();
+    }
+    // A drag in the histogram from one level to another.
+    static void Drag(win::Window& dialog, double fromLevel, double toLevel) {
+        QWidget* histogram = dialog.Widget()->findChild<QWidget*>(QStringLiteral("histogram"));
+        ASSERT_NE(histogram, nullptr);
+        const int w = histogram->width() - 1, y = histogram->height() / 2;
+        const QPoint a(int(fromLevel * w / 255.0 + 0.5), y), b(int(toLevel * w / 255.0 + 0.5), y);
+        QTest::mousePress(histogram, Qt::LeftButton, Qt::NoModifier, a);
+        QTest::mouseMove(histogram, b);
+        QTest::mouseRelease(histogram, Qt::LeftButton, Qt::NoModifier, b);
+        Settle();
+    }
+
+    BitmapView* view = nullptr;
+    Arry picture;
+    win::TestDriver driver;
+};
+
+TEST_F(HistoDialogTest, GammaAndStretchArePreviewedAndCancelRestores) {
+    ASSERT_EQ(Wrong(Grab(), picture, nullptr), 0);
+    bool opened = false;
+    uint32_t black = 0, white = 0;
+    driver.OnNextModal([&](win::Window& dialog) {
+        opened = true;
+        ChooseGamma(dialog, "2");
+        // Enter in the edit took the value; the dialog is still open.
+        EXPECT_TRUE(dialog.Widget() && dialog.Widget()->isVisible());
+        EXPECT_EQ(view->Settings().gradType, kGradGamma);
+        EXPECT_DOUBLE_EQ(view->Settings().gradParam, 2.0);
+        EXPECT_GT(Wrong(Grab(), picture, nullptr), 1000);
+        EXPECT_EQ(WrongForSettings(), 0);
+        // The window's own settings are untouched while the dialog previews.
+        EXPECT_DOUBLE_EQ(view->OwnSettings().gradParam, 1.0);
+
+        Drag(dialog, 40, 160);
+        black = view->Settings().blackPoint;
+        white = view->Settings().whitePoint;
+        EXPECT_NEAR(black, 40 * 256, 300);
+        EXPECT_NEAR(white, 160 * 256, 300);
+        EXPECT_EQ(WrongForSettings(), 0);
+        win::TestDriver::PressKey(dialog, Qt::Key_Escape);
+    });
+    PressCtrlE();
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(view->Settings().gradType, kGradLinear);
+    EXPECT_EQ(view->Settings().blackPoint, 0u);
+    EXPECT_EQ(Wrong(Grab(), picture, nullptr), 0);
+}
+
+TEST_F(HistoDialogTest, OkKeepsTheSettingsAndADoubleClickResetsTheRange) {
+    driver.OnNextModal([&](win::Window& dialog) {
+        Drag(dialog, 20, 200);
+        EXPECT_NEAR(view->Settings().blackPoint, 20 * 256, 300);
+        QWidget* histogram = dialog.Widget()->findChild<QWidget*>(QStringLiteral("histogram"));
+        const QPoint middle(histogram->width() / 2, 5);
+        QTest::mouseDClick(histogram, Qt::LeftButton, Qt::NoModifier, middle);
+        // The double click leaves the button down in Qt's test state; the
+        // person lets go of it.
+        QTest::mouseRelease(histogram, Qt::LeftButton, Qt::NoModifier, middle);
+        Settle();
+        EXPECT_EQ(view->Settings().blackPoint, 0u);
+        EXPECT_EQ(view->Settings().whitePoint, 65535u);
+        ChooseGamma(dialog, "0.5");
+        win::TestDriver::Focus(dialog, 1);
+        win::TestDriver::PressKey(dialog, Qt::Key_Return);
+    });
+    PressCtrlE();
+    EXPECT_EQ(view->OwnSettings().gradType, kGradGamma);
+    EXPECT_DOUBLE_EQ(view->OwnSettings().gradParam, 0.5);
+    EXPECT_EQ(&view->Settings(), &view->OwnSettings());
+    EXPECT_GT(Wrong(Grab(), picture, nullptr), 1000);
+    EXPECT_EQ(WrongForSettings(), 0);
+}
+
+// A parameter outside the type's range is refused with a message and changes nothing.
+TEST_F(HistoDialogTest, AParameterOutOfRangeIsRefused) {
+    driver.OnNextModal([&](win::Window& dialog) {
+        ChooseGamma(dialog, "9000");
+        EXPECT_DOUBLE_EQ(view->Settings().gradParam, 1.0);
+        win::TestDriver::PressKey(dialog, Qt::Key_Escape);
+    });
+    PressCtrlE();
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text, "Bitte einen Wert zwischen 0.01 und 5000 eingeben!");
+}
+
+} // namespace

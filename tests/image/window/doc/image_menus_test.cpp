@@ -1,0 +1,265 @@
+// The image window's menus as the main window's menu bar shows them while it is
+// active: the capture, master and bad-pixel commands are on the full menu with
+// the enabled state their conditions give, every enabled item is answered, and
+// "Speichern" writes the image through its choice dialog and the file dialog.
+#include "../../../shell/shell_fixture.h"
+#include "../../../shell/window_menus_check.h"
+#include "core/arrays/arry.h"
+#include "image/calib/pixel_formats.h"
+#include "image/io/image_file_iter.h"
+#include "image/window/bitmap_frame.h"
+#include "image/window/bitmap_view.h"
+#include "image/window/image_commands.h"
+#include "image/window/save_choice.h"
+#include "platform/qt/dialog.h"
+#include "platform/qt/qtext.h"
+#include "platform/testing/test_driver.h"
+#include "shell/client/client_commands.h"
+#include "uikit/dialogs/uikit_resources.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+Arry Picture() {
+    Arry a;
+    DimSpec spec;
+    spec.Set2(4, 3);
+    a.ConstructDims(kArryDouble, spec);
+    for (int32_t y = 0; y < 3; ++y)
+        for (int32_t x = 0; x < 4; ++x) {
+            const dRGB16 px = MakeRGB16(uint16_t(x * 9000 + 0x100), uint16_t(y * 11000 + 0x200),
+                                        uint16_t(x * y * 300 + 9));
+            std::memcpy(a.Array2DElementPtr(x, y), &px, sizeof px);
+        }
+    return a;
+}
+
+// The main menu's fit and optics window commands.
+constexpr int kOtherWindows[] = {7495, shell::CM_OPTICSWINDOW};
+
+class ImageMenusTest : public ShellTest {
+protected:
+    void SetUp() override {
+        RegisterUikitResources();
+        ShellTest::SetUp();
+        RegisterImageWindows();
+        // Stand-ins for the main menu's window commands whose libraries are not
+        // linked here.
+        for (int id : kOtherWindows)
+            SetClientCommand(id, id, [](Velquo&, int) {});
+        folder = fs::temp_directory_path() / ("velquo_imgmenu_" + std::to_string(::getpid()));
+        fs::create_directories(folder);
+        image = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
+        ASSERT_NE(image, nullptr);
+        client->ActivateWindow(image);
+        Settle();
+    }
+    void TearDown() override {
+        RememberedSaveChoice() = SaveChoice{};
+        SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
+        for (int id : kOtherWindows)
+            SetClientCommand(id, id, nullptr);
+        ImageWindowHookTable() = ImageWindowHooks{};
+        ShellTest::TearDown();
+        fs::remove_all(folder);
+    }
+    static void Settle() {
+        for (int i = 0; i < 8; ++i)
+            QCoreApplication::processEvents();
+    }
+    // Every item of the menu bar by its id, opened as the bar opens it: the
+    // pop-up's title path and whether the item is enabled.
+    struct Item {
+        std::string path;
+        bool enabled = false;
+    };
+    std::map<int, Item> BarItems() const {
+        std::map<int, Item> items;
+        std::function<void(QMenu*, const std::string&)> walk = [&](QMenu* menu,
+                                                                   const std::string& path) {
+            Q_EMIT menu->aboutToShow();
+            for (QAction* a : menu->actions()) {
+                if (a->menu()) {
+                    walk(a->menu(), path + "/" + win::FromQString(a->text()));
+                    continue;
+                }
+                const int id = a->data().toInt();
+                if (id > 0) items[id] = {path, a->isEnabled()};
+            }
+        };
+        for (QAction* top : frame->MainWindow()->menuBar()->actions())
+            if (top->menu()) walk(top->menu(), win::FromQString(top->text()));
+        return items;
+    }
+    // Chooses the item of the menu bar as the person does: its pop-up opens,
+    // then the entry is triggered. False when it is missing or disabled.
+    bool Choose(int id) {
+        std::function<QAction*(QMenu*)> find = [&](QMenu* menu) -> QAction* {
+            Q_EMIT menu->aboutToShow();
+            for (QAction* a : menu->actions()) {
+                if (a->menu()) {
+                    if (QAction* found = find(a->menu())) return found;
+                } else if (a->data().toInt() == id) {
+                    return a;
+                }
+            }
+            return nullptr;
+        };
+        for (QAction* top : frame->MainWindow()->menuBar()->actions())
+            if (top->menu())
+                if (QAction* a = find(top->menu())) {
+                    if (!a->isEnabled()) return false;
+                    a->trigger();
+                    Settle();
+                    return true;
+                }
+        return false;
+    }
+
+    fs::path folder;
+    BitmapFrame* image = nullptr;
+    win::TestDriver driver;
+};
+
+// The pop-up each command sits in and whether it is possible in an empty window.
+struct MenuCase {
+    int id;
+    const char* popup;
+    bool enabledWithoutImage;
+};
+const MenuCase kFullMenu[] = {
+    {18101, "&Capture", true},
+    {18102, "&Capture", true},
+    {18103, "&Capture", true},
+    {18104, "&Capture", true},
+    {18105, "&Capture", true},
+    {18106, "&Capture", true},
+    {18107, "&Capture", true},
+    {18108, "&Capture", true},
+    {18282, "&Nachbearbeitung/Master-&Dark", true},
+    {18283, "&Nachbearbeitung/Master-&Dark", false},
+    {18295, "&Nachbearbeitung/Master-&Dark", false},
+    {18296, "&Nachbearbeitung/Master-&Dark", false},
+    {18325, "&Nachbearbeitung/Master-&Dark", false},
+    {18326, "&Nachbearbeitung/Master-&Dark", false},
+    {18327, "&Nachbearbeitung/Master-&Dark", false},
+    {18328, "&Nachbearbeitung/Master-&Dark", false},
+    {18402, "&Nachbearbeitung/Master-&Flat", true},
+    {18403, "&Nachbearbeitung/Master-&Flat", false},
+    {18414, "&Nachbearbeitung/Master-&Flat", false},
+    {18415, "&Nachbearbeitung/Master-&Flat", false},
+    {18416, "&Nachbearbeitung/Master-&Flat", false},
+    {18417, "&Nachbearbeitung/Master-&Flat", false},
+    {18418, "&Nachbearbeitung/Master-&Flat", false},
+    {18419, "&Nachbearbeitung/Master-&Flat", false},
+    {18297, "&Nachbearbeitung/&Hotpixel und Badpixel", true},
+    {18298, "&Nachbearbeitung/&Hotpixel und Badpixel", false},
+    {18334, "&Nachbearbeitung/&Hotpixel und Badpixel", true},
+    {18338, "&Nachbearbeitung/&Hotpixel und Badpixel", false},
+    {18339, "&Nachbearbeitung/&Hotpixel und Badpixel", false},
+    {18340, "&Nachbearbeitung/&Hotpixel und Badpixel", false},
+    {18446, "&Nachbearbeitung", false},
+    {CM_BV_SAVE, "&Datei", true},
+};
+
+TEST_F(ImageMenusTest, FullMenuCarriesCaptureAndMasterCommands) {
+    std::map<int, Item> items = BarItems();
+    for (const MenuCase& c : kFullMenu) {
+        ASSERT_TRUE(items.count(c.id)) << c.id << " is not on the menu";
+        EXPECT_EQ(items[c.id].path, c.popup) << c.id;
+        EXPECT_EQ(items[c.id].enabled, c.enabledWithoutImage) << c.id;
+    }
+    EXPECT_EQ(menucheck::EnabledButUnanswered(*frame), "");
+
+    // With an image on display the commands on the current images and the
+    // result image become possible; those on a master still need the master.
+    Arry picture = Picture();
+    image->View()->SetLocalImage(picture);
+    Settle();
+    items = BarItems();
+    for (int id : {18283, 18298, 18403, 18446})
+        EXPECT_TRUE(items[id].enabled) << id;
+    for (int id : {18295, 18325, 18414, 18416, 18338})
+        EXPECT_FALSE(items[id].enabled) << id;
+    EXPECT_EQ(menucheck::EnabledButUnanswered(*frame), "");
+
+    // A master dark makes its own commands possible, not the flat's.
+    image->View()->GetMaster(kMasterDark)->image.Copy(picture, 0);
+    items = BarItems();
+    for (int id : {18295, 18325, 18326, 18327})
+        EXPECT_TRUE(items[id].enabled) << id;
+    for (int id : {18296, 18328, 18414, 18416, 18338})
+        EXPECT_FALSE(items[id].enabled) << id;
+    EXPECT_EQ(menucheck::EnabledButUnanswered(*frame), "");
+}
+
+TEST_F(ImageMenusTest, ReducedMenuHasNoCapture) {
+    image->Send(win::WM_COMMAND, win::WPARAM(CM_BF_MENUTYPE), 0);
+    Settle();
+    ASSERT_EQ(image->MenuType(), 1);
+    const std::map<int, Item> items = BarItems();
+    EXPECT_FALSE(items.count(18101));
+    EXPECT_FALSE(items.count(18325));
+    for (int id : {18282, 18402, 18446, int(CM_BV_SAVE)})
+        EXPECT_TRUE(items.count(id)) << id;
+    EXPECT_EQ(menucheck::EnabledButUnanswered(*frame), "");
+}
+
+// "Speichern" from the file menu: the choice dialog (Grafik by its mnemonic,
+// then Enter), the file dialog answered with a typed name and Enter; the file
+// read back has the image's pixels.
+TEST_F(ImageMenusTest, SaveFromTheMenuWritesThePicture) {
+    Arry picture = Picture();
+    image->View()->SetLocalImage(picture);
+    RememberedSaveChoice().object = SaveObject::Project;
+    Settle();
+    const std::string path = (folder / "menu.png").string();
+    std::string caption;
+    driver.OnNextModal([&](win::Window& dialog) {
+        // The remembered choice was the project; a click takes the picture.
+        EXPECT_EQ(dynamic_cast<win::Dialog&>(dialog).IsDlgButtonChecked(18971), 1u);
+        win::TestDriver::Click(dialog, 18973);
+        win::TestDriver::OnQtModal([&](QWidget& w) {
+            auto* files = qobject_cast<QFileDialog*>(&w);
+            ASSERT_NE(files, nullptr);
+            caption = files->windowTitle().toStdString();
+            auto* edit = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(edit, nullptr);
+            edit->setFocus();
+            edit->setText(QString::fromStdString(path));
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        win::TestDriver::PressKey(dialog, Qt::Key_Return);
+    });
+    ASSERT_TRUE(Choose(CM_BV_SAVE));
+    EXPECT_EQ(driver.ModalRuns(), 1);
+    EXPECT_EQ(RememberedSaveChoice().object, SaveObject::Picture);
+    EXPECT_EQ(caption, "Bild speichern als ...");
+    ASSERT_TRUE(fs::exists(path));
+    ImageFileIter reader(nullptr, nullptr);
+    Arry back;
+    ASSERT_TRUE(reader.Load(path.c_str(), 0, true, 1) && reader.ReadArray(back));
+    ASSERT_EQ(back.DimSize(0), 4);
+    ASSERT_EQ(back.DimSize(1), 3);
+}
+
+} // namespace
