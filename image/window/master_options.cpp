@@ -5,6 +5,7 @@
 #include "image/window/master_options.h"
 
 #include "image/calib/image_settings.h"
+#include "image/window/auto_rows.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/master_commands.h"
 #include "platform/qt/message_box.h"
@@ -150,17 +151,6 @@ private:
     int32_t kind_;
     bool abandoned_ = false;
 };
-
-AutoItem IntItem(int32_t* v, int32_t min, int32_t max, int id, bool enabled = true) {
-    AutoItem item;
-    AutoItem::InitInt(item, v, min, max, enabled ? id : -id);
-    return item;
-}
-AutoItem DblItem(double* v, double min, double max, int id, bool enabled = true) {
-    AutoItem item;
-    AutoItem::InitDouble(item, v, min, max, enabled ? id : -id);
-    return item;
-}
 
 // Runs the dialog over the rows; false on Cancel or an abandoned command.
 bool Run(BitmapView& view, int32_t kind, AutoDlgSpec& spec, std::vector<AutoItem>& rows) {

@@ -10,6 +10,7 @@
 #include "image/stack/stack_options.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/stack_options_dialog.h"
 #include "platform/qt/message_box.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/dialogs/progress_dialog.h"
@@ -43,18 +44,10 @@ void BitmapView::CmStack() {
             ShowImageError("Es sind keine Bilder zur Verarbeitung in der Bilderliste eingetragen!");
             return;
         }
-        uint32_t options = list.DefaultStackOptions(false);
-        StackOptionContext context;
-        context.hasSection = HasActiveSection();
-        context.hasWeights = HasWeights();
-        context.autoAlignEnabled = list.CountUnaligned() > 0;
-        context.scalingIndex = list.stackScaling;
-        const std::string broken = StackOptionErrors(options, context);
-        if (!broken.empty()) {
-            win::ShowMessageBox(this, broken.c_str(), kStackOptionCaption,
-                                win::MB_OK | win::MB_ICONERROR);
-            return;
-        }
+        // The options dialog tests the option rules itself and stays open while
+        // one is broken.
+        uint32_t options = 0;
+        if (!RunStackOptionsDialog(*this, options)) return;
         Arry image;
         if (!GetImageCopy(image, false, true) || image.NumDims() != 2) {
             ShowImageError("Das Bild enthält keine Daten!");

@@ -9,6 +9,7 @@
 #include "../../../shell/shell_fixture.h"
 #include "core/arrays/arry.h"
 #include "image/calib/image_array_ops.h"
+#include "image/calib/image_settings.h"
 #include "image/calib/pixel_formats.h"
 #include "image/io/fits_file.h"
 #include "image/io/image_file_iter.h"
@@ -16,6 +17,7 @@
 #include "image/stack/stack_options.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/stack_options_dialog.h"
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/uikit_resources.h"
@@ -26,6 +28,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -134,6 +137,14 @@ protected:
         list.stackOptions = options;
         return view;
     }
+    // Chooses the stack command; `action` acts in its options dialog (by default
+    // Return, which runs the stack with the list's options).
+    void Stack(BitmapView* view, std::function<void(win::Window&)> action = {}) {
+        if (!action) action = [](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Return); };
+        driver.OnNextModal(std::move(action));
+        view->Send(win::WM_COMMAND, CM_BV_STACK, 0);
+        QApplication::processEvents();
+    }
     // The newest image window other than `source`.
     BitmapView* ResultWindow(BitmapView* source) {
         BitmapView* found = nullptr;
@@ -197,9 +208,12 @@ TEST_F(StackCommandTest, SigmaClippedStackEqualsAstropyAndRejectsHitsAndTheTrail
     std::ifstream((folder / "clip.f64").string(), std::ios::binary)
         .read(reinterpret_cast<char*>(ref.data()), std::streamsize(ref.size() * sizeof(double)));
 
-    StackClipPasses() = 5;
-    view->Send(win::WM_COMMAND, CM_BV_STACK, 0);
-    QApplication::processEvents();
+    // Five clipping passes, typed into the options dialog.
+    Stack(view, [](win::Window& w) {
+        win::TestDriver::TypeText(w, kStackPassesEdit, "5");
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    EXPECT_EQ(StackClipPasses(), 5);
     BitmapView* result = ResultWindow(view);
     ASSERT_NE(result, nullptr);
     const Arry& sum = result->LocalImage();
@@ -246,8 +260,7 @@ TEST_F(StackCommandTest, AFrameThatCannotBeReadStopsWithItsFileError) {
     BitmapView* view = OpenWindow(kStackLimitInterpolation);
     ASSERT_NE(view, nullptr);
     fs::remove(paths[5]);
-    view->Send(win::WM_COMMAND, CM_BV_STACK, 0);
-    QApplication::processEvents();
+    Stack(view);
     EXPECT_EQ(ResultWindow(view), nullptr);
     ASSERT_FALSE(driver.Boxes().empty());
     EXPECT_NE(driver.Boxes().back().text.find("light5.fits"), std::string::npos)
@@ -258,8 +271,7 @@ TEST_F(StackCommandTest, AFrameThatCannotBeReadStopsWithItsFileError) {
 TEST_F(StackCommandTest, PlainStackKeepsTheTrailThatClippingRemoves) {
     BitmapView* view = OpenWindow(kStackLimitInterpolation);
     ASSERT_NE(view, nullptr);
-    view->Send(win::WM_COMMAND, CM_BV_STACK, 0);
-    QApplication::processEvents();
+    Stack(view);
     BitmapView* result = ResultWindow(view);
     ASSERT_NE(result, nullptr);
     // The trail of frame 7 crosses the grid near row 5 + 30 x / 47 shifted by
@@ -271,29 +283,83 @@ TEST_F(StackCommandTest, PlainStackKeepsTheTrailThatClippingRemoves) {
     EXPECT_GT(raised, 30);
 }
 
-TEST_F(StackCommandTest, BrokenOptionRulesStopTheCommandWithTheirTexts) {
+// A broken rule shows its texts from the dialog, which stays open with the
+// user's values: taking the broken options back runs the stack.
+TEST_F(StackCommandTest, BrokenOptionRulesAreShownFromTheDialogWhichStaysOpen) {
     BitmapView* view = OpenWindow(kStackSigmaClip | kStackMeanDeviation | kStackCombineMaster);
     ASSERT_NE(view, nullptr);
-    view->Send(win::WM_COMMAND, CM_BV_STACK, 0);
-    QApplication::processEvents();
-    EXPECT_EQ(ResultWindow(view), nullptr);
+    bool stayedOpen = false;
+    Stack(view, [&](win::Window& w) {
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+        stayedOpen = w.IsWindowVisible();
+        win::TestDriver::Click(w, kStackOptionsFirstBox + 14); // mean deviation off
+        win::TestDriver::Click(w, kStackOptionsFirstBox + 5);  // combination off
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    EXPECT_TRUE(stayedOpen);
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_EQ(driver.Boxes()[0].caption, kStackOptionCaption);
     EXPECT_EQ(driver.Boxes()[0].text,
               "Sigma-Clipping und 'Abweichung vom Mittel begrenzen' sind für die gewichtete "
               "Addition und die Bildkombination nicht verfügbar!\n\n'Sigma-Clipping' und "
               "'Abweichung vom Mittel begrenzen' sind nicht kombinierbar!\n\n");
+    EXPECT_NE(ResultWindow(view), nullptr);
+    EXPECT_EQ(view->List().stackOptions, kStackSigmaClip);
 }
 
-TEST_F(StackCommandTest, BayerDrizzleWithReductionIsRefused) {
+TEST_F(StackCommandTest, BayerDrizzleWithReductionIsRefusedAndEscapeStacksNothing) {
     BitmapView* view = OpenWindow(kStackBayerDrizzle);
     ASSERT_NE(view, nullptr);
+    view->Settings().format |= kFormatBayer;
     view->List().stackScaling = 4; // 1/2
-    view->Send(win::WM_COMMAND, CM_BV_STACK, 0);
+    Stack(view, [](win::Window& w) {
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+        win::TestDriver::PressKey(w, Qt::Key_Escape);
+    });
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_EQ(driver.Boxes()[0].text,
               "'Bayer-Drizzle' und Verkleinerung sind nicht kombinierbar!\n\n");
     EXPECT_EQ(ResultWindow(view), nullptr);
+}
+
+// A number outside its range gives the row's message and keeps the dialog;
+// Escape then leaves the list's values as they were.
+TEST_F(StackCommandTest, AWrongNumberKeepsTheDialogAndEscapeChangesNothing) {
+    BitmapView* view = OpenWindow(kStackSigmaClip);
+    ASSERT_NE(view, nullptr);
+    bool stayedOpen = false;
+    Stack(view, [&](win::Window& w) {
+        win::TestDriver::TypeText(w, 19110, "2");
+        win::TestDriver::TypeText(w, kStackPassesEdit, "0");
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+        stayedOpen = w.IsWindowVisible();
+        win::TestDriver::PressKey(w, Qt::Key_Escape);
+    });
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(ResultWindow(view), nullptr);
+    EXPECT_EQ(view->List().kappa, 300);
+    EXPECT_EQ(StackClipPasses(), 1);
+}
+
+// The dialog's values go into the list: kappa, the scaling and the options.
+TEST_F(StackCommandTest, TheDialogWritesItsValuesIntoTheList) {
+    BitmapView* view = OpenWindow(kStackLimitInterpolation);
+    ASSERT_NE(view, nullptr);
+    Stack(view, [](win::Window& w) {
+        win::TestDriver::Click(w, kStackOptionsFirstBox + 13); // sigma clipping
+        win::TestDriver::TypeText(w, 19110, "2.5");
+        win::TestDriver::TypeText(w, kStackPassesEdit, "3");
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    ImageList& list = view->List();
+    EXPECT_EQ(list.kappa, 250);
+    EXPECT_EQ(list.stackOptions, kStackSigmaClip | kStackLimitInterpolation);
+    EXPECT_EQ(StackClipPasses(), 3);
+    BitmapView* result = ResultWindow(view);
+    ASSERT_NE(result, nullptr);
+    const std::string text = result->Description().Text();
+    EXPECT_NE(text.find("Sigma-Clipping < 2.5 Sigma"), std::string::npos) << text;
 }
 
 } // namespace
