@@ -95,7 +95,7 @@ bool DecodeMjpegFrame(const uint8_t* data, size_t size, const PixelGrid& at, int
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(&cinfo, TRUE);
     // A damaged frame header must not make libjpeg allocate what the frame cannot hold.
-    if (!JpegSizeFits(cinfo.image_width, cinfo.image_height, int64_t(data.size()))) {
+    if (!JpegSizeFits(cinfo.image_width, cinfo.image_height, int64_t(size))) {
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
