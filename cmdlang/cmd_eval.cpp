@@ -264,6 +264,8 @@ bool ConditionTaken(const CmdRequest& request) {
 
 struct CmdStatementCache::Entry {
     std::string text;
+    // A kept text found equal to `text` once: the same address is the same text.
+    const char* keptText = nullptr;
     uint64_t generation = 0;
     CmdNodePool nodes;
     const CmdNode* tree = nullptr;
@@ -297,7 +299,7 @@ void CmdStatementCache::Drop(std::unique_ptr<Entry> entry) {
     if (running > 0) retired.push_back(std::move(entry));
 }
 
-CmdStatementCache::Entry* CmdStatementCache::Find(int64_t offset, const char* text) {
+CmdStatementCache::Entry* CmdStatementCache::Find(int64_t offset, const char* text, bool textKept) {
     FrontSlot& slot = front[uint64_t(offset) % kFrontSize];
     Entry* found = slot.offset == offset ? slot.entry : nullptr;
     if (!found) {
@@ -316,19 +318,22 @@ CmdStatementCache::Entry* CmdStatementCache::Find(int64_t offset, const char* te
         ResetFront();
         return nullptr;
     }
+    if (e.keptText == text) return &e;
     const size_t length = e.text.size();
     if (std::strncmp(e.text.data(), text, length) != 0 || text[length] != 0) return nullptr;
+    if (textKept) e.keptText = text;
     return &e;
 }
 
 int32_t CmdStatementCache::Execute(int64_t offset, const char* text, DataSetAccess* access,
-                                   CmdHostCallback callback, void* host, NewStr* messageOut) {
+                                   CmdHostCallback callback, void* host, NewStr* messageOut,
+                                   bool textKept) {
     if (!text) text = "";
     // A statement first met as the source goes forward is parsed for this one run
     // only; meeting it again (a jump back) makes it worth keeping.
     const bool again = offset <= reached;
     if (!again) reached = offset;
-    Entry* entry = again ? Find(offset, text) : nullptr;
+    Entry* entry = again ? Find(offset, text, textKept) : nullptr;
     double condition = 0;
     int32_t conditionRequest = 0;
     bool ranAsProgram = false;

@@ -55,15 +55,18 @@ public:
 
     // Runs the statement that starts at `offset` of the host's source exactly as
     // ExecuteCommandText(text, access, callback, host, false, message) does.
+    // `textKept`: the caller keeps `text` unchanged at this address as long as the
+    // cache lives, so a tree once found for it needs no compare of the text again.
     int32_t Execute(int64_t offset, const char* text, DataSetAccess* access,
-                    CmdHostCallback callback, void* host, NewStr* message = nullptr);
+                    CmdHostCallback callback, void* host, NewStr* message = nullptr,
+                    bool textKept = false);
     // Forgets every kept tree and how far the source was run (a new source).
     void Clear();
     size_t Size() const { return entries.size(); }
 
 private:
     struct Entry;
-    Entry* Find(int64_t offset, const char* text);
+    Entry* Find(int64_t offset, const char* text, bool textKept);
     // Frees a tree no longer kept, or keeps it until the outermost run ends.
     void Drop(std::unique_ptr<Entry> entry);
     // Forgets every kept tree.

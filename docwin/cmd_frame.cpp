@@ -543,8 +543,6 @@ void CmdFrame::BeginStatement() {
     }
 }
 
-void CmdFrame::EndStatement() {}
-
 void CmdFrame::RunFinished() {
     if (edit_ && !edit_->updatesEnabled()) ShowOutput();
 }

@@ -146,7 +146,6 @@ public:
     void Restore() override;
     void Activate() override;
     void BeginStatement() override;
-    void EndStatement() override;
     void RunFinished() override;
     int32_t WaitState() override { return waitState_; }
     bool MayStart() override { return CheckWaitState(true); }

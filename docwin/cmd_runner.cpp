@@ -297,6 +297,7 @@ const CmdLine& CmdRunner::NextLine(CmdSource& source) {
                 slot = std::make_unique<CmdLine>();
                 const int32_t start = source.pos;
                 ReadLogicalLine(source, *slot);
+                slot->keeper = &source;
                 source.pos = start;
             }
             line = slot.get();
@@ -504,14 +505,16 @@ int32_t CmdRunner::ExecuteLine(const CmdLine& cut, bool echo) {
                 if (CmdSource* source = current_.get()) {
                     // Held while it runs: a nested run's error closes every source.
                     ++source->inUse;
+                    // A kept line's statements stay where they are: the cache
+                    // knows them by address without comparing their text.
                     code = source->statements.Execute(linePos + int64_t(pos), statement.c_str(),
-                                                      access_, &CmdRunner::HostCallback, this);
+                                                      access_, &CmdRunner::HostCallback, this,
+                                                      nullptr, cut.keeper == source);
                     Release(source);
                 } else {
                     code = ExecuteCommandText(statement.c_str(), access_, &CmdRunner::HostCallback,
                                               this, false);
                 }
-                host_->EndStatement();
                 if (code < 0) {
                     fail(code);
                     break;

@@ -46,9 +46,8 @@ public:
     // Shows the window again when it is minimized or hidden.
     virtual void Restore() {}
     virtual void Activate() {}
-    // Around each executed statement (the window stops redrawing meanwhile).
+    // Before each executed statement (the window stops redrawing meanwhile).
     virtual void BeginStatement() {}
-    virtual void EndStatement() {}
     // 0 no wait; above 0 while a PAUSE or an ownerless message box is pending.
     virtual int32_t WaitState() { return 0; }
     // Whether a new source may start now (the busy check).
@@ -65,6 +64,8 @@ public:
     // When a run returns (also a nested one).
     virtual void RunFinished() {}
 };
+
+struct CmdSource;
 
 // One logical line of a source, cut once into its statements: a loop that comes
 // back to it runs the pieces again without reading or cutting the text anew.
@@ -85,6 +86,9 @@ struct CmdLine {
     bool fail = false;
     // The kept line that starts at `next`, once it is known.
     CmdLine* following = nullptr;
+    // The source that keeps the line unchanged until it ends (none for a line
+    // read into a scratch buffer).
+    const CmdSource* keeper = nullptr;
 
     bool empty() const { return text.empty(); }
     // Cuts `text` into `pieces`.

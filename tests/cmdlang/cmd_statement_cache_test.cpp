@@ -44,6 +44,26 @@ TEST_F(StatementCacheTest, ChangedTextAtAnOffsetIsParsedAgain) {
     EXPECT_EQ(Var("XV").number, 18);
 }
 
+// A text the caller keeps at its address skips the compare only at that address:
+// other text at the same offset, kept or not, is still parsed again.
+TEST_F(StatementCacheTest, KeptTextIsKnownByItsAddressOnly) {
+    ASSERT_EQ(Run({"VAR XK = 1"}), 0);
+    const char kept[] = "XK = XK * 3";
+    const char other[] = "XK = XK + 3";
+    auto keptExec = [&](const char* text) {
+        return cache.Execute(7, text, nullptr, &RecordingHost::Callback, &host, nullptr, true);
+    };
+    ASSERT_EQ(keptExec(kept), 0);
+    ASSERT_EQ(keptExec(kept), 0);
+    ASSERT_EQ(keptExec(kept), 0);
+    ASSERT_EQ(Exec(7, "XK = XK * 3"), 0);
+    ASSERT_EQ(keptExec(other), 0);
+    ASSERT_EQ(keptExec(other), 0);
+    ASSERT_EQ(keptExec(kept), 0);
+    // ((1 * 3 * 3 * 3 * 3) + 3 + 3) * 3
+    EXPECT_EQ(Var("XK").number, 261);
+}
+
 TEST_F(StatementCacheTest, DeclarationsAreNeverKept) {
     for (int32_t pass = 0; pass < 3; ++pass) {
         ASSERT_EQ(Exec(0, "VAR YV = 4"), 0) << host.LastError();
