@@ -54,6 +54,16 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommand<&TrnFrame::CmSaveEvaluation>(CM_TRN_SAVEEVALUATION),
     win::OnCommandEnable<&TrnFrame::CeFullMenu>(CM_TRN_SAVEEVALUATION),
     win::OnCommand<&TrnFrame::CmSaveEvaluationAs>(CM_TRN_SAVEEVALUATIONAS),
+    win::OnCommand<&TrnFrame::CmReferenceFromMeasurements>(CM_TRN_REFFROMMEASUREMENTS),
+    win::OnCommandEnable<&TrnFrame::CeReferenceFromMeasurements>(CM_TRN_REFFROMMEASUREMENTS),
+    win::OnCommand<&TrnFrame::CmReferenceFromModel>(CM_TRN_REFFROMMODEL),
+    win::OnCommandEnable<&TrnFrame::CeSpectral>(CM_TRN_REFFROMMODEL),
+    win::OnCommand<&TrnFrame::CmReferenceFromData>(CM_TRN_REFFROMDATA),
+    win::OnCommandEnable<&TrnFrame::CeSpectral>(CM_TRN_REFFROMDATA),
+    win::OnCommand<&TrnFrame::CmReferenceFromTransparent>(CM_TRN_REFFROMTRANSPARENT),
+    win::OnCommandEnable<&TrnFrame::CeTransparentSpectrum>(CM_TRN_REFFROMTRANSPARENT),
+    win::OnCommand<&TrnFrame::CmExportSubstrateReference>(CM_TRN_EXPORTSUBSTRATEREF),
+    win::OnCommandEnable<&TrnFrame::CeSubstrateReference>(CM_TRN_EXPORTSUBSTRATEREF),
     win::OnCommand<&TrnFrame::CmCopyEvaluation>(CM_TRN_COPYEVALUATION),
     win::OnCommand<&TrnFrame::CmCopyData>(CM_TRN_COPYDATA),
     win::OnCommand<&TrnFrame::CmCopySimulation>(CM_TRN_COPYSIMULATION),
@@ -210,6 +220,24 @@ void TrnFrame::ReadSettings() {
             c->patternDensity = style.patternDensity;
             c->interpolation = style.interpolation;
         }
+}
+
+void TrnFrame::SetDataSlotStyle(int32_t style) {
+    // Dots are small filled circles, crosses the "+" symbol; both without a line.
+    constexpr int16_t kDotSymbol = 12, kCrossSymbol = 11;
+    auto apply = [style](Curve& c) {
+        c.symbolType = style == 1 ? kDotSymbol : style == 2 ? kCrossSymbol : 0;
+        if (c.symbolSize <= 0) c.symbolSize = kSeriesCurveSymbolSize;
+        if (style == 0) {
+            if (c.patternDensity <= 0) c.patternDensity = 1;
+        } else {
+            c.patternDensity = 0;
+        }
+    };
+    apply(*seriesCurves[0]);
+    for (int32_t slot : {kTrnSlotData1, kTrnSlotData2})
+        if (Curve* c = plotWindow->CurveOfSlot(slot)) apply(*c);
+    Redraw();
 }
 
 bool TrnFrame::SaveSettings() {

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class Curve;
 class Diagram;
@@ -42,6 +43,11 @@ enum : int {
     CM_TRN_FILEINFO = 8318,
     CM_TRN_SAVEEVALUATION = 8319,
     CM_TRN_SAVEEVALUATIONAS = 8320,
+    CM_TRN_REFFROMMEASUREMENTS = 8322,
+    CM_TRN_REFFROMMODEL = 8323,
+    CM_TRN_REFFROMDATA = 8324,
+    CM_TRN_REFFROMTRANSPARENT = 8325,
+    CM_TRN_EXPORTSUBSTRATEREF = 8326,
     CM_TRN_EXPORTDATA = 8328,
     CM_TRN_EXPORTSIMULATION = 8329,
     CM_TRN_PLOTOBJECT = 8331,
@@ -175,6 +181,19 @@ public:
     // on the clipboard.
     bool CopyDisplayedData(bool simulation);
 
+    // Reference optical data (n and k over the measurement's wavenumbers)
+    // computed from the measured pair, a layer of the model, alpha from the
+    // displayed or measured data with the modelled index, or a spectrum free of
+    // interference and absorption; each is written as a reference file. False
+    // when nothing was written.
+    bool ReferenceFromMeasurements();
+    bool ReferenceFromModel();
+    bool ReferenceFromData();
+    bool ReferenceFromTransparentSpectrum();
+    // Asks for the description and the file and writes n and k (nk[0], nk[1])
+    // over the wavenumbers, or without arrays the substrate's reference.
+    bool ExportReference(const std::vector<double>* nk);
+
     // The command language's requests (code in Value, window id in ArgA, data
     // in ArgB, parameter in ArgC); the result goes to Value.
     void ExecuteRequest(ClientRequest& request);
@@ -272,6 +291,9 @@ public:
     void Recompute();
     bool DifferenceShown() const { return differenceShown; }
     void ToggleDifferenceCurves();
+    // The data curves of both series drawn as a line (style 0), as dots (1) or
+    // as crosses (2); the style is kept with the window's settings.
+    void SetDataSlotStyle(int32_t style);
     // Painting the model failed: only the data curves stay.
     void ModelFailed();
     void FitPlotLimits(bool force);
@@ -364,6 +386,14 @@ protected:
     void CeTwoSeries(win::CommandEnabler& ce);
     void CeSpectral(win::CommandEnabler& ce);
     void CeLanguage(win::CommandEnabler& ce);
+    void CmReferenceFromMeasurements() { ReferenceFromMeasurements(); }
+    void CmReferenceFromModel() { ReferenceFromModel(); }
+    void CmReferenceFromData() { ReferenceFromData(); }
+    void CmReferenceFromTransparent() { ReferenceFromTransparentSpectrum(); }
+    void CmExportSubstrateReference() { ExportReference(nullptr); }
+    void CeReferenceFromMeasurements(win::CommandEnabler& ce);
+    void CeTransparentSpectrum(win::CommandEnabler& ce);
+    void CeSubstrateReference(win::CommandEnabler& ce);
 
 private:
     void Init();
