@@ -21,7 +21,8 @@
 namespace {
 
 constexpr int32_t kReferenceExportHelp = 8326;
-constexpr const char* kReferenceSaveFilter = "Referenzdatei  (*.ord)|*.ord|Alle Dateien  (*.*)|*.*|";
+constexpr const char* kReferenceSaveFilter =
+    "Referenzdatei  (*.ord)|*.ord|Alle Dateien  (*.*)|*.*|";
 constexpr const char* kNoTransparentData = "Keine absorptionsfreien Daten vorhanden!";
 constexpr const char* kSingleFaceQuestion =
     "Handelt es sich um die Reflexion an einer einzelnen Grenzfläche\n(z.B. durch eine "

@@ -219,7 +219,8 @@ TEST_F(OpticsReferenceTest, TheComputedReferencesAreWrittenWithTheirDescription)
     struct Case {
         int command;
         const char* name;
-    } cases[] = {{CM_TRN_REFFROMTRANSPARENT, "transparent.ord"}, {CM_TRN_REFFROMMODEL, "modell.ord"}};
+    } cases[] = {{CM_TRN_REFFROMTRANSPARENT, "transparent.ord"},
+                 {CM_TRN_REFFROMMODEL, "modell.ord"}};
     for (const Case& c : cases) {
         const std::string out = dir.filePath(c.name).toStdString();
         FileAnswer answer(out);
@@ -248,7 +249,8 @@ TEST_F(OpticsReferenceTest, TheComputedReferencesAreWrittenWithTheirDescription)
     }
 }
 
-TEST_F(OpticsReferenceTest, EscapeInTheDescriptionWritesNothingAndTheSubstrateExportNeedsAReference) {
+TEST_F(OpticsReferenceTest,
+       EscapeInTheDescriptionWritesNothingAndTheSubstrateExportNeedsAReference) {
     TrnFrame* f = OpenOnSpectrum();
     ASSERT_NE(f, nullptr);
     driver.OnNextModal([](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Escape); });
@@ -306,9 +308,7 @@ namespace {
 
 class HelpRecorder : public win::HelpLauncher {
 public:
-    void ShowHelp(win::Window*, uint32_t, uintptr_t data) override {
-        ids.push_back(int32_t(data));
-    }
+    void ShowHelp(win::Window*, uint32_t, uintptr_t data) override { ids.push_back(int32_t(data)); }
     std::vector<int32_t> ids;
 };
 
@@ -355,6 +355,59 @@ TEST_F(OpticsReferenceTest, TheSettingsPageStylesTheDataCurvesAndPassesFunctionK
     win::TestDriver::PressKey(*d, Qt::Key_F5);
     Settle();
     EXPECT_EQ(f->Display().selector, 0);
+}
+
+} // namespace
+
+#include <fstream>
+
+namespace {
+
+// SETAXIS and SETAXISTEXT of a command file reach the optics window's plot;
+// the range holds when the model is recomputed.
+TEST_F(OpticsWindowTest, ACommandFileSetsTheRangeAndTitleOfThePlotsAxis) {
+    RegisterCommandWindow();
+    QTemporaryDir dir;
+    const std::string script = dir.filePath("achsen.dcm").toStdString();
+    std::ofstream(script, std::ios::binary) << "VAR OK1, OK2\r\n"
+                                            << "HANDLE OPT = OPTICS()\r\n"
+                                            << "OK1 = OPT.SETAXIS(1, , 0.2, 0.95)\r\n"
+                                            << "OK2 = OPT.SETAXISTEXT(1, \"Durchlass\")\r\n"
+                                            << "?OK1 + 10 * OK2\r\n";
+    win::SetFileDialogHook([&](const win::FileDialogRequest&) {
+        win::FileDialogResult result;
+        result.accepted = true;
+        result.names = {script};
+        return std::optional<win::FileDialogResult>(result);
+    });
+    client->Send(win::WM_COMMAND, CM_CMD_RUNFILE, 0);
+    for (int i = 0;
+         i < 200 && (FindCommandWindow(client) == nullptr ||
+                     FindCommandWindow(client)->Text().find("?OK1") == std::string::npos);
+         ++i)
+        Settle();
+    Settle();
+    win::SetFileDialogHook({});
+    const std::vector<TrnFrame*> windows = OpticsWindows();
+    ASSERT_EQ(windows.size(), 1u);
+    TrnFrame* f = windows[0];
+    CmdFrame* cmd = FindCommandWindow(client);
+    ASSERT_NE(cmd, nullptr);
+    EXPECT_NE(cmd->Text().find("11"), std::string::npos) << cmd->Text();
+    const Axis* y = f->Plot()->Dgm().AxisAt(kAxisY, 0);
+    ASSERT_NE(y, nullptr);
+    EXPECT_DOUBLE_EQ(y->rangeMin, 0.2);
+    EXPECT_DOUBLE_EQ(y->rangeMax, 0.95);
+    EXPECT_STREQ(y->title, "Durchlass");
+    EXPECT_TRUE(f->Plot()->LimitsFixed());
+    EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
+    SetProjectWindowMaker(kCmdProjectKind, nullptr);
+    SetClientCommand(CM_CMD_RUNFILE, CM_CMD_RUNFILE, nullptr);
+    SetClientCommand(CM_COMMANDLINE, CM_COMMANDLINE, nullptr);
+    SetClientCommandCheck(CM_COMMANDLINE, nullptr);
+    SetToolRunner(nullptr);
+    SetCommandTextHandler(nullptr);
+    ResetCommandVariables();
 }
 
 } // namespace
