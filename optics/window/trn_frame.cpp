@@ -102,6 +102,7 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommand<&TrnFrame::CmImportDataSet>(CM_TRN_IMPORTDATASET),
     win::OnCommand<&TrnFrame::CmImportSecond>(CM_TRN_IMPORTSECOND),
     win::OnCommand<&TrnFrame::CmPasteSecond>(CM_TRN_PASTESECOND),
+    win::OnCommandEnable<&TrnFrame::CePasteSecond>(CM_TRN_PASTESECOND),
     win::OnCommandRange<&TrnFrame::CmSeriesMode>(CM_TRN_SERIES_ABSCISSA, CM_TRN_SERIES_SECOND),
     win::OnCommandEnable<&TrnFrame::CeSeriesAbscissa>(CM_TRN_SERIES_ABSCISSA),
     win::OnCommandEnable<&TrnFrame::CeSeriesFirst>(CM_TRN_SERIES_FIRST),

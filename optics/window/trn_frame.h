@@ -377,6 +377,7 @@ protected:
     void CmImportDataSet() { ImportDataSet(false); }
     void CmImportSecond() { ImportDataSet(true); }
     void CmPasteSecond() { PasteSecondSeries(); }
+    void CePasteSecond(win::CommandEnabler& ce);
     void CmSeriesMode(win::UINT id);
     void CeSeriesMode(win::UINT id, win::CommandEnabler& ce);
     void CeSeriesAbscissa(win::CommandEnabler& ce) { CeSeriesMode(CM_TRN_SERIES_ABSCISSA, ce); }

@@ -411,3 +411,26 @@ TEST_F(OpticsWindowTest, ACommandFileSetsTheRangeAndTitleOfThePlotsAxis) {
 }
 
 } // namespace
+
+#include <QClipboard>
+
+namespace {
+
+// "Zweite Messreihe > Einfügen..." is offered only while the clipboard holds a
+// data set.
+TEST_F(OpticsReferenceTest, PastingTheSecondSeriesNeedsADataSetOnTheClipboard) {
+    TrnFrame* f = OpenOnSpectrum();
+    ASSERT_NE(f, nullptr);
+    QApplication::clipboard()->clear();
+    EXPECT_FALSE(CommandEnabled(f, CM_TRN_PASTESECOND));
+    QApplication::clipboard()->setText("1 2\n3 4\n");
+    EXPECT_FALSE(CommandEnabled(f, CM_TRN_PASTESECOND));
+    f->Send(win::WM_COMMAND, CM_TRN_COPYDATA, 0);
+    EXPECT_TRUE(CommandEnabled(f, CM_TRN_PASTESECOND));
+    f->Send(win::WM_COMMAND, CM_TRN_PASTESECOND, 0);
+    Settle();
+    EXPECT_EQ(f->Evaluation().SeriesCount(), 2);
+    EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
+}
+
+} // namespace
