@@ -6,6 +6,7 @@
 #include "core/arrays/arry.h"
 #include "core/errors/any_error.h"
 #include "datafiles/dialogs/recent_files.h"
+#include "datafiles/dialogs/save_query_dialogs.h"
 #include "optics/display_quantities.h"
 #include "optics/measurement_loader.h"
 #include "optics/optic_layer.h"
@@ -102,6 +103,7 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommand<&TrnFrame::CmImportDataSet>(CM_TRN_IMPORTDATASET),
     win::OnCommand<&TrnFrame::CmImportSecond>(CM_TRN_IMPORTSECOND),
     win::OnCommand<&TrnFrame::CmPasteSecond>(CM_TRN_PASTESECOND),
+    win::OnCommand<&TrnFrame::CmDescription>(CM_TRN_DESCRIPTION),
     win::OnCommandEnable<&TrnFrame::CePasteSecond>(CM_TRN_PASTESECOND),
     win::OnCommandRange<&TrnFrame::CmSeriesMode>(CM_TRN_SERIES_ABSCISSA, CM_TRN_SERIES_SECOND),
     win::OnCommandEnable<&TrnFrame::CeSeriesAbscissa>(CM_TRN_SERIES_ABSCISSA),
@@ -282,6 +284,20 @@ void TrnFrame::ShowFullMenu(bool full) {
 void TrnFrame::SetCaption(int32_t series, const char* text) {
     measurement.caption[series & 1] = text ? text : "";
     UpdateWindowCaption();
+}
+
+bool TrnFrame::EditDescription() {
+    char names[2][kCommentLineWidth] = {};
+    for (int32_t s = 0; s < 2; ++s)
+        std::snprintf(names[s], kCommentLineWidth, "%s", measurement.caption[s].c_str());
+    const std::string caption = "Kommentar zu " + GetWindowText();
+    CmntDialog dialog(this, 2, names, nullptr, caption.c_str());
+    if (dialog.Execute() != win::IDOK) return false;
+    measurement.caption[0] = names[0];
+    measurement.caption[1] = names[1];
+    UpdateWindowCaption();
+    ModifiedState(1);
+    return true;
 }
 
 void TrnFrame::UpdateWindowCaption() {

@@ -81,6 +81,7 @@ enum : int {
     CM_TRN_PASTEEVALUATION = 8445,
     CM_TRN_COMMANDLINE = 8446,
     CM_TRN_SECTION = 8447,
+    CM_TRN_DESCRIPTION = 8448,
 };
 
 // Menus, icon, size and ids.
@@ -303,6 +304,9 @@ public:
     void UpdateAxisTitles(int32_t flags);
     // The caption text of series 0 or 1; the window caption follows.
     void SetCaption(int32_t series, const char* text);
+    // "Beschreibung...": the names of both series in the comment dialog; OK
+    // makes them the series names and the caption. False when cancelled.
+    bool EditDescription();
     void SetLanguage(int32_t value);
     // Binds the measurement (MX, MY, MY2) and the derived data (DX, DY, DY2) to
     // the command-line window; unbinding gives the window its own title back.
@@ -377,6 +381,7 @@ protected:
     void CmImportDataSet() { ImportDataSet(false); }
     void CmImportSecond() { ImportDataSet(true); }
     void CmPasteSecond() { PasteSecondSeries(); }
+    void CmDescription() { EditDescription(); }
     void CePasteSecond(win::CommandEnabler& ce);
     void CmSeriesMode(win::UINT id);
     void CeSeriesMode(win::UINT id, win::CommandEnabler& ce);

@@ -434,3 +434,34 @@ TEST_F(OpticsReferenceTest, PastingTheSecondSeriesNeedsADataSetOnTheClipboard) {
 }
 
 } // namespace
+
+namespace {
+
+// "Beschreibung...": the series names in the comment dialog; Enter makes them
+// the caption, Escape changes nothing.
+TEST_F(OpticsReferenceTest, TheDescriptionRenamesTheSeriesAndTheCaption) {
+    TrnFrame* f = OpenOnSpectrum();
+    ASSERT_NE(f, nullptr);
+    const std::string before = f->GetWindowText();
+    std::string caption;
+    driver.OnNextModal([&](win::Window& w) {
+        caption = w.GetWindowText();
+        win::TestDriver::TypeText(w, 15438, "ZnO auf Glas");
+        win::TestDriver::PressKey(w, Qt::Key_Escape);
+    });
+    f->Send(win::WM_COMMAND, CM_TRN_DESCRIPTION, 0);
+    Settle();
+    EXPECT_EQ(caption, "Kommentar zu " + before);
+    EXPECT_EQ(f->GetWindowText(), before);
+    driver.OnNextModal([&](win::Window& w) {
+        win::TestDriver::TypeText(w, 15438, "ZnO auf Glas");
+        win::TestDriver::TypeText(w, 15439, "Referenz");
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    f->Send(win::WM_COMMAND, CM_TRN_DESCRIPTION, 0);
+    Settle();
+    EXPECT_EQ(f->GetWindowText(), "ZnO auf Glas + Referenz");
+    EXPECT_EQ(f->Measurement().caption[0], "ZnO auf Glas");
+}
+
+} // namespace
