@@ -153,6 +153,14 @@ int32_t PasteEvaluation(win::HWND window, DatLdr& loader, int32_t mode, int32_t 
     return ReadEvaluation(clip, loader, index < 0 ? 0 : index, mode, parts);
 }
 
+bool ClipboardHasDataSet(win::HWND window) {
+    const int32_t format = FindClipboardFormat();
+    if (format < 0 || !(format == kClipDataSetObject || ClipFormatProvides(format, kClipDataSet)))
+        return false;
+    XtdClipbdFile clip(window, format);
+    return clip.IsOpen();
+}
+
 bool PasteMeasurementDataSet(win::HWND window, DatLdr& loader) {
     const int32_t format = FindClipboardFormat();
     const bool object = format == kClipDataSetObject;

@@ -94,3 +94,6 @@ int32_t PasteEvaluation(win::HWND window, DatLdr& loader, int32_t mode, int32_t 
 // the window to install as measurement. False with the error in loader.message
 // (kNoSuitableFormatText when no format provides a data set).
 bool PasteMeasurementDataSet(win::HWND window, DatLdr& loader);
+// Whether PasteMeasurementDataSet finds a data set: the first private format on
+// the clipboard provides one and the clipboard can be opened.
+bool ClipboardHasDataSet(win::HWND window);

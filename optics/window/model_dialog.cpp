@@ -10,8 +10,12 @@
 #include "optics/window/gauss_dialog.h"
 #include "optics/window/layer_dialogs.h"
 #include "optics/window/layer_grid.h"
+#include "optics/window/ref_file_dialog.h"
 #include "optics/window/trn_frame.h"
 #include "optics/window/volume_fraction_dialog.h"
+#include "platform/qt/accel.h"
+#include "platform/qt/keys.h"
+#include "uikit/dialogs/help_services.h"
 #include "uikit/controls/bound_check.h"
 #include "uikit/controls/edit_variants.h"
 #include "uikit/controls/number_edit.h"
@@ -70,13 +74,13 @@ const uint16_t kBandEdgeControls[] = {8577, 8579, 8581, 8582, 8590, 8587,
 
 const uint16_t kPage0[] = {8600, 8601, 8602, 8603, 8604, 8605, 8641, 8574, 8642,
                            8575, 8643, 8576, 8580, 8644, 8583, 8645, 8578};
-const uint16_t kPage1[] = {8595, 8593};
+const uint16_t kPage1[] = {8595, 8593, IDC_MODEL_LOADNK};
 const uint16_t kPage2[] = {8586, 8591, 8646, 8581, 8647, 8582, 8648, 8590, 8649, 8577, 8650, 8579,
                            8651, 8587, 8652, 8588, 8653, 8589, 8654, 8599, 8655, 8597, 8656, 8598};
 const uint16_t kPage3[] = {8585, 8592, 8610, 8611, 8612, 8613, 8614, 8615, 8659,
                            8616, 8660, 8606, 8661, 8607, 8662, 8608, 8663, 8609};
 const uint16_t kPage4[] = {8618, 8619, 8620, 8621, 8622, 8623, 8664, 8617, 8625, 8624, 8626};
-const uint16_t kPage5[] = {8630, 8631, 8632, 8633, 8634, 8638, 1113};
+const uint16_t kPage5[] = {8630, 8631, 8632, 8633, 8634, 8638, 8639, 8635, 8636, 8637, 1113, 1114};
 const TabPageDef kPages[kModelPageCount] = {
     {kPage0, int32_t(std::size(kPage0)), "&Basis"}, {kPage1, int32_t(std::size(kPage1)), "&n, k"},
     {kPage2, int32_t(std::size(kPage2)), "B&and"},  {kPage3, int32_t(std::size(kPage3)), "&Peaks"},
@@ -132,6 +136,10 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommand<&MLSimDialog::CmSwitch>(8580), win::OnCommand<&MLSimDialog::CmSwitch>(8585),
     win::OnCommand<&MLSimDialog::CmSwitch>(8586), win::OnCommand<&MLSimDialog::CmSwitch>(8591),
     win::OnCommand<&MLSimDialog::CmSwitch>(8595),
+    win::OnCommand<&MLSimDialog::CmLoadNk>(IDC_MODEL_LOADNK),
+    win::OnCommandRange<&MLSimDialog::CmDataStyle>(IDC_MODEL_STYLELINE, IDC_MODEL_STYLEPLUS),
+    win::OnCommand<&MLSimDialog::CmPageHelp>(IDC_MODEL_PAGEHELP),
+    win::OnCommandRange<&MLSimDialog::CmForwardFunctionKey>(kModelForwardFirst, kModelForwardLast),
     win::OnNotify<&MLSimDialog::CmPeakType>(IDC_MODEL_PEAKTYPE, IDC_MODEL_PEAKTYPE + 1),
     win::OnNotify<&MLSimDialog::CmPeakType>(IDC_MODEL_PEAKTYPE, IDC_MODEL_PEAKTYPE + 2),
     win::OnNotify<&MLSimDialog::CmPeakType>(IDC_MODEL_PEAKTYPE, IDC_MODEL_PEAKTYPE + 3),
@@ -412,6 +420,40 @@ void MLSimDialog::CmSwitch() {
     UpdatePage();
     frame_->ModifiedState(1);
     Changed();
+}
+
+void MLSimDialog::CmLoadNk() {
+    if (!ApplyAll()) return;
+    RefFileDialog dialog(this, frame_, &Layer().reference);
+    if (dialog.Execute() != win::IDOK) return;
+    Layer().p.ownBasisOn = 1;
+    LoadLayer();
+    frame_->ModifiedState(1);
+    Changed();
+}
+
+void MLSimDialog::CmDataStyle(win::UINT id) {
+    frame_->SetDataSlotStyle(int32_t(id) - IDC_MODEL_STYLELINE);
+}
+
+void MLSimDialog::CmPageHelp() {
+    ShowHelpOnId(this, kModelPageHelp + Page());
+}
+
+void MLSimDialog::CmForwardFunctionKey(win::UINT id) {
+    // The key as the optics window would have got it (the modifiers are still
+    // held): its own keys decide the command.
+    const win::MSG key{frame_->GetHandle(), win::WM_KEYDOWN, win::WPARAM(id - 15000),
+                       win::KeyMessageLParam(false, false, false)};
+    if (const win::AccelTable* keys = win::FindAccelTable(frame_->MenuId()))
+        if (const int command = keys->Lookup(key))
+            win::Window::RouteCommand(frame_, win::UINT(command));
+}
+
+bool MLSimDialog::PreProcessMsg(win::MSG& msg) {
+    static const win::AccelTable* keys = win::FindAccelTable(kModelAccelerators);
+    if (keys && keys->Translate(*this, msg)) return true;
+    return HDialog::PreProcessMsg(msg);
 }
 
 void MLSimDialog::CmMixing() {

@@ -33,6 +33,17 @@ inline constexpr int IDC_MODEL_BANDEDGE = 8586;
 inline constexpr int IDC_MODEL_PEAKSON = 8585;
 inline constexpr int IDC_MODEL_PEAKLIST = 8592;
 inline constexpr int IDC_MODEL_NKBASIS = 8595;
+inline constexpr int IDC_MODEL_LOADNK = 8596;
+// The data curves' styles: line, dots, crosses (curve styles 0, 1, 2).
+inline constexpr int IDC_MODEL_STYLELINE = 8635;
+inline constexpr int IDC_MODEL_STYLEPLUS = 8637;
+// "?": the help on the page shown (topic kModelPageHelp + page).
+inline constexpr int IDC_MODEL_PAGEHELP = 1114;
+inline constexpr int32_t kModelPageHelp = 7511;
+// The dialog's keys: Ctrl+F3, F5 to F8 go on to the optics window as these
+// commands (15000 + the virtual key).
+inline constexpr int kModelAccelerators = 7820;
+inline constexpr int kModelForwardFirst = 15114, kModelForwardLast = 15119;
 inline constexpr int IDC_MODEL_URBACHPOSITION = 8597;
 inline constexpr int IDC_MODEL_PRESETS = 8600;
 inline constexpr int IDC_MODEL_INSERT = 8601;
@@ -98,6 +109,12 @@ protected:
     void CmPeakList();
     void CmVolumeFraction();
     void CmSwitch();
+    // "n,k aus Datei laden": the layer's n,k table from a reference.
+    void CmLoadNk();
+    void CmDataStyle(win::UINT id);
+    void CmPageHelp();
+    void CmForwardFunctionKey(win::UINT id);
+    bool PreProcessMsg(win::MSG& msg) override;
     void CmPeakType();
     void CmMixing();
     void CmDifference();

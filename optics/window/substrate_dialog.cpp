@@ -9,6 +9,8 @@
 #include "optics/reference_loading.h"
 #include "optics/spectrum_import.h"
 #include "optics/substrate_model.h"
+#include "optics/window/ref_file_dialog.h"
+#include "optics/window/reference_host.h"
 #include "optics/window/trn_frame.h"
 #include "shell/app/app_services.h"
 #include "uikit/controls/bound_check.h"
@@ -47,29 +49,6 @@ int32_t CategoryOf(const OpticsEvaluation& eval, int32_t series) {
 
 } // namespace
 
-// The questions of loading a reference, asked over the dialog.
-class SubstrateLoadHost : public ReferenceLoadHost {
-public:
-    explicit SubstrateLoadHost(SubstratDialog& dialog) : dialog_(dialog) {}
-    bool AskRecord(const char* title, const char* text, int32_t count, int32_t& number) override {
-        const int32_t chosen = InputIndex(&dialog_, number - 1, count, title, text);
-        if (chosen < 0) return false;
-        number = chosen + 1;
-        return true;
-    }
-    bool AskAngle(const char* title, const char* text, double& angle) override {
-        const double low = 0.1, high = 89.9;
-        DblInputDialog dialog(&dialog_, title, text, &angle, &low, &high, 0);
-        return dialog.Execute() == win::IDOK;
-    }
-    void Message(const char* title, const char* text) override {
-        TitledMessageBox(&dialog_, text, title, win::MB_OK | win::MB_ICONINFORMATION);
-    }
-
-private:
-    SubstratDialog& dialog_;
-};
-
 VQ_DEFINE_RESPONSE_TABLE(SubstratDialog, HDialog,
                          win::OnNotify<&SubstratDialog::CmSource>(IDC_SUB_SOURCE, 8831),
                          win::OnNotify<&SubstratDialog::CmSource>(IDC_SUB_SOURCE, 8832),
@@ -83,7 +62,8 @@ VQ_DEFINE_RESPONSE_TABLE(SubstratDialog, HDialog,
 
 SubstratDialog::SubstratDialog(TrnFrame* frame)
     : HDialog(frame, {kSubstrateHelp, kSubstrateTemplate, nullptr, nullptr}), frame_(frame),
-      key_(new ProfileKey(SettingsRoot(), kTrnSection, true)), host_(new SubstrateLoadHost(*this)) {
+      key_(new ProfileKey(SettingsRoot(), kTrnSection, true)),
+      host_(new DialogReferenceHost(*this)) {
     const OpticsEvaluation& eval = frame->Evaluation();
     n_ = eval.substrateIndex;
     t_ = 2 * n_ / (n_ * n_ + 1);

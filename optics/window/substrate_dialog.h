@@ -17,7 +17,7 @@ class DblEdit;
 class FileComboBox;
 class ProfileKey;
 class RadioGroup;
-class SubstrateLoadHost;
+class DialogReferenceHost;
 class TrnFrame;
 
 inline constexpr int kSubstrateTemplate = 8810;
@@ -75,10 +75,9 @@ private:
     // Loads the chosen reference into the substrate; false with the error shown.
     bool LoadChosenReference(int source);
 
-    friend class SubstrateLoadHost;
     TrnFrame* frame_;
     std::unique_ptr<ProfileKey> key_;
-    std::unique_ptr<SubstrateLoadHost> host_;
+    std::unique_ptr<DialogReferenceHost> host_;
     std::string standardFile_;
     bool standardOk_ = false;
     int16_t source_ = 0;

@@ -277,6 +277,10 @@ bool TrnFrame::Paste(bool interactive) {
     return true;
 }
 
+void TrnFrame::CePasteSecond(win::CommandEnabler& ce) {
+    ce.Enable(ClipboardHasDataSet(GetHandle()));
+}
+
 bool TrnFrame::PasteSecondSeries() {
     DatLdr loader("");
     if (!PasteMeasurementDataSet(GetHandle(), loader)) {

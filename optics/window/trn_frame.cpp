@@ -6,6 +6,7 @@
 #include "core/arrays/arry.h"
 #include "core/errors/any_error.h"
 #include "datafiles/dialogs/recent_files.h"
+#include "datafiles/dialogs/save_query_dialogs.h"
 #include "optics/display_quantities.h"
 #include "optics/measurement_loader.h"
 #include "optics/optic_layer.h"
@@ -54,6 +55,16 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommand<&TrnFrame::CmSaveEvaluation>(CM_TRN_SAVEEVALUATION),
     win::OnCommandEnable<&TrnFrame::CeFullMenu>(CM_TRN_SAVEEVALUATION),
     win::OnCommand<&TrnFrame::CmSaveEvaluationAs>(CM_TRN_SAVEEVALUATIONAS),
+    win::OnCommand<&TrnFrame::CmReferenceFromMeasurements>(CM_TRN_REFFROMMEASUREMENTS),
+    win::OnCommandEnable<&TrnFrame::CeReferenceFromMeasurements>(CM_TRN_REFFROMMEASUREMENTS),
+    win::OnCommand<&TrnFrame::CmReferenceFromModel>(CM_TRN_REFFROMMODEL),
+    win::OnCommandEnable<&TrnFrame::CeSpectral>(CM_TRN_REFFROMMODEL),
+    win::OnCommand<&TrnFrame::CmReferenceFromData>(CM_TRN_REFFROMDATA),
+    win::OnCommandEnable<&TrnFrame::CeSpectral>(CM_TRN_REFFROMDATA),
+    win::OnCommand<&TrnFrame::CmReferenceFromTransparent>(CM_TRN_REFFROMTRANSPARENT),
+    win::OnCommandEnable<&TrnFrame::CeTransparentSpectrum>(CM_TRN_REFFROMTRANSPARENT),
+    win::OnCommand<&TrnFrame::CmExportSubstrateReference>(CM_TRN_EXPORTSUBSTRATEREF),
+    win::OnCommandEnable<&TrnFrame::CeSubstrateReference>(CM_TRN_EXPORTSUBSTRATEREF),
     win::OnCommand<&TrnFrame::CmCopyEvaluation>(CM_TRN_COPYEVALUATION),
     win::OnCommand<&TrnFrame::CmCopyData>(CM_TRN_COPYDATA),
     win::OnCommand<&TrnFrame::CmCopySimulation>(CM_TRN_COPYSIMULATION),
@@ -92,6 +103,8 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommand<&TrnFrame::CmImportDataSet>(CM_TRN_IMPORTDATASET),
     win::OnCommand<&TrnFrame::CmImportSecond>(CM_TRN_IMPORTSECOND),
     win::OnCommand<&TrnFrame::CmPasteSecond>(CM_TRN_PASTESECOND),
+    win::OnCommand<&TrnFrame::CmDescription>(CM_TRN_DESCRIPTION),
+    win::OnCommandEnable<&TrnFrame::CePasteSecond>(CM_TRN_PASTESECOND),
     win::OnCommandRange<&TrnFrame::CmSeriesMode>(CM_TRN_SERIES_ABSCISSA, CM_TRN_SERIES_SECOND),
     win::OnCommandEnable<&TrnFrame::CeSeriesAbscissa>(CM_TRN_SERIES_ABSCISSA),
     win::OnCommandEnable<&TrnFrame::CeSeriesFirst>(CM_TRN_SERIES_FIRST),
@@ -212,6 +225,24 @@ void TrnFrame::ReadSettings() {
         }
 }
 
+void TrnFrame::SetDataSlotStyle(int32_t style) {
+    // Dots are small filled circles, crosses the "+" symbol; both without a line.
+    constexpr int16_t kDotSymbol = 12, kCrossSymbol = 11;
+    auto apply = [style](Curve& c) {
+        c.symbolType = style == 1 ? kDotSymbol : style == 2 ? kCrossSymbol : 0;
+        if (c.symbolSize <= 0) c.symbolSize = kSeriesCurveSymbolSize;
+        if (style == 0) {
+            if (c.patternDensity <= 0) c.patternDensity = 1;
+        } else {
+            c.patternDensity = 0;
+        }
+    };
+    apply(*seriesCurves[0]);
+    for (int32_t slot : {kTrnSlotData1, kTrnSlotData2})
+        if (Curve* c = plotWindow->CurveOfSlot(slot)) apply(*c);
+    Redraw();
+}
+
 bool TrnFrame::SaveSettings() {
     ProfileKey key(SettingsRoot(), kTrnSection, true);
     bool ok = key.WriteInt("Language", language);
@@ -253,6 +284,20 @@ void TrnFrame::ShowFullMenu(bool full) {
 void TrnFrame::SetCaption(int32_t series, const char* text) {
     measurement.caption[series & 1] = text ? text : "";
     UpdateWindowCaption();
+}
+
+bool TrnFrame::EditDescription() {
+    char names[2][kCommentLineWidth] = {};
+    for (int32_t s = 0; s < 2; ++s)
+        std::snprintf(names[s], kCommentLineWidth, "%s", measurement.caption[s].c_str());
+    const std::string caption = "Kommentar zu " + GetWindowText();
+    CmntDialog dialog(this, 2, names, nullptr, caption.c_str());
+    if (dialog.Execute() != win::IDOK) return false;
+    measurement.caption[0] = names[0];
+    measurement.caption[1] = names[1];
+    UpdateWindowCaption();
+    ModifiedState(1);
+    return true;
 }
 
 void TrnFrame::UpdateWindowCaption() {

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class Curve;
 class Diagram;
@@ -42,6 +43,11 @@ enum : int {
     CM_TRN_FILEINFO = 8318,
     CM_TRN_SAVEEVALUATION = 8319,
     CM_TRN_SAVEEVALUATIONAS = 8320,
+    CM_TRN_REFFROMMEASUREMENTS = 8322,
+    CM_TRN_REFFROMMODEL = 8323,
+    CM_TRN_REFFROMDATA = 8324,
+    CM_TRN_REFFROMTRANSPARENT = 8325,
+    CM_TRN_EXPORTSUBSTRATEREF = 8326,
     CM_TRN_EXPORTDATA = 8328,
     CM_TRN_EXPORTSIMULATION = 8329,
     CM_TRN_PLOTOBJECT = 8331,
@@ -75,6 +81,7 @@ enum : int {
     CM_TRN_PASTEEVALUATION = 8445,
     CM_TRN_COMMANDLINE = 8446,
     CM_TRN_SECTION = 8447,
+    CM_TRN_DESCRIPTION = 8448,
 };
 
 // Menus, icon, size and ids.
@@ -175,9 +182,25 @@ public:
     // on the clipboard.
     bool CopyDisplayedData(bool simulation);
 
+    // Reference optical data (n and k over the measurement's wavenumbers)
+    // computed from the measured pair, a layer of the model, alpha from the
+    // displayed or measured data with the modelled index, or a spectrum free of
+    // interference and absorption; each is written as a reference file. False
+    // when nothing was written.
+    bool ReferenceFromMeasurements();
+    bool ReferenceFromModel();
+    bool ReferenceFromData();
+    bool ReferenceFromTransparentSpectrum();
+    // Asks for the description and the file and writes n and k (nk[0], nk[1])
+    // over the wavenumbers, or without arrays the substrate's reference.
+    bool ExportReference(const std::vector<double>* nk);
+
     // The command language's requests (code in Value, window id in ArgA, data
     // in ArgB, parameter in ArgC); the result goes to Value.
     void ExecuteRequest(ClientRequest& request);
+    // The axis requests of the command language (SETAXIS, SETAXISTEXT) on the
+    // window's plot; 1 when done.
+    int32_t AxisRequestOfPlot(int32_t code, const ClientRequest& request);
     // The display request {series mode, difference curves, dialog} (negative:
     // left as it is); 1 when the requested mode is in force and data are
     // shown, else 0. The model-parameter dialog's wish is not served here.
@@ -272,12 +295,18 @@ public:
     void Recompute();
     bool DifferenceShown() const { return differenceShown; }
     void ToggleDifferenceCurves();
+    // The data curves of both series drawn as a line (style 0), as dots (1) or
+    // as crosses (2); the style is kept with the window's settings.
+    void SetDataSlotStyle(int32_t style);
     // Painting the model failed: only the data curves stay.
     void ModelFailed();
     void FitPlotLimits(bool force);
     void UpdateAxisTitles(int32_t flags);
     // The caption text of series 0 or 1; the window caption follows.
     void SetCaption(int32_t series, const char* text);
+    // "Beschreibung...": the names of both series in the comment dialog; OK
+    // makes them the series names and the caption. False when cancelled.
+    bool EditDescription();
     void SetLanguage(int32_t value);
     // Binds the measurement (MX, MY, MY2) and the derived data (DX, DY, DY2) to
     // the command-line window; unbinding gives the window its own title back.
@@ -352,6 +381,8 @@ protected:
     void CmImportDataSet() { ImportDataSet(false); }
     void CmImportSecond() { ImportDataSet(true); }
     void CmPasteSecond() { PasteSecondSeries(); }
+    void CmDescription() { EditDescription(); }
+    void CePasteSecond(win::CommandEnabler& ce);
     void CmSeriesMode(win::UINT id);
     void CeSeriesMode(win::UINT id, win::CommandEnabler& ce);
     void CeSeriesAbscissa(win::CommandEnabler& ce) { CeSeriesMode(CM_TRN_SERIES_ABSCISSA, ce); }
@@ -364,6 +395,14 @@ protected:
     void CeTwoSeries(win::CommandEnabler& ce);
     void CeSpectral(win::CommandEnabler& ce);
     void CeLanguage(win::CommandEnabler& ce);
+    void CmReferenceFromMeasurements() { ReferenceFromMeasurements(); }
+    void CmReferenceFromModel() { ReferenceFromModel(); }
+    void CmReferenceFromData() { ReferenceFromData(); }
+    void CmReferenceFromTransparent() { ReferenceFromTransparentSpectrum(); }
+    void CmExportSubstrateReference() { ExportReference(nullptr); }
+    void CeReferenceFromMeasurements(win::CommandEnabler& ce);
+    void CeTransparentSpectrum(win::CommandEnabler& ce);
+    void CeSubstrateReference(win::CommandEnabler& ce);
 
 private:
     void Init();

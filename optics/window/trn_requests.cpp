@@ -9,6 +9,10 @@
 #include "optics/display_quantities.h"
 #include "optics/optic_layer.h"
 #include "optics/optics_model.h"
+#include "optics/window/trn_window.h"
+#include "plot/model/axis.h"
+#include "plot/model/diagram.h"
+#include "shell/client/axis_request.h"
 #include "shell/client/velquo.h"
 #include "shell/shell_messages.h"
 #include "uikit/dialogs/message_boxes.h"
@@ -25,6 +29,8 @@ enum : int32_t {
     kReqPaste = 1029,
     kReqDisplay = 1030,
     kReqPlotOfEvaluation = 1036,
+    kReqAxis = 1045,
+    kReqAxisTitle = 1046,
     kReqGetSimulation = 2007,
     kReqGetParam = 2010,
     kReqSetParam = 2011,
@@ -75,6 +81,27 @@ int32_t TrnFrame::DisplayRequest(const int32_t* values) {
     return result;
 }
 
+int32_t TrnFrame::AxisRequestOfPlot(int32_t code, const ClientRequest& r) {
+    const auto* list = r.PtrB<const int32_t>();
+    if (!list || !plotWindow) return 0;
+    Diagram& diagram = plotWindow->Dgm();
+    int32_t answer = 0;
+    if (code == kReqAxis) {
+        if (!AxisRequest(diagram, list, r.PtrC<CmdAxisValues>(), answer)) return answer;
+        // Ranges set by a script hold when the model is recomputed, until the
+        // user fits the limits again.
+        if (list[1] >= 0) plotWindow->SetFlag(kPrnAxesFixed, true);
+    } else {
+        Axis* axis = diagram.AxisById(list[1]);
+        if (!axis) return 0;
+        axis->SetTitle(r.PtrC<const char>() ? r.PtrC<const char>() : "");
+        diagram.layoutDirty = 1;
+        answer = 1;
+    }
+    plotWindow->Redraw(true);
+    return answer;
+}
+
 void TrnFrame::ExecuteRequest(ClientRequest& r) {
     const int32_t code = r.Value;
     r.Value = r.IntA();
@@ -101,6 +128,10 @@ void TrnFrame::ExecuteRequest(ClientRequest& r) {
         return;
     case kReqPlotOfEvaluation:
         r.Value = PlotByRequest(r);
+        return;
+    case kReqAxis:
+    case kReqAxisTitle:
+        r.Value = AxisRequestOfPlot(code, r);
         return;
     case kReqGetSimulation: {
         Arry* target = r.PtrB<Arry>();

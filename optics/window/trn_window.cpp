@@ -117,8 +117,15 @@ void TrnWindow::FinishGesture(uint32_t keys) {
     // section, which the section dialog of the evaluation takes over.
     Axis* axes[3] = {d.CountAxes(true) >= 3 ? d.FindAxis(kAxisY, 1, 0) : nullptr,
                      d.AxisAt(kAxisY, 0), d.AxisAt(kAxisX, 0)};
+    if ((keys & win::MK_CONTROL) && axes[2] && frame_) {
+        double low = 0, high = 0;
+        FractionRange(*axes[2], ax, bx, low, high);
+        statusFlag = 2;
+        frame_->SectionDialog(low, high);
+        return;
+    }
     bool changed = false;
-    for (int i = 0; i < 3 && !(keys & win::MK_CONTROL); ++i) {
+    for (int i = 0; i < 3; ++i) {
         if (!axes[i]) continue;
         double low = 0, high = 0;
         FractionRange(*axes[i], i == 2 ? ax : ay, i == 2 ? bx : by, low, high);

@@ -2,6 +2,8 @@
 // command does.
 #include "optics_window_fixture.h"
 
+#include "optics/window/model_dialog.h"
+
 #include "optics/optics_types.h"
 #include "platform/qt/file_dialog.h"
 #include "shell/frame/tool_bars.h"
@@ -151,6 +153,27 @@ TEST_F(OpticsToolBarTest, EveryButtonOfTheWindowBarDoesItsCommand) {
         EXPECT_TRUE(Click(log.command));
         EXPECT_NE(log.axis->scaleType > 2, before);
     }
+
+    // "Ausschnitt": the section dialog; "Modellparameter": the model dialog
+    // opens, a second click closes it.
+    std::string section;
+    const int runs = driver.ModalRuns();
+    driver.OnNextModal([&](win::Window& w) {
+        section = w.GetWindowText();
+        win::TestDriver::PressKey(w, Qt::Key_Escape);
+    });
+    EXPECT_TRUE(Click(CM_TRN_SECTION));
+    EXPECT_EQ(driver.ModalRuns(), runs + 1);
+    EXPECT_FALSE(section.empty());
+    f->Plot()->Widget()->setFocus();
+    EXPECT_TRUE(Click(CM_TRN_MODELDIALOG));
+    ASSERT_NE(f->ModelDialog(), nullptr);
+    EXPECT_TRUE(f->ModelDialog()->Widget()->isVisible());
+    client->ActivateWindow(f);
+    Settle();
+    EXPECT_TRUE(Click(CM_TRN_MODELDIALOG));
+    EXPECT_TRUE(f->ModelDialog() == nullptr || !f->ModelDialog()->Widget() ||
+                !f->ModelDialog()->Widget()->isVisible());
     EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
 }
 

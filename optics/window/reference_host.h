@@ -1,0 +1,19 @@
+// The questions of loading reference optical data asked over a dialog of the
+// optics window (the substrate dialog, the layer reference dialog).
+#pragma once
+
+#include "optics/reference_loading.h"
+#include "platform/qt/window.h"
+
+// The questions of loading a reference (record number, angle, notes), asked
+// over a dialog.
+class DialogReferenceHost : public ReferenceLoadHost {
+public:
+    explicit DialogReferenceHost(win::Window& owner) : owner_(owner) {}
+    bool AskRecord(const char* title, const char* text, int32_t count, int32_t& number) override;
+    bool AskAngle(const char* title, const char* text, double& angle) override;
+    void Message(const char* title, const char* text) override;
+
+private:
+    win::Window& owner_;
+};
