@@ -96,4 +96,3 @@ bool AnswerStarRequest(Velquo& client, ClientRequest& r) {
     r.Value = MatchStarLists(*block->result, host.MasterStars(), image, flags, block->tolerance);
     return true;
 }
-

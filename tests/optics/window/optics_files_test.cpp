@@ -185,7 +185,9 @@ TEST_F(OpticsFilesTest, EachInstrumentFormatLoadsThroughMessungLaden) {
                 win::TestDriver::PressKey(w, Qt::Key_Return);
             });
         LoadThroughKey(f, Path(c.file));
-        if (c.kind == kOptText) EXPECT_EQ(importCaption, "Messung im Textformat laden");
+        if (c.kind == kOptText) {
+            EXPECT_EQ(importCaption, "Messung im Textformat laden");
+        }
         EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
         driver.ClearBoxes();
         const OpticsEvaluation& e = f->Evaluation();
