@@ -166,10 +166,12 @@ std::string ImageListToText(const ImageList& list, const ImageListTextWindow& wi
         const TRANS& tr = e.trans;
         if (tr.order >= 1 && tr.N_match > 2) {
             row += Format(", %lG", double(tr.order));
-            for (double c : tr.cx)
-                row += Format(", %lG", c);
-            for (double c : tr.cy)
-                row += Format(", %lG", c);
+            // By index: the record sits packed in the entry, unaligned for a
+            // reference to double.
+            for (size_t i = 0; i < sizeof tr.cx / sizeof(double); ++i)
+                row += Format(", %lG", double(tr.cx[i]));
+            for (size_t i = 0; i < sizeof tr.cy / sizeof(double); ++i)
+                row += Format(", %lG", double(tr.cy[i]));
             const double tail[13] = {double(tr.N_match),
                                      double(tr.N_ok),
                                      double(tr.N),

@@ -91,16 +91,22 @@ void TRANS::SetLinear(double x, double y, double s, double a) {
     cy[2] = c / s;
     N_match = 2;
     if (order <= 3) {
-        std::fill(cx + 3, cx + 8, 0.0);
-        std::fill(cy + 3, cy + 8, 0.0);
+        // Element by element: a record inside a packed list entry may not be
+        // aligned for a pointer to double.
+        for (int i = 3; i < 8; ++i) {
+            cx[i] = 0.0;
+            cy[i] = 0.0;
+        }
         order = 1;
     }
 }
 
 void TRANS::ClearDistortion() {
     if (order != 4) return;
-    std::fill(cx + 3, cx + 8, 0.0);
-    std::fill(cy + 3, cy + 8, 0.0);
+    for (int i = 3; i < 8; ++i) {
+        cx[i] = 0.0;
+        cy[i] = 0.0;
+    }
     order = 1;
 }
 
