@@ -77,23 +77,26 @@ int RefFileDialog::Source() const {
     return s < 0 ? 0 : s;
 }
 
+bool FillStandardReferenceList(win::ComboBox& list, const std::string& standardFile) {
+    list.ClearList();
+    std::vector<std::string> names;
+    if (const char* error = ListReferences(standardFile.c_str(), names)) {
+        char text[400];
+        std::snprintf(text, sizeof text, "%s: %s", standardFile.c_str(), error);
+        list.AddString(text);
+        list.SetSelIndex(0);
+        return false;
+    }
+    for (const std::string& name : names)
+        list.AddString(name);
+    list.SetSelIndex(names.empty() ? -1 : 0);
+    return true;
+}
+
 bool RefFileDialog::FillStandardList() {
     auto* list = dynamic_cast<win::ComboBox*>(GetDlgItem(IDC_REF_STANDARDLIST));
     if (!list) return false;
-    list->ClearList();
-    std::vector<std::string> names;
-    if (const char* error = ListReferences(standardFile_.c_str(), names)) {
-        char text[400];
-        std::snprintf(text, sizeof text, "%s: %s", standardFile_.c_str(), error);
-        list->AddString(text);
-        list->SetSelIndex(0);
-        standardOk_ = false;
-    } else {
-        for (const std::string& name : names)
-            list->AddString(name);
-        list->SetSelIndex(names.empty() ? -1 : 0);
-        standardOk_ = true;
-    }
+    standardOk_ = FillStandardReferenceList(*list, standardFile_);
     sources_->EnableButton(0, standardOk_);
     return standardOk_;
 }

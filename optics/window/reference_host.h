@@ -5,6 +5,12 @@
 #include "optics/reference_loading.h"
 #include "platform/qt/window.h"
 
+#include <string>
+
+namespace win {
+class ComboBox;
+}
+
 // The questions of loading a reference (record number, angle, notes), asked
 // over a dialog.
 class DialogReferenceHost : public ReferenceLoadHost {
@@ -17,3 +23,8 @@ public:
 private:
     win::Window& owner_;
 };
+
+// Fills a dialog's list with the descriptions of the standard reference file;
+// a file that cannot be read shows its name and error as the only entry. True
+// when the file's references were listed.
+bool FillStandardReferenceList(win::ComboBox& list, const std::string& standardFile);

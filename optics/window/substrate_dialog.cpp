@@ -106,20 +106,7 @@ int SubstratDialog::Source() const {
 bool SubstratDialog::FillStandardList() {
     auto* list = dynamic_cast<win::ComboBox*>(GetDlgItem(IDC_SUB_STANDARDLIST));
     if (!list) return false;
-    list->ClearList();
-    std::vector<std::string> names;
-    if (const char* error = ListReferences(standardFile_.c_str(), names)) {
-        char text[400];
-        std::snprintf(text, sizeof text, "%s: %s", standardFile_.c_str(), error);
-        list->AddString(text);
-        list->SetSelIndex(0);
-        standardOk_ = false;
-    } else {
-        for (const std::string& name : names)
-            list->AddString(name);
-        list->SetSelIndex(names.empty() ? -1 : 0);
-        standardOk_ = true;
-    }
+    standardOk_ = FillStandardReferenceList(*list, standardFile_);
     sources_->EnableButton(2, standardOk_);
     return standardOk_;
 }
