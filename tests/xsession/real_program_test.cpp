@@ -15,7 +15,7 @@ namespace {
 class RealProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!XSession::ServerAvailable()) GTEST_SKIP() << "Xvfb is not installed";
+        if (!XSession::ToolsAvailable()) GTEST_SKIP() << "Xvfb, xdotool or xclip is not installed";
         const QString server = session.StartServer();
         ASSERT_TRUE(server.isEmpty()) << server.toStdString();
     }

@@ -3,6 +3,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -23,12 +25,16 @@ void Stop(QProcess* process) {
 } // namespace
 
 XSession::~XSession() {
+    Stop(clipboard_owner_.get());
+    Stop(vantrel_.get());
     Stop(program_.get());
     Stop(server_.get());
 }
 
-bool XSession::ServerAvailable() {
-    return !QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty();
+bool XSession::ToolsAvailable() {
+    for (const char* tool : {"Xvfb", "xdotool", "xclip"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) return false;
+    return true;
 }
 
 QProcessEnvironment XSession::Environment() const {
@@ -77,32 +83,46 @@ QString XSession::StartServer() {
     return "no free display for Xvfb";
 }
 
+QString XSession::Launch(const QString& path, const QStringList& args,
+                         std::unique_ptr<QProcess>& process) {
+    process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(Environment());
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    process->setWorkingDirectory(home_.path());
+    process->start(path, args);
+    if (!process->waitForStarted(10000)) return QFileInfo(path).fileName() + " does not start";
+    return {};
+}
+
+QStringList XSession::Shown(const QProcess& process) {
+    QString list;
+    Xdo({"search", "--onlyvisible", "--pid", QString::number(process.processId())}, &list);
+    return list.split('\n', Qt::SkipEmptyParts);
+}
+
 QString XSession::StartProgram(const QStringList& args) {
-    program_ = std::make_unique<QProcess>();
-    program_->setProcessEnvironment(Environment());
-    program_->setProcessChannelMode(QProcess::MergedChannels);
-    program_->setWorkingDirectory(home_.path());
-    program_->start(QStringLiteral(VELQUO_PROGRAM), args);
-    if (!program_->waitForStarted(10000)) return "velquo does not start";
-    // The program's visible windows: the main window is the one named
-    // "Velquo…" (names match case-blind, so the name is compared again), and
-    // keys are sent once the start-up picture has gone.
-    const QString pid = QString::number(program_->processId());
-    const auto shown = [&] {
-        QString list;
-        Xdo({"search", "--onlyvisible", "--pid", pid}, &list);
-        return list.split('\n', Qt::SkipEmptyParts);
-    };
-    const QDeadlineTimer deadline(20000);
+    if (QString failed = Launch(QStringLiteral(VELQUO_PROGRAM), args, program_); !failed.isEmpty())
+        return failed;
+    // The start-up picture goes first, then the program opens the data-set
+    // manager over its main window: once the manager shows, the picture has
+    // gone and the visible window named "Velquo…" is the main window (names
+    // match case-blind in xdotool, so the name is compared again). Keys sent
+    // before would go to the manager, which takes the focus as it opens.
+    const QRegularExpression manager(QStringLiteral("^Datensatz [0-9]+:"));
+    const QDeadlineTimer deadline(30000);
     while (main_.isEmpty() && !deadline.hasExpired() && ProgramRunning()) {
-        for (const QString& w : shown())
-            if (WindowName(w).startsWith(QStringLiteral("Velquo"))) main_ = w;
+        const QStringList shown = Shown(*program_);
+        bool started = false;
+        QString named;
+        for (const QString& w : shown) {
+            const QString name = WindowName(w);
+            if (manager.match(name).hasMatch()) started = true;
+            if (name.startsWith(QStringLiteral("Velquo"))) named = w;
+        }
+        if (started) main_ = named;
         if (main_.isEmpty()) QThread::msleep(50);
     }
     if (main_.isEmpty()) return "no main window; output: " + ProgramOutput();
-    const QDeadlineTimer alone(10000);
-    while (!alone.hasExpired() && shown() != QStringList{main_})
-        QThread::msleep(50);
     // The pointer over the main window and the keyboard focus in it, as after
     // a click into it.
     Xdo({"mousemove", "--window", main_, "300", "300"});
@@ -110,22 +130,47 @@ QString XSession::StartProgram(const QStringList& args) {
     return {};
 }
 
-bool XSession::FocusMain() {
-    return Xdo({"windowfocus", "--sync", main_});
+QString XSession::StartServerProgram(const QStringList& args) {
+    if (QString failed = Launch(QStringLiteral(VANTREL_PROGRAM), args, vantrel_); !failed.isEmpty())
+        return failed;
+    const QDeadlineTimer deadline(30000);
+    while (server_window_.isEmpty() && !deadline.hasExpired() && ServerProgramRunning()) {
+        for (const QString& w : Shown(*vantrel_))
+            if (WindowName(w).startsWith(QStringLiteral("Vantrel"))) server_window_ = w;
+        if (server_window_.isEmpty()) QThread::msleep(50);
+    }
+    if (server_window_.isEmpty())
+        return "no Vantrel window; output: " + QString::fromUtf8(vantrel_->readAll());
+    if (!FocusServer()) return "the Vantrel window takes no keyboard focus";
+    return {};
+}
+
+bool XSession::Focus(const QString& window) {
+    return !window.isEmpty() && Xdo({"windowfocus", "--sync", window});
+}
+
+QString XSession::Run(const QString& tool, const QStringList& args, QByteArray* out,
+                      int timeoutMs) {
+    QProcess process;
+    process.setProcessEnvironment(Environment());
+    process.start(tool, args);
+    if (!process.waitForStarted(5000)) return tool + " does not start";
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished(2000);
+        return tool + " does not end";
+    }
+    if (out) *out = process.readAllStandardOutput();
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return tool + " failed: " + QString::fromUtf8(process.readAllStandardError());
+    return {};
 }
 
 bool XSession::Xdo(const QStringList& args, QString* out, int timeoutMs) {
-    QProcess xdo;
-    xdo.setProcessEnvironment(Environment());
-    xdo.start("xdotool", args);
-    if (!xdo.waitForStarted(5000)) return false;
-    if (!xdo.waitForFinished(timeoutMs)) {
-        xdo.kill();
-        xdo.waitForFinished(2000);
-        return false;
-    }
-    if (out) *out = QString::fromUtf8(xdo.readAllStandardOutput()).trimmed();
-    return xdo.exitStatus() == QProcess::NormalExit && xdo.exitCode() == 0;
+    QByteArray bytes;
+    const bool done = Run("xdotool", args, &bytes, timeoutMs).isEmpty();
+    if (out) *out = QString::fromUtf8(bytes).trimmed();
+    return done;
 }
 
 QString XSession::WaitForWindow(const QString& pattern, int timeoutMs) {
@@ -165,15 +210,42 @@ bool XSession::Type(const QString& text) {
 }
 
 QString XSession::Clipboard() {
-    QProcess clip;
-    clip.setProcessEnvironment(Environment());
-    clip.start("xclip", {"-o", "-selection", "clipboard"});
-    if (!clip.waitForFinished(5000)) {
-        clip.kill();
-        clip.waitForFinished(2000);
-        return {};
+    return QString::fromUtf8(ClipboardData(QStringLiteral("UTF8_STRING")));
+}
+
+QByteArray XSession::ClipboardData(const QString& type) {
+    QByteArray data;
+    Run("xclip", {"-o", "-selection", "clipboard", "-t", type}, &data, 5000);
+    return data;
+}
+
+bool XSession::WaitForClipboardType(const QString& type, int timeoutMs) {
+    const QDeadlineTimer deadline(timeoutMs);
+    do {
+        const QStringList types =
+            QString::fromUtf8(ClipboardData(QStringLiteral("TARGETS"))).split('\n');
+        if (types.contains(type)) return true;
+        QThread::msleep(50);
+    } while (!deadline.hasExpired());
+    return false;
+}
+
+bool XSession::SetClipboardText(const QString& text) {
+    // xclip keeps the selection while it runs in the foreground; it ends when
+    // a program takes the clipboard over.
+    Stop(clipboard_owner_.get());
+    clipboard_owner_ = std::make_unique<QProcess>();
+    clipboard_owner_->setProcessEnvironment(Environment());
+    clipboard_owner_->start("xclip", {"-i", "-selection", "clipboard", "-quiet"});
+    if (!clipboard_owner_->waitForStarted(5000)) return false;
+    clipboard_owner_->write(text.toUtf8());
+    clipboard_owner_->closeWriteChannel();
+    const QDeadlineTimer deadline(5000);
+    while (!deadline.hasExpired()) {
+        if (ClipboardData(QStringLiteral("UTF8_STRING")) == text.toUtf8()) return true;
+        QThread::msleep(50);
     }
-    return QString::fromUtf8(clip.readAllStandardOutput());
+    return false;
 }
 
 QString XSession::ProgramOutput() {
@@ -183,4 +255,8 @@ QString XSession::ProgramOutput() {
 
 bool XSession::ProgramRunning() const {
     return program_ && program_->state() == QProcess::Running;
+}
+
+bool XSession::ServerProgramRunning() const {
+    return vantrel_ && vantrel_->state() == QProcess::Running;
 }

@@ -1,8 +1,9 @@
 // An X session of its own for one test: an Xvfb server on a free display, the
-// built velquo started on it with private home and settings folders, and
-// xdotool/xclip to send real keys and read what the program shows.
+// built velquo (and vantrel) started on it with private home and settings
+// folders, and xdotool/xclip to send real keys and read what the programs show.
 #pragma once
 
+#include <QByteArray>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -17,14 +18,19 @@ public:
     XSession(const XSession&) = delete;
     XSession& operator=(const XSession&) = delete;
 
-    // True when Xvfb can be run at all; a test skips when it cannot.
-    static bool ServerAvailable();
+    // True when Xvfb, xdotool and xclip can be run at all; a test skips when
+    // they cannot.
+    static bool ToolsAvailable();
 
     // Starts the server; an empty answer means success, else what failed.
     QString StartServer();
-    // Starts velquo with `args` and waits for its main window; an empty answer
-    // means success.
+    // Starts velquo with `args` and waits until its start-up is over (the
+    // data-set manager it opens then has shown) with the keyboard focus in its
+    // main window; an empty answer means success.
     QString StartProgram(const QStringList& args = {});
+    // Starts vantrel with `args` and waits for its window, which then has the
+    // keyboard focus; an empty answer means success.
+    QString StartServerProgram(const QStringList& args = {});
 
     // Runs xdotool with `args` on the session's display; false when it fails
     // or does not end within `timeoutMs`.
@@ -42,23 +48,43 @@ public:
     bool Type(const QString& text);
     // The X clipboard's text, as another program reads it.
     QString Clipboard();
+    // The X clipboard's data of one type (a MIME type or TARGETS), as another
+    // program reads it.
+    QByteArray ClipboardData(const QString& type);
+    // Waits until the clipboard offers `type`; false when it does not in time.
+    bool WaitForClipboardType(const QString& type, int timeoutMs = 10000);
+    // Replaces the clipboard's content by a text of another program, so that
+    // a later copy is seen to arrive.
+    bool SetClipboardText(const QString& text);
 
-    // Gives the main window the keyboard focus again, as a click into it does;
-    // without a window manager nobody does that when a dialog closes.
-    bool FocusMain();
+    // Gives a window the keyboard focus, as a click into it does; without a
+    // window manager nobody does that when a dialog closes.
+    bool Focus(const QString& window);
+    bool FocusMain() { return Focus(main_); }
+    bool FocusServer() { return Focus(server_window_); }
 
     QString MainWindow() const { return main_; }
+    QString ServerWindow() const { return server_window_; }
     QString Home() const { return home_.path(); }
     QString ProgramOutput();
     bool ProgramRunning() const;
+    bool ServerProgramRunning() const;
 
 private:
     QProcessEnvironment Environment() const;
+    // Starts `path` as `process`; the visible windows of the process.
+    QString Launch(const QString& path, const QStringList& args,
+                   std::unique_ptr<QProcess>& process);
+    QStringList Shown(const QProcess& process);
+    QString Run(const QString& tool, const QStringList& args, QByteArray* out, int timeoutMs);
 
     QString display_;
     QTemporaryDir home_;
     std::unique_ptr<QProcess> server_;
     std::unique_ptr<QProcess> program_;
+    std::unique_ptr<QProcess> vantrel_;
+    std::unique_ptr<QProcess> clipboard_owner_;
     QString main_;
+    QString server_window_;
     QString output_;
 };

@@ -1,9 +1,12 @@
 // Images reaching an image window by a drop of files and through the clipboard:
 // one dropped file is shown, several become the image list with the first one
 // shown, Ctrl adds to the list; Ctrl+Shift+C in one window and Ctrl+V in another
-// carry the whole document, a bitmap on the clipboard becomes the local image.
+// carry the whole document, a bitmap on the clipboard becomes the local image;
+// a data set dragged from the data-set manager becomes the image on display.
+#include "../../../docwin/list_drag.h"
 #include "../../../shell/shell_fixture.h"
 #include "core/arrays/arry.h"
+#include "docwin/dset_manager.h"
 #include "image/calib/image_array_ops.h"
 #include "image/calib/pixel_formats.h"
 #include "image/io/fits_file.h"
@@ -280,6 +283,53 @@ TEST_F(ImageDropPasteTest, ABitmapOnTheClipboardBecomesTheLocalImage) {
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_EQ(driver.Boxes()[0].text, "Kein geeignetes Datenformat!");
     EXPECT_EQ(view.LocalImage().DimSize(0), 16);
+}
+
+// A data set dragged with the mouse from the data-set manager's list and dropped
+// on the image becomes the window's image; a set without an image is refused
+// with its message and the image on display stays.
+TEST_F(ImageDropPasteTest, ADataSetDraggedFromTheManagerBecomesTheImage) {
+    ASSERT_TRUE(client->EnsureDataSet(3));
+    Arry& z = client->At(2)->Z;
+    const int32_t sizes[2] = {24, 16};
+    z.ConstructN(kArryDouble, 2, sizes);
+    for (int32_t y = 0; y < 16; ++y)
+        for (int32_t x = 0; x < 24; ++x)
+            *reinterpret_cast<double*>(z.Data() + 8 * (y * 24 + x)) = double(x * 100 + y);
+    client->At(2)->noZ = 0;
+
+    BitmapView& view = NewWindow();
+    view.Widget()->parentWidget()->resize(400, 300);
+    RegisterDataSetManager();
+    ZuwsDialog* manager = DataSetManager::Of(*client).Open(0);
+    ASSERT_NE(manager, nullptr);
+    manager->Widget()->move(1100, 0); // beside the main frame
+    Settle();
+    auto* list = manager->DlgItem<DListBox>(11542);
+    ASSERT_NE(list, nullptr);
+    QWidget* target = view.Widget();
+    const QPoint onImage = target->mapToGlobal(target->rect().center());
+    ASSERT_EQ(QApplication::widgetAt(onImage), target);
+
+    DragListEntry(*list, 2, onImage);
+    Settle();
+    EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
+    EXPECT_EQ(view.LinkedDataSet(), 2);
+    ASSERT_EQ(view.GetSourceArray(), &z);
+    EXPECT_EQ(view.SourceWidth(), 24);
+    EXPECT_EQ(view.SourceHeight(), 16);
+    const QImage shown = Grab(view);
+
+    // Set 2 holds no image: refused, set 3 stays on display.
+    driver.AnswerNextBox(win::IDOK);
+    DragListEntry(*list, 1, onImage);
+    Settle();
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text,
+              "Der ausgewählte Datensatz kann nicht als Bitmap angezeigt werden!");
+    EXPECT_EQ(view.LinkedDataSet(), 2);
+    EXPECT_EQ(Grab(view), shown);
+    client->SetManagerDialogs(nullptr);
 }
 
 } // namespace
