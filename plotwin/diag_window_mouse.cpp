@@ -125,6 +125,15 @@ bool DiagWindow::CancelMarkIn(const Diagram* diagram, int32_t typeMask, int32_t 
 void DiagWindow::EvLButtonDown(win::UINT keys, const win::POINT& at) {
     (void)keys;
     statusFlag = 0;
+    // A click into the window gives it the keyboard focus, as on the desktop;
+    // Entf, Enter and the arrow keys then reach the diagram and not the window
+    // that had the focus before. Only a focus that came without this click
+    // (and without the pointer moving since) makes the click one to skip.
+    if (QWidget* widget = Widget(); widget && !widget->hasFocus()) {
+        const uint8_t skip = pressSkip;
+        SetFocus();
+        pressSkip = skip;
+    }
     if (pressSkip) {
         // The click that activates the window does not start an edit.
         pressSkip = 0;

@@ -146,7 +146,9 @@ QString XSession::StartServerProgram(const QStringList& args) {
 }
 
 bool XSession::Focus(const QString& window) {
-    return !window.isEmpty() && Xdo({"windowfocus", "--sync", window});
+    // On top of the other program's windows, so that clicks reach it.
+    return !window.isEmpty() && Xdo({"windowraise", window}) &&
+           Xdo({"windowfocus", "--sync", window});
 }
 
 QString XSession::Run(const QString& tool, const QStringList& args, QByteArray* out,
@@ -205,6 +207,11 @@ bool XSession::Keys(const QStringList& keys) {
     return Xdo(args);
 }
 
+bool XSession::Click(const QString& window, int x, int y) {
+    return Xdo(
+        {"mousemove", "--window", window, QString::number(x), QString::number(y), "click", "1"});
+}
+
 bool XSession::Type(const QString& text) {
     return Xdo({"type", "--delay", "30", text}, nullptr, 30000);
 }
@@ -238,7 +245,9 @@ bool XSession::SetClipboardText(const QString& text) {
     clipboard_owner_->setProcessEnvironment(Environment());
     clipboard_owner_->start("xclip", {"-i", "-selection", "clipboard", "-quiet"});
     if (!clipboard_owner_->waitForStarted(5000)) return false;
+    // Without an event loop the text reaches the pipe only when waited for.
     clipboard_owner_->write(text.toUtf8());
+    clipboard_owner_->waitForBytesWritten(5000);
     clipboard_owner_->closeWriteChannel();
     const QDeadlineTimer deadline(5000);
     while (!deadline.hasExpired()) {

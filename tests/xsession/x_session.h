@@ -46,6 +46,8 @@ public:
     // that has the keyboard focus.
     bool Keys(const QStringList& keys);
     bool Type(const QString& text);
+    // A real click of the left button at a point of a window.
+    bool Click(const QString& window, int x, int y);
     // The X clipboard's text, as another program reads it.
     QString Clipboard();
     // The X clipboard's data of one type (a MIME type or TARGETS), as another
@@ -57,8 +59,8 @@ public:
     // a later copy is seen to arrive.
     bool SetClipboardText(const QString& text);
 
-    // Gives a window the keyboard focus, as a click into it does; without a
-    // window manager nobody does that when a dialog closes.
+    // Raises a window and gives it the keyboard focus, as a click into it
+    // does; without a window manager nobody does that when a dialog closes.
     bool Focus(const QString& window);
     bool FocusMain() { return Focus(main_); }
     bool FocusServer() { return Focus(server_window_); }

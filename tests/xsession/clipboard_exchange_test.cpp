@@ -1,0 +1,98 @@
+// A diagram travels between the two real programs through the desktop's
+// clipboard: velquo copies it, vantrel pastes and copies it again, and velquo
+// takes it back into its plot window — the records read by a third program
+// (xclip) are the same at every step.
+#include "real_program_fixture.h"
+
+#include <QByteArray>
+
+namespace {
+
+const QString kDiagramType = QStringLiteral("application/x-velquo-Velquo-Diagramm");
+const QString kPlotType = QStringLiteral("application/x-velquo-Velquo-Plot");
+
+class ClipboardExchangeTest : public RealProgramTest {
+protected:
+    // Empties the clipboard (another program's text takes it over), sends the
+    // keys to the window with the focus and reads the data of `type` that
+    // the program put there; empty when none arrives.
+    QByteArray CopyWith(const QStringList& keys, const QString& type) {
+        EXPECT_TRUE(session.SetClipboardText(QStringLiteral("leer")));
+        EXPECT_TRUE(session.Keys(keys));
+        if (!session.WaitForClipboardType(type)) return {};
+        return session.ClipboardData(type);
+    }
+
+    // Clicks into the plot window inside velquo's main window: first on its
+    // margin beside the diagram (the window comes to the front), then into the
+    // diagram, which is marked.
+    void MarkVelquoDiagram() {
+        ASSERT_TRUE(session.Click(session.MainWindow(), 15, 420));
+        ASSERT_TRUE(session.Click(session.MainWindow(), 300, 420));
+    }
+};
+
+TEST_F(ClipboardExchangeTest, ADiagramGoesToVantrelAndBackRecordForRecord) {
+    Start();
+    OpenCommandWindow();
+    // A plot window with one diagram, a curve and the diagram's texts; the
+    // new plot window comes to the front, so the command window is brought
+    // back by its key before each line.
+    for (const char* line :
+         {"HANDLE PK = PLOT()", "VAR T = VECTOR(0, 1, 2, 3), S = VECTOR(1, 4, 9, 16)",
+          "?PK.ADDDIAG(2)", "?PK.ADDCURVE(T, S)", "?PK.SETDIAGTEXT(\"Kennlinie\", \"Probe 7\")"}) {
+        ASSERT_TRUE(session.Keys({"ctrl+shift+b"}));
+        RunLine(line);
+    }
+    ASSERT_TRUE(session.Keys({"ctrl+shift+b"}));
+    const QStringList lines = Lines(CommandText(">?PK.SETDIAGTEXT(\"Kennlinie\", \"Probe 7\")"));
+    ASSERT_TRUE(lines.contains(">?PK.ADDCURVE(T, S)")) << lines.join('|').toStdString();
+    ASSERT_EQ(lines.value(lines.indexOf(">?PK.ADDCURVE(T, S)") + 1), "1")
+        << lines.join('|').toStdString();
+
+    // Velquo: the diagram marked by a click, Ctrl+C; the whole plot with
+    // Ctrl+Shift+C for the comparison at the end.
+    MarkVelquoDiagram();
+    const QByteArray copied = CopyWith({"ctrl+c"}, kDiagramType);
+    ASSERT_FALSE(copied.isEmpty()) << session.ProgramOutput().toStdString();
+    const QByteArray plotBefore = CopyWith({"ctrl+shift+c"}, kPlotType);
+    ASSERT_FALSE(plotBefore.isEmpty());
+    // The clipboard's diagram again, for vantrel to paste.
+    ASSERT_FALSE(CopyWith({"ctrl+c"}, kDiagramType).isEmpty());
+
+    // Vantrel: Ctrl+V into its empty view, the diagram marked by a click and
+    // copied with Ctrl+C: the same records.
+    const QString started = session.StartServerProgram();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_TRUE(session.Keys({"ctrl+v"}));
+    ASSERT_TRUE(session.Click(session.ServerWindow(), 400, 300));
+    const QByteArray fromServer = CopyWith({"ctrl+c"}, kDiagramType);
+    EXPECT_EQ(fromServer, copied);
+    EXPECT_TRUE(session.ServerProgramRunning());
+
+    // Back in velquo: the diagram marked by a click (which gives the plot window
+    // the keyboard focus) and deleted with Entf; the plot holds none; Ctrl+V brings vantrel's
+    // diagram, and the plot is the one from before, record for record.
+    ASSERT_TRUE(session.FocusMain());
+    MarkVelquoDiagram();
+    ASSERT_TRUE(session.Keys({"Delete"}));
+    // "Markiertes Diagramm löschen?" in a box named after the plot: Return
+    // answers its default "Ja".
+    ASSERT_FALSE(session.WaitForWindow("^Plot 1$").isEmpty());
+    ASSERT_TRUE(session.Keys({"Return"}));
+    ASSERT_TRUE(session.WaitUntilGone("^Plot 1$"));
+    const QByteArray plotEmptied = CopyWith({"ctrl+shift+c"}, kPlotType);
+    ASSERT_FALSE(plotEmptied.isEmpty());
+    EXPECT_LT(plotEmptied.size(), plotBefore.size());
+    // Vantrel's diagram onto the clipboard again.
+    ASSERT_TRUE(session.FocusServer());
+    ASSERT_EQ(CopyWith({"ctrl+c"}, kDiagramType), copied);
+    ASSERT_TRUE(session.FocusMain());
+    ASSERT_TRUE(session.Keys({"ctrl+v"}));
+    EXPECT_EQ(CopyWith({"ctrl+shift+c"}, kPlotType), plotBefore);
+    MarkVelquoDiagram();
+    EXPECT_EQ(CopyWith({"ctrl+c"}, kDiagramType), copied);
+    EXPECT_TRUE(session.ProgramRunning());
+}
+
+} // namespace

@@ -1,0 +1,68 @@
+// The test fixture of the real-program tests: a private X session with velquo
+// started on it, the command window opened by its key, lines typed into it and
+// its text read back through the X clipboard.
+#pragma once
+
+#include "x_session.h"
+
+#include <QDeadlineTimer>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+class RealProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!XSession::ToolsAvailable()) GTEST_SKIP() << "Xvfb, xdotool or xclip is not installed";
+        const QString server = session.StartServer();
+        ASSERT_TRUE(server.isEmpty()) << server.toStdString();
+    }
+
+    void Start(const QStringList& args = {}) {
+        const QString started = session.StartProgram(args);
+        ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    }
+
+    // Opens the command window (a window inside the main window) by its key
+    // and waits until it shows its prompt.
+    void OpenCommandWindow() {
+        ASSERT_TRUE(session.Keys({"ctrl+shift+b"}));
+        ASSERT_TRUE(Lines(CommandText(">")).contains(">")) << session.ProgramOutput().toStdString();
+    }
+
+    // Types a line into the command window and runs it with Return.
+    void RunLine(const QString& line) {
+        ASSERT_TRUE(session.Type(line));
+        ASSERT_TRUE(session.Keys({"Return"}));
+    }
+
+    // The command window's whole text, selected through "Bearbeiten > Alles
+    // markieren" and copied with Ctrl+C, once its lines hold `line` (or the
+    // time is up).
+    QString CommandText(const QString& line, int timeoutMs = 10000) {
+        const QDeadlineTimer deadline(timeoutMs);
+        QString text;
+        do {
+            session.Keys({"alt+b"});
+            session.Keys({"m"});
+            session.Keys({"ctrl+c"});
+            // The caret back at the end, so that the next typed line does not
+            // replace the selection.
+            session.Keys({"ctrl+End"});
+            text = session.Clipboard();
+            if (Lines(text).contains(line)) break;
+            QThread::msleep(100);
+        } while (!deadline.hasExpired());
+        return text;
+    }
+
+    static QStringList Lines(const QString& text) {
+        QStringList lines = text.split(QRegularExpression("[\r\n]+"), Qt::SkipEmptyParts);
+        for (QString& line : lines)
+            line = line.trimmed();
+        return lines;
+    }
+
+    XSession session;
+};
