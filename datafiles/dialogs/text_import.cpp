@@ -50,21 +50,39 @@ bool ImportTextIntoDataSet(win::Window* owner, const char* fileName, d2DSet& set
             return false;
         }
         const int64_t length = file.Length();
-        std::unique_ptr<SimpleProgressDialog> own;
+        std::unique_ptr<TextReadProgress> own;
         ProgressInfo* used = progress;
-        if (!used && length > kTextProgressBytes) {
-            own = std::make_unique<SimpleProgressDialog>(owner, 0, "Textdatei importieren");
-            own->CheckAlive();
-            used = own.get();
-        }
-        if (used)
+        if (!used) {
+            own = std::make_unique<TextReadProgress>(owner, length);
+            used = own->Info();
+        } else {
             used->SetRange(0, static_cast<int32_t>(std::min<int64_t>(length >> 10, INT32_MAX)));
+        }
         BoxNotices notices(owner);
         const char* error = format.ReadIntoDataSet(file, set, &notices, used);
-        if (own && !own->IsCancelled()) own->Destroy(win::IDOK);
+        own.reset();
         if (!error) return true;
-        if (std::strcmp(error, kCancelledText) == 0) return false;
+        if (TextReadProgress::IsCancel(error)) return false;
         ErrorBoxTitled(owner, error, kImportCaption);
         if (silent) return false;
     }
+}
+
+TextReadProgress::TextReadProgress(win::Window* owner, int64_t length) {
+    if (length <= kTextProgressBytes) return;
+    dialog_ = std::make_unique<SimpleProgressDialog>(owner, 0, "Textdatei importieren");
+    dialog_->CheckAlive();
+    dialog_->SetRange(0, static_cast<int32_t>(std::min<int64_t>(length >> 10, INT32_MAX)));
+}
+
+TextReadProgress::~TextReadProgress() {
+    if (dialog_ && !dialog_->IsCancelled()) dialog_->Destroy(win::IDOK);
+}
+
+ProgressInfo* TextReadProgress::Info() const {
+    return dialog_.get();
+}
+
+bool TextReadProgress::IsCancel(const char* error) {
+    return error && std::strcmp(error, kCancelledText) == 0;
 }

@@ -6,9 +6,11 @@
 #include "datafiles/text_format.h"
 
 #include <cstdint>
+#include <memory>
 
 class d2DSet;
 class ProgressInfo;
+class SimpleProgressDialog;
 
 namespace win {
 class Window;
@@ -16,6 +18,26 @@ class Window;
 
 // Files above this size are read under a progress dialog.
 inline constexpr int64_t kTextProgressBytes = 1 << 20;
+
+// The progress window "Textdatei importieren" of one text read: shown while it
+// lives for a file above kTextProgressBytes, its range the file's kilobytes;
+// none for smaller files. Its "Abbrechen" ends the read with the error text
+// that IsCancel recognises.
+class TextReadProgress {
+public:
+    TextReadProgress(win::Window* owner, int64_t length);
+    ~TextReadProgress();
+    TextReadProgress(const TextReadProgress&) = delete;
+    TextReadProgress& operator=(const TextReadProgress&) = delete;
+
+    // The report the readers take; null for a small file.
+    ProgressInfo* Info() const;
+    // Whether a reader's error text means the user stopped the read.
+    static bool IsCancel(const char* error);
+
+private:
+    std::unique_ptr<SimpleProgressDialog> dialog_;
+};
 
 // Returns true when data were read into the set; the set keeps its arrays when
 // the user cancels the dialog or the reading, or when the file cannot be read.

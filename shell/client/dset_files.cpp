@@ -17,6 +17,7 @@
 #include "datafiles/dialogs/file_info_dialog.h"
 #include "datafiles/dialogs/import_files.h"
 #include "datafiles/dialogs/save_query_dialogs.h"
+#include "datafiles/dialogs/text_import.h"
 #include "datafiles/dialogs/text_import_dialog.h"
 #include "datafiles/excelio/calc_app.h"
 #include "datafiles/excelio/cell_questions_dialogs.h"
@@ -662,6 +663,9 @@ const char* DsetFiles::ImportTextData(int32_t handle, ImportTarget& target, Text
     AddRecentFile(fileName);
 
     const char* error = nullptr;
+    // A large file is read under a progress window whose "Abbrechen" ends the
+    // import with nothing taken.
+    auto progress = std::make_unique<TextReadProgress>(&client_, file.Length());
     if (format.layout == kTextColumns) {
         file.SetDecimalChar(std::abs(static_cast<signed char>(format.decimalChar[0])));
         file.SetMissingValue(format.missingText, format.replacement);
@@ -670,7 +674,8 @@ const char* DsetFiles::ImportTextData(int32_t handle, ImportTarget& target, Text
         std::vector<Arry> arrays(size_t(k) + 1);
         ImportNotices notices;
         error = TextFormat::ReadColumnTable(file, format.xIndex, format.yIndex, k, arrays.data(),
-                                            &notices, nullptr, comments + 1);
+                                            &notices, progress->Info(), comments + 1);
+        progress.reset();
         if (!error) notices.Show(&client_, (format.flags & kTextSilent) != 0);
         int32_t column = format.yIndex;
         Arry* firstX = nullptr;
@@ -708,7 +713,8 @@ const char* DsetFiles::ImportTextData(int32_t handle, ImportTarget& target, Text
     } else {
         d2DSet read;
         ImportNotices notices;
-        error = format.ReadIntoDataSet(file, read, &notices);
+        error = format.ReadIntoDataSet(file, read, &notices, progress->Info());
+        progress.reset();
         if (!error) notices.Show(&client_, (format.flags & kTextSilent) != 0);
         if (!error) {
             const Arry* z = read.HasZ() ? &read.Z : nullptr;
@@ -722,6 +728,10 @@ const char* DsetFiles::ImportTextData(int32_t handle, ImportTarget& target, Text
         }
     }
     file.Detach();
+    if (TextReadProgress::IsCancel(error)) {
+        target.index = -2;
+        return "";
+    }
     return error;
 }
 

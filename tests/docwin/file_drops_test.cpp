@@ -1,6 +1,8 @@
 // Files dragged from the desktop (text/uri-list) and dropped on the data view, the
 // input grid window and the data-set manager: the client reads them into new
-// sets; the data view shows the new sets, the grid keeps its own set.
+// sets; the data view shows the new sets, the grid keeps its own set. A large
+// text file dropped on the data view is read under the progress window, whose
+// "Abbrechen" stops the import with nothing added.
 #include "data_view_fixture.h"
 #include "core/arrays/arry.h"
 #include "datafiles/xdf_container.h"
@@ -8,14 +10,19 @@
 #include "docwin/grid_frame.h"
 #include "platform/qt/qtext.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -103,6 +110,90 @@ TEST_F(FileDropsTest, FileDroppedOnTheManagerIsImported) {
     EXPECT_EQ(client->Count(), before + 1);
     EXPECT_GE(DroppedSet(), 0);
     DataSetManager::Of(*client).Close();
+}
+
+// A text file of two columns, y = 2 x, large enough (over a megabyte) for the
+// import to show its progress window.
+std::string WriteLargeTextFile(const std::string& path, int32_t rows) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return {};
+    for (int32_t i = 0; i < rows; ++i)
+        std::fprintf(f, "%d.125 %d.25\r\n", i, 2 * i);
+    std::fclose(f);
+    return path;
+}
+
+// The visible top-level window titled `title`, null when none shows.
+QWidget* ShownWindow(const QString& title) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == title) return w;
+    return nullptr;
+}
+
+class LargeTextDropTest : public FileDropsTest {
+protected:
+    // Drops the file on the view with the text-format dialog and (after the
+    // reading, `dialogs` 2) the choice of the target sets confirmed as they
+    // stand; `whileReading` runs once the progress window shows, from the
+    // import's own message pumping.
+    void DropWhileReading(DataWindow* v, const std::string& path, int dialogs,
+                          std::function<void(QWidget*)> whileReading) {
+        for (int i = 0; i < dialogs; ++i)
+            driver.OnNextModal([](win::Window& w) { win::TestDriver::Click(w, win::IDOK); });
+        progressSeen = false;
+        QTimer poll;
+        poll.setInterval(0);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (progressSeen) return;
+            if (QWidget* progress = ShownWindow(QStringLiteral("Textdatei importieren"))) {
+                progressSeen = true;
+                whileReading(progress);
+            }
+        });
+        poll.start();
+        ASSERT_TRUE(Drop(v->Widget(), path));
+        poll.stop();
+    }
+    bool progressSeen = false;
+};
+
+TEST_F(LargeTextDropTest, ALargeTextFileIsReadUnderTheProgressWindowAndShown) {
+    DataWindow* v = View({0});
+    ASSERT_NE(v, nullptr);
+    const int32_t rows = 80000;
+    const std::string path = WriteLargeTextFile(Path("gross.txt"), rows);
+    ASSERT_GT(std::filesystem::file_size(path), uintmax_t(1) << 20);
+    const int32_t before = client->Count();
+    DropWhileReading(v, path, 2, [](QWidget*) {});
+    EXPECT_TRUE(progressSeen);
+    // The window is gone once the file is read.
+    EXPECT_EQ(ShownWindow(QStringLiteral("Textdatei importieren")), nullptr);
+    ASSERT_EQ(client->Count(), before + 1) << LastBoxText();
+    int32_t n = -1;
+    for (int32_t i = 0; i < client->Count(); ++i)
+        if (client->At(i)->Y.Count() == rows) n = i;
+    ASSERT_GE(n, 0);
+    EXPECT_EQ(client->At(n)->X.Value1D(rows - 1), (rows - 1) + 0.125);
+    EXPECT_EQ(client->At(n)->Y.Value1D(rows - 1), 2.0 * (rows - 1) + 0.25);
+    EXPECT_TRUE(v->IsShown(n));
+}
+
+TEST_F(LargeTextDropTest, AbbrechenInTheProgressWindowStopsTheImport) {
+    DataWindow* v = View({0});
+    ASSERT_NE(v, nullptr);
+    const std::string path = WriteLargeTextFile(Path("abbruch.txt"), 400000);
+    const int32_t before = client->Count();
+    const std::string caption = Caption(v);
+    DropWhileReading(v, path, 1, [](QWidget* progress) {
+        for (QAbstractButton* b : progress->findChildren<QAbstractButton*>())
+            if (b->text() == QStringLiteral("&Abbrechen")) b->click();
+    });
+    EXPECT_TRUE(progressSeen);
+    EXPECT_EQ(ShownWindow(QStringLiteral("Textdatei importieren")), nullptr);
+    EXPECT_EQ(client->Count(), before);
+    EXPECT_TRUE(driver.Boxes().empty()) << LastBoxText();
+    EXPECT_EQ(Caption(v), caption);
+    EXPECT_EQ(v->Diag().curveCount, 1);
 }
 
 } // namespace
