@@ -13,16 +13,6 @@ const QString kPlotType = QStringLiteral("application/x-velquo-Velquo-Plot");
 
 class ClipboardExchangeTest : public RealProgramTest {
 protected:
-    // Empties the clipboard (another program's text takes it over), sends the
-    // keys to the window with the focus and reads the data of `type` that
-    // the program put there; empty when none arrives.
-    QByteArray CopyWith(const QStringList& keys, const QString& type) {
-        EXPECT_TRUE(session.SetClipboardText(QStringLiteral("leer")));
-        EXPECT_TRUE(session.Keys(keys));
-        if (!session.WaitForClipboardType(type)) return {};
-        return session.ClipboardData(type);
-    }
-
     // Clicks into the plot window inside velquo's main window: first on its
     // margin beside the diagram (the window comes to the front), then into the
     // diagram, which is marked.

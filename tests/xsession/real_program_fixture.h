@@ -5,6 +5,8 @@
 
 #include "x_session.h"
 
+#include <QByteArray>
+
 #include <QDeadlineTimer>
 #include <QRegularExpression>
 #include <QThread>
@@ -55,6 +57,16 @@ protected:
             QThread::msleep(100);
         } while (!deadline.hasExpired());
         return text;
+    }
+
+    // Empties the clipboard (another program's text takes it over), sends the
+    // keys to the window with the focus and reads the data of `type` that
+    // the program put there; empty when none arrives.
+    QByteArray CopyWith(const QStringList& keys, const QString& type) {
+        EXPECT_TRUE(session.SetClipboardText(QStringLiteral("leer")));
+        EXPECT_TRUE(session.Keys(keys));
+        if (!session.WaitForClipboardType(type)) return {};
+        return session.ClipboardData(type);
     }
 
     static QStringList Lines(const QString& text) {
