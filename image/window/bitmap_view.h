@@ -295,6 +295,9 @@ public:
     void CmMatchWeightingCommand() { CmMatchWeighting(true); }
     win::LRESULT EvAlignOne(win::WPARAM kind, win::LPARAM record);
     win::LRESULT EvAlignResult(win::WPARAM kind, win::LPARAM record);
+    // The "Bilderliste" commands on the whole list (image_list_commands.cpp).
+    void CmListCommand(win::UINT id);
+    void CeListCommand(win::CommandEnabler& ce);
     // --- Commands.
     void CmLinkDataSet();
     // Data sets dragged from a list: the window shows the first one (Ctrl, which
