@@ -304,4 +304,69 @@ TEST_F(AutoAlignTest, TwentyTurnedScaledFramesAlignWithinFiveHundredthsOfAPixelA
     }
 }
 
+// The settings dialog: a threshold that finds no master star is refused and the
+// dialog comes back with what was entered; "Jetzt Master ... analysieren" tells
+// how many stars the master has; Escape starts nothing. A run paused by Escape in
+// its progress dialog and then cancelled keeps what it aligned so far.
+TEST_F(AutoAlignTest, SettingsDialogRefusesAStarlessMasterAndARunPausesAndCancels) {
+    BitmapView* view = OpenWindow();
+    ASSERT_NE(view, nullptr);
+    std::string kept;
+    driver.OnNextModal([](win::Window& w) {
+        win::TestDriver::TypeText(w, 19310, "9000");
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    driver.OnNextModal([&](win::Window& w) {
+        kept = static_cast<win::Dialog&>(w).GetDlgItemText(19310);
+        win::TestDriver::TypeText(w, 19310, "7");
+        win::TestDriver::Click(w, kAutoMatchAnalyse);
+    });
+    driver.OnNextModal([](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Escape); });
+    Press(*view, Qt::Key_A, Qt::ControlModifier);
+    ASSERT_EQ(driver.Boxes().size(), 2u);
+    EXPECT_EQ(driver.Boxes()[0].caption, "Achtung:");
+    EXPECT_EQ(driver.Boxes()[0].text,
+              "Im Masterframe konnten nicht genügend Sterne identifiziert werden!");
+    EXPECT_EQ(kept, "9000");
+    EXPECT_EQ(driver.Boxes()[1].caption, "Master ausrichten:");
+    EXPECT_EQ(driver.Boxes()[1].text.rfind("In der grünen Farbebene des Masters wurden ", 0), 0u)
+        << driver.Boxes()[1].text;
+    EXPECT_NE(driver.Boxes()[1].text.find("Mittlerer Stern-Durchmesser: "), std::string::npos);
+    EXPECT_DOUBLE_EQ(view->Alignment().stars.threshold, 7.0);
+    for (uint32_t s = 1; s < view->List().Count(); ++s)
+        EXPECT_EQ(view->List().Entry(s)->trans.order, 0) << s;
+
+    // A run, paused after its first frames and then cancelled.
+    bool shown = false;
+    driver.OnNextModal([](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Return); });
+    driver.OnNextModal([&](win::Window& w) {
+        resultText = static_cast<win::Dialog&>(w).GetDlgItemText(15438);
+        shown = true;
+        win::TestDriver::PressKey(w, Qt::Key_Escape);
+    });
+    Press(*view, Qt::Key_A, Qt::ControlModifier);
+    ProgressLogDialog* progress = nullptr;
+    for (win::Window* child : view->Children())
+        if (auto* p = dynamic_cast<ProgressLogDialog*>(child); p && p->IsCreated()) progress = p;
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress->GetWindowText(), "Ausrichtung wird durchgeführt:");
+    ASSERT_TRUE(PumpUntil([&] { return view->List().Entry(1)->trans.order > 0; }));
+    win::TestDriver::PressKey(*progress, Qt::Key_Escape);
+    ASSERT_TRUE(PumpUntil([&] { return progress->RunState() == 0; }));
+    EXPECT_EQ(progress->GetDlgItemText(win::IDOK), "&Fortsetzen");
+    int32_t aligned = 0;
+    for (uint32_t s = 1; s < view->List().Count(); ++s)
+        aligned += view->List().Entry(s)->trans.order > 0;
+    Settle();
+    win::TestDriver::PressKey(*progress, Qt::Key_Escape);
+    ASSERT_TRUE(PumpUntil([&] { return shown; }));
+    int32_t after = 0;
+    for (uint32_t s = 1; s < view->List().Count(); ++s)
+        after += view->List().Entry(s)->trans.order > 0;
+    EXPECT_EQ(after, aligned);
+    EXPECT_GE(aligned, 1);
+    EXPECT_LT(aligned, kFrames);
+    EXPECT_NE(resultText.find("2: light0.fits: "), std::string::npos) << resultText;
+}
+
 } // namespace
