@@ -75,6 +75,8 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommandEnable<&BitmapView::CeAlign>(CM_BV_MATCHWEIGHTING),
     win::OnMessage<&BitmapView::EvAlignOne>(WM_BV_ALIGNONE),
     win::OnMessage<&BitmapView::EvAlignResult>(WM_BV_ALIGNRESULT),
+    win::OnCommandRange<&BitmapView::CmListCommand>(CM_BV_EDITLIST, CM_BV_EDITLIST),
+    win::OnCommandEnableRange<&BitmapView::CeListCommand>(CM_BV_EDITLIST, CM_BV_EDITLIST),
     win::OnCommandRange<&BitmapView::CmListCommand>(CM_BV_REMOVEUNMARKED, CM_BV_REMOVEUNALIGNED),
     win::OnCommandRange<&BitmapView::CmListCommand>(CM_BV_MARKALL, CM_BV_RESETALL),
     win::OnCommandRange<&BitmapView::CmListCommand>(CM_BV_SELECTDEVIATION, CM_BV_SELECTROTATION),

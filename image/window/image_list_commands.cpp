@@ -7,10 +7,13 @@
 #include "image/stack/image_list.h"
 #include "image/stack/image_list_edit.h"
 #include "image/stack/match_store.h"
+#include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "platform/files/native_path.h"
 #include "platform/qt/message_box.h"
+#include "uikit/controls/drag_list.h"
 #include "uikit/dialogs/auto_dialogs.h"
+#include "uikit/dialogs/drag_list_dialog.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
 
@@ -248,9 +251,113 @@ void EvaluateByWeighting(BitmapView& view) {
     if (counts[1] > 0 || counts[3] > 0) ListChanged(view);
 }
 
+// The list dialog's adapter: one line per position with the entry's alignment,
+// checked when the entry is marked, tagged when it is the master.
+class ImageListData : public DragListData {
+public:
+    explicit ImageListData(BitmapView& view) : view_(view) { options = view.AutoApplyList(); }
+
+    void Fill(HDragList* box) override {
+        const ImageList& list = view_.List();
+        std::string text;
+        for (int32_t p = 0; p < int32_t(list.Count()); ++p) {
+            const int32_t slot = list.FindByNumber(p);
+            if (slot < 0) continue;
+            uint32_t flags = uint32_t(slot) << 8;
+            if (options & 0x10) flags |= 0x01;
+            if (options & 0x20) flags |= 0x02;
+            if (view_.ManualAlignSettings()[0] & 0x100) flags |= 0x08;
+            text.clear();
+            FormatAlignment(*list.Entry(uint32_t(slot)), list.Name(uint32_t(slot)), text, flags);
+            intptr_t state = list.Entry(uint32_t(slot))->IsMarked() ? intptr_t(kEntryChecked) : 0;
+            if (slot == list.master) state |= kEntryTagged;
+            box->AddWithData(text.c_str(), state);
+        }
+    }
+
+    bool Apply(HDragList* box) override {
+        view_.SetAutoApplyList(uint16_t(options));
+        if (!box) return false;
+        ImageList& list = view_.List();
+        bool changed = false;
+        if (box->GetCount() == 0) {
+            RemoveEntries(list, kRemoveAll, 0.0);
+            ClearLog();
+            ListChanged(view_);
+            return false;
+        }
+        for (const dragresult& step : Log()) {
+            const int32_t slot = list.FindByNumber(step.from);
+            if (slot < 0) continue;
+            if (step.to < 0)
+                list.RemoveSlot(uint32_t(slot));
+            else
+                MovePosition(list, step.from, step.to);
+            changed = true;
+        }
+        ClearLog();
+        auto* checks = dynamic_cast<ChkDragList*>(box);
+        for (int32_t line = 0; checks && line < box->GetCount(); ++line) {
+            const int32_t slot = list.FindByNumber(line);
+            if (slot < 0) continue;
+            ImageListEntry& e = *list.Entry(uint32_t(slot));
+            if (e.IsMarked() != checks->IsChecked(line)) {
+                e.SetMarked(checks->IsChecked(line));
+                changed = true;
+            }
+            if (checks->IsTagged(line) && slot != list.master) {
+                list.SetMaster(slot);
+                changed = true;
+            }
+        }
+        if (changed) view_.MarkModified();
+        return false;
+    }
+
+private:
+    BitmapView& view_;
+};
+
+// The list dialog takes its state into the list on OK, while its lines exist.
+class ImageListDialog : public DragListDialog {
+public:
+    using DragListDialog::DragListDialog;
+
+protected:
+    bool CanClose() override {
+        Apply();
+        return DragListDialog::CanClose();
+    }
+};
+
+void EditList(BitmapView& view) {
+    ImageList& list = view.List();
+    if (!list.active && list.Count() > 0) {
+        if (win::ShowMessageBox(
+                &view,
+                "Die Bilderliste enthält Dateien, ist aber deaktiviert: Soll die Liste aktiviert "
+                "werden?",
+                "Bilderliste bearbeiten:", win::MB_OKCANCEL | win::MB_ICONQUESTION) != win::IDOK)
+            return;
+        list.active = true;
+    }
+    if (!ListInUse(view)) return;
+    RegisterImagewinResources();
+    ImageListData data(view);
+    int32_t style = 0x1C93 & ~DragListData::kApplyAtOnce;
+    if (list.HasMaster()) style |= kDragTagSticky;
+    ImageListDialog dialog(&view, kImageListDialog, style, &data, nullptr, 7652, nullptr);
+    dialog.RunModal();
+    view.SetPreviewEntry(-1);
+}
+
 } // namespace
 
 void BitmapView::CmListCommand(win::UINT id) {
+    if (id == CM_BV_EDITLIST) {
+        EditList(*this);
+        return;
+    }
     if (!ListInUse(*this)) return;
     ImageList& list = List();
     switch (id) {
@@ -316,6 +423,7 @@ void BitmapView::CmListCommand(win::UINT id) {
 
 void BitmapView::CeListCommand(win::CommandEnabler& ce) {
     bool on = ListInUse(*this);
+    if (ce.id == CM_BV_EDITLIST) on = List().Count() > 0;
     if (ce.id == CM_BV_REMOVEUNALIGNED) on = on && List().CountUnaligned() > 0;
     ce.Enable(on);
 }

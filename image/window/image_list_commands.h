@@ -21,3 +21,8 @@ enum : int {
     CM_BV_FIXORDER = 18170,        // "Rei&henfolge fixieren"
     CM_BV_EVALUATEMATCHES = 18171, // "Auswahlkriterien für &automatische Ausrichtung"
 };
+
+enum : int {
+    CM_BV_EDITLIST = 18129, // "Bilder-&Liste bearbeiten...\tStrg+L"
+};
+inline constexpr int kImageListDialog = 18740;

@@ -35,6 +35,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -373,6 +374,51 @@ TEST_F(ImageMenusTest, ListMenuCommandsWorkOnTheList) {
     EXPECT_FALSE(list.Entry(2)->IsMarked());
     EXPECT_EQ(list.Entry(3)->deviation, 9 * 256);
     EXPECT_DOUBLE_EQ(view.Alignment().selectionLimit, 5.0);
+}
+
+// "Bilder-Liste bearbeiten..." (Strg+L): one line per entry with its alignment,
+// the marks as checks; Space toggles a mark, Delete removes a line, Enter takes
+// the dialog's state into the list.
+TEST_F(ImageMenusTest, ListDialogMarksAndRemovesEntries) {
+    BitmapView& view = *image->View();
+    Arry picture = Picture();
+    view.SetLocalImage(picture);
+    ImageList& list = view.List();
+    const char* names[4] = {"/nacht/m0.fits", "/nacht/m1.fits", "/nacht/m2.fits", "/nacht/m3.fits"};
+    for (uint32_t i = 0; i < 4; ++i) {
+        list.SetEntry(i, names[i]);
+        list.Entry(i)->Reset();
+        list.Entry(i)->position = int32_t(i);
+        list.Entry(i)->SetMarked(i == 1);
+    }
+    list.master = 0;
+    list.active = true;
+    Settle();
+    std::vector<std::string> lines;
+    driver.OnNextModal([&](win::Window& w) {
+        EXPECT_EQ(w.GetWindowText(), "Bilderliste");
+        auto* box = dynamic_cast<win::ListBox*>(static_cast<win::Dialog&>(w).GetDlgItem(1305));
+        ASSERT_NE(box, nullptr);
+        for (int i = 0; i < box->GetCount(); ++i)
+            lines.push_back(box->GetString(i));
+        box->SetSelIndex(2);
+        win::TestDriver::PressKey(*box, Qt::Key_Space);
+        box->SetSelIndex(3);
+        win::TestDriver::PressKey(*box, Qt::Key_Delete);
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    view.Widget()->setFocus();
+    QTest::keyClick(view.Widget(), Qt::Key_L, Qt::ControlModifier);
+    win::TestDriver::ReleaseModifiers();
+    Settle();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[1], "-0\t-0\t 0°   \t1.0x   \t     0\tm1.fits");
+    ASSERT_EQ(list.Count(), 3u);
+    EXPECT_STREQ(list.Name(2), names[2]);
+    EXPECT_TRUE(list.Entry(1)->IsMarked());
+    EXPECT_TRUE(list.Entry(2)->IsMarked());
+    EXPECT_EQ(list.master, 0);
+    EXPECT_TRUE(view.IsModified());
 }
 
 } // namespace
