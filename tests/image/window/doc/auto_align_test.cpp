@@ -34,6 +34,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <string>
@@ -367,6 +369,54 @@ TEST_F(AutoAlignTest, SettingsDialogRefusesAStarlessMasterAndARunPausesAndCancel
     EXPECT_GE(aligned, 1);
     EXPECT_LT(aligned, kFrames);
     EXPECT_NE(resultText.find("2: light0.fits: "), std::string::npos) << resultText;
+}
+
+// A frame that cannot be read asks "Fehler beim Lesen von:" with Abort, Retry
+// and Ignore: Retry reads it once more, Ignore goes on with the next frame. Closing
+// the image window while a run goes on ends the run without a dangling dialog.
+TEST_F(AutoAlignTest, UnreadableFrameIsRetriedOnRequestAndClosingTheWindowEndsTheRun) {
+    // Frame 3 becomes a file that is no image.
+    {
+        std::ofstream broken(paths[3], std::ios::binary | std::ios::trunc);
+        broken << "kein Bild";
+    }
+    BitmapView* view = OpenWindow(5);
+    ASSERT_NE(view, nullptr);
+    driver.AnswerNextBox(win::IDRETRY);
+    driver.AnswerNextBox(win::IDIGNORE);
+    ASSERT_TRUE(Align(*view));
+    std::vector<std::string> readErrors;
+    for (const win::RecordedBox& box : driver.Boxes())
+        if (box.caption == "Fehler beim Lesen von:") {
+            readErrors.push_back(box.text);
+            EXPECT_EQ(box.buttons,
+                      (std::vector<std::string>{"Abbrechen", "Wiederholen", "Ignorieren"}));
+        }
+    ASSERT_EQ(readErrors.size(), 2u) << resultText;
+    EXPECT_EQ(readErrors[0].rfind(paths[3] + ":\n\n", 0), 0u) << readErrors[0];
+    EXPECT_EQ(view->List().Entry(3)->trans.order, 0);
+    for (uint32_t s : {1u, 2u, 4u, 5u})
+        EXPECT_GE(view->List().Entry(s)->trans.order, 1) << s;
+    EXPECT_NE(resultText.find("4: light2.fits: "), std::string::npos) << resultText;
+
+    // A second window with the whole list (readable again), closed while its run
+    // goes on.
+    std::filesystem::copy_file(paths[4], paths[3],
+                               std::filesystem::copy_options::overwrite_existing);
+    BitmapView* other = OpenWindow();
+    ASSERT_NE(other, nullptr);
+    auto* frame = static_cast<BitmapFrame*>(other->Parent());
+    driver.OnNextModal([](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Return); });
+    Press(*other, Qt::Key_A, Qt::ControlModifier);
+    ASSERT_TRUE(PumpUntil([&] { return other->List().Entry(2)->trans.order > 0; }));
+    driver.AnswerNextBox(win::IDNO); // the save question
+    frame->CloseWindow();
+    Settle();
+    win::App::Instance().DeleteCondemned();
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    for (DMDIChild* w : client->DocumentWindows())
+        EXPECT_NE(w, frame);
 }
 
 } // namespace
