@@ -324,7 +324,10 @@ int32_t ImageListFromText(const std::string& text, ImageList& list, ImageListTex
         if (f >= 7) e.preamp = float(v[6]);
         if (f >= 8) e.format = uint32_t(int64_t(v[7]));
         if (f >= 9) e.flags = int16_t(int32_t(v[8]));
-        if (f >= 10) e.deviation = uint16_t(std::clamp(v[9] * 256.0, 0.0, 65535.0));
+        // The text keeps six digits of deviation / 256: the nearest 1/256 is the
+        // stored word (truncating would lose one unit on most values).
+        if (f >= 10)
+            e.deviation = uint16_t(std::clamp(std::floor(v[9] * 256.0 + 0.5), 0.0, 65535.0));
         const size_t extra = v.size() > 11 ? v.size() - 11 : 0;
         if (f == 11 && v[10] > 0 && extra >= 8 + 3) {
             TRANS& t = e.trans;

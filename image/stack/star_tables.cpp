@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "core/arrays/arry.h"
@@ -79,9 +80,16 @@ int32_t StarListFromArray(StarList& list, const Arry& table, int32_t channelBits
         s.deformation = sums[4] / channels;
         s.key = -s.amplitude;
     }
+    // Rows without a position (the table of a search that found nothing) hold
+    // no star.
+    stars.erase(std::remove_if(
+                    stars.begin(), stars.end(),
+                    [](const StarRecord& s) { return !std::isfinite(s.x) || !std::isfinite(s.y); }),
+                stars.end());
+    const int32_t kept = int32_t(stars.size());
     list.Adopt(std::move(stars), n + 1);
     list.RecomputeBoundingBox();
-    return n;
+    return kept;
 }
 
 void ApplyStarRequest(StarDetectParams& params, const StarTableRequest& request) {
@@ -141,7 +149,17 @@ int32_t FitStarProfiles(Arry& table, const Arry& image, const StarTableRequest& 
             }
         }
     }
-    if (referenceChannel < 0) return 0;
+    if (referenceChannel < 0) {
+        // No star. Arrays cannot be empty, so the table is one row of 17
+        // not-a-numbers: a script can still hold it in a variable (GETERROR tells
+        // that no star was found).
+        DimSpec dims;
+        dims.Set2(1, kStarTableColumns);
+        table.ConstructDims(kArryDouble, dims);
+        for (int32_t c = 0; c < kStarTableColumns; ++c)
+            Cell(table, 0, c) = std::numeric_limits<double>::quiet_NaN();
+        return 0;
+    }
     StarListToArray(table, reference, referenceChannel);
     const int32_t rows = reference.Count();
 

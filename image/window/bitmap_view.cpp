@@ -1,6 +1,8 @@
 #include "image/window/bitmap_view.h"
 
 #include "image/window/master_commands.h"
+#include "image/window/auto_align.h"
+#include "image/window/image_list_commands.h"
 #include "image/window/stack_command.h"
 #include "image/window/master_files.h"
 #include "image/window/histo_dialog.h"
@@ -67,6 +69,24 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommand<&BitmapView::CmResultImage>(CM_BV_RESULTIMAGE),
     win::OnCommand<&BitmapView::CmStack>(CM_BV_STACK),
     win::OnCommandEnable<&BitmapView::CeStack>(CM_BV_STACK),
+    win::OnCommand<&BitmapView::CmAutoAlign>(CM_BV_AUTOALIGN),
+    win::OnCommandEnable<&BitmapView::CeAlign>(CM_BV_AUTOALIGN),
+    win::OnCommand<&BitmapView::CmMatchWeightingCommand>(CM_BV_MATCHWEIGHTING),
+    win::OnCommandEnable<&BitmapView::CeAlign>(CM_BV_MATCHWEIGHTING),
+    win::OnMessage<&BitmapView::EvAlignOne>(WM_BV_ALIGNONE),
+    win::OnMessage<&BitmapView::EvAlignResult>(WM_BV_ALIGNRESULT),
+    win::OnCommandRange<&BitmapView::CmListCommand>(CM_BV_EDITLIST, CM_BV_EDITLIST),
+    win::OnCommandEnableRange<&BitmapView::CeListCommand>(CM_BV_EDITLIST, CM_BV_EDITLIST),
+    win::OnCommandRange<&BitmapView::CmListCommand>(CM_BV_REMOVEUNMARKED, CM_BV_REMOVEUNALIGNED),
+    win::OnCommandRange<&BitmapView::CmListCommand>(CM_BV_MARKALL, CM_BV_RESETALL),
+    win::OnCommandRange<&BitmapView::CmListCommand>(CM_BV_SELECTDEVIATION, CM_BV_SELECTROTATION),
+    win::OnCommandRange<&BitmapView::CmListCommand>(CM_BV_INVERTMARKS, CM_BV_EVALUATEMATCHES),
+    win::OnCommandEnableRange<&BitmapView::CeListCommand>(CM_BV_REMOVEUNMARKED,
+                                                          CM_BV_REMOVEUNALIGNED),
+    win::OnCommandEnableRange<&BitmapView::CeListCommand>(CM_BV_MARKALL, CM_BV_RESETALL),
+    win::OnCommandEnableRange<&BitmapView::CeListCommand>(CM_BV_SELECTDEVIATION,
+                                                          CM_BV_SELECTROTATION),
+    win::OnCommandEnableRange<&BitmapView::CeListCommand>(CM_BV_INVERTMARKS, CM_BV_EVALUATEMATCHES),
     win::OnCommand<&BitmapView::CmFormatSettings>(CM_BV_FORMATSETTINGS),
     win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(CM_BV_DARKSELECT, CM_BV_HOTFROMLIST),
     win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(CM_BV_FLATSELECT, CM_BV_FLATFROMLIST),

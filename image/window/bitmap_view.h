@@ -285,6 +285,19 @@ public:
     // --- Stacking (stack_command.cpp): the list's frames combined into a new window.
     void CmStack();
     void CeStack(win::CommandEnabler& ce);
+    // --- Automatic alignment (auto_align.cpp): 18250, its enabler (also of 18251
+    // and 18252 by the list), the run with or without the distortion template,
+    // the weighting of the match rating, and the messages 1241 and 1242.
+    void CmAutoAlign();
+    void CeAlign(win::CommandEnabler& ce);
+    void RunAlignment(bool useTemplate);
+    bool CmMatchWeighting(bool withBlock);
+    void CmMatchWeightingCommand() { CmMatchWeighting(true); }
+    win::LRESULT EvAlignOne(win::WPARAM kind, win::LPARAM record);
+    win::LRESULT EvAlignResult(win::WPARAM kind, win::LPARAM record);
+    // The "Bilderliste" commands on the whole list (image_list_commands.cpp).
+    void CmListCommand(win::UINT id);
+    void CeListCommand(win::CommandEnabler& ce);
     // --- Commands.
     void CmLinkDataSet();
     // Data sets dragged from a list: the window shows the first one (Ctrl, which

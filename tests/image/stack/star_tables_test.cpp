@@ -106,7 +106,13 @@ TEST(StarTables, EmptyFieldsAndOtherShapesGiveNothing) {
     const Arry image = ImageOf(field, 10.0);
     Arry table;
     EXPECT_EQ(FitStarProfiles(table, image, StarTableRequest(), StarDetectParams(), 1), 0);
-    EXPECT_EQ(table.Count(), 0);
+    // Arrays cannot be empty: one row of not-a-numbers, which holds no star.
+    ASSERT_EQ(table.NumDims(), 2);
+    EXPECT_EQ(table.DimSize(0), 1);
+    EXPECT_TRUE(std::isnan(table.Array2DElement(0, 0)));
+    StarList none;
+    EXPECT_EQ(StarListFromArray(none, table, 0), 0);
+    EXPECT_EQ(none.Count(), 0);
     Arry line;
     line.Construct1D(kArryDouble, 10);
     EXPECT_EQ(FitStarProfiles(table, line, StarTableRequest(), StarDetectParams(), 1), -1);

@@ -10,6 +10,9 @@
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/image_commands.h"
+#include "image/window/image_list_commands.h"
+#include "image/window/auto_align.h"
+#include "uikit/dialogs/input_dialogs.h"
 #include "image/window/save_choice.h"
 #include "platform/qt/dialog.h"
 #include "platform/qt/qtext.h"
@@ -32,6 +35,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -260,6 +264,161 @@ TEST_F(ImageMenusTest, SaveFromTheMenuWritesThePicture) {
     ASSERT_TRUE(reader.Load(path.c_str(), 0, true, 1) && reader.ReadArray(back));
     ASSERT_EQ(back.DimSize(0), 4);
     ASSERT_EQ(back.DimSize(1), 3);
+}
+
+// The list menu works on the window's list: Ctrl+A's command and the list
+// commands wait for an image and a list with frames; marking, inverting,
+// selecting by shift with its dialog, removing the unmarked entries and a
+// range (the master stays), rating all matches with the weighting dialog.
+TEST_F(ImageMenusTest, ListMenuCommandsWorkOnTheList) {
+    std::map<int, Item> items = BarItems();
+    for (int id : {int(CM_BV_AUTOALIGN), int(CM_BV_MARKALL), int(CM_BV_REMOVEUNMARKED)}) {
+        ASSERT_TRUE(items.count(id)) << id;
+        EXPECT_FALSE(items[id].enabled) << id;
+    }
+    EXPECT_EQ(items[CM_BV_AUTOALIGN].path, "&Nachbearbeitung");
+    EXPECT_EQ(items[CM_BV_REMOVERANGE].path, "Bilder&liste/&Entfernen");
+    BitmapView& view = *image->View();
+    Arry picture = Picture();
+    view.SetLocalImage(picture);
+    ImageList& list = view.List();
+    const char* names[6] = {"/nacht/m0.fits", "/nacht/m1.fits", "/nacht/m2.fits",
+                            "/nacht/m3.fits", "/nacht/m4.fits", "/nacht/m5.fits"};
+    list.SetEntry(0, names[0]);
+    list.Entry(0)->Reset();
+    list.master = 0;
+    list.active = true;
+    Settle();
+    // Only the master: nothing to align.
+    EXPECT_FALSE(BarItems()[CM_BV_AUTOALIGN].enabled);
+    for (uint32_t i = 1; i < 6; ++i) {
+        list.SetEntry(i, names[i]);
+        list.Entry(i)->Reset();
+        list.Entry(i)->position = int32_t(i);
+        list.Entry(i)->shiftX = float(256 * 4 * i); // 4, 8, ... 20 px
+        list.Entry(i)->trans.order = 1;
+        list.Entry(i)->trans.N_match = 12;
+        list.Entry(i)->trans.N_ok = 12;
+        list.Entry(i)->trans.N_Master = 12;
+        list.Entry(i)->trans.sig = 2.0 * i; // ratings 2, 4, ... 10
+    }
+    items = BarItems();
+    EXPECT_TRUE(items[CM_BV_AUTOALIGN].enabled);
+    EXPECT_TRUE(items[CM_BV_SELECTSHIFT].enabled);
+    EXPECT_EQ(menucheck::EnabledButUnanswered(*frame), "");
+
+    ASSERT_TRUE(Choose(CM_BV_MARKALL));
+    for (uint32_t i = 0; i < 6; ++i)
+        EXPECT_TRUE(list.Entry(i)->IsMarked()) << i;
+    EXPECT_TRUE(view.IsModified());
+    ASSERT_TRUE(Choose(CM_BV_INVERTMARKS));
+    EXPECT_FALSE(list.Entry(3)->IsMarked());
+    // Select by shift: at most 10 px, marking those within.
+    driver.OnNextModal([](win::Window& w) {
+        EXPECT_EQ(w.GetWindowText(), "Einträge der Bilderliste abwählen oder markieren");
+        win::TestDriver::TypeText(w, IDC_INPUT_EDIT, "10");
+        win::TestDriver::Click(w, IDC_INPUT_OPTION);
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    ASSERT_TRUE(Choose(CM_BV_SELECTSHIFT));
+    EXPECT_TRUE(list.Entry(1)->IsMarked());
+    EXPECT_TRUE(list.Entry(2)->IsMarked());
+    EXPECT_FALSE(list.Entry(3)->IsMarked());
+    ASSERT_TRUE(Choose(CM_BV_REMOVEUNMARKED));
+    ASSERT_EQ(list.Count(), 3u);
+    EXPECT_STREQ(list.Name(0), names[0]);
+    EXPECT_EQ(list.master, 0);
+
+    // The range 1 to 2 holds the master: it stays, and one more goes instead.
+    driver.OnNextModal([](win::Window& w) {
+        win::TestDriver::TypeText(w, IDC_INPUT_EDIT, "1");
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    driver.OnNextModal([](win::Window& w) {
+        win::TestDriver::TypeText(w, IDC_INPUT_EDIT, "2");
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    driver.AnswerNextBox(win::IDOK);
+    ASSERT_TRUE(Choose(CM_BV_REMOVERANGE));
+    ASSERT_FALSE(driver.Boxes().empty());
+    EXPECT_EQ(driver.Boxes().back().text,
+              "Damit werden alle Einträge\n\nvon: /nacht/m0.fits\n  bis: /nacht/m1.fits\n\nin "
+              "der momentanen Reihenfolge entfernt.\nDer Master-Eintrag (Position 1) bleibt "
+              "erhalten!");
+    ASSERT_EQ(list.Count(), 1u);
+    EXPECT_STREQ(list.Name(0), names[0]);
+
+    // Rating by the weighting: a limit of 5 unmarks what lies above it.
+    for (uint32_t i = 1; i < 4; ++i) {
+        list.SetEntry(i, names[i]);
+        list.Entry(i)->Reset();
+        list.Entry(i)->position = int32_t(i);
+        list.Entry(i)->trans.order = 1;
+        list.Entry(i)->trans.N_match = 12;
+        list.Entry(i)->trans.N_ok = 12;
+        list.Entry(i)->trans.N_Master = 12;
+        list.Entry(i)->trans.sig = 3.0 * i; // 3, 6, 9
+        list.Entry(i)->SetMarked(true);
+    }
+    driver.OnNextModal([](win::Window& w) {
+        EXPECT_EQ(w.GetWindowText(), "Koeffizienten für die Beiträge zur Match-Bewertung:");
+        win::TestDriver::TypeText(w, 1226, "5");
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    driver.AnswerNextBox(win::IDOK);
+    ASSERT_TRUE(Choose(CM_BV_EVALUATEMATCHES));
+    EXPECT_EQ(driver.Boxes().back().text,
+              "0 Einträge wurden neu markiert, 1 bestätigt,\n2 Einträge wurden abgewählt.\n1 "
+              "Eintrag konnte nicht bewertet werden.");
+    EXPECT_TRUE(list.Entry(1)->IsMarked());
+    EXPECT_FALSE(list.Entry(2)->IsMarked());
+    EXPECT_EQ(list.Entry(3)->deviation, 9 * 256);
+    EXPECT_DOUBLE_EQ(view.Alignment().selectionLimit, 5.0);
+}
+
+// "Bilder-Liste bearbeiten..." (Strg+L): one line per entry with its alignment,
+// the marks as checks; Space toggles a mark, Delete removes a line, Enter takes
+// the dialog's state into the list.
+TEST_F(ImageMenusTest, ListDialogMarksAndRemovesEntries) {
+    BitmapView& view = *image->View();
+    Arry picture = Picture();
+    view.SetLocalImage(picture);
+    ImageList& list = view.List();
+    const char* names[4] = {"/nacht/m0.fits", "/nacht/m1.fits", "/nacht/m2.fits", "/nacht/m3.fits"};
+    for (uint32_t i = 0; i < 4; ++i) {
+        list.SetEntry(i, names[i]);
+        list.Entry(i)->Reset();
+        list.Entry(i)->position = int32_t(i);
+        list.Entry(i)->SetMarked(i == 1);
+    }
+    list.master = 0;
+    list.active = true;
+    Settle();
+    std::vector<std::string> lines;
+    driver.OnNextModal([&](win::Window& w) {
+        EXPECT_EQ(w.GetWindowText(), "Bilderliste");
+        auto* box = dynamic_cast<win::ListBox*>(static_cast<win::Dialog&>(w).GetDlgItem(1305));
+        ASSERT_NE(box, nullptr);
+        for (int i = 0; i < box->GetCount(); ++i)
+            lines.push_back(box->GetString(i));
+        box->SetSelIndex(2);
+        win::TestDriver::PressKey(*box, Qt::Key_Space);
+        box->SetSelIndex(3);
+        win::TestDriver::PressKey(*box, Qt::Key_Delete);
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    view.Widget()->setFocus();
+    QTest::keyClick(view.Widget(), Qt::Key_L, Qt::ControlModifier);
+    win::TestDriver::ReleaseModifiers();
+    Settle();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[1], "-0\t-0\t 0°   \t1.0x   \t     0\tm1.fits");
+    ASSERT_EQ(list.Count(), 3u);
+    EXPECT_STREQ(list.Name(2), names[2]);
+    EXPECT_TRUE(list.Entry(1)->IsMarked());
+    EXPECT_TRUE(list.Entry(2)->IsMarked());
+    EXPECT_EQ(list.master, 0);
+    EXPECT_TRUE(view.IsModified());
 }
 
 } // namespace

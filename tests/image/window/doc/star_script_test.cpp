@@ -127,10 +127,10 @@ TEST_F(StarScriptTest, FindAndMatchStarsFromACommandFile) {
         "VAR TC = B.FINDSTARS(2, 1, 100)\r\n"
         "VAR M = MATCHSTARS(TA, TB), W = A.MATCHSTARS(TC)\r\n"
         "HANDLE S = IMAGE(3)\r\n"
-        "S.FINDSTARS(2, 0, 100, 1, 5, 10)\r\n"
+        "VAR TS = S.FINDSTARS(2, 0, 100, 1, 5, 10)\r\n"
         "?GETERROR()\r\n"
         "?EA\r\n?DIMS(TA)\r\n?M[0]\r\n?M[1]\r\n?M[2]\r\n?M[3]\r\n?M[9]\r\n?M[10]\r\n?M[11]\r\n"
-        "?M[17]\r\n?M[21]\r\n?W[1]\r\n?W[9]\r\n");
+        "?M[17]\r\n?M[21]\r\n?W[1]\r\n?W[9]\r\n?DIMS(TS)\r\n");
     EXPECT_EQ(window->Send(WM_CMDRUNFILE, 17, reinterpret_cast<win::LPARAM>(script.c_str())),
               kRunEnded)
         << Text();
@@ -149,8 +149,10 @@ TEST_F(StarScriptTest, FindAndMatchStarsFromACommandFile) {
     // The window's own master stars against the frame's centred table.
     EXPECT_NEAR(Value("?W[1]"), 6.5, 0.02) << Text();
     EXPECT_NEAR(Value("?W[9]"), -4.25, 0.02);
-    // No stars above ten sigma: GETERROR gives 3.
+    // No stars above ten sigma: GETERROR gives 3, and the table (one row of
+    // not-a-numbers) can still be held in a variable.
     EXPECT_EQ(Value("?GETERROR()"), 3) << Text();
+    EXPECT_EQ(Value("?DIMS(TS)"), 2) << Text();
     for (const std::string& b : boxes)
         ADD_FAILURE() << b;
 }

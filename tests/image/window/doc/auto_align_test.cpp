@@ -1,0 +1,422 @@
+// Automatic alignment from the image window: twenty synthetic star fields on
+// disk (each turned by up to 5 degrees, scaled by 1.01, shifted, with its own
+// noise; fixed seeds) in the list of a window that shows the master. Ctrl+A, the
+// settings dialog confirmed with Enter, the run in its modeless progress dialog,
+// the result log: every stored transformation lies within 0.05 px of the truth at
+// the field's corners. The list then goes out as text and as *.dim and comes back
+// equal; the settings dialog's refusals and the run's pause and cancel.
+#include "image/window/auto_align.h"
+
+#include "../../../shell/shell_fixture.h"
+#include "../../stack/star_field.h"
+#include "core/arrays/arry.h"
+#include "image/calib/image_array_ops.h"
+#include "image/calib/pixel_formats.h"
+#include "image/io/fits_file.h"
+#include "image/io/image_file_iter.h"
+#include "image/stack/image_list.h"
+#include "image/window/bitmap_frame.h"
+#include "image/window/bitmap_view.h"
+#include "image/window/image_commands.h"
+#include "platform/qt/file_dialog.h"
+#include "platform/testing/test_driver.h"
+#include "shell/client/client_commands.h"
+#include "uikit/dialogs/progress_dialog.h"
+#include "uikit/dialogs/uikit_resources.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kW = 320;
+constexpr int32_t kH = 240;
+constexpr int32_t kFrames = 20;
+
+// The frame's geometry: a master pixel (x, y) shows up at frame pixel map(x, y).
+struct Truth {
+    double angle = 0.0; // radians
+    double scale = 1.0;
+    double dx = 0.0, dy = 0.0;
+    void Map(double& x, double& y) const {
+        const double cx = kW / 2.0, cy = kH / 2.0, px = x - cx, py = y - cy;
+        x = cx + dx + (std::cos(angle) * px - std::sin(angle) * py) / scale;
+        y = cy + dy + (std::sin(angle) * px + std::cos(angle) * py) / scale;
+    }
+};
+
+Arry PixelsOf(const StarField& field, double noise, uint32_t seed) {
+    const std::vector<uint16_t> v = field.Pixels(noise, seed);
+    Arry a;
+    MakePixelArray(a, field.width, field.height);
+    for (int32_t y = 0; y < field.height; ++y)
+        for (int32_t x = 0; x < field.width; ++x) {
+            const uint16_t p = v[size_t(y) * size_t(field.width) + size_t(x)];
+            *PixelAt(a, x, y) = MakeRGB16(p, p, p);
+        }
+    return a;
+}
+
+class AutoAlignTest : public ShellTest {
+protected:
+    void SetUp() override {
+        RegisterUikitResources();
+        ShellTest::SetUp();
+        RegisterImageWindows();
+        StarField master(kW, kH);
+        master.AddRandom(45, 2026, 4000.0, 30000.0, 18.0, 40);
+        ASSERT_EQ(master.stars.size(), 45u);
+        paths.push_back(Write("master.fits", PixelsOf(master, 6.0, 99)));
+        truths.push_back(Truth{});
+        std::mt19937 random(51);
+        std::uniform_real_distribution<double> angle(-5.0, 5.0), shift(-6.0, 6.0);
+        for (int32_t k = 0; k < kFrames; ++k) {
+            Truth t;
+            t.angle = angle(random) * M_PI / 180.0;
+            t.scale = 1.01;
+            t.dx = shift(random);
+            t.dy = shift(random);
+            StarField image(kW, kH);
+            for (TrueStar star : master.stars) {
+                t.Map(star.x, star.y);
+                if (star.x > 10 && star.y > 10 && star.x < kW - 10 && star.y < kH - 10)
+                    image.Add(star);
+            }
+            paths.push_back(
+                Write("light" + std::to_string(k) + ".fits", PixelsOf(image, 6.0, 100 + k)));
+            truths.push_back(t);
+        }
+        // Whether the reader gives the rows in the order they were written.
+        ImageFileIter reader(nullptr, nullptr);
+        ASSERT_TRUE(reader.Load(paths[0].c_str(), 0, true, 1));
+        const Arry* a = reader.GetArray();
+        ASSERT_NE(a, nullptr);
+        const std::vector<uint16_t> written = master.Pixels(6.0, 99);
+        int32_t same = 0;
+        for (int32_t x = 0; x < kW; ++x)
+            same += PixelAt(*a, x, 0)->g == written[size_t(x)];
+        flipped = same < kW / 2;
+    }
+    void TearDown() override {
+        win::SetFileDialogHook({});
+        SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
+        ImageWindowHookTable() = ImageWindowHooks{};
+        ShellTest::TearDown();
+    }
+    std::string Write(const std::string& name, const Arry& a) {
+        const std::string path = dir.filePath(QString::fromStdString(name)).toStdString();
+        EXPECT_EQ(WriteFitsImage(path, a, false, 0, nullptr, FitsWriteOptions{}), nullptr);
+        return path;
+    }
+    static void Settle() {
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+    }
+    // A window showing the master with the master and the frames in its list.
+    BitmapView* OpenWindow(int32_t frames = kFrames) {
+        BitmapFrame* f = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
+        Settle();
+        if (!f || !f->View()) return nullptr;
+        BitmapView* view = f->View();
+        ImageFileIter reader(nullptr, nullptr);
+        if (!reader.Load(paths[0].c_str(), 0, true, 1) || !reader.GetArray()) return nullptr;
+        Arry first;
+        first.Copy(*reader.GetArray(), 0);
+        view->SetLocalImage(first);
+        std::string names;
+        for (int32_t k = 0; k <= frames; ++k)
+            names += paths[size_t(k)] + '\0';
+        names += '\0';
+        ImageList& list = view->List();
+        list.AddFromBuffer(names.data(), uint32_t(frames + 1));
+        list.master = 0;
+        list.active = true;
+        return view;
+    }
+    static void Press(BitmapView& view, int key, Qt::KeyboardModifiers keys) {
+        view.Widget()->setFocus();
+        QTest::keyClick(view.Widget(), Qt::Key(key), keys);
+        win::TestDriver::ReleaseModifiers();
+        Settle();
+    }
+    // Pumps until `done` holds or 120 s passed.
+    static bool PumpUntil(const std::function<bool()>& done) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < 120000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    }
+    // Ctrl+A; the settings dialog acts by `settings` (Enter by default); the run
+    // goes to its end and the result dialog's text is kept.
+    bool Align(BitmapView& view, std::function<void(win::Window&)> settings = {}) {
+        if (!settings)
+            settings = [this](win::Window& w) {
+                settingsCaption = w.GetWindowText();
+                win::TestDriver::PressKey(w, Qt::Key_Return);
+            };
+        resultText.clear();
+        bool shown = false;
+        driver.OnNextModal(std::move(settings));
+        driver.OnNextModal([&](win::Window& w) {
+            resultCaption = w.GetWindowText();
+            resultText = static_cast<win::Dialog&>(w).GetDlgItemText(15438);
+            shown = true;
+            win::TestDriver::PressKey(w, Qt::Key_Escape);
+        });
+        Press(view, Qt::Key_A, Qt::ControlModifier);
+        return PumpUntil([&] { return shown; });
+    }
+    // The largest distance at the four corners between the entry's
+    // transformation and the truth, in pixels.
+    double CornerError(const ImageListEntry& e, const Truth& truth) const {
+        const TRANS t = e.trans;
+        const double corners[4][2] = {{0, 0}, {kW - 1, 0}, {0, kH - 1}, {kW - 1, kH - 1}};
+        double worst = 0.0;
+        for (const auto& c : corners) {
+            // The star lists count from the image centre in the reader's rows.
+            double x = c[0] - kW / 2, y = c[1] - kH / 2;
+            t.Apply(x, y, t.order);
+            double tx = c[0], ty = flipped ? kH - 1 - c[1] : c[1];
+            truth.Map(tx, ty);
+            if (flipped) ty = kH - 1 - ty;
+            worst = std::max(worst, std::hypot(x - (tx - kW / 2), y - (ty - kH / 2)));
+        }
+        return worst;
+    }
+
+    QTemporaryDir dir;
+    std::vector<std::string> paths;
+    std::vector<Truth> truths;
+    bool flipped = false;
+    win::TestDriver driver;
+    std::string settingsCaption, resultCaption, resultText;
+};
+
+TEST_F(AutoAlignTest, TwentyTurnedScaledFramesAlignWithinFiveHundredthsOfAPixelAndSurviveSaving) {
+    BitmapView* view = OpenWindow();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(Align(*view));
+    EXPECT_EQ(settingsCaption, "Bilder automatisch ausrichten:");
+    EXPECT_EQ(resultCaption, "Ausrichtungs-Ergebnis");
+    EXPECT_NE(resultText.find("< MASTER ("), std::string::npos) << resultText;
+    EXPECT_NE(resultText.find("21: light19.fits: "), std::string::npos) << resultText;
+    const ImageList& list = view->List();
+    ASSERT_EQ(list.Count(), uint32_t(kFrames + 1));
+    double worst = 0.0;
+    for (int32_t k = 1; k <= kFrames; ++k) {
+        SCOPED_TRACE(k);
+        const ImageListEntry& e = *list.Entry(uint32_t(k));
+        ASSERT_GE(e.trans.order, 1) << resultText;
+        EXPECT_TRUE(e.flags & kEntryMatchStored);
+        EXPECT_TRUE(e.IsMarked());
+        EXPECT_GE(e.stars, 12);
+        EXPECT_EQ(e.width, kW);
+        worst = std::max(worst, CornerError(e, truths[size_t(k)]));
+    }
+    EXPECT_LT(worst, 0.05) << resultText;
+    RecordProperty("worst_corner_px", std::to_string(worst));
+    EXPECT_TRUE(view->IsModified());
+    // A second run: every frame is aligned and marked now, so none is a candidate.
+    ASSERT_TRUE(Align(*view));
+    EXPECT_NE(resultText.find("Kein Bild erfüllt die Auswahlkriterien!"), std::string::npos)
+        << resultText;
+
+    // The list as text, read into another window.
+    const std::string text = dir.filePath("liste.txt").toStdString();
+    const auto choose = [](const std::string& path) {
+        win::SetFileDialogHook([path](const win::FileDialogRequest&) {
+            win::FileDialogResult result;
+            result.accepted = true;
+            result.names = {path};
+            win::SetFileDialogHook({});
+            return std::optional<win::FileDialogResult>(result);
+        });
+    };
+    choose(text);
+    view->Send(win::WM_COMMAND, CM_BV_EXPORTLIST, 0);
+    BitmapFrame* other = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
+    ASSERT_NE(other, nullptr);
+    choose(text);
+    other->View()->Send(win::WM_COMMAND, CM_BV_IMPORTLIST, 0);
+    const ImageList& fromText = other->View()->List();
+    ASSERT_EQ(fromText.Count(), list.Count());
+    EXPECT_EQ(fromText.master, 0);
+    for (uint32_t s = 0; s < list.Count(); ++s) {
+        SCOPED_TRACE(s);
+        const ImageListEntry &a = *list.Entry(s), &b = *fromText.Entry(s);
+        EXPECT_STREQ(fromText.Name(s), list.Name(s));
+        EXPECT_EQ(b.IsMarked(), a.IsMarked());
+        EXPECT_EQ(b.deviation, a.deviation);
+        if (s == 0) {
+            // The master's row holds no transformation nor star properties:
+            // it reads back untransformed.
+            EXPECT_TRUE(b.IsUntransformed());
+            continue;
+        }
+        EXPECT_EQ(b.trans.order, a.trans.order);
+        EXPECT_EQ(b.trans.N_ok, a.trans.N_ok);
+        EXPECT_EQ(b.stars, a.stars);
+        EXPECT_LT(CornerError(b, truths[s]), 0.05);
+        // The text keeps six digits: the corners move by far less than 1/100 px.
+        for (const auto& c : {std::pair{0.0, 0.0}, std::pair{double(kW), double(kH)}}) {
+            double ax = c.first, ay = c.second, bx = c.first, by = c.second;
+            const TRANS ta = a.trans, tb = b.trans;
+            ta.Apply(ax, ay, ta.order);
+            tb.Apply(bx, by, tb.order);
+            EXPECT_LT(std::hypot(ax - bx, ay - by), 0.01);
+        }
+    }
+
+    // The window as *.dim (Ctrl+S, "Bildbearbeitung"), opened in a third window:
+    // the list byte for byte.
+    const std::string dim = dir.filePath("ausgerichtet.dim").toStdString();
+    driver.OnNextModal([](win::Window& dialog) {
+        win::TestDriver::Click(dialog, 18972);
+        win::TestDriver::Click(dialog, win::IDOK);
+    });
+    choose(dim);
+    Press(*view, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(view->IsModified());
+    BitmapFrame* third = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
+    ASSERT_NE(third, nullptr);
+    choose(dim);
+    win::Window::RouteCommand(third->View(), CM_BV_OPENDIM);
+    Settle();
+    const ImageList& fromDim = third->View()->List();
+    ASSERT_EQ(fromDim.Count(), list.Count());
+    EXPECT_EQ(fromDim.master, list.master);
+    for (uint32_t s = 0; s < list.Count(); ++s) {
+        EXPECT_STREQ(fromDim.Name(s), list.Name(s));
+        EXPECT_EQ(std::memcmp(fromDim.Entry(s), list.Entry(s), kImageListEntrySize), 0) << s;
+    }
+}
+
+// The settings dialog: a threshold that finds no master star is refused and the
+// dialog comes back with what was entered; "Jetzt Master ... analysieren" tells
+// how many stars the master has; Escape starts nothing. A run paused by Escape in
+// its progress dialog and then cancelled keeps what it aligned so far.
+TEST_F(AutoAlignTest, SettingsDialogRefusesAStarlessMasterAndARunPausesAndCancels) {
+    BitmapView* view = OpenWindow();
+    ASSERT_NE(view, nullptr);
+    std::string kept;
+    driver.OnNextModal([](win::Window& w) {
+        win::TestDriver::TypeText(w, 19310, "9000");
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    driver.OnNextModal([&](win::Window& w) {
+        kept = static_cast<win::Dialog&>(w).GetDlgItemText(19310);
+        win::TestDriver::TypeText(w, 19310, "7");
+        win::TestDriver::Click(w, kAutoMatchAnalyse);
+    });
+    driver.OnNextModal([](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Escape); });
+    Press(*view, Qt::Key_A, Qt::ControlModifier);
+    ASSERT_EQ(driver.Boxes().size(), 2u);
+    EXPECT_EQ(driver.Boxes()[0].caption, "Achtung:");
+    EXPECT_EQ(driver.Boxes()[0].text,
+              "Im Masterframe konnten nicht genügend Sterne identifiziert werden!");
+    EXPECT_EQ(kept, "9000");
+    EXPECT_EQ(driver.Boxes()[1].caption, "Master ausrichten:");
+    EXPECT_EQ(driver.Boxes()[1].text.rfind("In der grünen Farbebene des Masters wurden ", 0), 0u)
+        << driver.Boxes()[1].text;
+    EXPECT_NE(driver.Boxes()[1].text.find("Mittlerer Stern-Durchmesser: "), std::string::npos);
+    EXPECT_DOUBLE_EQ(view->Alignment().stars.threshold, 7.0);
+    for (uint32_t s = 1; s < view->List().Count(); ++s)
+        EXPECT_EQ(view->List().Entry(s)->trans.order, 0) << s;
+
+    // A run, paused after its first frames and then cancelled.
+    bool shown = false;
+    driver.OnNextModal([](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Return); });
+    driver.OnNextModal([&](win::Window& w) {
+        resultText = static_cast<win::Dialog&>(w).GetDlgItemText(15438);
+        shown = true;
+        win::TestDriver::PressKey(w, Qt::Key_Escape);
+    });
+    Press(*view, Qt::Key_A, Qt::ControlModifier);
+    ProgressLogDialog* progress = nullptr;
+    for (win::Window* child : view->Children())
+        if (auto* p = dynamic_cast<ProgressLogDialog*>(child); p && p->IsCreated()) progress = p;
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress->GetWindowText(), "Ausrichtung wird durchgeführt:");
+    ASSERT_TRUE(PumpUntil([&] { return view->List().Entry(1)->trans.order > 0; }));
+    win::TestDriver::PressKey(*progress, Qt::Key_Escape);
+    ASSERT_TRUE(PumpUntil([&] { return progress->RunState() == 0; }));
+    EXPECT_EQ(progress->GetDlgItemText(win::IDOK), "&Fortsetzen");
+    int32_t aligned = 0;
+    for (uint32_t s = 1; s < view->List().Count(); ++s)
+        aligned += view->List().Entry(s)->trans.order > 0;
+    Settle();
+    win::TestDriver::PressKey(*progress, Qt::Key_Escape);
+    ASSERT_TRUE(PumpUntil([&] { return shown; }));
+    int32_t after = 0;
+    for (uint32_t s = 1; s < view->List().Count(); ++s)
+        after += view->List().Entry(s)->trans.order > 0;
+    EXPECT_EQ(after, aligned);
+    EXPECT_GE(aligned, 1);
+    EXPECT_LT(aligned, kFrames);
+    EXPECT_NE(resultText.find("2: light0.fits: "), std::string::npos) << resultText;
+}
+
+// A frame that cannot be read asks "Fehler beim Lesen von:" with Abort, Retry
+// and Ignore: Retry reads it once more, Ignore goes on with the next frame. Closing
+// the image window while a run goes on ends the run without a dangling dialog.
+TEST_F(AutoAlignTest, UnreadableFrameIsRetriedOnRequestAndClosingTheWindowEndsTheRun) {
+    // Frame 3 becomes a file that is no image.
+    {
+        std::ofstream broken(paths[3], std::ios::binary | std::ios::trunc);
+        broken << "kein Bild";
+    }
+    BitmapView* view = OpenWindow(5);
+    ASSERT_NE(view, nullptr);
+    driver.AnswerNextBox(win::IDRETRY);
+    driver.AnswerNextBox(win::IDIGNORE);
+    ASSERT_TRUE(Align(*view));
+    std::vector<std::string> readErrors;
+    for (const win::RecordedBox& box : driver.Boxes())
+        if (box.caption == "Fehler beim Lesen von:") {
+            readErrors.push_back(box.text);
+            EXPECT_EQ(box.buttons,
+                      (std::vector<std::string>{"Abbrechen", "Wiederholen", "Ignorieren"}));
+        }
+    ASSERT_EQ(readErrors.size(), 2u) << resultText;
+    EXPECT_EQ(readErrors[0].rfind(paths[3] + ":\n\n", 0), 0u) << readErrors[0];
+    EXPECT_EQ(view->List().Entry(3)->trans.order, 0);
+    for (uint32_t s : {1u, 2u, 4u, 5u})
+        EXPECT_GE(view->List().Entry(s)->trans.order, 1) << s;
+    EXPECT_NE(resultText.find("4: light2.fits: "), std::string::npos) << resultText;
+
+    // A second window with the whole list (readable again), closed while its run
+    // goes on.
+    std::filesystem::copy_file(paths[4], paths[3],
+                               std::filesystem::copy_options::overwrite_existing);
+    BitmapView* other = OpenWindow();
+    ASSERT_NE(other, nullptr);
+    auto* frame = static_cast<BitmapFrame*>(other->Parent());
+    driver.OnNextModal([](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Return); });
+    Press(*other, Qt::Key_A, Qt::ControlModifier);
+    ASSERT_TRUE(PumpUntil([&] { return other->List().Entry(2)->trans.order > 0; }));
+    driver.AnswerNextBox(win::IDNO); // the save question
+    frame->CloseWindow();
+    Settle();
+    win::App::Instance().DeleteCondemned();
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    for (DMDIChild* w : client->DocumentWindows())
+        EXPECT_NE(w, frame);
+}
+
+} // namespace
