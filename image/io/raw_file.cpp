@@ -11,6 +11,7 @@
 #include <libraw/libraw.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -145,6 +146,218 @@ RawLevels CameraLevels(LibRaw& raw, const RawReadSettings& settings) {
     return levels;
 }
 
+// Whether odd top and left margins of a Bayer file stay as the file gives them.
+// LibRaw itself moves them to the next even value and shrinks the visible area;
+// files read by older versions of the program keep their odd margins, which the
+// image list's compatibility option asks for. Process-wide: the last decoder made
+// sets it.
+std::atomic<bool> keepOddMargins{true};
+
+// LibRaw's decoder state with the program's own stages between LibRaw's own:
+// the odd-margin switch around the open step, the dark, bad pixels and black
+// level on the mosaic, then LibRaw's colour scaling and interpolation, its
+// camera matrix kept out of the image.
+class DCLibRaw : public LibRaw {
+public:
+    explicit DCLibRaw(const ImageFileIter* owner) : LibRaw(0) {
+        set_dataerror_handler(QuietDataError, nullptr);
+        if (owner) keepOddMargins = owner->oddCompatibility != 0;
+    }
+
+    // LibRaw's open step; the margins and filters as the file gives them are
+    // taken from the end of LibRaw's identification and put back when the
+    // switch keeps odd margins.
+    int OpenFile(std::string_view path) {
+        set_progress_handler(NoteSizes, this);
+        const int result = open_file(win::PathToNative(path).c_str());
+        set_progress_handler(nullptr, nullptr);
+        if (result != LIBRAW_SUCCESS || !keepOddMargins || !identified) return result;
+        libraw_image_sizes_t& s = imgdata.sizes;
+        const bool moved = (fileSizes.top_margin & 1) || (fileSizes.left_margin & 1);
+        if (moved && imgdata.idata.filters >= 1000 && !is_fuji_rotated() &&
+            s.raw_width == fileSizes.raw_width && s.raw_height == fileSizes.raw_height) {
+            s.top_margin = fileSizes.top_margin;
+            s.left_margin = fileSizes.left_margin;
+            s.width = fileSizes.width;
+            s.height = fileSizes.height;
+            s.iwidth = fileSizes.width;
+            s.iheight = fileSizes.height;
+            imgdata.idata.filters = fileFilters;
+        }
+        return result;
+    }
+
+    // Pixels of value 0 that the camera marks as bad take the mean of their
+    // non-zero neighbours of the same colour (LibRaw's own repair).
+    void RepairZeroPixels() {
+        if (libraw_internal_data.internal_output_params.zero_is_bad) remove_zeroes();
+    }
+
+    // The black pattern folded into the per-colour black, the common part of
+    // the per-colour black moved into `black`.
+    void NormalizeBlack(bool mono) {
+        libraw_colordata_t& c = imgdata.color;
+        const uint32_t rows = c.cblack[4], cols = c.cblack[5];
+        if (imgdata.idata.filters > 1000 && rows >= 1 && rows <= 2 && cols >= 1 && cols <= 2) {
+            for (uint32_t y = 0; y < 2; ++y)
+                for (uint32_t x = 0; x < 2; ++x) {
+                    const int colour = FC(int(y), int(x));
+                    c.cblack[colour] += c.cblack[6 + (y % rows) * cols + (x % cols)];
+                }
+            c.cblack[4] = c.cblack[5] = 0;
+        }
+        const unsigned least = *std::min_element(c.cblack, c.cblack + 4);
+        for (int i = 0; i < 4; ++i)
+            c.cblack[i] -= least;
+        c.black += least;
+        const uint32_t n = c.cblack[4] * c.cblack[5];
+        if (n > 0 && n <= LIBRAW_CBLACK_SIZE - 6) {
+            const unsigned low = *std::min_element(c.cblack + 6, c.cblack + 6 + n);
+            bool zero = true;
+            for (uint32_t i = 0; i < n; ++i)
+                zero = (c.cblack[6 + i] -= low) == 0 && zero;
+            c.black += low;
+            if (zero) c.cblack[4] = c.cblack[5] = 0;
+        }
+        if (mono)
+            for (int i = 0; i < 4; ++i)
+                c.cblack[i] = 0;
+    }
+
+    // The mosaic of `image` (each pixel's value in the word of its colour) as
+    // one sample per pixel, and back.
+    void MosaicOut(SampleBuffer& samples) {
+        const int32_t w = imgdata.sizes.iwidth, h = imgdata.sizes.iheight;
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                samples[size_t(y) * w + x] = imgdata.image[size_t(y) * w + x][COLOR(y, x)];
+    }
+    void MosaicIn(const SampleBuffer& samples) {
+        const int32_t w = imgdata.sizes.iwidth, h = imgdata.sizes.iheight;
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                imgdata.image[size_t(y) * w + x][COLOR(y, x)] = samples[size_t(y) * w + x];
+    }
+
+    // LibRaw's black subtraction, colour scaling and interpolation by the
+    // decoding quality d (0 bilinear, 1 VNG, 2 PPG, 3 AHD), with an identity
+    // colour matrix so that the camera's matrix never reaches the image.
+    void Process(int32_t d) {
+        libraw_output_params_t& o = imgdata.params;
+        if (!imgdata.idata.is_foveon) {
+            subtract_black_internal();
+            scale_colors();
+        }
+        imgdata.progress_flags |= LIBRAW_PROGRESS_SCALE_COLORS;
+        pre_interpolate();
+        imgdata.progress_flags |= LIBRAW_PROGRESS_PRE_INTERPOLATE;
+        const uint32_t filters = imgdata.idata.filters;
+        if (filters != 0) {
+            o.output_color = 1;
+            if (d == 0)
+                lin_interpolate();
+            else if (d == 1 || imgdata.idata.colors > 3)
+                vng_interpolate();
+            else if (d == 2 && filters > 1000)
+                ppg_interpolate();
+            else if (filters == 9)
+                xtrans_interpolate(1);
+            else
+                ahd_interpolate();
+        }
+        if (o.use_fuji_rotate) fuji_rotate();
+        auto& histogram = libraw_internal_data.output_data.histogram;
+        if (!histogram)
+            histogram = static_cast<int(*)[LIBRAW_HISTOGRAM_SIZE]>(
+                malloc(sizeof(*histogram) * 4));
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 4; ++j)
+                imgdata.color.rgb_cam[i][j] = i == j ? 1.0f : 0.0f;
+        convert_to_rgb();
+        if (o.use_fuji_rotate) stretch();
+    }
+
+private:
+    static int NoteSizes(void* self, LibRaw_progress stage, int iteration, int) {
+        auto* raw = static_cast<DCLibRaw*>(self);
+        if (stage == LIBRAW_PROGRESS_IDENTIFY && iteration == 1) {
+            raw->fileSizes = raw->imgdata.sizes;
+            raw->fileFilters = raw->imgdata.idata.filters;
+            raw->identified = true;
+        }
+        return 0;
+    }
+
+    libraw_image_sizes_t fileSizes{};
+    uint32_t fileFilters = 0;
+    bool identified = false;
+};
+
+// Reads a Bayer or other filtered file with LibRaw's own interpolation (decoding
+// quality d ≥ 0) into the reader's pixel array, the top row of the picture at the
+// array's top. The dark, bad pixels, black level, white level and gain of the
+// reading settings are applied to the mosaic before LibRaw scales and
+// interpolates it.
+bool InterpolateWithLibRaw(DCLibRaw& raw, ImageFileIter& r, int32_t d, int32_t code) {
+    libraw_data_t& data = raw.imgdata;
+    if (raw.raw2image_ex(0) != LIBRAW_SUCCESS) return false;
+    const bool mono = r.raw.rawFlags & kRawMonochrome;
+    raw.RepairZeroPixels();
+    raw.NormalizeBlack(mono);
+    libraw_colordata_t& c = data.color;
+    const int32_t w = data.sizes.iwidth, h = data.sizes.iheight;
+    if (!ImageSizeAllowed(w, h, 1, 2, 0, 1)) return false;
+    r.raw.bias = int32_t(c.black);
+    // The reader's dark (on the mosaic, top row first) and its bad pixels.
+    int32_t zero = int32_t(std::trunc(r.raw.offset));
+    const int32_t blackMode = (r.raw.rawFlags & kRawBlackLevelMask) >> kRawBlackLevelShift;
+    {
+        SampleBuffer samples(size_t(int64_t{w} * h));
+        raw.MosaicOut(samples);
+        if (data.idata.filters > 1000 && SubtractRawDark(r, samples, w, h, true, int32_t(c.black))) {
+            c.maximum -= std::min(c.maximum, c.black);
+            std::fill(c.cblack, c.cblack + 7, 0u);
+            c.black = 0;
+            zero = 0;
+        } else if (blackMode == 1) {
+            std::fill(c.cblack, c.cblack + 7, 0u);
+            c.black = 0;
+        }
+        if (code >= 0) InterpolateRawBadPixels(r, samples, w, h, true, code);
+        raw.MosaicIn(samples);
+    }
+    if (mono || (r.raw.rawFlags & kRawCameraWhiteBalanceOff))
+        std::fill(c.pre_mul, c.pre_mul + 4, 1.0f);
+    if (r.raw.rawFlags & kRawAutoSaturationOff) c.maximum = c.black + 0xFFFF;
+    if (zero != 0 || r.raw.gain != 1.0) {
+        const int64_t black = std::clamp<int64_t>(int64_t(c.black) + zero, -0xFFFE, 0xFFFE);
+        const double span = (double(c.maximum) - double(c.black)) / r.raw.gain + double(black);
+        c.black = unsigned(std::max<int64_t>(black, 0));
+        c.maximum = unsigned(std::max(double(c.black) + 1, std::trunc(span)));
+    }
+    for (int i = 0; i < 4; ++i)
+        c.cblack[i] += c.black;
+    raw.Process(d);
+    // The interpolated picture, top row at the array's top.
+    const int32_t ow = data.sizes.iwidth, oh = data.sizes.iheight;
+    std::unique_ptr<Arry> image = r.NewImageArray(ow, oh);
+    if (!image) return false;
+    const PixelGrid at(*image);
+    for (int32_t y = 0; y < oh; ++y)
+        for (int32_t x = 0; x < ow; ++x) {
+            const uint16_t* px = data.image[size_t(y) * ow + x];
+            at(x, oh - 1 - y) = MakeRGB16(px[0], px[1], px[2]);
+        }
+    r.HoldArray(std::move(image));
+    r.width = ow;
+    r.height = oh;
+    r.channels = mono ? 1 : 3;
+    r.bayerResult = (code >= 0 ? code : 0) | kBayerResultDecoded;
+    for (int i = 0; i < 4; ++i)
+        r.gains[i] = c.pre_mul[i];
+    return true;
+}
+
 } // namespace
 
 int32_t CountRawImages(std::string_view path) {
@@ -156,13 +369,15 @@ int32_t CountRawImages(std::string_view path) {
 bool LoadRaw(std::string_view path, int32_t frame, ImageFileIter& r, bool headerOnly) {
     r.SetError(nullptr);
     try {
-        auto raw = NewDecoder();
+        auto raw = std::make_unique<DCLibRaw>(&r);
         libraw_data_t& d = raw->imgdata;
         d.params.shot_select = unsigned(frame < 0 ? 0 : frame);
         d.params.use_camera_wb = 0;
         d.params.use_camera_matrix = 0;
         d.params.highlight = 1;
-        if (raw->open_file(win::PathToNative(path).c_str()) != LIBRAW_SUCCESS) {
+        const int32_t quality = GetReaderDecodingQuality(r.raw);
+        d.params.user_qual = quality;
+        if (raw->OpenFile(path) != LIBRAW_SUCCESS) {
             r.SetError(kRawReadError);
             return false;
         }
@@ -195,6 +410,16 @@ bool LoadRaw(std::string_view path, int32_t frame, ImageFileIter& r, bool header
             return false;
         }
         const libraw_rawdata_t& rd = d.rawdata;
+        if (quality >= 0 && d.idata.filters != 0 && !d.idata.is_foveon && rd.raw_image &&
+            (r.bayerPhase < 16 || code < 0)) {
+            if (!InterpolateWithLibRaw(*raw, r, quality, code)) {
+                r.SetErrorIfNone(-1, kRawReadError);
+                return false;
+            }
+            r.format = (r.format & ~kImageFormatCodeMask) | kImageCameraRaw | 0x300;
+            AppendInfo(*raw, r);
+            return true;
+        }
         const int32_t pitch = int32_t(rd.sizes.raw_pitch / 2);
         if (rd.raw_image && code >= 0) {
             // The visible mosaic, scaled by the camera's levels below.

@@ -89,8 +89,9 @@ struct FrameAt {
     }
 };
 
-// Subtracts the matching dark from the frame (in place); true when one was used.
-bool SubtractDark(ImageFileIter& r, SampleBuffer& samples, int32_t w, int32_t h, bool topFirst,
+} // namespace
+
+bool SubtractRawDark(ImageFileIter& r, SampleBuffer& samples, int32_t w, int32_t h, bool topFirst,
                   int32_t black) {
     if (!(r.raw.rawFlags & kRawDarkIsRaw) || !r.darkSource) return false;
     DarkFrameSet& set = *r.darkSource;
@@ -115,8 +116,7 @@ bool SubtractDark(ImageFileIter& r, SampleBuffer& samples, int32_t w, int32_t h,
     return true;
 }
 
-// Bad pixels of the reader's data filled on the mosaic's lattice.
-void InterpolateBadPixels(ImageFileIter& r, SampleBuffer& samples, int32_t w, int32_t h,
+void InterpolateRawBadPixels(ImageFileIter& r, SampleBuffer& samples, int32_t w, int32_t h,
                           bool topFirst, int32_t code) {
     if (!r.badPixelData || r.badPixelData->NumDims() != 1 || r.badPixelData->Count() < 1 ||
         !(r.badPixelData->Value1D(0) > 0))
@@ -139,6 +139,8 @@ void InterpolateBadPixels(ImageFileIter& r, SampleBuffer& samples, int32_t w, in
     reader.Open(r.badPixelData);
     reader.InterpolateRaw(source, (r.raw.rawFlags & kRawMonochrome) != 0);
 }
+
+namespace {
 
 // The scaled value of a sample of colour c.
 uint16_t Scaled(const ImageFileIter& r, uint16_t v, int32_t c) {
@@ -273,7 +275,7 @@ bool RawFrameToImage(ImageFileIter& r, SampleBuffer& samples, int32_t w, int32_t
     r.channels = (q >= 0 || q <= -2) && !(r.raw.rawFlags & kRawMonochrome) ? 3 : 1;
     // Dark and black: a matching dark takes the black level with it.
     int32_t black = r.raw.bias + int32_t(std::trunc(r.raw.offset));
-    if (SubtractDark(r, samples, w, h, topFirst, r.raw.bias)) black = 0;
+    if (SubtractRawDark(r, samples, w, h, topFirst, r.raw.bias)) black = 0;
     black = std::clamp(black, -0xFFFE, 0xFFFE);
     for (int32_t c = 0; c < 4; ++c) {
         r.blackOffsets[c] = float(black);
@@ -285,7 +287,7 @@ bool RawFrameToImage(ImageFileIter& r, SampleBuffer& samples, int32_t w, int32_t
             r.gains[c] = levels->gain[ch];
         }
     }
-    InterpolateBadPixels(r, samples, w, h, topFirst, code);
+    InterpolateRawBadPixels(r, samples, w, h, topFirst, code);
     r.bayerResult = code;
     const FrameAt at{samples.data(), w, h, topFirst};
     const MosaicColours colours = ColoursFor(code, h);
