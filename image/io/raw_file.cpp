@@ -268,8 +268,7 @@ public:
         if (o.use_fuji_rotate) fuji_rotate();
         auto& histogram = libraw_internal_data.output_data.histogram;
         if (!histogram)
-            histogram = static_cast<int(*)[LIBRAW_HISTOGRAM_SIZE]>(
-                malloc(sizeof(*histogram) * 4));
+            histogram = static_cast<int(*)[LIBRAW_HISTOGRAM_SIZE]>(malloc(sizeof(*histogram) * 4));
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 4; ++j)
                 imgdata.color.rgb_cam[i][j] = i == j ? 1.0f : 0.0f;
@@ -314,7 +313,8 @@ bool InterpolateWithLibRaw(DCLibRaw& raw, ImageFileIter& r, int32_t d, int32_t c
     {
         SampleBuffer samples(size_t(int64_t{w} * h));
         raw.MosaicOut(samples);
-        if (data.idata.filters > 1000 && SubtractRawDark(r, samples, w, h, true, int32_t(c.black))) {
+        if (data.idata.filters > 1000 &&
+            SubtractRawDark(r, samples, w, h, true, int32_t(c.black))) {
             c.maximum -= std::min(c.maximum, c.black);
             std::fill(c.cblack, c.cblack + 7, 0u);
             c.black = 0;
@@ -338,21 +338,26 @@ bool InterpolateWithLibRaw(DCLibRaw& raw, ImageFileIter& r, int32_t d, int32_t c
     for (int i = 0; i < 4; ++i)
         c.cblack[i] += c.black;
     raw.Process(d);
-    // The interpolated picture, top row at the array's top.
+    // The interpolated picture inside the crop of the bad-pixel data, top row at
+    // the array's top.
     const int32_t ow = data.sizes.iwidth, oh = data.sizes.iheight;
-    std::unique_ptr<Arry> image = r.NewImageArray(ow, oh);
-    if (!image) return false;
-    const PixelGrid at(*image);
-    for (int32_t y = 0; y < oh; ++y)
-        for (int32_t x = 0; x < ow; ++x) {
-            const uint16_t* px = data.image[size_t(y) * ow + x];
-            at(x, oh - 1 - y) = MakeRGB16(px[0], px[1], px[2]);
-        }
-    r.HoldArray(std::move(image));
     r.width = ow;
     r.height = oh;
+    const int32_t parity = r.SetCropFromBadPixelData(1, true);
+    const CropRect& rect = r.cropRect;
+    const int32_t cw = rect.x1 - rect.x0, ch = rect.y1 - rect.y0;
+    if (cw < 1 || ch < 1 || rect.x1 > ow || rect.y1 > oh) return false;
+    std::unique_ptr<Arry> image = r.NewImageArray(cw, ch);
+    if (!image) return false;
+    const PixelGrid at(*image);
+    for (int32_t y = 0; y < ch; ++y)
+        for (int32_t x = 0; x < cw; ++x) {
+            const uint16_t* px = data.image[size_t(rect.y0 + y) * ow + size_t(rect.x0 + x)];
+            at(x, ch - 1 - y) = MakeRGB16(px[0], px[1], px[2]);
+        }
+    r.HoldArray(std::move(image));
     r.channels = mono ? 1 : 3;
-    r.bayerResult = (code >= 0 ? code : 0) | kBayerResultDecoded;
+    r.bayerResult = ((code >= 0 ? code : 0) ^ parity) | kBayerResultDecoded;
     for (int i = 0; i < 4; ++i)
         r.gains[i] = c.pre_mul[i];
     return true;

@@ -92,7 +92,7 @@ struct FrameAt {
 } // namespace
 
 bool SubtractRawDark(ImageFileIter& r, SampleBuffer& samples, int32_t w, int32_t h, bool topFirst,
-                  int32_t black) {
+                     int32_t black) {
     if (!(r.raw.rawFlags & kRawDarkIsRaw) || !r.darkSource) return false;
     DarkFrameSet& set = *r.darkSource;
     set.ComputeScaledDark(true, black, r.temperature, nullptr);
@@ -117,7 +117,7 @@ bool SubtractRawDark(ImageFileIter& r, SampleBuffer& samples, int32_t w, int32_t
 }
 
 void InterpolateRawBadPixels(ImageFileIter& r, SampleBuffer& samples, int32_t w, int32_t h,
-                          bool topFirst, int32_t code) {
+                             bool topFirst, int32_t code) {
     if (!r.badPixelData || r.badPixelData->NumDims() != 1 || r.badPixelData->Count() < 1 ||
         !(r.badPixelData->Value1D(0) > 0))
         return;
@@ -270,7 +270,7 @@ bool RawFrameToImage(ImageFileIter& r, SampleBuffer& samples, int32_t w, int32_t
         r.bayerResult = -1;
         return true;
     }
-    const int32_t code = bayerCode & 3;
+    int32_t code = bayerCode & 3;
     r.format |= 0x100;
     r.channels = (q >= 0 || q <= -2) && !(r.raw.rawFlags & kRawMonochrome) ? 3 : 1;
     // Dark and black: a matching dark takes the black level with it.
@@ -289,6 +289,24 @@ bool RawFrameToImage(ImageFileIter& r, SampleBuffer& samples, int32_t w, int32_t
     }
     InterpolateRawBadPixels(r, samples, w, h, topFirst, code);
     r.bayerResult = code;
+    // The crop of the bad-pixel data (at least one binning block); the mosaic's
+    // code follows the new corner.
+    const int32_t parity = r.SetCropFromBadPixelData(q <= -2 ? -q : 1, topFirst);
+    const CropRect& rect = r.cropRect;
+    const int32_t cw = rect.x1 - rect.x0, ch = rect.y1 - rect.y0;
+    if ((cw != w || ch != h) && cw > 0 && ch > 0) {
+        SampleBuffer cut(size_t(int64_t{cw} * ch));
+        for (int32_t y = 0; y < ch; ++y) {
+            const uint16_t* from = samples.data() + int64_t{rect.y0 + y} * w + rect.x0;
+            std::copy(from, from + cw, cut.begin() + int64_t{y} * cw);
+        }
+        samples = std::move(cut);
+        w = cw;
+        h = ch;
+        code ^= parity;
+        // An odd number of binned rows keeps the result's phase as it was.
+        if (!(q <= -2 && ((h / -q) & 1))) r.bayerResult = code;
+    }
     const FrameAt at{samples.data(), w, h, topFirst};
     const MosaicColours colours = ColoursFor(code, h);
     bool identity = true;

@@ -440,6 +440,90 @@ tifffile.imwrite('t.dng', data, photometric=32803, extratags=tags, subfiletype=0
     ExpectPlane(*scaled.GetArray(), spread, 0, false);
 }
 
+// A mosaic of three flat colour planes read with each interpolation: LibRaw's
+// own stages scale the range up to the white level over 16 bits and fill the
+// missing colours, so every inner pixel holds all three planes' values.
+TEST_F(ImageFormatsTest, DngInterpolatedByLibRawsOwnStages) {
+    REQUIRE_MODULES("numpy, tifffile");
+    ASSERT_EQ(Python(R"(
+import numpy as np, tifffile
+data = np.full((48, 64), 2000, dtype=np.uint16)
+data[0::2, 0::2] = 1000
+data[1::2, 1::2] = 3000
+tags = [(50706, 'B', 4, (1, 4, 0, 0), True), (50707, 'B', 4, (1, 1, 0, 0), True),
+        (50708, 's', 0, 'Velquo Test', True), (33421, 'H', 2, (2, 2), True),
+        (33422, 'B', 4, (0, 1, 1, 2), True), (50717, 'I', 1, 4095, True),
+        (271, 's', 0, 'Velquo', True), (272, 's', 0, 'Test', True)]
+tifffile.imwrite('flat.dng', data, photometric=32803, extratags=tags, subfiletype=0)
+)"),
+              0);
+    const double scale = 65535.0 / 4095.0;
+    for (int32_t quality = 0; quality <= 3; ++quality) {
+        SCOPED_TRACE(quality);
+        ImageSettings settings;
+        InitImageSettings(settings);
+        settings.rawFlags = kRawCameraWhiteBalanceOff;
+        settings.decoding = uint16_t(quality + 2);
+        ImageFileIter r(&settings, nullptr);
+        ASSERT_TRUE(r.Load(Path("flat.dng").c_str(), 0, true, 1)) << r.ErrorText();
+        EXPECT_EQ(r.channels, 3);
+        EXPECT_NE(r.bayerResult & kBayerResultDecoded, 0);
+        const Arry* image = r.GetArray();
+        ASSERT_NE(image, nullptr);
+        ASSERT_EQ(image->DimSize(0), 64);
+        ASSERT_EQ(image->DimSize(1), 48);
+        for (int32_t y = 8; y < 40; y += 5)
+            for (int32_t x = 8; x < 56; x += 7) {
+                const dRGB16 px = Pixel(*image, x, y);
+                EXPECT_NEAR(px.r, 1000 * scale, 40) << x << ',' << y;
+                EXPECT_NEAR(px.g, 2000 * scale, 80) << x << ',' << y;
+                EXPECT_NEAR(px.b, 3000 * scale, 120) << x << ',' << y;
+            }
+    }
+}
+
+// A DNG whose active area starts at an odd row and column: LibRaw moves such
+// margins to even ones; the image list's compatibility option (on by default)
+// keeps them as the file gives them, with the file's own colour pattern.
+TEST_F(ImageFormatsTest, OddMarginsStayUnlessTheListAsksOtherwise) {
+    REQUIRE_MODULES("numpy, tifffile");
+    ASSERT_EQ(Python(R"(
+import numpy as np, tifffile
+data = (np.arange(48 * 32, dtype=np.uint16) * 3 % 4095).reshape(32, 48)
+tags = [(50706, 'B', 4, (1, 4, 0, 0), True), (50708, 's', 0, 'Velquo Test', True),
+        (33421, 'H', 2, (2, 2), True), (33422, 'B', 4, (0, 1, 1, 2), True),
+        (50829, 'I', 4, (1, 1, 31, 47), True),
+        (271, 's', 0, 'Velquo', True), (272, 's', 0, 'Test', True)]
+tifffile.imwrite('odd.dng', data, photometric=32803, extratags=tags, subfiletype=0)
+)"),
+              0);
+    for (bool keep : {true, false}) {
+        SCOPED_TRACE(keep);
+        ImageListOptions list;
+        list.oddCompatibility = keep;
+        ImageFileIter header(nullptr, &list);
+        ASSERT_TRUE(header.OpenInfo(Path("odd.dng").c_str(), 0, 1)) << header.ErrorText();
+        EXPECT_EQ(header.width, keep ? 46 : 45);
+        EXPECT_EQ(header.height, keep ? 30 : 29);
+        // The pattern starts at the active area: RGGB there, BGGR one row and
+        // column further.
+        EXPECT_EQ(header.bayerResult & 3, keep ? 2 : 1);
+
+        ImageSettings unscaled;
+        InitImageSettings(unscaled);
+        unscaled.rawFlags = uint16_t(kRawCameraWhiteBalanceOff | kRawAutoSaturationOff |
+                                     (1 << kRawBlackLevelShift));
+        ImageFileIter r(&unscaled, &list);
+        ASSERT_TRUE(r.Load(Path("odd.dng").c_str(), 0, true, 1)) << r.ErrorText();
+        const Arry* image = r.GetArray();
+        ASSERT_NE(image, nullptr);
+        const int32_t h = keep ? 30 : 29, origin = keep ? 1 : 2;
+        ASSERT_EQ(image->DimSize(1), h);
+        // The picture's top-left pixel is the file's sample at the margins.
+        EXPECT_EQ(Pixel(*image, 0, h - 1).r, (origin * 48 + origin) * 3 % 4095);
+    }
+}
+
 // --- Damaged files ----------------------------------------------------------------------
 
 // Loads every damaged variant of a good file: cut at many lengths, single bytes

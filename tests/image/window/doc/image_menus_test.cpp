@@ -5,6 +5,7 @@
 #include "../../../shell/shell_fixture.h"
 #include "../../../shell/window_menus_check.h"
 #include "core/arrays/arry.h"
+#include "image/calib/image_settings.h"
 #include "image/calib/pixel_formats.h"
 #include "image/io/image_file_iter.h"
 #include "image/window/bitmap_frame.h"
@@ -26,6 +27,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <fitsio.h>
 
 #include <cstring>
 #include <filesystem>
@@ -260,6 +263,52 @@ TEST_F(ImageMenusTest, SaveFromTheMenuWritesThePicture) {
     ASSERT_TRUE(reader.Load(path.c_str(), 0, true, 1) && reader.ReadArray(back));
     ASSERT_EQ(back.DimSize(0), 4);
     ASSERT_EQ(back.DimSize(1), 3);
+}
+
+// The raw data of a mosaic saved as FITS: one plane, the window's matrix named
+// in the header, the text marking the Bayer image.
+TEST_F(ImageMenusTest, RawDataOfAMosaicAreSavedWithTheirMatrix) {
+    Arry picture = Picture();
+    BitmapView& view = *image->View();
+    view.SetLocalImage(picture);
+    view.Settings().format = uint16_t((view.Settings().format & ~kFormatMatrixMask) | kFormatBayer |
+                                      (2 << kFormatMatrixShift));
+    RememberedSaveChoice() = SaveChoice{};
+    Settle();
+    const std::string path = (folder / "mosaik.fits").string();
+    driver.OnNextModal([&](win::Window& dialog) {
+        win::TestDriver::Click(dialog, 18973); // Grafik
+        win::TestDriver::Click(dialog, 18978); // raw data
+        win::TestDriver::OnQtModal([&](QWidget& w) {
+            auto* files = qobject_cast<QFileDialog*>(&w);
+            ASSERT_NE(files, nullptr);
+            auto* edit = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(edit, nullptr);
+            edit->setFocus();
+            edit->setText(QString::fromStdString(path));
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        win::TestDriver::PressKey(dialog, Qt::Key_Return);
+    });
+    ASSERT_TRUE(Choose(CM_BV_SAVE));
+    ASSERT_TRUE(fs::exists(path));
+    fitsfile* f = nullptr;
+    int status = 0;
+    ASSERT_EQ(fits_open_diskfile(&f, path.c_str(), READONLY, &status), 0);
+    int naxis = 0;
+    fits_get_img_dim(f, &naxis, &status);
+    EXPECT_EQ(naxis, 2) << "one plane";
+    char pattern[FLEN_VALUE] = "";
+    EXPECT_EQ(fits_read_key(f, TSTRING, "BAYERPAT", pattern, nullptr, &status), 0);
+    EXPECT_STREQ(pattern, "RGGB");
+    char card[FLEN_CARD];
+    std::string comments;
+    int keys = 0;
+    fits_get_hdrspace(f, &keys, nullptr, &status);
+    for (int k = 1; k <= keys; ++k)
+        if (fits_read_record(f, k, card, &status) == 0) comments += card;
+    fits_close_file(f, &status);
+    EXPECT_NE(comments.find("als Bayerbild"), std::string::npos) << comments;
 }
 
 } // namespace
