@@ -189,8 +189,9 @@ public:
 
     // Pixels of value 0 that the camera marks as bad take the mean of their
     // non-zero neighbours of the same colour (LibRaw's own repair).
+    bool ZeroIsBad() const { return libraw_internal_data.internal_output_params.zero_is_bad != 0; }
     void RepairZeroPixels() {
-        if (libraw_internal_data.internal_output_params.zero_is_bad) remove_zeroes();
+        if (ZeroIsBad()) remove_zeroes();
     }
 
     // The black pattern folded into the per-colour black, the common part of
@@ -429,10 +430,22 @@ bool LoadRaw(std::string_view path, int32_t frame, ImageFileIter& r, bool header
         if (rd.raw_image && code >= 0) {
             // The visible mosaic, scaled by the camera's levels below.
             SampleBuffer samples(size_t(int64_t{W} * H));
-            for (int32_t y = 0; y < H; ++y) {
-                const uint16_t* src =
-                    rd.raw_image + int64_t{y + d.sizes.top_margin} * pitch + d.sizes.left_margin;
-                std::copy(src, src + W, samples.begin() + int64_t{y} * W);
+            if (raw->ZeroIsBad()) {
+                // Cameras whose zeros are dead pixels: LibRaw's repair runs on
+                // its own image, which the mosaic is then taken from.
+                if (raw->raw2image_ex(0) != LIBRAW_SUCCESS || d.sizes.iwidth != W ||
+                    d.sizes.iheight != H) {
+                    r.SetError(kRawReadError);
+                    return false;
+                }
+                raw->RepairZeroPixels();
+                raw->MosaicOut(samples);
+            } else {
+                for (int32_t y = 0; y < H; ++y) {
+                    const uint16_t* src = rd.raw_image + int64_t{y + d.sizes.top_margin} * pitch +
+                                          d.sizes.left_margin;
+                    std::copy(src, src + W, samples.begin() + int64_t{y} * W);
+                }
             }
             const RawLevels levels = CameraLevels(*raw, r.raw);
             if (!RawFrameToImage(r, samples, W, H, true, code, 0, &levels)) return false;

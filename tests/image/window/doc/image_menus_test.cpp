@@ -4,6 +4,7 @@
 // "Speichern" writes the image through its choice dialog and the file dialog.
 #include "../../../shell/shell_fixture.h"
 #include "../../../shell/window_menus_check.h"
+#include "file_dialog_answer.h"
 #include "core/arrays/arry.h"
 #include "image/calib/image_settings.h"
 #include "image/calib/pixel_formats.h"
@@ -279,15 +280,7 @@ TEST_F(ImageMenusTest, RawDataOfAMosaicAreSavedWithTheirMatrix) {
     driver.OnNextModal([&](win::Window& dialog) {
         win::TestDriver::Click(dialog, 18973); // Grafik
         win::TestDriver::Click(dialog, 18978); // raw data
-        win::TestDriver::OnQtModal([&](QWidget& w) {
-            auto* files = qobject_cast<QFileDialog*>(&w);
-            ASSERT_NE(files, nullptr);
-            auto* edit = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            ASSERT_NE(edit, nullptr);
-            edit->setFocus();
-            edit->setText(QString::fromStdString(path));
-            QTest::keyClick(edit, Qt::Key_Return);
-        });
+        AnswerFileDialog(path, 0);
         win::TestDriver::PressKey(dialog, Qt::Key_Return);
     });
     ASSERT_TRUE(Choose(CM_BV_SAVE));

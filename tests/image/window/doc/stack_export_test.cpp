@@ -5,6 +5,7 @@
 #include "image/window/image_save_dialogs.h"
 
 #include "../../../shell/shell_fixture.h"
+#include "file_dialog_answer.h"
 #include "core/arrays/arry.h"
 #include "datafiles/dialogs/file_dialog_data.h"
 #include "image/calib/image_array_ops.h"
@@ -22,9 +23,7 @@
 #include "uikit/dialogs/uikit_resources.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QFileDialog>
-#include <QLineEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -42,6 +41,27 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// A 32-bit TIFF's layout and its first row (the picture's top).
+struct TiffTop {
+    uint32_t width = 0, height = 0;
+    uint16_t bits = 0, samples = 0;
+    std::vector<uint32_t> row;
+};
+
+TiffTop ReadTiffTop(const std::string& path) {
+    TiffTop top;
+    TIFF* t = TIFFOpen(path.c_str(), "r");
+    if (!t) return top;
+    TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &top.width);
+    TIFFGetField(t, TIFFTAG_IMAGELENGTH, &top.height);
+    TIFFGetField(t, TIFFTAG_BITSPERSAMPLE, &top.bits);
+    TIFFGetField(t, TIFFTAG_SAMPLESPERPIXEL, &top.samples);
+    top.row.resize(size_t(top.width) * top.samples);
+    if (top.bits != 32 || TIFFReadScanline(t, top.row.data(), 0, 0) != 1) top.row.clear();
+    TIFFClose(t);
+    return top;
+}
 
 class StackExportTest : public ShellTest {
 protected:
@@ -62,25 +82,8 @@ protected:
         ShellTest::TearDown();
         fs::remove_all(folder);
     }
-    // Answers the next file dialog: the filter chosen with the arrow keys, the
-    // name typed into the name field, then Enter.
     void Answer(const std::string& name, int filter) {
-        win::TestDriver::OnQtModal([this, name, filter](QWidget& w) {
-            auto* dialog = qobject_cast<QFileDialog*>(&w);
-            ASSERT_NE(dialog, nullptr);
-            captions.push_back(dialog->windowTitle().toStdString());
-            auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
-            ASSERT_NE(types, nullptr);
-            types->setFocus();
-            QTest::keyClick(types, Qt::Key_Home);
-            for (int i = 1; i < filter; ++i)
-                QTest::keyClick(types, Qt::Key_Down);
-            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            ASSERT_NE(edit, nullptr);
-            edit->setFocus();
-            edit->setText(QString::fromStdString((folder / name).string()));
-            QTest::keyClick(edit, Qt::Key_Return);
-        });
+        AnswerFileDialog((folder / name).string(), filter, &captions);
     }
     std::string Path(const char* name) const { return (folder / name).string(); }
     std::string BoxTexts() const {
@@ -121,27 +124,18 @@ TEST_F(StackExportTest, ThirtyTwoBitTiffAndFitsHoldTheScaledMeansAndTheCounts) {
     EXPECT_EQ(acc.At(2, 1).r, uint32_t(Mean(2, 1)));
     EXPECT_EQ(acc.At(0, 0).b, uint32_t(Mean(0, 0) + 2));
 
-    TIFF* t = TIFFOpen(Path("summe.tif").c_str(), "r");
-    ASSERT_NE(t, nullptr);
-    uint32_t w = 0, h = 0;
-    uint16_t bits = 0, samples = 0;
-    TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
-    TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
-    TIFFGetField(t, TIFFTAG_BITSPERSAMPLE, &bits);
-    TIFFGetField(t, TIFFTAG_SAMPLESPERPIXEL, &samples);
-    EXPECT_EQ(w, 3u);
-    EXPECT_EQ(h, 2u);
-    EXPECT_EQ(bits, 32);
-    ASSERT_EQ(samples, 4);
-    std::vector<uint32_t> row(3 * 4);
+    const TiffTop top = ReadTiffTop(Path("summe.tif"));
+    EXPECT_EQ(top.width, 3u);
+    EXPECT_EQ(top.height, 2u);
+    EXPECT_EQ(top.bits, 32);
+    ASSERT_EQ(top.samples, 4);
+    ASSERT_EQ(top.row.size(), 12u);
     // The file's first row is the picture's top, the sums' row 1.
-    ASSERT_EQ(TIFFReadScanline(t, row.data(), 0, 0), 1);
     for (int32_t x = 0; x < 3; ++x) {
-        EXPECT_EQ(row[size_t(x) * 4], uint32_t(Mean(x, 1)) * 32768u) << x;
-        EXPECT_EQ(row[size_t(x) * 4 + 1], uint32_t(Mean(x, 1) + 1) * 32768u) << x;
-        EXPECT_EQ(row[size_t(x) * 4 + 3], uint32_t(2 + x)) << "the count as alpha";
+        EXPECT_EQ(top.row[size_t(x) * 4], uint32_t(Mean(x, 1)) * 32768u) << x;
+        EXPECT_EQ(top.row[size_t(x) * 4 + 1], uint32_t(Mean(x, 1) + 1) * 32768u) << x;
+        EXPECT_EQ(top.row[size_t(x) * 4 + 3], uint32_t(2 + x)) << "the count as alpha";
     }
-    TIFFClose(t);
 
     // FITS: the bottom row first, unsigned 32-bit planes R, G, B and the counts.
     Fill(acc);
@@ -226,16 +220,11 @@ TEST_F(StackExportTest, TheStackCommandsOptionExportsTheSums) {
     QApplication::processEvents();
     ASSERT_FALSE(captions.empty()) << BoxTexts();
     EXPECT_EQ(captions.back(), "Bilder-Stack exportieren:");
-    TIFF* t = TIFFOpen(Path("stapel.tif").c_str(), "r");
-    ASSERT_NE(t, nullptr) << BoxTexts();
-    uint16_t bits = 0, samples = 0;
-    TIFFGetField(t, TIFFTAG_BITSPERSAMPLE, &bits);
-    TIFFGetField(t, TIFFTAG_SAMPLESPERPIXEL, &samples);
-    EXPECT_EQ(bits, 32);
-    ASSERT_EQ(samples, 4);
-    std::vector<uint32_t> row(4 * 4);
-    ASSERT_EQ(TIFFReadScanline(t, row.data(), 0, 0), 1);
-    TIFFClose(t);
+    const TiffTop top = ReadTiffTop(Path("stapel.tif"));
+    EXPECT_EQ(top.bits, 32);
+    ASSERT_EQ(top.samples, 4);
+    ASSERT_EQ(top.row.size(), 16u) << BoxTexts();
+    const std::vector<uint32_t>& row = top.row;
     // The mean of 1000 + x, 1100 + x and 1200 + x at level 32768, three frames.
     EXPECT_EQ(row[4 * 2], uint32_t(1102) * 32768u);
     EXPECT_EQ(row[4 * 2 + 2], uint32_t(3300) * 32768u);
