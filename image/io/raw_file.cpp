@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <string>
 #include <new>
 #include <vector>
 
@@ -54,41 +55,78 @@ int32_t BayerCodeOf(uint32_t filters, int32_t colors) {
     }
 }
 
+// The letters of the colour filter pattern: 16 × 16 for Leaf's pattern, 6 × 6
+// for X-Trans, else two columns and as many rows as the filter word repeats
+// after, rows separated by "/".
+std::string FilterPattern(LibRaw& raw) {
+    const libraw_iparams_t& id = raw.imgdata.idata;
+    const uint32_t f = id.filters;
+    int32_t rows = 2, cols = 2;
+    if (f == 1) {
+        rows = cols = 16;
+    } else if (f == 9) {
+        rows = cols = 6;
+    } else if ((f >> 16) != (f & 0xFFFF)) {
+        rows = 8;
+    } else if (((f >> 8) & 0xFF) != (f & 0xFF)) {
+        rows = 4;
+    }
+    std::string out;
+    for (int32_t y = 0; y < rows; ++y) {
+        if (y) out += '/';
+        for (int32_t x = 0; x < cols; ++x) {
+            const int c = raw.COLOR(y, x);
+            out += c >= 0 && c < 4 && id.cdesc[c] ? id.cdesc[c] : '?';
+        }
+    }
+    return out;
+}
+
 void AppendInfo(LibRaw& raw, ImageFileIter& r) {
     if (!r.infoText) return;
     const libraw_data_t& d = raw.imgdata;
     char line[256];
-    std::snprintf(line, sizeof line, "Camera: %s %s\r\n", d.idata.make, d.idata.model);
-    r.infoText->Append(line);
-    if (d.other.artist[0]) {
-        std::snprintf(line, sizeof line, "Owner: %s\r\n", d.other.artist);
+    auto add = [&](const char* format, auto... values) {
+        std::snprintf(line, sizeof line, format, values...);
         r.infoText->Append(line);
+    };
+    if (d.other.timestamp != 0) {
+        const time_t when = d.other.timestamp;
+        struct tm parts;
+        char text[64];
+        if (::localtime_r(&when, &parts) && ::asctime_r(&parts, text)) {
+            std::string stamp(text);
+            if (!stamp.empty() && stamp.back() == '\n') stamp.pop_back();
+            add("Timestamp: %s\r\n", stamp.c_str());
+        }
     }
-    if (d.other.iso_speed != 0) {
-        std::snprintf(line, sizeof line, "ISO speed: %d\r\n", int(d.other.iso_speed));
-        r.infoText->Append(line);
-    }
+    add("Camera: %s %s\r\n", d.idata.make, d.idata.model);
+    if (d.other.artist[0]) add("Owner: %s\r\n", d.other.artist);
+    if (const uint32_t v = d.idata.dng_version)
+        add("DNG Version: %d.%d.%d.%d\r\n", int(v >> 24), int((v >> 16) & 0xFF),
+            int((v >> 8) & 0xFF), int(v & 0xFF));
+    if (r.temperature != kUnknownTemperature)
+        add("Camera Temperature: %d °C\r\n", int(r.temperature));
+    if (d.other.iso_speed != 0) add("ISO speed: %d\r\n", int(d.other.iso_speed));
     if (d.other.shutter > 0 && d.other.shutter < 1)
-        std::snprintf(line, sizeof line, "Shutter: 1/%0.1f sec\r\n", 1.0 / d.other.shutter);
-    else
-        std::snprintf(line, sizeof line, "Shutter: %0.1f sec\r\n", double(d.other.shutter));
-    if (d.other.shutter != 0) r.infoText->Append(line);
-    if (d.other.aperture != 0) {
-        std::snprintf(line, sizeof line, "Aperture: f/%0.1f\r\n", double(d.other.aperture));
-        r.infoText->Append(line);
-    }
-    if (d.other.focal_len > 0) {
-        std::snprintf(line, sizeof line, "Focal length: %0.1f mm\r\n", double(d.other.focal_len));
-        r.infoText->Append(line);
-    }
-    std::snprintf(line, sizeof line, "Number of raw images: %d\r\n", int(d.idata.raw_count));
-    r.infoText->Append(line);
-    std::snprintf(line, sizeof line, "Image size:  %d x %d\r\n", int(d.sizes.width),
-                  int(d.sizes.height));
-    r.infoText->Append(line);
-    std::snprintf(line, sizeof line, "Raw colors: %d\r\nRaw Black level: %d, Raw White level: %d",
-                  int(d.idata.colors), int(d.color.black), int(d.color.maximum));
-    r.infoText->Append(line);
+        add("Shutter: 1/%0.1f sec\r\n", 1.0 / d.other.shutter);
+    else if (d.other.shutter != 0)
+        add("Shutter: %0.1f sec\r\n", double(d.other.shutter));
+    if (d.other.aperture != 0) add("Aperture: f/%0.1f\r\n", double(d.other.aperture));
+    if (d.other.focal_len > 0) add("Focal length: %0.1f mm\r\n", double(d.other.focal_len));
+    add("Embedded ICC profile: %s\r\n", d.color.profile ? "yes" : "no");
+    add("Number of raw images: %d\r\n", int(d.idata.raw_count));
+    if (d.sizes.pixel_aspect != 1.0)
+        add("Pixel Aspect Ratio: %0.6f\r\n", double(d.sizes.pixel_aspect));
+    if (d.thumbnail.twidth && d.thumbnail.theight)
+        add("Thumb size:  %d x %d\r\n", int(d.thumbnail.twidth), int(d.thumbnail.theight));
+    add("Image size:  %d x %d\r\n", int(d.sizes.width), int(d.sizes.height));
+    if (d.idata.filters)
+        add("Filter pattern: %s\r\n",
+            (r.raw.rawFlags & kRawMonochrome) ? "None" : FilterPattern(raw).c_str());
+    add("Raw colors: %d\r\nRaw Black level: %d, Raw White level: %d%s", int(d.idata.colors),
+        int(d.color.black), int(d.color.maximum),
+        (r.raw.rawFlags & kRawAutoSaturationOff) ? " (not applied)" : "");
 }
 
 // The camera's black and white levels and colour multipliers as the reading

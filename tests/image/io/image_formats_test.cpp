@@ -502,7 +502,17 @@ tifffile.imwrite('odd.dng', data, photometric=32803, extratags=tags, subfiletype
         ImageListOptions list;
         list.oddCompatibility = keep;
         ImageFileIter header(nullptr, &list);
+        NewStr info;
+        header.infoText = &info;
         ASSERT_TRUE(header.OpenInfo(Path("odd.dng").c_str(), 0, 1)) << header.ErrorText();
+        const std::string text = info.Text() ? info.Text() : "";
+        EXPECT_NE(text.find("DNG Version: 1.4.0.0\r\n"), std::string::npos) << text;
+        EXPECT_NE(text.find(keep ? "Filter pattern: RG/GB\r\n" : "Filter pattern: BG/GR\r\n"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find(keep ? "Image size:  46 x 30" : "Image size:  45 x 29"),
+                  std::string::npos)
+            << text;
         EXPECT_EQ(header.width, keep ? 46 : 45);
         EXPECT_EQ(header.height, keep ? 30 : 29);
         // The pattern starts at the active area: RGGB there, BGGR one row and
