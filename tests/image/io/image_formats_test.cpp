@@ -458,6 +458,20 @@ tifffile.imwrite('flat.dng', data, photometric=32803, extratags=tags, subfiletyp
 )"),
               0);
     const double scale = 65535.0 / 4095.0;
+    {
+        // With the camera's multipliers (this file names none: all 1).
+        ImageSettings settings;
+        InitImageSettings(settings);
+        settings.decoding = 2;
+        ImageFileIter r(&settings, nullptr);
+        ASSERT_TRUE(r.Load(Path("flat.dng").c_str(), 0, true, 1)) << r.ErrorText();
+        const Arry* image = r.GetArray();
+        ASSERT_NE(image, nullptr);
+        const dRGB16 px = Pixel(*image, 20, 20);
+        EXPECT_GT(px.r, 0);
+        EXPECT_LT(px.r, px.g);
+        EXPECT_LT(px.g, px.b);
+    }
     for (int32_t quality = 0; quality <= 3; ++quality) {
         SCOPED_TRACE(quality);
         ImageSettings settings;
