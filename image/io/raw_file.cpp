@@ -462,6 +462,7 @@ bool LoadRaw(std::string_view path, int32_t frame, ImageFileIter& r, bool header
             }
             r.format = (r.format & ~kImageFormatCodeMask) | kImageCameraRaw | 0x300;
             AppendInfo(*raw, r);
+            AppendCropInfo(r);
             return true;
         }
         const int32_t pitch = int32_t(rd.sizes.raw_pitch / 2);

@@ -140,6 +140,15 @@ void InterpolateRawBadPixels(ImageFileIter& r, SampleBuffer& samples, int32_t w,
     reader.InterpolateRaw(source, (r.raw.rawFlags & kRawMonochrome) != 0);
 }
 
+void AppendCropInfo(ImageFileIter& r) {
+    const CropMargins& m = r.crop;
+    if (!r.infoText || (m.left == 0 && m.right == 0 && m.top == 0 && m.bottom == 0)) return;
+    char text[96];
+    std::snprintf(text, sizeof text, "Crop (Lft, Rgt, Top, Btm): %d, %d, %d, %d\r\n", m.left,
+                  m.right, m.top, m.bottom);
+    r.infoText->Append(text);
+}
+
 namespace {
 
 // The scaled value of a sample of colour c.
@@ -244,6 +253,7 @@ void AppendRawInfo(ImageFileIter& r, int32_t q, int32_t code) {
     }
     line += "\r\n";
     r.infoText->Append(line.c_str());
+    AppendCropInfo(r);
 }
 
 } // namespace

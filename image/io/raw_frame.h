@@ -88,6 +88,10 @@ bool SubtractRawDark(ImageFileIter& r, SampleBuffer& samples, int32_t w, int32_t
 void InterpolateRawBadPixels(ImageFileIter& r, SampleBuffer& samples, int32_t w, int32_t h,
                              bool topFirst, int32_t code);
 
+// Appends "Crop (Lft, Rgt, Top, Btm): …" with the reader's crop margins to its
+// information text when the bad-pixel data cropped the frame.
+void AppendCropInfo(ImageFileIter& r);
+
 // Turns a sensor frame of w × h samples into the reader's image: row 0 of the
 // buffer is the picture's top with `topFirst`, else its bottom; `bayerCode` is
 // the mosaic's code for the picture's top row (< 0: grey unless the settings

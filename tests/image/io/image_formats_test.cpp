@@ -554,10 +554,10 @@ tifffile.imwrite('odd.dng', data, photometric=32803, extratags=tags, subfiletype
 // flipped, and (through `patch`) huge sizes; the reader must end with one of the
 // format's messages or an image, never crash or allocate absurd amounts.
 void LoadDamaged(const std::string& path, const std::vector<uint8_t>& good,
-                 const std::set<std::string>& messages) {
+                 const std::set<std::string>& messages, const ImageSettings* settings = nullptr) {
     auto tryLoad = [&](const std::vector<uint8_t>& bytes, const char* what, size_t at) {
         WriteAll(path, bytes);
-        ImageFileIter r(nullptr, nullptr);
+        ImageFileIter r(settings, nullptr);
         NewStr info;
         r.infoText = &info;
         const bool loaded = r.Load(path.c_str(), 0, true, 1);
@@ -647,9 +647,15 @@ tifffile.imwrite('good.dng', data, photometric=32803, extratags=tags, subfiletyp
 )"),
               0);
     const std::vector<uint8_t> good = ReadAll(Path("good.dng"));
-    LoadDamaged(Path("bad.dng"), good,
-                {kTiffReadError, "Die Bild-Datei konnte nicht geöffnet werden!",
-                 "Die Bilddatei konnte nicht geöffnet werden!"});
+    const std::set<std::string> messages = {kTiffReadError,
+                                            "Die Bild-Datei konnte nicht geöffnet werden!",
+                                            "Die Bilddatei konnte nicht geöffnet werden!"};
+    LoadDamaged(Path("bad.dng"), good, messages);
+    // The same through LibRaw's own interpolation.
+    ImageSettings ahd;
+    InitImageSettings(ahd);
+    ahd.decoding = 5;
+    LoadDamaged(Path("bad.dng"), good, messages, &ahd);
 }
 
 } // namespace

@@ -164,8 +164,13 @@ TEST_F(RawFrameTest, TheBadPixelCropCutsTheMosaicAndMovesItsMatrix) {
     ASSERT_TRUE(BadPixelData::SetCrop(margins, crop));
     {
         ImageFileIter reader(&settings, nullptr);
+        NewStr info;
+        reader.infoText = &info;
         reader.badPixelData = &crop;
         ASSERT_TRUE(reader.Load(path.c_str(), 0, true, 1)) << reader.ErrorText();
+        EXPECT_NE(std::string(info.Text()).find("Crop (Lft, Rgt, Top, Btm): 1, 0, 1, 0\r\n"),
+                  std::string::npos)
+            << info.Text();
         const Arry* image = reader.GetArray();
         ASSERT_NE(image, nullptr);
         ASSERT_EQ(image->DimSize(0), 3);
