@@ -554,7 +554,8 @@ tifffile.imwrite('odd.dng', data, photometric=32803, extratags=tags, subfiletype
 // flipped, and (through `patch`) huge sizes; the reader must end with one of the
 // format's messages or an image, never crash or allocate absurd amounts.
 void LoadDamaged(const std::string& path, const std::vector<uint8_t>& good,
-                 const std::set<std::string>& messages, const ImageSettings* settings = nullptr) {
+                 const std::set<std::string>& messages, const ImageSettings* settings = nullptr,
+                 size_t flipStep = 7) {
     auto tryLoad = [&](const std::vector<uint8_t>& bytes, const char* what, size_t at) {
         WriteAll(path, bytes);
         ImageFileIter r(settings, nullptr);
@@ -572,7 +573,7 @@ void LoadDamaged(const std::string& path, const std::vector<uint8_t>& good,
     const size_t n = good.size();
     for (size_t cut = 0; cut < n; cut += std::max<size_t>(1, n / 61))
         tryLoad(std::vector<uint8_t>(good.begin(), good.begin() + std::ptrdiff_t(cut)), "cut", cut);
-    for (size_t at = 0; at < std::min<size_t>(n, 4000); at += 7) {
+    for (size_t at = 0; at < std::min<size_t>(n, 4000); at += flipStep) {
         std::vector<uint8_t> bytes = good;
         bytes[at] ^= 0xA5;
         tryLoad(bytes, "flip", at);
@@ -651,11 +652,12 @@ tifffile.imwrite('good.dng', data, photometric=32803, extratags=tags, subfiletyp
                                             "Die Bild-Datei konnte nicht geöffnet werden!",
                                             "Die Bilddatei konnte nicht geöffnet werden!"};
     LoadDamaged(Path("bad.dng"), good, messages);
-    // The same through LibRaw's own interpolation.
+    // The same through LibRaw's own interpolation (fewer flips: each decode
+    // interpolates the whole frame).
     ImageSettings ahd;
     InitImageSettings(ahd);
     ahd.decoding = 5;
-    LoadDamaged(Path("bad.dng"), good, messages, &ahd);
+    LoadDamaged(Path("bad.dng"), good, messages, &ahd, 97);
 }
 
 } // namespace
