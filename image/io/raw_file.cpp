@@ -82,7 +82,24 @@ std::string FilterPattern(LibRaw& raw) {
     return out;
 }
 
-void AppendInfo(LibRaw& raw, ImageFileIter& r) {
+// The camera's colour data as the file gives them, before any stage replaces
+// them.
+struct CameraColours {
+    float preMul[4];
+    float camMul[4];
+    float rgbCam[3][4];
+};
+
+CameraColours SaveColours(const libraw_colordata_t& c) {
+    CameraColours out;
+    std::copy(c.pre_mul, c.pre_mul + 4, out.preMul);
+    std::copy(c.cam_mul, c.cam_mul + 4, out.camMul);
+    for (int i = 0; i < 3; ++i)
+        std::copy(c.rgb_cam[i], c.rgb_cam[i] + 4, out.rgbCam[i]);
+    return out;
+}
+
+void AppendInfo(LibRaw& raw, ImageFileIter& r, const CameraColours& colours) {
     if (!r.infoText) return;
     const libraw_data_t& d = raw.imgdata;
     char line[256];
@@ -127,6 +144,25 @@ void AppendInfo(LibRaw& raw, ImageFileIter& r) {
     add("Raw colors: %d\r\nRaw Black level: %d, Raw White level: %d%s", int(d.idata.colors),
         int(d.color.black), int(d.color.maximum),
         (r.raw.rawFlags & kRawAutoSaturationOff) ? " (not applied)" : "");
+    if (r.raw.rawFlags & kRawMonochrome) {
+        r.infoText->Append("\r\nMonochromatic Decoding\r\n");
+        return;
+    }
+    // The camera's colour data are shown; the program keeps its matrix out of
+    // the image, and the multipliers when the settings switch them off.
+    const char* notApplied = (r.raw.rawFlags & kRawCameraWhiteBalanceOff) ? " (not applied)" : "";
+    add("\r\nDaylight multipliers: %f %f %f", double(colours.preMul[0]), double(colours.preMul[1]),
+        double(colours.preMul[2]));
+    if (d.params.four_color_rgb) add(" %f", double(colours.preMul[3]));
+    r.infoText->Append(notApplied);
+    if (colours.camMul[0] > 0)
+        add("\r\nCamera multipliers: %.4g %.4g %.4g %.4g (not applied)", double(colours.camMul[0]),
+            double(colours.camMul[1]), double(colours.camMul[2]), double(colours.camMul[3]));
+    r.infoText->Append("\r\nRGB-Matrix (not applied):");
+    for (int j = 0; j < 3; ++j)
+        add("\r\n  % 1.4f, % 1.4f, % 1.4f", double(colours.rgbCam[0][j]),
+            double(colours.rgbCam[1][j]), double(colours.rgbCam[2][j]));
+    r.infoText->Append("\r\n");
 }
 
 // The camera's black and white levels and colour multipliers as the reading
@@ -425,6 +461,7 @@ bool LoadRaw(std::string_view path, int32_t frame, ImageFileIter& r, bool header
             r.SetError(kRawReadError);
             return false;
         }
+        const CameraColours colours = SaveColours(d.color);
         const int64_t fileSize = win::StatFile(path).size;
         const int32_t W = d.sizes.width, H = d.sizes.height;
         if (!ImageSizeAllowed(d.sizes.raw_width, d.sizes.raw_height, 1, 2, fileSize,
@@ -446,7 +483,7 @@ bool LoadRaw(std::string_view path, int32_t frame, ImageFileIter& r, bool header
             r.temperature = int32_t(d.makernotes.common.SensorTemperature);
         if (headerOnly) {
             r.bayerResult = code;
-            AppendInfo(*raw, r);
+            AppendInfo(*raw, r, colours);
             return true;
         }
         if (raw->unpack() != LIBRAW_SUCCESS) {
@@ -461,7 +498,7 @@ bool LoadRaw(std::string_view path, int32_t frame, ImageFileIter& r, bool header
                 return false;
             }
             r.format = (r.format & ~kImageFormatCodeMask) | kImageCameraRaw | 0x300;
-            AppendInfo(*raw, r);
+            AppendInfo(*raw, r, colours);
             AppendCropInfo(r);
             return true;
         }
@@ -514,7 +551,7 @@ bool LoadRaw(std::string_view path, int32_t frame, ImageFileIter& r, bool header
         r.format = (r.format & ~kImageFormatCodeMask) | kImageCameraRaw | 0x200;
         r.width = W;
         r.height = H;
-        AppendInfo(*raw, r);
+        AppendInfo(*raw, r, colours);
         return true;
     } catch (const std::bad_alloc&) {
         r.SetError(kRawReadError);

@@ -479,7 +479,13 @@ tifffile.imwrite('flat.dng', data, photometric=32803, extratags=tags, subfiletyp
         settings.rawFlags = kRawCameraWhiteBalanceOff;
         settings.decoding = uint16_t(quality + 2);
         ImageFileIter r(&settings, nullptr);
+        NewStr info;
+        r.infoText = &info;
         ASSERT_TRUE(r.Load(Path("flat.dng").c_str(), 0, true, 1)) << r.ErrorText();
+        const std::string text = info.Text() ? info.Text() : "";
+        EXPECT_NE(text.find(" (not applied)\r\nRGB-Matrix (not applied):\r\n  "), std::string::npos)
+            << text;
+        EXPECT_NE(text.find("Daylight multipliers: "), std::string::npos) << text;
         EXPECT_EQ(r.channels, 3);
         EXPECT_NE(r.bayerResult & kBayerResultDecoded, 0);
         const Arry* image = r.GetArray();
