@@ -7,6 +7,7 @@
 // frame kept as its 16-bit samples, like the tools' arrays); the "Pixels" cases
 // also build the image window's pixel records (8 bytes per pixel).
 #include "core/arrays/arry.h"
+#include "image/calib/image_settings.h"
 #include "image/io/fits_file.h"
 #include "image/io/image_file_iter.h"
 #include "image/io/tiff_file.h"
@@ -95,7 +96,8 @@ print(best(lambda: subprocess.run(['dcraw_emu', '-4', '-T', 'frame.dng'], check=
     return ref;
 }
 
-void ReadFile(benchmark::State& state, const char* name, double referenceMs, bool pixels) {
+void ReadFile(benchmark::State& state, const char* name, double referenceMs, bool pixels,
+              const ImageSettings* settings = nullptr) {
     if (!Files().made) {
         state.SkipWithError("python3-astropy, python3-tifffile or dcraw_emu missing");
         return;
@@ -104,7 +106,7 @@ void ReadFile(benchmark::State& state, const char* name, double referenceMs, boo
     double best = std::numeric_limits<double>::infinity();
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        ImageFileIter reader(nullptr, nullptr);
+        ImageFileIter reader(settings, nullptr);
         reader.keepSamples = !pixels;
         if (!reader.Load(path.c_str(), 0, true, 1)) {
             state.SkipWithError(reader.ErrorText());
@@ -131,6 +133,13 @@ void BM_ReadTiff24MP(benchmark::State& state) {
 void BM_DecodeRaw24MP(benchmark::State& state) {
     ReadFile(state, "frame.dng", Files().raw, false);
 }
+// With LibRaw's AHD interpolation, as dcraw_emu decodes by default.
+void BM_InterpolateRaw24MP(benchmark::State& state) {
+    ImageSettings settings;
+    InitImageSettings(settings);
+    settings.decoding = 5;
+    ReadFile(state, "frame.dng", Files().raw, true, &settings);
+}
 void BM_ReadFits24MPPixels(benchmark::State& state) {
     ReadFile(state, "frame.fits", Files().fits, true);
 }
@@ -141,6 +150,7 @@ void BM_ReadTiff24MPPixels(benchmark::State& state) {
 BENCHMARK(BM_ReadFits24MP)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadTiff24MP)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DecodeRaw24MP)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_InterpolateRaw24MP)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadFits24MPPixels)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadTiff24MPPixels)->Unit(benchmark::kMillisecond)->Iterations(3);
 

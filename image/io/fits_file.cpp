@@ -437,17 +437,17 @@ void WriteComments(fitsfile* f, const char* text, int* s) {
 
 } // namespace
 
-const char* WriteFitsImage(std::string_view path, const Arry& image, bool alpha,
-                           uint16_t colourWord, const char* text, const FitsWriteOptions& options) {
-    if (image.NumDims() != 2 || image.ElemSize() != sizeof(dRGB16) || !image.Data() ||
-        image.DimSize(0) <= 0 || image.DimSize(1) <= 0)
-        return kFitsWriteError;
-    const int32_t w = image.DimSize(0);
-    const int32_t h = image.DimSize(1);
-    const bool colour = (colourWord & 3) == 0;
-    const int32_t planes = (colour ? 3 : 1) + (alpha ? 1 : 0);
-    // The file is made in memory and written beside the old one, which is
-    // replaced only when the new file is complete.
+namespace {
+
+// Writes a FITS file of `planes` planes of w × h samples of cfitsio's image type
+// `imageType`: `keys` adds the header cards, `fill` (plane, buffer) the plane's
+// samples (cfitsio data type `dataType`) rows from the bottom. The file is made
+// in memory and written beside the old one, which is replaced only when the new
+// file is complete.
+template <class Sample, class Keys, class Fill>
+const char* WriteFitsPlanes(std::string_view path, int32_t w, int32_t h, int32_t planes,
+                            int imageType, int dataType, int32_t compression, Keys keys,
+                            Fill fill) {
     size_t size = 2880 * 10;
     void* memory = std::malloc(size);
     if (!memory) return kFitsCreateError;
@@ -458,47 +458,22 @@ const char* WriteFitsImage(std::string_view path, const Arry& image, bool alpha,
         return kFitsCreateError;
     }
     static const int kTypes[5] = {0, GZIP_1, GZIP_2, RICE_1, HCOMPRESS_1};
-    if (options.compression >= 1 && options.compression <= 4)
-        fits_set_compression_type(f, kTypes[options.compression], &s);
+    if (compression >= 1 && compression <= 4) fits_set_compression_type(f, kTypes[compression], &s);
     long naxes[3] = {w, h, planes};
     const char* error = nullptr;
-    if (fits_create_img(f, USHORT_IMG, planes == 1 ? 2 : 3, naxes, &s) != 0) {
+    if (fits_create_img(f, imageType, planes == 1 ? 2 : 3, naxes, &s) != 0) {
         error = kFitsWriteError;
     } else {
-        int ignored = 0;
-        if (options.flip)
-            fits_write_key_str(f, "ROWORDER", "TOP-DOWN", "Order of the rows in image array",
-                               &ignored);
-        if (colour) {
-            if (alpha)
-                fits_write_key_str(f, "CTYPE4", "RGBA", "Color modell", &ignored);
-            else
-                fits_write_key_str(f, "CTYPE3", "RGB", "Color modell", &ignored);
-        } else if (colourWord & 2) {
-            int32_t code = (colourWord >> 8) & 3;
-            if (options.flip && h % 2 == 0) code ^= 2;
-            fits_write_key_str(f, "BAYERPAT", kPatterns[code], "Bayer color pattern", &ignored);
-            if (options.flip && h % 2 == 0)
-                fits_write_key_lng(f, "BAYOFFY", 1, "Y offset of Bayer array", &ignored);
-        }
-        WriteComments(f, text, &ignored);
-        std::vector<uint16_t> plane;
+        keys(f);
+        std::vector<Sample> plane;
         try {
             plane.resize(size_t(int64_t{w} * h));
         } catch (const std::bad_alloc&) {
             error = kFitsWriteError;
         }
-        const PixelGrid at(image);
         for (int32_t i = 0; i < planes && !error; ++i) {
-            const int32_t word = alpha && i == planes - 1 ? 3 : (colour ? i : 0);
-            for (int32_t y = 0; y < h; ++y) {
-                // FITS rows run bottom-up like the array's, unless flipped.
-                const int32_t src = options.flip ? h - 1 - y : y;
-                uint16_t* out = plane.data() + int64_t{y} * w;
-                for (int32_t x = 0; x < w; ++x)
-                    out[x] = at(x, src).Word(word);
-            }
-            if (fits_write_img(f, TUSHORT, LONGLONG(1) + LONGLONG(i) * w * h, LONGLONG(w) * h,
+            fill(i, plane.data());
+            if (fits_write_img(f, dataType, LONGLONG(1) + LONGLONG(i) * w * h, LONGLONG(w) * h,
                                plane.data(), &s) != 0)
                 error = kFitsWriteError;
         }
@@ -525,4 +500,75 @@ const char* WriteFitsImage(std::string_view path, const Arry& image, bool alpha,
     }
     std::free(memory);
     return error;
+}
+
+} // namespace
+
+const char* WriteFitsImage(std::string_view path, const Arry& image, bool alpha,
+                           uint16_t colourWord, const char* text, const FitsWriteOptions& options) {
+    if (image.NumDims() != 2 || image.ElemSize() != sizeof(dRGB16) || !image.Data() ||
+        image.DimSize(0) <= 0 || image.DimSize(1) <= 0)
+        return kFitsWriteError;
+    const int32_t w = image.DimSize(0);
+    const int32_t h = image.DimSize(1);
+    const bool colour = (colourWord & 3) == 0;
+    const int32_t planes = (colour ? 3 : 1) + (alpha ? 1 : 0);
+    const PixelGrid at(image);
+    return WriteFitsPlanes<uint16_t>(
+        path, w, h, planes, USHORT_IMG, TUSHORT, options.compression,
+        [&](fitsfile* f) {
+            int ignored = 0;
+            if (options.flip)
+                fits_write_key_str(f, "ROWORDER", "TOP-DOWN", "Order of the rows in image array",
+                                   &ignored);
+            if (colour) {
+                if (alpha)
+                    fits_write_key_str(f, "CTYPE4", "RGBA", "Color modell", &ignored);
+                else
+                    fits_write_key_str(f, "CTYPE3", "RGB", "Color modell", &ignored);
+            } else if (colourWord & 2) {
+                int32_t code = (colourWord >> 8) & 3;
+                if (options.flip && h % 2 == 0) code ^= 2;
+                fits_write_key_str(f, "BAYERPAT", kPatterns[code], "Bayer color pattern", &ignored);
+                if (options.flip && h % 2 == 0)
+                    fits_write_key_lng(f, "BAYOFFY", 1, "Y offset of Bayer array", &ignored);
+            }
+            WriteComments(f, text, &ignored);
+        },
+        [&](int32_t i, uint16_t* plane) {
+            const int32_t word = alpha && i == planes - 1 ? 3 : (colour ? i : 0);
+            for (int32_t y = 0; y < h; ++y) {
+                // FITS rows run bottom-up like the array's, unless flipped.
+                const int32_t src = options.flip ? h - 1 - y : y;
+                uint16_t* out = plane + int64_t{y} * w;
+                for (int32_t x = 0; x < w; ++x)
+                    out[x] = at(x, src).Word(word);
+            }
+        });
+}
+
+const char* WriteFitsStack(std::string_view path, const HiRes* sums, int32_t w, int32_t h,
+                           bool grey, bool alpha, const char* text) {
+    if (!sums || w <= 0 || h <= 0) return kFitsWriteError;
+    const int32_t planes = (grey ? 1 : 3) + (alpha ? 1 : 0);
+    return WriteFitsPlanes<uint32_t>(
+        path, w, h, planes, ULONG_IMG, TUINT, 0,
+        [&](fitsfile* f) {
+            int ignored = 0;
+            if (!grey)
+                fits_write_key_str(f, alpha ? "CTYPE4" : "CTYPE3", alpha ? "RGBA" : "RGB",
+                                   "Color modell", &ignored);
+            WriteComments(f, text, &ignored);
+        },
+        [&](int32_t i, uint32_t* plane) {
+            // The sums' rows run from the bottom, as FITS rows do.
+            const int32_t word = alpha && i == planes - 1 ? 3 : i;
+            for (int64_t k = 0; k < int64_t{w} * h; ++k) {
+                const HiRes& cell = sums[k];
+                plane[k] = word == 0   ? cell.r
+                           : word == 1 ? cell.g
+                           : word == 2 ? cell.b
+                                       : cell.count;
+            }
+        });
 }

@@ -10,6 +10,7 @@
 
 class Arry;
 class ImageFileIter;
+struct HiRes;
 
 extern const char* const kFitsReadError;
 extern const char* const kFitsOpenError;
@@ -95,3 +96,8 @@ struct FitsWriteOptions {
 // when complete. Null or the error text.
 const char* WriteFitsImage(std::string_view path, const Arry& image, bool alpha,
                            uint16_t colourWord, const char* text, const FitsWriteOptions& options);
+// Writes the 32-bit sums of a stacking result (row 0 the bottom): one plane
+// (grey) or R, G and B, and with `alpha` the counts as a further plane; unsigned
+// 32-bit samples. Through a temporary file beside `path`. Null or the error text.
+const char* WriteFitsStack(std::string_view path, const HiRes* sums, int32_t w, int32_t h,
+                           bool grey, bool alpha, const char* text);

@@ -34,6 +34,11 @@ const char* const kWeightsExportFilter =
     "FITS - 16 Bit Farbtiefe (*.fits, *.fit *.fts)|*.fits;*.fit;*.fts|XDF - Velquo Datenfeld "
     "(*.xdf)|*.xdf|Alle Dateien (*.*)|*.*|";
 const char* const kWeightsExportExtensions[4] = {"png", "tif", "fits", "xdf"};
+const char* const kStackExportFilter =
+    "TIFF - 32-Bit Farbtiefe (*.tif, *.tiff)|*.tif;*.tiff|FITS - 32-Bit Farbtiefe (*.fits, *.fit "
+    "*.fts)|*.fits;*.fit;*.fts|PNG - 16-Bit Farbtiefe (*.png)|*.png|XDF - Velquo/Korvist "
+    "Datenfeld (*.xdf)|*.xdf|Alle Dateien (*.*)|*.*|";
+const char* const kStackExportExtensions[4] = {"tif", "fits", "png", "xdf"};
 
 const char* const kImageMemoryError = "Nicht genug Speicher verfügbar";
 

@@ -26,6 +26,8 @@ extern const char* const kImageSaveFilter;
 extern const char* const kImageSaveExtensions[8];
 extern const char* const kWeightsExportFilter;
 extern const char* const kWeightsExportExtensions[4];
+extern const char* const kStackExportFilter;
+extern const char* const kStackExportExtensions[4];
 
 extern const char* const kImageMemoryError;
 

@@ -11,10 +11,12 @@
 #include <libraw/libraw.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <string>
 #include <new>
 #include <vector>
 
@@ -53,41 +55,114 @@ int32_t BayerCodeOf(uint32_t filters, int32_t colors) {
     }
 }
 
-void AppendInfo(LibRaw& raw, ImageFileIter& r) {
+// The letters of the colour filter pattern: 16 × 16 for Leaf's pattern, 6 × 6
+// for X-Trans, else two columns and as many rows as the filter word repeats
+// after, rows separated by "/".
+std::string FilterPattern(LibRaw& raw) {
+    const libraw_iparams_t& id = raw.imgdata.idata;
+    const uint32_t f = id.filters;
+    int32_t rows = 2, cols = 2;
+    if (f == 1) {
+        rows = cols = 16;
+    } else if (f == 9) {
+        rows = cols = 6;
+    } else if ((f >> 16) != (f & 0xFFFF)) {
+        rows = 8;
+    } else if (((f >> 8) & 0xFF) != (f & 0xFF)) {
+        rows = 4;
+    }
+    std::string out;
+    for (int32_t y = 0; y < rows; ++y) {
+        if (y) out += '/';
+        for (int32_t x = 0; x < cols; ++x) {
+            const int c = raw.COLOR(y, x);
+            out += c >= 0 && c < 4 && id.cdesc[c] ? id.cdesc[c] : '?';
+        }
+    }
+    return out;
+}
+
+// The camera's colour data as the file gives them, before any stage replaces
+// them.
+struct CameraColours {
+    float preMul[4];
+    float camMul[4];
+    float rgbCam[3][4];
+};
+
+CameraColours SaveColours(const libraw_colordata_t& c) {
+    CameraColours out;
+    std::copy(c.pre_mul, c.pre_mul + 4, out.preMul);
+    std::copy(c.cam_mul, c.cam_mul + 4, out.camMul);
+    for (int i = 0; i < 3; ++i)
+        std::copy(c.rgb_cam[i], c.rgb_cam[i] + 4, out.rgbCam[i]);
+    return out;
+}
+
+void AppendInfo(LibRaw& raw, ImageFileIter& r, const CameraColours& colours) {
     if (!r.infoText) return;
     const libraw_data_t& d = raw.imgdata;
     char line[256];
-    std::snprintf(line, sizeof line, "Camera: %s %s\r\n", d.idata.make, d.idata.model);
-    r.infoText->Append(line);
-    if (d.other.artist[0]) {
-        std::snprintf(line, sizeof line, "Owner: %s\r\n", d.other.artist);
+    auto add = [&](const char* format, auto... values) {
+        std::snprintf(line, sizeof line, format, values...);
         r.infoText->Append(line);
+    };
+    if (d.other.timestamp != 0) {
+        const time_t when = d.other.timestamp;
+        struct tm parts;
+        char text[64];
+        if (::localtime_r(&when, &parts) && ::asctime_r(&parts, text)) {
+            std::string stamp(text);
+            if (!stamp.empty() && stamp.back() == '\n') stamp.pop_back();
+            add("Timestamp: %s\r\n", stamp.c_str());
+        }
     }
-    if (d.other.iso_speed != 0) {
-        std::snprintf(line, sizeof line, "ISO speed: %d\r\n", int(d.other.iso_speed));
-        r.infoText->Append(line);
-    }
+    add("Camera: %s %s\r\n", d.idata.make, d.idata.model);
+    if (d.other.artist[0]) add("Owner: %s\r\n", d.other.artist);
+    if (const uint32_t v = d.idata.dng_version)
+        add("DNG Version: %d.%d.%d.%d\r\n", int(v >> 24), int((v >> 16) & 0xFF),
+            int((v >> 8) & 0xFF), int(v & 0xFF));
+    if (r.temperature != kUnknownTemperature)
+        add("Camera Temperature: %d °C\r\n", int(r.temperature));
+    if (d.other.iso_speed != 0) add("ISO speed: %d\r\n", int(d.other.iso_speed));
     if (d.other.shutter > 0 && d.other.shutter < 1)
-        std::snprintf(line, sizeof line, "Shutter: 1/%0.1f sec\r\n", 1.0 / d.other.shutter);
-    else
-        std::snprintf(line, sizeof line, "Shutter: %0.1f sec\r\n", double(d.other.shutter));
-    if (d.other.shutter != 0) r.infoText->Append(line);
-    if (d.other.aperture != 0) {
-        std::snprintf(line, sizeof line, "Aperture: f/%0.1f\r\n", double(d.other.aperture));
-        r.infoText->Append(line);
+        add("Shutter: 1/%0.1f sec\r\n", 1.0 / d.other.shutter);
+    else if (d.other.shutter != 0)
+        add("Shutter: %0.1f sec\r\n", double(d.other.shutter));
+    if (d.other.aperture != 0) add("Aperture: f/%0.1f\r\n", double(d.other.aperture));
+    if (d.other.focal_len > 0) add("Focal length: %0.1f mm\r\n", double(d.other.focal_len));
+    add("Embedded ICC profile: %s\r\n", d.color.profile ? "yes" : "no");
+    add("Number of raw images: %d\r\n", int(d.idata.raw_count));
+    if (d.sizes.pixel_aspect != 1.0)
+        add("Pixel Aspect Ratio: %0.6f\r\n", double(d.sizes.pixel_aspect));
+    if (d.thumbnail.twidth && d.thumbnail.theight)
+        add("Thumb size:  %d x %d\r\n", int(d.thumbnail.twidth), int(d.thumbnail.theight));
+    add("Image size:  %d x %d\r\n", int(d.sizes.width), int(d.sizes.height));
+    if (d.idata.filters)
+        add("Filter pattern: %s\r\n",
+            (r.raw.rawFlags & kRawMonochrome) ? "None" : FilterPattern(raw).c_str());
+    add("Raw colors: %d\r\nRaw Black level: %d, Raw White level: %d%s", int(d.idata.colors),
+        int(d.color.black), int(d.color.maximum),
+        (r.raw.rawFlags & kRawAutoSaturationOff) ? " (not applied)" : "");
+    if (r.raw.rawFlags & kRawMonochrome) {
+        r.infoText->Append("\r\nMonochromatic Decoding\r\n");
+        return;
     }
-    if (d.other.focal_len > 0) {
-        std::snprintf(line, sizeof line, "Focal length: %0.1f mm\r\n", double(d.other.focal_len));
-        r.infoText->Append(line);
-    }
-    std::snprintf(line, sizeof line, "Number of raw images: %d\r\n", int(d.idata.raw_count));
-    r.infoText->Append(line);
-    std::snprintf(line, sizeof line, "Image size:  %d x %d\r\n", int(d.sizes.width),
-                  int(d.sizes.height));
-    r.infoText->Append(line);
-    std::snprintf(line, sizeof line, "Raw colors: %d\r\nRaw Black level: %d, Raw White level: %d",
-                  int(d.idata.colors), int(d.color.black), int(d.color.maximum));
-    r.infoText->Append(line);
+    // The camera's colour data are shown; the program keeps its matrix out of
+    // the image, and the multipliers when the settings switch them off.
+    const char* notApplied = (r.raw.rawFlags & kRawCameraWhiteBalanceOff) ? " (not applied)" : "";
+    add("\r\nDaylight multipliers: %f %f %f", double(colours.preMul[0]), double(colours.preMul[1]),
+        double(colours.preMul[2]));
+    if (d.params.four_color_rgb) add(" %f", double(colours.preMul[3]));
+    r.infoText->Append(notApplied);
+    if (colours.camMul[0] > 0)
+        add("\r\nCamera multipliers: %.4g %.4g %.4g %.4g (not applied)", double(colours.camMul[0]),
+            double(colours.camMul[1]), double(colours.camMul[2]), double(colours.camMul[3]));
+    r.infoText->Append("\r\nRGB-Matrix (not applied):");
+    for (int j = 0; j < 3; ++j)
+        add("\r\n  % 1.4f, % 1.4f, % 1.4f", double(colours.rgbCam[0][j]),
+            double(colours.rgbCam[1][j]), double(colours.rgbCam[2][j]));
+    r.infoText->Append("\r\n");
 }
 
 // The camera's black and white levels and colour multipliers as the reading
@@ -145,6 +220,224 @@ RawLevels CameraLevels(LibRaw& raw, const RawReadSettings& settings) {
     return levels;
 }
 
+// Whether odd top and left margins of a Bayer file stay as the file gives them.
+// LibRaw itself moves them to the next even value and shrinks the visible area;
+// files read by older versions of the program keep their odd margins, which the
+// image list's compatibility option asks for. Process-wide: the last decoder made
+// sets it.
+std::atomic<bool> keepOddMargins{true};
+
+// LibRaw's decoder state with the program's own stages between LibRaw's own:
+// the odd-margin switch around the open step, the dark, bad pixels and black
+// level on the mosaic, then LibRaw's colour scaling and interpolation, its
+// camera matrix kept out of the image.
+class DCLibRaw : public LibRaw {
+public:
+    explicit DCLibRaw(const ImageFileIter* owner) : LibRaw(0) {
+        set_dataerror_handler(QuietDataError, nullptr);
+        if (owner) keepOddMargins = owner->oddCompatibility != 0;
+    }
+
+    // LibRaw's open step; the margins and filters as the file gives them are
+    // taken from the end of LibRaw's identification and put back when the
+    // switch keeps odd margins.
+    int OpenFile(std::string_view path) {
+        set_progress_handler(NoteSizes, this);
+        const int result = open_file(win::PathToNative(path).c_str());
+        set_progress_handler(nullptr, nullptr);
+        if (result != LIBRAW_SUCCESS || !keepOddMargins || !identified) return result;
+        libraw_image_sizes_t& s = imgdata.sizes;
+        const bool moved = (fileSizes.top_margin & 1) || (fileSizes.left_margin & 1);
+        if (moved && imgdata.idata.filters >= 1000 && !is_fuji_rotated() &&
+            s.raw_width == fileSizes.raw_width && s.raw_height == fileSizes.raw_height) {
+            s.top_margin = fileSizes.top_margin;
+            s.left_margin = fileSizes.left_margin;
+            s.width = fileSizes.width;
+            s.height = fileSizes.height;
+            s.iwidth = fileSizes.width;
+            s.iheight = fileSizes.height;
+            imgdata.idata.filters = fileFilters;
+        }
+        return result;
+    }
+
+    // Pixels of value 0 that the camera marks as bad take the mean of their
+    // non-zero neighbours of the same colour (LibRaw's own repair).
+    bool ZeroIsBad() const { return libraw_internal_data.internal_output_params.zero_is_bad != 0; }
+    void RepairZeroPixels() {
+        if (ZeroIsBad()) remove_zeroes();
+    }
+
+    // The black pattern folded into the per-colour black, the common part of
+    // the per-colour black moved into `black`.
+    void NormalizeBlack(bool mono) {
+        libraw_colordata_t& c = imgdata.color;
+        const uint32_t rows = c.cblack[4], cols = c.cblack[5];
+        if (imgdata.idata.filters > 1000 && rows >= 1 && rows <= 2 && cols >= 1 && cols <= 2) {
+            for (uint32_t y = 0; y < 2; ++y)
+                for (uint32_t x = 0; x < 2; ++x) {
+                    const int colour = FC(int(y), int(x));
+                    c.cblack[colour] += c.cblack[6 + (y % rows) * cols + (x % cols)];
+                }
+            c.cblack[4] = c.cblack[5] = 0;
+        }
+        const unsigned least = *std::min_element(c.cblack, c.cblack + 4);
+        for (int i = 0; i < 4; ++i)
+            c.cblack[i] -= least;
+        c.black += least;
+        const uint32_t n = c.cblack[4] * c.cblack[5];
+        if (n > 0 && n <= LIBRAW_CBLACK_SIZE - 6) {
+            const unsigned low = *std::min_element(c.cblack + 6, c.cblack + 6 + n);
+            bool zero = true;
+            for (uint32_t i = 0; i < n; ++i)
+                zero = (c.cblack[6 + i] -= low) == 0 && zero;
+            c.black += low;
+            if (zero) c.cblack[4] = c.cblack[5] = 0;
+        }
+        if (mono)
+            for (int i = 0; i < 4; ++i)
+                c.cblack[i] = 0;
+    }
+
+    // The mosaic of `image` (each pixel's value in the word of its colour) as
+    // one sample per pixel, and back.
+    void MosaicOut(SampleBuffer& samples) {
+        const int32_t w = imgdata.sizes.iwidth, h = imgdata.sizes.iheight;
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                samples[size_t(y) * w + x] = imgdata.image[size_t(y) * w + x][COLOR(y, x)];
+    }
+    void MosaicIn(const SampleBuffer& samples) {
+        const int32_t w = imgdata.sizes.iwidth, h = imgdata.sizes.iheight;
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                imgdata.image[size_t(y) * w + x][COLOR(y, x)] = samples[size_t(y) * w + x];
+    }
+
+    // LibRaw's black subtraction, colour scaling and interpolation by the
+    // decoding quality d (0 bilinear, 1 VNG, 2 PPG, 3 AHD), with an identity
+    // colour matrix so that the camera's matrix never reaches the image.
+    void Process(int32_t d) {
+        libraw_output_params_t& o = imgdata.params;
+        if (!imgdata.idata.is_foveon) {
+            subtract_black_internal();
+            scale_colors();
+        }
+        imgdata.progress_flags |= LIBRAW_PROGRESS_SCALE_COLORS;
+        pre_interpolate();
+        imgdata.progress_flags |= LIBRAW_PROGRESS_PRE_INTERPOLATE;
+        const uint32_t filters = imgdata.idata.filters;
+        if (filters != 0) {
+            o.output_color = 1;
+            if (d == 0)
+                lin_interpolate();
+            else if (d == 1 || imgdata.idata.colors > 3)
+                vng_interpolate();
+            else if (d == 2 && filters > 1000)
+                ppg_interpolate();
+            else if (filters == 9)
+                xtrans_interpolate(1);
+            else
+                ahd_interpolate();
+        }
+        if (o.use_fuji_rotate) fuji_rotate();
+        auto& histogram = libraw_internal_data.output_data.histogram;
+        if (!histogram)
+            histogram = static_cast<int(*)[LIBRAW_HISTOGRAM_SIZE]>(malloc(sizeof(*histogram) * 4));
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 4; ++j)
+                imgdata.color.rgb_cam[i][j] = i == j ? 1.0f : 0.0f;
+        convert_to_rgb();
+        if (o.use_fuji_rotate) stretch();
+    }
+
+private:
+    static int NoteSizes(void* self, LibRaw_progress stage, int iteration, int) {
+        auto* raw = static_cast<DCLibRaw*>(self);
+        if (stage == LIBRAW_PROGRESS_IDENTIFY && iteration == 1) {
+            raw->fileSizes = raw->imgdata.sizes;
+            raw->fileFilters = raw->imgdata.idata.filters;
+            raw->identified = true;
+        }
+        return 0;
+    }
+
+    libraw_image_sizes_t fileSizes{};
+    uint32_t fileFilters = 0;
+    bool identified = false;
+};
+
+// Reads a Bayer or other filtered file with LibRaw's own interpolation (decoding
+// quality d ≥ 0) into the reader's pixel array, the top row of the picture at the
+// array's top. The dark, bad pixels, black level, white level and gain of the
+// reading settings are applied to the mosaic before LibRaw scales and
+// interpolates it.
+bool InterpolateWithLibRaw(DCLibRaw& raw, ImageFileIter& r, int32_t d, int32_t code) {
+    libraw_data_t& data = raw.imgdata;
+    if (raw.raw2image_ex(0) != LIBRAW_SUCCESS) return false;
+    const bool mono = r.raw.rawFlags & kRawMonochrome;
+    raw.RepairZeroPixels();
+    raw.NormalizeBlack(mono);
+    libraw_colordata_t& c = data.color;
+    const int32_t w = data.sizes.iwidth, h = data.sizes.iheight;
+    if (!ImageSizeAllowed(w, h, 1, 2, 0, 1)) return false;
+    r.raw.bias = int32_t(c.black);
+    // The reader's dark (on the mosaic, top row first) and its bad pixels.
+    int32_t zero = int32_t(std::trunc(r.raw.offset));
+    const int32_t blackMode = (r.raw.rawFlags & kRawBlackLevelMask) >> kRawBlackLevelShift;
+    {
+        SampleBuffer samples(size_t(int64_t{w} * h));
+        raw.MosaicOut(samples);
+        if (data.idata.filters > 1000 &&
+            SubtractRawDark(r, samples, w, h, true, int32_t(c.black))) {
+            c.maximum -= std::min(c.maximum, c.black);
+            std::fill(c.cblack, c.cblack + 7, 0u);
+            c.black = 0;
+            zero = 0;
+        } else if (blackMode == 1) {
+            std::fill(c.cblack, c.cblack + 7, 0u);
+            c.black = 0;
+        }
+        if (code >= 0) InterpolateRawBadPixels(r, samples, w, h, true, code);
+        raw.MosaicIn(samples);
+    }
+    if (mono || (r.raw.rawFlags & kRawCameraWhiteBalanceOff))
+        std::fill(c.pre_mul, c.pre_mul + 4, 1.0f);
+    if (r.raw.rawFlags & kRawAutoSaturationOff) c.maximum = c.black + 0xFFFF;
+    if (zero != 0 || r.raw.gain != 1.0) {
+        const int64_t black = std::clamp<int64_t>(int64_t(c.black) + zero, -0xFFFE, 0xFFFE);
+        const double span = (double(c.maximum) - double(c.black)) / r.raw.gain + double(black);
+        c.black = unsigned(std::max<int64_t>(black, 0));
+        c.maximum = unsigned(std::max(double(c.black) + 1, std::trunc(span)));
+    }
+    for (int i = 0; i < 4; ++i)
+        c.cblack[i] += c.black;
+    raw.Process(d);
+    // The interpolated picture inside the crop of the bad-pixel data, top row at
+    // the array's top.
+    const int32_t ow = data.sizes.iwidth, oh = data.sizes.iheight;
+    r.width = ow;
+    r.height = oh;
+    const int32_t parity = r.SetCropFromBadPixelData(1, true);
+    const CropRect& rect = r.cropRect;
+    const int32_t cw = rect.x1 - rect.x0, ch = rect.y1 - rect.y0;
+    if (cw < 1 || ch < 1 || rect.x1 > ow || rect.y1 > oh) return false;
+    std::unique_ptr<Arry> image = r.NewImageArray(cw, ch);
+    if (!image) return false;
+    const PixelGrid at(*image);
+    for (int32_t y = 0; y < ch; ++y)
+        for (int32_t x = 0; x < cw; ++x) {
+            const uint16_t* px = data.image[size_t(rect.y0 + y) * ow + size_t(rect.x0 + x)];
+            at(x, ch - 1 - y) = MakeRGB16(px[0], px[1], px[2]);
+        }
+    r.HoldArray(std::move(image));
+    r.channels = mono ? 1 : 3;
+    r.bayerResult = ((code >= 0 ? code : 0) ^ parity) | kBayerResultDecoded;
+    for (int i = 0; i < 4; ++i)
+        r.gains[i] = c.pre_mul[i];
+    return true;
+}
+
 } // namespace
 
 int32_t CountRawImages(std::string_view path) {
@@ -156,16 +449,19 @@ int32_t CountRawImages(std::string_view path) {
 bool LoadRaw(std::string_view path, int32_t frame, ImageFileIter& r, bool headerOnly) {
     r.SetError(nullptr);
     try {
-        auto raw = NewDecoder();
+        auto raw = std::make_unique<DCLibRaw>(&r);
         libraw_data_t& d = raw->imgdata;
         d.params.shot_select = unsigned(frame < 0 ? 0 : frame);
         d.params.use_camera_wb = 0;
         d.params.use_camera_matrix = 0;
         d.params.highlight = 1;
-        if (raw->open_file(win::PathToNative(path).c_str()) != LIBRAW_SUCCESS) {
+        const int32_t quality = GetReaderDecodingQuality(r.raw);
+        d.params.user_qual = quality;
+        if (raw->OpenFile(path) != LIBRAW_SUCCESS) {
             r.SetError(kRawReadError);
             return false;
         }
+        const CameraColours colours = SaveColours(d.color);
         const int64_t fileSize = win::StatFile(path).size;
         const int32_t W = d.sizes.width, H = d.sizes.height;
         if (!ImageSizeAllowed(d.sizes.raw_width, d.sizes.raw_height, 1, 2, fileSize,
@@ -187,7 +483,7 @@ bool LoadRaw(std::string_view path, int32_t frame, ImageFileIter& r, bool header
             r.temperature = int32_t(d.makernotes.common.SensorTemperature);
         if (headerOnly) {
             r.bayerResult = code;
-            AppendInfo(*raw, r);
+            AppendInfo(*raw, r, colours);
             return true;
         }
         if (raw->unpack() != LIBRAW_SUCCESS) {
@@ -195,14 +491,37 @@ bool LoadRaw(std::string_view path, int32_t frame, ImageFileIter& r, bool header
             return false;
         }
         const libraw_rawdata_t& rd = d.rawdata;
+        if (quality >= 0 && d.idata.filters != 0 && !d.idata.is_foveon && rd.raw_image &&
+            (r.bayerPhase < 16 || code < 0)) {
+            if (!InterpolateWithLibRaw(*raw, r, quality, code)) {
+                r.SetErrorIfNone(-1, kRawReadError);
+                return false;
+            }
+            r.format = (r.format & ~kImageFormatCodeMask) | kImageCameraRaw | 0x300;
+            AppendInfo(*raw, r, colours);
+            AppendCropInfo(r);
+            return true;
+        }
         const int32_t pitch = int32_t(rd.sizes.raw_pitch / 2);
         if (rd.raw_image && code >= 0) {
             // The visible mosaic, scaled by the camera's levels below.
             SampleBuffer samples(size_t(int64_t{W} * H));
-            for (int32_t y = 0; y < H; ++y) {
-                const uint16_t* src =
-                    rd.raw_image + int64_t{y + d.sizes.top_margin} * pitch + d.sizes.left_margin;
-                std::copy(src, src + W, samples.begin() + int64_t{y} * W);
+            if (raw->ZeroIsBad()) {
+                // Cameras whose zeros are dead pixels: LibRaw's repair runs on
+                // its own image, which the mosaic is then taken from.
+                if (raw->raw2image_ex(0) != LIBRAW_SUCCESS || d.sizes.iwidth != W ||
+                    d.sizes.iheight != H) {
+                    r.SetError(kRawReadError);
+                    return false;
+                }
+                raw->RepairZeroPixels();
+                raw->MosaicOut(samples);
+            } else {
+                for (int32_t y = 0; y < H; ++y) {
+                    const uint16_t* src = rd.raw_image + int64_t{y + d.sizes.top_margin} * pitch +
+                                          d.sizes.left_margin;
+                    std::copy(src, src + W, samples.begin() + int64_t{y} * W);
+                }
             }
             const RawLevels levels = CameraLevels(*raw, r.raw);
             if (!RawFrameToImage(r, samples, W, H, true, code, 0, &levels)) return false;
@@ -232,7 +551,7 @@ bool LoadRaw(std::string_view path, int32_t frame, ImageFileIter& r, bool header
         r.format = (r.format & ~kImageFormatCodeMask) | kImageCameraRaw | 0x200;
         r.width = W;
         r.height = H;
-        AppendInfo(*raw, r);
+        AppendInfo(*raw, r, colours);
         return true;
     } catch (const std::bad_alloc&) {
         r.SetError(kRawReadError);

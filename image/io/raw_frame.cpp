@@ -89,9 +89,10 @@ struct FrameAt {
     }
 };
 
-// Subtracts the matching dark from the frame (in place); true when one was used.
-bool SubtractDark(ImageFileIter& r, SampleBuffer& samples, int32_t w, int32_t h, bool topFirst,
-                  int32_t black) {
+} // namespace
+
+bool SubtractRawDark(ImageFileIter& r, SampleBuffer& samples, int32_t w, int32_t h, bool topFirst,
+                     int32_t black) {
     if (!(r.raw.rawFlags & kRawDarkIsRaw) || !r.darkSource) return false;
     DarkFrameSet& set = *r.darkSource;
     set.ComputeScaledDark(true, black, r.temperature, nullptr);
@@ -115,9 +116,8 @@ bool SubtractDark(ImageFileIter& r, SampleBuffer& samples, int32_t w, int32_t h,
     return true;
 }
 
-// Bad pixels of the reader's data filled on the mosaic's lattice.
-void InterpolateBadPixels(ImageFileIter& r, SampleBuffer& samples, int32_t w, int32_t h,
-                          bool topFirst, int32_t code) {
+void InterpolateRawBadPixels(ImageFileIter& r, SampleBuffer& samples, int32_t w, int32_t h,
+                             bool topFirst, int32_t code) {
     if (!r.badPixelData || r.badPixelData->NumDims() != 1 || r.badPixelData->Count() < 1 ||
         !(r.badPixelData->Value1D(0) > 0))
         return;
@@ -139,6 +139,17 @@ void InterpolateBadPixels(ImageFileIter& r, SampleBuffer& samples, int32_t w, in
     reader.Open(r.badPixelData);
     reader.InterpolateRaw(source, (r.raw.rawFlags & kRawMonochrome) != 0);
 }
+
+void AppendCropInfo(ImageFileIter& r) {
+    const CropMargins& m = r.crop;
+    if (!r.infoText || (m.left == 0 && m.right == 0 && m.top == 0 && m.bottom == 0)) return;
+    char text[96];
+    std::snprintf(text, sizeof text, "Crop (Lft, Rgt, Top, Btm): %d, %d, %d, %d\r\n", m.left,
+                  m.right, m.top, m.bottom);
+    r.infoText->Append(text);
+}
+
+namespace {
 
 // The scaled value of a sample of colour c.
 uint16_t Scaled(const ImageFileIter& r, uint16_t v, int32_t c) {
@@ -242,6 +253,7 @@ void AppendRawInfo(ImageFileIter& r, int32_t q, int32_t code) {
     }
     line += "\r\n";
     r.infoText->Append(line.c_str());
+    AppendCropInfo(r);
 }
 
 } // namespace
@@ -268,12 +280,12 @@ bool RawFrameToImage(ImageFileIter& r, SampleBuffer& samples, int32_t w, int32_t
         r.bayerResult = -1;
         return true;
     }
-    const int32_t code = bayerCode & 3;
+    int32_t code = bayerCode & 3;
     r.format |= 0x100;
     r.channels = (q >= 0 || q <= -2) && !(r.raw.rawFlags & kRawMonochrome) ? 3 : 1;
     // Dark and black: a matching dark takes the black level with it.
     int32_t black = r.raw.bias + int32_t(std::trunc(r.raw.offset));
-    if (SubtractDark(r, samples, w, h, topFirst, r.raw.bias)) black = 0;
+    if (SubtractRawDark(r, samples, w, h, topFirst, r.raw.bias)) black = 0;
     black = std::clamp(black, -0xFFFE, 0xFFFE);
     for (int32_t c = 0; c < 4; ++c) {
         r.blackOffsets[c] = float(black);
@@ -285,8 +297,26 @@ bool RawFrameToImage(ImageFileIter& r, SampleBuffer& samples, int32_t w, int32_t
             r.gains[c] = levels->gain[ch];
         }
     }
-    InterpolateBadPixels(r, samples, w, h, topFirst, code);
+    InterpolateRawBadPixels(r, samples, w, h, topFirst, code);
     r.bayerResult = code;
+    // The crop of the bad-pixel data (at least one binning block); the mosaic's
+    // code follows the new corner.
+    const int32_t parity = r.SetCropFromBadPixelData(q <= -2 ? -q : 1, topFirst);
+    const CropRect& rect = r.cropRect;
+    const int32_t cw = rect.x1 - rect.x0, ch = rect.y1 - rect.y0;
+    if ((cw != w || ch != h) && cw > 0 && ch > 0) {
+        SampleBuffer cut(size_t(int64_t{cw} * ch));
+        for (int32_t y = 0; y < ch; ++y) {
+            const uint16_t* from = samples.data() + int64_t{rect.y0 + y} * w + rect.x0;
+            std::copy(from, from + cw, cut.begin() + int64_t{y} * cw);
+        }
+        samples = std::move(cut);
+        w = cw;
+        h = ch;
+        code ^= parity;
+        // An odd number of binned rows keeps the result's phase as it was.
+        if (!(q <= -2 && ((h / -q) & 1))) r.bayerResult = code;
+    }
     const FrameAt at{samples.data(), w, h, topFirst};
     const MosaicColours colours = ColoursFor(code, h);
     bool identity = true;

@@ -76,6 +76,22 @@ private:
 void SamplesToPixels(const Arry& image, const uint16_t* samples, int32_t w, int32_t h,
                      bool topFirst);
 
+// Subtracts the matching dark of the reader's dark source (flag 0x08 of the raw
+// settings; the first of its compact derived, derived, compact master and master
+// dark that exists, computed for black level `black`) and the zero offset from
+// the frame in place, never below 0; sets the format word's 0x80. False, and the
+// frame untouched, without a dark of the frame's size.
+bool SubtractRawDark(ImageFileIter& r, SampleBuffer& samples, int32_t w, int32_t h, bool topFirst,
+                     int32_t black);
+// Fills the bad pixels of the reader's bad-pixel data in the frame, each from
+// its neighbours of the same colour of the mosaic with Bayer code `code`.
+void InterpolateRawBadPixels(ImageFileIter& r, SampleBuffer& samples, int32_t w, int32_t h,
+                             bool topFirst, int32_t code);
+
+// Appends "Crop (Lft, Rgt, Top, Btm): …" with the reader's crop margins to its
+// information text when the bad-pixel data cropped the frame.
+void AppendCropInfo(ImageFileIter& r);
+
 // Turns a sensor frame of w × h samples into the reader's image: row 0 of the
 // buffer is the picture's top with `topFirst`, else its bottom; `bayerCode` is
 // the mosaic's code for the picture's top row (< 0: grey unless the settings

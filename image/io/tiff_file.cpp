@@ -356,14 +356,16 @@ std::string MakeTiffDescription(const char* text) {
     return out;
 }
 
-const char* WriteTiffImage(std::string_view path, const Arry& image, bool sixteen, bool alpha,
-                           bool grey, const char* text) {
-    if (image.NumDims() != 2 || image.ElemSize() != sizeof(dRGB16) || !image.Data() ||
-        image.DimSize(0) <= 0 || image.DimSize(1) <= 0)
-        return kTiffCreateError;
+namespace {
+
+// Writes an uncompressed TIFF of w × h pixels of `samples` unsigned samples of
+// `bytes` bytes (grey or RGB, the last sample alpha with `alpha`), the
+// description and `fill` (row counted from the top, buffer) for each row's
+// samples in the machine's byte order; through a temporary file beside `path`.
+template <class Fill>
+const char* WriteTiffRows(std::string_view path, int32_t w, int32_t h, int32_t samples,
+                          int32_t bytes, bool grey, bool alpha, const char* text, Fill fill) {
     QuietTiff quiet;
-    const int32_t w = image.DimSize(0);
-    const int32_t h = image.DimSize(1);
     std::string temp;
     const int fd = win::CreateTempBeside(path, temp);
     if (fd < 0) return kTiffCreateError;
@@ -373,12 +375,11 @@ const char* WriteTiffImage(std::string_view path, const Arry& image, bool sixtee
         win::FinishTempBeside(temp, path, false);
         return kTiffCreateError;
     }
-    const int32_t samples = (grey ? 1 : 3) + (alpha ? 1 : 0);
-    const int32_t bytes = sixteen ? 2 : 1;
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(w));
     TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(h));
     TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, uint16_t(samples));
     TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, uint16_t(8 * bytes));
+    TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, uint16_t(SAMPLEFORMAT_UINT));
     TIFFSetField(t, TIFFTAG_ORIENTATION, uint16_t(ORIENTATION_TOPLEFT));
     TIFFSetField(t, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
     TIFFSetField(t, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_NONE));
@@ -397,22 +398,54 @@ const char* WriteTiffImage(std::string_view path, const Arry& image, bool sixtee
     TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, uint32_t(1));
     const char* error = nullptr;
     std::vector<uint8_t> row(size_t(w) * size_t(samples) * size_t(bytes));
-    const PixelGrid at(image);
     for (int32_t y = 0; y < h && !error; ++y) {
-        uint8_t* out = row.data();
-        for (int32_t x = 0; x < w; ++x)
-            for (int32_t c = 0; c < samples; ++c) {
-                const uint16_t v = at(x, h - 1 - y).Word(alpha && c == samples - 1 ? 3 : c);
-                if (sixteen) {
-                    std::memcpy(out, &v, 2); // libtiff swaps to the file's order
-                    out += 2;
-                } else {
-                    *out++ = uint8_t(v >> 8);
-                }
-            }
+        fill(y, row.data());
         if (TIFFWriteScanline(t, row.data(), uint32_t(y), 0) < 0) error = kTiffWriteError;
     }
     TIFFClose(t); // closes the descriptor
     if (!win::FinishTempBeside(temp, path, !error) && !error) error = kTiffWriteError;
     return error;
+}
+
+} // namespace
+
+const char* WriteTiffImage(std::string_view path, const Arry& image, bool sixteen, bool alpha,
+                           bool grey, const char* text) {
+    if (image.NumDims() != 2 || image.ElemSize() != sizeof(dRGB16) || !image.Data() ||
+        image.DimSize(0) <= 0 || image.DimSize(1) <= 0)
+        return kTiffCreateError;
+    const int32_t w = image.DimSize(0);
+    const int32_t h = image.DimSize(1);
+    const int32_t samples = (grey ? 1 : 3) + (alpha ? 1 : 0);
+    const PixelGrid at(image);
+    return WriteTiffRows(
+        path, w, h, samples, sixteen ? 2 : 1, grey, alpha, text, [&](int32_t y, uint8_t* out) {
+            for (int32_t x = 0; x < w; ++x)
+                for (int32_t c = 0; c < samples; ++c) {
+                    const uint16_t v = at(x, h - 1 - y).Word(alpha && c == samples - 1 ? 3 : c);
+                    if (sixteen) {
+                        std::memcpy(out, &v, 2); // libtiff swaps to the file's order
+                        out += 2;
+                    } else {
+                        *out++ = uint8_t(v >> 8);
+                    }
+                }
+        });
+}
+
+const char* WriteTiffHiRes(std::string_view path, const HiRes* sums, int32_t w, int32_t h,
+                           bool grey, bool alpha, const char* text) {
+    if (!sums || w <= 0 || h <= 0) return kTiffCreateError;
+    const int32_t samples = (grey ? 1 : 3) + (alpha ? 1 : 0);
+    return WriteTiffRows(path, w, h, samples, 4, grey, alpha, text, [&](int32_t y, uint8_t* out) {
+        // The sums' row 0 is the picture's bottom.
+        const HiRes* row = sums + int64_t{h - 1 - y} * w;
+        for (int32_t x = 0; x < w; ++x) {
+            const uint32_t words[4] = {row[x].r, row[x].g, row[x].b, row[x].count};
+            for (int32_t c = 0; c < samples; ++c) {
+                std::memcpy(out, &words[alpha && c == samples - 1 ? 3 : c], 4);
+                out += 4;
+            }
+        }
+    });
 }

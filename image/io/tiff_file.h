@@ -9,6 +9,7 @@
 
 class Arry;
 class ImageFileIter;
+struct HiRes;
 
 extern const char* const kTiffReadError;
 extern const char* const kTiffCreateError;
@@ -34,3 +35,8 @@ std::string MakeTiffDescription(const char* text);
 // description; through a temporary file beside `path`. Null or the error text.
 const char* WriteTiffImage(std::string_view path, const Arry& image, bool sixteen, bool alpha,
                            bool grey, const char* text);
+// Writes the 32-bit sums of a stacking result (row 0 the bottom) as unsigned
+// 32-bit samples, grey (the first word) or RGB, the counts as alpha with
+// `alpha`; through a temporary file beside `path`. Null or the error text.
+const char* WriteTiffHiRes(std::string_view path, const HiRes* sums, int32_t w, int32_t h,
+                           bool grey, bool alpha, const char* text);

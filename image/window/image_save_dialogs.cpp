@@ -10,12 +10,15 @@
 #include "image/io/jpeg_file.h"
 #include "image/io/png_file.h"
 #include "image/io/tiff_file.h"
+#include "image/stack/image_accumulator.h"
+#include "image/stack/stack_combine.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "shell/client/dset_commands.h"
 #include "uikit/dialogs/message_boxes.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 #include <string>
 
@@ -49,17 +52,10 @@ const Arry* ImageToWrite(BitmapView& view, const Arry* given, Arry& own) {
     return view.GetImageCopy(own, false, true) ? &own : nullptr;
 }
 
-// The per-format step shared by PNG, TIFF, FITS and XDF: the image, the next
-// numbered name, the writer. 0 on failure (shown), else `success`.
+// The next numbered name, the replace check and the writer: 0 on failure
+// (shown), else `success`.
 template <class Write>
-int32_t Export(BitmapView& view, FileDialogData& data, const Arry* given, bool replaceCheck,
-               int32_t success, Write write) {
-    Arry own;
-    const Arry* image = ImageToWrite(view, given, own);
-    if (!image) {
-        data.ShowError(kComputeFailed);
-        return 0;
-    }
+int32_t WriteNumbered(FileDialogData& data, bool replaceCheck, int32_t success, Write write) {
     FileNumbering numbering(data, 3);
     if (const char* message = numbering.Next()) {
         data.ShowError(message);
@@ -76,13 +72,43 @@ int32_t Export(BitmapView& view, FileDialogData& data, const Arry* given, bool r
     const char* error = nullptr;
     {
         dsets::BusyCursor busy;
-        error = write(path, *image);
+        error = write(path);
     }
     if (error) {
         data.ShowError(error);
         return 0;
     }
     return success;
+}
+
+// The per-format step shared by PNG, TIFF, FITS and XDF: the image, the next
+// numbered name, the writer. 0 on failure (shown), else `success`.
+template <class Write>
+int32_t Export(BitmapView& view, FileDialogData& data, const Arry* given, bool replaceCheck,
+               int32_t success, Write write) {
+    Arry own;
+    const Arry* image = ImageToWrite(view, given, own);
+    if (!image) {
+        data.ShowError(kComputeFailed);
+        return 0;
+    }
+    return WriteNumbered(data, replaceCheck, success,
+                         [&](const std::string& path) { return write(path, *image); });
+}
+
+// Multiplies the colour sums by f, saturating.
+void ScaleSums(ImageAccumulator& acc, double f) {
+    HiRes* cell = acc.Sums();
+    const int64_t n = int64_t{acc.Width()} * acc.Height();
+    const auto scaled = [f](uint32_t v) {
+        const double x = std::trunc(v * f);
+        return x >= 4294967295.0 ? 0xFFFFFFFFu : uint32_t(std::max(0.0, x));
+    };
+    for (int64_t i = 0; i < n; ++i, ++cell) {
+        cell->r = scaled(cell->r);
+        cell->g = scaled(cell->g);
+        cell->b = scaled(cell->b);
+    }
 }
 
 } // namespace
@@ -210,4 +236,81 @@ int32_t ExportWithWeights(BitmapView& view, FileDialogData& data, int32_t mode, 
         view.ShowImageError(nullptr);
     }
     return 0;
+}
+
+int32_t ExportStack(BitmapView& view, FileDialogData& data, int32_t mode, int32_t flags,
+                    ImageAccumulator& acc, uint16_t word, double factor, const char* text) {
+    try {
+        data.SetFilter(kStackExportFilter);
+        const int32_t type = ChooseImageFileType(
+            Owner(view), data, mode, "Bilder-Stack exportieren:", kStackExportExtensions, 4);
+        const bool alpha = flags & 0x0001;
+        const bool grey = acc.lastChannel == 0;
+        const char* description = text ? text : "";
+        switch (type) {
+        case 1:
+        case 2: {
+            // The means at 2^15 times their level keep fifteen bits below the
+            // 16-bit unit.
+            acc.Normalise(word, 32768.0);
+            const int32_t result = WriteNumbered(data, true, 4, [&](const std::string& path) {
+                return type == 1 ? WriteTiffHiRes(path, acc.Sums(), acc.Width(), acc.Height(), grey,
+                                                  alpha, description)
+                                 : WriteFitsStack(path, acc.Sums(), acc.Width(), acc.Height(), grey,
+                                                  alpha, description);
+            });
+            ScaleSums(acc, factor / 32768.0);
+            return result;
+        }
+        case 3:
+        case 4: {
+            Arry image;
+            acc.GetResult(word, factor, image);
+            if (type == 3)
+                return Export(view, data, &image, false, 2,
+                              [&](const std::string& path, const Arry& a) {
+                                  return WritePngFile(path, a, true, alpha, false);
+                              });
+            return Export(view, data, &image, true, 2, [&](const std::string& path, const Arry& a) {
+                return WriteXdfImage(path, a, alpha, view.Description().Text(), true);
+            });
+        }
+        default:
+            return 0;
+        }
+    } catch (const std::bad_alloc&) {
+        view.ShowImageError(nullptr);
+    }
+    return 0;
+}
+
+int32_t ExportStackResult(BitmapView& view, const StackCombineResult& result, uint32_t frames,
+                          const char* text) {
+    const int32_t w = result.width, h = result.height;
+    const int32_t channels = std::max(1, result.channels);
+    const int64_t n = int64_t{w} * h;
+    if (w <= 0 || h <= 0 || int64_t(result.values.size()) < n * 3 ||
+        int64_t(result.used.size()) < n * 3)
+        return 0;
+    ImageAccumulator acc;
+    acc.InitFromSettings(nullptr);
+    if (!acc.SetSizeUnscaled(w, h)) {
+        view.ShowImageError(nullptr);
+        return 0;
+    }
+    acc.lastChannel = channels == 1 ? 0 : 2;
+    acc.frames = frames;
+    // Each pixel's sums are its means times the largest count of its channels,
+    // so that normalising gives the combined values back.
+    HiRes* cell = acc.Sums();
+    for (int64_t i = 0; i < n; ++i, ++cell) {
+        const size_t k = size_t(i) * 3;
+        const uint32_t count = std::max({result.used[k], result.used[k + 1], result.used[k + 2]});
+        const auto sum = [&](float v) {
+            return v > 0 ? uint32_t(std::min(4294967295.0, std::round(double(v) * count))) : 0u;
+        };
+        *cell = HiRes{sum(result.values[k]), sum(result.values[k + 1]), sum(result.values[k + 2]),
+                      count};
+    }
+    return ExportStack(view, view.ImageFiles(), 0, 0x0001, acc, 0, 1.0, text);
 }

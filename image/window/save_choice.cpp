@@ -96,6 +96,12 @@ bool Option(BitmapView& view, uint32_t options, uint32_t bit) {
     return true;
 }
 
+// The export kind of a mosaic: its matrix code times 256, plus 1.
+int32_t BayerExportFlags(BitmapView& view) {
+    const int32_t matrix = (view.Settings().format & kFormatMatrixMask) >> kFormatMatrixShift;
+    return matrix * 256 + 1;
+}
+
 bool SavePicture(BitmapView& view, uint32_t options) {
     FileDialogData& data = view.ImageFiles();
     const char* text = view.Description().Text() ? view.Description().Text() : "";
@@ -107,6 +113,14 @@ bool SavePicture(BitmapView& view, uint32_t options) {
         raw.Copy(*shown, 0);
         if (!Option(view, options, kSaveWholeRaw)) view.CutToActiveSection(raw);
         source = &raw;
+    }
+    // Raw data of a mosaic are written as the mosaic with its matrix (a FITS
+    // file names it in its header).
+    if (source && (view.Settings().format & kFormatBayer)) {
+        ImageExportRequest request;
+        request.flags = BayerExportFlags(view);
+        const std::string bayerText = std::string(text) + " - als Bayerbild\r\n";
+        return SaveImageAs(view, data, &request, source, bayerText.c_str()) != 0;
     }
     if (Option(view, options, kSaveWeights))
         return ExportWithWeights(view, data, 0, source, text) != 0;
@@ -195,7 +209,14 @@ int32_t SaveImageOnRequest(BitmapView& view, const char* name, const int32_t* tr
         ImageExportRequest request;
         request.mode = t;
         request.flags = (e & 0x10) ? 0x10 : 0;
-        result = SaveImageAs(view, data, &request, source, text);
+        // Bayer output: the mosaic with its stored matrix. Encoding an image
+        // that is no mosaic (bit 1) is not offered here: it is written as it is.
+        std::string bayerText = text;
+        if ((e & 1) && source && (view.Settings().format & kFormatBayer)) {
+            request.flags |= BayerExportFlags(view);
+            bayerText += " - als Bayerbild\n\r";
+        }
+        result = SaveImageAs(view, data, &request, source, bayerText.c_str());
     }
     data.SetOverrideName(nullptr);
     return result;

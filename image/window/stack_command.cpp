@@ -10,6 +10,7 @@
 #include "image/stack/stack_options.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/image_save_dialogs.h"
 #include "image/window/stack_options_dialog.h"
 #include "platform/qt/message_box.h"
 #include "uikit/dialogs/message_boxes.h"
@@ -116,6 +117,8 @@ void BitmapView::CmStack() {
         in.bayer = (Settings().format & 0x10) != 0;
         NewStr text;
         text.Assign((StackDescription(in) + "\r\n" + limits).c_str());
+        if (options & kStackExportSums)
+            ExportStackResult(*this, result, uint32_t(source.Frames()), text.Text());
         if (!client_) return;
         BitmapFrame* frame = NewBitmapFrame(*client_, -1, nullptr, false, nullptr);
         if (!frame || !frame->View()) return;

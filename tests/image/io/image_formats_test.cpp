@@ -440,16 +440,131 @@ tifffile.imwrite('t.dng', data, photometric=32803, extratags=tags, subfiletype=0
     ExpectPlane(*scaled.GetArray(), spread, 0, false);
 }
 
+// A mosaic of three flat colour planes read with each interpolation: LibRaw's
+// own stages scale the range up to the white level over 16 bits and fill the
+// missing colours, so every inner pixel holds all three planes' values.
+TEST_F(ImageFormatsTest, DngInterpolatedByLibRawsOwnStages) {
+    REQUIRE_MODULES("numpy, tifffile");
+    ASSERT_EQ(Python(R"(
+import numpy as np, tifffile
+data = np.full((48, 64), 2000, dtype=np.uint16)
+data[0::2, 0::2] = 1000
+data[1::2, 1::2] = 3000
+tags = [(50706, 'B', 4, (1, 4, 0, 0), True), (50707, 'B', 4, (1, 1, 0, 0), True),
+        (50708, 's', 0, 'Velquo Test', True), (33421, 'H', 2, (2, 2), True),
+        (33422, 'B', 4, (0, 1, 1, 2), True), (50717, 'I', 1, 4095, True),
+        (271, 's', 0, 'Velquo', True), (272, 's', 0, 'Test', True)]
+tifffile.imwrite('flat.dng', data, photometric=32803, extratags=tags, subfiletype=0)
+)"),
+              0);
+    const double scale = 65535.0 / 4095.0;
+    {
+        // With the camera's multipliers (this file names none: all 1).
+        ImageSettings settings;
+        InitImageSettings(settings);
+        settings.decoding = 2;
+        ImageFileIter r(&settings, nullptr);
+        ASSERT_TRUE(r.Load(Path("flat.dng").c_str(), 0, true, 1)) << r.ErrorText();
+        const Arry* image = r.GetArray();
+        ASSERT_NE(image, nullptr);
+        const dRGB16 px = Pixel(*image, 20, 20);
+        EXPECT_GT(px.r, 0);
+        EXPECT_LT(px.r, px.g);
+        EXPECT_LT(px.g, px.b);
+    }
+    for (int32_t quality = 0; quality <= 3; ++quality) {
+        SCOPED_TRACE(quality);
+        ImageSettings settings;
+        InitImageSettings(settings);
+        settings.rawFlags = kRawCameraWhiteBalanceOff;
+        settings.decoding = uint16_t(quality + 2);
+        ImageFileIter r(&settings, nullptr);
+        NewStr info;
+        r.infoText = &info;
+        ASSERT_TRUE(r.Load(Path("flat.dng").c_str(), 0, true, 1)) << r.ErrorText();
+        const std::string text = info.Text() ? info.Text() : "";
+        EXPECT_NE(text.find(" (not applied)\r\nRGB-Matrix (not applied):\r\n  "), std::string::npos)
+            << text;
+        EXPECT_NE(text.find("Daylight multipliers: "), std::string::npos) << text;
+        EXPECT_EQ(r.channels, 3);
+        EXPECT_NE(r.bayerResult & kBayerResultDecoded, 0);
+        const Arry* image = r.GetArray();
+        ASSERT_NE(image, nullptr);
+        ASSERT_EQ(image->DimSize(0), 64);
+        ASSERT_EQ(image->DimSize(1), 48);
+        for (int32_t y = 8; y < 40; y += 5)
+            for (int32_t x = 8; x < 56; x += 7) {
+                const dRGB16 px = Pixel(*image, x, y);
+                EXPECT_NEAR(px.r, 1000 * scale, 40) << x << ',' << y;
+                EXPECT_NEAR(px.g, 2000 * scale, 80) << x << ',' << y;
+                EXPECT_NEAR(px.b, 3000 * scale, 120) << x << ',' << y;
+            }
+    }
+}
+
+// A DNG whose active area starts at an odd row and column: LibRaw moves such
+// margins to even ones; the image list's compatibility option (on by default)
+// keeps them as the file gives them, with the file's own colour pattern.
+TEST_F(ImageFormatsTest, OddMarginsStayUnlessTheListAsksOtherwise) {
+    REQUIRE_MODULES("numpy, tifffile");
+    ASSERT_EQ(Python(R"(
+import numpy as np, tifffile
+data = (np.arange(48 * 32, dtype=np.uint16) * 3 % 4095).reshape(32, 48)
+tags = [(50706, 'B', 4, (1, 4, 0, 0), True), (50708, 's', 0, 'Velquo Test', True),
+        (33421, 'H', 2, (2, 2), True), (33422, 'B', 4, (0, 1, 1, 2), True),
+        (50829, 'I', 4, (1, 1, 31, 47), True),
+        (271, 's', 0, 'Velquo', True), (272, 's', 0, 'Test', True)]
+tifffile.imwrite('odd.dng', data, photometric=32803, extratags=tags, subfiletype=0)
+)"),
+              0);
+    for (bool keep : {true, false}) {
+        SCOPED_TRACE(keep);
+        ImageListOptions list;
+        list.oddCompatibility = keep;
+        ImageFileIter header(nullptr, &list);
+        NewStr info;
+        header.infoText = &info;
+        ASSERT_TRUE(header.OpenInfo(Path("odd.dng").c_str(), 0, 1)) << header.ErrorText();
+        const std::string text = info.Text() ? info.Text() : "";
+        EXPECT_NE(text.find("DNG Version: 1.4.0.0\r\n"), std::string::npos) << text;
+        EXPECT_NE(text.find(keep ? "Filter pattern: RG/GB\r\n" : "Filter pattern: BG/GR\r\n"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find(keep ? "Image size:  46 x 30" : "Image size:  45 x 29"),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(header.width, keep ? 46 : 45);
+        EXPECT_EQ(header.height, keep ? 30 : 29);
+        // The pattern starts at the active area: RGGB there, BGGR one row and
+        // column further.
+        EXPECT_EQ(header.bayerResult & 3, keep ? 2 : 1);
+
+        ImageSettings unscaled;
+        InitImageSettings(unscaled);
+        unscaled.rawFlags = uint16_t(kRawCameraWhiteBalanceOff | kRawAutoSaturationOff |
+                                     (1 << kRawBlackLevelShift));
+        ImageFileIter r(&unscaled, &list);
+        ASSERT_TRUE(r.Load(Path("odd.dng").c_str(), 0, true, 1)) << r.ErrorText();
+        const Arry* image = r.GetArray();
+        ASSERT_NE(image, nullptr);
+        const int32_t h = keep ? 30 : 29, origin = keep ? 1 : 2;
+        ASSERT_EQ(image->DimSize(1), h);
+        // The picture's top-left pixel is the file's sample at the margins.
+        EXPECT_EQ(Pixel(*image, 0, h - 1).r, (origin * 48 + origin) * 3 % 4095);
+    }
+}
+
 // --- Damaged files ----------------------------------------------------------------------
 
 // Loads every damaged variant of a good file: cut at many lengths, single bytes
 // flipped, and (through `patch`) huge sizes; the reader must end with one of the
 // format's messages or an image, never crash or allocate absurd amounts.
 void LoadDamaged(const std::string& path, const std::vector<uint8_t>& good,
-                 const std::set<std::string>& messages) {
+                 const std::set<std::string>& messages, const ImageSettings* settings = nullptr,
+                 size_t flipStep = 7) {
     auto tryLoad = [&](const std::vector<uint8_t>& bytes, const char* what, size_t at) {
         WriteAll(path, bytes);
-        ImageFileIter r(nullptr, nullptr);
+        ImageFileIter r(settings, nullptr);
         NewStr info;
         r.infoText = &info;
         const bool loaded = r.Load(path.c_str(), 0, true, 1);
@@ -464,7 +579,7 @@ void LoadDamaged(const std::string& path, const std::vector<uint8_t>& good,
     const size_t n = good.size();
     for (size_t cut = 0; cut < n; cut += std::max<size_t>(1, n / 61))
         tryLoad(std::vector<uint8_t>(good.begin(), good.begin() + std::ptrdiff_t(cut)), "cut", cut);
-    for (size_t at = 0; at < std::min<size_t>(n, 4000); at += 7) {
+    for (size_t at = 0; at < std::min<size_t>(n, 4000); at += flipStep) {
         std::vector<uint8_t> bytes = good;
         bytes[at] ^= 0xA5;
         tryLoad(bytes, "flip", at);
@@ -539,9 +654,16 @@ tifffile.imwrite('good.dng', data, photometric=32803, extratags=tags, subfiletyp
 )"),
               0);
     const std::vector<uint8_t> good = ReadAll(Path("good.dng"));
-    LoadDamaged(Path("bad.dng"), good,
-                {kTiffReadError, "Die Bild-Datei konnte nicht geöffnet werden!",
-                 "Die Bilddatei konnte nicht geöffnet werden!"});
+    const std::set<std::string> messages = {kTiffReadError,
+                                            "Die Bild-Datei konnte nicht geöffnet werden!",
+                                            "Die Bilddatei konnte nicht geöffnet werden!"};
+    LoadDamaged(Path("bad.dng"), good, messages);
+    // The same through LibRaw's own interpolation (fewer flips: each decode
+    // interpolates the whole frame).
+    ImageSettings ahd;
+    InitImageSettings(ahd);
+    ahd.decoding = 5;
+    LoadDamaged(Path("bad.dng"), good, messages, &ahd, 97);
 }
 
 } // namespace

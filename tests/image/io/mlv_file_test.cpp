@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -242,6 +243,43 @@ TEST_F(MlvFileTest, LosslessJpegStreamsAreCheckedToTheirEnd) {
     ASSERT_EQ(d.ParseHeaders(), 0);
     std::vector<uint16_t> out(8);
     EXPECT_EQ(d.Decode(out), -1);
+}
+
+// A stream cut at every length, each byte flipped and absurd sizes in the frame
+// header: an error, or exactly the samples the intact stream holds; never a read
+// outside the stream or the output.
+TEST_F(MlvFileTest, DamagedLosslessJpegStreamsGiveAnErrorOrTheirSamples) {
+    std::vector<uint16_t> v(6 * 4);
+    for (size_t i = 0; i < v.size(); ++i)
+        v[i] = uint16_t((i * 977) % 4096);
+    const std::vector<uint8_t> good = EncodeLj92(v, 6, 4, 1, 12);
+    auto decode = [](const std::vector<uint8_t>& bytes, std::vector<uint16_t>& out) {
+        // The stream is copied so that the sanitizer sees a read past its end.
+        std::unique_ptr<uint8_t[]> copy(new uint8_t[bytes.size() + 1]);
+        if (!bytes.empty()) std::memcpy(copy.get(), bytes.data(), bytes.size());
+        Lj92Decoder d(copy.get(), bytes.size());
+        if (d.ParseHeaders() != 0) return -1;
+        return d.Decode(out.data(), out.size());
+    };
+    for (size_t cut = 0; cut < good.size(); ++cut) {
+        std::vector<uint16_t> out(v.size());
+        const std::vector<uint8_t> part(good.begin(), good.begin() + std::ptrdiff_t(cut));
+        if (decode(part, out) == 0) {
+            EXPECT_EQ(out, v) << "cut at " << cut;
+        }
+    }
+    for (size_t at = 0; at < good.size(); ++at)
+        for (uint8_t mask : {uint8_t(0x01), uint8_t(0x5A), uint8_t(0xFF)}) {
+            std::vector<uint8_t> bytes = good;
+            bytes[at] ^= mask;
+            std::vector<uint16_t> out(v.size());
+            decode(bytes, out);
+        }
+    // 65535 × 65535 samples stated: refused for the room given, nothing allocated.
+    std::vector<uint8_t> huge = good;
+    huge[7] = huge[8] = huge[9] = huge[10] = 0xFF;
+    std::vector<uint16_t> out(v.size());
+    EXPECT_EQ(decode(huge, out), -1);
 }
 
 TEST_F(MlvFileTest, DamagedRecordingsNeitherHangNorCrash) {

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -219,6 +220,48 @@ TEST_F(OtherSourcesTest, TextImagesKeepShortLinesAndStopAtAFormatChange) {
     ImageFileIter second(nullptr, nullptr);
     EXPECT_FALSE(second.Load(path.c_str(), 1, true, 1));
     EXPECT_STREQ(second.ErrorText(), "Die Datei enthält nur ein Bild!");
+}
+
+// Damaged Andor files and text images (cut, bytes flipped, absurd sizes in
+// their headers): the readers' messages or the part read, never a crash, a hang
+// or an allocation the file does not justify.
+TEST_F(OtherSourcesTest, DamagedAndorFilesAndTextImagesGiveMessages) {
+    auto tryAll = [&](const std::string& good, const char* name, int32_t frame) {
+        const std::string path = File(name);
+        auto load = [&](const std::string& bytes, const char* what, size_t at) {
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+            NewStr info;
+            ImageFileIter reader(nullptr, nullptr);
+            reader.infoText = &info;
+            if (!reader.Load(path.c_str(), frame, true, 1)) {
+                EXPECT_TRUE(reader.HasError()) << what << " at " << at;
+                EXPECT_EQ(reader.GetArray(), nullptr) << what << " at " << at;
+            }
+        };
+        for (size_t n = 0; n < good.size(); n += std::max<size_t>(1, good.size() / 97))
+            load(good.substr(0, n), "cut", n);
+        for (size_t at = 0; at < good.size(); at += std::max<size_t>(1, good.size() / 301)) {
+            std::string bytes = good;
+            bytes[at] = char(bytes[at] ^ 0x35);
+            load(bytes, "flip", at);
+        }
+    };
+    tryAll(AndorFile(2, 2, 4, 3), "kaputt.sif", 3);
+    std::string text = "#TSG Lock-In data consisting of 3 lines with 3 values\n";
+    for (int32_t y = 0; y < 3; ++y)
+        text += std::to_string(y) + ",5 " + std::to_string(y + 10) + " 7\n";
+    tryAll(text, "kaputt.txt", 0);
+
+    // Sizes the file cannot hold: the table decides, not the header.
+    const std::string path = File("riesig.txt");
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        << "#TSG Lock-In data consisting of 2000000000 lines with 2000000000 values\n1 2\n3 4\n";
+    ImageFileIter reader(nullptr, nullptr);
+    ASSERT_TRUE(reader.Load(path.c_str(), 0, true, 1)) << reader.ErrorText();
+    const Arry* image = reader.GetArray();
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->DimSize(0), 2);
+    EXPECT_EQ(image->DimSize(1), 2);
 }
 
 TEST_F(OtherSourcesTest, NumberTablesRefuseTooFewColumns) {

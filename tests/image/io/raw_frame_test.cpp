@@ -4,6 +4,7 @@
 // the decoding named in the information text.
 #include "core/arrays/arry.h"
 #include "core/strings/new_str.h"
+#include "image/calib/bad_pixel_data.h"
 #include "image/calib/dark_frame_set.h"
 #include "image/calib/image_array_ops.h"
 #include "image/calib/image_settings.h"
@@ -153,6 +154,46 @@ TEST_F(RawFrameTest, AMatchingDarkIsSubtractedWithTheZeroOffset) {
     ASSERT_TRUE(other.Load(path.c_str(), 0, true, 1));
     EXPECT_FALSE(other.format & kImageDarkSubtracted);
     EXPECT_EQ(other.blackOffsets[0], 55.0f);
+}
+
+// The crop of the bad-pixel data cuts the mosaic before it is scaled or binned;
+// the matrix follows the new corner.
+TEST_F(RawFrameTest, TheBadPixelCropCutsTheMosaicAndMovesItsMatrix) {
+    Arry crop;
+    const int32_t margins[4] = {1, 0, 1, 0}; // left, right, top, bottom
+    ASSERT_TRUE(BadPixelData::SetCrop(margins, crop));
+    {
+        ImageFileIter reader(&settings, nullptr);
+        NewStr info;
+        reader.infoText = &info;
+        reader.badPixelData = &crop;
+        ASSERT_TRUE(reader.Load(path.c_str(), 0, true, 1)) << reader.ErrorText();
+        EXPECT_NE(std::string(info.Text()).find("Crop (Lft, Rgt, Top, Btm): 1, 0, 1, 0\r\n"),
+                  std::string::npos)
+            << info.Text();
+        const Arry* image = reader.GetArray();
+        ASSERT_NE(image, nullptr);
+        ASSERT_EQ(image->DimSize(0), 3);
+        ASSERT_EQ(image->DimSize(1), 3);
+        EXPECT_EQ(Pixel(*image, 0, 2).r, 3000) << "the blue of the second row and column";
+        EXPECT_EQ(Pixel(*image, 2, 0).r, 3010) << "the bottom-right blue";
+        EXPECT_EQ(reader.bayerResult, 1) << "BG/GR";
+        EXPECT_EQ(reader.crop.left, 1);
+        EXPECT_EQ(reader.crop.top, 1);
+    }
+    // Superpixels of the cut mosaic: one whole cell is left, binned from the
+    // picture's bottom (its greens 2000 and 2210).
+    settings.decoding = BinningToDecoding(2);
+    ImageFileIter reader(&settings, nullptr);
+    reader.badPixelData = &crop;
+    ASSERT_TRUE(reader.Load(path.c_str(), 0, true, 1)) << reader.ErrorText();
+    const Arry* image = reader.GetArray();
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->DimSize(0), 1);
+    ASSERT_EQ(image->DimSize(1), 1);
+    EXPECT_EQ(Pixel(*image, 0, 0).r, 1010);
+    EXPECT_EQ(Pixel(*image, 0, 0).g, 2105);
+    EXPECT_EQ(Pixel(*image, 0, 0).b, 3000);
 }
 
 } // namespace

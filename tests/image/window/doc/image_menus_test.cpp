@@ -4,7 +4,9 @@
 // "Speichern" writes the image through its choice dialog and the file dialog.
 #include "../../../shell/shell_fixture.h"
 #include "../../../shell/window_menus_check.h"
+#include "file_dialog_answer.h"
 #include "core/arrays/arry.h"
+#include "image/calib/image_settings.h"
 #include "image/calib/pixel_formats.h"
 #include "image/io/image_file_iter.h"
 #include "image/window/bitmap_frame.h"
@@ -29,6 +31,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <fitsio.h>
 
 #include <cstring>
 #include <filesystem>
@@ -419,6 +423,42 @@ TEST_F(ImageMenusTest, ListDialogMarksAndRemovesEntries) {
     EXPECT_TRUE(list.Entry(2)->IsMarked());
     EXPECT_EQ(list.master, 0);
     EXPECT_TRUE(view.IsModified());
+// The raw data of a mosaic saved as FITS: one plane, the window's matrix named
+// in the header, the text marking the Bayer image.
+TEST_F(ImageMenusTest, RawDataOfAMosaicAreSavedWithTheirMatrix) {
+    Arry picture = Picture();
+    BitmapView& view = *image->View();
+    view.SetLocalImage(picture);
+    view.Settings().format = uint16_t((view.Settings().format & ~kFormatMatrixMask) | kFormatBayer |
+                                      (2 << kFormatMatrixShift));
+    RememberedSaveChoice() = SaveChoice{};
+    Settle();
+    const std::string path = (folder / "mosaik.fits").string();
+    driver.OnNextModal([&](win::Window& dialog) {
+        win::TestDriver::Click(dialog, 18973); // Grafik
+        win::TestDriver::Click(dialog, 18978); // raw data
+        AnswerFileDialog(path, 0);
+        win::TestDriver::PressKey(dialog, Qt::Key_Return);
+    });
+    ASSERT_TRUE(Choose(CM_BV_SAVE));
+    ASSERT_TRUE(fs::exists(path));
+    fitsfile* f = nullptr;
+    int status = 0;
+    ASSERT_EQ(fits_open_diskfile(&f, path.c_str(), READONLY, &status), 0);
+    int naxis = 0;
+    fits_get_img_dim(f, &naxis, &status);
+    EXPECT_EQ(naxis, 2) << "one plane";
+    char pattern[FLEN_VALUE] = "";
+    EXPECT_EQ(fits_read_key(f, TSTRING, "BAYERPAT", pattern, nullptr, &status), 0);
+    EXPECT_STREQ(pattern, "RGGB");
+    char card[FLEN_CARD];
+    std::string comments;
+    int keys = 0;
+    fits_get_hdrspace(f, &keys, nullptr, &status);
+    for (int k = 1; k <= keys; ++k)
+        if (fits_read_record(f, k, card, &status) == 0) comments += card;
+    fits_close_file(f, &status);
+    EXPECT_NE(comments.find("als Bayerbild"), std::string::npos) << comments;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "image/window/image_save_dialogs.h"
 
 #include "../../../shell/shell_fixture.h"
+#include "file_dialog_answer.h"
 #include "core/arrays/arry.h"
 #include "datafiles/dialogs/file_dialog_data.h"
 #include "datafiles/dialogs/save_query_dialogs.h"
@@ -82,25 +83,8 @@ protected:
         fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
         fs::remove_all(folder);
     }
-    // Answers the next file dialog: the filter chosen with the arrow keys in its
-    // type box, the name as pasted into the name field, then Enter.
     void Answer(const std::string& name, int filter) {
-        win::TestDriver::OnQtModal([this, name, filter](QWidget& w) {
-            auto* dialog = qobject_cast<QFileDialog*>(&w);
-            ASSERT_NE(dialog, nullptr);
-            captions.push_back(dialog->windowTitle().toStdString());
-            auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
-            ASSERT_NE(types, nullptr);
-            types->setFocus();
-            QTest::keyClick(types, Qt::Key_Home);
-            for (int i = 1; i < filter; ++i)
-                QTest::keyClick(types, Qt::Key_Down);
-            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            ASSERT_NE(edit, nullptr);
-            edit->setFocus();
-            edit->setText(QString::fromStdString((folder / name).string()));
-            QTest::keyClick(edit, Qt::Key_Return);
-        });
+        AnswerFileDialog((folder / name).string(), filter, &captions);
     }
     std::string Path(const char* name) const { return (folder / name).string(); }
     std::string BoxTexts() const {

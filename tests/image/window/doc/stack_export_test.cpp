@@ -1,0 +1,234 @@
+// The export of stacking sums, "Bilder-Stack exportieren:": 32-bit TIFF and
+// FITS files of the means at level 32768 with the counts as alpha, read back with
+// libtiff and cfitsio; the sums scaled to the level afterwards; the 16-bit PNG of
+// the result; and the export reached from the stack command's option.
+#include "image/window/image_save_dialogs.h"
+
+#include "../../../shell/shell_fixture.h"
+#include "file_dialog_answer.h"
+#include "core/arrays/arry.h"
+#include "datafiles/dialogs/file_dialog_data.h"
+#include "image/calib/image_array_ops.h"
+#include "image/calib/pixel_formats.h"
+#include "image/io/fits_file.h"
+#include "image/io/image_file_iter.h"
+#include "image/stack/image_accumulator.h"
+#include "image/stack/image_list.h"
+#include "image/stack/stack_options.h"
+#include "image/window/bitmap_frame.h"
+#include "image/window/bitmap_view.h"
+#include "image/window/stack_command.h"
+#include "platform/testing/test_driver.h"
+#include "shell/client/client_commands.h"
+#include "uikit/dialogs/uikit_resources.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <fitsio.h>
+#include <tiffio.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A 32-bit TIFF's layout and its first row (the picture's top).
+struct TiffTop {
+    uint32_t width = 0, height = 0;
+    uint16_t bits = 0, samples = 0;
+    std::vector<uint32_t> row;
+};
+
+TiffTop ReadTiffTop(const std::string& path) {
+    TiffTop top;
+    TIFF* t = TIFFOpen(path.c_str(), "r");
+    if (!t) return top;
+    TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &top.width);
+    TIFFGetField(t, TIFFTAG_IMAGELENGTH, &top.height);
+    TIFFGetField(t, TIFFTAG_BITSPERSAMPLE, &top.bits);
+    TIFFGetField(t, TIFFTAG_SAMPLESPERPIXEL, &top.samples);
+    top.row.resize(size_t(top.width) * top.samples);
+    if (top.bits != 32 || TIFFReadScanline(t, top.row.data(), 0, 0) != 1) top.row.clear();
+    TIFFClose(t);
+    return top;
+}
+
+class StackExportTest : public ShellTest {
+protected:
+    void SetUp() override {
+        RegisterUikitResources();
+        ShellTest::SetUp();
+        RegisterImageWindows();
+        folder = fs::temp_directory_path() / ("velquo_stackexport_" + std::to_string(::getpid()));
+        fs::create_directories(folder);
+        frame = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
+        ASSERT_NE(frame, nullptr);
+        QApplication::processEvents();
+        data.SetName((folder / "start").string().c_str(), 0);
+    }
+    void TearDown() override {
+        SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
+        ImageWindowHookTable() = ImageWindowHooks{};
+        ShellTest::TearDown();
+        fs::remove_all(folder);
+    }
+    void Answer(const std::string& name, int filter) {
+        AnswerFileDialog((folder / name).string(), filter, &captions);
+    }
+    std::string Path(const char* name) const { return (folder / name).string(); }
+    std::string BoxTexts() const {
+        std::string all;
+        for (const auto& b : driver.Boxes())
+            all += b.text + " | ";
+        return all;
+    }
+    // A 3 × 2 colour stack: pixel (x, y) summed from 2 + x frames whose mean is
+    // 1000 + 100 x + 10 y (+ 1 for G, + 2 for B).
+    static void Fill(ImageAccumulator& acc) {
+        acc.InitFromSettings(nullptr);
+        ASSERT_TRUE(acc.SetSizeUnscaled(3, 2));
+        acc.frames = 4;
+        for (int32_t y = 0; y < 2; ++y)
+            for (int32_t x = 0; x < 3; ++x) {
+                const uint32_t n = uint32_t(2 + x), m = uint32_t(Mean(x, y));
+                acc.Sums()[y * 3 + x] = HiRes{m * n, (m + 1) * n, (m + 2) * n, n};
+            }
+    }
+    static int32_t Mean(int32_t x, int32_t y) { return 1000 + 100 * x + 10 * y; }
+
+    fs::path folder;
+    BitmapFrame* frame = nullptr;
+    FileDialogData data;
+    win::TestDriver driver;
+    std::vector<std::string> captions;
+};
+
+TEST_F(StackExportTest, ThirtyTwoBitTiffAndFitsHoldTheScaledMeansAndTheCounts) {
+    BitmapView& view = *frame->View();
+    ImageAccumulator acc;
+    Fill(acc);
+    Answer("summe", 1);
+    EXPECT_EQ(ExportStack(view, data, 0, 0x0001, acc, 0, 1.0, "Stapel"), 4) << BoxTexts();
+    EXPECT_EQ(captions.back(), "Bilder-Stack exportieren:");
+    // Afterwards the sums are the means at the level given.
+    EXPECT_EQ(acc.At(2, 1).r, uint32_t(Mean(2, 1)));
+    EXPECT_EQ(acc.At(0, 0).b, uint32_t(Mean(0, 0) + 2));
+
+    const TiffTop top = ReadTiffTop(Path("summe.tif"));
+    EXPECT_EQ(top.width, 3u);
+    EXPECT_EQ(top.height, 2u);
+    EXPECT_EQ(top.bits, 32);
+    ASSERT_EQ(top.samples, 4);
+    ASSERT_EQ(top.row.size(), 12u);
+    // The file's first row is the picture's top, the sums' row 1.
+    for (int32_t x = 0; x < 3; ++x) {
+        EXPECT_EQ(top.row[size_t(x) * 4], uint32_t(Mean(x, 1)) * 32768u) << x;
+        EXPECT_EQ(top.row[size_t(x) * 4 + 1], uint32_t(Mean(x, 1) + 1) * 32768u) << x;
+        EXPECT_EQ(top.row[size_t(x) * 4 + 3], uint32_t(2 + x)) << "the count as alpha";
+    }
+
+    // FITS: the bottom row first, unsigned 32-bit planes R, G, B and the counts.
+    Fill(acc);
+    Answer("summe", 2);
+    EXPECT_EQ(ExportStack(view, data, 0, 0x0001, acc, 0, 1.0, "Stapel"), 4) << BoxTexts();
+    fitsfile* f = nullptr;
+    int status = 0;
+    ASSERT_EQ(fits_open_diskfile(&f, Path("summe.fits").c_str(), READONLY, &status), 0);
+    int naxis = 0;
+    long naxes[3] = {0, 0, 0};
+    fits_get_img_dim(f, &naxis, &status);
+    fits_get_img_size(f, 3, naxes, &status);
+    EXPECT_EQ(naxis, 3);
+    EXPECT_EQ(naxes[0], 3);
+    EXPECT_EQ(naxes[1], 2);
+    EXPECT_EQ(naxes[2], 4);
+    std::vector<unsigned int> all(3 * 2 * 4);
+    int nulls = 0;
+    ASSERT_EQ(fits_read_img(f, TUINT, 1, long(all.size()), nullptr, all.data(), &nulls, &status),
+              0);
+    fits_close_file(f, &status);
+    EXPECT_EQ(all[0], uint32_t(Mean(0, 0)) * 32768u);
+    EXPECT_EQ(all[6 + 5], uint32_t(Mean(2, 1) + 1) * 32768u) << "G of (2, 1)";
+    EXPECT_EQ(all[18 + 4], 3u) << "the count of (1, 1)";
+    EXPECT_TRUE(driver.Boxes().empty()) << BoxTexts();
+}
+
+TEST_F(StackExportTest, PngHoldsTheResultAtItsLevel) {
+    BitmapView& view = *frame->View();
+    ImageAccumulator acc;
+    Fill(acc);
+    Answer("ergebnis.png", 3);
+    EXPECT_EQ(ExportStack(view, data, 0, 0, acc, 0, 2.0, ""), 2) << BoxTexts();
+    ImageFileIter reader(nullptr, nullptr);
+    Arry back;
+    ASSERT_TRUE(reader.Load(Path("ergebnis.png").c_str(), 0, true, 1) && reader.ReadArray(back));
+    ASSERT_EQ(back.DimSize(0), 3);
+    EXPECT_EQ(PixelAt(back, 1, 0)->r, 2 * Mean(1, 0));
+    EXPECT_EQ(PixelAt(back, 2, 1)->b, 2 * (Mean(2, 1) + 2));
+    // Cancelled: nothing written.
+    win::TestDriver::OnQtModal([](QWidget& w) { QTest::keyClick(&w, Qt::Key_Escape); });
+    EXPECT_EQ(ExportStack(view, data, 0, 0, acc, 0, 1.0, ""), 0);
+}
+
+// The stack command with "Summenbild in hoher Auflösung und/oder mit Gewichten
+// exportieren": the export dialog follows the stacking, and its file holds the
+// frames' mean with the number of frames as alpha.
+TEST_F(StackExportTest, TheStackCommandsOptionExportsTheSums) {
+    std::vector<std::string> paths;
+    for (int32_t k = 0; k < 3; ++k) {
+        Arry a;
+        MakePixelArray(a, 4, 3);
+        for (int32_t y = 0; y < 3; ++y)
+            for (int32_t x = 0; x < 4; ++x)
+                *PixelAt(a, x, y) = MakeRGB16(uint16_t(1000 + 100 * k + x), uint16_t(2000 + y),
+                                              uint16_t(3000 + 300 * k));
+        paths.push_back(Path(("bild" + std::to_string(k) + ".fits").c_str()));
+        ASSERT_EQ(WriteFitsImage(paths.back(), a, false, 0, nullptr, FitsWriteOptions{}), nullptr);
+    }
+    BitmapView& view = *frame->View();
+    ImageFileIter reader(nullptr, nullptr);
+    ASSERT_TRUE(reader.Load(paths[0].c_str(), 0, true, 1) && reader.GetArray());
+    Arry first;
+    first.Copy(*reader.GetArray(), 0);
+    view.SetLocalImage(first);
+    std::string names;
+    for (const std::string& p : paths)
+        names += p + '\0';
+    names += '\0';
+    ImageList& list = view.List();
+    list.AddFromBuffer(names.data(), uint32_t(paths.size()));
+    for (uint32_t s = 0; s < list.Count(); ++s) {
+        list.Entry(s)->SetMarked(true);
+        list.Entry(s)->deviation = 256;
+    }
+    list.master = 0;
+    list.stackOptions = uint16_t(kStackExportSums);
+    view.ImageFiles().SetName(Path("start").c_str(), 0);
+    driver.OnNextModal([](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Return); });
+    Answer("stapel.tif", 1);
+    view.Send(win::WM_COMMAND, CM_BV_STACK, 0);
+    QApplication::processEvents();
+    ASSERT_FALSE(captions.empty()) << BoxTexts();
+    EXPECT_EQ(captions.back(), "Bilder-Stack exportieren:");
+    const TiffTop top = ReadTiffTop(Path("stapel.tif"));
+    EXPECT_EQ(top.bits, 32);
+    ASSERT_EQ(top.samples, 4);
+    ASSERT_EQ(top.row.size(), 16u) << BoxTexts();
+    const std::vector<uint32_t>& row = top.row;
+    // The mean of 1000 + x, 1100 + x and 1200 + x at level 32768, three frames.
+    EXPECT_EQ(row[4 * 2], uint32_t(1102) * 32768u);
+    EXPECT_EQ(row[4 * 2 + 2], uint32_t(3300) * 32768u);
+    EXPECT_EQ(row[4 * 2 + 3], 3u);
+}
+
+} // namespace
