@@ -51,8 +51,12 @@ enum : int {
     CM_BV_COPYREGIONS = 17894,
     CM_BV_CLEARSECTION_1 = 18261, // .. 18263
     CM_BV_CLEARSECTION_3 = 18263,
-    CM_BV_EXPORTLIST = 18160, // "Bilder-Li&ste"
-    CM_BV_IMPORTLIST = 18161, // "Liste &importieren"
+    CM_BV_EXPORTLIST = 18160,   // "Bilder-Li&ste"
+    CM_BV_IMPORTLIST = 18161,   // "Liste &importieren"
+    CM_BV_SCRIPT_FIRST = 18471, // the Script menu: 18471 .. 18474, 18480 .. 18499
+    CM_BV_SCRIPT_GROUP1_LAST = 18474,
+    CM_BV_SCRIPT_GROUP2_FIRST = 18480,
+    CM_BV_SCRIPT_LAST = 18499,
 };
 
 // View flags.
@@ -284,6 +288,8 @@ public:
     void CmResultImage();
     // --- Stacking (stack_command.cpp): the list's frames combined into a new window.
     void CmStack();
+    // --- The Script menu (script_menu.cpp): runs the entry's command file.
+    void CmRunScript(win::UINT id);
     void CeStack(win::CommandEnabler& ce);
     // --- Commands.
     void CmLinkDataSet();
@@ -352,6 +358,14 @@ public:
     // of the image only (18237).
     void CmCopyAll();
     void CmPaste(win::UINT id);
+    // The same with their outcome (the command language's COPY and PASTE).
+    bool CopyAll();
+    bool PasteAll(bool imageOnly);
+    // COPY: a clipboard copy code (0 to 100) or another window's id; 1 done.
+    int32_t CopyRequest(intptr_t option);
+    // This document (images, masters, list, settings, sections, regions) into
+    // another view; true when copied.
+    bool CopyDocument(BitmapView& target);
     bool PasteImage();
     // The clipboard's image: 0 failure (shown), 1 from a private format, 3 from
     // a bitmap; the title of a private item into `title`.
@@ -452,6 +466,10 @@ protected:
 
 private:
     void InitState();
+    // The parts of a *.dim record read into this (fresh) document; the active
+    // section's index into `active`. AdoptDim takes such a document over.
+    const char* ReadDimParts(xdfile& file, int32_t entry, int32_t mode, int32_t& active);
+    void AdoptDim(BitmapView& staged, int32_t active);
     QWidget* MakeImageCanvas(QWidget* host);
     void Paint(QWidget* target, const QRect& update);
     void PaintOutlines(QPainter& painter);
