@@ -66,6 +66,8 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommandRange<&BitmapView::CmMasterCommand>(18416, 18419),
     win::OnCommand<&BitmapView::CmResultImage>(CM_BV_RESULTIMAGE),
     win::OnCommand<&BitmapView::CmStack>(CM_BV_STACK),
+    win::OnCommandRange<&BitmapView::CmRunScript>(CM_BV_SCRIPT_FIRST, CM_BV_SCRIPT_GROUP1_LAST),
+    win::OnCommandRange<&BitmapView::CmRunScript>(CM_BV_SCRIPT_GROUP2_FIRST, CM_BV_SCRIPT_LAST),
     win::OnCommandEnable<&BitmapView::CeStack>(CM_BV_STACK),
     win::OnCommand<&BitmapView::CmFormatSettings>(CM_BV_FORMATSETTINGS),
     win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(CM_BV_DARKSELECT, CM_BV_HOTFROMLIST),
