@@ -7,6 +7,7 @@
 #include "image/calib/pixel_formats.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/histo_format.h"
 #include "platform/qt/controls.h"
 #include "platform/qt/dialog.h"
 #include "platform/qt/message_box.h"
@@ -195,6 +196,7 @@ private:
         SetDlgItemText(kParameterEdit, text);
         if (win::Window* edit = GetDlgItem(kParameterEdit))
             edit->EnableWindow(work_.gradType != kGradLinear);
+        FillFormatControls(*this, view_, work_);
     }
     void Rebuild() {
         if (histogram_) {
@@ -226,23 +228,20 @@ private:
     // The parameter edit's value; false (with a message) when it is not a
     // number in the type's range.
     bool TakeParameter() {
-        const std::string text = GetDlgItemText(kParameterEdit);
-        char* end = nullptr;
-        const double value = std::strtod(text.c_str(), &end);
         const bool midtone = work_.gradType == kGradMidtone;
-        const double low = midtone ? 0.0 : 0.01, high = midtone ? 1.0 : 5000.0;
-        if (end == text.c_str() || !std::isfinite(value) || value < low || value > high) {
-            char message[160];
-            std::snprintf(message, sizeof message, "Bitte einen Wert zwischen %g und %g eingeben!",
-                          low, high);
-            win::ShowMessageBox(this, message, "Gradierung", win::MB_OK | win::MB_ICONEXCLAMATION);
+        double value = 0;
+        if (!TakeNumberEdit(*this, kParameterEdit, midtone ? 0.0 : 0.01, midtone ? 1.0 : 5000.0,
+                            "Gradierung", value))
             return false;
-        }
-        if (value != work_.gradParam) {
-            work_.gradParam = value;
-            Preview();
-        }
+        bool changed = value != work_.gradParam;
+        work_.gradParam = value;
+        // The other number edits are taken with it.
+        if (!TakeFormatEdits(*this, work_, changed)) return false;
+        if (changed) Preview();
         return true;
+    }
+    void CmFormatControl(win::UINT id) {
+        if (FormatControlCommand(*this, view_, work_, int(id))) Preview();
     }
     void CmGradation() {
         auto* combo = DlgItem<win::ComboBox>(kGradationCombo);
@@ -300,7 +299,8 @@ private:
     }
     void CmOkButton() {
         // Enter in the parameter edit takes the value and keeps the dialog open.
-        if (win::Window* edit = GetDlgItem(kParameterEdit); edit && edit->HasFocus()) {
+        if (win::Window* edit = GetDlgItem(kParameterEdit);
+            (edit && edit->HasFocus()) || FocusInFormatEdit(*this)) {
             TakeParameter();
             return;
         }
@@ -315,14 +315,17 @@ private:
     bool pending_ = false;
 };
 
-VQ_DEFINE_RESPONSE_TABLE(HistoDialog, win::Dialog,
-                         win::OnCommand<&HistoDialog::CmOkButton>(win::IDOK),
-                         win::OnCommand<&HistoDialog::CmApply>(kApplyButton),
-                         win::OnCommand<&HistoDialog::CmRestore>(kRestoreButton),
-                         win::OnCommand<&HistoDialog::CmNeutral>(kNeutralButton),
-                         win::OnCommand<&HistoDialog::CmPreviewBox>(kPreviewBox),
-                         win::OnNotify<&HistoDialog::CmGradation>(kGradationCombo,
-                                                                  win::CBN_SELCHANGE))
+VQ_DEFINE_RESPONSE_TABLE(
+    HistoDialog, win::Dialog, win::OnCommand<&HistoDialog::CmOkButton>(win::IDOK),
+    win::OnCommand<&HistoDialog::CmApply>(kApplyButton),
+    win::OnCommand<&HistoDialog::CmRestore>(kRestoreButton),
+    win::OnCommand<&HistoDialog::CmNeutral>(kNeutralButton),
+    win::OnCommand<&HistoDialog::CmPreviewBox>(kPreviewBox),
+    win::OnCommandRange<&HistoDialog::CmFormatControl>(kFormatBoxesFirst, kFormatBoxesLast),
+    win::OnCommandRange<&HistoDialog::CmFormatControl>(kMatrixFirst, kMatrixLast),
+    win::OnCommandRange<&HistoDialog::CmFormatControl>(kDataFormatFirst, kDataFormatLast),
+    win::OnCommandRange<&HistoDialog::CmFormatControl>(kChannelBoxesFirst, kChannelBoxesLast),
+    win::OnNotify<&HistoDialog::CmGradation>(kGradationCombo, win::CBN_SELCHANGE))
 
 } // namespace
 

@@ -195,4 +195,83 @@ TEST_F(HistoDialogTest, AParameterOutOfRangeIsRefused) {
     EXPECT_EQ(driver.Boxes()[0].text, "Bitte einen Wert zwischen 0.01 und 5000 eingeben!");
 }
 
+// The colour controls: a channel left out of "Anwenden auf" is shown without the
+// gradation, "Graustufen, 8.8 Bit" shows grey; the Bayer matrix is possible only
+// for Bayer data; Cancel gives the window its own display back.
+TEST_F(HistoDialogTest, ChannelsAndDataFormatArePreviewed) {
+    driver.OnNextModal([&](win::Window& dialog) {
+        ChooseGamma(dialog, "2");
+        std::vector<uint16_t> table(65536);
+        BuildGradationLut(table.data(), 65536, 1.0 / 65535.0, view->Settings());
+        win::TestDriver::Click(dialog, 18507); // "B" off
+        Settle();
+        EXPECT_EQ(view->Settings().histFlags & kHistApplyBlue, 0);
+        const QImage grab = Grab();
+        int32_t wrong = 0;
+        for (int32_t y = 0; y < 60; ++y)
+            for (int32_t x = 0; x < 80; ++x) {
+                const dRGB16 p = *PixelAt(picture, x, 59 - y);
+                const QRgb c = grab.pixel(x, y);
+                if (qRed(c) != table[p.r] >> 8 || qBlue(c) != p.b >> 8) ++wrong;
+            }
+        EXPECT_EQ(wrong, 0);
+
+        EXPECT_FALSE(dialog.ChildWithId(18537)->IsWindowEnabled());
+        win::TestDriver::Click(dialog, 18548); // "Graustufen, 8.8 Bit"
+        Settle();
+        EXPECT_EQ(view->Settings().format & kFormatDataMask, 2);
+        const QImage grey = Grab();
+        int32_t coloured = 0;
+        for (int32_t y = 0; y < 60; ++y)
+            for (int32_t x = 0; x < 80; ++x) {
+                const QRgb c = grey.pixel(x, y);
+                if (qRed(c) != qGreen(c) || qGreen(c) != qBlue(c)) ++coloured;
+            }
+        EXPECT_EQ(coloured, 0);
+        EXPECT_FALSE(dialog.ChildWithId(18537)->IsWindowEnabled());
+        win::TestDriver::Click(dialog, 18550); // "Bayer-Pattern, 16 Bit"
+        Settle();
+        EXPECT_EQ(view->Settings().format & (kFormatDataMask | kFormatBayer), kFormatBayer | 1);
+        EXPECT_TRUE(dialog.ChildWithId(18537)->IsWindowEnabled());
+        // "RG" seen from the top row of an image of even height is stored as code 0.
+        win::TestDriver::Click(dialog, 18539);
+        Settle();
+        EXPECT_EQ((view->Settings().format & kFormatMatrixMask) >> kFormatMatrixShift, 0);
+        EXPECT_EQ(view->OwnSettings().format & kFormatBayer, 0);
+        win::TestDriver::PressKey(dialog, Qt::Key_Escape);
+    });
+    PressCtrlE();
+    EXPECT_EQ(view->Settings().histFlags & kHistApplyBlue, kHistApplyBlue);
+    EXPECT_EQ(Wrong(Grab(), picture, nullptr), 0);
+}
+
+// The number edits: a value out of range is refused with its message and OK
+// keeps the dialog; Enter in an edit takes it; OK keeps every value.
+TEST_F(HistoDialogTest, NumberEditsAreCheckedAndKept) {
+    int32_t open = 0;
+    driver.OnNextModal([&](win::Window& dialog) {
+        win::TestDriver::TypeText(dialog, 18556, "5000");
+        win::TestDriver::Focus(dialog, 1);
+        win::TestDriver::PressKey(dialog, Qt::Key_Return);
+        Settle();
+        open += dialog.Widget() && dialog.Widget()->isVisible() ? 1 : 0;
+        win::TestDriver::TypeText(dialog, 18556, "250");
+        win::TestDriver::TypeText(dialog, 18592, "12");
+        win::TestDriver::PressKey(dialog, Qt::Key_Return);
+        Settle();
+        open += dialog.Widget() && dialog.Widget()->isVisible() ? 1 : 0;
+        EXPECT_EQ(view->Settings().noiseThreshold, 12);
+        win::TestDriver::TypeText(dialog, 18559, "0.25");
+        win::TestDriver::Focus(dialog, 1);
+        win::TestDriver::PressKey(dialog, Qt::Key_Return);
+    });
+    PressCtrlE();
+    EXPECT_EQ(open, 2);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text, "Bitte einen Wert zwischen 1 und 1000 eingeben!");
+    EXPECT_EQ(view->OwnSettings().edgeCompression, 250);
+    EXPECT_EQ(view->OwnSettings().noiseThreshold, 12);
+    EXPECT_EQ(view->OwnSettings().fringeSuppression, 2500);
+}
+
 } // namespace
