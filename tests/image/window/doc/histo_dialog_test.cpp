@@ -17,9 +17,11 @@
 #include "platform/qt/dialog.h"
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_commands.h"
+#include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/uikit_resources.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QImage>
 #include <QTest>
 #include <QWidget>
@@ -89,7 +91,11 @@ protected:
     // The pixels the window shows against the gradation of the settings it uses.
     int32_t WrongForSettings() {
         std::vector<uint16_t> table(65536);
-        BuildGradationLut(table.data(), 65536, 1.0 / 65535.0, view->Settings());
+        const ImageSettings& s = view->Settings();
+        if (HasFreeCurveGradation(s))
+            CurveGradationLut(table.data(), 16, s.curve.X, s.curve.Y, s.gradType);
+        else
+            BuildGradationLut(table.data(), 65536, 1.0 / 65535.0, s);
         return Wrong(Grab(), picture, table.data());
     }
     // Ctrl+E on the image, as a person presses it.
@@ -272,6 +278,58 @@ TEST_F(HistoDialogTest, NumberEditsAreCheckedAndKept) {
     EXPECT_EQ(view->OwnSettings().edgeCompression, 250);
     EXPECT_EQ(view->OwnSettings().noiseThreshold, 12);
     EXPECT_EQ(view->OwnSettings().fringeSuppression, 2500);
+}
+
+// "frei definiert" asks for a new curve (3 points, Y = X); dragging the middle
+// point up brightens the window's pixels through the curve; the point's context
+// menu deletes it; OK keeps the curve.
+TEST_F(HistoDialogTest, AFreeCurveIsMadeDraggedAndEdited) {
+    driver.OnNextModal([&](win::Window& dialog) {
+        driver.OnNextModal([&](win::Window& ask) {
+            EXPECT_EQ(ask.GetWindowText(), "Freie Gradationskurve neu anlegen");
+            win::TestDriver::TypeText(ask, IDC_INPUT_EDIT, "3");
+            win::TestDriver::Click(ask, IDC_INPUT_OPTION); // Y = X
+            win::TestDriver::Click(ask, win::IDOK);
+        });
+        win::TestDriver::Focus(dialog, 18542);
+        QWidget* combo = dialog.ChildWithId(18542)->Widget();
+        for (int i = 0; i < 4; ++i) // Linear, Gamma, asinh(), Midtone, frei definiert
+            QTest::keyClick(combo, Qt::Key_Down);
+        Settle();
+        ASSERT_EQ(view->Settings().gradType, kGradCurve);
+        ASSERT_EQ(view->Settings().curve.X.Count(), 3);
+        EXPECT_EQ(WrongForSettings(), 0);
+
+        QWidget* histogram = dialog.Widget()->findChild<QWidget*>(QStringLiteral("histogram"));
+        ASSERT_NE(histogram, nullptr);
+        const int w = histogram->width() - 1, h = histogram->height() - 1;
+        const auto at = [&](double u, double v) {
+            return QPoint(int(u * w + 0.5), int((1 - v) * h + 0.5));
+        };
+        QTest::mousePress(histogram, Qt::LeftButton, Qt::NoModifier, at(0.5005, 0.5005));
+        QTest::mouseMove(histogram, at(0.5, 0.8));
+        QTest::mouseRelease(histogram, Qt::LeftButton, Qt::NoModifier, at(0.5, 0.8));
+        Settle();
+        const auto* y = reinterpret_cast<const double*>(view->Settings().curve.Y.Data());
+        EXPECT_NEAR(y[1], 0.8, 0.02);
+        EXPECT_EQ(WrongForSettings(), 0);
+        EXPECT_GT(Wrong(Grab(), picture, nullptr), 1000);
+
+        driver.ChooseNextMenuItem(18697); // "Stützpunkt löschen"
+        const QPoint point = at(0.5, 0.8);
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, point, histogram->mapToGlobal(point));
+        QApplication::sendEvent(histogram, &menu);
+        Settle();
+        EXPECT_EQ(view->Settings().curve.X.Count(), 2);
+        win::TestDriver::Focus(dialog, 1);
+        win::TestDriver::PressKey(dialog, Qt::Key_Return);
+    });
+    PressCtrlE();
+    EXPECT_EQ(view->OwnSettings().gradType, kGradCurve);
+    EXPECT_EQ(view->OwnSettings().curve.X.Count(), 2);
+    ASSERT_EQ(driver.Menus().size(), 1u);
+    EXPECT_EQ(driver.Menus()[0].items.size(), 4u);
+    EXPECT_EQ(WrongForSettings(), 0);
 }
 
 } // namespace
