@@ -45,10 +45,12 @@ enum : int {
     CM_BV_SECTIONOUTLINES = 17885,
     CM_BV_SECTIONONLY_1 = 17886, // .. 17888
     CM_BV_SECTIONONLY_3 = 17888,
+    CM_BV_EXTENDREGIONS = 17890,
     CM_BV_REGIONOUTLINES = 17891,
     CM_BV_EDITREGIONS = 17892,
     CM_BV_DELETEREGIONS = 17893,
     CM_BV_COPYREGIONS = 17894,
+    CM_BV_PASTEREGIONS = 17895,
     CM_BV_CLEARSECTION_1 = 18261, // .. 18263
     CM_BV_CLEARSECTION_3 = 18263,
     CM_BV_EXPORTLIST = 18160,   // "Bilder-Li&ste"
@@ -304,6 +306,13 @@ public:
     void CmSectionOutlines();
     void CmRegionOutlines();
     void CmDeleteRegionList();
+    // The region list (region_commands.cpp): "erweitern" chooses the mouse tool
+    // whose rectangles are added (AddRegion); copy and paste as an edge-distance
+    // table.
+    void CmExtendRegionList();
+    void AddRegion(const ImageRect& rect);
+    void CmCopyRegionList();
+    void CmPasteRegionList();
     // The list as a text file, and a text file read into the list: -1 cancelled,
     // else the rows read. Null asks for the file.
     void CmExportImageList();
