@@ -424,7 +424,8 @@ public:
     // --- Requests of the command language (sub-kind 7); the outcome is in the
     // record.
     void ExecuteRequest(struct ClientRequest& r);
-    bool GetDataRequest(Arry& target, int32_t flags);
+    // GETDATA: flags as the request's first word, index its second (source 3).
+    bool GetDataRequest(Arry& target, int32_t flags, int32_t index = 0);
     void GetInfoRequest(ClientRequest& r);
     bool OpenImageFileRequest(const char* path, int32_t frame);
     bool SetDataRequest(void* source, const void* block);

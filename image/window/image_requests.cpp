@@ -100,12 +100,36 @@ void SectionQuad(const ImageRect* r, int32_t height, double* q) {
 
 } // namespace
 
-bool BitmapView::GetDataRequest(Arry& target, int32_t flags) {
+bool BitmapView::GetDataRequest(Arry& target, int32_t flags, int32_t index) {
     const bool cut = !(flags & 0x10);
     const uint32_t mode =
         (cut ? 0u : uint32_t{kCiWholeImage}) | ((flags & 8) ? uint32_t{kCiUndecoded} : 0u);
-    if ((flags & 3) != 0) return false; // masters and list entries belong to the calibration
-    if (flags & 4) {
+    // The source: 0 the image, 1 the master dark, 2 the master flat, 3 by the
+    // index (-2 flat, -1 dark, 0 the image, n list entry n).
+    int32_t source = flags & 3;
+    int32_t slot = -1;
+    if (source == 3) {
+        source = index == -2 ? 2 : index == -1 ? 1 : 0;
+        if (index > 0) {
+            slot = index - 1;
+            if (uint32_t(slot) >= list_.Count()) return false;
+        }
+    }
+    if (source == 1 || source == 2) {
+        const MasterFrame* m = GetMaster(source == 1 ? kMasterDark : kMasterFlat);
+        if (!m || m->IsEmpty()) return false;
+        if (source == 1 && (flags & 4) && (m->flags & kMasterRaw)) return false;
+        target.Copy(m->image, 0);
+        if (cut) CutToActiveSection(target);
+    } else if (slot >= 0) {
+        if (!ReadListEntryImage(*this, uint32_t(slot), target)) return false;
+        if (!(flags & 4)) {
+            UpdateDisplay();
+            if (!ComputeImage(*this, &target, mode | kCiGivenSource, nullptr)) return false;
+        } else if (cut) {
+            CutToActiveSection(target);
+        }
+    } else if (flags & 4) {
         if (!GetImageCopy(target, cut, true)) return false;
     } else {
         UpdateDisplay();
@@ -350,7 +374,8 @@ void BitmapView::ExecuteRequest(ClientRequest& r) {
         case kReqGetData: {
             auto* target = r.PtrB<Arry>();
             const auto* pair = r.PtrC<const int32_t>();
-            r.Value = target && GetDataRequest(*target, pair ? pair[0] : 0) ? 1 : 0;
+            r.Value =
+                target && GetDataRequest(*target, pair ? pair[0] : 0, pair ? pair[1] : 0) ? 1 : 0;
             return;
         }
         case kReqDim: {

@@ -208,6 +208,9 @@ TEST_F(ImageScriptTest, GetInfoAnswersForListEntriesAndMastersAndCopyMovesTheDoc
     for (const auto& [name, w, h] : {std::tuple{"a.fits", 40, 30}, std::tuple{"b.fits", 20, 10}}) {
         Arry picture;
         MakePixelArray(picture, w, h);
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                *PixelAt(picture, x, y) = MakeRGB16(uint16_t(x * 100 + y), 500, uint16_t(w));
         files.push_back(dir.filePath(name).toStdString());
         ASSERT_EQ(WriteFitsImage(files.back(), picture, false, 0, nullptr, FitsWriteOptions{}),
                   nullptr);
@@ -238,10 +241,14 @@ TEST_F(ImageScriptTest, GetInfoAnswersForListEntriesAndMastersAndCopyMovesTheDoc
         "?img.GETINFO(47, -5)",
         "?img.GETINFO(39, 7) == 4294967295",
         "?img.GETINFO(14)",
+        "VAR eintrag",
+        "eintrag = img.GETDATA(3 + 4 + 16 + 64, 2)",
+        "?eintrag[5, 3]",
+        "?DIMS(img.GETDATA(1 + 4 + 16))",
         "HANDLE other = IMAGE()",
         "?img.COPY(other)",
     });
-    ASSERT_EQ(printed.size(), 14u) << window->Text();
+    ASSERT_EQ(printed.size(), 16u) << window->Text();
     EXPECT_EQ(printed[0], "2");
     EXPECT_EQ(printed[1], files[1]);
     EXPECT_EQ(printed[2], "20");
@@ -255,7 +262,10 @@ TEST_F(ImageScriptTest, GetInfoAnswersForListEntriesAndMastersAndCopyMovesTheDoc
     EXPECT_EQ(printed[10], "-1");
     EXPECT_EQ(printed[11], "1");
     EXPECT_FALSE(printed[12].empty());
-    EXPECT_EQ(printed[13], "1");
+    // GETDATA of list entry 2 (raw, whole, red words) and of the master dark.
+    EXPECT_EQ(printed[13], "503");
+    EXPECT_EQ(printed[14], "2");
+    EXPECT_EQ(printed[15], "1");
     // The size read from the header is kept in the entry.
     EXPECT_EQ(view.List().Entry(1)->width, 20);
 
