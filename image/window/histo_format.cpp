@@ -21,6 +21,8 @@ constexpr int kLogXBox = 18509;
 constexpr int kShownRedBox = 18567; // .. 18569 blue
 constexpr int kDebayerBox = 18570;
 constexpr int kBalanceBox = 18571;
+constexpr int kDarkBox = 18572;
+constexpr int kFlatBox = 18573;
 constexpr int kFringeEdit = 18559;
 constexpr int kRedBlueEdit = 18555;
 constexpr int kEdgeEdit = 18556;
@@ -45,6 +47,8 @@ constexpr BitBox kBitBoxes[] = {
     {kShownRedBox + 2, kProcBackgroundBlue, true},
     {kDebayerBox, kProcDebayer, true},
     {kBalanceBox, kProcDebayerBalance, true},
+    {kDarkBox, kProcDarkSubtraction, true},
+    {kFlatBox, kProcFlatField, true},
 };
 
 // A number edit, its range and its place in the settings (value × scale).
@@ -96,7 +100,10 @@ int AppliedChannels(const ImageSettings& s) {
     return n;
 }
 
-void UpdateEnables(win::Dialog& d, const ImageSettings& s) {
+void UpdateEnables(win::Dialog& d, BitmapView& view, const ImageSettings& s) {
+    // The corrections need their masters.
+    Enable(d, kDarkBox, !view.GetMaster(kMasterDark)->IsEmpty());
+    Enable(d, kFlatBox, !view.GetMaster(kMasterFlat)->IsEmpty());
     const bool bayer = (s.format & kFormatBayer) != 0;
     for (int id = kMatrixFirst; id <= kMatrixLast; ++id)
         Enable(d, id, bayer);
@@ -111,7 +118,7 @@ void UpdateEnables(win::Dialog& d, const ImageSettings& s) {
 
 } // namespace
 
-void FillFormatControls(win::Dialog& d, const BitmapView& view, const ImageSettings& s) {
+void FillFormatControls(win::Dialog& d, BitmapView& view, const ImageSettings& s) {
     for (const BitBox& b : kBitBoxes)
         d.CheckDlgButton(b.id, ((b.processing ? s.procFlags : s.histFlags) & b.bit) ? 1 : 0);
     const int code = s.format & kFormatDataMask;
@@ -126,10 +133,10 @@ void FillFormatControls(win::Dialog& d, const BitmapView& view, const ImageSetti
         std::snprintf(text, sizeof text, "%g", EditValue(s, e.id));
         d.SetDlgItemText(e.id, text);
     }
-    UpdateEnables(d, s);
+    UpdateEnables(d, view, s);
 }
 
-bool FormatControlCommand(win::Dialog& d, const BitmapView& view, ImageSettings& s, int id) {
+bool FormatControlCommand(win::Dialog& d, BitmapView& view, ImageSettings& s, int id) {
     const uint16_t hist = s.histFlags, proc = s.procFlags, format = s.format;
     if (id >= kDataFormatFirst && id <= kDataFormatLast) {
         const int k = id - kDataFormatFirst;
@@ -151,7 +158,7 @@ bool FormatControlCommand(win::Dialog& d, const BitmapView& view, ImageSettings&
             word = d.IsDlgButtonChecked(id) ? uint16_t(word | b.bit) : uint16_t(word & ~b.bit);
         }
     }
-    UpdateEnables(d, s);
+    UpdateEnables(d, view, s);
     return s.histFlags != hist || s.procFlags != proc || s.format != format;
 }
 

@@ -21,13 +21,13 @@ inline constexpr int kMatrixFirst = 18537; // .. 18540
 inline constexpr int kMatrixLast = 18540;
 inline constexpr int kDataFormatFirst = 18546; // .. 18550
 inline constexpr int kDataFormatLast = 18550;
-inline constexpr int kChannelBoxesFirst = 18567; // .. 18571: shown channels, Debayer, balance
-inline constexpr int kChannelBoxesLast = 18571;
+inline constexpr int kChannelBoxesFirst = 18567; // .. 18573: shown channels, Debayer,
+inline constexpr int kChannelBoxesLast = 18573;  // balance, dark subtraction, flat field
 
 // The controls from the settings, with their enable states.
-void FillFormatControls(win::Dialog& dialog, const BitmapView& view, const ImageSettings& s);
+void FillFormatControls(win::Dialog& dialog, BitmapView& view, const ImageSettings& s);
 // A click on one of the controls into the settings; true when they changed.
-bool FormatControlCommand(win::Dialog& dialog, const BitmapView& view, ImageSettings& s, int id);
+bool FormatControlCommand(win::Dialog& dialog, BitmapView& view, ImageSettings& s, int id);
 // Whether the keyboard focus is in one of the number edits.
 bool FocusInFormatEdit(win::Dialog& dialog);
 // The number edits into the settings; false (the message shown, the focus in the

@@ -332,4 +332,36 @@ TEST_F(HistoDialogTest, AFreeCurveIsMadeDraggedAndEdited) {
     EXPECT_EQ(WrongForSettings(), 0);
 }
 
+// "Dunkelabzug" is possible with a master dark and shows the image less the dark
+// at once, as the result image computes it; the window's own image stays.
+TEST_F(HistoDialogTest, DarkSubtractionIsShownInTheDisplay) {
+    Arry dark;
+    MakePixelArray(dark, 80, 60);
+    for (int32_t y = 0; y < 60; ++y)
+        for (int32_t x = 0; x < 80; ++x)
+            *PixelAt(dark, x, y) = MakeRGB16(uint16_t(3000 + x * 10), 2500, uint16_t(y * 40));
+    driver.OnNextModal([&](win::Window& dialog) {
+        EXPECT_FALSE(dialog.ChildWithId(18572)->IsWindowEnabled());
+        win::TestDriver::PressKey(dialog, Qt::Key_Escape);
+    });
+    PressCtrlE();
+    view->GetMaster(kMasterDark)->image.Copy(dark, 0);
+    driver.OnNextModal([&](win::Window& dialog) {
+        ASSERT_TRUE(dialog.ChildWithId(18572)->IsWindowEnabled());
+        win::TestDriver::Click(dialog, 18572);
+        Settle();
+        EXPECT_TRUE(view->Settings().procFlags & kProcDarkSubtraction);
+        Arry expected;
+        ASSERT_TRUE(view->ComputeResultImage(expected));
+        // The reference left the window's image as it was.
+        EXPECT_EQ(PixelAt(*view->GetSourceArray(), 7, 5)->r, PixelAt(picture, 7, 5)->r);
+        EXPECT_LT(PixelAt(expected, 7, 5)->r, PixelAt(picture, 7, 5)->r);
+        EXPECT_EQ(Wrong(Grab(), expected, nullptr), 0);
+        EXPECT_GT(Wrong(Grab(), picture, nullptr), 1000);
+        win::TestDriver::PressKey(dialog, Qt::Key_Escape);
+    });
+    PressCtrlE();
+    EXPECT_EQ(Wrong(Grab(), picture, nullptr), 0);
+}
+
 } // namespace
