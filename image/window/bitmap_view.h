@@ -45,14 +45,20 @@ enum : int {
     CM_BV_SECTIONOUTLINES = 17885,
     CM_BV_SECTIONONLY_1 = 17886, // .. 17888
     CM_BV_SECTIONONLY_3 = 17888,
+    CM_BV_EXTENDREGIONS = 17890,
     CM_BV_REGIONOUTLINES = 17891,
     CM_BV_EDITREGIONS = 17892,
     CM_BV_DELETEREGIONS = 17893,
     CM_BV_COPYREGIONS = 17894,
+    CM_BV_PASTEREGIONS = 17895,
     CM_BV_CLEARSECTION_1 = 18261, // .. 18263
     CM_BV_CLEARSECTION_3 = 18263,
-    CM_BV_EXPORTLIST = 18160, // "Bilder-Li&ste"
-    CM_BV_IMPORTLIST = 18161, // "Liste &importieren"
+    CM_BV_EXPORTLIST = 18160,   // "Bilder-Li&ste"
+    CM_BV_IMPORTLIST = 18161,   // "Liste &importieren"
+    CM_BV_SCRIPT_FIRST = 18471, // the Script menu: 18471 .. 18474, 18480 .. 18499
+    CM_BV_SCRIPT_GROUP1_LAST = 18474,
+    CM_BV_SCRIPT_GROUP2_FIRST = 18480,
+    CM_BV_SCRIPT_LAST = 18499,
 };
 
 // View flags.
@@ -284,6 +290,8 @@ public:
     void CmResultImage();
     // --- Stacking (stack_command.cpp): the list's frames combined into a new window.
     void CmStack();
+    // --- The Script menu (script_menu.cpp): runs the entry's command file.
+    void CmRunScript(win::UINT id);
     void CeStack(win::CommandEnabler& ce);
     // --- Automatic alignment (auto_align.cpp): 18250, its enabler (also of 18251
     // and 18252 by the list), the run with or without the distortion template,
@@ -311,6 +319,13 @@ public:
     void CmSectionOutlines();
     void CmRegionOutlines();
     void CmDeleteRegionList();
+    // The region list (region_commands.cpp): "erweitern" chooses the mouse tool
+    // whose rectangles are added (AddRegion); copy and paste as an edge-distance
+    // table.
+    void CmExtendRegionList();
+    void AddRegion(const ImageRect& rect);
+    void CmCopyRegionList();
+    void CmPasteRegionList();
     // The list as a text file, and a text file read into the list: -1 cancelled,
     // else the rows read. Null asks for the file.
     void CmExportImageList();
@@ -365,6 +380,14 @@ public:
     // of the image only (18237).
     void CmCopyAll();
     void CmPaste(win::UINT id);
+    // The same with their outcome (the command language's COPY and PASTE).
+    bool CopyAll();
+    bool PasteAll(bool imageOnly);
+    // COPY: a clipboard copy code (0 to 100) or another window's id; 1 done.
+    int32_t CopyRequest(intptr_t option);
+    // This document (images, masters, list, settings, sections, regions) into
+    // another view; true when copied.
+    bool CopyDocument(BitmapView& target);
     bool PasteImage();
     // The clipboard's image: 0 failure (shown), 1 from a private format, 3 from
     // a bitmap; the title of a private item into `title`.
@@ -414,7 +437,8 @@ public:
     // --- Requests of the command language (sub-kind 7); the outcome is in the
     // record.
     void ExecuteRequest(struct ClientRequest& r);
-    bool GetDataRequest(Arry& target, int32_t flags);
+    // GETDATA: flags as the request's first word, index its second (source 3).
+    bool GetDataRequest(Arry& target, int32_t flags, int32_t index = 0);
     void GetInfoRequest(ClientRequest& r);
     bool OpenImageFileRequest(const char* path, int32_t frame);
     bool SetDataRequest(void* source, const void* block);
@@ -465,6 +489,10 @@ protected:
 
 private:
     void InitState();
+    // The parts of a *.dim record read into this (fresh) document; the active
+    // section's index into `active`. AdoptDim takes such a document over.
+    const char* ReadDimParts(xdfile& file, int32_t entry, int32_t mode, int32_t& active);
+    void AdoptDim(BitmapView& staged, int32_t active);
     QWidget* MakeImageCanvas(QWidget* host);
     void Paint(QWidget* target, const QRect& update);
     void PaintOutlines(QPainter& painter);

@@ -202,6 +202,8 @@ bool ComputeImage(BitmapView& view, Arry* array, uint32_t flags, const ImageRect
         } else {
             const Arry* image = view.GetSourceArray();
             if (!image || image->NumDims() != 2) return false;
+            if (!(flags & kCiNoCorrection) && DisplayCorrection(view, *image, given))
+                image = &given;
             if (section)
                 job.source.InitRect(image, section->ToArrRect());
             else
@@ -298,8 +300,7 @@ bool ComputeImage(BitmapView& view, Arry* array, uint32_t flags, const ImageRect
         } else {
             decoder.SetInterpolation(false);
         }
-        // 11. Corrections by master frames are prepared by the calibration
-        // commands; the display runs without them until they are set up.
+        // 11. The master dark and flat were applied to the source (step 1).
         job.corr = nullptr;
         RenderImageInBands(job, 0);
         if (fresh) view.SetDib(std::move(fresh));

@@ -33,6 +33,13 @@ enum : uint32_t {
 // view then shows its image error).
 bool ComputeImage(BitmapView& view, Arry* array, uint32_t flags, const ImageRect* rect);
 
+// The image corrected with the master dark and flat the settings switch on
+// (display_correction.cpp): in place; false when a master could not be applied.
+bool CorrectWithMasters(BitmapView& view, Arry& image);
+// A corrected copy of the image for the display; false (nothing copied) when no
+// correction is on or the masters do not fit the image.
+bool DisplayCorrection(BitmapView& view, const Arry& image, Arry& corrected);
+
 // Runs the pixel pass of `job` in bands of rows on up to `threads` threads (0:
 // every core) when the pass has no state that runs from row to row (no decoded
 // mosaic, no correction); otherwise on this thread. The result is the same as

@@ -16,8 +16,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -208,121 +210,159 @@ const char* BitmapView::WriteDim(xdfile& file, bool projectMode) {
 }
 
 const char* BitmapView::ReadDim(xdfile& file, int32_t entry, int32_t mode) {
+    // The record is read into a document of its own and taken over only when it
+    // was read whole: a damaged file leaves the window as it was.
     try {
-        ImageProcessingRecord h{};
-        std::memcpy(h.manualAlign, manualAlign_, sizeof h.manualAlign);
-        const int32_t n = entry < 0 ? -1 : entry;
-        if (const char* e = file.ReadSizedBlock(n, kXdfImageProcessing, &h, sizeof h, 1)) return e;
-        if (h.size >= kHeaderSize) {
-            std::memcpy(manualAlign_, h.manualAlign, sizeof manualAlign_);
-            // The older layouts of the manual alignment settings. The bit that
-            // asked for word 18 is kept: clearing it would lose it at the next save.
-            uint16_t& flags = manualAlign_[11]; // the option bits
-            if (flags & 0x100) manualAlign_[17] = 1;
-            if (!(flags & 0x8000)) {
-                flags = uint16_t((flags | 0x8000) ^ 0x44);
-                if (!(flags & 1)) manualAlign_[18] = 999;
-                flags &= uint16_t(~1u);
-            }
-        }
-        linkedDataSet_ = h.linkedDataSet;
-        zoomWord_ = h.zoom ? h.zoom : 256;
-        // The window's placement comes first: the next size change (the window
-        // shown or restored) fits instead of ending the frame-follows-image mode.
-        viewFlags_ = uint16_t(h.viewFlags | kViewFitPending);
-        for (MasterFrame* m :
-             {&corrections_.dark, &flatMaster_, &corrections_.bias, &badPixelMaster_})
-            m->Clear();
-        corrections_.darkTemperature = kNoTemperature;
-        corrections_.dark.weight = h.darkWeight;
-        flatMaster_.weight = h.flatWeight;
-        UnpackMasterFlags(h.packedFlags, corrections_.dark.flags, flatMaster_.flags);
-        localImage_.Reset();
-        loadedImage_.Reset();
-        formatOverride_ = 0;
-        if (h.image >= 0) {
-            if (const char* e = ReadArrayKeepingType(file, h.image, localImage_)) return e;
-            settings_->procFlags &= uint16_t(~kProcComputedResult);
-        } else if (mode != 1 && h.linkedDataSet >= 0) {
-            // The data set of that number in the same container.
-            localImage_.Reset();
-        }
-        if (h.dark >= 0) {
-            if (const char* e = ReadArrayKeepingType(file, h.dark, corrections_.dark.image))
-                return e;
-            corrections_.dark.name.Assign(std::string(h.darkName, strnlen(h.darkName, 80)).c_str());
-        }
-        if (h.flat >= 0) {
-            if (const char* e = ReadArrayKeepingType(file, h.flat, flatMaster_.image)) return e;
-            flatMaster_.name.Assign(std::string(h.flatName, strnlen(h.flatName, 80)).c_str());
-        }
-        if (h.badPixel >= 0)
-            if (const char* e = ReadArrayKeepingType(file, h.badPixel, badPixelMaster_.image))
-                return e;
-        if (h.texts < 0) {
-            description_.Assign(std::string(h.flatName, strnlen(h.flatName, 80)).c_str());
-        } else {
-            NewStr text;
-            if (const char* e = file.ReadString(h.texts, text)) return e;
-            const int32_t index = file.FindEntryIndex(h.texts, kXdfText);
-            const bool generated = index >= 0 && file.Entry(index)->id == 1;
-            description_.Assign(generated ? nullptr : text.Text());
-            if (const char* e = file.ReadString(h.texts + 1, corrections_.dark.path)) return e;
-            if (const char* e = file.ReadString(h.texts + 2, flatMaster_.path)) return e;
-        }
-        {
-            const ImageList empty;
-            list_.Assign(empty);
-            list_.active = false;
-        }
-        if (h.list >= 0)
-            if (const char* e = list_.ReadRecord(file, h.list)) return e;
-        if (h.settings >= 0)
-            if (const char* e = ReadImageSettings(*settings_, file, h.settings)) return e;
-        if (h.strings >= 0) {
-            NewStr strings;
-            if (const char* e = file.ReadStringList(h.strings, strings)) return e;
-            NewStr* targets[6] = {&corrections_.bias.path, &corrections_.dark.name,
-                                  &flatMaster_.name,       &corrections_.bias.name,
-                                  &badPixelMaster_.path,   &badPixelMaster_.name};
-            for (int32_t i = 0; i < 6; ++i)
-                if (const char* item = strings.ItemAt(i))
-                    targets[i]->Assign(*item ? item : nullptr);
-            corrections_.dark.flags = h.darkFlags;
-            flatMaster_.flags = h.flatFlags;
-            corrections_.bias.flags = h.biasFlags & ~kMasterBiasPresent;
-            badPixelMaster_.weight = 0;
-        }
-        regions_.Reset();
-        if (h.regions >= 0)
-            if (const char* e = ReadArrayKeepingType(file, h.regions, regions_)) return e;
-        alignArray_.Reset();
-        if (h.alignArray > 0)
-            if (const char* e = ReadArrayKeepingType(file, h.alignArray - 1, alignArray_)) return e;
-        thirdSection_ = h.thirdSection;
-        int32_t active = int32_t(h.activeSection) - 2;
-        if (h.list < 0 && (active == 0 || active == 1)) active = -1;
-        if (localImage_.NumDims() == 2) {
-            loadedImage_.Copy(localImage_, 4);
-            list_.active = false;
-            sourceWidth_ = localImage_.DimSize(0);
-            sourceHeight_ = localImage_.DimSize(1);
-            settings_->format = uint16_t((settings_->format & ~kFormatDataMask) | 1);
-            CheckWeights();
-        }
-        activeSection_ = active >= 0 ? UserSection(active) : nullptr;
-        // The entry after the last record read is the next one's (projects read on).
-        file.NextEntry();
-        redrawLevel_ = 2;
-        UpdateTitle();
-        if (IsCreated()) Invalidate();
-        return nullptr;
+        auto staged = std::make_unique<BitmapView>();
+        std::memcpy(staged->manualAlign_, manualAlign_, sizeof manualAlign_);
+        CopyImageSettings(staged->ownSettings_, *settings_);
+        int32_t active = -1;
+        if (const char* e = staged->ReadDimParts(file, entry, mode, active)) return e;
+        AdoptDim(*staged, active);
     } catch (const std::bad_alloc&) {
         return kNoMemory;
     } catch (const ArryError& e) {
         if (e.Code() != ArryError::kOutOfMemory) throw;
         return kNoMemory;
     }
+    // The entry after the last record read is the next one's (projects read on).
+    file.NextEntry();
+    redrawLevel_ = 2;
+    UpdateTitle();
+    if (IsCreated()) Invalidate();
+    return nullptr;
+}
+
+void BitmapView::AdoptDim(BitmapView& staged, int32_t active) {
+    std::memcpy(manualAlign_, staged.manualAlign_, sizeof manualAlign_);
+    linkedDataSet_ = staged.linkedDataSet_;
+    zoomWord_ = staged.zoomWord_;
+    viewFlags_ = staged.viewFlags_;
+    for (auto [mine, read] : {std::pair{&corrections_.dark, &staged.corrections_.dark},
+                              std::pair{&corrections_.bias, &staged.corrections_.bias},
+                              std::pair{&flatMaster_, &staged.flatMaster_},
+                              std::pair{&badPixelMaster_, &staged.badPixelMaster_}}) {
+        mine->image.Swap(read->image);
+        mine->name = std::move(read->name);
+        mine->path = std::move(read->path);
+        mine->weight = read->weight;
+        mine->flags = read->flags;
+    }
+    corrections_.darkTemperature = staged.corrections_.darkTemperature;
+    localImage_.Swap(staged.localImage_);
+    loadedImage_.Swap(staged.loadedImage_);
+    formatOverride_ = staged.formatOverride_;
+    sourceWidth_ = staged.sourceWidth_;
+    sourceHeight_ = staged.sourceHeight_;
+    CopyImageSettings(*settings_, staged.ownSettings_);
+    description_ = std::move(staged.description_);
+    list_.Assign(staged.list_);
+    regions_.Swap(staged.regions_);
+    alignArray_.Swap(staged.alignArray_);
+    thirdSection_ = staged.thirdSection_;
+    if (localImage_.NumDims() == 2) CheckWeights();
+    activeSection_ = active >= 0 ? UserSection(active) : nullptr;
+}
+
+const char* BitmapView::ReadDimParts(xdfile& file, int32_t entry, int32_t mode, int32_t& active) {
+    ImageProcessingRecord h{};
+    std::memcpy(h.manualAlign, manualAlign_, sizeof h.manualAlign);
+    const int32_t n = entry < 0 ? -1 : entry;
+    if (const char* e = file.ReadSizedBlock(n, kXdfImageProcessing, &h, sizeof h, 1)) return e;
+    if (h.size >= kHeaderSize) {
+        std::memcpy(manualAlign_, h.manualAlign, sizeof manualAlign_);
+        // The older layouts of the manual alignment settings. The bit that
+        // asked for word 18 is kept: clearing it would lose it at the next save.
+        uint16_t& flags = manualAlign_[11]; // the option bits
+        if (flags & 0x100) manualAlign_[17] = 1;
+        if (!(flags & 0x8000)) {
+            flags = uint16_t((flags | 0x8000) ^ 0x44);
+            if (!(flags & 1)) manualAlign_[18] = 999;
+            flags &= uint16_t(~1u);
+        }
+    }
+    linkedDataSet_ = h.linkedDataSet;
+    zoomWord_ = h.zoom ? h.zoom : 256;
+    // The window's placement comes first: the next size change (the window
+    // shown or restored) fits instead of ending the frame-follows-image mode.
+    viewFlags_ = uint16_t(h.viewFlags | kViewFitPending);
+    for (MasterFrame* m : {&corrections_.dark, &flatMaster_, &corrections_.bias, &badPixelMaster_})
+        m->Clear();
+    corrections_.darkTemperature = kNoTemperature;
+    corrections_.dark.weight = h.darkWeight;
+    flatMaster_.weight = h.flatWeight;
+    UnpackMasterFlags(h.packedFlags, corrections_.dark.flags, flatMaster_.flags);
+    localImage_.Reset();
+    loadedImage_.Reset();
+    formatOverride_ = 0;
+    if (h.image >= 0) {
+        if (const char* e = ReadArrayKeepingType(file, h.image, localImage_)) return e;
+        settings_->procFlags &= uint16_t(~kProcComputedResult);
+    } else if (mode != 1 && h.linkedDataSet >= 0) {
+        // The data set of that number in the same container.
+        localImage_.Reset();
+    }
+    if (h.dark >= 0) {
+        if (const char* e = ReadArrayKeepingType(file, h.dark, corrections_.dark.image)) return e;
+        corrections_.dark.name.Assign(std::string(h.darkName, strnlen(h.darkName, 80)).c_str());
+    }
+    if (h.flat >= 0) {
+        if (const char* e = ReadArrayKeepingType(file, h.flat, flatMaster_.image)) return e;
+        flatMaster_.name.Assign(std::string(h.flatName, strnlen(h.flatName, 80)).c_str());
+    }
+    if (h.badPixel >= 0)
+        if (const char* e = ReadArrayKeepingType(file, h.badPixel, badPixelMaster_.image)) return e;
+    if (h.texts < 0) {
+        description_.Assign(std::string(h.flatName, strnlen(h.flatName, 80)).c_str());
+    } else {
+        NewStr text;
+        if (const char* e = file.ReadString(h.texts, text)) return e;
+        const int32_t index = file.FindEntryIndex(h.texts, kXdfText);
+        const bool generated = index >= 0 && file.Entry(index)->id == 1;
+        description_.Assign(generated ? nullptr : text.Text());
+        if (const char* e = file.ReadString(h.texts + 1, corrections_.dark.path)) return e;
+        if (const char* e = file.ReadString(h.texts + 2, flatMaster_.path)) return e;
+    }
+    {
+        const ImageList empty;
+        list_.Assign(empty);
+        list_.active = false;
+    }
+    if (h.list >= 0)
+        if (const char* e = list_.ReadRecord(file, h.list)) return e;
+    // Sub-records of a newer program ("") are skipped: the settings are taken.
+    if (h.settings >= 0)
+        if (const char* e = ReadImageSettings(*settings_, file, h.settings); e && *e) return e;
+    if (h.strings >= 0) {
+        NewStr strings;
+        if (const char* e = file.ReadStringList(h.strings, strings)) return e;
+        NewStr* targets[6] = {&corrections_.bias.path, &corrections_.dark.name,
+                              &flatMaster_.name,       &corrections_.bias.name,
+                              &badPixelMaster_.path,   &badPixelMaster_.name};
+        for (int32_t i = 0; i < 6; ++i)
+            if (const char* item = strings.ItemAt(i)) targets[i]->Assign(*item ? item : nullptr);
+        corrections_.dark.flags = h.darkFlags;
+        flatMaster_.flags = h.flatFlags;
+        corrections_.bias.flags = h.biasFlags & ~kMasterBiasPresent;
+        badPixelMaster_.weight = 0;
+    }
+    regions_.Reset();
+    if (h.regions >= 0)
+        if (const char* e = ReadArrayKeepingType(file, h.regions, regions_)) return e;
+    alignArray_.Reset();
+    if (h.alignArray > 0)
+        if (const char* e = ReadArrayKeepingType(file, h.alignArray - 1, alignArray_)) return e;
+    thirdSection_ = h.thirdSection;
+    active = int32_t(h.activeSection) - 2;
+    if (h.list < 0 && (active == 0 || active == 1)) active = -1;
+    if (localImage_.NumDims() == 2) {
+        loadedImage_.Copy(localImage_, 4);
+        list_.active = false;
+        sourceWidth_ = localImage_.DimSize(0);
+        sourceHeight_ = localImage_.DimSize(1);
+        settings_->format = uint16_t((settings_->format & ~kFormatDataMask) | 1);
+    }
+    return nullptr;
 }
 
 bool BitmapView::SaveDim(bool newName) {

@@ -26,12 +26,17 @@ void PasteError(win::Window* owner, const char* text) {
 } // namespace
 
 void BitmapView::CmCopyAll() {
+    CopyAll();
+}
+
+bool BitmapView::CopyAll() {
     XtdClipbdFile clip;
     const char* error = WriteDim(clip, false);
     if (!error) error = clip.CopyToClipboard(GetHandle(), description_.Text(), kClipBitmapView);
     if (error)
         win::ShowMessageBox(frame_, error, "Fehler beim Kopieren",
                             win::MB_OK | win::MB_ICONEXCLAMATION);
+    return !error;
 }
 
 int32_t BitmapView::ReadClipboardImage(Arry& target, NewStr& title) {
@@ -109,11 +114,11 @@ bool BitmapView::PasteImage() {
 }
 
 void BitmapView::CmPaste(win::UINT id) {
-    const bool imageOnly = id == CM_BV_PASTEIMAGE;
-    if (FindClipboardFormat() != kClipBitmapView || imageOnly) {
-        PasteImage();
-        return;
-    }
+    PasteAll(id == CM_BV_PASTEIMAGE);
+}
+
+bool BitmapView::PasteAll(bool imageOnly) {
+    if (FindClipboardFormat() != kClipBitmapView || imageOnly) return PasteImage();
     // The whole document of another window (or of this one) replaces this one's.
     XtdClipbdFile clip(GetHandle(), kClipBitmapView);
     const char* error = clip.OpenError();
@@ -121,9 +126,10 @@ void BitmapView::CmPaste(win::UINT id) {
     clip.Release();
     if (error) {
         PasteError(frame_, error);
-        return;
+        return false;
     }
     ownFile_ = false;
     MarkModified();
     Redraw(true);
+    return true;
 }

@@ -48,3 +48,4 @@ enum : int {
 inline constexpr int kToolNone = -1;
 inline constexpr int kToolPixelInfo = 34;
 inline constexpr int kToolRectangle = 200;
+inline constexpr int kToolRegionList = 201; // each rectangle drawn joins the region list

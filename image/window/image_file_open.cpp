@@ -9,19 +9,38 @@
 
 #include <string>
 
-bool OpenImageFileIntoView(BitmapView& view, const char* path, int32_t frame) {
-    ImageFileIter reader(&view.Settings(), nullptr);
+namespace {
+
+// Reads the file's frame with the view's settings, darks and bad-pixel data into
+// the image; the reader stays for its information. A failure is shown.
+bool ReadWithView(BitmapView& view, ImageFileIter& reader, const char* path, int32_t frame,
+                  Arry& image) {
     // Sensor frames are read with the window's darks and bad-pixel data.
     reader.darkSource = &view.Corrections().darks;
     if (const MasterFrame* bad = view.GetMaster(kMasterBadPixel); bad && !bad->IsEmpty())
         reader.badPixelData = &bad->image;
-    NewStr info;
-    reader.infoText = &info;
-    Arry image;
     if (!reader.Load(path, frame, true, 1) || !reader.ReadArray(image)) {
         FileErrorBox(view.Frame(), path, reader.HasError() ? reader.ErrorText() : "", "Fehler", 0);
         return false;
     }
+    return true;
+}
+
+} // namespace
+
+bool ReadListEntryImage(BitmapView& view, uint32_t slot, Arry& image) {
+    const ImageListEntry* entry = view.List().Entry(slot);
+    if (!entry) return false;
+    ImageFileIter reader(&view.Settings(), nullptr);
+    return ReadWithView(view, reader, view.List().Name(slot), int32_t(entry->frame), image);
+}
+
+bool OpenImageFileIntoView(BitmapView& view, const char* path, int32_t frame) {
+    ImageFileIter reader(&view.Settings(), nullptr);
+    NewStr info;
+    reader.infoText = &info;
+    Arry image;
+    if (!ReadWithView(view, reader, path, frame, image)) return false;
     view.LoadedImage().Swap(image);
     view.SetLoadedImageInfo(uint32_t(reader.format), reader.channels, reader.bitsPerSample);
     // The reader's pixels are 16-bit words; an undecoded sensor mosaic brings its

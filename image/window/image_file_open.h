@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+class Arry;
 class BitmapView;
 
 // The filter of the image file selections.
@@ -13,6 +14,10 @@ extern const char* const kImageFileFilter;
 // the view's image settings and names it; a failure shows the reader's message
 // in a file error box. True when an image was read.
 bool OpenImageFileIntoView(BitmapView& view, const char* path, int32_t frame = 0);
+
+// The image of list entry `slot` (its file and frame) as read, without touching
+// the view's images; a failure shows the reader's message. True when read.
+bool ReadListEntryImage(BitmapView& view, uint32_t slot, Arry& image);
 
 // Installs the open in the image windows' hook table.
 void InstallImageFileOpen();

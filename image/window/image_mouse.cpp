@@ -39,6 +39,8 @@ const char* ToolHint(int32_t tool, char* buffer, size_t size) {
         return "Klicken, um Pixel-Info zu kopieren";
     case 200:
         return "Einen Bereich markieren";
+    case 201:
+        return "Bereiche markieren, die in die Bereichsliste aufgenommen werden";
     default:
         return nullptr;
     }
@@ -368,6 +370,12 @@ win::LRESULT BitmapView::EvLButtonUp(win::WPARAM keys, win::LPARAM point) {
     ReportMouse(67, endX_, endY_, uint32_t(keys));
     ImageRect rect;
     DragToImageRect(rect);
+    if (tool == kToolRegionList) {
+        // The tool stays: every further rectangle joins the list too.
+        if (drag) AddRegion(rect);
+        DrawRubberBand();
+        return 0;
+    }
     if (tool != kToolNone) ResetMouseTool();
     if (tool == kToolPixelInfo) {
         if (!pixelInfo_.empty() && win::Clipboard::Open(GetHandle())) {

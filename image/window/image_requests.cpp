@@ -12,6 +12,7 @@
 #include "image/window/bitmap_view.h"
 #include "image/window/compute_image.h"
 #include "image/window/image_file_open.h"
+#include "image/window/geometry/region_list.h"
 #include "image/window/image_requests.h"
 #include "image/window/star_requests.h"
 #include "shell/client/client_request.h"
@@ -37,6 +38,8 @@ enum : int32_t {
     kReqOpenImage = 1021,
     kReqSaveImage = 1025,
     kReqIsDirty = 1027,
+    kReqCopy = 1028,
+    kReqPaste = 1029,
     kReqView = 1030,
     kReqGetFileName = 1031,
     kReqSetFileName = 1032,
@@ -97,12 +100,36 @@ void SectionQuad(const ImageRect* r, int32_t height, double* q) {
 
 } // namespace
 
-bool BitmapView::GetDataRequest(Arry& target, int32_t flags) {
+bool BitmapView::GetDataRequest(Arry& target, int32_t flags, int32_t index) {
     const bool cut = !(flags & 0x10);
     const uint32_t mode =
         (cut ? 0u : uint32_t{kCiWholeImage}) | ((flags & 8) ? uint32_t{kCiUndecoded} : 0u);
-    if ((flags & 3) != 0) return false; // masters and list entries belong to the calibration
-    if (flags & 4) {
+    // The source: 0 the image, 1 the master dark, 2 the master flat, 3 by the
+    // index (-2 flat, -1 dark, 0 the image, n list entry n).
+    int32_t source = flags & 3;
+    int32_t slot = -1;
+    if (source == 3) {
+        source = index == -2 ? 2 : index == -1 ? 1 : 0;
+        if (index > 0) {
+            slot = index - 1;
+            if (uint32_t(slot) >= list_.Count()) return false;
+        }
+    }
+    if (source == 1 || source == 2) {
+        const MasterFrame* m = GetMaster(source == 1 ? kMasterDark : kMasterFlat);
+        if (!m || m->IsEmpty()) return false;
+        if (source == 1 && (flags & 4) && (m->flags & kMasterRaw)) return false;
+        target.Copy(m->image, 0);
+        if (cut) CutToActiveSection(target);
+    } else if (slot >= 0) {
+        if (!ReadListEntryImage(*this, uint32_t(slot), target)) return false;
+        if (!(flags & 4)) {
+            UpdateDisplay();
+            if (!ComputeImage(*this, &target, mode | kCiGivenSource, nullptr)) return false;
+        } else if (cut) {
+            CutToActiveSection(target);
+        }
+    } else if (flags & 4) {
         if (!GetImageCopy(target, cut, true)) return false;
     } else {
         UpdateDisplay();
@@ -133,17 +160,33 @@ void BitmapView::GetInfoRequest(ClientRequest& r) {
     switch (s) {
     case 1:
     case 2:
-        if (text) text->Assign(description_.IsEmpty() && s == 1 ? "Bild" : description_.Text());
+        if (text)
+            text->Assign(description_.IsEmpty() && s == 1 ? DefaultDescription(*this).c_str()
+                                                          : description_.Text());
         return;
     case 10: {
         auto* out = r.PtrB<Arry>();
         if (!out) return;
-        const int32_t regions = regions_.NumDims() > 0 ? regions_.DimSize(0) : 0;
-        out->Construct1D(kArryDouble, 24);
+        const int32_t regions = RegionList::Count(regions_);
+        out->Construct1D(kArryDouble, 24 + 4 * regions);
         double* v = reinterpret_cast<double*>(out->Data());
-        std::fill(v, v + 24, 0.0);
-        v[0] = 0;
-        (void)regions;
+        std::fill(v, v + 24 + 4 * regions, 0.0);
+        v[0] = regions;
+        if (regions > 0) {
+            // The edit table's rows are x, top, width, height; the quadruples x, w, y, h.
+            Arry table;
+            RegionEditTable(table);
+            for (int32_t k = 0; k < regions; ++k) {
+                const auto at = [&](int32_t row) {
+                    return *static_cast<const double*>(table.Array2DElementPtr(row, k));
+                };
+                double* q = v + 24 + 4 * k;
+                q[0] = at(0);
+                q[1] = at(2);
+                q[2] = at(1);
+                q[3] = at(3);
+            }
+        }
         v[1] = ActiveSectionIndex() + 1;
         v[2] = image ? w : 0;
         v[3] = image ? h : 0;
@@ -167,27 +210,53 @@ void BitmapView::GetInfoRequest(ClientRequest& r) {
             ((((settings_->format & kFormatMatrixMask) >> kFormatMatrixShift) + ((h & 1) ? 0 : 2)) %
              4);
         return;
+    case 14:
+        if (text) {
+            static const char* const kNames[4] = {"GB/RG", "BG/GR", "RG/GB", "GR/BG"};
+            const uint32_t code = (settings_->format & kFormatMatrixMask) >> kFormatMatrixShift;
+            text->Assign(kNames[(code + ((h & 1) ? 0 : 2)) % 4]);
+        }
+        return;
     case 15:
         triple[2] = (settings_->format & kFormatMatrixMask) >> kFormatMatrixShift;
         return;
     case 32:
         triple[2] = IsImageListActive() ? 1 : 0;
         return;
+    case 33:
+        triple[2] = list_.HasMaster() ? list_.master + 1 : 0;
+        return;
     case 34:
         triple[2] = list_.Count();
         return;
+    case 35:
+        triple[2] = list_.CountMarked(false);
+        return;
+    case 39: {
+        const int32_t slot = list_.FindByNumber(i);
+        triple[2] = slot >= 0 ? double(slot) : 4294967295.0;
+        return;
+    }
     default:
         break;
     }
     if (s == 0 || (s >= 40 && s <= 60)) {
+        // The data object is the array of selector 48, else the text.
+        if (AnswerObjectInfo(*this, s, i, triple[2], s == 48 ? nullptr : text,
+                             s == 48 ? r.PtrB<Arry>() : nullptr))
+            return;
         triple[2] = -1;
-        if (i != 0) return; // list entries and masters belong to the calibration
         switch (s) {
         case 0:
             if (text) {
                 const VelquoData* set = LinkedSet();
-                text->Assign(set ? set->Name()
-                                 : (description_.IsEmpty() ? "Bild" : description_.Text()));
+                text->Assign(set ? set->Name() : DefaultDescription(*this).c_str());
+            }
+            return;
+        case 40:
+            if (text) {
+                const VelquoData* set = LinkedSet();
+                text->Assign(set ? set->Source().c_str() : "");
             }
             return;
         case 41:
@@ -256,6 +325,12 @@ void BitmapView::ExecuteRequest(ClientRequest& r) {
         case kReqIsDirty:
             r.Value = IsModified() ? 1 : 0;
             return;
+        case kReqCopy:
+            r.Value = CopyRequest(r.ArgC);
+            return;
+        case kReqPaste:
+            r.Value = PasteAll(false) ? 1 : 0;
+            return;
         case kReqView: {
             const auto* v = r.PtrB<const int32_t>();
             if (!v) return;
@@ -299,7 +374,8 @@ void BitmapView::ExecuteRequest(ClientRequest& r) {
         case kReqGetData: {
             auto* target = r.PtrB<Arry>();
             const auto* pair = r.PtrC<const int32_t>();
-            r.Value = target && GetDataRequest(*target, pair ? pair[0] : 0) ? 1 : 0;
+            r.Value =
+                target && GetDataRequest(*target, pair ? pair[0] : 0, pair ? pair[1] : 0) ? 1 : 0;
             return;
         }
         case kReqDim: {

@@ -12,6 +12,7 @@
 #include "image/stack/image_accumulator.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/compute_image.h"
 #include "image/window/master_files.h"
 #include "image/window/master_options.h"
 #include "platform/qt/message_box.h"
@@ -280,23 +281,7 @@ bool BitmapView::ComputeMaster(int32_t kind, const std::vector<std::string>& pat
 
 bool BitmapView::ComputeResultImage(Arry& image) {
     if (!GetImageCopy(image, true, true)) return false;
-    const MasterFrame& dark = *GetMaster(kMasterDark);
-    const MasterFrame& flat = *GetMaster(kMasterFlat);
-    const bool useDark = !dark.IsEmpty() && (Settings().procFlags & kProcDarkSubtraction);
-    const bool useFlat = !flat.IsEmpty() && (Settings().procFlags & kProcFlatField);
-    if (!useDark && !useFlat) return true;
-    CorrIterCopy corr;
-    std::vector<float> table;
-    if (useDark && !corr.SetDark(&dark.image, nullptr)) return false;
-    if (useFlat) {
-        if (!corr.SetFlat(&flat.image, nullptr)) return false;
-        table.resize(kFlatTableSize);
-        BuildFlatTable(flat.image, uint32_t(Settings().flatCutoff) * 256, table.data());
-        corr.SetFlatTable(table.data());
-    }
-    corr.SetMode((useDark ? 1 : 0) | (useFlat ? 2 : 0));
-    corr.CorrectImage(image, nullptr);
-    return true;
+    return CorrectWithMasters(*this, image);
 }
 
 void BitmapView::CmResultImage() {

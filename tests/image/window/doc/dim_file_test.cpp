@@ -202,6 +202,105 @@ TEST_F(DimFileTest, SaveQuestionWritesADimThatReopensEqualRecordForRecord) {
         }
 }
 
+// A *.dim file cut short behind its header: opening it shows the error and leaves
+// the window's document as it was (the image, its description and view).
+TEST_F(DimFileTest, ADamagedDimFileLeavesTheWindowAsItWas) {
+    Arry picture;
+    MakePixelArray(picture, 32, 24);
+    for (int32_t y = 0; y < 24; ++y)
+        for (int32_t x = 0; x < 32; ++x)
+            *PixelAt(picture, x, y) = MakeRGB16(uint16_t(x * 700 + y), 1200, uint16_t(y * 900));
+    const std::string fits = dir.filePath("erde.fits").toStdString();
+    ASSERT_EQ(WriteFitsImage(fits, picture, false, 0, nullptr, FitsWriteOptions{}), nullptr);
+
+    // Another document, written as a *.dim with an image, regions and settings.
+    const std::string dim = dir.filePath("mars.dim").toStdString();
+    {
+        BitmapView other;
+        MakePixelArray(other.LocalImage(), 20, 10);
+        other.Description().Assign("Mars");
+        other.Settings().gradParam = 2.5;
+        Arry table;
+        const int32_t sizes[2] = {4, 1};
+        table.ConstructN(kArryDouble, 2, sizes);
+        std::fill_n(reinterpret_cast<double*>(table.Data()), 4, 2.0);
+        other.SetRegionList(&table, false);
+        xdfile file;
+        ASSERT_EQ(file.CreateFile(dim.c_str(), 0, "Bildbearbeitung"), nullptr);
+        ASSERT_EQ(other.WriteDim(file, false), nullptr);
+        ASSERT_EQ(file.Close(true), nullptr);
+    }
+    // Where the image array and the settings record begin.
+    uint32_t arrayAt = 0, settingsAt = 0;
+    {
+        xdfile file;
+        ASSERT_EQ(file.OpenFile(dim.c_str(), false), nullptr);
+        for (uint32_t i = 0; i <= file.LastIndex(); ++i)
+            if (const XdfEntry* e = file.Entry(i)) {
+                if (e->type == kXdfArray && !arrayAt) arrayAt = e->offset;
+                if (e->type == kXdfColorSettings) settingsAt = e->offset;
+            }
+        file.Close(false);
+    }
+    ASSERT_GT(arrayAt, 0u);
+    ASSERT_GT(settingsAt, arrayAt);
+    const std::vector<char> whole = Bytes(dim);
+
+    BitmapFrame* frame = NewWindow();
+    ASSERT_NE(frame, nullptr);
+    BitmapView& view = *frame->View();
+    ChooseFile(fits);
+    Press(view, Qt::Key_O, Qt::ControlModifier);
+    view.Description().Assign("Erde");
+    Press(view, Qt::Key_Plus, Qt::NoModifier);
+    ASSERT_NE(view.GetSourceArray(), nullptr);
+    const uint16_t zoom = view.ZoomWord();
+    const double gradation = view.Settings().gradParam;
+
+    // Cut inside the image array, and inside the settings after the image was read.
+    for (const uint32_t cut : {arrayAt + 40, settingsAt + 20}) {
+        SCOPED_TRACE(cut);
+        const std::string damaged = dir.filePath("kaputt.dim").toStdString();
+        {
+            std::ofstream out(damaged, std::ios::binary | std::ios::trunc);
+            out.write(whole.data(), std::streamsize(cut));
+        }
+        // The header and directory still read: the damage is met by the record reader.
+        xdfile probe;
+        ASSERT_EQ(probe.OpenFile(damaged.c_str(), false), nullptr);
+        probe.Close(false);
+
+        frame->ModifiedState(0);
+        driver.ClearBoxes();
+        ChooseFile(damaged);
+        win::Window::RouteCommand(&view, CM_BV_OPENDIM);
+        Settle();
+        ASSERT_EQ(driver.Boxes().size(), 1u);
+        EXPECT_NE(driver.Boxes()[0].text.find("kaputt.dim"), std::string::npos)
+            << driver.Boxes()[0].text;
+        const Arry* shown = view.GetSourceArray();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->DimSize(0), 32);
+        EXPECT_EQ(PixelAt(*shown, 5, 7)->r, 5 * 700 + 7);
+        EXPECT_EQ(std::string(view.Description().Text()), "Erde");
+        EXPECT_EQ(view.ZoomWord(), zoom);
+        EXPECT_DOUBLE_EQ(view.Settings().gradParam, gradation);
+        EXPECT_EQ(view.Regions().NumDims(), 0);
+        EXPECT_EQ(frame->GetWindowText().find("kaputt"), std::string::npos);
+    }
+
+    // The whole file still reads, and replaces the document.
+    ChooseFile(dim);
+    frame->ModifiedState(0);
+    win::Window::RouteCommand(&view, CM_BV_OPENDIM);
+    Settle();
+    EXPECT_EQ(std::string(view.Description().Text()), "Mars");
+    ASSERT_NE(view.GetSourceArray(), nullptr);
+    EXPECT_EQ(view.GetSourceArray()->DimSize(0), 20);
+    EXPECT_DOUBLE_EQ(view.Settings().gradParam, 2.5);
+    EXPECT_EQ(view.Regions().Count(), 4);
+}
+
 TEST(DimRecordTest, MasterFlagsPackIntoOneWord) {
     EXPECT_EQ(PackMasterFlags(0x2D, 0x13), 0x12F4);
     uint32_t dark = 0, flat = 0;

@@ -17,9 +17,11 @@
 #include "platform/qt/dialog.h"
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_commands.h"
+#include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/uikit_resources.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QImage>
 #include <QTest>
 #include <QWidget>
@@ -89,7 +91,11 @@ protected:
     // The pixels the window shows against the gradation of the settings it uses.
     int32_t WrongForSettings() {
         std::vector<uint16_t> table(65536);
-        BuildGradationLut(table.data(), 65536, 1.0 / 65535.0, view->Settings());
+        const ImageSettings& s = view->Settings();
+        if (HasFreeCurveGradation(s))
+            CurveGradationLut(table.data(), 16, s.curve.X, s.curve.Y, s.gradType);
+        else
+            BuildGradationLut(table.data(), 65536, 1.0 / 65535.0, s);
         return Wrong(Grab(), picture, table.data());
     }
     // Ctrl+E on the image, as a person presses it.
@@ -193,6 +199,169 @@ TEST_F(HistoDialogTest, AParameterOutOfRangeIsRefused) {
     PressCtrlE();
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_EQ(driver.Boxes()[0].text, "Bitte einen Wert zwischen 0.01 und 5000 eingeben!");
+}
+
+// The colour controls: a channel left out of "Anwenden auf" is shown without the
+// gradation, "Graustufen, 8.8 Bit" shows grey; the Bayer matrix is possible only
+// for Bayer data; Cancel gives the window its own display back.
+TEST_F(HistoDialogTest, ChannelsAndDataFormatArePreviewed) {
+    driver.OnNextModal([&](win::Window& dialog) {
+        ChooseGamma(dialog, "2");
+        std::vector<uint16_t> table(65536);
+        BuildGradationLut(table.data(), 65536, 1.0 / 65535.0, view->Settings());
+        win::TestDriver::Click(dialog, 18507); // "B" off
+        Settle();
+        EXPECT_EQ(view->Settings().histFlags & kHistApplyBlue, 0);
+        const QImage grab = Grab();
+        int32_t wrong = 0;
+        for (int32_t y = 0; y < 60; ++y)
+            for (int32_t x = 0; x < 80; ++x) {
+                const dRGB16 p = *PixelAt(picture, x, 59 - y);
+                const QRgb c = grab.pixel(x, y);
+                if (qRed(c) != table[p.r] >> 8 || qBlue(c) != p.b >> 8) ++wrong;
+            }
+        EXPECT_EQ(wrong, 0);
+
+        EXPECT_FALSE(dialog.ChildWithId(18537)->IsWindowEnabled());
+        win::TestDriver::Click(dialog, 18548); // "Graustufen, 8.8 Bit"
+        Settle();
+        EXPECT_EQ(view->Settings().format & kFormatDataMask, 2);
+        const QImage grey = Grab();
+        int32_t coloured = 0;
+        for (int32_t y = 0; y < 60; ++y)
+            for (int32_t x = 0; x < 80; ++x) {
+                const QRgb c = grey.pixel(x, y);
+                if (qRed(c) != qGreen(c) || qGreen(c) != qBlue(c)) ++coloured;
+            }
+        EXPECT_EQ(coloured, 0);
+        EXPECT_FALSE(dialog.ChildWithId(18537)->IsWindowEnabled());
+        win::TestDriver::Click(dialog, 18550); // "Bayer-Pattern, 16 Bit"
+        Settle();
+        EXPECT_EQ(view->Settings().format & (kFormatDataMask | kFormatBayer), kFormatBayer | 1);
+        EXPECT_TRUE(dialog.ChildWithId(18537)->IsWindowEnabled());
+        // "RG" seen from the top row of an image of even height is stored as code 0.
+        win::TestDriver::Click(dialog, 18539);
+        Settle();
+        EXPECT_EQ((view->Settings().format & kFormatMatrixMask) >> kFormatMatrixShift, 0);
+        EXPECT_EQ(view->OwnSettings().format & kFormatBayer, 0);
+        win::TestDriver::PressKey(dialog, Qt::Key_Escape);
+    });
+    PressCtrlE();
+    EXPECT_EQ(view->Settings().histFlags & kHistApplyBlue, kHistApplyBlue);
+    EXPECT_EQ(Wrong(Grab(), picture, nullptr), 0);
+}
+
+// The number edits: a value out of range is refused with its message and OK
+// keeps the dialog; Enter in an edit takes it; OK keeps every value.
+TEST_F(HistoDialogTest, NumberEditsAreCheckedAndKept) {
+    int32_t open = 0;
+    driver.OnNextModal([&](win::Window& dialog) {
+        win::TestDriver::TypeText(dialog, 18556, "5000");
+        win::TestDriver::Focus(dialog, 1);
+        win::TestDriver::PressKey(dialog, Qt::Key_Return);
+        Settle();
+        open += dialog.Widget() && dialog.Widget()->isVisible() ? 1 : 0;
+        win::TestDriver::TypeText(dialog, 18556, "250");
+        win::TestDriver::TypeText(dialog, 18592, "12");
+        win::TestDriver::PressKey(dialog, Qt::Key_Return);
+        Settle();
+        open += dialog.Widget() && dialog.Widget()->isVisible() ? 1 : 0;
+        EXPECT_EQ(view->Settings().noiseThreshold, 12);
+        win::TestDriver::TypeText(dialog, 18559, "0.25");
+        win::TestDriver::Focus(dialog, 1);
+        win::TestDriver::PressKey(dialog, Qt::Key_Return);
+    });
+    PressCtrlE();
+    EXPECT_EQ(open, 2);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text, "Bitte einen Wert zwischen 1 und 1000 eingeben!");
+    EXPECT_EQ(view->OwnSettings().edgeCompression, 250);
+    EXPECT_EQ(view->OwnSettings().noiseThreshold, 12);
+    EXPECT_EQ(view->OwnSettings().fringeSuppression, 2500);
+}
+
+// "frei definiert" asks for a new curve (3 points, Y = X); dragging the middle
+// point up brightens the window's pixels through the curve; the point's context
+// menu deletes it; OK keeps the curve.
+TEST_F(HistoDialogTest, AFreeCurveIsMadeDraggedAndEdited) {
+    driver.OnNextModal([&](win::Window& dialog) {
+        driver.OnNextModal([&](win::Window& ask) {
+            EXPECT_EQ(ask.GetWindowText(), "Freie Gradationskurve neu anlegen");
+            win::TestDriver::TypeText(ask, IDC_INPUT_EDIT, "3");
+            win::TestDriver::Click(ask, IDC_INPUT_OPTION); // Y = X
+            win::TestDriver::Click(ask, win::IDOK);
+        });
+        win::TestDriver::Focus(dialog, 18542);
+        QWidget* combo = dialog.ChildWithId(18542)->Widget();
+        for (int i = 0; i < 4; ++i) // Linear, Gamma, asinh(), Midtone, frei definiert
+            QTest::keyClick(combo, Qt::Key_Down);
+        Settle();
+        ASSERT_EQ(view->Settings().gradType, kGradCurve);
+        ASSERT_EQ(view->Settings().curve.X.Count(), 3);
+        EXPECT_EQ(WrongForSettings(), 0);
+
+        QWidget* histogram = dialog.Widget()->findChild<QWidget*>(QStringLiteral("histogram"));
+        ASSERT_NE(histogram, nullptr);
+        const int w = histogram->width() - 1, h = histogram->height() - 1;
+        const auto at = [&](double u, double v) {
+            return QPoint(int(u * w + 0.5), int((1 - v) * h + 0.5));
+        };
+        QTest::mousePress(histogram, Qt::LeftButton, Qt::NoModifier, at(0.5005, 0.5005));
+        QTest::mouseMove(histogram, at(0.5, 0.8));
+        QTest::mouseRelease(histogram, Qt::LeftButton, Qt::NoModifier, at(0.5, 0.8));
+        Settle();
+        const auto* y = reinterpret_cast<const double*>(view->Settings().curve.Y.Data());
+        EXPECT_NEAR(y[1], 0.8, 0.02);
+        EXPECT_EQ(WrongForSettings(), 0);
+        EXPECT_GT(Wrong(Grab(), picture, nullptr), 1000);
+
+        driver.ChooseNextMenuItem(18697); // "Stützpunkt löschen"
+        const QPoint point = at(0.5, 0.8);
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, point, histogram->mapToGlobal(point));
+        QApplication::sendEvent(histogram, &menu);
+        Settle();
+        EXPECT_EQ(view->Settings().curve.X.Count(), 2);
+        win::TestDriver::Focus(dialog, 1);
+        win::TestDriver::PressKey(dialog, Qt::Key_Return);
+    });
+    PressCtrlE();
+    EXPECT_EQ(view->OwnSettings().gradType, kGradCurve);
+    EXPECT_EQ(view->OwnSettings().curve.X.Count(), 2);
+    ASSERT_EQ(driver.Menus().size(), 1u);
+    EXPECT_EQ(driver.Menus()[0].items.size(), 4u);
+    EXPECT_EQ(WrongForSettings(), 0);
+}
+
+// "Dunkelabzug" is possible with a master dark and shows the image less the dark
+// at once, as the result image computes it; the window's own image stays.
+TEST_F(HistoDialogTest, DarkSubtractionIsShownInTheDisplay) {
+    Arry dark;
+    MakePixelArray(dark, 80, 60);
+    for (int32_t y = 0; y < 60; ++y)
+        for (int32_t x = 0; x < 80; ++x)
+            *PixelAt(dark, x, y) = MakeRGB16(uint16_t(3000 + x * 10), 2500, uint16_t(y * 40));
+    driver.OnNextModal([&](win::Window& dialog) {
+        EXPECT_FALSE(dialog.ChildWithId(18572)->IsWindowEnabled());
+        win::TestDriver::PressKey(dialog, Qt::Key_Escape);
+    });
+    PressCtrlE();
+    view->GetMaster(kMasterDark)->image.Copy(dark, 0);
+    driver.OnNextModal([&](win::Window& dialog) {
+        ASSERT_TRUE(dialog.ChildWithId(18572)->IsWindowEnabled());
+        win::TestDriver::Click(dialog, 18572);
+        Settle();
+        EXPECT_TRUE(view->Settings().procFlags & kProcDarkSubtraction);
+        Arry expected;
+        ASSERT_TRUE(view->ComputeResultImage(expected));
+        // The reference left the window's image as it was.
+        EXPECT_EQ(PixelAt(*view->GetSourceArray(), 7, 5)->r, PixelAt(picture, 7, 5)->r);
+        EXPECT_LT(PixelAt(expected, 7, 5)->r, PixelAt(picture, 7, 5)->r);
+        EXPECT_EQ(Wrong(Grab(), expected, nullptr), 0);
+        EXPECT_GT(Wrong(Grab(), picture, nullptr), 1000);
+        win::TestDriver::PressKey(dialog, Qt::Key_Escape);
+    });
+    PressCtrlE();
+    EXPECT_EQ(Wrong(Grab(), picture, nullptr), 0);
 }
 
 } // namespace

@@ -18,7 +18,12 @@
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/uikit_resources.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
 #include <QClipboard>
 #include <QDropEvent>
 #include <QGuiApplication>
@@ -31,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -330,6 +336,84 @@ TEST_F(ImageDropPasteTest, ADataSetDraggedFromTheManagerBecomesTheImage) {
     EXPECT_EQ(view.LinkedDataSet(), 2);
     EXPECT_EQ(Grab(view), shown);
     client->SetManagerDialogs(nullptr);
+}
+
+// Alt+0 chooses the region tool: every rectangle drawn joins the region list
+// until Escape; "Bereichsliste kopieren" puts the list on the clipboard as an
+// edge-distance table and "Bereichsliste an-/einfügen" in another window takes
+// it, asking whether to extend the regions that window has.
+TEST_F(ImageDropPasteTest, RegionsDrawnWithTheToolAreCopiedAndPasted) {
+    const auto choose = [this](int id) {
+        std::function<QAction*(QMenu*)> find = [&](QMenu* menu) -> QAction* {
+            Q_EMIT menu->aboutToShow();
+            for (QAction* a : menu->actions()) {
+                if (a->menu()) {
+                    if (QAction* found = find(a->menu())) return found;
+                } else if (a->data().toInt() == id) {
+                    return a;
+                }
+            }
+            return nullptr;
+        };
+        for (QAction* top : frame->MainWindow()->menuBar()->actions())
+            if (top->menu())
+                if (QAction* a = find(top->menu()); a && a->isEnabled()) {
+                    a->trigger();
+                    Settle();
+                    return true;
+                }
+        return false;
+    };
+    const auto drag = [](BitmapView& view, QPoint from, QPoint to) {
+        QWidget* w = view.Widget();
+        QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, from);
+        QMouseEvent move(QEvent::MouseMove, QPointF(to), w->mapToGlobal(QPointF(to)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &move);
+        QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, to);
+        Settle();
+    };
+    Arry picture;
+    MakePixelArray(picture, 100, 80);
+    BitmapView& a = NewWindow();
+    a.SetLocalImage(picture);
+    Settle();
+    Press(a, Qt::Key_0, Qt::AltModifier);
+    EXPECT_EQ(a.MouseTool(), 201);
+    drag(a, QPoint(10, 10), QPoint(30, 25));
+    drag(a, QPoint(50, 40), QPoint(70, 60));
+    EXPECT_EQ(a.MouseTool(), 201);
+    Press(a, Qt::Key_Escape);
+    EXPECT_EQ(a.MouseTool(), -1);
+    ASSERT_EQ(a.Regions().NumDims(), 2);
+    ASSERT_EQ(a.Regions().DimSize(1), 2);
+    Arry table;
+    a.RegionEditTable(table);
+    ASSERT_TRUE(choose(17894));
+
+    BitmapView& b = NewWindow();
+    b.SetLocalImage(picture);
+    Settle();
+    Press(b, Qt::Key_0, Qt::AltModifier);
+    drag(b, QPoint(80, 5), QPoint(95, 15));
+    Press(b, Qt::Key_Escape);
+    ASSERT_EQ(b.Regions().DimSize(1), 1);
+    driver.AnswerNextBox(win::IDYES);
+    ASSERT_TRUE(choose(17895));
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text, "Soll die Bereichsliste erweitert statt ersetzt werden?");
+    ASSERT_EQ(b.Regions().DimSize(1), 3);
+    Arry pasted;
+    b.RegionEditTable(pasted);
+    for (int32_t i = 0; i < 2; ++i)
+        for (int32_t k = 0; k < 4; ++k)
+            EXPECT_EQ(*static_cast<const double*>(pasted.Array2DElementPtr(k, i + 1)),
+                      *static_cast<const double*>(table.Array2DElementPtr(k, i)))
+                << i << "," << k;
+    // No replaces.
+    driver.AnswerNextBox(win::IDNO);
+    ASSERT_TRUE(choose(17895));
+    EXPECT_EQ(b.Regions().DimSize(1), 2);
 }
 
 } // namespace

@@ -12,19 +12,28 @@
 #include "image/io/image_file_iter.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "platform/qt/file_dialog.h"
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_commands.h"
 #include "shell/client/client_request.h"
 #include "shell/client/velquo_data.h"
 #include "uikit/dialogs/uikit_resources.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QMenu>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <optional>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -189,6 +198,159 @@ TEST_F(ImageScriptTest, SaveImgWritesTheImageUnderTheGivenName) {
     ASSERT_EQ(back.DimSize(0), 16);
     EXPECT_EQ(PixelAt(back, 5, 3)->r, 20000);
     EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
+}
+
+// GETINFO answers for the entries of the image list and for the master frames;
+// COPY hands the whole document to another image window, PASTE takes the one
+// copied with COPY(img, 32).
+TEST_F(ImageScriptTest, GetInfoAnswersForListEntriesAndMastersAndCopyMovesTheDocument) {
+    std::vector<std::string> files;
+    for (const auto& [name, w, h] : {std::tuple{"a.fits", 40, 30}, std::tuple{"b.fits", 20, 10}}) {
+        Arry picture;
+        MakePixelArray(picture, w, h);
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                *PixelAt(picture, x, y) = MakeRGB16(uint16_t(x * 100 + y), 500, uint16_t(w));
+        files.push_back(dir.filePath(name).toStdString());
+        ASSERT_EQ(WriteFitsImage(files.back(), picture, false, 0, nullptr, FitsWriteOptions{}),
+                  nullptr);
+    }
+    BitmapFrame* frame = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
+    ASSERT_NE(frame, nullptr);
+    BitmapView& view = *frame->View();
+    // The two files dropped on the window: the list with the first one shown.
+    view.AddDroppedToList(files);
+    ASSERT_EQ(view.List().Count(), 2u);
+    MasterFrame& dark = *view.GetMaster(kMasterDark);
+    MakePixelArray(dark.image, 8, 6);
+    dark.name.Assign("Dunkel");
+    const std::string handle =
+        "HANDLE img = IMAGE(" + std::to_string(frame->WindowId() - kImageWindowFirstId) + ")";
+    const std::vector<std::string> printed = RunFile({
+        handle,
+        "?img.GETINFO(34)",
+        "?img.GETINFO(40, 2)",
+        "?img.GETINFO(51, 2)",
+        "?img.GETINFO(52, 1)",
+        "?img.GETINFO(54, 2)",
+        "?img.GETINFO(54, 3)",
+        "?img.GETINFO(41, 3)",
+        "?img.GETINFO(0, -1)",
+        "?img.GETINFO(51, -1)",
+        "?img.GETINFO(54, -2)",
+        "?img.GETINFO(47, -5)",
+        "?img.GETINFO(39, 7) == 4294967295",
+        "?img.GETINFO(14)",
+        "VAR eintrag",
+        "eintrag = img.GETDATA(3 + 4 + 16 + 64, 2)",
+        "?eintrag[5, 3]",
+        "?DIMS(img.GETDATA(1 + 4 + 16))",
+        "HANDLE other = IMAGE()",
+        "?img.COPY(other)",
+    });
+    ASSERT_EQ(printed.size(), 16u) << window->Text();
+    EXPECT_EQ(printed[0], "2");
+    EXPECT_EQ(printed[1], files[1]);
+    EXPECT_EQ(printed[2], "20");
+    EXPECT_EQ(printed[3], "30");
+    EXPECT_EQ(printed[4], "1");
+    EXPECT_EQ(printed[5], "0");
+    EXPECT_EQ(printed[6], "-1");
+    EXPECT_EQ(printed[7], "Dunkel");
+    EXPECT_EQ(printed[8], "8");
+    EXPECT_EQ(printed[9], "0");
+    EXPECT_EQ(printed[10], "-1");
+    EXPECT_EQ(printed[11], "1");
+    EXPECT_FALSE(printed[12].empty());
+    // GETDATA of list entry 2 (raw, whole, red words) and of the master dark.
+    EXPECT_EQ(printed[13], "503");
+    EXPECT_EQ(printed[14], "2");
+    EXPECT_EQ(printed[15], "1");
+    // The size read from the header is kept in the entry.
+    EXPECT_EQ(view.List().Entry(1)->width, 20);
+
+    BitmapView* copy = nullptr;
+    for (DMDIChild* child : client->DocumentWindows())
+        if (auto* f = dynamic_cast<BitmapFrame*>(child); f && f != frame) copy = f->View();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->List().Count(), 2u);
+    EXPECT_EQ(std::string(copy->List().Name(1)), files[1]);
+    ASSERT_FALSE(copy->GetMaster(kMasterDark)->IsEmpty());
+    EXPECT_EQ(copy->GetMaster(kMasterDark)->image.DimSize(0), 8);
+    EXPECT_TRUE(copy->IsModified());
+
+    // COPY(img, 32) puts the whole document on the clipboard; PASTE into a third
+    // window takes it.
+    const std::vector<std::string> pasted =
+        RunFile({handle, "?img.COPY(32)", "HANDLE third = IMAGE()", "?third.PASTE()"});
+    ASSERT_EQ(pasted.size(), 2u) << window->Text();
+    EXPECT_EQ(pasted[0], "1");
+    EXPECT_NE(pasted[1], "0");
+    int32_t withDark = 0;
+    for (DMDIChild* child : client->DocumentWindows())
+        if (auto* f = dynamic_cast<BitmapFrame*>(child); f && !f->View()->GetMaster(0)->IsEmpty())
+            ++withDark;
+    EXPECT_EQ(withDark, 3);
+    EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
+}
+
+// "Script > Lupe" runs the command file of that name in the command window;
+// "Script-Datei auswählen" lets the user choose the file.
+TEST_F(ImageScriptTest, TheScriptMenuRunsItsCommandFileInTheCommandWindow) {
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    {
+        std::ofstream out(dir.filePath("Bild-Lupe.dcm").toStdString(), std::ios::binary);
+        out << "?4711 + 1\r\n";
+        std::ofstream own(dir.filePath("eigen.dcm").toStdString(), std::ios::binary);
+        own << "?99 * 2\r\n";
+    }
+    BitmapFrame* image = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
+    ASSERT_NE(image, nullptr);
+    const auto choose = [&](int id) {
+        client->ActivateWindow(image);
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        std::function<QAction*(QMenu*)> find = [&](QMenu* menu) -> QAction* {
+            Q_EMIT menu->aboutToShow();
+            for (QAction* a : menu->actions()) {
+                if (a->menu()) {
+                    if (QAction* found = find(a->menu())) return found;
+                } else if (a->data().toInt() == id) {
+                    return a;
+                }
+            }
+            return nullptr;
+        };
+        for (QAction* top : frame->MainWindow()->menuBar()->actions())
+            if (top->menu() && top->text() == QStringLiteral("&Script"))
+                if (QAction* a = find(top->menu())) {
+                    if (!a->isEnabled()) return false;
+                    a->trigger();
+                    for (int i = 0; i < 8; ++i)
+                        QApplication::processEvents();
+                    return true;
+                }
+        return false;
+    };
+    size_t before = window->Text().size();
+    ASSERT_TRUE(choose(18471));
+    EXPECT_NE(window->Text().substr(before).find("4712"), std::string::npos) << window->Text();
+
+    std::string title;
+    win::SetFileDialogHook([&](const win::FileDialogRequest& request) {
+        title = request.title;
+        win::FileDialogResult result;
+        result.accepted = true;
+        result.names = {dir.filePath("eigen.dcm").toStdString()};
+        return std::optional<win::FileDialogResult>(result);
+    });
+    before = window->Text().size();
+    ASSERT_TRUE(choose(18494));
+    win::SetFileDialogHook({});
+    EXPECT_FALSE(title.empty());
+    EXPECT_NE(window->Text().substr(before).find("198"), std::string::npos) << window->Text();
+    QDir::setCurrent(previous);
 }
 
 } // namespace

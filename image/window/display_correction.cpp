@@ -1,0 +1,55 @@
+// The master dark and flat applied to an image: for the result image and, while
+// the settings switch them on, for the display.
+#include "core/arrays/arry.h"
+#include "image/calib/corr_iter.h"
+#include "image/calib/dib.h"
+#include "image/calib/image_settings.h"
+#include "image/window/bitmap_view.h"
+#include "image/window/compute_image.h"
+
+#include <vector>
+
+namespace {
+
+bool SameSize(const Arry& a, const Arry& b) {
+    return a.NumDims() == 2 && b.NumDims() == 2 && a.DimSize(0) == b.DimSize(0) &&
+           a.DimSize(1) == b.DimSize(1);
+}
+
+} // namespace
+
+bool CorrectWithMasters(BitmapView& view, Arry& image) {
+    const MasterFrame& dark = *view.GetMaster(kMasterDark);
+    const MasterFrame& flat = *view.GetMaster(kMasterFlat);
+    const bool useDark = !dark.IsEmpty() && (view.Settings().procFlags & kProcDarkSubtraction);
+    const bool useFlat = !flat.IsEmpty() && (view.Settings().procFlags & kProcFlatField);
+    if (!useDark && !useFlat) return true;
+    CorrIterCopy corr;
+    std::vector<float> table;
+    if (useDark && !corr.SetDark(&dark.image, nullptr)) return false;
+    if (useFlat) {
+        if (!corr.SetFlat(&flat.image, nullptr)) return false;
+        table.resize(kFlatTableSize);
+        BuildFlatTable(flat.image, uint32_t(view.Settings().flatCutoff) * 256, table.data());
+        corr.SetFlatTable(table.data());
+    }
+    corr.SetMode((useDark ? 1 : 0) | (useFlat ? 2 : 0));
+    // The image may share its block with the window's source: that stays as it is.
+    image.MakeUnique();
+    corr.CorrectImage(image, nullptr);
+    return true;
+}
+
+bool DisplayCorrection(BitmapView& view, const Arry& image, Arry& corrected) {
+    const MasterFrame& dark = *view.GetMaster(kMasterDark);
+    const MasterFrame& flat = *view.GetMaster(kMasterFlat);
+    const uint16_t proc = view.Settings().procFlags;
+    const bool useDark = (proc & kProcDarkSubtraction) && !dark.IsEmpty();
+    const bool useFlat = (proc & kProcFlatField) && !flat.IsEmpty();
+    if (!useDark && !useFlat) return false;
+    // Masters of another size than the image are not applied.
+    if ((useDark && !SameSize(dark.image, image)) || (useFlat && !SameSize(flat.image, image)))
+        return false;
+    corrected.Copy(image, 0);
+    return CorrectWithMasters(view, corrected);
+}
