@@ -129,6 +129,15 @@ bool CombineClipped(BandReader& reader, const Band& band, std::vector<float>& fr
                     const ClipMoments& m = moments[i];
                     if (m.n == 0) continue;
                     const double mean = m.Mean();
+                    if (options.mode == StackCombineMode::MeanDeviation) {
+                        // Strict limits: the value at the limit itself is rejected.
+                        high[i] = std::min(
+                            high[i], std::nextafter(mean * (1.0 + options.deviationHigh), -kInf));
+                        if (options.deviationLow > -1.0)
+                            low[i] = std::max(
+                                low[i], std::nextafter(mean * (1.0 + options.deviationLow), kInf));
+                        continue;
+                    }
                     const double sigma = std::sqrt(m.Variance());
                     high[i] = std::min(high[i], mean + options.kappaHigh * sigma);
                     if (options.kappaLow > 0.0)
@@ -190,8 +199,10 @@ StackCombineResult CombineStack(StackFrameSource& source, const StackCombineOpti
         BandReader reader{source, options.progress};
         if (options.progress) {
             const int64_t bands = (h + bandRows - 1) / bandRows;
-            const int64_t passes =
-                options.mode == StackCombineMode::SigmaClip ? std::max(0, options.passes) + 1 : 1;
+            const int64_t passes = options.mode == StackCombineMode::SigmaClip ||
+                                           options.mode == StackCombineMode::MeanDeviation
+                                       ? std::max(0, options.passes) + 1
+                                       : 1;
             options.progress->SetRange(
                 0, int32_t(std::min<int64_t>(INT32_MAX, bands * source.Frames() * passes)));
         }
@@ -206,6 +217,7 @@ StackCombineResult CombineStack(StackFrameSource& source, const StackCombineOpti
                 ok = CombineMedian(reader, band, result);
                 break;
             case StackCombineMode::SigmaClip:
+            case StackCombineMode::MeanDeviation:
                 ok = CombineClipped(reader, band, frame, options, result);
                 break;
             }

@@ -2,6 +2,7 @@
 
 #include "image/stack/stack_options.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -47,4 +48,10 @@ std::string StackDescription(const StackDescriptionInput& in) {
 
 std::string DescribeSigmaLimits(double kappa) {
     return Format("Sigma-Clipping < %.2g Sigma\r\n", kappa);
+}
+
+std::string DescribeDeviationLimits(double highPercent, double lowPercent) {
+    const auto whole = [](double v) { return int32_t(std::floor(v + 0.5)); };
+    return Format("Mittel-Abweichung [%+d%%", lowPercent <= -100.0 ? -100 : whole(lowPercent)) +
+           Format(" ... %+d%%]\r\n", whole(highPercent));
 }

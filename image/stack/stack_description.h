@@ -21,3 +21,6 @@ struct StackDescriptionInput {
 std::string StackDescription(const StackDescriptionInput& in);
 // The limits line of sigma clipping: "Sigma-Clipping < kappa Sigma".
 std::string DescribeSigmaLimits(double kappa);
+// The limits line of mean-deviation passes: "Mittel-Abweichung [low% ... high%]"
+// with the percentages (low −100: no lower limit).
+std::string DescribeDeviationLimits(double highPercent, double lowPercent);

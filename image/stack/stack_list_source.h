@@ -1,17 +1,32 @@
 // The frames of an image list as the source of a combined stack: the frames that
 // stacking selects, read one at a time through the image reader and placed on
-// the master's grid by their whole-pixel alignment shift; the places a frame does
-// not cover are left out of the combination.
+// the master's grid through their alignment (whole-pixel shifts copied, sub-pixel
+// shifts, rotations, scales and polynomial transformations sampled bilinearly);
+// the places a frame does not cover are left out of the combination.
 #pragma once
 
 #include "core/arrays/arry.h"
+#include "image/stack/image_list.h"
 #include "image/stack/stack_combine.h"
 
 #include <string>
 #include <vector>
 
-class ImageList;
 class ImageSettings;
+
+// One frame a stack takes: its file, its frame within the file and a copy of its
+// list entry (alignment, transformation, format).
+struct StackFrame {
+    std::string path;
+    int32_t index = 0;
+    int32_t slot = 0;
+    ImageListEntry entry{};
+};
+
+// The frames of the list that stacking takes, in display order: those of the
+// block when the block option is on, selected by the list's stacking rule (the
+// master unless skipMaster).
+std::vector<StackFrame> CollectStackFrames(const ImageList& list, bool skipMaster);
 
 class ImageListFrameSource : public StackFrameSource {
 public:
@@ -33,16 +48,13 @@ public:
     const std::string& Error() const { return error_; }
 
 private:
-    struct Frame {
-        std::string path;
-        int32_t index;  // frame within the file
-        int32_t dx, dy; // whole-pixel shift: the frame's pixel of grid (x, y) is (x + dx, y + dy)
-    };
     bool Load(int32_t frame);
+    // Rows of a frame that is not shifted by whole pixels, through the sampler.
+    void SampleRows(const ImageListEntry& entry, int32_t y0, int32_t rows, float* out);
 
     const ImageSettings* settings_;
     int32_t width_, height_;
-    std::vector<Frame> frames_;
+    std::vector<StackFrame> frames_;
     int32_t loaded_ = -1;
     int32_t failed_ = -1;
     Arry image_;

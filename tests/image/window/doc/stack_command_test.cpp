@@ -18,6 +18,7 @@
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/stack_options_dialog.h"
+#include "platform/qt/app.h"
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/uikit_resources.h"
@@ -145,13 +146,49 @@ protected:
         view->Send(win::WM_COMMAND, CM_BV_STACK, 0);
         QApplication::processEvents();
     }
-    // The newest image window other than `source`.
+    // The newest image window after `source`.
     BitmapView* ResultWindow(BitmapView* source) {
         BitmapView* found = nullptr;
+        bool after = false;
         for (DMDIChild* w : client->DocumentWindows())
-            if (auto* f = dynamic_cast<BitmapFrame*>(w))
-                if (f->View() && f->View() != source) found = f->View();
+            if (auto* f = dynamic_cast<BitmapFrame*>(w)) {
+                if (f->View() && after) found = f->View();
+                if (f->View() == source) after = true;
+            }
         return found;
+    }
+    // Lets the modeless stacking job run until it has ended and the source window
+    // is enabled again.
+    void WaitForJob(BitmapView* view) {
+        for (int i = 0; i < 200000 && !view->Frame()->IsWindowEnabled(); ++i)
+            win::App::Instance().PumpWaitingMessages();
+        QApplication::processEvents();
+    }
+    // Replaces the list's frames by constant frames (colour, or grey mosaics of
+    // one plane) aligned by the given shifts (1/256 pixel) and angles.
+    struct Placement {
+        float x, y, angle;
+    };
+    void UseConstantFrames(BitmapView* view, const std::vector<Placement>& placements,
+                           bool mosaic) {
+        ImageList& list = view->List();
+        for (size_t k = 0; k < placements.size(); ++k) {
+            Arry a;
+            MakePixelArray(a, kW, kH);
+            for (int32_t y = 0; y < kH; ++y)
+                for (int32_t x = 0; x < kW; ++x)
+                    *PixelAt(a, x, y) =
+                        mosaic ? MakeRGB16(1000, 1000, 1000) : MakeRGB16(1234, 2345, 3456);
+            ASSERT_EQ(WriteFitsImage(paths[k], a, false, mosaic ? 0x0001 : 0, nullptr,
+                                     FitsWriteOptions{}),
+                      nullptr);
+            ImageListEntry* e = list.Entry(uint32_t(k));
+            e->shiftX = placements[k].x;
+            e->shiftY = placements[k].y;
+            e->angle = placements[k].angle;
+        }
+        for (uint32_t k = uint32_t(placements.size()); k < list.Count(); ++k)
+            list.Entry(k)->SetMarked(false);
     }
     // The frames as the program reads them, placed on the master's grid (not a
     // number where a frame does not cover), for the reference.
@@ -360,6 +397,169 @@ TEST_F(StackCommandTest, TheDialogWritesItsValuesIntoTheList) {
     ASSERT_NE(result, nullptr);
     const std::string text = result->Description().Text();
     EXPECT_NE(text.find("Sigma-Clipping < 2.5 Sigma"), std::string::npos) << text;
+}
+
+} // namespace
+
+namespace {
+
+// Drizzle: constant frames with sub-pixel shifts and a small turn, stacked at
+// twice the resolution, give the constant everywhere the frames cover.
+TEST_F(StackCommandTest, DrizzleOfConstantFramesGivesAConstantResult) {
+    BitmapView* view = OpenWindow(kStackLimitInterpolation);
+    ASSERT_NE(view, nullptr);
+    UseConstantFrames(
+        view, {{0, 0, 0}, {100, 50, 0}, {-70, 180, 0}, {300, -140, 0.01f}, {25, 25, 0}}, false);
+    Stack(view, [](win::Window& w) {
+        win::TestDriver::Click(w, kStackScalingGroup + 2); // 2x
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    WaitForJob(view);
+    BitmapView* result = ResultWindow(view);
+    ASSERT_NE(result, nullptr);
+    const Arry& sum = result->LocalImage();
+    ASSERT_EQ(sum.DimSize(0), 2 * kW);
+    ASSERT_EQ(sum.DimSize(1), 2 * kH);
+    int32_t covered = 0;
+    for (int32_t y = 0; y < 2 * kH; ++y)
+        for (int32_t x = 0; x < 2 * kW; ++x) {
+            const dRGB16* p = PixelAt(sum, x, y);
+            if (p->tag == 0) continue;
+            ++covered;
+            ASSERT_EQ(p->r, 1234) << x << ", " << y;
+            ASSERT_EQ(p->g, 2345) << x << ", " << y;
+            ASSERT_EQ(p->b, 3456) << x << ", " << y;
+        }
+    EXPECT_GT(covered, 2 * kW * 2 * kH * 3 / 4);
+    EXPECT_EQ(PixelAt(sum, kW, kH)->tag, 5);
+    const std::string text = result->Description().Text();
+    EXPECT_EQ(text.rfind("light0.fits : Stack(5), x2 (begrenzte Interpolation)", 0), 0u) << text;
+    EXPECT_TRUE(driver.Boxes().empty());
+}
+
+// Bayer drizzle: constant mosaics, shifted by whole pixels (the phases evened
+// out), by fractions of a pixel, or at twice the resolution (each sample into
+// its colour's weights), give the constant in all three colours.
+TEST_F(StackCommandTest, BayerDrizzleOfConstantMosaicsGivesAConstantResult) {
+    struct Case {
+        const char* name;
+        int scaleButton;
+        int32_t factor;
+        std::vector<Placement> placements;
+    };
+    std::vector<Case> cases = {
+        {"whole pixels", 1, 1, {{0, 0, 0}, {256, 0, 0}, {0, 256, 0}, {256, 256, 0}}},
+        {"sub-pixel", 1, 1, {{0, 0, 0}, {90, 30, 0}, {-128, 200, 0}, {300, -40, 0}}},
+        {"twice the resolution", 2, 2, {}},
+    };
+    // At twice the resolution a sum pixel covers a quarter of a frame pixel: the
+    // frames shifted by half pixels over a whole Bayer cell bring every colour to
+    // every sum pixel.
+    cases[2].placements.clear();
+    for (int32_t j = 0; j < 4; ++j)
+        for (int32_t i = 0; i < 4; ++i)
+            cases[2].placements.push_back({float(128 * i), float(128 * j), 0});
+    for (const Case& c : cases) {
+        BitmapView* view = OpenWindow(kStackBayerDrizzle);
+        ASSERT_NE(view, nullptr) << c.name;
+        view->Settings().format |= kFormatBayer;
+        UseConstantFrames(view, c.placements, true);
+        Stack(view, [&](win::Window& w) {
+            win::TestDriver::Click(w, kStackScalingGroup + c.scaleButton);
+            win::TestDriver::PressKey(w, Qt::Key_Return);
+        });
+        WaitForJob(view);
+        BitmapView* result = ResultWindow(view);
+        ASSERT_NE(result, nullptr) << c.name;
+        const Arry& sum = result->LocalImage();
+        ASSERT_EQ(sum.DimSize(0), c.factor * kW) << c.name;
+        int32_t covered = 0;
+        // The outermost pixels lack neighbours of every colour.
+        for (int32_t y = 3 * c.factor; y < c.factor * (kH - 3); ++y)
+            for (int32_t x = 3 * c.factor; x < c.factor * (kW - 3); ++x) {
+                const dRGB16* p = PixelAt(sum, x, y);
+                if (p->tag == 0) continue;
+                ++covered;
+                // The samples carry weights in 1/256: the mean may be one off.
+                for (int32_t k = 0; k < 3; ++k)
+                    ASSERT_NEAR(p->Word(k), 1000, 1) << c.name << " " << x << ", " << y;
+            }
+        EXPECT_GT(covered, c.factor * c.factor * (kW - 6) * (kH - 6) / 2) << c.name;
+        EXPECT_NE(std::string(result->Description().Text()).find("Bayer-Drizzle"),
+                  std::string::npos)
+            << c.name;
+        // The next case's windows are newer than these.
+        view->Frame()->EnableWindow(true);
+    }
+}
+
+// Sigma clipping of frames aligned by fractions of a pixel and a turn: the
+// frames are sampled onto the master's grid, a constant stays constant and a
+// hit is rejected.
+TEST_F(StackCommandTest, SigmaClippingSamplesSubPixelAndTurnedFrames) {
+    BitmapView* view = OpenWindow(kStackSigmaClip);
+    ASSERT_NE(view, nullptr);
+    std::vector<Placement> placements;
+    for (int32_t k = 0; k < kFrames; ++k)
+        placements.push_back({float(k * 37 % 256 - 128), float(k * 91 % 256 - 128),
+                              k % 3 == 0 ? 0.0f : 0.002f * float(k)});
+    UseConstantFrames(view, placements, false);
+    // One hit in the middle of frame 4.
+    Arry a;
+    {
+        ImageFileIter reader(nullptr, nullptr);
+        ASSERT_TRUE(reader.Load(paths[4].c_str(), 0, true, 1));
+        a.Copy(*reader.GetArray(), 0);
+    }
+    for (int32_t y = kH / 2 - 1; y <= kH / 2 + 1; ++y)
+        for (int32_t x = kW / 2 - 1; x <= kW / 2 + 1; ++x)
+            PixelAt(a, x, y)->g = 60000;
+    ASSERT_EQ(WriteFitsImage(paths[4], a, false, 0, nullptr, FitsWriteOptions{}), nullptr);
+    Stack(view);
+    BitmapView* result = ResultWindow(view);
+    ASSERT_NE(result, nullptr);
+    const Arry& sum = result->LocalImage();
+    for (int32_t y = 4; y < kH - 4; ++y)
+        for (int32_t x = 4; x < kW - 4; ++x) {
+            const dRGB16* p = PixelAt(sum, x, y);
+            ASSERT_EQ(p->r, 1234) << x << ", " << y;
+            ASSERT_EQ(p->g, 2345) << x << ", " << y;
+            ASSERT_EQ(p->b, 3456) << x << ", " << y;
+        }
+}
+
+} // namespace
+
+namespace {
+
+// Mean-deviation passes: after the plain mean, values 10 % or more above the
+// previous mean are left out; the hits and the trail go, the sky stays.
+TEST_F(StackCommandTest, MeanDeviationPassesRejectHitsAndTheTrail) {
+    BitmapView* view = OpenWindow(kStackLimitInterpolation);
+    ASSERT_NE(view, nullptr);
+    Stack(view, [](win::Window& w) {
+        win::TestDriver::Click(w, kStackOptionsFirstBox + 14); // mean deviation
+        win::TestDriver::TypeText(w, kStackPassesEdit, "3");
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    BitmapView* result = ResultWindow(view);
+    ASSERT_NE(result, nullptr);
+    int32_t cleaned = 0;
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            int32_t cover = 0;
+            for (const auto& [dx, dy] : shifts)
+                if (x + dx >= 0 && x + dx < kW && y + dy >= 0 && y + dy < kH) ++cover;
+            if (cover < 14) continue;
+            for (int32_t c = 0; c < 3; ++c) {
+                const double ours = PixelAt(result->LocalImage(), x, y)->Word(c);
+                ASSERT_LT(std::fabs(ours - Truth(x, c)), 20.0) << x << ", " << y << ", " << c;
+                ++cleaned;
+            }
+        }
+    EXPECT_GT(cleaned, kW * kH * 3 / 2);
+    const std::string text = result->Description().Text();
+    EXPECT_NE(text.find("Mittel-Abweichung [-100% ... +10%]"), std::string::npos) << text;
 }
 
 } // namespace
