@@ -6,9 +6,11 @@
 #pragma once
 
 #include "core/arrays/arry.h"
+#include "image/stack/fits_band_reader.h"
 #include "image/stack/image_list.h"
 #include "image/stack/stack_combine.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,17 +40,27 @@ public:
     int32_t Frames() const override { return int32_t(frames_.size()); }
     int32_t Width() const override { return width_; }
     int32_t Height() const override { return height_; }
-    int32_t Channels() const override { return 3; }
+    // 1 when every frame is a grey FITS frame shifted by whole pixels: then the
+    // bands are read straight from the files, one value per pixel.
+    int32_t Channels() const override { return grey_ ? 1 : 3; }
     bool ReadRows(int32_t frame, int32_t y0, int32_t rows, float* out) override;
 
     // The path of a frame; the frame that could not be read (-1: none) and the
     // reader's text.
     const std::string& Path(int32_t frame) const { return frames_[size_t(frame)].path; }
     int32_t FailedFrame() const { return failed_; }
+    // The size of the frame read last (0 before one was read).
+    int32_t LoadedWidth() const { return image_.NumDims() == 2 ? image_.DimSize(0) : 0; }
+    int32_t LoadedHeight() const { return image_.NumDims() == 2 ? image_.DimSize(1) : 0; }
     const std::string& Error() const { return error_; }
 
 private:
     bool Load(int32_t frame);
+    // Whether the frames can be read as grey bands from their files: every one
+    // opens as such, and the first reads the same through its file's rows as
+    // through the image reader.
+    bool ProbeGrey();
+    bool ReadGreyRows(int32_t frame, int32_t y0, int32_t rows, float* out);
     // Rows of a frame that is not shifted by whole pixels, through the sampler.
     void SampleRows(const ImageListEntry& entry, int32_t y0, int32_t rows, float* out);
 
@@ -59,4 +71,8 @@ private:
     int32_t failed_ = -1;
     Arry image_;
     std::string error_;
+    bool grey_ = false;
+    // The grey frames' files, opened when first read and kept open.
+    std::vector<std::unique_ptr<FitsBandReader>> bands_;
+    std::vector<uint16_t> samples_;
 };

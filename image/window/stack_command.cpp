@@ -150,11 +150,14 @@ void BitmapView::CmStack() {
         MakePixelArray(sum, w, h);
         for (int32_t y = 0; y < h; ++y)
             for (int32_t x = 0; x < w; ++x) {
-                const size_t i = (size_t(y) * w + x) * 3;
+                // Grey frames give one value per pixel, colour frames three.
+                const size_t c = size_t(result.channels);
+                const size_t i = (size_t(y) * w + x) * c;
+                const size_t g = c > 1 ? i + 1 : i, b = c > 2 ? i + 2 : i;
                 dRGB16* p = PixelAt(sum, x, y);
-                *p = MakeRGB16(ToWord(result.values[i]), ToWord(result.values[i + 1]),
-                               ToWord(result.values[i + 2]));
-                p->tag = std::max({result.used[i], result.used[i + 1], result.used[i + 2]});
+                *p = MakeRGB16(ToWord(result.values[i]), ToWord(result.values[g]),
+                               ToWord(result.values[b]));
+                p->tag = std::max({result.used[i], result.used[g], result.used[b]});
             }
 
         in.firstPath = !(options & kStackMasterTemplate) && list.HasMaster()

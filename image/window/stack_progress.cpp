@@ -26,8 +26,8 @@ public:
         const int32_t discardedBefore = driver_->Discarded();
         if (driver_->AddNext() < 0) {
             // The driver stays on the frame: continuing reads it again.
-            FileErrorBox(this, driver_->Path(driver_->Current()).c_str(),
-                         driver_->Error().c_str(), nullptr, 0);
+            FileErrorBox(this, driver_->Path(driver_->Current()).c_str(), driver_->Error().c_str(),
+                         nullptr, 0);
             return kStepPause;
         }
         if (driver_->Discarded() != discardedBefore) SetFormat();
@@ -79,8 +79,7 @@ private:
 
 StackProgressDialog* StartStackJob(BitmapView& source, std::unique_ptr<StackDriver> driver,
                                    const std::string& description, double offset, double gain) {
-    auto* dialog =
-        new StackProgressDialog(source, std::move(driver), description, offset, gain);
+    auto* dialog = new StackProgressDialog(source, std::move(driver), description, offset, gain);
     dialog->SetDeleteOnClose(true);
     if (!dialog->Create()) {
         delete dialog;

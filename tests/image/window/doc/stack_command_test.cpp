@@ -14,6 +14,7 @@
 #include "image/io/fits_file.h"
 #include "image/io/image_file_iter.h"
 #include "image/stack/image_list.h"
+#include "image/stack/stack_list_source.h"
 #include "image/stack/stack_options.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
@@ -560,6 +561,49 @@ TEST_F(StackCommandTest, MeanDeviationPassesRejectHitsAndTheTrail) {
     EXPECT_GT(cleaned, kW * kH * 3 / 2);
     const std::string text = result->Description().Text();
     EXPECT_NE(text.find("Mittel-Abweichung [-100% ... +10%]"), std::string::npos) << text;
+}
+
+} // namespace
+
+namespace {
+
+// Grey FITS frames are read band by band straight from their files: the mean of
+// ramps shifted by whole pixels is the ramp, in the reader's row order, and the
+// hits of one frame go with sigma clipping.
+TEST_F(StackCommandTest, GreyFramesReadInBandsGiveTheRamp) {
+    BitmapView* view = OpenWindow(kStackSigmaClip);
+    ASSERT_NE(view, nullptr);
+    ImageList& list = view->List();
+    for (int32_t k = 0; k < kFrames; ++k) {
+        const auto [dx, dy] = shifts[size_t(k)];
+        Arry a;
+        MakePixelArray(a, kW, kH);
+        for (int32_t y = 0; y < kH; ++y)
+            for (int32_t x = 0; x < kW; ++x) {
+                // The frame's pixel (x, y) shows the ramp at (x − dx, y − dy).
+                uint16_t v = uint16_t(1000 + 10 * (x - dx) + 7 * (y - dy) + 100);
+                if (k == 3 && x == 20 && y == 30) v = 50000;
+                *PixelAt(a, x, y) = MakeRGB16(v, v, v);
+            }
+        ASSERT_EQ(WriteFitsImage(paths[size_t(k)], a, false, 0x0001, nullptr, FitsWriteOptions{}),
+                  nullptr);
+        ASSERT_EQ(list.Entry(uint32_t(k))->shiftX, float(dx * 256));
+    }
+    // The files read as grey bands (one value per pixel), not frame by frame.
+    EXPECT_EQ(ImageListFrameSource(list, &view->Settings(), kW, kH, false).Channels(), 1);
+    Stack(view);
+    BitmapView* result = ResultWindow(view);
+    ASSERT_NE(result, nullptr);
+    const Arry& sum = result->LocalImage();
+    ASSERT_EQ(sum.DimSize(0), kW);
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            const dRGB16* p = PixelAt(sum, x, y);
+            const int32_t expected = 1100 + 10 * x + 7 * y;
+            ASSERT_EQ(p->r, expected) << x << ", " << y;
+            ASSERT_EQ(p->g, expected) << x << ", " << y;
+            ASSERT_EQ(p->b, expected) << x << ", " << y;
+        }
 }
 
 } // namespace
