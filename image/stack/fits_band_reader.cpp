@@ -57,7 +57,7 @@ bool FitsBandReader::ReadRows(int32_t y0, int32_t rows, uint16_t* out) {
     int status = 0, anynul = 0;
     uint16_t nul = 0;
     const LONGLONG first = LONGLONG(y0) * width_ + 1;
-    fits_read_img(static_cast<fitsfile*>(file_), TUSHORT, first, LONGLONG(rows) * width_, &nul,
-                  out, &anynul, &status);
+    fits_read_img(static_cast<fitsfile*>(file_), TUSHORT, first, LONGLONG(rows) * width_, &nul, out,
+                  &anynul, &status);
     return status == 0 || status == NUM_OVERFLOW;
 }

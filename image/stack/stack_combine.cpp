@@ -80,10 +80,11 @@ bool CombineMean(BandReader& reader, const Band& band, std::vector<float>& frame
 
 // The median of the finite values, the mean of the two middle ones for an even
 // number.
-bool CombineMedian(BandReader& reader, const Band& band, StackCombineResult& result) {
+bool CombineMedian(BandReader& reader, const Band& band, std::vector<float>& all,
+                   StackCombineResult& result) {
     const size_t n = band.Size();
     const int32_t frames = reader.source.Frames();
-    std::vector<float> all(n * size_t(frames));
+    all.resize(n * size_t(frames));
     for (int32_t f = 0; f < frames; ++f)
         if (!reader.Read(f, band.y0, band.rows, all.data() + size_t(f) * n)) return false;
     const size_t at = size_t(band.y0) * band.row;
@@ -116,11 +117,11 @@ bool CombineMedian(BandReader& reader, const Band& band, StackCombineResult& res
 // and gathers the moments of the values inside it. A value once rejected stays
 // rejected, and the passes end early when one keeps as many values as the one
 // before (the moments, and so every later pass, would not change).
-bool CombineClipped(BandReader& reader, const Band& band, const StackCombineOptions& options,
-                    StackCombineResult& result) {
+bool CombineClipped(BandReader& reader, const Band& band, std::vector<float>& all,
+                    const StackCombineOptions& options, StackCombineResult& result) {
     const size_t n = band.Size();
     const int32_t frames = reader.source.Frames();
-    std::vector<float> all(n * size_t(frames));
+    all.resize(n * size_t(frames));
     for (int32_t f = 0; f < frames; ++f)
         if (!reader.Read(f, band.y0, band.rows, all.data() + size_t(f) * n)) return false;
     std::vector<ClipMoments> moments(n);
@@ -156,11 +157,17 @@ bool CombineClipped(BandReader& reader, const Band& band, const StackCombineOpti
         // Each thread gathers its values over all frames and counts what it kept.
         std::atomic<int64_t> kept{0};
         ForValues(band, [&](size_t b, size_t e) {
-            for (int32_t f = 0; f < frames; ++f) {
-                const float* v = all.data() + size_t(f) * n;
-                for (size_t i = b; i < e; ++i) {
-                    const double x = v[i];
-                    if (std::isfinite(x) && x >= low[i] && x <= high[i]) moments[i].Add(x);
+            // Tiles small enough that their moments stay in the cache while
+            // every frame's values go through them.
+            constexpr size_t kTile = 2048;
+            for (size_t t = b; t < e; t += kTile) {
+                const size_t te = std::min(e, t + kTile);
+                for (int32_t f = 0; f < frames; ++f) {
+                    const float* v = all.data() + size_t(f) * n;
+                    for (size_t i = t; i < te; ++i) {
+                        const double x = v[i];
+                        if (std::isfinite(x) && x >= low[i] && x <= high[i]) moments[i].Add(x);
+                    }
                 }
             }
             int64_t k = 0;
@@ -227,11 +234,11 @@ StackCombineResult CombineStack(StackFrameSource& source, const StackCombineOpti
                 ok = CombineMean(reader, band, frame, result);
                 break;
             case StackCombineMode::Median:
-                ok = CombineMedian(reader, band, result);
+                ok = CombineMedian(reader, band, frame, result);
                 break;
             case StackCombineMode::SigmaClip:
             case StackCombineMode::MeanDeviation:
-                ok = CombineClipped(reader, band, options, result);
+                ok = CombineClipped(reader, band, frame, options, result);
                 break;
             }
             if (!ok) {
