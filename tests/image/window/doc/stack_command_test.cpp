@@ -607,3 +607,45 @@ TEST_F(StackCommandTest, GreyFramesReadInBandsGiveTheRamp) {
 }
 
 } // namespace
+
+namespace {
+
+// Weighting by the alpha words: four constant frames of 1000 … 4000 with the
+// weights 1 … 4 give the weighted mean 3000, not the plain 2500.
+TEST_F(StackCommandTest, AlphaWeightsGiveTheWeightedMean) {
+    std::vector<Arry> frames(4);
+    for (int32_t k = 0; k < 4; ++k) {
+        MakePixelArray(frames[size_t(k)], kW, kH);
+        for (int32_t y = 0; y < kH; ++y)
+            for (int32_t x = 0; x < kW; ++x) {
+                const uint16_t v = uint16_t(1000 * (k + 1));
+                dRGB16* p = PixelAt(frames[size_t(k)], x, y);
+                *p = MakeRGB16(v, v, v);
+                p->tag = uint16_t(k + 1);
+            }
+        ASSERT_EQ(WriteFitsImage(paths[size_t(k)], frames[size_t(k)], true, 0, nullptr,
+                                 FitsWriteOptions{}),
+                  nullptr);
+    }
+    BitmapView* view = OpenWindow(kStackLimitInterpolation);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->HasWeights());
+    for (uint32_t k = 0; k < view->List().Count(); ++k) {
+        ImageListEntry* e = view->List().Entry(k);
+        e->shiftX = e->shiftY = 0;
+        e->SetMarked(k < 4);
+    }
+    Stack(view, [](win::Window& w) {
+        win::TestDriver::Click(w, kStackOptionsFirstBox + 10); // weights by alpha
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    WaitForJob(view);
+    BitmapView* result = ResultWindow(view);
+    ASSERT_NE(result, nullptr);
+    EXPECT_TRUE(driver.Boxes().empty());
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x)
+            ASSERT_EQ(PixelAt(result->LocalImage(), x, y)->r, 3000) << x << ", " << y;
+}
+
+} // namespace
