@@ -6,6 +6,7 @@
 #include "image/stack/image_list.h"
 #include "image/stack/stack_options.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -31,7 +32,8 @@ bool NeedsPerChannelWeights(const std::vector<StackFrame>& frames) {
 
 bool StackNeedsAccumulator(uint32_t options, double scale, bool bayer) {
     if (options & (kStackSigmaClip | kStackMeanDeviation)) return false;
-    return scale != 1.0 || bayer || (options & (kStackBayerDrizzle | kStackAlphaWeights)) != 0;
+    return scale != 1.0 || bayer ||
+           (options & (kStackBayerDrizzle | kStackAlphaWeights | kStackFullExtent)) != 0;
 }
 
 StackDriver::StackDriver(const ImageSettings* settings, const ImageList& list, uint32_t options,
@@ -46,7 +48,26 @@ bool StackDriver::Prepare(int32_t width, int32_t height) {
                                  : (options_ & kStackLimitInterpolation) ? 1
                                                                          : 0;
     if (options_ & kStackAlphaWeights) accumulator_.weightShift = 8;
-    if (!accumulator_.SetSize(width, height, scale_)) return false;
+    if (options_ & kStackFullExtent) {
+        // The sum covers every frame: a frame of the master's size shifted by
+        // (dx, dy) covers the master's grid from (−dx, −dy) on.
+        int32_t x0 = 0, y0 = 0, x1 = width, y1 = height;
+        for (const StackFrame& f : frames_) {
+            const int32_t dx = WholePixelShift(f.entry.shiftX);
+            const int32_t dy = WholePixelShift(f.entry.shiftY);
+            x0 = std::min(x0, -dx);
+            y0 = std::min(y0, -dy);
+            x1 = std::max(x1, width - dx);
+            y1 = std::max(y1, height - dy);
+        }
+        offsetX_ = x0;
+        offsetY_ = y0;
+        if (!accumulator_.SetSizeAt(x1 - x0, y1 - y0, double(width / 2 - x0),
+                                    double(height / 2 - y0), scale_))
+            return false;
+    } else if (!accumulator_.SetSize(width, height, scale_)) {
+        return false;
+    }
     if (bayer_ && (options_ & kStackBayerDrizzle) && scale_ > 0.51) {
         // Bayer drizzle: each undecoded sample goes into its own colour.
         accumulator_.decoder.mode = 0;

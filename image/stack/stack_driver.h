@@ -27,7 +27,8 @@ public:
                 double scale);
 
     // Sizes the sums and sets their mode from the options; false when the sums
-    // do not fit into memory.
+    // do not fit into memory. With "Summenbild umfasst alle Einzelbildbereiche
+    // vollständig" the sums cover every frame's place (by its shift).
     bool Prepare(int32_t width, int32_t height);
 
     int32_t Frames() const { return int32_t(frames_.size()); }
@@ -49,6 +50,9 @@ public:
     // The per-channel weights of Bayer drizzle are used (shift frames too few).
     bool PerChannelWeights() const { return accumulator_.drizzle; }
     const ImageAccumulator& Accumulator() const { return accumulator_; }
+    // Where the sum's first pixel lies on the master's grid (before scaling).
+    int32_t OffsetX() const { return offsetX_; }
+    int32_t OffsetY() const { return offsetY_; }
 
 private:
     const ImageSettings* settings_;
@@ -59,10 +63,13 @@ private:
     ImageAccumulator accumulator_;
     int32_t next_ = 0;
     int32_t discarded_ = 0;
+    int32_t offsetX_ = 0;
+    int32_t offsetY_ = 0;
     std::string error_;
 };
 
 // Whether a stack with these options and scale goes through the adding road:
-// a scale other than 1, Bayer data, Bayer drizzle or weighting by alpha, without
+// a scale other than 1, Bayer data, Bayer drizzle, weighting by alpha or the
+// sum over every frame's place, without
 // sigma clipping or deviation limits (which combine values pixel by pixel).
 bool StackNeedsAccumulator(uint32_t options, double scale, bool bayer);

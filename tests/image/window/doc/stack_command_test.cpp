@@ -649,3 +649,34 @@ TEST_F(StackCommandTest, AlphaWeightsGiveTheWeightedMean) {
 }
 
 } // namespace
+
+namespace {
+
+// "Summenbild umfasst alle Einzelbildbereiche vollständig": the sum grows to
+// cover every frame's place; its corners hold only the frames that reach them.
+TEST_F(StackCommandTest, TheSumCoversEveryFrameWithTheFullExtent) {
+    BitmapView* view = OpenWindow(kStackLimitInterpolation);
+    ASSERT_NE(view, nullptr);
+    // Frame 1 shifted by 5 right and 3 up shows the grid from (−5, −3) on.
+    UseConstantFrames(view, {{0, 0, 0}, {5 * 256, 3 * 256, 0}, {-2 * 256, 0, 0}}, false);
+    Stack(view, [](win::Window& w) {
+        win::TestDriver::Click(w, kStackOptionsFirstBox + 3); // full extent
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    WaitForJob(view);
+    BitmapView* result = ResultWindow(view);
+    ASSERT_NE(result, nullptr);
+    const Arry& sum = result->LocalImage();
+    ASSERT_EQ(sum.DimSize(0), kW + 5 + 2);
+    ASSERT_EQ(sum.DimSize(1), kH + 3);
+    // The sum's (0, 0) is the grid's (−5, −3): only frame 1 reaches it.
+    EXPECT_EQ(PixelAt(sum, 0, 0)->tag, 1);
+    EXPECT_EQ(PixelAt(sum, 0, 0)->r, 1234);
+    EXPECT_EQ(PixelAt(sum, 10, 10)->tag, 3);
+    EXPECT_EQ(PixelAt(sum, 10, 10)->b, 3456);
+    // The grid's last column + 2 only frame 2 reaches.
+    EXPECT_EQ(PixelAt(sum, kW + 6, 5)->tag, 1);
+    EXPECT_EQ(PixelAt(sum, kW + 6, 2)->tag, 0);
+}
+
+} // namespace
