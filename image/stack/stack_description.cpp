@@ -23,6 +23,12 @@ std::string Format(const char* format, int32_t v) {
 std::string StackDescription(const StackDescriptionInput& in) {
     const size_t cut = in.firstPath.find_last_of("\\/");
     std::string text = cut == std::string::npos ? in.firstPath : in.firstPath.substr(cut + 1);
+    if (in.mix) {
+        char buffer[96];
+        std::snprintf(buffer, sizeof buffer, " : Mix(%.3g..%.3g, %.3g)", in.mixLow, in.mixHigh,
+                      in.mixWeight);
+        text += buffer;
+    }
     if (in.added > 1) {
         text += Format(" : Stack(%d", in.added - in.backgroundOnly);
         if (in.backgroundOnly != 0) text += Format("+%d", in.backgroundOnly);

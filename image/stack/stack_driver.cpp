@@ -33,14 +33,16 @@ bool NeedsPerChannelWeights(const std::vector<StackFrame>& frames) {
 bool StackNeedsAccumulator(uint32_t options, double scale, bool bayer) {
     if (options & (kStackSigmaClip | kStackMeanDeviation)) return false;
     return scale != 1.0 || bayer ||
-           (options & (kStackBayerDrizzle | kStackAlphaWeights | kStackFullExtent)) != 0;
+           (options & (kStackBayerDrizzle | kStackAlphaWeights | kStackFullExtent |
+                       kStackCombineMaster)) != 0;
 }
 
 StackDriver::StackDriver(const ImageSettings* settings, const ImageList& list, uint32_t options,
                          double scale)
     : settings_(settings), options_(options), scale_(scale),
       bayer_(settings && (settings->format & kFormatBayer)),
-      frames_(CollectStackFrames(list, (options & kStackMasterTemplate) != 0)) {}
+      frames_(CollectStackFrames(list,
+                                 (options & (kStackMasterTemplate | kStackCombineMaster)) != 0)) {}
 
 bool StackDriver::Prepare(int32_t width, int32_t height) {
     accumulator_.InitFromSettings(bayer_ ? settings_ : nullptr);

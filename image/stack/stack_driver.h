@@ -21,7 +21,8 @@ class ImageSettings;
 class StackDriver {
 public:
     // A driver over the frames of the list that stacking takes with the given
-    // options (the master unless "Master nur als Vorlage"), for an image of
+    // options (the master unless it is only the template or is combined with
+    // the sum at the end), for an image of
     // width × height (the master's) and the scaling factor.
     StackDriver(const ImageSettings* settings, const ImageList& list, uint32_t options,
                 double scale);
@@ -50,6 +51,7 @@ public:
     // The per-channel weights of Bayer drizzle are used (shift frames too few).
     bool PerChannelWeights() const { return accumulator_.drizzle; }
     const ImageAccumulator& Accumulator() const { return accumulator_; }
+    ImageAccumulator& Accumulator() { return accumulator_; }
     // Where the sum's first pixel lies on the master's grid (before scaling).
     int32_t OffsetX() const { return offsetX_; }
     int32_t OffsetY() const { return offsetY_; }

@@ -96,8 +96,9 @@ void BitmapView::CmStack() {
                                ? std::string(list.MasterFileName())
                                : driver->Path(0);
             in.added = driver->Frames();
-            StartStackJob(*this, std::move(driver), StackDescription(in) + "\r\n",
-                          double(list.zeroOffset), double(list.normalGain));
+            StartStackJob(*this, std::move(driver), in, double(list.zeroOffset),
+                          double(list.normalGain),
+                          (options & kStackCombineMaster) ? &image : nullptr);
             return;
         }
 

@@ -6,15 +6,21 @@
 // a second stack under it.
 #pragma once
 
+#include "image/stack/stack_description.h"
+
 #include <memory>
 #include <string>
 
+class Arry;
 class BitmapView;
 class StackDriver;
 class StackProgressDialog;
 
 // Starts the job for a prepared driver; the dialog deletes itself (and the
-// driver) when it ends. Returns the dialog (for tests), null when it could not
-// be started.
+// driver) when it ends. The description is completed with the frames added;
+// with a master (the option "Master mit (Summen-)Bild kombinieren") the sum is
+// mixed with it through "Bilder kombinieren:" at the end, and cancelling that
+// leaves no result. Returns the dialog, null when it could not be started.
 StackProgressDialog* StartStackJob(BitmapView& source, std::unique_ptr<StackDriver> driver,
-                                   const std::string& description, double offset, double gain);
+                                   const StackDescriptionInput& description, double offset,
+                                   double gain, Arry* master);

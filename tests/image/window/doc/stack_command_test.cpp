@@ -18,8 +18,10 @@
 #include "image/stack/stack_options.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/stack_mix_dialog.h"
 #include "image/window/stack_options_dialog.h"
 #include "platform/qt/app.h"
+#include "platform/qt/dialog.h"
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/uikit_resources.h"
@@ -677,6 +679,87 @@ TEST_F(StackCommandTest, TheSumCoversEveryFrameWithTheFullExtent) {
     // The grid's last column + 2 only frame 2 reaches.
     EXPECT_EQ(PixelAt(sum, kW + 6, 5)->tag, 1);
     EXPECT_EQ(PixelAt(sum, kW + 6, 2)->tag, 0);
+}
+
+} // namespace
+
+namespace {
+
+// "Master mit (Summen-)Bild kombinieren": the sum of three frames at 20000 and
+// the master at 40000 meet "Bilder kombinieren:"; "Automatisch bestimmen" finds
+// the ratio 2, and the test image shows the blended pixels green only.
+TEST_F(StackCommandTest, CombiningWithTheMasterMixesThroughItsDialog) {
+    for (int32_t k = 0; k < 4; ++k) {
+        Arry a;
+        MakePixelArray(a, kW, kH);
+        const uint16_t v = k == 0 ? 40000 : 20000;
+        for (int32_t y = 0; y < kH; ++y)
+            for (int32_t x = 0; x < kW; ++x)
+                *PixelAt(a, x, y) = MakeRGB16(v, v, v);
+        ASSERT_EQ(WriteFitsImage(paths[size_t(k)], a, false, 0, nullptr, FitsWriteOptions{}),
+                  nullptr);
+    }
+    BitmapView* view = OpenWindow(kStackLimitInterpolation);
+    ASSERT_NE(view, nullptr);
+    for (uint32_t k = 0; k < view->List().Count(); ++k) {
+        ImageListEntry* e = view->List().Entry(k);
+        e->shiftX = e->shiftY = 0;
+        e->SetMarked(k < 4);
+    }
+    std::string ratioShown;
+    driver.OnNextModal([](win::Window& w) {
+        win::TestDriver::Click(w, kStackOptionsFirstBox + 5); // combine with the master
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    driver.OnNextModal([](win::Window& w) { win::TestDriver::Click(w, kStackMixAuto); });
+    driver.OnNextModal([&](win::Window& w) {
+        if (auto* d = dynamic_cast<win::Dialog*>(&w))
+            ratioShown = d->GetDlgItemText(kStackMixRatio);
+        win::TestDriver::Click(w, kStackMixTestImage);
+        win::TestDriver::Click(w, kStackMixOk);
+    });
+    view->Send(win::WM_COMMAND, CM_BV_STACK, 0);
+    WaitForJob(view);
+    EXPECT_EQ(ratioShown, "2");
+    EXPECT_DOUBLE_EQ(view->List().mixWeight, 2.0);
+    BitmapView* result = ResultWindow(view);
+    ASSERT_NE(result, nullptr);
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            const dRGB16* p = PixelAt(result->LocalImage(), x, y);
+            ASSERT_EQ(p->r, 0) << x << ", " << y;
+            ASSERT_EQ(p->g, 20000) << x << ", " << y;
+            ASSERT_EQ(p->b, 0) << x << ", " << y;
+        }
+    const std::string text = result->Description().Text();
+    EXPECT_EQ(text.rfind("light0.fits : Mix(40..160, 2) : Stack(3)", 0), 0u) << text;
+}
+
+// Limits out of order are refused with their message and the dialog comes
+// again; cancelling it leaves no result.
+TEST_F(StackCommandTest, MixLimitsOutOfOrderAreRefusedAndCancelLeavesNoResult) {
+    BitmapView* view = OpenWindow(kStackLimitInterpolation);
+    ASSERT_NE(view, nullptr);
+    driver.OnNextModal([](win::Window& w) {
+        win::TestDriver::Click(w, kStackOptionsFirstBox + 5);
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    driver.OnNextModal([](win::Window& w) {
+        win::TestDriver::TypeText(w, kStackMixLow, "200");
+        win::TestDriver::TypeText(w, kStackMixHigh, "100");
+        win::TestDriver::Click(w, kStackMixOk);
+    });
+    bool again = false;
+    driver.OnNextModal([&](win::Window& w) {
+        again = true;
+        win::TestDriver::PressKey(w, Qt::Key_Escape);
+    });
+    view->Send(win::WM_COMMAND, CM_BV_STACK, 0);
+    WaitForJob(view);
+    EXPECT_TRUE(again);
+    ASSERT_FALSE(driver.Boxes().empty());
+    EXPECT_EQ(driver.Boxes().back().text, "Die Obergrenze muss über der Untergrenze liegen!");
+    EXPECT_EQ(ResultWindow(view), nullptr);
 }
 
 } // namespace
