@@ -31,8 +31,8 @@ double EstimateBrightnessRatio(const ImageAccumulator& a, const ImageAccumulator
     return 1.0;
 }
 
-bool MixExposures(ImageAccumulator& a, const ImageAccumulator& b, double low, double high,
-                  double r, bool testImage) {
+bool MixExposures(ImageAccumulator& a, const ImageAccumulator& b, double low, double high, double r,
+                  bool testImage) {
     if (a.Width() != b.Width() || a.Height() != b.Height() || !(r > 0)) return false;
     const double f = std::min(r, 1.0 / r);
     const bool bBrighter = r > 1.0;

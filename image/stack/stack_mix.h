@@ -16,5 +16,5 @@ double EstimateBrightnessRatio(const ImageAccumulator& a, const ImageAccumulator
 // Mixes b into a with the ratio r (the brightness of b relative to a) and the
 // limits; with testImage the blended pixels show green only. False when the sizes
 // differ.
-bool MixExposures(ImageAccumulator& a, const ImageAccumulator& b, double low, double high,
-                  double r, bool testImage);
+bool MixExposures(ImageAccumulator& a, const ImageAccumulator& b, double low, double high, double r,
+                  bool testImage);

@@ -67,6 +67,8 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommand<&BitmapView::CmResultImage>(CM_BV_RESULTIMAGE),
     win::OnCommand<&BitmapView::CmStack>(CM_BV_STACK),
     win::OnCommandEnable<&BitmapView::CeStack>(CM_BV_STACK),
+    win::OnCommand<&BitmapView::CmConvertImages>(CM_BV_CONVERT),
+    win::OnCommandEnable<&BitmapView::CeConvertImages>(CM_BV_CONVERT),
     win::OnCommand<&BitmapView::CmFormatSettings>(CM_BV_FORMATSETTINGS),
     win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(CM_BV_DARKSELECT, CM_BV_HOTFROMLIST),
     win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(CM_BV_FLATSELECT, CM_BV_FLATFROMLIST),

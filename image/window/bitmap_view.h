@@ -285,6 +285,8 @@ public:
     // --- Stacking (stack_command.cpp): the list's frames combined into a new window.
     void CmStack();
     void CeStack(win::CommandEnabler& ce);
+    void CmConvertImages(); // stack_convert.cpp
+    void CeConvertImages(win::CommandEnabler& ce);
     // --- Commands.
     void CmLinkDataSet();
     // Data sets dragged from a list: the window shows the first one (Ctrl, which

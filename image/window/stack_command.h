@@ -9,7 +9,8 @@ class Arry;
 class BitmapView;
 
 enum : int {
-    CM_BV_STACK = 18252, // "Bilder add&ieren (stacken)...\tStrg+I"
+    CM_BV_STACK = 18252,   // "Bilder add&ieren (stacken)...\tStrg+I"
+    CM_BV_CONVERT = 18253, // "Bilder ko&nvertieren (kalibrieren)..."
 };
 
 // Clipping passes of sigma clipping while the program runs (at least 1): each

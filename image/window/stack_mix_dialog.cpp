@@ -49,8 +49,8 @@ bool RunStackMixDialog(BitmapView& view, ImageAccumulator& sums, const ImageAccu
         list.mixLimitHigh = LimitWord(high);
         list.mixWeight = ratio;
         if (spec.result == 2) {
-            list.mixWeight = EstimateBrightnessRatio(master, sums, list.mixLimitLow,
-                                                     list.mixLimitHigh);
+            list.mixWeight =
+                EstimateBrightnessRatio(master, sums, list.mixLimitLow, list.mixLimitHigh);
             continue;
         }
         if (list.mixLimitLow >= list.mixLimitHigh) {

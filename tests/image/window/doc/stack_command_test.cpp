@@ -22,6 +22,7 @@
 #include "image/window/stack_options_dialog.h"
 #include "platform/qt/app.h"
 #include "platform/qt/dialog.h"
+#include "platform/qt/file_dialog.h"
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/uikit_resources.h"
@@ -760,6 +761,67 @@ TEST_F(StackCommandTest, MixLimitsOutOfOrderAreRefusedAndCancelLeavesNoResult) {
     ASSERT_FALSE(driver.Boxes().empty());
     EXPECT_EQ(driver.Boxes().back().text, "Die Obergrenze muss über der Untergrenze liegen!");
     EXPECT_EQ(ResultWindow(view), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// "Bilder konvertieren (kalibrieren)": the chosen frames are written as FITS
+// files into the chosen folder under their own names; a second run finds them
+// there and never overwrites them ("Fehler beim Schreiben:", Abort ends it).
+TEST_F(StackCommandTest, ConversionWritesEveryChosenFrameAndNeverOverwrites) {
+    BitmapView* view = OpenWindow(kStackLimitInterpolation);
+    ASSERT_NE(view, nullptr);
+    for (uint32_t k = 0; k < view->List().Count(); ++k)
+        view->List().Entry(k)->SetMarked(k < 3);
+    const fs::path out = folder / "converted";
+    fs::create_directories(out);
+    std::vector<std::string> titles;
+    const auto run = [&]() {
+        driver.OnNextModal([](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Return); });
+        win::SetFileDialogHook([&](const win::FileDialogRequest& request) {
+            titles.push_back(request.title);
+            win::FileDialogResult result;
+            result.accepted = true;
+            result.names = {(out / "ignored.fits").string()};
+            result.filterIndex = 6;
+            win::SetFileDialogHook({});
+            return std::optional<win::FileDialogResult>(result);
+        });
+        view->Send(win::WM_COMMAND, CM_BV_CONVERT, 0);
+        for (int i = 0; i < 20000; ++i)
+            win::App::Instance().PumpWaitingMessages();
+        QApplication::processEvents();
+    };
+    run();
+    ASSERT_EQ(titles.size(), 1u);
+    EXPECT_EQ(titles[0], "Zielformat und -verzeichnis für Konvertierung wählen:");
+    for (int32_t k = 0; k < 3; ++k) {
+        const std::string written = (out / ("light" + std::to_string(k) + ".fits")).string();
+        ASSERT_TRUE(fs::exists(written)) << written;
+        ImageFileIter a(nullptr, nullptr), b(nullptr, nullptr);
+        ASSERT_TRUE(a.Load(written.c_str(), 0, true, 1));
+        ASSERT_TRUE(b.Load(paths[size_t(k)].c_str(), 0, true, 1));
+        for (int32_t y = 0; y < kH; y += 7)
+            for (int32_t x = 0; x < kW; x += 5)
+                for (int32_t c = 0; c < 3; ++c)
+                    ASSERT_EQ(PixelAt(*a.GetArray(), x, y)->Word(c),
+                              PixelAt(*b.GetArray(), x, y)->Word(c))
+                        << k << ": " << x << ", " << y;
+    }
+    EXPECT_FALSE(fs::exists(out / "light3.fits"));
+    EXPECT_TRUE(driver.Boxes().empty());
+
+    const auto before = fs::last_write_time(out / "light0.fits");
+    driver.AnswerNextBox(win::IDABORT);
+    run();
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].caption, "Fehler beim Schreiben:");
+    EXPECT_EQ(driver.Boxes()[0].text,
+              (out / "light0.fits").string() +
+                  " :\n\nEine Datei dieses Namens existiert bereits - bitte zuerst löschen!");
+    EXPECT_EQ(fs::last_write_time(out / "light0.fits"), before);
 }
 
 } // namespace
