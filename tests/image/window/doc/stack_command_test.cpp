@@ -28,6 +28,7 @@
 #include "uikit/dialogs/uikit_resources.h"
 
 #include <QApplication>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -414,10 +415,14 @@ TEST_F(StackCommandTest, DrizzleOfConstantFramesGivesAConstantResult) {
     ASSERT_NE(view, nullptr);
     UseConstantFrames(
         view, {{0, 0, 0}, {100, 50, 0}, {-70, 180, 0}, {300, -140, 0.01f}, {25, 25, 0}}, false);
-    Stack(view, [](win::Window& w) {
+    // Through Ctrl+I, as a person stacks.
+    driver.OnNextModal([](win::Window& w) {
         win::TestDriver::Click(w, kStackScalingGroup + 2); // 2x
         win::TestDriver::PressKey(w, Qt::Key_Return);
     });
+    view->Widget()->setFocus();
+    QTest::keyClick(view->Widget(), Qt::Key_I, Qt::ControlModifier);
+    win::TestDriver::ReleaseModifiers();
     WaitForJob(view);
     BitmapView* result = ResultWindow(view);
     ASSERT_NE(result, nullptr);
@@ -822,6 +827,36 @@ TEST_F(StackCommandTest, ConversionWritesEveryChosenFrameAndNeverOverwrites) {
               (out / "light0.fits").string() +
                   " :\n\nEine Datei dieses Namens existiert bereits - bitte zuerst löschen!");
     EXPECT_EQ(fs::last_write_time(out / "light0.fits"), before);
+}
+
+} // namespace
+
+namespace {
+
+// A frame that cannot be read pauses the job with its file error; Escape on the
+// paused "Bildaddition wird ausgeführt:" ends it without a result, and the
+// source window is usable again.
+TEST_F(StackCommandTest, AnUnreadableFramePausesTheJobAndEscapeEndsIt) {
+    BitmapView* view = OpenWindow(kStackLimitInterpolation);
+    ASSERT_NE(view, nullptr);
+    fs::remove(paths[3]);
+    Stack(view, [](win::Window& w) {
+        win::TestDriver::Click(w, kStackScalingGroup + 2); // 2x: the adding job
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    QWidget* job = nullptr;
+    for (int i = 0; i < 20000 && driver.Boxes().empty(); ++i)
+        win::App::Instance().PumpWaitingMessages();
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_NE(driver.Boxes()[0].text.find("light3.fits"), std::string::npos);
+    for (QWidget* w : QApplication::allWidgets())
+        if (w->isWindow() && w->windowTitle().startsWith("Bildaddition wird ausgef")) job = w;
+    ASSERT_NE(job, nullptr);
+    EXPECT_FALSE(view->Frame()->IsWindowEnabled());
+    QTest::keyClick(job, Qt::Key_Escape);
+    WaitForJob(view);
+    EXPECT_TRUE(view->Frame()->IsWindowEnabled());
+    EXPECT_EQ(ResultWindow(view), nullptr);
 }
 
 } // namespace
