@@ -66,8 +66,7 @@ public:
                       std::string target, double scale, bool keepMosaic)
         : ProgressDialog(&view, 0, "Bild-Konvertierung wird ausgeführt:"), view_(view),
           frames_(std::move(frames)), type_(type), target_(std::move(target)), scale_(scale),
-          keepMosaic_(keepMosaic), offset_(view.List().zeroOffset),
-          quality_(view.JpegQuality()) {
+          keepMosaic_(keepMosaic), offset_(view.List().zeroOffset), quality_(view.JpegQuality()) {
         std::snprintf(format_, sizeof format_, "%%d von %d Bildern konvertiert",
                       int32_t(frames_.size()));
         SetRangeText(format_, 0, int32_t(frames_.size()));
@@ -149,10 +148,9 @@ void BitmapView::CmConvertImages() {
     if (list.Count() == 0) return;
     const bool bayer = (Settings().format & kFormatBayer) != 0;
     const int32_t entries = int32_t(list.Count());
-    uint32_t options =
-        (list.stackOptions == kStackOptionsUnset ? list.DefaultStackOptions(false)
-                                                 : list.stackOptions) &
-        kConvertBoxMask & ~kKeepMosaic;
+    uint32_t options = (list.stackOptions == kStackOptionsUnset ? list.DefaultStackOptions(false)
+                                                                : list.stackOptions) &
+                       kConvertBoxMask & ~kKeepMosaic;
     options |= g_keepMosaic;
     uint32_t enabled = kConvertBoxMask;
     if (!HasActiveSection()) enabled &= ~kStackSectionOnly;
@@ -163,8 +161,9 @@ void BitmapView::CmConvertImages() {
     }
     // What the conversion does not take: sections, extents, the master's roles,
     // signed sums, weights and the export of the sums.
-    enabled &= ~(kStackSectionOnly | kStackFullExtent | kStackMasterTemplate | kStackCombineMaster |
-                 kStackSignedSums | kStackExportSums | kStackAlphaWeights | kStackLimitInterpolation);
+    enabled &=
+        ~(kStackSectionOnly | kStackFullExtent | kStackMasterTemplate | kStackCombineMaster |
+          kStackSignedSums | kStackExportSums | kStackAlphaWeights | kStackLimitInterpolation);
     if (list.rangeLast == 0 || list.rangeLast > entries) {
         list.rangeFirst = 1;
         list.rangeLast = std::max(1, entries);
@@ -213,15 +212,13 @@ void BitmapView::CmConvertImages() {
         list.rangeFirst = first;
         list.rangeLast = last;
         list.stackScaling = scaling;
-        list.stackOptions = uint16_t((options & ~kKeepMosaic) |
-                                     (list.stackOptions != kStackOptionsUnset
-                                          ? list.stackOptions & kStackBayerDrizzle
-                                          : 0));
+        list.stackOptions = uint16_t(
+            (options & ~kKeepMosaic) |
+            (list.stackOptions != kStackOptionsUnset ? list.stackOptions & kStackBayerDrizzle : 0));
         if (bayer && (options & kKeepMosaic) && StackScalingFactor(scaling) != 1.0) {
-            win::ShowMessageBox(this,
-                                "Bayer-Bilder können nur mit Skalierungsfaktor eins erzeugt werden!",
-                                "Nicht erlaubte Kombination von Optionen:",
-                                win::MB_OK | win::MB_ICONERROR);
+            win::ShowMessageBox(
+                this, "Bayer-Bilder können nur mit Skalierungsfaktor eins erzeugt werden!",
+                "Nicht erlaubte Kombination von Optionen:", win::MB_OK | win::MB_ICONERROR);
             continue;
         }
         break;
