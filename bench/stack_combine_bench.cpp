@@ -6,6 +6,8 @@
 #include "image/stack/stack_combine.h"
 
 #include "core/arrays/arry_parallel.h"
+#include "image/stack/image_list.h"
+#include "image/stack/stack_list_source.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +15,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 
 namespace {
 
@@ -77,5 +82,66 @@ BENCHMARK(BM_SigmaClippedStack)
     ->Args({50, 24, 0})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// The same combination of real files through the image list, as the stack
+// command reads them: every *.fit of the folder named by VELQUO_STACK_FILES (the
+// first the master), clipped with kappa 3 on both sides until a pass rejects
+// nothing new (at most 10 passes), on the given number of threads: the files and
+// the rejection siril stacks with "stack light rej s 3 3 -nonorm".
+void BM_SigmaClippedStackOfFiles(benchmark::State& state) {
+    const char* folder = std::getenv("VELQUO_STACK_FILES");
+    if (!folder) {
+        state.SkipWithError("VELQUO_STACK_FILES names no folder");
+        return;
+    }
+    std::vector<std::string> paths;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        if (e.path().extension() == ".fit") paths.push_back(e.path().string());
+    std::sort(paths.begin(), paths.end());
+    if (paths.empty()) {
+        state.SkipWithError("no *.fit files");
+        return;
+    }
+    std::string names;
+    for (const std::string& p : paths)
+        names += p + '\0';
+    names += '\0';
+    ImageList list;
+    list.AddFromBuffer(names.data(), uint32_t(paths.size()));
+    for (uint32_t s = 0; s < list.Count(); ++s)
+        list.Entry(s)->SetMarked(true);
+    list.master = 0;
+    list.stackOptions = 0;
+    SetParallelThreads(int32_t(state.range(0)));
+    int32_t w = 0, h = 0;
+    {
+        ImageListFrameSource probe(list, nullptr, 1, 1, false);
+        float v[3];
+        probe.ReadRows(0, 0, 1, v);
+        w = probe.LoadedWidth();
+        h = probe.LoadedHeight();
+    }
+    StackCombineOptions o;
+    o.mode = StackCombineMode::SigmaClip;
+    o.kappaHigh = 3.0;
+    o.kappaLow = 3.0;
+    o.passes = 10;
+    int64_t rejected = 0;
+    int32_t passesRun = 0;
+    for (auto _ : state) {
+        ImageListFrameSource source(list, nullptr, w, h, false);
+        const StackCombineResult r = CombineStack(source, o);
+        rejected = r.rejected;
+        passesRun = r.passesRun;
+        benchmark::DoNotOptimize(r.values.data());
+    }
+    SetParallelThreads(0);
+    state.counters["frames"] = double(paths.size());
+    state.counters["MP"] = double(w) * h / 1e6;
+    state.counters["peak_MB"] = PeakMegabytes();
+    state.counters["rejected"] = double(rejected);
+    state.counters["passes"] = double(passesRun);
+}
+BENCHMARK(BM_SigmaClippedStackOfFiles)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "image/stack/frame_sampler.h"
 
 #include "image/calib/pixel_formats.h"
+#include "image/stack/image_list.h"
 #include "image/window/geometry/trans.h"
 
 #include <algorithm>
@@ -456,8 +457,11 @@ void FrameSampler::SampleBayer(int32_t out[6], int32_t phaseX, int32_t phaseY) c
     for (int32_t k = 0; k < 4; ++k) {
         const int32_t colour = kColours[q][k];
         const int32_t w = weights[k];
+        // Rounded, not truncated: truncation would pull every drizzled value
+        // down, so that even a constant frame came out darker than it is.
+        const int64_t product = int64_t{Value(x + dx[k], y + dy[k], colour)} * w;
         const int32_t value =
-            static_cast<int32_t>(int64_t{Value(x + dx[k], y + dy[k], colour)} * w / 256);
+            static_cast<int32_t>(product >= 0 ? (product + 128) / 256 : -((128 - product) / 256));
         if (colour == kBayerGreen && greenSeen) {
             if (limited >= 0) {
                 out[colour] += value;
@@ -472,4 +476,21 @@ void FrameSampler::SampleBayer(int32_t out[6], int32_t phaseX, int32_t phaseY) c
         out[3 + colour] = w;
         if (colour == kBayerGreen) greenSeen = true;
     }
+}
+
+int32_t FrameSamplerLimit(int32_t interpolation, double stackScale, bool bayer) {
+    return interpolation != 1 || stackScale > (bayer ? 2.0 : 1.0) ? interpolation : 0;
+}
+
+void SetUpFrameSampler(FrameSampler& sampler, const ImageListEntry& entry, double stackScale,
+                       bool tolerant, int32_t interpolation) {
+    const double s = double(entry.scaling) * stackScale;
+    if (entry.trans.order >= 2 && sampler.TakeTransformation(entry.trans) != 0) {
+        sampler.mapMode = 5;
+        sampler.SetScale(sampler.PolynomialScale(stackScale), tolerant);
+    } else {
+        sampler.SetRotation(SnapUnitValue(std::sin(double(entry.angle))),
+                            SnapUnitValue(std::cos(double(entry.angle))), s, tolerant);
+    }
+    sampler.limited = FrameSamplerLimit(interpolation, stackScale, tolerant);
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 struct TRANS;
+struct ImageListEntry;
 
 // Neighbourhood codes of a mapped position.
 enum : int32_t {
@@ -109,3 +110,12 @@ private:
     double RowPosition(int32_t y) const;
     void Polynomial(double x, double y, double& p, double& q) const;
 };
+
+// Sets a sampler up for a frame of the list: its polynomial transformation, or its
+// rotation and scaling times the stack's scale; `interpolation` −1 none, 1
+// limited (only where the sum is finer than the frames), 0 full.
+void SetUpFrameSampler(FrameSampler& sampler, const ImageListEntry& entry, double stackScale,
+                       bool tolerant, int32_t interpolation);
+// The sampler's interpolation limit for the stack's mode and scale: limited
+// interpolation only pays when the sums are finer than the frames.
+int32_t FrameSamplerLimit(int32_t interpolation, double stackScale, bool bayer);

@@ -402,20 +402,11 @@ bool ImageAccumulator::AddWholePixelMosaic(ImageFileIter& reader, const Overlap&
 
 void ImageAccumulator::SetUpSampler(FrameSampler& sampler, const ImageListEntry& entry,
                                     bool bayer) const {
-    const double s = double(entry.scaling) * scale;
-    if (entry.trans.order >= 2 && sampler.TakeTransformation(entry.trans) != 0) {
-        sampler.mapMode = 5;
-        sampler.SetScale(sampler.PolynomialScale(scale), bayer);
-    } else {
-        sampler.SetRotation(SnapUnitValue(std::sin(double(entry.angle))),
-                            SnapUnitValue(std::cos(double(entry.angle))), s, bayer);
-    }
-    sampler.limited = SamplerLimit(bayer);
+    SetUpFrameSampler(sampler, entry, scale, bayer, interpolation);
 }
 
 int32_t ImageAccumulator::SamplerLimit(bool bayer) const {
-    // Limited interpolation only pays when the sums are finer than the frames.
-    return interpolation != 1 || scale > (bayer ? 2.0 : 1.0) ? interpolation : 0;
+    return FrameSamplerLimit(interpolation, scale, bayer);
 }
 
 template <typename Visit>
@@ -699,10 +690,12 @@ void ImageAccumulator::Normalise(double a, double x) {
                     uint32_t* word[3] = {&out.r, &out.g, &out.b};
                     for (int32_t k = 0; k < 3; ++k) {
                         if (d.weight[k] == 0) continue;
+                        // Rounded: the samples carry 1/256 weights, and a
+                        // mean just below a whole value is that value.
                         *word[k] =
-                            TruncToWord(std::max(0.0, std::trunc(balance[k] * sumValue(d.sum[k]) /
+                            TruncToWord(std::max(0.0, std::floor(balance[k] * sumValue(d.sum[k]) /
                                                                      (d.weight[k] / 256.0) +
-                                                                 offset)));
+                                                                 offset + 0.5)));
                     }
                     out.count =
                         uint32_t((uint64_t{d.weight[0]} + d.weight[1] + d.weight[2] + 384) / 768);

@@ -4,6 +4,7 @@
 #include "core/progress/progress_info.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstddef>
@@ -79,10 +80,11 @@ bool CombineMean(BandReader& reader, const Band& band, std::vector<float>& frame
 
 // The median of the finite values, the mean of the two middle ones for an even
 // number.
-bool CombineMedian(BandReader& reader, const Band& band, StackCombineResult& result) {
+bool CombineMedian(BandReader& reader, const Band& band, std::vector<float>& all,
+                   StackCombineResult& result) {
     const size_t n = band.Size();
     const int32_t frames = reader.source.Frames();
-    std::vector<float> all(n * size_t(frames));
+    all.resize(n * size_t(frames));
     for (int32_t f = 0; f < frames; ++f)
         if (!reader.Read(f, band.y0, band.rows, all.data() + size_t(f) * n)) return false;
     const size_t at = size_t(band.y0) * band.row;
@@ -109,14 +111,19 @@ bool CombineMedian(BandReader& reader, const Band& band, StackCombineResult& res
     return true;
 }
 
-// Pass 0 gathers the moments of every value; each clipping pass narrows the
-// accepted interval of a value by the limits of the previous pass's moments and
-// gathers the moments of the values inside it. A value once rejected stays
+// Reads the band of every frame once; the passes then run over the values in
+// memory. Pass 0 gathers the moments of every value; each clipping pass narrows
+// the accepted interval of a value by the limits of the previous pass's moments
+// and gathers the moments of the values inside it. A value once rejected stays
 // rejected, and the passes end early when one keeps as many values as the one
 // before (the moments, and so every later pass, would not change).
-bool CombineClipped(BandReader& reader, const Band& band, std::vector<float>& frame,
+bool CombineClipped(BandReader& reader, const Band& band, std::vector<float>& all,
                     const StackCombineOptions& options, StackCombineResult& result) {
     const size_t n = band.Size();
+    const int32_t frames = reader.source.Frames();
+    all.resize(n * size_t(frames));
+    for (int32_t f = 0; f < frames; ++f)
+        if (!reader.Read(f, band.y0, band.rows, all.data() + size_t(f) * n)) return false;
     std::vector<ClipMoments> moments(n);
     std::vector<double> low(n, -kInf), high(n, kInf);
     int64_t total = 0;
@@ -129,6 +136,15 @@ bool CombineClipped(BandReader& reader, const Band& band, std::vector<float>& fr
                     const ClipMoments& m = moments[i];
                     if (m.n == 0) continue;
                     const double mean = m.Mean();
+                    if (options.mode == StackCombineMode::MeanDeviation) {
+                        // Strict limits: the value at the limit itself is rejected.
+                        high[i] = std::min(
+                            high[i], std::nextafter(mean * (1.0 + options.deviationHigh), -kInf));
+                        if (options.deviationLow > -1.0)
+                            low[i] = std::max(
+                                low[i], std::nextafter(mean * (1.0 + options.deviationLow), kInf));
+                        continue;
+                    }
                     const double sigma = std::sqrt(m.Variance());
                     high[i] = std::min(high[i], mean + options.kappaHigh * sigma);
                     if (options.kappaLow > 0.0)
@@ -138,18 +154,27 @@ bool CombineClipped(BandReader& reader, const Band& band, std::vector<float>& fr
             std::fill(moments.begin(), moments.end(), ClipMoments{});
             result.passesRun = std::max(result.passesRun, pass);
         }
-        int64_t kept = 0;
-        for (int32_t f = 0; f < reader.source.Frames(); ++f) {
-            if (!reader.Read(f, band.y0, band.rows, frame.data())) return false;
-            ForValues(band, [&](size_t b, size_t e) {
-                for (size_t i = b; i < e; ++i) {
-                    const double x = frame[i];
-                    if (std::isfinite(x) && x >= low[i] && x <= high[i]) moments[i].Add(x);
+        // Each thread gathers its values over all frames and counts what it kept.
+        std::atomic<int64_t> kept{0};
+        ForValues(band, [&](size_t b, size_t e) {
+            // Tiles small enough that their moments stay in the cache while
+            // every frame's values go through them.
+            constexpr size_t kTile = 2048;
+            for (size_t t = b; t < e; t += kTile) {
+                const size_t te = std::min(e, t + kTile);
+                for (int32_t f = 0; f < frames; ++f) {
+                    const float* v = all.data() + size_t(f) * n;
+                    for (size_t i = t; i < te; ++i) {
+                        const double x = v[i];
+                        if (std::isfinite(x) && x >= low[i] && x <= high[i]) moments[i].Add(x);
+                    }
                 }
-            });
-        }
-        for (size_t i = 0; i < n; ++i)
-            kept += moments[i].n;
+            }
+            int64_t k = 0;
+            for (size_t i = b; i < e; ++i)
+                k += moments[i].n;
+            kept += k;
+        });
         if (pass == 0) total = kept;
         if (pass >= passes || kept == keptBefore) {
             result.rejected += total - kept;
@@ -181,19 +206,25 @@ StackCombineResult CombineStack(StackFrameSource& source, const StackCombineOpti
     result.channels = c;
     const size_t row = size_t(w) * size_t(c);
     int32_t bandRows = options.bandRows;
-    if (bandRows <= 0)
-        bandRows = int32_t(std::clamp<size_t>((size_t(4) << 20) / row, 1, size_t(h)));
+    if (bandRows <= 0) {
+        // The mean holds one frame's band, the other modes the band of every
+        // frame: about 4 million values, and 32 million over all frames.
+        size_t values = size_t(4) << 20;
+        if (options.mode != StackCombineMode::Mean)
+            values = std::min(values, (size_t(32) << 20) / size_t(source.Frames()));
+        bandRows = int32_t(std::clamp<size_t>(values / row, 1, size_t(h)));
+    }
     try {
         result.values.assign(row * size_t(h), kMissing);
         result.used.assign(row * size_t(h), 0);
-        std::vector<float> frame(row * size_t(std::min(bandRows, h)));
+        std::vector<float> frame(
+            options.mode == StackCombineMode::Mean ? row * size_t(std::min(bandRows, h)) : 0);
         BandReader reader{source, options.progress};
         if (options.progress) {
             const int64_t bands = (h + bandRows - 1) / bandRows;
-            const int64_t passes =
-                options.mode == StackCombineMode::SigmaClip ? std::max(0, options.passes) + 1 : 1;
+            // Every mode reads each frame's band once.
             options.progress->SetRange(
-                0, int32_t(std::min<int64_t>(INT32_MAX, bands * source.Frames() * passes)));
+                0, int32_t(std::min<int64_t>(INT32_MAX, bands * source.Frames())));
         }
         for (int32_t y0 = 0; y0 < h; y0 += bandRows) {
             const Band band{y0, std::min(bandRows, h - y0), row};
@@ -203,9 +234,10 @@ StackCombineResult CombineStack(StackFrameSource& source, const StackCombineOpti
                 ok = CombineMean(reader, band, frame, result);
                 break;
             case StackCombineMode::Median:
-                ok = CombineMedian(reader, band, result);
+                ok = CombineMedian(reader, band, frame, result);
                 break;
             case StackCombineMode::SigmaClip:
+            case StackCombineMode::MeanDeviation:
                 ok = CombineClipped(reader, band, frame, options, result);
                 break;
             }

@@ -30,7 +30,7 @@ public:
     virtual bool ReadRows(int32_t frame, int32_t y0, int32_t rows, float* out) = 0;
 };
 
-enum class StackCombineMode : int32_t { Mean = 0, Median = 1, SigmaClip = 2 };
+enum class StackCombineMode : int32_t { Mean = 0, Median = 1, SigmaClip = 2, MeanDeviation = 3 };
 
 struct StackCombineOptions {
     StackCombineMode mode = StackCombineMode::Mean;
@@ -39,6 +39,11 @@ struct StackCombineOptions {
     // only, for hot pixels, cosmic-ray hits and trails).
     double kappaHigh = 3.0;
     double kappaLow = 0.0;
+    // Mean-deviation limits: after the plain mean, values of at least
+    // mean × (1 + deviationHigh) are rejected, and of at most mean × (1 +
+    // deviationLow) when deviationLow is above −1 (fractions: 0.1 is 10 %).
+    double deviationHigh = 0.1;
+    double deviationLow = -1.0;
     // Clipping passes at most (each computes new limits from the values the
     // earlier ones kept); fewer when a pass rejects nothing new.
     int32_t passes = 1;

@@ -2,6 +2,7 @@
 
 #include "image/stack/stack_options.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -22,6 +23,12 @@ std::string Format(const char* format, int32_t v) {
 std::string StackDescription(const StackDescriptionInput& in) {
     const size_t cut = in.firstPath.find_last_of("\\/");
     std::string text = cut == std::string::npos ? in.firstPath : in.firstPath.substr(cut + 1);
+    if (in.mix) {
+        char buffer[96];
+        std::snprintf(buffer, sizeof buffer, " : Mix(%.3g..%.3g, %.3g)", in.mixLow, in.mixHigh,
+                      in.mixWeight);
+        text += buffer;
+    }
     if (in.added > 1) {
         text += Format(" : Stack(%d", in.added - in.backgroundOnly);
         if (in.backgroundOnly != 0) text += Format("+%d", in.backgroundOnly);
@@ -47,4 +54,10 @@ std::string StackDescription(const StackDescriptionInput& in) {
 
 std::string DescribeSigmaLimits(double kappa) {
     return Format("Sigma-Clipping < %.2g Sigma\r\n", kappa);
+}
+
+std::string DescribeDeviationLimits(double highPercent, double lowPercent) {
+    const auto whole = [](double v) { return int32_t(std::floor(v + 0.5)); };
+    return Format("Mittel-Abweichung [%+d%%", lowPercent <= -100.0 ? -100 : whole(lowPercent)) +
+           Format(" ... %+d%%]\r\n", whole(highPercent));
 }

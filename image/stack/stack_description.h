@@ -14,6 +14,11 @@ struct StackDescriptionInput {
     double scale = 1.0;
     uint32_t options = 0;
     bool bayer = false;
+    // Combined with the master: the mix limits (display levels) and ratio.
+    bool mix = false;
+    double mixLow = 0.0;
+    double mixHigh = 0.0;
+    double mixWeight = 1.0;
 };
 
 // "name : Stack(n[+b]) aus [f-l], scale", the name being the part behind the last
@@ -21,3 +26,6 @@ struct StackDescriptionInput {
 std::string StackDescription(const StackDescriptionInput& in);
 // The limits line of sigma clipping: "Sigma-Clipping < kappa Sigma".
 std::string DescribeSigmaLimits(double kappa);
+// The limits line of mean-deviation passes: "Mittel-Abweichung [low% ... high%]"
+// with the percentages (low −100: no lower limit).
+std::string DescribeDeviationLimits(double highPercent, double lowPercent);

@@ -1,29 +1,117 @@
 #include "image/stack/stack_list_source.h"
 
+#include "core/arrays/arry_cursor.h"
 #include "image/calib/image_array_ops.h"
 #include "image/calib/pixel_formats.h"
 #include "image/io/image_file_iter.h"
+#include "image/stack/frame_sampler.h"
 #include "image/stack/image_list.h"
 
+#include <algorithm>
 #include <limits>
 
-ImageListFrameSource::ImageListFrameSource(const ImageList& list, const ImageSettings* settings,
-                                           int32_t width, int32_t height, bool skipMaster)
-    : settings_(settings), width_(width), height_(height) {
-    for (int32_t p = 0; p < int32_t(list.Count()); ++p) {
+namespace {
+
+constexpr int32_t kFilesKeptOpen = 256;
+
+} // namespace
+
+std::vector<StackFrame> CollectStackFrames(const ImageList& list, bool skipMaster) {
+    std::vector<StackFrame> frames;
+    int32_t first = 0, last = 0;
+    list.BlockRange(first, last);
+    for (int32_t p = std::max(0, first); p < std::min(last, int32_t(list.Count())); ++p) {
         int32_t limit = 0;
         const int32_t slot = list.StackCandidate(p, limit, skipMaster);
         if (slot < 0) continue;
         const ImageListEntry* e = list.Entry(uint32_t(slot));
-        frames_.push_back({list.Name(uint32_t(slot)), int32_t(e->frame), WholePixelShift(e->shiftX),
-                           WholePixelShift(e->shiftY)});
+        frames.push_back({list.Name(uint32_t(slot)), int32_t(e->frame), slot, *e});
     }
+    return frames;
+}
+
+ImageListFrameSource::ImageListFrameSource(const ImageList& list, const ImageSettings* settings,
+                                           int32_t width, int32_t height, bool skipMaster)
+    : settings_(settings), width_(width), height_(height),
+      frames_(CollectStackFrames(list, skipMaster)) {
+    grey_ = ProbeGrey();
+}
+
+bool ImageListFrameSource::ProbeGrey() {
+    if (frames_.empty()) return false;
+    FitsBandReader probe;
+    for (const StackFrame& f : frames_)
+        if (!f.entry.IsWholePixelShift() || !probe.Open(f.path, f.index)) return false;
+    if (!Load(0) || image_.NumDims() != 2 || !probe.Open(frames_[0].path, frames_[0].index))
+        return false;
+    const int32_t w = probe.Width(), h = probe.Height();
+    if (w != image_.DimSize(0) || h != image_.DimSize(1)) return false;
+    std::vector<uint16_t> rows(size_t(w) * size_t(h));
+    if (!probe.ReadRows(0, h, rows.data())) return false;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const dRGB16* p = PixelAt(image_, x, y);
+            const uint16_t v = rows[size_t(y) * size_t(w) + size_t(x)];
+            if (p->r != v || p->g != v || p->b != v) return false;
+        }
+    bands_.resize(frames_.size());
+    return true;
+}
+
+bool ImageListFrameSource::ReadGreyRows(int32_t frame, int32_t y0, int32_t rows, float* out) {
+    const StackFrame& f = frames_[size_t(frame)];
+    std::unique_ptr<FitsBandReader>& band = bands_[size_t(frame)];
+    if (!band) {
+        band = std::make_unique<FitsBandReader>();
+        // A file that no longer opens as a grey band is read whole: the reader
+        // names what is wrong with it.
+        if (!band->Open(f.path, f.index)) {
+            band.reset();
+            if (Load(frame)) {
+                error_ = "Lesefehler!";
+                failed_ = frame;
+            }
+            return false;
+        }
+    }
+    const int32_t dx = WholePixelShift(f.entry.shiftX);
+    const int32_t dy = WholePixelShift(f.entry.shiftY);
+    const int32_t fw = band->Width();
+    const int32_t fh = band->Height();
+    const float missing = std::numeric_limits<float>::quiet_NaN();
+    // The frame rows the band needs, read in one piece.
+    const int32_t first = std::clamp(y0 + dy, 0, fh);
+    const int32_t end = std::clamp(y0 + rows + dy, 0, fh);
+    if (end > first) {
+        samples_.resize(size_t(end - first) * size_t(fw));
+        if (!band->ReadRows(first, end - first, samples_.data())) {
+            error_ = "Lesefehler!";
+            failed_ = frame;
+            return false;
+        }
+    }
+    // Many frames are opened anew for each band, not all held open at once.
+    if (Frames() > kFilesKeptOpen) band.reset();
+    for (int32_t y = y0; y < y0 + rows; ++y) {
+        float* row = out + size_t(y - y0) * size_t(width_);
+        const int32_t sy = y + dy;
+        if (sy < first || sy >= end) {
+            std::fill(row, row + width_, missing);
+            continue;
+        }
+        const uint16_t* src = samples_.data() + size_t(sy - first) * size_t(fw);
+        for (int32_t x = 0; x < width_; ++x) {
+            const int64_t sx = int64_t{x} + dx;
+            row[x] = sx < 0 || sx >= fw ? missing : float(src[sx]);
+        }
+    }
+    return true;
 }
 
 bool ImageListFrameSource::Load(int32_t frame) {
     if (loaded_ == frame) return true;
     loaded_ = -1;
-    const Frame& f = frames_[size_t(frame)];
+    const StackFrame& f = frames_[size_t(frame)];
     ImageFileIter reader(settings_, nullptr);
     const Arry* a = reader.Load(f.path.c_str(), f.index, true, 1) ? reader.GetArray() : nullptr;
     if (!a) {
@@ -37,17 +125,51 @@ bool ImageListFrameSource::Load(int32_t frame) {
     return true;
 }
 
+void ImageListFrameSource::SampleRows(const ImageListEntry& entry, int32_t y0, int32_t rows,
+                                      float* out) {
+    Arr2DIter image;
+    image.Init(&image_);
+    FrameSampler sampler;
+    SetUpFrameSampler(sampler, entry, 1.0, false, 0);
+    sampler.SetSource(&image, entry.shiftX / 256.0, entry.shiftY / 256.0);
+    sampler.SetTarget(width_ / 2, height_ / 2, true);
+    const float missing = std::numeric_limits<float>::quiet_NaN();
+    for (int32_t y = y0; y < y0 + rows; ++y) {
+        float* v = out + size_t(y - y0) * size_t(width_) * 3;
+        for (int32_t x = 0; x < width_; ++x, v += 3) {
+            if (sampler.MapPixel(x, y) < kSampleInside) {
+                v[0] = v[1] = v[2] = missing;
+                continue;
+            }
+            int32_t rgb[3];
+            sampler.SampleRgb(rgb);
+            v[0] = float(rgb[0]);
+            v[1] = float(rgb[1]);
+            v[2] = float(rgb[2]);
+        }
+    }
+}
+
 bool ImageListFrameSource::ReadRows(int32_t frame, int32_t y0, int32_t rows, float* out) {
-    if (frame < 0 || frame >= Frames() || !Load(frame)) return false;
-    const Frame& f = frames_[size_t(frame)];
+    if (frame < 0 || frame >= Frames()) return false;
+    if (grey_) return ReadGreyRows(frame, y0, rows, out);
+    if (!Load(frame)) return false;
+    const ImageListEntry& entry = frames_[size_t(frame)].entry;
+    if (!entry.IsWholePixelShift()) {
+        SampleRows(entry, y0, rows, out);
+        return true;
+    }
+    // The frame's pixel of grid (x, y) is (x + dx, y + dy).
+    const int32_t dx = WholePixelShift(entry.shiftX);
+    const int32_t dy = WholePixelShift(entry.shiftY);
     const int32_t fw = image_.DimSize(0);
     const int32_t fh = image_.DimSize(1);
     const float missing = std::numeric_limits<float>::quiet_NaN();
     for (int32_t y = y0; y < y0 + rows; ++y) {
         float* row = out + size_t(y - y0) * size_t(width_) * 3;
-        const int64_t sy = int64_t{y} + f.dy;
+        const int64_t sy = int64_t{y} + dy;
         for (int32_t x = 0; x < width_; ++x) {
-            const int64_t sx = int64_t{x} + f.dx;
+            const int64_t sx = int64_t{x} + dx;
             float* v = row + size_t(x) * 3;
             if (sx < 0 || sy < 0 || sx >= fw || sy >= fh) {
                 v[0] = v[1] = v[2] = missing;

@@ -89,6 +89,8 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommandEnableRange<&BitmapView::CeListCommand>(CM_BV_SELECTDEVIATION,
                                                           CM_BV_SELECTROTATION),
     win::OnCommandEnableRange<&BitmapView::CeListCommand>(CM_BV_INVERTMARKS, CM_BV_EVALUATEMATCHES),
+    win::OnCommand<&BitmapView::CmConvertImages>(CM_BV_CONVERT),
+    win::OnCommandEnable<&BitmapView::CeConvertImages>(CM_BV_CONVERT),
     win::OnCommand<&BitmapView::CmFormatSettings>(CM_BV_FORMATSETTINGS),
     win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(CM_BV_DARKSELECT, CM_BV_HOTFROMLIST),
     win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(CM_BV_FLATSELECT, CM_BV_FLATFROMLIST),

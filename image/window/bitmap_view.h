@@ -306,6 +306,8 @@ public:
     // The "Bilderliste" commands on the whole list (image_list_commands.cpp).
     void CmListCommand(win::UINT id);
     void CeListCommand(win::CommandEnabler& ce);
+    void CmConvertImages(); // stack_convert.cpp
+    void CeConvertImages(win::CommandEnabler& ce);
     // --- Commands.
     void CmLinkDataSet();
     // Data sets dragged from a list: the window shows the first one (Ctrl, which

@@ -289,8 +289,8 @@ int32_t ExportStackResult(BitmapView& view, const StackCombineResult& result, ui
     const int32_t w = result.width, h = result.height;
     const int32_t channels = std::max(1, result.channels);
     const int64_t n = int64_t{w} * h;
-    if (w <= 0 || h <= 0 || int64_t(result.values.size()) < n * 3 ||
-        int64_t(result.used.size()) < n * 3)
+    if (w <= 0 || h <= 0 || int64_t(result.values.size()) < n * channels ||
+        int64_t(result.used.size()) < n * channels)
         return 0;
     ImageAccumulator acc;
     acc.InitFromSettings(nullptr);
@@ -304,13 +304,14 @@ int32_t ExportStackResult(BitmapView& view, const StackCombineResult& result, ui
     // so that normalising gives the combined values back.
     HiRes* cell = acc.Sums();
     for (int64_t i = 0; i < n; ++i, ++cell) {
-        const size_t k = size_t(i) * 3;
-        const uint32_t count = std::max({result.used[k], result.used[k + 1], result.used[k + 2]});
+        // Grey results hold one value per pixel, colour results three.
+        const size_t r = size_t(i) * size_t(channels);
+        const size_t g = channels > 1 ? r + 1 : r, b = channels > 2 ? r + 2 : r;
+        const uint32_t count = std::max({result.used[r], result.used[g], result.used[b]});
         const auto sum = [&](float v) {
             return v > 0 ? uint32_t(std::min(4294967295.0, std::round(double(v) * count))) : 0u;
         };
-        *cell = HiRes{sum(result.values[k]), sum(result.values[k + 1]), sum(result.values[k + 2]),
-                      count};
+        *cell = HiRes{sum(result.values[r]), sum(result.values[g]), sum(result.values[b]), count};
     }
     return ExportStack(view, view.ImageFiles(), 0, 0x0001, acc, 0, 1.0, text);
 }

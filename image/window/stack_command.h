@@ -3,11 +3,20 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+class Arry;
+class BitmapView;
 
 enum : int {
-    CM_BV_STACK = 18252, // "Bilder add&ieren (stacken)...\tStrg+I"
+    CM_BV_STACK = 18252,   // "Bilder add&ieren (stacken)...\tStrg+I"
+    CM_BV_CONVERT = 18253, // "Bilder ko&nvertieren (kalibrieren)..."
 };
 
 // Clipping passes of sigma clipping while the program runs (at least 1): each
 // pass computes new limits from the values the earlier ones kept.
 int32_t& StackClipPasses();
+
+// A stack's result into a new image window of the source's client, with the
+// description and a copy of the source's list.
+void OpenStackResult(BitmapView& source, Arry& sum, const std::string& description);

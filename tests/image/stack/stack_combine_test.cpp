@@ -316,9 +316,9 @@ TEST(StackCombineTest, ProgressCountsTheBandsReadAndAStopCancels) {
     o.progress = &plenty;
     const StackCombineResult done = CombineStack(source, o);
     EXPECT_FALSE(done.cancelled);
-    EXPECT_EQ(plenty.range, 3 * 5 * 3); // bands × frames × (passes + 1)
-    EXPECT_GT(plenty.advanced, 0);
-    EXPECT_LE(plenty.advanced, plenty.range);
+    // Each band of each frame is read once, however many passes clip it.
+    EXPECT_EQ(plenty.range, 3 * 5); // bands × frames
+    EXPECT_EQ(plenty.advanced, plenty.range);
 
     StopAfter soon(4);
     o.progress = &soon;

@@ -14,15 +14,21 @@
 #include "image/io/fits_file.h"
 #include "image/io/image_file_iter.h"
 #include "image/stack/image_list.h"
+#include "image/stack/stack_list_source.h"
 #include "image/stack/stack_options.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/stack_mix_dialog.h"
 #include "image/window/stack_options_dialog.h"
+#include "platform/qt/app.h"
+#include "platform/qt/dialog.h"
+#include "platform/qt/file_dialog.h"
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/uikit_resources.h"
 
 #include <QApplication>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -145,13 +151,49 @@ protected:
         view->Send(win::WM_COMMAND, CM_BV_STACK, 0);
         QApplication::processEvents();
     }
-    // The newest image window other than `source`.
+    // The newest image window after `source`.
     BitmapView* ResultWindow(BitmapView* source) {
         BitmapView* found = nullptr;
+        bool after = false;
         for (DMDIChild* w : client->DocumentWindows())
-            if (auto* f = dynamic_cast<BitmapFrame*>(w))
-                if (f->View() && f->View() != source) found = f->View();
+            if (auto* f = dynamic_cast<BitmapFrame*>(w)) {
+                if (f->View() && after) found = f->View();
+                if (f->View() == source) after = true;
+            }
         return found;
+    }
+    // Lets the modeless stacking job run until it has ended and the source window
+    // is enabled again.
+    void WaitForJob(BitmapView* view) {
+        for (int i = 0; i < 200000 && !view->Frame()->IsWindowEnabled(); ++i)
+            win::App::Instance().PumpWaitingMessages();
+        QApplication::processEvents();
+    }
+    // Replaces the list's frames by constant frames (colour, or grey mosaics of
+    // one plane) aligned by the given shifts (1/256 pixel) and angles.
+    struct Placement {
+        float x, y, angle;
+    };
+    void UseConstantFrames(BitmapView* view, const std::vector<Placement>& placements,
+                           bool mosaic) {
+        ImageList& list = view->List();
+        for (size_t k = 0; k < placements.size(); ++k) {
+            Arry a;
+            MakePixelArray(a, kW, kH);
+            for (int32_t y = 0; y < kH; ++y)
+                for (int32_t x = 0; x < kW; ++x)
+                    *PixelAt(a, x, y) =
+                        mosaic ? MakeRGB16(1000, 1000, 1000) : MakeRGB16(1234, 2345, 3456);
+            ASSERT_EQ(WriteFitsImage(paths[k], a, false, mosaic ? 0x0001 : 0, nullptr,
+                                     FitsWriteOptions{}),
+                      nullptr);
+            ImageListEntry* e = list.Entry(uint32_t(k));
+            e->shiftX = placements[k].x;
+            e->shiftY = placements[k].y;
+            e->angle = placements[k].angle;
+        }
+        for (uint32_t k = uint32_t(placements.size()); k < list.Count(); ++k)
+            list.Entry(k)->SetMarked(false);
     }
     // The frames as the program reads them, placed on the master's grid (not a
     // number where a frame does not cover), for the reference.
@@ -360,6 +402,461 @@ TEST_F(StackCommandTest, TheDialogWritesItsValuesIntoTheList) {
     ASSERT_NE(result, nullptr);
     const std::string text = result->Description().Text();
     EXPECT_NE(text.find("Sigma-Clipping < 2.5 Sigma"), std::string::npos) << text;
+}
+
+} // namespace
+
+namespace {
+
+// Drizzle: constant frames with sub-pixel shifts and a small turn, stacked at
+// twice the resolution, give the constant everywhere the frames cover.
+TEST_F(StackCommandTest, DrizzleOfConstantFramesGivesAConstantResult) {
+    BitmapView* view = OpenWindow(kStackLimitInterpolation);
+    ASSERT_NE(view, nullptr);
+    UseConstantFrames(
+        view, {{0, 0, 0}, {100, 50, 0}, {-70, 180, 0}, {300, -140, 0.01f}, {25, 25, 0}}, false);
+    // Through Ctrl+I, as a person stacks.
+    driver.OnNextModal([](win::Window& w) {
+        win::TestDriver::Click(w, kStackScalingGroup + 2); // 2x
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    view->Widget()->setFocus();
+    QTest::keyClick(view->Widget(), Qt::Key_I, Qt::ControlModifier);
+    win::TestDriver::ReleaseModifiers();
+    WaitForJob(view);
+    BitmapView* result = ResultWindow(view);
+    ASSERT_NE(result, nullptr);
+    const Arry& sum = result->LocalImage();
+    ASSERT_EQ(sum.DimSize(0), 2 * kW);
+    ASSERT_EQ(sum.DimSize(1), 2 * kH);
+    int32_t covered = 0;
+    for (int32_t y = 0; y < 2 * kH; ++y)
+        for (int32_t x = 0; x < 2 * kW; ++x) {
+            const dRGB16* p = PixelAt(sum, x, y);
+            if (p->tag == 0) continue;
+            ++covered;
+            ASSERT_EQ(p->r, 1234) << x << ", " << y;
+            ASSERT_EQ(p->g, 2345) << x << ", " << y;
+            ASSERT_EQ(p->b, 3456) << x << ", " << y;
+        }
+    EXPECT_GT(covered, 2 * kW * 2 * kH * 3 / 4);
+    EXPECT_EQ(PixelAt(sum, kW, kH)->tag, 5);
+    const std::string text = result->Description().Text();
+    EXPECT_EQ(text.rfind("light0.fits : Stack(5), x2 (begrenzte Interpolation)", 0), 0u) << text;
+    EXPECT_TRUE(driver.Boxes().empty());
+}
+
+// Bayer drizzle: constant mosaics, shifted by whole pixels (the phases evened
+// out), by fractions of a pixel, or at twice the resolution (each sample into
+// its colour's weights), give the constant in all three colours.
+TEST_F(StackCommandTest, BayerDrizzleOfConstantMosaicsGivesAConstantResult) {
+    struct Case {
+        const char* name;
+        int scaleButton;
+        int32_t factor;
+        std::vector<Placement> placements;
+    };
+    std::vector<Case> cases = {
+        {"whole pixels", 1, 1, {{0, 0, 0}, {256, 0, 0}, {0, 256, 0}, {256, 256, 0}}},
+        {"sub-pixel", 1, 1, {{0, 0, 0}, {90, 30, 0}, {-128, 200, 0}, {300, -40, 0}}},
+        {"twice the resolution", 2, 2, {}},
+    };
+    // At twice the resolution a sum pixel covers a quarter of a frame pixel: the
+    // frames shifted by half pixels over a whole Bayer cell bring every colour to
+    // every sum pixel.
+    cases[2].placements.clear();
+    for (int32_t j = 0; j < 4; ++j)
+        for (int32_t i = 0; i < 4; ++i)
+            cases[2].placements.push_back({float(128 * i), float(128 * j), 0});
+    for (const Case& c : cases) {
+        BitmapView* view = OpenWindow(kStackBayerDrizzle);
+        ASSERT_NE(view, nullptr) << c.name;
+        view->Settings().format |= kFormatBayer;
+        UseConstantFrames(view, c.placements, true);
+        Stack(view, [&](win::Window& w) {
+            win::TestDriver::Click(w, kStackScalingGroup + c.scaleButton);
+            win::TestDriver::PressKey(w, Qt::Key_Return);
+        });
+        WaitForJob(view);
+        BitmapView* result = ResultWindow(view);
+        ASSERT_NE(result, nullptr) << c.name;
+        const Arry& sum = result->LocalImage();
+        ASSERT_EQ(sum.DimSize(0), c.factor * kW) << c.name;
+        int32_t covered = 0;
+        // The outermost pixels lack neighbours of every colour.
+        for (int32_t y = 3 * c.factor; y < c.factor * (kH - 3); ++y)
+            for (int32_t x = 3 * c.factor; x < c.factor * (kW - 3); ++x) {
+                const dRGB16* p = PixelAt(sum, x, y);
+                if (p->tag == 0) continue;
+                ++covered;
+                // The samples carry weights in 1/256: the mean may be one off.
+                for (int32_t k = 0; k < 3; ++k)
+                    ASSERT_NEAR(p->Word(k), 1000, 1) << c.name << " " << x << ", " << y;
+            }
+        EXPECT_GT(covered, c.factor * c.factor * (kW - 6) * (kH - 6) / 2) << c.name;
+        EXPECT_NE(std::string(result->Description().Text()).find("Bayer-Drizzle"),
+                  std::string::npos)
+            << c.name;
+        // The next case's windows are newer than these.
+        view->Frame()->EnableWindow(true);
+    }
+}
+
+// Sigma clipping of frames aligned by fractions of a pixel and a turn: the
+// frames are sampled onto the master's grid, a constant stays constant and a
+// hit is rejected.
+TEST_F(StackCommandTest, SigmaClippingSamplesSubPixelAndTurnedFrames) {
+    BitmapView* view = OpenWindow(kStackSigmaClip);
+    ASSERT_NE(view, nullptr);
+    std::vector<Placement> placements;
+    for (int32_t k = 0; k < kFrames; ++k)
+        placements.push_back({float(k * 37 % 256 - 128), float(k * 91 % 256 - 128),
+                              k % 3 == 0 ? 0.0f : 0.002f * float(k)});
+    UseConstantFrames(view, placements, false);
+    // One hit in the middle of frame 4.
+    Arry a;
+    {
+        ImageFileIter reader(nullptr, nullptr);
+        ASSERT_TRUE(reader.Load(paths[4].c_str(), 0, true, 1));
+        a.Copy(*reader.GetArray(), 0);
+    }
+    for (int32_t y = kH / 2 - 1; y <= kH / 2 + 1; ++y)
+        for (int32_t x = kW / 2 - 1; x <= kW / 2 + 1; ++x)
+            PixelAt(a, x, y)->g = 60000;
+    ASSERT_EQ(WriteFitsImage(paths[4], a, false, 0, nullptr, FitsWriteOptions{}), nullptr);
+    Stack(view);
+    BitmapView* result = ResultWindow(view);
+    ASSERT_NE(result, nullptr);
+    const Arry& sum = result->LocalImage();
+    for (int32_t y = 4; y < kH - 4; ++y)
+        for (int32_t x = 4; x < kW - 4; ++x) {
+            const dRGB16* p = PixelAt(sum, x, y);
+            ASSERT_EQ(p->r, 1234) << x << ", " << y;
+            ASSERT_EQ(p->g, 2345) << x << ", " << y;
+            ASSERT_EQ(p->b, 3456) << x << ", " << y;
+        }
+}
+
+} // namespace
+
+namespace {
+
+// Mean-deviation passes: after the plain mean, values 10 % or more above the
+// previous mean are left out; the hits and the trail go, the sky stays.
+TEST_F(StackCommandTest, MeanDeviationPassesRejectHitsAndTheTrail) {
+    BitmapView* view = OpenWindow(kStackLimitInterpolation);
+    ASSERT_NE(view, nullptr);
+    Stack(view, [](win::Window& w) {
+        win::TestDriver::Click(w, kStackOptionsFirstBox + 14); // mean deviation
+        win::TestDriver::TypeText(w, kStackPassesEdit, "3");
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    BitmapView* result = ResultWindow(view);
+    ASSERT_NE(result, nullptr);
+    int32_t cleaned = 0;
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            int32_t cover = 0;
+            for (const auto& [dx, dy] : shifts)
+                if (x + dx >= 0 && x + dx < kW && y + dy >= 0 && y + dy < kH) ++cover;
+            if (cover < 14) continue;
+            for (int32_t c = 0; c < 3; ++c) {
+                const double ours = PixelAt(result->LocalImage(), x, y)->Word(c);
+                ASSERT_LT(std::fabs(ours - Truth(x, c)), 20.0) << x << ", " << y << ", " << c;
+                ++cleaned;
+            }
+        }
+    EXPECT_GT(cleaned, kW * kH * 3 / 2);
+    const std::string text = result->Description().Text();
+    EXPECT_NE(text.find("Mittel-Abweichung [-100% ... +10%]"), std::string::npos) << text;
+}
+
+} // namespace
+
+namespace {
+
+// Grey FITS frames are read band by band straight from their files: the mean of
+// ramps shifted by whole pixels is the ramp, in the reader's row order, and the
+// hits of one frame go with sigma clipping.
+TEST_F(StackCommandTest, GreyFramesReadInBandsGiveTheRamp) {
+    BitmapView* view = OpenWindow(kStackSigmaClip);
+    ASSERT_NE(view, nullptr);
+    ImageList& list = view->List();
+    for (int32_t k = 0; k < kFrames; ++k) {
+        const auto [dx, dy] = shifts[size_t(k)];
+        Arry a;
+        MakePixelArray(a, kW, kH);
+        for (int32_t y = 0; y < kH; ++y)
+            for (int32_t x = 0; x < kW; ++x) {
+                // The frame's pixel (x, y) shows the ramp at (x − dx, y − dy).
+                uint16_t v = uint16_t(1000 + 10 * (x - dx) + 7 * (y - dy) + 100);
+                if (k == 3 && x == 20 && y == 30) v = 50000;
+                *PixelAt(a, x, y) = MakeRGB16(v, v, v);
+            }
+        ASSERT_EQ(WriteFitsImage(paths[size_t(k)], a, false, 0x0001, nullptr, FitsWriteOptions{}),
+                  nullptr);
+        ASSERT_EQ(list.Entry(uint32_t(k))->shiftX, float(dx * 256));
+    }
+    // The files read as grey bands (one value per pixel), not frame by frame.
+    EXPECT_EQ(ImageListFrameSource(list, &view->Settings(), kW, kH, false).Channels(), 1);
+    Stack(view);
+    BitmapView* result = ResultWindow(view);
+    ASSERT_NE(result, nullptr);
+    const Arry& sum = result->LocalImage();
+    ASSERT_EQ(sum.DimSize(0), kW);
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            const dRGB16* p = PixelAt(sum, x, y);
+            const int32_t expected = 1100 + 10 * x + 7 * y;
+            ASSERT_EQ(p->r, expected) << x << ", " << y;
+            ASSERT_EQ(p->g, expected) << x << ", " << y;
+            ASSERT_EQ(p->b, expected) << x << ", " << y;
+        }
+}
+
+} // namespace
+
+namespace {
+
+// Weighting by the alpha words: four constant frames of 1000 … 4000 with the
+// weights 1 … 4 give the weighted mean 3000, not the plain 2500.
+TEST_F(StackCommandTest, AlphaWeightsGiveTheWeightedMean) {
+    std::vector<Arry> frames(4);
+    for (int32_t k = 0; k < 4; ++k) {
+        MakePixelArray(frames[size_t(k)], kW, kH);
+        for (int32_t y = 0; y < kH; ++y)
+            for (int32_t x = 0; x < kW; ++x) {
+                const uint16_t v = uint16_t(1000 * (k + 1));
+                dRGB16* p = PixelAt(frames[size_t(k)], x, y);
+                *p = MakeRGB16(v, v, v);
+                p->tag = uint16_t(k + 1);
+            }
+        ASSERT_EQ(WriteFitsImage(paths[size_t(k)], frames[size_t(k)], true, 0, nullptr,
+                                 FitsWriteOptions{}),
+                  nullptr);
+    }
+    BitmapView* view = OpenWindow(kStackLimitInterpolation);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->HasWeights());
+    for (uint32_t k = 0; k < view->List().Count(); ++k) {
+        ImageListEntry* e = view->List().Entry(k);
+        e->shiftX = e->shiftY = 0;
+        e->SetMarked(k < 4);
+    }
+    Stack(view, [](win::Window& w) {
+        win::TestDriver::Click(w, kStackOptionsFirstBox + 10); // weights by alpha
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    WaitForJob(view);
+    BitmapView* result = ResultWindow(view);
+    ASSERT_NE(result, nullptr);
+    EXPECT_TRUE(driver.Boxes().empty());
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x)
+            ASSERT_EQ(PixelAt(result->LocalImage(), x, y)->r, 3000) << x << ", " << y;
+}
+
+} // namespace
+
+namespace {
+
+// "Summenbild umfasst alle Einzelbildbereiche vollständig": the sum grows to
+// cover every frame's place; its corners hold only the frames that reach them.
+TEST_F(StackCommandTest, TheSumCoversEveryFrameWithTheFullExtent) {
+    BitmapView* view = OpenWindow(kStackLimitInterpolation);
+    ASSERT_NE(view, nullptr);
+    // Frame 1 shifted by 5 right and 3 up shows the grid from (−5, −3) on.
+    UseConstantFrames(view, {{0, 0, 0}, {5 * 256, 3 * 256, 0}, {-2 * 256, 0, 0}}, false);
+    Stack(view, [](win::Window& w) {
+        win::TestDriver::Click(w, kStackOptionsFirstBox + 3); // full extent
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    WaitForJob(view);
+    BitmapView* result = ResultWindow(view);
+    ASSERT_NE(result, nullptr);
+    const Arry& sum = result->LocalImage();
+    ASSERT_EQ(sum.DimSize(0), kW + 5 + 2);
+    ASSERT_EQ(sum.DimSize(1), kH + 3);
+    // The sum's (0, 0) is the grid's (−5, −3): only frame 1 reaches it.
+    EXPECT_EQ(PixelAt(sum, 0, 0)->tag, 1);
+    EXPECT_EQ(PixelAt(sum, 0, 0)->r, 1234);
+    EXPECT_EQ(PixelAt(sum, 10, 10)->tag, 3);
+    EXPECT_EQ(PixelAt(sum, 10, 10)->b, 3456);
+    // The grid's last column + 2 only frame 2 reaches.
+    EXPECT_EQ(PixelAt(sum, kW + 6, 5)->tag, 1);
+    EXPECT_EQ(PixelAt(sum, kW + 6, 2)->tag, 0);
+}
+
+} // namespace
+
+namespace {
+
+// "Master mit (Summen-)Bild kombinieren": the sum of three frames at 20000 and
+// the master at 40000 meet "Bilder kombinieren:"; "Automatisch bestimmen" finds
+// the ratio 2, and the test image shows the blended pixels green only.
+TEST_F(StackCommandTest, CombiningWithTheMasterMixesThroughItsDialog) {
+    for (int32_t k = 0; k < 4; ++k) {
+        Arry a;
+        MakePixelArray(a, kW, kH);
+        const uint16_t v = k == 0 ? 40000 : 20000;
+        for (int32_t y = 0; y < kH; ++y)
+            for (int32_t x = 0; x < kW; ++x)
+                *PixelAt(a, x, y) = MakeRGB16(v, v, v);
+        ASSERT_EQ(WriteFitsImage(paths[size_t(k)], a, false, 0, nullptr, FitsWriteOptions{}),
+                  nullptr);
+    }
+    BitmapView* view = OpenWindow(kStackLimitInterpolation);
+    ASSERT_NE(view, nullptr);
+    for (uint32_t k = 0; k < view->List().Count(); ++k) {
+        ImageListEntry* e = view->List().Entry(k);
+        e->shiftX = e->shiftY = 0;
+        e->SetMarked(k < 4);
+    }
+    std::string ratioShown;
+    driver.OnNextModal([](win::Window& w) {
+        win::TestDriver::Click(w, kStackOptionsFirstBox + 5); // combine with the master
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    driver.OnNextModal([](win::Window& w) { win::TestDriver::Click(w, kStackMixAuto); });
+    driver.OnNextModal([&](win::Window& w) {
+        if (auto* d = dynamic_cast<win::Dialog*>(&w))
+            ratioShown = d->GetDlgItemText(kStackMixRatio);
+        win::TestDriver::Click(w, kStackMixTestImage);
+        win::TestDriver::Click(w, kStackMixOk);
+    });
+    view->Send(win::WM_COMMAND, CM_BV_STACK, 0);
+    WaitForJob(view);
+    EXPECT_EQ(ratioShown, "2");
+    EXPECT_DOUBLE_EQ(view->List().mixWeight, 2.0);
+    BitmapView* result = ResultWindow(view);
+    ASSERT_NE(result, nullptr);
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            const dRGB16* p = PixelAt(result->LocalImage(), x, y);
+            ASSERT_EQ(p->r, 0) << x << ", " << y;
+            ASSERT_EQ(p->g, 20000) << x << ", " << y;
+            ASSERT_EQ(p->b, 0) << x << ", " << y;
+        }
+    const std::string text = result->Description().Text();
+    EXPECT_EQ(text.rfind("light0.fits : Mix(40..160, 2) : Stack(3)", 0), 0u) << text;
+}
+
+// Limits out of order are refused with their message and the dialog comes
+// again; cancelling it leaves no result.
+TEST_F(StackCommandTest, MixLimitsOutOfOrderAreRefusedAndCancelLeavesNoResult) {
+    BitmapView* view = OpenWindow(kStackLimitInterpolation);
+    ASSERT_NE(view, nullptr);
+    driver.OnNextModal([](win::Window& w) {
+        win::TestDriver::Click(w, kStackOptionsFirstBox + 5);
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    driver.OnNextModal([](win::Window& w) {
+        win::TestDriver::TypeText(w, kStackMixLow, "200");
+        win::TestDriver::TypeText(w, kStackMixHigh, "100");
+        win::TestDriver::Click(w, kStackMixOk);
+    });
+    bool again = false;
+    driver.OnNextModal([&](win::Window& w) {
+        again = true;
+        win::TestDriver::PressKey(w, Qt::Key_Escape);
+    });
+    view->Send(win::WM_COMMAND, CM_BV_STACK, 0);
+    WaitForJob(view);
+    EXPECT_TRUE(again);
+    ASSERT_FALSE(driver.Boxes().empty());
+    EXPECT_EQ(driver.Boxes().back().text, "Die Obergrenze muss über der Untergrenze liegen!");
+    EXPECT_EQ(ResultWindow(view), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// "Bilder konvertieren (kalibrieren)": the chosen frames are written as FITS
+// files into the chosen folder under their own names; a second run finds them
+// there and never overwrites them ("Fehler beim Schreiben:", Abort ends it).
+TEST_F(StackCommandTest, ConversionWritesEveryChosenFrameAndNeverOverwrites) {
+    BitmapView* view = OpenWindow(kStackLimitInterpolation);
+    ASSERT_NE(view, nullptr);
+    for (uint32_t k = 0; k < view->List().Count(); ++k)
+        view->List().Entry(k)->SetMarked(k < 3);
+    const fs::path out = folder / "converted";
+    fs::create_directories(out);
+    std::vector<std::string> titles;
+    const auto run = [&]() {
+        driver.OnNextModal([](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Return); });
+        win::SetFileDialogHook([&](const win::FileDialogRequest& request) {
+            titles.push_back(request.title);
+            win::FileDialogResult result;
+            result.accepted = true;
+            result.names = {(out / "ignored.fits").string()};
+            result.filterIndex = 6;
+            win::SetFileDialogHook({});
+            return std::optional<win::FileDialogResult>(result);
+        });
+        view->Send(win::WM_COMMAND, CM_BV_CONVERT, 0);
+        for (int i = 0; i < 20000; ++i)
+            win::App::Instance().PumpWaitingMessages();
+        QApplication::processEvents();
+    };
+    run();
+    ASSERT_EQ(titles.size(), 1u);
+    EXPECT_EQ(titles[0], "Zielformat und -verzeichnis für Konvertierung wählen:");
+    for (int32_t k = 0; k < 3; ++k) {
+        const std::string written = (out / ("light" + std::to_string(k) + ".fits")).string();
+        ASSERT_TRUE(fs::exists(written)) << written;
+        ImageFileIter a(nullptr, nullptr), b(nullptr, nullptr);
+        ASSERT_TRUE(a.Load(written.c_str(), 0, true, 1));
+        ASSERT_TRUE(b.Load(paths[size_t(k)].c_str(), 0, true, 1));
+        for (int32_t y = 0; y < kH; y += 7)
+            for (int32_t x = 0; x < kW; x += 5)
+                for (int32_t c = 0; c < 3; ++c)
+                    ASSERT_EQ(PixelAt(*a.GetArray(), x, y)->Word(c),
+                              PixelAt(*b.GetArray(), x, y)->Word(c))
+                        << k << ": " << x << ", " << y;
+    }
+    EXPECT_FALSE(fs::exists(out / "light3.fits"));
+    EXPECT_TRUE(driver.Boxes().empty());
+
+    const auto before = fs::last_write_time(out / "light0.fits");
+    driver.AnswerNextBox(win::IDABORT);
+    run();
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].caption, "Fehler beim Schreiben:");
+    EXPECT_EQ(driver.Boxes()[0].text,
+              (out / "light0.fits").string() +
+                  " :\n\nEine Datei dieses Namens existiert bereits - bitte zuerst löschen!");
+    EXPECT_EQ(fs::last_write_time(out / "light0.fits"), before);
+}
+
+} // namespace
+
+namespace {
+
+// A frame that cannot be read pauses the job with its file error; Escape on the
+// paused "Bildaddition wird ausgeführt:" ends it without a result, and the
+// source window is usable again.
+TEST_F(StackCommandTest, AnUnreadableFramePausesTheJobAndEscapeEndsIt) {
+    BitmapView* view = OpenWindow(kStackLimitInterpolation);
+    ASSERT_NE(view, nullptr);
+    fs::remove(paths[3]);
+    Stack(view, [](win::Window& w) {
+        win::TestDriver::Click(w, kStackScalingGroup + 2); // 2x: the adding job
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    QWidget* job = nullptr;
+    for (int i = 0; i < 20000 && driver.Boxes().empty(); ++i)
+        win::App::Instance().PumpWaitingMessages();
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_NE(driver.Boxes()[0].text.find("light3.fits"), std::string::npos);
+    for (QWidget* w : QApplication::allWidgets())
+        if (w->isWindow() && w->windowTitle().startsWith("Bildaddition wird ausgef")) job = w;
+    ASSERT_NE(job, nullptr);
+    EXPECT_FALSE(view->Frame()->IsWindowEnabled());
+    QTest::keyClick(job, Qt::Key_Escape);
+    WaitForJob(view);
+    EXPECT_TRUE(view->Frame()->IsWindowEnabled());
+    EXPECT_EQ(ResultWindow(view), nullptr);
 }
 
 } // namespace

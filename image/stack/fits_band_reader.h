@@ -1,0 +1,35 @@
+// Rows of a grey FITS frame read straight from its file a band at a time, so that
+// a stack of large frames reads each frame's band without loading the frame:
+// one image plane of 8- or 16-bit integers, in the file's row order (the pixel
+// array's order: bottom row first). Frames written top row first, of more planes
+// or of other sample types are refused; the caller reads them whole.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class FitsBandReader {
+public:
+    FitsBandReader() = default;
+    ~FitsBandReader();
+    FitsBandReader(const FitsBandReader&) = delete;
+    FitsBandReader& operator=(const FitsBandReader&) = delete;
+
+    // Opens the file's first image (frame 0 only); false when it is not such a
+    // grey frame or cannot be opened.
+    bool Open(const std::string& path, int32_t frame);
+    void Close();
+    bool IsOpen() const { return file_ != nullptr; }
+    int32_t Width() const { return width_; }
+    int32_t Height() const { return height_; }
+    const std::string& Path() const { return path_; }
+    // Rows [y0, y0 + rows) into out (rows × width samples), scaled and clipped to
+    // 0 … 65535 as the image reader does.
+    bool ReadRows(int32_t y0, int32_t rows, uint16_t* out);
+
+private:
+    void* file_ = nullptr; // fitsfile*
+    int32_t width_ = 0;
+    int32_t height_ = 0;
+    std::string path_;
+};

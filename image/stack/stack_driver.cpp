@@ -1,0 +1,115 @@
+#include "image/stack/stack_driver.h"
+
+#include "image/calib/corr_iter.h"
+#include "image/calib/image_settings.h"
+#include "image/io/image_file_iter.h"
+#include "image/stack/image_list.h"
+#include "image/stack/stack_options.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Bayer drizzle at scale 1 adds frames shifted by whole pixels into their colours
+// and evens the phases out at the end; that needs enough such frames. With too
+// few of them among the others every frame goes into the per-colour weights
+// instead. A frame shifted by a fraction of a pixel counts among the others: the
+// phase statistics cannot even out its colours (a constant mosaic came out
+// uneven by up to 0.6 % and with colours missing).
+bool NeedsPerChannelWeights(const std::vector<StackFrame>& frames) {
+    int32_t shift = 0, other = 0;
+    for (const StackFrame& f : frames) {
+        if (f.entry.IsWholePixelShift())
+            ++shift;
+        else
+            ++other;
+    }
+    return other > 0 && (shift < 16 || 8 * shift < other);
+}
+
+} // namespace
+
+bool StackNeedsAccumulator(uint32_t options, double scale, bool bayer) {
+    if (options & (kStackSigmaClip | kStackMeanDeviation)) return false;
+    return scale != 1.0 || bayer ||
+           (options & (kStackBayerDrizzle | kStackAlphaWeights | kStackFullExtent |
+                       kStackCombineMaster)) != 0;
+}
+
+StackDriver::StackDriver(const ImageSettings* settings, const ImageList& list, uint32_t options,
+                         double scale)
+    : settings_(settings), options_(options), scale_(scale),
+      bayer_(settings && (settings->format & kFormatBayer)),
+      frames_(CollectStackFrames(list,
+                                 (options & (kStackMasterTemplate | kStackCombineMaster)) != 0)) {}
+
+bool StackDriver::Prepare(int32_t width, int32_t height) {
+    accumulator_.InitFromSettings(bayer_ ? settings_ : nullptr);
+    accumulator_.interpolation = (options_ & kStackNoInterpolation)      ? -1
+                                 : (options_ & kStackLimitInterpolation) ? 1
+                                                                         : 0;
+    if (options_ & kStackAlphaWeights) accumulator_.weightShift = 8;
+    if (options_ & kStackFullExtent) {
+        // The sum covers every frame: a frame of the master's size shifted by
+        // (dx, dy) covers the master's grid from (−dx, −dy) on.
+        int32_t x0 = 0, y0 = 0, x1 = width, y1 = height;
+        for (const StackFrame& f : frames_) {
+            const int32_t dx = WholePixelShift(f.entry.shiftX);
+            const int32_t dy = WholePixelShift(f.entry.shiftY);
+            x0 = std::min(x0, -dx);
+            y0 = std::min(y0, -dy);
+            x1 = std::max(x1, width - dx);
+            y1 = std::max(y1, height - dy);
+        }
+        offsetX_ = x0;
+        offsetY_ = y0;
+        if (!accumulator_.SetSizeAt(x1 - x0, y1 - y0, double(width / 2 - x0),
+                                    double(height / 2 - y0), scale_))
+            return false;
+    } else if (!accumulator_.SetSize(width, height, scale_)) {
+        return false;
+    }
+    if (bayer_ && (options_ & kStackBayerDrizzle) && scale_ > 0.51) {
+        // Bayer drizzle: each undecoded sample goes into its own colour.
+        accumulator_.decoder.mode = 0;
+        accumulator_.drizzle = !accumulator_.unitScale || NeedsPerChannelWeights(frames_);
+    }
+    next_ = 0;
+    discarded_ = 0;
+    return true;
+}
+
+int32_t StackDriver::AddNext() {
+    if (AtEnd()) return 0;
+    const StackFrame& f = frames_[size_t(next_)];
+    ImageFileIter reader(settings_, nullptr);
+    if (!reader.Load(f.path.c_str(), f.index, true, 1)) {
+        const char* text = reader.ErrorText();
+        error_ = text && *text ? text : "Lesefehler!";
+        return -1;
+    }
+    // A frame that carries its own Bayer phase is decoded with it.
+    BayerRowDecoder& decoder = accumulator_.decoder;
+    const uint8_t px = decoder.px, py = decoder.py;
+    if ((f.entry.format & 0x3) == 0x3) {
+        decoder.px = uint8_t((f.entry.format >> 2) & 1);
+        decoder.py = uint8_t((f.entry.format >> 3) & 1);
+    }
+    bool added;
+    if (accumulator_.weightShift == 8) {
+        added = accumulator_.AddFrame(reader, f.entry);
+    } else {
+        CorrIter corr;
+        added = accumulator_.AddTransformedFrame(reader, f.entry, corr, 0, nullptr);
+    }
+    decoder.px = px;
+    decoder.py = py;
+    ++next_;
+    if (!added) ++discarded_;
+    return added ? 1 : 0;
+}
+
+uint32_t StackDriver::Result(double offset, double gain, Arry& out) {
+    return accumulator_.GetResult(offset, gain, out);
+}

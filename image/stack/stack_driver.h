@@ -1,0 +1,77 @@
+// StackDriver: the adding road of a stack. The frames of an image list go one at
+// a time through the image reader into the accumulator, each through its
+// alignment (sub-pixel shifts, rotation, scale or a polynomial transformation),
+// so that the sum can be finer or coarser than the frames (drizzle, reduction),
+// weighted by the frames' alpha words, or built from undecoded Bayer samples,
+// each into its own colour (Bayer drizzle). One frame per step, so that a
+// progress dialog can run the job in timer steps.
+#pragma once
+
+#include "core/arrays/arry.h"
+#include "image/stack/image_accumulator.h"
+#include "image/stack/stack_list_source.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class ImageList;
+class ImageSettings;
+
+class StackDriver {
+public:
+    // A driver over the frames of the list that stacking takes with the given
+    // options (the master unless it is only the template or is combined with
+    // the sum at the end), for an image of
+    // width × height (the master's) and the scaling factor.
+    StackDriver(const ImageSettings* settings, const ImageList& list, uint32_t options,
+                double scale);
+
+    // Sizes the sums and sets their mode from the options; false when the sums
+    // do not fit into memory. With "Summenbild umfasst alle Einzelbildbereiche
+    // vollständig" the sums cover every frame's place (by its shift).
+    bool Prepare(int32_t width, int32_t height);
+
+    int32_t Frames() const { return int32_t(frames_.size()); }
+    bool AtEnd() const { return next_ >= Frames(); }
+    // Reads and adds the next frame. 1 added, 0 the accumulator refused it (it
+    // counts as discarded), -1 the frame cannot be read (the driver stays on it,
+    // so that the next call tries it again; Error names the reason).
+    int32_t AddNext();
+    int32_t Added() const { return int32_t(accumulator_.frames); }
+    int32_t Discarded() const { return discarded_; }
+    const std::string& Path(int32_t frame) const { return frames_[size_t(frame)].path; }
+    int32_t Current() const { return next_; }
+    const std::string& Error() const { return error_; }
+
+    // The result as 16-bit pixels (the fourth word the count), normalised with
+    // the offset and the level factor; the number of frames in it.
+    uint32_t Result(double offset, double gain, Arry& out);
+
+    // The per-channel weights of Bayer drizzle are used (shift frames too few).
+    bool PerChannelWeights() const { return accumulator_.drizzle; }
+    const ImageAccumulator& Accumulator() const { return accumulator_; }
+    ImageAccumulator& Accumulator() { return accumulator_; }
+    // Where the sum's first pixel lies on the master's grid (before scaling).
+    int32_t OffsetX() const { return offsetX_; }
+    int32_t OffsetY() const { return offsetY_; }
+
+private:
+    const ImageSettings* settings_;
+    uint32_t options_;
+    double scale_;
+    bool bayer_;
+    std::vector<StackFrame> frames_;
+    ImageAccumulator accumulator_;
+    int32_t next_ = 0;
+    int32_t discarded_ = 0;
+    int32_t offsetX_ = 0;
+    int32_t offsetY_ = 0;
+    std::string error_;
+};
+
+// Whether a stack with these options and scale goes through the adding road:
+// a scale other than 1, Bayer data, Bayer drizzle, weighting by alpha or the
+// sum over every frame's place, without
+// sigma clipping or deviation limits (which combine values pixel by pixel).
+bool StackNeedsAccumulator(uint32_t options, double scale, bool bayer);

@@ -1,0 +1,22 @@
+// "Bilder kombinieren:": the limits and the brightness ratio with which the
+// stacked sum and the master are mixed at the end of a stack that combines them.
+#pragma once
+
+class BitmapView;
+class ImageAccumulator;
+
+enum : int {
+    kStackMixDialog = 18750,
+    kStackMixLow = 18752,
+    kStackMixHigh = 18753,
+    kStackMixRatio = 18754,
+    kStackMixTestImage = 18755,
+    kStackMixOk = 18759,
+    kStackMixAuto = 18760,
+};
+
+// Runs the dialog over the view's list values: OK mixes the master into the sums
+// (both normalised), "Automatisch bestimmen" estimates the ratio and opens the
+// dialog again, limits out of order are refused with their message. False when
+// cancelled. The limits are stored in the list after OK and after the estimate.
+bool RunStackMixDialog(BitmapView& view, ImageAccumulator& sums, const ImageAccumulator& master);

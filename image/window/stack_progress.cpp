@@ -1,0 +1,118 @@
+#include "image/window/stack_progress.h"
+
+#include "core/arrays/arry.h"
+#include "image/io/image_file_iter.h"
+#include "image/stack/image_list.h"
+#include "image/stack/stack_driver.h"
+#include "image/window/bitmap_frame.h"
+#include "image/window/bitmap_view.h"
+#include "image/window/stack_command.h"
+#include "image/window/stack_mix_dialog.h"
+#include "platform/qt/app.h"
+#include "uikit/dialogs/message_boxes.h"
+#include "uikit/dialogs/progress_dialog.h"
+
+#include <cstdio>
+
+class StackProgressDialog : public ProgressDialog {
+public:
+    StackProgressDialog(BitmapView& source, std::unique_ptr<StackDriver> driver,
+                        const StackDescriptionInput& description, double offset, double gain,
+                        Arry* master)
+        : ProgressDialog(&source, 0, "Bildaddition wird ausgeführt:"), source_(source),
+          driver_(std::move(driver)), description_(description), offset_(offset), gain_(gain) {
+        if (master) master_.Swap(*master);
+        SetFormat();
+    }
+
+    int Step() override {
+        if (driver_->AtEnd()) return kStepDone;
+        const int32_t discardedBefore = driver_->Discarded();
+        if (driver_->AddNext() < 0) {
+            // The driver stays on the frame: continuing reads it again.
+            FileErrorBox(this, driver_->Path(driver_->Current()).c_str(), driver_->Error().c_str(),
+                         nullptr, 0);
+            return kStepPause;
+        }
+        if (driver_->Discarded() != discardedBefore) SetFormat();
+        return driver_->AtEnd() ? kStepDone : driver_->Current();
+    }
+
+    void Destroy(int retValue) override {
+        ProgressDialog::Destroy(retValue);
+        if (ended_) return;
+        ended_ = true;
+        if (win::Window* frame = source_.Frame()) frame->EnableWindow(true);
+        if (retValue == win::IDOK) Finish();
+        win::App::Instance().Condemn(this);
+    }
+
+private:
+    void SetFormat() {
+        char text[128];
+        const int32_t n = driver_->Frames();
+        if (driver_->Discarded() == 0)
+            std::snprintf(text, sizeof text, "%%d von %d Bildern verarbeitet", n);
+        else
+            std::snprintf(text, sizeof text, "%%d von %d Bildern aufaddiert, %d Bilder verworfen",
+                          n, driver_->Discarded());
+        format_ = text;
+        SetRangeText(format_.c_str(), 0, n);
+    }
+
+    // The sum, normalised (and mixed with the master), into a new image window;
+    // nothing when no frame was added or the mixing was cancelled.
+    void Finish() {
+        if (driver_->Added() == 0) {
+            source_.ShowImageError("Das Bild enthält keine Daten!");
+            return;
+        }
+        StackDescriptionInput in = description_;
+        in.added = driver_->Added();
+        if (master_.NumDims() == 2) {
+            ImageAccumulator& sums = driver_->Accumulator();
+            sums.Normalise(offset_, gain_);
+            ImageAccumulator master;
+            master.InitCopy(sums);
+            ImageFileIter reader(master_);
+            if (!master.AddFrame(reader, GetNeutralImageListEntry())) {
+                source_.ShowImageError("Bildaddition abgebrochen: Nicht genug Speicher verfügbar!");
+                return;
+            }
+            master.Normalise(0, gain_);
+            if (!RunStackMixDialog(source_, sums, master)) return;
+            const ImageList& list = source_.List();
+            in.mix = true;
+            in.mixLow = list.mixLimitLow / 256.0;
+            in.mixHigh = list.mixLimitHigh / 256.0;
+            in.mixWeight = list.mixWeight;
+        }
+        Arry sum;
+        driver_->Result(offset_, gain_, sum);
+        OpenStackResult(source_, sum, StackDescription(in) + "\r\n");
+    }
+
+    BitmapView& source_;
+    std::unique_ptr<StackDriver> driver_;
+    StackDescriptionInput description_;
+    Arry master_;
+    std::string format_;
+    double offset_;
+    double gain_;
+    bool ended_ = false;
+};
+
+StackProgressDialog* StartStackJob(BitmapView& source, std::unique_ptr<StackDriver> driver,
+                                   const StackDescriptionInput& description, double offset,
+                                   double gain, Arry* master) {
+    auto* dialog =
+        new StackProgressDialog(source, std::move(driver), description, offset, gain, master);
+    dialog->SetDeleteOnClose(true);
+    if (!dialog->Create()) {
+        delete dialog;
+        return nullptr;
+    }
+    if (win::Window* frame = source.Frame()) frame->EnableWindow(false);
+    dialog->ShowWindow(win::SW_SHOW);
+    return dialog;
+}
