@@ -1,5 +1,8 @@
 #include "image/window/bitmap_frame.h"
 
+#include <algorithm>
+#include <memory>
+
 #include "image/window/bitmap_view.h"
 #include "image/window/image_commands.h"
 #include "image/window/image_file_open.h"
@@ -87,10 +90,12 @@ void BitmapFrame::CmMenuType() {
 }
 
 void BitmapFrame::ApplyMenuType() {
-    // The file and edit pop-ups take the file and edit groups; the processing,
-    // capture (full menu only) and view pop-ups the container group.
-    SetMenuDescr(win::MenuDescr::Load(menuType_ == 1 ? kImageMenuReduced : kImageMenuFull,
-                                      std::array<int, 6>{1, 1, menuType_ == 1 ? 2 : 3, 0, 0, 0}));
+    // The file and edit pop-ups take the file and edit groups; every pop-up after
+    // them (list, processing, capture, script, view) the container group.
+    const int id = menuType_ == 1 ? kImageMenuReduced : kImageMenuFull;
+    const std::unique_ptr<win::Menu> menu = win::Menu::Load(id);
+    const int popups = menu ? int(menu->Items().size()) : 0;
+    SetMenuDescr(win::MenuDescr::Load(id, std::array<int, 6>{1, 1, std::max(popups - 2, 0), 0, 0, 0}));
     SetAccelTable(kImageAccelerators);
 }
 

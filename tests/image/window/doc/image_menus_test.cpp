@@ -423,6 +423,8 @@ TEST_F(ImageMenusTest, ListDialogMarksAndRemovesEntries) {
     EXPECT_TRUE(list.Entry(2)->IsMarked());
     EXPECT_EQ(list.master, 0);
     EXPECT_TRUE(view.IsModified());
+}
+
 // The raw data of a mosaic saved as FITS: one plane, the window's matrix named
 // in the header, the text marking the Bayer image.
 TEST_F(ImageMenusTest, RawDataOfAMosaicAreSavedWithTheirMatrix) {
