@@ -13,6 +13,7 @@
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/master_files.h"
+#include "image/window/master_finishing.h"
 #include "image/window/master_options.h"
 #include "platform/qt/message_box.h"
 #include "shell/client/velquo.h"
@@ -147,6 +148,9 @@ bool BitmapView::ComputeMaster(int32_t kind, const std::vector<std::string>& pat
         ImageAccumulator sums;
         // Mosaics are summed as one channel, colour images as three.
         sums.lastChannel = (Settings().format & 0x10) ? 0 : 2;
+        std::string suffix;
+        if (kind == kComputeDark) PrepareDarkCut(*this, sums, options, suffix);
+        if (kind == kComputeFlat) PrepareFlatChannels(sums, options);
         std::string firstName;
         if (paths.empty()) {
             Arry image;
@@ -188,7 +192,6 @@ bool BitmapView::ComputeMaster(int32_t kind, const std::vector<std::string>& pat
             progress.Destroy(win::IDOK);
         }
         if (sums.frames == 0) return false;
-        std::string suffix;
         if (kind == kComputeHotPixels) {
             const MasterFrame& dark = *GetMaster(kMasterDark);
             Arry target;
@@ -235,6 +238,9 @@ bool BitmapView::ComputeMaster(int32_t kind, const std::vector<std::string>& pat
                 if (const char* error = sums.SubtractDark(dark.image, int32_t(sums.frames)))
                     ShowImageError(error);
             }
+            if (!FinishFlatSums(*this, sums, options, suffix)) return false;
+        } else {
+            FinishDarkSums(*this, sums, options, suffix);
         }
         // A negative weight of the old master as large as the new frames would
         // leave no weight at all.

@@ -27,11 +27,8 @@ constexpr uint32_t kDarkBoxMask = 0x1FF;
 constexpr uint32_t kHotBoxMask = 0x3FF;
 constexpr int kFlatMatrixGroup = 18913;
 
-// Flat flag bits.
-constexpr uint32_t kFlatRed = 0x1, kFlatGreen = 0x2, kFlatBlue = 0x4;
-constexpr uint32_t kFlatDebayer = 0x10, kFlatMonochrome = 0x20, kFlatMedian = 0x40,
-                   kFlatMean = 0x80, kFlatRemovePixels = 0x100, kFlatOnlySelected = 0x400,
-                   kFlatRadial = 0x2000, kFlatBadPixels = 0x20000;
+// Flat flag bits of boxes the computation does not read.
+constexpr uint32_t kFlatOnlySelected = 0x400, kFlatBadPixels = 0x20000;
 // Boxes for RAW reading options (enabled only for camera RAW sources, which the
 // computation does not read with their own options yet).
 constexpr uint32_t kFlatRawBits = 0x800 | 0x1000 | 0x4000;
@@ -225,6 +222,9 @@ bool RunMasterOptions(BitmapView& view, int32_t kind, bool singleImage, double s
         v.flatFlags = spec.flagWord;
         v.flatMatrix = spec.radioValue;
         out.weight = weight;
+        out.flags = spec.flagWord & enabled;
+        // The selection shows the matrix as seen from the top row.
+        if (mosaic) out.phase = (spec.radioValue ^ view.BayerMatrixIndex(0)) & 3;
         out.subtractDark = validDark && (spec.flagWord & enabled & kFlatDarkSubtraction);
         return true;
     }
@@ -252,6 +252,8 @@ bool RunMasterOptions(BitmapView& view, int32_t kind, bool singleImage, double s
         v.darkFlags = spec.flagWord;
         view.Settings().tempCoeff = int16_t(std::lround(std::floor(v.darkDoubling * 256)));
         out.weight = weight;
+        out.flags = spec.flagWord & enabled;
+        if (mosaic) out.phase = (settings.format & kFormatMatrixMask) >> kFormatMatrixShift;
         return true;
     }
 

@@ -1,0 +1,278 @@
+// The finishing options of the master dialogs reach the computation: bright
+// pixels cut from darks and the gaps closed, flat pixels beyond the limits
+// filled, monochrome flats, equalised Bayer flats kept as mosaics, median
+// filtering and polynomial smoothing; each step is named in the master's name.
+#include "../../../shell/shell_fixture.h"
+#include "core/arrays/arry.h"
+#include "image/calib/image_array_ops.h"
+#include "image/calib/image_settings.h"
+#include "image/calib/pixel_formats.h"
+#include "image/io/fits_file.h"
+#include "image/io/image_file_iter.h"
+#include "image/window/bitmap_frame.h"
+#include "image/window/bitmap_view.h"
+#include "image/window/master_commands.h"
+#include "image/window/master_options.h"
+#include "platform/qt/dialog.h"
+#include "platform/qt/file_dialog.h"
+#include "platform/testing/test_driver.h"
+#include "shell/client/client_commands.h"
+#include "uikit/dialogs/uikit_resources.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using win::TestDriver;
+
+constexpr int32_t kW = 40;
+constexpr int32_t kH = 31; // odd: the Bayer phase is the same either way up
+constexpr int32_t kFrames = 10;
+
+bool ReadFrame(const std::string& path, Arry& out) {
+    ImageFileIter reader(nullptr, nullptr);
+    if (!reader.Load(path.c_str(), 0, true, 1)) return false;
+    const Arry* a = reader.GetArray();
+    if (!a) return false;
+    out.Copy(*a, 0);
+    return true;
+}
+
+uint16_t Red(const Arry& a, int32_t x, int32_t y) {
+    return PixelAt(const_cast<Arry&>(a), x, y)->r;
+}
+
+class MasterFinishingTest : public ShellTest {
+protected:
+    void SetUp() override {
+        RegisterUikitResources();
+        ShellTest::SetUp();
+        RegisterImageWindows();
+        ResetMasterOptions();
+        folder = fs::temp_directory_path() / ("velquo_finishing_" + std::to_string(::getpid()));
+        fs::create_directories(folder);
+    }
+    void TearDown() override {
+        win::SetFileDialogHook(nullptr);
+        SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
+        ImageWindowHookTable() = ImageWindowHooks{};
+        ShellTest::TearDown();
+        fs::remove_all(folder);
+    }
+    // Writes grey frames value(k, x, y) and returns their paths.
+    template <typename F> std::vector<std::string> WriteFrames(const std::string& stem, F value) {
+        std::vector<std::string> paths;
+        for (int32_t k = 0; k < kFrames; ++k) {
+            Arry a;
+            MakePixelArray(a, kW, kH);
+            for (int32_t y = 0; y < kH; ++y)
+                for (int32_t x = 0; x < kW; ++x) {
+                    const auto v = uint16_t(value(k, x, y));
+                    *PixelAt(a, x, y) = MakeRGB16(v, v, v);
+                }
+            const std::string path = (folder / (stem + std::to_string(k) + ".fits")).string();
+            EXPECT_EQ(WriteFitsImage(path, a, false, 0x0001, nullptr, FitsWriteOptions{}),
+                      nullptr);
+            paths.push_back(path);
+        }
+        return paths;
+    }
+    void ChooseFiles(const std::vector<std::string>& names) {
+        win::SetFileDialogHook([names](const win::FileDialogRequest&) {
+            win::FileDialogResult result;
+            result.accepted = true;
+            result.names = names;
+            return std::optional<win::FileDialogResult>(result);
+        });
+    }
+    BitmapView* OpenWindow(const Arry& image) {
+        BitmapFrame* f = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
+        QApplication::processEvents();
+        if (!f || !f->View()) return nullptr;
+        f->View()->SetLocalImage(image);
+        return f->View();
+    }
+    BitmapView* OpenGreyWindow() {
+        Arry a;
+        MakePixelArray(a, kW, kH);
+        return OpenWindow(a);
+    }
+    std::vector<Arry> ReadAll(const std::vector<std::string>& paths) {
+        std::vector<Arry> frames(paths.size());
+        for (size_t k = 0; k < paths.size(); ++k)
+            EXPECT_TRUE(ReadFrame(paths[k], frames[k]));
+        return frames;
+    }
+
+    fs::path folder;
+    TestDriver driver;
+};
+
+TEST_F(MasterFinishingTest, DarkCutRemovesBrightPixelsAndClosesTheGapsItLeaves) {
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int32_t> noise(0, 40);
+    std::vector<int32_t> table(size_t(kFrames) * kW * kH);
+    for (int32_t& v : table)
+        v = 500 + noise(rng);
+    // A star in frame 3 and a pixel saturated in every frame.
+    table[(size_t(3) * kH + 10) * kW + 12] = 20000;
+    for (int32_t k = 0; k < kFrames; ++k)
+        table[(size_t(k) * kH + 20) * kW + 25] = 30000;
+    const auto darks =
+        WriteFrames("dark", [&](int32_t k, int32_t x, int32_t y) {
+            return table[(size_t(k) * kH + y) * kW + x];
+        });
+    BitmapView* view = OpenGreyWindow();
+    ASSERT_NE(view, nullptr);
+    ChooseFiles(darks);
+    driver.OnNextModal([](win::Window& w) {
+        EXPECT_EQ(w.GetWindowText(), "Master-Dark erzeugen");
+        TestDriver::Click(w, 18933);           // cut bright pixels
+        TestDriver::TypeText(w, 18921, "20");  // red limit: 5120
+        TestDriver::TypeText(w, 18922, "20");
+        TestDriver::TypeText(w, 18923, "20");
+        TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    view->Send(win::WM_COMMAND, CM_BV_DARKSELECT, 0);
+    const MasterFrame& dark = *view->GetMaster(kMasterDark);
+    ASSERT_FALSE(dark.IsEmpty());
+    EXPECT_EQ(std::string(dark.name.Text()),
+              "dark0.fits, Stack(10) Limits 20,20,20, 1 Pixel interpoliert");
+    // Every pixel: the mean of the frames in which it stays within the limit;
+    // the pixel no frame kept lies among its neighbours.
+    const std::vector<Arry> frames = ReadAll(darks);
+    int32_t wrong = 0, gaps = 0;
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            int64_t sum = 0, n = 0;
+            for (const Arry& f : frames)
+                if (Red(f, x, y) <= 5120) {
+                    sum += Red(f, x, y);
+                    ++n;
+                }
+            if (n == 0) {
+                ++gaps;
+                EXPECT_GE(Red(dark.image, x, y), 500);
+                EXPECT_LE(Red(dark.image, x, y), 540);
+                continue;
+            }
+            if (Red(dark.image, x, y) != sum / n) ++wrong;
+        }
+    EXPECT_EQ(gaps, 1);
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(MasterFinishingTest, FlatFiltersAndPolynomialSmoothingReachTheMaster) {
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int32_t> noise(-150, 150);
+    const auto surface = [](int32_t x, int32_t y) {
+        const double dx = x - 19.0, dy = y - 15.0;
+        return 30000.0 - 9.0 * (dx * dx + dy * dy);
+    };
+    const auto flats = WriteFrames("flat", [&](int32_t, int32_t x, int32_t y) {
+        // A dead pixel in every frame.
+        return x == 7 && y == 9 ? 0 : int32_t(surface(x, y)) + noise(rng);
+    });
+    BitmapView* view = OpenGreyWindow();
+    ASSERT_NE(view, nullptr);
+    ChooseFiles(flats);
+    driver.OnNextModal([](win::Window& w) {
+        TestDriver::Click(w, 18901);          // remove pixels darker than 10
+        TestDriver::Click(w, 18899);          // median filter
+        TestDriver::TypeText(w, 18881, "1");  // radius 1
+        TestDriver::TypeText(w, 18888, "2");  // polynomial order 2
+        TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    view->Send(win::WM_COMMAND, CM_BV_FLATSELECT, 0);
+    const MasterFrame& flat = *view->GetMaster(kMasterFlat);
+    ASSERT_FALSE(flat.IsEmpty());
+    EXPECT_EQ(std::string(flat.name.Text()),
+              "flat0.fits, Stack(10), Low-Cut 10: 1 Median r=1Poly(2)");
+    // The smooth surface, without the dead pixel and within the noise's mean.
+    double worst = 0;
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            const double s = std::max(surface(x, y), surface(x, kH - 1 - y));
+            const double t = std::min(surface(x, y), surface(x, kH - 1 - y));
+            const double v = Red(flat.image, x, y);
+            worst = std::max(worst, std::max(v - s, t - v));
+            EXPECT_EQ(PixelAt(const_cast<Arry&>(flat.image), x, y)->g, v);
+        }
+    EXPECT_LT(worst, 60.0);
+}
+
+TEST_F(MasterFinishingTest, MonochromeFlatOfTheImageOnDisplayMergesTheChosenChannels) {
+    Arry image;
+    MakePixelArray(image, kW, kH);
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            const auto g = uint16_t(10000 + 50 * x + 30 * y);
+            *PixelAt(image, x, y) = MakeRGB16(uint16_t(2 * g), g, 999);
+        }
+    BitmapView* view = OpenWindow(image);
+    ASSERT_NE(view, nullptr);
+    driver.AnswerNextBox(win::IDNO); // not taken over as it is
+    driver.OnNextModal([](win::Window& w) {
+        TestDriver::Click(w, 18898); // monochrome from red and green
+        TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    view->Send(win::WM_COMMAND, CM_BV_FLATFROMLIST, 0);
+    const MasterFrame& flat = *view->GetMaster(kMasterFlat);
+    ASSERT_FALSE(flat.IsEmpty());
+    // Equalised, green × 2 (its mean is half the red one), then merged.
+    const std::string name = flat.name.Text();
+    EXPECT_NE(name.find(", G * 2 Monochrom(RG)"), std::string::npos) << name;
+    int32_t wrong = 0;
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            const dRGB16 p = *PixelAt(const_cast<Arry&>(flat.image), x, y);
+            const uint16_t g = PixelAt(image, x, y)->g;
+            if (p.r != 2 * g || p.g != p.r || p.b != p.r) ++wrong;
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(MasterFinishingTest, BayerFlatKeptAsMosaicIsEqualisedPerColour) {
+    const int32_t code = 2;
+    const BayerPhase phase = BayerPhase::FromCode(code);
+    const auto flats = WriteFrames("bayer", [&](int32_t, int32_t x, int32_t y) {
+        const int32_t c = phase.ColourAt(x, y);
+        return c == kBayerRed ? 8000 : c == kBayerGreen ? 4000 : 2000;
+    });
+    BitmapView* view = OpenGreyWindow();
+    ASSERT_NE(view, nullptr);
+    ImageSettings& settings = view->Settings();
+    settings.format = uint16_t((settings.format & ~kFormatMatrixMask) | kFormatBayer |
+                               (code << kFormatMatrixShift));
+    settings.procFlags &= ~kProcDebayer;
+    ChooseFiles(flats);
+    bool debayerEnabled = false;
+    driver.OnNextModal([&](win::Window& w) {
+        debayerEnabled = w.ChildWithId(18897) && w.ChildWithId(18897)->IsWindowEnabled();
+        EXPECT_NE(static_cast<win::Dialog&>(w).IsDlgButtonChecked(18897), win::BST_CHECKED);
+        TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    view->Send(win::WM_COMMAND, CM_BV_FLATSELECT, 0);
+    EXPECT_TRUE(debayerEnabled);
+    const MasterFrame& flat = *view->GetMaster(kMasterFlat);
+    ASSERT_FALSE(flat.IsEmpty());
+    const std::string matrix = kBayerMatrixNames[view->BayerMatrixIndex(settings.format)];
+    EXPECT_EQ(std::string(flat.name.Text()), "bayer0.fits, Stack(10) " + matrix + ", G * 2, B * 4");
+    int32_t wrong = 0;
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x)
+            if (Red(flat.image, x, y) != 8000) ++wrong;
+    EXPECT_EQ(wrong, 0);
+}
+
+} // namespace
