@@ -107,9 +107,10 @@ int32_t InterpolateRgbPixels(FillPixelList& list, Arry& image, int32_t flags,
 
 const char* FillWarningText(uint32_t unfilled, char* buffer, int32_t size) {
     if (unfilled == 1)
-        std::snprintf(buffer, size_t(size), "Achtung: Ein Pixel konnte nicht rekonstruiert werden!");
-    else
         std::snprintf(buffer, size_t(size),
-                      "Achtung: %u Pixel konnten nicht rekonstruiert werden!", unfilled);
+                      "Achtung: Ein Pixel konnte nicht rekonstruiert werden!");
+    else
+        std::snprintf(buffer, size_t(size), "Achtung: %u Pixel konnten nicht rekonstruiert werden!",
+                      unfilled);
     return buffer;
 }

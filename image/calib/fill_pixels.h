@@ -95,8 +95,7 @@ int32_t InterpolatePixelsPass(FillPixelList& list, Filler& filler, int32_t flags
         failed = 0;
         fill_detail::BeginPass(progress, pass, count);
         for (int32_t i = 0; i < count; ++i) {
-            if (i > 0 && i % 1000 == 0 && !fill_detail::Tick(progress))
-                return count - i + failed;
+            if (i > 0 && i % 1000 == 0 && !fill_detail::Tick(progress)) return count - i + failed;
             const FillPixel entry = list.entries[size_t(i)];
             list.next = i + 1;
             list.currentRow = entry.y;

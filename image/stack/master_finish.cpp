@@ -33,7 +33,8 @@ const char* const kDarkHalfSizeText = "Die Dunkelbildgröße passt nicht zur Bil
 const char* const kPolyFailed = "Der Polynomfit konnte nicht durchgeführt werden!";
 const char* const kTileFitFailed =
     "Ein Polynomfit in einem Abschnitt konnte nicht durchgeführt werden!";
-const char* const kInnerTileTooSmall = "Die innere Kachelgröße muss die Polynomordnung übertreffen!";
+const char* const kInnerTileTooSmall =
+    "Die innere Kachelgröße muss die Polynomordnung übertreffen!";
 constexpr double kWordMax = 4294967295.0;
 
 // The site colour of a mosaic of phase p (0 red, 1 green, 2 blue).
@@ -275,7 +276,7 @@ void ImageAccumulator::DemosaicSums(int32_t p) {
             uint32_t* w = Words(sums[size_t(y) * width + x]);
             const int32_t own = SiteColour(x, y, p);
             for (int32_t k = 0; k < 3; ++k)
-                w[k] = k == own ? samples[size_t(y) * width + x]
+                w[k] = k == own    ? samples[size_t(y) * width + x]
                        : number[k] ? uint32_t(total[k] / number[k])
                                    : 0;
         }
@@ -396,8 +397,8 @@ int32_t ImageAccumulator::InterpolateSumPixels(FillPixelList& list, int32_t p, i
     return InterpolatePixelsPass(list, filler, flags & 0xF, progress);
 }
 
-const char* ImageAccumulator::FitMasterPolynomials(int32_t mask, int32_t n, int32_t b,
-                                                   bool radial, ProgressInfo* progress) {
+const char* ImageAccumulator::FitMasterPolynomials(int32_t mask, int32_t n, int32_t b, bool radial,
+                                                   ProgressInfo* progress) {
     if (sums.empty() || n <= 0) return nullptr;
     DivideByCounts();
     const int32_t W = width, H = height;
@@ -476,8 +477,7 @@ const char* ImageAccumulator::FitMasterPolynomials(int32_t mask, int32_t n, int3
             const DoubleGrid v(z);
             for (int32_t y = 0; y < ay.length; ++y)
                 for (int32_t x = 0; x < ax.length; ++x)
-                    v(x, y) =
-                        Words(sums[size_t(ay.start + y) * W + ax.start + x])[c];
+                    v(x, y) = Words(sums[size_t(ay.start + y) * W + ax.start + x])[c];
             std::vector<double> coeffs(size_t(k), 0.0);
             try {
                 PolyFit2DCoeffsInto(X, Y, z, n, coeffs.data());

@@ -228,6 +228,9 @@ double ImageAccumulator::StoreMaster(Arry& target, double W) {
     if (W != 0 && t.Attach(target) && t.w == width && t.h == height) {
         const double T = F + W;
         if (T == 0) return 0.0;
+        // The old master may share its pixels with the image it was taken from.
+        target.MakeUnique();
+        t.Attach(target);
         // Each pixel weighs as many frames as were accepted for it, against the
         // old master's weight W; normalised sums are means of those frames.
         ParallelLines(height, kMinRowsPerBand, [&](int64_t y0, int64_t y1) {

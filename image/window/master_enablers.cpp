@@ -5,6 +5,7 @@
 // its target master.
 #include "image/window/bitmap_view.h"
 #include "image/window/master_commands.h"
+#include "image/window/master_decode.h"
 #include "image/window/master_files.h"
 #include "image/window/master_frame.h"
 
@@ -30,6 +31,11 @@ void BitmapView::CeMasterCommand(win::CommandEnabler& ce) {
         ce.Enable(displayed);
         break;
     case CM_BV_DARKSELECTADD:
+    case CM_BV_DECODEDARK_REDUCED:
+    case CM_BV_DECODEDARK_BILINEAR:
+    case CM_BV_DECODEDARK_VNG:
+    case CM_BV_DECODEDARK_PPG:
+    case CM_BV_DECODEDARK_AHD:
     case CM_BV_SAVEDARK:
     case CM_BV_DARKWEIGHT:
     case CM_BV_DARKTEXT:

@@ -39,8 +39,8 @@ int32_t FlatMonoCount(const MasterRunOptions& o) {
 }
 
 // Fills the listed pixels under a progress window; the number left unfilled.
-int32_t FillUnderProgress(BitmapView& view, ImageAccumulator& sums, FillPixelList& list,
-                          int32_t p, int32_t flags, const char* caption) {
+int32_t FillUnderProgress(BitmapView& view, ImageAccumulator& sums, FillPixelList& list, int32_t p,
+                          int32_t flags, const char* caption) {
     SimpleProgressDialog progress(&view, 0, caption);
     const int32_t left = sums.InterpolateSumPixels(list, p, flags, &progress);
     progress.Destroy(1);
@@ -204,14 +204,13 @@ bool FinishFlatSums(BitmapView& view, ImageAccumulator& sums, const MasterRunOpt
         if (v.flatTileWidth > 0) Append(suffix, ", b=%d", v.flatTileWidth);
         suffix += ")";
         SimpleProgressDialog progress(&view, 0, "Polynom anpassen");
-        const char* message =
-            sums.FitMasterPolynomials(mask, v.flatPolyOrder, v.flatTileWidth,
-                                      (o.flags & kFlatRadial) != 0, &progress);
+        const char* message = sums.FitMasterPolynomials(mask, v.flatPolyOrder, v.flatTileWidth,
+                                                        (o.flags & kFlatRadial) != 0, &progress);
         progress.Destroy(1);
         if (message && !*message) return false;
         if (message) {
-            win::ShowMessageBox(&view, message, "Flat-Berechnung:",
-                                win::MB_OK | win::MB_ICONEXCLAMATION);
+            win::ShowMessageBox(&view, message,
+                                "Flat-Berechnung:", win::MB_OK | win::MB_ICONEXCLAMATION);
             suffix += " - FEHLERHAFT";
         }
     }

@@ -56,7 +56,7 @@ TEST(MasterFinishTest, TheMeanCutRejectsPixelsAgainstTheReferenceDark) {
         l = 800;
     Arry dark = Flat(3, 3, 400);
     acc.referenceDark = &dark;
-    Arry frame = Flat(3, 3, 1000); // 600 above the dark: accepted
+    Arry frame = Flat(3, 3, 1000);                       // 600 above the dark: accepted
     *PixelAt(frame, 1, 1) = MakeRGB16(1300, 1300, 1300); // 900 in each channel
     *PixelAt(frame, 2, 1) = MakeRGB16(1300, 1300, 1000); // one channel stays below
     ASSERT_EQ(acc.AddMasterFrame(frame), nullptr);

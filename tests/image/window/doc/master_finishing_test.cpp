@@ -4,6 +4,7 @@
 // filtering and polynomial smoothing; each step is named in the master's name.
 #include "../../../shell/shell_fixture.h"
 #include "core/arrays/arry.h"
+#include "image/calib/demosaic.h"
 #include "image/calib/image_array_ops.h"
 #include "image/calib/image_settings.h"
 #include "image/calib/pixel_formats.h"
@@ -12,18 +13,25 @@
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/master_commands.h"
+#include "image/window/master_decode.h"
 #include "image/window/master_options.h"
 #include "platform/qt/dialog.h"
 #include "platform/qt/file_dialog.h"
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_commands.h"
+#include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/uikit_resources.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -81,8 +89,7 @@ protected:
                     *PixelAt(a, x, y) = MakeRGB16(v, v, v);
                 }
             const std::string path = (folder / (stem + std::to_string(k) + ".fits")).string();
-            EXPECT_EQ(WriteFitsImage(path, a, false, 0x0001, nullptr, FitsWriteOptions{}),
-                      nullptr);
+            EXPECT_EQ(WriteFitsImage(path, a, false, 0x0001, nullptr, FitsWriteOptions{}), nullptr);
             paths.push_back(path);
         }
         return paths;
@@ -114,6 +121,31 @@ protected:
         return frames;
     }
 
+    // Chooses the item of the window's menu bar as a person does: its pop-ups
+    // open, then the entry is triggered. False when it is missing or disabled.
+    bool Choose(int id) {
+        std::function<QAction*(QMenu*)> find = [&](QMenu* menu) -> QAction* {
+            Q_EMIT menu->aboutToShow();
+            for (QAction* a : menu->actions()) {
+                if (a->menu()) {
+                    if (QAction* found = find(a->menu())) return found;
+                } else if (a->data().toInt() == id) {
+                    return a;
+                }
+            }
+            return nullptr;
+        };
+        for (QAction* top : frame->MainWindow()->menuBar()->actions())
+            if (top->menu())
+                if (QAction* a = find(top->menu())) {
+                    if (!a->isEnabled()) return false;
+                    a->trigger();
+                    QApplication::processEvents();
+                    return true;
+                }
+        return false;
+    }
+
     fs::path folder;
     TestDriver driver;
 };
@@ -128,17 +160,16 @@ TEST_F(MasterFinishingTest, DarkCutRemovesBrightPixelsAndClosesTheGapsItLeaves) 
     table[(size_t(3) * kH + 10) * kW + 12] = 20000;
     for (int32_t k = 0; k < kFrames; ++k)
         table[(size_t(k) * kH + 20) * kW + 25] = 30000;
-    const auto darks =
-        WriteFrames("dark", [&](int32_t k, int32_t x, int32_t y) {
-            return table[(size_t(k) * kH + y) * kW + x];
-        });
+    const auto darks = WriteFrames("dark", [&](int32_t k, int32_t x, int32_t y) {
+        return table[(size_t(k) * kH + y) * kW + x];
+    });
     BitmapView* view = OpenGreyWindow();
     ASSERT_NE(view, nullptr);
     ChooseFiles(darks);
     driver.OnNextModal([](win::Window& w) {
         EXPECT_EQ(w.GetWindowText(), "Master-Dark erzeugen");
-        TestDriver::Click(w, 18933);           // cut bright pixels
-        TestDriver::TypeText(w, 18921, "20");  // red limit: 5120
+        TestDriver::Click(w, 18933);          // cut bright pixels
+        TestDriver::TypeText(w, 18921, "20"); // red limit: 5120
         TestDriver::TypeText(w, 18922, "20");
         TestDriver::TypeText(w, 18923, "20");
         TestDriver::PressKey(w, Qt::Key_Return);
@@ -187,10 +218,10 @@ TEST_F(MasterFinishingTest, FlatFiltersAndPolynomialSmoothingReachTheMaster) {
     ASSERT_NE(view, nullptr);
     ChooseFiles(flats);
     driver.OnNextModal([](win::Window& w) {
-        TestDriver::Click(w, 18901);          // remove pixels darker than 10
-        TestDriver::Click(w, 18899);          // median filter
-        TestDriver::TypeText(w, 18881, "1");  // radius 1
-        TestDriver::TypeText(w, 18888, "2");  // polynomial order 2
+        TestDriver::Click(w, 18901);         // remove pixels darker than 10
+        TestDriver::Click(w, 18899);         // median filter
+        TestDriver::TypeText(w, 18881, "1"); // radius 1
+        TestDriver::TypeText(w, 18888, "2"); // polynomial order 2
         TestDriver::PressKey(w, Qt::Key_Return);
     });
     view->Send(win::WM_COMMAND, CM_BV_FLATSELECT, 0);
@@ -273,6 +304,82 @@ TEST_F(MasterFinishingTest, BayerFlatKeptAsMosaicIsEqualisedPerColour) {
         for (int32_t x = 0; x < kW; ++x)
             if (Red(flat.image, x, y) != 8000) ++wrong;
     EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(MasterFinishingTest, TheMasterDarkIsDecodedFromItsMenu) {
+    const int32_t code = 2;
+    const BayerPhase phase = BayerPhase::FromCode(code);
+    Arry mosaic;
+    MakePixelArray(mosaic, kW, kH);
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            const int32_t c = phase.ColourAt(x, y);
+            const auto v = uint16_t(300 + 100 * c + 7 * x + 3 * y + (x == 4 && y == 3 ? 5000 : 0));
+            *PixelAt(mosaic, x, y) = MakeRGB16(v, v, v);
+        }
+    BitmapView* view = OpenWindow(mosaic);
+    ASSERT_NE(view, nullptr);
+    // 16-bit RGB data, Bayer matrix as seen from the top (odd height: the code).
+    view->Send(win::WM_COMMAND, CM_BV_FORMAT_RGB16, 0);
+    view->Send(win::WM_COMMAND, CM_BV_MATRIX_0 + code, 0);
+    ASSERT_EQ((view->Settings().format & kFormatMatrixMask) >> kFormatMatrixShift, code);
+    const MasterFrame& dark = *view->GetMaster(kMasterDark);
+    EXPECT_FALSE(Choose(CM_BV_DECODEDARK_BILINEAR)); // no dark yet
+    // The image on display taken over as the master dark.
+    const auto takeOver = [&] {
+        driver.AnswerNextBox(win::IDYES);
+        view->Send(win::WM_COMMAND, CM_BV_DARKFROMLIST, 0);
+        ASSERT_FALSE(dark.IsEmpty());
+    };
+    takeOver();
+    const std::string name = dark.name.Text();
+    const std::string matrix = kBayerMatrixNames[code]; // odd height: as the code says
+    Arry expected;
+    expected.Copy(dark.image, 0);
+    DemosaicBilinear(phase, expected);
+    ASSERT_TRUE(Choose(CM_BV_DECODEDARK_BILINEAR));
+    EXPECT_EQ(std::string(dark.name.Text()), name + ", Debayer, Matrix " + matrix);
+    int32_t wrong = 0;
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            const dRGB16 a = *PixelAt(const_cast<Arry&>(dark.image), x, y);
+            const dRGB16 e = *PixelAt(expected, x, y);
+            if (a.r != e.r || a.g != e.g || a.b != e.b) ++wrong;
+        }
+    EXPECT_EQ(wrong, 0);
+
+    // Reduced by 3 without the brightest value of each colour of a block.
+    takeOver();
+    driver.OnNextModal([](win::Window& w) {
+        EXPECT_EQ(w.GetWindowText(), "Bayer-Darkframe dekodieren");
+        TestDriver::TypeText(w, IDC_INPUT_EDIT, "3");
+        TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    driver.OnNextModal([](win::Window& w) {
+        EXPECT_EQ(w.GetWindowText(), "Bayer-Bild dekodieren");
+        TestDriver::TypeText(w, IDC_INPUT_EDIT, "1");
+        TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    ASSERT_TRUE(Choose(CM_BV_DECODEDARK_REDUCED));
+    EXPECT_EQ(std::string(dark.name.Text()),
+              name + ", [3x3]-Debayer, Max-Filter 1, Matrix " + matrix);
+    ASSERT_EQ(dark.image.DimSize(0), kW / 3);
+    ASSERT_EQ(dark.image.DimSize(1), kH / 3);
+    // Block (1, 1) holds the planted 5000 at (4, 3): without it its colour's
+    // mean is that of the others.
+    for (int32_t c = 0; c < 3; ++c) {
+        std::vector<int32_t> values;
+        for (int32_t y = 3; y < 6; ++y)
+            for (int32_t x = 3; x < 6; ++x)
+                if (phase.ColourAt(x, y) == c) values.push_back(PixelAt(mosaic, x, y)->r);
+        std::sort(values.begin(), values.end());
+        if (values.size() > 1) values.pop_back(); // a single value stays
+        int64_t sum = 0;
+        for (int32_t v : values)
+            sum += v;
+        const int64_t mean = values.empty() ? 0 : sum / int64_t(values.size());
+        EXPECT_EQ(PixelAt(const_cast<Arry&>(dark.image), 1, 1)->Word(c), mean) << c;
+    }
 }
 
 } // namespace
