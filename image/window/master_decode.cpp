@@ -97,8 +97,8 @@ void DecodeBayerMaster(BitmapView& view, int32_t mode) {
     if (std::min(w, h) <= 1) return;
     int32_t b = 1;
     if (mode == -1) {
-        IntInputDialog ask(&view, "Bayer-Darkframe dekodieren", "Verkleinerungsfaktor:",
-                           &g_factor, 2, std::min(w, h), 0);
+        IntInputDialog ask(&view, "Bayer-Darkframe dekodieren", "Verkleinerungsfaktor:", &g_factor,
+                           2, std::min(w, h), 0);
         if (ask.RunModal() != win::IDOK) return;
         b = g_factor;
     } else if (mode == 1) {
