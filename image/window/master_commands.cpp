@@ -12,6 +12,7 @@
 #include "image/stack/image_accumulator.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/crop_command.h"
 #include "image/window/master_decode.h"
 #include "image/window/master_files.h"
 #include "image/window/master_finishing.h"
@@ -78,7 +79,8 @@ void BitmapView::CmMasterCommand(win::UINT id) {
         CmCreateMaster(kComputeFlat, false, true);
         break;
     default:
-        if (!MasterFileCommand(*this, int32_t(id)) && !MasterDecodeCommand(*this, int32_t(id)))
+        if (!MasterFileCommand(*this, int32_t(id)) && !MasterDecodeCommand(*this, int32_t(id)) &&
+            !CropCommand(*this, int32_t(id)))
             BadPixelCommand(*this, int32_t(id));
         break;
     }

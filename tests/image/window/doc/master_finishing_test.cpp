@@ -4,6 +4,7 @@
 // filtering and polynomial smoothing; each step is named in the master's name.
 #include "../../../shell/shell_fixture.h"
 #include "core/arrays/arry.h"
+#include "image/calib/bad_pixel_data.h"
 #include "image/calib/demosaic.h"
 #include "image/calib/image_array_ops.h"
 #include "image/calib/image_settings.h"
@@ -12,6 +13,7 @@
 #include "image/io/image_file_iter.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/crop_command.h"
 #include "image/window/master_commands.h"
 #include "image/window/master_decode.h"
 #include "image/window/master_options.h"
@@ -380,6 +382,92 @@ TEST_F(MasterFinishingTest, TheMasterDarkIsDecodedFromItsMenu) {
         const int64_t mean = values.empty() ? 0 : sum / int64_t(values.size());
         EXPECT_EQ(PixelAt(const_cast<Arry&>(dark.image), 1, 1)->Word(c), mean) << c;
     }
+}
+
+// The crop dialog from the menu: an image not read from a file asks first; with
+// no image list the sizes cannot be checked, so only the minimum-size box lets
+// the dialog close; the crop goes into the bad-pixel data, a clipped crop asks
+// how sections follow, and odd changes flip the Bayer phase bits.
+TEST_F(MasterFinishingTest, TheCropDialogSetsTheCropAndTheBayerPhaseBits) {
+    Arry a;
+    MakePixelArray(a, kW, kH);
+    BitmapView* view = OpenWindow(a);
+    ASSERT_NE(view, nullptr);
+    const uint16_t format = view->Settings().format;
+    driver.AnswerNextBox(win::IDYES); // go on with an image not from a file
+    driver.OnNextModal([](win::Window& w) {
+        EXPECT_EQ(w.GetWindowText(), "Eingangsbilder zuschneiden (Crop):");
+        TestDriver::TypeText(w, 1221, "3"); // left
+        TestDriver::TypeText(w, 1224, "1"); // bottom
+        TestDriver::Click(w, 1235);         // minimum size no longer kept
+        TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    // The width cannot be checked without a list: the dialog opens again.
+    driver.OnNextModal([](win::Window& w) {
+        EXPECT_EQ(static_cast<win::Dialog&>(w).GetDlgItemText(1221), "3");
+        TestDriver::Click(w, 1235);
+        TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    std::string question;
+    driver.OnNextModal([&](win::Window& w) {
+        question = w.GetWindowText();
+        TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    ASSERT_TRUE(Choose(CM_BV_CROPDIALOG));
+    ASSERT_GE(driver.Boxes().size(), 2u);
+    EXPECT_EQ(driver.Boxes()[0].text.rfind("Crop und Badpixel-Korrekturen können nur", 0), 0u);
+    EXPECT_EQ(driver.Boxes()[1].text, "Die resultierende Bildbreite ist kleiner als ein Pixel!");
+    EXPECT_EQ(question, "Ausrichtung und Ausschnitte korrigieren nach Crop-Änderung:");
+    BadPixelCrop crop{};
+    ASSERT_TRUE(BadPixelData::GetCrop(view->GetMaster(kMasterBadPixel)->image, crop));
+    EXPECT_EQ(crop.left, 3);
+    EXPECT_EQ(crop.right, 0);
+    EXPECT_EQ(crop.top, 0);
+    EXPECT_EQ(crop.bottom, 1);
+    // Three columns and one row off: every phase bit flips.
+    EXPECT_EQ(view->Settings().format ^ format, 0x20 | 0x40 | 0x100);
+
+    // The same crop again changes nothing and asks nothing but the first question.
+    driver.ClearBoxes();
+    driver.AnswerNextBox(win::IDYES);
+    driver.OnNextModal([](win::Window& w) { TestDriver::PressKey(w, Qt::Key_Return); });
+    ASSERT_TRUE(Choose(CM_BV_CROPDIALOG));
+    EXPECT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(view->Settings().format ^ format, 0x20 | 0x40 | 0x100);
+}
+
+TEST_F(MasterFinishingTest, TheActiveSectionBecomesTheCrop) {
+    Arry a;
+    MakePixelArray(a, kW, kH);
+    BitmapView* view = OpenWindow(a);
+    ASSERT_NE(view, nullptr);
+    ImageRect* section = view->UserSection(0);
+    ASSERT_NE(section, nullptr);
+    section->x = AxisRange{4, 20, 1};
+    section->y = AxisRange{2, 25, 1};
+    view->SetActiveSection(section);
+    driver.AnswerNextBox(win::IDYES);
+    driver.OnNextModal([](win::Window& w) {
+        auto& d = static_cast<win::Dialog&>(w);
+        EXPECT_EQ(d.GetDlgItemText(1221), "4");  // left: the section's x
+        EXPECT_EQ(d.GetDlgItemText(1222), "16"); // right: 40 - 20 - 4
+        EXPECT_EQ(d.GetDlgItemText(1223), "4");  // top: 31 - 25 - 2
+        EXPECT_EQ(d.GetDlgItemText(1224), "2");  // bottom: the section's y
+        TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    // Sections move with the crop: the question, then the section at the origin.
+    driver.OnNextModal([](win::Window& w) { TestDriver::PressKey(w, Qt::Key_Return); });
+    ASSERT_TRUE(Choose(CM_BV_CROPFROMSECTION));
+    BadPixelCrop crop{};
+    ASSERT_TRUE(BadPixelData::GetCrop(view->GetMaster(kMasterBadPixel)->image, crop));
+    EXPECT_EQ(crop.left, 4);
+    EXPECT_EQ(crop.right, 16);
+    EXPECT_EQ(crop.top, 4);
+    EXPECT_EQ(crop.bottom, 2);
+    EXPECT_EQ(section->x.start, 0u);
+    EXPECT_EQ(section->y.start, 0u);
+    EXPECT_EQ(section->x.count, 20u);
+    EXPECT_EQ(section->y.count, 25u);
 }
 
 } // namespace
