@@ -98,8 +98,7 @@ bool ChangeCrop(BitmapView& view, const int32_t crop[4]) {
         const int32_t oldW = e->width, oldH = e->height;
         e->width = uint16_t(std::max(1, oldW + dW));
         e->height = uint16_t(std::max(1, oldH + dH));
-        if (!aligned || g_adjustAlignment == 0 || e == master || !HasAlignment(*e) ||
-            e->angle == 0)
+        if (!aligned || g_adjustAlignment == 0 || e == master || !HasAlignment(*e) || e->angle == 0)
             continue;
         // A rotated frame turns about its centre, which moved with the crop.
         const double s = e->scaling, sn = Snap(std::sin(e->angle)), cs = Snap(std::cos(e->angle));

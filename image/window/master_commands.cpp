@@ -176,6 +176,11 @@ bool BitmapView::ComputeMaster(int32_t kind, const std::vector<std::string>& pat
             progress.SetTotalFormat("%%d von %d Bildern addiert", count);
             progress.SetRange(0, count);
             progress.SetPos(0);
+            // The effective temperature: the one at which the dark current is the
+            // mean of the frames' dark currents (doubling every c degrees).
+            const double c = Settings().tempCoeff / 256.0;
+            double T0 = 0, S = 0;
+            int32_t known = 0;
             for (size_t k = 0; k < paths.size(); ++k) {
                 const std::string& path = paths[k];
                 if (!progress.Advance(0)) return false;
@@ -191,7 +196,16 @@ bool BitmapView::ComputeMaster(int32_t kind, const std::vector<std::string>& pat
                     return false;
                 }
                 progress.SetPos(int32_t(sums.frames));
+                if (reader.temperature > kUnknownTemperature && c > 0) {
+                    if (known++ == 0) {
+                        T0 = reader.temperature;
+                        S = 1;
+                    } else {
+                        S += std::exp2((reader.temperature - T0) / c);
+                    }
+                }
             }
+            if (known > 0) options.effectiveTemperature = c * std::log2(S / known) + T0;
             if (!progress.Advance(0)) return false;
             progress.Destroy(win::IDOK);
         }

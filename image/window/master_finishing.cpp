@@ -73,6 +73,12 @@ void FinishDarkSums(BitmapView& view, ImageAccumulator& sums, const MasterRunOpt
                     std::string& suffix) {
     const MasterOptionValues& v = MasterOptions();
     const double F = sums.frames;
+    if (o.effectiveTemperature > -274) {
+        Append(suffix, " Teff=%.1f°C", o.effectiveTemperature);
+        // Stored switched off: the dark's temperature for a later interpolation.
+        view.Settings().darkTemp =
+            int16_t(-std::lround(std::floor((o.effectiveTemperature + 274) * 64)));
+    }
     if ((o.flags & kCutBright) && o.phase >= 0 && v.darkRestorePercent < 100) {
         const double P = v.darkRestorePercent;
         const uint32_t R = uint32_t(std::floor((100 - P) * F * 0.01 + 0.5));

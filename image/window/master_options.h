@@ -61,9 +61,10 @@ struct MasterRunOptions {
     int32_t hotThreshold = 256; // hot-pixel image: 16-bit units
     int32_t hotRadius = 1;
     int32_t hotSaturation = 65536;
-    int32_t hotOptions = 0x14; // ImageAccumulator::DetectHotPixels options
-    uint32_t flags = 0;        // the dialog's effective boxes (checked and enabled)
-    int32_t phase = -1;        // Bayer phase of the computation, -1: no mosaic
+    int32_t hotOptions = 0x14;          // ImageAccumulator::DetectHotPixels options
+    uint32_t flags = 0;                 // the dialog's effective boxes (checked and enabled)
+    int32_t phase = -1;                 // Bayer phase of the computation, -1: no mosaic
+    double effectiveTemperature = -274; // of the frames read, -274: unknown
 };
 
 // Flat flag bits read by the finishing steps.

@@ -34,7 +34,9 @@
 
 #include <cmath>
 #include <functional>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -468,6 +470,48 @@ TEST_F(MasterFinishingTest, TheActiveSectionBecomesTheCrop) {
     EXPECT_EQ(section->y.start, 0u);
     EXPECT_EQ(section->x.count, 20u);
     EXPECT_EQ(section->y.count, 25u);
+}
+
+// Puts a CCD-TEMP card before the END card of a FITS file's first header.
+void AddTemperature(const std::string& path, double celsius) {
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    std::string header(2880, ' ');
+    f.read(header.data(), 2880);
+    for (size_t at = 0; at + 160 <= header.size(); at += 80) {
+        if (header.compare(at, 8, "END     ") != 0) continue;
+        char card[81];
+        std::snprintf(card, sizeof card, "%-8s= %20.3f%-50s", "CCD-TEMP", celsius, "");
+        header.replace(at, 80, card, 80);
+        header.replace(at + 80, 80, std::string("END") + std::string(77, ' '));
+        f.seekp(0);
+        f.write(header.data(), 2880);
+        return;
+    }
+    ADD_FAILURE() << "no room for the card in " << path;
+}
+
+TEST_F(MasterFinishingTest, TheDarkNamesTheEffectiveTemperatureOfItsFrames) {
+    const auto darks = WriteFrames("warm", [](int32_t, int32_t, int32_t) { return 600; });
+    for (int32_t k = 0; k < kFrames; ++k)
+        AddTemperature(darks[size_t(k)], 10.0 + k);
+    BitmapView* view = OpenGreyWindow();
+    ASSERT_NE(view, nullptr);
+    ChooseFiles(darks);
+    driver.OnNextModal([](win::Window& w) {
+        TestDriver::TypeText(w, 18930, "5"); // doubling every 5 °C
+        TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    view->Send(win::WM_COMMAND, CM_BV_DARKSELECT, 0);
+    const MasterFrame& dark = *view->GetMaster(kMasterDark);
+    ASSERT_FALSE(dark.IsEmpty());
+    double S = 0;
+    for (int32_t k = 0; k < kFrames; ++k)
+        S += std::exp2(k / 5.0);
+    const double teff = 5.0 * std::log2(S / kFrames) + 10.0;
+    char expected[80];
+    std::snprintf(expected, sizeof expected, "warm0.fits, Stack(10) Teff=%.1f°C", teff);
+    EXPECT_EQ(std::string(dark.name.Text()), expected);
+    EXPECT_EQ(view->Settings().darkTemp, int16_t(-std::floor((teff + 274) * 64)));
 }
 
 } // namespace
