@@ -292,6 +292,8 @@ bool BitmapView::ComputeMaster(int32_t kind, const std::vector<std::string>& pat
         slot.name.Assign(name.c_str());
         slot.path.Assign(paths.empty() ? nullptr : paths.front().c_str());
         slot.flags &= ~uint32_t(3 | kMasterRaw);
+        // The bad-pixel data filled into the new master at once.
+        if (options.badPixels) InterpolateMasterBadPixels(*this, kind & 7);
         EnableMaster(kind & 7, true);
         Redraw(true);
         MarkModified();

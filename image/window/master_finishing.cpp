@@ -6,6 +6,7 @@
 #include "image/calib/image_settings.h"
 #include "image/calib/pixel_formats.h"
 #include "image/stack/image_accumulator.h"
+#include "image/window/bad_pixel_commands.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/master_frame.h"
 #include "image/window/master_options.h"
@@ -73,6 +74,7 @@ void FinishDarkSums(BitmapView& view, ImageAccumulator& sums, const MasterRunOpt
                     std::string& suffix) {
     const MasterOptionValues& v = MasterOptions();
     const double F = sums.frames;
+    if (o.badPixels) Append(suffix, " BadPix(%d)", ListedBadPixels(view));
     if (o.effectiveTemperature > -274) {
         Append(suffix, " Teff=%.1f°C", o.effectiveTemperature);
         // Stored switched off: the dark's temperature for a later interpolation.
@@ -116,6 +118,7 @@ bool FinishFlatSums(BitmapView& view, ImageAccumulator& sums, const MasterRunOpt
     if (keepMosaic) {
         suffix += std::string(" ") + kBayerMatrixNames[v.flatMatrix & 3];
     }
+    if (o.badPixels) Append(suffix, " BadPix(%d)", ListedBadPixels(view));
 
     // Channel means for the equalisation and the proportional limits.
     double means[3] = {0, 0, 0};

@@ -6,6 +6,7 @@
 
 #include "image/calib/image_settings.h"
 #include "image/window/auto_rows.h"
+#include "image/window/bad_pixel_commands.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/master_commands.h"
 #include "platform/qt/message_box.h"
@@ -181,9 +182,10 @@ bool RunMasterOptions(BitmapView& view, int32_t kind, bool singleImage, double s
     const bool validDark = !view.GetMaster(kMasterDark)->IsEmpty();
     const bool darkOn = (settings.procFlags & kProcDarkSubtraction) != 0;
     double weight = slotHasPixels ? startWeight : 0.0;
+    // The bad-pixel data apply to masters made from files or the image list.
+    const bool badPixelsApply = !singleImage && ListedBadPixels(view) > 0;
     AutoDlgSpec spec{};
     std::vector<AutoItem> rows;
-    (void)singleImage;
 
     if (kind == kComputeFlat) {
         rows.push_back(IntItem(&v.flatMedianRadius, 1, 100, 18881));
@@ -196,7 +198,8 @@ bool RunMasterOptions(BitmapView& view, int32_t kind, bool singleImage, double s
         rows.push_back(IntItem(&v.flatPolyOrder, 0, 16, 18888));
         rows.push_back(IntItem(&v.flatTileWidth, 0, 100000, 18889));
         rows.push_back(DblItem(&v.flatBrightLimit, 0, kLimitMax, 18890));
-        uint32_t enabled = 0x1FBFF & ~(kFlatRawBits | kFlatOnlySelected | kFlatBadPixels);
+        uint32_t enabled = 0x3FBFF & ~(kFlatRawBits | kFlatOnlySelected);
+        if (!badPixelsApply) enabled &= ~kFlatBadPixels;
         if (!mosaic) enabled &= ~kFlatDebayer;
         if (mosaic && (settings.procFlags & kProcDebayer))
             v.flatFlags |= kFlatDebayer;
@@ -223,6 +226,7 @@ bool RunMasterOptions(BitmapView& view, int32_t kind, bool singleImage, double s
         v.flatMatrix = spec.radioValue;
         out.weight = weight;
         out.flags = spec.flagWord & enabled;
+        out.badPixels = (out.flags & kFlatBadPixels) != 0;
         // The selection shows the matrix as seen from the top row.
         if (mosaic) out.phase = (spec.radioValue ^ view.BayerMatrixIndex(0)) & 3;
         out.subtractDark = validDark && (spec.flagWord & enabled & kFlatDarkSubtraction);
@@ -242,7 +246,8 @@ bool RunMasterOptions(BitmapView& view, int32_t kind, bool singleImage, double s
         rows.push_back(DblItem(&v.offset, -1e99, 1e99, 18928, false));
         v.darkDoubling = settings.tempCoeff / 256.0;
         rows.push_back(DblItem(&v.darkDoubling, 0.1, 255.99609375, 18930));
-        uint32_t enabled = 0xFFFF & ~(kDarkRawBits | kDarkOnlySelected | kDarkBadPixels);
+        uint32_t enabled = 0xFFFF & ~(kDarkRawBits | kDarkOnlySelected);
+        if (!badPixelsApply) enabled &= ~kDarkBadPixels;
         if (!validDark) enabled &= ~kDarkLevelRelative;
         spec.checkId = kDarkFirstBox;
         spec.checkMask = kDarkBoxMask;
@@ -253,6 +258,7 @@ bool RunMasterOptions(BitmapView& view, int32_t kind, bool singleImage, double s
         view.Settings().tempCoeff = int16_t(std::lround(std::floor(v.darkDoubling * 256)));
         out.weight = weight;
         out.flags = spec.flagWord & enabled;
+        out.badPixels = (out.flags & kDarkBadPixels) != 0;
         if (mosaic) out.phase = (settings.format & kFormatMatrixMask) >> kFormatMatrixShift;
         return true;
     }

@@ -65,6 +65,7 @@ struct MasterRunOptions {
     uint32_t flags = 0;                 // the dialog's effective boxes (checked and enabled)
     int32_t phase = -1;                 // Bayer phase of the computation, -1: no mosaic
     double effectiveTemperature = -274; // of the frames read, -274: unknown
+    bool badPixels = false;             // the bad-pixel data applied to the result at once
 };
 
 // Flat flag bits read by the finishing steps.

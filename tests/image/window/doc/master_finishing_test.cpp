@@ -514,4 +514,36 @@ TEST_F(MasterFinishingTest, TheDarkNamesTheEffectiveTemperatureOfItsFrames) {
     EXPECT_EQ(view->Settings().darkTemp, int16_t(-std::floor((teff + 274) * 64)));
 }
 
+TEST_F(MasterFinishingTest, TheBadPixelBoxFillsTheListedPixelsOfTheNewDark) {
+    // A pixel 9000 high in every frame, listed in the bad-pixel file.
+    const auto darks = WriteFrames(
+        "bp", [](int32_t, int32_t x, int32_t y) { return x == 12 && y == 10 ? 9000 : 700; });
+    BitmapView* view = OpenGreyWindow();
+    ASSERT_NE(view, nullptr);
+    Arry frame;
+    ASSERT_TRUE(ReadFrame(darks[0], frame));
+    int32_t hx = -1, hy = -1;
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x)
+            if (Red(frame, x, y) == 9000) hx = x, hy = y;
+    ASSERT_GE(hx, 0);
+    const std::string listPath = (folder / "bad.txt").string();
+    std::ofstream(listPath) << "height " << kH << "\n" << hx << ", " << (kH - 1 - hy) << "\n";
+    ChooseFiles({listPath});
+    view->Send(win::WM_COMMAND, CM_BV_LOADBADPIXELS, 0);
+    ASSERT_FALSE(view->GetMaster(kMasterBadPixel)->IsEmpty());
+
+    ChooseFiles(darks);
+    driver.OnNextModal([](win::Window& w) {
+        EXPECT_TRUE(w.ChildWithId(18941)->IsWindowEnabled());
+        TestDriver::Click(w, 18941); // apply the bad-pixel data at once
+        TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    view->Send(win::WM_COMMAND, CM_BV_DARKSELECT, 0);
+    const MasterFrame& dark = *view->GetMaster(kMasterDark);
+    ASSERT_FALSE(dark.IsEmpty());
+    EXPECT_EQ(std::string(dark.name.Text()), "BadPix(1)bp0.fits, Stack(10) BadPix(1)");
+    EXPECT_EQ(Red(dark.image, hx, hy), 700);
+}
+
 } // namespace
