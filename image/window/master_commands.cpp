@@ -10,6 +10,7 @@
 #include "image/calib/image_settings.h"
 #include "image/io/image_file_iter.h"
 #include "image/stack/image_accumulator.h"
+#include "image/window/bayer_artefacts.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/crop_command.h"
@@ -77,6 +78,9 @@ void BitmapView::CmMasterCommand(win::UINT id) {
         break;
     case CM_BV_FLATFROMLISTADD:
         CmCreateMaster(kComputeFlat, false, true);
+        break;
+    case CM_BV_BAYERARTEFACTS:
+        CmBayerArtefacts(*this);
         break;
     default:
         if (!MasterFileCommand(*this, int32_t(id)) && !MasterDecodeCommand(*this, int32_t(id)) &&

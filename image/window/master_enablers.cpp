@@ -3,6 +3,7 @@
 // master and its file commands need that master, adding the current images also
 // needs the image list, and the bad-pixel interpolation needs bad-pixel data and
 // its target master.
+#include "image/window/bayer_artefacts.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/master_commands.h"
 #include "image/window/master_decode.h"
@@ -28,6 +29,7 @@ void BitmapView::CeMasterCommand(win::CommandEnabler& ce) {
     case CM_BV_HOTFROMLIST:
     case CM_BV_FLATFROMLIST:
     case CM_BV_RESULTIMAGE:
+    case CM_BV_BAYERARTEFACTS:
         ce.Enable(displayed);
         break;
     case CM_BV_DARKSELECTADD:

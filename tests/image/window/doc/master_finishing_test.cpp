@@ -12,6 +12,7 @@
 #include "image/io/fits_file.h"
 #include "image/io/image_file_iter.h"
 #include "image/window/bitmap_frame.h"
+#include "image/window/bayer_artefacts.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/crop_command.h"
 #include "image/window/master_commands.h"
@@ -544,6 +545,46 @@ TEST_F(MasterFinishingTest, TheBadPixelBoxFillsTheListedPixelsOfTheNewDark) {
     ASSERT_FALSE(dark.IsEmpty());
     EXPECT_EQ(std::string(dark.name.Text()), "BadPix(1)bp0.fits, Stack(10) BadPix(1)");
     EXPECT_EQ(Red(dark.image, hx, hy), 700);
+}
+
+// The Bayer-artefact filter from the menu: a 2 × 2 pattern of levels measured on
+// the display is taken out of the image.
+TEST_F(MasterFinishingTest, TheBayerArtefactFilterEvensOutTheCellPattern) {
+    const double level[4] = {1.0, 0.9, 1.1, 1.0}; // by position (y & 1) × 2 + (x & 1)
+    Arry a;
+    MakePixelArray(a, kW, kH);
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            const auto v = uint16_t(50000 * level[(y & 1) * 2 + (x & 1)]);
+            *PixelAt(a, x, y) = MakeRGB16(v, v, v);
+        }
+    BitmapView* view = OpenWindow(a);
+    ASSERT_NE(view, nullptr);
+    view->Send(win::WM_COMMAND, CM_BV_FORMAT_RGB16, 0);
+    view->UpdateDisplay(); // as painting does
+    driver.OnNextModal([](win::Window& w) {
+        EXPECT_EQ(w.GetWindowText(), "Bilddarstellung bearbeiten");
+        auto& d = static_cast<win::Dialog&>(w);
+        EXPECT_EQ(d.IsDlgButtonChecked(18869), win::BST_CHECKED); // new window, as measured
+        EXPECT_FALSE(w.ChildWithId(18870)->IsWindowEnabled());    // no section
+        TestDriver::Click(w, 18869);                              // the result in this window
+        TestDriver::Click(w, 18858);                              // full strength
+        TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    ASSERT_TRUE(Choose(CM_BV_BAYERARTEFACTS));
+    const Arry& result = view->LocalImage();
+    EXPECT_NE(std::string(view->Description().Text()).find(", Bayer-Artefaktkorrektur"),
+              std::string::npos);
+    double low = 1e9, high = 0;
+    for (int32_t y = 2; y < 4; ++y)
+        for (int32_t x = 2; x < 4; ++x)
+            for (int32_t c = 0; c < 3; ++c) {
+                const double v = PixelAt(const_cast<Arry&>(result), x, y)->Word(c);
+                low = std::min(low, v);
+                high = std::max(high, v);
+            }
+    // From 20 % apart to within the display's 8-bit measurement.
+    EXPECT_LT(high / low, 1.02) << low << " " << high;
 }
 
 } // namespace
