@@ -582,13 +582,15 @@ void CorrIter::CorrectValues(int32_t values[3]) {
         }
         default: {
             const int64_t d = DarkValue(c);
-            if (!negativeSums && v - d < 0) break; // kept, uncorrected by dark and flat
             const int64_t o = offset[c];
             const float factor = flat.end ? 1.0f : FlatFactor(FlatSample(c));
             values[c] = ClampToInt32(o + TruncFloat(static_cast<float>(v - d - o) * factor));
             break;
         }
         }
+        // Without negative sums every road gives what CorrectPixel gives: a value
+        // below its dark (or below 0 after the flat) is 0, never left as read.
+        if (!negativeSums && values[c] < 0) values[c] = 0;
     }
     StepCursors();
 }

@@ -415,26 +415,9 @@ const char* FitTiledPolynomials(const d2DSet& set, TileSpec& spec, Arry& out,
                             std::memcpy(tileGrid.At(x, y), &spec.neutral, sizeof(double));
                     }
                 }
-                const uint32_t border = walker.Border();
                 for (int32_t y = 0; y < ay.length; ++y) {
-                    const int32_t wy = ay.half - std::abs(y - ay.centre);
-                    const bool outerY =
-                        (border & TileWalker::kColumnEnd) &&
-                        ((ay.remaining <= 0 && y > ay.centre) || (ay.start == 0 && y < ay.centre));
                     for (int32_t x = 0; x < ax.length; ++x) {
-                        const int32_t wx = ax.half - std::abs(x - ax.centre);
-                        int32_t w = 0;
-                        if (wx > 0 && wy > 0) {
-                            w = wx * wy;
-                        } else if (wx > 0) {
-                            w = outerY ? wx : 0;
-                        } else {
-                            const bool outerX = (border & TileWalker::kRowEnd) &&
-                                                ((ax.remaining <= 0 && x > ax.centre) ||
-                                                 (ax.start == 0 && x < ax.centre));
-                            if (outerX) w = outerY ? 1 : std::max(0, wy);
-                        }
-                        w = std::min(w, 8191);
+                        int32_t w = int32_t(std::min<uint32_t>(walker.Weight(x, y), 8191));
                         if (w == 0) continue;
                         double v;
                         std::memcpy(&v, tileGrid.At(x, y), sizeof v);

@@ -2,6 +2,7 @@
 #include "image/calib/tile_walker.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 int32_t PartitionFit(FitTileRecord& record, int32_t n) {
     const int32_t length = record.length;
@@ -79,4 +80,19 @@ bool TileWalker::Next() {
     x_.remaining = width_ - x_.length;
     border_ = lastRow ? (kRowEnd | kColumnEnd) : kRowEnd;
     return true;
+}
+
+uint32_t TileWalker::Weight(int32_t x, int32_t y) const {
+    const int32_t wx = x_.half - std::abs(x - x_.centre);
+    const int32_t wy = y_.half - std::abs(y - y_.centre);
+    const bool outerY = (border_ & kColumnEnd) &&
+                        ((y_.remaining <= 0 && y > y_.centre) || (y_.start == 0 && y < y_.centre));
+    if (wx > 0) {
+        if (wy > 0) return uint32_t(wx) * uint32_t(wy);
+        return outerY ? uint32_t(wx) : 0;
+    }
+    const bool outerX = (border_ & kRowEnd) &&
+                        ((x_.remaining <= 0 && x > x_.centre) || (x_.start == 0 && x < x_.centre));
+    if (!outerX) return 0;
+    return outerY ? 1 : uint32_t(std::max(0, wy));
 }

@@ -49,6 +49,11 @@ public:
     // last tile.
     bool Next();
 
+    // The blending weight of the current tile's local pixel (x, y): the product of
+    // the distances inside the half-widths, kept up to the image's border on the
+    // outer side of border tiles; no upper cap.
+    uint32_t Weight(int32_t x, int32_t y) const;
+
     const Axis& X() const { return x_; }
     const Axis& Y() const { return y_; }
     uint32_t Border() const { return border_; }

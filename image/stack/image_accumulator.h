@@ -17,6 +17,8 @@
 #include <vector>
 
 class CorrIter;
+class FillPixelList;
+class ProgressInfo;
 class ImageFileIter;
 class ImageSettings;
 class FrameSampler;
@@ -109,6 +111,52 @@ public:
     // weight (0: nothing written).
     double StoreMaster(Arry& target, double W);
 
+    // --- Finishing steps of master frames (master_finish.cpp).
+    // Means of words 0 … 2 over all pixels (p < 0), or of word 0 per site colour
+    // of a mosaic of phase p (green: the mean of both green positions).
+    void ChannelMeans(double means[3], int32_t p) const;
+    // Lists the pixels with a selected channel word below `low` or above `high`
+    // (limits per colour; a mosaic compares word 0 against its site colour's
+    // limit and lists it with mask 1), row by row; counts how many were listed
+    // below and how many only above.
+    void CollectOutside(FillPixelList& list, const int64_t low[3], const int64_t high[3], int32_t p,
+                        uint32_t mask, int32_t& below, int32_t& above) const;
+    // Lists (x, y, 7) for every pixel whose count is below c; the list's length.
+    int32_t CollectUncounted(FillPixelList& list, uint32_t c) const;
+    // Bayer cut: pixels accepted in at most R frames get back the values that
+    // were cut; returns their number.
+    int32_t RestoreCutValues(uint32_t R);
+    // Pixels accepted in at most R frames get count 1 and the level v.
+    int32_t SetHotLevel(uint32_t R, uint32_t v);
+    void ScaleChannel(int32_t c, double f);
+    // Word 0 × f[2 × (row & 1) + (column & 1)].
+    void ScaleBayerPositions(const double f[4]);
+    // Median (the mean of `count` central values) or mean over a w × h window of
+    // each channel in mask (-1: all used channels); divides by the counts first.
+    void FilterChannels(int32_t mask, int32_t w, int32_t h, bool median, int32_t count);
+    // A one-channel mosaic of phase p demosaiced in place (bilinear): three channels.
+    void DemosaicSums(int32_t p);
+    // Word 0 of every pixel = (sum of the channels in mask) / n; one channel.
+    void MergeChannels(uint32_t mask, int32_t n);
+    // Fills the listed pixels of the sums from their neighbours (phase p, -1: no
+    // mosaic; flags of InterpolatePixelsPass, 0x100: every site from same-colour
+    // neighbours two pixels away). Returns the number left unfilled.
+    int32_t InterpolateSumPixels(FillPixelList& list, int32_t p, int32_t flags,
+                                 ProgressInfo* progress);
+    // Replaces the selected channels by a fitted polynomial surface of order n:
+    // b = 0 one polynomial over the image, b > 0 polynomials of tiles of width b
+    // blended; radial: one radially symmetric polynomial. Null, "" (cancelled) or
+    // the message.
+    const char* FitMasterPolynomials(int32_t mask, int32_t n, int32_t b, bool radial,
+                                     ProgressInfo* progress);
+
+    // The bright-pixel cut of AddMasterFrame: limits in 16-bit units; mode 0 none,
+    // > 0 the mean limit, < 0 the complement of a Bayer phase (-1 - p); the
+    // reference dark (dRGB16, the frames' size) is subtracted before comparing.
+    int32_t cutLimit[3] = {65535, 65535, 65535};
+    int32_t cutMode = 0;
+    const Arry* referenceDark = nullptr;
+
     int32_t Width() const { return width; }
     int32_t Height() const { return height; }
     HiRes* Sums() { return sums.data(); }
@@ -132,6 +180,7 @@ public:
     int32_t interpolation = 0;
 
 private:
+    const char* AddCutFrame(const Arry& frame);
     bool Allocate(int32_t w, int32_t h);
     // The overlap of a frame of w × h shifted by whole pixels with the sums.
     struct Overlap {

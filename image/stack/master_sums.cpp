@@ -8,6 +8,7 @@
 #include "core/arrays/arry_parallel.h"
 #include "image/calib/image_array_ops.h"
 #include "image/calib/pixel_formats.h"
+#include "image/stack/master_rows_p.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,43 +21,13 @@ const char* const kFrameSizeText = "Bildgröße passt nicht!";
 const char* const kDarkFormatText = "Dunkelbildgröße oder Farbtiefe passt nicht!";
 constexpr int64_t kMinRowsPerBand = 16;
 
-// The raw layout of a two-dimensional dRGB16 array; false for anything else.
-struct PixelRows {
-    char* base = nullptr;
-    int64_t sx = 0;
-    int64_t sy = 0;
-    int32_t w = 0;
-    int32_t h = 0;
-
-    bool Attach(const Arry& a) {
-        if (a.NumDims() != 2 || a.ElemSize() != 8) return false;
-        Arr2DIter it;
-        it.Init(&a);
-        if (!it.ptr) return false;
-        base = it.ptr;
-        sx = it.axis[0].step;
-        sy = it.axis[1].step;
-        w = it.axis[0].count;
-        h = it.axis[1].count;
-        return true;
-    }
-    dRGB16 Get(int32_t x, int32_t y) const {
-        dRGB16 p;
-        std::memcpy(&p, base + x * sx + y * sy, sizeof p);
-        return p;
-    }
-    void Put(int32_t x, int32_t y, const dRGB16& p) const {
-        std::memcpy(base + x * sx + y * sy, &p, sizeof p);
-    }
-};
-
-uint32_t* Words(HiRes& cell) {
-    return &cell.r;
-}
+using master_rows::PixelRows;
+using master_rows::Words;
 
 } // namespace
 
 const char* ImageAccumulator::AddMasterFrame(const Arry& frame) {
+    if (cutMode != 0) return AddCutFrame(frame);
     PixelRows f;
     if (!f.Attach(frame) || f.w <= 0 || f.h <= 0) return kFrameSizeText;
     const bool first = sums.empty();
@@ -257,6 +228,9 @@ double ImageAccumulator::StoreMaster(Arry& target, double W) {
     if (W != 0 && t.Attach(target) && t.w == width && t.h == height) {
         const double T = F + W;
         if (T == 0) return 0.0;
+        // The old master may share its pixels with the image it was taken from.
+        target.MakeUnique();
+        t.Attach(target);
         // Each pixel weighs as many frames as were accepted for it, against the
         // old master's weight W; normalised sums are means of those frames.
         ParallelLines(height, kMinRowsPerBand, [&](int64_t y0, int64_t y1) {

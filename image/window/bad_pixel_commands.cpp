@@ -106,6 +106,10 @@ bool ReadBadPixelFile(BitmapView& view, const std::string& path) {
     return true;
 }
 
+int32_t ListedBadPixels(BitmapView& view) {
+    return BadPixelCount(view);
+}
+
 int32_t InterpolateMasterBadPixels(BitmapView& view, int32_t kind) {
     const MasterFrame& data = *view.GetMaster(kMasterBadPixel);
     const int32_t count = BadPixelCount(view);

@@ -19,6 +19,8 @@ void BadPixelCommand(BitmapView& view, int32_t id);
 // Reads the bad-pixel and crop text file into the window's data, asking how it
 // combines with the data the window has; false when the user cancelled.
 bool ReadBadPixelFile(BitmapView& view, const std::string& path);
+// The number of pixel entries of the window's bad-pixel data.
+int32_t ListedBadPixels(BitmapView& view);
 // Fills the listed bad pixels of the master of the kind (0 dark, 1 flat, 2 bias)
 // from their neighbours; the number of listed entries, 0 when nothing was done.
 int32_t InterpolateMasterBadPixels(BitmapView& view, int32_t kind);

@@ -10,10 +10,14 @@
 #include "image/calib/image_settings.h"
 #include "image/io/image_file_iter.h"
 #include "image/stack/image_accumulator.h"
+#include "image/window/bayer_artefacts.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/compute_image.h"
+#include "image/window/crop_command.h"
+#include "image/window/master_decode.h"
 #include "image/window/master_files.h"
+#include "image/window/master_finishing.h"
 #include "image/window/master_options.h"
 #include "platform/qt/message_box.h"
 #include "shell/client/velquo.h"
@@ -76,8 +80,13 @@ void BitmapView::CmMasterCommand(win::UINT id) {
     case CM_BV_FLATFROMLISTADD:
         CmCreateMaster(kComputeFlat, false, true);
         break;
+    case CM_BV_BAYERARTEFACTS:
+        CmBayerArtefacts(*this);
+        break;
     default:
-        if (!MasterFileCommand(*this, int32_t(id))) BadPixelCommand(*this, int32_t(id));
+        if (!MasterFileCommand(*this, int32_t(id)) && !MasterDecodeCommand(*this, int32_t(id)) &&
+            !CropCommand(*this, int32_t(id)))
+            BadPixelCommand(*this, int32_t(id));
         break;
     }
 }
@@ -148,6 +157,9 @@ bool BitmapView::ComputeMaster(int32_t kind, const std::vector<std::string>& pat
         ImageAccumulator sums;
         // Mosaics are summed as one channel, colour images as three.
         sums.lastChannel = (Settings().format & 0x10) ? 0 : 2;
+        std::string suffix;
+        if (kind == kComputeDark) PrepareDarkCut(*this, sums, options, suffix);
+        if (kind == kComputeFlat) PrepareFlatChannels(sums, options);
         std::string firstName;
         if (paths.empty()) {
             Arry image;
@@ -169,6 +181,11 @@ bool BitmapView::ComputeMaster(int32_t kind, const std::vector<std::string>& pat
             progress.SetTotalFormat("%%d von %d Bildern addiert", count);
             progress.SetRange(0, count);
             progress.SetPos(0);
+            // The effective temperature: the one at which the dark current is the
+            // mean of the frames' dark currents (doubling every c degrees).
+            const double c = Settings().tempCoeff / 256.0;
+            double T0 = 0, S = 0;
+            int32_t known = 0;
             for (size_t k = 0; k < paths.size(); ++k) {
                 const std::string& path = paths[k];
                 if (!progress.Advance(0)) return false;
@@ -184,12 +201,20 @@ bool BitmapView::ComputeMaster(int32_t kind, const std::vector<std::string>& pat
                     return false;
                 }
                 progress.SetPos(int32_t(sums.frames));
+                if (reader.temperature > kUnknownTemperature && c > 0) {
+                    if (known++ == 0) {
+                        T0 = reader.temperature;
+                        S = 1;
+                    } else {
+                        S += std::exp2((reader.temperature - T0) / c);
+                    }
+                }
             }
+            if (known > 0) options.effectiveTemperature = c * std::log2(S / known) + T0;
             if (!progress.Advance(0)) return false;
             progress.Destroy(win::IDOK);
         }
         if (sums.frames == 0) return false;
-        std::string suffix;
         if (kind == kComputeHotPixels) {
             const MasterFrame& dark = *GetMaster(kMasterDark);
             Arry target;
@@ -236,6 +261,9 @@ bool BitmapView::ComputeMaster(int32_t kind, const std::vector<std::string>& pat
                 if (const char* error = sums.SubtractDark(dark.image, int32_t(sums.frames)))
                     ShowImageError(error);
             }
+            if (!FinishFlatSums(*this, sums, options, suffix)) return false;
+        } else {
+            FinishDarkSums(*this, sums, options, suffix);
         }
         // A negative weight of the old master as large as the new frames would
         // leave no weight at all.
@@ -269,6 +297,8 @@ bool BitmapView::ComputeMaster(int32_t kind, const std::vector<std::string>& pat
         slot.name.Assign(name.c_str());
         slot.path.Assign(paths.empty() ? nullptr : paths.front().c_str());
         slot.flags &= ~uint32_t(3 | kMasterRaw);
+        // The bad-pixel data filled into the new master at once.
+        if (options.badPixels) InterpolateMasterBadPixels(*this, kind & 7);
         EnableMaster(kind & 7, true);
         Redraw(true);
         MarkModified();

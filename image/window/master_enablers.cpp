@@ -3,8 +3,10 @@
 // master and its file commands need that master, adding the current images also
 // needs the image list, and the bad-pixel interpolation needs bad-pixel data and
 // its target master.
+#include "image/window/bayer_artefacts.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/master_commands.h"
+#include "image/window/master_decode.h"
 #include "image/window/master_files.h"
 #include "image/window/master_frame.h"
 
@@ -27,9 +29,15 @@ void BitmapView::CeMasterCommand(win::CommandEnabler& ce) {
     case CM_BV_HOTFROMLIST:
     case CM_BV_FLATFROMLIST:
     case CM_BV_RESULTIMAGE:
+    case CM_BV_BAYERARTEFACTS:
         ce.Enable(displayed);
         break;
     case CM_BV_DARKSELECTADD:
+    case CM_BV_DECODEDARK_REDUCED:
+    case CM_BV_DECODEDARK_BILINEAR:
+    case CM_BV_DECODEDARK_VNG:
+    case CM_BV_DECODEDARK_PPG:
+    case CM_BV_DECODEDARK_AHD:
     case CM_BV_SAVEDARK:
     case CM_BV_DARKWEIGHT:
     case CM_BV_DARKTEXT:

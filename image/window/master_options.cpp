@@ -6,6 +6,7 @@
 
 #include "image/calib/image_settings.h"
 #include "image/window/auto_rows.h"
+#include "image/window/bad_pixel_commands.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/master_commands.h"
 #include "platform/qt/message_box.h"
@@ -27,11 +28,8 @@ constexpr uint32_t kDarkBoxMask = 0x1FF;
 constexpr uint32_t kHotBoxMask = 0x3FF;
 constexpr int kFlatMatrixGroup = 18913;
 
-// Flat flag bits.
-constexpr uint32_t kFlatRed = 0x1, kFlatGreen = 0x2, kFlatBlue = 0x4;
-constexpr uint32_t kFlatDebayer = 0x10, kFlatMonochrome = 0x20, kFlatMedian = 0x40,
-                   kFlatMean = 0x80, kFlatRemovePixels = 0x100, kFlatOnlySelected = 0x400,
-                   kFlatRadial = 0x2000, kFlatBadPixels = 0x20000;
+// Flat flag bits of boxes the computation does not read.
+constexpr uint32_t kFlatOnlySelected = 0x400, kFlatBadPixels = 0x20000;
 // Boxes for RAW reading options (enabled only for camera RAW sources, which the
 // computation does not read with their own options yet).
 constexpr uint32_t kFlatRawBits = 0x800 | 0x1000 | 0x4000;
@@ -184,9 +182,10 @@ bool RunMasterOptions(BitmapView& view, int32_t kind, bool singleImage, double s
     const bool validDark = !view.GetMaster(kMasterDark)->IsEmpty();
     const bool darkOn = (settings.procFlags & kProcDarkSubtraction) != 0;
     double weight = slotHasPixels ? startWeight : 0.0;
+    // The bad-pixel data apply to masters made from files or the image list.
+    const bool badPixelsApply = !singleImage && ListedBadPixels(view) > 0;
     AutoDlgSpec spec{};
     std::vector<AutoItem> rows;
-    (void)singleImage;
 
     if (kind == kComputeFlat) {
         rows.push_back(IntItem(&v.flatMedianRadius, 1, 100, 18881));
@@ -199,7 +198,8 @@ bool RunMasterOptions(BitmapView& view, int32_t kind, bool singleImage, double s
         rows.push_back(IntItem(&v.flatPolyOrder, 0, 16, 18888));
         rows.push_back(IntItem(&v.flatTileWidth, 0, 100000, 18889));
         rows.push_back(DblItem(&v.flatBrightLimit, 0, kLimitMax, 18890));
-        uint32_t enabled = 0x1FBFF & ~(kFlatRawBits | kFlatOnlySelected | kFlatBadPixels);
+        uint32_t enabled = 0x3FBFF & ~(kFlatRawBits | kFlatOnlySelected);
+        if (!badPixelsApply) enabled &= ~kFlatBadPixels;
         if (!mosaic) enabled &= ~kFlatDebayer;
         if (mosaic && (settings.procFlags & kProcDebayer))
             v.flatFlags |= kFlatDebayer;
@@ -225,6 +225,10 @@ bool RunMasterOptions(BitmapView& view, int32_t kind, bool singleImage, double s
         v.flatFlags = spec.flagWord;
         v.flatMatrix = spec.radioValue;
         out.weight = weight;
+        out.flags = spec.flagWord & enabled;
+        out.badPixels = (out.flags & kFlatBadPixels) != 0;
+        // The selection shows the matrix as seen from the top row.
+        if (mosaic) out.phase = (spec.radioValue ^ view.BayerMatrixIndex(0)) & 3;
         out.subtractDark = validDark && (spec.flagWord & enabled & kFlatDarkSubtraction);
         return true;
     }
@@ -242,7 +246,8 @@ bool RunMasterOptions(BitmapView& view, int32_t kind, bool singleImage, double s
         rows.push_back(DblItem(&v.offset, -1e99, 1e99, 18928, false));
         v.darkDoubling = settings.tempCoeff / 256.0;
         rows.push_back(DblItem(&v.darkDoubling, 0.1, 255.99609375, 18930));
-        uint32_t enabled = 0xFFFF & ~(kDarkRawBits | kDarkOnlySelected | kDarkBadPixels);
+        uint32_t enabled = 0xFFFF & ~(kDarkRawBits | kDarkOnlySelected);
+        if (!badPixelsApply) enabled &= ~kDarkBadPixels;
         if (!validDark) enabled &= ~kDarkLevelRelative;
         spec.checkId = kDarkFirstBox;
         spec.checkMask = kDarkBoxMask;
@@ -252,6 +257,9 @@ bool RunMasterOptions(BitmapView& view, int32_t kind, bool singleImage, double s
         v.darkFlags = spec.flagWord;
         view.Settings().tempCoeff = int16_t(std::lround(std::floor(v.darkDoubling * 256)));
         out.weight = weight;
+        out.flags = spec.flagWord & enabled;
+        out.badPixels = (out.flags & kDarkBadPixels) != 0;
+        if (mosaic) out.phase = (settings.format & kFormatMatrixMask) >> kFormatMatrixShift;
         return true;
     }
 

@@ -61,8 +61,18 @@ struct MasterRunOptions {
     int32_t hotThreshold = 256; // hot-pixel image: 16-bit units
     int32_t hotRadius = 1;
     int32_t hotSaturation = 65536;
-    int32_t hotOptions = 0x14; // ImageAccumulator::DetectHotPixels options
+    int32_t hotOptions = 0x14;          // ImageAccumulator::DetectHotPixels options
+    uint32_t flags = 0;                 // the dialog's effective boxes (checked and enabled)
+    int32_t phase = -1;                 // Bayer phase of the computation, -1: no mosaic
+    double effectiveTemperature = -274; // of the frames read, -274: unknown
+    bool badPixels = false;             // the bad-pixel data applied to the result at once
 };
+
+// Flat flag bits read by the finishing steps.
+inline constexpr uint32_t kFlatRed = 0x1, kFlatGreen = 0x2, kFlatBlue = 0x4, kFlatDebayer = 0x10,
+                          kFlatMonochrome = 0x20, kFlatMedian = 0x40, kFlatMean = 0x80,
+                          kFlatRemovePixels = 0x100, kFlatRadial = 0x2000, kFlatEqualise = 0x8000,
+                          kFlatProportional = 0x10000;
 
 // The program-wide values (tests set them back with ResetMasterOptions).
 MasterOptionValues& MasterOptions();

@@ -81,12 +81,13 @@ struct Fixture {
 };
 
 TEST(CorrIterTest, DarkAboveThePixelWithoutNegativeSums) {
-    // Mode 3 without negative sums: values keep 100, pixels and planes give 0.
+    // Mode 3 without negative sums: values, pixels and planes all give 0 (a
+    // value darker than its dark is not left uncorrected).
     Fixture f(150, 20000, 3, false);
     int32_t v[3] = {100, 100, 100};
     f.it.CorrectValues(v);
-    EXPECT_EQ(v[0], 100);
-    EXPECT_EQ(v[2], 100);
+    EXPECT_EQ(v[0], 0);
+    EXPECT_EQ(v[2], 0);
 
     Fixture g(150, 20000, 3, false);
     dRGB16 px = MakeRGB16(100, 100, 100);

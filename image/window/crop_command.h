@@ -1,0 +1,23 @@
+// The image window's crop commands: the crop of the frames read from files,
+// edited in a dialog or taken from the active section.
+#pragma once
+
+#include <cstdint>
+
+class BitmapView;
+
+enum : int {
+    CM_BV_CROPDIALOG = 18335,      // edit the crop
+    CM_BV_CROPFROMSECTION = 18337, // the active section as the crop
+};
+
+// Adjusts the image list's sizes, the alignment of rotated frames and the
+// sections to a new crop {left, right, top, bottom}, asking which of them when
+// any applies; false when the question is cancelled.
+bool ChangeCrop(BitmapView& view, const int32_t crop[4]);
+// The crop dialog, started from the current crop (plus the active section's
+// margins with useSection); on OK the crop, the Bayer phase bits and the
+// bad-pixel data change and the image is read again.
+void CmCropDialog(BitmapView& view, bool useSection);
+// Runs the command when it is one of the crop commands.
+bool CropCommand(BitmapView& view, int32_t id);

@@ -1,0 +1,179 @@
+// The accumulator's finishing steps of masters: the bright-pixel cut of darks
+// (per Bayer site and against the mean, with a reference dark), restoring cut
+// hot pixels, pixels beyond limits and their filling, demosaicing, merging and
+// the polynomial smoothing of flats.
+#include "image/stack/image_accumulator.h"
+
+#include "core/arrays/arry.h"
+#include "image/calib/demosaic.h"
+#include "image/calib/fill_pixels.h"
+#include "image/calib/image_array_ops.h"
+#include "image/calib/pixel_formats.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+Arry Flat(int32_t w, int32_t h, uint16_t v) {
+    Arry a;
+    MakePixelArray(a, w, h);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            *PixelAt(a, x, y) = MakeRGB16(v, v, v);
+    return a;
+}
+
+TEST(MasterFinishTest, TheBayerCutKeepsCutValuesApartAndRestoresThem) {
+    ImageAccumulator acc;
+    acc.lastChannel = 0;
+    acc.cutMode = -1 - 0; // phase 0: (0, 0) is green, (1, 0) blue, (0, 1) red
+    acc.cutLimit[0] = 1000;
+    acc.cutLimit[1] = 65535;
+    acc.cutLimit[2] = 65535;
+    Arry frame = Flat(4, 4, 500);
+    PixelAt(frame, 0, 1)->r = 3000; // a red site above its limit
+    PixelAt(frame, 0, 0)->r = 3000; // a green site: its limit is not reached
+    for (int32_t k = 0; k < 3; ++k)
+        ASSERT_EQ(acc.AddMasterFrame(frame), nullptr);
+    EXPECT_EQ(acc.frames, 3u);
+    EXPECT_EQ(acc.At(0, 1).count, 0u);
+    EXPECT_EQ(acc.At(0, 1).g, 9000u); // the cut sum
+    EXPECT_EQ(acc.At(0, 1).b, 3u);    // the number cut
+    EXPECT_EQ(acc.At(0, 0).r, 9000u);
+    EXPECT_EQ(acc.At(0, 0).count, 3u);
+    EXPECT_EQ(acc.RestoreCutValues(0), 1);
+    EXPECT_EQ(acc.At(0, 1).r, 9000u);
+    EXPECT_EQ(acc.At(0, 1).count, 3u);
+}
+
+TEST(MasterFinishTest, TheMeanCutRejectsPixelsAgainstTheReferenceDark) {
+    ImageAccumulator acc;
+    acc.cutMode = 1000; // mean limit
+    for (int32_t& l : acc.cutLimit)
+        l = 800;
+    Arry dark = Flat(3, 3, 400);
+    acc.referenceDark = &dark;
+    Arry frame = Flat(3, 3, 1000);                       // 600 above the dark: accepted
+    *PixelAt(frame, 1, 1) = MakeRGB16(1300, 1300, 1300); // 900 in each channel
+    *PixelAt(frame, 2, 1) = MakeRGB16(1300, 1300, 1000); // one channel stays below
+    ASSERT_EQ(acc.AddMasterFrame(frame), nullptr);
+    EXPECT_EQ(acc.At(0, 0).count, 1u);
+    EXPECT_EQ(acc.At(1, 1).count, 0u);
+    EXPECT_EQ(acc.At(1, 1).r, 0u);
+    EXPECT_EQ(acc.At(2, 1).count, 1u);
+    // A limit above 65279 leaves only the mean: 900 a channel stays within 1000.
+    ImageAccumulator meanOnly;
+    meanOnly.cutMode = 1000;
+    meanOnly.cutLimit[2] = 65535;
+    meanOnly.referenceDark = &dark;
+    ASSERT_EQ(meanOnly.AddMasterFrame(frame), nullptr);
+    EXPECT_EQ(meanOnly.At(1, 1).count, 1u);
+    // A dark of half the size: the message with the note on Bayer darks.
+    Arry half = Flat(1, 1, 0);
+    Arry even = Flat(2, 2, 0);
+    ImageAccumulator other;
+    other.cutMode = 1000;
+    other.referenceDark = &half;
+    EXPECT_NE(std::string(other.AddMasterFrame(even)).find("nicht vorab Bayer-dekodiert"),
+              std::string::npos);
+}
+
+TEST(MasterFinishTest, PixelsBeyondTheLimitsAreListedAndFilledFromTheirNeighbours) {
+    ImageAccumulator acc;
+    Arry frame = Flat(6, 6, 1000);
+    PixelAt(frame, 2, 3)->g = 10;    // dark in green only
+    PixelAt(frame, 4, 1)->r = 60000; // bright in red
+    ASSERT_EQ(acc.AddMasterFrame(frame), nullptr);
+    FillPixelList list;
+    const int64_t low[3] = {100, 100, 100}, high[3] = {5000, 5000, 5000};
+    int32_t below = 0, above = 0;
+    acc.CollectOutside(list, low, high, -1, 7, below, above);
+    EXPECT_EQ(below, 1);
+    EXPECT_EQ(above, 1);
+    ASSERT_EQ(list.Count(), 2);
+    EXPECT_EQ(acc.InterpolateSumPixels(list, -1, 266, nullptr), 0);
+    EXPECT_EQ(acc.At(2, 3).g, 1000u);
+    EXPECT_EQ(acc.At(4, 1).r, 1000u);
+    EXPECT_EQ(acc.At(4, 1).count, 1u);
+}
+
+TEST(MasterFinishTest, DemosaicedSumsEqualTheBilinearDemosaicOfTheImage) {
+    const int32_t w = 12, h = 10, p = 2;
+    Arry mosaic;
+    MakePixelArray(mosaic, w, h);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const auto v = uint16_t(1000 + 37 * x + 91 * y + ((x * y) % 7) * 50);
+            *PixelAt(mosaic, x, y) = MakeRGB16(v, v, v);
+        }
+    ImageAccumulator acc;
+    acc.lastChannel = 0;
+    ASSERT_EQ(acc.AddMasterFrame(mosaic), nullptr);
+    acc.DemosaicSums(p);
+    EXPECT_EQ(acc.lastChannel, 2);
+    DemosaicBilinear(BayerPhase::FromCode(p), mosaic);
+    int32_t differ = 0;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const dRGB16 e = *PixelAt(mosaic, x, y);
+            const HiRes& s = acc.At(x, y);
+            if (s.r != e.r || s.g != e.g || s.b != e.b) ++differ;
+        }
+    EXPECT_EQ(differ, 0);
+}
+
+TEST(MasterFinishTest, AWholeImagePolynomialReproducesAQuadraticSurface) {
+    const int32_t w = 40, h = 30;
+    Arry frame;
+    MakePixelArray(frame, w, h);
+    const auto surface = [&](int32_t x, int32_t y) {
+        const double dx = x - 17.0, dy = y - 12.0;
+        return 20000.0 - 6.0 * (dx * dx + dy * dy) + 11.0 * x;
+    };
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const auto v = uint16_t(surface(x, y) + ((x + 2 * y) % 3 == 0 ? 40 : -20));
+            *PixelAt(frame, x, y) = MakeRGB16(v, v, v);
+        }
+    for (const int32_t tile : {0, 16}) {
+        ImageAccumulator acc;
+        ASSERT_EQ(acc.AddMasterFrame(frame), nullptr);
+        ASSERT_EQ(acc.FitMasterPolynomials(-1, 2, tile, false, nullptr), nullptr);
+        double worst = 0;
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                worst = std::max(worst, std::abs(acc.At(x, y).g - surface(x, y)));
+        EXPECT_LT(worst, 25.0) << tile; // the noise pattern's mean is 0, its amplitude 40
+        EXPECT_EQ(acc.At(3, 3).count, 1u);
+    }
+    ImageAccumulator tooSmall;
+    ASSERT_EQ(tooSmall.AddMasterFrame(frame), nullptr);
+    EXPECT_EQ(std::string(tooSmall.FitMasterPolynomials(-1, 2, 1, false, nullptr)),
+              "Die innere Kachelgröße muss die Polynomordnung übertreffen!");
+}
+
+TEST(MasterFinishTest, MergedChannelsAndEqualisedPositions) {
+    Arry frame = Flat(4, 4, 0);
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 4; ++x)
+            *PixelAt(frame, x, y) = MakeRGB16(900, 600, 300);
+    ImageAccumulator acc;
+    ASSERT_EQ(acc.AddMasterFrame(frame), nullptr);
+    double means[3];
+    acc.ChannelMeans(means, -1);
+    EXPECT_DOUBLE_EQ(means[0], 900);
+    EXPECT_DOUBLE_EQ(means[2], 300);
+    acc.MergeChannels(0x3, 2);
+    EXPECT_EQ(acc.lastChannel, 0);
+    EXPECT_EQ(acc.At(1, 1).r, 750u);
+    const double f[4] = {1.0, 2.0, 0.5, 1.0};
+    acc.ScaleBayerPositions(f);
+    EXPECT_EQ(acc.At(1, 0).r, 1500u);
+    EXPECT_EQ(acc.At(0, 1).r, 375u);
+    EXPECT_EQ(acc.At(1, 1).r, 750u);
+}
+
+} // namespace
