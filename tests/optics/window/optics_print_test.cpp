@@ -3,6 +3,8 @@
 // (rendered back from the PDF), or a plot window with a copy of the diagram.
 #include "optics_window_fixture.h"
 
+#include "../../shell/window_menus_check.h"
+
 #include "platform/qt/icon.h"
 #include "platform/qt/printer.h"
 #include "plotwin/plot_print.h"
@@ -13,9 +15,6 @@
 
 #include <QColor>
 #include <QFile>
-#include <QMainWindow>
-#include <QMenu>
-#include <QMenuBar>
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
@@ -51,21 +50,10 @@ struct PdfPrinter {
 
 class OpticsPrintTest : public OpticsWindowTest {
 protected:
-    // Opens the pop-up as the menu bar does and chooses the entry; false when
-    // it is missing or disabled.
-    bool ChooseFromMainMenu(const QString& title, int id) {
-        for (QAction* top : frame->MainWindow()->menuBar()->actions()) {
-            if (top->text() != title || !top->menu()) continue;
-            Q_EMIT top->menu()->aboutToShow();
-            for (QAction* a : top->menu()->actions())
-                if (a->data().toInt() == id) {
-                    if (!a->isEnabled()) return false;
-                    a->trigger();
-                    Settle();
-                    return true;
-                }
-        }
-        return false;
+    bool ChooseFromMainMenu(int id) {
+        const bool chosen = menucheck::Choose(*frame, id);
+        Settle();
+        return chosen;
     }
     std::vector<PlotFrame*> Plots() const {
         std::vector<PlotFrame*> out;
@@ -102,7 +90,7 @@ TEST_F(OpticsPrintTest, PrintingFromTheMenuPutsAxesAndCurvesOnThePage) {
         caption = w.GetWindowText();
         win::TestDriver::Click(w, IDC_CHOICE1);
     });
-    ASSERT_TRUE(ChooseFromMainMenu("&Datei  ", kPrintCommand));
+    ASSERT_TRUE(ChooseFromMainMenu(kPrintCommand));
     EXPECT_EQ(caption, "Datendiagramm drucken");
     EXPECT_EQ(out.dialogs, 1);
     EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
@@ -132,12 +120,12 @@ TEST_F(OpticsPrintTest, ThePlotWindowChoiceCopiesTheDiagramAndCancelDoesNothing)
     const int32_t targetBefore = f->PlotRequest().windowId;
 
     driver.OnNextModal([](win::Window& w) { win::TestDriver::Click(w, IDC_CHOICE3); });
-    ASSERT_TRUE(ChooseFromMainMenu("&Datei  ", kPrintCommand));
+    ASSERT_TRUE(ChooseFromMainMenu(kPrintCommand));
     EXPECT_TRUE(Plots().empty());
     EXPECT_EQ(out.dialogs, 0);
 
     driver.OnNextModal([](win::Window& w) { win::TestDriver::Click(w, IDC_CHOICE2); });
-    ASSERT_TRUE(ChooseFromMainMenu("&Datei  ", kPrintCommand));
+    ASSERT_TRUE(ChooseFromMainMenu(kPrintCommand));
     EXPECT_EQ(out.dialogs, 0);
     EXPECT_FALSE(QFile::exists(out.pdf));
     const std::vector<PlotFrame*> plots = Plots();

@@ -1,6 +1,7 @@
 // "Bildfenster" from the main menu: the new image window is shown on the
 // current layer, active, and carries the image window's icon.
 #include "../../../shell/shell_fixture.h"
+#include "../../../shell/window_menus_check.h"
 #include "image/window/bitmap_frame.h"
 #include "platform/qt/icon.h"
 #include "platform/testing/test_driver.h"
@@ -8,11 +9,7 @@
 #include "shell/docwin/window_icons.h"
 #include "uikit/dialogs/uikit_resources.h"
 
-#include <QAction>
 #include <QApplication>
-#include <QMainWindow>
-#include <QMenu>
-#include <QMenuBar>
 
 #include <gtest/gtest.h>
 
@@ -22,18 +19,6 @@ namespace {
 
 QImage IconImage(const QIcon& icon) {
     return icon.pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
-}
-
-QAction* FindAction(QMenu* menu, int id) {
-    Q_EMIT menu->aboutToShow();
-    for (QAction* a : menu->actions()) {
-        if (a->menu()) {
-            if (QAction* inner = FindAction(a->menu(), id)) return inner;
-        } else if (a->data().toInt() == id) {
-            return a;
-        }
-    }
-    return nullptr;
 }
 
 class ImageWindowShowTest : public ShellTest {
@@ -52,11 +37,7 @@ protected:
 TEST_F(ImageWindowShowTest, TheMenuCommandShowsTheNewWindowActiveWithItsIcon) {
     win::TestDriver driver;
     client->SwitchLayer(4);
-    QAction* item = nullptr;
-    for (QAction* top : frame->MainWindow()->menuBar()->actions())
-        if (top->menu() && !item) item = FindAction(top->menu(), CM_IMAGEWINDOW);
-    ASSERT_NE(item, nullptr);
-    item->trigger();
+    ASSERT_TRUE(menucheck::Choose(*frame, CM_IMAGEWINDOW));
     for (int i = 0; i < 8; ++i)
         QApplication::processEvents();
     BitmapFrame* image = nullptr;
