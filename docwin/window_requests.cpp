@@ -90,7 +90,7 @@ int32_t Find(Velquo& client, const ClientRequest& r) {
     if (mask == 0) return 0;
     DMDIChild* found = nullptr;
     if (flags & kWinFindByCaption) {
-        found = client.FindWindowByTitle(mask, r.PtrB<const char>(), r.IntC());
+        found = client.FindChildByTitle(mask, r.PtrB<const char>(), r.IntC());
     } else {
         const int32_t n = r.IntB();
         // Other negative numbers let the user choose, with the text as the prompt.
@@ -210,7 +210,7 @@ int32_t Answer(Velquo& client, int32_t code, ClientRequest& r) {
         w->SetWindowText(r.PtrB<const char>() ? r.PtrB<const char>() : "");
         return id;
     case kWinReqToolTip:
-        w->ShowTip(r.PtrB<const char>() ? r.PtrB<const char>() : "", r.IntC(), true);
+        w->ShowStatusText(r.PtrB<const char>() ? r.PtrB<const char>() : "", r.IntC(), true);
         return id;
     case kWinReqShow:
         return Show(*w, r.IntB());

@@ -1016,7 +1016,8 @@ void PlotWindow::CmCurveDataFromFile() {
     LoadCurveData(selector.GetName(), Current(), target);
 }
 
-bool PlotWindow::LoadCurveData(const char* fileName, Diagram* diagram, int32_t target) {
+bool PlotWindow::LoadCurveData(const char* fileName, Diagram* diagram, int32_t target,
+                               bool snapshot) {
     if (!diagram || !fileName) return false;
     const std::string caption = std::filesystem::path(fileName).filename().string();
     const bool single = target >= 0 || target == -1;
@@ -1065,7 +1066,11 @@ bool PlotWindow::LoadCurveData(const char* fileName, Diagram* diagram, int32_t t
             ErrorBox(this, "Die Form (Dimensionalität) der Daten passt nicht zum Diagramm!");
             return false;
         }
-    SnapshotCurrent();
+    // The state before is kept for the diagram that changes, which need not be
+    // the current one.
+    if (snapshot)
+        if (const int32_t index = page.IndexOf(diagram); index >= 0)
+            undoList.PushSnapshot(page.EntryAt(index));
     int32_t left = target >= 0 ? 1 : -target;
     for (auto& item : sets) {
         if (left-- <= 0) {

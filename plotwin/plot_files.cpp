@@ -528,11 +528,13 @@ int32_t PlotWindow::LoadElementsFromFile(int32_t handle, const char* name, PlotL
         result = LoadDiagramParts(container, selector, choices);
         container.Detach();
         // "nur Daten": the file's data become curves of the target diagram, or of
-        // the diagram the parts just made.
+        // the diagram the parts just made. Parts and data are one load and one
+        // step to undo: once the parts are in, the diagram's state before them
+        // is already kept.
         if (choices.parts & kPartDataOnly) {
             const int32_t target =
                 page.Count() > before ? page.Count() - 1 : choices.targetDiagram - 1;
-            if (LoadDataOnly(name, target, choices.targetCurve)) result = 1;
+            if (LoadDataOnly(name, target, choices.targetCurve, result == 0)) result = 1;
         }
         return result;
     }
@@ -543,18 +545,18 @@ int32_t PlotWindow::LoadElementsFromFile(int32_t handle, const char* name, PlotL
     return result;
 }
 
-bool PlotWindow::LoadDataOnly(const char* name, int32_t target, int32_t targetCurve) {
+bool PlotWindow::LoadDataOnly(const char* name, int32_t target, int32_t targetCurve,
+                              bool snapshot) {
     Diagram* into = page.DiagramAt(target);
     const bool made = into == nullptr;
     if (made) {
         target = AddDiagram(NewDefaultDiagram(kDiagram2D), 1, nullptr, -1);
         into = page.DiagramAt(target);
         if (!into) return false;
-    } else {
-        undoList.PushSnapshot(page.EntryAt(target));
     }
-    // A target curve is replaced; without one a new curve is made.
-    if (!LoadCurveData(name, into, targetCurve > 0 ? targetCurve - 1 : -1)) {
+    // A target curve is replaced; without one a new curve is made. A diagram
+    // made here has no state before to go back to.
+    if (!LoadCurveData(name, into, targetCurve > 0 ? targetCurve - 1 : -1, snapshot && !made)) {
         if (made) RemoveDiagram(target, false);
         return false;
     }

@@ -222,13 +222,15 @@ public:
     void CmCurvesFromDataSets(win::UINT id);
     void CmCurveFromCurve(win::UINT id);
     // Curve data read from a file into curve `target` of the diagram, or into up
-    // to -target new curves; false when nothing was taken.
+    // to -target new curves; false when nothing was taken. snapshot: the
+    // diagram's state is kept for undo once the file is read.
     void CmCurveDataFromFile();
-    bool LoadCurveData(const char* fileName, Diagram* diagram, int32_t target);
+    bool LoadCurveData(const char* fileName, Diagram* diagram, int32_t target,
+                       bool snapshot = true);
     // The data of a file as curves of diagram `target` (none: a new 2-D diagram):
     // into curve targetCurve (1-based), or a new curve for 0; false when nothing
-    // was taken.
-    bool LoadDataOnly(const char* name, int32_t target, int32_t targetCurve);
+    // was taken. snapshot: an existing diagram's state is kept for undo.
+    bool LoadDataOnly(const char* name, int32_t target, int32_t targetCurve, bool snapshot = true);
     win::LRESULT EvCurveEditor(win::WPARAM code, win::LPARAM record);
     ColorPicker* borderColorPicker = nullptr;
 

@@ -188,6 +188,7 @@ void FitFrame::Init() {
     for (auto& t : curveTemplates)
         t.reset(Curve::ConstructEmpty(kDiagram2D));
     SetMenu(kFitMenuNoModel);
+    SetIcon(kFitIcon);
     dataSource = kFitSourceReference;
     dataArrays = 2;
     sectionLow = sectionHigh = 0;

@@ -7,6 +7,7 @@
 #include "core/arrays/arry.h"
 #include "fit/files/fit_sequence.h"
 #include "shell/docwin/dmdi_child.h"
+#include "shell/docwin/window_icons.h"
 #include "uikit/dialogs/section_dialog.h"
 
 #include <cstdint>
@@ -67,7 +68,7 @@ inline constexpr int kFitMenuWithModel = 9300;
 inline constexpr int kFitMenuNoModel = 9301;
 inline constexpr int kFitContextNoModel = 9304;
 inline constexpr int kFitContextWithModel = 9305;
-inline constexpr int kFitIcon = 9399;
+inline constexpr int kFitIcon = kFitWindowIcon;
 // The key tables have the ids of the menus they go with.
 inline constexpr int kFitAccelWithModel = 9300;
 inline constexpr int kFitAccelNoModel = 9301;

@@ -14,7 +14,7 @@
 namespace {
 
 void OpenFitWindow(Velquo& client, int) {
-    if (FitFrame* frame = NewFitFrame(client, nullptr)) frame->ShowWindow(win::SW_SHOWNORMAL);
+    if (FitFrame* frame = NewFitFrame(client, nullptr)) client.ShowWindowLayer(frame);
 }
 
 } // namespace

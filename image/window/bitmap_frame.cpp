@@ -7,6 +7,7 @@
 #include "image/window/image_commands.h"
 #include "image/window/image_file_open.h"
 #include "image/window/live_capture.h"
+#include "shell/docwin/window_icons.h"
 #include "image/window/image_requests.h"
 #include "shell/client/client_request.h"
 #include "shell/client/client_commands.h"
@@ -61,6 +62,7 @@ void BitmapFrame::CeCapture(win::CommandEnabler& ce) {
 void BitmapFrame::SetupWindow() {
     // The base creates and sets up the view, which opens its image or links its
     // data set.
+    SetIcon(kImageWindowIcon);
     DMDIChild::SetupWindow();
     ApplyMenuType();
     // The "BmpView" settings and the menus are read by the window's settings
@@ -132,7 +134,7 @@ BitmapFrame* NewBitmapFrame(Velquo& client, int32_t dataSet, const char* imagePa
 
 void CmImageWindow(Velquo& client) {
     if (BitmapFrame* frame = NewBitmapFrame(client, -1, nullptr, false, nullptr))
-        client.ActivateWindow(frame);
+        client.ShowWindowLayer(frame);
 }
 
 namespace {

@@ -11,7 +11,7 @@
 namespace {
 
 void OpenOpticsWindow(Velquo& client, int) {
-    if (TrnFrame* frame = NewTrnFrame(client, nullptr)) frame->ShowWindow(win::SW_SHOWNORMAL);
+    if (TrnFrame* frame = NewTrnFrame(client, nullptr)) client.ShowWindowLayer(frame);
 }
 
 } // namespace

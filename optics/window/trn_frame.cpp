@@ -134,6 +134,7 @@ void TrnFrame::Init() {
         c.reset(Curve::ConstructEmpty(kDiagram2D));
     settings = TrnSettings{};
     ShowFullMenu(false);
+    SetIcon(kTrnIcon);
     language = 0;
     eval.layers.Clear();
     eval.layers.SetCurrent(-1);

@@ -12,6 +12,7 @@
 #include "optics/window/trn_plot_dialogs.h"
 #include "docwin/cmd_frame.h"
 #include "shell/docwin/dmdi_child.h"
+#include "shell/docwin/window_icons.h"
 
 #include <cstdint>
 #include <memory>
@@ -27,6 +28,7 @@ struct PdsImportSettings;
 struct SpectrumImportSettings;
 class MLSimDialog;
 class OpticLayer;
+class PlotWindow;
 class TrnWindow;
 class Velquo;
 struct OpticsDisplay;
@@ -87,7 +89,7 @@ enum : int {
 // Menus, icon, size and ids.
 inline constexpr int kTrnMenuFull = 8300;
 inline constexpr int kTrnMenuShort = 8301;
-inline constexpr int kTrnIcon = 8302;
+inline constexpr int kTrnIcon = kOpticsWindowIcon;
 inline constexpr int32_t kTrnIdBase = 5302;
 inline constexpr int32_t kTrnWidth = 600;
 inline constexpr int32_t kTrnHeight = 450;
@@ -265,6 +267,9 @@ public:
     // A new plot window holding the diagram; the diagram (now the window's),
     // null when the window could not be made (the diagram is then deleted).
     Diagram* NewPlotWindow(Diagram* diagram, int32_t quantity, TrnPlotRequest& request);
+    // "Drucken..." asked for a plot window: a new plot window holding a copy of
+    // the window's diagram, titled with the evaluation's name.
+    bool PlotFromDiagram();
     // Short name and axis label (current language, without the scale flag) of
     // the quantity the display choice gives for a series; the abscissa label.
     const char* QuantityName(int32_t choice, int32_t series) const;
@@ -406,6 +411,9 @@ protected:
 
 private:
     void Init();
+    // A new plot window titled after the quantity and the evaluation, holding
+    // the diagram (null: an empty page); its id into windowId.
+    PlotWindow* NewPlot(Diagram* diagram, int32_t quantity, int32_t* windowId);
     // The six plot slots over the display arrays.
     void BindSlots();
     // Data slots shown when the displayed quantity comes from the measurement.

@@ -140,7 +140,7 @@ bool TrnFrame::ExportPlotObjectInfo() {
 
 // Building --------------------------------------------------------------------------------
 
-Diagram* TrnFrame::NewPlotWindow(Diagram* diagram, int32_t quantity, TrnPlotRequest& request) {
+PlotWindow* TrnFrame::NewPlot(Diagram* diagram, int32_t quantity, int32_t* windowId) {
     ++plotCounter;
     char title[256];
     std::snprintf(title, sizeof title, "%s-Plot (%d): %s", OpticsQuantityName(quantity),
@@ -153,11 +153,38 @@ Diagram* TrnFrame::NewPlotWindow(Diagram* diagram, int32_t quantity, TrnPlotRequ
         delete diagram;
         return nullptr;
     }
+    // The client took the diagram: a window that could not be made deleted it.
     auto* plot = r.PtrA<PlotWindow>();
+    if (plot && windowId) *windowId = int32_t(r.ArgB);
+    return plot;
+}
+
+Diagram* TrnFrame::NewPlotWindow(Diagram* diagram, int32_t quantity, TrnPlotRequest& request) {
+    int32_t id = 0;
+    PlotWindow* plot = NewPlot(diagram, quantity, &id);
     if (!plot) return nullptr;
-    request.windowId = int32_t(r.ArgB);
+    request.windowId = id;
     request.diagram = 1;
     return plot->page.DiagramAt(0);
+}
+
+bool TrnFrame::PlotFromDiagram() {
+    // A copy of what the window shows, curves and layout as they are; the
+    // remembered target of "Plot erweitern" stays.
+    const int32_t series = display->seriesMode != kSeriesAsAbscissa && eval.SeriesCount() >= 2 &&
+                                   !(display->seriesMode & 1)
+                               ? 1
+                               : 0;
+    PlotWindow* plot = NewPlot(nullptr, QuantityOf(eval, display->selector, series), nullptr);
+    if (!plot) {
+        ErrorBox("", kTrnNoPlotWindow);
+        return false;
+    }
+    Diagram* copy = plotWindow->CopyToPlotDiagram(plot, true);
+    if (!copy) return false;
+    std::snprintf(copy->title, sizeof copy->title, "%s", GetWindowText().c_str());
+    plot->Redraw(true);
+    return true;
 }
 
 void TrnFrame::AddModelParameterTexts(Curve& curve, Diagram& diagram) {

@@ -6,11 +6,14 @@
 #include "plot/model/axis.h"
 #include "plot/model/diagram.h"
 #include "plotwin/diagram_mouse.h"
+#include "plotwin/plot_print.h"
+#include "uikit/dialogs/hdialog.h"
 
 #include <string>
 
 namespace {
 
+constexpr int CM_TRN_PRINT = 8350;
 constexpr int CM_TRN_LOGX = 8416;
 constexpr int CM_TRN_LOGY2 = 8418;
 constexpr int CM_TRN_FIXLIMITS = 8420;
@@ -32,6 +35,7 @@ void ApplyScaleFlag(Axis& axis, char flag) {
 VQ_DEFINE_RESPONSE_TABLE(TrnWindow, DiagFitWin,
                          win::OnMouse<&TrnWindow::EvRButtonDown>(win::WM_RBUTTONDOWN),
                          win::OnMessage<&TrnWindow::EvContextMenu>(win::WM_CONTEXTMENU),
+                         win::OnCommand<&TrnWindow::CmPrint>(CM_TRN_PRINT),
                          win::OnCommand<&TrnWindow::CmLayout>(CM_TRN_AUTOLAYOUT),
                          win::OnCommand<&TrnWindow::CmFixLimits>(CM_TRN_FIXLIMITS),
                          win::OnCommand<&TrnWindow::CmExactLimits>(CM_TRN_EXACTLIMITS),
@@ -73,6 +77,12 @@ void TrnWindow::SetYAxisTitle(int32_t index, const char* text) {
     InvalidateData();
 }
 
+bool TrnWindow::CreateSettingsDialog(HDialog& dialog) {
+    if (!DiagFitWin::CreateSettingsDialog(dialog)) return false;
+    SetWindowIcon(&dialog, kTrnIcon);
+    return true;
+}
+
 void TrnWindow::Paint(win::DC& dc, bool erase) {
     // A model that cannot be drawn leaves the data alone on the screen.
     if (!DiagFitWin::Paint(dc, erase, GetClientRect(), true) && frame_) frame_->ModelFailed();
@@ -90,6 +100,19 @@ bool TrnWindow::AllowSlotChange(int32_t kind, int32_t slot) {
 void TrnWindow::CmLog(win::UINT id) {
     ToggleLogAxis(int32_t(id) - CM_TRN_LOGX);
     Redraw(true);
+}
+
+void TrnWindow::CmPrint() {
+    switch (AskPrintDataDiagram(this)) {
+    case 1:
+        PrintDiagramWindow(*this);
+        break;
+    case 2:
+        if (frame_) frame_->PlotFromDiagram();
+        break;
+    default:
+        break;
+    }
 }
 
 void TrnWindow::CeLog(win::CommandEnabler& ce) {

@@ -41,6 +41,8 @@ public:
     // The title of the Y axis (0) or of the second series' Y axis (1); an empty
     // text hides the axis. The first character of a text is its scale flag.
     void SetYAxisTitle(int32_t index, const char* text);
+    // The diagram's settings dialogs carry the optics window's icon.
+    bool CreateSettingsDialog(HDialog& dialog) override;
     // The context menu at a client point: the evaluation's commands once it has a
     // measurement, else loading and pasting.
     void ContextMenu(win::POINT at);
@@ -59,6 +61,7 @@ protected:
     void CmFixLimits() { ToggleAxesFixed(); }
     void CmExactLimits() { ToggleExactLimits(); }
     void CmLog(win::UINT id);
+    void CmPrint();
     void CeLayout(win::CommandEnabler& ce) { CheckAutoLayout(ce); }
     void CeFixLimits(win::CommandEnabler& ce) { CheckAxesFixed(ce); }
     void CeExactLimits(win::CommandEnabler& ce) { CheckExactLimits(ce); }

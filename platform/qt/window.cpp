@@ -380,9 +380,20 @@ LRESULT Window::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_SETICON:
         // The widget keeps its own copy of the image; the caller keeps the icon.
+        // The large and the small icon are sizes of the widget's one icon: a new
+        // one replaces the image of its own size and keeps the other sizes.
         if (widget_) {
             const auto* icon = reinterpret_cast<const Icon*>(lParam);
-            widget_->setWindowIcon(icon ? icon->GetQIcon() : QIcon());
+            if (!icon) {
+                widget_->setWindowIcon(QIcon());
+                return 0;
+            }
+            QIcon merged = icon->GetQIcon();
+            const QSize own(icon->Width(), icon->Height());
+            const QIcon before = widget_->windowIcon();
+            for (const QSize& size : before.availableSizes())
+                if (size != own) merged.addPixmap(before.pixmap(size));
+            widget_->setWindowIcon(merged);
         }
         return 0;
     case WM_MOUSEWHEEL:

@@ -11,6 +11,7 @@
 #include "platform/qt/qtext.h"
 #include "shell/app/app_services.h"
 #include "shell/client/velquo.h"
+#include "shell/docwin/window_icons.h"
 #include "plotwin/plot_print.h"
 #include "shell/frame/app_printer.h"
 #include "shell/frame/dec_mdi_frame.h"
@@ -233,6 +234,7 @@ void VelquoApp::ShowSplash(int milliseconds) {
 
 DecMDIFrame* VelquoApp::InitMainWindow(int argc, const char* const* argv) {
     if (!IsProjectArgument(argc, argv)) ShowSplash(2000);
+    RegisterWindowIcons();
     auto* frame = new DecMDIFrame(AppName(), AppFrameName(), argc, argv);
     auto* client = new Velquo(frame);
     // Without the splash no fade-out moves the start-up on a second time.

@@ -87,8 +87,18 @@ bool Velquo::RemoveFromCurrentLayer(DMDIChild* window) {
 
 bool Velquo::EnsureVisibleActive(DMDIChild* window) {
     DMDIChild* w = window ? window : ActiveChild();
-    if (w && !w->IsWindowVisible()) ShowPlaceholder();
+    if (w && !w->IsWindowVisible()) ShowWindowLayer(nullptr);
     return false; // the MDI area needs no placeholder window
+}
+
+void Velquo::ShowWindowLayer(DMDIChild* window) {
+    if (!window) {
+        ShowPlaceholder();
+        return;
+    }
+    if (!window->IsWindowVisible()) window->ShowForLayer(currentLayer_ - 1);
+    // A window of another layer stays hidden and is not made the active one.
+    if (window->IsWindowVisible()) ActivateWindow(window);
 }
 
 DMDIChild* Velquo::TopVisibleWindow() const {

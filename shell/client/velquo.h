@@ -185,6 +185,10 @@ public:
     // When the window (null: the active one) is hidden, the frame keeps its menu
     // without it. True when a placeholder window exists (never here).
     bool EnsureVisibleActive(DMDIChild* window);
+    // With a window: shows it for the current layer, activates it and gives it
+    // the focus (a new window is shown this way). Without: no hidden window stays
+    // active and the layer menu is rebuilt.
+    void ShowWindowLayer(DMDIChild* window);
     // The visible document window on top, null when none is visible.
     DMDIChild* TopVisibleWindow() const;
     bool AddActiveToLayer(int32_t target);
@@ -248,7 +252,7 @@ public:
     // the topmost.
     DMDIChild* FindWindowOfKinds(uint32_t mask, int32_t n);
     // Modes: 0 equal, 2 begins with, 4 ends with, 6 contains; +1 with regard to case.
-    DMDIChild* FindWindowByTitle(uint32_t mask, const char* text, int32_t mode);
+    DMDIChild* FindChildByTitle(uint32_t mask, const char* text, int32_t mode);
     DMDIChild* FindCommandWindow();
     // id 0: the current plot, or the only plot window.
     DMDIChild* FindPlotWindow(int32_t id);

@@ -82,7 +82,7 @@ DMDIChild* Velquo::FindWindowOfKinds(uint32_t mask, int32_t n) {
     return static_cast<DMDIChild*>(q.result);
 }
 
-DMDIChild* Velquo::FindWindowByTitle(uint32_t mask, const char* text, int32_t mode) {
+DMDIChild* Velquo::FindChildByTitle(uint32_t mask, const char* text, int32_t mode) {
     if (!text) return nullptr;
     WindowQuery q;
     q.code = -497;

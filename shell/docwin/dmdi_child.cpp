@@ -4,10 +4,12 @@
 
 #include "platform/qt/accel.h"
 #include "platform/qt/app.h"
+#include "platform/qt/icon.h"
 #include "platform/qt/keys.h"
 #include "platform/qt/qtext.h"
 #include "shell/client/projects.h"
 #include "shell/client/velquo.h"
+#include "shell/docwin/window_icons.h"
 #include "shell/shell_messages.h"
 #include "uikit/dialogs/message_boxes.h"
 
@@ -16,6 +18,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QVBoxLayout>
+
+#include <memory>
 
 using namespace win;
 using namespace shell;
@@ -141,6 +145,21 @@ bool DMDIChild::FillViewArea(win::Window& view) {
 
 void DMDIChild::SetupWindow() {
     Window::SetupWindow();
+    if (iconId_) SetIcon(iconId_);
+}
+
+void DMDIChild::SetIcon(int32_t resourceId) {
+    iconId_ = resourceId;
+    if (!IsCreated()) return;
+    // The icons are pictures and need the running application: they are made
+    // when the first window is.
+    RegisterWindowIcons();
+    std::unique_ptr<Icon> big = LoadIconResource(resourceId);
+    std::unique_ptr<Icon> small =
+        LoadIconResource(resourceId, GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON));
+    // The window keeps its own copies of the images.
+    if (big) Send(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big.get()));
+    if (small) Send(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small.get()));
 }
 
 bool DMDIChild::CreateWithSize(int32_t width, int32_t height, int32_t layer,
@@ -198,7 +217,7 @@ bool DMDIChild::CreateRestored(const WindowPlacement& placement, uint32_t layerW
     return true;
 }
 
-bool DMDIChild::ShowTip(const char* text, int32_t width, bool force) {
+bool DMDIChild::ShowStatusText(const char* text, int32_t width, bool force) {
     const int64_t now = QDateTime::currentMSecsSinceEpoch();
     if (force) {
         forcedTipAt_ = now;

@@ -76,11 +76,16 @@ public:
     // Creation from a project: placement, style and the saved layer word.
     bool CreateRestored(const WindowPlacement& placement, uint32_t layerWord);
     void SetStatusText(const char* text);
+    // The window's large and small icon from an icon resource; given before the
+    // window exists, it is applied when the window is made. An id without a
+    // registered icon leaves the window's icon as it is.
+    void SetIcon(int32_t resourceId);
+    int32_t IconId() const { return iconId_; }
     const std::string& TipText() const { return tip_; }
     // A tooltip over the view; an empty text switches it off (false). A width above
     // 0 wraps the text at that many pixels. An unforced text is dropped for 500 ms
     // after a forced one.
-    bool ShowTip(const char* text, int32_t width, bool force);
+    bool ShowStatusText(const char* text, int32_t width, bool force);
     // The view inside the frame that the window hands its messages on to.
     void SetView(win::Window* view) { view_ = view; }
     win::Window* View() const { return view_; }
@@ -155,6 +160,7 @@ private:
     int32_t windowId_;
     uint32_t state_ = kWinChanged;
     uint32_t layerWord_ = 0;
+    int32_t iconId_ = 0;
     std::string tip_;
     bool destroying_ = false;
     win::Window* view_ = nullptr;

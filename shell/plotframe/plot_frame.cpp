@@ -20,6 +20,7 @@
 #include "shell/client/client_commands.h"
 #include "shell/client/projects.h"
 #include "shell/client/startup_files.h"
+#include "shell/docwin/window_icons.h"
 #include "shell/client/velquo.h"
 #include "shell/shell_messages.h"
 #include "uikit/dialogs/message_boxes.h"
@@ -63,6 +64,7 @@ PlotFrame::PlotFrame(Velquo* client, const char* caption, int32_t windowId)
     : DMDIChild(client, caption, windowId), plot_(new PlotWindow(this, caption)) {}
 
 void PlotFrame::SetupWindow() {
+    SetIcon(kPlotWindowIcon);
     DMDIChild::SetupWindow();
     if (plot_) FillViewArea(*plot_);
 }

@@ -207,6 +207,31 @@ TEST(IconResource, LoadsAtTheAskedSizeAndSetsTheWindowIcon) {
     EXPECT_EQ(LoadIconResource(9330), nullptr);
 }
 
+TEST(IconResource, TheLargeAndTheSmallIconAreKeptSideBySide) {
+    QPixmap big(32, 32), small(16, 16);
+    big.fill(Qt::blue);
+    small.fill(Qt::green);
+    Window w;
+    w.Attr().style = 0;
+    ASSERT_TRUE(w.Create());
+    const Icon large(QIcon(big), 32, 32), little(QIcon(small), 16, 16);
+    w.Send(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(&large));
+    w.Send(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(&little));
+    const QIcon shown = w.Widget()->windowIcon();
+    EXPECT_EQ(shown.pixmap(32, 32).toImage().pixelColor(16, 16), QColor(Qt::blue));
+    EXPECT_EQ(shown.pixmap(16, 16).toImage().pixelColor(8, 8), QColor(Qt::green));
+    // A new large icon replaces only the large one.
+    big.fill(Qt::red);
+    const Icon other(QIcon(big), 32, 32);
+    w.Send(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(&other));
+    EXPECT_EQ(w.Widget()->windowIcon().pixmap(32, 32).toImage().pixelColor(16, 16),
+              QColor(Qt::red));
+    EXPECT_EQ(w.Widget()->windowIcon().pixmap(16, 16).toImage().pixelColor(8, 8),
+              QColor(Qt::green));
+    w.Send(WM_SETICON, ICON_BIG, 0);
+    EXPECT_TRUE(w.Widget()->windowIcon().isNull());
+}
+
 } // namespace
 
 namespace {

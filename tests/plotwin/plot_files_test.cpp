@@ -684,6 +684,62 @@ TEST(PlotLoadDialog, DataOnlyBecomesANewCurveOfTheTargetDiagram) {
     EXPECT_EQ(plot.w->page.DiagramAt(1)->curveCount, 1);
     EXPECT_EQ(plot.w->page.CurrentIndex(), 0);
     EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
+    // One step to undo, and it is the changed diagram's.
+    EXPECT_EQ(plot.w->undoList.Count(), 1);
+    plot.w->Send(win::WM_COMMAND, CM_PLOT_UNDO, 0);
+    EXPECT_EQ(plot.w->page.DiagramAt(0)->curveCount, 2);
+    EXPECT_EQ(plot.w->page.DiagramAt(1)->curveCount, 1);
+}
+
+// Layout and "&nur Daten" from one file into a diagram: the diagram takes the
+// file's layout and a curve of its data, and one "Rückgängig" takes both back.
+TEST(PlotLoadDialog, PartsWithDataOnlyAreOneUndoStep) {
+    win::TestDriver driver;
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("beides.dgm").toStdString();
+    {
+        Plot source;
+        source.w->AddDiagram(NumberedDiagram(30, "Quelle"), 1, nullptr, -1);
+        XtdDataFile xdf;
+        ASSERT_EQ(xdf.CreateFile(path.c_str(), 0, "", true), nullptr);
+        ASSERT_EQ(WriteDiagram(xdf, *source.w->page.DiagramAt(0), kDiagramFullId, ""), nullptr);
+        std::unique_ptr<Arry> x(Values({0, 1, 2})), y(Values({7, 8, 9}));
+        const Arry* xy[3] = {x.get(), y.get(), nullptr};
+        ASSERT_EQ(xdf.WriteDataSetArrays(xy, 2, 0, "Messung", 0), nullptr);
+        ASSERT_EQ(xdf.Close(true), nullptr);
+    }
+    Plot plot;
+    plot.w->AddDiagram(NumberedDiagram(1, "Ziel"), 1, nullptr, -1);
+    const double originBefore = plot.w->page.DiagramAt(0)->originX;
+    const int32_t stepsBefore = plot.w->undoList.Count();
+    driver.OnNextModal([](win::Window& w) {
+        auto& d = dynamic_cast<PlotLoadDialog&>(w);
+        win::TestDriver::Click(d, 2505);
+        for (int i = 0; i < 6; ++i)
+            d.CheckDlgButton(IDC_LOAD_PART_FIRST + i, win::BST_UNCHECKED);
+        win::TestDriver::Click(d, IDC_LOAD_PART_FIRST + 1); // layout
+        win::TestDriver::Click(d, IDC_LOAD_PART_FIRST + 4); // nur Daten
+        ASSERT_GE(d.Diagrams()->SelectValue(1), 0);
+        ASSERT_GE(d.Curves()->SelectValue(0), 0);
+        win::TestDriver::Click(d, win::IDOK);
+    });
+    // The file holds curves beside the data set: "Nein" offers the data sets,
+    // then the set to read.
+    driver.AnswerNextBox(win::IDNO);
+    driver.OnNextModal([](win::Window& w) { win::TestDriver::Click(w, win::IDOK); });
+    EXPECT_EQ(plot.w->LoadPlotElements(path.c_str(), 0), 1);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_NE(driver.Boxes()[0].text.find("auch Kurven"), std::string::npos);
+    const Diagram* d = plot.w->page.DiagramAt(0);
+    ASSERT_EQ(d->curveCount, 2);
+    EXPECT_NE(d->originX, originBefore);
+    EXPECT_EQ(plot.w->undoList.Count(), stepsBefore + 1);
+
+    plot.w->Send(win::WM_COMMAND, CM_PLOT_UNDO, 0);
+    d = plot.w->page.DiagramAt(0);
+    EXPECT_EQ(d->curveCount, 1);
+    EXPECT_EQ(d->originX, originBefore);
+    EXPECT_STREQ(d->title, "Ziel");
 }
 
 // Several files: "&Übergehen" skips one file and lets the next follow, Cancel

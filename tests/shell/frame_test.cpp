@@ -490,14 +490,14 @@ TEST_F(FrameTest, AWindowFromAProjectGetsItsPlacementAndLayers) {
 
 TEST_F(FrameTest, TipsOverTheView) {
     DMDIChild* w = NewWindow(client->Counter(kCntPlot));
-    EXPECT_TRUE(w->ShowTip("x = 3\ny = 4", 0, true));
+    EXPECT_TRUE(w->ShowStatusText("x = 3\ny = 4", 0, true));
     EXPECT_TRUE(w->ViewArea()->toolTip().contains("x = 3<br>y = 4"));
     // Unforced tips give way to a forced one for a while.
-    EXPECT_FALSE(w->ShowTip("bewegt", 0, false));
+    EXPECT_FALSE(w->ShowStatusText("bewegt", 0, false));
     EXPECT_TRUE(w->ViewArea()->toolTip().contains("x = 3"));
-    EXPECT_TRUE(w->ShowTip("breit", 120, true));
+    EXPECT_TRUE(w->ShowStatusText("breit", 120, true));
     EXPECT_TRUE(w->ViewArea()->toolTip().contains("width=\"120\""));
-    EXPECT_FALSE(w->ShowTip("", 0, true));
+    EXPECT_FALSE(w->ShowStatusText("", 0, true));
     EXPECT_TRUE(w->ViewArea()->toolTip().isEmpty());
 }
 

@@ -153,9 +153,9 @@ TEST_F(ShellTest, FindersOverTheDocumentWindows) {
         {"ansicht", 6, view},      {"Ansicht", 7, nullptr},        {"x", 9, nullptr},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(client->FindWindowByTitle(uint32_t(-1), c.text, c.mode), c.found)
+        EXPECT_EQ(client->FindChildByTitle(uint32_t(-1), c.text, c.mode), c.found)
             << c.text << " " << c.mode;
-    EXPECT_EQ(client->FindWindowByTitle(1, "Plot", 2), nullptr); // data views only
+    EXPECT_EQ(client->FindChildByTitle(1, "Plot", 2), nullptr); // data views only
     EXPECT_FALSE(TitleMatches("ab", "abc", 4));
 }
 

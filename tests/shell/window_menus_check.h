@@ -70,4 +70,34 @@ inline std::string UnansweredKeys(DecMDIFrame& frame, int table) {
     return missing;
 }
 
+// The item with the id in the menu or its sub-menus, each opened as the menu bar
+// opens it; null when there is none.
+inline QAction* FindItem(QMenu* menu, int id) {
+    Q_EMIT menu->aboutToShow();
+    for (QAction* a : menu->actions()) {
+        if (a->menu()) {
+            if (QAction* inner = FindItem(a->menu(), id)) return inner;
+        } else if (a->data().toInt() == id) {
+            return a;
+        }
+    }
+    return nullptr;
+}
+
+inline QAction* FindBarItem(const DecMDIFrame& frame, int id) {
+    for (QAction* top : frame.MainWindow()->menuBar()->actions())
+        if (top->menu())
+            if (QAction* a = FindItem(top->menu(), id)) return a;
+    return nullptr;
+}
+
+// Chooses the item as a person does from the menu bar; false when it is missing
+// or disabled.
+inline bool Choose(const DecMDIFrame& frame, int id) {
+    QAction* a = FindBarItem(frame, id);
+    if (!a || !a->isEnabled()) return false;
+    a->trigger();
+    return true;
+}
+
 } // namespace menucheck
