@@ -502,12 +502,14 @@ void CmdFrame::ShowOutput() {
 void CmdFrame::Pump() {
     // Runs after every line of a command file: the clock is read once a call.
     const int64_t now = CoarseMilliseconds();
+    if (waitState_ == 0 && now <= quietUntil_) return;
     if (edit_ && !edit_->updatesEnabled() &&
         (waitState_ > 0 || now - lastRepaint_ > kRepaintInterval)) {
         ShowOutput();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         if (waitState_ == 0) edit_->setUpdatesEnabled(false);
         lastRepaint_ = CoarseMilliseconds();
+        NoteQuietTime();
     }
     if (waitState_ > 0) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -517,6 +519,7 @@ void CmdFrame::Pump() {
     if (lastPump_ >= 0 && now - lastPump_ <= kPumpInterval) return;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     lastPump_ = CoarseMilliseconds();
+    NoteQuietTime();
 }
 
 void CmdFrame::Restore() {
@@ -540,6 +543,7 @@ void CmdFrame::BeginStatement() {
     if (edit_ && edit_->updatesEnabled()) {
         edit_->setUpdatesEnabled(false);
         lastRepaint_ = CoarseMilliseconds();
+        NoteQuietTime();
     }
 }
 

@@ -10,6 +10,7 @@
 #include "shell/docwin/dmdi_child.h"
 #include "uikit/controls/small_helpers.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -240,6 +241,14 @@ private:
     // none yet), in milliseconds of the coarse monotonic clock.
     int64_t lastRepaint_ = 0;
     int64_t lastPump_ = -1;
+    // Until this time (ms) neither a repaint nor a look at the input is due: most
+    // calls of Pump end at this one compare. -1 while nothing was pumped yet.
+    int64_t quietUntil_ = -1;
+    void NoteQuietTime() {
+        quietUntil_ = lastPump_ < 0
+                          ? -1
+                          : std::min(lastPump_ + kPumpInterval, lastRepaint_ + kRepaintInterval);
+    }
     FontHolder font_;
     RecentMenu recentFiles_;
     RecentMenu recentFolders_;

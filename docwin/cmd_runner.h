@@ -173,7 +173,22 @@ public:
     static void ReadLogicalLine(CmdSource& source, CmdLine& line);
     // The next logical line of the source: a kept one when the source was read
     // there before, else one read into the source's scratch line.
-    static const CmdLine& NextLine(CmdSource& source);
+    static const CmdLine& NextLine(CmdSource& source) {
+        // A loop's body goes on from one kept line to the kept line after it.
+        CmdLine* const before = source.last;
+        if (before && before->following && before->next == source.pos && source.Good() &&
+            source.pos <= source.reached) {
+            CmdLine* const line = before->following;
+            source.linePos = source.pos;
+            source.pos = line->next;
+            source.eof = line->eof;
+            source.fail = line->fail;
+            source.last = line;
+            return *line;
+        }
+        return FindLine(source);
+    }
+    static const CmdLine& FindLine(CmdSource& source);
 
     // Ends every source, the interrupted ones too.
     void CloseAllSources();
@@ -201,8 +216,15 @@ private:
     void Retire(std::unique_ptr<CmdSource> source);
     void Release(CmdSource* source);
     void ClearRecord(CmdBlock& record);
-    // -1 when a DO body is not followed by its WHILE.
-    int32_t Advance();
+    // -1 when a DO body is not followed by its WHILE. A statement outside any
+    // block statement leaves a cleared record as it is, without a call.
+    int32_t Advance() {
+        if (block_.state == 0 && block_.kind == CmdBlock::kNone && block_.restartPos == -1 &&
+            !block_.loopState)
+            return 0;
+        return AdvanceState();
+    }
+    int32_t AdvanceState();
     void BreakOrContinue(bool isBreak);
     bool Pop();
     void UnwindAll();
