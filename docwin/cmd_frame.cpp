@@ -193,6 +193,7 @@ CmdFrame::CmdFrame(Velquo* client, const char* caption)
     : DMDIChild(client, caption, kWindowId), access_(NewCmdAccess(), &DeleteCmdAccess),
       runner_(this, access_.get()), recentFiles_(-CM_CMD_RUNFILE, shell::CM_WINRECENT_FIRST),
       recentFolders_(-CM_CMD_RUNFILE, shell::CM_WINRECENT2_FIRST), client_(client) {
+    pumpClock_ = &pumpTicks_;
     recentFiles_.AddExtraItem("Bereinigen");
     recentFolders_.SetPopup("Ver&zeichnisse", "&Suchen", 0);
     recentFolders_.AddExtraItem("S&ortieren");
@@ -500,7 +501,10 @@ void CmdFrame::ShowOutput() {
 }
 
 void CmdFrame::Pump() {
-    // Runs after every line of a command file: the clock is read once a call.
+    // Runs after every line of a command file: the clock is read only when the
+    // pump clock has ticked since the last look.
+    if (waitState_ == 0 && !pumpTicks_.Due()) return;
+    pumpTicks_.Take();
     const int64_t now = CoarseMilliseconds();
     if (waitState_ == 0 && now <= quietUntil_) return;
     if (edit_ && !edit_->updatesEnabled() &&
@@ -548,6 +552,7 @@ void CmdFrame::BeginStatement() {
 }
 
 void CmdFrame::RunFinished() {
+    if (!runner_.Running()) pumpTicks_.Stop();
     if (edit_ && !edit_->updatesEnabled()) ShowOutput();
 }
 

@@ -409,7 +409,7 @@ int32_t CmdRunner::RunSources(bool closeAfterExit, bool quiet) {
             result = ExecuteLine(line, echo_);
             if (exitRequested_) break;
         }
-        host_->Pump();
+        if (host_->PumpDue()) host_->Pump();
     }
     host_->FlushDataChanges();
     if (exitRequested_) {

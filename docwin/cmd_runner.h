@@ -8,6 +8,7 @@
 
 #include "cmdlang/cmd_context.h"
 #include "cmdlang/cmd_eval.h"
+#include "docwin/pump_clock.h"
 
 #include <cstdint>
 #include <memory>
@@ -43,13 +44,17 @@ public:
     virtual bool AskLongLine(const char* question, const char* caption) = 0;
     // Lets waiting messages through.
     virtual void Pump() {}
+    // Whether Pump may have anything to do now: a host with a pump clock lets the
+    // runner skip the call between the clock's ticks.
+    bool PumpDue() const { return waitState_ > 0 || !pumpClock_ || pumpClock_->Due(); }
     // Shows the window again when it is minimized or hidden.
     virtual void Restore() {}
     virtual void Activate() {}
     // Before each executed statement (the window stops redrawing meanwhile).
     virtual void BeginStatement() {}
     // 0 no wait; above 0 while a PAUSE or an ownerless message box is pending.
-    virtual int32_t WaitState() { return 0; }
+    // A field, not a call: the runner looks at it after every piece of a line.
+    int32_t WaitState() const { return waitState_; }
     // Whether a new source may start now (the busy check).
     virtual bool MayStart() { return true; }
     // The requests the runner does not answer itself; the default refuses.
@@ -63,6 +68,10 @@ public:
     virtual void FlushDataChanges() {}
     // When a run returns (also a nested one).
     virtual void RunFinished() {}
+
+protected:
+    int32_t waitState_ = 0;
+    const PumpClock* pumpClock_ = nullptr;
 };
 
 struct CmdSource;
