@@ -347,6 +347,16 @@ const char* FitTiledPolynomials(const d2DSet& set, TileSpec& spec, Arry& out,
 
     const int32_t order = std::max(spec.order, 0);
     const int32_t k = (order + 1) * (order + 2) / 2;
+    Arry xAxis;
+    Arry yAxis;
+    MakeAxis(xAxis, rx.length, -5.0, 5.0);
+    MakeAxis(yAxis, ry.length, -5.0, 5.0);
+    std::vector<double> coeffs(static_cast<size_t>(k));
+    std::vector<int16_t> free(static_cast<size_t>(k), 1);
+    LSqLinear2DFit fit(coeffs.data(), k, free.data());
+    Arry coeffArray;
+    coeffArray.Construct1D(kArryDouble, k);
+
     const bool combined = planes.combine != 0;
     const int32_t analysedCount = planes.AnalysedCount();
     int64_t total = TileWalker::Count(rx, ry, image.w, image.h);
@@ -369,20 +379,12 @@ const char* FitTiledPolynomials(const d2DSet& set, TileSpec& spec, Arry& out,
             for (int32_t x = 0; x < image.w; ++x)
                 std::memcpy(outGrid.At(x, y), &zero, 8);
         }
+        Arry tileValues;
+        MakeDoubleGrid(tileValues, rx.length, ry.length);
+        PixelGrid tileGrid;
+        tileGrid.Attach(tileValues);
         PixelGrid sumGrid;
         sumGrid.Attach(sum);
-        // The tiles are fitted batch by batch on all cores, each band with a fit of
-        // its own; their sums are then taken in the walker's order, so that the
-        // blend is the same for every number of threads.
-        struct Tile {
-            TileWalker::Axis ax, ay;
-            uint32_t border;
-        };
-        const size_t cells = size_t(rx.length) * size_t(ry.length);
-        const size_t batch = size_t(std::max(ParallelThreads(), 1)) * 4;
-        std::vector<Tile> tiles;
-        std::vector<double> fitted(batch * cells);
-        const double divisor = planes.combine > 0 ? std::max(analysedCount, 1) : 1;
 
         for (int32_t plane = 0; plane < 3; ++plane) {
             if (!combined && !planes.analysed[plane]) continue;
@@ -393,85 +395,56 @@ const char* FitTiledPolynomials(const d2DSet& set, TileSpec& spec, Arry& out,
             }
             TileWalker walker;
             walker.Start(rx, ry, image.w, image.h);
-            for (bool more = true; more;) {
-                tiles.clear();
-                do {
-                    if (progress && !progress->Advance(1)) return "";
-                    tiles.push_back(Tile{walker.X(), walker.Y(), walker.Border()});
-                    more = walker.Next();
-                } while (more && tiles.size() < batch);
-                ParallelLines(int64_t(tiles.size()), 1, [&](int64_t t0, int64_t t1) {
-                    Arry xAxis;
-                    Arry yAxis;
-                    MakeAxis(xAxis, rx.length, -5.0, 5.0);
-                    MakeAxis(yAxis, ry.length, -5.0, 5.0);
-                    std::vector<double> coeffs(static_cast<size_t>(k));
-                    std::vector<int16_t> free(static_cast<size_t>(k), 1);
-                    LSqLinear2DFit fit(coeffs.data(), k, free.data());
-                    Arry coeffArray;
-                    coeffArray.Construct1D(kArryDouble, k);
-                    Arry tileValues;
-                    MakeDoubleGrid(tileValues, rx.length, ry.length);
-                    PixelGrid tileGrid;
-                    tileGrid.Attach(tileValues);
-                    for (int64_t t = t0; t < t1; ++t) {
-                        const Tile& tile = tiles[size_t(t)];
-                        FillValues(image, tile.ax.start, tile.ay.start, tileGrid, plane, planes,
-                                   limit, weightLimit, regions);
-                        try {
-                            std::fill(coeffs.begin(), coeffs.end(), 0.0);
-                            fit.SetData(&xAxis, &yAxis, &tileValues, nullptr);
-                            fit.Fit();
-                            for (int32_t i = 0; i < k; ++i)
-                                coeffArray.At1D<double>(i) = coeffs[size_t(i)] / divisor;
-                            PolyEval(xAxis, yAxis, tileValues, coeffArray);
-                        } catch (const AnyError&) {
-                            for (int32_t y = 0; y < tileGrid.h; ++y) {
-                                for (int32_t x = 0; x < tileGrid.w; ++x)
-                                    std::memcpy(tileGrid.At(x, y), &spec.neutral, sizeof(double));
-                            }
-                        }
-                        double* into = fitted.data() + size_t(t) * cells;
-                        for (int32_t y = 0; y < tileGrid.h; ++y)
-                            for (int32_t x = 0; x < tileGrid.w; ++x)
-                                std::memcpy(into + size_t(y) * size_t(rx.length) + size_t(x),
-                                            tileGrid.At(x, y), sizeof(double));
-                    }
-                });
-                for (size_t t = 0; t < tiles.size(); ++t) {
-                    const TileWalker::Axis& ax = tiles[t].ax;
-                    const TileWalker::Axis& ay = tiles[t].ay;
-                    const double* values = fitted.data() + t * cells;
-                    const uint32_t border = tiles[t].border;
-                    for (int32_t y = 0; y < ay.length; ++y) {
-                        const int32_t wy = ay.half - std::abs(y - ay.centre);
-                        const bool outerY = (border & TileWalker::kColumnEnd) &&
-                                            ((ay.remaining <= 0 && y > ay.centre) ||
-                                             (ay.start == 0 && y < ay.centre));
-                        for (int32_t x = 0; x < ax.length; ++x) {
-                            const int32_t wx = ax.half - std::abs(x - ax.centre);
-                            int32_t w = 0;
-                            if (wx > 0 && wy > 0) {
-                                w = wx * wy;
-                            } else if (wx > 0) {
-                                w = outerY ? wx : 0;
-                            } else {
-                                const bool outerX = (border & TileWalker::kRowEnd) &&
-                                                    ((ax.remaining <= 0 && x > ax.centre) ||
-                                                     (ax.start == 0 && x < ax.centre));
-                                if (outerX) w = outerY ? 1 : std::max(0, wy);
-                            }
-                            w = std::min(w, 8191);
-                            if (w == 0) continue;
-                            const double v = values[size_t(y) * size_t(rx.length) + size_t(x)];
-                            const int32_t gx = ax.start + x;
-                            const int32_t gy = ay.start + y;
-                            *reinterpret_cast<double*>(sumGrid.At(gx, gy)) += w * v;
-                            reinterpret_cast<dRGB16*>(outGrid.At(gx, gy))->tag += uint16_t(w);
-                        }
+            do {
+                if (progress && !progress->Advance(1)) return "";
+                const TileWalker::Axis& ax = walker.X();
+                const TileWalker::Axis& ay = walker.Y();
+                FillValues(image, ax.start, ay.start, tileGrid, plane, planes, limit, weightLimit,
+                           regions);
+                try {
+                    std::fill(coeffs.begin(), coeffs.end(), 0.0);
+                    fit.SetData(&xAxis, &yAxis, &tileValues, nullptr);
+                    fit.Fit();
+                    const double divisor = planes.combine > 0 ? std::max(analysedCount, 1) : 1;
+                    for (int32_t i = 0; i < k; ++i)
+                        coeffArray.At1D<double>(i) = coeffs[size_t(i)] / divisor;
+                    PolyEval(xAxis, yAxis, tileValues, coeffArray);
+                } catch (const AnyError&) {
+                    for (int32_t y = 0; y < tileGrid.h; ++y) {
+                        for (int32_t x = 0; x < tileGrid.w; ++x)
+                            std::memcpy(tileGrid.At(x, y), &spec.neutral, sizeof(double));
                     }
                 }
-            }
+                const uint32_t border = walker.Border();
+                for (int32_t y = 0; y < ay.length; ++y) {
+                    const int32_t wy = ay.half - std::abs(y - ay.centre);
+                    const bool outerY =
+                        (border & TileWalker::kColumnEnd) &&
+                        ((ay.remaining <= 0 && y > ay.centre) || (ay.start == 0 && y < ay.centre));
+                    for (int32_t x = 0; x < ax.length; ++x) {
+                        const int32_t wx = ax.half - std::abs(x - ax.centre);
+                        int32_t w = 0;
+                        if (wx > 0 && wy > 0) {
+                            w = wx * wy;
+                        } else if (wx > 0) {
+                            w = outerY ? wx : 0;
+                        } else {
+                            const bool outerX = (border & TileWalker::kRowEnd) &&
+                                                ((ax.remaining <= 0 && x > ax.centre) ||
+                                                 (ax.start == 0 && x < ax.centre));
+                            if (outerX) w = outerY ? 1 : std::max(0, wy);
+                        }
+                        w = std::min(w, 8191);
+                        if (w == 0) continue;
+                        double v;
+                        std::memcpy(&v, tileGrid.At(x, y), sizeof v);
+                        const int32_t gx = ax.start + x;
+                        const int32_t gy = ay.start + y;
+                        *reinterpret_cast<double*>(sumGrid.At(gx, gy)) += w * v;
+                        reinterpret_cast<dRGB16*>(outGrid.At(gx, gy))->tag += uint16_t(w);
+                    }
+                }
+            } while (walker.Next());
 
             for (int32_t y = 0; y < image.h; ++y) {
                 for (int32_t x = 0; x < image.w; ++x) {

@@ -1,7 +1,7 @@
 // The image kernels split their lines over the threads: on one thread and on
 // several, every method gives the same pixels bit for bit (demosaicing, the
-// wavelet filter, the dark and flat correction, the radial surface, the tiled
-// surface fits).
+// wavelet filter, the dark and flat correction, the radial surface); the tiled
+// surface fits must stay so whatever runs them.
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_parallel.h"
 #include "core/datasets/dset.h"
