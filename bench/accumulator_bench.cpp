@@ -1,8 +1,10 @@
 // Adding ten 12-megapixel frames (4000 × 3000) into the sum image, with a
 // sub-pixel shift through the frame sampler and with a whole-pixel shift, each
 // against a plain loop that adds the same frames with the same arithmetic and
-// none of the bookkeeping ("ratio" = operation / reference).
+// none of the bookkeeping ("ratio" = operation / reference). Argument: threads of
+// the accumulator (1, or 0 for all cores); the reference runs on one.
 #include "core/arrays/arry.h"
+#include "core/arrays/arry_parallel.h"
 #include "image/calib/image_array_ops.h"
 #include "image/io/image_file_iter.h"
 #include "image/stack/image_accumulator.h"
@@ -76,6 +78,7 @@ void AddFrames(benchmark::State& state, float shiftX, float shiftY) {
     entry.shiftX = shiftX;
     entry.shiftY = shiftY;
     const bool whole = entry.IsWholePixelShift();
+    SetParallelThreads(int32_t(state.range(0)));
     bench::RunAgainstReference(
         state, kPixels * kFrames,
         [&] {
@@ -94,16 +97,26 @@ void AddFrames(benchmark::State& state, float shiftX, float shiftY) {
                     PlainBilinearAdd(frame, reference, 77, 179);
             }
         });
+    SetParallelThreads(0);
 }
 
 void AccumulateTenFramesSubPixel(benchmark::State& state) {
     AddFrames(state, 77.0f, 179.0f);
 }
-BENCHMARK(AccumulateTenFramesSubPixel)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(AccumulateTenFramesSubPixel)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 void AccumulateTenFramesWholePixel(benchmark::State& state) {
     AddFrames(state, 512.0f, -256.0f);
 }
-BENCHMARK(AccumulateTenFramesWholePixel)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(AccumulateTenFramesWholePixel)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 } // namespace

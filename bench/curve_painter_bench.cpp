@@ -3,6 +3,9 @@
 // QPointF pixels on an image of the same size; the counter "ratio" is diagram time
 // / polyline time (goal 1.2), "pixels_differ" the pixels where the curve's colour
 // is inked in one image and not in the other, outside the frame of the plot.
+// SplineCurveBench: a cubic spline line through 50,000 points drawn as runs
+// against the same spline drawn segment by segment, a line call with its own pen
+// each, as before ("ratio" = runs / segments; the pixels are the same).
 #include "core/arrays/arry.h"
 #include "platform/qt/dc.h"
 #include "plot/draw/curve_painter2d.h"
@@ -116,5 +119,64 @@ void CurvePainterBench(benchmark::State& state) {
     Diagram::SetCurvePainter(kDiagram2D, nullptr);
 }
 BENCHMARK(CurvePainterBench)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
+
+// The window drawing a spline's runs a line at a time, as spline lines were drawn.
+class SegmentWindow : public DiagWindow {
+public:
+    using DiagWindow::DiagWindow;
+
+protected:
+    void DevSegmentRun(const win::POINT* points, int32_t n) override {
+        DevMoveTo(points[0]);
+        for (int32_t i = 1; i < n; ++i)
+            DevLineTo(points[i]);
+    }
+};
+
+void SplineCurveBench(benchmark::State& state) {
+    constexpr int32_t kPoints = 50000;
+    if (!QCoreApplication::instance()) bench::Application();
+    InstallCurvePainter2D();
+    Diagram d(kDiagram2D);
+    for (int32_t kind = 0; kind < 2; ++kind) {
+        AxisDescEx desc;
+        desc.Init(kind, 0);
+        desc.SetDescPositions(0, 0);
+        d.AddAxisFromDescEx(desc);
+        d.AxisAt(kind, 0)->SetRange(0, 1, 0);
+    }
+    auto* x = new Arry;
+    auto* y = new Arry;
+    x->Construct1D(kArryDouble, kPoints);
+    y->Construct1D(kArryDouble, kPoints);
+    for (int32_t i = 0; i < kPoints; ++i) {
+        const double t = double(i) / (kPoints - 1);
+        x->At1D<double>(i) = t;
+        y->At1D<double>(i) = 0.5 + 0.4 * std::exp(-2 * t) * std::sin(400 * t);
+    }
+    Curve* c = d.AddCurveFromArrays(x, y, nullptr, 1, true, false);
+    c->colorIndex = 2;
+    c->patternCode = 0;
+    c->symbolType = 0;
+    c->lineWidth = 0;
+    c->interpolation = 1;
+    QImage image(kWidth, kHeight, QImage::Format_RGB32);
+    QImage reference(kWidth, kHeight, QImage::Format_RGB32);
+    DiagWindow window(nullptr, "");
+    SegmentWindow segments(nullptr, "");
+    const auto draw = [&](DiagWindow& w, QImage& into) {
+        into.fill(Qt::white);
+        win::BitmapDC dc(into);
+        w.AttachOutput(&dc);
+        w.SetOutputRect(win::RECT{0, 0, kWidth, kHeight});
+        d.Draw(&w, 0, 0);
+        w.DetachOutput();
+    };
+    bench::RunAgainstReference(
+        state, kPoints, [&] { draw(window, image); }, [&] { draw(segments, reference); });
+    state.counters["images_differ"] = image == reference ? 0 : 1;
+    Diagram::SetCurvePainter(kDiagram2D, nullptr);
+}
+BENCHMARK(SplineCurveBench)->Unit(benchmark::kMillisecond);
 
 } // namespace

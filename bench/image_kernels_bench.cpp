@@ -1,10 +1,11 @@
 // The image kernels that split their lines over the cores, on one thread and on
 // all: the wavelet noise filter of a 12-megapixel dRGB16 frame (4000 × 3000) and
-// the radial surface over the same grid. Argument: threads (1, or 0 for all
-// cores); counter "ms_best".
+// the radial surface over the same grid, the tiled polynomial surface fit of the
+// frame (tiles of 64). Argument: threads (1, or 0 for all cores); counter "ms_best".
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_cursor.h"
 #include "core/arrays/arry_parallel.h"
+#include "core/datasets/dset.h"
 #include "image/calib/pixel_formats.h"
 #include "image/calib/surface_fit.h"
 #include "image/calib/wavelet_filter.h"
@@ -71,7 +72,28 @@ void RadialSurface12MP(benchmark::State& state) {
     });
 }
 
+void TiledSurface12MP(benchmark::State& state) {
+    d2DSet set;
+    FillFrame(set.Z);
+    set.X.Construct1D(kArryDouble, kWidth);
+    set.Y.Construct1D(kArryDouble, kHeight);
+    for (int32_t i = 0; i < kWidth; ++i)
+        set.X.At1D<double>(i) = i;
+    for (int32_t i = 0; i < kHeight; ++i)
+        set.Y.At1D<double>(i) = i;
+    FlattenPlanes planes;
+    planes.combine = 1;
+    TimeBest(state, [&] {
+        TileSpec spec;
+        spec.order = 2;
+        Arry out;
+        benchmark::DoNotOptimize(
+            FitTiledPolynomials(set, spec, out, planes, 65535, 0, nullptr, nullptr));
+    });
+}
+
 } // namespace
 
+BENCHMARK(TiledSurface12MP)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(WaveletFilter12MP)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(RadialSurface12MP)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();

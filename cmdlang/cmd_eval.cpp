@@ -325,6 +325,25 @@ CmdStatementCache::Entry* CmdStatementCache::Find(int64_t offset, const char* te
     return &e;
 }
 
+// What the statement's light first part found and did, for the rest.
+struct CmdStatementCache::Pending {
+    int64_t offset;
+    const char* text;
+    DataSetAccess* access;
+    CmdHostCallback callback;
+    void* host;
+    NewStr* messageOut;
+    Entry* entry;
+    bool again;
+    bool ranAsProgram;
+    // A condition of IF, WHILE and the like that the host takes needs no context
+    // either; one it refuses is sent no second time: its answer gives the error.
+    bool answered;
+    double condition;
+    int32_t conditionRequest;
+    CmdRequest answer;
+};
+
 int32_t CmdStatementCache::Execute(int64_t offset, const char* text, DataSetAccess* access,
                                    CmdHostCallback callback, void* host, NewStr* messageOut,
                                    bool textKept) {
@@ -333,14 +352,18 @@ int32_t CmdStatementCache::Execute(int64_t offset, const char* text, DataSetAcce
     // only; meeting it again (a jump back) makes it worth keeping.
     const bool again = offset <= reached;
     if (!again) reached = offset;
-    Entry* entry = again ? Find(offset, text, textKept) : nullptr;
+    Entry* entry = nullptr;
+    if (again) {
+        // A loop's statement met again at the same address is in its front slot.
+        const FrontSlot& slot = front[uint64_t(offset) % kFrontSize];
+        entry = slot.offset == offset && slot.entry->keptText == text &&
+                        slot.entry->generation == CmdSymbolTable::NameGeneration()
+                    ? slot.entry
+                    : Find(offset, text, textKept);
+    }
     double condition = 0;
     int32_t conditionRequest = 0;
     bool ranAsProgram = false;
-    // A condition of IF, WHILE and the like that the host takes needs no context
-    // either; one it refuses is sent no second time: its answer gives the error.
-    bool answered = false;
-    CmdRequest answer;
     if (entry && !entry->program.Empty()) {
         ranAsProgram = entry->program.Run(condition, conditionRequest);
         // An assignment of numbers needs no context: nothing it does can fail.
@@ -348,19 +371,41 @@ int32_t CmdStatementCache::Execute(int64_t offset, const char* text, DataSetAcce
             if (messageOut) messageOut->Assign(NewStr().Text());
             return kCmdOk;
         }
-        if (ranAsProgram && callback) {
-            CmdContext* outer = CmdContext::Current();
-            answer = ConditionRequest(condition, conditionRequest);
-            callback(host, answer);
-            // The host may run nested executions that make other contexts current.
-            CmdContext::MakeCurrent(outer);
-            if (ConditionTaken(answer)) {
-                if (messageOut) messageOut->Assign(NewStr().Text());
-                return kCmdOk;
-            }
-            answered = true;
-        }
     }
+    Pending pending{offset,      text,  access,       callback, host,      messageOut,
+                    entry,       again, ranAsProgram, false,    condition, conditionRequest,
+                    CmdRequest{}};
+    if (ranAsProgram && callback) {
+        CmdContext* outer = CmdContext::Current();
+        pending.answer = ConditionRequest(condition, conditionRequest);
+        callback(host, pending.answer);
+        // The host may run nested executions that make other contexts current.
+        CmdContext::MakeCurrent(outer);
+        if (ConditionTaken(pending.answer)) {
+            if (messageOut) messageOut->Assign(NewStr().Text());
+            return kCmdOk;
+        }
+        pending.answered = true;
+    }
+    return ExecuteRest(pending);
+}
+
+// Kept out of Execute, so that a kept program's pass needs no more than its own
+// few registers.
+[[gnu::noinline]] int32_t CmdStatementCache::ExecuteRest(Pending& p) {
+    const char* const text = p.text;
+    DataSetAccess* const access = p.access;
+    const CmdHostCallback callback = p.callback;
+    void* const host = p.host;
+    NewStr* const messageOut = p.messageOut;
+    const int64_t offset = p.offset;
+    const bool again = p.again;
+    const bool ranAsProgram = p.ranAsProgram;
+    const double condition = p.condition;
+    const int32_t conditionRequest = p.conditionRequest;
+    Entry* entry = p.entry;
+    bool& answered = p.answered;
+    CmdRequest& answer = p.answer;
     CmdContext* previous = CmdContext::Current();
     int32_t code = kCmdOk;
     ++running;

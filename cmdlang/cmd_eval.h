@@ -66,7 +66,10 @@ public:
 
 private:
     struct Entry;
+    struct Pending;
     Entry* Find(int64_t offset, const char* text, bool textKept);
+    // Everything but a kept number program run without a context.
+    int32_t ExecuteRest(Pending& pending);
     // Frees a tree no longer kept, or keeps it until the outermost run ends.
     void Drop(std::unique_ptr<Entry> entry);
     // Forgets every kept tree.

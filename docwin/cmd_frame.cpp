@@ -193,6 +193,7 @@ CmdFrame::CmdFrame(Velquo* client, const char* caption)
     : DMDIChild(client, caption, kWindowId), access_(NewCmdAccess(), &DeleteCmdAccess),
       runner_(this, access_.get()), recentFiles_(-CM_CMD_RUNFILE, shell::CM_WINRECENT_FIRST),
       recentFolders_(-CM_CMD_RUNFILE, shell::CM_WINRECENT2_FIRST), client_(client) {
+    pumpClock_ = &pumpTicks_;
     recentFiles_.AddExtraItem("Bereinigen");
     recentFolders_.SetPopup("Ver&zeichnisse", "&Suchen", 0);
     recentFolders_.AddExtraItem("S&ortieren");
@@ -500,14 +501,19 @@ void CmdFrame::ShowOutput() {
 }
 
 void CmdFrame::Pump() {
-    // Runs after every line of a command file: the clock is read once a call.
+    // Runs after every line of a command file: the clock is read only when the
+    // pump clock has ticked since the last look.
+    if (waitState_ == 0 && !pumpTicks_.Due()) return;
+    pumpTicks_.Take();
     const int64_t now = CoarseMilliseconds();
+    if (waitState_ == 0 && now <= quietUntil_) return;
     if (edit_ && !edit_->updatesEnabled() &&
         (waitState_ > 0 || now - lastRepaint_ > kRepaintInterval)) {
         ShowOutput();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         if (waitState_ == 0) edit_->setUpdatesEnabled(false);
         lastRepaint_ = CoarseMilliseconds();
+        NoteQuietTime();
     }
     if (waitState_ > 0) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -517,6 +523,7 @@ void CmdFrame::Pump() {
     if (lastPump_ >= 0 && now - lastPump_ <= kPumpInterval) return;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     lastPump_ = CoarseMilliseconds();
+    NoteQuietTime();
 }
 
 void CmdFrame::Restore() {
@@ -540,10 +547,12 @@ void CmdFrame::BeginStatement() {
     if (edit_ && edit_->updatesEnabled()) {
         edit_->setUpdatesEnabled(false);
         lastRepaint_ = CoarseMilliseconds();
+        NoteQuietTime();
     }
 }
 
 void CmdFrame::RunFinished() {
+    if (!runner_.Running()) pumpTicks_.Stop();
     if (edit_ && !edit_->updatesEnabled()) ShowOutput();
 }
 

@@ -10,6 +10,7 @@
 #include "shell/docwin/dmdi_child.h"
 #include "uikit/controls/small_helpers.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -147,7 +148,6 @@ public:
     void Activate() override;
     void BeginStatement() override;
     void RunFinished() override;
-    int32_t WaitState() override { return waitState_; }
     bool MayStart() override { return CheckWaitState(true); }
     void HandleRequest(CmdRequest& request) override;
     void CloseAfterExit() override;
@@ -235,11 +235,20 @@ private:
     int32_t toolBarId_ = kWindowId;
     int32_t budget_ = kStartBudget;
     int32_t checkPoint_ = kStartCheckPoint;
-    int32_t waitState_ = 0;
     // The times of the last repaint and of the last look at waiting input (-1:
     // none yet), in milliseconds of the coarse monotonic clock.
     int64_t lastRepaint_ = 0;
     int64_t lastPump_ = -1;
+    // Until this time (ms) neither a repaint nor a look at the input is due: most
+    // calls of Pump end at this one compare. -1 while nothing was pumped yet.
+    int64_t quietUntil_ = -1;
+    // Between its ticks Pump does not read the clock.
+    PumpClock pumpTicks_;
+    void NoteQuietTime() {
+        quietUntil_ = lastPump_ < 0
+                          ? -1
+                          : std::min(lastPump_ + kPumpInterval, lastRepaint_ + kRepaintInterval);
+    }
     FontHolder font_;
     RecentMenu recentFiles_;
     RecentMenu recentFolders_;

@@ -280,7 +280,7 @@ void CmdRunner::ReadLogicalLine(CmdSource& source, CmdLine& logical) {
     logical.following = nullptr;
 }
 
-const CmdLine& CmdRunner::NextLine(CmdSource& source) {
+const CmdLine& CmdRunner::FindLine(CmdSource& source) {
     CmdLine* before = source.last;
     source.last = nullptr;
     if (source.Good() && source.pos <= source.reached) {
@@ -409,7 +409,7 @@ int32_t CmdRunner::RunSources(bool closeAfterExit, bool quiet) {
             result = ExecuteLine(line, echo_);
             if (exitRequested_) break;
         }
-        host_->Pump();
+        if (host_->PumpDue()) host_->Pump();
     }
     host_->FlushDataChanges();
     if (exitRequested_) {
@@ -464,6 +464,9 @@ int32_t CmdRunner::ExecuteLine(const CmdLine& cut, bool echo) {
     int32_t result = 0;
     bool failed = false;
     const int32_t linePos = current_ ? current_->linePos : 0;
+    // RunSources holds the line's source while the line runs (a nested run's
+    // error closes every source).
+    CmdSource* const lineSource = current_.get();
 
     auto fail = [&](int32_t code) {
         result = code;
@@ -503,14 +506,16 @@ int32_t CmdRunner::ExecuteLine(const CmdLine& cut, bool echo) {
                 host_->BeginStatement();
                 int32_t code;
                 if (CmdSource* source = current_.get()) {
-                    // Held while it runs: a nested run's error closes every source.
-                    ++source->inUse;
+                    // A source other than the line's (a nested run changed it) is
+                    // held while the statement runs.
+                    const bool other = source != lineSource;
+                    if (other) ++source->inUse;
                     // A kept line's statements stay where they are: the cache
                     // knows them by address without comparing their text.
                     code = source->statements.Execute(linePos + int64_t(pos), statement.c_str(),
                                                       access_, &CmdRunner::HostCallback, this,
                                                       nullptr, cut.keeper == source);
-                    Release(source);
+                    if (other) Release(source);
                 } else {
                     code = ExecuteCommandText(statement.c_str(), access_, &CmdRunner::HostCallback,
                                               this, false);
@@ -664,7 +669,7 @@ void CmdRunner::BreakOrContinue(bool isBreak) {
     }
 }
 
-int32_t CmdRunner::Advance() {
+int32_t CmdRunner::AdvanceState() {
     switch (block_.state) {
     case 1:
         block_.state = 2;

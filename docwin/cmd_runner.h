@@ -8,6 +8,7 @@
 
 #include "cmdlang/cmd_context.h"
 #include "cmdlang/cmd_eval.h"
+#include "docwin/pump_clock.h"
 
 #include <cstdint>
 #include <memory>
@@ -43,13 +44,17 @@ public:
     virtual bool AskLongLine(const char* question, const char* caption) = 0;
     // Lets waiting messages through.
     virtual void Pump() {}
+    // Whether Pump may have anything to do now: a host with a pump clock lets the
+    // runner skip the call between the clock's ticks.
+    bool PumpDue() const { return waitState_ > 0 || !pumpClock_ || pumpClock_->Due(); }
     // Shows the window again when it is minimized or hidden.
     virtual void Restore() {}
     virtual void Activate() {}
     // Before each executed statement (the window stops redrawing meanwhile).
     virtual void BeginStatement() {}
     // 0 no wait; above 0 while a PAUSE or an ownerless message box is pending.
-    virtual int32_t WaitState() { return 0; }
+    // A field, not a call: the runner looks at it after every piece of a line.
+    int32_t WaitState() const { return waitState_; }
     // Whether a new source may start now (the busy check).
     virtual bool MayStart() { return true; }
     // The requests the runner does not answer itself; the default refuses.
@@ -63,6 +68,10 @@ public:
     virtual void FlushDataChanges() {}
     // When a run returns (also a nested one).
     virtual void RunFinished() {}
+
+protected:
+    int32_t waitState_ = 0;
+    const PumpClock* pumpClock_ = nullptr;
 };
 
 struct CmdSource;
@@ -173,7 +182,22 @@ public:
     static void ReadLogicalLine(CmdSource& source, CmdLine& line);
     // The next logical line of the source: a kept one when the source was read
     // there before, else one read into the source's scratch line.
-    static const CmdLine& NextLine(CmdSource& source);
+    static const CmdLine& NextLine(CmdSource& source) {
+        // A loop's body goes on from one kept line to the kept line after it.
+        CmdLine* const before = source.last;
+        if (before && before->following && before->next == source.pos && source.Good() &&
+            source.pos <= source.reached) {
+            CmdLine* const line = before->following;
+            source.linePos = source.pos;
+            source.pos = line->next;
+            source.eof = line->eof;
+            source.fail = line->fail;
+            source.last = line;
+            return *line;
+        }
+        return FindLine(source);
+    }
+    static const CmdLine& FindLine(CmdSource& source);
 
     // Ends every source, the interrupted ones too.
     void CloseAllSources();
@@ -201,8 +225,15 @@ private:
     void Retire(std::unique_ptr<CmdSource> source);
     void Release(CmdSource* source);
     void ClearRecord(CmdBlock& record);
-    // -1 when a DO body is not followed by its WHILE.
-    int32_t Advance();
+    // -1 when a DO body is not followed by its WHILE. A statement outside any
+    // block statement leaves a cleared record as it is, without a call.
+    int32_t Advance() {
+        if (block_.state == 0 && block_.kind == CmdBlock::kNone && block_.restartPos == -1 &&
+            !block_.loopState)
+            return 0;
+        return AdvanceState();
+    }
+    int32_t AdvanceState();
     void BreakOrContinue(bool isBreak);
     bool Pop();
     void UnwindAll();

@@ -219,6 +219,11 @@ void DiagWindow::DevPolyline(const win::POINT* points, int32_t n) {
     dc_->Polyline(points, n);
 }
 
+void DiagWindow::DevSegmentRun(const win::POINT* points, int32_t n) {
+    dc_->MoveToEx(points[0].x, points[0].y);
+    dc_->PolylineTo(points + 1, n - 1);
+}
+
 void DiagWindow::DevPolygon(const win::POINT* points, int32_t n, int32_t fillMode) {
     if (fillMode != fillMode_) {
         dc_->SetPolyFillMode(fillMode);

@@ -175,6 +175,7 @@ protected:
     void DevLineTo(win::POINT p) override;
     bool DevPosition(win::POINT& p) override;
     void DevPolyline(const win::POINT* points, int32_t n) override;
+    void DevSegmentRun(const win::POINT* points, int32_t n) override;
     void DevPolygon(const win::POINT* points, int32_t n, int32_t fillMode) override;
     void DevEllipse(const win::RECT& box, bool filled) override;
     void DevFillRect(const win::RECT& rect) override;

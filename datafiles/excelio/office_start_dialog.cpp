@@ -36,3 +36,8 @@ bool WaitForCalcOfficeStart(win::Window* owner) {
     progress.Destroy(0);
     return true;
 }
+
+bool StartCalcOfficeWithProgress(win::Window* owner) {
+    StartCalcOfficeEarly();
+    return WaitForCalcOfficeStart(owner);
+}

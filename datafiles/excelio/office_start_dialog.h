@@ -12,3 +12,8 @@ class Window;
 // under way), showing a progress dialog over `owner` while the events go on.
 // False when the person closed the progress dialog: the start is then abandoned.
 bool WaitForCalcOfficeStart(win::Window* owner);
+
+// Starts the office when it does not run yet and waits for it as above: what
+// every spreadsheet import does before it talks to the office, so that the first
+// one, from the menu or a script's OPENXLS, shows the start's progress.
+bool StartCalcOfficeWithProgress(win::Window* owner);

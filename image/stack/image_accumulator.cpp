@@ -410,44 +410,59 @@ int32_t ImageAccumulator::SamplerLimit(bool bayer) const {
 }
 
 template <typename Visit>
-void ImageAccumulator::ForCovered(FrameSampler& sampler, bool rotated, Visit visit) {
+void ImageAccumulator::ForCovered(const FrameSampler& sampler, bool rotated, bool parallel,
+                                  Visit visit) {
     const int32_t threshold = anyCoverage ? 1 : kSampleInside;
+    // Each band of rows maps with a sampler of its own; visit(x, y) only touches
+    // sum pixel (x, y), so the rows are independent of each other.
+    const int64_t minRows = parallel ? kMinRowsPerBand : int64_t{height} + 1;
     if (rotated || !sampler.IsSeparable()) {
-        for (int32_t y = 0; y < height; ++y)
-            for (int32_t x = 0; x < width; ++x)
-                if (sampler.MapPixel(x, y) >= threshold) visit(x, y);
+        ParallelLines(height, minRows, [&](int64_t row0, int64_t row1) {
+            FrameSampler band = sampler;
+            for (int32_t y = int32_t(row0); y < int32_t(row1); ++y)
+                for (int32_t x = 0; x < width; ++x)
+                    if (band.MapPixel(x, y) >= threshold) visit(band, x, y);
+        });
         return;
     }
     // Columns map alike in every row of the separable modes: mapped once.
+    FrameSampler mapper = sampler;
     std::vector<FrameSamplerAxis> columns(static_cast<size_t>(width));
     std::vector<int32_t> columnCodes(static_cast<size_t>(width));
     for (int32_t x = 0; x < width; ++x) {
-        columnCodes[x] = sampler.MapColumn(x);
-        columns[x] = sampler.axisX;
+        columnCodes[x] = mapper.MapColumn(x);
+        columns[x] = mapper.axisX;
     }
+    // The first covered column, found in the first covered row.
     int32_t first = -1;
-    for (int32_t y = 0; y < height; ++y) {
-        const int32_t rowCode = sampler.MapRow(y);
+    for (int32_t y = 0; y < height && first < 0; ++y) {
+        const int32_t rowCode = mapper.MapRow(y);
         if (rowCode < threshold) continue;
-        if (first < 0) {
-            int32_t x = 0;
-            while (x < width && sampler.LeftOfSource(x))
-                ++x;
-            while (x < width && sampler.CombineCodes(columnCodes[x], rowCode) < threshold)
-                ++x;
-            if (x >= width) return;
-            first = x;
-        }
-        for (int32_t x = first; x < width; ++x) {
-            const int32_t code = sampler.CombineCodes(columnCodes[x], rowCode);
-            if (code >= threshold) {
-                sampler.axisX = columns[x];
-                visit(x, y);
-            } else if (x > first && !(code & kSampleStillInside)) {
-                break;
+        int32_t x = 0;
+        while (x < width && mapper.LeftOfSource(x))
+            ++x;
+        while (x < width && mapper.CombineCodes(columnCodes[x], rowCode) < threshold)
+            ++x;
+        if (x >= width) return;
+        first = x;
+    }
+    if (first < 0) return;
+    ParallelLines(height, minRows, [&](int64_t row0, int64_t row1) {
+        FrameSampler band = sampler;
+        for (int32_t y = int32_t(row0); y < int32_t(row1); ++y) {
+            const int32_t rowCode = band.MapRow(y);
+            if (rowCode < threshold) continue;
+            for (int32_t x = first; x < width; ++x) {
+                const int32_t code = band.CombineCodes(columnCodes[x], rowCode);
+                if (code >= threshold) {
+                    band.axisX = columns[x];
+                    visit(band, x, y);
+                } else if (x > first && !(code & kSampleStillInside)) {
+                    break;
+                }
             }
         }
-    }
+    });
 }
 
 bool ImageAccumulator::AddMapped(ImageFileIter& reader, const ImageListEntry& entry, CorrIter& corr,
@@ -510,24 +525,26 @@ bool ImageAccumulator::AddMapped(ImageFileIter& reader, const ImageListEntry& en
     }
     const int64_t c = limit;
     const int32_t phaseX = decoder.px & 1, phaseY = decoder.py & 1;
+    // A sink of its own may keep state across pixels: it is fed on one thread.
+    const bool parallel = sink == &plainSink;
     if (buffer && rawBayer) {
-        ForCovered(sampler, rotated, [&](int32_t x, int32_t y) {
+        ForCovered(sampler, rotated, parallel, [&](const FrameSampler& at, int32_t x, int32_t y) {
             int32_t sample[6];
-            sampler.SampleBayer(sample, phaseX, phaseY);
+            at.SampleBayer(sample, phaseX, phaseY);
             if (c != 0 && !WithinLimit(sample, c)) return;
             sink->AddBayerSample(buffer[size_t(y) * width + x], sample);
         });
     } else if (buffer) {
-        ForCovered(sampler, rotated, [&](int32_t x, int32_t y) {
+        ForCovered(sampler, rotated, parallel, [&](const FrameSampler& at, int32_t x, int32_t y) {
             int32_t rgb[3];
-            sampler.SampleRgb(rgb);
+            at.SampleRgb(rgb);
             if (c != 0 && !WithinLimit(rgb, c)) return;
             sink->AddColourSample(buffer[size_t(y) * width + x], rgb);
         });
     } else {
-        ForCovered(sampler, rotated, [&](int32_t x, int32_t y) {
+        ForCovered(sampler, rotated, true, [&](const FrameSampler& at, int32_t x, int32_t y) {
             int32_t rgb[3];
-            sampler.SampleRgb(rgb);
+            at.SampleRgb(rgb);
             if (c != 0 && !WithinLimit(rgb, c)) return;
             AddTo(sums[size_t(y) * width + x], rgb);
         });
@@ -607,9 +624,9 @@ bool ImageAccumulator::AddWeighted(ImageFileIter& reader, const ImageListEntry& 
     sampler.SetTarget(centreX, centreY, true);
     const double factor = b != 0 ? b / 256.0 : 1.0;
     const bool rotated = entry.angle != 0.0f || entry.trans.order >= 2;
-    ForCovered(sampler, rotated, [&](int32_t x, int32_t y) {
+    ForCovered(sampler, rotated, true, [&](const FrameSampler& at, int32_t x, int32_t y) {
         double out[4];
-        sampler.SampleWeighted(out, factor);
+        at.SampleWeighted(out, factor);
         HiRes& cell = sums[size_t(y) * width + x];
         cell.r += TruncToWord(out[0]);
         cell.g += TruncToWord(out[1]);

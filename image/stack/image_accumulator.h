@@ -198,9 +198,11 @@ private:
     void SetUpSampler(FrameSampler& sampler, const ImageListEntry& entry, bool bayer) const;
     // The sampler's interpolation limit for the accumulator's mode and scale.
     int32_t SamplerLimit(bool bayer) const;
-    // Calls visit(x, y) for every covered sum pixel (rows and spans without
-    // rotation, every pixel otherwise).
-    template <typename Visit> void ForCovered(FrameSampler& sampler, bool rotated, Visit visit);
+    // Calls visit(mapped sampler, x, y) for every covered sum pixel (rows and spans
+    // without rotation, every pixel otherwise); in parallel, bands of rows at once
+    // on the cores, each with a copy of the sampler.
+    template <typename Visit>
+    void ForCovered(const FrameSampler& sampler, bool rotated, bool parallel, Visit visit);
     bool SignedSumsFor(const CorrIter* corr) const;
 
     std::vector<HiRes> sums;

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "core/arrays/arry.h"
 #include "image/stack/align_settings.h"
@@ -98,18 +100,17 @@ int32_t StarList::DetectInChannel(const ChannelView& ch, int32_t flags) {
     maxX = maxY = -1e22;
     axis[0] = {ch.originX, ch.stepX, ch.centreX};
     axis[1] = {ch.originY, ch.stepY, ch.centreY};
-    StarProfileFit profile;
-
-    const auto measure = [&](int32_t x, int32_t y) {
+    // The measurement of the peak at (x, y) with the profile fit of the calling
+    // thread: false when it yields no star. It depends on nothing but the peak, so
+    // peaks are measured on all cores ahead of the keeping below.
+    const auto shape = [&](int32_t x, int32_t y, StarProfileFit& profile, StarRecord& star) {
         const int32_t v = search[size_t(y) * size_t(W) + size_t(x)];
-        if (maxStars > 0 && int32_t(kept.size()) >= maxStars && v <= minPeak) return;
         const Walk left = WalkDown(search, W, H, x, y, -1, 0);
         const Walk right = WalkDown(search, W, H, x, y, 1, 0);
         const int32_t bg = std::min(left.end, right.end);
         int32_t G = std::min((right.stop - left.stop - 1) / 2, 10);
         if (params.peakFitRadius > 0) G = params.peakFitRadius;
-        if (G <= 0) return;
-        StarRecord star;
+        if (G <= 0) return false;
         if (params.peakFitRadius < 0) {
             QuickEstimate(search, W, H, x, y, v, G, bg, star);
         } else {
@@ -122,7 +123,7 @@ int32_t StarList::DetectInChannel(const ChannelView& ch, int32_t flags) {
             while (i < right.stop && row[i] < g)
                 ++i;
             const double limit = i - j - 1 > 3 ? g : v;
-            if (!profile.Fit(star, ch, x, y, v, bg, G, limit)) return;
+            if (!profile.Fit(star, ch, x, y, v, bg, G, limit)) return false;
             star.x /= sx; // the fit gives offsets in image pixels
             star.y /= sy;
         }
@@ -132,6 +133,17 @@ int32_t StarList::DetectInChannel(const ChannelView& ch, int32_t flags) {
             star.x -= ch.centreX;
             star.y -= ch.centreY;
         }
+        return true;
+    };
+    // A peak not above the weakest kept one is passed over once the list is full.
+    const auto passedOver = [&](int32_t v) {
+        return maxStars > 0 && int32_t(kept.size()) >= maxStars && v <= minPeak;
+    };
+
+    const auto measure = [&](int32_t x, int32_t y, const StarRecord* measured) {
+        const int32_t v = search[size_t(y) * size_t(W) + size_t(x)];
+        if (passedOver(v) || !measured) return;
+        StarRecord star = *measured;
         minX = std::min(minX, star.x);
         minY = std::min(minY, star.y);
         maxX = std::max(maxX, star.x);
@@ -204,13 +216,35 @@ int32_t StarList::DetectInChannel(const ChannelView& ch, int32_t flags) {
             }
         }
     });
+    // The peaks in the order of a row-by-row scan.
+    std::vector<std::pair<int32_t, int32_t>> order;
     for (int32_t c = 0; c < chunks; ++c) {
         size_t i = 0;
         for (size_t r = 0; r < rowEnds[size_t(c)].size(); ++r) {
             const int32_t y = firstRow + c * kChunkRows + int32_t(r);
             for (; i < size_t(rowEnds[size_t(c)][r]); ++i)
-                measure(columns[size_t(c)][i], y);
+                order.emplace_back(columns[size_t(c)][i], y);
         }
+    }
+    // Batch by batch, the peaks that the list would not pass over as it stands
+    // are measured on all cores; the weakest kept peak only rises, so no peak
+    // measured later is missing. Then they are kept in scan order.
+    constexpr size_t kBatch = 512;
+    std::vector<StarRecord> measured(std::min(order.size(), kBatch));
+    std::vector<uint8_t> valid(measured.size());
+    for (size_t first = 0; first < order.size(); first += kBatch) {
+        const size_t count = std::min(kBatch, order.size() - first);
+        ParallelLines(int64_t(count), 8, [&](int64_t b0, int64_t b1) {
+            StarProfileFit profile;
+            for (int64_t k = b0; k < b1; ++k) {
+                const auto [x, y] = order[first + size_t(k)];
+                valid[size_t(k)] = !passedOver(search[size_t(y) * size_t(W) + size_t(x)]) &&
+                                   shape(x, y, profile, measured[size_t(k)] = StarRecord{});
+            }
+        });
+        for (size_t k = 0; k < count; ++k)
+            measure(order[first + k].first, order[first + k].second,
+                    valid[k] ? &measured[k] : nullptr);
     }
 
     if (!raw) ::SortStars(kept.data(), int32_t(kept.size()));

@@ -2,9 +2,12 @@
 #include "image/stack/star_profile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <span>
 
+#include "core/arrays/arry_parallel.h"
 #include "core/errors/any_error.h"
 #include "fit/engines/levenmarq_fit.h"
 #include "fit/engines/lsq_linear_fit.h"
@@ -171,52 +174,66 @@ bool StarProfileFit::Fit(StarRecord& star, const ChannelView& channel, int32_t c
     return true;
 }
 
+namespace {
+
+// Measures one star again at its stored position (see RefitProfiles); true when
+// it was measured.
+bool RefitStar(StarRecord& s, const ChannelView& ch, bool raw, double sx, double sy,
+               const StarDetectParams& params, StarProfileFit& fit) {
+    const double px = s.x + (raw ? 0.0 : ch.centreX);
+    const double py = s.y + (raw ? 0.0 : ch.centreY);
+    const int32_t u = std::clamp(int32_t(std::lround((px - ch.originX) / sx)), 0, ch.width - 1);
+    const int32_t v = std::clamp(int32_t(std::lround((py - ch.originY) / sy)), 0, ch.height - 1);
+    int32_t cu = u, cv = v;
+    int32_t peak = -1;
+    for (int32_t y = std::max(v - 1, 0); y <= std::min(v + 1, ch.height - 1); ++y)
+        for (int32_t x = std::max(u - 1, 0); x <= std::min(u + 1, ch.width - 1); ++x)
+            if (ch.At(x, y) > peak) {
+                peak = ch.At(x, y);
+                cu = x;
+                cv = y;
+            }
+    if (params.peakFitRadius <= 0) {
+        // As in the search, but without a limit on the half width.
+        const uint16_t* p = ch.pixels.data();
+        const Walk left = WalkDown(p, ch.width, ch.height, cu, cv, -1, 0);
+        const Walk right = WalkDown(p, ch.width, ch.height, cu, cv, 1, 0);
+        QuickEstimate(p, ch.width, ch.height, cu, cv, peak, (right.stop - left.stop - 1) / 2,
+                      std::min(left.end, right.end), s);
+        s.x = s.y = 0.0;
+        return true;
+    }
+    const int32_t c = int32_t(std::ceil(s.fwhm));
+    const int32_t background = ch.percentile40;
+    const double limit = peak - (peak - background) / 16;
+    StarRecord r = s;
+    if (!fit.Fit(r, ch, cu, cv, peak, background, c, limit)) {
+        s.amplitude = 0.0;
+        return false;
+    }
+    // The fit's offsets are in image pixels, the box centre in channel pixels.
+    r.x = sx * (r.x / sx - (u - cu));
+    r.y = sy * (r.y / sy - (v - cv));
+    s = r;
+    return true;
+}
+
+} // namespace
+
 int32_t StarList::RefitProfiles(const ChannelView& ch, bool raw) {
     axis[0] = {ch.originX, ch.stepX, ch.centreX};
     axis[1] = {ch.originY, ch.stepY, ch.centreY};
     if (ch.Empty()) return 0;
     const double sx = double(std::max(ch.stepX, 1u)), sy = double(std::max(ch.stepY, 1u));
-    StarProfileFit fit;
-    int32_t measured = 0;
-    for (StarRecord& s : stars) {
-        const double px = s.x + (raw ? 0.0 : ch.centreX);
-        const double py = s.y + (raw ? 0.0 : ch.centreY);
-        const int32_t u = std::clamp(int32_t(std::lround((px - ch.originX) / sx)), 0, ch.width - 1);
-        const int32_t v =
-            std::clamp(int32_t(std::lround((py - ch.originY) / sy)), 0, ch.height - 1);
-        int32_t cu = u, cv = v;
-        int32_t peak = -1;
-        for (int32_t y = std::max(v - 1, 0); y <= std::min(v + 1, ch.height - 1); ++y)
-            for (int32_t x = std::max(u - 1, 0); x <= std::min(u + 1, ch.width - 1); ++x)
-                if (ch.At(x, y) > peak) {
-                    peak = ch.At(x, y);
-                    cu = x;
-                    cv = y;
-                }
-        if (params.peakFitRadius <= 0) {
-            // As in the search, but without a limit on the half width.
-            const uint16_t* p = ch.pixels.data();
-            const Walk left = WalkDown(p, ch.width, ch.height, cu, cv, -1, 0);
-            const Walk right = WalkDown(p, ch.width, ch.height, cu, cv, 1, 0);
-            QuickEstimate(p, ch.width, ch.height, cu, cv, peak, (right.stop - left.stop - 1) / 2,
-                          std::min(left.end, right.end), s);
-            s.x = s.y = 0.0;
-            ++measured;
-            continue;
-        }
-        const int32_t c = int32_t(std::ceil(s.fwhm));
-        const int32_t background = ch.percentile40;
-        const double limit = peak - (peak - background) / 16;
-        StarRecord r = s;
-        if (!fit.Fit(r, ch, cu, cv, peak, background, c, limit)) {
-            s.amplitude = 0.0;
-            continue;
-        }
-        // The fit's offsets are in image pixels, the box centre in channel pixels.
-        r.x = sx * (r.x / sx - (u - cu));
-        r.y = sy * (r.y / sy - (v - cv));
-        s = r;
-        ++measured;
-    }
+    // Each star is measured on its own: they split over the cores, each band of
+    // stars with a fit of its own.
+    std::atomic<int32_t> measured{0};
+    ParallelLines(int64_t(stars.size()), 4, [&](int64_t first, int64_t end) {
+        StarProfileFit fit;
+        int32_t count = 0;
+        for (StarRecord& s : std::span(stars.data() + first, size_t(end - first)))
+            count += RefitStar(s, ch, raw, sx, sy, params, fit) ? 1 : 0;
+        measured += count;
+    });
     return measured;
 }

@@ -221,6 +221,21 @@ bool DC::Polyline(const POINT* points, int32_t n) {
     return true;
 }
 
+bool DC::PolylineTo(const POINT* points, int32_t n) {
+    if (!points || n < 1) return false;
+    const POINT from = state_.position;
+    state_.position = points[n - 1];
+    OnPolylineTo(from, points, n);
+    return true;
+}
+
+void DC::OnPolylineTo(POINT from, const POINT* points, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) {
+        OnLineTo(from, points[i]);
+        from = points[i];
+    }
+}
+
 bool DC::Polygon(const POINT* points, int32_t n) {
     if (!points || n < 2) return false;
     OnPolygon(points, n);
@@ -395,6 +410,16 @@ void PainterDC::OnPolyline(const POINT* points, int32_t n) {
     for (int32_t i = 0; i < n; ++i)
         poly[size_t(i)] = QPointF(points[i].x, points[i].y);
     painter_->drawPolyline(poly.data(), n);
+}
+
+void PainterDC::OnPolylineTo(POINT from, const POINT* points, int32_t n) {
+    // The pen once, then each line as LineTo draws it: Qt's batched drawLines and
+    // its joined polyline ink a few pixels differently at sharp turns.
+    ApplyPen(false);
+    for (int32_t i = 0; i < n; ++i) {
+        painter_->drawLine(from.x, from.y, points[i].x, points[i].y);
+        from = points[i];
+    }
 }
 
 void PainterDC::OnPolygon(const POINT* points, int32_t n) {

@@ -73,6 +73,9 @@ public:
     // False on a device that cannot tell its position (a metafile).
     virtual bool GetCurrentPositionEx(POINT& p) const;
     bool Polyline(const POINT* points, int32_t n);
+    // Lines from the current position through the points, inking what a LineTo to
+    // each in turn inks; the position ends at the last point.
+    bool PolylineTo(const POINT* points, int32_t n);
     bool Polygon(const POINT* points, int32_t n);
     bool Ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom);
     // The arc of the ellipse in the box counter-clockwise from the ray through
@@ -135,6 +138,8 @@ protected:
     virtual void OnMoveTo(POINT to) { (void)to; }
     virtual void OnLineTo(POINT from, POINT to) = 0;
     virtual void OnPolyline(const POINT* points, int32_t n) = 0;
+    // By default one OnLineTo per point.
+    virtual void OnPolylineTo(POINT from, const POINT* points, int32_t n);
     virtual void OnPolygon(const POINT* points, int32_t n) = 0;
     virtual void OnEllipse(const RECT& box) = 0;
     virtual void OnArc(const RECT& box, POINT start, POINT end) = 0;
@@ -168,6 +173,7 @@ protected:
 
     void OnLineTo(POINT from, POINT to) override;
     void OnPolyline(const POINT* points, int32_t n) override;
+    void OnPolylineTo(POINT from, const POINT* points, int32_t n) override;
     void OnPolygon(const POINT* points, int32_t n) override;
     void OnEllipse(const RECT& box) override;
     void OnArc(const RECT& box, POINT start, POINT end) override;

@@ -206,8 +206,8 @@ void OutputDevice::CurveRunStart(double x, double y) {
     curX = x;
     curY = y;
     runOpen = true;
-    runThinned =
-        thinDenseLines && penWidth <= 1 && HasContext() && DeviceTechnology() == win::DT_RASDISPLAY;
+    runThinned = !runsAsSegments && thinDenseLines && penWidth <= 1 && HasContext() &&
+                 DeviceTechnology() == win::DT_RASDISPLAY;
     runPixels.clear();
     column.count = 0;
     CurveRunTo(x, y);
@@ -262,7 +262,9 @@ void OutputDevice::CurveRunEnd() {
     runOpen = false;
     EmitColumn();
     if (!HasContext()) return;
-    if (outputEnabled && runPixels.size() >= 2)
+    if (outputEnabled && runPixels.size() >= 2 && runsAsSegments)
+        DevSegmentRun(runPixels.data(), int32_t(runPixels.size()));
+    else if (outputEnabled && runPixels.size() >= 2)
         DevCurveRun(runPixels.data(), int32_t(runPixels.size()));
     else
         DevMoveTo(Map(curX, curY));
@@ -272,6 +274,12 @@ void OutputDevice::DevCurveRun(const POINT* points, int32_t n) {
     DevPolyline(points, n);
     // The device stands where a line to every point would leave it.
     DevMoveTo(points[n - 1]);
+}
+
+void OutputDevice::DevSegmentRun(const POINT* points, int32_t n) {
+    DevMoveTo(points[0]);
+    for (int32_t i = 1; i < n; ++i)
+        DevLineTo(points[i]);
 }
 
 void OutputDevice::FillRect(const DblRect& r) {

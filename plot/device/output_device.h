@@ -93,6 +93,10 @@ public:
     void CurveRunEnd();
     // Off: curve runs keep every point (for comparison).
     bool thinDenseLines = true;
+    // On: the runs that start from now are drawn as their segments one by one
+    // would be, each line ending where the next begins (spline lines keep the
+    // pixels of their segments); such runs are never thinned.
+    bool runsAsSegments = false;
     void DrawBox3D(const Box3D& box, int32_t colour, bool filled);
     void DrawSymbol(const SymbolShape& shape, double rx, double ry, double cx, double cy,
                     bool filled);
@@ -190,6 +194,9 @@ protected:
     virtual void DevPolyline(const win::POINT* points, int32_t n) = 0;
     // A curve run of at least two points: the polyline, then the position at its end.
     virtual void DevCurveRun(const win::POINT* points, int32_t n);
+    // A run of runsAsSegments: the move to its first point and a line to each
+    // further one, however the device batches them.
+    virtual void DevSegmentRun(const win::POINT* points, int32_t n);
     virtual void DevPolygon(const win::POINT* points, int32_t n, int32_t fillMode) = 0;
     // Filled: pen outline, brush inside; else a full arc from the rightmost point.
     virtual void DevEllipse(const win::RECT& box, bool filled) = 0;

@@ -180,6 +180,9 @@ void DrawCubicSplineLine(Diagram& diagram, const Arry& x, const Arry& y, Project
         return;
     }
     const double density = diagram.interpolationDensity * diagram.relWidth;
+    // The samples go to the device in runs, each drawn at once with the pixels of
+    // its segments.
+    pen.BeginRuns(true);
     ClipState s;
     StartLine(s, xs[0], ys[0], pen);
     for (int32_t i = 0; i + 1 < n; ++i) {
@@ -203,6 +206,7 @@ void DrawCubicSplineLine(Diagram& diagram, const Arry& x, const Arry& y, Project
             ClipSegment(s, a + t, spline.EvalSegment(t), pen);
         }
     }
+    pen.EndRuns();
 }
 
 void DrawBSplineLine(Diagram& diagram, const Arry& x, const Arry& y, Projection3D& pen,
@@ -245,6 +249,7 @@ void DrawBSplineLine(Diagram& diagram, const Arry& x, const Arry& y, Projection3
         ox = wx[size_t(p)];
         oy = wy[size_t(p)];
     };
+    pen.BeginRuns(true);
     ClipState s;
     StartLine(s, xs[0], ys[0], pen);
     const int32_t lastSpan = n - p - 1;
@@ -260,6 +265,7 @@ void DrawBSplineLine(Diagram& diagram, const Arry& x, const Arry& y, Projection3
             if (j > lastSpan) {
                 eval(lastSpan, tEnd, px, py);
                 ClipSegment(s, px, py, pen);
+                pen.EndRuns();
                 return;
             }
             step = stepAt(j);

@@ -275,12 +275,16 @@ void Projection3D::DashedLineTo(double x, double y) {
     LineTo(x, y, dashIndex % 2 == 0);
 }
 
-void Projection3D::BeginRuns() {
+void Projection3D::BeginRuns(bool segments) {
     collecting = window && !buffer && dash[0] >= kSolid;
+    if (collecting) window->runsAsSegments = segments;
 }
 
 void Projection3D::EndRuns() {
-    if (collecting) window->CurveRunEnd();
+    if (collecting) {
+        window->CurveRunEnd();
+        window->runsAsSegments = false;
+    }
     collecting = false;
 }
 

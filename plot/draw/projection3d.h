@@ -67,7 +67,8 @@ public:
     // A plain solid pen without hidden lines collects its connected segments into
     // runs, each drawn as one polyline when the next run starts or at EndRuns;
     // dashed pens and hidden lines keep drawing segment by segment.
-    void BeginRuns();
+    // segments: the runs keep the pixels of their segments drawn one by one.
+    void BeginRuns(bool segments = false);
     void EndRuns();
 
     OutputDevice* window = nullptr;

@@ -751,8 +751,7 @@ const char* DsetFiles::ImportSpreadsheet(ImportTarget& target) {
     DialogCellQuestions questions(&client_);
     // The office starts in the background (if its file dialog did not start it
     // already) while the windows stay painted.
-    StartCalcOfficeEarly();
-    if (!WaitForCalcOfficeStart(&client_)) return "";
+    if (!StartCalcOfficeWithProgress(&client_)) return "";
     if (ImportSpreadsheetFile(&questions, target.fileName.Text(), record, &error, options) != 0)
         return error.empty() ? "Kein geeignetes Datenformat!" : error.c_str();
     AddRecentFile(target.fileName.Text());
@@ -938,6 +937,10 @@ bool DsetFiles::ReqImportSpreadsheet(int32_t n, const char* name, SheetRangeOpti
         return false;
     }
     const std::string fileName = importData.GetName();
+    if (!StartCalcOfficeWithProgress(&client_)) {
+        importData.SetOverrideName(nullptr);
+        return false;
+    }
     // The range is read into a set of its own, so that a failed read leaves data
     // set n as it was.
     d2DSet read;

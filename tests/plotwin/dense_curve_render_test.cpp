@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -56,7 +57,8 @@ struct DenseScene {
     Diagram d{kDiagram2D};
     Curve* c = nullptr;
 
-    DenseScene() {
+    DenseScene() : DenseScene(NoisySineValues()) {}
+    explicit DenseScene(const std::pair<std::vector<double>, std::vector<double>>& xy) {
         InstallCurvePainter2D();
         for (int32_t kind = 0; kind < 2; ++kind) {
             AxisDescEx desc;
@@ -65,9 +67,7 @@ struct DenseScene {
             d.AddAxisFromDescEx(desc);
             d.AxisAt(kind, 0)->SetRange(0, 1, 0);
         }
-        std::vector<double> x, y;
-        NoisySine(x, y);
-        c = d.AddCurveFromArrays(Values(x), Values(y), nullptr, 1, true, false);
+        c = d.AddCurveFromArrays(Values(xy.first), Values(xy.second), nullptr, 1, true, false);
         c->colorIndex = 2;
         c->patternCode = 0;
         c->patternDensity = 1;
@@ -76,10 +76,16 @@ struct DenseScene {
     }
     ~DenseScene() { Diagram::SetCurvePainter(kDiagram2D, nullptr); }
 
-    QImage Render(bool thin) {
+    static std::pair<std::vector<double>, std::vector<double>> NoisySineValues() {
+        std::pair<std::vector<double>, std::vector<double>> xy;
+        NoisySine(xy.first, xy.second);
+        return xy;
+    }
+
+    template <class Window = DiagWindow> QImage Render(bool thin) {
         QImage img(kWidth, kHeight, QImage::Format_RGB32);
         img.fill(Qt::white);
-        DiagWindow w(nullptr, "");
+        Window w(nullptr, "");
         w.thinDenseLines = thin;
         win::BitmapDC dc(img);
         w.AttachOutput(&dc);
@@ -172,6 +178,69 @@ TEST(DenseCurveRender, ThinnedRunMatchesTheBarePolyline) {
     }
     EXPECT_GT(Ink(bare), 20000);
     EXPECT_EQ(Differences(run, bare), 0);
+}
+
+// The window counting the calls of its segment runs and single lines.
+class CountingWindow : public DiagWindow {
+public:
+    using DiagWindow::DiagWindow;
+    static inline int32_t runs = 0;
+    static inline int32_t lines = 0;
+
+protected:
+    void DevSegmentRun(const win::POINT* points, int32_t n) override {
+        ++runs;
+        DiagWindow::DevSegmentRun(points, n);
+    }
+    void DevLineTo(win::POINT p) override {
+        ++lines;
+        DiagWindow::DevLineTo(p);
+    }
+};
+
+// The window drawing every segment run a line at a time, as spline lines were
+// drawn before they became runs.
+class SegmentWindow : public DiagWindow {
+public:
+    using DiagWindow::DiagWindow;
+
+protected:
+    void DevSegmentRun(const win::POINT* points, int32_t n) override {
+        DevMoveTo(points[0]);
+        for (int32_t i = 1; i < n; ++i)
+            DevLineTo(points[i]);
+    }
+};
+
+// Spline lines (cubic and B-splines of degree 2 and 3) reach the device as runs
+// drawn at once, and ink exactly the pixels of their segments drawn one by one,
+// thin and wide, also when the curve leaves the plot and comes back.
+TEST(DenseCurveRender, SplineLinesDrawAsRunsWithTheSegmentsPixels) {
+    std::pair<std::vector<double>, std::vector<double>> xy;
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> value(-0.2, 1.2);
+    for (int32_t i = 0; i < 60; ++i) {
+        xy.first.push_back(-0.05 + 1.1 * i / 59.0);
+        xy.second.push_back(value(random));
+    }
+    DenseScene s(xy);
+    for (const int16_t interpolation : {1, 2, 3}) {
+        s.c->interpolation = interpolation;
+        for (const int16_t width : {0, 300}) {
+            s.c->lineWidth = width;
+            for (const bool thin : {true, false}) {
+                CountingWindow::runs = CountingWindow::lines = 0;
+                const QImage runs = s.Render<CountingWindow>(thin);
+                EXPECT_GE(CountingWindow::runs, 2) << interpolation << " " << width;
+                // The few lines of the axes only.
+                EXPECT_LT(CountingWindow::lines, 100) << interpolation << " " << width;
+                const QImage segments = s.Render<SegmentWindow>(thin);
+                EXPECT_GT(Ink(segments), 5000) << interpolation << " " << width;
+                EXPECT_EQ(Differences(runs, segments), 0) << interpolation << " " << width;
+            }
+        }
+    }
+    s.c->lineWidth = 0;
 }
 
 // A plain line reaches the device as thinned polylines; a dashed line and a wide

@@ -6,9 +6,12 @@
 #include "dset_test_support.h"
 #include "temp_folder.h"
 
+#include "cmdlang/cmd_eval.h"
+#include "cmdlang/data_set_access.h"
 #include "datafiles/excelio/calc_app.h"
 #include "platform/qt/app.h"
 #include "platform/qt/file_dialog.h"
+#include "shell/client/client_request.h"
 #include "shell/client/dset_files.h"
 #include "uikit/dialogs/progress_dialog.h"
 
@@ -63,6 +66,24 @@ class OfficeStartTest : public DataSetTest {
 protected:
     TempFolder folder;
     TestDriver driver;
+
+    // Looks from the event loop, as often as it runs, while the office starts:
+    // the progress dialog's text and whether the main window paints meanwhile.
+    struct ProgressWatch {
+        QTimer timer;
+        std::string text;
+        bool painted = false;
+        explicit ProgressWatch(win::Window& frame) {
+            QObject::connect(&timer, &QTimer::timeout, [this, &frame] {
+                if (!CalcOfficeStarting()) return;
+                const std::string shown = ShownProgressText();
+                if (shown.empty()) return;
+                text = shown;
+                painted = painted || !frame.Widget()->grab().isNull();
+            });
+            timer.start(20);
+        }
+    };
 };
 
 TEST_F(OfficeStartTest, TheImportDialogOpensAtOnceAndTheStartShowsItsProgress) {
@@ -81,19 +102,13 @@ TEST_F(OfficeStartTest, TheImportDialogOpensAtOnceAndTheStartShowsItsProgress) {
         result.names = {book};
         return result;
     });
-    // Looked at from the event loop, as often as it runs, while the office starts:
-    // the progress dialog shows and the main window paints.
-    QTimer look;
-    QObject::connect(&look, &QTimer::timeout, [&] {
-        if (!CalcOfficeStarting()) return;
-        const std::string shown = ShownProgressText();
-        if (shown.empty()) return;
-        progressText = shown;
-        paintedMeanwhile = paintedMeanwhile || !frame->Widget()->grab().isNull();
-    });
-    look.start(20);
-    client->Send(win::WM_COMMAND, CM_IMPORTEXCEL, 0);
-    look.stop();
+    // The progress dialog shows and the main window paints while the office starts.
+    {
+        ProgressWatch look(*frame);
+        client->Send(win::WM_COMMAND, CM_IMPORTEXCEL, 0);
+        progressText = look.text;
+        paintedMeanwhile = look.painted;
+    }
     win::SetFileDialogHook(nullptr);
     EXPECT_TRUE(startingWhileChoosing);
     EXPECT_EQ(progressText, "LibreOffice/Calc wird gestartet...");
@@ -107,6 +122,42 @@ TEST_F(OfficeStartTest, TheImportDialogOpensAtOnceAndTheStartShowsItsProgress) {
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_TRUE(BoxSays(driver, 0, "Kann Excel oder OpenOffice/Calc nicht aktivieren!"))
         << driver.Boxes()[0].text;
+}
+
+// A script's OPENXLS meets the office's start as the menu's import does: the
+// progress dialog shows, the windows stay painted, and the failed start ends the
+// import with the workbook named in the box; the data set stays as it was.
+TEST_F(OfficeStartTest, AScriptsSheetImportShowsTheStartsProgress) {
+    SlowFakeOffice office(folder, 2);
+    MakeSets(1);
+    Store(client->At(0)->Y, {5, 6});
+    const std::string book = folder.File("mappe.xls");
+    std::ofstream(book) << "keine Tabelle";
+    struct Host {
+        Velquo* client;
+        static void Callback(void* self, CmdRequest& request) {
+            if (ForwardToClient(static_cast<Host*>(self)->client, request)) return;
+            request.type = -1;
+            request.result = -1;
+        }
+    } host{client};
+    DataSetAccess access;
+    access.SetDataSets(client->ScriptChain());
+    const std::string statement = "DS(1).OPENXLS(\"" + book + "\")";
+    std::string shown;
+    bool painted = false;
+    {
+        ProgressWatch look(*frame);
+        EXPECT_GE(ExecuteCommandText(statement.c_str(), &access, &Host::Callback, &host, false), 0);
+        shown = look.text;
+        painted = look.painted;
+    }
+    EXPECT_EQ(shown, "LibreOffice/Calc wird gestartet...");
+    EXPECT_TRUE(painted);
+    EXPECT_FALSE(CalcOfficeStarting());
+    EXPECT_EQ(Values(client->At(0)->Y), (std::vector<double>{5, 6}));
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_TRUE(BoxSays(driver, 0, book)) << driver.Boxes()[0].text;
 }
 
 // A person who cancels the file dialog needs no office: the start ends with it.

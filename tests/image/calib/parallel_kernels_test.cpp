@@ -1,8 +1,10 @@
 // The image kernels split their lines over the threads: on one thread and on
 // several, every method gives the same pixels bit for bit (demosaicing, the
-// wavelet filter, the dark and flat correction, the radial surface).
+// wavelet filter, the dark and flat correction, the radial surface); the tiled
+// surface fits must stay so whatever runs them.
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_parallel.h"
+#include "core/datasets/dset.h"
 #include "image/calib/corr_iter.h"
 #include "image/calib/demosaic.h"
 #include "image/calib/surface_fit.h"
@@ -126,6 +128,42 @@ TEST(ParallelKernelsTest, RadialSurfaceIsTheSameOnOneAndOnManyThreads) {
     SetParallelThreads(6);
     EvalRadialPolynomial(x, y, many, params, 6);
     EXPECT_TRUE(Bytes(one) == Bytes(many));
+}
+
+// The tiled polynomial fits blend the same surface on one thread and on several,
+// for each plane and for the planes combined, with tiles of too few valid pixels.
+TEST(ParallelKernelsTest, TiledSurfaceFitsAreTheSameOnOneAndOnManyThreads) {
+    ThreadsGuard guard;
+    d2DSet set;
+    set.Z = Frame(301, 223, 7);
+    set.X.Construct1D(kArryDouble, 301);
+    set.Y.Construct1D(kArryDouble, 223);
+    for (int32_t i = 0; i < 301; ++i)
+        *static_cast<double*>(set.X.Ptr1D(i)) = i;
+    for (int32_t i = 0; i < 223; ++i)
+        *static_cast<double*>(set.Y.Ptr1D(i)) = i;
+    for (int32_t combine : {0, 1}) {
+        FlattenPlanes planes;
+        planes.combine = combine;
+        auto fit = [&](int32_t threads) {
+            SetParallelThreads(threads);
+            TileSpec spec;
+            spec.order = 2;
+            spec.tileSize = 40;
+            spec.track = 1;
+            Arry out;
+            EXPECT_EQ(FitTiledPolynomials(set, spec, out, planes, 30000, 0, nullptr, nullptr),
+                      nullptr);
+            std::vector<char> bytes = Bytes(out);
+            for (const uint16_t extreme : {spec.minimum, spec.maximum})
+                for (int32_t b = 0; b < 2; ++b)
+                    bytes.push_back(char(extreme >> (8 * b)));
+            return bytes;
+        };
+        const std::vector<char> one = fit(1);
+        EXPECT_TRUE(one == fit(6)) << combine;
+        EXPECT_TRUE(one == fit(3)) << combine;
+    }
 }
 
 } // namespace

@@ -1,11 +1,13 @@
 // The stacking kernels that split their rows over the threads give the same
 // result on one thread and on several: star detection (hot-pixel filter and peak
-// search) and the accumulator's normalisation and export.
+// search), the accumulator's frame additions through the sampler and its
+// normalisation and export.
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_parallel.h"
 #include "image/calib/image_array_ops.h"
 #include "image/calib/pixel_formats.h"
 #include "image/io/image_file_iter.h"
+#include "image/stack/channel_view.h"
 #include "image/stack/image_accumulator.h"
 #include "image/stack/image_list.h"
 #include "image/stack/star_list.h"
@@ -13,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <numbers>
 #include <vector>
 
 namespace {
@@ -56,6 +60,25 @@ TEST(ParallelStackKernelsTest, StarDetectionKeepsTheSameStarsOnManyThreads) {
             EXPECT_EQ(one[i].amplitude, many[i].amplitude) << i;
             EXPECT_EQ(one[i].fwhm, many[i].fwhm) << i;
         }
+        // The stars measured again at their places, profile fits and quick walks.
+        ChannelView view;
+        view.Assign(900, 700, pixels.data());
+        for (int32_t radius : {4, ~4}) {
+            StarList refitOne = one, refitMany = one;
+            refitOne.params.peakFitRadius = refitMany.params.peakFitRadius = radius;
+            SetParallelThreads(1);
+            const int32_t measured = refitOne.RefitProfiles(view, false);
+            SetParallelThreads(7);
+            ASSERT_EQ(refitMany.RefitProfiles(view, false), measured);
+            ASSERT_GT(measured, 10);
+            for (int32_t i = 0; i < n; ++i) {
+                EXPECT_EQ(refitOne[i].x, refitMany[i].x) << i;
+                EXPECT_EQ(refitOne[i].y, refitMany[i].y) << i;
+                EXPECT_EQ(refitOne[i].amplitude, refitMany[i].amplitude) << i;
+                EXPECT_EQ(refitOne[i].fwhm, refitMany[i].fwhm) << i;
+                EXPECT_EQ(refitOne[i].eccentricity, refitMany[i].eccentricity) << i;
+            }
+        }
     }
 }
 
@@ -82,6 +105,72 @@ TEST(ParallelStackKernelsTest, NormalisedSumsAreTheSameOnManyThreads) {
         return std::vector<char>(p, p + int64_t{result.Count()} * result.ElemSize());
     };
     EXPECT_TRUE(stack(1) == stack(5));
+}
+
+// Frames added through the sampler (sub-pixel shift, enlarging and reducing
+// scale, rotation, a polynomial, drizzle, weights from the fourth word) leave the
+// same sums, bit for bit, on one thread and on several.
+TEST(ParallelStackKernelsTest, MappedFrameAdditionsAreTheSameOnManyThreads) {
+    ThreadsGuard guard;
+    struct Case {
+        const char* name;
+        double scale;
+        float angle;
+        bool polynomial;
+        bool drizzle;
+        int32_t weightShift;
+    };
+    const Case cases[] = {
+        {"shift", 1, 0, false, false, 0},       {"enlarged", 1.7, 0, false, false, 0},
+        {"reduced", 0.6, 0, false, false, 0},   {"rotated", 1, 0.3f, false, false, 0},
+        {"polynomial", 1, 0, true, false, 0},   {"drizzle", 1, 0.1f, false, true, 0},
+        {"weighted", 1, 0.2f, false, false, 8}, {"weighted shift", 1, 0, false, false, 8},
+    };
+    Arry frame;
+    MakePixelArray(frame, 613, 411);
+    for (int32_t y = 0; y < 411; ++y)
+        for (int32_t x = 0; x < 613; ++x)
+            *PixelAt(frame, x, y) = dRGB16{uint16_t(1000 + 37 * x), uint16_t(7 * x + 13 * y),
+                                           uint16_t((x * y) % 60000), uint16_t(1 + (x + y) % 5)};
+    for (const Case& k : cases) {
+        auto stack = [&](int32_t threads) {
+            SetParallelThreads(threads);
+            ImageAccumulator acc;
+            EXPECT_TRUE(acc.SetSize(613, 411, k.scale));
+            acc.drizzle = k.drizzle;
+            acc.weightShift = k.weightShift;
+            for (int32_t f = 0; f < 3; ++f) {
+                ImageListEntry entry = GetNeutralImageListEntry();
+                entry.shiftX = float(77 + 301 * f);
+                entry.shiftY = float(-179 + 97 * f);
+                entry.angle = k.angle * float(f + 1);
+                if (k.polynomial) {
+                    entry.trans.order = 2;
+                    entry.trans.cx[1] = 1.0001;
+                    entry.trans.cx[3] = 1e-6;
+                    entry.trans.cy[2] = 0.9998;
+                    entry.trans.cy[4] = -2e-6;
+                }
+                Arry copy;
+                copy.Copy(frame, 4);
+                ImageFileIter reader(copy);
+                EXPECT_TRUE(acc.AddFrame(reader, entry)) << k.name;
+            }
+            std::vector<char> out;
+            const auto keep = [&out](const void* p, size_t bytes) {
+                const auto* c = static_cast<const char*>(p);
+                out.insert(out.end(), c, c + bytes);
+            };
+            keep(acc.Sums(), sizeof(HiRes) * size_t(acc.Width()) * size_t(acc.Height()));
+            if (acc.DrizzleBuffer())
+                keep(acc.DrizzleBuffer(),
+                     sizeof(HiResWeighted) * size_t(acc.Width()) * size_t(acc.Height()));
+            return out;
+        };
+        const std::vector<char> one = stack(1);
+        EXPECT_TRUE(one == stack(5)) << k.name;
+        EXPECT_TRUE(std::any_of(one.begin(), one.end(), [](char c) { return c != 0; })) << k.name;
+    }
 }
 
 } // namespace
