@@ -4,7 +4,6 @@
 #include "real_program_fixture.h"
 
 #include <QByteArray>
-#include <QDeadlineTimer>
 
 namespace {
 
@@ -76,18 +75,12 @@ TEST_F(DataSetDropTest, ASetDroppedOnADataViewIsShownBesideTheFirst) {
     ASSERT_FALSE(before.isEmpty()) << session.ProgramOutput().toStdString();
 
     DragSecondSetIntoTheMainWindow(manager);
-    // Keys sent while the drop is still being finished are lost: the click and
-    // the copy again until the diagram has a second curve with its own copy of
-    // the set's values (or the time is up).
-    QByteArray after;
-    const QDeadlineTimer deadline(10000);
-    do {
-        ClickIntoTheWindow(400, 385);
-        ASSERT_TRUE(session.SetClipboardText(QStringLiteral("leer")));
-        ASSERT_TRUE(session.Keys({"ctrl+c"}));
-        if (session.WaitForClipboardType(kDiagramType, 1000))
-            after = session.ClipboardData(kDiagramType);
-    } while (after.size() < before.size() + kSetBytes && !deadline.hasExpired());
+    // The diagram once it has a second curve with its own copy of the set's
+    // values.
+    const QByteArray after =
+        ClickAndCopyUntil(400, 385, {"ctrl+c"}, kDiagramType, [&](const QByteArray& data) {
+            return data.size() >= before.size() + kSetBytes;
+        });
     EXPECT_GE(after.size(), before.size() + kSetBytes);
     EXPECT_TRUE(session.ProgramRunning());
 }
