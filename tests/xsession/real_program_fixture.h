@@ -69,6 +69,26 @@ protected:
         return session.ClipboardData(type);
     }
 
+    // Clicks at a point of the main window and copies with `keys` again and
+    // again until the data of `type` on the clipboard satisfy `done` (or the
+    // time is up): keys sent while the program still finishes a drop or a
+    // dialog's change, or to a window that took the first click as its
+    // activation, are lost. The last data read.
+    template <class Done>
+    QByteArray ClickAndCopyUntil(int x, int y, const QStringList& keys, const QString& type,
+                                 Done done, int timeoutMs = 10000) {
+        QByteArray data;
+        const QDeadlineTimer deadline(timeoutMs);
+        do {
+            EXPECT_TRUE(session.FocusMain());
+            EXPECT_TRUE(session.Click(session.MainWindow(), x, y));
+            EXPECT_TRUE(session.SetClipboardText(QStringLiteral("leer")));
+            EXPECT_TRUE(session.Keys(keys));
+            if (session.WaitForClipboardType(type, 1000)) data = session.ClipboardData(type);
+        } while (!done(data) && !deadline.hasExpired());
+        return data;
+    }
+
     static QStringList Lines(const QString& text) {
         QStringList lines = text.split(QRegularExpression("[\r\n]+"), Qt::SkipEmptyParts);
         for (QString& line : lines)

@@ -1,0 +1,88 @@
+// A data set dragged with the real mouse from the data-set manager onto the
+// optics window and onto a data view inside the main window: the window takes
+// the set, which is seen in what it copies to the desktop's clipboard.
+#include "real_program_fixture.h"
+
+#include <QByteArray>
+
+namespace {
+
+const QString kEvaluationType = QStringLiteral("application/x-velquo-Velquo-Optikauswertung");
+const QString kDiagramType = QStringLiteral("application/x-velquo-Velquo-Diagramm");
+
+// The 66 X and Y values of the manager's second set.
+constexpr qsizetype kSetBytes = 2 * 66 * qsizetype(sizeof(double));
+
+class DataSetDropTest : public RealProgramTest {
+protected:
+    // The manager in front of the main window, as after a click on it. Its list
+    // holds the sets in its top left corner: the second entry ("2 (2D)")
+    // pressed, moved past the drag threshold and released over the window that
+    // fills the main window's client area, below the manager.
+    void DragSecondSetIntoTheMainWindow(const QString& manager) {
+        ASSERT_TRUE(session.Xdo({"windowraise", manager}));
+        ASSERT_TRUE(session.Xdo({"mousemove", "--window", manager, "25", "86", "mousedown", "1"}));
+        ASSERT_TRUE(session.Xdo({"mousemove", "--window", manager, "35", "90"}));
+        ASSERT_TRUE(session.Xdo({"mousemove", "--window", session.MainWindow(), "300", "420"}));
+        ASSERT_TRUE(session.Xdo({"mouseup", "1"}));
+    }
+
+    // The window inside the main window gets the keyboard focus by a click at
+    // a place of its own: for a data view an empty place inside the diagram's
+    // box, below the manager.
+    void ClickIntoTheWindow(int x = 15, int y = 420) {
+        ASSERT_TRUE(session.FocusMain());
+        ASSERT_TRUE(session.Click(session.MainWindow(), x, y));
+    }
+};
+
+TEST_F(DataSetDropTest, ASetDroppedOnTheOpticsWindowBecomesItsMeasurement) {
+    Start();
+    const QString manager = session.WaitForWindow("^Datensatz [0-9]+:");
+    ASSERT_FALSE(manager.isEmpty());
+    // "Fenster > Optikfenster" by its key: an empty evaluation fills the main
+    // window's client area.
+    ASSERT_TRUE(session.Keys({"ctrl+shift+t"}));
+    DragSecondSetIntoTheMainWindow(manager);
+    // The set holds transmission values of 0 and below; the window asks what
+    // to put in their place and Return takes its proposal.
+    ASSERT_FALSE(session.WaitForWindow("^Transmissionwerte kleiner/gleich 0").isEmpty())
+        << session.ProgramOutput().toStdString();
+    ASSERT_TRUE(session.Keys({"Return"}));
+    ASSERT_TRUE(session.WaitUntilGone("^Transmissionwerte kleiner/gleich 0"));
+
+    // "Alles kopieren" (Strg+Shift+C), which only an evaluation with data
+    // offers: the evaluation on the clipboard carries the set's values.
+    ClickIntoTheWindow();
+    const QByteArray evaluation = CopyWith({"ctrl+shift+c"}, kEvaluationType);
+    EXPECT_GE(evaluation.size(), kSetBytes) << session.ProgramOutput().toStdString();
+    EXPECT_TRUE(session.ProgramRunning());
+}
+
+TEST_F(DataSetDropTest, ASetDroppedOnADataViewIsShownBesideTheFirst) {
+    Start();
+    const QString manager = session.WaitForWindow("^Datensatz [0-9]+:");
+    ASSERT_FALSE(manager.isEmpty());
+    // "Fenster > Datenansichtsfenster..." by its key; Return shows the marked
+    // first set.
+    ASSERT_TRUE(session.Keys({"ctrl+shift+d"}));
+    ASSERT_FALSE(session.WaitForWindow("^Daten und Optionen").isEmpty());
+    ASSERT_TRUE(session.Keys({"Return"}));
+    ASSERT_TRUE(session.WaitUntilGone("^Daten und Optionen"));
+    // The view's diagram with its one curve, copied with Strg+C.
+    ClickIntoTheWindow(400, 385);
+    const QByteArray before = CopyWith({"ctrl+c"}, kDiagramType);
+    ASSERT_FALSE(before.isEmpty()) << session.ProgramOutput().toStdString();
+
+    DragSecondSetIntoTheMainWindow(manager);
+    // The diagram once it has a second curve with its own copy of the set's
+    // values.
+    const QByteArray after =
+        ClickAndCopyUntil(400, 385, {"ctrl+c"}, kDiagramType, [&](const QByteArray& data) {
+            return data.size() >= before.size() + kSetBytes;
+        });
+    EXPECT_GE(after.size(), before.size() + kSetBytes);
+    EXPECT_TRUE(session.ProgramRunning());
+}
+
+} // namespace

@@ -1,0 +1,96 @@
+// The image window under a real X server: a 16-bit FITS file opened with
+// Strg+O and its file dialog, then "Bearbeiten > Pixel-Info kopieren" and a
+// click on the image: the pixel's text on the clipboard names the pixel under
+// the mouse and the value the file holds there.
+#include "real_program_fixture.h"
+
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QThread>
+
+namespace {
+
+constexpr int kWidth = 64;
+constexpr int kHeight = 48;
+
+// The value of the pixel in column x and FITS row r (rows count from the
+// bottom): its high byte is 2x + r, which the window shows at its default
+// gradation.
+int Value(int x, int r) {
+    return 256 * (2 * x + r) + 128;
+}
+
+// A 16-bit FITS image of kWidth x kHeight pixels holding Value().
+bool WriteProbe(const QString& path) {
+    QByteArray header;
+    for (const QString& card :
+         {QStringLiteral("SIMPLE  =                    T"),
+          QStringLiteral("BITPIX  =                   16"),
+          QStringLiteral("NAXIS   =                    2"),
+          QStringLiteral("NAXIS1  = %1").arg(kWidth, 20),
+          QStringLiteral("NAXIS2  = %1").arg(kHeight, 20),
+          QStringLiteral("BZERO   =                32768"),
+          QStringLiteral("BSCALE  =                    1"), QStringLiteral("END")})
+        header += card.leftJustified(80).toLatin1();
+    header.append((2880 - header.size() % 2880) % 2880, ' ');
+    QByteArray data;
+    for (int r = 0; r < kHeight; ++r)
+        for (int x = 0; x < kWidth; ++x) {
+            const auto stored = uint16_t(Value(x, r) - 32768);
+            data.append(char(stored >> 8));
+            data.append(char(stored & 0xFF));
+        }
+    data.append((2880 - data.size() % 2880) % 2880, '\0');
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) &&
+           file.write(header + data) == header.size() + data.size();
+}
+
+TEST_F(RealProgramTest, ImageWindowOpensAFitsAndCopiesThePixelUnderTheMouse) {
+    const QString path = session.Home() + "/probe.fits";
+    ASSERT_TRUE(WriteProbe(path));
+    Start();
+    // "Fenster > Bildbearbeitungsfenster" by its key, then Strg+O: the file
+    // dialog starts in its name field.
+    ASSERT_TRUE(session.Keys({"ctrl+shift+i"}));
+    ASSERT_TRUE(session.Keys({"ctrl+o"}));
+    ASSERT_FALSE(session.WaitForWindow("^Bilder ausw").isEmpty())
+        << session.ProgramOutput().toStdString();
+    ASSERT_TRUE(session.Type(path));
+    ASSERT_TRUE(session.Keys({"Return"}));
+    ASSERT_TRUE(session.WaitUntilGone("^Bilder ausw"));
+
+    // The image window fits the small image and sits at the client area's
+    // top left corner: the pixel tool from the menu, a click on the image.
+    // Keys sent while the image is still being loaded are lost, so the tool
+    // and the click again until the text arrives (or the time is up).
+    const QRegularExpression info("Pixel (\\d+), (\\d+):\\s+R, G, B = (\\d+), (\\d+), (\\d+)");
+    QRegularExpressionMatch m;
+    const QDeadlineTimer deadline(10000);
+    do {
+        ASSERT_TRUE(session.SetClipboardText(QStringLiteral("leer")));
+        ASSERT_TRUE(session.FocusMain());
+        ASSERT_TRUE(session.Keys({"alt+b"}));
+        ASSERT_TRUE(session.Keys({"p"}));
+        ASSERT_TRUE(session.Click(session.MainWindow(), 20, 90));
+        for (int i = 0; i < 10 && !m.hasMatch(); ++i) {
+            m = info.match(session.Clipboard());
+            if (!m.hasMatch()) QThread::msleep(100);
+        }
+    } while (!m.hasMatch() && !deadline.hasExpired());
+    ASSERT_TRUE(m.hasMatch()) << session.Clipboard().toStdString();
+
+    // The screen's rows count from the top, the file's from the bottom.
+    const int x = m.captured(1).toInt(), y = m.captured(2).toInt();
+    ASSERT_LT(x, kWidth);
+    ASSERT_LT(y, kHeight);
+    const int shown = Value(x, kHeight - 1 - y) >> 8;
+    EXPECT_EQ(m.captured(3).toInt(), shown) << session.Clipboard().toStdString();
+    EXPECT_EQ(m.captured(4).toInt(), shown);
+    EXPECT_EQ(m.captured(5).toInt(), shown);
+    EXPECT_TRUE(session.ProgramRunning());
+}
+
+} // namespace
