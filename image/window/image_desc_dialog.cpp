@@ -60,11 +60,13 @@ std::string MatchText(const ImageListEntry& e) {
 
 } // namespace
 
-VQ_DEFINE_RESPONSE_TABLE(ImageDescDialog, HDialog, win::OnCommand<&ImageDescDialog::Previous>(kPrevious),
+VQ_DEFINE_RESPONSE_TABLE(ImageDescDialog, HDialog,
+                         win::OnCommand<&ImageDescDialog::Previous>(kPrevious),
                          win::OnCommand<&ImageDescDialog::Next>(kNext))
 
 ImageDescDialog::ImageDescDialog(BitmapView& view, int32_t slot)
-    : HDialog(&view, (RegisterImagewinResources(), HDialogDef{0, kImageDescDialog, nullptr, nullptr})),
+    : HDialog(&view,
+              (RegisterImagewinResources(), HDialogDef{0, kImageDescDialog, nullptr, nullptr})),
       view_(view), slot_(slot) {
     file_ = new FileComboBox(this, kFile, 0);
     grid_ = new DblGrid(this, kGrid, values_, 2, 8, false, nullptr, nullptr);
@@ -142,8 +144,9 @@ bool ImageDescDialog::ApplyEntry(bool ask) {
     const bool typeChanged = type != e.trans.order;
     if (path.empty() && !coefficients && !typeChanged) return true;
     if (ask && !confirmed) {
-        const int answer = win::ShowMessageBox(this, "Änderungen in die Bilderliste übernehmen?",
-                                               kCaption, win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+        const int answer =
+            win::ShowMessageBox(this, "Änderungen in die Bilderliste übernehmen?", kCaption,
+                                win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
         if (answer == win::IDCANCEL) return false;
         if (answer == win::IDNO) return true;
     }

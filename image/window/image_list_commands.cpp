@@ -518,6 +518,9 @@ void BitmapView::CmListCommand(win::UINT id) {
     case CM_BV_CHANGEPATH:
         ChangeImagePath(*this, -1, true);
         return;
+    case CM_BV_RENAMEFILES:
+        RenameListFiles(*this);
+        return;
     case CM_BV_REMOVEDEVIATION:
         RemoveByDeviation(*this);
         return;

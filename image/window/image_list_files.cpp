@@ -6,9 +6,14 @@
 #include "image/stack/image_list_edit.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/image_file_open.h"
+#include "core/strings/new_str.h"
 #include "platform/qt/message_box.h"
+#include "uikit/dialogs/input_dialogs.h"
+#include "uikit/dialogs/message_boxes.h"
 
 #include <QString>
+
+#include <cstring>
 
 namespace {
 
@@ -25,9 +30,34 @@ bool StartsWithNoCase(const std::string& text, const std::string& start) {
                             Qt::CaseInsensitive) == 0;
 }
 
+// What the rename command remembers until the program ends.
+struct RenameMemory {
+    std::string search, replacement;
+    bool extension = false;
+};
+RenameMemory& Remembered() {
+    static RenameMemory memory;
+    return memory;
+}
+
+// Characters a file name cannot hold.
+bool IsForbiddenInName(unsigned char c) {
+    return c < 0x20 || std::strchr("<>:\"/\\|", c) != nullptr;
+}
+
+// A choice among up to three buttons; 0 when the dialog is closed.
+int Choose(BitmapView& view, const char* caption, const std::string& text, const char* first,
+           const char* second, const char* third) {
+    ButtonDlgSpec spec{caption, text.c_str(), {first, second, third}, nullptr, 0, 0, 0};
+    ButtonDialog dialog(&view, &spec);
+    dialog.RunModal();
+    return spec.result;
+}
+
 } // namespace
 
-int32_t ChangeDirectories(BitmapView& view, const std::string& oldPath, const std::string& newPath) {
+int32_t ChangeDirectories(BitmapView& view, const std::string& oldPath,
+                          const std::string& newPath) {
     ImageList& list = view.List();
     const std::string oldDir = DirectoryOf(oldPath), newDir = DirectoryOf(newPath);
     int others = 0;  // 0 not asked, 1 change them too, 2 leave them
@@ -38,24 +68,26 @@ int32_t ChangeDirectories(BitmapView& view, const std::string& oldPath, const st
         const bool inOld = StartsWithNoCase(name, oldDir);
         if (!inOld) {
             if (others == 0)
-                others = win::ShowMessageBox(&view,
-                                             "Die Bilderliste enthält auch Dateien aus anderen "
-                                             "Verzeichnissen.\nSollen auch abweichende Dateipfade "
-                                             "ersetzt werden?",
-                                             oldDir, win::MB_YESNO | win::MB_ICONQUESTION) ==
-                                 win::IDYES
-                             ? 1
-                             : 2;
+                others =
+                    win::ShowMessageBox(&view,
+                                        "Die Bilderliste enthält auch Dateien aus anderen "
+                                        "Verzeichnissen.\nSollen auch abweichende Dateipfade "
+                                        "ersetzt werden?",
+                                        oldDir, win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES
+                        ? 1
+                        : 2;
             if (others == 2) continue;
         }
-        const std::string rest = inOld ? name.substr(oldDir.size()) : DirectoryOf(name).empty()
-                                                                         ? name
-                                                                         : name.substr(DirectoryOf(name).size());
+        const std::string rest = inOld ? name.substr(oldDir.size())
+                                 : DirectoryOf(name).empty()
+                                     ? name
+                                     : name.substr(DirectoryOf(name).size());
         if (missing != 1 && !ImageFileExists((newDir + rest).c_str())) {
             if (missing == 0) {
                 const int answer = win::ShowMessageBox(
                     &view,
-                    "Mindestens eines der Bilder ist im neuen Verzeichnisse nicht vorhanden!\n\nSoll "
+                    "Mindestens eines der Bilder ist im neuen Verzeichnisse nicht "
+                    "vorhanden!\n\nSoll "
                     "auch für am Zielort fehlende Dateien der Pfad ersetzt werden?",
                     "Dateipfad ersetzen:", win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
                 if (answer == win::IDCANCEL) return changed;
@@ -101,5 +133,81 @@ int32_t ChangeImagePath(BitmapView& view, int32_t position, bool display) {
         view.MarkModified();
         if (display) view.Invalidate();
     }
+    return changed;
+}
+
+int32_t RenameListFiles(BitmapView& view) {
+    constexpr const char* kCaption = "Dateinamen in der Bilderliste ändern";
+    RenameMemory& m = Remembered();
+    NewStr search, replacement;
+    search.Assign(m.search.c_str());
+    replacement.Assign(m.replacement.c_str());
+    bool extension = m.extension;
+    for (;;) {
+        InputDlgSpec spec{};
+        spec.InitText(kCaption, "Namensteil, der ersetzt werden soll:", nullptr,
+                      "In der Datei-Erweiterung statt im Namen ersetzen",
+                      extension ? kInputOptionChecked : 0, "Ersetzen durch:");
+        TxtInputDialog dialog(&view, &spec, &search, &replacement);
+        if (dialog.RunModal() != win::IDOK) return 0;
+        extension = (spec.flags & kInputOptionChecked) != 0;
+        m = RenameMemory{search.Text(), replacement.Text(), extension};
+        if (!*search.Text()) {
+            ErrorBoxTitled(&view, "Mindestens ein Zeichen muss ersetzt werden!", kCaption);
+            continue;
+        }
+        const std::string r = replacement.Text();
+        if (std::any_of(r.begin(), r.end(), [](char c) { return IsForbiddenInName(uint8_t(c)); })) {
+            ErrorBoxTitled(&view,
+                           "Die Ersetzung enthält ein für Dateinamen nicht erlaubtes Zeichen!\n    "
+                           " Nicht erlaubt sind: < > : \" / \\ | und Steuerzeichen.",
+                           kCaption);
+            continue;
+        }
+        break;
+    }
+    const int check = win::ShowMessageBox(
+        &view, "Soll vor der Änderung geprüft werden, ob eine passende Datei existiert?", kCaption,
+        win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+    if (check == win::IDCANCEL) return 0;
+    ImageList& list = view.List();
+    const QString wanted = QString::fromUtf8(m.search.c_str());
+    bool ignoreAbsent = false, neverMissing = false;
+    int32_t changed = 0;
+    for (uint32_t slot = 0; slot < list.Count(); ++slot) {
+        const std::string name = list.Name(slot);
+        const size_t nameStart = DirectoryOf(name).size();
+        const size_t dot = name.find_last_of('.');
+        const bool hasDot = dot != std::string::npos && dot >= nameStart;
+        const size_t from = extension ? (hasDot ? dot + 1 : name.size()) : nameStart;
+        const size_t to = extension ? name.size() : (hasDot ? dot : name.size());
+        const QString part = QString::fromUtf8(name.data() + from, qsizetype(to - from));
+        const qsizetype at = part.indexOf(wanted, 0, Qt::CaseInsensitive);
+        if (at < 0) {
+            if (ignoreAbsent) continue;
+            const std::string text = "Der Name <" + name.substr(nameStart) +
+                                     "> enthält den zu ersetzenden Teil nicht!\nWas nun?";
+            const int choice = Choose(view, "Dateinamen in der Bilderliste ändern:", text,
+                                      "&Ignorieren", "I&mmer ignorieren", "&Abbrechen");
+            if (choice == 2) ignoreAbsent = true;
+            if (choice == 1 || choice == 2) continue;
+            break;
+        }
+        const size_t start = from + size_t(part.left(at).toUtf8().size());
+        const size_t length = size_t(part.mid(at, wanted.size()).toUtf8().size());
+        const std::string renamed =
+            name.substr(0, start) + m.replacement + name.substr(start + length);
+        if (check == win::IDYES && !ImageFileExists(renamed.c_str())) {
+            if (neverMissing) continue;
+            const int choice = Choose(view, kCaption, "Die Datei " + renamed + "\nexistiert nicht!",
+                                      "&Name nicht ändern", "Nie &ändern", "&Ignorieren");
+            if (choice == 0) break;
+            if (choice == 2) neverMissing = true;
+            if (choice != 3) continue;
+        }
+        list.SetEntry(slot, renamed.c_str());
+        ++changed;
+    }
+    if (changed > 0) view.MarkModified();
     return changed;
 }

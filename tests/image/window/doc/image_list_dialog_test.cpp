@@ -11,6 +11,7 @@
 #include "platform/qt/dialog.h"
 #include "platform/qt/file_dialog.h"
 #include "platform/testing/test_driver.h"
+#include "uikit/dialogs/input_dialogs.h"
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/uikit_resources.h"
 
@@ -193,8 +194,7 @@ TEST_F(ImageListDialogTest, DeletingWithTheFileKeepsTheMastersAndAsksForFrames) 
     for (const std::string& f : files)
         std::ofstream(f) << "x";
     ImageList& list = image->View()->List();
-    const char* paths[4] = {files[0].c_str(), files[1].c_str(), files[2].c_str(),
-                            files[2].c_str()};
+    const char* paths[4] = {files[0].c_str(), files[1].c_str(), files[2].c_str(), files[2].c_str()};
     for (uint32_t i = 0; i < 4; ++i) {
         list.SetEntry(i, paths[i]);
         list.Entry(i)->Reset();
@@ -273,6 +273,42 @@ TEST_F(ImageListDialogTest, ChangingThePathMovesEntriesWhoseFilesAreThere) {
     EXPECT_STREQ(list.Name(2), "/anderswo/c.fits");
     EXPECT_TRUE(image->View()->IsModified());
     fs::remove_all(folder);
+}
+
+// "Dateinamen in der Bilderliste ändern...": a replacement with a slash is
+// refused and the dialog asked again; the search ignores case and touches the
+// name, not the extension; a name without the part is asked about and skipped.
+TEST_F(ImageListDialogTest, RenamingReplacesInTheNamesAsTyped) {
+    ImageList& list = image->View()->List();
+    list.SetEntry(0, "/nacht/img_0001.cr2");
+    list.SetEntry(1, "/nacht/IMG_0002.img");
+    list.SetEntry(2, "/nacht/dunkel.cr2");
+    auto type = [](const char* search, const char* replacement) {
+        return [search, replacement](win::Window& w) {
+            win::TestDriver::TypeText(w, IDC_INPUT_EDIT, search);
+            win::TestDriver::TypeText(w, IDC_INPUT_EDIT2, replacement);
+            win::TestDriver::Click(w, win::IDOK);
+        };
+    };
+    std::string question;
+    driver.OnNextModal(type("IMG", "A/B"));
+    driver.OnNextModal(type("IMG", "ABC"));
+    driver.AnswerNextBox(win::IDOK);
+    driver.AnswerNextBox(win::IDNO);
+    driver.OnNextModal([&](win::Window& w) {
+        question = static_cast<win::Dialog&>(w).GetDlgItemText(IDC_INPUT_PROMPT);
+        win::TestDriver::Click(w, IDC_CHOICE1);
+    });
+    EXPECT_TRUE(Choose(CM_BV_RENAMEFILES));
+    ASSERT_EQ(driver.Boxes().size(), 2u);
+    EXPECT_NE(driver.Boxes()[0].text.find("nicht erlaubtes Zeichen"), std::string::npos);
+    EXPECT_EQ(driver.Boxes()[1].text,
+              "Soll vor der Änderung geprüft werden, ob eine passende Datei existiert?");
+    EXPECT_STREQ(list.Name(0), "/nacht/ABC_0001.cr2");
+    EXPECT_STREQ(list.Name(1), "/nacht/ABC_0002.img");
+    EXPECT_STREQ(list.Name(2), "/nacht/dunkel.cr2");
+    EXPECT_NE(question.find("<dunkel.cr2>"), std::string::npos) << question;
+    EXPECT_TRUE(image->View()->IsModified());
 }
 
 } // namespace
