@@ -80,6 +80,8 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommandEnableRange<&BitmapView::CeListCommand>(CM_BV_EDITLIST, CM_BV_EDITLIST),
     win::OnCommandRange<&BitmapView::CmListCommand>(CM_BV_CHANGEPATH, CM_BV_RENAMEFILES),
     win::OnCommandEnableRange<&BitmapView::CeListCommand>(CM_BV_CHANGEPATH, CM_BV_RENAMEFILES),
+    win::OnCommandRange<&BitmapView::CmListCommand>(CM_BV_COPYMARKED, CM_BV_MOVEUNMARKED),
+    win::OnCommandEnableRange<&BitmapView::CeListCommand>(CM_BV_COPYMARKED, CM_BV_MOVEUNMARKED),
     win::OnCommandRange<&BitmapView::CmListCommand>(CM_BV_REMOVEUNMARKED, CM_BV_REMOVEUNALIGNED),
     win::OnCommandRange<&BitmapView::CmListCommand>(CM_BV_MARKALL, CM_BV_RESETALL),
     win::OnCommandRange<&BitmapView::CmListCommand>(CM_BV_SELECTDEVIATION, CM_BV_SELECTROTATION),

@@ -521,6 +521,12 @@ void BitmapView::CmListCommand(win::UINT id) {
     case CM_BV_RENAMEFILES:
         RenameListFiles(*this);
         return;
+    case CM_BV_COPYMARKED:
+    case CM_BV_MOVEMARKED:
+    case CM_BV_COPYUNMARKED:
+    case CM_BV_MOVEUNMARKED:
+        MoveImageFiles(*this, int32_t(id - CM_BV_COPYMARKED));
+        return;
     case CM_BV_REMOVEDEVIATION:
         RemoveByDeviation(*this);
         return;

@@ -7,13 +7,17 @@
 #include "image/window/bitmap_view.h"
 #include "image/window/image_file_open.h"
 #include "core/strings/new_str.h"
+#include "platform/files/native_path.h"
 #include "platform/qt/message_box.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
 
+#include <QByteArray>
+#include <QFile>
 #include <QString>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -52,6 +56,19 @@ int Choose(BitmapView& view, const char* caption, const std::string& text, const
     ButtonDialog dialog(&view, &spec);
     dialog.RunModal();
     return spec.result;
+}
+
+QString NativeName(const std::string& path) {
+    const std::string native = win::PathToNative(path.c_str());
+    return QFile::decodeName(QByteArray(native.data(), int(native.size())));
+}
+
+// Copies or moves one file; false (and nothing done) when a file already
+// exists at the target or the operation fails.
+bool TransferFile(const std::string& from, const std::string& to, bool move) {
+    if (ImageFileExists(to.c_str())) return false;
+    return move ? QFile::rename(NativeName(from), NativeName(to))
+                : QFile::copy(NativeName(from), NativeName(to));
 }
 
 } // namespace
@@ -210,4 +227,101 @@ int32_t RenameListFiles(BitmapView& view) {
     }
     if (changed > 0) view.MarkModified();
     return changed;
+}
+
+void MoveImageFiles(BitmapView& view, int32_t mode) {
+    const bool move = (mode & 0x1) != 0, unmarked = (mode & 0x2) != 0;
+    ImageList& list = view.List();
+    int32_t missing = 0, sameDirectory = 0;
+    std::string target;
+    int entries = 3; // 1 adjust, 2 remove, 3 keep
+    std::vector<std::string> collected;
+    for (uint32_t slot = 0; slot < list.Count(); ++slot) {
+        if (list.Entry(slot)->IsMarked() == unmarked) continue;
+        const std::string name = list.Name(slot);
+        if (!ImageFileExists(name.c_str())) {
+            ++missing;
+            continue;
+        }
+        if (target.empty()) {
+            FileDialogData& files = view.ImageFiles();
+            files.SetFilter(kImageFileFilter);
+            files.SetParent(&view);
+            files.SetName(name.c_str(), 0);
+            if (!files.RunOpenDialog("Ziel-Verzeichnis auswählen (Dateiname wird ignoriert!)"))
+                return;
+            target = DirectoryOf(files.NameBuffer());
+            if (target.empty()) return;
+            if (move) {
+                entries =
+                    Choose(view, "Bild-Dateien verschieben:",
+                           "\nWas soll nach dem Verschieben einer Datei\n mit dem zugehörigen "
+                           "Listen-Eintrag geschehen?",
+                           "&Anpassen", "&Entfernen", "&Unverändert erhalten");
+                if (entries == 0) return;
+            }
+        }
+        const std::string dir = DirectoryOf(name);
+        if (dir.size() == target.size() && StartsWithNoCase(dir, target)) {
+            ++sameDirectory;
+            continue;
+        }
+        if (std::find(collected.begin(), collected.end(), name) == collected.end())
+            collected.push_back(name);
+    }
+    const char* const unmarkedWord = unmarked ? "nicht " : "";
+    const int32_t n = int32_t(collected.size());
+    std::string title = n == 1 ? std::string("Eine ") + unmarkedWord + "markierte Datei "
+                               : std::to_string(n) + " " + unmarkedWord + "markierte Dateien ";
+    title += move ? "verschieben:" : "kopieren:";
+    bool failed = false;
+    int32_t succeeded = 0;
+    for (const std::string& from : collected) {
+        if (TransferFile(from, target + from.substr(DirectoryOf(from).size()), move))
+            ++succeeded;
+        else
+            failed = true;
+    }
+    bool masterKept = false;
+    if (move && entries != 3) {
+        for (int32_t slot = int32_t(list.Count()) - 1; slot >= 0; --slot) {
+            const std::string name = list.Name(uint32_t(slot));
+            if (std::find(collected.begin(), collected.end(), name) == collected.end() ||
+                ImageFileExists(name.c_str()))
+                continue;
+            if (entries == 1) {
+                list.ReplaceDirectory(uint32_t(slot), target.c_str(), 0);
+            } else if (slot == list.master) {
+                masterKept = true;
+            } else {
+                list.RemoveSlot(uint32_t(slot));
+            }
+        }
+        view.MarkModified();
+    }
+    const bool reportCount = !(failed && (!move || entries == 3));
+    if (!reportCount && n == 1 && sameDirectory == 0 && missing == 0) return;
+    std::string text;
+    if (reportCount) {
+        text = succeeded == 1
+                   ? std::string("Eine ") + unmarkedWord + "markierte Datei wurde "
+                   : std::to_string(succeeded) + " " + unmarkedWord + "markierte Dateien wurden ";
+        text += move ? "verschoben." : "zum Kopieren angewiesen.";
+    }
+    if (masterKept)
+        text += "\n\nAchtung: Der Master-Eintrag wurde nicht entfernt, obwohl die Datei verschoben "
+                "wurde!";
+    if (sameDirectory > 0) {
+        NewStr same =
+            NewStr::NewStrPlural("\n\n|Eine|%d| Datei||en| wurde||n|", uint32_t(sameDirectory));
+        text += same.Text();
+        text += std::string(" nicht ") + (move ? "verschoben" : "kopiert") +
+                ", weil Quell- und Zielpfad identisch waren!";
+    }
+    if (missing > 0) {
+        NewStr lost = NewStr::NewStrPlural("\n\n|Eine|%d| Datei||en| wurde||n|", uint32_t(missing));
+        text += lost.Text();
+        text += " nicht gefunden!";
+    }
+    win::ShowMessageBox(&view, text, title, win::MB_OK | win::MB_ICONINFORMATION);
 }

@@ -8,8 +8,12 @@
 class BitmapView;
 
 enum : int {
-    CM_BV_CHANGEPATH = 18130,  // "&Pfad der Bilddatei(en) ändern..."
-    CM_BV_RENAMEFILES = 18131, // "Datei&namen in der Bilderliste ändern..."
+    CM_BV_CHANGEPATH = 18130,   // "&Pfad der Bilddatei(en) ändern..."
+    CM_BV_RENAMEFILES = 18131,  // "Datei&namen in der Bilderliste ändern..."
+    CM_BV_COPYMARKED = 18133,   // "... markierte &kopieren ..."
+    CM_BV_MOVEMARKED = 18134,   // "... markierte &verschieben ..."
+    CM_BV_COPYUNMARKED = 18135, // "... nicht markierte k&opieren ..."
+    CM_BV_MOVEUNMARKED = 18136, // "... nicht markierte v&erschieben ..."
 };
 
 // Asks for a new directory (a single entry: a new file) starting from the entry
@@ -21,3 +25,7 @@ int32_t ChangeDirectories(BitmapView& view, const std::string& oldPath, const st
 // Replaces a part of the entries' file names (or extensions) in the list; the
 // files themselves stay as they are. Returns the number of changed entries.
 int32_t RenameListFiles(BitmapView& view);
+// Copies or moves the files of the marked or unmarked entries into a chosen
+// directory (mode bit 0x1 moving, 0x2 the unmarked entries). An existing file
+// at the target is never overwritten: that file stays where it is.
+void MoveImageFiles(BitmapView& view, int32_t mode);

@@ -311,4 +311,56 @@ TEST_F(ImageListDialogTest, RenamingReplacesInTheNamesAsTyped) {
     EXPECT_TRUE(image->View()->IsModified());
 }
 
+// "... markierte verschieben ..." with "&Entfernen": the files move, their
+// entries go except the master's, which stays with a note; a missing file is
+// reported. Copying never overwrites a file at the target.
+TEST_F(ImageListDialogTest, MovingAndCopyingFilesOfTheList) {
+    namespace fs = std::filesystem;
+    const fs::path folder =
+        fs::temp_directory_path() / ("velquo_listmove_" + std::to_string(::getpid()));
+    fs::create_directories(folder / "quelle");
+    fs::create_directories(folder / "ziel");
+    const std::string src = (folder / "quelle").string() + "/";
+    const std::string dst = (folder / "ziel").string() + "/";
+    for (const char* f : {"a.fits", "b.fits", "c.fits"})
+        std::ofstream(src + f) << "neu";
+    std::ofstream(dst + "c.fits") << "alt";
+    ImageList& list = image->View()->List();
+    const char* names[4] = {"a.fits", "b.fits", "c.fits", "fehlt.fits"};
+    for (uint32_t i = 0; i < 4; ++i) {
+        list.SetEntry(i, (src + names[i]).c_str());
+        list.Entry(i)->SetMarked(i != 2);
+    }
+    win::SetFileDialogHook([&](const win::FileDialogRequest&) {
+        win::FileDialogResult result;
+        result.accepted = true;
+        result.names = {dst + "egal.fits"};
+        return std::optional<win::FileDialogResult>(result);
+    });
+    driver.OnNextModal([](win::Window& w) { win::TestDriver::Click(w, IDC_CHOICE2); });
+    driver.AnswerNextBox(win::IDOK);
+    EXPECT_TRUE(Choose(CM_BV_MOVEMARKED));
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].caption, "2 markierte Dateien verschieben:");
+    EXPECT_EQ(driver.Boxes()[0].text,
+              "2 markierte Dateien wurden verschoben.\n\nAchtung: Der Master-Eintrag wurde nicht "
+              "entfernt, obwohl die Datei verschoben wurde!\n\nEine Datei wurde nicht gefunden!");
+    EXPECT_TRUE(fs::exists(dst + "a.fits"));
+    EXPECT_TRUE(fs::exists(dst + "b.fits"));
+    EXPECT_FALSE(fs::exists(src + "b.fits"));
+    ASSERT_EQ(list.Count(), 3u);
+    EXPECT_EQ(std::string(list.Name(0)), src + "a.fits");
+    EXPECT_EQ(std::string(list.Name(1)), src + "c.fits");
+    // The unmarked c.fits exists at the target already: nothing is copied and,
+    // with a single file, nothing reported.
+    EXPECT_TRUE(Choose(CM_BV_COPYUNMARKED));
+    win::SetFileDialogHook(nullptr);
+    EXPECT_EQ(driver.Boxes().size(), 1u);
+    std::ifstream kept(dst + "c.fits");
+    std::string content;
+    kept >> content;
+    EXPECT_EQ(content, "alt");
+    fs::remove_all(folder);
+}
+
 } // namespace
