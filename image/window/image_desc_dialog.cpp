@@ -2,10 +2,12 @@
 // list at every step, so that the list may change between steps.
 #include "image/window/image_desc_dialog.h"
 
+#include "datafiles/dialogs/file_dialog_data.h"
 #include "image/stack/image_list.h"
 #include "image/stack/image_list_edit.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/image_file_open.h"
 #include "platform/qt/message_box.h"
 #include "uikit/controls/bound_check.h"
 #include "uikit/controls/radio_group.h"
@@ -27,6 +29,8 @@ enum : int {
     kNext = 19384,
     kPrevious = 19385,
 };
+// The notification of the file box's browse button.
+constexpr int32_t kBrowseCode = 0x7F00;
 
 const char* const kColumnTitles[] = {"X", "Y", nullptr};
 const char* const kRowTitles[] = {"<--  --> ", "cos | sin", "sin | cos", "x²  ", "x y ",
@@ -62,13 +66,14 @@ std::string MatchText(const ImageListEntry& e) {
 
 VQ_DEFINE_RESPONSE_TABLE(ImageDescDialog, HDialog,
                          win::OnCommand<&ImageDescDialog::Previous>(kPrevious),
-                         win::OnCommand<&ImageDescDialog::Next>(kNext))
+                         win::OnCommand<&ImageDescDialog::Next>(kNext),
+                         win::OnNotify<&ImageDescDialog::Browse>(kFile, kBrowseCode))
 
 ImageDescDialog::ImageDescDialog(BitmapView& view, int32_t slot)
     : HDialog(&view,
               (RegisterImagewinResources(), HDialogDef{0, kImageDescDialog, nullptr, nullptr})),
       view_(view), slot_(slot) {
-    file_ = new FileComboBox(this, kFile, 0);
+    file_ = new FileComboBox(this, kFile, kBrowseCode);
     grid_ = new DblGrid(this, kGrid, values_, 2, 8, false, nullptr, nullptr);
     types_ = new RadioGroup(this, kTypes, 5, 1);
 }
@@ -177,4 +182,15 @@ void ImageDescDialog::Previous() {
 
 void ImageDescDialog::Next() {
     Step(1);
+}
+
+void ImageDescDialog::Browse() {
+    FileDialogData& files = view_.ImageFiles();
+    files.SetFilter(kImageFileFilter);
+    files.SetParent(this);
+    const std::string proposed = file_->GetWindowText();
+    files.SetName(proposed.c_str(), 0);
+    if (!files.RunOpenDialog("Datei für Info auswählen")) return;
+    file_->AddRecent(files.NameBuffer().c_str());
+    file_->SetWindowText(files.NameBuffer());
 }

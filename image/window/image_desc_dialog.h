@@ -35,6 +35,8 @@ private:
     void Previous();
     void Next();
     void Step(int32_t delta);
+    // The file box's browse button: another file for the entry.
+    void Browse();
     // The window's list when the slot lies in it.
     ImageList* ListFor(int32_t slot) const;
 

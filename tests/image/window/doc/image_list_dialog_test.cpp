@@ -8,6 +8,7 @@
 #include "image/window/bitmap_view.h"
 #include "image/window/image_commands.h"
 #include "image/window/image_list_files.h"
+#include "platform/qt/app.h"
 #include "platform/qt/dialog.h"
 #include "platform/qt/file_dialog.h"
 #include "platform/testing/test_driver.h"
@@ -111,11 +112,12 @@ protected:
     win::TestDriver driver;
 };
 
-// "Eintrag bearbeiten" from the menu button: a missing file taken with Yes asks
+// "Eintrag bearbeiten" from the menu button: a missing file chosen with the
+// browse button and taken with Yes asks
 // nothing more; a changed type asks before stepping and keeps the coefficients;
 // the step buttons end at the list's ends.
 TEST_F(ImageListDialogTest, EditDialogStepsAndWritesEntries) {
-    std::string firstCaption, secondMatch, firstEntry;
+    std::string firstCaption, secondMatch, firstEntry, browseTitle;
     bool previousAtFirst = true, nextAtLast = true;
     driver.OnNextModal([&](win::Window& w) {
         Lines(w)->SetSelIndex(0);
@@ -128,7 +130,16 @@ TEST_F(ImageListDialogTest, EditDialogStepsAndWritesEntries) {
         firstCaption = d.GetWindowText();
         firstEntry = dialog.GetDlgItemText(19383);
         previousAtFirst = Enabled(d, 19385);
-        win::TestDriver::TypeText(d, 19380, "/fehlt/neu.fits");
+        win::SetFileDialogHook([&](const win::FileDialogRequest& request) {
+            browseTitle = request.title;
+            win::FileDialogResult result;
+            result.accepted = true;
+            result.names = {"/fehlt/neu.fits"};
+            return std::optional<win::FileDialogResult>(result);
+        });
+        win::TestDriver::Click(d, 19381);
+        win::App::Instance().PumpWaitingMessages(); // the button posts its command
+        win::SetFileDialogHook(nullptr);
         driver.AnswerNextBox(win::IDYES);
         win::TestDriver::Click(d, 19384);
         secondMatch = dialog.GetDlgItemText(19382);
@@ -141,6 +152,7 @@ TEST_F(ImageListDialogTest, EditDialogStepsAndWritesEntries) {
     OpenListDialog();
     EXPECT_EQ(driver.ModalRuns(), 2);
     EXPECT_EQ(firstCaption, "Bildausrichtung bearbeiten");
+    EXPECT_EQ(browseTitle, "Datei für Info auswählen");
     EXPECT_EQ(firstEntry.rfind("Bilderlisteneintrag:\r\n", 0), 0u);
     EXPECT_FALSE(previousAtFirst);
     EXPECT_FALSE(nextAtLast);
