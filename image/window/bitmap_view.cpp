@@ -3,6 +3,7 @@
 #include "image/window/master_commands.h"
 #include "image/window/auto_align.h"
 #include "image/window/image_list_commands.h"
+#include "image/window/image_list_files.h"
 #include "image/window/stack_command.h"
 #include "image/window/master_files.h"
 #include "image/window/histo_dialog.h"
@@ -83,6 +84,10 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnMessage<&BitmapView::EvAlignResult>(WM_BV_ALIGNRESULT),
     win::OnCommandRange<&BitmapView::CmListCommand>(CM_BV_EDITLIST, CM_BV_EDITLIST),
     win::OnCommandEnableRange<&BitmapView::CeListCommand>(CM_BV_EDITLIST, CM_BV_EDITLIST),
+    win::OnCommandRange<&BitmapView::CmListCommand>(CM_BV_CHANGEPATH, CM_BV_RENAMEFILES),
+    win::OnCommandEnableRange<&BitmapView::CeListCommand>(CM_BV_CHANGEPATH, CM_BV_RENAMEFILES),
+    win::OnCommandRange<&BitmapView::CmListCommand>(CM_BV_COPYMARKED, CM_BV_MOVEUNMARKED),
+    win::OnCommandEnableRange<&BitmapView::CeListCommand>(CM_BV_COPYMARKED, CM_BV_MOVEUNMARKED),
     win::OnCommandRange<&BitmapView::CmListCommand>(CM_BV_REMOVEUNMARKED, CM_BV_REMOVEUNALIGNED),
     win::OnCommandRange<&BitmapView::CmListCommand>(CM_BV_MARKALL, CM_BV_RESETALL),
     win::OnCommandRange<&BitmapView::CmListCommand>(CM_BV_SELECTDEVIATION, CM_BV_SELECTROTATION),

@@ -9,7 +9,10 @@
 #include "image/stack/match_store.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/image_desc_dialog.h"
+#include "image/window/image_list_files.h"
 #include "platform/files/native_path.h"
+#include "platform/qt/menu.h"
 #include "platform/qt/message_box.h"
 #include "uikit/controls/drag_list.h"
 #include "uikit/dialogs/auto_dialogs.h"
@@ -21,6 +24,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -47,6 +51,11 @@ ListCommandMemory& Memory() {
 bool TrashImageFile(const char* path) {
     const std::string native = win::PathToNative(path);
     return QFile::moveToTrash(QFile::decodeName(QByteArray(native.data(), int(native.size()))));
+}
+
+bool DeleteImageFile(const char* path) {
+    const std::string native = win::PathToNative(path);
+    return QFile::remove(QFile::decodeName(QByteArray(native.data(), int(native.size()))));
 }
 
 void ListChanged(BitmapView& view) {
@@ -314,21 +323,151 @@ public:
         return false;
     }
 
+    intptr_t Request(HDragList* box, int32_t code, intptr_t data) override {
+        switch (code) {
+        case kReqMenu:
+            return FillMenu(*reinterpret_cast<win::Menu*>(data));
+        case kReqCommand:
+            return Command(box, win::UINT(data));
+        case kReqEdit:
+            return EditEntry(int32_t(data));
+        case kReqMatch:
+        case kReqMatchAll:
+            return DeleteWithFile(int32_t(data), code == kReqMatch);
+        default:
+            if (code < 0) return HasPath(int32_t(uint32_t(code) & 0x7FFFFFFFu), data);
+            return 0;
+        }
+    }
+
 private:
+    intptr_t FillMenu(win::Menu& menu) {
+        RegisterImagewinResources();
+        std::unique_ptr<win::Menu> loaded = win::Menu::Load(kImageListMenu);
+        if (!loaded) return 0;
+        menu = *loaded;
+        menu.CheckItem(kShowPaths, options & 0x10);
+        menu.CheckItem(kShowNumbers, options & 0x20);
+        menu.CheckItem(kMasterWithoutAsking, options & 0x40);
+        return 1;
+    }
+
+    intptr_t Command(HDragList* box, win::UINT id) {
+        switch (id) {
+        case kShowPaths:
+        case kShowNumbers:
+            options ^= id == kShowPaths ? 0x10 : 0x20;
+            Apply(box);
+            return 2;
+        case kMasterWithoutAsking:
+            options ^= 0x40;
+            Apply(nullptr);
+            return 1;
+        case kChangePath: {
+            const int32_t line = box ? box->GetSelIndex() : -1;
+            ChangeImagePath(view_, line >= 0 ? MapIndex(line) : -1, true);
+            return 2;
+        }
+        default:
+            return 0;
+        }
+    }
+
+    // The entry of a line as it was before the dialog's edits, which the list
+    // takes only on OK.
+    intptr_t EditEntry(int32_t line) {
+        const int32_t slot = view_.List().FindByNumber(MapIndex(line));
+        if (slot < 0) return 0;
+        ImageDescDialog dialog(view_, slot);
+        dialog.RunModal();
+        return 2;
+    }
+
+    int32_t SlotOfLine(int32_t line) const { return view_.List().FindByNumber(MapIndex(line)); }
+
+    // Deletes the file of a line's entry (to the trash or directly): 0 nothing
+    // happens, 1 only this line goes, else the path whose lines all go.
+    intptr_t DeleteWithFile(int32_t line, bool toTrash) {
+        const ImageList& list = view_.List();
+        const int32_t slot = SlotOfLine(line);
+        if (slot < 0) return 0;
+        path_ = list.Name(uint32_t(slot));
+        if (list.HasMaster() && path_ == list.Name(uint32_t(list.master))) {
+            win::ShowMessageBox(&view_,
+                                "Die zum Löschen ausgewählte Datei enthält auch den Master-Frame\n "
+                                "und kann deshalb nicht gelöscht werden!",
+                                "Eintrag und Datei löschen:", win::MB_OK | win::MB_ICONEXCLAMATION);
+            return 0;
+        }
+        const uint32_t frame = list.Entry(uint32_t(slot))->frame;
+        auto sameFile = [&](int32_t other, bool left) {
+            if (other < 0 || uint32_t(other) >= list.Count() || path_ != list.Name(uint32_t(other)))
+                return false;
+            const uint32_t f = list.Entry(uint32_t(other))->frame;
+            return left ? f < frame : f > frame;
+        };
+        intptr_t result = 1;
+        if (sameFile(slot - 1, true) || sameFile(slot + 1, false)) {
+            const int answer = win::ShowMessageBox(
+                &view_,
+                "Aus der zum Löschen gewählten Datei befinden sich noch weitere Frames in der "
+                "Liste!\nSoll die Datei trotzdem gelöscht und die weiteren Einträge entfernt "
+                "werden?",
+                "Eintrag und Datei löschen:", win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+            if (answer == win::IDNO) return 1;
+            if (answer != win::IDYES) return 0;
+            result = reinterpret_cast<intptr_t>(path_.c_str());
+        }
+        if (!(toTrash ? TrashImageFile(path_.c_str()) : DeleteImageFile(path_.c_str()))) return 0;
+        return result;
+    }
+
+    // 1 when the entry of the line has exactly this path.
+    intptr_t HasPath(int32_t line, intptr_t path) const {
+        const int32_t slot = SlotOfLine(line);
+        return slot >= 0 && path &&
+               std::strcmp(view_.List().Name(uint32_t(slot)),
+                           reinterpret_cast<const char*>(path)) == 0;
+    }
+
+    // Commands of the owner's part of the context menu.
+    enum : win::UINT {
+        kShowPaths = 1373,
+        kShowNumbers = 1374,
+        kMasterWithoutAsking = 1375,
+        kChangePath = 1376,
+    };
     BitmapView& view_;
+    std::string path_; // the file of the last deletion request
 };
 
 // The list dialog takes its state into the list on OK, while its lines exist.
 class ImageListDialog : public DragListDialog {
 public:
     using DragListDialog::DragListDialog;
+    VQ_DECLARE_RESPONSE_TABLE(ImageListDialog);
 
 protected:
     bool CanClose() override {
         Apply();
         return DragListDialog::CanClose();
     }
+    // The menu button opens the lines' context menu below itself.
+    void MenuButton() {
+        HDragList* lines = List();
+        if (!lines) return;
+        // The menu acts on the entry under its point: the selected line.
+        const int32_t line = lines->GetSelIndex();
+        const int h = lines->ItemHeight();
+        const int y = line >= 0 ? (line - lines->GetTopIndex()) * h + h / 2 : -h;
+        lines->ContextMenuAt(lines->ClientToScreen(win::POINT{h, y}));
+    }
+
+private:
+    static constexpr int kMenuButton = 1112;
 };
+VQ_DEFINE_RESPONSE_TABLE(ImageListDialog, DragListDialog,
+                         win::OnCommand<&ImageListDialog::MenuButton>(kMenuButton))
 
 void EditList(BitmapView& view) {
     ImageList& list = view.List();
@@ -375,6 +514,18 @@ void BitmapView::CmListCommand(win::UINT id) {
         break;
     case CM_BV_REMOVERANGE:
         RemoveRange(*this);
+        return;
+    case CM_BV_CHANGEPATH:
+        ChangeImagePath(*this, -1, true);
+        return;
+    case CM_BV_RENAMEFILES:
+        RenameListFiles(*this);
+        return;
+    case CM_BV_COPYMARKED:
+    case CM_BV_MOVEMARKED:
+    case CM_BV_COPYUNMARKED:
+    case CM_BV_MOVEUNMARKED:
+        MoveImageFiles(*this, int32_t(id - CM_BV_COPYMARKED));
         return;
     case CM_BV_REMOVEDEVIATION:
         RemoveByDeviation(*this);

@@ -26,3 +26,5 @@ enum : int {
     CM_BV_EDITLIST = 18129, // "Bilder-&Liste bearbeiten...\tStrg+L"
 };
 inline constexpr int kImageListDialog = 18740;
+// The list dialog's context menu.
+inline constexpr int kImageListMenu = 17815;

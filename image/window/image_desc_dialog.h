@@ -1,0 +1,50 @@
+// ImageDescDialog, "Bildausrichtung bearbeiten": the file, transformation type
+// and coefficients of one image-list entry, with stepping to its neighbours.
+#pragma once
+
+#include "uikit/dialogs/hdialog.h"
+
+#include <cstdint>
+
+class BitmapView;
+class DblGrid;
+class FileComboBox;
+class ImageList;
+class RadioGroup;
+
+inline constexpr int kImageDescDialog = 19370;
+
+class ImageDescDialog : public HDialog {
+public:
+    ImageDescDialog(BitmapView& view, int32_t slot);
+    ~ImageDescDialog() override;
+
+    int32_t Slot() const { return slot_; }
+    // Fills the controls from the entry in the slot; null without a list or slot.
+    ImageList* ShowEntry(int32_t slot);
+    // Writes the controls back into the entry; false keeps the dialog open.
+    bool ApplyEntry(bool ask);
+
+    VQ_DECLARE_RESPONSE_TABLE(ImageDescDialog);
+
+protected:
+    void SetupWindow() override;
+    bool CanClose() override;
+
+private:
+    void Previous();
+    void Next();
+    void Step(int32_t delta);
+    // The file box's browse button: another file for the entry.
+    void Browse();
+    // The window's list when the slot lies in it.
+    ImageList* ListFor(int32_t slot) const;
+
+    BitmapView& view_;
+    int32_t slot_;
+    int16_t type_ = 0;
+    double values_[16] = {}; // row i: cx[i], cy[i]
+    FileComboBox* file_ = nullptr;
+    DblGrid* grid_ = nullptr;
+    RadioGroup* types_ = nullptr;
+};
