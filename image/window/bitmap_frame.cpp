@@ -97,7 +97,8 @@ void BitmapFrame::ApplyMenuType() {
     const int id = menuType_ == 1 ? kImageMenuReduced : kImageMenuFull;
     const std::unique_ptr<win::Menu> menu = win::Menu::Load(id);
     const int popups = menu ? int(menu->Items().size()) : 0;
-    SetMenuDescr(win::MenuDescr::Load(id, std::array<int, 6>{1, 1, std::max(popups - 2, 0), 0, 0, 0}));
+    SetMenuDescr(
+        win::MenuDescr::Load(id, std::array<int, 6>{1, 1, std::max(popups - 2, 0), 0, 0, 0}));
     SetAccelTable(kImageAccelerators);
 }
 
