@@ -2,6 +2,7 @@
 // the pixel information, drags that define sections with their rubber band, and
 // the tools that serve the next click or drag.
 #include "image/calib/dib.h"
+#include "image/window/anti_blooming.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/image_commands.h"
@@ -37,6 +38,9 @@ const char* ToolHint(int32_t tool, char* buffer, size_t size) {
     switch (tool) {
     case 34:
         return "Klicken, um Pixel-Info zu kopieren";
+    case kToolBloomingSource:
+    case kToolBloomingRepeat:
+        return "Eine Blooming-Quelle markieren";
     case 200:
         return "Einen Bereich markieren";
     case 201:
@@ -384,6 +388,11 @@ win::LRESULT BitmapView::EvLButtonUp(win::WPARAM keys, win::LPARAM point) {
             win::Clipboard::Close();
         }
         DrawRubberBand();
+        return 0;
+    }
+    if (tool == kToolBloomingSource || tool == kToolBloomingRepeat) {
+        DrawRubberBand();
+        if (drag) CmAntiBlooming(*this, &rect, tool);
         return 0;
     }
     if (tool == kToolRectangle) {

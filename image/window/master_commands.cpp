@@ -10,6 +10,7 @@
 #include "image/calib/image_settings.h"
 #include "image/io/image_file_iter.h"
 #include "image/stack/image_accumulator.h"
+#include "image/window/anti_blooming.h"
 #include "image/window/bayer_artefacts.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
@@ -82,6 +83,12 @@ void BitmapView::CmMasterCommand(win::UINT id) {
         break;
     case CM_BV_BAYERARTEFACTS:
         CmBayerArtefacts(*this);
+        break;
+    case CM_BV_ANTIBLOOMING:
+        CmAntiBlooming(*this, nullptr, 0);
+        break;
+    case CM_BV_ANTIBLOOMINGSINGLE:
+        SetMouseTool(kToolBloomingSource);
         break;
     default:
         if (!MasterFileCommand(*this, int32_t(id)) && !MasterDecodeCommand(*this, int32_t(id)) &&

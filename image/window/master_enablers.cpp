@@ -3,6 +3,7 @@
 // master and its file commands need that master, adding the current images also
 // needs the image list, and the bad-pixel interpolation needs bad-pixel data and
 // its target master.
+#include "image/window/anti_blooming.h"
 #include "image/window/bayer_artefacts.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/master_commands.h"
@@ -30,6 +31,8 @@ void BitmapView::CeMasterCommand(win::CommandEnabler& ce) {
     case CM_BV_FLATFROMLIST:
     case CM_BV_RESULTIMAGE:
     case CM_BV_BAYERARTEFACTS:
+    case CM_BV_ANTIBLOOMING:
+    case CM_BV_ANTIBLOOMINGSINGLE:
         ce.Enable(displayed);
         break;
     case CM_BV_DARKSELECTADD:
