@@ -6,6 +6,7 @@
 #include "image/window/bitmap_view.h"
 #include "image/window/image_commands.h"
 #include "image/window/image_file_open.h"
+#include "image/window/image_list_frames.h"
 #include "image/window/live_capture.h"
 #include "shell/docwin/window_icons.h"
 #include "image/window/image_requests.h"
@@ -178,6 +179,7 @@ const char* BitmapFrameFromProject(Velquo& client, const ProjectWindowRecord& re
 void RegisterImageWindows() {
     RegisterImagewinResources();
     InstallImageFileOpen();
+    InstallImageListFrameCounter();
     InstallImageDisplayHooks();
     SetObjectKindHandler(kCoImage, &RouteImageRequest);
     ImageWindowHookTable().saveDocument = [](BitmapView& view) { return view.SaveDim(false); };

@@ -86,7 +86,7 @@ bool BitmapView::ListFromSelection() {
 
 void BitmapView::AddDroppedToList(const std::vector<std::string>& files) {
     for (const std::string& f : files)
-        list_.SetEntry(list_.Count(), f.c_str());
+        list_.AddFromBuffer(f.c_str(), 1); // a video or a file of frames adds each frame
     if (HasLoadedImage()) {
         list_.active = true;
         UpdateTitle();
@@ -189,8 +189,8 @@ win::LRESULT BitmapView::EvDropFiles(win::WPARAM wParam, win::LPARAM) {
                 }
             } else if (QuerySave("Bildbearbeitung speichern?")) {
                 list_.Clear();
-                for (uint32_t i = 0; i < files.size(); ++i)
-                    list_.SetEntry(i, files[i].c_str());
+                for (const std::string& f : files)
+                    list_.AddFromBuffer(f.c_str(), 1);
                 ListFromSelection();
                 MarkModified();
             }
