@@ -9,7 +9,9 @@
 #include "image/stack/image_list.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "platform/qt/app.h"
 #include "platform/qt/dialog.h"
+#include "platform/qt/file_dialog.h"
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/uikit_resources.h"
@@ -128,6 +130,41 @@ TEST_F(ListPreviewTest, ChosenLinesArePreviewedUntilTheDialogCloses) {
     EXPECT_EQ(image->View()->PreviewEntry(), -1);
     EXPECT_EQ(image->GetWindowText(), ownTitle);
     EXPECT_TRUE(driver.Boxes().empty());
+}
+
+// "Eintrag bearbeiten" on the second line: another file chosen and taken on
+// stepping is shown in the window at once.
+TEST_F(ListPreviewTest, AFileChosenInTheEditDialogIsShown) {
+    int red = -1;
+    std::string caption;
+    driver.OnNextModal([&](win::Window& w) {
+        static_cast<win::ListBox*>(static_cast<win::Dialog&>(w).GetDlgItem(1305))->SetSelIndex(1);
+        driver.ChooseNextMenuItem(1377);
+        win::TestDriver::Click(w, 1112);
+        win::TestDriver::PressKey(w, Qt::Key_Escape);
+    });
+    driver.OnNextModal([&](win::Window& d) {
+        win::SetFileDialogHook([&](const win::FileDialogRequest&) {
+            win::FileDialogResult result;
+            result.accepted = true;
+            result.names = {paths[2]};
+            return std::optional<win::FileDialogResult>(result);
+        });
+        win::TestDriver::Click(d, 19381);
+        win::App::Instance().PumpWaitingMessages();
+        win::SetFileDialogHook(nullptr);
+        driver.AnswerNextBox(win::IDYES);
+        win::TestDriver::Click(d, 19384);
+        Settle();
+        red = ShownRed();
+        caption = image->GetWindowText();
+        win::TestDriver::PressKey(d, Qt::Key_Escape);
+    });
+    OpenListDialog();
+    EXPECT_EQ(driver.ModalRuns(), 2);
+    EXPECT_EQ(red, 41000);
+    EXPECT_EQ(caption, "2: f2.fits [Vorschau]");
+    EXPECT_EQ(ShownRed(), 1000);
 }
 
 // Showing the main image (a negative position) and ending a preview that is
