@@ -376,6 +376,10 @@ public:
     void CmUseDataSet() { CmLinkDataSet(); }
     void CmExportImage(win::UINT id);
     void CmReloadImage();
+    // --- Showing list entries in place of the main image (list_preview.cpp).
+    bool ShowListEntry(int32_t position, uint32_t flags);
+    bool PreviewEntry(int32_t slot, bool followAlignment);
+    bool EndPreview();
     void CmCopyBitmap();
     // The clipboard (image_clipboard.cpp): the whole document in the private
     // format of image-processing records; the paste of everything (18219) or
@@ -555,6 +559,11 @@ private:
     int32_t previewEntry_ = -1;
     ImageRect savedMasterSection_;
     uint16_t savedFormatWord_ = 0;
+    bool savedWeightFlag_ = false;
+    ImageRect* savedActiveSection_ = nullptr;
+    // The main image and what its reader told, kept while an entry is previewed.
+    Arry previewKept_;
+    uint32_t keptFormat_[4] = {};
     int32_t flatTableKey_ = 0;
     double resizeFactor_ = 0.5;
     Arry alignArray_;

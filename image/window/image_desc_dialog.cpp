@@ -155,7 +155,8 @@ bool ImageDescDialog::ApplyEntry(bool ask) {
         if (answer == win::IDCANCEL) return false;
         if (answer == win::IDNO) return true;
     }
-    if (!path.empty()) list->SetEntry(uint32_t(slot_), path.c_str());
+    const bool newFile = !path.empty();
+    if (newFile) list->SetEntry(uint32_t(slot_), path.c_str());
     ImageListEntry& changed = *list->Entry(uint32_t(slot_));
     for (int i = 0; i < 8; ++i) {
         changed.trans.cx[i] = values_[2 * i];
@@ -164,7 +165,11 @@ bool ImageDescDialog::ApplyEntry(bool ask) {
     changed.trans.order = type;
     changed.GeometryFromTrans();
     view_.MarkModified();
-    view_.Invalidate();
+    // A new file is shown at once; changed coefficients only repaint.
+    if (newFile)
+        view_.ShowListEntry(slot_, 0x20 | 0x40);
+    else
+        view_.Invalidate();
     return true;
 }
 

@@ -325,6 +325,13 @@ public:
 
     intptr_t Request(HDragList* box, int32_t code, intptr_t data) override {
         switch (code) {
+        case kReqSelect:
+        case kReqSelectAfterDelete: {
+            // The line's entry as the list held it before the dialog's edits.
+            const int32_t line = data ? *reinterpret_cast<const int32_t*>(data) : -1;
+            const int32_t position = line >= 0 ? MapIndex(line) : -1;
+            return !view_.ShowListEntry(position, code == kReqSelect ? 4 : 20);
+        }
         case kReqMenu:
             return FillMenu(*reinterpret_cast<win::Menu*>(data));
         case kReqCommand:
@@ -487,7 +494,7 @@ void EditList(BitmapView& view) {
     if (list.HasMaster()) style |= kDragTagSticky;
     ImageListDialog dialog(&view, kImageListDialog, style, &data, nullptr, 7652, nullptr);
     dialog.RunModal();
-    view.SetPreviewEntry(-1);
+    if (!view.EndPreview()) view.UpdateTitle();
 }
 
 } // namespace

@@ -107,6 +107,15 @@ protected:
         return c && c->IsWindowEnabled();
     }
 
+    // The boxes apart from the read errors of the previews: the fixture's
+    // files do not exist, and a chosen line shows its entry.
+    std::vector<win::RecordedBox> Asked() const {
+        std::vector<win::RecordedBox> asked;
+        for (const win::RecordedBox& b : driver.Boxes())
+            if (b.caption != "Fehler") asked.push_back(b);
+        return asked;
+    }
+
     const char* names[3] = {"/nacht/m0.fits", "/nacht/m1.fits", "/nacht/m2.fits"};
     BitmapFrame* image = nullptr;
     win::TestDriver driver;
@@ -157,9 +166,9 @@ TEST_F(ImageListDialogTest, EditDialogStepsAndWritesEntries) {
     EXPECT_FALSE(previousAtFirst);
     EXPECT_FALSE(nextAtLast);
     EXPECT_NE(secondMatch.find("(linear mit Entzerrung)"), std::string::npos);
-    ASSERT_EQ(driver.Boxes().size(), 2u);
-    EXPECT_NE(driver.Boxes()[0].text.find("ist nicht vorhanden"), std::string::npos);
-    EXPECT_EQ(driver.Boxes()[1].text, "Änderungen in die Bilderliste übernehmen?");
+    ASSERT_EQ(Asked().size(), 2u);
+    EXPECT_NE(Asked()[0].text.find("ist nicht vorhanden"), std::string::npos);
+    EXPECT_EQ(Asked()[1].text, "Änderungen in die Bilderliste übernehmen?");
     const ImageList& list = image->View()->List();
     ASSERT_EQ(list.Count(), 3u);
     EXPECT_STREQ(list.Name(0), "/fehlt/neu.fits");
@@ -238,9 +247,9 @@ TEST_F(ImageListDialogTest, DeletingWithTheFileKeepsTheMastersAndAsksForFrames) 
     EXPECT_EQ(afterMaster, 4);
     EXPECT_EQ(afterFrames, 2);
     EXPECT_FALSE(masterDeletable);
-    ASSERT_EQ(driver.Boxes().size(), 1u);
-    EXPECT_EQ(driver.Boxes()[0].caption, "Eintrag und Datei löschen:");
-    EXPECT_NE(driver.Boxes()[0].text.find("weitere Frames"), std::string::npos);
+    ASSERT_EQ(Asked().size(), 1u);
+    EXPECT_EQ(Asked()[0].caption, "Eintrag und Datei löschen:");
+    EXPECT_NE(Asked()[0].text.find("weitere Frames"), std::string::npos);
     EXPECT_TRUE(fs::exists(files[0]));
     EXPECT_FALSE(fs::exists(files[1]));
     EXPECT_FALSE(fs::exists(files[2]));

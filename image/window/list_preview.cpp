@@ -1,0 +1,89 @@
+// Previewing image-list entries: while the list dialog or an entry's edit dialog
+// points at an entry, the window shows that entry's frame in place of its main
+// image, and shows its own image again when the preview ends. The main image is
+// kept aside rather than read again, so that ending a preview never depends on
+// the master's file still being readable.
+#include "image/stack/image_list.h"
+#include "image/window/bitmap_frame.h"
+#include "image/window/bitmap_view.h"
+#include "image/window/image_file_open.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// The caption of a previewed entry: its order number from 1, its file name
+// without the folder and the preview mark.
+std::string PreviewCaption(const ImageList& list, int32_t slot) {
+    const ImageListEntry& e = *list.Entry(uint32_t(slot));
+    const std::string path = list.Name(uint32_t(slot));
+    const size_t slash = path.find_last_of("/\\");
+    char number[16];
+    std::snprintf(number, sizeof number, "%d: ", e.position + 1);
+    return number + (slash == std::string::npos ? path : path.substr(slash + 1)) + " [Vorschau]";
+}
+
+} // namespace
+
+// Flags: 0x20 the position is a slot; 0x10 or 0x40 show the entry again even
+// when it is on display already. A negative slot shows the main image.
+bool BitmapView::ShowListEntry(int32_t position, uint32_t flags) {
+    if (previewEntry_ == -1) {
+        savedFormatWord_ = settings_->format;
+        savedWeightFlag_ = weightFlag_;
+    }
+    const int32_t slot =
+        (flags & 0x20) ? position : (position >= 0 ? list_.FindByNumber(position) : -1);
+    if (!(flags & 0x50) && slot == previewEntry_ && slot >= 0) return true;
+    if (slot >= 0 && uint32_t(slot) < list_.Count()) return PreviewEntry(slot, (flags & 4) != 0);
+    if (localImage_.NumDims() > 0 || linkedDataSet_ >= 0 || !list_.HasMaster()) {
+        const bool shown = EndPreview() || previewEntry_ == -1;
+        previewEntry_ = -2;
+        return shown;
+    }
+    return PreviewEntry(list_.master, false);
+}
+
+// The entry's frame replaces the loaded image; the main image waits aside.
+// (The alignment of the entry does not move a section: sections stay as they
+// are while an entry is previewed.)
+bool BitmapView::PreviewEntry(int32_t slot, bool /*followAlignment*/) {
+    if (slot < 0 || uint32_t(slot) >= list_.Count()) return false;
+    Arry image;
+    if (!ReadListEntryImage(*this, uint32_t(slot), image)) return false;
+    if (previewEntry_ < 0) {
+        previewKept_.Swap(loadedImage_);
+        keptFormat_[0] = formatWord_;
+        keptFormat_[1] = uint32_t(channelCount_);
+        keptFormat_[2] = uint32_t(bitsPerSample_);
+        keptFormat_[3] = uint32_t(formatOverride_);
+    }
+    loadedImage_.Swap(image);
+    previewEntry_ = slot;
+    settings_->format = uint16_t((settings_->format & ~kFormatOddHeight) |
+                                 ((loadedImage_.DimSize(1) & 1) ? kFormatOddHeight : 0));
+    redrawLevel_ = 2;
+    if (IsCreated()) Invalidate();
+    if (frame_) frame_->SetWindowText(PreviewCaption(list_, slot));
+    return true;
+}
+
+bool BitmapView::EndPreview() {
+    if (previewEntry_ == -1) return false;
+    if (previewEntry_ >= 0) {
+        loadedImage_.Swap(previewKept_);
+        previewKept_.Reset();
+        formatWord_ = keptFormat_[0];
+        channelCount_ = int32_t(keptFormat_[1]);
+        bitsPerSample_ = int32_t(keptFormat_[2]);
+        formatOverride_ = int32_t(keptFormat_[3]);
+    }
+    settings_->format = savedFormatWord_;
+    weightFlag_ = savedWeightFlag_;
+    previewEntry_ = -1;
+    redrawLevel_ = 2;
+    UpdateTitle();
+    if (IsCreated()) Invalidate();
+    return true;
+}

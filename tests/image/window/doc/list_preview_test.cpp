@@ -1,0 +1,184 @@
+// Previewing list entries through the list dialog (Strg+L): a line chosen with
+// the keys shows that entry's frame in the window with " [Vorschau]" in the
+// caption; leaving the dialog shows the window's own image again. A changed file
+// in the entry's edit dialog is shown at once.
+#include "../../../shell/shell_fixture.h"
+#include "core/arrays/arry.h"
+#include "image/calib/pixel_formats.h"
+#include "image/io/fits_file.h"
+#include "image/stack/image_list.h"
+#include "image/window/bitmap_frame.h"
+#include "image/window/bitmap_view.h"
+#include "platform/qt/app.h"
+#include "platform/qt/dialog.h"
+#include "platform/qt/file_dialog.h"
+#include "platform/testing/test_driver.h"
+#include "shell/client/client_commands.h"
+#include "uikit/dialogs/uikit_resources.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ListPreviewTest : public ShellTest {
+protected:
+    void SetUp() override {
+        RegisterUikitResources();
+        ShellTest::SetUp();
+        RegisterImageWindows();
+        folder = fs::temp_directory_path() / ("velquo_preview_" + std::to_string(getpid()));
+        fs::create_directories(folder);
+        // Three frames told apart by their red level.
+        for (int i = 0; i < 3; ++i) {
+            paths[i] = (folder / ("f" + std::to_string(i) + ".fits")).string();
+            ASSERT_EQ(WriteFitsImage(paths[i], Picture(uint16_t(1000 + 20000 * i)), false, 0,
+                                     nullptr, FitsWriteOptions{}),
+                      nullptr);
+        }
+        image = NewBitmapFrame(*client, -1, paths[0].c_str(), false, nullptr);
+        ASSERT_NE(image, nullptr);
+        client->ActivateWindow(image);
+        Settle();
+        BitmapView& view = *image->View();
+        view.AddDroppedToList({paths[0], paths[1], paths[2]});
+        view.List().master = 0;
+        for (uint32_t i = 0; i < 3; ++i)
+            view.List().Entry(i)->position = int32_t(i);
+        view.UpdateTitle();
+        ownTitle = image->GetWindowText();
+    }
+    void TearDown() override {
+        SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
+        ImageWindowHookTable() = ImageWindowHooks{};
+        ShellTest::TearDown();
+        fs::remove_all(folder);
+    }
+    static Arry Picture(uint16_t red) {
+        Arry a;
+        DimSpec spec;
+        spec.Set2(6, 4);
+        a.ConstructDims(kArryDouble, spec);
+        for (int32_t y = 0; y < 4; ++y)
+            for (int32_t x = 0; x < 6; ++x) {
+                const dRGB16 px = MakeRGB16(red, uint16_t(300 + x), uint16_t(700 + y));
+                std::memcpy(a.Array2DElementPtr(x, y), &px, sizeof px);
+            }
+        return a;
+    }
+    static void Settle() {
+        for (int i = 0; i < 8; ++i)
+            QCoreApplication::processEvents();
+    }
+    // The red level of the image the window shows.
+    int ShownRed() const {
+        const Arry* shown = image->View()->GetSourceArray();
+        if (!shown || shown->NumDims() != 2) return -1;
+        dRGB16 px;
+        std::memcpy(&px, shown->Array2DElementPtr(2, 1), sizeof px);
+        return px.r;
+    }
+    void OpenListDialog() {
+        image->View()->Widget()->setFocus();
+        QTest::keyClick(image->View()->Widget(), Qt::Key_L, Qt::ControlModifier);
+        win::TestDriver::ReleaseModifiers();
+        Settle();
+    }
+
+    fs::path folder;
+    std::string paths[3];
+    std::string ownTitle;
+    BitmapFrame* image = nullptr;
+    win::TestDriver driver;
+};
+
+// Down key by key reaches the master's line, then previews the second and
+// third frame; Escape ends the
+// preview and the window's own frame and caption come back.
+TEST_F(ListPreviewTest, ChosenLinesArePreviewedUntilTheDialogCloses) {
+    int red[3] = {-1, -1, -1};
+    std::string caption[3];
+    driver.OnNextModal([&](win::Window& w) {
+        win::TestDriver::Focus(w, 1305);
+        for (int i = 0; i < 3; ++i) {
+            win::TestDriver::PressKey(w, Qt::Key_Down);
+            Settle();
+            red[i] = ShownRed();
+            caption[i] = image->GetWindowText();
+        }
+        win::TestDriver::PressKey(w, Qt::Key_Escape);
+    });
+    ASSERT_EQ(ShownRed(), 1000);
+    OpenListDialog();
+    EXPECT_EQ(driver.ModalRuns(), 1);
+    EXPECT_EQ(red[0], 1000);
+    EXPECT_EQ(red[1], 21000);
+    EXPECT_EQ(red[2], 41000);
+    EXPECT_EQ(caption[1], "2: f1.fits [Vorschau]");
+    EXPECT_EQ(caption[2], "3: f2.fits [Vorschau]");
+    EXPECT_EQ(ShownRed(), 1000);
+    EXPECT_EQ(image->View()->PreviewEntry(), -1);
+    EXPECT_EQ(image->GetWindowText(), ownTitle);
+    EXPECT_TRUE(driver.Boxes().empty());
+}
+
+// "Eintrag bearbeiten" on the second line: another file chosen and taken on
+// stepping is shown in the window at once.
+TEST_F(ListPreviewTest, AFileChosenInTheEditDialogIsShown) {
+    int red = -1;
+    std::string caption;
+    driver.OnNextModal([&](win::Window& w) {
+        static_cast<win::ListBox*>(static_cast<win::Dialog&>(w).GetDlgItem(1305))->SetSelIndex(1);
+        driver.ChooseNextMenuItem(1377);
+        win::TestDriver::Click(w, 1112);
+        win::TestDriver::PressKey(w, Qt::Key_Escape);
+    });
+    driver.OnNextModal([&](win::Window& d) {
+        win::SetFileDialogHook([&](const win::FileDialogRequest&) {
+            win::FileDialogResult result;
+            result.accepted = true;
+            result.names = {paths[2]};
+            return std::optional<win::FileDialogResult>(result);
+        });
+        win::TestDriver::Click(d, 19381);
+        win::App::Instance().PumpWaitingMessages();
+        win::SetFileDialogHook(nullptr);
+        driver.AnswerNextBox(win::IDYES);
+        win::TestDriver::Click(d, 19384);
+        Settle();
+        red = ShownRed();
+        caption = image->GetWindowText();
+        win::TestDriver::PressKey(d, Qt::Key_Escape);
+    });
+    OpenListDialog();
+    EXPECT_EQ(driver.ModalRuns(), 2);
+    EXPECT_EQ(red, 41000);
+    EXPECT_EQ(caption, "2: f2.fits [Vorschau]");
+    EXPECT_EQ(ShownRed(), 1000);
+}
+
+// Showing the main image (a negative position) and ending a preview that is
+// not on: the window keeps its own image.
+TEST_F(ListPreviewTest, MainImageAndEndingWithoutPreview) {
+    BitmapView& view = *image->View();
+    EXPECT_FALSE(view.EndPreview());
+    ASSERT_TRUE(view.ShowListEntry(2, 4));
+    EXPECT_EQ(ShownRed(), 41000);
+    ASSERT_TRUE(view.ShowListEntry(-1, 4));
+    EXPECT_EQ(ShownRed(), 1000) << "the master entry";
+    EXPECT_TRUE(view.EndPreview());
+    EXPECT_EQ(ShownRed(), 1000);
+    EXPECT_EQ(view.PreviewEntry(), -1);
+}
+
+} // namespace
