@@ -94,7 +94,8 @@ protected:
         const DeviationPlot& plot = g_shown;
         const QRectF area = QRectF(rect()).adjusted(30, 18, -30, -18);
         if (plot.x.empty()) {
-            painter.drawText(rect(), Qt::AlignCenter, QString::fromUtf8(plot.message.c_str()).trimmed());
+            painter.drawText(rect(), Qt::AlignCenter,
+                             QString::fromUtf8(plot.message.c_str()).trimmed());
             return;
         }
         painter.drawText(QRectF(0, 0, width(), 16), Qt::AlignHCenter,

@@ -1012,3 +1012,39 @@ TEST_F(StackCommandTest, EqualMismatchesHaveNoDistributionAndCancelStacksNothing
 }
 
 } // namespace
+
+namespace {
+
+// Bayer drizzle at scale 1 with a frame reduced below 95 %: the frame must be
+// interpolated, which the box "Bayer-Drizzling:" says before the stack runs; all
+// frames then go into the per-colour weights and the constant stays nearly so.
+TEST_F(StackCommandTest, BayerDrizzleWithAShrunkFrameWarnsAndStaysConstant) {
+    BitmapView* view = OpenWindow(kStackBayerDrizzle);
+    ASSERT_NE(view, nullptr);
+    view->Settings().format |= kFormatBayer;
+    UseConstantFrames(view, {{0, 0, 0}, {256, 0, 0}, {0, 256, 0}, {256, 256, 0}}, true);
+    view->List().Entry(2)->scaling = 0.9f;
+    Stack(view);
+    WaitForJob(view);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].caption, "Bayer-Drizzling:");
+    EXPECT_EQ(driver.Boxes()[0].text,
+              "Mindestens ein Bayer-Bild wird auf weniger als 95% verkleinert und muss deshalb "
+              "interpoliert werden!\n(Als Folge müssen außerdem alle Drizzle-Bilder mit "
+              "Einzelfarbgewichten berechnet werden.)");
+    BitmapView* result = ResultWindow(view);
+    ASSERT_NE(result, nullptr);
+    const Arry& sum = result->LocalImage();
+    int lo = 65535, hi = 0;
+    for (int32_t y = 6; y < kH - 6; ++y)
+        for (int32_t x = 6; x < kW - 6; ++x)
+            for (int32_t k = 0; k < 3; ++k) {
+                lo = std::min<int>(lo, PixelAt(sum, x, y)->Word(k));
+                hi = std::max<int>(hi, PixelAt(sum, x, y)->Word(k));
+            }
+    // The shrunk frame is interpolated from its mosaic: within 1.5 % of the constant.
+    EXPECT_GE(lo, 985);
+    EXPECT_LE(hi, 1015);
+}
+
+} // namespace
