@@ -17,9 +17,18 @@ namespace {
 // instead. A frame shifted by a fraction of a pixel counts among the others: the
 // phase statistics cannot even out its colours (a constant mosaic came out
 // uneven by up to 0.6 % and with colours missing).
-bool NeedsPerChannelWeights(const std::vector<StackFrame>& frames) {
+// A frame reduced below 95 % must be interpolated, which the phase statistics
+// cannot take either: `shrunk` tells so, and all frames use the per-colour weights.
+bool NeedsPerChannelWeights(const std::vector<StackFrame>& frames, double scale, bool& shrunk) {
     int32_t shift = 0, other = 0;
+    shrunk = false;
     for (const StackFrame& f : frames) {
+        // A Bayer frame without its own phase is decoded with the settings' one.
+        if ((f.entry.format & 0x3) == 0x1) continue;
+        if (double(f.entry.scaling) * scale < 0.95) {
+            shrunk = true;
+            return true;
+        }
         if (f.entry.IsWholePixelShift())
             ++shift;
         else
@@ -73,7 +82,8 @@ bool StackDriver::Prepare(int32_t width, int32_t height) {
     if (bayer_ && (options_ & kStackBayerDrizzle) && scale_ > 0.51) {
         // Bayer drizzle: each undecoded sample goes into its own colour.
         accumulator_.decoder.mode = 0;
-        accumulator_.drizzle = !accumulator_.unitScale || NeedsPerChannelWeights(frames_);
+        accumulator_.drizzle =
+            !accumulator_.unitScale || NeedsPerChannelWeights(frames_, scale_, shrunkBayerFrame_);
     }
     next_ = 0;
     discarded_ = 0;

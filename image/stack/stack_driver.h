@@ -50,6 +50,8 @@ public:
 
     // The per-channel weights of Bayer drizzle are used (shift frames too few).
     bool PerChannelWeights() const { return accumulator_.drizzle; }
+    // Bayer drizzle at scale 1 met a frame reduced below 95 % (it is interpolated).
+    bool ShrunkBayerFrame() const { return shrunkBayerFrame_; }
     const ImageAccumulator& Accumulator() const { return accumulator_; }
     ImageAccumulator& Accumulator() { return accumulator_; }
     // Where the sum's first pixel lies on the master's grid (before scaling).
@@ -61,6 +63,7 @@ private:
     uint32_t options_;
     double scale_;
     bool bayer_;
+    bool shrunkBayerFrame_ = false;
     std::vector<StackFrame> frames_;
     ImageAccumulator accumulator_;
     int32_t next_ = 0;

@@ -30,6 +30,11 @@ int32_t& StackClipPasses() {
 
 namespace {
 
+constexpr const char* kShrunkBayerFrameText =
+    "Mindestens ein Bayer-Bild wird auf weniger als 95% verkleinert und muss deshalb "
+    "interpoliert werden!\n(Als Folge müssen außerdem alle Drizzle-Bilder mit "
+    "Einzelfarbgewichten berechnet werden.)";
+
 uint16_t ToWord(float v) {
     if (!(v > 0.0f)) return 0;
     return v >= 65535.0f ? 65535 : uint16_t(v + 0.5f);
@@ -93,6 +98,9 @@ void BitmapView::CmStack() {
                 ShowImageError("Bildaddition abgebrochen: Nicht genug Speicher verfügbar!");
                 return;
             }
+            if (driver->ShrunkBayerFrame())
+                win::ShowMessageBox(this, kShrunkBayerFrameText,
+                                    "Bayer-Drizzling:", win::MB_OK | win::MB_ICONINFORMATION);
             in.firstPath = !(options & kStackMasterTemplate) && list.HasMaster()
                                ? std::string(list.MasterFileName())
                                : driver->Path(0);

@@ -6,6 +6,7 @@
 #include "image/window/auto_rows.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/diff_histo_dialog.h"
 #include "image/window/stack_command.h"
 #include "platform/qt/message_box.h"
 #include "uikit/dialogs/auto_dialogs.h"
@@ -37,6 +38,8 @@ protected:
     // ones in one box, and the dialog stays open with what was entered.
     bool CanClose() override {
         if (!AutoInputDialog::CanClose()) return false;
+        // Showing the deviations takes the values over without testing the rules.
+        if (showingDeviations_) return true;
         uint32_t options = 0;
         for (int bit = 0; bit < 20; ++bit) {
             win::Window* box = GetDlgItem(kStackOptionsFirstBox + bit);
@@ -55,8 +58,16 @@ protected:
         return false;
     }
 
+    bool EvCommand(win::UINT id, win::HWND control, win::UINT notifyCode) override {
+        showingDeviations_ = int(id) == kStackShowDeviations;
+        const bool handled = AutoInputDialog::EvCommand(id, control, notifyCode);
+        showingDeviations_ = false;
+        return handled;
+    }
+
 private:
     StackOptionContext context_;
+    bool showingDeviations_ = false;
 };
 
 uint16_t LevelWord(double v) {
@@ -130,8 +141,7 @@ bool RunStackOptionsDialog(BitmapView& view, uint32_t& options) {
 
     AutoDlgSpec spec{};
     spec.firstChoiceId = kStackOptionsOk;
-    // The deviation histogram is not offered: its button stays disabled.
-    spec.result = int16_t(0x8002);
+    spec.result = 0;
     spec.checkId = kStackOptionsFirstBox;
     spec.checkMask = kBoxMask;
     spec.flagWord = options;
@@ -141,25 +151,32 @@ bool RunStackOptionsDialog(BitmapView& view, uint32_t& options) {
     spec.radioValue = int16_t(std::clamp<int32_t>(list.stackScaling, 0, 7));
     spec.radioEnableMask = 0xFF;
 
-    StackOptionsDialog dialog(view, &spec, items.data(), context);
-    dialog.RunModal();
-    if (spec.result != 1) return false;
-
-    options = spec.flagWord & enabled;
-    if (!context.hasSection) options &= ~kStackSectionOnly;
-    g_upperBits = options & kUpperBits;
-    list.stackOptions = uint16_t(options & 0xFFFF);
-    list.stackScaling = spec.radioValue;
-    list.selectLimit = float(selectLimit);
-    list.darkDifferenceLimit = LevelWord(difference);
-    list.darkIntensityLimit = LevelWord(intensity);
-    list.zeroOffset = LevelWord(zeroOffset);
-    list.normalGain = float(gain);
-    list.rangeFirst = first;
-    list.rangeLast = last;
-    list.kappa = uint16_t(int32_t(kappa * 100 + 0.499));
-    list.deviationLimitHigh = uint16_t(int32_t(upper * 100 + 0.499));
-    list.varianceClipLow = uint16_t(int32_t(0.499 - lower * 100));
-    StackClipPasses() = passes;
-    return true;
+    const auto takeValues = [&] {
+        options = spec.flagWord & enabled;
+        if (!context.hasSection) options &= ~kStackSectionOnly;
+        g_upperBits = options & kUpperBits;
+        list.stackOptions = uint16_t(options & 0xFFFF);
+        list.stackScaling = spec.radioValue;
+        list.selectLimit = float(selectLimit);
+        list.darkDifferenceLimit = LevelWord(difference);
+        list.darkIntensityLimit = LevelWord(intensity);
+        list.zeroOffset = LevelWord(zeroOffset);
+        list.normalGain = float(gain);
+        list.rangeFirst = first;
+        list.rangeLast = last;
+        list.kappa = uint16_t(int32_t(kappa * 100 + 0.499));
+        list.deviationLimitHigh = uint16_t(int32_t(upper * 100 + 0.499));
+        list.varianceClipLow = uint16_t(int32_t(0.499 - lower * 100));
+        StackClipPasses() = passes;
+    };
+    // "Abw. anzeigen" takes the values over and shows the deviations; "Zurück"
+    // there opens the options again with them.
+    for (;;) {
+        StackOptionsDialog dialog(view, &spec, items.data(), context);
+        dialog.RunModal();
+        if (spec.result == 0) return false;
+        takeValues();
+        if (spec.result == 1) return true;
+        if (!RunDiffHistoDialog(&view, list, (options & kStackUnmarked) != 0)) return false;
+    }
 }

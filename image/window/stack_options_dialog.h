@@ -19,5 +19,7 @@ enum : int {
 // Runs the dialog over the view's list. On OK the values are in the list (and the
 // clipping passes in StackClipPasses), `options` holds the whole option word
 // (bits 16 to 19 live only while the program runs) and the result is true; Cancel
-// or Escape leave the list unchanged and give false.
+// or Escape leave the list unchanged and give false. "Abw. anzeigen" takes the
+// values into the list and shows the deviation histogram, from whose "Zurück"
+// the options open again; any other end there gives false.
 bool RunStackOptionsDialog(BitmapView& view, uint32_t& options);

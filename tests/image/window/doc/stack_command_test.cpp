@@ -18,6 +18,7 @@
 #include "image/stack/stack_options.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/diff_histo_dialog.h"
 #include "image/window/stack_mix_dialog.h"
 #include "image/window/stack_options_dialog.h"
 #include "platform/qt/app.h"
@@ -28,10 +29,13 @@
 #include "uikit/dialogs/uikit_resources.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QTest>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -857,6 +861,190 @@ TEST_F(StackCommandTest, AnUnreadableFramePausesTheJobAndEscapeEndsIt) {
     WaitForJob(view);
     EXPECT_TRUE(view->Frame()->IsWindowEnabled());
     EXPECT_EQ(ResultWindow(view), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The mismatch histogram as a direct count: b bins over [min, max] of the marked
+// frames' mismatches (the master left out), each value into its bin.
+struct DirectHistogram {
+    std::vector<double> centres, counts;
+};
+
+DirectHistogram CountMismatches(const std::vector<double>& v) {
+    const double n = double(v.size());
+    int32_t b = n > 16 ? 16 + int32_t((std::log(n) / std::log(16.0) - 1) * 12) : int32_t(n);
+    const double lo = *std::min_element(v.begin(), v.end());
+    const double hi = *std::max_element(v.begin(), v.end());
+    if ((hi - lo) / b < 1.0 / 256) b = std::max(1, int32_t((hi - lo) * 256));
+    const double e = (hi - lo) / b;
+    DirectHistogram h;
+    h.counts.assign(size_t(b), 0);
+    for (double x : v) {
+        int32_t k = int32_t(std::floor((x - lo) / e));
+        if (k > b - 1) k = b - 1;
+        h.counts[size_t(k)] += 1;
+    }
+    for (int32_t k = 0; k < b; ++k)
+        h.centres.push_back(lo + e * (k + 0.5));
+    return h;
+}
+
+// "Abw. anzeigen" in the stacking options (Ctrl+I) takes the dialog's values
+// and shows the frames' mismatches: the histogram with its running sum, their
+// course over the list, with the unmarked frames on request; "Zurück" opens the
+// options again and Escape there stacks nothing.
+TEST_F(StackCommandTest, TheDeviationButtonShowsTheMismatchHistogramAndGoesBack) {
+    BitmapView* view = OpenWindow(kStackSigmaClip);
+    ASSERT_NE(view, nullptr);
+    ImageList& list = view->List();
+    std::mt19937 rng(5252);
+    std::uniform_int_distribution<int32_t> mismatch(64, 1500);
+    for (uint32_t s = 0; s < list.Count(); ++s)
+        list.Entry(s)->deviation = uint16_t(mismatch(rng));
+    list.Entry(3)->SetMarked(false);
+    list.Entry(11)->SetMarked(false);
+    std::vector<double> marked, all;
+    std::vector<double> markedIndex;
+    for (uint32_t s = 1; s < list.Count(); ++s) {
+        const double v = list.Entry(s)->deviation / 256.0;
+        all.push_back(v);
+        if (s != 3 && s != 11) {
+            marked.push_back(v);
+            markedIndex.push_back(s);
+        }
+    }
+
+    DeviationPlot histogram, course, withUnmarked;
+    bool blockEnabled = true, unmarkedEnabled = false, reopened = false;
+    int barPixels = 0, sumPixels = 0;
+    std::string kappaAgain;
+    driver.OnNextModal([&](win::Window& options) {
+        win::TestDriver::TypeText(options, 19110, "2.5");
+        driver.OnNextModal([&](win::Window& w) {
+            auto& dialog = dynamic_cast<win::Dialog&>(w);
+            blockEnabled = dialog.GetDlgItem(kDiffHistoBlockOnly)->IsWindowEnabled();
+            unmarkedEnabled = dialog.GetDlgItem(kDiffHistoUnmarked)->IsWindowEnabled();
+            histogram = ShownDeviationPlot();
+            if (auto* plot = w.Widget()->findChild<QWidget*>(QStringLiteral("deviations"))) {
+                const QImage image = plot->grab().toImage();
+                for (int y = 0; y < image.height(); ++y)
+                    for (int x = 0; x < image.width(); ++x) {
+                        const QRgb p = image.pixel(x, y);
+                        if (p == qRgb(0, 0, 160)) ++barPixels;
+                        if (p == qRgb(200, 0, 0)) ++sumPixels;
+                    }
+            }
+            win::TestDriver::Click(w, kDiffHistoCourse);
+            course = ShownDeviationPlot();
+            win::TestDriver::Click(w, kDiffHistoHistogram);
+            win::TestDriver::Click(w, kDiffHistoUnmarked);
+            withUnmarked = ShownDeviationPlot();
+            win::TestDriver::Click(w, kDiffHistoUnmarked);
+            driver.OnNextModal([&](win::Window& again) {
+                reopened = true;
+                kappaAgain = dynamic_cast<win::Dialog&>(again).GetDlgItemText(19110);
+                win::TestDriver::PressKey(again, Qt::Key_Escape);
+            });
+            win::TestDriver::PressKey(w, Qt::Key_Return); // "Zurück"
+        });
+        win::TestDriver::Click(options, kStackShowDeviations);
+    });
+    view->Widget()->setFocus();
+    QTest::keyClick(view->Widget(), Qt::Key_I, Qt::ControlModifier);
+    win::TestDriver::ReleaseModifiers();
+    QApplication::processEvents();
+
+    EXPECT_FALSE(blockEnabled);
+    EXPECT_TRUE(unmarkedEnabled);
+    EXPECT_GT(barPixels, 100); // the bars
+    EXPECT_GT(sumPixels, 50);  // the running sum
+    const DirectHistogram direct = CountMismatches(marked);
+    ASSERT_EQ(direct.counts.size(), 16u); // 17 values
+    EXPECT_EQ(histogram.title, "Abweichungshistogramm");
+    ASSERT_EQ(histogram.y.size(), direct.counts.size());
+    double running = 0;
+    for (size_t k = 0; k < direct.counts.size(); ++k) {
+        EXPECT_NEAR(histogram.x[k], direct.centres[k], 1e-12) << k;
+        EXPECT_EQ(histogram.y[k], direct.counts[k]) << k;
+        running += direct.counts[k];
+        ASSERT_LT(k, histogram.integral.size());
+        EXPECT_EQ(histogram.integral[k], running) << k;
+    }
+    EXPECT_EQ(running, 17);
+    EXPECT_EQ(histogram.yTop, *std::max_element(direct.counts.begin(), direct.counts.end()) + 1);
+
+    EXPECT_EQ(course.title, "Abweichungen");
+    EXPECT_EQ(course.x, markedIndex);
+    EXPECT_EQ(course.y, marked);
+
+    const DirectHistogram direct19 = CountMismatches(all);
+    EXPECT_EQ(withUnmarked.y, direct19.counts);
+
+    EXPECT_TRUE(reopened);
+    EXPECT_EQ(kappaAgain, "2.5");
+    EXPECT_EQ(list.kappa, 250); // taken over when the deviations were shown
+    EXPECT_EQ(ResultWindow(view), nullptr);
+    EXPECT_TRUE(driver.Boxes().empty());
+}
+
+// Fewer than two frames, or frames that all match equally, have no distribution;
+// Cancel in the histogram ends the command without a stack.
+TEST_F(StackCommandTest, EqualMismatchesHaveNoDistributionAndCancelStacksNothing) {
+    BitmapView* view = OpenWindow(0);
+    ASSERT_NE(view, nullptr);
+    DeviationPlot shown;
+    int runs = 0;
+    Stack(view, [&](win::Window& options) {
+        driver.OnNextModal([&](win::Window& w) {
+            shown = ShownDeviationPlot();
+            win::TestDriver::PressKey(w, Qt::Key_Escape);
+        });
+        win::TestDriver::Click(options, kStackShowDeviations);
+    });
+    runs = driver.ModalRuns();
+    EXPECT_TRUE(shown.x.empty());
+    EXPECT_EQ(shown.message, "\nDie Abweichungen haben keine darstellbare Verteilung!");
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(ResultWindow(view), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// Bayer drizzle at scale 1 with a frame reduced below 95 %: the frame must be
+// interpolated, which the box "Bayer-Drizzling:" says before the stack runs; all
+// frames then go into the per-colour weights and the constant stays nearly so.
+TEST_F(StackCommandTest, BayerDrizzleWithAShrunkFrameWarnsAndStaysConstant) {
+    BitmapView* view = OpenWindow(kStackBayerDrizzle);
+    ASSERT_NE(view, nullptr);
+    view->Settings().format |= kFormatBayer;
+    UseConstantFrames(view, {{0, 0, 0}, {256, 0, 0}, {0, 256, 0}, {256, 256, 0}}, true);
+    view->List().Entry(2)->scaling = 0.9f;
+    Stack(view);
+    WaitForJob(view);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].caption, "Bayer-Drizzling:");
+    EXPECT_EQ(driver.Boxes()[0].text,
+              "Mindestens ein Bayer-Bild wird auf weniger als 95% verkleinert und muss deshalb "
+              "interpoliert werden!\n(Als Folge müssen außerdem alle Drizzle-Bilder mit "
+              "Einzelfarbgewichten berechnet werden.)");
+    BitmapView* result = ResultWindow(view);
+    ASSERT_NE(result, nullptr);
+    const Arry& sum = result->LocalImage();
+    int lo = 65535, hi = 0;
+    for (int32_t y = 6; y < kH - 6; ++y)
+        for (int32_t x = 6; x < kW - 6; ++x)
+            for (int32_t k = 0; k < 3; ++k) {
+                lo = std::min<int>(lo, PixelAt(sum, x, y)->Word(k));
+                hi = std::max<int>(hi, PixelAt(sum, x, y)->Word(k));
+            }
+    // The shrunk frame is interpolated from its mosaic: within 1.5 % of the constant.
+    EXPECT_GE(lo, 985);
+    EXPECT_LE(hi, 1015);
 }
 
 } // namespace
