@@ -12,6 +12,8 @@
 #include "uikit/dialogs/hdialog.h"
 #include "uikit/dialogs/message_boxes.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 
 #include <algorithm>
@@ -35,6 +37,41 @@ constexpr const char* kCaptionFormats[kPrnDialogCount] = {
 constexpr int32_t kPositionOrder[kPrnDialogCount] = {
     kPrnCurveDialog, kPrnLayoutDialog, kPrnLegendDialog, kPrnAxisDialog, kPrnPolynomialDialog};
 constexpr int32_t kRestoreElement[kPrnDialogCount] = {0, 0, -2, 0, 0};
+
+// Puts a settings dialog beside the diagram window it belongs to: right of it,
+// else left, below or above, whichever lies wholly on the screen; without room
+// the place on the screen that covers least of the window.
+void PlaceBeside(QWidget& dialog, const QWidget& window) {
+    const QRect anchor(window.mapToGlobal(QPoint(0, 0)), window.size());
+    const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    // With its border and caption, as far as the window system has told them.
+    const QSize frame = dialog.frameGeometry().size();
+    const QPoint candidates[] = {
+        {anchor.right() + 1, anchor.top()},
+        {anchor.left() - frame.width(), anchor.top()},
+        {anchor.left(), anchor.bottom() + 1},
+        {anchor.left(), anchor.top() - frame.height()},
+    };
+    QRect best;
+    int64_t bestCover = -1;
+    for (const QPoint& at : candidates) {
+        QRect r(at, frame);
+        // Kept on the screen; one that had to move may cover the window.
+        r.moveLeft(
+            std::clamp(r.left(), area.left(), std::max(area.left(), area.right() + 1 - r.width())));
+        r.moveTop(
+            std::clamp(r.top(), area.top(), std::max(area.top(), area.bottom() + 1 - r.height())));
+        const QRect covered = r.intersected(anchor);
+        const int64_t cover = covered.isEmpty() ? 0 : int64_t(covered.width()) * covered.height();
+        if (bestCover < 0 || cover < bestCover) {
+            best = r;
+            bestCover = cover;
+        }
+        if (cover == 0) break;
+    }
+    dialog.move(best.topLeft()); // the frame's corner
+}
 
 } // namespace
 
@@ -118,7 +155,14 @@ bool DiagPrnWin::CreateSettingsDialog(HDialog& dialog) {
     } catch (...) {
         return false;
     }
+    // A place stored with a project is set after this (RestoreDialogs). Shown,
+    // the dialog may have grown to fit its texts: then it is placed once more.
+    QWidget* shown = dialog.Widget();
+    if (shown && Widget()) PlaceBeside(*shown, *Widget());
+    const QSize before = shown ? shown->frameGeometry().size() : QSize();
     dialog.ShowWindow(win::SW_SHOW);
+    if (shown && Widget() && shown->frameGeometry().size() != before)
+        PlaceBeside(*shown, *Widget());
     return true;
 }
 

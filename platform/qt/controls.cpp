@@ -154,10 +154,46 @@ Control* Control::Make(ControlKind kind, Window* parent, int id, const std::stri
 // ---------------------------------------------------------------------------
 // Static text and group box.
 
+namespace {
+
+// A one-line edit reached from the keyboard (Tab, Shift+Tab or a label's
+// mnemonic) has all its text selected, so that typing replaces the value.
+// Qt keeps a selection the edit already had; the dialog manager replaces it.
+class DialogLineEdit : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void focusInEvent(QFocusEvent* e) override {
+        QLineEdit::focusInEvent(e);
+        if (e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason ||
+            e->reason() == Qt::ShortcutFocusReason)
+            selectAll();
+    }
+};
+
+// A label whose mnemonic also selects the text of its edit when that edit has
+// the focus already (no focus change, so the edit itself is not told).
+class MnemonicLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    bool event(QEvent* e) override {
+        const bool done = QLabel::event(e);
+        if (e->type() == QEvent::Shortcut)
+            if (auto* edit = dynamic_cast<DialogLineEdit*>(buddy()); edit && edit->hasFocus())
+                edit->selectAll();
+        return done;
+    }
+};
+
+} // namespace
+
 Static::Static(Window* parent, int id) : Control(parent, id, ControlKind::Static) {}
 
 QWidget* Static::MakeWidget(QWidget* parentWidget) {
-    auto* label = new QLabel(parentWidget);
+    auto* label = new MnemonicLabel(parentWidget);
     const uint32_t align = GetStyle() & 3;
     label->setAlignment((align == SS_CENTER  ? Qt::AlignHCenter
                          : align == SS_RIGHT ? Qt::AlignRight
@@ -263,7 +299,7 @@ QWidget* Edit::MakeWidget(QWidget* parentWidget) {
         });
         w = te;
     } else {
-        auto* le = new QLineEdit(parentWidget);
+        auto* le = new DialogLineEdit(parentWidget);
         const uint32_t align = style & 3;
         le->setAlignment(align == ES_CENTER  ? Qt::AlignHCenter
                          : align == ES_RIGHT ? Qt::AlignRight

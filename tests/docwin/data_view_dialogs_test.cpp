@@ -119,6 +119,37 @@ TEST_F(DataViewDialogsTest, DoubleClickedAxisOpensItsDialogBesideTheViewAndApply
     EXPECT_TRUE(view->StateFlags() & kViewLimitsFixed);
 }
 
+// A dialog without a stored place opens beside the view, not over it, when the
+// screen has room; without room it still lies wholly on the screen.
+TEST_F(DataViewDialogsTest, AxisDialogOpensBesideTheViewAndOnTheScreen) {
+    for (const QSize viewSize : {QSize(300, 260), QSize(880, 640)}) {
+        SCOPED_TRACE(viewSize.width());
+        view->Parent()->Widget()->resize(viewSize);
+        QApplication::processEvents();
+        view->Widget()->repaint();
+        const QPoint axis = Find(view, kElemAxis, BoxPoint(view, 0.5, 0), {0, 1});
+        ASSERT_FALSE(axis.isNull());
+        DoubleClick(axis);
+        HDialog* dialog = view->SettingsDialog(kPrnAxisDialog);
+        ASSERT_TRUE(Open(dialog));
+        const QRect placed = dialog->Widget()->frameGeometry();
+        const QRect diagram(view->Widget()->mapToGlobal(QPoint(0, 0)), view->Widget()->size());
+        const QRect screen = view->Widget()->screen()->availableGeometry();
+        EXPECT_TRUE(screen.contains(placed)) << placed.x() << "," << placed.y();
+        const bool room = screen.width() - diagram.right() - 1 >= placed.width() ||
+                          diagram.left() - screen.left() >= placed.width() ||
+                          screen.height() - diagram.bottom() - 1 >= placed.height();
+        if (viewSize.width() == 300) {
+            ASSERT_TRUE(room) << "the test's screen is too small";
+        }
+        if (room) {
+            EXPECT_FALSE(placed.intersects(diagram)) << placed.x() << "," << placed.y();
+        }
+        dialog->Destroy(0); // closed: made anew, and placed anew, next time
+        QApplication::processEvents();
+    }
+}
+
 TEST_F(DataViewDialogsTest, DialogPlaceComesBackWithTheProject) {
     view->AxisDivisionDialog(true, -1, 0);
     HDialog* dialog = view->SettingsDialog(kPrnAxisDialog);

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -230,6 +231,47 @@ TEST_F(DialogInUseTest, LabelTextSetAfterCreationGetsItsMnemonic) {
     SendKey(QApplication::focusWidget(), Qt::Key_X, Qt::AltModifier, QStringLiteral("x"));
     EXPECT_EQ(Window::GetFocusWindow(), dlg.GetDlgItem(kLabelledEdit));
     dlg.Destroy(IDCANCEL);
+}
+
+// A one-line edit reached from the keyboard has its whole text selected, so that
+// typing replaces the value: by its label's mnemonic (also when it has the focus
+// already) and by Tab and Shift+Tab.
+TEST_F(DialogInUseTest, KeyboardNavigationSelectsAllOfAnEdit) {
+    struct Case {
+        const char* name;
+        int focusFirst; // the edit that has the focus before the key
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        int reached;
+    };
+    const Case cases[] = {
+        {"mnemonic from the other edit", kOtherEdit, Qt::Key_M, Qt::AltModifier, kLabelledEdit},
+        {"mnemonic on the focused edit", kLabelledEdit, Qt::Key_M, Qt::AltModifier, kLabelledEdit},
+        {"Tab", kLabelledEdit, Qt::Key_Tab, Qt::NoModifier, kOtherEdit},
+        {"Shift+Tab", kOtherEdit, Qt::Key_Backtab, Qt::ShiftModifier, kLabelledEdit},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dialog dlg(nullptr, kLabelTemplate);
+        ASSERT_TRUE(dlg.Create());
+        dlg.SetDlgItemText(kLateLabel, "&Minimum:");
+        dlg.SetDlgItemText(kLabelledEdit, "-1");
+        dlg.SetDlgItemText(kOtherEdit, "20");
+        dlg.ShowWindow(SW_SHOW);
+        App::Instance().PumpWaitingMessages();
+        TestDriver::Focus(dlg, c.focusFirst);
+        // The caret stands at the end of the text, as after typing into it.
+        auto* first = qobject_cast<QLineEdit*>(dlg.GetDlgItem(c.focusFirst)->Widget());
+        ASSERT_TRUE(first);
+        first->deselect();
+        first->end(false);
+        QTest::keyClick(QApplication::focusWidget(), c.key, c.mods);
+        TestDriver::ReleaseModifiers();
+        ASSERT_EQ(Window::GetFocusWindow(), dlg.GetDlgItem(c.reached));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("5.5"));
+        EXPECT_EQ(dlg.GetDlgItemText(c.reached), "5.5");
+        dlg.Destroy(IDCANCEL);
+    }
 }
 
 // ---------------------------------------------------------------------------
