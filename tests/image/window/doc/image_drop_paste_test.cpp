@@ -3,6 +3,7 @@
 // shown, Ctrl adds to the list; Ctrl+Shift+C in one window and Ctrl+V in another
 // carry the whole document, a bitmap on the clipboard becomes the local image;
 // a data set dragged from the data-set manager becomes the image on display.
+#include "../../../shell/window_menus_check.h"
 #include "../../../docwin/list_drag.h"
 #include "../../../shell/shell_fixture.h"
 #include "core/arrays/arry.h"
@@ -344,25 +345,9 @@ TEST_F(ImageDropPasteTest, ADataSetDraggedFromTheManagerBecomesTheImage) {
 // it, asking whether to extend the regions that window has.
 TEST_F(ImageDropPasteTest, RegionsDrawnWithTheToolAreCopiedAndPasted) {
     const auto choose = [this](int id) {
-        std::function<QAction*(QMenu*)> find = [&](QMenu* menu) -> QAction* {
-            Q_EMIT menu->aboutToShow();
-            for (QAction* a : menu->actions()) {
-                if (a->menu()) {
-                    if (QAction* found = find(a->menu())) return found;
-                } else if (a->data().toInt() == id) {
-                    return a;
-                }
-            }
-            return nullptr;
-        };
-        for (QAction* top : frame->MainWindow()->menuBar()->actions())
-            if (top->menu())
-                if (QAction* a = find(top->menu()); a && a->isEnabled()) {
-                    a->trigger();
-                    Settle();
-                    return true;
-                }
-        return false;
+        if (!menucheck::Choose(*frame, id)) return false;
+        Settle();
+        return true;
     };
     const auto drag = [](BitmapView& view, QPoint from, QPoint to) {
         QWidget* w = view.Widget();

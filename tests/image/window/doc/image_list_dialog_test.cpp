@@ -1,6 +1,7 @@
 // The image list dialog's context menu and menu button: the entry edit dialog
 // "Bildausrichtung bearbeiten" with its stepping, questions and what it writes
 // into the list, and the display switches of the lines.
+#include "../../../shell/window_menus_check.h"
 #include "../../../shell/shell_fixture.h"
 #include "core/arrays/arry.h"
 #include "image/stack/image_list.h"
@@ -78,26 +79,9 @@ protected:
     // Chooses the item of the menu bar as the person does: its pop-up opens,
     // then the entry is triggered. False when it is missing or disabled.
     bool Choose(int id) {
-        std::function<QAction*(QMenu*)> find = [&](QMenu* menu) -> QAction* {
-            Q_EMIT menu->aboutToShow();
-            for (QAction* a : menu->actions()) {
-                if (a->menu()) {
-                    if (QAction* found = find(a->menu())) return found;
-                } else if (a->data().toInt() == id) {
-                    return a;
-                }
-            }
-            return nullptr;
-        };
-        for (QAction* top : frame->MainWindow()->menuBar()->actions())
-            if (top->menu())
-                if (QAction* a = find(top->menu())) {
-                    if (!a->isEnabled()) return false;
-                    a->trigger();
-                    Settle();
-                    return true;
-                }
-        return false;
+        if (!menucheck::Choose(*frame, id)) return false;
+        Settle();
+        return true;
     }
     static win::ListBox* Lines(win::Window& w) {
         return dynamic_cast<win::ListBox*>(static_cast<win::Dialog&>(w).GetDlgItem(1305));

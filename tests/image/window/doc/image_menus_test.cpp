@@ -121,26 +121,9 @@ protected:
     // Chooses the item of the menu bar as the person does: its pop-up opens,
     // then the entry is triggered. False when it is missing or disabled.
     bool Choose(int id) {
-        std::function<QAction*(QMenu*)> find = [&](QMenu* menu) -> QAction* {
-            Q_EMIT menu->aboutToShow();
-            for (QAction* a : menu->actions()) {
-                if (a->menu()) {
-                    if (QAction* found = find(a->menu())) return found;
-                } else if (a->data().toInt() == id) {
-                    return a;
-                }
-            }
-            return nullptr;
-        };
-        for (QAction* top : frame->MainWindow()->menuBar()->actions())
-            if (top->menu())
-                if (QAction* a = find(top->menu())) {
-                    if (!a->isEnabled()) return false;
-                    a->trigger();
-                    Settle();
-                    return true;
-                }
-        return false;
+        if (!menucheck::Choose(*frame, id)) return false;
+        Settle();
+        return true;
     }
 
     fs::path folder;

@@ -2,6 +2,7 @@
 // pixels cut from darks and the gaps closed, flat pixels beyond the limits
 // filled, monochrome flats, equalised Bayer flats kept as mosaics, median
 // filtering and polynomial smoothing; each step is named in the master's name.
+#include "../../../shell/window_menus_check.h"
 #include "../../../shell/shell_fixture.h"
 #include "core/arrays/arry.h"
 #include "image/calib/bad_pixel_data.h"
@@ -129,26 +130,9 @@ protected:
     // Chooses the item of the window's menu bar as a person does: its pop-ups
     // open, then the entry is triggered. False when it is missing or disabled.
     bool Choose(int id) {
-        std::function<QAction*(QMenu*)> find = [&](QMenu* menu) -> QAction* {
-            Q_EMIT menu->aboutToShow();
-            for (QAction* a : menu->actions()) {
-                if (a->menu()) {
-                    if (QAction* found = find(a->menu())) return found;
-                } else if (a->data().toInt() == id) {
-                    return a;
-                }
-            }
-            return nullptr;
-        };
-        for (QAction* top : frame->MainWindow()->menuBar()->actions())
-            if (top->menu())
-                if (QAction* a = find(top->menu())) {
-                    if (!a->isEnabled()) return false;
-                    a->trigger();
-                    QApplication::processEvents();
-                    return true;
-                }
-        return false;
+        if (!menucheck::Choose(*frame, id)) return false;
+        QApplication::processEvents();
+        return true;
     }
 
     fs::path folder;
