@@ -26,6 +26,7 @@ void Stop(QProcess* process) {
 
 XSession::~XSession() {
     Stop(clipboard_owner_.get());
+    Stop(file_list_.get());
     Stop(vantrel_.get());
     Stop(program_.get());
     Stop(server_.get());
@@ -142,6 +143,18 @@ QString XSession::StartServerProgram(const QStringList& args) {
     if (server_window_.isEmpty())
         return "no Vantrel window; output: " + QString::fromUtf8(vantrel_->readAll());
     if (!FocusServer()) return "the Vantrel window takes no keyboard focus";
+    return {};
+}
+
+QString XSession::StartFileList(int x, int y, const QStringList& files) {
+    const QStringList args = QStringList{QString::number(x), QString::number(y)} + files;
+    if (!Launch(QStringLiteral(FILE_DRAG_SOURCE), args, file_list_).isEmpty()) return {};
+    const QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired() && file_list_->state() == QProcess::Running) {
+        for (const QString& w : Shown(*file_list_))
+            if (WindowName(w) == QStringLiteral("Dateiliste")) return w;
+        QThread::msleep(50);
+    }
     return {};
 }
 

@@ -32,6 +32,11 @@ public:
     // keyboard focus; an empty answer means success.
     QString StartServerProgram(const QStringList& args = {});
 
+    // Starts the test's file list (a drag source of another program, as a
+    // file manager is) at `x`, `y` of the screen with `files`, and waits for
+    // its window; the window, empty when it does not show.
+    QString StartFileList(int x, int y, const QStringList& files);
+
     // Runs xdotool with `args` on the session's display; false when it fails
     // or does not end within `timeoutMs`.
     bool Xdo(const QStringList& args, QString* out = nullptr, int timeoutMs = 10000);
@@ -86,6 +91,7 @@ private:
     std::unique_ptr<QProcess> program_;
     std::unique_ptr<QProcess> vantrel_;
     std::unique_ptr<QProcess> clipboard_owner_;
+    std::unique_ptr<QProcess> file_list_;
     QString main_;
     QString server_window_;
     QString output_;

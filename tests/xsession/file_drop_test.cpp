@@ -1,0 +1,66 @@
+// A text file dragged with the real mouse from another program's file list (as
+// a file manager offers it, a text/uri-list through the X server's
+// drag-and-drop protocol) onto the empty client area of velquo's main window:
+// the file is imported into a new data set.
+#include "real_program_fixture.h"
+
+#include <QFile>
+
+namespace {
+
+TEST_F(RealProgramTest, ATextFileDroppedFromAFileListOnTheMainWindowIsImported) {
+    const QString path = session.Home() + "/messung.txt";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("1 2\r\n2 4\r\n3 6\r\n");
+    }
+    Start();
+    const QString manager = session.WaitForWindow("^Datensatz [0-9]+:");
+    ASSERT_FALSE(manager.isEmpty());
+    // The file list at the screen's lower right, clear of the main window's
+    // point where the file is released.
+    const QString list = session.StartFileList(900, 700, {path});
+    ASSERT_FALSE(list.isEmpty());
+
+    // The file's entry (the list's first line) pressed, moved past the drag
+    // threshold and carried over the main window's empty client area, below
+    // the manager; released once the main window has said it takes it.
+    ASSERT_TRUE(session.Xdo({"windowraise", list}));
+    ASSERT_TRUE(session.Xdo({"mousemove", "--window", list, "20", "8", "mousedown", "1"}));
+    ASSERT_TRUE(session.Xdo({"mousemove", "--window", list, "40", "14"}));
+    ASSERT_TRUE(session.Xdo({"mousemove", "--window", session.MainWindow(), "300", "420"}));
+    const bool taken = !session.WaitForWindow("^Dateiliste: Ziel nimmt an$").isEmpty();
+    ASSERT_TRUE(session.Xdo({"mouseup", "1"}));
+    ASSERT_TRUE(taken) << session.WindowName(list).toStdString();
+    ASSERT_FALSE(session.WaitForWindow("^Dateiliste: abgelegt$").isEmpty())
+        << session.WindowName(list).toStdString();
+
+    // The import asks for the text's format and then for the target sets;
+    // Return takes what each proposes.
+    ASSERT_FALSE(session.WaitForWindow("^Datei im Textformat laden").isEmpty())
+        << session.ProgramOutput().toStdString();
+    ASSERT_TRUE(session.Keys({"Return"}));
+    ASSERT_TRUE(session.WaitUntilGone("^Datei im Textformat laden"));
+    ASSERT_FALSE(session.WaitForWindow("^Datensatzauswahl").isEmpty())
+        << session.ProgramOutput().toStdString();
+    ASSERT_TRUE(session.Keys({"Return"}));
+    ASSERT_TRUE(session.WaitUntilGone("^Datensatzauswahl"));
+
+    ASSERT_TRUE(session.FocusMain());
+    OpenCommandWindow();
+    // Return in the set choice takes its proposal, the current set 1: it now
+    // holds the file's columns.
+    RunLine("?X1");
+    RunLine("?Y1");
+    const QStringList lines = Lines(CommandText(">?Y1"));
+    const qsizetype x = lines.indexOf(">?X1"), y = lines.indexOf(">?Y1");
+    ASSERT_GE(x, 0);
+    ASSERT_GE(y, 0);
+    ASSERT_LT(y + 1, lines.size());
+    EXPECT_EQ(lines[x + 1].simplified(), "1 2 3");
+    EXPECT_EQ(lines[y + 1].simplified(), "2 4 6");
+    EXPECT_TRUE(session.ProgramRunning());
+}
+
+} // namespace
