@@ -49,8 +49,8 @@ TEST_F(RealProgramTest, ATextFileDroppedFromAFileListOnTheMainWindowIsImported) 
 
     ASSERT_TRUE(session.FocusMain());
     OpenCommandWindow();
-    // Return in the set choice takes its proposal, the current set 1: it now
-    // holds the file's columns.
+    // Return in the set choice takes its proposal, the current set 1, without
+    // overwriting: a new set 1 is inserted there and holds the file's columns.
     RunLine("?X1");
     RunLine("?Y1");
     const QStringList lines = Lines(CommandText(">?Y1"));
