@@ -437,6 +437,7 @@ public:
     // Opens a *.dim file (null: asks to save the present document first, then
     // for the file); true when read.
     bool OpenDimFile(const char* name);
+    bool DimFileDone(const char* error);
     void CmSave();
     void CmOpenDim();
 

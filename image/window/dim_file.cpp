@@ -382,6 +382,12 @@ bool BitmapView::SaveDim(bool newName) {
         file.AbortWrite();
         file.Close(false);
     }
+    return DimFileDone(error);
+}
+
+// After a *.dim was written or read: the error shown, or the window's own file
+// unchanged from now on.
+bool BitmapView::DimFileDone(const char* error) {
     if (error) {
         dimFiles_.ShowError(error);
         return false;
@@ -407,14 +413,7 @@ bool BitmapView::OpenDimFile(const char* name) {
     const char* error = file.OpenFile(path.c_str(), false);
     if (!error) error = ReadDim(file, 0, 0);
     file.Close(false);
-    if (error) {
-        dimFiles_.ShowError(error);
-        return false;
-    }
-    ownFile_ = true;
-    if (frame_) frame_->ModifiedState(0);
-    UpdateTitle();
-    return true;
+    return DimFileDone(error);
 }
 
 void BitmapView::CmSave() {

@@ -328,6 +328,19 @@ bool ReadByImageReaders(const char* name, int32_t& kind) {
     return kind == kKindUnknown && CountRawImages(name) > 0;
 }
 
+// The value a grey or packed-colour format stores for a pixel's three words.
+inline double PixelValue(int32_t mode, uint16_t r16, uint16_t g16, uint16_t b16) {
+    const double r = r16, g = g16, b = b16;
+    switch (mode) {
+    case kImageGreyWeighted:
+        return 0.00116796875 * r + 0.002292879184406859 * g + 0.0004453125 * b;
+    case kImageGreyMean:
+        return (r + g + b) * 0.001302083333;
+    default:
+        return double((r16 >> 8) + 256 * (g16 >> 8) + 65536 * (b16 >> 8));
+    }
+}
+
 // The data set's array from the reader's 16-bit pixels in the chosen format.
 const char* PixelsToArray(const Arry& pixels, int32_t mode, Arry& target) {
     const int32_t width = pixels.DimSize(0);
@@ -345,23 +358,12 @@ const char* PixelsToArray(const Arry& pixels, int32_t mode, Arry& target) {
             dRGB16 px;
             std::memcpy(&px, pixels.Array2DElementPtr(x, y), sizeof px);
             void* element = target.Array2DElementPtr(x, y);
-            const double r = px.r, g = px.g, b = px.b;
-            double v = 0;
-            switch (mode) {
-            case kImageColour16:
+            if (mode == kImageColour16) {
                 px.tag = dRGB16::kTag;
                 std::memcpy(element, &px, sizeof px);
                 continue;
-            case kImageGreyWeighted:
-                v = 0.00116796875 * r + 0.002292879184406859 * g + 0.0004453125 * b;
-                break;
-            case kImageGreyMean:
-                v = (r + g + b) * 0.001302083333;
-                break;
-            default:
-                v = double((px.r >> 8) + 256 * (px.g >> 8) + 65536 * (px.b >> 8));
-                break;
             }
+            const double v = PixelValue(mode, px.r, px.g, px.b);
             std::memcpy(element, &v, sizeof v);
         }
     return nullptr;
@@ -389,24 +391,12 @@ const char* SamplesToArray(const ImageFileIter& reader, int32_t mode, Arry& targ
         char* element = base + y * stepY;
         for (int32_t x = 0; x < width; ++x, element += stepX) {
             const uint16_t s = row[x];
-            const double r = s, g = s, b = s;
-            double v = 0;
-            switch (mode) {
-            case kImageColour16: {
+            if (mode == kImageColour16) {
                 const dRGB16 px = MakeRGB16(s, s, s);
                 std::memcpy(element, &px, sizeof px);
                 continue;
             }
-            case kImageGreyWeighted:
-                v = 0.00116796875 * r + 0.002292879184406859 * g + 0.0004453125 * b;
-                break;
-            case kImageGreyMean:
-                v = (r + g + b) * 0.001302083333;
-                break;
-            default:
-                v = double((s >> 8) + 256 * (s >> 8) + 65536 * (s >> 8));
-                break;
-            }
+            const double v = PixelValue(mode, s, s, s);
             std::memcpy(element, &v, sizeof v);
         }
     }
