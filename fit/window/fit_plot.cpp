@@ -59,17 +59,9 @@ PlotWindow* FitFrame::NewFitPlot(Diagram* diagram, int32_t* number) {
     char title[256];
     std::snprintf(title, sizeof title, "Fit-Plot (%d): %s", int(plotCounter),
                   GetWindowText().c_str());
-    ClientRequest r;
-    r.ArgA = reinterpret_cast<intptr_t>(diagram);
-    r.ArgB = reinterpret_cast<intptr_t>(title);
-    if (!Client() || Client()->Send(shell::WM_CLIENTREQUEST, kCrNewPlot,
-                                    reinterpret_cast<win::LPARAM>(&r)) != shell::kRequestDone) {
-        delete diagram;
-        return nullptr;
-    }
-    // The client took the diagram: a window that could not be made deleted it.
-    auto* plot = r.PtrA<PlotWindow>();
-    if (plot && number) *number = PlotNumberOf(int32_t(r.ArgB));
+    int32_t id = 0;
+    PlotWindow* plot = RequestNewPlot(Client(), diagram, title, &id);
+    if (plot && number) *number = PlotNumberOf(id);
     return plot;
 }
 

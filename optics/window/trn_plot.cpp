@@ -145,18 +145,7 @@ PlotWindow* TrnFrame::NewPlot(Diagram* diagram, int32_t quantity, int32_t* windo
     char title[256];
     std::snprintf(title, sizeof title, "%s-Plot (%d): %s", OpticsQuantityName(quantity),
                   int(plotCounter), GetWindowText().c_str());
-    ClientRequest r;
-    r.ArgA = reinterpret_cast<intptr_t>(diagram);
-    r.ArgB = reinterpret_cast<intptr_t>(title);
-    if (!Client() || Client()->Send(shell::WM_CLIENTREQUEST, kCrNewPlot,
-                                    reinterpret_cast<win::LPARAM>(&r)) != shell::kRequestDone) {
-        delete diagram;
-        return nullptr;
-    }
-    // The client took the diagram: a window that could not be made deleted it.
-    auto* plot = r.PtrA<PlotWindow>();
-    if (plot && windowId) *windowId = int32_t(r.ArgB);
-    return plot;
+    return RequestNewPlot(Client(), diagram, title, windowId);
 }
 
 Diagram* TrnFrame::NewPlotWindow(Diagram* diagram, int32_t quantity, TrnPlotRequest& request) {

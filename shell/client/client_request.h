@@ -95,6 +95,14 @@ void SetSectionRequestHandler(SectionRequestHandler handler);
 using ObjectKindHandler = intptr_t (*)(Velquo& client, ClientRequest& record);
 void SetObjectKindHandler(int32_t subKind, ObjectKindHandler handler);
 
+// A new plot window of the diagram, titled as given, made through the client's
+// request (so that windows which know the client only by its messages can ask
+// for one): the client takes the diagram, and a diagram it could not take is
+// deleted here. The window, or null; its window id in *windowId when given.
+class Diagram;
+class PlotWindow;
+PlotWindow* RequestNewPlot(Velquo* client, Diagram* diagram, const char* title, int32_t* windowId);
+
 // The most data sets the chain may hold.
 inline constexpr int64_t kMaxDataSets = 1000000;
 

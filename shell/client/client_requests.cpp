@@ -16,6 +16,7 @@
 #include "datafiles/dialogs/file_dialog_data.h"
 #include "datafiles/xdf_clipboard.h"
 #include "plot/model/curve.h"
+#include "plot/model/diagram.h"
 #include "plotwin/plot_window.h"
 #include "platform/base/win_constants.h"
 #include "shell/app/app_services.h"
@@ -730,4 +731,19 @@ bool ForwardToClient(Velquo* client, CmdRequest& request) {
     request.type = -1;
     request.result = -1;
     return true;
+}
+
+PlotWindow* RequestNewPlot(Velquo* client, Diagram* diagram, const char* title, int32_t* windowId) {
+    ClientRequest r;
+    r.ArgA = reinterpret_cast<intptr_t>(diagram);
+    r.ArgB = reinterpret_cast<intptr_t>(title);
+    if (!client || client->Send(shell::WM_CLIENTREQUEST, kCrNewPlot,
+                                reinterpret_cast<win::LPARAM>(&r)) != shell::kRequestDone) {
+        delete diagram;
+        return nullptr;
+    }
+    // The client took the diagram: a window that could not be made deleted it.
+    auto* plot = r.PtrA<PlotWindow>();
+    if (plot && windowId) *windowId = int32_t(r.ArgB);
+    return plot;
 }
