@@ -2,7 +2,11 @@
 
 #include <fitsio.h>
 
+#include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <limits>
+#include <system_error>
 
 FitsBandReader::~FitsBandReader() {
     Close();
@@ -37,6 +41,14 @@ bool FitsBandReader::Open(const std::string& path, int32_t frame) {
         if (status != 0) break;
         if (naxis == 0) continue;
         if (naxis != 2 || (bitpix != 8 && bitpix != 16) || size[0] < 1 || size[1] < 1) break;
+        // The sizes come from the header: a frame the file cannot hold is left
+        // to the whole-image reader, which names the damage.
+        constexpr long kMaxSide = std::numeric_limits<int32_t>::max();
+        if (size[0] > kMaxSide || size[1] > kMaxSide) break;
+        std::error_code ec;
+        const uintmax_t fileBytes = std::filesystem::file_size(path, ec);
+        if (ec || uintmax_t(size[0]) * uintmax_t(size[1]) * uintmax_t(bitpix / 8) > fileBytes)
+            break;
         char order[FLEN_VALUE] = "";
         int s = 0;
         fits_read_key(f, TSTRING, "ROWORDER", order, nullptr, &s);
