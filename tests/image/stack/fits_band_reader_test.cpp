@@ -16,10 +16,14 @@ namespace {
 // A primary FITS header of 80-character cards padded to 2880 bytes.
 std::string Header(long width, long height) {
     std::vector<std::string> cards = {
-        "SIMPLE  =                    T", "BITPIX  =                   16",
-        "NAXIS   =                    2", "NAXIS1  = " + std::string(20 - std::to_string(width).size(), ' ') + std::to_string(width),
-        "NAXIS2  = " + std::string(20 - std::to_string(height).size(), ' ') + std::to_string(height),
-        "BZERO   =                32768", "END"};
+        "SIMPLE  =                    T",
+        "BITPIX  =                   16",
+        "NAXIS   =                    2",
+        "NAXIS1  = " + std::string(20 - std::to_string(width).size(), ' ') + std::to_string(width),
+        "NAXIS2  = " + std::string(20 - std::to_string(height).size(), ' ') +
+            std::to_string(height),
+        "BZERO   =                32768",
+        "END"};
     std::string h;
     for (std::string c : cards) {
         c.resize(80, ' ');
