@@ -82,6 +82,21 @@ struct ImageListEntry {
     void ScaleShift(double f);
     // Shift, scaling and angle from the (edited) linear coefficients.
     void GeometryFromTrans();
+
+    // Where the entry's alignment moves things (entry_geometry.cpp).
+    // Cosine and sine of the angle, exactly 0, 1 or -1 within 1e-7 of them, so
+    // that turns by multiples of 90 degrees stay exact.
+    double Cos() const;
+    double Sin() const;
+    // Maps a point in 1/256 pixel relative to the image centre through the
+    // rotation, scaling and shift (truncated towards zero).
+    void MapPoint(int32_t& x, int32_t& y) const;
+    // Moves the rectangle's starts by the shift in whole pixels (rounded towards
+    // minus infinity), never below 0; the counts stay.
+    void ShiftRect(ImageRect& rect) const;
+    // Moves the rectangle's centre, relative to an image of w x h, through
+    // MapPoint; starts never below 0, counts stay.
+    void MapRect(ImageRect& rect, int32_t w, int32_t h) const;
 };
 #pragma pack(pop)
 

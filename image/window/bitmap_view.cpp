@@ -120,6 +120,8 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommand<&BitmapView::CmExtendRegionList>(CM_BV_EXTENDREGIONS),
     win::OnCommand<&BitmapView::CmCopyRegionList>(CM_BV_COPYREGIONS),
     win::OnCommand<&BitmapView::CmPasteRegionList>(CM_BV_PASTEREGIONS),
+    win::OnCommand<&BitmapView::CmEditRegionList>(CM_BV_EDITREGIONS),
+    win::OnCommand<&BitmapView::CmDefineSectionByNumbers>(CM_BV_SECTIONNUMBERS),
     win::OnCommand<&BitmapView::CmExportImageList>(CM_BV_EXPORTLIST),
     win::OnCommand<&BitmapView::CmImportImageList>(CM_BV_IMPORTLIST),
     win::OnCommandEnable<&BitmapView::CeSectionOutlines>(CM_BV_SECTIONOUTLINES),

@@ -261,6 +261,12 @@ public:
     void ShiftSections(int32_t dx, int32_t dy);
     void ShiftSectionsByRect(const ImageRect* rect);
     void ScaleSections(double s);
+    // Moves the sections that restrict the image (and, while an entry is
+    // previewed, the saved master section) and every region through an entry's
+    // alignment: by its shift alone without a centre, else the rectangles'
+    // centres through its rotation, scaling and shift about the centre of an
+    // image of centre[0] x centre[1].
+    void TransformSections(const ImageListEntry& entry, const int32_t* centre);
     // The command language's region list (script form); true.
     bool SetRegionList(const Arry* array, bool append);
     // Regions from an edge-distance table; false without image or with an empty
@@ -327,6 +333,10 @@ public:
     void CmExtendRegionList();
     void AddRegion(const ImageRect& rect);
     void CmCopyRegionList();
+    // The region list as a table of edge distances in a grid (section_dialogs.cpp).
+    void CmEditRegionList();
+    // One section's place and size entered as numbers (section_dialogs.cpp).
+    void CmDefineSectionByNumbers();
     void CmPasteRegionList();
     // The list as a text file, and a text file read into the list: -1 cancelled,
     // else the rows read. Null asks for the file.
@@ -562,6 +572,13 @@ private:
     uint16_t savedFormatWord_ = 0;
     bool savedWeightFlag_ = false;
     ImageRect* savedActiveSection_ = nullptr;
+    // The sections and regions of the main image while a previewed entry shows
+    // them moved through its alignment.
+    struct FollowedView {
+        bool kept = false;
+        ImageRect sections[3];
+        Arry regions;
+    } followed_;
     // The main image and what its reader told, kept while an entry is previewed.
     Arry previewKept_;
     uint32_t keptFormat_[4] = {};

@@ -42,6 +42,7 @@ enum : int {
     CM_BV_PIXELINFOCOPY = 18248,
     CM_BV_SECTIONTOOL_1 = 18257,
     CM_BV_SECTIONTOOL_3 = 18259,
+    CM_BV_SECTIONNUMBERS = 18260, // a section given by numbers
 };
 
 // Mouse tools.

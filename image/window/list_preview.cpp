@@ -2,10 +2,15 @@
 // points at an entry, the window shows that entry's frame in place of its main
 // image, and shows its own image again when the preview ends. The main image is
 // kept aside rather than read again, so that ending a preview never depends on
-// the master's file still being readable.
+// the master's file still being readable. A preview that follows the alignment
+// (the list dialog's choice of a line) shows the sections and regions moved
+// through the entry's alignment, each time from the main image's places, so
+// that they frame the same part of the sky on every frame; ending the preview
+// puts them back.
 #include "image/stack/image_list.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/geometry/region_list.h"
 #include "image/window/image_file_open.h"
 
 #include <cstdio>
@@ -45,13 +50,50 @@ bool BitmapView::ShowListEntry(int32_t position, uint32_t flags) {
     return PreviewEntry(list_.master, false);
 }
 
+void BitmapView::TransformSections(const ImageListEntry& entry, const int32_t* centre) {
+    const auto move = [&](ImageRect& rect) {
+        if (centre)
+            entry.MapRect(rect, centre[0], centre[1]);
+        else
+            entry.ShiftRect(rect);
+    };
+    if (previewEntry_ >= 0 && SectionRestricts(&savedMasterSection_)) move(savedMasterSection_);
+    for (int32_t k = 0; k < 3; ++k)
+        if (ImageRect* section = UserSection(k); SectionRestricts(section)) move(*section);
+    // Regions need not restrict the image to be moved.
+    for (int32_t i = 0; i < RegionList::Count(regions_); ++i) {
+        ImageRect rect;
+        RegionList::GetRect(regions_, i, rect);
+        move(rect);
+        RegionList::SetRect(regions_, i, rect);
+    }
+}
+
 // The entry's frame replaces the loaded image; the main image waits aside.
-// (The alignment of the entry does not move a section: sections stay as they
-// are while an entry is previewed.)
-bool BitmapView::PreviewEntry(int32_t slot, bool /*followAlignment*/) {
+bool BitmapView::PreviewEntry(int32_t slot, bool followAlignment) {
     if (slot < 0 || uint32_t(slot) >= list_.Count()) return false;
     Arry image;
     if (!ReadListEntryImage(*this, uint32_t(slot), image)) return false;
+    // The sections and regions go back to the main image's places, then follow
+    // this entry (about the centre of the main image, so that a rotation turns
+    // them where the frame turns).
+    uint32_t w = 0, h = 0;
+    const bool sized = SourceSize(w, h);
+    if (followed_.kept) {
+        for (int32_t k = 0; k < 3; ++k)
+            *UserSection(k) = followed_.sections[k];
+        regions_.Copy(followed_.regions, 0);
+    }
+    if (followAlignment && sized) {
+        if (!followed_.kept) {
+            for (int32_t k = 0; k < 3; ++k)
+                followed_.sections[k] = *UserSection(k);
+            followed_.regions.Copy(regions_, 0);
+            followed_.kept = true;
+        }
+        const int32_t size[2] = {int32_t(w), int32_t(h)};
+        TransformSections(*list_.Entry(uint32_t(slot)), size);
+    }
     if (previewEntry_ < 0) {
         previewKept_.Swap(loadedImage_);
         keptFormat_[0] = formatWord_;
@@ -81,6 +123,13 @@ bool BitmapView::EndPreview() {
     }
     settings_->format = savedFormatWord_;
     weightFlag_ = savedWeightFlag_;
+    if (followed_.kept) {
+        for (int32_t k = 0; k < 3; ++k)
+            *UserSection(k) = followed_.sections[k];
+        regions_.Swap(followed_.regions);
+        followed_.regions.Reset();
+        followed_.kept = false;
+    }
     previewEntry_ = -1;
     redrawLevel_ = 2;
     UpdateTitle();

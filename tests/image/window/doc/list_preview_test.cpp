@@ -9,6 +9,7 @@
 #include "image/stack/image_list.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/geometry/region_list.h"
 #include "platform/qt/app.h"
 #include "platform/qt/dialog.h"
 #include "platform/qt/file_dialog.h"
@@ -130,6 +131,57 @@ TEST_F(ListPreviewTest, ChosenLinesArePreviewedUntilTheDialogCloses) {
     EXPECT_EQ(image->View()->PreviewEntry(), -1);
     EXPECT_EQ(image->GetWindowText(), ownTitle);
     EXPECT_TRUE(driver.Boxes().empty());
+}
+
+// Lines chosen in the list dialog show the sections and regions where the
+// entry's alignment puts them: moved by the second frame's shift, turned with
+// the third frame about the image centre, each time from the main image's
+// places; Escape puts them back.
+TEST_F(ListPreviewTest, SectionsAndRegionsFollowThePreviewedFramesAlignment) {
+    BitmapView& view = *image->View();
+    ImageListEntry& shifted = *view.List().Entry(1);
+    shifted.shiftX = 2 * 256.0f;
+    shifted.shiftY = 1 * 256.0f + 40; // a fraction of a pixel does not move
+    ImageListEntry& turned = *view.List().Entry(2);
+    turned.SetAngle(3.14159265358979323846 / 2);
+    const ImageRect third{{1, 2, 1}, {1, 1, 1}};
+    view.ThirdSection() = third;
+    view.AddRegion(ImageRect{{0, 1, 1}, {0, 1, 1}});
+    const auto region = [&](uint32_t& x, uint32_t& y) {
+        ImageRect r;
+        ASSERT_TRUE(RegionList::GetRect(view.Regions(), 0, r));
+        x = r.x.start;
+        y = r.y.start;
+    };
+    ImageRect seen[3];
+    uint32_t rx[3] = {}, ry[3] = {};
+    driver.OnNextModal([&](win::Window& w) {
+        win::TestDriver::Focus(w, 1305);
+        for (int i = 0; i < 3; ++i) {
+            win::TestDriver::PressKey(w, Qt::Key_Down);
+            Settle();
+            seen[i] = view.ThirdSection();
+            region(rx[i], ry[i]);
+        }
+        win::TestDriver::PressKey(w, Qt::Key_Escape);
+    });
+    OpenListDialog();
+    ASSERT_EQ(driver.ModalRuns(), 1);
+    EXPECT_EQ(seen[0], third);
+    EXPECT_EQ(seen[1].x, (AxisRange{3, 2, 1}));
+    EXPECT_EQ(seen[1].y, (AxisRange{2, 1, 1}));
+    EXPECT_EQ(rx[1], 2u);
+    EXPECT_EQ(ry[1], 1u);
+    // A quarter turn: the centre offset (-1, -1/2) of the section goes to
+    // (1/2, -1), whole pixels rounded down.
+    EXPECT_EQ(seen[2].x, (AxisRange{2, 2, 1}));
+    EXPECT_EQ(seen[2].y, (AxisRange{0, 1, 1}));
+    EXPECT_EQ(view.ThirdSection(), third);
+    uint32_t x = 9, y = 9;
+    region(x, y);
+    EXPECT_EQ(x, 0u);
+    EXPECT_EQ(y, 0u);
+    EXPECT_EQ(view.PreviewEntry(), -1);
 }
 
 // "Eintrag bearbeiten" on the second line: another file chosen and taken on
