@@ -576,9 +576,12 @@ private:
     // them moved through its alignment.
     struct FollowedView {
         bool kept = false;
-        ImageRect sections[3];
+        ImageRect sections[3]; // on the main image
         Arry regions;
+        ImageRect moved[3]; // as the preview shows them
+        Arry movedRegions;
     } followed_;
+    void RestoreFollowedView(bool end);
     // The main image and what its reader told, kept while an entry is previewed.
     Arry previewKept_;
     uint32_t keptFormat_[4] = {};

@@ -69,6 +69,43 @@ void BitmapView::TransformSections(const ImageListEntry& entry, const int32_t* c
     }
 }
 
+namespace {
+
+bool SameRegions(const Arry& a, const Arry& b) {
+    const int32_t n = RegionList::Count(a);
+    if (n != RegionList::Count(b)) return false;
+    for (int32_t i = 0; i < n; ++i) {
+        ImageRect ra, rb;
+        RegionList::GetRect(a, i, ra);
+        RegionList::GetRect(b, i, rb);
+        if (!(ra == rb)) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// The sections and regions go back to the main image's places; one that the
+// user redefined while the preview showed it moved is kept as the user left it.
+void BitmapView::RestoreFollowedView(bool end) {
+    if (!followed_.kept) return;
+    for (int32_t k = 0; k < 3; ++k) {
+        ImageRect& section = *UserSection(k);
+        if (section == followed_.moved[k])
+            section = followed_.sections[k];
+        else
+            followed_.sections[k] = section;
+    }
+    if (SameRegions(regions_, followed_.movedRegions))
+        regions_.Copy(followed_.regions, 0);
+    else
+        followed_.regions.Copy(regions_, 0);
+    for (int32_t k = 0; k < 3; ++k)
+        followed_.moved[k] = followed_.sections[k];
+    followed_.movedRegions.Copy(followed_.regions, 0);
+    if (end) followed_ = FollowedView{};
+}
+
 // The entry's frame replaces the loaded image; the main image waits aside.
 bool BitmapView::PreviewEntry(int32_t slot, bool followAlignment) {
     if (slot < 0 || uint32_t(slot) >= list_.Count()) return false;
@@ -79,11 +116,7 @@ bool BitmapView::PreviewEntry(int32_t slot, bool followAlignment) {
     // them where the frame turns).
     uint32_t w = 0, h = 0;
     const bool sized = SourceSize(w, h);
-    if (followed_.kept) {
-        for (int32_t k = 0; k < 3; ++k)
-            *UserSection(k) = followed_.sections[k];
-        regions_.Copy(followed_.regions, 0);
-    }
+    RestoreFollowedView(false);
     if (followAlignment && sized) {
         if (!followed_.kept) {
             for (int32_t k = 0; k < 3; ++k)
@@ -93,6 +126,9 @@ bool BitmapView::PreviewEntry(int32_t slot, bool followAlignment) {
         }
         const int32_t size[2] = {int32_t(w), int32_t(h)};
         TransformSections(*list_.Entry(uint32_t(slot)), size);
+        for (int32_t k = 0; k < 3; ++k)
+            followed_.moved[k] = *UserSection(k);
+        followed_.movedRegions.Copy(regions_, 0);
     }
     if (previewEntry_ < 0) {
         previewKept_.Swap(loadedImage_);
@@ -123,13 +159,7 @@ bool BitmapView::EndPreview() {
     }
     settings_->format = savedFormatWord_;
     weightFlag_ = savedWeightFlag_;
-    if (followed_.kept) {
-        for (int32_t k = 0; k < 3; ++k)
-            *UserSection(k) = followed_.sections[k];
-        regions_.Swap(followed_.regions);
-        followed_.regions.Reset();
-        followed_.kept = false;
-    }
+    RestoreFollowedView(true);
     previewEntry_ = -1;
     redrawLevel_ = 2;
     UpdateTitle();

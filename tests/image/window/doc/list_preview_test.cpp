@@ -184,6 +184,30 @@ TEST_F(ListPreviewTest, SectionsAndRegionsFollowThePreviewedFramesAlignment) {
     EXPECT_EQ(view.PreviewEntry(), -1);
 }
 
+// A section the user redefines while a frame is previewed stays as the user
+// left it when the preview ends.
+TEST_F(ListPreviewTest, ASectionRedefinedDuringThePreviewIsKept) {
+    BitmapView& view = *image->View();
+    view.List().Entry(1)->shiftX = 2 * 256.0f;
+    view.ThirdSection() = ImageRect{{1, 2, 1}, {1, 1, 1}};
+    const ImageRect drawn{{0, 3, 1}, {2, 2, 1}};
+    ImageRect shown;
+    driver.OnNextModal([&](win::Window& w) {
+        win::TestDriver::Focus(w, 1305);
+        for (int i = 0; i < 2; ++i) {
+            win::TestDriver::PressKey(w, Qt::Key_Down);
+            Settle();
+        }
+        shown = view.ThirdSection();
+        view.ThirdSection() = drawn;
+        win::TestDriver::PressKey(w, Qt::Key_Escape);
+    });
+    OpenListDialog();
+    ASSERT_EQ(driver.ModalRuns(), 1);
+    EXPECT_EQ(shown.x, (AxisRange{3, 2, 1}));
+    EXPECT_EQ(view.ThirdSection(), drawn);
+}
+
 // "Eintrag bearbeiten" on the second line: another file chosen and taken on
 // stepping is shown in the window at once.
 TEST_F(ListPreviewTest, AFileChosenInTheEditDialogIsShown) {
