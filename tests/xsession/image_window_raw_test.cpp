@@ -21,8 +21,16 @@ constexpr int kWidth = 256;
 constexpr int kHeight = 192;
 const QString kDocumentType = QStringLiteral("application/x-velquo-Velquo-Bitmapansicht");
 
-// An RGGB mosaic of red 40000, green 20000 and blue 8000 as a DNG; false when
-// python3-numpy or python3-tifffile is missing.
+// Runs a Python program; false with its error output when it fails.
+bool RunPython(const QString& program, QString& error) {
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), program});
+    python.waitForFinished(30000);
+    error = QString::fromUtf8(python.readAllStandardError());
+    return python.exitStatus() == QProcess::NormalExit && python.exitCode() == 0;
+}
+
+// An RGGB mosaic of red 40000, green 20000 and blue 8000 as a DNG.
 bool WriteDng(const QString& path, QString& error) {
     const QString script =
         QStringLiteral(
@@ -38,11 +46,7 @@ bool WriteDng(const QString& path, QString& error) {
             .arg(kHeight)
             .arg(kWidth)
             .arg(path);
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script});
-    python.waitForFinished(30000);
-    error = QString::fromUtf8(python.readAllStandardError());
-    return python.exitStatus() == QProcess::NormalExit && python.exitCode() == 0;
+    return RunPython(script, error);
 }
 
 // Width and height from a PNG's header.
@@ -89,7 +93,9 @@ protected:
 TEST_F(ImageWindowRawTest, ARawIsZoomedReadCutAndSavedAsADimThatReopensTheSame) {
     const QString raw = session.Home() + "/mosaik.dng";
     QString error;
-    if (!WriteDng(raw, error)) GTEST_SKIP() << "no DNG writer: " << error.toStdString();
+    if (!RunPython(QStringLiteral("import numpy, tifffile"), error))
+        GTEST_SKIP() << "python3-numpy or python3-tifffile missing: " << error.toStdString();
+    ASSERT_TRUE(WriteDng(raw, error)) << error.toStdString();
     const QString dim = session.Home() + "/mosaik.dim";
     Start();
     ASSERT_TRUE(session.Keys({"ctrl+shift+i"}));
