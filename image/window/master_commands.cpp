@@ -17,9 +17,11 @@
 #include "image/window/compute_image.h"
 #include "image/window/crop_command.h"
 #include "image/window/master_decode.h"
+#include "image/window/master_exchange.h"
 #include "image/window/master_files.h"
 #include "image/window/master_finishing.h"
 #include "image/window/master_options.h"
+#include "image/window/pixel_weights.h"
 #include "platform/qt/message_box.h"
 #include "shell/client/velquo.h"
 #include "uikit/dialogs/input_dialogs.h"
@@ -92,7 +94,8 @@ void BitmapView::CmMasterCommand(win::UINT id) {
         break;
     default:
         if (!MasterFileCommand(*this, int32_t(id)) && !MasterDecodeCommand(*this, int32_t(id)) &&
-            !CropCommand(*this, int32_t(id)))
+            !MasterExchangeCommand(*this, int32_t(id)) && !CropCommand(*this, int32_t(id)) &&
+            !PixelWeightCommand(*this, int32_t(id)))
             BadPixelCommand(*this, int32_t(id));
         break;
     }
@@ -317,6 +320,9 @@ bool BitmapView::ComputeMaster(int32_t kind, const std::vector<std::string>& pat
 }
 
 bool BitmapView::ComputeResultImage(Arry& image) {
+    // Masters in use that do not fit the image are fitted or switched off first.
+    VerifyMaster(*this, kMasterDark);
+    VerifyMaster(*this, kMasterFlat);
     if (!GetImageCopy(image, true, true)) return false;
     return CorrectWithMasters(*this, image);
 }
