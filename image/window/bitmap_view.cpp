@@ -78,6 +78,8 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(17950, 17957),
     win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(17970, 17978),
     win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(17985, 17993),
+    win::OnCommandRange<&BitmapView::CmMasterCommand>(18447, 18447),
+    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18447, 18447),
     win::OnCommandRange<&BitmapView::CmMasterCommand>(18310, 18314), // master_decode.h
     win::OnCommandRange<&BitmapView::CmMasterCommand>(17855, 17857), // anti_blooming.h and on
     win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(17855, 17857),

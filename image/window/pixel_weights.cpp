@@ -13,9 +13,13 @@
 #include "image/window/geometry/region_list.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/window.h"
+#include "image/window/compute_image.h"
+#include "image/calib/dib.h"
+#include "uikit/dialogs/auto_dialogs.h"
 #include "uikit/dialogs/input_dialogs.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -370,7 +374,241 @@ void CmPixelWeights(BitmapView& view, int32_t code) {
     ApplyPixelWeights(*target, code, lowLimit, limit, constant, factor);
 }
 
+// --- Edge fading ------------------------------------------------------------------
+
+namespace {
+
+struct FadeMemory {
+    int32_t width = 20;
+    int32_t outside = 0;
+    int32_t fringe = 25;
+    int32_t random = 0;
+    double threshold = 50;
+    int32_t raw = 0;
+    int32_t weights = 0;
+    int32_t newWindow = 1;
+};
+
+FadeMemory& Fade() {
+    static FadeMemory memory;
+    return memory;
+}
+
+// The band of one side of a line: the outer part d blackened, the band B ramped.
+struct Side {
+    int32_t outer = 0;
+    int32_t band = 0;
+};
+
+// The offset of the ragged inner border, running on from line to line.
+class Fringe {
+public:
+    Fringe(int32_t depth, bool random) : depth_(depth), random_(random) {}
+    int32_t Next() {
+        if (depth_ <= 0) return 0;
+        if (random_) {
+            n_ = (std::rand() % 32768 * (depth_ - 1) / 32767 + 2 * n_) / 3;
+        } else {
+            n_ += step_;
+            if (n_ > depth_) {
+                n_ = depth_ - 1;
+                step_ = -1;
+            } else if (n_ < 0) {
+                n_ = 1;
+                step_ = 1;
+            }
+        }
+        return n_;
+    }
+    // The offset of a band narrower than the depth.
+    int32_t For(int32_t band, int32_t n) const {
+        if (band >= depth_ || depth_ <= 0) return n;
+        return band == 0 ? 0 : band * n / depth_;
+    }
+
+private:
+    int32_t depth_;
+    bool random_;
+    int32_t n_ = -1;
+    int32_t step_ = 1;
+};
+
+// Fades the pixel at distance q of a side.
+void FadePixel(dRGB16& p, int32_t q, const Side& side, int32_t n, int32_t sumLimit, bool weights) {
+    if (q < side.outer + n) {
+        if (weights)
+            p.tag = 0;
+        else
+            p.r = p.g = p.b = 0;
+        return;
+    }
+    if (q >= side.outer + side.band) return;
+    if (sumLimit >= 0 && int32_t(p.r) + p.g + p.b > sumLimit) return;
+    const double f = double(q - side.outer - n + 1) / double(side.band - n + 1);
+    if (weights) {
+        p.tag = uint16_t(p.tag * f);
+    } else {
+        p.r = uint16_t(p.r * f);
+        p.g = uint16_t(p.g * f);
+        p.b = uint16_t(p.b * f);
+    }
+}
+
+// The two passes over the box of the image: along the columns the bottom and top
+// bands, then along the rows the left and right ones.
+void FadeEdges(Arry& image, const Box& box, const Side sides[4], Fringe& fringe, int32_t sumLimit,
+               bool weights) {
+    const int32_t w = box.x1 - box.x0, h = box.y1 - box.y0;
+    for (int32_t x = box.x0; x < box.x1; ++x) {
+        const int32_t n = fringe.Next();
+        for (int32_t q = 0; q < std::min(h, sides[2].outer + sides[2].band); ++q)
+            FadePixel(*PixelAt(image, x, box.y0 + q), q, sides[2], fringe.For(sides[2].band, n),
+                      sumLimit, weights);
+        for (int32_t q = 0; q < std::min(h, sides[3].outer + sides[3].band); ++q)
+            FadePixel(*PixelAt(image, x, box.y1 - 1 - q), q, sides[3], fringe.For(sides[3].band, n),
+                      sumLimit, weights);
+    }
+    for (int32_t y = box.y0; y < box.y1; ++y) {
+        const int32_t n = fringe.Next();
+        for (int32_t q = 0; q < std::min(w, sides[0].outer + sides[0].band); ++q)
+            FadePixel(*PixelAt(image, box.x0 + q, y), q, sides[0], fringe.For(sides[0].band, n),
+                      sumLimit, weights);
+        for (int32_t q = 0; q < std::min(w, sides[1].outer + sides[1].band); ++q)
+            FadePixel(*PixelAt(image, box.x1 - 1 - q, y), q, sides[1], fringe.For(sides[1].band, n),
+                      sumLimit, weights);
+    }
+}
+
+} // namespace
+
+void CmEdgeFading(BitmapView& view, int32_t mode) {
+    const Dib* dib = view.GetDib();
+    if (!dib || !view.GetSourceArray()) return;
+    FadeMemory& m = Fade();
+    const int32_t most = std::min(dib->Width(), dib->Height()) / 2;
+    m.width = std::clamp(m.width, 0, most);
+    const bool hasSection = view.HasActiveSection();
+    const bool canWeights = view.HasWeights() && !(mode & 2);
+    AutoItem rows[8];
+    AutoItem::InitInt(rows[0], &m.width, 0, most, 1);
+    AutoItem::InitInt(rows[1], &m.outside, 0, 1, hasSection ? 1 : -1);
+    AutoItem::InitInt(rows[2], &m.fringe, 0, 100, 1);
+    AutoItem::InitInt(rows[3], &m.random, 0, 1, 1);
+    AutoItem::InitDouble(rows[4], &m.threshold, 0.01, 255.9961, 1);
+    AutoItem::InitInt(rows[5], &m.raw, 0, 1, 1);
+    AutoItem::InitInt(rows[6], &m.weights, 0, 1, canWeights ? 1 : -1);
+    AutoItem::InitInt(rows[7], &m.newWindow, 0, 1, 1);
+    AutoItem* items[9] = {};
+    for (int i = 0; i < 8; ++i)
+        items[i] = &rows[i];
+    static const AutoText kLabels[8] = {
+        {"Rand&breite (Pixel):", 0},
+        {"&Außerhalb des angezeigten Ausschnitts abblenden,\n bis ganz außen mit Breite 0", 1},
+        {"&Fransentiefe in Prozent der Randbreite:", 0},
+        {"&Zufallsverteilung", 1},
+        {"&Helligkeit, über der Pixel unverändert bleiben:\n (0.01...255)", 0},
+        {"&Rohdaten bearbeiten, Einstellungen und Außenbereich beibehalten", 1},
+        {"&Gewichtung statt Intensität abblenden", 1},
+        {"Ergebnis in einem &neuen Fenster anzeigen", 1},
+    };
+    AutoNEditDialog dialog(&view, HDialogDef{18447, 0, nullptr, nullptr}, items, kLabels);
+    dialog.SetCaption("Randabblendung");
+    dialog.RunModal();
+    if (!AutoNEditDialog::Confirmed()) return;
+
+    const bool weights = view.HasWeights() && ((mode & 2) || m.weights);
+    const bool outside = hasSection && m.outside;
+    const int32_t sumLimit = m.threshold >= 255 ? -1 : int32_t(m.threshold * 768);
+    BitmapView* target = &view;
+    if (m.newWindow && view.Client()) {
+        BitmapFrame* frame = NewBitmapFrame(*view.Client(), -1, nullptr, false, nullptr);
+        if (!frame || !frame->View() || !view.CopyDocument(*frame->View())) return;
+        target = frame->View();
+    }
+    const ImageRect* active = target->GetActiveSection();
+    Arry image;
+    Box box;
+    if (m.raw) {
+        if (!EnsureOwnLocalImage(*target)) return;
+        image.Swap(target->LocalImage());
+        const Box whole{0, 0, image.DimSize(0), image.DimSize(1)};
+        box = active && !outside ? Intersect(BoxOf(*active, whole.x1, whole.y1), whole) : whole;
+    } else {
+        if (!ComputeImage(*target, &image, outside ? uint32_t(kCiWholeImage) : 0u, nullptr)) return;
+        box = Box{0, 0, image.DimSize(0), image.DimSize(1)};
+    }
+    const int32_t W = image.DimSize(0), H = image.DimSize(1);
+    const int32_t o = m.width;
+    Side sides[4];
+    Box section;
+    if (outside) {
+        section = Intersect(BoxOf(*active, W, H), Box{0, 0, W, H});
+        const int32_t distance[4] = {section.x0, W - section.x1, section.y0, H - section.y1};
+        for (int32_t k = 0; k < 4; ++k)
+            sides[k] = o > 0 ? Side{std::max(0, distance[k] - o), std::min(o, distance[k])}
+                             : Side{0, distance[k]};
+    } else {
+        for (Side& side : sides)
+            side = Side{0, o};
+    }
+    Fringe fringe(m.fringe * (o - 1) / 100, m.random != 0);
+    FadeEdges(image, box, sides, fringe, sumLimit, weights);
+
+    std::string text = weights ? "\r\nRandabblendung der Gewichtung" : "\r\nRandabblendung";
+    char part[96];
+    const int32_t widths[4] = {sides[0].band, sides[1].band, sides[2].band, sides[3].band};
+    if (widths[0] != widths[1] || widths[1] != widths[2] || widths[2] != widths[3]) {
+        std::snprintf(part, sizeof part, " %d, %d, %d, %d Pixel (L,R,U,O)", widths[0], widths[1],
+                      widths[2], widths[3]);
+    } else {
+        std::snprintf(part, sizeof part, " %d Pixel", o);
+    }
+    text += part;
+    if (outside) text += " um " + SectionText(view, section, H) + ", Außenbereich ausgeblendet";
+    if (m.threshold < 255) {
+        std::snprintf(part, sizeof part,
+                      m.threshold >= 10 ? " (Grenzhelligkeit %.0f)" : " (Grenzhelligkeit %.2f)",
+                      m.threshold);
+        text += part;
+    }
+    if (m.fringe > 0) {
+        std::snprintf(part, sizeof part, ", Fransentiefe %d%%", m.fringe);
+        text += part;
+        if (m.random) text += " (Zufall)";
+    }
+    if (m.raw && active && !outside) text += " innerhalb " + SectionText(view, box, H);
+    NewStr description;
+    description.Assign((std::string(target->Description().Text()) + text).c_str());
+    if (!m.raw) {
+        // The rendering holds the display settings and the corrections now.
+        if (target->List().Count() < 2) {
+            target->EnableMaster(kMasterDark, false);
+            target->EnableMaster(kMasterFlat, false);
+        }
+        ResetImageAdjustments(target->Settings());
+        ResetBlackWhitePoints(target->Settings());
+        target->Settings().format &= uint16_t(~(kFormatBayer | kFormatNoDebayer));
+        if (!outside && active) target->ShiftSectionsByRect(active);
+    }
+    target->TakeLocalImageNamed(image, description);
+    target->MarkModified();
+    target->Redraw(true);
+}
+
 bool PixelWeightCommand(BitmapView& view, int32_t id) {
+    switch (id) {
+    case CM_BV_EDGEFADE:
+        CmEdgeFading(view, 0);
+        return true;
+    case CM_BV_EDGEFADE_WEIGHTS:
+        CmEdgeFading(view, 2);
+        return true;
+    case CM_BV_EDGEFADE_SECTION:
+        CmEdgeFading(view, 3);
+        return true;
+    default:
+        break;
+    }
     const int32_t code = WeightCodeOfCommand(id);
     if (code < 0) return false;
     CmPixelWeights(view, code);
@@ -378,6 +616,12 @@ bool PixelWeightCommand(BitmapView& view, int32_t id) {
 }
 
 bool PixelWeightEnabler(BitmapView& view, win::CommandEnabler& ce) {
+    if (ce.id == CM_BV_EDGEFADE || ce.id == CM_BV_EDGEFADE_WEIGHTS ||
+        ce.id == CM_BV_EDGEFADE_SECTION) {
+        const bool shown = view.GetSourceArray() != nullptr;
+        ce.Enable(ce.id == CM_BV_EDGEFADE_SECTION ? shown && view.HasActiveSection() : shown);
+        return true;
+    }
     const int32_t code = WeightCodeOfCommand(int32_t(ce.id));
     if (code < 0) return false;
     const int32_t area = code & 0x180, operation = code & 7;

@@ -267,3 +267,98 @@ TEST_F(PixelWeightsTest, NewWindowOptionKeepsThisWindow) {
 }
 
 } // namespace
+
+namespace {
+
+// The edge fading dialog's rows: edits 1221 + row, check boxes 1231 + row.
+constexpr int kWidthEdit = 1221, kOutsideBox = 1232, kFringeEdit = 1223, kThresholdEdit = 1225,
+              kRawBox = 1236, kNewWindowBox = 1238;
+
+class EdgeFadingTest : public PixelWeightsTest {
+protected:
+    // The dialog gets width, fringe and threshold typed, raw mode and this window
+    // chosen (and the outside box when asked), then Enter.
+    void Fade(int id, const char* width, const char* fringe, bool outside) {
+        driver.OnNextModal([=](win::Window& w) {
+            auto& d = dynamic_cast<win::Dialog&>(w);
+            EXPECT_EQ(d.GetWindowText(), "Randabblendung");
+            win::TestDriver::TypeText(w, kWidthEdit, width);
+            win::TestDriver::TypeText(w, kFringeEdit, fringe);
+            win::TestDriver::TypeText(w, kThresholdEdit, "255");
+            if (!d.IsDlgButtonChecked(kRawBox)) win::TestDriver::Click(w, kRawBox);
+            if (d.IsDlgButtonChecked(kNewWindowBox)) win::TestDriver::Click(w, kNewWindowBox);
+            win::Window* box = d.GetDlgItem(kOutsideBox);
+            if (box && box->IsWindowEnabled() &&
+                outside != (d.IsDlgButtonChecked(kOutsideBox) != 0))
+                win::TestDriver::Click(w, kOutsideBox);
+            win::TestDriver::PressKey(w, Qt::Key_Return);
+        });
+        ASSERT_TRUE(menucheck::Choose(*frame, id));
+        Settle();
+    }
+    uint16_t R(int32_t x, int32_t y) { return PixelAt(*view->GetSourceArray(), x, y)->r; }
+};
+
+// Width 20 without fringe: the pixel at the edge keeps 1/21, the one at
+// distance 19 keeps 20/21, the middle is untouched.
+TEST_F(EdgeFadingTest, BandRampsFromTheEdge) {
+    view->SetLocalImage(Image(60, 50));
+    view->Description().Assign("Bild");
+    Settle();
+    Fade(CM_BV_EDGEFADE, "20", "0", false);
+    EXPECT_EQ(R(0, 25), uint16_t(30000.0 / 21));
+    EXPECT_EQ(R(19, 25), uint16_t(30000.0 * 20 / 21));
+    EXPECT_EQ(R(20, 25), 30000);
+    EXPECT_EQ(R(59, 25), uint16_t(30000.0 / 21));
+    EXPECT_EQ(R(30, 49), uint16_t(30000.0 / 21));
+    EXPECT_EQ(R(0, 0), uint16_t(uint16_t(30000.0 / 21) / 21.0));
+    EXPECT_EQ(std::string(view->Description().Text()), "Bild\r\nRandabblendung 20 Pixel");
+}
+
+// Fading outside the section with width 0: each band spans the distance from
+// the section to the edge, from 1/(B + 1) at the edge to B/(B + 1) beside the
+// section; nothing is black and the section is untouched.
+TEST_F(EdgeFadingTest, OutsideTheSectionRampsTheWholeDistance) {
+    view->SetLocalImage(Image(40, 40));
+    SetSection(10, 12, 20, 16); // left 10, right 10, bottom 12, top 12
+    Settle();
+    Fade(CM_BV_EDGEFADE, "0", "0", true);
+    EXPECT_EQ(R(0, 20), uint16_t(30000.0 / 11));
+    EXPECT_EQ(R(9, 20), uint16_t(30000.0 * 10 / 11));
+    EXPECT_EQ(R(10, 20), 30000);
+    EXPECT_EQ(R(20, 0), uint16_t(30000.0 / 13));
+    EXPECT_EQ(R(20, 11), uint16_t(30000.0 * 12 / 13));
+    EXPECT_EQ(R(20, 20), 30000);
+    const std::string text = view->Description().Text();
+    EXPECT_NE(text.find("Randabblendung 10, 10, 12, 12 Pixel (L,R,U,O) um Sub(10,12  20x16), "
+                        "Außenbereich ausgeblendet"),
+              std::string::npos)
+        << text;
+}
+
+// "Ränder abblenden oder abgewichten" fades the weights of a weighted image and
+// leaves its colours; a fringe blackens the weight of the outermost pixels of
+// every line but the first.
+TEST_F(EdgeFadingTest, WeightsAreFadedWithARaggedBorder) {
+    view->SetLocalImage(Image(60, 50, 2100));
+    Settle();
+    Fade(CM_BV_EDGEFADE_WEIGHTS, "20", "0", false);
+    EXPECT_EQ(W(0, 25), 100);
+    EXPECT_EQ(W(19, 25), 2000);
+    EXPECT_EQ(R(0, 25), 30000);
+    EXPECT_NE(std::string(view->Description().Text()).find("Randabblendung der Gewichtung 20"),
+              std::string::npos);
+
+    // Width 11, fringe 50 %: depth 5; the offset runs 0, 1, ..., 5, 4, ... over
+    // the columns, so column 15 has offset 5 (and lies outside the side bands).
+    view->SetLocalImage(Image(40, 30, 2100));
+    Fade(CM_BV_EDGEFADE_WEIGHTS, "11", "50", false);
+    EXPECT_EQ(W(15, 0), 0);
+    EXPECT_EQ(W(15, 4), 0);
+    EXPECT_EQ(W(15, 5), 2100 / 7);  // ramp from the offset: 1/(11 - 5 + 1)
+    EXPECT_EQ(W(20, 0), 2100 / 12); // offset 0 again in column 20: 1/(11 + 1)
+    EXPECT_NE(std::string(view->Description().Text()).find(", Fransentiefe 50%"),
+              std::string::npos);
+}
+
+} // namespace
