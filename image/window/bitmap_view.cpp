@@ -69,6 +69,8 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommandRange<&BitmapView::CmMasterCommand>(18416, 18419),
     win::OnCommandRange<&BitmapView::CmMasterCommand>(18406, 18412), // master_exchange.h
     win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18406, 18412),
+    win::OnCommandRange<&BitmapView::CmMasterCommand>(18438, 18438), // image_transform.h
+    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18438, 18438),
     win::OnCommandRange<&BitmapView::CmMasterCommand>(18440, 18444), // image_debayer.h
     win::OnCommandRange<&BitmapView::CmMasterCommand>(17930, 17937), // pixel_weights.h
     win::OnCommandRange<&BitmapView::CmMasterCommand>(17950, 17957),

@@ -17,6 +17,7 @@
 #include "image/window/compute_image.h"
 #include "image/window/crop_command.h"
 #include "image/window/image_debayer.h"
+#include "image/window/image_transform.h"
 #include "image/window/master_decode.h"
 #include "image/window/master_exchange.h"
 #include "image/window/master_files.h"
@@ -96,7 +97,8 @@ void BitmapView::CmMasterCommand(win::UINT id) {
     default:
         if (!MasterFileCommand(*this, int32_t(id)) && !MasterDecodeCommand(*this, int32_t(id)) &&
             !MasterExchangeCommand(*this, int32_t(id)) && !CropCommand(*this, int32_t(id)) &&
-            !PixelWeightCommand(*this, int32_t(id)) && !ImageDebayerCommand(*this, int32_t(id)))
+            !PixelWeightCommand(*this, int32_t(id)) && !ImageDebayerCommand(*this, int32_t(id)) &&
+            !ImageTransformCommand(*this, int32_t(id)))
             BadPixelCommand(*this, int32_t(id));
         break;
     }

@@ -10,6 +10,7 @@
 #include "image/window/master_decode.h"
 #include "image/window/master_exchange.h"
 #include "image/window/master_files.h"
+#include "image/window/image_transform.h"
 #include "image/window/master_frame.h"
 #include "image/window/pixel_weights.h"
 
@@ -33,6 +34,7 @@ void BitmapView::CeMasterCommand(win::CommandEnabler& ce) {
     case CM_BV_HOTFROMLIST:
     case CM_BV_FLATFROMLIST:
     case CM_BV_RESULTIMAGE:
+    case CM_BV_TRANSFORM:
     case CM_BV_BAYERARTEFACTS:
     case CM_BV_ANTIBLOOMING:
     case CM_BV_ANTIBLOOMINGSINGLE:
