@@ -13,6 +13,7 @@
 #include "image/calib/pixel_formats.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/crop_command.h"
 #include "image/window/master_commands.h"
 #include "platform/qt/message_box.h"
 #include "platform/testing/test_driver.h"
@@ -287,10 +288,18 @@ TEST_F(MasterExchangeTest, AFullSizeDarkIsCutToTheCropAndUncropped) {
     EXPECT_EQ(PixelAt(dark, 0, 0)->g, 105);
     EXPECT_EQ(IsMasterValid(*view, kMasterDark, false), 1);
 
-    EXPECT_TRUE(UncropMasters(*view, true, crop, 12, 12));
+    // The crop removed in the crop dialog: the dark gets its whole frame back.
+    driver.AnswerNextBox(win::IDYES); // go on with an image not from a file
+    driver.OnNextModal([](win::Window& w) {
+        for (int id : {1221, 1222, 1223, 1224})
+            win::TestDriver::TypeText(w, id, "0");
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    ASSERT_TRUE(Choose(CM_BV_CROPDIALOG));
     EXPECT_EQ(Master(kMasterDark).image.DimSize(0), 12);
     EXPECT_EQ(Master(kMasterDark).image.DimSize(1), 12);
     // A view that is not the old crop stays.
+    CropMaster(*view, kMasterDark, 0, false);
     const int32_t other[4] = {1, 1, 1, 1};
     EXPECT_FALSE(UncropMasters(*view, true, other, 12, 12));
 }
