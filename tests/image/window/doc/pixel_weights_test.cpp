@@ -361,4 +361,26 @@ TEST_F(EdgeFadingTest, WeightsAreFadedWithARaggedBorder) {
               std::string::npos);
 }
 
+// Without raw mode the image as the display settings render it is faded; the
+// band keeps its ramp against the rendered middle.
+TEST_F(EdgeFadingTest, RenderedImageIsFaded) {
+    view->SetLocalImage(Image(60, 50));
+    Settle();
+    driver.OnNextModal([](win::Window& w) {
+        auto& d = dynamic_cast<win::Dialog&>(w);
+        win::TestDriver::TypeText(w, kWidthEdit, "20");
+        win::TestDriver::TypeText(w, kFringeEdit, "0");
+        win::TestDriver::TypeText(w, kThresholdEdit, "255");
+        if (d.IsDlgButtonChecked(kRawBox)) win::TestDriver::Click(w, kRawBox);
+        if (d.IsDlgButtonChecked(kNewWindowBox)) win::TestDriver::Click(w, kNewWindowBox);
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    ASSERT_TRUE(menucheck::Choose(*frame, CM_BV_EDGEFADE));
+    Settle();
+    const uint16_t middle = R(30, 25);
+    ASSERT_GT(middle, 0);
+    EXPECT_EQ(R(0, 25), uint16_t(middle / 21.0));
+    EXPECT_EQ(R(19, 25), uint16_t(middle * 20 / 21.0));
+}
+
 } // namespace
