@@ -99,6 +99,14 @@ bool EnsureOwnLocalImage(BitmapView& view) {
     return view.LocalImage().NumDims() == 2 && view.LocalImage().ElemSize() == 8;
 }
 
+// The changed pixels as the window's image: the masters in use stay in use,
+// since the pixels are still the uncorrected ones.
+void TakeKeepingMasters(BitmapView& view, Arry& image, NewStr& description) {
+    const uint16_t masters = view.Settings().procFlags & (kProcDarkSubtraction | kProcFlatField);
+    view.TakeLocalImageNamed(image, description);
+    view.Settings().procFlags |= masters;
+}
+
 struct Pass {
     Box box;                                 // the pixels visited
     const Box* hole = nullptr;               // pixels left out (outside the section)
@@ -292,7 +300,7 @@ bool ApplyPixelWeights(BitmapView& view, int32_t code, int32_t lowLimit, int32_t
     // The result is shown as the window's own pixels, the image list switched off.
     Arry result;
     result.Swap(image);
-    view.TakeLocalImageNamed(result, description);
+    TakeKeepingMasters(view, result, description);
     view.MarkModified();
     view.Redraw(true);
     return true;
@@ -590,7 +598,10 @@ void CmEdgeFading(BitmapView& view, int32_t mode) {
         target->Settings().format &= uint16_t(~(kFormatBayer | kFormatNoDebayer));
         if (!outside && active) target->ShiftSectionsByRect(active);
     }
-    target->TakeLocalImageNamed(image, description);
+    if (m.raw)
+        TakeKeepingMasters(*target, image, description);
+    else
+        target->TakeLocalImageNamed(image, description);
     target->MarkModified();
     target->Redraw(true);
 }

@@ -384,3 +384,19 @@ TEST_F(EdgeFadingTest, RenderedImageIsFaded) {
 }
 
 } // namespace
+
+namespace {
+
+// Weights change no pixel colour: a master dark in use stays in use.
+TEST_F(PixelWeightsTest, MastersInUseStayInUse) {
+    view->SetLocalImage(Image(6, 4));
+    Arry dark = Image(6, 4);
+    view->GetMaster(kMasterDark)->image.Copy(dark, 0);
+    view->EnableMaster(kMasterDark, true);
+    Settle();
+    ASSERT_TRUE(Run(CM_BV_WEIGHTS_WHOLE + kDefine, "3"));
+    EXPECT_EQ(W(1, 1), 3);
+    EXPECT_TRUE(view->Settings().procFlags & kProcDarkSubtraction);
+}
+
+} // namespace
