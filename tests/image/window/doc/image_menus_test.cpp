@@ -178,6 +178,15 @@ const MenuCase kFullMenu[] = {
     {18339, "&Nachbearbeitung/&Hotpixel und Badpixel", false},
     {18340, "&Nachbearbeitung/&Hotpixel und Badpixel", false},
     {18446, "&Nachbearbeitung", false},
+    {18438, "&Nachbearbeitung", false},
+    {18447, "&Nachbearbeitung", false},
+    {18440, "&Nachbearbeitung/(&De)bayer", true},
+    {18444, "&Nachbearbeitung/(&De)bayer", true},
+    {17985, "&Nachbearbeitung/&Gewichtung", false},
+    {17993, "&Nachbearbeitung/&Gewichtung", false},
+    {17930, "&Nachbearbeitung/&Gewichtung/N&ur in der Bereichsliste", false},
+    {17957, "&Nachbearbeitung/&Gewichtung/Außerhalb der &Bereichsliste", false},
+    {17978, "&Nachbearbeitung/&Gewichtung/&Außerhalb des aktiven Ausschnitts", false},
     {CM_BV_SAVE, "&Datei", true},
 };
 
@@ -196,8 +205,12 @@ TEST_F(ImageMenusTest, FullMenuCarriesCaptureAndMasterCommands) {
     image->View()->SetLocalImage(picture);
     Settle();
     items = BarItems();
-    for (int id : {18283, 18298, 18403, 18446})
+    for (int id : {18283, 18298, 18403, 18446, 18438, 18447, 17985, 17993})
         EXPECT_TRUE(items[id].enabled) << id;
+    // Weights need a weighted image, the region entries regions, the section
+    // entries a section.
+    for (int id : {17987, 17991, 17930, 17957, 17970, 17978})
+        EXPECT_FALSE(items[id].enabled) << id;
     for (int id : {18295, 18325, 18414, 18416, 18338})
         EXPECT_FALSE(items[id].enabled) << id;
     EXPECT_EQ(menucheck::EnabledButUnanswered(*frame), "");
