@@ -67,6 +67,21 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommandRange<&BitmapView::CmMasterCommand>(CM_BV_LOADBADPIXELS, CM_BV_BADPIXELFLAT),
     win::OnCommandRange<&BitmapView::CmMasterCommand>(18325, 18328), // master_files.h
     win::OnCommandRange<&BitmapView::CmMasterCommand>(18416, 18419),
+    win::OnCommandRange<&BitmapView::CmMasterCommand>(18406, 18412), // master_exchange.h
+    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18406, 18412),
+    win::OnCommandRange<&BitmapView::CmMasterCommand>(18438, 18438), // image_transform.h
+    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18438, 18438),
+    win::OnCommandRange<&BitmapView::CmMasterCommand>(18440, 18444), // image_debayer.h
+    win::OnCommandRange<&BitmapView::CmMasterCommand>(17930, 17937), // pixel_weights.h
+    win::OnCommandRange<&BitmapView::CmMasterCommand>(17950, 17957),
+    win::OnCommandRange<&BitmapView::CmMasterCommand>(17970, 17978),
+    win::OnCommandRange<&BitmapView::CmMasterCommand>(17985, 17993),
+    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(17930, 17937),
+    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(17950, 17957),
+    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(17970, 17978),
+    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(17985, 17993),
+    win::OnCommandRange<&BitmapView::CmMasterCommand>(18447, 18447),
+    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18447, 18447),
     win::OnCommandRange<&BitmapView::CmMasterCommand>(18310, 18314), // master_decode.h
     win::OnCommandRange<&BitmapView::CmMasterCommand>(17855, 17857), // anti_blooming.h and on
     win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(17855, 17857),

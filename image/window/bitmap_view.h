@@ -289,8 +289,10 @@ public:
     bool CmCreateMaster(int32_t kind, bool selectFiles, bool addToExisting);
     // Sums the files (none: the image on display) into the master of the kind.
     // `frames`: the frame of each file (null: the first of each).
+    // `given`: the options already chosen (no dialog).
     bool ComputeMaster(int32_t kind, const std::vector<std::string>& paths, bool addToExisting,
-                       const std::vector<int32_t>* frames = nullptr);
+                       const std::vector<int32_t>* frames = nullptr,
+                       const struct MasterRunOptions* given = nullptr);
     // The image on display (its active section) corrected with the masters in use.
     bool ComputeResultImage(Arry& image);
     void CmResultImage();

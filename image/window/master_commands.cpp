@@ -16,10 +16,14 @@
 #include "image/window/bitmap_view.h"
 #include "image/window/compute_image.h"
 #include "image/window/crop_command.h"
+#include "image/window/image_debayer.h"
+#include "image/window/image_transform.h"
 #include "image/window/master_decode.h"
+#include "image/window/master_exchange.h"
 #include "image/window/master_files.h"
 #include "image/window/master_finishing.h"
 #include "image/window/master_options.h"
+#include "image/window/pixel_weights.h"
 #include "platform/qt/message_box.h"
 #include "shell/client/velquo.h"
 #include "uikit/dialogs/input_dialogs.h"
@@ -39,6 +43,22 @@ std::string MasterKindText(int32_t kind, const char* format) {
     char text[512];
     std::snprintf(text, sizeof text, format, name);
     return text;
+}
+
+// The entries of the image list with a file, each with its frame; with
+// onlySelected the selected ones and the master entry.
+void ListFrames(BitmapView& view, bool onlySelected, std::vector<std::string>& paths,
+                std::vector<int32_t>& frames) {
+    const ImageList& list = view.List();
+    const ImageListEntry* master = list.MasterEntry();
+    for (uint32_t i = 0; i < list.Count(); ++i) {
+        const ImageListEntry* entry = list.Entry(i);
+        const char* name = list.Name(i);
+        if (!entry || !name || !*name) continue;
+        if (onlySelected && !entry->IsMarked() && entry != master) continue;
+        paths.push_back(name);
+        frames.push_back(int32_t(entry->frame));
+    }
 }
 
 // The file-name part of a path.
@@ -92,7 +112,9 @@ void BitmapView::CmMasterCommand(win::UINT id) {
         break;
     default:
         if (!MasterFileCommand(*this, int32_t(id)) && !MasterDecodeCommand(*this, int32_t(id)) &&
-            !CropCommand(*this, int32_t(id)))
+            !MasterExchangeCommand(*this, int32_t(id)) && !CropCommand(*this, int32_t(id)) &&
+            !PixelWeightCommand(*this, int32_t(id)) && !ImageDebayerCommand(*this, int32_t(id)) &&
+            !ImageTransformCommand(*this, int32_t(id)))
             BadPixelCommand(*this, int32_t(id));
         break;
     }
@@ -111,15 +133,8 @@ bool BitmapView::CmCreateMaster(int32_t kind, bool selectFiles, bool addToExisti
         return ComputeMaster(kind, paths, addToExisting);
     }
     if (IsImageListActive()) {
-        // The frames of the window's image list, each file with its frame.
         std::vector<int32_t> frames;
-        for (uint32_t i = 0; i < List().Count(); ++i) {
-            const ImageListEntry* entry = List().Entry(i);
-            const char* name = List().Name(i);
-            if (!entry || !name || !*name) continue;
-            paths.push_back(name);
-            frames.push_back(int32_t(entry->frame));
-        }
+        ListFrames(*this, false, paths, frames);
         if (!paths.empty()) return ComputeMaster(kind, paths, addToExisting, &frames);
     }
     if (!GetSourceArray()) {
@@ -155,11 +170,25 @@ bool BitmapView::CmCreateMaster(int32_t kind, bool selectFiles, bool addToExisti
 }
 
 bool BitmapView::ComputeMaster(int32_t kind, const std::vector<std::string>& paths,
-                               bool addToExisting, const std::vector<int32_t>* frames) {
+                               bool addToExisting, const std::vector<int32_t>* frames,
+                               const MasterRunOptions* given) {
     MasterFrame& slot = *GetMaster(kind & 7);
     MasterRunOptions options;
     const double startWeight = addToExisting && !slot.IsEmpty() ? slot.weight : 0.0;
-    if (!RunMasterOptions(*this, kind, paths.empty(), startWeight, options)) return false;
+    options.fromList = frames != nullptr;
+    if (given)
+        options = *given;
+    else if (!RunMasterOptions(*this, kind, paths.empty(), startWeight, options))
+        return false;
+    // Only the selected entries of the list, when the dialog said so.
+    std::vector<std::string> selectedPaths;
+    std::vector<int32_t> selectedFrames;
+    if (options.fromList && options.onlySelected) {
+        ListFrames(*this, true, selectedPaths, selectedFrames);
+        if (selectedPaths.empty()) return false;
+        options.onlySelected = false;
+        return ComputeMaster(kind, selectedPaths, addToExisting, &selectedFrames, &options);
+    }
     try {
         ImageAccumulator sums;
         // Mosaics are summed as one channel, colour images as three.
@@ -317,6 +346,9 @@ bool BitmapView::ComputeMaster(int32_t kind, const std::vector<std::string>& pat
 }
 
 bool BitmapView::ComputeResultImage(Arry& image) {
+    // Masters in use that do not fit the image are fitted or switched off first.
+    VerifyMaster(*this, kMasterDark);
+    VerifyMaster(*this, kMasterFlat);
     if (!GetImageCopy(image, true, true)) return false;
     return CorrectWithMasters(*this, image);
 }

@@ -30,9 +30,9 @@ uint16_t Clamp16(double v) {
     return v <= 0 ? 0 : v >= 65535 ? 65535 : uint16_t(v);
 }
 
-// The mosaic reduced by b: each colour the mean of its samples in the block,
-// without the n brightest of each colour as the binning of camera frames does.
-void ReduceMosaic(const Arry& source, Arry& target, int32_t b, int32_t n, BayerPhase phase) {
+} // namespace
+
+void ReduceBayerMosaic(const Arry& source, Arry& target, int32_t b, int32_t n, BayerPhase phase) {
     const int32_t w = source.DimSize(0) / b, h = source.DimSize(1) / b;
     MakePixelArray(target, w, h);
     Arry& src = const_cast<Arry&>(source);
@@ -54,8 +54,6 @@ void ReduceMosaic(const Arry& source, Arry& target, int32_t b, int32_t n, BayerP
             *PixelAt(target, ox, oy) = MakeRGB16(v[0], v[1], v[2]);
         }
 }
-
-} // namespace
 
 std::string DescribeDebayer(int32_t type, int32_t a, int32_t b, uint32_t format, int32_t height) {
     std::string text;
@@ -125,7 +123,7 @@ void DecodeBayerMaster(BitmapView& view, int32_t mode) {
             DemosaicByCode(mode, phase, dark.image);
         } else {
             Arry reduced;
-            ReduceMosaic(dark.image, reduced, b, n, phase);
+            ReduceBayerMosaic(dark.image, reduced, b, n, phase);
             dark.image.Swap(reduced);
         }
     } catch (...) {

@@ -8,8 +8,11 @@
 #include "image/window/bitmap_view.h"
 #include "image/window/master_commands.h"
 #include "image/window/master_decode.h"
+#include "image/window/master_exchange.h"
 #include "image/window/master_files.h"
+#include "image/window/image_transform.h"
 #include "image/window/master_frame.h"
+#include "image/window/pixel_weights.h"
 
 namespace {
 
@@ -21,6 +24,7 @@ bool Present(BitmapView& view, int32_t kind) {
 } // namespace
 
 void BitmapView::CeMasterCommand(win::CommandEnabler& ce) {
+    if (PixelWeightEnabler(*this, ce)) return;
     const bool displayed = dib_ != nullptr;
     const bool dark = Present(*this, kMasterDark);
     const bool flat = Present(*this, kMasterFlat);
@@ -30,6 +34,7 @@ void BitmapView::CeMasterCommand(win::CommandEnabler& ce) {
     case CM_BV_HOTFROMLIST:
     case CM_BV_FLATFROMLIST:
     case CM_BV_RESULTIMAGE:
+    case CM_BV_TRANSFORM:
     case CM_BV_BAYERARTEFACTS:
     case CM_BV_ANTIBLOOMING:
     case CM_BV_ANTIBLOOMINGSINGLE:
@@ -44,12 +49,19 @@ void BitmapView::CeMasterCommand(win::CommandEnabler& ce) {
     case CM_BV_SAVEDARK:
     case CM_BV_DARKWEIGHT:
     case CM_BV_DARKTEXT:
+    case CM_BV_COPYDARK:
+    case CM_BV_COPYDARKFULL:
+    case CM_BV_COPYDARKBITMAP:
+    case CM_BV_COPYSCALEDDARK:
         ce.Enable(dark);
         break;
     case CM_BV_FLATSELECTADD:
     case CM_BV_SAVEFLAT:
     case CM_BV_FLATWEIGHT:
     case CM_BV_FLATTEXT:
+    case CM_BV_COPYFLAT:
+    case CM_BV_COPYFLATFULL:
+    case CM_BV_COPYFLATBITMAP:
         ce.Enable(flat);
         break;
     case CM_BV_DARKFROMLISTADD:

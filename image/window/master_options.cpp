@@ -41,6 +41,20 @@ constexpr uint32_t kHotOnlySelected = 0x1, kHotRawBits = 0x20 | 0x40 | 0x80 | 0x
 constexpr double kLimitMax = 255.9961;
 constexpr double kNoLimit = 255.99;
 
+// Whether the dialogs offer to use only the selected entries of the image list:
+// the selected ones (the master entry always counted) are not all, and a single
+// one only when the list has no master entry or the master is selected.
+bool OffersOnlySelected(BitmapView& view) {
+    const ImageList& list = view.List();
+    if (!view.IsImageListActive()) return false;
+    const ImageListEntry* master = list.MasterEntry();
+    int32_t m = 0;
+    for (uint32_t i = 0; i < list.Count(); ++i)
+        if (const ImageListEntry* e = list.Entry(i); e && (e->IsMarked() || e == master)) ++m;
+    if (m == int32_t(list.Count())) return false;
+    return m != 1 || !master || master->IsMarked();
+}
+
 class MasterOptionsDialog : public AutoInputDialog {
 public:
     MasterOptionsDialog(BitmapView& view, int32_t kind, AutoDlgSpec* spec, AutoItem* const* items)
@@ -184,6 +198,7 @@ bool RunMasterOptions(BitmapView& view, int32_t kind, bool singleImage, double s
     double weight = slotHasPixels ? startWeight : 0.0;
     // The bad-pixel data apply to masters made from files or the image list.
     const bool badPixelsApply = !singleImage && ListedBadPixels(view) > 0;
+    const bool offerSelected = out.fromList && OffersOnlySelected(view);
     AutoDlgSpec spec{};
     std::vector<AutoItem> rows;
 
@@ -199,6 +214,7 @@ bool RunMasterOptions(BitmapView& view, int32_t kind, bool singleImage, double s
         rows.push_back(IntItem(&v.flatTileWidth, 0, 100000, 18889));
         rows.push_back(DblItem(&v.flatBrightLimit, 0, kLimitMax, 18890));
         uint32_t enabled = 0x3FBFF & ~(kFlatRawBits | kFlatOnlySelected);
+        if (offerSelected) enabled |= kFlatOnlySelected;
         if (!badPixelsApply) enabled &= ~kFlatBadPixels;
         if (!mosaic) enabled &= ~kFlatDebayer;
         if (mosaic && (settings.procFlags & kProcDebayer))
@@ -227,6 +243,7 @@ bool RunMasterOptions(BitmapView& view, int32_t kind, bool singleImage, double s
         out.weight = weight;
         out.flags = spec.flagWord & enabled;
         out.badPixels = (out.flags & kFlatBadPixels) != 0;
+        out.onlySelected = (out.flags & kFlatOnlySelected) != 0;
         // The selection shows the matrix as seen from the top row.
         if (mosaic) out.phase = (spec.radioValue ^ view.BayerMatrixIndex(0)) & 3;
         out.subtractDark = validDark && (spec.flagWord & enabled & kFlatDarkSubtraction);
@@ -247,6 +264,7 @@ bool RunMasterOptions(BitmapView& view, int32_t kind, bool singleImage, double s
         v.darkDoubling = settings.tempCoeff / 256.0;
         rows.push_back(DblItem(&v.darkDoubling, 0.1, 255.99609375, 18930));
         uint32_t enabled = 0xFFFF & ~(kDarkRawBits | kDarkOnlySelected);
+        if (offerSelected) enabled |= kDarkOnlySelected;
         if (!badPixelsApply) enabled &= ~kDarkBadPixels;
         if (!validDark) enabled &= ~kDarkLevelRelative;
         spec.checkId = kDarkFirstBox;
@@ -259,6 +277,7 @@ bool RunMasterOptions(BitmapView& view, int32_t kind, bool singleImage, double s
         out.weight = weight;
         out.flags = spec.flagWord & enabled;
         out.badPixels = (out.flags & kDarkBadPixels) != 0;
+        out.onlySelected = (out.flags & kDarkOnlySelected) != 0;
         if (mosaic) out.phase = (settings.format & kFormatMatrixMask) >> kFormatMatrixShift;
         return true;
     }
@@ -269,6 +288,7 @@ bool RunMasterOptions(BitmapView& view, int32_t kind, bool singleImage, double s
     rows.push_back(DblItem(&v.hotSaturation, 0, 256, 18955));
     rows.push_back(IntItem(&v.hotRadius, 1, 50, 18954));
     uint32_t enabled = 0xFFFF & ~(kHotRawBits | kHotOnlySelected | kHotBadPixels);
+    if (offerSelected) enabled |= kHotOnlySelected;
     if (!validDark) enabled &= ~kHotAddIntoDark;
     if (!darkOn) enabled &= ~kHotSubtractDark;
     spec.checkId = kHotFirstBox;
@@ -278,6 +298,7 @@ bool RunMasterOptions(BitmapView& view, int32_t kind, bool singleImage, double s
     if (!Run(view, kind, spec, rows)) return false;
     v.hotFlags = spec.flagWord;
     const uint32_t effective = spec.flagWord & enabled;
+    out.onlySelected = (effective & kHotOnlySelected) != 0;
     out.hotThreshold = int32_t(std::lround(v.hotThreshold * 256));
     out.hotSaturation = int32_t(std::lround(v.hotSaturation * 256));
     out.hotRadius = v.hotRadius;

@@ -66,6 +66,9 @@ struct MasterRunOptions {
     int32_t phase = -1;                 // Bayer phase of the computation, -1: no mosaic
     double effectiveTemperature = -274; // of the frames read, -274: unknown
     bool badPixels = false;             // the bad-pixel data applied to the result at once
+    // In: the frames are the image list's; out: only its selected entries are used.
+    bool fromList = false;
+    bool onlySelected = false;
 };
 
 // Flat flag bits read by the finishing steps.

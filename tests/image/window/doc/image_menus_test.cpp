@@ -154,6 +154,12 @@ const MenuCase kFullMenu[] = {
     {18326, "&Nachbearbeitung/Master-&Dark", false},
     {18327, "&Nachbearbeitung/Master-&Dark", false},
     {18328, "&Nachbearbeitung/Master-&Dark", false},
+    {18291, "&Nachbearbeitung/Master-&Dark", false},
+    {18292, "&Nachbearbeitung/Master-&Dark", false},
+    {18286, "&Nachbearbeitung/Master-&Dark", false},
+    {18293, "&Nachbearbeitung/Master-&Dark", false},
+    {18289, "&Nachbearbeitung/Master-&Dark", true},
+    {18290, "&Nachbearbeitung/Master-&Dark", true},
     {18402, "&Nachbearbeitung/Master-&Flat", true},
     {18403, "&Nachbearbeitung/Master-&Flat", false},
     {18414, "&Nachbearbeitung/Master-&Flat", false},
@@ -162,6 +168,9 @@ const MenuCase kFullMenu[] = {
     {18417, "&Nachbearbeitung/Master-&Flat", false},
     {18418, "&Nachbearbeitung/Master-&Flat", false},
     {18419, "&Nachbearbeitung/Master-&Flat", false},
+    {18411, "&Nachbearbeitung/Master-&Flat", false},
+    {18406, "&Nachbearbeitung/Master-&Flat", false},
+    {18409, "&Nachbearbeitung/Master-&Flat", true},
     {18297, "&Nachbearbeitung/&Hotpixel und Badpixel", true},
     {18298, "&Nachbearbeitung/&Hotpixel und Badpixel", false},
     {18334, "&Nachbearbeitung/&Hotpixel und Badpixel", true},
@@ -169,6 +178,15 @@ const MenuCase kFullMenu[] = {
     {18339, "&Nachbearbeitung/&Hotpixel und Badpixel", false},
     {18340, "&Nachbearbeitung/&Hotpixel und Badpixel", false},
     {18446, "&Nachbearbeitung", false},
+    {18438, "&Nachbearbeitung", false},
+    {18447, "&Nachbearbeitung", false},
+    {18440, "&Nachbearbeitung/(&De)bayer", true},
+    {18444, "&Nachbearbeitung/(&De)bayer", true},
+    {17985, "&Nachbearbeitung/&Gewichtung", false},
+    {17993, "&Nachbearbeitung/&Gewichtung", false},
+    {17930, "&Nachbearbeitung/&Gewichtung/N&ur in der Bereichsliste", false},
+    {17957, "&Nachbearbeitung/&Gewichtung/Außerhalb der &Bereichsliste", false},
+    {17978, "&Nachbearbeitung/&Gewichtung/&Außerhalb des aktiven Ausschnitts", false},
     {CM_BV_SAVE, "&Datei", true},
 };
 
@@ -187,8 +205,12 @@ TEST_F(ImageMenusTest, FullMenuCarriesCaptureAndMasterCommands) {
     image->View()->SetLocalImage(picture);
     Settle();
     items = BarItems();
-    for (int id : {18283, 18298, 18403, 18446})
+    for (int id : {18283, 18298, 18403, 18446, 18438, 18447, 17985, 17993})
         EXPECT_TRUE(items[id].enabled) << id;
+    // Weights need a weighted image, the region entries regions, the section
+    // entries a section.
+    for (int id : {17987, 17991, 17930, 17957, 17970, 17978})
+        EXPECT_FALSE(items[id].enabled) << id;
     for (int id : {18295, 18325, 18414, 18416, 18338})
         EXPECT_FALSE(items[id].enabled) << id;
     EXPECT_EQ(menucheck::EnabledButUnanswered(*frame), "");

@@ -752,4 +752,43 @@ TEST_F(MasterCommandsTest, MasterDarkFromTheImageListEqualsTheOneFromChosenFiles
     EXPECT_TRUE(driver.Boxes().empty()); // no question about the image on display
 }
 
+// "Nur die ausgewählten Bilder der Liste verwenden": with five of ten entries
+// selected the box is offered and the master dark sums only those five.
+TEST_F(MasterCommandsTest, OnlyTheSelectedEntriesOfTheListMakeTheMaster) {
+    BitmapView* view = OpenWindowWithLight();
+    ASSERT_NE(view, nullptr);
+    const std::vector<std::string> five(darks.begin(), darks.begin() + 5);
+    ChooseFiles(five);
+    RunWithDefaults(view, CM_BV_DARKSELECT);
+    Arry fromFiles;
+    fromFiles.Copy(view->GetMaster(kMasterDark)->image, 0);
+    view->GetMaster(kMasterDark)->Clear();
+
+    for (const std::string& path : darks)
+        view->List().AddFromBuffer(path.c_str(), 1);
+    view->List().active = true;
+    for (uint32_t i = 0; i < view->List().Count(); ++i)
+        view->List().Entry(i)->SetMarked(i < 5);
+    driver.OnNextModal([](win::Window& w) {
+        auto& d = dynamic_cast<win::Dialog&>(w);
+        ASSERT_TRUE(d.GetDlgItem(18934)->IsWindowEnabled());
+        if (!d.IsDlgButtonChecked(18934)) win::TestDriver::Click(w, 18934);
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    view->Send(win::WM_COMMAND, CM_BV_DARKFROMLIST, 0);
+    const MasterFrame& dark = *view->GetMaster(kMasterDark);
+    ASSERT_FALSE(dark.IsEmpty());
+    EXPECT_EQ(dark.weight, 5);
+    EXPECT_EQ(DifferingPixels(dark.image, fromFiles), 0);
+
+    // All selected: the box is not offered.
+    for (uint32_t i = 0; i < view->List().Count(); ++i)
+        view->List().Entry(i)->SetMarked(true);
+    driver.OnNextModal([](win::Window& w) {
+        EXPECT_FALSE(dynamic_cast<win::Dialog&>(w).GetDlgItem(18934)->IsWindowEnabled());
+        win::TestDriver::PressKey(w, Qt::Key_Escape);
+    });
+    view->Send(win::WM_COMMAND, CM_BV_DARKFROMLIST, 0);
+}
+
 } // namespace

@@ -1,0 +1,27 @@
+// Bayer decoding of the image on display (the "(De)bayer" commands).
+#pragma once
+
+#include <cstdint>
+
+class Arry;
+class BitmapView;
+
+enum : int {
+    CM_BV_DEBAYER_REDUCED = 18440,  // "Ver&kleinert..."
+    CM_BV_DEBAYER_BILINEAR = 18441, // "&Lineare Interpolation..."
+    CM_BV_DEBAYER_VNG = 18442,      // "&VNG-Interpolation..."
+    CM_BV_DEBAYER_PPG = 18443,      // "&PPG-Interpolation..."
+    CM_BV_DEBAYER_AHD = 18444,      // "&AHD-Interpolation..."
+};
+
+// The image (its active section with useSection), corrected with the masters in
+// use, decoded by type (2 bilinear, 3 VNG, 4 PPG, 5 AHD; below 2 bilinear)
+// and reduced by k, without the b brightest of each colour in a block when the
+// reduction bins the mosaic. False on failure (shown).
+bool DecodeBayerImage(BitmapView& view, Arry& target, int32_t type, int32_t k, int32_t b,
+                      bool useSection);
+// The command: type -1 asks a reduction factor and the hot-pixel rejection,
+// the others whether the result goes into a new window.
+void CmDecodeBayer(BitmapView& view, int32_t type);
+// Runs the command when it is one of the decoding commands.
+bool ImageDebayerCommand(BitmapView& view, int32_t id);

@@ -1,0 +1,68 @@
+// Master frames fitted to the image on display, exchanged through the clipboard,
+// and the empty dark that the background corrections paint into.
+#pragma once
+
+#include <cstdint>
+
+class Arry;
+class BitmapView;
+struct ImageRect;
+
+enum : int {
+    CM_BV_COPYDARKBITMAP = 18286,   // "Master-Dark k&opieren als Bitmap"
+    CM_BV_PASTEDARK = 18289,        // "Master-Dark &einfügen"
+    CM_BV_PASTEDARKSECTION = 18290, // "... in Ausschnitt"
+    CM_BV_COPYDARK = 18291,         // "Master-Dark &kopieren"
+    CM_BV_COPYDARKFULL = 18292,     // "... &vollständig (statt Ausschnitt)"
+    CM_BV_COPYSCALEDDARK = 18293,   // "Skaliertes Master-Dark, ggf. mit Bias, kopieren"
+    CM_BV_COPYFLATBITMAP = 18406,
+    CM_BV_PASTEFLAT = 18409,
+    CM_BV_PASTEFLATSECTION = 18410,
+    CM_BV_COPYFLAT = 18411,
+    CM_BV_COPYFLATFULL = 18412,
+};
+
+// Copy modes of a master.
+enum : int32_t {
+    kCopyMasterBitmap = 1, // a 24-bit bitmap, else an array in the private format
+    kCopyMasterWhole = 2,  // the whole frame, else the active section
+    kCopyMasterScaled = 4, // the dark as corrected for temperature or scale
+};
+
+// Runs one of the commands above; false for other ids.
+bool MasterExchangeCommand(BitmapView& view, int32_t id);
+
+// 1 the master fits the image on display (or there is none), 0 it does not, -1
+// the user switched it off.
+int32_t IsMasterValid(BitmapView& view, int32_t kind, bool acceptRaw);
+// Makes the master fit the image on display, asking what to do: -1 changed to
+// fit, 0 left unchanged, 1 switched off.
+int32_t FitMasterToImage(BitmapView& view, int32_t kind);
+// Before a master in use is applied: 0 nothing to do or fitting, 1 switched off,
+// -1 fitted now (the result of FitMasterToImage otherwise).
+int32_t VerifyMaster(BitmapView& view, int32_t kind);
+// Restricts the master to the crop margins, with `extraRows` more rows off the
+// top; with copy into a frame of its own, named with the crop.
+bool CropMaster(BitmapView& view, int32_t kind, int32_t extraRows, bool copy);
+// After the crop changed from `oldCrop` {left, right, top, bottom} for frames of
+// width × height: the dark (unless it is a RAW dark and includeRawDark is off)
+// and the flat get back their full view when it was exactly that crop.
+bool UncropMasters(BitmapView& view, bool includeRawDark, const int32_t oldCrop[4], int32_t width,
+                   int32_t height);
+
+bool CopyMasterToClipboard(BitmapView& view, int32_t kind, int32_t mode);
+bool PasteMaster(BitmapView& view, int32_t kind, bool intoSection);
+// The array into the section of the master (a master that does not fit the
+// image is first replaced by a blank one of the image's shape).
+bool PasteMasterSection(BitmapView& view, int32_t kind, const ImageRect& section,
+                        const Arry& array);
+// A new frame of a kind taken over: the weight (when not negative), the
+// description (null: cleared when it only repeated the file's name), the RAW
+// flag by the content mode (0 cleared, 1 set, 2 by its grey pixels, 3 kept), no
+// file; switched on and redrawn.
+void AdoptMaster(BitmapView& view, int32_t kind, const char* description, int32_t contentMode,
+                 int32_t weight);
+// The dark to paint background corrections into: the dark in use, or a new black
+// one of the array's (else the image's) shape; null when there is none or the
+// user declined.
+Arry* CreateDark(BitmapView& view, const Arry* array, bool ask);

@@ -1,0 +1,239 @@
+// "Bild transformieren" from the image window's menu, its dialog filled by key
+// and mouse events: summed and averaged reductions, quarter and free turns, the
+// colour-plane shift, mirroring, the median filter and the Bayer warning, each
+// against pixels computed by hand.
+#include "image/window/image_transform.h"
+
+#include "../../../shell/shell_fixture.h"
+#include "../../../shell/window_menus_check.h"
+#include "core/arrays/arry.h"
+#include "image/calib/image_array_ops.h"
+#include "image/calib/image_settings.h"
+#include "image/calib/pixel_formats.h"
+#include "image/window/bitmap_frame.h"
+#include "image/window/bitmap_view.h"
+#include "platform/qt/dialog.h"
+#include "platform/qt/message_box.h"
+#include "platform/testing/test_driver.h"
+#include "shell/client/client_commands.h"
+#include "uikit/dialogs/uikit_resources.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// Pixel (x, y) of a w × h image: red x·1000 + y, green 500 + x, blue 700 + y.
+Arry Numbered(int32_t w, int32_t h) {
+    Arry a;
+    MakePixelArray(a, w, h);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            *PixelAt(a, x, y) =
+                MakeRGB16(uint16_t(x * 1000 + y), uint16_t(500 + x), uint16_t(700 + y));
+    return a;
+}
+
+struct Values {
+    const char* scale = "1";
+    const char* angle = "0";
+    const char* median = "0";
+    const char* red = "0";
+    const char* blue = "0";
+    const char* direction = "90";
+    uint32_t options = 0; // check boxes 19010 + bit that should be on
+};
+
+class ImageTransformTest : public ShellTest {
+protected:
+    void SetUp() override {
+        RegisterUikitResources();
+        ShellTest::SetUp();
+        RegisterImageWindows();
+        image = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
+        ASSERT_NE(image, nullptr);
+        client->ActivateWindow(image);
+        Settle();
+        view = image->View();
+    }
+    void TearDown() override {
+        SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
+        ImageWindowHookTable() = ImageWindowHooks{};
+        ShellTest::TearDown();
+    }
+    static void Settle() {
+        for (int i = 0; i < 8; ++i)
+            QCoreApplication::processEvents();
+    }
+    static void Fill(win::Window& w, const Values& v) {
+        auto& d = dynamic_cast<win::Dialog&>(w);
+        win::TestDriver::TypeText(w, 19001, v.scale);
+        win::TestDriver::TypeText(w, 19002, v.angle);
+        win::TestDriver::TypeText(w, 19003, v.median);
+        win::TestDriver::TypeText(w, 19004, "0");
+        win::TestDriver::TypeText(w, 19005, "0");
+        win::TestDriver::TypeText(w, 19006, v.red);
+        win::TestDriver::TypeText(w, 19007, v.blue);
+        win::TestDriver::TypeText(w, 19008, v.direction);
+        for (int bit = 0; bit < 8; ++bit) {
+            const bool want = (v.options >> bit) & 1;
+            win::Window* box = d.GetDlgItem(19010 + bit);
+            if (box && box->IsWindowEnabled() && want != (d.IsDlgButtonChecked(19010 + bit) != 0))
+                win::TestDriver::Click(w, 19010 + bit);
+        }
+    }
+    // The dialog filled and confirmed with Enter, from the menu entry.
+    void Transform(const Values& v) {
+        driver.OnNextModal([v](win::Window& w) {
+            EXPECT_EQ(w.GetWindowText(), "Bildtransformationen");
+            Fill(w, v);
+            win::TestDriver::PressKey(w, Qt::Key_Return);
+        });
+        ASSERT_TRUE(menucheck::Choose(*frame, CM_BV_TRANSFORM));
+        Settle();
+    }
+    const Arry& Out() { return *view->GetSourceArray(); }
+    std::string Text() { return view->Description().Text(); }
+
+    BitmapFrame* image = nullptr;
+    BitmapView* view = nullptr;
+    win::TestDriver driver;
+};
+
+// 0.5 with summing: blocks of four summed, named "Sum(2x2)"; without summing the
+// mean, named " x 1/2".
+TEST_F(ImageTransformTest, HalfScaleSumsOrAveragesBlocks) {
+    view->SetLocalImage(Numbered(6, 4));
+    view->Description().Assign("Bild");
+    Settle();
+    Values v;
+    v.scale = "0.5";
+    v.options = kTransformSum;
+    Transform(v);
+    ASSERT_EQ(Out().DimSize(0), 3);
+    ASSERT_EQ(Out().DimSize(1), 2);
+    // Block (2..3, 2..3): red 2002 + 3002 + 2003 + 3003, green 502 + 503 + 502 + 503.
+    EXPECT_EQ(PixelAt(Out(), 1, 1)->r, 10010);
+    EXPECT_EQ(PixelAt(Out(), 1, 1)->g, 2010);
+    EXPECT_NE(Text().find("Sum(2x2)"), std::string::npos) << Text();
+
+    view->SetLocalImage(Numbered(6, 4));
+    v.options = 0;
+    Transform(v);
+    EXPECT_EQ(PixelAt(Out(), 1, 1)->r, 2502);
+    EXPECT_NE(Text().find(" x 1/2"), std::string::npos) << Text();
+}
+
+// 180° at scale 1 turns the image (both axes mirrored); 90° is a quarter turn
+// counter-clockwise.
+TEST_F(ImageTransformTest, QuarterTurnsMoveThePixels) {
+    view->SetLocalImage(Numbered(5, 3));
+    Settle();
+    Values v;
+    v.angle = "180";
+    Transform(v);
+    ASSERT_EQ(Out().DimSize(0), 5);
+    EXPECT_EQ(PixelAt(Out(), 0, 0)->r, 4002);
+    EXPECT_EQ(PixelAt(Out(), 4, 2)->r, 0);
+    EXPECT_NE(Text().find("Rot. 180°"), std::string::npos) << Text();
+
+    view->SetLocalImage(Numbered(5, 3));
+    v.angle = "90";
+    Transform(v);
+    ASSERT_EQ(Out().DimSize(0), 3);
+    ASSERT_EQ(Out().DimSize(1), 5);
+    // Counter-clockwise with rows from the bottom: (x, y) goes to (H - 1 - y, x),
+    // so the bottom-right corner becomes the top-right one.
+    EXPECT_EQ(PixelAt(Out(), 2, 4)->r, 4000);
+    EXPECT_EQ(PixelAt(Out(), 0, 0)->r, 2);
+
+    // A tiny blue shift takes the resampling path: the same turn.
+    view->SetLocalImage(Numbered(5, 3));
+    v.blue = "0.000001";
+    Transform(v);
+    ASSERT_EQ(Out().DimSize(0), 3);
+    ASSERT_EQ(Out().DimSize(1), 5);
+    EXPECT_EQ(PixelAt(Out(), 2, 4)->g, 504);
+    EXPECT_EQ(PixelAt(Out(), 0, 0)->g, 500);
+    EXPECT_EQ(PixelAt(Out(), 0, 0)->b, 702);
+}
+
+// A free angle enlarges the canvas to the turned image's bounding box.
+TEST_F(ImageTransformTest, FortyFiveDegreesEnlargeTheCanvas) {
+    view->SetLocalImage(Numbered(10, 10));
+    Settle();
+    Values v;
+    v.angle = "45";
+    Transform(v);
+    EXPECT_EQ(Out().DimSize(0), 15);
+    EXPECT_EQ(Out().DimSize(1), 15);
+    // The corners of the canvas lie outside the turned image.
+    EXPECT_EQ(PixelAt(Out(), 0, 0)->g, 0);
+    EXPECT_GT(PixelAt(Out(), 7, 7)->g, 0);
+}
+
+// Red shifted by 2 pixels at 90°: only the red plane moves two rows up.
+TEST_F(ImageTransformTest, RedPlaneShiftMovesOnlyRed) {
+    view->SetLocalImage(Numbered(6, 8));
+    Settle();
+    Values v;
+    v.red = "2";
+    v.direction = "90";
+    Transform(v);
+    ASSERT_EQ(Out().DimSize(1), 8);
+    EXPECT_EQ(PixelAt(Out(), 3, 5)->r, 3003);
+    EXPECT_EQ(PixelAt(Out(), 3, 5)->g, 503);
+    EXPECT_EQ(PixelAt(Out(), 3, 5)->b, 705);
+    EXPECT_NE(Text().find("Farbshift: 90° R=2 B=0"), std::string::npos) << Text();
+}
+
+// Mirroring and the median filter: a single bright pixel is gone, the
+// description names both.
+TEST_F(ImageTransformTest, MirrorAndMedian) {
+    Arry a;
+    MakePixelArray(a, 7, 7);
+    for (int32_t y = 0; y < 7; ++y)
+        for (int32_t x = 0; x < 7; ++x)
+            *PixelAt(a, x, y) = MakeRGB16(uint16_t(100 * x), 1000, 1000);
+    *PixelAt(a, 3, 3) = MakeRGB16(60000, 60000, 60000);
+    view->SetLocalImage(a);
+    Settle();
+    Values v;
+    v.median = "1";
+    v.options = kTransformMirrorH;
+    Transform(v);
+    EXPECT_EQ(PixelAt(Out(), 3, 3)->g, 1000);
+    EXPECT_EQ(PixelAt(Out(), 0, 0)->r, 600); // mirrored left to right
+    EXPECT_NE(Text().find("Flip(H)"), std::string::npos) << Text();
+    EXPECT_NE(Text().find("\r\nMedian(R=1)"), std::string::npos) << Text();
+}
+
+// An undecoded Bayer image that is to be scaled gets the warning; No returns to
+// the dialog with the values kept, where Escape ends.
+TEST_F(ImageTransformTest, BayerWarningReturnsToTheDialog) {
+    view->SetLocalImage(Numbered(8, 8));
+    view->Settings().format |= kFormatBayer;
+    Settle();
+    driver.OnNextModal([](win::Window& w) {
+        Values v;
+        v.scale = "0.5";
+        Fill(w, v);
+        win::TestDriver::Click(w, 19021); // "Keine"
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    driver.AnswerNextBox(win::IDNO);
+    driver.OnNextModal([](win::Window& w) {
+        EXPECT_EQ(dynamic_cast<win::Dialog&>(w).GetDlgItem(19001)->GetWindowText(), "0.5");
+        win::TestDriver::PressKey(w, Qt::Key_Escape);
+    });
+    ASSERT_TRUE(menucheck::Choose(*frame, CM_BV_TRANSFORM));
+    Settle();
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].caption, "Bildtransformation:");
+    EXPECT_EQ(Out().DimSize(0), 8);
+}
+
+} // namespace
