@@ -25,9 +25,13 @@ void SetCurvePoints(ImageSettings& s, const CurvePoints& p);
 // Inserts (x, y) in X order; the index of the new point.
 int32_t InsertCurvePoint(CurvePoints& p, double x, double y);
 // Moves point i to (x, y) (clamped to 0 … 1); while it passes a neighbour in X the
-// two exchange places, or with `dropNeighbour` the neighbour is deleted. The
-// point's final index.
-int32_t MoveCurvePoint(CurvePoints& p, int32_t i, double x, double y, bool dropNeighbour);
+// two exchange places, or with `dropNeighbour` the neighbour is deleted. With
+// `drag` (Shift held) the points within 0.11 in X follow the change of height,
+// weighted with e^(-230 d²), and none stays above the point on its left or below
+// it on its right; a passed neighbour gives its place to the point and takes its
+// X. The point's final index.
+int32_t MoveCurvePoint(CurvePoints& p, int32_t i, double x, double y, bool dropNeighbour,
+                       bool drag = false);
 // The nearest point within the distances, -1 none.
 int32_t CurvePointAt(const CurvePoints& p, double x, double y, double dx, double dy);
 // Neutral: X equally spaced from 0 to 1 (one point: 0.5) and Y = X.

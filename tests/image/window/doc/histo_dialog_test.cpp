@@ -328,7 +328,11 @@ TEST_F(HistoDialogTest, AFreeCurveIsMadeDraggedAndEdited) {
     EXPECT_EQ(view->OwnSettings().gradType, kGradCurve);
     EXPECT_EQ(view->OwnSettings().curve.X.Count(), 2);
     ASSERT_EQ(driver.Menus().size(), 1u);
-    EXPECT_EQ(driver.Menus()[0].items.size(), 4u);
+    // The curve's eight commands, the combined histogram and the direct help
+    // between separators.
+    ASSERT_EQ(driver.Menus()[0].items.size(), 12u);
+    EXPECT_EQ(driver.Menus()[0].items[0].id, 18697);
+    EXPECT_EQ(driver.Menus()[0].items[9].id, 18695);
     EXPECT_EQ(WrongForSettings(), 0);
 }
 
