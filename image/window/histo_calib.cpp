@@ -52,13 +52,13 @@ struct CalibEdit {
     double low, high;
 };
 constexpr CalibEdit kEdits[] = {{kBiasEdit, -2147483648.0, 2147483647.0},
-                                 {kOffsetEdit, -65535, 65535},
-                                 {kGainEdit, 1e-99, 1e99},
-                                 {kHotPixelEdit, 0.003907, 255.9961},
-                                 {kDarkTempEdit, -273, 500},
-                                 {kBiasTempEdit, -273, 500},
-                                 {kCoefficientEdit, 0.1, 100},
-                                 {kFlatCutoffEdit, 0, 255}};
+                                {kOffsetEdit, -65535, 65535},
+                                {kGainEdit, 1e-99, 1e99},
+                                {kHotPixelEdit, 0.003907, 255.9961},
+                                {kDarkTempEdit, -273, 500},
+                                {kBiasTempEdit, -273, 500},
+                                {kCoefficientEdit, 0.1, 100},
+                                {kFlatCutoffEdit, 0, 255}};
 
 void Enable(win::Dialog& d, int id, bool on) {
     if (win::Window* w = d.GetDlgItem(id)) w->EnableWindow(on);
@@ -198,8 +198,7 @@ bool LoadBias(win::Dialog& d, BitmapView& view) {
 
 // "NxN Superpixel" / "NxN Binning": the block size and the hot pixels to drop;
 // false when the size was cancelled.
-bool AskFactor(win::Dialog& d, const ImageSettings& s, bool askSize, int32_t& factor,
-               int32_t& n) {
+bool AskFactor(win::Dialog& d, const ImageSettings& s, bool askSize, int32_t& factor, int32_t& n) {
     const bool mono = Mono(s);
     const char* title = mono ? "NxN Binning" : "Superpixel Bayerdekodierung";
     factor = std::max<int32_t>(2, DecodingFactor(s.decoding));
@@ -207,8 +206,9 @@ bool AskFactor(win::Dialog& d, const ImageSettings& s, bool askSize, int32_t& fa
         IntInputDialog ask(&d, title, "Verkleinerungsfaktor:", &factor, 2, 32, 0);
         if (ask.Execute() != win::IDOK) return false;
     }
-    const int32_t most = mono ? factor * factor
-                              : ((factor + 1) / 2) * ((factor + 1) / 2) + (factor / 2) * (factor / 2);
+    const int32_t most =
+        mono ? factor * factor
+             : ((factor + 1) / 2) * ((factor + 1) / 2) + (factor / 2) * (factor / 2);
     n = std::min<int32_t>(s.decoding >> 7, most);
     IntInputDialog hot(&d, title,
                        "Hellste Farbwerte als Hotpixel entfernen? Je einen aus n =\nAbschalten "
@@ -358,7 +358,8 @@ int CalibControlCommand(win::Dialog& d, BitmapView& view, ImageSettings& s, int 
     case kBiasDarkBox:
         mode = TemperatureChange(
             view, s,
-            TemperatureOfEdit(d, kDarkTempEdit, s.darkTemp, d.IsDlgButtonChecked(kDarkInterpolationBox)),
+            TemperatureOfEdit(d, kDarkTempEdit, s.darkTemp,
+                              d.IsDlgButtonChecked(kDarkInterpolationBox)),
             TemperatureOfEdit(d, kBiasTempEdit, s.biasTemp, d.IsDlgButtonChecked(kBiasDarkBox)),
             s.tempCoeff);
         break;
@@ -402,8 +403,7 @@ bool FocusInCalibEdit(win::Dialog& d) {
 bool TakeCalibEdits(win::Dialog& d, BitmapView& view, ImageSettings& s, int& mode) {
     double v[std::size(kEdits)] = {};
     for (size_t i = 0; i < std::size(kEdits); ++i)
-        if (!TakeNumberEdit(d, kEdits[i].id, kEdits[i].low, kEdits[i].high, "Einstellungen",
-                            v[i]))
+        if (!TakeNumberEdit(d, kEdits[i].id, kEdits[i].low, kEdits[i].high, "Einstellungen", v[i]))
             return false;
     const auto raise = [&mode](int m) { mode = std::max(mode, m); };
     // Bias, offset and gain are applied while the RAW data are read.

@@ -150,8 +150,8 @@ public:
     // The place of a level (0 … 255) and the level of a place; "Log X" shows
     // log10 of the levels from -0.05 to 2.4066.
     double XOfLevel(double level) const {
-        const double t = LogX() ? (std::log10(std::max(level, 1e-3)) + 0.05) / kLogXSpan
-                                : level / 255.0;
+        const double t =
+            LogX() ? (std::log10(std::max(level, 1e-3)) + 0.05) / kLogXSpan : level / 255.0;
         return std::clamp(t, 0.0, 1.0) * std::max(1, width() - 1);
     }
     bool CurveShown() const {
@@ -166,7 +166,8 @@ public:
     // The level (0 … 255) under a horizontal position.
     double LevelAt(int x) const {
         const double t = std::clamp(double(x) / std::max(1, width() - 1), 0.0, 1.0);
-        if (LogX()) return t <= 0 ? 0.0 : std::clamp(std::pow(10.0, -0.05 + t * kLogXSpan), 0.0, 255.0);
+        if (LogX())
+            return t <= 0 ? 0.0 : std::clamp(std::pow(10.0, -0.05 + t * kLogXSpan), 0.0, 255.0);
         return t * 255.0;
     }
 
@@ -371,11 +372,11 @@ private:
         if (!histogram_) return;
         const bool waiting = pending_ != kPreviewNothing;
         if (!waiting) view_.UpdateDisplay();
-        const bool grey =
-            (work_.format & kFormatDataMask) == 2 && !(work_.format & kFormatBayer);
+        const bool grey = (work_.format & kFormatDataMask) == 2 && !(work_.format & kFormatBayer);
         const bool channels = !waiting && !(work_.histView & kHistViewCombinedOnly) && !grey;
         histogram_->SetHistogram(
-            waiting ? Histograms{} : CountLevels(view_.GetDib(), view_.GetSourceArray(), work_.procFlags),
+            waiting ? Histograms{}
+                    : CountLevels(view_.GetDib(), view_.GetSourceArray(), work_.procFlags),
             channels);
     }
     // Every change reaches the window here: with the preview switch on the
@@ -447,7 +448,9 @@ private:
         XtdClipbdFile clip;
         const char* error = clip.WriteDataSetArrays(arrays, 2, 0, name.c_str(), 0);
         if (!error) error = clip.CopyToClipboard(GetHandle(), nullptr, kClipDataSet);
-        if (error) win::ShowMessageBox(this, error, "Fehler beim Kopieren", win::MB_OK | win::MB_ICONEXCLAMATION);
+        if (error)
+            win::ShowMessageBox(this, error, "Fehler beim Kopieren",
+                                win::MB_OK | win::MB_ICONEXCLAMATION);
     }
     // A data set from the clipboard as the curve; true when it was taken.
     bool PasteCurve() {
@@ -458,11 +461,10 @@ private:
             error = "Die Zwischenablage wird momentan von einer anderen Applikation blockiert!";
         else if (error || !x || !y)
             error = "Die Zwischenablage enthält keine Gradationskurve!";
-        if (!error)
-            error = SetGradationCurve(work_, *x, *y, work_.gradType == kGradCurveSpline);
+        if (!error) error = SetGradationCurve(work_, *x, *y, work_.gradType == kGradCurveSpline);
         if (error) {
-            win::ShowMessageBox(this, error, "Fehler beim Einfügen:",
-                                win::MB_OK | win::MB_ICONEXCLAMATION);
+            win::ShowMessageBox(this, error,
+                                "Fehler beim Einfügen:", win::MB_OK | win::MB_ICONEXCLAMATION);
             return false;
         }
         return true;
@@ -475,7 +477,8 @@ private:
                       view_.Frame() ? view_.Frame()->GetWindowText().c_str() : "");
         const Histograms counts =
             CountLevels(view_.GetDib(), view_.GetSourceArray(), work_.procFlags);
-        const auto curve = [&diagram](const double* x, const double* y, int32_t n, const char* name) {
+        const auto curve = [&diagram](const double* x, const double* y, int32_t n,
+                                      const char* name) {
             auto* ax = new Arry;
             auto* ay = new Arry;
             ax->Construct1D(kArryDouble, n);
@@ -506,7 +509,9 @@ private:
         XtdClipbdFile clip;
         const char* error = WriteDiagram(clip, diagram, kDiagramFullId, "");
         if (!error) error = clip.CopyToClipboard(GetHandle(), nullptr, kClipDiagram);
-        if (error) win::ShowMessageBox(this, error, "Fehler beim Kopieren", win::MB_OK | win::MB_ICONEXCLAMATION);
+        if (error)
+            win::ShowMessageBox(this, error, "Fehler beim Kopieren",
+                                win::MB_OK | win::MB_ICONEXCLAMATION);
     }
     // The parameter edit's value; false (with a message) when it is not a
     // number in the type's range.
@@ -520,8 +525,7 @@ private:
         work_.gradParam = value;
         // The other number edits are taken with it.
         int mode = kPreviewNothing;
-        if (!TakeFormatEdits(*this, work_, changed) ||
-            !TakeCalibEdits(*this, view_, work_, mode))
+        if (!TakeFormatEdits(*this, work_, changed) || !TakeCalibEdits(*this, view_, work_, mode))
             return false;
         if (changed) mode = std::max(mode, int(kPreviewDisplay));
         if (mode != kPreviewNothing) Preview(mode);
@@ -594,9 +598,10 @@ private:
             items.push_back({kPasteCurve, "Gradationskurve &einfügen", win::MF_STRING, {}});
         }
         items.push_back({0, "", win::MF_SEPARATOR, {}});
-        items.push_back({kCombinedOnly, "Nur Gesamthistogramm &anzeigen",
+        items.push_back({kCombinedOnly,
+                         "Nur Gesamthistogramm &anzeigen",
                          (work_.histView & kHistViewCombinedOnly) ? win::MF_STRING | win::MF_CHECKED
-                                                                 : win::MF_STRING,
+                                                                  : win::MF_STRING,
                          {}});
         items.push_back({0, "", win::MF_SEPARATOR, {}});
         items.push_back({kDirectHelp, "Direkt&hilfe", win::MF_STRING, {}});

@@ -468,6 +468,25 @@ TEST(ImageBandsTest, AllCoresGiveTheResultOfOneThread) {
         const std::vector<char> plain = render(0);
         EXPECT_EQ(render(threads), plain);
     }
+    // A section of the image: its rows start inside the columns' stretches.
+    const ArrRect section{5, 301, 1, 3, 250, 1};
+    auto renderSection = [&](int32_t threads, int32_t width) {
+        const auto dib = Dib::Create(width, 250, 24);
+        ImageRenderJob job;
+        job.settings = &settings;
+        job.source.InitRect(&source, section);
+        job.gradation = table.data();
+        job.output.AttachDib(const_cast<char*>(dib->Bits()), width, 250, 24);
+        if (threads == 0)
+            RenderImagePixels(job);
+        else
+            RenderImageInBands(job, threads);
+        return dib->Packed();
+    };
+    for (int32_t threads : {1, 8}) {
+        SCOPED_TRACE(threads);
+        EXPECT_EQ(renderSection(threads, 301), renderSection(0, 301));
+    }
 }
 
 // The transfer functions at the values the table builder must hit.
