@@ -191,7 +191,7 @@ protected:
         for (int i = 0; i < 256 && top > 0; ++i) {
             const int x = int(XOfLevel(i));
             const int bar = int(scaled(counts_.all[size_t(i)]) / top * (h - 1));
-            painter.drawLine(x, h - 1, x, h - 1 - bar);
+            if (bar > 0) painter.drawLine(x, h - 1, x, h - 1 - bar);
         }
         const QColor colours[3] = {QColor(255, 0, 0), QColor(0, 255, 0), QColor(0, 0, 255)};
         for (int k = 0; k < 3 && channels_ && top > 0; ++k) {
@@ -632,7 +632,7 @@ private:
             return;
         case kCombinedOnly:
             work_.histView = uint16_t(work_.histView ^ kHistViewCombinedOnly);
-            Rebuild();
+            Preview();
             return;
         case kCopyCurve:
             CopyCurve();

@@ -10,6 +10,7 @@
 #include "uikit/controls/slider.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -22,6 +23,11 @@ int16_t ClampInt16(int32_t v) {
     return int16_t(std::clamp(v, -32768, 32767));
 }
 
+// A background correction as the 16-bit value it is kept in.
+int32_t Whole(double v) {
+    return int32_t(std::clamp(std::trunc(v), -32768.0, 32767.0));
+}
+
 } // namespace
 
 LevelSliders::LevelSliders(win::Dialog& dialog, ImageSettings& settings)
@@ -30,10 +36,12 @@ LevelSliders::LevelSliders(win::Dialog& dialog, ImageSettings& settings)
         level_[i] = new dHSlider(&dialog, kLevelSliders[i], &levels_[i], 100, 0, 0,
                                  kSliderAttachEdit | kSliderDouble);
         background_[i] = new dHSlider(&dialog, kBackgroundSliders[i], &backgrounds_[i], 1, 0, 0,
-                                      kSliderAttachEdit);
+                                      kSliderAttachEdit | kSliderDouble);
     }
-    saturation_ =
-        new dHSlider(&dialog, kSaturationSlider, &s_.saturation, 1, 0, 0, kSliderAttachEdit);
+    // Number fields of doubles: a 16-bit slider's field would bring a colour
+    // button on the next id.
+    saturation_ = new dHSlider(&dialog, kSaturationSlider, &saturationValue_, 1, 0, 0,
+                               kSliderAttachEdit | kSliderDouble);
     scale_ = new dHSlider(&dialog, kScaleSlider, &s_.darkScale, 1000, 0, 0,
                           kSliderAttachEdit | kSliderDouble);
 }
@@ -56,10 +64,11 @@ void LevelSliders::Fill() {
     filling_ = true;
     for (int i = 0; i < 3; ++i) {
         levels_[i] = GetChannelGain(s_, i);
-        backgrounds_[i] = ClampInt16(GetChannelOffset(s_, i));
+        backgrounds_[i] = GetChannelOffset(s_, i);
         level_[i]->Refresh();
         background_[i]->Refresh();
     }
+    saturationValue_ = s_.saturation;
     saturation_->Refresh();
     scale_->Refresh();
     filling_ = false;
@@ -70,9 +79,9 @@ void LevelSliders::Store() {
     s_.level = levels_[2];
     for (int k = 0; k < 2; ++k) {
         s_.channelLevel[k] = levels_[2] != 0 ? levels_[k] / levels_[2] : levels_[k];
-        s_.channelOffset[k] = ClampInt16(int32_t{backgrounds_[k]} - backgrounds_[2]);
+        s_.channelOffset[k] = ClampInt16(Whole(backgrounds_[k]) - Whole(backgrounds_[2]));
     }
-    s_.offset = backgrounds_[2];
+    s_.offset = ClampInt16(Whole(backgrounds_[2]));
 }
 
 bool LevelSliders::Scrolled(BitmapView& view) {
@@ -83,7 +92,10 @@ bool LevelSliders::Scrolled(BitmapView& view) {
         display = background_[i]->SyncValue() || display;
     }
     if (display) Store();
-    display = saturation_->SyncValue() || display;
+    if (saturation_->SyncValue()) {
+        s_.saturation = ClampInt16(Whole(saturationValue_));
+        display = true;
+    }
     // The scaling shows only on a dark in use.
     if (scale_->SyncValue() && (s_.procFlags & kProcDarkSubtraction) &&
         !view.GetMaster(kMasterDark)->IsEmpty())

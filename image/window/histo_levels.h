@@ -35,7 +35,8 @@ private:
     win::Dialog& dialog_;
     ImageSettings& s_;
     double levels_[3] = {1, 1, 1};
-    int16_t backgrounds_[3] = {0, 0, 0};
+    double backgrounds_[3] = {0, 0, 0};
+    double saturationValue_ = 0;
     dHSlider* level_[3] = {};
     dHSlider* background_[3] = {};
     dHSlider* saturation_ = nullptr;
