@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numeric>
 
 namespace {
@@ -161,6 +162,24 @@ void NeutralCurve(CurvePoints& p) {
     const int32_t n = p.Count();
     for (int32_t i = 0; i < n; ++i)
         p.x[size_t(i)] = p.y[size_t(i)] = n == 1 ? 0.5 : double(i) / (n - 1);
+}
+
+std::string StretchRangeName(const ImageSettings& s) {
+    const int64_t span = int64_t{s.whitePoint} - int64_t{s.blackPoint};
+    const int digits = span < 129 ? 3 : span < 1281 ? 2 : span < 12801 ? 1 : 0;
+    char text[120];
+    std::snprintf(text, sizeof text, "Stretch-Bereich: %.*f - %.*f", digits, s.blackPoint / 256.0,
+                  digits, s.whitePoint / 256.0);
+    std::string name = text;
+    const uint16_t all = kHistApplyRed | kHistApplyGreen | kHistApplyBlue;
+    if ((s.histFlags & all) != all) {
+        const auto part = [&s](uint16_t bit, const char* colour) {
+            return (s.histFlags & bit) ? colour : " - ";
+        };
+        name += std::string(" (") + part(kHistApplyRed, "rot") + ", " +
+                part(kHistApplyGreen, "grün") + ", " + part(kHistApplyBlue, "blau") + ")";
+    }
+    return name;
 }
 
 void TransferTable(const ImageSettings& s, uint16_t table[256]) {

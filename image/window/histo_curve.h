@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class ImageSettings;
@@ -40,6 +41,10 @@ void NeutralCurve(CurvePoints& p);
 // The display's transfer function at the 256 levels (the curve's table when a
 // free curve is in use, as the display builds it).
 void TransferTable(const ImageSettings& s, uint16_t table[256]);
+// The name of the histogram: "Stretch-Bereich: low - high" in 8-bit levels, with
+// more decimals the narrower the range, and the channels the gradation applies
+// to when that is not all three.
+std::string StretchRangeName(const ImageSettings& s);
 
 // "Freie Gradationskurve neu anlegen": the number of points (at least `minimum`)
 // and whether they follow the present gradation; the curve is made (0 points

@@ -226,6 +226,10 @@ protected:
                 painter.drawRect(
                     QRectF(XOfU(p.x[size_t(i)]) - 2, (1 - p.y[size_t(i)]) * (h - 1) - 2, 4, 4));
         }
+        // The histogram's name in its corner.
+        painter.setPen(QColor(0, 0, 0));
+        painter.drawText(QRect(4, 2, width() - 8, 16), Qt::AlignLeft | Qt::AlignTop,
+                         QString::fromStdString(StretchRangeName(settings_)));
         if (dragging_) {
             painter.setPen(Qt::DashLine);
             painter.drawRect(
@@ -495,10 +499,7 @@ private:
             levels[i] = i;
             transfer[i] = table[i] / 65535.0;
         }
-        char name[80];
-        std::snprintf(name, sizeof name, "Stretch-Bereich: %.2f - %.2f", work_.blackPoint / 256.0,
-                      work_.whitePoint / 256.0);
-        curve(levels, counts.all.data(), 256, name);
+        curve(levels, counts.all.data(), 256, StretchRangeName(work_).c_str());
         const char* channelNames[3] = {"rot", "grün", "blau"};
         if (!(work_.histView & kHistViewCombinedOnly))
             for (int k = 0; k < 3; ++k)

@@ -556,6 +556,28 @@ TEST(HistoCurveTest, ShiftDragMovesTheNeighbourhood) {
     EXPECT_DOUBLE_EQ(p.y[2], 0.7);
 }
 
+// The histogram's name: more decimals for a narrower stretch range, the
+// channels when the gradation leaves one out.
+TEST(HistoCurveTest, StretchRangeName) {
+    ImageSettings s;
+    InitImageSettings(s);
+    s.histFlags = uint16_t(s.histFlags | kHistApplyRed | kHistApplyGreen | kHistApplyBlue);
+    const struct {
+        uint32_t low, high;
+        const char* name;
+    } cases[] = {{2688, 3072, "Stretch-Bereich: 10.50 - 12.00"},
+                 {2688, 2752, "Stretch-Bereich: 10.500 - 10.750"},
+                 {0, 65535, "Stretch-Bereich: 0 - 256"},
+                 {0, 12800, "Stretch-Bereich: 0.0 - 50.0"}};
+    for (const auto& c : cases) {
+        s.blackPoint = c.low;
+        s.whitePoint = c.high;
+        EXPECT_EQ(StretchRangeName(s), c.name);
+    }
+    s.histFlags = uint16_t(s.histFlags & ~kHistApplyGreen);
+    EXPECT_EQ(StretchRangeName(s), "Stretch-Bereich: 0.0 - 50.0 (rot,  - , blau)");
+}
+
 // In the dialog, a drag with Shift on the middle of five points lifts its
 // neighbours too.
 TEST_F(HistoDialogTest, AShiftDragInTheHistogramLiftsTheNeighbours) {
@@ -606,13 +628,13 @@ TEST_F(HistoDialogTest, HistogramCommandsAndLogX) {
     Settle();
     // Columns of the histogram that show the grey bars, and whether any pixel is
     // pure blue (the channels' curves, blue drawn last).
-    const auto columns = [](QWidget* histogram, bool& red) {
+    const auto columns = [](QWidget* histogram, bool& blue) {
         const QImage image = histogram->grab().toImage().convertToFormat(QImage::Format_RGB32);
         std::vector<int> found;
-        red = false;
+        blue = false;
         for (int x = 0; x < image.width(); ++x)
-            for (int y = 0; y < image.height(); ++y) {
-                if (image.pixel(x, y) == qRgb(0, 0, 255)) red = true;
+            for (int y = 20; y < image.height(); ++y) { // below the name
+                if (image.pixel(x, y) == qRgb(0, 0, 255)) blue = true;
                 if (image.pixel(x, y) == qRgb(128, 128, 128) &&
                     (found.empty() || found.back() != x))
                     found.push_back(x);
