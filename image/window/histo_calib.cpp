@@ -296,7 +296,7 @@ void FillCalibControls(win::Dialog& d, BitmapView& view, const ImageSettings& s)
     d.CheckDlgButton(kDarkInterpolationBox, s.darkTemp > 0 ? 1 : 0);
     d.CheckDlgButton(kBiasDarkBox, s.biasTemp > 0 ? 1 : 0);
     ShowNumber(d, kBiasEdit, s.biasLevel);
-    ShowNumber(d, kOffsetEdit, -std::trunc(s.rawOffset));
+    ShowNumber(d, kOffsetEdit, s.rawOffset == 0 ? 0.0 : -std::trunc(s.rawOffset));
     ShowNumber(d, kGainEdit, s.rawGain, "%.13g");
     ShowNumber(d, kHotPixelEdit, s.hotPixelLimit / 256.0, "%.7g");
     ShowNumber(d, kDarkTempEdit, CodeTemperature(s.darkTemp), "%.6g");
