@@ -8,6 +8,7 @@
 #include "../../../shell/shell_fixture.h"
 #include "core/arrays/arry.h"
 #include "datafiles/clip_formats.h"
+#include "image/calib/bad_pixel_data.h"
 #include "image/calib/dib.h"
 #include "image/calib/image_render.h"
 #include "image/window/histo_calib.h"
@@ -530,6 +531,29 @@ TEST_F(HistoDialogTest, TheBiasBoxAsksBeforeTheBiasGoes) {
     ASSERT_EQ(driver.Boxes().size(), 2u);
     EXPECT_EQ(driver.Boxes()[0].text, "Soll das Bias-Frame aus dem Speicher entfernt werden?");
     EXPECT_EQ(driver.Boxes()[0].caption, "Master-Bias entfernen");
+}
+
+// "Badpixel-Interpolation" shows whether the window holds listed bad pixels;
+// unchecked it asks, and Yes removes them.
+TEST_F(HistoDialogTest, TheBadPixelBoxAsksBeforeTheDataGo) {
+    BadPixelEntry entries[2] = {{3, 4, 7, {}}, {10, 11, 1, {}}};
+    BadPixelData::Build(entries, 2, nullptr, 60, view->GetMaster(kMasterBadPixel)->image);
+    ASSERT_FALSE(view->GetMaster(kMasterBadPixel)->IsEmpty());
+    driver.AnswerNextBox(win::IDYES);
+    driver.OnNextModal([&](win::Window& dialog) {
+        auto& d = static_cast<win::Dialog&>(dialog);
+        ASSERT_TRUE(d.IsDlgButtonChecked(18586));
+        win::TestDriver::Click(dialog, 18586);
+        Settle();
+        EXPECT_FALSE(d.IsDlgButtonChecked(18586));
+        EXPECT_TRUE(view->GetMaster(kMasterBadPixel)->IsEmpty());
+        win::TestDriver::PressKey(dialog, Qt::Key_Escape);
+    });
+    PressCtrlE();
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text,
+              "Sollen die Badpixel- und Crop-Daten aus dem Speicher entfernt werden?");
+    EXPECT_EQ(driver.Boxes()[0].caption, "Badpixel- und Crop-Daten entfernen");
 }
 
 // Shift held while a support point is dragged takes its neighbourhood along,
