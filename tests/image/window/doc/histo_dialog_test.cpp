@@ -379,6 +379,7 @@ TEST_F(HistoDialogTest, AFreeCurveIsMadeDraggedAndEdited) {
 
 // "Dunkelabzug" is possible with a master dark and shows the image less the dark
 // at once, as the result image computes it; the window's own image stays.
+// "Skalierung:" scales the dark in the display.
 TEST_F(HistoDialogTest, DarkSubtractionIsShownInTheDisplay) {
     Arry dark;
     MakePixelArray(dark, 80, 60);
@@ -403,6 +404,16 @@ TEST_F(HistoDialogTest, DarkSubtractionIsShownInTheDisplay) {
         EXPECT_LT(PixelAt(expected, 7, 5)->r, PixelAt(picture, 7, 5)->r);
         EXPECT_EQ(Wrong(Grab(), expected, nullptr), 0);
         EXPECT_GT(Wrong(Grab(), picture, nullptr), 1000);
+        // "Skalierung:" one page up: more of the dark is taken off.
+        QWidget* scale = dialog.ChildWithId(18521)->Widget();
+        scale->setFocus();
+        QTest::keyClick(scale, Qt::Key_PageUp);
+        Settle();
+        EXPECT_NEAR(view->Settings().darkScale, 1.145, 1e-9);
+        Arry scaled;
+        ASSERT_TRUE(view->ComputeResultImage(scaled));
+        EXPECT_LT(PixelAt(scaled, 7, 5)->r, PixelAt(expected, 7, 5)->r);
+        EXPECT_EQ(Wrong(Grab(), scaled, nullptr), 0);
         win::TestDriver::PressKey(dialog, Qt::Key_Escape);
     });
     PressCtrlE();
