@@ -83,8 +83,11 @@ protected:
         Settle();
     }
     // "Bilder auswählen, erstes öffnen..." through Ctrl+O, the file chosen.
+    static bool DngToolsPresent() {
+        return std::system("/usr/bin/python3 -c 'import numpy, tifffile' 2>/dev/null") == 0;
+    }
     // A camera RAW of 64 x 48 pixels, an RGGB mosaic with red sites of 40000,
-    // green of 20000 and blue of 8000 (a DNG made by tifffile); empty on failure.
+    // green of 20000 and blue of 8000 (a DNG made by tifffile).
     std::string WriteMosaicDng() {
         const std::string script = (folder / "dng.py").string();
         const std::string dng = (folder / "mosaik.dng").string();
@@ -100,7 +103,8 @@ protected:
                "(271, 's', 0, 'Velquo', True), (272, 's', 0, 'Test', True)]\n"
                "tifffile.imwrite('"
             << dng << "', d, photometric=32803, extratags=tags, subfiletype=0)\n";
-        return std::system(("/usr/bin/python3 '" + script + "'").c_str()) == 0 ? dng : "";
+        EXPECT_EQ(std::system(("/usr/bin/python3 '" + script + "'").c_str()), 0);
+        return dng;
     }
     void OpenThroughKey(BitmapView& view, const std::string& path) {
         std::vector<std::string> titles;
@@ -259,12 +263,9 @@ TEST_F(ImageDisplayTest, ZoomKeysStepThroughTheTableAndScaleThePicture) {
 // of 40000, green of 20000 and blue of 8000 give a uniform colour whose channels
 // keep that order, whatever the phase bookkeeping between file and display.
 TEST_F(ImageDisplayTest, ACameraRawMosaicIsShownInItsColours) {
-    if (std::system(("/usr/bin/python3 -c 'import numpy, tifffile' 2>/dev/null")) != 0)
-        GTEST_SKIP() << "python3-numpy or python3-tifffile missing";
-    const std::string dng = WriteMosaicDng();
-    ASSERT_FALSE(dng.empty());
+    if (!DngToolsPresent()) GTEST_SKIP() << "python3-numpy or python3-tifffile missing";
     BitmapView& view = NewWindow();
-    OpenThroughKey(view, dng);
+    OpenThroughKey(view, WriteMosaicDng());
     ASSERT_TRUE(view.HasLoadedImage()) << (driver.Boxes().empty() ? "" : driver.Boxes()[0].text);
     const QImage shown = Grab(view);
     const QRgb c = shown.pixel(30, 20);
@@ -279,12 +280,9 @@ TEST_F(ImageDisplayTest, ACameraRawMosaicIsShownInItsColours) {
 // again: "Monochrom" shows the sensor's mosaic in grey, "NxN Superpixel" with
 // its factor cancelled changes nothing; Cancel reads the image as before.
 TEST_F(ImageDisplayTest, TheRawControlsReadTheCameraFileAgain) {
-    if (std::system(("/usr/bin/python3 -c 'import numpy, tifffile' 2>/dev/null")) != 0)
-        GTEST_SKIP() << "python3-numpy or python3-tifffile missing";
-    const std::string dng = WriteMosaicDng();
-    ASSERT_FALSE(dng.empty());
+    if (!DngToolsPresent()) GTEST_SKIP() << "python3-numpy or python3-tifffile missing";
     BitmapView& view = NewWindow();
-    OpenThroughKey(view, dng);
+    OpenThroughKey(view, WriteMosaicDng());
     ASSERT_TRUE(view.HasLoadedImage());
     const QRgb colour = Grab(view).pixel(30, 20);
     driver.OnNextModal([&](win::Window& dialog) {
