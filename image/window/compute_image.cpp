@@ -2,6 +2,7 @@
 
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_cursor.h"
+#include "core/arrays/arry_parallel.h"
 #include "core/errors/any_error.h"
 #include "image/calib/bayer_row_decoder.h"
 #include "image/calib/bitmap_import.h"
@@ -10,15 +11,21 @@
 #include "image/calib/dib.h"
 #include "image/calib/gradation_lut.h"
 #include "image/calib/image_settings.h"
+#include "image/calib/pixel_formats.h"
 #include "image/calib/wavelet_filter.h"
 #include "image/window/bitmap_view.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <new>
 #include <thread>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -34,6 +41,39 @@ Arr2DIter BandOf(const Arr2DIter& whole, int32_t first, int32_t rows) {
     band.end = rows > 0 && band.axis[0].count > 0 ? 0 : 1;
     return band;
 }
+
+// Four pixels, `step` bytes apart in the source, into twelve bitmap bytes (blue,
+// green, red each) through the byte tables. The bitmap's bytes are written past
+// the cache where they are aligned: the display reads back only what it shows.
+inline void RenderFourPixels(const char* src, int64_t step, char* out, const uint8_t* red,
+                             const uint8_t* green, const uint8_t* blue) {
+    static_assert(std::endian::native == std::endian::little, "bitmap bytes packed in words");
+    uint16_t w[4][3];
+    for (int k = 0; k < 4; ++k)
+        std::memcpy(w[k], src + k * step, sizeof w[k]);
+    const uint32_t a = uint32_t(blue[w[0][2]]) | uint32_t(green[w[0][1]]) << 8 |
+                       uint32_t(red[w[0][0]]) << 16 | uint32_t(blue[w[1][2]]) << 24;
+    const uint32_t b = uint32_t(green[w[1][1]]) | uint32_t(red[w[1][0]]) << 8 |
+                       uint32_t(blue[w[2][2]]) << 16 | uint32_t(green[w[2][1]]) << 24;
+    const uint32_t c = uint32_t(red[w[2][0]]) | uint32_t(blue[w[3][2]]) << 8 |
+                       uint32_t(green[w[3][1]]) << 16 | uint32_t(red[w[3][0]]) << 24;
+#if defined(__SSE2__)
+    if ((reinterpret_cast<uintptr_t>(out) & 3) == 0) {
+        _mm_stream_si32(reinterpret_cast<int*>(out), int(a));
+        _mm_stream_si32(reinterpret_cast<int*>(out + 4), int(b));
+        _mm_stream_si32(reinterpret_cast<int*>(out + 8), int(c));
+        return;
+    }
+#endif
+    std::memcpy(out, &a, 4);
+    std::memcpy(out + 4, &b, 4);
+    std::memcpy(out + 8, &c, 4);
+}
+
+// An image's columns lie together in memory: its rows are read in groups, so
+// that each column's stretch of pixels is read in one go and the bitmap's rows
+// are written four pixels at a time.
+constexpr int32_t kRowGroup = 128;
 
 // The common display: 16-bit pixels without mosaic, correction, saturation or
 // joint gradation become bitmap bytes through one byte table per channel, the
@@ -79,37 +119,53 @@ bool RenderPlainPixels(ImageRenderJob& job, int32_t threads) {
     const uint8_t* blue = green + 65536;
     const int32_t rows = job.output.axis[1].count;
     const int32_t width = job.output.axis[0].count;
-    auto band = [&](int32_t first, int32_t last) {
-        for (int32_t y = first; y < last; ++y) {
-            const char* src = job.source.ptr + int64_t{y} * job.source.axis[1].step;
-            char* out = job.output.ptr + int64_t{y} * job.output.axis[1].step;
-            const int64_t srcStep = job.source.axis[0].step;
-            const int64_t outStep = job.output.axis[0].step;
-            const int32_t count = std::min(width, job.source.axis[0].count);
-            for (int32_t x = 0; x < count; ++x, src += srcStep, out += outStep) {
-                uint16_t w[3];
-                std::memcpy(w, src, sizeof w);
-                out[0] = char(blue[w[2]]);
-                out[1] = char(green[w[1]]);
-                out[2] = char(red[w[0]]);
-            }
-            // Columns the source does not have are black, as the general pass
-            // makes them.
-            for (int32_t x = count; x < width; ++x, out += outStep) {
-                out[0] = char(blue[0]);
-                out[1] = char(green[0]);
-                out[2] = char(red[0]);
-            }
+    const int64_t srcStep = job.source.axis[0].step;
+    const int64_t srcRowStep = job.source.axis[1].step;
+    const int64_t outStep = job.output.axis[0].step;
+    const int32_t count = std::min(width, job.source.axis[0].count);
+    // The bitmap's bytes in a row: four pixels (twelve bytes) at a time.
+    const int32_t fours = outStep == 3 ? count & ~3 : 0;
+    // The rest of row y from column x on, pixel by pixel.
+    const auto finishRow = [&](int64_t y, int32_t x) {
+        const char* src = job.source.ptr + y * srcRowStep + x * srcStep;
+        char* out = job.output.ptr + y * job.output.axis[1].step + x * outStep;
+        for (; x < count; ++x, src += srcStep, out += outStep) {
+            uint16_t w[3];
+            std::memcpy(w, src, sizeof w);
+            out[0] = char(blue[w[2]]);
+            out[1] = char(green[w[1]]);
+            out[2] = char(red[w[0]]);
+        }
+        // Columns the source does not have are black, as the general pass
+        // makes them.
+        for (; x < width; ++x, out += outStep) {
+            out[0] = char(blue[0]);
+            out[1] = char(green[0]);
+            out[2] = char(red[0]);
         }
     };
-    threads = std::max(1, std::min(threads, rows / kMinRowsPerBand));
-    std::vector<std::thread> pool;
-    for (int32_t t = 1; t < threads; ++t)
-        pool.emplace_back(band, int32_t(int64_t{rows} * t / threads),
-                          int32_t(int64_t{rows} * (t + 1) / threads));
-    band(0, int32_t(int64_t{rows} / threads));
-    for (std::thread& th : pool)
-        th.join();
+    const bool columns = srcRowStep == int64_t{sizeof(dRGB16)} && fours > 0;
+    auto band = [&](int64_t first, int64_t last) {
+        for (int64_t y0 = first; y0 < last; y0 += columns ? kRowGroup : 1) {
+            const int64_t rowsHere = columns ? std::min<int64_t>(kRowGroup, last - y0) : 1;
+            for (int32_t x = 0; x < fours; x += 4)
+                for (int64_t y = y0; y < y0 + rowsHere; ++y)
+                    RenderFourPixels(job.source.ptr + y * srcRowStep + x * srcStep, srcStep,
+                                     job.output.ptr + y * job.output.axis[1].step + x * 3, red,
+                                     green, blue);
+            for (int64_t y = y0; y < y0 + rowsHere; ++y)
+                finishRow(y, fours);
+        }
+#if defined(__SSE2__)
+        _mm_sfence();
+#endif
+    };
+    // Bands handed out from a counter: a thread the busy machine holds up does
+    // not hold up the whole picture.
+    if (threads <= 1)
+        band(0, rows);
+    else
+        ParallelLines(rows, kMinRowsPerBand, band);
     job.output.Rewind();
     SuppressColourFringe(job.output, true, settings.fringeSuppression / 10000.0,
                          settings.redBlueMin);

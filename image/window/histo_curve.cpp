@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numeric>
 
 namespace {
@@ -79,13 +80,39 @@ int32_t InsertCurvePoint(CurvePoints& p, double x, double y) {
     return int32_t(i);
 }
 
-int32_t MoveCurvePoint(CurvePoints& p, int32_t i, double x, double y, bool dropNeighbour) {
+int32_t MoveCurvePoint(CurvePoints& p, int32_t i, double x, double y, bool dropNeighbour,
+                       bool drag) {
     if (i < 0 || i >= p.Count()) return InsertCurvePoint(p, x, y);
-    p.x[size_t(i)] = std::clamp(x, 0.0, 1.0);
-    p.y[size_t(i)] = std::clamp(y, 0.0, 1.0);
+    x = std::clamp(x, 0.0, 1.0);
+    y = std::clamp(y, 0.0, 1.0);
+    if (drag) {
+        // The neighbourhood follows the point's change of height, less with the
+        // distance, and stays on its side of the new height.
+        const double change = y - p.y[size_t(i)];
+        for (int32_t n = 0; n < p.Count(); ++n) {
+            if (n == i) continue;
+            const double d = p.x[size_t(n)] - x;
+            if (std::fabs(d) > 0.11) continue;
+            double& v = p.y[size_t(n)];
+            v = std::clamp(v + change * std::exp(-230.0 * d * d), 0.0, 1.0);
+            if ((d < 0 && v > y) || (d > 0 && v < y)) v = y;
+        }
+    }
+    p.x[size_t(i)] = x;
+    p.y[size_t(i)] = y;
     const auto passLeft = [&] { return i > 0 && p.x[size_t(i)] < p.x[size_t(i - 1)]; };
     const auto passRight = [&] { return i + 1 < p.Count() && p.x[size_t(i)] > p.x[size_t(i + 1)]; };
+    // With the neighbourhood dragged along, a passed neighbour gives its place
+    // up: the X values change places and the neighbour's place takes the point.
     while (passLeft()) {
+        if (drag) {
+            const double neighbour = p.x[size_t(i - 1)];
+            p.x[size_t(i - 1)] = x;
+            p.y[size_t(i - 1)] = y;
+            p.x[size_t(i)] = neighbour;
+            --i;
+            continue;
+        }
         if (dropNeighbour) {
             p.x.erase(p.x.begin() + (i - 1));
             p.y.erase(p.y.begin() + (i - 1));
@@ -96,6 +123,14 @@ int32_t MoveCurvePoint(CurvePoints& p, int32_t i, double x, double y, bool dropN
         --i;
     }
     while (passRight()) {
+        if (drag) {
+            const double neighbour = p.x[size_t(i + 1)];
+            p.x[size_t(i + 1)] = x;
+            p.y[size_t(i + 1)] = y;
+            p.x[size_t(i)] = neighbour;
+            ++i;
+            continue;
+        }
         if (dropNeighbour) {
             p.x.erase(p.x.begin() + (i + 1));
             p.y.erase(p.y.begin() + (i + 1));
@@ -127,6 +162,24 @@ void NeutralCurve(CurvePoints& p) {
     const int32_t n = p.Count();
     for (int32_t i = 0; i < n; ++i)
         p.x[size_t(i)] = p.y[size_t(i)] = n == 1 ? 0.5 : double(i) / (n - 1);
+}
+
+std::string StretchRangeName(const ImageSettings& s) {
+    const int64_t span = int64_t{s.whitePoint} - int64_t{s.blackPoint};
+    const int digits = span < 129 ? 3 : span < 1281 ? 2 : span < 12801 ? 1 : 0;
+    char text[120];
+    std::snprintf(text, sizeof text, "Stretch-Bereich: %.*f - %.*f", digits, s.blackPoint / 256.0,
+                  digits, s.whitePoint / 256.0);
+    std::string name = text;
+    const uint16_t all = kHistApplyRed | kHistApplyGreen | kHistApplyBlue;
+    if ((s.histFlags & all) != all) {
+        const auto part = [&s](uint16_t bit, const char* colour) {
+            return (s.histFlags & bit) ? colour : " - ";
+        };
+        name += std::string(" (") + part(kHistApplyRed, "rot") + ", " +
+                part(kHistApplyGreen, "grün") + ", " + part(kHistApplyBlue, "blau") + ")";
+    }
+    return name;
 }
 
 void TransferTable(const ImageSettings& s, uint16_t table[256]) {

@@ -2,17 +2,27 @@
 #include "image/window/histo_dialog.h"
 
 #include "core/arrays/arry.h"
+#include "core/strings/new_str.h"
+#include "datafiles/xdf_clipboard.h"
+#include "image/calib/dib.h"
 #include "image/calib/gradation_lut.h"
 #include "image/calib/image_settings.h"
 #include "image/calib/pixel_formats.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/histo_calib.h"
 #include "image/window/histo_curve.h"
 #include "image/window/histo_format.h"
+#include "image/window/histo_levels.h"
 #include "platform/qt/controls.h"
 #include "platform/qt/dialog.h"
 #include "platform/qt/menu.h"
 #include "platform/qt/message_box.h"
+#include "plot/model/curve.h"
+#include "plot/model/diagram.h"
+#include "plot/model/plot_records.h"
+#include "uikit/dialogs/help_services.h"
+#include "uikit/dialogs/input_dialogs.h"
 
 #include <QContextMenuEvent>
 #include <QMouseEvent>
@@ -26,6 +36,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace {
@@ -42,6 +53,18 @@ constexpr int kCurveNeutral = 18693;
 constexpr int kNewCurve = 18696;
 constexpr int kDeletePoint = 18697;
 constexpr int kInsertPoint = 18698;
+constexpr int kStretchRange = 18694;
+constexpr int kCombinedOnly = 18695;
+constexpr int kCopyCurve = 18699;
+constexpr int kPasteCurve = 18700;
+constexpr int kCurveHelp = 18701;
+constexpr int kCopyDiagram = 18702;
+constexpr int kDirectHelp = 6682;
+constexpr int kDialogHelp = 7651;
+// The histogram word: only the histogram of all channels together.
+constexpr uint16_t kHistViewCombinedOnly = 0x02;
+// "Log X": the levels' logarithm from -0.05 to 2.4066.
+constexpr double kLogXSpan = 2.4066 + 0.05;
 
 // The combo box's entries and the gradation types they stand for.
 struct GradationEntry {
@@ -53,20 +76,41 @@ constexpr GradationEntry kGradations[] = {
     {"asinh()", kGradAsinh},        {"Midtone", kGradMidtone},
     {"frei definiert", kGradCurve}, {"frei, interpoliert", kGradCurveSpline}};
 
-// The 256 levels of the image's 16-bit words, all channels together.
-std::array<double, 256> Histogram(const Arry* image) {
-    std::array<double, 256> counts{};
-    if (!image || image->NumDims() != 2 || image->ElemSize() != sizeof(dRGB16)) return counts;
-    const int32_t w = image->DimSize(0), h = image->DimSize(1);
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) {
+// The histograms of the display: red, green, blue and all channels together.
+struct Histograms {
+    std::array<double, 256> all{}, channel[3]{};
+};
+
+// Counted on the window's display bitmap (its 8-bit levels, as shown); the
+// image's own 16-bit words while there is none.
+Histograms CountLevels(const Dib* dib, const Arry* image, uint16_t procFlags) {
+    Histograms h;
+    const auto add = [&h](int r, int g, int b, int n) {
+        h.channel[0][size_t(r)] += 1;
+        h.channel[1][size_t(g)] += 1;
+        h.channel[2][size_t(b)] += 1;
+        h.all[size_t((n / 2 + r + g + b) / n)] += 1;
+    };
+    int n = 0;
+    for (uint16_t bit : {kProcBackgroundRed, kProcBackgroundGreen, kProcBackgroundBlue})
+        n += (procFlags & bit) ? 1 : 0;
+    n = std::max(n, 1);
+    if (dib && dib->BitCount() == 24) {
+        for (int32_t y = 0; y < dib->Height(); ++y) {
+            const auto* row = reinterpret_cast<const uint8_t*>(dib->Row(y));
+            for (int32_t x = 0; x < dib->Width(); ++x, row += 3)
+                add(row[2], row[1], row[0], n);
+        }
+        return h;
+    }
+    if (!image || image->NumDims() != 2 || image->ElemSize() != sizeof(dRGB16)) return h;
+    for (int32_t y = 0; y < image->DimSize(1); ++y)
+        for (int32_t x = 0; x < image->DimSize(0); ++x) {
             dRGB16 px;
             std::memcpy(&px, image->Array2DElementPtr(x, y), sizeof px);
-            counts[px.r >> 8] += 1;
-            counts[px.g >> 8] += 1;
-            counts[px.b >> 8] += 1;
+            add(px.r >> 8, px.g >> 8, px.b >> 8, n);
         }
-    return counts;
+    return h;
 }
 
 // The histogram (grey bars, logarithmic counts with "Log Y"), the stretch range
@@ -85,66 +129,107 @@ public:
         p.setColor(QPalette::Window, Qt::white);
         setPalette(p);
     }
-    std::function<void(double low, double high)> stretched;
+    std::function<void(double low, double high, bool ctrl)> stretched;
     std::function<void()> reset;
     // Point i (-1 a new one) to (u, v) in curve values; the point's new index.
-    std::function<int(int i, double u, double v, bool dropNeighbour)> movePoint;
+    std::function<int(int i, double u, double v, bool dropNeighbour, bool drag)> movePoint;
     std::function<void(QPoint global, double u, double v)> contextMenu;
 
-    // Curve values of a position in the control.
-    double U(double x) const { return std::clamp(x / std::max(1, width() - 1), 0.0, 1.0); }
+    bool LogX() const { return (settings_.histFlags & kHistLogX) != 0; }
+    // Curve values of a position in the control, and back ("Log X": X from
+    // 10^-3 to 1 on a logarithmic scale).
+    double U(double x) const {
+        const double t = std::clamp(x / std::max(1, width() - 1), 0.0, 1.0);
+        return LogX() ? std::pow(10.0, -3.0 + 3.0 * t) : t;
+    }
+    double XOfU(double u) const {
+        const double t = LogX() ? (std::log10(std::max(u, 1e-3)) + 3.0) / 3.0 : u;
+        return std::clamp(t, 0.0, 1.0) * std::max(1, width() - 1);
+    }
     double V(double y) const { return std::clamp(1.0 - y / std::max(1, height() - 1), 0.0, 1.0); }
+    // The place of a level (0 … 255) and the level of a place; "Log X" shows
+    // log10 of the levels from -0.05 to 2.4066.
+    double XOfLevel(double level) const {
+        const double t =
+            LogX() ? (std::log10(std::max(level, 1e-3)) + 0.05) / kLogXSpan : level / 255.0;
+        return std::clamp(t, 0.0, 1.0) * std::max(1, width() - 1);
+    }
     bool CurveShown() const {
         return IsCurveGradationType(settings_.gradType) && GetCurvePoints(settings_).Count() > 0;
     }
 
-    void SetHistogram(const std::array<double, 256>& counts) {
+    void SetHistogram(const Histograms& counts, bool channels) {
         counts_ = counts;
+        channels_ = channels;
         update();
     }
     // The level (0 … 255) under a horizontal position.
     double LevelAt(int x) const {
-        const int w = std::max(1, width() - 1);
-        return std::clamp(double(x) * 255.0 / w, 0.0, 255.0);
+        const double t = std::clamp(double(x) / std::max(1, width() - 1), 0.0, 1.0);
+        if (LogX())
+            return t <= 0 ? 0.0 : std::clamp(std::pow(10.0, -0.05 + t * kLogXSpan), 0.0, 255.0);
+        return t * 255.0;
     }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        const int w = width(), h = height();
-        const double x0 = double(settings_.blackPoint) / 65535.0 * (w - 1);
-        const double x1 = double(settings_.whitePoint) / 65535.0 * (w - 1);
+        const int h = height();
+        const double x0 = XOfLevel(settings_.blackPoint / 256.0);
+        const double x1 = XOfLevel(settings_.whitePoint / 256.0);
         painter.fillRect(QRectF(x0, 0, std::max(1.0, x1 - x0), h), QColor(233, 216, 224));
         const bool logY = (settings_.histFlags & kHistLogY) != 0;
         const auto scaled = [logY](double c) { return logY ? std::log1p(c) : c; };
         double top = 0;
-        for (double c : counts_)
+        for (double c : counts_.all)
             top = std::max(top, scaled(c));
+        if (channels_)
+            for (const auto& channel : counts_.channel)
+                for (double c : channel)
+                    top = std::max(top, scaled(c));
         painter.setPen(QColor(128, 128, 128));
         for (int i = 0; i < 256 && top > 0; ++i) {
-            const int x = int(i * (w - 1) / 255.0);
-            const int bar = int(scaled(counts_[size_t(i)]) / top * (h - 1));
-            painter.drawLine(x, h - 1, x, h - 1 - bar);
+            const int x = int(XOfLevel(i));
+            const int bar = int(scaled(counts_.all[size_t(i)]) / top * (h - 1));
+            if (bar > 0) painter.drawLine(x, h - 1, x, h - 1 - bar);
+        }
+        const QColor colours[3] = {QColor(255, 0, 0), QColor(0, 255, 0), QColor(0, 0, 255)};
+        for (int k = 0; k < 3 && channels_ && top > 0; ++k) {
+            QPainterPath line;
+            for (int i = 0; i < 256; ++i) {
+                const QPointF p(XOfLevel(i),
+                                (h - 1) - scaled(counts_.channel[k][size_t(i)]) / top * (h - 1));
+                if (i == 0)
+                    line.moveTo(p);
+                else
+                    line.lineTo(p);
+            }
+            painter.setPen(colours[k]);
+            painter.drawPath(line);
         }
         uint16_t table[256];
         TransferTable(settings_, table);
         QPainterPath curve;
         for (int i = 0; i < 256; ++i) {
-            const QPointF p(i * (w - 1) / 255.0, (h - 1) - table[i] / 65535.0 * (h - 1));
+            const QPointF p(CurveShown() ? XOfU(i / 255.0) : XOfLevel(i),
+                            (h - 1) - table[i] / 65535.0 * (h - 1));
             if (i == 0)
                 curve.moveTo(p);
             else
                 curve.lineTo(p);
         }
-        painter.setPen(QColor(255, 0, 0));
+        painter.setPen(QColor(255, 0, 255));
         painter.drawPath(curve);
         if (CurveShown()) {
             const CurvePoints p = GetCurvePoints(settings_);
-            painter.setPen(QColor(255, 0, 255));
             for (int i = 0; i < p.Count(); ++i)
                 painter.drawRect(
-                    QRectF(p.x[size_t(i)] * (w - 1) - 2, (1 - p.y[size_t(i)]) * (h - 1) - 2, 4, 4));
+                    QRectF(XOfU(p.x[size_t(i)]) - 2, (1 - p.y[size_t(i)]) * (h - 1) - 2, 4, 4));
         }
+        // The histogram's name in its corner.
+        painter.setPen(QColor(0, 0, 0));
+        painter.drawText(QRect(4, 2, width() - 8, 16), Qt::AlignLeft | Qt::AlignTop,
+                         QString::fromStdString(StretchRangeName(settings_)));
         if (dragging_) {
             painter.setPen(Qt::DashLine);
             painter.drawRect(
@@ -156,7 +241,10 @@ protected:
         if (CurveShown()) {
             // A point within 5 pixels, else the curve line within 5 pixels.
             const double u = U(e->position().x()), v = V(e->position().y());
-            const double du = 5.0 / std::max(1, width() - 1), dv = 5.0 / std::max(1, height() - 1);
+            const double dv = 5.0 / std::max(1, height() - 1);
+            // Five pixels to either side, in curve values.
+            const double du = std::max(std::fabs(U(e->position().x() + 5) - u),
+                                       std::fabs(u - U(e->position().x() - 5)));
             const CurvePoints p = GetCurvePoints(settings_);
             pointIndex_ = CurvePointAt(p, u, v, du, dv);
             if (pointIndex_ < 0) {
@@ -176,7 +264,8 @@ protected:
         if (pointDrag_) {
             if (movePoint)
                 pointIndex_ = movePoint(pointIndex_, U(e->position().x()), V(e->position().y()),
-                                        (e->modifiers() & Qt::ControlModifier) != 0);
+                                        (e->modifiers() & Qt::ControlModifier) != 0,
+                                        (e->modifiers() & Qt::ShiftModifier) != 0);
             return;
         }
         if (!dragging_) return;
@@ -195,7 +284,9 @@ protected:
         update();
         // A click without a drag selects nothing.
         if (std::abs(to_ - from_) < 2) return;
-        if (stretched) stretched(LevelAt(std::min(from_, to_)), LevelAt(std::max(from_, to_)));
+        if (stretched)
+            stretched(LevelAt(std::min(from_, to_)), LevelAt(std::max(from_, to_)),
+                      (e->modifiers() & Qt::ControlModifier) != 0);
     }
     void mouseDoubleClickEvent(QMouseEvent* e) override {
         if (e->button() != Qt::LeftButton || CurveShown()) return;
@@ -208,7 +299,8 @@ protected:
 
 private:
     const ImageSettings& settings_;
-    std::array<double, 256> counts_{};
+    Histograms counts_;
+    bool channels_ = false;
     bool dragging_ = false;
     int from_ = 0, to_ = 0;
     bool pointDrag_ = false;
@@ -219,8 +311,10 @@ class HistoDialog : public win::Dialog {
 public:
     HistoDialog(BitmapView& view, ImageSettings& work)
         : win::Dialog(view.Frame() ? static_cast<win::Window*>(view.Frame()) : &view, kHistoDialog),
-          view_(view), work_(work) {}
+          view_(view), work_(work), levels_(*this, work) {}
     VQ_DECLARE_RESPONSE_TABLE(HistoDialog);
+    // Whether a preview read the image again with the working settings.
+    bool Reread() const { return reread_; }
 
 protected:
     void SetupWindow() override {
@@ -236,17 +330,24 @@ protected:
             histogram_->setObjectName(QStringLiteral("histogram"));
             place->Widget()->hide();
             histogram_->show();
-            histogram_->stretched = [this](double low, double high) { Stretch(low, high); };
-            histogram_->reset = [this] { Stretch(0, 255); };
-            histogram_->movePoint = [this](int i, double u, double v, bool drop) {
-                return MovePoint(i, u, v, drop);
+            histogram_->stretched = [this](double low, double high, bool ctrl) {
+                Stretch(low * 257, high * 257, !ctrl);
+            };
+            histogram_->reset = [this] { Stretch(0, 65535, false); };
+            histogram_->movePoint = [this](int i, double u, double v, bool drop, bool drag) {
+                return MovePoint(i, u, v, drop, drag);
             };
             histogram_->contextMenu = [this](QPoint at, double u, double v) {
                 CurveMenu(at, u, v);
             };
         }
+        levels_.SetUp();
         Fill();
         Rebuild();
+    }
+    win::LRESULT WindowProc(win::UINT msg, win::WPARAM wp, win::LPARAM lp) override {
+        if (msg == win::WM_HSCROLL && levels_.Scrolled(view_)) Preview();
+        return win::Dialog::WindowProc(msg, wp, lp);
     }
 
 private:
@@ -265,33 +366,153 @@ private:
             edit->EnableWindow(work_.gradType != kGradLinear &&
                                !IsCurveGradationType(work_.gradType));
         FillFormatControls(*this, view_, work_);
+        FillCalibControls(*this, view_, work_);
+        levels_.Fill();
     }
+    // The histogram of the display as the window shows it now; the channels
+    // beside all together unless only the combined one is asked for, changes
+    // wait for the preview, or the image is grey.
     void Rebuild() {
-        if (histogram_) {
-            histogram_->SetHistogram(Histogram(view_.GetSourceArray()));
-            histogram_->update();
-        }
+        if (!histogram_) return;
+        const bool waiting = pending_ != kPreviewNothing;
+        if (!waiting) view_.UpdateDisplay();
+        const bool grey = (work_.format & kFormatDataMask) == 2 && !(work_.format & kFormatBayer);
+        const bool channels = !waiting && !(work_.histView & kHistViewCombinedOnly) && !grey;
+        histogram_->SetHistogram(
+            waiting ? Histograms{}
+                    : CountLevels(view_.GetDib(), view_.GetSourceArray(), work_.procFlags),
+            channels);
     }
     // Every change reaches the window here: with the preview switch on the
     // window draws with the working copy at once; otherwise only the histogram
     // follows until the switch is set again.
-    void Preview() {
+    // A reread (mode 2) reads the window's image file again with the working
+    // settings; the display alone (mode 1) only computes the bitmap again.
+    void Preview(int mode = kPreviewDisplay) {
+        pending_ = std::max(pending_, mode);
         if (!IsDlgButtonChecked(kPreviewBox)) {
-            pending_ = true;
             Rebuild();
             return;
         }
-        pending_ = false;
+        if (pending_ == kPreviewNothing) return;
         view_.UseSettings(&work_);
+        if (pending_ == kPreviewReread && view_.HasLoadedImage()) {
+            view_.CmReloadImage();
+            reread_ = true;
+            FillCalibControls(*this, view_, work_);
+        }
+        pending_ = kPreviewNothing;
         view_.Redraw(true);
         Rebuild();
     }
-    void Stretch(double low, double high) {
-        work_.blackPoint = uint32_t(std::clamp(std::lround(low * 256.0), 0L, 65535L));
-        work_.whitePoint = uint32_t(std::clamp(std::lround(high * 256.0), 0L, 65535L));
-        if (high >= 255.0) work_.whitePoint = 65535;
-        if (work_.whitePoint <= work_.blackPoint) work_.whitePoint = work_.blackPoint + 1;
+    // The stretch range from two 16-bit levels; `inside` takes them as levels
+    // of the present range (the histogram shows the stretched display).
+    void Stretch(double low, double high, bool inside) {
+        if (inside) {
+            const double span = double(work_.whitePoint) - work_.blackPoint + 1;
+            low = low * span / 65536 + work_.blackPoint;
+            high = high * span / 65536 + work_.blackPoint;
+        }
+        if (low > high) std::swap(low, high);
+        work_.blackPoint = uint32_t(std::clamp(low, 0.0, 65535.0));
+        work_.whitePoint = uint32_t(std::clamp(high, 0.0, 65535.0));
         Preview();
+        if (work_.edgeCompression == 1)
+            win::ShowMessageBox(
+                this,
+                "Achtung: Bei der Einstellung 'Randverdichtung 1' hat das Strecken eines "
+                "Histogramm-Bereichs keine Wirkung, weil die Außenbereiche nicht verdichtet "
+                "werden!",
+                "Histogramm-Bereich strecken:", win::MB_OK | win::MB_ICONINFORMATION);
+    }
+    // "&Bereich strecken": the limits asked as 8-bit levels.
+    void AskStretch() {
+        const double top = 255.9961;
+        double low = work_.blackPoint / 256.0, high = work_.whitePoint / 256.0;
+        const double zero = 0;
+        DblInputDialog first(this, "Histogramm-Bereich strecken",
+                             "Untergrenze des Histogramm-Bereichs:\n (0 .. 255.99)", &low, &zero,
+                             &top, 0);
+        first.SetDigits(6);
+        if (first.Execute() != win::IDOK) return;
+        const double above = std::min(low + 0.004, top);
+        high = std::max(high, above);
+        DblInputDialog second(this, "Histogramm-Bereich strecken",
+                              "Obergrenze des Histogramm-Bereichs:", &high, &above, &top, 0);
+        second.SetDigits(6);
+        if (second.Execute() != win::IDOK) return;
+        Stretch(low * 256, high * 256, false);
+    }
+    // The curve as a data set "Gradation - <caption>" on the clipboard.
+    void CopyCurve() {
+        if (!GradationHasCurve(work_)) return;
+        std::string name = "Gradation - " + (view_.Frame() ? view_.Frame()->GetWindowText() : "");
+        if (name.size() > 79) name.resize(79);
+        const Arry* arrays[2] = {&work_.curve.X, &work_.curve.Y};
+        XtdClipbdFile clip;
+        const char* error = clip.WriteDataSetArrays(arrays, 2, 0, name.c_str(), 0);
+        if (!error) error = clip.CopyToClipboard(GetHandle(), nullptr, kClipDataSet);
+        if (error)
+            win::ShowMessageBox(this, error, "Fehler beim Kopieren",
+                                win::MB_OK | win::MB_ICONEXCLAMATION);
+    }
+    // A data set from the clipboard as the curve; true when it was taken.
+    bool PasteCurve() {
+        Arry* arrays[3] = {};
+        const char* error = ReadClipboardArrays(GetHandle(), arrays, kArryDouble, nullptr);
+        std::unique_ptr<Arry> x(arrays[0]), y(arrays[1]), z(arrays[2]);
+        if (error == kClipNoDataText)
+            error = "Die Zwischenablage wird momentan von einer anderen Applikation blockiert!";
+        else if (error || !x || !y)
+            error = "Die Zwischenablage enthält keine Gradationskurve!";
+        if (!error) error = SetGradationCurve(work_, *x, *y, work_.gradType == kGradCurveSpline);
+        if (error) {
+            win::ShowMessageBox(this, error,
+                                "Fehler beim Einfügen:", win::MB_OK | win::MB_ICONEXCLAMATION);
+            return false;
+        }
+        return true;
+    }
+    // The histogram and the transfer function (or the free curve) as a diagram
+    // in the program's own format on the clipboard.
+    void CopyDiagram() {
+        Diagram diagram(kDiagram2D);
+        std::snprintf(diagram.title, sizeof diagram.title, "%.255s",
+                      view_.Frame() ? view_.Frame()->GetWindowText().c_str() : "");
+        const Histograms counts =
+            CountLevels(view_.GetDib(), view_.GetSourceArray(), work_.procFlags);
+        const auto curve = [&diagram](const double* x, const double* y, int32_t n,
+                                      const char* name) {
+            auto* ax = new Arry;
+            auto* ay = new Arry;
+            ax->Construct1D(kArryDouble, n);
+            ay->Construct1D(kArryDouble, n);
+            std::memcpy(ax->Data(), x, sizeof(double) * size_t(n));
+            std::memcpy(ay->Data(), y, sizeof(double) * size_t(n));
+            if (Curve* c = diagram.AddCurveFromArrays(ax, ay, nullptr, 1, true, false))
+                c->SetName(name);
+        };
+        double levels[256], transfer[256];
+        uint16_t table[256];
+        TransferTable(work_, table);
+        for (int i = 0; i < 256; ++i) {
+            levels[i] = i;
+            transfer[i] = table[i] / 65535.0;
+        }
+        curve(levels, counts.all.data(), 256, StretchRangeName(work_).c_str());
+        const char* channelNames[3] = {"rot", "grün", "blau"};
+        if (!(work_.histView & kHistViewCombinedOnly))
+            for (int k = 0; k < 3; ++k)
+                curve(levels, counts.channel[k].data(), 256, channelNames[k]);
+        NewStr description;
+        GradationDescription(work_, description);
+        curve(levels, transfer, 256, description.Text());
+        XtdClipbdFile clip;
+        const char* error = WriteDiagram(clip, diagram, kDiagramFullId, "");
+        if (!error) error = clip.CopyToClipboard(GetHandle(), nullptr, kClipDiagram);
+        if (error)
+            win::ShowMessageBox(this, error, "Fehler beim Kopieren",
+                                win::MB_OK | win::MB_ICONEXCLAMATION);
     }
     // The parameter edit's value; false (with a message) when it is not a
     // number in the type's range.
@@ -304,13 +525,21 @@ private:
         bool changed = value != work_.gradParam;
         work_.gradParam = value;
         // The other number edits are taken with it.
-        if (!TakeFormatEdits(*this, work_, changed)) return false;
-        if (changed) Preview();
+        int mode = kPreviewNothing;
+        if (!TakeFormatEdits(*this, work_, changed) || !TakeCalibEdits(*this, view_, work_, mode))
+            return false;
+        if (changed) mode = std::max(mode, int(kPreviewDisplay));
+        if (mode != kPreviewNothing) Preview(mode);
         return true;
     }
     void CmFormatControl(win::UINT id) {
         if (FormatControlCommand(*this, view_, work_, int(id))) Preview();
     }
+    void CmCalibControl(win::UINT id) {
+        const int mode = CalibControlCommand(*this, view_, work_, int(id));
+        if (mode != kPreviewNothing) Preview(mode);
+    }
+    void CmDecoding() { CmCalibControl(kDecodingCombo); }
     void CmGradation() {
         auto* combo = DlgItem<win::ComboBox>(kGradationCombo);
         if (!combo) return;
@@ -338,9 +567,9 @@ private:
         Fill();
         Preview();
     }
-    int MovePoint(int i, double u, double v, bool dropNeighbour) {
+    int MovePoint(int i, double u, double v, bool dropNeighbour, bool drag) {
         CurvePoints p = GetCurvePoints(work_);
-        const int j = MoveCurvePoint(p, i, u, v, dropNeighbour);
+        const int j = MoveCurvePoint(p, i, u, v, dropNeighbour && !drag, drag);
         SetCurvePoints(work_, p);
         Preview();
         return j;
@@ -358,10 +587,25 @@ private:
             items.push_back({kInsertPoint, "&Stützpunkt einfügen", win::MF_STRING, {}});
             items.push_back({kNewCurve, "&Gradationskurve neu anlegen", win::MF_STRING, {}});
             items.push_back({kCurveNeutral, "Gradation &neutral", win::MF_STRING, {}});
+            items.push_back({kCopyCurve, "Gradationskurve &kopieren", win::MF_STRING, {}});
+            items.push_back({kPasteCurve, "Gradationskurve &einfügen", win::MF_STRING, {}});
+            items.push_back({kCurveHelp, "Hilfe: Gradationskurve &bearbeiten", win::MF_STRING, {}});
+            items.push_back({kCopyDiagram, "&Diagramm kopieren", win::MF_STRING, {}});
         } else {
             items.push_back({kCurveNeutral, "Histogramm &neutral", win::MF_STRING, {}});
+            items.push_back({kStretchRange, "&Bereich strecken", win::MF_STRING, {}});
+            items.push_back({kCopyDiagram, "&Diagramm kopieren", win::MF_STRING, {}});
             items.push_back({kNewCurve, "&Gradationskurve (neu) anlegen", win::MF_STRING, {}});
+            items.push_back({kPasteCurve, "Gradationskurve &einfügen", win::MF_STRING, {}});
         }
+        items.push_back({0, "", win::MF_SEPARATOR, {}});
+        items.push_back({kCombinedOnly,
+                         "Nur Gesamthistogramm &anzeigen",
+                         (work_.histView & kHistViewCombinedOnly) ? win::MF_STRING | win::MF_CHECKED
+                                                                  : win::MF_STRING,
+                         {}});
+        items.push_back({0, "", win::MF_SEPARATOR, {}});
+        items.push_back({kDirectHelp, "Direkt&hilfe", win::MF_STRING, {}});
         const win::Menu menu(std::move(items));
         const int command = win::TrackPopupMenu(menu, win::TPM_RIGHTBUTTON | win::TPM_RETURNCMD,
                                                 at.x(), at.y(), this);
@@ -384,6 +628,28 @@ private:
             if (n > 0 && IsCurveGradationType(type)) work_.gradType = type;
             break;
         }
+        case kStretchRange:
+            AskStretch();
+            return;
+        case kCombinedOnly:
+            work_.histView = uint16_t(work_.histView ^ kHistViewCombinedOnly);
+            Preview();
+            return;
+        case kCopyCurve:
+            CopyCurve();
+            return;
+        case kPasteCurve:
+            if (!PasteCurve()) return;
+            break;
+        case kCurveHelp:
+            ShowHelpTopic(this, 1, kCurveHelp);
+            return;
+        case kDirectHelp:
+            ShowHelpTopic(this, 1, kDialogHelp);
+            return;
+        case kCopyDiagram:
+            CopyDiagram();
+            return;
         case kCurveNeutral:
             if (shown) {
                 NeutralCurve(p);
@@ -400,7 +666,7 @@ private:
         Preview();
     }
     void CmPreviewBox() {
-        if (IsDlgButtonChecked(kPreviewBox) && pending_) Preview();
+        if (IsDlgButtonChecked(kPreviewBox) && pending_ != kPreviewNothing) Preview(pending_);
     }
     void CmNeutral() {
         work_.level = 1;
@@ -434,16 +700,20 @@ private:
         CopyImageSettings(work_, view_.OwnSettings());
         Fill();
         view_.UseSettings(nullptr);
+        if (reread_) view_.CmReloadImage();
+        reread_ = false;
         view_.Redraw(true);
         Rebuild();
     }
     void CmOkButton() {
         // Enter in the parameter edit takes the value and keeps the dialog open.
         if (win::Window* edit = GetDlgItem(kParameterEdit);
-            (edit && edit->HasFocus()) || FocusInFormatEdit(*this)) {
+            (edit && edit->HasFocus()) || FocusInFormatEdit(*this) || FocusInCalibEdit(*this)) {
             TakeParameter();
             return;
         }
+        // A slider's field takes its value when the focus leaves it.
+        if (levels_.TakeFocusedField()) return;
         if (!TakeParameter()) return;
         Apply();
         Destroy(win::IDOK);
@@ -452,7 +722,9 @@ private:
     BitmapView& view_;
     ImageSettings& work_;
     HistoWidget* histogram_ = nullptr;
-    bool pending_ = false;
+    LevelSliders levels_;
+    int pending_ = kPreviewNothing;
+    bool reread_ = false;
 };
 
 VQ_DEFINE_RESPONSE_TABLE(
@@ -465,6 +737,9 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommandRange<&HistoDialog::CmFormatControl>(kMatrixFirst, kMatrixLast),
     win::OnCommandRange<&HistoDialog::CmFormatControl>(kDataFormatFirst, kDataFormatLast),
     win::OnCommandRange<&HistoDialog::CmFormatControl>(kChannelBoxesFirst, kChannelBoxesLast),
+    win::OnCommandRange<&HistoDialog::CmCalibControl>(kNegativeSumsBox, kNonLinearBox),
+    win::OnCommandRange<&HistoDialog::CmCalibControl>(kCalibFirst, kCalibLast),
+    win::OnNotify<&HistoDialog::CmDecoding>(kDecodingCombo, win::CBN_SELCHANGE),
     win::OnNotify<&HistoDialog::CmGradation>(kGradationCombo, win::CBN_SELCHANGE))
 
 } // namespace
@@ -485,8 +760,10 @@ bool RunFormatSettings(BitmapView& view) {
     HistoDialog dialog(view, work);
     const int result = dialog.Execute();
     // The window draws with its own settings again: OK copied the working ones
-    // into them, Cancel leaves them as they were.
+    // into them, Cancel leaves them as they were (an image read with the working
+    // ones is read again).
     view.UseSettings(nullptr);
+    if (result != win::IDOK && dialog.Reread()) view.CmReloadImage();
     view.Redraw(true);
     return result == win::IDOK;
 }

@@ -2,6 +2,7 @@
 // level asks for it, painted with zoom and scrolling, the frame fitted to the
 // image or the image to the window, zoom steps, keyboard and wheel scrolling and
 // the colour planes.
+#include "core/arrays/arry_parallel.h"
 #include "image/calib/dib.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
@@ -448,28 +449,34 @@ void BitmapView::Paint(QWidget* target, const QRect& update) {
         const int32_t bottom = std::min(area.bottom() + 1, dh - scrollY_);
         if (right > left && bottom > top) {
             QImage part(right - left, bottom - top, QImage::Format_RGB32);
-            for (int32_t py = top; py < bottom; ++py) {
-                const int32_t r0 = std::min(h - 1, int32_t((py + scrollY_) / sy));
-                const int32_t r1 = std::clamp(int32_t((py + 1 + scrollY_) / sy), r0 + 1, h);
-                const int32_t rs = std::max(1, (r1 - r0) / 4);
-                auto* out = reinterpret_cast<QRgb*>(part.scanLine(py - top));
-                for (int32_t px = left; px < right; ++px) {
-                    const int32_t c0 = std::min(w - 1, int32_t((px + scrollX_) / sx));
-                    const int32_t c1 = std::clamp(int32_t((px + 1 + scrollX_) / sx), c0 + 1, w);
-                    const int32_t cs = std::max(1, (c1 - c0) / 4);
-                    uint32_t sum[3] = {0, 0, 0};
-                    uint32_t n = 0;
-                    for (int32_t r = r0; r < r1; r += rs) {
-                        const auto* row = reinterpret_cast<const uint8_t*>(dib_->Row(h - 1 - r));
-                        for (int32_t c = c0; c < c1; c += cs, ++n) {
-                            sum[0] += row[3 * c + 2];
-                            sum[1] += row[3 * c + 1];
-                            sum[2] += row[3 * c];
+            // Screen rows in bands on all cores; each writes its own lines.
+            uchar* const bits = part.bits();
+            const qsizetype lineBytes = part.bytesPerLine();
+            ParallelLines(bottom - top, 16, [&](int64_t first, int64_t last) {
+                for (int32_t py = top + int32_t(first); py < top + int32_t(last); ++py) {
+                    const int32_t r0 = std::min(h - 1, int32_t((py + scrollY_) / sy));
+                    const int32_t r1 = std::clamp(int32_t((py + 1 + scrollY_) / sy), r0 + 1, h);
+                    const int32_t rs = std::max(1, (r1 - r0) / 4);
+                    auto* out = reinterpret_cast<QRgb*>(bits + (py - top) * lineBytes);
+                    for (int32_t px = left; px < right; ++px) {
+                        const int32_t c0 = std::min(w - 1, int32_t((px + scrollX_) / sx));
+                        const int32_t c1 = std::clamp(int32_t((px + 1 + scrollX_) / sx), c0 + 1, w);
+                        const int32_t cs = std::max(1, (c1 - c0) / 4);
+                        uint32_t sum[3] = {0, 0, 0};
+                        uint32_t n = 0;
+                        for (int32_t r = r0; r < r1; r += rs) {
+                            const auto* row =
+                                reinterpret_cast<const uint8_t*>(dib_->Row(h - 1 - r));
+                            for (int32_t c = c0; c < c1; c += cs, ++n) {
+                                sum[0] += row[3 * c + 2];
+                                sum[1] += row[3 * c + 1];
+                                sum[2] += row[3 * c];
+                            }
                         }
+                        *out++ = qRgb(int(sum[0] / n), int(sum[1] / n), int(sum[2] / n));
                     }
-                    *out++ = qRgb(int(sum[0] / n), int(sum[1] / n), int(sum[2] / n));
                 }
-            }
+            });
             painter.drawImage(QPoint(left, top), part);
         }
     } else if (x1 > x0 && t1 > t0) {

@@ -7,6 +7,13 @@
 
 #include "../../../shell/shell_fixture.h"
 #include "core/arrays/arry.h"
+#include "datafiles/clip_formats.h"
+#include "image/calib/bad_pixel_data.h"
+#include "image/calib/dib.h"
+#include "image/calib/image_render.h"
+#include "image/window/histo_calib.h"
+#include "image/window/histo_curve.h"
+#include "image/window/master_frame.h"
 #include "image/calib/gradation_lut.h"
 #include "image/calib/image_array_ops.h"
 #include "image/calib/image_settings.h"
@@ -23,6 +30,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QImage>
+#include <QSlider>
 #include <QTest>
 #include <QWidget>
 
@@ -97,6 +105,39 @@ protected:
         else
             BuildGradationLut(table.data(), 65536, 1.0 / 65535.0, s);
         return Wrong(Grab(), picture, table.data());
+    }
+    // Pixels of the window that differ from the picture rendered through the
+    // settings the window uses, by the plain one-thread pass.
+    int32_t WrongForReference() {
+        const ImageSettings& s = view->Settings();
+        std::vector<uint16_t> table(65536);
+        BuildGradationLut(table.data(), 65536, 1.0 / 65535.0, s);
+        const int32_t w = picture.DimSize(0), h = picture.DimSize(1);
+        const auto dib = Dib::Create(w, h, 24);
+        ImageRenderJob job;
+        job.settings = &s;
+        job.source.Init(&picture);
+        job.gradation = IsGradationNeutral(s) ? nullptr : table.data();
+        job.output.AttachDib(const_cast<char*>(dib->Bits()), w, h, 24);
+        RenderImagePixels(job);
+        const QImage grab = Grab();
+        int32_t wrong = 0;
+        for (int32_t y = 0; y < h; ++y) {
+            const auto* row = reinterpret_cast<const uint8_t*>(dib->Row(h - 1 - y));
+            for (int32_t x = 0; x < w; ++x)
+                if (grab.pixel(x, y) != qRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x])) ++wrong;
+        }
+        return wrong;
+    }
+    static QWidget* Histogram(win::Window& dialog) {
+        return dialog.Widget()->findChild<QWidget*>(QStringLiteral("histogram"));
+    }
+    // The histogram's context menu at a place, as the right button opens it.
+    static void ContextMenu(win::Window& dialog, QPoint at) {
+        QWidget* histogram = Histogram(dialog);
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, at, histogram->mapToGlobal(at));
+        QApplication::sendEvent(histogram, &menu);
+        Settle();
     }
     // Ctrl+E on the image, as a person presses it.
     void PressCtrlE() {
@@ -328,12 +369,17 @@ TEST_F(HistoDialogTest, AFreeCurveIsMadeDraggedAndEdited) {
     EXPECT_EQ(view->OwnSettings().gradType, kGradCurve);
     EXPECT_EQ(view->OwnSettings().curve.X.Count(), 2);
     ASSERT_EQ(driver.Menus().size(), 1u);
-    EXPECT_EQ(driver.Menus()[0].items.size(), 4u);
+    // The curve's eight commands, the combined histogram and the direct help
+    // between separators.
+    ASSERT_EQ(driver.Menus()[0].items.size(), 12u);
+    EXPECT_EQ(driver.Menus()[0].items[0].id, 18697);
+    EXPECT_EQ(driver.Menus()[0].items[9].id, 18695);
     EXPECT_EQ(WrongForSettings(), 0);
 }
 
 // "Dunkelabzug" is possible with a master dark and shows the image less the dark
 // at once, as the result image computes it; the window's own image stays.
+// "Skalierung:" scales the dark in the display.
 TEST_F(HistoDialogTest, DarkSubtractionIsShownInTheDisplay) {
     Arry dark;
     MakePixelArray(dark, 80, 60);
@@ -358,10 +404,352 @@ TEST_F(HistoDialogTest, DarkSubtractionIsShownInTheDisplay) {
         EXPECT_LT(PixelAt(expected, 7, 5)->r, PixelAt(picture, 7, 5)->r);
         EXPECT_EQ(Wrong(Grab(), expected, nullptr), 0);
         EXPECT_GT(Wrong(Grab(), picture, nullptr), 1000);
+        // "Skalierung:" one page up: more of the dark is taken off.
+        QWidget* scale = dialog.ChildWithId(18521)->Widget();
+        scale->setFocus();
+        QTest::keyClick(scale, Qt::Key_PageUp);
+        Settle();
+        EXPECT_NEAR(view->Settings().darkScale, 1.145, 1e-9);
+        Arry scaled;
+        ASSERT_TRUE(view->ComputeResultImage(scaled));
+        EXPECT_LT(PixelAt(scaled, 7, 5)->r, PixelAt(expected, 7, 5)->r);
+        EXPECT_EQ(Wrong(Grab(), scaled, nullptr), 0);
         win::TestDriver::PressKey(dialog, Qt::Key_Escape);
     });
     PressCtrlE();
     EXPECT_EQ(Wrong(Grab(), picture, nullptr), 0);
+}
+
+// The sliders: Page Up on the red level raises red by half a step of the
+// gain, a typed green background is added to green, the colour saturation
+// moves the colours; every change is in the window at once, as the one-thread
+// pass computes it. Cancel gives the window its own display back.
+TEST_F(HistoDialogTest, LevelBackgroundAndSaturationSlidersChangeTheDisplay) {
+    driver.OnNextModal([&](win::Window& dialog) {
+        QWidget* red = dialog.ChildWithId(18515)->Widget();
+        red->setFocus();
+        QTest::keyClick(red, Qt::Key_PageUp);
+        Settle();
+        EXPECT_DOUBLE_EQ(GetChannelGain(view->Settings(), 0), 1.5);
+        EXPECT_DOUBLE_EQ(GetChannelGain(view->Settings(), 1), 1.0);
+        EXPECT_DOUBLE_EQ(GetChannelGain(view->Settings(), 2), 1.0);
+        EXPECT_EQ(dialog.ChildWithId(18516)->GetWindowText(), "1.5");
+        const QImage grab = Grab();
+        int32_t wrong = 0;
+        for (int32_t y = 0; y < 60; ++y)
+            for (int32_t x = 0; x < 80; ++x) {
+                const dRGB16 p = *PixelAt(picture, x, 59 - y);
+                const int r = int(std::min(65535.0, std::trunc(p.r * 1.5))) >> 8;
+                if (grab.pixel(x, y) != qRgb(r, p.g >> 8, p.b >> 8)) ++wrong;
+            }
+        EXPECT_EQ(wrong, 0);
+
+        win::TestDriver::TypeText(dialog, 18531, "1000");
+        win::TestDriver::Focus(dialog, 18530); // the field takes its value
+        Settle();
+        EXPECT_EQ(GetChannelOffset(view->Settings(), 1), 1000);
+        EXPECT_EQ(GetChannelOffset(view->Settings(), 0), 0);
+        EXPECT_EQ(GetChannelOffset(view->Settings(), 2), 0);
+        EXPECT_EQ(WrongForReference(), 0);
+
+        QWidget* saturation = dialog.ChildWithId(18563)->Widget();
+        saturation->setFocus();
+        const QImage before = Grab();
+        QTest::keyClick(saturation, Qt::Key_PageUp);
+        Settle();
+        EXPECT_GT(view->Settings().saturation, 0);
+        EXPECT_GT(Wrong(Grab(), picture, nullptr), 1000);
+        EXPECT_NE(Grab(), before);
+        EXPECT_EQ(WrongForReference(), 0);
+        win::TestDriver::PressKey(dialog, Qt::Key_Escape);
+    });
+    PressCtrlE();
+    EXPECT_DOUBLE_EQ(GetChannelGain(view->Settings(), 0), 1.0);
+    EXPECT_EQ(view->Settings().saturation, 0);
+    EXPECT_EQ(Wrong(Grab(), picture, nullptr), 0);
+}
+
+// The calibration numbers (open with a master dark and flat): OK with the
+// cursor in an edit takes its value and keeps the dialog; the temperatures are
+// kept as (T + 274) × 64, negative while the interpolation is off; the hot-pixel
+// limit and the coefficient × 256; a value out of range is refused.
+TEST_F(HistoDialogTest, CalibrationNumbersAreStoredAsTheirCodes) {
+    Arry dark;
+    MakePixelArray(dark, 80, 60);
+    view->GetMaster(kMasterDark)->image.Copy(dark, 0);
+    view->GetMaster(kMasterFlat)->image.Copy(dark, 0);
+    int32_t open = 0;
+    driver.OnNextModal([&](win::Window& dialog) {
+        EXPECT_EQ(dialog.ChildWithId(18604)->GetWindowText(), "20");
+        EXPECT_TRUE(dialog.ChildWithId(18604)->IsWindowEnabled());
+        QApplication::setActiveWindow(dialog.Widget());
+        win::TestDriver::TypeText(dialog, 18601, "12");
+        win::TestDriver::PressKey(dialog, Qt::Key_Return);
+        Settle();
+        open += dialog.Widget() && dialog.Widget()->isVisible() ? 1 : 0;
+        EXPECT_EQ(view->Settings().flatCutoff, 12);
+        EXPECT_EQ(view->OwnSettings().flatCutoff, 0);
+        win::TestDriver::TypeText(dialog, 18604, "20");
+        win::TestDriver::TypeText(dialog, 18605, "-10.5");
+        win::TestDriver::TypeText(dialog, 18565, "1.5");
+        win::TestDriver::TypeText(dialog, 18606, "600");
+        win::TestDriver::Focus(dialog, 1);
+        win::TestDriver::PressKey(dialog, Qt::Key_Return);
+        Settle();
+        // The coefficient is out of its range: refused, the dialog stays.
+        open += dialog.Widget() && dialog.Widget()->isVisible() ? 1 : 0;
+        win::TestDriver::TypeText(dialog, 18606, "6");
+        win::TestDriver::Click(dialog, 18603); // "mit Bias als zweitem Dark"
+        EXPECT_EQ(dialog.ChildWithId(18565)->GetWindowText(), "1.5");
+        win::TestDriver::Focus(dialog, 1);
+        win::TestDriver::PressKey(dialog, Qt::Key_Return);
+    });
+    PressCtrlE();
+    EXPECT_EQ(open, 2);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text, "Bitte einen Wert zwischen 0.1 und 100 eingeben!");
+    const ImageSettings& s = view->OwnSettings();
+    EXPECT_EQ(s.darkTemp, -18816); // 20 °C, interpolation off
+    EXPECT_EQ(s.biasTemp, int16_t((274 - 10.5) * 64));
+    EXPECT_EQ(s.hotPixelLimit, 384);
+    EXPECT_EQ(s.tempCoeff, 6 * 256);
+    EXPECT_EQ(s.flatCutoff, 12);
+    EXPECT_DOUBLE_EQ(CodeTemperature(s.darkTemp), 20.0);
+}
+
+// "Bias" unchecked with a bias in memory asks; No keeps it and the box;
+// Yes removes it. "Dunkelabzug" with "Skalierung:" moved scales the dark in
+// the display.
+TEST_F(HistoDialogTest, TheBiasBoxAsksBeforeTheBiasGoes) {
+    Arry bias;
+    MakePixelArray(bias, 80, 60);
+    view->GetMaster(kMasterBias)->image.Copy(bias, 0);
+    driver.AnswerNextBox(win::IDNO);
+    driver.AnswerNextBox(win::IDYES);
+    driver.OnNextModal([&](win::Window& dialog) {
+        ASSERT_TRUE(static_cast<win::Dialog&>(dialog).IsDlgButtonChecked(18598));
+        win::TestDriver::Click(dialog, 18598);
+        Settle();
+        EXPECT_TRUE(static_cast<win::Dialog&>(dialog).IsDlgButtonChecked(18598));
+        EXPECT_FALSE(view->GetMaster(kMasterBias)->IsEmpty());
+        win::TestDriver::Click(dialog, 18598);
+        Settle();
+        EXPECT_FALSE(static_cast<win::Dialog&>(dialog).IsDlgButtonChecked(18598));
+        EXPECT_TRUE(view->GetMaster(kMasterBias)->IsEmpty());
+        win::TestDriver::PressKey(dialog, Qt::Key_Escape);
+    });
+    PressCtrlE();
+    ASSERT_EQ(driver.Boxes().size(), 2u);
+    EXPECT_EQ(driver.Boxes()[0].text, "Soll das Bias-Frame aus dem Speicher entfernt werden?");
+    EXPECT_EQ(driver.Boxes()[0].caption, "Master-Bias entfernen");
+}
+
+// "Badpixel-Interpolation" shows whether the window holds listed bad pixels;
+// unchecked it asks, and Yes removes them.
+TEST_F(HistoDialogTest, TheBadPixelBoxAsksBeforeTheDataGo) {
+    BadPixelEntry entries[2] = {{3, 4, 7, {}}, {10, 11, 1, {}}};
+    BadPixelData::Build(entries, 2, nullptr, 60, view->GetMaster(kMasterBadPixel)->image);
+    ASSERT_FALSE(view->GetMaster(kMasterBadPixel)->IsEmpty());
+    driver.AnswerNextBox(win::IDYES);
+    driver.OnNextModal([&](win::Window& dialog) {
+        auto& d = static_cast<win::Dialog&>(dialog);
+        ASSERT_TRUE(d.IsDlgButtonChecked(18586));
+        win::TestDriver::Click(dialog, 18586);
+        Settle();
+        EXPECT_FALSE(d.IsDlgButtonChecked(18586));
+        EXPECT_TRUE(view->GetMaster(kMasterBadPixel)->IsEmpty());
+        win::TestDriver::PressKey(dialog, Qt::Key_Escape);
+    });
+    PressCtrlE();
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text,
+              "Sollen die Badpixel- und Crop-Daten aus dem Speicher entfernt werden?");
+    EXPECT_EQ(driver.Boxes()[0].caption, "Badpixel- und Crop-Daten entfernen");
+}
+
+// Shift held while a support point is dragged takes its neighbourhood along,
+// weighted by the distance; points farther than 0.11 stay.
+TEST(HistoCurveTest, ShiftDragMovesTheNeighbourhood) {
+    CurvePoints p;
+    p.x = {0.1, 0.45, 0.5, 0.55, 0.9};
+    p.y = {0.1, 0.45, 0.5, 0.55, 0.9};
+    const int32_t i = MoveCurvePoint(p, 2, 0.5, 0.7, false, true);
+    EXPECT_EQ(i, 2);
+    EXPECT_DOUBLE_EQ(p.y[2], 0.7);
+    // Left neighbour: 0.45 + 0.2 e^(-230 · 0.0025) = 0.5625 (below 0.7, kept).
+    EXPECT_NEAR(p.y[1], 0.45 + 0.2 * std::exp(-230 * 0.0025), 1e-12);
+    // Right neighbour: 0.55 + 0.1125 = 0.6625, below the point: raised to it.
+    EXPECT_DOUBLE_EQ(p.y[3], 0.7);
+    EXPECT_DOUBLE_EQ(p.y[0], 0.1);
+    EXPECT_DOUBLE_EQ(p.y[4], 0.9);
+    // Passing a neighbour with Shift: the neighbour takes the point's place and
+    // height, the point the neighbour's X.
+    const int32_t j = MoveCurvePoint(p, 2, 0.4, 0.7, false, true);
+    EXPECT_EQ(j, 1);
+    EXPECT_DOUBLE_EQ(p.x[1], 0.4);
+    EXPECT_DOUBLE_EQ(p.x[2], 0.45);
+    EXPECT_DOUBLE_EQ(p.y[2], 0.7);
+}
+
+// The histogram's name: more decimals for a narrower stretch range, the
+// channels when the gradation leaves one out.
+TEST(HistoCurveTest, StretchRangeName) {
+    ImageSettings s;
+    InitImageSettings(s);
+    s.histFlags = uint16_t(s.histFlags | kHistApplyRed | kHistApplyGreen | kHistApplyBlue);
+    const struct {
+        uint32_t low, high;
+        const char* name;
+    } cases[] = {{2688, 3072, "Stretch-Bereich: 10.50 - 12.00"},
+                 {2688, 2752, "Stretch-Bereich: 10.500 - 10.750"},
+                 {0, 65535, "Stretch-Bereich: 0 - 256"},
+                 {0, 12800, "Stretch-Bereich: 0.0 - 50.0"}};
+    for (const auto& c : cases) {
+        s.blackPoint = c.low;
+        s.whitePoint = c.high;
+        EXPECT_EQ(StretchRangeName(s), c.name);
+    }
+    s.histFlags = uint16_t(s.histFlags & ~kHistApplyGreen);
+    EXPECT_EQ(StretchRangeName(s), "Stretch-Bereich: 0.0 - 50.0 (rot,  - , blau)");
+}
+
+// In the dialog, a drag with Shift on the middle of five points lifts its
+// neighbours too.
+TEST_F(HistoDialogTest, AShiftDragInTheHistogramLiftsTheNeighbours) {
+    ImageSettings& own = view->OwnSettings();
+    CurvePoints p;
+    p.x = {0.1, 0.45, 0.5, 0.55, 0.9};
+    p.y = p.x;
+    own.gradType = kGradCurve;
+    SetCurvePoints(own, p);
+    ASSERT_EQ(own.gradType, kGradCurve);
+    driver.OnNextModal([&](win::Window& dialog) {
+        QWidget* histogram = Histogram(dialog);
+        const int w = histogram->width() - 1, h = histogram->height() - 1;
+        const auto at = [&](double u, double v) {
+            return QPoint(int(u * w + 0.5), int((1 - v) * h + 0.5));
+        };
+        QTest::mousePress(histogram, Qt::LeftButton, Qt::ShiftModifier, at(0.5, 0.5));
+        QMouseEvent move(QEvent::MouseMove, at(0.5, 0.7), histogram->mapToGlobal(at(0.5, 0.7)),
+                         Qt::NoButton, Qt::LeftButton, Qt::ShiftModifier);
+        QApplication::sendEvent(histogram, &move);
+        QTest::mouseRelease(histogram, Qt::LeftButton, Qt::ShiftModifier, at(0.5, 0.7));
+        win::TestDriver::ReleaseModifiers();
+        Settle();
+        const CurvePoints q = GetCurvePoints(view->Settings());
+        ASSERT_EQ(q.Count(), 5);
+        EXPECT_NEAR(q.y[2], 0.7, 0.01);
+        EXPECT_GT(q.y[1], 0.5);
+        EXPECT_DOUBLE_EQ(q.y[0], 0.1);
+        EXPECT_EQ(WrongForSettings(), 0);
+        win::TestDriver::PressKey(dialog, Qt::Key_Escape);
+    });
+    PressCtrlE();
+}
+
+// The histogram's commands: "Bereich strecken" asks for both limits, "Nur
+// Gesamthistogramm anzeigen" leaves out the channel curves, "Log X" moves the
+// levels to their logarithm; the curve is copied and pasted back, the diagram
+// goes on the clipboard in the program's diagram format.
+TEST_F(HistoDialogTest, HistogramCommandsAndLogX) {
+    // One level everywhere: 0x8000 is shown as 128.
+    Arry grey;
+    MakePixelArray(grey, 80, 60);
+    for (int32_t y = 0; y < 60; ++y)
+        for (int32_t x = 0; x < 80; ++x)
+            *PixelAt(grey, x, y) = MakeRGB16(0x8000, 0x8000, 0x8000);
+    view->SetLocalImage(grey);
+    view->Settings().histFlags = uint16_t(view->Settings().histFlags & ~kHistLogX);
+    Settle();
+    // Columns of the histogram that show the grey bars, and whether any pixel is
+    // pure blue (the channels' curves, blue drawn last).
+    const auto columns = [](QWidget* histogram, bool& blue) {
+        const QImage image = histogram->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        std::vector<int> found;
+        blue = false;
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = 20; y < image.height(); ++y) { // below the name
+                if (image.pixel(x, y) == qRgb(0, 0, 255)) blue = true;
+                if (image.pixel(x, y) == qRgb(128, 128, 128) &&
+                    (found.empty() || found.back() != x))
+                    found.push_back(x);
+            }
+        return found;
+    };
+    driver.OnNextModal([&](win::Window& dialog) {
+        QWidget* histogram = Histogram(dialog);
+        const int w = histogram->width() - 1;
+        bool red = false;
+        columns(histogram, red);
+        EXPECT_TRUE(red);
+        driver.ChooseNextMenuItem(18695);
+        ContextMenu(dialog, QPoint(5, 5));
+        EXPECT_EQ(view->Settings().histView & 0x02, 0x02);
+        std::vector<int> bars = columns(histogram, red);
+        EXPECT_FALSE(red);
+        ASSERT_EQ(bars.size(), 1u);
+        EXPECT_EQ(bars[0], int(128.0 * w / 255.0));
+        win::TestDriver::Click(dialog, 18509); // "Log X"
+        Settle();
+        EXPECT_TRUE(view->Settings().histFlags & kHistLogX);
+        bars = columns(histogram, red);
+        ASSERT_EQ(bars.size(), 1u);
+        EXPECT_EQ(bars[0], int((std::log10(128.0) + 0.05) / 2.4566 * w));
+        win::TestDriver::Click(dialog, 18509);
+        Settle();
+
+        // "Bereich strecken": 10.5 to 12 (levels 2688 to 3072).
+        driver.OnNextModal([](win::Window& ask) {
+            EXPECT_EQ(ask.GetWindowText(), "Histogramm-Bereich strecken");
+            win::TestDriver::TypeText(ask, IDC_INPUT_EDIT, "10.5");
+            win::TestDriver::Click(ask, win::IDOK);
+        });
+        driver.OnNextModal([](win::Window& ask) {
+            win::TestDriver::TypeText(ask, IDC_INPUT_EDIT, "12");
+            win::TestDriver::Click(ask, win::IDOK);
+        });
+        driver.ChooseNextMenuItem(18694);
+        ContextMenu(dialog, QPoint(5, 5));
+        EXPECT_EQ(view->Settings().blackPoint, 2688u);
+        EXPECT_EQ(view->Settings().whitePoint, 3072u);
+        std::vector<uint16_t> table(65536);
+        BuildGradationLut(table.data(), 65536, 1.0 / 65535.0, view->Settings());
+        EXPECT_EQ(Wrong(Grab(), grey, table.data()), 0);
+
+        driver.ChooseNextMenuItem(18702);
+        ContextMenu(dialog, QPoint(5, 5));
+        EXPECT_EQ(FindClipboardFormat(), kClipDiagram);
+        win::TestDriver::PressKey(dialog, Qt::Key_Escape);
+    });
+    PressCtrlE();
+    EXPECT_EQ(view->Settings().blackPoint, 0u);
+}
+
+TEST_F(HistoDialogTest, TheCurveIsCopiedAndPastedBack) {
+    ImageSettings& own = view->OwnSettings();
+    CurvePoints p;
+    p.x = {0.2, 0.6, 0.9};
+    p.y = {0.1, 0.8, 0.95};
+    own.gradType = kGradCurve;
+    SetCurvePoints(own, p);
+    driver.OnNextModal([&](win::Window& dialog) {
+        const QPoint somewhere(Histogram(dialog)->width() / 3, 5);
+        driver.ChooseNextMenuItem(18699);
+        ContextMenu(dialog, somewhere);
+        EXPECT_EQ(FindClipboardFormat(), kClipDataSet);
+        driver.ChooseNextMenuItem(18693); // neutral: Y = X
+        ContextMenu(dialog, somewhere);
+        EXPECT_DOUBLE_EQ(GetCurvePoints(view->Settings()).y[0], 0.0);
+        driver.ChooseNextMenuItem(18700);
+        ContextMenu(dialog, somewhere);
+        const CurvePoints q = GetCurvePoints(view->Settings());
+        EXPECT_EQ(q.x, p.x);
+        EXPECT_EQ(q.y, p.y);
+        EXPECT_EQ(WrongForSettings(), 0);
+        win::TestDriver::PressKey(dialog, Qt::Key_Escape);
+    });
+    PressCtrlE();
+    EXPECT_TRUE(driver.Boxes().empty());
 }
 
 } // namespace

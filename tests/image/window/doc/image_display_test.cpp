@@ -12,6 +12,7 @@
 #include "image/io/fits_file.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "platform/qt/controls.h"
 #include "image/window/compute_image.h"
 #include "image/window/image_commands.h"
 #include "platform/base/clipboard.h"
@@ -82,6 +83,29 @@ protected:
         Settle();
     }
     // "Bilder auswählen, erstes öffnen..." through Ctrl+O, the file chosen.
+    static bool DngToolsPresent() {
+        return std::system("/usr/bin/python3 -c 'import numpy, tifffile' 2>/dev/null") == 0;
+    }
+    // A camera RAW of 64 x 48 pixels, an RGGB mosaic with red sites of 40000,
+    // green of 20000 and blue of 8000 (a DNG made by tifffile).
+    std::string WriteMosaicDng() {
+        const std::string script = (folder / "dng.py").string();
+        const std::string dng = (folder / "mosaik.dng").string();
+        std::ofstream(script)
+            << "import numpy as np, tifffile\n"
+               "d = np.empty((48, 64), dtype=np.uint16)\n"
+               "d[0::2, 0::2] = 40000\nd[0::2, 1::2] = 20000\n"
+               "d[1::2, 0::2] = 20000\nd[1::2, 1::2] = 8000\n"
+               "tags = [(50706, 'B', 4, (1, 4, 0, 0), True), "
+               "(50707, 'B', 4, (1, 1, 0, 0), True), "
+               "(50708, 's', 0, 'Velquo Test', True), (33421, 'H', 2, (2, 2), True), "
+               "(33422, 'B', 4, (0, 1, 1, 2), True), (50717, 'I', 1, 65535, True), "
+               "(271, 's', 0, 'Velquo', True), (272, 's', 0, 'Test', True)]\n"
+               "tifffile.imwrite('"
+            << dng << "', d, photometric=32803, extratags=tags, subfiletype=0)\n";
+        EXPECT_EQ(std::system(("/usr/bin/python3 '" + script + "'").c_str()), 0);
+        return dng;
+    }
     void OpenThroughKey(BitmapView& view, const std::string& path) {
         std::vector<std::string> titles;
         win::SetFileDialogHook([&](const win::FileDialogRequest& request) {
@@ -239,24 +263,9 @@ TEST_F(ImageDisplayTest, ZoomKeysStepThroughTheTableAndScaleThePicture) {
 // of 40000, green of 20000 and blue of 8000 give a uniform colour whose channels
 // keep that order, whatever the phase bookkeeping between file and display.
 TEST_F(ImageDisplayTest, ACameraRawMosaicIsShownInItsColours) {
-    const std::string script = (folder / "dng.py").string();
-    const std::string dng = (folder / "mosaik.dng").string();
-    std::ofstream(script) << "import numpy as np, tifffile\n"
-                             "d = np.empty((48, 64), dtype=np.uint16)\n"
-                             "d[0::2, 0::2] = 40000\nd[0::2, 1::2] = 20000\n"
-                             "d[1::2, 0::2] = 20000\nd[1::2, 1::2] = 8000\n"
-                             "tags = [(50706, 'B', 4, (1, 4, 0, 0), True), "
-                             "(50707, 'B', 4, (1, 1, 0, 0), True), "
-                             "(50708, 's', 0, 'Velquo Test', True), (33421, 'H', 2, (2, 2), True), "
-                             "(33422, 'B', 4, (0, 1, 1, 2), True), (50717, 'I', 1, 65535, True), "
-                             "(271, 's', 0, 'Velquo', True), (272, 's', 0, 'Test', True)]\n"
-                             "tifffile.imwrite('"
-                          << dng << "', d, photometric=32803, extratags=tags, subfiletype=0)\n";
-    if (std::system(("/usr/bin/python3 -c 'import numpy, tifffile' 2>/dev/null")) != 0)
-        GTEST_SKIP() << "python3-numpy or python3-tifffile missing";
-    ASSERT_EQ(std::system(("/usr/bin/python3 '" + script + "'").c_str()), 0);
+    if (!DngToolsPresent()) GTEST_SKIP() << "python3-numpy or python3-tifffile missing";
     BitmapView& view = NewWindow();
-    OpenThroughKey(view, dng);
+    OpenThroughKey(view, WriteMosaicDng());
     ASSERT_TRUE(view.HasLoadedImage()) << (driver.Boxes().empty() ? "" : driver.Boxes()[0].text);
     const QImage shown = Grab(view);
     const QRgb c = shown.pixel(30, 20);
@@ -265,6 +274,53 @@ TEST_F(ImageDisplayTest, ACameraRawMosaicIsShownInItsColours) {
     // Neighbouring pixels show the same colour: the mosaic is decoded.
     EXPECT_EQ(shown.pixel(31, 20), c);
     EXPECT_EQ(shown.pixel(30, 21), c);
+}
+
+// The RAW controls of "Einstellungen für Dateiformat und Vorschau" read the file
+// again: "Monochrom" shows the sensor's mosaic in grey, "NxN Superpixel" with
+// its factor cancelled changes nothing; Cancel reads the image as before.
+TEST_F(ImageDisplayTest, TheRawControlsReadTheCameraFileAgain) {
+    if (!DngToolsPresent()) GTEST_SKIP() << "python3-numpy or python3-tifffile missing";
+    BitmapView& view = NewWindow();
+    OpenThroughKey(view, WriteMosaicDng());
+    ASSERT_TRUE(view.HasLoadedImage());
+    const QRgb colour = Grab(view).pixel(30, 20);
+    driver.OnNextModal([&](win::Window& dialog) {
+        ASSERT_TRUE(dialog.ChildWithId(18591)->IsWindowEnabled());
+        // "NxN Superpixel", its factor cancelled: the decoding stays.
+        const uint16_t decoding = view.Settings().decoding;
+        driver.OnNextModal([](win::Window& ask) {
+            EXPECT_EQ(ask.GetWindowText(), "Superpixel Bayerdekodierung");
+            win::TestDriver::PressKey(ask, Qt::Key_Escape);
+        });
+        auto* combo = dynamic_cast<win::ComboBox*>(dialog.ChildWithId(18591));
+        ASSERT_NE(combo, nullptr);
+        win::TestDriver::Focus(dialog, 18591);
+        QTest::keyClick(combo->Widget(), Qt::Key_Down);
+        Settle();
+        EXPECT_EQ(view.Settings().decoding, decoding);
+        EXPECT_EQ(combo->GetSelIndex(), decoding & 0x7F);
+
+        win::TestDriver::Click(dialog, 18587); // "Monochrom"
+        Settle();
+        EXPECT_TRUE(view.Settings().rawFlags & kRawMonochrome);
+        const QImage grey = Grab(view);
+        const QRgb c = grey.pixel(30, 20), right = grey.pixel(31, 20);
+        EXPECT_EQ(qRed(c), qGreen(c));
+        EXPECT_EQ(qGreen(c), qBlue(c));
+        // The mosaic's sites differ from their neighbours.
+        EXPECT_NE(c, right);
+        // The decoding choices of monochrome data.
+        EXPECT_EQ(combo->GetCount(), 2);
+        EXPECT_EQ(combo->GetString(1), "NxN Binning");
+        win::TestDriver::PressKey(dialog, Qt::Key_Escape);
+    });
+    view.Widget()->setFocus();
+    QTest::keyClick(view.Widget(), Qt::Key_E, Qt::ControlModifier);
+    win::TestDriver::ReleaseModifiers();
+    Settle();
+    EXPECT_FALSE(view.Settings().rawFlags & kRawMonochrome);
+    EXPECT_EQ(Grab(view).pixel(30, 20), colour);
 }
 
 // The right button opens the image's context menu; the keys it names are the
@@ -467,6 +523,25 @@ TEST(ImageBandsTest, AllCoresGiveTheResultOfOneThread) {
         SCOPED_TRACE(threads);
         const std::vector<char> plain = render(0);
         EXPECT_EQ(render(threads), plain);
+    }
+    // A section of the image: its rows start inside the columns' stretches.
+    const ArrRect section{5, 301, 1, 3, 250, 1};
+    auto renderSection = [&](int32_t threads, int32_t width) {
+        const auto dib = Dib::Create(width, 250, 24);
+        ImageRenderJob job;
+        job.settings = &settings;
+        job.source.InitRect(&source, section);
+        job.gradation = table.data();
+        job.output.AttachDib(const_cast<char*>(dib->Bits()), width, 250, 24);
+        if (threads == 0)
+            RenderImagePixels(job);
+        else
+            RenderImageInBands(job, threads);
+        return dib->Packed();
+    };
+    for (int32_t threads : {1, 8}) {
+        SCOPED_TRACE(threads);
+        EXPECT_EQ(renderSection(threads, 301), renderSection(0, 301));
     }
 }
 
