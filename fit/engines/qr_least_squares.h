@@ -16,6 +16,11 @@ public:
     QrLeastSquares(const QrLeastSquares&) = delete;
     QrLeastSquares& operator=(const QrLeastSquares&) = delete;
 
+    // Starts an empty problem of the same size in the same storage, so that an
+    // engine fitting many small problems (tiles) allocates once.
+    void Reset();
+    int32_t Columns() const { return n; }
+
     // Adds the row (`columns` values) with its value; the residual counts
     // multiplied by `weight`. Rows may come in any order.
     void AddRow(const double* row, double value, double weight);
@@ -46,8 +51,9 @@ private:
     }
 
     int32_t n;
-    // One allocation for the three arrays below.
+    // One allocation for the three arrays below and the solver's scratch row.
     std::vector<double> storage;
+    mutable std::vector<double> scratch;
     // Per column its scale 2^-e, taken from the first block of rows. Householder
     // reflections give the same factor, bit for bit, for any power-of-two column
     // scales; the scales keep the sums of squares in range.
