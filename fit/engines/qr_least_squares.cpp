@@ -60,6 +60,23 @@ void QrLeastSquares::AddRow(const double* row, double value, double weight) {
     if (++blockRows == kBlockRows) FoldBlock();
 }
 
+void QrLeastSquares::Merge(QrLeastSquares& other) {
+    assert(other.n == n && "merged problems need the same unknowns");
+    if (other.rows == 0) return;
+    other.FoldBlock();
+    // The other factor's rows in unscaled columns (its scales are powers of two,
+    // so undoing them is exact); its last column is already Qᵀ·values.
+    std::vector<double>& row = scratch;
+    row.assign(size_t(n), 0.0);
+    const int64_t before = rows;
+    for (int32_t j = 0; j < n; ++j) {
+        for (int32_t c = 0; c < n; ++c)
+            row[size_t(c)] = c < j ? 0.0 : other.R(j, c) / other.factor[size_t(c)];
+        AddRow(row.data(), other.R(j, n), 1.0);
+    }
+    rows = before + other.rows;
+}
+
 void QrLeastSquares::ChooseScales() {
     scaled = true;
     for (int32_t j = 0; j < n; ++j) {

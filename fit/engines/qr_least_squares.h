@@ -25,6 +25,13 @@ public:
     // multiplied by `weight`. Rows may come in any order.
     void AddRow(const double* row, double value, double weight);
 
+    // Adds every row of `other` (a problem with the same unknowns) by folding in
+    // its triangular factor, which holds all that the solution needs of them:
+    // parts of a large problem factored apart (on several threads) and merged in
+    // a fixed order give the same solution whatever ran them. `other` is left
+    // with its rows folded.
+    void Merge(QrLeastSquares& other);
+
     // The unknowns minimising sum (weight · (value - row · x))² over the rows, into
     // solution[0..columns-1]. False, with the solution untouched, when the rows
     // cannot determine the unknowns: fewer rows than unknowns, a column that is

@@ -10,6 +10,8 @@
 #include "core/progress/progress_info.h"
 #include "fit/engines/levenmarq_fit.h"
 #include "fit/engines/lsq_linear_fit.h"
+#include "fit/engines/poly_basis.h"
+#include "fit/engines/qr_least_squares.h"
 #include "image/calib/pixel_formats.h"
 #include "image/calib/pixel_grid_p.h"
 #include "image/calib/tile_walker.h"
@@ -116,16 +118,65 @@ int32_t PrepareFitValues(Arry& values, int32_t plane, const FlattenPlanes& plane
     const bool combined = planes.combine != 0;
     if (!combined && (plane < 0 || plane > 2 || !planes.analysed[plane])) return -1;
     PixelGrid grid;
-    if (grid.Attach(values))
-        FillValues(grid, 0, 0, grid, plane, planes, limit, weightLimit, regions);
+    if (grid.Attach(values)) {
+        // Each pixel becomes its own value: the columns split over the threads.
+        ParallelLines(grid.w, 16, [&](int64_t x0, int64_t x1) {
+            PixelGrid band = grid;
+            band.base = grid.At(int32_t(x0), 0);
+            band.w = int32_t(x1 - x0);
+            FillValues(grid, int32_t(x0), 0, band, plane, planes, limit, weightLimit, regions);
+        });
+    }
     return combined ? 0 : plane;
 }
+
+namespace {
+
+// Columns of the grid whose rows one least-squares part takes: a fixed count, so
+// that the parts and their merging order do not depend on the number of threads.
+constexpr int32_t kPartColumns = 16;
+
+// The polynomial surface (k terms) through a grid of prepared values (NaN left
+// out) over the axes xs and ys: the grid's columns in parts, each part factored
+// on its own on any thread, the parts merged in their order. False when the
+// values do not determine the coefficients.
+bool FitGridPolynomial(const PixelGrid& grid, const std::vector<double>& xs,
+                       const std::vector<double>& ys, int32_t k, double* coeffs) {
+    const int32_t parts = (grid.w + kPartColumns - 1) / kPartColumns;
+    std::vector<std::unique_ptr<QrLeastSquares>> problems(static_cast<size_t>(parts));
+    for (auto& problem : problems)
+        problem = std::make_unique<QrLeastSquares>(k);
+    ParallelLines(parts, 1, [&](int64_t p0, int64_t p1) {
+        std::vector<double> basis(static_cast<size_t>(k));
+        for (int64_t part = p0; part < p1; ++part) {
+            QrLeastSquares& problem = *problems[size_t(part)];
+            const int32_t x0 = int32_t(part) * kPartColumns;
+            const int32_t x1 = std::min(grid.w, x0 + kPartColumns);
+            for (int32_t x = x0; x < x1; ++x) {
+                for (int32_t y = 0; y < grid.h; ++y) {
+                    double z;
+                    std::memcpy(&z, grid.At(x, y), sizeof z);
+                    if (std::isnan(z)) continue;
+                    PolyBasis2D(xs[size_t(x)], ys[size_t(y)], basis.data(), k);
+                    problem.AddRow(basis.data(), z, 1.0);
+                }
+            }
+        }
+    });
+    for (int32_t part = 1; part < parts; ++part)
+        problems[0]->Merge(*problems[size_t(part)]);
+    return problems[0]->Solve(coeffs);
+}
+
+} // namespace
 
 const char* FitPlanePolynomials(const d2DSet& set, int32_t order, Arry coeffs[3],
                                 const FlattenPlanes& planes, double limit, double weightLimit,
                                 const RegionFilter* regions) {
     const int32_t k = (order + 1) * (order + 2) / 2;
     std::vector<int16_t> free(size_t(std::max(k, 1)), 1);
+    const std::vector<double> xs = AxisValues(set.X);
+    const std::vector<double> ys = AxisValues(set.Y);
     try {
         Arry values;
         values.Copy(set.Z, 0);
@@ -135,9 +186,16 @@ const char* FitPlanePolynomials(const d2DSet& set, int32_t order, Arry coeffs[3]
             if (slot < 0) continue;
             coeffs[slot].Construct1D(kArryDouble, k);
             coeffs[slot].Zero();
-            LSqLinear2DFit fit(reinterpret_cast<double*>(coeffs[slot].FirstPtr()), k, free.data());
-            fit.SetData(&set.X, &set.Y, &values, nullptr);
-            fit.Fit();
+            double* c = reinterpret_cast<double*>(coeffs[slot].FirstPtr());
+            PixelGrid grid;
+            if (k >= 1 && grid.Attach(values) && int32_t(xs.size()) == grid.w &&
+                int32_t(ys.size()) == grid.h) {
+                if (!FitGridPolynomial(grid, xs, ys, k, c)) return kSurfaceFitFailed;
+            } else {
+                LSqLinear2DFit fit(c, k, free.data());
+                fit.SetData(&set.X, &set.Y, &values, nullptr);
+                fit.Fit();
+            }
             if (planes.combine != 0) break;
             values.Copy(set.Z, 0);
         }

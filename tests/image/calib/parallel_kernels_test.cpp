@@ -166,4 +166,38 @@ TEST(ParallelKernelsTest, TiledSurfaceFitsAreTheSameOnOneAndOnManyThreads) {
     }
 }
 
+// The whole-image polynomial fits take the columns in parts of a fixed size, so
+// the coefficients are the same bits on one thread and on several.
+TEST(ParallelKernelsTest, PlaneFitsAreTheSameOnOneAndOnManyThreads) {
+    ThreadsGuard guard;
+    d2DSet set;
+    set.Z = Frame(301, 223, 9);
+    set.X.Construct1D(kArryDouble, 301);
+    set.Y.Construct1D(kArryDouble, 223);
+    for (int32_t i = 0; i < 301; ++i)
+        *static_cast<double*>(set.X.Ptr1D(i)) = i;
+    for (int32_t i = 0; i < 223; ++i)
+        *static_cast<double*>(set.Y.Ptr1D(i)) = i;
+    for (int32_t combine : {0, 1}) {
+        FlattenPlanes planes;
+        planes.combine = combine;
+        auto fit = [&](int32_t threads) {
+            SetParallelThreads(threads);
+            Arry coeffs[3];
+            EXPECT_EQ(FitPlanePolynomials(set, 3, coeffs, planes, 30000, 0, nullptr), nullptr);
+            std::vector<char> bytes;
+            for (const Arry& c : coeffs)
+                if (c.Count() > 0) {
+                    const std::vector<char> b = Bytes(c);
+                    bytes.insert(bytes.end(), b.begin(), b.end());
+                }
+            return bytes;
+        };
+        const std::vector<char> one = fit(1);
+        EXPECT_FALSE(one.empty());
+        EXPECT_TRUE(one == fit(6)) << combine;
+        EXPECT_TRUE(one == fit(4)) << combine;
+    }
+}
+
 } // namespace
