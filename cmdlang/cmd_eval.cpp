@@ -397,9 +397,9 @@ int32_t CmdStatementCache::Continue(int64_t offset, const char* text, DataSetAcc
         }
         answered = true;
     }
-    Pending pending{offset, text,         access,   callback,  host,
-                    messageOut, entry,    again,    ranAsProgram, answered,
-                    condition, conditionRequest, answer};
+    Pending pending{offset, text,  access,       callback, host,      messageOut,
+                    entry,  again, ranAsProgram, answered, condition, conditionRequest,
+                    answer};
     return ExecuteRest(pending);
 }
 

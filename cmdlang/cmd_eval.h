@@ -73,8 +73,8 @@ public:
                 int32_t request = 0;
                 if (slot.program->Run(condition, request)) {
                     if (request == 0) return kCmdOk;
-                    return Continue(offset, text, access, callback, host, nullptr, slot.entry,
-                                    true, true, condition, request);
+                    return Continue(offset, text, access, callback, host, nullptr, slot.entry, true,
+                                    true, condition, request);
                 }
             }
         }

@@ -459,8 +459,8 @@ const char* FitTiledPolynomials(const d2DSet& set, TileSpec& spec, Arry& out,
             worker.grid.Attach(worker.values);
             worker.coeffs.assign(size_t(k), 0.0);
             worker.free.assign(size_t(k), 1);
-            worker.fit = std::make_unique<LSqLinear2DFit>(worker.coeffs.data(), k,
-                                                          worker.free.data());
+            worker.fit =
+                std::make_unique<LSqLinear2DFit>(worker.coeffs.data(), k, worker.free.data());
         }
         std::vector<double> tileCoeffs(size_t(tileCount) * size_t(k));
         std::vector<uint8_t> tileFitted(static_cast<size_t>(tileCount));
@@ -473,31 +473,31 @@ const char* FitTiledPolynomials(const d2DSet& set, TileSpec& spec, Arry& out,
             // The tiles' fits, on all cores; the calling thread reports progress.
             fitted = 0;
             int64_t reported = 0;
-            ParallelLinesPerWorker(tileCount, 4, workers, [&](int32_t index, int64_t t0,
-                                                              int64_t t1) {
-                Worker& worker = pool[size_t(index)];
-                for (int64_t t = t0; t < t1 && !cancelled; ++t) {
-                    const TileWalker& tile = tiles[size_t(t)];
-                    FillValues(image, tile.X().start, tile.Y().start, worker.grid, plane, planes,
-                               limit, weightLimit, regions);
-                    double* c = &tileCoeffs[size_t(t) * size_t(k)];
-                    try {
-                        std::fill(worker.coeffs.begin(), worker.coeffs.end(), 0.0);
-                        worker.fit->SetData(&xAxis, &yAxis, &worker.values, nullptr);
-                        worker.fit->Fit();
-                        for (int32_t i = 0; i < k; ++i)
-                            c[i] = worker.coeffs[size_t(i)] / divisor;
-                        tileFitted[size_t(t)] = 1;
-                    } catch (const AnyError&) {
-                        tileFitted[size_t(t)] = 0;
+            ParallelLinesPerWorker(
+                tileCount, 4, workers, [&](int32_t index, int64_t t0, int64_t t1) {
+                    Worker& worker = pool[size_t(index)];
+                    for (int64_t t = t0; t < t1 && !cancelled; ++t) {
+                        const TileWalker& tile = tiles[size_t(t)];
+                        FillValues(image, tile.X().start, tile.Y().start, worker.grid, plane,
+                                   planes, limit, weightLimit, regions);
+                        double* c = &tileCoeffs[size_t(t) * size_t(k)];
+                        try {
+                            std::fill(worker.coeffs.begin(), worker.coeffs.end(), 0.0);
+                            worker.fit->SetData(&xAxis, &yAxis, &worker.values, nullptr);
+                            worker.fit->Fit();
+                            for (int32_t i = 0; i < k; ++i)
+                                c[i] = worker.coeffs[size_t(i)] / divisor;
+                            tileFitted[size_t(t)] = 1;
+                        } catch (const AnyError&) {
+                            tileFitted[size_t(t)] = 0;
+                        }
+                        const int64_t done = fitted.fetch_add(1, std::memory_order_relaxed) + 1;
+                        if (index == 0 && progress) {
+                            if (!progress->Advance(int32_t(done - reported))) cancelled = true;
+                            reported = done;
+                        }
                     }
-                    const int64_t done = fitted.fetch_add(1, std::memory_order_relaxed) + 1;
-                    if (index == 0 && progress) {
-                        if (!progress->Advance(int32_t(done - reported))) cancelled = true;
-                        reported = done;
-                    }
-                }
-            });
+                });
             if (cancelled) return "";
             if (progress && reported < tileCount) {
                 if (!progress->Advance(int32_t(tileCount - reported))) return "";
@@ -547,31 +547,31 @@ const char* FitTiledPolynomials(const d2DSet& set, TileSpec& spec, Arry& out,
             // The weighted means into the plane; the extremes per thread, then of all.
             std::vector<uint16_t> lowest(size_t(workers), 65535);
             std::vector<uint16_t> highest(size_t(workers), 0);
-            ParallelLinesPerWorker(image.w, 16, workers, [&](int32_t index, int64_t x0,
-                                                             int64_t x1) {
-                uint16_t low = lowest[size_t(index)];
-                uint16_t high = highest[size_t(index)];
-                for (int32_t x = int32_t(x0); x < int32_t(x1); ++x) {
-                    const double* sums = &sum[size_t(x) * column];
-                    for (int32_t y = 0; y < image.h; ++y) {
-                        auto* px = reinterpret_cast<dRGB16*>(outGrid.At(x, y));
-                        const double a = sums[y] / px->tag;
-                        const uint16_t v =
-                            (a < 0 || std::isnan(a)) ? 0 : uint16_t(std::min(a, 65535.0));
-                        if (combined) {
-                            for (int32_t c = 0; c < 3; ++c) {
-                                if (planes.corrected[c]) px->Word(c) = v;
+            ParallelLinesPerWorker(
+                image.w, 16, workers, [&](int32_t index, int64_t x0, int64_t x1) {
+                    uint16_t low = lowest[size_t(index)];
+                    uint16_t high = highest[size_t(index)];
+                    for (int32_t x = int32_t(x0); x < int32_t(x1); ++x) {
+                        const double* sums = &sum[size_t(x) * column];
+                        for (int32_t y = 0; y < image.h; ++y) {
+                            auto* px = reinterpret_cast<dRGB16*>(outGrid.At(x, y));
+                            const double a = sums[y] / px->tag;
+                            const uint16_t v =
+                                (a < 0 || std::isnan(a)) ? 0 : uint16_t(std::min(a, 65535.0));
+                            if (combined) {
+                                for (int32_t c = 0; c < 3; ++c) {
+                                    if (planes.corrected[c]) px->Word(c) = v;
+                                }
+                            } else {
+                                px->Word(plane) = v;
                             }
-                        } else {
-                            px->Word(plane) = v;
+                            low = std::min(low, v);
+                            high = std::max(high, v);
                         }
-                        low = std::min(low, v);
-                        high = std::max(high, v);
                     }
-                }
-                lowest[size_t(index)] = low;
-                highest[size_t(index)] = high;
-            });
+                    lowest[size_t(index)] = low;
+                    highest[size_t(index)] = high;
+                });
             if (spec.track) {
                 for (int32_t i = 0; i < workers; ++i) {
                     spec.minimum = std::min(spec.minimum, lowest[size_t(i)]);

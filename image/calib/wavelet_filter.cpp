@@ -141,44 +141,45 @@ const char* WaveletFilter(const Arr2DIter& cursor, bool dibBytes, int32_t thresh
             const int32_t ringRows = std::min(h, 2 * d + 1);
             const float limit = static_cast<float>(threshold) * kNoiseWeight[level];
             const float firstLimit = static_cast<float>(threshold) * kNoiseWeight[0];
-            ParallelLinesPerWorker(
-                h, std::max<int64_t>(kMinLines, 4 * d), workers,
-                [&](int32_t worker, int64_t y0, int64_t y1) {
-                    float* ring = rings.get() + size_t(worker) * ringSize;
-                    int32_t* held = heldRows.get() + size_t(worker) * kMaxRing;
-                    std::fill(held, held + ringRows, -1);
-                    // Rows at most 2d apart never share a slot; a small image's
-                    // mirrored rows all lie within its h ≤ 2d + 1 slots.
-                    const auto row = [&](int32_t r) {
-                        const int32_t slot = r % ringRows;
-                        float* at = ring + size_t(slot) * size_t(w);
-                        if (held[slot] != r) {
-                            HatPass(source + int64_t{r} * w, at, 1, w, d);
-                            held[slot] = r;
-                        }
-                        return static_cast<const float*>(at);
-                    };
-                    for (int32_t y = int32_t(y0); y < int32_t(y1); ++y) {
-                        const bool inside = y >= d && y < h - d;
-                        const float* up = row(inside ? y - d : Mirror(y - int64_t{d}, h));
-                        const float* mid = row(y);
-                        const float* down = row(inside ? y + d : Mirror(y + int64_t{d}, h));
-                        const int64_t at = int64_t{y} * w;
-                        float* out = target + at;
-                        const float* in = source + at;
-                        float* sum = l0 + at;
-                        for (int32_t j = 0; j < w; ++j)
-                            out[j] = 0.25f * (2 * mid[j] + up[j] + down[j]);
-                        if (level == 1) {
-                            for (int32_t j = 0; j < w; ++j)
-                                sum[j] = Shrink(sum[j] - in[j], firstLimit) +
-                                         Shrink(in[j] - out[j], limit);
-                        } else if (level > 1) {
-                            for (int32_t j = 0; j < w; ++j)
-                                sum[j] += Shrink(in[j] - out[j], limit);
-                        }
-                    }
-                });
+            ParallelLinesPerWorker(h, std::max<int64_t>(kMinLines, 4 * d), workers,
+                                   [&](int32_t worker, int64_t y0, int64_t y1) {
+                                       float* ring = rings.get() + size_t(worker) * ringSize;
+                                       int32_t* held = heldRows.get() + size_t(worker) * kMaxRing;
+                                       std::fill(held, held + ringRows, -1);
+                                       // Rows at most 2d apart never share a slot; a small image's
+                                       // mirrored rows all lie within its h ≤ 2d + 1 slots.
+                                       const auto row = [&](int32_t r) {
+                                           const int32_t slot = r % ringRows;
+                                           float* at = ring + size_t(slot) * size_t(w);
+                                           if (held[slot] != r) {
+                                               HatPass(source + int64_t{r} * w, at, 1, w, d);
+                                               held[slot] = r;
+                                           }
+                                           return static_cast<const float*>(at);
+                                       };
+                                       for (int32_t y = int32_t(y0); y < int32_t(y1); ++y) {
+                                           const bool inside = y >= d && y < h - d;
+                                           const float* up =
+                                               row(inside ? y - d : Mirror(y - int64_t{d}, h));
+                                           const float* mid = row(y);
+                                           const float* down =
+                                               row(inside ? y + d : Mirror(y + int64_t{d}, h));
+                                           const int64_t at = int64_t{y} * w;
+                                           float* out = target + at;
+                                           const float* in = source + at;
+                                           float* sum = l0 + at;
+                                           for (int32_t j = 0; j < w; ++j)
+                                               out[j] = 0.25f * (2 * mid[j] + up[j] + down[j]);
+                                           if (level == 1) {
+                                               for (int32_t j = 0; j < w; ++j)
+                                                   sum[j] = Shrink(sum[j] - in[j], firstLimit) +
+                                                            Shrink(in[j] - out[j], limit);
+                                           } else if (level > 1) {
+                                               for (int32_t j = 0; j < w; ++j)
+                                                   sum[j] += Shrink(in[j] - out[j], limit);
+                                           }
+                                       }
+                                   });
             source = target;
         }
         const double scale = dibBytes ? 1.0 / 16777216.0 : 1.0 / 65536.0;

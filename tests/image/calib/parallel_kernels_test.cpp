@@ -45,6 +45,17 @@ Arry Frame(int32_t w, int32_t h, uint32_t seed) {
     return a;
 }
 
+// The frame as a set over pixel-number axes.
+void FrameSet(d2DSet& set, int32_t w, int32_t h, uint32_t seed) {
+    set.Z = Frame(w, h, seed);
+    set.X.Construct1D(kArryDouble, w);
+    set.Y.Construct1D(kArryDouble, h);
+    for (int32_t i = 0; i < w; ++i)
+        *static_cast<double*>(set.X.Ptr1D(i)) = i;
+    for (int32_t i = 0; i < h; ++i)
+        *static_cast<double*>(set.Y.Ptr1D(i)) = i;
+}
+
 std::vector<char> Bytes(const Arry& a) {
     const auto* p = static_cast<const char*>(a.FirstPtr());
     return std::vector<char>(p, p + int64_t{a.Count()} * a.ElemSize());
@@ -135,13 +146,7 @@ TEST(ParallelKernelsTest, RadialSurfaceIsTheSameOnOneAndOnManyThreads) {
 TEST(ParallelKernelsTest, TiledSurfaceFitsAreTheSameOnOneAndOnManyThreads) {
     ThreadsGuard guard;
     d2DSet set;
-    set.Z = Frame(301, 223, 7);
-    set.X.Construct1D(kArryDouble, 301);
-    set.Y.Construct1D(kArryDouble, 223);
-    for (int32_t i = 0; i < 301; ++i)
-        *static_cast<double*>(set.X.Ptr1D(i)) = i;
-    for (int32_t i = 0; i < 223; ++i)
-        *static_cast<double*>(set.Y.Ptr1D(i)) = i;
+    FrameSet(set, 301, 223, 7);
     for (int32_t combine : {0, 1}) {
         FlattenPlanes planes;
         planes.combine = combine;
@@ -171,13 +176,7 @@ TEST(ParallelKernelsTest, TiledSurfaceFitsAreTheSameOnOneAndOnManyThreads) {
 TEST(ParallelKernelsTest, PlaneFitsAreTheSameOnOneAndOnManyThreads) {
     ThreadsGuard guard;
     d2DSet set;
-    set.Z = Frame(301, 223, 9);
-    set.X.Construct1D(kArryDouble, 301);
-    set.Y.Construct1D(kArryDouble, 223);
-    for (int32_t i = 0; i < 301; ++i)
-        *static_cast<double*>(set.X.Ptr1D(i)) = i;
-    for (int32_t i = 0; i < 223; ++i)
-        *static_cast<double*>(set.Y.Ptr1D(i)) = i;
+    FrameSet(set, 301, 223, 9);
     for (int32_t combine : {0, 1}) {
         FlattenPlanes planes;
         planes.combine = combine;
