@@ -1,7 +1,8 @@
 // The image kernels that split their lines over the cores, on one thread and on
 // all: the wavelet noise filter of a 12-megapixel dRGB16 frame (4000 × 3000) and
 // the radial surface over the same grid, the tiled polynomial surface fit of the
-// frame (tiles of 64) and the whole-image polynomial fit of each plane (order 3).
+// frame (tiles of 64), the whole-image polynomial fit of each plane (order 3) and
+// the radial fit of the green plane (order 3).
 // Argument: threads (1, or 0 for all cores); counter "ms_best".
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_cursor.h"
@@ -93,6 +94,19 @@ void PlaneSurface12MP(benchmark::State& state) {
     });
 }
 
+void RadialFit12MP(benchmark::State& state) {
+    d2DSet set;
+    FrameSet(set);
+    Arry values;
+    values.Copy(set.Z, 0);
+    FlattenPlanes planes;
+    PrepareFitValues(values, 1, planes, 65535, 0, nullptr);
+    TimeBest(state, [&] {
+        Arry coeffs;
+        benchmark::DoNotOptimize(FitRadialPolynomial(set, values, coeffs, 3, 65535, nullptr));
+    });
+}
+
 void TiledSurface12MP(benchmark::State& state) {
     d2DSet set;
     FrameSet(set);
@@ -111,5 +125,6 @@ void TiledSurface12MP(benchmark::State& state) {
 
 BENCHMARK(TiledSurface12MP)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PlaneSurface12MP)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(RadialFit12MP)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(WaveletFilter12MP)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(RadialSurface12MP)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -382,6 +382,7 @@ const char* FitRadialPolynomial(const d2DSet& set, const Arry& values, Arry& coe
             p[i] = p[i - 1] / (10.0 * xs.back());
 
         LevenMarq2DFit fit(p, n, nullptr, RadialPolyModel, nullptr, nullptr);
+        fit.SetThreadSafeModel(true);
         fit.SetData2D(&set.X, &set.Y, &values, nullptr);
         if (fit.Iterate(100, 1e-5, progress) >= 0) return nullptr;
         const int32_t state = progress ? progress->State() : -1;

@@ -171,6 +171,28 @@ TEST(ParallelKernelsTest, TiledSurfaceFitsAreTheSameOnOneAndOnManyThreads) {
     }
 }
 
+// The radial fit's sums over the image are taken in fixed parts of columns: the
+// same parameters on one thread and on several.
+TEST(ParallelKernelsTest, RadialFitIsTheSameOnOneAndOnManyThreads) {
+    ThreadsGuard guard;
+    d2DSet set;
+    FrameSet(set, 301, 223, 13);
+    Arry values;
+    values.Copy(set.Z, 0);
+    FlattenPlanes planes;
+    ASSERT_EQ(PrepareFitValues(values, 1, planes, 65535, 0, nullptr), 1);
+    auto fit = [&](int32_t threads) {
+        SetParallelThreads(threads);
+        Arry coeffs;
+        EXPECT_EQ(FitRadialPolynomial(set, values, coeffs, 3, 65535, nullptr), nullptr);
+        return Bytes(coeffs);
+    };
+    const std::vector<char> one = fit(1);
+    EXPECT_FALSE(one.empty());
+    EXPECT_TRUE(one == fit(6));
+    EXPECT_TRUE(one == fit(3));
+}
+
 // The whole-image polynomial fits take the columns in parts of a fixed size, so
 // the coefficients are the same bits on one thread and on several.
 TEST(ParallelKernelsTest, PlaneFitsAreTheSameOnOneAndOnManyThreads) {
