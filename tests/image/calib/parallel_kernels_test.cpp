@@ -141,84 +141,77 @@ TEST(ParallelKernelsTest, RadialSurfaceIsTheSameOnOneAndOnManyThreads) {
     EXPECT_TRUE(Bytes(one) == Bytes(many));
 }
 
-// The tiled polynomial fits blend the same surface on one thread and on several,
-// for each plane and for the planes combined, with tiles of too few valid pixels.
-TEST(ParallelKernelsTest, TiledSurfaceFitsAreTheSameOnOneAndOnManyThreads) {
+using SurfaceFit = std::function<std::vector<char>(const FlattenPlanes&)>;
+
+// A surface fit's bytes on one thread against several, for each plane by itself
+// and for the planes combined.
+void ExpectSameFitOnThreads(const SurfaceFit& fit) {
     ThreadsGuard guard;
-    d2DSet set;
-    FrameSet(set, 301, 223, 7);
     for (int32_t combine : {0, 1}) {
         FlattenPlanes planes;
         planes.combine = combine;
-        auto fit = [&](int32_t threads) {
+        SetParallelThreads(1);
+        const std::vector<char> one = fit(planes);
+        EXPECT_FALSE(one.empty());
+        for (int32_t threads : {6, 3}) {
             SetParallelThreads(threads);
-            TileSpec spec;
-            spec.order = 2;
-            spec.tileSize = 40;
-            spec.track = 1;
-            Arry out;
-            EXPECT_EQ(FitTiledPolynomials(set, spec, out, planes, 30000, 0, nullptr, nullptr),
-                      nullptr);
-            std::vector<char> bytes = Bytes(out);
-            for (const uint16_t extreme : {spec.minimum, spec.maximum})
-                for (int32_t b = 0; b < 2; ++b)
-                    bytes.push_back(char(extreme >> (8 * b)));
-            return bytes;
-        };
-        const std::vector<char> one = fit(1);
-        EXPECT_TRUE(one == fit(6)) << combine;
-        EXPECT_TRUE(one == fit(3)) << combine;
+            EXPECT_TRUE(one == fit(planes)) << combine << " on " << threads << " threads";
+        }
     }
 }
 
-// The radial fit's sums over the image are taken in fixed parts of columns: the
-// same parameters on one thread and on several.
-TEST(ParallelKernelsTest, RadialFitIsTheSameOnOneAndOnManyThreads) {
-    ThreadsGuard guard;
+// The tiled polynomial fits blend the same surface on one thread and on several,
+// with tiles of too few valid pixels.
+TEST(ParallelKernelsTest, TiledSurfaceFitsAreTheSameOnOneAndOnManyThreads) {
     d2DSet set;
-    FrameSet(set, 301, 223, 13);
-    Arry values;
-    values.Copy(set.Z, 0);
-    FlattenPlanes planes;
-    ASSERT_EQ(PrepareFitValues(values, 1, planes, 65535, 0, nullptr), 1);
-    auto fit = [&](int32_t threads) {
-        SetParallelThreads(threads);
-        Arry coeffs;
-        EXPECT_EQ(FitRadialPolynomial(set, values, coeffs, 3, 65535, nullptr), nullptr);
-        return Bytes(coeffs);
-    };
-    const std::vector<char> one = fit(1);
-    EXPECT_FALSE(one.empty());
-    EXPECT_TRUE(one == fit(6));
-    EXPECT_TRUE(one == fit(3));
+    FrameSet(set, 301, 223, 7);
+    ExpectSameFitOnThreads([&](const FlattenPlanes& planes) {
+        TileSpec spec;
+        spec.order = 2;
+        spec.tileSize = 40;
+        spec.track = 1;
+        Arry out;
+        EXPECT_EQ(FitTiledPolynomials(set, spec, out, planes, 30000, 0, nullptr, nullptr), nullptr);
+        std::vector<char> bytes = Bytes(out);
+        for (const uint16_t extreme : {spec.minimum, spec.maximum})
+            for (int32_t b = 0; b < 2; ++b)
+                bytes.push_back(char(extreme >> (8 * b)));
+        return bytes;
+    });
 }
 
 // The whole-image polynomial fits take the columns in parts of a fixed size, so
 // the coefficients are the same bits on one thread and on several.
 TEST(ParallelKernelsTest, PlaneFitsAreTheSameOnOneAndOnManyThreads) {
-    ThreadsGuard guard;
     d2DSet set;
     FrameSet(set, 301, 223, 9);
-    for (int32_t combine : {0, 1}) {
-        FlattenPlanes planes;
-        planes.combine = combine;
-        auto fit = [&](int32_t threads) {
-            SetParallelThreads(threads);
-            Arry coeffs[3];
-            EXPECT_EQ(FitPlanePolynomials(set, 3, coeffs, planes, 30000, 0, nullptr), nullptr);
-            std::vector<char> bytes;
-            for (const Arry& c : coeffs)
-                if (c.Count() > 0) {
-                    const std::vector<char> b = Bytes(c);
-                    bytes.insert(bytes.end(), b.begin(), b.end());
-                }
-            return bytes;
-        };
-        const std::vector<char> one = fit(1);
-        EXPECT_FALSE(one.empty());
-        EXPECT_TRUE(one == fit(6)) << combine;
-        EXPECT_TRUE(one == fit(4)) << combine;
-    }
+    ExpectSameFitOnThreads([&](const FlattenPlanes& planes) {
+        Arry coeffs[3];
+        EXPECT_EQ(FitPlanePolynomials(set, 3, coeffs, planes, 30000, 0, nullptr), nullptr);
+        std::vector<char> bytes;
+        for (const Arry& c : coeffs)
+            if (c.Count() > 0) {
+                const std::vector<char> b = Bytes(c);
+                bytes.insert(bytes.end(), b.begin(), b.end());
+            }
+        return bytes;
+    });
+}
+
+// The radial fit's sums over the image are taken in fixed parts of columns: the
+// same parameters on one thread and on several.
+TEST(ParallelKernelsTest, RadialFitIsTheSameOnOneAndOnManyThreads) {
+    d2DSet set;
+    FrameSet(set, 301, 223, 13);
+    ExpectSameFitOnThreads([&](const FlattenPlanes& planes) {
+        Arry values;
+        values.Copy(set.Z, 0);
+        const int32_t slot = PrepareFitValues(values, 1, planes, 65535, 0, nullptr);
+        EXPECT_GE(slot, 0);
+        Arry coeffs;
+        EXPECT_EQ(FitRadialPolynomial(set, values, coeffs, 3, 65535, nullptr), nullptr);
+        return Bytes(coeffs);
+    });
 }
 
 } // namespace
