@@ -80,6 +80,56 @@ float Shrink(float w, float h) {
     return 0.0f;
 }
 
+// One level of the filter over a band of rows: the row pass of a row goes into a
+// ring of rows (each row filtered once per band), the column pass takes its three
+// rows from the ring, and the detail it leaves is shrunk into the sum at once.
+struct LevelPass {
+    const float* source;
+    float* target;
+    float* sum;
+    int32_t w;
+    int32_t h;
+    int32_t d;
+    int32_t level;
+    float limit;
+    float firstLimit;
+
+    void Band(float* ring, int32_t* held, int32_t y0, int32_t y1) const {
+        // Rows at most 2d apart never share a slot; a small image's mirrored rows
+        // all lie within its h ≤ 2d + 1 slots.
+        const int32_t ringRows = std::min(h, 2 * d + 1);
+        std::fill(held, held + ringRows, -1);
+        const auto row = [&](int32_t r) {
+            const int32_t slot = r % ringRows;
+            float* at = ring + size_t(slot) * size_t(w);
+            if (held[slot] != r) {
+                HatPass(source + int64_t{r} * w, at, 1, w, d);
+                held[slot] = r;
+            }
+            return static_cast<const float*>(at);
+        };
+        for (int32_t y = y0; y < y1; ++y) {
+            const bool inside = y >= d && y < h - d;
+            const float* up = row(inside ? y - d : Mirror(y - int64_t{d}, h));
+            const float* mid = row(y);
+            const float* down = row(inside ? y + d : Mirror(y + int64_t{d}, h));
+            const int64_t at = int64_t{y} * w;
+            float* out = target + at;
+            const float* in = source + at;
+            float* total = sum + at;
+            for (int32_t j = 0; j < w; ++j)
+                out[j] = 0.25f * (2 * mid[j] + up[j] + down[j]);
+            if (level == 1) {
+                for (int32_t j = 0; j < w; ++j)
+                    total[j] = Shrink(total[j] - in[j], firstLimit) + Shrink(in[j] - out[j], limit);
+            } else if (level > 1) {
+                for (int32_t j = 0; j < w; ++j)
+                    total[j] += Shrink(in[j] - out[j], limit);
+            }
+        }
+    }
+};
+
 } // namespace
 
 const char* WaveletFilter(const Arr2DIter& cursor, bool dibBytes, int32_t threshold) {
@@ -127,10 +177,8 @@ const char* WaveletFilter(const Arr2DIter& cursor, bool dibBytes, int32_t thresh
             }
             l0[int64_t{y} * w + x] = 256.0f * std::sqrt(static_cast<float>(v));
         });
-        // Each level in one walk over bands of rows: the row pass of a row goes into
-        // a ring of rows kept per thread (each row filtered once per band), the column
-        // pass takes its three rows from the ring, and the detail it leaves is shrunk
-        // into the sum at once, so that the layers pass through memory once per level.
+        // Each level in one walk over bands of rows (LevelPass), with a ring of rows
+        // per thread, so that the layers pass through memory once per level.
         // The first level's detail is added in the second level's walk: its source is
         // the sum's own layer, which the first walk still reads.
         const float* source = l0;
@@ -138,47 +186,14 @@ const char* WaveletFilter(const Arr2DIter& cursor, bool dibBytes, int32_t thresh
         for (int32_t level = 0; level < kLevels; ++level) {
             target = layer[level % 2 == 0 ? 1 : 2];
             const int32_t d = 1 << level;
-            const int32_t ringRows = std::min(h, 2 * d + 1);
             const float limit = static_cast<float>(threshold) * kNoiseWeight[level];
             const float firstLimit = static_cast<float>(threshold) * kNoiseWeight[0];
+            const LevelPass pass{source, target, l0, w, h, d, level, limit, firstLimit};
             ParallelLinesPerWorker(h, std::max<int64_t>(kMinLines, 4 * d), workers,
                                    [&](int32_t worker, int64_t y0, int64_t y1) {
-                                       float* ring = rings.get() + size_t(worker) * ringSize;
-                                       int32_t* held = heldRows.get() + size_t(worker) * kMaxRing;
-                                       std::fill(held, held + ringRows, -1);
-                                       // Rows at most 2d apart never share a slot; a small image's
-                                       // mirrored rows all lie within its h ≤ 2d + 1 slots.
-                                       const auto row = [&](int32_t r) {
-                                           const int32_t slot = r % ringRows;
-                                           float* at = ring + size_t(slot) * size_t(w);
-                                           if (held[slot] != r) {
-                                               HatPass(source + int64_t{r} * w, at, 1, w, d);
-                                               held[slot] = r;
-                                           }
-                                           return static_cast<const float*>(at);
-                                       };
-                                       for (int32_t y = int32_t(y0); y < int32_t(y1); ++y) {
-                                           const bool inside = y >= d && y < h - d;
-                                           const float* up =
-                                               row(inside ? y - d : Mirror(y - int64_t{d}, h));
-                                           const float* mid = row(y);
-                                           const float* down =
-                                               row(inside ? y + d : Mirror(y + int64_t{d}, h));
-                                           const int64_t at = int64_t{y} * w;
-                                           float* out = target + at;
-                                           const float* in = source + at;
-                                           float* sum = l0 + at;
-                                           for (int32_t j = 0; j < w; ++j)
-                                               out[j] = 0.25f * (2 * mid[j] + up[j] + down[j]);
-                                           if (level == 1) {
-                                               for (int32_t j = 0; j < w; ++j)
-                                                   sum[j] = Shrink(sum[j] - in[j], firstLimit) +
-                                                            Shrink(in[j] - out[j], limit);
-                                           } else if (level > 1) {
-                                               for (int32_t j = 0; j < w; ++j)
-                                                   sum[j] += Shrink(in[j] - out[j], limit);
-                                           }
-                                       }
+                                       pass.Band(rings.get() + size_t(worker) * ringSize,
+                                                 heldRows.get() + size_t(worker) * kMaxRing,
+                                                 int32_t(y0), int32_t(y1));
                                    });
             source = target;
         }
