@@ -1,7 +1,9 @@
 // The image kernels that split their lines over the cores, on one thread and on
 // all: the wavelet noise filter of a 12-megapixel dRGB16 frame (4000 × 3000) and
 // the radial surface over the same grid, the tiled polynomial surface fit of the
-// frame (tiles of 64). Argument: threads (1, or 0 for all cores); counter "ms_best".
+// frame (tiles of 64), the whole-image polynomial fit of each plane (order 3) and
+// the radial fit of the green plane (order 3).
+// Argument: threads (1, or 0 for all cores); counter "ms_best".
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_cursor.h"
 #include "core/arrays/arry_parallel.h"
@@ -72,8 +74,7 @@ void RadialSurface12MP(benchmark::State& state) {
     });
 }
 
-void TiledSurface12MP(benchmark::State& state) {
-    d2DSet set;
+void FrameSet(d2DSet& set) {
     FillFrame(set.Z);
     set.X.Construct1D(kArryDouble, kWidth);
     set.Y.Construct1D(kArryDouble, kHeight);
@@ -81,6 +82,34 @@ void TiledSurface12MP(benchmark::State& state) {
         set.X.At1D<double>(i) = i;
     for (int32_t i = 0; i < kHeight; ++i)
         set.Y.At1D<double>(i) = i;
+}
+
+void PlaneSurface12MP(benchmark::State& state) {
+    d2DSet set;
+    FrameSet(set);
+    FlattenPlanes planes;
+    TimeBest(state, [&] {
+        Arry coeffs[3];
+        benchmark::DoNotOptimize(FitPlanePolynomials(set, 3, coeffs, planes, 65535, 0, nullptr));
+    });
+}
+
+void RadialFit12MP(benchmark::State& state) {
+    d2DSet set;
+    FrameSet(set);
+    Arry values;
+    values.Copy(set.Z, 0);
+    FlattenPlanes planes;
+    PrepareFitValues(values, 1, planes, 65535, 0, nullptr);
+    TimeBest(state, [&] {
+        Arry coeffs;
+        benchmark::DoNotOptimize(FitRadialPolynomial(set, values, coeffs, 3, 65535, nullptr));
+    });
+}
+
+void TiledSurface12MP(benchmark::State& state) {
+    d2DSet set;
+    FrameSet(set);
     FlattenPlanes planes;
     planes.combine = 1;
     TimeBest(state, [&] {
@@ -95,5 +124,7 @@ void TiledSurface12MP(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(TiledSurface12MP)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PlaneSurface12MP)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(RadialFit12MP)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(WaveletFilter12MP)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(RadialSurface12MP)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -306,8 +306,7 @@ CmdStatementCache::Entry* CmdStatementCache::Find(int64_t offset, const char* te
         auto it = entries.find(offset);
         if (it == entries.end()) return nullptr;
         found = it->second.get();
-        slot.offset = offset;
-        slot.entry = found;
+        slot = FrontSlot{offset, found};
     }
     Entry& e = *found;
     if (e.generation != CmdSymbolTable::NameGeneration()) {
@@ -318,10 +317,14 @@ CmdStatementCache::Entry* CmdStatementCache::Find(int64_t offset, const char* te
         ResetFront();
         return nullptr;
     }
-    if (e.keptText == text) return &e;
-    const size_t length = e.text.size();
-    if (std::strncmp(e.text.data(), text, length) != 0 || text[length] != 0) return nullptr;
-    if (textKept) e.keptText = text;
+    if (e.keptText != text) {
+        const size_t length = e.text.size();
+        if (std::strncmp(e.text.data(), text, length) != 0 || text[length] != 0) return nullptr;
+        if (textKept) e.keptText = text;
+    }
+    slot.keptText = e.keptText;
+    slot.generation = e.generation;
+    slot.program = e.program.Empty() ? nullptr : &e.program;
     return &e;
 }
 
@@ -344,9 +347,9 @@ struct CmdStatementCache::Pending {
     CmdRequest answer;
 };
 
-int32_t CmdStatementCache::Execute(int64_t offset, const char* text, DataSetAccess* access,
-                                   CmdHostCallback callback, void* host, NewStr* messageOut,
-                                   bool textKept) {
+int32_t CmdStatementCache::ExecuteLookup(int64_t offset, const char* text, DataSetAccess* access,
+                                         CmdHostCallback callback, void* host, NewStr* messageOut,
+                                         bool textKept) {
     if (!text) text = "";
     // A statement first met as the source goes forward is parsed for this one run
     // only; meeting it again (a jump back) makes it worth keeping.
@@ -372,21 +375,31 @@ int32_t CmdStatementCache::Execute(int64_t offset, const char* text, DataSetAcce
             return kCmdOk;
         }
     }
-    Pending pending{offset,      text,  access,       callback, host,      messageOut,
-                    entry,       again, ranAsProgram, false,    condition, conditionRequest,
-                    CmdRequest{}};
+    return Continue(offset, text, access, callback, host, messageOut, entry, again, ranAsProgram,
+                    condition, conditionRequest);
+}
+
+int32_t CmdStatementCache::Continue(int64_t offset, const char* text, DataSetAccess* access,
+                                    CmdHostCallback callback, void* host, NewStr* messageOut,
+                                    Entry* entry, bool again, bool ranAsProgram, double condition,
+                                    int32_t conditionRequest) {
+    CmdRequest answer{};
+    bool answered = false;
     if (ranAsProgram && callback) {
         CmdContext* outer = CmdContext::Current();
-        pending.answer = ConditionRequest(condition, conditionRequest);
-        callback(host, pending.answer);
+        answer = ConditionRequest(condition, conditionRequest);
+        callback(host, answer);
         // The host may run nested executions that make other contexts current.
         CmdContext::MakeCurrent(outer);
-        if (ConditionTaken(pending.answer)) {
+        if (ConditionTaken(answer)) {
             if (messageOut) messageOut->Assign(NewStr().Text());
             return kCmdOk;
         }
-        pending.answered = true;
+        answered = true;
     }
+    Pending pending{offset, text,  access,       callback, host,      messageOut,
+                    entry,  again, ranAsProgram, answered, condition, conditionRequest,
+                    answer};
     return ExecuteRest(pending);
 }
 

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "cmdlang/cmd_context.h"
+#include "cmdlang/cmd_number_program.h"
+#include "cmdlang/cmd_symbols.h"
 #include "core/arrays/arry_cursor.h"
 
 #include <cstddef>
@@ -59,7 +61,25 @@ public:
     // cache lives, so a tree once found for it needs no compare of the text again.
     int32_t Execute(int64_t offset, const char* text, DataSetAccess* access,
                     CmdHostCallback callback, void* host, NewStr* message = nullptr,
-                    bool textKept = false);
+                    bool textKept = false) {
+        // A loop's kept number statement met again at the same address runs here,
+        // without a call: an assignment ends with it, a condition goes on to its
+        // request.
+        if (offset <= reached && !message && text) {
+            const FrontSlot& slot = front[uint64_t(offset) % kFrontSize];
+            if (slot.offset == offset && slot.program && slot.keptText == text &&
+                slot.generation == CmdSymbolTable::NameGeneration()) {
+                double condition = 0;
+                int32_t request = 0;
+                if (slot.program->Run(condition, request)) {
+                    if (request == 0) return kCmdOk;
+                    return Continue(offset, text, access, callback, host, nullptr, slot.entry, true,
+                                    true, condition, request);
+                }
+            }
+        }
+        return ExecuteLookup(offset, text, access, callback, host, message, textKept);
+    }
     // Forgets every kept tree and how far the source was run (a new source).
     void Clear();
     size_t Size() const { return entries.size(); }
@@ -68,6 +88,13 @@ private:
     struct Entry;
     struct Pending;
     Entry* Find(int64_t offset, const char* text, bool textKept);
+    // Execute from the look-up of the statement on.
+    int32_t ExecuteLookup(int64_t offset, const char* text, DataSetAccess* access,
+                          CmdHostCallback callback, void* host, NewStr* message, bool textKept);
+    // After the light part: a condition program's request, or the rest.
+    int32_t Continue(int64_t offset, const char* text, DataSetAccess* access,
+                     CmdHostCallback callback, void* host, NewStr* messageOut, Entry* entry,
+                     bool again, bool ranAsProgram, double condition, int32_t conditionRequest);
     // Everything but a kept number program run without a context.
     int32_t ExecuteRest(Pending& pending);
     // Frees a tree no longer kept, or keeps it until the outermost run ends.
@@ -78,9 +105,14 @@ private:
     // The map's entries by offset modulo kFrontSize: a loop's statements are found
     // without hashing. Reset whenever an entry leaves the map.
     static constexpr size_t kFrontSize = 64;
+    // Beside the entry, what the inline part of Execute needs of it: the text
+    // address it is known by, its names' generation and its number program.
     struct FrontSlot {
         int64_t offset = -1;
         Entry* entry = nullptr;
+        const char* keptText = nullptr;
+        uint64_t generation = 0;
+        const CmdNumberProgram* program = nullptr;
     };
     void ResetFront();
 

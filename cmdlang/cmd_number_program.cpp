@@ -69,6 +69,7 @@ bool CmdNumberProgram::Compile(const CmdNode* tree) {
     count = 0;
     target = 0;
     request = 0;
+    simple = false;
     bool ok = false;
     if (!tree) {
         ok = false;
@@ -87,80 +88,107 @@ bool CmdNumberProgram::Compile(const CmdNode* tree) {
         ok = request != 0 && Emit(tree->right, 0);
     }
     if (!ok) count = 0;
+    simple = count == 3 && steps[0].op <= kPushVariable && steps[1].op <= kPushVariable &&
+             steps[2].op != kNegate && steps[2].op > kPushVariable;
     return ok;
 }
 
+namespace {
+
+// The value of a push step (a number names no variable): false when its variable
+// no longer holds a number.
+template <typename Step> inline bool Operand(const Step& s, double& value) {
+    if (s.variable == 0) {
+        value = s.number;
+        return true;
+    }
+    const CmdValue& v = CmdSymbolTable::At(s.variable).value;
+    if (v.type != kCmdNumRef) return false;
+    value = v.number;
+    return true;
+}
+
+} // namespace
+
+[[gnu::always_inline]] inline double CmdNumberProgram::Binary(const Step& s, double a, double b) {
+    switch (s.op) {
+    case kAdd:
+        return a + b;
+    case kSub:
+        return a - b;
+    case kMul:
+        return a * b;
+    case kDiv:
+        return a / b;
+    default:
+        break;
+    }
+    bool r = false;
+    switch (s.relation) {
+    case 0:
+        r = a == b;
+        break;
+    case 1:
+        r = a != b;
+        break;
+    case 2:
+        r = a < b;
+        break;
+    case 3:
+        r = a > b;
+        break;
+    case 4:
+        r = a <= b;
+        break;
+    default:
+        r = a >= b;
+        break;
+    }
+    return r ? 1.0 : 0.0;
+}
+
 bool CmdNumberProgram::Run(double& condition, int32_t& requestType) const {
-    double stack[kMaxDepth + 1];
-    int32_t top = -1;
-    for (int32_t i = 0; i < count; ++i) {
-        const Step& s = steps[i];
-        switch (s.op) {
-        case kPushNumber:
-            stack[++top] = s.number;
-            break;
-        case kPushVariable: {
-            const CmdValue& v = CmdSymbolTable::At(s.variable).value;
-            if (v.type != kCmdNumRef) return false;
-            stack[++top] = v.number;
-            break;
-        }
-        case kAdd:
-            --top;
-            stack[top] = stack[top] + stack[top + 1];
-            break;
-        case kSub:
-            --top;
-            stack[top] = stack[top] - stack[top + 1];
-            break;
-        case kMul:
-            --top;
-            stack[top] = stack[top] * stack[top + 1];
-            break;
-        case kDiv:
-            --top;
-            stack[top] = stack[top] / stack[top + 1];
-            break;
-        case kNegate:
-            stack[top] = -stack[top];
-            break;
-        case kCompare: {
-            --top;
-            const double a = stack[top], b = stack[top + 1];
-            bool r = false;
-            switch (s.relation) {
-            case 0:
-                r = a == b;
+    double result;
+    if (simple) {
+        // One operator between two operands, the commonest statement of a loop:
+        // the same arithmetic without the stack.
+        double a, b;
+        if (!Operand(steps[0], a) || !Operand(steps[1], b)) return false;
+        result = Binary(steps[2], a, b);
+    } else {
+        double stack[kMaxDepth + 1];
+        int32_t top = -1;
+        for (int32_t i = 0; i < count; ++i) {
+            const Step& s = steps[i];
+            switch (s.op) {
+            case kPushNumber:
+                stack[++top] = s.number;
                 break;
-            case 1:
-                r = a != b;
-                break;
-            case 2:
-                r = a < b;
-                break;
-            case 3:
-                r = a > b;
-                break;
-            case 4:
-                r = a <= b;
-                break;
-            default:
-                r = a >= b;
+            case kPushVariable: {
+                const CmdValue& v = CmdSymbolTable::At(s.variable).value;
+                if (v.type != kCmdNumRef) return false;
+                stack[++top] = v.number;
                 break;
             }
-            stack[top] = r ? 1.0 : 0.0;
-            break;
+            case kNegate:
+                stack[top] = -stack[top];
+                break;
+            default:
+                --top;
+                stack[top] = Binary(s, stack[top], stack[top + 1]);
+                break;
+            }
         }
-        }
+        result = stack[top];
     }
     if (target) {
         CmdValue& v = CmdSymbolTable::At(target).value;
         if (v.type != kCmdNumRef) return false;
-        v.number = stack[top];
+        v.number = result;
         requestType = 0;
         return true;
     }
-    condition = stack[top];
+    condition = result;
     requestType = request;
     return true;
 }

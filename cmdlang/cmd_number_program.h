@@ -35,6 +35,8 @@ private:
     static constexpr int32_t kMaxDepth = 16;
 
     bool Emit(const CmdNode* node, int32_t depth);
+    // A binary step's result (an arithmetic operator or a comparison).
+    static double Binary(const Step& step, double a, double b);
     bool Add(const Step& step);
 
     Step steps[kMaxSteps];
@@ -42,4 +44,6 @@ private:
     // The variable assigned, or 0 for a condition.
     int32_t target = 0;
     int32_t request = 0;
+    // Two pushes and one binary step.
+    bool simple = false;
 };

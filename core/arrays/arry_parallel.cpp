@@ -25,12 +25,14 @@ void SetParallelThreads(int32_t threads) {
     gThreads.store(std::max(threads, 0), std::memory_order_relaxed);
 }
 
-void parallel_detail::RunBands(int64_t count, int64_t minLines, BandFn fn, void* context) {
+void parallel_detail::RunBands(int64_t count, int64_t minLines, int32_t maxThreads, BandFn fn,
+                               void* context) {
     if (count <= 0) return;
     minLines = std::max<int64_t>(minLines, 1);
-    const int64_t threads = std::min<int64_t>(ParallelThreads(), (count + minLines - 1) / minLines);
+    const int64_t threads =
+        std::min<int64_t>(std::max(maxThreads, 1), (count + minLines - 1) / minLines);
     if (threads <= 1) {
-        fn(context, 0, count);
+        fn(context, 0, 0, count);
         return;
     }
     // A few bands per thread even out lines of unequal cost and a busy machine.
@@ -39,13 +41,13 @@ void parallel_detail::RunBands(int64_t count, int64_t minLines, BandFn fn, void*
     std::atomic<int64_t> next{0};
     std::exception_ptr failure;
     std::mutex failureLock;
-    auto work = [&] {
+    auto work = [&](int32_t worker) {
         for (;;) {
             const int64_t band = next.fetch_add(1, std::memory_order_relaxed);
             const int64_t begin = band * size;
             if (begin >= count) return;
             try {
-                fn(context, begin, std::min(count, begin + size));
+                fn(context, worker, begin, std::min(count, begin + size));
             } catch (...) {
                 const std::lock_guard<std::mutex> lock(failureLock);
                 if (!failure) failure = std::current_exception();
@@ -57,12 +59,12 @@ void parallel_detail::RunBands(int64_t count, int64_t minLines, BandFn fn, void*
     for (int64_t t = 1; t < threads; ++t) {
         // Without a new thread the bands left go to the threads already running.
         try {
-            pool.emplace_back(work);
+            pool.emplace_back(work, int32_t(t));
         } catch (const std::system_error&) {
             break;
         }
     }
-    work();
+    work(0);
     for (std::thread& t : pool)
         t.join();
     if (failure) std::rethrow_exception(failure);

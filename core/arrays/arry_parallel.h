@@ -16,8 +16,8 @@ int32_t ParallelThreads();
 void SetParallelThreads(int32_t threads);
 
 namespace parallel_detail {
-using BandFn = void (*)(void* context, int64_t begin, int64_t end);
-void RunBands(int64_t count, int64_t minLines, BandFn fn, void* context);
+using BandFn = void (*)(void* context, int32_t worker, int64_t begin, int64_t end);
+void RunBands(int64_t count, int64_t minLines, int32_t threads, BandFn fn, void* context);
 } // namespace parallel_detail
 
 // Calls fn(begin, end) for consecutive bands [begin, end) that together cover
@@ -28,7 +28,25 @@ void RunBands(int64_t count, int64_t minLines, BandFn fn, void* context);
 template <typename Fn> void ParallelLines(int64_t count, int64_t minLines, Fn&& fn) {
     using F = std::remove_reference_t<Fn>;
     parallel_detail::RunBands(
-        count, minLines,
-        [](void* context, int64_t begin, int64_t end) { (*static_cast<F*>(context))(begin, end); },
+        count, minLines, ParallelThreads(),
+        [](void* context, int32_t, int64_t begin, int64_t end) {
+            (*static_cast<F*>(context))(begin, end);
+        },
+        const_cast<void*>(static_cast<const void*>(&fn)));
+}
+
+// As ParallelLines on at most `threads` threads (at least 1), calling fn(worker,
+// begin, end) with the index 0 … threads − 1 of the thread that runs the band: a
+// worker runs one band at a time, so scratch buffers or engines kept per worker
+// (sized by a ParallelThreads() read once) are reused from band to band without
+// allocations or locks.
+template <typename Fn>
+void ParallelLinesPerWorker(int64_t count, int64_t minLines, int32_t threads, Fn&& fn) {
+    using F = std::remove_reference_t<Fn>;
+    parallel_detail::RunBands(
+        count, minLines, threads,
+        [](void* context, int32_t worker, int64_t begin, int64_t end) {
+            (*static_cast<F*>(context))(worker, begin, end);
+        },
         const_cast<void*>(static_cast<const void*>(&fn)));
 }

@@ -81,7 +81,11 @@ void CoeffFit::LinearBegin() {
         if (IsFree(i)) freeIndex.push_back(i);
     }
     if (!Rewind()) throw MathError("LinFit: Keine Daten vorhanden!");
-    linear = std::make_unique<QrLeastSquares>(freeCount);
+    if (linear && linear->Columns() == freeCount) {
+        linear->Reset();
+    } else {
+        linear = std::make_unique<QrLeastSquares>(freeCount);
+    }
     linearRow.assign(size_t(freeCount), 0.0);
 }
 
@@ -98,11 +102,11 @@ void CoeffFit::LinearAdd(const double* b, double y, double w) {
 }
 
 void CoeffFit::LinearSolve() {
-    std::vector<double> solution(size_t(freeCount), 0.0);
-    const bool solved = linear->Solve(solution.data());
+    // The problem's storage stays for the engine's next fit.
+    linearRow.assign(size_t(freeCount), 0.0);
+    const bool solved = linear->Solve(linearRow.data());
     if (solved) linear->InverseNormalMatrix(covariance);
-    linear.reset();
     if (!solved) throw MathError(kSingularMatrixText);
     for (int32_t l = 0; l < freeCount; ++l)
-        params[freeIndex[size_t(l)]] = solution[size_t(l)];
+        params[freeIndex[size_t(l)]] = linearRow[size_t(l)];
 }

@@ -1,12 +1,14 @@
 // The Levenberg-Marquardt engines for curves and surfaces.
 #include "fit/engines/levenmarq_fit.h"
 
+#include "core/arrays/arry_parallel.h"
 #include "core/progress/progress_info.h"
 #include "fit/engines/fit_element_p.h"
 #include "fit/engines/gauss_jordan.h"
 #include "fit/engines/matrix1.h"
 
 #include <cassert>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -92,7 +94,8 @@ void LevenMarqFit::ComputeAlphaBeta(double* params, double** alphaOut, double* b
     chiSquare = 0.0;
     pointCount = 0;
 
-    if (Rewind()) {
+    if (SumOnThreads(params, freeIndex, alphaOut, betaOut)) {
+    } else if (Rewind()) {
         double residual = 0.0;
         double weightSquare = 1.0;
         for (;;) {
@@ -253,4 +256,72 @@ int32_t LevenMarq2DFit::NextPoint(double* residual, double* dyda, double* params
     if (w == 1.0) return kPlainPoint;
     *weightSquare = w * w;
     return kWeightedPoint;
+}
+
+bool LevenMarq2DFit::SumOnThreads(double* params, const std::vector<int32_t>& freeIndex,
+                                  double** alphaOut, double* betaOut) {
+    // An unweighted grid whose axes match Z, with a model that may run on threads.
+    if (!threadSafeModel || HasWeights() || zType < 0 || !Rewind() || zIter.end) return false;
+    std::vector<double> xs, ys;
+    for (Arr1DCursor c = xCursor; c.InRange(); c.Next())
+        xs.push_back(FitElementValue(c.ptr, xType));
+    for (Arr1DCursor c = yCursor; c.InRange(); c.Next())
+        ys.push_back(FitElementValue(c.ptr, yType));
+    const int32_t w = zIter.axis[0].count;
+    const int32_t h = zIter.axis[1].count;
+    if (w <= 0 || h <= 0 || int32_t(xs.size()) != w || int32_t(ys.size()) != h) return false;
+    const char* const first = zIter.ptr;
+    const int64_t step0 = zIter.axis[0].step;
+    const int64_t step1 = zIter.axis[1].step;
+
+    // Per part of kColumns columns: the lower triangle of alpha, beta, the chi
+    // square and the point count, added into the totals in the parts' order.
+    constexpr int32_t kColumns = 16;
+    const int32_t used = static_cast<int32_t>(freeIndex.size());
+    const size_t stride = size_t(used) * size_t(used) + size_t(used) + 2;
+    const int32_t parts = (w + kColumns - 1) / kColumns;
+    std::vector<double> sums(size_t(parts) * stride, 0.0);
+    const int32_t n = paramCount;
+    ParallelLines(parts, 1, [&](int64_t p0, int64_t p1) {
+        std::vector<double> dyda(size_t(n) + 1, 0.0);
+        for (int64_t part = p0; part < p1; ++part) {
+            double* a = &sums[size_t(part) * stride];
+            double* b = a + size_t(used) * size_t(used);
+            double chi = 0.0;
+            double count = 0.0;
+            const int32_t x0 = int32_t(part) * kColumns;
+            const int32_t x1 = std::min(w, x0 + kColumns);
+            for (int32_t x = x0; x < x1; ++x) {
+                for (int32_t y = 0; y < h; ++y) {
+                    double residual = FitElementValue(first + x * step0 + y * step1, zType);
+                    if (std::isnan(residual)) continue;
+                    model2D(xs[size_t(x)], ys[size_t(y)], params, &residual, dyda.data(), n,
+                            userData);
+                    chi += residual * residual;
+                    count += 1.0;
+                    for (int32_t l = 0; l < used; ++l) {
+                        const double t = dyda[size_t(freeIndex[size_t(l)])];
+                        double* row = a + size_t(l) * size_t(used);
+                        for (int32_t m = 0; m <= l; ++m)
+                            row[m] += t * dyda[size_t(freeIndex[size_t(m)])];
+                        b[l] += t * residual;
+                    }
+                }
+            }
+            b[used] = chi;
+            b[used + 1] = count;
+        }
+    });
+    for (int32_t part = 0; part < parts; ++part) {
+        const double* a = &sums[size_t(part) * stride];
+        const double* b = a + size_t(used) * size_t(used);
+        for (int32_t l = 0; l < used; ++l) {
+            for (int32_t m = 0; m <= l; ++m)
+                alphaOut[l + 1][m + 1] += a[size_t(l) * size_t(used) + size_t(m)];
+            betaOut[l + 1] += b[l];
+        }
+        chiSquare += b[used];
+        pointCount += uint64_t(b[used + 1]);
+    }
+    return true;
 }

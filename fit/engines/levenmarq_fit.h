@@ -6,6 +6,7 @@
 #include "fit/engines/coeff_fit.h"
 
 #include <cstdint>
+#include <vector>
 
 class ProgressInfo;
 
@@ -70,6 +71,12 @@ public:
 protected:
     void AllocWork();
     void FreeWork();
+    // Takes the sums of ComputeAlphaBeta (alpha and beta zeroed, the free
+    // parameters' indexes given) another way and returns true, or returns false
+    // for the walk over NextPoint.
+    virtual bool SumOnThreads(double*, const std::vector<int32_t>&, double**, double*) {
+        return false;
+    }
 
     FitModelFunc model = nullptr;
     FitStepHook stepHook = nullptr;
@@ -103,8 +110,17 @@ public:
     int32_t NextPoint(double* residual, double* dyda, double* params,
                       double* weightSquare) override;
 
+    // Declares the model free of shared state, so that the sums of an unweighted
+    // grid may be taken on all cores: in parts of a fixed number of columns, added
+    // in their order, so that every number of threads gives the same fit.
+    void SetThreadSafeModel(bool on) { threadSafeModel = on; }
+
 protected:
+    bool SumOnThreads(double* params, const std::vector<int32_t>& freeIndex, double** alphaOut,
+                      double* betaOut) override;
+
     FitModel2DFunc model2D = nullptr;
+    bool threadSafeModel = false;
     Arr2DIter zIter;
     int32_t zType = -1;
 };

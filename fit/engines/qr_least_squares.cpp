@@ -43,6 +43,14 @@ QrLeastSquares::QrLeastSquares(int32_t columns)
     std::fill(factor, factor + n, 1.0);
 }
 
+void QrLeastSquares::Reset() {
+    std::fill(storage.begin(), storage.end(), 0.0);
+    std::fill(factor, factor + n, 1.0);
+    scaled = false;
+    blockRows = 0;
+    rows = 0;
+}
+
 void QrLeastSquares::AddRow(const double* row, double value, double weight) {
     double* at = &block[size_t(blockRows)];
     for (int32_t j = 0; j < n; ++j)
@@ -50,6 +58,23 @@ void QrLeastSquares::AddRow(const double* row, double value, double weight) {
     at[size_t(n) * kBlockRows] = value * weight;
     ++rows;
     if (++blockRows == kBlockRows) FoldBlock();
+}
+
+void QrLeastSquares::Merge(QrLeastSquares& other) {
+    assert(other.n == n && "merged problems need the same unknowns");
+    if (other.rows == 0) return;
+    other.FoldBlock();
+    // The other factor's rows in unscaled columns (its scales are powers of two,
+    // so undoing them is exact); its last column is already Qᵀ·values.
+    std::vector<double>& row = scratch;
+    row.assign(size_t(n), 0.0);
+    const int64_t before = rows;
+    for (int32_t j = 0; j < n; ++j) {
+        for (int32_t c = 0; c < n; ++c)
+            row[size_t(c)] = c < j ? 0.0 : other.R(j, c) / other.factor[size_t(c)];
+        AddRow(row.data(), other.R(j, n), 1.0);
+    }
+    rows = before + other.rows;
 }
 
 void QrLeastSquares::ChooseScales() {
@@ -120,7 +145,8 @@ bool QrLeastSquares::Solve(double* solution) {
         const double d = R(j, j);
         if (d == 0.0 || !std::isfinite(d)) return false;
     }
-    std::vector<double> z(size_t(n), 0.0);
+    std::vector<double>& z = scratch;
+    z.assign(size_t(n), 0.0);
     for (int32_t j = n - 1; j >= 0; --j) {
         double s = R(j, n);
         for (int32_t c = j + 1; c < n; ++c)
@@ -135,7 +161,8 @@ bool QrLeastSquares::Solve(double* solution) {
 void QrLeastSquares::InverseNormalMatrix(double** out) const {
     // With the scaled, weighted design A·S⁻¹ = Q·R the normal matrix is S·RᵀR·S,
     // so its inverse is S⁻¹·R⁻¹·R⁻ᵀ·S⁻¹.
-    std::vector<double> inv(size_t(n) * size_t(n), 0.0);
+    std::vector<double>& inv = scratch;
+    inv.assign(size_t(n) * size_t(n), 0.0);
     auto I = [&](int32_t i, int32_t j) -> double& {
         return inv[size_t(i) * size_t(n) + size_t(j)];
     };

@@ -16,9 +16,21 @@ public:
     QrLeastSquares(const QrLeastSquares&) = delete;
     QrLeastSquares& operator=(const QrLeastSquares&) = delete;
 
+    // Starts an empty problem of the same size in the same storage, so that an
+    // engine fitting many small problems (tiles) allocates once.
+    void Reset();
+    int32_t Columns() const { return n; }
+
     // Adds the row (`columns` values) with its value; the residual counts
     // multiplied by `weight`. Rows may come in any order.
     void AddRow(const double* row, double value, double weight);
+
+    // Adds every row of `other` (a problem with the same unknowns) by folding in
+    // its triangular factor, which holds all that the solution needs of them:
+    // parts of a large problem factored apart (on several threads) and merged in
+    // a fixed order give the same solution whatever ran them. `other` is left
+    // with its rows folded.
+    void Merge(QrLeastSquares& other);
 
     // The unknowns minimising sum (weight · (value - row · x))² over the rows, into
     // solution[0..columns-1]. False, with the solution untouched, when the rows
@@ -46,8 +58,9 @@ private:
     }
 
     int32_t n;
-    // One allocation for the three arrays below.
+    // One allocation for the three arrays below and the solver's scratch row.
     std::vector<double> storage;
+    mutable std::vector<double> scratch;
     // Per column its scale 2^-e, taken from the first block of rows. Householder
     // reflections give the same factor, bit for bit, for any power-of-two column
     // scales; the scales keep the sums of squares in range.

@@ -10,14 +10,18 @@
 #include "core/progress/progress_info.h"
 #include "fit/engines/levenmarq_fit.h"
 #include "fit/engines/lsq_linear_fit.h"
+#include "fit/engines/poly_basis.h"
+#include "fit/engines/qr_least_squares.h"
 #include "image/calib/pixel_formats.h"
 #include "image/calib/pixel_grid_p.h"
 #include "image/calib/tile_walker.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 const char* const kSurfaceFitCaption = "Fehler bei der Polynomanpassung:";
@@ -114,16 +118,65 @@ int32_t PrepareFitValues(Arry& values, int32_t plane, const FlattenPlanes& plane
     const bool combined = planes.combine != 0;
     if (!combined && (plane < 0 || plane > 2 || !planes.analysed[plane])) return -1;
     PixelGrid grid;
-    if (grid.Attach(values))
-        FillValues(grid, 0, 0, grid, plane, planes, limit, weightLimit, regions);
+    if (grid.Attach(values)) {
+        // Each pixel becomes its own value: the columns split over the threads.
+        ParallelLines(grid.w, 16, [&](int64_t x0, int64_t x1) {
+            PixelGrid band = grid;
+            band.base = grid.At(int32_t(x0), 0);
+            band.w = int32_t(x1 - x0);
+            FillValues(grid, int32_t(x0), 0, band, plane, planes, limit, weightLimit, regions);
+        });
+    }
     return combined ? 0 : plane;
 }
+
+namespace {
+
+// Columns of the grid whose rows one least-squares part takes: a fixed count, so
+// that the parts and their merging order do not depend on the number of threads.
+constexpr int32_t kPartColumns = 16;
+
+// The polynomial surface (k terms) through a grid of prepared values (NaN left
+// out) over the axes xs and ys: the grid's columns in parts, each part factored
+// on its own on any thread, the parts merged in their order. False when the
+// values do not determine the coefficients.
+bool FitGridPolynomial(const PixelGrid& grid, const std::vector<double>& xs,
+                       const std::vector<double>& ys, int32_t k, double* coeffs) {
+    const int32_t parts = (grid.w + kPartColumns - 1) / kPartColumns;
+    std::vector<std::unique_ptr<QrLeastSquares>> problems(static_cast<size_t>(parts));
+    for (auto& problem : problems)
+        problem = std::make_unique<QrLeastSquares>(k);
+    ParallelLines(parts, 1, [&](int64_t p0, int64_t p1) {
+        std::vector<double> basis(static_cast<size_t>(k));
+        for (int64_t part = p0; part < p1; ++part) {
+            QrLeastSquares& problem = *problems[size_t(part)];
+            const int32_t x0 = int32_t(part) * kPartColumns;
+            const int32_t x1 = std::min(grid.w, x0 + kPartColumns);
+            for (int32_t x = x0; x < x1; ++x) {
+                for (int32_t y = 0; y < grid.h; ++y) {
+                    double z;
+                    std::memcpy(&z, grid.At(x, y), sizeof z);
+                    if (std::isnan(z)) continue;
+                    PolyBasis2D(xs[size_t(x)], ys[size_t(y)], basis.data(), k);
+                    problem.AddRow(basis.data(), z, 1.0);
+                }
+            }
+        }
+    });
+    for (int32_t part = 1; part < parts; ++part)
+        problems[0]->Merge(*problems[size_t(part)]);
+    return problems[0]->Solve(coeffs);
+}
+
+} // namespace
 
 const char* FitPlanePolynomials(const d2DSet& set, int32_t order, Arry coeffs[3],
                                 const FlattenPlanes& planes, double limit, double weightLimit,
                                 const RegionFilter* regions) {
     const int32_t k = (order + 1) * (order + 2) / 2;
     std::vector<int16_t> free(size_t(std::max(k, 1)), 1);
+    const std::vector<double> xs = AxisValues(set.X);
+    const std::vector<double> ys = AxisValues(set.Y);
     try {
         Arry values;
         values.Copy(set.Z, 0);
@@ -133,9 +186,16 @@ const char* FitPlanePolynomials(const d2DSet& set, int32_t order, Arry coeffs[3]
             if (slot < 0) continue;
             coeffs[slot].Construct1D(kArryDouble, k);
             coeffs[slot].Zero();
-            LSqLinear2DFit fit(reinterpret_cast<double*>(coeffs[slot].FirstPtr()), k, free.data());
-            fit.SetData(&set.X, &set.Y, &values, nullptr);
-            fit.Fit();
+            double* c = reinterpret_cast<double*>(coeffs[slot].FirstPtr());
+            PixelGrid grid;
+            if (k >= 1 && grid.Attach(values) && int32_t(xs.size()) == grid.w &&
+                int32_t(ys.size()) == grid.h) {
+                if (!FitGridPolynomial(grid, xs, ys, k, c)) return kSurfaceFitFailed;
+            } else {
+                LSqLinear2DFit fit(c, k, free.data());
+                fit.SetData(&set.X, &set.Y, &values, nullptr);
+                fit.Fit();
+            }
             if (planes.combine != 0) break;
             values.Copy(set.Z, 0);
         }
@@ -322,6 +382,7 @@ const char* FitRadialPolynomial(const d2DSet& set, const Arry& values, Arry& coe
             p[i] = p[i - 1] / (10.0 * xs.back());
 
         LevenMarq2DFit fit(p, n, nullptr, RadialPolyModel, nullptr, nullptr);
+        fit.SetThreadSafeModel(true);
         fit.SetData2D(&set.X, &set.Y, &values, nullptr);
         if (fit.Iterate(100, 1e-5, progress) >= 0) return nullptr;
         const int32_t state = progress ? progress->State() : -1;
@@ -351,14 +412,22 @@ const char* FitTiledPolynomials(const d2DSet& set, TileSpec& spec, Arry& out,
     Arry yAxis;
     MakeAxis(xAxis, rx.length, -5.0, 5.0);
     MakeAxis(yAxis, ry.length, -5.0, 5.0);
-    std::vector<double> coeffs(static_cast<size_t>(k));
-    std::vector<int16_t> free(static_cast<size_t>(k), 1);
-    LSqLinear2DFit fit(coeffs.data(), k, free.data());
-    Arry coeffArray;
-    coeffArray.Construct1D(kArryDouble, k);
+    const std::vector<double> xs = AxisValues(xAxis);
+    const std::vector<double> ys = AxisValues(yAxis);
+    const int32_t degree = Poly2DOrder(k);
 
     const bool combined = planes.combine != 0;
     const int32_t analysedCount = planes.AnalysedCount();
+    const double divisor = planes.combine > 0 ? std::max(analysedCount, 1) : 1;
+    std::vector<TileWalker> tiles;
+    {
+        TileWalker walker;
+        walker.Start(rx, ry, image.w, image.h);
+        do {
+            tiles.push_back(walker);
+        } while (walker.Next());
+    }
+    const int64_t tileCount = int64_t(tiles.size());
     int64_t total = TileWalker::Count(rx, ry, image.w, image.h);
     if (!combined) total *= analysedCount;
     if (progress) {
@@ -367,85 +436,147 @@ const char* FitTiledPolynomials(const d2DSet& set, TileSpec& spec, Arry& out,
     }
 
     try {
-        Arry sum;
-        MakeDoubleGrid(sum, image.w, image.h);
         DimSpec shape;
         shape.Set2(image.w, image.h);
         out.ConstructDims(kArryDouble, shape);
         PixelGrid outGrid;
         outGrid.Attach(out);
-        const dRGB16 zero = MakeRGB16(0, 0, 0);
-        for (int32_t y = 0; y < image.h; ++y) {
-            for (int32_t x = 0; x < image.w; ++x)
-                std::memcpy(outGrid.At(x, y), &zero, 8);
+        std::vector<double> sum(size_t(image.w) * size_t(image.h));
+
+        // Per thread its own fit, tile grid and coefficients, made before the
+        // threads start; per tile its coefficients (divided for a combined sum) or,
+        // where the fit failed, nothing (the tile is neutral).
+        const int32_t workers = ParallelThreads();
+        struct Worker {
+            Arry values;
+            PixelGrid grid;
+            std::vector<double> coeffs;
+            std::vector<int16_t> free;
+            std::unique_ptr<LSqLinear2DFit> fit;
+        };
+        std::vector<Worker> pool(static_cast<size_t>(workers));
+        for (Worker& worker : pool) {
+            MakeDoubleGrid(worker.values, rx.length, ry.length);
+            worker.grid.Attach(worker.values);
+            worker.coeffs.assign(size_t(k), 0.0);
+            worker.free.assign(size_t(k), 1);
+            worker.fit =
+                std::make_unique<LSqLinear2DFit>(worker.coeffs.data(), k, worker.free.data());
         }
-        Arry tileValues;
-        MakeDoubleGrid(tileValues, rx.length, ry.length);
-        PixelGrid tileGrid;
-        tileGrid.Attach(tileValues);
-        PixelGrid sumGrid;
-        sumGrid.Attach(sum);
+        std::vector<double> tileCoeffs(size_t(tileCount) * size_t(k));
+        std::vector<uint8_t> tileFitted(static_cast<size_t>(tileCount));
+        std::atomic<int64_t> fitted{0};
+        std::atomic<bool> cancelled{false};
+        bool firstPlane = true;
 
         for (int32_t plane = 0; plane < 3; ++plane) {
             if (!combined && !planes.analysed[plane]) continue;
-            sum.Zero();
-            for (int32_t y = 0; y < image.h; ++y) {
-                for (int32_t x = 0; x < image.w; ++x)
-                    reinterpret_cast<dRGB16*>(outGrid.At(x, y))->tag = 0;
-            }
-            TileWalker walker;
-            walker.Start(rx, ry, image.w, image.h);
-            do {
-                if (progress && !progress->Advance(1)) return "";
-                const TileWalker::Axis& ax = walker.X();
-                const TileWalker::Axis& ay = walker.Y();
-                FillValues(image, ax.start, ay.start, tileGrid, plane, planes, limit, weightLimit,
-                           regions);
-                try {
-                    std::fill(coeffs.begin(), coeffs.end(), 0.0);
-                    fit.SetData(&xAxis, &yAxis, &tileValues, nullptr);
-                    fit.Fit();
-                    const double divisor = planes.combine > 0 ? std::max(analysedCount, 1) : 1;
-                    for (int32_t i = 0; i < k; ++i)
-                        coeffArray.At1D<double>(i) = coeffs[size_t(i)] / divisor;
-                    PolyEval(xAxis, yAxis, tileValues, coeffArray);
-                } catch (const AnyError&) {
-                    for (int32_t y = 0; y < tileGrid.h; ++y) {
-                        for (int32_t x = 0; x < tileGrid.w; ++x)
-                            std::memcpy(tileGrid.At(x, y), &spec.neutral, sizeof(double));
-                    }
-                }
-                for (int32_t y = 0; y < ay.length; ++y) {
-                    for (int32_t x = 0; x < ax.length; ++x) {
-                        int32_t w = int32_t(std::min<uint32_t>(walker.Weight(x, y), 8191));
-                        if (w == 0) continue;
-                        double v;
-                        std::memcpy(&v, tileGrid.At(x, y), sizeof v);
-                        const int32_t gx = ax.start + x;
-                        const int32_t gy = ay.start + y;
-                        *reinterpret_cast<double*>(sumGrid.At(gx, gy)) += w * v;
-                        reinterpret_cast<dRGB16*>(outGrid.At(gx, gy))->tag += uint16_t(w);
-                    }
-                }
-            } while (walker.Next());
-
-            for (int32_t y = 0; y < image.h; ++y) {
-                for (int32_t x = 0; x < image.w; ++x) {
-                    auto* px = reinterpret_cast<dRGB16*>(outGrid.At(x, y));
-                    const double a = *reinterpret_cast<const double*>(sumGrid.At(x, y)) / px->tag;
-                    const uint16_t v =
-                        (a < 0 || std::isnan(a)) ? 0 : uint16_t(std::min(a, 65535.0));
-                    if (combined) {
-                        for (int32_t c = 0; c < 3; ++c) {
-                            if (planes.corrected[c]) px->Word(c) = v;
+            // The tiles' fits, on all cores; the calling thread reports progress.
+            fitted = 0;
+            int64_t reported = 0;
+            ParallelLinesPerWorker(
+                tileCount, 4, workers, [&](int32_t index, int64_t t0, int64_t t1) {
+                    Worker& worker = pool[size_t(index)];
+                    for (int64_t t = t0; t < t1 && !cancelled; ++t) {
+                        const TileWalker& tile = tiles[size_t(t)];
+                        FillValues(image, tile.X().start, tile.Y().start, worker.grid, plane,
+                                   planes, limit, weightLimit, regions);
+                        double* c = &tileCoeffs[size_t(t) * size_t(k)];
+                        try {
+                            std::fill(worker.coeffs.begin(), worker.coeffs.end(), 0.0);
+                            worker.fit->SetData(&xAxis, &yAxis, &worker.values, nullptr);
+                            worker.fit->Fit();
+                            for (int32_t i = 0; i < k; ++i)
+                                c[i] = worker.coeffs[size_t(i)] / divisor;
+                            tileFitted[size_t(t)] = 1;
+                        } catch (const AnyError&) {
+                            tileFitted[size_t(t)] = 0;
                         }
-                    } else {
-                        px->Word(plane) = v;
+                        const int64_t done = fitted.fetch_add(1, std::memory_order_relaxed) + 1;
+                        if (index == 0 && progress) {
+                            if (!progress->Advance(int32_t(done - reported))) cancelled = true;
+                            reported = done;
+                        }
                     }
-                    if (spec.track) {
-                        spec.minimum = std::min(spec.minimum, v);
-                        spec.maximum = std::max(spec.maximum, v);
+                });
+            if (cancelled) return "";
+            if (progress && reported < tileCount) {
+                if (!progress->Advance(int32_t(tileCount - reported))) return "";
+            }
+
+            // The blend: every pixel sums its tiles' values in the walker's order,
+            // whatever band of rows it lies in, so that the sums are the same for
+            // every number of threads. The sums are kept column by column, as the
+            // image's pixels are.
+            const size_t column = size_t(image.h);
+            ParallelLines(image.h, 32, [&](int64_t y0, int64_t y1) {
+                for (int32_t gx = 0; gx < image.w; ++gx) {
+                    std::fill_n(&sum[size_t(gx) * column + size_t(y0)], y1 - y0, 0.0);
+                    for (int64_t gy = y0; gy < y1; ++gy) {
+                        auto* px = reinterpret_cast<dRGB16*>(outGrid.At(gx, int32_t(gy)));
+                        if (firstPlane) *px = MakeRGB16(0, 0, 0);
+                        px->tag = 0;
                     }
+                }
+                for (int64_t t = 0; t < tileCount; ++t) {
+                    const TileWalker& tile = tiles[size_t(t)];
+                    const TileWalker::Axis& ax = tile.X();
+                    const TileWalker::Axis& ay = tile.Y();
+                    const int32_t from = std::max<int32_t>(0, int32_t(y0) - ay.start);
+                    const int32_t to = std::min<int32_t>(ay.length, int32_t(y1) - ay.start);
+                    if (from >= to) continue;
+                    const double* c = &tileCoeffs[size_t(t) * size_t(k)];
+                    const bool good = tileFitted[size_t(t)] != 0;
+                    for (int32_t x = 0; x < ax.length; ++x) {
+                        const int32_t gx = ax.start + x;
+                        double* into = &sum[size_t(gx) * column + size_t(ay.start)];
+                        for (int32_t y = from; y < to; ++y) {
+                            const int32_t w = int32_t(std::min<uint32_t>(tile.Weight(x, y), 8191));
+                            if (w == 0) continue;
+                            const double v =
+                                good ? PolyEval2(xs[size_t(x)], ys[size_t(y)], c, degree)
+                                     : spec.neutral;
+                            into[y] += w * v;
+                            reinterpret_cast<dRGB16*>(outGrid.At(gx, ay.start + y))->tag +=
+                                uint16_t(w);
+                        }
+                    }
+                }
+            });
+            firstPlane = false;
+
+            // The weighted means into the plane; the extremes per thread, then of all.
+            std::vector<uint16_t> lowest(size_t(workers), 65535);
+            std::vector<uint16_t> highest(size_t(workers), 0);
+            ParallelLinesPerWorker(
+                image.w, 16, workers, [&](int32_t index, int64_t x0, int64_t x1) {
+                    uint16_t low = lowest[size_t(index)];
+                    uint16_t high = highest[size_t(index)];
+                    for (int32_t x = int32_t(x0); x < int32_t(x1); ++x) {
+                        const double* sums = &sum[size_t(x) * column];
+                        for (int32_t y = 0; y < image.h; ++y) {
+                            auto* px = reinterpret_cast<dRGB16*>(outGrid.At(x, y));
+                            const double a = sums[y] / px->tag;
+                            const uint16_t v =
+                                (a < 0 || std::isnan(a)) ? 0 : uint16_t(std::min(a, 65535.0));
+                            if (combined) {
+                                for (int32_t c = 0; c < 3; ++c) {
+                                    if (planes.corrected[c]) px->Word(c) = v;
+                                }
+                            } else {
+                                px->Word(plane) = v;
+                            }
+                            low = std::min(low, v);
+                            high = std::max(high, v);
+                        }
+                    }
+                    lowest[size_t(index)] = low;
+                    highest[size_t(index)] = high;
+                });
+            if (spec.track) {
+                for (int32_t i = 0; i < workers; ++i) {
+                    spec.minimum = std::min(spec.minimum, lowest[size_t(i)]);
+                    spec.maximum = std::max(spec.maximum, highest[size_t(i)]);
                 }
             }
             if (combined) break;

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <vector>
 
 const char* const kWaveletMemoryText = "Nicht genug Speicher für Wavelet-Filter verfügbar!";
 
@@ -21,8 +20,8 @@ constexpr float kNoiseWeight[kLevels] = {0.8002f, 0.2735f, 0.1202f, 0.0585f, 0.0
 constexpr int64_t kMaxPixels = 0x15550000;
 // Rows or columns of at least this many go to one thread.
 constexpr int64_t kMinLines = 32;
-// Columns filtered together in the vertical pass.
-constexpr int32_t kBlock = 16;
+// Rows of the ring that the widest level's column pass reads from (2d + 1).
+constexpr int32_t kMaxRing = (2 << (kLevels - 1)) + 1;
 
 // An index outside 0 … n − 1 reflected at the ends (−i below, 2n − 2 − i above),
 // again until it lies inside: rows shorter than the kernel's spacing stay inside.
@@ -81,6 +80,56 @@ float Shrink(float w, float h) {
     return 0.0f;
 }
 
+// One level of the filter over a band of rows: the row pass of a row goes into a
+// ring of rows (each row filtered once per band), the column pass takes its three
+// rows from the ring, and the detail it leaves is shrunk into the sum at once.
+struct LevelPass {
+    const float* source;
+    float* target;
+    float* sum;
+    int32_t w;
+    int32_t h;
+    int32_t d;
+    int32_t level;
+    float limit;
+    float firstLimit;
+
+    void Band(float* ring, int32_t* held, int32_t y0, int32_t y1) const {
+        // Rows at most 2d apart never share a slot; a small image's mirrored rows
+        // all lie within its h ≤ 2d + 1 slots.
+        const int32_t ringRows = std::min(h, 2 * d + 1);
+        std::fill(held, held + ringRows, -1);
+        const auto row = [&](int32_t r) {
+            const int32_t slot = r % ringRows;
+            float* at = ring + size_t(slot) * size_t(w);
+            if (held[slot] != r) {
+                HatPass(source + int64_t{r} * w, at, 1, w, d);
+                held[slot] = r;
+            }
+            return static_cast<const float*>(at);
+        };
+        for (int32_t y = y0; y < y1; ++y) {
+            const bool inside = y >= d && y < h - d;
+            const float* up = row(inside ? y - d : Mirror(y - int64_t{d}, h));
+            const float* mid = row(y);
+            const float* down = row(inside ? y + d : Mirror(y + int64_t{d}, h));
+            const int64_t at = int64_t{y} * w;
+            float* out = target + at;
+            const float* in = source + at;
+            float* total = sum + at;
+            for (int32_t j = 0; j < w; ++j)
+                out[j] = 0.25f * (2 * mid[j] + up[j] + down[j]);
+            if (level == 1) {
+                for (int32_t j = 0; j < w; ++j)
+                    total[j] = Shrink(total[j] - in[j], firstLimit) + Shrink(in[j] - out[j], limit);
+            } else if (level > 1) {
+                for (int32_t j = 0; j < w; ++j)
+                    total[j] += Shrink(in[j] - out[j], limit);
+            }
+        }
+    }
+};
+
 } // namespace
 
 const char* WaveletFilter(const Arr2DIter& cursor, bool dibBytes, int32_t threshold) {
@@ -96,6 +145,12 @@ const char* WaveletFilter(const Arr2DIter& cursor, bool dibBytes, int32_t thresh
     // at once would have the threads queue for the process's page tables.
     std::memset(block.get(), 0, sizeof(float) * size_t(total));
     float* layer[3] = {block.get(), block.get() + n, block.get() + 2 * n};
+    // Per thread a ring of rows for the widest level and the rows it holds.
+    const int32_t workers = ParallelThreads();
+    const size_t ringSize = size_t(std::min(h, kMaxRing)) * size_t(w);
+    std::unique_ptr<float[]> rings(new (std::nothrow) float[ringSize * size_t(workers)]);
+    std::unique_ptr<int32_t[]> heldRows(new (std::nothrow) int32_t[size_t(kMaxRing) * workers]);
+    if (!rings || !heldRows) return kWaveletMemoryText;
 
     // The image's rows start at the cursor's first element, whatever its index.
     const char* first = cursor.ptr - cursor.axis[0].index * cursor.axis[0].step -
@@ -122,49 +177,24 @@ const char* WaveletFilter(const Arr2DIter& cursor, bool dibBytes, int32_t thresh
             }
             l0[int64_t{y} * w + x] = 256.0f * std::sqrt(static_cast<float>(v));
         });
+        // Each level in one walk over bands of rows (LevelPass), with a ring of rows
+        // per thread, so that the layers pass through memory once per level.
+        // The first level's detail is added in the second level's walk: its source is
+        // the sum's own layer, which the first walk still reads.
         const float* source = l0;
         float* target = nullptr;
         for (int32_t level = 0; level < kLevels; ++level) {
             target = layer[level % 2 == 0 ? 1 : 2];
             const int32_t d = 1 << level;
-            ParallelLines(h, kMinLines, [&](int64_t y0, int64_t y1) {
-                for (int32_t y = int32_t(y0); y < int32_t(y1); ++y)
-                    HatPass(source + int64_t{y} * w, target + int64_t{y} * w, 1, w, d);
-            });
-            // The columns in blocks of kBlock, copied row by row into a strip
-            // and filtered together (the arithmetic of HatPass per column).
-            const int64_t blocks = (w + kBlock - 1) / kBlock;
-            ParallelLines(blocks, 2, [&](int64_t b0, int64_t b1) {
-                std::vector<float> strip(size_t(h) * kBlock);
-                for (int64_t b = b0; b < b1; ++b) {
-                    const int32_t x0 = int32_t(b) * kBlock;
-                    const int32_t n = std::min<int32_t>(kBlock, w - x0);
-                    for (int32_t y = 0; y < h; ++y)
-                        std::memcpy(&strip[size_t(y) * kBlock], target + int64_t{y} * w + x0,
-                                    sizeof(float) * size_t(n));
-                    for (int32_t y = 0; y < h; ++y) {
-                        const bool inside = y >= d && y < h - d;
-                        const float* mid = &strip[size_t(y) * kBlock];
-                        const float* up =
-                            &strip[size_t(inside ? y - d : Mirror(y - int64_t{d}, h)) * kBlock];
-                        const float* down =
-                            &strip[size_t(inside ? y + d : Mirror(y + int64_t{d}, h)) * kBlock];
-                        float* out = target + int64_t{y} * w + x0;
-                        for (int32_t j = 0; j < n; ++j)
-                            out[j] = 0.25f * (2 * mid[j] + up[j] + down[j]);
-                    }
-                }
-            });
             const float limit = static_cast<float>(threshold) * kNoiseWeight[level];
-            ParallelLines(h, kMinLines, [&](int64_t y0, int64_t y1) {
-                for (int64_t i = y0 * w; i < y1 * w; ++i) {
-                    const float detail = Shrink(source[i] - target[i], limit);
-                    if (level == 0)
-                        l0[i] = detail;
-                    else
-                        l0[i] += detail;
-                }
-            });
+            const float firstLimit = static_cast<float>(threshold) * kNoiseWeight[0];
+            const LevelPass pass{source, target, l0, w, h, d, level, limit, firstLimit};
+            ParallelLinesPerWorker(h, std::max<int64_t>(kMinLines, 4 * d), workers,
+                                   [&](int32_t worker, int64_t y0, int64_t y1) {
+                                       pass.Band(rings.get() + size_t(worker) * ringSize,
+                                                 heldRows.get() + size_t(worker) * kMaxRing,
+                                                 int32_t(y0), int32_t(y1));
+                                   });
             source = target;
         }
         const double scale = dibBytes ? 1.0 / 16777216.0 : 1.0 / 65536.0;

@@ -70,4 +70,35 @@ TEST(ParallelLinesTest, AFailingBandIsRethrownAfterTheOthersFinished) {
     EXPECT_EQ(done.load(), 1000 - failed.load());
 }
 
+// Per-worker scratch is safe only when a worker index runs one band at a time and
+// stays below the thread count the caller sized its scratch for; worker 0 is the
+// calling thread (the one that may report progress).
+TEST(ParallelLinesTest, PerWorkerBandsNeverShareAWorkerAtOnce) {
+    ThreadsGuard guard;
+    SetParallelThreads(13);
+    for (int32_t threads : {1, 3, 8}) {
+        std::vector<std::atomic<int32_t>> busy(static_cast<size_t>(threads));
+        std::atomic<int64_t> lines{0};
+        std::atomic<bool> overlap{false};
+        std::atomic<bool> outOfRange{false};
+        std::atomic<bool> wrongCaller{false};
+        const std::thread::id caller = std::this_thread::get_id();
+        ParallelLinesPerWorker(4099, 3, threads, [&](int32_t worker, int64_t begin, int64_t end) {
+            if (worker < 0 || worker >= threads) {
+                outOfRange = true;
+                return;
+            }
+            if (busy[size_t(worker)].fetch_add(1) != 0) overlap = true;
+            if (worker == 0 && std::this_thread::get_id() != caller) wrongCaller = true;
+            std::this_thread::yield();
+            lines += end - begin;
+            busy[size_t(worker)].fetch_sub(1);
+        });
+        EXPECT_FALSE(outOfRange) << threads;
+        EXPECT_FALSE(overlap) << threads;
+        EXPECT_FALSE(wrongCaller) << threads;
+        EXPECT_EQ(lines.load(), 4099) << threads;
+    }
+}
+
 } // namespace

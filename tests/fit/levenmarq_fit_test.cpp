@@ -3,6 +3,8 @@
 // the chi-square modes and the progress reports.
 #include "fit/engines/levenmarq_fit.h"
 
+#include "core/arrays/arry_parallel.h"
+
 #include "core/progress/progress_info.h"
 #include "fit/engines/gauss_jordan.h"
 
@@ -10,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -459,6 +463,35 @@ TEST(LevenMarq2DFit, NaNAndZeroWeightSkipGridPoints) {
     EXPECT_EQ(fit.PointCount(), 12u * 10u - 2u);
     for (int32_t i = 0; i < 5; ++i)
         EXPECT_NEAR(p[i], kSurfaceTruth[i], 1e-7) << i;
+}
+
+// A model declared free of shared state has its sums taken on all cores in fixed
+// parts of columns: the same fit and point count as the walk (a NaN left out), and
+// the same bits for every number of threads.
+TEST(LevenMarq2DFit, ThreadSafeModelSumsOnThreadsLikeTheWalk) {
+    SurfaceData data(53, 19);
+    int32_t idx[2] = {30, 4};
+    *static_cast<double*>(data.z.ElementPtr(idx, 1)) = kNaN;
+    auto fit = [&](bool threads, int32_t count, double* p) {
+        SetParallelThreads(count);
+        const double start[5] = {2.5, 0.2, 0.0, 1.0, 0.3};
+        std::copy(start, start + 5, p);
+        LevenMarq2DFit engine(p, 5, nullptr, SurfaceModel, nullptr, nullptr);
+        engine.SetThreadSafeModel(threads);
+        engine.SetData2D(&data.x, &data.y, &data.z, nullptr);
+        EXPECT_GT(engine.Iterate(200, 1e-10, nullptr), 0);
+        SetParallelThreads(0);
+        return engine.PointCount();
+    };
+    double walk[5], one[5], many[5];
+    EXPECT_EQ(fit(false, 1, walk), 53u * 19u - 1u);
+    EXPECT_EQ(fit(true, 1, one), 53u * 19u - 1u);
+    EXPECT_EQ(fit(true, 5, many), 53u * 19u - 1u);
+    for (int32_t i = 0; i < 5; ++i) {
+        EXPECT_NEAR(one[i], walk[i], 1e-9) << i;
+        EXPECT_NEAR(one[i], kSurfaceTruth[i], 1e-7) << i;
+    }
+    EXPECT_EQ(std::memcmp(one, many, sizeof one), 0);
 }
 
 TEST(LevenMarq2DFit, WithoutZThereIsNoPoint) {

@@ -45,6 +45,17 @@ Arry Frame(int32_t w, int32_t h, uint32_t seed) {
     return a;
 }
 
+// The frame as a set over pixel-number axes.
+void FrameSet(d2DSet& set, int32_t w, int32_t h, uint32_t seed) {
+    set.Z = Frame(w, h, seed);
+    set.X.Construct1D(kArryDouble, w);
+    set.Y.Construct1D(kArryDouble, h);
+    for (int32_t i = 0; i < w; ++i)
+        *static_cast<double*>(set.X.Ptr1D(i)) = i;
+    for (int32_t i = 0; i < h; ++i)
+        *static_cast<double*>(set.Y.Ptr1D(i)) = i;
+}
+
 std::vector<char> Bytes(const Arry& a) {
     const auto* p = static_cast<const char*>(a.FirstPtr());
     return std::vector<char>(p, p + int64_t{a.Count()} * a.ElemSize());
@@ -130,40 +141,77 @@ TEST(ParallelKernelsTest, RadialSurfaceIsTheSameOnOneAndOnManyThreads) {
     EXPECT_TRUE(Bytes(one) == Bytes(many));
 }
 
-// The tiled polynomial fits blend the same surface on one thread and on several,
-// for each plane and for the planes combined, with tiles of too few valid pixels.
-TEST(ParallelKernelsTest, TiledSurfaceFitsAreTheSameOnOneAndOnManyThreads) {
+using SurfaceFit = std::function<std::vector<char>(const FlattenPlanes&)>;
+
+// A surface fit's bytes on one thread against several, for each plane by itself
+// and for the planes combined.
+void ExpectSameFitOnThreads(const SurfaceFit& fit) {
     ThreadsGuard guard;
-    d2DSet set;
-    set.Z = Frame(301, 223, 7);
-    set.X.Construct1D(kArryDouble, 301);
-    set.Y.Construct1D(kArryDouble, 223);
-    for (int32_t i = 0; i < 301; ++i)
-        *static_cast<double*>(set.X.Ptr1D(i)) = i;
-    for (int32_t i = 0; i < 223; ++i)
-        *static_cast<double*>(set.Y.Ptr1D(i)) = i;
     for (int32_t combine : {0, 1}) {
         FlattenPlanes planes;
         planes.combine = combine;
-        auto fit = [&](int32_t threads) {
+        SetParallelThreads(1);
+        const std::vector<char> one = fit(planes);
+        EXPECT_FALSE(one.empty());
+        for (int32_t threads : {6, 3}) {
             SetParallelThreads(threads);
-            TileSpec spec;
-            spec.order = 2;
-            spec.tileSize = 40;
-            spec.track = 1;
-            Arry out;
-            EXPECT_EQ(FitTiledPolynomials(set, spec, out, planes, 30000, 0, nullptr, nullptr),
-                      nullptr);
-            std::vector<char> bytes = Bytes(out);
-            for (const uint16_t extreme : {spec.minimum, spec.maximum})
-                for (int32_t b = 0; b < 2; ++b)
-                    bytes.push_back(char(extreme >> (8 * b)));
-            return bytes;
-        };
-        const std::vector<char> one = fit(1);
-        EXPECT_TRUE(one == fit(6)) << combine;
-        EXPECT_TRUE(one == fit(3)) << combine;
+            EXPECT_TRUE(one == fit(planes)) << combine << " on " << threads << " threads";
+        }
     }
+}
+
+// The tiled polynomial fits blend the same surface on one thread and on several,
+// with tiles of too few valid pixels.
+TEST(ParallelKernelsTest, TiledSurfaceFitsAreTheSameOnOneAndOnManyThreads) {
+    d2DSet set;
+    FrameSet(set, 301, 223, 7);
+    ExpectSameFitOnThreads([&](const FlattenPlanes& planes) {
+        TileSpec spec;
+        spec.order = 2;
+        spec.tileSize = 40;
+        spec.track = 1;
+        Arry out;
+        EXPECT_EQ(FitTiledPolynomials(set, spec, out, planes, 30000, 0, nullptr, nullptr), nullptr);
+        std::vector<char> bytes = Bytes(out);
+        for (const uint16_t extreme : {spec.minimum, spec.maximum})
+            for (int32_t b = 0; b < 2; ++b)
+                bytes.push_back(char(extreme >> (8 * b)));
+        return bytes;
+    });
+}
+
+// The whole-image polynomial fits take the columns in parts of a fixed size, so
+// the coefficients are the same bits on one thread and on several.
+TEST(ParallelKernelsTest, PlaneFitsAreTheSameOnOneAndOnManyThreads) {
+    d2DSet set;
+    FrameSet(set, 301, 223, 9);
+    ExpectSameFitOnThreads([&](const FlattenPlanes& planes) {
+        Arry coeffs[3];
+        EXPECT_EQ(FitPlanePolynomials(set, 3, coeffs, planes, 30000, 0, nullptr), nullptr);
+        std::vector<char> bytes;
+        for (const Arry& c : coeffs)
+            if (c.Count() > 0) {
+                const std::vector<char> b = Bytes(c);
+                bytes.insert(bytes.end(), b.begin(), b.end());
+            }
+        return bytes;
+    });
+}
+
+// The radial fit's sums over the image are taken in fixed parts of columns: the
+// same parameters on one thread and on several.
+TEST(ParallelKernelsTest, RadialFitIsTheSameOnOneAndOnManyThreads) {
+    d2DSet set;
+    FrameSet(set, 301, 223, 13);
+    ExpectSameFitOnThreads([&](const FlattenPlanes& planes) {
+        Arry values;
+        values.Copy(set.Z, 0);
+        const int32_t slot = PrepareFitValues(values, 1, planes, 65535, 0, nullptr);
+        EXPECT_GE(slot, 0);
+        Arry coeffs;
+        EXPECT_EQ(FitRadialPolynomial(set, values, coeffs, 3, 65535, nullptr), nullptr);
+        return Bytes(coeffs);
+    });
 }
 
 } // namespace
