@@ -16,6 +16,7 @@
 #include "image/window/bitmap_view.h"
 #include "image/window/compute_image.h"
 #include "image/window/crop_command.h"
+#include "image/window/image_corrections.h"
 #include "image/window/master_decode.h"
 #include "image/window/master_files.h"
 #include "image/window/master_finishing.h"
@@ -92,7 +93,7 @@ void BitmapView::CmMasterCommand(win::UINT id) {
         break;
     default:
         if (!MasterFileCommand(*this, int32_t(id)) && !MasterDecodeCommand(*this, int32_t(id)) &&
-            !CropCommand(*this, int32_t(id)))
+            !CropCommand(*this, int32_t(id)) && !ImageCorrectionCommand(*this, int32_t(id)))
             BadPixelCommand(*this, int32_t(id));
         break;
     }

@@ -6,6 +6,7 @@
 #include "image/window/anti_blooming.h"
 #include "image/window/bayer_artefacts.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/image_corrections.h"
 #include "image/window/master_commands.h"
 #include "image/window/master_decode.h"
 #include "image/window/master_files.h"
@@ -33,6 +34,9 @@ void BitmapView::CeMasterCommand(win::CommandEnabler& ce) {
     case CM_BV_BAYERARTEFACTS:
     case CM_BV_ANTIBLOOMING:
     case CM_BV_ANTIBLOOMINGSINGLE:
+    case CM_BV_FLATTEN:
+    case CM_BV_POLYBACKGROUND:
+    case CM_BV_BRUSH:
         ce.Enable(displayed);
         break;
     case CM_BV_DARKSELECTADD:

@@ -1,0 +1,50 @@
+// Whole-image corrections of the image window that end in a master frame: the
+// polynomial flattening and background subtraction with stripe correction (a
+// fitted surface becomes the master flat or dark of the result) and the manual
+// background brush (pixels chosen with a rectangle or painted are written into
+// the master dark so that only a residual brightness is left).
+#pragma once
+
+#include <cstdint>
+
+class BitmapView;
+struct ImageRect;
+
+enum : int {
+    CM_BV_FLATTEN = 17850,        // "&Bild ebnen durch Polynom-Fit"
+    CM_BV_POLYBACKGROUND = 17851, // "&Untergrund subtrahieren nach Polynom-Fit\tStrg+U"
+    CM_BV_BRUSH = 17852,          // "Untergrund &manuell subtrahieren"
+};
+
+// Mouse tools of the brush: a rectangle (Ctrl paints), and painting.
+inline constexpr int32_t kToolBrushRect = 32;
+inline constexpr int32_t kToolBrushPaint = 33;
+
+// The flattening dialog and its working values, kept while the program runs.
+struct FlattenValues {
+    int32_t order = 1;
+    int32_t tileSize = 0;
+    double limit = 256; // 8-bit units
+    int32_t weightLimit = 0;
+    uint32_t flags = 0; // the check boxes, bits 0-11
+};
+FlattenValues& FlattenDefaults(bool flat);
+
+// The brush's parameters (8.8 units), kept while the program runs.
+struct BrushValues {
+    double limit = 10.0;
+    double residual[3] = {2.0, 2.0, 2.0};
+    int32_t radius = 10;
+    int32_t sampleFirst = 0;
+};
+BrushValues& BrushDefaults();
+
+// 17850 (flat true) and 17851.
+void PolynomialFlatten(BitmapView& view, bool flat);
+// The command (rect null) or a rectangle of mouse tool 32 in image pixels.
+void BackgroundBrush(BitmapView& view, const ImageRect* rect);
+// One step of painting: the disc of the brush radius around image pixel (x, y).
+void BrushStroke(BitmapView& view, int32_t x, int32_t y);
+
+// The commands above; false for other ids.
+bool ImageCorrectionCommand(BitmapView& view, int32_t id);

@@ -1,0 +1,283 @@
+// The polynomial flattening, the background subtraction with stripe correction and
+// the background brush, reached through the image window's menu, dialogs and
+// mouse: the master frames they leave and the corrected image.
+#include "../../../shell/shell_fixture.h"
+#include "../../../shell/window_menus_check.h"
+#include "core/arrays/arry.h"
+#include "image/calib/dib.h"
+#include "image/calib/image_array_ops.h"
+#include "image/calib/image_settings.h"
+#include "image/calib/pixel_formats.h"
+#include "image/window/bitmap_frame.h"
+#include "image/window/bitmap_view.h"
+#include "image/window/compute_image.h"
+#include "image/window/image_commands.h"
+#include "image/window/image_corrections.h"
+#include "image/window/master_frame.h"
+#include "platform/qt/dialog.h"
+#include "platform/testing/test_driver.h"
+#include "shell/client/client_commands.h"
+#include "uikit/dialogs/uikit_resources.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+
+namespace {
+
+using win::TestDriver;
+
+constexpr int32_t kW = 40, kH = 31;
+
+using PixelFn = std::function<uint16_t(int32_t x, int32_t y)>;
+
+class ImageCorrectionsTest : public ShellTest {
+protected:
+    void SetUp() override {
+        RegisterUikitResources();
+        ShellTest::SetUp();
+        RegisterImageWindows();
+        FlattenDefaults(true) = FlattenValues{};
+        FlattenDefaults(false) = FlattenValues{1, 0, 256, 0, 0x202};
+        BrushDefaults() = BrushValues{};
+    }
+    void TearDown() override {
+        SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
+        ImageWindowHookTable() = ImageWindowHooks{};
+        ShellTest::TearDown();
+    }
+    static void Settle() {
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+    }
+    BitmapView* OpenWindow(const PixelFn& value) {
+        Arry a;
+        MakePixelArray(a, kW, kH);
+        for (int32_t y = 0; y < kH; ++y)
+            for (int32_t x = 0; x < kW; ++x) {
+                const uint16_t v = value(x, y);
+                *PixelAt(a, x, y) = MakeRGB16(v, v, v);
+            }
+        BitmapFrame* f = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
+        Settle();
+        if (!f || !f->View()) return nullptr;
+        f->View()->SetLocalImage(a);
+        f->View()->Send(win::WM_COMMAND, CM_BV_FORMAT_RGB16, 0);
+        f->View()->Widget()->grab();
+        Settle();
+        return f->View();
+    }
+    bool Choose(BitmapView& view, int id) {
+        view.Widget()->setFocus();
+        const bool chosen = menucheck::Choose(*frame, id);
+        Settle();
+        return chosen;
+    }
+    // The image as the pipeline shows it with the masters in use.
+    static Arry Shown(BitmapView& view) {
+        Arry out;
+        EXPECT_TRUE(ComputeImage(view, &out, kCiAllChannels, nullptr));
+        return out;
+    }
+    static int32_t Red(const Arry& a, int32_t x, int32_t y) { return PixelAt(a, x, y)->r; }
+    // A mouse drag at 100 % between array pixels, optionally with Ctrl held.
+    static void Drag(BitmapView& view, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                     Qt::KeyboardModifiers keys = Qt::NoModifier) {
+        QWidget* w = view.Widget();
+        const QPoint from(x0, kH - 1 - y0), to(x1, kH - 1 - y1);
+        QTest::mousePress(w, Qt::LeftButton, keys, from);
+        QMouseEvent move(QEvent::MouseMove, QPointF(to), w->mapToGlobal(QPointF(to)), Qt::NoButton,
+                         Qt::LeftButton, keys);
+        QApplication::sendEvent(w, &move);
+        QTest::mouseRelease(w, Qt::LeftButton, keys, to);
+        Settle();
+    }
+
+    TestDriver driver;
+};
+
+// A sloping background with two bright stars: the fitted plane leaves the stars
+// out (intensity limit), becomes the master dark of this window and its
+// subtraction leaves a flat background.
+TEST_F(ImageCorrectionsTest, BackgroundSubtractionFitsThePlaneBelowTheLimit) {
+    const auto background = [](int32_t x, int32_t y) { return 1000.0 + 20.0 * x + 10.0 * y; };
+    BitmapView* view = OpenWindow([&](int32_t x, int32_t y) {
+        if ((x == 10 && y == 10) || (x == 30 && y == 20)) return uint16_t(60000);
+        return uint16_t(background(x, y));
+    });
+    ASSERT_NE(view, nullptr);
+    driver.OnNextModal([](win::Window& w) {
+        EXPECT_EQ(w.GetWindowText(), "Ausleuchtungs/Untergrundkorrektur durch Polynom-Anpassung");
+        auto& d = static_cast<win::Dialog&>(w);
+        EXPECT_EQ(d.IsDlgButtonChecked(19069), win::BST_CHECKED); // new window by default
+        EXPECT_EQ(d.IsDlgButtonChecked(19077), win::BST_CHECKED); // white portion
+        EXPECT_FALSE(w.ChildWithId(19070)->IsWindowEnabled());    // no section
+        EXPECT_FALSE(w.ChildWithId(19078)->IsWindowEnabled());    // no region list
+        TestDriver::Click(w, 19069);                              // this window
+        TestDriver::TypeText(w, 19062, "100");                    // limit 25600
+        TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    ASSERT_TRUE(Choose(*view, CM_BV_POLYBACKGROUND));
+    const MasterFrame& dark = *view->GetMaster(kMasterDark);
+    ASSERT_FALSE(dark.IsEmpty());
+    EXPECT_EQ(std::string(dark.name.Text())
+                  .rfind("Dark aus Polynom-Fit: Poly(1), "
+                         "Intensitätslimit: <=100\r\n  P(r): ",
+                         0),
+              0u)
+        << dark.name.Text();
+    EXPECT_NE(
+        std::string(view->Description().Text()).find("Dark zur Untergrundkorrektur berechnet:"),
+        std::string::npos);
+    EXPECT_TRUE(view->Settings().procFlags & kProcDarkSubtraction);
+    int32_t worst = 0;
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x)
+            for (int32_t c = 0; c < 3; ++c)
+                worst = std::max(worst, std::abs(int32_t(PixelAt(dark.image, x, y)->Word(c)) -
+                                                 int32_t(background(x, y))));
+    EXPECT_LE(worst, 1); // the exact plane, truncated
+    const Arry shown = Shown(*view);
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            if ((x == 10 && y == 10) || (x == 30 && y == 20)) continue;
+            ASSERT_LE(Red(shown, x, y), 1) << x << "," << y;
+        }
+    EXPECT_GT(Red(shown, 10, 10), 50000);
+}
+
+// Rows alternately 5 % brighter: a constant surface with the row stripes builds a
+// flat that evens the rows out.
+TEST_F(ImageCorrectionsTest, FlatWithRowStripesEvensOutTheRows) {
+    BitmapView* view =
+        OpenWindow([](int32_t, int32_t y) { return uint16_t((y & 1) ? 21000 : 20000); });
+    ASSERT_NE(view, nullptr);
+    driver.OnNextModal([](win::Window& w) {
+        TestDriver::TypeText(w, 19061, "0");
+        TestDriver::Click(w, 19072); // horizontal stripes
+        TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    ASSERT_TRUE(Choose(*view, CM_BV_FLATTEN));
+    const MasterFrame& flat = *view->GetMaster(kMasterFlat);
+    ASSERT_FALSE(flat.IsEmpty());
+    EXPECT_EQ(std::string(flat.name.Text()).rfind("Flat aus Polynom-Fit: Poly(0)", 0), 0u)
+        << flat.name.Text();
+    EXPECT_NE(std::string(flat.name.Text()).find(", Hor. Streifenkorrektur"), std::string::npos);
+    // The constant surface is 4095 (u = 65535 / t × 1/16); the rows get their
+    // brightness over the mean: 20000 / 20516.1 and 21000 / 20516.1.
+    const double mean = (16 * 20000.0 + 15 * 21000.0) / 31;
+    EXPECT_EQ(Red(flat.image, 5, 0), int32_t(4095 * (20000 / mean)));
+    EXPECT_EQ(Red(flat.image, 5, 1), int32_t(4095 * (21000 / mean)));
+    const Arry shown = Shown(*view);
+    int32_t low = 65535, high = 0;
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            low = std::min(low, Red(shown, x, y));
+            high = std::max(high, Red(shown, x, y));
+        }
+    EXPECT_LE(high - low, 8) << low << " " << high; // was 1000
+}
+
+// The dialog's checks send the person back to the dialog (OK) or end (Cancel).
+TEST_F(ImageCorrectionsTest, ContradictoryChoicesAreRefusedWithTheirWarnings) {
+    BitmapView* view = OpenWindow([](int32_t, int32_t) { return uint16_t(1000); });
+    ASSERT_NE(view, nullptr);
+    int shown = 0;
+    driver.OnNextModal([&](win::Window& w) {
+        ++shown;
+        TestDriver::Click(w, 19074); // radial, order 1
+        TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    driver.AnswerNextBox(win::IDCANCEL);
+    ASSERT_TRUE(Choose(*view, CM_BV_FLATTEN));
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text,
+              "Radial-symmetrische Polynome müssen von mindestens zweiter Ordnung sein!");
+    EXPECT_EQ(driver.Boxes()[0].caption, "Polynom- und Streifenkorrektur");
+    EXPECT_TRUE(view->GetMaster(kMasterFlat)->IsEmpty());
+
+    driver.ClearBoxes();
+    driver.OnNextModal([&](win::Window& w) {
+        TestDriver::Click(w, 19074); // radial off again
+        TestDriver::TypeText(w, 19061, "-1");
+        TestDriver::PressKey(w, Qt::Key_Return);
+        driver.OnNextModal([](win::Window& again) { TestDriver::PressKey(again, Qt::Key_Escape); });
+    });
+    driver.AnswerNextBox(win::IDOK); // back to the dialog, which is then cancelled
+    ASSERT_TRUE(Choose(*view, CM_BV_FLATTEN));
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text, "Es wurde keine der Korrekturfunktionen ausgewählt!");
+    EXPECT_TRUE(view->GetMaster(kMasterFlat)->IsEmpty());
+    EXPECT_GE(shown, 1);
+}
+
+// The brush: a rectangle leaves the residual brightness in the background and
+// keeps the star; painting with Ctrl treats the disc of the brush radius.
+TEST_F(ImageCorrectionsTest, TheBrushRectangleAndStrokeWriteTheResidualIntoTheDark) {
+    BitmapView* view = OpenWindow([](int32_t x, int32_t y) {
+        if (x == 5 && y == 5) return uint16_t(30000);
+        return uint16_t(1000 + x);
+    });
+    ASSERT_NE(view, nullptr);
+    driver.OnNextModal([](win::Window& w) {
+        EXPECT_EQ(w.GetWindowText(), "Untergrund manuell korrigieren:");
+        TestDriver::TypeText(w, 1225, "2"); // brush radius
+        TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    ASSERT_TRUE(Choose(*view, CM_BV_BRUSH));
+    EXPECT_EQ(view->MouseTool(), kToolBrushRect);
+    ASSERT_FALSE(view->GetMaster(kMasterDark)->IsEmpty());
+    EXPECT_TRUE(view->Settings().procFlags & kProcDarkSubtraction);
+
+    Drag(*view, 0, 0, 10, 10); // pixels 0…9 of rows 0…9
+    const Arry& dark = view->GetMaster(kMasterDark)->image;
+    EXPECT_EQ(Red(dark, 3, 3), 1003 - 512);
+    EXPECT_EQ(Red(dark, 5, 5), 0);  // the star is left alone
+    EXPECT_EQ(Red(dark, 12, 3), 0); // outside the rectangle
+    EXPECT_EQ(Red(dark, 3, 12), 0);
+    EXPECT_EQ(view->MouseTool(), kToolBrushRect);
+    const Arry shown = Shown(*view);
+    EXPECT_EQ(Red(shown, 3, 3), 512);
+    EXPECT_EQ(Red(shown, 5, 5), 30000);
+
+    // A stroke at (20, 20) with radius 2: rows 19…21 (half widths 1, 2, 1 … ).
+    Drag(*view, 20, 20, 20, 20, Qt::ControlModifier);
+    const Arry& painted = view->GetMaster(kMasterDark)->image;
+    EXPECT_EQ(Red(painted, 20, 20), 1020 - 512);
+    EXPECT_EQ(Red(painted, 22, 20), 1022 - 512);
+    EXPECT_EQ(Red(painted, 23, 20), 0);
+    EXPECT_EQ(Red(painted, 21, 21), 1021 - 512);
+    EXPECT_EQ(Red(painted, 22, 21), 0);
+    EXPECT_EQ(Red(painted, 20, 22), 0); // |row offset| < radius
+    EXPECT_EQ(view->MouseTool(), kToolBrushRect);
+}
+
+// A background sample sets the residuals to its mean before the dialog returns.
+TEST_F(ImageCorrectionsTest, ABackgroundSampleSetsTheResiduals) {
+    BitmapView* view = OpenWindow([](int32_t, int32_t y) { return uint16_t(y < 10 ? 768 : 5000); });
+    ASSERT_NE(view, nullptr);
+    driver.OnNextModal([](win::Window& w) {
+        TestDriver::Click(w, 1236); // sample first
+        TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    ASSERT_TRUE(Choose(*view, CM_BV_BRUSH));
+    double sampled = 0;
+    driver.OnNextModal([&](win::Window& w) {
+        sampled = BrushDefaults().residual[1];
+        TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    Drag(*view, 0, 0, 10, 5);
+    EXPECT_DOUBLE_EQ(sampled, 3.0);
+    EXPECT_EQ(BrushDefaults().sampleFirst, 0);
+    // The limit 10 now lies above the residual 3: nothing asked.
+    EXPECT_TRUE(driver.Boxes().empty());
+}
+
+} // namespace
