@@ -20,6 +20,7 @@
 #include "image/window/compute_image.h"
 #include "image/window/geometry/image_rect.h"
 #include "image/window/master_frame.h"
+#include "image/window/reflex_correction.h"
 #include "platform/qt/message_box.h"
 #include "shell/client/velquo.h"
 #include "uikit/dialogs/auto_dialogs.h"
@@ -639,6 +640,12 @@ bool ImageCorrectionCommand(BitmapView& view, int32_t id) {
         return true;
     case CM_BV_BRUSH:
         BackgroundBrush(view, nullptr);
+        return true;
+    case CM_BV_REFLEX:
+        CmReflexCorrection(view, false);
+        return true;
+    case CM_BV_SCATTER:
+        CmReflexCorrection(view, true);
         return true;
     default:
         return false;

@@ -7,6 +7,7 @@
 #include "image/window/bayer_artefacts.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/image_corrections.h"
+#include "image/window/reflex_correction.h"
 #include "image/window/master_commands.h"
 #include "image/window/master_decode.h"
 #include "image/window/master_files.h"
@@ -37,6 +38,8 @@ void BitmapView::CeMasterCommand(win::CommandEnabler& ce) {
     case CM_BV_FLATTEN:
     case CM_BV_POLYBACKGROUND:
     case CM_BV_BRUSH:
+    case CM_BV_REFLEX:
+    case CM_BV_SCATTER:
         ce.Enable(displayed);
         break;
     case CM_BV_DARKSELECTADD:

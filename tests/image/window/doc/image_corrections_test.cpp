@@ -14,6 +14,7 @@
 #include "image/window/image_commands.h"
 #include "image/window/image_corrections.h"
 #include "image/window/master_frame.h"
+#include "image/window/reflex_correction.h"
 #include "platform/qt/dialog.h"
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_commands.h"
@@ -47,6 +48,8 @@ protected:
         FlattenDefaults(true) = FlattenValues{};
         FlattenDefaults(false) = FlattenValues{1, 0, 256, 0, 0x202};
         BrushDefaults() = BrushValues{};
+        ReflexDefaults(false) = ReflexParams{};
+        ReflexDefaults(true) = ReflexParams{100, 0.01, 0.005, 0, 1.0, 4.0, 1.0, 1.0, 1, 10000};
     }
     void TearDown() override {
         SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
@@ -278,6 +281,91 @@ TEST_F(ImageCorrectionsTest, ABackgroundSampleSetsTheResiduals) {
     EXPECT_EQ(BrushDefaults().sampleFirst, 0);
     // The limit 10 now lies above the residual 3: nothing asked.
     EXPECT_TRUE(driver.Boxes().empty());
+}
+
+// The scatter cone of one bright pixel: every pixel of the disc gets the profile
+// (1 - r/R)^x × 65535 times the source's light × s / 2^24, the source nothing.
+TEST_F(ImageCorrectionsTest, TheScatterConeOfABrightPixelGoesIntoTheDark) {
+    BitmapView* view =
+        OpenWindow([](int32_t x, int32_t y) { return uint16_t(x == 20 && y == 15 ? 50000 : 100); });
+    ASSERT_NE(view, nullptr);
+    driver.OnNextModal([](win::Window& w) {
+        EXPECT_EQ(w.GetWindowText(), "Streukegel-Korrektur:");
+        EXPECT_FALSE(w.ChildWithId(1237)->IsWindowEnabled()); // only for a clicked peak
+        TestDriver::TypeText(w, 1221, "5");                   // radius
+        TestDriver::TypeText(w, 1222, "1");                   // strength
+        TestDriver::TypeText(w, 1225, "1");                   // exponent
+        TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    ASSERT_TRUE(Choose(*view, CM_BV_SCATTER));
+    const MasterFrame& dark = *view->GetMaster(kMasterDark);
+    ASSERT_FALSE(dark.IsEmpty());
+    EXPECT_EQ(std::string(dark.name.Text()), "Streukegel(r=5,Expon=1,s=1,R*1,G*1,Limit=1)");
+    int32_t wrong = 0;
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            const int32_t d2 = (x - 20) * (x - 20) + (y - 15) * (y - 15);
+            int32_t expected = 0;
+            if (d2 >= 1 && d2 <= 25) {
+                const auto profile = int32_t((1 - std::sqrt(double(d2)) / 5) * 65535);
+                expected = int32_t(float(profile * (50000 / 16777216.0)));
+            }
+            for (int32_t c = 0; c < 3; ++c)
+                if (PixelAt(dark.image, x, y)->Word(c) != expected) ++wrong;
+        }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_TRUE(view->Settings().procFlags & kProcDarkSubtraction);
+}
+
+// The reflex is pushed away from the centre by w × the distance; R = 2 gives a
+// table of 65535 throughout.
+TEST_F(ImageCorrectionsTest, TheReflexDiscIsDisplacedFromTheCentre) {
+    BitmapView* view =
+        OpenWindow([](int32_t x, int32_t y) { return uint16_t(x == 30 && y == 15 ? 50000 : 100); });
+    ASSERT_NE(view, nullptr);
+    driver.OnNextModal([](win::Window& w) {
+        EXPECT_EQ(w.GetWindowText(), "Reflex-Korrektur:");
+        TestDriver::TypeText(w, 1221, "2");
+        TestDriver::TypeText(w, 1222, "1");
+        TestDriver::TypeText(w, 1225, "0.1"); // angle coefficient
+        TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    ASSERT_TRUE(Choose(*view, CM_BV_REFLEX));
+    const MasterFrame& dark = *view->GetMaster(kMasterDark);
+    ASSERT_FALSE(dark.IsEmpty());
+    EXPECT_EQ(std::string(dark.name.Text()), "Reflex(r=2,w=0.1),s=1,R*1,G*1,Limit=1)");
+    const auto light = int32_t(float(65535 * (50000 / 16777216.0)));
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            const int32_t d2 = (x - 31) * (x - 31) + (y - 15) * (y - 15);
+            ASSERT_EQ(Red(dark.image, x, y), d2 <= 4 ? light : 0) << x << "," << y;
+        }
+}
+
+TEST(ProfileTableTest, FlatAndPowerTables) {
+    ProfileTable t;
+    t.InitFlat(1);
+    EXPECT_EQ(t.n, 1);
+    EXPECT_EQ(t.values[0], 65535);
+    EXPECT_EQ(t.values[1], 65535);
+    t.InitFlat(3); // J = 1
+    EXPECT_EQ(t.values[7], 16383);
+    EXPECT_EQ(t.values[6], 65535);
+    EXPECT_EQ(t.values[8], 65535);
+    t.InitFlat(5); // n = 25: the soft step at 21 … 23
+    EXPECT_EQ(t.values[21], 49151);
+    EXPECT_EQ(t.values[22], 32767);
+    EXPECT_EQ(t.values[23], 16383);
+    EXPECT_EQ(t.values[24], 65535);
+    EXPECT_EQ(t.values[26], 0);
+    EXPECT_EQ(t.halfWidth[3], 4);
+    t.InitPower(4, 2);
+    EXPECT_EQ(t.values[0], 0);
+    EXPECT_EQ(t.values[4], uint16_t(0.25 * 65535));
+    ProfileTable flat;
+    flat.InitFlat(4);
+    t.InitPower(4, 0);
+    EXPECT_EQ(t.values, flat.values);
 }
 
 } // namespace
