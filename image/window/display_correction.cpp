@@ -2,6 +2,7 @@
 // the settings switch them on, for the display.
 #include "core/arrays/arry.h"
 #include "image/calib/corr_iter.h"
+#include "image/calib/dark_frame_set.h"
 #include "image/calib/dib.h"
 #include "image/calib/image_settings.h"
 #include "image/window/bitmap_view.h"
@@ -16,6 +17,23 @@ bool SameSize(const Arry& a, const Arry& b) {
            a.DimSize(1) == b.DimSize(1);
 }
 
+// The dark to subtract: the derived dark (scaled for weight, or for the frame's
+// sensor temperature) when the settings ask for one, else the master dark.
+const Arry* DarkSource(BitmapView& view, const MasterFrame& dark) {
+    const ImageSettings& settings = view.Settings();
+    if (!DarkFrameSet::IsScalingOn(settings)) return &dark.image;
+    CorrectionData& data = view.Corrections();
+    DarkFrameSet& set = data.darks;
+    set.TakeSettings(settings);
+    set.masterDark.Copy(dark.image, 4);
+    if (!data.bias.IsEmpty())
+        set.bias.Copy(data.bias.image, 4);
+    else
+        set.bias.Reset();
+    set.ComputeScaledDark(false, 0, view.FrameTemperature(), nullptr);
+    return set.derivedDark.NumDims() == 2 ? &set.derivedDark : &dark.image;
+}
+
 } // namespace
 
 bool CorrectWithMasters(BitmapView& view, Arry& image) {
@@ -26,7 +44,7 @@ bool CorrectWithMasters(BitmapView& view, Arry& image) {
     if (!useDark && !useFlat) return true;
     CorrIterCopy corr;
     std::vector<float> table;
-    if (useDark && !corr.SetDark(&dark.image, nullptr)) return false;
+    if (useDark && !corr.SetDark(DarkSource(view, dark), nullptr)) return false;
     if (useFlat) {
         if (!corr.SetFlat(&flat.image, nullptr)) return false;
         table.resize(kFlatTableSize);

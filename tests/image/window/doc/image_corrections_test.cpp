@@ -368,4 +368,27 @@ TEST(ProfileTableTest, FlatAndPowerTables) {
     EXPECT_EQ(t.values, flat.values);
 }
 
+// The derived dark reaches the display: scaled by the dark scaling, and doubled
+// per temperature step above the dark's temperature.
+TEST_F(ImageCorrectionsTest, TheDisplaySubtractsTheDarkScaledForWeightAndTemperature) {
+    BitmapView* view = OpenWindow([](int32_t, int32_t) { return uint16_t(5000); });
+    ASSERT_NE(view, nullptr);
+    MasterFrame& dark = *view->GetMaster(kMasterDark);
+    MakePixelArray(dark.image, kW, kH);
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x)
+            *PixelAt(dark.image, x, y) = MakeRGB16(1000, 1000, 1000);
+    view->EnableMaster(kMasterDark, true);
+    EXPECT_EQ(Red(Shown(*view), 3, 3), 4000);
+    view->Settings().darkScale = 0.5;
+    EXPECT_EQ(Red(Shown(*view), 3, 3), 4500);
+    view->Settings().darkScale = 1.0;
+    view->Settings().darkTemp = TemperatureToCode(10.0, true);
+    view->Settings().tempCoeff = 6 * 256; // °C per doubling
+    view->SetFrameTemperature(16.0);
+    EXPECT_EQ(Red(Shown(*view), 3, 3), 3000);
+    view->SetFrameTemperature(kNoTemperature); // unknown: the dark as it is
+    EXPECT_EQ(Red(Shown(*view), 3, 3), 4000);
+}
+
 } // namespace
