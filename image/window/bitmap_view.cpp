@@ -72,6 +72,10 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(17850, 17858),
     win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18310, 18314),
     win::OnCommand<&BitmapView::CmResultImage>(CM_BV_RESULTIMAGE),
+    win::OnCommandRange<&BitmapView::CmMasterCommand>(18341, 18341), // processing_commands.h
+    win::OnCommandRange<&BitmapView::CmMasterCommand>(18448, 18448),
+    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18341, 18341),
+    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18448, 18448),
     win::OnCommand<&BitmapView::CmStack>(CM_BV_STACK),
     win::OnCommandRange<&BitmapView::CmRunScript>(CM_BV_SCRIPT_FIRST, CM_BV_SCRIPT_GROUP1_LAST),
     win::OnCommandRange<&BitmapView::CmRunScript>(CM_BV_SCRIPT_GROUP2_FIRST, CM_BV_SCRIPT_LAST),

@@ -21,6 +21,7 @@
 #include "image/window/master_files.h"
 #include "image/window/master_finishing.h"
 #include "image/window/master_options.h"
+#include "image/window/processing_commands.h"
 #include "platform/qt/message_box.h"
 #include "shell/client/velquo.h"
 #include "uikit/dialogs/input_dialogs.h"
@@ -93,7 +94,8 @@ void BitmapView::CmMasterCommand(win::UINT id) {
         break;
     default:
         if (!MasterFileCommand(*this, int32_t(id)) && !MasterDecodeCommand(*this, int32_t(id)) &&
-            !CropCommand(*this, int32_t(id)) && !ImageCorrectionCommand(*this, int32_t(id)))
+            !CropCommand(*this, int32_t(id)) && !ImageCorrectionCommand(*this, int32_t(id)) &&
+            !ProcessingCommand(*this, int32_t(id)))
             BadPixelCommand(*this, int32_t(id));
         break;
     }

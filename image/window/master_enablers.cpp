@@ -12,6 +12,7 @@
 #include "image/window/master_decode.h"
 #include "image/window/master_files.h"
 #include "image/window/master_frame.h"
+#include "image/window/processing_commands.h"
 
 namespace {
 
@@ -41,6 +42,12 @@ void BitmapView::CeMasterCommand(win::CommandEnabler& ce) {
     case CM_BV_REFLEX:
     case CM_BV_SCATTER:
         ce.Enable(displayed);
+        break;
+    case CM_BV_CROPTOSECTION:
+        ce.Enable(displayed && HasActiveSection());
+        break;
+    case CM_BV_SHOWBADPIXELMAP:
+        ce.Enable(badPixels);
         break;
     case CM_BV_DARKSELECTADD:
     case CM_BV_DECODEDARK_REDUCED:

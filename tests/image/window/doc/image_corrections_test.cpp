@@ -4,16 +4,19 @@
 #include "../../../shell/shell_fixture.h"
 #include "../../../shell/window_menus_check.h"
 #include "core/arrays/arry.h"
+#include "image/calib/bad_pixel_data.h"
 #include "image/calib/dib.h"
 #include "image/calib/image_array_ops.h"
 #include "image/calib/image_settings.h"
 #include "image/calib/pixel_formats.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/geometry/image_rect.h"
 #include "image/window/compute_image.h"
 #include "image/window/image_commands.h"
 #include "image/window/image_corrections.h"
 #include "image/window/master_frame.h"
+#include "image/window/processing_commands.h"
 #include "image/window/reflex_correction.h"
 #include "platform/qt/dialog.h"
 #include "platform/testing/test_driver.h"
@@ -90,6 +93,17 @@ protected:
         return out;
     }
     static int32_t Red(const Arry& a, int32_t x, int32_t y) { return PixelAt(a, x, y)->r; }
+    // The image window opened after `source`.
+    BitmapView* WindowAfter(BitmapView* source) {
+        BitmapView* found = nullptr;
+        bool after = false;
+        for (DMDIChild* w : client->DocumentWindows())
+            if (auto* f = dynamic_cast<BitmapFrame*>(w)) {
+                if (f->View() && after) found = f->View();
+                if (f->View() == source) after = true;
+            }
+        return found;
+    }
     // A mouse drag at 100 % between array pixels, optionally with Ctrl held.
     static void Drag(BitmapView& view, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                      Qt::KeyboardModifiers keys = Qt::NoModifier) {
@@ -389,6 +403,80 @@ TEST_F(ImageCorrectionsTest, TheDisplaySubtractsTheDarkScaledForWeightAndTempera
     EXPECT_EQ(Red(Shown(*view), 3, 3), 3000);
     view->SetFrameTemperature(kNoTemperature); // unknown: the dark as it is
     EXPECT_EQ(Red(Shown(*view), 3, 3), 4000);
+}
+
+// Cropping to the active section cuts the image and the masters, renames a
+// master read from a file, and moves the sections with the image.
+TEST_F(ImageCorrectionsTest, CroppingToTheSectionCutsImageMastersAndSections) {
+    BitmapView* view = OpenWindow([](int32_t x, int32_t y) { return uint16_t(x + 100 * y); });
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(menucheck::Choose(*frame, CM_BV_CROPTOSECTION)); // no section yet
+    MasterFrame& flat = *view->GetMaster(kMasterFlat);
+    MakePixelArray(flat.image, kW, kH);
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x)
+            *PixelAt(flat.image, x, y) = MakeRGB16(uint16_t(x), uint16_t(y), 1);
+    flat.path.Assign("/somewhere/flat_3.fits");
+    flat.flags = kMasterByPath;
+    ImageRect* first = view->UserSection(0);
+    first->x = AxisRange{12, 4, 1};
+    first->y = AxisRange{8, 4, 1};
+    ImageRect* active = view->UserSection(2);
+    active->x = AxisRange{10, 20, 1};
+    active->y = AxisRange{5, 15, 1};
+    view->SetActiveSection(active);
+    ASSERT_TRUE(Choose(*view, CM_BV_CROPTOSECTION));
+    const Arry& image = view->LocalImage();
+    ASSERT_EQ(image.DimSize(0), 20);
+    ASSERT_EQ(image.DimSize(1), 15);
+    EXPECT_EQ(Red(image, 0, 0), 10 + 500);
+    EXPECT_EQ(Red(image, 19, 14), 29 + 1900);
+    ASSERT_EQ(flat.image.DimSize(0), 20);
+    EXPECT_EQ(PixelAt(flat.image, 3, 2)->r, 13);
+    EXPECT_EQ(PixelAt(flat.image, 3, 2)->g, 7);
+    EXPECT_EQ(std::string(flat.name.Text()), "Ausschnitt aus flat_3.fits");
+    EXPECT_FALSE(flat.KeptByPath());
+    EXPECT_EQ(first->x.start, 2u);
+    EXPECT_EQ(first->y.start, 3u);
+    EXPECT_TRUE(active->IsWhole());
+    const std::string text = view->Description().Text();
+    EXPECT_EQ(text.substr(text.size() - 37), "\r\nAusschnitt: (10, 11), 20 x 15 Pixel");
+}
+
+// The bad-pixel map with factor 2 and means: a bad 2 × 2 block fills its map
+// pixel with 4 × 16383, a bad row half of every map pixel of its row.
+TEST_F(ImageCorrectionsTest, TheBadPixelMapReducesAndAverages) {
+    BitmapView* view = OpenWindow([](int32_t, int32_t) { return uint16_t(1000); });
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(menucheck::Choose(*frame, CM_BV_SHOWBADPIXELMAP)); // no data
+    BadPixelEntry list[5] = {
+        {4, 1, 7, {}}, {5, 1, 7, {}}, {4, 2, 7, {}}, {5, 2, 7, {}}, {-1, 10, 1, {}}};
+    MasterFrame& bad = *view->GetMaster(kMasterBadPixel);
+    BadPixelData::Build(list, 5, nullptr, kH, bad.image);
+    driver.OnNextModal([](win::Window& w) {
+        EXPECT_EQ(w.GetWindowText(), "Badpixeldaten (des aktuellen Ausschnitts) visualisieren");
+        TestDriver::TypeText(w, 1221, "2");
+        TestDriver::Click(w, 1232); // means
+        TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    ASSERT_TRUE(Choose(*view, CM_BV_SHOWBADPIXELMAP));
+    BitmapView* mapView = WindowAfter(view);
+    ASSERT_NE(mapView, nullptr);
+    const Arry& map = mapView->LocalImage();
+    ASSERT_EQ(map.DimSize(0), 20);
+    ASSERT_EQ(map.DimSize(1), 16);
+    // Rows 1 and 2 from the top are array rows 29 and 28, map row 14.
+    for (int32_t c = 0; c < 3; ++c)
+        EXPECT_EQ(PixelAt(map, 2, 14)->Word(c), 65532);
+    EXPECT_EQ(PixelAt(map, 3, 14)->r, 0);
+    // Row 10 from the top is array row 20, map row 10: red only.
+    for (int32_t x = 0; x < 20; ++x) {
+        EXPECT_EQ(PixelAt(map, x, 10)->r, 32766);
+        EXPECT_EQ(PixelAt(map, x, 10)->g, 0);
+    }
+    EXPECT_EQ(std::string(mapView->Description().Text()).rfind("Badpixel-Map ", 0), 0u);
+    EXPECT_NE(std::string(mapView->Description().Text()).find("\n(Mittelwerte)"),
+              std::string::npos);
 }
 
 } // namespace
