@@ -74,6 +74,8 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommand<&BitmapView::CmResultImage>(CM_BV_RESULTIMAGE),
     win::OnCommandRange<&BitmapView::CmMasterCommand>(18341, 18341), // processing_commands.h
     win::OnCommandRange<&BitmapView::CmMasterCommand>(18448, 18448),
+    win::OnCommandRange<&BitmapView::CmMasterCommand>(18434, 18434), // image_corrections.h
+    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18434, 18434),
     win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18341, 18341),
     win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18448, 18448),
     win::OnCommand<&BitmapView::CmStack>(CM_BV_STACK),

@@ -11,6 +11,7 @@
 #include "image/calib/dib.h"
 #include "image/calib/image_array_ops.h"
 #include "image/calib/image_settings.h"
+#include "image/calib/peak_fit.h"
 #include "image/calib/pixel_formats.h"
 #include "image/calib/region_list.h"
 #include "image/calib/surface_fit.h"
@@ -641,6 +642,9 @@ bool ImageCorrectionCommand(BitmapView& view, int32_t id) {
     case CM_BV_BRUSH:
         BackgroundBrush(view, nullptr);
         return true;
+    case CM_BV_PEAKANALYSIS:
+        view.SetMouseTool(kToolPeakFit);
+        return true;
     case CM_BV_REFLEX:
         CmReflexCorrection(view, false);
         return true;
@@ -858,6 +862,74 @@ void BrushStroke(BitmapView& view, int32_t x, int32_t y) {
         }
         AdoptDark(view, work.dark);
         view.Redraw(true);
+    } catch (...) {
+        view.ShowImageError(nullptr);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The peak fit
+
+namespace {
+
+int32_t ColourAt(int32_t x, int32_t y, void* view) {
+    return static_cast<BitmapView*>(view)->BayerColorAt(x, y, false);
+}
+
+} // namespace
+
+void PeakFit(BitmapView& view, const ImageRect& mark) {
+    try {
+        Arry image;
+        const uint16_t proc = view.Settings().procFlags;
+        bool on[4];
+        int32_t planes = 0;
+        for (int c = 0; c < 3; ++c)
+            planes += on[c] = (proc & (kProcBackgroundRed << c)) != 0;
+        const bool bayer = (view.Settings().format & kFormatBayer) != 0;
+        on[3] = bayer && on[1];
+        if (!view.GetImageCopy(image, false, true) || image.NumDims() != 2 || planes == 0) {
+            ErrorBox(&view, "Kein Peak sichtbar!");
+            return;
+        }
+        // A click becomes the area around it.
+        const int32_t reach = bayer ? 15 : 10;
+        int32_t rect[4];
+        const AxisRange* axes[2] = {&mark.x, &mark.y};
+        for (int a = 0; a < 2; ++a) {
+            const int32_t extent = image.DimSize(a);
+            int32_t start = int32_t(std::min<uint32_t>(axes[a]->start, uint32_t(extent - 1)));
+            int32_t count = int32_t(std::min<int64_t>(axes[a]->count, extent - start));
+            if (count < 2) {
+                const int32_t below = std::min(reach, start);
+                const int32_t above = std::min(reach, extent - start - 1);
+                start -= below;
+                count = below + above + 1;
+            }
+            rect[a * 2] = start;
+            rect[a * 2 + 1] = count;
+        }
+        const int32_t area[4] = {rect[0], rect[2], rect[1], rect[3]};
+        std::string text = kPeakTableHead;
+        static const char kLetters[] = "RGBG";
+        for (int32_t p = 0; p < 4; ++p) {
+            if (!on[p]) continue;
+            PlaneColorPeak peak;
+            if (!peak.Load(image, p, area, bayer ? ColourAt : nullptr, &view)) continue;
+            text += '\n';
+            text += kLetters[p];
+            text += !bayer ? ": " : p == 1 ? "1:" : p == 3 ? "2:" : ":  ";
+            const PeakFitResult fit = FitPeak(peak);
+            if (!fit.fitted) {
+                text += fit.error;
+                continue;
+            }
+            PeakTableLine(text, fit.params, peak, fit.chiSquare);
+        }
+        text += "\n\nWeitere Peaks untersuchen?";
+        if (win::ShowMessageBox(&view, text, "Peak-Fit mit Gaussfunktion I*e^((r-r0)²/b²) + Io",
+                                win::MB_YESNOCANCEL | win::MB_ICONQUESTION) == win::IDYES)
+            view.SetMouseTool(kToolPeakFit);
     } catch (...) {
         view.ShowImageError(nullptr);
     }

@@ -14,7 +14,11 @@ enum : int {
     CM_BV_FLATTEN = 17850,        // "&Bild ebnen durch Polynom-Fit"
     CM_BV_POLYBACKGROUND = 17851, // "&Untergrund subtrahieren nach Polynom-Fit\tStrg+U"
     CM_BV_BRUSH = 17852,          // "Untergrund &manuell subtrahieren"
+    CM_BV_PEAKANALYSIS = 18434,   // "Peak-Anal&yse"
 };
+
+// The mouse tool of the peak fit.
+inline constexpr int32_t kToolPeakFit = 16;
 
 // Mouse tools of the brush: a rectangle (Ctrl paints), and painting.
 inline constexpr int32_t kToolBrushRect = 32;
@@ -45,6 +49,10 @@ void PolynomialFlatten(BitmapView& view, bool flat);
 void BackgroundBrush(BitmapView& view, const ImageRect* rect);
 // One step of painting: the disc of the brush radius around image pixel (x, y).
 void BrushStroke(BitmapView& view, int32_t x, int32_t y);
+
+// The Gaussian fit of the peak in the marked rectangle (a click is widened), plane
+// by plane, shown as a table.
+void PeakFit(BitmapView& view, const ImageRect& rect);
 
 // The commands above; false for other ids.
 bool ImageCorrectionCommand(BitmapView& view, int32_t id);

@@ -39,6 +39,8 @@ const char* ToolHint(int32_t tool, char* buffer, size_t size) {
     switch (tool) {
     case 34:
         return "Klicken, um Pixel-Info zu kopieren";
+    case kToolPeakFit:
+        return "Einen Peak oder einen Bereich um einen Peak markieren";
     case kToolBrushRect:
         return "Einen Bereich markieren, um darin den Untergrund zu entfernen, Pinsel mit Strg "
                "aktivieren";
@@ -406,6 +408,12 @@ win::LRESULT BitmapView::EvLButtonUp(win::WPARAM keys, win::LPARAM point) {
     if (tool == kToolBrushRect) {
         DrawRubberBand();
         if (drag) BackgroundBrush(*this, &rect);
+        return 0;
+    }
+    if (tool == kToolPeakFit) {
+        ResetMouseTool();
+        DrawRubberBand();
+        PeakFit(*this, rect);
         return 0;
     }
     if (tool != kToolNone) ResetMouseTool();

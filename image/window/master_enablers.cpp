@@ -41,6 +41,7 @@ void BitmapView::CeMasterCommand(win::CommandEnabler& ce) {
     case CM_BV_BRUSH:
     case CM_BV_REFLEX:
     case CM_BV_SCATTER:
+    case CM_BV_PEAKANALYSIS:
         ce.Enable(displayed);
         break;
     case CM_BV_CROPTOSECTION:

@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -477,6 +478,42 @@ TEST_F(ImageCorrectionsTest, TheBadPixelMapReducesAndAverages) {
     EXPECT_EQ(std::string(mapView->Description().Text()).rfind("Badpixel-Map ", 0), 0u);
     EXPECT_NE(std::string(mapView->Description().Text()).find("\n(Mittelwerte)"),
               std::string::npos);
+}
+
+// The peak analysis at a click: a Gaussian star is found at its centre with its
+// width; a saturated one is fitted with the clipped Gaussian.
+TEST_F(ImageCorrectionsTest, ThePeakAnalysisFitsAGaussianAtAClick) {
+    struct Case {
+        double amplitude;
+        uint16_t clip;
+        const char* clipColumn;
+    };
+    const Case cases[] = {{20000, 65535, "\t -"}, {60000, 30000, "\t 117.2"}};
+    for (const Case& k : cases) {
+        const double b = 4 * 0.6005612043932; // FWHM 4 pixels
+        BitmapView* view = OpenWindow([&](int32_t x, int32_t y) {
+            const double r2 = (x - 20.0) * (x - 20.0) + (y - 15.0) * (y - 15.0);
+            return uint16_t(std::min<double>(k.clip, 1000 + k.amplitude * std::exp(-r2 / (b * b))));
+        });
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(Choose(*view, CM_BV_PEAKANALYSIS));
+        EXPECT_EQ(view->MouseTool(), kToolPeakFit);
+        driver.ClearBoxes();
+        driver.AnswerNextBox(win::IDNO);
+        Drag(*view, 20, 15, 20, 15); // a click on the star
+        ASSERT_EQ(driver.Boxes().size(), 1u);
+        const std::string text = driver.Boxes()[0].text;
+        EXPECT_EQ(driver.Boxes()[0].caption, "Peak-Fit mit Gaussfunktion I*e^((r-r0)²/b²) + Io");
+        EXPECT_NE(text.find("\nR:  20.0  15.0\t "), std::string::npos) << text;
+        EXPECT_NE(text.find("\t 4.00   3.9\t "), std::string::npos) << text;
+        const size_t red = text.find("\nR: "), green = text.find("\nG: ");
+        ASSERT_NE(green, std::string::npos);
+        EXPECT_EQ(text.substr(red, green - red).rfind(k.clipColumn),
+                  green - red - std::strlen(k.clipColumn))
+            << text;
+        EXPECT_NE(text.find("\n\nWeitere Peaks untersuchen?"), std::string::npos);
+        EXPECT_EQ(view->MouseTool(), -1);
+    }
 }
 
 } // namespace
