@@ -154,10 +154,12 @@ void GaussSurface(const Arry& x, const Arry& y, Arry& out, const double* p) {
         }
 }
 
-PeakFitResult FitPeak(PlaneColorPeak& peak, int32_t runs1, int32_t runs2) {
+PeakFitResult FitPeak(PlaneColorPeak& peak, const PeakFitOptions& options) {
     PeakFitResult result;
     double start[5];
     peak.StartParams(start);
+    if (options.fixedWidth > 0) start[4] = options.fixedWidth;
+    int16_t freeFlags[6] = {1, 1, 1, 1, options.fixedWidth > 0 ? int16_t(0) : int16_t(1), 1};
     const double vmax = peak.largest;
     double limits[2] = {peak.X.Value1D(peak.X.Length() - 1), 0.9 * peak.smallest + 0.1 * vmax};
     // Bright samples weigh more.
@@ -166,15 +168,25 @@ PeakFitResult FitPeak(PlaneColorPeak& peak, int32_t runs1, int32_t runs2) {
     for (int32_t r = 0; r < weights.DimSize(1); ++r)
         for (int32_t c = 0; c < weights.DimSize(0); ++c)
             At(weights, c, r) = 0.1 + At(peak.Z, c, r) / std::max(vmax, 1.0);
+    if (options.saturationWeights) {
+        int32_t bright = 0;
+        for (int32_t r = 0; r < weights.DimSize(1); ++r)
+            for (int32_t c = 0; c < weights.DimSize(0); ++c)
+                bright += At(peak.Z, c, r) > 0.95 * vmax;
+        if (bright > 4)
+            for (int32_t r = 0; r < weights.DimSize(1); ++r)
+                for (int32_t c = 0; c < weights.DimSize(0); ++c)
+                    if (At(peak.Z, c, r) >= 0.95 * vmax) At(weights, c, r) = 0;
+    }
     double* p = result.params;
     std::copy(start, start + 5, p);
     int32_t m = -1;
     try {
-        LevenMarq2DFit fit(p, 5, nullptr, GaussModel, GaussConstraint, limits);
+        LevenMarq2DFit fit(p, 5, freeFlags, GaussModel, GaussConstraint, limits);
         fit.SetData2D(&peak.X, &peak.Y, &peak.Z, &weights);
-        for (int32_t run = 0; run < runs1; ++run) {
-            m = fit.Iterate(100, 1e-8, nullptr);
-            if (m != 100) break;
+        for (int32_t run = 0; run < options.runs1; ++run) {
+            m = fit.Iterate(options.iterations1, 1e-8, nullptr);
+            if (m != options.iterations1) break;
         }
         result.chiSquare = fit.ChiSquare(0);
     } catch (const AnyError&) {
@@ -182,7 +194,8 @@ PeakFitResult FitPeak(PlaneColorPeak& peak, int32_t runs1, int32_t runs2) {
         std::copy(start, start + 5, p);
     }
     const bool stage1 = m >= 1;
-    if (stage1 && !(p[0] + p[1] > std::min(1.1 * vmax, 65535.0) && p[4] > 0.18)) {
+    if (stage1 &&
+        !(p[0] + p[1] > std::min(1.1 * vmax, 65535.0) && (p[4] > 0.18 || options.fixedWidth > 0))) {
         p[5] = 1e10;
         result.fitted = true;
         return result;
@@ -195,9 +208,9 @@ PeakFitResult FitPeak(PlaneColorPeak& peak, int32_t runs1, int32_t runs2) {
     p[7] = 65536;
     p[1] *= 1.5;
     try {
-        LevenMarq2DFit fit(p, 6, nullptr, ClippedGaussModel, ClippedGaussConstraint, limits);
+        LevenMarq2DFit fit(p, 6, freeFlags, ClippedGaussModel, ClippedGaussConstraint, limits);
         fit.SetData2D(&peak.X, &peak.Y, &peak.Z, &weights);
-        for (int32_t run = 0; run < runs2; ++run)
+        for (int32_t run = 0; run < options.runs2; ++run)
             if (fit.Iterate(100, 1e-8, nullptr) != 100) break;
         result.chiSquare = fit.ChiSquare(0);
         result.fitted = true;

@@ -49,11 +49,23 @@ struct PeakFitResult {
     std::string error; // the first line of the engine's message when nothing fitted
 };
 
+// How a peak is fitted at a click for the reflex correction: one long first run,
+// saturated samples left out, optionally a width held fixed.
+struct PeakFitOptions {
+    int32_t runs1 = 10;
+    int32_t iterations1 = 100;
+    int32_t runs2 = 5;
+    // More than 4 samples above 0.95 × the largest: those get weight 0.
+    bool saturationWeights = false;
+    // Width b in fit units held fixed (0: free).
+    double fixedWidth = 0;
+};
+
 // Stage 1 a plain Gaussian (runs of 100 iterations while one needs all of them, at
 // most `runs1`), stage 2 a Gaussian clipped at the saturation level when the first
 // does not stand (m < 1, or it overshoots 1.1 × the largest sample with a width
 // above 0.18).
-PeakFitResult FitPeak(PlaneColorPeak& peak, int32_t runs1 = 10, int32_t runs2 = 5);
+PeakFitResult FitPeak(PlaneColorPeak& peak, const PeakFitOptions& options = PeakFitOptions{});
 
 // The table head and the line of one fitted plane; false (with the out-of-range
 // text) when the centre lies outside the area.

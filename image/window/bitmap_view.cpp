@@ -68,8 +68,8 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommandRange<&BitmapView::CmMasterCommand>(18325, 18328), // master_files.h
     win::OnCommandRange<&BitmapView::CmMasterCommand>(18416, 18419),
     win::OnCommandRange<&BitmapView::CmMasterCommand>(18310, 18314), // master_decode.h
-    win::OnCommandRange<&BitmapView::CmMasterCommand>(17850, 17858), // image_corrections.h and on
-    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(17850, 17858),
+    win::OnCommandRange<&BitmapView::CmMasterCommand>(17850, 17859), // image_corrections.h and on
+    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(17850, 17859),
     win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18310, 18314),
     win::OnCommand<&BitmapView::CmResultImage>(CM_BV_RESULTIMAGE),
     win::OnCommandRange<&BitmapView::CmMasterCommand>(18341, 18341), // processing_commands.h

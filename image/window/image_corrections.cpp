@@ -651,6 +651,12 @@ bool ImageCorrectionCommand(BitmapView& view, int32_t id) {
     case CM_BV_SCATTER:
         CmReflexCorrection(view, true);
         return true;
+    case CM_BV_PEAKREFLEX:
+        CmPeakReflexInterpolation(view, false);
+        return true;
+    case CM_BV_PEAKSCATTER:
+        CmPeakReflexInterpolation(view, true);
+        return true;
     default:
         return false;
     }

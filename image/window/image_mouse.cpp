@@ -7,6 +7,7 @@
 #include "image/window/bitmap_view.h"
 #include "image/window/image_commands.h"
 #include "image/window/image_corrections.h"
+#include "image/window/reflex_correction.h"
 #include "platform/base/clipboard.h"
 #include "platform/qt/qtext.h"
 #include "plotwin/pointer_report.h"
@@ -40,6 +41,10 @@ const char* ToolHint(int32_t tool, char* buffer, size_t size) {
     case 34:
         return "Klicken, um Pixel-Info zu kopieren";
     case kToolPeakFit:
+    case kToolPeakReflex:
+    case kToolPeakReflexNext:
+    case kToolPeakScatter:
+    case kToolPeakScatterNext:
         return "Einen Peak oder einen Bereich um einen Peak markieren";
     case kToolBrushRect:
         return "Einen Bereich markieren, um darin den Untergrund zu entfernen, Pinsel mit Strg "
@@ -414,6 +419,16 @@ win::LRESULT BitmapView::EvLButtonUp(win::WPARAM keys, win::LPARAM point) {
         ResetMouseTool();
         DrawRubberBand();
         PeakFit(*this, rect);
+        return 0;
+    }
+    if (tool == kToolPeakReflex || tool == kToolPeakReflexNext || tool == kToolPeakScatter ||
+        tool == kToolPeakScatterNext) {
+        ResetMouseTool();
+        DrawRubberBand();
+        const int32_t mark[4] = {
+            int32_t(rect.x.start), int32_t(std::min<uint32_t>(rect.x.count, 65535)),
+            int32_t(rect.y.start), int32_t(std::min<uint32_t>(rect.y.count, 65535))};
+        ReflexAtPeak(*this, mark, tool);
         return 0;
     }
     if (tool != kToolNone) ResetMouseTool();

@@ -42,6 +42,8 @@ void BitmapView::CeMasterCommand(win::CommandEnabler& ce) {
     case CM_BV_REFLEX:
     case CM_BV_SCATTER:
     case CM_BV_PEAKANALYSIS:
+    case CM_BV_PEAKREFLEX:
+    case CM_BV_PEAKSCATTER:
         ce.Enable(displayed);
         break;
     case CM_BV_CROPTOSECTION:

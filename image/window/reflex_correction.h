@@ -10,9 +10,16 @@
 class BitmapView;
 
 enum : int {
-    CM_BV_REFLEX = 17853,  // "Refle&x-Korrektur für das aktuelle Bild berechnen"
-    CM_BV_SCATTER = 17858, // "Streuu&ng für das aktuelle Bild korrigieren"
+    CM_BV_REFLEX = 17853,      // "Refle&x-Korrektur für das aktuelle Bild berechnen"
+    CM_BV_SCATTER = 17858,     // "Streuu&ng für das aktuelle Bild korrigieren"
+    CM_BV_PEAKREFLEX = 17854,  // "&Peak-Reflex interpolieren und korrigieren"
+    CM_BV_PEAKSCATTER = 17859, // "&Streukegel um helle Sterne entfernen"
 };
+
+// Mouse tools of the correction at a clicked star: the first and the further
+// stars of the reflex (17, 18) and of the scatter cone (27, 28).
+inline constexpr int32_t kToolPeakReflex = 17, kToolPeakReflexNext = 18;
+inline constexpr int32_t kToolPeakScatter = 27, kToolPeakScatterNext = 28;
 
 // The parameters of one kind, kept while the program runs.
 struct ReflexParams {
@@ -45,3 +52,8 @@ struct ProfileTable {
 
 // The whole-image correction: the reflex (scatter false) or the scatter cone.
 void CmReflexCorrection(BitmapView& view, bool scatter);
+// The command of the correction at a clicked star: parameters, then the tool.
+void CmPeakReflexInterpolation(BitmapView& view, bool scatter);
+// A click or rectangle of tools 17, 18, 27 or 28 (x, y, width, height in image
+// pixels): the star is fitted and its reflex or halo added to the master dark.
+void ReflexAtPeak(BitmapView& view, const int32_t mark[4], int32_t tool);

@@ -516,4 +516,72 @@ TEST_F(ImageCorrectionsTest, ThePeakAnalysisFitsAGaussianAtAClick) {
     }
 }
 
+// The scatter cone at a clicked saturated star: only what the clipping cut off
+// (the fitted Gaussian above the measured samples) spreads into the dark.
+TEST_F(ImageCorrectionsTest, TheScatterConeAtAClickedStarSpreadsTheClippedLight) {
+    const double b = 4 * 0.6005612043932; // FWHM 4 pixels
+    const auto truth = [b](double x, double y) {
+        const double r2 = (x - 20.0) * (x - 20.0) + (y - 15.0) * (y - 15.0);
+        return 1000 + 60000 * std::exp(-r2 / (b * b));
+    };
+    BitmapView* view =
+        OpenWindow([&](int32_t x, int32_t y) { return uint16_t(std::min(30000.0, truth(x, y))); });
+    ASSERT_NE(view, nullptr);
+    driver.OnNextModal([](win::Window& w) {
+        EXPECT_EQ(w.GetWindowText(), "Streukegel-Korrektur:");
+        EXPECT_TRUE(w.ChildWithId(1237)->IsWindowEnabled()); // extrapolated part only
+        TestDriver::TypeText(w, 1221, "3");
+        TestDriver::TypeText(w, 1222, "1");
+        TestDriver::TypeText(w, 1225, "1");
+        TestDriver::Click(w, 1238); // do not ask again at the click
+        TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    ASSERT_TRUE(Choose(*view, CM_BV_PEAKSCATTER));
+    EXPECT_EQ(view->MouseTool(), kToolPeakScatter);
+    driver.ClearBoxes();
+    driver.AnswerNextBox(win::IDYES);
+    Drag(*view, 20, 15, 20, 15);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].caption, "Peak-Analyse mit Gauss-Fit I*e^((r-r0)²/b²) + Io");
+    EXPECT_NE(driver.Boxes()[0].text.find("\n\nPeak korrigieren?"), std::string::npos);
+    EXPECT_EQ(view->MouseTool(), kToolPeakScatterNext);
+    const MasterFrame& dark = *view->GetMaster(kMasterDark);
+    ASSERT_FALSE(dark.IsEmpty());
+    // The centre: the clipped light of its neighbours within the radius.
+    double expected = 0;
+    for (int32_t j = -3; j <= 3; ++j)
+        for (int32_t i = -3; i <= 3; ++i) {
+            const int32_t d2 = i * i + j * j;
+            if (d2 == 0 || d2 > 9) continue;
+            const double cut = truth(20 + i, 15 + j) - std::min(30000.0, truth(20 + i, 15 + j));
+            expected += int32_t((1 - std::sqrt(double(d2)) / 3) * 65535) * cut / 16777216.0;
+        }
+    EXPECT_NEAR(Red(dark.image, 20, 15), expected, 0.05 * expected);
+    EXPECT_GT(expected, 100);
+    EXPECT_EQ(Red(dark.image, 2, 2), 0);
+    EXPECT_TRUE(view->Settings().procFlags & kProcDarkSubtraction);
+}
+
+// Cancel in the question leaves the dark as it was and ends the tool.
+TEST_F(ImageCorrectionsTest, CancellingThePeakReflexChangesNothing) {
+    BitmapView* view = OpenWindow([](int32_t x, int32_t y) {
+        const double r2 = (x - 20.0) * (x - 20.0) + (y - 15.0) * (y - 15.0);
+        return uint16_t(1000 + 20000 * std::exp(-r2 / 6.0));
+    });
+    ASSERT_NE(view, nullptr);
+    driver.OnNextModal([](win::Window& w) {
+        EXPECT_EQ(w.GetWindowText(), "Reflex-Korrektur:");
+        TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    ASSERT_TRUE(Choose(*view, CM_BV_PEAKREFLEX));
+    EXPECT_EQ(view->MouseTool(), kToolPeakReflex);
+    driver.OnNextModal([](win::Window& w) { TestDriver::PressKey(w, Qt::Key_Return); });
+    driver.ClearBoxes();
+    driver.AnswerNextBox(win::IDCANCEL);
+    Drag(*view, 20, 15, 20, 15);
+    EXPECT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_TRUE(view->GetMaster(kMasterDark)->IsEmpty());
+    EXPECT_EQ(view->MouseTool(), -1);
+}
+
 } // namespace
