@@ -249,3 +249,18 @@ bool PeakTableLine(std::string& text, const double* p, const PlaneColorPeak& pea
     }
     return true;
 }
+
+void WidenClick(int32_t& start, int32_t& length, int32_t extent, int32_t reach) {
+    if (length >= 2) return;
+    const int32_t below = std::min(reach, start);
+    const int32_t above = std::min(reach, extent - start - 1);
+    start -= below;
+    length = below + above + 1;
+}
+
+void AppendPlaneLabel(std::string& text, int32_t plane, bool bayer) {
+    static const char kLetters[] = "RGBG";
+    text += '\n';
+    text += kLetters[plane & 3];
+    text += !bayer ? ": " : plane == 1 ? "1:" : plane == 3 ? "2:" : ":  ";
+}

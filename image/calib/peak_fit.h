@@ -67,6 +67,13 @@ struct PeakFitOptions {
 // above 0.18).
 PeakFitResult FitPeak(PlaneColorPeak& peak, const PeakFitOptions& options = PeakFitOptions{});
 
+// A mark narrower than 2 pixels along an axis (a click) becomes the pixels up to
+// `reach` on either side of it within 0 … extent - 1.
+void WidenClick(int32_t& start, int32_t& length, int32_t extent, int32_t reach);
+// "\n" and the plane's label in the peak table: "R: " … for a colour image,
+// "R:  ", "G1:", "B:  ", "G2:" for the planes of a Bayer image.
+void AppendPlaneLabel(std::string& text, int32_t plane, bool bayer);
+
 // The table head and the line of one fitted plane; false (with the out-of-range
 // text) when the centre lies outside the area.
 extern const char* const kPeakTableHead;

@@ -289,13 +289,9 @@ void PolynomialFlatten(BitmapView& view, bool flat) {
             return;
         const int32_t W = image.DimSize(0), H = image.DimSize(1);
         // The fitted area within the image.
-        int32_t fx = 0, fy = 0, fw = W, fh = H;
-        if (sectionMode) {
-            fx = std::min<int32_t>(int32_t(section->x.start), W - 1);
-            fy = std::min<int32_t>(int32_t(section->y.start), H - 1);
-            fw = int32_t(std::min<int64_t>(section->x.count, W - fx));
-            fh = int32_t(std::min<int64_t>(section->y.count, H - fy));
-        }
+        int32_t fitted[4] = {0, 0, W, H};
+        if (sectionMode) SectionArea(view, W, H, fitted);
+        const int32_t fx = fitted[0], fy = fitted[1], fw = fitted[2], fh = fitted[3];
         RegionFilter regions;
         if (regionList && (f & (kFlRegionsIn | kFlRegionsOut))) {
             regions.list.Copy(view.Regions(), 0);
@@ -631,6 +627,46 @@ void PolynomialFlatten(BitmapView& view, bool flat) {
     }
 }
 
+void SectionArea(BitmapView& view, int32_t W, int32_t H, int32_t area[4]) {
+    area[0] = area[1] = 0;
+    area[2] = W;
+    area[3] = H;
+    if (const ImageRect* s = view.GetActiveSection()) {
+        area[0] = std::min<int32_t>(int32_t(s->x.start), W - 1);
+        area[1] = std::min<int32_t>(int32_t(s->y.start), H - 1);
+        area[2] = int32_t(std::min<int64_t>(s->x.count, W - area[0]));
+        area[3] = int32_t(std::min<int64_t>(s->y.count, H - area[1]));
+    }
+}
+
+void DarkToEdit(BitmapView& view, int32_t W, int32_t H, Arry& dark) {
+    MasterFrame& slot = *view.GetMaster(kMasterDark);
+    if (!slot.IsEmpty() && slot.image.NumDims() == 2 && slot.image.DimSize(0) == W &&
+        slot.image.DimSize(1) == H) {
+        dark.Copy(slot.image, 0);
+        return;
+    }
+    MakePixelArray(dark, W, H);
+    ClearImagePixels(dark);
+    slot.name.Assign(nullptr);
+    slot.path.Assign(nullptr);
+    slot.weight = 0;
+    slot.flags = kMasterRawSettled;
+}
+
+void AdoptDark(BitmapView& view, Arry& dark, const char* name) {
+    ImageSettings& settings = view.Settings();
+    const double scale = (settings.procFlags & kProcDarkSubtraction) ? settings.darkScale : 1.0;
+    MasterFrame& slot = *view.GetMaster(kMasterDark);
+    slot.image.Swap(dark);
+    if (name) slot.name.Assign(name);
+    slot.flags &= ~uint32_t(3);
+    view.EnableMaster(kMasterDark, true);
+    settings.darkScale = scale;
+    view.MarkModified();
+    view.Redraw(true);
+}
+
 bool ImageCorrectionCommand(BitmapView& view, int32_t id) {
     switch (id) {
     case CM_BV_FLATTEN:
@@ -669,40 +705,6 @@ namespace {
 
 const char* const kBrushCaption = "Untergrund manuell korrigieren:";
 
-// The master dark to edit: a private copy of the present one when it has the
-// image's size, else a black frame of that size.
-bool EditableDark(BitmapView& view, int32_t w, int32_t h, Arry& dark) {
-    const MasterFrame& slot = *view.GetMaster(kMasterDark);
-    if (!slot.IsEmpty() && slot.image.NumDims() == 2 && slot.image.DimSize(0) == w &&
-        slot.image.DimSize(1) == h) {
-        dark.Copy(slot.image, 0);
-        return true;
-    }
-    MakePixelArray(dark, w, h);
-    ClearImagePixels(dark);
-    return true;
-}
-
-// The dark back into its slot, in use; the dark scaling stays as it was while
-// subtraction was on, else 1.0.
-void AdoptDark(BitmapView& view, Arry& dark) {
-    ImageSettings& s = view.Settings();
-    const double scale = (s.procFlags & kProcDarkSubtraction) ? s.darkScale : 1.0;
-    MasterFrame& slot = *view.GetMaster(kMasterDark);
-    const bool had = !slot.IsEmpty();
-    slot.image.Swap(dark);
-    if (!had) {
-        slot.name.Assign(nullptr);
-        slot.path.Assign(nullptr);
-        slot.weight = 0;
-        slot.flags = kMasterRawSettled;
-    }
-    slot.flags &= ~uint32_t(3);
-    view.EnableMaster(kMasterDark, true);
-    s.darkScale = scale;
-    view.MarkModified();
-}
-
 struct BrushWork {
     Arry image;
     Arry dark;
@@ -730,7 +732,8 @@ bool StartBrush(BitmapView& view, BrushWork& work) {
     for (int c = 0; c < 3; ++c)
         work.res[c] = Clamp16(std::trunc(b.residual[c] * 256));
     work.bayer = (view.Settings().format & kFormatBayer) != 0;
-    return EditableDark(view, work.image.DimSize(0), work.image.DimSize(1), work.dark);
+    DarkToEdit(view, work.image.DimSize(0), work.image.DimSize(1), work.dark);
+    return true;
 }
 
 // One pixel under the rectangle or the brush; `inclusive` takes a Bayer sample
@@ -833,8 +836,7 @@ void BackgroundBrush(BitmapView& view, const ImageRect* rect) {
                 return;
             }
             view.SetMouseTool(kToolBrushRect);
-            AdoptDark(view, work.dark);
-            view.Redraw(true);
+            AdoptDark(view, work.dark, nullptr);
             return;
         }
         const int32_t x1 = int32_t(std::min<int64_t>(int64_t(rect->x.start) + rect->x.count,
@@ -844,9 +846,8 @@ void BackgroundBrush(BitmapView& view, const ImageRect* rect) {
         for (int32_t y = int32_t(rect->y.start); y < y1; ++y)
             for (int32_t x = int32_t(rect->x.start); x < x1; ++x)
                 BrushPixel(view, work, x, y, false);
-        AdoptDark(view, work.dark);
+        AdoptDark(view, work.dark, nullptr);
         view.SetMouseTool(kToolBrushRect);
-        view.Redraw(true);
     } catch (...) {
         view.ShowImageError(nullptr);
     }
@@ -866,8 +867,7 @@ void BrushStroke(BitmapView& view, int32_t x, int32_t y) {
             for (int32_t i = -half; i <= half; ++i)
                 if (x + i >= 0 && x + i < w) BrushPixel(view, work, x + i, row, true);
         }
-        AdoptDark(view, work.dark);
-        view.Redraw(true);
+        AdoptDark(view, work.dark, nullptr);
     } catch (...) {
         view.ShowImageError(nullptr);
     }
@@ -876,13 +876,9 @@ void BrushStroke(BitmapView& view, int32_t x, int32_t y) {
 // ---------------------------------------------------------------------------
 // The peak fit
 
-namespace {
-
-int32_t ColourAt(int32_t x, int32_t y, void* view) {
+int32_t ViewBayerColour(int32_t x, int32_t y, void* view) {
     return static_cast<BitmapView*>(view)->BayerColorAt(x, y, false);
 }
-
-} // namespace
 
 void PeakFit(BitmapView& view, const ImageRect& mark) {
     try {
@@ -906,25 +902,17 @@ void PeakFit(BitmapView& view, const ImageRect& mark) {
             const int32_t extent = image.DimSize(a);
             int32_t start = int32_t(std::min<uint32_t>(axes[a]->start, uint32_t(extent - 1)));
             int32_t count = int32_t(std::min<int64_t>(axes[a]->count, extent - start));
-            if (count < 2) {
-                const int32_t below = std::min(reach, start);
-                const int32_t above = std::min(reach, extent - start - 1);
-                start -= below;
-                count = below + above + 1;
-            }
+            WidenClick(start, count, extent, reach);
             rect[a * 2] = start;
             rect[a * 2 + 1] = count;
         }
         const int32_t area[4] = {rect[0], rect[2], rect[1], rect[3]};
         std::string text = kPeakTableHead;
-        static const char kLetters[] = "RGBG";
         for (int32_t p = 0; p < 4; ++p) {
             if (!on[p]) continue;
             PlaneColorPeak peak;
-            if (!peak.Load(image, p, area, bayer ? ColourAt : nullptr, &view)) continue;
-            text += '\n';
-            text += kLetters[p];
-            text += !bayer ? ": " : p == 1 ? "1:" : p == 3 ? "2:" : ":  ";
+            if (!peak.Load(image, p, area, bayer ? ViewBayerColour : nullptr, &view)) continue;
+            AppendPlaneLabel(text, p, bayer);
             const PeakFitResult fit = FitPeak(peak);
             if (!fit.fitted) {
                 text += fit.error;

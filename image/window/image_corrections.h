@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+class Arry;
 class BitmapView;
 struct ImageRect;
 
@@ -53,6 +54,21 @@ void BrushStroke(BitmapView& view, int32_t x, int32_t y);
 // The Gaussian fit of the peak in the marked rectangle (a click is widened), plane
 // by plane, shown as a table.
 void PeakFit(BitmapView& view, const ImageRect& rect);
+
+// --- Shared by the corrections that write into the master dark.
+// The active section within a W × H image as x, y, width, height (the whole image
+// without one).
+void SectionArea(BitmapView& view, int32_t W, int32_t H, int32_t area[4]);
+// The master dark to edit: a private copy when it fits the W × H image, else a
+// black frame of that size (the slot then loses its name and path).
+void DarkToEdit(BitmapView& view, int32_t W, int32_t H, Arry& dark);
+// The dark back into its slot and in use, named `name` unless null; the dark
+// scaling stays as it was while subtraction was on, else 1.0; redrawn.
+void AdoptDark(BitmapView& view, Arry& dark, const char* name);
+
+// The Bayer colour (0 R, 1 G, 2 B; -1 not a mosaic) of image pixel (x, y) of the
+// window `view` (a BitmapView), for PlaneColorPeak::Load.
+int32_t ViewBayerColour(int32_t x, int32_t y, void* view);
 
 // The commands above; false for other ids.
 bool ImageCorrectionCommand(BitmapView& view, int32_t id);

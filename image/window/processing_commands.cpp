@@ -11,6 +11,7 @@
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/geometry/image_rect.h"
+#include "image/window/image_corrections.h"
 #include "image/window/master_frame.h"
 #include "shell/client/velquo.h"
 #include "uikit/dialogs/auto_dialogs.h"
@@ -41,10 +42,9 @@ void CmCropToSection(BitmapView& view) {
         if (!section) return;
         int32_t W = 0, H = 0;
         if (!view.ImageSize(W, H)) return;
-        const int32_t x0 = std::min<int32_t>(int32_t(section->x.start), W - 1);
-        const int32_t y0 = std::min<int32_t>(int32_t(section->y.start), H - 1);
-        const int32_t w = int32_t(std::min<int64_t>(section->x.count, W - x0));
-        const int32_t h = int32_t(std::min<int64_t>(section->y.count, H - y0));
+        int32_t area[4];
+        SectionArea(view, W, H, area);
+        const int32_t x0 = area[0], y0 = area[1], w = area[2], h = area[3];
         Arry image;
         if (!view.GetImageCopy(image, true, true)) return;
         image.MakeUnique();
@@ -100,13 +100,9 @@ void CmShowBadPixelMap(BitmapView& view) {
         };
         const auto n = int32_t(cell(0));
         if (n < 1) return;
-        int32_t x0 = 0, y0 = 0, aw = W, ah = H;
-        if (const ImageRect* s = view.GetActiveSection()) {
-            x0 = std::min<int32_t>(int32_t(s->x.start), W - 1);
-            y0 = std::min<int32_t>(int32_t(s->y.start), H - 1);
-            aw = int32_t(std::min<int64_t>(s->x.count, W - x0));
-            ah = int32_t(std::min<int64_t>(s->y.count, H - y0));
-        }
+        int32_t area[4];
+        SectionArea(view, W, H, area);
+        const int32_t x0 = area[0], y0 = area[1], aw = area[2], ah = area[3];
         g_mapFactor = std::clamp(g_mapFactor, 1, std::min(aw, ah));
         AutoItem rows[2];
         AutoItem::InitInt(rows[0], &g_mapFactor, 1, std::min(aw, ah), 1);

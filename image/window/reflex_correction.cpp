@@ -11,6 +11,7 @@
 #include "image/calib/pixel_formats.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/geometry/image_rect.h"
+#include "image/window/image_corrections.h"
 #include "image/window/master_frame.h"
 #include "platform/qt/message_box.h"
 #include "uikit/dialogs/auto_dialogs.h"
@@ -84,41 +85,6 @@ bool RemoveRawDark(BitmapView& view, const char* caption) {
     return true;
 }
 
-// The master dark to add to: a private copy when it fits the image, else black.
-void DarkToEdit(BitmapView& view, int32_t W, int32_t H, Arry& dark) {
-    MasterFrame& slot = *view.GetMaster(kMasterDark);
-    if (!slot.IsEmpty() && slot.image.NumDims() == 2 && slot.image.DimSize(0) == W &&
-        slot.image.DimSize(1) == H) {
-        dark.Copy(slot.image, 0);
-        return;
-    }
-    MakePixelArray(dark, W, H);
-    ClearImagePixels(dark);
-    slot.name.Assign(nullptr);
-    slot.path.Assign(nullptr);
-    slot.weight = 0;
-    slot.flags = kMasterRawSettled;
-}
-
-// The dark back into its slot and in use; the dark scaling stays as it was while
-// subtraction was on.
-void AdoptDark(BitmapView& view, Arry& dark, const char* name) {
-    ImageSettings& settings = view.Settings();
-    const double scale = (settings.procFlags & kProcDarkSubtraction) ? settings.darkScale : 1.0;
-    MasterFrame& slot = *view.GetMaster(kMasterDark);
-    slot.image.Swap(dark);
-    if (name) slot.name.Assign(name);
-    slot.flags &= ~uint32_t(3);
-    view.EnableMaster(kMasterDark, true);
-    settings.darkScale = scale;
-    view.MarkModified();
-    view.Redraw(true);
-}
-
-int32_t ColourAt(int32_t x, int32_t y, void* view) {
-    return static_cast<BitmapView*>(view)->BayerColorAt(x, y, false);
-}
-
 void AppendG(std::string& text, const char* format, double v) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, format, v);
@@ -188,13 +154,9 @@ void CmReflexCorrection(BitmapView& view, bool scatter) {
             w = p.angle;
         }
         const int32_t W = image.DimSize(0), H = image.DimSize(1);
-        int32_t x0 = 0, y0 = 0, aw = W, ah = H;
-        if (const ImageRect* s = view.GetActiveSection()) {
-            x0 = std::min<int32_t>(int32_t(s->x.start), W - 1);
-            y0 = std::min<int32_t>(int32_t(s->y.start), H - 1);
-            aw = int32_t(std::min<int64_t>(s->x.count, W - x0));
-            ah = int32_t(std::min<int64_t>(s->y.count, H - y0));
-        }
+        int32_t area[4];
+        SectionArea(view, W, H, area);
+        const int32_t x0 = area[0], y0 = area[1], aw = area[2], ah = area[3];
         const double cx = W / 2 - x0, cy = H / 2 - y0;
         std::vector<float> sums(size_t(aw) * ah * 3, 0.0f);
         const uint16_t U = uint16_t(std::min(65535.0, p.limit * 256));
@@ -321,12 +283,7 @@ void ReflexAtPeak(BitmapView& view, const int32_t mark[4], int32_t tool) {
             int32_t start = std::clamp(mark[a * 2], 0, extent - 1);
             int32_t length = std::clamp(mark[a * 2 + 1], 1, extent - start);
             int32_t m = start + length / 2;
-            if (length < 2) {
-                const int32_t below = std::min(reach, start);
-                const int32_t above = std::min(reach, extent - start - 1);
-                start -= below;
-                length = below + above + 1;
-            }
+            WidenClick(start, length, extent, reach);
             fit[a * 2] = start;
             fit[a * 2 + 1] = length;
             m += int32_t(std::floor((m - extent / 2) * w + 0.5));
@@ -339,17 +296,14 @@ void ReflexAtPeak(BitmapView& view, const int32_t mark[4], int32_t tool) {
         const int32_t aw = acc[1], ah = acc[3];
         std::vector<float> sums(size_t(aw) * ah * 3, 0.0f);
         std::string text = kPeakTableHead;
-        static const char kLetters[] = "RGBG";
         bool fitted = false;
         SimpleProgressDialog progress(&view, 0, "Reflex/Streu-Korrektur für Gauss-Peaks");
         progress.SetRangeText("%d Prozent berechnet", 0, 100);
         for (int32_t plane = 0; plane < 4; ++plane) {
             if (!on[plane]) continue;
             PlaneColorPeak peak;
-            if (!peak.Load(image, plane, area, bayer ? ColourAt : nullptr, &view)) continue;
-            text += '\n';
-            text += kLetters[plane];
-            text += !bayer ? ": " : plane == 1 ? "1:" : plane == 3 ? "2:" : ":  ";
+            if (!peak.Load(image, plane, area, bayer ? ViewBayerColour : nullptr, &view)) continue;
+            AppendPlaneLabel(text, plane, bayer);
             PeakFitOptions options;
             options.runs1 = 1;
             options.iterations1 = 1000;
