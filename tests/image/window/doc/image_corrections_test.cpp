@@ -3,6 +3,7 @@
 // mouse: the master frames they leave and the corrected image.
 #include "../../../shell/shell_fixture.h"
 #include "../../../shell/window_menus_check.h"
+#include "image_window_mouse.h"
 #include "core/arrays/arry.h"
 #include "image/calib/bad_pixel_data.h"
 #include "image/calib/dib.h"
@@ -94,28 +95,11 @@ protected:
         return out;
     }
     static int32_t Red(const Arry& a, int32_t x, int32_t y) { return PixelAt(a, x, y)->r; }
-    // The image window opened after `source`.
-    BitmapView* WindowAfter(BitmapView* source) {
-        BitmapView* found = nullptr;
-        bool after = false;
-        for (DMDIChild* w : client->DocumentWindows())
-            if (auto* f = dynamic_cast<BitmapFrame*>(w)) {
-                if (f->View() && after) found = f->View();
-                if (f->View() == source) after = true;
-            }
-        return found;
-    }
+    BitmapView* WindowAfter(BitmapView* source) { return imagetest::WindowAfter(*client, source); }
     // A mouse drag at 100 % between array pixels, optionally with Ctrl held.
     static void Drag(BitmapView& view, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                      Qt::KeyboardModifiers keys = Qt::NoModifier) {
-        QWidget* w = view.Widget();
-        const QPoint from(x0, kH - 1 - y0), to(x1, kH - 1 - y1);
-        QTest::mousePress(w, Qt::LeftButton, keys, from);
-        QMouseEvent move(QEvent::MouseMove, QPointF(to), w->mapToGlobal(QPointF(to)), Qt::NoButton,
-                         Qt::LeftButton, keys);
-        QApplication::sendEvent(w, &move);
-        QTest::mouseRelease(w, Qt::LeftButton, keys, to);
-        Settle();
+        imagetest::Drag(view, kH, x0, y0, x1, y1, keys);
     }
 
     TestDriver driver;
