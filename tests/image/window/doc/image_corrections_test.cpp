@@ -568,4 +568,20 @@ TEST_F(ImageCorrectionsTest, CancellingThePeakReflexChangesNothing) {
     EXPECT_EQ(view->MouseTool(), -1);
 }
 
+// By default the background subtraction shows its result in a new window, which
+// gets the dark; the source window keeps its masters and settings.
+TEST_F(ImageCorrectionsTest, TheBackgroundResultGoesIntoANewWindowByDefault) {
+    BitmapView* view = OpenWindow([](int32_t x, int32_t) { return uint16_t(2000 + 10 * x); });
+    ASSERT_NE(view, nullptr);
+    driver.OnNextModal([](win::Window& w) { TestDriver::PressKey(w, Qt::Key_Return); });
+    ASSERT_TRUE(Choose(*view, CM_BV_POLYBACKGROUND));
+    EXPECT_TRUE(view->GetMaster(kMasterDark)->IsEmpty());
+    BitmapView* result = WindowAfter(view);
+    ASSERT_NE(result, nullptr);
+    const MasterFrame& dark = *result->GetMaster(kMasterDark);
+    ASSERT_FALSE(dark.IsEmpty());
+    EXPECT_NEAR(Red(dark.image, 30, 4), 2300, 1);
+    EXPECT_NEAR(Red(Shown(*result), 30, 4), 0, 1);
+}
+
 } // namespace
