@@ -83,10 +83,16 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommandRange<&BitmapView::CmMasterCommand>(18447, 18447),
     win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18447, 18447),
     win::OnCommandRange<&BitmapView::CmMasterCommand>(18310, 18314), // master_decode.h
-    win::OnCommandRange<&BitmapView::CmMasterCommand>(17855, 17857), // anti_blooming.h and on
-    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(17855, 17857),
+    win::OnCommandRange<&BitmapView::CmMasterCommand>(17850, 17859), // image_corrections.h and on
+    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(17850, 17859),
     win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18310, 18314),
     win::OnCommand<&BitmapView::CmResultImage>(CM_BV_RESULTIMAGE),
+    win::OnCommandRange<&BitmapView::CmMasterCommand>(18341, 18341), // processing_commands.h
+    win::OnCommandRange<&BitmapView::CmMasterCommand>(18448, 18448),
+    win::OnCommandRange<&BitmapView::CmMasterCommand>(18434, 18434), // image_corrections.h
+    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18434, 18434),
+    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18341, 18341),
+    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18448, 18448),
     win::OnCommand<&BitmapView::CmStack>(CM_BV_STACK),
     win::OnCommandRange<&BitmapView::CmRunScript>(CM_BV_SCRIPT_FIRST, CM_BV_SCRIPT_GROUP1_LAST),
     win::OnCommandRange<&BitmapView::CmRunScript>(CM_BV_SCRIPT_GROUP2_FIRST, CM_BV_SCRIPT_LAST),

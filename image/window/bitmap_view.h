@@ -160,6 +160,9 @@ public:
     // What an image reader tells of the image it loaded.
     void SetLoadedImageInfo(uint32_t formatWord, int32_t channels, int32_t bitsPerSample);
     void SetLevelCorrection(double f) { levelCorrection_ = f; }
+    // The sensor temperature of the image on display (kNoTemperature: unknown).
+    double FrameTemperature() const { return frameTemperature_; }
+    void SetFrameTemperature(double t) { frameTemperature_ = t; }
     int32_t SourceWidth() const { return sourceWidth_; }
     int32_t SourceHeight() const { return sourceHeight_; }
     uint16_t ZoomWord() const { return zoomWord_; }
@@ -538,6 +541,7 @@ private:
     ImageRect markedRect_;
     Arry regions_;
     double levelCorrection_ = 1.0;
+    double frameTemperature_ = kNoTemperature;
     int32_t formatOverride_ = 0;
     uint32_t formatWord_ = 0;
     int32_t channelCount_ = 0;

@@ -2,6 +2,7 @@
 // the settings switch them on, for the display.
 #include "core/arrays/arry.h"
 #include "image/calib/corr_iter.h"
+#include "image/calib/dark_frame_set.h"
 #include "image/calib/dib.h"
 #include "image/calib/image_array_ops.h"
 #include "image/calib/image_settings.h"
@@ -20,26 +21,21 @@ bool SameSize(const Arry& a, const Arry& b) {
            a.DimSize(1) == b.DimSize(1);
 }
 
-// The dark as the scaling asks for it: about the bias when one of the same size
-// is held, else about 0. The master itself without scaling, or when it is not
-// a plain pixel array.
-const Arry* ScaledDark(BitmapView& view, const Arry& dark, Arry& scaled) {
-    const double scale = view.Settings().darkScale;
-    if (scale == 1.0 || dark.NumDims() != 2 || dark.ElemSize() != sizeof(dRGB16)) return &dark;
-    const Arry& bias = view.GetMaster(kMasterBias)->image;
-    const bool aboutBias = SameSize(bias, dark) && bias.ElemSize() == sizeof(dRGB16);
-    scaled.Copy(dark, 0);
-    scaled.MakeUnique();
-    for (int32_t y = 0; y < dark.DimSize(1); ++y)
-        for (int32_t x = 0; x < dark.DimSize(0); ++x) {
-            dRGB16& p = *PixelAt(scaled, x, y);
-            const dRGB16 zero = aboutBias ? *PixelAt(bias, x, y) : dRGB16{0, 0, 0, 0};
-            for (int32_t c = 0; c < 3; ++c) {
-                const double v = zero.Word(c) + scale * (double(p.Word(c)) - zero.Word(c));
-                p.Word(c) = uint16_t(std::clamp(std::lround(v), 0L, 65535L));
-            }
-        }
-    return &scaled;
+// The dark to subtract: the derived dark (scaled for weight, or for the frame's
+// sensor temperature) when the settings ask for one, else the master dark.
+const Arry* DarkSource(BitmapView& view, const MasterFrame& dark) {
+    const ImageSettings& settings = view.Settings();
+    if (!DarkFrameSet::IsScalingOn(settings)) return &dark.image;
+    CorrectionData& data = view.Corrections();
+    DarkFrameSet& set = data.darks;
+    set.TakeSettings(settings);
+    set.masterDark.Copy(dark.image, 4);
+    if (!data.bias.IsEmpty())
+        set.bias.Copy(data.bias.image, 4);
+    else
+        set.bias.Reset();
+    set.ComputeScaledDark(false, 0, view.FrameTemperature(), nullptr);
+    return set.derivedDark.NumDims() == 2 ? &set.derivedDark : &dark.image;
 }
 
 } // namespace
@@ -52,8 +48,7 @@ bool CorrectWithMasters(BitmapView& view, Arry& image) {
     if (!useDark && !useFlat) return true;
     CorrIterCopy corr;
     std::vector<float> table;
-    Arry scaled;
-    if (useDark && !corr.SetDark(ScaledDark(view, dark.image, scaled), nullptr)) return false;
+    if (useDark && !corr.SetDark(DarkSource(view, dark), nullptr)) return false;
     if (useFlat) {
         if (!corr.SetFlat(&flat.image, nullptr)) return false;
         table.resize(kFlatTableSize);

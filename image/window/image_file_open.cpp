@@ -43,6 +43,7 @@ bool OpenImageFileIntoView(BitmapView& view, const char* path, int32_t frame) {
     if (!ReadWithView(view, reader, path, frame, image)) return false;
     view.LoadedImage().Swap(image);
     view.SetLoadedImageInfo(uint32_t(reader.format), reader.channels, reader.bitsPerSample);
+    view.SetFrameTemperature(reader.temperature);
     // The reader's pixels are 16-bit words; an undecoded sensor mosaic brings its
     // Bayer phase (code bits: 1 16 bits, 2 mosaic, 4-8 phase, 0x10 calibrate).
     // The reader names the phase of the top row; the code here is that of the

@@ -6,6 +6,8 @@
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/image_commands.h"
+#include "image/window/image_corrections.h"
+#include "image/window/reflex_correction.h"
 #include "platform/base/clipboard.h"
 #include "platform/qt/qtext.h"
 #include "plotwin/pointer_report.h"
@@ -38,6 +40,17 @@ const char* ToolHint(int32_t tool, char* buffer, size_t size) {
     switch (tool) {
     case 34:
         return "Klicken, um Pixel-Info zu kopieren";
+    case kToolPeakFit:
+    case kToolPeakReflex:
+    case kToolPeakReflexNext:
+    case kToolPeakScatter:
+    case kToolPeakScatterNext:
+        return "Einen Peak oder einen Bereich um einen Peak markieren";
+    case kToolBrushRect:
+        return "Einen Bereich markieren, um darin den Untergrund zu entfernen, Pinsel mit Strg "
+               "aktivieren";
+    case kToolBrushPaint:
+        return "Den Untergrund mit einem Pinsel entfernen";
     case kToolBloomingSource:
     case kToolBloomingRepeat:
         return "Eine Blooming-Quelle markieren";
@@ -283,6 +296,19 @@ win::LRESULT BitmapView::EvLButtonDown(win::WPARAM keys, win::LPARAM point) {
 win::LRESULT BitmapView::EvMouseMove(win::WPARAM keys, win::LPARAM point) {
     const int32_t px = PointX(point), py = PointY(point);
     const bool left = keys & win::MK_LBUTTON;
+    if (dragging_ && left &&
+        (mouseTool_ == kToolBrushPaint ||
+         (mouseTool_ == kToolBrushRect && (keys & win::MK_CONTROL)))) {
+        // Painting with the background brush at the image pixel under the mouse.
+        int32_t bx = 0, by = 0, iw = 0, ih = 0;
+        ClientToImage(px, py, bx, by);
+        const bool inSection = activeSection_ && SectionRestricts(activeSection_);
+        if (dib_ && ShownSize(iw, ih))
+            BrushStroke(*this, bx + (inSection ? int32_t(activeSection_->x.start) : 0),
+                        inSection ? int32_t(activeSection_->y.start) + dib_->Height() - 1 - by
+                                  : ih - 1 - by);
+        return 0;
+    }
     if (dragging_ && left) {
         if (follow_ & 2) endX_ = px;
         if (follow_ & 1) endY_ = py;
@@ -378,6 +404,31 @@ win::LRESULT BitmapView::EvLButtonUp(win::WPARAM keys, win::LPARAM point) {
         // The tool stays: every further rectangle joins the list too.
         if (drag) AddRegion(rect);
         DrawRubberBand();
+        return 0;
+    }
+    if (tool == kToolBrushPaint) {
+        SetMouseTool(kToolBrushRect);
+        return 0;
+    }
+    if (tool == kToolBrushRect) {
+        DrawRubberBand();
+        if (drag) BackgroundBrush(*this, &rect);
+        return 0;
+    }
+    if (tool == kToolPeakFit) {
+        ResetMouseTool();
+        DrawRubberBand();
+        PeakFit(*this, rect);
+        return 0;
+    }
+    if (tool == kToolPeakReflex || tool == kToolPeakReflexNext || tool == kToolPeakScatter ||
+        tool == kToolPeakScatterNext) {
+        ResetMouseTool();
+        DrawRubberBand();
+        const int32_t mark[4] = {
+            int32_t(rect.x.start), int32_t(std::min<uint32_t>(rect.x.count, 65535)),
+            int32_t(rect.y.start), int32_t(std::min<uint32_t>(rect.y.count, 65535))};
+        ReflexAtPeak(*this, mark, tool);
         return 0;
     }
     if (tool != kToolNone) ResetMouseTool();

@@ -16,6 +16,7 @@
 #include "image/window/bitmap_view.h"
 #include "image/window/compute_image.h"
 #include "image/window/crop_command.h"
+#include "image/window/image_corrections.h"
 #include "image/window/image_debayer.h"
 #include "image/window/image_transform.h"
 #include "image/window/master_decode.h"
@@ -24,6 +25,7 @@
 #include "image/window/master_finishing.h"
 #include "image/window/master_options.h"
 #include "image/window/pixel_weights.h"
+#include "image/window/processing_commands.h"
 #include "platform/qt/message_box.h"
 #include "shell/client/velquo.h"
 #include "uikit/dialogs/input_dialogs.h"
@@ -114,7 +116,8 @@ void BitmapView::CmMasterCommand(win::UINT id) {
         if (!MasterFileCommand(*this, int32_t(id)) && !MasterDecodeCommand(*this, int32_t(id)) &&
             !MasterExchangeCommand(*this, int32_t(id)) && !CropCommand(*this, int32_t(id)) &&
             !PixelWeightCommand(*this, int32_t(id)) && !ImageDebayerCommand(*this, int32_t(id)) &&
-            !ImageTransformCommand(*this, int32_t(id)))
+            !ImageTransformCommand(*this, int32_t(id)) && !ImageCorrectionCommand(*this, int32_t(id)) &&
+            !ProcessingCommand(*this, int32_t(id)))
             BadPixelCommand(*this, int32_t(id));
         break;
     }

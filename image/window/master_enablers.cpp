@@ -6,6 +6,8 @@
 #include "image/window/anti_blooming.h"
 #include "image/window/bayer_artefacts.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/image_corrections.h"
+#include "image/window/reflex_correction.h"
 #include "image/window/master_commands.h"
 #include "image/window/master_decode.h"
 #include "image/window/master_exchange.h"
@@ -13,6 +15,7 @@
 #include "image/window/image_transform.h"
 #include "image/window/master_frame.h"
 #include "image/window/pixel_weights.h"
+#include "image/window/processing_commands.h"
 
 namespace {
 
@@ -38,7 +41,21 @@ void BitmapView::CeMasterCommand(win::CommandEnabler& ce) {
     case CM_BV_BAYERARTEFACTS:
     case CM_BV_ANTIBLOOMING:
     case CM_BV_ANTIBLOOMINGSINGLE:
+    case CM_BV_FLATTEN:
+    case CM_BV_POLYBACKGROUND:
+    case CM_BV_BRUSH:
+    case CM_BV_REFLEX:
+    case CM_BV_SCATTER:
+    case CM_BV_PEAKANALYSIS:
+    case CM_BV_PEAKREFLEX:
+    case CM_BV_PEAKSCATTER:
         ce.Enable(displayed);
+        break;
+    case CM_BV_CROPTOSECTION:
+        ce.Enable(displayed && HasActiveSection());
+        break;
+    case CM_BV_SHOWBADPIXELMAP:
+        ce.Enable(badPixels);
         break;
     case CM_BV_DARKSELECTADD:
     case CM_BV_DECODEDARK_REDUCED:

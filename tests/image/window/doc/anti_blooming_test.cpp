@@ -8,6 +8,7 @@
 
 #include "../../../shell/shell_fixture.h"
 #include "../../../shell/window_menus_check.h"
+#include "image_window_mouse.h"
 #include "core/arrays/arry.h"
 #include "image/calib/image_array_ops.h"
 #include "image/calib/pixel_formats.h"
@@ -94,14 +95,7 @@ protected:
     }
     // A drag over the image at 100 % from one array pixel to another.
     static void Drag(BitmapView& view, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-        QWidget* w = view.Widget();
-        const QPoint from(x0, kH - 1 - y0), to(x1, kH - 1 - y1);
-        QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, from);
-        QMouseEvent move(QEvent::MouseMove, QPointF(to), w->mapToGlobal(QPointF(to)), Qt::NoButton,
-                         Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(w, &move);
-        QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, to);
-        Settle();
+        imagetest::Drag(view, kH, x0, y0, x1, y1);
     }
     static int32_t Red(BitmapView& view, int32_t x, int32_t y) {
         return PixelAt(view.LocalImage(), x, y)->r;

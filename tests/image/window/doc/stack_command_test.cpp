@@ -7,6 +7,7 @@
 #include "image/window/stack_command.h"
 
 #include "../../../shell/shell_fixture.h"
+#include "image_window_mouse.h"
 #include "core/arrays/arry.h"
 #include "image/calib/image_array_ops.h"
 #include "image/calib/image_settings.h"
@@ -156,16 +157,7 @@ protected:
         QApplication::processEvents();
     }
     // The newest image window after `source`.
-    BitmapView* ResultWindow(BitmapView* source) {
-        BitmapView* found = nullptr;
-        bool after = false;
-        for (DMDIChild* w : client->DocumentWindows())
-            if (auto* f = dynamic_cast<BitmapFrame*>(w)) {
-                if (f->View() && after) found = f->View();
-                if (f->View() == source) after = true;
-            }
-        return found;
-    }
+    BitmapView* ResultWindow(BitmapView* source) { return imagetest::WindowAfter(*client, source); }
     // Lets the modeless stacking job run until it has ended and the source window
     // is enabled again.
     void WaitForJob(BitmapView* view) {

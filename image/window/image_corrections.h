@@ -1,0 +1,74 @@
+// Whole-image corrections of the image window that end in a master frame: the
+// polynomial flattening and background subtraction with stripe correction (a
+// fitted surface becomes the master flat or dark of the result) and the manual
+// background brush (pixels chosen with a rectangle or painted are written into
+// the master dark so that only a residual brightness is left).
+#pragma once
+
+#include <cstdint>
+
+class Arry;
+class BitmapView;
+struct ImageRect;
+
+enum : int {
+    CM_BV_FLATTEN = 17850,        // "&Bild ebnen durch Polynom-Fit"
+    CM_BV_POLYBACKGROUND = 17851, // "&Untergrund subtrahieren nach Polynom-Fit\tStrg+U"
+    CM_BV_BRUSH = 17852,          // "Untergrund &manuell subtrahieren"
+    CM_BV_PEAKANALYSIS = 18434,   // "Peak-Anal&yse"
+};
+
+// The mouse tool of the peak fit.
+inline constexpr int32_t kToolPeakFit = 16;
+
+// Mouse tools of the brush: a rectangle (Ctrl paints), and painting.
+inline constexpr int32_t kToolBrushRect = 32;
+inline constexpr int32_t kToolBrushPaint = 33;
+
+// The flattening dialog and its working values, kept while the program runs.
+struct FlattenValues {
+    int32_t order = 1;
+    int32_t tileSize = 0;
+    double limit = 256; // 8-bit units
+    int32_t weightLimit = 0;
+    uint32_t flags = 0; // the check boxes, bits 0-11
+};
+FlattenValues& FlattenDefaults(bool flat);
+
+// The brush's parameters (8.8 units), kept while the program runs.
+struct BrushValues {
+    double limit = 10.0;
+    double residual[3] = {2.0, 2.0, 2.0};
+    int32_t radius = 10;
+    int32_t sampleFirst = 0;
+};
+BrushValues& BrushDefaults();
+
+// 17850 (flat true) and 17851.
+void PolynomialFlatten(BitmapView& view, bool flat);
+// The command (rect null) or a rectangle of mouse tool 32 in image pixels.
+void BackgroundBrush(BitmapView& view, const ImageRect* rect);
+// One step of painting: the disc of the brush radius around image pixel (x, y).
+void BrushStroke(BitmapView& view, int32_t x, int32_t y);
+
+// The Gaussian fit of the peak in the marked rectangle (a click is widened), plane
+// by plane, shown as a table.
+void PeakFit(BitmapView& view, const ImageRect& rect);
+
+// --- Shared by the corrections that write into the master dark.
+// The active section within a W × H image as x, y, width, height (the whole image
+// without one).
+void SectionArea(BitmapView& view, int32_t W, int32_t H, int32_t area[4]);
+// The master dark to edit: a private copy when it fits the W × H image, else a
+// black frame of that size (the slot then loses its name and path).
+void DarkToEdit(BitmapView& view, int32_t W, int32_t H, Arry& dark);
+// The dark back into its slot and in use, named `name` unless null; the dark
+// scaling stays as it was while subtraction was on, else 1.0; redrawn.
+void AdoptDark(BitmapView& view, Arry& dark, const char* name);
+
+// The Bayer colour (0 R, 1 G, 2 B; -1 not a mosaic) of image pixel (x, y) of the
+// window `view` (a BitmapView), for PlaneColorPeak::Load.
+int32_t ViewBayerColour(int32_t x, int32_t y, void* view);
+
+// The commands above; false for other ids.
+bool ImageCorrectionCommand(BitmapView& view, int32_t id);

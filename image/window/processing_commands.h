@@ -1,0 +1,22 @@
+// Processing commands of the image window that make a new image from the current
+// one: the image cut down to the active section together with its masters, and a
+// picture of the bad-pixel data.
+#pragma once
+
+#include <cstdint>
+
+class BitmapView;
+
+enum : int {
+    CM_BV_SHOWBADPIXELMAP = 18341, // "Badpixeldaten &visualisieren"
+    CM_BV_CROPTOSECTION = 18448,   // "Auf &Ausschnitt reduzieren"
+};
+
+// The image and its master dark and flat cut to the active section; sections and
+// regions follow, the active section becomes the whole new image.
+void CmCropToSection(BitmapView& view);
+// A new window with the bad-pixel data drawn, reduced by a factor.
+void CmShowBadPixelMap(BitmapView& view);
+
+// The commands above; false for other ids.
+bool ProcessingCommand(BitmapView& view, int32_t id);

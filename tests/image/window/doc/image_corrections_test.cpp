@@ -1,0 +1,587 @@
+// The polynomial flattening, the background subtraction with stripe correction and
+// the background brush, reached through the image window's menu, dialogs and
+// mouse: the master frames they leave and the corrected image.
+#include "../../../shell/shell_fixture.h"
+#include "../../../shell/window_menus_check.h"
+#include "image_window_mouse.h"
+#include "core/arrays/arry.h"
+#include "image/calib/bad_pixel_data.h"
+#include "image/calib/dib.h"
+#include "image/calib/image_array_ops.h"
+#include "image/calib/image_settings.h"
+#include "image/calib/pixel_formats.h"
+#include "image/window/bitmap_frame.h"
+#include "image/window/bitmap_view.h"
+#include "image/window/geometry/image_rect.h"
+#include "image/window/compute_image.h"
+#include "image/window/image_commands.h"
+#include "image/window/image_corrections.h"
+#include "image/window/master_frame.h"
+#include "image/window/processing_commands.h"
+#include "image/window/reflex_correction.h"
+#include "platform/qt/dialog.h"
+#include "platform/testing/test_driver.h"
+#include "shell/client/client_commands.h"
+#include "uikit/dialogs/uikit_resources.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+
+namespace {
+
+using win::TestDriver;
+
+constexpr int32_t kW = 40, kH = 31;
+
+using PixelFn = std::function<uint16_t(int32_t x, int32_t y)>;
+
+class ImageCorrectionsTest : public ShellTest {
+protected:
+    void SetUp() override {
+        RegisterUikitResources();
+        ShellTest::SetUp();
+        RegisterImageWindows();
+        FlattenDefaults(true) = FlattenValues{};
+        FlattenDefaults(false) = FlattenValues{1, 0, 256, 0, 0x202};
+        BrushDefaults() = BrushValues{};
+        ReflexDefaults(false) = ReflexParams{};
+        ReflexDefaults(true) = ReflexParams{100, 0.01, 0.005, 0, 1.0, 4.0, 1.0, 1.0, 1, 10000};
+    }
+    void TearDown() override {
+        SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
+        ImageWindowHookTable() = ImageWindowHooks{};
+        ShellTest::TearDown();
+    }
+    static void Settle() {
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+    }
+    BitmapView* OpenWindow(const PixelFn& value) {
+        Arry a;
+        MakePixelArray(a, kW, kH);
+        for (int32_t y = 0; y < kH; ++y)
+            for (int32_t x = 0; x < kW; ++x) {
+                const uint16_t v = value(x, y);
+                *PixelAt(a, x, y) = MakeRGB16(v, v, v);
+            }
+        BitmapFrame* f = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
+        Settle();
+        if (!f || !f->View()) return nullptr;
+        f->View()->SetLocalImage(a);
+        f->View()->Send(win::WM_COMMAND, CM_BV_FORMAT_RGB16, 0);
+        f->View()->Widget()->grab();
+        Settle();
+        return f->View();
+    }
+    bool Choose(BitmapView& view, int id) {
+        view.Widget()->setFocus();
+        const bool chosen = menucheck::Choose(*frame, id);
+        Settle();
+        return chosen;
+    }
+    // The image as the pipeline shows it with the masters in use.
+    static Arry Shown(BitmapView& view) {
+        Arry out;
+        EXPECT_TRUE(ComputeImage(view, &out, kCiAllChannels, nullptr));
+        return out;
+    }
+    static int32_t Red(const Arry& a, int32_t x, int32_t y) { return PixelAt(a, x, y)->r; }
+    BitmapView* WindowAfter(BitmapView* source) { return imagetest::WindowAfter(*client, source); }
+    // A mouse drag at 100 % between array pixels, optionally with Ctrl held.
+    static void Drag(BitmapView& view, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                     Qt::KeyboardModifiers keys = Qt::NoModifier) {
+        imagetest::Drag(view, kH, x0, y0, x1, y1, keys);
+    }
+
+    TestDriver driver;
+};
+
+// A sloping background with two bright stars: the fitted plane leaves the stars
+// out (intensity limit), becomes the master dark of this window and its
+// subtraction leaves a flat background.
+TEST_F(ImageCorrectionsTest, BackgroundSubtractionFitsThePlaneBelowTheLimit) {
+    const auto background = [](int32_t x, int32_t y) { return 1000.0 + 20.0 * x + 10.0 * y; };
+    BitmapView* view = OpenWindow([&](int32_t x, int32_t y) {
+        if ((x == 10 && y == 10) || (x == 30 && y == 20)) return uint16_t(60000);
+        return uint16_t(background(x, y));
+    });
+    ASSERT_NE(view, nullptr);
+    driver.OnNextModal([](win::Window& w) {
+        EXPECT_EQ(w.GetWindowText(), "Ausleuchtungs/Untergrundkorrektur durch Polynom-Anpassung");
+        auto& d = static_cast<win::Dialog&>(w);
+        EXPECT_EQ(d.IsDlgButtonChecked(19069), win::BST_CHECKED); // new window by default
+        EXPECT_EQ(d.IsDlgButtonChecked(19077), win::BST_CHECKED); // white portion
+        EXPECT_FALSE(w.ChildWithId(19070)->IsWindowEnabled());    // no section
+        EXPECT_FALSE(w.ChildWithId(19078)->IsWindowEnabled());    // no region list
+        TestDriver::Click(w, 19069);                              // this window
+        TestDriver::TypeText(w, 19062, "100");                    // limit 25600
+        TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    ASSERT_TRUE(Choose(*view, CM_BV_POLYBACKGROUND));
+    const MasterFrame& dark = *view->GetMaster(kMasterDark);
+    ASSERT_FALSE(dark.IsEmpty());
+    EXPECT_EQ(std::string(dark.name.Text())
+                  .rfind("Dark aus Polynom-Fit: Poly(1), "
+                         "Intensitätslimit: <=100\r\n  P(r): ",
+                         0),
+              0u)
+        << dark.name.Text();
+    EXPECT_NE(
+        std::string(view->Description().Text()).find("Dark zur Untergrundkorrektur berechnet:"),
+        std::string::npos);
+    EXPECT_TRUE(view->Settings().procFlags & kProcDarkSubtraction);
+    int32_t worst = 0;
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x)
+            for (int32_t c = 0; c < 3; ++c)
+                worst = std::max(worst, std::abs(int32_t(PixelAt(dark.image, x, y)->Word(c)) -
+                                                 int32_t(background(x, y))));
+    EXPECT_LE(worst, 1); // the exact plane, truncated
+    const Arry shown = Shown(*view);
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            if ((x == 10 && y == 10) || (x == 30 && y == 20)) continue;
+            ASSERT_LE(Red(shown, x, y), 1) << x << "," << y;
+        }
+    EXPECT_GT(Red(shown, 10, 10), 50000);
+}
+
+// Rows alternately 5 % brighter: a constant surface with the row stripes builds a
+// flat that evens the rows out.
+TEST_F(ImageCorrectionsTest, FlatWithRowStripesEvensOutTheRows) {
+    BitmapView* view =
+        OpenWindow([](int32_t, int32_t y) { return uint16_t((y & 1) ? 21000 : 20000); });
+    ASSERT_NE(view, nullptr);
+    driver.OnNextModal([](win::Window& w) {
+        TestDriver::TypeText(w, 19061, "0");
+        TestDriver::Click(w, 19072); // horizontal stripes
+        TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    ASSERT_TRUE(Choose(*view, CM_BV_FLATTEN));
+    const MasterFrame& flat = *view->GetMaster(kMasterFlat);
+    ASSERT_FALSE(flat.IsEmpty());
+    EXPECT_EQ(std::string(flat.name.Text()).rfind("Flat aus Polynom-Fit: Poly(0)", 0), 0u)
+        << flat.name.Text();
+    EXPECT_NE(std::string(flat.name.Text()).find(", Hor. Streifenkorrektur"), std::string::npos);
+    // The constant surface is 4095 (u = 65535 / t × 1/16); the rows get their
+    // brightness over the mean: 20000 / 20516.1 and 21000 / 20516.1.
+    const double mean = (16 * 20000.0 + 15 * 21000.0) / 31;
+    EXPECT_EQ(Red(flat.image, 5, 0), int32_t(4095 * (20000 / mean)));
+    EXPECT_EQ(Red(flat.image, 5, 1), int32_t(4095 * (21000 / mean)));
+    const Arry shown = Shown(*view);
+    int32_t low = 65535, high = 0;
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            low = std::min(low, Red(shown, x, y));
+            high = std::max(high, Red(shown, x, y));
+        }
+    EXPECT_LE(high - low, 8) << low << " " << high; // was 1000
+}
+
+// The dialog's checks send the person back to the dialog (OK) or end (Cancel).
+TEST_F(ImageCorrectionsTest, ContradictoryChoicesAreRefusedWithTheirWarnings) {
+    BitmapView* view = OpenWindow([](int32_t, int32_t) { return uint16_t(1000); });
+    ASSERT_NE(view, nullptr);
+    int shown = 0;
+    driver.OnNextModal([&](win::Window& w) {
+        ++shown;
+        TestDriver::Click(w, 19074); // radial, order 1
+        TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    driver.AnswerNextBox(win::IDCANCEL);
+    ASSERT_TRUE(Choose(*view, CM_BV_FLATTEN));
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text,
+              "Radial-symmetrische Polynome müssen von mindestens zweiter Ordnung sein!");
+    EXPECT_EQ(driver.Boxes()[0].caption, "Polynom- und Streifenkorrektur");
+    EXPECT_TRUE(view->GetMaster(kMasterFlat)->IsEmpty());
+
+    driver.ClearBoxes();
+    driver.OnNextModal([&](win::Window& w) {
+        TestDriver::Click(w, 19074); // radial off again
+        TestDriver::TypeText(w, 19061, "-1");
+        TestDriver::PressKey(w, Qt::Key_Return);
+        driver.OnNextModal([](win::Window& again) { TestDriver::PressKey(again, Qt::Key_Escape); });
+    });
+    driver.AnswerNextBox(win::IDOK); // back to the dialog, which is then cancelled
+    ASSERT_TRUE(Choose(*view, CM_BV_FLATTEN));
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text, "Es wurde keine der Korrekturfunktionen ausgewählt!");
+    EXPECT_TRUE(view->GetMaster(kMasterFlat)->IsEmpty());
+    EXPECT_GE(shown, 1);
+}
+
+// The brush: a rectangle leaves the residual brightness in the background and
+// keeps the star; painting with Ctrl treats the disc of the brush radius.
+TEST_F(ImageCorrectionsTest, TheBrushRectangleAndStrokeWriteTheResidualIntoTheDark) {
+    BitmapView* view = OpenWindow([](int32_t x, int32_t y) {
+        if (x == 5 && y == 5) return uint16_t(30000);
+        return uint16_t(1000 + x);
+    });
+    ASSERT_NE(view, nullptr);
+    driver.OnNextModal([](win::Window& w) {
+        EXPECT_EQ(w.GetWindowText(), "Untergrund manuell korrigieren:");
+        TestDriver::TypeText(w, 1225, "2"); // brush radius
+        TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    ASSERT_TRUE(Choose(*view, CM_BV_BRUSH));
+    EXPECT_EQ(view->MouseTool(), kToolBrushRect);
+    ASSERT_FALSE(view->GetMaster(kMasterDark)->IsEmpty());
+    EXPECT_TRUE(view->Settings().procFlags & kProcDarkSubtraction);
+
+    Drag(*view, 0, 0, 10, 10); // pixels 0…9 of rows 0…9
+    const Arry& dark = view->GetMaster(kMasterDark)->image;
+    EXPECT_EQ(Red(dark, 3, 3), 1003 - 512);
+    EXPECT_EQ(Red(dark, 5, 5), 0);  // the star is left alone
+    EXPECT_EQ(Red(dark, 12, 3), 0); // outside the rectangle
+    EXPECT_EQ(Red(dark, 3, 12), 0);
+    EXPECT_EQ(view->MouseTool(), kToolBrushRect);
+    const Arry shown = Shown(*view);
+    EXPECT_EQ(Red(shown, 3, 3), 512);
+    EXPECT_EQ(Red(shown, 5, 5), 30000);
+
+    // A stroke at (20, 20) with radius 2: rows 19…21 (half widths 1, 2, 1 … ).
+    Drag(*view, 20, 20, 20, 20, Qt::ControlModifier);
+    const Arry& painted = view->GetMaster(kMasterDark)->image;
+    EXPECT_EQ(Red(painted, 20, 20), 1020 - 512);
+    EXPECT_EQ(Red(painted, 22, 20), 1022 - 512);
+    EXPECT_EQ(Red(painted, 23, 20), 0);
+    EXPECT_EQ(Red(painted, 21, 21), 1021 - 512);
+    EXPECT_EQ(Red(painted, 22, 21), 0);
+    EXPECT_EQ(Red(painted, 20, 22), 0); // |row offset| < radius
+    EXPECT_EQ(view->MouseTool(), kToolBrushRect);
+}
+
+// A background sample sets the residuals to its mean before the dialog returns.
+TEST_F(ImageCorrectionsTest, ABackgroundSampleSetsTheResiduals) {
+    BitmapView* view = OpenWindow([](int32_t, int32_t y) { return uint16_t(y < 10 ? 768 : 5000); });
+    ASSERT_NE(view, nullptr);
+    driver.OnNextModal([](win::Window& w) {
+        TestDriver::Click(w, 1236); // sample first
+        TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    ASSERT_TRUE(Choose(*view, CM_BV_BRUSH));
+    double sampled = 0;
+    driver.OnNextModal([&](win::Window& w) {
+        sampled = BrushDefaults().residual[1];
+        TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    Drag(*view, 0, 0, 10, 5);
+    EXPECT_DOUBLE_EQ(sampled, 3.0);
+    EXPECT_EQ(BrushDefaults().sampleFirst, 0);
+    // The limit 10 now lies above the residual 3: nothing asked.
+    EXPECT_TRUE(driver.Boxes().empty());
+}
+
+// The scatter cone of one bright pixel: every pixel of the disc gets the profile
+// (1 - r/R)^x × 65535 times the source's light × s / 2^24, the source nothing.
+TEST_F(ImageCorrectionsTest, TheScatterConeOfABrightPixelGoesIntoTheDark) {
+    BitmapView* view =
+        OpenWindow([](int32_t x, int32_t y) { return uint16_t(x == 20 && y == 15 ? 50000 : 100); });
+    ASSERT_NE(view, nullptr);
+    driver.OnNextModal([](win::Window& w) {
+        EXPECT_EQ(w.GetWindowText(), "Streukegel-Korrektur:");
+        EXPECT_FALSE(w.ChildWithId(1237)->IsWindowEnabled()); // only for a clicked peak
+        TestDriver::TypeText(w, 1221, "5");                   // radius
+        TestDriver::TypeText(w, 1222, "1");                   // strength
+        TestDriver::TypeText(w, 1225, "1");                   // exponent
+        TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    ASSERT_TRUE(Choose(*view, CM_BV_SCATTER));
+    const MasterFrame& dark = *view->GetMaster(kMasterDark);
+    ASSERT_FALSE(dark.IsEmpty());
+    EXPECT_EQ(std::string(dark.name.Text()), "Streukegel(r=5,Expon=1,s=1,R*1,G*1,Limit=1)");
+    int32_t wrong = 0;
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            const int32_t d2 = (x - 20) * (x - 20) + (y - 15) * (y - 15);
+            int32_t expected = 0;
+            if (d2 >= 1 && d2 <= 25) {
+                const auto profile = int32_t((1 - std::sqrt(double(d2)) / 5) * 65535);
+                expected = int32_t(float(profile * (50000 / 16777216.0)));
+            }
+            for (int32_t c = 0; c < 3; ++c)
+                if (PixelAt(dark.image, x, y)->Word(c) != expected) ++wrong;
+        }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_TRUE(view->Settings().procFlags & kProcDarkSubtraction);
+}
+
+// The reflex is pushed away from the centre by w × the distance; R = 2 gives a
+// table of 65535 throughout.
+TEST_F(ImageCorrectionsTest, TheReflexDiscIsDisplacedFromTheCentre) {
+    BitmapView* view =
+        OpenWindow([](int32_t x, int32_t y) { return uint16_t(x == 30 && y == 15 ? 50000 : 100); });
+    ASSERT_NE(view, nullptr);
+    driver.OnNextModal([](win::Window& w) {
+        EXPECT_EQ(w.GetWindowText(), "Reflex-Korrektur:");
+        TestDriver::TypeText(w, 1221, "2");
+        TestDriver::TypeText(w, 1222, "1");
+        TestDriver::TypeText(w, 1225, "0.1"); // angle coefficient
+        TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    ASSERT_TRUE(Choose(*view, CM_BV_REFLEX));
+    const MasterFrame& dark = *view->GetMaster(kMasterDark);
+    ASSERT_FALSE(dark.IsEmpty());
+    EXPECT_EQ(std::string(dark.name.Text()), "Reflex(r=2,w=0.1),s=1,R*1,G*1,Limit=1)");
+    const auto light = int32_t(float(65535 * (50000 / 16777216.0)));
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            const int32_t d2 = (x - 31) * (x - 31) + (y - 15) * (y - 15);
+            ASSERT_EQ(Red(dark.image, x, y), d2 <= 4 ? light : 0) << x << "," << y;
+        }
+}
+
+TEST(ProfileTableTest, FlatAndPowerTables) {
+    ProfileTable t;
+    t.InitFlat(1);
+    EXPECT_EQ(t.n, 1);
+    EXPECT_EQ(t.values[0], 65535);
+    EXPECT_EQ(t.values[1], 65535);
+    t.InitFlat(3); // J = 1
+    EXPECT_EQ(t.values[7], 16383);
+    EXPECT_EQ(t.values[6], 65535);
+    EXPECT_EQ(t.values[8], 65535);
+    t.InitFlat(5); // n = 25: the soft step at 21 … 23
+    EXPECT_EQ(t.values[21], 49151);
+    EXPECT_EQ(t.values[22], 32767);
+    EXPECT_EQ(t.values[23], 16383);
+    EXPECT_EQ(t.values[24], 65535);
+    EXPECT_EQ(t.values[26], 0);
+    EXPECT_EQ(t.halfWidth[3], 4);
+    t.InitPower(4, 2);
+    EXPECT_EQ(t.values[0], 0);
+    EXPECT_EQ(t.values[4], uint16_t(0.25 * 65535));
+    ProfileTable flat;
+    flat.InitFlat(4);
+    t.InitPower(4, 0);
+    EXPECT_EQ(t.values, flat.values);
+}
+
+// The derived dark reaches the display: scaled by the dark scaling, and doubled
+// per temperature step above the dark's temperature.
+TEST_F(ImageCorrectionsTest, TheDisplaySubtractsTheDarkScaledForWeightAndTemperature) {
+    BitmapView* view = OpenWindow([](int32_t, int32_t) { return uint16_t(5000); });
+    ASSERT_NE(view, nullptr);
+    MasterFrame& dark = *view->GetMaster(kMasterDark);
+    MakePixelArray(dark.image, kW, kH);
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x)
+            *PixelAt(dark.image, x, y) = MakeRGB16(1000, 1000, 1000);
+    view->EnableMaster(kMasterDark, true);
+    EXPECT_EQ(Red(Shown(*view), 3, 3), 4000);
+    view->Settings().darkScale = 0.5;
+    EXPECT_EQ(Red(Shown(*view), 3, 3), 4500);
+    view->Settings().darkScale = 1.0;
+    view->Settings().darkTemp = TemperatureToCode(10.0, true);
+    view->Settings().tempCoeff = 6 * 256; // °C per doubling
+    view->SetFrameTemperature(16.0);
+    EXPECT_EQ(Red(Shown(*view), 3, 3), 3000);
+    view->SetFrameTemperature(kNoTemperature); // unknown: the dark as it is
+    EXPECT_EQ(Red(Shown(*view), 3, 3), 4000);
+}
+
+// Cropping to the active section cuts the image and the masters, renames a
+// master read from a file, and moves the sections with the image.
+TEST_F(ImageCorrectionsTest, CroppingToTheSectionCutsImageMastersAndSections) {
+    BitmapView* view = OpenWindow([](int32_t x, int32_t y) { return uint16_t(x + 100 * y); });
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(menucheck::Choose(*frame, CM_BV_CROPTOSECTION)); // no section yet
+    MasterFrame& flat = *view->GetMaster(kMasterFlat);
+    MakePixelArray(flat.image, kW, kH);
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x)
+            *PixelAt(flat.image, x, y) = MakeRGB16(uint16_t(x), uint16_t(y), 1);
+    flat.path.Assign("/somewhere/flat_3.fits");
+    flat.flags = kMasterByPath;
+    ImageRect* first = view->UserSection(0);
+    first->x = AxisRange{12, 4, 1};
+    first->y = AxisRange{8, 4, 1};
+    ImageRect* active = view->UserSection(2);
+    active->x = AxisRange{10, 20, 1};
+    active->y = AxisRange{5, 15, 1};
+    view->SetActiveSection(active);
+    ASSERT_TRUE(Choose(*view, CM_BV_CROPTOSECTION));
+    const Arry& image = view->LocalImage();
+    ASSERT_EQ(image.DimSize(0), 20);
+    ASSERT_EQ(image.DimSize(1), 15);
+    EXPECT_EQ(Red(image, 0, 0), 10 + 500);
+    EXPECT_EQ(Red(image, 19, 14), 29 + 1900);
+    ASSERT_EQ(flat.image.DimSize(0), 20);
+    EXPECT_EQ(PixelAt(flat.image, 3, 2)->r, 13);
+    EXPECT_EQ(PixelAt(flat.image, 3, 2)->g, 7);
+    EXPECT_EQ(std::string(flat.name.Text()), "Ausschnitt aus flat_3.fits");
+    EXPECT_FALSE(flat.KeptByPath());
+    EXPECT_EQ(first->x.start, 2u);
+    EXPECT_EQ(first->y.start, 3u);
+    EXPECT_TRUE(active->IsWhole());
+    const std::string text = view->Description().Text();
+    EXPECT_EQ(text.substr(text.size() - 37), "\r\nAusschnitt: (10, 11), 20 x 15 Pixel");
+}
+
+// The bad-pixel map with factor 2 and means: a bad 2 × 2 block fills its map
+// pixel with 4 × 16383, a bad row half of every map pixel of its row.
+TEST_F(ImageCorrectionsTest, TheBadPixelMapReducesAndAverages) {
+    BitmapView* view = OpenWindow([](int32_t, int32_t) { return uint16_t(1000); });
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(menucheck::Choose(*frame, CM_BV_SHOWBADPIXELMAP)); // no data
+    BadPixelEntry list[5] = {
+        {4, 1, 7, {}}, {5, 1, 7, {}}, {4, 2, 7, {}}, {5, 2, 7, {}}, {-1, 10, 1, {}}};
+    MasterFrame& bad = *view->GetMaster(kMasterBadPixel);
+    BadPixelData::Build(list, 5, nullptr, kH, bad.image);
+    driver.OnNextModal([](win::Window& w) {
+        EXPECT_EQ(w.GetWindowText(), "Badpixeldaten (des aktuellen Ausschnitts) visualisieren");
+        TestDriver::TypeText(w, 1221, "2");
+        TestDriver::Click(w, 1232); // means
+        TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    ASSERT_TRUE(Choose(*view, CM_BV_SHOWBADPIXELMAP));
+    BitmapView* mapView = WindowAfter(view);
+    ASSERT_NE(mapView, nullptr);
+    const Arry& map = mapView->LocalImage();
+    ASSERT_EQ(map.DimSize(0), 20);
+    ASSERT_EQ(map.DimSize(1), 16);
+    // Rows 1 and 2 from the top are array rows 29 and 28, map row 14.
+    for (int32_t c = 0; c < 3; ++c)
+        EXPECT_EQ(PixelAt(map, 2, 14)->Word(c), 65532);
+    EXPECT_EQ(PixelAt(map, 3, 14)->r, 0);
+    // Row 10 from the top is array row 20, map row 10: red only.
+    for (int32_t x = 0; x < 20; ++x) {
+        EXPECT_EQ(PixelAt(map, x, 10)->r, 32766);
+        EXPECT_EQ(PixelAt(map, x, 10)->g, 0);
+    }
+    EXPECT_EQ(std::string(mapView->Description().Text()).rfind("Badpixel-Map ", 0), 0u);
+    EXPECT_NE(std::string(mapView->Description().Text()).find("\n(Mittelwerte)"),
+              std::string::npos);
+}
+
+// The peak analysis at a click: a Gaussian star is found at its centre with its
+// width; a saturated one is fitted with the clipped Gaussian.
+TEST_F(ImageCorrectionsTest, ThePeakAnalysisFitsAGaussianAtAClick) {
+    struct Case {
+        double amplitude;
+        uint16_t clip;
+        const char* clipColumn;
+    };
+    const Case cases[] = {{20000, 65535, "\t -"}, {60000, 30000, "\t 117.2"}};
+    for (const Case& k : cases) {
+        const double b = 4 * 0.6005612043932; // FWHM 4 pixels
+        BitmapView* view = OpenWindow([&](int32_t x, int32_t y) {
+            const double r2 = (x - 20.0) * (x - 20.0) + (y - 15.0) * (y - 15.0);
+            return uint16_t(std::min<double>(k.clip, 1000 + k.amplitude * std::exp(-r2 / (b * b))));
+        });
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(Choose(*view, CM_BV_PEAKANALYSIS));
+        EXPECT_EQ(view->MouseTool(), kToolPeakFit);
+        driver.ClearBoxes();
+        driver.AnswerNextBox(win::IDNO);
+        Drag(*view, 20, 15, 20, 15); // a click on the star
+        ASSERT_EQ(driver.Boxes().size(), 1u);
+        const std::string text = driver.Boxes()[0].text;
+        EXPECT_EQ(driver.Boxes()[0].caption, "Peak-Fit mit Gaussfunktion I*e^((r-r0)²/b²) + Io");
+        EXPECT_NE(text.find("\nR:  20.0  15.0\t "), std::string::npos) << text;
+        EXPECT_NE(text.find("\t 4.00   3.9\t "), std::string::npos) << text;
+        const size_t red = text.find("\nR: "), green = text.find("\nG: ");
+        ASSERT_NE(green, std::string::npos);
+        EXPECT_EQ(text.substr(red, green - red).rfind(k.clipColumn),
+                  green - red - std::strlen(k.clipColumn))
+            << text;
+        EXPECT_NE(text.find("\n\nWeitere Peaks untersuchen?"), std::string::npos);
+        EXPECT_EQ(view->MouseTool(), -1);
+    }
+}
+
+// The scatter cone at a clicked saturated star: only what the clipping cut off
+// (the fitted Gaussian above the measured samples) spreads into the dark.
+TEST_F(ImageCorrectionsTest, TheScatterConeAtAClickedStarSpreadsTheClippedLight) {
+    const double b = 4 * 0.6005612043932; // FWHM 4 pixels
+    const auto truth = [b](double x, double y) {
+        const double r2 = (x - 20.0) * (x - 20.0) + (y - 15.0) * (y - 15.0);
+        return 1000 + 60000 * std::exp(-r2 / (b * b));
+    };
+    BitmapView* view =
+        OpenWindow([&](int32_t x, int32_t y) { return uint16_t(std::min(30000.0, truth(x, y))); });
+    ASSERT_NE(view, nullptr);
+    driver.OnNextModal([](win::Window& w) {
+        EXPECT_EQ(w.GetWindowText(), "Streukegel-Korrektur:");
+        EXPECT_TRUE(w.ChildWithId(1237)->IsWindowEnabled()); // extrapolated part only
+        TestDriver::TypeText(w, 1221, "3");
+        TestDriver::TypeText(w, 1222, "1");
+        TestDriver::TypeText(w, 1225, "1");
+        TestDriver::Click(w, 1238); // do not ask again at the click
+        TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    ASSERT_TRUE(Choose(*view, CM_BV_PEAKSCATTER));
+    EXPECT_EQ(view->MouseTool(), kToolPeakScatter);
+    driver.ClearBoxes();
+    driver.AnswerNextBox(win::IDYES);
+    Drag(*view, 20, 15, 20, 15);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].caption, "Peak-Analyse mit Gauss-Fit I*e^((r-r0)²/b²) + Io");
+    EXPECT_NE(driver.Boxes()[0].text.find("\n\nPeak korrigieren?"), std::string::npos);
+    EXPECT_EQ(view->MouseTool(), kToolPeakScatterNext);
+    const MasterFrame& dark = *view->GetMaster(kMasterDark);
+    ASSERT_FALSE(dark.IsEmpty());
+    // The centre: the clipped light of its neighbours within the radius.
+    double expected = 0;
+    for (int32_t j = -3; j <= 3; ++j)
+        for (int32_t i = -3; i <= 3; ++i) {
+            const int32_t d2 = i * i + j * j;
+            if (d2 == 0 || d2 > 9) continue;
+            const double cut = truth(20 + i, 15 + j) - std::min(30000.0, truth(20 + i, 15 + j));
+            expected += int32_t((1 - std::sqrt(double(d2)) / 3) * 65535) * cut / 16777216.0;
+        }
+    EXPECT_NEAR(Red(dark.image, 20, 15), expected, 0.05 * expected);
+    EXPECT_GT(expected, 100);
+    EXPECT_EQ(Red(dark.image, 2, 2), 0);
+    EXPECT_TRUE(view->Settings().procFlags & kProcDarkSubtraction);
+}
+
+// Cancel in the question leaves the dark as it was and ends the tool.
+TEST_F(ImageCorrectionsTest, CancellingThePeakReflexChangesNothing) {
+    BitmapView* view = OpenWindow([](int32_t x, int32_t y) {
+        const double r2 = (x - 20.0) * (x - 20.0) + (y - 15.0) * (y - 15.0);
+        return uint16_t(1000 + 20000 * std::exp(-r2 / 6.0));
+    });
+    ASSERT_NE(view, nullptr);
+    driver.OnNextModal([](win::Window& w) {
+        EXPECT_EQ(w.GetWindowText(), "Reflex-Korrektur:");
+        TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    ASSERT_TRUE(Choose(*view, CM_BV_PEAKREFLEX));
+    EXPECT_EQ(view->MouseTool(), kToolPeakReflex);
+    driver.OnNextModal([](win::Window& w) { TestDriver::PressKey(w, Qt::Key_Return); });
+    driver.ClearBoxes();
+    driver.AnswerNextBox(win::IDCANCEL);
+    Drag(*view, 20, 15, 20, 15);
+    EXPECT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_TRUE(view->GetMaster(kMasterDark)->IsEmpty());
+    EXPECT_EQ(view->MouseTool(), -1);
+}
+
+// By default the background subtraction shows its result in a new window, which
+// gets the dark; the source window keeps its masters and settings.
+TEST_F(ImageCorrectionsTest, TheBackgroundResultGoesIntoANewWindowByDefault) {
+    BitmapView* view = OpenWindow([](int32_t x, int32_t) { return uint16_t(2000 + 10 * x); });
+    ASSERT_NE(view, nullptr);
+    driver.OnNextModal([](win::Window& w) { TestDriver::PressKey(w, Qt::Key_Return); });
+    ASSERT_TRUE(Choose(*view, CM_BV_POLYBACKGROUND));
+    EXPECT_TRUE(view->GetMaster(kMasterDark)->IsEmpty());
+    BitmapView* result = WindowAfter(view);
+    ASSERT_NE(result, nullptr);
+    const MasterFrame& dark = *result->GetMaster(kMasterDark);
+    ASSERT_FALSE(dark.IsEmpty());
+    EXPECT_NEAR(Red(dark.image, 30, 4), 2300, 1);
+    EXPECT_NEAR(Red(Shown(*result), 30, 4), 0, 1);
+}
+
+} // namespace
