@@ -2,6 +2,7 @@
 #include "image/io/raw_frame.h"
 
 #include "core/arrays/arry.h"
+#include "core/arrays/arry_parallel.h"
 #include "image/calib/bad_pixel_data.h"
 #include "image/calib/dark_frame_set.h"
 #include "image/calib/demosaic.h"
@@ -11,6 +12,7 @@
 #include "image/io/image_file_iter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -38,19 +40,43 @@ PixelGrid::PixelGrid(const Arry& image)
 
 void SamplesToPixels(const Arry& image, const uint16_t* samples, int32_t w, int32_t h,
                      bool topFirst) {
-    // The pixel arrays keep a column together while the frame keeps a row:
-    // the copy runs in tiles so that both sides stay in the cache.
+    // The pixel arrays keep a column together while the frame keeps a row: the
+    // copy runs in tiles so that both sides stay in the cache, and bands of
+    // whole tile columns, which write apart from each other, go to all cores.
     constexpr int32_t kTile = 64;
     const PixelGrid at(image);
-    for (int32_t y0 = 0; y0 < h; y0 += kTile)
-        for (int32_t x0 = 0; x0 < w; x0 += kTile) {
-            const int32_t y1 = std::min(h, y0 + kTile), x1 = std::min(w, x0 + kTile);
-            for (int32_t x = x0; x < x1; ++x)
-                for (int32_t y = y0; y < y1; ++y) {
-                    const uint16_t v = samples[int64_t{topFirst ? h - 1 - y : y} * w + x];
-                    at(x, y) = MakeRGB16(v, v, v);
+    if (w <= 0 || h <= 0) return;
+    const bool columnsTogether = h == 1 || &at(0, 1) == &at(0, 0) + 1;
+    const int64_t tiles = (int64_t{w} + kTile - 1) / kTile;
+    // A band of a quarter megapixel at least: small frames stay on this thread.
+    const int64_t minTiles = std::max<int64_t>(1, (int64_t{1} << 18) / (int64_t{kTile} * h));
+    ParallelLines(tiles, minTiles, [&](int64_t first, int64_t end) {
+        for (int32_t y0 = 0; y0 < h; y0 += kTile) {
+            const int32_t y1 = std::min(h, y0 + kTile);
+            const int32_t x0 = int32_t(first * kTile);
+            const int32_t x1 = int32_t(std::min<int64_t>(w, end * kTile));
+            for (int32_t x = x0; x < x1; ++x) {
+                // The frame's row of picture row y, going up or down with y.
+                const int64_t row0 = topFirst ? h - 1 - y0 : y0;
+                const int64_t step = topFirst ? -int64_t{w} : int64_t{w};
+                const uint16_t* in = samples + row0 * w + x;
+                if (columnsTogether) {
+                    // Words R, G, B and the tag as one 64-bit store.
+                    static_assert(std::endian::native == std::endian::little);
+                    char* out = reinterpret_cast<char*>(&at(x, y0));
+                    constexpr uint64_t kTagWord = uint64_t{dRGB16::kTag} << 48;
+                    for (int32_t y = y0; y < y1; ++y, in += step, out += sizeof(dRGB16)) {
+                        const uint64_t v = *in;
+                        const uint64_t word = v | (v << 16) | (v << 32) | kTagWord;
+                        std::memcpy(out, &word, sizeof word);
+                    }
+                } else {
+                    for (int32_t y = y0; y < y1; ++y, in += step)
+                        at(x, y) = MakeRGB16(*in, *in, *in);
                 }
+            }
         }
+    });
 }
 
 namespace {
