@@ -12,7 +12,6 @@
 #include "image/io/image_file_iter.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -61,14 +60,11 @@ void SamplesToPixels(const Arry& image, const uint16_t* samples, int32_t w, int3
                 const int64_t step = topFirst ? -int64_t{w} : int64_t{w};
                 const uint16_t* in = samples + row0 * w + x;
                 if (columnsTogether) {
-                    // Words R, G, B and the tag as one 64-bit store.
-                    static_assert(std::endian::native == std::endian::little);
-                    char* out = reinterpret_cast<char*>(&at(x, y0));
-                    constexpr uint64_t kTagWord = uint64_t{dRGB16::kTag} << 48;
-                    for (int32_t y = y0; y < y1; ++y, in += step, out += sizeof(dRGB16)) {
-                        const uint64_t v = *in;
-                        const uint64_t word = v | (v << 16) | (v << 32) | kTagWord;
-                        std::memcpy(out, &word, sizeof word);
+                    // The column's records follow each other.
+                    dRGB16* out = &at(x, y0);
+                    for (int32_t y = y0; y < y1; ++y, in += step, ++out) {
+                        const uint16_t v = *in;
+                        *out = MakeRGB16(v, v, v);
                     }
                 } else {
                     for (int32_t y = y0; y < y1; ++y, in += step)
