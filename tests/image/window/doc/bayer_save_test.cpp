@@ -95,12 +95,23 @@ protected:
         RememberedSaveChoice() = SaveChoice{};
         SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
         ImageWindowHookTable() = ImageWindowHooks{};
+        win::SetFileDialogHook({});
         ShellTest::TearDown();
         fs::remove_all(folder);
     }
     static void Settle() {
         for (int i = 0; i < 8; ++i)
             QCoreApplication::processEvents();
+    }
+    // The program's next file dialogs choose `path`; their titles go to `titles`.
+    static void ChooseInFileDialogs(const std::string& path, std::vector<std::string>& titles) {
+        win::SetFileDialogHook([path, &titles](const win::FileDialogRequest& request) {
+            titles.push_back(request.title);
+            win::FileDialogResult result;
+            result.accepted = true;
+            result.names = {path};
+            return std::optional<win::FileDialogResult>(result);
+        });
     }
     bool Save() {
         if (!menucheck::Choose(*frame, CM_BV_SAVE)) return false;
@@ -217,29 +228,17 @@ TEST_F(BayerSaveTest, RawDataOfAMonochromeSensorAreWrittenGrey) {
         << "100 200 300 400\n500 600 700 800\n900 1000 1100 1200\n";
     BitmapView& view = *image->View();
     // "Bilder auswählen, erstes öffnen..." (Ctrl+O) with the file chosen.
-    win::SetFileDialogHook([&](const win::FileDialogRequest&) {
-        win::FileDialogResult result;
-        result.accepted = true;
-        result.names = {table};
-        return std::optional<win::FileDialogResult>(result);
-    });
+    std::vector<std::string> titles;
+    ChooseInFileDialogs(table, titles);
     view.Widget()->setFocus();
     QTest::keyClick(view.Widget(), Qt::Key_O, Qt::ControlModifier);
     win::TestDriver::ReleaseModifiers();
-    win::SetFileDialogHook({});
     Settle();
     ASSERT_TRUE(view.HasLoadedImage()) << (driver.Boxes().empty() ? "" : driver.Boxes()[0].text);
     EXPECT_TRUE(view.IsRawData());
     EXPECT_TRUE(view.IsMonochrome());
     const std::string path = (folder / "grau.fits").string();
-    std::vector<std::string> titles;
-    win::SetFileDialogHook([&](const win::FileDialogRequest& request) {
-        titles.push_back(request.title);
-        win::FileDialogResult result;
-        result.accepted = true;
-        result.names = {path};
-        return std::optional<win::FileDialogResult>(result);
-    });
+    ChooseInFileDialogs(path, titles);
     driver.OnNextModal([&](win::Window& dialog) {
         win::TestDriver::Click(dialog, kBoxPicture);
         win::TestDriver::Click(dialog, kBoxRawData);
@@ -247,7 +246,7 @@ TEST_F(BayerSaveTest, RawDataOfAMonochromeSensorAreWrittenGrey) {
     });
     ASSERT_TRUE(Save());
     win::SetFileDialogHook({});
-    EXPECT_EQ(titles, std::vector<std::string>{"Bild speichern als ..."});
+    EXPECT_EQ(titles, (std::vector<std::string>{"Bilder auswählen", "Bild speichern als ..."}));
     EXPECT_EQ(driver.ModalRuns(), 1);
     ASSERT_TRUE(fs::exists(path));
     const FitsRead f = ReadFits(path);
