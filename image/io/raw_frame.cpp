@@ -2,7 +2,6 @@
 #include "image/io/raw_frame.h"
 
 #include "core/arrays/arry.h"
-#include "core/arrays/arry_parallel.h"
 #include "image/calib/bad_pixel_data.h"
 #include "image/calib/dark_frame_set.h"
 #include "image/calib/demosaic.h"
@@ -39,38 +38,13 @@ PixelGrid::PixelGrid(const Arry& image)
 
 void SamplesToPixels(const Arry& image, const uint16_t* samples, int32_t w, int32_t h,
                      bool topFirst) {
-    // The pixel arrays keep a column together while the frame keeps a row: the
-    // copy runs in tiles so that both sides stay in the cache, and bands of
-    // whole tile columns, which write apart from each other, go to all cores.
-    constexpr int32_t kTile = 64;
-    const PixelGrid at(image);
-    if (w <= 0 || h <= 0) return;
-    const bool columnsTogether = h == 1 || &at(0, 1) == &at(0, 0) + 1;
-    const int64_t tiles = (int64_t{w} + kTile - 1) / kTile;
-    // A band of a quarter megapixel at least: small frames stay on this thread.
-    const int64_t minTiles = std::max<int64_t>(1, (int64_t{1} << 18) / (int64_t{kTile} * h));
-    ParallelLines(tiles, minTiles, [&](int64_t first, int64_t end) {
-        for (int32_t y0 = 0; y0 < h; y0 += kTile) {
-            const int32_t y1 = std::min(h, y0 + kTile);
-            const int32_t x0 = int32_t(first * kTile);
-            const int32_t x1 = int32_t(std::min<int64_t>(w, end * kTile));
-            for (int32_t x = x0; x < x1; ++x) {
-                // The frame's row of picture row y, going up or down with y.
-                const int64_t row0 = topFirst ? h - 1 - y0 : y0;
-                const int64_t step = topFirst ? -int64_t{w} : int64_t{w};
-                const uint16_t* in = samples + row0 * w + x;
-                if (columnsTogether) {
-                    // The column's records follow each other.
-                    dRGB16* out = &at(x, y0);
-                    for (int32_t y = y0; y < y1; ++y, in += step, ++out) {
-                        const uint16_t v = *in;
-                        *out = MakeRGB16(v, v, v);
-                    }
-                } else {
-                    for (int32_t y = y0; y < y1; ++y, in += step)
-                        at(x, y) = MakeRGB16(*in, *in, *in);
-                }
-            }
+    // The frame's row of picture row y, going up or down with y.
+    const int64_t step = topFirst ? -int64_t{w} : int64_t{w};
+    FillPixelColumns(image, w, h, [&](int32_t x, int32_t y0, int32_t y1, dRGB16* out) {
+        const uint16_t* in = samples + (topFirst ? int64_t{h} - 1 - y0 : y0) * w + x;
+        for (int32_t y = y0; y < y1; ++y, in += step, ++out) {
+            const uint16_t v = *in;
+            *out = MakeRGB16(v, v, v);
         }
     });
 }
