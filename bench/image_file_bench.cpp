@@ -5,11 +5,16 @@
 // files and the tools' timings are made once per run with the Debian Python.
 // The plain cases read the frame the way the data-set import does (a grey
 // frame kept as its 16-bit samples, like the tools' arrays); the "Pixels" cases
-// also build the image window's pixel records (8 bytes per pixel).
+// also build the image window's pixel records (8 bytes per pixel); the last
+// case times that conversion alone against a plain loop on one thread.
 #include "core/arrays/arry.h"
+#include "core/arrays/arry_parallel.h"
+#include "image/calib/image_array_ops.h"
 #include "image/calib/image_settings.h"
+#include "image/calib/pixel_formats.h"
 #include "image/io/fits_file.h"
 #include "image/io/image_file_iter.h"
+#include "image/io/raw_frame.h"
 #include "image/io/tiff_file.h"
 
 #include <benchmark/benchmark.h>
@@ -23,6 +28,7 @@
 #include <fstream>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -147,11 +153,64 @@ void BM_ReadTiff24MPPixels(benchmark::State& state) {
     ReadFile(state, "frame.tif", Files().tiff, true);
 }
 
+// The conversion alone: a 24-megapixel grey frame (its first row the top) into
+// the pixel records of an array already in memory, on all cores and on one,
+// against the plain copy on one thread, column by column in tiles.
+void SamplesToPixelsCase(benchmark::State& state, int32_t threads) {
+    std::vector<uint16_t> samples(size_t(kWidth) * kHeight);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = uint16_t(i * 2654435761u >> 16);
+    Arry image;
+    MakePixelArray(image, kWidth, kHeight);
+    const auto plain = [&] {
+        constexpr int32_t kTile = 64;
+        for (int32_t y0 = 0; y0 < kHeight; y0 += kTile)
+            for (int32_t x = 0; x < kWidth; ++x) {
+                dRGB16* out = PixelAt(image, x, y0);
+                const int32_t y1 = std::min(kHeight, y0 + kTile);
+                for (int32_t y = y0; y < y1; ++y, ++out) {
+                    const uint16_t v = samples[size_t(kHeight - 1 - y) * kWidth + size_t(x)];
+                    *out = MakeRGB16(v, v, v);
+                }
+            }
+    };
+    plain(); // every page of the array in memory
+    double reference = std::numeric_limits<double>::infinity();
+    for (int i = 0; i < 3; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        plain();
+        benchmark::DoNotOptimize(image.Data());
+        const auto t1 = std::chrono::steady_clock::now();
+        reference = std::min(reference, std::chrono::duration<double, std::milli>(t1 - t0).count());
+    }
+    double best = std::numeric_limits<double>::infinity();
+    SetParallelThreads(threads);
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        SamplesToPixels(image, samples.data(), kWidth, kHeight, true);
+        benchmark::DoNotOptimize(image.Data());
+        const auto t1 = std::chrono::steady_clock::now();
+        best = std::min(best, std::chrono::duration<double, std::milli>(t1 - t0).count());
+    }
+    state.counters["ms_best"] = best;
+    state.counters["ms_reference"] = reference;
+    state.counters["ratio"] = best / reference;
+    SetParallelThreads(0);
+}
+void BM_SamplesToPixels24MP(benchmark::State& state) {
+    SamplesToPixelsCase(state, 0);
+}
+void BM_SamplesToPixels24MPOneThread(benchmark::State& state) {
+    SamplesToPixelsCase(state, 1);
+}
+
 BENCHMARK(BM_ReadFits24MP)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadTiff24MP)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DecodeRaw24MP)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_InterpolateRaw24MP)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadFits24MPPixels)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadTiff24MPPixels)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SamplesToPixels24MP)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SamplesToPixels24MPOneThread)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

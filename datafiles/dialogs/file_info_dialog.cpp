@@ -10,6 +10,7 @@
 #include "datafiles/dialogs/info_graph.h"
 #include "datafiles/file_handles.h"
 #include "datafiles/file_info_listing.h"
+#include "datafiles/path_names.h"
 #include "datafiles/unknown_file.h"
 #include "datafiles/xdf_clipboard.h"
 #include "datafiles/xdf_container.h"
@@ -206,6 +207,11 @@ void FileInfoDialog::ComboSelected() {
 
 namespace {
 ImageFileDescriber imageDescriber = nullptr;
+
+// Camera RAW files carry no signature that the probe knows; their names tell
+// them, and the image reader decides whether it can describe them.
+const char* const kCameraRawExtensions[] = {"cr2", "cr3", "nef", "arw", "dng",
+                                            "orf", "raf", "rw2", "pef", nullptr};
 } // namespace
 
 void SetImageFileDescriber(ImageFileDescriber describer) {
@@ -231,7 +237,8 @@ bool FileInfoDialog::ShowFile(bool detect) {
         UnknownFile probe;
         const FileKindInfo info = probe.Detect(handle, fileName_.c_str());
         int32_t kind = FileKindGroup(info.kind);
-        imageFile_ = kind == 64; // the image group of the probe's codes
+        // The image group of the probe's codes, or a camera RAW by its name.
+        imageFile_ = kind == 64 || HasExtensionIn(fileName_.c_str(), kCameraRawExtensions);
         if (kind != kInfoKindXdf && kind != kInfoKindAsyst && kind != kInfoKindText)
             kind = kInfoKindBinary;
         if ((kind == kInfoKindXdf || kind != detected_) && display != kAuto) {

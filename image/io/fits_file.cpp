@@ -342,20 +342,19 @@ bool FitsReader::ReadFrame(int32_t n, ImageFileIter& r) {
     } else {
         std::unique_ptr<Arry> image = r.NewImageArray(f.width, f.height);
         if (!image) return false;
-        const PixelGrid at(*image);
-        for (int32_t y = 0; y < f.height; ++y) {
-            const int64_t src = int64_t{topFirst ? f.height - 1 - y : y} * f.width;
-            for (int32_t x = 0; x < f.width; ++x) {
-                const int64_t i = src + x;
+        const int32_t w = f.width, h = f.height;
+        FillPixelColumns(*image, w, h, [&](int32_t x, int32_t y0, int32_t y1, dRGB16* out) {
+            for (int32_t y = y0; y < y1; ++y, ++out) {
+                const size_t i = size_t(int64_t{topFirst ? h - 1 - y : y} * w + x);
                 if (planes == 2) {
-                    const uint16_t v = words[0][size_t(i)];
-                    at(x, y) = dRGB16{v, v, v, words[1][size_t(i)]};
+                    const uint16_t v = words[0][i];
+                    *out = dRGB16{v, v, v, words[1][i]};
                 } else {
-                    at(x, y) = dRGB16{words[0][size_t(i)], words[1][size_t(i)], words[2][size_t(i)],
-                                      planes > 3 ? words[3][size_t(i)] : dRGB16::kTag};
+                    *out = dRGB16{words[0][i], words[1][i], words[2][i],
+                                  planes > 3 ? words[3][i] : dRGB16::kTag};
                 }
             }
-        }
+        });
         r.HoldArray(std::move(image));
         r.hasAlpha = planes == 2 || planes > 3;
         r.channels = f.planes;

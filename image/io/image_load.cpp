@@ -159,7 +159,7 @@ bool ImageFileIter::OpenByType(const char* path, int32_t frame, int32_t type, bo
                 SetError(kImageOpenError);
                 return false;
             }
-            format = (format & ~kImageFormatCodeMask) | kImageAndor;
+            format = (format & ~kImageFormatCodeMask) | kImageAndor | kImageMonochrome;
             channels = 1;
             return headerOnly || Kind() != kSourceNone;
         }

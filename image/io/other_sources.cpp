@@ -274,7 +274,7 @@ int32_t ReadAndorFile(const char* path, int32_t frame, ImageFileIter* r, bool in
             out[x] = Clamp16(scale(double(row[size_t(x)])));
     }
     if (!HoldGrey(*r, samples, width, height, false, -24)) return 0;
-    r->format = (r->format & ~kImageFormatCodeMask) | kImageAndor;
+    r->format = (r->format & ~kImageFormatCodeMask) | kImageAndor | kImageMonochrome;
     return int32_t(std::min<int64_t>(total, INT32_MAX));
 }
 
@@ -301,7 +301,7 @@ bool ReadCameraFrame(const char* path, int32_t frame, ImageFileIter& r, bool inf
     if (r.infoText) r.infoText->Append(description);
     r.width = w;
     r.height = h;
-    r.format = (r.format & ~kImageFormatCodeMask) | kImageRawFrame;
+    r.format = (r.format & ~kImageFormatCodeMask) | kImageRawFrame | kImageMonochrome;
     if (infoOnly) return true;
     SampleBuffer samples(size_t(int64_t{w} * h));
     const Scaling scale(r, true);
@@ -425,7 +425,7 @@ bool ReadTextImage(const char* path, int32_t frame, ImageFileIter& r, bool infoO
     const int64_t rows = numberAfter("consisting of ", 0, at);
     const int64_t cols = at != std::string::npos ? numberAfter("lines with ", at, at) : 0;
     if (r.infoText) r.infoText->Assign(first.c_str());
-    r.format = (r.format & ~kImageFormatCodeMask) | kImageText;
+    r.format = (r.format & ~kImageFormatCodeMask) | kImageText | kImageMonochrome;
     if (infoOnly) {
         r.width = int32_t(std::clamp<int64_t>(cols, 0, INT32_MAX));
         r.height = int32_t(std::clamp<int64_t>(rows, 0, INT32_MAX));
@@ -456,7 +456,7 @@ bool ReadTextImage(const char* path, int32_t frame, ImageFileIter& r, bool infoO
         r.SetOutOfMemory();
         return false;
     }
-    r.format = (r.format & ~kImageFormatCodeMask) | kImageText;
+    r.format = (r.format & ~kImageFormatCodeMask) | kImageText | kImageMonochrome;
     if (!message.empty()) r.SetErrorIfNone(0, message.c_str());
     return true;
 }

@@ -2,6 +2,7 @@
 #include "image/io/raw_file.h"
 
 #include "core/arrays/arry.h"
+#include "image/calib/dark_frame_set.h"
 #include "image/calib/image_settings.h"
 #include "image/calib/pixel_formats.h"
 #include "image/io/image_file_iter.h"
@@ -82,21 +83,74 @@ std::string FilterPattern(LibRaw& raw) {
     return out;
 }
 
-// The camera's colour data as the file gives them, before any stage replaces
-// them.
+// The camera's black level of each colour: the common level, the colour's own
+// and the pattern's part at the colour's place.
+void ColourBlack(LibRaw& raw, double black[4]) {
+    const libraw_colordata_t& c = raw.imgdata.color;
+    for (int32_t i = 0; i < 4; ++i)
+        black[i] = double(c.black) + double(c.cblack[i]);
+    const uint32_t rows = c.cblack[4], cols = c.cblack[5];
+    if (rows >= 1 && rows <= 2 && cols >= 1 && cols <= 2)
+        for (uint32_t y = 0; y < 2; ++y)
+            for (uint32_t x = 0; x < 2; ++x) {
+                const int32_t colour = raw.COLOR(int(y), int(x));
+                if (colour >= 0 && colour < 4)
+                    black[colour] += double(c.cblack[6 + (y % rows) * cols + (x % cols)]);
+            }
+}
+
+// The camera's colour data and levels as the file gives them, before any stage
+// replaces them.
 struct CameraColours {
     float preMul[4];
     float camMul[4];
     float rgbCam[3][4];
+    int32_t black; // the lowest of the colours' black levels
+    int32_t white;
 };
 
-CameraColours SaveColours(const libraw_colordata_t& c) {
+// The levels as the file gives them; some formats know them only once the data
+// are unpacked.
+void NoteLevels(LibRaw& raw, CameraColours& out) {
+    double black[4];
+    ColourBlack(raw, black);
+    out.black = int32_t(std::clamp(*std::min_element(black, black + 4), 0.0, 65535.0));
+    out.white = int32_t(std::min<unsigned>(raw.imgdata.color.maximum, 0x7FFFFFFF));
+}
+
+CameraColours SaveColours(LibRaw& raw) {
+    const libraw_colordata_t& c = raw.imgdata.color;
     CameraColours out;
     std::copy(c.pre_mul, c.pre_mul + 4, out.preMul);
     std::copy(c.cam_mul, c.cam_mul + 4, out.camMul);
     for (int i = 0; i < 3; ++i)
         std::copy(c.rgb_cam[i], c.rgb_cam[i] + 4, out.rgbCam[i]);
+    NoteLevels(raw, out);
     return out;
+}
+
+// The black level the reading applied: the dark's offset when a dark was
+// subtracted, none when the settings keep the black level, else the camera's.
+int32_t AppliedBlack(const ImageFileIter& r, int32_t level) {
+    if (r.format & kImageDarkSubtracted) return r.darkSource ? r.darkSource->GetOffset() : 0;
+    if (((r.raw.rawFlags & kRawBlackLevelMask) >> kRawBlackLevelShift) == 1) return 0;
+    return level;
+}
+
+// The gains the reading applied to the colours and the number of bad pixels
+// it interpolated; the description's last line.
+void AppendGainsAndBadPixels(ImageFileIter& r) {
+    char line[128];
+    std::snprintf(line, sizeof line, "\r\nTotal Color Gain:  %.4g  %.4g  %.4g", double(r.gains[0]),
+                  double(r.gains[1]), double(r.gains[2]));
+    r.infoText->Append(line);
+    const Arry* bad = r.badPixelData;
+    if (bad && bad->NumDims() == 1 && bad->Count() >= 1 && bad->Value1D(0) >= 1) {
+        std::snprintf(line, sizeof line, "\r\nBad pixels interpolated: %d",
+                      int(std::min(bad->Value1D(0), 2147483647.0)));
+        r.infoText->Append(line);
+    }
+    r.infoText->Append("\r\n");
 }
 
 void AppendInfo(LibRaw& raw, ImageFileIter& r, const CameraColours& colours) {
@@ -141,11 +195,20 @@ void AppendInfo(LibRaw& raw, ImageFileIter& r, const CameraColours& colours) {
     if (d.idata.filters)
         add("Filter pattern: %s\r\n",
             (r.raw.rawFlags & kRawMonochrome) ? "None" : FilterPattern(raw).c_str());
-    add("Raw colors: %d\r\nRaw Black level: %d, Raw White level: %d%s", int(d.idata.colors),
-        int(d.color.black), int(d.color.maximum),
+    add("Raw colors: %d\r\nRaw Black level: %d", int(d.idata.colors), int(colours.black));
+    const int32_t applied = AppliedBlack(r, colours.black);
+    if (applied != 0 && applied != colours.black)
+        add(" (%d applied)", int(applied));
+    else if (applied == 0 && colours.black != 0)
+        r.infoText->Append(" (not applied)");
+    add(", Raw White level: %d%s", int(colours.white),
         (r.raw.rawFlags & kRawAutoSaturationOff) ? " (not applied)" : "");
+    const int32_t zero = int32_t(std::clamp(std::trunc(r.raw.offset), -65535.0, 65535.0));
+    if (zero != 0) add("\r\nZero Offset: %d", int(zero));
+    if (r.raw.gain != 1.0) add("%sRaw Gain: %.3g", zero != 0 ? ", " : "\r\n", r.raw.gain);
     if (r.raw.rawFlags & kRawMonochrome) {
-        r.infoText->Append("\r\nMonochromatic Decoding\r\n");
+        r.infoText->Append("\r\nMonochromatic Decoding");
+        AppendGainsAndBadPixels(r);
         return;
     }
     // The camera's colour data are shown; the program keeps its matrix out of
@@ -162,7 +225,7 @@ void AppendInfo(LibRaw& raw, ImageFileIter& r, const CameraColours& colours) {
     for (int j = 0; j < 3; ++j)
         add("\r\n  % 1.4f, % 1.4f, % 1.4f", double(colours.rgbCam[0][j]),
             double(colours.rgbCam[1][j]), double(colours.rgbCam[2][j]));
-    r.infoText->Append("\r\n");
+    AppendGainsAndBadPixels(r);
 }
 
 // The camera's black and white levels and colour multipliers as the reading
@@ -174,16 +237,7 @@ void AppendInfo(LibRaw& raw, ImageFileIter& r, const CameraColours& colours) {
 RawLevels CameraLevels(LibRaw& raw, const RawReadSettings& settings) {
     const libraw_colordata_t& c = raw.imgdata.color;
     double black[4];
-    for (int32_t i = 0; i < 4; ++i)
-        black[i] = double(c.black) + double(c.cblack[i]);
-    const uint32_t rows = c.cblack[4], cols = c.cblack[5];
-    if (rows >= 1 && rows <= 2 && cols >= 1 && cols <= 2)
-        for (uint32_t y = 0; y < 2; ++y)
-            for (uint32_t x = 0; x < 2; ++x) {
-                const int32_t colour = raw.COLOR(int(y), int(x));
-                if (colour >= 0 && colour < 4)
-                    black[colour] += double(c.cblack[6 + (y % rows) * cols + (x % cols)]);
-            }
+    ColourBlack(raw, black);
     const bool mono = settings.rawFlags & kRawMonochrome;
     const int32_t blackMode = (settings.rawFlags & kRawBlackLevelMask) >> kRawBlackLevelShift;
     double base = *std::min_element(black, black + 4);
@@ -461,7 +515,7 @@ bool LoadRaw(std::string_view path, int32_t frame, ImageFileIter& r, bool header
             r.SetError(kRawReadError);
             return false;
         }
-        const CameraColours colours = SaveColours(d.color);
+        CameraColours colours = SaveColours(*raw);
         const int64_t fileSize = win::StatFile(path).size;
         const int32_t W = d.sizes.width, H = d.sizes.height;
         if (!ImageSizeAllowed(d.sizes.raw_width, d.sizes.raw_height, 1, 2, fileSize,
@@ -490,6 +544,7 @@ bool LoadRaw(std::string_view path, int32_t frame, ImageFileIter& r, bool header
             r.SetError(kRawReadError);
             return false;
         }
+        NoteLevels(*raw, colours);
         const libraw_rawdata_t& rd = d.rawdata;
         if (quality >= 0 && d.idata.filters != 0 && !d.idata.is_foveon && rd.raw_image &&
             (r.bayerPhase < 16 || code < 0)) {

@@ -38,19 +38,15 @@ PixelGrid::PixelGrid(const Arry& image)
 
 void SamplesToPixels(const Arry& image, const uint16_t* samples, int32_t w, int32_t h,
                      bool topFirst) {
-    // The pixel arrays keep a column together while the frame keeps a row:
-    // the copy runs in tiles so that both sides stay in the cache.
-    constexpr int32_t kTile = 64;
-    const PixelGrid at(image);
-    for (int32_t y0 = 0; y0 < h; y0 += kTile)
-        for (int32_t x0 = 0; x0 < w; x0 += kTile) {
-            const int32_t y1 = std::min(h, y0 + kTile), x1 = std::min(w, x0 + kTile);
-            for (int32_t x = x0; x < x1; ++x)
-                for (int32_t y = y0; y < y1; ++y) {
-                    const uint16_t v = samples[int64_t{topFirst ? h - 1 - y : y} * w + x];
-                    at(x, y) = MakeRGB16(v, v, v);
-                }
+    // The frame's row of picture row y, going up or down with y.
+    const int64_t step = topFirst ? -int64_t{w} : int64_t{w};
+    FillPixelColumns(image, w, h, [&](int32_t x, int32_t y0, int32_t y1, dRGB16* out) {
+        const uint16_t* in = samples + (topFirst ? int64_t{h} - 1 - y0 : y0) * w + x;
+        for (int32_t y = y0; y < y1; ++y, in += step, ++out) {
+            const uint16_t v = *in;
+            *out = MakeRGB16(v, v, v);
         }
+    });
 }
 
 namespace {

@@ -3,6 +3,10 @@
 // mosaic) into the reader's pixel array.
 #pragma once
 
+#include "core/arrays/arry_parallel.h"
+#include "image/calib/pixel_formats.h"
+
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -70,6 +74,39 @@ private:
     int64_t stepX;
     int64_t stepY;
 };
+
+// Fills the w × h pixel array `image` run by run of a column: run(x, y0, y1, out)
+// writes the records of column x from row y0 to row y1 - 1 (row 0 the bottom)
+// into out[0], out[1], … The runs go in tiles of 64 × 64 pixels, so that a
+// source kept by rows and the array kept by columns both stay in the cache, and
+// bands of whole tile columns, which write apart from each other, run on all
+// cores: `run` must only read shared data.
+template <class Run> void FillPixelColumns(const Arry& image, int32_t w, int32_t h, Run run) {
+    constexpr int32_t kTile = 64;
+    if (w <= 0 || h <= 0) return;
+    const PixelGrid at(image);
+    const bool together = h == 1 || &at(0, 1) == &at(0, 0) + 1;
+    const int64_t tiles = (int64_t{w} + kTile - 1) / kTile;
+    // A band of a quarter megapixel at least: small images stay on this thread.
+    const int64_t minTiles = std::max<int64_t>(1, (int64_t{1} << 18) / (int64_t{kTile} * h));
+    ParallelLines(tiles, minTiles, [&](int64_t first, int64_t end) {
+        dRGB16 column[kTile];
+        const int32_t x0 = int32_t(first * kTile);
+        const int32_t x1 = int32_t(std::min<int64_t>(w, end * kTile));
+        for (int32_t y0 = 0; y0 < h; y0 += kTile) {
+            const int32_t y1 = std::min(h, y0 + kTile);
+            for (int32_t x = x0; x < x1; ++x) {
+                if (together) {
+                    run(x, y0, y1, &at(x, y0));
+                    continue;
+                }
+                run(x, y0, y1, column);
+                for (int32_t y = y0; y < y1; ++y)
+                    at(x, y) = column[y - y0];
+            }
+        }
+    });
+}
 
 // Every pixel of the w × h pixel array `image` becomes R = G = B = its sample of
 // the frame (row 0 of the frame the picture's top with `topFirst`).

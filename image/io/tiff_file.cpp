@@ -293,16 +293,15 @@ int32_t ReadTiffFile(std::string_view path, ImageFileIter& r, bool headerOnly) {
             }
             std::unique_ptr<Arry> image = r.NewImageArray(W, H);
             if (!image) return -1;
-            const PixelGrid at(*image);
-            for (int32_t y = 0; y < H; ++y) {
-                for (int32_t x = 0; x < W; ++x) {
-                    const size_t i = size_t(int64_t{y} * W + x);
-                    at(x, H - 1 - y) =
-                        dRGB16{Clamp16(planes[0][i] * factor), Clamp16(planes[1][i] * factor),
-                               Clamp16(planes[2][i] * factor),
-                               used > 3 ? Clamp16(planes[3][i]) : dRGB16::kTag};
+            // The planes' first row is the picture's top.
+            FillPixelColumns(*image, W, H, [&](int32_t x, int32_t y0, int32_t y1, dRGB16* out) {
+                for (int32_t y = y0; y < y1; ++y, ++out) {
+                    const size_t i = size_t(int64_t{H - 1 - y} * W + x);
+                    *out = dRGB16{Clamp16(planes[0][i] * factor), Clamp16(planes[1][i] * factor),
+                                  Clamp16(planes[2][i] * factor),
+                                  used > 3 ? Clamp16(planes[3][i]) : dRGB16::kTag};
                 }
-            }
+            });
             r.HoldArray(std::move(image));
             r.hasAlpha = used > 3;
             r.width = W;
@@ -318,16 +317,15 @@ int32_t ReadTiffFile(std::string_view path, ImageFileIter& r, bool headerOnly) {
         std::unique_ptr<Arry> image = r.NewImageArray(W, H);
         if (!image) return -1;
         const bool withAlpha = spp == 2 || spp == 4;
-        const PixelGrid at(*image);
-        for (int32_t y = 0; y < H; ++y) {
-            const uint32_t* in = raster.data() + int64_t{y} * W;
-            for (int32_t x = 0; x < W; ++x) {
-                const uint32_t p = in[x];
-                at(x, y) = dRGB16{uint16_t(TIFFGetR(p) << 8), uint16_t(TIFFGetG(p) << 8),
-                                  uint16_t(TIFFGetB(p) << 8),
-                                  withAlpha ? uint16_t(TIFFGetA(p) << 8) : dRGB16::kTag};
+        // The raster's first row is the picture's bottom.
+        FillPixelColumns(*image, W, H, [&](int32_t x, int32_t y0, int32_t y1, dRGB16* out) {
+            for (int32_t y = y0; y < y1; ++y, ++out) {
+                const uint32_t p = raster[size_t(int64_t{y} * W + x)];
+                *out = dRGB16{uint16_t(TIFFGetR(p) << 8), uint16_t(TIFFGetG(p) << 8),
+                              uint16_t(TIFFGetB(p) << 8),
+                              withAlpha ? uint16_t(TIFFGetA(p) << 8) : dRGB16::kTag};
             }
-        }
+        });
         r.HoldArray(std::move(image));
         r.hasAlpha = withAlpha;
         r.width = W;

@@ -5,15 +5,22 @@
 
 #include "core/arrays/arry.h"
 #include "datafiles/dialogs/file_dialog_data.h"
+#include "image/calib/demosaic.h"
+#include "image/calib/dib.h"
+#include "image/calib/pixel_formats.h"
+#include "image/window/bayer_matrix_dialog.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/compute_image.h"
 #include "image/window/image_save_dialogs.h"
 #include "image/window/master_files.h"
 #include "image/window/master_frame.h"
 #include "platform/qt/app.h"
 #include "platform/qt/dialog.h"
 #include "shell/client/client_commands.h"
+#include "uikit/dialogs/message_boxes.h"
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -97,14 +104,41 @@ bool Option(BitmapView& view, uint32_t options, uint32_t bit) {
 }
 
 // The export kind of a mosaic: its matrix code times 256, plus 1.
-int32_t BayerExportFlags(BitmapView& view) {
-    const int32_t matrix = (view.Settings().format & kFormatMatrixMask) >> kFormatMatrixShift;
+int32_t BayerExportFlags(int32_t matrix) {
     return matrix * 256 + 1;
+}
+int32_t StoredBayerFlags(BitmapView& view) {
+    return BayerExportFlags((view.Settings().format & kFormatMatrixMask) >> kFormatMatrixShift);
+}
+
+// The processed image as the display settings render it, for the encoding as a
+// mosaic; a failure is shown.
+bool RenderForBayer(BitmapView& view, Arry& image) {
+    if (ComputeImage(view, &image, 0, nullptr) && image.NumDims() == 2) return true;
+    ErrorBox(view.Frame() ? static_cast<win::Window*>(view.Frame()) : &view,
+             "Fehler beim Berechnen des Bildes!");
+    return false;
+}
+
+// Keeps in every pixel only the sample of its colour in the matrix (named from
+// the top row): the export kind of the mosaic is added to the request and the
+// step to the text.
+void EncodeAsBayer(Arry& image, int32_t matrix, ImageExportRequest& request, std::string& text) {
+    // The writers take the code of the array's first row, the bottom one.
+    request.flags |= BayerExportFlags(BayerSamplesToGrey(image, matrix & 3));
+    char line[64];
+    std::snprintf(line, sizeof line, " - Bayer-kodiert (%s).\r\n", kBayerMatrixNames[matrix & 3]);
+    text += line;
+}
+
+// Raw data from a sensor without a colour mosaic.
+bool IsMonochromeRaw(BitmapView& view) {
+    return view.IsRawData() && view.IsMonochrome();
 }
 
 bool SavePicture(BitmapView& view, uint32_t options) {
     FileDialogData& data = view.ImageFiles();
-    const char* text = view.Description().Text() ? view.Description().Text() : "";
+    std::string text = view.Description().Text() ? view.Description().Text() : "";
     Arry raw;
     const Arry* source = nullptr;
     if (Option(view, options, kSaveRawData)) {
@@ -115,16 +149,31 @@ bool SavePicture(BitmapView& view, uint32_t options) {
         source = &raw;
     }
     // Raw data of a mosaic are written as the mosaic with its matrix (a FITS
-    // file names it in its header).
-    if (source && (view.Settings().format & kFormatBayer)) {
-        ImageExportRequest request;
-        request.flags = BayerExportFlags(view);
-        const std::string bayerText = std::string(text) + " - als Bayerbild\r\n";
-        return SaveImageAs(view, data, &request, source, bayerText.c_str()) != 0;
+    // file names it in its header), those of a monochrome sensor as grey.
+    const bool mosaic = source && (view.Settings().format & kFormatBayer);
+    const bool monochrome = source && !mosaic && IsMonochromeRaw(view);
+    if (!mosaic && !monochrome && !Option(view, options, kSaveBayer)) {
+        if (Option(view, options, kSaveWeights))
+            return ExportWithWeights(view, data, 0, source, text.c_str()) != 0;
+        return SaveImageAs(view, data, nullptr, source, text.c_str()) != 0;
     }
-    if (Option(view, options, kSaveWeights))
-        return ExportWithWeights(view, data, 0, source, text) != 0;
-    return SaveImageAs(view, data, nullptr, source, text) != 0;
+    ImageExportRequest request;
+    Arry encoded;
+    if (monochrome) {
+        request.flags = -1 * 256 + 32;
+        text += " - monochrom\r\n";
+    } else if (mosaic) {
+        request.flags = StoredBayerFlags(view);
+        text += " - als Bayerbild\r\n";
+    } else {
+        // Any other image is rendered and encoded with the matrix the user chooses.
+        if (!RenderForBayer(view, encoded)) return false;
+        const int32_t matrix = AskBayerMatrix(view, -1, nullptr, (encoded.DimSize(1) & 1) != 0);
+        if (matrix < 0) return false;
+        EncodeAsBayer(encoded, matrix, request, text);
+        source = &encoded;
+    }
+    return SaveImageAs(view, data, &request, source, text.c_str()) != 0;
 }
 
 } // namespace
@@ -209,11 +258,21 @@ int32_t SaveImageOnRequest(BitmapView& view, const char* name, const int32_t* tr
         ImageExportRequest request;
         request.mode = t;
         request.flags = (e & 0x10) ? 0x10 : 0;
-        // Bayer output: the mosaic with its stored matrix. Encoding an image
-        // that is no mosaic (bit 1) is not offered here: it is written as it is.
+        // Bayer output: the mosaic with its stored matrix, or with bit 1 an
+        // image that is no mosaic rendered and encoded with the matrix of bits
+        // 2-3.
         std::string bayerText = text;
-        if ((e & 1) && source && (view.Settings().format & kFormatBayer)) {
-            request.flags |= BayerExportFlags(view);
+        Arry encoded;
+        const bool mosaic = (view.Settings().format & kFormatBayer) != 0;
+        if ((e & 1) && (e & 2) && !mosaic) {
+            if (!RenderForBayer(view, encoded)) {
+                data.SetOverrideName(nullptr);
+                return 0;
+            }
+            EncodeAsBayer(encoded, (e >> 2) & 3, request, bayerText);
+            source = &encoded;
+        } else if ((e & 1) && source && mosaic) {
+            request.flags |= StoredBayerFlags(view);
             bayerText += " - als Bayerbild\n\r";
         }
         result = SaveImageAs(view, data, &request, source, bayerText.c_str());

@@ -27,9 +27,12 @@
 #include "uikit/dialogs/selection_dialogs.h"
 #include "uikit/settings/profile_key.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include <QListWidget>
@@ -323,6 +326,52 @@ TEST_F(DsetFilesTest, TheFileInformationLoadsTheChosenDataSetRecord) {
     EXPECT_EQ(Values(client->At(2)->Y), (std::vector<double>{2, 4}));
     EXPECT_EQ(client->At(2)->Source(), file);
     EXPECT_TRUE(driver.Boxes().empty()) << BoxTexts();
+}
+
+// The file information of a camera RAW (a DNG with a black level) lists the
+// reader's description: the levels with what the reading applies and the total
+// gain of each colour.
+TEST_F(DsetFilesTest, TheFileInformationListsACameraRawsLevels) {
+    const std::string file = folder.File("pegel.dng");
+    const std::string script = folder.File("dng.py");
+    std::ofstream(script) << "import numpy as np, tifffile\n"
+                             "d = np.full((32, 48), 1200, dtype=np.uint16)\n"
+                             "tags = [(50706, 'B', 4, (1, 4, 0, 0), True), "
+                             "(50708, 's', 0, 'Velquo Test', True), (33421, 'H', 2, (2, 2), True), "
+                             "(33422, 'B', 4, (0, 1, 1, 2), True), (50714, 'H', 1, 256, True), "
+                             "(50717, 'I', 1, 4095, True)]\n"
+                             "tifffile.imwrite('"
+                          << file << "', d, photometric=32803, extratags=tags, subfiletype=0)\n";
+    if (std::system("/usr/bin/python3 -c 'import numpy, tifffile' 2>/dev/null") != 0)
+        GTEST_SKIP() << "python3-numpy or python3-tifffile missing";
+    ASSERT_EQ(std::system(("/usr/bin/python3 '" + script + "'").c_str()), 0);
+    win::SetFileDialogHook([&](const win::FileDialogRequest&) {
+        win::FileDialogResult result;
+        result.accepted = true;
+        result.names = {file};
+        return std::optional<win::FileDialogResult>(result);
+    });
+    std::vector<std::string> lines;
+    driver.OnNextModal([&](win::Window& w) {
+        auto& d = D(w);
+        win::App::Instance().PumpWaitingMessages();
+        auto* list = d.DlgItem<win::ListBox>(IDC_INFO_LIST);
+        ASSERT_NE(list, nullptr);
+        for (int i = 0; i < list->GetCount(); ++i)
+            lines.push_back(list->GetString(i));
+        TestDriver::Click(d, win::IDCANCEL);
+    });
+    client->Send(win::WM_COMMAND, CM_FILEINFO, 0);
+    win::SetFileDialogHook(nullptr);
+    const auto has = [&](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    std::string all;
+    for (const std::string& l : lines)
+        all += l + "\n";
+    EXPECT_TRUE(has("Image size:  48 x 32")) << all;
+    EXPECT_TRUE(has("Raw Black level: 256, Raw White level: 4095")) << all;
+    EXPECT_TRUE(has("Total Color Gain:  1  1  1")) << all;
 }
 
 // --- Saving and export -----------------------------------------------------------

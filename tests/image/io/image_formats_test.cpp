@@ -5,6 +5,7 @@
 // the format's message without a crash, a hang or a huge allocation.
 #include "core/arrays/arry.h"
 #include "core/strings/new_str.h"
+#include "image/calib/bad_pixel_data.h"
 #include "image/calib/image_settings.h"
 #include "image/calib/pixel_formats.h"
 #include "image/io/fits_file.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -499,6 +501,96 @@ tifffile.imwrite('flat.dng', data, photometric=32803, extratags=tags, subfiletyp
                 EXPECT_NEAR(px.g, 2000 * scale, 80) << x << ',' << y;
                 EXPECT_NEAR(px.b, 3000 * scale, 120) << x << ',' << y;
             }
+    }
+}
+
+// The information of a camera RAW names the levels the reading applied: the
+// file's black level and whether it was applied, the zero offset and gain of
+// the settings, the total gain of each colour and the bad pixels filled.
+TEST_F(ImageFormatsTest, DngInformationNamesTheLevelsTheReadingApplied) {
+    REQUIRE_MODULES("numpy, tifffile");
+    ASSERT_EQ(Python(R"(
+import numpy as np, tifffile
+data = np.full((32, 48), 1200, dtype=np.uint16)
+tags = [(50706, 'B', 4, (1, 4, 0, 0), True), (50707, 'B', 4, (1, 1, 0, 0), True),
+        (50708, 's', 0, 'Velquo Test', True), (33421, 'H', 2, (2, 2), True),
+        (33422, 'B', 4, (0, 1, 1, 2), True), (50714, 'H', 1, 256, True),
+        (50717, 'I', 1, 4095, True), (271, 's', 0, 'Velquo', True), (272, 's', 0, 'Test', True)]
+tifffile.imwrite('levels.dng', data, photometric=32803, extratags=tags, subfiletype=0)
+)"),
+              0);
+    BadPixelEntry bad[2] = {{5, 6, kBadAllChannels, {}}, {9, 3, kBadAllChannels, {}}};
+    Arry badPixels;
+    BadPixelData::Build(bad, 2, nullptr, 32, badPixels);
+    struct Case {
+        uint16_t rawFlags;
+        double offset, gain;
+        int16_t decoding;
+        bool withBadPixels;
+        std::vector<std::string> expected;
+        std::vector<std::string> absent;
+    };
+    const double total = 65535.0 / (4095 - 256);
+    char gains[96];
+    std::snprintf(gains, sizeof gains, "\r\nTotal Color Gain:  %.4g  %.4g  %.4g\r\n", total, total,
+                  total);
+    const Case cases[] = {
+        {kRawCameraWhiteBalanceOff,
+         0,
+         1,
+         0,
+         false,
+         {"Raw Black level: 256, Raw White level: 4095\r\n", gains},
+         {"Raw Black level: 256 (", "Zero Offset", "Raw Gain", "Bad pixels"}},
+        {uint16_t(kRawCameraWhiteBalanceOff | (1 << kRawBlackLevelShift)),
+         0,
+         1,
+         0,
+         false,
+         {"Raw Black level: 256 (not applied), Raw White level: 4095"},
+         {}},
+        {kRawCameraWhiteBalanceOff,
+         10,
+         2,
+         0,
+         true,
+         {"\r\nZero Offset: 10, Raw Gain: 2\r\n", "\r\nBad pixels interpolated: 2\r\n"},
+         {}},
+        {kRawCameraWhiteBalanceOff,
+         0,
+         1.5,
+         0,
+         false,
+         {"Raw White level: 4095\r\nRaw Gain: 1.5\r\n"},
+         {"Zero Offset"}},
+        // LibRaw's own interpolation gives the multipliers it applied.
+        {kRawCameraWhiteBalanceOff,
+         0,
+         1,
+         2,
+         true,
+         {"\r\nTotal Color Gain:  1  1  1\r\nBad pixels interpolated: 2\r\n"},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.rawFlags << " " << c.offset << " " << c.gain << " " << c.decoding);
+        ImageSettings settings;
+        InitImageSettings(settings);
+        settings.rawFlags = c.rawFlags;
+        settings.rawOffset = c.offset;
+        settings.rawGain = c.gain;
+        settings.decoding = uint16_t(c.decoding);
+        ImageFileIter r(&settings, nullptr);
+        NewStr info;
+        r.infoText = &info;
+        if (c.withBadPixels) r.badPixelData = &badPixels;
+        ASSERT_TRUE(r.Load(Path("levels.dng").c_str(), 0, true, 1)) << r.ErrorText();
+        const std::string text = info.Text() ? info.Text() : "";
+        for (const std::string& line : c.expected)
+            EXPECT_NE(text.find(line), std::string::npos) << line << "\n---\n" << text;
+        for (const std::string& line : c.absent)
+            EXPECT_EQ(text.find(line), std::string::npos) << line << "\n---\n" << text;
     }
 }
 

@@ -110,6 +110,7 @@ TEST_F(OtherSourcesTest, AndorFramesAreFoundAcrossBlocks) {
     EXPECT_EQ(reader.height, 3);
     EXPECT_EQ(reader.channels, 1);
     EXPECT_EQ(reader.format & kImageFormatCodeMask, kImageAndor);
+    EXPECT_NE(reader.format & kImageMonochrome, 0) << "a sensor without colour mosaic";
     const Arry* image = reader.GetArray();
     ASSERT_NE(image, nullptr);
     // Frame 7 is frame 2 of the second block; rows in file order from the bottom.
@@ -166,6 +167,8 @@ TEST_F(OtherSourcesTest, CameraFramesUnrotateAndScale) {
     EXPECT_EQ(reader.height, 1040);
     EXPECT_EQ(reader.bitsPerSample, 12);
     EXPECT_STREQ(info.Text(), "FOB432SB F7M0 1388x1040");
+    EXPECT_EQ(reader.format & (kImageFormatCodeMask | kImageMonochrome),
+              kImageRawFrame | kImageMonochrome);
     const Arry* image = reader.GetArray();
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(Pixel(*image, 0, 1039).r, 0x0123);

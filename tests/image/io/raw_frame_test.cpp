@@ -3,6 +3,7 @@
 // scaled by the black level and gain, with the matching dark subtracted, and
 // the decoding named in the information text.
 #include "core/arrays/arry.h"
+#include "core/arrays/arry_parallel.h"
 #include "core/strings/new_str.h"
 #include "image/calib/bad_pixel_data.h"
 #include "image/calib/dark_frame_set.h"
@@ -11,12 +12,14 @@
 #include "image/calib/pixel_formats.h"
 #include "image/io/image_file_iter.h"
 #include "image/io/png_file.h"
+#include "image/io/raw_frame.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -194,6 +197,30 @@ TEST_F(RawFrameTest, TheBadPixelCropCutsTheMosaicAndMovesItsMatrix) {
     EXPECT_EQ(Pixel(*image, 0, 0).r, 1010);
     EXPECT_EQ(Pixel(*image, 0, 0).g, 2105);
     EXPECT_EQ(Pixel(*image, 0, 0).b, 3000);
+}
+
+// A frame large enough to be split over several threads lands pixel for pixel
+// where one thread puts it, either row order, also with a size that is no
+// multiple of the tiles.
+TEST(SamplesToPixelsTest, BandsOnSeveralThreadsGiveTheSamePixels) {
+    const int32_t w = 1000, h = 333;
+    std::vector<uint16_t> samples(size_t(w) * h);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = uint16_t(i * 2654435761u >> 13);
+    SetParallelThreads(4);
+    for (const bool topFirst : {false, true}) {
+        Arry image;
+        MakePixelArray(image, w, h);
+        SamplesToPixels(image, samples.data(), w, h, topFirst);
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                const uint16_t v = samples[size_t(topFirst ? h - 1 - y : y) * w + size_t(x)];
+                const dRGB16 px = Pixel(image, x, y);
+                ASSERT_TRUE(px.r == v && px.g == v && px.b == v && px.tag == dRGB16::kTag)
+                    << x << "," << y << " " << topFirst;
+            }
+    }
+    SetParallelThreads(0);
 }
 
 } // namespace

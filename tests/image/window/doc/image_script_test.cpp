@@ -30,6 +30,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fitsio.h>
+
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -197,6 +199,42 @@ TEST_F(ImageScriptTest, SaveImgWritesTheImageUnderTheGivenName) {
     ASSERT_TRUE(reader.Load(fits.c_str(), 0, true, 1) && reader.ReadArray(back));
     ASSERT_EQ(back.DimSize(0), 16);
     EXPECT_EQ(PixelAt(back, 5, 3)->r, 20000);
+    EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
+}
+
+// SAVEIMG with Bayer output (bit 0 of the third word) and bit 1 encodes an image
+// that is no mosaic with the matrix of bits 2-3, without asking: one plane, the
+// matrix in the header (named from the file's first row, the bottom one).
+TEST_F(ImageScriptTest, SaveImgEncodesAColourImageWithTheGivenMatrix) {
+    Arry picture;
+    MakePixelArray(picture, 16, 12);
+    for (int32_t y = 0; y < 12; ++y)
+        for (int32_t x = 0; x < 16; ++x)
+            *PixelAt(picture, x, y) = MakeRGB16(40000, 20000, 5000);
+    const std::string file = dir.filePath("farbe.fits").toStdString();
+    ASSERT_EQ(WriteFitsImage(file, picture, false, 0, nullptr, FitsWriteOptions{}), nullptr);
+    const std::string bayer = dir.filePath("bayer.fits").toStdString();
+    const std::vector<std::string> printed = RunFile({
+        "HANDLE img = IMAGE()", "?img.OPENIMG(\"" + file + "\")",
+        "?img.SAVEIMG(\"" + bayer + "\", 0, 0, 11)", // matrix 2: RG/GB
+    });
+    ASSERT_EQ(printed.size(), 2u) << window->Text();
+    EXPECT_EQ(printed[1], "1");
+    fitsfile* f = nullptr;
+    int status = 0;
+    ASSERT_EQ(fits_open_diskfile(&f, bayer.c_str(), READONLY, &status), 0);
+    int naxis = 0;
+    fits_get_img_dim(f, &naxis, &status);
+    char pattern[FLEN_VALUE] = "";
+    fits_read_key(f, TSTRING, "BAYERPAT", pattern, nullptr, &status);
+    long first[2] = {1, 1};
+    uint16_t corner[2] = {0, 0};
+    fits_read_pix(f, TUSHORT, first, 2, nullptr, corner, nullptr, &status);
+    fits_close_file(f, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(naxis, 2);
+    EXPECT_STREQ(pattern, "GBRG");
+    EXPECT_LT(corner[1], corner[0]) << "green, then blue in the bottom row";
     EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
 }
 
