@@ -6,8 +6,7 @@
 #include "image/calib/image_settings.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/compute_image.h"
-
-#include <vector>
+#include "image/window/stack_correction.h"
 
 namespace {
 
@@ -25,15 +24,7 @@ bool CorrectWithMasters(BitmapView& view, Arry& image) {
     const bool useFlat = !flat.IsEmpty() && (view.Settings().procFlags & kProcFlatField);
     if (!useDark && !useFlat) return true;
     CorrIterCopy corr;
-    std::vector<float> table;
-    if (useDark && !corr.SetDark(&dark.image, nullptr)) return false;
-    if (useFlat) {
-        if (!corr.SetFlat(&flat.image, nullptr)) return false;
-        table.resize(kFlatTableSize);
-        BuildFlatTable(flat.image, uint32_t(view.Settings().flatCutoff) * 256, table.data());
-        corr.SetFlatTable(table.data());
-    }
-    corr.SetMode((useDark ? 1 : 0) | (useFlat ? 2 : 0));
+    if (!CopyMasterCorrection(view, corr)) return false;
     // The image may share its block with the window's source: that stays as it is.
     image.MakeUnique();
     corr.CorrectImage(image, nullptr);
