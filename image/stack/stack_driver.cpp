@@ -138,20 +138,26 @@ int32_t StackDriver::AddNext() {
         decoder.px = uint8_t((f.entry.format >> 2) & 1);
         decoder.py = uint8_t((f.entry.format >> 3) & 1);
     }
+    CorrIter none;
+    CorrIter& corr = correction_ ? *correction_ : none;
+    // A Bayer frame is corrected only when its entry asks for it.
+    const int32_t mode = (f.entry.format & 0x11) == 0x1 ? corr.SetMode(0) : int32_t(corr.Mode());
+    if (corr.darkOn) corr.dark.Rewind();
+    if (corr.flatOn) corr.flat.Rewind();
     bool added;
     if (accumulator_.weightShift == 8) {
-        added = accumulator_.AddFrame(reader, f.entry);
+        // The weighted addition takes the frame as it is: corrected beforehand.
+        reader.InitCursor();
+        if (corr.Mode() != 0 && !corr.FitsImage(reader.Cursor())) {
+            added = false;
+        } else {
+            added = (corr.Mode() == 0 || reader.ProcessPixels(corr)) &&
+                    accumulator_.AddFrame(reader, f.entry);
+        }
     } else {
-        CorrIter none;
-        CorrIter& corr = correction_ ? *correction_ : none;
-        // A Bayer frame is corrected only when its entry asks for it.
-        const int32_t mode =
-            (f.entry.format & 0x11) == 0x1 ? corr.SetMode(0) : int32_t(corr.Mode());
-        if (corr.darkOn) corr.dark.Rewind();
-        if (corr.flatOn) corr.flat.Rewind();
         added = accumulator_.AddTransformedFrame(reader, f.entry, corr, 0, nullptr);
-        corr.SetMode(mode);
     }
+    corr.SetMode(mode);
     decoder.px = px;
     decoder.py = py;
     ++next_;

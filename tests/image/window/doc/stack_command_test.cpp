@@ -1279,3 +1279,158 @@ TEST_F(StackCommandTest, StartMeanFromAnotherWindowClipsTheFirstPassAroundIt) {
 }
 
 } // namespace
+
+namespace {
+
+// A constant master of the image's size: `left` on the left half, `right` on the
+// right one.
+Arry HalvesImage(uint16_t left, uint16_t right, int32_t w = kW, int32_t h = kH) {
+    Arry a;
+    MakePixelArray(a, w, h);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const uint16_t v = x < w / 2 ? left : right;
+            *PixelAt(a, x, y) = MakeRGB16(v, v, v);
+        }
+    return a;
+}
+
+// The master dark and flat of the window go into every stacked frame: constant
+// frames of 1234, 2345 and 3456 less a dark of 200, divided by a flat twice as
+// bright on the right (the darkest flat value counts 1), by hand: the combined
+// mean and the frame-by-frame job at twice the size give the same; masters of
+// another size stop the stack with their message.
+TEST_F(StackCommandTest, TheWindowsDarkAndFlatCorrectEveryStackedFrame) {
+    BitmapView* view = OpenWindow(kStackLimitInterpolation);
+    ASSERT_NE(view, nullptr);
+    UseConstantFrames(view, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, false);
+    view->GetMaster(kMasterDark)->image = HalvesImage(200, 200);
+    view->GetMaster(kMasterFlat)->image = HalvesImage(3000, 6000);
+    view->Settings().procFlags |= kProcDarkSubtraction | kProcFlatField;
+    view->Settings().flatCutoff = 0;
+    const int32_t left[3] = {1034, 2145, 3256};
+    const int32_t right[3] = {517, 1072, 1628}; // halved, truncated
+    const auto check = [&](BitmapView* result, int32_t factor) {
+        ASSERT_NE(result, nullptr);
+        const Arry& sum = result->LocalImage();
+        ASSERT_EQ(sum.DimSize(0), kW * factor);
+        int32_t checked = 0;
+        for (int32_t y = 0; y < kH * factor; ++y)
+            for (int32_t x = 0; x < kW * factor; ++x) {
+                // Away from the flat's step (which scaling smooths) and the edges.
+                const int32_t fx = x / factor;
+                if (std::abs(fx - kW / 2) < 2 || fx < 1 || fx >= kW - 1 || y < factor ||
+                    y >= (kH - 1) * factor)
+                    continue;
+                for (int32_t c = 0; c < 3; ++c)
+                    ASSERT_NEAR(PixelAt(sum, x, y)->Word(c), fx < kW / 2 ? left[c] : right[c],
+                                factor == 1 ? 0 : 1)
+                        << x << ", " << y << ", " << c;
+                ++checked;
+            }
+        EXPECT_GT(checked, kW * kH / 2);
+    };
+    Stack(view);
+    check(ResultWindow(view), 1);
+    BitmapView* combined = ResultWindow(view);
+    Stack(view, [](win::Window& w) {
+        win::TestDriver::Click(w, kStackScalingGroup + 2); // 2x
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    WaitForJob(view);
+    check(ResultWindow(combined), 2);
+
+    // Masters of another size than the frames.
+    BitmapView* before = ResultWindow(combined);
+    view->GetMaster(kMasterDark)->image = HalvesImage(200, 200, 10, 10);
+    view->List().stackScaling = 0;
+    Stack(view);
+    EXPECT_EQ(ResultWindow(before), nullptr);
+    ASSERT_FALSE(driver.Boxes().empty());
+    EXPECT_NE(driver.Boxes().back().text.find("Die Bildgröße passt nicht zum Korrekturbild!"),
+              std::string::npos)
+        << driver.Boxes().back().text;
+}
+
+// Only the active section: the combined stack is the section's rectangle of
+// the whole stack, the frame-by-frame job sizes its sums to it, and the
+// conversion cuts each frame to it, corrected by the window's dark.
+TEST_F(StackCommandTest, SectionOnlyStacksAndConvertsTheSectionsRectangle) {
+    BitmapView* view = OpenWindow(kStackLimitInterpolation);
+    ASSERT_NE(view, nullptr);
+    Stack(view);
+    BitmapView* whole = ResultWindow(view);
+    ASSERT_NE(whole, nullptr);
+    ImageRect* section = view->UserSection(0);
+    ASSERT_NE(section, nullptr);
+    section->x = AxisRange{4, 20, 1};
+    section->y = AxisRange{2, 25, 1};
+    view->SetActiveSection(section);
+    Stack(view, [](win::Window& w) {
+        win::TestDriver::Click(w, kStackOptionsFirstBox + 0); // only the section
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    EXPECT_EQ(view->List().stackOptions & kStackSectionOnly, kStackSectionOnly);
+    BitmapView* cut = ResultWindow(whole);
+    ASSERT_NE(cut, nullptr);
+    ASSERT_EQ(cut->LocalImage().DimSize(0), 20);
+    ASSERT_EQ(cut->LocalImage().DimSize(1), 25);
+    for (int32_t y = 0; y < 25; ++y)
+        for (int32_t x = 0; x < 20; ++x)
+            for (int32_t c = 0; c < 3; ++c)
+                ASSERT_EQ(PixelAt(cut->LocalImage(), x, y)->Word(c),
+                          PixelAt(whole->LocalImage(), x + 4, y + 2)->Word(c))
+                    << x << ", " << y;
+    // The frame-by-frame job at twice the size.
+    view->List().stackScaling = 1;
+    Stack(view);
+    WaitForJob(view);
+    BitmapView* scaled = ResultWindow(cut);
+    ASSERT_NE(scaled, nullptr);
+    EXPECT_EQ(scaled->LocalImage().DimSize(0), 40);
+    EXPECT_EQ(scaled->LocalImage().DimSize(1), 50);
+    view->List().stackScaling = 0;
+
+    // The conversion of three frames, cut and corrected.
+    view->GetMaster(kMasterDark)->image = HalvesImage(100, 300);
+    view->Settings().procFlags |= kProcDarkSubtraction;
+    for (uint32_t k = 0; k < view->List().Count(); ++k)
+        view->List().Entry(k)->SetMarked(k < 3);
+    const fs::path out = folder / "cut";
+    fs::create_directories(out);
+    driver.OnNextModal([](win::Window& w) {
+        // The section box keeps its state from the list's options.
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    win::SetFileDialogHook([&](const win::FileDialogRequest&) {
+        win::FileDialogResult result;
+        result.accepted = true;
+        result.names = {(out / "ignored.fits").string()};
+        result.filterIndex = 6;
+        win::SetFileDialogHook({});
+        return std::optional<win::FileDialogResult>(result);
+    });
+    view->Send(win::WM_COMMAND, CM_BV_CONVERT, 0);
+    for (int i = 0; i < 20000; ++i)
+        win::App::Instance().PumpWaitingMessages();
+    QApplication::processEvents();
+    EXPECT_TRUE(driver.Boxes().empty());
+    for (int32_t k = 0; k < 3; ++k) {
+        const std::string written = (out / ("light" + std::to_string(k) + ".fits")).string();
+        ImageFileIter a(nullptr, nullptr), b(nullptr, nullptr);
+        ASSERT_TRUE(a.Load(written.c_str(), 0, true, 1)) << written;
+        ASSERT_TRUE(b.Load(paths[size_t(k)].c_str(), 0, true, 1));
+        ASSERT_EQ(a.GetArray()->DimSize(0), 20);
+        ASSERT_EQ(a.GetArray()->DimSize(1), 25);
+        for (int32_t y = 0; y < 25; ++y)
+            for (int32_t x = 0; x < 20; ++x)
+                for (int32_t c = 0; c < 3; ++c) {
+                    const int32_t v = PixelAt(*b.GetArray(), x + 4, y + 2)->Word(c);
+                    const int32_t dark = x + 4 < kW / 2 ? 100 : 300;
+                    ASSERT_EQ(PixelAt(*a.GetArray(), x, y)->Word(c), std::max(0, v - dark))
+                        << k << ": " << x << ", " << y;
+                }
+    }
+}
+
+} // namespace
