@@ -75,8 +75,8 @@ struct StackCombineResult {
     // none was rejected) and the index of the frame it came from.
     std::vector<float> rejectedMax;
     std::vector<int32_t> rejectedFrame;
-    int32_t passesRun = 0;      // clipping passes that ran (sigma clipping)
-    bool cancelled = false;     // the progress asked to stop; no values
+    int32_t passesRun = 0;  // clipping passes that ran (sigma clipping)
+    bool cancelled = false; // the progress asked to stop; no values
     const char* error = nullptr;
 };
 

@@ -51,8 +51,8 @@ StackDriver::StackDriver(const ImageSettings* settings, const ImageList& list, u
                          double scale, bool alignUnaligned)
     : settings_(settings), options_(options), scale_(scale),
       bayer_(settings && (settings->format & kFormatBayer)),
-      frames_(CollectStackFrames(list, (options & (kStackMasterTemplate | kStackCombineMaster)) != 0,
-                                 alignUnaligned)) {}
+      frames_(CollectStackFrames(
+          list, (options & (kStackMasterTemplate | kStackCombineMaster)) != 0, alignUnaligned)) {}
 
 StackDriver::~StackDriver() = default;
 
@@ -96,8 +96,8 @@ bool StackDriver::Prepare(int32_t width, int32_t height) {
                                     double(height / 2 - y0), scale_))
             return false;
     } else if (section_) {
-        if (!accumulator_.SetSizeForRegion(width, height, offsetX_, offsetY_, sectionW_,
-                                           sectionH_, scale_))
+        if (!accumulator_.SetSizeForRegion(width, height, offsetX_, offsetY_, sectionW_, sectionH_,
+                                           scale_))
             return false;
     } else if (!accumulator_.SetSize(width, height, scale_)) {
         return false;

@@ -44,8 +44,8 @@ std::vector<StackFrame> CollectStackFrames(const ImageList& list, bool skipMaste
 ImageListFrameSource::ImageListFrameSource(const ImageList& list, const ImageSettings* settings,
                                            int32_t width, int32_t height, bool skipMaster,
                                            bool alignUnaligned)
-    : settings_(settings), width_(width), height_(height), fullWidth_(width),
-      fullHeight_(height), frames_(CollectStackFrames(list, skipMaster, alignUnaligned)),
+    : settings_(settings), width_(width), height_(height), fullWidth_(width), fullHeight_(height),
+      frames_(CollectStackFrames(list, skipMaster, alignUnaligned)),
       refused_(frames_.size(), false) {
     grey_ = !alignUnaligned && ProbeGrey();
 }

@@ -107,8 +107,8 @@ void BitmapView::CmStack() {
         std::unique_ptr<StackAligner> aligner;
         if ((options & kStackAutoAlign) && list.CountUnaligned() > 0) {
             if (!RunAutoMatchDialog(*this, true, 0, nullptr)) return;
-            aligner = std::make_unique<StackAligner>(alignSettings_, masterStars_, FormatWord(),
-                                                     options);
+            aligner =
+                std::make_unique<StackAligner>(alignSettings_, masterStars_, FormatWord(), options);
             // The source list takes each alignment over at once; the window stays
             // disabled while the stack runs, so its slots stay where they were.
             aligner->adopt = [this](const StackFrame& f) {

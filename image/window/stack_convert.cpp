@@ -100,8 +100,9 @@ public:
         reader.InitCursor();
         const int32_t fw = reader.CursorWidth(), fh = std::max(reader.CursorHeight(), 1);
         const bool sized =
-            section_ ? sums.SetSizeForRegion(fw, fh, int32_t(section_->start0), int32_t(section_->start1),
-                                             int32_t(section_->count0), int32_t(section_->count1), scale_)
+            section_ ? sums.SetSizeForRegion(fw, fh, int32_t(section_->start0),
+                                             int32_t(section_->start1), int32_t(section_->count0),
+                                             int32_t(section_->count1), scale_)
                      : sums.SetSize(fw, fh, scale_);
         // A Bayer frame is corrected only when its entry asks for it.
         CorrIter& corr = *correction_;

@@ -86,8 +86,9 @@ bool RunStackOptionsDialog(BitmapView& view, uint32_t& options) {
 
     // The option word: the list's options below bit 16, the remembered bits above.
     const uint32_t listOptions = list.DefaultStackOptions(false);
-    options = list.stackOptions == kStackOptionsUnset ? listOptions
-                                                      : (StackUpperOptions() | (listOptions & 0xFFFF));
+    options = list.stackOptions == kStackOptionsUnset
+                  ? listOptions
+                  : (StackUpperOptions() | (listOptions & 0xFFFF));
 
     StackOptionContext context;
     context.hasSection = view.HasActiveSection();

@@ -89,7 +89,8 @@ StartMeanChoice ChooseStartMean(BitmapView& source, int32_t w, int32_t h, int32_
         const auto fits = [&] { return image.DimSize(0) == w && image.DimSize(1) == h; };
         if (!fits() && chosen->HasActiveSection()) chosen->CutToActiveSection(image);
         if (!fits()) {
-            win::ShowMessageBox(&source, "Das gewählte Mittelwertbild hat nicht die passende Größe!",
+            win::ShowMessageBox(&source,
+                                "Das gewählte Mittelwertbild hat nicht die passende Größe!",
                                 kClipCaption, win::MB_OK | win::MB_ICONERROR);
             continue;
         }

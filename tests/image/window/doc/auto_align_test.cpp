@@ -470,8 +470,7 @@ TEST_F(AutoAlignTest, AStackAlignsItsUnalignedFramesOnTheFly) {
         EXPECT_EQ(list.CountUnaligned(), 0);
         BitmapView* result = nullptr;
         for (DMDIChild* w : client->DocumentWindows())
-            if (auto* f = dynamic_cast<BitmapFrame*>(w); f && f->View() != view)
-                result = f->View();
+            if (auto* f = dynamic_cast<BitmapFrame*>(w); f && f->View() != view) result = f->View();
         ASSERT_NE(result, nullptr);
         const int32_t factor = scaling == 0 ? 1 : 2;
         ASSERT_EQ(result->LocalImage().DimSize(0), kW * factor);

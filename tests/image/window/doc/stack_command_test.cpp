@@ -1059,8 +1059,7 @@ namespace {
 // the start mean in `start`), then `passes` passes keeping the values below
 // (1 + high) times the last mean; the first mean, the result, and per value the
 // largest rejected value (-1: none) with its frame.
-bool RunDeviationReference(const fs::path& folder, int32_t passes, double high,
-                           const char* start) {
+bool RunDeviationReference(const fs::path& folder, int32_t passes, double high, const char* start) {
     std::ofstream(folder / "deviation.py") << R"(import sys
 import numpy as np
 d, passes, high, start = sys.argv[1], int(sys.argv[2]), float(sys.argv[3]), sys.argv[4]
@@ -1186,8 +1185,8 @@ TEST_F(StackCommandTest, StartMeanFromAnotherWindowClipsTheFirstPassAroundIt) {
         MakePixelArray(a, w, h);
         for (int32_t y = 0; y < h; ++y)
             for (int32_t x = 0; x < w; ++x)
-                *PixelAt(a, x, y) = MakeRGB16(uint16_t(Truth(x, 0)), uint16_t(Truth(x, 1)),
-                                              uint16_t(Truth(x, 2)));
+                *PixelAt(a, x, y) =
+                    MakeRGB16(uint16_t(Truth(x, 0)), uint16_t(Truth(x, 1)), uint16_t(Truth(x, 2)));
         f->View()->SetLocalImage(a);
         QApplication::processEvents();
         return f->View();

@@ -214,8 +214,8 @@ TEST_F(StackExportTest, TheStackCommandsOptionExportsTheSums) {
     }
     list.master = 0;
     // The combined stack, and the frame-by-frame job that the full extent takes.
-    for (const uint16_t options : {uint16_t(kStackExportSums),
-                                   uint16_t(kStackExportSums | kStackFullExtent)}) {
+    for (const uint16_t options :
+         {uint16_t(kStackExportSums), uint16_t(kStackExportSums | kStackFullExtent)}) {
         SCOPED_TRACE(options);
         list.stackOptions = options;
         const std::string name = "stapel" + std::to_string(options) + ".tif";
