@@ -15,6 +15,7 @@ namespace {
 
 const char* const kNoData = "Das Bild enthält keine Daten!";
 const char* const kNoMemory = "Bildaddition abgebrochen: Nicht genug Speicher verfügbar!";
+const char* const kStartMeanSize = "Das Referenz-Bild hat nicht die passende Größe!";
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr float kMissing = std::numeric_limits<float>::quiet_NaN();
@@ -111,6 +112,15 @@ bool CombineMedian(BandReader& reader, const Band& band, std::vector<float>& all
     return true;
 }
 
+// The mean-deviation limits around a mean, narrowing those of earlier passes.
+// Strict limits: the value at the limit itself is rejected.
+void SetDeviationLimits(double mean, const StackCombineOptions& options, double& low,
+                        double& high) {
+    high = std::min(high, std::nextafter(mean * (1.0 + options.deviationHigh), -kInf));
+    if (options.deviationLow > -1.0)
+        low = std::max(low, std::nextafter(mean * (1.0 + options.deviationLow), kInf));
+}
+
 // Reads the band of every frame once; the passes then run over the values in
 // memory. Pass 0 gathers the moments of every value; each clipping pass narrows
 // the accepted interval of a value by the limits of the previous pass's moments
@@ -126,9 +136,26 @@ bool CombineClipped(BandReader& reader, const Band& band, std::vector<float>& al
         if (!reader.Read(f, band.y0, band.rows, all.data() + size_t(f) * n)) return false;
     std::vector<ClipMoments> moments(n);
     std::vector<double> low(n, -kInf), high(n, kInf);
+    const size_t at = size_t(band.y0) * band.row;
     int64_t total = 0;
     int64_t keptBefore = -1;
-    const int32_t passes = std::max(0, options.passes);
+    // A given start mean makes the first pass a clipping pass around it.
+    const bool started = options.startMean && options.mode == StackCombineMode::MeanDeviation;
+    const int32_t passes = std::max(0, options.passes - (started ? 1 : 0));
+    if (started) {
+        const std::vector<float>& start = *options.startMean;
+        for (size_t i = 0; i < n; ++i) {
+            const double mean = start[at + i];
+            if (!std::isfinite(mean)) continue;
+            SetDeviationLimits(mean, options, low[i], high[i]);
+        }
+        for (int32_t f = 0; f < frames; ++f) {
+            const float* v = all.data() + size_t(f) * n;
+            for (size_t i = 0; i < n; ++i)
+                total += std::isfinite(v[i]) ? 1 : 0;
+        }
+        result.passesRun = 1;
+    }
     for (int32_t pass = 0;; ++pass) {
         if (pass > 0) {
             ForValues(band, [&](size_t b, size_t e) {
@@ -137,12 +164,7 @@ bool CombineClipped(BandReader& reader, const Band& band, std::vector<float>& al
                     if (m.n == 0) continue;
                     const double mean = m.Mean();
                     if (options.mode == StackCombineMode::MeanDeviation) {
-                        // Strict limits: the value at the limit itself is rejected.
-                        high[i] = std::min(
-                            high[i], std::nextafter(mean * (1.0 + options.deviationHigh), -kInf));
-                        if (options.deviationLow > -1.0)
-                            low[i] = std::max(
-                                low[i], std::nextafter(mean * (1.0 + options.deviationLow), kInf));
+                        SetDeviationLimits(mean, options, low[i], high[i]);
                         continue;
                     }
                     const double sigma = std::sqrt(m.Variance());
@@ -152,7 +174,7 @@ bool CombineClipped(BandReader& reader, const Band& band, std::vector<float>& al
                 }
             });
             std::fill(moments.begin(), moments.end(), ClipMoments{});
-            result.passesRun = std::max(result.passesRun, pass);
+            result.passesRun = std::max(result.passesRun, pass + (started ? 1 : 0));
         }
         // Each thread gathers its values over all frames and counts what it kept.
         std::atomic<int64_t> kept{0};
@@ -175,18 +197,39 @@ bool CombineClipped(BandReader& reader, const Band& band, std::vector<float>& al
                 k += moments[i].n;
             kept += k;
         });
-        if (pass == 0) total = kept;
+        if (pass == 0 && !started) {
+            total = kept;
+            if (options.keepFirstMean)
+                for (size_t i = 0; i < n; ++i)
+                    result.firstMean[at + i] = moments[i].n ? float(moments[i].Mean()) : kMissing;
+        }
         if (pass >= passes || kept == keptBefore) {
             result.rejected += total - kept;
             break;
         }
         keptBefore = kept;
     }
-    const size_t at = size_t(band.y0) * band.row;
     for (size_t i = 0; i < n; ++i) {
         result.values[at + i] = moments[i].n ? float(moments[i].Mean()) : kMissing;
         result.used[at + i] = Used(moments[i].n);
     }
+    // The limits only narrow from pass to pass, so a value is rejected exactly
+    // when it lies outside the last pass's limits.
+    if (options.rejectionMap)
+        ForValues(band, [&](size_t b, size_t e) {
+            for (int32_t f = 0; f < frames; ++f) {
+                const float* v = all.data() + size_t(f) * n;
+                for (size_t i = b; i < e; ++i) {
+                    const double x = v[i];
+                    if (!std::isfinite(x) || (x >= low[i] && x <= high[i])) continue;
+                    float& worst = result.rejectedMax[at + i];
+                    if (std::isnan(worst) || v[i] > worst) {
+                        worst = v[i];
+                        result.rejectedFrame[at + i] = f;
+                    }
+                }
+            }
+        });
     return true;
 }
 
@@ -217,6 +260,17 @@ StackCombineResult CombineStack(StackFrameSource& source, const StackCombineOpti
     try {
         result.values.assign(row * size_t(h), kMissing);
         result.used.assign(row * size_t(h), 0);
+        const bool clipping = options.mode == StackCombineMode::SigmaClip ||
+                              options.mode == StackCombineMode::MeanDeviation;
+        if (options.startMean && options.startMean->size() != row * size_t(h)) {
+            result.error = kStartMeanSize;
+            return result;
+        }
+        if (clipping && options.keepFirstMean) result.firstMean.assign(row * size_t(h), kMissing);
+        if (clipping && options.rejectionMap) {
+            result.rejectedMax.assign(row * size_t(h), kMissing);
+            result.rejectedFrame.assign(row * size_t(h), -1);
+        }
         std::vector<float> frame(
             options.mode == StackCombineMode::Mean ? row * size_t(std::min(bandRows, h)) : 0);
         BandReader reader{source, options.progress};

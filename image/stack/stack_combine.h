@@ -47,6 +47,14 @@ struct StackCombineOptions {
     // Clipping passes at most (each computes new limits from the values the
     // earlier ones kept); fewer when a pass rejects nothing new.
     int32_t passes = 1;
+    // Mean-deviation limits: the mean the first pass tests against (width ×
+    // height × channels values, laid out as the result's), so that the first
+    // pass is already a clipping pass; null: the first pass gives the plain mean.
+    const std::vector<float>* startMean = nullptr;
+    // Keep the mean of the first pass (before any clipping) in the result.
+    bool keepFirstMean = false;
+    // Keep, per value, the largest value the clipping rejected and its frame.
+    bool rejectionMap = false;
     // Rows read at a time; 0 chooses about 4 million values per band and frame.
     int32_t bandRows = 0;
     // Advanced by one for every frame band read; a stop ends the combination
@@ -61,8 +69,14 @@ struct StackCombineResult {
     std::vector<float> values;  // the combined value; not a number where no frame covered
     std::vector<uint16_t> used; // the number of frames that went into each value
     int64_t rejected = 0;       // values left out by clipping
-    int32_t passesRun = 0;      // clipping passes that ran (sigma clipping)
-    bool cancelled = false;     // the progress asked to stop; no values
+    // With keepFirstMean: the first pass's mean (not a number where no frame covered).
+    std::vector<float> firstMean;
+    // With rejectionMap: per value the largest rejected value (not a number where
+    // none was rejected) and the index of the frame it came from.
+    std::vector<float> rejectedMax;
+    std::vector<int32_t> rejectedFrame;
+    int32_t passesRun = 0;  // clipping passes that ran (sigma clipping)
+    bool cancelled = false; // the progress asked to stop; no values
     const char* error = nullptr;
 };
 

@@ -4,6 +4,7 @@
 #include "image/calib/image_settings.h"
 #include "image/io/image_file_iter.h"
 #include "image/stack/image_list.h"
+#include "image/stack/stack_align.h"
 #include "image/stack/stack_options.h"
 
 #include <algorithm>
@@ -47,11 +48,29 @@ bool StackNeedsAccumulator(uint32_t options, double scale, bool bayer) {
 }
 
 StackDriver::StackDriver(const ImageSettings* settings, const ImageList& list, uint32_t options,
-                         double scale)
+                         double scale, bool alignUnaligned)
     : settings_(settings), options_(options), scale_(scale),
       bayer_(settings && (settings->format & kFormatBayer)),
-      frames_(CollectStackFrames(list,
-                                 (options & (kStackMasterTemplate | kStackCombineMaster)) != 0)) {}
+      frames_(CollectStackFrames(
+          list, (options & (kStackMasterTemplate | kStackCombineMaster)) != 0, alignUnaligned)) {}
+
+StackDriver::~StackDriver() = default;
+
+void StackDriver::SetSection(int32_t x0, int32_t y0, int32_t w, int32_t h) {
+    section_ = true;
+    offsetX_ = x0;
+    offsetY_ = y0;
+    sectionW_ = w;
+    sectionH_ = h;
+}
+
+void StackDriver::SetCorrection(std::unique_ptr<CorrIter> correction) {
+    correction_ = std::move(correction);
+}
+
+void StackDriver::SetAligner(std::unique_ptr<StackAligner> aligner) {
+    aligner_ = std::move(aligner);
+}
 
 bool StackDriver::Prepare(int32_t width, int32_t height) {
     accumulator_.InitFromSettings(bayer_ ? settings_ : nullptr);
@@ -76,6 +95,10 @@ bool StackDriver::Prepare(int32_t width, int32_t height) {
         if (!accumulator_.SetSizeAt(x1 - x0, y1 - y0, double(width / 2 - x0),
                                     double(height / 2 - y0), scale_))
             return false;
+    } else if (section_) {
+        if (!accumulator_.SetSizeForRegion(width, height, offsetX_, offsetY_, sectionW_, sectionH_,
+                                           scale_))
+            return false;
     } else if (!accumulator_.SetSize(width, height, scale_)) {
         return false;
     }
@@ -92,12 +115,21 @@ bool StackDriver::Prepare(int32_t width, int32_t height) {
 
 int32_t StackDriver::AddNext() {
     if (AtEnd()) return 0;
-    const StackFrame& f = frames_[size_t(next_)];
+    StackFrame& f = frames_[size_t(next_)];
     ImageFileIter reader(settings_, nullptr);
     if (!reader.Load(f.path.c_str(), f.index, true, 1)) {
         const char* text = reader.ErrorText();
         error_ = text && *text ? text : "Lesefehler!";
         return -1;
+    }
+    if (f.needsAlignment && aligner_) {
+        const Arry none;
+        const Arry* image = reader.GetArray();
+        if (!aligner_->Align(f, image ? *image : none)) {
+            ++next_;
+            ++discarded_;
+            return 0;
+        }
     }
     // A frame that carries its own Bayer phase is decoded with it.
     BayerRowDecoder& decoder = accumulator_.decoder;
@@ -106,13 +138,26 @@ int32_t StackDriver::AddNext() {
         decoder.px = uint8_t((f.entry.format >> 2) & 1);
         decoder.py = uint8_t((f.entry.format >> 3) & 1);
     }
+    CorrIter none;
+    CorrIter& corr = correction_ ? *correction_ : none;
+    // A Bayer frame is corrected only when its entry asks for it.
+    const int32_t mode = (f.entry.format & 0x11) == 0x1 ? corr.SetMode(0) : int32_t(corr.Mode());
+    if (corr.darkOn) corr.dark.Rewind();
+    if (corr.flatOn) corr.flat.Rewind();
     bool added;
     if (accumulator_.weightShift == 8) {
-        added = accumulator_.AddFrame(reader, f.entry);
+        // The weighted addition takes the frame as it is: corrected beforehand.
+        reader.InitCursor();
+        if (corr.Mode() != 0 && !corr.FitsImage(reader.Cursor())) {
+            added = false;
+        } else {
+            added = (corr.Mode() == 0 || reader.ProcessPixels(corr)) &&
+                    accumulator_.AddFrame(reader, f.entry);
+        }
     } else {
-        CorrIter corr;
         added = accumulator_.AddTransformedFrame(reader, f.entry, corr, 0, nullptr);
     }
+    corr.SetMode(mode);
     decoder.px = px;
     decoder.py = py;
     ++next_;

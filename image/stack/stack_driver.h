@@ -12,10 +12,13 @@
 #include "image/stack/stack_list_source.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+class CorrIter;
 class ImageList;
+class StackAligner;
 class ImageSettings;
 
 class StackDriver {
@@ -24,13 +27,26 @@ public:
     // options (the master unless it is only the template or is combined with
     // the sum at the end), for an image of
     // width × height (the master's) and the scaling factor.
+    // With alignUnaligned the frames without an alignment are taken too, to be
+    // aligned on the fly by the aligner (SetAligner).
     StackDriver(const ImageSettings* settings, const ImageList& list, uint32_t options,
-                double scale);
+                double scale, bool alignUnaligned = false);
+    ~StackDriver();
 
     // Sizes the sums and sets their mode from the options; false when the sums
     // do not fit into memory. With "Summenbild umfasst alle Einzelbildbereiche
     // vollständig" the sums cover every frame's place (by its shift).
     bool Prepare(int32_t width, int32_t height);
+    // Before Prepare: the sums cover only the rectangle of w × h from (x0, y0) of
+    // the master's grid ("Nur den aktuellen Ausschnitt berechnen").
+    void SetSection(int32_t x0, int32_t y0, int32_t w, int32_t h);
+    // Every frame is corrected by the master dark and flat of the window as it is
+    // added (a Bayer frame only when its entry keeps the correction on).
+    void SetCorrection(std::unique_ptr<CorrIter> correction);
+    // Aligns the frames that have no alignment yet when they are read; a frame it
+    // refuses counts as discarded.
+    void SetAligner(std::unique_ptr<StackAligner> aligner);
+    StackAligner* Aligner() const { return aligner_.get(); }
 
     int32_t Frames() const { return int32_t(frames_.size()); }
     bool AtEnd() const { return next_ >= Frames(); }
@@ -71,6 +87,10 @@ private:
     int32_t offsetX_ = 0;
     int32_t offsetY_ = 0;
     std::string error_;
+    std::unique_ptr<CorrIter> correction_;
+    std::unique_ptr<StackAligner> aligner_;
+    bool section_ = false;
+    int32_t sectionW_ = 0, sectionH_ = 0;
 };
 
 // Whether a stack with these options and scale goes through the adding road:

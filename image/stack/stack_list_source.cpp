@@ -1,11 +1,13 @@
 #include "image/stack/stack_list_source.h"
 
 #include "core/arrays/arry_cursor.h"
+#include "image/calib/corr_iter.h"
 #include "image/calib/image_array_ops.h"
 #include "image/calib/pixel_formats.h"
 #include "image/io/image_file_iter.h"
 #include "image/stack/frame_sampler.h"
 #include "image/stack/image_list.h"
+#include "image/stack/stack_align.h"
 
 #include <algorithm>
 #include <limits>
@@ -16,11 +18,20 @@ constexpr int32_t kFilesKeptOpen = 256;
 
 } // namespace
 
-std::vector<StackFrame> CollectStackFrames(const ImageList& list, bool skipMaster) {
+std::vector<StackFrame> CollectStackFrames(const ImageList& list, bool skipMaster,
+                                           bool alignUnaligned) {
     std::vector<StackFrame> frames;
     int32_t first = 0, last = 0;
     list.BlockRange(first, last);
     for (int32_t p = std::max(0, first); p < std::min(last, int32_t(list.Count())); ++p) {
+        if (alignUnaligned) {
+            const int32_t slot = list.FindByNumber(p);
+            const ImageListEntry* e = slot >= 0 ? list.Entry(uint32_t(slot)) : nullptr;
+            if (e && slot != list.master && !e->IsAligned()) {
+                frames.push_back({list.Name(uint32_t(slot)), int32_t(e->frame), slot, *e, true});
+                continue;
+            }
+        }
         int32_t limit = 0;
         const int32_t slot = list.StackCandidate(p, limit, skipMaster);
         if (slot < 0) continue;
@@ -31,10 +42,32 @@ std::vector<StackFrame> CollectStackFrames(const ImageList& list, bool skipMaste
 }
 
 ImageListFrameSource::ImageListFrameSource(const ImageList& list, const ImageSettings* settings,
-                                           int32_t width, int32_t height, bool skipMaster)
-    : settings_(settings), width_(width), height_(height),
-      frames_(CollectStackFrames(list, skipMaster)) {
-    grey_ = ProbeGrey();
+                                           int32_t width, int32_t height, bool skipMaster,
+                                           bool alignUnaligned)
+    : settings_(settings), width_(width), height_(height), fullWidth_(width), fullHeight_(height),
+      frames_(CollectStackFrames(list, skipMaster, alignUnaligned)),
+      refused_(frames_.size(), false) {
+    grey_ = !alignUnaligned && ProbeGrey();
+}
+
+void ImageListFrameSource::SetAligner(StackAligner* aligner) {
+    aligner_ = aligner;
+}
+
+void ImageListFrameSource::SetSection(int32_t x0, int32_t y0, int32_t w, int32_t h) {
+    x0_ = x0;
+    y0_ = y0;
+    width_ = w;
+    height_ = h;
+}
+
+void ImageListFrameSource::SetCorrection(CorrIter* correction) {
+    correction_ = correction;
+    if (!correction || correction->Mode() == 0) return;
+    // The corrected values exist only in the whole image the reader gives.
+    grey_ = false;
+    bands_.clear();
+    loaded_ = -1;
 }
 
 bool ImageListFrameSource::ProbeGrey() {
@@ -74,8 +107,8 @@ bool ImageListFrameSource::ReadGreyRows(int32_t frame, int32_t y0, int32_t rows,
             return false;
         }
     }
-    const int32_t dx = WholePixelShift(f.entry.shiftX);
-    const int32_t dy = WholePixelShift(f.entry.shiftY);
+    const int32_t dx = WholePixelShift(f.entry.shiftX) + x0_;
+    const int32_t dy = WholePixelShift(f.entry.shiftY) + y0_;
     const int32_t fw = band->Width();
     const int32_t fh = band->Height();
     const float missing = std::numeric_limits<float>::quiet_NaN();
@@ -111,7 +144,7 @@ bool ImageListFrameSource::ReadGreyRows(int32_t frame, int32_t y0, int32_t rows,
 bool ImageListFrameSource::Load(int32_t frame) {
     if (loaded_ == frame) return true;
     loaded_ = -1;
-    const StackFrame& f = frames_[size_t(frame)];
+    StackFrame& f = frames_[size_t(frame)];
     ImageFileIter reader(settings_, nullptr);
     const Arry* a = reader.Load(f.path.c_str(), f.index, true, 1) ? reader.GetArray() : nullptr;
     if (!a) {
@@ -121,6 +154,20 @@ bool ImageListFrameSource::Load(int32_t frame) {
         return false;
     }
     image_.Copy(*a, 0);
+    if (correction_ && correction_->Mode() != 0) {
+        Arr2DIter cursor;
+        cursor.Init(&image_);
+        if (!correction_->FitsImage(cursor)) {
+            error_ = "Die Bildgröße passt nicht zum Korrekturbild!";
+            failed_ = frame;
+            return false;
+        }
+        if (correction_->darkOn) correction_->dark.Rewind();
+        if (correction_->flatOn) correction_->flat.Rewind();
+        correction_->CorrectImage(image_, nullptr);
+    }
+    // Aligned once, when the frame is first read; the corrected image shows its stars.
+    if (f.needsAlignment && aligner_) refused_[size_t(frame)] = !aligner_->Align(f, image_);
     loaded_ = frame;
     return true;
 }
@@ -132,12 +179,12 @@ void ImageListFrameSource::SampleRows(const ImageListEntry& entry, int32_t y0, i
     FrameSampler sampler;
     SetUpFrameSampler(sampler, entry, 1.0, false, 0);
     sampler.SetSource(&image, entry.shiftX / 256.0, entry.shiftY / 256.0);
-    sampler.SetTarget(width_ / 2, height_ / 2, true);
+    sampler.SetTarget(fullWidth_ / 2, fullHeight_ / 2, true);
     const float missing = std::numeric_limits<float>::quiet_NaN();
     for (int32_t y = y0; y < y0 + rows; ++y) {
         float* v = out + size_t(y - y0) * size_t(width_) * 3;
         for (int32_t x = 0; x < width_; ++x, v += 3) {
-            if (sampler.MapPixel(x, y) < kSampleInside) {
+            if (sampler.MapPixel(x + x0_, y + y0_) < kSampleInside) {
                 v[0] = v[1] = v[2] = missing;
                 continue;
             }
@@ -155,13 +202,18 @@ bool ImageListFrameSource::ReadRows(int32_t frame, int32_t y0, int32_t rows, flo
     if (grey_) return ReadGreyRows(frame, y0, rows, out);
     if (!Load(frame)) return false;
     const ImageListEntry& entry = frames_[size_t(frame)].entry;
+    if (refused_[size_t(frame)]) {
+        std::fill(out, out + size_t(rows) * size_t(width_) * 3,
+                  std::numeric_limits<float>::quiet_NaN());
+        return true;
+    }
     if (!entry.IsWholePixelShift()) {
         SampleRows(entry, y0, rows, out);
         return true;
     }
     // The frame's pixel of grid (x, y) is (x + dx, y + dy).
-    const int32_t dx = WholePixelShift(entry.shiftX);
-    const int32_t dy = WholePixelShift(entry.shiftY);
+    const int32_t dx = WholePixelShift(entry.shiftX) + x0_;
+    const int32_t dy = WholePixelShift(entry.shiftY) + y0_;
     const int32_t fw = image_.DimSize(0);
     const int32_t fh = image_.DimSize(1);
     const float missing = std::numeric_limits<float>::quiet_NaN();

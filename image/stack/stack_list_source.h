@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+class CorrIter;
+class StackAligner;
 class ImageSettings;
 
 // One frame a stack takes: its file, its frame within the file and a copy of its
@@ -23,19 +25,22 @@ struct StackFrame {
     int32_t index = 0;
     int32_t slot = 0;
     ImageListEntry entry{};
+    bool needsAlignment = false; // aligned on the fly before it is stacked
 };
 
 // The frames of the list that stacking takes, in display order: those of the
 // block when the block option is on, selected by the list's stacking rule (the
-// master unless skipMaster).
-std::vector<StackFrame> CollectStackFrames(const ImageList& list, bool skipMaster);
+// master unless skipMaster). With alignUnaligned, every frame without an
+// alignment is taken as well, to be aligned on the fly.
+std::vector<StackFrame> CollectStackFrames(const ImageList& list, bool skipMaster,
+                                           bool alignUnaligned = false);
 
 class ImageListFrameSource : public StackFrameSource {
 public:
     // The frames of the list that stacking takes (the master unless skipMaster),
     // on a grid of width × height.
     ImageListFrameSource(const ImageList& list, const ImageSettings* settings, int32_t width,
-                         int32_t height, bool skipMaster);
+                         int32_t height, bool skipMaster, bool alignUnaligned = false);
 
     int32_t Frames() const override { return int32_t(frames_.size()); }
     int32_t Width() const override { return width_; }
@@ -44,6 +49,18 @@ public:
     // bands are read straight from the files, one value per pixel.
     int32_t Channels() const override { return grey_ ? 1 : 3; }
     bool ReadRows(int32_t frame, int32_t y0, int32_t rows, float* out) override;
+
+    // Only the rectangle of w × h from (x0, y0) of the grid is combined; the
+    // frames keep their places on the whole grid (rotations turn about its centre).
+    void SetSection(int32_t x0, int32_t y0, int32_t w, int32_t h);
+    // Every frame goes through the correction (the master dark and flat, not
+    // owned) as it is read; a frame of another size than the masters is refused.
+    void SetCorrection(CorrIter* correction);
+    // Frames without an alignment are aligned by it when they are first read (not
+    // owned); a frame it refuses is left out.
+    void SetAligner(StackAligner* aligner);
+    // The list slot of a frame.
+    int32_t Slot(int32_t frame) const { return frames_[size_t(frame)].slot; }
 
     // The path of a frame; the frame that could not be read (-1: none) and the
     // reader's text.
@@ -66,7 +83,12 @@ private:
 
     const ImageSettings* settings_;
     int32_t width_, height_;
+    int32_t fullWidth_, fullHeight_;
+    int32_t x0_ = 0, y0_ = 0;
+    CorrIter* correction_ = nullptr;
+    StackAligner* aligner_ = nullptr;
     std::vector<StackFrame> frames_;
+    std::vector<bool> refused_; // frames the aligner refused
     int32_t loaded_ = -1;
     int32_t failed_ = -1;
     Arry image_;

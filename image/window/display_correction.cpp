@@ -4,15 +4,10 @@
 #include "image/calib/corr_iter.h"
 #include "image/calib/dark_frame_set.h"
 #include "image/calib/dib.h"
-#include "image/calib/image_array_ops.h"
 #include "image/calib/image_settings.h"
-#include "image/calib/pixel_formats.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/compute_image.h"
-
-#include <algorithm>
-#include <cmath>
-#include <vector>
+#include "image/window/stack_correction.h"
 
 namespace {
 
@@ -47,15 +42,7 @@ bool CorrectWithMasters(BitmapView& view, Arry& image) {
     const bool useFlat = !flat.IsEmpty() && (view.Settings().procFlags & kProcFlatField);
     if (!useDark && !useFlat) return true;
     CorrIterCopy corr;
-    std::vector<float> table;
-    if (useDark && !corr.SetDark(DarkSource(view, dark), nullptr)) return false;
-    if (useFlat) {
-        if (!corr.SetFlat(&flat.image, nullptr)) return false;
-        table.resize(kFlatTableSize);
-        BuildFlatTable(flat.image, uint32_t(view.Settings().flatCutoff) * 256, table.data());
-        corr.SetFlatTable(table.data());
-    }
-    corr.SetMode((useDark ? 1 : 0) | (useFlat ? 2 : 0));
+    if (!CopyMasterCorrection(view, corr, useDark ? DarkSource(view, dark) : nullptr)) return false;
     // The image may share its block with the window's source: that stays as it is.
     image.MakeUnique();
     corr.CorrectImage(image, nullptr);

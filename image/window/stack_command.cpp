@@ -1,18 +1,23 @@
 #include "image/window/stack_command.h"
 
 #include "core/arrays/arry.h"
+#include "image/calib/corr_iter.h"
 #include "image/calib/image_array_ops.h"
 #include "image/calib/pixel_formats.h"
 #include "image/stack/image_list.h"
+#include "image/stack/stack_align.h"
 #include "image/stack/stack_combine.h"
 #include "image/stack/stack_description.h"
 #include "image/stack/stack_driver.h"
 #include "image/stack/stack_list_source.h"
 #include "image/stack/stack_options.h"
 #include "image/window/bitmap_frame.h"
+#include "image/window/auto_align.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/image_save_dialogs.h"
+#include "image/window/stack_correction.h"
 #include "image/window/stack_options_dialog.h"
+#include "image/window/stack_passes.h"
 #include "image/window/stack_progress.h"
 #include "platform/qt/message_box.h"
 #include "uikit/dialogs/message_boxes.h"
@@ -22,6 +27,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 int32_t& StackClipPasses() {
     static int32_t passes = 1;
@@ -35,12 +41,22 @@ constexpr const char* kShrunkBayerFrameText =
     "interpoliert werden!\n(Als Folge müssen außerdem alle Drizzle-Bilder mit "
     "Einzelfarbgewichten berechnet werden.)";
 
-uint16_t ToWord(float v) {
-    if (!(v > 0.0f)) return 0;
-    return v >= 65535.0f ? 65535 : uint16_t(v + 0.5f);
-}
-
 } // namespace
+
+bool StackSectionRect(const BitmapView& view, int32_t w, int32_t h, int32_t& x0, int32_t& y0,
+                      int32_t& sw, int32_t& sh) {
+    x0 = 0;
+    y0 = 0;
+    sw = w;
+    sh = h;
+    const ImageRect* r = view.GetActiveSection();
+    if (!r) return true;
+    x0 = int32_t(std::min<uint32_t>(r->x.start, uint32_t(w)));
+    y0 = int32_t(std::min<uint32_t>(r->y.start, uint32_t(h)));
+    sw = int32_t(std::min<uint64_t>(r->x.count, uint64_t(w - x0)));
+    sh = int32_t(std::min<uint64_t>(r->y.count, uint64_t(h - y0)));
+    return sw > 0 && sh > 0;
+}
 
 void OpenStackResult(BitmapView& source, Arry& sum, const std::string& description) {
     if (!source.Client()) return;
@@ -74,8 +90,34 @@ void BitmapView::CmStack() {
         }
         const int32_t w = image.DimSize(0);
         const int32_t h = image.DimSize(1);
+        // Only the active section: the sum covers its rectangle of the master's grid.
+        int32_t sx = 0, sy = 0, sw = w, sh = h;
+        if ((options & kStackSectionOnly) && !StackSectionRect(*this, w, h, sx, sy, sw, sh)) {
+            ShowImageError("Das Bild enthält keine Daten!");
+            return;
+        }
+        const bool section = (options & kStackSectionOnly) != 0;
+        // The master dark and flat of the window, copied for the whole stack.
+        auto correction = std::make_unique<CorrIterCopy>();
+        if (!CopyMasterCorrection(*this, *correction)) correction.reset();
         const double scale = StackScalingFactor(list.stackScaling);
         const bool bayer = (Settings().format & 0x10) != 0;
+        // Frames without an alignment are aligned as they are read, with the
+        // settings of the automatic alignment confirmed now.
+        std::unique_ptr<StackAligner> aligner;
+        if ((options & kStackAutoAlign) && list.CountUnaligned() > 0) {
+            if (!RunAutoMatchDialog(*this, true, 0, nullptr)) return;
+            aligner =
+                std::make_unique<StackAligner>(alignSettings_, masterStars_, FormatWord(), options);
+            // The source list takes each alignment over at once; the window stays
+            // disabled while the stack runs, so its slots stay where they were.
+            aligner->adopt = [this](const StackFrame& f) {
+                if (f.slot < 0 || uint32_t(f.slot) >= list_.Count()) return;
+                *list_.Entry(uint32_t(f.slot)) = f.entry;
+                MarkModified();
+            };
+        }
+        const bool alignOnTheFly = aligner != nullptr;
 
         StackDescriptionInput in;
         in.options = options;
@@ -88,7 +130,11 @@ void BitmapView::CmStack() {
         if (StackNeedsAccumulator(options, scale, bayer)) {
             // Drizzle, reduction, Bayer data and weights go through the sums, one
             // frame per step of a modeless job.
-            auto driver = std::make_unique<StackDriver>(&Settings(), list, options, scale);
+            auto driver =
+                std::make_unique<StackDriver>(&Settings(), list, options, scale, alignOnTheFly);
+            if (section) driver->SetSection(sx, sy, sw, sh);
+            driver->SetCorrection(std::move(correction));
+            driver->SetAligner(std::move(aligner));
             if (driver->Frames() == 0) {
                 ShowImageError(
                     "Es sind keine Bilder zur Verarbeitung in der Bilderliste eingetragen!");
@@ -111,8 +157,20 @@ void BitmapView::CmStack() {
             return;
         }
 
+        ImageListFrameSource source(list, &Settings(), w, h, (options & kStackMasterTemplate) != 0,
+                                    alignOnTheFly);
+        source.SetAligner(aligner.get());
+        if (source.Frames() == 0) {
+            ShowImageError("Es sind keine Bilder zur Verarbeitung in der Bilderliste eingetragen!");
+            return;
+        }
+        if (section) source.SetSection(sx, sy, sw, sh);
+        source.SetCorrection(correction.get());
+
         StackCombineOptions combine;
         std::string limits;
+        std::string startLog;
+        std::vector<float> startMean;
         if (options & kStackSigmaClip) {
             combine.mode = StackCombineMode::SigmaClip;
             combine.kappaHigh = list.kappa / 100.0;
@@ -127,12 +185,29 @@ void BitmapView::CmStack() {
             combine.passes = std::max(1, StackClipPasses());
             limits = DescribeDeviationLimits(list.deviationLimitHigh / 100.0,
                                              -(list.varianceClipLow / 100.0));
+            combine.keepFirstMean = (options & kStackShowFirstResult) != 0;
+            if (options & kStackStartMean) {
+                // The first pass tests against the image of another window.
+                std::string title;
+                switch (ChooseStartMean(*this, sw, sh, source.Channels(), startMean, title)) {
+                case StartMeanChoice::Abandon:
+                    return;
+                case StartMeanChoice::WithoutRejection:
+                    combine.mode = StackCombineMode::Mean;
+                    combine.keepFirstMean = false;
+                    limits.clear();
+                    break;
+                case StartMeanChoice::Chosen:
+                    combine.startMean = &startMean;
+                    combine.keepFirstMean = false;
+                    startLog = "\r\n------- Externes Startmittelwertbild: " + title +
+                               "------------------------------------\r\n";
+                    break;
+                }
+            }
         }
-        ImageListFrameSource source(list, &Settings(), w, h, (options & kStackMasterTemplate) != 0);
-        if (source.Frames() == 0) {
-            ShowImageError("Es sind keine Bilder zur Verarbeitung in der Bilderliste eingetragen!");
-            return;
-        }
+        combine.rejectionMap =
+            combine.mode != StackCombineMode::Mean && (options & kStackRejectionMap) != 0;
         // The progress dialog lets messages through while frames are read: the
         // window's frame stays disabled meanwhile, so that it cannot be closed
         // (or start another stack) under the running combination.
@@ -146,6 +221,7 @@ void BitmapView::CmStack() {
             if (frame && !wasDisabled) frame->EnableWindow(true);
             if (progress.IsCreated()) progress.Destroy(win::IDOK);
         }
+        if (aligner) PostAlignmentLog(*this, aligner->Log());
         if (result.cancelled) return;
         if (result.error) {
             if (source.FailedFrame() >= 0) {
@@ -156,25 +232,23 @@ void BitmapView::CmStack() {
             ShowImageError(result.error);
             return;
         }
-        Arry sum;
-        MakePixelArray(sum, w, h);
-        for (int32_t y = 0; y < h; ++y)
-            for (int32_t x = 0; x < w; ++x) {
-                // Grey frames give one value per pixel, colour frames three.
-                const size_t c = size_t(result.channels);
-                const size_t i = (size_t(y) * w + x) * c;
-                const size_t g = c > 1 ? i + 1 : i, b = c > 2 ? i + 2 : i;
-                dRGB16* p = PixelAt(sum, x, y);
-                *p = MakeRGB16(ToWord(result.values[i]), ToWord(result.values[g]),
-                               ToWord(result.values[b]));
-                p->tag = std::max({result.used[i], result.used[g], result.used[b]});
-            }
-
         in.firstPath = !(options & kStackMasterTemplate) && list.HasMaster()
                            ? std::string(list.MasterFileName())
                            : source.Path(0);
         in.added = source.Frames();
-        const std::string description = StackDescription(in) + "\r\n" + limits;
+        const std::string stack = StackDescription(in);
+        // The first pass's plain mean, then the map of what the passes rejected,
+        // each in a window of its own in front of the result.
+        if (!result.firstMean.empty()) {
+            Arry first;
+            CombinedValuesToPixels(first, result.firstMean, sw, sh, result.channels, nullptr);
+            OpenStackResult(*this, first, stack + "\r\n");
+        }
+        if (!result.rejectedMax.empty())
+            OpenRejectionMap(*this, result, source, result.passesRun, stack, limits);
+        Arry sum;
+        CombinedValuesToPixels(sum, result.values, sw, sh, result.channels, &result.used);
+        const std::string description = startLog + stack + "\r\n" + limits;
         if (options & kStackExportSums)
             ExportStackResult(*this, result, uint32_t(source.Frames()), description.c_str());
         OpenStackResult(*this, sum, description);

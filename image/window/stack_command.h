@@ -17,6 +17,12 @@ enum : int {
 // pass computes new limits from the values the earlier ones kept.
 int32_t& StackClipPasses();
 
+// The rectangle the option "Nur den aktuellen Ausschnitt berechnen" stacks: the
+// window's active section within w × h (the whole image without one); false
+// when nothing of it lies inside.
+bool StackSectionRect(const BitmapView& view, int32_t w, int32_t h, int32_t& x0, int32_t& y0,
+                      int32_t& sw, int32_t& sh);
+
 // A stack's result into a new image window of the source's client, with the
 // description and a copy of the source's list.
 void OpenStackResult(BitmapView& source, Arry& sum, const std::string& description);

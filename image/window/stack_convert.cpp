@@ -17,6 +17,7 @@
 #include "image/window/bitmap_view.h"
 #include "image/window/image_save_dialogs.h"
 #include "image/window/stack_command.h"
+#include "image/window/stack_correction.h"
 #include "platform/qt/app.h"
 #include "platform/qt/message_box.h"
 #include "uikit/dialogs/auto_dialogs.h"
@@ -26,6 +27,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,11 +65,16 @@ std::string OutputName(const std::string& target, const StackFrame& frame) {
 
 class CnvProgressDialog : public ProgressDialog {
 public:
+    // `section` (may be null) the rectangle each frame is cut to; `correction`
+    // (may be null) the master dark and flat applied to each frame.
     CnvProgressDialog(BitmapView& view, std::vector<StackFrame> frames, int32_t type,
-                      std::string target, double scale, bool keepMosaic)
+                      std::string target, double scale, bool keepMosaic, const ArrRect* section,
+                      std::unique_ptr<CorrIter> correction)
         : ProgressDialog(&view, 0, "Bild-Konvertierung wird ausgeführt:"), view_(view),
           frames_(std::move(frames)), type_(type), target_(std::move(target)), scale_(scale),
-          keepMosaic_(keepMosaic), offset_(view.List().zeroOffset), quality_(view.JpegQuality()) {
+          keepMosaic_(keepMosaic), offset_(view.List().zeroOffset), quality_(view.JpegQuality()),
+          section_(section ? std::optional<ArrRect>(*section) : std::nullopt),
+          correction_(correction ? std::move(correction) : std::make_unique<CorrIter>()) {
         std::snprintf(format_, sizeof format_, "%%d von %d Bildern konvertiert",
                       int32_t(frames_.size()));
         SetRangeText(format_, 0, int32_t(frames_.size()));
@@ -90,11 +98,27 @@ public:
         ImageAccumulator sums;
         sums.InitFromSettings(bayer && !keepMosaic_ ? &settings : nullptr);
         reader.InitCursor();
-        CorrIter corr;
-        if (!sums.SetSize(reader.CursorWidth(), std::max(reader.CursorHeight(), 1), scale_) ||
-            !sums.AddTransformedFrame(reader, GetNeutralImageListEntry(), corr, 0, nullptr) ||
-            sums.GetResult(offset_, 1.0, out) == 0)
+        const int32_t fw = reader.CursorWidth(), fh = std::max(reader.CursorHeight(), 1);
+        const bool sized =
+            section_ ? sums.SetSizeForRegion(fw, fh, int32_t(section_->start0),
+                                             int32_t(section_->start1), int32_t(section_->count0),
+                                             int32_t(section_->count1), scale_)
+                     : sums.SetSize(fw, fh, scale_);
+        // A Bayer frame is corrected only when its entry asks for it.
+        CorrIter& corr = *correction_;
+        const int32_t mode =
+            (f.entry.format & 0x11) == 0x1 ? corr.SetMode(0) : int32_t(corr.Mode());
+        if (corr.darkOn) corr.dark.Rewind();
+        if (corr.flatOn) corr.flat.Rewind();
+        const bool added =
+            sized && sums.AddTransformedFrame(reader, GetNeutralImageListEntry(), corr, 0, nullptr);
+        corr.SetMode(mode);
+        if (!added) {
+            const char* text = reader.ErrorText();
+            message = text && *text ? text : "Die Datei konnte nicht gelesen werden!";
+        } else if (sums.GetResult(offset_, 1.0, out) == 0) {
             message = "Die Datei konnte nicht gelesen werden!";
+        }
         const std::string name = OutputName(target_, f);
         if (!message && std::filesystem::exists(name))
             message = "Eine Datei dieses Namens existiert bereits - bitte zuerst löschen!";
@@ -130,6 +154,8 @@ private:
     bool keepMosaic_;
     double offset_;
     int32_t quality_;
+    std::optional<ArrRect> section_;
+    std::unique_ptr<CorrIter> correction_;
     char format_[64];
     size_t next_ = 0;
     int32_t written_ = 0;
@@ -159,11 +185,10 @@ void BitmapView::CmConvertImages() {
         enabled &= ~kStackAlphaWeights;
         options &= ~kStackAlphaWeights;
     }
-    // What the conversion does not take: sections, extents, the master's roles,
-    // signed sums, weights and the export of the sums.
-    enabled &=
-        ~(kStackSectionOnly | kStackFullExtent | kStackMasterTemplate | kStackCombineMaster |
-          kStackSignedSums | kStackExportSums | kStackAlphaWeights | kStackLimitInterpolation);
+    // What the conversion does not take: extents, the master's roles, signed
+    // sums, weights and the export of the sums.
+    enabled &= ~(kStackFullExtent | kStackMasterTemplate | kStackCombineMaster | kStackSignedSums |
+                 kStackExportSums | kStackAlphaWeights | kStackLimitInterpolation);
     if (list.rangeLast == 0 || list.rangeLast > entries) {
         list.rangeFirst = 1;
         list.rangeLast = std::max(1, entries);
@@ -223,6 +248,35 @@ void BitmapView::CmConvertImages() {
         }
         break;
     }
+    // Only the section: each frame is cut to its rectangle of the image.
+    std::optional<ArrRect> section;
+    if (options & kStackSectionOnly) {
+        int32_t w = 0, h = 0, x0 = 0, y0 = 0, sw = 0, sh = 0;
+        if (!ShownSize(w, h) || !StackSectionRect(*this, w, h, x0, y0, sw, sh)) {
+            ShowImageError("Kein Bild verfügbar!");
+            return;
+        }
+        // A kept mosaic cut at an odd column or row changes its Bayer pattern.
+        if (bayer && (options & kKeepMosaic) && ((x0 & 1) || (y0 & 1)) &&
+            win::ShowMessageBox(
+                this,
+                "Achtung: Der verwendete Ausschnitt ist so gewählt, dass das konvertierte Bild "
+                "eine andere Bayermatrix besitzt!\nSoll der Ausschnitt so vergrößert werden, dass "
+                "die Bayermatrix erhalten bleibt?",
+                "Bilder konvertieren:", win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES) {
+            if (x0 & 1) {
+                --x0;
+                ++sw;
+            }
+            if (y0 & 1) {
+                --y0;
+                ++sh;
+            }
+        }
+        section = ArrRect{uint32_t(x0), uint32_t(sw), 1, uint32_t(y0), uint32_t(sh), 1};
+    }
+    auto correction = std::make_unique<CorrIterCopy>();
+    if (!CopyMasterCorrection(*this, *correction)) correction.reset();
     std::vector<StackFrame> frames = CollectStackFrames(list, false);
     if (frames.empty()) {
         ShowImageError("Es sind keine Bilder zur Verarbeitung in der Bilderliste eingetragen!");
@@ -235,7 +289,8 @@ void BitmapView::CmConvertImages() {
         this, target, 0, "Zielformat und -verzeichnis für Konvertierung wählen:");
     if (type == 0) return;
     auto* job = new CnvProgressDialog(*this, std::move(frames), type, target.GetName(),
-                                      StackScalingFactor(scaling), (options & kKeepMosaic) != 0);
+                                      StackScalingFactor(scaling), (options & kKeepMosaic) != 0,
+                                      section ? &*section : nullptr, std::move(correction));
     job->SetDeleteOnClose(true);
     if (!job->Create()) {
         delete job;

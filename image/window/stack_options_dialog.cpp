@@ -22,9 +22,6 @@ constexpr uint32_t kBoxMask = 0xFFFFF; // twenty boxes, one per option bit
 constexpr uint32_t kUpperBits = 0xF0000;
 constexpr double kLimitMax = 255.9961;
 
-// Bits 16 to 19 of the option word, kept from one use of the dialog to the next.
-uint32_t g_upperBits = kStackAutoAlign;
-
 class StackOptionsDialog : public AutoInputDialog {
 public:
     StackOptionsDialog(BitmapView& view, AutoDlgSpec* spec, AutoItem* const* items,
@@ -76,6 +73,11 @@ uint16_t LevelWord(double v) {
 
 } // namespace
 
+uint32_t& StackUpperOptions() {
+    static uint32_t bits = kStackAutoAlign;
+    return bits;
+}
+
 bool RunStackOptionsDialog(BitmapView& view, uint32_t& options) {
     RegisterImagewinResources();
     ImageList& list = view.List();
@@ -84,8 +86,9 @@ bool RunStackOptionsDialog(BitmapView& view, uint32_t& options) {
 
     // The option word: the list's options below bit 16, the remembered bits above.
     const uint32_t listOptions = list.DefaultStackOptions(false);
-    options = list.stackOptions == kStackOptionsUnset ? listOptions
-                                                      : (g_upperBits | (listOptions & 0xFFFF));
+    options = list.stackOptions == kStackOptionsUnset
+                  ? listOptions
+                  : (StackUpperOptions() | (listOptions & 0xFFFF));
 
     StackOptionContext context;
     context.hasSection = view.HasActiveSection();
@@ -154,7 +157,7 @@ bool RunStackOptionsDialog(BitmapView& view, uint32_t& options) {
     const auto takeValues = [&] {
         options = spec.flagWord & enabled;
         if (!context.hasSection) options &= ~kStackSectionOnly;
-        g_upperBits = options & kUpperBits;
+        StackUpperOptions() = options & kUpperBits;
         list.stackOptions = uint16_t(options & 0xFFFF);
         list.stackScaling = spec.radioValue;
         list.selectLimit = float(selectLimit);

@@ -3,11 +3,15 @@
 #include "core/arrays/arry.h"
 #include "image/io/image_file_iter.h"
 #include "image/stack/image_list.h"
+#include "image/stack/stack_align.h"
 #include "image/stack/stack_driver.h"
 #include "image/window/bitmap_frame.h"
+#include "image/stack/stack_options.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/image_save_dialogs.h"
 #include "image/window/stack_command.h"
 #include "image/window/stack_mix_dialog.h"
+#include "image/window/stack_passes.h"
 #include "platform/qt/app.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/dialogs/progress_dialog.h"
@@ -44,6 +48,8 @@ public:
         ended_ = true;
         if (win::Window* frame = source_.Frame()) frame->EnableWindow(true);
         if (retValue == win::IDOK) Finish();
+        if (const StackAligner* aligner = driver_->Aligner())
+            PostAlignmentLog(source_, aligner->Log());
         win::App::Instance().Condemn(this);
     }
 
@@ -87,9 +93,15 @@ private:
             in.mixHigh = list.mixLimitHigh / 256.0;
             in.mixWeight = list.mixWeight;
         }
+        const std::string description = StackDescription(in) + "\r\n";
+        // The sums themselves, in high resolution or with their counts, before
+        // they become the 16-bit result.
+        if (in.options & kStackExportSums)
+            ExportStack(source_, source_.ImageFiles(), 0, 0x0001, driver_->Accumulator(),
+                        uint16_t(offset_), gain_, description.c_str());
         Arry sum;
         driver_->Result(offset_, gain_, sum);
-        OpenStackResult(source_, sum, StackDescription(in) + "\r\n");
+        OpenStackResult(source_, sum, description);
     }
 
     BitmapView& source_;

@@ -330,3 +330,58 @@ TEST(StackCombineTest, ProgressCountsTheBandsReadAndAStopCancels) {
 }
 
 } // namespace
+
+namespace {
+
+// The rejection map keeps per value the largest rejected value and its frame,
+// band by band; a start mean makes the first pass a clipping pass and must have
+// the grid's size; the first mean is the plain one.
+TEST(StackCombineTest, RejectionMapStartMeanAndFirstMean) {
+    MemorySource source(3, 2, 1);
+    for (int32_t k = 0; k < 6; ++k) {
+        std::vector<float> frame(6, 100.0f);
+        if (k == 3) {
+            frame[1] = 500.0f;
+            frame[4] = 1000.0f;
+        }
+        if (k == 5) frame[4] = 800.0f;
+        source.Add(frame);
+    }
+    StackCombineOptions o;
+    o.mode = StackCombineMode::MeanDeviation;
+    o.deviationHigh = 0.1;
+    o.passes = 2;
+    o.bandRows = 1;
+    o.rejectionMap = true;
+    o.keepFirstMean = true;
+    const std::vector<float> start(6, 100.0f);
+    for (const std::vector<float>* startMean : {(const std::vector<float>*)nullptr, &start}) {
+        SCOPED_TRACE(startMean != nullptr);
+        o.startMean = startMean;
+        const StackCombineResult r = CombineStack(source, o);
+        ASSERT_EQ(r.error, nullptr);
+        for (size_t i = 0; i < 6; ++i) {
+            EXPECT_FLOAT_EQ(r.values[i], 100.0f) << i;
+            EXPECT_EQ(r.used[i], i == 4 ? 4 : i == 1 ? 5 : 6) << i;
+        }
+        EXPECT_FLOAT_EQ(r.rejectedMax[1], 500.0f);
+        EXPECT_EQ(r.rejectedFrame[1], 3);
+        EXPECT_FLOAT_EQ(r.rejectedMax[4], 1000.0f);
+        EXPECT_EQ(r.rejectedFrame[4], 3);
+        EXPECT_TRUE(std::isnan(r.rejectedMax[0]));
+        EXPECT_EQ(r.rejectedFrame[0], -1);
+        EXPECT_EQ(r.rejected, 3);
+        if (startMean) {
+            // Clipped around the start mean: there is no plain first mean.
+            EXPECT_TRUE(std::isnan(r.firstMean[4]));
+        } else {
+            EXPECT_FLOAT_EQ(r.firstMean[4], (400.0f + 1000.0f + 800.0f) / 6.0f);
+            EXPECT_FLOAT_EQ(r.firstMean[0], 100.0f);
+        }
+    }
+    const std::vector<float> small(5, 100.0f);
+    o.startMean = &small;
+    EXPECT_STREQ(CombineStack(source, o).error, "Das Referenz-Bild hat nicht die passende Größe!");
+}
+
+} // namespace

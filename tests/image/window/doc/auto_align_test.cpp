@@ -15,9 +15,11 @@
 #include "image/io/fits_file.h"
 #include "image/io/image_file_iter.h"
 #include "image/stack/image_list.h"
+#include "image/stack/stack_options.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/image_commands.h"
+#include "image/window/stack_command.h"
 #include "platform/qt/file_dialog.h"
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_commands.h"
@@ -417,6 +419,77 @@ TEST_F(AutoAlignTest, UnreadableFrameIsRetriedOnRequestAndClosingTheWindowEndsTh
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     for (DMDIChild* w : client->DocumentWindows())
         EXPECT_NE(w, frame);
+}
+
+} // namespace
+
+namespace {
+
+// A stack whose frames have no alignment yet aligns them as it reads them
+// ("Noch nicht ausgerichtete Bilder automatisch ausrichten", on by default): the
+// alignment settings are confirmed first, the source list takes each alignment
+// over (within 0.05 px of the truth at the corners), the log shows in
+// "Ausrichtungs-Ergebnis", and the stack of the aligned frames keeps the
+// master's brightest star as bright, where unaligned frames would smear it.
+TEST_F(AutoAlignTest, AStackAlignsItsUnalignedFramesOnTheFly) {
+    constexpr int32_t kUsed = 5;
+    // The combined mean, and the frame-by-frame job at twice the size.
+    for (const int16_t scaling : {int16_t(0), int16_t(1)}) {
+        SCOPED_TRACE(scaling);
+        BitmapView* view = OpenWindow(kUsed);
+        ASSERT_NE(view, nullptr);
+        ImageList& list = view->List();
+        for (uint32_t s = 0; s < list.Count(); ++s)
+            list.Entry(s)->SetMarked(true);
+        list.stackOptions = kStackLimitInterpolation;
+        list.stackScaling = scaling;
+        ASSERT_EQ(list.CountUnaligned(), kUsed);
+        bool shown = false;
+        driver.OnNextModal([](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Return); });
+        driver.OnNextModal([this](win::Window& w) {
+            settingsCaption = w.GetWindowText();
+            win::TestDriver::PressKey(w, Qt::Key_Return);
+        });
+        driver.OnNextModal([&](win::Window& w) {
+            resultCaption = w.GetWindowText();
+            resultText = static_cast<win::Dialog&>(w).GetDlgItemText(15438);
+            shown = true;
+            win::TestDriver::PressKey(w, Qt::Key_Escape);
+        });
+        view->Send(win::WM_COMMAND, CM_BV_STACK, 0);
+        ASSERT_TRUE(PumpUntil([&] { return shown; }));
+        EXPECT_EQ(settingsCaption, "Bilder automatisch ausrichten:");
+        EXPECT_EQ(resultCaption, "Ausrichtungs-Ergebnis");
+        EXPECT_NE(resultText.find("light4.fits: "), std::string::npos) << resultText;
+        for (int32_t k = 1; k <= kUsed; ++k) {
+            SCOPED_TRACE(k);
+            const ImageListEntry& e = *list.Entry(uint32_t(k));
+            ASSERT_GE(e.trans.order, 1) << resultText;
+            EXPECT_LT(CornerError(e, truths[size_t(k)]), 0.05) << resultText;
+        }
+        EXPECT_EQ(list.CountUnaligned(), 0);
+        BitmapView* result = nullptr;
+        for (DMDIChild* w : client->DocumentWindows())
+            if (auto* f = dynamic_cast<BitmapFrame*>(w); f && f->View() != view) result = f->View();
+        ASSERT_NE(result, nullptr);
+        const int32_t factor = scaling == 0 ? 1 : 2;
+        ASSERT_EQ(result->LocalImage().DimSize(0), kW * factor);
+        // The master's brightest pixel, and the stack there.
+        const Arry& master = view->LocalImage();
+        int32_t bx = 0, by = 0;
+        for (int32_t y = 0; y < kH; ++y)
+            for (int32_t x = 0; x < kW; ++x)
+                if (PixelAt(master, x, y)->g > PixelAt(master, bx, by)->g) {
+                    bx = x;
+                    by = y;
+                }
+        const double peak = PixelAt(master, bx, by)->g - 1000.0;
+        double stacked = 0.0;
+        for (int32_t y = by * factor; y < (by + 1) * factor; ++y)
+            for (int32_t x = bx * factor; x < (bx + 1) * factor; ++x)
+                stacked = std::max(stacked, PixelAt(result->LocalImage(), x, y)->g - 1000.0);
+        EXPECT_GT(stacked, 0.7 * peak) << bx << ", " << by;
+    }
 }
 
 } // namespace

@@ -22,15 +22,18 @@
 #include "image/window/diff_histo_dialog.h"
 #include "image/window/stack_mix_dialog.h"
 #include "image/window/stack_options_dialog.h"
+#include "image/window/stack_passes.h"
 #include "platform/qt/app.h"
 #include "platform/qt/dialog.h"
 #include "platform/qt/file_dialog.h"
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_commands.h"
+#include "uikit/dialogs/selection_dialogs.h"
 #include "uikit/dialogs/uikit_resources.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QListWidget>
 #include <QTest>
 #include <QWidget>
 
@@ -114,6 +117,7 @@ protected:
     }
     void TearDown() override {
         StackClipPasses() = 1;
+        StackUpperOptions() = kStackAutoAlign;
         SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
         ImageWindowHookTable() = ImageWindowHooks{};
         ShellTest::TearDown();
@@ -1037,6 +1041,387 @@ TEST_F(StackCommandTest, BayerDrizzleWithAShrunkFrameWarnsAndStaysConstant) {
     // The shrunk frame is interpolated from its mosaic: within 1.5 % of the constant.
     EXPECT_GE(lo, 985);
     EXPECT_LE(hi, 1015);
+}
+
+} // namespace
+
+namespace {
+
+// The mean-deviation passes of numpy over the aligned cube: the plain mean (or
+// the start mean in `start`), then `passes` passes keeping the values below
+// (1 + high) times the last mean; the first mean, the result, and per value the
+// largest rejected value (-1: none) with its frame.
+bool RunDeviationReference(const fs::path& folder, int32_t passes, double high, const char* start) {
+    std::ofstream(folder / "deviation.py") << R"(import sys
+import numpy as np
+d, passes, high, start = sys.argv[1], int(sys.argv[2]), float(sys.argv[3]), sys.argv[4]
+cube = np.fromfile(d + '/cube.f32', dtype=np.float32).astype(np.float64).reshape(20, 40, 48, 3)
+valid = np.isfinite(cube)
+def mean(keep):
+    n = keep.sum(0)
+    return np.where(n > 0, np.where(keep, cube, 0).sum(0) / np.maximum(n, 1), np.nan)
+first = mean(valid)
+m = first if start == '-' else np.fromfile(d + '/' + start, dtype=np.float32).astype(
+    np.float64).reshape(40, 48, 3)
+keep = valid.copy()
+for p in range(passes):
+    with np.errstate(invalid='ignore'):
+        keep &= cube < m * (1 + high)
+    m = mean(keep)
+rejected = np.where(valid & ~keep, cube, -1.0)
+np.stack([first, m, rejected.max(0), rejected.argmax(0).astype(np.float64)]).tofile(
+    d + '/deviation.f64')
+)";
+    const std::string cmd = "/usr/bin/python3 " + (folder / "deviation.py").string() + " " +
+                            folder.string() + " " + std::to_string(passes) + " " +
+                            std::to_string(high) + " " + start;
+    return std::system(cmd.c_str()) == 0;
+}
+
+std::vector<double> ReadDoubles(const fs::path& path, size_t n) {
+    std::vector<double> v(n);
+    std::ifstream(path.string(), std::ios::binary)
+        .read(reinterpret_cast<char*>(v.data()), std::streamsize(n * sizeof(double)));
+    return v;
+}
+
+// The image windows after `source`, oldest first.
+std::vector<BitmapView*> WindowsAfter(Velquo& client, BitmapView* source) {
+    std::vector<BitmapView*> found;
+    bool after = false;
+    for (DMDIChild* w : client.DocumentWindows())
+        if (auto* f = dynamic_cast<BitmapFrame*>(w)) {
+            if (f->View() && after) found.push_back(f->View());
+            if (f->View() == source) after = true;
+        }
+    return found;
+}
+
+// Mean-deviation passes with the first intermediate result and the rejection
+// map: three windows, the plain mean, the map and the result, each equal to
+// numpy's passes over the same aligned cube; the map names the trail's frame.
+TEST_F(StackCommandTest, FirstResultAndRejectionMapOfMeanDeviationPassesEqualNumpy) {
+    if (std::system("/usr/bin/python3 -c 'import numpy' 2>/dev/null") != 0)
+        GTEST_SKIP() << "python3-numpy missing";
+    BitmapView* view = OpenWindow(kStackLimitInterpolation);
+    ASSERT_NE(view, nullptr);
+    WriteAlignedCube();
+    ASSERT_TRUE(RunDeviationReference(folder, 3, 0.1, "-"));
+    const size_t n = size_t(kW) * kH * 3;
+    const std::vector<double> ref = ReadDoubles(folder / "deviation.f64", 4 * n);
+    Stack(view, [](win::Window& w) {
+        win::TestDriver::Click(w, kStackOptionsFirstBox + 14); // mean deviation
+        win::TestDriver::Click(w, kStackOptionsFirstBox + 17); // first intermediate result
+        win::TestDriver::Click(w, kStackOptionsFirstBox + 19); // rejection map
+        win::TestDriver::TypeText(w, kStackPassesEdit, "3");
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    EXPECT_EQ(StackUpperOptions(), kStackShowFirstResult | kStackRejectionMap);
+    const std::vector<BitmapView*> windows = WindowsAfter(*client, view);
+    ASSERT_EQ(windows.size(), 3u);
+    const Arry& first = windows[0]->LocalImage();
+    const Arry& map = windows[1]->LocalImage();
+    const Arry& result = windows[2]->LocalImage();
+    int32_t trail = 0;
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            int32_t top = -1;
+            double topValue = -1.0;
+            for (int32_t c = 0; c < 3; ++c) {
+                const size_t i = (size_t(y) * kW + size_t(x)) * 3 + size_t(c);
+                ASSERT_LE(std::fabs(PixelAt(first, x, y)->Word(c) - ref[i]), 0.5 + 1e-6)
+                    << x << ", " << y;
+                ASSERT_LE(std::fabs(PixelAt(result, x, y)->Word(c) - ref[n + i]), 0.5 + 1e-6)
+                    << x << ", " << y;
+                const double rejected = ref[2 * n + i];
+                ASSERT_EQ(PixelAt(map, x, y)->Word(c), rejected < 0 ? 0 : rejected)
+                    << x << ", " << y << ", " << c;
+                if (rejected > topValue) {
+                    topValue = rejected;
+                    top = int32_t(ref[3 * n + i]);
+                }
+            }
+            // The weight word names the frame (list index + 1) of the highest value.
+            ASSERT_EQ(PixelAt(map, x, y)->tag, topValue < 0 ? 0 : top + 1) << x << ", " << y;
+            if (PixelAt(map, x, y)->tag == 8 && PixelAt(map, x, y)->r > 8000) ++trail;
+        }
+    // The trail of frame 7 (list index 8 in the weight words) lies in the map.
+    EXPECT_GT(trail, 30);
+    const std::string text = windows[1]->Description().Text();
+    EXPECT_EQ(text.rfind("Rejection-Map  3: light0.fits : Stack(20)", 0), 0u) << text;
+    EXPECT_NE(text.find("Mittel-Abweichung [-100% ... +10%]\r\nDie Pixel der Rejection-Map "
+                        "enthalten den jeweils größten zurückgewiesenen Helligkeitswert."),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(std::string(windows[0]->Description().Text()).find("Mittel-Abweichung"),
+              std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// The start mean from another window: a window of the wrong size is refused
+// with its message and the choice comes again; the sky of the right size makes
+// the first pass a clipping pass around it (numpy's pass over the same cube).
+// Choosing no window asks whether to stack without clipping: No stacks nothing,
+// Yes the plain mean.
+TEST_F(StackCommandTest, StartMeanFromAnotherWindowClipsTheFirstPassAroundIt) {
+    if (std::system("/usr/bin/python3 -c 'import numpy' 2>/dev/null") != 0)
+        GTEST_SKIP() << "python3-numpy missing";
+    BitmapView* view = OpenWindow(kStackLimitInterpolation);
+    ASSERT_NE(view, nullptr);
+    const auto openImage = [&](int32_t w, int32_t h) {
+        BitmapFrame* f = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
+        Arry a;
+        MakePixelArray(a, w, h);
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                *PixelAt(a, x, y) =
+                    MakeRGB16(uint16_t(Truth(x, 0)), uint16_t(Truth(x, 1)), uint16_t(Truth(x, 2)));
+        f->View()->SetLocalImage(a);
+        QApplication::processEvents();
+        return f->View();
+    };
+    openImage(10, 10);
+    BitmapView* sky = openImage(kW, kH);
+    std::vector<float> start;
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x)
+            for (int32_t c = 0; c < 3; ++c)
+                start.push_back(float(uint16_t(Truth(x, c))));
+    std::ofstream((folder / "start.f32").string(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(start.data()),
+               std::streamsize(start.size() * sizeof(float)));
+    WriteAlignedCube();
+    ASSERT_TRUE(RunDeviationReference(folder, 1, 0.1, "start.f32"));
+    const size_t n = size_t(kW) * kH * 3;
+    const std::vector<double> ref = ReadDoubles(folder / "deviation.f64", 4 * n);
+
+    // The chooser offers this window first; the others follow it.
+    const auto choose = [](int downs) {
+        return [downs](win::Window& w) {
+            EXPECT_EQ(w.GetWindowText(), "Bildfenster mit Mittelwertbild auswählen:");
+            // Keys to the list as they reach it when it holds the focus.
+            QWidget* keys = w.ChildWithId(IDC_CHILD_LIST)->Widget();
+            if (auto* inner = keys->findChild<QListWidget*>()) keys = inner;
+            for (int i = 0; i < downs; ++i)
+                QTest::keyClick(keys, Qt::Key_Down);
+            QTest::keyClick(keys, Qt::Key_Return);
+        };
+    };
+    const auto stack = [&](std::function<void(win::Window&)> options,
+                           std::vector<std::function<void(win::Window&)>> then) {
+        driver.OnNextModal(std::move(options));
+        for (auto& action : then)
+            driver.OnNextModal(std::move(action));
+        view->Send(win::WM_COMMAND, CM_BV_STACK, 0);
+        QApplication::processEvents();
+    };
+    const auto escape = [](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Escape); };
+    const auto ok = [](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Return); };
+    stack(
+        [](win::Window& w) {
+            win::TestDriver::Click(w, kStackOptionsFirstBox + 14); // mean deviation
+            win::TestDriver::Click(w, kStackOptionsFirstBox + 18); // start mean
+            win::TestDriver::TypeText(w, kStackPassesEdit, "1");
+            win::TestDriver::PressKey(w, Qt::Key_Return);
+        },
+        {choose(1), choose(2)});
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].caption, "Streuungs-Clipping:");
+    EXPECT_EQ(driver.Boxes()[0].text, "Das gewählte Mittelwertbild hat nicht die passende Größe!");
+    BitmapView* result = ResultWindow(sky);
+    ASSERT_NE(result, nullptr);
+    int32_t lowered = 0;
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x)
+            for (int32_t c = 0; c < 3; ++c) {
+                const size_t i = (size_t(y) * kW + size_t(x)) * 3 + size_t(c);
+                const double ours = PixelAt(result->LocalImage(), x, y)->Word(c);
+                ASSERT_LE(std::fabs(ours - ref[n + i]), 0.5 + 1e-6) << x << ", " << y << ", " << c;
+                // The hits and the trail are gone already in this one pass.
+                if (ours < ref[i] - 50) ++lowered;
+            }
+    EXPECT_GT(lowered, 100);
+    const std::string text = result->Description().Text();
+    EXPECT_EQ(text.rfind("\r\n------- Externes Startmittelwertbild: ", 0), 0u) << text;
+
+    // No window: No stacks nothing, Yes stacks the plain mean.
+    driver.ClearBoxes();
+    driver.AnswerNextBox(win::IDNO);
+    stack(ok, {escape});
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text, "Ohne Streuungs-Clipping fortfahren?");
+    EXPECT_EQ(ResultWindow(result), nullptr);
+    driver.AnswerNextBox(win::IDYES);
+    stack(ok, {escape});
+    BitmapView* plain = ResultWindow(result);
+    ASSERT_NE(plain, nullptr);
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x)
+            for (int32_t c = 0; c < 3; ++c) {
+                const size_t i = (size_t(y) * kW + size_t(x)) * 3 + size_t(c);
+                ASSERT_LE(std::fabs(PixelAt(plain->LocalImage(), x, y)->Word(c) - ref[i]),
+                          0.5 + 1e-6);
+            }
+    EXPECT_EQ(std::string(plain->Description().Text()).find("Mittel-Abweichung"),
+              std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// A constant master of the image's size: `left` on the left half, `right` on the
+// right one.
+Arry HalvesImage(uint16_t left, uint16_t right, int32_t w = kW, int32_t h = kH) {
+    Arry a;
+    MakePixelArray(a, w, h);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const uint16_t v = x < w / 2 ? left : right;
+            *PixelAt(a, x, y) = MakeRGB16(v, v, v);
+        }
+    return a;
+}
+
+// The master dark and flat of the window go into every stacked frame: constant
+// frames of 1234, 2345 and 3456 less a dark of 200, divided by a flat twice as
+// bright on the right (the darkest flat value counts 1), by hand: the combined
+// mean and the frame-by-frame job at twice the size give the same; masters of
+// another size stop the stack with their message.
+TEST_F(StackCommandTest, TheWindowsDarkAndFlatCorrectEveryStackedFrame) {
+    BitmapView* view = OpenWindow(kStackLimitInterpolation);
+    ASSERT_NE(view, nullptr);
+    UseConstantFrames(view, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, false);
+    view->GetMaster(kMasterDark)->image = HalvesImage(200, 200);
+    view->GetMaster(kMasterFlat)->image = HalvesImage(3000, 6000);
+    view->Settings().procFlags |= kProcDarkSubtraction | kProcFlatField;
+    view->Settings().flatCutoff = 0;
+    const int32_t left[3] = {1034, 2145, 3256};
+    const int32_t right[3] = {517, 1072, 1628}; // halved, truncated
+    const auto check = [&](BitmapView* result, int32_t factor) {
+        ASSERT_NE(result, nullptr);
+        const Arry& sum = result->LocalImage();
+        ASSERT_EQ(sum.DimSize(0), kW * factor);
+        int32_t checked = 0;
+        for (int32_t y = 0; y < kH * factor; ++y)
+            for (int32_t x = 0; x < kW * factor; ++x) {
+                // Away from the flat's step (which scaling smooths) and the edges.
+                const int32_t fx = x / factor;
+                if (std::abs(fx - kW / 2) < 2 || fx < 1 || fx >= kW - 1 || y < factor ||
+                    y >= (kH - 1) * factor)
+                    continue;
+                for (int32_t c = 0; c < 3; ++c)
+                    ASSERT_NEAR(PixelAt(sum, x, y)->Word(c), fx < kW / 2 ? left[c] : right[c],
+                                factor == 1 ? 0 : 1)
+                        << x << ", " << y << ", " << c;
+                ++checked;
+            }
+        EXPECT_GT(checked, kW * kH / 2);
+    };
+    Stack(view);
+    check(ResultWindow(view), 1);
+    BitmapView* combined = ResultWindow(view);
+    Stack(view, [](win::Window& w) {
+        win::TestDriver::Click(w, kStackScalingGroup + 2); // 2x
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    WaitForJob(view);
+    check(ResultWindow(combined), 2);
+
+    // Masters of another size than the frames.
+    BitmapView* before = ResultWindow(combined);
+    view->GetMaster(kMasterDark)->image = HalvesImage(200, 200, 10, 10);
+    view->List().stackScaling = 0;
+    Stack(view);
+    EXPECT_EQ(ResultWindow(before), nullptr);
+    ASSERT_FALSE(driver.Boxes().empty());
+    EXPECT_NE(driver.Boxes().back().text.find("Die Bildgröße passt nicht zum Korrekturbild!"),
+              std::string::npos)
+        << driver.Boxes().back().text;
+}
+
+// Only the active section: the combined stack is the section's rectangle of
+// the whole stack, the frame-by-frame job sizes its sums to it, and the
+// conversion cuts each frame to it, corrected by the window's dark.
+TEST_F(StackCommandTest, SectionOnlyStacksAndConvertsTheSectionsRectangle) {
+    BitmapView* view = OpenWindow(kStackLimitInterpolation);
+    ASSERT_NE(view, nullptr);
+    Stack(view);
+    BitmapView* whole = ResultWindow(view);
+    ASSERT_NE(whole, nullptr);
+    ImageRect* section = view->UserSection(0);
+    ASSERT_NE(section, nullptr);
+    section->x = AxisRange{4, 20, 1};
+    section->y = AxisRange{2, 25, 1};
+    view->SetActiveSection(section);
+    Stack(view, [](win::Window& w) {
+        win::TestDriver::Click(w, kStackOptionsFirstBox + 0); // only the section
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    EXPECT_EQ(view->List().stackOptions & kStackSectionOnly, kStackSectionOnly);
+    BitmapView* cut = ResultWindow(whole);
+    ASSERT_NE(cut, nullptr);
+    ASSERT_EQ(cut->LocalImage().DimSize(0), 20);
+    ASSERT_EQ(cut->LocalImage().DimSize(1), 25);
+    for (int32_t y = 0; y < 25; ++y)
+        for (int32_t x = 0; x < 20; ++x)
+            for (int32_t c = 0; c < 3; ++c)
+                ASSERT_EQ(PixelAt(cut->LocalImage(), x, y)->Word(c),
+                          PixelAt(whole->LocalImage(), x + 4, y + 2)->Word(c))
+                    << x << ", " << y;
+    // The frame-by-frame job at twice the size.
+    view->List().stackScaling = 1;
+    Stack(view);
+    WaitForJob(view);
+    BitmapView* scaled = ResultWindow(cut);
+    ASSERT_NE(scaled, nullptr);
+    EXPECT_EQ(scaled->LocalImage().DimSize(0), 40);
+    EXPECT_EQ(scaled->LocalImage().DimSize(1), 50);
+    view->List().stackScaling = 0;
+
+    // The conversion of three frames, cut and corrected.
+    view->GetMaster(kMasterDark)->image = HalvesImage(100, 300);
+    view->Settings().procFlags |= kProcDarkSubtraction;
+    for (uint32_t k = 0; k < view->List().Count(); ++k)
+        view->List().Entry(k)->SetMarked(k < 3);
+    const fs::path out = folder / "cut";
+    fs::create_directories(out);
+    driver.OnNextModal([](win::Window& w) {
+        // The section box keeps its state from the list's options.
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    win::SetFileDialogHook([&](const win::FileDialogRequest&) {
+        win::FileDialogResult result;
+        result.accepted = true;
+        result.names = {(out / "ignored.fits").string()};
+        result.filterIndex = 6;
+        win::SetFileDialogHook({});
+        return std::optional<win::FileDialogResult>(result);
+    });
+    view->Send(win::WM_COMMAND, CM_BV_CONVERT, 0);
+    for (int i = 0; i < 20000; ++i)
+        win::App::Instance().PumpWaitingMessages();
+    QApplication::processEvents();
+    EXPECT_TRUE(driver.Boxes().empty());
+    for (int32_t k = 0; k < 3; ++k) {
+        const std::string written = (out / ("light" + std::to_string(k) + ".fits")).string();
+        ImageFileIter a(nullptr, nullptr), b(nullptr, nullptr);
+        ASSERT_TRUE(a.Load(written.c_str(), 0, true, 1)) << written;
+        ASSERT_TRUE(b.Load(paths[size_t(k)].c_str(), 0, true, 1));
+        ASSERT_EQ(a.GetArray()->DimSize(0), 20);
+        ASSERT_EQ(a.GetArray()->DimSize(1), 25);
+        for (int32_t y = 0; y < 25; ++y)
+            for (int32_t x = 0; x < 20; ++x)
+                for (int32_t c = 0; c < 3; ++c) {
+                    const int32_t v = PixelAt(*b.GetArray(), x + 4, y + 2)->Word(c);
+                    const int32_t dark = x + 4 < kW / 2 ? 100 : 300;
+                    ASSERT_EQ(PixelAt(*a.GetArray(), x, y)->Word(c), std::max(0, v - dark))
+                        << k << ": " << x << ", " << y;
+                }
+    }
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/stack_command.h"
+#include "platform/qt/app.h"
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/uikit_resources.h"
@@ -212,23 +213,41 @@ TEST_F(StackExportTest, TheStackCommandsOptionExportsTheSums) {
         list.Entry(s)->deviation = 256;
     }
     list.master = 0;
-    list.stackOptions = uint16_t(kStackExportSums);
-    view.ImageFiles().SetName(Path("start").c_str(), 0);
-    driver.OnNextModal([](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Return); });
-    Answer("stapel.tif", 1);
-    view.Send(win::WM_COMMAND, CM_BV_STACK, 0);
-    QApplication::processEvents();
-    ASSERT_FALSE(captions.empty()) << BoxTexts();
-    EXPECT_EQ(captions.back(), "Bilder-Stack exportieren:");
-    const TiffTop top = ReadTiffTop(Path("stapel.tif"));
-    EXPECT_EQ(top.bits, 32);
-    ASSERT_EQ(top.samples, 4);
-    ASSERT_EQ(top.row.size(), 16u) << BoxTexts();
-    const std::vector<uint32_t>& row = top.row;
-    // The mean of 1000 + x, 1100 + x and 1200 + x at level 32768, three frames.
-    EXPECT_EQ(row[4 * 2], uint32_t(1102) * 32768u);
-    EXPECT_EQ(row[4 * 2 + 2], uint32_t(3300) * 32768u);
-    EXPECT_EQ(row[4 * 2 + 3], 3u);
+    // The combined stack, and the frame-by-frame job that the full extent takes.
+    for (const uint16_t options :
+         {uint16_t(kStackExportSums), uint16_t(kStackExportSums | kStackFullExtent)}) {
+        SCOPED_TRACE(options);
+        list.stackOptions = options;
+        const std::string name = "stapel" + std::to_string(options) + ".tif";
+        view.ImageFiles().SetName(Path("start").c_str(), 0);
+        captions.clear();
+        driver.OnNextModal([](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Return); });
+        Answer(name.c_str(), 1);
+        view.Send(win::WM_COMMAND, CM_BV_STACK, 0);
+        // The frame-by-frame job runs in timer steps while the window is disabled.
+        for (int i = 0; i < 200000 && !view.Frame()->IsWindowEnabled(); ++i)
+            win::App::Instance().PumpWaitingMessages();
+        QApplication::processEvents();
+        ASSERT_FALSE(captions.empty()) << BoxTexts();
+        EXPECT_EQ(captions.back(), "Bilder-Stack exportieren:");
+        const TiffTop top = ReadTiffTop(Path(name.c_str()));
+        EXPECT_EQ(top.bits, 32);
+        ASSERT_EQ(top.samples, 4);
+        ASSERT_EQ(top.row.size(), 16u) << BoxTexts();
+        const std::vector<uint32_t>& row = top.row;
+        // The mean of 1000 + x, 1100 + x and 1200 + x at level 32768, three frames.
+        EXPECT_EQ(row[4 * 2], uint32_t(1102) * 32768u);
+        EXPECT_EQ(row[4 * 2 + 2], uint32_t(3300) * 32768u);
+        EXPECT_EQ(row[4 * 2 + 3], 3u);
+        // The newest window's image is the mean at its own level all the same.
+        BitmapView* result = nullptr;
+        for (DMDIChild* w : client->DocumentWindows())
+            if (auto* f = dynamic_cast<BitmapFrame*>(w); f && f->View() != &view)
+                result = f->View();
+        ASSERT_NE(result, nullptr);
+        EXPECT_EQ(PixelAt(result->LocalImage(), 2, 1)->r, 1102);
+        EXPECT_EQ(PixelAt(result->LocalImage(), 2, 1)->b, 3300);
+    }
 }
 
 } // namespace

@@ -1,0 +1,25 @@
+#include "image/window/stack_correction.h"
+
+#include "image/calib/corr_iter.h"
+#include "image/calib/image_settings.h"
+#include "image/window/bitmap_view.h"
+
+#include <vector>
+
+bool CopyMasterCorrection(BitmapView& view, CorrIterCopy& corr, const Arry* darkImage) {
+    const MasterFrame& dark = *view.GetMaster(kMasterDark);
+    const MasterFrame& flat = *view.GetMaster(kMasterFlat);
+    const bool useDark = !dark.IsEmpty() && (view.Settings().procFlags & kProcDarkSubtraction);
+    const bool useFlat = !flat.IsEmpty() && (view.Settings().procFlags & kProcFlatField);
+    if (!useDark && !useFlat) return false;
+    if (useDark && !corr.SetDark(darkImage ? darkImage : &dark.image, nullptr)) return false;
+    if (useFlat) {
+        if (!corr.SetFlat(&flat.image, nullptr)) return false;
+        // The correction keeps its own copy of the table.
+        std::vector<float> table(kFlatTableSize);
+        BuildFlatTable(flat.image, uint32_t(view.Settings().flatCutoff) * 256, table.data());
+        corr.SetFlatTable(table.data());
+    }
+    corr.SetMode((useDark ? 1 : 0) | (useFlat ? 2 : 0));
+    return true;
+}

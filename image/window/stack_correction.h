@@ -1,0 +1,13 @@
+// The master dark and flat of an image window as a correction of its own, for
+// jobs that read frames while the window's masters may change.
+#pragma once
+
+class Arry;
+class BitmapView;
+class CorrIterCopy;
+
+// Copies the window's master dark and flat into the correction when the
+// settings switch them on; true when a correction is to be applied (its mode is
+// set), false when none is or a master cannot be copied. A given dark image
+// (the dark scaled for the display) takes the place of the master dark.
+bool CopyMasterCorrection(BitmapView& view, CorrIterCopy& corr, const Arry* darkImage = nullptr);
