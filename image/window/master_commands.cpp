@@ -116,8 +116,8 @@ void BitmapView::CmMasterCommand(win::UINT id) {
         if (!MasterFileCommand(*this, int32_t(id)) && !MasterDecodeCommand(*this, int32_t(id)) &&
             !MasterExchangeCommand(*this, int32_t(id)) && !CropCommand(*this, int32_t(id)) &&
             !PixelWeightCommand(*this, int32_t(id)) && !ImageDebayerCommand(*this, int32_t(id)) &&
-            !ImageTransformCommand(*this, int32_t(id)) && !ImageCorrectionCommand(*this, int32_t(id)) &&
-            !ProcessingCommand(*this, int32_t(id)))
+            !ImageTransformCommand(*this, int32_t(id)) &&
+            !ImageCorrectionCommand(*this, int32_t(id)) && !ProcessingCommand(*this, int32_t(id)))
             BadPixelCommand(*this, int32_t(id));
         break;
     }
