@@ -2,6 +2,7 @@
 
 #include "image/window/master_commands.h"
 #include "image/window/auto_align.h"
+#include "image/window/manual_align.h"
 #include "image/window/image_list_commands.h"
 #include "image/window/image_list_files.h"
 #include "image/window/stack_command.h"
@@ -78,6 +79,8 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommandEnable<&BitmapView::CeStack>(CM_BV_STACK),
     win::OnCommand<&BitmapView::CmAutoAlign>(CM_BV_AUTOALIGN),
     win::OnCommandEnable<&BitmapView::CeAlign>(CM_BV_AUTOALIGN),
+    win::OnCommand<&BitmapView::CmManualAlignCommand>(CM_BV_MANUALALIGN),
+    win::OnCommandEnable<&BitmapView::CeAlign>(CM_BV_MANUALALIGN),
     win::OnCommand<&BitmapView::CmMatchWeightingCommand>(CM_BV_MATCHWEIGHTING),
     win::OnCommandEnable<&BitmapView::CeAlign>(CM_BV_MATCHWEIGHTING),
     win::OnMessage<&BitmapView::EvAlignOne>(WM_BV_ALIGNONE),

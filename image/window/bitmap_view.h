@@ -141,6 +141,7 @@ public:
     Arry& Regions() { return regions_; }
     Arry& AlignArray() { return alignArray_; }
     const uint16_t* ManualAlignSettings() const { return manualAlign_; }
+    uint16_t* ManualAlignSettings() { return manualAlign_; }
     ImageRect& ThirdSection() { return thirdSection_; }
     ImageRect& MarkedRect() { return markedRect_; }
     // The user sections 0 to 2 (the first two live in the image list).
@@ -297,6 +298,9 @@ public:
     // and 18252 by the list), the run with or without the distortion template,
     // the weighting of the match rating, and the messages 1241 and 1242.
     void CmAutoAlign();
+    // Manual alignment (manual_align.cpp): 18251; 1 when it went on to stacking.
+    int32_t CmManualAlign();
+    void CmManualAlignCommand() { CmManualAlign(); }
     void CeAlign(win::CommandEnabler& ce);
     void RunAlignment(bool useTemplate);
     bool CmMatchWeighting(bool withBlock);
