@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -258,6 +259,88 @@ TEST_F(ManualAlignTest, ArrowKeysAndAClickMoveTheRegion) {
     EXPECT_FALSE(e.IsMarked());
     EXPECT_EQ(e.shiftX, 95 * 256);
     EXPECT_EQ(e.shiftY, 0);
+}
+
+TEST_F(ManualAlignTest, RunToTheLimitStopsAtAFrameThatDoesNotMatch) {
+    AddFrame({1.5, 0.5});
+    AddFrame({-1.0, 2.0});
+    // A frame without the master's stars.
+    StarField other(kW, kH);
+    other.AddRandom(40, 99, 8000.0, 40000.0, 14.0, 12);
+    paths_.push_back(Write("other.fits", PixelsOf(other, 20.0, 5)));
+    AddFrame({0.5, 0.5});
+    BitmapView* view = OpenWindow();
+    ASSERT_NE(view, nullptr);
+    SetSection(view->List(), 0, 40, 120, 30, 100);
+    std::string caption, button, limitText;
+    driver_.OnNextModal([&](win::Window& w) {
+        auto& dialog = static_cast<win::Dialog&>(w);
+        win::TestDriver::TypeText(dialog, 19437, "20");
+        win::TestDriver::Click(dialog, 19406); // "     ... bis &Limit:"
+        for (int i = 0; i < 200 && dialog.GetDlgItemText(19406) != "     ... bis &Limit:"; ++i)
+            QTest::qWait(5);
+        caption = dialog.GetWindowText();
+        button = dialog.GetDlgItemText(19405);
+        win::TestDriver::Click(dialog, 19490);
+    });
+    PressCtrlM(*view);
+    EXPECT_EQ(caption, "Ausrichten (4/5) - other.fits");
+    EXPECT_EQ(button.rfind("&Auto-Limit ", 0), 0u) << button;
+    const ImageList& list = view->List();
+    EXPECT_TRUE(list.Entry(1)->IsMarked());
+    EXPECT_TRUE(list.Entry(2)->IsMarked());
+    EXPECT_FALSE(list.Entry(3)->IsMarked());
+    EXPECT_NEAR(list.Entry(2)->shiftX, -256.0, 0.15 * 256);
+    EXPECT_EQ(list.Entry(3)->deviation, 0);
+    // The limit is kept in the settings; the unmatched frame, above it, was closed
+    // without the question.
+    double limit = 0.0;
+    std::memcpy(&limit, view->ManualAlignSettings() + 13, sizeof limit);
+    EXPECT_EQ(limit, 20.0);
+    EXPECT_TRUE(driver_.Boxes().empty());
+}
+
+TEST_F(ManualAlignTest, ClosingAfterAMoveAsksWhetherToTakeTheFrameOver) {
+    AddFrame({2.0, 1.0});
+    BitmapView* view = OpenWindow();
+    ASSERT_NE(view, nullptr);
+    SetSection(view->List(), 0, 40, 120, 30, 100);
+    driver_.OnNextModal([&](win::Window& w) {
+        win::TestDriver::TypeText(w, 19437, "50");
+        win::TestDriver::Click(w, 19403); // "&o": searched again
+        win::TestDriver::Click(w, 19490);
+    });
+    driver_.AnswerNextBox(win::IDYES);
+    PressCtrlM(*view);
+    ASSERT_EQ(driver_.Boxes().size(), 1u);
+    EXPECT_EQ(driver_.Boxes()[0].caption, "Bildausrichtung beenden");
+    EXPECT_EQ(driver_.Boxes()[0].text,
+              "Anpassung des aktuellen Bildes übernehmen und Bild markieren?");
+    const ImageListEntry& e = *view->List().Entry(1);
+    EXPECT_TRUE(e.IsMarked());
+    EXPECT_NEAR(e.shiftX, 512.0, 0.15 * 256);
+}
+
+// "Bilder addieren" ends the dialog and goes on to the stacking options.
+TEST_F(ManualAlignTest, AddingFramesOpensTheStackingOptions) {
+    AddFrame({1.0, -1.0});
+    BitmapView* view = OpenWindow();
+    ASSERT_NE(view, nullptr);
+    SetSection(view->List(), 0, 40, 120, 30, 100);
+    std::string next;
+    driver_.OnNextModal([&](win::Window& w) {
+        win::TestDriver::Click(w, 19491);
+        win::TestDriver::Click(w, 19489); // "Bilder add&ieren"
+    });
+    driver_.OnNextModal([&](win::Window& w) {
+        next = w.GetWindowText();
+        win::TestDriver::PressKey(w, Qt::Key_Escape);
+    });
+    PressCtrlM(*view);
+    Settle();
+    EXPECT_EQ(driver_.ModalRuns(), 2);
+    EXPECT_FALSE(next.empty());
+    EXPECT_TRUE(view->List().Entry(1)->IsMarked());
 }
 
 // The messages of the sections before the dialog opens.
