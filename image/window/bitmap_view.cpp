@@ -3,6 +3,7 @@
 #include "image/window/master_commands.h"
 #include "image/window/auto_align.h"
 #include "image/window/manual_align.h"
+#include "image/window/distortion_commands.h"
 #include "image/window/image_list_commands.h"
 #include "image/window/image_list_files.h"
 #include "image/window/stack_command.h"
@@ -81,6 +82,10 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommandEnable<&BitmapView::CeAlign>(CM_BV_AUTOALIGN),
     win::OnCommand<&BitmapView::CmManualAlignCommand>(CM_BV_MANUALALIGN),
     win::OnCommandEnable<&BitmapView::CeAlign>(CM_BV_MANUALALIGN),
+    win::OnCommandRange<&BitmapView::CmDistortionCommand>(CM_BV_COPYDISTORTION,
+                                                          CM_BV_REMOVEDISTORTION),
+    win::OnCommandEnableRange<&BitmapView::CeDistortionCommand>(CM_BV_COPYDISTORTION,
+                                                                CM_BV_REMOVEDISTORTION),
     win::OnCommand<&BitmapView::CmMatchWeightingCommand>(CM_BV_MATCHWEIGHTING),
     win::OnCommandEnable<&BitmapView::CeAlign>(CM_BV_MATCHWEIGHTING),
     win::OnMessage<&BitmapView::EvAlignOne>(WM_BV_ALIGNONE),
