@@ -4,6 +4,7 @@
 #include "image/window/auto_align.h"
 #include "image/window/manual_align.h"
 #include "image/window/distortion_commands.h"
+#include "image/window/video_frames_dialog.h"
 #include "image/window/image_list_commands.h"
 #include "image/window/image_list_files.h"
 #include "image/window/stack_command.h"
@@ -27,6 +28,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -1081,8 +1083,6 @@ const Arry* BitmapView::DistortionTemplate() {
 }
 
 int32_t BitmapView::ChooseVideoFrames(int32_t keyFrames) {
-    // The video-frame question belongs to the image reader's dialogs; until it is
-    // there all frames are taken, as a cancelled question takes them.
-    (void)keyFrames;
-    return 0;
+    // A cancelled question takes all frames.
+    return std::max(AskVideoFrames(this, -1, keyFrames > 1), 0);
 }

@@ -411,6 +411,8 @@ public:
     win::LRESULT EvDropFiles(win::WPARAM drop, win::LPARAM);
     // The list of the chosen files with entry 0 shown; false when it could not be.
     bool ListFromSelection();
+    // The list replaced by the files (after the save question); the first shown.
+    void ReplaceListWith(const std::vector<std::string>& files);
     void AddDroppedToList(const std::vector<std::string>& files);
     // "Weitere Bilder auswählen..." (18127) and "Liste verwenden" (18162).
     void CmAddImages();
