@@ -982,7 +982,7 @@ private:
     void CmStackFrames() {
         if (!CanClose()) return;
         *result_ = 1;
-        CloseWindow(1);
+        Destroy(1);
     }
 
     void CmCloseButton() {

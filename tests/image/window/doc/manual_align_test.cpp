@@ -6,6 +6,8 @@
 // Also the arrow keys and a click on a picture, and the section messages.
 #include "image/window/manual_align.h"
 
+#include "image/window/auto_align.h"
+
 #include "../../../shell/shell_fixture.h"
 #include "../../stack/star_field.h"
 #include "core/arrays/arry.h"
@@ -243,11 +245,17 @@ TEST_F(ManualAlignTest, ArrowKeysAndAClickMoveTheRegion) {
         const QPoint centre(picture->width() / 2, picture->height() / 2);
         QTest::mouseClick(picture, Qt::LeftButton, Qt::NoModifier, centre - QPoint(10, 0));
         offsets.push_back(dialog.GetDlgItemText(19404));
+        // A drag of 20 screen pixels to the right moves the frame by 10 pixels.
+        QTest::mousePress(picture, Qt::LeftButton, Qt::NoModifier, centre);
+        QTest::mouseMove(picture, centre + QPoint(12, 0));
+        QTest::mouseMove(picture, centre + QPoint(20, 0));
+        QTest::mouseRelease(picture, Qt::LeftButton, Qt::NoModifier, centre + QPoint(20, 0));
+        offsets.push_back(dialog.GetDlgItemText(19404));
         win::TestDriver::Click(dialog, 19402); // "&Verwerfen": taken over unmarked
         win::TestDriver::Click(dialog, 19490);
     });
     PressCtrlM(*view);
-    ASSERT_EQ(offsets.size(), 5u);
+    ASSERT_EQ(offsets.size(), 6u);
     EXPECT_EQ(offsets[0], "0 0");
     EXPECT_EQ(offsets[1], "0'1 0");
     EXPECT_EQ(offsets[2], "0'1 0'1");
@@ -255,9 +263,10 @@ TEST_F(ManualAlignTest, ArrowKeysAndAClickMoveTheRegion) {
     EXPECT_EQ(offsets[3], "-100 0");
     // Zoom 2 for a 100 x 80 region: 10 screen pixels are 5 image pixels.
     EXPECT_EQ(offsets[4], "-95 0");
+    EXPECT_EQ(offsets[5], "-85 0");
     const ImageListEntry& e = *view->List().Entry(1);
     EXPECT_FALSE(e.IsMarked());
-    EXPECT_EQ(e.shiftX, 95 * 256);
+    EXPECT_EQ(e.shiftX, 85 * 256);
     EXPECT_EQ(e.shiftY, 0);
 }
 
@@ -341,6 +350,32 @@ TEST_F(ManualAlignTest, AddingFramesOpensTheStackingOptions) {
     EXPECT_EQ(driver_.ModalRuns(), 2);
     EXPECT_FALSE(next.empty());
     EXPECT_TRUE(view->List().Entry(1)->IsMarked());
+}
+
+// A stacking run hands its alignment to the window (message 1241, kind 1): an
+// entry without rating and geometry takes it, an aligned one keeps its own.
+TEST_F(ManualAlignTest, AStackingRunsAlignmentGoesOnlyIntoUnalignedEntries) {
+    AddFrame({1.0, 1.0});
+    AddFrame({2.0, 2.0});
+    BitmapView* view = OpenWindow();
+    ASSERT_NE(view, nullptr);
+    ImageList& list = view->List();
+    list.Entry(2)->shiftX = 128.0f;
+    list.Entry(2)->DeriveLinearTrans();
+    for (int32_t position : {1, 2}) {
+        ImageListEntry record = *list.Entry(uint32_t(position));
+        record.shiftX = 700.0f;
+        record.shiftY = -300.0f;
+        record.SetAngle(0.01);
+        record.DeriveLinearTrans();
+        EXPECT_EQ(view->Send(WM_BV_ALIGNONE, 1, reinterpret_cast<win::LPARAM>(&record)),
+                  kAlignGoOn);
+    }
+    EXPECT_EQ(list.Entry(1)->shiftX, 700.0f);
+    EXPECT_FLOAT_EQ(list.Entry(1)->angle, 0.01f);
+    EXPECT_NEAR(TRANS(list.Entry(1)->trans).cy[0], -300.0 / 256.0, 1e-6);
+    EXPECT_EQ(list.Entry(2)->shiftX, 128.0f);
+    EXPECT_TRUE(view->IsModified());
 }
 
 // The messages of the sections before the dialog opens.
