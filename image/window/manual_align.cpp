@@ -4,15 +4,21 @@
 #include "image/calib/image_array_ops.h"
 #include "image/calib/image_settings.h"
 #include "image/io/image_file_iter.h"
+#include "image/stack/align_settings.h"
 #include "image/stack/align_region.h"
 #include "image/stack/image_list.h"
 #include "image/stack/image_list_edit.h"
+#include "image/stack/match_store.h"
+#include "image/stack/star_list.h"
+#include "image/stack/star_match.h"
+#include "image/window/auto_align.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/stack_command.h"
 #include "platform/qt/controls.h"
 #include "platform/qt/keys.h"
 #include "platform/qt/message_box.h"
 #include "uikit/dialogs/hdialog.h"
+#include "uikit/dialogs/menu_button.h"
 #include "uikit/dialogs/message_boxes.h"
 
 #include <QGuiApplication>
@@ -85,6 +91,9 @@ enum : int {
     kTenFirst = 19424,  // Ctrl+Left, Ctrl+Right, Ctrl+Up, Ctrl+Down
     kNextLine = 19492,
     kPrevLine = 19493,
+    kStarMatch = 19476,
+    kStarMatchMenu = 19477,
+    kStarMatchNew = 19478,
 };
 
 constexpr const char* kAttention = "Achtung:";
@@ -231,6 +240,7 @@ public:
         for (int k = 0; k < 6; ++k)
             pictures_[k] = new XPictureWindow(this, kManualAlignFirstPicture + k);
         list_box_ = new win::ListBox(this, kManualAlignList);
+        new MenuButton(this, kStarMatchMenu);
         if (settings_[kWordMethod] == 3) settings_[kWordMethod] = 0;
         const int32_t mw = masterImage_.DimSize(0), mh = masterImage_.DimSize(1);
         for (int32_t k = 0; k < matcher_.count; ++k) {
@@ -1011,6 +1021,54 @@ private:
         LoadFrame(2);
     }
 
+    // The current frame aligned by its stars against the master's.
+    void StarFieldMatch() {
+        if (current_ < 0 || position_ == -2) return;
+        if (!RunAutoMatchDialog(view_, false, kMatchModeManual, nullptr)) return;
+        ImageListEntry& e = *list_.Entry(uint32_t(current_));
+        const char* path = list_.Name(uint32_t(current_));
+        ImageFileIter reader(&view_.Settings(), nullptr);
+        const Arry* image =
+            reader.Load(path, int32_t(e.frame), true, 1) ? reader.GetArray() : nullptr;
+        if (!image) {
+            const char* error = reader.ErrorText();
+            FileErrorBox(this, path, error && *error ? error : "Lesefehler!",
+                         "Fehler beim Lesen von:", 0);
+            return;
+        }
+        AlignSettings settings = view_.Alignment();
+        settings.match = MatchResult{};
+        StarList stars(settings.stars);
+        const char* error =
+            FindAndMatchStars(stars, *image, view_.FormatWord(), settings, view_.MasterStars());
+        const TRANS result = settings.match.trans;
+        if (error || result.N_ok < 2) {
+            win::ShowMessageBox(
+                this,
+                error ? error
+                      : "Im aktuellen Bild konnten weniger als 2 Sterne wiedererkannt werden!",
+                kAttention, win::MB_OK | win::MB_ICONERROR);
+            return;
+        }
+        e.trans = result;
+        StoreStarStatistics(e, stars);
+        if (list_.HasMaster())
+            StoreStarStatistics(*list_.Entry(uint32_t(list_.master)), view_.MasterStars());
+        // The regions start where the match puts them.
+        ImageListEntry predicted = e;
+        predicted.GeometryFromTrans();
+        matcher_.PredictRegions(predicted);
+        matcher_.SwapPositions();
+        ShowRegions();
+        modified_ = true;
+    }
+
+    void CmStarMatch() { StarFieldMatch(); }
+
+    void CmStarMatchNew() {
+        if (RunAutoMatchDialog(view_, true, kMatchModeManual, nullptr)) StarFieldMatch();
+    }
+
     win::LRESULT EvPicture(win::WPARAM wParam, win::LPARAM lParam) {
         const int32_t kind = int32_t(wParam & 0xF), index = int32_t((wParam >> 4) & 3);
         const int32_t k = int32_t((wParam >> 8) & 0xF);
@@ -1079,6 +1137,8 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommand<&AlignDialog::CmCloseButton>(kClose),
     win::OnCommandRange<&AlignDialog::CmLine>(kNextLine, kPrevLine),
     win::OnNotify<&AlignDialog::CmListSelChange>(kManualAlignList, win::LBN_SELCHANGE),
+    win::OnCommand<&AlignDialog::CmStarMatch>(kStarMatch),
+    win::OnCommand<&AlignDialog::CmStarMatchNew>(kStarMatchNew),
     win::OnTimer<&AlignDialog::EvTimer>(),
     win::OnMessage<&AlignDialog::EvPicture>(WM_ALIGN_PICTURE));
 

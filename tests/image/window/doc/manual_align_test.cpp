@@ -352,6 +352,39 @@ TEST_F(ManualAlignTest, AddingFramesOpensTheStackingOptions) {
     EXPECT_TRUE(view->List().Entry(1)->IsMarked());
 }
 
+// "Stern&feld-Match": the frame's stars matched to the master's (whose stars the
+// settings dialog analyses first) put the region where the frame lies.
+TEST_F(ManualAlignTest, TheStarFieldMatchPlacesTheRegion) {
+    AddFrame({2.5, -1.5});
+    BitmapView* view = OpenWindow();
+    ASSERT_NE(view, nullptr);
+    SetSection(view->List(), 0, 40, 120, 30, 100);
+    view->ManualAlignSettings()[11] &= uint16_t(~kManualAutoAdjust);
+    std::string before, after, settings;
+    driver_.OnNextModal([&](win::Window& w) {
+        auto& dialog = static_cast<win::Dialog&>(w);
+        before = dialog.GetDlgItemText(19404);
+        driver_.OnNextModal([&](win::Window& s) {
+            settings = s.GetWindowText();
+            win::TestDriver::PressKey(s, Qt::Key_Return);
+        });
+        win::TestDriver::Click(dialog, 19476);
+        after = dialog.GetDlgItemText(19404);
+        win::TestDriver::Click(dialog, 19491);
+        win::TestDriver::Click(dialog, 19490);
+    });
+    PressCtrlM(*view);
+    EXPECT_EQ(before, "0 0");
+    EXPECT_EQ(settings, "Bilder automatisch ausrichten:");
+    for (const win::RecordedBox& box : driver_.Boxes())
+        ADD_FAILURE() << box.caption << ": " << box.text;
+    const ImageListEntry& e = *view->List().Entry(1);
+    EXPECT_NEAR(e.shiftX, TrueX(0), 0.15 * 256) << after;
+    EXPECT_NEAR(e.shiftY, TrueY(0), 0.15 * 256) << after;
+    EXPECT_GT(e.stars, 5);
+    EXPECT_GT(view->MasterStars().Count(), 5);
+}
+
 // A stacking run hands its alignment to the window (message 1241, kind 1): an
 // entry without rating and geometry takes it, an aligned one keeps its own.
 TEST_F(ManualAlignTest, AStackingRunsAlignmentGoesOnlyIntoUnalignedEntries) {
