@@ -246,7 +246,7 @@ public:
         for (int32_t k = 0; k < matcher_.count; ++k) {
             AlignRegion& r = matcher_.regions[k];
             r.Setup(list_.sections[k], mw, mh);
-            r.zoom = ZoomFor(r.width, r.height);
+            r.zoom = ZoomFor(r.width, r.height, twoRegions);
         }
     }
     VQ_DECLARE_RESPONSE_TABLE(AlignDialog);
@@ -334,15 +334,16 @@ protected:
 private:
     // --- Set-up -----------------------------------------------------------------
 
-    static int32_t ZoomFor(int32_t w, int32_t h) {
+    static int32_t ZoomFor(int32_t w, int32_t h, bool twoRegions) {
         if (w <= 0 || h <= 0) return 1;
-        const int32_t maxH = 250, maxW = 250;
+        const int32_t maxH = twoRegions ? 250 : 350, maxW = 250;
         const int32_t f = std::min(maxH / h, maxW / w);
         if (f >= 2) return f;
         const QScreen* screen = QGuiApplication::primaryScreen();
         const int32_t sw = screen ? screen->geometry().width() : 1024;
         const int32_t sh = screen ? screen->geometry().height() : 768;
-        const int32_t v = std::max((h - 1) / std::max(sh / 3, 1), (w - 1) / std::max(sw / 5, 1));
+        const int32_t rows = std::max(sh / (twoRegions ? 3 : 2), 1);
+        const int32_t v = std::max((h - 1) / rows, (w - 1) / std::max(sw / 5, 1));
         return v + 1 > 1 ? -(v + 1) : 1;
     }
 
@@ -358,6 +359,39 @@ private:
             }
             y += h + 6;
         }
+        GrowForPictures();
+    }
+
+    // When the pictures need more room than the template gives them, the dialog
+    // grows: the controls right of the pictures move right, those below move down.
+    void GrowForPictures() {
+        QWidget* self = Widget();
+        const win::Window* pad = GetDlgItem(kLeft1);
+        const win::Window* lower = GetDlgItem(kBackground0);
+        if (!self || !pad || !pad->Widget() || !lower || !lower->Widget()) return;
+        int32_t right = 0, bottom = 0;
+        for (int32_t k = 0; k < matcher_.count * 3; ++k)
+            if (QWidget* w = pictures_[k]->Widget()) {
+                right = std::max(right, w->geometry().right() + 1);
+                bottom = std::max(bottom, w->geometry().bottom() + 1);
+            }
+        const int32_t columnX = pad->Widget()->geometry().left();
+        const int32_t rowsY = lower->Widget()->geometry().top();
+        const int32_t dx = std::max(0, right + 8 - columnX);
+        const int32_t dy = std::max(0, bottom + 8 - rowsY);
+        if (dx == 0 && dy == 0) return;
+        for (QObject* child : self->children()) {
+            auto* w = qobject_cast<QWidget*>(child);
+            if (!w || w->isWindow()) continue;
+            bool picture = false;
+            for (XPictureWindow* p : pictures_)
+                picture = picture || p->Widget() == w;
+            if (picture) continue;
+            const QRect g = w->geometry();
+            w->move(g.left() + (g.left() >= columnX ? dx : 0),
+                    g.top() + (g.top() >= rowsY ? dy : 0));
+        }
+        self->resize(self->width() + dx, self->height() + dy);
     }
 
     void ShowSettings() {

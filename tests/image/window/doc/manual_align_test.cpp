@@ -203,6 +203,14 @@ TEST_F(ManualAlignTest, TwoRegionsGiveTheAngleOfATurnedFrame) {
     driver_.OnNextModal([&](win::Window& w) {
         auto& dialog = static_cast<win::Dialog&>(w);
         second = dialog.GetDlgItemText(19468);
+        // Six pictures of 210 x 180 (zoom 3) push the controls aside.
+        const QRect last = dialog.GetDlgItem(19499)->Widget()->geometry();
+        const QRect pad = dialog.GetDlgItem(19414)->Widget()->geometry();
+        const QRect levels = dialog.GetDlgItem(19430)->Widget()->geometry();
+        EXPECT_EQ(last.width(), 210);
+        EXPECT_LT(last.right(), pad.left());
+        EXPECT_LT(last.bottom(), levels.top());
+        EXPECT_LE(dialog.GetDlgItem(19490)->Widget()->geometry().bottom(), w.Widget()->height());
         win::TestDriver::Click(dialog, 19491); // "&Übernehmen"
         win::TestDriver::Click(dialog, 19490);
     });
