@@ -436,6 +436,12 @@ int32_t FindMatching(const ImageList& list, const char* path, uint32_t frame, in
     return -1;
 }
 
+// The window's entry that a stacking run's record names (by position only).
+ImageListEntry* EntryAtPosition(ImageList& list, const ImageListEntry& record) {
+    const int32_t s = list.FindByNumber(record.position);
+    return s >= 0 ? list.Entry(uint32_t(s)) : nullptr;
+}
+
 class AlignProgressDialog : public ProgressLogDialog {
 public:
     AlignProgressDialog(BitmapView* parent, std::unique_ptr<AlignJob> job)
@@ -630,21 +636,32 @@ win::LRESULT BitmapView::EvAlignOne(win::WPARAM kind, win::LPARAM record) {
         MarkModified();
         return kAlignGoOn;
     }
-    if (kind == 1 || kind == 2) {
-        // A stacking record (kind 1) or a finished run's master (kind 2).
-        const ImageListEntry* e = nullptr;
-        const char* path = nullptr;
-        if (kind == 2) {
-            const auto* job = reinterpret_cast<const AlignJob*>(record);
-            if (!job->list.HasMaster()) return kAlignGoOn;
-            e = job->list.MasterEntry();
-            path = job->list.MasterFileName();
-            int32_t s = FindMatching(list_, path, e->frame, e->position, 0);
-            if (s < 0) s = FindMatching(list_, path, e->frame, -1, 0);
-            if (s < 0) return kAlignGoOn;
-            StoreStarStatistics(*list_.Entry(uint32_t(s)), job->master);
-            MarkModified();
-        }
+    if (kind == 1) {
+        // A stacking run's alignment: taken only by an entry without a rating and
+        // without a geometry of its own (the stacking record names it by position).
+        const auto* e = reinterpret_cast<const ImageListEntry*>(record);
+        ImageListEntry* target = EntryAtPosition(list_, *e);
+        if (!target || target->deviation != 0 || !target->IsUntransformed()) return kAlignGoOn;
+        target->shiftX = e->shiftX;
+        target->shiftY = e->shiftY;
+        target->angle = e->angle;
+        target->scaling = e->scaling;
+        target->aspect = e->aspect;
+        target->trans = e->trans;
+        MarkModified();
+        return kAlignGoOn;
+    }
+    if (kind == 2) {
+        // A finished run's master.
+        const auto* job = reinterpret_cast<const AlignJob*>(record);
+        if (!job->list.HasMaster()) return kAlignGoOn;
+        const ImageListEntry* e = job->list.MasterEntry();
+        const char* path = job->list.MasterFileName();
+        int32_t s = FindMatching(list_, path, e->frame, e->position, 0);
+        if (s < 0) s = FindMatching(list_, path, e->frame, -1, 0);
+        if (s < 0) return kAlignGoOn;
+        StoreStarStatistics(*list_.Entry(uint32_t(s)), job->master);
+        MarkModified();
         return kAlignGoOn;
     }
     if (kind != 0) return 0;
@@ -720,17 +737,14 @@ win::LRESULT BitmapView::EvAlignResult(win::WPARAM kind, win::LPARAM record) {
     }
     if (kind == 1) {
         const auto* e = reinterpret_cast<const ImageListEntry*>(record);
-        // The stacking run's record names its entry by position only.
-        const int32_t s = list_.FindByNumber(e->position);
-        if (s >= 0) {
-            ImageListEntry& target = *list_.Entry(uint32_t(s));
-            target.starsInSection = e->starsInSection;
-            target.stars = e->stars;
-            target.fwhm = e->fwhm;
-            target.eccentricity = e->eccentricity;
-            target.ellipticityAngle = e->ellipticityAngle;
-            target.chi2 = e->chi2;
-            target.drift = e->drift;
+        if (ImageListEntry* target = EntryAtPosition(list_, *e)) {
+            target->starsInSection = e->starsInSection;
+            target->stars = e->stars;
+            target->fwhm = e->fwhm;
+            target->eccentricity = e->eccentricity;
+            target->ellipticityAngle = e->ellipticityAngle;
+            target->chi2 = e->chi2;
+            target->drift = e->drift;
         }
     }
     return 1;

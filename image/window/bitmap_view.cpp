@@ -2,6 +2,9 @@
 
 #include "image/window/master_commands.h"
 #include "image/window/auto_align.h"
+#include "image/window/manual_align.h"
+#include "image/window/distortion_commands.h"
+#include "image/window/video_frames_dialog.h"
 #include "image/window/image_list_commands.h"
 #include "image/window/image_list_files.h"
 #include "image/window/stack_command.h"
@@ -25,6 +28,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -99,6 +103,12 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommandEnable<&BitmapView::CeStack>(CM_BV_STACK),
     win::OnCommand<&BitmapView::CmAutoAlign>(CM_BV_AUTOALIGN),
     win::OnCommandEnable<&BitmapView::CeAlign>(CM_BV_AUTOALIGN),
+    win::OnCommand<&BitmapView::CmManualAlignCommand>(CM_BV_MANUALALIGN),
+    win::OnCommandEnable<&BitmapView::CeAlign>(CM_BV_MANUALALIGN),
+    win::OnCommandRange<&BitmapView::CmDistortionCommand>(CM_BV_COPYDISTORTION,
+                                                          CM_BV_REMOVEDISTORTION),
+    win::OnCommandEnableRange<&BitmapView::CeDistortionCommand>(CM_BV_COPYDISTORTION,
+                                                                CM_BV_REMOVEDISTORTION),
     win::OnCommand<&BitmapView::CmMatchWeightingCommand>(CM_BV_MATCHWEIGHTING),
     win::OnCommandEnable<&BitmapView::CeAlign>(CM_BV_MATCHWEIGHTING),
     win::OnMessage<&BitmapView::EvAlignOne>(WM_BV_ALIGNONE),
@@ -1096,8 +1106,6 @@ const Arry* BitmapView::DistortionTemplate() {
 }
 
 int32_t BitmapView::ChooseVideoFrames(int32_t keyFrames) {
-    // The video-frame question belongs to the image reader's dialogs; until it is
-    // there all frames are taken, as a cancelled question takes them.
-    (void)keyFrames;
-    return 0;
+    // A cancelled question takes all frames.
+    return std::max(AskVideoFrames(this, -1, keyFrames > 1), 0);
 }

@@ -141,6 +141,7 @@ public:
     Arry& Regions() { return regions_; }
     Arry& AlignArray() { return alignArray_; }
     const uint16_t* ManualAlignSettings() const { return manualAlign_; }
+    uint16_t* ManualAlignSettings() { return manualAlign_; }
     ImageRect& ThirdSection() { return thirdSection_; }
     ImageRect& MarkedRect() { return markedRect_; }
     // The user sections 0 to 2 (the first two live in the image list).
@@ -308,6 +309,14 @@ public:
     // and 18252 by the list), the run with or without the distortion template,
     // the weighting of the match rating, and the messages 1241 and 1242.
     void CmAutoAlign();
+    // Manual alignment (manual_align.cpp): 18251; 1 when it went on to stacking.
+    int32_t CmManualAlign();
+    void CmManualAlignCommand() { CmManualAlign(); }
+    // The distortion-correction template (distortion_commands.cpp): 18070 .. 18075.
+    void CmDistortionCommand(win::UINT id);
+    void CeDistortionCommand(win::CommandEnabler& ce);
+    void IncorporateDistortionTemplate(bool realign, bool withMaster);
+    void DistortionTemplateFromPairs();
     void CeAlign(win::CommandEnabler& ce);
     void RunAlignment(bool useTemplate);
     bool CmMatchWeighting(bool withBlock);
@@ -417,6 +426,8 @@ public:
     win::LRESULT EvDropFiles(win::WPARAM drop, win::LPARAM);
     // The list of the chosen files with entry 0 shown; false when it could not be.
     bool ListFromSelection();
+    // The list replaced by the files (after the save question); the first shown.
+    void ReplaceListWith(const std::vector<std::string>& files);
     void AddDroppedToList(const std::vector<std::string>& files);
     // "Weitere Bilder auswählen..." (18127) and "Liste verwenden" (18162).
     void CmAddImages();

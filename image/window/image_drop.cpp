@@ -84,6 +84,15 @@ bool BitmapView::ListFromSelection() {
     return true;
 }
 
+void BitmapView::ReplaceListWith(const std::vector<std::string>& files) {
+    if (!QuerySave("Bildbearbeitung speichern?")) return;
+    list_.Clear();
+    for (const std::string& f : files)
+        list_.AddFromBuffer(f.c_str(), 1);
+    ListFromSelection();
+    MarkModified();
+}
+
 void BitmapView::AddDroppedToList(const std::vector<std::string>& files) {
     for (const std::string& f : files)
         list_.AddFromBuffer(f.c_str(), 1); // a video or a file of frames adds each frame
@@ -187,12 +196,8 @@ win::LRESULT BitmapView::EvDropFiles(win::WPARAM wParam, win::LPARAM) {
                     DeactivateList(true);
                     ImageChanged();
                 }
-            } else if (QuerySave("Bildbearbeitung speichern?")) {
-                list_.Clear();
-                for (const std::string& f : files)
-                    list_.AddFromBuffer(f.c_str(), 1);
-                ListFromSelection();
-                MarkModified();
+            } else {
+                ReplaceListWith(files);
             }
         }
     }

@@ -142,7 +142,19 @@ win::LRESULT BitmapView::EvRButtonDown(win::WPARAM, win::LPARAM point) {
 void BitmapView::CmOpenImageFile() {
     imageFiles_.SetFilter(kImageFilter);
     imageFiles_.SetOverrideName(nullptr);
-    if (!imageFiles_.RunOpenDialog("Bilder auswählen")) return;
+    const uint32_t flags = imageFiles_.DialogFlags();
+    imageFiles_.SetDialogFlags(flags | kOfnAllowMultiSelect);
+    const bool chosen = imageFiles_.RunOpenDialog("Bilder auswählen") != 0;
+    imageFiles_.SetDialogFlags(flags);
+    if (!chosen) return;
+    if (!imageFiles_.FurtherNames().empty()) {
+        // Several files replace the list; the first is shown as its master.
+        std::vector<std::string> files{imageFiles_.NameBuffer()};
+        for (const std::string& f : imageFiles_.FurtherNames())
+            files.push_back(f);
+        ReplaceListWith(files);
+        return;
+    }
     const std::string path = imageFiles_.GetName();
     // The file's image replaces what was on display: the local image goes and a
     // linked data set is parked.

@@ -1,0 +1,1268 @@
+#include "image/window/manual_align.h"
+
+#include "core/arrays/arry.h"
+#include "image/calib/image_array_ops.h"
+#include "image/calib/image_settings.h"
+#include "image/io/image_file_iter.h"
+#include "image/stack/align_settings.h"
+#include "image/stack/align_region.h"
+#include "image/stack/image_list.h"
+#include "image/stack/image_list_edit.h"
+#include "image/stack/match_store.h"
+#include "image/stack/star_list.h"
+#include "image/stack/star_match.h"
+#include "image/window/auto_align.h"
+#include "image/window/bitmap_view.h"
+#include "image/window/stack_command.h"
+#include "platform/qt/controls.h"
+#include "platform/qt/keys.h"
+#include "platform/qt/message_box.h"
+#include "uikit/dialogs/hdialog.h"
+#include "uikit/dialogs/menu_button.h"
+#include "uikit/dialogs/message_boxes.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+void RegisterImagewinResources();
+
+namespace {
+
+// The words of the manual alignment settings.
+enum : int {
+    kWordLevels = 1,
+    kWordBackgrounds = 4,
+    kWordSearches = 7,
+    kWordRadius = 9,
+    kWordMethod = 10,
+    kWordOptions = 11,
+    kWordResolution = 12,
+    kWordLimit = 13, // a double over words 13 .. 16
+    kWordInterpolation = 17,
+    kWordStop = 18,
+};
+
+enum : int {
+    kUp1 = 19416,
+    kDown1 = 19417,
+    kLeft1 = 19414,
+    kRight1 = 19415,
+    kUp2 = 19466,
+    kDown2 = 19467,
+    kLeft2 = 19464,
+    kRight2 = 19465,
+    kSearch1 = 19403,
+    kSearch2 = 19463,
+    kCentroid = 19408,
+    kSwap = 19409,
+    kOffset1 = 19404,
+    kOffset2 = 19468,
+    kApplyMarked = 19491,
+    kApplyUnmarked = 19402,
+    kSkip = 19436,
+    kAutoLimit = 19405,
+    kRunToLimit = 19406,
+    kLimit = 19437,
+    kStop = 19473,
+    kStack = 19489,
+    kClose = 19490,
+    kBackground0 = 19430,
+    kLevel0 = 19433,
+    kRadius = 19438,
+    kSearches = 19439,
+    kInterpolation = 19440,
+    kGain = 19471,
+    kMethod0 = 19442,
+    kResolution0 = 19480,
+    kPreview = 19469,
+    kPreviewWhole = 19470,
+    kPageFirst = 19410, // Home, End, PgUp, PgDn; + 10 with Ctrl
+    kTenFirst = 19424,  // Ctrl+Left, Ctrl+Right, Ctrl+Up, Ctrl+Down
+    kNextLine = 19492,
+    kPrevLine = 19493,
+    kStarMatch = 19476,
+    kStarMatchMenu = 19477,
+    kStarMatchNew = 19478,
+};
+
+constexpr const char* kAttention = "Achtung:";
+constexpr win::UINT kRunTimer = 1;
+
+// The delta pair of the picture windows' drags (one drag at a time).
+int32_t g_delta[2] = {0, 0};
+
+// One picture of a region: paints it stretched to the window (row 0 at the
+// bottom, as the image window shows its rows) and reports drags, clicks and
+// double clicks to the dialog.
+class XPictureWindow : public win::Control {
+public:
+    XPictureWindow(win::Window* parent, int id)
+        : Control(parent, id, win::ControlKind::Custom),
+          code_((id - kManualAlignFirstPicture) / 3 * 256 +
+                (id - kManualAlignFirstPicture) % 3 * 16) {}
+    void SetPicture(const RegionPicture* picture) {
+        picture_ = picture;
+        Invalidate();
+    }
+    const RegionPicture* Picture() const { return picture_; }
+
+protected:
+    QWidget* MakeWidget(QWidget* parentWidget) override {
+        class Widget : public QWidget {
+        public:
+            Widget(QWidget* parent, XPictureWindow* owner) : QWidget(parent), owner_(owner) {}
+
+        protected:
+            void paintEvent(QPaintEvent*) override {
+                QPainter p(this);
+                const RegionPicture* pic = owner_->picture_;
+                if (!pic || pic->Empty()) {
+                    p.fillRect(rect(), Qt::black);
+                    return;
+                }
+                QImage image(pic->width, pic->height, QImage::Format_RGB888);
+                for (int32_t y = 0; y < pic->height; ++y) {
+                    uchar* line = image.scanLine(pic->height - 1 - y);
+                    for (int32_t x = 0; x < pic->width; ++x) {
+                        const uint8_t* s = pic->Pixel(x, y);
+                        line[3 * x] = s[2];
+                        line[3 * x + 1] = s[1];
+                        line[3 * x + 2] = s[0];
+                    }
+                }
+                p.setRenderHint(QPainter::SmoothPixmapTransform);
+                p.drawImage(rect(), image);
+            }
+
+        private:
+            XPictureWindow* owner_;
+        };
+        return new Widget(parentWidget, this);
+    }
+
+    bool NativeEvent(QWidget* target, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            auto* me = static_cast<QMouseEvent*>(event);
+            if (me->button() != Qt::LeftButton) break;
+            last_ = me->position().toPoint();
+            moved_ = false;
+            captured_ = true;
+            return true;
+        }
+        case QEvent::MouseMove: {
+            auto* me = static_cast<QMouseEvent*>(event);
+            if (!captured_) break;
+            Drag(me->position().toPoint(), me->modifiers());
+            return true;
+        }
+        case QEvent::MouseButtonRelease: {
+            auto* me = static_cast<QMouseEvent*>(event);
+            if (!captured_ || me->button() != Qt::LeftButton) break;
+            if (!moved_) {
+                // A click: the clicked point goes to the window's centre.
+                const QPoint centre(target->width() / 2, target->height() / 2);
+                last_ = me->position().toPoint();
+                Drag(centre, me->modifiers());
+            }
+            captured_ = false;
+            return true;
+        }
+        case QEvent::MouseButtonDblClick:
+            captured_ = false;
+            Parent()->Send(WM_ALIGN_PICTURE, win::WPARAM(code_ + 2), 0);
+            return true;
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) captured_ = false;
+            break;
+        default:
+            break;
+        }
+        return Control::NativeEvent(target, event);
+    }
+
+private:
+    void Drag(const QPoint& to, Qt::KeyboardModifiers keys) {
+        if (!moved_) g_delta[0] = g_delta[1] = 0;
+        g_delta[0] += (to.x() - last_.x()) * 256;
+        g_delta[1] += (to.y() - last_.y()) * 256;
+        last_ = to;
+        moved_ = true;
+        if (g_delta[0] == 0 && g_delta[1] == 0) return;
+        int32_t code = code_;
+        if (keys & Qt::ControlModifier) code |= 0x1000;
+        if (keys & Qt::ShiftModifier) code |= 0x2000;
+        Parent()->Send(WM_ALIGN_PICTURE, win::WPARAM(code), reinterpret_cast<win::LPARAM>(g_delta));
+    }
+
+    const RegionPicture* picture_ = nullptr;
+    int32_t code_;
+    QPoint last_;
+    bool moved_ = false;
+    bool captured_ = false;
+};
+
+double ParseNumber(const std::string& text, bool& ok) {
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    ok = end && end != text.c_str() && std::isfinite(v);
+    while (ok && *end == ' ')
+        ++end;
+    ok = ok && *end == '\0';
+    return v;
+}
+
+// The 8-bit value of a 16-bit one with the brightness factor f (x 65536).
+inline int32_t EightBit(int64_t v, int64_t f) {
+    const int64_t x = v * f;
+    return x >= 16777216 ? 255 : int32_t(x / 65536);
+}
+
+class AlignDialog : public HDialog {
+public:
+    AlignDialog(BitmapView& view, int32_t* result, Arry& master, bool twoRegions)
+        : HDialog(&view, HDialogDef{7649, kManualAlignDialog, nullptr, nullptr}), view_(view),
+          result_(result), masterImage_(master), list_(view.List()),
+          settings_(view.ManualAlignSettings()) {
+        *result_ = 0;
+        matcher_.count = twoRegions ? 2 : 1;
+        for (int k = 0; k < 6; ++k)
+            pictures_[k] = new XPictureWindow(this, kManualAlignFirstPicture + k);
+        list_box_ = new win::ListBox(this, kManualAlignList);
+        new MenuButton(this, kStarMatchMenu);
+        if (settings_[kWordMethod] == 3) settings_[kWordMethod] = 0;
+        const int32_t mw = masterImage_.DimSize(0), mh = masterImage_.DimSize(1);
+        for (int32_t k = 0; k < matcher_.count; ++k) {
+            AlignRegion& r = matcher_.regions[k];
+            r.Setup(list_.sections[k], mw, mh);
+            r.zoom = ZoomFor(r.width, r.height, twoRegions);
+        }
+    }
+    VQ_DECLARE_RESPONSE_TABLE(AlignDialog);
+
+protected:
+    void SetupWindow() override {
+        HDialog::SetupWindow();
+        ShowDlgItem(this, kMethod0 + 3, false);
+        ShowDlgItem(this, kMethod0 + 4, false);
+        if (matcher_.count < 2)
+            for (int id : {int(kOffset2), int(kDown2), int(kLeft2), int(kRight2), int(kUp2),
+                           int(kSearch2), 19451, 19452, 19453, 19456})
+                ShowDlgItem(this, id, false);
+        for (int k = matcher_.count * 3; k < 6; ++k)
+            pictures_[k]->ShowWindow(win::SW_HIDE);
+        PlacePictures();
+        ShowSettings();
+        EnableDlgItem(this, kPreviewWhole, view_.HasActiveSection());
+        EnableDlgItem(this, kManualAlignFirstOption + 9, false);
+        SetupRegions();
+        FillList();
+        position_ = list_.resumePosition;
+        const int32_t remembered = position_;
+        bool found = NextEntry();
+        if (!found && remembered >= 0) {
+            position_ = -1;
+            found = NextEntry();
+        }
+        if (found) LoadFrame(-1);
+    }
+
+    bool PreProcessMsg(win::MSG& msg) override {
+        static const win::AccelTable* keys = win::FindAccelTable(kManualAlignKeys);
+        if (msg.message == win::WM_KEYDOWN && FocusInEdit()) return HDialog::PreProcessMsg(msg);
+        if (keys && keys->Translate(*this, msg)) return true;
+        return HDialog::PreProcessMsg(msg);
+    }
+
+    bool CanClose() override {
+        if (runState_ != 0) {
+            runState_ = 255;
+            return false;
+        }
+        if (modified_ && *result_ == 0 && current_ >= 0 && position_ != -2) {
+            ImageListEntry probe = *list_.Entry(uint32_t(current_));
+            matcher_.ComputeTransform(probe);
+            const ImageListEntry& stored = *list_.Entry(uint32_t(current_));
+            if ((probe.shiftX != stored.shiftX || probe.shiftY != stored.shiftY ||
+                 probe.angle != stored.angle || probe.scaling != stored.scaling) &&
+                matcher_.SumMeasures() <= StoredLimit()) {
+                const int answer = win::ShowMessageBox(
+                    this, "Anpassung des aktuellen Bildes übernehmen und Bild markieren?",
+                    "Bildausrichtung beenden", win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+                if (answer == win::IDCANCEL) return false;
+                if (answer == win::IDYES) Apply(true, false);
+            }
+        }
+        RememberPosition();
+        return HDialog::CanClose();
+    }
+
+    void CmCancel() override {
+        if (runState_ != 0 && *result_ != 2) {
+            runState_ = 255;
+            return;
+        }
+        RememberPosition();
+        HDialog::CmCancel();
+    }
+
+    void CmOk() override {
+        // Enter: a focused edit takes it; otherwise the frame is taken over.
+        if (FocusInEdit()) {
+            ReadSettings();
+            return;
+        }
+        if (runState_ != 0) {
+            runState_ = 255;
+            return;
+        }
+        if (auto* button = GetDlgItem(kApplyMarked)) button->SetFocus();
+        Apply(true, true);
+    }
+
+private:
+    // --- Set-up -----------------------------------------------------------------
+
+    static int32_t ZoomFor(int32_t w, int32_t h, bool twoRegions) {
+        if (w <= 0 || h <= 0) return 1;
+        const int32_t maxH = twoRegions ? 250 : 350, maxW = 250;
+        const int32_t f = std::min(maxH / h, maxW / w);
+        if (f >= 2) return f;
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const int32_t sw = screen ? screen->geometry().width() : 1024;
+        const int32_t sh = screen ? screen->geometry().height() : 768;
+        const int32_t rows = std::max(sh / (twoRegions ? 3 : 2), 1);
+        const int32_t v = std::max((h - 1) / rows, (w - 1) / std::max(sw / 5, 1));
+        return v + 1 > 1 ? -(v + 1) : 1;
+    }
+
+    void PlacePictures() {
+        int32_t y = 4;
+        for (int32_t k = 0; k < matcher_.count; ++k) {
+            const AlignRegion& r = matcher_.regions[k];
+            const int32_t w = r.ToScreen(r.width), h = r.ToScreen(r.height);
+            int32_t x = 4;
+            for (int i = 0; i < 3; ++i) {
+                pictures_[k * 3 + i]->MoveWindow(x, y, w, h);
+                x += w + 4;
+            }
+            y += h + 6;
+        }
+        GrowForPictures();
+    }
+
+    // When the pictures need more room than the template gives them, the dialog
+    // grows: the controls right of the pictures move right, those below move down.
+    void GrowForPictures() {
+        QWidget* self = Widget();
+        const win::Window* pad = GetDlgItem(kLeft1);
+        const win::Window* lower = GetDlgItem(kBackground0);
+        if (!self || !pad || !pad->Widget() || !lower || !lower->Widget()) return;
+        int32_t right = 0, bottom = 0;
+        for (int32_t k = 0; k < matcher_.count * 3; ++k)
+            if (QWidget* w = pictures_[k]->Widget()) {
+                right = std::max(right, w->geometry().right() + 1);
+                bottom = std::max(bottom, w->geometry().bottom() + 1);
+            }
+        const int32_t columnX = pad->Widget()->geometry().left();
+        const int32_t rowsY = lower->Widget()->geometry().top();
+        const int32_t dx = std::max(0, right + 8 - columnX);
+        const int32_t dy = std::max(0, bottom + 8 - rowsY);
+        if (dx == 0 && dy == 0) return;
+        for (QObject* child : self->children()) {
+            auto* w = qobject_cast<QWidget*>(child);
+            if (!w || w->isWindow()) continue;
+            bool picture = false;
+            for (XPictureWindow* p : pictures_)
+                picture = picture || p->Widget() == w;
+            if (picture) continue;
+            const QRect g = w->geometry();
+            w->move(g.left() + (g.left() >= columnX ? dx : 0),
+                    g.top() + (g.top() >= rowsY ? dy : 0));
+        }
+        self->resize(self->width() + dx, self->height() + dy);
+    }
+
+    void ShowSettings() {
+        char buffer[64];
+        for (int c = 0; c < 3; ++c) {
+            SetDlgItemInt(kBackground0 + c, int16_t(settings_[kWordBackgrounds + c]));
+            SetDlgItemInt(kLevel0 + c, settings_[kWordLevels + c]);
+        }
+        SetDlgItemInt(kRadius, settings_[kWordRadius]);
+        SetDlgItemInt(kSearches, settings_[kWordSearches]);
+        SetDlgItemInt(kInterpolation, settings_[kWordInterpolation]);
+        SetDlgItemInt(kStop, settings_[kWordStop]);
+        std::snprintf(buffer, sizeof buffer, "%.6g", StoredLimit());
+        SetDlgItemText(kLimit, buffer);
+        SetDlgItemText(kGain, "1");
+        for (int b = 0; b < 10; ++b)
+            CheckDlgButton(kManualAlignFirstOption + b, (settings_[kWordOptions] >> b) & 1);
+        const int method = std::min<int>(settings_[kWordMethod], 4);
+        for (int k = 0; k < 5; ++k)
+            CheckDlgButton(kMethod0 + k, k == method);
+        const int res = std::min<int>(settings_[kWordResolution], 3);
+        for (int k = 0; k < 4; ++k)
+            CheckDlgButton(kResolution0 + k, k == res);
+        EnableDlgItem(this, kInterpolation, res != 0);
+        ApplyExclusion();
+        ApplyPadEnabling();
+    }
+
+    double StoredLimit() const {
+        double limit;
+        std::memcpy(&limit, settings_ + kWordLimit, sizeof limit);
+        return limit;
+    }
+    void StoreLimit(double limit) { std::memcpy(settings_ + kWordLimit, &limit, sizeof limit); }
+
+    bool FocusInEdit() const {
+        const int ids[] = {
+            kBackground0, kBackground0 + 1, kBackground0 + 2, kLevel0, kLevel0 + 1, kLevel0 + 2,
+            kRadius,      kSearches,        kInterpolation,   kGain,   kLimit,      kStop};
+        for (int id : ids)
+            if (const win::Window* w = GetDlgItem(id))
+                if (w->Widget() && w->Widget()->hasFocus()) return true;
+        return false;
+    }
+
+    // The edits into the settings (values out of range are clamped).
+    void ReadSettings() {
+        const auto read = [&](int id, int32_t lo, int32_t hi, int32_t fallback) {
+            bool ok = false;
+            const double v = ParseNumber(GetDlgItemText(id), ok);
+            return ok ? std::clamp(int32_t(std::lround(v)), lo, hi) : fallback;
+        };
+        bool changed = false;
+        for (int c = 0; c < 3; ++c) {
+            const uint16_t bg = uint16_t(
+                read(kBackground0 + c, -255, 255, int16_t(settings_[kWordBackgrounds + c])));
+            const uint16_t lv = uint16_t(read(kLevel0 + c, 0, 255, settings_[kWordLevels + c]));
+            changed |= bg != settings_[kWordBackgrounds + c] || lv != settings_[kWordLevels + c];
+            settings_[kWordBackgrounds + c] = bg;
+            settings_[kWordLevels + c] = lv;
+        }
+        settings_[kWordRadius] = uint16_t(read(kRadius, 1, 30, settings_[kWordRadius]));
+        settings_[kWordSearches] = uint16_t(read(kSearches, 1, 10, settings_[kWordSearches]));
+        settings_[kWordInterpolation] =
+            uint16_t(read(kInterpolation, 0, 10, settings_[kWordInterpolation]));
+        settings_[kWordStop] = uint16_t(read(kStop, 0, 999, settings_[kWordStop]));
+        bool ok = false;
+        const double limit = ParseNumber(GetDlgItemText(kLimit), ok);
+        if (ok) StoreLimit(std::clamp(limit, 0.0, 1e33));
+        const double gain = ParseNumber(GetDlgItemText(kGain), ok);
+        if (ok && gain >= 0.00391015625 && gain <= 1000 && current_ >= 0 && gain != gain_) {
+            gain_ = gain;
+            changed = true;
+        }
+        UpdateSearch();
+        if (changed) Reload();
+    }
+
+    void UpdateSearch() {
+        RegionSearch& s = matcher_.search;
+        s.unit = 256;
+        s.resolution = settings_[kWordResolution] & 3;
+        s.step = 256 >> s.resolution;
+        s.method = std::min<int>(settings_[kWordMethod], 4);
+        for (int c = 0; c < 3; ++c)
+            s.levels[c] = settings_[kWordLevels + c];
+        s.radius = std::clamp<int>(settings_[kWordRadius], 1, 30);
+        s.interpolation = std::clamp<int>(settings_[kWordInterpolation], 0, 10);
+        matcher_.options = settings_[kWordOptions];
+    }
+
+    void ApplyExclusion() {
+        const uint16_t o = settings_[kWordOptions];
+        EnableDlgItem(this, kManualAlignFirstOption + 1, !(o & kManualOnlyMarked));
+        EnableDlgItem(this, kManualAlignFirstOption + 7, !(o & kManualLockMarked));
+    }
+
+    void ApplyPadEnabling() {
+        const bool two = matcher_.count == 2;
+        for (int id : {int(kDown2), int(kLeft2), int(kRight2), int(kUp2), int(kSearch2)})
+            EnableDlgItem(this, id, two);
+        EnableDlgItem(this, 19451, two && (settings_[kWordOptions] & kManualRotation));
+    }
+
+    // The smallest level that is not 0 (65535 when all are).
+    int32_t SmallestLevel() const {
+        int32_t d = 65535;
+        for (int c = 0; c < 3; ++c)
+            if (settings_[kWordLevels + c] != 0)
+                d = std::min<int32_t>(d, settings_[kWordLevels + c]);
+        return d;
+    }
+
+    // The level transfer of one 8-bit pixel (blue, green, red).
+    void Transfer(uint8_t* p, int32_t d) const {
+        for (int c = 0; c < 3; ++c) {
+            const int32_t level = settings_[kWordLevels + 2 - c];
+            const int32_t background = int16_t(settings_[kWordBackgrounds + 2 - c]);
+            const int64_t v = (int64_t(p[c]) + int64_t(d) * background) * level / d;
+            p[c] = uint8_t(std::clamp<int64_t>(v, 0, 255));
+        }
+    }
+
+    void SetupRegions() {
+        UpdateSearch();
+        for (int32_t k = 0; k < matcher_.count; ++k)
+            BuildMasterRegion(matcher_.regions[k], k);
+    }
+
+    void BuildMasterRegion(AlignRegion& r, int32_t k) {
+        const int32_t d = SmallestLevel();
+        const int64_t f = int64_t(view_.GetMasterEntry().preamp * d * 256.0);
+        const ImageRect& section = list_.sections[k];
+        const int32_t sx = std::max(section.x.step, 1), sy = std::max(section.y.step, 1);
+        for (int32_t j = 0; j < r.height; ++j)
+            for (int32_t i = 0; i < r.width; ++i) {
+                const dRGB16* src =
+                    PixelAt(masterImage_, r.originX / 256 + i * sx, r.originY / 256 + j * sy);
+                uint8_t* p = r.master.Pixel(i, j);
+                p[0] = uint8_t(EightBit(src->b, f));
+                p[1] = uint8_t(EightBit(src->g, f));
+                p[2] = uint8_t(EightBit(src->r, f));
+                Transfer(p, d);
+            }
+        matcher_.MasterStatistics(r);
+        pictures_[k * 3]->SetPicture(&r.master);
+    }
+
+    void Reload() {
+        SetupRegions();
+        if (current_ >= 0) LoadFrame(0);
+    }
+
+    // --- The list --------------------------------------------------------------
+
+    void FillList() {
+        list_box_->ClearList();
+        std::string text;
+        for (int32_t p = 0; p < int32_t(list_.Count()); ++p) {
+            const int32_t slot = list_.FindByNumber(p);
+            if (slot < 0) continue;
+            list_box_->AddString(LineOf(slot));
+        }
+    }
+
+    std::string LineOf(int32_t slot) const {
+        std::string text;
+        const ImageListEntry& e = *list_.Entry(uint32_t(slot));
+        uint32_t flags = uint32_t(slot) << 8;
+        if (settings_[kWordOptions] & kManualSnapScale) flags |= 0x08;
+        FormatAlignment(e, list_.Name(uint32_t(slot)), text, flags);
+        std::string line = e.IsMarked() ? "[x] " : "[  ] ";
+        if (slot == list_.master) line += "MASTER ";
+        return line + text;
+    }
+
+    void RewriteLine(int32_t slot) {
+        const int32_t line = list_.Entry(uint32_t(slot))->position;
+        if (line < 0 || line >= list_box_->GetCount()) return;
+        const int sel = list_box_->GetSelIndex();
+        list_box_->DeleteString(line);
+        list_box_->InsertString(LineOf(slot), line);
+        if (sel == line) list_box_->SetSelIndex(line);
+    }
+
+    void RememberPosition() {
+        if (current_ >= 0) list_.resumePosition = list_.Entry(uint32_t(current_))->position - 1;
+    }
+
+    // --- The frame cycle ---------------------------------------------------------
+
+    bool NextEntry() {
+        const int32_t n = int32_t(list_.Count());
+        int32_t p = position_ == -2 && current_ >= 0 ? list_.Entry(uint32_t(current_))->position
+                                                     : position_;
+        for (;;) {
+            ++p;
+            if (p >= n) {
+                modified_ = false;
+                return false;
+            }
+            const int32_t slot = list_.FindByNumber(p);
+            if (slot < 0 || slot == list_.master) continue;
+            position_ = p;
+            current_ = slot;
+            return true;
+        }
+    }
+
+    bool NextFrame() {
+        const uint16_t o = settings_[kWordOptions];
+        if ((o & kManualLockMarked) && (o & kManualOnlyMarked)) {
+            win::ShowMessageBox(this,
+                                "Die gewählten Optionen schließen sowohl markierte als auch "
+                                "unmarkierte Bilder aus!",
+                                kAttention, win::MB_OK | win::MB_ICONERROR);
+            return false;
+        }
+        const int32_t keepPos = position_, keepCur = current_;
+        while (NextEntry()) {
+            const bool marked = list_.Entry(uint32_t(current_))->IsMarked();
+            if ((o & kManualOnlyMarked) && !marked) continue;
+            if ((o & kManualLockMarked) && marked) continue;
+            return true;
+        }
+        position_ = keepPos;
+        current_ = keepCur;
+        return false;
+    }
+
+    bool ReadFrame() {
+        const ImageListEntry& e = *list_.Entry(uint32_t(current_));
+        const char* path = list_.Name(uint32_t(current_));
+        ImageFileIter reader(&view_.Settings(), nullptr);
+        const Arry* image = nullptr;
+        if (reader.Load(path, int32_t(e.frame), true, 1)) image = reader.GetArray();
+        if (!image || image->NumDims() != 2 || image->ElemSize() != 8) {
+            const char* error = reader.ErrorText();
+            FileErrorBox(this, path, error && *error ? error : "Lesefehler!",
+                         "Fehler beim Lesen von:", 0);
+            frame_ = RegionPicture{};
+            return false;
+        }
+        const int32_t w = image->DimSize(0), h = image->DimSize(1);
+        ImageListEntry& entry = *list_.Entry(uint32_t(current_));
+        entry.width = uint16_t(std::min(w, 65535));
+        entry.height = uint16_t(std::min(h, 65535));
+        const int32_t d = SmallestLevel();
+        const int64_t f = int64_t(e.preamp * d * 256.0);
+        frame_.Create(w, h);
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                const dRGB16* src = PixelAt(*image, x, y);
+                uint8_t* p = frame_.Pixel(x, y);
+                p[0] = uint8_t(EightBit(src->b, f));
+                p[1] = uint8_t(EightBit(src->g, f));
+                p[2] = uint8_t(EightBit(src->r, f));
+                Transfer(p, d);
+            }
+        // The centring offsets: half the frame's size less half the master's.
+        matcher_.search.cx = (w / 2 - masterImage_.DimSize(0) / 2) * 256;
+        matcher_.search.cy = (h / 2 - masterImage_.DimSize(1) / 2) * 256;
+        return true;
+    }
+
+    bool LoadFrame(int32_t kind) {
+        if (current_ < 0) return false;
+        list_box_->SetSelIndex(list_.Entry(uint32_t(current_))->position);
+        modified_ = false;
+        const ImageListEntry& e = *list_.Entry(uint32_t(current_));
+        if (kind != 0) {
+            gain_ = e.preamp > 0 ? e.preamp : 1.0;
+            char buffer[32];
+            std::snprintf(buffer, sizeof buffer, "%.6g", gain_);
+            SetDlgItemText(kGain, buffer);
+        }
+        UpdateSearch();
+        matcher_.frame = nullptr;
+        if (!ReadFrame()) return false;
+        matcher_.frame = &frame_;
+        matcher_.PredictRegions(e);
+        const uint16_t o = settings_[kWordOptions];
+        const bool autoAdjust = (o & kManualAutoAdjust) != 0;
+        const auto outsideByte = [](float v) {
+            const double t = std::trunc(v);
+            return t < 0 || t > 255;
+        };
+        if (kind != 0 &&
+            (kind == -1 || kind == 2 || e.IsMarked() || !autoAdjust || outsideByte(e.shiftX) ||
+             outsideByte(e.shiftY)) &&
+            ((o & kManualFromPosition) || kind != 1)) {
+            for (int32_t k = 0; k < matcher_.count; ++k) {
+                AlignRegion& r = matcher_.regions[k];
+                r.prevX = r.curX;
+                r.prevY = r.curY;
+                r.curX = r.startX;
+                r.curY = r.startY;
+            }
+        }
+        int32_t steps = 0;
+        const int32_t searches = std::max<int32_t>(settings_[kWordSearches], 1);
+        if ((kind == 1 || kind == -1) && autoAdjust)
+            steps = (o & kManualAlwaysCentroid) ? searches : -searches;
+        else if (kind == 0 && autoAdjust)
+            steps = -1;
+        int32_t dx = 0, dy = 0;
+        matcher_.MoveRegions(-1, dx, dy, steps);
+        modified_ = steps != 0;
+        ShowRegions();
+        char caption[300];
+        std::snprintf(caption, sizeof caption, "Ausrichten (%d/%d) - ", e.position + 1,
+                      int32_t(list_.Count()));
+        std::string title = caption;
+        const char* path = list_.Name(uint32_t(current_));
+        const char* name = path;
+        for (const char* p = path; *p; ++p)
+            if (*p == '/' || *p == '\\') name = p + 1;
+        SetWindowText(title + name);
+        Preview(false);
+        return true;
+    }
+
+    void Preview(bool whole) {
+        if (IsDlgButtonChecked(kPreview) || whole) {
+            if (runState_ != 0) return;
+            uint32_t flags = 0;
+            if (IsDlgButtonChecked(kPreviewWhole)) flags |= 8;
+            if (current_ >= 0)
+                view_.ShowListEntry(list_.Entry(uint32_t(current_))->position, flags);
+        } else {
+            view_.EndPreview();
+        }
+    }
+
+    // The texts, the limit button and the pictures after a move.
+    void ShowRegions() {
+        const AlignRegion& a = matcher_.regions[0];
+        std::string text;
+        FormatOffset(text, a.originX + matcher_.search.cx - a.curX);
+        text += ' ';
+        FormatOffset(text, a.originY + matcher_.search.cy - a.curY);
+        SetDlgItemText(kOffset1, text);
+        double sum = matcher_.SumMeasures();
+        if (matcher_.search.method == 4) sum /= matcher_.count;
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "&Auto-Limit %.4g", sum);
+        SetDlgItemText(kAutoLimit, buffer);
+        if (matcher_.count == 2) {
+            const AlignRegion& b = matcher_.regions[1];
+            text.clear();
+            if (matcher_.Rotation()) {
+                FormatOffset(text, b.originX + matcher_.search.cx - b.curX);
+                text += ' ';
+                FormatOffset(text, b.originY + matcher_.search.cy - b.curY);
+                double angle, scale;
+                matcher_.RegionRotation(angle, scale);
+                std::snprintf(buffer, sizeof buffer, "\n%.4g°\n%.5fx", angle * 180.0 / M_PI, scale);
+            } else {
+                std::snprintf(buffer, sizeof buffer, matcher_.SubPixel() ? "\n  %.4g" : "\n (%.4g)",
+                              b.measure);
+            }
+            SetDlgItemText(kOffset2, text + buffer);
+        }
+        for (int32_t k = 0; k < matcher_.count; ++k) {
+            AlignRegion& r = matcher_.regions[k];
+            r.wholeFrame = false;
+            pictures_[k * 3 + 1]->SetPicture(&r.difference);
+            pictures_[k * 3 + 2]->SetPicture(&r.frame);
+        }
+        modified_ = true;
+    }
+
+    bool Apply(bool mark, bool loadNext) {
+        bool ok = false;
+        const double gain = ParseNumber(GetDlgItemText(kGain), ok);
+        if (!ok || gain < 0.00391015625 || gain > 1000) return false;
+        if (current_ >= 0 && position_ != -2 && !frame_.Empty()) {
+            ImageListEntry& e = *list_.Entry(uint32_t(current_));
+            matcher_.ComputeTransform(e);
+            double sum = matcher_.SumMeasures();
+            if (matcher_.search.method == 4) sum /= matcher_.count;
+            e.deviation = uint16_t(std::clamp(sum * 256.0, 0.0, 65535.0));
+            e.flags = int16_t(e.flags & ~0x4);
+            for (int32_t k = 0; k < matcher_.count; ++k) {
+                matcher_.regions[k].prevX = matcher_.regions[k].curX;
+                matcher_.regions[k].prevY = matcher_.regions[k].curY;
+            }
+            e.preamp = float(gain);
+            e.SetMarked(mark);
+            view_.MarkModified();
+            RewriteLine(current_);
+        }
+        modified_ = false;
+        if (!loadNext) return false;
+        if (!NextFrame()) return false;
+        return LoadFrame(1);
+    }
+
+    // --- Commands ------------------------------------------------------------------
+
+    void CmMove(win::UINT id) {
+        if (FocusInEdit()) return;
+        ReadSettingsQuiet();
+        const int32_t s = matcher_.search.step;
+        int32_t dx = 0, dy = 0, region = 0;
+        switch (id) {
+        case kUp2:
+            region = 1;
+            [[fallthrough]];
+        case kUp1:
+            dy = s;
+            break;
+        case kDown2:
+            region = 1;
+            [[fallthrough]];
+        case kDown1:
+            dy = -s;
+            break;
+        case kLeft2:
+            region = 1;
+            [[fallthrough]];
+        case kLeft1:
+            dx = -s;
+            break;
+        case kRight2:
+            region = 1;
+            [[fallthrough]];
+        case kRight1:
+            dx = s;
+            break;
+        default:
+            return;
+        }
+        if (region == 1 && matcher_.count < 2) return;
+        int32_t flags = region;
+        if (region == 0 && win::GetKeyState(win::VK_CONTROL) < 0) flags |= 8;
+        matcher_.MoveRegions(flags, dx, dy, 0);
+        ShowRegions();
+    }
+
+    void CmPage(win::UINT id) {
+        ReadSettingsQuiet();
+        const AlignRegion& r = matcher_.regions[0];
+        const bool half = id >= kPageFirst + 10;
+        const int k = int(id - (half ? kPageFirst + 10 : kPageFirst));
+        const int32_t w = half ? r.width / 2 : r.width, h = half ? r.height / 2 : r.height;
+        // Home x +, End x -, PgUp y -, PgDn y + (the region's place in the frame).
+        const int32_t dx[] = {-w, w, 0, 0}, dy[] = {0, 0, h, -h};
+        matcher_.MoveRegionPixels(0, dx[k], dy[k]);
+        ShowRegions();
+    }
+
+    void CmTen(win::UINT id) {
+        ReadSettingsQuiet();
+        const int32_t t = (10 * matcher_.search.step) >> 8;
+        const int k = int(id - kTenFirst);
+        // Ctrl+Left x +, Ctrl+Right x -, Ctrl+Up y -, Ctrl+Down y +.
+        const int32_t dx[] = {-t, t, 0, 0}, dy[] = {0, 0, t, -t};
+        matcher_.MoveRegionPixels(0, dx[k], dy[k]);
+        ShowRegions();
+    }
+
+    void ReadSettingsQuiet() { UpdateSearch(); }
+
+    int32_t SearchCount(bool centroid) const {
+        const int32_t n = std::max<int32_t>(settings_[kWordSearches], 1);
+        return centroid || (settings_[kWordOptions] & kManualAlwaysCentroid) ? n : -n;
+    }
+
+    void CmSearch1() {
+        ReadSettings();
+        int32_t flags = 0;
+        if (win::GetKeyState(win::VK_CONTROL) < 0) flags |= 8;
+        int32_t dx = 0, dy = 0;
+        matcher_.MoveRegions(flags, dx, dy, SearchCount(false));
+        ShowRegions();
+    }
+
+    void CmSearch2() {
+        if (matcher_.count < 2) return;
+        ReadSettings();
+        int32_t dx = 0, dy = 0;
+        matcher_.MoveRegions(1, dx, dy, SearchCount(false));
+        ShowRegions();
+    }
+
+    void CmCentroid() {
+        ReadSettings();
+        int32_t dx = 0, dy = 0;
+        matcher_.MoveRegions(0, dx, dy, SearchCount(true));
+        ShowRegions();
+    }
+
+    void CmSwap() {
+        matcher_.SwapPositions();
+        ShowRegions();
+    }
+
+    void CmApplyMarked() {
+        if (runState_ != 0) {
+            runState_ = 255;
+            return;
+        }
+        ReadSettings();
+        Apply(true, true);
+    }
+
+    void CmApplyUnmarked() {
+        if (runState_ != 0) {
+            runState_ = 255;
+            return;
+        }
+        ReadSettings();
+        Apply(false, true);
+    }
+
+    void CmSkip() {
+        if (runState_ != 0) {
+            runState_ = 255;
+            return;
+        }
+        if (current_ >= 0 && position_ != -2) {
+            list_.Entry(uint32_t(current_))->SetMarked(false);
+            RewriteLine(current_);
+        }
+        modified_ = false;
+        for (int32_t k = 0; k < matcher_.count; ++k) {
+            matcher_.regions[k].curX = matcher_.regions[k].prevX;
+            matcher_.regions[k].curY = matcher_.regions[k].prevY;
+        }
+        if (NextFrame()) LoadFrame(1);
+    }
+
+    void CmOption(win::UINT id) {
+        const int bit = int(id) - kManualAlignFirstOption;
+        uint16_t& o = settings_[kWordOptions];
+        const bool on = IsDlgButtonChecked(int(id)) != 0;
+        o = uint16_t(on ? o | (1u << bit) : o & ~(1u << bit));
+        if (bit == 7 && on) {
+            o = uint16_t(o & ~kManualLockMarked);
+            CheckDlgButton(kManualAlignFirstOption + 1, 0);
+        }
+        if (bit == 1 && on) {
+            o = uint16_t(o & ~kManualOnlyMarked);
+            CheckDlgButton(kManualAlignFirstOption + 7, 0);
+        }
+        ApplyExclusion();
+        ApplyPadEnabling();
+        UpdateSearch();
+    }
+
+    void CmMethod(win::UINT id) {
+        settings_[kWordMethod] = uint16_t(id - kMethod0);
+        UpdateSearch();
+        for (int32_t k = 0; k < matcher_.count; ++k)
+            matcher_.MasterStatistics(matcher_.regions[k]);
+        matcher_.PlaceRegion(-1, 0, 0, 0, true);
+        ShowRegions();
+    }
+
+    void CmResolution(win::UINT id) {
+        if (matcher_.search.unit == 512) return;
+        settings_[kWordResolution] = uint16_t(id - kResolution0);
+        EnableDlgItem(this, kInterpolation, id != kResolution0);
+        UpdateSearch();
+    }
+
+    void CmPreviewBox() { Preview(false); }
+
+    void CmAutoLimit() {
+        if (runState_ != 0) {
+            runState_ = 255;
+            return;
+        }
+        ReadSettings();
+        runLimit_ = matcher_.SumMeasures();
+        StartRun(3);
+    }
+
+    void CmRunToLimit() {
+        if (runState_ != 0) {
+            runState_ = 255;
+            return;
+        }
+        ReadSettings();
+        if (StoredLimit() == 0) StoreLimit(matcher_.SumMeasures());
+        runLimit_ = StoredLimit();
+        StartRun(1);
+    }
+
+    void StartRun(int32_t state) {
+        runState_ = state;
+        SetDlgItemText(kRunToLimit, "&Stop");
+        AutoRunTick();
+    }
+
+    void EvTimer(win::UINT id) {
+        if (id != kRunTimer) return;
+        KillTimer(kRunTimer);
+        AutoRunTick();
+    }
+
+    void AutoRunTick() {
+        bool goOn = false;
+        const double sum = matcher_.SumMeasures();
+        switch (runState_) {
+        case 3:
+            goOn = sum <= runLimit_ && Apply(true, true);
+            break;
+        case 1:
+            goOn = Apply(sum <= runLimit_, true);
+            runState_ = 2;
+            break;
+        case 2: {
+            const double stop = settings_[kWordStop] != 0 ? settings_[kWordStop] : StoredLimit();
+            goOn = sum <= stop && Apply(sum <= runLimit_, true);
+            break;
+        }
+        default:
+            break;
+        }
+        if (goOn && runState_ != 255) {
+            SetTimer(kRunTimer, 1);
+            return;
+        }
+        SetDlgItemText(kRunToLimit, "     ... bis &Limit:");
+        runState_ = 0;
+        Preview(false);
+        ShowRegions();
+    }
+
+    void CmStackFrames() {
+        if (!CanClose()) return;
+        *result_ = 1;
+        Destroy(1);
+    }
+
+    void CmCloseButton() {
+        if (CanClose() || *result_ == 2) Destroy(win::IDCANCEL);
+    }
+
+    void CmLine(win::UINT id) {
+        const int sel = list_box_->GetSelIndex();
+        const int line = id == kNextLine ? sel + 1 : sel - 1;
+        if (line < 0 || line >= list_box_->GetCount()) return;
+        list_box_->SetSelIndex(line);
+        SelectLine(line);
+    }
+
+    void CmListSelChange() { SelectLine(list_box_->GetSelIndex()); }
+
+    void SelectLine(int line) {
+        const int32_t slot = list_.FindByNumber(line);
+        if (slot < 0 || slot == current_) return;
+        if (slot == list_.master) {
+            position_ = -2;
+            return;
+        }
+        current_ = slot;
+        position_ = line;
+        LoadFrame(2);
+    }
+
+    // The current frame aligned by its stars against the master's.
+    void StarFieldMatch() {
+        if (current_ < 0 || position_ == -2) return;
+        if (!RunAutoMatchDialog(view_, false, kMatchModeManual, nullptr)) return;
+        ImageListEntry& e = *list_.Entry(uint32_t(current_));
+        const char* path = list_.Name(uint32_t(current_));
+        ImageFileIter reader(&view_.Settings(), nullptr);
+        const Arry* image =
+            reader.Load(path, int32_t(e.frame), true, 1) ? reader.GetArray() : nullptr;
+        if (!image) {
+            const char* error = reader.ErrorText();
+            FileErrorBox(this, path, error && *error ? error : "Lesefehler!",
+                         "Fehler beim Lesen von:", 0);
+            return;
+        }
+        AlignSettings settings = view_.Alignment();
+        settings.match = MatchResult{};
+        StarList stars(settings.stars);
+        const char* error =
+            FindAndMatchStars(stars, *image, view_.FormatWord(), settings, view_.MasterStars());
+        const TRANS result = settings.match.trans;
+        if (error || result.N_ok < 2) {
+            win::ShowMessageBox(
+                this,
+                error ? error
+                      : "Im aktuellen Bild konnten weniger als 2 Sterne wiedererkannt werden!",
+                kAttention, win::MB_OK | win::MB_ICONERROR);
+            return;
+        }
+        e.trans = result;
+        StoreStarStatistics(e, stars);
+        if (list_.HasMaster())
+            StoreStarStatistics(*list_.Entry(uint32_t(list_.master)), view_.MasterStars());
+        // The regions start where the match puts them.
+        ImageListEntry predicted = e;
+        predicted.GeometryFromTrans();
+        matcher_.PredictRegions(predicted);
+        matcher_.SwapPositions();
+        ShowRegions();
+        modified_ = true;
+    }
+
+    void CmStarMatch() { StarFieldMatch(); }
+
+    void CmStarMatchNew() {
+        if (RunAutoMatchDialog(view_, true, kMatchModeManual, nullptr)) StarFieldMatch();
+    }
+
+    win::LRESULT EvPicture(win::WPARAM wParam, win::LPARAM lParam) {
+        const int32_t kind = int32_t(wParam & 0xF), index = int32_t((wParam >> 4) & 3);
+        const int32_t k = int32_t((wParam >> 8) & 0xF);
+        if (k >= matcher_.count) return 0;
+        AlignRegion& r = matcher_.regions[k];
+        if (kind == 2) {
+            if (index == 2) {
+                r.wholeFrame = !r.wholeFrame;
+                pictures_[k * 3 + 2]->SetPicture(r.wholeFrame ? &frame_ : &r.frame);
+            }
+            return 0;
+        }
+        if (kind != 0 || !lParam) return 0;
+        auto* delta = reinterpret_cast<int32_t*>(lParam);
+        int32_t dx = r.FromScreen(delta[0]), dy = r.FromScreen(-delta[1]);
+        const int32_t beforeX = r.curX, beforeY = r.curY;
+        int32_t flags = k;
+        if (wParam & 0x1000) flags |= 8;
+        matcher_.MoveRegions(flags, dx, dy, 0);
+        // What was not applied carries over to the next move.
+        delta[0] -= r.ToScreen(beforeX - r.curX);
+        delta[1] += r.ToScreen(beforeY - r.curY);
+        ShowRegions();
+        return 0;
+    }
+
+    BitmapView& view_;
+    int32_t* result_;
+    Arry& masterImage_;
+    ImageList& list_;
+    uint16_t* settings_;
+    XPictureWindow* pictures_[6];
+    win::ListBox* list_box_;
+    RegionMatcher matcher_;
+    RegionPicture frame_;
+    int32_t position_ = -1;
+    int32_t current_ = -1;
+    double gain_ = 1.0;
+    double runLimit_ = 0.0;
+    int32_t runState_ = 0;
+    bool modified_ = false;
+};
+
+VQ_DEFINE_RESPONSE_TABLE(
+    AlignDialog, HDialog, win::OnCommandRange<&AlignDialog::CmMove>(kLeft1, kDown1),
+    win::OnCommandRange<&AlignDialog::CmMove>(kLeft2, kDown2),
+    win::OnCommandRange<&AlignDialog::CmPage>(kPageFirst, kPageFirst + 3),
+    win::OnCommandRange<&AlignDialog::CmPage>(kPageFirst + 10, kPageFirst + 13),
+    win::OnCommandRange<&AlignDialog::CmTen>(kTenFirst, kTenFirst + 3),
+    win::OnCommand<&AlignDialog::CmSearch1>(kSearch1),
+    win::OnCommand<&AlignDialog::CmSearch2>(kSearch2),
+    win::OnCommand<&AlignDialog::CmCentroid>(kCentroid),
+    win::OnCommand<&AlignDialog::CmSwap>(kSwap),
+    win::OnCommand<&AlignDialog::CmApplyMarked>(kApplyMarked),
+    win::OnCommand<&AlignDialog::CmApplyUnmarked>(kApplyUnmarked),
+    win::OnCommand<&AlignDialog::CmSkip>(kSkip),
+    win::OnCommandRange<&AlignDialog::CmOption>(kManualAlignFirstOption,
+                                                kManualAlignFirstOption + 9),
+    win::OnCommandRange<&AlignDialog::CmMethod>(kMethod0, kMethod0 + 4),
+    win::OnCommandRange<&AlignDialog::CmResolution>(kResolution0, kResolution0 + 3),
+    win::OnCommand<&AlignDialog::CmPreviewBox>(kPreview),
+    win::OnCommand<&AlignDialog::CmPreviewBox>(kPreviewWhole),
+    win::OnCommand<&AlignDialog::CmAutoLimit>(kAutoLimit),
+    win::OnCommand<&AlignDialog::CmRunToLimit>(kRunToLimit),
+    win::OnCommand<&AlignDialog::CmStackFrames>(kStack),
+    win::OnCommand<&AlignDialog::CmCloseButton>(kClose),
+    win::OnCommandRange<&AlignDialog::CmLine>(kNextLine, kPrevLine),
+    win::OnNotify<&AlignDialog::CmListSelChange>(kManualAlignList, win::LBN_SELCHANGE),
+    win::OnCommand<&AlignDialog::CmStarMatch>(kStarMatch),
+    win::OnCommand<&AlignDialog::CmStarMatchNew>(kStarMatchNew),
+    win::OnTimer<&AlignDialog::EvTimer>(),
+    win::OnMessage<&AlignDialog::EvPicture>(WM_ALIGN_PICTURE));
+
+// Whether a section lies outside the master: 0 inside, 1 partly, 2 completely.
+int32_t SectionOutside(const ImageRect& s, int32_t w, int32_t h) {
+    if (int64_t(s.y.start) > h || int64_t(s.x.start) >= w) return 2;
+    const int64_t xEnd = s.x.count == 0xFFFFFFFF ? 0 : int64_t(s.x.start) + s.x.count;
+    const int64_t yEnd = s.y.count == 0xFFFFFFFF ? 0 : int64_t(s.y.start) + s.y.count;
+    if (xEnd > w || yEnd > h) return 1;
+    return 0;
+}
+
+} // namespace
+
+void RegisterManualAlignControls() {
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
+    win::Control::RegisterClass("XPictureWindow", [](win::Window* parent, int id) {
+        return static_cast<win::Control*>(new XPictureWindow(parent, id));
+    });
+}
+
+int32_t BitmapView::CmManualAlign() {
+    RegisterImagewinResources();
+    RegisterManualAlignControls();
+    int32_t width = 0, height = 0;
+    if (!GetSourceArray() || !ImageSize(width, height)) return 0;
+    int32_t result = 0;
+    while (list_.CountFrames() > 0) {
+        ImageRect* first = UserSection(0);
+        ImageRect* second = UserSection(1);
+        const bool firstSet = first && SectionRestricts(first);
+        const bool secondSet = second && SectionRestricts(second);
+        if (!firstSet) {
+            if (win::ShowMessageBox(this,
+                                    "Achtung: Ausschnitt 1 ist nicht definiert!\nAusrichtung mit "
+                                    "dem gesamten Bild durchführen?",
+                                    "Bilder ausrichten:", win::MB_YESNO | win::MB_ICONQUESTION) !=
+                win::IDYES)
+                return 0;
+        } else {
+            const int32_t o1 = SectionOutside(*first, width, height);
+            const int32_t o2 = secondSet ? SectionOutside(*second, width, height) : 0;
+            if (o1 || o2) {
+                std::string text = "Achtung: Ausschnitt ";
+                if (o1) text += "1 ";
+                if (o1 && o2) text += "+ ";
+                if (o2) text += "2 ";
+                text += o1 && o2 ? "liegen" : "liegt";
+                const bool complete = o1 == 2 || o2 == 2;
+                const bool partly = o1 == 1 || o2 == 1;
+                if (complete && partly)
+                    text += " ganz oder teilweise";
+                else if (!complete)
+                    text += " teilweise";
+                text += " außerhalb des Masters!";
+                if (complete) {
+                    win::ShowMessageBox(this, text,
+                                        "Bilder ausrichten:", win::MB_OK | win::MB_ICONINFORMATION);
+                    return 0;
+                }
+                if (win::ShowMessageBox(this, text, "Bilder ausrichten:",
+                                        win::MB_OKCANCEL | win::MB_ICONERROR) != win::IDOK)
+                    return 0;
+            }
+        }
+        if (manualAlign_[kWordLevels] == 65535) {
+            const bool bayer = (Settings().format & kFormatBayer) != 0;
+            for (int c = 0; c < 3; ++c) {
+                const double gain = GetChannelGain(Settings(), c) + 0.2;
+                manualAlign_[kWordLevels + c] =
+                    uint16_t(bayer && c != 1 ? 0 : std::clamp(std::floor(gain), 1.0, 65535.0));
+                manualAlign_[kWordBackgrounds + c] =
+                    uint16_t(std::min(GetChannelOffset(Settings(), c) >> 8, 128));
+            }
+        }
+        Arry master;
+        if (!GetImageCopy(master, true, true) || master.NumDims() != 2) return 0;
+        // With a whole-image region the sections are the whole master.
+        if (!firstSet) list_.sections[0] = ImageRect{};
+        AlignDialog dialog(*this, &result, master, firstSet && secondSet);
+        const int code = dialog.RunModal();
+        if (result == 2) continue;
+        if (!EndPreview()) UpdateTitle();
+        if (code == 1) {
+            win::PostMessage(GetHandle(), win::WM_COMMAND, CM_BV_STACK, 0);
+            return 1;
+        }
+        return 0;
+    }
+    return 0;
+}

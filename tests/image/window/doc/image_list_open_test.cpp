@@ -1,0 +1,190 @@
+// Filling the image list from the file selection: a video whose index marks only
+// some frames as key frames asks which frames to take ("Video-Stream öffnen:"),
+// and Strg+O with several files replaces the list, showing the first.
+#include "image/window/video_frames_dialog.h"
+
+#include "../../../shell/shell_fixture.h"
+#include "core/arrays/arry.h"
+#include "image/calib/image_array_ops.h"
+#include "image/io/fits_file.h"
+#include "image/stack/image_list.h"
+#include "image/window/bitmap_frame.h"
+#include "image/window/bitmap_view.h"
+#include "image/window/image_commands.h"
+#include "platform/qt/dialog.h"
+#include "platform/qt/file_dialog.h"
+#include "platform/testing/test_driver.h"
+#include "shell/client/client_commands.h"
+#include "uikit/dialogs/uikit_resources.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+void Put32(std::string& s, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        s += char((v >> (8 * i)) & 0xFF);
+}
+void Put16(std::string& s, uint16_t v) {
+    s += char(v & 0xFF);
+    s += char(v >> 8);
+}
+std::string Chunk(const char* id, const std::string& data) {
+    std::string s(id, 4);
+    Put32(s, uint32_t(data.size()));
+    s += data;
+    if (data.size() & 1) s += '\0';
+    return s;
+}
+std::string List(const char* type, const std::string& data) {
+    return Chunk("LIST", std::string(type, 4) + data);
+}
+
+// An uncompressed 8 x 6 video of `frames` frames whose index marks `keys`.
+void WriteAvi(const std::string& path, int frames, const std::vector<int>& keys) {
+    const int w = 8, h = 6, bytes = w * h * 3;
+    std::string avih;
+    for (uint32_t v : {40000u, 0u, 0u, 0x10u, uint32_t(frames), 0u, 1u, uint32_t(bytes),
+                       uint32_t(w), uint32_t(h), 0u, 0u, 0u, 0u})
+        Put32(avih, v);
+    std::string strh = "vids";
+    Put32(strh, 0);
+    for (uint32_t v : {0u, 0u, 0u, 1u, 25u, 0u, uint32_t(frames), uint32_t(bytes), 0u, 0u})
+        Put32(strh, v);
+    for (int i = 0; i < 4; ++i)
+        Put16(strh, 0);
+    std::string strf;
+    for (uint32_t v : {40u, uint32_t(w), uint32_t(h)})
+        Put32(strf, v);
+    Put16(strf, 1);
+    Put16(strf, 24);
+    for (uint32_t v : {0u, uint32_t(bytes), 0u, 0u, 0u, 0u})
+        Put32(strf, v);
+    std::string movi, idx1;
+    for (int f = 0; f < frames; ++f) {
+        const uint32_t offset = uint32_t(4 + movi.size());
+        movi += Chunk("00db", std::string(size_t(bytes), char(20 * (f + 1))));
+        idx1 += "00db";
+        bool key = false;
+        for (int k : keys)
+            key = key || k == f;
+        Put32(idx1, key ? 0x10 : 0);
+        Put32(idx1, offset);
+        Put32(idx1, uint32_t(bytes));
+    }
+    const std::string hdrl =
+        List("hdrl", Chunk("avih", avih) + List("strl", Chunk("strh", strh) + Chunk("strf", strf)));
+    const std::string body = "AVI " + hdrl + List("movi", movi) + Chunk("idx1", idx1);
+    std::string file = "RIFF";
+    Put32(file, uint32_t(body.size()));
+    file += body;
+    std::ofstream(path, std::ios::binary).write(file.data(), std::streamsize(file.size()));
+}
+
+class ImageListOpenTest : public ShellTest {
+protected:
+    void SetUp() override {
+        RegisterUikitResources();
+        ShellTest::SetUp();
+        RegisterImageWindows();
+    }
+    void TearDown() override {
+        win::SetFileDialogHook({});
+        SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
+        ImageWindowHookTable() = ImageWindowHooks{};
+        ShellTest::TearDown();
+    }
+    std::string Path(const char* name) const { return dir_.filePath(name).toStdString(); }
+    BitmapView* OpenWindow() {
+        BitmapFrame* f = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        return f ? f->View() : nullptr;
+    }
+    static void Choose(const std::vector<std::string>& names) {
+        win::SetFileDialogHook([names](const win::FileDialogRequest&) {
+            win::FileDialogResult result;
+            result.accepted = true;
+            result.names = names;
+            return std::optional<win::FileDialogResult>(result);
+        });
+    }
+
+    QTemporaryDir dir_;
+    win::TestDriver driver_;
+};
+
+TEST_F(ImageListOpenTest, AVideoWithKeyFramesAsksWhichFramesToTake) {
+    const std::string video = Path("clip.avi");
+    WriteAvi(video, 5, {0, 2, 4});
+    BitmapView* view = OpenWindow();
+    ASSERT_NE(view, nullptr);
+    struct Case {
+        int box;
+        std::vector<uint32_t> frames;
+    };
+    // All frames; the key frames; the key frames without the first.
+    const Case cases[] = {{18771, {0, 1, 2, 3, 4}}, {18772, {0, 2, 4}}, {18773, {2, 4}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box);
+        view->List().Clear();
+        std::string caption;
+        bool thirdEnabled = false;
+        driver_.OnNextModal([&](win::Window& w) {
+            caption = w.GetWindowText();
+            thirdEnabled = static_cast<win::Dialog&>(w).GetDlgItem(18773)->IsWindowEnabled();
+            win::TestDriver::Click(w, c.box);
+            win::TestDriver::PressKey(w, Qt::Key_Return);
+        });
+        Choose({video});
+        view->Send(win::WM_COMMAND, CM_BV_ADDIMAGES, 0);
+        EXPECT_EQ(caption, "Video-Stream öffnen:");
+        EXPECT_TRUE(thirdEnabled);
+        const ImageList& list = view->List();
+        ASSERT_EQ(list.Count(), c.frames.size());
+        for (uint32_t s = 0; s < list.Count(); ++s)
+            EXPECT_EQ(list.Entry(s)->frame, c.frames[s]) << s;
+    }
+    // Cancelled: all frames, as before the question existed.
+    view->List().Clear();
+    driver_.OnNextModal([](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Escape); });
+    Choose({video});
+    view->Send(win::WM_COMMAND, CM_BV_ADDIMAGES, 0);
+    EXPECT_EQ(view->List().Count(), 5u);
+}
+
+TEST_F(ImageListOpenTest, CtrlOWithSeveralFilesReplacesTheList) {
+    Arry image;
+    MakePixelArray(image, 8, 6);
+    std::vector<std::string> names;
+    for (const char* n : {"a.fits", "b.fits", "c.fits"}) {
+        names.push_back(Path(n));
+        ASSERT_EQ(WriteFitsImage(names.back(), image, false, 0, nullptr, FitsWriteOptions{}),
+                  nullptr);
+    }
+    BitmapView* view = OpenWindow();
+    ASSERT_NE(view, nullptr);
+    Choose(names);
+    view->Widget()->setFocus();
+    QTest::keyClick(view->Widget(), Qt::Key_O, Qt::ControlModifier);
+    win::TestDriver::ReleaseModifiers();
+    QApplication::processEvents();
+    const ImageList& list = view->List();
+    ASSERT_EQ(list.Count(), 3u);
+    EXPECT_EQ(list.master, 0);
+    EXPECT_TRUE(list.active);
+    EXPECT_EQ(std::string(list.Name(2)), names[2]);
+    EXPECT_NE(view->GetSourceArray(), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,481 @@
+// Manual alignment from the image window: synthetic star fields on disk shifted
+// by known fractions of a pixel (and one pair turned), in the list of a window
+// that shows the master with its sections as the regions. Ctrl+M opens the
+// dialog; each frame is searched as it loads, Enter takes it over and loads the
+// next; the entries' shifts (and the angle with two regions) must be the truth.
+// Also the arrow keys and a click on a picture, and the section messages.
+#include "image/window/manual_align.h"
+
+#include "image/window/auto_align.h"
+
+#include "../../../shell/shell_fixture.h"
+#include "../../stack/star_field.h"
+#include "core/arrays/arry.h"
+#include "image/calib/image_array_ops.h"
+#include "image/calib/pixel_formats.h"
+#include "image/io/fits_file.h"
+#include "image/io/image_file_iter.h"
+#include "image/stack/align_region.h"
+#include "image/stack/image_list.h"
+#include "image/window/bitmap_frame.h"
+#include "image/window/bitmap_view.h"
+#include "image/window/image_commands.h"
+#include "platform/qt/dialog.h"
+#include "platform/testing/test_driver.h"
+#include "shell/client/client_commands.h"
+#include "uikit/dialogs/uikit_resources.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kW = 200;
+constexpr int32_t kH = 160;
+
+struct Shift {
+    double dx, dy;
+    double angle = 0.0; // radians, about the image centre
+};
+
+Arry PixelsOf(const StarField& field, double noise, uint32_t seed) {
+    const std::vector<uint16_t> v = field.Pixels(noise, seed);
+    Arry a;
+    MakePixelArray(a, field.width, field.height);
+    for (int32_t y = 0; y < field.height; ++y)
+        for (int32_t x = 0; x < field.width; ++x) {
+            const uint16_t p = v[size_t(y) * size_t(field.width) + size_t(x)];
+            *PixelAt(a, x, y) = MakeRGB16(p, p, p);
+        }
+    return a;
+}
+
+class ManualAlignTest : public ShellTest {
+protected:
+    void SetUp() override {
+        RegisterUikitResources();
+        ShellTest::SetUp();
+        RegisterImageWindows();
+        master_.AddRandom(40, 4711, 8000.0, 40000.0, 14.0, 12);
+        for (TrueStar& s : master_.stars)
+            s.width = 2.5;
+        StarField rebuilt(kW, kH);
+        for (const TrueStar& s : master_.stars)
+            rebuilt.Add(s);
+        master_ = rebuilt;
+        paths_.push_back(Write("master.fits", PixelsOf(master_, 20.0, 1)));
+    }
+    void TearDown() override {
+        SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
+        ImageWindowHookTable() = ImageWindowHooks{};
+        ShellTest::TearDown();
+    }
+    std::string Write(const std::string& name, const Arry& a) {
+        const std::string path = dir_.filePath(QString::fromStdString(name)).toStdString();
+        EXPECT_EQ(WriteFitsImage(path, a, false, 0, nullptr, FitsWriteOptions{}), nullptr);
+        return path;
+    }
+    // A frame whose master pixel (x, y) lies at (x + dx, y + dy), turned first.
+    void AddFrame(const Shift& s) {
+        StarField image(kW, kH);
+        const double cx = kW / 2.0, cy = kH / 2.0;
+        for (TrueStar star : master_.stars) {
+            const double px = star.x - cx, py = star.y - cy;
+            star.x = cx + s.dx + std::cos(s.angle) * px - std::sin(s.angle) * py;
+            star.y = cy + s.dy + std::sin(s.angle) * px + std::cos(s.angle) * py;
+            image.Add(star);
+        }
+        paths_.push_back(Write("frame" + std::to_string(paths_.size()) + ".fits",
+                               PixelsOf(image, 20.0, uint32_t(10 + paths_.size()))));
+        shifts_.push_back(s);
+    }
+    static void Settle() {
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+    }
+    BitmapView* OpenWindow() {
+        BitmapFrame* f = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
+        Settle();
+        if (!f || !f->View()) return nullptr;
+        BitmapView* view = f->View();
+        ImageFileIter reader(nullptr, nullptr);
+        if (!reader.Load(paths_[0].c_str(), 0, true, 1) || !reader.GetArray()) return nullptr;
+        Arry first;
+        first.Copy(*reader.GetArray(), 0);
+        // Whether the reader gives the rows in the written order.
+        const std::vector<uint16_t> written = master_.Pixels(20.0, 1);
+        int32_t same = 0;
+        for (int32_t x = 0; x < kW; ++x)
+            same += PixelAt(first, x, 0)->g == written[size_t(x)];
+        flipped_ = same < kW / 2;
+        view->SetLocalImage(first);
+        std::string names;
+        for (const std::string& p : paths_)
+            names += p + '\0';
+        names += '\0';
+        ImageList& list = view->List();
+        list.AddFromBuffer(names.data(), uint32_t(paths_.size()));
+        list.master = 0;
+        list.active = true;
+        return view;
+    }
+    static void SetSection(ImageList& list, int k, uint32_t x, uint32_t w, uint32_t y, uint32_t h) {
+        list.sections[k].x = AxisRange{x, w, 1};
+        list.sections[k].y = AxisRange{y, h, 1};
+    }
+    void PressCtrlM(BitmapView& view) {
+        view.Widget()->setFocus();
+        QTest::keyClick(view.Widget(), Qt::Key_M, Qt::ControlModifier);
+        win::TestDriver::ReleaseModifiers();
+        Settle();
+    }
+    // The truth of frame k in the reader's rows, in 1/256 pixel.
+    double TrueX(size_t k) const { return shifts_[k].dx * 256.0; }
+    double TrueY(size_t k) const { return (flipped_ ? -shifts_[k].dy : shifts_[k].dy) * 256.0; }
+
+    QTemporaryDir dir_;
+    StarField master_{kW, kH};
+    std::vector<std::string> paths_;
+    std::vector<Shift> shifts_;
+    bool flipped_ = false;
+    win::TestDriver driver_;
+};
+
+TEST_F(ManualAlignTest, EnterTakesOverEveryFrameAtItsSubPixelShift) {
+    const Shift truths[] = {{1.25, -0.5}, {-2.625, 1.75}, {3.0, 2.375}, {-0.875, -3.125}};
+    for (const Shift& s : truths)
+        AddFrame(s);
+    BitmapView* view = OpenWindow();
+    ASSERT_NE(view, nullptr);
+    SetSection(view->List(), 0, 40, 120, 30, 100);
+    std::string caption;
+    std::vector<std::string> captions;
+    driver_.OnNextModal([&](win::Window& w) {
+        auto& dialog = static_cast<win::Dialog&>(w);
+        captions.push_back(dialog.GetWindowText());
+        for (size_t k = 0; k < std::size(truths); ++k) {
+            win::TestDriver::Focus(dialog, kManualAlignList);
+            win::TestDriver::PressKey(dialog, Qt::Key_Return);
+            captions.push_back(dialog.GetWindowText());
+        }
+        win::TestDriver::Click(dialog, 19490); // "Schließen"
+    });
+    PressCtrlM(*view);
+    EXPECT_EQ(driver_.ModalRuns(), 1);
+    ASSERT_FALSE(captions.empty());
+    EXPECT_EQ(captions[0], "Ausrichten (2/5) - frame1.fits");
+    EXPECT_EQ(captions[1], "Ausrichten (3/5) - frame2.fits");
+    const ImageList& list = view->List();
+    for (size_t k = 0; k < std::size(truths); ++k) {
+        SCOPED_TRACE(k);
+        const ImageListEntry& e = *list.Entry(uint32_t(k + 1));
+        EXPECT_TRUE(e.IsMarked());
+        EXPECT_NEAR(e.shiftX, TrueX(k), 0.15 * 256);
+        EXPECT_NEAR(e.shiftY, TrueY(k), 0.15 * 256);
+        EXPECT_EQ(e.angle, 0.0f);
+        EXPECT_EQ(e.scaling, 1.0f);
+        EXPECT_GT(e.deviation, 0);
+        const TRANS t = e.trans;
+        EXPECT_EQ(t.order, 1);
+        EXPECT_NEAR(t.cx[0] * 256.0, e.shiftX, 1e-3);
+    }
+    EXPECT_TRUE(view->IsModified());
+    // The list remembers where the dialog stopped.
+    EXPECT_EQ(list.resumePosition, 3);
+}
+
+TEST_F(ManualAlignTest, TwoRegionsGiveTheAngleOfATurnedFrame) {
+    AddFrame({0.5, -1.0, 1.5 * M_PI / 180.0});
+    BitmapView* view = OpenWindow();
+    ASSERT_NE(view, nullptr);
+    SetSection(view->List(), 0, 10, 70, 20, 60);
+    SetSection(view->List(), 1, 120, 70, 80, 60);
+    std::string second;
+    driver_.OnNextModal([&](win::Window& w) {
+        auto& dialog = static_cast<win::Dialog&>(w);
+        second = dialog.GetDlgItemText(19468);
+        // Six pictures of 210 x 180 (zoom 3) push the controls aside.
+        const QRect last = dialog.GetDlgItem(19499)->Widget()->geometry();
+        const QRect pad = dialog.GetDlgItem(19414)->Widget()->geometry();
+        const QRect levels = dialog.GetDlgItem(19430)->Widget()->geometry();
+        EXPECT_EQ(last.width(), 210);
+        EXPECT_LT(last.right(), pad.left());
+        EXPECT_LT(last.bottom(), levels.top());
+        EXPECT_LE(dialog.GetDlgItem(19490)->Widget()->geometry().bottom(), w.Widget()->height());
+        win::TestDriver::Click(dialog, 19491); // "&Übernehmen"
+        win::TestDriver::Click(dialog, 19490);
+    });
+    PressCtrlM(*view);
+    const ImageListEntry& e = *view->List().Entry(1);
+    const double truth = flipped_ ? -1.5 : 1.5;
+    EXPECT_NEAR(e.angle * 180.0 / M_PI, truth, 0.1) << second;
+    EXPECT_NEAR(e.scaling, 1.0, 0.003);
+    EXPECT_NE(second.find("°"), std::string::npos) << second;
+    // The shift is where the master's centre lies in the frame.
+    double x = 0.0, y = 0.0;
+    const TRANS t = e.trans;
+    t.Apply(x, y, 1);
+    EXPECT_NEAR(x, 0.5, 0.2);
+    EXPECT_NEAR(y, flipped_ ? 1.0 : -1.0, 0.2);
+}
+
+TEST_F(ManualAlignTest, ArrowKeysAndAClickMoveTheRegion) {
+    AddFrame({0.0, 0.0});
+    BitmapView* view = OpenWindow();
+    ASSERT_NE(view, nullptr);
+    SetSection(view->List(), 0, 50, 100, 40, 80);
+    // Without "Auto-Justage" the frame loads unsearched at its stored place.
+    view->ManualAlignSettings()[11] &= uint16_t(~kManualAutoAdjust);
+    std::vector<std::string> offsets;
+    driver_.OnNextModal([&](win::Window& w) {
+        auto& dialog = static_cast<win::Dialog&>(w);
+        offsets.push_back(dialog.GetDlgItemText(19404));
+        win::TestDriver::Focus(dialog, kManualAlignList);
+        win::TestDriver::PressKey(dialog, Qt::Key_Right); // x - one eighth
+        offsets.push_back(dialog.GetDlgItemText(19404));
+        win::TestDriver::PressKey(dialog, Qt::Key_Up); // y - one eighth
+        offsets.push_back(dialog.GetDlgItemText(19404));
+        win::TestDriver::PressKey(dialog, Qt::Key_Home); // x + the region's width
+        offsets.push_back(dialog.GetDlgItemText(19404));
+        // A click 10 screen pixels left of the frame picture's centre brings that
+        // point to the centre: the frame moves right by 10 / zoom pixels.
+        QWidget* picture = dialog.GetDlgItem(19496)->Widget();
+        ASSERT_NE(picture, nullptr);
+        const QPoint centre(picture->width() / 2, picture->height() / 2);
+        QTest::mouseClick(picture, Qt::LeftButton, Qt::NoModifier, centre - QPoint(10, 0));
+        offsets.push_back(dialog.GetDlgItemText(19404));
+        // A drag of 20 screen pixels to the right moves the frame by 10 pixels.
+        QTest::mousePress(picture, Qt::LeftButton, Qt::NoModifier, centre);
+        QTest::mouseMove(picture, centre + QPoint(12, 0));
+        QTest::mouseMove(picture, centre + QPoint(20, 0));
+        QTest::mouseRelease(picture, Qt::LeftButton, Qt::NoModifier, centre + QPoint(20, 0));
+        offsets.push_back(dialog.GetDlgItemText(19404));
+        win::TestDriver::Click(dialog, 19402); // "&Verwerfen": taken over unmarked
+        win::TestDriver::Click(dialog, 19490);
+    });
+    PressCtrlM(*view);
+    ASSERT_EQ(offsets.size(), 6u);
+    EXPECT_EQ(offsets[0], "0 0");
+    EXPECT_EQ(offsets[1], "0'1 0");
+    EXPECT_EQ(offsets[2], "0'1 0'1");
+    // Home snaps both axes to whole pixels on the way.
+    EXPECT_EQ(offsets[3], "-100 0");
+    // Zoom 2 for a 100 x 80 region: 10 screen pixels are 5 image pixels.
+    EXPECT_EQ(offsets[4], "-95 0");
+    EXPECT_EQ(offsets[5], "-85 0");
+    const ImageListEntry& e = *view->List().Entry(1);
+    EXPECT_FALSE(e.IsMarked());
+    EXPECT_EQ(e.shiftX, 85 * 256);
+    EXPECT_EQ(e.shiftY, 0);
+}
+
+TEST_F(ManualAlignTest, RunToTheLimitStopsAtAFrameThatDoesNotMatch) {
+    AddFrame({1.5, 0.5});
+    AddFrame({-1.0, 2.0});
+    // A frame without the master's stars.
+    StarField other(kW, kH);
+    other.AddRandom(40, 99, 8000.0, 40000.0, 14.0, 12);
+    paths_.push_back(Write("other.fits", PixelsOf(other, 20.0, 5)));
+    AddFrame({0.5, 0.5});
+    BitmapView* view = OpenWindow();
+    ASSERT_NE(view, nullptr);
+    SetSection(view->List(), 0, 40, 120, 30, 100);
+    std::string caption, button, limitText;
+    driver_.OnNextModal([&](win::Window& w) {
+        auto& dialog = static_cast<win::Dialog&>(w);
+        win::TestDriver::TypeText(dialog, 19437, "20");
+        win::TestDriver::Click(dialog, 19406); // "     ... bis &Limit:"
+        for (int i = 0; i < 200 && dialog.GetDlgItemText(19406) != "     ... bis &Limit:"; ++i)
+            QTest::qWait(5);
+        caption = dialog.GetWindowText();
+        button = dialog.GetDlgItemText(19405);
+        win::TestDriver::Click(dialog, 19490);
+    });
+    PressCtrlM(*view);
+    EXPECT_EQ(caption, "Ausrichten (4/5) - other.fits");
+    EXPECT_EQ(button.rfind("&Auto-Limit ", 0), 0u) << button;
+    const ImageList& list = view->List();
+    EXPECT_TRUE(list.Entry(1)->IsMarked());
+    EXPECT_TRUE(list.Entry(2)->IsMarked());
+    EXPECT_FALSE(list.Entry(3)->IsMarked());
+    EXPECT_NEAR(list.Entry(2)->shiftX, -256.0, 0.15 * 256);
+    EXPECT_EQ(list.Entry(3)->deviation, 0);
+    // The limit is kept in the settings; the unmatched frame, above it, was closed
+    // without the question.
+    double limit = 0.0;
+    std::memcpy(&limit, view->ManualAlignSettings() + 13, sizeof limit);
+    EXPECT_EQ(limit, 20.0);
+    EXPECT_TRUE(driver_.Boxes().empty());
+}
+
+TEST_F(ManualAlignTest, ClosingAfterAMoveAsksWhetherToTakeTheFrameOver) {
+    AddFrame({2.0, 1.0});
+    BitmapView* view = OpenWindow();
+    ASSERT_NE(view, nullptr);
+    SetSection(view->List(), 0, 40, 120, 30, 100);
+    driver_.OnNextModal([&](win::Window& w) {
+        win::TestDriver::TypeText(w, 19437, "50");
+        win::TestDriver::Click(w, 19403); // "&o": searched again
+        win::TestDriver::Click(w, 19490);
+    });
+    driver_.AnswerNextBox(win::IDYES);
+    PressCtrlM(*view);
+    ASSERT_EQ(driver_.Boxes().size(), 1u);
+    EXPECT_EQ(driver_.Boxes()[0].caption, "Bildausrichtung beenden");
+    EXPECT_EQ(driver_.Boxes()[0].text,
+              "Anpassung des aktuellen Bildes übernehmen und Bild markieren?");
+    const ImageListEntry& e = *view->List().Entry(1);
+    EXPECT_TRUE(e.IsMarked());
+    EXPECT_NEAR(e.shiftX, 512.0, 0.15 * 256);
+}
+
+// "Bilder addieren" ends the dialog and goes on to the stacking options.
+TEST_F(ManualAlignTest, AddingFramesOpensTheStackingOptions) {
+    AddFrame({1.0, -1.0});
+    BitmapView* view = OpenWindow();
+    ASSERT_NE(view, nullptr);
+    SetSection(view->List(), 0, 40, 120, 30, 100);
+    std::string next;
+    driver_.OnNextModal([&](win::Window& w) {
+        win::TestDriver::Click(w, 19491);
+        win::TestDriver::Click(w, 19489); // "Bilder add&ieren"
+    });
+    driver_.OnNextModal([&](win::Window& w) {
+        next = w.GetWindowText();
+        win::TestDriver::PressKey(w, Qt::Key_Escape);
+    });
+    PressCtrlM(*view);
+    Settle();
+    EXPECT_EQ(driver_.ModalRuns(), 2);
+    EXPECT_FALSE(next.empty());
+    EXPECT_TRUE(view->List().Entry(1)->IsMarked());
+}
+
+// "Stern&feld-Match": the frame's stars matched to the master's (whose stars the
+// settings dialog analyses first) put the region where the frame lies.
+TEST_F(ManualAlignTest, TheStarFieldMatchPlacesTheRegion) {
+    AddFrame({2.5, -1.5});
+    BitmapView* view = OpenWindow();
+    ASSERT_NE(view, nullptr);
+    SetSection(view->List(), 0, 40, 120, 30, 100);
+    view->ManualAlignSettings()[11] &= uint16_t(~kManualAutoAdjust);
+    std::string before, after, settings;
+    driver_.OnNextModal([&](win::Window& w) {
+        auto& dialog = static_cast<win::Dialog&>(w);
+        before = dialog.GetDlgItemText(19404);
+        driver_.OnNextModal([&](win::Window& s) {
+            settings = s.GetWindowText();
+            win::TestDriver::PressKey(s, Qt::Key_Return);
+        });
+        win::TestDriver::Click(dialog, 19476);
+        after = dialog.GetDlgItemText(19404);
+        win::TestDriver::Click(dialog, 19491);
+        win::TestDriver::Click(dialog, 19490);
+    });
+    PressCtrlM(*view);
+    EXPECT_EQ(before, "0 0");
+    EXPECT_EQ(settings, "Bilder automatisch ausrichten:");
+    for (const win::RecordedBox& box : driver_.Boxes())
+        ADD_FAILURE() << box.caption << ": " << box.text;
+    const ImageListEntry& e = *view->List().Entry(1);
+    EXPECT_NEAR(e.shiftX, TrueX(0), 0.15 * 256) << after;
+    EXPECT_NEAR(e.shiftY, TrueY(0), 0.15 * 256) << after;
+    EXPECT_GT(e.stars, 5);
+    EXPECT_GT(view->MasterStars().Count(), 5);
+}
+
+// A stacking run hands its alignment to the window (message 1241, kind 1): an
+// entry without rating and geometry takes it, an aligned one keeps its own.
+TEST_F(ManualAlignTest, AStackingRunsAlignmentGoesOnlyIntoUnalignedEntries) {
+    AddFrame({1.0, 1.0});
+    AddFrame({2.0, 2.0});
+    BitmapView* view = OpenWindow();
+    ASSERT_NE(view, nullptr);
+    ImageList& list = view->List();
+    list.Entry(2)->shiftX = 128.0f;
+    list.Entry(2)->DeriveLinearTrans();
+    for (int32_t position : {1, 2}) {
+        ImageListEntry record = *list.Entry(uint32_t(position));
+        record.shiftX = 700.0f;
+        record.shiftY = -300.0f;
+        record.SetAngle(0.01);
+        record.DeriveLinearTrans();
+        EXPECT_EQ(view->Send(WM_BV_ALIGNONE, 1, reinterpret_cast<win::LPARAM>(&record)),
+                  kAlignGoOn);
+    }
+    EXPECT_EQ(list.Entry(1)->shiftX, 700.0f);
+    EXPECT_FLOAT_EQ(list.Entry(1)->angle, 0.01f);
+    EXPECT_NEAR(TRANS(list.Entry(1)->trans).cy[0], -300.0 / 256.0, 1e-6);
+    EXPECT_EQ(list.Entry(2)->shiftX, 128.0f);
+    EXPECT_TRUE(view->IsModified());
+}
+
+// The messages of the sections before the dialog opens.
+TEST_F(ManualAlignTest, SectionsOutsideTheMasterAreReported) {
+    AddFrame({1.0, 1.0});
+    BitmapView* view = OpenWindow();
+    ASSERT_NE(view, nullptr);
+    struct Case {
+        uint32_t x, w, y, h;
+        const char* text;
+        uint32_t type;
+    };
+    const Case cases[] = {
+        {10, 50, kH - 20, 40, "Achtung: Ausschnitt 1 liegt teilweise außerhalb des Masters!",
+         win::MB_OKCANCEL},
+        {10, 50, kH, 40, "Achtung: Ausschnitt 1 liegt teilweise außerhalb des Masters!",
+         win::MB_OKCANCEL},
+        {kW, 50, 10, 40, "Achtung: Ausschnitt 1 liegt außerhalb des Masters!", win::MB_OK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        SetSection(view->List(), 0, c.x, c.w, c.y, c.h);
+        driver_.ClearBoxes();
+        driver_.AnswerNextBox(c.type == win::MB_OKCANCEL ? win::IDCANCEL : win::IDOK);
+        PressCtrlM(*view);
+        ASSERT_EQ(driver_.Boxes().size(), 1u);
+        EXPECT_EQ(driver_.Boxes()[0].caption, "Bilder ausrichten:");
+        EXPECT_EQ(driver_.Boxes()[0].text, c.text);
+        EXPECT_EQ(driver_.Boxes()[0].type & 0xF, c.type);
+    }
+    // Section 1 undefined: the question; No ends the command without a dialog.
+    view->List().sections[0] = ImageRect{};
+    driver_.ClearBoxes();
+    driver_.AnswerNextBox(win::IDNO);
+    PressCtrlM(*view);
+    ASSERT_EQ(driver_.Boxes().size(), 1u);
+    EXPECT_EQ(driver_.Boxes()[0].text,
+              "Achtung: Ausschnitt 1 ist nicht definiert!\nAusrichtung mit dem gesamten Bild "
+              "durchführen?");
+    EXPECT_EQ(driver_.ModalRuns(), 0);
+}
+
+// The arithmetic the dialog's texts and searches rest on.
+TEST(AlignRegionTest, RoundingsAndOffsetTexts) {
+    EXPECT_EQ(RoundWholePixel(128), 0);
+    EXPECT_EQ(RoundWholePixel(129), 256);
+    EXPECT_EQ(RoundWholePixel(-129), -256);
+    EXPECT_EQ(RoundResolution(16, 3), 0);
+    EXPECT_EQ(RoundResolution(17, 3), 32);
+    std::string text;
+    FormatOffset(text, -(3 * 256 + 96));
+    EXPECT_EQ(text, "-3'3");
+    text.clear();
+    FormatOffset(text, 512 + 20);
+    EXPECT_EQ(text, "2");
+    // A picture too small for the reduction has no sharpness.
+    RegionPicture small;
+    small.Create(5, 5);
+    EXPECT_EQ(RegionSharpness(small, 0, 0, 5, 5), -1.0);
+}
+
+} // namespace
