@@ -114,11 +114,14 @@ bool CombineMedian(BandReader& reader, const Band& band, std::vector<float>& all
 
 // The mean-deviation limits around a mean, narrowing those of earlier passes.
 // Strict limits: the value at the limit itself is rejected.
+void SetDeviationLimits(double mean, double deviationHigh, double deviationLow, double& low,
+                        double& high) {
+    high = std::min(high, std::nextafter(mean * (1.0 + deviationHigh), -kInf));
+    if (deviationLow > -1.0) low = std::max(low, std::nextafter(mean * (1.0 + deviationLow), kInf));
+}
 void SetDeviationLimits(double mean, const StackCombineOptions& options, double& low,
                         double& high) {
-    high = std::min(high, std::nextafter(mean * (1.0 + options.deviationHigh), -kInf));
-    if (options.deviationLow > -1.0)
-        low = std::max(low, std::nextafter(mean * (1.0 + options.deviationLow), kInf));
+    SetDeviationLimits(mean, options.deviationHigh, options.deviationLow, low, high);
 }
 
 // Reads the band of every frame once; the passes then run over the values in
@@ -233,6 +236,138 @@ bool CombineClipped(BandReader& reader, const Band& band, std::vector<float>& al
     return true;
 }
 
+// The clipping passes one after the other over the whole image, for a caller
+// that looks at (and may change) what a pass gave before the next one: each pass
+// reads every frame's bands again and keeps per value only its limits and the
+// pass's mean and deviation. The passes give the same values as CombineClipped.
+bool CombinePassByPass(StackFrameSource& source, const StackCombineOptions& options,
+                       int32_t bandRows, StackCombineResult& result) {
+    const int32_t h = source.Height();
+    const int32_t frames = source.Frames();
+    const size_t row = size_t(source.Width()) * size_t(source.Channels());
+    const size_t n = row * size_t(h);
+    const bool sigmaMode = options.mode == StackCombineMode::SigmaClip;
+    double deviationHigh = options.deviationHigh;
+    double deviationLow = options.deviationLow;
+    std::vector<double> low(n, -kInf), high(n, kInf);
+    // The pass's mean and deviation in full precision for the next limits.
+    std::vector<double> passMean(n, 0.0), passSigma(sigmaMode ? n : 0, 0.0);
+    std::vector<float> sigma(sigmaMode ? n : 0, kMissing);
+    std::vector<float> all;
+    std::vector<ClipMoments> moments;
+    const bool started = options.startMean && options.mode == StackCombineMode::MeanDeviation;
+    if (started)
+        for (size_t i = 0; i < n; ++i) {
+            const double mean = (*options.startMean)[i];
+            if (std::isfinite(mean)) SetDeviationLimits(mean, options, low[i], high[i]);
+        }
+    const int32_t passes = std::max(0, options.passes - (started ? 1 : 0));
+    const int64_t bands = (h + bandRows - 1) / bandRows;
+    int64_t keptBefore = -1;
+    for (int32_t pass = 0;; ++pass) {
+        if (pass > 0) {
+            const Band whole{0, h, row};
+            ForValues(whole, [&](size_t b, size_t e) {
+                for (size_t i = b; i < e; ++i) {
+                    if (result.used[i] == 0) continue;
+                    const double mean = passMean[i];
+                    if (!sigmaMode) {
+                        SetDeviationLimits(mean, deviationHigh, deviationLow, low[i], high[i]);
+                        continue;
+                    }
+                    high[i] = std::min(high[i], mean + options.kappaHigh * passSigma[i]);
+                    if (options.kappaLow > 0.0)
+                        low[i] = std::max(low[i], mean - options.kappaLow * passSigma[i]);
+                }
+            });
+            result.passesRun = pass + (started ? 1 : 0);
+        } else if (started) {
+            result.passesRun = 1;
+        }
+        if (options.progress) {
+            options.progress->SetRange(0, int32_t(std::min<int64_t>(INT32_MAX, bands * frames)));
+            options.progress->SetPos(0);
+        }
+        if (options.rejectionMap) {
+            std::fill(result.rejectedMax.begin(), result.rejectedMax.end(), kMissing);
+            std::fill(result.rejectedFrame.begin(), result.rejectedFrame.end(), -1);
+        }
+        BandReader reader{source, options.progress};
+        std::atomic<int64_t> kept{0}, total{0};
+        for (int32_t y0 = 0; y0 < h; y0 += bandRows) {
+            const Band band{y0, std::min(bandRows, h - y0), row};
+            const size_t bn = band.Size();
+            const size_t at = size_t(y0) * row;
+            all.resize(bn * size_t(frames));
+            for (int32_t f = 0; f < frames; ++f)
+                if (!reader.Read(f, band.y0, band.rows, all.data() + size_t(f) * bn)) {
+                    if (reader.stopped) result.cancelled = true;
+                    return false;
+                }
+            moments.assign(bn, ClipMoments{});
+            ForValues(band, [&](size_t b, size_t e) {
+                int64_t seen = 0;
+                for (int32_t f = 0; f < frames; ++f) {
+                    const float* v = all.data() + size_t(f) * bn;
+                    for (size_t i = b; i < e; ++i) {
+                        const double x = v[i];
+                        if (!std::isfinite(x)) continue;
+                        ++seen;
+                        if (x >= low[at + i] && x <= high[at + i]) {
+                            moments[i].Add(x);
+                            continue;
+                        }
+                        if (!options.rejectionMap) continue;
+                        float& worst = result.rejectedMax[at + i];
+                        if (std::isnan(worst) || v[i] > worst) {
+                            worst = v[i];
+                            result.rejectedFrame[at + i] = f;
+                        }
+                    }
+                }
+                int64_t k = 0;
+                for (size_t i = b; i < e; ++i) {
+                    const ClipMoments& m = moments[i];
+                    k += m.n;
+                    passMean[at + i] = m.Mean();
+                    if (sigmaMode) passSigma[at + i] = std::sqrt(m.Variance());
+                    result.values[at + i] = m.n ? float(m.Mean()) : kMissing;
+                    result.used[at + i] = Used(m.n);
+                    if (sigmaMode) sigma[at + i] = m.n ? float(std::sqrt(m.Variance())) : kMissing;
+                }
+                kept += k;
+                total += seen;
+            });
+            if (pass == 0 && !started && options.keepFirstMean)
+                std::copy_n(result.values.begin() + std::ptrdiff_t(at), bn,
+                            result.firstMean.begin() + std::ptrdiff_t(at));
+        }
+        result.rejected = total - kept;
+        StackPassState state;
+        state.pass = pass;
+        state.clipped = pass > 0 || started;
+        state.last = pass >= passes || kept == keptBefore;
+        state.rejected = result.rejected;
+        state.width = source.Width();
+        state.height = h;
+        state.channels = source.Channels();
+        state.mean = &result.values;
+        state.sigma = sigmaMode ? &sigma : nullptr;
+        state.sums = &result;
+        state.deviationHigh = deviationHigh;
+        state.deviationLow = deviationLow;
+        const StackPassAnswer answer = options.betweenPasses(state);
+        if (answer == StackPassAnswer::Abandon) {
+            result.abandoned = true;
+            return false;
+        }
+        if (answer == StackPassAnswer::Finish) return true;
+        deviationHigh = state.deviationHigh;
+        deviationLow = state.deviationLow;
+        keptBefore = kept;
+    }
+}
+
 } // namespace
 
 StackCombineResult CombineStack(StackFrameSource& source, const StackCombineOptions& options) {
@@ -279,6 +414,14 @@ StackCombineResult CombineStack(StackFrameSource& source, const StackCombineOpti
             // Every mode reads each frame's band once.
             options.progress->SetRange(
                 0, int32_t(std::min<int64_t>(INT32_MAX, bands * source.Frames())));
+        }
+        if (clipping && options.betweenPasses) {
+            if (!CombinePassByPass(source, options, bandRows, result)) {
+                result.values.clear();
+                result.used.clear();
+                if (!result.cancelled && !result.abandoned) result.error = kNoData;
+            }
+            return result;
         }
         for (int32_t y0 = 0; y0 < h; y0 += bandRows) {
             const Band band{y0, std::min(bandRows, h - y0), row};
