@@ -10,6 +10,7 @@
 #include "image_window_mouse.h"
 #include "core/arrays/arry.h"
 #include "image/calib/image_array_ops.h"
+#include "image/calib/bad_pixel_data.h"
 #include "image/calib/image_settings.h"
 #include "image/calib/pixel_formats.h"
 #include "image/io/fits_file.h"
@@ -1613,6 +1614,58 @@ TEST_F(StackCommandTest, TheIterationDialogSetsTheLimitsOfEachFurtherPass) {
     Stack(view, PressReturn, {PressEscape});
     EXPECT_EQ(WindowsAfter(*client, view).size(), 3u);
     EXPECT_TRUE(view->Frame()->IsWindowEnabled());
+}
+
+} // namespace
+
+namespace {
+
+// A hot sensor pixel in every mosaic: listed in the window's bad-pixel data it is
+// interpolated from its neighbours of the same colour as each frame is read, in
+// the stack as when the window opens a file; unlisted it stays in the sum.
+TEST_F(StackCommandTest, TheWindowsBadPixelsAreInterpolatedInEveryStackedFrame) {
+    constexpr int32_t kHotX = 20, kHotY = 20;
+    const auto hottest = [](BitmapView* result) {
+        int32_t top = 0;
+        for (int32_t y = kHotY - 3; y <= kHotY + 3; ++y)
+            for (int32_t x = kHotX - 3; x <= kHotX + 3; ++x)
+                for (int32_t c = 0; c < 3; ++c)
+                    top = std::max<int32_t>(top, PixelAt(result->LocalImage(), x, y)->Word(c));
+        return top;
+    };
+    for (const bool listed : {false, true}) {
+        SCOPED_TRACE(listed);
+        BitmapView* view = OpenWindow(0);
+        ASSERT_NE(view, nullptr);
+        view->Settings().format |= kFormatBayer;
+        UseConstantFrames(view, {{0, 0, 0}, {256, 0, 0}, {0, 256, 0}, {256, 256, 0}}, true);
+        for (size_t k = 0; k < 4; ++k) {
+            Arry a;
+            MakePixelArray(a, kW, kH);
+            for (int32_t y = 0; y < kH; ++y)
+                for (int32_t x = 0; x < kW; ++x)
+                    *PixelAt(a, x, y) = MakeRGB16(1000, 1000, 1000);
+            *PixelAt(a, kHotX, kHotY) = MakeRGB16(40000, 40000, 40000);
+            ASSERT_EQ(WriteFitsImage(paths[k], a, false, 0x0001, nullptr, FitsWriteOptions{}),
+                      nullptr);
+        }
+        if (listed) {
+            // Counted from the top edge; the array's first row is the bottom one.
+            BadPixelEntry hot{int16_t(kHotX), int16_t(kH - 1 - kHotY), kBadAllChannels, {}};
+            BadPixelData::Build(&hot, 1, nullptr, kH, view->GetMaster(kMasterBadPixel)->image);
+            view->EnableMaster(kMasterBadPixel, true);
+        }
+        Stack(view);
+        WaitForJob(view);
+        BitmapView* result = ResultWindow(view);
+        ASSERT_NE(result, nullptr);
+        if (listed) {
+            EXPECT_LE(hottest(result), 1002);
+        } else {
+            EXPECT_GT(hottest(result), 3000);
+        }
+        view->Frame()->EnableWindow(true);
+    }
 }
 
 } // namespace
