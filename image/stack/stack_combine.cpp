@@ -236,10 +236,25 @@ bool CombineClipped(BandReader& reader, const Band& band, std::vector<float>& al
     return true;
 }
 
+// The largest float not above v and the smallest not below it: a float value
+// lies inside double limits exactly when it lies inside these.
+float FloatBelow(double v) {
+    float f = float(v);
+    if (double(f) > v) f = std::nextafter(f, -std::numeric_limits<float>::infinity());
+    return f;
+}
+float FloatAbove(double v) {
+    float f = float(v);
+    if (double(f) < v) f = std::nextafter(f, std::numeric_limits<float>::infinity());
+    return f;
+}
+
 // The clipping passes one after the other over the whole image, for a caller
 // that looks at (and may change) what a pass gave before the next one: each pass
-// reads every frame's bands again and keeps per value only its limits and the
-// pass's mean and deviation. The passes give the same values as CombineClipped.
+// reads every frame's bands again and keeps per value only its limits (as the
+// floats that accept the same values) and, with mean-deviation limits that may
+// change between passes, the pass's mean. The passes give the same values as
+// CombineClipped.
 bool CombinePassByPass(StackFrameSource& source, const StackCombineOptions& options,
                        int32_t bandRows, StackCombineResult& result) {
     const int32_t h = source.Height();
@@ -249,37 +264,39 @@ bool CombinePassByPass(StackFrameSource& source, const StackCombineOptions& opti
     const bool sigmaMode = options.mode == StackCombineMode::SigmaClip;
     double deviationHigh = options.deviationHigh;
     double deviationLow = options.deviationLow;
-    std::vector<double> low(n, -kInf), high(n, kInf);
-    // The pass's mean and deviation in full precision for the next limits.
-    std::vector<double> passMean(n, 0.0), passSigma(sigmaMode ? n : 0, 0.0);
+    std::vector<float> low(n, -std::numeric_limits<float>::infinity());
+    std::vector<float> high(n, std::numeric_limits<float>::infinity());
+    // Mean deviation: the pass's mean in full precision for the next limits.
+    std::vector<double> passMean(sigmaMode ? 0 : n, 0.0);
     std::vector<float> sigma(sigmaMode ? n : 0, kMissing);
+    const auto narrowDeviation = [&](size_t i, double mean, double up, double down) {
+        double lo = low[i], hi = high[i];
+        SetDeviationLimits(mean, up, down, lo, hi);
+        low[i] = FloatAbove(lo);
+        high[i] = FloatBelow(hi);
+    };
     std::vector<float> all;
     std::vector<ClipMoments> moments;
     const bool started = options.startMean && options.mode == StackCombineMode::MeanDeviation;
     if (started)
         for (size_t i = 0; i < n; ++i) {
             const double mean = (*options.startMean)[i];
-            if (std::isfinite(mean)) SetDeviationLimits(mean, options, low[i], high[i]);
+            if (std::isfinite(mean))
+                narrowDeviation(i, mean, options.deviationHigh, options.deviationLow);
         }
     const int32_t passes = std::max(0, options.passes - (started ? 1 : 0));
     const int64_t bands = (h + bandRows - 1) / bandRows;
     int64_t keptBefore = -1;
     for (int32_t pass = 0;; ++pass) {
         if (pass > 0) {
-            const Band whole{0, h, row};
-            ForValues(whole, [&](size_t b, size_t e) {
-                for (size_t i = b; i < e; ++i) {
-                    if (result.used[i] == 0) continue;
-                    const double mean = passMean[i];
-                    if (!sigmaMode) {
-                        SetDeviationLimits(mean, deviationHigh, deviationLow, low[i], high[i]);
-                        continue;
-                    }
-                    high[i] = std::min(high[i], mean + options.kappaHigh * passSigma[i]);
-                    if (options.kappaLow > 0.0)
-                        low[i] = std::max(low[i], mean - options.kappaLow * passSigma[i]);
-                }
-            });
+            // Sigma limits were narrowed as each band ended; the deviation limits
+            // take the values the caller gave between the passes.
+            if (!sigmaMode)
+                ForValues(Band{0, h, row}, [&](size_t b, size_t e) {
+                    for (size_t i = b; i < e; ++i)
+                        if (result.used[i] != 0)
+                            narrowDeviation(i, passMean[i], deviationHigh, deviationLow);
+                });
             result.passesRun = pass + (started ? 1 : 0);
         } else if (started) {
             result.passesRun = 1;
@@ -329,11 +346,21 @@ bool CombinePassByPass(StackFrameSource& source, const StackCombineOptions& opti
                 for (size_t i = b; i < e; ++i) {
                     const ClipMoments& m = moments[i];
                     k += m.n;
-                    passMean[at + i] = m.Mean();
-                    if (sigmaMode) passSigma[at + i] = std::sqrt(m.Variance());
                     result.values[at + i] = m.n ? float(m.Mean()) : kMissing;
                     result.used[at + i] = Used(m.n);
-                    if (sigmaMode) sigma[at + i] = m.n ? float(std::sqrt(m.Variance())) : kMissing;
+                    if (!sigmaMode) {
+                        passMean[at + i] = m.Mean();
+                        continue;
+                    }
+                    sigma[at + i] = m.n ? float(std::sqrt(m.Variance())) : kMissing;
+                    if (m.n == 0) continue;
+                    // The next pass's limits, as the sigma mode's never change.
+                    const double mean = m.Mean(), sd = std::sqrt(m.Variance());
+                    high[at + i] =
+                        FloatBelow(std::min(double(high[at + i]), mean + options.kappaHigh * sd));
+                    if (options.kappaLow > 0.0)
+                        low[at + i] =
+                            FloatAbove(std::max(double(low[at + i]), mean - options.kappaLow * sd));
                 }
                 kept += k;
                 total += seen;
