@@ -82,6 +82,8 @@ public:
     virtual bool SetFlat(const Arry* array, const ArrRect* rect);
     // The 65536 factors of the flat division, not owned.
     virtual void SetFlatTable(const float* table);
+    // The bad-pixel data a frame reader interpolates with; null for none.
+    virtual const Arry* BadPixelData() const { return nullptr; }
 
     // Everything off: pixels pass unchanged.
     void Disable();
@@ -154,6 +156,9 @@ public:
     // A copy of the window's bad-pixel array with its Bayer matrix (-1: no
     // Bayer image); null empties it.
     void SetBadPixels(const Arry* data, int32_t bayerMatrix);
+    const Arry* BadPixelData() const override {
+        return badPixels.NumDims() > 0 ? &badPixels : nullptr;
+    }
 
     const Arry& DarkCopy() const { return darkCopy; }
     const Arry& BadPixels() const { return badPixels; }

@@ -114,11 +114,14 @@ bool CombineMedian(BandReader& reader, const Band& band, std::vector<float>& all
 
 // The mean-deviation limits around a mean, narrowing those of earlier passes.
 // Strict limits: the value at the limit itself is rejected.
+void SetDeviationLimits(double mean, double deviationHigh, double deviationLow, double& low,
+                        double& high) {
+    high = std::min(high, std::nextafter(mean * (1.0 + deviationHigh), -kInf));
+    if (deviationLow > -1.0) low = std::max(low, std::nextafter(mean * (1.0 + deviationLow), kInf));
+}
 void SetDeviationLimits(double mean, const StackCombineOptions& options, double& low,
                         double& high) {
-    high = std::min(high, std::nextafter(mean * (1.0 + options.deviationHigh), -kInf));
-    if (options.deviationLow > -1.0)
-        low = std::max(low, std::nextafter(mean * (1.0 + options.deviationLow), kInf));
+    SetDeviationLimits(mean, options.deviationHigh, options.deviationLow, low, high);
 }
 
 // Reads the band of every frame once; the passes then run over the values in
@@ -233,6 +236,165 @@ bool CombineClipped(BandReader& reader, const Band& band, std::vector<float>& al
     return true;
 }
 
+// The largest float not above v and the smallest not below it: a float value
+// lies inside double limits exactly when it lies inside these.
+float FloatBelow(double v) {
+    float f = float(v);
+    if (double(f) > v) f = std::nextafter(f, -std::numeric_limits<float>::infinity());
+    return f;
+}
+float FloatAbove(double v) {
+    float f = float(v);
+    if (double(f) < v) f = std::nextafter(f, std::numeric_limits<float>::infinity());
+    return f;
+}
+
+// The clipping passes one after the other over the whole image, for a caller
+// that looks at (and may change) what a pass gave before the next one: each pass
+// reads every frame's bands again and keeps per value only its limits (as the
+// floats that accept the same values) and, with mean-deviation limits that may
+// change between passes, the pass's mean. The passes give the same values as
+// CombineClipped.
+bool CombinePassByPass(StackFrameSource& source, const StackCombineOptions& options,
+                       int32_t bandRows, StackCombineResult& result) {
+    const int32_t h = source.Height();
+    const int32_t frames = source.Frames();
+    const size_t row = size_t(source.Width()) * size_t(source.Channels());
+    const size_t n = row * size_t(h);
+    const bool sigmaMode = options.mode == StackCombineMode::SigmaClip;
+    double deviationHigh = options.deviationHigh;
+    double deviationLow = options.deviationLow;
+    std::vector<float> low(n, -std::numeric_limits<float>::infinity());
+    std::vector<float> high(n, std::numeric_limits<float>::infinity());
+    // Mean deviation: the pass's mean in full precision for the next limits.
+    std::vector<double> passMean(sigmaMode ? 0 : n, 0.0);
+    std::vector<float> sigma(sigmaMode ? n : 0, kMissing);
+    const auto narrowDeviation = [&](size_t i, double mean, double up, double down) {
+        double lo = low[i], hi = high[i];
+        SetDeviationLimits(mean, up, down, lo, hi);
+        low[i] = FloatAbove(lo);
+        high[i] = FloatBelow(hi);
+    };
+    std::vector<float> all;
+    std::vector<ClipMoments> moments;
+    const bool started = options.startMean && options.mode == StackCombineMode::MeanDeviation;
+    if (started)
+        for (size_t i = 0; i < n; ++i) {
+            const double mean = (*options.startMean)[i];
+            if (std::isfinite(mean))
+                narrowDeviation(i, mean, options.deviationHigh, options.deviationLow);
+        }
+    const int32_t passes = std::max(0, options.passes - (started ? 1 : 0));
+    const int64_t bands = (h + bandRows - 1) / bandRows;
+    int64_t keptBefore = -1;
+    for (int32_t pass = 0;; ++pass) {
+        if (pass > 0) {
+            // Sigma limits were narrowed as each band ended; the deviation limits
+            // take the values the caller gave between the passes.
+            if (!sigmaMode)
+                ForValues(Band{0, h, row}, [&](size_t b, size_t e) {
+                    for (size_t i = b; i < e; ++i)
+                        if (result.used[i] != 0)
+                            narrowDeviation(i, passMean[i], deviationHigh, deviationLow);
+                });
+            result.passesRun = pass + (started ? 1 : 0);
+        } else if (started) {
+            result.passesRun = 1;
+        }
+        if (options.progress) {
+            options.progress->SetRange(0, int32_t(std::min<int64_t>(INT32_MAX, bands * frames)));
+            options.progress->SetPos(0);
+        }
+        if (options.rejectionMap) {
+            std::fill(result.rejectedMax.begin(), result.rejectedMax.end(), kMissing);
+            std::fill(result.rejectedFrame.begin(), result.rejectedFrame.end(), -1);
+        }
+        BandReader reader{source, options.progress};
+        std::atomic<int64_t> kept{0}, total{0};
+        for (int32_t y0 = 0; y0 < h; y0 += bandRows) {
+            const Band band{y0, std::min(bandRows, h - y0), row};
+            const size_t bn = band.Size();
+            const size_t at = size_t(y0) * row;
+            all.resize(bn * size_t(frames));
+            for (int32_t f = 0; f < frames; ++f)
+                if (!reader.Read(f, band.y0, band.rows, all.data() + size_t(f) * bn)) {
+                    if (reader.stopped) result.cancelled = true;
+                    return false;
+                }
+            moments.assign(bn, ClipMoments{});
+            ForValues(band, [&](size_t b, size_t e) {
+                int64_t seen = 0;
+                for (int32_t f = 0; f < frames; ++f) {
+                    const float* v = all.data() + size_t(f) * bn;
+                    for (size_t i = b; i < e; ++i) {
+                        const double x = v[i];
+                        if (!std::isfinite(x)) continue;
+                        ++seen;
+                        if (x >= low[at + i] && x <= high[at + i]) {
+                            moments[i].Add(x);
+                            continue;
+                        }
+                        if (!options.rejectionMap) continue;
+                        float& worst = result.rejectedMax[at + i];
+                        if (std::isnan(worst) || v[i] > worst) {
+                            worst = v[i];
+                            result.rejectedFrame[at + i] = f;
+                        }
+                    }
+                }
+                int64_t k = 0;
+                for (size_t i = b; i < e; ++i) {
+                    const ClipMoments& m = moments[i];
+                    k += m.n;
+                    result.values[at + i] = m.n ? float(m.Mean()) : kMissing;
+                    result.used[at + i] = Used(m.n);
+                    if (!sigmaMode) {
+                        passMean[at + i] = m.Mean();
+                        continue;
+                    }
+                    sigma[at + i] = m.n ? float(std::sqrt(m.Variance())) : kMissing;
+                    if (m.n == 0) continue;
+                    // The next pass's limits, as the sigma mode's never change.
+                    const double mean = m.Mean(), sd = std::sqrt(m.Variance());
+                    high[at + i] =
+                        FloatBelow(std::min(double(high[at + i]), mean + options.kappaHigh * sd));
+                    if (options.kappaLow > 0.0)
+                        low[at + i] =
+                            FloatAbove(std::max(double(low[at + i]), mean - options.kappaLow * sd));
+                }
+                kept += k;
+                total += seen;
+            });
+            if (pass == 0 && !started && options.keepFirstMean)
+                std::copy_n(result.values.begin() + std::ptrdiff_t(at), bn,
+                            result.firstMean.begin() + std::ptrdiff_t(at));
+        }
+        result.rejected = total - kept;
+        StackPassState state;
+        state.pass = pass;
+        state.clipped = pass > 0 || started;
+        state.last = pass >= passes || kept == keptBefore;
+        state.rejected = result.rejected;
+        state.width = source.Width();
+        state.height = h;
+        state.channels = source.Channels();
+        state.mean = &result.values;
+        state.sigma = sigmaMode ? &sigma : nullptr;
+        state.sums = &result;
+        state.deviationHigh = deviationHigh;
+        state.deviationLow = deviationLow;
+        const StackPassAnswer answer = options.betweenPasses(state);
+        if (answer == StackPassAnswer::Abandon) {
+            result.abandoned = true;
+            return false;
+        }
+        if (answer == StackPassAnswer::Finish) return true;
+        deviationHigh = state.deviationHigh;
+        deviationLow = state.deviationLow;
+        keptBefore = kept;
+    }
+}
+
 } // namespace
 
 StackCombineResult CombineStack(StackFrameSource& source, const StackCombineOptions& options) {
@@ -279,6 +441,14 @@ StackCombineResult CombineStack(StackFrameSource& source, const StackCombineOpti
             // Every mode reads each frame's band once.
             options.progress->SetRange(
                 0, int32_t(std::min<int64_t>(INT32_MAX, bands * source.Frames())));
+        }
+        if (clipping && options.betweenPasses) {
+            if (!CombinePassByPass(source, options, bandRows, result)) {
+                result.values.clear();
+                result.used.clear();
+                if (!result.cancelled && !result.abandoned) result.error = kNoData;
+            }
+            return result;
         }
         for (int32_t y0 = 0; y0 < h; y0 += bandRows) {
             const Band band{y0, std::min(bandRows, h - y0), row};

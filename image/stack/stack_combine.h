@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class ProgressInfo;
@@ -31,6 +32,27 @@ public:
 };
 
 enum class StackCombineMode : int32_t { Mean = 0, Median = 1, SigmaClip = 2, MeanDeviation = 3 };
+
+// What the clipping modes report between their passes, and what they are told.
+enum class StackPassAnswer { Next, Finish, Abandon };
+struct StackPassState {
+    int32_t pass = 0;     // 0: the first pass
+    bool clipped = false; // the pass clipped (the first gives the plain mean without a start mean)
+    bool last = false;    // the passes asked for are done, or the pass rejected nothing new
+    int64_t rejected = 0; // values left out by the pass
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t channels = 0;
+    // The pass's mean and (sigma clipping) standard deviation per value, laid out
+    // as the result's; not a number where the pass kept nothing.
+    const std::vector<float>* mean = nullptr;
+    const std::vector<float>* sigma = nullptr;
+    // The combination so far (its first mean and rejection map).
+    const struct StackCombineResult* sums = nullptr;
+    // The mean-deviation limits of the next pass; the caller may change them.
+    double deviationHigh = 0.0;
+    double deviationLow = 0.0;
+};
 
 struct StackCombineOptions {
     StackCombineMode mode = StackCombineMode::Mean;
@@ -60,6 +82,12 @@ struct StackCombineOptions {
     // Advanced by one for every frame band read; a stop ends the combination
     // with `cancelled`. May be null.
     ProgressInfo* progress = nullptr;
+    // Sigma clipping and mean-deviation limits: when set, every pass goes over
+    // the whole image (each frame's bands read again per pass, so the mean and
+    // deviation of the whole image are known between passes), and this is called
+    // after each pass on the calling thread. Next runs another pass, Finish ends
+    // with the pass's values, Abandon ends with `abandoned` and no values.
+    std::function<StackPassAnswer(StackPassState&)> betweenPasses;
 };
 
 struct StackCombineResult {
@@ -77,6 +105,7 @@ struct StackCombineResult {
     std::vector<int32_t> rejectedFrame;
     int32_t passesRun = 0;  // clipping passes that ran (sigma clipping)
     bool cancelled = false; // the progress asked to stop; no values
+    bool abandoned = false; // the between-passes call ended the stack; no values
     const char* error = nullptr;
 };
 

@@ -117,6 +117,7 @@ int32_t StackDriver::AddNext() {
     if (AtEnd()) return 0;
     StackFrame& f = frames_[size_t(next_)];
     ImageFileIter reader(settings_, nullptr);
+    if (correction_) reader.badPixelData = correction_->BadPixelData();
     if (!reader.Load(f.path.c_str(), f.index, true, 1)) {
         const char* text = reader.ErrorText();
         error_ = text && *text ? text : "Lesefehler!";

@@ -146,6 +146,7 @@ bool ImageListFrameSource::Load(int32_t frame) {
     loaded_ = -1;
     StackFrame& f = frames_[size_t(frame)];
     ImageFileIter reader(settings_, nullptr);
+    if (correction_) reader.badPixelData = correction_->BadPixelData();
     const Arry* a = reader.Load(f.path.c_str(), f.index, true, 1) ? reader.GetArray() : nullptr;
     if (!a) {
         const char* text = reader.ErrorText();

@@ -17,6 +17,7 @@
 #include "image/window/image_save_dialogs.h"
 #include "image/window/stack_correction.h"
 #include "image/window/stack_options_dialog.h"
+#include "image/window/stack_pass_dialogs.h"
 #include "image/window/stack_passes.h"
 #include "image/window/stack_progress.h"
 #include "platform/qt/message_box.h"
@@ -208,6 +209,29 @@ void BitmapView::CmStack() {
         }
         combine.rejectionMap =
             combine.mode != StackCombineMode::Mean && (options & kStackRejectionMap) != 0;
+        in.firstPath = !(options & kStackMasterTemplate) && list.HasMaster()
+                           ? std::string(list.MasterFileName())
+                           : source.Path(0);
+        in.added = source.Frames();
+        const std::string stack = StackDescription(in);
+        // The clipping modes ask between their passes (export, interpolation,
+        // further passes); the windows those open are made meanwhile.
+        StackPassContext asked;
+        asked.source = this;
+        asked.frames = &source;
+        asked.description = stack;
+        asked.startLog = startLog;
+        asked.kappa = combine.kappaHigh;
+        asked.firstMean = combine.keepFirstMean;
+        asked.rejectionMap = combine.rejectionMap;
+        asked.limits = limits;
+        if (combine.mode == StackCombineMode::SigmaClip ||
+            combine.mode == StackCombineMode::MeanDeviation) {
+            combine.keepFirstMean = false;
+            combine.betweenPasses = [&asked](StackPassState& state) {
+                return AskBetweenPasses(asked, state);
+            };
+        }
         // The progress dialog lets messages through while frames are read: the
         // window's frame stays disabled meanwhile, so that it cannot be closed
         // (or start another stack) under the running combination.
@@ -215,6 +239,7 @@ void BitmapView::CmStack() {
         {
             SimpleProgressDialog progress(this, 0, "Bildaddition wird ausgeführt:");
             combine.progress = &progress;
+            asked.owner = &progress;
             win::Window* frame = Frame();
             const bool wasDisabled = frame ? frame->EnableWindow(false) : true;
             result = CombineStack(source, combine);
@@ -232,11 +257,8 @@ void BitmapView::CmStack() {
             ShowImageError(result.error);
             return;
         }
-        in.firstPath = !(options & kStackMasterTemplate) && list.HasMaster()
-                           ? std::string(list.MasterFileName())
-                           : source.Path(0);
-        in.added = source.Frames();
-        const std::string stack = StackDescription(in);
+        if (result.abandoned) return;
+        limits = asked.limits;
         // The first pass's plain mean, then the map of what the passes rejected,
         // each in a window of its own in front of the result.
         if (!result.firstMean.empty()) {
@@ -244,14 +266,14 @@ void BitmapView::CmStack() {
             CombinedValuesToPixels(first, result.firstMean, sw, sh, result.channels, nullptr);
             OpenStackResult(*this, first, stack + "\r\n");
         }
-        if (!result.rejectedMax.empty())
+        if (!result.rejectedMax.empty() && !combine.betweenPasses)
             OpenRejectionMap(*this, result, source, result.passesRun, stack, limits);
         Arry sum;
         CombinedValuesToPixels(sum, result.values, sw, sh, result.channels, &result.used);
         const std::string description = startLog + stack + "\r\n" + limits;
         if (options & kStackExportSums)
             ExportStackResult(*this, result, uint32_t(source.Frames()), description.c_str());
-        OpenStackResult(*this, sum, description);
+        if (!asked.resultShown) OpenStackResult(*this, sum, description);
     } catch (...) {
         ShowImageError("Bildaddition abgebrochen: Nicht genug Speicher verfügbar!");
     }

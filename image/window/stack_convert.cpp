@@ -87,6 +87,7 @@ public:
         const ImageSettings& settings = view_.Settings();
         const bool bayer = (settings.format & kFormatBayer) != 0;
         ImageFileIter reader(&settings, nullptr);
+        reader.badPixelData = correction_->BadPixelData();
         if (!reader.Load(f.path.c_str(), f.index, true, 1)) {
             const char* text = reader.ErrorText();
             FileErrorBox(this, f.path.c_str(), text && *text ? text : "Lesefehler!", nullptr, 0);

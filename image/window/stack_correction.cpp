@@ -11,7 +11,10 @@ bool CopyMasterCorrection(BitmapView& view, CorrIterCopy& corr, const Arry* dark
     const MasterFrame& flat = *view.GetMaster(kMasterFlat);
     const bool useDark = !dark.IsEmpty() && (view.Settings().procFlags & kProcDarkSubtraction);
     const bool useFlat = !flat.IsEmpty() && (view.Settings().procFlags & kProcFlatField);
-    if (!useDark && !useFlat) return false;
+    // The bad pixels are interpolated by the reader, as when the window opens a file.
+    const MasterFrame& bad = *view.GetMaster(kMasterBadPixel);
+    if (!bad.IsEmpty()) corr.SetBadPixels(&bad.image, -1);
+    if (!useDark && !useFlat) return !bad.IsEmpty();
     if (useDark && !corr.SetDark(darkImage ? darkImage : &dark.image, nullptr)) return false;
     if (useFlat) {
         if (!corr.SetFlat(&flat.image, nullptr)) return false;

@@ -7,7 +7,8 @@ class BitmapView;
 class CorrIterCopy;
 
 // Copies the window's master dark and flat into the correction when the
-// settings switch them on; true when a correction is to be applied (its mode is
-// set), false when none is or a master cannot be copied. A given dark image
+// settings switch them on, and its bad-pixel data (which the frame readers
+// interpolate); true when a correction is to be applied (its mode is set, or
+// bad pixels are listed), false when none is or a master cannot be copied. A given dark image
 // (the dark scaled for the display) takes the place of the master dark.
 bool CopyMasterCorrection(BitmapView& view, CorrIterCopy& corr, const Arry* darkImage = nullptr);

@@ -13,10 +13,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -382,6 +386,93 @@ TEST(StackCombineTest, RejectionMapStartMeanAndFirstMean) {
     const std::vector<float> small(5, 100.0f);
     o.startMean = &small;
     EXPECT_STREQ(CombineStack(source, o).error, "Das Referenz-Bild hat nicht die passende Größe!");
+}
+
+// Passes over the whole image, asked between the passes, give exactly the
+// values of the passes run band by band; the call sees every pass and may end
+// the stack or change the limits of the next pass.
+TEST(StackCombineTest, PassByPassEqualsTheBandsAndTakesNewLimits) {
+    MemorySource source(7, 5, 3);
+    std::mt19937 rng(7);
+    std::normal_distribution<float> noise(1000.0f, 30.0f);
+    for (int32_t k = 0; k < 12; ++k) {
+        std::vector<float> frame(7 * 5 * 3);
+        for (float& v : frame)
+            v = noise(rng);
+        frame[size_t(k * 8 % frame.size())] += 5000.0f;
+        if (k == 2) frame[3] = std::numeric_limits<float>::quiet_NaN();
+        source.Add(frame);
+    }
+    for (StackCombineMode mode : {StackCombineMode::SigmaClip, StackCombineMode::MeanDeviation}) {
+        SCOPED_TRACE(int(mode));
+        StackCombineOptions o;
+        o.mode = mode;
+        o.kappaHigh = 1.5;
+        o.kappaLow = 1.5;
+        o.deviationHigh = 0.03;
+        o.deviationLow = -0.05;
+        o.passes = 3;
+        o.bandRows = 2;
+        o.rejectionMap = true;
+        o.keepFirstMean = true;
+        const StackCombineResult bands = CombineStack(source, o);
+        std::vector<std::pair<int32_t, bool>> seen;
+        o.betweenPasses = [&](StackPassState& state) {
+            seen.push_back({state.pass, state.clipped});
+            EXPECT_EQ(state.sigma != nullptr, mode == StackCombineMode::SigmaClip);
+            EXPECT_EQ(state.mean->size(), size_t(7 * 5 * 3));
+            return state.last ? StackPassAnswer::Finish : StackPassAnswer::Next;
+        };
+        const StackCombineResult passes = CombineStack(source, o);
+        ASSERT_EQ(passes.error, nullptr);
+        // Bit for bit (values where everything was rejected are not numbers).
+        ASSERT_EQ(passes.values.size(), bands.values.size());
+        EXPECT_EQ(std::memcmp(passes.values.data(), bands.values.data(),
+                              bands.values.size() * sizeof(float)),
+                  0);
+        EXPECT_EQ(passes.used, bands.used);
+        EXPECT_EQ(passes.rejected, bands.rejected);
+        EXPECT_GT(passes.rejected, 12);
+        EXPECT_EQ(passes.passesRun, bands.passesRun);
+        EXPECT_EQ(passes.rejectedFrame, bands.rejectedFrame);
+        for (size_t i = 0; i < passes.values.size(); ++i) {
+            EXPECT_EQ(std::isnan(passes.rejectedMax[i]), std::isnan(bands.rejectedMax[i])) << i;
+            if (!std::isnan(bands.rejectedMax[i])) {
+                EXPECT_EQ(passes.rejectedMax[i], bands.rejectedMax[i]) << i;
+            }
+            EXPECT_EQ(passes.firstMean[i], bands.firstMean[i]) << i;
+        }
+        ASSERT_GE(seen.size(), 2u);
+        EXPECT_EQ(seen[0], std::make_pair(0, false));
+        EXPECT_EQ(seen[1], std::make_pair(1, true));
+
+        // Abandoned after the first pass: no values.
+        o.betweenPasses = [](StackPassState&) { return StackPassAnswer::Abandon; };
+        const StackCombineResult abandoned = CombineStack(source, o);
+        EXPECT_TRUE(abandoned.abandoned);
+        EXPECT_TRUE(abandoned.values.empty());
+        EXPECT_EQ(abandoned.error, nullptr);
+    }
+    // New mean-deviation limits between the passes: the narrower upper limit of
+    // the second pass rejects more than the first one's.
+    StackCombineOptions o;
+    o.mode = StackCombineMode::MeanDeviation;
+    o.deviationHigh = 0.5;
+    o.passes = 1;
+    std::vector<int64_t> rejected;
+    o.betweenPasses = [&](StackPassState& state) {
+        rejected.push_back(state.rejected);
+        if (state.pass == 2) return StackPassAnswer::Finish;
+        if (state.pass == 1) state.deviationHigh = 0.02;
+        return StackPassAnswer::Next;
+    };
+    const StackCombineResult r = CombineStack(source, o);
+    ASSERT_EQ(rejected.size(), 3u);
+    EXPECT_EQ(rejected[0], 0);
+    EXPECT_GT(rejected[1], 0);
+    EXPECT_GT(rejected[2], rejected[1]);
+    EXPECT_EQ(r.rejected, rejected[2]);
+    EXPECT_EQ(r.passesRun, 2);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "image_window_mouse.h"
 #include "core/arrays/arry.h"
 #include "image/calib/image_array_ops.h"
+#include "image/calib/bad_pixel_data.h"
 #include "image/calib/image_settings.h"
 #include "image/calib/pixel_formats.h"
 #include "image/io/fits_file.h"
@@ -22,6 +23,7 @@
 #include "image/window/diff_histo_dialog.h"
 #include "image/window/stack_mix_dialog.h"
 #include "image/window/stack_options_dialog.h"
+#include "image/window/stack_pass_dialogs.h"
 #include "image/window/stack_passes.h"
 #include "platform/qt/app.h"
 #include "platform/qt/dialog.h"
@@ -117,6 +119,7 @@ protected:
     }
     void TearDown() override {
         StackClipPasses() = 1;
+        StackSigmaExport() = SigmaExportValues{};
         StackUpperOptions() = kStackAutoAlign;
         SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
         ImageWindowHookTable() = ImageWindowHooks{};
@@ -154,9 +157,15 @@ protected:
     }
     // Chooses the stack command; `action` acts in its options dialog (by default
     // Return, which runs the stack with the list's options).
-    void Stack(BitmapView* view, std::function<void(win::Window&)> action = {}) {
+    static void ReturnKey(win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Return); }
+    static void EscapeKey(win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Escape); }
+    // The options dialog's action, then those of the dialogs between the passes.
+    void Stack(BitmapView* view, std::function<void(win::Window&)> action = {},
+               std::vector<std::function<void(win::Window&)>> between = {}) {
         if (!action) action = [](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Return); };
         driver.OnNextModal(std::move(action));
+        for (auto& next : between)
+            driver.OnNextModal(std::move(next));
         view->Send(win::WM_COMMAND, CM_BV_STACK, 0);
         QApplication::processEvents();
     }
@@ -250,11 +259,14 @@ TEST_F(StackCommandTest, SigmaClippedStackEqualsAstropyAndRejectsHitsAndTheTrail
     std::ifstream((folder / "clip.f64").string(), std::ios::binary)
         .read(reinterpret_cast<char*>(ref.data()), std::streamsize(ref.size() * sizeof(double)));
 
-    // Five clipping passes, typed into the options dialog.
-    Stack(view, [](win::Window& w) {
-        win::TestDriver::TypeText(w, kStackPassesEdit, "5");
-        win::TestDriver::PressKey(w, Qt::Key_Return);
-    });
+    // Five clipping passes, typed into the options dialog; Escape leaves the
+    // export dialog after the first pass.
+    Stack(view,
+          [](win::Window& w) {
+              win::TestDriver::TypeText(w, kStackPassesEdit, "5");
+              win::TestDriver::PressKey(w, Qt::Key_Return);
+          },
+          {[](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Escape); }});
     EXPECT_EQ(StackClipPasses(), 5);
     BitmapView* result = ResultWindow(view);
     ASSERT_NE(result, nullptr);
@@ -331,13 +343,15 @@ TEST_F(StackCommandTest, BrokenOptionRulesAreShownFromTheDialogWhichStaysOpen) {
     BitmapView* view = OpenWindow(kStackSigmaClip | kStackMeanDeviation | kStackCombineMaster);
     ASSERT_NE(view, nullptr);
     bool stayedOpen = false;
-    Stack(view, [&](win::Window& w) {
-        win::TestDriver::PressKey(w, Qt::Key_Return);
-        stayedOpen = w.IsWindowVisible();
-        win::TestDriver::Click(w, kStackOptionsFirstBox + 14); // mean deviation off
-        win::TestDriver::Click(w, kStackOptionsFirstBox + 5);  // combination off
-        win::TestDriver::PressKey(w, Qt::Key_Return);
-    });
+    Stack(view,
+          [&](win::Window& w) {
+              win::TestDriver::PressKey(w, Qt::Key_Return);
+              stayedOpen = w.IsWindowVisible();
+              win::TestDriver::Click(w, kStackOptionsFirstBox + 14); // mean deviation off
+              win::TestDriver::Click(w, kStackOptionsFirstBox + 5);  // combination off
+              win::TestDriver::PressKey(w, Qt::Key_Return);
+          },
+          {EscapeKey});
     EXPECT_TRUE(stayedOpen);
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_EQ(driver.Boxes()[0].caption, kStackOptionCaption);
@@ -388,12 +402,14 @@ TEST_F(StackCommandTest, AWrongNumberKeepsTheDialogAndEscapeChangesNothing) {
 TEST_F(StackCommandTest, TheDialogWritesItsValuesIntoTheList) {
     BitmapView* view = OpenWindow(kStackLimitInterpolation);
     ASSERT_NE(view, nullptr);
-    Stack(view, [](win::Window& w) {
-        win::TestDriver::Click(w, kStackOptionsFirstBox + 13); // sigma clipping
-        win::TestDriver::TypeText(w, 19110, "2.5");
-        win::TestDriver::TypeText(w, kStackPassesEdit, "3");
-        win::TestDriver::PressKey(w, Qt::Key_Return);
-    });
+    Stack(view,
+          [](win::Window& w) {
+              win::TestDriver::Click(w, kStackOptionsFirstBox + 13); // sigma clipping
+              win::TestDriver::TypeText(w, 19110, "2.5");
+              win::TestDriver::TypeText(w, kStackPassesEdit, "3");
+              win::TestDriver::PressKey(w, Qt::Key_Return);
+          },
+          {EscapeKey});
     ImageList& list = view->List();
     EXPECT_EQ(list.kappa, 250);
     EXPECT_EQ(list.stackOptions, kStackSigmaClip | kStackLimitInterpolation);
@@ -524,7 +540,7 @@ TEST_F(StackCommandTest, SigmaClippingSamplesSubPixelAndTurnedFrames) {
         for (int32_t x = kW / 2 - 1; x <= kW / 2 + 1; ++x)
             PixelAt(a, x, y)->g = 60000;
     ASSERT_EQ(WriteFitsImage(paths[4], a, false, 0, nullptr, FitsWriteOptions{}), nullptr);
-    Stack(view);
+    Stack(view, {}, {EscapeKey});
     BitmapView* result = ResultWindow(view);
     ASSERT_NE(result, nullptr);
     const Arry& sum = result->LocalImage();
@@ -546,11 +562,13 @@ namespace {
 TEST_F(StackCommandTest, MeanDeviationPassesRejectHitsAndTheTrail) {
     BitmapView* view = OpenWindow(kStackLimitInterpolation);
     ASSERT_NE(view, nullptr);
-    Stack(view, [](win::Window& w) {
-        win::TestDriver::Click(w, kStackOptionsFirstBox + 14); // mean deviation
-        win::TestDriver::TypeText(w, kStackPassesEdit, "3");
-        win::TestDriver::PressKey(w, Qt::Key_Return);
-    });
+    Stack(view,
+          [](win::Window& w) {
+              win::TestDriver::Click(w, kStackOptionsFirstBox + 14); // mean deviation
+              win::TestDriver::TypeText(w, kStackPassesEdit, "3");
+              win::TestDriver::PressKey(w, Qt::Key_Return);
+          },
+          {ReturnKey, ReturnKey, ReturnKey});
     BitmapView* result = ResultWindow(view);
     ASSERT_NE(result, nullptr);
     int32_t cleaned = 0;
@@ -599,7 +617,7 @@ TEST_F(StackCommandTest, GreyFramesReadInBandsGiveTheRamp) {
     }
     // The files read as grey bands (one value per pixel), not frame by frame.
     EXPECT_EQ(ImageListFrameSource(list, &view->Settings(), kW, kH, false).Channels(), 1);
-    Stack(view);
+    Stack(view, {}, {EscapeKey});
     BitmapView* result = ResultWindow(view);
     ASSERT_NE(result, nullptr);
     const Arry& sum = result->LocalImage();
@@ -1051,10 +1069,14 @@ namespace {
 // the start mean in `start`), then `passes` passes keeping the values below
 // (1 + high) times the last mean; the first mean, the result, and per value the
 // largest rejected value (-1: none) with its frame.
-bool RunDeviationReference(const fs::path& folder, int32_t passes, double high, const char* start) {
+// The upper limits of the passes in `highs`, separated by commas (the last one
+// for the remaining passes).
+bool RunDeviationReference(const fs::path& folder, int32_t passes, const std::string& highs,
+                           const char* start) {
     std::ofstream(folder / "deviation.py") << R"(import sys
 import numpy as np
-d, passes, high, start = sys.argv[1], int(sys.argv[2]), float(sys.argv[3]), sys.argv[4]
+d, passes, start = sys.argv[1], int(sys.argv[2]), sys.argv[4]
+highs = [float(v) for v in sys.argv[3].split(',')]
 cube = np.fromfile(d + '/cube.f32', dtype=np.float32).astype(np.float64).reshape(20, 40, 48, 3)
 valid = np.isfinite(cube)
 def mean(keep):
@@ -1066,15 +1088,15 @@ m = first if start == '-' else np.fromfile(d + '/' + start, dtype=np.float32).as
 keep = valid.copy()
 for p in range(passes):
     with np.errstate(invalid='ignore'):
-        keep &= cube < m * (1 + high)
+        keep &= cube < m * (1 + highs[min(p, len(highs) - 1)])
     m = mean(keep)
 rejected = np.where(valid & ~keep, cube, -1.0)
 np.stack([first, m, rejected.max(0), rejected.argmax(0).astype(np.float64)]).tofile(
     d + '/deviation.f64')
 )";
     const std::string cmd = "/usr/bin/python3 " + (folder / "deviation.py").string() + " " +
-                            folder.string() + " " + std::to_string(passes) + " " +
-                            std::to_string(high) + " " + start;
+                            folder.string() + " " + std::to_string(passes) + " " + highs + " " +
+                            start;
     return std::system(cmd.c_str()) == 0;
 }
 
@@ -1106,22 +1128,25 @@ TEST_F(StackCommandTest, FirstResultAndRejectionMapOfMeanDeviationPassesEqualNum
     BitmapView* view = OpenWindow(kStackLimitInterpolation);
     ASSERT_NE(view, nullptr);
     WriteAlignedCube();
-    ASSERT_TRUE(RunDeviationReference(folder, 3, 0.1, "-"));
+    ASSERT_TRUE(RunDeviationReference(folder, 3, "0.1", "-"));
     const size_t n = size_t(kW) * kH * 3;
     const std::vector<double> ref = ReadDoubles(folder / "deviation.f64", 4 * n);
-    Stack(view, [](win::Window& w) {
-        win::TestDriver::Click(w, kStackOptionsFirstBox + 14); // mean deviation
-        win::TestDriver::Click(w, kStackOptionsFirstBox + 17); // first intermediate result
-        win::TestDriver::Click(w, kStackOptionsFirstBox + 19); // rejection map
-        win::TestDriver::TypeText(w, kStackPassesEdit, "3");
-        win::TestDriver::PressKey(w, Qt::Key_Return);
-    });
+    Stack(view,
+          [](win::Window& w) {
+              win::TestDriver::Click(w, kStackOptionsFirstBox + 14); // mean deviation
+              win::TestDriver::Click(w, kStackOptionsFirstBox + 17); // first intermediate result
+              win::TestDriver::Click(w, kStackOptionsFirstBox + 19); // rejection map
+              win::TestDriver::TypeText(w, kStackPassesEdit, "3");
+              win::TestDriver::PressKey(w, Qt::Key_Return);
+          },
+          {ReturnKey, ReturnKey, ReturnKey});
     EXPECT_EQ(StackUpperOptions(), kStackShowFirstResult | kStackRejectionMap);
+    // The plain mean, then after each clipping pass its map and its mean.
     const std::vector<BitmapView*> windows = WindowsAfter(*client, view);
-    ASSERT_EQ(windows.size(), 3u);
+    ASSERT_EQ(windows.size(), 7u);
     const Arry& first = windows[0]->LocalImage();
-    const Arry& map = windows[1]->LocalImage();
-    const Arry& result = windows[2]->LocalImage();
+    const Arry& map = windows[5]->LocalImage();
+    const Arry& result = windows[6]->LocalImage();
     int32_t trail = 0;
     for (int32_t y = 0; y < kH; ++y)
         for (int32_t x = 0; x < kW; ++x) {
@@ -1147,8 +1172,9 @@ TEST_F(StackCommandTest, FirstResultAndRejectionMapOfMeanDeviationPassesEqualNum
         }
     // The trail of frame 7 (list index 8 in the weight words) lies in the map.
     EXPECT_GT(trail, 30);
-    const std::string text = windows[1]->Description().Text();
+    const std::string text = windows[5]->Description().Text();
     EXPECT_EQ(text.rfind("Rejection-Map  3: light0.fits : Stack(20)", 0), 0u) << text;
+    EXPECT_EQ(std::string(windows[1]->Description().Text()).rfind("Rejection-Map light0", 0), 0u);
     EXPECT_NE(text.find("Mittel-Abweichung [-100% ... +10%]\r\nDie Pixel der Rejection-Map "
                         "enthalten den jeweils größten zurückgewiesenen Helligkeitswert."),
               std::string::npos)
@@ -1194,7 +1220,7 @@ TEST_F(StackCommandTest, StartMeanFromAnotherWindowClipsTheFirstPassAroundIt) {
         .write(reinterpret_cast<const char*>(start.data()),
                std::streamsize(start.size() * sizeof(float)));
     WriteAlignedCube();
-    ASSERT_TRUE(RunDeviationReference(folder, 1, 0.1, "start.f32"));
+    ASSERT_TRUE(RunDeviationReference(folder, 1, "0.1", "start.f32"));
     const size_t n = size_t(kW) * kH * 3;
     const std::vector<double> ref = ReadDoubles(folder / "deviation.f64", 4 * n);
 
@@ -1227,7 +1253,7 @@ TEST_F(StackCommandTest, StartMeanFromAnotherWindowClipsTheFirstPassAroundIt) {
             win::TestDriver::TypeText(w, kStackPassesEdit, "1");
             win::TestDriver::PressKey(w, Qt::Key_Return);
         },
-        {choose(1), choose(2)});
+        {choose(1), choose(2), ok});
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_EQ(driver.Boxes()[0].caption, "Streuungs-Clipping:");
     EXPECT_EQ(driver.Boxes()[0].text, "Das gewählte Mittelwertbild hat nicht die passende Größe!");
@@ -1421,6 +1447,224 @@ TEST_F(StackCommandTest, SectionOnlyStacksAndConvertsTheSectionsRectangle) {
                     ASSERT_EQ(PixelAt(*a.GetArray(), x, y)->Word(c), std::max(0, v - dark))
                         << k << ": " << x << ", " << y;
                 }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The rows of the labelled-row dialogs: the check box and the edit of row k.
+constexpr int kRowCheck = 1231, kRowEdit = 1221;
+
+void PressReturn(win::Window& w) {
+    win::TestDriver::PressKey(w, Qt::Key_Return);
+}
+void PressEscape(win::Window& w) {
+    win::TestDriver::PressKey(w, Qt::Key_Escape);
+}
+
+// After the first sigma pass: the deviation exported twice over equals numpy's
+// standard deviation of the aligned cube (truncated); the interpolation asks with
+// numpy's count of noisy values (No brings the dialog back), then fills them from
+// the clean neighbours; Escape goes on with the clipping.
+TEST_F(StackCommandTest, SigmaExportAndInterpolationBetweenThePasses) {
+    if (std::system("/usr/bin/python3 -c 'import numpy' 2>/dev/null") != 0)
+        GTEST_SKIP() << "python3-numpy missing";
+    BitmapView* view = OpenWindow(kStackSigmaClip);
+    ASSERT_NE(view, nullptr);
+    WriteAlignedCube();
+    std::ofstream(folder / "sigma.py") << R"(import sys
+import numpy as np
+d = sys.argv[1]
+cube = np.fromfile(d + '/cube.f32', dtype=np.float32).astype(np.float64).reshape(20, 40, 48, 3)
+np.stack([np.nanmean(cube, 0), np.nanstd(cube, 0)]).tofile(d + '/sigma.f64')
+)";
+    ASSERT_EQ(
+        std::system(
+            ("/usr/bin/python3 " + (folder / "sigma.py").string() + " " + folder.string()).c_str()),
+        0);
+    const size_t n = size_t(kW) * kH * 3;
+    const std::vector<double> ref = ReadDoubles(folder / "sigma.f64", 2 * n);
+    int32_t noisy = 0;
+    for (size_t i = 0; i < n; ++i)
+        noisy += ref[n + i] > 200.0 ? 1 : 0;
+    ASSERT_GT(noisy, 100);
+
+    driver.AnswerNextBox(win::IDNO);
+    driver.AnswerNextBox(win::IDYES);
+    Stack(view, PressReturn,
+          {[](win::Window& w) {
+               win::TestDriver::Click(w, kRowCheck + 0); // export
+               win::TestDriver::TypeText(w, kRowEdit + 1, "2");
+               PressReturn(w);
+           },
+           [](win::Window& w) {
+               EXPECT_EQ(w.GetWindowText(),
+                         "Sigma-Export und Interpolation - Abschließen durch <Abbrechen>");
+               win::TestDriver::Click(w, kRowCheck + 0); // no export
+               win::TestDriver::Click(w, kRowCheck + 3); // interpolate
+               win::TestDriver::TypeText(w, kRowEdit + 4, "200");
+               win::TestDriver::TypeText(w, kRowEdit + 6, "256");
+               PressReturn(w);
+           },
+           PressReturn, PressEscape});
+    const std::vector<BitmapView*> windows = WindowsAfter(*client, view);
+    ASSERT_EQ(windows.size(), 3u);
+    ASSERT_EQ(driver.Boxes().size(), 2u);
+    const std::string question = "Mit dem Interpolationsgrenzwert werden " + std::to_string(noisy) +
+                                 " von 5760 Farbwerten interpoliert!\r\nGrenzwert ok?";
+    EXPECT_EQ(driver.Boxes()[0].text, question);
+    EXPECT_EQ(driver.Boxes()[0].caption, "Pixel-Interpolation");
+
+    const Arry& sigma = windows[0]->LocalImage();
+    int32_t exact = 0;
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x)
+            for (int32_t c = 0; c < 3; ++c) {
+                const size_t i = (size_t(y) * kW + size_t(x)) * 3 + size_t(c);
+                const double want = std::floor(std::min(65535.0, 2.0 * ref[n + i]));
+                const double ours = PixelAt(sigma, x, y)->Word(c);
+                ASSERT_LE(std::fabs(ours - want), 1.0) << x << ", " << y << ", " << c;
+                exact += ours == want ? 1 : 0;
+            }
+    EXPECT_GT(exact, int32_t(n) - 5);
+    const std::string exported = windows[0]->Description().Text();
+    EXPECT_EQ(exported.rfind("Sigma * 2 {\n\rlight0.fits : Stack(20)", 0), 0u) << exported;
+
+    // The interpolated mean: clean values as numpy's mean, the noisy ones
+    // filled from the sky around them.
+    const Arry& filled = windows[1]->LocalImage();
+    int32_t mended = 0;
+    for (int32_t y = 1; y < kH - 1; ++y)
+        for (int32_t x = 1; x < kW - 1; ++x)
+            for (int32_t c = 0; c < 3; ++c) {
+                const size_t i = (size_t(y) * kW + size_t(x)) * 3 + size_t(c);
+                const double ours = PixelAt(filled, x, y)->Word(c);
+                if (ref[n + i] <= 200.0) {
+                    ASSERT_LE(std::fabs(ours - ref[i]), 0.5 + 1e-6) << x << ", " << y;
+                    continue;
+                }
+                EXPECT_LT(std::fabs(ours - Truth(x, c)), 60.0) << x << ", " << y << ", " << c;
+                ++mended;
+            }
+    EXPECT_GT(mended, 50);
+    const std::string text = windows[1]->Description().Text();
+    EXPECT_NE(text.find("Interpolation Sigma (200: " + std::to_string(noisy) + ") "),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find(" I<"), std::string::npos) << text;
+    EXPECT_NE(std::string(windows[2]->Description().Text()).find("Sigma-Clipping < 3 Sigma"),
+              std::string::npos);
+}
+
+// Mean-deviation passes ask after each clipping pass: the first intermediate
+// result shows at once; new limits typed into the dialog apply to the next pass
+// (numpy's passes with 10 % and then 5 %); "Zwischenergebnis … anzeigen" shows
+// the pass, and OK without another iteration leaves it as the result. Cancel
+// ends the stack with only the windows shown so far.
+TEST_F(StackCommandTest, TheIterationDialogSetsTheLimitsOfEachFurtherPass) {
+    if (std::system("/usr/bin/python3 -c 'import numpy' 2>/dev/null") != 0)
+        GTEST_SKIP() << "python3-numpy missing";
+    BitmapView* view = OpenWindow(kStackLimitInterpolation | kStackMeanDeviation);
+    ASSERT_NE(view, nullptr);
+    WriteAlignedCube();
+    const size_t n = size_t(kW) * kH * 3;
+    ASSERT_TRUE(RunDeviationReference(folder, 1, "0.1", "-"));
+    const std::vector<double> one = ReadDoubles(folder / "deviation.f64", 2 * n);
+    ASSERT_TRUE(RunDeviationReference(folder, 2, "0.1,0.05", "-"));
+    const std::vector<double> two = ReadDoubles(folder / "deviation.f64", 2 * n);
+
+    Stack(view,
+          [](win::Window& w) {
+              win::TestDriver::TypeText(w, kStackPassesEdit, "3");
+              PressReturn(w);
+          },
+          {[](win::Window& w) {
+               EXPECT_EQ(w.GetWindowText(), "Streuungs-Clipping:");
+               win::TestDriver::TypeText(w, kStackIterationUpper, "5");
+               win::TestDriver::Click(w, kStackIterationAutoShow); // no longer at once
+               PressReturn(w); // another iteration is ticked while passes are left
+           },
+           [](win::Window& w) {
+               win::TestDriver::Click(w, kStackIterationAgain);
+               win::TestDriver::Click(w, kStackIterationShow);
+           },
+           PressReturn});
+    EXPECT_EQ(view->List().deviationLimitHigh, 500);
+    const std::vector<BitmapView*> windows = WindowsAfter(*client, view);
+    ASSERT_EQ(windows.size(), 2u);
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x)
+            for (int32_t c = 0; c < 3; ++c) {
+                const size_t i = (size_t(y) * kW + size_t(x)) * 3 + size_t(c);
+                ASSERT_LE(std::fabs(PixelAt(windows[0]->LocalImage(), x, y)->Word(c) - one[n + i]),
+                          0.5 + 1e-6)
+                    << x << ", " << y;
+                ASSERT_LE(std::fabs(PixelAt(windows[1]->LocalImage(), x, y)->Word(c) - two[n + i]),
+                          0.5 + 1e-6)
+                    << x << ", " << y;
+            }
+    EXPECT_NE(std::string(windows[0]->Description().Text()).find("[-100% ... +10%]"),
+              std::string::npos);
+    EXPECT_NE(std::string(windows[1]->Description().Text()).find("[-100% ... +5%]"),
+              std::string::npos);
+
+    // Cancel after the first clipping pass: its intermediate window stays, no result.
+    Stack(view, PressReturn, {PressEscape});
+    EXPECT_EQ(WindowsAfter(*client, view).size(), 3u);
+    EXPECT_TRUE(view->Frame()->IsWindowEnabled());
+}
+
+} // namespace
+
+namespace {
+
+// A hot sensor pixel in every mosaic: listed in the window's bad-pixel data it is
+// interpolated from its neighbours of the same colour as each frame is read, in
+// the stack as when the window opens a file; unlisted it stays in the sum.
+TEST_F(StackCommandTest, TheWindowsBadPixelsAreInterpolatedInEveryStackedFrame) {
+    constexpr int32_t kHotX = 20, kHotY = 20;
+    const auto hottest = [](BitmapView* result) {
+        int32_t top = 0;
+        for (int32_t y = kHotY - 3; y <= kHotY + 3; ++y)
+            for (int32_t x = kHotX - 3; x <= kHotX + 3; ++x)
+                for (int32_t c = 0; c < 3; ++c)
+                    top = std::max<int32_t>(top, PixelAt(result->LocalImage(), x, y)->Word(c));
+        return top;
+    };
+    for (const bool listed : {false, true}) {
+        SCOPED_TRACE(listed);
+        BitmapView* view = OpenWindow(0);
+        ASSERT_NE(view, nullptr);
+        view->Settings().format |= kFormatBayer;
+        UseConstantFrames(view, {{0, 0, 0}, {256, 0, 0}, {0, 256, 0}, {256, 256, 0}}, true);
+        for (size_t k = 0; k < 4; ++k) {
+            Arry a;
+            MakePixelArray(a, kW, kH);
+            for (int32_t y = 0; y < kH; ++y)
+                for (int32_t x = 0; x < kW; ++x)
+                    *PixelAt(a, x, y) = MakeRGB16(1000, 1000, 1000);
+            *PixelAt(a, kHotX, kHotY) = MakeRGB16(40000, 40000, 40000);
+            ASSERT_EQ(WriteFitsImage(paths[k], a, false, 0x0001, nullptr, FitsWriteOptions{}),
+                      nullptr);
+        }
+        if (listed) {
+            // Counted from the top edge; the array's first row is the bottom one.
+            BadPixelEntry hot{int16_t(kHotX), int16_t(kH - 1 - kHotY), kBadAllChannels, {}};
+            BadPixelData::Build(&hot, 1, nullptr, kH, view->GetMaster(kMasterBadPixel)->image);
+            view->EnableMaster(kMasterBadPixel, true);
+        }
+        Stack(view);
+        WaitForJob(view);
+        BitmapView* result = ResultWindow(view);
+        ASSERT_NE(result, nullptr);
+        if (listed) {
+            EXPECT_LE(hottest(result), 1002);
+        } else {
+            EXPECT_GT(hottest(result), 3000);
+        }
+        view->Frame()->EnableWindow(true);
     }
 }
 
