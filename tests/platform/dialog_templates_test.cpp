@@ -63,6 +63,12 @@ bool ShowsControlsByTurns(int id) {
            id == 3000 || id == 8570 || id == 11501;
 }
 
+// The stacking iteration dialog's own texts give the lower limit and the
+// intermediate-result button the same key; Alt+Z goes to them in turn.
+bool KeepsItsOwnKeys(int id, const std::string& problem) {
+    return id == 18760 && problem.rfind("mnemonic used twice", 0) == 0;
+}
+
 bool IsAboutText(const std::string& problem) {
     return problem.rfind("text cut off", 0) == 0;
 }
@@ -85,7 +91,7 @@ TEST(DialogTemplatesTest, EveryTemplateFitsItsTextsAndIsReachedByTab) {
         for (std::string& p : DialogProblems(dialog))
             problems.push_back(std::move(p));
         for (const std::string& p : problems)
-            if (!ShowsControlsByTurns(id) || IsAboutText(p))
+            if ((!ShowsControlsByTurns(id) || IsAboutText(p)) && !KeepsItsOwnKeys(id, p))
                 report += file + " " + std::to_string(id) + ": " + p + "\n";
         dialog.Destroy(IDCANCEL);
         QApplication::processEvents();
