@@ -6,6 +6,7 @@
 #include "image/io/fits_file.h"
 #include "image/io/image_file_iter.h"
 #include "image/io/jpeg_file.h"
+#include "image/io/load_finishing.h"
 #include "image/io/mlv_file.h"
 #include "image/io/other_sources.h"
 #include "image/io/png_file.h"
@@ -42,7 +43,9 @@ bool ImageFileIter::OpenInfo(const char* path, int32_t frame, int32_t type) {
 bool ImageFileIter::Load(const char* path, int32_t frame, bool sixteen, int32_t type) {
     (void)sixteen; // every reader delivers 16-bit pixel arrays
     cropRect = CropRect{};
-    return OpenByType(path, frame, type, false) && Kind() != kSourceNone;
+    if (!OpenByType(path, frame, type, false) || Kind() == kSourceNone) return false;
+    FinishLoadedImage(*this);
+    return true;
 }
 
 bool ImageFileIter::OpenByType(const char* path, int32_t frame, int32_t type, bool headerOnly) {

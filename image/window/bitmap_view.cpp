@@ -75,7 +75,7 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18406, 18412),
     win::OnCommandRange<&BitmapView::CmMasterCommand>(18438, 18438), // image_transform.h
     win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18438, 18438),
-    win::OnCommandRange<&BitmapView::CmMasterCommand>(18440, 18444), // image_debayer.h
+    win::OnCommandRange<&BitmapView::CmMasterCommand>(18440, 18445), // image_debayer.h and on
     win::OnCommandRange<&BitmapView::CmMasterCommand>(17930, 17937), // pixel_weights.h
     win::OnCommandRange<&BitmapView::CmMasterCommand>(17950, 17957),
     win::OnCommandRange<&BitmapView::CmMasterCommand>(17970, 17978),

@@ -297,7 +297,7 @@ public:
     bool ComputeMaster(int32_t kind, const std::vector<std::string>& paths, bool addToExisting,
                        const std::vector<int32_t>* frames = nullptr,
                        const struct MasterRunOptions* given = nullptr);
-    // The image on display (its active section) corrected with the masters in use.
+    // The image on display (its active section) as the settings render it.
     bool ComputeResultImage(Arry& image);
     void CmResultImage();
     // --- Stacking (stack_command.cpp): the list's frames combined into a new window.

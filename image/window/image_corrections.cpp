@@ -20,6 +20,7 @@
 #include "image/window/bitmap_view.h"
 #include "image/window/compute_image.h"
 #include "image/window/geometry/image_rect.h"
+#include "image/window/master_exchange.h"
 #include "image/window/master_frame.h"
 #include "image/window/reflex_correction.h"
 #include "platform/qt/message_box.h"
@@ -639,31 +640,21 @@ void SectionArea(BitmapView& view, int32_t W, int32_t H, int32_t area[4]) {
     }
 }
 
-void DarkToEdit(BitmapView& view, int32_t W, int32_t H, Arry& dark) {
-    MasterFrame& slot = *view.GetMaster(kMasterDark);
-    if (!slot.IsEmpty() && slot.image.NumDims() == 2 && slot.image.DimSize(0) == W &&
-        slot.image.DimSize(1) == H) {
-        dark.Copy(slot.image, 0);
-        return;
-    }
-    MakePixelArray(dark, W, H);
-    ClearImagePixels(dark);
-    slot.name.Assign(nullptr);
-    slot.path.Assign(nullptr);
-    slot.weight = 0;
-    slot.flags = kMasterRawSettled;
+bool DarkToEdit(BitmapView& view, const Arry* shape, Arry& dark) {
+    const Arry* slot = CreateDark(view, shape, true);
+    if (!slot) return false;
+    // A private copy: the frame may be shared with the clipboard or a document.
+    dark.Copy(*slot, 0);
+    return true;
 }
 
 void AdoptDark(BitmapView& view, Arry& dark, const char* name) {
     ImageSettings& settings = view.Settings();
     const double scale = (settings.procFlags & kProcDarkSubtraction) ? settings.darkScale : 1.0;
-    MasterFrame& slot = *view.GetMaster(kMasterDark);
-    slot.image.Swap(dark);
-    if (name) slot.name.Assign(name);
-    slot.flags &= ~uint32_t(3);
-    view.EnableMaster(kMasterDark, true);
+    view.GetMaster(kMasterDark)->image.Swap(dark);
+    // The RAW mark of the dark stays; subtraction goes on with the scaling it had.
+    AdoptMaster(view, kMasterDark, name, 3, -1);
     settings.darkScale = scale;
-    view.MarkModified();
     view.Redraw(true);
 }
 
@@ -732,8 +723,7 @@ bool StartBrush(BitmapView& view, BrushWork& work) {
     for (int c = 0; c < 3; ++c)
         work.res[c] = Clamp16(std::trunc(b.residual[c] * 256));
     work.bayer = (view.Settings().format & kFormatBayer) != 0;
-    DarkToEdit(view, work.image.DimSize(0), work.image.DimSize(1), work.dark);
-    return true;
+    return DarkToEdit(view, &work.image, work.dark);
 }
 
 // One pixel under the rectangle or the brush; `inclusive` takes a Bayer sample
@@ -806,7 +796,10 @@ void BackgroundBrush(BitmapView& view, const ImageRect* rect) {
     RegisterImagecalibResources();
     try {
         BrushWork work;
-        if (!StartBrush(view, work)) return;
+        if (!StartBrush(view, work)) {
+            view.ResetMouseTool();
+            return;
+        }
         BrushValues& b = BrushDefaults();
         if (!rect || b.sampleFirst) {
             if (rect) {
@@ -856,7 +849,10 @@ void BackgroundBrush(BitmapView& view, const ImageRect* rect) {
 void BrushStroke(BitmapView& view, int32_t x, int32_t y) {
     try {
         BrushWork work;
-        if (!StartBrush(view, work)) return;
+        if (!StartBrush(view, work)) {
+            view.ResetMouseTool();
+            return;
+        }
         if (view.MouseTool() == kToolBrushRect) view.SetMouseTool(kToolBrushPaint);
         const int32_t r = BrushDefaults().radius;
         const int32_t w = work.image.DimSize(0), h = work.image.DimSize(1);

@@ -59,11 +59,13 @@ void PeakFit(BitmapView& view, const ImageRect& rect);
 // The active section within a W × H image as x, y, width, height (the whole image
 // without one).
 void SectionArea(BitmapView& view, int32_t W, int32_t H, int32_t area[4]);
-// The master dark to edit: a private copy when it fits the W × H image, else a
-// black frame of that size (the slot then loses its name and path).
-void DarkToEdit(BitmapView& view, int32_t W, int32_t H, Arry& dark);
-// The dark back into its slot and in use, named `name` unless null; the dark
-// scaling stays as it was while subtraction was on, else 1.0; redrawn.
+// The master dark to edit, as a private copy: the dark in use when it fits, else
+// a black frame of the shape (null: the image's) after the questions about a
+// RAW dark or an inactive one. False when the user declined or there is none.
+bool DarkToEdit(BitmapView& view, const Arry* shape, Arry& dark);
+// The dark back into its slot and in use (its RAW mark kept), named `name`
+// unless null; the dark scaling stays as it was while subtraction was on, else
+// 1.0; redrawn.
 void AdoptDark(BitmapView& view, Arry& dark, const char* name);
 
 // The Bayer colour (0 R, 1 G, 2 B; -1 not a mosaic) of image pixel (x, y) of the

@@ -26,6 +26,8 @@
 #include "image/window/master_options.h"
 #include "image/window/pixel_weights.h"
 #include "image/window/processing_commands.h"
+#include "image/window/result_placement.h"
+#include "image/window/geometry/image_rect.h"
 #include "platform/qt/message_box.h"
 #include "shell/client/velquo.h"
 #include "uikit/dialogs/input_dialogs.h"
@@ -348,12 +350,21 @@ bool BitmapView::ComputeMaster(int32_t kind, const std::vector<std::string>& pat
     }
 }
 
+namespace {
+
+// A mosaic whose settings leave it undecoded stays a mosaic in the result.
+bool KeepsMosaic(const ImageSettings& s) {
+    return (s.format & kFormatBayer) && !(s.procFlags & kProcDebayer);
+}
+
+} // namespace
+
 bool BitmapView::ComputeResultImage(Arry& image) {
     // Masters in use that do not fit the image are fitted or switched off first.
     VerifyMaster(*this, kMasterDark);
     VerifyMaster(*this, kMasterFlat);
-    if (!GetImageCopy(image, true, true)) return false;
-    return CorrectWithMasters(*this, image);
+    return ComputeImage(*this, &image, KeepsMosaic(Settings()) ? kCiUndecoded : 0u, nullptr) &&
+           image.NumDims() == 2;
 }
 
 void BitmapView::CmResultImage() {
@@ -364,16 +375,23 @@ void BitmapView::CmResultImage() {
                                                "Bild nach den aktuellen Einstellungen berechnen:",
                                                win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
         if (answer == win::IDCANCEL) return;
-        NewStr text;
-        text.Assign(Description().Text());
-        if (answer == win::IDYES) {
-            if (!client_) return;
-            BitmapFrame* frame = NewBitmapFrame(*client_, -1, nullptr, false, nullptr);
-            if (!frame || !frame->View()) return;
-            frame->View()->TakeLocalImageNamed(image, text);
-            return;
+        // Noted before the result replaces the settings.
+        const uint16_t format = Settings().format;
+        const bool mosaic = KeepsMosaic(Settings());
+        int32_t phase = (format & kFormatMatrixMask) >> kFormatMatrixShift;
+        if (const ImageRect* section = GetActiveSection()) {
+            const ArrRect origin = section->ToArrRect();
+            phase = ShiftBayerPhase(phase, &origin);
         }
-        TakeLocalImageNamed(image, text);
+        // The settings are now part of the pixels: the result shows them 1:1.
+        BitmapView* target = ShowResult(*this, image, answer == win::IDYES, "", false, true);
+        if (!target || !mosaic) return;
+        ImageSettings& s = target->Settings();
+        s.format = uint16_t((s.format & ~kFormatMatrixMask) | kFormatBayer |
+                            ((phase & 3) << kFormatMatrixShift));
+        s.procFlags = uint16_t(s.procFlags & ~kProcDebayer);
+        target->ImageChanged();
+        target->Redraw(true);
     } catch (...) {
         ShowImageError(nullptr);
     }

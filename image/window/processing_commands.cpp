@@ -8,6 +8,7 @@
 #include "image/calib/image_array_ops.h"
 #include "image/calib/image_settings.h"
 #include "image/calib/pixel_formats.h"
+#include "image/window/bayer_encode.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/geometry/image_rect.h"
@@ -181,6 +182,9 @@ bool ProcessingCommand(BitmapView& view, int32_t id) {
         return true;
     case CM_BV_SHOWBADPIXELMAP:
         CmShowBadPixelMap(view);
+        return true;
+    case CM_BV_BAYERENCODE:
+        CmBayerEncode(view);
         return true;
     default:
         return false;

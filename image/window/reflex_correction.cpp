@@ -209,7 +209,7 @@ void CmReflexCorrection(BitmapView& view, bool scatter) {
         // Into the master dark (a black one of the image's size when there is
         // none that fits).
         Arry dark;
-        DarkToEdit(view, W, H, dark);
+        if (!DarkToEdit(view, nullptr, dark)) return;
         for (int32_t r = 0; r < ah; ++r)
             for (int32_t c = 0; c < aw; ++c) {
                 dRGB16& d = *PixelAt(dark, x0 + c, y0 + r);
@@ -355,7 +355,10 @@ void ReflexAtPeak(BitmapView& view, const int32_t mark[4], int32_t tool) {
         if (answer == win::IDCANCEL || (answer == win::IDNO && !fitted)) return;
         if (fitted && answer == win::IDYES) {
             Arry dark;
-            DarkToEdit(view, W, H, dark);
+            if (!DarkToEdit(view, nullptr, dark)) {
+                view.ResetMouseTool();
+                return;
+            }
             for (int32_t r = 0; r < ah; ++r)
                 for (int32_t c = 0; c < aw; ++c) {
                     dRGB16& d = *PixelAt(dark, acc[0] + c, acc[2] + r);

@@ -759,3 +759,58 @@ tifffile.imwrite('good.dng', data, photometric=32803, extratags=tags, subfiletyp
 }
 
 } // namespace
+
+namespace {
+
+// A colour and a grey FITS of 8 × 6 pixels of 1000 with one bad pixel of 60000,
+// loaded with bad-pixel data that lists it (column 3, row 2 from the top) and a
+// crop of 1 left, 2 right, 1 top: the pixel is filled from its neighbours and the
+// image cut to 5 × 5, the margins and the information text tell the crop. The
+// cut happens once: the mosaics of sensor frames, which their reader cuts, are
+// covered by the raw frame tests.
+TEST_F(ImageFormatsTest, FitsImagesGetTheBadPixelsFilledAndTheCropApplied) {
+    Arry image = MakeImage(8, 6, true);
+    for (int32_t y = 0; y < 6; ++y)
+        for (int32_t x = 0; x < 8; ++x) {
+            const uint16_t v = x == 3 && y == 3 ? 60000 : 1000;
+            const dRGB16 px{v, v, v, dRGB16::kTag};
+            std::memcpy(image.Array2DElementPtr(x, y), &px, sizeof px);
+        }
+    BadPixelEntry bad[1] = {{3, 2, kBadAllChannels, {}}};
+    const int32_t crop[4] = {1, 2, 1, 0};
+    Arry badPixels;
+    BadPixelData::Build(bad, 1, crop, 6, badPixels);
+    for (int32_t grey : {0, 1}) {
+        SCOPED_TRACE(grey);
+        const std::string path = Path(grey ? "bad_grey.fits" : "bad_rgb.fits");
+        ASSERT_EQ(WriteFitsImage(path, image, false, grey, nullptr, FitsWriteOptions{}), nullptr);
+        ImageFileIter r(nullptr, nullptr);
+        NewStr info;
+        r.infoText = &info;
+        r.badPixelData = &badPixels;
+        ASSERT_TRUE(r.Load(path.c_str(), 0, true, 1)) << r.ErrorText();
+        const Arry* loaded = r.GetArray();
+        ASSERT_NE(loaded, nullptr);
+        ASSERT_EQ(loaded->DimSize(0), 5);
+        ASSERT_EQ(loaded->DimSize(1), 5);
+        for (int32_t y = 0; y < 5; ++y)
+            for (int32_t x = 0; x < 5; ++x)
+                EXPECT_EQ(Pixel(*loaded, x, y).r, 1000) << x << "," << y;
+        EXPECT_EQ(r.crop.left, 1);
+        EXPECT_EQ(r.crop.right, 2);
+        EXPECT_EQ(r.crop.top, 1);
+        EXPECT_EQ(r.crop.bottom, 0);
+        EXPECT_EQ(r.width, 8);
+        EXPECT_EQ(r.height, 6);
+        const std::string text = info.Text() ? info.Text() : "";
+        EXPECT_NE(text.find("[5 x 5], Crop(1, 2, 1, 0) aus [8 x 6]"), std::string::npos) << text;
+    }
+    // Without bad-pixel data the file is read whole.
+    ImageFileIter whole(nullptr, nullptr);
+    ASSERT_TRUE(whole.Load(Path("bad_rgb.fits").c_str(), 0, true, 1));
+    ASSERT_NE(whole.GetArray(), nullptr);
+    EXPECT_EQ(whole.GetArray()->DimSize(0), 8);
+    EXPECT_EQ(Pixel(*whole.GetArray(), 3, 3).r, 60000);
+}
+
+} // namespace

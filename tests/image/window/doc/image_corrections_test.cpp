@@ -584,4 +584,51 @@ TEST_F(ImageCorrectionsTest, TheBackgroundResultGoesIntoANewWindowByDefault) {
     EXPECT_NEAR(Red(Shown(*result), 30, 4), 0, 1);
 }
 
+// An inactive dark that fits the image: the brush asks whether it is to be
+// replaced. Cancel ends the tool and leaves the dark as it was; No takes it as
+// it is, switched on, and the brush adds to it; Yes starts from a black one.
+TEST_F(ImageCorrectionsTest, TheBrushAsksAboutAnInactiveDark) {
+    BitmapView* view = OpenWindow([](int32_t x, int32_t) { return uint16_t(1000 + x); });
+    ASSERT_NE(view, nullptr);
+    Arry old;
+    MakePixelArray(old, kW, kH);
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x)
+            *PixelAt(old, x, y) = MakeRGB16(7, 7, 7);
+    for (int answer : {win::IDCANCEL, win::IDNO, win::IDYES}) {
+        SCOPED_TRACE(answer);
+        MasterFrame& dark = *view->GetMaster(kMasterDark);
+        dark.image.Copy(old, 0);
+        dark.name.Assign("Alt");
+        view->EnableMaster(kMasterDark, false);
+        view->ResetMouseTool();
+        Settle();
+        const size_t asked = driver.Boxes().size();
+        driver.AnswerNextBox(answer);
+        if (answer != win::IDCANCEL)
+            driver.OnNextModal([](win::Window& w) { TestDriver::PressKey(w, Qt::Key_Return); });
+        ASSERT_TRUE(Choose(*view, CM_BV_BRUSH));
+        ASSERT_EQ(driver.Boxes().size(), asked + 1);
+        EXPECT_EQ(driver.Boxes().back().caption, "Dark für Bildkorrektur anlegen:");
+        EXPECT_EQ(driver.Boxes().back().text,
+                  "Soll das vorhandene, inaktive Dark des Bildes gelöscht und ein neues angelegt "
+                  "werden?");
+        const MasterFrame& now = *view->GetMaster(kMasterDark);
+        if (answer == win::IDCANCEL) {
+            EXPECT_NE(view->MouseTool(), kToolBrushRect);
+            EXPECT_FALSE(view->Settings().procFlags & kProcDarkSubtraction);
+            EXPECT_EQ(Red(now.image, 12, 12), 7);
+            continue;
+        }
+        EXPECT_EQ(view->MouseTool(), kToolBrushRect);
+        EXPECT_TRUE(view->Settings().procFlags & kProcDarkSubtraction);
+        EXPECT_EQ(std::string(now.name.Text() ? now.name.Text() : ""),
+                  answer == win::IDNO ? "Alt" : "");
+        Drag(*view, 0, 0, 10, 10);
+        const Arry& painted = view->GetMaster(kMasterDark)->image;
+        EXPECT_EQ(Red(painted, 12, 12), answer == win::IDNO ? 7 : 0); // outside the rectangle
+        EXPECT_GT(Red(painted, 3, 3), 7);
+    }
+}
+
 } // namespace

@@ -1,23 +1,31 @@
 // The "(De)bayer" entries of the image window's menu on a mosaic whose colour
 // sites carry known levels: the interpolation gives every pixel the three
 // levels, the reduction averages the blocks (and drops the brightest value of a
-// colour when asked), and the description names the step.
+// colour when asked), and the description names the step. "&Bayer-Bild
+// erzeugen..." makes a mosaic of the chosen matrix from a colour image, and the
+// result image of a mosaic left undecoded stays a mosaic.
 #include "image/window/image_debayer.h"
 
 #include "../../../shell/shell_fixture.h"
 #include "../../../shell/window_menus_check.h"
 #include "core/arrays/arry.h"
+#include "image/calib/dib.h"
 #include "image/calib/image_array_ops.h"
 #include "image/calib/image_settings.h"
 #include "image/calib/pixel_formats.h"
+#include "image/window/bayer_encode.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/compute_image.h"
+#include "image/window/geometry/image_rect.h"
+#include "image/window/master_commands.h"
 #include "platform/qt/dialog.h"
 #include "platform/qt/message_box.h"
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/uikit_resources.h"
+#include "image_window_mouse.h"
 
 #include <QApplication>
 
@@ -169,6 +177,221 @@ TEST_F(ImageDebayerTest, ASingleRowIsRefused) {
     ASSERT_FALSE(driver.Boxes().empty());
     EXPECT_EQ(driver.Boxes().back().text,
               "Die Bilddaten sind nicht für eine Dekodierung geeignet!");
+}
+
+constexpr int kFirstMatrix = 18632;
+constexpr int kNewWindowBox = 18640;
+constexpr int kPreviewBox = 18641;
+constexpr int kOddNotice = 18642;
+constexpr uint16_t kRed = 50000, kGreen = 25000, kBlue = 6000;
+
+// The colour letters of a matrix, top row first ("GB/RG" → "GBRG").
+std::string Letters(int32_t matrix) {
+    const std::string name = kBayerMatrixNames[matrix];
+    return name.substr(0, 2) + name.substr(3, 2);
+}
+
+// A box's text without the blanks that pad short error texts.
+std::string Trimmed(const std::string& text) {
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// The encoding of colour images as mosaics ("&Bayer-Bild erzeugen...") and the
+// result image of a mosaic left undecoded.
+class BayerEncodeTest : public ImageDebayerTest {
+protected:
+    // A picture of one red, green and blue level everywhere, named "Farbe", in
+    // the window made first (which becomes the active one again).
+    void ShowColours(int32_t w, int32_t h) {
+        Arry picture;
+        MakePixelArray(picture, w, h);
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                *PixelAt(picture, x, y) = MakeRGB16(kRed, kGreen, kBlue);
+        client->ActivateWindow(image);
+        view->SetLocalImage(picture);
+        view->Description().Assign("Farbe");
+        Settle();
+    }
+    // Sets a box of the dialog to `on` by clicking it when it differs.
+    static void SetBox(win::Window& dialog, int id, bool on) {
+        if ((static_cast<win::Dialog&>(dialog).IsDlgButtonChecked(id) != 0) != on)
+            win::TestDriver::Click(dialog, id);
+    }
+};
+
+// Each matrix, into a new window from the image itself (no preview settings):
+// every site keeps its colour's level in all three words with the tag of a
+// sample; the window's format says Bayer with the phase whose matrix, read from
+// the top row, is the chosen one, and its description names the step. The
+// odd-height notice is offered only for an odd number of rows.
+TEST_F(BayerEncodeTest, EachMatrixGivesItsMosaicInANewWindow) {
+    for (int32_t height : {4, 5})
+        for (int32_t matrix = 0; matrix < 4; ++matrix) {
+            SCOPED_TRACE(std::to_string(height) + " rows, matrix " + kBayerMatrixNames[matrix]);
+            ShowColours(6, height);
+            std::string caption;
+            bool noticeEnabled = false, optionsEnabled = false;
+            driver.OnNextModal([&](win::Window& dialog) {
+                caption = dialog.GetWindowText();
+                auto& d = static_cast<win::Dialog&>(dialog);
+                noticeEnabled = d.GetDlgItem(kOddNotice)->IsWindowEnabled();
+                optionsEnabled = d.GetDlgItem(kNewWindowBox)->IsWindowEnabled() &&
+                                 d.GetDlgItem(kPreviewBox)->IsWindowEnabled();
+                win::TestDriver::Click(dialog, kFirstMatrix + matrix);
+                SetBox(dialog, kNewWindowBox, true);
+                SetBox(dialog, kPreviewBox, false);
+                win::TestDriver::PressKey(dialog, Qt::Key_Return);
+            });
+            ASSERT_TRUE(Choose(CM_BV_BAYERENCODE));
+            EXPECT_EQ(caption, "Bayer-Bild aus RGB rekonstruieren");
+            EXPECT_TRUE(optionsEnabled);
+            EXPECT_EQ(noticeEnabled, (height & 1) != 0);
+            EXPECT_TRUE(driver.Boxes().empty());
+            BitmapView* result = imagetest::WindowAfter(*client, view);
+            ASSERT_NE(result, nullptr);
+            const Arry* mosaic = result->GetSourceArray();
+            ASSERT_NE(mosaic, nullptr);
+            ASSERT_EQ(mosaic->DimSize(0), 6);
+            ASSERT_EQ(mosaic->DimSize(1), height);
+            const uint32_t format = result->Settings().format;
+            EXPECT_TRUE(format & kFormatBayer);
+            EXPECT_EQ(result->BayerMatrixIndex(format), matrix);
+            const uint16_t levels[3] = {kRed, kGreen, kBlue};
+            for (int32_t y = 0; y < height; ++y)
+                for (int32_t x = 0; x < 6; ++x) {
+                    const int32_t colour = result->BayerColorAt(x, y, false);
+                    ASSERT_GE(colour, 0);
+                    const dRGB16* p = PixelAt(*mosaic, x, y);
+                    EXPECT_EQ(p->r, levels[colour]) << x << "," << y;
+                    EXPECT_EQ(p->g, levels[colour]) << x << "," << y;
+                    EXPECT_EQ(p->b, levels[colour]) << x << "," << y;
+                    EXPECT_EQ(p->tag, dRGB16::kTag);
+                }
+            // The top row (the array's last) starts with the matrix's first two colours.
+            const std::string letters = Letters(matrix);
+            for (int32_t x = 0; x < 2; ++x) {
+                const uint16_t v = PixelAt(*mosaic, x, height - 1)->r;
+                const char c = letters[size_t(x)];
+                EXPECT_EQ(v, c == 'R' ? kRed : c == 'G' ? kGreen : kBlue) << x;
+            }
+            EXPECT_EQ(std::string(result->Description().Text()),
+                      std::string("Farbe\r\nBayer-kodiert (") + kBayerMatrixNames[matrix] +
+                          ").\r\n");
+            // The source window keeps its colour image.
+            EXPECT_EQ(PixelAt(*view->GetSourceArray(), 0, 0)->b, kBlue);
+            EXPECT_FALSE(view->Settings().format & kFormatBayer);
+        }
+}
+
+// In this window with the preview settings applied: the rendered picture is
+// encoded (levels in the order red above green above blue, equal on equal
+// sites), the window becomes a Bayer image of the chosen matrix with its
+// settings reset, and is marked changed.
+TEST_F(BayerEncodeTest, RenderedPictureReplacesTheImageInThisWindow) {
+    ShowColours(8, 6);
+    driver.OnNextModal([&](win::Window& dialog) {
+        win::TestDriver::Click(dialog, kFirstMatrix + 2); // RG/GB
+        SetBox(dialog, kNewWindowBox, false);
+        SetBox(dialog, kPreviewBox, true);
+        win::TestDriver::PressKey(dialog, Qt::Key_Return);
+    });
+    ASSERT_TRUE(Choose(CM_BV_BAYERENCODE));
+    EXPECT_EQ(imagetest::WindowAfter(*client, view), nullptr);
+    const Arry& mosaic = *view->GetSourceArray();
+    ASSERT_EQ(mosaic.DimSize(0), 8);
+    ASSERT_EQ(mosaic.DimSize(1), 6);
+    EXPECT_TRUE(view->Settings().format & kFormatBayer);
+    EXPECT_EQ(view->BayerMatrixIndex(view->Settings().format), 2);
+    uint16_t level[3] = {0, 0, 0};
+    for (int32_t y = 0; y < 6; ++y)
+        for (int32_t x = 0; x < 8; ++x) {
+            const int32_t colour = view->BayerColorAt(x, y, false);
+            ASSERT_GE(colour, 0);
+            const dRGB16* p = PixelAt(mosaic, x, y);
+            EXPECT_EQ(p->r, p->g);
+            EXPECT_EQ(p->r, p->b);
+            if (x < 2 && y < 2) level[colour] = p->r;
+            EXPECT_EQ(p->r, level[colour]) << x << "," << y;
+        }
+    EXPECT_GT(level[0], level[1]);
+    EXPECT_GT(level[1], level[2]);
+    EXPECT_NE(std::string(view->Description().Text()).find("Bayer-kodiert (RG/GB)."),
+              std::string::npos);
+    EXPECT_TRUE(view->IsModified());
+}
+
+// Escape in the dialog changes nothing; a mosaic and an image of one row get
+// their boxes and no dialog.
+TEST_F(BayerEncodeTest, CancelAndUnsuitableImages) {
+    ShowColours(6, 4);
+    driver.OnNextModal(
+        [](win::Window& dialog) { win::TestDriver::PressKey(dialog, Qt::Key_Escape); });
+    ASSERT_TRUE(Choose(CM_BV_BAYERENCODE));
+    EXPECT_EQ(imagetest::WindowAfter(*client, view), nullptr);
+    EXPECT_FALSE(view->Settings().format & kFormatBayer);
+    EXPECT_EQ(PixelAt(*view->GetSourceArray(), 0, 0)->b, kBlue);
+
+    view->Settings().format = uint16_t(view->Settings().format | kFormatBayer);
+    ASSERT_TRUE(Choose(CM_BV_BAYERENCODE));
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(Trimmed(driver.Boxes()[0].text), "Das Bild ist bereits Bayer-kodiert!");
+
+    ShowColours(6, 1);
+    view->Settings().format = uint16_t(view->Settings().format & ~kFormatBayer);
+    ASSERT_TRUE(Choose(CM_BV_BAYERENCODE));
+    ASSERT_EQ(driver.Boxes().size(), 2u);
+    EXPECT_EQ(driver.Boxes()[1].text,
+              "Die Bilddaten sind nicht für eine Bayer-Kodierung geeignet!");
+    EXPECT_EQ(imagetest::WindowAfter(*client, view), nullptr);
+}
+
+// "Ergebnisbild erzeugen" of a mosaic whose settings leave it undecoded, with an
+// active section from (1, 1): the new window holds the rendering of the section
+// as it is, a mosaic whose phase follows the section's start, not decoded, with
+// its own default settings otherwise.
+TEST_F(BayerEncodeTest, TheResultImageOfAnUndecodedMosaicStaysAMosaic) {
+    Arry mosaic;
+    MakePixelArray(mosaic, 8, 6);
+    for (int32_t y = 0; y < 6; ++y)
+        for (int32_t x = 0; x < 8; ++x) {
+            const auto v = uint16_t(1000 * (1 + x) + 100 * y);
+            *PixelAt(mosaic, x, y) = MakeRGB16(v, v, v);
+        }
+    view->SetLocalImage(mosaic);
+    view->Settings().format = uint16_t((view->Settings().format & ~kFormatMatrixMask) |
+                                       kFormatBayer | (2 << kFormatMatrixShift));
+    view->Settings().procFlags = uint16_t(view->Settings().procFlags & ~kProcDebayer);
+    ImageRect* active = view->UserSection(2);
+    active->x = AxisRange{1, 6, 1};
+    active->y = AxisRange{1, 4, 1};
+    view->SetActiveSection(active);
+    Settle();
+    Arry rendered;
+    ASSERT_TRUE(ComputeImage(*view, &rendered, kCiUndecoded, nullptr));
+    driver.AnswerNextBox(win::IDYES);
+    ASSERT_TRUE(Choose(CM_BV_RESULTIMAGE));
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].caption, "Bild nach den aktuellen Einstellungen berechnen:");
+    EXPECT_EQ(driver.Boxes()[0].text, "Ergebnis in einem neuen Fenster anzeigen?");
+    BitmapView* result = imagetest::WindowAfter(*client, view);
+    ASSERT_NE(result, nullptr);
+    const Arry& out = *result->GetSourceArray();
+    ASSERT_EQ(out.DimSize(0), 6);
+    ASSERT_EQ(out.DimSize(1), 4);
+    const uint32_t format = result->Settings().format;
+    EXPECT_TRUE(format & kFormatBayer);
+    EXPECT_FALSE(result->Settings().procFlags & kProcDebayer);
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 6; ++x) {
+            EXPECT_EQ(result->BayerColorAt(x, y, false), view->BayerColorAt(x + 1, y + 1, false))
+                << x << "," << y;
+            EXPECT_EQ(PixelAt(out, x, y)->r, PixelAt(rendered, x, y)->r) << x << "," << y;
+        }
+    // The rendering keeps the order of the samples.
+    EXPECT_LT(PixelAt(out, 0, 0)->r, PixelAt(out, 5, 3)->r);
 }
 
 } // namespace

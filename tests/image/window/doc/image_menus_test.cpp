@@ -182,6 +182,7 @@ const MenuCase kFullMenu[] = {
     {18447, "&Nachbearbeitung", false},
     {18440, "&Nachbearbeitung/(&De)bayer", true},
     {18444, "&Nachbearbeitung/(&De)bayer", true},
+    {18445, "&Nachbearbeitung", true},
     {17985, "&Nachbearbeitung/&Gewichtung", false},
     {17993, "&Nachbearbeitung/&Gewichtung", false},
     {17930, "&Nachbearbeitung/&Gewichtung/N&ur in der Bereichsliste", false},

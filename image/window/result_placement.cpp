@@ -1,0 +1,46 @@
+// Placing a processing result.
+#include "image/window/result_placement.h"
+
+#include "core/arrays/arry.h"
+#include "core/strings/new_str.h"
+#include "image/calib/image_settings.h"
+#include "image/window/bitmap_frame.h"
+#include "image/window/bitmap_view.h"
+#include "image/window/geometry/image_rect.h"
+#include "image/window/master_frame.h"
+
+BitmapView* PlaceResult(BitmapView& view, Arry& image, const std::string& text, bool newWindow,
+                        bool keepSettings, bool shiftSections) {
+    NewStr description;
+    description.Assign(text.c_str());
+    // The section's start before anything moves it.
+    ImageRect start{};
+    const ImageRect* section = nullptr;
+    if (shiftSections && view.GetActiveSection()) {
+        start = *view.GetActiveSection();
+        section = &start;
+    }
+    if (newWindow) {
+        if (!view.Client()) return nullptr;
+        BitmapFrame* frame = NewBitmapFrame(*view.Client(), -1, nullptr, false, nullptr);
+        if (!frame || !frame->View()) return nullptr;
+        BitmapView& target = *frame->View();
+        if (keepSettings) CopyImageSettings(target.OwnSettings(), view.Settings());
+        target.ShiftSectionsByRect(section);
+        target.TakeLocalImageNamed(image, description);
+        return &target;
+    }
+    if (!keepSettings) InitImageSettings(view.OwnSettings());
+    view.ShiftSectionsByRect(section);
+    // Taking the image switches the masters off and makes it 16-bit RGB.
+    view.TakeLocalImageNamed(image, description);
+    view.MarkModified();
+    return &view;
+}
+
+BitmapView* ShowResult(BitmapView& view, Arry& image, bool newWindow, const std::string& stepText,
+                       bool keepSettings, bool shiftSections) {
+    std::string text = view.Description().Text() ? view.Description().Text() : "";
+    text += stepText;
+    return PlaceResult(view, image, text, newWindow, keepSettings, shiftSections);
+}

@@ -1,0 +1,20 @@
+// Where a processing result goes: into a new image window or in place of this
+// window's image, described by the step that made it.
+#pragma once
+
+#include <string>
+
+class Arry;
+class BitmapView;
+
+// A new window (with this window's settings when keepSettings) or this window
+// (its settings reset to the defaults unless keepSettings, since they are now
+// part of the pixels; masters the result no longer needs switched off). With
+// shiftSections the sections and regions follow the active section's start. The
+// image is taken over. The window that shows the result, or null.
+BitmapView* PlaceResult(BitmapView& view, Arry& image, const std::string& text, bool newWindow,
+                        bool keepSettings, bool shiftSections);
+
+// PlaceResult with the window's description followed by the step's text.
+BitmapView* ShowResult(BitmapView& view, Arry& image, bool newWindow, const std::string& stepText,
+                       bool keepSettings, bool shiftSections);
