@@ -744,8 +744,13 @@ void BitmapView::UpdateTitle() {
         title += std::string(": ") + (name ? name : "");
         separator = " - ";
     }
-    if (!description_.IsEmpty()) {
-        std::string d = description_.Text();
+    std::string d;
+    if (description_.IsEmpty()) {
+        BuildDefaultDescription(d);
+        if (d.size() > 79) d.resize(79); // the caption's room for it
+    } else
+        d = description_.Text();
+    if (!d.empty()) {
         // Control characters become blanks, a run of them one blank.
         std::string clean;
         for (char c : d) {

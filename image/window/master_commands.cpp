@@ -2,6 +2,7 @@
 // hot-pixel image) and the result image, the image on display corrected with the
 // masters in use.
 #include "image/window/master_commands.h"
+#include "image/window/image_texts.h"
 
 #include "core/arrays/arry.h"
 #include "core/strings/new_str.h"
@@ -364,8 +365,11 @@ void BitmapView::CmResultImage() {
                                                "Bild nach den aktuellen Einstellungen berechnen:",
                                                win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
         if (answer == win::IDCANCEL) return;
+        // The masters are part of the pixels now; the display settings are not.
+        std::string described;
+        BuildProcessingText(described, nullptr, kTextDescription | kTextSection | kTextCorrections);
         NewStr text;
-        text.Assign(Description().Text());
+        text.Assign(described.c_str());
         if (answer == win::IDYES) {
             if (!client_) return;
             BitmapFrame* frame = NewBitmapFrame(*client_, -1, nullptr, false, nullptr);

@@ -15,6 +15,8 @@
 #include "image/window/bitmap_view.h"
 #include "image/window/image_commands.h"
 #include "image/window/image_texts.h"
+#include "image/window/master_commands.h"
+#include "image/window/master_frame.h"
 #include "image/window/processing_commands.h"
 #include "platform/qt/app.h"
 #include "platform/qt/dialog.h"
@@ -254,6 +256,28 @@ TEST_F(ImageInfoTest, CropLeavesTheProcessingText) {
     ASSERT_TRUE(menucheck::Choose(*frame, CM_BV_CROPTOSECTION));
     Settle();
     EXPECT_EQ(std::string(view->Description().Text()), "Mond\r\nAusschnitt: (4, 9), 10 x 6 Pixel");
+}
+
+// "Ergebnisbild erzeugen" kept in the window: the description names the section
+// and the master dark that is now part of the pixels; the information box lists
+// that dark as in use.
+TEST_F(ImageInfoTest, ResultImageNamesTheDarkItSubtracted) {
+    Local(12, 10);
+    MasterFrame& dark = view->Corrections().dark;
+    Arry frameOfDark = Grey(12, 10, 100);
+    dark.image.Swap(frameOfDark);
+    dark.name.Assign("Dunkel");
+    view->EnableMaster(kMasterDark, true);
+    Settle();
+    std::string text = PressI();
+    EXPECT_NE(text.find("\r\nMaster-Dark:     \t\"Dunkel\""), std::string::npos) << text;
+    view->Description().Assign("Roh");
+    driver.ClearBoxes();
+    driver.AnswerNextBox(win::IDNO); // the result stays in this window
+    ASSERT_TRUE(menucheck::Choose(*frame, CM_BV_RESULTIMAGE));
+    Settle();
+    EXPECT_EQ(std::string(view->Description().Text()), "Roh\r\nDark: (intern) \"Dunkel\"");
+    EXPECT_EQ(PixelAt(*view->GetSourceArray(), 3, 3)->r, 900);
 }
 
 // The display-settings part: one line for equal channels, the gradation, and
