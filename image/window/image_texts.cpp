@@ -6,6 +6,7 @@
 
 #include "core/strings/day_number.h"
 #include "core/strings/format_value.h"
+#include "datafiles/path_names.h"
 #include "image/calib/image_settings.h"
 #include "image/calib/pixel_formats.h"
 #include "image/window/bitmap_frame.h"
@@ -39,16 +40,6 @@ void AppendDate(std::string& text, const char* pattern, double day) {
     char buffer[64];
     FormatValue(buffer, int32_t(sizeof buffer), pattern, day, 0, false, 0.0);
     text += buffer;
-}
-
-std::string FolderPart(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-std::string NamePart(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 const char* const kKindNames[3] = {"Dark", "Flat", "Bias"};
@@ -265,12 +256,13 @@ std::string BitmapView::ImageInfoText(bool full) {
         file = loadedPath_; // an image file opened by itself
     }
     if (!file.empty()) {
-        t += NamePart(file);
+        NewStr folder;
+        t += SplitDirectory(file.c_str(), folder, false);
         if (frameIndex != 0) AppendF(t, ", Frame %d", frameIndex);
         struct stat st {};
         if (::stat(file.c_str(), &st) == 0)
             AppendDate(t, "[  (dd.MM.yyyy hh:mm:ss)", FileSecondsToDayNumber(double(st.st_mtime)));
-        t += "\r\nDatei-Pfad:\t" + FolderPart(file);
+        t += std::string("\r\nDatei-Pfad:\t") + folder.Text();
     } else {
         if (localImage_.NumDims() > 0)
             t += "Lokales Bild";
