@@ -2,6 +2,8 @@
 // and its requests: a whole file is opened as an image (or as an image-processing
 // file), one object of an XDF container is taken into the window.
 #include "datafiles/dialogs/file_info_dialog.h"
+#include "datafiles/clip_formats.h"
+#include "datafiles/xdf_clipboard.h"
 #include "datafiles/xdf_container.h"
 #include "datafiles/xdf_layout.h"
 #include "image/calib/image_settings.h"
@@ -23,6 +25,37 @@ bool IsImageArray(const Arry* a) {
     return a && a->NumDims() == 2 && a->DimSize(0) > 0 && a->DimSize(1) > 0;
 }
 
+// Image settings (format 19) and image-processing records (format 20, read
+// through a document of their own) of a container onto the clipboard; 1 when
+// copied.
+win::LRESULT CopyFileObject(BitmapView& view, const char* name, int32_t index) {
+    xdfile file;
+    if (const char* error = file.OpenFile(name, false)) {
+        FileErrorBox(&view, name, error, "Fehler:", 0);
+        return 0;
+    }
+    const uint16_t type = index >= 0 ? file.GetEntryType(index) : 0;
+    const int32_t ordinal = file.GetTypeOrdinal(index, type);
+    const char* error = "";
+    XtdClipbdFile clip;
+    if (type == kXdfColorSettings) {
+        ImageSettings settings;
+        error = ReadImageSettings(settings, file, ordinal);
+        if (!error || !*error) error = WriteImageSettings(settings, clip);
+        if (!error) error = clip.CopyToClipboard(view.GetHandle(), nullptr, kClipColorSettings);
+    } else if (type == kXdfImageProcessing) {
+        BitmapView record;
+        error = record.ReadDim(file, ordinal, 2);
+        if (!error) error = record.WriteDim(clip, false);
+        if (!error)
+            error = clip.CopyToClipboard(view.GetHandle(), record.Description().Text(),
+                                         kClipBitmapView);
+    }
+    file.Close(false);
+    if (error && *error) FileErrorBox(&view, name, error, "Fehler:", 0);
+    return error ? 0 : 1;
+}
+
 } // namespace
 
 void BitmapView::CmFileInfo() {
@@ -33,9 +66,10 @@ void BitmapView::CmFileInfo() {
 
 win::LRESULT BitmapView::EvFileInfoRequest(win::WPARAM word, win::LPARAM record) {
     const auto* request = reinterpret_cast<const FileInfoRequest*>(record);
-    // The dialog copies the objects of the clipboard's formats itself.
-    if (!request || (word & kFileInfoCopy)) return 0;
+    if (!request) return 0;
     const std::string name = request->fileName;
+    // The dialog copies the common objects itself and asks for the rest.
+    if (word & kFileInfoCopy) return CopyFileObject(*this, name.c_str(), request->objectIndex);
     if (word != kFileInfoObject || request->what != kInfoKindXdf) {
         // The whole file: a container is read as an image-processing file, any
         // other file as an image.

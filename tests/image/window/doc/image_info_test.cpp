@@ -247,6 +247,55 @@ TEST_F(ImageInfoTest, FileInfoTakesATwoDimensionalArrayOfAContainer) {
     EXPECT_EQ(std::string(view->Description().Text()), path);
 }
 
+// An image-processing record of a *.dim copied in the dialog ("Kopieren") is
+// pasted into the window with "Alles einfügen".
+TEST_F(ImageInfoTest, FileInfoCopiesAnImageProcessingRecord) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string path = dir.path().toStdString() + "/probe.dim";
+    {
+        BitmapView record;
+        record.SetLocalImage(Grey(6, 5, 700));
+        record.Description().Assign("Gespeichert");
+        xdfile file;
+        ASSERT_EQ(file.CreateFile(path.c_str(), 0, "Bildbearbeitung", true), nullptr);
+        ASSERT_EQ(record.WriteDim(file, false), nullptr);
+        ASSERT_EQ(file.Close(true), nullptr);
+    }
+    win::SetFileDialogHook([path](const win::FileDialogRequest&) {
+        win::FileDialogResult result;
+        result.accepted = true;
+        result.names = {path};
+        return result;
+    });
+    driver.OnNextModal([&](win::Window& w) {
+        auto& d = dynamic_cast<FileInfoDialog&>(w);
+        win::App::Instance().PumpWaitingMessages();
+        d.Choose(path);
+        auto* list = d.DlgItem<win::ListBox>(IDC_INFO_LIST);
+        ASSERT_NE(list, nullptr);
+        int row = -1;
+        for (int i = 0; i < list->GetCount(); ++i)
+            if (list->GetString(i).find("(ID = 40)") != std::string::npos) row = i;
+        ASSERT_GE(row, 0);
+        QListWidget* l = list->List();
+        QTest::mouseClick(l->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          l->visualItemRect(l->item(row)).center());
+        TestDriver::Click(d, IDC_INFO_COPY);
+        TestDriver::Click(d, win::IDCANCEL);
+    });
+    ASSERT_TRUE(menucheck::Choose(*frame, CM_BV_FILEINFO));
+    Settle();
+    EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes().front().text;
+    EXPECT_EQ(view->GetSourceArray(), nullptr);
+    ASSERT_TRUE(menucheck::Choose(*frame, CM_BV_PASTEALL));
+    Settle();
+    const Arry* shown = view->GetSourceArray();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->DimSize(0), 6);
+    EXPECT_EQ(PixelAt(*shown, 2, 2)->r, 700);
+}
+
 // Cropping to the section: the description, then the section part of the
 // processing text; an empty description is replaced by the default one.
 TEST_F(ImageInfoTest, CropLeavesTheProcessingText) {
