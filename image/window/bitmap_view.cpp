@@ -16,6 +16,7 @@
 #include "image/calib/pixel_formats.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/image_commands.h"
+#include "image/window/image_texts.h"
 #include "image/window/geometry/region_list.h"
 #include "platform/qt/app.h"
 #include "platform/qt/message_box.h"
@@ -183,6 +184,10 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommandRange<&BitmapView::CmSectionTool>(CM_BV_SECTIONTOOL_1, CM_BV_SECTIONTOOL_3),
     win::OnCommand<&BitmapView::CmOpenImageFile>(CM_BV_OPENIMAGE),
     win::OnCommand<&BitmapView::CmReloadImage>(CM_BV_RELOAD),
+    win::OnCommand<&BitmapView::CmShowImageInfo>(CM_BV_SHOWIMAGEINFO),
+    win::OnCommand<&BitmapView::CmCopyImageInfo>(CM_BV_COPYIMAGEINFO),
+    win::OnCommand<&BitmapView::CmFileInfo>(CM_BV_FILEINFO),
+    win::OnMessage<&BitmapView::EvFileInfoRequest>(WM_FILEINFO_REQUEST),
     win::OnCommand<&BitmapView::CmSave>(CM_BV_SAVE),
     win::OnCommand<&BitmapView::CmOpenDim>(CM_BV_OPENDIM),
     win::OnCommand<&BitmapView::CmCopyBitmap>(CM_BV_COPYBITMAP),
@@ -749,8 +754,13 @@ void BitmapView::UpdateTitle() {
         title += std::string(": ") + (name ? name : "");
         separator = " - ";
     }
-    if (!description_.IsEmpty()) {
-        std::string d = description_.Text();
+    std::string d;
+    if (description_.IsEmpty()) {
+        BuildDefaultDescription(d);
+        if (d.size() > 79) d.resize(79); // the caption's room for it
+    } else
+        d = description_.Text();
+    if (!d.empty()) {
         // Control characters become blanks, a run of them one blank.
         std::string clean;
         for (char c : d) {

@@ -279,6 +279,23 @@ public:
     void RegionEditTable(Arry& table) const;
     void DescribeRegions(std::string& text, const char* separator) const;
 
+    // --- Texts of the document (image_texts.cpp). Flags of the processing text:
+    // 1 the description, 2 the active section, 4 the corrections, 8 the display
+    // settings; a step name is followed by the date and time.
+    void BuildDefaultDescription(std::string& out);
+    void BuildProcessingText(std::string& out, const char* step, uint32_t flags);
+    // Mode -2 "Sub(...)" of the active section, -1 every section, 0 the active one.
+    void AppendSectionsText(std::string& text, int32_t mode);
+    void AppendCorrectionsText(std::string& text, bool withOffset);
+    void AppendDisplaySettingsText(std::string& text, uint32_t flags);
+    std::string ImageInfoText(bool full);
+    void CmImageInfo(bool copy);
+    void CmShowImageInfo() { CmImageInfo(false); }
+    void CmCopyImageInfo() { CmImageInfo(true); }
+    // "Datei-Info" and the file-information dialog's requests (image_file_info.cpp).
+    void CmFileInfo();
+    win::LRESULT EvFileInfoRequest(win::WPARAM word, win::LPARAM request);
+
     // --- Save questions.
     bool CanClose() override;
     bool QuerySave(const char* text);
@@ -397,6 +414,8 @@ public:
     void CmSectionTool(win::UINT id);
     void CmPixelInfoTool() { SetMouseTool(34); }
     void CmOpenImageFile();
+    // The file's image replaces what is on display; false when it could not be read.
+    bool OpenImage(const char* path);
     void CmUseDataSet() { CmLinkDataSet(); }
     void CmExportImage(win::UINT id);
     void CmReloadImage();

@@ -3,6 +3,7 @@
 // or dark) rather than the pixels, so that the image pipeline applies it and the
 // master's name records what was done.
 #include "image/window/image_corrections.h"
+#include "image/window/image_texts.h"
 
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_poly.h"
@@ -603,7 +604,9 @@ void PolynomialFlatten(BitmapView& view, bool flat) {
             params += (f & kFlExtend) ? "\r\n Ausschnitt-Korrektur auf Gesamtbild ausgedehnt."
                                       : "\r\n Nur Ausschnitt korrigiert.";
 
-        std::string text = view.Description().Text() ? view.Description().Text() : "";
+        // The image as it was (date, sections, corrections, display), then the fit.
+        std::string text;
+        view.BuildProcessingText(text, "\r\n", kTextAll);
         text += flat ? "\r\nFlat zur Bildebnung berechnet:\r\n "
                      : "\r\nDark zur Untergrundkorrektur berechnet:\r\n ";
         text += params;

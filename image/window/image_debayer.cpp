@@ -2,6 +2,7 @@
 // section), a Bayer mosaic, decoded into a colour image by interpolation or
 // reduced by blocks, here or in a new window, the step named in the description.
 #include "image/window/image_debayer.h"
+#include "image/window/image_texts.h"
 
 #include "core/arrays/arry.h"
 #include "core/strings/new_str.h"
@@ -112,10 +113,14 @@ void CmDecodeBayer(BitmapView& view, int32_t type) {
     Arry result;
     if (!DecodeBayerImage(view, result, type, k, b, section != nullptr)) return;
     const uint32_t format = view.Settings().format;
+    // The settings go with the result: no display-settings part.
+    std::string described;
+    view.BuildProcessingText(
+        described,
+        ("\r\n" + DescribeDebayer(type < 0 ? kDecodeBilinear : type, k, b, format, H)).c_str(),
+        kTextDescription | kTextSection | kTextCorrections);
     NewStr text;
-    text.Assign((std::string(view.Description().Text()) + "\r\n" +
-                 DescribeDebayer(type < 0 ? kDecodeBilinear : type, k, b, format, H))
-                    .c_str());
+    text.Assign(described.c_str());
     BitmapView* target = &view;
     if (newWindow && view.Client()) {
         BitmapFrame* frame = NewBitmapFrame(*view.Client(), -1, nullptr, false, nullptr);

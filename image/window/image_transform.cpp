@@ -4,6 +4,7 @@
 // any turn by resampling), the colour-plane shifts, the mirroring, the median and
 // mean filters, and the description of the step.
 #include "image/window/image_transform.h"
+#include "image/window/image_texts.h"
 
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_filter.h"
@@ -347,8 +348,16 @@ void CmTransform(BitmapView& view) {
             target = frame->View();
             CopyImageSettings(target->OwnSettings(), view.Settings());
         }
+        // The step with its date, the section and corrections, the display
+        // settings when the pixels hold them, then the filters.
+        std::string described;
+        view.BuildProcessingText(described, t.c_str(), kTextDescription);
+        view.BuildProcessingText(described, nullptr,
+                                 computed ? kTextCorrections | (useSection ? kTextSection : 0u)
+                                          : kTextSection | kTextCorrections);
+        if (computed) view.AppendDisplaySettingsText(described, 0);
         NewStr text;
-        text.Assign((std::string(view.Description().Text()) + t + filters).c_str());
+        text.Assign((described + filters).c_str());
         if (useSection && target != &view) target->ShiftSectionsByRect(active);
         target->TakeLocalImageNamed(result, text);
         target->ScaleSections(s);

@@ -155,22 +155,26 @@ void BitmapView::CmOpenImageFile() {
         ReplaceListWith(files);
         return;
     }
-    const std::string path = imageFiles_.GetName();
+    OpenImage(std::string(imageFiles_.GetName()).c_str());
+}
+
+bool BitmapView::OpenImage(const char* path) {
     // The file's image replaces what was on display: the local image goes and a
     // linked data set is parked.
     Arry kept;
     kept.Swap(localImage_);
     const int32_t linked = linkedDataSet_;
     if (linkedDataSet_ >= 0) linkedDataSet_ = -linkedDataSet_ - 2;
-    if (!OpenImageFileIntoView(*this, path.c_str())) {
+    if (!OpenImageFileIntoView(*this, path)) {
         kept.Swap(localImage_);
         linkedDataSet_ = linked;
-        return;
+        return false;
     }
     {
         DeactivateList(true);
         ImageChanged();
     }
+    return true;
 }
 
 void BitmapView::CmReloadImage() {

@@ -2,6 +2,7 @@
 // hot-pixel image) and the result image, the image on display corrected with the
 // masters in use.
 #include "image/window/master_commands.h"
+#include "image/window/image_texts.h"
 
 #include "core/arrays/arry.h"
 #include "core/strings/new_str.h"
@@ -384,7 +385,9 @@ void BitmapView::CmResultImage() {
             phase = ShiftBayerPhase(phase, &origin);
         }
         // The settings are now part of the pixels: the result shows them 1:1.
-        BitmapView* target = ShowResult(*this, image, answer == win::IDYES, "", false, true);
+        std::string text;
+        BuildProcessingText(text, nullptr, kTextAll);
+        BitmapView* target = PlaceResult(*this, image, text, answer == win::IDYES, false, true);
         if (!target || !mosaic) return;
         ImageSettings& s = target->Settings();
         s.format = uint16_t((s.format & ~kFormatMatrixMask) | kFormatBayer |

@@ -3,6 +3,7 @@
 // scaled by brightness or by a Gauss profile, over the whole image, inside or
 // outside the active section, or inside or outside the region list.
 #include "image/window/pixel_weights.h"
+#include "image/window/image_texts.h"
 
 #include "core/arrays/arry.h"
 #include "core/strings/new_str.h"
@@ -288,15 +289,19 @@ bool ApplyPixelWeights(BitmapView& view, int32_t code, int32_t lowLimit, int32_t
     std::string text = OperationText(operation, lowLimit, limit, constant, factor);
     if (useArea && !text.empty()) {
         if (area == kWeightAreaWhole || area == kWeightAreaOutsideSection) {
-            text += " im " + SectionText(view, section, H);
+            std::string part;
+            view.AppendSectionsText(part, 0);
+            text += " im " + part.substr(part.compare(0, 2, "\r\n") == 0 ? 2 : 0);
         } else {
             std::string list;
             view.DescribeRegions(list, "\r\n  ");
             text += " in Bereichsliste\r\n  " + list;
         }
     }
+    std::string described;
+    view.BuildProcessingText(described, nullptr, kTextDescription);
     NewStr description;
-    description.Assign((std::string(view.Description().Text()) + text).c_str());
+    description.Assign((described + text).c_str());
     // The result is shown as the window's own pixels, the image list switched off.
     Arry result;
     result.Swap(image);
@@ -585,8 +590,14 @@ void CmEdgeFading(BitmapView& view, int32_t mode) {
         if (m.random) text += " (Zufall)";
     }
     if (m.raw && active && !outside) text += " innerhalb " + SectionText(view, box, H);
+    // Raw pixels keep their settings; a rendering holds them, so they are told.
+    std::string described;
+    target->BuildProcessingText(described, text.c_str(),
+                                m.raw     ? kTextDescription
+                                : outside ? kTextAll & ~kTextSection
+                                          : kTextAll);
     NewStr description;
-    description.Assign((std::string(target->Description().Text()) + text).c_str());
+    description.Assign(described.c_str());
     if (!m.raw) {
         // The rendering holds the display settings and the corrections now.
         if (target->List().Count() < 2) {

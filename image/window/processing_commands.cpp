@@ -13,6 +13,7 @@
 #include "image/window/bitmap_view.h"
 #include "image/window/geometry/image_rect.h"
 #include "image/window/image_corrections.h"
+#include "image/window/image_texts.h"
 #include "image/window/master_frame.h"
 #include "shell/client/velquo.h"
 #include "uikit/dialogs/auto_dialogs.h"
@@ -45,7 +46,7 @@ void CmCropToSection(BitmapView& view) {
         if (!view.ImageSize(W, H)) return;
         int32_t area[4];
         SectionArea(view, W, H, area);
-        const int32_t x0 = area[0], y0 = area[1], w = area[2], h = area[3];
+        const int32_t x0 = area[0], y0 = area[1];
         Arry image;
         if (!view.GetImageCopy(image, true, true)) return;
         image.MakeUnique();
@@ -64,12 +65,10 @@ void CmCropToSection(BitmapView& view) {
                 m.flags &= ~uint32_t(3);
             }
         }
-        char part[96];
-        std::snprintf(part, sizeof part, "\r\nAusschnitt: (%d, %d), %d x %d Pixel", x0, H - y0 - h,
-                      w, h);
+        std::string described;
+        view.BuildProcessingText(described, nullptr, kTextDescription | kTextSection);
         NewStr text;
-        text.Assign((std::string(view.Description().Text() ? view.Description().Text() : "") + part)
-                        .c_str());
+        text.Assign(described.c_str());
         ImageSettings& s = view.OwnSettings();
         if (s.format & kFormatBayer) {
             const int32_t phase = (s.format & kFormatMatrixMask) >> kFormatMatrixShift;

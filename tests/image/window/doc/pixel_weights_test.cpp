@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <regex>
 #include <string>
 
 namespace {
@@ -189,7 +190,8 @@ TEST_F(PixelWeightsTest, OutsideTheSectionLeavesTheSection) {
     EXPECT_EQ(W(5, 4), 100);
     EXPECT_EQ(W(6, 4), 50);
     EXPECT_EQ(W(5, 5), 50);
-    EXPECT_NE(std::string(view->Description().Text()).find("Gewicht * 0.5 im Sub(2,3  4x3)"),
+    EXPECT_NE(std::string(view->Description().Text())
+                  .find("Gewicht * 0.5 im Ausschnitt: (2, 3), 4 x 3 Pixel"),
               std::string::npos);
 }
 
@@ -312,7 +314,11 @@ TEST_F(EdgeFadingTest, BandRampsFromTheEdge) {
     EXPECT_EQ(R(59, 25), uint16_t(30000.0 / 21));
     EXPECT_EQ(R(30, 49), uint16_t(30000.0 / 21));
     EXPECT_EQ(R(0, 0), uint16_t(uint16_t(30000.0 / 21) / 21.0));
-    EXPECT_EQ(std::string(view->Description().Text()), "Bild\r\nRandabblendung 20 Pixel");
+    // The step carries its date and time.
+    const std::string text = view->Description().Text();
+    EXPECT_TRUE(std::regex_match(text, std::regex("Bild\r\nRandabblendung 20 Pixel \\(\\d\\d/"
+                                                  "\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d\\)")))
+        << text;
 }
 
 // Fading outside the section with width 0: each band spans the distance from

@@ -1,0 +1,392 @@
+// The texts an image window builds from its document: the default description,
+// the processing text that describes an exported or computed image (description,
+// step with date and time, section, corrections, display settings) and the image
+// information shown by "Bild-Info anzeigen" or copied by "Bild-Info kopieren".
+#include "image/window/image_texts.h"
+
+#include "core/strings/day_number.h"
+#include "core/strings/format_value.h"
+#include "datafiles/path_names.h"
+#include "image/calib/image_settings.h"
+#include "image/calib/pixel_formats.h"
+#include "image/window/bitmap_frame.h"
+#include "image/window/bitmap_view.h"
+#include "image/window/image_requests.h"
+#include "datafiles/xdf_clipboard.h"
+#include "platform/qt/message_box.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+void AppendF(std::string& text, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void AppendF(std::string& text, const char* format, ...) {
+    char buffer[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    text += buffer;
+}
+
+// A day number written by a date template ("[ (dd/MM/yyyy hh:mm:ss)").
+void AppendDate(std::string& text, const char* pattern, double day) {
+    char buffer[64];
+    FormatValue(buffer, int32_t(sizeof buffer), pattern, day, 0, false, 0.0);
+    text += buffer;
+}
+
+const char* const kKindNames[3] = {"Dark", "Flat", "Bias"};
+
+// The master's file (when kept as one) or its name in double quotes.
+std::string MasterSource(const MasterFrame& m) {
+    if (m.KeptByPath() && !m.path.IsEmpty()) return m.path.Text();
+    return std::string("\"") + m.name.Text() + "\"";
+}
+
+int32_t BadPixelCount(const MasterFrame& bad) {
+    if (bad.IsEmpty() || bad.image.Length() < 1) return 0;
+    double n = 0;
+    std::memcpy(&n, bad.image.FirstPtr(), sizeof n);
+    return n > 0 ? int32_t(n) : 0;
+}
+
+} // namespace
+
+bool AppendChannelLetters(std::string& text, uint32_t bits) {
+    bool any = false;
+    for (int c = 0; c < 3; ++c) {
+        if (!(bits & (1u << c))) continue;
+        if (any) text += ", ";
+        text += "RGB"[c];
+        any = true;
+    }
+    if (any) text += ": ";
+    return any;
+}
+
+void BitmapView::BuildDefaultDescription(std::string& out) {
+    out = DefaultDescription(*this);
+}
+
+void BitmapView::BuildProcessingText(std::string& out, const char* step, uint32_t flags) {
+    if (flags & 1) {
+        std::string d = description_.IsEmpty() ? DefaultDescription(*this) : description_.Text();
+        if (!out.empty() && d.size() > 500) d.resize(500);
+        out += d;
+    }
+    if (step) {
+        out += step;
+        AppendDate(out, "[ (dd/MM/yyyy hh:mm:ss)", NowDayNumber());
+    }
+    if (flags & 2) AppendSectionsText(out, 0);
+    if ((flags & 4) && !(FormatWord() & kFormatNoCalibration)) AppendCorrectionsText(out, false);
+    if (flags & 8) AppendDisplaySettingsText(out, 0);
+}
+
+void BitmapView::AppendSectionsText(std::string& text, int32_t mode) {
+    uint32_t W = 0, H = 0;
+    if (!SourceSize(W, H)) return;
+    for (int32_t i = 0; i < 3; ++i) {
+        const ImageRect* rect = UserSection(i);
+        const bool active = rect && rect == activeSection_;
+        if (!rect || (mode != -1 && !active) || !SectionRestricts(rect)) continue;
+        const int64_t x = rect->x.start;
+        const int64_t w = std::min<int64_t>(rect->x.count, int64_t(W) - x);
+        const int64_t h = std::min<int64_t>(rect->y.count, int64_t(H) - int64_t(rect->y.start));
+        const int64_t y = int64_t(H) - int64_t(rect->y.start) - h;
+        if (mode == -2) {
+            AppendF(text, "Sub(%d,%d  %dx%d)", int(x), int(y), int(w), int(h));
+            continue;
+        }
+        if (mode == -1)
+            AppendF(text, "\r\nAusschnitt %d:%s\tx = %d, y = %d, Größe = %d x %d Pixel", i + 1,
+                    active ? " [*]" : "", int(x), int(y), int(w), int(h));
+        else
+            AppendF(text, "\r\nAusschnitt: (%d, %d), %d x %d Pixel", int(x), int(y), int(w),
+                    int(h));
+        if (rect->x.start >= W || rect->y.start >= H)
+            text += " : außerhalb";
+        else if (uint64_t(rect->x.start) + rect->x.count > W ||
+                 uint64_t(rect->y.start) + rect->y.count > H)
+            text += " : teilweise außerhalb";
+    }
+}
+
+void BitmapView::AppendCorrectionsText(std::string& text, bool withOffset) {
+    const ImageSettings& s = *settings_;
+    const MasterFrame& bad = badPixelMaster_;
+    if (const int32_t n = BadPixelCount(bad))
+        AppendF(text, "\r\nBadpixel: %d Pixel (aus %s)", n, bad.name.Text());
+    const uint32_t format = FormatWord();
+    const MasterFrame& dark = corrections_.dark;
+    if (!dark.IsEmpty() && (format & kFormatDark)) {
+        const bool rawDark = (s.rawFlags & kRawDarkIsRaw) && IsRawData();
+        text += rawDark ? "\r\nRaw Dark: " : "\r\nDark: ";
+        text += dark.KeptByPath() ? dark.path.Text()
+                                  : "(intern) \"" + std::string(dark.name.Text()) + "\"";
+        bool lineOpen = false;
+        if (s.darkScale != 1.0) {
+            AppendF(text, "\r\n Skalierung x %.3lf", s.darkScale);
+            lineOpen = true;
+        }
+        // The stacking offset of negative intermediate sums is not kept in the
+        // document, so the text names the switch only.
+        if (withOffset && (s.procFlags & kProcNegativeSums) && !rawDark)
+            text += lineOpen ? ", Neg. ZwSumme" : "\r\n Neg. ZwSumme";
+        const bool interpolation = s.darkTemp > 0;
+        if (interpolation) {
+            AppendF(text, "\r\n Temperaturinterpolation: %.1f°C", s.darkTemp / 64.0 - 274);
+            if (!corrections_.bias.IsEmpty() && s.biasTemp > 0)
+                AppendF(text, " - %.1f°C", s.biasTemp / 64.0 - 274);
+            AppendF(text, ", dT2: %.1f°C", s.tempCoeff / 256.0);
+        }
+        if (!corrections_.bias.IsEmpty() && (interpolation || s.darkScale != 1.0)) {
+            if (s.darkTemp > 0 && s.biasTemp > 0)
+                text += "\r\n Dark 2: " + MasterSource(corrections_.bias);
+            else
+                text += " \r\n Bias-Frame: " + MasterSource(corrections_.bias);
+        }
+    }
+    if (!flatMaster_.IsEmpty() && (format & kFormatFlat)) {
+        text += "\r\nFlat: ";
+        text += flatMaster_.KeptByPath()
+                    ? flatMaster_.path.Text()
+                    : "(intern) \"" + std::string(flatMaster_.name.Text()) + "\"";
+    }
+}
+
+void BitmapView::AppendDisplaySettingsText(std::string& text, uint32_t flags) {
+    const ImageSettings& s = *settings_;
+    text += "\r\n";
+    const double level = GetLevelCorrection();
+    if (level != 1.0)
+        AppendF(text, "Pegelkorrektur = %.3g\r\n", std::clamp(std::fabs(level), 0.001, 1000.0));
+    const uint32_t format = FormatWord();
+    if (!(flags & 4) && (format & kFormatBayer) && !(format & kFormatNoDebayer)) {
+        const int32_t matrix = BayerMatrixIndex(format);
+        AppendF(text, "Dekodiert für Bayer-Matrix %s\r\n",
+                kBayerMatrixNames[std::clamp(matrix, 0, 3)]);
+        if ((s.procFlags & kProcDebayerBalance) &&
+            (s.bayerBalanceRed != 1.0 || s.bayerBalanceGreen != 1.0))
+            AppendF(text, "Bayerbalance: Rot %.3g, Grün %.3g\r\n", s.bayerBalanceRed,
+                    s.bayerBalanceGreen);
+    }
+    // Offsets and levels: one line when the three channels agree.
+    const uint32_t active = (s.histFlags & kHistApplyRed ? 1u : 0u) |
+                            (s.histFlags & kHistApplyGreen ? 2u : 0u) |
+                            (s.histFlags & kHistApplyBlue ? 4u : 0u);
+    int32_t offset[3];
+    double gain[3];
+    for (int32_t c = 0; c < 3; ++c) {
+        offset[c] = GetChannelOffset(s, c);
+        gain[c] = GetChannelGain(s, c);
+    }
+    const bool same = offset[0] == offset[1] && offset[1] == offset[2] && gain[0] == gain[1] &&
+                      gain[1] == gain[2];
+    if (same) {
+        text += "R, G, B: ";
+        AppendF(text, "Offset = %+.3g, ", offset[0] / 256.0);
+        AppendF(text, "Pegel = %.3g", gain[0]);
+        text += active == 0 ? ", inaktiv\r\n" : "\r\n";
+    } else {
+        for (int32_t c = 0; c < 3; ++c) {
+            AppendF(text, "%c: ", "RGB"[c]);
+            AppendF(text, "Offset = %+.3g, ", offset[c] / 256.0);
+            AppendF(text, "Pegel = %.3g", gain[c]);
+            text += (active & (1u << c)) ? "\r\n" : ", inaktiv\r\n";
+        }
+    }
+    if (same && active != 0 && active != 7 && AppendChannelLetters(text, 7 & ~active))
+        text += "inaktiv\r\n";
+    // The gradation.
+    if (HasFreeCurveGradation(s)) {
+        const int32_t n = s.curve.X.Length();
+        AppendF(text, "Grad(%d):", n);
+        for (int32_t i = 0; i < n && i < 50; ++i) {
+            AppendF(text, " %d,", int32_t(std::lround(s.curve.X.Value1D(i) * 65535)));
+            AppendF(text, " %d;", int32_t(std::lround(s.curve.Y.Value1D(i) * 65535)));
+        }
+        if (n > 50) text += " ..";
+    } else {
+        NewStr grad;
+        GradationDescription(s, grad);
+        text += grad.Text();
+        if (HasLevelStretch(s))
+            AppendF(text, "%sHistogrammstreckung: [%.4g - %.4g] >> [%.4g - %.4g]",
+                    grad.IsEmpty() ? "" : ", ", s.blackPoint / 65535.0, s.whitePoint / 65535.0, 0.0,
+                    1.0);
+    }
+    if (s.histFlags & kHistChannelsTogether)
+        text += (s.histFlags & kHistKeepHue) ? " (alle Farben gemeinsam, Farbton erhalten)"
+                                             : " (alle Farben gemeinsam)";
+    text += "\r\n";
+    if (s.saturation != 0) {
+        AppendF(text, "Farbsättigung: %+d", int(s.saturation));
+        if (s.procFlags & kProcNonLinearSaturation) text += " (nichtlinear)";
+        text += "\r\n";
+    }
+    if (s.fringeSuppression > 0)
+        AppendF(text, "Farbsaumunterdrückung = %.3g, Rot/Blau-Minimum = %.3g\r\n",
+                s.fringeSuppression / 10000.0, s.redBlueMin);
+    if (s.noiseThreshold)
+        AppendF(text, "Rauschfilterschwelle: %d", int(s.noiseThreshold));
+    else if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0)
+        text.resize(text.size() - 2);
+}
+
+std::string BitmapView::ImageInfoText(bool full) {
+    std::string t;
+    t.reserve(2000);
+    t += "Master-Frame:\t";
+    const bool listMaster =
+        list_.HasMaster() && (list_.active || (localImage_.NumDims() == 0 && linkedDataSet_ < 0));
+    std::string file;
+    int32_t frameIndex = 0;
+    if (listMaster) {
+        file = list_.MasterFileName() ? list_.MasterFileName() : "";
+        frameIndex = int32_t(list_.MasterEntry()->frame);
+    } else if (LoadedOnDisplay() && !loadedPath_.empty()) {
+        file = loadedPath_; // an image file opened by itself
+    }
+    if (!file.empty()) {
+        NewStr folder;
+        t += SplitDirectory(file.c_str(), folder, false);
+        if (frameIndex != 0) AppendF(t, ", Frame %d", frameIndex);
+        struct stat st {};
+        if (::stat(file.c_str(), &st) == 0)
+            AppendDate(t, "[  (dd.MM.yyyy hh:mm:ss)", FileSecondsToDayNumber(double(st.st_mtime)));
+        t += std::string("\r\nDatei-Pfad:\t") + folder.Text();
+    } else {
+        if (localImage_.NumDims() > 0)
+            t += "Lokales Bild";
+        else if (linkedDataSet_ >= 0)
+            AppendF(t, "Datensatz %d", linkedDataSet_ + 1);
+        else
+            t += "(Kein Bild vorhanden)";
+        t += "\r\nDatei-Pfad:\t(Keine Datei)";
+    }
+    const int32_t count = int32_t(list_.Count());
+    if (count == 0) {
+        t += "\r\nDatei-Liste:\t(leer)";
+    } else {
+        AppendF(t, "\r\nDatei-Liste:\t%d Bild", count);
+        if (!list_.active) {
+            if (count > 1) t += "er";
+            t += " (inaktiv)";
+        } else if (count > 1) {
+            AppendF(t, "er (%d ausgewählt)", list_.CountMarked(false));
+            if (list_.HasMaster())
+                AppendF(t, ", Master = Bild %d", std::max(0, list_.MasterPosition()) + 1);
+        }
+    }
+    const uint32_t format = FormatWord();
+    const MasterFrame* masters[3] = {&corrections_.dark, &flatMaster_, &corrections_.bias};
+    for (int32_t k = 0; k < 3; ++k) {
+        const MasterFrame& m = *masters[k];
+        AppendF(t, "\r\nMaster-%s", kKindNames[k]);
+        if (m.IsEmpty()) {
+            t += ":     \t-";
+            continue;
+        }
+        const bool on = k == 1 ? (format & kFormatFlat) != 0 : (format & kFormatDark) != 0;
+        if (k == 1)
+            t += ":     \t";
+        else if (IsRawMarked())
+            t += " (Raw):\t";
+        else if (m.flags & kMasterRaw)
+            t += " (Raw?):\t";
+        else
+            t += ":     \t";
+        if (!on) t += "Inaktiv, ";
+        if (m.weight != 0) AppendF(t, "Gewicht %d, ", m.weight);
+        std::string source = MasterSource(m);
+        if (!full) {
+            std::replace(source.begin(), source.end(), '\n', '/');
+            source.erase(std::remove(source.begin(), source.end(), '\r'), source.end());
+            if (source.size() > 112) source = source.substr(0, 112) + "..";
+        }
+        t += source;
+    }
+    if (const int32_t n = BadPixelCount(badPixelMaster_))
+        AppendF(t, "\r\nBadpixel: %d Pixel (aus %s)", n, badPixelMaster_.name.Text());
+    t += "\r\n~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~ ";
+    uint32_t W = 0, H = 0;
+    if (SourceSize(W, H)) {
+        const bool masterSize = list_.active && list_.HasMaster();
+        if (masterSize) {
+            AppendF(t, "\r\nGröße (Master):\t%d x %d Pixel", int(W), int(H));
+            if (sourceWidth_ > 0 && (uint32_t(sourceWidth_) != W || uint32_t(sourceHeight_) != H))
+                AppendF(t, " (Raw: %d x %d)", sourceWidth_, sourceHeight_);
+            if (readerCrop_[2] > 0 || readerCrop_[3] > 0)
+                AppendF(t, ", Crop(%d, %d, %d, %d)", readerCrop_[0], readerCrop_[1], readerCrop_[2],
+                        readerCrop_[3]);
+        } else {
+            AppendF(t, "\r\nGröße:\t\t%d x %d Pixel", int(W), int(H));
+        }
+        t += "\r\nFarbtiefe:   \t";
+        const bool bayer = (format & kFormatBayer) != 0;
+        if (masterSize && channelCount_ > 0) {
+            AppendF(t, "%d", bayer ? std::min(channelCount_, 3) : channelCount_);
+            AppendF(t, " x %d Bit", bitsPerSample_);
+        } else {
+            AppendF(t, "%d Bit", FormatCode() == 0 ? 8 : 16);
+        }
+        if (bayer)
+            AppendF(t, ", Bayer-Matrix (Anordnung %s)",
+                    kBayerMatrixNames[std::clamp(BayerMatrixIndex(format), 0, 3)]);
+        else if (!masterSize)
+            t += FormatCode() == 2 ? " Graustufen" : " RGB";
+        if (weightFlag_) t += " + Alpha/Gewichtung";
+        AppendSectionsText(t, -1);
+    } else {
+        t += "\r\n\r\nKeine Bilddaten vorhanden!";
+    }
+    AppendF(t, "\r\nSkalierung:\t%d%%", int32_t(std::lround(scaleX_ * 100)));
+    if (scaleY_ != scaleX_) AppendF(t, " x %d%%", int32_t(std::lround(scaleY_ * 100)));
+    if (zoomMode_ != 0) t += " (auf Fenstergröße)";
+    const std::string about = description_.IsEmpty() ? starText_.Text() : description_.Text();
+    if (!about.empty()) {
+        t += "\r\n---------- Beschreibung: ---------\r\n";
+        if (full) {
+            t += about;
+        } else {
+            size_t at = 0;
+            for (int32_t line = 0; line < 15 && at != std::string::npos; ++line) {
+                at = about.find('\n', at);
+                if (at != std::string::npos) ++at;
+            }
+            if (at == std::string::npos) {
+                t += about;
+            } else {
+                std::string shown = about.substr(0, at - 1); // without the 15th line's end
+                if (!shown.empty() && shown.back() == '\r') shown.pop_back();
+                t += shown + "\r\n...";
+            }
+        }
+    }
+    return t;
+}
+
+void BitmapView::CmImageInfo(bool copy) {
+    const std::string text = ImageInfoText(copy);
+    if (copy) {
+        CopyTextToClipboard(GetHandle(), text.c_str(), true);
+        return;
+    }
+    std::string caption = "Info: ";
+    if (ownFile_ && dimFiles_.GetFileNamePart()) {
+        caption += dimFiles_.GetFileNamePart();
+    } else {
+        char number[32];
+        std::snprintf(number, sizeof number, "Bild %d", frame_ ? frame_->WindowId() - 20302 : 0);
+        caption += number;
+    }
+    win::ShowMessageBox(this, text.c_str(), caption.c_str(), win::MB_OK | win::MB_ICONINFORMATION);
+}
