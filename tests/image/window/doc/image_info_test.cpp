@@ -307,9 +307,9 @@ TEST_F(ImageInfoTest, CropLeavesTheProcessingText) {
     EXPECT_EQ(std::string(view->Description().Text()), "Mond\r\nAusschnitt: (4, 9), 10 x 6 Pixel");
 }
 
-// "Ergebnisbild erzeugen" kept in the window: the description names the section
-// and the master dark that is now part of the pixels; the information box lists
-// that dark as in use.
+// "Ergebnisbild erzeugen" kept in the window: the description names the master
+// dark and the display settings that are now part of the pixels; the information
+// box lists that dark as in use.
 TEST_F(ImageInfoTest, ResultImageNamesTheDarkItSubtracted) {
     Local(12, 10);
     MasterFrame& dark = view->Corrections().dark;
@@ -325,7 +325,8 @@ TEST_F(ImageInfoTest, ResultImageNamesTheDarkItSubtracted) {
     driver.AnswerNextBox(win::IDNO); // the result stays in this window
     ASSERT_TRUE(menucheck::Choose(*frame, CM_BV_RESULTIMAGE));
     Settle();
-    EXPECT_EQ(std::string(view->Description().Text()), "Roh\r\nDark: (intern) \"Dunkel\"");
+    EXPECT_EQ(std::string(view->Description().Text()),
+              "Roh\r\nDark: (intern) \"Dunkel\"\r\nR, G, B: Offset = +0, Pegel = 1\r\n");
     EXPECT_EQ(PixelAt(*view->GetSourceArray(), 3, 3)->r, 900);
 }
 
