@@ -22,6 +22,7 @@
 #include "image/window/master_decode.h"
 #include "image/window/master_exchange.h"
 #include "image/window/master_files.h"
+#include "image/window/master_job_frames.h"
 #include "image/window/master_finishing.h"
 #include "image/window/master_options.h"
 #include "image/window/pixel_weights.h"
@@ -133,7 +134,17 @@ bool BitmapView::CmCreateMaster(int32_t kind, bool selectFiles, bool addToExisti
         paths.push_back(files.NameBuffer());
         for (const std::string& further : files.FurtherNames())
             paths.push_back(further);
-        return ComputeMaster(kind, paths, addToExisting);
+        // Files of several frames give every frame; the options are asked here,
+        // as for files, since a frame list would offer the list's selection.
+        std::vector<int32_t> frames;
+        if (!ExpandMasterFrames(this, paths, frames)) return false;
+        if (frames.empty()) return ComputeMaster(kind, paths, addToExisting);
+        const MasterFrame& slot = *GetMaster(kind & 7);
+        MasterRunOptions options;
+        if (!RunMasterOptions(*this, kind, false,
+                              addToExisting && !slot.IsEmpty() ? slot.weight : 0.0, options))
+            return false;
+        return ComputeMaster(kind, paths, addToExisting, &frames, &options);
     }
     if (IsImageListActive()) {
         std::vector<int32_t> frames;
