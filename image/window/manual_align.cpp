@@ -470,11 +470,29 @@ private:
         if (changed) Reload();
     }
 
+    // Frames shown as undecoded Bayer mosaics: each pixel holds one colour, so
+    // the regions move by whole cells of two pixels and compare only the colour
+    // of each pixel's place in the pattern.
+    bool UndecodedBayer() const {
+        const ImageSettings& is = view_.Settings();
+        return (is.format & kFormatBayer) && !(is.procFlags & kProcDebayer);
+    }
+
+    // Keeps the channel of the pixel's Bayer colour (8-bit blue, green, red).
+    void MaskBayer(uint8_t* p, int32_t x, int32_t y, bool inSection) const {
+        const int32_t colour = view_.BayerColorAt(x, y, inSection);
+        for (int c = 0; c < 3; ++c)
+            if (colour >= 0 && c != 2 - colour) p[c] = 0;
+    }
+
     void UpdateSearch() {
         RegionSearch& s = matcher_.search;
-        s.unit = 256;
+        const bool bayer = UndecodedBayer();
+        s.unit = bayer ? 512 : 256;
         s.resolution = settings_[kWordResolution] & 3;
-        s.step = 256 >> s.resolution;
+        s.step = bayer ? 512 : 256 >> s.resolution;
+        for (int k = 0; k < 4; ++k)
+            EnableDlgItem(this, kResolution0 + k, !bayer);
         s.method = std::min<int>(settings_[kWordMethod], 4);
         for (int c = 0; c < 3; ++c)
             s.levels[c] = settings_[kWordLevels + c];
@@ -526,6 +544,7 @@ private:
         const int64_t f = int64_t(view_.GetMasterEntry().preamp * d * 256.0);
         const ImageRect& section = list_.sections[k];
         const int32_t sx = std::max(section.x.step, 1), sy = std::max(section.y.step, 1);
+        const bool bayer = UndecodedBayer();
         for (int32_t j = 0; j < r.height; ++j)
             for (int32_t i = 0; i < r.width; ++i) {
                 const dRGB16* src =
@@ -535,6 +554,7 @@ private:
                 p[1] = uint8_t(EightBit(src->g, f));
                 p[2] = uint8_t(EightBit(src->r, f));
                 Transfer(p, d);
+                if (bayer) MaskBayer(p, r.originX / 256 + i * sx, r.originY / 256 + j * sy, true);
             }
         matcher_.MasterStatistics(r);
         pictures_[k * 3]->SetPicture(&r.master);
@@ -641,6 +661,7 @@ private:
         entry.height = uint16_t(std::min(h, 65535));
         const int32_t d = SmallestLevel();
         const int64_t f = int64_t(e.preamp * d * 256.0);
+        const bool bayer = UndecodedBayer();
         frame_.Create(w, h);
         for (int32_t y = 0; y < h; ++y)
             for (int32_t x = 0; x < w; ++x) {
@@ -650,6 +671,7 @@ private:
                 p[1] = uint8_t(EightBit(src->g, f));
                 p[2] = uint8_t(EightBit(src->r, f));
                 Transfer(p, d);
+                if (bayer) MaskBayer(p, x, y, false);
             }
         // The centring offsets: half the frame's size less half the master's.
         matcher_.search.cx = (w / 2 - masterImage_.DimSize(0) / 2) * 256;

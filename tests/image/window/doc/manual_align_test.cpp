@@ -479,3 +479,66 @@ TEST(AlignRegionTest, RoundingsAndOffsetTexts) {
 }
 
 } // namespace
+
+namespace {
+
+// Frames shown as undecoded Bayer mosaics: the resolution buttons are off, an
+// arrow moves the region by a whole cell of two pixels, and each pixel of the
+// master and frame pictures keeps only the colour of its place in the pattern:
+// a uniform grey field, shown shrunk by 2, averages each cell to half its grey
+// in green and a quarter in red and blue (unmasked it would stay grey).
+TEST_F(ManualAlignTest, UndecodedBayerFramesMoveByCellsAndShowOneColourPerPixel) {
+    AddFrame({0.0, 0.0});
+    Arry grey;
+    MakePixelArray(grey, kW, kH);
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x)
+            *PixelAt(grey, x, y) = MakeRGB16(20000, 20000, 20000);
+    for (const std::string& path : paths_)
+        ASSERT_EQ(WriteFitsImage(path, grey, false, 0, nullptr, FitsWriteOptions{}), nullptr);
+    BitmapView* view = OpenWindow();
+    ASSERT_NE(view, nullptr);
+    // 180 x 140 pixels are shown shrunk by 2.
+    SetSection(view->List(), 0, 10, 180, 10, 140);
+    uint16_t* settings = view->ManualAlignSettings();
+    settings[11] &= uint16_t(~kManualAutoAdjust);
+    for (int c = 1; c <= 3; ++c)
+        settings[c] = 1; // every colour compared
+    view->Settings().format |= kFormatBayer;
+    view->Settings().procFlags &= uint16_t(~kProcDebayer);
+    std::vector<std::string> offsets;
+    bool resolutionEnabled = true;
+    QColor centres[2];
+    driver_.OnNextModal([&](win::Window& w) {
+        auto& dialog = static_cast<win::Dialog&>(w);
+        resolutionEnabled = dialog.GetDlgItem(19480)->IsWindowEnabled() ||
+                            dialog.GetDlgItem(19483)->IsWindowEnabled();
+        offsets.push_back(dialog.GetDlgItemText(19404));
+        win::TestDriver::Focus(dialog, kManualAlignList);
+        win::TestDriver::PressKey(dialog, Qt::Key_Right);
+        offsets.push_back(dialog.GetDlgItemText(19404));
+        win::TestDriver::PressKey(dialog, Qt::Key_Right);
+        offsets.push_back(dialog.GetDlgItemText(19404));
+        // Master (19494) and frame (19496) pictures as drawn.
+        const int ids[2] = {19494, 19496};
+        for (int k = 0; k < 2; ++k) {
+            const QImage image = dialog.GetDlgItem(ids[k])->Widget()->grab().toImage();
+            centres[k] = image.pixelColor(image.width() / 2, image.height() / 2);
+        }
+        win::TestDriver::Click(dialog, 19490);
+    });
+    PressCtrlM(*view);
+    EXPECT_FALSE(resolutionEnabled);
+    ASSERT_EQ(offsets.size(), 3u);
+    EXPECT_EQ(offsets[0], "0 0");
+    EXPECT_EQ(offsets[1], "2 0");
+    EXPECT_EQ(offsets[2], "4 0");
+    for (const QColor& c : centres) {
+        EXPECT_GT(c.red(), 0);
+        EXPECT_GT(c.blue(), 0);
+        EXPECT_NEAR(c.green(), 2 * c.red(), 2) << c.red() << " " << c.green() << " " << c.blue();
+        EXPECT_NEAR(c.green(), 2 * c.blue(), 2);
+    }
+}
+
+} // namespace
