@@ -779,9 +779,9 @@ private:
         }
         for (int32_t k = 0; k < matcher_.count; ++k) {
             AlignRegion& r = matcher_.regions[k];
-            r.wholeFrame = false;
+            // The whole-frame view stays until it is double-clicked away.
             pictures_[k * 3 + 1]->SetPicture(&r.difference);
-            pictures_[k * 3 + 2]->SetPicture(&r.frame);
+            pictures_[k * 3 + 2]->SetPicture(r.wholeFrame ? &frame_ : &r.frame);
         }
         modified_ = true;
     }
@@ -1139,6 +1139,10 @@ private:
         }
         if (kind != 0 || !lParam) return 0;
         auto* delta = reinterpret_cast<int32_t*>(lParam);
+        if (r.wholeFrame && index == 2) {
+            PlaceOnWholeFrame(k, delta, (wParam & 0x1000) != 0);
+            return 0;
+        }
         int32_t dx = r.FromScreen(delta[0]), dy = r.FromScreen(-delta[1]);
         const int32_t beforeX = r.curX, beforeY = r.curY;
         int32_t flags = k;
@@ -1149,6 +1153,28 @@ private:
         delta[1] += r.ToScreen(beforeY - r.curY);
         ShowRegions();
         return 0;
+    }
+
+    // A drag or click on the whole-frame view: the point dragged to the
+    // picture's centre becomes the region's centre (picture rows run upwards);
+    // with two turning regions the second moves by the same displacement.
+    void PlaceOnWholeFrame(int32_t k, const int32_t* delta, bool ctrl) {
+        QWidget* widget = pictures_[k * 3 + 2]->Widget();
+        const int32_t shownW = widget ? widget->width() : 0, shownH = widget ? widget->height() : 0;
+        if (shownW <= 0 || shownH <= 0 || frame_.width <= 0) return;
+        AlignRegion& r = matcher_.regions[k];
+        const int32_t fw = frame_.width, fh = frame_.height;
+        const int32_t x =
+            (fw / 2 - int32_t(int64_t(fw) * delta[0] / 256) / shownW - r.width / 2) * 256;
+        const int32_t y =
+            (int32_t(int64_t(fh) * delta[1] / 256) / shownH + fh / 2 - r.height / 2) * 256;
+        if (!ctrl && k == 0 && matcher_.Rotation()) {
+            const AlignRegion& other = matcher_.regions[1];
+            matcher_.PlaceRegion(1, other.curX + x - r.curX, other.curY + y - r.curY, 0, true);
+        }
+        matcher_.PlaceRegion(k, x, y, 0, true);
+        modified_ = true;
+        ShowRegions();
     }
 
     BitmapView& view_;

@@ -542,3 +542,47 @@ TEST_F(ManualAlignTest, UndecodedBayerFramesMoveByCellsAndShowOneColourPerPixel)
 }
 
 } // namespace
+
+namespace {
+
+// A double click on the frame picture shows the whole frame there; a click on it
+// then puts the region's centre on the clicked point of the frame, and a second
+// double click goes back to the region's own picture.
+TEST_F(ManualAlignTest, AClickOnTheWholeFrameViewPlacesTheRegionThere) {
+    AddFrame({0.0, 0.0});
+    BitmapView* view = OpenWindow();
+    ASSERT_NE(view, nullptr);
+    SetSection(view->List(), 0, 50, 100, 40, 80);
+    view->ManualAlignSettings()[11] &= uint16_t(~kManualAutoAdjust);
+    std::vector<std::string> offsets;
+    driver_.OnNextModal([&](win::Window& w) {
+        auto& dialog = static_cast<win::Dialog&>(w);
+        QWidget* picture = dialog.GetDlgItem(19496)->Widget();
+        ASSERT_NE(picture, nullptr);
+        // The 200 x 160 frame fills the 200 x 160 picture of the 100 x 80 region.
+        ASSERT_EQ(picture->width(), 200);
+        ASSERT_EQ(picture->height(), 160);
+        // Clicks far enough apart in time not to count as double clicks.
+        const int gap = QApplication::doubleClickInterval() + 100;
+        QTest::mouseDClick(picture, Qt::LeftButton, Qt::NoModifier, QPoint(100, 80), gap);
+        // Frame column 60 in the middle row: the region's left edge at 10.
+        QTest::mouseClick(picture, Qt::LeftButton, Qt::NoModifier, QPoint(60, 80), gap);
+        offsets.push_back(dialog.GetDlgItemText(19404));
+        // The middle column 40 pixels up: the region centred, 40 frame rows up.
+        QTest::mouseClick(picture, Qt::LeftButton, Qt::NoModifier, QPoint(100, 40), gap);
+        offsets.push_back(dialog.GetDlgItemText(19404));
+        // Back to the region's picture: a click moves by screen pixels / zoom.
+        QTest::mouseDClick(picture, Qt::LeftButton, Qt::NoModifier, QPoint(100, 80), gap);
+        QTest::mouseClick(picture, Qt::LeftButton, Qt::NoModifier, QPoint(90, 80), gap);
+        offsets.push_back(dialog.GetDlgItemText(19404));
+        win::TestDriver::Click(dialog, 19402); // "&Verwerfen"
+        win::TestDriver::Click(dialog, 19490);
+    });
+    PressCtrlM(*view);
+    ASSERT_EQ(offsets.size(), 3u);
+    EXPECT_EQ(offsets[0], "40 0");
+    EXPECT_EQ(offsets[1], "0 -40");
+    EXPECT_EQ(offsets[2], "5 -40");
+}
+
+} // namespace
