@@ -244,11 +244,12 @@ bool BitmapView::ComputeMaster(int32_t kind, const std::vector<std::string>& pat
                 const int32_t index = frames && k < frames->size() ? (*frames)[k] : 0;
                 if (reader.Load(path.c_str(), index, true, 1)) frame = reader.GetArray();
                 const char* error = frame ? sums.AddMasterFrame(*frame) : reader.ErrorText();
+                // A frame that cannot be read or added is named and left out;
+                // the job goes on with the next one (Abbrechen still stops it).
                 if (error || !frame) {
-                    progress.Destroy(win::IDCANCEL);
                     FileErrorBox(this, path.c_str(), error && *error ? error : "Lesefehler!",
                                  nullptr, 0);
-                    return false;
+                    continue;
                 }
                 progress.SetPos(int32_t(sums.frames));
                 if (reader.temperature > kUnknownTemperature && c > 0) {
