@@ -11,8 +11,10 @@
 #include "image/stack/match_store.h"
 #include "image/stack/star_list.h"
 #include "image/stack/star_match.h"
+#include "image/stack/trans_fit.h"
 #include "image/window/auto_align.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/geometry/region_list.h"
 #include "image/window/stack_command.h"
 #include "platform/qt/controls.h"
 #include "platform/qt/keys.h"
@@ -265,7 +267,7 @@ protected:
         PlacePictures();
         ShowSettings();
         EnableDlgItem(this, kPreviewWhole, view_.HasActiveSection());
-        EnableDlgItem(this, kManualAlignFirstOption + 9, false);
+        EnableDlgItem(this, kManualAlignFirstOption + 9, DistortionRegions() >= 6);
         SetupRegions();
         FillList();
         position_ = list_.resumePosition;
@@ -534,15 +536,22 @@ private:
     }
 
     void SetupRegions() {
+        extra_.clear();
         UpdateSearch();
         for (int32_t k = 0; k < matcher_.count; ++k)
             BuildMasterRegion(matcher_.regions[k], k);
     }
 
     void BuildMasterRegion(AlignRegion& r, int32_t k) {
+        FillMasterPicture(r, list_.sections[k]);
+        pictures_[k * 3]->SetPicture(&r.master);
+    }
+
+    // The region's master picture from the master image over the section, and
+    // its statistics.
+    void FillMasterPicture(AlignRegion& r, const ImageRect& section) {
         const int32_t d = SmallestLevel();
         const int64_t f = int64_t(view_.GetMasterEntry().preamp * d * 256.0);
-        const ImageRect& section = list_.sections[k];
         const int32_t sx = std::max(section.x.step, 1), sy = std::max(section.y.step, 1);
         const bool bayer = UndecodedBayer();
         for (int32_t j = 0; j < r.height; ++j)
@@ -557,7 +566,6 @@ private:
                 if (bayer) MaskBayer(p, r.originX / 256 + i * sx, r.originY / 256 + j * sy, true);
             }
         matcher_.MasterStatistics(r);
-        pictures_[k * 3]->SetPicture(&r.master);
     }
 
     void Reload() {
@@ -794,6 +802,7 @@ private:
             ImageListEntry& e = *list_.Entry(uint32_t(current_));
             matcher_.ComputeTransform(e);
             double sum = matcher_.SumMeasures();
+            FitDistortion(e, sum);
             if (matcher_.search.method == 4) sum /= matcher_.count;
             e.deviation = uint16_t(std::clamp(sum * 256.0, 0.0, 65535.0));
             e.flags = int16_t(e.flags & ~0x4);
@@ -1155,6 +1164,76 @@ private:
         return 0;
     }
 
+    int32_t DistortionRegions() { return RegionList::Count(view_.Regions()) + matcher_.count; }
+
+    // "&Entzerren": the window's further regions are searched where the new
+    // shift, angle and scale put them; with enough of them matching, a quadratic
+    // (6 or 7 regions) or cubic (more) transformation from the master's region
+    // centres to the frame's is fitted into the entry. `sum` takes the measures
+    // of the further regions that count.
+    void FitDistortion(ImageListEntry& e, double& sum) {
+        if (!(settings_[kWordOptions] & kManualDistortion) || DistortionRegions() < 6) return;
+        const int32_t mw = masterImage_.DimSize(0), mh = masterImage_.DimSize(1);
+        if (extra_.empty()) {
+            const int32_t n = RegionList::Count(view_.Regions());
+            extra_.resize(size_t(n));
+            for (int32_t i = 0; i < n; ++i) {
+                ImageRect rect;
+                RegionList::GetRect(view_.Regions(), i, rect);
+                AlignRegion& r = extra_[size_t(i)];
+                r.Setup(rect, mw, mh);
+                FillMasterPicture(r, rect);
+            }
+        }
+        const uint16_t o = settings_[kWordOptions];
+        const int32_t searches = std::max<int32_t>(settings_[kWordSearches], 1);
+        const int32_t steps = (o & kManualAlwaysCentroid) ? searches : -searches;
+        const double average = matcher_.SumMeasures() / matcher_.count;
+        const double angle = e.angle, scale = e.scaling > 0 ? e.scaling : 1.0;
+        std::vector<const AlignRegion*> counted;
+        for (int32_t k = 0; k < matcher_.count; ++k)
+            counted.push_back(&matcher_.regions[k]);
+        for (AlignRegion& r : extra_) {
+            // The region's centre turned by the angle and divided by the scale.
+            double x = r.originX + matcher_.search.cx + e.shiftX;
+            double y = r.originY + matcher_.search.cy + e.shiftY;
+            const double cx = r.centreX, cy = r.centreY;
+            x += (cx * std::cos(angle) - cy * std::sin(angle)) / scale - cx;
+            y += (cy * std::cos(angle) + cx * std::sin(angle)) / scale - cy;
+            matcher_.MoveRegionTo(r, int32_t(std::lround(x)), int32_t(std::lround(y)), steps);
+            if (r.outside) continue;
+            if (matcher_.SubPixel())
+                matcher_.SearchOffset(r);
+            else
+                matcher_.PixelSearch(r);
+            const double measure = matcher_.CompareMeasure(r);
+            if (matcher_.search.method != 4 && !(measure < 5 * average)) continue;
+            if (matcher_.search.method != 4) sum += measure;
+            counted.push_back(&r);
+        }
+        const size_t n = counted.size();
+        if (n < 6) return;
+        TRANS trans = e.trans;
+        const auto pairs = [&](auto& sums) {
+            for (const AlignRegion* r : counted)
+                sums.AddPair(r->centreX / 256.0, r->centreY / 256.0,
+                             (r->centreX + r->curX - r->originX) / 256.0,
+                             (r->centreY + r->curY - r->originY) / 256.0);
+            return sums.Solve(trans);
+        };
+        bool solved;
+        if (n > 7) {
+            CubicTransSums cubic;
+            solved = pairs(cubic);
+        } else {
+            QuadTransSums quad;
+            solved = pairs(quad);
+        }
+        if (!solved) return;
+        trans.N_match = trans.N_ok = int32_t(n);
+        e.trans = trans;
+    }
+
     // A drag or click on the whole-frame view: the point dragged to the
     // picture's centre becomes the region's centre (picture rows run upwards);
     // with two turning regions the second moves by the same displacement.
@@ -1186,6 +1265,7 @@ private:
     win::ListBox* list_box_;
     RegionMatcher matcher_;
     RegionPicture frame_;
+    std::vector<AlignRegion> extra_; // the further regions of "&Entzerren"
     int32_t position_ = -1;
     int32_t current_ = -1;
     double gain_ = 1.0;

@@ -19,6 +19,7 @@
 #include "image/stack/image_list.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/geometry/region_list.h"
 #include "image/window/image_commands.h"
 #include "platform/qt/dialog.h"
 #include "platform/testing/test_driver.h"
@@ -583,6 +584,54 @@ TEST_F(ManualAlignTest, AClickOnTheWholeFrameViewPlacesTheRegionThere) {
     EXPECT_EQ(offsets[0], "40 0");
     EXPECT_EQ(offsets[1], "0 -40");
     EXPECT_EQ(offsets[2], "5 -40");
+}
+
+} // namespace
+
+namespace {
+
+// "&Entzerren" with eight further regions in the window's region list: taking a
+// shifted frame over also searches them and fits the polynomial transformation
+// from the master's region centres to the frame's, which must be the plain
+// shift (constant terms the entry's shift, linear terms 1 and 0, higher ones 0).
+TEST_F(ManualAlignTest, UnwarpingFitsATransformationOverTheFurtherRegions) {
+    AddFrame({3.0, 2.0});
+    BitmapView* view = OpenWindow();
+    ASSERT_NE(view, nullptr);
+    SetSection(view->List(), 0, 50, 100, 40, 80);
+    for (uint32_t y : {10u, 100u})
+        for (uint32_t x : {5u, 55u, 105u, 155u}) {
+            ImageRect rect;
+            rect.x = AxisRange{x, 40, 1};
+            rect.y = AxisRange{y, 40, 1};
+            RegionList::Append(view->Regions(), rect);
+        }
+    view->ManualAlignSettings()[11] |= kManualDistortion;
+    bool enabled = false;
+    driver_.OnNextModal([&](win::Window& w) {
+        auto& dialog = static_cast<win::Dialog&>(w);
+        enabled = dialog.GetDlgItem(19457)->IsWindowEnabled();
+        win::TestDriver::Focus(dialog, kManualAlignList);
+        win::TestDriver::PressKey(dialog, Qt::Key_Return); // take over with mark
+        win::TestDriver::Click(dialog, 19490);
+    });
+    PressCtrlM(*view);
+    EXPECT_TRUE(enabled);
+    const ImageListEntry& e = *view->List().Entry(1);
+    EXPECT_NEAR(e.shiftX, TrueX(0), 40.0);
+    ASSERT_GE(e.trans.order, 2);
+    ASSERT_LE(e.trans.order, 3);
+    EXPECT_GE(e.trans.N_match, 8);
+    EXPECT_NEAR(e.trans.cx[0], e.shiftX / 256.0, 0.25);
+    EXPECT_NEAR(e.trans.cy[0], e.shiftY / 256.0, 0.25);
+    EXPECT_NEAR(e.trans.cx[1], 1.0, 0.01);
+    EXPECT_NEAR(e.trans.cx[2], 0.0, 0.01);
+    EXPECT_NEAR(e.trans.cy[1], 0.0, 0.01);
+    EXPECT_NEAR(e.trans.cy[2], 1.0, 0.01);
+    for (int i = 3; i < 6; ++i) {
+        EXPECT_NEAR(e.trans.cx[i], 0.0, 1e-3) << i;
+        EXPECT_NEAR(e.trans.cy[i], 0.0, 1e-3) << i;
+    }
 }
 
 } // namespace
