@@ -5,6 +5,7 @@
 #include "image/io/image_file_iter.h"
 #include "image/stack/image_list.h"
 #include "image/stack/stack_align.h"
+#include "image/stack/stack_extent.h"
 #include "image/stack/stack_options.h"
 
 #include <algorithm>
@@ -79,21 +80,20 @@ bool StackDriver::Prepare(int32_t width, int32_t height) {
                                                                          : 0;
     if (options_ & kStackAlphaWeights) accumulator_.weightShift = 8;
     if (options_ & kStackFullExtent) {
-        // The sum covers every frame: a frame of the master's size shifted by
-        // (dx, dy) covers the master's grid from (−dx, −dy) on.
-        int32_t x0 = 0, y0 = 0, x1 = width, y1 = height;
+        // The sum covers every frame: a frame placed by its alignment covers the
+        // master's grid from (−offset x, −offset y) on. A frame whose size is not
+        // known is taken as large as the master.
+        StackExtent extent =
+            StackExtent::Start(width, height, (options_ & kStackMasterTemplate) != 0);
         for (const StackFrame& f : frames_) {
-            const int32_t dx = WholePixelShift(f.entry.shiftX);
-            const int32_t dy = WholePixelShift(f.entry.shiftY);
-            x0 = std::min(x0, -dx);
-            y0 = std::min(y0, -dy);
-            x1 = std::max(x1, width - dx);
-            y1 = std::max(y1, height - dy);
+            const bool known = f.entry.width != 0;
+            extent.Grow(f.entry, known ? f.entry.width : width, known ? f.entry.height : height);
         }
-        offsetX_ = x0;
-        offsetY_ = y0;
-        if (!accumulator_.SetSizeAt(x1 - x0, y1 - y0, double(width / 2 - x0),
-                                    double(height / 2 - y0), scale_))
+        offsetX_ = -extent.offsetX;
+        offsetY_ = -extent.offsetY;
+        if (!accumulator_.SetSizeAt(extent.Width(), extent.Height(),
+                                    double(width / 2 + extent.offsetX),
+                                    double(height / 2 + extent.offsetY), scale_))
             return false;
     } else if (section_) {
         if (!accumulator_.SetSizeForRegion(width, height, offsetX_, offsetY_, sectionW_, sectionH_,

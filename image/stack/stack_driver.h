@@ -57,6 +57,9 @@ public:
     int32_t Added() const { return int32_t(accumulator_.frames); }
     int32_t Discarded() const { return discarded_; }
     const std::string& Path(int32_t frame) const { return frames_[size_t(frame)].path; }
+    // The frame's copy of its list entry; the extent measurement stores the
+    // frame's size into it before Prepare.
+    StackFrame& FrameAt(int32_t frame) { return frames_[size_t(frame)]; }
     int32_t Current() const { return next_; }
     const std::string& Error() const { return error_; }
 

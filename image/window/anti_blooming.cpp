@@ -3,6 +3,8 @@
 
 #include "core/arrays/arry.h"
 #include "core/strings/new_str.h"
+#include "datafiles/dialogs/file_dialog_data.h"
+#include "image/io/image_file_iter.h"
 #include "image/calib/dib.h"
 #include "image/calib/image_array_ops.h"
 #include "image/calib/image_settings.h"
@@ -13,6 +15,7 @@
 #include "image/window/master_frame.h"
 #include "platform/qt/message_box.h"
 #include "uikit/dialogs/auto_dialogs.h"
+#include "uikit/dialogs/message_boxes.h"
 
 #include <algorithm>
 #include <string>
@@ -123,6 +126,47 @@ int32_t AntiBloomingPass(Arry& image, int32_t strength, int32_t decay, int32_t t
     return runs;
 }
 
+namespace {
+
+// The flat of the passes: the window's master flat when it fits the image;
+// otherwise the user picks a master-flat file, which becomes the window's master
+// flat when it fits (its use in the calibration switched off, `loaded` set).
+// False when the command ends: the choice cancelled, the file unreadable, or a
+// flat that does not fit while the flat correction is on. A flat that does not
+// fit leaves the window's master as it was.
+bool ChooseFlat(BitmapView& view, const Arry& image, const Arry*& flat, bool& loaded) {
+    MasterFrame* master = view.GetMaster(kMasterFlat);
+    if (!master) return true;
+    if (!master->IsEmpty() && Fits(master->image, image)) {
+        flat = &master->image;
+        return true;
+    }
+    FileDialogData& files = view.FlatFiles();
+    files.SetParent(&view);
+    files.SetDialogFlags(kOfnHideReadOnly | kOfnFileMustExist);
+    if (!files.RunOpenDialog("Master-Flat auswählen")) return false;
+    const std::string path = files.NameBuffer();
+    ImageFileIter reader(&view.Settings(), nullptr);
+    if (!reader.Load(path.c_str(), 0, true, 1) || !reader.GetArray()) {
+        const char* text = reader.ErrorText();
+        FileErrorBox(&view, path.c_str(), text && *text ? text : "Lesefehler!", nullptr, 0);
+        return false;
+    }
+    if (!Fits(*reader.GetArray(), image)) return (view.Settings().procFlags & kProcFlatField) == 0;
+    master->Clear();
+    master->image.Copy(*reader.GetArray(), 0);
+    master->path.Assign(path.c_str());
+    master->name.Assign(files.GetFileNamePart());
+    master->flags = kMasterByPath;
+    view.EnableMaster(kMasterFlat, false);
+    view.MarkModified();
+    loaded = true;
+    flat = &master->image;
+    return true;
+}
+
+} // namespace
+
 void CmAntiBlooming(BitmapView& view, const ImageRect* rect, int32_t mode) {
     const bool repeat = mode == 101;
     // The whole image on display, the rectangle given or the active section.
@@ -157,12 +201,10 @@ void CmAntiBlooming(BitmapView& view, const ImageRect* rect, int32_t mode) {
         if (!AutoNEditDialog::Confirmed()) return;
     }
 
-    // The window's master flat when it fits the image.
+    // The window's master flat when it fits the image; else one chosen from a file.
     const Arry* flat = nullptr;
-    if (!given && g_settings.useFlat != 0)
-        if (MasterFrame* m = view.GetMaster(kMasterFlat);
-            m && !m->IsEmpty() && Fits(m->image, image))
-            flat = &m->image;
+    bool loadedFlat = false;
+    if (!given && g_settings.useFlat != 0 && !ChooseFlat(view, image, flat, loadedFlat)) return;
 
     int32_t runs = 0;
     const int32_t strength = g_settings.strength, decay = g_settings.decay,
@@ -195,7 +237,14 @@ void CmAntiBlooming(BitmapView& view, const ImageRect* rect, int32_t mode) {
                 "(Danach beenden mit <Esc>)"
               : "Noch lokale AntiBlooming-Korrekturen mit den gewählten Parametern "
                 "durchführen?\n\n(Danach beenden mit <Esc>)";
-    if (win::ShowMessageBox(&view, question, kCaption,
-                            win::MB_YESNOCANCEL | win::MB_ICONINFORMATION) == win::IDYES)
+    const int answer = win::ShowMessageBox(&view, question, kCaption,
+                                           win::MB_YESNOCANCEL | win::MB_ICONINFORMATION);
+    if (answer == win::IDYES) {
         view.SetMouseTool(kToolBloomingRepeat);
+    } else if (answer == win::IDNO && loadedFlat &&
+               win::ShowMessageBox(&view, "Geladenes Master-Flat wieder löschen?", kCaption,
+                                   win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES) {
+        view.GetMaster(kMasterFlat)->Clear();
+        view.MarkModified();
+    }
 }

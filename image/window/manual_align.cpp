@@ -11,8 +11,10 @@
 #include "image/stack/match_store.h"
 #include "image/stack/star_list.h"
 #include "image/stack/star_match.h"
+#include "image/stack/trans_fit.h"
 #include "image/window/auto_align.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/geometry/region_list.h"
 #include "image/window/stack_command.h"
 #include "platform/qt/controls.h"
 #include "platform/qt/keys.h"
@@ -265,7 +267,7 @@ protected:
         PlacePictures();
         ShowSettings();
         EnableDlgItem(this, kPreviewWhole, view_.HasActiveSection());
-        EnableDlgItem(this, kManualAlignFirstOption + 9, false);
+        EnableDlgItem(this, kManualAlignFirstOption + 9, DistortionRegions() >= 6);
         SetupRegions();
         FillList();
         position_ = list_.resumePosition;
@@ -470,11 +472,29 @@ private:
         if (changed) Reload();
     }
 
+    // Frames shown as undecoded Bayer mosaics: each pixel holds one colour, so
+    // the regions move by whole cells of two pixels and compare only the colour
+    // of each pixel's place in the pattern.
+    bool UndecodedBayer() const {
+        const ImageSettings& is = view_.Settings();
+        return (is.format & kFormatBayer) && !(is.procFlags & kProcDebayer);
+    }
+
+    // Keeps the channel of the pixel's Bayer colour (8-bit blue, green, red).
+    void MaskBayer(uint8_t* p, int32_t x, int32_t y, bool inSection) const {
+        const int32_t colour = view_.BayerColorAt(x, y, inSection);
+        for (int c = 0; c < 3; ++c)
+            if (colour >= 0 && c != 2 - colour) p[c] = 0;
+    }
+
     void UpdateSearch() {
         RegionSearch& s = matcher_.search;
-        s.unit = 256;
+        const bool bayer = UndecodedBayer();
+        s.unit = bayer ? 512 : 256;
         s.resolution = settings_[kWordResolution] & 3;
-        s.step = 256 >> s.resolution;
+        s.step = bayer ? 512 : 256 >> s.resolution;
+        for (int k = 0; k < 4; ++k)
+            EnableDlgItem(this, kResolution0 + k, !bayer);
         s.method = std::min<int>(settings_[kWordMethod], 4);
         for (int c = 0; c < 3; ++c)
             s.levels[c] = settings_[kWordLevels + c];
@@ -516,16 +536,24 @@ private:
     }
 
     void SetupRegions() {
+        extra_.clear();
         UpdateSearch();
         for (int32_t k = 0; k < matcher_.count; ++k)
             BuildMasterRegion(matcher_.regions[k], k);
     }
 
     void BuildMasterRegion(AlignRegion& r, int32_t k) {
+        FillMasterPicture(r, list_.sections[k]);
+        pictures_[k * 3]->SetPicture(&r.master);
+    }
+
+    // The region's master picture from the master image over the section, and
+    // its statistics.
+    void FillMasterPicture(AlignRegion& r, const ImageRect& section) {
         const int32_t d = SmallestLevel();
         const int64_t f = int64_t(view_.GetMasterEntry().preamp * d * 256.0);
-        const ImageRect& section = list_.sections[k];
         const int32_t sx = std::max(section.x.step, 1), sy = std::max(section.y.step, 1);
+        const bool bayer = UndecodedBayer();
         for (int32_t j = 0; j < r.height; ++j)
             for (int32_t i = 0; i < r.width; ++i) {
                 const dRGB16* src =
@@ -535,9 +563,9 @@ private:
                 p[1] = uint8_t(EightBit(src->g, f));
                 p[2] = uint8_t(EightBit(src->r, f));
                 Transfer(p, d);
+                if (bayer) MaskBayer(p, r.originX / 256 + i * sx, r.originY / 256 + j * sy, true);
             }
         matcher_.MasterStatistics(r);
-        pictures_[k * 3]->SetPicture(&r.master);
     }
 
     void Reload() {
@@ -641,6 +669,7 @@ private:
         entry.height = uint16_t(std::min(h, 65535));
         const int32_t d = SmallestLevel();
         const int64_t f = int64_t(e.preamp * d * 256.0);
+        const bool bayer = UndecodedBayer();
         frame_.Create(w, h);
         for (int32_t y = 0; y < h; ++y)
             for (int32_t x = 0; x < w; ++x) {
@@ -650,6 +679,7 @@ private:
                 p[1] = uint8_t(EightBit(src->g, f));
                 p[2] = uint8_t(EightBit(src->r, f));
                 Transfer(p, d);
+                if (bayer) MaskBayer(p, x, y, false);
             }
         // The centring offsets: half the frame's size less half the master's.
         matcher_.search.cx = (w / 2 - masterImage_.DimSize(0) / 2) * 256;
@@ -757,9 +787,9 @@ private:
         }
         for (int32_t k = 0; k < matcher_.count; ++k) {
             AlignRegion& r = matcher_.regions[k];
-            r.wholeFrame = false;
+            // The whole-frame view stays until it is double-clicked away.
             pictures_[k * 3 + 1]->SetPicture(&r.difference);
-            pictures_[k * 3 + 2]->SetPicture(&r.frame);
+            pictures_[k * 3 + 2]->SetPicture(r.wholeFrame ? &frame_ : &r.frame);
         }
         modified_ = true;
     }
@@ -772,6 +802,7 @@ private:
             ImageListEntry& e = *list_.Entry(uint32_t(current_));
             matcher_.ComputeTransform(e);
             double sum = matcher_.SumMeasures();
+            FitDistortion(e, sum);
             if (matcher_.search.method == 4) sum /= matcher_.count;
             e.deviation = uint16_t(std::clamp(sum * 256.0, 0.0, 65535.0));
             e.flags = int16_t(e.flags & ~0x4);
@@ -1117,6 +1148,10 @@ private:
         }
         if (kind != 0 || !lParam) return 0;
         auto* delta = reinterpret_cast<int32_t*>(lParam);
+        if (r.wholeFrame && index == 2) {
+            PlaceOnWholeFrame(k, delta, (wParam & 0x1000) != 0);
+            return 0;
+        }
         int32_t dx = r.FromScreen(delta[0]), dy = r.FromScreen(-delta[1]);
         const int32_t beforeX = r.curX, beforeY = r.curY;
         int32_t flags = k;
@@ -1129,6 +1164,98 @@ private:
         return 0;
     }
 
+    int32_t DistortionRegions() { return RegionList::Count(view_.Regions()) + matcher_.count; }
+
+    // "&Entzerren": the window's further regions are searched where the new
+    // shift, angle and scale put them; with enough of them matching, a quadratic
+    // (6 or 7 regions) or cubic (more) transformation from the master's region
+    // centres to the frame's is fitted into the entry. `sum` takes the measures
+    // of the further regions that count.
+    void FitDistortion(ImageListEntry& e, double& sum) {
+        if (!(settings_[kWordOptions] & kManualDistortion) || DistortionRegions() < 6) return;
+        const int32_t mw = masterImage_.DimSize(0), mh = masterImage_.DimSize(1);
+        if (extra_.empty()) {
+            const int32_t n = RegionList::Count(view_.Regions());
+            extra_.resize(size_t(n));
+            for (int32_t i = 0; i < n; ++i) {
+                ImageRect rect;
+                RegionList::GetRect(view_.Regions(), i, rect);
+                AlignRegion& r = extra_[size_t(i)];
+                r.Setup(rect, mw, mh);
+                FillMasterPicture(r, rect);
+            }
+        }
+        const uint16_t o = settings_[kWordOptions];
+        const int32_t searches = std::max<int32_t>(settings_[kWordSearches], 1);
+        const int32_t steps = (o & kManualAlwaysCentroid) ? searches : -searches;
+        const double average = matcher_.SumMeasures() / matcher_.count;
+        const double angle = e.angle, scale = e.scaling > 0 ? e.scaling : 1.0;
+        std::vector<const AlignRegion*> counted;
+        for (int32_t k = 0; k < matcher_.count; ++k)
+            counted.push_back(&matcher_.regions[k]);
+        for (AlignRegion& r : extra_) {
+            // The region's centre turned by the angle and divided by the scale.
+            double x = r.originX + matcher_.search.cx + e.shiftX;
+            double y = r.originY + matcher_.search.cy + e.shiftY;
+            const double cx = r.centreX, cy = r.centreY;
+            x += (cx * std::cos(angle) - cy * std::sin(angle)) / scale - cx;
+            y += (cy * std::cos(angle) + cx * std::sin(angle)) / scale - cy;
+            matcher_.MoveRegionTo(r, int32_t(std::lround(x)), int32_t(std::lround(y)), steps);
+            if (r.outside) continue;
+            if (matcher_.SubPixel())
+                matcher_.SearchOffset(r);
+            else
+                matcher_.PixelSearch(r);
+            const double measure = matcher_.CompareMeasure(r);
+            if (matcher_.search.method != 4 && !(measure < 5 * average)) continue;
+            if (matcher_.search.method != 4) sum += measure;
+            counted.push_back(&r);
+        }
+        const size_t n = counted.size();
+        if (n < 6) return;
+        TRANS trans = e.trans;
+        const auto pairs = [&](auto& sums) {
+            for (const AlignRegion* r : counted)
+                sums.AddPair(r->centreX / 256.0, r->centreY / 256.0,
+                             (r->centreX + r->curX - r->originX) / 256.0,
+                             (r->centreY + r->curY - r->originY) / 256.0);
+            return sums.Solve(trans);
+        };
+        bool solved;
+        if (n > 7) {
+            CubicTransSums cubic;
+            solved = pairs(cubic);
+        } else {
+            QuadTransSums quad;
+            solved = pairs(quad);
+        }
+        if (!solved) return;
+        trans.N_match = trans.N_ok = int32_t(n);
+        e.trans = trans;
+    }
+
+    // A drag or click on the whole-frame view: the point dragged to the
+    // picture's centre becomes the region's centre (picture rows run upwards);
+    // with two turning regions the second moves by the same displacement.
+    void PlaceOnWholeFrame(int32_t k, const int32_t* delta, bool ctrl) {
+        QWidget* widget = pictures_[k * 3 + 2]->Widget();
+        const int32_t shownW = widget ? widget->width() : 0, shownH = widget ? widget->height() : 0;
+        if (shownW <= 0 || shownH <= 0 || frame_.width <= 0) return;
+        AlignRegion& r = matcher_.regions[k];
+        const int32_t fw = frame_.width, fh = frame_.height;
+        const int32_t x =
+            (fw / 2 - int32_t(int64_t(fw) * delta[0] / 256) / shownW - r.width / 2) * 256;
+        const int32_t y =
+            (int32_t(int64_t(fh) * delta[1] / 256) / shownH + fh / 2 - r.height / 2) * 256;
+        if (!ctrl && k == 0 && matcher_.Rotation()) {
+            const AlignRegion& other = matcher_.regions[1];
+            matcher_.PlaceRegion(1, other.curX + x - r.curX, other.curY + y - r.curY, 0, true);
+        }
+        matcher_.PlaceRegion(k, x, y, 0, true);
+        modified_ = true;
+        ShowRegions();
+    }
+
     BitmapView& view_;
     int32_t* result_;
     Arry& masterImage_;
@@ -1138,6 +1265,7 @@ private:
     win::ListBox* list_box_;
     RegionMatcher matcher_;
     RegionPicture frame_;
+    std::vector<AlignRegion> extra_; // the further regions of "&Entzerren"
     int32_t position_ = -1;
     int32_t current_ = -1;
     double gain_ = 1.0;

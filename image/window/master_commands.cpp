@@ -23,6 +23,7 @@
 #include "image/window/master_decode.h"
 #include "image/window/master_exchange.h"
 #include "image/window/master_files.h"
+#include "image/window/master_job_frames.h"
 #include "image/window/master_finishing.h"
 #include "image/window/master_options.h"
 #include "image/window/pixel_weights.h"
@@ -136,7 +137,17 @@ bool BitmapView::CmCreateMaster(int32_t kind, bool selectFiles, bool addToExisti
         paths.push_back(files.NameBuffer());
         for (const std::string& further : files.FurtherNames())
             paths.push_back(further);
-        return ComputeMaster(kind, paths, addToExisting);
+        // Files of several frames give every frame; the options are asked here,
+        // as for files, since a frame list would offer the list's selection.
+        std::vector<int32_t> frames;
+        if (!ExpandMasterFrames(this, paths, frames)) return false;
+        if (frames.empty()) return ComputeMaster(kind, paths, addToExisting);
+        const MasterFrame& slot = *GetMaster(kind & 7);
+        MasterRunOptions options;
+        if (!RunMasterOptions(*this, kind, false,
+                              addToExisting && !slot.IsEmpty() ? slot.weight : 0.0, options))
+            return false;
+        return ComputeMaster(kind, paths, addToExisting, &frames, &options);
     }
     if (IsImageListActive()) {
         std::vector<int32_t> frames;
@@ -236,11 +247,12 @@ bool BitmapView::ComputeMaster(int32_t kind, const std::vector<std::string>& pat
                 const int32_t index = frames && k < frames->size() ? (*frames)[k] : 0;
                 if (reader.Load(path.c_str(), index, true, 1)) frame = reader.GetArray();
                 const char* error = frame ? sums.AddMasterFrame(*frame) : reader.ErrorText();
+                // A frame that cannot be read or added is named and left out;
+                // the job goes on with the next one (Abbrechen still stops it).
                 if (error || !frame) {
-                    progress.Destroy(win::IDCANCEL);
                     FileErrorBox(this, path.c_str(), error && *error ? error : "Lesefehler!",
                                  nullptr, 0);
-                    return false;
+                    continue;
                 }
                 progress.SetPos(int32_t(sums.frames));
                 if (reader.temperature > kUnknownTemperature && c > 0) {

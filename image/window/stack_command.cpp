@@ -16,6 +16,7 @@
 #include "image/window/bitmap_view.h"
 #include "image/window/image_save_dialogs.h"
 #include "image/window/stack_correction.h"
+#include "image/window/stack_extent_dialog.h"
 #include "image/window/stack_options_dialog.h"
 #include "image/window/stack_pass_dialogs.h"
 #include "image/window/stack_passes.h"
@@ -141,6 +142,9 @@ void BitmapView::CmStack() {
                     "Es sind keine Bilder zur Verarbeitung in der Bilderliste eingetragen!");
                 return;
             }
+            // A sum over every frame needs the frames' sizes.
+            if ((options & kStackFullExtent) && !MeasureStackFrameSizes(this, *driver, &Settings()))
+                return;
             if (!driver->Prepare(w, h)) {
                 ShowImageError("Bildaddition abgebrochen: Nicht genug Speicher verfügbar!");
                 return;

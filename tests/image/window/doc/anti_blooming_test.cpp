@@ -15,6 +15,10 @@
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/geometry/image_rect.h"
+#include "image/io/fits_file.h"
+#include "image/window/master_frame.h"
+#include "platform/qt/dialog.h"
+#include "platform/qt/file_dialog.h"
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/uikit_resources.h"
@@ -26,7 +30,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -83,16 +89,22 @@ protected:
         Settle();
         return chosen;
     }
-    // The settings typed into the dialog, then Enter.
-    void TypeSettings(int32_t strength, int32_t decay, int32_t tolerance) {
+    // The settings typed into the dialog, the master-flat box set by a click
+    // when it is not as asked (it is disabled for a rectangle), then Enter.
+    void TypeSettings(int32_t strength, int32_t decay, int32_t tolerance, bool flat = false) {
         driver.OnNextModal([=](win::Window& w) {
             EXPECT_EQ(w.GetWindowText(), "AntiBlooming-Korrektur:");
             TestDriver::TypeText(w, 1221, std::to_string(strength));
             TestDriver::TypeText(w, 1222, std::to_string(decay));
             TestDriver::TypeText(w, 1223, std::to_string(tolerance));
+            auto& d = static_cast<win::Dialog&>(w);
+            if (d.GetDlgItem(kFlatBox)->IsWindowEnabled() &&
+                (d.IsDlgButtonChecked(kFlatBox) != 0) != flat)
+                TestDriver::Click(w, kFlatBox);
             TestDriver::PressKey(w, Qt::Key_Return);
         });
     }
+    static constexpr int kFlatBox = 1234; // "&Master-Flat invertiert anwenden ..."
     // A drag over the image at 100 % from one array pixel to another.
     static void Drag(BitmapView& view, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
         imagetest::Drag(view, kH, x0, y0, x1, y1);
@@ -172,6 +184,101 @@ TEST_F(AntiBloomingTest, TheMouseToolCorrectsTheMarkedColumnsAndRepeats) {
     EXPECT_EQ(Red(*view, kStarB, 8), 980);
     EXPECT_EQ(Red(*view, kStarA, 8), 980); // corrected once only
     EXPECT_EQ(view->MouseTool(), kToolBloomingRepeat);
+}
+
+// With "&Master-Flat invertiert anwenden" and no master flat, the user picks a
+// master-flat file. A flat half as bright in star A's column lifts its test
+// values so that only star B's run stays saturated; the flat becomes the
+// window's master with its calibration use off, and "no" to further
+// corrections offers to remove it again. Cancelling the choice ends the command.
+TEST_F(AntiBloomingTest, WithoutAMasterFlatTheUserPicksOneFromAFile) {
+    namespace fs = std::filesystem;
+    const fs::path folder =
+        fs::temp_directory_path() / ("velquo_antibloom_" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const std::string flatPath = (folder / "flat.fits").string();
+    const std::string smallPath = (folder / "small.fits").string();
+    Arry flat, small;
+    MakePixelArray(flat, kW, kH);
+    MakePixelArray(small, kW / 2, kH);
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            // Star B's column darker in the flat: its 60000 tests as 60000 x 5.9
+            // (over the level of 59100), star A's as 60000 x 0.98 (below it).
+            const uint16_t v = x == kStarB ? 5000 : 30000;
+            *PixelAt(flat, x, y) = MakeRGB16(v, v, v);
+            if (x < kW / 2) *PixelAt(small, x, y) = MakeRGB16(v, v, v);
+        }
+    ASSERT_EQ(WriteFitsImage(flatPath, flat, false, 0, nullptr, FitsWriteOptions{}), nullptr);
+    ASSERT_EQ(WriteFitsImage(smallPath, small, false, 0, nullptr, FitsWriteOptions{}), nullptr);
+
+    struct Step {
+        const char* name;
+        std::string answer; // empty: the choice is cancelled
+        bool corrected;
+        bool flatKept;
+    };
+    const Step steps[] = {
+        {"cancelled", "", false, false},
+        {"too small while the flat correction is off", smallPath, true, false},
+        {"fitting", flatPath, true, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        BitmapView* view = OpenWindow();
+        ASSERT_NE(view, nullptr);
+        std::string title;
+        win::SetFileDialogHook([&](const win::FileDialogRequest& r) {
+            title = r.title;
+            win::FileDialogResult result;
+            result.accepted = !step.answer.empty();
+            if (result.accepted) result.names = {step.answer};
+            return std::optional<win::FileDialogResult>(result);
+        });
+        TypeSettings(-20, 0, 15, true);
+        driver.ClearBoxes();
+        if (step.corrected) driver.AnswerNextBox(win::IDNO); // no local corrections
+        if (step.flatKept) driver.AnswerNextBox(win::IDNO);  // keep the loaded flat
+        ASSERT_TRUE(Choose(*view, CM_BV_ANTIBLOOMING));
+        win::SetFileDialogHook({});
+        EXPECT_EQ(title, "Master-Flat auswählen");
+        const MasterFrame& master = *view->GetMaster(kMasterFlat);
+        EXPECT_EQ(!master.IsEmpty(), step.flatKept);
+        if (!step.corrected) {
+            EXPECT_TRUE(driver.Boxes().empty());
+            EXPECT_EQ(Blue(*view, kStarB, 8), kBack);
+            continue;
+        }
+        // Without a fitting flat both runs count; with it only star B's.
+        EXPECT_EQ(Blue(*view, kStarB, 8), 980);
+        EXPECT_EQ(Red(*view, kStarA, 8), step.flatKept ? kBack : 980);
+        if (step.flatKept) {
+            EXPECT_EQ(std::string(master.path.Text()), flatPath);
+            EXPECT_EQ(view->Settings().procFlags & kProcFlatField, 0);
+            ASSERT_EQ(driver.Boxes().size(), 2u);
+            EXPECT_EQ(driver.Boxes()[1].text, "Geladenes Master-Flat wieder löschen?");
+        } else {
+            EXPECT_EQ(driver.Boxes().size(), 1u);
+        }
+    }
+    // Yes to the removal question clears the loaded flat.
+    BitmapView* view = OpenWindow();
+    ASSERT_NE(view, nullptr);
+    win::SetFileDialogHook([&](const win::FileDialogRequest&) {
+        win::FileDialogResult result;
+        result.accepted = true;
+        result.names = {flatPath};
+        return std::optional<win::FileDialogResult>(result);
+    });
+    TypeSettings(-20, 0, 15, true);
+    driver.ClearBoxes();
+    driver.AnswerNextBox(win::IDNO);
+    driver.AnswerNextBox(win::IDYES);
+    ASSERT_TRUE(Choose(*view, CM_BV_ANTIBLOOMING));
+    win::SetFileDialogHook({});
+    EXPECT_TRUE(view->GetMaster(kMasterFlat)->IsEmpty());
+    EXPECT_EQ(Blue(*view, kStarB, 8), 980);
+    fs::remove_all(folder);
 }
 
 } // namespace

@@ -7,10 +7,14 @@
 #include "core/arrays/arry.h"
 #include "image/calib/image_array_ops.h"
 #include "image/io/fits_file.h"
+#include "image/io/image_file_iter.h"
+#include "image/calib/pixel_formats.h"
 #include "image/stack/image_list.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/image_commands.h"
+#include "image/window/master_commands.h"
+#include "image/window/master_frame.h"
 #include "platform/qt/dialog.h"
 #include "platform/qt/file_dialog.h"
 #include "platform/testing/test_driver.h"
@@ -185,6 +189,45 @@ TEST_F(ImageListOpenTest, CtrlOWithSeveralFilesReplacesTheList) {
     EXPECT_TRUE(list.active);
     EXPECT_EQ(std::string(list.Name(2)), names[2]);
     EXPECT_NE(view->GetSourceArray(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// A master dark from two chosen videos: the video question comes once for the
+// whole job, and "Nur Key-Frames, &ersten Frame weglassen" takes the key frames
+// 2 and 4 of each video, so the dark stands for four frames.
+TEST_F(ImageListOpenTest, AMasterFromVideosAsksOnceAndTakesTheChosenFrames) {
+    const std::string a = Path("a.avi"), b = Path("b.avi");
+    WriteAvi(a, 5, {0, 2, 4});
+    WriteAvi(b, 5, {0, 2, 4});
+    BitmapView* view = OpenWindow();
+    ASSERT_NE(view, nullptr);
+    Arry light;
+    MakePixelArray(light, 8, 6);
+    view->SetLocalImage(light);
+    Choose({a, b});
+    std::string caption;
+    driver_.OnNextModal([&](win::Window& w) {
+        caption = w.GetWindowText();
+        win::TestDriver::Click(w, 18773);
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    driver_.OnNextModal([](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Return); });
+    view->Send(win::WM_COMMAND, CM_BV_DARKSELECT, 0);
+    win::SetFileDialogHook({});
+    EXPECT_EQ(caption, "Video-Stream öffnen:");
+    const MasterFrame& dark = *view->GetMaster(kMasterDark);
+    ASSERT_FALSE(dark.IsEmpty());
+    EXPECT_EQ(dark.weight, 4);
+    // Frame f of the videos is 20 (f + 1) everywhere: frames 2 and 4 average 80.
+    ImageFileIter reader(nullptr, nullptr);
+    ASSERT_TRUE(reader.Load(a.c_str(), 2, true, 1));
+    const uint16_t sixty = PixelAt(*reader.GetArray(), 0, 0)->g;
+    ASSERT_TRUE(reader.Load(a.c_str(), 4, true, 1));
+    const uint16_t hundred = PixelAt(*reader.GetArray(), 0, 0)->g;
+    EXPECT_NEAR(PixelAt(dark.image, 3, 2)->g, (sixty + hundred) / 2.0, 1.0);
 }
 
 } // namespace

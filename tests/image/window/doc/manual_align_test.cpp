@@ -19,6 +19,7 @@
 #include "image/stack/image_list.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/geometry/region_list.h"
 #include "image/window/image_commands.h"
 #include "platform/qt/dialog.h"
 #include "platform/testing/test_driver.h"
@@ -476,6 +477,161 @@ TEST(AlignRegionTest, RoundingsAndOffsetTexts) {
     RegionPicture small;
     small.Create(5, 5);
     EXPECT_EQ(RegionSharpness(small, 0, 0, 5, 5), -1.0);
+}
+
+} // namespace
+
+namespace {
+
+// Frames shown as undecoded Bayer mosaics: the resolution buttons are off, an
+// arrow moves the region by a whole cell of two pixels, and each pixel of the
+// master and frame pictures keeps only the colour of its place in the pattern:
+// a uniform grey field, shown shrunk by 2, averages each cell to half its grey
+// in green and a quarter in red and blue (unmasked it would stay grey).
+TEST_F(ManualAlignTest, UndecodedBayerFramesMoveByCellsAndShowOneColourPerPixel) {
+    AddFrame({0.0, 0.0});
+    Arry grey;
+    MakePixelArray(grey, kW, kH);
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x)
+            *PixelAt(grey, x, y) = MakeRGB16(20000, 20000, 20000);
+    for (const std::string& path : paths_)
+        ASSERT_EQ(WriteFitsImage(path, grey, false, 0, nullptr, FitsWriteOptions{}), nullptr);
+    BitmapView* view = OpenWindow();
+    ASSERT_NE(view, nullptr);
+    // 180 x 140 pixels are shown shrunk by 2.
+    SetSection(view->List(), 0, 10, 180, 10, 140);
+    uint16_t* settings = view->ManualAlignSettings();
+    settings[11] &= uint16_t(~kManualAutoAdjust);
+    for (int c = 1; c <= 3; ++c)
+        settings[c] = 1; // every colour compared
+    view->Settings().format |= kFormatBayer;
+    view->Settings().procFlags &= uint16_t(~kProcDebayer);
+    std::vector<std::string> offsets;
+    bool resolutionEnabled = true;
+    QColor centres[2];
+    driver_.OnNextModal([&](win::Window& w) {
+        auto& dialog = static_cast<win::Dialog&>(w);
+        resolutionEnabled = dialog.GetDlgItem(19480)->IsWindowEnabled() ||
+                            dialog.GetDlgItem(19483)->IsWindowEnabled();
+        offsets.push_back(dialog.GetDlgItemText(19404));
+        win::TestDriver::Focus(dialog, kManualAlignList);
+        win::TestDriver::PressKey(dialog, Qt::Key_Right);
+        offsets.push_back(dialog.GetDlgItemText(19404));
+        win::TestDriver::PressKey(dialog, Qt::Key_Right);
+        offsets.push_back(dialog.GetDlgItemText(19404));
+        // Master (19494) and frame (19496) pictures as drawn.
+        const int ids[2] = {19494, 19496};
+        for (int k = 0; k < 2; ++k) {
+            const QImage image = dialog.GetDlgItem(ids[k])->Widget()->grab().toImage();
+            centres[k] = image.pixelColor(image.width() / 2, image.height() / 2);
+        }
+        win::TestDriver::Click(dialog, 19490);
+    });
+    PressCtrlM(*view);
+    EXPECT_FALSE(resolutionEnabled);
+    ASSERT_EQ(offsets.size(), 3u);
+    EXPECT_EQ(offsets[0], "0 0");
+    EXPECT_EQ(offsets[1], "2 0");
+    EXPECT_EQ(offsets[2], "4 0");
+    for (const QColor& c : centres) {
+        EXPECT_GT(c.red(), 0);
+        EXPECT_GT(c.blue(), 0);
+        EXPECT_NEAR(c.green(), 2 * c.red(), 2) << c.red() << " " << c.green() << " " << c.blue();
+        EXPECT_NEAR(c.green(), 2 * c.blue(), 2);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A double click on the frame picture shows the whole frame there; a click on it
+// then puts the region's centre on the clicked point of the frame, and a second
+// double click goes back to the region's own picture.
+TEST_F(ManualAlignTest, AClickOnTheWholeFrameViewPlacesTheRegionThere) {
+    AddFrame({0.0, 0.0});
+    BitmapView* view = OpenWindow();
+    ASSERT_NE(view, nullptr);
+    SetSection(view->List(), 0, 50, 100, 40, 80);
+    view->ManualAlignSettings()[11] &= uint16_t(~kManualAutoAdjust);
+    std::vector<std::string> offsets;
+    driver_.OnNextModal([&](win::Window& w) {
+        auto& dialog = static_cast<win::Dialog&>(w);
+        QWidget* picture = dialog.GetDlgItem(19496)->Widget();
+        ASSERT_NE(picture, nullptr);
+        // The 200 x 160 frame fills the 200 x 160 picture of the 100 x 80 region.
+        ASSERT_EQ(picture->width(), 200);
+        ASSERT_EQ(picture->height(), 160);
+        // Clicks far enough apart in time not to count as double clicks.
+        const int gap = QApplication::doubleClickInterval() + 100;
+        QTest::mouseDClick(picture, Qt::LeftButton, Qt::NoModifier, QPoint(100, 80), gap);
+        // Frame column 60 in the middle row: the region's left edge at 10.
+        QTest::mouseClick(picture, Qt::LeftButton, Qt::NoModifier, QPoint(60, 80), gap);
+        offsets.push_back(dialog.GetDlgItemText(19404));
+        // The middle column 40 pixels up: the region centred, 40 frame rows up.
+        QTest::mouseClick(picture, Qt::LeftButton, Qt::NoModifier, QPoint(100, 40), gap);
+        offsets.push_back(dialog.GetDlgItemText(19404));
+        // Back to the region's picture: a click moves by screen pixels / zoom.
+        QTest::mouseDClick(picture, Qt::LeftButton, Qt::NoModifier, QPoint(100, 80), gap);
+        QTest::mouseClick(picture, Qt::LeftButton, Qt::NoModifier, QPoint(90, 80), gap);
+        offsets.push_back(dialog.GetDlgItemText(19404));
+        win::TestDriver::Click(dialog, 19402); // "&Verwerfen"
+        win::TestDriver::Click(dialog, 19490);
+    });
+    PressCtrlM(*view);
+    ASSERT_EQ(offsets.size(), 3u);
+    EXPECT_EQ(offsets[0], "40 0");
+    EXPECT_EQ(offsets[1], "0 -40");
+    EXPECT_EQ(offsets[2], "5 -40");
+}
+
+} // namespace
+
+namespace {
+
+// "&Entzerren" with eight further regions in the window's region list: taking a
+// shifted frame over also searches them and fits the polynomial transformation
+// from the master's region centres to the frame's, which must be the plain
+// shift (constant terms the entry's shift, linear terms 1 and 0, higher ones 0).
+TEST_F(ManualAlignTest, UnwarpingFitsATransformationOverTheFurtherRegions) {
+    AddFrame({3.0, 2.0});
+    BitmapView* view = OpenWindow();
+    ASSERT_NE(view, nullptr);
+    SetSection(view->List(), 0, 50, 100, 40, 80);
+    for (uint32_t y : {10u, 100u})
+        for (uint32_t x : {5u, 55u, 105u, 155u}) {
+            ImageRect rect;
+            rect.x = AxisRange{x, 40, 1};
+            rect.y = AxisRange{y, 40, 1};
+            RegionList::Append(view->Regions(), rect);
+        }
+    view->ManualAlignSettings()[11] |= kManualDistortion;
+    bool enabled = false;
+    driver_.OnNextModal([&](win::Window& w) {
+        auto& dialog = static_cast<win::Dialog&>(w);
+        enabled = dialog.GetDlgItem(19457)->IsWindowEnabled();
+        win::TestDriver::Focus(dialog, kManualAlignList);
+        win::TestDriver::PressKey(dialog, Qt::Key_Return); // take over with mark
+        win::TestDriver::Click(dialog, 19490);
+    });
+    PressCtrlM(*view);
+    EXPECT_TRUE(enabled);
+    const ImageListEntry& e = *view->List().Entry(1);
+    EXPECT_NEAR(e.shiftX, TrueX(0), 40.0);
+    ASSERT_GE(e.trans.order, 2);
+    ASSERT_LE(e.trans.order, 3);
+    EXPECT_GE(e.trans.N_match, 8);
+    EXPECT_NEAR(e.trans.cx[0], e.shiftX / 256.0, 0.25);
+    EXPECT_NEAR(e.trans.cy[0], e.shiftY / 256.0, 0.25);
+    EXPECT_NEAR(e.trans.cx[1], 1.0, 0.01);
+    EXPECT_NEAR(e.trans.cx[2], 0.0, 0.01);
+    EXPECT_NEAR(e.trans.cy[1], 0.0, 0.01);
+    EXPECT_NEAR(e.trans.cy[2], 1.0, 0.01);
+    for (int i = 3; i < 6; ++i) {
+        EXPECT_NEAR(e.trans.cx[i], 0.0, 1e-3) << i;
+        EXPECT_NEAR(e.trans.cy[i], 0.0, 1e-3) << i;
+    }
 }
 
 } // namespace

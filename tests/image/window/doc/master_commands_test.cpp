@@ -315,7 +315,9 @@ TEST_F(MasterCommandsTest, HotPixelsPlantedInTheDarksAreFound) {
     }
 }
 
-TEST_F(MasterCommandsTest, AFrameOfAnotherSizeStopsWithTheFileError) {
+// A frame of another size is named in the file error and left out; the master
+// is made from the other frames.
+TEST_F(MasterCommandsTest, AFrameOfAnotherSizeIsNamedAndLeftOut) {
     BitmapView* view = OpenWindowWithLight();
     ASSERT_NE(view, nullptr);
     std::vector<uint16_t> small(size_t(10) * 10, 500);
@@ -323,12 +325,15 @@ TEST_F(MasterCommandsTest, AFrameOfAnotherSizeStopsWithTheFileError) {
     MakePixelArray(a, 10, 10);
     const std::string odd = (folder / "odd.fits").string();
     ASSERT_EQ(WriteFitsImage(odd, a, false, 0x0001, nullptr, FitsWriteOptions{}), nullptr);
-    ChooseFiles({darks[0], odd});
+    ChooseFiles({darks[0], odd, darks[1]});
     RunWithDefaults(view, CM_BV_DARKSELECT);
-    EXPECT_TRUE(view->GetMaster(kMasterDark)->IsEmpty());
     ASSERT_FALSE(driver.Boxes().empty());
-    EXPECT_NE(driver.Boxes().back().text.find("Bildgröße passt nicht!"), std::string::npos)
-        << driver.Boxes().back().text;
+    EXPECT_NE(driver.Boxes().front().text.find("Bildgröße passt nicht!"), std::string::npos)
+        << driver.Boxes().front().text;
+    EXPECT_NE(driver.Boxes().front().text.find("odd.fits"), std::string::npos);
+    const MasterFrame& dark = *view->GetMaster(kMasterDark);
+    ASSERT_FALSE(dark.IsEmpty());
+    EXPECT_EQ(dark.weight, 2);
 }
 
 } // namespace

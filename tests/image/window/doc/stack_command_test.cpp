@@ -685,11 +685,16 @@ TEST_F(StackCommandTest, TheSumCoversEveryFrameWithTheFullExtent) {
     ASSERT_NE(view, nullptr);
     // Frame 1 shifted by 5 right and 3 up shows the grid from (−5, −3) on.
     UseConstantFrames(view, {{0, 0, 0}, {5 * 256, 3 * 256, 0}, {-2 * 256, 0, 0}}, false);
-    Stack(view, [](win::Window& w) {
+    // The sizes are not in the list yet: "Gesamtbildgröße wird berechnet:" reads them.
+    std::string caption;
+    driver.OnNextModal([](win::Window& w) {
         win::TestDriver::Click(w, kStackOptionsFirstBox + 3); // full extent
         win::TestDriver::PressKey(w, Qt::Key_Return);
     });
+    driver.OnNextModal([&](win::Window& w) { caption = w.GetWindowText(); });
+    view->Send(win::WM_COMMAND, CM_BV_STACK, 0);
     WaitForJob(view);
+    EXPECT_EQ(caption, "Gesamtbildgröße wird berechnet:");
     BitmapView* result = ResultWindow(view);
     ASSERT_NE(result, nullptr);
     const Arry& sum = result->LocalImage();
@@ -703,6 +708,50 @@ TEST_F(StackCommandTest, TheSumCoversEveryFrameWithTheFullExtent) {
     // The grid's last column + 2 only frame 2 reaches.
     EXPECT_EQ(PixelAt(sum, kW + 6, 5)->tag, 1);
     EXPECT_EQ(PixelAt(sum, kW + 6, 2)->tag, 0);
+}
+
+} // namespace
+
+namespace {
+
+// Frames of other sizes than the master: their sizes are read under
+// "Gesamtbildgröße wird berechnet:" and the sum covers them; with "&Für alle
+// Bilder dieselbe Größe annehmen" pressed at once, no further file is opened and
+// every frame counts with the first size read (the master's).
+TEST_F(StackCommandTest, TheFullExtentReadsTheFramesSizesUnlessAllAreTakenAlike) {
+    for (const bool sameSize : {false, true}) {
+        SCOPED_TRACE(sameSize ? "same size" : "sizes read");
+        BitmapView* view = OpenWindow(kStackLimitInterpolation);
+        ASSERT_NE(view, nullptr);
+        UseConstantFrames(view, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, false);
+        // Frame 1 is 20 pixels wider and 10 higher than the master, centred on it.
+        Arry wide;
+        MakePixelArray(wide, kW + 20, kH + 10);
+        for (int32_t y = 0; y < kH + 10; ++y)
+            for (int32_t x = 0; x < kW + 20; ++x)
+                *PixelAt(wide, x, y) = MakeRGB16(1234, 2345, 3456);
+        ASSERT_EQ(WriteFitsImage(paths[1], wide, false, 0, nullptr, FitsWriteOptions{}), nullptr);
+        for (uint32_t k = 0; k < 3; ++k)
+            EXPECT_EQ(view->List().Entry(k)->width, 0);
+        bool enabledAfter = true;
+        driver.OnNextModal([](win::Window& w) {
+            win::TestDriver::Click(w, kStackOptionsFirstBox + 3); // full extent
+            win::TestDriver::PressKey(w, Qt::Key_Return);
+        });
+        driver.OnNextModal([&](win::Window& w) {
+            if (!sameSize) return;
+            win::TestDriver::Click(w, win::IDOK); // "&Für alle Bilder dieselbe Größe annehmen"
+            enabledAfter = static_cast<win::Dialog&>(w).GetDlgItem(win::IDOK)->IsWindowEnabled();
+        });
+        view->Send(win::WM_COMMAND, CM_BV_STACK, 0);
+        WaitForJob(view);
+        BitmapView* result = ResultWindow(view);
+        ASSERT_NE(result, nullptr);
+        const Arry& sum = result->LocalImage();
+        EXPECT_EQ(sum.DimSize(0), sameSize ? kW : kW + 20);
+        EXPECT_EQ(sum.DimSize(1), sameSize ? kH : kH + 10);
+        if (sameSize) EXPECT_FALSE(enabledAfter);
+    }
 }
 
 } // namespace

@@ -222,6 +222,8 @@ TEST_F(StackExportTest, TheStackCommandsOptionExportsTheSums) {
         view.ImageFiles().SetName(Path("start").c_str(), 0);
         captions.clear();
         driver.OnNextModal([](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Return); });
+        // The full extent first reads the frames' sizes under a progress dialog.
+        if (options & kStackFullExtent) driver.OnNextModal([](win::Window&) {});
         Answer(name.c_str(), 1);
         view.Send(win::WM_COMMAND, CM_BV_STACK, 0);
         // The frame-by-frame job runs in timer steps while the window is disabled.
