@@ -750,7 +750,9 @@ TEST_F(StackCommandTest, TheFullExtentReadsTheFramesSizesUnlessAllAreTakenAlike)
         const Arry& sum = result->LocalImage();
         EXPECT_EQ(sum.DimSize(0), sameSize ? kW : kW + 20);
         EXPECT_EQ(sum.DimSize(1), sameSize ? kH : kH + 10);
-        if (sameSize) EXPECT_FALSE(enabledAfter);
+        if (sameSize) {
+            EXPECT_FALSE(enabledAfter);
+        }
     }
 }
 
