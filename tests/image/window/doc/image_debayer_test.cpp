@@ -6,6 +6,7 @@
 // result image of a mosaic left undecoded stays a mosaic.
 #include "image/window/image_debayer.h"
 
+#include "image_window_fixture.h"
 #include "../../../shell/shell_fixture.h"
 #include "../../../shell/window_menus_check.h"
 #include "core/arrays/arry.h"
@@ -50,27 +51,8 @@ Arry Mosaic(int32_t w, int32_t h, uint16_t r, uint16_t g, uint16_t b) {
     return a;
 }
 
-class ImageDebayerTest : public ShellTest {
+class ImageDebayerTest : public ImageWindowTest {
 protected:
-    void SetUp() override {
-        RegisterUikitResources();
-        ShellTest::SetUp();
-        RegisterImageWindows();
-        image = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
-        ASSERT_NE(image, nullptr);
-        client->ActivateWindow(image);
-        Settle();
-        view = image->View();
-    }
-    void TearDown() override {
-        SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
-        ImageWindowHookTable() = ImageWindowHooks{};
-        ShellTest::TearDown();
-    }
-    static void Settle() {
-        for (int i = 0; i < 8; ++i)
-            QCoreApplication::processEvents();
-    }
     void ShowMosaic(const Arry& mosaic) {
         view->SetLocalImage(mosaic);
         view->Description().Assign("Roh");
@@ -84,8 +66,6 @@ protected:
         return chosen;
     }
 
-    BitmapFrame* image = nullptr;
-    BitmapView* view = nullptr;
     win::TestDriver driver;
 };
 

@@ -3,6 +3,7 @@
 // clipboard, "Datei-Info" opens the file-information dialog whose load button
 // brings an image file or an array of a container into the window; and the
 // processing text that cropping to the section leaves as the description.
+#include "image_window_fixture.h"
 #include "../../../shell/shell_fixture.h"
 #include "../../../shell/window_menus_check.h"
 #include "core/arrays/arry.h"
@@ -50,27 +51,11 @@ Arry Grey(int32_t w, int32_t h, uint16_t v) {
     return a;
 }
 
-class ImageInfoTest : public ShellTest {
+class ImageInfoTest : public ImageWindowTest {
 protected:
-    void SetUp() override {
-        RegisterUikitResources();
-        ShellTest::SetUp();
-        RegisterImageWindows();
-        image = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
-        ASSERT_NE(image, nullptr);
-        client->ActivateWindow(image);
-        Settle();
-        view = image->View();
-    }
     void TearDown() override {
         win::SetFileDialogHook({});
-        SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
-        ImageWindowHookTable() = ImageWindowHooks{};
-        ShellTest::TearDown();
-    }
-    static void Settle() {
-        for (int i = 0; i < 8; ++i)
-            QCoreApplication::processEvents();
+        ImageWindowTest::TearDown();
     }
     void Local(int32_t w, int32_t h) {
         view->SetLocalImage(Grey(w, h, 1000));
@@ -93,8 +78,6 @@ protected:
         return driver.Boxes().empty() ? std::string() : driver.Boxes().back().text;
     }
 
-    BitmapFrame* image = nullptr;
-    BitmapView* view = nullptr;
     TestDriver driver;
 };
 

@@ -4,6 +4,7 @@
 // against pixels computed by hand.
 #include "image/window/image_transform.h"
 
+#include "image_window_fixture.h"
 #include "../../../shell/shell_fixture.h"
 #include "../../../shell/window_menus_check.h"
 #include "core/arrays/arry.h"
@@ -47,27 +48,8 @@ struct Values {
     uint32_t options = 0; // check boxes 19010 + bit that should be on
 };
 
-class ImageTransformTest : public ShellTest {
+class ImageTransformTest : public ImageWindowTest {
 protected:
-    void SetUp() override {
-        RegisterUikitResources();
-        ShellTest::SetUp();
-        RegisterImageWindows();
-        image = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
-        ASSERT_NE(image, nullptr);
-        client->ActivateWindow(image);
-        Settle();
-        view = image->View();
-    }
-    void TearDown() override {
-        SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
-        ImageWindowHookTable() = ImageWindowHooks{};
-        ShellTest::TearDown();
-    }
-    static void Settle() {
-        for (int i = 0; i < 8; ++i)
-            QCoreApplication::processEvents();
-    }
     static void Fill(win::Window& w, const Values& v) {
         auto& d = dynamic_cast<win::Dialog&>(w);
         win::TestDriver::TypeText(w, 19001, v.scale);
@@ -98,8 +80,6 @@ protected:
     const Arry& Out() { return *view->GetSourceArray(); }
     std::string Text() { return view->Description().Text(); }
 
-    BitmapFrame* image = nullptr;
-    BitmapView* view = nullptr;
     win::TestDriver driver;
 };
 

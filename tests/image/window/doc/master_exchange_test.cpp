@@ -4,6 +4,7 @@
 // empty dark of the background corrections.
 #include "image/window/master_exchange.h"
 
+#include "image_window_fixture.h"
 #include "../../../shell/shell_fixture.h"
 #include "../../../shell/window_menus_check.h"
 #include "core/arrays/arry.h"
@@ -61,27 +62,8 @@ bool SamePixels(const Arry& a, const Arry& b) {
     return true;
 }
 
-class MasterExchangeTest : public ShellTest {
+class MasterExchangeTest : public ImageWindowTest {
 protected:
-    void SetUp() override {
-        RegisterUikitResources();
-        ShellTest::SetUp();
-        RegisterImageWindows();
-        image = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
-        ASSERT_NE(image, nullptr);
-        client->ActivateWindow(image);
-        Settle();
-        view = image->View();
-    }
-    void TearDown() override {
-        SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
-        ImageWindowHookTable() = ImageWindowHooks{};
-        ShellTest::TearDown();
-    }
-    static void Settle() {
-        for (int i = 0; i < 8; ++i)
-            QCoreApplication::processEvents();
-    }
     // The menu entry chosen as a person does; false when missing or disabled.
     bool Choose(int id) {
         const bool chosen = menucheck::Choose(*frame, id);
@@ -102,8 +84,6 @@ protected:
         return driver.Boxes().empty() ? nullptr : &driver.Boxes().back();
     }
 
-    BitmapFrame* image = nullptr;
-    BitmapView* view = nullptr;
     win::TestDriver driver;
 };
 

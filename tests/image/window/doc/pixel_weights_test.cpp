@@ -4,6 +4,7 @@
 // outside it, and inside and outside the region list.
 #include "image/window/pixel_weights.h"
 
+#include "image_window_fixture.h"
 #include "../../../shell/shell_fixture.h"
 #include "../../../shell/window_menus_check.h"
 #include "core/arrays/arry.h"
@@ -41,27 +42,8 @@ Arry Image(int32_t w, int32_t h, uint16_t weight = kNoWeightTag) {
     return a;
 }
 
-class PixelWeightsTest : public ShellTest {
+class PixelWeightsTest : public ImageWindowTest {
 protected:
-    void SetUp() override {
-        RegisterUikitResources();
-        ShellTest::SetUp();
-        RegisterImageWindows();
-        image = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
-        ASSERT_NE(image, nullptr);
-        client->ActivateWindow(image);
-        Settle();
-        view = image->View();
-    }
-    void TearDown() override {
-        SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
-        ImageWindowHookTable() = ImageWindowHooks{};
-        ShellTest::TearDown();
-    }
-    static void Settle() {
-        for (int i = 0; i < 8; ++i)
-            QCoreApplication::processEvents();
-    }
     // Chooses the entry from the menu bar; its dialog gets the typed value and
     // Enter (none for "Entfernen").
     bool Run(int id, const char* value) {
@@ -82,8 +64,6 @@ protected:
         view->SetActiveSection(s);
     }
 
-    BitmapFrame* image = nullptr;
-    BitmapView* view = nullptr;
     win::TestDriver driver;
 };
 
