@@ -287,7 +287,22 @@ bool CombinePassByPass(StackFrameSource& source, const StackCombineOptions& opti
     const int32_t passes = std::max(0, options.passes - (started ? 1 : 0));
     const int64_t bands = (h + bandRows - 1) / bandRows;
     int64_t keptBefore = -1;
+    // What a skipped pass goes back to: the last completed pass's values and the
+    // limits before the skipped pass narrowed them.
+    const bool skippable = !sigmaMode && options.skipPass != nullptr;
+    std::vector<float> keptLow, keptHigh, keptValues;
+    std::vector<double> keptMean;
+    std::vector<uint16_t> keptUsed;
+    int64_t keptRejected = 0;
     for (int32_t pass = 0;; ++pass) {
+        if (pass > 0 && skippable) {
+            keptLow = low;
+            keptHigh = high;
+            keptValues = result.values;
+            keptMean = passMean;
+            keptUsed = result.used;
+            keptRejected = result.rejected;
+        }
         if (pass > 0) {
             // Sigma limits were narrowed as each band ended; the deviation limits
             // take the values the caller gave between the passes.
@@ -311,16 +326,22 @@ bool CombinePassByPass(StackFrameSource& source, const StackCombineOptions& opti
         }
         BandReader reader{source, options.progress};
         std::atomic<int64_t> kept{0}, total{0};
+        bool skipped = false;
         for (int32_t y0 = 0; y0 < h; y0 += bandRows) {
             const Band band{y0, std::min(bandRows, h - y0), row};
             const size_t bn = band.Size();
             const size_t at = size_t(y0) * row;
             all.resize(bn * size_t(frames));
-            for (int32_t f = 0; f < frames; ++f)
+            for (int32_t f = 0; f < frames && !skipped; ++f) {
                 if (!reader.Read(f, band.y0, band.rows, all.data() + size_t(f) * bn)) {
                     if (reader.stopped) result.cancelled = true;
                     return false;
                 }
+                // A skip is asked for while the frames are read (the progress
+                // lets the button's click through), so it stops the pass there.
+                if (pass > 0 && skippable) skipped = options.skipPass();
+            }
+            if (skipped) break;
             moments.assign(bn, ClipMoments{});
             ForValues(band, [&](size_t b, size_t e) {
                 int64_t seen = 0;
@@ -369,11 +390,21 @@ bool CombinePassByPass(StackFrameSource& source, const StackCombineOptions& opti
                 std::copy_n(result.values.begin() + std::ptrdiff_t(at), bn,
                             result.firstMean.begin() + std::ptrdiff_t(at));
         }
-        result.rejected = total - kept;
+        if (skipped) {
+            low.swap(keptLow);
+            high.swap(keptHigh);
+            result.values.swap(keptValues);
+            passMean.swap(keptMean);
+            result.used.swap(keptUsed);
+            result.rejected = keptRejected;
+        } else {
+            result.rejected = total - kept;
+        }
         StackPassState state;
         state.pass = pass;
         state.clipped = pass > 0 || started;
-        state.last = pass >= passes || kept == keptBefore;
+        state.skipped = skipped;
+        state.last = !skipped && (pass >= passes || kept == keptBefore);
         state.rejected = result.rejected;
         state.width = source.Width();
         state.height = h;
@@ -391,7 +422,7 @@ bool CombinePassByPass(StackFrameSource& source, const StackCombineOptions& opti
         if (answer == StackPassAnswer::Finish) return true;
         deviationHigh = state.deviationHigh;
         deviationLow = state.deviationLow;
-        keptBefore = kept;
+        if (!skipped) keptBefore = kept;
     }
 }
 

@@ -39,6 +39,9 @@ struct StackPassState {
     int32_t pass = 0;     // 0: the first pass
     bool clipped = false; // the pass clipped (the first gives the plain mean without a start mean)
     bool last = false;    // the passes asked for are done, or the pass rejected nothing new
+    // Mean deviation: the pass was skipped; everything (mean, counts, limits) is
+    // the last completed pass's, and the next pass tests against that mean.
+    bool skipped = false;
     int64_t rejected = 0; // values left out by the pass
     int32_t width = 0;
     int32_t height = 0;
@@ -88,6 +91,9 @@ struct StackCombineOptions {
     // after each pass on the calling thread. Next runs another pass, Finish ends
     // with the pass's values, Abandon ends with `abandoned` and no values.
     std::function<StackPassAnswer(StackPassState&)> betweenPasses;
+    // With betweenPasses and mean-deviation limits: asked after every band of a
+    // pass after the first; true ends that pass at once as skipped.
+    std::function<bool()> skipPass;
 };
 
 struct StackCombineResult {

@@ -241,9 +241,13 @@ void BitmapView::CmStack() {
         // (or start another stack) under the running combination.
         StackCombineResult result;
         {
-            SimpleProgressDialog progress(this, 0, "Bildaddition wird ausgeführt:");
+            StackPassProgress progress(this);
             combine.progress = &progress;
             asked.owner = &progress;
+            if (combine.mode == StackCombineMode::MeanDeviation) {
+                asked.progress = &progress;
+                combine.skipPass = [&progress] { return progress.TakeSkip(); };
+            }
             win::Window* frame = Frame();
             const bool wasDisabled = frame ? frame->EnableWindow(false) : true;
             result = CombineStack(source, combine);

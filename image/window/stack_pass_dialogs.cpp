@@ -170,7 +170,9 @@ void RunSigmaExportDialog(StackPassContext& context, const StackPassState& state
 // After a mean-deviation clipping pass: new limits and whether to go on.
 StackPassAnswer RunIterationDialog(StackPassContext& context, StackPassState& state) {
     ImageList& list = context.source->List();
-    bool shown = context.autoShow;
+    // After a skip the pass has no image of its own to show.
+    const bool skipped = state.skipped;
+    bool shown = context.autoShow && !skipped;
     if (shown) ShowIntermediate(context, state);
     uint32_t flags = (state.last ? 0u : 1u) | (context.autoShow ? 2u : 0u);
     for (;;) {
@@ -186,16 +188,18 @@ StackPassAnswer RunIterationDialog(StackPassContext& context, StackPassState& st
         spec.flagWord = flags;
         spec.checkEnableMask = 3;
         RegisterImagewinResources();
-        AutoInputDialog dialog(context.owner,
-                               HDialogDef{kPassHelp, kStackIterationDialog, nullptr, nullptr},
-                               &spec, items, nullptr);
+        AutoInputDialog dialog(
+            context.owner,
+            HDialogDef{kPassHelp, skipped ? kStackIterationSkippedDialog : kStackIterationDialog,
+                       nullptr, nullptr},
+            &spec, items, nullptr);
         dialog.RunModal();
         if (spec.result != 1 && spec.result != 2) return StackPassAnswer::Abandon;
         flags = spec.flagWord & 3;
         context.autoShow = (flags & 2) != 0;
         if (spec.result == 2) {
-            shown = true;
-            ShowIntermediate(context, state);
+            shown = !skipped;
+            if (!skipped) ShowIntermediate(context, state);
             continue;
         }
         list.deviationLimitHigh = uint16_t(std::clamp(int32_t(upper * 100 + 0.499), 0, 65535));
@@ -227,8 +231,11 @@ StackPassAnswer AskBetweenPasses(StackPassContext& context, StackPassState& stat
                              context.description, context.limits);
         return StackPassAnswer::Finish;
     }
-    context.limits =
-        DescribeDeviationLimits(state.deviationHigh * 100.0, state.deviationLow * 100.0);
+    // A skipped pass keeps the limits text of the last completed one.
+    if (!state.skipped)
+        context.limits =
+            DescribeDeviationLimits(state.deviationHigh * 100.0, state.deviationLow * 100.0);
+    StackPassAnswer answer = StackPassAnswer::Next;
     if (!state.clipped) {
         if (context.firstMean) {
             Arry first;
@@ -236,10 +243,37 @@ StackPassAnswer AskBetweenPasses(StackPassContext& context, StackPassState& stat
                                    nullptr);
             OpenStackResult(*context.source, first, context.description + "\r\n");
         }
-        return StackPassAnswer::Next;
+    } else {
+        if (context.rejectionMap)
+            OpenRejectionMap(*context.source, *state.sums, *context.frames, state.sums->passesRun,
+                             context.description, context.limits);
+        answer = RunIterationDialog(context, state);
     }
-    if (context.rejectionMap)
-        OpenRejectionMap(*context.source, *state.sums, *context.frames, state.sums->passesRun,
-                         context.description, context.limits);
-    return RunIterationDialog(context, state);
+    // Every mean-deviation pass after the first may be skipped.
+    if (context.progress) context.progress->OfferSkip(answer == StackPassAnswer::Next);
+    return answer;
+}
+
+VQ_DEFINE_RESPONSE_TABLE(StackPassProgress, SimpleProgressDialog,
+                         win::OnCommand<&StackPassProgress::CmSkip>(IDC_PROGRESS_FINISH))
+
+StackPassProgress::StackPassProgress(win::Window* parent)
+    : SimpleProgressDialog(parent, (RegisterImagewinResources(), kStackPassProgress),
+                           "Bildaddition wird ausgeführt:") {}
+
+void StackPassProgress::SetupWindow() {
+    SimpleProgressDialog::SetupWindow();
+    ShowDlgItem(this, IDC_PROGRESS_FINISH, offered_);
+}
+
+void StackPassProgress::OfferSkip(bool offer) {
+    offered_ = offer;
+    skip_ = false;
+    if (IsCreated()) ShowDlgItem(this, IDC_PROGRESS_FINISH, offer);
+}
+
+bool StackPassProgress::TakeSkip() {
+    const bool skip = skip_;
+    skip_ = false;
+    return skip;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "image/stack/stack_combine.h"
+#include "uikit/dialogs/progress_dialog.h"
 
 #include <cstdint>
 #include <string>
@@ -17,6 +18,8 @@ class Window;
 
 enum : int {
     kStackIterationDialog = 18760,
+    kStackIterationSkippedDialog = 18761,
+    kStackPassProgress = 18767,
     kStackIterationLower = 18762,
     kStackIterationUpper = 18763,
     kStackIterationAgain = 18765,
@@ -38,11 +41,34 @@ struct SigmaExportValues {
 };
 SigmaExportValues& StackSigmaExport();
 
+// The progress window of a stack, "Bildaddition wird ausgeführt:". Its button
+// "&Überspringen" shows during the mean-deviation passes after the first; a
+// click ends the running pass early (StackCombineOptions::skipPass).
+class StackPassProgress : public SimpleProgressDialog {
+public:
+    explicit StackPassProgress(win::Window* parent);
+    VQ_DECLARE_RESPONSE_TABLE(StackPassProgress);
+
+    // Shows or hides "&Überspringen" and forgets an earlier click.
+    void OfferSkip(bool offer);
+    // True once after a click on "&Überspringen".
+    bool TakeSkip();
+
+protected:
+    void SetupWindow() override;
+
+private:
+    void CmSkip() { skip_ = true; }
+    bool offered_ = false;
+    bool skip_ = false;
+};
+
 // What the questions need of the running stack. The windows they open are new
 // image windows of the source's client with a copy of the source's list.
 struct StackPassContext {
     BitmapView* source = nullptr;
-    win::Window* owner = nullptr; // of the dialogs: the progress window
+    win::Window* owner = nullptr;          // of the dialogs: the progress window
+    StackPassProgress* progress = nullptr; // offers the skip in later passes, or null
     const ImageListFrameSource* frames = nullptr;
     std::string description;   // the stack's description
     std::string startLog;      // the start-mean lines, or empty

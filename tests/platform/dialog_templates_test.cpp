@@ -63,10 +63,11 @@ bool ShowsControlsByTurns(int id) {
            id == 3000 || id == 8570 || id == 11501;
 }
 
-// The stacking iteration dialog's own texts give the lower limit and the
-// intermediate-result button the same key; Alt+Z goes to them in turn.
+// The stacking iteration dialogs' own texts (after a completed and after a
+// skipped pass) give the lower limit and the intermediate-result button the
+// same key; Alt+Z goes to them in turn.
 bool KeepsItsOwnKeys(int id, const std::string& problem) {
-    return id == 18760 && problem.rfind("mnemonic used twice", 0) == 0;
+    return (id == 18760 || id == 18761) && problem.rfind("mnemonic used twice", 0) == 0;
 }
 
 bool IsAboutText(const std::string& problem) {

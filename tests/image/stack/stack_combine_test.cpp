@@ -473,6 +473,32 @@ TEST(StackCombineTest, PassByPassEqualsTheBandsAndTakesNewLimits) {
     EXPECT_GT(rejected[2], rejected[1]);
     EXPECT_EQ(r.rejected, rejected[2]);
     EXPECT_EQ(r.passesRun, 2);
+
+    // A pass skipped in its second band leaves the mean, counts and limits of
+    // the pass before: the pass after it gives what it would have given at once.
+    o.bandRows = 2;
+    bool armed = false;
+    int32_t calls = 0;
+    o.skipPass = [&] { return armed && ++calls == source.Frames() + 2; };
+    std::vector<bool> skipped;
+    o.betweenPasses = [&](StackPassState& state) {
+        skipped.push_back(state.skipped);
+        if (state.skipped) {
+            armed = false;
+            EXPECT_EQ(state.rejected, rejected[1]);
+            EXPECT_FALSE(state.last);
+        }
+        armed = state.pass == 1;
+        if (state.pass == 1) state.deviationHigh = 0.02;
+        return state.pass == 3 ? StackPassAnswer::Finish : StackPassAnswer::Next;
+    };
+    const StackCombineResult afterSkip = CombineStack(source, o);
+    EXPECT_EQ(skipped, (std::vector<bool>{false, false, true, false}));
+    ASSERT_EQ(afterSkip.values.size(), r.values.size());
+    EXPECT_EQ(
+        std::memcmp(afterSkip.values.data(), r.values.data(), r.values.size() * sizeof(float)), 0);
+    EXPECT_EQ(afterSkip.used, r.used);
+    EXPECT_EQ(afterSkip.rejected, r.rejected);
 }
 
 } // namespace

@@ -37,6 +37,7 @@
 #include <QImage>
 #include <QListWidget>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -1665,6 +1666,84 @@ TEST_F(StackCommandTest, TheIterationDialogSetsTheLimitsOfEachFurtherPass) {
     Stack(view, PressReturn, {PressEscape});
     EXPECT_EQ(WindowsAfter(*client, view).size(), 3u);
     EXPECT_TRUE(view->Frame()->IsWindowEnabled());
+}
+
+// "&Überspringen" in the progress window during the second clipping pass ends
+// that pass at once; the dialog says so, and the next pass tests against the
+// mean of the first clipping pass with the new limit (numpy: 10 %, then 5 %).
+TEST_F(StackCommandTest, SkippingAPassBuildsTheNextOnTheLastCompletedMean) {
+    if (std::system("/usr/bin/python3 -c 'import numpy' 2>/dev/null") != 0)
+        GTEST_SKIP() << "python3-numpy missing";
+    BitmapView* view = OpenWindow(kStackLimitInterpolation | kStackMeanDeviation);
+    ASSERT_NE(view, nullptr);
+    WriteAlignedCube();
+    const size_t n = size_t(kW) * kH * 3;
+    ASSERT_TRUE(RunDeviationReference(folder, 2, "0.1,0.05", "-"));
+    const std::vector<double> two = ReadDoubles(folder / "deviation.f64", 2 * n);
+
+    // Clicks the button as soon as it can be clicked after the first dialog, that
+    // is while the frames of the second clipping pass are read.
+    win::Window* progress = nullptr;
+    std::string skipText;
+    QTimer clicker;
+    clicker.setInterval(0);
+    QObject::connect(&clicker, &QTimer::timeout, [&] {
+        win::Window* button = progress ? progress->ChildWithId(IDC_PROGRESS_FINISH) : nullptr;
+        if (!button || !button->IsWindowVisible() || !progress->IsWindowEnabled()) return;
+        clicker.stop();
+        skipText = button->GetWindowText();
+        win::TestDriver::Click(*progress, IDC_PROGRESS_FINISH);
+    });
+    const auto hasText = [](win::Window& w, const std::string& text) {
+        for (win::Window* child : w.Children())
+            if (child->GetWindowText() == text) return true;
+        return false;
+    };
+    const std::string done = "Die Berechnung des Bildes auf Basis der unten angegebenen "
+                             "zulässigen Abweichungen und der Pixel-Mittelwerte der "
+                             "vorangegangenen Iteration ";
+    Stack(view,
+          [](win::Window& w) {
+              win::TestDriver::TypeText(w, kStackPassesEdit, "3");
+              PressReturn(w);
+          },
+          {[&](win::Window& w) {
+               progress = w.Parent();
+               ASSERT_NE(progress, nullptr);
+               EXPECT_EQ(progress->GetWindowText(), "Bildaddition wird ausgeführt:");
+               // Offered since the first clipping pass began.
+               EXPECT_TRUE(progress->ChildWithId(IDC_PROGRESS_FINISH)->IsWindowVisible());
+               EXPECT_TRUE(hasText(w, done + "ist abgeschlossen."));
+               win::TestDriver::Click(w, kStackIterationAutoShow); // no longer at once
+               clicker.start();
+               PressReturn(w); // another pass with 10 %
+           },
+           [&](win::Window& w) {
+               EXPECT_EQ(w.GetWindowText(), "Streuungs-Clipping:");
+               EXPECT_TRUE(hasText(w, done + "wurde abgebrochen."));
+               EXPECT_TRUE(hasText(w, "Eine weitere &Iteration auf der Basis des zuletzt "
+                                      "berechneten Mittelwertbildes durchführen"));
+               win::TestDriver::TypeText(w, kStackIterationUpper, "5");
+               PressReturn(w); // another iteration stays ticked after a skip
+           },
+           [&](win::Window& w) {
+               EXPECT_TRUE(hasText(w, done + "ist abgeschlossen."));
+               PressReturn(w); // the passes asked for are done
+           }});
+    clicker.stop();
+    EXPECT_EQ(skipText, "&Überspringen");
+    const std::vector<BitmapView*> windows = WindowsAfter(*client, view);
+    ASSERT_EQ(windows.size(), 2u); // the first clipping pass's, then the result
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x)
+            for (int32_t c = 0; c < 3; ++c) {
+                const size_t i = (size_t(y) * kW + size_t(x)) * 3 + size_t(c);
+                ASSERT_LE(std::fabs(PixelAt(windows[1]->LocalImage(), x, y)->Word(c) - two[n + i]),
+                          0.5 + 1e-6)
+                    << x << ", " << y;
+            }
+    EXPECT_NE(std::string(windows[1]->Description().Text()).find("[-100% ... +5%]"),
+              std::string::npos);
 }
 
 } // namespace
