@@ -23,6 +23,11 @@ const Arry* DarkSource(BitmapView& view, const MasterFrame& dark) {
     if (!DarkFrameSet::IsScalingOn(settings)) return &dark.image;
     CorrectionData& data = view.Corrections();
     DarkFrameSet& set = data.darks;
+    // The set keeps its derived dark while the factors stay; another master or
+    // bias (a new block) must not be shown through the old one.
+    const char* biasBlock = data.bias.IsEmpty() ? nullptr : data.bias.image.Data();
+    if (set.masterDark.Data() != dark.image.Data() || set.bias.Data() != biasBlock)
+        set.derivedDark.Reset();
     set.TakeSettings(settings);
     set.masterDark.Copy(dark.image, 4);
     if (!data.bias.IsEmpty())

@@ -420,6 +420,32 @@ TEST_F(HistoDialogTest, DarkSubtractionIsShownInTheDisplay) {
     EXPECT_EQ(Wrong(Grab(), picture, nullptr), 0);
 }
 
+// A scaled dark replaced by another master is shown as the new one scaled, not
+// through the dark derived from the old one.
+TEST_F(HistoDialogTest, AReplacedDarkIsScaledAfresh) {
+    const auto flatDark = [](uint16_t v) {
+        Arry dark;
+        MakePixelArray(dark, 80, 60);
+        for (int32_t y = 0; y < 60; ++y)
+            for (int32_t x = 0; x < 80; ++x)
+                *PixelAt(dark, x, y) = MakeRGB16(v, v, v);
+        return dark;
+    };
+    view->GetMaster(kMasterDark)->image.Copy(flatDark(1000), 0);
+    view->Settings().procFlags |= kProcDarkSubtraction;
+    view->Settings().darkScale = 1.5;
+    view->Redraw(true);
+    Grab();
+    const Arry& derived = view->Corrections().darks.derivedDark;
+    ASSERT_EQ(derived.NumDims(), 2);
+    EXPECT_EQ(PixelAt(derived, 7, 5)->r, 1500);
+    view->GetMaster(kMasterDark)->image.Copy(flatDark(2000), 0);
+    view->Redraw(true);
+    Grab();
+    ASSERT_EQ(derived.NumDims(), 2);
+    EXPECT_EQ(PixelAt(derived, 7, 5)->r, 3000);
+}
+
 // The sliders: Page Up on the red level raises red by half a step of the
 // gain, a typed green background is added to green, the colour saturation
 // moves the colours; every change is in the window at once, as the one-thread
