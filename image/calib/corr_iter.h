@@ -84,6 +84,10 @@ public:
     virtual void SetFlatTable(const float* table);
     // The bad-pixel data a frame reader interpolates with; null for none.
     virtual const Arry* BadPixelData() const { return nullptr; }
+    // Called by the frame readers of long jobs after each frame is read, before
+    // it is corrected: a correction whose dark depends on the frame (its sensor
+    // temperature) derives that dark here. Nothing to do for a fixed dark.
+    virtual void PrepareForFrame(double /*temperature*/) {}
 
     // Everything off: pixels pass unchanged.
     void Disable();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <functional>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -20,12 +21,15 @@ const char* const kStartMeanSize = "Das Referenz-Bild hat nicht die passende Gr√
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr float kMissing = std::numeric_limits<float>::quiet_NaN();
 
-// Reads a frame's band and reports it; false on a read failure or a stop (then
-// `stopped` is set).
+// Reads a frame's band and reports it; false on a read failure, a stop (then
+// `stopped` is set) or a request to finish (then `finishFrames` is the number of
+// frames read so far in the band).
 struct BandReader {
     StackFrameSource& source;
     ProgressInfo* progress;
+    const std::function<bool()>* finish = nullptr;
     bool stopped = false;
+    int32_t finishFrames = 0;
 
     bool Read(int32_t frame, int32_t y0, int32_t rows, float* out) {
         if (!source.ReadRows(frame, y0, rows, out)) return false;
@@ -33,8 +37,36 @@ struct BandReader {
             stopped = true;
             return false;
         }
+        if (finish && *finish && (*finish)()) {
+            finishFrames = frame + 1;
+            return false;
+        }
         return true;
     }
+};
+
+// Where a combination was asked to finish: the pass, and the frames read in
+// its running band.
+struct FinishRequest {
+    int32_t pass = 0;
+    int32_t frames = 0;
+};
+
+// The first frames of a source.
+class FirstFrames final : public StackFrameSource {
+public:
+    FirstFrames(StackFrameSource& source, int32_t frames) : source_(source), frames_(frames) {}
+    int32_t Frames() const override { return frames_; }
+    int32_t Width() const override { return source_.Width(); }
+    int32_t Height() const override { return source_.Height(); }
+    int32_t Channels() const override { return source_.Channels(); }
+    bool ReadRows(int32_t frame, int32_t y0, int32_t rows, float* out) override {
+        return source_.ReadRows(frame, y0, rows, out);
+    }
+
+private:
+    StackFrameSource& source_;
+    int32_t frames_;
 };
 
 uint16_t Used(uint32_t n) {
@@ -256,7 +288,7 @@ float FloatAbove(double v) {
 // change between passes, the pass's mean. The passes give the same values as
 // CombineClipped.
 bool CombinePassByPass(StackFrameSource& source, const StackCombineOptions& options,
-                       int32_t bandRows, StackCombineResult& result) {
+                       int32_t bandRows, StackCombineResult& result, FinishRequest& finish) {
     const int32_t h = source.Height();
     const int32_t frames = source.Frames();
     const size_t row = size_t(source.Width()) * size_t(source.Channels());
@@ -339,7 +371,12 @@ bool CombinePassByPass(StackFrameSource& source, const StackCombineOptions& opti
                 }
                 // A skip is asked for while the frames are read (the progress
                 // lets the button's click through), so it stops the pass there.
-                if (pass > 0 && skippable) skipped = options.skipPass();
+                if (pass > 0 && skippable) {
+                    skipped = options.skipPass();
+                } else if (options.finishNow && (sigmaMode || pass == 0) && options.finishNow()) {
+                    finish = FinishRequest{pass, f + 1};
+                    return false;
+                }
             }
             if (skipped) break;
             moments.assign(bn, ClipMoments{});
@@ -428,6 +465,45 @@ bool CombinePassByPass(StackFrameSource& source, const StackCombineOptions& opti
 
 } // namespace
 
+// Ends a combination that was asked to finish: the first pass's (or a band-by-
+// band mode's) combination of the frames read so far, or the passes completed
+// before a later sigma-clipping pass, combined afresh band by band.
+static StackCombineResult FinishEarly(StackFrameSource& source, const StackCombineOptions& options,
+                                      const FinishRequest& request) {
+    StackCombineOptions o;
+    o.kappaHigh = options.kappaHigh;
+    o.kappaLow = options.kappaLow;
+    o.deviationHigh = options.deviationHigh;
+    o.deviationLow = options.deviationLow;
+    o.bandRows = options.bandRows;
+    o.progress = options.progress;
+    o.rejectionMap = options.rejectionMap;
+    o.mode = options.mode;
+    FirstFrames first(source, std::min(request.frames, source.Frames()));
+    StackFrameSource* frames = &first;
+    if (!options.betweenPasses) {
+        // Band by band every pass runs inside the band: the stack as asked of
+        // the frames read so far.
+        o.passes = options.passes;
+        o.startMean = options.startMean;
+        o.keepFirstMean = options.keepFirstMean;
+    } else if (options.mode == StackCombineMode::SigmaClip && request.pass > 0) {
+        frames = &source;
+        o.passes = request.pass - 1;
+    } else if (options.mode == StackCombineMode::MeanDeviation && options.startMean) {
+        // The first pass clips around the given mean.
+        o.startMean = options.startMean;
+        o.passes = 1;
+    } else if (options.mode == StackCombineMode::SigmaClip ||
+               options.mode == StackCombineMode::MeanDeviation) {
+        o.mode = StackCombineMode::Mean;
+    }
+    StackCombineResult result = CombineStack(*frames, o);
+    result.finished = true;
+    result.framesUsed = frames->Frames();
+    return result;
+}
+
 StackCombineResult CombineStack(StackFrameSource& source, const StackCombineOptions& options) {
     StackCombineResult result;
     const int32_t w = source.Width();
@@ -466,7 +542,7 @@ StackCombineResult CombineStack(StackFrameSource& source, const StackCombineOpti
         }
         std::vector<float> frame(
             options.mode == StackCombineMode::Mean ? row * size_t(std::min(bandRows, h)) : 0);
-        BandReader reader{source, options.progress};
+        BandReader reader{source, options.progress, &options.finishNow};
         if (options.progress) {
             const int64_t bands = (h + bandRows - 1) / bandRows;
             // Every mode reads each frame's band once.
@@ -474,7 +550,9 @@ StackCombineResult CombineStack(StackFrameSource& source, const StackCombineOpti
                 0, int32_t(std::min<int64_t>(INT32_MAX, bands * source.Frames())));
         }
         if (clipping && options.betweenPasses) {
-            if (!CombinePassByPass(source, options, bandRows, result)) {
+            FinishRequest finish;
+            if (!CombinePassByPass(source, options, bandRows, result, finish)) {
+                if (finish.frames > 0) return FinishEarly(source, options, finish);
                 result.values.clear();
                 result.used.clear();
                 if (!result.cancelled && !result.abandoned) result.error = kNoData;
@@ -496,6 +574,8 @@ StackCombineResult CombineStack(StackFrameSource& source, const StackCombineOpti
                 ok = CombineClipped(reader, band, frame, options, result);
                 break;
             }
+            if (!ok && reader.finishFrames > 0)
+                return FinishEarly(source, options, FinishRequest{0, reader.finishFrames});
             if (!ok) {
                 result.values.clear();
                 result.used.clear();

@@ -94,6 +94,14 @@ struct StackCombineOptions {
     // With betweenPasses and mean-deviation limits: asked after every band of a
     // pass after the first; true ends that pass at once as skipped.
     std::function<bool()> skipPass;
+    // Asked after every frame band read (where skipPass is not): true ends the
+    // combination with what has been added so far. In a first pass, and in the
+    // band-by-band modes, that is the stack of the frames read so far in the
+    // running band (the frames before the one read next): the earlier bands are
+    // combined again from those frames, so every value comes from the same
+    // frames. In a later sigma-clipping pass it is the result of the passes
+    // completed before it. The result then carries `finished`.
+    std::function<bool()> finishNow;
 };
 
 struct StackCombineResult {
@@ -112,6 +120,8 @@ struct StackCombineResult {
     int32_t passesRun = 0;  // clipping passes that ran (sigma clipping)
     bool cancelled = false; // the progress asked to stop; no values
     bool abandoned = false; // the between-passes call ended the stack; no values
+    bool finished = false;  // ended early by finishNow
+    int32_t framesUsed = 0; // with `finished`: the frames the values come from
     const char* error = nullptr;
 };
 

@@ -1,5 +1,7 @@
 #include "image/stack/stack_description.h"
 
+#include "core/strings/format_value.h"
+#include "image/stack/image_list.h"
 #include "image/stack/stack_options.h"
 
 #include <cmath>
@@ -28,6 +30,10 @@ std::string StackDescription(const StackDescriptionInput& in) {
         std::snprintf(buffer, sizeof buffer, " : Mix(%.3g..%.3g, %.3g)", in.mixLow, in.mixHigh,
                       in.mixWeight);
         text += buffer;
+        if (in.added == 1 && !in.onlyPath.empty()) {
+            const size_t at = in.onlyPath.find_last_of("\\/");
+            text += " : " + (at == std::string::npos ? in.onlyPath : in.onlyPath.substr(at + 1));
+        }
     }
     if (in.added > 1) {
         text += Format(" : Stack(%d", in.added - in.backgroundOnly);
@@ -49,6 +55,33 @@ std::string StackDescription(const StackDescriptionInput& in) {
         if (in.bayer && (in.options & kStackBayerDrizzle)) text += ", Bayer-Drizzle";
         if (in.options & kStackNoInterpolation) text += " (keine Interpolation)";
     }
+    if (in.day > 0.0) {
+        char date[64];
+        FormatValue(date, int32_t(sizeof date), "[\r\ndd/MM/yyyy hh:mm:ss", in.day, 0, false, 0.0);
+        text += date;
+    }
+    text += in.log;
+    if (in.normalGain != 1.0)
+        text += Format("\r\nPegelkorrektur nach Summation: x%g", in.normalGain);
+    if (in.options & (kStackSelectLimit | kStackUnmarked)) {
+        text += "\r\nAuswahl: ";
+        if (in.options & kStackSelectLimit) {
+            text += Format("Limit = %.3g", in.selectLimit);
+            if (in.options & kStackUnmarked)
+                text += (in.options & kStackUnmarkedUnaligned) ? " (aus allen)"
+                                                               : " (aus allen ausgerichteten)";
+            if (in.darkDifferenceLimit != 0 && in.darkIntensityLimit != 0) {
+                text += Format(", bei Abweichung < %.3g für Hintergrund bis ",
+                               in.darkDifferenceLimit / 256.0);
+                text += Format("Helligkeit %.3g", in.darkIntensityLimit / 256.0 - 0.003907);
+            }
+        } else {
+            text += "Alle";
+            if (!(in.options & kStackUnmarkedUnaligned)) text += " ausgerichtete";
+        }
+    }
+    text += "\r\n";
+    if (!in.windowDescription.empty()) text += "\r\n" + in.windowDescription;
     return text;
 }
 

@@ -110,6 +110,7 @@ bool StackDriver::Prepare(int32_t width, int32_t height) {
     }
     next_ = 0;
     discarded_ = 0;
+    addedSlots_.clear();
     return true;
 }
 
@@ -141,6 +142,7 @@ int32_t StackDriver::AddNext() {
     }
     CorrIter none;
     CorrIter& corr = correction_ ? *correction_ : none;
+    corr.PrepareForFrame(reader.temperature);
     // A Bayer frame is corrected only when its entry asks for it.
     const int32_t mode = (f.entry.format & 0x11) == 0x1 ? corr.SetMode(0) : int32_t(corr.Mode());
     if (corr.darkOn) corr.dark.Rewind();
@@ -162,7 +164,10 @@ int32_t StackDriver::AddNext() {
     decoder.px = px;
     decoder.py = py;
     ++next_;
-    if (!added) ++discarded_;
+    if (added)
+        addedSlots_.push_back(f.slot);
+    else
+        ++discarded_;
     return added ? 1 : 0;
 }
 

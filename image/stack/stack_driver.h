@@ -57,6 +57,8 @@ public:
     int32_t Added() const { return int32_t(accumulator_.frames); }
     int32_t Discarded() const { return discarded_; }
     const std::string& Path(int32_t frame) const { return frames_[size_t(frame)].path; }
+    // The list slots of the frames added so far.
+    const std::vector<int32_t>& AddedSlots() const { return addedSlots_; }
     // The frame's copy of its list entry; the extent measurement stores the
     // frame's size into it before Prepare.
     StackFrame& FrameAt(int32_t frame) { return frames_[size_t(frame)]; }
@@ -84,6 +86,7 @@ private:
     bool bayer_;
     bool shrunkBayerFrame_ = false;
     std::vector<StackFrame> frames_;
+    std::vector<int32_t> addedSlots_;
     ImageAccumulator accumulator_;
     int32_t next_ = 0;
     int32_t discarded_ = 0;

@@ -155,6 +155,7 @@ bool ImageListFrameSource::Load(int32_t frame) {
         return false;
     }
     image_.Copy(*a, 0);
+    if (correction_) correction_->PrepareForFrame(reader.temperature);
     if (correction_ && correction_->Mode() != 0) {
         Arr2DIter cursor;
         cursor.Init(&image_);

@@ -61,6 +61,8 @@ public:
     void SetAligner(StackAligner* aligner);
     // The list slot of a frame.
     int32_t Slot(int32_t frame) const { return frames_[size_t(frame)].slot; }
+    // The alignment on the fly refused the frame (it is left out).
+    bool Refused(int32_t frame) const { return refused_[size_t(frame)]; }
 
     // The path of a frame; the frame that could not be read (-1: none) and the
     // reader's text.

@@ -16,6 +16,7 @@
 #include "image/window/bitmap_view.h"
 #include "image/window/image_save_dialogs.h"
 #include "image/window/stack_correction.h"
+#include "image/window/stack_describe.h"
 #include "image/window/stack_extent_dialog.h"
 #include "image/window/stack_options_dialog.h"
 #include "image/window/stack_pass_dialogs.h"
@@ -60,14 +61,27 @@ bool StackSectionRect(const BitmapView& view, int32_t w, int32_t h, int32_t& x0,
     return sw > 0 && sh > 0;
 }
 
-void OpenStackResult(BitmapView& source, Arry& sum, const std::string& description) {
+void OpenStackResult(BitmapView& source, Arry& sum, const std::string& description,
+                     const std::vector<int32_t>* added) {
     if (!source.Client()) return;
     BitmapFrame* frame = NewBitmapFrame(*source.Client(), -1, nullptr, false, nullptr);
     if (!frame || !frame->View()) return;
     NewStr text;
     text.Assign(description.c_str());
-    frame->View()->List().Assign(source.List());
+    ImageList& list = frame->View()->List();
+    list.Assign(source.List());
+    if (added)
+        for (uint32_t s = 0; s < list.Count(); ++s)
+            list.Entry(s)->SetMarked(std::find(added->begin(), added->end(), int32_t(s)) !=
+                                     added->end());
     frame->View()->TakeLocalImageNamed(sum, text);
+}
+
+std::vector<int32_t> StackedSlots(const ImageListFrameSource& frames, int32_t count) {
+    std::vector<int32_t> slots;
+    for (int32_t f = 0; f < std::min(count, frames.Frames()); ++f)
+        if (!frames.Refused(f)) slots.push_back(frames.Slot(f));
+    return slots;
 }
 
 void BitmapView::CeStack(win::CommandEnabler& ce) {
@@ -100,8 +114,7 @@ void BitmapView::CmStack() {
         }
         const bool section = (options & kStackSectionOnly) != 0;
         // The master dark and flat of the window, copied for the whole stack.
-        auto correction = std::make_unique<CorrIterCopy>();
-        if (!CopyMasterCorrection(*this, *correction)) correction.reset();
+        std::unique_ptr<CorrIterCopy> correction = MakeFrameCorrection(*this);
         const double scale = StackScalingFactor(list.stackScaling);
         const bool bayer = (Settings().format & 0x10) != 0;
         // Frames without an alignment are aligned as they are read, with the
@@ -129,6 +142,7 @@ void BitmapView::CmStack() {
             in.rangeFirst = list.rangeFirst;
             in.rangeLast = list.rangeLast;
         }
+        DescribeStackSource(*this, options, in);
         if (StackNeedsAccumulator(options, scale, bayer)) {
             // Drizzle, reduction, Bayer data and weights go through the sums, one
             // frame per step of a modeless job.
@@ -156,6 +170,7 @@ void BitmapView::CmStack() {
                                ? std::string(list.MasterFileName())
                                : driver->Path(0);
             in.added = driver->Frames();
+            in.onlyPath = driver->Path(0);
             StartStackJob(*this, std::move(driver), in, double(list.zeroOffset),
                           double(list.normalGain),
                           (options & kStackCombineMaster) ? &image : nullptr);
@@ -217,13 +232,13 @@ void BitmapView::CmStack() {
                            ? std::string(list.MasterFileName())
                            : source.Path(0);
         in.added = source.Frames();
-        const std::string stack = StackDescription(in);
+        const std::string stackText = StackDescription(in);
         // The clipping modes ask between their passes (export, interpolation,
         // further passes); the windows those open are made meanwhile.
         StackPassContext asked;
         asked.source = this;
         asked.frames = &source;
-        asked.description = stack;
+        asked.description = stackText;
         asked.startLog = startLog;
         asked.kappa = combine.kappaHigh;
         asked.firstMean = combine.keepFirstMean;
@@ -243,11 +258,14 @@ void BitmapView::CmStack() {
         {
             StackPassProgress progress(this);
             combine.progress = &progress;
+            combine.finishNow = [&progress] { return progress.TakeFinish(); };
             asked.owner = &progress;
-            if (combine.mode == StackCombineMode::MeanDeviation) {
+            if (combine.betweenPasses) {
                 asked.progress = &progress;
-                combine.skipPass = [&progress] { return progress.TakeSkip(); };
+                progress.ShowPass(combine.startMean ? 1 : 0);
             }
+            if (combine.mode == StackCombineMode::MeanDeviation)
+                combine.skipPass = [&progress] { return progress.TakeSkip(); };
             win::Window* frame = Frame();
             const bool wasDisabled = frame ? frame->EnableWindow(false) : true;
             result = CombineStack(source, combine);
@@ -267,21 +285,35 @@ void BitmapView::CmStack() {
         }
         if (result.abandoned) return;
         limits = asked.limits;
+        std::string stack = stackText;
+        if (result.finished) {
+            // "Beenden": the frames added so far, clipped by the passes completed.
+            in.added = result.framesUsed;
+            stack = StackDescription(in);
+            if (result.passesRun == 0) limits.clear();
+        }
         // The first pass's plain mean, then the map of what the passes rejected,
         // each in a window of its own in front of the result.
         if (!result.firstMean.empty()) {
             Arry first;
             CombinedValuesToPixels(first, result.firstMean, sw, sh, result.channels, nullptr);
-            OpenStackResult(*this, first, stack + "\r\n");
+            OpenStackResult(*this, first, stack);
         }
-        if (!result.rejectedMax.empty() && !combine.betweenPasses)
+        const bool mapShown =
+            combine.betweenPasses && !(result.finished && result.passesRun > 0 &&
+                                       combine.mode == StackCombineMode::SigmaClip);
+        if (!result.rejectedMax.empty() && !mapShown)
             OpenRejectionMap(*this, result, source, result.passesRun, stack, limits);
         Arry sum;
         CombinedValuesToPixels(sum, result.values, sw, sh, result.channels, &result.used);
-        const std::string description = startLog + stack + "\r\n" + limits;
+        const std::string description = startLog + stack + limits;
         if (options & kStackExportSums)
-            ExportStackResult(*this, result, uint32_t(source.Frames()), description.c_str());
-        if (!asked.resultShown) OpenStackResult(*this, sum, description);
+            ExportStackResult(*this, result,
+                              uint32_t(result.finished ? result.framesUsed : source.Frames()),
+                              description.c_str());
+        const std::vector<int32_t> added =
+            StackedSlots(source, result.finished ? result.framesUsed : source.Frames());
+        if (!asked.resultShown) OpenStackResult(*this, sum, description, &added);
     } catch (...) {
         ShowImageError("Bildaddition abgebrochen: Nicht genug Speicher verfügbar!");
     }

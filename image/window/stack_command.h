@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class Arry;
 class BitmapView;
+class ImageListFrameSource;
 
 enum : int {
     CM_BV_STACK = 18252,   // "Bilder add&ieren (stacken)...\tStrg+I"
@@ -24,5 +26,10 @@ bool StackSectionRect(const BitmapView& view, int32_t w, int32_t h, int32_t& x0,
                       int32_t& sw, int32_t& sh);
 
 // A stack's result into a new image window of the source's client, with the
-// description and a copy of the source's list.
-void OpenStackResult(BitmapView& source, Arry& sum, const std::string& description);
+// description and a copy of the source's list. With `added` (list slots) the
+// copy marks exactly those frames: the frames that went into the result.
+void OpenStackResult(BitmapView& source, Arry& sum, const std::string& description,
+                     const std::vector<int32_t>* added = nullptr);
+// The list slots of the first `count` frames of a combined stack, without those
+// the alignment on the fly refused.
+std::vector<int32_t> StackedSlots(const ImageListFrameSource& frames, int32_t count);

@@ -107,6 +107,7 @@ public:
                      : sums.SetSize(fw, fh, scale_);
         // A Bayer frame is corrected only when its entry asks for it.
         CorrIter& corr = *correction_;
+        corr.PrepareForFrame(reader.temperature);
         const int32_t mode =
             (f.entry.format & 0x11) == 0x1 ? corr.SetMode(0) : int32_t(corr.Mode());
         if (corr.darkOn) corr.dark.Rewind();
@@ -276,8 +277,7 @@ void BitmapView::CmConvertImages() {
         }
         section = ArrRect{uint32_t(x0), uint32_t(sw), 1, uint32_t(y0), uint32_t(sh), 1};
     }
-    auto correction = std::make_unique<CorrIterCopy>();
-    if (!CopyMasterCorrection(*this, *correction)) correction.reset();
+    std::unique_ptr<CorrIterCopy> correction = MakeFrameCorrection(*this);
     std::vector<StackFrame> frames = CollectStackFrames(list, false);
     if (frames.empty()) {
         ShowImageError("Es sind keine Bilder zur Verarbeitung in der Bilderliste eingetragen!");

@@ -1,10 +1,43 @@
 #include "image/window/stack_correction.h"
 
 #include "image/calib/corr_iter.h"
+#include "image/calib/dark_frame_set.h"
 #include "image/calib/image_settings.h"
 #include "image/window/bitmap_view.h"
 
 #include <vector>
+
+namespace {
+
+// A correction whose dark is derived for each frame from its own copies of the
+// master dark and bias.
+class FrameDarkCorrection final : public CorrIterCopy {
+public:
+    FrameDarkCorrection(const ImageSettings& settings, const MasterFrame& bias) {
+        set_.TakeSettings(settings);
+        if (!bias.IsEmpty()) set_.bias.Copy(bias.image, 0);
+    }
+
+    bool SetDark(const Arry* array, const ArrRect* rect) override {
+        if (!CopyArrayInRect(set_.masterDark, array, rect)) return false;
+        set_.derivedDark.Reset();
+        set_.dirty = true;
+        return CorrIter::SetDark(&set_.masterDark, nullptr);
+    }
+
+    void PrepareForFrame(double temperature) override {
+        if (!darkOn) return;
+        // Returns at once while the factors stay those of the frame before.
+        set_.ComputeScaledDark(false, 0, temperature, nullptr);
+        CorrIter::SetDark(set_.derivedDark.NumDims() == 2 ? &set_.derivedDark : &set_.masterDark,
+                          nullptr);
+    }
+
+private:
+    DarkFrameSet set_;
+};
+
+} // namespace
 
 bool CopyMasterCorrection(BitmapView& view, CorrIterCopy& corr, const Arry* darkImage) {
     const MasterFrame& dark = *view.GetMaster(kMasterDark);
@@ -25,4 +58,14 @@ bool CopyMasterCorrection(BitmapView& view, CorrIterCopy& corr, const Arry* dark
     }
     corr.SetMode((useDark ? 1 : 0) | (useFlat ? 2 : 0));
     return true;
+}
+
+std::unique_ptr<CorrIterCopy> MakeFrameCorrection(BitmapView& view) {
+    std::unique_ptr<CorrIterCopy> corr;
+    if (DarkFrameSet::IsScalingOn(view.Settings()))
+        corr = std::make_unique<FrameDarkCorrection>(view.Settings(), *view.GetMaster(kMasterBias));
+    else
+        corr = std::make_unique<CorrIterCopy>();
+    if (!CopyMasterCorrection(view, *corr)) corr.reset();
+    return corr;
 }

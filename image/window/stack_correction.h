@@ -2,6 +2,8 @@
 // jobs that read frames while the window's masters may change.
 #pragma once
 
+#include <memory>
+
 class Arry;
 class BitmapView;
 class CorrIterCopy;
@@ -12,3 +14,11 @@ class CorrIterCopy;
 // bad pixels are listed), false when none is or a master cannot be copied. A given dark image
 // (the dark scaled for the display) takes the place of the master dark.
 bool CopyMasterCorrection(BitmapView& view, CorrIterCopy& corr, const Arry* darkImage = nullptr);
+
+// The correction of the window's masters for the frames of a stack or a
+// conversion; null when nothing is to be applied. When the settings scale the
+// dark (a scaling factor or temperature interpolation), every frame gets the dark
+// derived for it, as the display does for the window's own image: the master
+// dark scaled for the frame's sensor temperature and the factor, with the master
+// bias as the second dark, so that the bias a scaled dark leaves is taken off too.
+std::unique_ptr<CorrIterCopy> MakeFrameCorrection(BitmapView& view);

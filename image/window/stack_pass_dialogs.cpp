@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 SigmaExportValues& StackSigmaExport() {
@@ -45,8 +46,9 @@ void MeanPixels(Arry& out, const StackPassState& state) {
 void ShowIntermediate(StackPassContext& context, const StackPassState& state) {
     Arry image;
     MeanPixels(image, state);
-    OpenStackResult(*context.source, image,
-                    context.startLog + context.description + "\r\n" + context.limits);
+    const std::vector<int32_t> added = StackedSlots(*context.frames, context.frames->Frames());
+    OpenStackResult(*context.source, image, context.startLog + context.description + context.limits,
+                    &added);
 }
 
 // The values whose deviation is above the limit (or the limit times their mean),
@@ -219,13 +221,20 @@ StackPassAnswer RunIterationDialog(StackPassContext& context, StackPassState& st
 
 StackPassAnswer AskBetweenPasses(StackPassContext& context, StackPassState& state) {
     const bool sigmaMode = state.sigma != nullptr;
+    // The pass that follows, counted as the caption counts: a start mean makes
+    // the first pass a clipping pass.
+    const auto next = [&] {
+        if (context.progress)
+            context.progress->ShowPass(state.pass + (context.startLog.empty() ? 1 : 2));
+        return StackPassAnswer::Next;
+    };
     if (sigmaMode) {
         context.limits = DescribeSigmaLimits(context.kappa);
         if (!state.clipped) {
             RunSigmaExportDialog(context, state);
-            return StackPassAnswer::Next;
+            return next();
         }
-        if (!state.last) return StackPassAnswer::Next;
+        if (!state.last) return next();
         if (context.rejectionMap)
             OpenRejectionMap(*context.source, *state.sums, *context.frames, state.sums->passesRun,
                              context.description, context.limits);
@@ -241,7 +250,7 @@ StackPassAnswer AskBetweenPasses(StackPassContext& context, StackPassState& stat
             Arry first;
             CombinedValuesToPixels(first, *state.mean, state.width, state.height, state.channels,
                                    nullptr);
-            OpenStackResult(*context.source, first, context.description + "\r\n");
+            OpenStackResult(*context.source, first, context.description);
         }
     } else {
         if (context.rejectionMap)
@@ -251,11 +260,11 @@ StackPassAnswer AskBetweenPasses(StackPassContext& context, StackPassState& stat
     }
     // Every mean-deviation pass after the first may be skipped.
     if (context.progress) context.progress->OfferSkip(answer == StackPassAnswer::Next);
-    return answer;
+    return answer == StackPassAnswer::Next ? next() : answer;
 }
 
 VQ_DEFINE_RESPONSE_TABLE(StackPassProgress, SimpleProgressDialog,
-                         win::OnCommand<&StackPassProgress::CmSkip>(IDC_PROGRESS_FINISH))
+                         win::OnCommand<&StackPassProgress::CmButton>(IDC_PROGRESS_FINISH))
 
 StackPassProgress::StackPassProgress(win::Window* parent)
     : SimpleProgressDialog(parent, (RegisterImagewinResources(), kStackPassProgress),
@@ -263,17 +272,40 @@ StackPassProgress::StackPassProgress(win::Window* parent)
 
 void StackPassProgress::SetupWindow() {
     SimpleProgressDialog::SetupWindow();
-    ShowDlgItem(this, IDC_PROGRESS_FINISH, offered_);
+    ShowButtonText();
+}
+
+void StackPassProgress::ShowButtonText() {
+    if (IsCreated()) SetDlgItemText(IDC_PROGRESS_FINISH, offered_ ? "&Überspringen" : "&Beenden");
+}
+
+void StackPassProgress::CmButton() {
+    (offered_ ? skip_ : finish_) = true;
 }
 
 void StackPassProgress::OfferSkip(bool offer) {
     offered_ = offer;
     skip_ = false;
-    if (IsCreated()) ShowDlgItem(this, IDC_PROGRESS_FINISH, offer);
+    finish_ = false;
+    ShowButtonText();
 }
 
 bool StackPassProgress::TakeSkip() {
-    const bool skip = skip_;
-    skip_ = false;
-    return skip;
+    return std::exchange(skip_, false);
+}
+
+void StackPassProgress::ShowPass(int32_t pass) {
+    if (pass < 0) {
+        SetCaption("Bildaddition wird ausgeführt:");
+        return;
+    }
+    char text[96];
+    std::snprintf(text, sizeof text,
+                  "Bildaddition wird ausgeführt (Durchgang %d von %d):", pass + 1,
+                  std::max(pass + 1, 2));
+    SetCaption(text);
+}
+
+bool StackPassProgress::TakeFinish() {
+    return std::exchange(finish_, false);
 }

@@ -42,25 +42,35 @@ struct SigmaExportValues {
 SigmaExportValues& StackSigmaExport();
 
 // The progress window of a stack, "Bildaddition wird ausgeführt:". Its button
-// "&Überspringen" shows during the mean-deviation passes after the first; a
-// click ends the running pass early (StackCombineOptions::skipPass).
+// reads "&Beenden" (finish the stack with what has been added so far,
+// StackCombineOptions::finishNow) and, during the mean-deviation passes after
+// the first, "&Überspringen" (end the running pass early,
+// StackCombineOptions::skipPass).
 class StackPassProgress : public SimpleProgressDialog {
 public:
     explicit StackPassProgress(win::Window* parent);
     VQ_DECLARE_RESPONSE_TABLE(StackPassProgress);
 
-    // Shows or hides "&Überspringen" and forgets an earlier click.
+    // The button skips the running pass (or finishes the stack); forgets an
+    // earlier click.
     void OfferSkip(bool offer);
     // True once after a click on "&Überspringen".
     bool TakeSkip();
+    // True once after a click on "&Beenden".
+    bool TakeFinish();
+    // The caption for a pass of a stack with rejection (0 the first pass,
+    // n ≥ 1 clipping pass n); below 0 the plain caption.
+    void ShowPass(int32_t pass);
 
 protected:
     void SetupWindow() override;
 
 private:
-    void CmSkip() { skip_ = true; }
+    void CmButton();
+    void ShowButtonText();
     bool offered_ = false;
     bool skip_ = false;
+    bool finish_ = false;
 };
 
 // What the questions need of the running stack. The windows they open are new

@@ -155,5 +155,6 @@ void OpenRejectionMap(BitmapView& source, const StackCombineResult& result,
         text += pass;
     }
     text += description + "\r\n" + limits + kMapText;
-    OpenStackResult(source, map, text);
+    const std::vector<int32_t> added = StackedSlots(frames, frames.Frames());
+    OpenStackResult(source, map, text, &added);
 }

@@ -13,6 +13,7 @@
 #include "image/window/stack_mix_dialog.h"
 #include "image/window/stack_passes.h"
 #include "platform/qt/app.h"
+#include "platform/qt/message_box.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/dialogs/progress_dialog.h"
 
@@ -93,15 +94,29 @@ private:
             in.mixHigh = list.mixLimitHigh / 256.0;
             in.mixWeight = list.mixWeight;
         }
-        const std::string description = StackDescription(in) + "\r\n";
+        const std::string description = StackDescription(in);
         // The sums themselves, in high resolution or with their counts, before
         // they become the 16-bit result.
         if (in.options & kStackExportSums)
             ExportStack(source_, source_.ImageFiles(), 0, 0x0001, driver_->Accumulator(),
                         uint16_t(offset_), gain_, description.c_str());
+        // How evenly the undecoded Bayer frames covered the four phases of the
+        // colour pattern, asked before the result normalises the sums.
+        const ImageAccumulator& sums = driver_->Accumulator();
+        const int32_t quality = sums.PhaseEvenness();
+        const int32_t undecoded = int32_t(sums.frames) - int32_t(sums.drizzleFrames);
         Arry sum;
         driver_->Result(offset_, gain_, sum);
-        OpenStackResult(source_, sum, description);
+        OpenStackResult(source_, sum, description, &driver_->AddedSlots());
+        if (quality >= 1 && quality <= 49) {
+            char text[160];
+            std::snprintf(text, sizeof text,
+                          "Achtung: Die Drizzle-Korrektur der %d Bilder ohne Interpolation\n    "
+                          "ist von eingeschränkter Qualität (%d%%)!",
+                          undecoded, quality);
+            win::ShowMessageBox(&source_, text,
+                                "Bayer-Drizzling:", win::MB_OK | win::MB_ICONEXCLAMATION);
+        }
     }
 
     BitmapView& source_;

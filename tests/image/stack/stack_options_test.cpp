@@ -82,19 +82,57 @@ TEST(StackDescriptionTest, CountsBlockScaleAndLimits) {
         StackDescriptionInput in;
         std::string text;
     } cases[] = {
-        {{"C:\\img\\m31.fits", 1, 0, 1, 0, 1.0, 0, false}, "m31.fits"},
-        {{"/img/m31.fits", 12, 0, 1, 0, 1.0, 0, false}, "m31.fits : Stack(12)"},
-        {{"m31.fits", 12, 2, 3, 14, 1.0, 0, false}, "m31.fits : Stack(10+2) aus [3-14]"},
-        {{"a.fits", 3, 0, 1, 0, 0.5, 0, false}, "a.fits : Stack(3), x1/2"},
+        {{"C:\\img\\m31.fits", 1, 0, 1, 0, 1.0, 0, false}, "m31.fits\r\n"},
+        {{"/img/m31.fits", 12, 0, 1, 0, 1.0, 0, false}, "m31.fits : Stack(12)\r\n"},
+        {{"m31.fits", 12, 2, 3, 14, 1.0, 0, false}, "m31.fits : Stack(10+2) aus [3-14]\r\n"},
+        {{"a.fits", 3, 0, 1, 0, 0.5, 0, false}, "a.fits : Stack(3), x1/2\r\n"},
         {{"a.fits", 3, 0, 1, 0, 2.0, kStackLimitInterpolation, false},
-         "a.fits : Stack(3), x2 (begrenzte Interpolation)"},
+         "a.fits : Stack(3), x2 (begrenzte Interpolation)\r\n"},
         {{"a.fits", 3, 0, 1, 0, 1.0, kStackBayerDrizzle | kStackNoInterpolation, true},
-         "a.fits : Stack(3), Bayer-Drizzle (keine Interpolation)"},
+         "a.fits : Stack(3), Bayer-Drizzle (keine Interpolation)\r\n"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(StackDescription(c.in), c.text);
     EXPECT_EQ(DescribeSigmaLimits(3.0), "Sigma-Clipping < 3 Sigma\r\n");
     EXPECT_EQ(DescribeSigmaLimits(2.25), "Sigma-Clipping < 2.2 Sigma\r\n");
+}
+
+// After the scale: the level correction, the frame selection by the list's
+// limits (the background part only with both dark limits), the window's
+// description; with a mix of one frame its name.
+TEST(StackDescriptionTest, SelectionLevelAndTheWindowsDescription) {
+    const auto in = [](uint32_t options, double gain, uint16_t difference, const char* own) {
+        StackDescriptionInput i;
+        i.firstPath = "a.fits";
+        i.added = 3;
+        i.options = options;
+        i.normalGain = gain;
+        i.selectLimit = 1.5;
+        i.darkDifferenceLimit = difference;
+        i.darkIntensityLimit = 1024;
+        i.windowDescription = own;
+        return i;
+    };
+    const std::string head = "a.fits : Stack(3)";
+    struct Case {
+        StackDescriptionInput in;
+        std::string text;
+    } cases[] = {
+        {in(kStackUnmarked, 1.0, 0, ""), head + "\r\nAuswahl: Alle ausgerichtete\r\n"},
+        {in(kStackUnmarked | kStackUnmarkedUnaligned, 1.0, 0, ""), head + "\r\nAuswahl: Alle\r\n"},
+        {in(kStackSelectLimit, 2.0, 0, "Dach"),
+         head + "\r\nPegelkorrektur nach Summation: x2\r\nAuswahl: Limit = 1.5\r\n\r\nDach"},
+        {in(kStackSelectLimit | kStackUnmarked | kStackUnmarkedUnaligned, 1.0, 512, ""),
+         head + "\r\nAuswahl: Limit = 1.5 (aus allen), bei Abweichung < 2 für Hintergrund bis "
+                "Helligkeit 4\r\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StackDescription(c.in), c.text);
+    StackDescriptionInput one = in(0, 1.0, 0, "");
+    one.mix = true;
+    one.added = 1;
+    one.onlyPath = "/img/b.fits";
+    EXPECT_EQ(StackDescription(one), "a.fits : Mix(0..0, 1) : b.fits\r\n");
 }
 
 } // namespace

@@ -28,6 +28,7 @@
 #include "platform/qt/app.h"
 #include "platform/qt/dialog.h"
 #include "platform/qt/file_dialog.h"
+#include "platform/qt/qtext.h"
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/selection_dialogs.h"
@@ -36,6 +37,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -1689,7 +1691,9 @@ TEST_F(StackCommandTest, SkippingAPassBuildsTheNextOnTheLastCompletedMean) {
     clicker.setInterval(0);
     QObject::connect(&clicker, &QTimer::timeout, [&] {
         win::Window* button = progress ? progress->ChildWithId(IDC_PROGRESS_FINISH) : nullptr;
-        if (!button || !button->IsWindowVisible() || !progress->IsWindowEnabled()) return;
+        if (!button || !button->IsWindowVisible() || !progress->IsWindowEnabled() ||
+            button->GetWindowText() != "&Überspringen")
+            return;
         clicker.stop();
         skipText = button->GetWindowText();
         win::TestDriver::Click(*progress, IDC_PROGRESS_FINISH);
@@ -1710,7 +1714,8 @@ TEST_F(StackCommandTest, SkippingAPassBuildsTheNextOnTheLastCompletedMean) {
           {[&](win::Window& w) {
                progress = w.Parent();
                ASSERT_NE(progress, nullptr);
-               EXPECT_EQ(progress->GetWindowText(), "Bildaddition wird ausgeführt:");
+               EXPECT_EQ(progress->GetWindowText(),
+                         "Bildaddition wird ausgeführt (Durchgang 2 von 2):");
                // Offered since the first clipping pass began.
                EXPECT_TRUE(progress->ChildWithId(IDC_PROGRESS_FINISH)->IsWindowVisible());
                EXPECT_TRUE(hasText(w, done + "ist abgeschlossen."));
@@ -1744,6 +1749,224 @@ TEST_F(StackCommandTest, SkippingAPassBuildsTheNextOnTheLastCompletedMean) {
             }
     EXPECT_NE(std::string(windows[1]->Description().Text()).find("[-100% ... +5%]"),
               std::string::npos);
+}
+
+// The progress window's button while a stack runs, found by its caption.
+QPushButton* ProgressButton() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() ||
+            win::FromQString(w->windowTitle()).rfind("Bildaddition wird ausgeführt", 0) != 0)
+            continue;
+        for (QPushButton* b : w->findChildren<QPushButton*>()) {
+            const std::string text = win::FromQString(b->text());
+            if (text == "&Beenden" || text == "&Überspringen") return b;
+        }
+    }
+    return nullptr;
+}
+
+// The number of frames a description's " : Stack(%d" names, 1 without it.
+int32_t StackedFrames(const std::string& description) {
+    const size_t at = description.find(" : Stack(");
+    return at == std::string::npos ? 1 : std::atoi(description.c_str() + at + 9);
+}
+
+// "&Beenden" in the progress window ends the stack with what has been added so
+// far: clicked while the first pass reads its frames, the result is numpy's mean
+// of the frames read by then (their number in the description, and exactly they
+// marked in the result's list), in the plain mean and in sigma clipping; clicked
+// during the sigma-clipping pass, it is the mean of the completed first pass, and
+// the description names no clipping.
+TEST_F(StackCommandTest, FinishingEndsTheStackWithWhatHasBeenAdded) {
+    if (std::system("/usr/bin/python3 -c 'import numpy' 2>/dev/null") != 0)
+        GTEST_SKIP() << "python3-numpy missing";
+    WriteAlignedCube();
+    std::ofstream(folder / "first.py") << R"(import sys
+import numpy as np
+d, n = sys.argv[1], int(sys.argv[2])
+cube = np.fromfile(d + '/cube.f32', dtype=np.float32).astype(np.float64).reshape(20, 40, 48, 3)
+np.nanmean(cube[:n], 0).tofile(d + '/first.f64')
+)";
+    struct Case {
+        uint32_t options;
+        bool duringClipping;
+        const char* caption; // of the progress window when the button is clicked
+    };
+    for (const Case& c :
+         {Case{0, false, "Bildaddition wird ausgeführt:"},
+          Case{kStackSigmaClip, false, "Bildaddition wird ausgeführt (Durchgang 1 von 2):"},
+          Case{kStackSigmaClip, true, "Bildaddition wird ausgeführt (Durchgang 2 von 2):"}}) {
+        SCOPED_TRACE(testing::Message() << c.options << (c.duringClipping ? " clipping" : ""));
+        BitmapView* view = OpenWindow(uint16_t(kStackLimitInterpolation | c.options));
+        ASSERT_NE(view, nullptr);
+        // Clicks "&Beenden" a few frames into the pass it is started in.
+        std::string buttonText, caption;
+        int32_t ticks = 0;
+        QTimer clicker;
+        clicker.setInterval(0);
+        QObject::connect(&clicker, &QTimer::timeout, [&] {
+            QPushButton* button = ProgressButton();
+            if (!button || !button->isVisible() || ++ticks < 4) return;
+            clicker.stop();
+            buttonText = win::FromQString(button->text());
+            caption = win::FromQString(button->window()->windowTitle());
+            QTest::mouseClick(button, Qt::LeftButton);
+        });
+        // Finished in the first pass, the stack asks nothing between passes.
+        std::vector<std::function<void(win::Window&)>> between;
+        if (c.duringClipping)
+            between.push_back([&](win::Window& w) {
+                // The sigma export dialog after the first pass.
+                clicker.start();
+                EscapeKey(w);
+            });
+        else
+            clicker.start();
+        Stack(view, ReturnKey, between);
+        clicker.stop();
+        EXPECT_EQ(buttonText, "&Beenden");
+        EXPECT_EQ(caption, c.caption);
+        BitmapView* result = ResultWindow(view);
+        ASSERT_NE(result, nullptr);
+        const std::string description = result->Description().Text();
+        const int32_t frames = c.duringClipping ? kFrames : StackedFrames(description);
+        EXPECT_GE(frames, 1);
+        if (!c.duringClipping) EXPECT_LT(frames, kFrames) << description;
+        EXPECT_EQ(description.find("Sigma-Clipping"), std::string::npos) << description;
+        // The result's list marks exactly the frames that went into it.
+        ASSERT_EQ(result->List().Count(), uint32_t(kFrames));
+        for (uint32_t k = 0; k < uint32_t(kFrames); ++k)
+            EXPECT_EQ(result->List().Entry(k)->IsMarked(), int32_t(k) < frames) << k;
+        ASSERT_EQ(std::system(("/usr/bin/python3 " + (folder / "first.py").string() + " " +
+                               folder.string() + " " + std::to_string(frames))
+                                  .c_str()),
+                  0);
+        const std::vector<double> ref = ReadDoubles(folder / "first.f64", size_t(kW) * kH * 3);
+        for (int32_t y = 0; y < kH; ++y)
+            for (int32_t x = 0; x < kW; ++x)
+                for (int32_t k = 0; k < 3; ++k) {
+                    const double want = ref[(size_t(y) * kW + size_t(x)) * 3 + size_t(k)];
+                    if (!std::isfinite(want)) continue;
+                    ASSERT_LE(std::fabs(PixelAt(result->LocalImage(), x, y)->Word(k) - want),
+                              0.5 + 1e-6)
+                        << x << ", " << y << ", " << k;
+                }
+        // The next case's windows are newer than these.
+        view->Frame()->EnableWindow(true);
+    }
+}
+
+// Bayer drizzle at scale 1 with the phases of the colour pattern met unevenly:
+// seventeen mosaics on one phase and one on each of the other three reach 1/17
+// of an even cover, which the warning after the result names; phases met
+// evenly give no warning.
+TEST_F(StackCommandTest, UnevenBayerPhasesWarnAfterTheDrizzle) {
+    for (const int32_t others : {1, 5}) {
+        BitmapView* view = OpenWindow(kStackBayerDrizzle);
+        ASSERT_NE(view, nullptr);
+        view->Settings().format |= kFormatBayer;
+        std::vector<Placement> placements(size_t(kFrames - 3 * others), Placement{0, 0, 0});
+        for (int32_t k = 0; k < others; ++k)
+            placements.insert(placements.end(), {{256, 0, 0}, {0, 256, 0}, {256, 256, 0}});
+        UseConstantFrames(view, placements, true);
+        driver.ClearBoxes();
+        BitmapView* before = ResultWindow(view);
+        Stack(view);
+        WaitForJob(view);
+        ASSERT_NE(ResultWindow(before ? before : view), nullptr) << others;
+        std::vector<std::string> warnings;
+        for (const auto& box : driver.Boxes())
+            if (box.caption == "Bayer-Drizzling:") warnings.push_back(box.text);
+        if (others == 5) {
+            EXPECT_TRUE(warnings.empty());
+            continue;
+        }
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(warnings[0], "Achtung: Die Drizzle-Korrektur der 20 Bilder ohne Interpolation\n"
+                               "    ist von eingeschränkter Qualität (5%)!");
+    }
+}
+
+// The description of a stack names, after the frames and the scale, the time
+// of the stack, the level correction, the selection by the list's limits and the
+// window's own description, in the combined stack and the frame-by-frame job;
+// the result's list marks the frames added, an unmarked one that was used too.
+TEST_F(StackCommandTest, TheDescriptionNamesTheTimeTheSelectionAndTheWindowsDescription) {
+    for (const bool job : {false, true}) {
+        BitmapView* view =
+            OpenWindow(uint16_t(kStackLimitInterpolation | kStackSelectLimit | kStackUnmarked));
+        ASSERT_NE(view, nullptr);
+        ImageList& list = view->List();
+        list.selectLimit = 1.5f;
+        list.normalGain = 2.0f;
+        list.darkDifferenceLimit = 512; // 2
+        list.darkIntensityLimit = 1024; // 4
+        view->Description().Assign("Serie vom Dach");
+        // Used with "Auch nicht markierte Bilder", so marked in the result's list.
+        list.Entry(3)->SetMarked(false);
+        BitmapView* before = ResultWindow(view);
+        Stack(view, [&](win::Window& w) {
+            if (job) win::TestDriver::Click(w, kStackScalingGroup + 2); // 2x
+            win::TestDriver::PressKey(w, Qt::Key_Return);
+        });
+        WaitForJob(view);
+        BitmapView* result = ResultWindow(before ? before : view);
+        ASSERT_NE(result, nullptr);
+        const std::string text = result->Description().Text();
+        const std::string head = job ? "light0.fits : Stack(20), x2 (begrenzte Interpolation)"
+                                     : "light0.fits : Stack(20)";
+        ASSERT_EQ(text.rfind(head, 0), 0u) << text;
+        // "dd/MM/yyyy hh:mm:ss" after a line break.
+        const std::string date = text.substr(head.size(), 21);
+        EXPECT_EQ(date.substr(0, 2), "\r\n") << text;
+        EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(date[2])) && date[4] == '/' &&
+                    date[7] == '/' && date[12] == ' ' && date[15] == ':')
+            << text;
+        EXPECT_NE(text.find("\r\nPegelkorrektur nach Summation: x2\r\nAuswahl: Limit = 1.5 (aus "
+                            "allen ausgerichteten), bei Abweichung < 2 für Hintergrund bis "
+                            "Helligkeit 4\r\n\r\nSerie vom Dach"),
+                  std::string::npos)
+            << text;
+        for (uint32_t k = 0; k < result->List().Count(); ++k)
+            EXPECT_TRUE(result->List().Entry(k)->IsMarked()) << k;
+        view->Frame()->EnableWindow(true);
+    }
+}
+
+// With a dark scaled by the settings' factor and the master bias as the second
+// dark, every stacked and converted frame loses the dark derived as the display
+// derives it: bias × (1 − f) + dark × f, here 100 × 0.5 + 400 × 0.5 = 250 (not
+// the master dark's 400, nor the scaled dark's 200 without the bias).
+TEST_F(StackCommandTest, AScaledDarkTakesTheMasterBiasOffEveryStackedFrame) {
+    BitmapView* view = OpenWindow(kStackLimitInterpolation);
+    ASSERT_NE(view, nullptr);
+    UseConstantFrames(view, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, false);
+    view->GetMaster(kMasterDark)->image = HalvesImage(400, 400);
+    view->GetMaster(kMasterBias)->image = HalvesImage(100, 100);
+    view->Settings().procFlags |= kProcDarkSubtraction;
+    view->Settings().darkScale = 0.5;
+    view->Settings().biasTemp = int16_t((20 + 274) * 64); // the bias as second dark
+    const int32_t want[3] = {1234 - 250, 2345 - 250, 3456 - 250};
+    const auto check = [&](BitmapView* result, int32_t factor) {
+        ASSERT_NE(result, nullptr);
+        const Arry& sum = result->LocalImage();
+        ASSERT_EQ(sum.DimSize(0), kW * factor);
+        for (int32_t y = factor; y < (kH - 1) * factor; ++y)
+            for (int32_t x = factor; x < (kW - 1) * factor; ++x)
+                for (int32_t c = 0; c < 3; ++c)
+                    ASSERT_NEAR(PixelAt(sum, x, y)->Word(c), want[c], factor == 1 ? 0 : 1)
+                        << x << ", " << y << ", " << c;
+    };
+    Stack(view);
+    BitmapView* combined = ResultWindow(view);
+    check(combined, 1);
+    // The frame-by-frame job.
+    Stack(view, [](win::Window& w) {
+        win::TestDriver::Click(w, kStackScalingGroup + 2); // 2x
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    WaitForJob(view);
+    check(ResultWindow(combined), 2);
 }
 
 } // namespace

@@ -1,0 +1,12 @@
+// What a stack's description takes from the window it was started from.
+#pragma once
+
+#include <cstdint>
+
+class BitmapView;
+struct StackDescriptionInput;
+
+// The time of the stack, the active section (when only it is stacked), the
+// list's level correction and selection limits, and the window's own
+// description.
+void DescribeStackSource(BitmapView& view, uint32_t options, StackDescriptionInput& in);
