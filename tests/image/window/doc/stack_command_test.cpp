@@ -35,6 +35,7 @@
 #include "uikit/dialogs/uikit_resources.h"
 
 #include <QApplication>
+#include <fitsio.h>
 #include <QImage>
 #include <QListWidget>
 #include <QPushButton>
@@ -1856,6 +1857,65 @@ np.nanmean(cube[:n], 0).tofile(d + '/first.f64')
     }
 }
 
+// With temperature interpolation each frame loses the dark derived for its own
+// sensor temperature: the dark of 400 at 20 °C doubles every 5 °C, so the frame
+// at 25 °C loses 800, the one at 15 °C 200 and the one at 20 °C 400, in the
+// conversion's files and in the stack (their mean).
+TEST_F(StackCommandTest, EachFrameLosesTheDarkForItsSensorTemperature) {
+    BitmapView* view = OpenWindow(kStackLimitInterpolation);
+    ASSERT_NE(view, nullptr);
+    UseConstantFrames(view, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, false);
+    const double temperatures[3] = {25.0, 15.0, 20.0};
+    const int32_t darks[3] = {800, 200, 400};
+    for (int32_t k = 0; k < 3; ++k) {
+        fitsfile* f = nullptr;
+        int status = 0;
+        double t = temperatures[k];
+        fits_open_file(&f, paths[size_t(k)].c_str(), READWRITE, &status);
+        fits_update_key(f, TDOUBLE, "CCD-TEMP", &t, nullptr, &status);
+        fits_close_file(f, &status);
+        ASSERT_EQ(status, 0) << k;
+    }
+    view->GetMaster(kMasterDark)->image = HalvesImage(400, 400);
+    ImageSettings& settings = view->Settings();
+    settings.procFlags |= kProcDarkSubtraction;
+    settings.darkTemp = int16_t((20 + 274) * 64); // positive: interpolation on
+    settings.tempCoeff = 5 * 256;                 // °C per doubling
+    const int32_t frame[3] = {1234, 2345, 3456};
+
+    const fs::path out = folder / "converted";
+    fs::create_directories(out);
+    driver.OnNextModal([](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Return); });
+    win::SetFileDialogHook([&](const win::FileDialogRequest&) {
+        win::FileDialogResult result;
+        result.accepted = true;
+        result.names = {(out / "ignored.fits").string()};
+        result.filterIndex = 6;
+        win::SetFileDialogHook({});
+        return std::optional<win::FileDialogResult>(result);
+    });
+    view->Send(win::WM_COMMAND, CM_BV_CONVERT, 0);
+    for (int i = 0; i < 20000; ++i)
+        win::App::Instance().PumpWaitingMessages();
+    QApplication::processEvents();
+    for (int32_t k = 0; k < 3; ++k) {
+        ImageFileIter written(nullptr, nullptr);
+        ASSERT_TRUE(written.Load((out / ("light" + std::to_string(k) + ".fits")).string().c_str(),
+                                 0, true, 1))
+            << k;
+        for (int32_t c = 0; c < 3; ++c)
+            EXPECT_NEAR(PixelAt(*written.GetArray(), kW / 3, kH / 3)->Word(c), frame[c] - darks[k],
+                        1)
+                << k;
+    }
+    Stack(view);
+    BitmapView* result = ResultWindow(view);
+    ASSERT_NE(result, nullptr);
+    for (int32_t c = 0; c < 3; ++c)
+        EXPECT_NEAR(PixelAt(result->LocalImage(), kW / 3, kH / 3)->Word(c),
+                    frame[c] - (800 + 200 + 400) / 3.0, 1);
+}
+
 // Bayer drizzle at scale 1 with the phases of the colour pattern met unevenly:
 // seventeen mosaics on one phase and one on each of the other three reach 1/17
 // of an even cover, which the warning after the result names; phases met
@@ -1936,7 +1996,8 @@ TEST_F(StackCommandTest, TheDescriptionNamesTheTimeTheSelectionAndTheWindowsDesc
 // With a dark scaled by the settings' factor and the master bias as the second
 // dark, every stacked and converted frame loses the dark derived as the display
 // derives it: bias × (1 − f) + dark × f, here 100 × 0.5 + 400 × 0.5 = 250 (not
-// the master dark's 400, nor the scaled dark's 200 without the bias).
+// the master dark's 400, nor the scaled dark's 200 without the bias), in the
+// combined stack, the frame-by-frame job and the conversion.
 TEST_F(StackCommandTest, AScaledDarkTakesTheMasterBiasOffEveryStackedFrame) {
     BitmapView* view = OpenWindow(kStackLimitInterpolation);
     ASSERT_NE(view, nullptr);
@@ -1967,6 +2028,31 @@ TEST_F(StackCommandTest, AScaledDarkTakesTheMasterBiasOffEveryStackedFrame) {
     });
     WaitForJob(view);
     check(ResultWindow(combined), 2);
+
+    // The conversion writes each frame with the same dark taken off.
+    const fs::path out = folder / "converted";
+    fs::create_directories(out);
+    driver.OnNextModal([](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Return); });
+    win::SetFileDialogHook([&](const win::FileDialogRequest&) {
+        win::FileDialogResult result;
+        result.accepted = true;
+        result.names = {(out / "ignored.fits").string()};
+        result.filterIndex = 6;
+        win::SetFileDialogHook({});
+        return std::optional<win::FileDialogResult>(result);
+    });
+    view->Send(win::WM_COMMAND, CM_BV_CONVERT, 0);
+    for (int i = 0; i < 20000; ++i)
+        win::App::Instance().PumpWaitingMessages();
+    QApplication::processEvents();
+    for (int32_t k = 0; k < 3; ++k) {
+        ImageFileIter written(nullptr, nullptr);
+        ASSERT_TRUE(written.Load((out / ("light" + std::to_string(k) + ".fits")).string().c_str(),
+                                 0, true, 1))
+            << k;
+        for (int32_t c = 0; c < 3; ++c)
+            EXPECT_EQ(PixelAt(*written.GetArray(), kW / 3, kH / 3)->Word(c), want[c]) << k;
+    }
 }
 
 } // namespace
