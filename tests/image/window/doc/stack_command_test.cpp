@@ -907,29 +907,53 @@ TEST_F(StackCommandTest, ConversionWritesEveryChosenFrameAndNeverOverwrites) {
 namespace {
 
 // A frame that cannot be read pauses the job with its file error; Escape on the
-// paused "Bildaddition wird ausgeführt:" ends it without a result, and the
-// source window is usable again.
-TEST_F(StackCommandTest, AnUnreadableFramePausesTheJobAndEscapeEndsIt) {
-    BitmapView* view = OpenWindow(kStackLimitInterpolation);
-    ASSERT_NE(view, nullptr);
-    fs::remove(paths[3]);
-    Stack(view, [](win::Window& w) {
-        win::TestDriver::Click(w, kStackScalingGroup + 2); // 2x: the adding job
-        win::TestDriver::PressKey(w, Qt::Key_Return);
-    });
-    QWidget* job = nullptr;
-    for (int i = 0; i < 20000 && driver.Boxes().empty(); ++i)
-        win::App::Instance().PumpWaitingMessages();
-    ASSERT_EQ(driver.Boxes().size(), 1u);
-    EXPECT_NE(driver.Boxes()[0].text.find("light3.fits"), std::string::npos);
-    for (QWidget* w : QApplication::allWidgets())
-        if (w->isWindow() && w->windowTitle().startsWith("Bildaddition wird ausgef")) job = w;
-    ASSERT_NE(job, nullptr);
-    EXPECT_FALSE(view->Frame()->IsWindowEnabled());
-    QTest::keyClick(job, Qt::Key_Escape);
-    WaitForJob(view);
-    EXPECT_TRUE(view->Frame()->IsWindowEnabled());
-    EXPECT_EQ(ResultWindow(view), nullptr);
+// paused "Bildaddition wird ausgeführt:" ends it without a result, "&Beenden"
+// with the frames added before it (the result's list marks exactly those), and
+// the source window is usable again.
+TEST_F(StackCommandTest, AnUnreadableFramePausesTheJobWhichEscapeEndsOrBeendenFinishes) {
+    for (const bool finish : {false, true}) {
+        BitmapView* view = OpenWindow(kStackLimitInterpolation);
+        ASSERT_NE(view, nullptr);
+        fs::remove(paths[3]);
+        driver.ClearBoxes();
+        Stack(view, [](win::Window& w) {
+            win::TestDriver::Click(w, kStackScalingGroup + 2); // 2x: the adding job
+            win::TestDriver::PressKey(w, Qt::Key_Return);
+        });
+        QWidget* job = nullptr;
+        for (int i = 0; i < 20000 && driver.Boxes().empty(); ++i)
+            win::App::Instance().PumpWaitingMessages();
+        ASSERT_EQ(driver.Boxes().size(), 1u);
+        EXPECT_NE(driver.Boxes()[0].text.find("light3.fits"), std::string::npos);
+        for (QWidget* w : QApplication::allWidgets())
+            if (w->isWindow() && w->isVisible() &&
+                w->windowTitle().startsWith("Bildaddition wird ausgef"))
+                job = w;
+        ASSERT_NE(job, nullptr);
+        EXPECT_FALSE(view->Frame()->IsWindowEnabled());
+        if (finish) {
+            QPushButton* button = nullptr;
+            for (QPushButton* b : job->findChildren<QPushButton*>())
+                if (win::FromQString(b->text()) == "&Beenden") button = b;
+            ASSERT_NE(button, nullptr);
+            ASSERT_TRUE(button->isEnabled());
+            QTest::mouseClick(button, Qt::LeftButton);
+        } else {
+            QTest::keyClick(job, Qt::Key_Escape);
+        }
+        WaitForJob(view);
+        EXPECT_TRUE(view->Frame()->IsWindowEnabled());
+        BitmapView* result = ResultWindow(view);
+        if (!finish) {
+            EXPECT_EQ(result, nullptr);
+            continue;
+        }
+        ASSERT_NE(result, nullptr);
+        const std::string text = result->Description().Text();
+        EXPECT_EQ(text.rfind("light0.fits : Stack(3), x2", 0), 0u) << text;
+        for (uint32_t k = 0; k < result->List().Count(); ++k)
+            EXPECT_EQ(result->List().Entry(k)->IsMarked(), k < 3) << k;
+    }
 }
 
 } // namespace
