@@ -3,6 +3,7 @@
 #include "core/arrays/arry.h"
 #include "image/calib/corr_iter.h"
 #include "image/calib/image_array_ops.h"
+#include "image/calib/image_settings.h"
 #include "image/calib/pixel_formats.h"
 #include "image/stack/image_list.h"
 #include "image/stack/stack_align.h"
@@ -62,19 +63,28 @@ bool StackSectionRect(const BitmapView& view, int32_t w, int32_t h, int32_t& x0,
 }
 
 void OpenStackResult(BitmapView& source, Arry& sum, const std::string& description,
-                     const std::vector<int32_t>* added) {
+                     const std::vector<int32_t>* added, const StackResultPlace* place) {
     if (!source.Client()) return;
     BitmapFrame* frame = NewBitmapFrame(*source.Client(), -1, nullptr, false, nullptr);
     if (!frame || !frame->View()) return;
+    BitmapView& result = *frame->View();
     NewStr text;
     text.Assign(description.c_str());
-    ImageList& list = frame->View()->List();
+    CopyImageSettings(result.OwnSettings(), source.Settings());
+    result.OwnSettings().format = uint16_t(result.OwnSettings().format & ~kFormatBayer);
+    ImageList& list = result.List();
     list.Assign(source.List());
+    if (place) {
+        // The list holds the first two sections.
+        *result.UserSection(2) = *source.UserSection(2);
+        result.ShiftSections(place->x, place->y);
+        result.ScaleSections(place->scale);
+    }
     if (added)
         for (uint32_t s = 0; s < list.Count(); ++s)
             list.Entry(s)->SetMarked(std::find(added->begin(), added->end(), int32_t(s)) !=
                                      added->end());
-    frame->View()->TakeLocalImageNamed(sum, text);
+    result.TakeLocalImageNamed(sum, text);
 }
 
 std::vector<int32_t> StackedSlots(const ImageListFrameSource& frames, int32_t count) {
@@ -171,8 +181,8 @@ void BitmapView::CmStack() {
                                : driver->Path(0);
             in.added = driver->Frames();
             in.onlyPath = driver->Path(0);
-            StartStackJob(*this, std::move(driver), in, double(list.zeroOffset),
-                          double(list.normalGain),
+            StartStackJob(*this, std::move(driver), in, StackResultPlace{sx, sy, scale},
+                          double(list.zeroOffset), double(list.normalGain),
                           (options & kStackCombineMaster) ? &image : nullptr);
             return;
         }
@@ -313,7 +323,8 @@ void BitmapView::CmStack() {
                               description.c_str());
         const std::vector<int32_t> added =
             StackedSlots(source, result.finished ? result.framesUsed : source.Frames());
-        if (!asked.resultShown) OpenStackResult(*this, sum, description, &added);
+        const StackResultPlace place{sx, sy, 1.0};
+        if (!asked.resultShown) OpenStackResult(*this, sum, description, &added, &place);
     } catch (...) {
         ShowImageError("Bildaddition abgebrochen: Nicht genug Speicher verfügbar!");
     }

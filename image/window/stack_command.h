@@ -25,11 +25,23 @@ int32_t& StackClipPasses();
 bool StackSectionRect(const BitmapView& view, int32_t w, int32_t h, int32_t& x0, int32_t& y0,
                       int32_t& sw, int32_t& sh);
 
+// Where a stack's result lies on the source's grid: the origin of the stacked
+// rectangle and the scaling factor.
+struct StackResultPlace {
+    int32_t x = 0;
+    int32_t y = 0;
+    double scale = 1.0;
+};
+
 // A stack's result into a new image window of the source's client, with the
-// description and a copy of the source's list. With `added` (list slots) the
-// copy marks exactly those frames: the frames that went into the result.
+// description, the source's settings (without Bayer decoding: the result is
+// decoded) and a copy of the source's list. With `added` (list slots) the copy
+// marks exactly those frames: the frames that went into the result. With
+// `place` the sections follow the result: shifted by its origin, scaled by its
+// factor.
 void OpenStackResult(BitmapView& source, Arry& sum, const std::string& description,
-                     const std::vector<int32_t>* added = nullptr);
+                     const std::vector<int32_t>* added = nullptr,
+                     const StackResultPlace* place = nullptr);
 // The list slots of the first `count` frames of a combined stack, without those
 // the alignment on the fly refused.
 std::vector<int32_t> StackedSlots(const ImageListFrameSource& frames, int32_t count);

@@ -22,10 +22,11 @@
 class StackProgressDialog : public ProgressDialog {
 public:
     StackProgressDialog(BitmapView& source, std::unique_ptr<StackDriver> driver,
-                        const StackDescriptionInput& description, double offset, double gain,
-                        Arry* master)
+                        const StackDescriptionInput& description, const StackResultPlace& place,
+                        double offset, double gain, Arry* master)
         : ProgressDialog(&source, 0, "Bildaddition wird ausgeführt:"), source_(source),
-          driver_(std::move(driver)), description_(description), offset_(offset), gain_(gain) {
+          driver_(std::move(driver)), description_(description), place_(place), offset_(offset),
+          gain_(gain) {
         if (master) master_.Swap(*master);
         SetFormat();
     }
@@ -107,7 +108,7 @@ private:
         const int32_t undecoded = int32_t(sums.frames) - int32_t(sums.drizzleFrames);
         Arry sum;
         driver_->Result(offset_, gain_, sum);
-        OpenStackResult(source_, sum, description, &driver_->AddedSlots());
+        OpenStackResult(source_, sum, description, &driver_->AddedSlots(), &place_);
         if (quality >= 1 && quality <= 49) {
             char text[160];
             std::snprintf(text, sizeof text,
@@ -122,6 +123,7 @@ private:
     BitmapView& source_;
     std::unique_ptr<StackDriver> driver_;
     StackDescriptionInput description_;
+    StackResultPlace place_;
     Arry master_;
     std::string format_;
     double offset_;
@@ -130,10 +132,11 @@ private:
 };
 
 StackProgressDialog* StartStackJob(BitmapView& source, std::unique_ptr<StackDriver> driver,
-                                   const StackDescriptionInput& description, double offset,
-                                   double gain, Arry* master) {
-    auto* dialog =
-        new StackProgressDialog(source, std::move(driver), description, offset, gain, master);
+                                   const StackDescriptionInput& description,
+                                   const StackResultPlace& place, double offset, double gain,
+                                   Arry* master) {
+    auto* dialog = new StackProgressDialog(source, std::move(driver), description, place, offset,
+                                           gain, master);
     dialog->SetDeleteOnClose(true);
     if (!dialog->Create()) {
         delete dialog;

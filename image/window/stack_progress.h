@@ -7,6 +7,7 @@
 #pragma once
 
 #include "image/stack/stack_description.h"
+#include "image/window/stack_command.h"
 
 #include <memory>
 #include <string>
@@ -22,5 +23,6 @@ class StackProgressDialog;
 // mixed with it through "Bilder kombinieren:" at the end, and cancelling that
 // leaves no result. Returns the dialog, null when it could not be started.
 StackProgressDialog* StartStackJob(BitmapView& source, std::unique_ptr<StackDriver> driver,
-                                   const StackDescriptionInput& description, double offset,
-                                   double gain, Arry* master);
+                                   const StackDescriptionInput& description,
+                                   const StackResultPlace& place, double offset, double gain,
+                                   Arry* master);

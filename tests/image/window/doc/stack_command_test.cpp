@@ -1449,8 +1449,9 @@ TEST_F(StackCommandTest, TheWindowsDarkAndFlatCorrectEveryStackedFrame) {
 }
 
 // Only the active section: the combined stack is the section's rectangle of
-// the whole stack, the frame-by-frame job sizes its sums to it, and the
-// conversion cuts each frame to it, corrected by the window's dark.
+// the whole stack, the frame-by-frame job sizes its sums to it (the result
+// windows' sections follow), and the conversion cuts each frame to it,
+// corrected by the window's dark.
 TEST_F(StackCommandTest, SectionOnlyStacksAndConvertsTheSectionsRectangle) {
     BitmapView* view = OpenWindow(kStackLimitInterpolation);
     ASSERT_NE(view, nullptr);
@@ -1462,6 +1463,7 @@ TEST_F(StackCommandTest, SectionOnlyStacksAndConvertsTheSectionsRectangle) {
     section->x = AxisRange{4, 20, 1};
     section->y = AxisRange{2, 25, 1};
     view->SetActiveSection(section);
+    view->Settings().flatCutoff = 7;
     Stack(view, [](win::Window& w) {
         win::TestDriver::Click(w, kStackOptionsFirstBox + 0); // only the section
         win::TestDriver::PressKey(w, Qt::Key_Return);
@@ -1469,6 +1471,11 @@ TEST_F(StackCommandTest, SectionOnlyStacksAndConvertsTheSectionsRectangle) {
     EXPECT_EQ(view->List().stackOptions & kStackSectionOnly, kStackSectionOnly);
     BitmapView* cut = ResultWindow(whole);
     ASSERT_NE(cut, nullptr);
+    // The result window has the source's settings and its section moved with
+    // the result: it starts at the result's first pixel.
+    EXPECT_EQ(cut->Settings().flatCutoff, 7);
+    EXPECT_EQ(cut->UserSection(0)->x, (AxisRange{0, 20, 1}));
+    EXPECT_EQ(cut->UserSection(0)->y, (AxisRange{0, 25, 1}));
     ASSERT_EQ(cut->LocalImage().DimSize(0), 20);
     ASSERT_EQ(cut->LocalImage().DimSize(1), 25);
     for (int32_t y = 0; y < 25; ++y)
@@ -1485,6 +1492,8 @@ TEST_F(StackCommandTest, SectionOnlyStacksAndConvertsTheSectionsRectangle) {
     ASSERT_NE(scaled, nullptr);
     EXPECT_EQ(scaled->LocalImage().DimSize(0), 40);
     EXPECT_EQ(scaled->LocalImage().DimSize(1), 50);
+    EXPECT_EQ(scaled->UserSection(0)->x, (AxisRange{0, 40, 1}));
+    EXPECT_EQ(scaled->UserSection(0)->y, (AxisRange{0, 50, 1}));
     view->List().stackScaling = 0;
 
     // The conversion of three frames, cut and corrected.
