@@ -124,6 +124,7 @@ int32_t StackDriver::AddNext() {
         error_ = text && *text ? text : "Lesefehler!";
         return -1;
     }
+    error_.clear();
     if (f.needsAlignment && aligner_) {
         const Arry none;
         const Arry* image = reader.GetArray();

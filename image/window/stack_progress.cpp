@@ -71,6 +71,12 @@ private:
     // The sum, normalised (and mixed with the master), into a new image window;
     // nothing when no frame was added or the mixing was cancelled.
     void Finish() {
+        // Ended on a frame that cannot be read with fewer frames than a stack
+        // needs (one besides a master that is only a template or mixed in at
+        // the end): no result.
+        const int32_t needed =
+            (description_.options & (kStackMasterTemplate | kStackCombineMaster)) ? 1 : 2;
+        if (!driver_->Error().empty() && driver_->Added() < needed) return;
         if (driver_->Added() == 0) {
             source_.ShowImageError("Das Bild enthält keine Daten!");
             return;

@@ -908,13 +908,20 @@ namespace {
 
 // A frame that cannot be read pauses the job with its file error; Escape on the
 // paused "Bildaddition wird ausgeführt:" ends it without a result, "&Beenden"
-// with the frames added before it (the result's list marks exactly those), and
-// the source window is usable again.
+// with the frames added before it (the result's list marks exactly those) — but
+// not with a single one, which is no stack — and the source window is usable
+// again.
 TEST_F(StackCommandTest, AnUnreadableFramePausesTheJobWhichEscapeEndsOrBeendenFinishes) {
-    for (const bool finish : {false, true}) {
+    struct Case {
+        int32_t unreadable;
+        bool finish;
+        uint32_t added; // 0: no result
+    };
+    for (const Case& c : {Case{3, false, 0}, Case{3, true, 3}, Case{1, true, 0}}) {
+        const bool finish = c.finish;
         BitmapView* view = OpenWindow(kStackLimitInterpolation);
         ASSERT_NE(view, nullptr);
-        fs::remove(paths[3]);
+        fs::remove(paths[size_t(c.unreadable)]);
         driver.ClearBoxes();
         Stack(view, [](win::Window& w) {
             win::TestDriver::Click(w, kStackScalingGroup + 2); // 2x: the adding job
@@ -924,7 +931,8 @@ TEST_F(StackCommandTest, AnUnreadableFramePausesTheJobWhichEscapeEndsOrBeendenFi
         for (int i = 0; i < 20000 && driver.Boxes().empty(); ++i)
             win::App::Instance().PumpWaitingMessages();
         ASSERT_EQ(driver.Boxes().size(), 1u);
-        EXPECT_NE(driver.Boxes()[0].text.find("light3.fits"), std::string::npos);
+        EXPECT_NE(driver.Boxes()[0].text.find("light" + std::to_string(c.unreadable) + ".fits"),
+                  std::string::npos);
         for (QWidget* w : QApplication::allWidgets())
             if (w->isWindow() && w->isVisible() &&
                 w->windowTitle().startsWith("Bildaddition wird ausgef"))
@@ -944,7 +952,8 @@ TEST_F(StackCommandTest, AnUnreadableFramePausesTheJobWhichEscapeEndsOrBeendenFi
         WaitForJob(view);
         EXPECT_TRUE(view->Frame()->IsWindowEnabled());
         BitmapView* result = ResultWindow(view);
-        if (!finish) {
+        EXPECT_EQ(driver.Boxes().size(), 1u);
+        if (c.added == 0) {
             EXPECT_EQ(result, nullptr);
             continue;
         }
@@ -952,7 +961,7 @@ TEST_F(StackCommandTest, AnUnreadableFramePausesTheJobWhichEscapeEndsOrBeendenFi
         const std::string text = result->Description().Text();
         EXPECT_EQ(text.rfind("light0.fits : Stack(3), x2", 0), 0u) << text;
         for (uint32_t k = 0; k < result->List().Count(); ++k)
-            EXPECT_EQ(result->List().Entry(k)->IsMarked(), k < 3) << k;
+            EXPECT_EQ(result->List().Entry(k)->IsMarked(), k < c.added) << k;
     }
 }
 
