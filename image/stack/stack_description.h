@@ -20,17 +20,17 @@ struct StackDescriptionInput {
     double mixHigh = 0.0;
     double mixWeight = 1.0;
     // With a mix and one frame added: that frame's path.
-    std::string onlyPath;
+    std::string onlyPath{};
     // The parts after the scale: the time of the stack (a day number, 0 none),
     // the window's lines (beginning with a line break), the level correction, the
     // frame selection by the list's limits, and the window's own description.
     double day = 0.0;
-    std::string log;
+    std::string log{};
     double normalGain = 1.0;
     double selectLimit = 0.0;
     uint16_t darkDifferenceLimit = 0; // 1/256
     uint16_t darkIntensityLimit = 0;  // 1/256
-    std::string windowDescription;
+    std::string windowDescription{};
 };
 
 // "name : Stack(n[+b]) aus [f-l], scale", the name being the part behind the last
