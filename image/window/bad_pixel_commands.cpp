@@ -22,15 +22,6 @@ std::string FileNamePart(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The number of listed pixel entries of the window's data.
-int32_t BadPixelCount(BitmapView& view) {
-    const MasterFrame& data = *view.GetMaster(kMasterBadPixel);
-    if (data.IsEmpty()) return 0;
-    BadPixelReader reader;
-    reader.Open(&data.image);
-    return reader.Count();
-}
-
 void CmLoadBadPixelFile(BitmapView& view) {
     FileDialogData& files = view.CorrFiles();
     files.SetParent(&view);
@@ -40,6 +31,14 @@ void CmLoadBadPixelFile(BitmapView& view) {
 }
 
 } // namespace
+
+int32_t BadPixelCount(BitmapView& view) {
+    const MasterFrame& data = *view.GetMaster(kMasterBadPixel);
+    if (data.IsEmpty()) return 0;
+    BadPixelReader reader;
+    reader.Open(&data.image);
+    return reader.Count();
+}
 
 bool ReadBadPixelFile(BitmapView& view, const std::string& path) {
     BadPixelFileContents file = ReadBadPixelTextFile(path);

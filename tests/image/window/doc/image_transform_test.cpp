@@ -8,11 +8,13 @@
 #include "../../../shell/shell_fixture.h"
 #include "../../../shell/window_menus_check.h"
 #include "core/arrays/arry.h"
+#include "image/calib/dib.h"
 #include "image/calib/image_array_ops.h"
 #include "image/calib/image_settings.h"
 #include "image/calib/pixel_formats.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/compute_image.h"
 #include "platform/qt/dialog.h"
 #include "platform/qt/message_box.h"
 #include "platform/testing/test_driver.h"
@@ -214,6 +216,89 @@ TEST_F(ImageTransformTest, BayerWarningReturnsToTheDialog) {
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_EQ(driver.Boxes()[0].caption, "Bildtransformation:");
     EXPECT_EQ(Out().DimSize(0), 8);
+}
+
+// A kept mosaic turned and mirrored: the phase written with the result names, at
+// every pixel, the colour of the sensor site the pixel's sample came from — for
+// even and odd extents and every matrix.
+TEST_F(ImageTransformTest, KeptMosaicPhaseFollowsTurnsAndMirrors) {
+    struct Case {
+        const char* angle;
+        uint32_t mirror;
+    };
+    const Case cases[] = {{"90", 0},
+                          {"180", 0},
+                          {"270", 0},
+                          {"0", kTransformMirrorH},
+                          {"0", kTransformMirrorV},
+                          {"90", kTransformMirrorV},
+                          {"-90", kTransformMirrorH | kTransformMirrorV}};
+    const int32_t sizes[][2] = {{4, 4}, {5, 3}, {4, 3}};
+    for (const auto& size : sizes)
+        for (int32_t code = 0; code < 4; ++code)
+            for (const Case& c : cases) {
+                // Each sample names its source pixel: x · 100 + y + 1.
+                Arry a;
+                MakePixelArray(a, size[0], size[1]);
+                for (int32_t y = 0; y < size[1]; ++y)
+                    for (int32_t x = 0; x < size[0]; ++x) {
+                        const auto v = uint16_t(x * 100 + y + 1);
+                        *PixelAt(a, x, y) = MakeRGB16(v, v, v);
+                    }
+                view->SetLocalImage(a);
+                ImageSettings& s = view->Settings();
+                s.format = uint16_t((s.format & ~kFormatMatrixMask) | kFormatBayer |
+                                    (code << kFormatMatrixShift));
+                s.procFlags = uint16_t(s.procFlags & ~kProcDebayer);
+                Settle();
+                const BayerPhase source = BayerPhase::FromCode(code);
+                Values v;
+                v.angle = c.angle;
+                v.options = c.mirror;
+                Transform(v);
+                const uint16_t format = view->Settings().format;
+                ASSERT_TRUE(format & kFormatBayer);
+                const BayerPhase result =
+                    BayerPhase::FromCode((format & kFormatMatrixMask) >> kFormatMatrixShift);
+                const Arry& out = Out();
+                for (int32_t y = 0; y < out.DimSize(1); ++y)
+                    for (int32_t x = 0; x < out.DimSize(0); ++x) {
+                        const int32_t sample = PixelAt(out, x, y)->r - 1;
+                        ASSERT_EQ(result.ColourAt(x, y),
+                                  source.ColourAt(sample / 100, sample % 100))
+                            << size[0] << "x" << size[1] << " code " << code << " angle " << c.angle
+                            << " mirror " << c.mirror << " at " << x << "," << y;
+                    }
+            }
+}
+
+// "Vorschaueinstellungen anwenden" without "... vor der Transformation": the
+// mirrored image is rendered with the display settings afterwards, pixel for
+// pixel the rendering of the source mirrored, and the display turns neutral so
+// the settings do not apply a second time.
+TEST_F(ImageTransformTest, DisplaySettingsAppliedAfterTheTransformation) {
+    view->SetLocalImage(Numbered(6, 4));
+    ImageSettings& s = view->Settings();
+    s.blackPoint = 1000;
+    s.whitePoint = 4000;
+    s.level = 1.5;
+    Settle();
+    Arry rendered;
+    ASSERT_TRUE(ComputeImage(*view, &rendered, kCiWholeImage | kCiNoCorrection, nullptr));
+    // The settings change the pixels, so the comparison below means something.
+    ASSERT_NE(PixelAt(rendered, 3, 2)->r, PixelAt(Numbered(6, 4), 3, 2)->r);
+    Values v;
+    v.options = kTransformMirrorH | kTransformDisplaySettings; // 19016 cleared
+    Transform(v);
+    ASSERT_EQ(Out().DimSize(0), 6);
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 6; ++x)
+            for (int32_t ch = 0; ch < 3; ++ch)
+                ASSERT_EQ(PixelAt(Out(), x, y)->Word(ch), PixelAt(rendered, 5 - x, y)->Word(ch))
+                    << x << "," << y << " channel " << ch;
+    EXPECT_EQ(view->Settings().blackPoint, 0u);
+    EXPECT_EQ(view->Settings().whitePoint, 65535u);
+    EXPECT_EQ(view->Settings().level, 1.0);
 }
 
 } // namespace

@@ -340,6 +340,24 @@ TEST_F(MasterCommandsTest, AFrameOfAnotherSizeIsNamedAndLeftOut) {
 
 namespace {
 
+// Five frames added to a dark of ten with the weight 20: the total 25 stands for
+// 25 · 10 / 20 = 12.5 frames, which the rounding rule floor(x + 0.49999971)
+// makes 12 (not 13).
+TEST_F(MasterCommandsTest, AWeightAboveTheCountScalesTheFrameCount) {
+    BitmapView* view = OpenWindowWithLight();
+    ASSERT_NE(view, nullptr);
+    ChooseFiles(darks);
+    RunWithDefaults(view, CM_BV_DARKSELECT);
+    ASSERT_EQ(view->GetMaster(kMasterDark)->weight, kFrames);
+    ChooseFiles(std::vector<std::string>(darks.begin(), darks.begin() + 5));
+    driver.OnNextModal([](win::Window& w) {
+        win::TestDriver::TypeText(w, 18925, "20");
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    view->Send(win::WM_COMMAND, CM_BV_DARKSELECTADD, 0);
+    EXPECT_EQ(view->GetMaster(kMasterDark)->weight, 12);
+}
+
 TEST_F(MasterCommandsTest, FramesAddedToTheMasterDarkWeighAgainstItsCount) {
     BitmapView* view = OpenWindowWithLight();
     ASSERT_NE(view, nullptr);
