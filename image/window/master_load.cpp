@@ -76,12 +76,12 @@ void OfferBadPixelFill(BitmapView& view, int32_t kind) {
                             "Neue Korrekturdaten gelesen:", win::MB_OK | win::MB_ICONINFORMATION);
         return;
     }
-    if (win::ShowMessageBox(
-            &view,
-            KindText(kind, "Soll das neue Master-%s nach den aktuellen Badpixeldaten "
-                           "interpoliert werden?"),
-            KindText(kind, "Master-%s geladen:"), win::MB_YESNO | win::MB_ICONQUESTION) ==
-        win::IDYES)
+    if (win::ShowMessageBox(&view,
+                            KindText(kind,
+                                     "Soll das neue Master-%s nach den aktuellen Badpixeldaten "
+                                     "interpoliert werden?"),
+                            KindText(kind, "Master-%s geladen:"),
+                            win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES)
         InterpolateMasterBadPixels(view, kind);
 }
 
@@ -109,8 +109,7 @@ void ToggleMasterUse(BitmapView& view, int32_t kind) {
     }
     const bool on = !(view.Settings().procFlags & OptionOf(kind));
     // A master known only by its file is read when it is switched on.
-    if (on && master.IsEmpty() && !ReadMasterFile(view, kind, master.path.Text(), true))
-        return;
+    if (on && master.IsEmpty() && !ReadMasterFile(view, kind, master.path.Text(), true)) return;
     view.EnableMaster(kind, on);
     if (on) VerifyMaster(view, kind);
     if (kind == kMasterDark) view.Corrections().darks.FreeDerived();
@@ -154,8 +153,8 @@ bool TemperatureFromFileName(const std::string& path, double& celsius) {
     const size_t after = degree + std::strlen("°C");
     size_t first = degree;
     bool dot = false;
-    while (first > 0 && (std::isdigit(static_cast<unsigned char>(name[first - 1])) ||
-                         name[first - 1] == '.')) {
+    while (first > 0 &&
+           (std::isdigit(static_cast<unsigned char>(name[first - 1])) || name[first - 1] == '.')) {
         --first;
         dot = dot || name[first] == '.';
     }
@@ -163,8 +162,8 @@ bool TemperatureFromFileName(const std::string& path, double& celsius) {
     // A '-' right before the number is its sign, unless it separates a word from
     // the number in a name whose parts are joined by '-' ("dark-10°C-300s").
     if (first > 0 && name[first - 1] == '-') {
-        const bool separator = after < name.size() && name[after] == '-' && first - 1 > 0 &&
-                               name[first - 2] != '-';
+        const bool separator =
+            after < name.size() && name[after] == '-' && first - 1 > 0 && name[first - 2] != '-';
         if (!separator) --first;
     }
     double value = 0;
@@ -222,8 +221,7 @@ bool ReloadMasterFromPath(BitmapView& view, int32_t kind, const std::string& sea
     MasterFrame& master = *view.GetMaster(kind);
     if (!master.IsEmpty() || !master.KeptByPath() || master.path.IsEmpty()) return false;
     std::string path = master.path.Text();
-    if (!IsFile(path) && !searchFolder.empty())
-        path = searchFolder + "/" + FileNamePart(path);
+    if (!IsFile(path) && !searchFolder.empty()) path = searchFolder + "/" + FileNamePart(path);
     if (IsFile(path)) {
         if (ReadMasterFile(view, kind, path, true)) return true;
     } else {
@@ -301,9 +299,8 @@ bool MasterLoadEnabler(BitmapView& view, win::CommandEnabler& ce) {
     case CM_BV_FLATUSE: {
         const int32_t kind = int(ce.id) == CM_BV_DARKUSE ? kMasterDark : kMasterFlat;
         ce.Enable(true);
-        ce.SetCheck(Known(*view.GetMaster(kind)) && (view.Settings().procFlags & OptionOf(kind))
-                        ? 1
-                        : 0);
+        ce.SetCheck(
+            Known(*view.GetMaster(kind)) && (view.Settings().procFlags & OptionOf(kind)) ? 1 : 0);
         return true;
     }
     case CM_BV_REMOVEDARK:
