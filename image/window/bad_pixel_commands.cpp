@@ -7,6 +7,7 @@
 #include "image/calib/bad_pixel_file.h"
 #include "image/calib/image_settings.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/master_load.h"
 #include "platform/qt/message_box.h"
 
 #include <cstdio>
@@ -27,7 +28,7 @@ void CmLoadBadPixelFile(BitmapView& view) {
     files.SetParent(&view);
     files.SetDialogFlags(kOfnHideReadOnly | kOfnFileMustExist);
     if (!files.RunOpenDialog("Badpixel- und Crop-Daten laden")) return;
-    ReadBadPixelFile(view, files.NameBuffer());
+    if (ReadBadPixelFile(view, files.NameBuffer())) OfferBadPixelFill(view, kMasterBadPixel);
 }
 
 } // namespace

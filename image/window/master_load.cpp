@@ -63,17 +63,38 @@ std::string ChooseMasterFile(BitmapView& view, int32_t kind) {
     return files.NameBuffer();
 }
 
-// After a new master was read and bad-pixel data are held: the master filled at
-// the listed pixels when the user wants it.
+} // namespace
+
 void OfferBadPixelFill(BitmapView& view, int32_t kind) {
     if (BadPixelCount(view) <= 0) return;
     const int32_t valid = IsMasterValid(view, kMasterDark, false);
-    if (kind != kMasterFlat && valid == 0) return;
+    if ((kind == kMasterDark || kind == kMasterBias) && valid == 0) return;
     if (!view.GetSourceArray()) {
         win::ShowMessageBox(&view,
                             "Nach Auswahl der Lights und Einstellen des Bildformats können die "
                             "Korrektur-Frames nach den Badpixeldaten interpoliert werden.",
                             "Neue Korrekturdaten gelesen:", win::MB_OK | win::MB_ICONINFORMATION);
+        return;
+    }
+    if (kind == kMasterBadPixel) {
+        // New bad-pixel data: the masters held are offered the fill.
+        const char* caption = "Neue Badpixeldaten gelesen:";
+        if (valid != 0 &&
+            win::ShowMessageBox(&view,
+                                "Soll das Master-Dark (und ggf. -Bias) nach den neuen "
+                                "Badpixeldaten interpoliert werden?",
+                                caption, win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES) {
+            InterpolateMasterBadPixels(view, kMasterDark);
+            if (!view.GetMaster(kMasterBias)->IsEmpty())
+                InterpolateMasterBadPixels(view, kMasterBias);
+        }
+        if (!view.GetMaster(kMasterFlat)->IsEmpty() &&
+            IsMasterValid(view, kMasterFlat, false) > 0 &&
+            win::ShowMessageBox(&view,
+                                "Soll das Master-Flat nach den neuen Badpixeldaten "
+                                "interpoliert werden?",
+                                caption, win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES)
+            InterpolateMasterBadPixels(view, kMasterFlat);
         return;
     }
     if (win::ShowMessageBox(&view,
@@ -84,6 +105,8 @@ void OfferBadPixelFill(BitmapView& view, int32_t kind) {
                             win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES)
         InterpolateMasterBadPixels(view, kind);
 }
+
+namespace {
 
 // A master chosen and read, then the bad-pixel question; for the dark and the
 // bias the sensor temperature of the file name is recorded (switched off).

@@ -33,6 +33,10 @@ bool MasterLoadEnabler(BitmapView& view, win::CommandEnabler& ce);
 // file as its path, its name as the description; a grey dark or bias counts as
 // RAW. A dark or flat is switched on and fitted to the image. A reader's failure
 // is shown with the file name and leaves the master as it was.
+// With bad-pixel data held, after a master of the kind (or with kMasterBadPixel
+// the data themselves) was read: asks whether the masters concerned are filled at
+// the listed pixels, and fills them on Yes.
+void OfferBadPixelFill(BitmapView& view, int32_t kind);
 // With reload the frame of a master recorded by its path is brought back and
 // nothing else of the master changes.
 bool ReadMasterFile(BitmapView& view, int32_t kind, const std::string& path, bool reload);

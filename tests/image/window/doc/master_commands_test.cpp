@@ -656,10 +656,15 @@ TEST_F(MasterCommandsTest, PlantedHotPixelsListedInABadPixelFileAreInterpolatedI
         result.names = {listPath};
         return std::optional<win::FileDialogResult>(result);
     });
+    // The offer to fill the dark at once is declined: the command below does it.
+    driver.AnswerNextBox(win::IDNO);
     view->Send(win::WM_COMMAND, CM_BV_LOADBADPIXELS, 0);
     const MasterFrame& data = *view->GetMaster(kMasterBadPixel);
     ASSERT_FALSE(data.IsEmpty());
     EXPECT_EQ(std::string(data.name.Text()), "bad.txt");
+    ASSERT_FALSE(driver.Boxes().empty());
+    EXPECT_EQ(driver.Boxes().back().caption, "Neue Badpixeldaten gelesen:");
+    EXPECT_EQ(DifferingPixels(before, dark.image), 0);
 
     view->Send(win::WM_COMMAND, CM_BV_BADPIXELDARK, 0);
     EXPECT_EQ(std::string(dark.name.Text()), "BadPix(5)dark0.fits, Stack(10)");

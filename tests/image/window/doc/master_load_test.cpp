@@ -202,6 +202,27 @@ TEST_F(MasterLoadTest, ALoadedDarkIsFilledAtTheBadPixelsAndTheDataRemoved) {
     EXPECT_TRUE(view->GetMaster(kMasterBadPixel)->IsEmpty());
 }
 
+// New bad-pixel data read from their file ("Badpixel- und Crop-Daten aus Datei
+// laden...") offer the fill to the master dark in use: Yes fills it.
+TEST_F(MasterLoadTest, NewBadPixelDataOfferTheFillToTheDark) {
+    Arry dark = Picture(100, 0, 0);
+    *PixelAt(dark, 3, 2) = MakeRGB16(9000, 9000, 9000);
+    ChooseInFileDialogs(WriteFrame("dark.fits", dark));
+    ASSERT_TRUE(Choose(CM_BV_LOADDARK));
+    ASSERT_EQ(PixelAt(view->GetMaster(kMasterDark)->image, 3, 2)->r, 9000);
+    const std::string list = folder.string() + "/bad.txt";
+    std::ofstream(list) << "height " << kH << "\n3, " << (kH - 1 - 2) << "\n";
+    ChooseInFileDialogs(list);
+    driver.AnswerNextBox(win::IDYES);
+    ASSERT_TRUE(Choose(CM_BV_LOADBADPIXELS));
+    ASSERT_FALSE(driver.Boxes().empty());
+    EXPECT_EQ(driver.Boxes().back().caption, "Neue Badpixeldaten gelesen:");
+    EXPECT_EQ(driver.Boxes().back().text,
+              "Soll das Master-Dark (und ggf. -Bias) nach den neuen Badpixeldaten interpoliert "
+              "werden?");
+    EXPECT_EQ(PixelAt(view->GetMaster(kMasterDark)->image, 3, 2)->r, 100);
+}
+
 // A dark loaded from its file is kept by its path: the image-processing file
 // stores only the path, and opening it reads the dark from its file again (still
 // switched on). When the file has gone the user is told and asked for another;
