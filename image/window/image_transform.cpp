@@ -8,7 +8,6 @@
 
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_filter.h"
-#include "core/strings/new_str.h"
 #include "image/calib/demosaic.h"
 #include "image/calib/dib.h"
 #include "image/calib/image_array_ops.h"
@@ -19,6 +18,7 @@
 #include "image/window/bitmap_view.h"
 #include "image/window/compute_image.h"
 #include "image/window/master_decode.h"
+#include "image/window/result_placement.h"
 #include "platform/qt/message_box.h"
 
 #include <algorithm>
@@ -372,14 +372,6 @@ void CmTransform(BitmapView& view) {
                 FormatInt(m.medianRadius > 0 ? ", Mean(R=%d)" : "\r\nMean(R=%d)", m.meanRadius);
         }
 
-        // The result into a new window or this one.
-        BitmapView* target = &view;
-        if ((opt & kTransformNewWindow) && view.Client()) {
-            BitmapFrame* frame = NewBitmapFrame(*view.Client(), -1, nullptr, false, nullptr);
-            if (!frame || !frame->View()) return;
-            target = frame->View();
-            CopyImageSettings(target->OwnSettings(), view.Settings());
-        }
         // The step with its date, the section and corrections, the display
         // settings when the pixels hold them, then the filters.
         std::string described;
@@ -388,10 +380,12 @@ void CmTransform(BitmapView& view) {
                                  computed ? kTextCorrections | (useSection ? kTextSection : 0u)
                                           : kTextSection | kTextCorrections);
         if (computed) view.AppendDisplaySettingsText(described, 0);
-        NewStr text;
-        text.Assign((described + filters).c_str());
-        if (useSection && target != &view) target->ShiftSectionsByRect(active);
-        target->TakeLocalImageNamed(result, text);
+        // The result into a new window (with this window's settings) or this one;
+        // the sections follow the section's origin, then the scale.
+        BitmapView* target =
+            PlaceResult(view, result, described + filters,
+                        (opt & kTransformNewWindow) && view.Client(), true, useSection);
+        if (!target) return;
         target->ScaleSections(s);
         uint16_t& format = target->Settings().format;
         format = keepMosaic ? uint16_t(format | kFormatBayer | kFormatNoDebayer)

@@ -5,6 +5,7 @@
 #include "image/window/image_transform.h"
 
 #include "image_window_fixture.h"
+#include "image_window_mouse.h"
 #include "../../../shell/shell_fixture.h"
 #include "../../../shell/window_menus_check.h"
 #include "core/arrays/arry.h"
@@ -15,6 +16,7 @@
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/compute_image.h"
+#include "image/window/geometry/image_rect.h"
 #include "platform/qt/dialog.h"
 #include "platform/qt/message_box.h"
 #include "platform/testing/test_driver.h"
@@ -299,6 +301,39 @@ TEST_F(ImageTransformTest, DisplaySettingsAppliedAfterTheTransformation) {
     EXPECT_EQ(view->Settings().blackPoint, 0u);
     EXPECT_EQ(view->Settings().whitePoint, 65535u);
     EXPECT_EQ(view->Settings().level, 1.0);
+}
+
+// Transforming the active section: the result holds the section's pixels, and the
+// sections and regions follow its origin (then the scale), here and in a new
+// window, which takes them over.
+TEST_F(ImageTransformTest, TheSectionsFollowTheTransformedSection) {
+    for (const bool newWindow : {false, true}) {
+        client->ActivateWindow(image);
+        Settle();
+        view->SetLocalImage(Numbered(8, 6));
+        ImageRect* other = view->UserSection(1);
+        other->x = AxisRange{3, 2, 1};
+        other->y = AxisRange{4, 1, 1};
+        ImageRect* active = view->UserSection(2);
+        active->x = AxisRange{2, 4, 1};
+        active->y = AxisRange{1, 4, 1};
+        view->SetActiveSection(active);
+        Settle();
+        Values v;
+        v.angle = "180";
+        v.options = newWindow ? uint32_t(kTransformNewWindow) : 0u;
+        Transform(v);
+        BitmapView* result = newWindow ? imagetest::WindowAfter(*client, view) : view;
+        ASSERT_NE(result, nullptr);
+        const Arry& out = *result->GetSourceArray();
+        ASSERT_EQ(out.DimSize(0), 4) << newWindow;
+        ASSERT_EQ(out.DimSize(1), 4) << newWindow;
+        // Turned by a half: the section's last pixel (5, 4) comes first.
+        EXPECT_EQ(PixelAt(out, 0, 0)->r, 5004) << newWindow;
+        // (3, 4) less the section's origin (2, 1).
+        EXPECT_EQ(result->UserSection(1)->x.start, 1u) << newWindow;
+        EXPECT_EQ(result->UserSection(1)->y.start, 3u) << newWindow;
+    }
 }
 
 } // namespace
