@@ -68,6 +68,10 @@ enum : int32_t {
     kFillWhileDecreasing = 0x02,
     kFillRelaxing = 0x04,
     kFillDeferred = 0x08,
+    // Of the sum fillers: a neighbour serves when its count is not 0.
+    kFillWeightedCounts = 0x80,
+    // Of the sum fillers: mosaic sites filled from same-colour neighbours only.
+    kFillSameColour = 0x100,
 };
 
 namespace fill_detail {

@@ -139,8 +139,10 @@ public:
     // Word 0 of every pixel = (sum of the channels in mask) / n; one channel.
     void MergeChannels(uint32_t mask, int32_t n);
     // Fills the listed pixels of the sums from their neighbours (phase p, -1: no
-    // mosaic; flags of InterpolatePixelsPass, 0x100: every site from same-colour
-    // neighbours two pixels away). Returns the number left unfilled.
+    // mosaic; flags of InterpolatePixelsPass, kFillSameColour: every site from
+    // same-colour neighbours two pixels away; kFillWeightedCounts: a neighbour
+    // serves when its count is not 0 instead of when it is not listed). Returns
+    // the number left unfilled.
     int32_t InterpolateSumPixels(FillPixelList& list, int32_t p, int32_t flags,
                                  ProgressInfo* progress);
     // Replaces the selected channels by a fitted polynomial surface of order n:

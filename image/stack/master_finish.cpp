@@ -301,12 +301,14 @@ namespace {
 // mosaic) from the direct neighbours s away (near) and the diagonal ones (far),
 // green sites of a mosaic from the diagonal neighbours (near) and those two away
 // along the axes (far). The count of a filled pixel becomes the weighted mean of
-// its neighbours' counts.
+// its neighbours' counts. A neighbour serves when it is not listed for the
+// channel, or with weighted counts when its count is not 0 (a pixel filled in
+// this pass serves at once, whatever the pass mode).
 class SumFiller {
 public:
     SumFiller(std::vector<HiRes>& sums, int32_t width, int32_t height, int32_t last, int32_t p,
-              bool sameColourOnly)
-        : sums_(sums), width_(width), height_(height), last_(last) {
+              bool sameColourOnly, bool weighted)
+        : sums_(sums), width_(width), height_(height), last_(last), weighted_(weighted) {
         if (p >= 0) {
             phase_ = sameColourOnly ? -1 : ((p & 1) + ((p >> 1) & 1));
             step_ = 2;
@@ -341,8 +343,9 @@ public:
 
 private:
     void Take(const FillPixelList& list, int32_t x, int32_t y, int32_t c, bool near) {
-        if (x < 0 || y < 0 || x >= width_ || y >= height_ || list.IsListed(x, y, c)) return;
+        if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
         const HiRes& cell = sums_[size_t(y) * width_ + x];
+        if (weighted_ ? cell.count == 0 : list.IsListed(x, y, c)) return;
         if (near) {
             sums.nearSum += Words(cell)[c];
             sums.nearWeight += cell.count;
@@ -356,6 +359,7 @@ private:
 
     std::vector<HiRes>& sums_;
     int32_t width_, height_, last_;
+    bool weighted_;
     int32_t phase_ = -1; // x + y phase parity of the mosaic, -1: none
     int32_t step_ = 1;
     int64_t countSum_ = 0, weightSum_ = 0;
@@ -393,7 +397,10 @@ struct DoubleGrid {
 int32_t ImageAccumulator::InterpolateSumPixels(FillPixelList& list, int32_t p, int32_t flags,
                                                ProgressInfo* progress) {
     if (sums.empty()) return list.Count();
-    SumFiller filler(sums, width, height, lastChannel, p, (flags & 0x100) != 0);
+    // Same-colour filling belongs to the listed-pixel test only.
+    const bool weighted = (flags & kFillWeightedCounts) != 0;
+    SumFiller filler(sums, width, height, lastChannel, p,
+                     !weighted && (flags & kFillSameColour) != 0, weighted);
     return InterpolatePixelsPass(list, filler, flags & 0xF, progress);
 }
 

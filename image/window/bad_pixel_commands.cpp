@@ -7,6 +7,7 @@
 #include "image/calib/bad_pixel_file.h"
 #include "image/calib/image_settings.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/master_load.h"
 #include "platform/qt/message_box.h"
 
 #include <cstdio>
@@ -22,7 +23,16 @@ std::string FileNamePart(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The number of listed pixel entries of the window's data.
+void CmLoadBadPixelFile(BitmapView& view) {
+    FileDialogData& files = view.CorrFiles();
+    files.SetParent(&view);
+    files.SetDialogFlags(kOfnHideReadOnly | kOfnFileMustExist);
+    if (!files.RunOpenDialog("Badpixel- und Crop-Daten laden")) return;
+    if (ReadBadPixelFile(view, files.NameBuffer())) OfferBadPixelFill(view, kMasterBadPixel);
+}
+
+} // namespace
+
 int32_t BadPixelCount(BitmapView& view) {
     const MasterFrame& data = *view.GetMaster(kMasterBadPixel);
     if (data.IsEmpty()) return 0;
@@ -30,16 +40,6 @@ int32_t BadPixelCount(BitmapView& view) {
     reader.Open(&data.image);
     return reader.Count();
 }
-
-void CmLoadBadPixelFile(BitmapView& view) {
-    FileDialogData& files = view.CorrFiles();
-    files.SetParent(&view);
-    files.SetDialogFlags(kOfnHideReadOnly | kOfnFileMustExist);
-    if (!files.RunOpenDialog("Badpixel- und Crop-Daten laden")) return;
-    ReadBadPixelFile(view, files.NameBuffer());
-}
-
-} // namespace
 
 bool ReadBadPixelFile(BitmapView& view, const std::string& path) {
     BadPixelFileContents file = ReadBadPixelTextFile(path);

@@ -24,3 +24,5 @@ int32_t ListedBadPixels(BitmapView& view);
 // Fills the listed bad pixels of the master of the kind (0 dark, 1 flat, 2 bias)
 // from their neighbours; the number of listed entries, 0 when nothing was done.
 int32_t InterpolateMasterBadPixels(BitmapView& view, int32_t kind);
+// The number of listed pixel entries of the window's bad-pixel data (0: none).
+int32_t BadPixelCount(BitmapView& view);

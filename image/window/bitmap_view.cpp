@@ -87,6 +87,18 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(17985, 17993),
     win::OnCommandRange<&BitmapView::CmMasterCommand>(18447, 18447),
     win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18447, 18447),
+    win::OnCommandRange<&BitmapView::CmMasterCommand>(18281, 18281), // master_load.h
+    win::OnCommandRange<&BitmapView::CmMasterCommand>(18324, 18324),
+    win::OnCommandRange<&BitmapView::CmMasterCommand>(18331, 18332),
+    win::OnCommandRange<&BitmapView::CmMasterCommand>(18401, 18401),
+    win::OnCommandRange<&BitmapView::CmMasterCommand>(18404, 18405),
+    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18281, 18281),
+    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18285, 18285),
+    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18324, 18324),
+    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18331, 18332),
+    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18336, 18336),
+    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18401, 18401),
+    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18404, 18405),
     win::OnCommandRange<&BitmapView::CmMasterCommand>(18310, 18314), // master_decode.h
     win::OnCommandRange<&BitmapView::CmMasterCommand>(17850, 17859), // image_corrections.h and on
     win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(17850, 17859),

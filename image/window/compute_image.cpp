@@ -238,6 +238,39 @@ void RenderImageInBands(ImageRenderJob& job, int32_t threads) {
         WaveletFilter(job.output, !job.outputIsArray, int32_t{settings.noiseThreshold} * 256);
 }
 
+namespace {
+
+// The decoder's phase code of a mosaic of the given matrix read over the section
+// (none: from the first row and column): shifted by the section's start and, for
+// the settings' matrix, flipped when the row count of the window's image (one less
+// with the odd-height flag) is odd. A loaded sensor frame's code names the phase
+// of its first row already. -1: not a mosaic.
+int32_t DecoderPhaseCode(const BitmapView& view, int32_t matrix, bool loaded,
+                         const ImageRect* section, int32_t rows) {
+    ArrRect origin{};
+    if (section) origin = section->ToArrRect();
+    int32_t code = ShiftBayerPhase(matrix, section ? &origin : nullptr);
+    if (code < 0) return -1;
+    if (rows != 0 && !loaded) view.ShiftToBayerPhase(code, rows);
+    return code;
+}
+
+} // namespace
+
+int32_t RenderedBayerPhase(const BitmapView& view, const ImageRect* section) {
+    const Arry* image = view.GetSourceArray();
+    const int32_t rows = image && image->NumDims() == 2 ? image->DimSize(1) : 0;
+    const uint32_t loadedBits = view.HasLoadedImage() ? uint32_t(view.FormatOverride()) : 0;
+    if (view.HasLoadedImage() && (loadedBits & 1))
+        return (loadedBits & 2)
+                   ? DecoderPhaseCode(view, int32_t((loadedBits >> 2) & 3), true, section, rows)
+                   : -1;
+    const ImageSettings& settings = view.Settings();
+    if (!(settings.format & kFormatBayer)) return -1;
+    return DecoderPhaseCode(view, (settings.format & kFormatMatrixMask) >> kFormatMatrixShift,
+                            false, section, rows);
+}
+
 bool ComputeImage(BitmapView& view, Arry* array, uint32_t flags, const ImageRect* rect) {
     try {
         const ImageSettings& settings = view.Settings();
@@ -339,13 +372,8 @@ bool ComputeImage(BitmapView& view, Arry* array, uint32_t flags, const ImageRect
             undecoded = false;
         if (flags & kCiNoDecode) undecoded = true;
         if (mosaic) {
-            ArrRect origin{};
-            const ImageRect* phaseRect = section;
-            if (phaseRect) origin = phaseRect->ToArrRect();
-            const int32_t code = ShiftBayerPhase(matrix, phaseRect ? &origin : nullptr);
-            int32_t decoderCode = code < 0 ? 255 : code;
-            if (rows != 0 && code >= 0 && !loadedMosaic) view.ShiftToBayerPhase(decoderCode, rows);
-            job.phase = BayerPhase::FromCode(decoderCode);
+            const int32_t code = DecoderPhaseCode(view, matrix, loadedMosaic, section, rows);
+            job.phase = BayerPhase::FromCode(code < 0 ? 255 : code);
             decoder.SetPhase(job.phase);
             decoder.SetColourBalance(settings);
             decoder.SetSourceKind(job.dataFormat == 1 ? 1 : 0);

@@ -33,6 +33,12 @@ enum : uint32_t {
 // view then shows its image error).
 bool ComputeImage(BitmapView& view, Arry* array, uint32_t flags, const ImageRect* rect);
 
+// The Bayer phase code (px + 2 py) with which ComputeImage decodes the window's
+// image over the section (null: the whole image): the loaded sensor frame's own
+// phase, or the settings' matrix adjusted for the window's odd-height flag; both
+// shifted by the section's start. -1 when the image is not a mosaic.
+int32_t RenderedBayerPhase(const BitmapView& view, const ImageRect* section);
+
 // The image corrected with the master dark and flat the settings switch on
 // (display_correction.cpp): in place; false when a master could not be applied.
 bool CorrectWithMasters(BitmapView& view, Arry& image);

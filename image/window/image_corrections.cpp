@@ -24,6 +24,7 @@
 #include "image/window/master_exchange.h"
 #include "image/window/master_frame.h"
 #include "image/window/reflex_correction.h"
+#include "image/window/result_placement.h"
 #include "platform/qt/message_box.h"
 #include "shell/client/velquo.h"
 #include "uikit/dialogs/auto_dialogs.h"
@@ -232,27 +233,6 @@ bool AskFlatten(BitmapView& view, FlattenValues& v, int32_t analysedCount, const
                                 win::MB_OKCANCEL | win::MB_ICONEXCLAMATION) != win::IDOK)
             return false;
     }
-}
-
-// The result image in this window or a new one; the window, or null.
-BitmapView* PlaceResult(BitmapView& view, Arry& image, const std::string& text, bool newWindow) {
-    NewStr description;
-    description.Assign(text.c_str());
-    if (newWindow) {
-        if (!view.Client()) return nullptr;
-        BitmapFrame* frame = NewBitmapFrame(*view.Client(), -1, nullptr, false, nullptr);
-        if (!frame || !frame->View()) return nullptr;
-        frame->View()->TakeLocalImageNamed(image, description);
-        return frame->View();
-    }
-    // The settings are now part of the pixels.
-    const uint16_t keep = view.Settings().procFlags & kProcBackgroundAll;
-    InitImageSettings(view.OwnSettings());
-    view.OwnSettings().procFlags =
-        uint16_t((view.OwnSettings().procFlags & ~kProcBackgroundAll) | keep);
-    view.TakeLocalImageNamed(image, description);
-    view.MarkModified();
-    return &view;
 }
 
 } // namespace
@@ -611,7 +591,10 @@ void PolynomialFlatten(BitmapView& view, bool flat) {
                      : "\r\nDark zur Untergrundkorrektur berechnet:\r\n ";
         text += params;
         const uint16_t sourcePlanes = proc & kProcBackgroundAll;
-        BitmapView* target = PlaceResult(view, image, text, (f & kFlNewWindow) != 0);
+        // The settings are not handed on (they are now part of the pixels); the
+        // sections follow the image's origin unless only the section was fitted.
+        BitmapView* target =
+            PlaceResult(view, image, text, (f & kFlNewWindow) != 0, false, !sectionMode);
         if (!target) return;
         ImageSettings& s = target->OwnSettings();
         s.procFlags = uint16_t(s.procFlags & ~(kProcBackgroundAll & ~sourcePlanes));

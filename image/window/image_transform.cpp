@@ -8,7 +8,6 @@
 
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_filter.h"
-#include "core/strings/new_str.h"
 #include "image/calib/demosaic.h"
 #include "image/calib/dib.h"
 #include "image/calib/image_array_ops.h"
@@ -19,6 +18,7 @@
 #include "image/window/bitmap_view.h"
 #include "image/window/compute_image.h"
 #include "image/window/master_decode.h"
+#include "image/window/result_placement.h"
 #include "platform/qt/message_box.h"
 
 #include <algorithm>
@@ -71,6 +71,28 @@ void SplitMosaicColours(Arry& image, BayerPhase phase) {
             p = dRGB16{uint16_t(c == kBayerRed ? v : 0), uint16_t(c == kBayerGreen ? v : 0),
                        uint16_t(c == kBayerBlue ? v : 0), kNoWeightTag};
         }
+}
+
+// The phase of a mosaic whose pixels were moved: transposed (a sample keeps its
+// colour, so the red and blue rows become columns and both parities flip), or
+// mirrored left to right (width w) or top to bottom (height h).
+BayerPhase TransposedPhase(BayerPhase p) {
+    return BayerPhase{uint8_t((p.py ^ 1) & 1), uint8_t((p.px ^ 1) & 1)};
+}
+
+BayerPhase MirroredPhase(BayerPhase p, int32_t mirror, int32_t w, int32_t h) {
+    if (mirror & kMirrorRows) p.px = uint8_t((p.px + w - 1) & 1);
+    if (mirror & kMirrorColumns) p.py = uint8_t((p.py + h - 1) & 1);
+    return p;
+}
+
+// The phase after `turn` quarter turns counter-clockwise of a w x h mosaic, done
+// as TransformImageArray does them.
+BayerPhase TurnedPhase(BayerPhase p, int32_t turn, int32_t w, int32_t h) {
+    if (turn == 2) return MirroredPhase(p, kMirrorRows | kMirrorColumns, w, h);
+    if (turn == 1) return MirroredPhase(TransposedPhase(p), kMirrorRows, h, w);
+    if (turn == 3) return MirroredPhase(TransposedPhase(p), kMirrorColumns, h, w);
+    return p;
 }
 
 std::string Format(const char* format, double value) {
@@ -265,6 +287,7 @@ void CmTransform(BitmapView& view) {
         const bool summing = (opt & kTransformSum) && s < 1;
         const double v = summing ? 1 / (s * s) : 1;
         Arry result;
+        const int32_t turn = ((q % 4) + 4) % 4;
         if (!colourShift && n >= 1 && !oddAngle) {
             if (decode && n > 1 && type == kDecodeBilinear) {
                 // Binning: each colour averaged over the block, times n² when summing.
@@ -275,7 +298,6 @@ void CmTransform(BitmapView& view) {
                 ReduceImageBlocks(image, result, n, v);
                 if (directRgb && !computed) SplitMosaicColours(result, phase);
             }
-            const int32_t turn = ((q % 4) + 4) % 4;
             if (turn == 1) TransformImageArray(result, 1);
             if (turn == 3) TransformImageArray(result, 3);
             if (turn == 2) TransformImageArray(result, 2);
@@ -288,6 +310,16 @@ void CmTransform(BitmapView& view) {
         const int32_t mirror = ((opt & kTransformMirrorH) ? kMirrorRows : 0) |
                                ((opt & kTransformMirrorV) ? kMirrorColumns : 0);
         if (mirror) MirrorImageArray(result, mirror);
+        // A kept mosaic's phase follows its pixels through the turns and mirrors
+        // (the reduction and resampling of a mosaic were warned about).
+        BayerPhase resultPhase = phase;
+        if (keepMosaic && phase.IsMosaic()) {
+            const int32_t w = result.DimSize(0), h = result.DimSize(1);
+            // The extents before the turn: a quarter turn exchanged them.
+            const bool across = turn == 1 || turn == 3;
+            resultPhase = TurnedPhase(phase, turn, across ? h : w, across ? w : h);
+            resultPhase = MirroredPhase(resultPhase, mirror, w, h);
+        }
 
         // The description of the step.
         std::string t = "\r\n";
@@ -340,14 +372,6 @@ void CmTransform(BitmapView& view) {
                 FormatInt(m.medianRadius > 0 ? ", Mean(R=%d)" : "\r\nMean(R=%d)", m.meanRadius);
         }
 
-        // The result into a new window or this one.
-        BitmapView* target = &view;
-        if ((opt & kTransformNewWindow) && view.Client()) {
-            BitmapFrame* frame = NewBitmapFrame(*view.Client(), -1, nullptr, false, nullptr);
-            if (!frame || !frame->View()) return;
-            target = frame->View();
-            CopyImageSettings(target->OwnSettings(), view.Settings());
-        }
         // The step with its date, the section and corrections, the display
         // settings when the pixels hold them, then the filters.
         std::string described;
@@ -356,19 +380,34 @@ void CmTransform(BitmapView& view) {
                                  computed ? kTextCorrections | (useSection ? kTextSection : 0u)
                                           : kTextSection | kTextCorrections);
         if (computed) view.AppendDisplaySettingsText(described, 0);
-        NewStr text;
-        text.Assign((described + filters).c_str());
-        if (useSection && target != &view) target->ShiftSectionsByRect(active);
-        target->TakeLocalImageNamed(result, text);
+        // The result into a new window (with this window's settings) or this one;
+        // the sections follow the section's origin, then the scale.
+        BitmapView* target =
+            PlaceResult(view, result, described + filters,
+                        (opt & kTransformNewWindow) && view.Client(), true, useSection);
+        if (!target) return;
         target->ScaleSections(s);
         uint16_t& format = target->Settings().format;
         format = keepMosaic ? uint16_t(format | kFormatBayer | kFormatNoDebayer)
                             : uint16_t(format & ~(kFormatBayer | kFormatNoDebayer));
+        if (keepMosaic && resultPhase.IsMosaic())
+            format = uint16_t((format & ~kFormatMatrixMask) |
+                              (resultPhase.Code() << kFormatMatrixShift));
         if (computed) {
             // The rendering holds the display settings and the corrections.
             ResetImageAdjustments(target->Settings());
-            ResetBlackWhitePoints(target->Settings());
             format |= kFormatNoCalibration;
+        } else if (opt & kTransformDisplaySettings) {
+            // The display settings applied after the transformation: the result
+            // rendered with them (neither decoded nor corrected again) becomes the
+            // image, and the display turns neutral so they do not apply twice.
+            Arry rendered;
+            if (ComputeImage(*target, &rendered, kCiWholeImage | kCiNoDecode | kCiNoCorrection,
+                             nullptr) &&
+                rendered.NumDims() == 2) {
+                target->TakeLocalImage(rendered);
+                ResetImageAdjustments(target->Settings());
+            }
         }
         target->MarkModified();
         target->Redraw(true);

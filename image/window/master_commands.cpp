@@ -23,6 +23,7 @@
 #include "image/window/master_decode.h"
 #include "image/window/master_exchange.h"
 #include "image/window/master_files.h"
+#include "image/window/master_load.h"
 #include "image/window/master_job_frames.h"
 #include "image/window/master_finishing.h"
 #include "image/window/master_options.h"
@@ -117,7 +118,8 @@ void BitmapView::CmMasterCommand(win::UINT id) {
         SetMouseTool(kToolBloomingSource);
         break;
     default:
-        if (!MasterFileCommand(*this, int32_t(id)) && !MasterDecodeCommand(*this, int32_t(id)) &&
+        if (!MasterFileCommand(*this, int32_t(id)) && !MasterLoadCommand(*this, int32_t(id)) &&
+            !MasterDecodeCommand(*this, int32_t(id)) &&
             !MasterExchangeCommand(*this, int32_t(id)) && !CropCommand(*this, int32_t(id)) &&
             !PixelWeightCommand(*this, int32_t(id)) && !ImageDebayerCommand(*this, int32_t(id)) &&
             !ImageTransformCommand(*this, int32_t(id)) &&
@@ -388,19 +390,15 @@ void BitmapView::CmResultImage() {
                                                "Bild nach den aktuellen Einstellungen berechnen:",
                                                win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
         if (answer == win::IDCANCEL) return;
-        // Noted before the result replaces the settings.
-        const uint16_t format = Settings().format;
+        // Noted before the result replaces the settings: the phase with which the
+        // rendering read the mosaic.
         const bool mosaic = KeepsMosaic(Settings());
-        int32_t phase = (format & kFormatMatrixMask) >> kFormatMatrixShift;
-        if (const ImageRect* section = GetActiveSection()) {
-            const ArrRect origin = section->ToArrRect();
-            phase = ShiftBayerPhase(phase, &origin);
-        }
+        const int32_t phase = RenderedBayerPhase(*this, GetActiveSection());
         // The settings are now part of the pixels: the result shows them 1:1.
         std::string text;
         BuildProcessingText(text, nullptr, kTextAll);
         BitmapView* target = PlaceResult(*this, image, text, answer == win::IDYES, false, true);
-        if (!target || !mosaic) return;
+        if (!target || !mosaic || phase < 0) return;
         ImageSettings& s = target->Settings();
         s.format = uint16_t((s.format & ~kFormatMatrixMask) | kFormatBayer |
                             ((phase & 3) << kFormatMatrixShift));

@@ -12,6 +12,7 @@
 #include "image/window/master_decode.h"
 #include "image/window/master_exchange.h"
 #include "image/window/master_files.h"
+#include "image/window/master_load.h"
 #include "image/window/image_transform.h"
 #include "image/window/master_frame.h"
 #include "image/window/pixel_weights.h"
@@ -27,7 +28,7 @@ bool Present(BitmapView& view, int32_t kind) {
 } // namespace
 
 void BitmapView::CeMasterCommand(win::CommandEnabler& ce) {
-    if (PixelWeightEnabler(*this, ce)) return;
+    if (PixelWeightEnabler(*this, ce) || MasterLoadEnabler(*this, ce)) return;
     const bool displayed = dib_ != nullptr;
     const bool dark = Present(*this, kMasterDark);
     const bool flat = Present(*this, kMasterFlat);

@@ -112,6 +112,8 @@ void FillBlank(Arry& image, int32_t kind) {
             *PixelAt(image, x, y) = MakeRGB16(65535, 65535, 65535);
 }
 
+} // namespace
+
 bool IsGreyFrame(const Arry& image) {
     const int32_t w = image.DimSize(0), h = image.DimSize(1);
     for (int32_t y = 0; y < h; ++y)
@@ -121,6 +123,8 @@ bool IsGreyFrame(const Arry& image) {
         }
     return w > 0 && h > 0;
 }
+
+namespace {
 
 // The file-name part of a path.
 const char* FileNameOf(const char* path) {

@@ -26,6 +26,11 @@ BitmapView* PlaceResult(BitmapView& view, Arry& image, const std::string& text, 
         if (!frame || !frame->View()) return nullptr;
         BitmapView& target = *frame->View();
         if (keepSettings) CopyImageSettings(target.OwnSettings(), view.Settings());
+        // The new window starts with this window's sections and regions, which
+        // then follow the result's origin.
+        for (int32_t k = 0; k < 3; ++k)
+            *target.UserSection(k) = *view.UserSection(k);
+        target.Regions().Copy(view.Regions(), 0);
         target.ShiftSectionsByRect(section);
         target.TakeLocalImageNamed(image, description);
         return &target;

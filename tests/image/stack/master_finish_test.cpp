@@ -100,6 +100,51 @@ TEST(MasterFinishTest, PixelsBeyondTheLimitsAreListedAndFilledFromTheirNeighbour
     EXPECT_EQ(acc.At(4, 1).count, 1u);
 }
 
+// Sums whose counts are weights: a neighbour serves when its count is not 0, so a
+// pixel the dark emptied (count 0, not listed) is left out and a listed one with
+// a count is taken; the listed-pixel test does the reverse. Values
+// 1000 + 100 x + 10 y, pixel (1, 2) emptied, (2, 2) and (3, 2) listed, one pass.
+TEST(MasterFinishTest, TheWeightedFillerTakesNeighboursByTheirCounts) {
+    struct Case {
+        int32_t flags;
+        uint32_t at22, at32;
+    };
+    const Case cases[] = {
+        // (3·(1320 + 1210 + 1230) + 2·(1110 + 1310 + 1130 + 1330)) / 17, then (3, 2)
+        // from the filled (2, 2): (3·(1237 + 1420 + 1310 + 1330) + 2·5280) / 20.
+        {kFillWeightedCounts, 1237, 1322},
+        // (3·(0 + 1210 + 1230) + 2·4880) / 17; (3, 2) uses (2, 2) once it is filled.
+        {0, 1004, (3 * (1004 + 1420 + 1310 + 1330) + 2 * 5280) / 20},
+        // Same-colour filling has no meaning for the weighted test and is ignored.
+        {kFillWeightedCounts | kFillSameColour, 1237, 1322},
+    };
+    for (const Case& c : cases) {
+        ImageAccumulator acc;
+        Arry frame, dark;
+        MakePixelArray(frame, 5, 5);
+        MakePixelArray(dark, 5, 5);
+        for (int32_t y = 0; y < 5; ++y)
+            for (int32_t x = 0; x < 5; ++x) {
+                const auto v = uint16_t(1000 + 100 * x + 10 * y);
+                *PixelAt(frame, x, y) = MakeRGB16(v, v, v);
+                *PixelAt(dark, x, y) = MakeRGB16(0, 0, 0);
+            }
+        *PixelAt(dark, 1, 2) = MakeRGB16(60000, 60000, 60000);
+        ASSERT_EQ(acc.AddMasterFrame(frame), nullptr);
+        ASSERT_EQ(acc.SubtractDark(dark, 1), nullptr);
+        ASSERT_EQ(acc.At(1, 2).count, 0u);
+        FillPixelList list;
+        list.Add(2, 2, 7);
+        list.Add(3, 2, 7);
+        EXPECT_EQ(acc.InterpolateSumPixels(list, -1, c.flags, nullptr), 0) << c.flags;
+        EXPECT_EQ(acc.At(2, 2).r, c.at22) << c.flags;
+        EXPECT_EQ(acc.At(2, 2).b, c.at22) << c.flags;
+        EXPECT_EQ(acc.At(3, 2).g, c.at32) << c.flags;
+        EXPECT_EQ(acc.At(2, 2).count, 1u) << c.flags;
+        EXPECT_EQ(acc.At(1, 2).r, 0u) << c.flags; // not listed: left as it is
+    }
+}
+
 TEST(MasterFinishTest, DemosaicedSumsEqualTheBilinearDemosaicOfTheImage) {
     const int32_t w = 12, h = 10, p = 2;
     Arry mosaic;

@@ -584,6 +584,39 @@ TEST_F(ImageCorrectionsTest, TheBackgroundResultGoesIntoANewWindowByDefault) {
     EXPECT_NEAR(Red(Shown(*result), 30, 4), 0, 1);
 }
 
+// With an active section the fit covers the section only: its result window holds
+// the section's pixels, and the sections follow them to the new origin; with
+// "only the section corrected" the whole image stays, and so do the sections.
+TEST_F(ImageCorrectionsTest, TheFlattenResultMovesTheSectionsWithTheImage) {
+    for (const bool sectionMode : {false, true}) {
+        BitmapView* view = OpenWindow([](int32_t x, int32_t) { return uint16_t(2000 + 10 * x); });
+        ASSERT_NE(view, nullptr);
+        ImageRect* other = view->UserSection(1);
+        other->x = AxisRange{10, 5, 1};
+        other->y = AxisRange{8, 4, 1};
+        ImageRect* active = view->UserSection(2);
+        active->x = AxisRange{5, 30, 1};
+        active->y = AxisRange{3, 20, 1};
+        view->SetActiveSection(active);
+        driver.OnNextModal([sectionMode](win::Window& w) {
+            auto& d = static_cast<win::Dialog&>(w);
+            if (d.IsDlgButtonChecked(19069) != win::BST_CHECKED) TestDriver::Click(w, 19069);
+            if ((d.IsDlgButtonChecked(19070) == win::BST_CHECKED) != sectionMode)
+                TestDriver::Click(w, 19070);
+            TestDriver::PressKey(w, Qt::Key_Return);
+        });
+        ASSERT_TRUE(Choose(*view, CM_BV_POLYBACKGROUND));
+        BitmapView* result = WindowAfter(view);
+        ASSERT_NE(result, nullptr);
+        const Arry& out = *result->GetSourceArray();
+        EXPECT_EQ(out.DimSize(0), sectionMode ? kW : 30) << sectionMode;
+        EXPECT_EQ(out.DimSize(1), sectionMode ? kH : 20) << sectionMode;
+        EXPECT_EQ(result->UserSection(1)->x.start, sectionMode ? 10u : 5u) << sectionMode;
+        EXPECT_EQ(result->UserSection(1)->y.start, sectionMode ? 8u : 5u) << sectionMode;
+        EXPECT_FALSE(result->GetMaster(kMasterDark)->IsEmpty());
+    }
+}
+
 // An inactive dark that fits the image: the brush asks whether it is to be
 // replaced. Cancel ends the tool and leaves the dark as it was; No takes it as
 // it is, switched on, and the brush adds to it; Yes starts from a black one.

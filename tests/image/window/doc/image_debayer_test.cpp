@@ -374,4 +374,74 @@ TEST_F(BayerEncodeTest, TheResultImageOfAnUndecodedMosaicStaysAMosaic) {
     EXPECT_LT(PixelAt(out, 0, 0)->r, PixelAt(out, 5, 3)->r);
 }
 
+// The result image keeps a mosaic read with the phase the display decodes it
+// with: a loaded sensor frame with its own phase (the settings' matrix differs),
+// and a mosaic whose odd-height flag does not match its rows (the display flips
+// the row phase). Each mosaic holds one level per colour as the display sees
+// it; in the result the levels sit where the result's phase puts the colours.
+TEST_F(BayerEncodeTest, TheResultImageKeepsThePhaseTheDisplayDecodesWith) {
+    struct Case {
+        const char* name;
+        bool loaded;
+        int32_t displayCode; // the phase the display reads the mosaic with
+    };
+    const Case cases[] = {{"loaded sensor frame", true, 1}, {"odd-height flag", false, 0}};
+    for (const Case& c : cases) {
+        client->ActivateWindow(image);
+        Settle();
+        const BayerPhase seen = BayerPhase::FromCode(c.displayCode);
+        Arry mosaic;
+        MakePixelArray(mosaic, 8, 6);
+        for (int32_t y = 0; y < 6; ++y)
+            for (int32_t x = 0; x < 8; ++x) {
+                const int32_t colour = seen.ColourAt(x, y);
+                const uint16_t v = colour == kBayerRed     ? 10000
+                                   : colour == kBayerGreen ? 20000
+                                                           : 30000;
+                *PixelAt(mosaic, x, y) = MakeRGB16(v, v, v);
+            }
+        ImageSettings& s = view->Settings();
+        if (c.loaded) {
+            // As the file reader leaves a sensor frame: 16-bit mosaic, phase 1.
+            view->LocalImage().Reset();
+            view->LoadedImage().Swap(mosaic);
+            view->SetFormatOverride(0x13 | (c.displayCode << 2));
+        } else {
+            view->SetLocalImage(mosaic);
+        }
+        s.format =
+            uint16_t((s.format & ~kFormatMatrixMask) | kFormatBayer | (2 << kFormatMatrixShift));
+        if (!c.loaded) s.format |= kFormatOddHeight; // six rows: the flag is stale
+        s.procFlags = uint16_t(s.procFlags & ~kProcDebayer);
+        // Shown as an opened file is.
+        view->ImageChanged();
+        view->Widget()->grab();
+        ImageRect* active = view->UserSection(2);
+        active->x = AxisRange{1, 6, 1};
+        active->y = AxisRange{1, 4, 1};
+        view->SetActiveSection(active);
+        Settle();
+        ASSERT_EQ(RenderedBayerPhase(*view, nullptr), c.displayCode) << c.name;
+        driver.AnswerNextBox(win::IDYES);
+        ASSERT_TRUE(Choose(CM_BV_RESULTIMAGE)) << c.name;
+        BitmapView* result = imagetest::WindowAfter(*client, view);
+        ASSERT_NE(result, nullptr) << c.name;
+        const Arry& out = *result->GetSourceArray();
+        ASSERT_EQ(out.DimSize(0), 6);
+        ASSERT_EQ(out.DimSize(1), 4);
+        ASSERT_TRUE(result->Settings().format & kFormatBayer);
+        // The rendering keeps the order of the levels: red < green < blue.
+        uint16_t level[3] = {0, 0, 0};
+        for (int32_t y = 0; y < 4; ++y)
+            for (int32_t x = 0; x < 6; ++x) {
+                const int32_t colour = result->BayerColorAt(x, y, false);
+                const uint16_t v = PixelAt(out, x, y)->r;
+                if (!level[colour]) level[colour] = v;
+                EXPECT_EQ(v, level[colour]) << c.name << " at " << x << "," << y;
+            }
+        EXPECT_LT(level[kBayerRed], level[kBayerGreen]) << c.name;
+        EXPECT_LT(level[kBayerGreen], level[kBayerBlue]) << c.name;
+    }
+}
+
 } // namespace

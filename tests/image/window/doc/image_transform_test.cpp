@@ -5,14 +5,18 @@
 #include "image/window/image_transform.h"
 
 #include "image_window_fixture.h"
+#include "image_window_mouse.h"
 #include "../../../shell/shell_fixture.h"
 #include "../../../shell/window_menus_check.h"
 #include "core/arrays/arry.h"
+#include "image/calib/dib.h"
 #include "image/calib/image_array_ops.h"
 #include "image/calib/image_settings.h"
 #include "image/calib/pixel_formats.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/compute_image.h"
+#include "image/window/geometry/image_rect.h"
 #include "platform/qt/dialog.h"
 #include "platform/qt/message_box.h"
 #include "platform/testing/test_driver.h"
@@ -214,6 +218,122 @@ TEST_F(ImageTransformTest, BayerWarningReturnsToTheDialog) {
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_EQ(driver.Boxes()[0].caption, "Bildtransformation:");
     EXPECT_EQ(Out().DimSize(0), 8);
+}
+
+// A kept mosaic turned and mirrored: the phase written with the result names, at
+// every pixel, the colour of the sensor site the pixel's sample came from — for
+// even and odd extents and every matrix.
+TEST_F(ImageTransformTest, KeptMosaicPhaseFollowsTurnsAndMirrors) {
+    struct Case {
+        const char* angle;
+        uint32_t mirror;
+    };
+    const Case cases[] = {{"90", 0},
+                          {"180", 0},
+                          {"270", 0},
+                          {"0", kTransformMirrorH},
+                          {"0", kTransformMirrorV},
+                          {"90", kTransformMirrorV},
+                          {"-90", kTransformMirrorH | kTransformMirrorV}};
+    const int32_t sizes[][2] = {{4, 4}, {5, 3}, {4, 3}};
+    for (const auto& size : sizes)
+        for (int32_t code = 0; code < 4; ++code)
+            for (const Case& c : cases) {
+                // Each sample names its source pixel: x · 100 + y + 1.
+                Arry a;
+                MakePixelArray(a, size[0], size[1]);
+                for (int32_t y = 0; y < size[1]; ++y)
+                    for (int32_t x = 0; x < size[0]; ++x) {
+                        const auto v = uint16_t(x * 100 + y + 1);
+                        *PixelAt(a, x, y) = MakeRGB16(v, v, v);
+                    }
+                view->SetLocalImage(a);
+                ImageSettings& s = view->Settings();
+                s.format = uint16_t((s.format & ~kFormatMatrixMask) | kFormatBayer |
+                                    (code << kFormatMatrixShift));
+                s.procFlags = uint16_t(s.procFlags & ~kProcDebayer);
+                Settle();
+                const BayerPhase source = BayerPhase::FromCode(code);
+                Values v;
+                v.angle = c.angle;
+                v.options = c.mirror;
+                Transform(v);
+                const uint16_t format = view->Settings().format;
+                ASSERT_TRUE(format & kFormatBayer);
+                const BayerPhase result =
+                    BayerPhase::FromCode((format & kFormatMatrixMask) >> kFormatMatrixShift);
+                const Arry& out = Out();
+                for (int32_t y = 0; y < out.DimSize(1); ++y)
+                    for (int32_t x = 0; x < out.DimSize(0); ++x) {
+                        const int32_t sample = PixelAt(out, x, y)->r - 1;
+                        ASSERT_EQ(result.ColourAt(x, y),
+                                  source.ColourAt(sample / 100, sample % 100))
+                            << size[0] << "x" << size[1] << " code " << code << " angle " << c.angle
+                            << " mirror " << c.mirror << " at " << x << "," << y;
+                    }
+            }
+}
+
+// "Vorschaueinstellungen anwenden" without "... vor der Transformation": the
+// mirrored image is rendered with the display settings afterwards, pixel for
+// pixel the rendering of the source mirrored, and the display turns neutral so
+// the settings do not apply a second time.
+TEST_F(ImageTransformTest, DisplaySettingsAppliedAfterTheTransformation) {
+    view->SetLocalImage(Numbered(6, 4));
+    ImageSettings& s = view->Settings();
+    s.blackPoint = 1000;
+    s.whitePoint = 4000;
+    s.level = 1.5;
+    Settle();
+    Arry rendered;
+    ASSERT_TRUE(ComputeImage(*view, &rendered, kCiWholeImage | kCiNoCorrection, nullptr));
+    // The settings change the pixels, so the comparison below means something.
+    ASSERT_NE(PixelAt(rendered, 3, 2)->r, PixelAt(Numbered(6, 4), 3, 2)->r);
+    Values v;
+    v.options = kTransformMirrorH | kTransformDisplaySettings; // 19016 cleared
+    Transform(v);
+    ASSERT_EQ(Out().DimSize(0), 6);
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 6; ++x)
+            for (int32_t ch = 0; ch < 3; ++ch)
+                ASSERT_EQ(PixelAt(Out(), x, y)->Word(ch), PixelAt(rendered, 5 - x, y)->Word(ch))
+                    << x << "," << y << " channel " << ch;
+    EXPECT_EQ(view->Settings().blackPoint, 0u);
+    EXPECT_EQ(view->Settings().whitePoint, 65535u);
+    EXPECT_EQ(view->Settings().level, 1.0);
+}
+
+// Transforming the active section: the result holds the section's pixels, and the
+// sections and regions follow its origin (then the scale), here and in a new
+// window, which takes them over.
+TEST_F(ImageTransformTest, TheSectionsFollowTheTransformedSection) {
+    for (const bool newWindow : {false, true}) {
+        client->ActivateWindow(image);
+        Settle();
+        view->SetLocalImage(Numbered(8, 6));
+        ImageRect* other = view->UserSection(1);
+        other->x = AxisRange{3, 2, 1};
+        other->y = AxisRange{4, 1, 1};
+        ImageRect* active = view->UserSection(2);
+        active->x = AxisRange{2, 4, 1};
+        active->y = AxisRange{1, 4, 1};
+        view->SetActiveSection(active);
+        Settle();
+        Values v;
+        v.angle = "180";
+        v.options = newWindow ? uint32_t(kTransformNewWindow) : 0u;
+        Transform(v);
+        BitmapView* result = newWindow ? imagetest::WindowAfter(*client, view) : view;
+        ASSERT_NE(result, nullptr);
+        const Arry& out = *result->GetSourceArray();
+        ASSERT_EQ(out.DimSize(0), 4) << newWindow;
+        ASSERT_EQ(out.DimSize(1), 4) << newWindow;
+        // Turned by a half: the section's last pixel (5, 4) comes first.
+        EXPECT_EQ(PixelAt(out, 0, 0)->r, 5004) << newWindow;
+        // (3, 4) less the section's origin (2, 1).
+        EXPECT_EQ(result->UserSection(1)->x.start, 1u) << newWindow;
+        EXPECT_EQ(result->UserSection(1)->y.start, 3u) << newWindow;
+    }
 }
 
 } // namespace

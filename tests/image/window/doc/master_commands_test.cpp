@@ -340,6 +340,24 @@ TEST_F(MasterCommandsTest, AFrameOfAnotherSizeIsNamedAndLeftOut) {
 
 namespace {
 
+// Five frames added to a dark of ten with the weight 20: the total 25 stands for
+// 25 · 10 / 20 = 12.5 frames, which the rounding rule floor(x + 0.49999971)
+// makes 12 (not 13).
+TEST_F(MasterCommandsTest, AWeightAboveTheCountScalesTheFrameCount) {
+    BitmapView* view = OpenWindowWithLight();
+    ASSERT_NE(view, nullptr);
+    ChooseFiles(darks);
+    RunWithDefaults(view, CM_BV_DARKSELECT);
+    ASSERT_EQ(view->GetMaster(kMasterDark)->weight, kFrames);
+    ChooseFiles(std::vector<std::string>(darks.begin(), darks.begin() + 5));
+    driver.OnNextModal([](win::Window& w) {
+        win::TestDriver::TypeText(w, 18925, "20");
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    view->Send(win::WM_COMMAND, CM_BV_DARKSELECTADD, 0);
+    EXPECT_EQ(view->GetMaster(kMasterDark)->weight, 12);
+}
+
 TEST_F(MasterCommandsTest, FramesAddedToTheMasterDarkWeighAgainstItsCount) {
     BitmapView* view = OpenWindowWithLight();
     ASSERT_NE(view, nullptr);
@@ -638,10 +656,15 @@ TEST_F(MasterCommandsTest, PlantedHotPixelsListedInABadPixelFileAreInterpolatedI
         result.names = {listPath};
         return std::optional<win::FileDialogResult>(result);
     });
+    // The offer to fill the dark at once is declined: the command below does it.
+    driver.AnswerNextBox(win::IDNO);
     view->Send(win::WM_COMMAND, CM_BV_LOADBADPIXELS, 0);
     const MasterFrame& data = *view->GetMaster(kMasterBadPixel);
     ASSERT_FALSE(data.IsEmpty());
     EXPECT_EQ(std::string(data.name.Text()), "bad.txt");
+    ASSERT_FALSE(driver.Boxes().empty());
+    EXPECT_EQ(driver.Boxes().back().caption, "Neue Badpixeldaten gelesen:");
+    EXPECT_EQ(DifferingPixels(before, dark.image), 0);
 
     view->Send(win::WM_COMMAND, CM_BV_BADPIXELDARK, 0);
     EXPECT_EQ(std::string(dark.name.Text()), "BadPix(5)dark0.fits, Stack(10)");

@@ -1,0 +1,52 @@
+// Loading, switching and removing the master frames of an image window: a master
+// dark, bias or flat read from an image file, the dark and flat correction
+// switched on and off, each master and the bad-pixel data removed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class BitmapView;
+
+namespace win {
+struct CommandEnabler;
+}
+
+enum : int {
+    CM_BV_DARKUSE = 18281,        // "&Darkframe subtrahieren\tStrg+D"
+    CM_BV_REMOVEDARK = 18285,     // "Master-Dark l&öschen"
+    CM_BV_LOADDARK = 18324,       // "Master-&Dark laden..."
+    CM_BV_LOADBIAS = 18331,       // "Master-&Bias für Dark-Skalierung auswählen..."
+    CM_BV_REMOVEBIAS = 18332,     // "Biasframe &entfernen"
+    CM_BV_REMOVEBADPIXEL = 18336, // "Badpixel- und Crop-Daten &entfernen"
+    CM_BV_FLATUSE = 18401,        // "&Flat-Korrektur durchführen"
+    CM_BV_LOADFLAT = 18404,       // "Master-&Flat laden..."
+    CM_BV_REMOVEFLAT = 18405,     // "Master-Flat l&öschen"
+};
+
+// Runs one of the commands above; false for other ids.
+bool MasterLoadCommand(BitmapView& view, int32_t id);
+// Enables (and checks) one of the commands above; false for other ids.
+bool MasterLoadEnabler(BitmapView& view, win::CommandEnabler& ce);
+
+// Reads an image file as the master of a kind (dark, flat or bias): the frame, the
+// file as its path, its name as the description; a grey dark or bias counts as
+// RAW. A dark or flat is switched on and fitted to the image. A reader's failure
+// is shown with the file name and leaves the master as it was.
+// With bad-pixel data held, after a master of the kind (or with kMasterBadPixel
+// the data themselves) was read: asks whether the masters concerned are filled at
+// the listed pixels, and fills them on Yes.
+void OfferBadPixelFill(BitmapView& view, int32_t kind);
+// With reload the frame of a master recorded by its path is brought back and
+// nothing else of the master changes.
+bool ReadMasterFile(BitmapView& view, int32_t kind, const std::string& path, bool reload);
+// After an image-processing file was read: a master recorded only by its file is
+// read from it (or from the file of that name in the search folder); a missing
+// file is reported and another chosen, else the master goes and is switched off.
+bool ReloadMasterFromPath(BitmapView& view, int32_t kind, const std::string& searchFolder);
+// The dark, flat and bias of a document read from documentPath brought back.
+void ReloadMastersFromPaths(BitmapView& view, const std::string& documentPath);
+// The sensor temperature written into a file name before "°C" ("dark_-10°C_300s"
+// gives −10; a '-' between a letter and the number separates, "dark-10°C-300s"
+// gives 10; a digit right after "°C" adds its tenth). False when there is none.
+bool TemperatureFromFileName(const std::string& path, double& celsius);

@@ -1,0 +1,292 @@
+// Masters loaded from image files through the "Nachbearbeitung" menu, switched by
+// Ctrl+D and the flat entry, and removed: the frames, names, paths and options,
+// the sensor temperature taken from the file name, the file dialog's title, and
+// the bad-pixel data removed with their entry.
+#include "image/window/master_load.h"
+
+#include "image_window_fixture.h"
+#include "../../../shell/window_menus_check.h"
+#include "core/arrays/arry.h"
+#include "image/calib/dib.h"
+#include "image/calib/image_array_ops.h"
+#include "image/calib/image_settings.h"
+#include "image/calib/pixel_formats.h"
+#include "image/io/fits_file.h"
+#include "image/window/bad_pixel_commands.h"
+#include "image/window/compute_image.h"
+#include "image/window/master_frame.h"
+#include "platform/qt/file_dialog.h"
+#include "platform/qt/message_box.h"
+#include "platform/testing/test_driver.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t kW = 8, kH = 6;
+
+Arry Picture(uint16_t base, int32_t dx, int32_t dy) {
+    Arry a;
+    MakePixelArray(a, kW, kH);
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            const auto v = uint16_t(base + dx * x + dy * y);
+            *PixelAt(a, x, y) = MakeRGB16(v, v, v);
+        }
+    return a;
+}
+
+class MasterLoadTest : public ImageWindowTest {
+protected:
+    void SetUp() override {
+        ImageWindowTest::SetUp();
+        folder = fs::temp_directory_path() / ("velquo_masterload_" + std::to_string(::getpid()));
+        fs::create_directories(folder);
+        view->SetLocalImage(Picture(5000, 10, 1));
+        Settle();
+    }
+    void TearDown() override {
+        win::SetFileDialogHook({});
+        fs::remove_all(folder);
+        ImageWindowTest::TearDown();
+    }
+    std::string WriteFrame(const std::string& name, const Arry& frame) {
+        const std::string path = folder.string() + "/" + name;
+        EXPECT_EQ(WriteFitsImage(path, frame, false, 0x0001, nullptr, FitsWriteOptions{}), nullptr);
+        return path;
+    }
+    // The next file dialogs choose `path` (none: they are cancelled); their
+    // titles are kept.
+    void ChooseInFileDialogs(const std::string& path) {
+        win::SetFileDialogHook([this, path](const win::FileDialogRequest& request) {
+            titles.push_back(request.title);
+            win::FileDialogResult result;
+            result.accepted = !path.empty();
+            if (result.accepted) result.names = {path};
+            return std::optional<win::FileDialogResult>(result);
+        });
+    }
+    bool Choose(int id) {
+        view->Widget()->setFocus();
+        const bool chosen = menucheck::Choose(*frame, id);
+        Settle();
+        return chosen;
+    }
+    void CtrlD() {
+        view->Widget()->setFocus();
+        QTest::keyClick(view->Widget(), Qt::Key_D, Qt::ControlModifier);
+        win::TestDriver::ReleaseModifiers();
+        Settle();
+    }
+    bool On(uint16_t option) const { return (view->Settings().procFlags & option) != 0; }
+    static Arry Shown(BitmapView& v) {
+        Arry out;
+        EXPECT_TRUE(ComputeImage(v, &out, kCiAllChannels | kCiWholeImage, nullptr));
+        return out;
+    }
+
+    fs::path folder;
+    std::vector<std::string> titles;
+    win::TestDriver driver;
+};
+
+// "Master-Dark laden...": the file's frame becomes the dark, named by the file,
+// kept by its path, switched on, and the temperature of the name is recorded
+// switched off (−trunc((−10 + 274) · 64)). Ctrl+D switches the subtraction off
+// and on; "Master-Dark löschen" removes the dark, after which Ctrl+D offers the
+// file dialog again (cancelled here: nothing changes).
+TEST_F(MasterLoadTest, ADarkLoadedFromItsFileIsSwitchedAndRemoved) {
+    const std::string path = WriteFrame("dark_-10°C_300s.fits", Picture(100, 0, 7));
+    ChooseInFileDialogs(path);
+    ASSERT_TRUE(Choose(CM_BV_LOADDARK));
+    EXPECT_EQ(titles, std::vector<std::string>{"Master-Dark auswählen (*.bmp, *.png, ...)"});
+    const MasterFrame& dark = *view->GetMaster(kMasterDark);
+    ASSERT_FALSE(dark.IsEmpty());
+    EXPECT_EQ(PixelAt(dark.image, 3, 2)->r, 114);
+    EXPECT_STREQ(dark.name.Text(), "dark_-10°C_300s.fits");
+    EXPECT_STREQ(dark.path.Text(), path.c_str());
+    EXPECT_TRUE(dark.KeptByPath());
+    EXPECT_TRUE(On(kProcDarkSubtraction));
+    EXPECT_EQ(view->Settings().darkTemp, -16896);
+    const Arry subtracted = Shown(*view);
+
+    CtrlD();
+    EXPECT_FALSE(On(kProcDarkSubtraction));
+    const Arry plain = Shown(*view);
+    // The dark is 100 + 7 y: the rendering differs by row, the same in a row.
+    EXPECT_NE(PixelAt(plain, 4, 5)->r, PixelAt(subtracted, 4, 5)->r);
+    CtrlD();
+    EXPECT_TRUE(On(kProcDarkSubtraction));
+    EXPECT_EQ(PixelAt(Shown(*view), 4, 5)->r, PixelAt(subtracted, 4, 5)->r);
+
+    ASSERT_TRUE(Choose(CM_BV_REMOVEDARK));
+    EXPECT_TRUE(view->GetMaster(kMasterDark)->IsEmpty());
+    EXPECT_FALSE(On(kProcDarkSubtraction));
+    EXPECT_EQ(PixelAt(Shown(*view), 4, 5)->r, PixelAt(plain, 4, 5)->r);
+    ChooseInFileDialogs("");
+    CtrlD();
+    EXPECT_EQ(titles.size(), 2u);
+    EXPECT_TRUE(view->GetMaster(kMasterDark)->IsEmpty());
+    EXPECT_FALSE(On(kProcDarkSubtraction));
+}
+
+// The flat through its own entries: loaded (its dialog title), the correction
+// switched by "Flat-Korrektur durchführen", removed by "Master-Flat löschen". A
+// flat's file name names no temperature.
+TEST_F(MasterLoadTest, AFlatIsLoadedSwitchedAndRemovedByItsEntries) {
+    const std::string path = WriteFrame("flat_20°C.fits", Picture(30000, 100, 0));
+    ChooseInFileDialogs(path);
+    const int16_t darkTemp = view->Settings().darkTemp;
+    ASSERT_TRUE(Choose(CM_BV_LOADFLAT));
+    EXPECT_EQ(titles, std::vector<std::string>{"Master-Flat auswählen (*.bmp, *.png, ...)"});
+    const MasterFrame& flat = *view->GetMaster(kMasterFlat);
+    ASSERT_FALSE(flat.IsEmpty());
+    EXPECT_EQ(PixelAt(flat.image, 5, 1)->g, 30500);
+    EXPECT_TRUE(On(kProcFlatField));
+    EXPECT_EQ(view->Settings().darkTemp, darkTemp);
+    ASSERT_TRUE(Choose(CM_BV_FLATUSE));
+    EXPECT_FALSE(On(kProcFlatField));
+    ASSERT_TRUE(Choose(CM_BV_FLATUSE));
+    EXPECT_TRUE(On(kProcFlatField));
+    ASSERT_TRUE(Choose(CM_BV_REMOVEFLAT));
+    EXPECT_TRUE(view->GetMaster(kMasterFlat)->IsEmpty());
+    EXPECT_FALSE(On(kProcFlatField));
+    EXPECT_EQ(titles.size(), 1u);
+}
+
+// A grey bias counts as RAW; its file's temperature goes to the bias temperature.
+// "Biasframe entfernen" removes it.
+TEST_F(MasterLoadTest, ABiasIsLoadedWithItsTemperatureAndRemoved) {
+    const std::string path = WriteFrame("bias_5°C.fits", Picture(200, 0, 0));
+    ChooseInFileDialogs(path);
+    ASSERT_TRUE(Choose(CM_BV_LOADBIAS));
+    EXPECT_EQ(titles, std::vector<std::string>{"Master-Bias auswählen (*.bmp, *.png, ...)"});
+    const MasterFrame& bias = *view->GetMaster(kMasterBias);
+    ASSERT_FALSE(bias.IsEmpty());
+    EXPECT_EQ(PixelAt(bias.image, 0, 0)->b, 200);
+    EXPECT_TRUE(bias.flags & kMasterRaw);
+    EXPECT_EQ(view->Settings().biasTemp, -17856); // −trunc(279 · 64)
+    ASSERT_TRUE(Choose(CM_BV_REMOVEBIAS));
+    EXPECT_TRUE(view->GetMaster(kMasterBias)->IsEmpty());
+}
+
+// With bad-pixel data held, a loaded dark is filled at the listed pixel when the
+// user says Yes; "Badpixel- und Crop-Daten entfernen" removes the data.
+TEST_F(MasterLoadTest, ALoadedDarkIsFilledAtTheBadPixelsAndTheDataRemoved) {
+    const std::string list = folder.string() + "/bad.txt";
+    // Pixel (3, 2) of the image, rows counted from the top in the file.
+    std::ofstream(list) << "height " << kH << "\n3, " << (kH - 1 - 2) << "\n";
+    ASSERT_TRUE(ReadBadPixelFile(*view, list));
+    ASSERT_EQ(BadPixelCount(*view), 1);
+    Arry dark = Picture(100, 0, 0);
+    *PixelAt(dark, 3, 2) = MakeRGB16(9000, 9000, 9000);
+    ChooseInFileDialogs(WriteFrame("dark.fits", dark));
+    driver.AnswerNextBox(win::IDYES);
+    ASSERT_TRUE(Choose(CM_BV_LOADDARK));
+    ASSERT_FALSE(driver.Boxes().empty());
+    EXPECT_EQ(driver.Boxes().back().caption, "Master-Dark geladen:");
+    EXPECT_EQ(driver.Boxes().back().text,
+              "Soll das neue Master-Dark nach den aktuellen Badpixeldaten interpoliert werden?");
+    EXPECT_EQ(PixelAt(view->GetMaster(kMasterDark)->image, 3, 2)->r, 100);
+    ASSERT_TRUE(Choose(CM_BV_REMOVEBADPIXEL));
+    EXPECT_TRUE(view->GetMaster(kMasterBadPixel)->IsEmpty());
+}
+
+// New bad-pixel data read from their file ("Badpixel- und Crop-Daten aus Datei
+// laden...") offer the fill to the master dark in use: Yes fills it.
+TEST_F(MasterLoadTest, NewBadPixelDataOfferTheFillToTheDark) {
+    Arry dark = Picture(100, 0, 0);
+    *PixelAt(dark, 3, 2) = MakeRGB16(9000, 9000, 9000);
+    ChooseInFileDialogs(WriteFrame("dark.fits", dark));
+    ASSERT_TRUE(Choose(CM_BV_LOADDARK));
+    ASSERT_EQ(PixelAt(view->GetMaster(kMasterDark)->image, 3, 2)->r, 9000);
+    const std::string list = folder.string() + "/bad.txt";
+    std::ofstream(list) << "height " << kH << "\n3, " << (kH - 1 - 2) << "\n";
+    ChooseInFileDialogs(list);
+    driver.AnswerNextBox(win::IDYES);
+    ASSERT_TRUE(Choose(CM_BV_LOADBADPIXELS));
+    ASSERT_FALSE(driver.Boxes().empty());
+    EXPECT_EQ(driver.Boxes().back().caption, "Neue Badpixeldaten gelesen:");
+    EXPECT_EQ(driver.Boxes().back().text,
+              "Soll das Master-Dark (und ggf. -Bias) nach den neuen Badpixeldaten interpoliert "
+              "werden?");
+    EXPECT_EQ(PixelAt(view->GetMaster(kMasterDark)->image, 3, 2)->r, 100);
+}
+
+// A dark loaded from its file is kept by its path: the image-processing file
+// stores only the path, and opening it reads the dark from its file again (still
+// switched on). When the file has gone the user is told and asked for another;
+// cancelled, the dark goes and is switched off.
+TEST_F(MasterLoadTest, ADarkKeptByItsFileComesBackWithTheDocument) {
+    const std::string darkPath = WriteFrame("dark.fits", Picture(100, 0, 7));
+    ChooseInFileDialogs(darkPath);
+    ASSERT_TRUE(Choose(CM_BV_LOADDARK));
+    ASSERT_TRUE(view->GetMaster(kMasterDark)->KeptByPath());
+    const std::string dim = folder.string() + "/bild.dim";
+    ChooseInFileDialogs(dim);
+    ASSERT_TRUE(view->SaveDim(true));
+
+    BitmapFrame* second = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
+    ASSERT_NE(second, nullptr);
+    Settle();
+    ASSERT_TRUE(second->View()->OpenDimFile(dim.c_str()));
+    const MasterFrame& back = *second->View()->GetMaster(kMasterDark);
+    ASSERT_FALSE(back.IsEmpty());
+    EXPECT_EQ(PixelAt(back.image, 2, 3)->r, 121);
+    EXPECT_STREQ(back.path.Text(), darkPath.c_str());
+    EXPECT_TRUE(second->View()->Settings().procFlags & kProcDarkSubtraction);
+
+    fs::remove(darkPath);
+    BitmapFrame* third = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
+    ASSERT_NE(third, nullptr);
+    Settle();
+    ChooseInFileDialogs("");
+    ASSERT_TRUE(third->View()->OpenDimFile(dim.c_str()));
+    ASSERT_FALSE(driver.Boxes().empty());
+    EXPECT_NE(driver.Boxes().back().text.find(
+                  "Die eingetragene Master-Dark Datei konnte nicht gefunden werden!"),
+              std::string::npos)
+        << driver.Boxes().back().text;
+    EXPECT_TRUE(third->View()->GetMaster(kMasterDark)->IsEmpty());
+    EXPECT_FALSE(third->View()->Settings().procFlags & kProcDarkSubtraction);
+}
+
+TEST(MasterLoadNames, TheTemperatureIsReadFromTheFileName) {
+    struct Case {
+        const char* name;
+        bool found;
+        double celsius;
+    };
+    const Case cases[] = {
+        {"/data/dark_-10°C_300s.fits", true, -10},
+        {"dark-10°C-300s", true, 10}, // the '-' joins the name's parts
+        {"-10°C-300s", true, -10},    // ... but not at the start
+        {"dark--10°C-300s", true, -10},
+        {"dark_12°C5.fits", true, 12.5}, // a digit after the unit adds its tenth
+        {"dark_1.5°C7.fits", true, 1.5}, // not after a decimal point
+        {"°C12.fits", false, 0},
+        {"dark_°C.fits", false, 0},
+        {"dark.fits", false, 0},
+        {"d:\\frames\\dark 7°C.fit", true, 7},
+    };
+    for (const Case& c : cases) {
+        double t = 99;
+        EXPECT_EQ(TemperatureFromFileName(c.name, t), c.found) << c.name;
+        if (c.found) {
+            EXPECT_DOUBLE_EQ(t, c.celsius) << c.name;
+        }
+    }
+    EXPECT_EQ(TemperatureToCode(10, false), -18176);
+}
+
+} // namespace
