@@ -743,6 +743,23 @@ void BitmapView::EnableMaster(int32_t kind, bool on) {
     settings_->procFlags = uint16_t(on ? settings_->procFlags | bit : settings_->procFlags & ~bit);
 }
 
+// " [n: x, y - w x h]" for an active section that restricts the image: its
+// number (0 for one that is none of the three user sections) and its place with
+// the rows counted from the top, cut to the image of w x h.
+static void AppendSectionSuffix(std::string& title, const ImageRect& section, int32_t index,
+                                uint32_t w, uint32_t h) {
+    if (w == 0) return;
+    const int64_t x = std::min<int64_t>(section.x.start, int64_t(w) - 1);
+    const int64_t y = section.y.start;
+    const int64_t cw = std::min<int64_t>(section.x.count, int64_t(w) - x);
+    const int64_t ch = std::max<int64_t>(0, std::min<int64_t>(section.y.count, int64_t(h) - y));
+    const int64_t top = std::max<int64_t>(0, int64_t(h) - ch - y);
+    char text[96];
+    std::snprintf(text, sizeof text, " [%d: %d, %d - %d x %d]", index + 1, int32_t(x), int32_t(top),
+                  int32_t(cw), int32_t(ch));
+    title += text;
+}
+
 void BitmapView::UpdateTitle() {
     if (!frame_) return;
     char text[64];
@@ -771,6 +788,10 @@ void BitmapView::UpdateTitle() {
                 clean += ' ';
         }
         title += separator + clean;
+    }
+    if (const ImageRect* section = GetActiveSection()) {
+        uint32_t w = 0, h = 0;
+        if (SourceSize(w, h)) AppendSectionSuffix(title, *section, ActiveSectionIndex(), w, h);
     }
     if (zoomWord_ != 256) {
         std::snprintf(text, sizeof text, " (%d%%)", (zoomWord_ * 100 + 128) / 256);
@@ -877,6 +898,7 @@ void BitmapView::ClearSection(int32_t i) {
     if (section == activeSection_) {
         activeSection_ = nullptr;
         Redraw(false);
+        UpdateTitle();
     }
     section->Clear();
 }
@@ -889,6 +911,7 @@ void BitmapView::ShowSectionOnly(int32_t i) {
         activeSection_ = section;
         Redraw(false);
         MarkModified();
+        UpdateTitle();
         return;
     }
     if (!activeSection_) return;

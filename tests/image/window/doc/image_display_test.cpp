@@ -430,6 +430,12 @@ TEST_F(ImageDisplayTest, AShiftDragDefinesSection3WhichTheCopiesAreCutTo) {
     // Rows from the bottom: screen rows 20 .. 40 of 90 are rows 49 .. 69.
     EXPECT_EQ(s->y.start, 49u);
     EXPECT_EQ(s->y.count, 20u);
+    // The caption names the section: number, left edge, top edge counted from
+    // the image's top (90 - 20 - 49), width and height.
+    auto* frame = dynamic_cast<BitmapFrame*>(client->ActiveChild());
+    ASSERT_NE(frame, nullptr);
+    const std::string caption = frame->GetWindowText();
+    EXPECT_NE(caption.find(" [3: 10, 21 - 40 x 20]"), std::string::npos) << caption;
     // The display shows the section alone, from its top-left pixel on.
     const QImage shown = Grab(view);
     const dRGB16 corner = *PixelAt(picture, 10, 49 + 19);
@@ -452,6 +458,7 @@ TEST_F(ImageDisplayTest, AShiftDragDefinesSection3WhichTheCopiesAreCutTo) {
     QTest::mouseDClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     Settle();
     EXPECT_EQ(view.GetActiveSection(), nullptr);
+    EXPECT_EQ(frame->GetWindowText().find(" [3:"), std::string::npos) << frame->GetWindowText();
 }
 
 TEST_F(ImageDisplayTest, ArrowKeysScrollAndCtrlEndGoesToTheEnd) {
