@@ -793,7 +793,10 @@ void BitmapView::UpdateTitle() {
         uint32_t w = 0, h = 0;
         if (SourceSize(w, h)) AppendSectionSuffix(title, *section, ActiveSectionIndex(), w, h);
     }
-    if (zoomWord_ != 256) {
+    constexpr uint16_t kZoomToWindow = 0x01; // view flag of "Bild auf Fenstergröße zoomen"
+    if (viewFlags_ & kZoomToWindow) {
+        title += " (Zoom)";
+    } else if (zoomWord_ != 256) {
         std::snprintf(text, sizeof text, " (%d%%)", (zoomWord_ * 100 + 128) / 256);
         title += text;
     }

@@ -344,6 +344,13 @@ TEST_F(ImageDisplayTest, TheContextMenuNamesTheWindowsOwnKeys) {
               texts.end());
     EXPECT_NE(std::find(texts.begin(), texts.end(), "B&ild als Bitmap kopieren\tStrg+C"),
               texts.end());
+    // The caption names the zoom, and Ctrl+Z's zoom to the window as such.
+    auto* frame = dynamic_cast<BitmapFrame*>(client->ActiveChild());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_NE(frame->GetWindowText().find(" (125%)"), std::string::npos) << frame->GetWindowText();
+    Press(view, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_NE(frame->GetWindowText().find(" (Zoom)"), std::string::npos) << frame->GetWindowText();
+    EXPECT_EQ(frame->GetWindowText().find("%)"), std::string::npos) << frame->GetWindowText();
 }
 
 TEST(ImageZoomTest, StepsAndLimits) {
