@@ -17,6 +17,7 @@
 #include "image/window/bitmap_frame.h"
 #include "image/window/image_commands.h"
 #include "image/window/image_texts.h"
+#include "image/window/live_capture.h"
 #include "image/window/geometry/region_list.h"
 #include "platform/qt/app.h"
 #include "platform/qt/message_box.h"
@@ -771,8 +772,13 @@ void BitmapView::UpdateTitle() {
         title += std::string(": ") + (name ? name : "");
         separator = " - ";
     }
+    // During live capture the driver's name stands for the description.
+    const LiveCapture* live = frame_->CaptureIfMade();
+    const bool capturing = live && live->PreviewOn();
     std::string d;
-    if (description_.IsEmpty()) {
+    if (capturing) {
+        d = live->DriverName();
+    } else if (description_.IsEmpty()) {
         BuildDefaultDescription(d);
         if (d.size() > 79) d.resize(79); // the caption's room for it
     } else
@@ -789,12 +795,20 @@ void BitmapView::UpdateTitle() {
         }
         title += separator + clean;
     }
-    if (const ImageRect* section = GetActiveSection()) {
-        uint32_t w = 0, h = 0;
-        if (SourceSize(w, h)) AppendSectionSuffix(title, *section, ActiveSectionIndex(), w, h);
-    }
+    const ImageRect* section = GetActiveSection();
+    uint32_t w = 0, h = 0;
+    const bool sized = SourceSize(w, h);
+    if (section && sized && !capturing)
+        AppendSectionSuffix(title, *section, ActiveSectionIndex(), w, h);
+    // Zoomed to the window; a live picture only counts as zoomed when the
+    // window's shape differs from the video's.
     constexpr uint16_t kZoomToWindow = 0x01; // view flag of "Bild auf Fenstergröße zoomen"
-    if (viewFlags_ & kZoomToWindow) {
+    bool zoomed = (viewFlags_ & kZoomToWindow) != 0;
+    if (zoomed && capturing && sized && IsCreated()) {
+        const QSize room = Widget()->size();
+        zoomed = int64_t(room.width()) * h != int64_t(room.height()) * w;
+    }
+    if (zoomed) {
         title += " (Zoom)";
     } else if (zoomWord_ != 256) {
         std::snprintf(text, sizeof text, " (%d%%)", (zoomWord_ * 100 + 128) / 256);
