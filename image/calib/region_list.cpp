@@ -14,7 +14,7 @@ double Cell(const Arry& list, int32_t column, int32_t row) {
 } // namespace
 
 void AddRegion(Arry& list, const RegionRect& rect) {
-    const int32_t rows = list.NumDims() == 2 && list.DimSize(0) == 4 ? list.DimSize(1) : 0;
+    const int32_t rows = RegionCount(list);
     Arry grown;
     DimSpec spec;
     spec.Set2(4, rows + 1);
@@ -30,8 +30,7 @@ void AddRegion(Arry& list, const RegionRect& rect) {
 }
 
 int32_t RegionCount(const Arry& list) {
-    if (list.NumDims() != 2 || list.DimSize(0) < 4) return 0;
-    return list.DimSize(1);
+    return list.NumDims() == 2 && list.DimSize(0) == 4 ? list.DimSize(1) : 0;
 }
 
 bool RegionListContains(const Arry& list, int32_t x, int32_t y) {

@@ -18,7 +18,7 @@ struct RegionRect {
 
 // Appends the rectangle as a new row (an empty list becomes one of one row).
 void AddRegion(Arry& list, const RegionRect& rect);
-// The number of regions of a list (0 for anything that is not one).
+// The number of regions of a list: n for a 4 x n array, else 0.
 int32_t RegionCount(const Arry& list);
 // True when x0 ≤ x < x0 + width and y0 ≤ y < y0 + height for one row.
 bool RegionListContains(const Arry& list, int32_t x, int32_t y);

@@ -3,6 +3,7 @@
 #include "core/arrays/arry.h"
 #include "fit/engines/lsq_linear_fit.h"
 #include "image/stack/image_list.h"
+#include "image/window/geometry/dib_window_iter.h"
 #include "image/window/geometry/image_rect.h"
 
 #include <algorithm>
@@ -120,23 +121,14 @@ double RegionSharpness(const RegionPicture& picture, int32_t x0, int32_t y0, int
 
 namespace {
 
-// The frame sampled at a region's position, bilinear in 1/256 pixel; false for a
-// sample outside the frame picture.
-bool Sample(const RegionPicture& frame, const AlignRegion& r, int32_t i, int32_t j,
-            int32_t out[3]) {
-    const int32_t px = (r.curX >> 8) + i, py = (r.curY >> 8) + j;
-    if (px < 0 || py < 0 || px >= frame.width || py >= frame.height) return false;
-    const int32_t fx = r.curX & 0xFF, fy = r.curY & 0xFF;
-    const bool ix = fx != 0 && px + 1 < frame.width, iy = fy != 0 && py + 1 < frame.height;
-    const uint8_t* p00 = frame.Pixel(px, py);
-    const uint8_t* p01 = iy ? frame.Pixel(px, py + 1) : p00;
-    const uint8_t* p10 = ix ? frame.Pixel(px + 1, py) : p00;
-    const uint8_t* p11 = ix && iy ? frame.Pixel(px + 1, py + 1) : ix ? p10 : p01;
-    const int32_t wy = iy ? fy : 0, wx = ix ? fx : 0;
-    for (int c = 0; c < 3; ++c)
-        out[c] = ((p00[c] * (256 - wy) + p01[c] * wy) * (256 - wx)) / 65536 +
-                 ((p10[c] * (256 - wy) + p11[c] * wy) * wx) / 65536;
-    return true;
+// A walk over the frame picture at a region's position (none: every sample
+// outside).
+DibWindowIter FrameWalk(const RegionPicture* frame, const AlignRegion& r) {
+    DibWindowIter it;
+    if (frame && !frame->Empty())
+        it.Attach(frame->bgr.data(), frame->width, frame->height, int64_t(frame->width) * 3);
+    it.SetWindow(r.curX, r.curY, r.width, r.height);
+    return it;
 }
 
 // Q of a pixel's channel sum for the centroid of a method.
@@ -246,10 +238,12 @@ double RegionMatcher::CompareMeasure(const AlignRegion& r) const {
     const int method = search.method;
     double s = 0.0, a2 = 1.0, b2 = 1.0;
     int64_t n = 0;
-    int32_t v[3];
+    DibWindowIter it = FrameWalk(frame, r);
     for (int32_t j = 0; j < r.height; ++j)
         for (int32_t i = 0; i < r.width; ++i) {
-            if (!Sample(*frame, r, i, j, v)) continue;
+            it.Next();
+            if (!it.Valid()) continue;
+            const int32_t* v = it.Sample();
             const uint8_t* m = r.master.Pixel(i, j);
             // The picture is blue, green, red; the levels are red, green, blue.
             for (int c = 0; c < 3; ++c) {
@@ -278,13 +272,15 @@ double RegionMatcher::DisplayMeasure(AlignRegion& r) const {
     int method = search.method == 3 ? 0 : search.method;
     double s = 0.0, a2 = 0.1, b2 = 0.1;
     int64_t n = 0;
-    int32_t v[3];
+    DibWindowIter it = FrameWalk(frame, r);
     for (int32_t j = 0; j < r.height; ++j)
         for (int32_t i = 0; i < r.width; ++i) {
             uint8_t* d = r.difference.Pixel(i, j);
             uint8_t* f = r.frame.Pixel(i, j);
             const uint8_t* m = r.master.Pixel(i, j);
-            if (!frame || !Sample(*frame, r, i, j, v)) {
+            it.Next();
+            const int32_t* v = it.Sample();
+            if (!it.Valid()) {
                 std::copy(m, m + 3, d);
                 std::fill(f, f + 3, uint8_t(0));
                 continue;

@@ -224,9 +224,8 @@ void CmAntiBlooming(BitmapView& view, const ImageRect* rect, int32_t mode) {
                             win::MB_OK | win::MB_ICONEXCLAMATION);
         return;
     }
-    NewStr text;
-    text.Assign(view.Description().Text());
-    view.TakeLocalImageNamed(image, text);
+    // The corrected copy replaces the image; the description stays as it is.
+    view.TakeLocalImage(image);
     view.SetActiveSection(section);
     if (repeat) {
         view.SetMouseTool(kToolBloomingRepeat);

@@ -12,6 +12,7 @@
 #include "image/window/bitmap_view.h"
 #include "image/window/compute_image.h"
 #include "image/window/geometry/image_rect.h"
+#include "image/window/result_placement.h"
 #include "shell/client/velquo.h"
 #include "uikit/controls/bound_check.h"
 #include "uikit/controls/slider.h"
@@ -180,13 +181,5 @@ void CmBayerArtefacts(BitmapView& view) {
                 px->Word(k) = v < 0x4000000 ? uint16_t(v >> 10) : 65535;
             }
         }
-    NewStr text;
-    text.Assign((std::string(view.Description().Text()) + ", Bayer-Artefaktkorrektur").c_str());
-    if (params.flags & 0x08) {
-        if (!view.Client()) return;
-        BitmapFrame* frame = NewBitmapFrame(*view.Client(), -1, nullptr, false, nullptr);
-        if (frame && frame->View()) frame->View()->TakeLocalImageNamed(image, text);
-        return;
-    }
-    view.TakeLocalImageNamed(image, text);
+    TakeResultImage(view, image, (params.flags & 0x08) != 0, ", Bayer-Artefaktkorrektur");
 }

@@ -41,6 +41,8 @@ public:
     void ProjectInfo(ProjectWindowRecord& record) override;
     // The window's video capture and long exposure, made on first use.
     LiveCapture& Capture();
+    // The capture when one was made (null otherwise); nothing is made here.
+    const LiveCapture* CaptureIfMade() const { return capture_.get(); }
     const char* WriteProjectRecord(xdfile& file) override;
 
 protected:

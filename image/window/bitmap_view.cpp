@@ -17,6 +17,7 @@
 #include "image/window/bitmap_frame.h"
 #include "image/window/image_commands.h"
 #include "image/window/image_texts.h"
+#include "image/window/live_capture.h"
 #include "image/window/geometry/region_list.h"
 #include "platform/qt/app.h"
 #include "platform/qt/message_box.h"
@@ -755,6 +756,23 @@ void BitmapView::EnableMaster(int32_t kind, bool on) {
     settings_->procFlags = uint16_t(on ? settings_->procFlags | bit : settings_->procFlags & ~bit);
 }
 
+// " [n: x, y - w x h]" for an active section that restricts the image: its
+// number (0 for one that is none of the three user sections) and its place with
+// the rows counted from the top, cut to the image of w x h.
+static void AppendSectionSuffix(std::string& title, const ImageRect& section, int32_t index,
+                                uint32_t w, uint32_t h) {
+    if (w == 0) return;
+    const int64_t x = std::min<int64_t>(section.x.start, int64_t(w) - 1);
+    const int64_t y = section.y.start;
+    const int64_t cw = std::min<int64_t>(section.x.count, int64_t(w) - x);
+    const int64_t ch = std::max<int64_t>(0, std::min<int64_t>(section.y.count, int64_t(h) - y));
+    const int64_t top = std::max<int64_t>(0, int64_t(h) - ch - y);
+    char text[96];
+    std::snprintf(text, sizeof text, " [%d: %d, %d - %d x %d]", index + 1, int32_t(x), int32_t(top),
+                  int32_t(cw), int32_t(ch));
+    title += text;
+}
+
 void BitmapView::UpdateTitle() {
     if (!frame_) return;
     char text[64];
@@ -766,8 +784,13 @@ void BitmapView::UpdateTitle() {
         title += std::string(": ") + (name ? name : "");
         separator = " - ";
     }
+    // During live capture the driver's name stands for the description.
+    const LiveCapture* live = frame_->CaptureIfMade();
+    const bool capturing = live && live->PreviewOn();
     std::string d;
-    if (description_.IsEmpty()) {
+    if (capturing) {
+        d = live->DriverName();
+    } else if (description_.IsEmpty()) {
         BuildDefaultDescription(d);
         if (d.size() > 79) d.resize(79); // the caption's room for it
     } else
@@ -784,7 +807,22 @@ void BitmapView::UpdateTitle() {
         }
         title += separator + clean;
     }
-    if (zoomWord_ != 256) {
+    const ImageRect* section = GetActiveSection();
+    uint32_t w = 0, h = 0;
+    const bool sized = SourceSize(w, h);
+    if (section && sized && !capturing)
+        AppendSectionSuffix(title, *section, ActiveSectionIndex(), w, h);
+    // Zoomed to the window; a live picture only counts as zoomed when the
+    // window's shape differs from the video's.
+    constexpr uint16_t kZoomToWindow = 0x01; // view flag of "Bild auf Fenstergröße zoomen"
+    bool zoomed = (viewFlags_ & kZoomToWindow) != 0;
+    if (zoomed && capturing && sized && IsCreated()) {
+        const QSize room = Widget()->size();
+        zoomed = int64_t(room.width()) * h != int64_t(room.height()) * w;
+    }
+    if (zoomed) {
+        title += " (Zoom)";
+    } else if (zoomWord_ != 256) {
         std::snprintf(text, sizeof text, " (%d%%)", (zoomWord_ * 100 + 128) / 256);
         title += text;
     }
@@ -889,6 +927,7 @@ void BitmapView::ClearSection(int32_t i) {
     if (section == activeSection_) {
         activeSection_ = nullptr;
         Redraw(false);
+        UpdateTitle();
     }
     section->Clear();
 }
@@ -901,6 +940,7 @@ void BitmapView::ShowSectionOnly(int32_t i) {
         activeSection_ = section;
         Redraw(false);
         MarkModified();
+        UpdateTitle();
         return;
     }
     if (!activeSection_) return;

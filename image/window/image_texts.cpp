@@ -12,6 +12,7 @@
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/image_requests.h"
+#include "image/window/live_capture.h"
 #include "datafiles/xdf_clipboard.h"
 #include "platform/qt/message_box.h"
 
@@ -244,6 +245,8 @@ void BitmapView::AppendDisplaySettingsText(std::string& text, uint32_t flags) {
 std::string BitmapView::ImageInfoText(bool full) {
     std::string t;
     t.reserve(2000);
+    const LiveCapture* live = frame_ ? frame_->CaptureIfMade() : nullptr;
+    if (live && live->PreviewOn()) AppendF(t, "Live-Capture:\t%s\r\n", live->DriverName().c_str());
     t += "Master-Frame:\t";
     const bool listMaster =
         list_.HasMaster() && (list_.active || (localImage_.NumDims() == 0 && linkedDataSet_ < 0));

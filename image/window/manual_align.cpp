@@ -14,6 +14,7 @@
 #include "image/stack/trans_fit.h"
 #include "image/window/auto_align.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/geometry/dib_bayer.h"
 #include "image/window/geometry/region_list.h"
 #include "image/window/stack_command.h"
 #include "platform/qt/controls.h"
@@ -480,6 +481,29 @@ private:
         return (is.format & kFormatBayer) && !(is.procFlags & kProcDebayer);
     }
 
+    // Frames of a Bayer format shown decoded: their pictures are filled with the
+    // mosaic as grey and demosaiced before the level transfer.
+    bool DecodedBayer() const {
+        const ImageSettings& is = view_.Settings();
+        return (is.format & kFormatBayer) && (is.procFlags & kProcDebayer);
+    }
+
+    // Demosaics a picture whose first pixel is pixel (x0, y0) of the master (cut
+    // to the active section) or of the whole frame.
+    void DecodePicture(RegionPicture& picture, int32_t x0, int32_t y0, bool inSection) const {
+        if (picture.Empty()) return;
+        int32_t matrix = (view_.Settings().format & kFormatMatrixMask) >> kFormatMatrixShift;
+        if (inSection && view_.GetActiveSection()) {
+            const ArrRect active = view_.GetActiveSection()->ToArrRect();
+            matrix = ShiftBayerPhase(matrix, &active);
+        }
+        const ArrRect origin{uint32_t(x0), 0, 1, uint32_t(y0), 0, 1};
+        Arr2DIter walker;
+        walker.InitRaw(reinterpret_cast<char*>(picture.bgr.data()), picture.width, picture.height,
+                       3, int64_t(picture.width) * 3);
+        Dib24DecodeBayer(walker, view_.Settings(), matrix, &origin);
+    }
+
     // Keeps the channel of the pixel's Bayer colour (8-bit blue, green, red).
     void MaskBayer(uint8_t* p, int32_t x, int32_t y, bool inSection) const {
         const int32_t colour = view_.BayerColorAt(x, y, inSection);
@@ -562,6 +586,11 @@ private:
                 p[0] = uint8_t(EightBit(src->b, f));
                 p[1] = uint8_t(EightBit(src->g, f));
                 p[2] = uint8_t(EightBit(src->r, f));
+            }
+        if (DecodedBayer()) DecodePicture(r.master, r.originX / 256, r.originY / 256, true);
+        for (int32_t j = 0; j < r.height; ++j)
+            for (int32_t i = 0; i < r.width; ++i) {
+                uint8_t* p = r.master.Pixel(i, j);
                 Transfer(p, d);
                 if (bayer) MaskBayer(p, r.originX / 256 + i * sx, r.originY / 256 + j * sy, true);
             }
@@ -678,6 +707,11 @@ private:
                 p[0] = uint8_t(EightBit(src->b, f));
                 p[1] = uint8_t(EightBit(src->g, f));
                 p[2] = uint8_t(EightBit(src->r, f));
+            }
+        if (DecodedBayer()) DecodePicture(frame_, 0, 0, false);
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                uint8_t* p = frame_.Pixel(x, y);
                 Transfer(p, d);
                 if (bayer) MaskBayer(p, x, y, false);
             }

@@ -12,6 +12,7 @@
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/geometry/region_list.h"
+#include "image/window/geometry/region_mask.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/window.h"
 #include "image/window/compute_image.h"
@@ -60,28 +61,12 @@ const char* TitleOf(int32_t area, bool section) {
     }
 }
 
-// A rectangle of image columns [x0, x1) and rows [y0, y1), rows from the bottom.
-struct Box {
-    int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    bool Empty() const { return x1 <= x0 || y1 <= y0; }
-    bool Contains(int32_t x, int32_t y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
-};
-
-Box BoxOf(const ImageRect& r, int32_t w, int32_t h) {
-    const auto end = [](uint32_t start, uint32_t count, int32_t size) {
-        return int32_t(std::min<int64_t>(int64_t(start) + count, size));
-    };
-    Box b;
-    b.x0 = int32_t(std::min<uint32_t>(r.x.start, uint32_t(w)));
-    b.y0 = int32_t(std::min<uint32_t>(r.y.start, uint32_t(h)));
-    b.x1 = end(r.x.start, r.x.count, w);
-    b.y1 = end(r.y.start, r.y.count, h);
+// The bounds of a rectangle (the whole image for none) cut to an image of w x h.
+RectBounds BoundsOf(const ImageRect* r, int32_t w, int32_t h) {
+    const ImageRect whole{};
+    RectBounds b;
+    b.Set(r ? r : &whole, uint32_t(w), uint32_t(h));
     return b;
-}
-
-Box Intersect(const Box& a, const Box& b) {
-    return Box{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1),
-               std::min(a.y1, b.y1)};
 }
 
 uint16_t Clamp16(double v) {
@@ -109,9 +94,9 @@ void TakeKeepingMasters(BitmapView& view, Arry& image, NewStr& description) {
 }
 
 struct Pass {
-    Box box;                                 // the pixels visited
-    const Box* hole = nullptr;               // pixels left out (outside the section)
-    const std::vector<Box>* holes = nullptr; // pixels left out (outside the regions)
+    RectBounds box;                   // the pixels visited
+    const RectBounds* hole = nullptr; // pixels left out (outside the section)
+    const Arry* regions = nullptr;    // pixels left out (outside the regions)
 };
 
 // The operation on the pixels of a pass.
@@ -120,51 +105,54 @@ void RunPass(Arry& image, const Pass& pass, int32_t operation, int32_t lowLimit,
     const int32_t P = pass.box.x1 - pass.box.x0, Q = pass.box.y1 - pass.box.y0;
     const double cx = pass.box.x0 + P / 2, cy = pass.box.y0 + Q / 2;
     const double c = operation == kWeightGauss ? -4.0 * std::log(std::fabs(factor)) : 0.0;
-    for (int32_t y = pass.box.y0; y < pass.box.y1; ++y)
-        for (int32_t x = pass.box.x0; x < pass.box.x1; ++x) {
-            if (pass.hole && pass.hole->Contains(x, y)) continue;
-            if (pass.holes && std::any_of(pass.holes->begin(), pass.holes->end(),
-                                          [x, y](const Box& b) { return b.Contains(x, y); }))
-                continue;
-            dRGB16& p = *PixelAt(image, x, y);
-            const double w = p.tag;
-            switch (operation) {
-            case kWeightDefine:
-                p.tag = uint16_t(constant);
-                break;
-            case kWeightScale:
-                p.tag = Clamp16(w * factor);
-                break;
-            case kWeightLimit:
-                p.tag = limit < 0 ? std::max<uint16_t>(p.tag, uint16_t(-limit))
-                                  : std::min<uint16_t>(p.tag, uint16_t(limit));
-                break;
-            case kWeightRemove:
-                p.tag = kNoWeightTag;
-                break;
-            case kWeightDeleteWeak:
-                if (lowLimit < 0 && w < -lowLimit)
-                    p.tag = 0;
-                else if (lowLimit >= 0 && w < lowLimit)
-                    p = dRGB16{0, 0, 0, 0};
-                break;
-            case kWeightBrightness: {
-                const double s = double(p.r) + p.g + p.b;
-                p.tag = factor >= 0 ? Clamp16(w * s * factor / 196605.0)
-                                    : Clamp16(w * (196605.0 - s) * -factor / 196605.0);
-                break;
-            }
-            case kWeightGauss: {
-                const double dx = x - cx, dy = y - cy;
-                const double g =
-                    std::exp(-(dx * dx * c / (double(P) * P) + dy * dy * c / (double(Q) * Q)));
-                p.tag = Clamp16(std::ceil(factor > 0 ? w * g : w * (1.0 - g)));
-                break;
-            }
-            default:
-                break;
-            }
+    RegionMask mask;
+    if (pass.regions)
+        mask.Attach(image, *pass.regions, &pass.box);
+    else if (pass.hole)
+        mask.AttachOutside(image, *pass.hole);
+    else
+        mask.AttachInside(image, &pass.box);
+    for (bool more = mask.First(); more; more = mask.Next()) {
+        const int32_t x = mask.X(), y = mask.Y();
+        dRGB16& p = *reinterpret_cast<dRGB16*>(mask.Pixel());
+        const double w = p.tag;
+        switch (operation) {
+        case kWeightDefine:
+            p.tag = uint16_t(constant);
+            break;
+        case kWeightScale:
+            p.tag = Clamp16(w * factor);
+            break;
+        case kWeightLimit:
+            p.tag = limit < 0 ? std::max<uint16_t>(p.tag, uint16_t(-limit))
+                              : std::min<uint16_t>(p.tag, uint16_t(limit));
+            break;
+        case kWeightRemove:
+            p.tag = kNoWeightTag;
+            break;
+        case kWeightDeleteWeak:
+            if (lowLimit < 0 && w < -lowLimit)
+                p.tag = 0;
+            else if (lowLimit >= 0 && w < lowLimit)
+                p = dRGB16{0, 0, 0, 0};
+            break;
+        case kWeightBrightness: {
+            const double s = double(p.r) + p.g + p.b;
+            p.tag = factor >= 0 ? Clamp16(w * s * factor / 196605.0)
+                                : Clamp16(w * (196605.0 - s) * -factor / 196605.0);
+            break;
         }
+        case kWeightGauss: {
+            const double dx = x - cx, dy = y - cy;
+            const double g =
+                std::exp(-(dx * dx * c / (double(P) * P) + dy * dy * c / (double(Q) * Q)));
+            p.tag = Clamp16(std::ceil(factor > 0 ? w * g : w * (1.0 - g)));
+            break;
+        }
+        default:
+            break;
+        }
+    }
 }
 
 std::string OperationText(int32_t operation, int32_t lowLimit, int32_t limit, int32_t constant,
@@ -202,7 +190,7 @@ std::string OperationText(int32_t operation, int32_t lowLimit, int32_t limit, in
 }
 
 // "Sub(x,y  wxh)" of a section, y counted from the image's top.
-std::string SectionText(BitmapView& view, const Box& b, int32_t h) {
+std::string SectionText(BitmapView& view, const RectBounds& b, int32_t h) {
     char text[96];
     std::snprintf(text, sizeof text, "Sub(%d,%d  %dx%d)", b.x0, h - b.y1, b.x1 - b.x0, b.y1 - b.y0);
     (void)view;
@@ -228,9 +216,9 @@ bool ApplyPixelWeights(BitmapView& view, int32_t code, int32_t lowLimit, int32_t
     Arry& image = view.LocalImage();
     const int32_t W = image.DimSize(0), H = image.DimSize(1);
     const int32_t area = code & 0x180, operation = code & 7;
-    const Box whole{0, 0, W, H};
+    const RectBounds whole = BoundsOf(nullptr, W, H);
     const ImageRect* active = view.GetActiveSection();
-    const Box section = active ? Intersect(BoxOf(*active, W, H), whole) : whole;
+    const RectBounds section = BoundsOf(active, W, H);
     const bool regionArea = area == kWeightAreaRegions || area == kWeightAreaOutsideRegions;
     const int32_t regionCount = RegionList::Count(view.Regions());
     if (regionArea && regionCount == 0) return false;
@@ -258,22 +246,22 @@ bool ApplyPixelWeights(BitmapView& view, int32_t code, int32_t lowLimit, int32_t
         useArea = answer != win::IDYES;
     }
 
-    std::vector<Box> regions;
+    std::vector<RectBounds> regions;
     for (int32_t i = 0; i < regionCount; ++i) {
         ImageRect r;
-        if (RegionList::GetRect(view.Regions(), i, r)) regions.push_back(BoxOf(r, W, H));
+        if (RegionList::GetRect(view.Regions(), i, r)) regions.push_back(BoundsOf(&r, W, H));
     }
     if (!useArea) {
         RunPass(image, Pass{whole}, operation, lowLimit, limit, constant, factor);
     } else if (area == kWeightAreaRegions) {
-        for (const Box& r : regions) {
-            const Box cut = Intersect(r, section);
+        for (const RectBounds& r : regions) {
+            const RectBounds cut = r.Intersect(section);
             if (!cut.Empty())
                 RunPass(image, Pass{cut}, operation, lowLimit, limit, constant, factor);
         }
     } else if (area == kWeightAreaOutsideRegions) {
-        RunPass(image, Pass{section, nullptr, &regions}, operation, lowLimit, limit, constant,
-                factor);
+        RunPass(image, Pass{section, nullptr, &view.Regions()}, operation, lowLimit, limit,
+                constant, factor);
     } else if (area == kWeightAreaOutsideSection) {
         RunPass(image, Pass{whole, &section}, operation, lowLimit, limit, constant, factor);
     } else {
@@ -469,8 +457,8 @@ void FadePixel(dRGB16& p, int32_t q, const Side& side, int32_t n, int32_t sumLim
 
 // The two passes over the box of the image: along the columns the bottom and top
 // bands, then along the rows the left and right ones.
-void FadeEdges(Arry& image, const Box& box, const Side sides[4], Fringe& fringe, int32_t sumLimit,
-               bool weights) {
+void FadeEdges(Arry& image, const RectBounds& box, const Side sides[4], Fringe& fringe,
+               int32_t sumLimit, bool weights) {
     const int32_t w = box.x1 - box.x0, h = box.y1 - box.y0;
     for (int32_t x = box.x0; x < box.x1; ++x) {
         const int32_t n = fringe.Next();
@@ -540,22 +528,21 @@ void CmEdgeFading(BitmapView& view, int32_t mode) {
     }
     const ImageRect* active = target->GetActiveSection();
     Arry image;
-    Box box;
+    RectBounds box;
     if (m.raw) {
         if (!EnsureOwnLocalImage(*target)) return;
         image.Swap(target->LocalImage());
-        const Box whole{0, 0, image.DimSize(0), image.DimSize(1)};
-        box = active && !outside ? Intersect(BoxOf(*active, whole.x1, whole.y1), whole) : whole;
+        box = BoundsOf(active && !outside ? active : nullptr, image.DimSize(0), image.DimSize(1));
     } else {
         if (!ComputeImage(*target, &image, outside ? uint32_t(kCiWholeImage) : 0u, nullptr)) return;
-        box = Box{0, 0, image.DimSize(0), image.DimSize(1)};
+        box = BoundsOf(nullptr, image.DimSize(0), image.DimSize(1));
     }
     const int32_t W = image.DimSize(0), H = image.DimSize(1);
     const int32_t o = m.width;
     Side sides[4];
-    Box section;
+    RectBounds section;
     if (outside) {
-        section = Intersect(BoxOf(*active, W, H), Box{0, 0, W, H});
+        section = BoundsOf(active, W, H);
         const int32_t distance[4] = {section.x0, W - section.x1, section.y0, H - section.y1};
         for (int32_t k = 0; k < 4; ++k)
             sides[k] = o > 0 ? Side{std::max(0, distance[k] - o), std::min(o, distance[k])}

@@ -49,3 +49,33 @@ BitmapView* ShowResult(BitmapView& view, Arry& image, bool newWindow, const std:
     text += stepText;
     return PlaceResult(view, image, text, newWindow, keepSettings, shiftSections);
 }
+
+std::string DescriptionAppended(BitmapView& view, const char* text) {
+    std::string out;
+    if (view.Description().IsEmpty())
+        view.BuildDefaultDescription(out);
+    else
+        out = view.Description().Text();
+    std::string add = text ? text : "";
+    if (!view.Description().IsEmpty() && !out.empty() && out.back() == ')' &&
+        add.compare(0, 2, " (") == 0) {
+        out.pop_back();
+        add.replace(0, 2, ", ");
+    }
+    return out + add;
+}
+
+BitmapView* TakeResultImage(BitmapView& view, Arry& image, bool newWindow, const char* suffix) {
+    NewStr description;
+    description.Assign(DescriptionAppended(view, suffix).c_str());
+    BitmapView* target = &view;
+    if (newWindow) {
+        if (!view.Client()) return nullptr;
+        BitmapFrame* frame = NewBitmapFrame(*view.Client(), -1, nullptr, false, nullptr);
+        if (!frame || !frame->View()) return nullptr;
+        target = frame->View();
+    }
+    target->TakeLocalImageNamed(image, description);
+    target->Settings().procFlags |= kProcComputedResult;
+    return target;
+}

@@ -18,3 +18,12 @@ BitmapView* PlaceResult(BitmapView& view, Arry& image, const std::string& text, 
 // PlaceResult with the window's description followed by the step's text.
 BitmapView* ShowResult(BitmapView& view, Arry& image, bool newWindow, const std::string& stepText,
                        bool keepSettings, bool shiftSections);
+
+// The window's description with a text appended: an empty description becomes
+// the default one first, and a text " (…)" after a description ending in ")"
+// joins its bracket as ", …)".
+std::string DescriptionAppended(BitmapView& view, const char* text);
+
+// A processed image as this window's image, or in a new window, described by the
+// window's description with the suffix appended, and marked as a computed result.
+BitmapView* TakeResultImage(BitmapView& view, Arry& image, bool newWindow, const char* suffix);

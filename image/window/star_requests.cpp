@@ -4,6 +4,7 @@
 #include "image/stack/align_settings.h"
 #include "image/stack/master_stars.h"
 #include "image/stack/star_tables.h"
+#include "image/stack/trans_array.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "shell/client/client_request.h"
@@ -18,6 +19,7 @@ enum : int32_t {
     kReqCreate = 17,
     kReqFindStars = 1040,
     kReqMatchStars = 1042,
+    kReqMapImage = 1043,
 };
 
 // The block MATCHSTARS hands over: the first table (null: the window's master
@@ -57,6 +59,29 @@ int32_t FindStars(BitmapView& view, Arry& table, const StarTableRequest& request
     return FitStarProfiles(table, image, request, params, format);
 }
 
+// The block MAPIMAGE hands over: the result, the source array (null: the
+// window's image), the transformation, the source mode and the options.
+struct MapImageBlock {
+    Arry* result;
+    Arry* source;
+    Arry* matrix;
+    int32_t mode;
+    int32_t flags;
+};
+
+// The window's image through the transformation: its computed image for a mode
+// of 0 or more, else the data as loaded.
+int32_t TransformImage(BitmapView& view, const MapImageBlock& block) {
+    Arry image;
+    if (block.mode < 0 && view.LoadedImage().NumDims() == 2) {
+        image.Copy(view.LoadedImage(), 0);
+    } else {
+        StarImageHost& host = view;
+        if (!host.CopyImage(image)) return -1;
+    }
+    return TransformImageArray(*block.result, image, *block.matrix, block.flags);
+}
+
 // FINDSTARS's answer as GETERROR gives it: 1 cancelled, 2 no image, 3 no stars,
 // 0 stars found.
 int32_t FindStarsAnswer(int32_t rows) {
@@ -68,8 +93,22 @@ int32_t FindStarsAnswer(int32_t rows) {
 } // namespace
 
 bool AnswerStarRequest(Velquo& client, ClientRequest& r) {
-    if (r.Value != kReqFindStars && r.Value != kReqMatchStars) return false;
+    if (r.Value != kReqFindStars && r.Value != kReqMatchStars && r.Value != kReqMapImage)
+        return false;
     BitmapView* view = ImageView(client, r.IntA());
+    if (r.Value == kReqMapImage) {
+        const auto* block = r.PtrC<const MapImageBlock>();
+        if (!block || !block->result || !block->matrix) return false;
+        if (r.IntA() == 0) {
+            if (!block->source) return false;
+            r.Value =
+                TransformImageArray(*block->result, *block->source, *block->matrix, block->flags);
+            return true;
+        }
+        if (!view) return false;
+        r.Value = TransformImage(*view, *block);
+        return true;
+    }
     if (r.Value == kReqFindStars) {
         Arry* table = r.PtrB<Arry>();
         const double* values = r.PtrC<const double>();

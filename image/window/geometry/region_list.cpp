@@ -2,6 +2,7 @@
 
 #include "core/arrays/arry.h"
 #include "core/errors/any_error.h"
+#include "image/calib/region_list.h"
 
 #include <algorithm>
 #include <cmath>
@@ -95,7 +96,7 @@ void ScaleImageRect(ImageRect& rect, double s) {
 namespace RegionList {
 
 int32_t Count(const Arry& list) {
-    return list.NumDims() == 2 && list.DimSize(0) == 4 ? list.DimSize(1) : 0;
+    return RegionCount(list);
 }
 
 bool GetRect(const Arry& list, int32_t i, ImageRect& rect) {
@@ -115,10 +116,8 @@ bool SetRect(Arry& list, int32_t i, const ImageRect& rect) {
 }
 
 void Append(Arry& list, const ImageRect& rect) {
-    std::vector<Region> r = Regions(list);
-    r.push_back(Region{
-        {double(rect.x.start), double(rect.x.count), double(rect.y.start), double(rect.y.count)}});
-    Store(list, r);
+    AddRegion(list, RegionRect{int32_t(rect.x.start), int32_t(rect.x.count), int32_t(rect.y.start),
+                               int32_t(rect.y.count)});
 }
 
 void Merge(Arry& list, const Arry& add, bool append) {
@@ -154,10 +153,7 @@ void Scale(Arry& list, double s) {
 }
 
 void Shift(Arry& list, int32_t dx, int32_t dy) {
-    for (int32_t i = 0; i < Count(list); ++i) {
-        if (dx != 0) Set(list, 0, i, Value(list, 0, i) - dx);
-        if (dy != 0) Set(list, 2, i, Value(list, 2, i) - dy);
-    }
+    if (dx != 0 || dy != 0) ShiftRegionList(list, dx, dy);
 }
 
 // Region i as the user sees it on a w x h image: left edge, distance of its top

@@ -136,7 +136,10 @@ TEST_F(AntiBloomingTest, TheMenuCommandCorrectsEveryColumnAfterItsSaturatedRuns)
         TypeSettings(c.strength, c.decay, c.tolerance);
         driver.ClearBoxes();
         driver.AnswerNextBox(win::IDNO); // no local corrections afterwards
+        // The corrected image keeps the window's description.
+        view->Description().Assign("Sternfeld\r\nmit Blooming");
         ASSERT_TRUE(Choose(*view, CM_BV_ANTIBLOOMING));
+        EXPECT_EQ(std::string(view->Description().Text()), "Sternfeld\r\nmit Blooming");
         ASSERT_EQ(driver.Boxes().size(), 1u);
         EXPECT_EQ(driver.Boxes()[0].text.rfind("Noch lokale AntiBlooming-Korrekturen", 0), 0u);
         EXPECT_EQ(view->MouseTool(), -1);

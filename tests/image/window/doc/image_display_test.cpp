@@ -344,6 +344,13 @@ TEST_F(ImageDisplayTest, TheContextMenuNamesTheWindowsOwnKeys) {
               texts.end());
     EXPECT_NE(std::find(texts.begin(), texts.end(), "B&ild als Bitmap kopieren\tStrg+C"),
               texts.end());
+    // The caption names the zoom, and Ctrl+Z's zoom to the window as such.
+    auto* frame = dynamic_cast<BitmapFrame*>(client->ActiveChild());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_NE(frame->GetWindowText().find(" (125%)"), std::string::npos) << frame->GetWindowText();
+    Press(view, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_NE(frame->GetWindowText().find(" (Zoom)"), std::string::npos) << frame->GetWindowText();
+    EXPECT_EQ(frame->GetWindowText().find("%)"), std::string::npos) << frame->GetWindowText();
 }
 
 TEST(ImageZoomTest, StepsAndLimits) {
@@ -430,6 +437,12 @@ TEST_F(ImageDisplayTest, AShiftDragDefinesSection3WhichTheCopiesAreCutTo) {
     // Rows from the bottom: screen rows 20 .. 40 of 90 are rows 49 .. 69.
     EXPECT_EQ(s->y.start, 49u);
     EXPECT_EQ(s->y.count, 20u);
+    // The caption names the section: number, left edge, top edge counted from
+    // the image's top (90 - 20 - 49), width and height.
+    auto* frame = dynamic_cast<BitmapFrame*>(client->ActiveChild());
+    ASSERT_NE(frame, nullptr);
+    const std::string caption = frame->GetWindowText();
+    EXPECT_NE(caption.find(" [3: 10, 21 - 40 x 20]"), std::string::npos) << caption;
     // The display shows the section alone, from its top-left pixel on.
     const QImage shown = Grab(view);
     const dRGB16 corner = *PixelAt(picture, 10, 49 + 19);
@@ -452,6 +465,7 @@ TEST_F(ImageDisplayTest, AShiftDragDefinesSection3WhichTheCopiesAreCutTo) {
     QTest::mouseDClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     Settle();
     EXPECT_EQ(view.GetActiveSection(), nullptr);
+    EXPECT_EQ(frame->GetWindowText().find(" [3:"), std::string::npos) << frame->GetWindowText();
 }
 
 TEST_F(ImageDisplayTest, ArrowKeysScrollAndCtrlEndGoesToTheEnd) {

@@ -391,4 +391,72 @@ TEST_F(ImageScriptTest, TheScriptMenuRunsItsCommandFileInTheCommandWindow) {
     QDir::setCurrent(previous);
 }
 
+// MAPIMAGE maps the window's image through a transformation: four values (x, y,
+// scaling, angle) or the 23 values MATCHSTARS gives, the pixel at x taken from
+// x + dx of the source (a block of 3 x 3 bright pixels moves) as MATCHSTARS's shift of a frame
+// against its master says; bit 1 inverts, and a transformation about the image's corner (the
+// default) gives the same picture as its form about the centre with bit 0.
+TEST_F(ImageScriptTest, MapImageMovesAndTurnsTheImage) {
+    Arry picture;
+    MakePixelArray(picture, 40, 30);
+    for (int32_t y = 0; y < 30; ++y)
+        for (int32_t x = 0; x < 40; ++x)
+            *PixelAt(picture, x, y) = MakeRGB16(1000, 1000, 1000);
+    for (int32_t y = 9; y <= 11; ++y)
+        for (int32_t x = 19; x <= 21; ++x)
+            *PixelAt(picture, x, y) = MakeRGB16(60000, 60000, 60000);
+    const std::string file = dir.filePath("punkt.fits").toStdString();
+    ASSERT_EQ(WriteFitsImage(file, picture, false, 0, nullptr, FitsWriteOptions{}), nullptr);
+    for (int32_t k = 2; k <= 7; ++k)
+        client->EnsureDataSet(k);
+    // A quarter turn as 23 values: about the centre (20, 15), and about the corner.
+    const std::string turn = "1, 0, 0, -1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 2, 2, 0, 0, 0, 0";
+    const std::string cornerTurn =
+        "1, 35, 0, -1, 0, 0, 0, 0, 0, -5, 1, 0, 0, 0, 0, 0, 0, 2, 2, 0, 0, 0, 0";
+    const std::vector<std::string> printed = RunFile({
+        "HANDLE img = IMAGE()",
+        "?img.OPENIMG(\"" + file + "\")",
+        "DS(2).Z() = MAPIMAGE(img, VECTOR(5, 0, 1, 0), -1)",
+        "DS(3).Z() = MAPIMAGE(img, VECTOR(1, 5, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 2, 2, "
+        "0, 0, 0, 0), -1)",
+        "DS(4).Z() = MAPIMAGE(img, VECTOR(5, 0, 1, 0), -1, 2)",
+        "DS(5).Z() = MAPIMAGE(img, VECTOR(" + turn + "), -1, 1)",
+        "DS(6).Z() = MAPIMAGE(img, VECTOR(0, 0, 1, 1.5707963267948966), -1)",
+        "DS(7).Z() = MAPIMAGE(img, VECTOR(" + cornerTurn + "), -1)",
+        "?DIMS(DS(7).Z())",
+    });
+    ASSERT_EQ(printed.size(), 2u) << window->Text();
+    EXPECT_EQ(printed[0], "1");
+    EXPECT_EQ(printed[1], "2");
+    // Where the bright block's last pixel (21, 11) went.
+    const auto bright = [&](int32_t set, int32_t& bx, int32_t& by) {
+        const Arry& z = client->At(set - 1)->Z;
+        bx = by = -1;
+        if (z.NumDims() != 2 || z.DimSize(0) != 40 || z.DimSize(1) != 30) return;
+        for (int32_t y = 0; y < 30; ++y)
+            for (int32_t x = 0; x < 40; ++x)
+                if (PixelAt(z, x, y)->g > 30000) bx = x, by = y;
+    };
+    int32_t x = 0, y = 0;
+    bright(2, x, y);
+    EXPECT_EQ(x, 16);
+    EXPECT_EQ(y, 11);
+    bright(3, x, y);
+    EXPECT_EQ(x, 16);
+    EXPECT_EQ(y, 11);
+    bright(4, x, y);
+    EXPECT_EQ(x, 26);
+    EXPECT_EQ(y, 11);
+    // The turn: the same pixels from all three forms, the point moved.
+    int32_t tx = 0, ty = 0;
+    bright(5, tx, ty);
+    EXPECT_GE(tx, 0);
+    EXPECT_FALSE(tx == 21 && ty == 11);
+    for (int32_t set : {6, 7}) {
+        bright(set, x, y);
+        EXPECT_EQ(x, tx) << set;
+        EXPECT_EQ(y, ty) << set;
+    }
+}
+
 } // namespace

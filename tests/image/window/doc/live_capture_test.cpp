@@ -10,12 +10,15 @@
 #include "image/io/capture_device.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/image_texts.h"
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/uikit_resources.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QElapsedTimer>
 
@@ -216,6 +219,14 @@ TEST_F(LiveCaptureTest, TheChosenDriverShowsItsLivePictureUntilSwitchedOff) {
     EXPECT_EQ(Pixel(1, 1).g, 0xFF00);
     EXPECT_EQ(Pixel(0, 0).b, 0xFF00);
     EXPECT_EQ(Pixel(0, 0).tag, 0xBF8D);
+    // The caption and the image information name the driver while it runs.
+    EXPECT_NE(image->GetWindowText().find(": Kamera B"), std::string::npos)
+        << image->GetWindowText();
+    Menu(CM_BV_COPYIMAGEINFO);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString().rfind(
+                  "Live-Capture:\tKamera B\r\nMaster-Frame:\t", 0),
+              0u)
+        << QGuiApplication::clipboard()->text().toStdString();
     // Later frames replace it while the preview runs.
     state.frame = {0, 0, 0, 0, 0, 0, 10, 20, 30, 0, 0, 0};
     Wait(200);
@@ -234,6 +245,7 @@ TEST_F(LiveCaptureTest, TheChosenDriverShowsItsLivePictureUntilSwitchedOff) {
     Menu(CM_BV_LIVEVIDEO);
     EXPECT_FALSE(Checked(CM_BV_LIVEVIDEO));
     EXPECT_EQ(capture.PreviewPeriod(), 0);
+    EXPECT_EQ(image->GetWindowText().find("Kamera B"), std::string::npos) << image->GetWindowText();
     // Disconnected, the next live command takes the same device without asking.
     Menu(CM_BV_VIDEODISCONNECT);
     EXPECT_EQ(state.connected, -1);

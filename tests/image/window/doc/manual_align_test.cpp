@@ -542,6 +542,61 @@ TEST_F(ManualAlignTest, UndecodedBayerFramesMoveByCellsAndShowOneColourPerPixel)
     }
 }
 
+// Frames of a Bayer format shown decoded: the master and frame pictures are
+// demosaiced, so a mosaic with red, green and blue sites of three levels shows
+// one colour everywhere (undecoded it would be a grey pattern). The region
+// starts at an odd column and row, so its picture's phase differs from the
+// image's.
+TEST_F(ManualAlignTest, DecodedBayerFramesShowTheDemosaicedColours) {
+    AddFrame({0.0, 0.0});
+    const int32_t matrix = 2; // "RG/GB"
+    const BayerPhase phase = BayerPhase::FromCode(matrix);
+    const uint16_t level[3] = {24000, 12000, 6000}; // red, green, blue sites
+    Arry mosaic;
+    MakePixelArray(mosaic, kW, kH);
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            const uint16_t v = level[phase.ColourAt(x, y)];
+            *PixelAt(mosaic, x, y) = MakeRGB16(v, v, v);
+        }
+    for (const std::string& path : paths_)
+        ASSERT_EQ(WriteFitsImage(path, mosaic, false, 0, nullptr, FitsWriteOptions{}), nullptr);
+    BitmapView* view = OpenWindow();
+    ASSERT_NE(view, nullptr);
+    const bool rowsSwapped = PixelAt(view->LocalImage(), 0, 0)->r != level[phase.ColourAt(0, 0)];
+    SetSection(view->List(), 0, 11, 180, 11, 140);
+    uint16_t* settings = view->ManualAlignSettings();
+    settings[11] &= uint16_t(~kManualAutoAdjust);
+    for (int c = 1; c <= 3; ++c)
+        settings[c] = 1;
+    view->Settings().format = uint16_t((view->Settings().format & ~kFormatMatrixMask) |
+                                       kFormatBayer | (matrix << kFormatMatrixShift));
+    view->Settings().procFlags |= kProcDebayer;
+    view->Settings().procFlags &= uint16_t(~kProcDebayerBalance);
+    QColor centres[2];
+    QColor corners[2];
+    driver_.OnNextModal([&](win::Window& w) {
+        auto& dialog = static_cast<win::Dialog&>(w);
+        const int ids[2] = {19494, 19496};
+        for (int k = 0; k < 2; ++k) {
+            const QImage image = dialog.GetDlgItem(ids[k])->Widget()->grab().toImage();
+            centres[k] = image.pixelColor(image.width() / 2, image.height() / 2);
+            corners[k] = image.pixelColor(1, 1);
+        }
+        win::TestDriver::Click(dialog, 19490);
+    });
+    PressCtrlM(*view);
+    // Rows read in the other order would swap the red and the blue rows.
+    const bool swapped = rowsSwapped;
+    const int red = (swapped ? level[2] : level[0]) >> 8;
+    const int blue = (swapped ? level[0] : level[2]) >> 8;
+    for (const QColor& c : {centres[0], centres[1], corners[0], corners[1]}) {
+        EXPECT_NEAR(c.red(), red, 1) << c.red() << " " << c.green() << " " << c.blue();
+        EXPECT_NEAR(c.green(), level[1] >> 8, 1);
+        EXPECT_NEAR(c.blue(), blue, 1);
+    }
+}
+
 } // namespace
 
 namespace {

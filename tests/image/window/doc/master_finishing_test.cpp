@@ -555,10 +555,17 @@ TEST_F(MasterFinishingTest, TheBayerArtefactFilterEvensOutTheCellPattern) {
         TestDriver::Click(w, 18858);                              // full strength
         TestDriver::PressKey(w, Qt::Key_Return);
     });
+    // The result is described by the window's description (the default one for
+    // an empty description) with the step appended, and counts as computed.
+    std::string described;
+    if (view->Description().IsEmpty())
+        view->BuildDefaultDescription(described);
+    else
+        described = view->Description().Text();
     ASSERT_TRUE(Choose(CM_BV_BAYERARTEFACTS));
     const Arry& result = view->LocalImage();
-    EXPECT_NE(std::string(view->Description().Text()).find(", Bayer-Artefaktkorrektur"),
-              std::string::npos);
+    EXPECT_EQ(std::string(view->Description().Text()), described + ", Bayer-Artefaktkorrektur");
+    EXPECT_TRUE(view->Settings().procFlags & kProcComputedResult);
     double low = 1e9, high = 0;
     for (int32_t y = 2; y < 4; ++y)
         for (int32_t x = 2; x < 4; ++x)

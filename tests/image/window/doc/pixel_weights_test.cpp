@@ -204,6 +204,20 @@ TEST_F(PixelWeightsTest, RegionListDefinesAndScales) {
     EXPECT_EQ(W(0, 0), 50);
     EXPECT_EQ(W(10, 2), 100);
     EXPECT_EQ(W(11, 9), 50);
+
+    // With an active section (columns 2 to 9, rows 3 to 7) only its pixels
+    // outside the regions are halved again; the regions keep their image places.
+    SetSection(2, 3, 8, 5);
+    Settle();
+    ASSERT_TRUE(Run(CM_BV_WEIGHTS_OUTSIDEREGIONS + kScale, "0.5"));
+    EXPECT_EQ(W(3, 4), 100);
+    EXPECT_EQ(W(4, 6), 100);
+    EXPECT_EQ(W(2, 3), 25);
+    EXPECT_EQ(W(9, 7), 25);
+    EXPECT_EQ(W(5, 4), 25);
+    EXPECT_EQ(W(0, 0), 50);
+    EXPECT_EQ(W(10, 2), 100);
+    EXPECT_EQ(W(11, 9), 50);
 }
 
 // Without weights only "Definieren" is possible; the region entries need regions.
