@@ -1,8 +1,7 @@
 // The image list dialog's context menu and menu button: the entry edit dialog
 // "Bildausrichtung bearbeiten" with its stepping, questions and what it writes
 // into the list, and the display switches of the lines.
-#include "../../../shell/window_menus_check.h"
-#include "../../../shell/shell_fixture.h"
+#include "image_window_fixture.h"
 #include "core/arrays/arry.h"
 #include "image/stack/image_list.h"
 #include "image/window/bitmap_frame.h"
@@ -35,16 +34,10 @@
 
 namespace {
 
-class ImageListDialogTest : public ShellTest {
+class ImageListDialogTest : public ImageWindowTest {
 protected:
     void SetUp() override {
-        RegisterUikitResources();
-        ShellTest::SetUp();
-        RegisterImageWindows();
-        image = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
-        ASSERT_NE(image, nullptr);
-        client->ActivateWindow(image);
-        Settle();
+        ImageWindowTest::SetUp();
         ImageList& list = image->View()->List();
         for (uint32_t i = 0; i < 3; ++i) {
             list.SetEntry(i, names[i]);
@@ -60,28 +53,12 @@ protected:
         list.master = 0;
         list.active = true;
     }
-    void TearDown() override {
-        SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
-        ImageWindowHookTable() = ImageWindowHooks{};
-        ShellTest::TearDown();
-    }
-    static void Settle() {
-        for (int i = 0; i < 8; ++i)
-            QCoreApplication::processEvents();
-    }
     // Strg+L on the image window, as the person opens the list dialog.
     void OpenListDialog() {
         image->View()->Widget()->setFocus();
         QTest::keyClick(image->View()->Widget(), Qt::Key_L, Qt::ControlModifier);
         win::TestDriver::ReleaseModifiers();
         Settle();
-    }
-    // Chooses the item of the menu bar as the person does: its pop-up opens,
-    // then the entry is triggered. False when it is missing or disabled.
-    bool Choose(int id) {
-        if (!menucheck::Choose(*frame, id)) return false;
-        Settle();
-        return true;
     }
     static win::ListBox* Lines(win::Window& w) {
         return dynamic_cast<win::ListBox*>(static_cast<win::Dialog&>(w).GetDlgItem(1305));
@@ -101,7 +78,6 @@ protected:
     }
 
     const char* names[3] = {"/nacht/m0.fits", "/nacht/m1.fits", "/nacht/m2.fits"};
-    BitmapFrame* image = nullptr;
     win::TestDriver driver;
 };
 
