@@ -167,9 +167,7 @@ TEST_F(ImageListDialogTest, ContextMenuSwitchesPathsAndNumbers) {
 // single file goes with its line; the list takes the removals on OK.
 TEST_F(ImageListDialogTest, DeletingWithTheFileKeepsTheMastersAndAsksForFrames) {
     namespace fs = std::filesystem;
-    const fs::path folder =
-        fs::temp_directory_path() / ("velquo_listdel_" + std::to_string(::getpid()));
-    fs::create_directories(folder);
+    MakeFolder("listdel");
     const std::string files[3] = {(folder / "a.fits").string(), (folder / "b.fits").string(),
                                   (folder / "c.avi").string()};
     for (const std::string& f : files)
@@ -215,7 +213,6 @@ TEST_F(ImageListDialogTest, DeletingWithTheFileKeepsTheMastersAndAsksForFrames) 
     EXPECT_FALSE(fs::exists(files[2]));
     ASSERT_EQ(list.Count(), 1u);
     EXPECT_EQ(std::string(list.Name(0)), files[0]);
-    fs::remove_all(folder);
 }
 
 // "Pfad der Bilddatei(en) ändern...": the entries move to the chosen directory;
@@ -223,8 +220,7 @@ TEST_F(ImageListDialogTest, DeletingWithTheFileKeepsTheMastersAndAsksForFrames) 
 // entries whose file is missing at the target stay on No.
 TEST_F(ImageListDialogTest, ChangingThePathMovesEntriesWhoseFilesAreThere) {
     namespace fs = std::filesystem;
-    const fs::path folder =
-        fs::temp_directory_path() / ("velquo_listpath_" + std::to_string(::getpid()));
+    MakeFolder("listpath");
     fs::create_directories(folder / "alt");
     fs::create_directories(folder / "neu");
     std::ofstream(folder / "neu" / "a.fits") << "x";
@@ -253,7 +249,6 @@ TEST_F(ImageListDialogTest, ChangingThePathMovesEntriesWhoseFilesAreThere) {
     EXPECT_EQ(std::string(list.Name(1)), alt + "b.fits");
     EXPECT_STREQ(list.Name(2), "/anderswo/c.fits");
     EXPECT_TRUE(image->View()->IsModified());
-    fs::remove_all(folder);
 }
 
 // "Dateinamen in der Bilderliste ändern...": a replacement with a slash is
@@ -297,8 +292,7 @@ TEST_F(ImageListDialogTest, RenamingReplacesInTheNamesAsTyped) {
 // reported. Copying never overwrites a file at the target.
 TEST_F(ImageListDialogTest, MovingAndCopyingFilesOfTheList) {
     namespace fs = std::filesystem;
-    const fs::path folder =
-        fs::temp_directory_path() / ("velquo_listmove_" + std::to_string(::getpid()));
+    MakeFolder("listmove");
     fs::create_directories(folder / "quelle");
     fs::create_directories(folder / "ziel");
     const std::string src = (folder / "quelle").string() + "/";
@@ -341,7 +335,6 @@ TEST_F(ImageListDialogTest, MovingAndCopyingFilesOfTheList) {
     std::string content;
     kept >> content;
     EXPECT_EQ(content, "alt");
-    fs::remove_all(folder);
 }
 
 } // namespace

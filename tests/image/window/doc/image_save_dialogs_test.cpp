@@ -80,12 +80,7 @@ protected:
         AnswerFileDialog((folder / name).string(), filter, &captions);
     }
     std::string Path(const char* name) const { return (folder / name).string(); }
-    std::string BoxTexts() const {
-        std::string all;
-        for (const auto& b : driver.Boxes())
-            all += b.text + " | ";
-        return all;
-    }
+    std::string BoxTexts() const { return AllBoxTexts(driver); }
     // The file read back through the image reader.
     Arry ReadBack(const std::string& path) {
         ImageFileIter reader(nullptr, nullptr);

@@ -7,6 +7,7 @@
 #include "core/arrays/arry.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "platform/testing/test_driver.h"
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/uikit_resources.h"
 
@@ -17,6 +18,15 @@
 #include <string>
 
 #include <unistd.h>
+
+// The texts of the boxes the driver answered, each followed by " | ", for
+// failure messages.
+inline std::string AllBoxTexts(const win::TestDriver& driver) {
+    std::string all;
+    for (const auto& b : driver.Boxes())
+        all += b.text + " | ";
+    return all;
+}
 
 // The client with the image windows registered, before any window is open,
 // for tests that open their windows themselves.

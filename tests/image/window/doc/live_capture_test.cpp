@@ -146,12 +146,7 @@ protected:
         std::memcpy(&px, image->View()->LocalImage().Array2DElementPtr(x, y), sizeof px);
         return px;
     }
-    std::string BoxTexts() const {
-        std::string all;
-        for (const auto& b : driver.Boxes())
-            all += b.text + " | ";
-        return all;
-    }
+    std::string BoxTexts() const { return AllBoxTexts(driver); }
 
     FakeState state;
     win::TestDriver driver;
