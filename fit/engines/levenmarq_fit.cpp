@@ -74,17 +74,46 @@ int32_t LevenMarqFit::NextPoint(double* residual, double* dyda, double* params,
     return kWeightedPoint;
 }
 
+template <class Engine>
+void LevenMarqFit::SumPointsOf(Engine& engine, double* params,
+                               const std::vector<int32_t>& freeIndex, double** alphaOut,
+                               double* betaOut) {
+    if (!engine.Rewind()) return;
+    std::vector<double> dyda(size_t(paramCount) + 1, 0.0);
+    const int32_t used = static_cast<int32_t>(freeIndex.size());
+    double residual = 0.0;
+    double weightSquare = 1.0;
+    for (;;) {
+        const int32_t kind = engine.NextPoint(&residual, dyda.data(), params, &weightSquare);
+        if (kind == kSkippedPoint) continue;
+        if (kind != kPlainPoint && kind != kWeightedPoint) break;
+        const double g = kind == kWeightedPoint ? weightSquare : 1.0;
+        chiSquare += g * residual * residual;
+        ++pointCount;
+        for (int32_t l = 1; l <= used; ++l) {
+            const double t = g * dyda[size_t(freeIndex[size_t(l - 1)])];
+            double* row = alphaOut[l];
+            for (int32_t m = 1; m <= l; ++m)
+                row[m] += t * dyda[size_t(freeIndex[size_t(m - 1)])];
+            betaOut[l] += t * residual;
+        }
+    }
+}
+
+void LevenMarqFit::SumPoints(double* params, const std::vector<int32_t>& freeIndex,
+                             double** alphaOut, double* betaOut) {
+    SumPointsOf(*this, params, freeIndex, alphaOut, betaOut);
+}
+
 void LevenMarqFit::ComputeAlphaBeta(double* params, double** alphaOut, double* betaOut) {
     const int32_t n = paramCount;
     const int32_t f = freeCount;
-    std::vector<double> dyda(size_t(n) + 1, 0.0);
     // The free parameters' indexes, so that the inner loops skip no fixed ones.
     std::vector<int32_t> freeIndex;
     freeIndex.reserve(size_t(n));
     for (int32_t i = 0; i < n; ++i) {
         if (IsFree(i)) freeIndex.push_back(i);
     }
-    const int32_t used = static_cast<int32_t>(freeIndex.size());
 
     for (int32_t j = 1; j <= f; ++j) {
         for (int32_t k = 1; k <= j; ++k)
@@ -94,26 +123,8 @@ void LevenMarqFit::ComputeAlphaBeta(double* params, double** alphaOut, double* b
     chiSquare = 0.0;
     pointCount = 0;
 
-    if (SumOnThreads(params, freeIndex, alphaOut, betaOut)) {
-    } else if (Rewind()) {
-        double residual = 0.0;
-        double weightSquare = 1.0;
-        for (;;) {
-            const int32_t kind = NextPoint(&residual, dyda.data(), params, &weightSquare);
-            if (kind == kSkippedPoint) continue;
-            if (kind != kPlainPoint && kind != kWeightedPoint) break;
-            const double g = kind == kWeightedPoint ? weightSquare : 1.0;
-            chiSquare += g * residual * residual;
-            ++pointCount;
-            for (int32_t l = 1; l <= used; ++l) {
-                const double t = g * dyda[size_t(freeIndex[size_t(l - 1)])];
-                double* row = alphaOut[l];
-                for (int32_t m = 1; m <= l; ++m)
-                    row[m] += t * dyda[size_t(freeIndex[size_t(m - 1)])];
-                betaOut[l] += t * residual;
-            }
-        }
-    }
+    if (!SumOnThreads(params, freeIndex, alphaOut, betaOut))
+        SumPoints(params, freeIndex, alphaOut, betaOut);
 
     for (int32_t l = 2; l <= f; ++l) {
         for (int32_t m = 1; m < l; ++m)
@@ -256,6 +267,11 @@ int32_t LevenMarq2DFit::NextPoint(double* residual, double* dyda, double* params
     if (w == 1.0) return kPlainPoint;
     *weightSquare = w * w;
     return kWeightedPoint;
+}
+
+void LevenMarq2DFit::SumPoints(double* params, const std::vector<int32_t>& freeIndex,
+                               double** alphaOut, double* betaOut) {
+    SumPointsOf(*this, params, freeIndex, alphaOut, betaOut);
 }
 
 bool LevenMarq2DFit::SumOnThreads(double* params, const std::vector<int32_t>& freeIndex,

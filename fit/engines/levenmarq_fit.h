@@ -31,7 +31,7 @@ public:
     // (the model is not called) or a weight of 0, kPlainPoint for weight 1 or
     // without weights, kWeightedPoint (w² in *weightSquare) for any other weight,
     // NaN included.
-    virtual int32_t NextPoint(double* residual, double* dyda, double* params, double* weightSquare);
+    int32_t NextPoint(double* residual, double* dyda, double* params, double* weightSquare);
 
     // Asks the next Iterate to start afresh (damping, curvature, best chi-square),
     // after the parameters were changed from outside.
@@ -77,6 +77,15 @@ protected:
     virtual bool SumOnThreads(double*, const std::vector<int32_t>&, double**, double*) {
         return false;
     }
+    // The sums of ComputeAlphaBeta point after point (alpha and beta zeroed).
+    // NextPoint is not virtual: each engine with its own NextPoint overrides this
+    // with the walk SumPointsOf(*this, …) over its own points, so that the walk
+    // makes one virtual call per evaluation instead of one per point.
+    virtual void SumPoints(double* params, const std::vector<int32_t>& freeIndex, double** alphaOut,
+                           double* betaOut);
+    template <class Engine>
+    void SumPointsOf(Engine& engine, double* params, const std::vector<int32_t>& freeIndex,
+                     double** alphaOut, double* betaOut);
 
     FitModelFunc model = nullptr;
     FitStepHook stepHook = nullptr;
@@ -107,8 +116,7 @@ public:
     bool Rewind() override;
     // As LevenMarqFit::NextPoint with z in place of y; the end comes with the last
     // Z element (or earlier when X or Y run out).
-    int32_t NextPoint(double* residual, double* dyda, double* params,
-                      double* weightSquare) override;
+    int32_t NextPoint(double* residual, double* dyda, double* params, double* weightSquare);
 
     // Declares the model free of shared state, so that the sums of an unweighted
     // grid may be taken on all cores: in parts of a fixed number of columns, added
@@ -118,6 +126,8 @@ public:
 protected:
     bool SumOnThreads(double* params, const std::vector<int32_t>& freeIndex, double** alphaOut,
                       double* betaOut) override;
+    void SumPoints(double* params, const std::vector<int32_t>& freeIndex, double** alphaOut,
+                   double* betaOut) override;
 
     FitModel2DFunc model2D = nullptr;
     bool threadSafeModel = false;

@@ -122,12 +122,19 @@ void RenderImagePixels(ImageRenderJob& job) {
     if (!out.ptr) return;
     out.Rewind();
     const uint32_t fixedTag = dRGB16::kTag;
+    // An output wider than the source, row for row: the columns past the
+    // source's are pixels the source does not have, and each output row starts
+    // with its own source row.
+    const bool padRows =
+        src.axis[1].count == out.axis[1].count && out.axis[0].count > src.axis[0].count;
     do {
         int32_t c[3] = {0, 0, 0};
         int32_t channel = -1; // the undecoded road's own channel
         const int32_t x = src.axis[0].index;
         const int32_t y = src.axis[1].index;
-        if (!job.mosaic) {
+        if (padRows && out.axis[0].index >= src.axis[0].count) {
+            // Nothing read, nothing corrected: black through the tables.
+        } else if (!job.mosaic) {
             const char* p = src.end ? nullptr : src.ptr;
             if (job.dataFormat == 2) {
                 const double value = p ? LoadDouble(p) : 0.0;

@@ -7,6 +7,7 @@
 #include "image/calib/image_iter.h"
 #include "image/calib/pixel_formats.h"
 #include "image/io/exif_info.h"
+#include "image/io/temp_stream_p.h"
 #include "platform/files/native_path.h"
 
 #include <cstring>
@@ -205,14 +206,8 @@ bool CompressJpeg(std::FILE* file, ImageIter& it, int32_t quality) {
 
 const char* WriteJpegFile(std::string_view path, ImageIter& it, int32_t quality) {
     std::string temp;
-    const int fd = win::CreateTempBeside(path, temp);
-    if (fd < 0) return kImageFileWriteError;
-    std::FILE* file = ::fdopen(fd, "wb");
-    if (!file) {
-        ::close(fd);
-        win::FinishTempBeside(temp, path, false);
-        return kImageFileWriteError;
-    }
+    std::FILE* file = OpenTempStreamBeside(path, temp);
+    if (!file) return kImageFileWriteError;
     const bool compressed = CompressJpeg(file, it, quality);
     const bool closed = std::fclose(file) == 0;
     if (!compressed || !closed) {

@@ -42,25 +42,43 @@ void FinishLoadedImage(ImageFileIter& r) {
     if (bad.Count() < 1 && (!cropped || croppedWhileReading)) return;
     const Arry* loaded = r.GetArray();
     if (!loaded || loaded->NumDims() != 2) return;
-    // A copy of its own: the array may be borrowed from the caller.
-    auto image = std::make_unique<Arry>();
-    image->Copy(*loaded, 0);
-    image->MakeUnique();
-    const bool filled = bad.Count() > 0 && bad.InterpolateArray(*image, -1);
     const int32_t fullWidth = r.width, fullHeight = r.height;
-    const int32_t w = image->DimSize(0), h = image->DimSize(1);
-    if (cropped && (filled || !croppedWhileReading)) {
+    const int32_t w = loaded->DimSize(0), h = loaded->DimSize(1);
+    // The part of the image kept, in its own pixels; the whole image when the
+    // crop does not apply.
+    const auto keptRect = [&](bool filled) {
+        CropRect kept{};
+        if (!cropped || (!filled && croppedWhileReading)) return kept;
         r.width = w;
         r.height = h;
         r.SetCropFromBadPixelData(1, false);
-        const CropRect& rect = r.cropRect;
-        if (rect.x1 > rect.x0 && rect.y1 > rect.y0 &&
-            (rect.x1 - rect.x0 != w || rect.y1 - rect.y0 != h)) {
-            image->SubRangeN(uint32_t(rect.x0), uint32_t(rect.x1 - rect.x0), 1, 0);
-            image->SubRangeN(uint32_t(rect.y0), uint32_t(rect.y1 - rect.y0), 1, 1);
-        }
+        kept = r.cropRect;
         r.width = fullWidth;
         r.height = fullHeight;
+        if (!(kept.x1 > kept.x0 && kept.y1 > kept.y0) ||
+            (kept.x1 - kept.x0 == w && kept.y1 - kept.y0 == h))
+            kept.x1 = kept.x0;
+        return kept;
+    };
+    const auto cut = [](Arry& a, const CropRect& kept) {
+        if (kept.x1 <= kept.x0) return;
+        a.SubRangeN(uint32_t(kept.x0), uint32_t(kept.x1 - kept.x0), 1, 0);
+        a.SubRangeN(uint32_t(kept.y0), uint32_t(kept.y1 - kept.y0), 1, 1);
+    };
+    auto image = std::make_unique<Arry>();
+    if (bad.Count() > 0) {
+        // A copy of its own to fill (the array may be borrowed from the caller),
+        // whole: the pixels next to the crop's edge are filled from beyond it.
+        image->Copy(*loaded, 0);
+        image->MakeUnique();
+        cut(*image, keptRect(bad.InterpolateArray(*image, -1)));
+    } else {
+        // A crop alone copies only the part kept, through a view of the loaded
+        // array.
+        Arry view;
+        view.AssignFrom(*loaded, kArryShare);
+        cut(view, keptRect(false));
+        image->Copy(view, 0);
     }
     const int32_t cw = image->DimSize(0), ch = image->DimSize(1);
     r.HoldArray(std::move(image));

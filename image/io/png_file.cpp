@@ -7,6 +7,7 @@
 #include "image/io/image_file_iter.h"
 #include "image/io/jpeg_file.h"
 #include "image/io/raw_frame.h"
+#include "image/io/temp_stream_p.h"
 #include "platform/files/native_path.h"
 
 #include <png.h>
@@ -232,14 +233,8 @@ const char* WritePngFile(std::string_view path, const Arry& image, bool sixteen,
         return kImageFileWriteError;
     }
     std::string temp;
-    const int fd = win::CreateTempBeside(path, temp);
-    if (fd < 0) return kImageFileWriteError;
-    std::FILE* file = ::fdopen(fd, "wb");
-    if (!file) {
-        ::close(fd);
-        win::FinishTempBeside(temp, path, false);
-        return kImageFileWriteError;
-    }
+    std::FILE* file = OpenTempStreamBeside(path, temp);
+    if (!file) return kImageFileWriteError;
     const char* error = nullptr;
     {
         PngWriteState s;

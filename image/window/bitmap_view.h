@@ -414,8 +414,9 @@ public:
     void CmSectionTool(win::UINT id);
     void CmPixelInfoTool() { SetMouseTool(34); }
     void CmOpenImageFile();
-    // The file's image replaces what is on display; false when it could not be read.
-    bool OpenImage(const char* path);
+    // The file's image (its frame `frame`) replaces what is on display; false when it
+    // could not be read.
+    bool OpenImage(const char* path, int32_t frame = 0);
     void CmUseDataSet() { CmLinkDataSet(); }
     void CmExportImage(win::UINT id);
     void CmReloadImage();

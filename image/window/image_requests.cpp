@@ -419,18 +419,7 @@ void BitmapView::ExecuteRequest(ClientRequest& r) {
 
 bool BitmapView::OpenImageFileRequest(const char* path, int32_t frame) {
     if (!path || !*path) return false;
-    Arry kept;
-    kept.Swap(localImage_);
-    const int32_t linked = linkedDataSet_;
-    if (linkedDataSet_ >= 0) linkedDataSet_ = -linkedDataSet_ - 2;
-    if (!OpenImageFileIntoView(*this, path, frame)) {
-        kept.Swap(localImage_);
-        linkedDataSet_ = linked;
-        return false;
-    }
-    DeactivateList(true);
-    ImageChanged();
-    return true;
+    return OpenImage(path, frame);
 }
 
 bool BitmapView::SetDataRequest(void* source, const void* blockPtr) {

@@ -158,22 +158,20 @@ void BitmapView::CmOpenImageFile() {
     OpenImage(std::string(imageFiles_.GetName()).c_str());
 }
 
-bool BitmapView::OpenImage(const char* path) {
+bool BitmapView::OpenImage(const char* path, int32_t frame) {
     // The file's image replaces what was on display: the local image goes and a
     // linked data set is parked.
     Arry kept;
     kept.Swap(localImage_);
     const int32_t linked = linkedDataSet_;
     if (linkedDataSet_ >= 0) linkedDataSet_ = -linkedDataSet_ - 2;
-    if (!OpenImageFileIntoView(*this, path)) {
+    if (!OpenImageFileIntoView(*this, path, frame)) {
         kept.Swap(localImage_);
         linkedDataSet_ = linked;
         return false;
     }
-    {
-        DeactivateList(true);
-        ImageChanged();
-    }
+    DeactivateList(true);
+    ImageChanged();
     return true;
 }
 

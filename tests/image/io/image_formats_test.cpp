@@ -813,4 +813,39 @@ TEST_F(ImageFormatsTest, FitsImagesGetTheBadPixelsFilledAndTheCropApplied) {
     EXPECT_EQ(Pixel(*whole.GetArray(), 3, 3).r, 60000);
 }
 
+// A crop without bad pixels: the image kept holds the very words of the whole
+// file's pixels inside the margins (1 left, 2 right, 1 top) and its block only
+// those pixels.
+TEST_F(ImageFormatsTest, ACropAloneKeepsThePixelsInsideTheMarginsUnchanged) {
+    const Arry image = MakeImage(9, 7, true);
+    const int32_t crop[4] = {1, 2, 1, 0};
+    Arry badPixels;
+    BadPixelData::Build(nullptr, 0, crop, 7, badPixels);
+    for (int32_t grey : {0, 1}) {
+        SCOPED_TRACE(grey);
+        const std::string path = Path(grey ? "crop_grey.fits" : "crop_rgb.fits");
+        ASSERT_EQ(WriteFitsImage(path, image, false, grey, nullptr, FitsWriteOptions{}), nullptr);
+        ImageFileIter whole(nullptr, nullptr);
+        ASSERT_TRUE(whole.Load(path.c_str(), 0, true, 1)) << whole.ErrorText();
+        const Arry* all = whole.GetArray();
+        ASSERT_NE(all, nullptr);
+        ImageFileIter r(nullptr, nullptr);
+        r.badPixelData = &badPixels;
+        ASSERT_TRUE(r.Load(path.c_str(), 0, true, 1)) << r.ErrorText();
+        const Arry* kept = r.GetArray();
+        ASSERT_NE(kept, nullptr);
+        ASSERT_EQ(kept->DimSize(0), 6);
+        ASSERT_EQ(kept->DimSize(1), 6);
+        EXPECT_EQ(kept->BufferCount(), 36);
+        for (int32_t y = 0; y < 6; ++y)
+            for (int32_t x = 0; x < 6; ++x)
+                ASSERT_EQ(std::memcmp(kept->Array2DElementPtr(x, y),
+                                      all->Array2DElementPtr(x + 1, y), sizeof(dRGB16)),
+                          0)
+                    << x << "," << y;
+        EXPECT_EQ(r.crop.left, 1);
+        EXPECT_EQ(r.crop.top, 1);
+    }
+}
+
 } // namespace

@@ -6,8 +6,7 @@
 // the rectangle's last row, and after "yes" repeats without the dialog.
 #include "image/window/anti_blooming.h"
 
-#include "../../../shell/shell_fixture.h"
-#include "../../../shell/window_menus_check.h"
+#include "image_window_fixture.h"
 #include "image_window_mouse.h"
 #include "core/arrays/arry.h"
 #include "image/calib/image_array_ops.h"
@@ -58,37 +57,10 @@ Arry BloomedImage() {
     return a;
 }
 
-class AntiBloomingTest : public ShellTest {
+// Each case opens its own window with the bloomed image.
+class AntiBloomingTest : public ImageWindowClientTest {
 protected:
-    void SetUp() override {
-        RegisterUikitResources();
-        ShellTest::SetUp();
-        RegisterImageWindows();
-    }
-    void TearDown() override {
-        SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
-        ImageWindowHookTable() = ImageWindowHooks{};
-        ShellTest::TearDown();
-    }
-    static void Settle() {
-        for (int i = 0; i < 5; ++i)
-            QApplication::processEvents();
-    }
-    BitmapView* OpenWindow() {
-        BitmapFrame* f = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
-        Settle();
-        if (!f || !f->View()) return nullptr;
-        f->View()->SetLocalImage(BloomedImage());
-        f->View()->Widget()->grab();
-        Settle();
-        return f->View();
-    }
-    bool Choose(BitmapView& view, int id) {
-        view.Widget()->setFocus();
-        const bool chosen = menucheck::Choose(*frame, id);
-        Settle();
-        return chosen;
-    }
+    BitmapView* OpenWindow() { return OpenWindowWith(BloomedImage()); }
     // The settings typed into the dialog, the master-flat box set by a click
     // when it is not as asked (it is disabled for a rectangle), then Enter.
     void TypeSettings(int32_t strength, int32_t decay, int32_t tolerance, bool flat = false) {
@@ -195,10 +167,7 @@ TEST_F(AntiBloomingTest, TheMouseToolCorrectsTheMarkedColumnsAndRepeats) {
 // window's master with its calibration use off, and "no" to further
 // corrections offers to remove it again. Cancelling the choice ends the command.
 TEST_F(AntiBloomingTest, WithoutAMasterFlatTheUserPicksOneFromAFile) {
-    namespace fs = std::filesystem;
-    const fs::path folder =
-        fs::temp_directory_path() / ("velquo_antibloom_" + std::to_string(::getpid()));
-    fs::create_directories(folder);
+    MakeFolder("antibloom");
     const std::string flatPath = (folder / "flat.fits").string();
     const std::string smallPath = (folder / "small.fits").string();
     Arry flat, small;
@@ -281,7 +250,6 @@ TEST_F(AntiBloomingTest, WithoutAMasterFlatTheUserPicksOneFromAFile) {
     win::SetFileDialogHook({});
     EXPECT_TRUE(view->GetMaster(kMasterFlat)->IsEmpty());
     EXPECT_EQ(Blue(*view, kStarB, 8), 980);
-    fs::remove_all(folder);
 }
 
 } // namespace

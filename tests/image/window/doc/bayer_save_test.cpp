@@ -3,9 +3,8 @@
 // chooses the matrix in "Bayer-Bild aus RGB rekonstruieren" and the file holds
 // one plane whose sites keep the colour the matrix gives them; the raw data of
 // a monochrome sensor (a text image) are written as one grey plane.
-#include "../../../shell/shell_fixture.h"
-#include "../../../shell/window_menus_check.h"
 #include "file_dialog_answer.h"
+#include "image_window_fixture.h"
 #include "core/arrays/arry.h"
 #include "image/calib/image_array_ops.h"
 #include "image/calib/pixel_formats.h"
@@ -77,31 +76,17 @@ FitsRead ReadFits(const std::string& path) {
     return out;
 }
 
-class BayerSaveTest : public ShellTest {
+class BayerSaveTest : public ImageWindowTest {
 protected:
     void SetUp() override {
-        RegisterUikitResources();
-        ShellTest::SetUp();
-        RegisterImageWindows();
-        folder = fs::temp_directory_path() / ("velquo_bayersave_" + std::to_string(::getpid()));
-        fs::create_directories(folder);
-        image = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
-        ASSERT_NE(image, nullptr);
-        client->ActivateWindow(image);
         RememberedSaveChoice() = SaveChoice{};
-        Settle();
+        ImageWindowTest::SetUp();
+        MakeFolder("bayersave");
     }
     void TearDown() override {
         RememberedSaveChoice() = SaveChoice{};
-        SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
-        ImageWindowHookTable() = ImageWindowHooks{};
         win::SetFileDialogHook({});
-        ShellTest::TearDown();
-        fs::remove_all(folder);
-    }
-    static void Settle() {
-        for (int i = 0; i < 8; ++i)
-            QCoreApplication::processEvents();
+        ImageWindowTest::TearDown();
     }
     // The program's next file dialogs choose `path`; their titles go to `titles`.
     static void ChooseInFileDialogs(const std::string& path, std::vector<std::string>& titles) {
@@ -113,11 +98,7 @@ protected:
             return std::optional<win::FileDialogResult>(result);
         });
     }
-    bool Save() {
-        if (!menucheck::Choose(*frame, CM_BV_SAVE)) return false;
-        Settle();
-        return true;
-    }
+    bool Save() { return Choose(CM_BV_SAVE); }
     // A colour picture of one red, green and blue level everywhere.
     void ShowColours(int32_t w, int32_t h) {
         Arry picture;
@@ -129,8 +110,6 @@ protected:
         Settle();
     }
 
-    fs::path folder;
-    BitmapFrame* image = nullptr;
     win::TestDriver driver;
 };
 

@@ -1,8 +1,7 @@
 // The polynomial flattening, the background subtraction with stripe correction and
 // the background brush, reached through the image window's menu, dialogs and
 // mouse: the master frames they leave and the corrected image.
-#include "../../../shell/shell_fixture.h"
-#include "../../../shell/window_menus_check.h"
+#include "image_window_fixture.h"
 #include "image_window_mouse.h"
 #include "core/arrays/arry.h"
 #include "image/calib/bad_pixel_data.h"
@@ -44,26 +43,16 @@ constexpr int32_t kW = 40, kH = 31;
 
 using PixelFn = std::function<uint16_t(int32_t x, int32_t y)>;
 
-class ImageCorrectionsTest : public ShellTest {
+// Each case opens its own window with its picture.
+class ImageCorrectionsTest : public ImageWindowClientTest {
 protected:
     void SetUp() override {
-        RegisterUikitResources();
-        ShellTest::SetUp();
-        RegisterImageWindows();
+        ImageWindowClientTest::SetUp();
         FlattenDefaults(true) = FlattenValues{};
         FlattenDefaults(false) = FlattenValues{1, 0, 256, 0, 0x202};
         BrushDefaults() = BrushValues{};
         ReflexDefaults(false) = ReflexParams{};
         ReflexDefaults(true) = ReflexParams{100, 0.01, 0.005, 0, 1.0, 4.0, 1.0, 1.0, 1, 10000};
-    }
-    void TearDown() override {
-        SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
-        ImageWindowHookTable() = ImageWindowHooks{};
-        ShellTest::TearDown();
-    }
-    static void Settle() {
-        for (int i = 0; i < 5; ++i)
-            QApplication::processEvents();
     }
     BitmapView* OpenWindow(const PixelFn& value) {
         Arry a;
@@ -73,20 +62,12 @@ protected:
                 const uint16_t v = value(x, y);
                 *PixelAt(a, x, y) = MakeRGB16(v, v, v);
             }
-        BitmapFrame* f = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
+        BitmapView* view = OpenWindowWith(a);
+        if (!view) return nullptr;
+        view->Send(win::WM_COMMAND, CM_BV_FORMAT_RGB16, 0);
+        view->Widget()->grab();
         Settle();
-        if (!f || !f->View()) return nullptr;
-        f->View()->SetLocalImage(a);
-        f->View()->Send(win::WM_COMMAND, CM_BV_FORMAT_RGB16, 0);
-        f->View()->Widget()->grab();
-        Settle();
-        return f->View();
-    }
-    bool Choose(BitmapView& view, int id) {
-        view.Widget()->setFocus();
-        const bool chosen = menucheck::Choose(*frame, id);
-        Settle();
-        return chosen;
+        return view;
     }
     // The image as the pipeline shows it with the masters in use.
     static Arry Shown(BitmapView& view) {

@@ -60,11 +60,6 @@ protected:
                                            kFormatBayer | (2 << kFormatMatrixShift));
         Settle();
     }
-    bool Choose(int id) {
-        const bool chosen = menucheck::Choose(*frame, id);
-        Settle();
-        return chosen;
-    }
 
     win::TestDriver driver;
 };

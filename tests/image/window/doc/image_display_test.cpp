@@ -557,6 +557,25 @@ TEST(ImageBandsTest, AllCoresGiveTheResultOfOneThread) {
         SCOPED_TRACE(threads);
         EXPECT_EQ(renderSection(threads, 301), renderSection(0, 301));
     }
+    // A bitmap wider than the section, row for row: one thread, the byte tables
+    // and the bands agree; each row holds its section row as the bitmap of the
+    // section's width does, then black.
+    for (int32_t saturation : {0, 40}) {
+        SCOPED_TRACE(saturation);
+        settings.saturation = int16_t(saturation);
+        const std::vector<char> narrow = renderSection(0, 301);
+        const std::vector<char> wide = renderSection(0, 307);
+        for (int32_t threads : {1, 8})
+            EXPECT_EQ(renderSection(threads, 307), wide) << threads;
+        const size_t head = narrow.size() - size_t(250) * 904;
+        ASSERT_EQ(wide.size() - head, size_t(250) * 924);
+        for (size_t row = 0; row < 250; ++row) {
+            const char* n = narrow.data() + head + row * 904;
+            const char* w = wide.data() + head + row * 924;
+            ASSERT_TRUE(std::equal(n, n + 903, w)) << row;
+            ASSERT_TRUE(std::all_of(w + 903, w + 921, [](char b) { return b == 0; })) << row;
+        }
+    }
 }
 
 // The transfer functions at the values the table builder must hit.

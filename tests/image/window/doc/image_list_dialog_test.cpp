@@ -1,8 +1,7 @@
 // The image list dialog's context menu and menu button: the entry edit dialog
 // "Bildausrichtung bearbeiten" with its stepping, questions and what it writes
 // into the list, and the display switches of the lines.
-#include "../../../shell/window_menus_check.h"
-#include "../../../shell/shell_fixture.h"
+#include "image_window_fixture.h"
 #include "core/arrays/arry.h"
 #include "image/stack/image_list.h"
 #include "image/window/bitmap_frame.h"
@@ -35,16 +34,10 @@
 
 namespace {
 
-class ImageListDialogTest : public ShellTest {
+class ImageListDialogTest : public ImageWindowTest {
 protected:
     void SetUp() override {
-        RegisterUikitResources();
-        ShellTest::SetUp();
-        RegisterImageWindows();
-        image = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
-        ASSERT_NE(image, nullptr);
-        client->ActivateWindow(image);
-        Settle();
+        ImageWindowTest::SetUp();
         ImageList& list = image->View()->List();
         for (uint32_t i = 0; i < 3; ++i) {
             list.SetEntry(i, names[i]);
@@ -60,28 +53,12 @@ protected:
         list.master = 0;
         list.active = true;
     }
-    void TearDown() override {
-        SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
-        ImageWindowHookTable() = ImageWindowHooks{};
-        ShellTest::TearDown();
-    }
-    static void Settle() {
-        for (int i = 0; i < 8; ++i)
-            QCoreApplication::processEvents();
-    }
     // Strg+L on the image window, as the person opens the list dialog.
     void OpenListDialog() {
         image->View()->Widget()->setFocus();
         QTest::keyClick(image->View()->Widget(), Qt::Key_L, Qt::ControlModifier);
         win::TestDriver::ReleaseModifiers();
         Settle();
-    }
-    // Chooses the item of the menu bar as the person does: its pop-up opens,
-    // then the entry is triggered. False when it is missing or disabled.
-    bool Choose(int id) {
-        if (!menucheck::Choose(*frame, id)) return false;
-        Settle();
-        return true;
     }
     static win::ListBox* Lines(win::Window& w) {
         return dynamic_cast<win::ListBox*>(static_cast<win::Dialog&>(w).GetDlgItem(1305));
@@ -101,7 +78,6 @@ protected:
     }
 
     const char* names[3] = {"/nacht/m0.fits", "/nacht/m1.fits", "/nacht/m2.fits"};
-    BitmapFrame* image = nullptr;
     win::TestDriver driver;
 };
 
@@ -191,9 +167,7 @@ TEST_F(ImageListDialogTest, ContextMenuSwitchesPathsAndNumbers) {
 // single file goes with its line; the list takes the removals on OK.
 TEST_F(ImageListDialogTest, DeletingWithTheFileKeepsTheMastersAndAsksForFrames) {
     namespace fs = std::filesystem;
-    const fs::path folder =
-        fs::temp_directory_path() / ("velquo_listdel_" + std::to_string(::getpid()));
-    fs::create_directories(folder);
+    MakeFolder("listdel");
     const std::string files[3] = {(folder / "a.fits").string(), (folder / "b.fits").string(),
                                   (folder / "c.avi").string()};
     for (const std::string& f : files)
@@ -239,7 +213,6 @@ TEST_F(ImageListDialogTest, DeletingWithTheFileKeepsTheMastersAndAsksForFrames) 
     EXPECT_FALSE(fs::exists(files[2]));
     ASSERT_EQ(list.Count(), 1u);
     EXPECT_EQ(std::string(list.Name(0)), files[0]);
-    fs::remove_all(folder);
 }
 
 // "Pfad der Bilddatei(en) ändern...": the entries move to the chosen directory;
@@ -247,8 +220,7 @@ TEST_F(ImageListDialogTest, DeletingWithTheFileKeepsTheMastersAndAsksForFrames) 
 // entries whose file is missing at the target stay on No.
 TEST_F(ImageListDialogTest, ChangingThePathMovesEntriesWhoseFilesAreThere) {
     namespace fs = std::filesystem;
-    const fs::path folder =
-        fs::temp_directory_path() / ("velquo_listpath_" + std::to_string(::getpid()));
+    MakeFolder("listpath");
     fs::create_directories(folder / "alt");
     fs::create_directories(folder / "neu");
     std::ofstream(folder / "neu" / "a.fits") << "x";
@@ -277,7 +249,6 @@ TEST_F(ImageListDialogTest, ChangingThePathMovesEntriesWhoseFilesAreThere) {
     EXPECT_EQ(std::string(list.Name(1)), alt + "b.fits");
     EXPECT_STREQ(list.Name(2), "/anderswo/c.fits");
     EXPECT_TRUE(image->View()->IsModified());
-    fs::remove_all(folder);
 }
 
 // "Dateinamen in der Bilderliste ändern...": a replacement with a slash is
@@ -321,8 +292,7 @@ TEST_F(ImageListDialogTest, RenamingReplacesInTheNamesAsTyped) {
 // reported. Copying never overwrites a file at the target.
 TEST_F(ImageListDialogTest, MovingAndCopyingFilesOfTheList) {
     namespace fs = std::filesystem;
-    const fs::path folder =
-        fs::temp_directory_path() / ("velquo_listmove_" + std::to_string(::getpid()));
+    MakeFolder("listmove");
     fs::create_directories(folder / "quelle");
     fs::create_directories(folder / "ziel");
     const std::string src = (folder / "quelle").string() + "/";
@@ -365,7 +335,6 @@ TEST_F(ImageListDialogTest, MovingAndCopyingFilesOfTheList) {
     std::string content;
     kept >> content;
     EXPECT_EQ(content, "alt");
-    fs::remove_all(folder);
 }
 
 } // namespace

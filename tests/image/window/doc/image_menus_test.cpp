@@ -2,9 +2,9 @@
 // active: the capture, master and bad-pixel commands are on the full menu with
 // the enabled state their conditions give, every enabled item is answered, and
 // "Speichern" writes the image through its choice dialog and the file dialog.
-#include "../../../shell/shell_fixture.h"
 #include "../../../shell/window_menus_check.h"
 #include "file_dialog_answer.h"
+#include "image_window_fixture.h"
 #include "core/arrays/arry.h"
 #include "image/calib/image_settings.h"
 #include "image/calib/pixel_formats.h"
@@ -64,35 +64,21 @@ Arry Picture() {
 // The main menu's fit and optics window commands.
 constexpr int kOtherWindows[] = {7495, shell::CM_OPTICSWINDOW};
 
-class ImageMenusTest : public ShellTest {
+class ImageMenusTest : public ImageWindowTest {
 protected:
     void SetUp() override {
-        RegisterUikitResources();
-        ShellTest::SetUp();
-        RegisterImageWindows();
         // Stand-ins for the main menu's window commands whose libraries are not
         // linked here.
         for (int id : kOtherWindows)
             SetClientCommand(id, id, [](Velquo&, int) {});
-        folder = fs::temp_directory_path() / ("velquo_imgmenu_" + std::to_string(::getpid()));
-        fs::create_directories(folder);
-        image = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
-        ASSERT_NE(image, nullptr);
-        client->ActivateWindow(image);
-        Settle();
+        ImageWindowTest::SetUp();
+        MakeFolder("imgmenu");
     }
     void TearDown() override {
         RememberedSaveChoice() = SaveChoice{};
-        SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
         for (int id : kOtherWindows)
             SetClientCommand(id, id, nullptr);
-        ImageWindowHookTable() = ImageWindowHooks{};
-        ShellTest::TearDown();
-        fs::remove_all(folder);
-    }
-    static void Settle() {
-        for (int i = 0; i < 8; ++i)
-            QCoreApplication::processEvents();
+        ImageWindowTest::TearDown();
     }
     // Every item of the menu bar by its id, opened as the bar opens it: the
     // pop-up's title path and whether the item is enabled.
@@ -118,16 +104,7 @@ protected:
             if (top->menu()) walk(top->menu(), win::FromQString(top->text()));
         return items;
     }
-    // Chooses the item of the menu bar as the person does: its pop-up opens,
-    // then the entry is triggered. False when it is missing or disabled.
-    bool Choose(int id) {
-        if (!menucheck::Choose(*frame, id)) return false;
-        Settle();
-        return true;
-    }
 
-    fs::path folder;
-    BitmapFrame* image = nullptr;
     win::TestDriver driver;
 };
 

@@ -4,8 +4,8 @@
 // and Bayer words, and files that may not be replaced.
 #include "image/window/image_save_dialogs.h"
 
-#include "../../../shell/shell_fixture.h"
 #include "file_dialog_answer.h"
+#include "image_window_fixture.h"
 #include "core/arrays/arry.h"
 #include "datafiles/dialogs/file_dialog_data.h"
 #include "datafiles/dialogs/save_query_dialogs.h"
@@ -61,38 +61,26 @@ dRGB16 Pixel(const Arry& a, int32_t x, int32_t y) {
     return px;
 }
 
-class ImageSaveDialogsTest : public ShellTest {
+class ImageSaveDialogsTest : public ImageWindowTest {
 protected:
     void SetUp() override {
-        RegisterUikitResources();
-        ShellTest::SetUp();
-        RegisterImageWindows();
-        folder = fs::temp_directory_path() / ("velquo_imgsave_" + std::to_string(::getpid()));
-        fs::create_directories(folder);
-        image = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
-        ASSERT_NE(image, nullptr);
+        ImageWindowTest::SetUp();
+        MakeFolder("imgsave");
         picture = Picture();
-        image->View()->SetLocalImage(picture);
+        view->SetLocalImage(picture);
         QApplication::processEvents();
         data.SetName((folder / "start").string().c_str(), 0);
     }
     void TearDown() override {
-        SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
-        ImageWindowHookTable() = ImageWindowHooks{};
-        ShellTest::TearDown();
-        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(folder);
+        // A test takes the write permission away; it comes back for the removal.
+        if (!folder.empty()) fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
+        ImageWindowTest::TearDown();
     }
     void Answer(const std::string& name, int filter) {
         AnswerFileDialog((folder / name).string(), filter, &captions);
     }
     std::string Path(const char* name) const { return (folder / name).string(); }
-    std::string BoxTexts() const {
-        std::string all;
-        for (const auto& b : driver.Boxes())
-            all += b.text + " | ";
-        return all;
-    }
+    std::string BoxTexts() const { return AllBoxTexts(driver); }
     // The file read back through the image reader.
     Arry ReadBack(const std::string& path) {
         ImageFileIter reader(nullptr, nullptr);
@@ -102,8 +90,6 @@ protected:
         return out;
     }
 
-    fs::path folder;
-    BitmapFrame* image = nullptr;
     Arry picture;
     FileDialogData data;
     win::TestDriver driver;

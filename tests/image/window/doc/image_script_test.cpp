@@ -2,7 +2,7 @@
 // file in it, GETDATA reads its pixels (a pixel's red word through plane 1) and
 // the image goes into a data set; VIEW zooms, SETRANGE sets a section, DIM makes
 // a local image and SETGRADATION a free gradation curve.
-#include "../../../shell/shell_fixture.h"
+#include "image_window_fixture.h"
 #include "cmdlang/cmd_symbols.h"
 #include "core/arrays/arry.h"
 #include "docwin/cmd_frame.h"
@@ -41,13 +41,11 @@
 
 namespace {
 
-class ImageScriptTest : public ShellTest {
+class ImageScriptTest : public ImageWindowClientTest {
 protected:
     void SetUp() override {
-        RegisterUikitResources();
-        ShellTest::SetUp();
+        ImageWindowClientTest::SetUp();
         RegisterCommandWindow();
-        RegisterImageWindows();
         ClearCommandVariables(3);
         window = EnsureCommandWindow(client);
         ASSERT_NE(window, nullptr);
@@ -55,9 +53,7 @@ protected:
     void TearDown() override {
         ClearCommandVariables(3);
         SetObjectKindHandler(kCoImage, nullptr);
-        SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
-        ImageWindowHookTable() = ImageWindowHooks{};
-        ShellTest::TearDown();
+        ImageWindowClientTest::TearDown();
     }
     // Runs the lines as a command file; what each line beginning with "?" printed.
     std::vector<std::string> RunFile(const std::vector<std::string>& lines) {

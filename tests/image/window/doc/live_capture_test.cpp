@@ -4,7 +4,7 @@
 // formats without a decoder, and the exposure pulses on the port's data line.
 #include "image/window/live_capture.h"
 
-#include "../../../shell/shell_fixture.h"
+#include "image_window_fixture.h"
 #include "core/arrays/arry.h"
 #include "image/calib/pixel_formats.h"
 #include "image/io/capture_device.h"
@@ -119,27 +119,19 @@ void TypeNumber(win::Window& dialog, const std::string& digits) {
     SendKey(edit, Qt::Key_Return, "\r");
 }
 
-class LiveCaptureTest : public ShellTest {
+class LiveCaptureTest : public ImageWindowTest {
 protected:
     void SetUp() override {
-        RegisterUikitResources();
-        ShellTest::SetUp();
-        RegisterImageWindows();
         CaptureDevices().video = [this] { return std::make_unique<FakeVideo>(state); };
         CaptureDevices().port = [this] { return std::make_unique<FakePort>(state); };
         // A 2 × 2 frame, blue-green-red bytes, top row first: red, green / blue, white.
         state.format = {2, 2, V4L2_PIX_FMT_BGR24, 6};
         state.frame = {0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255};
-        image = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
-        ASSERT_NE(image, nullptr);
-        client->ActivateWindow(image);
-        QApplication::processEvents();
+        ImageWindowTest::SetUp();
     }
     void TearDown() override {
         CaptureDevices() = CaptureDeviceMakers{};
-        SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
-        ImageWindowHookTable() = ImageWindowHooks{};
-        ShellTest::TearDown();
+        ImageWindowTest::TearDown();
         for (const std::string& f : saved)
             std::filesystem::remove(f);
     }
@@ -157,15 +149,9 @@ protected:
         std::memcpy(&px, image->View()->LocalImage().Array2DElementPtr(x, y), sizeof px);
         return px;
     }
-    std::string BoxTexts() const {
-        std::string all;
-        for (const auto& b : driver.Boxes())
-            all += b.text + " | ";
-        return all;
-    }
+    std::string BoxTexts() const { return AllBoxTexts(driver); }
 
     FakeState state;
-    BitmapFrame* image = nullptr;
     win::TestDriver driver;
     std::vector<std::string> saved;
 };

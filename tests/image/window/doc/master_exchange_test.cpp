@@ -64,12 +64,6 @@ bool SamePixels(const Arry& a, const Arry& b) {
 
 class MasterExchangeTest : public ImageWindowTest {
 protected:
-    // The menu entry chosen as a person does; false when missing or disabled.
-    bool Choose(int id) {
-        const bool chosen = menucheck::Choose(*frame, id);
-        Settle();
-        return chosen;
-    }
     MasterFrame& Master(int32_t kind) { return *view->GetMaster(kind); }
     void SetMaster(int32_t kind, const Arry& image, const char* name) {
         Master(kind).image.Copy(image, 0);

@@ -1195,6 +1195,26 @@ std::vector<double> ReadDoubles(const fs::path& path, size_t n) {
     return v;
 }
 
+bool HaveNumpy() {
+    return std::system("/usr/bin/python3 -c 'import numpy' 2>/dev/null") == 0;
+}
+
+// Whether every value of the image lies within half a step of numpy's (the
+// 16-bit values are numpy's rounded); `plane` holds kH rows of kW pixels of
+// three values, as the cube. The first value that does not is named.
+::testing::AssertionResult NearReference(const Arry& image, const double* plane) {
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x)
+            for (int32_t c = 0; c < 3; ++c) {
+                const double ours = PixelAt(image, x, y)->Word(c);
+                const double want = plane[(size_t(y) * kW + size_t(x)) * 3 + size_t(c)];
+                if (!(std::fabs(ours - want) <= 0.5 + 1e-6))
+                    return ::testing::AssertionFailure()
+                           << x << ", " << y << ", " << c << ": " << ours << ", numpy " << want;
+            }
+    return ::testing::AssertionSuccess();
+}
+
 // The image windows after `source`, oldest first.
 std::vector<BitmapView*> WindowsAfter(Velquo& client, BitmapView* source) {
     std::vector<BitmapView*> found;
@@ -1211,8 +1231,7 @@ std::vector<BitmapView*> WindowsAfter(Velquo& client, BitmapView* source) {
 // map: three windows, the plain mean, the map and the result, each equal to
 // numpy's passes over the same aligned cube; the map names the trail's frame.
 TEST_F(StackCommandTest, FirstResultAndRejectionMapOfMeanDeviationPassesEqualNumpy) {
-    if (std::system("/usr/bin/python3 -c 'import numpy' 2>/dev/null") != 0)
-        GTEST_SKIP() << "python3-numpy missing";
+    if (!HaveNumpy()) GTEST_SKIP() << "python3-numpy missing";
     BitmapView* view = OpenWindow(kStackLimitInterpolation);
     ASSERT_NE(view, nullptr);
     WriteAlignedCube();
@@ -1235,6 +1254,8 @@ TEST_F(StackCommandTest, FirstResultAndRejectionMapOfMeanDeviationPassesEqualNum
     const Arry& first = windows[0]->LocalImage();
     const Arry& map = windows[5]->LocalImage();
     const Arry& result = windows[6]->LocalImage();
+    ASSERT_TRUE(NearReference(first, ref.data()));
+    ASSERT_TRUE(NearReference(result, ref.data() + n));
     int32_t trail = 0;
     for (int32_t y = 0; y < kH; ++y)
         for (int32_t x = 0; x < kW; ++x) {
@@ -1242,10 +1263,6 @@ TEST_F(StackCommandTest, FirstResultAndRejectionMapOfMeanDeviationPassesEqualNum
             double topValue = -1.0;
             for (int32_t c = 0; c < 3; ++c) {
                 const size_t i = (size_t(y) * kW + size_t(x)) * 3 + size_t(c);
-                ASSERT_LE(std::fabs(PixelAt(first, x, y)->Word(c) - ref[i]), 0.5 + 1e-6)
-                    << x << ", " << y;
-                ASSERT_LE(std::fabs(PixelAt(result, x, y)->Word(c) - ref[n + i]), 0.5 + 1e-6)
-                    << x << ", " << y;
                 const double rejected = ref[2 * n + i];
                 ASSERT_EQ(PixelAt(map, x, y)->Word(c), rejected < 0 ? 0 : rejected)
                     << x << ", " << y << ", " << c;
@@ -1281,8 +1298,7 @@ namespace {
 // Choosing no window asks whether to stack without clipping: No stacks nothing,
 // Yes the plain mean.
 TEST_F(StackCommandTest, StartMeanFromAnotherWindowClipsTheFirstPassAroundIt) {
-    if (std::system("/usr/bin/python3 -c 'import numpy' 2>/dev/null") != 0)
-        GTEST_SKIP() << "python3-numpy missing";
+    if (!HaveNumpy()) GTEST_SKIP() << "python3-numpy missing";
     BitmapView* view = OpenWindow(kStackLimitInterpolation);
     ASSERT_NE(view, nullptr);
     const auto openImage = [&](int32_t w, int32_t h) {
@@ -1347,13 +1363,13 @@ TEST_F(StackCommandTest, StartMeanFromAnotherWindowClipsTheFirstPassAroundIt) {
     EXPECT_EQ(driver.Boxes()[0].text, "Das gewählte Mittelwertbild hat nicht die passende Größe!");
     BitmapView* result = ResultWindow(sky);
     ASSERT_NE(result, nullptr);
+    ASSERT_TRUE(NearReference(result->LocalImage(), ref.data() + n));
     int32_t lowered = 0;
     for (int32_t y = 0; y < kH; ++y)
         for (int32_t x = 0; x < kW; ++x)
             for (int32_t c = 0; c < 3; ++c) {
                 const size_t i = (size_t(y) * kW + size_t(x)) * 3 + size_t(c);
                 const double ours = PixelAt(result->LocalImage(), x, y)->Word(c);
-                ASSERT_LE(std::fabs(ours - ref[n + i]), 0.5 + 1e-6) << x << ", " << y << ", " << c;
                 // The hits and the trail are gone already in this one pass.
                 if (ours < ref[i] - 50) ++lowered;
             }
@@ -1372,13 +1388,7 @@ TEST_F(StackCommandTest, StartMeanFromAnotherWindowClipsTheFirstPassAroundIt) {
     stack(ok, {escape});
     BitmapView* plain = ResultWindow(result);
     ASSERT_NE(plain, nullptr);
-    for (int32_t y = 0; y < kH; ++y)
-        for (int32_t x = 0; x < kW; ++x)
-            for (int32_t c = 0; c < 3; ++c) {
-                const size_t i = (size_t(y) * kW + size_t(x)) * 3 + size_t(c);
-                ASSERT_LE(std::fabs(PixelAt(plain->LocalImage(), x, y)->Word(c) - ref[i]),
-                          0.5 + 1e-6);
-            }
+    EXPECT_TRUE(NearReference(plain->LocalImage(), ref.data()));
     EXPECT_EQ(std::string(plain->Description().Text()).find("Mittel-Abweichung"),
               std::string::npos);
 }
@@ -1566,8 +1576,7 @@ void PressEscape(win::Window& w) {
 // numpy's count of noisy values (No brings the dialog back), then fills them from
 // the clean neighbours; Escape goes on with the clipping.
 TEST_F(StackCommandTest, SigmaExportAndInterpolationBetweenThePasses) {
-    if (std::system("/usr/bin/python3 -c 'import numpy' 2>/dev/null") != 0)
-        GTEST_SKIP() << "python3-numpy missing";
+    if (!HaveNumpy()) GTEST_SKIP() << "python3-numpy missing";
     BitmapView* view = OpenWindow(kStackSigmaClip);
     ASSERT_NE(view, nullptr);
     WriteAlignedCube();
@@ -1661,8 +1670,7 @@ np.stack([np.nanmean(cube, 0), np.nanstd(cube, 0)]).tofile(d + '/sigma.f64')
 // the pass, and OK without another iteration leaves it as the result. Cancel
 // ends the stack with only the windows shown so far.
 TEST_F(StackCommandTest, TheIterationDialogSetsTheLimitsOfEachFurtherPass) {
-    if (std::system("/usr/bin/python3 -c 'import numpy' 2>/dev/null") != 0)
-        GTEST_SKIP() << "python3-numpy missing";
+    if (!HaveNumpy()) GTEST_SKIP() << "python3-numpy missing";
     BitmapView* view = OpenWindow(kStackLimitInterpolation | kStackMeanDeviation);
     ASSERT_NE(view, nullptr);
     WriteAlignedCube();
@@ -1691,17 +1699,8 @@ TEST_F(StackCommandTest, TheIterationDialogSetsTheLimitsOfEachFurtherPass) {
     EXPECT_EQ(view->List().deviationLimitHigh, 500);
     const std::vector<BitmapView*> windows = WindowsAfter(*client, view);
     ASSERT_EQ(windows.size(), 2u);
-    for (int32_t y = 0; y < kH; ++y)
-        for (int32_t x = 0; x < kW; ++x)
-            for (int32_t c = 0; c < 3; ++c) {
-                const size_t i = (size_t(y) * kW + size_t(x)) * 3 + size_t(c);
-                ASSERT_LE(std::fabs(PixelAt(windows[0]->LocalImage(), x, y)->Word(c) - one[n + i]),
-                          0.5 + 1e-6)
-                    << x << ", " << y;
-                ASSERT_LE(std::fabs(PixelAt(windows[1]->LocalImage(), x, y)->Word(c) - two[n + i]),
-                          0.5 + 1e-6)
-                    << x << ", " << y;
-            }
+    EXPECT_TRUE(NearReference(windows[0]->LocalImage(), one.data() + n));
+    EXPECT_TRUE(NearReference(windows[1]->LocalImage(), two.data() + n));
     EXPECT_NE(std::string(windows[0]->Description().Text()).find("[-100% ... +10%]"),
               std::string::npos);
     EXPECT_NE(std::string(windows[1]->Description().Text()).find("[-100% ... +5%]"),
@@ -1717,8 +1716,7 @@ TEST_F(StackCommandTest, TheIterationDialogSetsTheLimitsOfEachFurtherPass) {
 // that pass at once; the dialog says so, and the next pass tests against the
 // mean of the first clipping pass with the new limit (numpy: 10 %, then 5 %).
 TEST_F(StackCommandTest, SkippingAPassBuildsTheNextOnTheLastCompletedMean) {
-    if (std::system("/usr/bin/python3 -c 'import numpy' 2>/dev/null") != 0)
-        GTEST_SKIP() << "python3-numpy missing";
+    if (!HaveNumpy()) GTEST_SKIP() << "python3-numpy missing";
     BitmapView* view = OpenWindow(kStackLimitInterpolation | kStackMeanDeviation);
     ASSERT_NE(view, nullptr);
     WriteAlignedCube();
@@ -1782,14 +1780,7 @@ TEST_F(StackCommandTest, SkippingAPassBuildsTheNextOnTheLastCompletedMean) {
     EXPECT_EQ(skipText, "&Überspringen");
     const std::vector<BitmapView*> windows = WindowsAfter(*client, view);
     ASSERT_EQ(windows.size(), 2u); // the first clipping pass's, then the result
-    for (int32_t y = 0; y < kH; ++y)
-        for (int32_t x = 0; x < kW; ++x)
-            for (int32_t c = 0; c < 3; ++c) {
-                const size_t i = (size_t(y) * kW + size_t(x)) * 3 + size_t(c);
-                ASSERT_LE(std::fabs(PixelAt(windows[1]->LocalImage(), x, y)->Word(c) - two[n + i]),
-                          0.5 + 1e-6)
-                    << x << ", " << y;
-            }
+    EXPECT_TRUE(NearReference(windows[1]->LocalImage(), two.data() + n));
     EXPECT_NE(std::string(windows[1]->Description().Text()).find("[-100% ... +5%]"),
               std::string::npos);
 }

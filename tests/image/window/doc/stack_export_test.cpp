@@ -4,8 +4,8 @@
 // the result; and the export reached from the stack command's option.
 #include "image/window/image_save_dialogs.h"
 
-#include "../../../shell/shell_fixture.h"
 #include "file_dialog_answer.h"
+#include "image_window_fixture.h"
 #include "core/arrays/arry.h"
 #include "datafiles/dialogs/file_dialog_data.h"
 #include "image/calib/image_array_ops.h"
@@ -64,35 +64,18 @@ TiffTop ReadTiffTop(const std::string& path) {
     return top;
 }
 
-class StackExportTest : public ShellTest {
+class StackExportTest : public ImageWindowTest {
 protected:
     void SetUp() override {
-        RegisterUikitResources();
-        ShellTest::SetUp();
-        RegisterImageWindows();
-        folder = fs::temp_directory_path() / ("velquo_stackexport_" + std::to_string(::getpid()));
-        fs::create_directories(folder);
-        frame = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
-        ASSERT_NE(frame, nullptr);
-        QApplication::processEvents();
+        ImageWindowTest::SetUp();
+        MakeFolder("stackexport");
         data.SetName((folder / "start").string().c_str(), 0);
-    }
-    void TearDown() override {
-        SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
-        ImageWindowHookTable() = ImageWindowHooks{};
-        ShellTest::TearDown();
-        fs::remove_all(folder);
     }
     void Answer(const std::string& name, int filter) {
         AnswerFileDialog((folder / name).string(), filter, &captions);
     }
     std::string Path(const char* name) const { return (folder / name).string(); }
-    std::string BoxTexts() const {
-        std::string all;
-        for (const auto& b : driver.Boxes())
-            all += b.text + " | ";
-        return all;
-    }
+    std::string BoxTexts() const { return AllBoxTexts(driver); }
     // A 3 × 2 colour stack: pixel (x, y) summed from 2 + x frames whose mean is
     // 1000 + 100 x + 10 y (+ 1 for G, + 2 for B).
     static void Fill(ImageAccumulator& acc) {
@@ -107,15 +90,13 @@ protected:
     }
     static int32_t Mean(int32_t x, int32_t y) { return 1000 + 100 * x + 10 * y; }
 
-    fs::path folder;
-    BitmapFrame* frame = nullptr;
     FileDialogData data;
     win::TestDriver driver;
     std::vector<std::string> captions;
 };
 
 TEST_F(StackExportTest, ThirtyTwoBitTiffAndFitsHoldTheScaledMeansAndTheCounts) {
-    BitmapView& view = *frame->View();
+    BitmapView& view = *image->View();
     ImageAccumulator acc;
     Fill(acc);
     Answer("summe", 1);
@@ -165,7 +146,7 @@ TEST_F(StackExportTest, ThirtyTwoBitTiffAndFitsHoldTheScaledMeansAndTheCounts) {
 }
 
 TEST_F(StackExportTest, PngHoldsTheResultAtItsLevel) {
-    BitmapView& view = *frame->View();
+    BitmapView& view = *image->View();
     ImageAccumulator acc;
     Fill(acc);
     Answer("ergebnis.png", 3);
@@ -196,7 +177,7 @@ TEST_F(StackExportTest, TheStackCommandsOptionExportsTheSums) {
         paths.push_back(Path(("bild" + std::to_string(k) + ".fits").c_str()));
         ASSERT_EQ(WriteFitsImage(paths.back(), a, false, 0, nullptr, FitsWriteOptions{}), nullptr);
     }
-    BitmapView& view = *frame->View();
+    BitmapView& view = *image->View();
     ImageFileIter reader(nullptr, nullptr);
     ASSERT_TRUE(reader.Load(paths[0].c_str(), 0, true, 1) && reader.GetArray());
     Arry first;
