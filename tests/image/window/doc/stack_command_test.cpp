@@ -1865,7 +1865,9 @@ np.nanmean(cube[:n], 0).tofile(d + '/first.f64')
         const std::string description = result->Description().Text();
         const int32_t frames = c.duringClipping ? kFrames : StackedFrames(description);
         EXPECT_GE(frames, 1);
-        if (!c.duringClipping) EXPECT_LT(frames, kFrames) << description;
+        if (!c.duringClipping) {
+            EXPECT_LT(frames, kFrames) << description;
+        }
         EXPECT_EQ(description.find("Sigma-Clipping"), std::string::npos) << description;
         // The result's list marks exactly the frames that went into it.
         ASSERT_EQ(result->List().Count(), uint32_t(kFrames));
