@@ -19,10 +19,12 @@
 #include "platform/qt/controls.h"
 #include "platform/qt/keys.h"
 #include "platform/qt/message_box.h"
+#include "uikit/controls/drag_list.h"
 #include "uikit/dialogs/hdialog.h"
 #include "uikit/dialogs/menu_button.h"
 #include "uikit/dialogs/message_boxes.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMouseEvent>
@@ -35,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
 void RegisterImagewinResources();
@@ -231,6 +234,22 @@ inline int32_t EightBit(int64_t v, int64_t f) {
     return x >= 16777216 ? 255 : int32_t(x / 65536);
 }
 
+// The owner of the dialog's list box: the lines come from the dialog, and a
+// changed check box is handed to it at once.
+class AlignListData : public DragListData {
+public:
+    AlignListData() { options = kApplyAtOnce; }
+    void Fill(HDragList* box) override {
+        if (fill) fill(*box);
+    }
+    bool Apply(HDragList* box) override {
+        if (box && checks) checks(*box);
+        return false;
+    }
+    std::function<void(HDragList&)> fill;
+    std::function<void(HDragList&)> checks;
+};
+
 class AlignDialog : public HDialog {
 public:
     AlignDialog(BitmapView& view, int32_t* result, Arry& master, bool twoRegions)
@@ -241,8 +260,11 @@ public:
         matcher_.count = twoRegions ? 2 : 1;
         for (int k = 0; k < 6; ++k)
             pictures_[k] = new XPictureWindow(this, kManualAlignFirstPicture + k);
-        list_box_ = new win::ListBox(this, kManualAlignList);
+        listData_.fill = [this](HDragList& box) { FillLines(box); };
+        listData_.checks = [this](HDragList& box) { ChecksChanged(box); };
+        list_box_ = new ChkDragList(this, kManualAlignList, kDragCheckBoxes, &listData_);
         new MenuButton(this, kStarMatchMenu);
+        new MenuButton(this, kSkip);
         if (settings_[kWordMethod] == 3) settings_[kWordMethod] = 0;
         const int32_t mw = masterImage_.DimSize(0), mh = masterImage_.DimSize(1);
         for (int32_t k = 0; k < matcher_.count; ++k) {
@@ -575,13 +597,14 @@ private:
 
     // --- The list --------------------------------------------------------------
 
-    void FillList() {
-        list_box_->ClearList();
-        std::string text;
+    void FillList() { list_box_->Refill(); }
+
+    // One line per entry in position order: its alignment, checked when marked,
+    // the master tagged.
+    void FillLines(HDragList& box) {
         for (int32_t p = 0; p < int32_t(list_.Count()); ++p) {
             const int32_t slot = list_.FindByNumber(p);
-            if (slot < 0) continue;
-            list_box_->AddString(LineOf(slot));
+            if (slot >= 0) box.AddWithData(LineOf(slot).c_str(), LineState(slot));
         }
     }
 
@@ -591,18 +614,38 @@ private:
         uint32_t flags = uint32_t(slot) << 8;
         if (settings_[kWordOptions] & kManualSnapScale) flags |= 0x08;
         FormatAlignment(e, list_.Name(uint32_t(slot)), text, flags);
-        std::string line = e.IsMarked() ? "[x] " : "[  ] ";
-        if (slot == list_.master) line += "MASTER ";
-        return line + text;
+        return text;
+    }
+
+    intptr_t LineState(int32_t slot) const {
+        intptr_t state = list_.Entry(uint32_t(slot))->IsMarked() ? intptr_t(kEntryChecked) : 0;
+        if (slot == list_.master) state |= kEntryTagged;
+        return state;
     }
 
     void RewriteLine(int32_t slot) {
         const int32_t line = list_.Entry(uint32_t(slot))->position;
         if (line < 0 || line >= list_box_->GetCount()) return;
-        const int sel = list_box_->GetSelIndex();
-        list_box_->DeleteString(line);
-        list_box_->InsertString(LineOf(slot), line);
-        if (sel == line) list_box_->SetSelIndex(line);
+        list_box_->ReplaceEntry(LineOf(slot).c_str(), line, LineState(slot));
+    }
+
+    // A check box changed by a click or Space: the entry is marked or unmarked
+    // and becomes the current one.
+    void ChecksChanged(HDragList& box) {
+        auto& checks = static_cast<ChkDragList&>(box);
+        for (int32_t line = 0; line < checks.GetCount(); ++line) {
+            const int32_t slot = list_.FindByNumber(line);
+            if (slot < 0) continue;
+            ImageListEntry& e = *list_.Entry(uint32_t(slot));
+            if (e.IsMarked() == checks.IsChecked(line)) continue;
+            e.SetMarked(checks.IsChecked(line));
+            view_.MarkModified();
+            RewriteLine(slot);
+            if (runState_ == 0) {
+                checks.SetSelIndex(line);
+                SelectLine(line);
+            }
+        }
     }
 
     void RememberPosition() {
@@ -939,6 +982,12 @@ private:
         Apply(false, true);
     }
 
+    bool EvCommand(win::UINT id, win::HWND control, win::UINT notifyCode) override {
+        // The skip button only opens its menu; the skip is the menu's item.
+        if (id == win::UINT(kSkip) && control != win::HWND::Null) return true;
+        return HDialog::EvCommand(id, control, notifyCode);
+    }
+
     void CmSkip() {
         if (runState_ != 0) {
             runState_ = 255;
@@ -1048,6 +1097,8 @@ private:
             SetTimer(kRunTimer, 1);
             return;
         }
+        // A run that ends by itself calls the user back; a requested stop does not.
+        if (runState_ >= 1 && runState_ <= 3) ManualAlignRunEndSound()();
         SetDlgItemText(kRunToLimit, "     ... bis &Limit:");
         runState_ = 0;
         Preview(false);
@@ -1262,7 +1313,8 @@ private:
     ImageList& list_;
     uint16_t* settings_;
     XPictureWindow* pictures_[6];
-    win::ListBox* list_box_;
+    AlignListData listData_;
+    ChkDragList* list_box_;
     RegionMatcher matcher_;
     RegionPicture frame_;
     std::vector<AlignRegion> extra_; // the further regions of "&Entzerren"
@@ -1314,6 +1366,11 @@ int32_t SectionOutside(const ImageRect& s, int32_t w, int32_t h) {
 }
 
 } // namespace
+
+std::function<void()>& ManualAlignRunEndSound() {
+    static std::function<void()> sound = [] { QApplication::beep(); };
+    return sound;
+}
 
 void RegisterManualAlignControls() {
     static bool registered = false;
