@@ -85,14 +85,12 @@ Arry StarField(int32_t w, int32_t h, const std::vector<Star>& sky, double dx, do
             }
     }
     std::minstd_rand rng(seed);
-    for (int32_t j = 0; j < h; ++j) {
-        dRGB16* row = PixelAt(a, 0, j);
+    for (int32_t j = 0; j < h; ++j)
         for (int32_t i = 0; i < w; ++i) {
             const float f = v[size_t(j) * size_t(w) + size_t(i)] + float(rng() % 80u) - 40.0f;
             const auto g = uint16_t(std::clamp(f, 0.0f, 65535.0f));
-            row[i] = MakeRGB16(g, g, g);
+            *PixelAt(a, i, j) = MakeRGB16(g, g, g);
         }
-    }
     return a;
 }
 
