@@ -101,6 +101,19 @@ enum : int {
     kStarMatchNew = 19478,
 };
 
+// The help of the dialog's controls: (control, help id) pairs ended by 0.
+constexpr int32_t kAlignHelpIds[] = {
+    19407, 6320,  19416, 6321,  19414, 6321,  19415, 6321,  19417, 6321,  19466, 6321,  19464,
+    6321,  19465, 6321,  19467, 6321,  19403, 6322,  19408, 6323,  19409, 6324,  19404, 6325,
+    19451, 6326,  19452, 6327,  19453, 6328,  19463, 6329,  19468, 6331,  19430, 6332,  19431,
+    6332,  19432, 6332,  19433, 6333,  19434, 6333,  19435, 6333,  19441, 6334,  19442, 6334,
+    19443, 6334,  19444, 6334,  19446, 6334,  19438, 6335,  19439, 6336,  19479, 6337,  19480,
+    6337,  19481, 6337,  19482, 6337,  19483, 6337,  19440, 6337,  19491, 6338,  19402, 6338,
+    19436, 6338,  19405, 6339,  19406, 6339,  19437, 6339,  19473, 6339,  19469, 6340,  19470,
+    6340,  19448, 6341,  19450, 6341,  19454, 6341,  19455, 6341,  19449, 6341,  19489, 6342,
+    19490, 6343,  19494, 6345,  19495, 6345,  19496, 6345,  19497, 6345,  19498, 6345,  19499,
+    6345,  19471, 6346,  19456, 6347,  19476, 6348,  19477, 6348,  19457, 6349,  0};
+
 constexpr const char* kAttention = "Achtung:";
 constexpr win::UINT kRunTimer = 1;
 
@@ -253,7 +266,7 @@ public:
 class AlignDialog : public HDialog {
 public:
     AlignDialog(BitmapView& view, int32_t* result, Arry& master, bool twoRegions)
-        : HDialog(&view, HDialogDef{7649, kManualAlignDialog, nullptr, nullptr}), view_(view),
+        : HDialog(&view, HDialogDef{7649, kManualAlignDialog, nullptr, kAlignHelpIds}), view_(view),
           result_(result), masterImage_(master), list_(view.List()),
           settings_(view.ManualAlignSettings()) {
         *result_ = 0;

@@ -22,6 +22,8 @@
 #include "image/window/geometry/region_list.h"
 #include "image/window/image_commands.h"
 #include "platform/qt/dialog.h"
+#include "platform/qt/help.h"
+#include "platform/qt/keys.h"
 #include "platform/testing/test_driver.h"
 #include "uikit/controls/drag_list.h"
 #include "shell/client/client_commands.h"
@@ -420,6 +422,32 @@ TEST_F(ManualAlignTest, TheListBoxMarksEntriesAndTheMenuButtonSkipsFrames) {
     EXPECT_GT(list.Entry(2)->deviation, 0);
     EXPECT_FALSE(list.Entry(3)->IsMarked());
     EXPECT_TRUE(view->IsModified());
+}
+
+// Ctrl+F1 on a control shows the help of that control.
+TEST_F(ManualAlignTest, CtrlF1ShowsTheHelpOfTheFocusedControl) {
+    AddFrame({1.0, 1.0});
+    BitmapView* view = OpenWindow();
+    ASSERT_NE(view, nullptr);
+    SetSection(view->List(), 0, 40, 120, 30, 100);
+    struct Recorder : win::HelpLauncher {
+        std::vector<uintptr_t> topics;
+        void ShowHelp(win::Window*, uint32_t, uintptr_t data) override { topics.push_back(data); }
+    } help;
+    win::HelpLauncher* const before = win::GetHelpLauncher();
+    win::SetHelpLauncher(&help);
+    driver_.OnNextModal([&](win::Window& dialog) {
+        for (int id : {19471, 19491, 19455}) { // gain, "&Übernehmen", only marked frames
+            win::TestDriver::Focus(dialog, id);
+            win::SetSimulatedModifiers(Qt::ControlModifier);
+            win::TestDriver::PressKey(dialog, Qt::Key_F1, Qt::ControlModifier);
+            win::SetSimulatedModifiers(std::nullopt);
+        }
+        win::TestDriver::Click(dialog, 19490);
+    });
+    PressCtrlM(*view);
+    win::SetHelpLauncher(before);
+    EXPECT_EQ(help.topics, (std::vector<uintptr_t>{6346, 6338, 6341}));
 }
 
 // "Bilder addieren" ends the dialog and goes on to the stacking options.
