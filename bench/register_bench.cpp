@@ -172,19 +172,21 @@ void RegisterSeries(benchmark::State& state) {
         StarList master(settings.stars);
         matched = 0;
         for (const std::string& path : s.lights) {
+            const bool first = &path == &s.lights.front();
             ImageFileIter reader(nullptr, nullptr);
+            // As the alignment run reads its frames: grey ones stay samples.
+            reader.keepSamples = !first;
             if (!reader.Load(path.c_str(), 0, true, 1)) {
                 state.SkipWithError(reader.ErrorText());
                 return;
             }
-            if (&path == &s.lights.front()) {
+            if (first) {
                 stars = master.Detect(*reader.GetArray(), kGreyWord, nullptr, 0);
                 continue;
             }
             settings.match = MatchResult{};
             StarList found(settings.stars);
-            if (!FindAndMatchStars(found, *reader.GetArray(), kGreyWord, settings, master))
-                ++matched;
+            if (!FindAndMatchStars(found, reader, kGreyWord, settings, master)) ++matched;
         }
         best = std::min(
             best,
