@@ -327,6 +327,33 @@ TEST_F(ManualAlignTest, RunToTheLimitStopsAtAFrameThatDoesNotMatch) {
     EXPECT_TRUE(driver_.Boxes().empty());
 }
 
+// "&Stop" during a run ends it at the next tick, without the sound.
+TEST_F(ManualAlignTest, AStopRequestEndsARunWithoutTheSound) {
+    for (int k = 0; k < 5; ++k)
+        AddFrame({0.5 * k, -0.25 * k});
+    BitmapView* view = OpenWindow();
+    ASSERT_NE(view, nullptr);
+    SetSection(view->List(), 0, 40, 120, 30, 100);
+    int sounds = 0;
+    ManualAlignRunEndSound() = [&] { ++sounds; };
+    std::string during;
+    driver_.OnNextModal([&](win::Window& w) {
+        auto& dialog = static_cast<win::Dialog&>(w);
+        win::TestDriver::Click(dialog, 19405); // "&Auto-Limit"
+        during = dialog.GetDlgItemText(19406);
+        win::TestDriver::Click(dialog, 19406); // now "&Stop"
+        for (int i = 0; i < 200 && dialog.GetDlgItemText(19406) != "     ... bis &Limit:"; ++i)
+            QTest::qWait(5);
+        win::TestDriver::Click(dialog, 19490);
+    });
+    PressCtrlM(*view);
+    ManualAlignRunEndSound() = nullptr;
+    EXPECT_EQ(during, "&Stop");
+    EXPECT_EQ(sounds, 0);
+    EXPECT_TRUE(view->List().Entry(1)->IsMarked());
+    EXPECT_FALSE(view->List().Entry(5)->IsMarked());
+}
+
 TEST_F(ManualAlignTest, ClosingAfterAMoveAsksWhetherToTakeTheFrameOver) {
     AddFrame({2.0, 1.0});
     BitmapView* view = OpenWindow();
