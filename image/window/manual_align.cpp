@@ -300,6 +300,15 @@ protected:
         for (int k = matcher_.count * 3; k < 6; ++k)
             pictures_[k]->ShowWindow(win::SW_HIDE);
         PlacePictures();
+        // The dialog has a sizing border; the list box alone follows its size.
+        // Anchored after the pictures made the dialog grow, so that the growth
+        // does not count; the size reached is the smallest.
+        if (const QWidget* self = Widget()) {
+            const win::RECT r = GetWindowRect();
+            listAnchors_[0] = DlgMinSize(r.Width() > 0 ? r.Width() : self->width(),
+                                         r.Height() > 0 ? r.Height() : self->height());
+        }
+        SetAnchors(listAnchors_);
         ShowSettings();
         EnableDlgItem(this, kPreviewWhole, view_.HasActiveSection());
         EnableDlgItem(this, kManualAlignFirstOption + 9, DistortionRegions() >= 6);
@@ -1328,6 +1337,7 @@ private:
     XPictureWindow* pictures_[6];
     AlignListData listData_;
     ChkDragList* list_box_;
+    DlgAnchor listAnchors_[3] = {{0, 0}, {kManualAlignList, kAnchorGrowX | kAnchorGrowY}, {0, 0}};
     RegionMatcher matcher_;
     RegionPicture frame_;
     std::vector<AlignRegion> extra_; // the further regions of "&Entzerren"

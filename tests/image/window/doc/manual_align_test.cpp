@@ -451,6 +451,35 @@ TEST_F(ManualAlignTest, TheListBoxMarksEntriesAndTheMenuButtonSkipsFrames) {
     EXPECT_TRUE(view->IsModified());
 }
 
+// The dialog has a sizing border: the list box grows with the dialog, the
+// pictures stay where they are.
+TEST_F(ManualAlignTest, TheListBoxFollowsTheDialogsSize) {
+    AddFrame({1.0, 1.0});
+    BitmapView* view = OpenWindow();
+    ASSERT_NE(view, nullptr);
+    SetSection(view->List(), 0, 40, 120, 30, 100);
+    QRect listBefore, listAfter, pictureBefore, pictureAfter;
+    driver_.OnNextModal([&](win::Window& w) {
+        auto& dialog = static_cast<win::Dialog&>(w);
+        QWidget* list = dialog.GetDlgItem(kManualAlignList)->Widget();
+        QWidget* picture = dialog.GetDlgItem(19494)->Widget();
+        listBefore = list->geometry();
+        pictureBefore = picture->geometry();
+        const win::RECT r = dialog.GetWindowRect();
+        dialog.SetWindowPos(0, 0, r.Width() + 80, r.Height() + 40,
+                            win::SWP_NOMOVE | win::SWP_NOZORDER);
+        Settle();
+        listAfter = list->geometry();
+        pictureAfter = picture->geometry();
+        win::TestDriver::Click(dialog, 19490);
+    });
+    PressCtrlM(*view);
+    EXPECT_EQ(listAfter.topLeft(), listBefore.topLeft());
+    EXPECT_EQ(listAfter.width(), listBefore.width() + 80);
+    EXPECT_EQ(listAfter.height(), listBefore.height() + 40);
+    EXPECT_EQ(pictureAfter, pictureBefore);
+}
+
 // Ctrl+F1 on a control shows the help of that control.
 TEST_F(ManualAlignTest, CtrlF1ShowsTheHelpOfTheFocusedControl) {
     AddFrame({1.0, 1.0});
