@@ -3,6 +3,7 @@
 // the image may change while the view lives.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -30,6 +31,9 @@ public:
     // A channel from plain 16-bit values, row by row; origin 0, step 1 and the
     // centre offsets of a width × height image. Computes the statistics.
     void Assign(int32_t width, int32_t height, const uint16_t* values);
+    // The same from rows given one by one (row(y) for y = 0 .. height - 1), so
+    // that a reader's grey frame is taken without a pixel array in between.
+    template <typename RowFn> void AssignRows(int32_t w, int32_t h, RowFn&& row);
 
     // Fills median, 40th percentile, maximum and standard deviation.
     void ComputeStatistics();
@@ -60,3 +64,17 @@ public:
 // A (2r + 1) × (2r + 1) moving median of the channel's values (the window is cut
 // at the channel's edges; an even count takes the upper middle value).
 std::vector<uint16_t> MedianFiltered(const ChannelView& view, int32_t radius);
+
+template <typename RowFn> void ChannelView::AssignRows(int32_t w, int32_t h, RowFn&& row) {
+    *this = ChannelView();
+    width = w > 0 && h > 0 ? w : 0;
+    height = width > 0 ? h : 0;
+    pixels.resize(size_t(width) * size_t(height));
+    for (int32_t y = 0; y < height; ++y) {
+        const uint16_t* from = row(y);
+        std::copy(from, from + width, pixels.begin() + std::ptrdiff_t(size_t(y) * size_t(width)));
+    }
+    centreX = float(width / 2);
+    centreY = float(height / 2);
+    ComputeStatistics();
+}

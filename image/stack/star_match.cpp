@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <numeric>
 
+#include "core/arrays/arry.h"
+#include "image/io/image_file_iter.h"
 #include "image/stack/align_settings.h"
+#include "image/stack/channel_view.h"
 #include "image/stack/match_message.h"
 #include "image/stack/star_list.h"
 #include "image/stack/trans_fit.h"
@@ -676,8 +679,11 @@ const char* StarList::MatchTo(const StarList& master, AlignSettings& settings) {
     return result;
 }
 
-const char* FindAndMatchStars(StarList& imageStars, const Arry& image, uint32_t formatWord,
-                              AlignSettings& settings, StarList& master) {
+namespace {
+
+// The master's stars for the match (its section's when the settings name one):
+// null when there are some, else the message.
+const char* MasterStarsReady(const AlignSettings& settings, StarList& master) {
     if (settings.masterSection[0] >= 0) {
         const StarWindow w{settings.masterSection[0], settings.masterSection[1],
                            settings.masterSection[3], settings.masterSection[4]};
@@ -686,7 +692,34 @@ const char* FindAndMatchStars(StarList& imageStars, const Arry& image, uint32_t 
     } else if (master.Count() == 0) {
         return "Im Master wurden keine Sterne identifiziert!";
     }
+    return nullptr;
+}
+
+} // namespace
+
+const char* FindAndMatchStars(StarList& imageStars, const Arry& image, uint32_t formatWord,
+                              AlignSettings& settings, StarList& master) {
+    if (const char* error = MasterStarsReady(settings, master)) return error;
     imageStars.params = settings.stars;
     if (imageStars.Detect(image, formatWord, nullptr, 0) == 0) return "Keine Sterne identifiziert!";
+    return imageStars.MatchTo(master, settings);
+}
+
+const char* FindAndMatchStars(StarList& imageStars, ImageFileIter& reader, uint32_t formatWord,
+                              AlignSettings& settings, StarList& master) {
+    constexpr uint32_t kFormatBayer = 0x10;
+    const bool samples = reader.Kind() == kSourceSamples && !(formatWord & kFormatBayer) &&
+                         reader.SampleRow(reader.height - 1) != nullptr;
+    if (!samples) {
+        const Arry* image = reader.GetArray();
+        if (!image || image->NumDims() != 2) return "Enthält kein Bild!";
+        return FindAndMatchStars(imageStars, *image, formatWord, settings, master);
+    }
+    if (const char* error = MasterStarsReady(settings, master)) return error;
+    imageStars.params = settings.stars;
+    // Every channel of a grey frame is its samples.
+    ChannelView view;
+    view.AssignRows(reader.width, reader.height, [&](int32_t y) { return reader.SampleRow(y); });
+    if (imageStars.DetectInChannel(view, 0) == 0) return "Keine Sterne identifiziert!";
     return imageStars.MatchTo(master, settings);
 }

@@ -13,6 +13,7 @@
 #include "image/window/geometry/trans.h"
 
 class Arry;
+class ImageFileIter;
 class StarList;
 struct AlignSettings;
 
@@ -105,4 +106,10 @@ bool NextWindow(int32_t extentA, int32_t extentB, int32_t& start, int32_t& size)
 // else the message. The image is given as an array in the pixel layout of the
 // format word (the image document hands over its current image).
 const char* FindAndMatchStars(StarList& imageStars, const Arry& image, uint32_t formatWord,
+                              AlignSettings& settings, StarList& master);
+// The same with the image of a reader: a grey frame the reader keeps as its
+// samples (ImageFileIter::keepSamples) is searched from them directly, any other
+// through the reader's pixel array. Also "Enthält kein Bild!" for a reader
+// without an image.
+const char* FindAndMatchStars(StarList& imageStars, ImageFileIter& reader, uint32_t formatWord,
                               AlignSettings& settings, StarList& master);

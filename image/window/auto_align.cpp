@@ -445,7 +445,8 @@ ImageListEntry* EntryAtPosition(ImageList& list, const ImageListEntry& record) {
 class AlignProgressDialog : public ProgressLogDialog {
 public:
     AlignProgressDialog(BitmapView* parent, std::unique_ptr<AlignJob> job)
-        : ProgressLogDialog(parent, 0, "Ausrichtung wird durchgeführt:"), job_(std::move(job)) {
+        : ProgressLogDialog(parent, 0, "Ausrichtung wird durchgeführt:"), job_(std::move(job)),
+          formatWord_(parent->FormatWord()) {
         AlignJob& j = *job_;
         int32_t first = 0, last = 0;
         j.list.BlockRange(first, last);
@@ -478,8 +479,11 @@ public:
         const char* path = j.list.Name(uint32_t(j.current));
         BeginLogLine(path, entry->frame, j.position);
         j.reader = std::make_unique<ImageFileIter>(&j.imageSettings, nullptr);
+        // A grey frame is searched from its samples, without a pixel array.
+        j.reader->keepSamples = (formatWord_ & kFormatBayer) == 0;
         int result = count_;
-        if (j.reader->Load(path, int32_t(entry->frame), true, 1) && j.reader->GetArray()) {
+        if (j.reader->Load(path, int32_t(entry->frame), true, 1) &&
+            (j.reader->Kind() == kSourceSamples || j.reader->GetArray())) {
             const win::LRESULT answer =
                 win::SendMessage(j.target, WM_BV_ALIGNONE, 0, reinterpret_cast<win::LPARAM>(&j));
             if (answer == 0)
@@ -586,6 +590,7 @@ private:
     }
 
     std::unique_ptr<AlignJob> job_;
+    uint32_t formatWord_; // of the window's images
     std::vector<char> buffer_;
     int32_t candidates_ = 0;
     int32_t count_ = 0;
@@ -667,8 +672,10 @@ win::LRESULT BitmapView::EvAlignOne(win::WPARAM kind, win::LPARAM record) {
     if (kind != 0) return 0;
 
     AlignJob& job = *reinterpret_cast<AlignJob*>(record);
-    const Arry* image = job.reader ? job.reader->GetArray() : nullptr;
-    if (!image || image->NumDims() != 2) {
+    ImageFileIter* reader = job.reader.get();
+    const bool samples = reader && reader->Kind() == kSourceSamples;
+    const Arry* image = reader && !samples ? reader->GetArray() : nullptr;
+    if (!samples && (!image || image->NumDims() != 2)) {
         job.log += "Enthält kein Bild!";
         return kAlignGoOn;
     }
@@ -685,7 +692,9 @@ win::LRESULT BitmapView::EvAlignOne(win::WPARAM kind, win::LPARAM record) {
     job.settings.match.trans = start;
 
     StarList stars(job.settings.stars);
-    const char* error = FindAndMatchStars(stars, *image, FormatWord(), job.settings, job.master);
+    const char* error = FindAndMatchStars(stars, *reader, FormatWord(), job.settings, job.master);
+    const int32_t frameWidth = samples ? reader->width : image->DimSize(0);
+    const int32_t frameHeight = samples ? reader->height : image->DimSize(1);
     const bool matched = StarMatchResult(job.log, job.settings, error);
 
     int32_t slot = FindMatching(list_, path, frame.frame, frame.position, 0);
@@ -707,8 +716,7 @@ win::LRESULT BitmapView::EvAlignOne(win::WPARAM kind, win::LPARAM record) {
             }
         }
         ImageListEntry& target = *list_.Entry(uint32_t(slot));
-        const bool rated =
-            StoreMatch(target, stars, job.settings, image->DimSize(0), image->DimSize(1));
+        const bool rated = StoreMatch(target, stars, job.settings, frameWidth, frameHeight);
         frame = target;
         job.log += rated ? "[+] " : "[  ] ";
         StarListStatistics(stars, job.log, false);

@@ -20,10 +20,12 @@
 #include "platform/qt/controls.h"
 #include "platform/qt/keys.h"
 #include "platform/qt/message_box.h"
+#include "uikit/controls/drag_list.h"
 #include "uikit/dialogs/hdialog.h"
 #include "uikit/dialogs/menu_button.h"
 #include "uikit/dialogs/message_boxes.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMouseEvent>
@@ -36,6 +38,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
 void RegisterImagewinResources();
@@ -98,6 +101,19 @@ enum : int {
     kStarMatchMenu = 19477,
     kStarMatchNew = 19478,
 };
+
+// The help of the dialog's controls: (control, help id) pairs ended by 0.
+constexpr int32_t kAlignHelpIds[] = {
+    19407, 6320,  19416, 6321,  19414, 6321,  19415, 6321,  19417, 6321,  19466, 6321,  19464,
+    6321,  19465, 6321,  19467, 6321,  19403, 6322,  19408, 6323,  19409, 6324,  19404, 6325,
+    19451, 6326,  19452, 6327,  19453, 6328,  19463, 6329,  19468, 6331,  19430, 6332,  19431,
+    6332,  19432, 6332,  19433, 6333,  19434, 6333,  19435, 6333,  19441, 6334,  19442, 6334,
+    19443, 6334,  19444, 6334,  19446, 6334,  19438, 6335,  19439, 6336,  19479, 6337,  19480,
+    6337,  19481, 6337,  19482, 6337,  19483, 6337,  19440, 6337,  19491, 6338,  19402, 6338,
+    19436, 6338,  19405, 6339,  19406, 6339,  19437, 6339,  19473, 6339,  19469, 6340,  19470,
+    6340,  19448, 6341,  19450, 6341,  19454, 6341,  19455, 6341,  19449, 6341,  19489, 6342,
+    19490, 6343,  19494, 6345,  19495, 6345,  19496, 6345,  19497, 6345,  19498, 6345,  19499,
+    6345,  19471, 6346,  19456, 6347,  19476, 6348,  19477, 6348,  19457, 6349,  0};
 
 constexpr const char* kAttention = "Achtung:";
 constexpr win::UINT kRunTimer = 1;
@@ -232,18 +248,37 @@ inline int32_t EightBit(int64_t v, int64_t f) {
     return x >= 16777216 ? 255 : int32_t(x / 65536);
 }
 
+// The owner of the dialog's list box: the lines come from the dialog, and a
+// changed check box is handed to it at once.
+class AlignListData : public DragListData {
+public:
+    AlignListData() { options = kApplyAtOnce; }
+    void Fill(HDragList* box) override {
+        if (fill) fill(*box);
+    }
+    bool Apply(HDragList* box) override {
+        if (box && checks) checks(*box);
+        return false;
+    }
+    std::function<void(HDragList&)> fill;
+    std::function<void(HDragList&)> checks;
+};
+
 class AlignDialog : public HDialog {
 public:
     AlignDialog(BitmapView& view, int32_t* result, Arry& master, bool twoRegions)
-        : HDialog(&view, HDialogDef{7649, kManualAlignDialog, nullptr, nullptr}), view_(view),
+        : HDialog(&view, HDialogDef{7649, kManualAlignDialog, nullptr, kAlignHelpIds}), view_(view),
           result_(result), masterImage_(master), list_(view.List()),
           settings_(view.ManualAlignSettings()) {
         *result_ = 0;
         matcher_.count = twoRegions ? 2 : 1;
         for (int k = 0; k < 6; ++k)
             pictures_[k] = new XPictureWindow(this, kManualAlignFirstPicture + k);
-        list_box_ = new win::ListBox(this, kManualAlignList);
+        listData_.fill = [this](HDragList& box) { FillLines(box); };
+        listData_.checks = [this](HDragList& box) { ChecksChanged(box); };
+        list_box_ = new ChkDragList(this, kManualAlignList, kDragCheckBoxes, &listData_);
         new MenuButton(this, kStarMatchMenu);
+        new MenuButton(this, kSkip);
         if (settings_[kWordMethod] == 3) settings_[kWordMethod] = 0;
         const int32_t mw = masterImage_.DimSize(0), mh = masterImage_.DimSize(1);
         for (int32_t k = 0; k < matcher_.count; ++k) {
@@ -266,6 +301,15 @@ protected:
         for (int k = matcher_.count * 3; k < 6; ++k)
             pictures_[k]->ShowWindow(win::SW_HIDE);
         PlacePictures();
+        // The dialog has a sizing border; the list box alone follows its size.
+        // Anchored after the pictures made the dialog grow, so that the growth
+        // does not count; the size reached is the smallest.
+        if (const QWidget* self = Widget()) {
+            const win::RECT r = GetWindowRect();
+            listAnchors_[0] = DlgMinSize(r.Width() > 0 ? r.Width() : self->width(),
+                                         r.Height() > 0 ? r.Height() : self->height());
+        }
+        SetAnchors(listAnchors_);
         ShowSettings();
         EnableDlgItem(this, kPreviewWhole, view_.HasActiveSection());
         EnableDlgItem(this, kManualAlignFirstOption + 9, DistortionRegions() >= 6);
@@ -604,13 +648,14 @@ private:
 
     // --- The list --------------------------------------------------------------
 
-    void FillList() {
-        list_box_->ClearList();
-        std::string text;
+    void FillList() { list_box_->Refill(); }
+
+    // One line per entry in position order: its alignment, checked when marked,
+    // the master tagged.
+    void FillLines(HDragList& box) {
         for (int32_t p = 0; p < int32_t(list_.Count()); ++p) {
             const int32_t slot = list_.FindByNumber(p);
-            if (slot < 0) continue;
-            list_box_->AddString(LineOf(slot));
+            if (slot >= 0) box.AddWithData(LineOf(slot).c_str(), LineState(slot));
         }
     }
 
@@ -620,18 +665,38 @@ private:
         uint32_t flags = uint32_t(slot) << 8;
         if (settings_[kWordOptions] & kManualSnapScale) flags |= 0x08;
         FormatAlignment(e, list_.Name(uint32_t(slot)), text, flags);
-        std::string line = e.IsMarked() ? "[x] " : "[  ] ";
-        if (slot == list_.master) line += "MASTER ";
-        return line + text;
+        return text;
+    }
+
+    intptr_t LineState(int32_t slot) const {
+        intptr_t state = list_.Entry(uint32_t(slot))->IsMarked() ? intptr_t(kEntryChecked) : 0;
+        if (slot == list_.master) state |= kEntryTagged;
+        return state;
     }
 
     void RewriteLine(int32_t slot) {
         const int32_t line = list_.Entry(uint32_t(slot))->position;
         if (line < 0 || line >= list_box_->GetCount()) return;
-        const int sel = list_box_->GetSelIndex();
-        list_box_->DeleteString(line);
-        list_box_->InsertString(LineOf(slot), line);
-        if (sel == line) list_box_->SetSelIndex(line);
+        list_box_->ReplaceEntry(LineOf(slot).c_str(), line, LineState(slot));
+    }
+
+    // A check box changed by a click or Space: the entry is marked or unmarked
+    // and becomes the current one.
+    void ChecksChanged(HDragList& box) {
+        auto& checks = static_cast<ChkDragList&>(box);
+        for (int32_t line = 0; line < checks.GetCount(); ++line) {
+            const int32_t slot = list_.FindByNumber(line);
+            if (slot < 0) continue;
+            ImageListEntry& e = *list_.Entry(uint32_t(slot));
+            if (e.IsMarked() == checks.IsChecked(line)) continue;
+            e.SetMarked(checks.IsChecked(line));
+            view_.MarkModified();
+            RewriteLine(slot);
+            if (runState_ == 0) {
+                checks.SetSelIndex(line);
+                SelectLine(line);
+            }
+        }
     }
 
     void RememberPosition() {
@@ -973,6 +1038,12 @@ private:
         Apply(false, true);
     }
 
+    bool EvCommand(win::UINT id, win::HWND control, win::UINT notifyCode) override {
+        // The skip button only opens its menu; the skip is the menu's item.
+        if (id == win::UINT(kSkip) && control != win::HWND::Null) return true;
+        return HDialog::EvCommand(id, control, notifyCode);
+    }
+
     void CmSkip() {
         if (runState_ != 0) {
             runState_ = 255;
@@ -1082,6 +1153,8 @@ private:
             SetTimer(kRunTimer, 1);
             return;
         }
+        // A run that ends by itself calls the user back; a requested stop does not.
+        if (runState_ >= 1 && runState_ <= 3) ManualAlignRunEndSound()();
         SetDlgItemText(kRunToLimit, "     ... bis &Limit:");
         runState_ = 0;
         Preview(false);
@@ -1296,7 +1369,9 @@ private:
     ImageList& list_;
     uint16_t* settings_;
     XPictureWindow* pictures_[6];
-    win::ListBox* list_box_;
+    AlignListData listData_;
+    ChkDragList* list_box_;
+    DlgAnchor listAnchors_[3] = {{0, 0}, {kManualAlignList, kAnchorGrowX | kAnchorGrowY}, {0, 0}};
     RegionMatcher matcher_;
     RegionPicture frame_;
     std::vector<AlignRegion> extra_; // the further regions of "&Entzerren"
@@ -1348,6 +1423,11 @@ int32_t SectionOutside(const ImageRect& s, int32_t w, int32_t h) {
 }
 
 } // namespace
+
+std::function<void()>& ManualAlignRunEndSound() {
+    static std::function<void()> sound = [] { QApplication::beep(); };
+    return sound;
+}
 
 void RegisterManualAlignControls() {
     static bool registered = false;

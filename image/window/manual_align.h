@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 enum : int {
     CM_BV_MANUALALIGN = 18251, // "Bilder &manuell ausrichten...\tStrg+M"
@@ -19,3 +20,7 @@ inline constexpr int kManualAlignFirstOption = 19448;  // + option bit
 // 256 + window index x 16 + kind; 0x1000 with Ctrl, 0x2000 with Shift), lParam
 // the delta pair (two int32_t, 1/256 screen pixel) or 0.
 inline constexpr uint32_t WM_ALIGN_PICTURE = 0x400 + 99;
+
+// The sound at the end of an automatic run that stopped by itself (the system
+// beep); replaceable so that the run's end can be observed.
+std::function<void()>& ManualAlignRunEndSound();

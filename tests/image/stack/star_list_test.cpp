@@ -327,24 +327,27 @@ TEST(StarListStatistics, LongAndShortForms) {
 
 namespace {
 
-TEST(MedianFiltered, ThreeByThreeNetworkAgreesWithTheGeneralMedian) {
-    std::mt19937 rng(3);
-    std::uniform_int_distribution<int> v(0, 20); // many ties
-    std::vector<uint16_t> values(23 * 17);
-    for (uint16_t& x : values)
-        x = uint16_t(v(rng));
-    ChannelView view;
-    view.Assign(23, 17, values.data());
-    const std::vector<uint16_t> fast = MedianFiltered(view, 1);
-    for (int32_t y = 0; y < 17; ++y)
-        for (int32_t x = 0; x < 23; ++x) {
-            std::vector<uint16_t> w;
-            for (int32_t yy = std::max(0, y - 1); yy <= std::min(16, y + 1); ++yy)
-                for (int32_t xx = std::max(0, x - 1); xx <= std::min(22, x + 1); ++xx)
-                    w.push_back(view.At(xx, yy));
-            std::sort(w.begin(), w.end());
-            EXPECT_EQ(fast[size_t(y) * 23 + size_t(x)], w[w.size() / 2]) << x << "," << y;
-        }
+TEST(MedianFiltered, ThreeByThreeFilterAgreesWithTheGeneralMedian) {
+    for (const int top : {20, 65535}) { // many ties, then the whole range
+        SCOPED_TRACE(top);
+        std::mt19937 rng(3);
+        std::uniform_int_distribution<int> v(0, top);
+        std::vector<uint16_t> values(23 * 17);
+        for (uint16_t& x : values)
+            x = uint16_t(v(rng));
+        ChannelView view;
+        view.Assign(23, 17, values.data());
+        const std::vector<uint16_t> fast = MedianFiltered(view, 1);
+        for (int32_t y = 0; y < 17; ++y)
+            for (int32_t x = 0; x < 23; ++x) {
+                std::vector<uint16_t> w;
+                for (int32_t yy = std::max(0, y - 1); yy <= std::min(16, y + 1); ++yy)
+                    for (int32_t xx = std::max(0, x - 1); xx <= std::min(22, x + 1); ++xx)
+                        w.push_back(view.At(xx, yy));
+                std::sort(w.begin(), w.end());
+                EXPECT_EQ(fast[size_t(y) * 23 + size_t(x)], w[w.size() / 2]) << x << "," << y;
+            }
+    }
 }
 
 } // namespace

@@ -312,6 +312,37 @@ TEST_F(AutoAlignTest, TwentyTurnedScaledFramesAlignWithinFiveHundredthsOfAPixelA
 // dialog comes back with what was entered; "Jetzt Master ... analysieren" tells
 // how many stars the master has; Escape starts nothing. A run paused by Escape in
 // its progress dialog and then cancelled keeps what it aligned so far.
+// Grey FITS frames (one plane) are searched from the reader's samples; the
+// result is the same as through pixel arrays.
+TEST_F(AutoAlignTest, GreyFramesAlignFromTheirSamples) {
+    for (const std::string& path : paths) {
+        ImageFileIter reader(nullptr, nullptr);
+        ASSERT_TRUE(reader.Load(path.c_str(), 0, true, 1));
+        Arry colour;
+        colour.Copy(*reader.GetArray(), 0);
+        ASSERT_EQ(WriteFitsImage(path, colour, false, 1, nullptr, FitsWriteOptions{}), nullptr);
+    }
+    ImageFileIter probe(nullptr, nullptr);
+    probe.keepSamples = true;
+    ASSERT_TRUE(probe.Load(paths[1].c_str(), 0, true, 1));
+    EXPECT_EQ(probe.Kind(), kSourceSamples);
+    constexpr int32_t kGreyFrames = 6;
+    BitmapView* view = OpenWindow(kGreyFrames);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(Align(*view));
+    double worst = 0.0;
+    for (int32_t k = 1; k <= kGreyFrames; ++k) {
+        SCOPED_TRACE(k);
+        const ImageListEntry& e = *view->List().Entry(uint32_t(k));
+        ASSERT_GE(e.trans.order, 1) << resultText;
+        EXPECT_TRUE(e.IsMarked());
+        EXPECT_EQ(e.width, kW);
+        EXPECT_EQ(e.height, kH);
+        worst = std::max(worst, CornerError(e, truths[size_t(k)]));
+    }
+    EXPECT_LT(worst, 0.05) << resultText;
+}
+
 TEST_F(AutoAlignTest, SettingsDialogRefusesAStarlessMasterAndARunPausesAndCancels) {
     BitmapView* view = OpenWindow();
     ASSERT_NE(view, nullptr);

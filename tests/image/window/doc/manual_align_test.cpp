@@ -22,11 +22,15 @@
 #include "image/window/geometry/region_list.h"
 #include "image/window/image_commands.h"
 #include "platform/qt/dialog.h"
+#include "platform/qt/help.h"
+#include "platform/qt/keys.h"
 #include "platform/testing/test_driver.h"
+#include "uikit/controls/drag_list.h"
 #include "shell/client/client_commands.h"
 #include "uikit/dialogs/uikit_resources.h"
 
 #include <QApplication>
+#include <QListWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -291,6 +295,8 @@ TEST_F(ManualAlignTest, RunToTheLimitStopsAtAFrameThatDoesNotMatch) {
     ASSERT_NE(view, nullptr);
     SetSection(view->List(), 0, 40, 120, 30, 100);
     std::string caption, button, limitText;
+    int sounds = 0;
+    ManualAlignRunEndSound() = [&] { ++sounds; };
     driver_.OnNextModal([&](win::Window& w) {
         auto& dialog = static_cast<win::Dialog&>(w);
         win::TestDriver::TypeText(dialog, 19437, "20");
@@ -302,6 +308,9 @@ TEST_F(ManualAlignTest, RunToTheLimitStopsAtAFrameThatDoesNotMatch) {
         win::TestDriver::Click(dialog, 19490);
     });
     PressCtrlM(*view);
+    ManualAlignRunEndSound() = nullptr;
+    // The run stopped by itself: the user is called back once.
+    EXPECT_EQ(sounds, 1);
     EXPECT_EQ(caption, "Ausrichten (4/5) - other.fits");
     EXPECT_EQ(button.rfind("&Auto-Limit ", 0), 0u) << button;
     const ImageList& list = view->List();
@@ -316,6 +325,33 @@ TEST_F(ManualAlignTest, RunToTheLimitStopsAtAFrameThatDoesNotMatch) {
     std::memcpy(&limit, view->ManualAlignSettings() + 13, sizeof limit);
     EXPECT_EQ(limit, 20.0);
     EXPECT_TRUE(driver_.Boxes().empty());
+}
+
+// "&Stop" during a run ends it at the next tick, without the sound.
+TEST_F(ManualAlignTest, AStopRequestEndsARunWithoutTheSound) {
+    for (int k = 0; k < 5; ++k)
+        AddFrame({0.5 * k, -0.25 * k});
+    BitmapView* view = OpenWindow();
+    ASSERT_NE(view, nullptr);
+    SetSection(view->List(), 0, 40, 120, 30, 100);
+    int sounds = 0;
+    ManualAlignRunEndSound() = [&] { ++sounds; };
+    std::string during;
+    driver_.OnNextModal([&](win::Window& w) {
+        auto& dialog = static_cast<win::Dialog&>(w);
+        win::TestDriver::Click(dialog, 19405); // "&Auto-Limit"
+        during = dialog.GetDlgItemText(19406);
+        win::TestDriver::Click(dialog, 19406); // now "&Stop"
+        for (int i = 0; i < 200 && dialog.GetDlgItemText(19406) != "     ... bis &Limit:"; ++i)
+            QTest::qWait(5);
+        win::TestDriver::Click(dialog, 19490);
+    });
+    PressCtrlM(*view);
+    ManualAlignRunEndSound() = nullptr;
+    EXPECT_EQ(during, "&Stop");
+    EXPECT_EQ(sounds, 0);
+    EXPECT_TRUE(view->List().Entry(1)->IsMarked());
+    EXPECT_FALSE(view->List().Entry(5)->IsMarked());
 }
 
 TEST_F(ManualAlignTest, ClosingAfterAMoveAsksWhetherToTakeTheFrameOver) {
@@ -337,6 +373,137 @@ TEST_F(ManualAlignTest, ClosingAfterAMoveAsksWhetherToTakeTheFrameOver) {
     const ImageListEntry& e = *view->List().Entry(1);
     EXPECT_TRUE(e.IsMarked());
     EXPECT_NEAR(e.shiftX, 512.0, 0.15 * 256);
+}
+
+// The list box: a check box per entry for its mark (Space or a click in the check
+// column marks or unmarks the entry and makes it the current frame), the master
+// tagged; the menu button offers taking the frame over unmarked or leaving its
+// alignment as it was.
+TEST_F(ManualAlignTest, TheListBoxMarksEntriesAndTheMenuButtonSkipsFrames) {
+    AddFrame({1.0, -1.0});
+    AddFrame({-2.0, 1.5});
+    AddFrame({0.5, 2.0});
+    BitmapView* view = OpenWindow();
+    ASSERT_NE(view, nullptr);
+    SetSection(view->List(), 0, 40, 120, 30, 100);
+    view->List().Entry(3)->SetMarked(true);
+    std::vector<std::string> captions;
+    std::vector<int> checked, tagged;
+    int32_t stateOfEntry2 = -1;
+    driver_.OnNextModal([&](win::Window& w) {
+        auto& dialog = static_cast<win::Dialog&>(w);
+        auto* box = dynamic_cast<ChkDragList*>(dialog.GetDlgItem(kManualAlignList));
+        if (!box || box->GetCount() != 4) {
+            ADD_FAILURE() << "the list box does not show the four entries";
+            win::TestDriver::Click(dialog, 19490);
+            return;
+        }
+        for (int i = 0; i < box->GetCount(); ++i) {
+            checked.push_back(box->IsChecked(i));
+            tagged.push_back(box->IsTagged(i));
+        }
+        captions.push_back(dialog.GetWindowText());
+        // Space on line 2 (the list has the focus) marks entry 2 and loads it.
+        win::TestDriver::Focus(dialog, kManualAlignList);
+        box->SetSelIndex(2);
+        win::TestDriver::PressKey(*box, Qt::Key_Space);
+        stateOfEntry2 = view->List().Entry(2)->IsMarked();
+        captions.push_back(dialog.GetWindowText());
+        // A click in line 3's check column unmarks entry 3 and loads it.
+        QListWidget* l = box->List();
+        const QPoint inBox(2 + box->CheckWidth() / 2, l->visualItemRect(l->item(3)).center().y());
+        QTest::mousePress(l->viewport(), Qt::LeftButton, Qt::NoModifier, inBox);
+        QTest::mouseRelease(l->viewport(), Qt::LeftButton, Qt::NoModifier, inBox);
+        captions.push_back(dialog.GetWindowText());
+        // Back to entry 1: left unchanged, then entry 2 taken over unmarked.
+        const QPoint onLine1 = l->visualItemRect(l->item(1)).center();
+        QTest::mouseClick(l->viewport(), Qt::LeftButton, Qt::NoModifier, onLine1);
+        captions.push_back(dialog.GetWindowText());
+        driver_.ChooseNextMenuItem(19436); // ".., Ausrichtungsdaten unverändert lassen"
+        win::TestDriver::Click(dialog, 19436);
+        Settle();
+        captions.push_back(dialog.GetWindowText());
+        driver_.ChooseNextMenuItem(19402); // ".., Ausrichtungsdaten übernehmen"
+        win::TestDriver::Click(dialog, 19436);
+        Settle();
+        captions.push_back(dialog.GetWindowText());
+        checked.push_back(box->IsChecked(2));
+        win::TestDriver::Click(dialog, 19490);
+    });
+    PressCtrlM(*view);
+    EXPECT_EQ(checked, (std::vector<int>{0, 0, 0, 1, 0}));
+    EXPECT_EQ(tagged, (std::vector<int>{1, 0, 0, 0}));
+    EXPECT_EQ(stateOfEntry2, 1);
+    ASSERT_EQ(driver_.Menus().size(), 2u);
+    EXPECT_EQ(captions, (std::vector<std::string>{
+                            "Ausrichten (2/4) - frame1.fits", "Ausrichten (3/4) - frame2.fits",
+                            "Ausrichten (4/4) - frame3.fits", "Ausrichten (2/4) - frame1.fits",
+                            "Ausrichten (3/4) - frame2.fits", "Ausrichten (4/4) - frame3.fits"}));
+    const ImageList& list = view->List();
+    // Entry 1 was left as it was; entry 2 was taken over at its shift, unmarked.
+    EXPECT_EQ(list.Entry(1)->shiftX, 0);
+    EXPECT_EQ(list.Entry(1)->deviation, 0);
+    EXPECT_FALSE(list.Entry(1)->IsMarked());
+    EXPECT_FALSE(list.Entry(2)->IsMarked());
+    EXPECT_NEAR(list.Entry(2)->shiftX, TrueX(1), 0.15 * 256);
+    EXPECT_GT(list.Entry(2)->deviation, 0);
+    EXPECT_FALSE(list.Entry(3)->IsMarked());
+    EXPECT_TRUE(view->IsModified());
+}
+
+// The dialog has a sizing border: the list box grows with the dialog, the
+// pictures stay where they are.
+TEST_F(ManualAlignTest, TheListBoxFollowsTheDialogsSize) {
+    AddFrame({1.0, 1.0});
+    BitmapView* view = OpenWindow();
+    ASSERT_NE(view, nullptr);
+    SetSection(view->List(), 0, 40, 120, 30, 100);
+    QRect listBefore, listAfter, pictureBefore, pictureAfter;
+    driver_.OnNextModal([&](win::Window& w) {
+        auto& dialog = static_cast<win::Dialog&>(w);
+        QWidget* list = dialog.GetDlgItem(kManualAlignList)->Widget();
+        QWidget* picture = dialog.GetDlgItem(19494)->Widget();
+        listBefore = list->geometry();
+        pictureBefore = picture->geometry();
+        const win::RECT r = dialog.GetWindowRect();
+        dialog.SetWindowPos(0, 0, r.Width() + 80, r.Height() + 40,
+                            win::SWP_NOMOVE | win::SWP_NOZORDER);
+        Settle();
+        listAfter = list->geometry();
+        pictureAfter = picture->geometry();
+        win::TestDriver::Click(dialog, 19490);
+    });
+    PressCtrlM(*view);
+    EXPECT_EQ(listAfter.topLeft(), listBefore.topLeft());
+    EXPECT_EQ(listAfter.width(), listBefore.width() + 80);
+    EXPECT_EQ(listAfter.height(), listBefore.height() + 40);
+    EXPECT_EQ(pictureAfter, pictureBefore);
+}
+
+// Ctrl+F1 on a control shows the help of that control.
+TEST_F(ManualAlignTest, CtrlF1ShowsTheHelpOfTheFocusedControl) {
+    AddFrame({1.0, 1.0});
+    BitmapView* view = OpenWindow();
+    ASSERT_NE(view, nullptr);
+    SetSection(view->List(), 0, 40, 120, 30, 100);
+    struct Recorder : win::HelpLauncher {
+        std::vector<uintptr_t> topics;
+        void ShowHelp(win::Window*, uint32_t, uintptr_t data) override { topics.push_back(data); }
+    } help;
+    win::HelpLauncher* const before = win::GetHelpLauncher();
+    win::SetHelpLauncher(&help);
+    driver_.OnNextModal([&](win::Window& dialog) {
+        for (int id : {19471, 19491, 19455}) { // gain, "&Übernehmen", only marked frames
+            win::TestDriver::Focus(dialog, id);
+            win::SetSimulatedModifiers(Qt::ControlModifier);
+            win::TestDriver::PressKey(dialog, Qt::Key_F1, Qt::ControlModifier);
+            win::SetSimulatedModifiers(std::nullopt);
+        }
+        win::TestDriver::Click(dialog, 19490);
+    });
+    PressCtrlM(*view);
+    win::SetHelpLauncher(before);
+    EXPECT_EQ(help.topics, (std::vector<uintptr_t>{6346, 6338, 6341}));
 }
 
 // "Bilder addieren" ends the dialog and goes on to the stacking options.
