@@ -156,6 +156,26 @@ TEST_F(MasterChangeTest, WithoutConfirmationAndSimilaritiesNothingIsAsked) {
     EXPECT_FLOAT_EQ(view->List().Entry(1)->shiftX, 1024.0f);
 }
 
+// "Bild als Master wählen" of the lines' menu (the menu button) tags the
+// selected line like the double click.
+TEST_F(MasterChangeTest, TheListMenuChoosesTheSelectedLineAsMaster) {
+    view->SetAutoApplyList(0x40);
+    driver.OnNextModal([this](win::Window& w) {
+        auto* box =
+            dynamic_cast<win::ListBox*>(static_cast<win::Dialog&>(w).GetDlgItem(kListDialogLines));
+        box->SetSelIndex(2);
+        driver.ChooseNextMenuItem(1361);
+        win::TestDriver::Click(w, 1112);
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    view->Widget()->setFocus();
+    QTest::keyClick(view->Widget(), Qt::Key_L, Qt::ControlModifier);
+    win::TestDriver::ReleaseModifiers();
+    Settle();
+    EXPECT_EQ(view->List().master, 2);
+    EXPECT_EQ(ShownValue(5, 5), 3005);
+}
+
 // Choosing the master again changes nothing and asks nothing.
 TEST_F(MasterChangeTest, ChoosingTheMasterAgainChangesNothing) {
     const std::vector<ImageListEntry> before = Entries();
