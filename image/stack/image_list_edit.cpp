@@ -4,8 +4,10 @@
 #include "platform/files/native_path.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <numeric>
 #include <string>
 #include <sys/stat.h>
@@ -14,6 +16,9 @@
 namespace {
 
 constexpr double kDegreesPerRadian = 57.29577951308232;
+// The part of an entry a master change keeps: geometry and transformation.
+constexpr size_t kKeptEntryBytes = 200;
+static_assert(offsetof(ImageListEntry, flags) == kKeptEntryBytes);
 
 // The slot of the master, switched on or off; -1 without one.
 int32_t MasterSlot(const ImageList& list) {
@@ -210,6 +215,107 @@ void ScaleShifts(ImageList& list, double f) {
         e.ScaleShift(f);
         if (int32_t(s) != masterSlot) e.width = e.height = 0;
     }
+}
+
+namespace {
+
+// The shift (x, y) turned back by the angle whose snapped cosine and sine are
+// c and n: the shift as the unrotated frame sees it.
+void TurnBack(double x, double y, double c, double n, double& u, double& v) {
+    u = c * x + n * y;
+    v = c * y - n * x;
+}
+
+// The old master's transformation after another entry became the master:
+// the inverse of the new master's linear part with the distortion terms
+// negated is kept for reference, but not in force.
+void KeepInvertedTrans(ImageListEntry& oldMaster, const TRANS& fromNew) {
+    TRANS t = fromNew;
+    t.InvertLinear();
+    for (int i = 3; i < 8; ++i) {
+        t.cx[i] = -t.cx[i];
+        t.cy[i] = -t.cy[i];
+    }
+    t.order = 0;
+    oldMaster.trans = t;
+}
+
+} // namespace
+
+bool MakeMaster(ImageList& list, int32_t m) {
+    if (m < 0 || uint32_t(m) >= list.Count()) return false;
+    const int32_t old = list.master == -1 ? -1 : MasterSlot(list);
+    ImageListEntry& M = *list.Entry(uint32_t(m));
+    const double mx = M.shiftX, my = M.shiftY, ma = M.angle, ms = M.scaling;
+    list.master = m;
+    // The new master's shift seen without its own turn and scaling.
+    double e = mx, f = my;
+    if (ma != 0.0) TurnBack(mx, my, SnapUnitValue(std::cos(ma)), SnapUnitValue(std::sin(ma)), e, f);
+    if (ms != 1.0) {
+        e *= ms;
+        f *= ms;
+    }
+    for (uint32_t s = 0; s < list.Count(); ++s) {
+        ImageListEntry& E = *list.Entry(s);
+        if (!E.IsMarked() && E.IsUntransformed()) continue;
+        const double x = E.shiftX, y = E.shiftY, a = E.angle, k = E.scaling;
+        const double c = a != 0.0 ? SnapUnitValue(std::cos(a)) : 1.0;
+        const double n = a != 0.0 ? SnapUnitValue(std::sin(a)) : 0.0;
+        double u = x, v = y;
+        if (a != 0.0) TurnBack(x, y, c, n, u, v);
+        if (k != 1.0) {
+            u *= k;
+            v *= k;
+        }
+        E.SetAngle(a - ma);
+        if (ms != 1.0) E.SetScaling(k / ms);
+        u -= e;
+        v -= f;
+        if (a != 0.0) {
+            const double tu = u * c - v * n;
+            v = v * c + u * n;
+            u = tu;
+        }
+        if (k != 1.0) {
+            u /= k;
+            v /= k;
+        }
+        E.shiftX = float(u);
+        E.shiftY = float(v);
+    }
+    // Exactly neutral, whatever the rounding above left.
+    M.shiftX = M.shiftY = 0.0f;
+    M.angle = 0.0f;
+    M.scaling = 1.0f;
+    const TRANS t = M.trans;
+    if (t.order == 0 || t.order == 4) return true;
+    if (old >= 0 && old != m) {
+        ImageListEntry& P = *list.Entry(uint32_t(old));
+        if (t.order >= 1 && t.N_match > 2 && !(t.order == 1 && TransIsSimilarity(t)))
+            KeepInvertedTrans(P, t);
+        else
+            P.trans.order = 0;
+    }
+    M.trans.order = 0;
+    return true;
+}
+
+bool SetMasterKeepAlignment(ImageList& list, int32_t m, ImageListEntry* record) {
+    if (m < 0 || uint32_t(m) >= list.Count()) return false;
+    const int32_t old = list.master == -1 ? -1 : MasterSlot(list);
+    if (record && m != old) {
+        const ImageListEntry& M = *list.Entry(uint32_t(m));
+        std::memcpy(static_cast<void*>(record), &M, kKeptEntryBytes);
+        if (old >= 0 && uint32_t(old) < list.Count()) {
+            ImageListEntry& P = *list.Entry(uint32_t(old));
+            P.SetMarked(true);
+            P.deviation = M.deviation;
+        }
+        return MakeMaster(list, m);
+    }
+    if (record) record->ClearGeometry();
+    list.master = m;
+    return true;
 }
 
 void FormatAlignment(const ImageListEntry& e, const char* path, std::string& text, uint32_t flags) {

@@ -43,6 +43,21 @@ void FixOrder(ImageList& list);
 uint32_t RemovePositionRange(ImageList& list, int32_t from, int32_t to);
 // Every shift times f; the size words of all entries but the master cleared.
 void ScaleShifts(ImageList& list, double f);
+// Makes the entry in `slot` the (switched-on) master and expresses every marked
+// or transformed entry's shift, angle and scaling relative to it; the entry
+// itself becomes neutral. Its polynomial transformation is switched off (order
+// 0), and so is the old master's, which keeps the inverted linear part of a
+// higher-order or anisotropic one (not in force). An entry of order 0 or 4
+// leaves every transformation as it is. False when the slot is out of range.
+bool MakeMaster(ImageList& list, int32_t slot);
+// The master change that keeps the new master's former alignment: with a
+// record and another slot than the master's (switched on or off), the first 200
+// bytes of the entry (geometry and transformation) go into the record, an old
+// master is marked and takes the entry's deviation, and the list is
+// re-referenced (MakeMaster). For the master's own slot the record's geometry
+// is cleared. Otherwise the master simply becomes the slot. False when the slot
+// is out of range.
+bool SetMasterKeepAlignment(ImageList& list, int32_t slot, ImageListEntry* record);
 // The alignment line of an entry. Flags: 0x01 full path, 0x02 leading number,
 // 0x04 no file name, 0x08 compact scaling; bits 8 and up the number - 1.
 void FormatAlignment(const ImageListEntry& e, const char* path, std::string& text, uint32_t flags);

@@ -195,6 +195,8 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommandEnable<&BitmapView::CePixelInfoShift>(CM_BV_PIXELINFOSHIFT),
     win::OnCommand<&BitmapView::CmPixelInfoTool>(CM_BV_PIXELINFOCOPY),
     win::OnCommandRange<&BitmapView::CmSectionTool>(CM_BV_SECTIONTOOL_1, CM_BV_SECTIONTOOL_3),
+    win::OnCommandEnableRange<&BitmapView::CeListSectionTool>(CM_BV_SECTIONTOOL_1,
+                                                              CM_BV_SECTIONTOOL_1 + 1),
     win::OnCommand<&BitmapView::CmOpenImageFile>(CM_BV_OPENIMAGE),
     win::OnCommand<&BitmapView::CmReloadImage>(CM_BV_RELOAD),
     win::OnCommand<&BitmapView::CmShowImageInfo>(CM_BV_SHOWIMAGEINFO),

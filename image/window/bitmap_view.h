@@ -412,6 +412,8 @@ public:
     void CmPixelInfoShift();
     void CePixelInfoShift(win::CommandEnabler& ce);
     void CmSectionTool(win::UINT id);
+    // Sections 1 and 2 belong to the image list: their tools need entries.
+    void CeListSectionTool(win::CommandEnabler& ce);
     void CmPixelInfoTool() { SetMouseTool(34); }
     void CmOpenImageFile();
     // The file's image (its frame `frame`) replaces what is on display; false when it
@@ -424,6 +426,16 @@ public:
     bool ShowListEntry(int32_t position, uint32_t flags);
     bool PreviewEntry(int32_t slot, bool followAlignment);
     bool EndPreview();
+    // --- Changing the list's master (master_change.cpp).
+    // Makes list entry n the master, every alignment re-expressed relative to
+    // it, shows its image and moves the sections and regions with it; asks
+    // about what the change cannot carry over, and with `ask` for the change
+    // itself. False when refused or failed (the list then stays as it was).
+    bool ChangeMaster(int32_t n, bool ask);
+    // The list dialog's and manual alignment's way to a new master: nothing
+    // for the master itself; without a master it asks whether the image on
+    // display may go. The active section stays active. True when changed.
+    bool SelectMasterEntry(int32_t n, bool ask);
     void CmCopyBitmap();
     // The clipboard (image_clipboard.cpp): the whole document in the private
     // format of image-processing records; the paste of everything (18219) or

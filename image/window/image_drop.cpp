@@ -78,6 +78,7 @@ bool BitmapView::ListFromSelection() {
         kept.Swap(localImage_);
         return false;
     }
+    StoreEntrySize(*list_.Entry(0), loadedImage_);
     SetImageSource(kSourceList);
     list_.active = true;
     ImageChanged();

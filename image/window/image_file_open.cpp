@@ -7,6 +7,7 @@
 #include "image/window/bitmap_view.h"
 #include "uikit/dialogs/message_boxes.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -32,7 +33,16 @@ bool ReadListEntryImage(BitmapView& view, uint32_t slot, Arry& image) {
     const ImageListEntry* entry = view.List().Entry(slot);
     if (!entry) return false;
     ImageFileIter reader(&view.Settings(), nullptr);
-    return ReadWithView(view, reader, view.List().Name(slot), int32_t(entry->frame), image);
+    if (!ReadWithView(view, reader, view.List().Name(slot), int32_t(entry->frame), image))
+        return false;
+    StoreEntrySize(*view.List().Entry(slot), image);
+    return true;
+}
+
+void StoreEntrySize(ImageListEntry& entry, const Arry& image) {
+    if (image.NumDims() != 2) return;
+    entry.width = uint16_t(std::min(image.DimSize(0), 65535));
+    entry.height = uint16_t(std::min(image.DimSize(1), 65535));
 }
 
 bool OpenImageFileIntoView(BitmapView& view, const char* path, int32_t frame) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class Arry;
+struct ImageListEntry;
 class BitmapView;
 
 // The filter of the image file selections.
@@ -16,8 +17,13 @@ extern const char* const kImageFileFilter;
 bool OpenImageFileIntoView(BitmapView& view, const char* path, int32_t frame = 0);
 
 // The image of list entry `slot` (its file and frame) as read, without touching
-// the view's images; a failure shows the reader's message. True when read.
+// the view's images (the entry keeps the image's size); a failure shows the
+// reader's message. True when read.
 bool ReadListEntryImage(BitmapView& view, uint32_t slot, Arry& image);
+
+// Stores the size of an entry's image in the entry once it has been read
+// (sizes beyond the entry's 16-bit fields are kept at their limit).
+void StoreEntrySize(ImageListEntry& entry, const Arry& image);
 
 // Installs the open in the image windows' hook table.
 void InstallImageFileOpen();

@@ -306,6 +306,7 @@ public:
         }
         ClearLog();
         auto* checks = dynamic_cast<ChkDragList*>(box);
+        int32_t tagged = -1;
         for (int32_t line = 0; checks && line < box->GetCount(); ++line) {
             const int32_t slot = list.FindByNumber(line);
             if (slot < 0) continue;
@@ -314,13 +315,15 @@ public:
                 e.SetMarked(checks->IsChecked(line));
                 changed = true;
             }
-            if (checks->IsTagged(line) && slot != list.master) {
-                list.SetMaster(slot);
-                changed = true;
-            }
+            if (checks->IsTagged(line) && slot != list.master) tagged = slot;
         }
         if (changed) view_.MarkModified();
-        return false;
+        // The master changes after the marks: it marks the old master itself.
+        // The lines show the re-referenced alignments, or the master that
+        // stayed when the change was declined.
+        if (tagged < 0) return false;
+        view_.SelectMasterEntry(tagged, !(options & 0x40));
+        return true;
     }
 
     intptr_t Request(HDragList* box, int32_t code, intptr_t data) override {

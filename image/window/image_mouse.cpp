@@ -141,6 +141,10 @@ void BitmapView::CmSectionTool(win::UINT id) {
     SetMouseTool(int32_t(id) - CM_BV_SECTIONTOOL_1);
 }
 
+void BitmapView::CeListSectionTool(win::CommandEnabler& ce) {
+    ce.Enable(list_.Count() > 0);
+}
+
 void BitmapView::CmPixelInfoShift() {
     PixelInfoMode() ^= 1;
 }

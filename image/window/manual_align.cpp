@@ -1181,6 +1181,36 @@ private:
 
     void CmListSelChange() { SelectLine(list_box_->GetSelIndex()); }
 
+    // A double click makes the line's entry the window's master. With a master
+    // of the same size the dialog goes on with it; otherwise it closes and the
+    // command opens it again on the new master.
+    void CmListActivate() {
+        const int32_t slot = list_.FindByNumber(list_box_->GetSelIndex());
+        if (slot < 0 || runState_ != 0) return;
+        int32_t w = 0, h = 0, nw = 0, nh = 0;
+        const bool sized = view_.ImageSize(w, h);
+        if (!view_.SelectMasterEntry(slot, true)) return;
+        if (!sized || !view_.ImageSize(nw, nh) || nw != w || nh != h ||
+            !view_.GetImageCopy(masterImage_, true, true) || masterImage_.NumDims() != 2) {
+            *result_ = 2;
+            RememberPosition();
+            Destroy(win::IDCANCEL);
+            return;
+        }
+        list_.Entry(uint32_t(slot))->SetMarked(false);
+        for (int32_t k = 0; k < matcher_.count; ++k)
+            matcher_.regions[k].Setup(list_.sections[k], masterImage_.DimSize(0),
+                                      masterImage_.DimSize(1));
+        if (current_ == slot && !NextEntry()) {
+            // The new master was the last frame: the one before it.
+            position_ = std::max(list_.Entry(uint32_t(slot))->position - 2, -1);
+            if (!NextEntry()) current_ = -1;
+        }
+        SetupRegions();
+        FillList();
+        if (current_ >= 0) LoadFrame(-1);
+    }
+
     void SelectLine(int line) {
         const int32_t slot = list_.FindByNumber(line);
         if (slot < 0 || slot == current_) return;
@@ -1408,6 +1438,7 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommand<&AlignDialog::CmCloseButton>(kClose),
     win::OnCommandRange<&AlignDialog::CmLine>(kNextLine, kPrevLine),
     win::OnNotify<&AlignDialog::CmListSelChange>(kManualAlignList, win::LBN_SELCHANGE),
+    win::OnNotify<&AlignDialog::CmListActivate>(kManualAlignList, win::LBN_DBLCLK),
     win::OnCommand<&AlignDialog::CmStarMatch>(kStarMatch),
     win::OnCommand<&AlignDialog::CmStarMatchNew>(kStarMatchNew),
     win::OnTimer<&AlignDialog::EvTimer>(),

@@ -188,4 +188,177 @@ TEST(ImageListEdit, AlignmentLineOfAnEntry) {
     EXPECT_EQ(line, "5:\t 12.5\t-3.25\t 1.5000°\t1.0100x\t +  2.5\t[7] /nacht/m31_002.fits");
 }
 
+// Where an entry's alignment puts a point of its reference (1/256 pixel about
+// the centre), and where a point of the entry's own frame lies in its reference.
+void Forward(const ImageListEntry& e, double& x, double& y) {
+    const double c = std::cos(double(e.angle)), n = std::sin(double(e.angle)), k = e.scaling;
+    const double px = x, py = y;
+    x = (px * c - py * n) / k + e.shiftX;
+    y = (py * c + px * n) / k + e.shiftY;
+}
+void Backward(const ImageListEntry& e, double& x, double& y) {
+    const double c = std::cos(double(e.angle)), n = std::sin(double(e.angle)), k = e.scaling;
+    const double qx = (x - e.shiftX) * k, qy = (y - e.shiftY) * k;
+    x = qx * c + qy * n;
+    y = qy * c - qx * n;
+}
+
+ImageListEntry Aligned(double x, double y, double degrees, double s, bool marked) {
+    ImageListEntry e = GetNeutralImageListEntry();
+    e.shiftX = float(x);
+    e.shiftY = float(y);
+    e.SetAngle(degrees / 57.29577951308232);
+    e.SetScaling(s);
+    e.SetMarked(marked);
+    return e;
+}
+
+TEST(ImageListEdit, NewMasterShiftsTheOthersByItsShift) {
+    ImageList list;
+    Fill(list, {"/a/0.fits", "/a/1.fits", "/a/2.fits", "/a/3.fits"}, 0);
+    *list.Entry(1) = Aligned(256, 0, 0, 1, true);
+    *list.Entry(2) = Aligned(-512, 768, 0, 1, false); // aligned but not marked
+    list.Entry(3)->SetMarked(false);                  // neither: stays as it is
+    for (uint32_t s = 0; s < 4; ++s)
+        list.Entry(s)->position = int32_t(s);
+    ASSERT_TRUE(MakeMaster(list, 1));
+    EXPECT_EQ(list.master, 1);
+    const ImageListEntry& m = *list.Entry(1);
+    EXPECT_TRUE(m.IsUntransformed());
+    EXPECT_FLOAT_EQ(list.Entry(2)->shiftX, -768.0f);
+    EXPECT_FLOAT_EQ(list.Entry(2)->shiftY, 768.0f);
+    // The old master is neutral and unmarked: not aligned, so left alone.
+    EXPECT_TRUE(list.Entry(0)->IsUntransformed());
+    EXPECT_TRUE(list.Entry(3)->IsUntransformed());
+    EXPECT_FALSE(MakeMaster(list, 4));
+    EXPECT_EQ(list.master, 1);
+}
+
+// Turned and scaled frames: every entry's new alignment maps a point of the new
+// master to the same place of its frame as the old alignment did through the
+// old master.
+TEST(ImageListEdit, NewMasterKeepsWhereEveryFrameLies) {
+    ImageList list;
+    Fill(list, {"/a/0.fits", "/a/1.fits", "/a/2.fits", "/a/3.fits"}, 0);
+    list.Entry(0)->SetMarked(true); // the old master takes part
+    const ImageListEntry frames[3] = {Aligned(1234.5, -321.25, 2.5, 1.01, true),
+                                      Aligned(-800, 77, -4.0, 0.98, true),
+                                      Aligned(40, 3000, 90.0, 1.0, true)};
+    ImageList before;
+    for (uint32_t s = 1; s < 4; ++s) {
+        *list.Entry(s) = frames[s - 1];
+        list.Entry(s)->position = int32_t(s);
+    }
+    before.Assign(list);
+    ASSERT_TRUE(MakeMaster(list, 1));
+    const ImageListEntry& oldM = *before.Entry(1);
+    const double points[3][2] = {{0, 0}, {25600, -12800}, {-5000, 9000}};
+    for (uint32_t s = 0; s < 4; ++s)
+        for (const auto& p : points) {
+            // Old way: the new master's point back to the old master, then out.
+            double ox = p[0], oy = p[1];
+            Backward(oldM, ox, oy);
+            Forward(*before.Entry(s), ox, oy);
+            double nx = p[0], ny = p[1];
+            Forward(*list.Entry(s), nx, ny);
+            EXPECT_NEAR(nx, ox, 0.05) << "slot " << s;
+            EXPECT_NEAR(ny, oy, 0.05) << "slot " << s;
+        }
+    EXPECT_TRUE(list.Entry(1)->IsUntransformed());
+    EXPECT_NEAR(list.Entry(2)->angle * 57.29577951308232, -6.5, 1e-4);
+    EXPECT_NEAR(list.Entry(2)->scaling, 0.98 / 1.01, 1e-6);
+}
+
+// The transformations: a similarity of the new master switches off its own and
+// the old master's; a quadratic one leaves its inverse with the old master (not
+// in force); a distortion template (order 4) stays everywhere.
+TEST(ImageListEdit, NewMasterTransformations) {
+    struct Case {
+        const char* name;
+        int32_t order;
+        int32_t matched;
+        bool anisotropic;
+        int32_t newOrder, oldOrder;
+        bool inverted;
+    };
+    const Case cases[] = {
+        {"similarity", 1, 10, false, 0, 0, false},
+        {"anisotropic", 1, 10, true, 0, 0, true},
+        {"too few pairs", 2, 2, false, 0, 0, false},
+        {"quadratic", 2, 10, false, 0, 0, true},
+        {"distortion template", 4, 10, false, 4, 1, false},
+        {"none", 0, 0, false, 0, 1, false},
+    };
+    for (const Case& c : cases) {
+        ImageList list;
+        Fill(list, {"/a/0.fits", "/a/1.fits", "/a/2.fits"}, 0);
+        list.Entry(0)->trans.order = 1;
+        list.Entry(0)->trans.cx[0] = 99.0;
+        *list.Entry(1) = Aligned(512, 256, 0, 1, true);
+        list.Entry(1)->position = 1;
+        TRANS& t = list.Entry(1)->trans;
+        t.SetLinear(2.0, 1.0, 1.0, 0.0);
+        if (c.anisotropic) t.cy[2] = 1.2;
+        t.order = c.order;
+        t.N_match = c.matched;
+        t.cx[3] = 0.001;
+        t.cy[4] = -0.002;
+        list.Entry(2)->trans.order = 3; // never touched
+        ASSERT_TRUE(MakeMaster(list, 1)) << c.name;
+        EXPECT_EQ(list.Entry(1)->trans.order, c.newOrder) << c.name;
+        EXPECT_EQ(list.Entry(0)->trans.order, c.oldOrder) << c.name;
+        EXPECT_EQ(list.Entry(2)->trans.order, 3) << c.name;
+        const TRANS p = list.Entry(0)->trans;
+        if (c.inverted) {
+            EXPECT_NEAR(p.cx[0], -2.0, 1e-12) << c.name;
+            EXPECT_NEAR(p.cy[0], c.anisotropic ? -1.0 / 1.2 : -1.0, 1e-12) << c.name;
+            EXPECT_DOUBLE_EQ(p.cx[3], -0.001) << c.name;
+            EXPECT_DOUBLE_EQ(p.cy[4], 0.002) << c.name;
+        } else {
+            EXPECT_DOUBLE_EQ(p.cx[0], 99.0) << c.name;
+        }
+    }
+}
+
+TEST(ImageListEdit, MasterWithTransferKeepsTheOldAlignment) {
+    ImageList list;
+    Fill(list, {"/a/0.fits", "/a/1.fits", "/a/2.fits"}, 0);
+    *list.Entry(2) = Aligned(-300, 200, 1.0, 1.0, true);
+    list.Entry(2)->position = 2;
+    list.Entry(2)->deviation = 777;
+    list.Entry(2)->trans.order = 1;
+    list.Entry(2)->trans.N_match = 12;
+    list.Entry(2)->stars = 55; // beyond the kept part
+    ImageListEntry record = GetNeutralImageListEntry();
+    ASSERT_TRUE(SetMasterKeepAlignment(list, 2, &record));
+    EXPECT_EQ(list.master, 2);
+    EXPECT_FLOAT_EQ(record.shiftX, -300.0f);
+    EXPECT_FLOAT_EQ(record.shiftY, 200.0f);
+    EXPECT_EQ(record.trans.N_match, 12);
+    // Flags, deviation and star data stay the record's own.
+    EXPECT_EQ(record.deviation, 0);
+    EXPECT_EQ(record.stars, 0);
+    EXPECT_FALSE(record.IsMarked());
+    // The old master joins the frames with the new master's deviation.
+    EXPECT_TRUE(list.Entry(0)->IsMarked());
+    EXPECT_EQ(list.Entry(0)->deviation, 777);
+    EXPECT_FALSE(list.Entry(0)->IsUntransformed());
+    EXPECT_TRUE(list.Entry(2)->IsUntransformed());
+    // The master itself: the record's geometry is cleared, nothing moves.
+    ASSERT_TRUE(SetMasterKeepAlignment(list, 2, &record));
+    EXPECT_TRUE(record.IsUntransformed());
+    EXPECT_EQ(list.master, 2);
+    // A switched-off master is switched on again.
+    list.master = ~2;
+    record = GetNeutralImageListEntry();
+    ASSERT_TRUE(SetMasterKeepAlignment(list, 2, &record));
+    EXPECT_EQ(list.master, 2);
+    // Without a record the master simply moves.
+    const float kept = list.Entry(0)->shiftX;
+    ASSERT_TRUE(SetMasterKeepAlignment(list, 1, nullptr));
+    EXPECT_EQ(list.master, 1);
+    EXPECT_EQ(list.Entry(0)->shiftX, kept);
+    EXPECT_FALSE(SetMasterKeepAlignment(list, 3, nullptr));
+}
+
 } // namespace

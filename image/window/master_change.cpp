@@ -1,0 +1,134 @@
+// Changing the master image of an image window's list: the list is
+// re-referenced to the chosen entry, the entry's image is shown, and the
+// sections and regions move to where the old master's places lie on the new
+// master. The list dialog (a tagged line) and manual alignment (an activated
+// line) lead here.
+#include "image/stack/image_list.h"
+#include "image/stack/image_list_edit.h"
+#include "image/window/bitmap_view.h"
+#include "image/window/image_file_open.h"
+#include "platform/qt/message_box.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr const char* kChangeCaption = "Master-Bild wechseln";
+
+bool Confirm(BitmapView& view, const char* text, const char* caption = kChangeCaption) {
+    return win::ShowMessageBox(&view, text, caption, win::MB_YESNO | win::MB_ICONQUESTION) ==
+           win::IDYES;
+}
+
+// What the list holds that a master change cannot carry over exactly.
+struct ChangeRisks {
+    bool distortion = false;  // the new master has distortion data of its own
+    bool anisotropic = false; // linear transformations that are no similarity
+    bool thirdOrder = false;  // cubic transformations
+};
+
+// Examines the entries from the last to the first; the examination stops at
+// the first cubic transformation.
+ChangeRisks ExamineList(const ImageList& list, int32_t n) {
+    ChangeRisks risks;
+    for (int32_t s = int32_t(list.Count()) - 1; s >= 0; --s) {
+        const TRANS t = list.Entry(uint32_t(s))->trans;
+        if (s == n) {
+            // A distortion template stays with the new master as it is.
+            if (t.order == 4) risks.distortion = true;
+            continue;
+        }
+        if (t.order <= 0 || t.N_match <= 2) continue;
+        if (t.order == 3) {
+            risks.thirdOrder = true;
+            break;
+        }
+        if (t.order == 1 && !TransIsSimilarity(t)) risks.anisotropic = true;
+    }
+    return risks;
+}
+
+// The questions before a master change; false when the user declines.
+bool ConfirmChange(BitmapView& view, const ImageList& list, int32_t n, int32_t kind, bool ask) {
+    if (kind == 0)
+        return Confirm(view, "Das ausgewählte Bild ist noch nicht justiert.\nWenn es als "
+                             "Master-Bild gewählt wird, gehen alle Justierungen verloren!\n"
+                             "Trotzdem fortfahren?");
+    const ChangeRisks risks = ExamineList(list, n);
+    bool warned = false;
+    if (risks.thirdOrder) {
+        if (!Confirm(view, "Die Bilderliste enthält Transformationen 3. Ordnung, die bei einem "
+                           "Masterwechsel nicht korrekt angepasst werden können!\nTrotzdem "
+                           "fortfahren?"))
+            return false;
+        warned = true;
+    }
+    if (risks.distortion || risks.anisotropic) {
+        const char* text =
+            risks.distortion
+                ? "Der neue Master besitzt Daten zur Verzeichnungskorrektur, die eventuell noch "
+                  "angepasst werden müssen!\nTrotzdem fortfahren?"
+                : "Die Bilderliste enthält anisotrope Transformationen, die bei einem "
+                  "Masterwechsel nicht korrekt angepasst werden können!\nTrotzdem fortfahren?";
+        if (!Confirm(view, text)) return false;
+        warned = true;
+    }
+    if (warned || !ask) return true;
+    char text[64];
+    std::snprintf(text, sizeof text, "Bild %d als Master wählen?", n + 1);
+    return Confirm(view, text);
+}
+
+} // namespace
+
+bool BitmapView::ChangeMaster(int32_t n, bool ask) {
+    const int32_t kind = list_.CheckMasterChange(n);
+    if (kind == -4) return false;
+    if (!ConfirmChange(*this, list_, n, kind, ask)) return false;
+    // The master's own view comes back before its places are carried over.
+    EndPreview();
+    int32_t oldW = 0, oldH = 0;
+    const bool oldKnown = ImageSize(oldW, oldH) || ShownSize(oldW, oldH);
+    // The list as it was, for a new master whose image cannot be read.
+    ImageList before;
+    before.Assign(list_);
+    ImageListEntry kept = GetNeutralImageListEntry();
+    if (!SetMasterKeepAlignment(list_, n, kind == 1 ? nullptr : &kept)) return false;
+    ResetStarList(0);
+    const ImageListEntry& entry = *list_.Entry(uint32_t(n));
+    if (!OpenImageFileIntoView(*this, list_.Name(uint32_t(n)), int32_t(entry.frame))) {
+        list_.Assign(before);
+        return false;
+    }
+    const int32_t newW = loadedImage_.DimSize(0), newH = loadedImage_.DimSize(1);
+    StoreEntrySize(*list_.Entry(uint32_t(n)), loadedImage_);
+    // Frames of another size are placed centre on centre.
+    if (oldKnown && loadedImage_.NumDims() == 2) {
+        kept.shiftX -= float((oldW - newW) * 128);
+        kept.shiftY -= float((oldH - newH) * 128);
+    }
+    const int32_t size[2] = {oldW, oldH};
+    TransformSections(kept, oldKnown ? size : nullptr);
+    list_.active = true;
+    SetImageSource(kSourceMasterChange);
+    ImageChanged();
+    return true;
+}
+
+bool BitmapView::SelectMasterEntry(int32_t n, bool ask) {
+    if (n < 0 || uint32_t(n) >= list_.Count() || n == list_.master) return false;
+    const bool hadMaster = list_.HasMaster();
+    if (!hadMaster) {
+        if (!Confirm(*this,
+                     "Wenn eine Datei als Master-Bild gewählt wird, geht das aktuelle Bild "
+                     "verloren!\nTrotzdem fortfahren?",
+                     "Master-Bild auswählen"))
+            return false;
+        ask = false;
+    }
+    const int32_t active = ActiveSectionIndex();
+    if (!ChangeMaster(n, ask)) return false;
+    if (hadMaster && active >= 0) activeSection_ = UserSection(active);
+    MarkModified();
+    return true;
+}
