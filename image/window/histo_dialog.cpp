@@ -400,6 +400,7 @@ private:
             view_.CmReloadImage();
             reread_ = true;
             FillCalibControls(*this, view_, work_);
+            ShowFormatControls(*this, view_, work_);
         }
         pending_ = kPreviewNothing;
         view_.Redraw(true);
@@ -533,11 +534,14 @@ private:
         return true;
     }
     void CmFormatControl(win::UINT id) {
-        if (FormatControlCommand(*this, view_, work_, int(id))) Preview();
+        const int mode = FormatControlCommand(*this, view_, work_, int(id));
+        if (mode != kPreviewNothing) Preview(mode);
     }
     void CmCalibControl(win::UINT id) {
         const int mode = CalibControlCommand(*this, view_, work_, int(id));
         if (mode != kPreviewNothing) Preview(mode);
+        // A new decoding changes the data format's entries and the Bayer controls.
+        ShowFormatControls(*this, view_, work_);
     }
     void CmDecoding() { CmCalibControl(kDecodingCombo); }
     void CmGradation() {
@@ -737,6 +741,7 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommandRange<&HistoDialog::CmFormatControl>(kMatrixFirst, kMatrixLast),
     win::OnCommandRange<&HistoDialog::CmFormatControl>(kDataFormatFirst, kDataFormatLast),
     win::OnCommandRange<&HistoDialog::CmFormatControl>(kChannelBoxesFirst, kChannelBoxesLast),
+    win::OnCommandRange<&HistoDialog::CmFormatControl>(kMaskGivenBox, kMaskGivenBox),
     win::OnCommandRange<&HistoDialog::CmCalibControl>(kNegativeSumsBox, kNonLinearBox),
     win::OnCommandRange<&HistoDialog::CmCalibControl>(kCalibFirst, kCalibLast),
     win::OnNotify<&HistoDialog::CmDecoding>(kDecodingCombo, win::CBN_SELCHANGE),
