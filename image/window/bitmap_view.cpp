@@ -74,6 +74,14 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommandRange<&BitmapView::CmMasterCommand>(18416, 18419),
     win::OnCommandRange<&BitmapView::CmMasterCommand>(18406, 18412), // master_exchange.h
     win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18406, 18412),
+    win::OnCommandRange<&BitmapView::CmMasterCommand>(18192, 18197), // clipboard_commands.h
+    win::OnCommandRange<&BitmapView::CmMasterCommand>(18230, 18236),
+    win::OnCommandRange<&BitmapView::CmMasterCommand>(18238, 18238),
+    win::OnCommandRange<&BitmapView::CmMasterCommand>(18275, 18276),
+    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18192, 18197),
+    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18230, 18236),
+    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18238, 18238),
+    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18275, 18276),
     win::OnCommandRange<&BitmapView::CmMasterCommand>(18438, 18438), // image_transform.h
     win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18438, 18438),
     win::OnCommandRange<&BitmapView::CmMasterCommand>(18440, 18445), // image_debayer.h and on

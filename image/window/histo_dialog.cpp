@@ -10,6 +10,7 @@
 #include "image/calib/pixel_formats.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/clipboard_commands.h"
 #include "image/window/histo_calib.h"
 #include "image/window/histo_curve.h"
 #include "image/window/histo_format.h"
@@ -445,35 +446,9 @@ private:
         Stretch(low * 256, high * 256, false);
     }
     // The curve as a data set "Gradation - <caption>" on the clipboard.
-    void CopyCurve() {
-        if (!GradationHasCurve(work_)) return;
-        std::string name = "Gradation - " + (view_.Frame() ? view_.Frame()->GetWindowText() : "");
-        if (name.size() > 79) name.resize(79);
-        const Arry* arrays[2] = {&work_.curve.X, &work_.curve.Y};
-        XtdClipbdFile clip;
-        const char* error = clip.WriteDataSetArrays(arrays, 2, 0, name.c_str(), 0);
-        if (!error) error = clip.CopyToClipboard(GetHandle(), nullptr, kClipDataSet);
-        if (error)
-            win::ShowMessageBox(this, error, "Fehler beim Kopieren",
-                                win::MB_OK | win::MB_ICONEXCLAMATION);
-    }
+    void CopyCurve() { CopyGradationCurve(this, view_, work_); }
     // A data set from the clipboard as the curve; true when it was taken.
-    bool PasteCurve() {
-        Arry* arrays[3] = {};
-        const char* error = ReadClipboardArrays(GetHandle(), arrays, kArryDouble, nullptr);
-        std::unique_ptr<Arry> x(arrays[0]), y(arrays[1]), z(arrays[2]);
-        if (error == kClipNoDataText)
-            error = "Die Zwischenablage wird momentan von einer anderen Applikation blockiert!";
-        else if (error || !x || !y)
-            error = "Die Zwischenablage enthält keine Gradationskurve!";
-        if (!error) error = SetGradationCurve(work_, *x, *y, work_.gradType == kGradCurveSpline);
-        if (error) {
-            win::ShowMessageBox(this, error,
-                                "Fehler beim Einfügen:", win::MB_OK | win::MB_ICONEXCLAMATION);
-            return false;
-        }
-        return true;
-    }
+    bool PasteCurve() { return PasteGradationCurve(this, view_, work_); }
     // The histogram and the transfer function (or the free curve) as a diagram
     // in the program's own format on the clipboard.
     void CopyDiagram() {

@@ -6,6 +6,7 @@
 #include "image/window/anti_blooming.h"
 #include "image/window/bayer_artefacts.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/clipboard_commands.h"
 #include "image/window/image_corrections.h"
 #include "image/window/reflex_correction.h"
 #include "image/window/master_commands.h"
@@ -27,7 +28,7 @@ bool Present(BitmapView& view, int32_t kind) {
 } // namespace
 
 void BitmapView::CeMasterCommand(win::CommandEnabler& ce) {
-    if (PixelWeightEnabler(*this, ce)) return;
+    if (PixelWeightEnabler(*this, ce) || ClipboardEnabler(*this, ce)) return;
     const bool displayed = dib_ != nullptr;
     const bool dark = Present(*this, kMasterDark);
     const bool flat = Present(*this, kMasterFlat);
