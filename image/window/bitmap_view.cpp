@@ -1,4 +1,5 @@
 #include "image/window/bitmap_view.h"
+#include "image/window/window_settings.h"
 
 #include "image/window/master_commands.h"
 #include "image/window/auto_align.h"
@@ -74,6 +75,8 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommandRange<&BitmapView::CmMasterCommand>(18416, 18419),
     win::OnCommandRange<&BitmapView::CmMasterCommand>(18406, 18412), // master_exchange.h
     win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18406, 18412),
+    win::OnCommandRange<&BitmapView::CmMasterCommand>(17922, 17924), // window_settings.h
+    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(17922, 17924),
     win::OnCommandRange<&BitmapView::CmMasterCommand>(18192, 18197), // clipboard_commands.h
     win::OnCommandRange<&BitmapView::CmMasterCommand>(18230, 18236),
     win::OnCommandRange<&BitmapView::CmMasterCommand>(18238, 18238),
@@ -190,6 +193,8 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommandEnable<&BitmapView::CePixelInfoShift>(CM_BV_PIXELINFOSHIFT),
     win::OnCommand<&BitmapView::CmPixelInfoTool>(CM_BV_PIXELINFOCOPY),
     win::OnCommandRange<&BitmapView::CmSectionTool>(CM_BV_SECTIONTOOL_1, CM_BV_SECTIONTOOL_3),
+    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(CM_BV_SECTIONTOOL_1,
+                                                            CM_BV_SECTIONTOOL_1 + 1),
     win::OnCommand<&BitmapView::CmOpenImageFile>(CM_BV_OPENIMAGE),
     win::OnCommand<&BitmapView::CmReloadImage>(CM_BV_RELOAD),
     win::OnCommand<&BitmapView::CmShowImageInfo>(CM_BV_SHOWIMAGEINFO),
@@ -702,8 +707,7 @@ bool BitmapView::RequestSetImage(const Arry& image) {
 void BitmapView::SetAutoApplyList(uint16_t value) {
     if (value == autoApplyList_) return;
     autoApplyList_ = value;
-    // Stored at once with the window's settings; the settings section belongs to
-    // the window's settings handling.
+    SaveImageWindowSettings(*this, kSaveAutoApplyList);
 }
 
 void BitmapView::RestoreLoadedImage() {
@@ -956,7 +960,9 @@ void BitmapView::DescribeRegions(std::string& text, const char* separator) const
 // Questions
 
 bool BitmapView::CanClose() {
-    return QuerySave("Bildbearbeitung speichern?");
+    if (!QuerySave("Bildbearbeitung speichern?")) return false;
+    SaveImageWindowSettings(*this, -1);
+    return true;
 }
 
 bool BitmapView::QuerySave(const char* text) {

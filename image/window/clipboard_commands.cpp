@@ -144,11 +144,11 @@ bool PasteIntoSection(BitmapView& view, Arry& pasted, const NewStr& title) {
     int32_t x0 = 0, y0 = 0, w = 0, h = 0;
     SectionBounds(local, section, x0, y0, w, h);
     if (Width(pasted) != w || Height(pasted) != h) {
-        if (win::ShowMessageBox(view.Frame(),
-                                "Das Bild passt nicht in den aktuellen Ausschnitt! Soll es "
-                                "trotzdem eingefügt werden?",
-                                "Bild in Ausschnitt einfügen:",
-                                win::MB_YESNO | win::MB_ICONQUESTION) != win::IDYES)
+        if (win::ShowMessageBox(
+                view.Frame(),
+                "Das Bild passt nicht in den aktuellen Ausschnitt! Soll es "
+                "trotzdem eingefügt werden?",
+                "Bild in Ausschnitt einfügen:", win::MB_YESNO | win::MB_ICONQUESTION) != win::IDYES)
             return false;
     }
     local.MakeUnique();
@@ -156,8 +156,7 @@ bool PasteIntoSection(BitmapView& view, Arry& pasted, const NewStr& title) {
     const int32_t cw = std::min(w, Width(pasted)), ch = std::min(h, Height(pasted));
     for (int32_t y = 0; y < ch; ++y)
         for (int32_t x = 0; x < cw; ++x)
-            *PixelAt(local, x0 + x, y0 + h - ch + y) =
-                *PixelAt(pasted, x, Height(pasted) - ch + y);
+            *PixelAt(local, x0 + x, y0 + h - ch + y) = *PixelAt(pasted, x, Height(pasted) - ch + y);
     AppendStep(view, step);
     view.MarkModified();
     view.Redraw(true);
@@ -285,9 +284,9 @@ void PasteSettings(BitmapView& view) {
     view.UseSettings(nullptr);
     view.MarkModified();
     const bool reread =
-        view.IsRawData() && (before.gain != after.gain || before.offset != after.offset ||
-                             before.bias != after.bias || before.rawFlags != after.rawFlags ||
-                             before.decoding != after.decoding);
+        view.IsRawData() &&
+        (before.gain != after.gain || before.offset != after.offset || before.bias != after.bias ||
+         before.rawFlags != after.rawFlags || before.decoding != after.decoding);
     if (reread) view.CmReloadImage();
     view.Redraw(true);
 }
@@ -298,8 +297,8 @@ bool CopyArrayToClipboard(BitmapView& view, const Arry& image, const char* title
     XtdClipbdFile clip;
     const char* error = clip.WriteArray(image, 0, 0);
     if (!error)
-        error = clip.CopyToClipboard(view.GetHandle(), title && *title ? title : nullptr,
-                                     kClipArray);
+        error =
+            clip.CopyToClipboard(view.GetHandle(), title && *title ? title : nullptr, kClipArray);
     if (error) Error(view, error, kCopyCaption);
     return !error;
 }
@@ -351,8 +350,8 @@ bool PasteGradationCurve(win::Window* owner, BitmapView& view, ImageSettings& se
         error = "Die Zwischenablage enthält keine Gradationskurve!";
     if (!error) error = SetGradationCurve(settings, *x, *y, settings.gradType == kGradCurveSpline);
     if (error) {
-        win::ShowMessageBox(owner, error, "Fehler beim Einfügen:",
-                            win::MB_OK | win::MB_ICONEXCLAMATION);
+        win::ShowMessageBox(owner, error,
+                            "Fehler beim Einfügen:", win::MB_OK | win::MB_ICONEXCLAMATION);
         return false;
     }
     return true;

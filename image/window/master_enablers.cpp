@@ -7,6 +7,8 @@
 #include "image/window/bayer_artefacts.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/clipboard_commands.h"
+#include "image/window/window_settings.h"
+#include "image/window/image_commands.h"
 #include "image/window/image_corrections.h"
 #include "image/window/reflex_correction.h"
 #include "image/window/master_commands.h"
@@ -28,7 +30,8 @@ bool Present(BitmapView& view, int32_t kind) {
 } // namespace
 
 void BitmapView::CeMasterCommand(win::CommandEnabler& ce) {
-    if (PixelWeightEnabler(*this, ce) || ClipboardEnabler(*this, ce)) return;
+    if (PixelWeightEnabler(*this, ce) || ClipboardEnabler(*this, ce) || WindowSettingsEnabler(ce))
+        return;
     const bool displayed = dib_ != nullptr;
     const bool dark = Present(*this, kMasterDark);
     const bool flat = Present(*this, kMasterFlat);
@@ -54,6 +57,11 @@ void BitmapView::CeMasterCommand(win::CommandEnabler& ce) {
         break;
     case CM_BV_CROPTOSECTION:
         ce.Enable(displayed && HasActiveSection());
+        break;
+    case CM_BV_SECTIONTOOL_1:
+    case CM_BV_SECTIONTOOL_1 + 1:
+        // Sections 1 and 2 belong to the image list.
+        ce.Enable(HasListEntries());
         break;
     case CM_BV_SHOWBADPIXELMAP:
         ce.Enable(badPixels);

@@ -73,9 +73,7 @@ protected:
     }
     // Puts an array on the clipboard as "Rohbild als Datenfeld" of a window
     // showing it copies it.
-    void ArrayOnClipboard(const Arry& a) {
-        ASSERT_TRUE(CopyArrayToClipboard(*view, a, "Quelle"));
-    }
+    void ArrayOnClipboard(const Arry& a) { ASSERT_TRUE(CopyArrayToClipboard(*view, a, "Quelle")); }
 
     win::TestDriver driver;
 };
@@ -196,7 +194,8 @@ TEST_F(ClipboardCommandsTest, TheClipboardImageIsCombinedPixelByPixel) {
     driver.AnswerNextBox(win::IDOK);
     ASSERT_TRUE(Choose(CM_BV_COMBINE_ADD));
     ASSERT_EQ(driver.Boxes().size(), 1u);
-    EXPECT_EQ(driver.Boxes()[0].text, "Das Bild in der Zwischenablage hat nicht die passende Größe!");
+    EXPECT_EQ(driver.Boxes()[0].text,
+              "Das Bild in der Zwischenablage hat nicht die passende Größe!");
     EXPECT_EQ(PixelAt(view->LocalImage(), 0, 0)->b, 0);
 }
 
