@@ -7,6 +7,7 @@
 #include "image/window/bayer_artefacts.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/clipboard_commands.h"
+#include "image/window/description_command.h"
 #include "image/window/window_settings.h"
 #include "image/window/image_commands.h"
 #include "image/window/image_corrections.h"
@@ -30,7 +31,8 @@ bool Present(BitmapView& view, int32_t kind) {
 } // namespace
 
 void BitmapView::CeMasterCommand(win::CommandEnabler& ce) {
-    if (PixelWeightEnabler(*this, ce) || ClipboardEnabler(*this, ce) || WindowSettingsEnabler(ce))
+    if (PixelWeightEnabler(*this, ce) || ClipboardEnabler(*this, ce) || WindowSettingsEnabler(ce) ||
+        DescriptionEnabler(ce))
         return;
     const bool displayed = dib_ != nullptr;
     const bool dark = Present(*this, kMasterDark);

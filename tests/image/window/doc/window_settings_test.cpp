@@ -119,3 +119,37 @@ TEST_F(WindowSettingsTest, TheRawSizeCompatibilityIsACheckMark) {
 }
 
 } // namespace
+
+namespace {
+
+// "Beschreibung bearbeiten": the dialog starts with the default description of a
+// window without one; OK without a change keeps the description empty, a typed
+// text becomes the description and the caption.
+TEST_F(WindowSettingsTest, TheDescriptionIsEditedInTheCommentDialog) {
+    Arry picture;
+    MakePixelArray(picture, 12, 8);
+    view->SetLocalImage(picture);
+    Settle();
+    std::string shown;
+    driver.OnNextModal([&](win::Window& dialog) {
+        EXPECT_EQ(dialog.GetWindowText().rfind("Beschreibung von ", 0), 0u);
+        shown = static_cast<win::Dialog&>(dialog).GetDlgItemText(15438);
+        win::TestDriver::Click(dialog, win::IDOK);
+    });
+    ASSERT_TRUE(Choose(18244));
+    std::string standard;
+    view->BuildDefaultDescription(standard);
+    EXPECT_EQ(shown, standard);
+    EXPECT_TRUE(view->Description().IsEmpty());
+
+    driver.OnNextModal([&](win::Window& dialog) {
+        win::TestDriver::TypeText(dialog, 15438, "Mond über dem See");
+        win::TestDriver::Click(dialog, win::IDOK);
+    });
+    ASSERT_TRUE(Choose(18244));
+    EXPECT_STREQ(view->Description().Text(), "Mond über dem See");
+    EXPECT_TRUE(view->IsModified());
+    EXPECT_NE(image->GetWindowText().find("Mond"), std::string::npos) << image->GetWindowText();
+}
+
+} // namespace
