@@ -75,6 +75,8 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnCommandRange<&BitmapView::CmMasterCommand>(18416, 18419),
     win::OnCommandRange<&BitmapView::CmMasterCommand>(18406, 18412), // master_exchange.h
     win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18406, 18412),
+    win::OnCommandRange<&BitmapView::CmMasterCommand>(17825, 17836), // popup_menus.h
+    win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(17825, 17836),
     win::OnCommandRange<&BitmapView::CmMasterCommand>(18244, 18244), // description_command.h
     win::OnCommandEnableRange<&BitmapView::CeMasterCommand>(18244, 18244),
     win::OnCommandRange<&BitmapView::CmMasterCommand>(17922, 17924), // window_settings.h

@@ -17,6 +17,7 @@
 #include "image/window/bitmap_view.h"
 #include "image/window/clipboard_commands.h"
 #include "image/window/description_command.h"
+#include "image/window/popup_menus.h"
 #include "image/window/window_settings.h"
 #include "image/window/compute_image.h"
 #include "image/window/crop_command.h"
@@ -121,8 +122,8 @@ void BitmapView::CmMasterCommand(win::UINT id) {
         break;
     default:
         if (!ClipboardCommand(*this, int32_t(id)) && !WindowSettingsCommand(*this, int32_t(id)) &&
-            !DescriptionCommand(*this, int32_t(id)) && !MasterFileCommand(*this, int32_t(id)) &&
-            !MasterDecodeCommand(*this, int32_t(id)) &&
+            !DescriptionCommand(*this, int32_t(id)) && !PopupMenuCommand(*this, int32_t(id)) &&
+            !MasterFileCommand(*this, int32_t(id)) && !MasterDecodeCommand(*this, int32_t(id)) &&
             !MasterExchangeCommand(*this, int32_t(id)) && !CropCommand(*this, int32_t(id)) &&
             !PixelWeightCommand(*this, int32_t(id)) && !ImageDebayerCommand(*this, int32_t(id)) &&
             !ImageTransformCommand(*this, int32_t(id)) &&

@@ -8,6 +8,7 @@
 #include "image/window/bitmap_view.h"
 #include "image/window/clipboard_commands.h"
 #include "image/window/description_command.h"
+#include "image/window/popup_menus.h"
 #include "image/window/window_settings.h"
 #include "image/window/image_commands.h"
 #include "image/window/image_corrections.h"
@@ -32,7 +33,7 @@ bool Present(BitmapView& view, int32_t kind) {
 
 void BitmapView::CeMasterCommand(win::CommandEnabler& ce) {
     if (PixelWeightEnabler(*this, ce) || ClipboardEnabler(*this, ce) || WindowSettingsEnabler(ce) ||
-        DescriptionEnabler(ce))
+        DescriptionEnabler(ce) || PopupMenuEnabler(ce))
         return;
     const bool displayed = dib_ != nullptr;
     const bool dark = Present(*this, kMasterDark);
