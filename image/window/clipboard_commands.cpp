@@ -17,6 +17,8 @@
 #include "image/window/bitmap_view.h"
 #include "image/window/compute_image.h"
 #include "image/window/geometry/image_rect.h"
+#include "image/window/master_exchange.h"
+#include "image/window/master_frame.h"
 #include "platform/base/clipboard.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/system_clipboard.h"
@@ -230,18 +232,25 @@ bool RawImage(BitmapView& view, Arry& image) {
     return view.GetImageCopy(image, true, true) && image.NumDims() == 2;
 }
 
-void CopyRendered(BitmapView& view) {
+bool CopyRendered(BitmapView& view) {
     Arry image;
     view.UseSettings(nullptr);
-    if (!ComputeImage(view, &image, 0, nullptr)) return;
-    CopyArrayToClipboard(view, image, FullDescription(view).c_str());
+    if (!ComputeImage(view, &image, 0, nullptr)) return false;
+    return CopyArrayToClipboard(view, image, FullDescription(view).c_str());
 }
 
-void CopySettings(BitmapView& view) {
+bool CopyRaw(BitmapView& view, bool bitmap) {
+    Arry image;
+    if (!RawImage(view, image)) return false;
+    return bitmap ? CopyArrayAsBitmap(view, image) : CopyArrayToClipboard(view, image, nullptr);
+}
+
+bool CopySettings(BitmapView& view) {
     XtdClipbdFile clip;
     const char* error = WriteImageSettings(view.OwnSettings(), clip);
     if (!error) error = clip.CopyToClipboard(view.GetHandle(), nullptr, kClipColorSettings);
     if (error) Error(view, error, kCopyCaption);
+    return !error;
 }
 
 void PasteSettings(BitmapView& view) {
@@ -363,15 +372,9 @@ bool ClipboardCommand(BitmapView& view, int32_t id) {
         CopyRendered(view);
         return true;
     case CM_BV_COPYRAWBITMAP:
-    case CM_BV_COPYRAWARRAY: {
-        Arry image;
-        if (!RawImage(view, image)) return true;
-        if (id == CM_BV_COPYRAWBITMAP)
-            CopyArrayAsBitmap(view, image);
-        else
-            CopyArrayToClipboard(view, image, nullptr);
+    case CM_BV_COPYRAWARRAY:
+        CopyRaw(view, id == CM_BV_COPYRAWBITMAP);
         return true;
-    }
     case CM_BV_COPYSETTINGS:
         CopySettings(view);
         return true;
@@ -396,6 +399,29 @@ bool ClipboardCommand(BitmapView& view, int32_t id) {
             // 68, 100, … 228: the operations 2 … 7 with the arithmetic kind 4.
             CombineClipboard(view, ((id - CM_BV_COMBINE_ADD + 2) << 5) | 4);
             return true;
+        }
+        return false;
+    }
+}
+
+bool CopyByRequestCode(BitmapView& view, int32_t code) {
+    switch (code) {
+    case 1:
+        return CopyRendered(view);
+    case 2:
+    case 3:
+        return CopyRaw(view, code == 2);
+    case 33:
+        return CopySettings(view);
+    case 35:
+        return CopyGradationCurve(view.Frame(), view, view.OwnSettings());
+    default:
+        if ((code >= 16 && code <= 19) || (code >= 24 && code <= 27)) {
+            // 16 bitmap, 17 array, 18 and 19 the same of the whole frame.
+            const int32_t k = code & 3;
+            const int32_t mode =
+                ((k == 0 || k == 2) ? kCopyMasterBitmap : 0) | (k >= 2 ? kCopyMasterWhole : 0);
+            return CopyMasterToClipboard(view, code >= 24 ? kMasterFlat : kMasterDark, mode);
         }
         return false;
     }

@@ -30,6 +30,12 @@ enum : int {
 // The combination code of the section paste.
 inline constexpr int32_t kPasteIntoSection = 52;
 
+// The copies of the COPY request by their codes: 1 the image as rendered, 2 and 3
+// the image as it is as bitmap and array, 16-19 the master dark and 24-27 the
+// master flat (bitmap, array, bitmap and array of the whole frame), 33 the
+// settings, 35 the gradation curve; false for other codes or when nothing was
+// copied.
+bool CopyByRequestCode(BitmapView& view, int32_t code);
 // The window's command; false for an id that is not one of these.
 bool ClipboardCommand(BitmapView& view, int32_t id);
 // The enabler of these commands; false for another id.

@@ -45,8 +45,8 @@ void ShowPopup(BitmapView& view, int32_t id) {
             main->Send(shell::WM_APPENDWINDOWLIST, 20, reinterpret_cast<win::LPARAM>(&popup));
     }
     const win::POINT at = view.ClientToScreen(win::POINT{100, 100});
-    const int command = win::TrackPopupMenu(popup, win::TPM_RIGHTBUTTON | win::TPM_RETURNCMD,
-                                            at.x, at.y, &view);
+    const int command =
+        win::TrackPopupMenu(popup, win::TPM_RIGHTBUTTON | win::TPM_RETURNCMD, at.x, at.y, &view);
     if (command > 0) win::Window::RouteCommand(&view, win::UINT(command));
 }
 
