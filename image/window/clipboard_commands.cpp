@@ -8,6 +8,7 @@
 #include "core/strings/new_str.h"
 #include "datafiles/clip_formats.h"
 #include "datafiles/xdf_clipboard.h"
+#include "datafiles/xdf_layout.h"
 #include "image/calib/bitmap_import.h"
 #include "image/calib/dib.h"
 #include "image/calib/image_array_ops.h"
@@ -402,6 +403,20 @@ bool ClipboardCommand(BitmapView& view, int32_t id) {
         }
         return false;
     }
+}
+
+bool ClipboardHoldsRegionTable(BitmapView& view) {
+    if (FindClipboardFormat() != kClipArray) return false;
+    XtdClipbdFile clip(view.GetHandle(), kClipArray);
+    if (clip.OpenError() || clip.CountEntries(kXdfArray) < 1) return false;
+    Arry* read = nullptr;
+    if (clip.ReadArray(0, &read, 0, kArryDouble)) return false;
+    const std::unique_ptr<Arry> table(read);
+    if (!table || table->NumDims() != 2 || table->DimSize(0) != 4) return false;
+    const auto* v = reinterpret_cast<const double*>(table->Data());
+    for (int32_t i = 0; i < table->Count(); ++i)
+        if (!(v[i] >= 0 && v[i] <= 1e6)) return false;
+    return true;
 }
 
 bool CopyByRequestCode(BitmapView& view, int32_t code) {

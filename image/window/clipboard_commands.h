@@ -36,6 +36,9 @@ inline constexpr int32_t kPasteIntoSection = 52;
 // settings, 35 the gradation curve; false for other codes or when nothing was
 // copied.
 bool CopyByRequestCode(BitmapView& view, int32_t code);
+// Whether the clipboard's array is a region list in edge-distance form: two
+// dimensions, four values per region, none below 0 or above 1e6.
+bool ClipboardHoldsRegionTable(BitmapView& view);
 // The window's command; false for an id that is not one of these.
 bool ClipboardCommand(BitmapView& view, int32_t id);
 // The enabler of these commands; false for another id.

@@ -15,6 +15,7 @@
 #include "image/calib/pixel_formats.h"
 #include "image/window/clipboard_commands.h"
 #include "image/window/geometry/image_rect.h"
+#include "image/window/geometry/region_list.h"
 #include "platform/testing/test_driver.h"
 
 #include <QClipboard>
@@ -235,6 +236,30 @@ TEST_F(ClipboardCommandsTest, CtrlAltVPastesIntoTheSection) {
     EXPECT_EQ(PixelAt(view->LocalImage(), x0, y0 + h - 1)->r, 7);
     EXPECT_EQ(PixelAt(view->LocalImage(), x0, y0 + 2)->r, 7);
     EXPECT_EQ(PixelAt(view->LocalImage(), x0, y0 + 1)->r, 50000);
+}
+
+// Ctrl+V with an array of four edge distances per row takes it as the region
+// list; a value outside 0 … 1e6 makes it an image again.
+TEST_F(ClipboardCommandsTest, CtrlVTakesAnEdgeDistanceTableAsRegions) {
+    view->SetLocalImage(Filled(40, 30, 1000));
+    Settle();
+    Arry table;
+    const int32_t sizes[2] = {4, 3};
+    table.ConstructN(kArryDouble, 2, sizes);
+    auto* v = reinterpret_cast<double*>(table.Data());
+    for (int32_t i = 0; i < 12; ++i)
+        v[i] = double(2 + (i * 37) % 10);
+    ArrayOnClipboard(table);
+    Press(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
+    EXPECT_EQ(RegionList::Count(view->Regions()), 3);
+    EXPECT_EQ(view->LocalImage().DimSize(0), 40);
+
+    v[5] = -1;
+    ArrayOnClipboard(table);
+    Press(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(RegionList::Count(view->Regions()), 3);
+    EXPECT_EQ(view->LocalImage().DimSize(0), 4) << "pasted as an image";
 }
 
 } // namespace
