@@ -1,7 +1,7 @@
-// The pop-up menus the image window opens by key (Alt+D dark, Alt+F flat, Alt+X
-// bad pixels and crop, Alt+A sections and view, Alt+K copies, Alt+L image list)
-// and the entries in them that open a pop-up of the main menu ("Datei-Menü",
-// "Fenster-Menü", "Ansicht-Menü").
+// The image window's pop-up menus by command: Alt+X bad pixels and crop, Alt+K
+// copies; the dark, flat, section and list menus and their entries that open a
+// pop-up of the main menu ("Datei-Menü", "Fenster-Menü", "Ansicht-Menü") have
+// no key, since Alt+D, Alt+F, Alt+A and Alt+L belong to the menu bar.
 #pragma once
 
 #include <cstdint>

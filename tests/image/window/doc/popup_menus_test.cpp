@@ -1,6 +1,5 @@
 // The image window's pop-up menus by key: Alt+K offers the copies and the chosen
-// one copies, Alt+F ends with the program's windows, Alt+X holds the bad-pixel
-// commands, and "Ansicht-Menü" in the Alt+A menu opens the main menu's pop-up.
+// one copies, Alt+X holds the bad-pixel commands; Alt+A is the menu bar's.
 #include "image_window_fixture.h"
 
 #include "core/arrays/arry.h"
@@ -54,28 +53,13 @@ TEST_F(PopupMenusTest, TheKeysOpenTheirMenus) {
     EXPECT_EQ(copied->DimSize(0), 12);
 
     driver.ChooseNextMenuItem(0);
-    PressAlt(Qt::Key_F);
-    ASSERT_EQ(driver.Menus().size(), 2u);
-    EXPECT_TRUE(Offers(1, 17825));
-    EXPECT_TRUE(Offers(1, 18402));
-    // The window list names this window.
-    const std::string title = image->GetWindowText();
-    bool listed = false;
-    for (const win::MenuItem& item : driver.Menus()[1].items)
-        listed = listed || item.text.find(title) != std::string::npos;
-    EXPECT_TRUE(listed) << title;
-
-    driver.ChooseNextMenuItem(0);
     PressAlt(Qt::Key_X);
-    ASSERT_EQ(driver.Menus().size(), 3u);
-    EXPECT_TRUE(Offers(2, 18334));
+    ASSERT_EQ(driver.Menus().size(), 2u);
+    EXPECT_TRUE(Offers(1, 18334));
 
-    driver.ChooseNextMenuItem(CM_BV_VIEWMENU);
+    // Alt+A stays with the menu bar's "&Ansicht".
     PressAlt(Qt::Key_A);
-    ASSERT_EQ(driver.Menus().size(), 4u);
-    QAction* active = frame->MainWindow()->menuBar()->activeAction();
-    ASSERT_NE(active, nullptr);
-    EXPECT_EQ(active->text().toStdString(), "&Ansicht");
+    EXPECT_EQ(driver.Menus().size(), 2u);
 }
 
 } // namespace
